@@ -7,7 +7,8 @@ The peak is the program's own: it is read from the process's VmHWM just before i
 is traced for its exec and its exit only). The rusage of a child keeps the largest resident set of
 everything it ran, the Python process it was forked from included, so wait4's ru_maxrss can never read
 less than this interpreter's own size (about 10 MiB); VmHWM belongs to the image that exec started.
-A command that itself starts programs (a shell) gives the peak of the shell alone. The interpreter's
+A command that itself starts programs (a shell) gives the peak of the shell alone, or of the program
+it last runs in its own place (exec). The interpreter's
 own start is not in the figures: the clock starts when the command is spawned. The command's exit
 status is this program's."""
 import ctypes
@@ -17,7 +18,7 @@ import sys
 import time
 
 PTRACE_TRACEME, PTRACE_CONT, PTRACE_SETOPTIONS = 0, 7, 0x4200
-PTRACE_O_TRACEEXIT, PTRACE_EVENT_EXIT = 0x40, 6
+PTRACE_O_TRACEEXEC, PTRACE_O_TRACEEXIT, PTRACE_EVENT_EXEC, PTRACE_EVENT_EXIT = 0x10, 0x40, 4, 6
 
 libc = ctypes.CDLL(None, use_errno=True)
 libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
@@ -57,7 +58,9 @@ if pid == 0:
 peak = 0
 _, status, usage = os.wait4(pid, 0)  # stopped at its exec, or ended before it
 if os.WIFSTOPPED(status):
-    ptrace(PTRACE_SETOPTIONS, pid, PTRACE_O_TRACEEXIT)
+    # A later exec of the program (a shell running its last command in its own place) is an event
+    # stop, not a SIGTRAP that would end the program if it were handed on.
+    ptrace(PTRACE_SETOPTIONS, pid, PTRACE_O_TRACEEXEC | PTRACE_O_TRACEEXIT)
     ptrace(PTRACE_CONT, pid)
     while True:
         _, status, usage = os.wait4(pid, 0)
@@ -66,6 +69,8 @@ if os.WIFSTOPPED(status):
         sig = os.WSTOPSIG(status)
         if sig == signal.SIGTRAP and status >> 16 == PTRACE_EVENT_EXIT:
             peak = peak_kib(pid)  # its memory is still there: the exit stop comes before it is freed
+            sig = 0
+        elif sig == signal.SIGTRAP and status >> 16 == PTRACE_EVENT_EXEC:
             sig = 0
         ptrace(PTRACE_CONT, pid, sig)  # any other stop hands its signal on
 wall = time.perf_counter() - start

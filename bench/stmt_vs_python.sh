@@ -10,7 +10,9 @@
 # RUNS (default 7) runs of each program per size, taking turns; every figure is a median. PYTHON names
 # the interpreter (default the system's /usr/bin/python3). BASELINE names the mirvane of a former build
 # (its module beside it): it runs in the same turns, its figures are printed beside, and its
-# documents must equal this build's byte for byte.
+# documents must equal this build's byte for byte. UTF8=1 has mirvane (and the baseline) write the
+# UTF-8 document (receive --utf8); the floor then writes a file of the UTF-8 document's size, and the
+# Python peer's UTF-16LE document is converted to UTF-8 (outside the timed run) before it is compared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build/bench}
@@ -25,6 +27,8 @@ BASELINE=${BASELINE:-}
 [ -z "$BASELINE" ] || [ -x "$BASELINE" ] || { echo "no $BASELINE" >&2; exit 2; }
 [ -n "${PERF_DIR:-}" ] && [ -f "$PERF_DIR/gen_statement.py" ] && [ -f "$PERF_DIR/stmt_python.py" ] || { echo "no scripts in $PERF_DIR" >&2; exit 2; }
 [ $# -gt 0 ] || set -- 10000 100000 1000000
+UTF8_OPTION=()
+[ "${UTF8:-0}" = 1 ] && UTF8_OPTION=(--utf8)
 
 WORK=$(mktemp -d /tmp/mv-stmt-bench-XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
@@ -66,15 +70,19 @@ for lines in "$@"; do
   # The programs take turns, so that a busy spell of the machine falls on both alike.
   for _ in $(seq "$RUNS"); do
     run py "$PYTHON" -c "$PEER" "$PERF_DIR/stmt_python.py" "$stmt" "$WORK/py.xml"
-    run mv "$MIRVANE" -p "$WORK/props" -o "$WORK/mv.xml" receive "$stmt"
+    run mv "$MIRVANE" -p "$WORK/props" -o "$WORK/mv.xml" receive "${UTF8_OPTION[@]}" "$stmt"
     if [ -n "$BASELINE" ]; then
-      run base "$BASELINE" -p "$WORK/props" -o "$WORK/base.xml" receive "$stmt"
+      run base "$BASELINE" -p "$WORK/props" -o "$WORK/base.xml" receive "${UTF8_OPTION[@]}" "$stmt"
       cmp -s "$WORK/mv.xml" "$WORK/base.xml" ||
         { echo "the documents of $lines lines differ from the baseline's" >&2; exit 1; }
     fi
     run floor bash -c "$FLOOR" floor "$stmt" "$WORK/mv.xml" "$WORK/floor.xml"
   done
   # Both write the same document; a difference is a fault of one of them.
+  if [ ${#UTF8_OPTION[@]} -gt 0 ]; then
+    iconv -f UTF-16 -t UTF-8 "$WORK/py.xml" | sed '1s/encoding="UTF-16LE"/encoding="UTF-8"/' >"$WORK/py8.xml"
+    mv "$WORK/py8.xml" "$WORK/py.xml"
+  fi
   cmp -s "$WORK/py.xml" "$WORK/mv.xml" || echo "warning: the documents of $lines lines differ" >&2
   awk -v n="$lines" -v in_b="$(stat -c %s "$stmt")" -v out_b="$(stat -c %s "$WORK/mv.xml")" \
       -v ps="$(median py 1)" -v ms="$(median mv 1)" -v fs="$(median floor 1)" \

@@ -844,37 +844,6 @@ size_t Utf8Length(StringView Value, bool& NonAscii) noexcept {
   return len;
 }
 
-/// Encodes `Value` as StringToUtf8 does into `Out`, which has room for Utf8Length bytes.
-void EncodeUtf8(StringView Value, Byte* Out) noexcept {
-  const size_t n = Value.size();
-  for (size_t i = 0; i < n; ++i) {
-    char32_t cp = Value[i];
-    if (cp < 0x80) {
-      *Out++ = static_cast<Byte>(cp);
-      continue;
-    }
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && Value[i + 1] >= 0xDC00 && Value[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (Value[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x800) {
-      *Out++ = static_cast<Byte>(0xC0 | (cp >> 6));
-      *Out++ = static_cast<Byte>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      *Out++ = static_cast<Byte>(0xE0 | (cp >> 12));
-      *Out++ = static_cast<Byte>(0x80 | ((cp >> 6) & 0x3F));
-      *Out++ = static_cast<Byte>(0x80 | (cp & 0x3F));
-    } else {
-      *Out++ = static_cast<Byte>(0xF0 | (cp >> 18));
-      *Out++ = static_cast<Byte>(0x80 | ((cp >> 12) & 0x3F));
-      *Out++ = static_cast<Byte>(0x80 | ((cp >> 6) & 0x3F));
-      *Out++ = static_cast<Byte>(0x80 | (cp & 0x3F));
-    }
-  }
-}
-
 }  // namespace
 
 void TWriter::WriteString(StringView Value) {
@@ -925,7 +894,7 @@ void TWriter::WriteString(StringView Value) {
       return;
     }
   }
-  EncodeUtf8(Value, FBuffer + FBufPos);
+  PutUtf8(Value, FBuffer + FBufPos);  // exactly `bytes` bytes
   FBufPos += static_cast<Integer>(bytes);
 }
 

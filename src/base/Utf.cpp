@@ -1,6 +1,9 @@
 // UTF-8 <-> UTF-16 conversion.
 #include "base/Utf.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vcl {
 
 String Utf8ToString(std::string_view AS) {
@@ -60,34 +63,60 @@ String Utf8ToString(std::string_view AS) {
 }
 
 std::string StringToUtf8(StringView AS) {
+  // In pieces, each given its largest room and cut back to what it took: the room is never more
+  // than three bytes per unit of a piece beyond the text's bytes.
+  constexpr size_t kPiece = 4096;
   std::string out;
   out.reserve(AS.size() + AS.size() / 2);
+  for (size_t i = 0; i < AS.size();) {
+    size_t k = std::min(kPiece, AS.size() - i);
+    if (i + k < AS.size() && AS[i + k - 1] >= 0xD800 && AS[i + k - 1] <= 0xDBFF) --k;  // a pair stays whole
+    const size_t used = out.size();
+    out.resize(used + 3 * k);
+    auto* at = reinterpret_cast<uint8_t*>(out.data() + used);
+    out.resize(used + static_cast<size_t>(PutUtf8(AS.substr(i, k), at) - at));
+    i += k;
+  }
+  return out;
+}
+
+uint8_t* PutUtf8(StringView AS, uint8_t* AO) noexcept {
+  constexpr uint64_t kNonAsciiUnits = 0xFF80FF80FF80FF80ull;
   const size_t n = AS.size();
+  const char16_t* const p = AS.data();
   for (size_t i = 0; i < n; ++i) {
-    char32_t cp = AS[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && AS[i + 1] >= 0xDC00 && AS[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (AS[i + 1] - 0xDC00);
+    for (uint64_t four; i + 4 <= n; i += 4, AO += 4) {  // four ASCII units at a time
+      std::memcpy(&four, p + i, sizeof four);
+      if ((four & kNonAsciiUnits) != 0) break;
+      for (size_t k = 0; k < 4; ++k) AO[k] = static_cast<uint8_t>(p[i + k]);
+    }
+    if (i == n) break;
+    char32_t cp = p[i];
+    if (cp < 0x80) {
+      *AO++ = static_cast<uint8_t>(cp);
+      continue;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (p[i + 1] - 0xDC00);
       ++i;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    if (cp < 0x800) {
+      *AO++ = static_cast<uint8_t>(0xC0 | (cp >> 6));
+      *AO++ = static_cast<uint8_t>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      *AO++ = static_cast<uint8_t>(0xE0 | (cp >> 12));
+      *AO++ = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+      *AO++ = static_cast<uint8_t>(0x80 | (cp & 0x3F));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      *AO++ = static_cast<uint8_t>(0xF0 | (cp >> 18));
+      *AO++ = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+      *AO++ = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+      *AO++ = static_cast<uint8_t>(0x80 | (cp & 0x3F));
     }
   }
-  return out;
+  return AO;
 }
 
 }  // namespace vcl

@@ -19,6 +19,11 @@ String Utf8ToString(std::string_view AUtf8);
 /// UTF-8 bytes of UTF-16 text; unpaired surrogates become U+FFFD (EF BF BD).
 std::string StringToUtf8(StringView AText);
 
+/// Writes AText as StringToUtf8 gives it from AOut on, which has room for three bytes per unit
+/// (exactly as many as StringToUtf8 gives are written); returns the end of what was written. A
+/// text cut between the two units of a pair is no pair: hand the first unit on with the rest.
+uint8_t* PutUtf8(StringView AText, uint8_t* AOut) noexcept;
+
 /// The ACount ASCII bytes at AFrom as UTF-16 units at ATo (room for ACount units); inline, a loop
 /// the compiler makes vector code of.
 inline void WidenAscii(const uint8_t* AFrom, size_t ACount, char16_t* ATo) noexcept {

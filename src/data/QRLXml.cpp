@@ -18,6 +18,7 @@
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "core/QvError.h"
 #include "data/DataTexts.h"
 #include "data/QvExpat.h"
@@ -114,8 +115,9 @@ class TMemoryUnits {
       : FStream(AStream), FMemory(&AStream), FOldSize(AStream.Size()) {
     Room(std::max<size_t>(AUnits, 1));
   }
-  /// In pieces of at most AWindow units (more only for a single piece that needs more room).
-  TMemoryUnits(vcl::TStream& AStream, size_t AWindow, std::nullptr_t) : FStream(AStream) {
+  /// In pieces of at most AWindow units (more only for a single piece that needs more room), as
+  /// UTF-16 in the machine's byte order or, with AUtf8, as UTF-8 (vcl::PutUtf8).
+  TMemoryUnits(vcl::TStream& AStream, size_t AWindow, bool AUtf8) : FStream(AStream), FUtf8(AUtf8) {
     Window(std::max<size_t>(AWindow, 1));
   }
   TMemoryUnits(const TMemoryUnits&) = delete;
@@ -156,7 +158,7 @@ class TMemoryUnits {
   /// its position is after them; in pieces, the last piece is handed on.
   void Finish() {
     if (!FMemory) {
-      HandOn();
+      HandOn(true);
       return;
     }
     Commit();
@@ -170,8 +172,8 @@ class TMemoryUnits {
   // Moves the position past the units written and takes room for at least AUnits more.
   void Room(size_t AUnits) {
     if (!FMemory) {
-      HandOn();
-      if (static_cast<size_t>(FEnd - FBegin) < AUnits) Window(AUnits);
+      HandOn(false);
+      if (static_cast<size_t>(FEnd - FOut) < AUnits) Window(static_cast<size_t>(FOut - FBegin) + AUnits);
       return;
     }
     Commit();
@@ -184,15 +186,31 @@ class TMemoryUnits {
     if (FOut != FBegin) FStream.Seek(static_cast<vcl::Int64>(FOut - FBegin) * 2, vcl::soCurrent);
     FBegin = FOut;
   }
-  // In pieces: the units of the window go to the stream and the window is empty again.
-  void HandOn() {
-    if (FOut != FBegin) FStream.WriteBuffer(FBegin, static_cast<vcl::Int64>(FOut - FBegin) * 2);
-    FOut = FBegin;
+  // In pieces: the units of the window go to the stream and the window is empty again. In UTF-8
+  // the first unit of a pair that ends the window stays in it for its partner (unless ALast).
+  void HandOn(bool ALast) {
+    if (FOut == FBegin) return;
+    if (!FUtf8) {
+      FStream.WriteBuffer(FBegin, static_cast<vcl::Int64>(FOut - FBegin) * 2);
+      FOut = FBegin;
+      return;
+    }
+    const bool waits = !ALast && FOut[-1] >= 0xD800 && FOut[-1] <= 0xDBFF;
+    const size_t units = static_cast<size_t>(FOut - FBegin) - waits;
+    const uint8_t* const end = vcl::PutUtf8(vcl::StringView(FBegin, units), FBytes.get());
+    FStream.WriteBuffer(FBytes.get(), end - FBytes.get());
+    if (waits) FBegin[0] = FBegin[units];
+    FOut = FBegin + waits;
   }
-  // In pieces: an empty window of AUnits.
+  // In pieces: a window of AUnits, holding the units the last one held.
   void Window(size_t AUnits) {
-    FWindow.reset(new char16_t[AUnits]);  // not value-initialised: the writer fills what it hands on
-    FBegin = FOut = FWindow.get();
+    const size_t kept = static_cast<size_t>(FOut - FBegin);
+    std::unique_ptr<char16_t[]> window(new char16_t[AUnits]);  // not value-initialised: the writer fills it
+    std::copy(FBegin, FOut, window.get());
+    if (FUtf8) FBytes.reset(new uint8_t[3 * AUnits]);
+    FWindow = std::move(window);
+    FBegin = FWindow.get();
+    FOut = FBegin + kept;
     FEnd = FBegin + AUnits;
   }
 
@@ -204,6 +222,8 @@ class TMemoryUnits {
   char16_t* FEnd = nullptr;
   size_t FTaken = 0;  // the units of room taken so far
   std::unique_ptr<char16_t[]> FWindow;
+  const bool FUtf8 = false;
+  std::unique_ptr<uint8_t[]> FBytes;  // UTF-8 in pieces: a window's bytes
 };
 
 void Put(TMemoryUnits& AOut, const char16_t* AP, size_t AN) { AOut.Put(AP, AN); }
@@ -1412,6 +1432,10 @@ vcl::TBytes TQRLXmlDocument::SaveToBytes() {
 void TQRLXmlDocument::SaveToStream(vcl::TStream& AStream) {
   const vcl::String name = FEncoding.empty() ? vcl::String(u"UTF-8") : FEncoding;
   const vcl::Integer cp = vcl::TEncoding::CodePageOfName(name);
+  if (cp == 65001 && dynamic_cast<vcl::TMemoryStream*>(&AStream) == nullptr) {
+    SaveInPieces(AStream, nullptr, true);
+    return;
+  }
   if (cp != 1200 && cp != 1201) {
     const vcl::TBytes b = SaveToBytes();
     AStream.WriteBuffer(b.data(), static_cast<vcl::Int64>(b.size()));
@@ -1430,7 +1454,7 @@ void TQRLXmlDocument::SaveToStream(vcl::TStream& AStream) {
     return;
   }
   if (!memory && little == (std::endian::native == std::endian::little)) {
-    SaveInPieces(AStream, nullptr);
+    SaveInPieces(AStream, nullptr, false);
     return;
   }
   // UTF-16 goes to the stream in pieces, without the whole text or its bytes in between; a memory
@@ -1456,11 +1480,11 @@ void TQRLXmlDocument::SaveToStream(vcl::TStream& AStream) {
   if (reserved && memory->Capacity() - memory->Size() > 65536) memory->SetCapacity(memory->Size());
 }
 
-void TQRLXmlDocument::SaveInPieces(vcl::TStream& AStream, TFill* AFill) {
+void TQRLXmlDocument::SaveInPieces(vcl::TStream& AStream, TFill* AFill, bool AUtf8) {
   // Any stream not in memory gets the document in pieces of a window that is used again and again:
   // the same writer as into memory (held rows stay held), never the whole document in between.
-  TMemoryUnits out(AStream, kStreamWindowUnits, nullptr);
-  out += char16_t(0xFEFF);
+  TMemoryUnits out(AStream, kStreamWindowUnits, AUtf8);
+  if (!AUtf8) out += char16_t(0xFEFF);
   Write(out, nullptr, AFill);
   out.Finish();
 }
@@ -1472,7 +1496,7 @@ void TQRLXmlDocument::SaveToStreamFilling(vcl::TStream& AStream, TQvDOMNode* APa
   // The parent must be where the writer comes: an element of the document, reached through its links.
   bool inDocument = false;
   for (const TQvDOMNode* p = AParent; p && !inDocument; p = p->ParentNode()) inDocument = p == FDocument;
-  const bool streamed = cp == (std::endian::native == std::endian::little ? 1200 : 1201) &&
+  const bool streamed = (cp == (std::endian::native == std::endian::little ? 1200 : 1201) || cp == 65001) &&
                         dynamic_cast<vcl::TMemoryStream*>(&AStream) == nullptr && !FNamespaceDeclarations &&
                         inDocument && AParent->NodeType() == ELEMENT_NODE && !AParent->FirstChild() &&
                         !AParent->InlineText() && !AParent->FHeldChildren && !AParent->FirstAttribute();
@@ -1482,7 +1506,7 @@ void TQRLXmlDocument::SaveToStreamFilling(vcl::TStream& AStream, TQvDOMNode* APa
     return;
   }
   TFill fill{AParent, AFill, {}, {}, {}};
-  SaveInPieces(AStream, &fill);
+  SaveInPieces(AStream, &fill, cp == 65001);
 }
 
 vcl::String TQRLXmlDocument::GetXMLText() { return vcl::Trim(Serialize(nullptr)); }

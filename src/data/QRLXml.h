@@ -442,8 +442,8 @@ struct IQRLXMLDocument : vcl::IInterface {
   virtual void SaveToStream(vcl::TStream& AStream) = 0;
   /// Saves the document as SaveToStream would after AFill ran, where AFill only appends elements
   /// with texts (AppendElementWithTexts) under AParent, an element of the document without
-  /// attributes or children. Where the encoding is UTF-16 in the machine's byte order and AStream is
-  /// not in memory, AFill runs while the document is written, at AParent's place, and each element
+  /// attributes or children. Where the encoding is UTF-16 in the machine's byte order or UTF-8 and
+  /// AStream is not in memory, AFill runs while the document is written, at AParent's place, and each element
   /// it appends is written at once and not kept: the document is never held with them. Any other
   /// change to the document while AFill runs raises EInvalidOperation (the bytes written so far are
   /// then not a document). Otherwise AFill runs first and the document is saved after it.
@@ -543,8 +543,9 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   /// AFill's rows and its end tag.
   template <class Out>
   void Write(Out& AOut, const vcl::TEncoding* AOutput, TFill* AFill = nullptr);
-  /// The UTF-16 document in pieces into AStream (not in memory), in the machine's byte order.
-  void SaveInPieces(vcl::TStream& AStream, TFill* AFill);
+  /// The document in pieces into AStream (not in memory): UTF-16 in the machine's byte order with
+  /// its byte-order mark, or with AUtf8 UTF-8 without one (each piece encoded as it is handed on).
+  void SaveInPieces(vcl::TStream& AStream, TFill* AFill, bool AUtf8);
   /// Raises EInvalidOperation while SaveToStreamFilling runs: the document may then only have
   /// elements appended under the parent it fills.
   void RefuseWhileFilling() const {

@@ -44,9 +44,9 @@ struct IQvXMLDOMDocument : vcl::IInterface {
   virtual void SaveToStream(vcl::TStream& AStream) = 0;
   /// SaveToStream(AStream, AEncodingCodePage) of the document as it is after AFill ran, where AFill
   /// only adds elements with texts (AddChildElementWithTexts) to the cursor element, which has no
-  /// attributes or children yet: in UTF-16LE into a stream not in memory, they are written as they
-  /// are added and not kept (IQRLXMLDocument::SaveToStreamFilling), and any other change to the
-  /// document while AFill runs raises EInvalidOperation. Otherwise AFill runs first, unchecked, and
+  /// attributes or children yet: in UTF-16LE or UTF-8 into a stream not in memory, they are written
+  /// as they are added and not kept (IQRLXMLDocument::SaveToStreamFilling), and any other change to
+  /// the document while AFill runs raises EInvalidOperation. Otherwise AFill runs first, unchecked, and
   /// the document is saved as it then is.
   virtual void SaveToStreamFilling(vcl::TStream& AStream, vcl::Integer AEncodingCodePage,
                                    const std::function<void()>& AFill) = 0;

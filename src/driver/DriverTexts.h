@@ -81,6 +81,9 @@ inline constexpr const char16_t* SPaymentOrderNotRead = u"Platební příkaz nel
 inline constexpr const char16_t* SStatementTooLarge = u"Dokument výpisu je příliš velký.";
 /// Before the reason the statement document cannot be saved.
 inline constexpr const char16_t* SStatementNotSaved = u"Dokument výpisu nelze uložit.\r\n";
+/// The extra property ReceivedDataEncoding names an encoding the statement document is not written in.
+inline constexpr const char16_t* SStatementEncodingUnknown =
+    u"Kódování \"%s\" (vlastnost ReceivedDataEncoding) není podporováno; zadejte UTF-16LE nebo UTF-8.";
 inline constexpr const char16_t* SPropertiesDataMissing = u"Data vlastností nejsou zadána.";
 /// A negative buffer size: the size in characters.
 inline constexpr const char16_t* SInvalidCharBufferSize = u"Neplatná velikost bufferu %d znaků.";

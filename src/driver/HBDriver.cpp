@@ -6,7 +6,9 @@
 
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
+#include "base/Format.h"
 #include "base/Streams.h"
+#include "base/SysUtils.h"
 #include "core/Params.h"
 #include "core/QCLServices.h"
 #include "data/XML.h"
@@ -160,9 +162,24 @@ class TPieceStream : public vcl::TStream {
   vcl::Int64 FWritten = 0;
 };
 
+/// The code page of the statement document the host asks for in the extra property
+/// ReceivedDataEncoding: UTF-16LE (also when it is empty) or UTF-8, ASCII case ignored; 0 for any
+/// other name.
+vcl::Integer StatementCodePage(vcl::StringView AName) {
+  if (AName.empty() || vcl::SameText(AName, u"UTF-16LE")) return 1200;
+  return vcl::SameText(AName, u"UTF-8") ? 65001 : 0;
+}
+
 }  // namespace
 
 vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
+  // An encoding the document cannot be written in fails the receive before the statement is read.
+  const vcl::String encoding = ExtraProperty(u"ReceivedDataEncoding");
+  FStatementCodePage = StatementCodePage(encoding);
+  if (FStatementCodePage == 0) {
+    RecordFailure(SStatementNotSaved + vcl::Format(SStatementEncodingUnknown, {encoding}));
+    return 0;
+  }
   vcl::IPtr<data::IQvXMLDOMDocument> document = data::NewXMLDOMDocument();
   document->CreateEmpty(u"ZEFA-RQ-BankStatement", u"");
   // The document is written once, straight into a stream of its own, or into the file the host
@@ -175,7 +192,7 @@ vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
   if (file.empty()) {
     if (!DoReceiveBankStatement(document)) return 0;
     try {
-      document->SaveToStream(*received, 1200);
+      document->SaveToStream(*received, FStatementCodePage);
       size = received->Size();
       CheckStatementSize(size);
     } catch (const std::exception& e) {
@@ -202,7 +219,7 @@ vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
         }
         if (!found) throw TNoStatement();
         try {
-          if (!FStatementWritten) document->SaveToStream(pieces, 1200);
+          if (!FStatementWritten) document->SaveToStream(pieces, FStatementCodePage);
         } catch (const std::exception& e) {
           throw TStatementNotWritten{FailureReason(e)};
         }
@@ -237,7 +254,7 @@ void TQvCustomHBDriver::ReceiveRows(const vcl::IPtr<data::IQvXMLDOMDocument>& AR
   // The document is written once: a second call would begin a second one in the same file.
   if (FStatementWritten) throw vcl::EInvalidOperation(u"The statement's rows were written already");
   FStatementWritten = true;
-  ARows->SaveToStreamFilling(*FStatementStream, 1200, AFill);
+  ARows->SaveToStreamFilling(*FStatementStream, FStatementCodePage, AFill);
 }
 
 void TQvCustomHBDriver::RecordFailure(vcl::StringView AText) {

@@ -109,7 +109,10 @@ class TQvCustomHBDriver {
   /// parser's reason (with its line and column) were added to ErrorMessage_NV with Result_State "N".
   vcl::Integer SendPaymentOrder(const void* AData, vcl::Integer ASize);
   /// Fills a new statement document (root "ZEFA-RQ-BankStatement") through DoReceiveBankStatement.
-  /// On success keeps the document as UTF-16LE bytes and returns their count; otherwise returns 0
+  /// On success keeps the document as UTF-16LE bytes (with a byte-order mark), or as UTF-8 (without
+  /// one) when the extra property ReceivedDataEncoding is "UTF-8", and returns their count; another
+  /// name than these two (ASCII case ignored) adds "<driver>: Dokument výpisu nelze uložit." and why
+  /// to ErrorMessage_NV with Result_State "N" before the statement is read. Otherwise returns 0
   /// and keeps the previous statement's bytes. A document that cannot be kept (memory exhausted,
   /// beyond 2 GiB) adds "<driver>: Dokument výpisu nelze uložit." and the reason to ErrorMessage_NV
   /// with Result_State "N". When the extra property ReceivedDataFile names a file, the document is
@@ -200,6 +203,8 @@ class TQvCustomHBDriver {
   // wrote the document into it.
   vcl::TStream* FStatementStream = nullptr;
   bool FStatementWritten = false;
+  // The code page of the statement document being made (ReceivedDataEncoding).
+  vcl::Integer FStatementCodePage = 1200;
   std::unique_ptr<qrl::TQRLStringList> FPaymentOrderSupportedUFs;
   struct TParametersDeleter {
     void operator()(core::TQvParameters* AParams) const;

@@ -24,6 +24,7 @@
 #include "os/Clock.h"
 #include "os/MappedFile.h"
 #include "os/OsError.h"
+#include "os/system/SysFile.h"
 #include "os/system/SysReplacingFile.h"
 
 namespace os {
@@ -606,8 +607,19 @@ void FileSys::WriteFileAtomicInPlace(const vcl::String& APath, size_t ASize, con
 
 void FileSys::WriteFileAtomicPieces(const vcl::String& APath,
                                     const std::function<void(const std::function<void(std::string_view)>&)>& AProduce) {
+  // The bytes written start on their way to the device a step at a time while the rest is made, so
+  // that the flush at the end waits for little more than the last step.
+  constexpr int64_t kWriteBackStep = 1024 * 1024;
   ReplaceFileContent(APath, [&](int AFd) {
-    AProduce([AFd](std::string_view APiece) { WriteAll(AFd, APiece.data(), APiece.size()); });
+    int64_t written = 0, writingBack = 0;
+    AProduce([&](std::string_view APiece) {
+      WriteAll(AFd, APiece.data(), APiece.size());
+      written += static_cast<int64_t>(APiece.size());
+      if (written - writingBack >= kWriteBackStep) {
+        sys::StartWriteBack(AFd, writingBack, written - writingBack);
+        writingBack = written;
+      }
+    });
   });
 }
 

@@ -1059,6 +1059,38 @@ TEST(XMLDOMDocumentTest, AnyOtherStreamGetsTheBytesOfAMemoryStreamInBoundedPiece
   EXPECT_EQ(again.Bytes, expected);
 }
 
+// UTF-8 into a stream that is not in memory goes in pieces, each encoded as it is handed on, and
+// gives the bytes of the whole text encoded at once: a text of pairs written unit by unit after 0 to
+// 3 units (so that a piece ends between the two units of a pair), held rows with pairs, escapes and
+// letters of two and three bytes, and a text longer than a piece.
+TEST(XMLDOMDocumentTest, Utf8InPiecesGivesTheBytesOfTheWholeTextEncoded) {
+  for (size_t before = 0; before < 4; ++before) {
+    SCOPED_TRACE(before);
+    vcl::IPtr<data::IQRLXMLDocument> doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
+    doc->SetEncoding(u"UTF-8");
+    data::TQvDOMNode* root = doc->CreateNode(data::ELEMENT_NODE, u"R", {});
+    doc->SetDocumentElement(root);
+    std::u16string pairs(before, u'x');
+    for (int i = 0; i < 100000; ++i) pairs += u"\U0001F600";
+    doc->AppendChild(root, doc->CreateNode(data::TEXT_NODE, u"#text", pairs));
+    const data::TQvDOMName* names[2] = {doc->ElementName(u"Note"), doc->ElementName(u"Amount")};
+    for (int row = 0; row < 20000; ++row) {
+      const std::u16string note = u"\u010Dx&\U0001F600<\u20AC" + std::u16string(static_cast<size_t>(row % 7), u'&');
+      const vcl::StringView views[2] = {note, u"12.5"};
+      doc->AppendElementWithTexts(root, doc->ElementName(u"Row"), names, views, 2);
+    }
+    doc->AppendElementWithText(root, u"Big", std::u16string(400000, u'\u00E1'));
+    const TBytes expected = doc->SaveToBytes();
+    ASSERT_GT(expected.size(), size_t(2) << 20);
+    EXPECT_EQ(Utf8Of(expected).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><R>" + std::string(before, 'x') +
+                                     "\xF0\x9F\x98\x80", 0), 0u);
+    TPiecesStream pieces;
+    doc->SaveToStream(pieces);
+    EXPECT_TRUE(pieces.Bytes == expected) << pieces.Bytes.size() << " bytes against " << expected.size();
+    EXPECT_GT(pieces.Pieces.size(), size_t(4));
+  }
+}
+
 TEST(XMLDOMDocumentTest, RowsWrittenAsTheyAreAppendedGiveTheBytesOfRowsHeldFirst) {
   // Rows of two shapes with escapes, one with texts longer than a held block takes, an empty one,
   // one without texts,
@@ -1084,8 +1116,8 @@ TEST(XMLDOMDocumentTest, RowsWrittenAsTheyAreAppendedGiveTheBytesOfRowsHeldFirst
     vcl::IPtr<data::IQRLXMLDocument> Doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
     data::TQvDOMNode* Parent = nullptr;
     data::TQvDOMNode* Root = nullptr;
-    TDoc() {
-      Doc->SetEncoding(u"UTF-16LE");
+    explicit TDoc(const char16_t* AEncoding) {
+      Doc->SetEncoding(AEncoding);
       Root = Doc->CreateNode(data::ELEMENT_NODE, u"R", {});
       Doc->SetDocumentElement(Root);
       Doc->AppendElementWithText(Root, u"Head", u"a & b");
@@ -1101,62 +1133,66 @@ TEST(XMLDOMDocumentTest, RowsWrittenAsTheyAreAppendedGiveTheBytesOfRowsHeldFirst
       }
     }
   };
-  TDoc held;
-  held.Fill(rows);
-  TPiecesStream expected;
-  held.Doc->SaveToStream(expected);
-  ASSERT_GT(expected.Bytes.size(), size_t(1) << 20);
+  // In UTF-16 in the machine's byte order and in UTF-8 alike.
+  for (const char16_t* encoding : {u"UTF-16LE", u"UTF-8"}) {
+    SCOPED_TRACE(vcl::StringToUtf8(encoding));
+    const bool utf8 = std::u16string_view(encoding) == u"UTF-8";
+    TDoc held(encoding);
+    held.Fill(rows);
+    const TBytes expected = held.Doc->SaveToBytes();
+    ASSERT_GT(expected.size(), size_t(1) << 19);
 
-  TDoc filled;
-  TPiecesStream pieces;
-  filled.Doc->SaveToStreamFilling(pieces, filled.Parent, [&] { filled.Fill(rows); });
-  EXPECT_EQ(pieces.Bytes, expected.Bytes);
-  EXPECT_GT(pieces.Pieces.size(), size_t(4));
-  EXPECT_EQ(filled.Parent->FirstChild(), nullptr) << "the rows written are not kept";
+    TDoc filled(encoding);
+    TPiecesStream pieces;
+    filled.Doc->SaveToStreamFilling(pieces, filled.Parent, [&] { filled.Fill(rows); });
+    EXPECT_EQ(pieces.Bytes, expected);
+    EXPECT_GT(pieces.Pieces.size(), size_t(4));
+    EXPECT_EQ(filled.Parent->FirstChild(), nullptr) << "the rows written are not kept";
 
-  // Into a memory stream the rows are appended first and kept.
-  TDoc memory;
-  vcl::TMemoryStream whole;
-  memory.Doc->SaveToStreamFilling(whole, memory.Parent, [&] { memory.Fill(rows); });
-  const auto* w = static_cast<const uint8_t*>(whole.Memory());
-  EXPECT_EQ(TBytes(w, w + whole.Size()), expected.Bytes);
-  EXPECT_NE(memory.Parent->FirstChild(), nullptr);
+    // Into a memory stream the rows are appended first and kept.
+    TDoc memory(encoding);
+    vcl::TMemoryStream whole;
+    memory.Doc->SaveToStreamFilling(whole, memory.Parent, [&] { memory.Fill(rows); });
+    const auto* w = static_cast<const uint8_t*>(whole.Memory());
+    EXPECT_EQ(TBytes(w, w + whole.Size()), expected);
+    EXPECT_NE(memory.Parent->FirstChild(), nullptr);
 
-  // There AFill runs first, unchecked: another change is saved with the rows.
-  TDoc changed;
-  vcl::TMemoryStream changedOut;
-  changed.Doc->SaveToStreamFilling(changedOut, changed.Parent, [&] {
-    changed.Fill(rows);
-    changed.Doc->SetText(changed.Root->FirstChild(), u"changed");
-  });
-  const auto* c = static_cast<const uint8_t*>(changedOut.Memory());
-  const TBytes changedBytes(c, c + changedOut.Size());
-  const TBytes changedHead = Utf16LE(u"<Head>changed</Head>", false);
-  EXPECT_NE(std::search(changedBytes.begin(), changedBytes.end(), changedHead.begin(), changedHead.end()),
-            changedBytes.end());
+    // There AFill runs first, unchecked: another change is saved with the rows.
+    TDoc changed(encoding);
+    vcl::TMemoryStream changedOut;
+    changed.Doc->SaveToStreamFilling(changedOut, changed.Parent, [&] {
+      changed.Fill(rows);
+      changed.Doc->SetText(changed.Root->FirstChild(), u"changed");
+    });
+    const auto* c = static_cast<const uint8_t*>(changedOut.Memory());
+    const TBytes changedBytes(c, c + changedOut.Size());
+    const TBytes changedHead = utf8 ? Bytes("<Head>changed</Head>") : Utf16LE(u"<Head>changed</Head>", false);
+    EXPECT_NE(std::search(changedBytes.begin(), changedBytes.end(), changedHead.begin(), changedHead.end()),
+              changedBytes.end());
 
-  // Any other change while the rows are written raises, and the document is as it was after it.
-  TDoc refused;
-  TPiecesStream before;
-  refused.Doc->SaveToStream(before);
-  const std::vector<std::function<void(TDoc&)>> changes = {
-      [](TDoc& AD) { AD.Doc->AppendElement(AD.Root, AD.Doc->ElementName(u"More")); },
-      [](TDoc& AD) { AD.Doc->SetText(AD.Root->FirstChild(), u"changed"); },
-      [](TDoc& AD) { AD.Doc->SetEncoding(u"UTF-8"); },
-      [](TDoc& AD) {
-        const data::TQvDOMName* name = AD.Doc->ElementName(u"Note");
-        const vcl::StringView text = u"x";
-        AD.Doc->AppendElementWithTexts(AD.Root, AD.Doc->ElementName(u"Row"), &name, &text, 1);
-      },
-  };
-  for (size_t i = 0; i < changes.size(); ++i) {
-    TPiecesStream out;
-    EXPECT_THROW(refused.Doc->SaveToStreamFilling(out, refused.Parent, [&] { changes[i](refused); }),
-                 vcl::EInvalidOperation)
-        << i;
-    TPiecesStream after;
-    refused.Doc->SaveToStream(after);
-    EXPECT_EQ(after.Bytes, before.Bytes) << i;
+    // Any other change while the rows are written raises, and the document is as it was after it.
+    TDoc refused(encoding);
+    TPiecesStream before;
+    refused.Doc->SaveToStream(before);
+    const std::vector<std::function<void(TDoc&)>> changes = {
+        [](TDoc& AD) { AD.Doc->AppendElement(AD.Root, AD.Doc->ElementName(u"More")); },
+        [](TDoc& AD) { AD.Doc->SetText(AD.Root->FirstChild(), u"changed"); },
+        [](TDoc& AD) { AD.Doc->SetEncoding(u"UTF-8"); },
+        [](TDoc& AD) {
+          const data::TQvDOMName* name = AD.Doc->ElementName(u"Note");
+          const vcl::StringView text = u"x";
+          AD.Doc->AppendElementWithTexts(AD.Root, AD.Doc->ElementName(u"Row"), &name, &text, 1);
+        },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+      TPiecesStream out;
+      EXPECT_THROW(refused.Doc->SaveToStreamFilling(out, refused.Parent, [&] { changes[i](refused); }),
+                   vcl::EInvalidOperation)
+          << i;
+      TPiecesStream after;
+      refused.Doc->SaveToStream(after);
+      EXPECT_EQ(after.Bytes, before.Bytes) << i;
+    }
   }
 }
 

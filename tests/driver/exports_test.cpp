@@ -470,16 +470,22 @@ TEST_F(DriverExports, StatementBecomesAUtf16DocumentAndAFailedOneKeepsThePreviou
   EXPECT_NE(BlobString(u"ErrorMessage_NV").find(u"VelloncourtBank: Soubor "), vcl::String::npos);
 }
 
-TEST_F(DriverExports, AStatementWrittenIntoAFileGivesTheBytesItWouldHoldAndAFailedOneNoFile) {
-  InitWithFolders();
-  // Long enough for the document to go to its file in many pieces, with escapes in the texts.
-  const fs::path statement = Import() / "VYPIS.TXT";
+/// 4 000 statement lines of every type (7 to 9 skipped), every third with the description
+/// ADescription: long enough for the document to go to its file in many pieces.
+std::string LongStatement(const std::string& ADescription) {
   std::string lines;
   for (int i = 0; i < 4000; ++i) {
     std::string line = StatementLine(std::to_string(1 + i % 9), (i % 2 ? "+" : "-") + std::to_string(1000000 + i));
-    if (i % 3 == 0) line.replace(line.find("Úhrada"), std::string("Úhrada").size(), "Úhrada & <spol>");
+    if (i % 3 == 0) line.replace(line.find("Úhrada"), std::string("Úhrada").size(), ADescription);
     lines += line + "\r\n";
   }
+  return lines;
+}
+
+TEST_F(DriverExports, AStatementWrittenIntoAFileGivesTheBytesItWouldHoldAndAFailedOneNoFile) {
+  InitWithFolders();
+  const fs::path statement = Import() / "VYPIS.TXT";
+  const std::string lines = LongStatement("Úhrada & <spol>");
   WriteCp1250(statement, lines);
   ASSERT_EQ(FM->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str()), 1);
   const int32_t size = FM->ReceiveBankStatement();
@@ -524,6 +530,55 @@ TEST_F(DriverExports, AStatementWrittenIntoAFileGivesTheBytesItWouldHoldAndAFail
   ASSERT_EQ(FM->Extra(u"ReceivedDataFile", u""), 1);
   EXPECT_EQ(FM->ReceiveBankStatement(), size);
   EXPECT_EQ(FM->Received(size), held);
+}
+
+/// The UTF-16LE statement document AUtf16 (with its byte-order mark) as UTF-8 without one, its
+/// declaration naming UTF-8.
+std::string StatementAsUtf8(const std::vector<uint8_t>& AUtf16) {
+  std::u16string text;
+  for (size_t i = 2; i + 1 < AUtf16.size(); i += 2) text += static_cast<char16_t>(AUtf16[i] | (AUtf16[i + 1] << 8));
+  const std::u16string declared = u"encoding=\"UTF-16LE\"";
+  text.replace(text.find(declared), declared.size(), u"encoding=\"UTF-8\"");
+  return vcl::StringToUtf8(text);
+}
+
+// The host asks for the statement document in UTF-8 (ReceivedDataEncoding, ASCII case ignored):
+// held or written into its file, it is the UTF-16LE document converted, declaration and all. A name
+// of another encoding fails the receive before the statement is read and leaves the file as it was.
+TEST_F(DriverExports, AStatementComesInTheEncodingTheHostAsksFor) {
+  InitWithFolders();
+  const fs::path statement = Import() / "VYPIS.TXT";
+  WriteCp1250(statement, LongStatement("Úhrada & <spol> ěščřžý"));
+  ASSERT_EQ(FM->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str()), 1);
+  const int32_t utf16Size = FM->ReceiveBankStatement();
+  ASSERT_GT(utf16Size, 1 << 20);
+  const std::vector<uint8_t> utf16 = FM->Received(utf16Size);
+  const std::string expected = StatementAsUtf8(utf16);
+
+  ASSERT_EQ(FM->Extra(u"ReceivedDataEncoding", u"utf-8"), 1);
+  ASSERT_EQ(FM->ReceiveBankStatement(), static_cast<int32_t>(expected.size()));
+  const std::vector<uint8_t> held = FM->Received(static_cast<int32_t>(expected.size()));
+  EXPECT_TRUE(std::string(held.begin(), held.end()) == expected) << "held in UTF-8";
+
+  const fs::path file = FDir.Path() / "statement.xml";
+  ASSERT_EQ(FM->Extra(u"ReceivedDataFile", vcl::Utf8ToString(file.string()).c_str()), 1);
+  EXPECT_EQ(FM->ReceiveBankStatement(), static_cast<int32_t>(expected.size()));
+  EXPECT_TRUE(ReadFile(file) == expected) << "written into the file in UTF-8";
+  ASSERT_EQ(FM->Extra(u"ReceivedDataEncoding", u"UTF-16LE"), 1);
+  EXPECT_EQ(FM->ReceiveBankStatement(), utf16Size);
+  EXPECT_TRUE(ReadFile(file) == std::string(utf16.begin(), utf16.end()));
+
+  std::ofstream(file, std::ios::trunc) << "an older document";
+  for (const char16_t* encoding : {u"windows-1250", u"UTF-16"}) {
+    ASSERT_EQ(FM->Extra(u"ReceivedDataEncoding", encoding), 1);
+    EXPECT_EQ(FM->ReceiveBankStatement(), 0);
+    EXPECT_EQ(ReadFile(file), "an older document");
+    EXPECT_EQ(BlobString(u"Result_State"), u"N");
+    const vcl::String message = BlobString(u"ErrorMessage_NV");
+    EXPECT_NE(message.find(u"Dokument výpisu nelze uložit."), vcl::String::npos);
+    EXPECT_NE(message.find(u"Kódování \"" + vcl::String(encoding) + u"\" (vlastnost ReceivedDataEncoding)"),
+              vcl::String::npos);
+  }
 }
 
 /// A properties blob with typed entries: each value is a string, a Boolean or an integer.

@@ -19,6 +19,7 @@
 
 #include "TestTempFolder.h"
 #include "base/Streams.h"
+#include "base/Utf.h"
 #include "core/Params.h"
 #include "driver/HBDProgram.h"
 
@@ -441,21 +442,25 @@ TEST_F(Mirvane, AReceiveThatCannotWriteItsWholeDocumentLeavesNoPartOfIt) {
   ASSERT_GT(fs::file_size(FDir / "whole.xml"), 1u << 20);
   std::ofstream(FDir / "VYPIS.xml") << "an older document";
 
-  // Files may grow to 256 KiB only: the document fails midway (EFBIG), the properties still fit.
-  const std::string command = "cd " + Quote(FDir.string()) + " && trap '' XFSZ && ulimit -f 256 && timeout 120 " +
-                              Quote(kMirvaneName) + " --props " + Quote((FDir / "test.props").string()) +
-                              " receive import/VYPIS.TXT >out.txt 2>err.txt";
-  const int status = std::system(("bash -c " + Quote(command)).c_str());
-  const std::string err = MirvaneReadFile(FDir / "err.txt");
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << err;
-  EXPECT_NE(err.find("Dokument v\xC3\xBDpisu nelze ulo\xC5\xBEit."), std::string::npos) << err;
-  EXPECT_NE(err.find("no statement document was made"), std::string::npos) << err;
-  EXPECT_EQ(MirvaneReadFile(FDir / "VYPIS.xml"), "an older document");
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(FDir)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"VYPIS.xml", "err.txt", "export", "import", "out.txt", "test.props",
-                                             "whole.xml"}));
+  // In either encoding.
+  for (const std::string option : {"", " --utf8"}) {
+    SCOPED_TRACE(option);
+    // Files may grow to 256 KiB only: the document fails midway (EFBIG), the properties still fit.
+    const std::string command = "cd " + Quote(FDir.string()) + " && trap '' XFSZ && ulimit -f 256 && timeout 120 " +
+                                Quote(kMirvaneName) + " --props " + Quote((FDir / "test.props").string()) +
+                                " receive" + option + " import/VYPIS.TXT >out.txt 2>err.txt";
+    const int status = std::system(("bash -c " + Quote(command)).c_str());
+    const std::string err = MirvaneReadFile(FDir / "err.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << err;
+    EXPECT_NE(err.find("Dokument v\xC3\xBDpisu nelze ulo\xC5\xBEit."), std::string::npos) << err;
+    EXPECT_NE(err.find("no statement document was made"), std::string::npos) << err;
+    EXPECT_EQ(MirvaneReadFile(FDir / "VYPIS.xml"), "an older document");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(FDir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"VYPIS.xml", "err.txt", "export", "import", "out.txt", "test.props",
+                                               "whole.xml"}));
+  }
 }
 
 TEST_F(Mirvane, ReceiveChecksItsOutputBeforeTheDriverRuns) {
@@ -642,16 +647,34 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
       << plain.Out;
 }
 
+// --utf8 gives the UTF-16LE document of the statement converted to UTF-8, byte for byte (its
+// declaration naming UTF-8, no byte-order mark), over many pieces of the file.
 TEST_F(Mirvane, ReceiveWritesUtf8OnRequest) {
   SetFolders();
-  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  std::string text;
+  for (int i = 0; i < 3000; ++i)
+    text += MirvaneStatementLine(std::to_string(1 + i % 6), i % 3 ? "\xDAhrada & <\x9A\xE8\xF8> " + std::to_string(i) : "x") +
+            "\r\n";
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << text;
+  const RunResult utf16 = Mv({"receive", "--out", "utf16.xml", "import/VYPIS.TXT"});
+  ASSERT_EQ(utf16.Code, 0) << utf16.Err;
   const RunResult run = Mv({"receive", "--utf8", "import/VYPIS.TXT"});
   ASSERT_EQ(run.Code, 0) << run.Err;
-  EXPECT_NE(run.Out.find("bytes, UTF-8)"), std::string::npos) << run.Out;
   const std::string document = MirvaneReadFile(FDir / "VYPIS.xml");
+  EXPECT_NE(run.Out.find("(" + std::to_string(document.size()) + " bytes, UTF-8)"), std::string::npos) << run.Out;
   EXPECT_EQ(document.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ZEFA-RQ-BankStatement><Rows><Row>", 0), 0u)
-      << document;
-  EXPECT_NE(document.find("<Description>\xC3\x9Ahrada</Description>"), std::string::npos) << document;
+      << document.substr(0, 200);
+  EXPECT_NE(document.find("<Description>\xC3\x9Ahrada &amp; &lt;\xC5\xA1\xC4\x8D\xC5\x99&gt; 1</Description>"),
+            std::string::npos);
+
+  const std::string wide = MirvaneReadFile(FDir / "utf16.xml");
+  ASSERT_GT(wide.size(), size_t(1) << 20);
+  std::u16string units;
+  for (size_t i = 2; i + 1 < wide.size(); i += 2)
+    units += static_cast<char16_t>(static_cast<unsigned char>(wide[i]) | (static_cast<unsigned char>(wide[i + 1]) << 8));
+  const std::u16string declared = u"encoding=\"UTF-16LE\"";
+  units.replace(units.find(declared), declared.size(), u"encoding=\"UTF-8\"");
+  EXPECT_TRUE(document == vcl::StringToUtf8(units)) << document.size() << " bytes";
   EXPECT_EQ(std::system(("xmllint --noout " + Quote((FDir / "VYPIS.xml").string())).c_str()), 0);
 }
 

@@ -450,44 +450,26 @@ std::string DefaultStatementOut(const std::string& AStatement) {
   return name + ".xml";
 }
 
-/// The statement document (UTF-16LE with a byte-order mark, as the driver gives it) as UTF-8
-/// without a byte-order mark, its declaration naming UTF-8.
-std::vector<uint8_t> DocumentAsUtf8(const uint8_t* AUtf16, size_t ASize) {
-  size_t start = ASize >= 2 && AUtf16[0] == 0xFF && AUtf16[1] == 0xFE ? 2 : 0;
-  std::u16string text((ASize - start) / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<char16_t>(AUtf16[start + 2 * i] | (AUtf16[start + 2 * i + 1] << 8));
-  const std::u16string declared = u"encoding=\"UTF-16LE\"";
-  if (const size_t at = text.find(declared); at != std::u16string::npos && at < text.find(u"?>"))
-    text.replace(at, declared.size(), u"encoding=\"UTF-8\"");
-  const std::string utf8 = vcl::StringToUtf8(text);
-  return std::vector<uint8_t>(utf8.begin(), utf8.end());
-}
-
-/// Writes the statement document of ASize bytes the driver made: as it is (UTF-16LE), copied by the
-/// driver straight into the file, or converted to UTF-8, the driver's copy freed before the file is
-/// written. ASize becomes the size written.
-void WriteStatementDocument(const std::string& AOut, bool AUtf8, const mirvane::DriverHost& ADriver, size_t& ASize) {
+/// Writes the statement document of ASize bytes the driver made (in the encoding asked for), copied
+/// by the driver straight into the file.
+void WriteStatementDocument(const std::string& AOut, const mirvane::DriverHost& ADriver, size_t ASize) {
   const auto handOver = [&](void* ABuffer) {
     if (!ADriver.GetReceivedData(ABuffer, ASize))
       throw std::runtime_error("the driver did not hand over the statement document");
   };
-  if (!AUtf8) {
-    try {
-      os::FileSys::WriteFileAtomicInPlace(vcl::Utf8ToString(AOut), ASize, handOver);
-    } catch (const vcl::Exception& e) {
-      throw FileError("cannot write " + AOut + ": " + vcl::StringToUtf8(e.Message()));
-    }
-    return;
+  try {
+    os::FileSys::WriteFileAtomicInPlace(vcl::Utf8ToString(AOut), ASize, handOver);
+  } catch (const vcl::Exception& e) {
+    throw FileError("cannot write " + AOut + ": " + vcl::StringToUtf8(e.Message()));
   }
-  std::vector<uint8_t> utf8;
-  {
-    const std::unique_ptr<uint8_t[]> document(new uint8_t[ASize]);  // not value-initialised: the copy fills it
-    handOver(document.get());
-    utf8 = DocumentAsUtf8(document.get(), ASize);
-  }
-  ASize = utf8.size();
-  mirvane::WriteBlobFile(AOut, utf8);
+}
+
+/// The extra properties of a receive: the user's, then the encoding of the document (UTF-8 with
+/// --utf8), which the driver writes as it makes the document.
+std::vector<std::pair<std::string, std::string>> ReceiveExtras(const Options& AOptions) {
+  auto extras = AOptions.Extras;
+  extras.emplace_back("ReceivedDataEncoding", AOptions.Utf8 ? "UTF-8" : "UTF-16LE");
+  return extras;
 }
 
 /// What the import did, as the driver left it in the properties.
@@ -602,7 +584,7 @@ int ReceiveVisually(const Options& AOptions) {
   std::string chosen;
   mirvane::RunMessages run;
   const int code = RunDriverJob(
-      AOptions, AOptions.Extras,
+      AOptions, ReceiveExtras(AOptions),
       [&](const mirvane::DriverHost& driver) {
         documentSize = driver.ReceiveBankStatement();
         const bool done = documentSize > 0;
@@ -612,7 +594,7 @@ int ReceiveVisually(const Options& AOptions) {
       },
       [&](const mirvane::DriverHost& ADriver) {
         CheckOutputIsRegular(out, "statement document");  // the chosen file's name may be taken
-        WriteStatementDocument(out, AOptions.Utf8, ADriver, documentSize);
+        WriteStatementDocument(out, ADriver, documentSize);
       },
       [&] { return "the statement document " + out; }, "no statement document was made", &run);
   if (code != kDone) return code;
@@ -632,12 +614,11 @@ int Receive(const Options& AOptions) {
   CheckOutputIsRegular(out, "statement document");
   // The statement file goes to the driver as the extra property ImportFile, after the user's
   // options: the last value of a name counts, so the driver reads the file checked above.
-  auto extras = AOptions.Extras;
+  auto extras = ReceiveExtras(AOptions);
   extras.emplace_back("ImportFile", AbsolutePath(statement));
-  // The driver writes the UTF-16LE document into its file itself, in pieces as it makes them, and
-  // replaces the file only once the document is complete: neither process holds the document
-  // whole. The UTF-8 form is converted here from the document the driver keeps.
-  if (!AOptions.Utf8) extras.emplace_back("ReceivedDataFile", AbsolutePath(out));
+  // The driver writes the document into its file itself, in pieces as it makes them, and replaces
+  // the file only once the document is complete: neither process holds the document whole.
+  extras.emplace_back("ReceivedDataFile", AbsolutePath(out));
   size_t documentSize = 0;
   mirvane::RunMessages run;
   const int code = RunDriverJob(
@@ -646,9 +627,7 @@ int Receive(const Options& AOptions) {
         documentSize = driver.ReceiveBankStatement();
         return documentSize > 0;
       },
-      [&](const mirvane::DriverHost& ADriver) {
-        if (AOptions.Utf8) WriteStatementDocument(out, true, ADriver, documentSize);
-      },
+      [](const mirvane::DriverHost&) {},
       [&] { return "the statement document " + out; }, "no statement document was made", &run);
   if (code == kDriverFailed && run.Messages.find("(vlastnost ImportPath)") != std::string::npos)
     std::cerr << "mirvane: the folder of the statements is set with: mirvane props set ImportPath=FOLDER\n";
