@@ -405,6 +405,21 @@ class MultiChoiceTest : public RollComboEditTest {
     RollComboEditTest::TearDown();
     FData.Close();
   }
+  /// Three identifiers chosen in AEdit: two whole ones fit in the field's 25 characters, the third
+  /// is dropped and the message says how many were.
+  void ExpectThreeBanksCutToTwo(TQvCustRollComboEdit* AEdit) {
+    String shown;
+    Later([&] {
+      auto* box = Shown<qcl::TQCLMessageBoxForm>();
+      ASSERT_NE(box, nullptr);
+      shown = box->MessageLabel()->Caption();
+      box->SetModalResult(vcl::mrOk);
+    });
+    FData.Edit();
+    AEdit->SetDataText(String(kCS) + u";" + kCSOB + u";" + kKB);
+    EXPECT_EQ(U8(FData.FieldByName(u"Banks").AsString()), U8(String(kCS) + u";" + kCSOB));
+    EXPECT_NE(U8(shown).find("(1)"), std::string::npos) << "the message says how many were dropped: " << U8(shown);
+  }
 };
 
 TEST_F(MultiChoiceTest, ChosenIdentifiersThatDoNotFitTheFieldAreCutAtAWholeIdentifier) {
@@ -412,18 +427,7 @@ TEST_F(MultiChoiceTest, ChosenIdentifiersThatDoNotFitTheFieldAreCutAtAWholeIdent
   edit->SetDataSource(&FSource);
   edit->SetDataField(u"Banks");
   edit->SetMultiChoice(true);  // after binding: a plain data set's field makes the edit single-choice
-  String shown;
-  Later([&] {
-    auto* box = Shown<qcl::TQCLMessageBoxForm>();
-    ASSERT_NE(box, nullptr);
-    shown = box->MessageLabel()->Caption();
-    box->SetModalResult(vcl::mrOk);
-  });
-  FData.Edit();
-  edit->SetDataText(String(kCS) + u";" + kCSOB + u";" + kKB);
-  EXPECT_EQ(U8(FData.FieldByName(u"Banks").AsString()), U8(String(kCS) + u";" + kCSOB))
-      << "two whole identifiers fit in 25 characters, the third is dropped";
-  EXPECT_NE(U8(shown).find("(1)"), std::string::npos) << "the message says how many were dropped: " << U8(shown);
+  ExpectThreeBanksCutToTwo(edit);
 }
 
 /// The template object of a business class: the codes of its fields and their edit-method lines.
@@ -487,17 +491,7 @@ TEST_F(MultiChoiceTest, AUserFieldMarkedMultiChoiceMakesTheEditMultiChoice) {
   edit->SetDataSource(&objectSource);
   edit->SetDataField(u"Banks");
   edit->SetDataSource(&FSource);
-  String shown;
-  Later([&] {
-    auto* box = Shown<qcl::TQCLMessageBoxForm>();
-    ASSERT_NE(box, nullptr);
-    shown = box->MessageLabel()->Caption();
-    box->SetModalResult(vcl::mrOk);
-  });
-  FData.Edit();
-  edit->SetDataText(String(kCS) + u";" + kCSOB + u";" + kKB);
-  EXPECT_EQ(U8(FData.FieldByName(u"Banks").AsString()), U8(String(kCS) + u";" + kCSOB));
-  EXPECT_NE(U8(shown).find("(1)"), std::string::npos) << U8(shown);
+  ExpectThreeBanksCutToTwo(edit);
   FData.Cancel();
 }
 
