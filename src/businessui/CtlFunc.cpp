@@ -3,12 +3,16 @@
 #include <algorithm>
 
 #include "base/Rtti.h"
+#include "base/ScopeGuard.h"
+#include "base/SyncObjs.h"
 #include "base/SysUtils.h"
 #include "businessui/ComponentTreeView.h"
 #include "components/DPIScaling.h"
 #include "components/FormHooks.h"
 #include "components/QCLControls.h"
 #include "components/QCLComboBox.h"
+#include "components/QCLHighlightColors.h"
+#include "components/QCLPopupCalendar.h"
 #include "components/QCLSpeedButton.h"
 #include "components/QCLToolBar.h"
 #include "components/QvPageControl.h"
@@ -178,6 +182,41 @@ Integer CFxCtrls::TextToPixels(const TControl* AControl, vcl::StringView AText) 
   vcl::TCanvas canvas;  // without a device it measures on the window system's
   canvas.Font()->Assign(*AControl->Font());
   return canvas.TextWidth(AText) + 1;
+}
+
+Integer ControlTextToPixels(const TControl* AControl, vcl::StringView AText) {
+  return CFxCtrls::TextToPixels(AControl, AText);
+}
+
+bool GetFlashOnFocusControl() { return false; }
+
+void FlashActiveControl() {
+  if (vcl::TWinControl* active = vcl::Screen()->ActiveControl()) FlashControl(active);
+}
+
+bool FlashControl(vcl::TObject* AControl) {
+  auto* control = dynamic_cast<TControl*>(AControl);
+  if (dynamic_cast<vcl::TCustomEdit*>(AControl) || dynamic_cast<qcl::TQCLCustComboBox*>(AControl) ||
+      dynamic_cast<qcl::TQCLMonthCalendar*>(AControl)) {
+    // Every control carries its colour here: an edit, a combo box or a calendar always flashes.
+    const vcl::TColor kept = control->Color();
+    vcl::TScopeExit restore([&] {
+      control->SetColor(kept);
+      vcl::Application()->ProcessMessages();
+    });
+    const vcl::TColor validation = qcl::CFxHighlightColors::Validation(), highlight = qcl::CFxHighlightColors::Highlight();
+    for (const vcl::TColor colour : {validation, highlight, validation, highlight, validation}) {
+      control->SetColor(colour);
+      vcl::Application()->ProcessMessages();
+      vcl::Sleep(50);
+    }
+    return true;
+  }
+  if (auto* container = dynamic_cast<vcl::TCustomControl*>(AControl)) {
+    for (Integer i = 0; i < container->ControlCount(); ++i)
+      if (auto* child = dynamic_cast<vcl::TWinControl*>(container->Controls(i)); child && FlashControl(child)) break;
+  }
+  return false;
 }
 
 Integer CFxCtrls::CharsToPixels(const TControl* AControl, Integer ACountChars, TQvAverageSize AAverageSize) {

@@ -135,6 +135,22 @@ void FillComboBoxItems(qcl::TQCLCustComboBox& AComboBox, std::initializer_list<v
 /// means the last column, a negative AWidth the column's default width.
 void FitGridColumnToClientWidth(qvcl::TQVclCustomDBGrid& AGrid, vcl::Integer AIndex, vcl::Integer AWidth);
 
+/// CFxCtrls::TextToPixels: the width of AText in AControl's font plus 1; 0 without a control.
+vcl::Integer ControlTextToPixels(const vcl::TControl* AControl, vcl::StringView AText);
+
+/// The flash-on-focus switch of the user interface: False for the life of the process (nothing
+/// turns it on), so focusing a field's control never flashes it.
+bool GetFlashOnFocusControl();
+/// FlashControl on the screen's active control, when there is one.
+void FlashActiveControl();
+/// Draws the eye to AControl: an edit, a combo box or a calendar shows the validation and the
+/// highlight colour in turn (validation, highlight, validation, highlight, validation, 50 ms each,
+/// the pending messages processed after each change), then gets its own colour back, also when
+/// something fails; True. A custom
+/// control flashes its windowed children in order up to the first that answers True, and answers
+/// False itself (so that an enclosing container goes on with its next child). Anything else: False.
+bool FlashControl(vcl::TObject* AControl);
+
 /// The unit's initialization: installs SetControlsReadOnly as the object datasets' read-only switch
 /// and LoadFormPlacement and SaveFormPlacement as the component library's form-placement hooks.
 void InitializeCtlFuncUnit();

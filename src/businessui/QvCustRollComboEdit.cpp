@@ -14,6 +14,8 @@
 #include "businessui/QvRollComboEditPopup.h"
 #include "businessui/QvShowRoll.h"
 #include "businessui/SiteRequests.h"
+#include "business/BusinessData.h"
+#include "business/BusinessFields.h"
 #include "business/DataProtection.h"
 #include "components/CmplQorva.h"
 #include "components/HelperTComponent.h"
@@ -21,6 +23,7 @@
 #include "components/QvControlsIntf.h"
 #include "core/CFxString.h"
 #include "core/QvError.h"
+#include "dynsql/QvObjectDataSet.h"
 #include "memdata/ProtectedField.h"
 #include "ui/Forms.h"
 #include "ui/StdLabels.h"
@@ -557,6 +560,32 @@ void TQvCustRollComboEdit::WMContextMenu(vcl::TMessage& M) {
   FRollMenu->SetPopupComponent(this);
   FRollMenu->Popup(at.X, at.Y);
   M.Result = 1;
+}
+
+void TQvCustRollComboEdit::EMReplaceSel(vcl::TMessage& M) {
+  Inherited<TQvCustComboEdit>(M);
+  if (IsDataLinkActive()) DataLink()->Edit();
+  FChangedByUser = true;
+}
+
+void TQvCustRollComboEdit::DataFieldChanged() {
+  TQvCustComboEdit::DataFieldChanged();
+  vcl::TDataSource* source = DataSource();
+  if (!source || !source->DataSet()) return;
+  auto* objects = dynamic_cast<dynsql::TQvCustomObjectDataSet*>(source->DataSet());
+  if (!objects) {
+    FMultiChoice = false;
+    return;
+  }
+  const vcl::IPtr<business::IQvObjectSpace> space = objects->ObjectSpace();
+  if (!space) return;
+  const auto data = space->GetDummyObject(objects->GetBusinessObjectCLSID()).As<business::IQvBusinessData>();
+  if (!data) return;
+  const vcl::Integer code = data->GetFieldCode(DataField());
+  if (business::IsFixedFieldCode(code)) return;
+  vcl::TStringList enumeration;
+  data->GetFieldEditMethod(code, &enumeration);
+  FMultiChoice = vcl::SameText(enumeration.Values(u"_MultiChoice"), u"A");
 }
 
 void TQvCustRollComboEdit::EMSetReadOnly(vcl::TMessage& M) {

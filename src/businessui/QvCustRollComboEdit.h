@@ -23,6 +23,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "businessui/QvCustComboEdit.h"
 #include "businessui/QvRollComboEditPopup.h"
@@ -75,6 +76,7 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
                        {vcl::WM_PASTE, &TQvCustRollComboEdit::WMPaste},
                        {vcl::WM_CONTEXTMENU, &TQvCustRollComboEdit::WMContextMenu},
                        {vcl::EM_SETREADONLY, &TQvCustRollComboEdit::EMSetReadOnly},
+                       {vcl::EM_REPLACESEL, &TQvCustRollComboEdit::EMReplaceSel},
                        {WM_QV_SITEREQUEST, &TQvCustRollComboEdit::WMValidateRequest})
  public:
   /// TextField "Code", no roll yet, suggestions on.
@@ -223,12 +225,19 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
  protected:
+  /// A field of a business-object data set decides whether several records may be chosen: a
+  /// user-defined field whose edit method lists "_MultiChoice=A" (either case) makes the edit
+  /// multi-choice, any other user-defined one single-choice; a fixed field leaves it as it is. A
+  /// data set of another class makes the edit single-choice; without a data set nothing changes.
+  void DataFieldChanged() override;
   void WMCut(vcl::TMessage& M);
   void WMPaste(vcl::TMessage& M);
   /// Shows the roll's context menu (the roll is created first, which may build it).
   void WMContextMenu(vcl::TMessage& M);
   /// A read-only edit keeps its button: it opens the roll for the record's details.
   void EMSetReadOnly(vcl::TMessage& M);
+  /// A replaced selection is the user's change: the bound record goes into editing.
+  void EMReplaceSel(vcl::TMessage& M);
   /// The answer of a pick the edit waits for: leaves the waiting state and takes an accepted
   /// choice. An answer it does not wait for (a details window's) changes nothing. The result is 0.
   void WMValidateRequest(vcl::TMessage& M);
@@ -303,7 +312,9 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
   bool FBaseReadOnly = false;
   bool FDataTextChanged = false;
   bool FWhisperer = true;
-  vcl::TTimer* FChangeTimer = nullptr;
+  /// The suggestion timer; not an owned component, so that it lives until the edit's destructor
+  /// (the owned ones are freed before it runs).
+  std::unique_ptr<vcl::TTimer> FChangeTimer;
   TQvPopupMenu* FRollMenu = nullptr;
   TQvComponentProfiling FProfiling;
 };

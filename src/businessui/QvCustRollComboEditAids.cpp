@@ -1,6 +1,8 @@
 // The code-list combo edit's typing aids (the suggestion drop-down and its timer, multi-choice
 // completion), its context menu and its layout (the extra properties and their store).
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
@@ -111,7 +113,7 @@ void TQvCustRollComboEdit::StartChangeTimer() {
   }
   if (TQvRollComboEditPopup* popup = WhispererPopup()) popup->StartUpdateWhisperer();
   if (!FChangeTimer) {
-    FChangeTimer = new vcl::TTimer(this);
+    FChangeTimer = std::make_unique<vcl::TTimer>();
     FChangeTimer->OnTimer = vcl::TNotifyEvent(this, &TQvCustRollComboEdit::OnChangeTimer);
   }
   FChangeTimer->SetEnabled(false);
@@ -121,10 +123,8 @@ void TQvCustRollComboEdit::StartChangeTimer() {
 
 void TQvCustRollComboEdit::StopChangeTimer() {
   if (FChangeTimer) {
-    vcl::TTimer* timer = FChangeTimer;
-    FChangeTimer = nullptr;
+    const std::unique_ptr<vcl::TTimer> timer = std::move(FChangeTimer);
     timer->SetEnabled(false);
-    timer->Free();
   }
   if (FPopup)
     if (auto* popup = dynamic_cast<TQvRollComboEditPopup*>(FPopup)) popup->StopUpdateWhisperer();

@@ -34,6 +34,7 @@
 #include "businessui/GridShared.h"
 #include "businessui/QvMultiGridColors.h"
 #include "businessui/QvMultiGridRows.h"
+#include "components/ComponentProfiling.h"
 #include "components/DataLinkControl.h"
 #include "components/DataSetLinks.h"
 #include "components/QvControlsIntf.h"
@@ -66,7 +67,7 @@ using vcl::TRect;
 class TQvMultiGrid;
 class TQvMultiGridCustomColumn;
 class TQvInplaceEdit;
-class TQvComponentProfiling;
+using qcl::TQvComponentProfiling;
 
 /// The grid's own errors; EMultiGridNilColumn: a column was asked for that is null.
 using vcl::Exception;

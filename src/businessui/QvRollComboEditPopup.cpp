@@ -23,17 +23,6 @@ vcl::String PlainUpper(vcl::StringView AText) {
 
 }  // namespace
 
-// ---- profiling -------------------------------------------------------------------------------------
-
-vcl::IPtr<profiler::IQvProfiler> TQvComponentProfiling::Profiler() {
-  if (!FFetched) {
-    FFetched = true;
-    if (vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext())
-      if (auto service = context->TryGetExtension<profiler::IQvProfilerACe>()) FProfiler = service->GetCPNTProfiler();
-  }
-  return FProfiler;
-}
-
 // ---- drawing rules ---------------------------------------------------------------------------------
 
 std::vector<vcl::String> WhispererFilterWords(vcl::StringView AFilter) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "components/ComponentProfiling.h"
 #include "components/QCLListBox.h"
 #include "components/QCLPopupWindow.h"
 #include "dynsql/RollInterfaces.h"
@@ -47,29 +48,7 @@ std::vector<std::pair<vcl::Integer, bool>> WhispererRowPieces(vcl::StringView AR
 /// split at blanks.
 std::vector<vcl::String> WhispererFilterWords(vcl::StringView AFilter);
 
-/// The component area's profiler ("CPNT") of the process-wide profiler service, asked on first use
-/// and kept; a method is bracketed with EnterProc and ExitProc while the scope of Enter lives.
-class TQvComponentProfiling {
- public:
-  /// Nothing is recorded without the profiler service.
-  [[nodiscard]] auto Enter(const vcl::String& AClass, const vcl::String& AMethod) {
-    vcl::IPtr<profiler::IQvProfiler> p = Profiler();
-    if (p) p->EnterProc(AClass, AMethod, nullptr);
-    struct TExit {
-      vcl::IPtr<profiler::IQvProfiler> Profiler;
-      vcl::String Class, Method;
-      ~TExit() {
-        if (Profiler) Profiler->ExitProc(Class, Method, nullptr);
-      }
-    };
-    return TExit{p, AClass, AMethod};
-  }
-  vcl::IPtr<profiler::IQvProfiler> Profiler();
-
- private:
-  vcl::IPtr<profiler::IQvProfiler> FProfiler;
-  bool FFetched = false;
-};
+using qcl::TQvComponentProfiling;
 
 /// The owner-drawn list inside the drop-down: one entry a suggestion, of its own height.
 class TQvPopupRollListBox : public qcl::TQCLListBox {

@@ -135,6 +135,7 @@ TSiteContainerForm::TSiteContainerForm(vcl::TComponent* AOwner) : vcl::TForm(AOw
   OnKeyDown = vcl::TKeyEvent(this, &TSiteContainerForm::FormKeyDown);
   OnKeyUp = vcl::TKeyEvent(this, &TSiteContainerForm::FormKeyUp);
   OnKeyPress = vcl::TKeyPressEvent(this, &TSiteContainerForm::FormKeyPress);
+  OnShortCut = vcl::TShortCutEvent(this, &TSiteContainerForm::FormShortCut);
   OnHide = vcl::TNotifyEvent(this, &TSiteContainerForm::FormHide);
 }
 
@@ -266,6 +267,16 @@ void TSiteContainerForm::FormKeyUp(vcl::TObject* Sender, vcl::Word& Key, vcl::TS
 void TSiteContainerForm::FormKeyPress(vcl::TObject* Sender, vcl::Char& Key) {
   (void)Sender;
   if (auto events = SiteInput()) events->KeyPress(Key);
+}
+
+void TSiteContainerForm::FormShortCut(vcl::TMsg& Msg, bool& Handled) {
+  auto events = SiteInput();
+  if (!events) return;
+  business::TQvWMKey key;
+  key.Msg = Msg.message;
+  key.CharCode = static_cast<uint16_t>(Msg.wParam);
+  key.KeyData = static_cast<int32_t>(Msg.lParam);
+  Handled = events->IsShortCut(key);
 }
 
 void TSiteContainerForm::WMSiteNotify(vcl::TMessage& M) {

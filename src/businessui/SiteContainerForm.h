@@ -134,6 +134,8 @@ class TSiteContainerForm : public vcl::TForm {
   void FormKeyDown(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
   void FormKeyUp(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
   void FormKeyPress(vcl::TObject* Sender, vcl::Char& Key);
+  /// The site's IsShortCut decides whether a key press of the form is its short cut.
+  void FormShortCut(vcl::TMsg& Msg, bool& Handled);
   void FormHide(vcl::TObject* Sender);
 
   void WMSiteNotify(vcl::TMessage& M);

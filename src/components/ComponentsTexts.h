@@ -134,6 +134,9 @@ inline constexpr const char16_t* SWindowMainThreadNotPumping =
 /// A dialog's settings that could not be read or stored.
 inline constexpr const char16_t* SSettingsLoadFailed = u"Nepodařilo se načíst parametry nastavení.";
 inline constexpr const char16_t* SSettingsSaveFailed = u"Nepodařilo se uložit parametry nastavení.";
+/// A dialog asked for its application context without having one (error code qeAppContextMissing).
+inline constexpr const char16_t* SAppContextMissing = u"Aplikační kontext není k dispozici!";
+inline constexpr int qeAppContextMissing = 1553;
 
 /// The file selection dialog: its columns and the wait window while the list loads.
 inline constexpr const char16_t* SFileNameColumn = u"Název souboru";

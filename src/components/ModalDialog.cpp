@@ -1,9 +1,12 @@
 // The bases of the platform's modal dialogs.
 #include "components/ModalDialog.h"
 
+#include <utility>
+
 #include "backend/TCPComm.h"
 #include "components/ComponentsTexts.h"
 #include "components/FormHooks.h"
+#include "components/FrameController.h"
 #include "components/QCLMessageBox.h"
 #include "core/QvError.h"
 
@@ -20,15 +23,38 @@ TQvCustomModalDialog::TQvCustomModalDialog(vcl::TComponent* AOwner) : vcl::TForm
   SetClientSize(331, 162);
   SetColor(vcl::clBtnFace);
   SetPosition(vcl::poScreenCenter);
+  FFrameController = TQvFrameController::NewController();
   AfterCreate();
 }
 
-TQvCustomModalDialog::~TQvCustomModalDialog() = default;
+TQvCustomModalDialog::~TQvCustomModalDialog() {
+  // The frames go before the dialog's controls they are docked in.
+  if (auto controller = std::exchange(FFrameController, nullptr))
+    if (auto disposable = controller.As<qrl::IQvDisposable>()) disposable->Dispose();
+}
 
 void TQvCustomModalDialog::InitContext(const vcl::IPtr<core::IQvContext>& AContext) {
   FContext = AContext ? core::CloneContextWithClass(AContext) : nullptr;
   if (!FLoadPars) FLoadPars = std::make_unique<core::TQvParameters>();
+  if (auto contextual = FFrameController.As<core::IQvContextualObject2>()) contextual->InitContext(AContext);
+  if (AContext) ConnectToAppContext(AContext->GetAppContext());
   ContextInitialized();
+}
+
+void TQvCustomModalDialog::ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) {
+  FAppContext = AAppContext;
+  if (auto connectable = FFrameController.As<qrl::IQvAppContext2>()) connectable->ConnectToAppContext(AAppContext);
+}
+
+vcl::IPtr<qrl::IQvApplicationContext> TQvCustomModalDialog::GetAppContext() {
+  if (!FAppContext && FContext) FAppContext = FContext->GetAppContext();
+  if (!FAppContext) throw core::QvError(qeAppContextMissing, SAppContextMissing, core::esFatal);
+  return FAppContext;
+}
+
+vcl::IPtr<core::IQvObjectSpace> TQvCustomModalDialog::GetObjectSpace() {
+  VCL_ASSERT_MSG(FContext, u"The dialog has no context");
+  return FContext->GetObjectSpace();
 }
 
 void TQvCustomModalDialog::DialogLoadProperties() {
@@ -39,6 +65,10 @@ void TQvCustomModalDialog::DialogLoadProperties() {
 
 void TQvCustomModalDialog::DoShow() {
   DialogLoadProperties();
+  if (FFrameController) {
+    FFrameController->SetIsInteractive(true);
+    FFrameController->FormShow();
+  }
   vcl::TForm::DoShow();
 }
 
@@ -47,7 +77,12 @@ bool TQvCustomModalDialog::CloseQuery() {
   return vcl::TForm::CloseQuery();
 }
 
-vcl::TCustomForm* TQvCustomModalDialog::MessageParentForm() { return Visible() ? this : FParentForm; }
+vcl::TCustomForm* TQvCustomModalDialog::MessageParentForm() {
+  if (Visible()) return this;
+  if (FParentForm) return FParentForm;
+  if (auto* hosted = dynamic_cast<IQvHostedForm*>(Owner())) return hosted->GetHostForm(true);
+  return nullptr;
+}
 
 Integer TQvCustomModalDialog::MessageDialog(vcl::StringView ACaption, vcl::StringView AText, core::TMsgDlgType AType,
                                             core::TMsgDlgButtons AButtons, Integer ADefault,
@@ -112,11 +147,13 @@ void TQvCustomModalDialog::SaveProperties() {
 void TQvCustomModalDialog::LoadingProperties(core::TQvParameters& AParams) {
   if (core::TQvParameter* edits = AParams.ParamByName(u"RollComboEdits"); edits && edits->AsList())
     if (const auto load = FormHooks().LoadRollComboEdits) load(*edits->AsList(), *this, u"");
-  if (!StoresFormSize()) return;
-  if (core::TQvParameter* height = AParams.ParamByName(u"FH"); height && height->AsInteger() < vcl::Screen()->Height())
-    SetHeight(height->AsInteger());
-  if (core::TQvParameter* width = AParams.ParamByName(u"FW"); width && width->AsInteger() < vcl::Screen()->Width())
-    SetWidth(width->AsInteger());
+  if (StoresFormSize()) {
+    if (core::TQvParameter* height = AParams.ParamByName(u"FH"); height && height->AsInteger() < vcl::Screen()->Height())
+      SetHeight(height->AsInteger());
+    if (core::TQvParameter* width = AParams.ParamByName(u"FW"); width && width->AsInteger() < vcl::Screen()->Width())
+      SetWidth(width->AsInteger());
+  }
+  if (auto frames = FFrameController.As<IQvFrame>()) frames->LoadProperties(&AParams);
 }
 
 void TQvCustomModalDialog::SavingProperties(core::TQvParameters& AParams) {
@@ -129,6 +166,7 @@ void TQvCustomModalDialog::SavingProperties(core::TQvParameters& AParams) {
   // The code-list combo edits keep their settings here (the business controls' library serves them).
   core::TQvParameters* edits = AParams.GetOrCreateParam(core::dtList, u"RollComboEdits")->AsList();
   if (const auto save = FormHooks().SaveRollComboEdits; save && edits) save(*edits, *this, u"");
+  if (auto frames = FFrameController.As<IQvFrame>()) frames->SaveProperties(&AParams);
 }
 
 // ---- TModalDialog ----------------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 // and its stored properties: the size of a sizeable dialog ("FH", "FW") and the list
 // "RollComboEdits", kept per user and company in the company cache of the context under
 // "CustModalDlg\<Name>\", loaded once before the dialog is first shown and saved when it closes,
-// only when they changed. TModalDialog adds the client panel, the bottom bar with OK, Storno and
+// only when they changed. Its frame controller keeps the frames docked in the dialog: it receives
+// the dialog's context and application context, is made interactive when the dialog is shown, loads
+// and saves the frames' settings in the same list and is disposed of with the dialog. TModalDialog adds the client panel, the bottom bar with OK, Storno and
 // Nápověda, F1 help and the closing protocol: OK closes only when the focus can move to the OK
 // button and Validate agrees; OKClosing and CancelClosing may still keep the dialog open.
 //
@@ -15,10 +17,12 @@
 #include <memory>
 
 #include "components/QCLControls.h"
+#include "components/FrameIntf.h"
 #include "components/QCLDialog.h"
 #include "core/Params.h"
 #include "core/QCLServices.h"
 #include "core/Qorva.h"
+#include "runtime/QvApplicationContext.h"
 #include "ui/Forms.h"
 
 namespace qcl {
@@ -31,9 +35,19 @@ class TQvCustomModalDialog : public vcl::TForm, public IQvCutomModalDialog {
   ~TQvCustomModalDialog() override;
 
   /// The dialog's own company-level clone of AContext (null clears it; core::CloneContextWithClass);
-  /// then ContextInitialized.
+  /// the frame controller gets AContext itself; an assigned AContext also connects the dialog to its
+  /// application context (ConnectToAppContext); then ContextInitialized.
   void InitContext(const vcl::IPtr<core::IQvContext>& AContext);
   vcl::IPtr<core::IQvContext> GetContext() const { return FContext; }
+  /// Keeps AAppContext and hands it to the frame controller.
+  void ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext);
+  /// The application context: the connected one, else the context's (kept); raises QvError 1553
+  /// "Aplikační kontext není k dispozici!" (esFatal) when there is none.
+  virtual vcl::IPtr<qrl::IQvApplicationContext> GetAppContext();
+  /// The object space of the dialog's context; EAssertionFailed without a context.
+  vcl::IPtr<core::IQvObjectSpace> GetObjectSpace();
+  /// The controller of the frames docked in the dialog (null only after destruction began).
+  const vcl::IPtr<IQvFrameController>& FrameController() const noexcept { return FFrameController; }
   /// The form over which the dialog's message boxes appear while the dialog is not visible.
   vcl::TCustomForm* ParentForm() const noexcept { return FParentForm; }
   void SetParentForm(vcl::TCustomForm* AValue) noexcept { FParentForm = AValue; }
@@ -46,7 +60,8 @@ class TQvCustomModalDialog : public vcl::TForm, public IQvCutomModalDialog {
                              bool AWithBeep);
   /// A message box with OK only over MessageParentForm.
   void ShowMessage(vcl::StringView ACaption, vcl::StringView AText, core::TMsgDlgType AType, bool AWithBeep);
-  /// The dialog when it is visible, else ParentForm (null when not set).
+  /// The dialog when it is visible, else ParentForm, else the hosting form of an owner that is a
+  /// hosted form (IQvHostedForm, the outermost one); null otherwise.
   vcl::TCustomForm* MessageParentForm();
 
   /// "CustModalDlg\" + GetPropertiesName() + "\".
@@ -66,22 +81,25 @@ class TQvCustomModalDialog : public vcl::TForm, public IQvCutomModalDialog {
   /// differs from what was loaded; a failure shows "Nepodařilo se uložit parametry nastavení.",
   /// except a backend transport error, which passes to the caller. Nothing without a context.
   virtual void SaveProperties();
-  /// "FH" and "FW" (when StoresFormSize; a size as large as the screen or larger is ignored).
+  /// "FH" and "FW" (when StoresFormSize; a size as large as the screen or larger is ignored), the
+  /// code-list combo edits from "RollComboEdits", then the frames' settings from the whole list.
   virtual void LoadingProperties(core::TQvParameters& AParams);
-  /// "FH" and "FW" (when StoresFormSize) and an empty "RollComboEdits" list.
+  /// "FH" and "FW" (when StoresFormSize), the "RollComboEdits" list, then the frames' settings.
   virtual void SavingProperties(core::TQvParameters& AParams);
 
  protected:
   virtual void ContextInitialized() {}
   virtual void AfterCreate() {}
   virtual void PropertiesLoaded() {}
-  /// Shown: DialogLoadProperties.
+  /// Shown: DialogLoadProperties, then the frame controller becomes interactive and shows its frames.
   void DoShow() override;
   /// Saves the properties when UsesProperties; never refuses.
   bool CloseQuery() override;
 
  private:
+  vcl::IPtr<qrl::IQvApplicationContext> FAppContext;
   vcl::IPtr<core::IQvContext> FContext;
+  vcl::IPtr<IQvFrameController> FFrameController;
   bool FPropertyLoaded = false;
   std::unique_ptr<core::TQvParameters> FLoadPars;
   vcl::TCustomForm* FParentForm = nullptr;

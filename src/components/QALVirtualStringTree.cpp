@@ -2,6 +2,7 @@
 
 #include "base/Exceptions.h"
 #include "components/QCLNamedColors.h"
+#include "components/QCLTreeView.h"
 #include "ui/Themes.h"
 
 namespace qcl {
@@ -52,13 +53,8 @@ void TQALCustVirtualStringTree::PaintNodeButton(vcl::TCanvas& ACanvas, qvcl::PVi
     qvcl::TCustomVirtualStringTree::PaintNodeButton(ACanvas, ANode, ARect);
     return;
   }
-  // The platform's glyph: a filled triangle pointing right (collapsed) or down (expanded).
-  const vcl::Integer cx = (ARect.Left + ARect.Right) / 2, cy = (ARect.Top + ARect.Bottom) / 2;
-  const TColor color = Colors()->GetColor(TVTColors::TreeLineColor);
-  ACanvas.Pen()->SetColor(color);
-  ACanvas.Brush()->SetColor(color);
-  if (Expanded(ANode)) ACanvas.Polygon({{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}});
-  else ACanvas.Polygon({{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}});
+  // The platform's glyph, as the tree view draws it (the hot button looks like the normal one).
+  DrawTreeExpandButton(ACanvas, ARect, Expanded(ANode));
 }
 
 void TQALCustVirtualStringTree::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {

@@ -43,8 +43,8 @@ class TQALCustVirtualStringTree : public qvcl::TCustomVirtualStringTree {
 
  protected:
   std::unique_ptr<qvcl::TVTColors> CreateColors() override;
-  /// The platform's triangles under a custom style (right for collapsed, down for expanded);
-  /// otherwise the tree's own button.
+  /// The platform's glyph under a custom style, drawn as the tree view draws it
+  /// (DrawTreeExpandButton); otherwise the tree's own button.
   void PaintNodeButton(vcl::TCanvas& ACanvas, qvcl::PVirtualNode ANode, const vcl::TRect& ARect) override;
   /// After the tree's handling, the moving keys (Page Up/Down, Home, End, Up, Down) repaint at once.
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;

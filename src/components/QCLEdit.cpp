@@ -794,6 +794,7 @@ void TQCLCustButtonedEdit::PaintGlyphWithoutImage(vcl::TCanvas& ACanvas, const v
 }
 
 void TQCLCustButtonedEdit::GlyphClick(vcl::TObject*) {
+  const auto profiled = FProfiling.Enter(Name(), u"OnGlyphButtonClick");
   TWinControlHelper::ShowAndFocus(this);
   ButtonClick();
 }

@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "base/Events.h"
+#include "components/ComponentProfiling.h"
 #include "components/CorrectDataProtectionAccessible.h"
 #include "components/DataLinkControl.h"
 #include "components/DataSetLinks.h"
@@ -400,7 +401,10 @@ class TQCLCustButtonedEdit : public TQCLCustEdit {
   vcl::TColor FEditButtonFocusedColor = vcl::clFuchsia;
 
  private:
+  /// The glyph's click: recorded by the component profiler as "OnGlyphButtonClick" under the edit's
+  /// name; shows and focuses the edit, then ButtonClick.
   void GlyphClick(vcl::TObject* Sender);
+  TQvComponentProfiling FProfiling;
   vcl::TCustomImageList* FImages = nullptr;
   std::unique_ptr<TQCLEditButton> FButton;
   vcl::Word FClickKey = scAltDown;

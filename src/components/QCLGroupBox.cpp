@@ -2,10 +2,12 @@
 #include "components/QCLGroupBox.h"
 
 #include "base/SysUtils.h"
+#include "components/QCLFunc.h"
 #include "components/QCLListBox.h"
 #include "components/QCLNamedColors.h"
 #include "components/QCLOverlapControl.h"
 #include "components/QCLRadioGroup.h"
+#include "ui/Menus.h"
 #include "ui/StdButtons.h"
 #include "ui/StdLabels.h"
 #include "ui/Themes.h"
@@ -69,10 +71,11 @@ void TQCLCustGroupBox::Paint() {
   PaintStyledGroupFrame(c, *this, frame, caption, !vcl::Trim(text).empty());
   c.Font()->Assign(*Font());
   c.Font()->SetColor(QCLNamedColors::Get(Enabled() ? u"acl_StyleFontColor" : u"acl_GlyphFaceEnabled"));
-  c.Brush()->SetStyle(vcl::bsClear);
-  vcl::TRect r = caption;
-  vcl::TextRectHotKey(c, r, Caption(), vcl::tfCenter | vcl::tfSingleLine);
-  c.Brush()->SetStyle(vcl::bsSolid);
+  // Condensed, as the style's small captions are, with the accelerator underlined.
+  vcl::Integer accel = -1;
+  const vcl::String shown = vcl::StripAmpersands(Caption(), accel);
+  CFxCanvas::TextRectCondens(&c, caption, shown, vcl::tfCenter | vcl::tfSingleLine);
+  vcl::DrawWrappedHotKeyUnderline(c, caption, shown, vcl::tfCenter, true, accel);
 }
 
 }  // namespace qcl

@@ -38,6 +38,13 @@ void DrawTreeExpandGlyph(vcl::TBitmap& ABitmap, bool AExpanded, bool ASelected, 
   }
 }
 
+void DrawTreeExpandButton(vcl::TCanvas& ACanvas, const vcl::TRect& ARect, bool AExpanded) {
+  vcl::TBitmap bitmap;
+  bitmap.SetSize(ARect.Width(), ARect.Height());
+  DrawTreeExpandGlyph(bitmap, AExpanded, false, false);
+  ACanvas.Draw(ARect.Left, ARect.Top, &bitmap);
+}
+
 void TQCLCustTreeView::CreateParams(vcl::TCreateParams& Params) {
   vcl::TCustomTreeView::CreateParams(Params);
   if (CustomStyleActive()) Params.Style &= ~vcl::TVS_HASLINES;
@@ -73,14 +80,8 @@ void TQCLCustTreeView::DrawExpandButton(vcl::TTreeNode* ANode) {
   r.Left += (ANode->Level() - (ShowRoot() ? 0 : 1)) * Indent();
   r.Right = r.Left + Indent();
   if (!ANode->HasChildren()) return;
-  vcl::TBitmap bitmap;
-  bitmap.SetSize(r.Width(), r.Height());
-  bitmap.Canvas()->Brush()->SetColor(vcl::StyleServices()->Enabled()
-                                         ? vcl::StyleServices()->GetStyleColor(vcl::scTreeView)
-                                         : Color());
-  bitmap.Canvas()->FillRect(vcl::Rect(0, 0, r.Width(), r.Height()));
-  DrawTreeExpandGlyph(bitmap, ANode->Expanded(), false, false);
-  Canvas()->Draw(r.Left - ScrollX(), r.Top, &bitmap);
+  r.Offset(-ScrollX(), 0);
+  DrawTreeExpandButton(*Canvas(), r, ANode->Expanded());
 }
 
 }  // namespace qcl

@@ -19,6 +19,10 @@ namespace qcl {
 /// "acl_GlyphFaceEnabled" on "acl_BlankColor" (AHot changes nothing). A 9-pixel glyph: expanded, a
 /// right triangle with its right angle at the bottom right; collapsed, a triangle pointing right.
 void DrawTreeExpandGlyph(vcl::TBitmap& ABitmap, bool AExpanded, bool ASelected, bool AHot);
+/// The expand button of a node in ARect (the node's indent by its row) on ACanvas: the glyph of
+/// DrawTreeExpandGlyph, never selected, drawn transparently. The tree view and the virtual trees
+/// draw their buttons with it under a custom style.
+void DrawTreeExpandButton(vcl::TCanvas& ACanvas, const vcl::TRect& ARect, bool AExpanded);
 
 class TQCLCustTreeView : public vcl::TCustomTreeView {
   VCL_CLASS(TQCLCustTreeView, vcl::TCustomTreeView)

@@ -1272,8 +1272,13 @@ void TQVclCustomDBGrid::ApplyColumnLayout() {
     TColumn* c = FColumns->Items(i);
     const Integer raw = i + FIndicatorOffset;
     TField* f = c->Field();
-    SetTabStops(raw, c->Showing() && !c->ReadOnly() && FDataLink->Active() && f && !f->Calculated() &&
-                         !f->ReadOnly());
+    bool readOnly = f && f->ReadOnly();
+    // A lookup field is only as writable as its key field.
+    if (f && f->Lookup()) {
+      TField* key = f->DataSet() ? f->DataSet()->FindField(f->KeyFields()) : nullptr;
+      readOnly = readOnly || !key || key->ReadOnly();
+    }
+    SetTabStops(raw, c->Showing() && !c->ReadOnly() && FDataLink->Active() && f && !f->Calculated() && !readOnly);
     SetColWidths(raw, c->Width());
   }
   if (FDBOptions & dgIndicator) SetColWidths(0, FIndicatorWidth);
@@ -1482,6 +1487,10 @@ void TQVclCustomDBGrid::DefaultDrawColumnCell(const TRect& Rect, Integer DataCol
                 ClientWidth() - GetHorizontalInset());
 }
 
+void TQVclCustomDBGrid::DrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State) {
+  if (OnDrawDataCell) OnDrawDataCell(this, Rect, Field, State);
+}
+
 void TQVclCustomDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) {
   DoDrawColumnCell(Rect, DataCol, Column, State);
   if (OnDrawColumnCell) OnDrawColumnCell(this, Rect, DataCol, Column, State);
@@ -1625,6 +1634,7 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
     const Integer dy = (ARect.Height() - c.TextHeight(u"Wg")) / 2;
     WriteCellText(c, ARect, c.TextWidth(u" ") + 2, dy, text, ColumnAlignment(dataCol), ClientWidth() - GetHorizontalInset());
   }
+  if (FColumns->State() == csDefault) DrawDataCell(ARect, col->Field(), AState);
   DrawColumnCell(ARect, dataCol, col, AState);
   c.Brush()->SetStyle(bsSolid);
   const bool focused = HandleAllocated() && GetFocus() == Handle();

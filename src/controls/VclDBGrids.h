@@ -326,6 +326,8 @@ constexpr TDBGridOptions DefaultDBGridOptions = 27901;
 using TDBGridClickEvent = vcl::TMethod<void(TColumn* Column)>;
 using TDrawColumnCellEvent =
     vcl::TMethod<void(vcl::TObject* Sender, const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State)>;
+using TDrawDataCellEvent =
+    vcl::TMethod<void(vcl::TObject* Sender, const TRect& Rect, vcl::TField* Field, TGridDrawState State)>;
 
 /// The data-aware grid.
 /// The drop-down list of a lookup cell: the texts of the lookup dataset's result field, each with
@@ -524,6 +526,9 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   vcl::TNotifyEvent OnColEnter;
   vcl::TNotifyEvent OnColExit;
   TDrawColumnCellEvent OnDrawColumnCell;
+  /// Asked for every data cell of a grid whose columns are the default ones (not customised),
+  /// before OnDrawColumnCell, with the cell's field (null for a column without one).
+  TDrawDataCellEvent OnDrawDataCell;
   TDBGridClickEvent OnCellClick;
   TDBGridClickEvent OnTitleClick;
   TMovedEvent OnColumnMoved;
@@ -605,6 +610,8 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   virtual void ColEnter();
   virtual void ColExit();
   virtual void DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State);
+  /// OnDrawDataCell; asked with default columns only, before DrawColumnCell.
+  virtual void DrawDataCell(const TRect& Rect, vcl::TField* Field, TGridDrawState State);
   /// The hook before the cell-drawing event; empty here.
   virtual void DoDrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) {}
   /// Whether DoDrawColumnCell paints every data cell whole (background and text), so that the

@@ -139,9 +139,15 @@ TQvWaitWinManager::~TQvWaitWinManager() {
   DisposeWaitWinBoard(FEmbeddedBoard);
 }
 
+void TQvWaitWinManager::UpdateTaskBar() {
+  FTaskBarTick = os::Clock::GetTickCount64();
+  if (FWinTaskBarACe && !FItems.empty()) FWinTaskBarACe->ShowWaitProgress(FItems.back().Position, FItems.back().Max);
+}
+
 void TQvWaitWinManager::DoShow() {
   FShown = true;
   if (IQvUIBackend* backend = gBackend.load()) backend->ShowWaitCursor();
+  UpdateTaskBar();
   if (vcl::IPtr<IQvWaitWinBoard> board = ActiveBoard()) {
     if (!FItems.empty()) board->Show(FItems.back());
     FBoardShownTick = os::Clock::GetTickCount64();
@@ -153,6 +159,7 @@ void TQvWaitWinManager::DoShow() {
 void TQvWaitWinManager::DoHide() {
   if (!FShown) return;
   FShown = false;
+  if (FWinTaskBarACe) FWinTaskBarACe->HideWaitProgress();
   if (IQvUIBackend* backend = gBackend.load()) backend->ResetCursor();
   if (vcl::IPtr<IQvWaitWinBoard> board = ActiveBoard()) {
     board->Hide();
@@ -165,6 +172,8 @@ void TQvWaitWinManager::Update(bool ADebounced) {
   if (!FShown) return;
   if (FProcessFormsMessages)
     if (IQvUIBackend* backend = gBackend.load()) backend->ProcessFormsPaintMessages();
+  // Like the board, the taskbar follows the steps at most once a second.
+  if (!ADebounced || os::Clock::GetTickCount64() - FTaskBarTick >= 1000) UpdateTaskBar();
   if (vcl::IPtr<IQvWaitWinBoard> board = ActiveBoard()) {
     const vcl::UInt64 now = os::Clock::GetTickCount64();
     if (ADebounced && now - FBoardShownTick < 1000) return;

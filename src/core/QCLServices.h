@@ -243,6 +243,19 @@ struct IQvWaitWinBoard : vcl::IInterface {
   ~IQvWaitWinBoard() = default;
 };
 
+/// The taskbar's progress as a wait-window manager drives it; the taskbar add-in of the
+/// user-interface project offers it. Where there is no taskbar nothing shows.
+struct IQvWaitWinTaskBar : vcl::IInterface {
+  static constexpr vcl::TGUID IID = vcl::GuidOf("{5B7E0C2D-9A41-4F3E-B6D8-2C1A7E9F4B30}");
+  /// The progress of a shown wait window: APosition of AMax, indeterminate for AMax 0 or less.
+  virtual void ShowWaitProgress(vcl::Integer APosition, vcl::Integer AMax) = 0;
+  /// No progress any more.
+  virtual void HideWaitProgress() = 0;
+
+ protected:
+  ~IQvWaitWinTaskBar() = default;
+};
+
 /// A stack of wait items shown on one wait window; one manager belongs to one thread. Display
 /// and timers are the backend's; without a backend the manager keeps its state and shows nothing.
 /// A board (SetBoard, an embedded one, or the default board) takes the display over from the
@@ -314,20 +327,24 @@ class TQvWaitWinManager {
   /// Whether the window lets the application's forms handle their messages while it is shown
   /// (False at first); read by the backend.
   bool FProcessFormsMessages = false;
-  /// The taskbar add-in the backend shows the progress on as well; null when there is none. The
-  /// user-interface project sets it before the application runs and clears it when disposed.
-  vcl::IPtr<vcl::IInterface> FWinTaskBarACe;
+  /// The taskbar the progress of the shown window is shown on as well (indeterminate for a maximum
+  /// of 0 or less), refreshed with the window and cleared when it hides; null when there is none.
+  /// The user-interface project sets it before the application runs and clears it when disposed.
+  vcl::IPtr<IQvWaitWinTaskBar> FWinTaskBarACe;
 
  private:
   enum class TPending { None, Show, Hide };
   void DoShow();
   void DoHide();
   void Update(bool ADebounced);
+  /// The top item's progress on the taskbar, when there is one.
+  void UpdateTaskBar();
   void Arm(TPending APending, vcl::Integer AMilliseconds);
   void Disarm();
 
   std::vector<TQvWaitItem> FItems;
   bool FShown = false;
+  vcl::UInt64 FTaskBarTick = 0;
   vcl::IPtr<IQvWaitWinBoard> FBoard;
   vcl::IPtr<IQvWaitWinBoard> FEmbeddedBoard;
   vcl::IPtr<IQvWaitWinBoard> FDefaultBoard;

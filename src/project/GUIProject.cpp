@@ -29,7 +29,7 @@ void TQvCustomGUIProject::DoRunPreparation(const TProjectPtr& AProject) {
   waitWin.FWinTaskBarACe = AProject.As<qrl::IQvAppContext>()
                                ->GetAppContext()
                                ->GetExtension<IQvWinTaskBarACe>()
-                               .As<vcl::IInterface>();
+                               .As<core::IQvWaitWinTaskBar>();
   GetAppContext()->GetExtension<IQvGUIServicesACe>()->SetDialogServices(
       vcl::New<TQvDialogServices>().As<IQvDialogServices>());
 }

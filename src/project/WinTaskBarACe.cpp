@@ -1,6 +1,8 @@
 // The taskbar add-in.
 #include "project/WinTaskBarACe.h"
 
+#include <algorithm>
+
 namespace project {
 
 using core::TQvWindowHandle;
@@ -79,6 +81,13 @@ void TQvWinTaskBarACe::SetProgressValueAll(vcl::UInt64 ACurrent, vcl::UInt64 AMa
   if (!FTaskBarList3) return;
   for (TQvWindowHandle window : TaskBarWindows()) SetProgressValue(window, ACurrent, AMax);
 }
+
+void TQvWinTaskBarACe::ShowWaitProgress(vcl::Integer APosition, vcl::Integer AMax) {
+  if (AMax <= 0) SetProgressStateAll(tbpsIndeterminate);
+  else SetProgressValueAll(static_cast<vcl::UInt64>(std::max<vcl::Integer>(APosition, 0)), static_cast<vcl::UInt64>(AMax));
+}
+
+void TQvWinTaskBarACe::HideWaitProgress() { SetProgressStateAll(tbpsNone); }
 
 bool TQvWinTaskBarACe::AddTab(TQvWindowHandle AHandle) {
   return Succeeded([&] { return FTaskBarList3->AddTab(AHandle); });

@@ -45,9 +45,11 @@ struct IQvWinTaskBarACe : virtual qrl::IQvApplicationContextExtension {
   ~IQvWinTaskBarACe() = default;
 };
 
-class TQvWinTaskBarACe : public qrl::TQvApplicationContextExtension, public IQvWinTaskBarACe {
+class TQvWinTaskBarACe : public qrl::TQvApplicationContextExtension,
+                         public IQvWinTaskBarACe,
+                         public core::IQvWaitWinTaskBar {
   VCL_CLASS(TQvWinTaskBarACe, qrl::TQvApplicationContextExtension)
-  VCL_INTERFACES(qrl::TQvApplicationContextExtension, IQvWinTaskBarACe)
+  VCL_INTERFACES(qrl::TQvApplicationContextExtension, IQvWinTaskBarACe, core::IQvWaitWinTaskBar)
  public:
   bool SetProgressState(core::TQvWindowHandle AHandle, TQvTaskBarProgressState AValue) override;
   void SetProgressStateAll(TQvTaskBarProgressState AValue) override;
@@ -57,6 +59,12 @@ class TQvWinTaskBarACe : public qrl::TQvApplicationContextExtension, public IQvW
   bool DeleteTab(core::TQvWindowHandle AHandle) override;
   bool RegisterTab(core::TQvWindowHandle ATab, core::TQvWindowHandle AHandle) override;
   bool UnregisterTab(core::TQvWindowHandle ATab) override;
+
+  /// The wait window's progress: SetProgressStateAll indeterminate for AMax 0 or less, else
+  /// SetProgressValueAll with APosition and AMax.
+  void ShowWaitProgress(vcl::Integer APosition, vcl::Integer AMax) override;
+  /// SetProgressStateAll none.
+  void HideWaitProgress() override;
 
   /// True while the add-in holds a shell object.
   bool HasTaskBarList() const { return FTaskBarList3 != nullptr; }

@@ -627,6 +627,11 @@ bool TApplication::MenuKey(TMsg& Msg, TCustomForm* AForm) {
     bar->TrackMenu(-1, false);
     return true;
   }
+  if (AForm && AForm->OnShortCut) {
+    bool handled = false;
+    AForm->OnShortCut(Msg, handled);
+    if (handled) return true;
+  }
   TMainMenu* menu = AForm && AForm->Enabled() ? AForm->Menu() : nullptr;
   return menu && menu->IsShortCut(ShortCut(key, shift));
 }

@@ -37,6 +37,8 @@ enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poS
                  poMainFormCenter, poOwnerFormCenter };
 using TCloseEvent = TMethod<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = TMethod<void(TObject* Sender, bool& CanClose)>;
+/// A key press offered to the form as a short cut (WM_KEYDOWN or WM_SYSKEYDOWN); Handled: taken.
+using TShortCutEvent = TMethod<void(TMsg& Msg, bool& Handled)>;
 
 class TCustomForm : public TWinControl {
   VCL_CLASS(TCustomForm, TWinControl)
@@ -135,6 +137,9 @@ class TCustomForm : public TWinControl {
   TNotifyEvent OnPaint;
   TCloseEvent OnClose;
   TCloseQueryEvent OnCloseQuery;
+  /// Asked for every key press of the form's controls before the form's main menu; a press it
+  /// handles reaches neither the menu nor any control.
+  TShortCutEvent OnShortCut;
 
  protected:
   void CreateParams(TCreateParams& Params) override;

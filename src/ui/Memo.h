@@ -25,7 +25,7 @@ namespace vcl {
 
 // Messages of the multi-line edit.
 constexpr Cardinal EM_LINESCROLL = 0x00B6, EM_GETLINECOUNT = 0x00BA, EM_LINEINDEX = 0x00BB,
-                   EM_LINELENGTH = 0x00C1, EM_REPLACESEL = 0x00C2, EM_LINEFROMCHAR = 0x00C9,
+                   EM_LINELENGTH = 0x00C1, EM_LINEFROMCHAR = 0x00C9,
                    EM_GETFIRSTVISIBLELINE = 0x00CE;
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };

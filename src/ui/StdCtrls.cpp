@@ -66,6 +66,12 @@ String TCustomEdit::SelText() const {
 }
 
 void TCustomEdit::SetSelText(StringView AValue) {
+  // Through EM_REPLACESEL: a descendant sees every replacement of the selection, typed or pasted.
+  const String text(AValue);
+  Perform(EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TCustomEdit::ReplaceSelectedText(StringView AValue) {
   String t = Text();
   const Integer start = SelStart();
   String insert(AValue);
@@ -452,6 +458,9 @@ void TCustomEdit::DefaultHandler(TMessage& M) {
       SetSelection(s, e);
       return;
     }
+    case EM_REPLACESEL:
+      if (const auto* text = reinterpret_cast<const Char*>(M.LParam)) ReplaceSelectedText(text);
+      return;
     case EM_GETSEL:
       if (M.WParam) *reinterpret_cast<Integer*>(M.WParam) = SelStart();
       if (M.LParam) *reinterpret_cast<Integer*>(M.LParam) = SelStart() + SelLength();

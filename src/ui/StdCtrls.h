@@ -27,7 +27,7 @@ namespace vcl {
 // Messages of the edit control: selection, formatting rectangle, limits, positions.
 constexpr Cardinal EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_GETRECT = 0x00B2, EM_SETRECT = 0x00B3,
                    EM_SETRECTNP = 0x00B4, EM_SCROLLCARET = 0x00B7, EM_GETMODIFY = 0x00B8,
-                   EM_SETMODIFY = 0x00B9, EM_LIMITTEXT = 0x00C5, EM_CANUNDO = 0x00C6, EM_UNDO = 0x00C7,
+                   EM_SETMODIFY = 0x00B9, EM_REPLACESEL = 0x00C2, EM_LIMITTEXT = 0x00C5, EM_CANUNDO = 0x00C6, EM_UNDO = 0x00C7,
                    EM_SETREADONLY = 0x00CF, EM_GETLIMITTEXT = 0x00D5, EM_POSFROMCHAR = 0x00D6,
                    EM_CHARFROMPOS = 0x00D7, EM_SETMARGINS = 0x00D3, EM_GETMARGINS = 0x00D4;
 /// Which margins EM_SETMARGINS sets (WParam); LParam holds the left margin in its low word and the
@@ -70,7 +70,8 @@ class TCustomEdit : public TCustomControl {
   /// Selects AValue characters from SelStart (cut to the text).
   void SetSelLength(Integer AValue);
   String SelText() const;
-  /// Replaces the selection with AValue (the caret after it); not refused by ReadOnly, but cut to MaxLength.
+  /// Replaces the selection with AValue (the caret after it); not refused by ReadOnly, but cut to
+  /// MaxLength. Sent as EM_REPLACESEL (LParam: the text, null-terminated), which does the work.
   void SetSelText(StringView AValue);
   void SelectAll();
   /// Deletes the selected text unless ReadOnly.
@@ -165,6 +166,8 @@ class TCustomEdit : public TCustomControl {
   void ScrollCaretIntoView();
   void PlaceCaret();
   void SetTextByUser(const String& AText, Integer ACaret);
+  /// The work of EM_REPLACESEL.
+  void ReplaceSelectedText(StringView AValue);
   void HandleKey(TMessage& M);
   void HandleChar(TMessage& M);
 

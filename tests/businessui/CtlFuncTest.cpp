@@ -14,6 +14,7 @@
 #include "components/FormHooks.h"
 #include "components/QCLComboBox.h"
 #include "components/QCLControls.h"
+#include "components/QCLHighlightColors.h"
 #include "components/QCLMemo.h"
 #include "components/QCLRadioGroup.h"
 #include "components/QCLSpeedButton.h"
@@ -443,6 +444,50 @@ TEST_F(CtlFuncTest, FindMenuItemByNameFindsDeeperItemsBeforeLaterSiblings) {
   EXPECT_EQ(businessui::FindMenuItemByName(u"misame", menu.Items()), deep);
   EXPECT_EQ(businessui::FindMenuItemByName(u"miFile", file), nullptr);  // the item itself is not compared
   EXPECT_EQ(businessui::FindMenuItemByName(u"miNone", menu.Items()), nullptr);
+}
+
+/// An edit that notes the colour of each of its paints (a colour painted again is noted once).
+class TPaintNotingEdit : public vcl::TEdit {
+  VCL_CLASS(TPaintNotingEdit, vcl::TEdit)
+ public:
+  using vcl::TEdit::TEdit;
+  std::vector<vcl::TColor> Painted;
+
+ protected:
+  void PaintWindow(vcl::IPaintDevice& ADevice) override {
+    if (Painted.empty() || Painted.back() != Color()) Painted.push_back(Color());
+    vcl::TEdit::PaintWindow(ADevice);
+  }
+};
+
+// The active control flashes the validation and the highlight colour in turn, each painted, and is
+// painted in its own colour again; a panel hands the flash to its first edit and answers False
+// itself; a label does not flash.
+TEST_F(CtlFuncTest, TheActiveControlFlashesAndGetsItsColourBack) {
+  auto* panel = Make<qcl::TQvPanel>();
+  panel->SetBounds(0, 0, 300, 100);
+  auto* label = new vcl::TLabel(FForm);
+  label->SetParent(panel);
+  auto* edit = new TPaintNotingEdit(FForm);
+  edit->SetParent(panel);
+  edit->SetBounds(10, 40, 200, 21);
+  edit->SetColor(vcl::clInfoBk);
+  FForm->Show();
+  edit->SetFocus();
+  vcl::Application()->ProcessMessages();
+  const vcl::TColor v = qcl::CFxHighlightColors::Validation(), h = qcl::CFxHighlightColors::Highlight();
+  ASSERT_NE(v, h);
+  edit->Painted.clear();
+  businessui::FlashActiveControl();
+  EXPECT_EQ(edit->Painted, (std::vector<vcl::TColor>{v, h, v, h, v, vcl::clInfoBk}));
+  EXPECT_EQ(edit->Color(), vcl::clInfoBk);
+
+  edit->Painted.clear();
+  EXPECT_FALSE(businessui::FlashControl(panel)) << "a container answers False";
+  EXPECT_EQ(edit->Painted.size(), 6u) << "but its edit flashed";
+  EXPECT_FALSE(businessui::FlashControl(label));
+  EXPECT_FALSE(businessui::GetFlashOnFocusControl());
+  EXPECT_EQ(businessui::ControlTextToPixels(edit, u"Příkaz"), businessui::CFxCtrls::TextToPixels(edit, u"Příkaz"));
 }
 
 TEST_F(CtlFuncTest, TextAndCharactersInPixelsOfTheControlsFont) {

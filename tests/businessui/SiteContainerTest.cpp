@@ -140,6 +140,42 @@ TEST_F(SiteContainer, FreezeTwiceFailsAndUnfreezeGivesBackTheStatesFound) {
   EXPECT_TRUE(FLog.Has("Site.KeyDown"));
 }
 
+// The site decides which key presses of the form are its short cuts: one it takes reaches no
+// control; a frozen site is not asked.
+TEST_F(SiteContainer, TheSiteIsAskedForTheFormsShortCuts) {
+  constexpr vcl::Word kF5 = 0x74, kF6 = 0x75;
+  auto site = Linked();
+  site->FShortCutKey = kF5;
+  auto* edit = new vcl::TEdit(FForm);
+  edit->SetParent(site->FPanel);
+  FForm->Show();
+  edit->SetFocus();
+  Pump();
+  int edited = 0;
+  struct TCounter : vcl::TObject {
+    int* Count;
+    void KeyDown(vcl::TObject*, vcl::Word&, vcl::TShiftState) { ++*Count; }
+  } counter;
+  counter.Count = &edited;
+  edit->OnKeyDown = vcl::TKeyEvent(&counter, &TCounter::KeyDown);
+  FLog.FCalls.clear();
+  FWs.PressKey(kF5);
+  Pump();
+  EXPECT_TRUE(FLog.Has("Site.IsShortCut 116"));
+  EXPECT_EQ(edited, 0) << "the site's short cut reaches no control";
+  FWs.PressKey(kF6);
+  Pump();
+  EXPECT_TRUE(FLog.Has("Site.IsShortCut 117"));
+  EXPECT_EQ(edited, 1) << "a key the site leaves goes on to the control";
+
+  FForm->Container()->Freeze(u"", nullptr);
+  FLog.FCalls.clear();
+  FWs.PressKey(kF5);
+  Pump();
+  EXPECT_FALSE(FLog.Has("Site.IsShortCut 116")) << "a frozen site is not asked";
+  FForm->Container()->UnFreeze();
+}
+
 TEST_F(SiteContainer, ACloseRequestIsPostedAndOtherNotificationsAreIgnored) {
   auto site = Linked();
   FForm->Show();

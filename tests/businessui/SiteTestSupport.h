@@ -179,7 +179,12 @@ class TScriptedSite : public vcl::TInterfacedObject,
   void GotFocus() override {}
   void LostFocus() override {}
   void DoNotConfirmWhenClose() override {}
-  bool IsShortCut(business::TQvWMKey&) override { return false; }
+  /// Logs "Site.IsShortCut <key>"; takes FShortCutKey.
+  bool IsShortCut(business::TQvWMKey& AMessage) override {
+    FLog.Add("Site.IsShortCut " + std::to_string(AMessage.CharCode));
+    return FShortCutKey != 0 && AMessage.CharCode == FShortCutKey;
+  }
+  vcl::Word FShortCutKey = 0;
   bool HandleExtendedShortCuts(business::TQvWMKey&) override { return false; }
 
   // IQvContextualObject, IQvCOMObject, docking

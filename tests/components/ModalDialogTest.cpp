@@ -7,11 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "FrameTestSupport.h"
 #include "QclTestSupport.h"
 #include "backend/TCPComm.h"
 #include "base/Utf.h"
 #include "components/FormHooks.h"
+#include "components/QCLMessageBoxForm.h"
 #include "core/QorvaDoubles.h"
+#include "core/QvError.h"
 
 namespace {
 
@@ -35,27 +38,36 @@ class TStoringCompanyCache : public qorvatest::TCompanyCacheDouble {
   }
 };
 
-/// A context whose clones share its company cache.
+/// A context whose clones share its company cache and its application context.
 class TCacheContext : public qorvatest::TContextDouble {
  public:
+  vcl::IPtr<qrl::IQvApplicationContext> FApp;
   vcl::IPtr<core::IQvContext> Clone(core::TQvContextLevel) override {
     auto clone = vcl::New<TCacheContext>();
     clone->FCompany = FCompany;
+    clone->FApp = FApp;
     return clone;
   }
+  vcl::IPtr<qrl::IQvApplicationContext> GetAppContext() override { return FApp; }
 };
 
 /// A dialog whose validation, closing veto and size can be set by the test.
 class TTestDialog : public qcl::TModalDialog {
   VCL_CLASS(TTestDialog, qcl::TModalDialog)
  public:
-  explicit TTestDialog(bool ASizeable = false) : qcl::TModalDialog(nullptr) {
+  explicit TTestDialog(bool ASizeable = false, vcl::TComponent* AOwner = nullptr) : qcl::TModalDialog(AOwner) {
     SetName(u"TestDialog");
     if (ASizeable) SetBorderStyle(vcl::bsSizeable);
   }
   int Validations = 0;
   bool Valid = true;
   bool KeepOpenOnOK = false;
+  std::function<void()> OnLoading;  // runs inside LoadingProperties
+
+  void LoadingProperties(core::TQvParameters& AParams) override {
+    qcl::TModalDialog::LoadingProperties(AParams);
+    if (OnLoading) OnLoading();
+  }
 
  protected:
   bool Validate() override {
@@ -281,6 +293,128 @@ TEST_F(ModalDialogTest, ALostBackendConnectionIsNotHiddenBehindTheSettingsMessag
   EXPECT_TRUE(recorder.Classes.empty()) << "nothing went past the dialog's caller";
   vcl::Application()->OnException = nullptr;
   qcl::SetFormHooks(old);
+}
+
+// The frames docked in the dialog live with it: its controller gets the dialog's contexts, shows the
+// frames when the dialog is shown, keeps their settings in the dialog's stored list and disposes of
+// them when the dialog goes.
+constexpr vcl::TGUID kDetailForm = vcl::GuidOf("{AAAAAAAA-0000-0000-0000-000000000001}");
+
+TEST_F(ModalDialogTest, TheFramesAreShownSavedThroughAndFreedWithTheDialog) {
+  frametest::Log log;
+  auto factory = vcl::New<frametest::TFakeFactory>(&log);
+  factory->tags[kDetailForm] = "A";
+  auto app = vcl::New<qrl::TQvApplicationContext>();
+  app->RegisterExtension(qcl::IQvClassIdFactory::IID, vcl::IPtr<vcl::IInterface>(factory));
+  vcl::TScopeExit dispose([&] {
+    app->Dispose();
+    for (auto& f : factory->made) f->controller = nullptr;
+  });
+  FContext->FApp = app.As<qrl::IQvApplicationContext>();
+  const auto has = [&](const std::string& AEntry) { return std::find(log.begin(), log.end(), AEntry) != log.end(); };
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    log.clear();
+    {
+      TTestDialog dialog(true);
+      dialog.InitContext(FContext.As<core::IQvContext>());
+      EXPECT_EQ(dialog.FrameController().As<qrl::IQvAppContext>()->GetAppContext(), FContext->FApp);
+      dialog.FrameController()->Add(u"Detail", vcl::New<frametest::TFakeDock>().As<qcl::IQvWinControl>(),
+                                    kDetailForm, {}, nullptr, vcl::GUID_NULL, nullptr);
+      EXPECT_FALSE(has("A.Activate")) << "nothing is made before the dialog shows";
+      if (round == 1) dialog.SetWidth(dialog.Width() + 10);  // something to save in the second round
+      FWs.PressKey(vcl::VK_ESCAPE);
+      Show(dialog);
+      EXPECT_TRUE(dialog.FrameController()->GetIsInteractive());
+      EXPECT_TRUE(has("A.Dock"));
+      EXPECT_TRUE(has("A.Activate"));
+      EXPECT_TRUE(has("A.SaveProperties"));
+      // The second dialog finds what the first one's frame stored.
+      EXPECT_EQ(has("A.LoadProperties saved-A"), round == 1);
+      EXPECT_FALSE(has("A.Dispose"));
+    }
+    EXPECT_TRUE(has("A.Dispose")) << "the dialog's frames go with it";
+    while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  }
+}
+
+TEST_F(ModalDialogTest, TheApplicationContextComesFromTheContextOrFailsWithError1553) {
+  TTestDialog alone;
+  try {
+    alone.GetAppContext();
+    ADD_FAILURE() << "no application context: an error";
+  } catch (const core::QvError& e) {
+    EXPECT_EQ(e.ErrorCode(), 1553);
+    EXPECT_EQ(e.Severity(), core::esFatal);
+    EXPECT_EQ(e.Message(), u"Aplikační kontext není k dispozici!");
+  }
+  EXPECT_THROW(alone.GetObjectSpace(), vcl::EAssertionFailed);
+
+  auto app = vcl::New<qrl::TQvApplicationContext>();
+  vcl::TScopeExit dispose([&] { app->Dispose(); });
+  FContext->FApp = app.As<qrl::IQvApplicationContext>();
+  TTestDialog dialog;
+  dialog.InitContext(FContext.As<core::IQvContext>());
+  EXPECT_EQ(dialog.GetAppContext(), FContext->FApp);
+  EXPECT_NO_THROW(dialog.GetObjectSpace());
+  auto other = vcl::New<qrl::TQvApplicationContext>();
+  vcl::TScopeExit disposeOther([&] { other->Dispose(); });
+  dialog.ConnectToAppContext(other.As<qrl::IQvApplicationContext>());
+  EXPECT_EQ(dialog.GetAppContext(), other.As<qrl::IQvApplicationContext>());
+  EXPECT_EQ(dialog.FrameController().As<qrl::IQvAppContext>()->GetAppContext(),
+            other.As<qrl::IQvApplicationContext>());
+}
+
+/// An invisible form hosted in another one.
+class THostedForm : public vcl::TForm, public qcl::IQvHostedForm {
+  VCL_CLASS(THostedForm, vcl::TForm)
+ public:
+  THostedForm(vcl::TCustomForm* AHost) : vcl::TForm(nullptr), FHost(AHost) {}
+  vcl::TCustomForm* GetHostForm(bool) override { return FHost; }
+
+ private:
+  vcl::TCustomForm* FHost;
+};
+
+struct TActiveFormRecorder : vcl::TObject {
+  std::vector<vcl::TRect> MessageBoxes;
+  void Changed(vcl::TObject*) {
+    if (auto* form = dynamic_cast<qcl::TQCLMessageBoxForm*>(vcl::Screen()->ActiveCustomForm()))
+      MessageBoxes.push_back(form->BoundsRect());
+  }
+};
+
+// A message asked for while the dialog is not shown yet appears over the form that hosts the
+// dialog's owner: on that form's monitor.
+TEST_F(ModalDialogTest, AMessageBeforeTheDialogShowsAppearsOverTheHostOfItsOwner) {
+  FWs.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
+                   {vcl::TRect{1920, 0, 3840, 1080}, vcl::TRect{1920, 0, 3840, 1040}}});
+  vcl::TForm host(nullptr);
+  host.SetBounds(2000, 100, 600, 400);
+  host.Show();
+  vcl::TForm active(nullptr);  // the active form stands on the first monitor
+  active.SetBounds(100, 100, 300, 200);
+  active.Show();
+  THostedForm owner(&host);
+  TActiveFormRecorder recorder;
+  vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&recorder, &TActiveFormRecorder::Changed);
+  vcl::TScopeExit unhook([] { vcl::Screen()->OnActiveFormChange = nullptr; });
+  for (vcl::TComponent* dialogOwner : {static_cast<vcl::TComponent*>(&owner), static_cast<vcl::TComponent*>(nullptr)}) {
+    SCOPED_TRACE(dialogOwner ? "hosted owner" : "no owner");
+    recorder.MessageBoxes.clear();
+    TTestDialog dialog(false, dialogOwner);
+    dialog.InitContext(FContext.As<core::IQvContext>());
+    dialog.OnLoading = [&] {
+      dialog.MessageDialog(u"Pozor", u"Zpráva", core::mdInformation, core::mdbOk, 0, 0, false);
+    };
+    FWs.PressKey(vcl::VK_RETURN);  // the message
+    FWs.PressKey(vcl::VK_ESCAPE);  // the dialog
+    Show(dialog);
+    ASSERT_FALSE(recorder.MessageBoxes.empty());
+    EXPECT_EQ(recorder.MessageBoxes.front().Left >= 1920, dialogOwner != nullptr) << recorder.MessageBoxes.front().Left;
+    while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "QclTestSupport.h"
 #include "base/Utf.h"
 #include "components/QALVirtualStringTree.h"
+#include "components/QCLNamedColors.h"
+#include "components/QCLTreeView.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
 
@@ -68,6 +70,57 @@ TEST(QALVirtualStringTree, UnderThePlatformsStyleSelectionFocusAndDropTakeTheNam
       EXPECT_EQ(vcl::ColorToRGB(tree.Colors()->GetColor(index)), vcl::ColorToRGB(vcl::StyleServices()->GetSystemColor(vcl::clBtnFace)))
           << index;
     EXPECT_TRUE(tree.UsesOwnButtonBitmaps()) << "the platform's triangles";
+  }
+  qrl::FinalizeAppContextUnit();
+}
+
+/// The pixels of AColour in the top-left AArea of AWindow, relative to the first one found.
+std::vector<vcl::TPoint> GlyphPixels(vcl::THeadlessWindowSystem& AWs, vcl::HWND AWindow, vcl::TColorRef AColour,
+                                     const vcl::TRect& AArea) {
+  std::vector<vcl::TPoint> found;
+  for (vcl::Integer y = AArea.Top; y < AArea.Bottom; ++y)
+    for (vcl::Integer x = AArea.Left; x < AArea.Right; ++x)
+      if (AWs.PixelAt(AWindow, {x, y}) == AColour) found.push_back({x, y});
+  if (found.empty()) return found;
+  vcl::Integer left = found[0].X, top = found[0].Y;
+  for (const vcl::TPoint& p : found) left = std::min(left, p.X), top = std::min(top, p.Y);
+  for (vcl::TPoint& p : found) p = {p.X - left, p.Y - top};
+  return found;
+}
+
+// Under the platform's style the virtual tree's expand buttons are the tree view's glyphs, collapsed
+// and expanded.
+TEST(QALVirtualStringTree, TheExpandButtonsAreTheTreeViewsGlyphs) {
+  vcl::THeadlessWindowSystem ws;
+  vcl::TScopedWindowSystem installed(&ws);
+  qrl::InitializeAppContextUnit();
+  {
+    qcltest::TScopedPlatformStyle look;
+    auto* form = new vcl::TForm(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+    auto* tree = new TQALVirtualStringTree(form);
+    tree->SetParent(form);
+    tree->SetBounds(0, 0, 180, 200);
+    tree->SetRootNodeCount(1);
+    tree->SetChildCount(tree->GetFirst(), 1);
+    auto* view = new TQCLTreeView(form);
+    view->SetParent(form);
+    view->SetBounds(200, 0, 180, 200);
+    vcl::TTreeNode* node = view->Items()->Add(nullptr, u"Doklady");
+    view->Items()->AddChild(node, u"Faktury");
+    form->Show();
+    const vcl::TColorRef glyph = vcl::ColorToRGB(QCLNamedColors::Get(u"acl_GlyphFaceEnabled"));
+    const vcl::TRect area{0, 0, 40, 30};
+    for (bool expanded : {false, true}) {
+      SCOPED_TRACE(expanded ? "expanded" : "collapsed");
+      tree->SetExpanded(tree->GetFirst(), expanded);
+      node->SetExpanded(expanded);
+      vcl::Application()->ProcessMessages();
+      const std::vector<vcl::TPoint> own = GlyphPixels(ws, view->Handle(), glyph, area);
+      ASSERT_GT(own.size(), 10u);
+      EXPECT_EQ(GlyphPixels(ws, tree->Handle(), glyph, area), own);
+    }
+    form->Free();
   }
   qrl::FinalizeAppContextUnit();
 }

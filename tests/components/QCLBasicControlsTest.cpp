@@ -65,6 +65,47 @@ TEST_F(QCLBasicControlsTest, AGroupBoxLeavesAGapForItsCaptionAndLaysChildrenOutB
   EXPECT_NE(FWs.PixelAt(box->Handle(), {caption.Left + 1, line}), shadow);  // the gap
 }
 
+// Under the platform's style the caption is condensed (a lighter copy one pixel to the right of the
+// text) and its accelerator is underlined, the "&" itself not shown.
+TEST_F(QCLBasicControlsTest, AStyledGroupBoxCondensesItsCaptionAndUnderlinesItsAccelerator) {
+  qcltest::TScopedPlatformStyle style;
+  auto* box = new qcl::TQCLGroupBox(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(10, 10, 200, 100);
+  box->SetCaption(u"&Wy");
+  Pump();
+  const vcl::TRect caption = box->CaptionRect();
+  vcl::TCanvas measure;
+  measure.Font()->Assign(*box->Font());
+  ASSERT_EQ(caption.Width(), measure.TextWidth(u"Wy")) << "the \"&\" takes no room";
+  const vcl::TColorRef ink = vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_StyleFontColor"));
+  const vcl::TColorRef back = FWs.PixelAt(box->Handle(), {caption.Left - 2, caption.Top + 1});
+  const Integer w = measure.TextWidth(u"W");
+  // The underline: a row under the "W" in the ink, which does not go on under the "y".
+  Integer underline = -1;
+  for (Integer y = caption.Bottom - 1; y > caption.Top && underline < 0; --y) {
+    bool whole = true;
+    for (Integer x = caption.Left; x < caption.Left + w; ++x) whole = whole && FWs.PixelAt(box->Handle(), {x, y}) == ink;
+    if (whole) underline = y;
+  }
+  ASSERT_GE(underline, 0) << "the accelerator is underlined";
+  box->SetCaption(u"Wy");  // without an accelerator that row is not inked under the "W"
+  Pump();
+  bool whole = true;
+  for (Integer x = caption.Left; x < caption.Left + w; ++x) whole = whole && FWs.PixelAt(box->Handle(), {x, underline}) == ink;
+  EXPECT_FALSE(whole);
+  box->SetCaption(u"&Wy");
+  Pump();
+  // The condensed copy: pixels neither ink nor background right of the letters' strokes.
+  int copy = 0;
+  for (Integer y = caption.Top; y < caption.Bottom; ++y)
+    for (Integer x = caption.Left; x <= caption.Right; ++x) {
+      const vcl::TColorRef p = FWs.PixelAt(box->Handle(), {x, y});
+      if (p != ink && p != back && FWs.PixelAt(box->Handle(), {x - 1, y}) == ink) ++copy;
+    }
+  EXPECT_GT(copy, 0) << "the caption is condensed";
+}
+
 TEST_F(QCLBasicControlsTest, ASplitterDrawsItsLineInTheMiddleThickerUnderTheMouse) {
   auto* left = new qcl::TQvPanel(FForm);
   left->SetParent(FForm);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "QclTestSupport.h"
+#include "RecordingProfiler.h"
 #include "base/Exceptions.h"
 #include "base/Thread.h"
 #include "os/TempFolder.h"
@@ -156,32 +157,6 @@ TEST_F(ModalServiceTest, EveryDialogCountsForTheUserInteractionAreaWhileAProfile
 
 // ---- Profiling, logging, the form's own refusal and other threads
 
-/// Records every event of the user-interaction area as "enter Class.Method" / "exit Class.Method".
-class TRecordingProfiler : public profiler::TQvDummyProfiler {
- public:
-  explicit TRecordingProfiler(std::vector<std::string>& AEvents) : TQvDummyProfiler(u"UI"), FEvents(AEvents) {}
-  void EnterProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
-    FEvents.push_back("enter " + U8(AClass) + "." + U8(AMethod));
-  }
-  void ExitProc(const vcl::String& AClass, const vcl::String& AMethod, const vcl::IPtr<profiler::IQvMethodData>&) override {
-    FEvents.push_back("exit " + U8(AClass) + "." + U8(AMethod));
-  }
-
- private:
-  std::vector<std::string>& FEvents;
-};
-
-/// A profiler service whose every area records into one list.
-class TRecordingProfilerACe : public qrl::TQvApplicationContextExtension, public profiler::IQvProfilerACe {
-  VCL_CLASS(TRecordingProfilerACe, qrl::TQvApplicationContextExtension)
-  VCL_INTERFACES(qrl::TQvApplicationContextExtension, profiler::IQvProfilerACe)
- public:
-  std::vector<std::string> Events;
-#define RECORDING_GETTER(Name, Code) \
-  vcl::IPtr<profiler::IQvProfiler> Get##Name##Profiler() override { return vcl::New<TRecordingProfiler>(Events); }
-  MIRVANE_PROFILER_AREAS(RECORDING_GETTER)
-#undef RECORDING_GETTER
-};
 
 /// The log file's reading helpers of the log tests.
 struct LogFile : logtest::LogFixture {

@@ -8,6 +8,7 @@
 
 #include "DataLinkControlDoubles.h"
 #include "QclTestSupport.h"
+#include "RecordingProfiler.h"
 #include "components/QCLComboEdit.h"
 #include "components/QCLDirectoryEdit.h"
 #include "components/QCLFilenameEdit.h"
@@ -422,6 +423,43 @@ TEST_F(EditTest, AltDownAndAClickOnTheGlyphClickTheButtonOnlyWhileItShows) {
     EXPECT_TRUE(edit->Button()->Enabled()) << "a writable edit enables its button again";
     edit->Free();
   }
+}
+
+// A click on the glyph, by the mouse or by the click key, is recorded by the component profiler under
+// the edit's name, its end also when the button's handler fails.
+TEST_F(EditTest, AGlyphClickIsRecordedByTheComponentProfiler) {
+  auto service = vcl::New<TRecordingProfilerACe>();
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      profiler::IQvProfilerACe::IID, service.As<vcl::IInterface>());
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  edit->SetName(u"edAccount");
+  edit->OnButtonClick = vcl::TNotifyEvent(this, &EditTest::ButtonClick);
+  edit->Button()->SetVisible(true);
+  ShowFocused(edit);
+  FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+  Run();
+  FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+  Run();
+  EXPECT_EQ(FButtonClicks, 2);
+  const std::vector<std::string> twice = {"enter edAccount.OnGlyphButtonClick", "exit edAccount.OnGlyphButtonClick",
+                                          "enter edAccount.OnGlyphButtonClick", "exit edAccount.OnGlyphButtonClick"};
+  EXPECT_EQ(service->Events, twice);
+
+  struct TFailing : vcl::TObject {
+    int Reported = 0;
+    void Click(vcl::TObject*) { throw vcl::Exception(u"no roll"); }
+    void Report(vcl::TObject*, const vcl::Exception&) { ++Reported; }
+  } failing;
+  service->Events.clear();
+  edit->OnButtonClick = vcl::TNotifyEvent(&failing, &TFailing::Click);
+  vcl::Application()->OnException = vcl::TExceptionEvent(&failing, &TFailing::Report);
+  vcl::TScopeExit quiet([] { vcl::Application()->OnException = nullptr; });
+  FWs.Advance(1000);  // not a double click
+  FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+  Run();
+  EXPECT_EQ(failing.Reported, 1);
+  EXPECT_EQ(service->Events, (std::vector<std::string>{"enter edAccount.OnGlyphButtonClick",
+                                                       "exit edAccount.OnGlyphButtonClick"}));
 }
 
 TEST_F(EditTest, ADropDownMenuOpensUnderTheEditOnAPressInsteadOfPushingTheButton) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <tuple>
@@ -973,6 +974,59 @@ TEST(LookupListKeys, AKeyOfSeveralFieldsFindsItsRecordPartByPart) {
       {"Null", vcl::Null(), -1},
   };
   for (const TCase& c : cases) EXPECT_EQ(keys.IndexOf(c.Key), c.Index) << c.What;
+}
+
+// Tab passes a lookup column by when its key field cannot be written.
+TEST_F(DBGridTest, TabPassesALookupColumnWhoseKeyCannotChangeBy) {
+  struct TCase {
+    const char* What;
+    void (*Spoil)(TLookupTables&);
+    bool Stops;
+  };
+  static const TCase cases[] = {
+      {"writable key field", [](TLookupTables&) {}, true},
+      {"read-only key field", [](TLookupTables& AT) { AT.Key->SetReadOnly(true); }, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TLookupTables t;
+    c.Spoil(t);
+    FGrid->SetDataSource(&t.Source);
+    Pump();
+    FGrid->SetFocus();
+    FGrid->SetSelectedIndex(0);
+    Pump();
+    Key(vcl::VK_TAB);
+    if (FGrid->SelectedIndex() == 1) Key(vcl::VK_TAB);  // past the key column when it stops there
+    EXPECT_EQ(FGrid->SelectedIndex() == 2, c.Stops) << FGrid->SelectedIndex();
+    FGrid->SetDataSource(nullptr);
+  }
+}
+
+struct TDataCellRecorder : vcl::TObject {
+  std::vector<std::string> Cells;
+  void Draw(vcl::TObject*, const vcl::TRect&, vcl::TField* AField, TGridDrawState) {
+    Cells.push_back(AField ? vcl::StringToUtf8(AField->FieldName() + u"=" + AField->DisplayText()) : "-");
+  }
+};
+
+// OnDrawDataCell is asked for every data cell of the default columns, with the cell's field on its
+// record; customised columns do not ask it.
+TEST_F(DBGridTest, DefaultColumnsAskOnDrawDataCellForEveryDataCell) {
+  Fill(2);
+  TDataCellRecorder recorder;
+  FGrid->OnDrawDataCell = TDrawDataCellEvent(&recorder, &TDataCellRecorder::Draw);
+  Attach();
+  FGrid->Invalidate();
+  Pump();
+  for (const char* cell : {"N=1", "Name=name 1", "N=2", "Name=name 2"})
+    EXPECT_NE(std::find(recorder.Cells.begin(), recorder.Cells.end(), cell), recorder.Cells.end()) << cell;
+  FGrid->Columns()->SetState(csCustomized);
+  recorder.Cells.clear();
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_TRUE(recorder.Cells.empty());
+  FGrid->SetDataSource(nullptr);
 }
 
 TEST_F(DBGridTest, ALookupCellWhoseKeyCannotChangeEditsAsPlainText) {

@@ -68,7 +68,7 @@ TEST_F(GUIProject, RegistersTheTaskbarAtTheTopAndTheServicesInItsOwnContext) {
   waitWin.FProcessFormsMessages = false;
   FGui->RunPreparation(asProject);
   EXPECT_TRUE(waitWin.FProcessFormsMessages);
-  EXPECT_EQ(waitWin.FWinTaskBarACe.get(), taskbar.As<vcl::IInterface>().get()) << "the project's taskbar add-in";
+  EXPECT_EQ(waitWin.FWinTaskBarACe.get(), taskbar.As<core::IQvWaitWinTaskBar>().get()) << "the project's taskbar add-in";
   vcl::IPtr<project::IQvDialogServices> dialogs = services->GetDialogServices();
   ASSERT_TRUE(dialogs);
   EXPECT_NE(dynamic_cast<project::TQvDialogServices*>(dialogs.get()), nullptr);

@@ -171,6 +171,30 @@ TEST_F(TaskBar, AllOperationsAddressTheApplicationWindowThenTheVisibleForms) {
 #pragma GCC diagnostic pop
 
 // A shell object whose calls raise: the add-in still never raises.
+// The wait window shows its progress on the taskbar through the add-in: indeterminate without a
+// maximum, the position of the maximum otherwise, steps refreshed at most once a second (at once
+// when asked), and no progress once the window hides.
+TEST_F(TaskBar, TheWaitWindowShowsItsProgressOnTheTaskbar) {
+  FUi.SetTaskBar(TQvHeadlessUIBackend::TTaskBar::Available);
+  core::TQvScopedUIBackend installed(&FUi);
+  vcl::IPtr<IQvWinTaskBarACe> taskbar = Register();
+  FUi.SetApplicationWindows({false, 0, 10, {}});
+  core::TQvWaitWinManager manager;
+  manager.FWinTaskBarACe = taskbar.As<core::IQvWaitWinTaskBar>();
+  FUi.ClearTaskBarCalls();
+  manager.Start(u"Export", u"Reading", 0, 0);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"SetProgressState 10 1"})) << "no maximum: indeterminate";
+  manager.SetMax(4);
+  manager.StepIt();
+  manager.StepIt();  // within the second: the taskbar waits
+  manager.Update();
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"SetProgressState 10 1", "SetProgressValue 10 0/4",
+                                                "SetProgressValue 10 2/4"}));
+  FUi.ClearTaskBarCalls();
+  manager.Stop(0);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"SetProgressState 10 0"})) << "hidden: no progress";
+}
+
 class TRaisingList : public core::IQvShellTaskBarList {
  public:
   vcl::Integer HrInit() override { return core::QV_S_OK; }

@@ -3,8 +3,11 @@
 // values and completion, Ctrl+Delete, and the layout with its packed form and store.
 #include "businessui/QvCustRollComboEdit.h"
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include "business/BusinessDataDoubles.h"
 
 #include "businessui/QvRollComboEditPopup.h"
 #include "businessui/SiteRequests.h"
@@ -13,8 +16,11 @@
 #include "components/QclTestSupport.h"
 #include "core/QvError.h"
 #include "datasets/DBFields.h"
+#include "dynsql/QvObjectDataSet.h"
+#include "dynsql/RowsDataSet.h"
 #include "memdata/RxMemDS.h"
 #include "refhost/RefRoll.h"
+#include "runtime/QRLGuid.h"
 #include "ui/StdLabels.h"
 
 namespace {
@@ -399,25 +405,110 @@ class MultiChoiceTest : public RollComboEditTest {
     RollComboEditTest::TearDown();
     FData.Close();
   }
+  /// Three identifiers chosen in AEdit: two whole ones fit in the field's 25 characters, the third
+  /// is dropped and the message says how many were.
+  void ExpectThreeBanksCutToTwo(TQvCustRollComboEdit* AEdit) {
+    String shown;
+    Later([&] {
+      auto* box = Shown<qcl::TQCLMessageBoxForm>();
+      ASSERT_NE(box, nullptr);
+      shown = box->MessageLabel()->Caption();
+      box->SetModalResult(vcl::mrOk);
+    });
+    FData.Edit();
+    AEdit->SetDataText(String(kCS) + u";" + kCSOB + u";" + kKB);
+    EXPECT_EQ(U8(FData.FieldByName(u"Banks").AsString()), U8(String(kCS) + u";" + kCSOB));
+    EXPECT_NE(U8(shown).find("(1)"), std::string::npos) << "the message says how many were dropped: " << U8(shown);
+  }
 };
 
 TEST_F(MultiChoiceTest, ChosenIdentifiersThatDoNotFitTheFieldAreCutAtAWholeIdentifier) {
   auto* edit = MakeEdit();
-  edit->SetMultiChoice(true);
   edit->SetDataSource(&FSource);
   edit->SetDataField(u"Banks");
-  String shown;
-  Later([&] {
-    auto* box = Shown<qcl::TQCLMessageBoxForm>();
-    ASSERT_NE(box, nullptr);
-    shown = box->MessageLabel()->Caption();
-    box->SetModalResult(vcl::mrOk);
-  });
-  FData.Edit();
-  edit->SetDataText(String(kCS) + u";" + kCSOB + u";" + kKB);
-  EXPECT_EQ(U8(FData.FieldByName(u"Banks").AsString()), U8(String(kCS) + u";" + kCSOB))
-      << "two whole identifiers fit in 25 characters, the third is dropped";
-  EXPECT_NE(U8(shown).find("(1)"), std::string::npos) << "the message says how many were dropped: " << U8(shown);
+  edit->SetMultiChoice(true);  // after binding: a plain data set's field makes the edit single-choice
+  ExpectThreeBanksCutToTwo(edit);
+}
+
+/// The template object of a business class: the codes of its fields and their edit-method lines.
+class TDescribedClass : public business::test::TBusinessDataDouble {
+  VCL_CLASS(TDescribedClass, business::test::TBusinessDataDouble)
+ public:
+  TDescribedClass() : business::test::TBusinessDataDouble({}) {}
+  std::map<String, Integer> Codes;
+  std::map<Integer, String> EditMethodLines;
+  Integer GetFieldCode(const String& AName) override { return Codes.at(AName); }
+  business::TQvEditMethod GetFieldEditMethod(Integer ACode, vcl::TStrings* AEnumeration) override {
+    if (auto it = EditMethodLines.find(ACode); it != EditMethodLines.end()) AEnumeration->SetText(it->second);
+    return business::emRoll;
+  }
+};
+
+// Bound to a field of a business-object data set, the edit is multi-choice exactly when the field is
+// a user-defined one marked so; the mark then cuts what does not fit with the message.
+TEST_F(MultiChoiceTest, AUserFieldMarkedMultiChoiceMakesTheEditMultiChoice) {
+  const vcl::TGUID kClass = vcl::GuidOf("{7D1C2E3F-4A5B-4C6D-8E9F-0A1B2C3D4E5F}");
+  auto described = vcl::New<TDescribedClass>();
+  described->Codes = {{u"Links", 800001}, {u"Plain", 800002}, {u"Single", 800003}, {u"Fixed", 12}};
+  described->EditMethodLines = {{800001, u"Mode=1\r\n_MultiChoice=a"}, {800003, u"_MultiChoice=N"}, {12, u"_MultiChoice=A"}};
+  auto space = vcl::New<business::test::TObjectSpaceDouble>();
+  space->Dummies[kClass] = described;
+  dynsql::TQvObjectDataSet objects;
+  objects.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+  dynsql_test::THandler<vcl::IPtr<business::IQvObjectSpace>(vcl::TObject*)> getSpace{
+      [&](vcl::TObject*) { return vcl::IPtr<business::IQvObjectSpace>(space); }};
+  objects.OnGetObjectSpace = getSpace.Method();
+  vcl::TDataSource objectSource;
+  objectSource.SetDataSet(&objects);
+
+  struct Case {
+    const char16_t* field;
+    vcl::TDataSource* source;
+    bool before, after;
+  };
+  const Case cases[] = {
+      {u"Links", &objectSource, false, true},   // "_MultiChoice=A" in either case
+      {u"Plain", &objectSource, true, false},   // a user field without the line
+      {u"Single", &objectSource, true, false},  // or with another value
+      {u"Fixed", &objectSource, false, false},  // a fixed field leaves the edit as it is
+      {u"Fixed", &objectSource, true, true},
+      {u"Banks", &FSource, true, false},  // a data set of another class: single-choice
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.field) + (c.before ? " multi before" : " single before"));
+    auto* edit = MakeEdit();
+    edit->SetMultiChoice(c.before);
+    edit->SetDataSource(c.source);
+    edit->SetDataField(c.field);
+    EXPECT_EQ(edit->MultiChoice(), c.after);
+    edit->Free();
+  }
+
+  // Marked multi-choice, the edit keeps whole identifiers of a list that does not fit its field.
+  described->Codes[u"Banks"] = 800004;
+  described->EditMethodLines[800004] = u"_MultiChoice=A";
+  auto* edit = MakeEdit();
+  edit->SetDataSource(&objectSource);
+  edit->SetDataField(u"Banks");
+  edit->SetDataSource(&FSource);
+  ExpectThreeBanksCutToTwo(edit);
+  FData.Cancel();
+}
+
+// Text put over the selection (as a paste or a program does) is the user's change: the bound
+// record goes into editing.
+TEST_F(MultiChoiceTest, ReplacingTheSelectionPutsTheRecordIntoEditing) {
+  auto* edit = MakeEdit();
+  edit->SetDataSource(&FSource);
+  edit->SetDataField(u"Banks");
+  ShowFocused(edit);
+  ASSERT_EQ(FData.State(), vcl::dsBrowse);
+  edit->SelectAll();
+  edit->SetSelText(u"0800");
+  EXPECT_EQ(FData.State(), vcl::dsEdit);
+  EXPECT_TRUE(edit->ChangedByUser());
+  EXPECT_EQ(U8(edit->Text()), "0800");
+  FData.Cancel();
 }
 
 TEST_F(MultiChoiceTest, CtrlDeleteClearsAWritableEditAndLeavesAReadOnlyOneAlone) {

@@ -1,0 +1,35 @@
+// The component area's profiler ("CPNT") of the process-wide profiler service, as the controls
+// use it: asked on first use and kept, a method bracketed with EnterProc and ExitProc.
+//
+//   const auto profiled = FProfiling.Enter(ClassName(), u"OnGlyphButtonClick");
+#pragma once
+
+#include "profiler/Profiler.h"
+
+namespace qcl {
+
+/// The component area's profiler ("CPNT") of the process-wide profiler service, asked on first use
+/// and kept; a method is bracketed with EnterProc and ExitProc while the scope of Enter lives.
+class TQvComponentProfiling {
+ public:
+  /// Nothing is recorded without the profiler service.
+  [[nodiscard]] auto Enter(const vcl::String& AClass, const vcl::String& AMethod) {
+    vcl::IPtr<profiler::IQvProfiler> p = Profiler();
+    if (p) p->EnterProc(AClass, AMethod, nullptr);
+    struct TExit {
+      vcl::IPtr<profiler::IQvProfiler> Profiler;
+      vcl::String Class, Method;
+      ~TExit() {
+        if (Profiler) Profiler->ExitProc(Class, Method, nullptr);
+      }
+    };
+    return TExit{p, AClass, AMethod};
+  }
+  vcl::IPtr<profiler::IQvProfiler> Profiler();
+
+ private:
+  vcl::IPtr<profiler::IQvProfiler> FProfiler;
+  bool FFetched = false;
+};
+
+}  // namespace qcl
