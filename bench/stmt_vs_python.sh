@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The statement import of `mirvane receive` beside a plain Python script doing the same job, on the
 # same generated statement files, and the I/O floor of the job (reading the input, writing and flushing
-# a file of the output's size): wall time, processor time and peak memory (maximum resident set size)
+# a file of the output's size): wall time, processor time and peak memory (the largest resident set)
 # of each whole process, and their ratios.
 #   bench/stmt_vs_python.sh                      10 000, 100 000 and 1 000 000 lines
 #   bench/stmt_vs_python.sh 5000 50000           the sizes named
@@ -39,6 +39,16 @@ PYTHON=${PYTHON:-/usr/bin/python3}
 # The helpers run and median, which keep their figures in $WORK.
 . bench/process_figures.sh
 
+# The Python peer in the same process, then its document and the document's folder flushed to disk, as
+# mirvane flushes what it writes before it reports success (the peer itself leaves them to the system).
+PEER='import os, runpy, sys
+sys.argv = sys.argv[1:]
+runpy.run_path(sys.argv[0], run_name="__main__")
+for name in (sys.argv[2], os.path.dirname(os.path.abspath(sys.argv[2]))):
+    fd = os.open(name, os.O_RDONLY)
+    os.fsync(fd)
+    os.close(fd)'
+
 # The I/O floor of the job: reading the statement file and writing a file of the document's size,
 # flushed to disk as mirvane flushes its output (arguments: statement, document, file to write).
 FLOOR='cat "$1" >/dev/null && dd if="$2" of="$3" bs=1M conv=fsync status=none'
@@ -55,7 +65,7 @@ for lines in "$@"; do
   : >"$WORK/py"; : >"$WORK/mv"; : >"$WORK/floor"; : >"$WORK/base"
   # The programs take turns, so that a busy spell of the machine falls on both alike.
   for _ in $(seq "$RUNS"); do
-    run py "$PYTHON" "$PERF_DIR/stmt_python.py" "$stmt" "$WORK/py.xml"
+    run py "$PYTHON" -c "$PEER" "$PERF_DIR/stmt_python.py" "$stmt" "$WORK/py.xml"
     run mv "$MIRVANE" -p "$WORK/props" -o "$WORK/mv.xml" receive "$stmt"
     if [ -n "$BASELINE" ]; then
       run base "$BASELINE" -p "$WORK/props" -o "$WORK/base.xml" receive "$stmt"

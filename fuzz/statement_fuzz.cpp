@@ -1,6 +1,7 @@
 // Fuzz target for the statement-file reader: any bytes a bank may deliver as a statement file. The
 // text is cut into lines and fields and every field of a transaction line is converted; nothing may
-// crash, a field never holds a separator outside quotes, and joining the fields again gives the line.
+// crash, a field never holds a separator outside its quotes (a quote opens a field only at its start
+// and closes it only before a separator or the line's end), and joining the fields again gives the line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,10 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < pieces.size(); ++i) {
       if (i) joined.push_back(u';');
       joined.append(pieces[i]);
+      const std::u16string_view piece = pieces[i];
       bool quoted = false;
-      for (char16_t c : pieces[i]) {
-        if (c == u'"') quoted = !quoted;
-        if (c == u';' && !quoted) std::abort();
+      for (size_t j = 0; j < piece.size(); ++j) {
+        const bool beforeEnd = j + 1 == piece.size() || piece[j + 1] == u';';
+        if (piece[j] == u'"' && CFxVelloncourtBankFiles::QuoteTurns(quoted, j == 0, beforeEnd)) quoted = !quoted;
+        if (piece[j] == u';' && !quoted) std::abort();
       }
     }
     if (joined != line && joined + u";" != line) std::abort();

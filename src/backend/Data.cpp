@@ -953,6 +953,7 @@ void TQvMultiRowsBuffer::NetLoad(IQvTCPReader& AReader) {
     ReadRowBlobs(AReader, FRowBuffer);
   }
   VCL_ASSERT(FRowCount == rows);
+  FirstRow();  // a loaded result stands on its first row, as a fresh one does
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -279,6 +279,7 @@ class TQvMultiRowsBuffer : public TQvCustomRowBuffer {
   void AssignFrom(TQvCustomRowBuffer* ARowBuffer) override;
   void NetSave(IQvTCPWriter& AWriter) override;
   void NetSaveS(IQvTCPWriter& AWriter) override;
+  /// Reads the rows of the wire form (replacing those held); the cursor stands on the first row.
   void NetLoad(IQvTCPReader& AReader) override;
 
  protected:

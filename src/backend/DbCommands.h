@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <type_traits>
 
 #include "backend/CommandTypes.h"
 #include "backend/Context.h"
@@ -164,7 +165,8 @@ struct IPrepareActionMsg : virtual IMsg {
 
 // ---- the names of a row buffer ----
 
-/// The fields of a buffer's current row by name (case ignored); unknown names are Unassigned.
+/// The fields of a buffer's current row by name (case ignored); unknown names, and every name of a
+/// multi-row buffer without rows, are Unassigned.
 template <class TBuffer>
 class TRowEnv : public vcl::TInterfacedObject, public IEnv {
   VCL_CLASS(TRowEnv, vcl::TInterfacedObject)
@@ -176,6 +178,9 @@ class TRowEnv : public vcl::TInterfacedObject, public IEnv {
     TBuffer& buffer = *FBuffer->Get();
     const vcl::Integer index = buffer.Structure().FindField(AName);
     if (index < 0) return vcl::Variant();
+    // A result without rows has no current row: its names are unassigned too.
+    if constexpr (std::is_base_of_v<TQvMultiRowsBuffer, TBuffer>)
+      if (buffer.RowCount() == 0) return vcl::Variant();
     return RowValueToVariant(buffer, index);
   }
 

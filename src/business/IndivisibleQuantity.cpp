@@ -137,14 +137,17 @@ bool TQvIndivisibleQuantityValidationExtension::FieldValidate(vcl::Integer ACode
   if (storeCard != FStoreCard_ID || unit != FQUnit || !qrl::QRLFloat::Equal(rate, FUnitRate, 3)) {
     vcl::IPtr<IQvBusinessMoniker> card = data->ResolveReference(storeCardCode);
     VCL_ASSERT_MSG(card, u"The store card of the row cannot be resolved");
+    // A row without a store card has no restriction (0), never the last card's.
+    double indivisible = 0;
     if (!card->GetIsNull()) {
       vcl::IPtr<IQvStoreCardUnits> units;
       VCL_ASSERT_MSG(vcl::Supports<IQvStoreCardUnits>(card->GetBusinessObject(), units), u"No units on the store card");
-      FIndivisibleQuantity = units->GetIndivisibleQuantity(unit);
-      FStoreCard_ID = storeCard;
-      FQUnit = unit;
-      FUnitRate = rate;
+      indivisible = units->GetIndivisibleQuantity(unit);
     }
+    FIndivisibleQuantity = indivisible;
+    FStoreCard_ID = storeCard;
+    FQUnit = unit;
+    FUnitRate = rate;
   }
   if (CFxIndivisibleQuantity::TestForIndivisibleQuantity(row->GetFieldValueAsFloat(FQuantityField),
                                                          FIndivisibleQuantity, rate))

@@ -342,14 +342,20 @@ vcl::IPtr<core::IQvSecurityPoint> FindSecurityPoint(const vcl::IPtr<core::IQvCon
   return point;
 }
 
-// The access mask of the operation at position AIndex (0 to 31).
+// The highest operation position an access mask has a bit for.
+constexpr vcl::Integer kLastMaskedOperation = 31;
+
+// The access mask of the operation at position AIndex (0 to kLastMaskedOperation).
 vcl::Integer OperationMask(vcl::Integer AIndex) {
-  return AIndex <= 0 ? 1 : static_cast<vcl::Integer>(1u << (AIndex & 31));
+  VCL_ASSERT(AIndex <= kLastMaskedOperation);
+  return AIndex <= 0 ? 1 : static_cast<vcl::Integer>(1u << AIndex);
 }
 
 // The security manager's answer for the current login and the operation at AIndex of the point; a
-// manager that fails denies, a lost connection reaches the caller.
+// manager that fails denies, a lost connection reaches the caller. An operation placed beyond the
+// mask's bits is denied: no bit can grant it (another operation's bit must not).
 bool LoginMayUse(const vcl::IPtr<core::IQvContext>& AContext, const vcl::String& APointID, vcl::Integer AIndex) {
+  if (AIndex > kLastMaskedOperation) return false;
   try {
     const vcl::String login = AContext->GetCompanyCache()->GetLoginID();
     return AContext->GetCentralCache()->GetSecurityManager()->PointAccessCheck(login, APointID, OperationMask(AIndex));

@@ -41,7 +41,8 @@ vcl::String SecurityPointOperationCaption(const vcl::IPtr<core::IQvContext>& ACo
                                           const vcl::TGUID& AOperation);
 /// Whether the current login may perform the operation on the point:
 /// - an operation the point does not list, or a point that does not exist, is not guarded (allowed);
-/// - otherwise the security manager decides for the login's mask bit of the operation;
+/// - otherwise the security manager decides for the login's mask bit of the operation (1 shifted
+///   left by its position); an operation at a position above 31 has no bit and is denied;
 /// - a security layer that cannot be reached or fails denies (never allows by accident);
 /// - a lost backend connection (backend::ETCPDisconnected) passes to the caller;
 /// - finally the hook "_CanBasePerformOperation_Hook" sees [operation, allowed, caption] and may

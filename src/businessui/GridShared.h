@@ -8,6 +8,7 @@
 #include "core/CoreFunc.h"
 #include "core/QCLServices.h"
 #include "datasets/DBFields.h"
+#include "dynsql/QvDataDataSet.h"
 
 namespace businessui {
 
@@ -42,5 +43,26 @@ inline bool GridCopiesAsEmptyDate(const vcl::TField* AField) {
   return AField && AField->DataType() == vcl::ftDateTime &&
          (AField->IsNull() || AField->AsDateTime() == core::CFxDate::NullDate());
 }
+
+/// A mass delete's question about a row's delete warning, standing in for a data dataset's own
+/// OnValidateDelete while the guard lives; the handler the dataset had (the application's) comes
+/// back when it ends, also when the delete raises. Nothing without a data dataset.
+class TGridDeleteQuestion {
+ public:
+  TGridDeleteQuestion(dynsql::TQvDataDataSet* AData, dynsql::TQvDataDataSetValidateEvent AQuestion) : FData(AData) {
+    if (!FData) return;
+    FOwn = FData->OnValidateDelete;
+    FData->OnValidateDelete = AQuestion;
+  }
+  ~TGridDeleteQuestion() {
+    if (FData) FData->OnValidateDelete = FOwn;
+  }
+  TGridDeleteQuestion(const TGridDeleteQuestion&) = delete;
+  TGridDeleteQuestion& operator=(const TGridDeleteQuestion&) = delete;
+
+ private:
+  dynsql::TQvDataDataSet* FData;
+  dynsql::TQvDataDataSetValidateEvent FOwn;
+};
 
 }  // namespace businessui

@@ -91,20 +91,9 @@ constexpr vcl::Char kRightmostMark = u'>';
 
 bool IsRightmostCaption(const String& ACaption) { return !ACaption.empty() && ACaption[0] == kRightmostMark; }
 
-/// Copies ASource's state onto ADest. Merging (AUnmerge false): a caption beginning with ">" loses
-/// that mark. Unmerging: the caption goes back only onto an item copied as rightmost, with its mark
-/// again. ACaptionOnly: only the column break and the caption.
-void CopyMenuItemState(TMenuItem* ADest, const TMenuItem* ASource, bool AUnmerge, bool ACaptionOnly,
-                       const TQvPreviouslyMenuInfo* AInfo) {
-  ADest->SetBreak(ASource->Break());
-  if (AUnmerge) {
-    if (AInfo && AInfo->IndexOfAddRightmostMenuItem(ASource) >= 0) ADest->SetCaption(kRightmostMark + ASource->Caption());
-  } else if (IsRightmostCaption(ASource->Caption())) {
-    ADest->SetCaption(vcl::StringView(ASource->Caption()).substr(1));
-  } else {
-    ADest->SetCaption(ASource->Caption());
-  }
-  if (ACaptionOnly) return;
+/// Copies everything of ASource's state but the caption and the column break onto ADest: the
+/// check mark, enabled state, ..., the action and the click handler.
+void CopyMenuItemFlags(TMenuItem* ADest, const TMenuItem* ASource) {
   ADest->SetAutoCheck(ASource->AutoCheck());
   ADest->SetChecked(ASource->Checked());
   ADest->SetDefault(ASource->Default());
@@ -120,13 +109,31 @@ void CopyMenuItemState(TMenuItem* ADest, const TMenuItem* ASource, bool AUnmerge
   ADest->OnClick = ASource->OnClick;
 }
 
+/// Copies ASource's state onto ADest. Merging (AUnmerge false): a caption beginning with ">" loses
+/// that mark. Unmerging: the caption goes back only onto an item copied as rightmost, with its mark
+/// again. ACaptionOnly: only the column break and the caption.
+void CopyMenuItemState(TMenuItem* ADest, const TMenuItem* ASource, bool AUnmerge, bool ACaptionOnly,
+                       const TQvPreviouslyMenuInfo* AInfo) {
+  ADest->SetBreak(ASource->Break());
+  if (AUnmerge) {
+    if (AInfo && AInfo->IndexOfAddRightmostMenuItem(ASource) >= 0) ADest->SetCaption(kRightmostMark + ASource->Caption());
+  } else if (IsRightmostCaption(ASource->Caption())) {
+    ADest->SetCaption(vcl::StringView(ASource->Caption()).substr(1));
+  } else {
+    ADest->SetCaption(ASource->Caption());
+  }
+  if (!ACaptionOnly) CopyMenuItemFlags(ADest, ASource);
+}
+
 /// The backup of ASource's children under ADest: the full state, named with the record's prefix.
+/// The caption goes last, so that a linked action cannot change it.
 void BackupLevel(TMenuItem* ADest, const TMenuItem* ASource, const String& ACode) {
   for (Integer i = 0; i < ASource->Count(); ++i) {
     const TMenuItem* source = ASource->Items(i);
     auto* copy = new TMenuItem(nullptr);
     ADest->Add(copy);
     copy->SetName(ACode + source->Name());
+    CopyMenuItemFlags(copy, source);
     copy->SetBreak(source->Break());
     copy->SetCaption(source->Caption());
     BackupLevel(copy, source, ACode);
@@ -166,7 +173,9 @@ void MergeLevel(vcl::TComponent* AOwner, TMenuItem* ATarget, const TMenuItem* AS
   for (Integer i = 0; i < AInfo.RightmostCount(); ++i) AInfo.GetRightmostMenuItem(i)->SetMenuIndex(999);
 }
 
-/// Gives ATarget's tree back the column breaks and captions of the backup ABackup.
+/// Gives ATarget's tree back the whole state of the backup ABackup: a same-named item merged over
+/// goes back to its own click handler, enabled state, ... and not only to its own caption (the
+/// source's handler would otherwise outlive the source).
 void RestoreLevel(TMenuItem* ATarget, const TMenuItem* ABackup, const String& ACode) {
   for (Integer i = 0; i < ABackup->Count(); ++i) {
     const TMenuItem* backup = ABackup->Items(i);
@@ -177,6 +186,7 @@ void RestoreLevel(TMenuItem* ATarget, const TMenuItem* ABackup, const String& AC
     else if (i < ATarget->Count() && ATarget->Items(i)->Name().empty())
       target = ATarget->Items(i);  // an unnamed item is found at its place
     if (!target) continue;
+    CopyMenuItemFlags(target, backup);
     target->SetBreak(backup->Break());
     target->SetCaption(backup->Caption());
     target->SetName(name);

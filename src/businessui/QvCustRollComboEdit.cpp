@@ -457,8 +457,11 @@ void TQvCustRollComboEdit::OpenRollForDetails() {
 }
 
 void TQvCustRollComboEdit::WMValidateRequest(vcl::TMessage& M) {
-  FInAsyncRequest = false;
   M.Result = 0;
+  // Only the answer the edit waits for is taken: a record chosen in a details window (opened
+  // without a decision, for a read-only edit too) reaches the edit as well, and must not change it.
+  if (!FInAsyncRequest) return;
+  FInAsyncRequest = false;
   // The answer of a roll docked for this edit: an accepted choice is taken like one made modally.
   const vcl::IPtr<core::IQvValidateRequest> request = ValidateRequestOf(M);
   if (request && request->GetResult()) {

@@ -229,7 +229,8 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
   void WMContextMenu(vcl::TMessage& M);
   /// A read-only edit keeps its button: it opens the roll for the record's details.
   void EMSetReadOnly(vcl::TMessage& M);
-  /// The answer of a pick that waited: leaves the waiting state; the result is 0.
+  /// The answer of a pick the edit waits for: leaves the waiting state and takes an accepted
+  /// choice. An answer it does not wait for (a details window's) changes nothing. The result is 0.
   void WMValidateRequest(vcl::TMessage& M);
 
  private:

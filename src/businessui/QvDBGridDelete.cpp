@@ -48,11 +48,7 @@ void TQvDBGrid::DeleteSelected() {
                          vcl::GetParentForm(this), false, 0) != core::mrYes)
     return;
   const std::vector<vcl::TBookmark> rows = SelectedBookmarks(false);
-  dynsql::TQvDataDataSet* data = DataDataSet();
-  if (data) data->OnValidateDelete = dynsql::TQvDataDataSetValidateEvent(this, &TQvDBGrid::ValidateDeleteForSelected);
-  vcl::TScopeExit detach([data] {
-    if (data) data->OnValidateDelete = {};
-  });
+  const TGridDeleteQuestion question(DataDataSet(), {this, &TQvDBGrid::ValidateDeleteForSelected});
   qcl::TQvAutoConfirmationMaster& batch = *FDeleteAutoConfirmation;
   batch.Start(SDeleteWaitCaption, SDeleteWaitText);
   vcl::TScopeExit stop([&batch] { batch.Stop(); });

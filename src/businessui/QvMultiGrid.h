@@ -359,7 +359,8 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// passed over. A data dataset that
   /// filters its records through OnFilterRecord is walked (SelectRowsInCommonDataSet).
   Integer SelectRows(core::TQvParameters* AParams);
-  /// The same for identifiers separated by ";", up to the first piece that is empty or blank.
+  /// The same for identifiers separated by ";", up to the first piece that is empty or blank; an
+  /// identifier matches ignoring letter case, also when the dataset is walked.
   Integer SelectRows(const String& ARows);
   /// Unmarks the items of a data dataset whose identifiers are AParams' values (compared as for
   /// SelectRows); null unmarks all
@@ -605,8 +606,10 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// Marks the items of AIDs (every item with AAll) through the data dataset's collection.
   /// ATyped (when given) asks for the identifiers instead of AIDs, each by its data type.
   Integer SelectRowsByIDs(const std::vector<String>& AIDs, bool AAll, core::TQvParameters* ATyped = nullptr);
-  /// The walk of SelectRowsInCommonDataSet, AIDs (null or empty: none) the listed identifiers.
-  Integer WalkAndMark(TQvHowToSelectCommonDataSet AHow, const std::vector<String>* AIDs);
+  /// The walk of SelectRowsInCommonDataSet, AIDs (null or empty: none) the listed identifiers,
+  /// compared exactly or, with AIgnoreCase (the identifiers of a text), letter case ignored as the
+  /// collection's look-up does.
+  Integer WalkAndMark(TQvHowToSelectCommonDataSet AHow, const std::vector<String>* AIDs, bool AIgnoreCase = false);
   /// The grid's dataset when it is an open data dataset with its collection; else null.
   dynsql::TQvDataDataSet* DataDataSet() const;
   /// The data item behind ABookmark of the data dataset; null when there is none.

@@ -76,12 +76,11 @@ void TQvMultiGrid::DeleteMarked() {
 
   ds->DisableControls();
   TScopeExit enable([ds] { ds->EnableControls(); });
-  auto* data = dynamic_cast<dynsql::TQvDataDataSet*>(ds);
-  if (data) data->OnValidateDelete = {this, &TQvMultiGrid::ValidateDeleteForSelected};
+  const TGridDeleteQuestion question(dynamic_cast<dynsql::TQvDataDataSet*>(ds),
+                                     {this, &TQvMultiGrid::ValidateDeleteForSelected});
   auto* rows = dynamic_cast<dynsql::TQvNotPositionedRowsObjectDataSet*>(ds);
   if (rows) rows->SetUpdateHeaderDatasetFields(false);
-  TScopeExit detach([data, rows] {
-    if (data) data->OnValidateDelete = {};
+  TScopeExit detach([rows] {
     if (rows) rows->SetUpdateHeaderDatasetFields(true);
   });
 

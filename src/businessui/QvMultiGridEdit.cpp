@@ -571,7 +571,7 @@ void TQvInplaceEdit::KeyPress(Char& Key) {
     qcl::CFxNumEditKeyFunc::CorrectCzechCharAsNumber(Key);
   }
   FGrid->KeyPress(Key);
-  if (Key >= u' ' && (!FGrid->CanEditAcceptKey(Key) || (FDecimalPlaces > 0 && !IsValidChar(Key)))) {
+  if (Key >= u' ' && (!FGrid->CanEditAcceptKey(Key) || !IsValidChar(Key))) {
     Key = 0;
     MessageBeep(0);
     return;
@@ -604,7 +604,11 @@ void TQvInplaceEdit::KeyPress(Char& Key) {
 }
 
 bool TQvInplaceEdit::IsValidChar(Char AKey) {
-  if (FDecimalPlaces == 0) return true;
+  // A float cell is checked by its decimal places; an integer cell has none but is bounded as well.
+  TQvMultiGridCustomColumn* selected = FGrid ? FGrid->FSelectedColumn : nullptr;
+  const bool boundedInteger = FDecimalPlaces == 0 && selected && FGrid->OnGetBoundaryValues &&
+                              dynamic_cast<TIntegerField*>(selected->Field());
+  if (FDecimalPlaces == 0 && !boundedInteger) return true;
   const TFormatSettings fs = qrl::QRLFormatSettings::New();
   String text = Text();
   const Integer start = std::clamp<Integer>(SelStart(), 0, static_cast<Integer>(text.size()));

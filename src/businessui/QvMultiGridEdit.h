@@ -178,7 +178,8 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   void DblClick() override;
   bool EditCanModify() override;
   /// With DecimalPlaces above 0: the text with AKey in place of the selection must be a number with
-  /// at most DecimalPlaces decimals; else True.
+  /// at most DecimalPlaces decimals, within the grid's OnGetBoundaryValues when it is assigned. An
+  /// integer cell (DecimalPlaces 0) is held to those bounds too. Anything else: True.
   bool IsValidChar(vcl::Char AKey) override;
   /// The list's drop-down; on a roll column the suggestions close accepting first; else the grid's
   /// ellipsis action.

@@ -3,6 +3,7 @@
 // moving the dataset, the walk of any other dataset, and the marks read back as items, identifiers
 // or bookmarks.
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/Contnrs.h"
 #include "base/ScopeGuard.h"
@@ -103,7 +104,7 @@ Integer TQvMultiGrid::SelectRowsByIDs(const std::vector<String>& AIDs, bool AAll
   if (!data) return 0;
   if (data->OnFilterRecord && (AAll || !AIDs.empty())) {
     // Only the records the filter lets through may be marked: the dataset is walked.
-    return WalkAndMark(hsAll, AAll ? nullptr : &AIDs);
+    return WalkAndMark(hsAll, AAll ? nullptr : &AIDs, !ATyped);
   }
   BeginSelectedRowsChange();
   {
@@ -161,7 +162,7 @@ Integer TQvMultiGrid::SelectRowsInCommonDataSet(TQvHowToSelectCommonDataSet AHow
   return WalkAndMark(AHow, &ids);
 }
 
-Integer TQvMultiGrid::WalkAndMark(TQvHowToSelectCommonDataSet AHow, const std::vector<String>* AIDs) {
+Integer TQvMultiGrid::WalkAndMark(TQvHowToSelectCommonDataSet AHow, const std::vector<String>* AIDs, bool AIgnoreCase) {
   TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return 0;
   BeginSelectedRowsChange();
@@ -173,10 +174,17 @@ Integer TQvMultiGrid::WalkAndMark(TQvHowToSelectCommonDataSet AHow, const std::v
     dynsql::TQvDataDataSet* data = DataDataSet();
     const bool useList = data && AIDs && !AIDs->empty();
     std::vector<String> listed;
-    if (useList) {
+    std::unordered_set<StringView, TIDNoCaseHash, TIDNoCaseEqual> listedNoCase;
+    if (useList && AIgnoreCase) {
+      listedNoCase.reserve(AIDs->size());
+      for (const String& id : *AIDs) listedNoCase.insert(StringView(id));
+    } else if (useList) {
       listed = *AIDs;
       std::sort(listed.begin(), listed.end());
     }
+    const auto isListed = [&](const String& AID) {
+      return AIgnoreCase ? listedNoCase.count(StringView(AID)) > 0 : std::binary_search(listed.begin(), listed.end(), AID);
+    };
     const TBookmark saved = ds->GetBookmark();
     std::vector<TBookmark> add, remove;
     Integer n = 0, marks = FBookmarks->Count();
@@ -189,10 +197,10 @@ Integer TQvMultiGrid::WalkAndMark(TQvHowToSelectCommonDataSet AHow, const std::v
         (marked ? remove : add).push_back(std::move(b));
       } else if (!useList || [&] {
                    business::TQvDataItem* item = data->CurrentItem();
-                   return item && std::binary_search(listed.begin(), listed.end(), item->GetID());
+                   return item && isListed(item->GetID());
                  }()) {
         if (!marked) ++marks;
-        add.push_back(std::move(b));  // with a list: the identifier exactly as listed
+        add.push_back(std::move(b));
       }
       // The number of marks after every hundredth record.
       if (++n % 100 == 0) wait.Progress(0, SMarkProgress, marks);

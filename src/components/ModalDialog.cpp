@@ -1,6 +1,7 @@
 // The bases of the platform's modal dialogs.
 #include "components/ModalDialog.h"
 
+#include "backend/TCPComm.h"
 #include "components/ComponentsTexts.h"
 #include "components/FormHooks.h"
 #include "components/QCLMessageBox.h"
@@ -84,6 +85,8 @@ void TQvCustomModalDialog::LoadProperties() {
     PropertiesLoaded();
     if (!FLoadPars) FLoadPars = std::make_unique<core::TQvParameters>();
     FLoadPars->Assign(&params);
+  } catch (const backend::ETCPError&) {
+    throw;  // a lost backend connection is never hidden behind the settings message
   } catch (const vcl::Exception&) {
     ShowMessage(SErrorCaption, SSettingsLoadFailed, core::mdError, false);
   }
@@ -99,6 +102,8 @@ void TQvCustomModalDialog::SaveProperties() {
       cache->SaveProperties(GetPropertiesKey(), &params);
     if (!FLoadPars) FLoadPars = std::make_unique<core::TQvParameters>();
     FLoadPars->Assign(&params);
+  } catch (const backend::ETCPError&) {
+    throw;
   } catch (const vcl::Exception&) {
     ShowMessage(SErrorCaption, SSettingsSaveFailed, core::mdError, false);
   }

@@ -59,11 +59,12 @@ class TQvCustomModalDialog : public vcl::TForm, public IQvCutomModalDialog {
   virtual bool UsesProperties();
   /// Takes the stored list from the company cache (a failed read is an empty list), then
   /// LoadingProperties and PropertiesLoaded; a failure there shows "Nepodařilo se načíst parametry
-  /// nastavení." (caption "Chyba"). Nothing without a context.
+  /// nastavení." (caption "Chyba"), except a backend transport error (backend::ETCPError, a lost
+  /// connection among them), which passes to the caller. Nothing without a context.
   virtual void LoadProperties();
   /// Collects the list with SavingProperties and writes it to the company cache only when it
-  /// differs from what was loaded; a failure shows "Nepodařilo se uložit parametry nastavení.".
-  /// Nothing without a context.
+  /// differs from what was loaded; a failure shows "Nepodařilo se uložit parametry nastavení.",
+  /// except a backend transport error, which passes to the caller. Nothing without a context.
   virtual void SaveProperties();
   /// "FH" and "FW" (when StoresFormSize; a size as large as the screen or larger is ignored).
   virtual void LoadingProperties(core::TQvParameters& AParams);

@@ -204,9 +204,8 @@ void TQCLCustEdit::ShowFieldValue() {
 }
 
 bool TQCLCustEdit::IsValidChar(Char Key) {
-  // The field layer has no character check of its own: every character suits a field.
-  (void)Key;
-  return true;
+  const vcl::TField* field = IsDataLinkActive() ? Field() : nullptr;
+  return !field || field->IsValidChar(Key);
 }
 
 bool TQCLCustEdit::EditCanModify() {
@@ -864,6 +863,30 @@ void TQCLCustButtonedEdit::EMSetReadOnly(TMessage& M) {
 void TQCLCustButtonedEdit::CMStyleChanged(TMessage& M) {
   Inherited<TQCLCustEdit>(M);
   SetImages(nullptr);
+}
+
+// ---- painting under a custom style -----------------------------------------------------------------
+
+TQCLCustEditStyleHook* EditStyleHook(const vcl::TWinControl* AControl) {
+  return CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustEditStyleHook>(AControl) : nullptr;
+}
+
+void TQCLCustEdit::GetPaintColors(vcl::TColor& ABack, vcl::TColor& AText) {
+  TQCLCustEditStyleHook* hook = EditStyleHook(this);
+  if (!hook) {
+    vcl::TCustomMaskEdit::GetPaintColors(ABack, AText);
+    return;
+  }
+  hook->RefreshColors();  // every paint takes the edit's state as it is now
+  ABack = hook->BrushColor();
+  AText = hook->FontColor();
+}
+
+void TQCLCustEdit::PaintBackground(vcl::TCanvas& ACanvas) {
+  if (TQCLCustEditStyleHook* hook = EditStyleHook(this))
+    hook->PaintBackground(ACanvas);
+  else
+    vcl::TCustomMaskEdit::PaintBackground(ACanvas);
 }
 
 // ---- TQCLCustEditStyleHook -------------------------------------------------------------------------

@@ -178,6 +178,12 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
   void Change() override;
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
   void KeyPress(vcl::Char& Key) override;
+  /// Under a custom style with the edit's style hook attached: the hook's colours (asked afresh,
+  /// so a read-only or disabled edit takes the style's disabled ones); otherwise the edit's own.
+  void GetPaintColors(vcl::TColor& ABack, vcl::TColor& AText) override;
+  /// Under a custom style with the edit's style hook attached: the hook paints the background (a
+  /// visible glyph left out); otherwise the edit's own fill.
+  void PaintBackground(vcl::TCanvas& ACanvas) override;
 
  public:
   /// Forgets a data source or popup that goes away.
@@ -455,6 +461,10 @@ class TQCLCustEditStyleHook : public vcl::TObject {
   vcl::TColor FFontColor = vcl::clWindowText;
   vcl::TColor FBrushColor = vcl::clWindow;
 };
+
+/// The edit style hook (or a descendant, the memo's) attached to AControl while a custom style is
+/// in force; null otherwise.
+TQCLCustEditStyleHook* EditStyleHook(const vcl::TWinControl* AControl);
 
 /// The named colour (QCLNamedColors) while the process-wide context has a style manager; without
 /// one AFallback, the caller's own choice for the system look (clFuchsia: no colour, for instance).

@@ -4,6 +4,7 @@
 #include "base/Exceptions.h"
 #include "components/HelperTComponent.h"
 #include "datasets/DB.h"
+#include "datasets/DBFields.h"
 #include "datasets/DBLinks.h"
 #include "memdata/ProtectedField.h"
 #include "ui/Themes.h"
@@ -151,8 +152,13 @@ void TQCLCustMemo::KeyPress(vcl::Char& Key) {
     Key = 0;
     return;
   }
-  // The field layer has no character check of its own: every printable character suits a field.
+  // A printable character the field refuses (a letter in a number field) is dropped with a beep.
   vcl::TField* field = Field();
+  if (field && Key >= u' ' && !field->IsValidChar(Key)) {
+    vcl::MessageBeep(0);
+    Key = 0;
+    return;
+  }
   static constexpr bool kPasses[32] = {true,  true,  true,  true,  true,  true,  true,  true,  false, false, false,
                                        true,  true,  false, true,  true,  true,  true,  true,  true,  true,  true,
                                        false, true,  false, true,  true,  false, true,  true,  true,  true};
@@ -271,7 +277,7 @@ void TQCLCustMemo::SetMemoReadOnly(bool AValue) {
 }
 
 void TQCLCustMemo::GetPaintColors(vcl::TColor& ABack, vcl::TColor& AText) {
-  auto* hook = CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustEditStyleHook>(this) : nullptr;
+  TQCLCustEditStyleHook* hook = EditStyleHook(this);
   if (!hook) {
     vcl::TCustomMemo::GetPaintColors(ABack, AText);
     return;

@@ -203,7 +203,9 @@ void TQCLCustMultiAction::ExecuteItem(Integer AIndex, bool AWithoutActionListChe
   }
   if (ActionList() && ActionList()->ExecuteAction(this)) return;
   if (vcl::Application()->ActionEvent(this, false)) return;
-  runHandler();
+  if (runHandler()) return;
+  // Nobody took the item: the active form's controls may (ExecuteItem_Index tells which one).
+  vcl::DispatchToActiveForm(this, true);
 }
 
 bool TQCLCustMultiAction::Execute() {

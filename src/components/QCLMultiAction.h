@@ -96,8 +96,9 @@ class TQCLCustMultiAction : public TQCLAction {
   virtual TQCLMultiMenuControl* CreateMenuControl(vcl::TComponent* AOwner);
   /// Runs item AIndex: OnExecuteItem(Self, AIndex), else OnExecute. Unless
   /// AWithoutActionListCheck, the action list and the application's OnActionExecute are asked
-  /// first (as for any execution); the first that handles it ends the search. Counted as one level
-  /// of TActionExecuteDeep.
+  /// first (as for any execution), and an item no handler ran is offered last to the active form's
+  /// controls as targets (vcl::DispatchToActiveForm); the first that handles it ends the search.
+  /// Counted as one level of TActionExecuteDeep.
   virtual void ExecuteItem(vcl::Integer AIndex, bool AWithoutActionListCheck);
   /// A new item owned by the action whose sub-menu shows the items (see the unit's comment); its
   /// own action carries caption, enabled state, hint and visibility.

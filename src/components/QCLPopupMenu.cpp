@@ -27,12 +27,15 @@ vcl::String TQCLCustPopupMenu::ShownCaption(const vcl::TMenuItem* AItem) {
 }
 
 void TQCLCustPopupMenu::DoPopup(vcl::TObject* Sender) {
+  FFilledSubMenus.clear();
   vcl::TPopupMenu::DoPopup(Sender);
   for (vcl::Integer i = 0; i < Items()->Count(); ++i)
     if (vcl::TBasicAction* action = Items()->Items(i)->Action()) action->Update();
 }
 
 void TQCLCustPopupMenu::SubMenuOpening(vcl::TMenuItem* AItem) {
+  if (std::ranges::find(FFilledSubMenus, AItem) != FFilledSubMenus.end()) return;
+  FFilledSubMenus.push_back(AItem);
   if (AItem->OnClick) AItem->OnClick(AItem);
 }
 

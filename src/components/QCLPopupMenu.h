@@ -1,8 +1,8 @@
 // The component library's popup menu: the visual layer's popup menu with the platform's rules on
 // top. Before it shows, the top-level entries' actions update themselves; a caption that ends in
 // " .." shows without those three characters and as a radio entry; a sub-menu's item is clicked
-// just before the sub-menu opens, so code can fill it on demand; OnExitMenu runs once the menu's
-// windows are gone, before the chosen entry is clicked.
+// just before its sub-menu first opens in a popup, so code can fill it on demand; OnExitMenu runs
+// once the menu's windows are gone, before the chosen entry is clicked.
 //
 //   auto* menu = new qcl::TQCLPopupMenu(form);
 //   menu->Items()->Add(item);
@@ -10,6 +10,8 @@
 //
 // Main thread only.
 #pragma once
+
+#include <vector>
 
 #include "base/Events.h"
 #include "ui/Menus.h"
@@ -33,7 +35,8 @@ class TQCLCustPopupMenu : public vcl::TPopupMenu {
  protected:
   /// OnPopup, then every top-level entry's action updates itself.
   void DoPopup(vcl::TObject* Sender) override;
-  /// Clicks AItem (its OnClick only), which may fill its children before they show.
+  /// Clicks AItem (its OnClick only), which may fill its children before they show: once per
+  /// popup, the first time its sub-menu opens (hovering away and back shows what it filled).
   void SubMenuOpening(vcl::TMenuItem* AItem) override;
   vcl::String EntryCaption(vcl::TMenuItem* AItem) override;
   /// A radio item, an item in a group above 0, an item whose caption ends in " .." or whose
@@ -61,6 +64,8 @@ class TQCLCustPopupMenu : public vcl::TPopupMenu {
   /// The image list "PopupMenuImages" of the process's image-list service, in use only under a
   /// custom style and when it holds the images the marks take (0 to 10); null otherwise.
   vcl::TCustomImageList* SystemImages() const;
+  /// The items whose sub-menus were filled in the current popup (compared, never followed).
+  std::vector<const vcl::TMenuItem*> FFilledSubMenus;
 };
 
 /// The published form of the component library's popup menu.

@@ -208,15 +208,37 @@ void TColumn::SetIndex(Integer AValue) {
     MoveTo(AValue);
     return;
   }
-  MoveTo(AValue);
+  if (!FStored) {
+    MoveTo(AValue);
+    return;
+  }
+  // A stored column takes its member columns along, in their order: towards the front the column
+  // lands at AValue, towards the back its last member does (a place within its own members is
+  // no move). Without the members they would lose their parent column.
+  if (grid) grid->BeginLayout();
+  auto end = TScopeExit([grid] {
+    if (grid) grid->EndLayout();
+  });
+  Integer members = 0;
+  while (old + members + 1 < static_cast<Integer>(v.size()) && v[static_cast<size_t>(old + members + 1)]->IsMemberOf(this))
+    ++members;
+  if (AValue > old && AValue <= old + members) return;
+  MoveTo(AValue > old ? AValue - members : AValue, members + 1);
 }
 
-void TColumn::MoveTo(Integer AValue) {
+bool TColumn::IsMemberOf(const TColumn* AColumn) const noexcept {
+  for (TColumn* c = ParentColumn(); c; c = c->ParentColumn())
+    if (c == AColumn) return true;
+  return false;
+}
+
+void TColumn::MoveTo(Integer AValue, Integer ACount) {
   auto& v = FCollection->FItems;
   const Integer old = Index();
   if (old == AValue) return;
-  v.erase(v.begin() + old);
-  v.insert(v.begin() + AValue, this);
+  const auto first = v.begin() + old;
+  if (AValue < old) std::rotate(v.begin() + AValue, first, first + ACount);
+  else std::rotate(first, first + ACount, v.begin() + AValue + ACount);
   Changed(true);
 }
 
@@ -766,15 +788,9 @@ void TDBGridColumns::LoadFromStream(TStream& S) {
   TColumnsWrapper wrapper;
   wrapper.Columns = &read;
   ReadComponent(S, wrapper);
-  // Take the read columns over as they are (they hold just what the stream set).
-  if (FGrid) FGrid->BeginLayout();
-  auto end = TScopeExit([this] {
-    if (FGrid) FGrid->EndLayout();
-  });
-  Clear();
-  FItems.swap(read.FItems);
-  for (TColumn* c : FItems) c->FCollection = this;
-  Update(nullptr);
+  // Copied column by column into columns of this collection's own kind (a grid's columns may be
+  // of a kind of its own that its layout relies on); each takes just what the stream set.
+  Assign(read);
 }
 
 void TDBGridColumns::SaveToFile(StringView AFileName) {
@@ -1786,8 +1802,7 @@ Integer TQVclCustomDBGrid::GetEditLimit() {
 void TQVclCustomDBGrid::ColumnMoved(Integer FromIndex, Integer ToIndex) {
   const Integer from = FromIndex - FIndicatorOffset, to = ToIndex - FIndicatorOffset;
   if (from >= 0 && from < FColumns->Count() && to >= 0 && to < FColumns->Count()) {
-    BeginLayout();
-    auto end = TScopeExit([this] { EndLayout(); });
+    // Not inside a layout lock: a default column moves its field only while it can take the lock.
     FColumns->Items(from)->SetIndex(to);
   }
   if (OnColumnMoved) OnColumnMoved(this, FromIndex, ToIndex);

@@ -92,6 +92,8 @@ class TColumn : public vcl::TObject {
   Integer Index() const;
   /// Moves the column to AValue within its collection. A default column of an active grid moves its
   /// field to the place of the field shown at AValue, so the layout built from the fields keeps it.
+  /// A stored column takes its member columns along in their order: towards the front it lands at
+  /// AValue, towards the back its last member does; a place within its own members is no move.
   void SetIndex(Integer AValue);
   /// The grid of the owning collection.
   TQVclCustomDBGrid* Grid() const;
@@ -179,7 +181,10 @@ class TColumn : public vcl::TObject {
   /// The title's caption, read without making the title, and the caption it follows until set.
   String TitleCaption() const;
   String DefaultTitleCaption() const;
-  void MoveTo(Integer AValue);
+  /// Moves the run of ACount columns starting at this one so that it starts at AValue.
+  void MoveTo(Integer AValue, Integer ACount = 1);
+  /// Whether AColumn is this column's parent column or an ancestor of it.
+  bool IsMemberOf(const TColumn* AColumn) const noexcept;
   /// Links AValue (a field being destroyed counts as none) and has the grid hear when it goes, so
   /// the column never keeps a freed field.
   void LinkField(vcl::TField* AValue);
@@ -234,8 +239,9 @@ class TDBGridColumns : public vcl::TObject {
   /// The columns alone in the class library's binary component stream form (a wrapper object with
   /// one collection property "Columns"); each property only when it was set.
   void SaveToStream(vcl::TStream& S);
-  /// Reads a stream of SaveToStream into a fresh collection and then takes it over, so a malformed
-  /// stream (EReadError) leaves the columns as they were. A stream of more than MaxStreamedColumns
+  /// Reads a stream of SaveToStream into a fresh collection and then assigns it to this one (the
+  /// columns made are of this collection's own kind, NewColumn), so a malformed stream (EReadError)
+  /// leaves the columns as they were. A stream of more than MaxStreamedColumns
   /// columns is malformed too.
   void LoadFromStream(vcl::TStream& S);
   /// The most columns a stream may carry (this one's or the grid's stored form): far more than any

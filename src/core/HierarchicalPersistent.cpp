@@ -62,7 +62,8 @@ void TQvHierarchicalPersistent::Remove(TQvHierarchicalPersistent* Member) {
     auto it = std::find(FMembers->begin(), FMembers->end(), Member);
     if (it != FMembers->end()) FMembers->erase(it);
   }
-  Member->FOwner = nullptr;
+  // A node this one does not own stays with its owner, which still lists and frees it.
+  if (Member->FOwner == this) Member->FOwner = nullptr;
 }
 
 void TQvHierarchicalPersistent::Delete(vcl::Integer Index) {

@@ -51,8 +51,9 @@ class TQvHierarchicalPersistent : public TQvPersistent {
   /// that node's list. Returns its index. A node cannot become a member of itself or of one of its own
   /// members (asserted: the tree would own itself).
   vcl::Integer AddMember(TQvHierarchicalPersistent* AMember);
-  /// Removes the first occurrence of `Member` from the list (when there is one) and sets its owner to
-  /// null in any case; does not free it: the caller owns it afterwards.
+  /// Removes the first occurrence of `Member` from the list (when there is one) and clears its owner;
+  /// does not free it: the caller owns it afterwards. A node of another owner (or of none) is left
+  /// as it is.
   void Remove(TQvHierarchicalPersistent* Member);
   /// Frees the member at `Index`; nothing when the index is out of range.
   void Delete(vcl::Integer Index);

@@ -100,7 +100,7 @@ String FormatFileNameTemplate(StringView ATemplate, StringView APath, StringView
 std::vector<String> FormatFileNameTemplateArgs(StringView ATemplate, StringView APath, StringView AFileName) {
   const FileNameParts parts(APath, AFileName);
   std::vector<String> args;
-  for (const String& arg : os::Exec::SplitCommandLine(String(ATemplate))) {
+  for (const String& arg : os::Exec::SplitShellWords(ATemplate)) {
     bool onlyPlaceholders = false;
     String filled = Fill(arg, parts, &onlyPlaceholders);
     if (filled.empty() && onlyPlaceholders) continue;

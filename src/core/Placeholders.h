@@ -37,12 +37,13 @@ class TQvParameters;
 vcl::String FormatFileNameTemplate(vcl::StringView ATemplate, vcl::StringView APath, vcl::StringView AFileName);
 
 /// The program and arguments of a configured command line, for starting without a shell
-/// (qrl::QRLSystem::ExecFile): ATemplate is split into arguments by the Windows rules first
-/// (os::Exec::SplitCommandLine: double quotes group, backslashes count before quotes), then the
-/// placeholders are filled inside each argument as FormatFileNameTemplate fills them. A folder or
+/// (os::Exec): ATemplate is split into words as a shell quotes them first (os::Exec::SplitShellWords:
+/// single and double quotes group, a backslash makes a character plain, nothing is expanded), then
+/// the placeholders are filled inside each word as FormatFileNameTemplate fills them. A folder or
 /// file name with blanks, quotes or shell characters thus stays one argument and is never read as
 /// code. An argument made only of placeholders whose values are all empty is left out, as it
-/// would vanish from a filled command line. A blank template gives no arguments.
+/// would vanish from a filled command line. A blank template gives no arguments. Raises
+/// vcl::EArgumentException when a quote of ATemplate is not closed.
 std::vector<vcl::String> FormatFileNameTemplateArgs(vcl::StringView ATemplate, vcl::StringView APath,
                                                     vcl::StringView AFileName);
 

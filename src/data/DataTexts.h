@@ -11,6 +11,55 @@ namespace data {
 inline constexpr const char16_t* SXMLNameNotEncodable = u"Název \"%s\" nelze zapsat v kódování dokumentu XML.";
 /// The XML parser's failure: its message, line and column.
 inline constexpr const char16_t* SXMLParseError = u"Chyba XML parseru: %s (řádek %d, sloupec %d)";
+/// What the XML parser found wrong, indexed by its error code (1 to 43; 0 is no error).
+inline constexpr const char16_t* SXMLParserErrors[] = {
+    u"bez chyby",
+    u"nedostatek paměti",
+    u"chyba syntaxe",
+    u"nenalezen žádný element",
+    u"dokument není správně utvořen (neplatný token)",
+    u"neuzavřený token",
+    u"neúplný znak",
+    u"neodpovídající koncová značka",
+    u"opakovaný atribut",
+    u"obsah za koncem kořenového elementu",
+    u"nepovolený odkaz na parametrickou entitu",
+    u"nedefinovaná entita",
+    u"rekurzivní odkaz na entitu",
+    u"asynchronní entita",
+    u"odkaz na neplatné číslo znaku",
+    u"odkaz na binární entitu",
+    u"odkaz na externí entitu v atributu",
+    u"deklarace XML nebo textu není na začátku entity",
+    u"neznámé kódování",
+    u"kódování uvedené v deklaraci XML neodpovídá obsahu",
+    u"neuzavřená sekce CDATA",
+    u"chyba při zpracování odkazu na externí entitu",
+    u"dokument není samostatný",
+    u"neočekávaný stav parseru",
+    u"entita deklarovaná v parametrické entitě",
+    u"požadovaná funkce vyžaduje podporu DTD",
+    u"nastavení nelze po zahájení zpracování změnit",
+    u"nesvázaný prefix jmenného prostoru",
+    u"prefix jmenného prostoru nelze zrušit",
+    u"neúplná značka v parametrické entitě",
+    u"deklarace XML není správně utvořena",
+    u"deklarace textu není správně utvořena",
+    u"neplatný znak ve veřejném identifikátoru",
+    u"zpracování je pozastaveno",
+    u"zpracování není pozastaveno",
+    u"zpracování bylo přerušeno",
+    u"zpracování již skončilo",
+    u"v parametrické entitě nelze zpracování pozastavit",
+    u"prefix xml nelze zrušit ani svázat s jiným jmenným prostorem",
+    u"prefix xmlns nelze deklarovat ani zrušit",
+    u"prefix nelze svázat s vyhrazeným jmenným prostorem",
+    u"neplatný argument",
+    u"chybí vyrovnávací paměť",
+    u"překročen limit zesílení vstupu (DTD a entity)",
+};
+/// An error code of the XML parser without a text of its own: the code.
+inline constexpr const char16_t* SXMLParserErrorCode = u"chyba č. %d";
 /// A character the XML document cannot hold: its code in four hexadecimal digits.
 inline constexpr const char16_t* SXMLCharNotWritable = u"Znak U+%s nelze zapsat do dokumentu XML.";
 /// The XML tree's parser failed: its message.

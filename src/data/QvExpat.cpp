@@ -9,8 +9,10 @@
 #include <mutex>
 #include <utility>
 
+#include "base/Format.h"
 #include "base/Streams.h"
 #include "base/Utf.h"
+#include "data/DataTexts.h"
 #include "runtime/QRLEncoding.h"
 
 namespace data {
@@ -299,8 +301,10 @@ void TQvXMLParser::RethrowHandlerError() {
 bool TQvXMLParser::Fail() {
   RethrowHandlerError();
   FErrorCode = FApi.GetErrorCode(FParser);
-  const char* text = FApi.ErrorString(FErrorCode);
-  FErrorText = text ? vcl::Utf8ToString(text) : vcl::String();
+  // In the user's language, as the messages the text goes into.
+  FErrorText = FErrorCode >= 0 && static_cast<size_t>(FErrorCode) < std::size(SXMLParserErrors)
+                   ? vcl::String(SXMLParserErrors[FErrorCode])
+                   : vcl::Format(SXMLParserErrorCode, {static_cast<vcl::Integer>(FErrorCode)});
   FErrorLine = FApi.GetCurrentLineNumber(FParser);
   FErrorColumn = FApi.GetCurrentColumnNumber(FParser);
   return false;

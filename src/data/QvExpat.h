@@ -158,7 +158,8 @@ class TQvXMLParser {
 
   /// expat's error code of the failed parse (0 when none).
   int ErrorCode() const noexcept { return FErrorCode; }
-  /// expat's own text for the error code.
+  /// What the parser found wrong, in Czech (SXMLParserErrors; the code's number for one without a
+  /// text), as the platform's messages are.
   const vcl::String& ErrorText() const noexcept { return FErrorText; }
   /// The position of the error (1-based line, 0-based column as expat counts).
   unsigned long ErrorLine() const noexcept { return FErrorLine; }

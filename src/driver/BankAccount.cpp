@@ -355,4 +355,50 @@ void GetBankAccountParts(vcl::StringView AAccount, vcl::String& APrefix, vcl::St
   account.PartInto(bapBankCode, ABankCode);
 }
 
+namespace {
+
+/// The digits of the group of digits at AAt (spaces passed over), AAt moved past it.
+size_t DigitGroup(const char16_t*& AAt, const char16_t* AEnd) noexcept {
+  size_t count = 0;
+  for (; AAt < AEnd; ++AAt) {
+    if (static_cast<unsigned>(*AAt - u'0') <= 9u)
+      ++count;
+    else if (*AAt != u' ')
+      break;
+  }
+  return count;
+}
+
+/// AText is AFewest to AMost digits.
+bool AllDigits(vcl::StringView AText, size_t AFewest, size_t AMost) noexcept {
+  const char16_t* at = AText.data();
+  const size_t count = DigitGroup(at, at + AText.size());
+  return count == AText.size() && count >= AFewest && count <= AMost;
+}
+
+}  // namespace
+
+bool IsDomesticAccount(vcl::StringView AAccount) {
+  // The domestic form in one pass, spaces passed over: the digits of each group counted.
+  const char16_t* at = AAccount.data();
+  const char16_t* const end = at + AAccount.size();
+  const size_t first = DigitGroup(at, end);
+  bool fits;
+  if (at < end && *at == u'-') {
+    ++at;
+    const size_t number = DigitGroup(at, end);
+    fits = first >= 1 && first <= 6 && number >= 1 && number <= 10;
+  } else {
+    fits = first >= 1 && first <= 16;
+  }
+  if (fits && at < end && *at == u'/') {
+    ++at;
+    return DigitGroup(at, end) == 4 && at == end;
+  }
+  // An IBAN starts with letters, so it is never of the domestic form.
+  const vcl::String s = WithoutSpaces(AAccount);
+  return IsIBANWithoutSpaces(s) && AllDigits(GetIBANPart(s, bapPrefix), 0, 6) &&
+         AllDigits(GetIBANPart(s, bapNumber), 1, 10) && AllDigits(GetIBANPart(s, bapBankCode), 4, 4);
+}
+
 }  // namespace hbd

@@ -53,6 +53,13 @@ vcl::String GetBankAccountPart(vcl::StringView AAccount, vcl::Byte APart);
 void GetBankAccountParts(vcl::StringView AAccount, vcl::String& APrefix, vcl::String& ANumber,
                          vcl::String& ABankCode);
 
+/// True when AAccount (spaces left out) is a domestic account whose parts fit the payment file's
+/// fields: an optional prefix of 1 to 6 digits and "-", a number of 1 to 10 digits, "/" and a bank
+/// code of 4 digits (without the dash, 1 to 16 digits before the "/": the prefix's and the number's
+/// digits one after the other); or an IBAN (IsIBAN) whose prefix, number and bank code by its
+/// country's layout are such parts (a Czech or Slovak one).
+bool IsDomesticAccount(vcl::StringView AAccount);
+
 /// True when AText without spaces is an IBAN of a listed country (its first two characters in
 /// upper case) with correct check digits: 5 to 35 characters, letters of the rest in either case.
 /// The length is not compared with the country's layout.

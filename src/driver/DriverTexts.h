@@ -64,6 +64,8 @@ inline constexpr const char16_t* SErrNotRegularFile =
 inline constexpr const char16_t* SOutOfMemory = u"Nedostatek paměti.";
 /// An outside program cannot be started: the program, the property naming it and the system's reason.
 inline constexpr const char16_t* SProgramNotStarted = u"Program %s (vlastnost %s) nelze spustit:\r\n%s";
+/// A configured command line with a quote that is not closed (why its program cannot be started).
+inline constexpr const char16_t* SCommandLineQuoteNotClosed = u"Příkazový řádek obsahuje neuzavřené uvozovky.";
 /// An outside program ended with an error: the program, the property and the exit code.
 inline constexpr const char16_t* SProgramFailed =
     u"Program %s (vlastnost %s) skončil s chybou (návratový kód %d).";
@@ -92,7 +94,7 @@ inline constexpr const char16_t* SExportCaption = u"Parametry výstupu";
 inline constexpr const char16_t* SExportFileNaming = u"Označení souboru:";
 inline constexpr const char16_t* SExportKind = u"Tuzemský(T)/Zahraniční(Z):";
 /// A file that cannot be created: its path.
-inline constexpr const char16_t* SFileCannotBeCreated = u"Soubor %s\r\nnelze vytvořit.";
+inline constexpr const char16_t* SFileCannotBeCreated = u"Soubor %s nelze vytvořit.";
 /// A file-naming prefix with a character outside letters, digits, "-" and "_".
 inline constexpr const char16_t* SPrefixRefused =
     u"Označení souboru smí obsahovat jen písmena A-Z a a-z, číslice, \"-\" a \"_\".";
@@ -112,31 +114,69 @@ inline constexpr const char16_t* SNoPayments =
 /// A payment value that does not parse: the row, the value and the element.
 inline constexpr const char16_t* SValueCannotBeRead =
     u"Řádek %d platebního příkazu:\r\nhodnotu \"%s\" elementu %s nelze přečíst.";
-/// The statement folder does not exist: its path.
-inline constexpr const char16_t* SFolderMissing = u"Adresář %s neexistuje, proto nelze v operaci pokračovat.";
+/// A payment that cannot be paid: its row, and the value where one is named.
+inline constexpr const char16_t* SAmountMissing =
+    u"Řádek %d platebního příkazu:\r\nchybí částka (element Amount).";
+inline constexpr const char16_t* SAmountNotPositive =
+    u"Řádek %d platebního příkazu:\r\nčástka \"%s\" není kladná.";
+inline constexpr const char16_t* SAmountDecimals =
+    u"Řádek %d platebního příkazu:\r\nčástka \"%s\" má více než dvě desetinná místa.";
+/// ... the row, the amount and the most digits of its hundredths.
+inline constexpr const char16_t* SAmountTooWide =
+    u"Řádek %d platebního příkazu:\r\nčástka \"%s\" má v haléřích více než %d číslic a do souboru plateb se nevejde.";
+inline constexpr const char16_t* SPayeeAccountMissing =
+    u"Řádek %d platebního příkazu:\r\nchybí účet příjemce (element TargetBankAccount).";
+inline constexpr const char16_t* SPayeeAccountNotDomestic =
+    u"Řádek %d platebního příkazu:\r\n\"%s\" elementu TargetBankAccount není tuzemský účet (předčíslí nejvýše "
+    u"6 číslic, číslo nejvýše 10 číslic, kód banky 4 číslice) ani IBAN takového účtu.";
+inline constexpr const char16_t* SPayeeAccountBadIBAN =
+    u"Řádek %d platebního příkazu:\r\n\"%s\" elementu TargetBankAccount není IBAN: kontrolní číslice nesouhlasí.";
+/// The statement folder (ImportPath) does not exist: its path.
+inline constexpr const char16_t* SFolderMissing =
+    u"Adresář %s (vlastnost ImportPath) neexistuje, proto nelze v operaci pokračovat.";
 /// The caption of the statement-file choice.
 inline constexpr const char16_t* SSelectStatement = u"Vyberte prosím soubor výpisu";
 /// A statement folder without statement files: its path.
 inline constexpr const char16_t* SNoStatementFiles = u"Ve složce %s není žádný soubor výpisu (*.TXT).";
 /// A statement file that does not exist: its path.
-inline constexpr const char16_t* SFileMissing = u"Soubor %s\r\nneexistuje.";
+inline constexpr const char16_t* SFileMissing = u"Soubor %s neexistuje.";
 /// A statement file that cannot be read: its path.
-inline constexpr const char16_t* SFileCannotBeRead = u"Soubor %s\r\nnelze načíst.";
+inline constexpr const char16_t* SFileCannotBeRead = u"Soubor %s nelze načíst.";
 /// No statement folder is set in the driver's properties.
 inline constexpr const char16_t* SImportPathNotSet =
     u"Není nastaven adresář bankovních výpisů (vlastnost ImportPath), proto nelze v operaci pokračovat.\r\n"
     u"Nastavte jej ve vlastnostech ovladače, na stránce Bankovní výpisy.";
 /// A statement file without a line: its path.
-inline constexpr const char16_t* SFileEmpty = u"Soubor %s\r\nneobsahuje žádný řádek výpisu: je prázdný.";
-/// A file no line of which has the statement's 35 fields: its path, the count of lines and the first line.
+inline constexpr const char16_t* SFileEmpty = u"Soubor %s neobsahuje žádný řádek výpisu: je prázdný.";
+/// A file no line of which has the statement's 35 fields: its path and the count of its lines (2 or
+/// more; SNoStatementLineOfOne for one).
 inline constexpr const char16_t* SNoStatementLine =
-    u"Soubor %s\r\nnení soubor výpisu: žádný z jeho %d neprázdných řádků nemá 35 polí.\r\n%s";
-/// A statement file all lines of which were skipped: its path, the count and the reasons.
+    u"Soubor %s není soubor výpisu: žádný z jeho %d neprázdných řádků nemá 35 polí.";
+inline constexpr const char16_t* SNoStatementLineOfOne =
+    u"Soubor %s není soubor výpisu: jeho jediný neprázdný řádek nemá 35 polí.";
+/// A statement file all lines of which were skipped: its path and the count of lines (2 or more;
+/// SNoPaymentOfOne for one).
 inline constexpr const char16_t* SNoPayment =
-    u"Soubor %s\r\nneobsahuje žádnou platbu: všech %d neprázdných řádků bylo vynecháno.\r\n%s";
+    u"Soubor %s neobsahuje žádnou platbu: všech %d řádků výpisu bylo vynecháno.";
+inline constexpr const char16_t* SNoPaymentOfOne =
+    u"Soubor %s neobsahuje žádnou platbu: jeho jediný řádek výpisu byl vynechán.";
 /// A statement field that does not parse: the line, the field's number and name, and the value.
 inline constexpr const char16_t* SFieldCannotBeRead =
     u"Řádek %d výpisu, pole %d (%s): hodnotu \"%s\" nelze přečíst.";
+/// A statement file larger than the driver reads: its size and the most it reads, in bytes.
+inline constexpr const char16_t* SStatementFileTooLarge = u"Soubor má %s bajtů, víc než %s, které ovladač přečte.";
+/// A statement line without an end in sight: the line and the most characters a line may have.
+inline constexpr const char16_t* SStatementLineTooLong =
+    u"Řádek %d výpisu je delší než %d znaků; řádek výpisu má 35 krátkých polí.";
+/// A statement file in UTF-16 (little-endian) read in another encoding: the encoding in force.
+inline constexpr const char16_t* SStatementIsUtf16 =
+    u"Soubor je v kódování UTF-16 (začíná značkou pořadí bajtů FF FE), ale výpisy se čtou v kódování %s. "
+    u"Přečte jej kódování importu UTF_16 (vlastnosti SupportEncoding=A a ImportEncoding=5).";
+/// A statement file in UTF-16 with the big-endian byte order, which no encoding setting reads.
+inline constexpr const char16_t* SStatementIsUtf16BigEndian =
+    u"Soubor je v kódování UTF-16 s pořadím bajtů big-endian (začíná značkou FE FF), které ovladač nečte. "
+    u"Uložte jej v kódování UTF-16LE a nastavte kódování importu UTF_16 (vlastnosti SupportEncoding=A a "
+    u"ImportEncoding=5).";
 /// The caption before the statement day.
 inline constexpr const char16_t* SFromDay = u"Ze dne:";
 

@@ -1,7 +1,9 @@
 // The programs run before an import and after an export.
 #include "driver/HBDProgram.h"
 
+#include "base/Exceptions.h"
 #include "base/Format.h"
+#include "base/SysUtils.h"
 #include "core/Params.h"
 #include "core/Placeholders.h"
 #include "driver/DriverTexts.h"
@@ -34,7 +36,15 @@ vcl::Integer ProgramTimeLimit(const core::TQvParameters& AParams) {
 TQvProgramOutcome RunProgram(vcl::StringView ACommand, vcl::StringView APath, vcl::StringView AFileName,
                              vcl::Integer ATimeLimit) {
   TQvProgramOutcome outcome;
-  const std::vector<vcl::String> args = RunProgramArgs(ACommand, APath, AFileName);
+  std::vector<vcl::String> args;
+  try {
+    args = RunProgramArgs(ACommand, APath, AFileName);
+  } catch (const vcl::EArgumentException&) {
+    outcome.Kind = TQvProgramOutcome::pkNotStarted;
+    outcome.Program = vcl::Trim(ACommand);
+    outcome.Reason = SCommandLineQuoteNotClosed;
+    return outcome;
+  }
   if (args.empty()) return outcome;
   outcome.Program = args[0];
   try {

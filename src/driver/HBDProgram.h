@@ -1,9 +1,10 @@
 // The programs a bank driver's settings name to run before a statement import
 // (`RunBeforeImport`) and after a payment-file export (`RunAfterExport`).
 //
-// The configured command line is split into arguments first and the folder and file name are
-// filled inside single arguments, so a name with blanks, quotes or shell characters stays one
-// argument; the program starts directly, never through a shell.
+// The configured command line is split into words first, as a shell quotes them (single and
+// double quotes, backslash; nothing expanded), and the folder and file name are filled inside
+// single arguments, so a name with blanks, quotes or shell characters stays one argument; the
+// program starts directly, never through a shell.
 //
 //   hbd::RunProgram(u"/opt/bank/send %1 --backup %2backup/%4.old", u"/srv/exp/", u"0000030701.EIB");
 //   // runs: /opt/bank/send  /srv/exp/0000030701.EIB  --backup  /srv/exp/backup/0000030701.old
@@ -19,10 +20,11 @@ class TQvParameters;
 
 namespace hbd {
 
-/// The program and arguments RunProgram starts for ACommand: the command line split by the Windows
-/// rules, then in each argument "%1" replaced by APath + AFileName, "%2" by APath, "%3" by
+/// The program and arguments RunProgram starts for ACommand: the command line split into words as
+/// a shell quotes them (os::Exec::SplitShellWords), then in each argument "%1" replaced by APath + AFileName, "%2" by APath, "%3" by
 /// AFileName, "%4" by AFileName without its extension and "%5" by the extension without its dot
-/// (core::FormatFileNameTemplateArgs). Empty for a blank command.
+/// (core::FormatFileNameTemplateArgs). Empty for a blank command. Raises vcl::EArgumentException
+/// when a quote of ACommand is not closed.
 std::vector<vcl::String> RunProgramArgs(vcl::StringView ACommand, vcl::StringView APath,
                                         vcl::StringView AFileName);
 
@@ -54,7 +56,8 @@ struct TQvProgramOutcome {
 /// Runs ACommand with its placeholders filled (RunProgramArgs) and waits until the program ends,
 /// for at most ATimeLimit seconds (DefaultProgramTimeLimit when not above 0): a program that runs
 /// longer is ended, together with the programs it started. Nothing happens for a blank command.
-/// Never raises for a program that cannot be started: the outcome tells how the run went.
+/// Never raises for a program that cannot be started (nor for a command line whose quote is not
+/// closed, which starts nothing): the outcome tells how the run went.
 TQvProgramOutcome RunProgram(vcl::StringView ACommand, vcl::StringView APath, vcl::StringView AFileName,
                              vcl::Integer ATimeLimit = DefaultProgramTimeLimit);
 

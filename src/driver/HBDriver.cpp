@@ -120,7 +120,7 @@ void TQvCustomHBDriver::ReadPaymentOrder(const std::function<void()>& ARead) {
 namespace {
 
 void CheckStatementSize(vcl::Int64 ASize) {
-  if (ASize > static_cast<vcl::Int64>(INT32_MAX)) throw vcl::EStreamError(SStatementTooLarge);
+  if (ASize > MaxDataSize) throw vcl::EStreamError(SStatementTooLarge);
 }
 
 /// Why the statement document could not be written into the host's file: raised through the bank's

@@ -40,6 +40,11 @@ struct IQvXMLDOMDocument;
 
 namespace hbd {
 
+/// The most bytes the driver takes in or hands out as one whole: a payment order the host hands
+/// over, a statement file it reads, the statement document it hands back. The exports count bytes
+/// in 32 bits.
+inline constexpr vcl::Int64 MaxDataSize = INT32_MAX;
+
 /// The driver's properties dialog as the driver sees it: a form shown modally through the UI seam
 /// (core::QCLDialog), filled from a parameter list before it is shown and saved into one after it
 /// was closed with OK. The driver owns the dialog it creates and frees it after the call.

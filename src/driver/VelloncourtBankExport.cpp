@@ -48,6 +48,16 @@ namespace {
 /// A value is quoted in a message up to this many characters.
 constexpr size_t kQuotedValueLength = 40;
 
+/// AText as a message quotes it: cut after kQuotedValueLength characters, with "...".
+vcl::String QuotedValue(vcl::StringView AText) {
+  if (AText.size() <= kQuotedValueLength) return vcl::String(AText);
+  return vcl::String(AText.substr(0, kQuotedValueLength)) + u"...";
+}
+
+/// The payment file's amount field holds at most this many digits of hundredths.
+constexpr int kAmountDigits = 15;
+constexpr vcl::Int64 kMostHundredths = 999'999'999'999'999;
+
 /// Lines are handed to the encoder in pieces of at most this many characters.
 constexpr size_t kEncodeChunk = 16 * 1024;
 
@@ -150,6 +160,34 @@ bool ReadAmount(vcl::StringView AText, vcl::Int64& AHundredths) {
   return true;
 }
 
+/// The decimal places of an amount's text as the number reading reads it: the digits after its
+/// separator ("." or ","), trailing zeros left out, less its exponent ("1.5e-3" has four).
+int DecimalPlaces(vcl::StringView AText) noexcept {
+  const auto isDigit = [](char16_t AC) { return AC >= u'0' && AC <= u'9'; };
+  const size_t e = std::min(AText.find_first_of(u"eE"), AText.size());
+  int places = 0;
+  if (size_t at = AText.substr(0, e).find_last_of(u".,"); at != vcl::StringView::npos)
+    for (int digits = 1; ++at < e && isDigit(AText[at]); ++digits)
+      if (AText[at] != u'0') places = digits;
+  if (e == AText.size()) return places;
+  size_t i = e + 1;
+  const bool negative = i < AText.size() && AText[i] == u'-';
+  if (i < AText.size() && (AText[i] == u'-' || AText[i] == u'+')) ++i;
+  int exponent = 0;
+  for (; i < AText.size() && isDigit(AText[i]); ++i) exponent = std::min(exponent * 10 + (AText[i] - u'0'), 10000);
+  return negative ? places + exponent : places - exponent;
+}
+
+/// The text of an account that claims to be an IBAN: two letters of a listed country and two digits.
+bool LooksLikeIBAN(vcl::StringView AText) noexcept {
+  char16_t first[4];
+  size_t n = 0;
+  for (size_t i = 0; i < AText.size() && n < 4; ++i)
+    if (AText[i] != u' ') first[n++] = AText[i];
+  return n == 4 && first[2] >= u'0' && first[2] <= u'9' && first[3] >= u'0' && first[3] <= u'9' &&
+         IBANCountryIndex(vcl::StringView(first, 2)) != 0;
+}
+
 /// The due date: True with ADate set for a valid "yyyymmdd", and with what a blank text reads as;
 /// False for any other text.
 bool ReadDate(vcl::StringView AText, vcl::TDateTime& ADate) {
@@ -192,7 +230,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   /// The payment's own values (pfAmount..pfCompanyName-1) and those of its TargetCompany.
   static constexpr TField kFirstCompanyField = pfCompanyName;
 
-  /// One payment as the cursor gives it: the texts view the buffer or the cursor's own copies.
+  /// One payment as the cursor gives it: the texts view the order's buffer.
   struct TPayment {
     vcl::Int64 Hundredths = 0;
     vcl::TDateTime SentDate = 0;
@@ -252,15 +290,26 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     return true;
   }
 
-  /// Walks the payments in their order. The texts kept as views of the order's bytes are widened
-  /// into the cursor's own buffer, which holds those of one payment.
+  /// The first payment that cannot be paid in a foreign (AForeign) or a domestic line: its amount
+  /// missing or blank, not above zero, with more than two decimal places, or wider than the payment
+  /// file's field; its payee's account missing or blank, in a domestic line one that is no domestic
+  /// account (IsDomesticAccount), in a foreign line one that claims to be an IBAN and whose check
+  /// digits fail (the foreign line holds the account as the host wrote it). Within a payment the
+  /// amount comes first. True with the message naming the payment's number and the value.
+  bool FindUnpayable(bool AForeign, vcl::String& AMessage) const {
+    if (FUnpayable[AForeign].empty()) return false;
+    AMessage = FUnpayable[AForeign];
+    return true;
+  }
+
+  /// Walks the payments in their order.
   class TCursor {
    public:
     explicit TCursor(const TQvPaymentOrder& AOrder) : FText(AOrder.FText), FPosition(0) {}
     /// Reads from the first payment in the buffer again.
     void Restart() noexcept { FPosition = 0; }
     /// Fills AP with the next payment (after the last one: nothing is left to read). Its texts
-    /// are valid until the next call.
+    /// view the order's buffer.
     void Next(TPayment& AP) {
       const char16_t* p = FText.data() + FPosition;
       const uint16_t found = p[0];
@@ -268,64 +317,29 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       std::memcpy(&AP.SentDate, p + 5, sizeof AP.SentDate);
       p += kHeaderUnits;
       for (vcl::StringView& t : AP.Texts) t = {};
-      size_t viewed = 0, wide = 0;
       // One text for each bit of found (the lowest bit cleared in turn: no call to count them).
       for (uint32_t bits = found; bits != 0; bits &= bits - 1) {
         uint32_t length = 0;
         std::memcpy(&length, p + 1, sizeof length);
-        const auto field = static_cast<TField>(p[0] & kFieldMask);
-        if (p[0] & kViewed) {
-          const uint8_t* at = nullptr;
-          std::memcpy(&at, p + kFieldUnits, sizeof at);
-          FViews[viewed++] = {field, at, length};
-          wide += length;
-          p += kFieldUnits + kPointerUnits;
-        } else {
-          AP.Texts[field] = vcl::StringView(p + kFieldUnits, length);
-          p += kFieldUnits + length;
-        }
+        AP.Texts[static_cast<TField>(p[0])] = vcl::StringView(p + kFieldUnits, length);
+        p += kFieldUnits + length;
       }
       FPosition = static_cast<size_t>(p - FText.data());
-      if (viewed == 0) return;
-      // The buffer of a huge text goes once the texts are small again.
-      if (FWide.capacity() > kKeptWideUnits && wide <= kKeptWideUnits) vcl::String().swap(FWide);
-      // Its room only grows (while it is small): the texts take its first units.
-      if (FWide.size() < wide) FWide.resize(wide);
-      char16_t* out = FWide.data();
-      for (size_t i = 0; i < viewed; ++i) {
-        const TView& v = FViews[i];
-        vcl::WidenAscii(v.At, v.Count, out);
-        AP.Texts[v.Field] = vcl::StringView(out, v.Count);
-        out += v.Count;
-      }
     }
 
    private:
-    struct TView {
-      TField Field;
-      const uint8_t* At;
-      size_t Count;
-    };
-    static constexpr size_t kKeptWideUnits = 64 * 1024;
-
     const vcl::String& FText;
     size_t FPosition;
-    TView FViews[pfCount];
-    vcl::String FWide;
   };
 
  private:
   /// A payment in the buffer: the bits of the texts it holds, its amount in hundredths (four
   /// units), its due date (four units); then each text it holds, in the order they came: its
-  /// field, its length (two units) and its units.
-  /// A text that stands in the order as it is (plain ASCII bytes, read without a copy) is kept as
-  /// a view of the order's bytes: its field with kViewed, its length, and where it starts (four
-  /// units) instead of its units.
+  /// field, its length (two units) and its units. Every text is a copy made as the reader hands
+  /// it over: nothing kept refers to the order's bytes, which may change once they are read (a
+  /// mapped file rewritten or cut by another program), so the lines hold what was read and checked.
   static constexpr size_t kHeaderUnits = 9;
   static constexpr size_t kFieldUnits = 3;
-  static constexpr size_t kPointerUnits = sizeof(const uint8_t*) / sizeof(char16_t);
-  static constexpr char16_t kViewed = 0x100;
-  static constexpr char16_t kFieldMask = 0xFF;
   /// An amount or a due date of at most this many characters is read from the order's bytes.
   static constexpr size_t kReadUnits = 64;
   /// The bit of FMet that marks the payment's TargetCompany as met (the bits below it, one per
@@ -385,10 +399,61 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     const TRole role = FRoles.back();
     if (role == rlText) EndText();
     FRoles.pop_back();
-    if (role == rlAccountHolder)
+    if (role == rlAccountHolder) {
       FHolderEnded = true;
-    else if (role == rlPayment && FSink != nullptr)
-      EndPayment();
+    } else if (role == rlPayment) {
+      CheckPayment();
+      if (FSink != nullptr) EndPayment();
+    }
+  }
+
+  /// The payment's faults so far, and the missing amount or account: the first that cannot be paid
+  /// in either kind of line is kept.
+  void CheckPayment() {
+    constexpr uint32_t kNeeded = (1u << pfAmount) | (1u << pfTargetBankAccount);
+    if ((FMet & kNeeded) == kNeeded && !FFaulty) return;
+    const auto row = static_cast<vcl::Integer>(FCount);
+    if (!(FMet & (1u << pfAmount))) FAmountFault = vcl::Format(SAmountMissing, {row});
+    if (!(FMet & (1u << pfTargetBankAccount))) FAccountFault[0] = FAccountFault[1] = vcl::Format(SPayeeAccountMissing, {row});
+    for (int foreign = 0; foreign < 2; ++foreign) {
+      const vcl::String& fault = FAmountFault.empty() ? FAccountFault[foreign] : FAmountFault;
+      if (FUnpayable[foreign].empty() && !fault.empty()) FUnpayable[foreign] = fault;
+    }
+    FAmountFault.clear();
+    FAccountFault[0].clear();
+    FAccountFault[1].clear();
+    FFaulty = false;
+  }
+
+  /// An amount that reads (AText, AHundredths) and cannot be paid is the payment's fault.
+  void CheckAmount(vcl::StringView AText, vcl::Int64 AHundredths) {
+    const auto row = static_cast<vcl::Integer>(FCount);
+    if (IsBlank(AText))
+      FAmountFault = vcl::Format(SAmountMissing, {row});
+    else if (AHundredths < 0)
+      FAmountFault = vcl::Format(SAmountNotPositive, {row, QuotedValue(AText)});
+    else if (DecimalPlaces(AText) > 2)
+      FAmountFault = vcl::Format(SAmountDecimals, {row, QuotedValue(AText)});
+    else if (AHundredths == 0)
+      FAmountFault = vcl::Format(SAmountNotPositive, {row, QuotedValue(AText)});
+    else if (AHundredths > kMostHundredths)
+      FAmountFault = vcl::Format(SAmountTooWide, {row, QuotedValue(AText), kAmountDigits});
+    FFaulty = FFaulty || !FAmountFault.empty();
+  }
+
+  /// A payee's account that no line of a kind can hold is the payment's fault for that kind.
+  void CheckPayeeAccount(vcl::StringView AAccount) {
+    // A domestic account is fine in a foreign line too (none starts as an IBAN but a valid one).
+    if (IsDomesticAccount(AAccount)) return;
+    FFaulty = true;
+    const auto row = static_cast<vcl::Integer>(FCount);
+    if (IsBlank(AAccount)) {
+      FAccountFault[0] = FAccountFault[1] = vcl::Format(SPayeeAccountMissing, {row});
+      return;
+    }
+    FAccountFault[0] = vcl::Format(SPayeeAccountNotDomestic, {row, QuotedValue(AAccount)});
+    if (LooksLikeIBAN(AAccount) && !IsIBAN(AAccount))
+      FAccountFault[1] = vcl::Format(SPayeeAccountBadIBAN, {row, QuotedValue(AAccount)});
   }
 
   /// A payment is complete: handed to the sink and dropped when the order streams.
@@ -408,9 +473,9 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     FTarget->append(AChars, ACount);
   }
 
-  /// A text of the payment that is all of its value so far is kept as a view of the order's bytes
-  /// when longer than a view of it, or when it is a short amount or due date (read where its
-  /// value ends); any other is copied.
+  /// A short amount or due date that is all of its value so far is a view of the order's bytes
+  /// until its value ends, where it is read (within the reader's event, or the few that follow);
+  /// any other text is copied at once.
   void PlainCharacterData(const uint8_t* AChars, size_t ACount) override {
     if (FRoles.empty() || FRoles.back() != rlText) return;
     TakePlain(AChars, ACount);
@@ -418,9 +483,8 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
 
   /// PlainCharacterData of a value's text.
   void TakePlain(const uint8_t* AChars, size_t ACount) {
-    const bool read = FField == pfAmount || FField == pfSentDate;
-    if (FTarget == &FText && FView == nullptr && FText.size() == FTextStart &&
-        (read ? ACount <= kReadUnits : ACount > kPointerUnits)) {
+    if ((FField == pfAmount || FField == pfSentDate) && FTarget == &FText && FView == nullptr &&
+        FText.size() == FTextStart && ACount <= kReadUnits) {
       FView = AChars;
       FViewCount = ACount;
       FViewEnded = false;
@@ -566,6 +630,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       if (FField == pfAmount) {
         vcl::Int64 hundredths = 0;
         readable = ReadAmount(value, hundredths);
+        if (readable) CheckAmount(value, hundredths);
         std::memcpy(header + 1, &hundredths, sizeof hundredths);
       } else {
         // An order's payments mostly share their due date: its text is read once while it repeats.
@@ -588,19 +653,11 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       if (text.size() != FTextStart) text.resize(FTextStart);
       return;
     }
-    const size_t length = FView != nullptr ? FViewCount : value.size();
+    if (FField == pfTargetBankAccount) CheckPayeeAccount(value);
+    const size_t length = value.size();
     if (length > UINT32_MAX) throw vcl::EOutOfMemory(u"Out of memory");
-    if (FView != nullptr) {
-      // The pointer's units appended (the text holds none of the value's own units).
-      char16_t pointer[kPointerUnits];
-      std::memcpy(pointer, &FView, sizeof FView);
-      if (text.size() != FTextStart) text.resize(FTextStart);
-      text.append(pointer, kPointerUnits);
-      header = text.data() + FPayment;
-    }
     char16_t* field = text.data() + FTextStart - kFieldUnits;
-    field[0] = static_cast<char16_t>(FView != nullptr ? FField | kViewed : FField);
-    FView = nullptr;
+    field[0] = static_cast<char16_t>(FField);
     const auto units = static_cast<uint32_t>(length);
     std::memcpy(field + 1, &units, sizeof units);
     header[0] = static_cast<char16_t>(header[0] | (1u << FField));
@@ -613,7 +670,8 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     const std::string_view bytes(reinterpret_cast<const char*>(FView), FViewCount);
     if (FField == pfAmount) {
       vcl::Int64 hundredths = 0;
-      if (!ReadPlainAmount(bytes, hundredths)) return false;
+      // Nothing but a zero amount is unpayable here; that one is read as units, where it is told.
+      if (!ReadPlainAmount(bytes, hundredths) || hundredths == 0) return false;
       std::memcpy(AHeader + 1, &hundredths, sizeof hundredths);
     } else {
       if (!FDateRead || !SameUnits(bytes, FDateText)) return false;
@@ -658,6 +716,10 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   size_t FBadRow = 0;  // the first payment with a value that cannot be read (from 1), 0: none
   TField FBadField = pfAmount;
   vcl::String FBadText;
+  vcl::String FUnpayable[2];     // the first payment that cannot be paid in a domestic, a foreign line
+  vcl::String FAmountFault;      // the current payment's amount that cannot be paid, or empty
+  vcl::String FAccountFault[2];  // its payee's account no domestic, no foreign line can hold, or empty
+  bool FFaulty = false;          // the current payment has a fault so far
 };
 
 /// The values of an order's payments in the payment file's form, with the accounts split into
@@ -876,6 +938,9 @@ vcl::Integer TQvVelloncourtBankHBDriver::DoSendPaymentOrderData(const uint8_t* A
     PlanPaymentFile(params, false, plan);
     if (CFxVelloncourtBankFiles::CheckFilePrefix(plan.Prefix) == CFxVelloncourtBankFiles::TPrefixFault::None &&
         plan.Number <= CFxVelloncourtBankFiles::MaxFilesPerDay) {
+      // Temporary files of exports that were killed go before this one makes its own, also when
+      // it is killed or refuses its order in turn; those of running exports are held.
+      TQvPaymentFileWriter::RemoveStaleFiles(plan.Folder);
       try {
         streamed = std::make_unique<TQvStreamedExport>(std::move(plan), params);
       } catch (const std::exception&) {
@@ -952,8 +1017,7 @@ vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOr
   vcl::Integer badRow = 0;
   vcl::String badElement, badText;
   if (AOrder.FindUnreadableValue(badRow, badElement, badText)) {
-    if (badText.size() > kQuotedValueLength) badText = badText.substr(0, kQuotedValueLength) + u"...";
-    Report(params, visual, DriverName, vcl::Format(SValueCannotBeRead, {badRow, badText, badElement}),
+    Report(params, visual, DriverName, vcl::Format(SValueCannotBeRead, {badRow, QuotedValue(badText), badElement}),
            core::mdWarning, true, false);
     return 0;
   }
@@ -963,6 +1027,13 @@ vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOr
     plan = AStreamed->Plan;
   else if (!PlanPaymentFile(params, visual, plan))
     return 0;
+  // A payment that cannot be paid in the chosen kind of line refuses the order before anything is
+  // written (the lines written while the order was read go with the temporary file).
+  if (vcl::String unpayable; AOrder.FindUnpayable(plan.Foreign, unpayable)) {
+    AStreamed.reset();
+    Report(params, visual, DriverName, unpayable, core::mdWarning, true, false);
+    return 0;
+  }
   const vcl::String& prefix = plan.Prefix;
   const vcl::String& folder = plan.Folder;
   const vcl::TDateTime today = plan.Today;
@@ -991,8 +1062,6 @@ vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOr
   }
   if (number > CFxVelloncourtBankFiles::MaxFilesPerDay) return namesTaken();
 
-  // Temporary files of exports that were killed go first; those of running exports are held.
-  TQvPaymentFileWriter::RemoveStaleFiles(folder);
   try {
     std::optional<TQvPaymentFileWriter> ownWriter;
     TQvPaymentFileWriter* writer = nullptr;
@@ -1005,6 +1074,7 @@ vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOr
       AStreamed->Finish();
       writer = &AStreamed->Writer;
     } else {
+      TQvPaymentFileWriter::RemoveStaleFiles(folder);
       writer = &ownWriter.emplace(folder);
       TQvPaymentOrder::TCursor cursor(AOrder);
       TQvPaymentOrder::TPayment read;

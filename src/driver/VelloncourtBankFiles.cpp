@@ -446,16 +446,6 @@ vcl::String CFxVelloncourtBankFiles::PaymentFileName(vcl::StringView APrefix, vc
   return s;
 }
 
-CFxVelloncourtBankFiles::TPrefixFault CFxVelloncourtBankFiles::CheckFilePrefix(vcl::StringView APrefix) {
-  const auto alphanumeric = [](char16_t AC) {
-    return (AC >= u'A' && AC <= u'Z') || (AC >= u'a' && AC <= u'z') || (AC >= u'0' && AC <= u'9');
-  };
-  for (const char16_t c : APrefix)
-    if (!alphanumeric(c) && c != u'-' && c != u'_') return TPrefixFault::Character;
-  if (!APrefix.empty() && !alphanumeric(APrefix[0])) return TPrefixFault::Start;
-  return TPrefixFault::None;
-}
-
 vcl::String CFxVelloncourtBankFiles::FolderWithDelimiter(vcl::StringView AFolder) {
   vcl::String s = vcl::Trim(AFolder);
   if (!s.empty() && s.back() != u'/') s.push_back(u'/');
@@ -469,10 +459,11 @@ void CFxVelloncourtBankFiles::SplitStatementLine(std::u16string_view ALine, TQvS
   if (ALine.empty()) return;
   bool quoted = false;
   size_t start = 0;
-  for (size_t i = 0; i < ALine.size(); ++i) {
+  const size_t n = ALine.size();
+  for (size_t i = 0; i < n; ++i) {
     const char16_t c = ALine[i];
     if (c == u'"') {
-      quoted = !quoted;
+      if (QuoteTurns(quoted, i == start, i + 1 == n || ALine[i + 1] == u';')) quoted = !quoted;
     } else if (c == u';' && !quoted) {
       APieces.push_back(ALine.substr(start, i - start));
       start = i + 1;
@@ -537,7 +528,8 @@ std::u16string_view CFxVelloncourtBankFiles::FormatAmount(std::u16string_view AF
 
 bool CFxVelloncourtBankFiles::IsTransactionLine(const TQvStatementPieces& APieces, vcl::String& AReason) {
   if (APieces.size() != static_cast<size_t>(StatementFieldCount)) {
-    AReason = vcl::IntToStr(static_cast<vcl::Integer>(APieces.size())) + u" fields instead of 35";
+    AReason = vcl::IntToStr(static_cast<vcl::Integer>(APieces.size())) +
+              (APieces.size() == 1 ? u" field instead of 35" : u" fields instead of 35");
     return false;
   }
   const std::u16string_view type = Unquote(APieces[StatementTypeIndex]);

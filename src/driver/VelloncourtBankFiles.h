@@ -60,7 +60,7 @@ class IQvPaymentLineSink {
   ~IQvPaymentLineSink() = default;
 };
 
-/// The fields of one statement line, cut at the separators that stand outside double quotes.
+/// The fields of one statement line, cut at the separators that stand outside quoted fields.
 using TQvStatementPieces = std::vector<std::u16string_view>;
 
 class CFxVelloncourtBankFiles {
@@ -71,6 +71,10 @@ class CFxVelloncourtBankFiles {
   static constexpr int StatementFieldCount = 35;
   /// The index of the type field among the pieces of a statement line.
   static constexpr int StatementTypeIndex = 18;
+  /// The most characters a statement line may have (bytes of the file where it is read as bytes).
+  /// A line is 35 short fields, a few hundred characters; a longer one is refused, and a line
+  /// without an end is not held beyond this.
+  static constexpr size_t MaxStatementLineLength = size_t{1} << 20;
   /// The number of payment files one prefix may have on one day (01 to 99).
   static constexpr int MaxFilesPerDay = 99;
 
@@ -107,7 +111,16 @@ class CFxVelloncourtBankFiles {
   /// a letter or a digit (Start otherwise); an empty prefix is fine. A path delimiter or ".." would
   /// leave the export folder; a shell character, a blank, a newline or a control character, or a
   /// leading "-" (read as an option), would reach a program that is handed the file's name.
-  static TPrefixFault CheckFilePrefix(vcl::StringView APrefix);
+  /// Inline: the host program checks a prefix it is given by this same rule.
+  static constexpr TPrefixFault CheckFilePrefix(std::u16string_view APrefix) {
+    const auto alphanumeric = [](char16_t AC) {
+      return (AC >= u'A' && AC <= u'Z') || (AC >= u'a' && AC <= u'z') || (AC >= u'0' && AC <= u'9');
+    };
+    for (const char16_t c : APrefix)
+      if (!alphanumeric(c) && c != u'-' && c != u'_') return TPrefixFault::Character;
+    if (!APrefix.empty() && !alphanumeric(APrefix[0])) return TPrefixFault::Start;
+    return TPrefixFault::None;
+  }
   /// CheckFilePrefix finds nothing wrong.
   static bool IsSafeFilePrefix(vcl::StringView APrefix) { return CheckFilePrefix(APrefix) == TPrefixFault::None; }
   /// AFolder trimmed, with "/" added unless it is empty or ends with one.
@@ -115,8 +128,15 @@ class CFxVelloncourtBankFiles {
 
   // ---- statement file ----
 
-  /// Cuts ALine into APieces at every ";" that stands outside double quotes (a quote opens and the
-  /// next one closes); a ";" at the very end adds no empty piece. The pieces point into ALine.
+  /// The quoting rule of a statement line, for a double quote met while a quote is open (AQuoted)
+  /// or not: a quote opens a quoted field only as the field's first character (AFieldStart) and
+  /// closes it only right before a ";" or the line's end (ABeforeFieldEnd); any other quote is a
+  /// character of the field (`"Monitor 24" LCD"` is one field). True when the quote opens or closes.
+  static constexpr bool QuoteTurns(bool AQuoted, bool AFieldStart, bool ABeforeFieldEnd) {
+    return AQuoted ? ABeforeFieldEnd : AFieldStart;
+  }
+  /// Cuts ALine into APieces at every ";" that stands outside quoted fields (QuoteTurns); a ";" at
+  /// the very end adds no empty piece. The pieces point into ALine.
   static void SplitStatementLine(std::u16string_view ALine, TQvStatementPieces& APieces);
   /// APiece without its first and last character (the quotes around it); empty below two characters.
   static std::u16string_view Unquote(std::u16string_view APiece);

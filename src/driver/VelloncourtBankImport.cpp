@@ -165,13 +165,22 @@ struct TQvLineScan {
   }
 };
 
+/// Whether a byte of this kind ends a field: a separator or a line end.
+constexpr bool IsFieldEnd(TQvByteDecoder::TKind AKind) noexcept {
+  return AKind == TQvByteDecoder::bkSeparator || AKind == TQvByteDecoder::bkLineEnd;
+}
+
 #if defined(__SSE2__)
+/// The bits from AFrom (0 to 64) up.
+constexpr uint64_t BitsFrom(size_t AFrom) noexcept { return AFrom < 64 ? ~uint64_t(0) << AFrom : 0; }
+
 /// Scans the line from AAt on, 64 bytes at a time, for a decoder of AsciiKinds, as the byte-by-byte
 /// scan of TQvStatementImport::AddLines would: stops at the line end (answered; AText[result] is CR or LF)
 /// or where fewer than 64 bytes of AText are left (answered; the rest is for the byte-by-byte scan).
-/// Within the 64 bytes, the bits of the quotes give by a running exclusive or which bytes stand
-/// inside quotes, so that only the separators outside them are visited; the bytes below the blank
-/// (the line end, tabs, characters to replace) are looked at one by one.
+/// Within the 64 bytes the masks of the quotes and separators give the fields by the quoting rule
+/// (CFxVelloncourtBankFiles::QuoteTurns): a field that starts with a quote runs to the first quote
+/// after it that stands before a separator or the line end, any other to the next separator. The
+/// bytes below the blank (the line end, tabs, characters to replace) are looked at one by one.
 size_t ScanBlocks(const unsigned char* AText, size_t ASize, size_t AAt, TQvLineScan& AScan) noexcept {
   while (ASize - AAt >= 64) {
     const unsigned char* const block = AText + AAt;
@@ -188,18 +197,53 @@ size_t ScanBlocks(const unsigned char* AText, size_t ASize, size_t AAt, TQvLineS
     }
     const uint64_t line = endAt == 64 ? ~uint64_t(0) : (uint64_t(1) << endAt) - 1;
     const uint64_t quotes = masks.Quotes & line;
+    const uint64_t separators = masks.Separators & line;
+    // The quotes that may close a quoted field: those before a separator or the line end (the
+    // last byte's follower is the next block's first byte, or the end of the lines).
+    uint64_t beforeEnd = separators >> 1;
+    if (endAt < 64) {
+      if (endAt > 0) beforeEnd |= uint64_t(1) << (endAt - 1);
+    } else if (AAt + 64 == ASize || AText[AAt + 64] == ';' || AText[AAt + 64] == '\r' || AText[AAt + 64] == '\n') {
+      beforeEnd |= uint64_t(1) << 63;
+    }
+    const uint64_t closing = quotes & beforeEnd;
+    // Most lines quote every field and hold no other quote: the quotes taken in turns (a running
+    // exclusive or of their bits) then open and close just where the rule does, and the fields end
+    // at the separators outside them. That holds when every quote that so opens stands at a
+    // field's start and every one that so closes stands before a separator or the line end.
     uint64_t inside = vcl::InsideQuotes(quotes);
     if (AScan.Quoted) inside = ~inside;
-    AScan.Quoted ^= (__builtin_popcountll(quotes) & 1) != 0;
-    uint64_t separators = masks.Separators & line & ~inside;
-    for (; separators && AScan.Count < TQvLineScan::kKept; separators &= separators - 1) {
-      const size_t at = AAt + static_cast<size_t>(__builtin_ctzll(separators));
-      AScan.Field(at);
-      AScan.Start = at + 1;
-    }
-    if (separators) {  // fields past the kept ones are only counted
-      AScan.Count += static_cast<size_t>(__builtin_popcountll(separators));
-      AScan.Start = AAt + static_cast<size_t>(63 - __builtin_clzll(separators)) + 1;
+    const uint64_t starts = separators << 1 | (AScan.Start == AAt ? 1 : 0);
+    if ((quotes & inside & ~starts) == 0 && (quotes & ~inside & ~closing) == 0) {
+      AScan.Quoted ^= (__builtin_popcountll(quotes) & 1) != 0;
+      uint64_t ends = separators & ~inside;
+      for (; ends && AScan.Count < TQvLineScan::kKept; ends &= ends - 1) {
+        const size_t at = AAt + static_cast<size_t>(__builtin_ctzll(ends));
+        AScan.Field(at);
+        AScan.Start = at + 1;
+      }
+      if (ends) {  // fields past the kept ones are only counted
+        AScan.Count += static_cast<size_t>(__builtin_popcountll(ends));
+        AScan.Start = AAt + static_cast<size_t>(63 - __builtin_clzll(ends)) + 1;
+      }
+    } else {  // the fields one after the other
+      for (size_t at = 0;;) {  // the next byte of the block to look at
+        if (AScan.Quoted) {
+          const uint64_t close = closing & BitsFrom(at);
+          if (close == 0) break;
+          AScan.Quoted = false;
+          at = static_cast<size_t>(__builtin_ctzll(close)) + 1;
+        } else if (AScan.Start == AAt + at && at < endAt && (quotes >> at & 1) != 0) {
+          AScan.Quoted = true;  // the field starts with a quote
+          ++at;
+          continue;
+        }
+        const uint64_t next = separators & BitsFrom(at);
+        if (next == 0) break;
+        at = static_cast<size_t>(__builtin_ctzll(next));
+        AScan.Field(AAt + at);
+        AScan.Start = AAt + ++at;
+      }
     }
     AAt += endAt;
     if (endAt < 64) break;
@@ -239,6 +283,9 @@ class TQvLineRuns {
     if (from < cut) AConsume(APiece.substr(from, cut - from));
     FCarry.append(APiece.substr(cut));
   }
+  /// The bytes of the line begun and not yet handed on (held until its end comes), without a CR
+  /// that waits for the LF that may follow.
+  size_t Carried() const noexcept { return FCarry.size() - (!FCarry.empty() && FCarry.back() == '\r' ? 1 : 0); }
   /// Hands the rest to AConsume (nothing when there is none).
   template <class Consume>
   void Finish(Consume&& AConsume) {
@@ -255,6 +302,34 @@ bool IsBlankLine(std::basic_string_view<TChar> ALine) {
   for (TChar c : ALine)
     if (static_cast<std::make_unsigned_t<TChar>>(c) > ' ') return false;
   return true;
+}
+
+/// Raises vcl::EReadError when a statement file of ASize bytes (or of at least ASize, while it is
+/// read) is more than the driver reads.
+void CheckStatementFileSize(vcl::Int64 ASize) {
+  if (ASize > MaxDataSize)
+    throw vcl::EReadError(vcl::Format(SStatementFileTooLarge, {vcl::IntToStr(ASize), vcl::IntToStr(MaxDataSize)}));
+}
+
+/// Raises vcl::EReadError naming the line ALineNumber when ALength, its characters (so far), is more
+/// than a statement line may have.
+void CheckLineLength(vcl::Integer ALineNumber, size_t ALength) {
+  if (ALength > CFxVelloncourtBankFiles::MaxStatementLineLength)
+    throw vcl::EReadError(vcl::Format(
+        SStatementLineTooLong,
+        {ALineNumber, static_cast<vcl::Integer>(CFxVelloncourtBankFiles::MaxStatementLineLength)}));
+}
+
+/// Raises vcl::EReadError saying what the file is and which setting reads it when AStart, the
+/// first bytes of a statement file, begin with a UTF-16 byte-order mark that AEncoding, the
+/// encoding in force, does not read: every line would be skipped and the file taken for a
+/// statement without payments.
+void RefuseUtf16(std::string_view AStart, TQvHBDEncoding AEncoding) {
+  if (AStart.size() < 2) return;
+  const auto first = static_cast<unsigned char>(AStart[0]), second = static_cast<unsigned char>(AStart[1]);
+  if (first == 0xFE && second == 0xFF) throw vcl::EReadError(SStatementIsUtf16BigEndian);
+  if (first == 0xFF && second == 0xFE && AEncoding != hbdUTF_16)
+    throw vcl::EReadError(vcl::Format(SStatementIsUtf16, {HBDEncodingName(AEncoding).substr(3)}));
 }
 
 }  // namespace
@@ -276,7 +351,16 @@ class TQvStatementImport {
   void AddLine(data::IQvXMLDOMDocument& ARows, vcl::Integer ALineNumber, vcl::String& ALine) {
     LogReplaced(ALineNumber, CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(ALine));
     CFxVelloncourtBankFiles::SplitStatementLine(ALine, FPieces);
-    if (FPieces.size() == static_cast<size_t>(CFxVelloncourtBankFiles::StatementFieldCount)) ++FStatementLines;
+    const bool first = !FLineSeen;
+    FLineSeen = true;
+    if (FPieces.size() == static_cast<size_t>(CFxVelloncourtBankFiles::StatementFieldCount)) {
+      ++FStatementLines;
+    } else if (first) {
+      // A statement opens with its header line (the statement's account, date and number), which
+      // is no transaction and is not reported as a skipped line.
+      FHeader = true;
+      return;
+    }
     if (!CFxVelloncourtBankFiles::IsTransactionLine(FPieces, FReason)) {
       FDriver.LogStatementLine(FFileName, ALineNumber, u"skipped: " + FReason);
       if (FSkipped++ < KeptSkippedLines) {
@@ -327,7 +411,9 @@ class TQvStatementImport {
         if (kind == TQvByteDecoder::bkPlain) continue;
         if (kind == TQvByteDecoder::bkLineEnd) break;
         if (kind == TQvByteDecoder::bkQuote) {
-          scan.Quoted = !scan.Quoted;
+          if (CFxVelloncourtBankFiles::QuoteTurns(scan.Quoted, end == scan.Start,
+                                                  end + 1 == n || IsFieldEnd(ADecoder.Kind[p[end + 1]])))
+            scan.Quoted = !scan.Quoted;
         } else if (kind == TQvByteDecoder::bkReplaced) {
           ++scan.Replaced;
         } else if (!scan.Quoted) {  // a separator
@@ -336,10 +422,12 @@ class TQvStatementImport {
         }
       }
       const size_t lineStart = first;
+      CheckLineLength(number, end - lineStart);
       first = end < n && p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? end + 2 : end + 1;
       if (scan.Start < end) scan.Field(end);
       if (scan.Count == kFields && AddTransactionBytes(ARows, number, p, n, scan, ADecoder)) {
         ++FStatementLines;
+        FLineSeen = true;
         continue;
       }
       const std::string_view text = ALines.substr(lineStart, end - lineStart);
@@ -349,10 +437,14 @@ class TQvStatementImport {
     }
   }
 
+  /// The number the next line AddLines goes through gets.
+  vcl::Integer NextLineNumber() const { return FLineNumber + 1; }
   /// The rows added.
   vcl::Integer RowCount() const { return FRows; }
-  /// The non-blank lines skipped.
+  /// The non-blank lines skipped (the header line is none).
   vcl::Integer SkippedCount() const { return FSkipped; }
+  /// The non-blank lines of the file, the header line included.
+  vcl::Integer NonBlankLines() const { return FRows + FSkipped + (FHeader ? 1 : 0); }
   /// The lines of the statement's form (35 fields), transactions or not.
   vcl::Integer StatementLines() const { return FStatementLines; }
   /// The first KeptSkippedLines skipped lines, "line N: reason" each, separated by CR LF.
@@ -456,6 +548,8 @@ class TQvStatementImport {
   vcl::Integer FRows = 0;
   vcl::Integer FSkipped = 0;
   vcl::Integer FStatementLines = 0;
+  bool FLineSeen = false;  // a non-blank line came before
+  bool FHeader = false;    // the first non-blank line was the statement's header
   vcl::String FSkippedLines;
 };
 
@@ -527,21 +621,34 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
     // /dev/zero never ends.
     vcl::IPtr<data::IQvXMLDOMDocument> rows = cursor->Clone();
     rows->CreateChildElement(u"Rows");
+    // A file larger than the driver reads is refused by its size before a byte is read.
+    CheckStatementFileSize(os::FileSys::FileSize(fileName));
     // The rows go to the document as the file is read (and, where the host named the document's
     // file, straight into it).
     ReceiveRows(rows, [&] {
-      const bool singleByte = CFxHBDEncoding::BankStatementEncoding(&params, hbdWINDOWS_1250) == hbdWINDOWS_1250;
+      const TQvHBDEncoding encoding = CFxHBDEncoding::BankStatementEncoding(&params, hbdWINDOWS_1250);
+      const bool singleByte = encoding == hbdWINDOWS_1250;
       const vcl::TEncoding& cp1250 = vcl::TEncoding::Shared(HBDEncodingCodePage(hbdWINDOWS_1250));
       static const TQvByteDecoder decoder(cp1250);
       if (singleByte && decoder.Exact) {
         // A single-byte code page whose CR and LF are the ASCII bytes: the file is read in pieces and
-        // its lines go to the document as they come, so the file is never held whole.
+        // its lines go to the document as they come, so the file is never held whole, nor a line
+        // beyond the length a line may have.
         TQvLineRuns runs;
         const auto add = [&](std::string_view ALines) { import.AddLines(*rows, ALines, decoder, cp1250); };
-        os::FileSys::ReadRegularFilePieces(fileName, [&](std::string_view APiece) { runs.Feed(APiece, add); });
+        vcl::Int64 read = 0;
+        os::FileSys::ReadRegularFilePieces(fileName, [&](std::string_view APiece) {
+          if (read == 0) RefuseUtf16(APiece, encoding);
+          read += static_cast<vcl::Int64>(APiece.size());
+          CheckStatementFileSize(read);  // a file that grew since
+          runs.Feed(APiece, add);
+          CheckLineLength(import.NextLineNumber(), runs.Carried());
+        });
         runs.Finish(add);
       } else {
         const std::string bytes = os::FileSys::ReadRegularFile(fileName);
+        CheckStatementFileSize(static_cast<vcl::Int64>(bytes.size()));
+        RefuseUtf16(bytes, encoding);
         if (singleByte) {
           // The file is cut into lines first and each line decoded on its own, so the file is never
           // held twice.
@@ -549,6 +656,7 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
           CFxVelloncourtBankFiles::SplitLines(bytes, lines);
           vcl::String line;
           for (size_t i = 0; i < lines.size(); ++i) {
+            CheckLineLength(static_cast<vcl::Integer>(i + 1), lines[i].size());
             if (IsBlankLine(lines[i])) continue;
             cp1250.GetString(lines[i], line);
             import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
@@ -565,6 +673,7 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
           CFxVelloncourtBankFiles::SplitLines(view, lines);
           vcl::String line;
           for (size_t i = 0; i < lines.size(); ++i) {
+            CheckLineLength(static_cast<vcl::Integer>(i + 1), lines[i].size());
             if (IsBlankLine(lines[i])) continue;
             line.assign(lines[i]);
             import.AddLine(*rows, static_cast<vcl::Integer>(i + 1), line);
@@ -580,15 +689,20 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
   // A file with no line of a statement (empty, or not a statement at all) is no statement: the
   // host must not book it as a day without payments.
   if (import.StatementLines() == 0) {
+    const vcl::Integer lines = import.NonBlankLines();
     Report(params, visual, DriverName,
-           import.SkippedCount() == 0
-               ? vcl::Format(SFileEmpty, {fileName})
-               : vcl::Format(SNoStatementLine, {fileName, import.SkippedCount(), import.SkippedLines()}),
+           lines == 0   ? vcl::Format(SFileEmpty, {fileName})
+           : lines == 1 ? vcl::Format(SNoStatementLineOfOne, {fileName})
+                        : vcl::Format(SNoStatementLine, {fileName, lines}),
            core::mdWarning, true, true);
     return false;
   }
+  // The skipped lines and their reasons are the host's account of the run (and the log's), not
+  // repeated in the message.
   if (import.RowCount() == 0)
-    Report(params, visual, DriverName, vcl::Format(SNoPayment, {fileName, import.SkippedCount(), import.SkippedLines()}),
+    Report(params, visual, DriverName,
+           import.SkippedCount() == 1 ? vcl::Format(SNoPaymentOfOne, {fileName})
+                                      : vcl::Format(SNoPayment, {fileName, import.SkippedCount()}),
            core::mdInformation, false, true);
   if (!visual) {
     // What the host tells its user about the run: how many payments were taken, which lines were

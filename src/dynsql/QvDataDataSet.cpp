@@ -652,13 +652,8 @@ void TQvDataDataSet::ValidateItemDelete(TQvDataItem* AItem) {
     if (!perform) Abort();
     return;
   }
-  if (OnValidateDelete) {
-    // The item refuses outright: the handler decides, as for a warning, but starts from "no".
-    bool perform = false;
-    OnValidateDelete(this, msg, perform);
-    if (!perform) Abort();
-    return;
-  }
+  // The item refuses outright: nothing to confirm, whatever OnValidateDelete would answer (it is
+  // asked about warnings only).
   const String text = msg + SRecordCannotBeDeleted;
   bool show = true;
   if (OnItemValidateCannotDeleteMessage) OnItemValidateCannotDeleteMessage(this, text, show);

@@ -221,6 +221,65 @@ std::vector<vcl::String> Exec::SplitCommandLine(const vcl::String& ACommandLine)
   return args;
 }
 
+std::vector<vcl::String> Exec::SplitShellWords(vcl::StringView ACommandLine) {
+  std::vector<vcl::String> words;
+  const size_t n = ACommandLine.size();
+  vcl::String word;
+  bool inWord = false;  // a word is begun by any character but a separator, quotes included
+  for (size_t i = 0; i < n; ++i) {
+    const vcl::Char c = ACommandLine[i];
+    if (c == u' ' || c == u'\t' || c == u'\n') {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+      continue;
+    }
+    if (c == u'\\') {
+      if (i + 1 == n) {
+        word.push_back(c);
+      } else if (ACommandLine[++i] != u'\n') {
+        word.push_back(ACommandLine[i]);
+      } else if (!inWord) {
+        continue;  // a line joined before any character of a word begins none
+      }
+      inWord = true;
+      continue;
+    }
+    inWord = true;
+    if (c == u'\'') {
+      const size_t close = ACommandLine.find(u'\'', i + 1);
+      if (close == vcl::StringView::npos) throw vcl::EArgumentException(u"A single quote is not closed");
+      word.append(ACommandLine.substr(i + 1, close - i - 1));
+      i = close;
+      continue;
+    }
+    if (c != u'"') {
+      word.push_back(c);
+      continue;
+    }
+    for (++i;; ++i) {
+      if (i == n) throw vcl::EArgumentException(u"A double quote is not closed");
+      const vcl::Char d = ACommandLine[i];
+      if (d == u'"') break;
+      if (d == u'\\' && i + 1 < n) {
+        const vcl::Char next = ACommandLine[i + 1];
+        if (next == u'\n') {
+          ++i;
+          continue;
+        }
+        if (next == u'$' || next == u'`' || next == u'"' || next == u'\\') {
+          word.push_back(next);
+          ++i;
+          continue;
+        }
+      }
+      word.push_back(d);
+    }
+  }
+  if (inWord) words.push_back(std::move(word));
+  return words;
+}
+
 int32_t Exec::Start(const std::vector<vcl::String>& AArgv) {
   CollectDetached();
   SpawnSetup setup;

@@ -1,7 +1,8 @@
 // Starting other programs: from an argument vector, never through a shell.
 //
 // A configured command line is first split into arguments (SplitCommandLine, by the rules the
-// platform's command lines were written for); the program is then started directly with those
+// platform's command lines were written for, or SplitShellWords, by the quoting of a POSIX shell);
+// the program is then started directly with those
 // arguments, with the caller's environment and current folder. A started program inherits the
 // caller's standard input, output and error (RunCaptured gives it an empty input and takes its
 // output) and no other open file, and starts with every signal at its default.
@@ -29,6 +30,16 @@ class Exec {
   /// stay as they are, and "" inside a quoted part gives one literal quote. "" alone is an empty
   /// argument. Leading and trailing blanks are ignored; a blank line gives no arguments.
   static std::vector<vcl::String> SplitCommandLine(const vcl::String& ACommandLine);
+
+  /// The words of a command line as a POSIX shell splits them, with quoting only (no shell runs):
+  /// blanks, tabs and line ends outside quotes separate words; outside quotes a backslash makes the
+  /// next character plain (a backslash before a line end joins the lines; one at the very end
+  /// stays); between single quotes every character is plain; between double quotes a backslash
+  /// makes "$", "`", '"', "\" and a line end plain and stays before anything else. Quotes group and
+  /// vanish, so '' and "" are empty words. Nothing is expanded: "$HOME", "~", "*", ";", "|" and
+  /// ">" are plain characters. A blank line gives no words. Raises vcl::EArgumentException when a
+  /// quote is not closed.
+  static std::vector<vcl::String> SplitShellWords(vcl::StringView ACommandLine);
 
   /// Starts `argv[0]` (searched along PATH when it holds no "/") with the arguments `argv`.
   /// Returns the process id; the caller must collect the program with Wait. Raises vcl::EOSError

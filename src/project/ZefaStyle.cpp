@@ -158,9 +158,11 @@ bool TQvZefaStyle::DoDrawText(vcl::TCanvas* ACanvas, const TThemedElementDetails
   const TThemedElementDetails& d = ADetails;
   if (d.Element == vcl::teTextLabel && d.Part == 0 && AOptions.TextColor != vcl::clNone &&
       AOptions.TextColor != vcl::clWindowText) {
+    // Drawn (or, with tfCalcRect, measured) directly in that colour: a label that sizes itself
+    // measures its text here before it paints it.
     vcl::TStyleTextOptions direct;
     direct.TextColor = static_cast<vcl::TColor>(vcl::ColorToRGB(AOptions.TextColor));
-    return vcl::TCustomStyle::DoDrawText(ACanvas, d, AText, R, AFlags & ~vcl::tfCalcRect, direct, ADpi);
+    return vcl::TCustomStyle::DoDrawText(ACanvas, d, AText, R, AFlags, direct, ADpi);
   }
   if (d.Element == vcl::teButton && d.Part == 1 && !AText.empty() && (AFlags & vcl::tfCenter) &&
       (AFlags & vcl::tfWordBreak) && !(AFlags & vcl::tfCalcRect))

@@ -293,8 +293,11 @@ struct IQvList : vcl::IInterface {
     return FInternalList[static_cast<size_t>(AIndex)];
   }
   /// Replaces the item at AIndex; reports the old value as removed, then the new one as added.
+  /// Storing the very instance already there (the same object or interface) changes nothing and
+  /// reports nothing: the instance never leaves the list, so an owning list keeps it alive.
   void SetItem(Integer AIndex, const T& AValue) {
     CheckIndex(AIndex);
+    if (SameInstance(FInternalList[static_cast<size_t>(AIndex)], AValue)) return;
     T value = AValue;  // AValue may be the item itself
     T old = std::exchange(FInternalList[static_cast<size_t>(AIndex)], std::move(value));
     if (FNotifying) {
@@ -343,6 +346,16 @@ struct IQvList : vcl::IInterface {
   }
   void CheckInsertIndex(Integer AIndex) const {
     if (static_cast<size_t>(AIndex) > FInternalList.size()) RaiseArgumentOutOfRange();
+  }
+  /// True when A and B are one object or one interface; values of other types are never one
+  /// instance.
+  static bool SameInstance(const T& A, const T& B) {
+    if constexpr (std::is_pointer_v<T>)
+      return A == B;
+    else if constexpr (detail::IsIPtr<T>::value)
+      return detail::IntfKey(A) == detail::IntfKey(B);
+    else
+      return false;
   }
   bool ItemEquals(const T& A, const T& B) const {
     return FComparer ? FComparer->Compare(A, B) == 0 : DefaultEquals(A, B);

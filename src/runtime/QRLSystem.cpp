@@ -24,6 +24,7 @@
 #include "os/system/SysProcess.h"
 #include "os/system/SysThread.h"
 #include "runtime/QRLEncoding.h"
+#include "runtime/QRLFile.h"
 #include "runtime/QRLThreadCleanup.h"
 #include "runtime/RuntimeTexts.h"
 
@@ -156,7 +157,13 @@ String QRLSystem::GetTempDir() { return os::Paths::TempDir(); }
 
 String QRLSystem::GetCurrentDir() { return os::Paths::CurrentDir(); }
 
-String QRLSystem::GetUserAppDataPath() { return os::Paths::DataHome(); }
+String QRLSystem::GetUserAppDataPath() {
+  try {
+    return QRLFile::GetSpecialFolderLocation(QRLFile::CSIDL_APPDATA);
+  } catch (const EQRLFile&) {
+    return String();  // the folder is unknown: empty, as the other system queries answer
+  }
+}
 
 String QRLSystem::GetUserZefaAppDataPath() { return GetUserAppDataPath() + os::Paths::PathDelim + u"Zefa Software"; }
 

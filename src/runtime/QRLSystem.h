@@ -106,8 +106,9 @@ class QRLSystem {
   static vcl::String GetTempDir();
   /// The current folder.
   static vcl::String GetCurrentDir();
-  /// The user's application-data folder: the per-user data folder ($XDG_DATA_HOME, or
-  /// ~/.local/share); empty when unknown.
+  /// The user's roaming application-data folder: the shell folder CSIDL_APPDATA of
+  /// QRLFile::GetSpecialFolderLocation (the configuration folder, $XDG_CONFIG_HOME or ~/.config);
+  /// empty when unknown.
   static vcl::String GetUserAppDataPath();
   /// GetUserAppDataPath + "/Zefa Software".
   static vcl::String GetUserZefaAppDataPath();

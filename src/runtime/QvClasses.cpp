@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/QuickSort.h"
+#include "base/ScopeGuard.h"
 
 namespace qrl {
 
@@ -105,7 +106,7 @@ void TQvObjectStringList::PutObject(Integer Index, vcl::TObject* AObject) {
   if (old == AObject) return;
   // Stored first, freed after: a change handler never sees the freed object in the list.
   TQRLStringList::PutObject(Index, AObject);
-  delete old;
+  if (!FMoving) delete old;
 }
 
 void TQvObjectStringList::Delete(Integer Index) {
@@ -116,6 +117,15 @@ void TQvObjectStringList::Delete(Integer Index) {
 void TQvObjectStringList::Clear() {
   for (Integer i = 0; i < GetCount(); ++i) PutObject(i, nullptr);
   TQRLStringList::Clear();
+}
+
+void TQvObjectStringList::Move(Integer CurIndex, Integer NewIndex) {
+  // The inherited move empties the line's object before deleting the line and stores it again at
+  // the new place: here that object is carried, not replaced.
+  const bool wasMoving = FMoving;
+  FMoving = true;
+  vcl::TScopeExit restore([&] { FMoving = wasMoving; });
+  TQRLStringList::Move(CurIndex, NewIndex);
 }
 
 // ---------------------------------------------------------------------------------------------

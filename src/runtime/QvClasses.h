@@ -89,6 +89,13 @@ class TQvObjectStringList : public TQRLStringList {
   void Delete(vcl::Integer Index) override;
   /// Frees every line's object, then clears.
   void Clear() override;
+  /// Moves the line with its object, which stays the list's (never freed on the way). The string
+  /// list's errors (a sorted list, an index outside) come before any change.
+  void Move(vcl::Integer CurIndex, vcl::Integer NewIndex) override;
+
+ private:
+  /// True while a move runs: the line lets go of its object without freeing it.
+  bool FMoving = false;
 };
 
 /// Interfaces kept under sorted string keys. Each interface has a stable object index for the

@@ -351,10 +351,16 @@ void TfsTryStmt::Execute() {
     });
   } else {
     Guarded([&] {
+      // The finally part runs whole, whatever left the protected part: a Break, Continue or Exit
+      // waits until it ends and then takes effect; one of its own is undone there. An error the
+      // finally part raises replaces the pending jump, as it replaces a pending error.
       auto runFinally = [&] {
-        bool savedExit = p->ExitCalled;
-        p->ExitCalled = false;
+        const bool savedBreak = std::exchange(p->BreakCalled, false);
+        const bool savedContinue = std::exchange(p->ContinueCalled, false);
+        const bool savedExit = std::exchange(p->ExitCalled, false);
         FExceptStmt->Execute();
+        p->BreakCalled = savedBreak;
+        p->ContinueCalled = savedContinue;
         p->ExitCalled = savedExit;
       };
       // The finally part is script code, not clean-up: an error it raises replaces the one that

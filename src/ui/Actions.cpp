@@ -25,6 +25,8 @@ bool DispatchToControls(TWinControl* AParent, TBasicAction* AAction, bool AExecu
   return false;
 }
 
+}  // namespace
+
 bool DispatchToActiveForm(TBasicAction* AAction, bool AExecute) {
   TCustomForm* form = Screen()->ActiveCustomForm();
   if (!form) return false;
@@ -34,8 +36,6 @@ bool DispatchToActiveForm(TBasicAction* AAction, bool AExecute) {
   if (handles(form)) return true;
   return DispatchToControls(form, AAction, AExecute);
 }
-
-}  // namespace
 
 // ---- TContainedAction
 

@@ -34,6 +34,11 @@ constexpr TShortCut scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000, scNone = 
 class TCustomActionList;
 class TCustomImageList;
 
+/// Offers AAction to the active form's controls as targets, to execute it (AExecute) or to update
+/// it: the focused control, the form, then the form's visible controls depth first. True as soon
+/// as one of them handled it; False without an active form.
+bool DispatchToActiveForm(TBasicAction* AAction, bool AExecute);
+
 /// An action that can sit in an action list.
 class TContainedAction : public TBasicAction {
   VCL_CLASS(TContainedAction, TBasicAction)

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/Thread.h"
 #include "ui/Menus.h"
@@ -364,24 +365,27 @@ Integer TCustomForm::ShowModal() {
     }
   } restore{this, disabled, Screen()->ActiveCustomForm()};
   Show();
-  FModalResult = mrNone;
-  do {
-    if (!Application()->HandleMessage()) {
-      FModalResult = mrCancel;
-      break;
-    }
-    if (Application()->Terminated()) {
-      FModalResult = mrCancel;
-    } else if (FModalResult != mrNone) {
-      TCloseAction action = caNone;
-      if (CloseQuery()) {
-        action = caHide;
-        DoClose(action);
+  {
+    // The form goes away however the loop ends: a handler of the closing may raise to the caller.
+    TScopeExit hide([this] { Hide(); });
+    FModalResult = mrNone;
+    do {
+      if (!Application()->HandleMessage()) {
+        FModalResult = mrCancel;
+        break;
       }
-      if (action == caNone) FModalResult = mrNone;
-    }
-  } while (FModalResult == mrNone);
-  Hide();
+      if (Application()->Terminated()) {
+        FModalResult = mrCancel;
+      } else if (FModalResult != mrNone) {
+        TCloseAction action = caNone;
+        if (CloseQuery()) {
+          action = caHide;
+          DoClose(action);
+        }
+        if (action == caNone) FModalResult = mrNone;
+      }
+    } while (FModalResult == mrNone);
+  }
   return FModalResult;
 }
 

@@ -309,13 +309,22 @@ void TCustomEdit::Change() {
   if (OnChange) OnChange(this);
 }
 
+void TCustomEdit::GetPaintColors(TColor& ABack, TColor& AText) {
+  ABack = Color();
+  AText = Enabled() ? Font()->Color() : clGrayText;
+}
+
+void TCustomEdit::PaintBackground(TCanvas& ACanvas) { ACanvas.FillRect(ClientRect()); }
+
 void TCustomEdit::Paint() {
   TCanvas& c = *Canvas();
-  const TRect client = ClientRect();
-  c.Brush()->SetColor(Color());
-  c.FillRect(client);
+  TColor back = Color(), ink = Font()->Color();
+  GetPaintColors(back, ink);
+  c.Brush()->SetStyle(bsSolid);
+  c.Brush()->SetColor(back);
+  PaintBackground(c);
   c.Font()->Assign(*Font());
-  if (!Enabled()) c.Font()->SetColor(clGrayText);
+  c.Font()->SetColor(ink);
   const String t = DisplayText();
   const TRect r = FormattingRect();
   const StringView all(t);

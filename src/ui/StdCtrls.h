@@ -129,7 +129,14 @@ class TCustomEdit : public TCustomControl {
  protected:
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
+  /// The background (PaintBackground), then the text and the selection.
   void Paint() override;
+  /// The colours the text area is painted in: the background and the text (not the selection's).
+  /// Here Color and the font's colour (clGrayText while disabled); a styled edit answers its style's.
+  virtual void GetPaintColors(TColor& ABack, TColor& AText);
+  /// Fills the client area with ACanvas's brush, which Paint sets to the background colour before;
+  /// a styled edit lets its style paint it.
+  virtual void PaintBackground(TCanvas& ACanvas);
   /// Fires OnChange.
   virtual void Change();
   /// Whether a change by the user may go ahead; here: not ReadOnly.

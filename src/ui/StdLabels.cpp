@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "ui/StdButtons.h"
+#include "ui/Styles.h"
+#include "ui/Themes.h"
 
 namespace vcl {
 
@@ -142,13 +144,29 @@ std::vector<String> TCustomLabel::DisplayLines() {
   return WrapTextLines(canvas, DisplayText(), FWordWrap ? Width() : 0);
 }
 
+TCustomStyle* TCustomLabel::TextStyle(TThemedElementDetails& ADetails, TStyleTextOptions& AOptions) {
+  if (!TStyleManager::IsCustomStyleActive() || !(StyleElements() & seFont)) return nullptr;
+  constexpr Integer kNormal = 1, kDisabled = 2;
+  ADetails = {teTextLabel, 0, Enabled() ? kNormal : kDisabled};
+  AOptions.TextColor = Enabled() ? Font()->Color() : clGrayText;
+  return TStyleManager::ActiveStyle();
+}
+
 void TCustomLabel::AdjustBounds() {
   if (!FAutoSize) return;
   TCanvas canvas;
   PrepareCanvas(canvas);
   const std::vector<String> lines = WrapTextLines(canvas, DisplayText(), FWordWrap ? Width() : 0);
+  TThemedElementDetails details;
+  TStyleTextOptions options;
+  TCustomStyle* style = TextStyle(details, options);
   Integer width = 0;
-  for (const String& line : lines) width = std::max(width, canvas.TextWidth(line));
+  for (const String& line : lines) {
+    // Under a custom style the style measures the text it will draw.
+    TRect measured{};
+    if (style) style->DrawText(&canvas, details, line, measured, tfCalcRect | tfSingleLine, options);
+    width = std::max(width, style ? measured.Width() : canvas.TextWidth(line));
+  }
   const Integer lineHeight = canvas.TextHeight(u"Žy");
   const Integer height = lineHeight * static_cast<Integer>(lines.size());
   if (FWordWrap)
@@ -171,12 +189,18 @@ void TCustomLabel::Paint() {
   PrepareCanvas(*Canvas());
   if (!Enabled()) Canvas()->Font()->SetColor(clGrayText);
   Canvas()->Brush()->SetStyle(bsClear);
+  TThemedElementDetails details;
+  TStyleTextOptions options;
+  TCustomStyle* style = TextStyle(details, options);
   const Integer lineHeight = Canvas()->TextHeight(u"Žy");
   Integer y = 0;
   for (const String& line : WrapTextLines(*Canvas(), DisplayText(), FWordWrap ? client.Width() : 0)) {
     TRect r{0, y, client.Right, y + lineHeight};
     const TTextFormat align = FAlignment == taCenter ? tfCenter : FAlignment == taRightJustify ? tfRight : tfLeft;
-    Canvas()->TextRect(r, line, align | tfSingleLine);
+    if (style)
+      style->DrawText(Canvas(), details, line, r, align | tfSingleLine, options);
+    else
+      Canvas()->TextRect(r, line, align | tfSingleLine);
     y += lineHeight;
   }
   Canvas()->Brush()->SetStyle(bsSolid);

@@ -1,7 +1,8 @@
 // Labels of the visual layer: a caption painted on the parent's window, one line or word-wrapped,
 // left, centred or right, with its accelerator marks hidden (ShowAccelChar), optionally sizing itself
 // to its text (AutoSize). The word wrap breaks at blanks where a line would run past the width, keeps
-// a word longer than the width whole, and honours CR LF (or a lone CR or LF) as a line end.
+// a word longer than the width whole, and honours CR LF (or a lone CR or LF) as a line end. Under a
+// custom style the style measures and draws the text (as its text-label element, in the font's colour).
 //
 //   auto* prompt = new vcl::TLabel(form);
 //   prompt->SetParent(form);
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ui/Controls.h"
+#include "ui/Styles.h"
 
 namespace vcl {
 
@@ -77,6 +79,10 @@ class TCustomLabel : public TGraphicControl {
  private:
   void CMTextChanged(TMessage& M);
   void PrepareCanvas(TCanvas& ACanvas);
+  /// Under a custom style (with seFont among the label's style elements): the active style, which
+  /// measures and draws the text as the text-label element ADetails in AOptions' colour (the
+  /// font's, clGrayText while disabled). Null in the system look: the canvas does it.
+  TCustomStyle* TextStyle(TThemedElementDetails& ADetails, TStyleTextOptions& AOptions);
   bool FAutoSize = true;
   bool FWordWrap = false;
   TAlignment FAlignment = taLeftJustify;

@@ -1,6 +1,8 @@
 // Input, parameter and batch row buffers, and rows turned into parameters.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "BackendDoubles.h"
 #include "backend/Data.h"
 #include "base/Exceptions.h"
@@ -171,6 +173,28 @@ TEST(BatchRowsBuffer, MismatchedListFailsBeforeAnyValue) {
   EXPECT_THROW(b.FillFromParameters(&shorter), vcl::EAssertionFailed);
   TQvBatchRowsBuffer other;
   EXPECT_THROW(other.AssignFrom(&b), vcl::EAssertionFailed);
+}
+
+TEST(BatchRowsBuffer, AMismatchAtALaterFieldStoresNothingOfTheList) {
+  TQvBatchRowsBuffer b;
+  core::TQvParameters p;
+  b.NewRowFromParameters(Row(p, u"NAME", u"a", 1));
+  // Lists whose first fields match and whose last one does not, by name or by type.
+  const std::function<void(core::TQvParameters&)> spoil[] = {
+      [](core::TQvParameters& AL) { AL.GetParam(3)->SetName(u"E"); },
+      [](core::TQvParameters& AL) {
+        AL.Delete(3);
+        AL.NewFromDataType(core::dtInteger, u"D")->SetAsInteger(7);
+      },
+  };
+  for (const auto& s : spoil) {
+    Row(p, u"NAME", u"b", 2);
+    s(p);
+    EXPECT_THROW(b.NewRowFromParameters(&p), vcl::EAssertionFailed);
+    EXPECT_EQ(b.GetStrData(0), u"") << "the refused list's name is not in its row";
+    EXPECT_EQ(b.GetIntData(1), 0);
+    EXPECT_EQ(b.GetStrData(2), u"");
+  }
 }
 
 TEST(ParamMultiRowsBuffer, ReadsCurrentRowByName) {

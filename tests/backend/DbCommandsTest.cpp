@@ -312,17 +312,25 @@ TEST_F(DbCommands, TheNamesOfAnActionResultAreTheFieldsOfItsCurrentRow) {
   EXPECT_EQ(env->Apply(u"N").AsInteger(), 20);
   EXPECT_EQ(vcl::VarToStr(env->Apply(u"Text")), u"řádek 2");
 
-  // Read from the wire, the names are those of the rows that arrived.
+  // Read from the wire, the names are those of the first row that arrived: a fresh result.
   IPtr<IExecuteActionMsg> executed;
   IPtr<IPrepareActionMsg> prepared;
   ASSERT_TRUE(vcl::Supports<IExecuteActionMsg>(RoundTripMsg(msg), executed));
   ASSERT_TRUE(vcl::Supports<IPrepareActionMsg>(RoundTripMsg(TPrepareActionMsg::New(msg->Result())), prepared));
-  executed->Result().Rows->Get()->FirstRow();
-  prepared->Result().Rows->Get()->FirstRow();
   for (const IPtr<IMsg>& back : {IPtr<IMsg>(executed), IPtr<IMsg>(prepared)}) {
     SCOPED_TRACE(vcl::StringToUtf8(WireOfMsg(back).substr(0, 20)));
     EXPECT_EQ(back->NewEnv()->Apply(u"N").AsInteger(), 10);
     EXPECT_EQ(vcl::VarToStr(back->NewEnv()->Apply(u"TEXT")), u"řádek 1");
+  }
+  executed->Result().Rows->Get()->NextRow();
+  EXPECT_EQ(executed->NewEnv()->Apply(u"N").AsInteger(), 20) << "then the row the cursor stands on";
+
+  // A result without rows names nothing, here and after the wire.
+  rows->ClearRowsData();
+  ASSERT_TRUE(vcl::Supports<IExecuteActionMsg>(RoundTripMsg(msg), executed));
+  for (const IPtr<IMsg>& m : {IPtr<IMsg>(msg), IPtr<IMsg>(executed)}) {
+    EXPECT_TRUE(vcl::VarIsEmpty(m->NewEnv()->Apply(u"N")));
+    EXPECT_TRUE(vcl::VarIsEmpty(m->NewEnv()->Apply(u"TEXT")));
   }
 }
 

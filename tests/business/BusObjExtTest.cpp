@@ -501,6 +501,25 @@ TEST_F(RowValidations, QuantitiesMustRespectTheIndivisibleQuantity) {
   EXPECT_EQ(FRow->FErrors.size(), 1u);
 }
 
+TEST_F(RowValidations, ARowWithoutStoreCardHasNoQuantityRestriction) {
+  vcl::IPtr<IQvBusinessObject> object(FRow.get());
+  auto check = CFxBOExt::IndivisibleQuantityValidation(object, u"Quantity", u"StoreCard_ID", u"QUnit", u"UnitRate",
+                                                       u"RowType", u" ");
+  FRow->FFields[u"Quantity"].value = vcl::Variant(2.4);
+  EXPECT_FALSE(check->FieldValidate(1));  // 2.4 kg of a card sold by 0.5 kg
+  // the card is cleared: the last card's indivisible quantity no longer applies
+  FRow->FFields[u"StoreCard_ID"].value = vcl::Variant(u"0000000000");
+  FRow->FReferences[2] = TBusinessMonikerDouble::Of(nullptr);
+  EXPECT_TRUE(check->FieldValidate(1));
+  EXPECT_TRUE(check->FieldValidate(1));
+  EXPECT_EQ(FRow->FErrors.size(), 1u);
+  // a card again: its restriction is back
+  FRow->FFields[u"StoreCard_ID"].value = vcl::Variant(u"CARD000001");
+  FRow->FReferences[2] = TBusinessMonikerDouble::Of(FCard);
+  EXPECT_FALSE(check->FieldValidate(1));
+  EXPECT_EQ(FRow->FErrors.size(), 2u);
+}
+
 TEST_F(RowValidations, TheTotalMustBeUnitPriceTimesQuantity) {
   FRow->AddField(u"Quantity", 1, vcl::Variant(10.0), 6);
   vcl::IPtr<IQvBusinessObject> object(FRow.get());

@@ -20,8 +20,11 @@ constexpr vcl::TGUID kPrint = vcl::GuidOf("{853C304B-9B54-43F6-8D3E-ECC993361843
 constexpr vcl::TGUID kExport = vcl::GuidOf("{A2169880-AB0C-49A7-9F2E-CE13450568DF}");  // "Exportovat"
 constexpr vcl::TGUID kRun = vcl::GuidOf("{2141A86D-8185-4330-8C49-FE0406B41996}");     // "Spustit"
 constexpr vcl::TGUID kOther = vcl::GuidOf("{99999999-2222-3333-4444-555555555555}");
+constexpr vcl::TGUID kLast = vcl::GuidOf("{99999999-2222-3333-4444-000000000031}");
+constexpr vcl::TGUID kBeyond = vcl::GuidOf("{99999999-2222-3333-4444-000000000033}");
 
-// A point listing Spustit, Tisknout, Exportovat at positions 0, 1, 2.
+// A point listing Spustit, Tisknout, Exportovat at positions 0, 1, 2, and two more operations at
+// positions 31 and 33.
 class TPointDouble : public vcl::TInterfacedObject, public core::IQvSecurityPoint {
   VCL_INTERFACES(vcl::TInterfacedObject, core::IQvSecurityPoint)
  public:
@@ -38,6 +41,8 @@ class TPointDouble : public vcl::TInterfacedObject, public core::IQvSecurityPoin
     if (AOperation == kRun) return 0;
     if (AOperation == kPrint) return 1;
     if (AOperation == kExport) return 2;
+    if (AOperation == kLast) return 31;
+    if (AOperation == kBeyond) return 33;
     return -1;
   }
   vcl::String Get_GroupName() override { return u"Prodej"; }
@@ -174,6 +179,16 @@ TEST_F(SecurityCheck, OperationsAreCheckedWithTheBitOfTheirPosition) {
   EXPECT_FALSE(Check(kPrint));
   EXPECT_TRUE(Check(kExport));
   EXPECT_EQ(FCentral->FManager->FAsked, (std::vector<vcl::Integer>{1, 2, 4}));
+}
+
+TEST_F(SecurityCheck, AnOperationBeyondTheMasksBitsIsDeniedWithoutAskingTheManager) {
+  FCentral->FManager->FGranted = 2;  // the login may print (position 1), nothing else
+  EXPECT_FALSE(Check(kBeyond)) << "position 33 is not the print operation's bit";
+  EXPECT_TRUE(FCentral->FManager->FAsked.empty());
+  FCentral->FManager->FGranted = -1;  // every bit
+  EXPECT_FALSE(Check(kBeyond));
+  EXPECT_TRUE(Check(kLast));
+  EXPECT_EQ(FCentral->FManager->FAsked, (std::vector<vcl::Integer>{vcl::Integer(0x80000000u)}));
 }
 
 TEST_F(SecurityCheck, WhatThePointDoesNotGuardIsAllowedWithoutAskingTheManager) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "base/Exceptions.h"
@@ -203,15 +204,51 @@ TEST_F(MenuMergerTest, StackedMergesAreUndoneLastFirst) {
   EXPECT_EQ(Snapshot(FTarget->Items()), before);
 }
 
-TEST_F(MenuMergerTest, ASameNamedItemKeepsTheSourcesClickHandler) {
-  TMenuItem* help = Add(FSource->Items(), u"miHelp", u"Nápověda k tabulce");
-  help->OnClick = vcl::TNotifyEvent(this, &MenuMergerTest::Click);
-  FTarget->Merge(FSource);
-  FTarget->UnMerge();
+// A same-named target item takes the source item's whole state while merged and gets its own back
+// when the merge is undone. Two stacked sources, each freed once its merge is undone, leave none of
+// their handlers behind: a click would run a freed object's handler.
+TEST_F(MenuMergerTest, ASameNamedItemGetsItsWholeStateBackMergeByMerge) {
+  struct Clicker {
+    int clicks = 0;
+    void Click(vcl::TObject*) { ++clicks; }
+  };
   TMenuItem* targetHelp = FTarget->Items()->Items(1);
-  EXPECT_EQ(targetHelp->Caption(), u"Nápověda");
-  targetHelp->Click();
+  targetHelp->OnClick = vcl::TNotifyEvent(this, &MenuMergerTest::Click);
+  targetHelp->SetHint(u"Nápověda programu");
+  auto first = std::make_unique<Clicker>();
+  TMenuItem* helpA = Add(FSource->Items(), u"miHelp", u"Nápověda A");
+  helpA->OnClick = vcl::TNotifyEvent(first.get(), &Clicker::Click);
+  helpA->SetChecked(true);
+  helpA->SetHint(u"A");
+  auto second = std::make_unique<Clicker>();
+  auto* secondMenu = new vcl::TPopupMenu(&FOwner);
+  TMenuItem* helpB = Add(secondMenu->Items(), u"miHelp", u"Nápověda B");
+  helpB->OnClick = vcl::TNotifyEvent(second.get(), &Clicker::Click);
+  helpB->SetEnabled(false);
+  helpB->SetShortCut(vcl::TextToShortCut(u"F1"));
+  const std::string before = Snapshot(FTarget->Items());
+
+  FTarget->Merge(FSource);
+  FTarget->Merge(secondMenu);
+  targetHelp->Click();  // the second source's state: disabled
+  EXPECT_EQ(second->clicks, 0);
+
+  FTarget->UnMerge();
+  secondMenu->Free();
+  second.reset();
+  targetHelp->Click();  // the first source's state again
+  EXPECT_EQ(first->clicks, 1);
+  EXPECT_EQ(targetHelp->Hint(), u"A");
+  EXPECT_EQ(targetHelp->ShortCut(), 0);
+
+  FTarget->UnMerge();
+  FSource->Free();
+  FSource = nullptr;
+  first.reset();
+  targetHelp->Click();  // its own state
   EXPECT_EQ(FClicks, 1);
+  EXPECT_EQ(targetHelp->Hint(), u"Nápověda programu");
+  EXPECT_EQ(Snapshot(FTarget->Items()), before);
 }
 
 TEST_F(MenuMergerTest, AFailingMergeIsUndoneAndTheFailureGoesOn) {
@@ -239,8 +276,8 @@ TEST_F(MenuMergerTest, UnMergeAllRaisesWhileAMergeIsRecorded) {
 TEST_F(MenuMergerTest, FreeingAMenuWithMergesLeftUndoesThemWithoutRaising) {
   TMenuItem* a = Add(FSource->Items(), u"miA", u"A");
   FTarget->Merge(FSource);
-  FTarget->Merge(FSource);
   businessui::TQvPopupMenu::MenuItemByName(u"miA", FTarget->Items())->SetChecked(true);
+  FTarget->Merge(FSource);  // merges the source's unchecked state into the first merge's copy
   auto copies = [&] {
     Integer n = 0;
     for (Integer i = 0; i < FOwner.ComponentCount(); ++i)
@@ -250,7 +287,8 @@ TEST_F(MenuMergerTest, FreeingAMenuWithMergesLeftUndoesThemWithoutRaising) {
   EXPECT_EQ(copies(), 1);  // the second merge merged into the first one's copy
   EXPECT_NO_THROW(FTarget->Free());
   FTarget = nullptr;
-  // The copies (owned by the menu's owner) are gone; the last state went back to the source.
+  // The copies (owned by the menu's owner) are gone; the copy's state under its own merge, given
+  // back by undoing the second, went back to the source.
   EXPECT_EQ(copies(), 0);
   EXPECT_TRUE(a->Checked());
 }

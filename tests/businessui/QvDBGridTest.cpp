@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <fstream>
 
 #include "BatchAnswers.h"
@@ -727,20 +728,25 @@ TEST_F(GridFixture, AMassDeleteOverObjectsNamesTheObjects) {
   ShowGrid();
   FUi.SetApplicationTitle(u"Mirvane");
   FGrid->SelectRows(u"0000000001;0000000002;0000000003");
+  objects[0]->SoftDeleteAllowed = false;
+  objects[0]->ErrorText = u"Osoba je klient.";
   FUi.AnswerNext(core::mrYes);
   {
-    gridtest::TBatchAnswers forms({{vcl::mrYes, false}});
+    gridtest::TBatchAnswers forms({{vcl::mrYes, true}});  // the warning: delete anyway, for all
     FGrid->DoDelete();
-    ASSERT_EQ(FUi.MessageBoxes().size(), 1u);
+    ASSERT_GE(FUi.MessageBoxes().size(), 1u);
     EXPECT_EQ(U8(FUi.MessageBoxes()[0].Caption), "Mirvane");
-    ASSERT_EQ(forms.QuestionCaptions.size(), 1u) << "the object that refuses is asked about";
-    EXPECT_EQ(U8(forms.QuestionCaptions[0]), "Mirvane Osoba 3");
-    EXPECT_NE(forms.Questions[0].find(u"Osoba má doklady."), String::npos) << U8(forms.Questions[0]);
+    ASSERT_EQ(forms.QuestionCaptions.size(), 1u) << "only the warning is asked about";
+    EXPECT_EQ(U8(forms.QuestionCaptions[0]), "Mirvane Osoba 1");
+    EXPECT_NE(forms.Questions[0].find(u"Osoba je klient."), String::npos) << U8(forms.Questions[0]);
     EXPECT_NE(forms.Errors.find(u"Osoba 2: Osoba má smlouvu."), String::npos) << U8(forms.Errors);
-    EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 2");
+    EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 1");
   }
-  EXPECT_EQ(objects[0]->Deletes, 1);
-  EXPECT_EQ(objects[2]->Deletes, 1) << "deleted anyway";
+  bool refusalShown = false;
+  for (const auto& box : FUi.MessageBoxes()) refusalShown |= box.Text.find(u"Osoba má doklady.") != String::npos;
+  EXPECT_TRUE(refusalShown) << "the refusal is told as on a single delete";
+  EXPECT_EQ(objects[0]->Deletes, 1) << "the warning confirmed";
+  EXPECT_EQ(objects[2]->Deletes, 0) << "a refused object is never deleted, not even after a yes for all";
   FOrm->Free();
   FOrm = nullptr;
 }
@@ -1194,6 +1200,79 @@ TEST_F(QvDBGridTest, ColumnsByFieldName) {
   FGrid->DeleteColumnByFieldName(u"amount");
   ASSERT_EQ(FGrid->Columns()->Count(), 1);
   EXPECT_EQ(U8(FGrid->Columns()->Items(0)->FieldName()), "ID");
+}
+
+// The dataset's own delete question (the application's handler) is the grid's only while a mass
+// delete runs: afterwards the application's handler answers again, also after a delete that raised.
+TEST_F(QvDBGridTest, AMassDeleteGivesTheDatasetsOwnDeleteQuestionBack) {
+  for (Integer i = 0; i < FData.Collection()->GetCount(); ++i)
+    FData.Row(i).DeleteMsg = u"Doklad je zaúčtován.", FData.Row(i).DeleteOk = false;
+  int asked = 0;
+  dynsql_test::THandler<void(dynsql::TQvDataDataSet*, const String&, bool&)> own{
+      [&](dynsql::TQvDataDataSet*, const String&, bool& APerform) {
+        ++asked;
+        APerform = true;
+      }};
+  FData.OnValidateDelete = own.Method();
+  bool fail = false;
+  dynsql_test::THandler<void(vcl::TDataSet*)> before{[&](vcl::TDataSet*) {
+    if (fail) throw std::runtime_error("no exception of the library");
+  }};
+  FData.BeforeDelete = before.Method();
+  for (const bool raises : {false, true}) {
+    SCOPED_TRACE(raises ? "the mass delete raises" : "the mass delete ends");
+    const Integer count = FData.RecordCount();
+    fail = raises;
+    const Integer first = raises ? 4 : 2;
+    FGrid->SelectRows(RowID(first) + u";" + RowID(first + 1));
+    ASSERT_EQ(FGrid->SelectedRows()->Count(), 2);
+    FUi.AnswerNext(core::mrYes);  // the batch
+    {
+      gridtest::TBatchAnswers forms({{vcl::mrYes, false}, {vcl::mrYes, false}});
+      if (raises) {
+        EXPECT_THROW(FGrid->DoDelete(), std::runtime_error);
+      } else {
+        FGrid->DoDelete();
+      }
+      EXPECT_EQ(forms.Questions.size(), raises ? 0u : 2u) << "the grid asks while the batch runs";
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(FData.RecordCount(), raises ? count : count - 2);
+    fail = false;
+    FGrid->UnselectAll();
+    FData.Last();
+    FData.Delete();  // a plain delete: the application's handler answers
+    EXPECT_EQ(asked, 1);
+    asked = 0;
+  }
+  FData.BeforeDelete = {};
+  FData.OnValidateDelete = {};
+}
+
+// Columns read from a stream are the grid's own columns, with their extenders: the grid lays them
+// out, paints them and answers for them as for columns it made itself.
+TEST_F(QvDBGridTest, ColumnsLoadedFromAStreamAreTheGridsOwnColumns) {
+  FGrid->Columns()->SetState(qvcl::csCustomized);
+  ASSERT_GE(FGrid->Columns()->Count(), 2);
+  FGrid->Columns()->Items(1)->Title()->SetCaption(u"Jméno");
+  FGrid->Columns()->Items(1)->SetWidth(77);
+  vcl::TMemoryStream stream;
+  FGrid->Columns()->SaveToStream(stream);
+  const Integer count = FGrid->Columns()->Count();
+  FGrid->Columns()->SetState(qvcl::csDefault);
+  stream.SetPosition(0);
+  FGrid->Columns()->LoadFromStream(stream);
+  FGrid->Repaint();
+  Pump();
+  ASSERT_EQ(FGrid->Columns()->Count(), count);
+  for (Integer i = 0; i < count; ++i) {
+    auto* c = dynamic_cast<businessui::TQvColumn*>(FGrid->Columns()->Items(i));
+    ASSERT_NE(c, nullptr) << "column " << i;
+    EXPECT_NE(c->ColExtender(), nullptr);
+  }
+  EXPECT_EQ(U8(FGrid->Columns()->Items(1)->Title()->Caption()), "Jméno");
+  EXPECT_EQ(FGrid->Columns()->Items(1)->Width(), 77);
+  EXPECT_EQ(FGrid->GetColumnByFieldName(FGrid->Columns()->Items(1)->FieldName()), FGrid->Columns()->Items(1));
 }
 
 // Nothing is painted between DisablePaint and its EnablePaint, nested calls count, and an

@@ -756,6 +756,40 @@ TEST_F(InplaceEditorTest, TypedNumbersKeepTheBoundsAndDurationsAreNoNumbers) {
   EXPECT_EQ(std::count(typed.begin(), typed.end(), ':'), std::count(before.begin(), before.end(), ':')) << typed;
 }
 
+// An integer cell keeps the bounds of OnGetBoundaryValues as a float cell does: a digit that would
+// take the typed number out of them is refused, so leaving the cell writes a number within them.
+TEST_F(InplaceEditorTest, AnIntegerCellKeepsTheBoundsTypedAndLeft) {
+  struct Case {
+    const char16_t* typed;
+    Integer stored;
+  };
+  const Case cases[] = {{u"150", 15}, {u"100", 100}, {u"77", 77}};
+  auto* flag = Add<TQvMultiGridColumn>(u"Flag", 0);
+  Add<TQvMultiGridColumn>(u"Secs", 1);
+  struct TRules : TObject {
+    void Bounds(TObject*, TQvMultiGridCustomColumn*&, Extended& AMin, Extended& AMax) {
+      AMin = 0;
+      AMax = 100;
+    }
+  } rules;
+  FGrid->OnGetBoundaryValues = {&rules, &TRules::Bounds};
+  Attach();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(S8(c.typed));
+    FGrid->SetSelectedColumn(flag);
+    TQvInplaceEdit* edit = OpenEditor();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(FGrid->SelectedColumn(), flag);
+    EXPECT_EQ(edit->DecimalPlaces(), 0);
+    edit->SelectAll();
+    Type(c.typed);
+    Press(VK_TAB);  // leaves the cell: its text is written
+    EXPECT_NE(FGrid->SelectedColumn(), flag);
+    EXPECT_EQ(F(u"Flag").AsInteger(), c.stored);
+  }
+  FGrid->OnGetBoundaryValues = {};
+}
+
 TEST_F(InplaceEditorTest, TheEditorHidesItsCaretWhileTheCalendarIsOpen) {
   auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
   Attach();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -3916,6 +3917,112 @@ TEST_F(MultiGridEditTest, CancelInARowsQuestionEndsTheMassDeleteAfterThatRowAndA
   FGrid->SetDataSource(nullptr);
 }
 
+// A record the business object refuses to give up is never deleted by a mass delete: it is not asked
+// about (only warnings may be confirmed), neither answering "delete anyway" nor a "yes" given for
+// all rows on an earlier warning deletes it; its refusal is told as on a single delete.
+TEST_F(MultiGridEditTest, AMassDeleteNeverDeletesARecordItsObjectRefuses) {
+  struct Case {
+    const char* what;
+    const char* kinds;  // per row: 'w' a warning, 'r' a refusal, '-' nothing to say
+    std::vector<std::pair<Integer, bool>> answers;
+    Integer questions, deleted;
+    const char* left;  // the IDs kept, joined by " "
+  };
+  const Case cases[] = {
+      {"yes for all on a warning before a refusal", "wr-", {{mrYes, true}}, 1, 2, "A2"},
+      {"a refusal alone", "r", {{mrYes, false}}, 0, 0, "A1"},
+      {"a refusal between warnings", "wrw", {{mrYes, false}, {mrYes, false}}, 2, 2, "A2"},
+  };
+  Column(u"ID", 0, 0, 0, 60);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dynsql_test::TDataRows rows;
+    const Integer n = static_cast<Integer>(std::strlen(c.kinds));
+    for (Integer i = 1; i <= n; ++i) rows.AddRow(u"A" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+    rows.Open();
+    for (Integer i = 0; i < n; ++i) {
+      if (c.kinds[i] == '-') continue;
+      rows.Row(i).DeleteOk = false;
+      rows.Row(i).CanDelete = c.kinds[i] == 'w';
+      rows.Row(i).DeleteMsg = c.kinds[i] == 'w' ? u"Doklad je zaúčtován." : u"Doklad je uzavřen.";
+    }
+    TDataSource source;
+    source.SetDataSet(&rows);
+    FGrid->SetDataSource(&source);
+    Pump();
+    FGrid->SelectAll();
+    ASSERT_EQ(FGrid->SelectedRows()->Count(), n);
+    const size_t boxes = FUi.MessageBoxes().size();
+    FUi.AnswerNext(core::mrYes);  // the batch
+    {
+      gridtest::TBatchAnswers forms(c.answers);
+      FGrid->DoDelete();
+      EXPECT_EQ(static_cast<Integer>(forms.Questions.size()), c.questions);
+      for (const String& q : forms.Questions) EXPECT_EQ(U8(q), "Doklad je zaúčtován.\r\nChcete záznam přesto smazat?");
+    }
+    std::string left;
+    for (Integer i = 0; i < rows.Collection()->GetCount(); ++i)
+      left += (i ? " " : "") + U8(rows.Collection()->GetItem(i)->GetID());
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(n - rows.RecordCount(), c.deleted);
+    bool told = false;
+    for (size_t i = boxes; i < FUi.MessageBoxes().size(); ++i)
+      told |= FUi.MessageBoxes()[i].Text == u"Doklad je uzavřen.\r\nZáznam nelze smazat.";
+    EXPECT_TRUE(told) << "the refusal is told";
+    FGrid->SetDataSource(nullptr);
+  }
+}
+
+// The dataset's own delete question (the application's handler) is the grid's only while a mass
+// delete runs: afterwards the application's handler answers again, also after a delete that raised.
+TEST_F(MultiGridEditTest, AMassDeleteGivesTheDatasetsOwnDeleteQuestionBack) {
+  dynsql_test::TDataRows rows;
+  for (Integer i = 1; i <= 4; ++i) rows.AddRow(u"A" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+  TDataSource source;
+  ShowMarkable(rows, source);
+  for (Integer i = 0; i < 4; ++i) rows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", rows.Row(i).DeleteOk = false;
+  int asked = 0;
+  dynsql_test::THandler<void(dynsql::TQvDataDataSet*, const String&, bool&)> own{
+      [&](dynsql::TQvDataDataSet*, const String&, bool& APerform) {
+        ++asked;
+        APerform = true;
+      }};
+  rows.OnValidateDelete = own.Method();
+  struct TFailing : TObject {
+    bool Fail = false;
+    void After(TObject*) {
+      if (Fail) throw Exception(u"Po smazání selhalo.");
+    }
+  } after;
+  FGrid->OnAfterDelete = {&after, &TFailing::After};
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "the mass delete raises" : "the mass delete ends");
+    after.Fail = fail;
+    rows.First();
+    FGrid->SelectedRows()->SetCurrentRowSelected(true);
+    FUi.AnswerNext(core::mrYes);  // the batch
+    {
+      gridtest::TBatchAnswers forms({{mrYes, false}});
+      if (fail) {
+        EXPECT_THROW(FGrid->DoDelete(), Exception);
+      } else {
+        FGrid->DoDelete();
+      }
+      EXPECT_EQ(forms.Questions.size(), 1u) << "the grid asks while the batch runs";
+    }
+    EXPECT_EQ(asked, 0);
+    after.Fail = false;
+    rows.Last();
+    rows.Delete();  // a plain delete: the application's handler answers
+    EXPECT_EQ(asked, 1);
+    asked = 0;
+  }
+  EXPECT_EQ(rows.RecordCount(), 0);
+  FGrid->OnAfterDelete = {};
+  FGrid->SetDataSource(nullptr);
+}
+
 TEST_F(MultiGridEditTest, CtrlCCopiesTheHeadingAndTheMarkedRowsEachFieldOnce) {
   Column(u"N", 0, 0, 0, 60);
   Column(u"Name", 0, 0, 1, 100);
@@ -4185,6 +4292,10 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsC
   rows.Next();
   EXPECT_EQ(FGrid->SelectRows(String(u"A000000002;A000000003")), 1);
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 1);
+  FGrid->UnselectAll();
+  EXPECT_EQ(FGrid->SelectRows(String(u"a000000003;A000000005;a000000002")), 2)
+      << "letter case ignored on the walk as in the collection";
+  EXPECT_EQ(marked(), "A000000003;A000000005");
   FGrid->SelectAll();
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 3) << "every record the filter lets through";
   EXPECT_EQ(U8(rows.FieldByName(u"ID").AsString()), "3") << "the walk comes back to the current record";

@@ -1,11 +1,14 @@
 // The modal dialog bases: stored properties through the company cache, the closing protocol, Help.
 #include "components/ModalDialog.h"
 
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QclTestSupport.h"
+#include "backend/TCPComm.h"
 #include "base/Utf.h"
 #include "components/FormHooks.h"
 #include "core/QorvaDoubles.h"
@@ -213,6 +216,71 @@ TEST_F(ModalDialogTest, RollComboEditsGoThroughTheHooksAndAMaximisedDialogStores
   ASSERT_GE(TRollRecorder::Calls.size(), 2u);
   EXPECT_EQ(TRollRecorder::Calls[0], "save TestDialog []");
   EXPECT_EQ(TRollRecorder::Calls[1], "load TestDialog [] 1");
+}
+
+// A settings failure becomes the dialog's message, but a lost backend connection is not hidden
+// behind it: it reaches whoever shows the dialog.
+struct TFailingRollHooks {
+  static inline std::function<void()> OnLoad, OnSave;
+  static void Load(core::TQvParameters&, vcl::TWinControl&, vcl::StringView) {
+    if (auto fail = std::exchange(OnLoad, nullptr)) fail();
+  }
+  static void Save(core::TQvParameters&, vcl::TWinControl&, vcl::StringView) {
+    if (auto fail = std::exchange(OnSave, nullptr)) fail();
+  }
+};
+
+struct TExceptionRecorder : vcl::TObject {
+  std::vector<String> Classes;
+  void Record(vcl::TObject*, const vcl::Exception& E) { Classes.push_back(E.ClassName()); }
+};
+
+TEST_F(ModalDialogTest, ALostBackendConnectionIsNotHiddenBehindTheSettingsMessage) {
+  qcl::TQvFormHooks hooks;
+  hooks.LoadRollComboEdits = &TFailingRollHooks::Load;
+  hooks.SaveRollComboEdits = &TFailingRollHooks::Save;
+  const qcl::TQvFormHooks old = qcl::SetFormHooks(hooks);
+  TExceptionRecorder recorder;
+  vcl::Application()->OnException = vcl::TExceptionEvent(&recorder, &TExceptionRecorder::Record);
+  const auto drain = [&] {
+    while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  };
+  auto& stored = FCache->Stored[u"CustModalDlg\\TestDialog\\"];
+  stored = std::make_unique<core::TQvParameters>();
+  stored->GetOrCreateParam(core::dtList, u"RollComboEdits");
+
+  {  // applying the stored settings: the one who shows the dialog hears of it
+    TFailingRollHooks::OnLoad = [] { throw backend::ETCPDisconnected(u"connection lost"); };
+    TTestDialog dialog;
+    dialog.InitContext(FContext.As<core::IQvContext>());
+    FWs.PressKey(vcl::VK_ESCAPE);
+    FWs.PressKey(vcl::VK_ESCAPE);
+    EXPECT_THROW(Show(dialog), backend::ETCPDisconnected);
+    drain();
+  }
+  {  // collecting them on closing: the same
+    TFailingRollHooks::OnSave = [] { throw backend::ETCPError(u"malformed frame"); };
+    TTestDialog dialog;
+    dialog.InitContext(FContext.As<core::IQvContext>());
+    FWs.PressKey(vcl::VK_RETURN);
+    FWs.PressKey(vcl::VK_ESCAPE);
+    FWs.PressKey(vcl::VK_ESCAPE);
+    EXPECT_THROW(Show(dialog), backend::ETCPError);
+    EXPECT_FALSE(dialog.Visible());
+    drain();
+  }
+  {  // any other failure is the dialog's message, and the dialog closes
+    TFailingRollHooks::OnSave = [] { throw vcl::Exception(u"no room"); };
+    TTestDialog dialog;
+    dialog.InitContext(FContext.As<core::IQvContext>());
+    FWs.PressKey(vcl::VK_RETURN);
+    FWs.PressKey(vcl::VK_RETURN);  // closes the message box
+    EXPECT_EQ(Show(dialog), vcl::mrOk);
+    drain();
+  }
+  EXPECT_TRUE(recorder.Classes.empty()) << "nothing went past the dialog's caller";
+  vcl::Application()->OnException = nullptr;
+  qcl::SetFormHooks(old);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "components/QCLComboEdit.h"
 #include "components/QCLDirectoryEdit.h"
 #include "components/QCLFilenameEdit.h"
+#include "components/QCLMemo.h"
 #include "components/QCLPopupMenu.h"
 #include "datasets/DBFields.h"
 #include "memdata/DataSetIntf.h"
@@ -110,6 +111,60 @@ TEST_F(EditTest, ABoundEditShowsItsFieldAndWritesWhatIsTypedWhenTheFocusLeaves) 
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Dvořáková") << "leaving the edit wrote the record's field";
 }
 
+
+// A bound edit and a bound memo take only the characters their field accepts: typed keys the field
+// refuses beep and are dropped at once, not refused only when the focus leaves.
+TEST_F(EditTest, ABoundEditAndMemoDropTheTypedCharactersTheirFieldRefuses) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"Count", vcl::ftInteger);
+  data.FieldDefs().Add(u"Rate", vcl::ftFloat);
+  data.FieldDefs().Add(u"Day", vcl::ftDate);
+  data.FieldDefs().Add(u"Note", vcl::ftString, 20);
+  data.Open();
+  data.Append();
+  data.Post();
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  const String sep(1, vcl::FormatSettings().DecimalSeparator);
+  struct Case {
+    const char16_t* field;
+    String typed, shown;
+    unsigned beeps;
+  };
+  const Case cases[] = {
+      {u"Count", u"-1x2" + sep + u"5e3", u"-1253", 3},
+      {u"Rate", u"-1x2" + sep + u"5e3", u"-12" + sep + u"5e3", 1},
+      {u"Day", u"1x2", u"1x2", 0},
+      {u"Note", u"1x2", u"1x2", 0},
+  };
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  auto* memo = new qcl::TQvMemo(FForm);
+  memo->SetParent(FForm);
+  memo->SetBounds(8, 40, 200, 60);
+  for (vcl::TWinControl* control : {static_cast<vcl::TWinControl*>(edit), static_cast<vcl::TWinControl*>(memo)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(U8(String(control == edit ? u"edit, " : u"memo, ") + c.field));
+      data.Cancel();
+      if (control == edit) {
+        edit->SetDataSource(&source);
+        edit->SetDataField(c.field);
+      } else {
+        memo->SetDataSource(&source);
+        memo->SetDataField(c.field);
+      }
+      ShowFocused(control);
+      const unsigned beeps = vcl::MessageBeepCount();
+      FWs.TypeText(c.typed);
+      Run();
+      EXPECT_EQ(U8(control->Text()), U8(c.shown));
+      EXPECT_EQ(vcl::MessageBeepCount() - beeps, c.beeps);
+    }
+  }
+  FForm->Hide();
+  edit->Free();
+  memo->Free();
+  data.Cancel();
+}
 
 TEST_F(EditTest, AnEditWhoseLinkIsSwitchedOffKeepsStillUntilItIsSwitchedOnAgain) {
   auto* edit = MakeEdit<qcl::TQCLEdit>();
@@ -724,6 +779,46 @@ TEST_F(EditTest, TheStyleHookFollowsStateChangesAndLeavesTheGlyphOutOfTheBackgro
   const vcl::TRect g = edit->Button()->Glyph()->BoundsRect();
   EXPECT_EQ(Px(client, 2, 2), vcl::clYellow);
   EXPECT_EQ(Px(client, (g.Left + g.Right) / 2, (g.Top + g.Bottom) / 2), vcl::clBlack) << "the glyph's place is left";
+}
+
+// Under the platform's style the edit is painted by its state: a read-only or disabled edit in the
+// style's disabled edit colour whatever its own colour, a writable one in its own plain colour or
+// else the style's edit colour.
+TEST_F(EditTest, UnderThePlatformsStyleTheEditIsFilledByItsState) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  edit->SetText(u"Nováková");
+  FForm->Show();
+  Run();
+  TScopedPlatformStyle look;
+  ASSERT_NE(vcl::TStyleManager::HookOf<qcl::TQCLCustEditStyleHook>(edit), nullptr);
+  auto style = [](vcl::TStyleColor AColor) {
+    return static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::StyleServices()->GetStyleColor(AColor)));
+  };
+  ASSERT_NE(style(vcl::scEditDisabled), style(vcl::scEdit)) << "the style tells the states apart";
+  struct Case {
+    const char* what;
+    bool readOnly, enabled;
+    vcl::TColor color;
+    vcl::TColor back;
+  };
+  const Case cases[] = {
+      {"writable", false, true, vcl::clWindow, style(vcl::scEdit)},
+      {"read-only", true, true, vcl::clWindow, style(vcl::scEditDisabled)},
+      {"disabled", false, false, vcl::clWindow, style(vcl::scEditDisabled)},
+      {"its own colour", false, true, vcl::clYellow, vcl::clYellow},
+      {"its own colour while read-only", true, true, vcl::clYellow, style(vcl::scEditDisabled)},
+      {"its own colour while disabled", false, false, vcl::clYellow, style(vcl::scEditDisabled)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit->SetReadOnly(c.readOnly);
+    edit->SetEnabled(c.enabled);
+    edit->SetColor(c.color);
+    edit->Invalidate();
+    Run();
+    EXPECT_EQ(static_cast<vcl::TColor>(FWs.PixelAt(edit->Handle(), {edit->ClientWidth() - 3, edit->ClientHeight() / 2})),
+              c.back);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "DataLinkControlDoubles.h"
 #include "base/BasicActions.h"
 #include "components/QCLControls.h"
+#include "ui/PaintDevices.h"
 #include "ui/Messages.h"
 
 namespace {
@@ -189,6 +190,35 @@ TEST_F(LabelTest, TheLinkLookTakesTheStylesColourAgainAfterAStyleChange) {
   FLabel->Perform(0x4424, 0, 0);
   EXPECT_EQ(FLabel->Font()->Color(), vcl::clRed);
   EXPECT_TRUE(FLabel->Font()->Style() & vcl::fsUnderline);
+}
+
+// Under the platform's style the style measures and draws a label's text: a label in a colour of
+// its own, as one in the window-text colour, sizes itself to its text and paints it in its colour.
+TEST_F(LabelTest, UnderThePlatformsStyleALabelInAnyColourSizesToItsTextAndPaintsIt) {
+  TScopedPlatformStyle style;
+  FForm->Show();
+  const String caption = u"Příjemce platby";
+  const vcl::TColor colours[] = {vcl::clRed, vcl::clWindowText};
+  for (const vcl::TColor colour : colours) {
+    SCOPED_TRACE(colour);
+    FLabel->SetParentFont(false);
+    FLabel->Font()->SetColor(colour);
+    FLabel->SetCaption(caption);
+    FLabel->SetBounds(10, 10, 5, 5);
+    FLabel->AdjustBounds();
+    vcl::TBitmap measure;
+    measure.Canvas()->Font()->Assign(*FLabel->Font());
+    EXPECT_EQ(FLabel->Width(), measure.Canvas()->TextWidth(caption)) << "sized to its text";
+    EXPECT_EQ(FLabel->Height(), measure.Canvas()->TextHeight(u"Žy"));
+    FForm->Invalidate();
+    vcl::Application()->ProcessMessages();
+    const auto ink = static_cast<vcl::TColorRef>(vcl::ColorToRGB(colour));
+    Integer inked = 0;
+    for (Integer y = FLabel->Top(); y < FLabel->Top() + FLabel->Height(); ++y)
+      for (Integer x = FLabel->Left(); x < FLabel->Left() + FLabel->Width(); ++x)
+        inked += FWs.PixelAt(FForm->Handle(), {x, y}) == ink;
+    EXPECT_GT(inked, 20) << "the text is painted in the label's colour";
+  }
 }
 
 /// A panel that gives its labels the window-text colour.

@@ -333,6 +333,39 @@ TEST_F(MultiActionTest, AnItemIsOfferedToTheActionListAndTheApplicationBeforeIts
   EXPECT_EQ(FRan, (std::vector<std::string>{"0"})) << "without the check only the handler";
 }
 
+// An item that neither the action list, the application nor an item handler takes is offered to
+// the active form's controls: a control that knows the action runs the chosen item.
+TEST_F(MultiActionTest, AnItemNobodyElseTakesIsOfferedToTheActiveFormsControls) {
+  SetItems({u"A", u"B", u"C"});
+  FAction->OnExecuteItem = {};
+  struct TTarget : vcl::TCustomControl {
+    using vcl::TCustomControl::TCustomControl;
+    std::vector<std::string> Ran;
+    bool ExecuteAction(vcl::TBasicAction* AAction) override {
+      auto* multi = dynamic_cast<qcl::TQCLCustMultiAction*>(AAction);
+      if (!multi) return vcl::TCustomControl::ExecuteAction(AAction);
+      Ran.push_back(std::to_string(multi->ExecuteItem_Index()));
+      return true;
+    }
+  };
+  auto* target = new TTarget(FForm);
+  target->SetParent(FForm);
+  target->SetBounds(10, 10, 50, 20);
+  FForm->SetFocus();
+  vcl::Application()->ProcessMessages();
+  ASSERT_EQ(vcl::Screen()->ActiveCustomForm(), FForm);
+  vcl::TMenuItem* item = FAction->CreateMenuItem();
+  item->Items(2)->Click();
+  vcl::Application()->ProcessMessages();  // the click is queued
+  EXPECT_EQ(target->Ran, std::vector<std::string>{"2"});
+  // An item handler takes it first.
+  FAction->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &MultiActionTest::ExecuteItem);
+  item->Items(1)->Click();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FRan, std::vector<std::string>{"1"});
+  EXPECT_EQ(target->Ran, std::vector<std::string>{"2"});
+}
+
 // The platform's "..." entry asks with the choice dialog: the items as choices, the hint's lines as
 // hints, ChoiceDefault preselected, the menu item's caption; the chosen item then runs like an entry.
 TEST_F(MultiActionTest, ThePlatformsChoiceEntryAsksForAnItemAndRunsTheChosenOne) {

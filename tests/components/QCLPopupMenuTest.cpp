@@ -1,7 +1,7 @@
 // The component library's popup menu on the headless window system: captions ending in " .." show
-// shortened as radio entries, a sub-menu's item fills it as it opens, actions update before the
-// menu shows, OnExitMenu runs once after the windows are gone and before the chosen click, and a
-// second Popup while the menu is open does nothing.
+// shortened as radio entries, a sub-menu's item fills it as it first opens in a popup, actions
+// update before the menu shows, OnExitMenu runs once after the windows are gone and before the
+// chosen click, and a second Popup while the menu is open does nothing.
 #include "components/QCLPopupMenu.h"
 
 #include <cstdlib>
@@ -111,6 +111,61 @@ TEST_F(PopupMenuTest, ASubMenuItemFillsItsChildrenAsItOpens) {
   menu->Popup(50, 50);
   EXPECT_EQ(entries, 2);
   EXPECT_EQ(Log, (std::vector<std::string>{"fill 1", "exit", "click Doplněná"}));
+}
+
+// A sub-menu's item is clicked once per popup, when its sub-menu first opens: hovering away and
+// back opens the sub-menu again without another click (a handler that appends an entry would grow
+// the sub-menu at every hover). The next popup clicks it again.
+TEST_F(PopupMenuTest, ASubMenuItemIsClickedOncePerPopupWhateverTheHovering) {
+  struct TGrower : vcl::TObject {
+    vcl::TComponent* Owner = nullptr;
+    int Fills = 0;
+    void Grow(vcl::TObject* Sender) {
+      ++Fills;
+      auto* item = new vcl::TMenuItem(Owner);
+      item->SetCaption(u"Doplněná");
+      static_cast<vcl::TMenuItem*>(Sender)->Add(item);
+    }
+  } grower;
+  grower.Owner = FForm;
+  Add(u"První");
+  auto* sub = Add(u"Vnořené");
+  Add(u"Stálá", sub);
+  sub->OnClick = vcl::TNotifyEvent(&grower, &TGrower::Grow);
+  const auto hover = [&](Integer AIndex) {
+    const vcl::TRect r = menu->EntryRect(0, AIndex);
+    FWs.MouseMove(menu->LevelWindow(0)->Handle(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  };
+  std::vector<Integer> shown;  // the sub-menu's entries at each opening
+  const auto subEntries = [&] {
+    Integer n = 0;
+    while (menu->EntryItem(1, n)) ++n;
+    return n;
+  };
+  const auto popupHoveringTwice = [&] {
+    Later([&] {
+      hover(1);
+      Later([&] {
+        shown.push_back(subEntries());
+        hover(0);
+        Later([&] {
+          EXPECT_EQ(menu->OpenLevels(), 1) << "the sub-menu closed";
+          hover(1);
+          Later([&] {
+            shown.push_back(subEntries());
+            menu->CloseMenu();
+          });
+        });
+      });
+    });
+    menu->Popup(50, 50);
+  };
+  popupHoveringTwice();
+  EXPECT_EQ(grower.Fills, 1);
+  EXPECT_EQ(shown, (std::vector<Integer>{2, 2}));
+  popupHoveringTwice();
+  EXPECT_EQ(grower.Fills, 2);
+  EXPECT_EQ(shown, (std::vector<Integer>{2, 2, 3, 3}));
 }
 
 TEST_F(PopupMenuTest, ActionsUpdateBeforeTheMenuShowsAndASecondPopupDoesNothing) {

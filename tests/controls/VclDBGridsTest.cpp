@@ -572,6 +572,44 @@ TEST_F(DBGridTest, ADraggedDefaultColumnKeepsItsPlaceAndItsWidthGoesToTheField) 
   EXPECT_EQ(FGrid->ColWidths(2), 4 + 12 * digit);
 }
 
+// A column dragged by its title to another column's place stays there, default columns (their
+// fields move with them, so the layout from the fields keeps the new order) and customised alike.
+TEST_F(DBGridTest, AColumnDraggedByItsTitleStaysWhereItIsDropped) {
+  Fill(3);
+  Attach();
+  for (const TDBGridColumnsState state : {csDefault, csCustomized}) {
+    SCOPED_TRACE(state == csDefault ? "default columns" : "customised columns");
+    FGrid->Columns()->SetState(state);
+    Pump();
+    ASSERT_EQ(FGrid->Columns()->Items(0)->FieldName(), u"N");
+    struct TSink : vcl::TObject {
+      int Moves = 0;
+      void Moved(vcl::TObject*, Integer, Integer) { ++Moves; }
+    } sink;
+    FGrid->OnColumnMoved = {&sink, &TSink::Moved};
+    // The title of the second data column (grid column 2) pressed, carried over the first, let go.
+    FWs.Wait(1000);  // no double click with the press before
+    const vcl::TRect from = FGrid->CellRect(2, 0), to = FGrid->CellRect(1, 0);
+    const Integer y = from.Top + (from.Bottom - from.Top) / 2;
+    FWs.MouseDown(FGrid->Handle(), {(from.Left + from.Right) / 2, y});
+    FWs.MouseMove(FGrid->Handle(), {(from.Left + to.Left) / 2 + 3, y}, vcl::ssLeft);
+    FWs.MouseMove(FGrid->Handle(), {to.Left + 3, y}, vcl::ssLeft);
+    FWs.MouseUp(FGrid->Handle(), {to.Left + 3, y});
+    Pump();
+    FGrid->OnColumnMoved = {};
+    ASSERT_EQ(sink.Moves, 1) << "one move";
+    EXPECT_EQ(FGrid->Columns()->Items(0)->FieldName(), u"Name");
+    EXPECT_EQ(FGrid->Columns()->Items(1)->FieldName(), u"N");
+    EXPECT_EQ(FGrid->Fields(0), &FData.FieldByName(u"Name")) << "the first data column shows the dragged field";
+    FGrid->LayoutChanged();
+    EXPECT_EQ(FGrid->Columns()->Items(0)->FieldName(), u"Name") << "a new layout keeps the order";
+    // Back again, for the next case.
+    FData.FieldByName(u"N").SetIndex(0);
+    FGrid->Columns()->SetState(csDefault);
+    Pump();
+  }
+}
+
 TEST_F(DBGridTest, AColumnsMenuComesUpOnARightClickAndIsForgottenWhenFreed) {
   Fill(3);
   Attach();
@@ -1251,6 +1289,42 @@ TEST_F(NestedTitlesTest, WithoutObjectViewTheMembersAreFlatColumns) {
   for (const char* t : {"0:N", "0:Addr.Street", "0:Addr.Zip", "0:Name", "1:Street 1"}) EXPECT_TRUE(Has(texts, t)) << t;
   EXPECT_FALSE(Has(texts, "0:Addr"));
   EXPECT_EQ(Polygons(), 1) << "no expand button";
+}
+
+// A customised structured column moved to another place takes its members along, in their order,
+// to the front and to the back; its title keeps spanning them on the upper title row.
+TEST_F(NestedTitlesTest, AMovedStructuredColumnTakesItsMembersAlong) {
+  struct Case {
+    const char* what;
+    Integer from, to;
+    const char* order;  // the field names afterwards, joined by " "
+  };
+  const Case cases[] = {
+      {"to the front", 1, 0, "Addr Addr.Street Addr.Zip N Name"},
+      {"to the back", 1, 4, "N Name Addr Addr.Street Addr.Zip"},
+      {"within its own members", 1, 2, "N Addr Addr.Street Addr.Zip Name"},
+      {"a flat column over the structured one", 4, 1, "N Name Addr Addr.Street Addr.Zip"},
+  };
+  Open(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FGrid->Columns()->SetState(csDefault);
+    FGrid->Columns()->SetState(csCustomized);
+    Pump();
+    ASSERT_EQ(FGrid->Columns()->Count(), 5);
+    Column(c.from)->SetIndex(c.to);
+    Pump();
+    std::string order;
+    for (Integer i = 0; i < FGrid->Columns()->Count(); ++i) order += (i ? " " : "") + U8(Column(i)->FieldName());
+    EXPECT_EQ(order, c.order);
+    Integer addr = 0;
+    while (Column(addr)->FieldName() != u"Addr") ++addr;
+    EXPECT_EQ(Column(addr + 1)->ParentColumn(), Column(addr));
+    EXPECT_EQ(Column(addr + 2)->ParentColumn(), Column(addr));
+    EXPECT_EQ(FGrid->TitleOffset(), 2) << "the members' title row stays";
+    const auto texts = PaintedTexts();
+    for (const char* t : {"0:Addr", "1:Street", "1:Zip", "2:Street 1"}) EXPECT_TRUE(Has(texts, t)) << t;
+  }
 }
 
 TEST_F(NestedTitlesTest, HidingTheStructuredColumnHidesItsMembers) {

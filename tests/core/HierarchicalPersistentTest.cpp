@@ -81,15 +81,19 @@ TEST_F(HierarchicalPersistentTest, ClearingAndFreeingReleaseWholeSubtrees) {
 TEST_F(HierarchicalPersistentTest, RemoveDeleteAndMove) {
   TTestNode root(u"r");
   for (const char16_t* n : {u"a", u"b", u"c", u"d"}) root.Add(n);
-  // Remove of a stranger leaves the list and still clears the stranger's owner
-  TTestNode other(u"o");
+  // Remove of a stranger changes neither list nor the stranger's owner: moved on, it leaves its
+  // real owner; freed, it leaves that owner's list
+  TTestNode other(u"o"), third(u"t");
   TTestNode* stranger = other.Add(u"s");
+  TTestNode* freed = other.Add(u"f");
   root.Remove(stranger);
+  root.Remove(freed);
   EXPECT_EQ(root.Count(), 4);
-  EXPECT_EQ(stranger->Owner(), nullptr);
-  EXPECT_EQ(other.Count(), 1);  // still listed by its old owner, which frees it
-  other.Remove(stranger);
-  delete stranger;
+  EXPECT_EQ(stranger->Owner(), &other);
+  third.AddMember(stranger);
+  delete freed;
+  EXPECT_EQ(other.Count(), 0);
+  EXPECT_EQ(Names(third), "s");
   // Remove hands the member over to the caller
   std::unique_ptr<TTestNode> b(root.At(1));
   root.Remove(b.get());

@@ -111,12 +111,11 @@ TEST(Params, MembersAreOwnedAndMoveBetweenOwners) {
   EXPECT_EQ(b.IndexOf(x), 0);
   EXPECT_EQ(b.IndexOf(nullptr), -1);
 
-  // Removing a non-member leaves the list but still clears that object's owner.
+  // Removing a non-member changes nothing: y stays a's, which frees it.
   TQvParameter* y = a.GetParam(0);
   b.Remove(y);
   EXPECT_EQ(a.Count(), 1);
-  EXPECT_EQ(y->Owner(), nullptr);
-  // (y stays in a's list, which frees it.)
+  EXPECT_EQ(y->Owner(), &a);
 
   b.Delete(5);  // out of range: nothing
   EXPECT_EQ(b.Count(), 1);

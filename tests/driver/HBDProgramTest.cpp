@@ -32,8 +32,12 @@ TEST(HBDProgram, PlaceholdersAreFilledInsideSingleArguments) {
     const char16_t* name;
     std::vector<String> args;
   } rows[] = {
-      {u"copy %1 %2backup\\%4.old", u"C:\\exp\\", u"0000030701.EIB",
-       {u"copy", u"C:\\exp\\0000030701.EIB", u"C:\\exp\\backup\\0000030701.old"}},
+      {u"copy %1 %2backup/%4.old", u"/exp/", u"0000030701.EIB",
+       {u"copy", u"/exp/0000030701.EIB", u"/exp/backup/0000030701.old"}},
+      // Words as a shell quotes them; the values filled in are never split or unquoted.
+      {u"send 'my tools/%3' \"to %2\" a\\ b", u"/exp dir/", u"it's.EIB",
+       {u"send", u"my tools/it's.EIB", u"to /exp dir/", u"a b"}},
+      {u"send \"%1\"", u"C:\\exp\\", u"a.EIB", {u"send", u"C:\\exp\\a.EIB"}},
       {u"send %3 %4 %5", u"/exp/", u"0000030701.EIB", {u"send", u"0000030701.EIB", u"0000030701", u"EIB"}},
       // The import passes no file name: a placeholder alone that comes out empty is left out.
       {u"sync %2 %3 %5", u"/imp/", u"", {u"sync", u"/imp/"}},
@@ -80,6 +84,9 @@ TEST(HBDProgram, TheOutcomeTellsWhatBefellTheProgram) {
       {u"sh -c \"exit 7\"", Outcome::pkFailed, 7, "Program sh (vlastnost RunAfterExport) skončil s chybou (návratový kód 7)."},
       {u"sh -c \"kill -9 $$\"", Outcome::pkFailed, 137,
        "Program sh (vlastnost RunAfterExport) skončil s chybou (návratový kód 137)."},
+      // A quote left open starts nothing, and the whole command is named.
+      {u"send 'open %1 ", Outcome::pkNotStarted, 0,
+       "Program send 'open %1 (vlastnost RunAfterExport) nelze spustit:\r\nPříkazový řádek obsahuje neuzavřené uvozovky."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(vcl::StringToUtf8(c.Command));

@@ -213,7 +213,7 @@ const char kOrder[] =
     "<ZEFA-RQ-PaymentOrder>\n"
     "  <BankAccount><BankAccount>19-2000145399/5940</BankAccount></BankAccount>\n"
     "  <Rows>\n"
-    "    <Row><Amount>1234.565</Amount><TargetBankAccount>35-1234567890/0100</TargetBankAccount>"
+    "    <Row><Amount>1234.56</Amount><TargetBankAccount>35-1234567890/0100</TargetBankAccount>"
     "<TargetBankName>Komerční banka</TargetBankName><ConstSymbolCode>0308</ConstSymbolCode>"
     "<VarSymbol>2026000123</VarSymbol><SentDate>20261214</SentDate></Row>\n"
     "    <Row><Amount>10</Amount><TargetBankAccount>2400123456/2010</TargetBankAccount>"
@@ -597,13 +597,14 @@ TEST_F(DriverExports, StatementImportLeavesItsCountsAndTheFirstSkippedLines) {
   ASSERT_GT(FM->ReceiveBankStatement(), 0);
   auto params = ReadBlob(FM->Blob());
   EXPECT_EQ(params->ParamAsInteger(u"StatementRowCount", -1), 2);
-  EXPECT_EQ(params->ParamAsInteger(u"StatementSkippedCount", -1), 7) << "blank lines are not counted";
+  EXPECT_EQ(params->ParamAsInteger(u"StatementSkippedCount", -1), 6)
+      << "neither blank lines nor the statement's header line are counted";
   EXPECT_EQ(vcl::StringToUtf8(params->ParamAsString(u"StatementSkippedLines", u"")),
-            "line 1: 2 fields instead of 35\r\n"
             "line 5: type \"7\" is not a transaction (1 to 6)\r\n"
             "line 6: type \"7\" is not a transaction (1 to 6)\r\n"
             "line 7: type \"7\" is not a transaction (1 to 6)\r\n"
-            "line 8: type \"7\" is not a transaction (1 to 6)");
+            "line 8: type \"7\" is not a transaction (1 to 6)\r\n"
+            "line 9: type \"7\" is not a transaction (1 to 6)");
   EXPECT_EQ(params->ParamAsString(u"DriverLogFile", u"<none>"), u"") << "no configuration switches the log on";
   EXPECT_FALSE(params->ParamExist(u"Result_State"));
 }
@@ -653,11 +654,11 @@ TEST_F(DriverExports, CharactersXmlCannotCarryBecomeBlanksAndTheLogNamesTheLine)
     if (c.Encoding == 5) {
       std::u16string line = vcl::Utf8ToString(StatementLine("3", "+100"));
       line.replace(line.find(u"Úhrada"), 6, std::u16string(u"x") + char16_t(0xD800) + u"y" + char16_t(0xFFFF) + u"z");
-      file = utf16(u"\"first\";\"line\"\r\n" + line + u"\r\n");
+      file = utf16(u"\"first\";\"line\"\r\n" + line + u"\r\n\"last\";\"line\"\r\n");
     } else {
       std::string line = StatementLine("3", "+100");
       line.replace(line.find("\xC3\x9A" "hrada"), 7, c.Bytes);
-      file = "\"first\";\"line\"\r\n" + line + "\r\n";
+      file = "\"first\";\"line\"\r\n" + line + "\r\n\"last\";\"line\"\r\n";
     }
     const fs::path statement = dir.Path() / "import" / "VYPIS.TXT";
     std::ofstream(statement, std::ios::binary) << file;
@@ -682,9 +683,11 @@ TEST_F(DriverExports, CharactersXmlCannotCarryBecomeBlanksAndTheLogNamesTheLine)
     const std::string note = "Statement " + statement.string() + ": line 2 has " + std::to_string(c.Replaced) +
                              " characters that XML cannot carry; they were replaced by blanks";
     EXPECT_EQ(log.find(note) != std::string::npos, c.Replaced != 0) << log;
-    EXPECT_NE(log.find("Statement " + statement.string() + ": line 1 skipped: 2 fields instead of 35"),
+    // The first line is the statement's header; a later line of the kind is skipped.
+    EXPECT_NE(log.find("Statement " + statement.string() + ": line 3 skipped: 2 fields instead of 35"),
               std::string::npos)
         << log;
+    EXPECT_EQ(log.find(": line 1 "), std::string::npos) << log;
   }
 }
 
@@ -735,11 +738,16 @@ TEST_F(DriverExports, PaymentOrderWithAValueThatCannotBeReadIsRefusedBeforeAnyth
     const char* Element;  // Amount or SentDate; the value goes into the second row
     const char* Value;    // nullptr: the element is missing
     const char* Field;    // what the line of the payment file holds; nullptr: refused
+    const char* Message = nullptr;  // why, when it is not that the value cannot be read
   };
+  const char* const missingAmount = "Řádek 2 platebního příkazu:\r\nchybí částka (element Amount).";
   const Case cases[] = {
       {"Amount", "10.5", "1050"},         {"Amount", "10,5", "1050"},     {"Amount", " 7 ", "700"},
-      {"Amount", "-2.25", "-225"},        {"Amount", "1e3", "100000"},    {"Amount", "", "0"},
-      {"Amount", nullptr, "0"},           {"Amount", "1 234,56", nullptr}, {"Amount", "12a4", nullptr},
+      {"Amount", "1e3", "100000"},
+      {"Amount", "-2.25", nullptr, "Řádek 2 platebního příkazu:\r\nčástka \"-2.25\" není kladná."},
+      {"Amount", "", nullptr, missingAmount},
+      {"Amount", nullptr, nullptr, missingAmount},
+      {"Amount", "1 234,56", nullptr}, {"Amount", "12a4", nullptr},
       {"Amount", "1.5.5", nullptr},       {"Amount", "1e300", nullptr},   {"Amount", "NaN", nullptr},
       {"SentDate", "20261214", "20261214"}, {"SentDate", "", "18991230"}, {"SentDate", nullptr, "18991230"},
       {"SentDate", "2026-12-14", nullptr}, {"SentDate", "2026121", nullptr}, {"SentDate", "20261332", nullptr},
@@ -752,7 +760,8 @@ TEST_F(DriverExports, PaymentOrderWithAValueThatCannotBeReadIsRefusedBeforeAnyth
     if (c.Value != nullptr) second += std::string("<") + c.Element + ">" + c.Value + "</" + c.Element + ">";
     if (std::string(c.Element) != "Amount") second += "<Amount>1</Amount>";
     if (std::string(c.Element) != "SentDate") second += "<SentDate>20261215</SentDate>";
-    const std::string order = "<ZEFA-RQ-PaymentOrder><Rows><Row><Amount>5</Amount><SentDate>20261214</SentDate></Row>"
+    const std::string order = "<ZEFA-RQ-PaymentOrder><Rows><Row><Amount>5</Amount><SentDate>20261214</SentDate>"
+                              "<TargetBankAccount>2400123456/2010</TargetBankAccount></Row>"
                               "<Row>" + second + "</Row></Rows></ZEFA-RQ-PaymentOrder>";
     const int32_t result = FM->Send(order);
     const std::vector<fs::path> files = FilesIn(Export());
@@ -761,8 +770,9 @@ TEST_F(DriverExports, PaymentOrderWithAValueThatCannotBeReadIsRefusedBeforeAnyth
       EXPECT_TRUE(files.empty()) << "not even a temporary file";
       EXPECT_EQ(BlobString(u"Result_State"), u"N");
       EXPECT_EQ(vcl::StringToUtf8(BlobString(u"ErrorMessage_NV")),
-                std::string("Řádek 2 platebního příkazu:\r\nhodnotu \"") + c.Value + "\" elementu " + c.Element +
-                    " nelze přečíst.");
+                c.Message ? std::string(c.Message)
+                          : std::string("Řádek 2 platebního příkazu:\r\nhodnotu \"") + c.Value + "\" elementu " +
+                                c.Element + " nelze přečíst.");
       continue;
     }
     ASSERT_EQ(result, 1);

@@ -1,5 +1,6 @@
 // The host program mirvane, run as a user runs it: its commands, the properties file it keeps, its
 // messages and its exit codes.
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -178,11 +180,16 @@ TEST_F(Mirvane, SendWritesThePaymentFileAndPrintsTheDriversMessage) {
 }
 
 TEST_F(Mirvane, DriverFailuresExitWithOneAndSayWhy) {
-  ASSERT_EQ(Mv({"props", "set", "ExportPath=" + (FDir / "missing").string()}).Code, 0);
+  ASSERT_EQ(Mv({"props", "set", "ExportPath=" + (FDir / "export").string()}).Code, 0);
   std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
-  const RunResult send = Mv({"send", "order.xml"});
+  // The reason comes first, whole, then what was not done.
+  const RunResult send = Mv({"--file-naming", "-x", "send", "order.xml"});
   EXPECT_EQ(send.Code, 1);
-  EXPECT_NE(send.Err.find("nelze vytvořit."), std::string::npos) << send.Err;
+  EXPECT_EQ(send.Err.rfind("Soubor " + (FDir / "export").string() + "/-x", 0), 0u) << send.Err;
+  const std::string end = ".EIB nelze vytvořit.\nOznačení souboru musí začínat písmenem A-Z nebo a-z nebo číslicí.\n"
+                          "mirvane: no payment file was written\n";
+  EXPECT_TRUE(send.Err.size() > end.size() && send.Err.compare(send.Err.size() - end.size(), end.size(), end) == 0)
+      << send.Err;
 
   std::ofstream(FDir / "broken.xml", std::ios::binary) << "<ZEFA-RQ-PaymentOrder>";
   EXPECT_EQ(Mv({"send", "broken.xml"}).Code, 1);
@@ -196,7 +203,10 @@ TEST_F(Mirvane, DriverFailuresExitWithOneAndSayWhy) {
   ASSERT_EQ(Mv({"props", "set", "ImportPath=" + (FDir / "missing").string()}).Code, 0);
   const RunResult missing = Mv({"receive", (FDir / "import" / "VYPIS.TXT").string()});
   EXPECT_EQ(missing.Code, 1);
-  EXPECT_NE(missing.Err.find("Adresář " + (FDir / "missing").string() + "/ neexistuje, proto nelze v operaci pokračovat."),
+  EXPECT_NE(missing.Err.find("Adresář " + (FDir / "missing").string() +
+                             "/ (vlastnost ImportPath) neexistuje, proto nelze v operaci pokračovat.\n"
+                             "mirvane: no statement document was made\n"
+                             "mirvane: the folder of the statements is set with: mirvane props set ImportPath=FOLDER\n"),
             std::string::npos)
       << missing.Err;
 
@@ -415,12 +425,138 @@ TEST_F(Mirvane, ReceiveChecksItsOutputBeforeTheDriverRuns) {
   std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
   const std::string before = MirvaneReadFile(FDir / "test.props");
   fs::create_directory(FDir / "taken.xml");
-  for (const std::string& out : {(FDir / "missing" / "out.xml").string(), (FDir / "taken.xml").string()}) {
-    const RunResult run = Mv({"receive", "--out", out, "import/VYPIS.TXT"});
-    EXPECT_EQ(run.Code, 4) << out;
-    EXPECT_NE(run.Err.find("cannot write the statement document"), std::string::npos) << run.Err;
-    EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), before) << "the driver did not run: " << out;
+  const struct {
+    std::string Out;
+    std::string Reason;
+  } cases[] = {
+      {(FDir / "missing" / "out.xml").string(), "the folder " + (FDir / "missing").string() + " does not exist"},
+      {(FDir / "taken.xml").string(), "it is a folder"},
+      // A name the file system refuses, and one it takes but not with the temporary file's suffix.
+      {(FDir / (std::string(296, 'a') + ".xml")).string(), "its name is too long for the folder's file system (300 bytes"},
+      {(FDir / (std::string(236, 'a') + ".xml")).string(), "its name is too long for the folder's file system (240 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Out.size());
+    const RunResult run = Mv({"receive", "--out", c.Out, "import/VYPIS.TXT"});
+    EXPECT_EQ(run.Code, 4) << run.Err;
+    EXPECT_EQ(run.Err.rfind("mirvane: cannot write the statement document " + c.Out + ": " + c.Reason, 0), 0u)
+        << run.Err;
+    EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), before) << "the driver did not run";
   }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(FDir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"err.txt", "export", "import", "out.txt", "taken.xml", "test.props"}))
+      << "no probe is left behind";
+  // A name that fits with the temporary file's suffix is written.
+  const std::string longest = (FDir / (std::string(225, 'b') + ".xml")).string();
+  const RunResult fits = Mv({"receive", "--out", longest, "import/VYPIS.TXT"});
+  EXPECT_EQ(fits.Code, 0) << fits.Err;
+  EXPECT_TRUE(fs::exists(longest));
+}
+
+// The folder of the payment file is checked before the driver runs: a run that could not write it
+// changes nothing and runs nothing, and says which setting to set.
+TEST_F(Mirvane, SendChecksExportPathBeforeTheDriverRuns) {
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(FDir / "a-file", std::ios::binary) << "x";
+  ASSERT_EQ(Mv({"props", "set", "RunAfterExport=touch " + (FDir / "ran").string()}).Code, 0);
+  const std::string unset = "mirvane: no folder for the payment file is set: the property ExportPath is empty "
+                            "(mirvane props set ExportPath=FOLDER)\n";
+  const std::string cannot = "mirvane: cannot write the payment file into the folder of ExportPath: the folder ";
+  const struct {
+    const char* Setting;  // nullptr: never set
+    std::string Err;
+  } cases[] = {
+      {nullptr, unset},
+      {"ExportPath=", unset},
+      {"ExportPath=  ", unset},
+      {"ExportPath=missing", cannot + "missing does not exist\n"},
+      {"ExportPath=a-file", "mirvane: cannot write the payment file into the folder of ExportPath: a-file is no folder\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Setting != nullptr ? c.Setting : "never set");
+    if (c.Setting != nullptr) {
+      ASSERT_EQ(Mv({"props", "set", c.Setting}).Code, 0);
+    }
+    const std::string before = MirvaneReadFile(FDir / "test.props");
+    for (const bool visual : {false, true}) {
+      const RunResult run = visual ? Mv({"--visual", "send", "order.xml"}, true, "-u DISPLAY -u WAYLAND_DISPLAY")
+                                   : Mv({"send", "order.xml"});
+      EXPECT_EQ(run.Code, 4) << run.Err;
+      EXPECT_EQ(run.Err, c.Err);
+      EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), before);
+    }
+    EXPECT_FALSE(fs::exists(FDir / "ran"));
+  }
+}
+
+// A file that is a library but not the driver: the message names the file that was loaded.
+TEST_F(Mirvane, AModuleWithoutTheExportsIsNamed) {
+  Dl_info info{};
+  double (*const cosine)(double) = &::cos;
+  if (dladdr(reinterpret_cast<void*>(cosine), &info) == 0 || info.dli_fname == nullptr)
+    GTEST_SKIP() << "the mathematics library is not found";
+  const std::string library = info.dli_fname;
+  const RunResult run = Mv({"--module", library, "info"});
+  EXPECT_EQ(run.Code, 3);
+  EXPECT_EQ(run.Err, "mirvane: the driver module " + library + " lacks the export GetDriverName\n");
+}
+
+// The program run after an export gets its words as a shell would quote them; the payment file's
+// name fills single arguments.
+TEST_F(Mirvane, TheProgramAfterAnExportIsSplitAsAShellQuotesIt) {
+  SetFolders();
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  const std::string args = (FDir / "args out.txt").string();
+  ASSERT_EQ(Mv({"props", "set",
+                "RunAfterExport=sh -c 'printf \"%s\\n\" \"$@\" > \"$0\"' " + Quote(args) +
+                    " %3 \"a  b\" it\\'s 'x \"y\"'"})
+                .Code,
+            0);
+  const RunResult send = Mv({"send", "order.xml"});
+  ASSERT_EQ(send.Code, 0) << send.Err;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(FDir / "export")) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(MirvaneReadFile(args), files[0].filename().string() + "\na  b\nit's\nx \"y\"\n") << send.Err;
+}
+
+// An output that exists and is no regular file is refused before the driver runs: the document
+// would replace a FIFO or a symbolic link by a regular file. The FIFO, the links and what they
+// point to stay as they were.
+TEST_F(Mirvane, ReceiveRefusesAnOutputThatIsNoRegularFile) {
+  SetFolders();
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  ASSERT_EQ(mkfifo((FDir / "fifo.xml").c_str(), 0600), 0);
+  std::ofstream(FDir / "target.xml") << "the target";
+  fs::create_symlink(FDir / "target.xml", FDir / "link.xml");
+  fs::create_symlink(FDir / "nowhere.xml", FDir / "dangling.xml");
+  const std::string props = MirvaneReadFile(FDir / "test.props");
+  struct Case {
+    const char* Out;
+    const char* Kind;
+  };
+  const Case cases[] = {{"fifo.xml", "a FIFO"}, {"link.xml", "a symbolic link"}, {"dangling.xml", "a symbolic link"}};
+  for (const Case& c : cases) {
+    for (const bool utf8 : {false, true}) {
+      SCOPED_TRACE(std::string(c.Out) + (utf8 ? " --utf8" : ""));
+      std::vector<std::string> arguments = {"receive", "--out", c.Out, "import/VYPIS.TXT"};
+      if (utf8) arguments.insert(arguments.begin() + 1, "--utf8");
+      const RunResult run = Mv(arguments);
+      EXPECT_EQ(run.Code, 4) << run.Err;
+      EXPECT_NE(run.Err.find(std::string("cannot write the statement document ") + c.Out + ": it is " + c.Kind +
+                             ", not a regular file"),
+                std::string::npos)
+          << run.Err;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(FDir / "fifo.xml")));
+  EXPECT_TRUE(fs::is_symlink(FDir / "link.xml"));
+  EXPECT_TRUE(fs::is_symlink(FDir / "dangling.xml"));
+  EXPECT_EQ(MirvaneReadFile(FDir / "target.xml"), "the target");
+  EXPECT_FALSE(fs::exists(FDir / "nowhere.xml"));
+  EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props) << "the driver did not run";
 }
 
 TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
@@ -444,11 +580,12 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
   EXPECT_NE(run.Out.find("Imported 2 payments from " + (FDir / "elsewhere" / "VYPIS.TXT").string() + ".\n"),
             std::string::npos)
       << run.Out;
-  EXPECT_NE(run.Out.find("Skipped 8 non-blank lines:\n  line 1: 1 fields instead of 35\n"
-                         "  line 4: type \"9\" is not a transaction (1 to 6)\n"),
+  // The first line is the statement's header, no skipped line.
+  EXPECT_NE(run.Out.find("Skipped 7 non-blank lines:\n  line 4: type \"9\" is not a transaction (1 to 6)\n"),
             std::string::npos)
       << run.Out;
-  EXPECT_NE(run.Out.find("  ... and 3 more (see the log)\n"), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.find("line 1:"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("  ... and 2 more (the driver's log names every one)\n"), std::string::npos) << run.Out;
   const size_t at = run.Out.find("Driver's log: " + (FDir / "logs").string() + "/");
   ASSERT_NE(at, std::string::npos) << run.Out;
   const std::string logFile = run.Out.substr(at + 14, run.Out.find('\n', at) - at - 14);
@@ -460,9 +597,11 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
   EXPECT_EQ(std::system(("xmllint --noout " + Quote((FDir / "VYPIS.xml").string())).c_str()), 0);
 
   // Without a configuration the log is not written, and mirvane says where to switch it on.
+  // Without a configuration the log is not written, and mirvane says where to switch it on.
   const RunResult plain = Mv({"receive", "elsewhere/VYPIS.TXT"});
   ASSERT_EQ(plain.Code, 0) << plain.Err;
-  EXPECT_NE(plain.Out.find("Driver's log: not written; it is switched on in "), std::string::npos) << plain.Out;
+  EXPECT_NE(plain.Out.find("  ... and 2 more\nDriver's log: not written; it is switched on in "), std::string::npos)
+      << plain.Out;
 }
 
 TEST_F(Mirvane, ReceiveWritesUtf8OnRequest) {
@@ -605,7 +744,8 @@ TEST_F(Mirvane, SendRefusesWhatIsNoPaymentOrderAndSaysWhy) {
     SCOPED_TRACE(b.Document);
     std::ofstream(FDir / "order.xml", std::ios::binary | std::ios::trunc) << b.Document;
     const RunResult run = Mv({"send", "order.xml"});
-    EXPECT_NE(run.Err.find(std::string("nelze přečíst.\nChyba XML parseru: mismatched tag ") + b.Where + "\n"),
+    EXPECT_NE(run.Err.find(std::string("nelze přečíst.\nChyba XML parseru: neodpovídající koncová značka ") + b.Where +
+                           "\nmirvane: no payment file was written\n"),
               std::string::npos)
         << run.Err;
   }
@@ -635,16 +775,77 @@ TEST_F(Mirvane, ReceiveRefusesAFileWithoutStatementLinesAndExplainsAnEmptyStatem
     EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
   }
   std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc)
-      << "\"hlavicka\"\r\n" << MirvaneStatementLine("7") << "\r\n";
+      << "\"hlavicka\"\r\n" << MirvaneStatementLine("7") << "\r\n\"lone\"\r\n";
+  // The driver's reason first, then the account, each skipped line once; the header is none of them.
   const RunResult skipped = Mv({"receive", "import/VYPIS.TXT"});
   ASSERT_EQ(skipped.Code, 0) << skipped.Err;
-  EXPECT_NE(skipped.Out.find("No payment imported from " + (FDir / "import" / "VYPIS.TXT").string() +
-                             ": every non-blank line was skipped.\nSkipped 2 non-blank lines:\n"
-                             "  line 1: 1 fields instead of 35\n  line 2: type \"7\" is not a transaction (1 to 6)\n"),
-            std::string::npos)
+  const std::string statement = (FDir / "import" / "VYPIS.TXT").string();
+  EXPECT_EQ(skipped.Out.rfind("VelloncourtBank: Soubor " + statement +
+                                  " neobsahuje žádnou platbu: všech 2 řádků výpisu bylo vynecháno.\n"
+                                  "Imported 0 payments from " + statement + ".\nSkipped 2 non-blank lines:\n"
+                                  "  line 2: type \"7\" is not a transaction (1 to 6)\n"
+                                  "  line 3: 1 field instead of 35\nDriver's log: ",
+                              0),
+            0u)
       << skipped.Out;
-  EXPECT_NE(skipped.Out.find("neobsahuje žádnou platbu: všech 2 neprázdných řádků bylo vynecháno."), std::string::npos)
-      << skipped.Out;
+  for (const char* once : {"line 2", "line 3"}) {
+    EXPECT_EQ(skipped.Out.find(once, skipped.Out.find(once) + 1), std::string::npos) << once << "\n" << skipped.Out;
+  }
+  EXPECT_EQ(skipped.Err, "");
+  // A file of one line that is no statement line: the driver says so in the singular.
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc) << "\"hlavicka\"\r\n";
+  const RunResult one = Mv({"receive", "import/VYPIS.TXT"});
+  EXPECT_EQ(one.Code, 1);
+  EXPECT_EQ(one.Err, "VelloncourtBank: Soubor " + statement +
+                         " není soubor výpisu: jeho jediný neprázdný řádek nemá 35 polí.\n"
+                         "mirvane: no statement document was made\n");
+}
+
+// A statement the driver cannot read fails the receive, and a document of the same name written
+// before stays byte for byte, in either form: a UTF-16 file read as code page 1250 (once imported
+// as a statement whose every line was skipped), a line longer than a line may be, a file larger
+// than the driver reads (refused by its size, not read).
+TEST_F(Mirvane, AFailedReceiveLeavesAnExistingDocumentAsItWas) {
+  SetFolders();
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : MirvaneStatementLine("1", "Uhrada") + "\r\n") utf16 += std::string{c, '\0'};
+  struct Case {
+    const char* Title;
+    std::string Content;  // empty: a sparse file one byte larger than the driver reads
+    const char* Reason;
+  };
+  const Case cases[] = {
+      {"UTF-16", utf16, "Soubor je v kódování UTF-16"},
+      {"a line too long", MirvaneStatementLine("1") + "\r\n" + std::string(3 << 20, 'x'), "Řádek 2 výpisu je delší než 1048576 znaků"},
+      {"too large", "", "Soubor má 2147483648 bajtů"},
+  };
+  const std::string older("an older document\0\xFF", 19);
+  for (const Case& c : cases) {
+    {
+      std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc) << c.Content;
+    }
+    if (c.Content.empty()) fs::resize_file(FDir / "import" / "VYPIS.TXT", uintmax_t{0x80000000});
+    for (const bool utf8 : {false, true}) {
+      SCOPED_TRACE(std::string(c.Title) + (utf8 ? " --utf8" : ""));
+      std::ofstream(FDir / "VYPIS.xml", std::ios::binary | std::ios::trunc) << older;
+      const RunResult run = utf8 ? Mv({"receive", "--utf8", "import/VYPIS.TXT"}) : Mv({"receive", "import/VYPIS.TXT"});
+      EXPECT_EQ(run.Code, 1) << run.Out << run.Err;
+      EXPECT_NE(run.Err.find(c.Reason), std::string::npos) << run.Err;
+      EXPECT_EQ(MirvaneReadFile(FDir / "VYPIS.xml"), older);
+    }
+  }
+}
+
+// A quote inside a quoted field is a character of it: the description of 24" keeps its payment.
+TEST_F(Mirvane, AQuoteInsideADescriptionKeepsItsPayment) {
+  SetFolders();
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary)
+      << MirvaneStatementLine("1", "Monitor 24\" LCD") << "\r\n" << MirvaneStatementLine("2") << "\r\n";
+  const RunResult run = Mv({"receive", "--utf8", "import/VYPIS.TXT"});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_NE(run.Out.find("Imported 2 payments"), std::string::npos) << run.Out;
+  const std::string document = MirvaneReadFile(FDir / "VYPIS.xml");
+  EXPECT_NE(document.find("<Description>Monitor 24\" LCD</Description>"), std::string::npos) << document;
 }
 
 // One unreadable amount refuses the statement with the line, the field and the value, in Czech,
@@ -713,6 +914,10 @@ TEST_F(Mirvane, PropsSetChecksTheRangeOfEachSetting) {
       {"RunProgramTimeLimit=30", 0},
       {"TrimZeros=maybe", 2},   {"SupportEncoding=", 2},   {"TrimZeros=N", 0},
       {"FileNaming=00001", 2},  {"FileNaming=0009", 0},    {"FileNaming=ab", 0},
+      // The payment file's name starts with it: no path, blank, option or shell character.
+      {"FileNaming=-ab", 2},    {"FileNaming=a/b", 2},     {"FileNaming=a b", 2},
+      {"FileNaming=_a", 2},     {"FileNaming=a;b", 2},     {"FileNaming=a-_1", 0},
+      {"FileNaming= 01 ", 0},   {"FileNaming=", 0},
   };
   // Each setting is checked by what the driver reads from it, also where the properties file holds
   // an entry of its name as text (as an older file or another program may have written it).
@@ -743,6 +948,37 @@ TEST_F(Mirvane, PropsSetChecksTheRangeOfEachSetting) {
   EXPECT_NE(Mv({"props", "show"}).Out.find("TrimZeros (dtString) = A\n"), std::string::npos);
 }
 
+// Moving the statement file needs the folder to move it to, as the driver's properties dialog
+// demands: the pair is refused whichever of the two is set last.
+TEST_F(Mirvane, PropsSetRefusesAMoveWithoutAFolder) {
+  const std::string folder = "StatementFileMoveToDirectory=" + FDir.string();
+  const struct {
+    std::vector<std::string> Set;
+    int Code;
+  } steps[] = {
+      {{"StatementFileAfterProcess=1", "StatementFileMoveToDirectory="}, 2},
+      {{"StatementFileAfterProcess=1"}, 2},
+      {{"StatementFileAfterProcess=1", "StatementFileMoveToDirectory=   "}, 2},
+      {{"StatementFileAfterProcess=1", folder}, 0},
+      {{"StatementFileMoveToDirectory="}, 2},
+      {{"statementfileafterprocess=2", "StatementFileMoveToDirectory="}, 0},
+      {{"StatementFileMoveToDirectory=", "StatementFileAfterProcess=1"}, 2},
+      {{"StatementFileAfterProcess=0"}, 0},
+  };
+  for (const auto& step : steps) {
+    std::vector<std::string> arguments = {"props", "set"};
+    arguments.insert(arguments.end(), step.Set.begin(), step.Set.end());
+    SCOPED_TRACE(step.Set[0] + (step.Set.size() > 1 ? " " + step.Set[1] : std::string()));
+    const std::string before = MirvaneReadFile(FDir / "test.props");
+    const RunResult run = Mv(arguments);
+    EXPECT_EQ(run.Code, step.Code) << run.Err;
+    if (step.Code != 0) {
+      EXPECT_NE(run.Err.find("StatementFileMoveToDirectory, which is empty"), std::string::npos) << run.Err;
+      EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), before);
+    }
+  }
+}
+
 // After a successful import the statement file stays, moves or goes, as the settings choose.
 TEST_F(Mirvane, ReceiveKeepsMovesOrDeletesTheStatementFileAsChosen) {
   SetFolders();
@@ -771,7 +1007,19 @@ TEST_F(Mirvane, ReceiveKeepsMovesOrDeletesTheStatementFileAsChosen) {
   EXPECT_NE(run.Err.find("stays where it is: it cannot be moved to"), std::string::npos) << run.Err;
   EXPECT_TRUE(fs::exists(FDir / "VYPIS.xml")) << "the document is written all the same";
 
-  ASSERT_EQ(Mv({"props", "set", "StatementFileMoveToDirectory="}).Code, 0);
+  // props set refuses a move without a folder; a properties file that holds one all the same (another
+  // program wrote it) is told at the run.
+  ASSERT_EQ(Mv({"props", "set", "StatementFileMoveToDirectory="}).Code, 2);
+  {
+    core::InitializeParamsUnit();
+    core::TQvParameters params;
+    const std::string bytes = MirvaneReadFile(FDir / "test.props");
+    params.LoadFromBytes(vcl::TBytes(bytes.begin(), bytes.end()));
+    params.ParamByName(u"StatementFileMoveToDirectory")->SetAsString(u"");
+    const vcl::TBytes changed = params.SaveToBytes();
+    std::ofstream(FDir / "test.props", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(changed.data()), static_cast<std::streamsize>(changed.size()));
+  }
   run = Mv({"receive", "import/VYPIS.TXT"});
   EXPECT_EQ(run.Code, 4);
   EXPECT_NE(run.Err.find("StatementFileMoveToDirectory names no folder"), std::string::npos) << run.Err;
@@ -800,7 +1048,10 @@ TEST_F(Mirvane, AStatementOfOnlySkippedLinesMovesButIsNotDeleted) {
   ASSERT_EQ(Mv({"props", "set", "StatementFileAfterProcess=1", "StatementFileMoveToDirectory=" + (FDir / "done").string()}).Code, 0);
   RunResult run = Mv({"receive", "import/VYPIS.TXT"});
   ASSERT_EQ(run.Code, 0) << run.Err;
-  EXPECT_NE(run.Out.find("every non-blank line was skipped"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("VelloncourtBank: Soubor " + statement.string() +
+                         " neobsahuje žádnou platbu: jeho jediný řádek výpisu byl vynechán.\n"),
+            std::string::npos)
+      << run.Out;
   EXPECT_FALSE(fs::exists(statement));
   EXPECT_EQ(MirvaneReadFile(FDir / "done" / "VYPIS.TXT"), skipped);
 
@@ -899,11 +1150,14 @@ TEST_F(Mirvane, ReceiveWithoutImportPathSaysHowToSetIt) {
         << run.Err;
     EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
   }
-  // A folder that is set but missing is the driver's own message, without the hint.
+  // A folder that is set but missing is named as ImportPath too, with the same hint.
   ASSERT_EQ(Mv({"props", "set", "ImportPath=" + (FDir / "nowhere").string()}).Code, 0);
   const RunResult missing = Mv({"receive", "VYPIS.TXT"});
   EXPECT_EQ(missing.Code, 1);
-  EXPECT_EQ(missing.Err.find("props set ImportPath"), std::string::npos) << missing.Err;
+  EXPECT_NE(missing.Err.find("Adresář " + (FDir / "nowhere").string() + "/ (vlastnost ImportPath) neexistuje"),
+            std::string::npos)
+      << missing.Err;
+  EXPECT_NE(missing.Err.find("mirvane props set ImportPath=FOLDER"), std::string::npos) << missing.Err;
 }
 
 // props show lists the settings; what the driver keeps for itself only with --all.

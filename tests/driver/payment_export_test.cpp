@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@
 #include "driver/VelloncourtBank.h"
 #include "driver/VelloncourtBankFiles.h"
 #include "os/FileSys.h"
+#include "os/MappedFile.h"
 #include "os/TempFolder.h"
 #include "runtime/QRLEncoding.h"
 
@@ -387,7 +389,7 @@ const char* const kTwoRows = R"(<?xml version="1.0" encoding="UTF-8"?>
   <BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>
   <Rows>
     <Row>
-      <Amount>1234.565</Amount>
+      <Amount>1234.56</Amount>
       <TargetBankAccount>19-2000145399/0800</TargetBankAccount>
       <TargetBankName>Česká spořitelna</TargetBankName>
       <ConstSymbolCode>0308</ConstSymbolCode>
@@ -401,18 +403,19 @@ const char* const kTwoRows = R"(<?xml version="1.0" encoding="UTF-8"?>
     <?note neither is this?>
     <Row>
       <TargetBankAccount>2000145399/0800</TargetBankAccount>
+      <Amount>0.05</Amount>
     </Row>
   </Rows>
 </PaymentOrder>
 )";
 
 TEST_F(PaymentExportTest, DomesticFileIsWrittenLineByLine) {
-  ASSERT_EQ(Send(kTwoRows), 1);
+  ASSERT_EQ(Send(kTwoRows), 1) << PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
   ASSERT_EQ(Files(), std::vector<std::string>{"0000030701.EIB"});
   EXPECT_EQ(File("0000030701.EIB"),
             "\"0000000001\",\"1234567890\",\"123456\",\"0800\",\"0308\",\"2024001\",\"Ceska sporitelna\",\"000019\","
             "\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"20240308\"\r\n"
-            "\"0000000002\",\"1234567890\",\"0\",\"0800\",\"\",\"\",\"\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\","
+            "\"0000000002\",\"1234567890\",\"5\",\"0800\",\"\",\"\",\"\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\","
             "\"\",\"18991230\"\r\n");
 }
 
@@ -431,9 +434,11 @@ TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
            AName + "\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"" + ADate + "\"\r\n";
   };
   const std::string to = "<TargetBankAccount>2000145399/0800</TargetBankAccount>";
-  // The line of a payment to 2000145399/0800 without an ordering account or any other value.
+  // The same with an amount of 9, where the case is about other values.
+  const std::string toPaid = to + "<Amount>9</Amount>";
+  // The line of a payment of 9 to 2000145399/0800 without an ordering account or any other value.
   const std::string noOrdering =
-      "\"0000000001\",\"\",\"0\",\"0800\",\"\",\"\",\"\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"18991230\"\r\n";
+      "\"0000000001\",\"\",\"900\",\"0800\",\"\",\"\",\"\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"18991230\"\r\n";
   const struct {
     const char* What;
     std::string Document;
@@ -447,11 +452,11 @@ TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
        "</row></ROWS></order>",
        line("0000000001", "250", "7", "", "20240102")},
       {"a name one letter off is another element's",
-       order("<Row>" + to +
+       order("<Row>" + toPaid +
              "<Bmount>1</Bmount><Amoun>1</Amoun><Amountt>1</Amountt><VarSymbom>2</VarSymbom><VarSymbo>2</VarSymbo>"
              "<WarSymbol>2</WarSymbol><TargetBankNamf>x</TargetBankNamf><TargetBankNbme>x</TargetBankNbme>"
              "<TargetBankNam>x</TargetBankNam><SentDatE>20240102</SentDatE></Row>"),
-       line("0000000001", "0", "", "", "20240102")},
+       line("0000000001", "900", "", "", "20240102")},
       {"the first node of a name",
        order("<Row><Amount>1</Amount><Amount>2</Amount>" + to +
              "<VarSymbol>8</VarSymbol><VarSymbol>9</VarSymbol></Row>"),
@@ -466,11 +471,11 @@ TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
        line("0000000001", "450", "", " AB  C", "18991230")},
       {"references and entities",
        "<!DOCTYPE Order [<!ENTITY bank \"Banka &#x17D;\">]>" +
-           order("<Row>" + to + "<TargetBankName>&bank; &amp; &#x161;&lt;</TargetBankName></Row>"),
-       line("0000000001", "0", "", "Banka Z & s<", "18991230")},
+           order("<Row>" + toPaid + "<TargetBankName>&bank; &amp; &#x161;&lt;</TargetBankName></Row>"),
+       line("0000000001", "900", "", "Banka Z & s<", "18991230")},
       {"values deeper in the payment are not its own",
-       order("<Row>" + to + "<Other><Amount>5</Amount><VarSymbol>5</VarSymbol></Other></Row>"),
-       line("0000000001", "0", "", "", "18991230")},
+       order("<Row>" + toPaid + "<Other><Amount>5</Amount><VarSymbol>5</VarSymbol></Other></Row>"),
+       line("0000000001", "900", "", "", "18991230")},
       {"every element among the payments, the first Rows alone",
        "<Order>" + account + "<Rows>text<Payment>" + to +
            "<Amount>1</Amount></Payment><?Row x?><!-- c --><Row a=\"1\">" + to +
@@ -480,26 +485,27 @@ TEST_F(PaymentExportTest, ValuesAreFoundAsTheDocumentHoldsThem) {
       {"the ordering account of the first holder, whatever comes later",
        "<Order><?BankAccount "
        "1?><BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount><Rows><Row>" +
-           to + "</Row></Rows></Order>",
+           toPaid + "</Row></Rows></Order>",
        noOrdering},
       // The lines of an order whose ordering account comes first are written while it is read.
       {"the ordering account after the payments",
        "<Order><Rows><Row>" + to + "<Amount>1</Amount></Row><Row>" + to + "<Amount>2</Amount></Row></Rows>" +
            account + "</Order>",
        line("0000000001", "100", "", "", "18991230") + line("0000000002", "200", "", "", "18991230")},
-      {"an empty holder before the payments", "<Order><BankAccount/><Rows><Row>" + to + "</Row></Rows>" + account + "</Order>",
+      {"an empty holder before the payments", "<Order><BankAccount/><Rows><Row>" + toPaid + "</Row></Rows>" + account + "</Order>",
        noOrdering},
       {"due dates that repeat and change, in one text or in pieces",
        order("<Row>" + to + "<SentDate>20240308</SentDate><Amount>1</Amount></Row><Row>" + to +
              "<SentDate>20240308</SentDate><Amount>2.5</Amount></Row><Row>" + to +
-             "<SentDate>20240309</SentDate></Row><Row>" + to + "<SentDate>2024<!--c-->0309</SentDate></Row><Row>" +
+             "<SentDate>20240309</SentDate><Amount>9</Amount></Row><Row>" + toPaid +
+             "<SentDate>2024<!--c-->0309</SentDate></Row><Row>" +
              to + "<SentDate>20240308</SentDate><Amount>3<!--c-->1</Amount></Row><Row>" + to +
-             "<SentDate></SentDate></Row><Row>" + to + "<SentDate>20240308</SentDate></Row>"),
+             "<SentDate></SentDate><Amount>9</Amount></Row><Row>" + toPaid + "<SentDate>20240308</SentDate></Row>"),
        line("0000000001", "100", "", "", "20240308") + line("0000000002", "250", "", "", "20240308") +
-           line("0000000003", "0", "", "", "20240309") + line("0000000004", "0", "", "", "20240309") +
-           line("0000000005", "3100", "", "", "20240308") + line("0000000006", "0", "", "", "18991230") +
-           line("0000000007", "0", "", "", "20240308")},
-      {"no ordering account", "<Order><Rows><Row>" + to + "</Row></Rows></Order>", noOrdering},
+           line("0000000003", "900", "", "", "20240309") + line("0000000004", "900", "", "", "20240309") +
+           line("0000000005", "3100", "", "", "20240308") + line("0000000006", "900", "", "", "18991230") +
+           line("0000000007", "900", "", "", "20240308")},
+      {"no ordering account", "<Order><Rows><Row>" + toPaid + "</Row></Rows></Order>", noOrdering},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -529,8 +535,8 @@ TEST_F(PaymentExportTest, APlainOrderWritesWhatExpatsReadingWrites) {
       "<ConstSymbolCode>      <!--d-->0308</ConstSymbolCode><VarSymbol>123456<x/>\n   </VarSymbol>"
       "<SentDate>20240308</SentDate></Row>"
       "<Row><TargetBankName>Bank name &amp; more</TargetBankName><VarSymbol>12345&#55;</VarSymbol>"
-      "<ConstSymbolCode>\n      \n</ConstSymbolCode><TargetBankAccount>19-2000145399/0800</TargetBankAccount></Row>"
-      "<Row/></Rows></Order>\r\n";
+      "<ConstSymbolCode>\n      \n</ConstSymbolCode><TargetBankAccount>19-2000145399/0800</TargetBankAccount>"
+      "<Amount>4</Amount></Row></Rows></Order>\r\n";
   std::string files[2];
   for (int pass = 0; pass < 2; ++pass) {
     std::filesystem::remove_all(FTmp.Native("exp"));
@@ -551,8 +557,9 @@ TEST_F(PaymentExportTest, APlainOrderWritesWhatExpatsReadingWrites) {
 // date's, wherever the elements stand; an unreadable value in a later node of the name is no fault.
 // An order whose ordering account comes first has its lines written while it is read: it is
 // refused as whole all the same, and leaves nothing in the folder.
-// Amounts are read to the hundredth as the platform's number reading reads them, halves to even;
-// plain digits with up to two decimals are read straight, the rest by the number reading.
+// Amounts are read to the hundredth as the platform's number reading reads them; plain digits with
+// up to two decimals are read straight, the rest by the number reading. One that cannot be paid
+// (not above zero, more than two decimal places) refuses the order.
 TEST_F(PaymentExportTest, AmountsAreReadToTheHundredth) {
   struct Case {
     const char* Text;
@@ -564,16 +571,16 @@ TEST_F(PaymentExportTest, AmountsAreReadToTheHundredth) {
       {"7.05", "705"},
       {"0012.30", "1230"},
       {"0.01", "1"},
-      {"0", "0"},
+      {"0", nullptr},
       {"123456789012.99", "12345678901299"},
       {"1234567890123.45", "123456789012345"},
       {"4503599627370.49", "450359962737049"},
       {"00000000000001.10", "110"},
-      {"0.125", "12"},
-      {"0.135", "14"},
+      {"0.125", nullptr},
+      {"0.135", nullptr},
       {"1.", "100"},
       {".5", "50"},
-      {"-5", "-500"},
+      {"-5", nullptr},
       {"+5", "500"},
       {" 12.5 ", "1250"},
       {"1e2", "10000"},
@@ -589,7 +596,8 @@ TEST_F(PaymentExportTest, AmountsAreReadToTheHundredth) {
     for (const auto& e : std::filesystem::directory_iterator(FTmp.Native("exp")))
       std::filesystem::remove(e.path());
     const vcl::Integer sent = Send(std::string("<PaymentOrder><Rows><Row><Amount>") + c.Text +
-                                   "</Amount></Row></Rows></PaymentOrder>");
+                                   "</Amount><TargetBankAccount>2000145399/0800</TargetBankAccount></Row></Rows>"
+                                   "</PaymentOrder>");
     if (c.Hundredths == nullptr) {
       EXPECT_EQ(sent, 0) << c.Text;
       EXPECT_TRUE(Files().empty()) << c.Text;
@@ -599,7 +607,7 @@ TEST_F(PaymentExportTest, AmountsAreReadToTheHundredth) {
     ASSERT_EQ(Files().size(), 1u) << c.Text;
     EXPECT_EQ(File(Files()[0]),
               std::string("\"0000000001\",\"\",\"") + c.Hundredths +
-                  "\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"18991230\"\r\n")
+                  "\",\"0800\",\"\",\"\",\"\",\"000000\",\"2000145399\",\"\",\"\",\"\",\"\",\"\",\"18991230\"\r\n")
         << c.Text;
   }
 }
@@ -635,6 +643,77 @@ TEST_F(PaymentExportTest, TheFirstUnreadableValueIsNamed) {
     }
 }
 
+// A payment that cannot be paid refuses the whole order before anything is published, naming its
+// row and its value, wherever the ordering account stands (lines written while the order is read,
+// or after): an amount missing, not above zero, with more than two decimal places or wider than
+// the file's field of 15 digits of hundredths; a payee's account missing, in a domestic line one
+// that is no domestic account (prefix of up to 6 digits, number of up to 10, bank code of 4, or
+// the IBAN of such an account), in a foreign line (which holds the account as written) an IBAN
+// whose check digits fail.
+TEST_F(PaymentExportTest, PaymentsThatCannotBePaidAreRefusedByRowAndValue) {
+  const std::string holder = "<BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>";
+  const auto to = [](const std::string& AAccount) { return "<TargetBankAccount>" + AAccount + "</TargetBankAccount>"; };
+  const std::string paid = "<Row><Amount>1</Amount>" + to("2000145399/0800") + "</Row>";
+  const std::string row2 = "Řádek 2 platebního příkazu:\r\n";
+  const std::string notDomestic =
+      "\" elementu TargetBankAccount není tuzemský účet (předčíslí nejvýše 6 číslic, číslo nejvýše 10 číslic, "
+      "kód banky 4 číslice) ani IBAN takového účtu.";
+  const std::string badIban = "\" elementu TargetBankAccount není IBAN: kontrolní číslice nesouhlasí.";
+  const struct {
+    const char16_t* Kind;
+    std::string Row;
+    std::string Message;  // empty: the order is written
+  } cases[] = {
+      {u"T", "<Amount>-5</Amount>" + to("2000145399/0800"), row2 + "částka \"-5\" není kladná."},
+      {u"Z", "<Amount>0</Amount>" + to("2000145399/0800"), row2 + "částka \"0\" není kladná."},
+      {u"T", "<Amount>0.00</Amount>" + to("2000145399/0800"), row2 + "částka \"0.00\" není kladná."},
+      {u"T", "<Amount>10.999</Amount>" + to("2000145399/0800"), row2 + "částka \"10.999\" má více než dvě desetinná místa."},
+      {u"T", "<Amount>1.5e-3</Amount>" + to("2000145399/0800"), row2 + "částka \"1.5e-3\" má více než dvě desetinná místa."},
+      {u"T", "<Amount>12345678901234</Amount>" + to("2000145399/0800"),
+       row2 + "částka \"12345678901234\" má v haléřích více než 15 číslic a do souboru plateb se nevejde."},
+      {u"T", to("2000145399/0800"), row2 + "chybí částka (element Amount)."},
+      {u"Z", "<Amount> </Amount>" + to("2000145399/0800"), row2 + "chybí částka (element Amount)."},
+      {u"T", "<Amount>x</Amount>", row2 + "hodnotu \"x\" elementu Amount nelze přečíst."},
+      {u"T", "<Amount>-1</Amount>" + to("abc"), row2 + "částka \"-1\" není kladná."},
+      {u"T", "<Amount>1</Amount>" + to("abc"), row2 + "\"abc" + notDomestic},
+      {u"T", "<Amount>1</Amount>" + to(""), row2 + "chybí účet příjemce (element TargetBankAccount)."},
+      {u"Z", "<Amount>1</Amount>", row2 + "chybí účet příjemce (element TargetBankAccount)."},
+      {u"T", "<Amount>1</Amount>" + to("2000145399"), row2 + "\"2000145399" + notDomestic},
+      {u"T", "<Amount>1</Amount>" + to("1234567-2000145399/0800"), row2 + "\"1234567-2000145399/0800" + notDomestic},
+      {u"T", "<Amount>1</Amount>" + to("12345678901234567/0800"), row2 + "\"12345678901234567/0800" + notDomestic},
+      {u"T", "<Amount>1</Amount>" + to("2000145399/080"), row2 + "\"2000145399/080" + notDomestic},
+      {u"T", "<Amount>1</Amount>" + to("2000145399/0800a"), row2 + "\"2000145399/0800a" + notDomestic},
+      {u"T", "<Amount>1</Amount>" + to("DE89 3704 0044 0532 0130 00"), row2 + "\"DE89 3704 0044 0532 0130 00" + notDomestic},
+      {u"T", "<Amount>1</Amount>" + to("CZ65 0800 0000 1920 0014 5390"), row2 + "\"CZ65 0800 0000 1920 0014 5390" + notDomestic},
+      {u"Z", "<Amount>1</Amount>" + to("DE89 3704 0044 0532 0130 01"), row2 + "\"DE89 3704 0044 0532 0130 01" + badIban},
+      // What can be paid.
+      {u"T", "<Amount>0.01</Amount>" + to("35-1234567890/0100"), ""},
+      {u"T", "<Amount>9999999999999.99</Amount>" + to("351234567890/0100"), ""},
+      {u"T", "<Amount>1.50</Amount>" + to("CZ65 0800 0000 1920 0014 5399"), ""},
+      {u"Z", "<Amount>1e2</Amount>" + to("DE89 3704 0044 0532 0130 00"), ""},
+      {u"Z", "<Amount>1</Amount>" + to("Account 12-345 of First Bank"), ""},
+  };
+  for (const auto& c : cases)
+    for (const bool holderFirst : {true, false}) {
+      SCOPED_TRACE(PaymentU8(c.Kind) + " " + c.Row + (holderFirst ? "" : ", ordering account last"));
+      Reset();
+      Settings({{u"ExportPath", Path("exp")}});
+      Extra(u"ForeignOrLocal", c.Kind);
+      const std::string rows = "<Rows>" + paid + "<Row>" + c.Row + "</Row>" + paid + "</Rows>";
+      const vcl::Integer sent = Send("<Order>" + (holderFirst ? holder + rows : rows + holder) + "</Order>");
+      if (c.Message.empty()) {
+        EXPECT_EQ(sent, 1) << PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+        EXPECT_EQ(Files().size(), 1u);
+        for (const std::string& f : Files()) std::filesystem::remove(FTmp.Native("exp/" + f));
+        continue;
+      }
+      EXPECT_EQ(sent, 0);
+      EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")), c.Message);
+      EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+      EXPECT_TRUE(Files().empty()) << "neither a payment file nor a temporary one";
+    }
+}
+
 TEST_F(PaymentExportTest, ForeignFileForKindZInAnyCase) {
   Extra(u"ForeignOrLocal", u"z");
   ASSERT_EQ(Send(kTwoRows), 1);
@@ -644,7 +723,7 @@ TEST_F(PaymentExportTest, ForeignFileForKindZInAnyCase) {
                 u"\"0000000001\",\"0000351234567890\",\"123456\",\"jednostodvacettřitisícečtyřistapadesátšest\","
                 u"\"CZK\",\"Zlutoucky 'kun'\",\"Na Prikope 1\",\"Praha\",\"19-2000145399/0800\",\"Ceska sporitelna\","
                 u"\"\",\"\",\"\",\"0\",\"0\",\"\",\"CZ\",\"\",\"\",\"\",\"\",\"\",\"20240308\"\r\n"
-                u"\"0000000002\",\"0000351234567890\",\"0\",\"nula\",\"\",\"\",\"\",\"\",\"2000145399/0800\",\"\","
+                u"\"0000000002\",\"0000351234567890\",\"5\",\"pět\",\"\",\"\",\"\",\"\",\"2000145399/0800\",\"\","
                 u"\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"18991230\"\r\n"));
 }
 
@@ -730,7 +809,7 @@ TEST_F(PaymentExportTest, MissingFolderCannotTakeTheFile) {
   Settings({{u"ExportPath", Path("nowhere")}});
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
-            "Soubor " + FTmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
+            "Soubor " + FTmp.Native("nowhere/0000030701.EIB") + " nelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
@@ -745,6 +824,86 @@ TEST_F(PaymentExportTest, StaleTemporaryFilesGoAndHeldOnesStay) {
   EXPECT_EQ(Files(), (std::vector<std::string>{".other.tmp", live.substr(live.rfind('/') + 1), "0000030701.EIB"}));
   EXPECT_TRUE(running.Publish(u"B.EIB"));
   EXPECT_EQ(File("B.EIB"), "half a file");
+}
+
+// The order is read from a mapping of its file, as `mirvane send` reads it, and another program
+// cuts the file or rewrites it in place once it has been read: while the user answers the
+// questions of a visual run, or while a run without dialogs plans its file (the second time it
+// asks for the time). The payment file holds the order as it was read and checked, wherever the
+// ordering account stands.
+TEST_F(PaymentExportTest, AnOrderChangedAfterItWasReadWritesWhatWasRead) {
+  const std::string holder = "<BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>";
+  std::string rows = "<Rows>";
+  for (int i = 0; i < 3; ++i)
+    rows += "<Row><Amount>12.50</Amount><TargetBankAccount>19-200014539" + std::to_string(i) +
+            "/0800</TargetBankAccount><TargetBankName>Ceska sporitelna</TargetBankName><VarSymbol>202400" +
+            std::to_string(i) + "</VarSymbol><SentDate>20240308</SentDate></Row>";
+  rows += "</Rows>";
+  const std::string orders[] = {"<PaymentOrder>" + holder + rows + "</PaymentOrder>",
+                                "<PaymentOrder>" + rows + holder + "</PaymentOrder>"};
+  const std::string path = FTmp.Native("order.xml");
+  const auto cut = [&] { std::filesystem::resize_file(path, 0); };
+  // The same bytes seven places further on: each text's place then holds a piece of markup.
+  const auto rewrite = [&] {
+    const std::string was = PaymentReadAll(path);
+    std::fstream(path, std::ios::in | std::ios::out | std::ios::binary) << std::string(7, ' ') + was.substr(0, was.size() - 7);
+  };
+  for (const std::string& order : orders)
+    for (const bool visual : {true, false})
+      for (const bool cutting : {true, false}) {
+        SCOPED_TRACE(std::string(&order == &orders[0] ? "ordering account first" : "ordering account last") +
+                     (visual ? ", visual" : ", without dialogs") + (cutting ? ", cut" : ", rewritten"));
+        Reset();
+        Settings({{u"ExportPath", Path("exp")}});
+        ASSERT_EQ(Send(order), 1);
+        const std::string expected = File("0000030701.EIB");
+        std::filesystem::remove(FTmp.Native("exp/0000030701.EIB"));
+        std::ofstream(path, std::ios::binary) << order;
+        const os::TMappedFile mapped(vcl::Utf8ToString(path));
+        const auto change = [&] { cutting ? cut() : rewrite(); };
+
+        struct TChangingDialogs : hbdtest::ScriptedDialogs {
+          std::function<void()> Change;
+          bool InputQuery(const vcl::String& ACaption, const vcl::String& ADescription, vcl::String& AValue) override {
+            if (Change) std::exchange(Change, nullptr)();
+            return ScriptedDialogs::InputQuery(ACaption, ADescription, AValue);
+          }
+        } dialogs;
+        core::TQvHeadlessUIBackend ui;
+        core::TQvScopedUIBackend installedUi(&ui);
+        hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+        int asked = 0;
+        if (visual) {
+          Extra(u"RunVisual", u"A");
+          dialogs.inputs = {{true, u"0000"}, {true, u"T"}};
+          dialogs.Change = change;
+        } else {
+          vcl::SetNowProvider([&] {
+            if (++asked == 2) change();
+            return vcl::EncodeDate(2024, 3, 7) + 0.5;
+          });
+        }
+        const vcl::Integer sent =
+            FDriver->SendPaymentOrder(mapped.Data(), static_cast<vcl::Integer>(mapped.Size()));
+        vcl::SetNowProvider([] { return vcl::EncodeDate(2024, 3, 7) + 0.5; });
+        EXPECT_EQ(sent, 1) << PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+        EXPECT_EQ(File("0000030701.EIB"), expected);
+        std::filesystem::remove(FTmp.Native("exp/0000030701.EIB"));
+      }
+}
+
+// Each send removes the temporary files of killed sends before it makes its own, so they do not
+// pile up while sends end early: refused after the read (wherever the ordering account stands) or
+// killed in turn.
+TEST_F(PaymentExportTest, StaleTemporaryFilesGoBeforeTheNextOneIsMade) {
+  const std::string holder = "<BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>";
+  const std::string rows = "<Rows><Row><Amount>1</Amount></Row><Row><Amount>x</Amount></Row></Rows>";
+  for (const std::string& order : {"<Order>" + holder + rows + "</Order>", "<Order>" + rows + holder + "</Order>"}) {
+    SCOPED_TRACE(order);
+    std::ofstream(FTmp.Native("exp/.payment-killed0001.tmp")) << std::string(100000, 'x');
+    EXPECT_EQ(Send(order), 0);
+    EXPECT_TRUE(Files().empty());
+  }
 }
 
 TEST_F(PaymentFileWriterTest, AClosedFileStaysHeldUntilPublished) {
@@ -766,7 +925,8 @@ TEST_F(PaymentExportTest, AHugeValueIsEncodedInPiecesWithoutCuttingACharacter) {
     hbdtest::DriverFixture::Reset();
     Settings({{u"ExportPath", Path("exp")}});
     const std::string name = std::string(before, 'a') + "\xF0\x9F\x98\x80" + std::string(20000, 'b');
-    ASSERT_EQ(Send("<PaymentOrder><Rows><Row><TargetBankName>" + name + "</TargetBankName></Row></Rows></PaymentOrder>"),
+    ASSERT_EQ(Send("<PaymentOrder><Rows><Row><Amount>1</Amount><TargetBankAccount>1/0800</TargetBankAccount>"
+                   "<TargetBankName>" + name + "</TargetBankName></Row></Rows></PaymentOrder>"),
               1);
     const std::string file = File("0000030701.EIB");
     std::filesystem::remove(FTmp.Native("exp/0000030701.EIB"));
@@ -781,7 +941,8 @@ TEST_F(PaymentExportTest, EveryExportEncodingWritesTheLinesAsTheirWholeTextEncod
   const std::string order =
       "<PaymentOrder><Rows><Row><TargetBankName>\"\xC5\x81\xC3\xB3\x64\xC5\xBA\" \xE2\x82\xAC \xC3\x9F+~\\ "
       "\xF0\x9F\x98\x80 x</TargetBankName><VarSymbol>12</VarSymbol><TargetBankAccount>19-2000145399/0800"
-      "</TargetBankAccount></Row><Row><TargetBankName>plain</TargetBankName></Row></Rows></PaymentOrder>";
+      "</TargetBankAccount><Amount>1</Amount></Row><Row><TargetBankName>plain</TargetBankName><Amount>2</Amount>"
+      "<TargetBankAccount>1/0800</TargetBankAccount></Row></Rows></PaymentOrder>";
   const auto exportIn = [&](hbd::TQvHBDEncoding AEncoding) {
     std::filesystem::remove_all(FTmp.Native("exp"));
     std::filesystem::create_directory(FTmp.Native("exp"));
@@ -812,7 +973,7 @@ TEST_F(PaymentExportTest, ANameTooLongIsReportedWithItsReason) {
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")),
             "Soubor " + FTmp.Native("exp/" + std::string(300, 'A') + "030701.EIB") +
-                "\r\nnelze vytvořit.\r\nJméno souboru je příliš dlouhé.");
+                " nelze vytvořit.\r\nJméno souboru je příliš dlouhé.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
   EXPECT_TRUE(Files().empty()) << "the temporary file is removed";
 }
@@ -850,7 +1011,7 @@ TEST_F(PaymentExportTest, AFullDiskIsReportedWithItsReason) {
     EXPECT_EQ(Send(c.Document), 0);
     const std::string message = PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
     EXPECT_EQ(message, c.Message ? std::string(c.Message)
-                                 : "Soubor " + full + "/0000030701.EIB\r\nnelze vytvořit.\r\nNa disku není volné místo.");
+                                 : "Soubor " + full + "/0000030701.EIB nelze vytvořit.\r\nNa disku není volné místo.");
     EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
     EXPECT_TRUE(std::filesystem::is_empty(full)) << "the temporary file is removed";
   }
@@ -901,8 +1062,8 @@ TEST_F(PaymentExportTest, FailureWhileWritingLeavesNoFile) {
   EXPECT_EQ(Send(kTwoRows), 0);
   EXPECT_TRUE(Files().empty());
   const std::string message = PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
-  EXPECT_EQ(message.rfind("Soubor " + FTmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n", 0), 0u) << message;
-  EXPECT_GT(message.size(), ("Soubor " + FTmp.Native("exp/0000030701.EIB") + "\r\nnelze vytvořit.\r\n").size())
+  EXPECT_EQ(message.rfind("Soubor " + FTmp.Native("exp/0000030701.EIB") + " nelze vytvořit.\r\n", 0), 0u) << message;
+  EXPECT_GT(message.size(), ("Soubor " + FTmp.Native("exp/0000030701.EIB") + " nelze vytvořit.\r\n").size())
       << "the reason follows";
 }
 
@@ -919,6 +1080,33 @@ TEST_F(PaymentExportTest, VisualRunRefusesAnUnreadableValueBeforeAsking) {
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
   EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text), "Řádek 1 platebního příkazu:\r\nhodnotu \"12a4\" elementu Amount nelze přečíst.");
   EXPECT_TRUE(Files().empty());
+}
+
+// A visual run learns the kind of its lines from its second question: an account that only a
+// foreign line can hold is refused after the questions in a domestic run, before anything is
+// written, and written in a foreign one.
+TEST_F(PaymentExportTest, VisualRunRefusesAPaymentTheChosenKindCannotPay) {
+  hbdtest::ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  Extra(u"RunVisual", u"A");
+  const std::string order =
+      "<PaymentOrder><Rows><Row><Amount>5</Amount><TargetBankAccount>Konto 7/12</TargetBankAccount></Row></Rows>"
+      "</PaymentOrder>";
+  dialogs.inputs = {{true, u"0000"}, {true, u"T"}};
+  EXPECT_EQ(Send(order), 0);
+  EXPECT_TRUE(dialogs.inputs.empty());
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
+  EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text),
+            "Řádek 1 platebního příkazu:\r\n\"Konto 7/12\" elementu TargetBankAccount není tuzemský účet (předčíslí "
+            "nejvýše 6 číslic, číslo nejvýše 10 číslic, kód banky 4 číslice) ani IBAN takového účtu.");
+  EXPECT_TRUE(Files().empty());
+
+  dialogs.inputs = {{true, u"0000"}, {true, u"Z"}};
+  EXPECT_EQ(Send(order), 1);
+  EXPECT_NE(File("0000030701.EIB").find("\"Konto 7/12\""), std::string::npos);
 }
 
 TEST_F(PaymentExportTest, VisualRunAsksAndTells) {
@@ -964,7 +1152,7 @@ TEST_F(PaymentExportTest, VisualRunTellsTheFileCannotBeCreated) {
   EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Caption), "VelloncourtBank");
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
   EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text),
-            "Soubor " + FTmp.Native("nowhere/0000030701.EIB") + "\r\nnelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
+            "Soubor " + FTmp.Native("nowhere/0000030701.EIB") + " nelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
   EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
 }
 

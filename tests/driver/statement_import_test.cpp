@@ -285,7 +285,7 @@ TEST_F(StatementImportTest, MissingFolderIsReported) {
   Settings({{u"ImportPath", Path("nowhere")}});
   Extra(u"ImportFile", Statement("v.TXT", StatementLine({})).c_str());
   EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
-  EXPECT_EQ(ImportU8(ErrorMessage()), "Adresář " + FTmp.Native("nowhere/") + " neexistuje, proto nelze v operaci pokračovat.");
+  EXPECT_EQ(ImportU8(ErrorMessage()), "Adresář " + FTmp.Native("nowhere/") + " (vlastnost ImportPath) neexistuje, proto nelze v operaci pokračovat.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 
   Settings({});  // an empty import path is named as not set, with where to set it
@@ -315,7 +315,7 @@ TEST_F(StatementImportTest, NoFileChosenEndsQuietly) {
 TEST_F(StatementImportTest, MissingFileIsReportedAndRemembered) {
   Extra(u"ImportFile", Path("in/gone.TXT").c_str());
   EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
-  EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + FTmp.Native("in/gone.TXT") + "\r\nneexistuje.");
+  EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + FTmp.Native("in/gone.TXT") + " neexistuje.");
   EXPECT_EQ(Blob().ParamAsString(u"StatementFileName", u""), Path("in/gone.TXT"));
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
@@ -329,7 +329,7 @@ TEST_F(StatementImportTest, UnreadableFileAbortsAndKeepsThePreviousStatement) {
   EXPECT_THROW(FDriver->ReceiveBankStatement(), vcl::EAbort);
   EXPECT_EQ(Document(), before);
   EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + FTmp.Native("in/v.TXT") +
-                                    "\r\nnelze načíst.\r\nŘádek 1 výpisu, pole 8 (Amount): hodnotu \"12x\" nelze přečíst.");
+                                    " nelze načíst.\r\nŘádek 1 výpisu, pole 8 (Amount): hodnotu \"12x\" nelze přečíst.");
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
@@ -346,8 +346,182 @@ TEST_F(StatementImportTest, OnlyRegularFilesAreRead) {
     Extra(u"ImportFile", Path(std::string("in/") + name).c_str());
     EXPECT_THROW(FDriver->ReceiveBankStatement(), vcl::EAbort);
     EXPECT_EQ(ImportU8(ErrorMessage()), "VelloncourtBank: Soubor " + FTmp.Native(std::string("in/") + name) +
-                                      "\r\nnelze načíst.\r\nNení to obyčejný soubor (je to zařízení, roura nebo soket).");
+                                      " nelze načíst.\r\nNení to obyčejný soubor (je to zařízení, roura nebo soket).");
     EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  }
+}
+
+/// The texts of the elements AName of the document ADocument, in order, with the five entities
+/// of XML read back.
+std::vector<std::string> ElementTexts(const std::string& ADocument, const std::string& AName) {
+  std::vector<std::string> texts;
+  const std::string open = "<" + AName + ">", close = "</" + AName + ">";
+  for (size_t at = ADocument.find(open); at != std::string::npos; at = ADocument.find(open, at + 1)) {
+    const size_t from = at + open.size();
+    const std::string text = ADocument.substr(from, ADocument.find(close, from) - from);
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+      bool entity = false;
+      for (const auto& [name, c] : {std::pair{"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}})
+        if (text.compare(i, std::string_view(name).size(), name) == 0) {
+          plain.push_back(c);
+          i += std::string_view(name).size() - 1;
+          entity = true;
+          break;
+        }
+      if (!entity) plain.push_back(text[i]);
+    }
+    texts.push_back(plain);
+  }
+  return texts;
+}
+
+// A double quote opens a quoted field only as the field's first character and closes it only right
+// before a ";" or the line's end; any other quote is a character of the field. One table drives both
+// ways a line is cut: the scan of the bytes of a file in code page 1250 (64 bytes at a time with the
+// quotes at every place of a block, and byte by byte at the end of the file) and the cut of a
+// decoded line (the same file read as UTF-8).
+TEST_F(StatementImportTest, AQuoteOpensAFieldOnlyAtItsStartAndClosesItOnlyBeforeItsEnd) {
+  struct Case {
+    const char* Title;
+    std::vector<std::pair<int, std::string>> Fields;  // as the file holds them; the others empty
+    // The row's DocDate, Description and SpecSymbol (fields 11, 10 and 12); none: the line is skipped.
+    std::vector<std::string> Row;
+  };
+  const Case cases[] = {
+      {"a lone quote inside", {{10, "\"Monitor 24\" LCD\""}}, {"", "Monitor 24\" LCD", ""}},
+      // The quotes taken in turns would give 35 other fields: "24\" LCD\";\"a", "b", "c\";\"27\" x\"".
+      {"lone quotes around separators inside quotes",
+       {{10, "\"24\" LCD\""}, {11, "\"a;b;c\""}, {12, "\"27\" x\""}},
+       {"a;b;c", "24\" LCD", "27\" x"}},
+      {"doubled quotes", {{10, "\"say \"\"hi\"\"\""}}, {"", "say \"\"hi\"\"", ""}},
+      {"a separator inside quotes", {{10, "\"rent; March\""}}, {"", "rent; March", ""}},
+      {"a separator after a quote inside quotes", {{10, "\"a;\"b\""}}, {"", "a;\"b", ""}},
+      {"only a separator inside quotes", {{10, "\";\""}}, {"", ";", ""}},
+      {"an empty quoted field", {{10, "\"\""}}, {"", "", ""}},
+      {"only a quote inside quotes", {{10, "\"\"\""}}, {"", "\"", ""}},
+      {"a quote before the closing one", {{10, "\"inch\"\""}}, {"", "inch\"", ""}},
+      {"a quote inside an unquoted field", {{10, "Monitor 24\" LCD"}}, {"", "onitor 24\" LC", ""}},
+      {"a quote ending an unquoted field", {{10, "x\""}, {11, "\"07.03.2024\""}}, {"07.03.2024", "", ""}},
+      {"a quote never closed", {{10, "\"open; never closed"}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    // Lines with every field quoted and the case's fields moved by 0 to 64 bytes, then one with
+    // only the case's fields, the type and the last field (short: cut byte by byte at the end).
+    const auto line = [&](const std::string& AEmpty, size_t AShift) {
+      std::vector<std::string> fields(35, AEmpty);
+      fields[2] = std::string(AShift, 'p');
+      fields[18] = "\"1\"";
+      fields[34] = "z";  // a last field that is not empty
+      for (const auto& [index, text] : c.Fields) fields[static_cast<size_t>(index)] = text;
+      std::string text;
+      for (size_t i = 0; i < fields.size(); ++i) text += (i ? ";" : "") + fields[i];
+      return text;
+    };
+    std::string file = hbdtest::Cp1250(StatementLine({{10, u"\"first\""}})) + "\r\n";
+    for (size_t shift = 0; shift <= 64; ++shift) file += line("\"\"", shift) + "\r\n";
+    file += std::string(70, ' ') + "\r\n" + line("", 0);
+    std::ofstream(FTmp.Native("in/quotes.TXT"), std::ios::binary | std::ios::trunc) << file;
+    Extra(u"ImportFile", Path("in/quotes.TXT").c_str());
+    for (const hbd::TQvHBDEncoding encoding : {hbd::hbdWINDOWS_1250, hbd::hbdUTF_8}) {
+      SCOPED_TRACE(encoding);
+      core::TQvParameters params;
+      params.NewFromDataType(core::dtString, u"ImportPath")->SetAsString(Path("in"));
+      params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(true);
+      params.NewFromDataType(core::dtInteger, u"ImportEncoding")->SetAsInteger(encoding);
+      FDriver->SaveProperties(params);
+      ASSERT_GT(FDriver->ReceiveBankStatement(), 0) << ImportU8(ErrorMessage());
+      const std::string document = Document();
+      const size_t rows = c.Row.empty() ? 1 : 67;
+      const std::vector<std::string> dates = ElementTexts(document, "DocDate");
+      const std::vector<std::string> descriptions = ElementTexts(document, "Description");
+      const std::vector<std::string> symbols = ElementTexts(document, "SpecSymbol");
+      ASSERT_EQ(descriptions.size(), rows) << ImportU8(Blob().ParamAsString(hbd::StatementSkippedLinesName, u""));
+      EXPECT_EQ(descriptions[0], "first");
+      for (size_t r = 1; r < rows; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ((std::vector<std::string>{dates[r], descriptions[r], symbols[r]}), c.Row);
+      }
+    }
+  }
+}
+
+// A statement the driver cannot read is refused with what it is, before its lines are taken for
+// none: a UTF-16 file read in another encoding, a file larger than the driver reads (by its size,
+// before a byte is read), a line longer than a line may be (named, and without its end awaited).
+// The statement held before stays.
+TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
+  const std::u16string good = StatementLine({{10, u"\"Úhrada\""}}) + u"\r\n";
+  const auto utf16 = [&](bool ALittleEndian) {
+    std::string bytes = ALittleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t c : good + good) {
+      const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+      bytes += ALittleEndian ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+  };
+  const std::string line = hbdtest::Cp1250(good);
+  const size_t longest = CFxVelloncourtBankFiles::MaxStatementLineLength;
+  const std::string tooLong = "Řádek 2 výpisu je delší než 1048576 znaků; řádek výpisu má 35 krátkých polí.";
+  const std::string utf16Read = "Soubor je v kódování UTF-16 (začíná značkou pořadí bajtů FF FE), ale výpisy se čtou "
+                                "v kódování %s. Přečte jej kódování importu UTF_16 (vlastnosti SupportEncoding=A a "
+                                "ImportEncoding=5).";
+  const auto inEncoding = [&](const char* AName) {
+    return utf16Read.substr(0, utf16Read.find("%s")) + AName + utf16Read.substr(utf16Read.find("%s") + 2);
+  };
+  struct Case {
+    const char* Title;
+    std::string Content;      // the file; empty: a file of Size bytes with no data written
+    uintmax_t Size;
+    int Encoding;             // ImportEncoding chosen; -1: none
+    std::string Reason;       // empty: the file is read
+  };
+  const Case cases[] = {
+      {"UTF-16 read as code page 1250", utf16(true), 0, -1, inEncoding("WINDOWS_1250")},
+      {"UTF-16 read as UTF-8", utf16(true), 0, hbd::hbdUTF_8, inEncoding("UTF_8")},
+      {"UTF-16 read as UTF-16", utf16(true), 0, hbd::hbdUTF_16, ""},
+      {"UTF-16 big-endian", utf16(false), 0, -1,
+       "Soubor je v kódování UTF-16 s pořadím bajtů big-endian (začíná značkou FE FF), které ovladač nečte. Uložte "
+       "jej v kódování UTF-16LE a nastavte kódování importu UTF_16 (vlastnosti SupportEncoding=A a ImportEncoding=5)."},
+      {"UTF-16 big-endian read as UTF-16", utf16(false), 0, hbd::hbdUTF_16, "Soubor je v kódování UTF-16 s pořadím"},
+      {"a line as long as a line may be", line + std::string(longest, 'x') + "\r\n" + line, 0, -1, ""},
+      {"a line longer than a line may be", line + std::string(longest + 1, 'x') + "\r\n" + line, 0, -1, tooLong},
+      {"a line without an end", line + std::string(3 * longest, 'x'), 0, -1, tooLong},
+      {"a long line read as UTF-8", line + std::string(longest + 1, 'x') + "\n", 0, hbd::hbdUTF_8, tooLong},
+      {"a file one byte over the limit", "", uintmax_t{0x80000000}, -1,
+       "Soubor má 2147483648 bajtů, víc než 2147483647, které ovladač přečte."},
+      {"a file of 4 TiB read as UTF-8", "", uintmax_t{1} << 42, hbd::hbdUTF_8, "Soubor má 4398046511104 bajtů, víc"},
+  };
+  // A statement held before.
+  Extra(u"ImportFile", Statement("v.TXT", good).c_str());
+  ASSERT_GT(FDriver->ReceiveBankStatement(), 0);
+  std::string before = Document();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    core::TQvParameters params;
+    params.NewFromDataType(core::dtString, u"ImportPath")->SetAsString(Path("in"));
+    if (c.Encoding >= 0) {
+      params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(true);
+      params.NewFromDataType(core::dtInteger, u"ImportEncoding")->SetAsInteger(c.Encoding);
+    }
+    FDriver->SaveProperties(params);
+    {
+      std::ofstream(FTmp.Native("in/v.TXT"), std::ios::binary | std::ios::trunc) << c.Content;
+    }
+    if (c.Content.empty()) std::filesystem::resize_file(FTmp.Native("in/v.TXT"), c.Size);
+    if (c.Reason.empty()) {
+      ASSERT_GT(FDriver->ReceiveBankStatement(), 0) << ImportU8(ErrorMessage());
+      before = Document();
+      EXPECT_EQ(ElementTexts(before, "Description"), (std::vector<std::string>{"Úhrada", "Úhrada"}));
+      continue;
+    }
+    EXPECT_THROW(FDriver->ReceiveBankStatement(), vcl::EAbort);
+    const std::string head = "VelloncourtBank: Soubor " + FTmp.Native("in/v.TXT") + " nelze načíst.\r\n";
+    const std::string message = ImportU8(ErrorMessage());
+    EXPECT_EQ(message.substr(0, head.size() + c.Reason.size()), head + c.Reason);
+    EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+    EXPECT_EQ(Document(), before);
   }
 }
 
@@ -355,7 +529,7 @@ TEST_F(StatementImportTest, TwoFailuresLeaveTwoMessages) {
   Extra(u"ImportFile", Path("in/gone.TXT").c_str());
   EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
   EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
-  const std::string one = "VelloncourtBank: Soubor " + FTmp.Native("in/gone.TXT") + "\r\nneexistuje.";
+  const std::string one = "VelloncourtBank: Soubor " + FTmp.Native("in/gone.TXT") + " neexistuje.";
   EXPECT_EQ(ImportU8(ErrorMessage()), one + "\r\n" + one);
 }
 
@@ -475,7 +649,7 @@ TEST_F(StatementLogTest, EverySkippedLineIsLoggedWithItsNumberAndReason) {
   ASSERT_GT(FDriver->ReceiveBankStatement(), 0);
   const std::string memory = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
   const std::string name = vcl::StringToUtf8(file);
-  EXPECT_NE(memory.find("Statement " + name + ": line 1 skipped: 1 fields instead of 35"), std::string::npos) << memory;
+  EXPECT_EQ(memory.find("line 1 "), std::string::npos) << "the statement's header is no skipped line: " << memory;
   EXPECT_NE(memory.find("line 4 skipped: type \"7\" is not a transaction (1 to 6)"), std::string::npos) << memory;
   EXPECT_NE(memory.find("line 5 skipped: 34 fields instead of 35"), std::string::npos) << memory;
   EXPECT_EQ(memory.find("line 2 "), std::string::npos) << memory;
@@ -495,7 +669,7 @@ TEST_F(StatementLogTest, EveryByteOfAFieldIsDecodedAndControlCharactersBecomeBla
   // Line 1 a row with every byte, line 2 a line of 34 fields whose control character is only logged
   // with the line, then the same row once more after a CR alone.
   const std::string row = line.substr(0, at) + description + line.substr(at + 1);
-  const std::string file = row + "\r\n\x02\"a;b\"" + std::string(34, ';') + "\n" + row + "\r";
+  const std::string file = row + "\r\n\"\x02" "a;b\"" + std::string(34, ';') + "\n" + row + "\r";
   std::ofstream(FTmp.Native("in/bytes.TXT"), std::ios::binary) << file;
   Extra(u"ImportFile", Path("in/bytes.TXT").c_str());
   qrl::GetMonitorList()->Get()->Clear();
@@ -544,7 +718,7 @@ TEST_F(StatementLogTest, LinesCutByTheEndOfAPieceStayWhole) {
     EXPECT_NE(Document().find("<Description>first</Description>"), std::string::npos);
     EXPECT_NE(Document().find("<Description>" + std::string(kPiece, 'd') + "</Description>"), std::string::npos);
     const std::string memory = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
-    EXPECT_NE(memory.find("line 1 skipped: 1 fields instead of 35"), std::string::npos) << memory;
+    EXPECT_EQ(memory.find("line 1 "), std::string::npos) << "the statement's header is no skipped line: " << memory;
     EXPECT_NE(memory.find("line 3 skipped: type"), std::string::npos) << memory;
     EXPECT_NE(memory.find("line 5 skipped: type"), std::string::npos) << memory;
     EXPECT_EQ(memory.find("line 2 "), std::string::npos) << memory;
@@ -560,14 +734,18 @@ TEST_F(StatementLogTest, LinesCutByTheEndOfAPieceStayWhole) {
 TEST_F(StatementLogTest, LinesCutByBlocksGiveWhatWholeLinesGive) {
   std::mt19937 random(20240307);
   const auto pick = [&](size_t AN) { return static_cast<size_t>(random() % AN); };
-  // Separators and quotes only inside quotes, where they cut nothing.
-  const auto text = [&](size_t ALength, bool AQuoted) {
-    static const char kUnits[] = "aZ09 .,\t\x01\x1F&<-;;\"\"";
+  // Quoted texts hold separators and quotes, lone or doubled; a quote stands right before a
+  // separator (where it closes the field) only in some lines. Unquoted texts hold quotes after
+  // their first character (characters of the field), never separators.
+  const auto text = [&](size_t ALength, bool AQuoted, bool AQuoteBeforeSeparator) {
+    static const char kUnits[] = "aZ09 .,\t\x01\x1F&<-\";;";
     std::string t;
-    for (size_t i = 0; i < ALength; ++i) {
-      const char c = kUnits[pick(sizeof kUnits - (AQuoted ? 1 : 5))];
+    while (t.size() < ALength) {
+      const char c = kUnits[pick(sizeof kUnits - (AQuoted ? 1 : 3))];
+      if (c == '"' && t.empty() && !AQuoted) continue;
+      if (c == ';' && !t.empty() && t.back() == '"' && !AQuoteBeforeSeparator) continue;
       t.push_back(c);
-      if (c == '"') t.push_back(c);  // a quote doubled closes and opens again: the field stays one
+      if (c == '"' && pick(2) == 0) t.push_back(c);
     }
     return t;
   };
@@ -575,6 +753,7 @@ TEST_F(StatementLogTest, LinesCutByBlocksGiveWhatWholeLinesGive) {
   for (int line = 0; line < 600; ++line) {
     if (pick(20) == 0) file += std::string(pick(3), ' ');  // a blank line
     const size_t fields = 34 + pick(3);
+    const bool quoteBeforeSeparator = pick(10) == 0;
     for (size_t f = 0; f < fields; ++f) {
       if (f) file += ';';
       if (f == 7) {
@@ -585,7 +764,7 @@ TEST_F(StatementLogTest, LinesCutByBlocksGiveWhatWholeLinesGive) {
         file += "\"" + std::to_string(random() % 100) + "\"";
       } else {
         const size_t length = pick(10) == 0 ? 40 + pick(150) : pick(12);
-        file += pick(8) == 0 ? text(length, false) : "\"" + text(length, true) + "\"";
+        file += pick(8) == 0 ? text(length, false, false) : "\"" + text(length, true, quoteBeforeSeparator) + "\"";
       }
     }
     if (pick(10) == 0) file += ';';

@@ -54,6 +54,42 @@ TEST(Exec, SplitCommandLineByTheWindowsRules) {
   }
 }
 
+TEST(Exec, SplitShellWordsAsAShellQuotesThem) {
+  static const struct {
+    const char16_t* line;
+    Args expected;
+  } rows[] = {
+      {u"", {}},
+      {u" \t\n ", {}},
+      {u"  prog   a\tb\nc  ", {u"prog", u"a", u"b", u"c"}},
+      // Single quotes: every character plain, backslashes and double quotes too.
+      {u"p 'a b' 'it''s'", {u"p", u"a b", u"its"}},
+      {u"p 'C:\\dir\\' \"x\"", {u"p", u"C:\\dir\\", u"x"}},
+      {u"p 'say \"hi\"' '$HOME'", {u"p", u"say \"hi\"", u"$HOME"}},
+      // Double quotes: a backslash escapes $ ` \" \\ and a line end only.
+      {u"p \"a b\" \"it's\"", {u"p", u"a b", u"it's"}},
+      {u"p \"\\$x \\` \\\" \\\\ \\n\"", {u"p", u"$x ` \" \\ \\n"}},
+      {u"p \"one\\\ntwo\"", {u"p", u"onetwo"}},
+      // Outside quotes: a backslash makes the next character plain; before a line end it joins.
+      {u"p a\\ b c\\'d \\\"e\\\\", {u"p", u"a b", u"c'd", u"\"e\\"}},
+      {u"p one\\\ntwo \\\n three", {u"p", u"onetwo", u"three"}},
+      {u"p end\\", {u"p", u"end\\"}},
+      // Quotes group and vanish inside a word; empty quotes are an empty word.
+      {u"/opt/\"bank tools\"/sync x'y z'", {u"/opt/bank tools/sync", u"xy z"}},
+      {u"p '' \"\" a''", {u"p", u"", u"", u"a"}},
+      // Nothing is expanded: no variables, globs, operators or comments.
+      {u"p $HOME ~ *.EIB a;b x|y >out #c %1", {u"p", u"$HOME", u"~", u"*.EIB", u"a;b", u"x|y", u">out", u"#c", u"%1"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(vcl::StringToUtf8(row.line));
+    EXPECT_EQ(os::Exec::SplitShellWords(row.line), row.expected);
+  }
+  for (const char16_t* unclosed : {u"p 'open", u"p \"open", u"p \"a\\\"", u"p 'a' \"b"}) {
+    SCOPED_TRACE(vcl::StringToUtf8(unclosed));
+    EXPECT_THROW(os::Exec::SplitShellWords(unclosed), vcl::EArgumentException);
+  }
+}
+
 TEST(Exec, RunGivesTheExitCode) {
   static const struct {
     Args argv;

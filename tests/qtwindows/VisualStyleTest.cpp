@@ -27,6 +27,7 @@
 #include "components/QCLControls.h"
 #include "components/QCLForm.h"
 #include "components/QCLGroupBox.h"
+#include "components/QCLLabel.h"
 #include "components/QCLListBox.h"
 #include "components/QCLMemo.h"
 #include "components/QCLSplitter.h"
@@ -76,6 +77,19 @@ class QtStyle : public qtpictures::TQtPicturesTest {
   TColor Named(const char16_t* AName) { return static_cast<TColor>(vcl::ColorToRGB(FStyles->GetZEFAColor(AName))); }
 };
 
+/// How many pixels of AControl (a graphic control too) on the form AForm show AColour in APicture.
+int PixelsOf(const QImage& APicture, vcl::TWinControl* AForm, vcl::TControl* AControl, TColor AColour) {
+  const vcl::TPoint origin = qtpictures::WindowOrigin(*AForm);
+  const QRgb wanted = qRgb(AColour & 0xFF, (AColour >> 8) & 0xFF, (AColour >> 16) & 0xFF);
+  int n = 0;
+  for (vcl::Integer y = 0; y < AControl->Height(); ++y)
+    for (vcl::Integer x = 0; x < AControl->Width(); ++x) {
+      const vcl::TPoint at = AControl->ClientToScreen({x, y});
+      n += (APicture.pixel(at.X - origin.X, at.Y - origin.Y) & 0xFFFFFF) == (wanted & 0xFFFFFF);
+    }
+  return n;
+}
+
 /// The colour (0x00BBGGRR) of APicture at the point APoint of AControl's window (its top-left
 /// corner at 0, 0) on the form AForm.
 TColor PixelAt(const QImage& APicture, vcl::TWinControl* AForm, vcl::TWinControl* AControl, vcl::TPoint APoint) {
@@ -102,6 +116,8 @@ struct TStyleForm {
   qcl::TQCLGroupBox* Group;
   qcl::TQvBevel* Bevel;
   qcl::TQCLTreeView* Tree;
+  qcl::TQvEdit* ReadOnlyEdit;
+  qcl::TQCLLabel* Label;
 
   TStyleForm() {
     Form.SetName(u"StylePicture");
@@ -171,6 +187,18 @@ struct TStyleForm {
     Tree->Items()->AddChild(nullptr, u"Archiv");
     bank->Expand(false);
     Tree->SetSelected(bank);
+    // Under the grid: a read-only edit and a label in a colour of its own, sized to its text.
+    ReadOnlyEdit = new qcl::TQvEdit(&Form);
+    ReadOnlyEdit->SetParent(&Form);
+    ReadOnlyEdit->SetBounds(10, 254, 100, 21);
+    ReadOnlyEdit->SetText(u"Jen ke čtení");
+    ReadOnlyEdit->SetReadOnly(true);
+    Label = new qcl::TQCLLabel(&Form);
+    Label->SetParent(&Form);
+    Label->SetParentFont(false);
+    Label->Font()->SetColor(vcl::clRed);
+    Label->SetBounds(120, 257, 5, 5);
+    Label->SetCaption(u"Povinný údaj");
     Bar = new qcl::TQvPanel(&Form);
     Bar->SetParent(&Form);
     Bar->SetAlign(vcl::alBottom);
@@ -204,6 +232,7 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
     EXPECT_EQ(PixelAt(picture, &f.Form, f.Bar, {2, 2}), 0xF0F0F0) << "the button bar in the face colour";
     EXPECT_EQ(vcl::TStyleManager::HookOf(f.Memo), nullptr);
     EXPECT_NE(PixelAt(picture, &f.Form, f.Memo, {1, 30}), Named(u"acl_EditFrameUnfocused"));
+    EXPECT_GT(PixelsOf(picture, &f.Form, f.Label, 0x0000FF), 20) << "the label shows its red text";
     f.Combo->DropDown();
     Settle();
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -226,6 +255,12 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
   // Edit: two white rings, then the rounded frame in the unfocused colour; the style's edit colour inside.
   EXPECT_EQ(PixelAt(picture, &f.Form, f.Edit, {0, 10}), 0xFFFFFF);
   EXPECT_EQ(PixelAt(picture, &f.Form, f.Edit, {1, 10}), Named(u"acl_EditFrameUnfocused"));
+  // A read-only edit inside its frame in the style's disabled edit colour; a label in a colour of
+  // its own sized to its text and shown in that colour.
+  EXPECT_EQ(PixelAt(picture, &f.Form, f.ReadOnlyEdit, {f.ReadOnlyEdit->Width() - 6, 10}),
+            static_cast<TColor>(vcl::ColorToRGB(vcl::StyleServices()->GetStyleColor(vcl::scEditDisabled))));
+  EXPECT_EQ(PixelAt(picture, &f.Form, f.ReadOnlyEdit, {1, 10}), Named(u"acl_EditFrameDisabled"));
+  EXPECT_GT(PixelsOf(picture, &f.Form, f.Label, 0x0000FF), 20) << "the label shows its red text";
   // The focused combo box: its frame in the focused colour on the focused background.
   EXPECT_EQ(PixelAt(picture, &f.Form, f.Combo, {1, 10}), Named(u"acl_ControlBasicColorFull"));
   EXPECT_EQ(PixelAt(picture, &f.Form, f.Combo, {f.Combo->Width() - 10, 3}), Named(u"acl_EditBackFocused"));

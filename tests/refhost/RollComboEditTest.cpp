@@ -85,6 +85,15 @@ class RollComboEditTest : public QclFixture {
     FWs.Advance(AMilliseconds);
     Run();
   }
+  /// The site ASite answers AEdit with the record AID chosen (the site's request messenger delivers
+  /// it at once).
+  static void AnswerOnSite(TQvCustRollComboEdit* AEdit, const vcl::TGUID& ASite, const String& AID) {
+    auto request = vcl::New<businessui::TQvValidateRequest>();
+    request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(AID);
+    request->SetResult(true);
+    businessui::SiteRequestMessenger().Add(request->AsSiteRequest(), ASite, businessui::WM_QV_SITEREQUEST, AEdit);
+    businessui::SiteRequestMessenger().Proceed(ASite);
+  }
   businessui::TQvRollComboEditPopup* Popup(TQvCustRollComboEdit* AEdit) {
     return dynamic_cast<businessui::TQvRollComboEditPopup*>(AEdit->GetPopup());
   }
@@ -315,15 +324,60 @@ TEST_F(RollComboEditTest, APickWaitingForItsAnswerRefusesASecondOneAndTakesTheAn
   EXPECT_NE(U8(shown).find("async"), std::string::npos) << U8(shown);
 
   const vcl::TGUID site = vcl::GuidOf("{5A1E0B7C-0000-4000-8000-000000000054}");
-  auto request = vcl::New<businessui::TQvValidateRequest>();
-  request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(kKB);
-  request->SetResult(true);
-  businessui::SiteRequestMessenger().Add(request->AsSiteRequest(), site, businessui::WM_QV_SITEREQUEST, edit);
-  businessui::SiteRequestMessenger().Proceed(site);
+  AnswerOnSite(edit, site, kKB);
   EXPECT_EQ(businessui::SiteRequestMessenger().Count(site), 0) << "the edit took the answer";
   EXPECT_EQ(edit->DataText(), kKB);
   EXPECT_EQ(edit->Text(), u"0100");
   EXPECT_EQ(FAdmits, std::vector<bool>{true});
+}
+
+// The edit takes only the answer it waits for. A record chosen in the details window that a
+// read-only edit opened comes back through the same site, but changes neither the edit nor its
+// field; the answer to the edit's own pick is taken and written into the field.
+TEST_F(RollComboEditTest, OnlyTheAnswerOfAWaitingPickIsTakenNotADetailsWindowsChoice) {
+  businessui::InitializeSiteRequestMessangerUnit();
+  vcl::TScopeExit finalize([] { businessui::FinalizeSiteRequestMessangerUnit(); });
+  auto previous = businessui::SetRollComboEditShowRoll(
+      [](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
+         Integer, const String&) {
+        if (AParams->ParamAsBoolean(u"_Detailed", false)) return true;  // the details window opened
+        AParams->GetOrCreateParam(core::dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);  // docked beside the form
+        return false;
+      });
+  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"Bank", vcl::ftString, 10);
+  data.Open();
+  data.AppendRecord({vcl::Variant(kKB)});
+  data.First();
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  auto* edit = MakeEdit();
+  edit->SetDataSource(&source);
+  edit->SetDataField(u"Bank");
+  edit->SetReadOnly(true);
+  ShowFocused(edit);
+  data.Edit();  // the user edits the record's other fields
+  const vcl::TGUID site = vcl::GuidOf("{5A1E0B7C-0000-4000-8000-000000000055}");
+  const auto answer = [&](const char16_t* AID) { AnswerOnSite(edit, site, AID); };
+
+  edit->DoButtonClick();  // read-only: the record's details
+  answer(kCSOB);          // a record chosen there
+  EXPECT_EQ(edit->DataText(), kKB);
+  EXPECT_EQ(edit->Text(), u"0100");
+  EXPECT_EQ(data.FieldByName(u"Bank").AsString(), kKB);
+  EXPECT_TRUE(FAdmits.empty());
+
+  edit->SetReadOnly(false);
+  edit->DoButtonClick();  // a pick that waits for its answer
+  answer(kCS);
+  EXPECT_EQ(edit->DataText(), kCS);
+  EXPECT_EQ(data.FieldByName(u"Bank").AsString(), kCS);
+  EXPECT_EQ(FAdmits, std::vector<bool>{true});
+  answer(kCSOB);  // nothing waits any more
+  EXPECT_EQ(edit->DataText(), kCS);
+  EXPECT_EQ(data.FieldByName(u"Bank").AsString(), kCS);
+  data.Cancel();
 }
 
 // ---- multi-choice ----------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "base/Utf.h"
 #include "os/Environment.h"
 #include "os/Process.h"
+#include "runtime/QRLFile.h"
 #include "runtime/QRLThreadCleanup.h"
 
 namespace {
@@ -180,11 +181,18 @@ TEST(QRLSystem, EnvironmentAndFolders) {
   EXPECT_EQ(QRLSystem::GetEnvironmentVariable(u"QRL_TEST_B"), u"zy%QRL_NONE%");
   EXPECT_FALSE(QRLSystem::SetEnvironmentVar(u"BAD=NAME", u"z"));
 
-  ScopedVar data(u"XDG_DATA_HOME", String(u"/data/home"));
-  EXPECT_EQ(QRLSystem::GetUserZefaAppDataPath(), u"/data/home/Zefa Software");
   EXPECT_EQ(QRLSystem::GetTempDir().back(), u'/');
 
   EXPECT_EQ(QRLSystem::GetDefaultBrowser(), u"");
+}
+
+// The roaming application-data folder is one folder under both its names: the shell's folder 26.
+TEST(QRLSystem, TheApplicationDataFolderIsTheShellsRoamingFolder) {
+  ScopedVar config(u"XDG_CONFIG_HOME", String(u"/config/home"));
+  ScopedVar data(u"XDG_DATA_HOME", String(u"/data/home"));
+  EXPECT_EQ(QRLSystem::GetUserAppDataPath(), u"/config/home");
+  EXPECT_EQ(QRLSystem::GetUserAppDataPath(), qrl::QRLFile::GetSpecialFolderLocation(qrl::QRLFile::CSIDL_APPDATA));
+  EXPECT_EQ(QRLSystem::GetUserZefaAppDataPath(), u"/config/home/Zefa Software");
 }
 
 TEST(QRLSystem, TextToFloatReadsABareSeparatorAsZero) {

@@ -152,6 +152,30 @@ TEST(QvObjectStringList, FreesEveryObjectThatLeaves) {
   EXPECT_EQ(watcher.calls, 4) << "the handlers are dropped before the list frees its objects";
 }
 
+TEST(QvObjectStringList, MoveCarriesTheObjectAlongWithItsLine) {
+  int dead = 0;
+  {
+    qrl::TQvObjectStringList list;
+    TMarker* a = new TMarker(dead);
+    TMarker* b = new TMarker(dead);
+    list.AddObject(u"a", a);
+    list.AddObject(u"b", b);
+    list.AddObject(u"c", nullptr);
+    list.Move(0, 2);
+    EXPECT_EQ(dead, 0) << "a moved line keeps its object";
+    EXPECT_EQ(list.CommaText(), u"b,c,a");
+    EXPECT_EQ(list.GetObject(2), a);
+    list.Move(1, 0);
+    EXPECT_EQ(list.GetObject(1), b);
+    EXPECT_EQ(list.GetObject(2), a);
+    EXPECT_THROW(list.Move(0, 3), vcl::EStringListError);
+    EXPECT_EQ(list.GetObject(1), b) << "a refused move changes nothing";
+    list.Delete(2);
+    EXPECT_EQ(dead, 1) << "the moved object is still the list's to free";
+  }
+  EXPECT_EQ(dead, 2) << "each object is freed once";
+}
+
 // ---- the sorted interface list ----
 
 TEST(QvSortedInterfaceList, KeysSortWhileObjectIndexesStayPut) {

@@ -383,6 +383,20 @@ TEST_F(QvObjectList, OwningListFreesWhatLeavesButNotWhatIsExtracted) {
   EXPECT_EQ(FFreed.size(), 5u);
 }
 
+TEST_F(QvObjectList, StoringTheInstanceAlreadyThereKeepsIt) {
+  auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
+  TTracked *a = Make(), *b = Make();
+  list->AddRange({a, b});
+  list->SetItem(1, list->GetItem(1));
+  EXPECT_TRUE(FFreed.empty()) << "the instance never left the list";
+  EXPECT_EQ(list->ToArray(), (std::vector<TTracked*>{a, b}));
+  TTracked* c = Make();
+  list->SetItem(1, c);
+  EXPECT_EQ(FFreed, (std::set<const TTracked*>{b})) << "a different instance still replaces it";
+  list = nullptr;
+  EXPECT_EQ(FFreed, (std::set<const TTracked*>{a, b, c})) << "each freed once, when the list went";
+}
+
 TEST_F(QvObjectList, ClearAndShrinkFree) {
   auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
   list->AddRange({Make(), Make(), Make()});

@@ -176,6 +176,80 @@ const ProgramCase kPrograms[] = {
      "  WriteLn('short-circuit ', r);\n"
      "end.",
      "caught\ninner finally\nouter except\nbody\nfinally\nshort-circuit 1\n", true},
+    {"BreakRunsTheWholeFinallyPart",
+     "var i, n: Integer;\n"
+     "begin\n"
+     "  n := 0;\n"
+     "  for i := 1 to 5 do\n"
+     "    try\n"
+     "      Break;\n"
+     "    finally\n"
+     "      n := n + 1;\n"
+     "      n := n + 1;\n"
+     "    end;\n"
+     "  WriteLn(n, ' ', i);\n"
+     "end.",
+     "2 1\n", true},
+    {"ALoopInAFinallyPartKeepsTheOuterBreak",
+     "var i, j, n, m: Integer;\n"
+     "begin\n"
+     "  n := 0; m := 0;\n"
+     "  for i := 1 to 5 do\n"
+     "    try\n"
+     "      n := n + 1;\n"
+     "      if i = 2 then Break;\n"
+     "    finally\n"
+     "      for j := 1 to 3 do m := m + 1;\n"
+     "    end;\n"
+     "  WriteLn(n, ' ', m);\n"
+     "end.",
+     "2 6\n", true},
+    {"ContinueRunsTheWholeFinallyPart",
+     "var i, n: Integer;\n"
+     "begin\n"
+     "  n := 0;\n"
+     "  for i := 1 to 10 do\n"
+     "    try\n"
+     "      Continue;\n"
+     "      n := n + 100;\n"
+     "    finally\n"
+     "      n := n + 2;\n"
+     "      n := n + 1;\n"
+     "    end;\n"
+     "  WriteLn(n);\n"
+     "  n := 0; i := 0;\n"
+     "  while i < 5 do begin\n"
+     "    i := i + 1;\n"
+     "    try\n"
+     "      if i mod 2 = 0 then Continue;\n"
+     "      n := n + 10;\n"
+     "    finally\n"
+     "      n := n + 1;\n"
+     "      n := n + 1;\n"
+     "    end;\n"
+     "  end;\n"
+     "  WriteLn(n);\n"
+     "end.",
+     "30\n40\n", true},
+    {"AnErrorInAFinallyPartReplacesTheBreak",
+     "var i, n: Integer;\n"
+     "begin\n"
+     "  n := 0;\n"
+     "  for i := 1 to 3 do begin\n"
+     "    try\n"
+     "      try\n"
+     "        Break;\n"
+     "      finally\n"
+     "        raise Exception.Create('x');\n"
+     "      end;\n"
+     "    except\n"
+     "      n := n + 10;\n"
+     "    end;\n"
+     "    n := n + 1;\n"
+     "  end;\n"
+     "  WriteLn(n, ' ', i);\n"
+     "end.",
+     "33 3\n", true},
     {"ConstantsAndNestedRoutines",
      "const N = 5; Greeting = 'hi';\n"
      "function SumTo(n: Integer): Integer;\n"

@@ -7,7 +7,7 @@
 
 namespace mirvane {
 
-DriverHost::DriverHost(const std::string& APath) {
+DriverHost::DriverHost(const std::string& APath) : FPath(APath) {
   FModule = dlopen(APath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (FModule == nullptr) {
     const char* error = dlerror();
@@ -35,7 +35,7 @@ DriverHost::~DriverHost() = default;
 void* DriverHost::Resolve(const char* AName) {
   dlerror();
   void* symbol = dlsym(FModule, AName);
-  if (symbol == nullptr) throw ModuleError(std::string("the driver module lacks the export ") + AName);
+  if (symbol == nullptr) throw ModuleError("the driver module " + FPath + " lacks the export " + AName);
   return symbol;
 }
 

@@ -25,7 +25,7 @@ class ModuleError : public std::runtime_error {
 /// One loaded driver module. Not copyable; the module stays loaded until the program ends.
 class DriverHost {
  public:
-  /// Loads the module at APath and resolves every export. Raises ModuleError.
+  /// Loads the module at APath and resolves every export. Raises ModuleError naming APath.
   explicit DriverHost(const std::string& APath);
   ~DriverHost();
   DriverHost(const DriverHost&) = delete;
@@ -63,6 +63,7 @@ class DriverHost {
  private:
   void* Resolve(const char* AName);
 
+  std::string FPath;  // the module's file, as given
   void* FModule = nullptr;
   MvGetDriverNameFn FGetDriverName = nullptr;
   MvGetDriverIDFn FGetDriverID = nullptr;

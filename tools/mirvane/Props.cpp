@@ -17,6 +17,7 @@
 #include "core/Params.h"
 #include "data/QvNodePool.h"
 #include "driver/HBDProgram.h"
+#include "driver/VelloncourtBankFiles.h"
 #include "os/FileSys.h"
 
 namespace mirvane {
@@ -104,9 +105,20 @@ Blob SaveParams(core::TQvParameters& AParams) {
   return blob;
 }
 
+/// Raises std::invalid_argument unless AValue, trimmed as the driver takes it, is a prefix the
+/// driver can name a payment file with (CFxVelloncourtBankFiles::CheckFilePrefix).
+void CheckFileNaming(const std::string& AName, const std::string& AValue) {
+  if (hbd::CFxVelloncourtBankFiles::CheckFilePrefix(vcl::Trim(vcl::Utf8ToString(AValue))) !=
+      hbd::CFxVelloncourtBankFiles::TPrefixFault::None)
+    throw std::invalid_argument("the property " + AName +
+                                " (the start of the payment file's name) takes only ASCII letters, digits, \"-\" and "
+                                "\"_\", beginning with a letter or a digit, not " + AValue);
+}
+
 /// The settings the driver and its properties dialog read and write, with their types, the values
 /// used while they are absent (nullptr: none, the entry's presence alone counts) and the values
-/// they may take: an integer from Min to Max, a text of at most MaxLength characters (0: any).
+/// they may take: an integer from Min to Max, a text of at most MaxLength characters (0: any) that
+/// Check (when given) takes.
 struct Setting {
   const char16_t* Name;
   core::TQvDataType Type;
@@ -114,6 +126,7 @@ struct Setting {
   vcl::Integer Min = 0;
   vcl::Integer Max = 0;
   size_t MaxLength = 0;
+  void (*Check)(const std::string& AName, const std::string& AValue) = nullptr;
 };
 /// The ordinals of the six encodings a bank file may be in.
 constexpr vcl::Integer kLastEncoding = 5;
@@ -122,7 +135,7 @@ const std::u16string kDefaultTimeLimitText = vcl::Utf8ToString(std::to_string(hb
 const Setting kSettings[] = {
     {u"ExportPath", core::dtString, u""},
     // The prefix of the payment file's name: four characters, as the properties dialog takes it.
-    {u"FileNaming", core::dtString, u"0000", 0, 0, 4},
+    {u"FileNaming", core::dtString, u"0000", 0, 0, 4, CheckFileNaming},
     {u"RunAfterExport", core::dtString, u""},
     {u"ImportPath", core::dtString, u""},
     {u"RunBeforeImport", core::dtString, u""},
@@ -191,6 +204,7 @@ void CheckSettingValue(const Setting& ASetting, const std::string& AName, const 
       if (ASetting.MaxLength > 0 && vcl::Utf8ToString(AValue).size() > ASetting.MaxLength)
         throw std::invalid_argument("the property " + AName + " takes at most " + std::to_string(ASetting.MaxLength) +
                                     " characters, not " + AValue);
+      if (ASetting.Check != nullptr) ASetting.Check(AName, AValue);
       break;
   }
 }
@@ -331,6 +345,15 @@ void CheckBlob(const Blob& ABlob, const std::string& APath) {
 
 std::vector<PropertyText> ListProperties(const Blob& ABlob) { return ListParams(*LoadParams(ABlob)); }
 
+std::string StoredText(const Blob& ABlob, const std::string& AName) {
+  const auto params = LoadParams(ABlob);
+  try {
+    return Utf8(params->ParamAsString(vcl::Utf8ToString(AName), u""));
+  } catch (const vcl::Exception&) {
+    return {};
+  }
+}
+
 std::vector<PropertyText> DefaultProperties() {
   core::TQvParameters params;
   for (const Setting& s : kSettings)
@@ -353,6 +376,28 @@ Blob SetProperty(const Blob& ABlob, const std::string& AName, const std::string&
   if (p == nullptr) p = params->NewFromDataType(TypeOfSetting(name), name);
   SetFromText(*p, AName, AValue);
   return SaveParams(*params);
+}
+
+void CheckSettingsTogether(const Blob& ABlob, const std::vector<std::string>& AChanged) {
+  const Setting* action = FindSetting(u"StatementFileAfterProcess");
+  const Setting* folder = FindSetting(u"StatementFileMoveToDirectory");
+  bool changed = false;
+  for (const std::string& name : AChanged) {
+    const Setting* s = FindSetting(vcl::Utf8ToString(name));
+    changed = changed || s == action || s == folder;
+  }
+  if (!changed) return;
+  const auto params = LoadParams(ABlob);
+  vcl::Integer move = 0;
+  try {
+    move = params->ParamAsInteger(action->Name, 0);
+  } catch (const vcl::Exception&) {
+    return;  // not a number: the driver's dialog shows no action
+  }
+  if (move == 1 && vcl::Trim(params->ParamAsString(folder->Name, u"")).empty())
+    throw std::invalid_argument(
+        "StatementFileAfterProcess=1 moves the statement file into the folder StatementFileMoveToDirectory, "
+        "which is empty: set both, e.g. props set StatementFileAfterProcess=1 StatementFileMoveToDirectory=FOLDER");
 }
 
 RunMessages ReadRunMessages(const Blob& ABlob) {

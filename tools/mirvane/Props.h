@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/HBDriver.h"
 #include "os/MappedFile.h"
 
 namespace mirvane {
@@ -17,7 +18,7 @@ namespace mirvane {
 using Blob = std::vector<uint8_t>;
 
 /// The most bytes a file handed to the driver may hold: its exports take a size of 32 bits.
-inline constexpr size_t kMaxInputFileSize = 0x7FFFFFFF;
+inline constexpr size_t kMaxInputFileSize = static_cast<size_t>(hbd::MaxDataSize);
 
 /// The bytes of the regular file APath, AWhat naming it in messages ("payment order"). A folder,
 /// a device, a FIFO or a socket is refused without waiting on it, a file of more than
@@ -53,6 +54,11 @@ std::vector<PropertyText> ListProperties(const Blob& ABlob);
 /// one: no properties yet).
 void CheckBlob(const Blob& ABlob, const std::string& APath);
 
+/// The text of the entry AName of ABlob as the driver finds it (the first of that name, ASCII case
+/// ignored); empty when there is none or it has no text. Raises std::runtime_error for bytes that
+/// are not a parameter list.
+std::string StoredText(const Blob& ABlob, const std::string& AName);
+
 /// The driver's settings with the values the driver uses while they are absent, in the order the
 /// driver's settings list them.
 std::vector<PropertyText> DefaultProperties();
@@ -67,6 +73,12 @@ std::string KnownSettingNames();
 /// names it does not know). Raises std::invalid_argument when the value does not fit the type,
 /// std::runtime_error for bytes that are not a parameter list.
 Blob SetProperty(const Blob& ABlob, const std::string& AName, const std::string& AValue);
+
+/// Raises std::invalid_argument when the settings of ABlob do not go together, as the driver's
+/// properties dialog refuses them, where AChanged (names of settings just set) names one of them:
+/// StatementFileAfterProcess 1 (move) with no StatementFileMoveToDirectory. Raises
+/// std::runtime_error for bytes that are not a parameter list.
+void CheckSettingsTogether(const Blob& ABlob, const std::vector<std::string>& AChanged);
 
 /// What a run without dialogs left in the blob: the messages (one per line), the result state
 /// and, after a statement import, its account of the file.

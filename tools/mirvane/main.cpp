@@ -2,10 +2,13 @@
 // driver's properties blob in a file and runs the main job through the module's exports only:
 // a payment order (XML) becomes the bank's payment file, a statement file becomes the statement
 // document. Run `mirvane --help` for the commands, options and exit codes.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -16,6 +19,7 @@
 #include "DriverHost.h"
 #include "Props.h"
 #include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "core/Params.h"
 #include "os/FileSys.h"
@@ -38,7 +42,7 @@ const char kHelp[] =
     "\n"
     "Commands:\n"
     "  send ORDER.xml          write the bank's payment file (.EIB) for a payment-order document\n"
-    "                          into the folder of the property ExportPath\n"
+    "                          into the folder of the property ExportPath (which must be set)\n"
     "  receive STATEMENT.TXT   read a statement file and write the statement document (XML,\n"
     "                          UTF-16LE unless --utf8); the file may lie in any folder, but the\n"
     "                          property ImportPath must name an existing folder (the driver checks\n"
@@ -87,7 +91,9 @@ const char kHelp[] =
     "Without --visual the driver runs without dialogs: its messages are printed. The properties it\n"
     "stores (the chosen statement file, its messages) are written back to the properties file. Before\n"
     "the driver runs, mirvane checks that it can read its input and write its output and the\n"
-    "properties file; when it cannot, nothing is changed.\n"
+    "properties file (the folder and the name of each); when it cannot, nothing is changed.\n"
+    "RunAfterExport and RunBeforeImport are split into words as a shell quotes them ('...', \"...\",\n"
+    "backslash) and run without a shell; %1 to %5 are filled inside single words.\n"
     "\n"
     "Exit codes:\n"
     "  0  done\n"
@@ -95,7 +101,8 @@ const char kHelp[] =
     "  2  wrong usage (also an unknown property name or a value that does not fit)\n"
     "  3  the driver module cannot be loaded or lacks an export\n"
     "  4  a file cannot be read or written, or the properties file is damaged (order, statement,\n"
-    "     properties, output); after a job that was done, the message says what was written\n";
+    "     properties, output, the folder of ExportPath); after a job that was done, the message\n"
+    "     says what was written\n";
 
 struct Options {
   std::string Module;
@@ -230,32 +237,79 @@ std::string FolderOf(const std::string& APath) {
   return slash == 0 ? "/" : APath.substr(0, slash);
 }
 
-/// Raises FileError unless a file can be written to APath the way WriteBlobFile writes it: APath
-/// is no folder and a new file can be made in its folder (tried, then removed).
-void CheckWritable(const std::string& APath, const char* AWhat) {
-  const std::string cannot = std::string("cannot write the ") + AWhat + " " + APath;
-  if (os::FileSys::DirectoryExists(vcl::Utf8ToString(APath))) throw FileError(cannot + ": it is a folder");
-  const std::string folder = FolderOf(APath);
-  if (!os::FileSys::DirectoryExists(vcl::Utf8ToString(folder)))
-    throw FileError(cannot + ": the folder " + folder + " does not exist");
-  // A probe under a name of its own; a name left behind by another run is passed over.
+/// The name of APath in its folder (what follows the last "/").
+std::string NameOf(const std::string& APath) {
+  const size_t slash = APath.rfind('/');
+  return slash == std::string::npos ? APath : APath.substr(slash + 1);
+}
+
+/// How much longer than an output's name the hidden temporary name is that the output is written
+/// under first and then renamed from ("." + name + "." + 20 digits + ".tmp").
+constexpr size_t kTemporaryNameExtra = 26;
+
+/// Raises FileError, ACannot followed by the reason, unless a file named AName can be written into
+/// AFolder the way the outputs are written: under a hidden temporary name beside it
+/// (kTemporaryNameExtra characters longer), then renamed. A probe of that length is made and
+/// removed, so a name the file system cannot take is found here, before anything is run.
+void CheckFolderTakes(const std::string& AFolder, const std::string& AName, const std::string& ACannot) {
+  if (!os::FileSys::DirectoryExists(vcl::Utf8ToString(AFolder)))
+    throw FileError(ACannot + (os::FileSys::FileExists(vcl::Utf8ToString(AFolder)) ? ": " + AFolder + " is no folder"
+                                                                                   : ": the folder " + AFolder +
+                                                                                         " does not exist"));
   std::string reason;
+  // A probe under a name of its own; a name left behind by another run is passed over.
   for (int attempt = 0; attempt < 10; ++attempt) {
-    const vcl::String probe = vcl::Utf8ToString(folder + "/.mirvane-write-check-" + std::to_string(getpid()) + "-" +
-                                                std::to_string(attempt));
+    // As long as the writers' temporary name (20 digits), but never taken for one of theirs (".chk").
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%010d%010d", static_cast<int>(getpid()), attempt);
+    const vcl::String path = vcl::Utf8ToString(AFolder + "/." + AName + "." + digits + ".chk");
     try {
-      if (!os::FileSys::CreateNewFile(probe)) continue;
-    } catch (const vcl::Exception& e) {
+      if (!os::FileSys::CreateNewFile(path)) continue;
+    } catch (const vcl::EOSError& e) {
+      if (e.ErrorCode == ENAMETOOLONG)
+        throw FileError(ACannot + ": its name is too long for the folder's file system (" +
+                        std::to_string(AName.size()) + " bytes, " + std::to_string(AName.size() + kTemporaryNameExtra) +
+                        " for the temporary file it is written under first)");
       reason = " (" + vcl::StringToUtf8(e.Message()) + ")";
       break;
     }
     try {
-      os::FileSys::DeleteFile(probe);
+      os::FileSys::DeleteFile(path);
     } catch (const vcl::Exception&) {
     }
     return;
   }
-  throw FileError(cannot + ": no file can be made in " + folder + reason);
+  throw FileError(ACannot + ": no file can be made in " + AFolder + reason);
+}
+
+/// Raises FileError unless a file can be written to APath the way WriteBlobFile writes it: APath
+/// is no folder, its folder exists and takes a file of its name (CheckFolderTakes).
+void CheckWritable(const std::string& APath, const char* AWhat) {
+  const std::string cannot = std::string("cannot write the ") + AWhat + " " + APath;
+  if (os::FileSys::DirectoryExists(vcl::Utf8ToString(APath))) throw FileError(cannot + ": it is a folder");
+  CheckFolderTakes(FolderOf(APath), NameOf(APath), cannot);
+}
+
+/// Raises FileError unless the settings in ABlob name a folder for the payment file (ExportPath)
+/// that exists and takes a new file.
+void CheckExportFolder(const mirvane::Blob& ABlob) {
+  // Trimmed, as the driver takes it.
+  const std::string folder = vcl::StringToUtf8(vcl::Trim(vcl::Utf8ToString(mirvane::StoredText(ABlob, "ExportPath"))));
+  if (folder.empty())
+    throw FileError("no folder for the payment file is set: the property ExportPath is empty "
+                    "(mirvane props set ExportPath=FOLDER)");
+  CheckFolderTakes(folder, "0000010101.EIB", "cannot write the payment file into the folder of ExportPath");
+}
+
+/// Raises FileError when APath exists and is no regular file (a symbolic link, a FIFO, a device, a
+/// socket): the document replaces its output file whole, which would put a regular file in the
+/// place of the link or the FIFO. A folder is CheckWritable's.
+void CheckOutputIsRegular(const std::string& APath, const char* AWhat) {
+  struct stat facts {};
+  if (lstat(APath.c_str(), &facts) != 0 || S_ISREG(facts.st_mode) || S_ISDIR(facts.st_mode)) return;
+  const char* kind = S_ISLNK(facts.st_mode) ? "a symbolic link" : S_ISFIFO(facts.st_mode) ? "a FIFO" : "a device or a socket";
+  throw FileError(std::string("cannot write the ") + AWhat + " " + APath + ": it is " + kind +
+                  ", not a regular file, and would be replaced by one");
 }
 
 /// The driver's messages of a run, each on its own line, without a line end after the last.
@@ -273,19 +327,23 @@ void PrintMessages(const mirvane::RunMessages& AMessages, std::ostream& AOut) {
 }
 
 /// Loads the driver, hands it the stored blob (without an earlier run's messages) and the extra
-/// properties and runs AJob. When AJob succeeds, AFinish writes what the run made. Then the run's
-/// messages are printed (they name what was made) and the blob is written back. Nothing is written
-/// when the properties file is damaged or cannot be written, or when AFinish (which gets the driver)
+/// properties and runs AJob. ACheckSettings (when given) looks at the stored blob first and raises
+/// when the job cannot be done with its settings. When AJob succeeds, AFinish writes what the run
+/// made. Then the run's messages are printed (they name what was made, or say why nothing was:
+/// AFailed follows them then) and the blob is written back. Nothing is written when the properties
+/// file is damaged or cannot be written, or when ACheckSettings or AFinish (which gets the driver)
 /// fails. When the blob cannot be saved after a successful run, the user is told that AMade() was
 /// made all the same (exit code 4), so that the job is not run twice. ARun (when given) receives
 /// what the run left in the blob. Returns the exit code.
 template <class Job, class Finish, class Made>
 int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::string, std::string>>& AExtras, Job AJob,
-                 Finish AFinish, Made AMade, mirvane::RunMessages* ARun = nullptr) {
+                 Finish AFinish, Made AMade, const char* AFailed, mirvane::RunMessages* ARun = nullptr,
+                 const std::function<void(const mirvane::Blob&)>& ACheckSettings = {}) {
   const std::string propsPath = PropsPath(AOptions);
   mirvane::Blob stored = mirvane::ReadBlobFile(propsPath);
   mirvane::CheckBlob(stored, propsPath);
   CheckWritable(propsPath, "properties file");
+  if (ACheckSettings) ACheckSettings(stored);
   mirvane::DriverHost driver(ModulePath(AOptions));
   {
     // The host's copy of the blob goes once the driver has its own: a large blob is not held
@@ -302,6 +360,7 @@ int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::strin
   // A run that did its job but reports a failure of its own (a program run after it, say) says
   // so where failures go.
   PrintMessages(messages, done && messages.ResultState != "N" ? std::cout : std::cerr);
+  if (!done) std::cerr << "mirvane: " << AFailed << '\n';
   if (ARun != nullptr) *ARun = messages;
   try {
     mirvane::WriteBlobFile(propsPath, after);
@@ -336,14 +395,14 @@ int Send(const Options& AOptions) {
         // refused it.
         if (order->Cut())
           std::cerr << "mirvane: the payment order " << path << " was cut shorter while it was read\n";
-        if (!done) std::cerr << "mirvane: no payment file was written\n";
         return done;
       },
-      [](const mirvane::DriverHost&) {}, [] { return std::string("the payment file named above"); });
+      [](const mirvane::DriverHost&) {}, [] { return std::string("the payment file named above"); },
+      "no payment file was written", nullptr, CheckExportFolder);
 }
 
 std::string DefaultStatementOut(const std::string& AStatement) {
-  std::string name = AStatement.substr(AStatement.rfind('/') == std::string::npos ? 0 : AStatement.rfind('/') + 1);
+  std::string name = NameOf(AStatement);
   if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
   return name + ".xml";
 }
@@ -391,9 +450,8 @@ void WriteStatementDocument(const std::string& AOut, bool AUtf8, const mirvane::
 /// What the import did, as the driver left it in the properties.
 void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& AStatement,
                         const std::string& AModule) {
-  if (ARun.RowCount == 0 && ARun.SkippedCount > 0)
-    std::cout << "No payment imported from " << AStatement << ": every non-blank line was skipped.\n";
-  else if (ARun.RowCount >= 0)
+  // A statement of only skipped lines is told by the driver's message above: the account follows.
+  if (ARun.RowCount >= 0)
     std::cout << "Imported " << ARun.RowCount << (ARun.RowCount == 1 ? " payment" : " payments") << " from "
               << AStatement << ".\n";
   if (ARun.SkippedCount > 0) {
@@ -413,7 +471,9 @@ void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& ASt
       }
       line.clear();
     }
-    if (ARun.SkippedCount > shown) std::cout << "  ... and " << ARun.SkippedCount - shown << " more (see the log)\n";
+    if (ARun.SkippedCount > shown)
+      std::cout << "  ... and " << ARun.SkippedCount - shown << " more"
+                << (ARun.LogFile.empty() ? "\n" : " (the driver's log names every one)\n");
   } else if (ARun.SkippedCount == 0) {
     std::cout << "Skipped no line.\n";
   }
@@ -440,8 +500,7 @@ int DisposeOfStatement(const mirvane::RunMessages& ARun, const std::string& ASta
                   << "(mirvane props set StatementFileMoveToDirectory=FOLDER)\n";
         return kFile;
       }
-      const std::string target = folder + (folder.back() == '/' ? "" : "/") +
-                                 AStatement.substr(AStatement.rfind('/') == std::string::npos ? 0 : AStatement.rfind('/') + 1);
+      const std::string target = folder + (folder.back() == '/' ? "" : "/") + NameOf(AStatement);
       try {
         if (!os::FileSys::DirectoryExists(vcl::Utf8ToString(folder)))
           throw std::runtime_error("the folder " + folder + " (StatementFileMoveToDirectory) does not exist");
@@ -478,13 +537,6 @@ int DisposeOfStatement(const mirvane::RunMessages& ARun, const std::string& ASta
   }
 }
 
-/// The statement file the driver chose, as it left it in the blob; empty when none.
-std::string ChosenStatement(const mirvane::Blob& ABlob) {
-  for (const mirvane::PropertyText& p : mirvane::ListProperties(ABlob))
-    if (p.Name == "StatementFileName") return p.Value;
-  return {};
-}
-
 /// receive --visual: the driver lets the user pick the statement in its dialog; the document is
 /// named after the chosen file unless --out names it.
 int ReceiveVisually(const Options& AOptions) {
@@ -492,6 +544,7 @@ int ReceiveVisually(const Options& AOptions) {
     throw UsageError("receive --visual takes no statement file: the driver lets you pick one of ImportPath");
   // Where the document will go is known only once the file is chosen; its folder is checked now.
   CheckWritable(AOptions.Out.empty() ? "statement.xml" : AOptions.Out, "statement document");
+  if (!AOptions.Out.empty()) CheckOutputIsRegular(AOptions.Out, "statement document");
   size_t documentSize = 0;
   std::string out = AOptions.Out;
   std::string chosen;
@@ -501,13 +554,15 @@ int ReceiveVisually(const Options& AOptions) {
       [&](const mirvane::DriverHost& driver) {
         documentSize = driver.ReceiveBankStatement();
         const bool done = documentSize > 0;
-        if (!done) std::cerr << "mirvane: no statement document was made\n";
-        if (done) chosen = ChosenStatement(driver.Properties());
+        if (done) chosen = mirvane::StoredText(driver.Properties(), "StatementFileName");
         if (done && out.empty()) out = DefaultStatementOut(chosen);
         return done;
       },
-      [&](const mirvane::DriverHost& ADriver) { WriteStatementDocument(out, AOptions.Utf8, ADriver, documentSize); },
-      [&] { return "the statement document " + out; }, &run);
+      [&](const mirvane::DriverHost& ADriver) {
+        CheckOutputIsRegular(out, "statement document");  // the chosen file's name may be taken
+        WriteStatementDocument(out, AOptions.Utf8, ADriver, documentSize);
+      },
+      [&] { return "the statement document " + out; }, "no statement document was made", &run);
   if (code != kDone) return code;
   std::cout << "Statement document: " << out << " (" << documentSize << " bytes, "
             << (AOptions.Utf8 ? "UTF-8" : "UTF-16LE") << ")\n";
@@ -523,6 +578,7 @@ int Receive(const Options& AOptions) {
   // terms (exit code 4, as for a payment order that cannot be read).
   mirvane::CheckInputFile(statement, "statement file");
   CheckWritable(out, "statement document");
+  CheckOutputIsRegular(out, "statement document");
   // The statement file goes to the driver as the extra property ImportFile, after the user's
   // options: the last value of a name counts, so the driver reads the file checked above.
   auto extras = AOptions.Extras;
@@ -537,14 +593,12 @@ int Receive(const Options& AOptions) {
       AOptions, extras,
       [&](const mirvane::DriverHost& driver) {
         documentSize = driver.ReceiveBankStatement();
-        const bool done = documentSize > 0;
-        if (!done) std::cerr << "mirvane: no statement document was made\n";
-        return done;
+        return documentSize > 0;
       },
       [&](const mirvane::DriverHost& ADriver) {
         if (AOptions.Utf8) WriteStatementDocument(out, true, ADriver, documentSize);
       },
-      [&] { return "the statement document " + out; }, &run);
+      [&] { return "the statement document " + out; }, "no statement document was made", &run);
   if (code == kDriverFailed && run.Messages.find("(vlastnost ImportPath)") != std::string::npos)
     std::cerr << "mirvane: the folder of the statements is set with: mirvane props set ImportPath=FOLDER\n";
   if (code != kDone) return code;
@@ -617,13 +671,16 @@ int Props(const Options& AOptions) {
     if (AOptions.Arguments.size() < 3) throw UsageError("props set needs KEY=VALUE");
     mirvane::Blob blob = mirvane::ReadBlobFile(propsPath);
     mirvane::CheckBlob(blob, propsPath);
+    std::vector<std::string> changed;
     for (size_t i = 2; i < AOptions.Arguments.size(); ++i) {
       const auto [name, value] = SplitAssignment(AOptions.Arguments[i], "a property");
       if (!AOptions.Force && !mirvane::IsKnownSetting(name))
         throw UsageError("the driver knows no property " + name + " (--force sets it all the same); it knows " +
                          mirvane::KnownSettingNames());
       blob = mirvane::SetProperty(blob, name, value);
+      changed.push_back(name);
     }
+    mirvane::CheckSettingsTogether(blob, changed);
     mirvane::WriteBlobFile(propsPath, blob);
     return kDone;
   }
