@@ -2,6 +2,8 @@
 // dataset, against the same arithmetic written in C++ over the same dataset walk (the baseline), and
 // against the arithmetic alone over plain arrays. The expression is prepared once; each row reads
 // its four fields afresh.
+// Beside it, compiling and evaluating "not not ... 1=1" at growing depths (BM_NotNesting/levels): the
+// time per level must stay flat up to the deepest text the evaluator takes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -104,6 +106,30 @@ void BM_CppArithmeticOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CppArithmeticOnly)->Unit(benchmark::kMillisecond);
+
+// "not " repeated state.range(0) times before "1=1" as a grid's condition (EvalCondition: the text
+// prepared, compiled and evaluated); the counter is the time per level. Up to 996 levels the condition
+// evaluates (true for an even count); deeper it ends in the error "too complex", which must come as
+// fast per level.
+void BM_NotNesting(benchmark::State& state) {
+  const auto levels = static_cast<size_t>(state.range(0));
+  vcl::String text;
+  for (size_t i = 0; i < levels; ++i) text += u"not ";
+  text += u"1=1";
+  const bool evaluates = levels <= 996;
+  business::TQREvaluator e;
+  for (auto _ : state) {
+    const business::TQvEvalConditionResult r = e.EvalCondition(text);
+    const bool failed = r.ExceptionType != business::QvEvETNone;
+    if (evaluates ? failed || r.Data != (levels % 2 == 0) : !failed) {
+      state.SkipWithError("the condition gave another result");
+      break;
+    }
+  }
+  state.counters["per level"] =
+      benchmark::Counter(double(levels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_NotNesting)->Arg(10)->Arg(100)->Arg(990)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, configure, build and run every test (with AddressSanitizer and UndefinedBehaviorSanitizer),
 # then the test programs that use threads again under ThreadSanitizer, and the driver module as users
-# build it (Release) with the test programs that load it, each in a build folder of its own.
+# build it (Release, with clang) with the test programs that load it, each in a build folder of its own.
 #   scripts/test.sh            the whole run
 #   SKIP_SETUP=1 scripts/test.sh   without the package step (a machine already set up)
 #   SKIP_TSAN=1 scripts/test.sh    without the ThreadSanitizer run
@@ -73,10 +73,13 @@ fi
 
 # The optimised module: the module, the host program and the two test programs that load it (the
 # driver's and the project's), built as a user builds them, without sanitizers; their tests run on it.
+# This stage builds with clang (RELEASE_CC / RELEASE_CXX name other compilers), the others with g++,
+# so that the code is built by both compilers, with the same warnings, in every run.
 if [ "${SKIP_RELEASE:-0}" != "1" ]; then
   RELEASE_DIR=${RELEASE_DIR:-build/release}
   stage release-build
-  cmake -S . -B "$RELEASE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVANE_TESTS=ON
+  cmake -S . -B "$RELEASE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRVANE_TESTS=ON \
+    -DCMAKE_C_COMPILER="${RELEASE_CC:-clang}" -DCMAKE_CXX_COMPILER="${RELEASE_CXX:-clang++}"
   cmake --build "$RELEASE_DIR" -j "$BUILD_JOBS" --target VelloncourtBank mirvane test_driver test_project
   done_stage release-build
 

@@ -34,8 +34,30 @@ bool WordAt(const String& AW, size_t AI, std::u16string_view AWord) {
 
 bool IsTrimmed(Char AC) { return AC == u' ' || AC == u'\t' || AC == u'\r' || AC == u'\n'; }
 
-void ReplaceAll(String& AS, std::u16string_view AFrom, std::u16string_view ATo) {
-  for (size_t p = 0; (p = AS.find(AFrom, p)) != String::npos; p += ATo.size()) AS.replace(p, AFrom.size(), ATo);
+// The words marked in step 1 written out: each run of three kNot, three kAnd or two kOr, taken from
+// the left without overlapping, becomes " not ", " and " or " or ". One pass over the text (the
+// marks and the words share no character, so no word written makes a new run).
+String WriteMarkedWords(const String& AText) {
+  String out;
+  out.reserve(AText.size() + AText.size() / 2);
+  const size_t n = AText.size();
+  for (size_t i = 0; i < n;) {
+    const Char c = AText[i];
+    if (c == kNot && i + 3 <= n && AText[i + 1] == kNot && AText[i + 2] == kNot) {
+      out += u" not ";
+      i += 3;
+    } else if (c == kAnd && i + 3 <= n && AText[i + 1] == kAnd && AText[i + 2] == kAnd) {
+      out += u" and ";
+      i += 3;
+    } else if (c == kOr && i + 2 <= n && AText[i + 1] == kOr) {
+      out += u" or ";
+      i += 2;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -109,25 +131,29 @@ String NormalizeCondition(String& AText, Char ASeparator) {
   while (e > b && IsTrimmed(part[e - 1])) --e;
   part = part.substr(b, e - b);
 
-  // Step 2: remove the blanks outside quotes.
+  // Step 2: remove the blanks outside quotes. The text is compacted in place: part[0, kept) is what is
+  // kept so far, part[next, m) what is still to be read (a doubled quote is kept and passed over; the
+  // last character is never a quote's toggle; reading stops there).
   q = false;
-  for (size_t i = 0; i < part.size();) {
-    if (part[i] == u' ' && !q) {
-      part.erase(i, 1);
-    } else if (i + 1 < part.size() && part[i] == u'\'' && part[i + 1] == u'\'') {
-      i = std::min(i + 2, part.size() - 1);
+  const size_t m = part.size();
+  size_t kept = 0, next = 0;
+  while (next < m) {
+    if (part[next] == u' ' && !q) {
+      ++next;
+    } else if (next + 1 < m && part[next] == u'\'' && part[next + 1] == u'\'') {
+      part[kept++] = part[next++];
+      if (next + 1 < m) part[kept++] = part[next++];
     } else {
-      if (i + 1 >= part.size()) break;
-      if (part[i] == u'\'') q = !q;
-      ++i;
+      if (next + 1 >= m) break;
+      if (part[next] == u'\'') q = !q;
+      part[kept++] = part[next++];
     }
   }
+  while (next < m) part[kept++] = part[next++];
+  part.resize(kept);
 
   // Step 3: the words in their one form.
-  ReplaceAll(part, std::u16string_view(u"\x01\x01\x01", 3), u" not ");
-  ReplaceAll(part, std::u16string_view(u"\x02\x02\x02", 3), u" and ");
-  ReplaceAll(part, std::u16string_view(u"\x03\x03", 2), u" or ");
-  return part;
+  return WriteMarkedWords(part);
 }
 
 }  // namespace business

@@ -64,6 +64,26 @@ class TParseLevel {
   bool TooDeep() const { return tParseDepth > kMaxParseDepth || tParseWork > tParseWorkLimit; }
 };
 
+// Levels of compiling entered within one call (a chain of prefixes read in a loop), each counted as
+// a TParseLevel of the text left after its prefix, all left when the call returns.
+class TNestedLevels {
+ public:
+  TNestedLevels() = default;
+  ~TNestedLevels() { tParseDepth -= FCount; }
+  TNestedLevels(const TNestedLevels&) = delete;
+  TNestedLevels& operator=(const TNestedLevels&) = delete;
+  /// Enters one more level taking a text of AUnits units; true when it is too deep.
+  bool Enter(size_t AUnits) {
+    ++FCount;
+    ++tParseDepth;
+    tParseWork += AUnits;
+    return tParseDepth > kMaxParseDepth || tParseWork > tParseWorkLimit;
+  }
+
+ private:
+  int FCount = 0;
+};
+
 // The work allowance of compiling a text of AUnits units, for its scope (a compiling started inside
 // another one gets its own on top of what is used so far).
 class TParseWork {
@@ -93,16 +113,6 @@ bool IsBlank(const String& AText) {
   for (Char c : AText)
     if (c > u' ') return false;
   return true;
-}
-
-// Removes the blanks at both ends of AText in place.
-void TrimBlanks(String& AText) {
-  size_t e = AText.size();
-  while (e > 0 && AText[e - 1] == u' ') --e;
-  AText.resize(e);
-  size_t b = 0;
-  while (b < e && AText[b] == u' ') ++b;
-  AText.erase(0, b);
 }
 
 bool IsLetter(Char AC) { return (AC >= u'A' && AC <= u'Z') || (AC >= u'a' && AC <= u'z'); }
@@ -798,13 +808,27 @@ void TQREvaluator::ParseProduct(String AText) {
 void TQREvaluator::ParseFactor(String AText) {
   const TParseLevel level(AText.size());
   if (level.TooDeep()) return PutError(SExprTooDeep);
-  TrimBlanks(AText);
-  const size_t n = AText.size();
-  if (n > 3 && StartsWithCI(AText, 0, u"not") && AText[3] != u'$' && !IsLetter(AText[3])) {
-    Put(std::make_unique<TQREvElementNegate>());
-    AText.erase(0, 3);
-    return ParseFactor(std::move(AText));
+  // A leading "not" or "+" makes the rest a factor of its own: a level nested in this one, counted as
+  // such, but read here from a position in the same text instead of by a call on a copy of it, so that
+  // a chain of them costs its length, not its length times its nesting.
+  TNestedLevels nested;
+  size_t from = 0, end = AText.size();
+  while (end > from && AText[end - 1] == u' ') --end;
+  for (;;) {
+    while (from < end && AText[from] == u' ') ++from;
+    if (end - from > 3 && StartsWithCI(AText, from, u"not") && AText[from + 3] != u'$' && !IsLetter(AText[from + 3])) {
+      Put(std::make_unique<TQREvElementNegate>());
+      from += 3;
+    } else if (end > from && AText[from] == u'+') {
+      from += 1;
+    } else {
+      break;
+    }
+    if (nested.Enter(end - from)) return PutError(SExprTooDeep);
   }
+  AText.resize(end);
+  AText.erase(0, from);
+  const size_t n = AText.size();
   const Char c = n ? AText[0] : Char(0);
   if (c == u'!' || (c >= u'@' && c <= u'Z') || (c >= u'a' && c <= u'z')) return ParseIdentifier(AText);
   if (c == u'\'') {
@@ -816,10 +840,6 @@ void TQREvaluator::ParseFactor(String AText) {
     AText.pop_back();
     AText.erase(0, 1);
     return ParseRelation(std::move(AText));
-  }
-  if (c == u'+') {
-    AText.erase(0, 1);
-    return ParseFactor(std::move(AText));
   }
   if (c == u'-') {
     AText.insert(0, 1, u'0');  // "-x" is read as "0-x"

@@ -66,9 +66,9 @@ class TQvLabel : public qcl::TQCLLabel {
 
  protected:
   /// Makes the link of the current mode, handing it the previous link's data source.
-  virtual void CreateDataLink();
+  void CreateDataLink() override;
   /// Field mode: the field's text; then Evaluate.
-  virtual void DataChange(vcl::TObject* Sender);
+  void DataChange(vcl::TObject* Sender) override;
 
  private:
   friend class TQvDBExpressionLink;

@@ -121,7 +121,6 @@ class TQCLCustMemo : public vcl::TCustomMemo {
   void CMGetDataLink(vcl::TMessage& M);
 
   std::unique_ptr<TQvFieldDataLink> FDataLink;
-  bool FShowFrameOnFocus = true;
   bool FAutoDisplay = true;
   bool FFocused = false;
   bool FMemoLoaded = false;

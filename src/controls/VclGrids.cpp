@@ -1621,7 +1621,6 @@ void TQVclCustomGrid::PaintCellBackground(const TRect& ARect, TColor AColor, TGr
 
 void TQVclCustomGrid::PaintCellHighlight(const TRect& ARect, TGridDrawState AState, Integer ACol, Integer ARow) {
   TCanvas& c = *Canvas();
-  if (FOptions & goRowSelect) AState |= gdRowSelected;
   c.Brush()->SetStyle(bsSolid);
   c.Brush()->SetColor(clHighlight);
   c.Font()->SetColor(clHighlightText);

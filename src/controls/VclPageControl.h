@@ -208,7 +208,6 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
   vcl::TCustomImageList* FImages = nullptr;
   vcl::TChangeLink FImageChangeLink;
   bool FMultiLine = false;
-  bool FMultiSelect = false;
   bool FOwnerDraw = false;
   bool FRaggedRight = false;
   bool FScrollOpposite = false;

@@ -487,8 +487,7 @@ inline void PutHeldElement(TMemoryUnits& AOut, const TQvHeldChildren& AHeld) {
 // children and no attributes, or with their text held) by the tight sequences above, every other
 // node as AppendSubtree writes it. `links` turns a node's links into nodes (FirstChild(n),
 // NextSibling(n), ParentNode(n)) the way its document can: from the store it already holds. The
-// element AFillAt (without attributes or children) is written as its start tag, whatever AFill
-// writes, and its end tag.
+// element AFillAt (without attributes or children) is written by AFill, given its name.
 template <class Links, class Fill>
 void PutSubtree(TMemoryUnits& AOut, const TQvDOMNode* ATop, const Links& ALinks, const TQvDOMNode* AFillAt,
                 Fill&& AFill) {
@@ -508,9 +507,7 @@ void PutSubtree(TMemoryUnits& AOut, const TQvDOMNode* ATop, const Links& ALinks,
       } else if (const TQvHeldChildren* held = n->HeldChildren()) {
         PutHeldElement(AOut, *held);
       } else if (n == AFillAt) {
-        PutTag(AOut, name.StartTag());
-        AFill();
-        PutTag(AOut, name.EndTag());
+        AFill(name);
       } else {
         AppendOpen(AOut, n, none);
       }
@@ -1346,19 +1343,39 @@ void TQRLXmlDocument::Write(Out& AOut, const vcl::TEncoding* AOutput, TFill* AFi
       };
       if (AFill) {
         // The writer stands at the parent's place while the rows are appended and written.
-        PutSubtree(AOut, c, TLinks{FNodes}, AFill->Parent, [&] {
+        // The parent's start tag is written with its first row; a parent that gets none is written
+        // empty ("<Rows/>"), as the writer writes an element without children.
+        PutSubtree(AOut, c, TLinks{FNodes}, AFill->Parent, [&](const TQvDOMName& AParentName) {
+          bool opened = false;
+          const auto open = [&] {
+            if (!opened) PutTag(AOut, AParentName.StartTag());
+            opened = true;
+          };
           FFill = AFill;
-          AFill->Put = [&AOut](const TQvHeldChildren& AHeld) { PutHeldElement(AOut, AHeld); };
-          AFill->PutEmpty = [&AOut](const TQvDOMName& AName) {
+          AFill->Put = [&](const TQvHeldChildren& AHeld) {
+            open();
+            PutHeldElement(AOut, AHeld);
+          };
+          AFill->PutEmpty = [&](const TQvDOMName& AName) {
+            open();
             AOut += u'<';
             AOut += vcl::StringView(AName.Name);
             AOut += u"/>";
           };
-          vcl::TScopeExit done([&] { FFill = nullptr; });
-          AFill->Produce();
+          {
+            vcl::TScopeExit done([&] { FFill = nullptr; });
+            AFill->Produce();
+          }
+          if (opened) {
+            PutTag(AOut, AParentName.EndTag());
+          } else {
+            AOut += u'<';
+            AOut += vcl::StringView(AParentName.Name);
+            AOut += u"/>";
+          }
         });
       } else if (!filter.Active()) {
-        PutSubtree(AOut, c, TLinks{FNodes}, nullptr, [] {});
+        PutSubtree(AOut, c, TLinks{FNodes}, nullptr, [](const TQvDOMName&) {});
       } else {
         AppendSubtree(AOut, c, filter);
       }

@@ -57,7 +57,7 @@ class TCustomSynEdit : public vcl::TCustomControl {
   /// The lines; changing them directly clears the undo list.
   vcl::TStrings& Lines() noexcept { return *FLines; }
   String Text() const { return FLines->Text(); }
-  void SetText(vcl::StringView AValue) { FLines->SetText(AValue); }
+  void SetText(vcl::StringView AValue) override { FLines->SetText(AValue); }
   bool Modified() const noexcept { return FModified; }
   void SetModified(bool AValue);
   void BeginUpdate();

@@ -37,8 +37,8 @@ void DrawHeaderSection(TCanvas& ACanvas, const TRect& ARect, StringView ACaption
   ACanvas.MoveTo(ARect.Right - 1, ARect.Top);
   ACanvas.LineTo(ARect.Right - 1, ARect.Bottom - 1);
   ACanvas.LineTo(ARect.Left - 1, ARect.Bottom - 1);
-  TRect text(ARect.Left + 5, ARect.Top + 1, ARect.Right - 5, ARect.Bottom - 1);
-  if (APressed) text = TRect(text.Left + 1, text.Top + 1, text.Right + 1, text.Bottom + 1);
+  TRect text{ARect.Left + 5, ARect.Top + 1, ARect.Right - 5, ARect.Bottom - 1};
+  if (APressed) text = Rect(text.Left + 1, text.Top + 1, text.Right + 1, text.Bottom + 1);
   ACanvas.Font()->SetColor(clBtnText);
   ACanvas.Brush()->SetStyle(bsClear);
   ACanvas.TextRect(text, ACaption, AlignmentFormat(AAlignment) | tfVerticalCenter | tfSingleLine | tfEndEllipsis);
@@ -156,7 +156,7 @@ void TCustomListView::MakeVisible(Integer AIndex, bool APartialOK) {
 
 TRect TCustomListView::RowRect(Integer AIndex) {
   const Integer top = FHeaderHeight + (AIndex - FTopIndex) * FRowHeight;
-  return TRect(0, top, ClientWidth(), top + FRowHeight);
+  return Rect(0, top, ClientWidth(), top + FRowHeight);
 }
 
 Integer TCustomListView::RowAtPos(TPoint APos) {
@@ -213,18 +213,18 @@ void TCustomListView::Paint() {
   // The header: one section per column, then the empty rest of the band.
   Integer left = -FLeftOffset;
   for (const auto& col : FColumns) {
-    const TRect r(left, 0, left + col->Width(), FHeaderHeight);
+    const TRect r{left, 0, left + col->Width(), FHeaderHeight};
     if (r.Right > 0 && r.Left < client.Right) DrawHeaderSection(c, r, col->Caption(), col->Alignment());
     left += col->Width();
   }
-  if (left < client.Right) DrawHeaderSection(c, TRect(std::max(left, 0), 0, client.Right, FHeaderHeight), u"", taLeftJustify);
+  if (left < client.Right) DrawHeaderSection(c, Rect(std::max(left, 0), 0, client.Right, FHeaderHeight), u"", taLeftJustify);
   // The rows on screen, and nothing else: a row is asked of OnData only when it is drawn.
   const Integer last = std::min(FItemCount, FTopIndex + VisibleRowCount() + 1);
   for (Integer i = FTopIndex; i < last; ++i) DrawRow(i, RowRect(i));
   const Integer below = FHeaderHeight + (last - FTopIndex) * FRowHeight;
   if (below < client.Bottom) {
     c.Brush()->SetColor(Color());
-    c.FillRect(TRect(0, below, client.Right, client.Bottom));
+    c.FillRect(Rect(0, below, client.Right, client.Bottom));
   }
 }
 
@@ -244,7 +244,7 @@ void TCustomListView::DrawRow(Integer AIndex, const TRect& ARect) {
   const TColor rowBrush = c.Brush()->Color();
   Integer left = -FLeftOffset;
   for (const auto& col : FColumns) {
-    const TRect cell(left, ARect.Top, left + col->Width(), ARect.Bottom);
+    const TRect cell{left, ARect.Top, left + col->Width(), ARect.Bottom};
     left += col->Width();
     if (cell.Right <= 0 || cell.Left >= ARect.Right) continue;
     c.Font()->SetColor(rowFont);
@@ -259,7 +259,7 @@ void TCustomListView::DrawRow(Integer AIndex, const TRect& ARect) {
       c.Font()->SetColor(focused ? clHighlightText : clWindowText);
     }
     c.FillRect(cell);
-    TRect text(cell.Left + 4, cell.Top, cell.Right - 4, cell.Bottom);
+    TRect text{cell.Left + 4, cell.Top, cell.Right - 4, cell.Bottom};
     c.Brush()->SetStyle(bsClear);
     c.TextRect(text, item->ColumnText(col->Index()),
                AlignmentFormat(col->Alignment()) | tfVerticalCenter | tfSingleLine | tfEndEllipsis);
@@ -267,11 +267,11 @@ void TCustomListView::DrawRow(Integer AIndex, const TRect& ARect) {
   }
   if (left < ARect.Right) {
     c.Brush()->SetColor(selected ? (focused ? clHighlight : clBtnFace) : rowBrush);
-    c.FillRect(TRect(std::max(left, 0), ARect.Top, ARect.Right, ARect.Bottom));
+    c.FillRect(Rect(std::max(left, 0), ARect.Top, ARect.Right, ARect.Bottom));
   }
   if (selected && focused) {
     c.Brush()->SetColor(clBlack);
-    c.FrameRect(TRect(ARect.Left, ARect.Top, std::min(ARect.Right, left), ARect.Bottom));
+    c.FrameRect(Rect(ARect.Left, ARect.Top, std::min(ARect.Right, left), ARect.Bottom));
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <sstream>
 
 #include "base/DateUtils.h"
@@ -57,6 +58,16 @@ TEST(EvalText, NormalizeConditionTakesTheFirstPartInOneForm) {
       {u"band = 1", u"band=1", u""},
       {u"", u"", u""},
       {u"  ;", u"", u""},
+      {u"x = '' ", u"x=''", u""},
+      {u"a ''", u"a''", u""},
+      {u"'' b = 1", u"''b=1", u""},
+      {u"x='a''b' ;y", u"x='a''b'", u"y"},
+      {u"a = ' b ' and c", u"a=' b ' and c", u""},
+      {u"not not  x", u" not  not x", u""},
+      {u"nOt(a)OR b", u" not (a) or b", u""},
+      // Control characters of the text itself, those the words are marked with among them.
+      {u"a\x01\x01\x01\x01 b", u"a not \x01" u"b", u""},
+      {u"\x03\x03\x03 or x", u" or  or \x03x", u""},
   };
   for (auto& r : rows) {
     String text = r.text;
@@ -249,6 +260,29 @@ TEST(Evaluator, DeepNestingBecomesAnErrorInsteadOfExhaustingTheStack) {
   String nots;
   for (int i = 0; i < 5000; ++i) nots += u"not ";
   EXPECT_EQ(Show(e.Calculate(nots + u"1")), "err:Výraz je příliš složitý");
+}
+
+// A condition of 100 000 nested "not" (400 000 characters), as a grid evaluates what a user typed:
+// preparing its text, compiling and refusing it take time in proportion to its length (before, the
+// preparation removed each blank and wrote each word by moving the rest of the text: seconds).
+TEST(Evaluator, DeepNotChainOfAConditionIsRefusedInTimeLinearInItsLength) {
+  String text;
+  for (int i = 0; i < 100000; ++i) text += u"not ";
+  text += u"1=1";
+  TQREvaluator e;
+  const std::clock_t start = std::clock();
+  const TQvEvalConditionResult r = e.EvalCondition(text);
+  const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+  EXPECT_EQ(r.ExceptionType, QvEvETException);
+  EXPECT_EQ(vcl::StringToUtf8(r.ExceptionError), "Výraz je příliš složitý");
+  EXPECT_LT(seconds, 1.5) << "processor time of one condition";
+  // Within the depth compiling takes, the chain evaluates.
+  String accepted;
+  for (int i = 0; i < 996; ++i) accepted += u"not ";
+  const TQvEvalConditionResult deep = e.EvalCondition(accepted + u"1=1");
+  EXPECT_EQ(deep.ExceptionType, QvEvETNone);
+  EXPECT_TRUE(deep.Data);
+  EXPECT_EQ(e.EvalCondition(u"not " + accepted + u"1=1").ExceptionError, u"Výraz je příliš složitý");
 }
 
 // ---- the most memory a piece of code holds at once ----

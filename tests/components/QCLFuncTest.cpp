@@ -71,7 +71,7 @@ TEST_F(HappyPositionTest, AbsoluteBoundsAreOnTheScreen) {
   const TRect abs = QCLRect::AbsoluteBoundsRect(child);
   EXPECT_EQ(abs.Width(), 30);
   EXPECT_EQ(abs.Height(), 40);
-  EXPECT_EQ(TPoint(abs.Left, abs.Top), form.ClientToScreen(TPoint{10, 20}));
+  EXPECT_EQ((TPoint{abs.Left, abs.Top}), form.ClientToScreen(TPoint{10, 20}));
   EXPECT_THROW(QCLRect::AbsoluteBoundsRect(&form), vcl::EAssertionFailed);
 }
 

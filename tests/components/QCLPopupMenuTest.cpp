@@ -333,7 +333,8 @@ TEST_F(ThemedPopupMenuTest, TheMarksIndentFollowsTheFontsScale) {
   Add(u"Prostá");
   TScopedPlatformStyle look;
   ShipPopupImages();
-  for (const auto& [ppi, indent] : {std::pair<Integer, Integer>{96, 2}, {144, 3}}) {
+  for (const auto& scale : {std::pair<Integer, Integer>{96, 2}, {144, 3}}) {
+    const Integer ppi = scale.first, indent = scale.second;
     SCOPED_TRACE(ppi);
     FWs.SetPixelsPerInch(ppi);
     Integer left = -1, expected = 0;

@@ -60,8 +60,8 @@ TEST(PlainXml, ReadsWhatExpatReadsWithTheSameEvents) {
       "\xEF\xBB\xBF<a>bom</a>",
       "<?xml version=\"1.0\"?><a/>",
       "<?xml version='1.0' encoding='utf-8' ?>\n<a/>",
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- before -->\n<Root><Rows><Row><Amount>1.50</Amount>"
-      "<Name>Žluťoučký kůň \xF0\x9F\x98\x80</Name></Row><Row/></Rows></Root>\n<!-- after -->\n",
+      ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- before -->\n<Root><Rows><Row><Amount>1.50</Amount>"
+       "<Name>Žluťoučký kůň \xF0\x9F\x98\x80</Name></Row><Row/></Rows></Root>\n<!-- after -->\n"),
       "<a>one\r\ntwo\rthree\nfour\r</a>",
       "<a>&lt;&gt;&amp;&quot;&apos; &#65;&#x42;&#x1F600;&#13;&#10;&#xd;]] ] ]>\t</a>",
       "<a><!-- a - b \r\n c --><b-c.d_e>t</b-c.d_e><!----></a>",

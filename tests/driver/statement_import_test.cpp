@@ -2,6 +2,7 @@
 // (this part), and the whole import through the driver object (below).
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -263,14 +264,21 @@ TEST_F(StatementImportTest, TransactionLinesBecomeRows) {
   EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
 }
 
-TEST_F(StatementImportTest, NoTransactionGivesEmptyRows) {
+// A statement without a payment gives the document with no row, held or written into the host's file
+// (ReceivedDataFile) as the rows are read: the same bytes either way.
+TEST_F(StatementImportTest, NoTransactionGivesEmptyRowsHeldOrWrittenIntoTheFile) {
   Extra(u"ImportFile", Statement("empty.TXT", u"\"HEADER\"\r\n" + StatementLine({{18, u"\"01\""}})).c_str());
   const vcl::Integer size = FDriver->ReceiveBankStatement();
   ASSERT_GT(size, 0);
-  const std::string doc = Document();
-  EXPECT_TRUE(doc == std::string(kDeclaration) + "<ZEFA-RQ-BankStatement><Rows/></ZEFA-RQ-BankStatement>" ||
-              doc == std::string(kDeclaration) + "<ZEFA-RQ-BankStatement><Rows></Rows></ZEFA-RQ-BankStatement>")
-      << doc;
+  EXPECT_EQ(Document(), std::string(kDeclaration) + "<ZEFA-RQ-BankStatement><Rows/></ZEFA-RQ-BankStatement>");
+  const vcl::TMemoryStream& held = FDriver->ReceivedDataStream();
+  const std::string heldBytes(static_cast<const char*>(held.Memory()), static_cast<size_t>(size));
+
+  Extra(u"ReceivedDataFile", Path("statement.xml").c_str());
+  EXPECT_EQ(FDriver->ReceiveBankStatement(), size);
+  std::ifstream in(FTmp.Native("statement.xml"), std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(written == heldBytes) << written.size() << " bytes written against " << heldBytes.size() << " held";
 }
 
 TEST_F(StatementImportTest, MissingFolderIsReported) {

@@ -414,10 +414,10 @@ struct TMasterDetail : ::testing::Test {
   void SetUp() override {
     master.FieldDefs().Add(u"ID", ftInteger);
     master.FieldDefs().Add(u"NAME", ftWideString, 10);
-    for (auto [id, name] : {std::pair{1, u"a"}, std::pair{1, u"b"}, std::pair{2, u"c"}})
+    for (const auto& row : {std::pair{1, u"a"}, std::pair{1, u"b"}, std::pair{2, u"c"}})
       master.AddRow([&](core::TQvParameters& AR) {
-        AR.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(id);
-        AR.NewFromDataType(core::dtString, u"NAME")->SetAsString(name);
+        AR.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(row.first);
+        AR.NewFromDataType(core::dtString, u"NAME")->SetAsString(row.second);
       });
     detail.FieldDefs().Add(u"X", ftInteger);
     masterSource.SetDataSet(&master);

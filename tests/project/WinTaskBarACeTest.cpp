@@ -131,7 +131,9 @@ TEST_F(TaskBar, OperationsCallTheShellAndReportItsResult) {
 // g++ 12 reports a false use after free when it inlines the destruction of the window lists
 // handed over here; the warning is off for this test alone.
 #pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 TEST_F(TaskBar, AllOperationsAddressTheApplicationWindowThenTheVisibleForms) {
   FUi.SetTaskBar(TQvHeadlessUIBackend::TTaskBar::Available);
   core::TQvScopedUIBackend installed(&FUi);
