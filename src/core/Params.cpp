@@ -554,12 +554,16 @@ String TQvParameters::ShowValues() const {
 // ---------------------------------------------------------------------------------------------
 // TQvParameters
 
-TQvParameter* TQvParameters::FindParamRecursive(StringView AName, Integer AOrder) const {
-  const Integer n = Count();
+namespace {
+
+// The search of FindParamRecursive over the members of any node: a member need not be a list (a
+// plain parameter node from a stream has members too).
+TQvParameter* FindMemberRecursive(const TQvParameter& ANode, StringView AName, Integer AOrder) {
+  const Integer n = ANode.Count();
   for (Integer i = 0; i < n; ++i) {
-    TQvParameter* p = ParamAt(i);
+    TQvParameter* p = ANode.GetParam(i);
     if (p->Name() != AName) {
-      if (TQvParameter* found = p->AsList()->FindParamRecursive(AName, AOrder)) return found;
+      if (TQvParameter* found = FindMemberRecursive(*p, AName, AOrder)) return found;
     } else if (AOrder == 0) {
       return p;
     } else {
@@ -569,6 +573,12 @@ TQvParameter* TQvParameters::FindParamRecursive(StringView AName, Integer AOrder
   return nullptr;
 }
 
+}  // namespace
+
+TQvParameter* TQvParameters::FindParamRecursive(StringView AName, Integer AOrder) const {
+  return FindMemberRecursive(*this, AName, AOrder);
+}
+
 namespace {
 
 class TQvFastFind : public qrl::TQRLInterfacedObject, public TQvParameters::IQvFastFind {
@@ -576,7 +586,7 @@ class TQvFastFind : public qrl::TQRLInterfacedObject, public TQvParameters::IQvF
   VCL_INTERFACES(qrl::TQRLInterfacedObject, TQvParameters::IQvFastFind)
  public:
   TQvFastFind() {
-    FSortedParams = qrl::CFxDictionaryFactory<String, TQvParameters*>::New(
+    FSortedParams = qrl::CFxDictionaryFactory<String, TQvParameter*>::New(
         qrl::TEqualityComparer<String>::Construct(
             [](const String& AA, const String& AB) { return CFxString::AnsiSame(AA, AB); },
             [](const String& AV) {
@@ -588,15 +598,15 @@ class TQvFastFind : public qrl::TQRLInterfacedObject, public TQvParameters::IQvF
     const Integer n = AList->Count();
     for (Integer i = 0; i < n; ++i) {
       TQvParameter* p = AList->GetParam(i);
-      FSortedParams->Add(p->Name(), p->AsList());
+      FSortedParams->Add(p->Name(), p);
     }
   }
-  bool Find(StringView AName, TQvParameters*& AList) override {
-    return FSortedParams->TryGetValue(String(AName), AList);
+  bool Find(StringView AName, TQvParameter*& AParam) override {
+    return FSortedParams->TryGetValue(String(AName), AParam);
   }
 
  private:
-  vcl::IPtr<qrl::IQvDictionary<String, TQvParameters*>> FSortedParams;
+  vcl::IPtr<qrl::IQvDictionary<String, TQvParameter*>> FSortedParams;
 };
 
 }  // namespace

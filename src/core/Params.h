@@ -345,8 +345,9 @@ class TQvParameters : public TQvParameter {
   /// A fast, hashed, case-insensitive name index over a list that no longer changes.
   struct IQvFastFind : vcl::IInterface {
     static constexpr vcl::TGUID IID = vcl::GuidOf("{A5257650-05E8-4DD0-AFF1-DADB1F0C47B4}");
-    /// True and the member in AList when AName is in the index.
-    virtual bool Find(vcl::StringView AName, TQvParameters*& AList) = 0;
+    /// True and the member in AParam when AName is in the index. A member need not be a list (a
+    /// plain parameter node read from a stream is one), so it is handed out as a parameter.
+    virtual bool Find(vcl::StringView AName, TQvParameter*& AParam) = 0;
 
    protected:
     ~IQvFastFind() = default;
@@ -404,24 +405,31 @@ class TQvParametersEnumerator {
   const TQvParameters* FList;
 };
 
-/// Range-for over the members of any node: for (core::TQvParameter* p : *list).
+/// Range-for over the members of any node: for (core::TQvParameter* p : *list). Like the
+/// enumerator, it reads the count at each step, so a loop that deletes members ends where the list
+/// now ends instead of reading past it.
 class TQvParameterIterator {
  public:
+  /// AIndex -1 is the end of the list, wherever the list ends at the time of the comparison.
   TQvParameterIterator(const TQvParameter* ANode, vcl::Integer AIndex) : FNode(ANode), FIndex(AIndex) {}
   TQvParameter* operator*() const { return FNode->GetParam(FIndex); }
   TQvParameterIterator& operator++() {
     ++FIndex;
     return *this;
   }
-  bool operator!=(const TQvParameterIterator& AO) const { return FIndex != AO.FIndex; }
-  bool operator==(const TQvParameterIterator& AO) const { return FIndex == AO.FIndex; }
+  bool operator==(const TQvParameterIterator& AO) const { return Position() == AO.Position(); }
+  bool operator!=(const TQvParameterIterator& AO) const { return !(*this == AO); }
 
  private:
+  vcl::Integer Position() const {
+    const vcl::Integer count = FNode->Count();
+    return FIndex < 0 || FIndex > count ? count : FIndex;
+  }
   const TQvParameter* FNode;
   vcl::Integer FIndex;
 };
 inline TQvParameterIterator begin(const TQvParameter& ANode) { return {&ANode, 0}; }
-inline TQvParameterIterator end(const TQvParameter& ANode) { return {&ANode, ANode.Count()}; }
+inline TQvParameterIterator end(const TQvParameter& ANode) { return {&ANode, -1}; }
 
 // ---- value classes ----
 

@@ -675,8 +675,7 @@ void TQvCustomDataSet::ParametersToBuffer(const core::TQvParameters& AParams, TR
     if (byField) {
       p = (*byField)[static_cast<size_t>(i)];
     } else {
-      core::TQvParameters* found = nullptr;
-      if (index->Find(f.FieldName(), found)) p = found;
+      index->Find(f.FieldName(), p);
     }
     if (!p) continue;
     if (!f.IsBlob()) {

@@ -52,10 +52,10 @@ struct IQvManagedCache : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{5B0E7C36-2D4F-4E7A-9C61-0F3A8B2D91E4}");
   static constexpr vcl::TGUID IID = detail::InstanceIID<IQvManagedCache<K, V>>(FamilyIID);
 
-  /// Empties this cache, then adds every pair of ASource (it must also be an IQvManagedCacheItems), from
-  /// its oldest to its youngest, under this cache's rule: the pairs get new ages and ASource's rule is
-  /// not copied. A null ASource only empties. A source without the items interface raises
-  /// EIntfCastError.
+  /// Empties this cache, then adds every pair ASource held (it must also be an IQvManagedCacheItems),
+  /// from its oldest to its youngest, under this cache's rule: the pairs get new ages and ASource's rule
+  /// is not copied; the cache itself as ASource keeps its pairs. A null ASource only empties. A source
+  /// without the items interface raises EIntfCastError, this cache unchanged.
   virtual void Assign(const vcl::IPtr<IQvManagedCache<K, V>>& ASource) = 0;
   /// Empties the cache, releasing every value.
   virtual void Clear() = 0;
@@ -106,11 +106,16 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
   ~TQvManagedCache() override { Clear(); }
 
   void Assign(const vcl::IPtr<ICache>& ASource) override {
-    Clear();
-    if (!ASource) return;
+    if (!ASource) {
+      Clear();
+      return;
+    }
     vcl::IPtr<IItems> items;
     if (!vcl::Supports<IItems>(ASource, items)) throw vcl::EIntfCastError(u"Interface not supported");
-    for (const TPair<K, V>& pair : items->GetAllItems()) Add(pair.Key, pair.Value);
+    // The pairs are taken before emptying: a cache assigned from itself keeps its entries.
+    const TArray<TPair<K, V>> pairs = items->GetAllItems();
+    Clear();
+    for (const TPair<K, V>& pair : pairs) Add(pair.Key, pair.Value);
   }
 
   void Clear() override {

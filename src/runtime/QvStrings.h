@@ -137,7 +137,8 @@ struct IQvStrings : vcl::IInterface {
   /// them raises "String list does not allow duplicates".
   virtual Integer AddData(const vcl::String& AStr, const T& AData) = 0;
   virtual void Append(const vcl::String& AStr) = 0;
-  /// Appends every entry of ACollection (inside one update).
+  /// Appends every entry of ACollection (inside one update); the list itself appends the entries it
+  /// held when the call began, once.
   virtual void AddGenericStrings(const vcl::IPtr<IQvStrings<T>>& ACollection) = 0;
   /// Appends every line of a plain string list, the value of each made by DataFromObject.
   virtual void AddStrings(const vcl::TStrings& AStrings) = 0;
@@ -313,6 +314,15 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
 
   void AddGenericStrings(const vcl::IPtr<IQvStrings<T>>& ACollection) override {
     VCL_ASSERT(ACollection);
+    if (ACollection.get() == static_cast<IQvStrings<T>*>(this)) {
+      // The list itself: the entries it holds now, once (an enumeration would meet its own appends).
+      const TArray<vcl::String> strings = this->ToStringArray();
+      const TArray<T> values = this->ToDataValuesArray();
+      UpdateBlock([&] {
+        for (size_t i = 0; i < strings.size(); ++i) AddData(strings[i], values[i]);
+      });
+      return;
+    }
     UpdateBlock([&] {
       vcl::IPtr<IQvStringsPairEnumerator<T>> e = ACollection->GetEnumerator();
       while (e->MoveNext()) {

@@ -226,6 +226,26 @@ class TOtherNode : public TQvHierarchicalPersistent {
   VCL_CLASS(TOtherNode, TQvHierarchicalPersistent)
 };
 
+// A plain parameter node (class 61469) carries members of its own in a stream; searching and
+// indexing a tree read from such bytes reach them without treating the node as a list.
+TEST_F(ParamsStream, APlainParameterNodeWithMembersIsSearchedAndIndexed) {
+  TQvParameters root;
+  TQvParameter* plain = root.New(TQvParameter::StaticClass(), u"plain");
+  plain->Add(TQvParameter::CreateFromDataType(dtString, u"deep"));
+  root.NewFromDataType(dtString, u"after");
+  TQvParameters back;
+  back.LoadFromBytes(root.SaveToBytes());
+  ASSERT_EQ(back.Count(), 2);
+  TQvParameter* deep = back.FindParamRecursive(u"deep", 0);
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(deep->Owner(), back.GetParam(0));
+  EXPECT_EQ(back.FindParamRecursive(u"after", 0), back.GetParam(1));
+  EXPECT_EQ(back.FindParamRecursive(u"none", 0), nullptr);
+  TQvParameter* found = nullptr;
+  ASSERT_TRUE(back.FastFind()->Find(u"PLAIN", found));
+  EXPECT_EQ(found, back.GetParam(0));
+}
+
 TEST_F(ParamsStream, AMemberThatIsNoParameterIsRefused) {
   RegisterPersistentClass(700100, TOtherNode::StaticClass());
   TQvParameters l;

@@ -167,6 +167,26 @@ TEST(Params, RangeForAndEnumerator) {
   EXPECT_FALSE(e2.MoveNext());
 }
 
+TEST(Params, LoopsThatDeleteMembersEndWhereTheListNowEnds) {
+  TQvParameters l;
+  for (const char16_t* n : {u"a", u"b", u"c", u"d"}) l.NewFromDataType(dtString, n);
+  String seen;
+  for (TQvParameter* p : l) {
+    seen += p->Name();
+    l.DeleteByName(p->Name());  // the next member moves into this place and is stepped over
+  }
+  EXPECT_EQ(seen, u"ac");
+  EXPECT_EQ(l.Count(), 2);
+  seen.clear();
+  auto e = l.GetEnumerator();
+  while (e.MoveNext()) {
+    seen += e.Current()->Name();
+    l.DeleteByName(e.Current()->Name());
+  }
+  EXPECT_EQ(seen, u"b");
+  EXPECT_EQ(l.Count(), 1);
+}
+
 // ---- look-up by name ----
 
 TEST(Params, NamesCompareIgnoringAsciiCaseOnly) {
@@ -242,7 +262,7 @@ TEST(Params, FastFind) {
   l.NewFromDataType(dtString, u"a");
   TQvParameter* b = l.NewFromDataType(dtList, u"b");
   auto ff = l.FastFind();
-  TQvParameters* found = nullptr;
+  TQvParameter* found = nullptr;
   EXPECT_TRUE(ff->Find(u"B", found));
   EXPECT_EQ(found, b);
   EXPECT_FALSE(ff->Find(u"c", found));

@@ -175,6 +175,15 @@ TEST_F(ManagedCacheTest, AssignAddsUnderTheTargetsRule) {
   EXPECT_EQ(target->GetCount(), 0);
 }
 
+TEST_F(ManagedCacheTest, AssignFromItselfKeepsTheEntries) {
+  auto c = Make(0, 2);
+  c->Add(u"a", 1);
+  c->Add(u"b", 2);
+  c->Assign(vcl::IPtr<IQvManagedCache<String, int>>(c.get()));
+  EXPECT_EQ(Keys(*c), "a=1,b=2");
+  EXPECT_EQ(c->GetCount(), 2);
+}
+
 TEST_F(ManagedCacheTest, RemoveAndClearReleaseTheValues) {
   struct TValue : vcl::TInterfacedObject {};
   auto c = vcl::New<TQvManagedCache<int, vcl::IPtr<vcl::IInterface>>>(0, -1);

@@ -169,6 +169,21 @@ TEST(QvStringsTest, AddStringsAssignAndAddGenericStrings) {
   EXPECT_EQ(target->ToDataValuesArray(), (V{1, 2}));
 }
 
+// Appending a list to itself appends the entries it held when the call began, once.
+TEST(QvStringsTest, AddGenericStringsOfItselfAppendsItsEntriesOnce) {
+  auto list = Make({{u"b", 1}, {u"a", 2}});
+  list->AddGenericStrings(list);
+  EXPECT_EQ(list->ToStringArray(), (S{u"b", u"a", u"b", u"a"}));
+  EXPECT_EQ(list->ToDataValuesArray(), (V{1, 2, 1, 2}));
+
+  auto sorted = Make({{u"b", 1}, {u"a", 2}});
+  sorted->SetDuplicates(vcl::dupAccept);
+  sorted->SetSorted(true);
+  sorted->AddGenericStrings(sorted);
+  EXPECT_EQ(sorted->ToStringArray(), (S{u"a", u"a", u"b", u"b"}));
+  EXPECT_EQ(sorted->ToDataValuesArray(), (V{2, 2, 1, 1}));
+}
+
 TEST(QvStringsTest, SavingWritesTheStringsOnly) {
   auto list = Make({{u"a", 1}, {u"b", 2}});
   list->SetWriteBOM(false);
