@@ -1231,6 +1231,13 @@ TEST_F(Mirvane, VisualRunsOnADisplayThatCannotBeOpenedSayWhy) {
       EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
       if (arguments[0] == "props") {
         EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
+      } else {
+        // The driver stored why in the properties file (as its messages): the line after says so,
+        // not that the file stayed as it was.
+        EXPECT_NE(run.Err.find("; only the run's messages were saved to " + (FDir / "test.props").string() +
+                               ", its settings stay as they were\n"),
+                  std::string::npos)
+            << run.Err;
       }
     }
   }
