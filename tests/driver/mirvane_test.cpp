@@ -539,6 +539,12 @@ TEST_F(Mirvane, AModuleWithoutTheExportsIsNamed) {
   const RunResult run = Mv({"--module", library, "info"});
   EXPECT_EQ(run.Code, 3);
   EXPECT_EQ(run.Err, "mirvane: the driver module " + library + " lacks the export GetDriverName\n");
+  // A module that cannot be loaded is named once, before the loader's reason.
+  const std::string missing = (FDir / "missing.so").string();
+  const RunResult absent = Mv({"--module", missing, "info"});
+  EXPECT_EQ(absent.Code, 3);
+  EXPECT_EQ(absent.Err, "mirvane: cannot load the driver module " + missing +
+                            ": cannot open shared object file: No such file or directory\n");
 }
 
 // The program run after an export gets its words as a shell would quote them; the payment file's
