@@ -544,6 +544,12 @@ TEST_F(Mirvane, AModuleWithoutTheExportsIsNamed) {
   const RunResult run = Mv({"--module", library, "info"});
   EXPECT_EQ(run.Code, 3);
   EXPECT_EQ(run.Err, "mirvane: the driver module " + library + " lacks the export GetDriverName\n");
+  // A module that cannot be loaded is named once, before the loader's reason.
+  const std::string missing = (FDir / "missing.so").string();
+  const RunResult absent = Mv({"--module", missing, "info"});
+  EXPECT_EQ(absent.Code, 3);
+  EXPECT_EQ(absent.Err, "mirvane: cannot load the driver module " + missing +
+                            ": cannot open shared object file: No such file or directory\n");
 }
 
 // The program run after an export gets its words as a shell would quote them; the payment file's
@@ -1254,6 +1260,13 @@ TEST_F(Mirvane, VisualRunsOnADisplayThatCannotBeOpenedSayWhy) {
       EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
       if (arguments[0] == "props") {
         EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
+      } else {
+        // The driver stored why in the properties file (as its messages): the line after says so,
+        // not that the file stayed as it was.
+        EXPECT_NE(run.Err.find("; only the run's messages were saved to " + (FDir / "test.props").string() +
+                               ", its settings stay as they were\n"),
+                  std::string::npos)
+            << run.Err;
       }
     }
   }

@@ -10,8 +10,11 @@ namespace mirvane {
 DriverHost::DriverHost(const std::string& APath) : FPath(APath) {
   FModule = dlopen(APath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (FModule == nullptr) {
+    // The loader's reason starts with the file's name, which the message gives once.
     const char* error = dlerror();
-    throw ModuleError("cannot load the driver module " + APath + ": " + (error ? error : "unknown error"));
+    std::string why = error != nullptr ? error : "";
+    if (why.starts_with(APath + ": ")) why.erase(0, APath.size() + 2);
+    throw ModuleError("cannot load the driver module " + APath + ": " + (why.empty() ? "unknown error" : why));
   }
   FGetDriverName = reinterpret_cast<MvGetDriverNameFn>(Resolve("GetDriverName"));
   FGetDriverID = reinterpret_cast<MvGetDriverIDFn>(Resolve("GetDriverID"));

@@ -352,12 +352,17 @@ std::string SavedEntries(const mirvane::Blob& ABefore, const mirvane::Blob& AAft
 
 /// The line after a run that did not make what it is for (Storno in a dialog of a visual run, or a
 /// failure): what of it was saved, that is what the driver stored in the properties file (ASaved,
-/// from SavedEntries), or that nothing was.
-void PrintNothingMade(const std::string& ANotMade, const std::string& ASaved, const std::string& APropsPath) {
-  std::cerr << "mirvane: " << ANotMade << "; "
-            << (ASaved.empty() ? "nothing was saved, the properties in " + APropsPath + " stay as they were"
-                               : "saved only what the driver stored in " + APropsPath + ": " + ASaved)
-            << '\n';
+/// from SavedEntries), or that only the run's messages were (AMessagesSaved), or that nothing was.
+void PrintNothingMade(const std::string& ANotMade, const std::string& ASaved, const std::string& APropsPath,
+                      bool AMessagesSaved) {
+  std::cerr << "mirvane: " << ANotMade << "; ";
+  if (!ASaved.empty())
+    std::cerr << "saved only what the driver stored in " << APropsPath << ": " << ASaved;
+  else if (AMessagesSaved)
+    std::cerr << "only the run's messages were saved to " << APropsPath << ", its settings stay as they were";
+  else
+    std::cerr << "nothing was saved, the properties in " << APropsPath << " stay as they were";
+  std::cerr << '\n';
 }
 
 /// Loads the driver, hands it the stored blob (without an earlier run's messages) and the extra
@@ -410,7 +415,7 @@ int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::strin
   }
   if (done) return kDone;
   if (started)
-    PrintNothingMade(ANotMade, SavedEntries(*started, after, false), propsPath);
+    PrintNothingMade(ANotMade, SavedEntries(*started, after, false), propsPath, after != *started);
   else
     std::cerr << "mirvane: " << ANotMade << '\n';
   return kDriverFailed;
@@ -659,7 +664,7 @@ int EditProps(const Options& AOptions) {
   // OK saves the dialog's settings afresh (the driver's own entries go), so a blob as it was is Storno.
   const mirvane::Blob after = driver.Properties();
   if (after == before) {
-    PrintNothingMade("the properties dialog was left with Storno", std::string(), propsPath);
+    PrintNothingMade("the properties dialog was left with Storno", std::string(), propsPath, false);
     return kDriverFailed;
   }
   mirvane::WriteBlobFile(propsPath, after);
