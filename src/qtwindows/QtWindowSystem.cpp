@@ -902,15 +902,15 @@ struct TDisplayProbe {
 /// is tried the way Qt's plugin reaches it; AProbe keeps what was opened.
 QString WhyPlatformCannotStart(const QString& APlatform, TDisplayProbe& AProbe) {
   if (!HasPlatformPlugin(APlatform))
-    return QStringLiteral("Qt has no platform plugin \"%1\"").arg(APlatform);
+    return QStringLiteral("Qt nemá modul platformy \"%1\"").arg(APlatform);
   if (APlatform == u"xcb") {
     const QString display = qEnvironmentVariable("DISPLAY");
-    if (display.isEmpty()) return QStringLiteral("DISPLAY is not set");
+    if (display.isEmpty()) return QStringLiteral("DISPLAY není nastaven");
 #ifdef MIRVANE_QT_XCB_PROBE
     xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
     if (xcb_connection_has_error(connection) != 0) {
       xcb_disconnect(connection);
-      return QStringLiteral("the X display \"%1\" cannot be opened (DISPLAY)").arg(display);
+      return QStringLiteral("displej X \"%1\" nelze otevřít (DISPLAY)").arg(display);
     }
     if (AProbe.Connection) xcb_disconnect(AProbe.Connection);
     AProbe.Connection = connection;
@@ -923,7 +923,7 @@ QString WhyPlatformCannotStart(const QString& APlatform, TDisplayProbe& AProbe) 
                                ? display
                                : qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/") + display;
     if (!QFileInfo(socket).exists())
-      return QStringLiteral("the Wayland display \"%1\" cannot be opened (WAYLAND_DISPLAY)").arg(display);
+      return QStringLiteral("displej Waylandu \"%1\" nelze otevřít (WAYLAND_DISPLAY)").arg(display);
   }
   return {};
 }
@@ -937,7 +937,7 @@ QString WhyNoDisplay(TDisplayProbe& AProbe) {
     if (why.isEmpty()) return {};
     reasons << why;
   }
-  return QStringLiteral("the display cannot be opened: ") + reasons.join(QStringLiteral("; "));
+  return QStringLiteral("displej nelze otevřít: ") + reasons.join(QStringLiteral("; "));
 }
 
 }  // namespace

@@ -39,17 +39,17 @@ bool DisplayAvailable(String* AWhyNot) {
   platform = platform.substr(0, platform.find_first_of(":;"));
   if (platform.empty()) {
     if (EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY")) return true;
-    return refuse("No display is available for windows (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset)");
+    return refuse("Pro okna není k dispozici žádný displej (DISPLAY, WAYLAND_DISPLAY ani QT_QPA_PLATFORM nejsou nastaveny)");
   }
   if (platform == "offscreen" || platform == "minimal") {
     if (Env(kOffscreenWindowsSwitch) == "1") return true;
-    return refuse("QT_QPA_PLATFORM=" + platform + " shows windows nobody can see, so none is opened (" +
-                  kOffscreenWindowsSwitch + "=1 allows it for tests)");
+    return refuse("QT_QPA_PLATFORM=" + platform + " ukazuje okna, která nikdo nevidí, proto se žádné neotevře (" +
+                  kOffscreenWindowsSwitch + "=1 to dovolí testům)");
   }
   if (platform == "xcb" && !EnvSet("DISPLAY"))
-    return refuse("No display is available for windows (QT_QPA_PLATFORM=xcb and DISPLAY is unset)");
+    return refuse("Pro okna není k dispozici žádný displej (QT_QPA_PLATFORM=xcb a DISPLAY není nastaven)");
   if (platform == "wayland" && !EnvSet("WAYLAND_DISPLAY"))
-    return refuse("No display is available for windows (QT_QPA_PLATFORM=wayland and WAYLAND_DISPLAY is unset)");
+    return refuse("Pro okna není k dispozici žádný displej (QT_QPA_PLATFORM=wayland a WAYLAND_DISPLAY není nastaven)");
   return true;
 }
 
@@ -69,15 +69,15 @@ IWindowSystem* LoadNativeWindowSystem(String& AError) {
   void* library = os::sys::OpenLibrary(file.c_str());
   if (library == nullptr) {
     const std::string why = os::sys::LoaderError();
-    failure = "The window plugin " + file + " cannot be loaded: " + (why.empty() ? "unknown error" : why);
+    failure = "Okenní modul " + file + " nelze načíst: " + (why.empty() ? "neznámá chyba" : why);
   } else if (auto create = reinterpret_cast<TCreateWindowSystemFunc>(
                  os::sys::LibrarySymbol(library, "MirvaneCreateWindowSystem"));
              create == nullptr) {
-    failure = "The window plugin " + file + " has no entry point MirvaneCreateWindowSystem";
+    failure = "Okenní modul " + file + " nemá vstupní bod MirvaneCreateWindowSystem";
   } else {
     char message[512] = {};
     loaded = create(message, sizeof message);
-    if (loaded == nullptr) failure = "The window plugin " + file + " cannot start: " + message;
+    if (loaded == nullptr) failure = "Okenní modul " + file + " nelze spustit: " + message;
   }
   if (loaded) return loaded;
   AError = Utf8ToString(failure);

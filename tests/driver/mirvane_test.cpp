@@ -273,7 +273,7 @@ TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
     SCOPED_TRACE(arguments[1]);
     const RunResult run = Mv(arguments, true, noDisplay);
     EXPECT_EQ(run.Code, 1) << run.Err;
-    EXPECT_NE(run.Err.find("VelloncourtBank: Okna nelze zobrazit: No display"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("VelloncourtBank: Okna nelze zobrazit: Pro okna není k dispozici žádný displej"), std::string::npos) << run.Err;
     EXPECT_TRUE(fs::is_empty(FDir / "export"));
     EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
   }
@@ -285,7 +285,7 @@ TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
   const std::string props = MirvaneReadFile(FDir / "test.props");
   const RunResult edit = Mv({"props", "edit"}, true, noDisplay);
   EXPECT_EQ(edit.Code, 1) << edit.Err;
-  EXPECT_NE(edit.Err.find("the properties dialog could not be shown: VelloncourtBank: Okna nelze zobrazit: No display"),
+  EXPECT_NE(edit.Err.find("the properties dialog could not be shown: VelloncourtBank: Okna nelze zobrazit: Pro okna není k dispozici žádný displej"),
             std::string::npos)
       << edit.Err;
   EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
@@ -299,7 +299,7 @@ TEST_F(Mirvane, AnInvisiblePlatformIsNoDisplayForVisualRuns) {
   // "timeout" ends a run that would wait on the window, so a regression fails instead of hanging.
   const std::string offscreen =
       "-u DISPLAY -u WAYLAND_DISPLAY -u MIRVANE_OFFSCREEN_WINDOWS QT_QPA_PLATFORM=offscreen timeout -s KILL 60";
-  const std::string why = "QT_QPA_PLATFORM=offscreen shows windows nobody can see";
+  const std::string why = "QT_QPA_PLATFORM=offscreen ukazuje okna, která nikdo nevidí";
   const struct {
     std::vector<std::string> arguments;
     std::string says;
@@ -1243,8 +1243,8 @@ TEST_F(Mirvane, VisualRunsOnADisplayThatCannotBeOpenedSayWhy) {
   const struct {
     std::string Environment;
     std::string Says;
-  } displays[] = {{noServer, "the display cannot be opened: the X display \":" + std::to_string(number) + "\""},
-                  {noWayland, "the display cannot be opened: "}};
+  } displays[] = {{noServer, "displej nelze otevřít: displej X \":" + std::to_string(number) + "\""},
+                  {noWayland, "displej nelze otevřít: "}};
   const std::vector<std::vector<std::string>> runs = {
       {"props", "edit"}, {"--visual", "send", "order.xml"}, {"--visual", "receive"}};
   for (const auto& d : displays) {

@@ -26,7 +26,7 @@ TEST(WindowedUserInterface, WithoutADisplayTheReasonSaysWhyAndNothingIsInstalled
   driverui::InitializeQCLUnit();
   vcl::String reason;
   EXPECT_FALSE(core::UserInterfaceAvailable(reason));
-  EXPECT_NE(U8(reason).find("Okna nelze zobrazit: No display"), std::string::npos) << U8(reason);
+  EXPECT_NE(U8(reason).find("Okna nelze zobrazit: Pro okna není k dispozici žádný displej"), std::string::npos) << U8(reason);
   EXPECT_EQ(core::UIBackend(), nullptr);
   EXPECT_EQ(hbd::DriverDialogProvider(), nullptr);
   driverui::FinalizeQCLUnit();

@@ -185,7 +185,7 @@ TEST(QtWindowSystem, WithoutADisplayThePluginIsNotLoadedAndTheErrorSaysWhy) {
   unsetenv("WAYLAND_DISPLAY");
   String error;
   EXPECT_EQ(LoadNativeWindowSystem(error), nullptr);
-  EXPECT_NE(StringToUtf8(error).find("No display"), std::string::npos) << StringToUtf8(error);
+  EXPECT_NE(StringToUtf8(error).find("Pro okna není k dispozici žádný displej"), std::string::npos) << StringToUtf8(error);
   if (!platform.empty()) setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
   if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);

@@ -51,19 +51,19 @@ TEST(DisplayAvailable, AnInvisiblePlatformIsNoDisplayUnlessATestAsksForIt) {
   const Case cases[] = {
       {nullptr, ":0", nullptr, nullptr, true, ""},
       {nullptr, nullptr, "wayland-0", nullptr, true, ""},
-      {nullptr, nullptr, nullptr, nullptr, false, "No display is available"},
-      {"", nullptr, nullptr, nullptr, false, "No display is available"},
+      {nullptr, nullptr, nullptr, nullptr, false, "Pro okna není k dispozici žádný displej"},
+      {"", nullptr, nullptr, nullptr, false, "Pro okna není k dispozici žádný displej"},
       // A user's session that happens to carry the offscreen platform must not wait on a window
       // nobody sees, even with an X display at hand.
-      {"offscreen", ":0", nullptr, nullptr, false, "QT_QPA_PLATFORM=offscreen shows windows nobody can see"},
-      {"offscreen", nullptr, nullptr, "0", false, "MIRVANE_OFFSCREEN_WINDOWS=1 allows it"},
+      {"offscreen", ":0", nullptr, nullptr, false, "QT_QPA_PLATFORM=offscreen ukazuje okna, která nikdo nevidí"},
+      {"offscreen", nullptr, nullptr, "0", false, "MIRVANE_OFFSCREEN_WINDOWS=1 to dovolí"},
       {"minimal", nullptr, nullptr, nullptr, false, "QT_QPA_PLATFORM=minimal"},
       {"offscreen:fontengine=freetype", nullptr, nullptr, nullptr, false, "QT_QPA_PLATFORM=offscreen"},
       {"offscreen", nullptr, nullptr, "1", true, ""},
       // The toolkit would abort a process whose platform finds no server.
-      {"xcb", nullptr, nullptr, nullptr, false, "QT_QPA_PLATFORM=xcb and DISPLAY is unset"},
+      {"xcb", nullptr, nullptr, nullptr, false, "QT_QPA_PLATFORM=xcb a DISPLAY není nastaven"},
       {"xcb", ":1", nullptr, nullptr, true, ""},
-      {"wayland;xcb", nullptr, nullptr, nullptr, false, "WAYLAND_DISPLAY is unset"},
+      {"wayland;xcb", nullptr, nullptr, nullptr, false, "WAYLAND_DISPLAY není nastaven"},
       {"wayland", nullptr, "wayland-0", nullptr, true, ""},
       {"vnc", nullptr, nullptr, nullptr, true, ""},
   };
@@ -92,7 +92,7 @@ TEST(DisplayAvailable, TheNativeSystemIsNotLoadedOnAnInvisiblePlatform) {
                          {"MIRVANE_WINDOW_PLUGIN", "/nonexistent/plugin.so"}};
   vcl::String error;
   EXPECT_EQ(vcl::LoadNativeWindowSystem(error), nullptr);
-  EXPECT_NE(vcl::StringToUtf8(error).find("nobody can see"), std::string::npos) << vcl::StringToUtf8(error);
+  EXPECT_NE(vcl::StringToUtf8(error).find("nikdo nevidí"), std::string::npos) << vcl::StringToUtf8(error);
 }
 
 TEST(HeadlessLogs, KeepTheirLatestEntriesOnlyOverALongRun) {
