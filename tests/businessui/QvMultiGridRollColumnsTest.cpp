@@ -30,6 +30,7 @@
 #include "dynsql/RowsDataSet.h"
 #include "base/ScopeGuard.h"
 #include "profiler/ProfilerACe.h"
+#include "profiler/AreaRecordingProfiler.h"
 #include "runtime/QvApplicationContext.h"
 #include "memdata/RxMemDS.h"
 #include "runtime/QRLGuid.h"
@@ -494,37 +495,13 @@ TEST_F(RollColumnTest, TheRollsWindowShowsTheColumnsOwnRoll) {
   EXPECT_EQ(other->FInitParams, 0);
 }
 
-/// Records "<area> enter|exit <class>.<method>" for every area of the profiler service.
-class TRecordingProfiler : public profiler::TQvDummyProfiler {
- public:
-  TRecordingProfiler(String AArea, std::vector<std::string>& AEvents) : TQvDummyProfiler(std::move(AArea)), FEvents(AEvents) {}
-  void EnterProc(const String& AClass, const String& AMethod, const IPtr<profiler::IQvMethodData>&) override {
-    FEvents.push_back(S8(GetArea()) + " enter " + S8(AClass) + "." + S8(AMethod));
-  }
-  void ExitProc(const String& AClass, const String& AMethod, const IPtr<profiler::IQvMethodData>&) override {
-    FEvents.push_back(S8(GetArea()) + " exit " + S8(AClass) + "." + S8(AMethod));
-  }
-
- private:
-  std::vector<std::string>& FEvents;
-};
-
-class TRecordingProfilerACe : public qrl::TQvApplicationContextExtension, public profiler::IQvProfilerACe {
-  VCL_CLASS(TRecordingProfilerACe, qrl::TQvApplicationContextExtension)
-  VCL_INTERFACES(qrl::TQvApplicationContextExtension, profiler::IQvProfilerACe)
- public:
-  std::vector<std::string> Events;
-#define RECORDING_GETTER(Name, Code) \
-  IPtr<profiler::IQvProfiler> Get##Name##Profiler() override { return New<TRecordingProfiler>(Code, Events); }
-  MIRVANE_PROFILER_AREAS(RECORDING_GETTER)
-#undef RECORDING_GETTER
-};
+using profilertest::TAreaRecordingProfilerACe;
 
 TEST_F(RollColumnTest, TheEllipsisActionIsBracketedByTheComponentProfilerAlsoWhenItFails) {
   core::TQvHeadlessUIBackend ui;
   core::TQvScopedUIBackend installedUi(&ui);
   qrl::InitializeAppContextUnit();
-  auto service = New<TRecordingProfilerACe>();
+  auto service = New<TAreaRecordingProfilerACe>();
   auto internals = qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>();
   internals->RegisterExtension(profiler::IQvProfilerACe::IID, service.As<IInterface>());
   TScopeExit unregister([&] { internals->UnregisterExtension(profiler::IQvProfilerACe::IID, true); });
