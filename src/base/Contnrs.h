@@ -44,8 +44,11 @@ class TListOf : public TObject {
     Check(AIndex);
     return FItems[static_cast<size_t>(AIndex)];
   }
+  /// Stores AItem at AIndex; the item it replaces leaves the list. Storing the item already
+  /// there changes nothing (an owning list keeps it alive).
   void Put(Integer AIndex, P AItem) {
     Check(AIndex);
+    if (FItems[static_cast<size_t>(AIndex)] == AItem) return;
     P old = std::exchange(FItems[static_cast<size_t>(AIndex)], std::move(AItem));
     Dropped(old);
   }

@@ -52,6 +52,8 @@ TEST(Contnrs, AnOwningObjectListFreesWhatLeavesIt) {
     owned.Add(new TCounted(dead));
     owned.Put(0, new TCounted(dead));
     EXPECT_EQ(dead, 1) << "the replaced object";
+    owned.Put(0, owned.Items(0));
+    EXPECT_EQ(dead, 1) << "an object stored again at its own place stays alive";
     owned.Delete(1);
     EXPECT_EQ(dead, 2);
     owned.SetOwnsObjects(false);
