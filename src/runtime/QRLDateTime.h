@@ -61,9 +61,12 @@ class CFxDateTime {
   /// The value converted to UTC as "yyyy-mm-ddThh:mm:ss.zzzZ" (":" printing the time separator).
   static vcl::String DateTimeToISO8601(vcl::TDateTime ADateTime);
   /// Reads "/Date(<milliseconds since 1970-01-01 UTC>)/" (blanks around allowed) into local time.
-  /// A text without that frame gives 0; a frame around text that is no number raises EConvertError.
+  /// A text without that frame gives 0; a frame around text that is no number, or a number that
+  /// is no moment of the years 1..9999, raises EConvertError "'<text>' is not a valid date and time".
   static vcl::TDateTime JsonDateToDateTime(vcl::StringView AJsonDate);
-  /// "/Date(<milliseconds since 1970-01-01 UTC>)/" of the local value ADateTime.
+  /// "/Date(<milliseconds since 1970-01-01 UTC>)/" of the local value ADateTime, the milliseconds
+  /// rounded to a whole number and written in plain digits ("/Date(-86400000)/"). Raises
+  /// EConvertError for a value outside the years 1..9999.
   static vcl::String DateTimeToJsonDate(vcl::TDateTime ADateTime);
 
   /// A duration as "h:mm:ss" or, with APrecision (clamped to 0..4) above 0, "h:mm:ss,ff" with
