@@ -72,7 +72,8 @@ class CFxDateTime {
   /// A duration as "h:mm:ss" or, with APrecision (clamped to 0..4) above 0, "h:mm:ss,ff" with
   /// APrecision fraction digits; hours are not wrapped at 24 and have two digits at least with
   /// ADoubleDigitHour. Whole seconds round halves to even without fraction digits and are cut
-  /// with them. A negative duration gets "-" and single-digit hours. Separators are the settings'
+  /// with them; fraction digits that round up to a whole second carry into the seconds (5.999 at
+  /// two places is "0:00:06,00"). A negative duration gets "-" and single-digit hours. Separators are the settings'
   /// time and decimal separators. Raises EInvalidOp for an infinite or NaN duration and for one
   /// beyond the 64-bit range of seconds.
   static vcl::String FormatDurationInS(double ADurationInS, vcl::Integer APrecision,
