@@ -368,14 +368,23 @@ TDateTime CFxDateTime::JsonDateToDateTime(StringView AJsonDate) {
       text.substr(text.size() - tail.size()) != tail)
     return 0;
   const StringView number = text.substr(head.size(), text.size() - head.size() - tail.size());
-  const double ms = vcl::StrToFloat(number);
-  return DateTimeUTC2Local(ms / vcl::MSecsPerDay + vcl::UnixDateDelta);
+  const TDateTime utc = vcl::StrToFloat(number) / vcl::MSecsPerDay + vcl::UnixDateDelta;
+  // A number that is no moment of the years 1..9999 (1e300, INF, NAN) is refused, never handed on
+  // as a date that prints "00.00.0000".
+  const TDateTime local = utc >= vcl::MinDateTime && utc <= vcl::MaxDateTime ? DateTimeUTC2Local(utc) : utc;
+  if (!(local >= vcl::MinDateTime && local <= vcl::MaxDateTime))
+    throw vcl::EConvertError(u"'" + String(text) + u"' is not a valid date and time");
+  return local;
 }
 
 String CFxDateTime::DateTimeToJsonDate(TDateTime ADateTime) {
-  return u"/Date(" +
-         vcl::FloatToStr((DateTimeLocal2UTC(ADateTime) - vcl::UnixDateDelta) * vcl::MSecsPerDay) +
-         u")/";
+  if (!(ADateTime >= vcl::MinDateTime && ADateTime <= vcl::MaxDateTime))
+    throw vcl::EConvertError(u"Invalid argument to date encode");
+  // Whole milliseconds in plain digits: the binary form of a date leaves a trace of a millisecond
+  // (2.99988 for 3), which a decimal text would carry, with the locale's decimal comma, into a
+  // form other readers take as whole milliseconds.
+  const double ms = std::round((DateTimeLocal2UTC(ADateTime) - vcl::UnixDateDelta) * vcl::MSecsPerDay);
+  return u"/Date(" + vcl::IntToStr(static_cast<Int64>(ms)) + u")/";
 }
 
 String CFxDateTime::FormatDurationInS(double ADurationInS, Integer APrecision,

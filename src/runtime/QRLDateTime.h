@@ -61,15 +61,19 @@ class CFxDateTime {
   /// The value converted to UTC as "yyyy-mm-ddThh:mm:ss.zzzZ" (":" printing the time separator).
   static vcl::String DateTimeToISO8601(vcl::TDateTime ADateTime);
   /// Reads "/Date(<milliseconds since 1970-01-01 UTC>)/" (blanks around allowed) into local time.
-  /// A text without that frame gives 0; a frame around text that is no number raises EConvertError.
+  /// A text without that frame gives 0; a frame around text that is no number, or a number that
+  /// is no moment of the years 1..9999, raises EConvertError "'<text>' is not a valid date and time".
   static vcl::TDateTime JsonDateToDateTime(vcl::StringView AJsonDate);
-  /// "/Date(<milliseconds since 1970-01-01 UTC>)/" of the local value ADateTime.
+  /// "/Date(<milliseconds since 1970-01-01 UTC>)/" of the local value ADateTime, the milliseconds
+  /// rounded to a whole number and written in plain digits ("/Date(-86400000)/"). Raises
+  /// EConvertError for a value outside the years 1..9999.
   static vcl::String DateTimeToJsonDate(vcl::TDateTime ADateTime);
 
   /// A duration as "h:mm:ss" or, with APrecision (clamped to 0..4) above 0, "h:mm:ss,ff" with
   /// APrecision fraction digits; hours are not wrapped at 24 and have two digits at least with
   /// ADoubleDigitHour. Whole seconds round halves to even without fraction digits and are cut
-  /// with them. A negative duration gets "-" and single-digit hours. Separators are the settings'
+  /// with them; fraction digits that round up to a whole second carry into the seconds (5.999 at
+  /// two places is "0:00:06,00"). A negative duration gets "-" and single-digit hours. Separators are the settings'
   /// time and decimal separators. Raises EInvalidOp for an infinite or NaN duration and for one
   /// beyond the 64-bit range of seconds.
   static vcl::String FormatDurationInS(double ADurationInS, vcl::Integer APrecision,

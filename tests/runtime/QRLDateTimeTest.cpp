@@ -13,6 +13,7 @@
 #include "base/DateTestSupport.h"
 #include "base/DateUtils.h"
 #include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "base/Utf.h"
 
 using namespace vcl;
@@ -276,6 +277,51 @@ TEST_F(CentralEuropeanZone, JsonDates) {
   EXPECT_EQ(U8(CFxDateTime::DateTimeToJsonDate(DT(2024, 7, 1, 12))), "/Date(1719828000000)/");
   const TDateTime v = DT(2024, 3, 5, 14, 7, 9, 123);
   EXPECT_EQ(Iso(CFxDateTime::JsonDateToDateTime(CFxDateTime::DateTimeToJsonDate(v))), Iso(v));
+}
+
+// A JSON date carries whole milliseconds in plain digits, whatever trace of a millisecond the
+// binary form of a date leaves and whatever decimal separator the locale has.
+TEST_F(CentralEuropeanZone, JsonDatesAreWholeMilliseconds) {
+  static const struct {
+    TDateTime local;
+    const char* json;
+  } rows[] = {
+      {DT(1970, 1, 1, 1, 0, 0, 3), "/Date(3)/"},
+      {DT(1970, 1, 2, 11, 0, 0, 7), "/Date(122400007)/"},
+      {DT(1970, 1, 1, 1, 0, 1, 1), "/Date(1001)/"},
+      {DT(1960, 5, 3, 14, 5, 9, 7), "/Date(-304944890993)/"},
+      {DT(1, 1, 1, 12), "/Date(-62135550000000)/"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Iso(row.local));
+    EXPECT_EQ(U8(CFxDateTime::DateTimeToJsonDate(row.local)), row.json);
+    EXPECT_EQ(U8(CFxDateTime::DateTimeToJsonDate(CFxDateTime::JsonDateToDateTime(vcl::Utf8ToString(row.json)))),
+              row.json);
+  }
+  // Every millisecond of a second, and of a day long ago, comes back as written.
+  for (vcl::Int64 ms : {vcl::Int64(0), vcl::Int64(-1000), vcl::Int64(-315619200000)})
+    for (vcl::Int64 i = 0; i < 1000; ++i) {
+      const String json = u"/Date(" + vcl::IntToStr(ms + i) + u")/";
+      ASSERT_EQ(CFxDateTime::DateTimeToJsonDate(CFxDateTime::JsonDateToDateTime(json)), json);
+    }
+}
+
+// A number that is no moment of the years 1..9999 is refused both ways instead of becoming a
+// date that prints "00.00.0000".
+TEST_F(CentralEuropeanZone, JsonDatesOutsideTheCalendarRaise) {
+  for (const char16_t* text : {u"/Date(1e300)/", u"/Date(-1e300)/", u"/Date(99999999999999999999999)/",
+                               u"/Date(INF)/", u"/Date(NAN)/", u"/Date(253402300800000)/",
+                               u"/Date(253402300799999)/"}) {  // the last UTC millisecond: 10000 here
+    try {
+      CFxDateTime::JsonDateToDateTime(text);
+      ADD_FAILURE() << U8(text);
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), u"'" + String(text) + u"' is not a valid date and time");
+    }
+  }
+  EXPECT_EQ(Iso(CFxDateTime::JsonDateToDateTime(u"/Date(253402297199999)/")), "9999-12-31 23:59:59.999");
+  EXPECT_THROW(CFxDateTime::DateTimeToJsonDate(1e15), EConvertError);
+  EXPECT_THROW(CFxDateTime::DateTimeToJsonDate(std::numeric_limits<double>::quiet_NaN()), EConvertError);
 }
 
 }  // namespace
