@@ -1,7 +1,9 @@
 // The platform's COM-object bases (TQRLCOMObject, TQvCOMObject).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +34,8 @@ struct Tally {
   bool failBeforeDestruction = false;
 };
 Tally gTally;
+// Counted apart from the tally: objects of one test may go on several threads at once.
+std::atomic<int> gBeforeDestructions{0}, gDestructions{0};
 
 class TComProbe : public qrl::TQvCOMObject, public IProbe {
   VCL_CLASS(TComProbe, qrl::TQvCOMObject)
@@ -46,9 +50,11 @@ class TComProbe : public qrl::TQvCOMObject, public IProbe {
       IPtr<IInterface> identity = again.As<IInterface>();
     }
     ++gTally.destroyed;
+    ++gDestructions;
   }
   int Value() override { return 21; }
   void BeforeDestruction() override {
+    ++gBeforeDestructions;
     if (gTally.failBeforeDestruction) throw vcl::EInvalidOperation(u"cannot let go");
   }
 };
@@ -118,6 +124,33 @@ TEST_F(QRLCOMObjectTest, ConcurrentReferencesDestroyOnce) {
     EXPECT_EQ(obj->RefCount(), 1);
   }
   EXPECT_EQ(gTally.destroyed, 1);
+}
+
+// Two threads drop the last two references of each of many objects at the same moment: the
+// release that destroys an object always runs its BeforeDestruction first, once.
+TEST_F(QRLCOMObjectTest, LastTwoReferencesDroppedAtOnceRunBeforeDestructionOnce) {
+  constexpr int kRounds = 20000;
+  std::vector<IPtr<IProbe>> mine(kRounds), theirs(kRounds);
+  for (int i = 0; i < kRounds; ++i) {
+    mine[i] = Make<IProbe>();
+    theirs[i] = mine[i];
+  }
+  gBeforeDestructions = 0;
+  gDestructions = 0;
+  std::atomic<int> ready{0};
+  auto drop = [&ready](std::vector<IPtr<IProbe>>& AList) {
+    for (int i = 0; i < kRounds; ++i) {
+      ready.fetch_add(1);
+      while (ready.load() < 2 * (i + 1)) {
+      }
+      AList[i] = nullptr;
+    }
+  };
+  std::thread a(drop, std::ref(mine)), b(drop, std::ref(theirs));
+  a.join();
+  b.join();
+  EXPECT_EQ(gDestructions.load(), kRounds);
+  EXPECT_EQ(gBeforeDestructions.load(), kRounds);
 }
 
 TEST_F(QRLCOMObjectTest, InstanceAndClassID) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -321,6 +323,52 @@ TEST(QRLObjects, FailingDisposeAtTheLastReleaseStillDestroys) {
   EXPECT_THROW(obj->Dispose(), vcl::EInvalidOperation) << "an explicit Dispose reports it";
   EXPECT_NO_THROW(obj = nullptr);
   EXPECT_EQ(destroyed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class TCountedDispose : public qrl::TQRLInterfacedObject2 {
+  VCL_CLASS(TCountedDispose, qrl::TQRLInterfacedObject2)
+ public:
+  TCountedDispose(std::atomic<int>* ADisposed, std::atomic<int>* ADestroyed)
+      : FDisposed(ADisposed), FDestroyed(ADestroyed) {}
+  ~TCountedDispose() override { ++*FDestroyed; }
+
+ protected:
+  void DoDispose() override { ++*FDisposed; }
+
+ private:
+  std::atomic<int>* FDisposed;
+  std::atomic<int>* FDestroyed;
+};
+
+// Two threads drop the last two references at the same moment, many times over: whichever of them
+// is the last, the object is disposed of before it goes, exactly once.
+TEST(QRLObjects, LastTwoReferencesDroppedAtOnceDisposeOnce) {
+  constexpr int kRounds = 20000;
+  std::atomic<int> disposed{0}, destroyed{0};
+  std::vector<IPtr<qrl::IQvDisposable>> objects(kRounds), others(kRounds);
+  for (int i = 0; i < kRounds; ++i) {
+    objects[i] = vcl::New<TCountedDispose>(&disposed, &destroyed);
+    others[i] = objects[i];
+  }
+  std::atomic<int> ready{0};
+  auto drop = [&ready](std::vector<IPtr<qrl::IQvDisposable>>& AMine) {
+    for (int i = 0; i < kRounds; ++i) {
+      // Both threads meet before each drop, so the two releases run together.
+      ready.fetch_add(1);
+      while (ready.load() < 2 * (i + 1)) {
+      }
+      AMine[i] = nullptr;
+    }
+  };
+  std::thread a(drop, std::ref(objects)), b(drop, std::ref(others));
+  a.join();
+  b.join();
+  EXPECT_EQ(destroyed.load(), kRounds);
+  EXPECT_EQ(disposed.load(), kRounds);
 }
 
 }  // namespace
