@@ -3,11 +3,11 @@
 
 #include <atomic>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ReleaseRace.h"
 #include "base/ComObjDoubles.h"
 #include "base/Utf.h"
 #include "runtime/QRLObjects.h"
@@ -130,25 +130,9 @@ TEST_F(QRLCOMObjectTest, ConcurrentReferencesDestroyOnce) {
 // release that destroys an object always runs its BeforeDestruction first, once.
 TEST_F(QRLCOMObjectTest, LastTwoReferencesDroppedAtOnceRunBeforeDestructionOnce) {
   constexpr int kRounds = 20000;
-  std::vector<IPtr<IProbe>> mine(kRounds), theirs(kRounds);
-  for (int i = 0; i < kRounds; ++i) {
-    mine[i] = Make<IProbe>();
-    theirs[i] = mine[i];
-  }
   gBeforeDestructions = 0;
   gDestructions = 0;
-  std::atomic<int> ready{0};
-  auto drop = [&ready](std::vector<IPtr<IProbe>>& AList) {
-    for (int i = 0; i < kRounds; ++i) {
-      ready.fetch_add(1);
-      while (ready.load() < 2 * (i + 1)) {
-      }
-      AList[i] = nullptr;
-    }
-  };
-  std::thread a(drop, std::ref(mine)), b(drop, std::ref(theirs));
-  a.join();
-  b.join();
+  releaserace::DropLastTwoReferencesAtOnce<IProbe>(kRounds, [this] { return Make<IProbe>(); });
   EXPECT_EQ(gDestructions.load(), kRounds);
   EXPECT_EQ(gBeforeDestructions.load(), kRounds);
 }

@@ -4,11 +4,11 @@
 
 #include <atomic>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ReleaseRace.h"
 #include "base/Utf.h"
 
 namespace {
@@ -349,24 +349,9 @@ class TCountedDispose : public qrl::TQRLInterfacedObject2 {
 TEST(QRLObjects, LastTwoReferencesDroppedAtOnceDisposeOnce) {
   constexpr int kRounds = 20000;
   std::atomic<int> disposed{0}, destroyed{0};
-  std::vector<IPtr<qrl::IQvDisposable>> objects(kRounds), others(kRounds);
-  for (int i = 0; i < kRounds; ++i) {
-    objects[i] = vcl::New<TCountedDispose>(&disposed, &destroyed);
-    others[i] = objects[i];
-  }
-  std::atomic<int> ready{0};
-  auto drop = [&ready](std::vector<IPtr<qrl::IQvDisposable>>& AMine) {
-    for (int i = 0; i < kRounds; ++i) {
-      // Both threads meet before each drop, so the two releases run together.
-      ready.fetch_add(1);
-      while (ready.load() < 2 * (i + 1)) {
-      }
-      AMine[i] = nullptr;
-    }
-  };
-  std::thread a(drop, std::ref(objects)), b(drop, std::ref(others));
-  a.join();
-  b.join();
+  releaserace::DropLastTwoReferencesAtOnce<qrl::IQvDisposable>(kRounds, [&] {
+    return vcl::New<TCountedDispose>(&disposed, &destroyed).As<qrl::IQvDisposable>();
+  });
   EXPECT_EQ(destroyed.load(), kRounds);
   EXPECT_EQ(disposed.load(), kRounds);
 }
