@@ -32,17 +32,31 @@ void RunBeforeDestruction(T& AObj) noexcept {
   }
 }
 
+// Lowers ACount by one unless this release holds the last reference; true when it does, and the
+// count is then left for the release that destroys the object. A compare-and-swap: of two threads
+// dropping the last two references at once exactly one finds itself holding the last, so the
+// object's disposal runs once and never is skipped. AMarks are bits of the count that are no
+// references.
+bool LowerUnlessLast(std::atomic<int32_t>& ACount, int32_t AMarks, int32_t& ANew) noexcept {
+  int32_t count = ACount.load(std::memory_order_acquire);
+  while ((count & ~AMarks) != 1)
+    if (ACount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
+      ANew = (count - 1) & ~AMarks;
+      return false;
+    }
+  return true;
+}
+
 }  // namespace
 
 // ---- TQRLInterfacedObject ----
 
 int32_t TQRLInterfacedObject::Release() noexcept {
   if (FDestroying.load(std::memory_order_acquire)) return 0;
-  // True exactly when this release destroys the object. A concurrent release can only lower the
-  // count further, and then this one is not the last.
-  const bool last = RefCount() == 1;
-  FDestroying.store(last, std::memory_order_release);
-  if (last) RunBeforeDestruction(*this);
+  int32_t remaining = 0;
+  if (!LowerUnlessLast(FRefCount, kDestroying, remaining)) return remaining;
+  FDestroying.store(true, std::memory_order_release);
+  RunBeforeDestruction(*this);
   return vcl::TInterfacedObject::Release();
 }
 
@@ -128,10 +142,11 @@ int32_t TQRLCOMObject::ObjAddRef() noexcept { return vcl::TComObject::ObjAddRef(
 
 int32_t TQRLCOMObject::ObjRelease() noexcept {
   if (FDestroying.load(std::memory_order_acquire)) return 0;
-  // The COM count is compared whole: true exactly when this release destroys the object.
-  const bool last = FRefCount.load() == 1;
-  FDestroying.store(last, std::memory_order_release);
-  if (last) RunBeforeDestruction(*this);
+  // The COM count is compared whole.
+  int32_t remaining = 0;
+  if (!LowerUnlessLast(FRefCount, 0, remaining)) return remaining;
+  FDestroying.store(true, std::memory_order_release);
+  RunBeforeDestruction(*this);
   return vcl::TComObject::ObjRelease();
 }
 

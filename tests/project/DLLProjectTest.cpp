@@ -2,6 +2,8 @@
 // notification chain, and the composite of extensions.
 #include "project/DLLProject.h"
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,9 @@
 #include "ProjectFixture.h"
 #include "core/HeadlessUI.h"
 #include "core/QCLServices.h"
+#include "os/Library.h"
 #include "project/DLLApplication.h"
+#include "project/DLLHooks.h"
 #include "project/GUIProject.h"
 #include "project/MirvaneProject.h"
 #include "project/QorvaClientACe.h"
@@ -214,8 +218,33 @@ TEST_F(DLLProject, TheMirvaneProjectRegistersTheAddInsInTheirContexts) {
     EXPECT_TRUE(own->TryGetExtension(iid, found));
   }
   EXPECT_TRUE(top->GetExtension<project::IQvInteractiveACe>()->GetIsInteractive());
+
+  // A hook library listed while the project lives is freed by its detach; an entry without a
+  // handle is passed over. The library is one that nothing else in this program has loaded.
+  const char* library = nullptr;
+  os::Library::THandle handle = nullptr;
+  for (const char* candidate : {"libgdbm.so.6", "libbz2.so.1.0", "libffi.so.8"}) {
+    if (void* loaded = ::dlopen(candidate, RTLD_NOW | RTLD_NOLOAD)) {
+      ::dlclose(loaded);
+      continue;
+    }
+    if ((handle = os::Library::LoadLibrary(vcl::Utf8ToString(candidate))) != nullptr) {
+      library = candidate;
+      break;
+    }
+  }
+  ASSERT_NE(handle, nullptr) << "no library of the list to load";
+  auto hooks = project::CFxDllHooks::HookLibraries();
+  ASSERT_TRUE(hooks);
+  hooks->AddData(u"none", 0);
+  hooks->AddData(u"gdbm", reinterpret_cast<vcl::NativeUInt>(handle));
+
   FHook(project::DLL_PROCESS_DETACH);
   FHook = nullptr;
+  EXPECT_EQ(hooks->GetCount(), 0) << "the list is emptied";
+  void* still = ::dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_EQ(still, nullptr) << "the hook library was freed";
+  if (still) ::dlclose(still);
   // The detach disposed of the process-wide context too.
   EXPECT_THROW(top.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
                    project::IQvQorvaEnvACe::IID, vcl::New<project::TQvQorvaEnvACe>().As<vcl::IInterface>()),

@@ -7,6 +7,8 @@
 #include "core/HeadlessUI.h"
 #include "project/DLLApplication.h"
 #include "project/GUIServicesACe.h"
+#include "project/ThreadPoolACe.h"
+#include "project/ZefaStylesACe.h"
 #include "project/WinTaskBarACe.h"
 
 namespace {
@@ -80,9 +82,18 @@ TEST_F(GUIProject, RegistersTheTaskbarAtTheTopAndTheServicesInItsOwnContext) {
   ASSERT_EQ(ui.ModalForms().size(), 1u);
   EXPECT_EQ(ui.ModalForms()[0].second, parent);
 
-  // Disposal takes the taskbar add-in back from the wait-window manager.
+  // The thread-pool service and the style manager stand in the process-wide context.
+  EXPECT_TRUE(FTop->TryGetExtension<project::IQvZefaStyleManagerACe>());
+  vcl::IPtr<project::IQvThreadPoolACe> pools = FTop->TryGetExtension<project::IQvThreadPoolACe>();
+  ASSERT_TRUE(pools);
+  EXPECT_ANY_THROW(pools->GetThreadPool(u"grid", project::ptMain)) << "no pool configuration in this context";
+  EXPECT_NE(pools->GetThreadPool(u"grid", project::ptMain), nullptr) << "the pool made is kept";
+
+  // Disposal takes the taskbar add-in back from the wait-window manager and shuts the thread
+  // pools down.
   FGui->Dispose();
   EXPECT_FALSE(waitWin.FWinTaskBarACe);
+  EXPECT_EQ(pools->GetThreadPool(u"grid", project::ptMain), nullptr);
 }
 
 TEST_F(GUIProject, PreparationNeedsTheTaskbarInTheProjectsContext) {

@@ -87,8 +87,9 @@ class ModuleLoad : public ::testing::Test {
   }
 
   /// Loads and unloads the module `times` times in a child process; the child's exit status (0
-  /// when every load succeeded and the export GetDriverName answered).
-  int LoadInChild(int ATimes = 1) {
+  /// when every load succeeded and the export GetDriverName answered). `ACall`, when given, runs
+  /// with the module's handle after GetDriverName, before the unload.
+  int LoadInChild(int ATimes = 1, void (*ACall)(void* AHandle) = nullptr) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::setenv("QORVA_REGISTRY", FTmp.Native("registry.ini").c_str(), 1);
@@ -100,6 +101,7 @@ class ModuleLoad : public ::testing::Test {
         auto getName = reinterpret_cast<TGetDriverName>(::dlsym(handle, "GetDriverName"));
         char16_t buffer[128];
         if (getName == nullptr || getName(buffer, sizeof buffer) < 0) status = 11;
+        if (ACall) ACall(handle);
         if (::dlclose(handle) != 0) ::_exit(12);
       }
       ::_exit(status);
@@ -123,6 +125,18 @@ class ModuleLoad : public ::testing::Test {
     int status = -1;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+  }
+
+  /// The whole text of every log file written.
+  std::string LogText() {
+    std::string all;
+    for (const auto& file : std::filesystem::directory_iterator(FTmp.Native("logs"))) {
+      std::ifstream in(file.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      all += text.str();
+    }
+    return all;
   }
 
   /// The entries of the project's log, as "<level>|<text>", in the order written.
@@ -248,6 +262,24 @@ TEST_F(ModuleLoad, LoadsWithoutConfigurationAndLogsNothing) {
   // Without QORVA.CFG the logs are off; the module loads, answers and unloads all the same.
   ASSERT_EQ(LoadInChild(), 0);
   EXPECT_TRUE(ProjectEntries().empty());
+}
+
+// While the module is loaded, an exception raised and caught inside an export is written to the
+// log "ExceptionHook" with the call stack of its raise; the export itself answers its failure.
+TEST_F(ModuleLoad, AnExceptionInsideAnExportIsLoggedWithItsCallStack) {
+  Config("[Log.ExceptionHook]\nEnabled=1\nLevel=6\nLineFormat=%3:s|\n");
+  ASSERT_EQ(LoadInChild(1, [](void* AHandle) {
+              using TSend = int32_t (*)(const void*, int32_t);
+              auto send = reinterpret_cast<TSend>(::dlsym(AHandle, "SendPaymentOrder"));
+              if (send == nullptr || send("<not xml", 8) != 0) ::_exit(13);
+            }),
+            0);
+  const std::string text = LogText();
+  const size_t entry = text.find("ExceptionHook|");
+  ASSERT_NE(entry, std::string::npos) << text;
+  const size_t stack = text.find("CallStack:", entry);
+  ASSERT_NE(stack, std::string::npos) << text.substr(entry);
+  EXPECT_NE(text.find("SendPaymentOrder", stack), std::string::npos) << "the raise's frames: " << text.substr(stack, 2000);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The platform's COM-object bases (TQRLCOMObject, TQvCOMObject).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ReleaseRace.h"
 #include "base/ComObjDoubles.h"
 #include "base/Utf.h"
 #include "runtime/QRLObjects.h"
@@ -32,6 +34,8 @@ struct Tally {
   bool failBeforeDestruction = false;
 };
 Tally gTally;
+// Counted apart from the tally: objects of one test may go on several threads at once.
+std::atomic<int> gBeforeDestructions{0}, gDestructions{0};
 
 class TComProbe : public qrl::TQvCOMObject, public IProbe {
   VCL_CLASS(TComProbe, qrl::TQvCOMObject)
@@ -46,9 +50,11 @@ class TComProbe : public qrl::TQvCOMObject, public IProbe {
       IPtr<IInterface> identity = again.As<IInterface>();
     }
     ++gTally.destroyed;
+    ++gDestructions;
   }
   int Value() override { return 21; }
   void BeforeDestruction() override {
+    ++gBeforeDestructions;
     if (gTally.failBeforeDestruction) throw vcl::EInvalidOperation(u"cannot let go");
   }
 };
@@ -118,6 +124,17 @@ TEST_F(QRLCOMObjectTest, ConcurrentReferencesDestroyOnce) {
     EXPECT_EQ(obj->RefCount(), 1);
   }
   EXPECT_EQ(gTally.destroyed, 1);
+}
+
+// Two threads drop the last two references of each of many objects at the same moment: the
+// release that destroys an object always runs its BeforeDestruction first, once.
+TEST_F(QRLCOMObjectTest, LastTwoReferencesDroppedAtOnceRunBeforeDestructionOnce) {
+  constexpr int kRounds = 20000;
+  gBeforeDestructions = 0;
+  gDestructions = 0;
+  releaserace::DropLastTwoReferencesAtOnce<IProbe>(kRounds, [this] { return Make<IProbe>(); });
+  EXPECT_EQ(gDestructions.load(), kRounds);
+  EXPECT_EQ(gBeforeDestructions.load(), kRounds);
 }
 
 TEST_F(QRLCOMObjectTest, InstanceAndClassID) {

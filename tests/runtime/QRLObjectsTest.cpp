@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ReleaseRace.h"
 #include "base/Utf.h"
 
 namespace {
@@ -321,6 +323,37 @@ TEST(QRLObjects, FailingDisposeAtTheLastReleaseStillDestroys) {
   EXPECT_THROW(obj->Dispose(), vcl::EInvalidOperation) << "an explicit Dispose reports it";
   EXPECT_NO_THROW(obj = nullptr);
   EXPECT_EQ(destroyed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class TCountedDispose : public qrl::TQRLInterfacedObject2 {
+  VCL_CLASS(TCountedDispose, qrl::TQRLInterfacedObject2)
+ public:
+  TCountedDispose(std::atomic<int>* ADisposed, std::atomic<int>* ADestroyed)
+      : FDisposed(ADisposed), FDestroyed(ADestroyed) {}
+  ~TCountedDispose() override { ++*FDestroyed; }
+
+ protected:
+  void DoDispose() override { ++*FDisposed; }
+
+ private:
+  std::atomic<int>* FDisposed;
+  std::atomic<int>* FDestroyed;
+};
+
+// Two threads drop the last two references at the same moment, many times over: whichever of them
+// is the last, the object is disposed of before it goes, exactly once.
+TEST(QRLObjects, LastTwoReferencesDroppedAtOnceDisposeOnce) {
+  constexpr int kRounds = 20000;
+  std::atomic<int> disposed{0}, destroyed{0};
+  releaserace::DropLastTwoReferencesAtOnce<qrl::IQvDisposable>(kRounds, [&] {
+    return vcl::New<TCountedDispose>(&disposed, &destroyed).As<qrl::IQvDisposable>();
+  });
+  EXPECT_EQ(destroyed.load(), kRounds);
+  EXPECT_EQ(disposed.load(), kRounds);
 }
 
 }  // namespace
