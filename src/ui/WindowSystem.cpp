@@ -1,10 +1,13 @@
 #include "ui/WindowSystem.h"
 
+#include <mutex>
+
 #include <string>
 
 #include "base/Utf.h"
 #include "os/system/SysLibrary.h"
 #include "os/system/SysProcess.h"
+#include "ui/Printers.h"
 
 namespace vcl {
 
@@ -53,6 +56,17 @@ bool DisplayAvailable(String* AWhyNot) {
   return true;
 }
 
+namespace {
+
+// The window plugin's file and, once loaded, its library.
+std::string PluginFile() {
+  const std::string plugin = Env("MIRVANE_WINDOW_PLUGIN");
+  return !plugin.empty() ? plugin : "libMirvaneQtWindows.so";
+}
+void* gPlugin = nullptr;
+
+}  // namespace
+
 IWindowSystem* LoadNativeWindowSystem(String& AError) {
   // Loaded once and kept: the toolkit's application object lives to the end of the process.
   static IWindowSystem* loaded = nullptr;
@@ -64,9 +78,9 @@ IWindowSystem* LoadNativeWindowSystem(String& AError) {
     AError = Utf8ToString(failure);
     return nullptr;
   }
-  const std::string plugin = Env("MIRVANE_WINDOW_PLUGIN");
-  const std::string file = !plugin.empty() ? plugin : "libMirvaneQtWindows.so";
+  const std::string file = PluginFile();
   void* library = os::sys::OpenLibrary(file.c_str());
+  gPlugin = library;
   if (library == nullptr) {
     const std::string why = os::sys::LoaderError();
     failure = "Okenní modul " + file + " nelze načíst: " + (why.empty() ? "neznámá chyba" : why);
@@ -78,6 +92,33 @@ IWindowSystem* LoadNativeWindowSystem(String& AError) {
     char message[512] = {};
     loaded = create(message, sizeof message);
     if (loaded == nullptr) failure = "Okenní modul " + file + " nelze spustit: " + message;
+  }
+  if (loaded) return loaded;
+  AError = Utf8ToString(failure);
+  return nullptr;
+}
+
+IPrintSystem* LoadNativePrintSystem(String& AError) {
+  // Started once and kept, as the window system it belongs to; threads may ask at once.
+  static std::mutex lock;
+  static IPrintSystem* loaded = nullptr;
+  static std::string failure;
+  std::lock_guard<std::mutex> guard(lock);
+  AError.clear();
+  if (loaded) return loaded;
+  if (!failure.empty()) {
+    AError = Utf8ToString(failure);
+    return nullptr;
+  }
+  if (!LoadNativeWindowSystem(AError)) return nullptr;
+  const std::string file = PluginFile();
+  auto create = reinterpret_cast<TCreatePrintSystemFunc>(os::sys::LibrarySymbol(gPlugin, "MirvaneCreatePrintSystem"));
+  if (create == nullptr) {
+    failure = "Okenní modul " + file + " nemá vstupní bod MirvaneCreatePrintSystem";
+  } else {
+    char message[512] = {};
+    loaded = create(message, sizeof message);
+    if (loaded == nullptr) failure = "Tisk okenního modulu " + file + " nelze spustit: " + message;
   }
   if (loaded) return loaded;
   AError = Utf8ToString(failure);
