@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 
 #include "base/DateUtils.h"
@@ -94,20 +95,19 @@ void AddPart(data::TQvXMLTree& ATree, const String& AName) {
   ATree.GoToParentElement();
 }
 
-void AddDateParts(data::TQvXMLTree& ATree) {
-  AddPart(ATree, u"number:day");
-  ATree.IncludeElement(u"number:text", u".");
-  AddPart(ATree, u"number:month");
-  ATree.IncludeElement(u"number:text", u".");
-  AddPart(ATree, u"number:year");
+// The parts of a date or a time ("number:day", "number:hours"...), each of two digits or more,
+// ASeparator between them.
+void AddParts(data::TQvXMLTree& ATree, std::initializer_list<const char16_t*> AParts, const char16_t* ASeparator) {
+  for (const char16_t* part : AParts) {
+    if (part != *AParts.begin()) ATree.IncludeElement(u"number:text", ASeparator);
+    AddPart(ATree, part);
+  }
 }
 
+void AddDateParts(data::TQvXMLTree& ATree) { AddParts(ATree, {u"number:day", u"number:month", u"number:year"}, u"."); }
+
 void AddTimeParts(data::TQvXMLTree& ATree) {
-  AddPart(ATree, u"number:hours");
-  ATree.IncludeElement(u"number:text", u":");
-  AddPart(ATree, u"number:minutes");
-  ATree.IncludeElement(u"number:text", u":");
-  AddPart(ATree, u"number:seconds");
+  AddParts(ATree, {u"number:hours", u"number:minutes", u"number:seconds"}, u":");
 }
 
 // The styles of the document: one data style per number format and kind of moment, one cell style

@@ -84,6 +84,11 @@ TQvColExtender* ActiveExtenderOf(const TQvDBGridColumns& AColumns, const String&
   return c && c->ColExtender()->Active() ? c->ColExtender() : nullptr;
 }
 
+// Whether an expression column gives dates: its expression names "$DATE".
+bool GivesDates(const TQvColExtenderProps& AProps) {
+  return vcl::UpperCase(AProps.Expression).find(u"$DATE") != String::npos;
+}
+
 // An expression column's text of the current row of ADataSet, by its display mask without
 // thousands separators.
 String ExpressionText(TQvColExtender& AExtender, vcl::TDataSet* ADataSet) {
@@ -410,7 +415,7 @@ String TQvDBGrid::ExportFormatOf(const String& AIdentifier) {
   TQvColExtender* e = ActiveExtenderOf(*QvColumns(), AIdentifier);
   if (!e) return {};
   const TQvColExtenderProps& p = e->Props;
-  if (vcl::UpperCase(p.Expression).find(u"$DATE") != String::npos) return {};
+  if (GivesDates(p)) return {};
   if (vcl::Trim(p.DisplayMask).empty()) return p.DisplayType == uddtDefault ? u"@" : String();
   return iConvertNativeFormatToExcelFormat(p.DisplayMask);
 }
@@ -442,7 +447,7 @@ TQvSheetCell TQvDBGrid::ExportCellOf(const String& AIdentifier, const String& AF
   // a protected value) as the text it shows.
   if (AFormat != u"@") {
     vcl::Extended number = 0;
-    if (vcl::UpperCase(e->Props.Expression).find(u"$DATE") == String::npos) {
+    if (!GivesDates(e->Props)) {
       if (vcl::TryStrToFloat(text, number)) return TQvSheetCell::Number(static_cast<double>(number), text);
     } else if (vcl::TDateTime moment = 0; vcl::TryStrToDateTime(text, moment)) {
       return TQvSheetCell::Moment(moment == std::trunc(moment) ? TQvSheetCellKind::Date : TQvSheetCellKind::DateTime,
