@@ -85,8 +85,12 @@ Integer TPrinter::PrinterIndex() {
 void TPrinter::SetPrinterIndex(Integer AValue) {
   CheckPrinting(false);
   if (AValue == -1) {
+    const Integer chosen = FPrinterIndex;
     FPrinterIndex = -1;
-    if (PrinterIndex() == -1) throw EPrinter(SNoDefaultPrinter);
+    if (PrinterIndex() == -1) {
+      FPrinterIndex = chosen;
+      throw EPrinter(SNoDefaultPrinter);
+    }
     return;
   }
   if (AValue < 0 || AValue >= Printers()->Count()) throw EPrinter(SPrinterIndexError);

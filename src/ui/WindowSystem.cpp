@@ -65,6 +65,21 @@ std::string PluginFile() {
 }
 void* gPlugin = nullptr;
 
+// Calls the plugin's entry point ASymbol, of type F: the object it makes, or null with AFailure
+// telling why (AWhat names what could not start).
+template <class T, class F>
+T* CreateFromPlugin(void* ALibrary, const char* ASymbol, const char* AWhat, std::string& AFailure) {
+  auto create = reinterpret_cast<F>(os::sys::LibrarySymbol(ALibrary, ASymbol));
+  if (create == nullptr) {
+    AFailure = "Okenní modul " + PluginFile() + " nemá vstupní bod " + ASymbol;
+    return nullptr;
+  }
+  char message[512] = {};
+  T* made = create(message, sizeof message);
+  if (made == nullptr) AFailure = AWhat + PluginFile() + " nelze spustit: " + message;
+  return made;
+}
+
 }  // namespace
 
 IWindowSystem* LoadNativeWindowSystem(String& AError) {
@@ -84,14 +99,9 @@ IWindowSystem* LoadNativeWindowSystem(String& AError) {
   if (library == nullptr) {
     const std::string why = os::sys::LoaderError();
     failure = "Okenní modul " + file + " nelze načíst: " + (why.empty() ? "neznámá chyba" : why);
-  } else if (auto create = reinterpret_cast<TCreateWindowSystemFunc>(
-                 os::sys::LibrarySymbol(library, "MirvaneCreateWindowSystem"));
-             create == nullptr) {
-    failure = "Okenní modul " + file + " nemá vstupní bod MirvaneCreateWindowSystem";
   } else {
-    char message[512] = {};
-    loaded = create(message, sizeof message);
-    if (loaded == nullptr) failure = "Okenní modul " + file + " nelze spustit: " + message;
+    loaded = CreateFromPlugin<IWindowSystem, TCreateWindowSystemFunc>(library, "MirvaneCreateWindowSystem",
+                                                                     "Okenní modul ", failure);
   }
   if (loaded) return loaded;
   AError = Utf8ToString(failure);
@@ -111,15 +121,8 @@ IPrintSystem* LoadNativePrintSystem(String& AError) {
     return nullptr;
   }
   if (!LoadNativeWindowSystem(AError)) return nullptr;
-  const std::string file = PluginFile();
-  auto create = reinterpret_cast<TCreatePrintSystemFunc>(os::sys::LibrarySymbol(gPlugin, "MirvaneCreatePrintSystem"));
-  if (create == nullptr) {
-    failure = "Okenní modul " + file + " nemá vstupní bod MirvaneCreatePrintSystem";
-  } else {
-    char message[512] = {};
-    loaded = create(message, sizeof message);
-    if (loaded == nullptr) failure = "Tisk okenního modulu " + file + " nelze spustit: " + message;
-  }
+  loaded = CreateFromPlugin<IPrintSystem, TCreatePrintSystemFunc>(gPlugin, "MirvaneCreatePrintSystem",
+                                                                  "Tisk okenního modulu ", failure);
   if (loaded) return loaded;
   AError = Utf8ToString(failure);
   return nullptr;

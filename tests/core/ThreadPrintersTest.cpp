@@ -31,6 +31,7 @@ class TPrintSystemDouble : public vcl::IPrintSystem {
   std::mutex Lock;
   std::vector<std::string> Ends;
   std::vector<vcl::TPrinter*> ListedUnder;
+  Integer Default = 0;
 
   class TJob : public vcl::IPrintJob {
    public:
@@ -57,7 +58,7 @@ class TPrintSystemDouble : public vcl::IPrintSystem {
     ListedUnder.push_back(vcl::InstalledPrinter());
     return {u"PDF", u"Sklad"};
   }
-  Integer DefaultPrinter() override { return 0; }
+  Integer DefaultPrinter() override { return Default; }
   std::unique_ptr<vcl::IPrintJob> BeginJob(Integer, vcl::StringView, vcl::StringView, String&) override {
     return std::make_unique<TJob>(*this);
   }
@@ -177,8 +178,15 @@ TEST_F(ThreadPrintersTest, ChoosingAPrinterSwapsTheProcessWidePrinterOnlyMeanwhi
   EXPECT_EQ(other.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the lock was left held";
 }
 
-// Without printers the default cannot be chosen: a clear error, nothing chosen.
+// Without a default printer the default cannot be chosen: a clear error, the choice as it was; without
+// printers nothing can be chosen or printed.
 TEST_F(ThreadPrintersTest, WithoutPrintersNothingCanBeChosen) {
+  OnThread([&] {
+    GetThreadPrinter()->SetPrinterIndex(1);
+    FSystem.Default = -1;
+    EXPECT_THROW(GetThreadPrinter()->SetPrinterIndex(-1), vcl::EPrinter);
+    EXPECT_EQ(GetThreadPrinter()->PrinterIndex(), 1);
+  });
   vcl::SetPrintSystem(nullptr);
   OnThread([] {
     try {

@@ -1,5 +1,7 @@
 // Printers per thread on the plugin's print system: two threads each print a page on a printer of their
 // own into a PDF file, as a user's report would.
+//
+// The file's name sorts after QtWindowSystemTest.cpp, whose first test needs the plugin not loaded yet.
 #include <gtest/gtest.h>
 
 #include <filesystem>
