@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "ThreadPrintersScope.h"
 #include "base/Thread.h"
 #include "core/ThreadPrinters.h"
-#include "runtime/QRLThreadCleanup.h"
 #include "ui/Graphics.h"
 #include "ui/PaintDevices.h"
 
@@ -67,17 +67,7 @@ class TPrintSystemDouble : public vcl::IPrintSystem {
 class ThreadPrintersTest : public ::testing::Test {
  protected:
   TPrintSystemDouble FSystem;
-  vcl::IPrintSystem* FBefore = nullptr;
-  void SetUp() override {
-    FBefore = vcl::SetPrintSystem(&FSystem);
-    qrl::InitializeThreadCleanupUnit();
-    core::InitializeThreadPrintersUnit();
-  }
-  void TearDown() override {
-    core::FinalizeThreadPrintersUnit();
-    qrl::FinalizeThreadCleanupUnit();
-    vcl::SetPrintSystem(FBefore);
-  }
+  printertest::TThreadPrintersScope FLoaded{&FSystem};
   /// Runs AWork on a thread of its own that ends as every platform thread does.
   static void OnThread(const std::function<void()>& AWork) {
     std::thread([&] {

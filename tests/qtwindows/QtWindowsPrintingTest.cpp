@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <latch>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,7 +17,7 @@
 #include "base/Thread.h"
 #include "base/Utf.h"
 #include "core/ThreadPrinters.h"
-#include "runtime/QRLThreadCleanup.h"
+#include "core/ThreadPrintersScope.h"
 #include "ui/Graphics.h"
 
 namespace {
@@ -43,19 +44,12 @@ int PdfPages(const std::string& ABytes) {
 class ThreadPrintersQtTest : public ::testing::Test {
  protected:
   mirvanetest::TempFolder FFolder{"mv-printers-"};
-  vcl::IPrintSystem* FBefore = nullptr;
+  std::optional<printertest::TThreadPrintersScope> FLoaded;
   void SetUp() override {
     String why;
     vcl::IPrintSystem* qt = vcl::LoadNativePrintSystem(why);  // on the main thread: Qt starts here
     ASSERT_NE(qt, nullptr) << vcl::StringToUtf8(why);
-    FBefore = vcl::SetPrintSystem(qt);
-    qrl::InitializeThreadCleanupUnit();
-    core::InitializeThreadPrintersUnit();
-  }
-  void TearDown() override {
-    core::FinalizeThreadPrintersUnit();
-    qrl::FinalizeThreadCleanupUnit();
-    vcl::SetPrintSystem(FBefore);
+    FLoaded.emplace(qt);
   }
   /// Prints APages pages with a Czech line each on the thread's printer into AFile.
   static void PrintPages(const std::string& AFile, int APages) {
