@@ -1,21 +1,23 @@
-# The Qt 6 Widgets window system: a plugin library of its own (libMirvaneQtWindows.so), loaded with
+# The Qt 6 Widgets window system and its print system (Qt 6 PrintSupport, part of Debian's qt6-base-dev
+# that scripts/setup.sh installs): a plugin library of its own (libMirvaneQtWindows.so), loaded with
 # dlopen by the visual layer only when a window is wanted and a display exists. Nothing of the
 # platform links it, and it links nothing of the platform: it knows only the header-only records
-# and interfaces of src/ui/WindowSystem.h. Without Qt 6 the build goes on without it.
+# and interfaces of src/ui/WindowSystem.h and src/ui/PrintSystem.h. Without Qt 6 the build goes on
+# without it.
 #
 # Its test program (tests/qtwindows) runs on Qt's offscreen platform: a form rendered to a PNG under the
 # build folder and compared with the expected picture, real Qt input reaching the controls, and the
 # driver's visual road with real key events (pictures of its dialogs kept as PNGs).
 
-find_package(Qt6 QUIET COMPONENTS Widgets)
-if(NOT Qt6Widgets_FOUND)
-  message(STATUS "Qt 6 Widgets not found: the window plugin is not built")
+find_package(Qt6 QUIET COMPONENTS Widgets PrintSupport)
+if(NOT Qt6Widgets_FOUND OR NOT Qt6PrintSupport_FOUND)
+  message(STATUS "Qt 6 Widgets and PrintSupport not found: the window plugin is not built")
   return()
 endif()
 
 add_library(MirvaneQtWindows SHARED ${PROJECT_SOURCE_DIR}/src/qtwindows/QtWindowSystem.cpp)
 target_include_directories(MirvaneQtWindows PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(MirvaneQtWindows PRIVATE Qt6::Widgets)
+target_link_libraries(MirvaneQtWindows PRIVATE Qt6::Widgets Qt6::PrintSupport)
 set_target_properties(MirvaneQtWindows PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 # Before Qt starts, the plugin tries the X display as Qt's X plugin would reach it (libxcb, which
 # that plugin links too): Qt ends the process when it cannot open the display.

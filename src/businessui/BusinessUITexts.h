@@ -36,6 +36,8 @@ inline constexpr const char16_t* SCopyCaption = u"Kopírování";
 /// The export's wait window, and the export that finds no spreadsheet program to open its file.
 inline constexpr const char16_t* SExportWaitText = u"Načítám data";
 inline constexpr const char16_t* SNoSpreadsheet = u"Nebyl nalezen žádný tabulkový procesor.";
+/// The export file that cannot be written: %s its name, %s the reason.
+inline constexpr const char16_t* SExportWriteError = u"Soubor pro tabulkový procesor %s nelze zapsat: %s";
 /// The caption of the copy's refusal.
 inline constexpr const char16_t* SGridCopyDeniedCaption = u"Neoprávněný přístup";
 /// The refusal; %s is the guarded right ("group->point->operation").

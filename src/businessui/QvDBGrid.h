@@ -34,6 +34,7 @@
 #include "businessui/BusinessUITexts.h"
 #include "businessui/GridComponents.h"
 #include "businessui/GridShared.h"
+#include "businessui/GridSpreadsheet.h"
 #include "business/DataItems.h"
 #include "business/BusinessObjects.h"
 #include "business/EvalObj.h"
@@ -314,12 +315,12 @@ struct IQvDataParamsHolder : vcl::IInterface {
   ~IQvDataParamsHolder() = default;
 };
 
-/// Where an export's spreadsheet file goes and how it is opened; the default writes a temporary
-/// file and starts the user's spreadsheet program (see ExportData). Tests replace it.
+/// How an export's spreadsheet file is opened; the default starts the user's spreadsheet program
+/// (see ExportData). Tests replace it.
 struct TQvExportTarget {
-  /// Opens AFileName (a UTF-8 tab-separated file); ATextColumns: per exported column whether it is
-  /// text (keeps leading zeros). Answers whether a program took the file.
-  std::function<bool(const String& AFileName, const std::vector<bool>& ATextColumns)> Open;
+  /// Opens AFileName (a flat OpenDocument spreadsheet, GridSpreadsheet.h). Answers whether a
+  /// program took the file.
+  std::function<bool(const String& AFileName)> Open;
 };
 
 /// Who a grid is to its column layouts: the application's number for the grid, the grid's GUID
@@ -625,33 +626,37 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// The pressed (else the selected) column's value of the current row to the clipboard, without
   /// quotes; "*****" for a value data protection hides.
   void CopyCellContentToClipboard();
-  /// Writes the selected rows (the current one when none) with a heading into a UTF-8 file with a
-  /// byte-order mark and opens it in the user's spreadsheet program; see TQvExportTarget.
+  /// Writes the selected rows (the current one when none) with a heading row into a spreadsheet
+  /// file in the temporary folder and opens it in the user's spreadsheet program (see
+  /// TQvExportTarget); says so in an error box when no program takes it. The file carries each
+  /// cell's type and each column's number format (a numeric field's display format, an expression
+  /// column's display mask, text for string fields and for expression columns without a mask) and
+  /// width (at most kSheetMaxColumnChars characters). A file that cannot be written raises
+  /// vcl::EWriteError naming it ("Soubor pro tabulkový procesor ... nelze zapsat: ..."), with
+  /// nothing left under its name and no program started; the grid's data source, position and marks
+  /// are back as before in every case.
   void ExportData(bool AWithQuestion, Integer ALimit);
   /// The spreadsheet number format of a field's display format or a column's display mask.
   static String iConvertNativeFormatToExcelFormat(const String& ANativeFormat);
-  /// The options of the spreadsheet's text import for an export file: tab-separated, quoted by '"',
-  /// UTF-8, from line 1, and per column its kind (1 standard, 2 text, which keeps leading zeros).
-  static String SpreadsheetImportOptions(const std::vector<bool>& ATextColumns);
   /// The programs an export file is offered to, in order, each as its argument vector. The host's
   /// switch "ExportDataToOffice" chooses: 1 the desktop's own handler of the file first (the office
   /// suite after it), 2 the office suite alone, any other value or none whichever is installed, the
   /// office suite first. The value is read leniently as a number (empty: 0) and truncated.
-  static std::vector<std::vector<String>> SpreadsheetPrograms(const String& AFileName,
-                                                              const std::vector<bool>& ATextColumns);
-  /// Where exports go (the default: a temporary file opened by the spreadsheet program).
+  static std::vector<std::vector<String>> SpreadsheetPrograms(const String& AFileName);
+  /// How exports are opened (the default: by the spreadsheet program).
   TQvExportTarget ExportTarget;
-  /// The text of the last export file written (for the caller that wants to keep it).
+  /// The name of the last export file written (for the caller that wants to keep it).
   String LastExportFileName;
 
   // --- text of rows (shared by copy and export) --------------------------------------------------
   /// The heading (titles of the visible columns, tab-separated) and the identifier of each exported
   /// column (field name or column identificator; a "$A$B" column gives two).
   void BuildHeadingLine(String& AHeading, std::vector<String>& AIdentifiers);
-  /// The current row's cells for AIdentifiers, tab-separated. AForFile keeps a cell's line breaks
-  /// inside its quotes (the spreadsheet puts them back into the cell); otherwise each line break
-  /// and tab inside a cell becomes a space.
-  String BuildRowLine(const std::vector<String>& AIdentifiers, bool AForFile);
+  /// The same headings one by one, each beside its identifier.
+  void BuildHeadings(std::vector<String>& ATitles, std::vector<String>& AIdentifiers);
+  /// The current row's cells for AIdentifiers, tab-separated; each line break and tab inside a cell
+  /// becomes a space.
+  String BuildRowLine(const std::vector<String>& AIdentifiers);
   /// One field's cell text (see the copy rules).
   String FieldValueText(vcl::TField* AField);
 
@@ -816,8 +821,12 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   void MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TShiftState AShift);
   void MoveWithoutMarking(Integer ACount, Integer AKind);
   bool KeyDownCommon(vcl::Word& AKey, vcl::TShiftState AShift, bool ASequenced);
-  String CellTextOf(const String& AIdentifier, bool AForFile);
-  void WriteExport(const String& AText, const std::vector<bool>& ATextColumns);
+  String CellTextOf(const String& AIdentifier);
+  /// The export's number format of the column of AIdentifier (see ExportData).
+  String ExportFormatOf(const String& AIdentifier);
+  /// The current row's export cell of AIdentifier in a column of number format AFormat.
+  TQvSheetCell ExportCellOf(const String& AIdentifier, const String& AFormat);
+  void WriteExport(const std::vector<TQvSheetColumn>& AColumns, const std::vector<std::vector<TQvSheetCell>>& ARows);
   /// The name the dataset's sorter knows a column by: its field name, else its extender's field
   /// expression when active.
   static String SortFieldOf(qvcl::TColumn* AColumn);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/DateUtils.h"
 #include "base/FloatFormat.h"
 #include "base/Format.h"
 #include "base/FormatSettings.h"
@@ -64,8 +65,6 @@ class TRowText {
   size_t FStart, FRows, FAdded = 0;
 };
 
-bool HasBreak(const String& S) { return S.find_first_of(u"\r\n") != String::npos; }
-
 // A cell's text on one line: every line break (CR LF, CR or LF) and tab becomes one space.
 String OneLine(const String& S) {
   String out;
@@ -77,22 +76,27 @@ String OneLine(const String& S) {
   return out;
 }
 
-// A cell's text for the export file: tabs become spaces; a cell with line breaks stays one quoted
-// field holding them (each as CR LF), which the spreadsheet's import puts back into one cell.
-String ForFile(const String& S, bool AQuoted) {
-  String text;
-  for (size_t i = 0; i < S.size(); ++i) {
-    if (S[i] == u'\t') text += u' ';
-    else if (S[i] == u'\r' || S[i] == u'\n') {
-      if (S[i] == u'\r' && i + 1 < S.size() && S[i + 1] == u'\n') ++i;
-      text += u"\r\n";
-    } else text += S[i];
-  }
-  if (AQuoted || !HasBreak(text)) return text;
-  return Quoted(text);
+void TrimTrailingTabs(String& S) { GridTrimTrailingTabs(S); }
+
+// The extender of the active user-defined column of AIdentifier; null when none.
+TQvColExtender* ActiveExtenderOf(const TQvDBGridColumns& AColumns, const String& AIdentifier) {
+  TQvColumn* c = AColumns.GetColumnByIdentificator(AIdentifier);
+  return c && c->ColExtender()->Active() ? c->ColExtender() : nullptr;
 }
 
-void TrimTrailingTabs(String& S) { GridTrimTrailingTabs(S); }
+// Whether an expression column gives dates: its expression names "$DATE".
+bool GivesDates(const TQvColExtenderProps& AProps) {
+  return vcl::UpperCase(AProps.Expression).find(u"$DATE") != String::npos;
+}
+
+// An expression column's text of the current row of ADataSet, by its display mask without
+// thousands separators.
+String ExpressionText(TQvColExtender& AExtender, vcl::TDataSet* ADataSet) {
+  const String mask = AExtender.Props.DisplayMask;
+  AExtender.Props.DisplayMask = RemoveCommas(mask);
+  vcl::TScopeExit back([&] { AExtender.Props.DisplayMask = mask; });
+  return AExtender.GetDisplayValueAsString(ADataSet);
+}
 
 bool IsNumeric(const vcl::TField* F) { return dynamic_cast<const vcl::TNumericField*>(F) != nullptr; }
 bool IsIntegerType(vcl::TFieldType T) {
@@ -121,7 +125,15 @@ String TQvDBGrid::FieldValueText(vcl::TField* AField) {
 }
 
 void TQvDBGrid::BuildHeadingLine(String& AHeading, std::vector<String>& AIdentifiers) {
+  std::vector<String> titles;
+  BuildHeadings(titles, AIdentifiers);
   AHeading.clear();
+  for (const String& title : titles) AHeading += title + u"\t";
+  TrimTrailingTabs(AHeading);
+}
+
+void TQvDBGrid::BuildHeadings(std::vector<String>& ATitles, std::vector<String>& AIdentifiers) {
+  ATitles.clear();
   AIdentifiers.clear();
   vcl::TDataSet* ds = DataLink()->DataSet();
   const Integer first = !FImageFieldName.empty() && FImages ? 1 : 0;
@@ -129,7 +141,7 @@ void TQvDBGrid::BuildHeadingLine(String& AHeading, std::vector<String>& AIdentif
     TQvColumn* c = QvColumns()->QvItems(i);
     if (!c->Visible()) continue;
     String id;
-    AHeading += c->Title()->Caption() + u"\t";
+    ATitles.push_back(c->Title()->Caption());
     const String& name = c->FieldName();
     if (!name.empty()) {
       id = name;
@@ -138,8 +150,8 @@ void TQvDBGrid::BuildHeadingLine(String& AHeading, std::vector<String>& AIdentif
         const size_t sep = rest.find(u'$');
         const String a = rest.substr(0, sep), b = sep == String::npos ? String() : rest.substr(sep + 1);
         AIdentifiers.push_back(a);
-        if (vcl::TField* fb = ds ? ds->FindField(b) : nullptr) AHeading += fb->DisplayLabel();
-        AHeading += u"\t";
+        vcl::TField* fb = ds ? ds->FindField(b) : nullptr;
+        ATitles.push_back(fb ? fb->DisplayLabel() : String());
         id = b;
       }
     } else {
@@ -149,29 +161,19 @@ void TQvDBGrid::BuildHeadingLine(String& AHeading, std::vector<String>& AIdentif
     }
     AIdentifiers.push_back(id);
   }
-  TrimTrailingTabs(AHeading);
 }
 
-String TQvDBGrid::CellTextOf(const String& AIdentifier, bool AForFile) {
+String TQvDBGrid::CellTextOf(const String& AIdentifier) {
   vcl::TDataSet* ds = FDetachedDataSet ? FDetachedDataSet : DataLink()->DataSet();
   if (!ds) return {};
-  if (vcl::TField* f = ds->FindField(AIdentifier)) {
-    const String text = FieldValueText(f);
-    return AForFile ? ForFile(text, !text.empty() && text[0] == u'"') : OneLine(text);
-  }
-  TQvColumn* c = QvColumns()->GetColumnByIdentificator(AIdentifier);
-  if (!c || !c->ColExtender()->Active()) return {};
-  TQvColExtender* e = c->ColExtender();
-  const String mask = e->Props.DisplayMask;
-  e->Props.DisplayMask = RemoveCommas(mask);
-  vcl::TScopeExit back([&] { e->Props.DisplayMask = mask; });
-  const String text = e->GetDisplayValueAsString(ds);
-  return AForFile ? ForFile(text, false) : OneLine(text);
+  if (vcl::TField* f = ds->FindField(AIdentifier)) return OneLine(FieldValueText(f));
+  TQvColExtender* e = ActiveExtenderOf(*QvColumns(), AIdentifier);
+  return e ? OneLine(ExpressionText(*e, ds)) : String();
 }
 
-String TQvDBGrid::BuildRowLine(const std::vector<String>& AIdentifiers, bool AForFile) {
+String TQvDBGrid::BuildRowLine(const std::vector<String>& AIdentifiers) {
   String line;
-  for (const String& id : AIdentifiers) line += CellTextOf(id, AForFile) + u"\t";
+  for (const String& id : AIdentifiers) line += CellTextOf(id) + u"\t";
   TrimTrailingTabs(line);
   return line;
 }
@@ -331,7 +333,7 @@ String TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectRowsAgain, bool 
   });
   Detached([&](vcl::TDataSet* AData) {
     WalkRows(AData, recNos, rows, AShowWaitWin ? SCopyWaitText : u"",
-             [&] { text.Add(BuildRowLine(identifiers, false)); });
+             [&] { text.Add(BuildRowLine(identifiers)); });
   });
   return text.Take();
 }
@@ -351,7 +353,7 @@ void TQvDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
     if (hadSelection) ReselectBookmarks(rows);
   });
   Detached([&](vcl::TDataSet* AData) {
-    WalkRows(AData, recNos, rows, SCopyWaitText, [&] { text.Add(BuildRowLine(identifiers, false)); });
+    WalkRows(AData, recNos, rows, SCopyWaitText, [&] { text.Add(BuildRowLine(identifiers)); });
   });
   vcl::Clipboard()->SetAsText(text.Take());
 }
@@ -377,7 +379,7 @@ void TQvDBGrid::CopyCellContentToClipboard() {
       text = qrl::QRLFloat::FormatFloat(RemoveCommas(static_cast<vcl::TNumericField*>(f)->DisplayFormat()), f->AsFloat(), u"");
     else text = f->Text();
   } else {
-    text = CellTextOf(name, false);
+    text = CellTextOf(name);
   }
   vcl::Clipboard()->SetAsText(text);
 }
@@ -396,6 +398,65 @@ String TQvDBGrid::iConvertNativeFormatToExcelFormat(const String& ANativeFormat)
   return out;
 }
 
+String TQvDBGrid::ExportFormatOf(const String& AIdentifier) {
+  if (vcl::TField* f = DataSet()->FindField(AIdentifier)) {
+    // A number without a display format keeps the spreadsheet's standard format: the text format
+    // would show it as text.
+    if (IsNumeric(f)) {
+      const String format = static_cast<vcl::TNumericField*>(f)->DisplayFormat();
+      return format.empty() ? String() : iConvertNativeFormatToExcelFormat(format);
+    }
+    const vcl::TFieldType t = f->DataType();
+    return t == vcl::ftString || t == vcl::ftWideString || t == vcl::ftFixedChar || t == vcl::ftFixedWideChar
+               ? u"@" : String();
+  }
+  // An expression column gives text (which keeps leading zeros) unless it has a number mask or shows
+  // its value otherwise than as it comes; one of dates gets no number format.
+  TQvColExtender* e = ActiveExtenderOf(*QvColumns(), AIdentifier);
+  if (!e) return {};
+  const TQvColExtenderProps& p = e->Props;
+  if (GivesDates(p)) return {};
+  if (vcl::Trim(p.DisplayMask).empty()) return p.DisplayType == uddtDefault ? u"@" : String();
+  return iConvertNativeFormatToExcelFormat(p.DisplayMask);
+}
+
+TQvSheetCell TQvDBGrid::ExportCellOf(const String& AIdentifier, const String& AFormat) {
+  vcl::TDataSet* ds = FDetachedDataSet ? FDetachedDataSet : DataLink()->DataSet();
+  if (vcl::TField* f = ds->FindField(AIdentifier)) {
+    if (!qcl::TComponentHelper::AccessibleByField(this, ds, f)) return TQvSheetCell::Text(business::SDataProtectionMask);
+    if (GridCopiesAsEmptyDate(f) || f->IsNull()) return {};
+    if (IsNumeric(f)) {
+      const String shown = FieldValueText(f);
+      if (static_cast<vcl::TNumericField*>(f)->DisplayFormat().empty() && IsIntegerType(f->DataType()))
+        return TQvSheetCell::Whole(f->AsLargeInt(), shown);
+      return TQvSheetCell::Number(f->AsFloat(), shown);
+    }
+    switch (f->DataType()) {
+      case vcl::ftDate: return TQvSheetCell::Moment(TQvSheetCellKind::Date, f->AsDateTime(), f->Text());
+      case vcl::ftTime: return TQvSheetCell::Moment(TQvSheetCellKind::Time, f->AsDateTime(), f->Text());
+      case vcl::ftDateTime:
+      case vcl::ftTimeStamp: return TQvSheetCell::Moment(TQvSheetCellKind::DateTime, f->AsDateTime(), f->Text());
+      default: return TQvSheetCell::Text(f->Text());
+    }
+  }
+  TQvColExtender* e = ActiveExtenderOf(*QvColumns(), AIdentifier);
+  if (!e) return {};
+  const String text = ExpressionText(*e, ds);
+  if (text.empty()) return {};
+  // A value the column shows as a number or a date goes in as one; anything else (an error's text,
+  // a protected value) as the text it shows.
+  if (AFormat != u"@") {
+    vcl::Extended number = 0;
+    if (!GivesDates(e->Props)) {
+      if (vcl::TryStrToFloat(text, number)) return TQvSheetCell::Number(static_cast<double>(number), text);
+    } else if (vcl::TDateTime moment = 0; vcl::TryStrToDateTime(text, moment)) {
+      return TQvSheetCell::Moment(moment == std::trunc(moment) ? TQvSheetCellKind::Date : TQvSheetCellKind::DateTime,
+                                  moment, text);
+    }
+  }
+  return TQvSheetCell::Text(text);
+}
+
 void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   TProfiledCall profiled(*this, u"ExportData");
   vcl::TDataSet* ds = DataSet();
@@ -403,25 +464,12 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   const bool hadSelection = SelectedRows()->Count() > 0;
   std::vector<vcl::TBookmark> rows = FillSortedListFromSelectedRows();
   const std::vector<Integer> recNos = SelectedRecNos();
-  String heading;
-  std::vector<String> identifiers;
-  BuildHeadingLine(heading, identifiers);
-  // Text columns keep their leading zeros: string fields, and expression columns that give no date
-  // and have no number mask.
-  std::vector<bool> textColumns;
-  for (const String& id : identifiers) {
-    bool text = false;
-    if (vcl::TField* f = ds->FindField(id)) {
-      text = f->DataType() == vcl::ftString || f->DataType() == vcl::ftWideString ||
-             f->DataType() == vcl::ftFixedChar || f->DataType() == vcl::ftFixedWideChar;
-    } else if (TQvColumn* c = QvColumns()->GetColumnByIdentificator(id)) {
-      const TQvColExtenderProps& p = c->ColExtender()->Props;
-      text = vcl::UpperCase(p.Expression).find(u"$DATE") == String::npos && vcl::Trim(p.DisplayMask).empty() &&
-             p.DisplayType == uddtDefault;
-    }
-    textColumns.push_back(text);
-  }
-  TRowText text(heading + u"\r\n", std::max(rows.size(), recNos.size()));
+  std::vector<String> titles, identifiers;
+  BuildHeadings(titles, identifiers);
+  std::vector<TQvSheetColumn> columns;
+  for (size_t i = 0; i < identifiers.size(); ++i) columns.push_back({titles[i], ExportFormatOf(identifiers[i])});
+  std::vector<std::vector<TQvSheetCell>> cells;
+  cells.reserve(std::max(rows.size(), recNos.size()));
   const bool sequenced = IsSequenced();
   // A not sequenced data dataset that follows its data parameters reads just the marked rows by ID;
   // reading them again leaves other bookmarks, so they are marked again by ID.
@@ -438,7 +486,11 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
   ds->AfterScroll = {};
   vcl::TScopeExit scrollBack([&] { ds->AfterScroll = afterScroll; });
-  const auto addRow = [&] { text.Add(BuildRowLine(identifiers, true)); };
+  const auto addRow = [&] {
+    std::vector<TQvSheetCell>& row = cells.emplace_back();
+    row.reserve(identifiers.size());
+    for (size_t i = 0; i < identifiers.size(); ++i) row.push_back(ExportCellOf(identifiers[i], columns[i].NumberFormat));
+  };
   Detached([&](vcl::TDataSet* AData) {
     std::optional<TProfiledCall> stepping;  // the walk by bookmarks and steps is profiled on its own
     if (!sequenced) stepping.emplace(*this, u"ExportDataNotSequenced");
@@ -450,14 +502,14 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
     // Every marked row went away meanwhile: the export still carries the row the grid stands on.
     if (recNos.empty() && rows.empty() && !AData->IsEmpty()) addRow();
   });
-  WriteExport(text.Take(), textColumns);
+  WriteExport(columns, cells);
 }
 
 namespace {
 
 // The user's spreadsheet program, the first of SpreadsheetPrograms that starts.
-bool OpenInSpreadsheet(const String& AFileName, const std::vector<bool>& ATextColumns) {
-  for (const std::vector<String>& argv : TQvDBGrid::SpreadsheetPrograms(AFileName, ATextColumns)) {
+bool OpenInSpreadsheet(const String& AFileName) {
+  for (const std::vector<String>& argv : TQvDBGrid::SpreadsheetPrograms(AFileName)) {
     try {
       os::Exec::StartDetached(argv);
       return true;
@@ -470,12 +522,8 @@ bool OpenInSpreadsheet(const String& AFileName, const std::vector<bool>& ATextCo
 
 }  // namespace
 
-std::vector<std::vector<String>> TQvDBGrid::SpreadsheetPrograms(const String& AFileName,
-                                                               const std::vector<bool>& ATextColumns) {
-  // LibreOffice Calc is told the kind of each column; the desktop's handler gets the file alone.
-  const std::vector<String> office = {
-      u"libreoffice", u"--calc", u"--infilter=Text - txt - csv (StarCalc):" + SpreadsheetImportOptions(ATextColumns),
-      AFileName};
+std::vector<std::vector<String>> TQvDBGrid::SpreadsheetPrograms(const String& AFileName) {
+  const std::vector<String> office = {u"libreoffice", u"--calc", AFileName};
   const std::vector<String> desktop = {u"xdg-open", AFileName};
   // Either decimal separator is taken; anything that is no number counts as none.
   String text = vcl::Trim(qrl::CmdLineSwitchValue(u"ExportDataToOffice"));
@@ -491,27 +539,16 @@ std::vector<std::vector<String>> TQvDBGrid::SpreadsheetPrograms(const String& AF
   return {office, desktop};
 }
 
-String TQvDBGrid::SpreadsheetImportOptions(const std::vector<bool>& ATextColumns) {
-  String columns;
-  for (size_t i = 0; i < ATextColumns.size(); ++i)
-    columns += (i ? u"/" : u"") + vcl::IntToStr(static_cast<Integer>(i + 1)) + (ATextColumns[i] ? u"/2" : u"/1");
-  return u"9,34,76,1," + columns;
-}
-
-void TQvDBGrid::WriteExport(const String& AText, const std::vector<bool>& ATextColumns) {
-  vcl::IPtr<core::IQvTempFile> file = core::CFxTempFile::NewWithExt(u"tsv");
+void TQvDBGrid::WriteExport(const std::vector<TQvSheetColumn>& AColumns,
+                            const std::vector<std::vector<TQvSheetCell>>& ARows) {
+  vcl::IPtr<core::IQvTempFile> file = core::CFxTempFile::NewWithExt(u"fods");
   const String name = file->GetFullName();
-  {
-    vcl::TFileStream out(name, vcl::fmCreate);
-    static constexpr unsigned char bom[] = {0xEF, 0xBB, 0xBF};
-    out.WriteBuffer(bom, 3);
-    const std::string bytes = vcl::StringToUtf8(AText);
-    out.WriteBuffer(bytes.data(), static_cast<vcl::Int64>(bytes.size()));
-  }
+  // Written under another name and renamed into place: a failure leaves nothing under this one.
+  WriteFlatSpreadsheet(name, AColumns, ARows);
   LastExportFileName = name;
   // The file stays while the grid lives: the program may read it well after it was started.
   FExportFiles.push_back(file);
-  const bool opened = ExportTarget.Open ? ExportTarget.Open(name, ATextColumns) : OpenInSpreadsheet(name, ATextColumns);
+  const bool opened = ExportTarget.Open ? ExportTarget.Open(name) : OpenInSpreadsheet(name);
   if (!opened)
     core::ShowMessageEx(dynsql::SErrorCaption, SNoSpreadsheet, core::mdError, vcl::GetParentForm(this), false,
                         0);

@@ -35,6 +35,7 @@
 #include "core/MixFunc.h"
 #include "core/Params.h"
 #include "core/ScriptEngine.h"
+#include "core/ThreadPrinters.h"
 #include "data/Containers.h"
 #include "data/Marshal.h"
 #include "data/libsqlite3Wrapper.h"
@@ -81,6 +82,7 @@ namespace {
 const vcl::TUnitEntry kUnits[] = {
     {u"uQRLEncoding", &qrl::InitializeEncodingUnit, &qrl::FinalizeEncodingUnit},
     {u"uQRLThreadCleanup", &qrl::InitializeThreadCleanupUnit, &qrl::FinalizeThreadCleanupUnit},
+    {u"uThreadPrinters", &core::InitializeThreadPrintersUnit, &core::FinalizeThreadPrintersUnit},
     {u"uQRLFormatSettings", &qrl::InitializeFormatSettingsUnit, &qrl::FinalizeFormatSettingsUnit},
     {u"uQRLDateTime", &qrl::InitializeDateTimeUnit, &qrl::FinalizeDateTimeUnit},
     {u"uQRLSystem", &qrl::InitializeSystemUnit, &qrl::FinalizeSystemUnit},

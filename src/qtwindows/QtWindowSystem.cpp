@@ -5,8 +5,13 @@
 // the controls' painting through a QPainter device; Qt's mouse, key, resize and close events become
 // the input the controls turn into messages; fonts, the clipboard and the screen come from Qt.
 //
-// The plugin uses nothing of the platform but the seam's records and interfaces, which are all
-// header-only: it links Qt alone and exports only MirvaneCreateWindowSystem.
+// It prints too, through Qt's print support: the print system (PrintSystem.h) offers a PDF printer
+// that writes a file and the system's printers; each page is painted through the same QPainter
+// device as a window.
+//
+// The plugin uses nothing of the platform but the seams' records and interfaces, which are all
+// header-only: it links Qt alone and exports only MirvaneCreateWindowSystem and
+// MirvaneCreatePrintSystem.
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -25,7 +30,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPluginLoader>
+#include <QPageLayout>
 #include <QPolygon>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QRegion>
 #include <QScreen>
 #include <QTimer>
@@ -49,6 +57,7 @@
 #endif
 
 #include "ui/LinePixels.h"
+#include "ui/PrintSystem.h"
 #include "ui/WindowSystem.h"
 
 namespace {
@@ -940,6 +949,108 @@ QString WhyNoDisplay(TDisplayProbe& AProbe) {
   return QStringLiteral("displej nelze otevřít: ") + reasons.join(QStringLiteral("; "));
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Printing
+
+/// The name of the printer that writes PDF files, the first of the print system's printers.
+constexpr char16_t kPdfPrinterName[] = u"PDF";
+/// Device pixels per inch of every document: the printable page of an A4 sheet is about 2400 pixels
+/// wide.
+constexpr int kPrintResolution = 300;
+
+/// A document on a QPrinter, each page painted through a QPainter device.
+class TQtPrintJob : public IPrintJob {
+ public:
+  /// The job, or null with AError when the printer cannot start (its file cannot be made).
+  static std::unique_ptr<TQtPrintJob> Start(std::unique_ptr<QPrinter> APrinter, String& AError) {
+    std::unique_ptr<TQtPrintJob> job(new TQtPrintJob(std::move(APrinter)));
+    if (!job->FPainter.begin(job->FPrinter.get())) {
+      AError = u"Tisk nelze zah\u00E1jit na tisk\u00E1rn\u011B " + FromQString(job->FPrinter->printerName()) +
+               (job->FPrinter->outputFileName().isEmpty() ? u"" : u" do souboru " + FromQString(job->FPrinter->outputFileName()));
+      return nullptr;
+    }
+    job->FDevice = std::make_unique<TPainterDevice>(job->FPainter, job->PageRect(), false);
+    return job;
+  }
+  ~TQtPrintJob() override {
+    FDevice.reset();
+    if (FPainter.isActive()) FPainter.end();
+  }
+
+  IPaintDevice& Device() override { return *FDevice; }
+  TSize PageSize() override {
+    const QRect r = PageRect();
+    return {r.width(), r.height()};
+  }
+  Integer PixelsPerInch() override { return FPrinter->resolution(); }
+  bool NewPage() override {
+    FDevice.reset();
+    const bool next = FPrinter->newPage();
+    FDevice = std::make_unique<TPainterDevice>(FPainter, PageRect(), false);
+    return next;
+  }
+  bool End(String& AError) override {
+    FDevice.reset();
+    if (FPainter.end()) return true;
+    AError = u"Dokument nelze dokon\u010Dit na tisk\u00E1rn\u011B " + FromQString(FPrinter->printerName());
+    return false;
+  }
+  void Abort() override {
+    FDevice.reset();
+    FPrinter->abort();
+    if (FPainter.isActive()) FPainter.end();
+  }
+
+ private:
+  explicit TQtPrintJob(std::unique_ptr<QPrinter> APrinter) : FPrinter(std::move(APrinter)) {}
+  QRect PageRect() const { return QRect(QPoint(0, 0), FPrinter->pageLayout().paintRectPixels(FPrinter->resolution()).size()); }
+
+  std::unique_ptr<QPrinter> FPrinter;
+  QPainter FPainter;
+  std::unique_ptr<TPainterDevice> FDevice;
+};
+
+/// The PDF printer, then the printers the system knows (through Qt's print support).
+class TQtPrintSystem : public IPrintSystem {
+ public:
+  std::vector<String> PrinterNames() override {
+    std::vector<String> names{kPdfPrinterName};
+    for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(FromQString(name));
+    return names;
+  }
+  Integer DefaultPrinter() override {
+    const QString def = QPrinterInfo::defaultPrinterName();
+    const QStringList names = def.isEmpty() ? QStringList() : QPrinterInfo::availablePrinterNames();
+    const auto found = std::find(names.begin(), names.end(), def);
+    return found == names.end() ? 0 : static_cast<Integer>(found - names.begin()) + 1;
+  }
+  std::unique_ptr<IPrintJob> BeginJob(Integer AIndex, StringView ATitle, StringView AFileName, String& AError) override {
+    std::unique_ptr<QPrinter> printer;
+    if (AIndex == 0) {
+      if (AFileName.empty()) {
+        AError = u"Tisk\u00E1rna PDF pot\u0159ebuje jm\u00E9no souboru";
+        return nullptr;
+      }
+      printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+      printer->setOutputFormat(QPrinter::PdfFormat);
+    } else {
+      const QStringList names = QPrinterInfo::availablePrinterNames();
+      if (AIndex < 1 || AIndex > names.size()) {
+        AError = u"Tisk\u00E1rna " + IntText(AIndex) + u" nen\u00ED k dispozici";
+        return nullptr;
+      }
+      printer = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(names[AIndex - 1]), QPrinter::HighResolution);
+    }
+    printer->setResolution(kPrintResolution);
+    printer->setDocName(ToQString(ATitle));
+    if (!AFileName.empty()) printer->setOutputFileName(ToQString(AFileName));
+    return TQtPrintJob::Start(std::move(printer), AError);
+  }
+
+ private:
+  static String IntText(Integer AValue) { return FromQString(QString::number(AValue)); }
+};
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) vcl::IWindowSystem* MirvaneCreateWindowSystem(char* AError,
@@ -965,4 +1076,15 @@ extern "C" __attribute__((visibility("default"))) vcl::IWindowSystem* MirvaneCre
     if (AError && AErrorSize > 0) std::snprintf(AError, static_cast<size_t>(AErrorSize), "%s", "unknown error");
   }
   return nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) vcl::IPrintSystem* MirvaneCreatePrintSystem(char* AError,
+                                                                                               int AErrorSize) {
+  // Qt's painting of documents needs its application object, which the window system made.
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    if (AError && AErrorSize > 0)
+      std::snprintf(AError, static_cast<size_t>(AErrorSize), "%s", "okenn\u00ED syst\u00E9m nen\u00ED spu\u0161t\u011Bn");
+    return nullptr;
+  }
+  return new TQtPrintSystem();
 }

@@ -1,10 +1,13 @@
 #include "ui/WindowSystem.h"
 
+#include <mutex>
+
 #include <string>
 
 #include "base/Utf.h"
 #include "os/system/SysLibrary.h"
 #include "os/system/SysProcess.h"
+#include "ui/Printers.h"
 
 namespace vcl {
 
@@ -53,6 +56,32 @@ bool DisplayAvailable(String* AWhyNot) {
   return true;
 }
 
+namespace {
+
+// The window plugin's file and, once loaded, its library.
+std::string PluginFile() {
+  const std::string plugin = Env("MIRVANE_WINDOW_PLUGIN");
+  return !plugin.empty() ? plugin : "libMirvaneQtWindows.so";
+}
+void* gPlugin = nullptr;
+
+// Calls the plugin's entry point ASymbol, of type F: the object it makes, or null with AFailure
+// telling why (AWhat names what could not start).
+template <class T, class F>
+T* CreateFromPlugin(void* ALibrary, const char* ASymbol, const char* AWhat, std::string& AFailure) {
+  auto create = reinterpret_cast<F>(os::sys::LibrarySymbol(ALibrary, ASymbol));
+  if (create == nullptr) {
+    AFailure = "Okenní modul " + PluginFile() + " nemá vstupní bod " + ASymbol;
+    return nullptr;
+  }
+  char message[512] = {};
+  T* made = create(message, sizeof message);
+  if (made == nullptr) AFailure = AWhat + PluginFile() + " nelze spustit: " + message;
+  return made;
+}
+
+}  // namespace
+
 IWindowSystem* LoadNativeWindowSystem(String& AError) {
   // Loaded once and kept: the toolkit's application object lives to the end of the process.
   static IWindowSystem* loaded = nullptr;
@@ -64,21 +93,36 @@ IWindowSystem* LoadNativeWindowSystem(String& AError) {
     AError = Utf8ToString(failure);
     return nullptr;
   }
-  const std::string plugin = Env("MIRVANE_WINDOW_PLUGIN");
-  const std::string file = !plugin.empty() ? plugin : "libMirvaneQtWindows.so";
+  const std::string file = PluginFile();
   void* library = os::sys::OpenLibrary(file.c_str());
+  gPlugin = library;
   if (library == nullptr) {
     const std::string why = os::sys::LoaderError();
     failure = "Okenní modul " + file + " nelze načíst: " + (why.empty() ? "neznámá chyba" : why);
-  } else if (auto create = reinterpret_cast<TCreateWindowSystemFunc>(
-                 os::sys::LibrarySymbol(library, "MirvaneCreateWindowSystem"));
-             create == nullptr) {
-    failure = "Okenní modul " + file + " nemá vstupní bod MirvaneCreateWindowSystem";
   } else {
-    char message[512] = {};
-    loaded = create(message, sizeof message);
-    if (loaded == nullptr) failure = "Okenní modul " + file + " nelze spustit: " + message;
+    loaded = CreateFromPlugin<IWindowSystem, TCreateWindowSystemFunc>(library, "MirvaneCreateWindowSystem",
+                                                                     "Okenní modul ", failure);
   }
+  if (loaded) return loaded;
+  AError = Utf8ToString(failure);
+  return nullptr;
+}
+
+IPrintSystem* LoadNativePrintSystem(String& AError) {
+  // Started once and kept, as the window system it belongs to; threads may ask at once.
+  static std::mutex lock;
+  static IPrintSystem* loaded = nullptr;
+  static std::string failure;
+  std::lock_guard<std::mutex> guard(lock);
+  AError.clear();
+  if (loaded) return loaded;
+  if (!failure.empty()) {
+    AError = Utf8ToString(failure);
+    return nullptr;
+  }
+  if (!LoadNativeWindowSystem(AError)) return nullptr;
+  loaded = CreateFromPlugin<IPrintSystem, TCreatePrintSystemFunc>(gPlugin, "MirvaneCreatePrintSystem",
+                                                                  "Tisk okenního modulu ", failure);
   if (loaded) return loaded;
   AError = Utf8ToString(failure);
   return nullptr;

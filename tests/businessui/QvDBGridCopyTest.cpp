@@ -8,8 +8,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "BatchAnswers.h"
+#include "ExportSheet.h"
 #include "GridTestSupport.h"
+#include "os/TempFolder.h"
 #include "businessui/QvDBGrid.h"
 #include "components/Confirm.h"
 #include "core/QvError.h"
@@ -280,17 +286,17 @@ TEST_F(QvDBGridCopyTest, OneCellIsCopiedAsTheColumnShowsIt) {
 // file the user is told so.
 TEST_F(QvDBGridCopyTest, AnExportWithoutMarksTakesTheCurrentRowAndSaysWhenNoProgramOpensIt) {
   String opened;
-  FGrid->ExportTarget.Open = [&](const String& AName, const std::vector<bool>&) {
+  FGrid->ExportTarget.Open = [&](const String& AName) {
     opened = AName;
     return false;
   };
   FRows.SetRecNo(4);
   FGrid->ExportData(false, 0);
   ASSERT_FALSE(opened.empty());
-  std::ifstream in(U8(opened), std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  EXPECT_EQ(bytes.str(), "\xEF\xBB\xBFN\xC3\xA1zev\tAMOUNT\tLOCKED\tS DPH\r\n\"007\"\t10,00\t\"*****\"\t20\r\n");
+  const TSheet sheet = ReadSheet(opened);
+  ASSERT_EQ(sheet.Rows.size(), 2u);
+  EXPECT_EQ(Texts(sheet.Rows[0]), (std::vector<std::string>{"N\xC3\xA1zev", "AMOUNT", "LOCKED", "S DPH"}));
+  EXPECT_EQ(Texts(sheet.Rows[1]), (std::vector<std::string>{"007", "10,00", "*****", "20"}));
   EXPECT_EQ(Selected(), "");
   EXPECT_EQ(Current(), "A000000004");
   ASSERT_EQ(FUi.MessageBoxes().size(), 1u);
@@ -314,12 +320,10 @@ TEST_F(QvDBGridCopyTest, AnExportWhoseMarkedRowsAreGoneTakesTheCurrentRowOnce) {
   grid->SetMultiSelect(true);
   grid->SetDataSource(&source);
   ASSERT_FALSE(grid->IsSequenced());
-  std::string exported;
-  grid->ExportTarget.Open = [&](const String& AName, const std::vector<bool>&) {
-    std::ifstream in(U8(AName), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    exported = bytes.str();
+  std::vector<std::string> exported;
+  grid->ExportTarget.Open = [&](const String& AName) {
+    exported.clear();
+    for (const std::vector<TSheetCell>& row : ReadSheet(AName).Rows) exported.push_back(Texts(row).at(0));
     return true;
   };
   data.SetRecNo(2);
@@ -327,12 +331,12 @@ TEST_F(QvDBGridCopyTest, AnExportWhoseMarkedRowsAreGoneTakesTheCurrentRowOnce) {
   gone[0] = 99;  // a row no longer in the dataset
   grid->SelectedRows()->SetSelected(gone, true);
   grid->ExportData(false, 0);
-  EXPECT_EQ(exported, "\xEF\xBB\xBFN\r\n22\r\n");
+  EXPECT_EQ(exported, (std::vector<std::string>{"N", "22"}));
   data.SetRecNo(1);
   grid->SelectedRows()->SetSelected(data.GetBookmark(), true);
   data.SetRecNo(3);
   grid->ExportData(false, 0);
-  EXPECT_EQ(exported, "\xEF\xBB\xBFN\r\n11\r\n") << "a row still there: only it";
+  EXPECT_EQ(exported, (std::vector<std::string>{"N", "11"})) << "a row still there: only it";
   grid->SetDataSource(nullptr);
 }
 
@@ -487,27 +491,183 @@ TEST_F(QvDBGridCopyTest, ANullDateShowsNothingAndABlobItsText) {
   grid->SetDataSource(nullptr);
 }
 
-TEST_F(QvDBGridCopyTest, TheExportFileKeepsMultiLineCellsAndMarksTextColumns) {
-  std::vector<bool> textColumns;
+// Each cell as "type value format text" ("-" for what it lacks).
+std::vector<std::string> Described(const std::vector<TSheetCell>& ARow) {
+  std::vector<std::string> out;
+  const auto part = [](const std::string& AS) { return AS.empty() ? std::string("-") : AS; };
+  for (const TSheetCell& c : ARow)
+    out.push_back(part(c.Type) + " " + part(c.Value) + " " + part(c.Format) + " " + part(c.Text));
+  return out;
+}
+
+// The export over the data dataset: text fields are text in a text format (leading zeros kept, a
+// multi-line text one cell of two paragraphs), numbers are numbers in their display format's number
+// format, a protected field is the text "*****", an expression column without a mask is text.
+TEST_F(QvDBGridCopyTest, TheExportFileTypesEachCellByItsColumn) {
   String opened;
-  FGrid->ExportTarget.Open = [&](const String& AName, const std::vector<bool>& AText) {
+  FGrid->ExportTarget.Open = [&](const String& AName) {
     opened = AName;
-    textColumns = AText;
     return true;
   };
   FGrid->SelectRows(u"A000000002;A000000004");
   FGrid->ExportData(false, 0);
   ASSERT_FALSE(opened.empty());
-  std::ifstream in(U8(opened), std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  EXPECT_EQ(bytes.str(),
-            "\xEF\xBB\xBF"
-            "N\xC3\xA1zev\tAMOUNT\tLOCKED\tS DPH\r\n"
-            "\"two\r\nlines\"\t0,25\t\"*****\"\t0,5\r\n"
-            "\"007\"\t10,00\t\"*****\"\t20\r\n");
-  EXPECT_EQ(textColumns, (std::vector<bool>{true, false, false, true}));
+  EXPECT_EQ(opened.substr(opened.size() - 5), u".fods");
+  const TSheet sheet = ReadSheet(opened);
+  EXPECT_EQ(sheet.Name, "Seznam");
+  ASSERT_EQ(sheet.Rows.size(), 3u);
+  EXPECT_EQ(Described(sheet.Rows[0]), (std::vector<std::string>{"string - - N\xC3\xA1zev", "string - - AMOUNT",
+                                                                 "string - - LOCKED", "string - - S DPH"}));
+  EXPECT_EQ(Described(sheet.Rows[1]),
+            (std::vector<std::string>{"string - text two\nlines", "float 0.25 number 2 grouped 0,25", "string - - *****",
+                                      "string - text 0,5"}));
+  EXPECT_EQ(Described(sheet.Rows[2]), (std::vector<std::string>{"string - text 007", "float 10 number 2 grouped 10,00",
+                                                                 "string - - *****", "string - text 20"}));
   EXPECT_EQ(Selected(), "A000000002;A000000004");
+  EXPECT_EQ(FGrid->DataSource(), &FSource);
+}
+
+// An expression column with a number mask gives numbers in the mask's format; a value it cannot read
+// as one stays the text it shows.
+TEST_F(QvDBGridCopyTest, AnExpressionColumnWithAMaskGivesNumbers) {
+  businessui::TQvColExtender* vat = FGrid->QvColumns()->QvItems(3)->ColExtender();
+  vat->Props.DisplayMask = u"#,##0.000";
+  String opened;
+  FGrid->ExportTarget.Open = [&](const String& AName) {
+    opened = AName;
+    return true;
+  };
+  FGrid->SelectRows(u"A000000001;A000000003");
+  FGrid->ExportData(false, 0);
+  const TSheet sheet = ReadSheet(opened);
+  ASSERT_EQ(sheet.Rows.size(), 3u);
+  EXPECT_EQ(Described(sheet.Rows[1]).at(3), "float 2469 number 3 grouped 2469,000");
+  EXPECT_EQ(Described(sheet.Rows[2]).at(3), "float -6 number 3 grouped -6,000");
+  EXPECT_EQ(Described(sheet.Rows[2]).at(0), "string - text tab here") << "a tab is a blank";
+}
+
+/// A grid of its own over an in-memory dataset of every kind of column an export carries.
+class QvDBGridExportTest : public QvDBGridCopyTest {
+ protected:
+  cmpl::TRxMemoryData FMem;
+  vcl::TDataSource FMemSource;
+  TGridProbe* FMemGrid = nullptr;
+  String FOpened;
+
+  static inline const std::string kCzech = reinterpret_cast<const char*>(u8"Příšerně žluťoučký kůň úpěl ďábelské ódy");
+  static inline const std::string kMarkup = "A & B <c> \"d\" 'e' ]]>";
+
+  void SetUp() override {
+    QvDBGridCopyTest::SetUp();
+    FMem.FieldDefs().Add(u"KOD", vcl::ftString, 10);
+    FMem.FieldDefs().Add(u"NAZEV", vcl::ftWideString, 200);
+    FMem.FieldDefs().Add(u"CASTKA", vcl::ftFloat);
+    FMem.FieldDefs().Add(u"KURZ", vcl::ftFloat);
+    FMem.FieldDefs().Add(u"POCET", vcl::ftLargeint);
+    FMem.FieldDefs().Add(u"DATUM", vcl::ftDate);
+    FMem.FieldDefs().Add(u"ZMENA", vcl::ftDateTime);
+    FMem.Open();
+    static_cast<vcl::TNumericField&>(FMem.FieldByName(u"CASTKA")).SetDisplayFormat(u"#,##0.00");
+    static_cast<vcl::TNumericField&>(FMem.FieldByName(u"KURZ")).SetDisplayFormat(u"0.000");
+    FMem.FieldByName(u"NAZEV").SetDisplayLabel(u"N\u00E1zev polo\u017Eky");
+    FMem.AppendRecord({vcl::Variant(u"007"), vcl::Variant(vcl::Utf8ToString(kCzech)), vcl::Variant(1234567.5),
+                       vcl::Variant(25.125), vcl::Variant(static_cast<vcl::Int64>(9007199254740993)),
+                       vcl::Variant::FromDateTime(vcl::EncodeDate(2026, 12, 14)),
+                       vcl::Variant::FromDateTime(vcl::EncodeDate(2026, 1, 2) + vcl::EncodeTime(8, 5, 9, 0))});
+    FMem.AppendRecord({vcl::Variant(u"010"), vcl::Variant(vcl::Utf8ToString(kMarkup) + u"\r\n" + String(150, u'x')),
+                       vcl::Variant(-0.25), vcl::Null(), vcl::Null(), vcl::Null(), vcl::Null()});
+    FMemSource.SetDataSet(&FMem);
+    FMemGrid = new TGridProbe(FOrm);
+    FMemGrid->SetParent(FOrm);
+    FMemGrid->SetMultiSelect(true);
+    FMemGrid->SetDataSource(&FMemSource);
+    FMemGrid->ExportTarget.Open = [this](const String& AName) {
+      FOpened = AName;
+      return true;
+    };
+  }
+  void TearDown() override {
+    FMemGrid->SetDataSource(nullptr);
+    QvDBGridCopyTest::TearDown();
+  }
+};
+
+// Every row of a real dataset goes in by its column's type and format, Czech text byte for byte in
+// UTF-8, markup characters escaped and read back whole; a column is as wide as its longest line, at
+// most 100 characters.
+TEST_F(QvDBGridExportTest, CellsKeepTheirTypesFormatsAndTextsAndColumnsTheirCappedWidths) {
+  for (Integer recNo : {1, 2}) {
+    FMem.SetRecNo(recNo);
+    FMemGrid->SelectedRows()->SetSelected(FMem.GetBookmark(), true);
+  }
+  FMemGrid->ExportData(false, 0);
+  ASSERT_FALSE(FOpened.empty());
+  const TSheet sheet = ReadSheet(FOpened);
+  EXPECT_EQ(sheet.Bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+  EXPECT_NE(sheet.Bytes.find(">" + kCzech + "<"), std::string::npos) << "the Czech text as UTF-8 bytes";
+  EXPECT_NE(sheet.Bytes.find("N\xC3\xA1zev polo\xC5\xBEky"), std::string::npos);
+  EXPECT_NE(sheet.Bytes.find("A &amp; B &lt;c&gt;"), std::string::npos);
+  ASSERT_EQ(sheet.Rows.size(), 3u);
+  EXPECT_EQ(Texts(sheet.Rows[0]), (std::vector<std::string>{"KOD", "N\xC3\xA1zev polo\xC5\xBEky", "CASTKA", "KURZ",
+                                                            "POCET", "DATUM", "ZMENA"}));
+  const std::vector<std::string> first = Described(sheet.Rows[1]);
+  ASSERT_EQ(first.size(), 7u);
+  EXPECT_EQ(first[0], "string - text 007");
+  EXPECT_EQ(first[1], "string - text " + kCzech);
+  EXPECT_EQ(first[2], "float 1234567.5 number 2 grouped 1234567,50");
+  EXPECT_EQ(first[3], "float 25.125 number 3 25,125");
+  EXPECT_EQ(first[4], "float 9007199254740993 - 9007199254740993") << "a 64-bit whole number stays whole";
+  EXPECT_EQ(first[5].substr(0, 21), "date 2026-12-14 date ");
+  EXPECT_EQ(first[6].substr(0, 33), "date 2026-01-02T08:05:09 datetime");
+  const std::vector<std::string> second = Described(sheet.Rows[2]);
+  ASSERT_EQ(second.size(), 7u);
+  EXPECT_EQ(second[1], "string - text " + kMarkup + "\n" + std::string(150, 'x'));
+  EXPECT_EQ(second[2], "float -0.25 number 2 grouped -0,25");
+  for (size_t i = 3; i < 7; ++i) EXPECT_EQ(second[i], "- - - -") << "an empty cell " << i;
+  // Widths at 2 mm a character: "KOD" and "007"; the 150 characters cut to 100; "1234567,50".
+  ASSERT_EQ(sheet.ColumnWidths.size(), 7u);
+  EXPECT_EQ(sheet.ColumnWidths[0], "6mm");
+  EXPECT_EQ(sheet.ColumnWidths[1], "200mm");
+  EXPECT_EQ(sheet.ColumnWidths[2], "20mm");
+  EXPECT_EQ(Selected(), "") << "the helper reads the fixture's rows, none of them marked";
+  EXPECT_EQ(FMemGrid->SelectedRows()->Count(), 2) << "the marks are back";
+  EXPECT_EQ(FMemGrid->DataSource(), &FMemSource);
+}
+
+// A file that cannot be written whole is a clear error: nothing is left in the temporary folder, no
+// program is started, and the grid has its data source, position and marks back.
+TEST_F(QvDBGridExportTest, AFileThatCannotBeWrittenLeavesNothingAndSaysWhy) {
+  ostest::TempFolder folder;
+  ostest::ScopedEnv tmp(u"TMPDIR", folder / "");
+  FMem.SetRecNo(1);
+  FMemGrid->SelectedRows()->SetSelected(FMem.GetBookmark(), true);
+  FMem.SetRecNo(2);
+  std::string error;
+  {
+    // Files may grow to 1 KiB only: the write fails half-way, as on a full disk.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 1024;
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    vcl::TScopeExit back([&] {
+      ::setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, oldSignal);
+    });
+    try {
+      FMemGrid->ExportData(false, 0);
+    } catch (const vcl::Exception& e) {
+      error = U8(e.Message());
+    }
+  }
+  EXPECT_EQ(error.rfind("Soubor pro tabulkov\xC3\xBD procesor " + U8(folder / ""), 0), 0u) << error;
+  EXPECT_NE(error.find(".fods nelze zapsat: "), std::string::npos) << error;
+  EXPECT_TRUE(FOpened.empty()) << "no program was started";
+  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(U8(folder / "")))) << "nothing half-written is left";
+  EXPECT_EQ(FMemGrid->SelectedRows()->Count(), 1);
+  EXPECT_EQ(FMem.RecNo(), 2);
+  EXPECT_EQ(FMemGrid->DataSource(), &FMemSource);
 }
 
 /// The path of a program found on PATH; empty when none.
@@ -519,66 +679,33 @@ std::string OnPath(const std::string& AProgram) {
   return {};
 }
 
-/// The cells of a tab-separated text: quoted cells lose their quotes ("" inside is one ").
-std::vector<std::vector<std::string>> Cells(const std::string& AText) {
-  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
-  bool quoted = false;
-  for (size_t i = 0; i < AText.size(); ++i) {
-    const char c = AText[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < AText.size() && AText[i + 1] == '"') rows.back().back() += '"', ++i;
-      else if (c == '"') quoted = false;
-      else rows.back().back() += c;
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == '\t') {
-      rows.back().emplace_back();
-    } else if (c == '\n') {
-      rows.emplace_back(1);
-    } else if (c != '\r') {
-      rows.back().back() += c;
-    }
-  }
-  while (!rows.empty() && rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
-  return rows;
-}
-
-TEST_F(QvDBGridCopyTest, TheSpreadsheetProgramImportsTheExportCellByCellKeepingLeadingZeros) {
+// Where LibreOffice is installed, it reads the export file as the user's program would: its sheet
+// written back as text has the grid's cells, the multi-line one whole, the leading zeros kept.
+TEST_F(QvDBGridCopyTest, TheSpreadsheetProgramReadsTheExportKeepingLeadingZeros) {
   const std::string soffice = OnPath("soffice");
   if (soffice.empty())
-    GTEST_SKIP() << "LibreOffice (soffice) is not installed, so its import of the export file is not checked";
-  std::vector<bool> textColumns;
+    GTEST_SKIP() << "LibreOffice (soffice) is not installed, so its reading of the export file is not checked";
   String exported;
-  FGrid->ExportTarget.Open = [&](const String& AName, const std::vector<bool>& AText) {
+  FGrid->ExportTarget.Open = [&](const String& AName) {
     exported = AName;
-    textColumns = AText;
     return true;
   };
   FGrid->SelectRows(u"A000000002;A000000004");
   FGrid->ExportData(false, 0);
   ASSERT_FALSE(exported.empty());
-  // The headless program reads the file with the options the grid opens it with and writes the
-  // sheet back as tab-separated text.
   const std::filesystem::path out = std::filesystem::temp_directory_path() / ("grid-import-" + std::to_string(::getpid()));
   std::filesystem::create_directories(out);
   const std::string command = "'" + soffice + "' --headless -env:UserInstallation=file://" + out.string() +
-                              "/profile --infilter='Text - txt - csv (StarCalc):" +
-                              U8(businessui::TQvDBGrid::SpreadsheetImportOptions(textColumns)) +
-                              "' --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76,1' --outdir '" + out.string() +
-                              "' '" + U8(exported) + "' >/dev/null 2>&1";
+                              "/profile --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76,1' --outdir '" +
+                              out.string() + "' '" + U8(exported) + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(out / (std::filesystem::path(U8(exported)).stem().string() + ".csv"), std::ios::binary);
   std::stringstream sheet;
   sheet << in.rdbuf();
   std::filesystem::remove_all(out);
-  const auto cells = Cells(sheet.str());
-  ASSERT_EQ(cells.size(), 3u) << sheet.str();
-  EXPECT_EQ(cells[0], (std::vector<std::string>{"N\xC3\xA1zev", "AMOUNT", "LOCKED", "S DPH"}));
-  ASSERT_EQ(cells[1].size(), 4u);
-  EXPECT_EQ(cells[1][0], "two\nlines") << "a multi-line cell stays one cell";
-  EXPECT_EQ(cells[1][2], "*****");
-  ASSERT_EQ(cells[2].size(), 4u);
-  EXPECT_EQ(cells[2][0], "007") << "a text column keeps its leading zeros";
+  const std::string text = sheet.str();
+  EXPECT_NE(text.find("\"two\nlines\""), std::string::npos) << text;
+  EXPECT_NE(text.find("007\t10,00"), std::string::npos) << text;
 }
 
 TEST(QvDBGridExportFormat, NumberFormatsBecomeSpreadsheetFormats) {
@@ -586,6 +713,14 @@ TEST(QvDBGridExportFormat, NumberFormatsBecomeSpreadsheetFormats) {
       {u"#,##0.00", "# ##0,00"}, {u"0.000", "0,000"}, {u"#", "0"}, {u"", "@"}, {u"#,##0.0;-#,##0.0", "# ##0,0"}};
   for (const auto& [native, sheet] : rows)
     EXPECT_EQ(U8(businessui::TQvDBGrid::iConvertNativeFormatToExcelFormat(native)), sheet) << U8(native);
+}
+
+// The spreadsheet program is started on the file itself: the file says how its cells read.
+TEST(QvDBGridExportFormat, TheSpreadsheetProgramGetsTheFileAlone) {
+  const std::vector<std::vector<String>> programs = businessui::TQvDBGrid::SpreadsheetPrograms(u"/tmp/a.fods");
+  ASSERT_EQ(programs.size(), 2u);
+  EXPECT_EQ(programs[0], (std::vector<String>{u"libreoffice", u"--calc", u"/tmp/a.fods"}));
+  EXPECT_EQ(programs[1], (std::vector<String>{u"xdg-open", u"/tmp/a.fods"}));
 }
 
 // The host's switch "ExportDataToOffice" chooses the program an export is offered to: 1 the
@@ -603,7 +738,7 @@ TEST(QvDBGridExportFormat, TheHostsSwitchChoosesTheSpreadsheetProgram) {
     if (param) params.push_back(param);
     qrl::SetCmdLineParams(&params);
     std::string names;
-    for (const std::vector<String>& argv : businessui::TQvDBGrid::SpreadsheetPrograms(u"/tmp/a.tsv", {true, false}))
+    for (const std::vector<String>& argv : businessui::TQvDBGrid::SpreadsheetPrograms(u"/tmp/a.fods"))
       names += (names.empty() ? "" : " ") + U8(argv.front());
     qrl::SetCmdLineParams(nullptr);
     EXPECT_EQ(names, programs) << (param ? U8(param) : "no switch");

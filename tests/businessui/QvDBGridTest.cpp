@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "BatchAnswers.h"
+#include "ExportSheet.h"
 #include "FindDialogDoubles.h"
 #include "GridTestSupport.h"
 #include "ObjectGridRows.h"
@@ -1643,17 +1644,16 @@ TEST_F(GridFixture, AnExportOverADataSetOfDataParametersReadsTheMarkedRowsByID) 
   FGrid->SelectRows(u"R007;R003");
   rows.Log.clear();
   String opened;
-  FGrid->ExportTarget.Open = [&](const String& AName, const std::vector<bool>&) {
+  FGrid->ExportTarget.Open = [&](const String& AName) {
     opened = AName;
     return true;
   };
   FGrid->ExportData(false, 0);
   EXPECT_EQ(rows.Log, (std::vector<std::string>{"params R003 R007", "params"}));
   ASSERT_FALSE(opened.empty());
-  std::ifstream in(U8(opened), std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  EXPECT_EQ(bytes.str(), "\xEF\xBB\xBFN\xC3\xA1zev\r\n\"row 3\"\r\n\"row 7\"\r\n");
+  std::vector<std::string> names;
+  for (const std::vector<TSheetCell>& row : ReadSheet(opened).Rows) names.push_back(Texts(row).at(0));
+  EXPECT_EQ(names, (std::vector<std::string>{"N\xC3\xA1zev", "row 3", "row 7"}));
   EXPECT_EQ(Selected(), "R003;R007");
   EXPECT_EQ(FGrid->DataSource(), &FSource);
   FOrm->Free();

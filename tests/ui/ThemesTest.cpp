@@ -9,6 +9,7 @@
 
 #include "VisualTestSupport.h"
 #include "base/ScopeGuard.h"
+#include "ui/StdCtrls.h"
 #include "ui/Styles.h"
 #include "ui/WindowHandles.h"
 
