@@ -221,19 +221,21 @@ TActionResult ExecuteActionSQL(const IPtr<IContext>& AContext, const TActionItem
         return Logged([&] {
           IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> rows = NewRows();
           c->BindServerInputParams(params);
-          TActionResult r = Transaction::Run<TActionResult>(
+          // The rows affected are checked inside the transaction: a statement that changed other than
+          // the one row it had to is undone with the transaction it opened, and holds nothing.
+          return Transaction::Run<TActionResult>(
               AContext,
               [&] {
                 c->Execute(params, *rows->Get());
-                if (FetchRows(*c, *rows->Get(), item.DataSizeLimit))
+                const bool more = FetchRows(*c, *rows->Get(), item.DataSizeLimit);
+                CheckRowsAffected(item.CheckOneRowAffected, c->RowsAffected(), &params);
+                if (more)
                   hold = session.As<IDbHoldSession>()->HoldSQLCommand(key, item.PersistClassId, item.Code, item.ObjId,
                                                                       pair);
                 rows->Get()->FirstRow();
                 return TActionResult::Create(rows, c->RowsAffected(), c->GetIsSelectSQL(), item.DataSizeLimit, hold);
               },
               c->GetIsSelectSQL());
-          CheckRowsAffected(item.CheckOneRowAffected, r.RowsAffected, &params);
-          return r;
         });
       },
       [&] { return qrl::QRLString::IsBlank(hold); });

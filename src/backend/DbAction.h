@@ -45,7 +45,9 @@ struct IDbHoldSession : vcl::IInterface {
 qrl::CoreTypes::TPair<bool, vcl::IPtr<IQvSQLCommand>> GetCommandForAction(const vcl::IPtr<IDbSession>& ASession,
                                                                          const TActionItem& AItem,
                                                                          const vcl::String& AKey);
-/// Runs the action AItem and answers its first chunk of rows.
+/// Runs the action AItem and answers its first chunk of rows. With CheckOneRowAffected, a statement
+/// that affected other than one row raises QvError 1110 inside its transaction: a transaction it
+/// opened itself is rolled back, one the client holds stays open for its owner to end.
 TActionResult ExecuteActionSQL(const vcl::IPtr<IContext>& AContext, const TActionItem& AItem);
 /// The column structure of the action's result, without rows.
 TActionResult PrepareActionSQL(const vcl::IPtr<IContext>& AContext, const TActionItem& AItem);

@@ -121,8 +121,10 @@ void TQvRepository::SetRootKey(TQvRootKey AValue) {
 void TQvRepository::FollowKey(const vcl::String& AKey) {
   if (!AKey.empty() && AKey.front() == u'\\')
     FCachedKey = AKey;
-  else
+  else if (!FCachedKey.empty())
     FCachedKey = WithTrailingBackslash(FCachedKey) + AKey;
+  // A relative key opened where no path is cached (after a delete, a move or a failed open) lies
+  // below a place only the storage knows: the path stays uncached and CurrentPath asks the storage.
 }
 
 bool TQvRepository::OpenKey(const vcl::String& Key, bool CanCreate) {
@@ -144,6 +146,7 @@ void TQvRepository::CloseKey() {
 bool TQvRepository::CloseStorage() {
   if (FCachedKey == kRepositoryTop) return true;
   const bool result = Storage().CloseStorage();
+  if (FCachedKey.empty()) return result;  // the parent of a place not cached is not known either
   const vcl::String path = WithoutTrailingBackslashes(FCachedKey);
   const size_t slash = path.rfind(u'\\');
   vcl::String lastName, parent;

@@ -583,7 +583,8 @@ void FinalizeBusinessStructureUnit() {
 // ---- the toolkit ----
 
 bool CFxStructure::ValidateNameForSQL(const vcl::String& AName) {
-  return qrl::QRLRegEx::Match(AName, u"(?m)^[a-zA-Z_][0-9a-zA-Z_$]*$");
+  // The whole text from its start (\A) to its very end (\z, which no line break satisfies).
+  return qrl::QRLRegEx::Match(AName, u"\\A[a-zA-Z_][0-9a-zA-Z_$]*\\z");
 }
 
 }  // namespace business

@@ -401,9 +401,9 @@ class CFxStructure {
   static void ClearFieldStructure(TQvBusinessFieldDescRecord& AField) { AField.Clear(); }
   /// AKey's Clear.
   static void ClearKeyStructure(TQvBusinessKeyDescRecord& AKey) { AKey.Clear(); }
-  /// True when "(?m)^[a-zA-Z_][0-9a-zA-Z_$]*$" finds a match in AName: for a one-line name, a letter
-  /// or underscore followed by letters, digits, underscores or dollar signs. In a text of several
-  /// lines one such line is enough.
+  /// True when the whole of AName is a name that can stand in SQL as it is: a letter or underscore
+  /// followed by letters, digits, underscores or dollar signs. A text of several lines is no name,
+  /// whatever its lines are.
   static bool ValidateNameForSQL(const vcl::String& AName);
 };
 

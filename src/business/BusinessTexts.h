@@ -40,6 +40,10 @@ inline constexpr const char16_t* SDuplicateKey = u"Duplicitní klíč %s";
 inline constexpr const char16_t* SInvalidKeyName =
     u"Klíč %s nemá platný název. Název musí začínat písmenem nebo podtržítkem a "
     u"může obsahovat alfanumerické znaky bez diakritiky a podtržítko.";
+/// A table name that is no name where a statement needs one: the text given.
+inline constexpr const char16_t* SInvalidTableName =
+    u"Název tabulky \"%s\" není platný. Název musí začínat písmenem nebo podtržítkem a "
+    u"může obsahovat alfanumerické znaky bez diakritiky, podtržítko a znak $.";
 /// A key whose SQL and Map parts do not match its flags: its name.
 inline constexpr const char16_t* SInvalidKeyStructure =
     u"Klíč %s je invalidní. Pokud neobsahuje flag kfNoSQLFragment, musí být SQL "

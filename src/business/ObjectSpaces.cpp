@@ -3,6 +3,10 @@
 
 #include "backend/PersistDescriptor.h"
 #include "base/Exceptions.h"
+#include "base/Format.h"
+#include "business/BusinessStructure.h"
+#include "business/BusinessTexts.h"
+#include "core/QvError.h"
 #include "runtime/QvApplicationContext.h"
 
 namespace business {
@@ -41,6 +45,9 @@ backend::TQvBusinessModel EntityModel() { return {&ModelDummyObject, &ModelField
 bool CFxDynammicSqlClass::GetObjectVersion(const vcl::IPtr<IQvObjectSpace>& AObjectSpace, const vcl::String& ATableName,
                                            const vcl::String& AId, vcl::Integer& AObjVersion) {
   VCL_ASSERT(AObjectSpace != nullptr);
+  // The table name fills a macro of the statement's text: it must be a name, not SQL.
+  if (!CFxStructure::ValidateNameForSQL(ATableName))
+    throw core::QvError(qeInvalidTableName, vcl::Format(SInvalidTableName, {ATableName}), core::esSerious);
   const vcl::IPtr<IQvPersistClassObject> persistClass =
       AObjectSpace.As<IQvPersistenceService>()->GetPersistClassObject(PersistClsid);
   if (!persistClass) vcl::RaiseIntfCastError();

@@ -302,10 +302,14 @@ class CFxDynammicSqlClass {
   static constexpr vcl::TGUID PersistClsid = vcl::GuidOf("{C5819FA0-EE61-11D1-950D-0000E8D78F59}");
   /// The persistence action that reads an object's version.
   static constexpr vcl::Integer VersionAction = 13;
+  /// Error code of a table name that is no name (QvError).
+  static constexpr vcl::Integer qeInvalidTableName = 19403;
 
   /// The version of the row AId of table ATableName: runs action 13 of the dynamic-SQL persistence
   /// class with "@{TableName}" and "ID"; true and AObjVersion set from the first column of the first
-  /// result row, false (AObjVersion untouched) without a row. An object space without the persistence
+  /// result row, false (AObjVersion untouched) without a row. A table name that is no plain SQL name
+  /// (CFxStructure::ValidateNameForSQL) raises QvError qeInvalidTableName before anything runs, as
+  /// the name becomes part of the statement's text. An object space without the persistence
   /// service, or an action without IQvPersistAction, raises EIntfCastError; errors of the host and the
   /// backend pass through.
   static bool GetObjectVersion(const vcl::IPtr<IQvObjectSpace>& AObjectSpace, const vcl::String& ATableName,

@@ -15,14 +15,13 @@ void TFbContext::ReleaseSession() {
   FSession->Connection()->Rollback();
 }
 
-TFbService::TFbService(vcl::IPtr<TFbDbSession> ASession)
-    : FSession(std::move(ASession)), FCache(qrl::CFxHashSetFactory<vcl::String>::New(0)) {
-  VCL_ASSERT(FSession);
-}
+TFbService::TFbService(vcl::IPtr<TFbDbSession> ASession) : FSession(std::move(ASession)) { VCL_ASSERT(FSession); }
 
 vcl::IPtr<backend::IMsg> TFbService::Execute(const vcl::IPtr<backend::ICmd>& ACmd,
                                              const backend::TMaybe<backend::TSessionConnectionItem>&) {
-  return ACmd->Run(vcl::New<TFbContext>(FSession, nullptr, FCache));
+  // The client's cache of loaded values is one request's (a page of rows): what was sent in an
+  // earlier request is not in it, so the keys of the rows the client holds start empty each time.
+  return ACmd->Run(vcl::New<TFbContext>(FSession, nullptr, qrl::CFxHashSetFactory<vcl::String>::New(0)));
 }
 
 }  // namespace fbdb

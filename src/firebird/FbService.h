@@ -1,6 +1,7 @@
 // The backend service in the process: it runs the commands it is given against one Firebird
 // session, in a context holding the session, no names and the keys of the rows the client holds
-// (kept from command to command, so that a cached load is answered as held the second time):
+// within that request (a cached load is answered as held the second time in one command or batch;
+// the next request, whose caller has a cache of its own, gets the row again):
 //
 //   auto service = vcl::New<TFbService>(session);
 //   vcl::IPtr<backend::IMsg> msg = service->Execute(backend::TEntityCountCmd::New(classId), {});
@@ -51,7 +52,6 @@ class TFbService : public vcl::TInterfacedObject, public backend::IService {
 
  private:
   vcl::IPtr<TFbDbSession> FSession;
-  vcl::IPtr<qrl::IQvHashSet<vcl::String>> FCache;
 };
 
 }  // namespace fbdb

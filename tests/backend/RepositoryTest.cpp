@@ -174,6 +174,40 @@ TEST_F(RepositoryTest, RelativeOpensExtendTheCachedPath) {
   }
 }
 
+// Where no path is cached (after a delete, a move or a failed open) the storage still stands
+// somewhere: a relative open or a step up from there leaves the place to the storage, so that a
+// later open of an absolute key reaches the storage and a value lands in the key it names.
+TEST_F(RepositoryTest, MovesFromAPlaceNotCachedFollowTheStorage) {
+  const std::function<void(TQvRepository&)> forget[] = {
+      [](TQvRepository& ARepos) { ARepos.DeleteKey(u"Z"); },
+      [](TQvRepository& ARepos) { ARepos.MoveKey(u"Y", u"Z", false); },
+      [](TQvRepository& ARepos) { EXPECT_FALSE(ARepos.OpenKey(u"\\Missing", false)); },
+  };
+  for (size_t i = 0; i < std::size(forget); ++i) {
+    SCOPED_TRACE(i);
+    FStore->Seed(TQvRootKey::ROOT, u"\\A\\B", u"", vcl::Unassigned());
+    FStore->Seed(TQvRootKey::ROOT, u"\\B", u"", vcl::Unassigned());
+    TQvRepository repos(FCtx, true);
+    ASSERT_TRUE(repos.OpenKey(u"\\A", false));
+    forget[i](repos);
+    ASSERT_TRUE(repos.OpenKey(u"B", false));  // the storage goes to \A\B
+    EXPECT_EQ(repos.CurrentPath(), u"\\A\\B");
+    ASSERT_TRUE(repos.OpenKey(u"\\B", false));
+    repos.WriteString(u"X", u"in B");
+    EXPECT_EQ(vcl::VarToStr(FStore->Find(u"\\B")->Value(u"X") ? FStore->Find(u"\\B")->Value(u"X")->Data : vcl::Variant()),
+              u"in B");
+
+    ASSERT_TRUE(repos.OpenKey(u"\\A\\B", false));
+    forget[i](repos);
+    ASSERT_TRUE(repos.CloseStorage());  // the storage goes up to \A
+    EXPECT_EQ(repos.CurrentPath(), u"\\A");
+    ASSERT_TRUE(repos.OpenKey(u"\\", false));
+    repos.WriteString(u"T", u"at the top");
+    EXPECT_NE(FStore->Find(u"\\")->Value(u"T"), nullptr);
+    EXPECT_EQ(FStore->Find(u"\\A")->Value(u"T"), nullptr);
+  }
+}
+
 TEST_F(RepositoryTest, AFailedOpenLeavesNoPathCached) {
   TQvRepository repos(FCtx, true);
   repos.OpenKey(u"\\A", true);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
+#include "base/Utf.h"
 #include "business/BusinessStructure.h"
 #include "runtime/QRLFormatSettings.h"
 
@@ -110,8 +111,9 @@ TEST(StructureToolkit, NamesForSQL) {
   EXPECT_FALSE(CFxStructure::ValidateNameForSQL(u"a-b"));
   EXPECT_FALSE(CFxStructure::ValidateNameForSQL(u""));
   EXPECT_FALSE(CFxStructure::ValidateNameForSQL(u"$a"));
-  // One valid line of several is enough.
-  EXPECT_TRUE(CFxStructure::ValidateNameForSQL(u"1bad\nGood"));
+  // The whole text is the name: a valid line among others, or beside a line break, is no name.
+  for (const char16_t* text : {u"1bad\nGood", u"Good\n; DROP TABLE X", u"Good\n", u"\nGood", u"Go od"})
+    EXPECT_FALSE(CFxStructure::ValidateNameForSQL(text)) << vcl::StringToUtf8(text);
   TQvBusinessKeyDescRecord key;
   key.InitializeIDKey();
   CFxStructure::ClearKeyStructure(key);

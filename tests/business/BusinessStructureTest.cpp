@@ -11,6 +11,7 @@
 #include "backend/BusinessModel.h"
 #include "base/Classes.h"
 #include "base/Contnrs.h"
+#include "base/Utf.h"
 #include "core/QvError.h"
 #include "runtime/QRLFormatSettings.h"
 #include "runtime/QRLGuid.h"
@@ -181,8 +182,11 @@ TEST_F(Structure, KeysFollowTheirOwnRules) {
     EXPECT_EQ(e.ErrorCode(), 1525);
   }
   EXPECT_FALSE(FS->TryRegisterKey(&again));
-  auto bad = Key(u"1-bad");
-  EXPECT_THROW(FS->RegisterKey(&bad), EQvInvalidKeyName);
+  // A key whose name goes into SQL: a name, not several lines of which one would be a name.
+  for (const char16_t* name : {u"1-bad", u"Code\n; DROP TABLE T", u"1-bad\nCode"}) {
+    auto bad = Key(name);
+    EXPECT_THROW(FS->RegisterKey(&bad), EQvInvalidKeyName) << vcl::StringToUtf8(name);
+  }
   auto noSql = Key(u"Name with spaces", KeyFlag(kfNoSQLFragment));
   FS->RegisterKey(&noSql);
   auto noSqlWithSql = Key(u"Other", KeyFlag(kfNoSQLFragment));

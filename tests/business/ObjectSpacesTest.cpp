@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
+#include "base/Utf.h"
+#include "core/QvError.h"
 #include "business/BusinessDoubles.h"
 
 namespace {
@@ -109,6 +111,24 @@ TEST(ObjectVersion, RunsTheVersionActionOfTheDynamicSQLClass) {
   EXPECT_EQ(input.GetDataAsString(u"@{TableName}"), u"Invoices");
   EXPECT_EQ(input.GetDataAsString(u"ID"), u"1000000001");
   EXPECT_EQ(space->Class->Action->Executions, std::vector<bool>{true});
+}
+
+// The table name goes into the statement's text (a macro): only a name, never SQL, gets there.
+TEST(ObjectVersion, ATableNameThatIsNoNameIsRefusedBeforeTheActionRuns) {
+  for (const char16_t* table : {u"Invoices WHERE 1=0 UNION SELECT 1 FROM RDB$DATABASE --", u"Invoices\nDROP",
+                                u"", u"Invoices;", u"\"Invoices\""}) {
+    auto space = vcl::New<TPersistingSpace>();
+    vcl::Integer version = 42;
+    try {
+      CFxDynammicSqlClass::GetObjectVersion(vcl::IPtr<IQvObjectSpace>(space), table, u"1000000001", version);
+      ADD_FAILURE() << vcl::StringToUtf8(table);
+    } catch (const core::QvError& E) {
+      EXPECT_EQ(E.ErrorCode(), CFxDynammicSqlClass::qeInvalidTableName);
+      EXPECT_NE(E.Message().find(table), vcl::String::npos);
+    }
+    EXPECT_EQ(version, 42);
+    EXPECT_TRUE(space->Asked.empty()) << vcl::StringToUtf8(table);
+  }
 }
 
 TEST(ObjectVersion, WithoutARowIsFalseAndLeavesTheVersion) {

@@ -30,7 +30,7 @@ inline String Id(int AN) {
 }
 
 /// The persistence descriptors of the class T (with the extra field X_A) and the statements of its
-/// actions: class action 1 lists the rows, object action 2 renames one.
+/// actions: class action 1 lists the rows, object action 2 renames one, class action 3 renames those of a name.
 class TClassT {
  public:
   TClassT() {
@@ -46,6 +46,7 @@ class TClassT {
     d.SetCmdAllIDs(u"SELECT COUNT(*) FROM T");
     d.SetCmdClassAction(1, u"SELECT ID, NAME FROM T ORDER BY ID");
     d.SetCmdObjectAction(2, u"UPDATE T SET NAME=:NAME WHERE ID=:OBJID");
+    d.SetCmdClassAction(3, u"UPDATE T SET NAME=:NAME WHERE NAME=:OLD");
     FFields->BOExtraFields().Add(core::TQvParameter::CreateFromDataType(core::dtString, u"X_A"));
   }
   ~TClassT() {

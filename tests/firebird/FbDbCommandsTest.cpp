@@ -242,6 +242,39 @@ TEST_P(FbDbCommands, BatchActionChangesEveryRowOrNone) {
   EXPECT_EQ(NameOf(FContext, u"0000000002"), u"nové 0000000002");
 }
 
+/// Class action 3 renaming every object named AOld to ANew, to change exactly one row.
+TActionItem RenameByName(const String& AOld, const String& ANew) {
+  TActionItem item = TActionItem::Create(kClass, 3, true);
+  item.Params->Get()->NewStrData(u"NAME", ANew);
+  item.Params->Get()->NewStrData(u"OLD", AOld);
+  item.CheckOneRowAffected = true;
+  return item;
+}
+
+TEST_P(FbDbCommands, AnActionThatMustChangeOneRowAndChangesTwoChangesNothing) {
+  Insert(u"0000000001", 1, u"A");
+  Insert(u"0000000002", 1, u"A");
+  Insert(u"0000000003", 1, u"B");
+  // Alone, and inside the client's transaction, which its owner then rolls back.
+  for (const bool explicitTransaction : {false, true}) {
+    SCOPED_TRACE(explicitTransaction);
+    if (explicitTransaction) TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(FContext);
+    try {
+      TExecuteActionCmd::New(RenameByName(u"A", u"C"))->Run(FContext);
+      ADD_FAILURE() << "an action that changed two rows went through";
+    } catch (const core::QvError& E) {
+      EXPECT_EQ(E.ErrorCode(), qeDbActionRowsAffected);
+    }
+    EXPECT_EQ(InTransaction(FContext), explicitTransaction);
+    if (explicitTransaction) TRollbackTransactionCmd::New()->Run(FContext);
+    EXPECT_EQ(NameOf(FContext, u"0000000001"), u"A");
+    EXPECT_EQ(NameOf(FContext, u"0000000002"), u"A");
+  }
+  // The one row it may change stays changed.
+  TExecuteActionCmd::New(RenameByName(u"B", u"D"))->Run(FContext);
+  EXPECT_EQ(NameOf(FContext, u"0000000003"), u"D");
+}
+
 TEST_P(FbDbCommands, ServiceCommands) {
   // The first id made inside a transaction that is then rolled back leaves a working sequence.
   TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(FContext);

@@ -6,11 +6,15 @@
 
 #include "FbClassT.h"
 #include "FbFixture.h"
+#include "backend/BusinessModel.h"
 #include "backend/DbCommands.h"
+#include "backend/DbLoad.h"
+#include "backend/EntityQuery.h"
 #include "backend/DbOp.h"
 #include "backend/Svc.h"
 #include "base/ScopeGuard.h"
 #include "base/Variant.h"
+#include "runtime/QvDictionary.h"
 
 namespace fbdb::test {
 namespace {
@@ -106,12 +110,81 @@ TEST_F(FbService, RunsCommandsAndBatchesOnItsSession) {
   EXPECT_EQ(batch->Items().Items(1).As<IValueMsg>()->Value().AsInteger(), 2);
 }
 
-TEST_F(FbService, ACachedLoadIsSentOnceThenAnsweredAsHeld) {
+// The keys of the rows the client holds are those of one request: the caller's cache of loaded values
+// lives for one request too (a page of rows), so a later request, with a new cache, gets the row again.
+TEST_F(FbService, ACachedLoadIsSentOnceInARequestAndAgainInTheNext) {
   Run(TInsertEntityCmd::New(kClass, Row(Id(1))));
-  IPtr<ILoadEntityMsg> loaded;
-  EXPECT_TRUE(vcl::Supports(Run(TLoadEntityCmd::New(kClass, Id(1), true)), loaded));
-  EXPECT_FALSE(vcl::Supports(Run(TLoadEntityCmd::New(kClass, Id(1), true)), loaded));
-  EXPECT_TRUE(vcl::Supports(Run(TLoadEntityCmd::New(kClass, Id(1), false)), loaded));
+  const IPtr<IBatchMsg> batch = Run(TBatchCmd::New({TLoadEntityCmd::New(kClass, Id(1), true),
+                                                    TLoadEntityCmd::New(kClass, Id(1), true)}))
+                                    .As<IBatchMsg>();
+  ASSERT_EQ(batch->Items().Count(), 2);
+  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(batch->Items().Items(0)));
+  EXPECT_TRUE(vcl::Supports<ICachedMsg>(batch->Items().Items(1)));
+  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(Run(TLoadEntityCmd::New(kClass, Id(1), true))));
+  EXPECT_TRUE(vcl::Supports<ILoadEntityMsg>(Run(TLoadEntityCmd::New(kClass, Id(1), false))));
+}
+
+/// A template object of every class: an entity whose loads may follow links.
+class TLinkedEntity : public vcl::TInterfacedObject, public IEntity {
+  VCL_CLASS(TLinkedEntity, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IEntity)
+ public:
+  bool SupportsEntityQuery() override { return true; }
+};
+
+/// An object space the model's template objects are asked of.
+class TAnySpace : public vcl::TInterfacedObject, public core::IQvObjectSpace {
+  VCL_CLASS(TAnySpace, vcl::TInterfacedObject)
+  VCL_IINTERFACE_FORWARD(vcl::TInterfacedObject)
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override {
+    return vcl::TInterfacedObject::QueryInterface(AIID, AObj);
+  }
+};
+
+IPtr<IEntity> AnyTemplate(const IPtr<core::IQvObjectSpace>&, const vcl::TGUID&) {
+  return IPtr<IEntity>(vcl::New<TLinkedEntity>());
+}
+
+// An object loaded with its link (X_A names another object of T) through one cache, then again
+// through a new cache, as the next page of a data set loads: found both times, and the second time
+// with what changed in between.
+TEST_F(FbService, AnObjectLoadedBeforeIsFoundThroughANewCacheWithItsChanges) {
+  const TQvBusinessModel previous = SetBusinessModel({&AnyTemplate, nullptr});
+  vcl::TScopeExit restore([&] { SetBusinessModel(previous); });
+  const auto row = [](const vcl::String& AId, const vcl::String& AName, const vcl::String& ALink) {
+    auto* p = new TQvInputRowBuffer();
+    p->NewStrData(u"ID", AId);
+    p->NewIntData(u"VER", 1);
+    p->NewStrData(u"NAME", AName);
+    p->NewStrData(u"X_A", ALink);
+    return qrl::TRc<TQvInputRowBuffer>::New(p);
+  };
+  Run(TInsertEntityCmd::New(kClass, row(Id(2), u"Nový", u"")));
+  Run(TInsertEntityCmd::New(kClass, row(Id(1), u"Odkazující", Id(2))));
+  const vcl::TGUID kBusinessClass = vcl::GuidOf("{5A0C1E22-7B3D-4F60-9E1A-2C4D6B8F0A13}");
+  const IPtr<IEntityQuery> query = EntityQuery::New(
+      kBusinessClass, kClass, {EntityQuery::NewField(u"X_A", EntityQuery::New(kBusinessClass, kClass, {}))});
+  const IPtr<core::IQvObjectSpace> space(static_cast<core::IQvObjectSpace*>(vcl::New<TAnySpace>().get()));
+  const auto load = [&](const vcl::String& AId) {
+    TEntityValuesCache cache = vcl::New<qrl::TQvDictionary<vcl::String, IPtr<IEntityValues>>>();
+    TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(space, query, AId, cache);
+    return op.FHandle(FService->Execute(op.FCmd, {}));
+  };
+  const auto nameOf = [](const IPtr<IEntityValues>& AValues) {
+    TQvRowBuffer& b = *AValues->GetBuffer()->Get();
+    return b.GetDataAsString(b.Structure().FindField(u"NAME"));
+  };
+  const auto linkedName = [&](const IPtr<IEntityValues>& AValues) -> vcl::String {
+    const TVec<TEntityValuesField> fields = AValues->GetFields();
+    if (fields.Count() != 1 || fields.Items(0).FValues.IsNothing()) return u"-";
+    return nameOf(fields.Items(0).FValues.FValue);
+  };
+  EXPECT_EQ(linkedName(load(Id(1))), u"Nový");
+  Run(TUpdateEntityCmd::New(kClass, row(Id(2), u"Změněný", u"")));
+  const IPtr<IEntityValues> again = load(Id(1));
+  EXPECT_EQ(again->GetObjId(), Id(1));
+  EXPECT_EQ(linkedName(again), u"Změněný");
+  EXPECT_EQ(nameOf(load(Id(2))), u"Změněný");
 }
 
 TEST_F(FbService, EndingTheSessionRollsBackItsOpenTransaction) {
