@@ -26,6 +26,14 @@ vcl::Integer CfxBusinessKeyTyped::Compare(core::TQvDataType ADataType, vcl::Stri
       const bool a = IsTrueWord(AString1), b = IsTrueWord(AString2);
       return a == b ? 0 : (a ? -1 : 1);
     }
+    case core::dtInt64:
+    case core::dtAutoInc: {
+      // 64-bit numbers in order (never as texts, where "10" would come before "9"); an empty value
+      // last, an unconvertible one as 0, as the other integer keys.
+      if (AString1.empty() || AString2.empty()) return AString1.empty() == AString2.empty() ? 0 : (AString1.empty() ? 1 : -1);
+      const vcl::Int64 a = vcl::StrToInt64Def(AString1, 0), b = vcl::StrToInt64Def(AString2, 0);
+      return a == b ? 0 : (a < b ? -1 : 1);
+    }
     default:
       return CfxBusinessKey::CompareTakeIntoAccountKeyType(AString1, AString2, KeyDataTypeFromDataType(ADataType));
   }

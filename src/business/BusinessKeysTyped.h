@@ -16,6 +16,7 @@ class CfxBusinessKeyTyped {
 
   /// dtString and dtGuid: the locale's string sort ignoring case. dtBoolean: a text is True when its
   /// upper case is one of A, ANO, Y, YES, T, TRUE, 1, +, else False, and True orders before False.
+  /// dtInt64 and dtAutoInc: as 64-bit numbers, an empty value last, an unconvertible one as 0.
   /// Every other type: CfxBusinessKey::CompareTakeIntoAccountKeyType by KeyDataTypeFromDataType.
   static vcl::Integer Compare(core::TQvDataType ADataType, vcl::StringView AString1, vcl::StringView AString2);
   /// -1 for a null parameter; else Compare(its data type, its value as text, AString).

@@ -78,8 +78,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, KeyCompareTyped,
                                            TypedRow{core::dtInteger, u"", u"5", 1},
                                            TypedRow{core::dtWord, u"10", u"9", 1},
                                            TypedRow{core::dtBCD, u"1,5", u"2", -1},
-                                           // dtInt64 has no key type: compared as text.
-                                           TypedRow{core::dtInt64, u"10", u"9", -1}));
+                                           // 64-bit keys order as numbers, empty last.
+                                           TypedRow{core::dtInt64, u"10", u"9", 1},
+                                           TypedRow{core::dtInt64, u"9000000000", u"-9000000000", 1},
+                                           TypedRow{core::dtAutoInc, u"100", u"99", 1},
+                                           TypedRow{core::dtInt64, u"", u"1", 1},
+                                           TypedRow{core::dtInt64, u"x", u"0", 0}));
 
 TEST(KeyDataTypes, MapBothWays) {
   using T = CfxBusinessKeyTyped;
