@@ -32,6 +32,8 @@ enum class TNonXml {
 
 /// Raises the writer's error for the non-XML unit AUnit.
 [[noreturn]] void RaiseNonXmlCharacter(char16_t AUnit);
+/// Raises the writer's error for a name the output encoding cannot hold.
+[[noreturn]] void RaiseUnwritableName(const vcl::String& AName);
 
 // Which characters of text and attribute values the output encoding can hold; the others are
 // written as character references. Null encoding: everything (UTF-16 and UTF-8 output). It also
@@ -53,6 +55,13 @@ class TCharFilter {
     return k == 1;
   }
   bool Active() const noexcept { return FEncoding != nullptr; }
+  /// Raises RaiseUnwritableName when the output encoding cannot hold every unit of AName (a name
+  /// goes out as it is: a reference would not be read back as a name).
+  void CheckWritableName(const vcl::String& AName) {
+    if (FEncoding)
+      for (char16_t c : AName)
+        if (!CanHold(c)) RaiseUnwritableName(AName);
+  }
   TNonXml NonXml() const noexcept { return FNonXml; }
 
  private:
