@@ -373,4 +373,43 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
   }
 }
 
+TEST_F(HBPropertiesDialogTest, KeysReachTheOtherPageTheFileNamingsLimitAndTheDefaults) {
+  struct Case {
+    const char* what;
+    void (*script)(vcl::THeadlessWindowSystem&);
+    std::string fileNaming, exportPath, importPath;
+  };
+  const Case cases[] = {
+      {"Ctrl+Tab opens the payment orders' page; the file naming takes four characters",
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_TAB, vcl::ssCtrl);  // edExportPath
+         AWs.TypeText(u"/out");
+         AWs.PressKey(vcl::VK_TAB);  // edRunAfterExport
+         AWs.PressKey(vcl::VK_TAB);  // edFileNaming, its text selected
+         AWs.TypeText(u"ABCDEFG");
+         AWs.PressKey(vcl::VK_RETURN);
+       },
+       "ABCD", "/out", "/in"},
+      {"Alt+V is the \"Výchozí\" button: every control takes its default",
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.KeyDown(vcl::VK_MENU);
+         AWs.TypeText(u"v");
+         AWs.KeyUp(vcl::VK_MENU);
+         AWs.PressKey(vcl::VK_RETURN);
+       },
+       "0000", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto driver = DriverWith({{u"FileNaming", core::dtString, u"AB12", nullptr},
+                              {u"ImportPath", core::dtString, u"/in", nullptr}});
+    c.script(FWs);
+    EXPECT_EQ(driver->EditProperties(0), 1);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(U8(Saved(*driver, u"FileNaming")), c.fileNaming);
+    EXPECT_EQ(U8(Saved(*driver, u"ExportPath")), c.exportPath);
+    EXPECT_EQ(U8(Saved(*driver, u"ImportPath")), c.importPath);
+  }
+}
+
 }  // namespace
