@@ -46,9 +46,11 @@ xmlwrite::TCharFilter WriterFilter(const vcl::TEncoding* AEncoding) {
   return xmlwrite::TCharFilter(unicode ? nullptr : AEncoding, xmlwrite::TNonXml::Replace);
 }
 
-// Texts and attribute values: & < > " ' escaped, the rest as the filter says.
-void Escape(vcl::String& AOut, vcl::StringView AS, xmlwrite::TCharFilter& AFilter) {
-  xmlwrite::AppendEscaped(AOut, AS, xmlwrite::TEscape::Value, AFilter);
+// Texts and attribute values: & < > " ' escaped, the rest as the filter says. In attribute values
+// tab, CR and LF are references too: a reader turns them into blanks where they stand as they are.
+void Escape(vcl::String& AOut, vcl::StringView AS, xmlwrite::TCharFilter& AFilter, bool AAttribute = false) {
+  xmlwrite::AppendEscaped(AOut, AS, AAttribute ? xmlwrite::TEscape::ValueAttribute : xmlwrite::TEscape::Value,
+                          AFilter);
 }
 
 }  // namespace
@@ -709,7 +711,7 @@ class TQvXMLTree::TWriter {
           FFilter.CheckWritableName(a->Name);
           p += a->Name;
           p += u"=\"";
-          Escape(p, a->Value, FFilter);
+          Escape(p, a->Value, FFilter, true);
           p += u'"';
         }
       }

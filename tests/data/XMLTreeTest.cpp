@@ -283,6 +283,33 @@ TEST(XMLTreeTest, AttributeValuesRoundTrip) {
   EXPECT_EQ(back.GetDocumentEncoding(), u"UTF-8");
 }
 
+TEST(XMLTreeTest, AttributeValuesKeepTheirTabsAndLineBreaks) {
+  struct Case {
+    std::u16string value;
+    std::string written;
+  };
+  const Case cases[] = {
+      {u"a\tb", "a&#9;b"},
+      {u"a\nb", "a&#10;b"},
+      {u"a\r\nb", "a&#13;&#10;b"},
+      {u"a\rb", "a&#13;b"},
+      {u"  two  blanks ", "  two  blanks "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    TQvXMLTree t;
+    t.NewRootElement(u"r");
+    t.AddAttribute(u"v", c.value);
+    const std::string out = Save(t);
+    EXPECT_EQ(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r v=\"" + c.written + "\"/>");
+    for (const String encoding : {u"UTF-8", u"UTF-16", u"windows-1250"}) {
+      TQvXMLTree back;
+      LoadText(back, Save(t, encoding));
+      EXPECT_EQ(back.GetAttribute(u"v"), c.value) << vcl::StringToUtf8(encoding);
+    }
+  }
+}
+
 TEST(XMLTreeTest, CharactersXmlCannotCarryAreWrittenAsBlanksSoTheTreeReadsBack) {
   struct Case {
     std::u16string Value, Back;
