@@ -1515,10 +1515,10 @@ void TQRLXmlDocument::SaveToStreamFilling(vcl::TStream& AStream, TQvDOMNode* APa
 
 vcl::String TQRLXmlDocument::GetXMLText() { return vcl::Trim(Serialize(nullptr)); }
 
-vcl::String TQRLXmlDocument::GetNodeXML(const TQvDOMNode* ANode) {
+vcl::String TQRLXmlDocument::GetNodeXML(const TQvDOMNode* ANode, const vcl::TEncoding* AOutput) {
   if (!ANode) return {};
   if (!FHeldElements.empty()) CompleteHeldElements();
-  TCharFilter filter(nullptr);
+  TCharFilter filter(AOutput);
   vcl::String out;
   if (ANode->NodeType() == DOCUMENT_NODE) {
     for (const TQvDOMNode* c = ANode->FirstChild(); c; c = c->NextSibling()) AppendSubtree(out, c, filter);

@@ -1529,6 +1529,12 @@ TEST(XMLDOMDocumentTest, ElementDataInTheDocumentsEncoding) {
   EXPECT_EQ(Utf8Of(doc->GetElementData()), "<A>\xC4\x8D</A>");
   doc->SetEncoding(u"windows-1250");
   EXPECT_EQ(Utf8Of(doc->GetElementData()), "<A>\xE8</A>");
+  // What the page lacks goes out as a reference, in the text and in attribute values.
+  doc->SetAttributeValue(u"k", u"\u6F22");
+  doc->AddChildElementWithText(u"B", u"\u6F22\u20AC\U0001F600");
+  EXPECT_EQ(Utf8Of(doc->GetElementData()), "<A k=\"&#28450;\">\xE8<B>&#28450;\x80&#128512;</B></A>");
+  doc->SetEncoding(u"windows-1252");
+  EXPECT_EQ(Utf8Of(doc->GetElementData()), "<A k=\"&#28450;\">&#269;<B>&#28450;\x80&#128512;</B></A>");
 }
 
 TEST(XMLDOMDocumentTest, CopiesBetweenDocuments) {
