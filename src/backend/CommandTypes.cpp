@@ -229,11 +229,13 @@ vcl::IPtr<IMsg> TWithLockCmd::Run(const vcl::IPtr<IContext>& AContext) {
 
   const vcl::IPtr<ISession> session = AContext->Session();
   if (const vcl::IPtr<IClientInfo> client = session->ClientInfo()) {
-    const vcl::IPtr<IClientDetails> details = client->Details();
-    info.UserName = details->UserName();
-    info.MachineName = details->MachineName();
+    // A client without details still names its login; the rest stays as Init left it.
+    if (const vcl::IPtr<IClientDetails> details = client->Details()) {
+      info.UserName = details->UserName();
+      info.MachineName = details->MachineName();
+      info.ClientPID = details->ProcessID();
+    }
     info.ZefaLoginUserName = client->LoginUserName();
-    info.ClientPID = details->ProcessID();
   }
   const vcl::IPtr<IServerLockTable> table = session->LockHost().As<LockTableProvider>()->ServerLockTable();
 

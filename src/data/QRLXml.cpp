@@ -232,8 +232,6 @@ void Put(TUnitSink<Consumer>& AOut, const char16_t* AP, size_t AN) {
   AOut.Put(AP, AN);
 }
 
-[[noreturn]] void RaiseUnwritableName(const vcl::String& AName);
-
 // Plain text whose line feeds become CR LF (comments, CDATA sections, processing instructions); a
 // character XML cannot carry is refused as in text.
 template <class Out>
@@ -254,16 +252,9 @@ void AppendLiteral(Out& AOut, vcl::StringView AS) {
   AOut += q;
 }
 
-// A name goes out as it is; one the output encoding cannot hold would make the document unreadable.
-void CheckWritableName(const vcl::String& AName, TCharFilter& AFilter) {
-  if (AFilter.Active())
-    for (char16_t c : AName)
-      if (!AFilter.CanHold(c)) RaiseUnwritableName(AName);
-}
-
 template <class Out>
 void AppendName(Out& AOut, const vcl::String& AName, TCharFilter& AFilter) {
-  CheckWritableName(AName, AFilter);
+  AFilter.CheckWritableName(AName);
   AOut += vcl::StringView(AName);
 }
 
@@ -272,7 +263,7 @@ void AppendStartTag(Out& AOut, const TQvDOMNode* AE, TCharFilter& AFilter) {
   const TQvDOMName& name = AE->Name();
   if (!AE->FirstAttribute() && (AE->FirstChild() || AE->InlineText())) {
     // Most elements of a document: the start tag copied whole.
-    CheckWritableName(name.Name, AFilter);
+    AFilter.CheckWritableName(name.Name);
     AOut += name.StartTag();
     return;
   }
@@ -539,14 +530,10 @@ void xmlwrite::RaiseNonXmlCharacter(char16_t AUnit) {
   throw core::QvError(kXMLWriteErrorCode, msg, core::esSerious);
 }
 
-namespace {
-
-void RaiseUnwritableName(const vcl::String& AName) {
+void xmlwrite::RaiseUnwritableName(const vcl::String& AName) {
   const vcl::String msg = vcl::Format(SXMLNameNotEncodable, {AName});
   throw core::QvError(kXMLWriteErrorCode, msg, core::esSerious);
 }
-
-}  // namespace
 
 namespace {
 
@@ -1528,10 +1515,10 @@ void TQRLXmlDocument::SaveToStreamFilling(vcl::TStream& AStream, TQvDOMNode* APa
 
 vcl::String TQRLXmlDocument::GetXMLText() { return vcl::Trim(Serialize(nullptr)); }
 
-vcl::String TQRLXmlDocument::GetNodeXML(const TQvDOMNode* ANode) {
+vcl::String TQRLXmlDocument::GetNodeXML(const TQvDOMNode* ANode, const vcl::TEncoding* AOutput) {
   if (!ANode) return {};
   if (!FHeldElements.empty()) CompleteHeldElements();
-  TCharFilter filter(nullptr);
+  TCharFilter filter(AOutput);
   vcl::String out;
   if (ANode->NodeType() == DOCUMENT_NODE) {
     for (const TQvDOMNode* c = ANode->FirstChild(); c; c = c->NextSibling()) AppendSubtree(out, c, filter);

@@ -457,8 +457,10 @@ struct IQRLXMLDocument : vcl::IInterface {
   virtual void ReplaceDocumentElement(TQvDOMNode* ANode) = 0;
   /// The whole document as text, trimmed of leading and trailing blanks.
   virtual vcl::String GetXMLText() = 0;
-  /// One node's XML text (an element with its subtree).
-  virtual vcl::String GetNodeXML(const TQvDOMNode* ANode) = 0;
+  /// One node's XML text (an element with its subtree). With AOutput, the encoding the text is to be
+  /// converted to: characters it lacks are written as character references (a name it cannot hold
+  /// raises as in a save).
+  virtual vcl::String GetNodeXML(const TQvDOMNode* ANode, const vcl::TEncoding* AOutput = nullptr) = 0;
 
  protected:
   ~IQRLXMLDocument() = default;
@@ -524,7 +526,7 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   /// The elements appended under TFill::Parent are written at once while SaveToStreamFilling runs.
   struct TFill;
   vcl::String GetXMLText() override;
-  vcl::String GetNodeXML(const TQvDOMNode* ANode) override;
+  vcl::String GetNodeXML(const TQvDOMNode* ANode, const vcl::TEncoding* AOutput = nullptr) override;
 
  private:
   class TLoader;

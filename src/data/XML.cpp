@@ -276,8 +276,10 @@ vcl::Integer TQvXMLDOMDocument::GetElementCount() {
 
 vcl::TBytes TQvXMLDOMDocument::GetElementData() {
   IQRLXMLDocument& doc = Doc();
-  const vcl::String xml = doc.GetNodeXML(CurrentNode());
   const vcl::Integer cp = GetXMLEncodingCodePage(doc.GetEncoding());
+  // The 8-bit pages hold only some characters: the others go out as references, never as "?".
+  const bool limited = cp == 1250 || cp == 1252;
+  const vcl::String xml = doc.GetNodeXML(CurrentNode(), limited ? &vcl::TEncoding::Shared(cp) : nullptr);
   vcl::TBytes b = qrl::QRLEncoding::Convert(vcl::StringView(xml), cp);
   if (b.size() > 1 && b[b.size() - 2] == 13 && b[b.size() - 1] == 10) b.resize(b.size() - 2);
   return b;

@@ -32,6 +32,8 @@ enum class TNonXml {
 
 /// Raises the writer's error for the non-XML unit AUnit.
 [[noreturn]] void RaiseNonXmlCharacter(char16_t AUnit);
+/// Raises the writer's error for a name the output encoding cannot hold.
+[[noreturn]] void RaiseUnwritableName(const vcl::String& AName);
 
 // Which characters of text and attribute values the output encoding can hold; the others are
 // written as character references. Null encoding: everything (UTF-16 and UTF-8 output). It also
@@ -53,6 +55,13 @@ class TCharFilter {
     return k == 1;
   }
   bool Active() const noexcept { return FEncoding != nullptr; }
+  /// Raises RaiseUnwritableName when the output encoding cannot hold every unit of AName (a name
+  /// goes out as it is: a reference would not be read back as a name).
+  void CheckWritableName(const vcl::String& AName) {
+    if (FEncoding)
+      for (char16_t c : AName)
+        if (!CanHold(c)) RaiseUnwritableName(AName);
+  }
   TNonXml NonXml() const noexcept { return FNonXml; }
 
  private:
@@ -66,6 +75,7 @@ enum class TEscape {
   Text,       ///< element text: & < > escaped, a line feed written as CR LF
   Attribute,  ///< attribute values: & < > " escaped, tab, CR and LF as references
   Value,      ///< text and attribute values alike: & < > " ' escaped, line breaks as they are
+  ValueAttribute,  ///< attribute values of the Value form: as Value, tab, CR and LF as references
 };
 
 // The units that end a run written as it is: those of the form's markup, and every unit below
@@ -79,7 +89,9 @@ inline bool IsStop(char16_t AC) noexcept {
   constexpr uint64_t kMarkup = (uint64_t{1} << u'&') | (uint64_t{1} << u'<') | (uint64_t{1} << u'>');
   constexpr uint64_t kStops = 0xFFFFFFFFu | kMarkup |
                               (kMode == TEscape::Attribute ? uint64_t{1} << u'"' : 0) |
-                              (kMode == TEscape::Value ? (uint64_t{1} << u'"') | (uint64_t{1} << u'\'') : 0);
+                              (kMode == TEscape::Value || kMode == TEscape::ValueAttribute
+                                   ? (uint64_t{1} << u'"') | (uint64_t{1} << u'\'')
+                                   : 0);
   if (kLimited && AC >= 0x80) return true;
   if (AC >= 0xD800) return true;
   return AC < 64 && ((kStops >> AC) & 1) != 0;
@@ -96,7 +108,8 @@ inline unsigned StopMask(__m128i AV) noexcept {
                                    _mm_or_si128(_mm_cmpeq_epi16(AV, _mm_set1_epi16('<')),
                                                 _mm_cmpeq_epi16(AV, _mm_set1_epi16('>')))));
   if constexpr (kMode != TEscape::Text) m = _mm_or_si128(m, _mm_cmpeq_epi16(AV, _mm_set1_epi16('"')));
-  if constexpr (kMode == TEscape::Value) m = _mm_or_si128(m, _mm_cmpeq_epi16(AV, _mm_set1_epi16('\'')));
+  if constexpr (kMode == TEscape::Value || kMode == TEscape::ValueAttribute)
+    m = _mm_or_si128(m, _mm_cmpeq_epi16(AV, _mm_set1_epi16('\'')));
   if constexpr (kLimited) {
     // A unit below 0x80 has none of the bits 0xFF80.
     const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(AV, _mm_set1_epi16(static_cast<short>(0xFF80))),
@@ -207,24 +220,24 @@ size_t AppendEscape(Out& AOut, vcl::StringView AS, size_t AI, TEscape AMode, TCh
       }
       break;
     case u'\'':
-      if (AMode == TEscape::Value) {
+      if (AMode == TEscape::Value || AMode == TEscape::ValueAttribute) {
         AOut += u"&apos;";
         return 1;
       }
       break;
     case u'\n':
-      if (AMode == TEscape::Attribute) AOut += u"&#10;";
+      if (AMode == TEscape::Attribute || AMode == TEscape::ValueAttribute) AOut += u"&#10;";
       else if (AMode == TEscape::Value || (AI > 0 && AS[AI - 1] == u'\r')) AOut += u'\n';
       else AOut += u"\r\n";
       return 1;
     case u'\r':
-      if (AMode == TEscape::Attribute) {
+      if (AMode == TEscape::Attribute || AMode == TEscape::ValueAttribute) {
         AOut += u"&#13;";
         return 1;
       }
       break;
     case u'\t':
-      if (AMode == TEscape::Attribute) {
+      if (AMode == TEscape::Attribute || AMode == TEscape::ValueAttribute) {
         AOut += u"&#9;";
         return 1;
       }
@@ -282,6 +295,10 @@ void AppendEscaped(Out& AOut, vcl::StringView AS, TEscape AMode, TCharFilter& AF
     case TEscape::Value:
       if (AFilter.Active()) AppendEscapedAs<TEscape::Value, true>(AOut, AS, AFilter);
       else AppendEscapedAs<TEscape::Value, false>(AOut, AS, AFilter);
+      break;
+    case TEscape::ValueAttribute:
+      if (AFilter.Active()) AppendEscapedAs<TEscape::ValueAttribute, true>(AOut, AS, AFilter);
+      else AppendEscapedAs<TEscape::ValueAttribute, false>(AOut, AS, AFilter);
       break;
   }
 }

@@ -36,12 +36,21 @@ void AppendAttribute(TQvXMLElement* AE, TQvXMLAttribute* AA) {
   AE->AttribsTail = AA;
 }
 
-// Texts and attribute values: & < > " ' escaped, and a character an XML document cannot carry
-// written as a blank, so that the tree always reads back (values are data of the platform's
-// objects, and a save must not fail for one stray control character in them).
-void Escape(vcl::String& AOut, vcl::StringView AS) {
-  xmlwrite::TCharFilter filter(nullptr, xmlwrite::TNonXml::Replace);
-  xmlwrite::AppendEscaped(AOut, AS, xmlwrite::TEscape::Value, filter);
+// The writer's filter for an output encoding (none: UTF-16): a character an XML document cannot
+// carry is written as a blank, so that the tree always reads back (values are data of the platform's
+// objects, and a save must not fail for one stray control character in them); a character an 8-bit
+// output encoding lacks is written as a character reference, so that nothing is lost.
+xmlwrite::TCharFilter WriterFilter(const vcl::TEncoding* AEncoding) {
+  const bool unicode = !AEncoding || AEncoding->CodePage() == 65001 || AEncoding->CodePage() == 1200 ||
+                       AEncoding->CodePage() == 1201;
+  return xmlwrite::TCharFilter(unicode ? nullptr : AEncoding, xmlwrite::TNonXml::Replace);
+}
+
+// Texts and attribute values: & < > " ' escaped, the rest as the filter says. In attribute values
+// tab, CR and LF are references too: a reader turns them into blanks where they stand as they are.
+void Escape(vcl::String& AOut, vcl::StringView AS, xmlwrite::TCharFilter& AFilter, bool AAttribute = false) {
+  xmlwrite::AppendEscaped(AOut, AS, AAttribute ? xmlwrite::TEscape::ValueAttribute : xmlwrite::TEscape::Value,
+                          AFilter);
 }
 
 }  // namespace
@@ -659,7 +668,8 @@ void TQvXMLTree::LoadFromFile(const vcl::String& AFileName, const vcl::String& A
 
 class TQvXMLTree::TWriter {
  public:
-  TWriter(vcl::TStream& AStream, const vcl::TEncoding* AEncoding) : FStream(AStream), FEncoding(AEncoding) {}
+  TWriter(vcl::TStream& AStream, const vcl::TEncoding* AEncoding)
+      : FStream(AStream), FEncoding(AEncoding), FFilter(WriterFilter(AEncoding)) {}
   ~TWriter() = default;
 
   // One piece: each CR LF pair becomes a single LF, then the text is encoded and written.
@@ -693,19 +703,21 @@ class TQvXMLTree::TWriter {
       p.clear();
       if (AIndented) p.append(static_cast<size_t>(depth), u'\t');
       p += u'<';
+      FFilter.CheckWritableName(e->Name);
       p += e->Name;
       if (e->AttribsHead) {
         for (const TQvXMLAttribute* a = e->AttribsHead; a; a = a->Next) {
           p += u' ';
+          FFilter.CheckWritableName(a->Name);
           p += a->Name;
           p += u"=\"";
-          Escape(p, a->Value);
+          Escape(p, a->Value, FFilter, true);
           p += u'"';
         }
       }
       if (!e->Text.empty() || e->FirstChild) {
         p += u'>';
-        Escape(p, e->Text);
+        Escape(p, e->Text, FFilter);
         Piece(p);
         if (e->FirstChild) {
           if (AIndented) Piece(u"\n");
@@ -746,6 +758,7 @@ class TQvXMLTree::TWriter {
 
   vcl::TStream& FStream;
   const vcl::TEncoding* FEncoding;
+  xmlwrite::TCharFilter FFilter;
   vcl::String FUtf16;
   std::string FBytes;
 };

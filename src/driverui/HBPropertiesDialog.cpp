@@ -5,6 +5,7 @@
 
 #include "base/Classes.h"
 #include "base/Format.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "driver/HBDEncoding.h"
 #include "driver/HBDProgram.h"
@@ -323,10 +324,12 @@ bool TQvCustomHBPropertiesDialog::Validate() {
   return true;
 }
 
-void TQvCustomHBPropertiesDialog::btnDefaultClick(vcl::TObject*) {
+void TQvCustomHBPropertiesDialog::LoadDefaults() {
   core::TQvParameters defaults;
   LoadingProperties(defaults);
 }
+
+void TQvCustomHBPropertiesDialog::btnDefaultClick(vcl::TObject*) { LoadDefaults(); }
 
 void TQvCustomHBPropertiesDialog::cbStatementFileAfterProcessChange(vcl::TObject*) { UpdateMoveToDirectory(); }
 
@@ -405,6 +408,12 @@ void TQvVelloncourtBankPropertiesDialog::LoadingProperties(core::TQvParameters& 
   chkTrimZeros->SetChecked(AParams.ParamAsBoolean(u"TrimZeros", true));
   const core::TQvParameter* limit = AParams.ParamByName(hbd::RunProgramTimeLimitName);
   FRunProgramTimeLimit.reset(limit ? limit->Clone() : nullptr);
+}
+
+void TQvVelloncourtBankPropertiesDialog::LoadDefaults() {
+  std::unique_ptr<core::TQvParameter> limit = std::move(FRunProgramTimeLimit);
+  vcl::TScopeExit keep([&] { FRunProgramTimeLimit = std::move(limit); });
+  TQvCustomHBPropertiesDialog::LoadDefaults();
 }
 
 void TQvVelloncourtBankPropertiesDialog::SavingProperties(core::TQvParameters& AParams) {

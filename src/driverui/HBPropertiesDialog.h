@@ -106,6 +106,8 @@ class TQvCustomHBPropertiesDialog : public qcl::TModalDialog {
                       vcl::Integer ALeft, vcl::Integer ATop);
   /// Activates every page between AControl and the form, then focuses AControl.
   void ShowAndFocus(vcl::TWinControl* AControl);
+  /// "Výchozí": every control takes its default (LoadingProperties of an empty list).
+  virtual void LoadDefaults();
 
  private:
   void btnDefaultClick(vcl::TObject* Sender);
@@ -133,6 +135,8 @@ class TQvVelloncourtBankPropertiesDialog : public TQvCustomHBPropertiesDialog {
   std::vector<std::pair<vcl::TControl*, vcl::TControl*>> LabelledControls() override;
   /// The folder, the program and the trimming of zeros, then the common rows.
   std::vector<std::vector<vcl::TControl*>> StatementPageRows() override;
+  /// The controls' defaults; the programs' time limit, which the form does not show, stays as loaded.
+  void LoadDefaults() override;
 
  public:
   qcl::TQvLabel* lblExportPath = nullptr;

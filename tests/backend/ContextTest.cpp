@@ -306,6 +306,33 @@ TEST_F(BuiltInCommands, WithLockWithoutClientInformationStillEnters) {
   EXPECT_FALSE(qrl::QRLGuid::IsNull(during.GUID));
 }
 
+// A client description that has no details to give: its login name is still taken.
+class TClientWithoutDetails : public vcl::TInterfacedObject, public IClientInfo {
+  VCL_CLASS(TClientWithoutDetails, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, IClientInfo)
+ public:
+  IPtr<IClientDetails> Details() override { return nullptr; }
+  String LoginUserName() override { return u"jnovak"; }
+};
+
+TEST_F(BuiltInCommands, WithLockWithAClientWithoutDetailsStillEnters) {
+  FSession->FClient = vcl::New<TClientWithoutDetails>();
+  TQvLockInfo during;
+  const IPtr<IMsg> result = TWithLockCmd::New(u"L", TProbeCmd::New([&](const IPtr<IContext>&) {
+                                                FTable->With([&](TEntries& AE) {
+                                                  return (during = AE.GetDataValue(0)->GetLockInfo(), 0);
+                                                });
+                                                return IPtr<IMsg>(TEmptyMsg::New());
+                                              }))
+                                ->Run(FContext);
+  EXPECT_TRUE(result.As<IOptionalMsg>()->Msg());
+  EXPECT_EQ(during.ZefaLoginUserName, u"jnovak");
+  EXPECT_TRUE(during.UserName.empty());
+  EXPECT_TRUE(during.MachineName.empty());
+  EXPECT_EQ(during.ClientPID, 0u);
+  EXPECT_EQ(TableCount(), 0);
+}
+
 TEST_F(BuiltInCommands, WithLockOnAHeldIdAnswersNothingAndLeavesTheTable) {
   TQvLockInfo other;
   other.Init();

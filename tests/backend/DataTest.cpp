@@ -93,7 +93,11 @@ TEST(RowBufferStructure, OffsetsIdentifierAndHash) {
   EXPECT_EQ(a.Structure().GetStructureCheckSum().size(), 26u);
   EXPECT_NE(a.Structure().GetStructureCheckSum(), b.Structure().GetStructureCheckSum());
   EXPECT_EQ(a.Structure().Hash(), b.Structure().Hash());
-  EXPECT_EQ(a.Structure().Hash().size(), 8u);
+  // The CRC-32 of "A3B6" (names and type ordinals) in UTF-16LE is $BAFA69DA: its bytes, lowest first.
+  EXPECT_EQ(a.Structure().Hash(), u"DA69FABA");
+  TQvRowBuffer d;
+  Define(d, {{u"ID", core::dtInteger, 0}, {u"NAME", core::dtString, 3}});
+  EXPECT_EQ(d.Structure().Hash(), u"006C0998");
   TQvRowBuffer c;
   c.AssignFrom(&a);
   EXPECT_EQ(c.Structure().GetStructureCheckSum(), a.Structure().GetStructureCheckSum());
@@ -176,6 +180,15 @@ TEST(RowBuffer, NumericConversions) {
   }
   b.SetIntData(3, 7);
   EXPECT_EQ(b.GetFloatData(3), 7.0);
+  try {  // a field without a name is named so in the message
+    TQvRowBuffer nameless;
+    Define(nameless, {{u"", core::dtString, 3}});
+    nameless.GetIntData(0);
+    FAIL();
+  } catch (const core::QvError& e) {
+    EXPECT_EQ(e.Message(), u"Metoda TQvCustomRowBuffer.GetIntData:\r\nData sloupce \"<neznámý název>\" nelze číst jako "
+                           u"typ \"dtInteger\", data načtená z databáze jsou typu \"dtString\".");
+  }
   try {
     b.GetIntData(2);
   } catch (const core::QvError& e) {

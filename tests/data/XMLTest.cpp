@@ -462,6 +462,24 @@ TEST(XMLDOMDocumentTest, CursorMovesAndPaths) {
   EXPECT_FALSE(d->OpenElement(u"zz"));
 }
 
+TEST(XMLDOMDocumentTest, IndexesBeforeTheFirstOrPastTheLastAnswerNothingAndLeaveTheCursor) {
+  IPtr<IQvXMLDOMDocument> d = Load("<r a=\"1\" b=\"2\"><x>t</x><y/></r>");
+  d->OpenRoot();
+  for (const vcl::Integer index : {-1, -1000, 2, 1000}) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(d->GetElement(index), u"");
+    EXPECT_FALSE(d->OpenElement(index));
+    EXPECT_EQ(d->GetElementName(), u"r");
+  }
+  for (const vcl::Integer index : {-1, 2})
+    EXPECT_EQ(d->GetAttribute(index), u"") << index;
+  // A negative position finds nothing at any depth; position 0 is the first node visited.
+  EXPECT_FALSE(d->FindElement(u"x", true, -1));
+  EXPECT_EQ(d->GetElementName(), u"r");
+  EXPECT_TRUE(d->FindElement(u"none", true, 0));
+  EXPECT_EQ(d->GetElementName(), u"x");
+}
+
 TEST(XMLDOMDocumentTest, TypedReadsAndWrites) {
   IPtr<IQvXMLDOMDocument> d = Load(
       "<r><Amount>12.5</Amount><Bad>abc</Bad><Int>42</Int><Date>20240229</Date><Short>2024022</Short>"
@@ -1511,6 +1529,12 @@ TEST(XMLDOMDocumentTest, ElementDataInTheDocumentsEncoding) {
   EXPECT_EQ(Utf8Of(doc->GetElementData()), "<A>\xC4\x8D</A>");
   doc->SetEncoding(u"windows-1250");
   EXPECT_EQ(Utf8Of(doc->GetElementData()), "<A>\xE8</A>");
+  // What the page lacks goes out as a reference, in the text and in attribute values.
+  doc->SetAttributeValue(u"k", u"\u6F22");
+  doc->AddChildElementWithText(u"B", u"\u6F22\u20AC\U0001F600");
+  EXPECT_EQ(Utf8Of(doc->GetElementData()), "<A k=\"&#28450;\">\xE8<B>&#28450;\x80&#128512;</B></A>");
+  doc->SetEncoding(u"windows-1252");
+  EXPECT_EQ(Utf8Of(doc->GetElementData()), "<A k=\"&#28450;\">&#269;<B>&#28450;\x80&#128512;</B></A>");
 }
 
 TEST(XMLDOMDocumentTest, CopiesBetweenDocuments) {

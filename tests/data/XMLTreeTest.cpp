@@ -28,6 +28,20 @@ void LoadText(TQvXMLTree& AT, std::string_view AXml, const String& AEncoding = {
   AT.LoadFromStream(&m, AEncoding);
 }
 
+/// AS with the markup characters as the writer escapes them.
+std::u16string Escaped(std::u16string_view AS) {
+  std::u16string r;
+  for (char16_t c : AS) {
+    switch (c) {
+      case u'<': r += u"&lt;"; break;
+      case u'>': r += u"&gt;"; break;
+      case u'&': r += u"&amp;"; break;
+      default: r += c;
+    }
+  }
+  return r;
+}
+
 std::vector<String> ChildNames(TQvXMLTree& AT) {
   std::vector<String> names;
   AT.PushBookmark();
@@ -269,6 +283,33 @@ TEST(XMLTreeTest, AttributeValuesRoundTrip) {
   EXPECT_EQ(back.GetDocumentEncoding(), u"UTF-8");
 }
 
+TEST(XMLTreeTest, AttributeValuesKeepTheirTabsAndLineBreaks) {
+  struct Case {
+    std::u16string value;
+    std::string written;
+  };
+  const Case cases[] = {
+      {u"a\tb", "a&#9;b"},
+      {u"a\nb", "a&#10;b"},
+      {u"a\r\nb", "a&#13;&#10;b"},
+      {u"a\rb", "a&#13;b"},
+      {u"  two  blanks ", "  two  blanks "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    TQvXMLTree t;
+    t.NewRootElement(u"r");
+    t.AddAttribute(u"v", c.value);
+    const std::string out = Save(t);
+    EXPECT_EQ(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r v=\"" + c.written + "\"/>");
+    for (const String encoding : {u"UTF-8", u"UTF-16", u"windows-1250"}) {
+      TQvXMLTree back;
+      LoadText(back, Save(t, encoding));
+      EXPECT_EQ(back.GetAttribute(u"v"), c.value) << vcl::StringToUtf8(encoding);
+    }
+  }
+}
+
 TEST(XMLTreeTest, CharactersXmlCannotCarryAreWrittenAsBlanksSoTheTreeReadsBack) {
   struct Case {
     std::u16string Value, Back;
@@ -308,6 +349,50 @@ TEST(XMLTreeTest, Windows1250ThroughTheUnknownEncodingHandler) {
   EXPECT_EQ(t.GetAttribute(u"n"), u"Š");
   EXPECT_EQ(t.GetDocumentEncoding(), u"windows-1250");
   EXPECT_EQ(Save(t, {}), xml);
+}
+
+TEST(XMLTreeTest, CharactersTheOutputPageLacksAreWrittenAsReferencesAndReadBack) {
+  struct Case {
+    const char* what;
+    std::u16string value;
+    std::string written;  // the value as it stands in the windows-1250 bytes
+  };
+  const Case cases[] = {
+      {"held by the page", u"žluť €", "\x9Elu\x9D \x80"},
+      {"a letter the page lacks", u"a\u6F22b", "a&#28450;b"},
+      {"a pair of surrogates", u"x\U0001F600y", "x&#128512;y"},
+      {"markup among them", u"<\u6F22&>", "&lt;&#28450;&amp;&gt;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TQvXMLTree t;
+    t.NewRootElement(u"r");
+    t.AddAttribute(u"v", c.value);
+    t.SetElementText(c.value);
+    const std::string out = Save(t, u"windows-1250");
+    EXPECT_EQ(out, "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<r v=\"" + c.written + "\">" + c.written + "</r>");
+    TQvXMLTree back;
+    LoadText(back, out);
+    EXPECT_EQ(back.GetAttribute(u"v"), c.value);
+    EXPECT_EQ(back.GetElementText(), c.value);
+    // UTF-8 holds every character: nothing is referenced.
+    EXPECT_EQ(Save(t), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r v=\"" +
+                           vcl::StringToUtf8(vcl::String(Escaped(c.value))) + "\">" +
+                           vcl::StringToUtf8(vcl::String(Escaped(c.value))) + "</r>");
+  }
+  // A name the page cannot hold cannot be referenced: the save is refused, not written broken.
+  for (const bool attribute : {false, true}) {
+    TQvXMLTree t;
+    t.NewRootElement(attribute ? u"r" : u"\u6F22");
+    if (attribute) t.AddAttribute(u"\u6F22", u"1");
+    try {
+      Save(t, u"windows-1250");
+      ADD_FAILURE() << "saved";
+    } catch (const core::QvError& e) {
+      EXPECT_EQ(e.ErrorCode(), data::kXMLWriteErrorCode);
+    }
+    EXPECT_NO_THROW(Save(t));
+  }
 }
 
 TEST(XMLTreeTest, ExplicitEncodingOverridesTheDeclaration) {

@@ -310,7 +310,7 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
   struct Case {
     const char* what;
     void (*script)(vcl::THeadlessWindowSystem&);
-    std::string action, folder;
+    std::string fileNaming, exportPath, importPath, action, folder;
   };
   // The dialog opens on the statements page with the focus on its first field, the statements folder.
   const Case cases[] = {
@@ -323,7 +323,7 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
          AWs.TypeText(u"/srv/done");
          AWs.PressKey(vcl::VK_RETURN);
        },
-       "1", "/srv/done"},
+       "AB12", "", "/in", "1", "/srv/done"},
       {"moving without a folder warns and keeps the dialog open until the folder is typed",
        [](vcl::THeadlessWindowSystem& AWs) {
          AWs.PressKey(vcl::VK_TAB);
@@ -334,7 +334,7 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
          AWs.TypeText(u"/x");
          AWs.PressKey(vcl::VK_RETURN);
        },
-       "1", "/x"},
+       "AB12", "", "/in", "1", "/x"},
       {"Smazat leaves the folder read-only and OK closes",
        [](vcl::THeadlessWindowSystem& AWs) {
          AWs.PressKey(vcl::VK_TAB);
@@ -344,14 +344,32 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
          AWs.TypeText(u"/ignored");
          AWs.PressKey(vcl::VK_RETURN);
        },
-       "2", ""},
+       "AB12", "", "/in", "2", ""},
       {"Escape cancels: the blob stays as it was",
        [](vcl::THeadlessWindowSystem& AWs) {
          AWs.PressKey(vcl::VK_TAB);
          AWs.TypeText(u"/elsewhere");
          AWs.PressKey(vcl::VK_ESCAPE);
        },
-       "<missing>", "<missing>"},
+       "AB12", "<missing>", "/in", "<missing>", "<missing>"},
+      {"Ctrl+Tab opens the payment orders' page; the file naming takes four characters",
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_TAB, vcl::ssCtrl);  // edExportPath
+         AWs.TypeText(u"/out");
+         AWs.PressKey(vcl::VK_TAB);  // edRunAfterExport
+         AWs.PressKey(vcl::VK_TAB);  // edFileNaming, its text selected
+         AWs.TypeText(u"ABCDEFG");
+         AWs.PressKey(vcl::VK_RETURN);
+       },
+       "ABCD", "/out", "/in", "0", ""},
+      {"Alt+V is the \"Výchozí\" button: every control takes its default",
+       [](vcl::THeadlessWindowSystem& AWs) {
+         AWs.KeyDown(vcl::VK_MENU);
+         AWs.TypeText(u"v");
+         AWs.KeyUp(vcl::VK_MENU);
+         AWs.PressKey(vcl::VK_RETURN);
+       },
+       "0000", "", "", "0", ""},
   };
   // Both looks: the system look and the platform's style with its hooks.
   for (const bool styled : {false, true}) {
@@ -361,11 +379,14 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       auto driver = DriverWith({{u"FileNaming", core::dtString, u"AB12", nullptr},
+                                {u"ImportPath", core::dtString, u"/in", nullptr},
                                 {u"RunProgramTimeLimit", core::dtInteger, u"30", nullptr}});
       c.script(FWs);
       EXPECT_EQ(driver->EditProperties(0), 1);
       vcl::Application()->ProcessMessages();
-      EXPECT_EQ(U8(Saved(*driver, u"FileNaming")), "AB12");
+      EXPECT_EQ(U8(Saved(*driver, u"FileNaming")), c.fileNaming);
+      EXPECT_EQ(U8(Saved(*driver, u"ExportPath")), c.exportPath);
+      EXPECT_EQ(U8(Saved(*driver, u"ImportPath")), c.importPath);
       EXPECT_EQ(U8(Saved(*driver, u"RunProgramTimeLimit")), "30") << "a setting the form does not show is kept";
       EXPECT_EQ(U8(Saved(*driver, u"StatementFileAfterProcess")), c.action);
       EXPECT_EQ(U8(Saved(*driver, u"StatementFileMoveToDirectory")), c.folder);

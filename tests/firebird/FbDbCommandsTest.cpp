@@ -12,6 +12,7 @@
 #include "FbFixture.h"
 #include "backend/DbAction.h"
 #include "backend/DbCommands.h"
+#include "backend/BackendDoubles.h"
 #include "backend/DbDoubles.h"
 #include "backend/DbStatements.h"
 #include "base/SysUtils.h"
@@ -23,6 +24,8 @@ namespace fbdb::test {
 namespace {
 
 using namespace backend;
+using backend::test::RoundTripCmd;
+using backend::test::RoundTripMsg;
 using vcl::IPtr;
 using vcl::String;
 
@@ -273,6 +276,26 @@ TEST_P(FbDbCommands, AnActionThatMustChangeOneRowAndChangesTwoChangesNothing) {
   // The one row it may change stays changed.
   TExecuteActionCmd::New(RenameByName(u"B", u"D"))->Run(FContext);
   EXPECT_EQ(NameOf(FContext, u"0000000003"), u"D");
+}
+
+// The client's road: the command travels to the service in its wire form and the result comes back
+// in its own, with the batch rows' texts (held outside the rows) and the rows read.
+TEST_P(FbDbCommands, ActionsThatTravelOverTheWireRunAsTheyWereBuilt) {
+  Insert(u"0000000001", 1, u"A");
+  Insert(u"0000000002", 1, u"B");
+  const IPtr<ICmd> batch = RoundTripCmd(TExecuteActionCmd::New(RenameBatch({u"0000000001", u"0000000002"})));
+  ASSERT_TRUE(batch);
+  batch->Run(FContext);
+  EXPECT_EQ(NameOf(FContext, u"0000000001"), u"nové 0000000001");
+  EXPECT_EQ(NameOf(FContext, u"0000000002"), u"nové 0000000002");
+
+  const IPtr<IMsg> answer = RoundTripMsg(RoundTripCmd(TExecuteActionCmd::New(TActionItem::Create(kClass, 1, true)))->Run(FContext));
+  const TActionResult r = answer.As<IExecuteActionMsg>()->Result();
+  EXPECT_TRUE(r.IsSelect);
+  EXPECT_TRUE(r.HoldSQLCommandID.empty());
+  std::vector<String> rows;
+  r.Rows->Get()->Each([&](TQvMultiRowsBuffer& ARows) { rows.push_back(ARows.GetStrData(0) + u" " + ARows.GetStrData(1)); });
+  EXPECT_EQ(rows, (std::vector<String>{u"0000000001 nové 0000000001", u"0000000002 nové 0000000002"}));
 }
 
 TEST_P(FbDbCommands, ServiceCommands) {
