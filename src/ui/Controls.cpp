@@ -1045,6 +1045,18 @@ void TWinControl::WMSize(TMessage& M) {
 
 void TWinControl::WMMove(TMessage& M) { DefaultHandler(M); }
 
+void TWinControl::WMSetCursor(TMessage& M) {
+  if (static_cast<HWND>(M.WParam) == FHandle && LoWord(static_cast<NativeUInt>(M.LParam)) == HTCLIENT) {
+    TControl* over = ControlAtPos(ScreenToClient(GetCursorPos()), false);
+    if (const TCursor cursor = (over ? over : this)->Cursor(); cursor != crDefault) {
+      SetWindowCursor(FHandle, cursor);
+      M.Result = 1;
+      return;
+    }
+  }
+  DefaultHandler(M);
+}
+
 void TWinControl::RequestAlign() {
   if (FRealigning) return;
   Realign();

@@ -9,6 +9,7 @@
 #include "qtwindows/QtPictures.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
@@ -395,6 +396,39 @@ TEST_F(QtStyle, ListsAndTreesScrollInTheStylesBarsLikeTheGrid) {
   const vcl::TRect corner = qcl::TQCLScrollingStyleHook::CornerRect(tree->Handle());
   ASSERT_FALSE(corner.IsEmpty()) << "the long names give the tree both bars";
   EXPECT_EQ(PixelAt(picture, &form, tree, {corner.Left + 3, corner.Top + 3}), Named(u"acl_ScrollBarBetweenColor"));
+}
+
+/// Qt's mouse over a link label shows the hand on the form's window, over a plain label the arrow.
+TEST_F(QtStyle, TheMouseOverALinkLabelShowsTheHand) {
+  FStyles->SetZefaStyle();
+  vcl::TForm form(nullptr);
+  form.SetName(u"LinkPicture");
+  form.SetBounds(100, 100, 300, 120);
+  auto* link = new qcl::TQCLLabel(&form);
+  link->SetParent(&form);
+  link->SetBounds(10, 10, 5, 5);
+  link->SetCaption(u"Otevřít výpis");
+  link->SetStyle(qcl::TQCLCustLabel::lsLink);
+  auto* plain = new qcl::TQCLLabel(&form);
+  plain->SetParent(&form);
+  plain->SetBounds(10, 60, 5, 5);
+  plain->SetCaption(u"Popisek");
+  form.Show();
+  Settle();
+  QWidget* top = TopWidget(u"LinkPicture");
+  ASSERT_NE(top, nullptr);
+  const auto moveOver = [&](vcl::TControl* AControl) {
+    const vcl::TPoint onScreen = AControl->ClientToScreen({AControl->Width() / 2, AControl->Height() / 2});
+    const vcl::TPoint origin = qtpictures::WindowOrigin(form);
+    const QPoint at(onScreen.X - origin.X, onScreen.Y - origin.Y);
+    QMouseEvent move(QEvent::MouseMove, at, top->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(top, &move);
+    Settle();
+    return top->cursor().shape();
+  };
+  EXPECT_EQ(moveOver(link), Qt::PointingHandCursor);
+  EXPECT_EQ(moveOver(plain), Qt::ArrowCursor);
+  EXPECT_EQ(moveOver(link), Qt::PointingHandCursor);
 }
 
 /// The combo box's dropped list is a pop-up window of its own: its frame and scroll bar are painted
