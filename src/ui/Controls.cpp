@@ -172,6 +172,7 @@ void TControl::DefaultHandler(TMessage& M) {
     case WM_SETREDRAW:
       if (win && win->HandleAllocated()) SetRedraw(win->Handle(), M.WParam != 0);
       break;
+    case WM_NCHITTEST: M.Result = HTCLIENT; break;  // the whole window, unless the control says otherwise
     case WM_GETTEXTLENGTH: M.Result = static_cast<LRESULT>(FText.size()); break;
     case WM_GETTEXT: {
       // LParam: a buffer of WParam characters; the text is cut to fit with its terminating zero.
