@@ -1849,7 +1849,7 @@ void TQvMultiGrid::DrawHeaderCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* AC
   const Integer top = ARect.Top + ((FOptions & goRowLines) ? 2 : (FOptions & goFixRowLines) ? 1 : 2);
   ACanvas->Brush()->SetStyle(bsClear);
   TRect clip{ARect.Left, ARect.Top, ARect.Right - 1, ARect.Bottom - 1};
-  ACanvas->TextRect(clip, ARect.Left + ACanvas->TextWidth(u" "), top, AColumn->Caption());
+  ACanvas->TextRect(clip, ARect.Left + ACanvas->TextWidth(u" "), top, AColumn->HeaderCaption());
   ACanvas->Font()->SetStyle(style);
 }
 
@@ -1886,7 +1886,7 @@ void TQvMultiGrid::DrawStyledHeaderCell(TCanvas* ACanvas, TQvMultiGridCustomColu
   // A system colour would follow the system's palette, not the style's: the style's text colour.
   if (static_cast<vcl::Cardinal>(font) > 0xFFFFFFu) font = qcl::QCLNamedColors::Get(u"acl_StyleFontColor");
   ACanvas->Font()->SetColor(font);
-  qcl::CFxCanvas::TextRectCondens(ACanvas, content, AColumn->Caption(), format);
+  qcl::CFxCanvas::TextRectCondens(ACanvas, content, AColumn->HeaderCaption(), format);
   ACanvas->Font()->SetStyle(fontStyle);
   ACanvas->Pen()->SetColor(TQvMultiGridColors::GetColorForHorizontalLineRow(0));
   ACanvas->MoveTo(ARect.Left, ARect.Bottom - 1);

@@ -264,8 +264,17 @@ String TQvMultiGridCustomColumn::GetText() {
     text = dynamic_cast<TBlobField*>(f) ? f->AsString() : f->DisplayText();
   }
   if (OnGetTextEvent) OnGetTextEvent(this, text);
-  if (FAutoSize) FMaxTextWidth = std::max(FMaxTextWidth, MeasureText(Trim(text)));
+  CountShownText(Trim(text));
   return text;
+}
+
+void TQvMultiGridCustomColumn::CountShownText(const String& AText) {
+  if (FAutoSize) FMaxTextWidth = std::max(FMaxTextWidth, MeasureText(AText));
+}
+
+const String& TQvMultiGridCustomColumn::HeaderCaption() {
+  CountShownText(FCaption);
+  return FCaption;
 }
 
 void TQvMultiGridCustomColumn::SetText(const String& AText) {

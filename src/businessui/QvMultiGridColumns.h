@@ -59,6 +59,9 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   void SetHiddenBy(TQvMultiGrid* AGrid) noexcept { FHiddenBy = AGrid; }
 
   const String& Caption() const noexcept { return FCaption; }
+  /// The caption as the header shows it: with AutoSize its measure (MeasureText) counts towards
+  /// MaxTextWidth, as the texts of the cells do, so that the column is made wide enough for it.
+  const String& HeaderCaption();
   void SetCaption(const String& AValue);
   const String& Hint() const noexcept { return FHint; }
   void SetHint(const String& AValue);
@@ -213,6 +216,8 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   vcl::IPtr<business::IQvBOFieldAccess> FieldHolderOf(const vcl::IPtr<vcl::IInterface>& AObject) const;
   /// The measure of AText for auto-sizing: its width plus the larger of 10 and the width of "X".
   Integer MeasureText(const String& AText) const;
+  /// With AutoSize, MaxTextWidth grows to the measure of AText shown in the column.
+  void CountShownText(const String& AText);
 
   TQvMultiGrid* FGrid = nullptr;
   TQvMultiGrid* FHiddenBy = nullptr;

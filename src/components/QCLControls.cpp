@@ -211,7 +211,7 @@ vcl::HRESULT TQCLCustPanel::QueryInterface(const vcl::TGUID& AIid, void** AObj) 
 
 void TQCLCustButton::SetPaintStyle(TQCLPaintStyle AValue) {
   FPaintStyle = AValue;
-  if (AValue == bpsLinkStyle) FCursor = vcl::crHandPoint;
+  if (AValue == bpsLinkStyle) SetCursor(vcl::crHandPoint);
 }
 
 void TQCLCustButton::SetDrawTransparentBorder(bool AValue) {

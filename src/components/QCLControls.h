@@ -82,9 +82,6 @@ class TQCLCustButton : public vcl::TButton {
   /// at first); setting it repaints.
   bool DrawTransparentBorder() const noexcept { return FDrawTransparentBorder; }
   void SetDrawTransparentBorder(bool AValue);
-  /// The mouse cursor over the button (crDefault at first).
-  vcl::Integer Cursor() const noexcept { return FCursor; }
-  void SetCursor(vcl::Integer AValue) noexcept { FCursor = AValue; }
 
   /// While on, every size adjustment (switching it on, a new caption or font) makes the button
   /// GetOptimalWidth wide. Off at first.
@@ -103,7 +100,6 @@ class TQCLCustButton : public vcl::TButton {
   TQCLPaintStyle FPaintStyle = bpsButtonStyle;
   bool FDrawTransparentBorder = true;
   bool FAutoSize = false;
-  vcl::Integer FCursor = 0;
 };
 
 class TQCLButton : public TQCLCustButton {

@@ -116,6 +116,7 @@ bool TQCLCustLabel::UpdateAction(vcl::TBasicAction* AAction) {
 // ---- Look
 
 void TQCLCustLabel::ApplyLinkLook() {
+  SetCursor(vcl::crHandPoint);
   Font()->SetStyle(Font()->Style() | vcl::fsUnderline);
   Font()->SetColor(QCLNamedColors::Get(u"acl_LabelLink"));
   Invalidate();

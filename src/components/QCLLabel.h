@@ -61,8 +61,8 @@ class TQCLCustLabel : public vcl::TCustomLabel, public IQvDataLinkControl {
   /// or date-time field holding 0, else its DisplayText; empty without an active field link.
   vcl::String FieldText() const;
 
-  /// lsLink: underlined, in the named colour "acl_LabelLink" (QCLNamedColors), again after every
-  /// style change; setting lsDefault only stores the value (the look stays).
+  /// lsLink: the hand pointer, underlined, in the named colour "acl_LabelLink" (QCLNamedColors),
+  /// again after every style change; setting lsDefault only stores the value (the look stays).
   TQCLCustLabelStyle Style() const noexcept { return FStyle; }
   void SetStyle(TQCLCustLabelStyle AValue);
   /// Text reading upwards (bottom to top): the font's orientation becomes 900 (0 when turned off);

@@ -2,6 +2,7 @@
 #include "components/QCLStyleHooks.h"
 
 #include "components/ImageListACe.h"
+#include "components/QALVirtualStringTree.h"
 #include "components/QCLButtonStyleHook.h"
 #include "components/QCLCheckBox.h"
 #include "components/QCLComboBox.h"
@@ -12,12 +13,14 @@
 #include "components/QCLEdit.h"
 #include "components/QCLForm.h"
 #include "components/QCLGroupBox.h"
+#include "components/QCLListBox.h"
 #include "components/QCLMemo.h"
 #include "components/QCLPageControl.h"
 #include "components/QCLPageControlStyleHook.h"
 #include "components/QCLScrollingStyleHook.h"
 #include "components/QCLStringGrid.h"
 #include "components/QCLToolBar.h"
+#include "components/QCLTreeView.h"
 #include "components/QCLRadioButton.h"
 #include "components/QCLRadioGroup.h"
 #include "project/ZefaStylesACe.h"
@@ -46,6 +49,10 @@ const THookRegistration kHooks[] = {
     {&TQCLComboButton::StaticClass, &vcl::MakeStyleHook<TQCLCustComboButtonStyleHook>},
     {&TQCLStringGrid::StaticClass, &vcl::MakeStyleHook<TQCLScrollingStyleHook>},
     {&TQCLDBGrid::StaticClass, &vcl::MakeStyleHook<TQCLScrollingStyleHook>},
+    // The lists and trees: their scroll bars in the style, like the grids'.
+    {&TQCLListBox::StaticClass, &vcl::MakeStyleHook<TQCLScrollingStyleHook>},
+    {&TQCLCustTreeView::StaticClass, &vcl::MakeStyleHook<TQCLScrollingStyleHook>},
+    {&TQALVirtualStringTree::StaticClass, &vcl::MakeStyleHook<TQCLScrollingStyleHook>},
     {&TQCLToolBar::StaticClass, &vcl::MakeStyleHook<TQCLToolBarStyleHook>},
     // The component library's check boxes and the platform's.
     {&TQCLCustCheckBox::StaticClass, &vcl::MakeStyleHook<TQCLCustCheckBoxStyleHook>},

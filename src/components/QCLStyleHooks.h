@@ -1,8 +1,9 @@
 // The component library's part in the platform's look: its style hooks registered with the visual
 // layer's style manager by control class (edits, folder edits, memos, combo boxes, page controls, push
-// buttons, check boxes, radio buttons and radio groups, grids, tool bars, forms), and the image-list
-// registry reloaded in the colour variant whenever the style manager asks for it. TQCLPaintingStyleHook is
-// the base of hooks that take over only a control's painting.
+// buttons, check boxes, radio buttons and radio groups, grids, list boxes, tree views, virtual trees,
+// tool bars, forms), and the image-list registry reloaded in the colour variant whenever the style
+// manager asks for it. TQCLPaintingStyleHook is the base of hooks that take over only a control's
+// painting.
 //
 //   qcl::RegisterQCLStyleHooks();     // when the component library loads
 //   qcl::UnRegisterQCLStyleHooks();   // when it goes: the hooks are detached from every control

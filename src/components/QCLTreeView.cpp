@@ -2,10 +2,12 @@
 #include "components/QCLTreeView.h"
 
 #include <cmath>
+#include <utility>
 
 #include "components/QCLListBox.h"
 #include "components/QCLNamedColors.h"
 #include "ui/Themes.h"
+#include "ui/WindowHandles.h"
 
 namespace qcl {
 
@@ -67,6 +69,24 @@ bool TQCLCustTreeView::CustomDrawItem(vcl::TTreeNode* ANode, vcl::TCustomDrawSta
     }
   }
   return vcl::TCustomTreeView::CustomDrawItem(ANode, AState, AStage, APaintImages);
+}
+
+void TQCLCustTreeView::WMNCHitTest(vcl::TMessage& M) {
+  Inherited<vcl::TCustomTreeView>(M);
+  if (M.Result != vcl::HTCLIENT || !HandleAllocated()) return;
+  const vcl::NativeUInt at = static_cast<vcl::NativeUInt>(M.LParam);
+  const vcl::TPoint client = ScreenToClient({vcl::SignedLo(at), vcl::SignedHi(at)});
+  const vcl::TRect inWindow = vcl::GetClientInWindow(Handle());
+  const vcl::TPoint p{client.X + inWindow.Left, client.Y + inWindow.Top};
+  static constexpr std::pair<vcl::Integer, vcl::LRESULT> kBars[] = {{vcl::SB_VERT, vcl::HTVSCROLL},
+                                                                    {vcl::SB_HORZ, vcl::HTHSCROLL}};
+  for (const auto& [bar, hit] : kBars) {
+    vcl::TRect r, first, thumb, last;
+    if (vcl::GetScrollBarParts(Handle(), bar, r, first, thumb, last) && r.Contains(p)) {
+      M.Result = hit;
+      return;
+    }
+  }
 }
 
 void TQCLCustTreeView::DrawButton(vcl::TTreeNode* ANode, const vcl::TRect& ARect) {

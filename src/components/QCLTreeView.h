@@ -1,6 +1,7 @@
 // The component library's tree view. Under a custom visual style it has no lines, paints the
 // selected node in the named record colours and draws triangles instead of plus and minus
-// buttons (DrawTreeExpandGlyph); under the system style it is the visual layer's tree.
+// buttons (DrawTreeExpandGlyph); under the system style it is the visual layer's tree. A point on
+// one of its scroll bars is that bar, not its client area (the tree's pointer is not shown there).
 //
 //   auto* tree = new qcl::TQCLTreeView(form);
 //   tree->SetParent(form);
@@ -26,6 +27,7 @@ void DrawTreeExpandButton(vcl::TCanvas& ACanvas, const vcl::TRect& ARect, bool A
 
 class TQCLCustTreeView : public vcl::TCustomTreeView {
   VCL_CLASS(TQCLCustTreeView, vcl::TCustomTreeView)
+  VCL_MESSAGE_HANDLERS(TQCLCustTreeView, vcl::TCustomTreeView, {vcl::WM_NCHITTEST, &TQCLCustTreeView::WMNCHitTest})
  public:
   using vcl::TCustomTreeView::TCustomTreeView;
   /// Whether a drag shows the picture of the dragged node (False: the drag shows none).
@@ -50,6 +52,9 @@ class TQCLCustTreeView : public vcl::TCustomTreeView {
   void DrawButton(vcl::TTreeNode* ANode, const vcl::TRect& ARect) override;
 
  private:
+  /// After the inherited answer, a client hit on a shown scroll bar is that bar (HTVSCROLL,
+  /// HTHSCROLL): the tree's pointer does not show over its bars.
+  void WMNCHitTest(vcl::TMessage& M);
   void DrawExpandButton(vcl::TTreeNode* ANode);
   bool FUseDragImages = false;
 };

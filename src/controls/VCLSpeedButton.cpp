@@ -215,7 +215,7 @@ void TVCLCustomSpeedButton::SetDrawTransparentBorder(bool AValue) {
 
 void TVCLCustomSpeedButton::SetDrawAsLink(bool AValue) {
   FDrawAsLink = AValue;
-  if (AValue) FCursor = crHandPoint;
+  if (AValue) SetCursor(crHandPoint);
   Invalidate();
 }
 

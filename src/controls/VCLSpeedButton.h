@@ -148,8 +148,6 @@ class TVCLCustomSpeedButton : public vcl::TGraphicControl {
   void SetDrawAsLinkDisabledColor(TColor AValue) noexcept { FDrawAsLinkDisabledColor = AValue; }
   bool DrawHotAsExclusive() const noexcept { return FDrawHotAsExclusive; }
   void SetDrawHotAsExclusive(bool AValue) noexcept { FDrawHotAsExclusive = AValue; }
-  Integer Cursor() const noexcept { return FCursor; }
-  void SetCursor(Integer AValue) noexcept { FCursor = AValue; }
   TButtonState State() const noexcept { return FState; }
   bool MouseInControl() const noexcept { return FMouseInControl; }
 
@@ -226,7 +224,6 @@ class TVCLCustomSpeedButton : public vcl::TGraphicControl {
   TColor FDrawAsLinkEnabledColor = vcl::clBlack;
   TColor FDrawAsLinkDisabledColor = vcl::clBlack;
   bool FDrawHotAsExclusive = false;
-  Integer FCursor = 0;
   TButtonState FState = bsUp;
   TRect FLastGlyphRect, FLastCaptionRect;
   Integer FLastImage = -1, FLastGlyph = -1;

@@ -172,6 +172,7 @@ void TControl::DefaultHandler(TMessage& M) {
     case WM_SETREDRAW:
       if (win && win->HandleAllocated()) SetRedraw(win->Handle(), M.WParam != 0);
       break;
+    case WM_NCHITTEST: M.Result = HTCLIENT; break;  // the whole window, unless the control says otherwise
     case WM_GETTEXTLENGTH: M.Result = static_cast<LRESULT>(FText.size()); break;
     case WM_GETTEXT: {
       // LParam: a buffer of WParam characters; the text is cut to fit with its terminating zero.
@@ -1044,6 +1045,18 @@ void TWinControl::WMSize(TMessage& M) {
 }
 
 void TWinControl::WMMove(TMessage& M) { DefaultHandler(M); }
+
+void TWinControl::WMSetCursor(TMessage& M) {
+  if (static_cast<HWND>(M.WParam) == FHandle && LoWord(static_cast<NativeUInt>(M.LParam)) == HTCLIENT) {
+    TControl* over = ControlAtPos(ScreenToClient(GetCursorPos()), false);
+    if (const TCursor cursor = (over ? over : this)->Cursor(); cursor != crDefault) {
+      SetWindowCursor(FHandle, cursor);
+      M.Result = 1;
+      return;
+    }
+  }
+  DefaultHandler(M);
+}
 
 void TWinControl::RequestAlign() {
   if (FRealigning) return;

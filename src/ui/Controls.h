@@ -224,6 +224,11 @@ class TControl : public TComponent {
   void SetParentFont(bool AValue);
   const String& Hint() const noexcept { return FHint; }
   void SetHint(StringView AValue) { FHint = String(AValue); }
+  /// The mouse pointer over the control (crDefault at first: the window's own, the arrow). The
+  /// window under the mouse shows the pointer of the control the mouse is over when the window
+  /// layer asks it (WM_SETCURSOR) for a point of its client area; it changes with the next move.
+  TCursor Cursor() const noexcept { return FCursor; }
+  void SetCursor(TCursor AValue) noexcept { FCursor = AValue; }
   /// Whether the hint shows; with ParentShowHint the parent's setting counts.
   bool ShowHint() const noexcept { return FShowHint; }
   void SetShowHint(bool AValue);
@@ -386,6 +391,7 @@ class TControl : public TComponent {
   bool FParentColor = true;
   bool FParentFont = true;
   String FHint;
+  TCursor FCursor = crDefault;
   bool FShowHint = false;
   bool FParentShowHint = true;
   Cardinal FControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
@@ -412,7 +418,8 @@ class TWinControl : public TControl {
                        {WM_MOVE, &TWinControl::WMMove}, {CM_RECREATEWND, &TWinControl::CMRecreateWnd},
                        {WM_NCDESTROY, &TWinControl::WMNCDestroy}, {CM_SHOWINGCHANGED, &TWinControl::CMShowingChanged},
                        {CM_VISIBLECHANGED, &TWinControl::CMVisibleChanged},
-                       {CM_ENABLEDCHANGED, &TWinControl::CMEnabledChanged})
+                       {CM_ENABLEDCHANGED, &TWinControl::CMEnabledChanged},
+                       {WM_SETCURSOR, &TWinControl::WMSetCursor})
  public:
   explicit TWinControl(TComponent* AOwner = nullptr);
   /// Leaves the parent, destroys the window and frees the child controls (whoever owns them).
@@ -539,6 +546,9 @@ class TWinControl : public TControl {
   void CMFocusChanged(TMessage& M);
   void WMSize(TMessage& M);
   void WMMove(TMessage& M);
+  /// Over the client area the pointer (Cursor) of the front-most enabled graphic child under the
+  /// mouse, else this control's; crDefault leaves the answer to the default handling (the arrow).
+  void WMSetCursor(TMessage& M);
   void CMRecreateWnd(TMessage& M);
   void WMNCDestroy(TMessage& M);
   void CMShowingChanged(TMessage& M);

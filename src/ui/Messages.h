@@ -139,7 +139,8 @@ constexpr Cardinal WS_EX_TOPMOST = 0x8, WS_EX_TOOLWINDOW = 0x80, WS_EX_CLIENTEDG
 /// the window's style hook paint instead of the window system (set with SetStyledFrame).
 constexpr Cardinal WS_EX_STYLEDFRAME = 0x80000000;
 /// Answers of WM_NCHITTEST: where a point of a window lies.
-constexpr LRESULT HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTSYSMENU = 3, HTMINBUTTON = 8, HTMAXBUTTON = 9,
+constexpr LRESULT HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTSYSMENU = 3, HTHSCROLL = 6, HTVSCROLL = 7,
+                  HTMINBUTTON = 8, HTMAXBUTTON = 9,
                   HTLEFT = 10, HTRIGHT = 11, HTTOP = 12, HTTOPLEFT = 13, HTTOPRIGHT = 14, HTBOTTOM = 15,
                   HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17, HTBORDER = 18, HTCLOSE = 20;
 /// WParam of WM_SYSCOMMAND.

@@ -512,10 +512,19 @@ class THost : public IWindowHost {
     const LPARAM pos = MakeLParam(client.X, client.Y);
     WPARAM keys = MouseKeys(AIn.Shift);
     if (AIn.Action == TMouseAction::Move) {
-      // The window under the mouse chooses its pointer; one that does not answer shows the arrow.
-      if (!s.Capture && SendMessage(target, WM_SETCURSOR, static_cast<WPARAM>(target), MakeLParam(HTCLIENT, WM_MOUSEMOVE)) == 0 &&
-          Find(target))
-        SetWindowCursor(target, 0);
+      // The window under the mouse chooses its pointer for what lies there: its client area, or
+      // what the window answers for a point beside it (its scroll bars); one that does not answer
+      // shows the arrow.
+      if (!s.Capture) {
+        const LRESULT hit = ClientRectOf(*tw).Contains(client)
+                                ? HTCLIENT
+                                : SendMessage(target, WM_NCHITTEST, 0, MakeLParam(screen.X, screen.Y));
+        if (Find(target) &&
+            SendMessage(target, WM_SETCURSOR, static_cast<WPARAM>(target),
+                        MakeLParam(static_cast<Word>(hit), WM_MOUSEMOVE)) == 0 &&
+            Find(target))
+          SetWindowCursor(target, 0);
+      }
       if (!Find(target)) return;
       PostInput(target, WM_MOUSEMOVE, keys, pos);
       return;

@@ -201,8 +201,10 @@ HWND GetCapture() noexcept;
 TPoint GetCursorPos() noexcept;
 /// The pointer shown over AWindow (a TCursor value; 0 the system's arrow), as a window answering
 /// WM_SETCURSOR sets it. Before a mouse move reaches the window under the mouse (none holding the
-/// capture) the window gets WM_SETCURSOR (WParam the window, LParam HTCLIENT and WM_MOUSEMOVE); when
-/// it answers 0 its pointer becomes the arrow.
+/// capture) the window gets WM_SETCURSOR (WParam the window, LParam the hit-test answer and
+/// WM_MOUSEMOVE): HTCLIENT over its client area; over the rest of it (its scroll bars) what it
+/// answers to WM_NCHITTEST (LParam the screen point; a control answers HTCLIENT unless it says
+/// otherwise). When it answers 0 its pointer becomes the arrow.
 void SetWindowCursor(HWND AWindow, Integer ACursor);
 /// The Shift, Ctrl and Alt keys held, as the last input reported them (ssShift | ssCtrl | ssAlt).
 TShiftState KeyboardShiftState() noexcept;

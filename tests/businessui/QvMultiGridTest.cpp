@@ -2026,6 +2026,27 @@ TEST_F(MultiGridTest, AnAutoSizedColumnTakesItsWidestTextAfterAPaint) {
   EXPECT_EQ(name->Width(), name->MaxTextWidth());
 }
 
+// A column made auto-sized while the grid shows its records, with a caption wider than any of its
+// texts (as a form sets the caption before AutoSize): the header's caption counts, so the column
+// becomes wide enough for the whole caption, not only for its cells.
+TEST_F(MultiGridTest, AnAutoSizedColumnIsWideEnoughForItsCaption) {
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 30);
+  Column(u"N", 0, 0, 1, 60);
+  const String caption = u"Jméno majitele bankovního účtu";
+  name->SetCaption(caption);
+  Fill(5);
+  Attach();
+  ASSERT_TRUE(FGrid->Options() & goHeaders);
+  name->SetAutoSize(true);
+  FGrid->Invalidate();
+  Pump();
+  TBitmap probe;
+  probe.SetSize(1, 1);
+  probe.Canvas()->Font()->Assign(*FGrid->Font());
+  EXPECT_GT(name->Width(), probe.Canvas()->TextWidth(caption)) << "the caption shows whole";
+  EXPECT_GT(name->Width(), probe.Canvas()->TextWidth(u"name 5") + 10) << "wider than the texts alone";
+}
+
 TEST_F(MultiGridTest, TwoLayoutsPaintForeignRowsOnTwoLines) {
   cmpl::TRxMemoryData statement;
   DefineStatementFields(statement);

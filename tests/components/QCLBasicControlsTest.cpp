@@ -169,6 +169,37 @@ TEST_F(QCLBasicControlsTest, UnderTheSystemStyleTheTreeKeepsItsLinesAndButtons) 
   EXPECT_FALSE(tree->UseDragImages());
 }
 
+// The tree's pointer shows over its nodes and its empty client area, not over its scroll bars:
+// there the arrow, whichever bar.
+TEST_F(QCLBasicControlsTest, TheTreesPointerShowsOverItsClientAreaButNotOverItsScrollBars) {
+  auto* tree = new qcl::TQCLTreeView(FForm);
+  tree->SetParent(FForm);
+  tree->SetBounds(10, 10, 160, 150);
+  tree->SetCursor(vcl::crHandPoint);
+  for (Integer i = 1; i <= 40; ++i)
+    tree->Items()->Add(nullptr, u"Výpis z účtu číslo " + vcl::IntToStr(i) + u" za prosinec 2026");
+  Pump();
+  const vcl::HWND h = tree->Handle();
+  ASSERT_EQ(vcl::GetStyle(h) & (vcl::WS_VSCROLL | vcl::WS_HSCROLL), vcl::WS_VSCROLL | vcl::WS_HSCROLL)
+      << "the long tree shows both bars";
+  const Integer w = tree->ClientWidth(), ht = tree->ClientHeight();
+  struct TRow {
+    vcl::TPoint At;  // client coordinates of the tree
+    vcl::TCursor Pointer;
+    const char* Where;
+  };
+  const TRow rows[] = {{{20, 5}, vcl::crHandPoint, "a node"},
+                       {{w + 3, ht / 2}, vcl::crDefault, "the vertical bar's track"},
+                       {{w + 3, 2}, vcl::crDefault, "the vertical bar's arrow"},
+                       {{w / 2, ht + 3}, vcl::crDefault, "the horizontal bar"},
+                       {{w - 2, ht - 2}, vcl::crHandPoint, "the client area's corner"}};
+  for (const TRow& row : rows) {
+    FWs.MouseMove(h, row.At);
+    Pump();
+    EXPECT_EQ(FWs.WindowCursor(h), row.Pointer) << row.Where;
+  }
+}
+
 TEST_F(QCLBasicControlsTest, ADragShowsTheNodesPictureOnlyWithUseDragImages) {
   auto* tree = new qcl::TQCLTreeView(FForm);
   tree->SetParent(FForm);

@@ -196,6 +196,43 @@ TEST_F(LabelTest, TheLinkLookTakesTheStylesColourAgainAfterAStyleChange) {
   EXPECT_TRUE(FLabel->Font()->Style() & vcl::fsUnderline);
 }
 
+// The mouse over a link label shows the hand, as a form lays it out; over a plain label or the
+// form's face the arrow. Going back to the default style keeps the hand, as it keeps the colour.
+TEST_F(LabelTest, TheMouseOverALinkLabelShowsTheHand) {
+  TScopedPlatformStyle style;
+  FLabel->SetBounds(10, 10, 5, 5);
+  FLabel->SetStyle(qcl::TQCLCustLabel::lsLink);
+  auto* plain = new qcl::TQCLLabel(FForm);
+  plain->SetParent(FForm);
+  plain->SetBounds(10, 60, 5, 5);
+  plain->SetCaption(u"Obyčejný popisek");
+  FForm->Show();
+  vcl::Application()->ProcessMessages();
+  const vcl::HWND h = FForm->Handle();
+  const auto centre = [](vcl::TControl* AControl) {
+    return vcl::TPoint{AControl->Left() + AControl->Width() / 2, AControl->Top() + AControl->Height() / 2};
+  };
+  struct TRow {
+    vcl::TPoint At;
+    vcl::TCursor Pointer;
+    const char* Where;
+  };
+  const TRow rows[] = {{centre(FLabel), vcl::crHandPoint, "over the link"},
+                       {centre(plain), vcl::crDefault, "over a plain label"},
+                       {{300, 200}, vcl::crDefault, "over the form's face"},
+                       {{FLabel->Left() + 1, FLabel->Top() + 1}, vcl::crHandPoint, "the link's corner"}};
+  for (const TRow& row : rows) {
+    FWs.MouseMove(h, row.At);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FWs.WindowCursor(h), row.Pointer) << row.Where;
+  }
+  FLabel->SetStyle(qcl::TQCLCustLabel::lsDefault);
+  FWs.MouseMove(h, centre(plain));
+  FWs.MouseMove(h, centre(FLabel));
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.WindowCursor(h), vcl::crHandPoint) << "the default style leaves the hand";
+}
+
 // Under the platform's style the style measures and draws a label's text: a label in a colour of
 // its own, as one in the window-text colour, sizes itself to its text and paints it in its colour.
 TEST_F(LabelTest, UnderThePlatformsStyleALabelInAnyColourSizesToItsTextAndPaintsIt) {

@@ -1,5 +1,6 @@
 // The scrolling style hook on a list box of the headless window system: the held-back thumb drag,
-// the message trace of its log, and its rules for scroll-bar rectangles and the corner colour.
+// the message trace of its log, and its rules for scroll-bar rectangles and the corner colour; the
+// component library's lists and trees that have it under the platform's style.
 #include "components/QCLScrollingStyleHook.h"
 
 #include <string>
@@ -8,9 +9,14 @@
 #include "QclTestSupport.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "components/QALVirtualStringTree.h"
+#include "components/QCLListBox.h"
+#include "components/QCLTreeView.h"
 #include "project/ZefaStylesACe.h"
 #include "runtime/QvEventMonitor.h"
 #include "ui/StdCtrls.h"
+#include "ui/Themes.h"
+#include "ui/WindowHandles.h"
 
 namespace {
 
@@ -85,6 +91,57 @@ TEST_F(ScrollingHookTest, ADraggedThumbScrollsOnlyWhenItIsReleased) {
   EXPECT_EQ(FList->TopIndex(), 3);
   Scroll(vcl::SB_LINEDOWN, 0);
   EXPECT_EQ(FList->TopIndex(), 4) << "other scroll requests pass at once";
+}
+
+// Under the platform's style the component library's list box, tree view and published virtual tree
+// have the hook: their thumb, dragged by the mouse, scrolls them once, when it is released.
+TEST_F(ScrollingHookTest, UnderTheStyleTheListsAndTreesScrollWhenTheDraggedThumbIsReleased) {
+  TScopedPlatformStyle style;
+  using TMake = vcl::TWinControl* (*)(vcl::TForm*);
+  const std::pair<const char*, TMake> controls[] = {
+      {"list box",
+       [](vcl::TForm* AForm) -> vcl::TWinControl* {
+         auto* list = new qcl::TQCLListBox(AForm);
+         list->SetParent(AForm);
+         for (int i = 0; i < 60; ++i) list->Items()->Add(u"řádek " + vcl::IntToStr(i));
+         return list;
+       }},
+      {"tree view",
+       [](vcl::TForm* AForm) -> vcl::TWinControl* {
+         auto* tree = new qcl::TQCLTreeView(AForm);
+         tree->SetParent(AForm);
+         for (int i = 0; i < 60; ++i) tree->Items()->Add(nullptr, u"uzel " + vcl::IntToStr(i));
+         return tree;
+       }},
+      {"virtual tree",
+       [](vcl::TForm* AForm) -> vcl::TWinControl* {
+         auto* tree = new qcl::TQALVirtualStringTree(AForm);
+         tree->SetParent(AForm);
+         tree->SetRootNodeCount(60);
+         return tree;
+       }},
+  };
+  for (const auto& [name, make] : controls) {
+    SCOPED_TRACE(name);
+    vcl::TWinControl* control = make(FForm);
+    vcl::TScopeExit gone([control] { control->Free(); });
+    control->SetBounds(170, 8, 120, 120);
+    vcl::Application()->ProcessMessages();
+    EXPECT_NE(vcl::TStyleManager::HookOf<qcl::TQCLScrollingStyleHook>(control), nullptr);
+    const vcl::HWND h = control->Handle();
+    vcl::TRect bar, first, thumb, last;
+    ASSERT_TRUE(vcl::GetScrollBarParts(h, vcl::SB_VERT, bar, first, thumb, last));
+    const vcl::TRect inWindow = vcl::GetClientInWindow(h);
+    const vcl::TPoint grip{(thumb.Left + thumb.Right) / 2 - inWindow.Left, (thumb.Top + thumb.Bottom) / 2 - inWindow.Top};
+    FWs.Advance(1000);  // no double click with an earlier press
+    FWs.MouseDown(h, grip);
+    FWs.MouseMove(h, {grip.X, grip.Y + 40}, vcl::ssLeft);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(vcl::GetScrollPos(h, vcl::SB_VERT), 0) << "the drag does not scroll";
+    FWs.MouseUp(h, {grip.X, grip.Y + 40});
+    vcl::Application()->ProcessMessages();
+    EXPECT_GT(vcl::GetScrollPos(h, vcl::SB_VERT), 0) << "the release scrolls";
+  }
 }
 
 TEST_F(ScrollingHookTest, AnActiveLogNumbersEachMessageAndTracesItBeforeAndAfter) {

@@ -9,6 +9,7 @@
 #include "qtwindows/QtPictures.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
@@ -21,6 +22,7 @@
 
 #include "base/ScopeGuard.h"
 #include "components/FolderDialog.h"
+#include "components/QALVirtualStringTree.h"
 #include "components/ImageListACe.h"
 #include "components/InputDialog.h"
 #include "components/ModalDialog.h"
@@ -336,6 +338,97 @@ TEST_F(QtStyle, OneFormInTheSystemLookAndInThePlatformsStyle) {
   EXPECT_EQ(vcl::TStyleManager::HookOf(f.Edit), nullptr);
   const QImage after = TopWidget(u"StylePicture")->grab().toImage();
   EXPECT_EQ(PixelAt(after, &f.Form, &f.Form, {395, 200}), 0xF0F0F0);
+}
+
+/// A list box, a tree view and a virtual tree long enough to scroll, beside a string grid: under the
+/// style their scroll bars are the style's scroll-bar elements, pixel for pixel as the grid's, and
+/// the tree view's bars meet in the named corner colour.
+TEST_F(QtStyle, ListsAndTreesScrollInTheStylesBarsLikeTheGrid) {
+  FStyles->SetZefaStyle();
+  ASSERT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
+  vcl::TForm form(nullptr);
+  form.SetName(u"ScrollingPicture");
+  form.SetCaption(u"Posuvníky");
+  form.SetBounds(100, 100, 620, 260);
+  auto* grid = new qcl::TQvStringGrid(&form);
+  grid->SetParent(&form);
+  grid->SetBounds(10, 10, 140, 200);
+  grid->SetColCount(2);
+  grid->SetRowCount(60);
+  auto* list = new qcl::TQCLListBox(&form);
+  list->SetParent(&form);
+  list->SetBounds(160, 10, 140, 200);
+  auto* tree = new qcl::TQCLTreeView(&form);
+  tree->SetParent(&form);
+  tree->SetBounds(310, 10, 140, 200);
+  auto* virtualTree = new qcl::TQALVirtualStringTree(&form);
+  virtualTree->SetParent(&form);
+  virtualTree->SetBounds(460, 10, 140, 200);
+  virtualTree->SetRootNodeCount(60);
+  for (int i = 0; i < 60; ++i) {
+    const vcl::String text = u"Výpis z účtu číslo " + vcl::IntToStr(i + 1) + u" za prosinec";
+    list->Items()->Add(text);
+    tree->Items()->Add(nullptr, text);
+  }
+  form.Show();
+  Settle();
+  ASSERT_TRUE(Shot(u"ScrollingPicture", "style_zefa_scrolling.png"));
+  const QImage picture = TopWidget(u"ScrollingPicture")->grab().toImage();
+  // The grid's bar: the track just above the lower arrow, and the middle of the lower arrow.
+  const auto barPoints = [](vcl::TWinControl* AControl) {
+    vcl::TRect bar, first, thumb, last;
+    EXPECT_TRUE(vcl::GetScrollBarParts(AControl->Handle(), vcl::SB_VERT, bar, first, thumb, last));
+    EXPECT_FALSE(thumb.IsEmpty());
+    const vcl::Integer x = (bar.Left + bar.Right) / 2;
+    return std::pair{vcl::TPoint{x, last.Top - 3}, vcl::TPoint{x, (last.Top + last.Bottom) / 2}};
+  };
+  const auto [gridTrack, gridArrow] = barPoints(grid);
+  const TColor track = PixelAt(picture, &form, grid, gridTrack);
+  const TColor arrow = PixelAt(picture, &form, grid, gridArrow);
+  vcl::TWinControl* const scrolling[] = {list, tree, virtualTree};
+  for (vcl::TWinControl* control : scrolling) {
+    SCOPED_TRACE(vcl::StringToUtf8(control->ClassName()));
+    EXPECT_NE(vcl::TStyleManager::HookOf<qcl::TQCLScrollingStyleHook>(control), nullptr);
+    const auto [atTrack, atArrow] = barPoints(control);
+    EXPECT_EQ(PixelAt(picture, &form, control, atTrack), track);
+    EXPECT_EQ(PixelAt(picture, &form, control, atArrow), arrow);
+  }
+  const vcl::TRect corner = qcl::TQCLScrollingStyleHook::CornerRect(tree->Handle());
+  ASSERT_FALSE(corner.IsEmpty()) << "the long names give the tree both bars";
+  EXPECT_EQ(PixelAt(picture, &form, tree, {corner.Left + 3, corner.Top + 3}), Named(u"acl_ScrollBarBetweenColor"));
+}
+
+/// Qt's mouse over a link label shows the hand on the form's window, over a plain label the arrow.
+TEST_F(QtStyle, TheMouseOverALinkLabelShowsTheHand) {
+  FStyles->SetZefaStyle();
+  vcl::TForm form(nullptr);
+  form.SetName(u"LinkPicture");
+  form.SetBounds(100, 100, 300, 120);
+  auto* link = new qcl::TQCLLabel(&form);
+  link->SetParent(&form);
+  link->SetBounds(10, 10, 5, 5);
+  link->SetCaption(u"Otevřít výpis");
+  link->SetStyle(qcl::TQCLCustLabel::lsLink);
+  auto* plain = new qcl::TQCLLabel(&form);
+  plain->SetParent(&form);
+  plain->SetBounds(10, 60, 5, 5);
+  plain->SetCaption(u"Popisek");
+  form.Show();
+  Settle();
+  QWidget* top = TopWidget(u"LinkPicture");
+  ASSERT_NE(top, nullptr);
+  const auto moveOver = [&](vcl::TControl* AControl) {
+    const vcl::TPoint onScreen = AControl->ClientToScreen({AControl->Width() / 2, AControl->Height() / 2});
+    const vcl::TPoint origin = qtpictures::WindowOrigin(form);
+    const QPoint at(onScreen.X - origin.X, onScreen.Y - origin.Y);
+    QMouseEvent move(QEvent::MouseMove, at, top->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(top, &move);
+    Settle();
+    return top->cursor().shape();
+  };
+  EXPECT_EQ(moveOver(link), Qt::PointingHandCursor);
+  EXPECT_EQ(moveOver(plain), Qt::ArrowCursor);
+  EXPECT_EQ(moveOver(link), Qt::PointingHandCursor);
 }
 
 /// The combo box's dropped list is a pop-up window of its own: its frame and scroll bar are painted
