@@ -934,17 +934,17 @@ struct TOrderRewrittenAfterTheCheck {
 
 // The order is read from a mapping of its file, as `mirvane send` reads it, and another program
 // rewrites its texts in place, each right after the reader checked its bytes: before the export
-// copies it, or while an amount waits for the end of its element. The payment file holds the texts
-// as they were checked (not a '<' or a zero byte of the new ones in a published file), however the
-// texts reach the export (as a whole element, before a comment, held before a reference) and
-// wherever the ordering account stands.
+// copies it, or while an amount waits for the end of its element (past a comment and an element of
+// its own). The payment file holds the texts as they were checked (not a '<' or a zero byte of the
+// new ones in a published file), however the texts reach the export (as a whole element, before a
+// comment, held before a reference) and wherever the ordering account stands.
 TEST_F(PaymentExportTest, AnOrderRewrittenWhileItIsReadWritesTheBytesChecked) {
   const std::string holder = "<BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>";
   const std::string payments[] = {
       "<Row><Amount>12.50</Amount><TargetBankAccount>19-2000145399/0800</TargetBankAccount>"
       "<TargetBankName>Ceska sporitelna</TargetBankName><VarSymbol>2024001</VarSymbol>"
       "<SentDate>20240308</SentDate></Row>",
-      "<Row><Amount>7.25<!-- net --></Amount>"
+      "<Row><Amount>7.25<!-- net --><Net>7</Net></Amount>"
       "<TargetBankAccount>19-2000145399/0800<!-- payee --></TargetBankAccount>"
       "<TargetBankName>Ceska<!-- a --> sporitelna</TargetBankName><VarSymbol>2024002</VarSymbol>"
       "<SentDate>20240308<!-- due --></SentDate></Row>",
@@ -960,6 +960,7 @@ TEST_F(PaymentExportTest, AnOrderRewrittenWhileItIsReadWritesTheBytesChecked) {
     for (const bool onlyNames : {true, false}) {
       SCOPED_TRACE(where + (onlyNames ? ", the names rewritten" : ", every text rewritten"));
       const std::string expected = PaymentFileOfOrderWritten(order, path);
+      ASSERT_NE(expected.find("\"0000000002\",\"1234567890\",\"725\","), std::string::npos) << expected;
       const os::TMappedFile mapped(vcl::Utf8ToString(path));
       vcl::Integer sent;
       {
