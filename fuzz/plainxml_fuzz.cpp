@@ -1,8 +1,9 @@
 // The plain XML reader (the payment order's fast path) against expat on the same bytes: whatever the
 // plain reader reads, expat must read with the same events (the declaration, the elements, the
 // comments, the texts however they are cut into pieces). A document the plain reader declines is
-// expat's alone and is not compared. The views the plain reader hands over (names and texts where they
-// stand in the bytes) must lie inside the bytes and hold what its contract says. Any difference aborts.
+// expat's alone and is not compared. The names the plain reader hands over as views must lie inside
+// the bytes, and they and the plain texts (its copies) must hold what its contract says. Any
+// difference aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,8 +55,8 @@ class TEventRecorder : public data::TQvXMLParseHandler {
   void Add(char AKind, std::u16string AText) { Events.emplace_back(AKind, std::move(AText)); }
 };
 
-/// The plain reader's recorder: its views are checked against the bytes read, then recorded as the
-/// events they stand for.
+/// The plain reader's recorder: its names and plain texts are checked (the names against the bytes
+/// read), then recorded as the events they stand for.
 class TPlainRecorder : public TEventRecorder {
  public:
   TPlainRecorder(const uint8_t* AData, size_t ASize) : FBegin(AData), FEnd(AData + ASize) {}
@@ -83,8 +84,7 @@ class TPlainRecorder : public TEventRecorder {
     Check(ALength > 0);
     for (size_t i = 0; i < ALength; ++i) Check(AName[i] > u' ' && AName[i] < 0x7F);
   }
-  void CheckText(const uint8_t* AChars, size_t ACount) const {
-    CheckInside(AChars, ACount);
+  static void CheckText(const uint8_t* AChars, size_t ACount) {
     for (size_t i = 0; i < ACount; ++i) Check((AChars[i] >= u' ' && AChars[i] <= 0x7F) || AChars[i] == '\t' || AChars[i] == '\n');
   }
 

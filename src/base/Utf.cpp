@@ -2,7 +2,12 @@
 #include "base/Utf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vcl {
 
@@ -85,6 +90,25 @@ uint8_t* PutUtf8(StringView AS, uint8_t* AO) noexcept {
   const size_t n = AS.size();
   const char16_t* const p = AS.data();
   for (size_t i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+    // Sixteen ASCII units at a time where the processor has 16-byte vectors (most of a document's
+    // text is ASCII: its markup, numbers and codes). The sixteen are stored as bytes in any case
+    // (the room of three bytes a unit holds them), and the ASCII ones before the first other unit
+    // taken.
+    for (; i + 16 <= n;) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(AO), _mm_packus_epi16(low, high));
+      const __m128i beyond = _mm_set1_epi16(static_cast<short>(0xFF80));
+      const __m128i asciiLow = _mm_cmpeq_epi16(_mm_and_si128(low, beyond), _mm_setzero_si128());
+      const __m128i asciiHigh = _mm_cmpeq_epi16(_mm_and_si128(high, beyond), _mm_setzero_si128());
+      const auto ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(asciiLow, asciiHigh)));
+      const auto taken = static_cast<size_t>(std::countr_one(ascii));
+      i += taken;
+      AO += taken;
+      if (taken < 16) break;
+    }
+#endif
     for (uint64_t four; i + 4 <= n; i += 4, AO += 4) {  // four ASCII units at a time
       std::memcpy(&four, p + i, sizeof four);
       if ((four & kNonAsciiUnits) != 0) break;

@@ -49,10 +49,10 @@ void ResolveOne(const TQvDynamicLibrary& ALib, F& ASlot, const char16_t* AName) 
   ASlot = reinterpret_cast<F>(ALib.GetProcedure(AName));
 }
 
-// Blocks fed to expat when parsing bytes in memory. Expat copies each block into its own buffer
-// before it reads it (its buffer keeps some context before the text being read): a block of this
-// size keeps that buffer small and in the processor's cache, where blocks of a megabyte made it a
-// fresh megabyte or two of memory that every byte went through once more.
+// Blocks fed to expat when parsing bytes in memory. Each block is copied into expat's own buffer
+// before it is read (ParseBytes): a block of this size keeps that buffer small and in the
+// processor's cache, where blocks of a megabyte made it a fresh megabyte or two of memory that
+// every byte went through once more.
 constexpr size_t kByteBlock = 64 * 1024;
 
 }  // namespace
@@ -327,13 +327,19 @@ bool TQvXMLParser::ParseStream(vcl::TStream& AStream, vcl::Integer ABufferSize) 
 }
 
 bool TQvXMLParser::ParseBytes(const uint8_t* AData, size_t ASize) {
+  // expat reads a token's bytes more than once (to find the token, then to convert it): it reads
+  // them from its own copy, whatever the bytes at AData become meanwhile (a mapped file rewritten
+  // in place), and whether or not the library's XML_Parse would copy them.
   size_t pos = 0;
   do {
     const size_t n = std::min(kByteBlock, ASize - pos);
     const bool last = pos + n == ASize;
-    if (FApi.Parse(FParser, reinterpret_cast<const char*>(AData) + pos, static_cast<int>(n), last ? 1 : 0) !=
-        XML_STATUS_OK)
-      return Fail();
+    if (n > 0) {
+      void* buffer = FApi.GetBuffer(FParser, static_cast<int>(n));
+      if (buffer == nullptr) return Fail();
+      std::memcpy(buffer, AData + pos, n);
+    }
+    if (FApi.ParseBuffer(FParser, static_cast<int>(n), last ? 1 : 0) != XML_STATUS_OK) return Fail();
     RethrowHandlerError();
     pos += n;
   } while (pos < ASize);

@@ -105,16 +105,16 @@ class TQvXMLParseHandler {
   virtual void XmlDecl(const vcl::String* AVersion, const vcl::String* AEncoding, int AStandalone) {}
   virtual void StartElement(const vcl::String& AName, const TQvXMLParsedAttribute* AAttrs, size_t ACount) = 0;
   /// The start of an element without attributes whose name stands in the document as ALength
-  /// bytes of ASCII at AName (valid as PlainCharacterData's). Only ReadPlainXml gives it. By
-  /// default it is StartElement of the same name.
+  /// bytes of ASCII at AName (a view of the bytes handed to the reader). Only ReadPlainXml gives
+  /// it. By default it is StartElement of the same name.
   virtual void StartPlainElement(const uint8_t* AName, size_t ALength);
   virtual void EndElement() = 0;
   /// A piece of character data; the text of one element may come in several pieces.
   virtual void CharacterData(const vcl::Char* AChars, size_t ACount) = 0;
   /// A piece of character data that stands in the document as it is read: ACount ASCII bytes from
-  /// the space to 0x7F, tabs and line feeds at AChars, inside the bytes handed to the reader and valid as long
-  /// as the caller keeps them. Only ReadPlainXml gives it. By default it is CharacterData of the
-  /// same characters (in pieces).
+  /// the space to 0x7F, tabs and line feeds at AChars, the reader's copy of the bytes it checked,
+  /// valid during the call. Only ReadPlainXml gives it. By default it is CharacterData of the same
+  /// characters (in pieces).
   virtual void PlainCharacterData(const uint8_t* AChars, size_t ACount);
   /// An element without attributes that holds nothing but ACount plain bytes of text at AChars
   /// (none when ACount is 0), its name and its text as StartPlainElement's and

@@ -1,9 +1,12 @@
 // The plain XML reader (see the header for the form it reads).
 #include "data/QvPlainXml.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -16,6 +19,13 @@
 namespace data {
 
 namespace {
+
+std::atomic<TPlainTextHook> gPlainTextHook{nullptr};
+
+/// Runs the hook, when one is set, for the run of ACount bytes at AAt.
+inline void PlainTextChecked(const uint8_t* AAt, size_t ACount) {
+  if (const TPlainTextHook hook = gPlainTextHook.load(std::memory_order_relaxed)) hook(AAt, ACount);
+}
 
 bool IsSpace(uint8_t AC) noexcept { return AC == ' ' || AC == '\t' || AC == '\r' || AC == '\n'; }
 
@@ -97,8 +107,47 @@ template <class TStops>
   return AAt;
 }
 
-/// The end of the plain text bytes from AAt on (kPlainTextBytes).
-const uint8_t* SkipPlainText(const uint8_t* AAt, const uint8_t* AEnd) noexcept {
+/// Copies the run of bytes from AAt on (before AEnd) that ATable passes to AOut, at most ARoom of
+/// them, reading each byte of the run once: what ATable decides is the byte copied, so the copy
+/// holds the bytes checked whatever the bytes at AAt become meanwhile. Returns the end of the run
+/// copied, ACount its length. Vector steps as SkipBytes'; AOut may receive bytes beyond ACount
+/// (up to ARoom).
+template <class TStops>
+[[gnu::always_inline]] inline const uint8_t* CopyBytes(const uint8_t* AAt, const uint8_t* AEnd, uint8_t* AOut,
+                                                       size_t ARoom, const std::array<bool, 256>& ATable,
+                                                       [[maybe_unused]] TStops AStops,
+                                                       size_t& ACount) noexcept {
+  const size_t most = std::min(static_cast<size_t>(AEnd - AAt), ARoom);
+  size_t i = 0;
+  while (i < most) {
+#if defined(__SSE2__)
+    if (most - i >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AAt + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(AOut + i), bytes);
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(AStops(bytes)));
+      if (mask == 0) {
+        i += 16;
+        continue;
+      }
+      i += static_cast<size_t>(std::countr_zero(mask));
+      if (!ATable[AOut[i]]) break;  // the marked byte as copied
+      ++i;
+      continue;
+    }
+#endif
+    const uint8_t c = AAt[i];
+    if (!ATable[c]) break;
+    AOut[i++] = c;
+  }
+  ACount = i;
+  return AAt + i;
+}
+
+/// Copies the plain text bytes from AAt on (kPlainTextBytes) to AOut, at most ARoom of them
+/// (CopyBytes).
+[[gnu::always_inline]] inline const uint8_t* CopyPlainText(const uint8_t* AAt, const uint8_t* AEnd,
+                                                           uint8_t* AOut, size_t ARoom,
+                                                           size_t& ACount) noexcept {
 #if defined(__SSE2__)
   // Stops at bytes below a space (tab and line feed too: the table passes them) or from 0x80
   // (negative as signed bytes), and at '<', '&' and ']'.
@@ -111,7 +160,7 @@ const uint8_t* SkipPlainText(const uint8_t* AAt, const uint8_t* AEnd) noexcept {
 #else
   const auto stops = nullptr;
 #endif
-  return SkipBytes(AAt, AEnd, kPlainTextBytes, stops);
+  return CopyBytes(AAt, AEnd, AOut, ARoom, kPlainTextBytes, stops, ACount);
 }
 
 /// The end of the name bytes from AAt on (kNameBytes).
@@ -139,12 +188,16 @@ const uint8_t* SkipNameBytes(const uint8_t* AAt, const uint8_t* AEnd) noexcept {
 
 /// The most units of text the reader holds before they go to the handler: a huge text goes in
 /// pieces of about this size, so the reader never holds a second copy of it beside the handler's.
+/// A run of plain bytes is copied in pieces of this many bytes at most.
 constexpr size_t kTextPiece = 32 * 1024;
 
 class TPlainReader {
  public:
   TPlainReader(const uint8_t* AData, size_t ASize, TQvXMLParseHandler& AHandler)
-      : FAt(AData), FEnd(AData + ASize), FHandler(AHandler) {}
+      : FAt(AData),
+        FEnd(AData + ASize),
+        FHandler(AHandler),
+        FRun(std::make_unique_for_overwrite<uint8_t[]>(kTextPiece)) {}
 
   bool Read() {
     if (FEnd - FAt >= 3 && FAt[0] == 0xEF && FAt[1] == 0xBB && FAt[2] == 0xBF) FAt += 3;
@@ -214,41 +267,40 @@ class TPlainReader {
     SkipSpace();
     if (FAt == FEnd || (*FAt != '"' && *FAt != '\'')) return false;
     const uint8_t quote = *FAt++;
-    while (FAt < FEnd && *FAt != quote) {
-      if (!IsNameChar(*FAt)) return false;
-      AValue.push_back(*FAt++);
+    for (uint8_t c; FAt < FEnd && (c = *FAt) != quote; ++FAt) {
+      if (!IsNameChar(c)) return false;
+      AValue.push_back(c);
     }
     if (FAt == FEnd) return false;
     ++FAt;
     return true;
   }
 
-  /// One character of UTF-8 at FAt (a byte from 0x80), strictly formed, appended to AOut.
+  /// One character of UTF-8 at FAt (a byte from 0x80), strictly formed, appended to AOut. Each
+  /// byte is read once: the character is made of the bytes checked.
   bool Utf8(vcl::String& AOut) {
     const uint8_t b = *FAt;
-    const size_t left = static_cast<size_t>(FEnd - FAt);
-    const auto continuation = [&](size_t AI, uint8_t ALow = 0x80, uint8_t AHigh = 0xBF) {
-      return AI < left && FAt[AI] >= ALow && FAt[AI] <= AHigh;
-    };
-    char32_t cp;
     size_t length;
+    uint8_t low = 0x80, high = 0xBF;  // the second byte's range
     if (b >= 0xC2 && b <= 0xDF) {
-      if (!continuation(1)) return false;
-      cp = (char32_t(b & 0x1F) << 6) | (FAt[1] & 0x3F);
       length = 2;
     } else if (b >= 0xE0 && b <= 0xEF) {
-      const uint8_t low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
-      if (!continuation(1, low, high) || !continuation(2)) return false;
-      cp = (char32_t(b & 0x0F) << 12) | (char32_t(FAt[1] & 0x3F) << 6) | (FAt[2] & 0x3F);
       length = 3;
+      if (b == 0xE0) low = 0xA0;
+      if (b == 0xED) high = 0x9F;
     } else if (b >= 0xF0 && b <= 0xF4) {
-      const uint8_t low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
-      if (!continuation(1, low, high) || !continuation(2) || !continuation(3)) return false;
-      cp = (char32_t(b & 0x07) << 18) | (char32_t(FAt[1] & 0x3F) << 12) | (char32_t(FAt[2] & 0x3F) << 6) |
-           (FAt[3] & 0x3F);
       length = 4;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;
     } else {
       return false;
+    }
+    if (static_cast<size_t>(FEnd - FAt) < length) return false;
+    char32_t cp = b & (0xFFu >> (length + 1));
+    for (size_t i = 1; i < length; ++i, low = 0x80, high = 0xBF) {
+      const uint8_t c = FAt[i];
+      if (c < low || c > high) return false;
+      cp = (cp << 6) | (c & 0x3Fu);
     }
     if (!IsXmlChar(cp)) return false;
     AppendCodePoint(AOut, cp);
@@ -318,16 +370,10 @@ class TPlainReader {
     return true;
   }
 
-  /// Holds the ACount plain bytes at ARun as text, handing what is held over in pieces where it
-  /// would pass kTextPiece.
+  /// Holds the ACount (at most kTextPiece) plain bytes at ARun as text, handing what is held over
+  /// first where it would pass kTextPiece.
   void HoldPlain(const uint8_t* ARun, size_t ACount) {
-    if (FText.size() + ACount > kTextPiece) {
-      FlushText();
-      for (; ACount > kTextPiece; ARun += kTextPiece, ACount -= kTextPiece) {
-        Widen(ARun, kTextPiece);
-        FlushText();
-      }
-    }
+    if (FText.size() + ACount > kTextPiece) FlushText();
     Widen(ARun, ACount);
   }
 
@@ -357,11 +403,14 @@ class TPlainReader {
     ++FAt;
     FlushText();
     if (!empty) {
-      // An element of plain text (or none) closed right after it goes over as one event.
-      const uint8_t* end = SkipPlainText(FAt, FEnd);
+      // An element of plain text (or none) closed right after it goes over as one event, its text
+      // the bytes copied as they were checked.
+      size_t count;
+      const uint8_t* end = CopyPlainText(FAt, FEnd, FRun.get(), kTextPiece, count);
       if (static_cast<size_t>(FEnd - end) >= length + 3 && end[0] == '<' && end[1] == '/' &&
           SameBytes(end + 2, name, length) && end[2 + length] == '>') {
-        FHandler.PlainLeaf(name, length, FAt, static_cast<size_t>(end - FAt));
+        PlainTextChecked(FAt, count);
+        FHandler.PlainLeaf(name, length, FRun.get(), count);
         FAt = end + length + 3;
         return true;
       }
@@ -398,13 +447,19 @@ class TPlainReader {
       if (FAt == FEnd) return false;
       const uint8_t c = *FAt;
       if (kPlainTextBytes[c]) {
+        // The run is copied as it is checked (a piece of it at most); only the copy is used.
         const uint8_t* run = FAt;
-        FAt = SkipPlainText(FAt + 1, FEnd);
-        // A run with nothing held before it and a tag after it goes over as it stands.
-        if (FText.empty() && FAt < FEnd && *FAt == '<')
-          FHandler.PlainCharacterData(run, static_cast<size_t>(FAt - run));
+        FRun[0] = c;
+        size_t count;
+        FAt = CopyPlainText(FAt + 1, FEnd, FRun.get() + 1, kTextPiece - 1, count);
+        ++count;
+        PlainTextChecked(run, count);
+        // A run (or a piece of one) with nothing held before it and a tag or more of the run after
+        // it goes over as bytes.
+        if (FText.empty() && FAt < FEnd && (*FAt == '<' || count == kTextPiece))
+          FHandler.PlainCharacterData(FRun.get(), count);
         else
-          HoldPlain(run, static_cast<size_t>(FAt - run));
+          HoldPlain(FRun.get(), count);
       } else if (c == '<') {
         if (FEnd - FAt < 2) return false;
         const uint8_t next = FAt[1];
@@ -448,6 +503,7 @@ class TPlainReader {
   TQvXMLParseHandler& FHandler;
   vcl::String FText, FComment;
   std::vector<std::pair<const uint8_t*, size_t>> FOpen;  // the names of the open elements
+  std::unique_ptr<uint8_t[]> FRun;  // the copy of the run of plain text being handed over
 };
 
 }  // namespace
@@ -455,6 +511,10 @@ class TPlainReader {
 bool ReadPlainXml(const uint8_t* AData, size_t ASize, TQvXMLParseHandler& AHandler) {
   if (AData == nullptr || ASize == 0) return false;
   return TPlainReader(AData, ASize, AHandler).Read();
+}
+
+void SetPlainTextHook(TPlainTextHook AHook) noexcept {
+  gPlainTextHook.store(AHook, std::memory_order_relaxed);
 }
 
 }  // namespace data

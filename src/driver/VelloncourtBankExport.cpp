@@ -340,7 +340,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   /// mapped file rewritten or cut by another program), so the lines hold what was read and checked.
   static constexpr size_t kHeaderUnits = 9;
   static constexpr size_t kFieldUnits = 3;
-  /// An amount or a due date of at most this many characters is read from the order's bytes.
+  /// An amount or a due date of at most this many characters is read from its bytes.
   static constexpr size_t kReadUnits = 64;
   /// The bit of FMet that marks the payment's TargetCompany as met (the bits below it, one per
   /// field, mark the values met; the header's first unit has those of the texts it holds).
@@ -473,12 +473,18 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     FTarget->append(AChars, ACount);
   }
 
-  /// A short amount or due date that is all of its value so far is a view of the order's bytes
-  /// until its value ends, where it is read (within the reader's event, or the few that follow);
-  /// any other text is copied at once.
+  /// A short amount or due date that is all of its value so far is kept as its bytes until its
+  /// value ends, where it is read from them (within the reader's event, or the few that follow);
+  /// any other text is copied as units at once. The bytes are those the reader checked (its copy,
+  /// valid during the event), never read again from the order.
   void PlainCharacterData(const uint8_t* AChars, size_t ACount) override {
     if (FRoles.empty() || FRoles.back() != rlText) return;
     TakePlain(AChars, ACount);
+    // Kept beyond the event (a PlainLeaf reads its value within it): as a copy.
+    if (FView == AChars) {
+      std::memcpy(FViewBytes, AChars, FViewCount);
+      FView = FViewBytes;
+    }
   }
 
   /// PlainCharacterData of a value's text.
@@ -582,7 +588,7 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     FText.append(kHeaderUnits, u'\0');
   }
 
-  /// The view of the value's text so far becomes a copy, as more text of the value comes.
+  /// The value's text kept as bytes so far becomes units, as more text of the value comes.
   void TakeView() {
     if (FView == nullptr) return;
     const size_t start = FText.size();
@@ -663,9 +669,9 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     header[0] = static_cast<char16_t>(header[0] | (1u << FField));
   }
 
-  /// The amount or due date whose text is the view (an amount of plain digits, the due date read
-  /// last) read from the order's bytes into the payment's AHeader: True; False (nothing done) for
-  /// any other, which is read as units.
+  /// The amount or due date whose text is kept as bytes (an amount of plain digits, the due date
+  /// read last) read from them into the payment's AHeader: True; False (nothing done) for any
+  /// other, which is read as units.
   bool ReadViewedValue(char16_t* AHeader) noexcept {
     const std::string_view bytes(reinterpret_cast<const char*>(FView), FViewCount);
     if (FField == pfAmount) {
@@ -698,9 +704,10 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   TField FField = pfAmount;        // which value of the payment it is
   size_t FTextStart = 0;           // where its text starts
   size_t FRunStart = 0;            // where the current run of text started
-  const uint8_t* FView = nullptr;  // the value's text as a view of the order's bytes, or null
+  const uint8_t* FView = nullptr;  // the value's text as bytes (the reader's or FViewBytes), or null
+  uint8_t FViewBytes[kReadUnits];  // the bytes kept beyond the reader's event
   size_t FViewCount = 0;
-  bool FViewEnded = false;  // the view's run of text has ended
+  bool FViewEnded = false;  // the run of text of the kept bytes has ended
   bool FHolderFound = false;
   bool FOrderingFound = false;
   bool FRowsFound = false;

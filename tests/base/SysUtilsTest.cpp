@@ -358,6 +358,39 @@ TEST(SysUtils, Utf8ForwardsBothWays) {
   EXPECT_EQ(vcl::UTF8ToString("a\xFF" "b"), u"a\uFFFDb");
 }
 
+// The encoder takes ASCII a group of units at a time: every unit (ASCII next to the groups' edges,
+// two and three bytes, a pair, a lone half of one) at every place of texts up to three groups of
+// sixteen long gives the bytes one unit at a time gives, the text read back.
+TEST(SysUtils, Utf8EncodesEveryUnitWhereverItStands) {
+  const auto oneByOne = [](const String& AText) {
+    std::string bytes;
+    for (size_t i = 0; i < AText.size(); ++i) {
+      char32_t cp = AText[i];
+      if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF)
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (AText[++i] - 0xDC00);
+      else if (cp >= 0xD800 && cp <= 0xDFFF)
+        cp = 0xFFFD;
+      const int extra = cp < 0x80 ? 0 : cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
+      constexpr char32_t kLead[] = {0, 0xC0, 0xE0, 0xF0};
+      bytes += static_cast<char>(kLead[extra] | (cp >> (6 * extra)));
+      for (int k = extra - 1; k >= 0; --k) bytes += static_cast<char>(0x80 | ((cp >> (6 * k)) & 0x3F));
+    }
+    return bytes;
+  };
+  const String units[] = {u"\x7F", u"\x80", u"\xFF", u"\x100", u"\x7FF", u"\x800", u"\xFFFF",
+                          u"\U0001F600", String(1, u'\xD800'), String(1, u'\xDC00')};
+  for (size_t length = 1; length <= 48; ++length)
+    for (size_t at = 0; at < length; ++at)
+      for (const String& unit : units) {
+        String text(length, u'a');
+        for (size_t i = 0; i < length; ++i) text[i] = static_cast<char16_t>(u' ' + (i * 7) % 95);
+        text.replace(at, 1, unit);
+        const std::string bytes = vcl::StringToUtf8(text);
+        ASSERT_EQ(bytes, oneByOne(text)) << length << " " << at;
+        if (unit.size() == 2 || unit[0] < 0xD800 || unit[0] > 0xDFFF) ASSERT_EQ(vcl::Utf8ToString(bytes), text);
+      }
+}
+
 // ---- Integers ----------------------------------------------------------------------------------
 
 TEST(SysUtils, IntToStrAndIntToHex) {

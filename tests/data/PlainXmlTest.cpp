@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,29 +203,64 @@ TEST(PlainXml, HandsAHugeTextOverInBoundedPieces) {
   }
 }
 
-/// The texts handed over as views of the document: where each starts in it and what it holds.
-class TViewRecorder : public TPlainRecorder {
+/// The texts handed over as plain bytes.
+class TPlainTextRecorder : public TPlainRecorder {
  public:
-  const uint8_t* Document = nullptr;
-  std::vector<std::pair<size_t, std::string>> Views;
+  std::vector<std::string> Texts;
   void PlainCharacterData(const uint8_t* AChars, size_t ACount) override {
-    Views.emplace_back(static_cast<size_t>(AChars - Document), std::string(reinterpret_cast<const char*>(AChars), ACount));
+    Texts.emplace_back(reinterpret_cast<const char*>(AChars), ACount);
     TPlainRecorder::PlainCharacterData(AChars, ACount);
   }
 };
 
-// A text of plain bytes between two tags is handed over as a view of the document, where it stands;
-// a text with a reference, a carriage return or a character beyond ASCII is handed over as units.
-// The events are those of expat either way.
-TEST(PlainXml, HandsPlainTextsOverAsViewsOfTheDocument) {
+/// While it lives, each run of text the reader has checked is overwritten in the document, before
+/// the handler's event, with bytes that no text holds: as another program may rewrite a mapped file
+/// in place.
+class TOverwritingCheckedText {
+ public:
+  TOverwritingCheckedText() { data::SetPlainTextHook(&Overwrite); }
+  ~TOverwritingCheckedText() { data::SetPlainTextHook(nullptr); }
+  TOverwritingCheckedText(const TOverwritingCheckedText&) = delete;
+  TOverwritingCheckedText& operator=(const TOverwritingCheckedText&) = delete;
+
+ private:
+  static void Overwrite(const uint8_t* AAt, size_t ACount) {
+    static constexpr uint8_t kForeign[] = {'<', '&', ']', 0, 1, 0x80};
+    auto* at = const_cast<uint8_t*>(AAt);  // the tests' documents are their own strings
+    for (size_t i = 0; i < ACount; ++i) at[i] = kForeign[i % std::size(kForeign)];
+  }
+};
+
+/// Reads ADocument with a fresh TRecorder as it stands, then again with each run of text overwritten
+/// right after its check; AExpect checks the recorder of each read, which must read it.
+template <class TRecorder, class TExpect>
+void ReadAsItStandsAndOverwritten(const std::string& ADocument, TExpect AExpect) {
+  for (const bool overwritten : {false, true}) {
+    SCOPED_TRACE(overwritten ? "overwritten after the check" : "as it stands");
+    std::string document = ADocument;
+    TRecorder plain;
+    std::optional<TOverwritingCheckedText> overwriting;
+    if (overwritten) overwriting.emplace();
+    ASSERT_TRUE(data::ReadPlainXml(PlainBytes(document), document.size(), plain)) << ADocument;
+    AExpect(plain);
+  }
+}
+
+// A text of plain bytes between two tags is handed over as bytes; a text with a reference, a
+// carriage return or a character beyond ASCII is handed over as units. The events are those of
+// expat either way. What is handed over is what the reader checked: the document's bytes
+// overwritten right after the check (by another program, in a mapped file) change none of it.
+TEST(PlainXml, HandsPlainTextsOverAsTheBytesChecked) {
   struct Case {
     std::string Document;
-    std::vector<std::pair<size_t, std::string>> Views;
+    std::vector<std::string> Texts;
   };
   const Case cases[] = {
-      {"<a>text</a>", {{3, "text"}}},
-      {"<a> x\t\n<b>y z</b>\n</a>", {{3, " x\t\n"}, {10, "y z"}, {17, "\n"}}},
-      {"<a>one<!--c-->two</a>", {{3, "one"}, {14, "two"}}},
+      {"<a>text</a>", {"text"}},
+      {"<a> x\t\n<b>y z</b>\n</a>", {" x\t\n", "y z", "\n"}},
+      {"<a>one<!--c-->two</a>", {"one", "two"}},
+      {"<a>0123456789abcdef0123<!--c-->0123456789abcdef\t0123456789abcdef\n</a>",
+       {"0123456789abcdef0123", "0123456789abcdef\t0123456789abcdef\n"}},
       {"<a>a&amp;b</a>", {}},
       {"<a>a\r\nb</a>", {}},
       {"<a>\xC5\xBDx</a>", {}},
@@ -232,14 +268,11 @@ TEST(PlainXml, HandsPlainTextsOverAsViewsOfTheDocument) {
       {"<a/>", {}},
   };
   for (const Case& c : cases) {
-    TViewRecorder plain;
-    plain.Document = PlainBytes(c.Document);
-    ASSERT_TRUE(data::ReadPlainXml(PlainBytes(c.Document), c.Document.size(), plain)) << c.Document;
-    EXPECT_EQ(plain.Views, c.Views) << c.Document;
-    TPlainRecorder expat;
-    data::TQvXMLParser parser(data::SharedExpatEntries(), expat, u"", data::TQvXMLParser::kAllEvents);
-    ASSERT_TRUE(parser.ParseBytes(PlainBytes(c.Document), c.Document.size())) << c.Document;
-    EXPECT_EQ(plain.Log, expat.Log) << c.Document;
+    const std::string expat = PlainByExpat(c.Document);
+    ReadAsItStandsAndOverwritten<TPlainTextRecorder>(c.Document, [&](const TPlainTextRecorder& APlain) {
+      EXPECT_EQ(APlain.Texts, c.Texts) << c.Document;
+      EXPECT_EQ(APlain.Log, expat) << c.Document;
+    });
   }
 }
 
@@ -275,10 +308,12 @@ TEST(PlainXml, HandsElementsOfPlainTextOverAsOneEvent) {
       {"<a><b>0123456789abcdef&amp;</b><c>0123456789abcde&lt;</c></a>", {}},
   };
   for (const Case& c : cases) {
-    TLeafRecorder plain;
-    ASSERT_TRUE(data::ReadPlainXml(PlainBytes(c.Document), c.Document.size(), plain)) << c.Document;
-    EXPECT_EQ(plain.Leaves, c.Leaves) << c.Document;
-    EXPECT_EQ(plain.Log, PlainByExpat(c.Document)) << c.Document;
+    const std::string expat = PlainByExpat(c.Document);
+    // The leaves are the bytes checked, also when the document's are overwritten right after.
+    ReadAsItStandsAndOverwritten<TLeafRecorder>(c.Document, [&](const TLeafRecorder& APlain) {
+      EXPECT_EQ(APlain.Leaves, c.Leaves) << c.Document;
+      EXPECT_EQ(APlain.Log, expat) << c.Document;
+    });
   }
   // A leaf's end tag cut short, or one of another name, is a fault as it is anywhere.
   for (const std::string document : {"<a><b>x</b", "<a><b>x</c></a>", "<a><bc>x</b></a>", "<a><b>x</bc></a>"}) {

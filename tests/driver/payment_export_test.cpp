@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "base/Utf.h"
 #include "core/HeadlessUI.h"
 #include "core/Params.h"
+#include "data/QvPlainXml.h"
 #include "driver/Consts.h"
 #include "driver/DriverDialogs.h"
 #include "driver/DriverTestSupport.h"
@@ -382,6 +385,17 @@ class PaymentExportTest : public hbdtest::DriverFixture {
     return names;
   }
   std::string File(const std::string& AName) const { return PaymentReadAll(FTmp.Native("exp/" + AName)); }
+  /// From a fresh driver: the payment file AOrder gives as it stands (the export folder left empty),
+  /// and AOrder written into the file APath, for a send from its mapping.
+  std::string PaymentFileOfOrderWritten(const std::string& AOrder, const std::string& APath) {
+    Reset();
+    Settings({{u"ExportPath", Path("exp")}});
+    EXPECT_EQ(Send(AOrder), 1);
+    const std::string expected = File("0000030701.EIB");
+    std::filesystem::remove(FTmp.Native("exp/0000030701.EIB"));
+    std::ofstream(APath, std::ios::binary) << AOrder;
+    return expected;
+  }
 };
 
 const char* const kTwoRows = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -853,12 +867,7 @@ TEST_F(PaymentExportTest, AnOrderChangedAfterItWasReadWritesWhatWasRead) {
       for (const bool cutting : {true, false}) {
         SCOPED_TRACE(std::string(&order == &orders[0] ? "ordering account first" : "ordering account last") +
                      (visual ? ", visual" : ", without dialogs") + (cutting ? ", cut" : ", rewritten"));
-        Reset();
-        Settings({{u"ExportPath", Path("exp")}});
-        ASSERT_EQ(Send(order), 1);
-        const std::string expected = File("0000030701.EIB");
-        std::filesystem::remove(FTmp.Native("exp/0000030701.EIB"));
-        std::ofstream(path, std::ios::binary) << order;
+        const std::string expected = PaymentFileOfOrderWritten(order, path);
         const os::TMappedFile mapped(vcl::Utf8ToString(path));
         const auto change = [&] { cutting ? cut() : rewrite(); };
 
@@ -890,6 +899,79 @@ TEST_F(PaymentExportTest, AnOrderChangedAfterItWasReadWritesWhatWasRead) {
         EXPECT_EQ(File("0000030701.EIB"), expected);
         std::filesystem::remove(FTmp.Native("exp/0000030701.EIB"));
       }
+}
+
+/// The order file another program rewrites in place while the export reads it from a mapping: a
+/// run of text right after the reader checked it, before the export takes it, with bytes no text
+/// holds ('<', '&', a control byte, a zero). Every run, or only those with a letter (the names,
+/// leaving the amounts, accounts and dates as they are).
+struct TOrderRewrittenAfterTheCheck {
+  static inline std::string Path;
+  static inline const uint8_t* Mapped = nullptr;
+  static inline bool OnlyNames = false;
+
+  TOrderRewrittenAfterTheCheck(std::string APath, const uint8_t* AMapped, bool AOnlyNames) {
+    Path = std::move(APath);
+    Mapped = AMapped;
+    OnlyNames = AOnlyNames;
+    data::SetPlainTextHook(&Rewrite);
+  }
+  ~TOrderRewrittenAfterTheCheck() { data::SetPlainTextHook(nullptr); }
+  TOrderRewrittenAfterTheCheck(const TOrderRewrittenAfterTheCheck&) = delete;
+  TOrderRewrittenAfterTheCheck& operator=(const TOrderRewrittenAfterTheCheck&) = delete;
+
+  static void Rewrite(const uint8_t* AAt, size_t ACount) {
+    if (OnlyNames && std::none_of(AAt, AAt + ACount, [](uint8_t AC) { return std::isalpha(AC) != 0; }))
+      return;
+    static constexpr char kForeign[] = {'<', '&', '\x01', '\0', ']'};
+    std::string bytes(ACount, ' ');
+    for (size_t i = 0; i < ACount; ++i) bytes[i] = kForeign[i % std::size(kForeign)];
+    std::fstream file(Path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(AAt - Mapped);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+};
+
+// The order is read from a mapping of its file, as `mirvane send` reads it, and another program
+// rewrites its texts in place, each right after the reader checked its bytes: before the export
+// copies it, or while an amount waits for the end of its element (past a comment and an element of
+// its own). The payment file holds the texts as they were checked (not a '<' or a zero byte of the
+// new ones in a published file), however the texts reach the export (as a whole element, before a
+// comment, held before a reference) and wherever the ordering account stands.
+TEST_F(PaymentExportTest, AnOrderRewrittenWhileItIsReadWritesTheBytesChecked) {
+  const std::string holder = "<BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>";
+  const std::string payments[] = {
+      "<Row><Amount>12.50</Amount><TargetBankAccount>19-2000145399/0800</TargetBankAccount>"
+      "<TargetBankName>Ceska sporitelna</TargetBankName><VarSymbol>2024001</VarSymbol>"
+      "<SentDate>20240308</SentDate></Row>",
+      "<Row><Amount>7.25<!-- net --><Net>7</Net></Amount>"
+      "<TargetBankAccount>19-2000145399/0800<!-- payee --></TargetBankAccount>"
+      "<TargetBankName>Ceska<!-- a --> sporitelna</TargetBankName><VarSymbol>2024002</VarSymbol>"
+      "<SentDate>20240308<!-- due --></SentDate></Row>",
+      "<Row><Amount>3</Amount><TargetBankAccount>19-2000145399/0800</TargetBankAccount>"
+      "<TargetBankName>Ceska &amp; sporitelna a.s.</TargetBankName><VarSymbol>2024003</VarSymbol></Row>",
+  };
+  const std::string rows = "<Rows>\n" + payments[0] + "\n" + payments[1] + "\n" + payments[2] + "\n</Rows>";
+  const std::string path = FTmp.Native("order.xml");
+  const std::pair<std::string, std::string> orders[] = {
+      {"ordering account first", "<PaymentOrder>" + holder + rows + "</PaymentOrder>"},
+      {"ordering account last", "<PaymentOrder>" + rows + holder + "</PaymentOrder>"}};
+  for (const auto& [where, order] : orders)
+    for (const bool onlyNames : {true, false}) {
+      SCOPED_TRACE(where + (onlyNames ? ", the names rewritten" : ", every text rewritten"));
+      const std::string expected = PaymentFileOfOrderWritten(order, path);
+      ASSERT_NE(expected.find("\"0000000002\",\"1234567890\",\"725\","), std::string::npos) << expected;
+      const os::TMappedFile mapped(vcl::Utf8ToString(path));
+      vcl::Integer sent;
+      {
+        const TOrderRewrittenAfterTheCheck rewriting(path, mapped.Data(), onlyNames);
+        sent = FDriver->SendPaymentOrder(mapped.Data(), static_cast<vcl::Integer>(mapped.Size()));
+      }
+      ASSERT_NE(PaymentReadAll(path), order);  // the texts were rewritten
+      EXPECT_EQ(sent, 1) << PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+      EXPECT_EQ(File("0000030701.EIB"), expected);
+      std::filesystem::remove(FTmp.Native("exp/0000030701.EIB"));
+    }
 }
 
 // Each send removes the temporary files of killed sends before it makes its own, so they do not
