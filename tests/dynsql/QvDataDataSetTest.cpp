@@ -386,6 +386,17 @@ TEST_F(TData, ARefusedDeletionIsShownUnlessTheHandlerSaysNot) {
   EXPECT_THROW(ds.Delete(), EAbort);
   EXPECT_EQ(ui.MessageBoxes().size(), 1u);
   EXPECT_EQ(ds.RecordCount(), 3);
+  // The deletion handler is asked about warnings only: its consent does not delete a refused row.
+  int asked = 0;
+  THandler<void(dynsql::TQvDataDataSet*, const String&, bool&)> consent{
+      [&asked](dynsql::TQvDataDataSet*, const String&, bool& APerform) {
+        ++asked;
+        APerform = true;
+      }};
+  ds.OnValidateDelete = consent.Method();
+  EXPECT_THROW(ds.Delete(), EAbort);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(ds.RecordCount(), 3);
   ds.SetOptions(dynsql::DataSetOption(dynsql::doNoSoftDelete));
   ds.Delete();
   EXPECT_EQ(ds.RecordCount(), 2);

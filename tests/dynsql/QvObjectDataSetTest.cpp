@@ -699,3 +699,85 @@ TEST(TObjectDataSet, WithoutObjectSpaceOpeningFails) {
 }
 
 }  // namespace
+
+TEST_F(TObjects, AnAppendWithCarryCopiesTheCurrentObjectIntoTheNewOne) {
+  ds.Open();
+  ds.Next();
+  ds.AppendWithCarry();
+  ASSERT_EQ(space->Created.size(), 1u);
+  EXPECT_EQ(space->Created[0]->Assigns, 1);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+  ds.Cancel();
+  EXPECT_EQ(ds.RecordCount(), 2);
+  // On an empty dataset there is nothing to carry: the new object stays as prefilled.
+  ds.Close();
+  people.clear();
+  ds.Open();
+  ds.AppendWithCarry();
+  ASSERT_EQ(space->Created.size(), 2u);
+  EXPECT_EQ(space->Created[1]->Assigns, 0);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"");
+  ds.Cancel();
+}
+
+TEST_F(TObjects, HidingAsksTheHideValidationInsteadOfTheDeletionCheck) {
+  people[0]->DeleteAllowed = false;  // the deletion check would refuse
+  ds.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+  ds.Open();
+  EXPECT_THROW(ds.Delete(), EAbort);
+  EXPECT_EQ(ds.RecordCount(), 2);
+  std::vector<business::IQvBusinessObject*> asked;
+  THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)> validateHide{
+      [&](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>& AO) { asked.push_back(AO.get()); }};
+  ds.OnValidateHide = validateHide.Method();
+  ds.Hide();
+  EXPECT_EQ(asked, (std::vector<business::IQvBusinessObject*>{people[0].get()}));
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+  // Once hidden, a plain delete validates as a delete again.
+  people[1]->DeleteAllowed = false;
+  EXPECT_THROW(ds.Delete(), EAbort);
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(ds.RecordCount(), 1);
+}
+
+TEST_F(TObjects, CancellingAnEditThatReachedTheObjectReadsTheObjectAgain) {
+  ds.RefreshBeforeEdit = false;
+  ds.Open();
+  ds.Edit();
+  ds.Cancel();
+  EXPECT_EQ(people[0]->Refreshes, 0) << "nothing reached the object";
+  ds.ForcedFieldUpdates = true;
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Changed");
+  ASSERT_EQ(people[0]->Values.ParamByName(u"NAME")->AsString(), u"Changed");
+  ds.Cancel();
+  EXPECT_EQ(people[0]->Refreshes, 1);
+}
+
+TEST_F(TObjects, RefreshingKeepsTheSelectedRowAndFiresOneAfterScroll) {
+  int scrolls = 0;
+  THandler<void(TDataSet*)> afterScroll{[&](TDataSet*) { ++scrolls; }};
+  ds.Open();
+  ds.Next();
+  ds.AfterScroll = afterScroll.Method();
+  EXPECT_TRUE(ds.RefreshAndRestoreLastSelectedItem());
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+  EXPECT_EQ(scrolls, 1);
+  people.erase(people.begin() + 1);  // Bob is gone after the next refresh
+  scrolls = 0;
+  EXPECT_FALSE(ds.RefreshAndRestoreLastSelectedItem());
+  EXPECT_EQ(scrolls, 1);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+}
+
+TEST_F(TObjects, TheClassChangesOnlyWhileClosed) {
+  const TGUID other = GuidOf("{11111111-2222-3333-4444-555555555555}");
+  ds.Open();
+  EXPECT_THROW(ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(other)), EDatabaseError);
+  EXPECT_EQ(ds.GetBusinessObjectCLSID(), kQvObjectDataSetClass);
+  EXPECT_EQ(ds.RecordCount(), 2);
+  ds.Close();
+  ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(other));
+  EXPECT_EQ(ds.GetBusinessObjectCLSID(), other);
+}
