@@ -256,6 +256,25 @@ TEST_F(TObjects, DeletingRefreshesFirstThenDeletesTheObject) {
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
 }
 
+TEST_F(TObjects, AFailedDeleteKeepsTheRowReadsTheObjectAgainAndSaysWhy) {
+  people[0]->DeleteError = [] { throw Exception(u"Záznam je zamčen"); };
+  ds.Open();
+  try {
+    ds.Delete();
+    FAIL() << "no error";
+  } catch (const EQvDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"Záznam je zamčen");
+  }
+  EXPECT_EQ(people[0]->Refreshes, 2);  // before the delete and after its failure
+  EXPECT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+  // An object that is gone meanwhile ends the delete silently.
+  people[0]->RefreshError = [] { throw core::QvError(1107, u"missing", core::esSerious); };
+  ds.RefreshBeforeDelete = false;
+  EXPECT_THROW(ds.Delete(), EAbort);
+  EXPECT_EQ(ds.RecordCount(), 2);
+}
+
 TEST_F(TObjects, ForcedFieldUpdatesWriteEachFieldIntoTheObjectAtOnce) {
   ds.ForcedFieldUpdates = true;
   ds.Open();
