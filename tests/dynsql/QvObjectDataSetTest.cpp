@@ -275,6 +275,30 @@ TEST_F(TObjects, AFailedDeleteKeepsTheRowReadsTheObjectAgainAndSaysWhy) {
   EXPECT_EQ(ds.RecordCount(), 2);
 }
 
+TEST_F(TObjects, ABlobWrittenThroughItsStreamGoesBackIntoTheObject) {
+  std::vector<TFieldPlan> withNote = PersonFields();
+  withNote.push_back({u"NOTE", core::dtBlob, 0, {business::fkPersistent}, u""});
+  space->Dummies[kQvObjectDataSetClass] = vcl::New<TBusinessDataDouble>(withNote);
+  auto noted = vcl::New<TBusinessDataDouble>(withNote);
+  noted->OID = u"0000000005";
+  noted->Values.ParamByName(u"NAME")->SetAsString(u"Noted");
+  noted->Values.ParamByName(u"NOTE")->SetAsBytes(TBytes{'o', 'l', 'd'});
+  people = {noted};
+  ds.Open();
+  ASSERT_EQ(ds.FieldByName(u"NOTE").AsString(), u"old");
+  ds.Edit();
+  {
+    std::unique_ptr<TStream> blob(ds.CreateBlobStream(&ds.FieldByName(u"NOTE"), bmWrite));
+    const char text[] = "new text";
+    blob->WriteBuffer(text, 8);
+  }
+  // Written back when the stream goes, before the post.
+  EXPECT_EQ(noted->Values.ParamByName(u"NOTE")->AsBytes(), (TBytes{'n', 'e', 'w', ' ', 't', 'e', 'x', 't'}));
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName(u"NOTE").AsString(), u"new text");
+  EXPECT_EQ(noted->Saves, 1);
+}
+
 TEST_F(TObjects, ForcedFieldUpdatesWriteEachFieldIntoTheObjectAtOnce) {
   ds.ForcedFieldUpdates = true;
   ds.Open();
