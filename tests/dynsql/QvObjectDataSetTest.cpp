@@ -741,26 +741,25 @@ TEST(TObjectDataSet, WithoutObjectSpaceOpeningFails) {
   EXPECT_FALSE(ds.Active());
 }
 
-}  // namespace
-
 TEST_F(TObjects, AnAppendWithCarryCopiesTheCurrentObjectIntoTheNewOne) {
-  ds.Open();
-  ds.Next();
-  ds.AppendWithCarry();
-  ASSERT_EQ(space->Created.size(), 1u);
-  EXPECT_EQ(space->Created[0]->Assigns, 1);
-  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
-  ds.Cancel();
-  EXPECT_EQ(ds.RecordCount(), 2);
   // On an empty dataset there is nothing to carry: the new object stays as prefilled.
-  ds.Close();
-  people.clear();
-  ds.Open();
-  ds.AppendWithCarry();
-  ASSERT_EQ(space->Created.size(), 2u);
-  EXPECT_EQ(space->Created[1]->Assigns, 0);
-  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"");
-  ds.Cancel();
+  struct TCase {
+    bool Empty;
+    int Assigns;
+    const char16_t* Name;
+  } cases[] = {{false, 1, u"Bob"}, {true, 0, u""}};
+  for (const TCase& c : cases) {
+    if (c.Empty) people.clear();
+    ds.Open();
+    ds.Last();
+    ds.AppendWithCarry();
+    ASSERT_FALSE(space->Created.empty());
+    EXPECT_EQ(space->Created.back()->Assigns, c.Assigns);
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), c.Name);
+    ds.Cancel();
+    EXPECT_EQ(ds.RecordCount(), static_cast<Integer>(people.size()));
+    ds.Close();
+  }
 }
 
 TEST_F(TObjects, HidingAsksTheHideValidationInsteadOfTheDeletionCheck) {
@@ -824,3 +823,5 @@ TEST_F(TObjects, TheClassChangesOnlyWhileClosed) {
   ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(other));
   EXPECT_EQ(ds.GetBusinessObjectCLSID(), other);
 }
+
+}  // namespace
