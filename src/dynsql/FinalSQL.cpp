@@ -115,8 +115,9 @@ vcl::String TQvFinalSQL::Expand(const vcl::String& AText, const core::TQvParamet
 
     vcl::Integer e = FindMark(result, u"##END#");
     vcl::Integer endLength = 6;
+    // Without an end mark the macro runs to the end of the text: its last character belongs to it.
     if (e == 0) {
-      e = static_cast<vcl::Integer>(result.size());
+      e = static_cast<vcl::Integer>(result.size()) + 1;
       endLength = 0;
     }
     // A nested macro before the end mark is expanded first, together with everything after it.
@@ -126,7 +127,7 @@ vcl::String TQvFinalSQL::Expand(const vcl::String& AText, const core::TQvParamet
       result = vcl::Copy(result, 1, cut) + Expand(vcl::Copy(result, cut), AValues, AnUpperCase, ABudget, ADepth + 1);
       CheckLength(result);
       e = FindMark(result, u"##END#");
-      if (e == 0) e = static_cast<vcl::Integer>(result.size());
+      if (e == 0) e = static_cast<vcl::Integer>(result.size()) + 1;
     }
 
     const vcl::String key = vcl::AnsiUpperCase(vcl::Trim(name));

@@ -57,7 +57,8 @@ void TQvWordParser::Parse(const vcl::String& AText) {
   FPoints.push_back({static_cast<vcl::Integer>(FText.size()) + 1, -1});
 
   // The walk keeps a point unless it is a phrase character (which toggles the phrase and is dropped
-  // from the texts), lies inside a phrase, or starts inside the delimiter word before it.
+  // from the texts), lies inside a phrase, or starts inside the delimiter word before it. The end
+  // mark always stays: a phrase left open runs to the end of the text instead of losing it.
   bool inPhrase = false;
   std::vector<TQvDelimPoint> kept;
   kept.reserve(FPoints.size());
@@ -68,7 +69,8 @@ void TQvWordParser::Parse(const vcl::String& AText) {
     if (point.DelimIndex == -2) {
       inPhrase = !inPhrase;
       FEscPoss.push_back(point.FPos);
-    } else if (!inPhrase && !(prev.DelimIndex >= 0 && point.FPos < prev.FPos + WordLength(prev))) {
+    } else if (i + 1 == FPoints.size() ||
+               (!inPhrase && !(prev.DelimIndex >= 0 && point.FPos < prev.FPos + WordLength(prev)))) {
       kept.push_back(point);
     }
   }

@@ -46,7 +46,7 @@ class TQvWordParser {
   /// Finds the delimiters of AText and positions on the first point. A delimiter word that does not
   /// start with white space or an operator character ("(", ")", "+", "-") counts only when white
   /// space or the end of the text follows it; a word that starts inside an earlier one does not
-  /// count. An unclosed phrase hides everything after its opening character.
+  /// count. A phrase left open runs to the end of the text.
   void Parse(const vcl::String& AText);
 
   /// To the first point (Bof when there is none), the last one, one on unless at Eof, one back

@@ -156,7 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
         TCondition{"CaseMacro", kKindCase, u"", u"", u"1", false, false, false, ctSpecial, ckSpecial, 3},
         TCondition{"CaseMacroDefaultOption", kKindCase, u"", u"", u"", false, false, false, ctSpecial, ckSpecial, 2},
         TCondition{"CaseMacroElse", kKindCase, u"", u"", u"7", false, false, false, ctSpecial, ckSpecial, 5},
-        TCondition{"CaseOrMacro", kKindCaseOr, u"1;2", u"", u"", false, false, false, ctString, ckList, 4}),
+        TCondition{"CaseOrMacro", kKindCaseOr, u"1;2", u"", u"", false, false, false, ctString, ckList, 4},
+        TCondition{"CaseMacroWithoutEnd", u"##CASE{OPTION}\n##0#\nA.KIND = 1\n##1#\nA.KIND = 2", u"", u"", u"1",
+                   false, false, false, ctSpecial, ckSpecial, 2},
+        TCondition{"FullTextOpenPhrase", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"red \"apple pie", u"", u"",
+                   false, true, false, ctString, ckSingle, 1}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace

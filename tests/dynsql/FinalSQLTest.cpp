@@ -160,8 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
         TMacroCase{"CaseNoBranch", kCase, u"3", u"X\nY"},
         TMacroCase{"CaseElse", u"X\n##CASE{OPTION}\n##1#\nA=1\n##ELSE#\nA=0\n##END#\nY", u"", u"X\nA=0\nY"},
         TMacroCase{"LowerCaseMarks", u"X\n##case{OPTION}\n##1#\nA=1\n##end#\nY", u"1", u"X\n\nA=1\nY"},
-        // Without an end mark the body stops one character short of the end.
-        TMacroCase{"NoEndRunsToTheEnd", u"X\n##CASE{OPTION}\n##1#\nA=1", u"1", u"X\n\nA="},
+        // Without an end mark the macro runs to the end of the text, its last character included.
+        TMacroCase{"NoEndRunsToTheEnd", u"X\n##CASE{OPTION}\n##1#\nA=1", u"1", u"X\n\nA=1"},
+        TMacroCase{"CaseOrWithoutEnd", u"##CASEOR{KINDS}\n##1#\nK=1\n##2#\nK=2", u"1;2", u" ( \nK=1\n OR \nK=2) "},
         TMacroCase{"CaseOr", kCaseOr, u"1;2", u" ( \nK=1\n OR \nK=2\n) "},
         TMacroCase{"CaseOrEmptyItems", kCaseOr, u"1;;2", u" ( \nK=1\n OR \nK=2\n) "},
         TMacroCase{"CaseOrSeparatorsOnly", kCaseOr, u";;", u""},

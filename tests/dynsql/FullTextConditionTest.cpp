@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"Apostrophe", u"O'Neil", u"", u"", u" ( X LIKE 'O''Neil' ) "},
         TCase{"QuotedCondition", u"'a b'", u"", u"", u" ( X LIKE 'a'AND X LIKE 'b' ) "},
         TCase{"NestedOrInAnd", u"(a OR b) -c", u"", u"", u" ( (X LIKE 'a' OR X LIKE 'b') AND NOT X LIKE 'c' ) "},
-        TCase{"UnclosedPhraseDropsTheRest", u"a \"b c", u"", u"\"", u" ( X LIKE 'a' ) "}),
+        TCase{"UnclosedPhraseRunsToTheEnd", u"a \"b c", u"", u"\"", u" ( X LIKE 'a'AND X LIKE 'b c' ) "},
+        TCase{"UnclosedPhraseAfterAnOperator", u"a OR \"b", u"", u"\"", u" ( X LIKE 'a' OR X LIKE 'b' ) "}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 struct TBad {

@@ -141,6 +141,28 @@ TEST_F(TData, AppendingStoresANewItemAtTheEnd) {
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Dee");
 }
 
+TEST_F(TData, RecordsWithoutDataAreStoredAsTheirItemsComeAndAnEmptyDatasetAppends) {
+  ds.Open();
+  ds.Next();
+  ds.InsertRecordWithoutData();
+  ASSERT_EQ(ds.RecordCount(), 4);
+  EXPECT_EQ(ds.Row(1).Saves, 1);  // inserted before Bob
+  EXPECT_TRUE(ds.Row(1).LastWritten.empty());
+  ds.AppendRecordWithoutData();
+  ASSERT_EQ(ds.RecordCount(), 5);
+  EXPECT_EQ(ds.Row(4).Saves, 1);
+  EXPECT_TRUE(ds.Row(4).LastWritten.empty());
+  // Later records are written again.
+  ds.AppendRecord({Variant(50), Variant(u"Eve")});
+  EXPECT_EQ(ds.Row(5).Values.ParamByName(u"NAME")->AsString(), u"Eve");
+
+  TDataRows empty;
+  empty.Open();
+  empty.InsertRecordWithoutData();
+  EXPECT_EQ(empty.RecordCount(), 1);
+  empty.Close();
+}
+
 TEST(TDataFloatFormats, FloatFieldsShowThousandGroups) {
   struct TCase {
     const char* Why;
@@ -385,6 +407,17 @@ TEST_F(TData, ARefusedDeletionIsShownUnlessTheHandlerSaysNot) {
   ds.OnItemValidateCannotDeleteMessage = quiet.Method();
   EXPECT_THROW(ds.Delete(), EAbort);
   EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ds.RecordCount(), 3);
+  // The deletion handler is asked about warnings only: its consent does not delete a refused row.
+  int asked = 0;
+  THandler<void(dynsql::TQvDataDataSet*, const String&, bool&)> consent{
+      [&asked](dynsql::TQvDataDataSet*, const String&, bool& APerform) {
+        ++asked;
+        APerform = true;
+      }};
+  ds.OnValidateDelete = consent.Method();
+  EXPECT_THROW(ds.Delete(), EAbort);
+  EXPECT_EQ(asked, 0);
   EXPECT_EQ(ds.RecordCount(), 3);
   ds.SetOptions(dynsql::DataSetOption(dynsql::doNoSoftDelete));
   ds.Delete();

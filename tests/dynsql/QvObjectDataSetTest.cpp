@@ -256,6 +256,49 @@ TEST_F(TObjects, DeletingRefreshesFirstThenDeletesTheObject) {
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
 }
 
+TEST_F(TObjects, AFailedDeleteKeepsTheRowReadsTheObjectAgainAndSaysWhy) {
+  people[0]->DeleteError = [] { throw Exception(u"Záznam je zamčen"); };
+  ds.Open();
+  try {
+    ds.Delete();
+    FAIL() << "no error";
+  } catch (const EQvDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"Záznam je zamčen");
+  }
+  EXPECT_EQ(people[0]->Refreshes, 2);  // before the delete and after its failure
+  EXPECT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+  // An object that is gone meanwhile ends the delete silently.
+  people[0]->RefreshError = [] { throw core::QvError(1107, u"missing", core::esSerious); };
+  ds.RefreshBeforeDelete = false;
+  EXPECT_THROW(ds.Delete(), EAbort);
+  EXPECT_EQ(ds.RecordCount(), 2);
+}
+
+TEST_F(TObjects, ABlobWrittenThroughItsStreamGoesBackIntoTheObject) {
+  std::vector<TFieldPlan> withNote = PersonFields();
+  withNote.push_back({u"NOTE", core::dtBlob, 0, {business::fkPersistent}, u""});
+  space->Dummies[kQvObjectDataSetClass] = vcl::New<TBusinessDataDouble>(withNote);
+  auto noted = vcl::New<TBusinessDataDouble>(withNote);
+  noted->OID = u"0000000005";
+  noted->Values.ParamByName(u"NAME")->SetAsString(u"Noted");
+  noted->Values.ParamByName(u"NOTE")->SetAsBytes(TBytes{'o', 'l', 'd'});
+  people = {noted};
+  ds.Open();
+  ASSERT_EQ(ds.FieldByName(u"NOTE").AsString(), u"old");
+  ds.Edit();
+  {
+    std::unique_ptr<TStream> blob(ds.CreateBlobStream(&ds.FieldByName(u"NOTE"), bmWrite));
+    const char text[] = "new text";
+    blob->WriteBuffer(text, 8);
+  }
+  // Written back when the stream goes, before the post.
+  EXPECT_EQ(noted->Values.ParamByName(u"NOTE")->AsBytes(), (TBytes{'n', 'e', 'w', ' ', 't', 'e', 'x', 't'}));
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName(u"NOTE").AsString(), u"new text");
+  EXPECT_EQ(noted->Saves, 1);
+}
+
 TEST_F(TObjects, ForcedFieldUpdatesWriteEachFieldIntoTheObjectAtOnce) {
   ds.ForcedFieldUpdates = true;
   ds.Open();
@@ -696,6 +739,89 @@ TEST(TObjectDataSet, WithoutObjectSpaceOpeningFails) {
     EXPECT_EQ(e.Message(), u"ObjectSpace is not Assigned.");
   }
   EXPECT_FALSE(ds.Active());
+}
+
+TEST_F(TObjects, AnAppendWithCarryCopiesTheCurrentObjectIntoTheNewOne) {
+  // On an empty dataset there is nothing to carry: the new object stays as prefilled.
+  struct TCase {
+    bool Empty;
+    int Assigns;
+    const char16_t* Name;
+  } cases[] = {{false, 1, u"Bob"}, {true, 0, u""}};
+  for (const TCase& c : cases) {
+    if (c.Empty) people.clear();
+    ds.Open();
+    ds.Last();
+    ds.AppendWithCarry();
+    ASSERT_FALSE(space->Created.empty());
+    EXPECT_EQ(space->Created.back()->Assigns, c.Assigns);
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), c.Name);
+    ds.Cancel();
+    EXPECT_EQ(ds.RecordCount(), static_cast<Integer>(people.size()));
+    ds.Close();
+  }
+}
+
+TEST_F(TObjects, HidingAsksTheHideValidationInsteadOfTheDeletionCheck) {
+  people[0]->DeleteAllowed = false;  // the deletion check would refuse
+  ds.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+  ds.Open();
+  EXPECT_THROW(ds.Delete(), EAbort);
+  EXPECT_EQ(ds.RecordCount(), 2);
+  std::vector<business::IQvBusinessObject*> asked;
+  THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)> validateHide{
+      [&](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>& AO) { asked.push_back(AO.get()); }};
+  ds.OnValidateHide = validateHide.Method();
+  ds.Hide();
+  EXPECT_EQ(asked, (std::vector<business::IQvBusinessObject*>{people[0].get()}));
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+  // Once hidden, a plain delete validates as a delete again.
+  people[1]->DeleteAllowed = false;
+  EXPECT_THROW(ds.Delete(), EAbort);
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(ds.RecordCount(), 1);
+}
+
+TEST_F(TObjects, CancellingAnEditThatReachedTheObjectReadsTheObjectAgain) {
+  ds.RefreshBeforeEdit = false;
+  ds.Open();
+  ds.Edit();
+  ds.Cancel();
+  EXPECT_EQ(people[0]->Refreshes, 0) << "nothing reached the object";
+  ds.ForcedFieldUpdates = true;
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Changed");
+  ASSERT_EQ(people[0]->Values.ParamByName(u"NAME")->AsString(), u"Changed");
+  ds.Cancel();
+  EXPECT_EQ(people[0]->Refreshes, 1);
+}
+
+TEST_F(TObjects, RefreshingKeepsTheSelectedRowAndFiresOneAfterScroll) {
+  int scrolls = 0;
+  THandler<void(TDataSet*)> afterScroll{[&](TDataSet*) { ++scrolls; }};
+  ds.Open();
+  ds.Next();
+  ds.AfterScroll = afterScroll.Method();
+  EXPECT_TRUE(ds.RefreshAndRestoreLastSelectedItem());
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+  EXPECT_EQ(scrolls, 1);
+  people.erase(people.begin() + 1);  // Bob is gone after the next refresh
+  scrolls = 0;
+  EXPECT_FALSE(ds.RefreshAndRestoreLastSelectedItem());
+  EXPECT_EQ(scrolls, 1);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+}
+
+TEST_F(TObjects, TheClassChangesOnlyWhileClosed) {
+  const TGUID other = GuidOf("{11111111-2222-3333-4444-555555555555}");
+  ds.Open();
+  EXPECT_THROW(ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(other)), EDatabaseError);
+  EXPECT_EQ(ds.GetBusinessObjectCLSID(), kQvObjectDataSetClass);
+  EXPECT_EQ(ds.RecordCount(), 2);
+  ds.Close();
+  ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(other));
+  EXPECT_EQ(ds.GetBusinessObjectCLSID(), other);
 }
 
 }  // namespace

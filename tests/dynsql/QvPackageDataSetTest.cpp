@@ -122,6 +122,30 @@ TEST_F(TPackage, DeletingTakesTheEntryOut) {
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"second");
 }
 
+/// Seeking an object's row goes through the package's index of object IDs when the package has one
+/// and through the rows otherwise; either way only a row that is shown can be found.
+class TPackageSeek : public TPackage, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TPackageSeek, FindsTheRowOfAnIDAndStaysWhenItIsNotShown) {
+  ds.Open();
+  if (GetParam()) ds.Package().RebuildIndexes();
+  ASSERT_EQ(ds.Package().Indexed(), GetParam());
+  EXPECT_TRUE(ds.SeekID(u"0000000002"));
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"second");
+  EXPECT_FALSE(ds.SeekID(u"0000000007"));
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"second");
+  ds.Close();
+  ds.AutoFill = false;
+  THandler<void(TDataSet*)> onlyFirst{[this](TDataSet*) { ds.AddCookie(0); }};
+  ds.OnOpen = onlyFirst.Method();
+  ds.Open();
+  if (GetParam()) ds.Package().RebuildIndexes();
+  EXPECT_FALSE(ds.SeekID(u"0000000002"));  // the package knows it, the rows do not
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"first");
+}
+
+INSTANTIATE_TEST_SUITE_P(PackageDataSet, TPackageSeek, ::testing::Bool());
+
 /// Roll filters that note the object-space event they are given and whether they were disposed.
 class TRollFiltersDouble : public vcl::TInterfacedObject, public dynsql::IQvRollFilters, public qrl::IQvDisposable {
   VCL_CLASS(TRollFiltersDouble, vcl::TInterfacedObject)
