@@ -385,6 +385,38 @@ TEST(StructureManager, ResetEmptiesAndRemoveForgets) {
   EXPECT_NE(Get<IQvFieldsStructure>(*manager, kA).get(), fields.get());
 }
 
+// A clone and a structure that took another's keys share their records: emptying, unregistering or
+// releasing the source leaves them reading the records they listed.
+TEST(StructureManager, SharedRecordsOutliveEveryChangeOfTheirSource) {
+  vcl::IPtr<TQvStructureManager> manager = vcl::New<TQvStructureManager>();
+  auto f = Field(u"A", 1);
+  Get<IQvStructureDefinition>(*manager, kA)->RegisterField(&f);
+  vcl::IPtr<IQvFieldsStructure> ofReset = Get<IQvFieldsStructure>(*manager, kA)->Clone(nullptr);
+  vcl::IPtr<IQvFieldsStructure> ofRemoved = Get<IQvFieldsStructure>(*manager, kA)->Clone(nullptr);
+  manager->ResetStructure(kA);
+  EXPECT_TRUE(Get<IQvFieldsStructure>(*manager, kA)->IsEmpty());
+  EXPECT_EQ(ofReset->GetDesc(0)->Name, u"A");
+  manager->RemoveStructure(kA);
+  EXPECT_EQ(ofRemoved->GetDesc(0)->Name, u"A");
+
+  vcl::IPtr<TQvStructure> source = vcl::New<TQvNewStructure>();
+  source->RegisterField(&f);
+  vcl::IPtr<IQvFieldsStructure> ofUnregistered = source->Clone(nullptr);
+  source->UnregisterField(1);
+  EXPECT_EQ(ofUnregistered->GetDesc(0)->Name, u"A");
+
+  vcl::IPtr<TQvStructure> target = vcl::New<TQvNewStructure>();
+  auto k = Key(u"ID");
+  source->RegisterKey(&k);
+  View<IQvKeysStructureCloneServices>(target)->AddKeys(View<IQvKeysStructure>(source));
+  PQvBusinessKeyDescRecord shared = nullptr;
+  ASSERT_TRUE(View<IQvKeysStructure>(source)->FindDesc(u"ID", shared));
+  EXPECT_EQ(View<IQvKeysStructure>(target)->GetDesc(0), shared) << "the keys are shared, not copied";
+  source->Clear();
+  source = nullptr;
+  EXPECT_EQ(View<IQvKeysStructure>(target)->GetDesc(0)->FName, u"ID");
+}
+
 TEST(StructureManager, ConcurrentCallersOfOneClassShareOneStructure) {
   vcl::IPtr<TQvStructureManager> manager = vcl::New<TQvStructureManager>();
   constexpr int kThreads = 8;
