@@ -1,5 +1,6 @@
 // Package rows and package collections: keys from the package without loading objects, one
-// notification per change, saving a new object, and one backend run per page of rows.
+// notification per change, saving a new object, and one backend run per page of rows (also on a
+// Firebird database).
 #include "business/PackageDataCollections.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include "backend/Svc.h"
 #include "business/CollectionDoubles.h"
 #include "business/DataNavigators.h"
+#include "FirebirdTestEnvironment.h"
+#include "firebird/FbClassT.h"
+#include "firebird/FbService.h"
 #include "runtime/QRLGuid.h"
 #include "runtime/QvApplicationContext.h"
 
@@ -397,6 +401,82 @@ TEST_F(BackendPrefetch, APageOfRowsIsOneBackendRun) {
     const vcl::IPtr<IQvBusinessMoniker> moniker = rows->GetPackageData(r)->GetMoniker();
     ASSERT_NE(moniker->GetEntityValues(), nullptr) << r;
     EXPECT_EQ(moniker->GetEntityValues()->GetObjId(), rows->GetItem(r)->GetID()) << r;
+  }
+}
+
+// The same page, loaded from a Firebird database through the backend service on it: each row's
+// moniker gets the values of its own row of the table.
+class FirebirdPrefetch : public PackageCollections {
+ public:
+  static void SetUpTestSuite() {
+    core::InitializeParamsUnit();
+    backend::InitializeBackendTypesUnit();
+    backend::InitializeBackendDbUnit();
+  }
+  static void TearDownTestSuite() {
+    backend::FinalizeBackendDbUnit();
+    backend::FinalizeBackendTypesUnit();
+  }
+  /// The template object of the rows' class, stored in the table T.
+  class TTemplateOfT : public business::test::TBusinessObjectDouble, public backend::IQvPersistenceInfo {
+    VCL_CLASS(TTemplateOfT, business::test::TBusinessObjectDouble)
+    VCL_INTERFACES(business::test::TBusinessObjectDouble, backend::IQvPersistenceInfo)
+   public:
+    vcl::TGUID GetPersistClassId() override { return fbdb::test::kClass; }
+  };
+
+  void SetUp() override {
+    backend::InitializeBackendSvcUnit();
+    fbdb::TFbConnectParams params;
+    params.Database = vcl::Utf8ToString((std::filesystem::path(folder.Path()) / "rows.fdb").string());
+    connection = fbdb::TFbConnection::Create(params);
+    fbdb::test::CreateTableT(*connection);
+    for (int i = 1; i <= 70; ++i)
+      connection->ExecuteImmediate(u"INSERT INTO T VALUES ('" + fbdb::test::Id(i) + u"', 1, 'Row " +
+                                   vcl::IntToStr(i) + u"', 'x')");
+    auto session = vcl::New<fbdb::TFbDbSession>(connection);
+    persistClass.AddTo(*session);
+    auto cache = vcl::New<TServiceCacheFake>();
+    cache->Service = vcl::IPtr<backend::IService>(vcl::New<fbdb::TFbService>(session));
+    vcl::IPtr<qrl::IQvApplicationContext>(context.get())
+        .As<qrl::IQvApplicationContextInternals>()
+        ->RegisterExtension(backend::BackendServiceCache::IID, vcl::IPtr<vcl::IInterface>(cache.get()));
+    space->Context = vcl::IPtr<qrl::IQvApplicationContext>(context.get());
+    // The class of the rows' monikers.
+    space->Dummies[vcl::GuidOf("{0C0C0C0C-0000-0000-0000-000000000001}")] =
+        vcl::IPtr<IQvBusinessObject>(vcl::New<TTemplateOfT>().get());
+  }
+  void TearDown() override {
+    backend::FinalizeBackendSvcUnit();
+    space->Dummies.clear();
+    space->Context = nullptr;
+    vcl::IPtr<qrl::IQvApplicationContext>(context.get()).As<qrl::IQvDisposable>()->Dispose();
+    connection = nullptr;
+  }
+
+  backend::TQvScopedBusinessModel model{EntityModel()};
+  vcl::IPtr<qrl::TQvApplicationContext> context = vcl::New<qrl::TQvApplicationContext>();
+  vcl::IPtr<TBackendSpace> space = vcl::New<TBackendSpace>();
+  mirvanetest::TempFolder folder{"pkgrows."};
+  vcl::IPtr<fbdb::TFbConnection> connection;
+  fbdb::test::TClassT persistClass;
+};
+
+TEST_F(FirebirdPrefetch, APageOfRowsIsReadFromTheTable) {
+  auto rows = vcl::New<TBackendCollection>(nullptr);
+  rows->Space = vcl::IPtr<IQvObjectSpace>(space.get());
+  rows->SetDataPointer(&package);
+  for (int i = 1; i <= 70; ++i) package.Add({fbdb::test::Id(i), u"k", u"G"}, 0);
+  package.FillCollection(rows.get());
+  auto nav = vcl::New<TQvDataCollectionNavigator>();
+  nav->SetCollection(vcl::IPtr<IQvCustomDataCollection>(rows.get()));
+  for (int i = 1; i < 70; ++i) nav->MoveNext();  // rows 1-60 and 61-69 in two pages
+  for (vcl::Integer r = 1; r < 70; ++r) {
+    const vcl::IPtr<backend::IEntityValues> values = rows->GetPackageData(r)->GetMoniker()->GetEntityValues();
+    ASSERT_NE(values, nullptr) << r;
+    EXPECT_EQ(values->GetObjId(), rows->GetItem(r)->GetID()) << r;
+    backend::TQvRowBuffer& row = *values->GetBuffer()->Get();
+    EXPECT_EQ(row.GetDataAsString(2), u"Row " + vcl::IntToStr(r + 1)) << r;
   }
 }
 
