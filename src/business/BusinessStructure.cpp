@@ -444,6 +444,7 @@ void TQvManagerStructure::Clear() {
 
 TQvStructureManager::~TQvStructureManager() {
   for (const auto& entry : FStructureList) Reset(entry.second);
+  if (FNullStructure) Reset(FNullStructure);
 }
 
 void TQvStructureManager::Reset(const vcl::IPtr<vcl::IInterface>& AStructure) {

@@ -367,7 +367,8 @@ class TQvStructureManager : public vcl::TInterfacedObject, public IQvStructureMa
   VCL_INTERFACES(vcl::TInterfacedObject, IQvStructureManager, IQvStructureManagerService)
  public:
   TQvStructureManager() = default;
-  /// Resets every kept structure (releasing its clones) before the references go.
+  /// Resets every kept structure and the null structure (releasing their clones, which hold them)
+  /// before the references go.
   ~TQvStructureManager() override;
 
   void GetStructure(const vcl::TGUID& ACLSID, const vcl::TGUID& AIID, void** AObj) override;

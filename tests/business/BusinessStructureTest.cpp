@@ -362,6 +362,9 @@ TEST(StructureManager, KeepsOneStructurePerClass) {
   auto null2 = vcl::IPtr<IQvStructure>::Adopt(static_cast<IQvStructure*>(p));
   EXPECT_EQ(null1.get(), null2.get());
   EXPECT_EQ(null1->GetClsid(), qrl::QRLGuid::NullPacked());
+  // A clone of the null structure is kept by it and holds it; the manager's end breaks that cycle
+  // (the leak checker of the test run finds the pair otherwise).
+  vcl::IPtr<IQvFieldsStructure>(null1.As<IQvFieldsStructure>())->Clone(nullptr);
   EXPECT_THROW(manager->NewStructure(IQvStructureManager::IID, &p), vcl::EAssertionFailed);
 }
 
