@@ -120,6 +120,8 @@ TEST_F(PackageCollections, KeysComeFromThePackageWithoutLoadingObjects) {
   col->SetGrouped(true);
   EXPECT_EQ(col->GetItem(0)->GetGroupKey(), u"G");
   EXPECT_EQ(col->GetItem(0)->GetAdditionalKeyByName(u"code"), u"A");
+  col->SetOrder(0);  // no ordering key: sorted by the OIDs
+  EXPECT_EQ(business::test::Keys(*col), (std::vector<vcl::String>{u"1", u"2", u"3"}));
   EXPECT_EQ(objectRequests, 0);
   EXPECT_FALSE(col->GetPackageData(0)->HasMoniker());
 }
