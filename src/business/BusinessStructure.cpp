@@ -196,6 +196,8 @@ vcl::IPtr<IQvFieldsStructure> TQvStructure::Clone(const TQvStructureCloneRecord*
   bool isNew = false;
   vcl::IPtr<TQvStructure> clone = CreateClone(filter, isNew);
   if (isNew) {
+    // The clone lists some of these records: codes that are not unique here need not be there.
+    if (!FHasUniqueCodes) clone->GiveUpUniqueCodes();
     auto* cloned = static_cast<TQvClonedStructure*>(clone.get());
     for (const auto& field : FFieldDescriptors)
       if (Passes(*field, filter)) cloned->AddShared(field);
@@ -351,12 +353,15 @@ bool TQvStructure::AddField(const vcl::IPtr<IQvFieldsStructure>& ASource, const 
   return true;
 }
 
+void TQvStructure::GiveUpUniqueCodes() {
+  if (!FHasUniqueCodes) return;
+  FHasUniqueCodes = false;
+  FFieldCodes.clear();
+}
+
 void TQvStructure::AddFieldDesc(const TQvBusinessFieldDescRecord* ADesc, const vcl::String& ANewName) {
   VCL_ASSERT(ADesc != nullptr);
-  if (FHasUniqueCodes) {
-    FHasUniqueCodes = false;
-    FFieldCodes.clear();
-  }
+  GiveUpUniqueCodes();
   FCloned = true;
   auto copy = std::make_shared<TQvBusinessFieldDescRecord>(*ADesc);
   if (!ANewName.empty()) copy->Name = ANewName;
@@ -390,10 +395,7 @@ bool TQvStructure::AddKey(const vcl::IPtr<IQvKeysStructure>& ASource, const vcl:
 
 void TQvStructure::AddKeyDesc(const TQvBusinessKeyDescRecord* ADesc) {
   VCL_ASSERT(ADesc != nullptr);
-  if (FHasUniqueCodes) {
-    FHasUniqueCodes = false;
-    FFieldCodes.clear();
-  }
+  GiveUpUniqueCodes();
   FCloned = true;
   CheckKeyName(ADesc->FName);
   AddKeyCopy(*ADesc);

@@ -295,6 +295,8 @@ class TQvStructure : public vcl::TInterfacedObject,
   void AddKeyCopy(const TQvBusinessKeyDescRecord& ADesc);
   void CheckKeyName(const vcl::String& AName);
   void RebuildFieldIndexes();
+  /// Codes are not unique from now on: no lookup by code any more.
+  void GiveUpUniqueCodes();
   void RebuildKeyIndex();
 
   // The records are shared with the clones made of this structure and with the structures that took

@@ -288,6 +288,18 @@ TEST_F(Structure, ClonesFilterByKindsAndCodes) {
   // The clone shares the records and keeps the source alive.
   vcl::IPtr<IQvFieldsStructure> all = FS->Clone(nullptr);
   EXPECT_EQ(all->GetDesc(0), FS->GetDesc(0));
+  EXPECT_TRUE(all->GetHasUniqueCodes());
+
+  // A structure whose codes are no longer unique clones too, without lookups by code.
+  View<IQvFieldsStructureCloneServices>(FS)->AddFieldArray({Field(u"A2", 1)});
+  TQvStructureCloneRecord low;
+  low.FldCodes.ToCode = 5;
+  vcl::IPtr<IQvFieldsStructure> again = FS->Clone(&low);
+  ASSERT_EQ(again->GetCount(), 2);
+  EXPECT_EQ(again->GetDesc(1)->Name, u"A2");
+  EXPECT_FALSE(again->GetHasUniqueCodes());
+  PQvBusinessFieldDescRecord byCode = nullptr;
+  EXPECT_FALSE(again.As<IQvBOFieldsStructure>()->FindDesc(1, byCode));
 }
 
 // The 32-bit hash the clone cache was once keyed by: each byte of the four filter values, rotated.
