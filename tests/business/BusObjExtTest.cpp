@@ -414,13 +414,27 @@ class TAssignFunc : public vcl::TInterfacedObject, public IQvBOAssignFunc {
       : FID(AID), FActive(AActive), FLog(ALog), FName(std::move(AName)) {}
   void GetID(vcl::TGUID& AID) override { AID = FID; }
   bool GetActive() override { return FActive; }
-  void AssignFrom(const vcl::IPtr<IQvBusinessObject>&) override { FLog->push_back(FName + u" assigns"); }
+  void AssignFrom(const vcl::IPtr<IQvBusinessObject>&) override {
+    FLog->push_back(FName + u" assigns");
+    AddMore();
+  }
   void SetSourceFunc(const vcl::IPtr<IQvBOAssignFunc>& AFunc) override {
     FLog->push_back(FName + u" pairs with " + static_cast<TAssignFunc*>(AFunc.get())->FName);
   }
-  void SaveRelatedObjects() override { FLog->push_back(FName + u" saves"); }
+  void SaveRelatedObjects() override {
+    FLog->push_back(FName + u" saves");
+    AddMore();
+  }
+  /// When set, every run adds this many inactive functions to AddTo (as a function may).
+  int AddCount = 0;
+  IQvBusinessObject* AddTo = nullptr;
 
  private:
+  void AddMore() {
+    for (int i = 0; i < AddCount; ++i)
+      CFxBOExt::AddAssignFunc(vcl::IPtr<IQvBusinessObject>(AddTo),
+                              vcl::New<TAssignFunc>(vcl::TGUID{}, false, FLog, u"added"));
+  }
   vcl::TGUID FID;
   bool FActive;
   std::vector<vcl::String>* FLog;
@@ -434,7 +448,8 @@ TEST(BusinessObjectExtensions, AssignFunctionsPairWithTheSourcesAndRunWhenActive
   auto target = NewRow();
   auto source = NewRow();
   vcl::IPtr<IQvBusinessObject> t(target.get()), s(source.get());
-  CFxBOExt::AddAssignFunc(t, vcl::New<TAssignFunc>(a, true, &log, u"tA"));
+  auto tA = vcl::New<TAssignFunc>(a, true, &log, u"tA");
+  CFxBOExt::AddAssignFunc(t, tA);
   CFxBOExt::AddAssignFunc(t, vcl::New<TAssignFunc>(b, false, &log, u"tB"));
   CFxBOExt::AddAssignFunc(s, vcl::New<TAssignFunc>(a, true, &log, u"sA"));
   EXPECT_EQ(target->FExtensions.size(), 1u);
@@ -442,9 +457,13 @@ TEST(BusinessObjectExtensions, AssignFunctionsPairWithTheSourcesAndRunWhenActive
   ASSERT_TRUE(vcl::Supports<IQvBOAssignExtension>(t, assign));
   EXPECT_EQ(assign->GetCount(), 2);
   EXPECT_EQ(assign->FindAssignFunc(vcl::GuidOf("{AAAAAAAA-0000-0000-0000-000000000009}")), nullptr);
+  // tA adds (inactive) functions whenever it runs: the run goes on over the functions it began with.
+  tA->AddCount = 20;
+  tA->AddTo = t.get();
   assign->Assign(s);
   assign->SaveRelatedObjectsFromAssign();
   EXPECT_EQ(log, (std::vector<vcl::String>{u"tA pairs with sA", u"tA assigns", u"tA saves"}));
+  EXPECT_EQ(assign->GetCount(), 42);
 }
 
 // ---- validations of document rows ----
