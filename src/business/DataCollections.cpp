@@ -481,8 +481,14 @@ void TQvDataCollection::SetDescendingOrder(bool Value) {
 void TQvDataCollection::SetKeysDefinition(const vcl::IPtr<IQvKeysDefinition>& Value) {
   if (Value.get() == FKeysDefinition.get()) return;
   VCL_ASSERT_MSG(!(FKeysDefinition && FSorted), u"The keys definition of a sorted collection cannot change");
+  vcl::IPtr<IQvKeysDefinition> old = FKeysDefinition;
   FKeysDefinition = Value;
-  ResolveOrderKey();
+  try {
+    ResolveOrderKey();
+  } catch (const std::exception&) {
+    FKeysDefinition = std::move(old);  // a failed change leaves the collection as it was
+    throw;
+  }
 }
 
 void TQvDataCollection::SortedSoftly() {
@@ -503,9 +509,13 @@ void TQvDataCollection::SetGrouped(bool Value) {
 }
 
 void TQvDataCollection::ResolveOrderKey() {
-  FOrderKeyName.clear();
-  if (!FKeysDefinition || FOrder <= 0) return;
+  if (!FKeysDefinition || FOrder <= 0) {
+    FOrderKeyName.clear();
+    return;
+  }
   TQvKeyDescriptions* keys = FKeysDefinition->GetKeyDescriptions();
+  // Refused before anything changes: the callers put their own field back and the ordering key
+  // still names the key of the order kept.
   if (!keys || keys->Count() < FOrder)
     throw core::QvError(qeDataCollectionInvalidOrder, u"DataCollectionInvalidOrder", core::esFatal);
   const TQvBusinessKeyDescRecord key = keys->GetItem(FOrder - 1);

@@ -424,6 +424,16 @@ TEST(DataCollections, OrderResolvesTheKeyFromTheKeysDefinition) {
   EXPECT_EQ(col->GetKeyDataType(), ktInteger);
   EXPECT_EQ(ErrorCode([&] { col->SetOrder(3); }), qeDataCollectionInvalidOrder);
   EXPECT_EQ(col->GetOrder(), 2);  // a failed change leaves the collection as it was
+  EXPECT_EQ(col->GetOrderKeyName(), u"Amount");
+  const vcl::IPtr<IQvKeysDefinition> keys = col->GetKeysDefinition();
+  EXPECT_EQ(ErrorCode([&] { col->SetKeysDefinition(business::test::KeysOf({{u"Code", u"Code", ktString, 0}})); }),
+            qeDataCollectionInvalidOrder);
+  EXPECT_EQ(col->GetKeysDefinition().get(), keys.get());
+  EXPECT_EQ(col->GetOrderKeyName(), u"Amount");
+  col->AddItem(new TKeyItem(u"9", u"1"));
+  col->AddItem(new TKeyItem(u"10", u"2"));
+  EXPECT_NO_THROW(col->SetSorted(true)) << "the ordering key still names the key of Order";
+  EXPECT_EQ(Keys(*col), (Strings{u"9", u"10"}));
 }
 
 TEST(DataCollections, ChangingTheOrderingOfAGuardedSortedCollectionIsAnAssertionFailure) {
