@@ -352,7 +352,11 @@ class TPersistentTemplate : public business::test::TBusinessObjectDouble, public
   VCL_CLASS(TPersistentTemplate, business::test::TBusinessObjectDouble)
   VCL_INTERFACES(business::test::TBusinessObjectDouble, backend::IQvPersistenceInfo)
  public:
-  vcl::TGUID GetPersistClassId() override { return vcl::GuidOf("{0D0D0D0D-0000-0000-0000-000000000001}"); }
+  explicit TPersistentTemplate(const vcl::TGUID& APersistClassId) : FPersistClassId(APersistClassId) {}
+  vcl::TGUID GetPersistClassId() override { return FPersistClassId; }
+
+ private:
+  vcl::TGUID FPersistClassId;
 };
 
 class TBackendCollection : public TPackageCollection {
@@ -373,13 +377,14 @@ class BackendPrefetch : public PackageCollections {
   void SetUp() override {
     backend::InitializeBackendSvcUnit();
     auto cache = vcl::New<TServiceCacheFake>();
-    cache->Service = vcl::IPtr<backend::IService>(service.get());
+    cache->Service = Service();
     vcl::IPtr<qrl::IQvApplicationContext>(context.get())
         .As<qrl::IQvApplicationContextInternals>()
         ->RegisterExtension(backend::BackendServiceCache::IID, vcl::IPtr<vcl::IInterface>(cache.get()));
     space->Context = vcl::IPtr<qrl::IQvApplicationContext>(context.get());
+    // The class of the rows' monikers.
     space->Dummies[vcl::GuidOf("{0C0C0C0C-0000-0000-0000-000000000001}")] =
-        vcl::IPtr<IQvBusinessObject>(vcl::New<TPersistentTemplate>().get());
+        vcl::IPtr<IQvBusinessObject>(vcl::New<TPersistentTemplate>(PersistClassId()).get());
   }
   void TearDown() override {
     backend::FinalizeBackendSvcUnit();
@@ -387,6 +392,11 @@ class BackendPrefetch : public PackageCollections {
     space->Context = nullptr;
     vcl::IPtr<qrl::IQvApplicationContext>(context.get()).As<qrl::IQvDisposable>()->Dispose();
   }
+
+ protected:
+  /// The backend service the page loads reach, and the persistence class of the rows.
+  virtual vcl::IPtr<backend::IService> Service() { return vcl::IPtr<backend::IService>(service.get()); }
+  virtual vcl::TGUID PersistClassId() { return vcl::GuidOf("{0D0D0D0D-0000-0000-0000-000000000001}"); }
 };
 
 TEST_F(BackendPrefetch, APageOfRowsIsOneBackendRun) {
@@ -408,7 +418,7 @@ TEST_F(BackendPrefetch, APageOfRowsIsOneBackendRun) {
 
 // The same page, loaded from a Firebird database through the backend service on it: each row's
 // moniker gets the values of its own row of the table.
-class FirebirdPrefetch : public PackageCollections {
+class FirebirdPrefetch : public BackendPrefetch {
  public:
   static void SetUpTestSuite() {
     core::InitializeParamsUnit();
@@ -419,16 +429,7 @@ class FirebirdPrefetch : public PackageCollections {
     backend::FinalizeBackendDbUnit();
     backend::FinalizeBackendTypesUnit();
   }
-  /// The template object of the rows' class, stored in the table T.
-  class TTemplateOfT : public business::test::TBusinessObjectDouble, public backend::IQvPersistenceInfo {
-    VCL_CLASS(TTemplateOfT, business::test::TBusinessObjectDouble)
-    VCL_INTERFACES(business::test::TBusinessObjectDouble, backend::IQvPersistenceInfo)
-   public:
-    vcl::TGUID GetPersistClassId() override { return fbdb::test::kClass; }
-  };
-
   void SetUp() override {
-    backend::InitializeBackendSvcUnit();
     fbdb::TFbConnectParams params;
     params.Database = vcl::Utf8ToString((std::filesystem::path(folder.Path()) / "rows.fdb").string());
     connection = fbdb::TFbConnection::Create(params);
@@ -438,30 +439,23 @@ class FirebirdPrefetch : public PackageCollections {
                                    vcl::IntToStr(i) + u"', 'x')");
     auto session = vcl::New<fbdb::TFbDbSession>(connection);
     persistClass.AddTo(*session);
-    auto cache = vcl::New<TServiceCacheFake>();
-    cache->Service = vcl::IPtr<backend::IService>(vcl::New<fbdb::TFbService>(session));
-    vcl::IPtr<qrl::IQvApplicationContext>(context.get())
-        .As<qrl::IQvApplicationContextInternals>()
-        ->RegisterExtension(backend::BackendServiceCache::IID, vcl::IPtr<vcl::IInterface>(cache.get()));
-    space->Context = vcl::IPtr<qrl::IQvApplicationContext>(context.get());
-    // The class of the rows' monikers.
-    space->Dummies[vcl::GuidOf("{0C0C0C0C-0000-0000-0000-000000000001}")] =
-        vcl::IPtr<IQvBusinessObject>(vcl::New<TTemplateOfT>().get());
+    fbService = vcl::IPtr<backend::IService>(vcl::New<fbdb::TFbService>(session));
+    BackendPrefetch::SetUp();
   }
   void TearDown() override {
-    backend::FinalizeBackendSvcUnit();
-    space->Dummies.clear();
-    space->Context = nullptr;
-    vcl::IPtr<qrl::IQvApplicationContext>(context.get()).As<qrl::IQvDisposable>()->Dispose();
+    BackendPrefetch::TearDown();
+    fbService = nullptr;
     connection = nullptr;
   }
 
-  backend::TQvScopedBusinessModel model{EntityModel()};
-  vcl::IPtr<qrl::TQvApplicationContext> context = vcl::New<qrl::TQvApplicationContext>();
-  vcl::IPtr<TBackendSpace> space = vcl::New<TBackendSpace>();
   mirvanetest::TempFolder folder{"pkgrows."};
   vcl::IPtr<fbdb::TFbConnection> connection;
   fbdb::test::TClassT persistClass;
+  vcl::IPtr<backend::IService> fbService;
+
+ protected:
+  vcl::IPtr<backend::IService> Service() override { return fbService; }
+  vcl::TGUID PersistClassId() override { return fbdb::test::kClass; }
 };
 
 TEST_F(FirebirdPrefetch, APageOfRowsIsReadFromTheTable) {
