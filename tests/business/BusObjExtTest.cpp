@@ -345,6 +345,74 @@ TEST(BusinessObjectExtensions, AuditUsersComeFromTheCompany) {
   EXPECT_EQ(mask, 0);
 }
 
+// The host's moniker factory: a moniker of the identifier asked for.
+class TUserMonikers : public vcl::TInterfacedObject, public IQvMonikerFactory {
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvMonikerFactory)
+ public:
+  std::vector<vcl::TGUID> Classes;
+  vcl::IPtr<IQvBusinessMoniker> NewMoniker(vcl::Integer, vcl::Integer, const vcl::TGUID&, const vcl::String&,
+                                           vcl::Integer) override {
+    qrl::QRLSystem::NotImplemented();
+  }
+  vcl::IPtr<IQvBusinessMoniker> NewMonikerByOID(const vcl::TGUID& ACLSID, const vcl::String& AOID, bool) override {
+    Classes.push_back(ACLSID);
+    auto m = vcl::New<TOwnedMoniker>();
+    m->FOID = AOID;
+    return m;
+  }
+};
+
+// A row whose link fields the host validates.
+class TLinkRow : public TRowDouble, public IQvBOFieldAccess {
+  VCL_INTERFACES(TRowDouble, IQvBOFieldAccess)
+ public:
+  bool FLinkValid = true;
+  std::vector<vcl::Integer> FValidated;
+  bool ValidateLinkField(vcl::Integer ACode, bool AShowMessage) override {
+    EXPECT_TRUE(AShowMessage);
+    FValidated.push_back(ACode);
+    return FLinkValid;
+  }
+};
+
+TEST(BusinessObjectExtensions, AWrittenUserIsMadeByTheFactoryAndItsLinkIsTheObjectsToValidate) {
+  auto row = vcl::New<TLinkRow>();
+  row->FSpace = vcl::New<TSpace>();
+  auto context = vcl::New<qrl::TQvApplicationContext>();
+  const vcl::IPtr<qrl::IQvApplicationContext> app(context.get());
+  auto factory = vcl::New<TUserMonikers>();
+  app.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(IQvMonikerFactory::IID,
+                                                                     vcl::IPtr<vcl::IInterface>(factory.get()));
+  row->FSpace->AppContext = app;
+  CFxBOExt::CreatedBy(903)->InitObject(vcl::Identity(row.get()));
+  row->ForEachStructureExtension([](IQvBOStructureExtension& AS) { AS.InitNewIdentity(); });
+  std::unique_ptr<core::TQvParameter> p(core::TQvParameter::CreateFromDataType(core::dtString, u"F"));
+  auto write = [&](const char16_t* AOID) {
+    p->SetAsString(AOID);
+    row->ForEachStructureExtension([&](IQvBOStructureExtension& AS) { AS.SetFieldValue(903, p.get()); });
+  };
+  write(u"USER000009");
+  EXPECT_EQ(row->FieldText(903), u"USER000009");
+  EXPECT_EQ(row->FUpdates, 1);
+  EXPECT_EQ(factory->Classes, (std::vector<vcl::TGUID>{vcl::GuidOf("{6DD78C10-363B-11D4-A0B8-001060902721}")}));
+  write(u"USER000009");  // the same user: nothing changes
+  EXPECT_EQ(row->FUpdates, 1);
+  vcl::IPtr<IQvBusinessMoniker> held;
+  row->ForEachStructureExtension([&](IQvBOStructureExtension& AS) { held = held ? held : AS.ResolveReference(903); });
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->GetOID(), u"USER000009");
+
+  vcl::IPtr<IQvBOValidationExtension> validation;
+  ASSERT_TRUE(vcl::Supports<IQvBOValidationExtension>(row->FExtensions.front(), validation));
+  EXPECT_TRUE(validation->FieldValidate(1)) << "another field";
+  EXPECT_TRUE(validation->FieldValidate(903));
+  row->FLinkValid = false;
+  EXPECT_FALSE(validation->FieldValidate(903));
+  EXPECT_EQ(row->FValidated, (std::vector<vcl::Integer>{903, 903}));
+  row->FSpace->AppContext = nullptr;
+  app.As<qrl::IQvDisposable>()->Dispose();
+}
+
 TEST(BusinessObjectExtensions, TheHashIsTheBase64OfTheSha1OfTheObjectsData) {
   auto row = NewRow();
   CFxBOExt::HashSHA1(905)->InitObject(vcl::Identity(row.get()));
