@@ -353,19 +353,22 @@ TQvUnitQuantityWithoutQuantityFieldInfo::TQvUnitQuantityWithoutQuantityFieldInfo
 // ---- assign functions ----
 
 void TQvAssignExtension::Assign(const vcl::IPtr<IQvBusinessObject>& ASource) {
+  // The functions run are those held when the call began: a function may add functions meanwhile.
+  const std::vector<vcl::IPtr<IQvBOAssignFunc>> funcs = FAssignFuncs;
   if (vcl::IPtr<IQvBOAssignExtension> source = FindExtension<IQvBOAssignExtension>(ASource)) {
-    for (const vcl::IPtr<IQvBOAssignFunc>& func : FAssignFuncs) {
+    for (const vcl::IPtr<IQvBOAssignFunc>& func : funcs) {
       vcl::TGUID id{};
       func->GetID(id);
       if (vcl::IPtr<IQvBOAssignFunc> counterpart = source->FindAssignFunc(id)) func->SetSourceFunc(counterpart);
     }
   }
-  for (const vcl::IPtr<IQvBOAssignFunc>& func : FAssignFuncs)
+  for (const vcl::IPtr<IQvBOAssignFunc>& func : funcs)
     if (func->GetActive()) func->AssignFrom(ASource);
 }
 
 void TQvAssignExtension::SaveRelatedObjectsFromAssign() {
-  for (const vcl::IPtr<IQvBOAssignFunc>& func : FAssignFuncs)
+  const std::vector<vcl::IPtr<IQvBOAssignFunc>> funcs = FAssignFuncs;  // as in Assign
+  for (const vcl::IPtr<IQvBOAssignFunc>& func : funcs)
     if (func->GetActive()) func->SaveRelatedObjects();
 }
 

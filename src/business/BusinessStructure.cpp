@@ -96,12 +96,12 @@ class TQvStructure::TKeysView final : public IQvKeysStructure {
   vcl::Integer GetCount() override { return static_cast<vcl::Integer>(FOwner.FKeyDescriptors.size()); }
   void FillNames(vcl::TStrings* AList, bool AAdditive) override {
     if (!AAdditive) AList->Clear();
-    for (const TQvBusinessKeyDescRecord* key : FOwner.FKeyDescriptors) AList->Add(key->FName);
+    for (const auto& key : FOwner.FKeyDescriptors) AList->Add(key->FName);
   }
   bool FindDesc(const vcl::String& AName, PQvBusinessKeyDescRecord& ADesc) override {
     vcl::Integer index = -1;
     if (!IndexOfName(AName, index)) return false;
-    ADesc = FOwner.FKeyDescriptors[static_cast<size_t>(index)];
+    ADesc = FOwner.FKeyDescriptors[static_cast<size_t>(index)].get();
     return true;
   }
   vcl::IPtr<IQvKeysStructure> Clone() override {
@@ -117,8 +117,10 @@ class TQvStructure::TKeysView final : public IQvKeysStructure {
   bool IsEmpty() override { return !FOwner.FKeyDescriptors.empty(); }
   PQvBusinessKeyDescRecord GetDesc(vcl::Integer Indx) override {
     if (Indx < 0 || Indx >= GetCount()) vcl::detail::ListIndexError(Indx);
-    return FOwner.FKeyDescriptors[static_cast<size_t>(Indx)];
+    return FOwner.FKeyDescriptors[static_cast<size_t>(Indx)].get();
   }
+  /// The structure whose keys these are.
+  TQvStructure& Owner() const { return FOwner; }
 
  private:
   TQvStructure& FOwner;
@@ -155,24 +157,24 @@ bool TQvStructure::FindCode(const vcl::String& AName, vcl::Integer& ACode) {
 bool TQvStructure::FindDescByName(const vcl::String& AName, PQvBusinessFieldDescRecord& ADesc) {
   const auto it = FFieldNames.find(UpperName(AName));
   if (it == FFieldNames.end()) return false;
-  ADesc = FFieldDescriptors[static_cast<size_t>(it->second)];
+  ADesc = FFieldDescriptors[static_cast<size_t>(it->second)].get();
   return true;
 }
 
 PQvBusinessFieldDescRecord TQvStructure::GetDesc(vcl::Integer Indx) {
   if (Indx < 0 || Indx >= GetCount()) vcl::detail::ListIndexError(Indx);
-  return FFieldDescriptors[static_cast<size_t>(Indx)];
+  return FFieldDescriptors[static_cast<size_t>(Indx)].get();
 }
 
 void TQvStructure::FillNames(vcl::TStrings* AList, bool AAdditive) {
   if (!AAdditive) AList->Clear();
-  for (const TQvBusinessFieldDescRecord* field : FFieldDescriptors) AList->Add(field->Name);
+  for (const auto& field : FFieldDescriptors) AList->Add(field->Name);
 }
 
 TQvBusinessFieldDescArray TQvStructure::CreateArray() {
   TQvBusinessFieldDescArray result;
   result.reserve(FFieldDescriptors.size());
-  for (const TQvBusinessFieldDescRecord* field : FFieldDescriptors) result.push_back(*field);
+  for (const auto& field : FFieldDescriptors) result.push_back(*field);
   return result;
 }
 
@@ -180,7 +182,7 @@ bool TQvStructure::FindDesc(vcl::Integer ACode, PQvBusinessFieldDescRecord& ADes
   if (!FHasUniqueCodes) return false;
   const auto it = FFieldCodes.find(ACode);
   if (it == FFieldCodes.end()) return false;
-  ADesc = FFieldDescriptors[static_cast<size_t>(it->second)];
+  ADesc = FFieldDescriptors[static_cast<size_t>(it->second)].get();
   return true;
 }
 
@@ -194,8 +196,10 @@ vcl::IPtr<IQvFieldsStructure> TQvStructure::Clone(const TQvStructureCloneRecord*
   bool isNew = false;
   vcl::IPtr<TQvStructure> clone = CreateClone(filter, isNew);
   if (isNew) {
+    // The clone lists some of these records: codes that are not unique here need not be there.
+    if (!FHasUniqueCodes) clone->GiveUpUniqueCodes();
     auto* cloned = static_cast<TQvClonedStructure*>(clone.get());
-    for (TQvBusinessFieldDescRecord* field : FFieldDescriptors)
+    for (const auto& field : FFieldDescriptors)
       if (Passes(*field, filter)) cloned->AddShared(field);
   }
   AfterClone(clone, filter, isNew);
@@ -256,7 +260,7 @@ void TQvStructure::ValidateAndComplete(TQvBusinessFieldDescRecord& ADesc) {
   if (ADesc.ValidChars.empty()) ADesc.ValidChars = ValidCharsOf(ADesc.DataType);
 }
 
-void TQvStructure::AddFieldRecord(TQvBusinessFieldDescRecord* ADesc) {
+void TQvStructure::AddFieldRecord(std::shared_ptr<TQvBusinessFieldDescRecord> ADesc) {
   const auto index = static_cast<vcl::Integer>(FFieldDescriptors.size());
   const vcl::String name = UpperName(ADesc->Name);
   if (FFieldNames.count(name) != 0) qrl::RaiseDuplicateItem();
@@ -265,17 +269,16 @@ void TQvStructure::AddFieldRecord(TQvBusinessFieldDescRecord* ADesc) {
     FFieldCodes.emplace(ADesc->Code, index);
   }
   FFieldNames.emplace(name, index);
-  FFieldDescriptors.push_back(ADesc);
   if (ADesc->Kind.Contains(fkHistory)) FHasHistoryField = true;
   if (IsExtraCode(ADesc->Code)) ++FExtraFieldCount;
+  FFieldDescriptors.push_back(std::move(ADesc));
 }
 
 void TQvStructure::RegisterField(const TQvBusinessFieldDescRecord* ADesc) {
   VCL_ASSERT(ADesc != nullptr);
-  auto copy = std::make_unique<TQvBusinessFieldDescRecord>(*ADesc);
+  auto copy = std::make_shared<TQvBusinessFieldDescRecord>(*ADesc);
   ValidateAndComplete(*copy);
-  AddFieldRecord(copy.get());
-  FOwnedFieldDescriptors.push_back(std::move(copy));
+  AddFieldRecord(std::move(copy));
 }
 
 void TQvStructure::RebuildFieldIndexes() {
@@ -290,10 +293,8 @@ void TQvStructure::RebuildFieldIndexes() {
 void TQvStructure::UnregisterField(vcl::Integer ACode) {
   const auto it = FFieldCodes.find(ACode);
   if (it == FFieldCodes.end()) return;
-  TQvBusinessFieldDescRecord* field = FFieldDescriptors[static_cast<size_t>(it->second)];
+  if (IsExtraCode(FFieldDescriptors[static_cast<size_t>(it->second)]->Code)) --FExtraFieldCount;
   FFieldDescriptors.erase(FFieldDescriptors.begin() + it->second);
-  if (IsExtraCode(field->Code)) --FExtraFieldCount;
-  std::erase_if(FOwnedFieldDescriptors, [field](const auto& AOwned) { return AOwned.get() == field; });
   RebuildFieldIndexes();
 }
 
@@ -303,10 +304,9 @@ void TQvStructure::CheckKeyName(const vcl::String& AName) {
 }
 
 void TQvStructure::AddKeyCopy(const TQvBusinessKeyDescRecord& ADesc) {
-  auto copy = std::make_unique<TQvBusinessKeyDescRecord>(ADesc);
+  auto copy = std::make_shared<TQvBusinessKeyDescRecord>(ADesc);
   FKeyNames.emplace(UpperName(copy->FName), static_cast<vcl::Integer>(FKeyDescriptors.size()));
-  FKeyDescriptors.push_back(copy.get());
-  FOwnedKeyDescriptors.push_back(std::move(copy));
+  FKeyDescriptors.push_back(std::move(copy));
 }
 
 void TQvStructure::RegisterKey(const TQvBusinessKeyDescRecord* ADesc) {
@@ -337,9 +337,7 @@ void TQvStructure::RebuildKeyIndex() {
 void TQvStructure::UnregisterKey(const vcl::String& AKeyName) {
   const auto it = FKeyNames.find(UpperName(AKeyName));
   if (it == FKeyNames.end()) return;
-  TQvBusinessKeyDescRecord* key = FKeyDescriptors[static_cast<size_t>(it->second)];
   FKeyDescriptors.erase(FKeyDescriptors.begin() + it->second);
-  std::erase_if(FOwnedKeyDescriptors, [key](const auto& AOwned) { return AOwned.get() == key; });
   RebuildKeyIndex();
 }
 
@@ -355,18 +353,20 @@ bool TQvStructure::AddField(const vcl::IPtr<IQvFieldsStructure>& ASource, const 
   return true;
 }
 
+void TQvStructure::GiveUpUniqueCodes() {
+  if (!FHasUniqueCodes) return;
+  FHasUniqueCodes = false;
+  FFieldCodes.clear();
+}
+
 void TQvStructure::AddFieldDesc(const TQvBusinessFieldDescRecord* ADesc, const vcl::String& ANewName) {
   VCL_ASSERT(ADesc != nullptr);
-  if (FHasUniqueCodes) {
-    FHasUniqueCodes = false;
-    FFieldCodes.clear();
-  }
+  GiveUpUniqueCodes();
   FCloned = true;
-  auto copy = std::make_unique<TQvBusinessFieldDescRecord>(*ADesc);
+  auto copy = std::make_shared<TQvBusinessFieldDescRecord>(*ADesc);
   if (!ANewName.empty()) copy->Name = ANewName;
   ValidateAndComplete(*copy);
-  AddFieldRecord(copy.get());
-  FOwnedFieldDescriptors.push_back(std::move(copy));
+  AddFieldRecord(std::move(copy));
 }
 
 void TQvStructure::AddFieldArray(const TQvBusinessFieldDescArray& AArray) {
@@ -374,12 +374,15 @@ void TQvStructure::AddFieldArray(const TQvBusinessFieldDescArray& AArray) {
 }
 
 void TQvStructure::AddKeys(const vcl::IPtr<IQvKeysStructure>& ASource) {
+  const auto* view = dynamic_cast<const TKeysView*>(ASource.get());
   for (vcl::Integer i = 0; i < ASource->GetCount(); ++i) {
-    TQvBusinessKeyDescRecord* key = ASource->GetDesc(i);
+    std::shared_ptr<TQvBusinessKeyDescRecord> key =
+        view ? view->Owner().FKeyDescriptors[static_cast<size_t>(i)]
+             : std::make_shared<TQvBusinessKeyDescRecord>(*ASource->GetDesc(i));
     const vcl::String name = UpperName(key->FName);
     if (FKeyNames.count(name) != 0) qrl::RaiseDuplicateItem();
     FKeyNames.emplace(name, static_cast<vcl::Integer>(FKeyDescriptors.size()));
-    FKeyDescriptors.push_back(key);
+    FKeyDescriptors.push_back(std::move(key));
   }
 }
 
@@ -392,10 +395,7 @@ bool TQvStructure::AddKey(const vcl::IPtr<IQvKeysStructure>& ASource, const vcl:
 
 void TQvStructure::AddKeyDesc(const TQvBusinessKeyDescRecord* ADesc) {
   VCL_ASSERT(ADesc != nullptr);
-  if (FHasUniqueCodes) {
-    FHasUniqueCodes = false;
-    FFieldCodes.clear();
-  }
+  GiveUpUniqueCodes();
   FCloned = true;
   CheckKeyName(ADesc->FName);
   AddKeyCopy(*ADesc);
@@ -403,12 +403,10 @@ void TQvStructure::AddKeyDesc(const TQvBusinessKeyDescRecord* ADesc) {
 
 void TQvStructure::Clear() {
   FFieldDescriptors.clear();
-  FOwnedFieldDescriptors.clear();
   FExtraFieldCount = 0;
   FFieldCodes.clear();
   FFieldNames.clear();
   FKeyDescriptors.clear();
-  FOwnedKeyDescriptors.clear();
   FKeyNames.clear();
   FCloned = false;
   FHasUniqueCodes = true;
@@ -448,6 +446,7 @@ void TQvManagerStructure::Clear() {
 
 TQvStructureManager::~TQvStructureManager() {
   for (const auto& entry : FStructureList) Reset(entry.second);
+  if (FNullStructure) Reset(FNullStructure);
 }
 
 void TQvStructureManager::Reset(const vcl::IPtr<vcl::IInterface>& AStructure) {

@@ -138,7 +138,9 @@ struct IQvFieldsStructureCloneServices : vcl::IInterface {
 /// Adding other structures' keys.
 struct IQvKeysStructureCloneServices : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{E8E508E8-E3D3-441A-AFBC-451B2310CE9E}");
-  /// Every key of ASource, shared (ASource must outlive this structure).
+  /// Every key of ASource, shared: a later change of a record shows in both structures, and the
+  /// records stay while this structure lists them (a source that is not a structure of this unit
+  /// gives copies).
   virtual void AddKeys(const vcl::IPtr<IQvKeysStructure>& ASource) = 0;
   virtual bool AddKey(const vcl::IPtr<IQvKeysStructure>& ASource, const vcl::String& AName) = 0;
   virtual void AddKeyDesc(const TQvBusinessKeyDescRecord* ADesc) = 0;
@@ -284,8 +286,8 @@ class TQvStructure : public vcl::TInterfacedObject,
   virtual void AfterClone(const vcl::IPtr<TQvStructure>& AClone, const TQvStructureCloneRecord& AFilter, bool AIsNew);
   /// The fixed-field naming rule: QvError 1544 for a fixed field named with a user prefix.
   virtual void ValidateFieldName(const TQvBusinessFieldDescRecord& ADesc);
-  /// Registers a record by reference (its position is its index).
-  void AddFieldRecord(TQvBusinessFieldDescRecord* ADesc);
+  /// Registers a record by reference (its position is its index); the structure holds a share of it.
+  void AddFieldRecord(std::shared_ptr<TQvBusinessFieldDescRecord> ADesc);
 
  private:
   class TKeysView;
@@ -293,15 +295,18 @@ class TQvStructure : public vcl::TInterfacedObject,
   void AddKeyCopy(const TQvBusinessKeyDescRecord& ADesc);
   void CheckKeyName(const vcl::String& AName);
   void RebuildFieldIndexes();
+  /// Codes are not unique from now on: no lookup by code any more.
+  void GiveUpUniqueCodes();
   void RebuildKeyIndex();
 
-  std::vector<TQvBusinessFieldDescRecord*> FFieldDescriptors;
-  std::vector<std::unique_ptr<TQvBusinessFieldDescRecord>> FOwnedFieldDescriptors;
+  // The records are shared with the clones made of this structure and with the structures that took
+  // its keys (AddKeys): a record lives while any of them still lists it, so emptying or unregistering
+  // here never leaves another structure pointing at a freed record.
+  std::vector<std::shared_ptr<TQvBusinessFieldDescRecord>> FFieldDescriptors;
   vcl::Integer FExtraFieldCount = 0;
   std::map<vcl::Integer, vcl::Integer> FFieldCodes;
   std::map<vcl::String, vcl::Integer> FFieldNames;
-  std::vector<TQvBusinessKeyDescRecord*> FKeyDescriptors;
-  std::vector<std::unique_ptr<TQvBusinessKeyDescRecord>> FOwnedKeyDescriptors;
+  std::vector<std::shared_ptr<TQvBusinessKeyDescRecord>> FKeyDescriptors;
   std::map<vcl::String, vcl::Integer> FKeyNames;
   bool FCloned = false;
   bool FHasUniqueCodes = true;
@@ -325,7 +330,7 @@ class TQvClonedStructure : public TQvStructure {
   bool GetCloned() override { return true; }
   vcl::String GetClsid() override { return FSourceStructure->GetClsid(); }
   /// Registers the source's record by reference.
-  void AddShared(TQvBusinessFieldDescRecord* ADesc) { AddFieldRecord(ADesc); }
+  void AddShared(std::shared_ptr<TQvBusinessFieldDescRecord> ADesc) { AddFieldRecord(std::move(ADesc)); }
 
  private:
   vcl::IPtr<IQvStructure> FSourceStructure;
@@ -364,7 +369,8 @@ class TQvStructureManager : public vcl::TInterfacedObject, public IQvStructureMa
   VCL_INTERFACES(vcl::TInterfacedObject, IQvStructureManager, IQvStructureManagerService)
  public:
   TQvStructureManager() = default;
-  /// Resets every kept structure (releasing its clones) before the references go.
+  /// Resets every kept structure and the null structure (releasing their clones, which hold them)
+  /// before the references go.
   ~TQvStructureManager() override;
 
   void GetStructure(const vcl::TGUID& ACLSID, const vcl::TGUID& AIID, void** AObj) override;

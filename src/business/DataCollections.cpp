@@ -182,10 +182,13 @@ TQvDataItem* TQvDataCollection::GetItem(vcl::Integer AIndex) {
 }
 
 vcl::Integer TQvDataCollection::AddItem(TQvDataItem* Item) {
+  // The key is read before the item leaves its collection: a key that cannot be read leaves the
+  // item where it was instead of in no collection at all.
+  const vcl::String key = FSorted ? Item->GetKey() : vcl::String();
   Item->NotifyCollection(deRemove);
   vcl::Integer result;
   if (FSorted) {
-    result = InsertSorted(Item);
+    result = InsertSorted(Item, key);
   } else {
     FItems.PushBack(Item);
     result = GetCount() - 1;
@@ -200,8 +203,9 @@ void TQvDataCollection::InsertItem(vcl::Integer Index, TQvDataItem* Item) {
     AddItem(Item);
     return;
   }
+  // Checked before the item leaves its collection (this one included, which then holds one less).
+  if (Index < 0 || Index > GetCount() - (IndexOf(Item) >= 0 ? 1 : 0)) RaiseIndexOutOfBounds();
   Item->NotifyCollection(deRemove);
-  if (Index < 0 || Index > GetCount()) RaiseIndexOutOfBounds();
   FItems.Insert(static_cast<size_t>(Index), Item);
   Item->AssignCollection(this);
   Changed();
@@ -209,11 +213,14 @@ void TQvDataCollection::InsertItem(vcl::Integer Index, TQvDataItem* Item) {
 
 vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item) {
   // The key is read first: an item whose key cannot be read stays where it was (or outside).
+  return InsertSorted(Item, Item->GetKey());
+}
+
+vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item, const vcl::String& AKey) {
   const bool keyed = FItems.Keyed();
-  const vcl::String key = Item->GetKey();
   TakeOut(Item);
-  if (keyed) return static_cast<vcl::Integer>(FItems.InsertKeyed(Item, key, KeyBefore(key, false)));
-  const vcl::Integer pos = IndexOfKey(key, false, true);
+  if (keyed) return static_cast<vcl::Integer>(FItems.InsertKeyed(Item, AKey, KeyBefore(AKey, false)));
+  const vcl::Integer pos = IndexOfKey(AKey, false, true);
   if (pos < 0) {
     FItems.PushBack(Item);
     return GetCount() - 1;
@@ -474,8 +481,14 @@ void TQvDataCollection::SetDescendingOrder(bool Value) {
 void TQvDataCollection::SetKeysDefinition(const vcl::IPtr<IQvKeysDefinition>& Value) {
   if (Value.get() == FKeysDefinition.get()) return;
   VCL_ASSERT_MSG(!(FKeysDefinition && FSorted), u"The keys definition of a sorted collection cannot change");
+  vcl::IPtr<IQvKeysDefinition> old = FKeysDefinition;
   FKeysDefinition = Value;
-  ResolveOrderKey();
+  try {
+    ResolveOrderKey();
+  } catch (const std::exception&) {
+    FKeysDefinition = std::move(old);  // a failed change leaves the collection as it was
+    throw;
+  }
 }
 
 void TQvDataCollection::SortedSoftly() {
@@ -496,9 +509,13 @@ void TQvDataCollection::SetGrouped(bool Value) {
 }
 
 void TQvDataCollection::ResolveOrderKey() {
-  FOrderKeyName.clear();
-  if (!FKeysDefinition || FOrder <= 0) return;
+  if (!FKeysDefinition || FOrder <= 0) {
+    FOrderKeyName.clear();
+    return;
+  }
   TQvKeyDescriptions* keys = FKeysDefinition->GetKeyDescriptions();
+  // Refused before anything changes: the callers put their own field back and the ordering key
+  // still names the key of the order kept.
   if (!keys || keys->Count() < FOrder)
     throw core::QvError(qeDataCollectionInvalidOrder, u"DataCollectionInvalidOrder", core::esFatal);
   const TQvBusinessKeyDescRecord key = keys->GetItem(FOrder - 1);

@@ -307,6 +307,8 @@ class TQvDataCollection : public TQvDataItemCollection, public IQvDataCollection
  protected:
   /// Puts Item at its key position (it leaves another collection first); answers the position.
   vcl::Integer InsertSorted(TQvDataItem* Item);
+  /// As InsertSorted, with the item's key AKey read already.
+  vcl::Integer InsertSorted(TQvDataItem* Item, const vcl::String& AKey);
   /// Frees Item when it names this collection (clearing the reference first).
   void FreeOwnedItem(TQvDataItem* Item);
 

@@ -34,7 +34,13 @@ void TQvDataCollectionNavigator::ConnectLink(bool AConnect) {
 
 void TQvDataCollectionNavigator::CollectionChanged(vcl::TObject*) {
   CheckConnected();
-  if (FStatus == nsBrowse) Synchronize();
+  if (FStatus == nsBrowse) {
+    Synchronize();
+  } else if (FBookmark && FCollection->IndexOf(FBookmark) < 0) {
+    // Outside the rows the cursor stays where it is, but an item that left the collection (and may
+    // have been freed with it) is no bookmark any more.
+    FBookmark = nullptr;
+  }
 }
 
 void TQvDataCollectionNavigator::SetCollection(const vcl::IPtr<IQvCustomDataCollection>& Value) {

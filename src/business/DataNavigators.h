@@ -133,7 +133,8 @@ class TQvDataCollectionNavigator : public qrl::TQvInterfacedObject, public IQvDa
 
   /// Re-positions after a collection change (see the class comment).
   virtual void Synchronize();
-  /// The collection's link handler: Synchronize while the status is nsBrowse.
+  /// The collection's link handler: Synchronize while the status is nsBrowse; outside the rows the
+  /// cursor stays, and only a bookmark whose item left the collection is dropped.
   void CollectionChanged(vcl::TObject* Sender);
 
  protected:

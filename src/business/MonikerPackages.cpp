@@ -219,11 +219,26 @@ vcl::Integer TQvMonikerPackage::Append(const vcl::String& AOID) {
   return Count() - 1;
 }
 
-vcl::Integer TQvMonikerPackage::Add(const vcl::String& AOID) {
+vcl::Integer TQvMonikerPackage::AddEntry(const vcl::String& AOID) {
   const vcl::Integer cookie = Append(AOID);
   if (FIndexed) {
     TUndoAdd undo{this, cookie};
     GetIndex(0)->AddKey(AOID, cookie);
+    undo.Kept = true;
+  }
+  return cookie;
+}
+
+vcl::Integer TQvMonikerPackage::Add(const vcl::String& AOID) {
+  const vcl::Integer cookie = AddEntry(AOID);
+  if (FIndexed) {
+    // A unique index takes the entry when its keys are filled (PopulateKeys), so that entries
+    // without keys do not collide there.
+    TUndoAdd undo{this, cookie};
+    for (vcl::Integer p = 1; p < IndexCount(); ++p) {
+      TQvPackageIndex* index = FIndexes[static_cast<size_t>(p)].second.get();
+      if (index->Active() && index->GetAllowDuplicates()) index->AddKey(vcl::String(), cookie);
+    }
     undo.Kept = true;
   }
   return cookie;
@@ -244,7 +259,7 @@ vcl::Integer TQvMonikerPackage::Add(const std::vector<vcl::String>& AValues, vcl
     return cookie;
   }
   VCL_ASSERT_MSG(AIdIndex >= 0 && static_cast<size_t>(AIdIndex) < AValues.size(), u"The OID's position lies outside the row");
-  const vcl::Integer cookie = Add(AValues[static_cast<size_t>(AIdIndex)]);
+  const vcl::Integer cookie = AddEntry(AValues[static_cast<size_t>(AIdIndex)]);
   {
     TUndoAdd undo{this, cookie};
     const vcl::Integer keyCount = static_cast<vcl::Integer>(AValues.size()) - 1;
@@ -287,7 +302,7 @@ vcl::Integer TQvMonikerPackage::Add(const core::TQvParameters* AParams, vcl::Int
 }
 
 vcl::Integer TQvMonikerPackage::Add(const vcl::IPtr<IQvBusinessMoniker>& AMoniker) {
-  const vcl::Integer cookie = Add(AMoniker->GetOID());
+  const vcl::Integer cookie = AddEntry(AMoniker->GetOID());
   {
     TUndoAdd undo{this, cookie};
     TQvPackageItem* item = Item(cookie);
@@ -303,10 +318,11 @@ vcl::Integer TQvMonikerPackage::Add(const vcl::IPtr<IQvBusinessMoniker>& AMonike
 void TQvMonikerPackage::Delete(vcl::Integer ACookie) {
   TQvPackageItem* item = Item(ACookie);
   if (FIndexed) {
-    if (GetIndex(0)->DeleteKey(item->OID, ACookie) && item->KeysInitialized()) {
+    // An entry without keys is filed under the empty key (GetKey answers it), as loading files it.
+    if (GetIndex(0)->DeleteKey(item->OID, ACookie)) {
       for (vcl::Integer p = 1; p < IndexCount(); ++p) {
         TQvPackageIndex* index = FIndexes[static_cast<size_t>(p)].second.get();
-        if (index->Active() && index->KeyIndex() - 1 < item->GetKeyCount())
+        if (index->Active() && (!item->KeysInitialized() || index->KeyIndex() - 1 < item->GetKeyCount()))
           index->DeleteKey(item->GetKey(index->KeyIndex() - 1), ACookie);
       }
     }
@@ -357,9 +373,17 @@ void TQvMonikerPackage::SetKey(vcl::Integer ACookie, vcl::Integer AKeyIndex, con
   TQvPackageItem* item = Item(ACookie);
   const vcl::String old = item->GetKey(AKeyIndex);
   if (old == AValue && item->KeysInitialized()) return;
-  if (FIndexed)
-    if (TQvPackageIndex* index = ActiveKeyIndex(AKeyIndex)) index->ChangeKey(old, ACookie, AValue);
-  item->SetKey(AKeyIndex, AValue);
+  item->SetKey(AKeyIndex, AValue);  // 3307 outside the entry's keys, before the index moves
+  if (FIndexed) {
+    if (TQvPackageIndex* index = ActiveKeyIndex(AKeyIndex)) {
+      try {
+        index->ChangeKey(old, ACookie, AValue);
+      } catch (const std::exception&) {
+        item->SetKey(AKeyIndex, old);  // a refused change leaves the entry as the index has it
+        throw;
+      }
+    }
+  }
 }
 
 vcl::String TQvMonikerPackage::ClassDescription() const { return vcl::GUIDToString(FBusinessObjectCLSID); }
@@ -416,8 +440,8 @@ void TQvMonikerPackage::PopulateKeys(vcl::Integer ACookie, bool ANew) {
       if (!index) continue;
       if (ANew)
         index->AddKey(list.Strings(k), ACookie);
-      else if (item->GetKey(k) != list.Strings(k))
-        index->ChangeKey(item->GetKey(k), ACookie, list.Strings(k));
+      else if (item->GetKey(k) != list.Strings(k) && !index->ChangeKey(item->GetKey(k), ACookie, list.Strings(k)))
+        index->AddKey(list.Strings(k), ACookie);  // an entry the index did not hold yet (no keys until now)
     }
   }
   item->SetKeyCount(list.Count());

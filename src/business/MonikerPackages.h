@@ -190,7 +190,9 @@ class TQvMonikerPackage : public vcl::TObject {
   const std::vector<vcl::Integer>& Opened() const noexcept { return FOpened; }
 
   // ---- adding and removing (each answers the new cookie)
-  /// An entry with that OID and no keys (filed in index 0 when indexed). OnFilterItem is not asked.
+  /// An entry with that OID and no keys. When indexed it is filed in index 0 and, under the empty
+  /// key, in every active key index that accepts duplicates (as loading an index files an entry
+  /// without keys); PopulateKeys then moves it to its keys. OnFilterItem is not asked.
   vcl::Integer Add(const vcl::String& AOID);
   /// A value row: AValues[AIdIndex] is the OID, the others the key values in order; one value alone
   /// is the OID. After OnFilterItem rejects it the returned cookie is no longer valid.
@@ -269,6 +271,8 @@ class TQvMonikerPackage : public vcl::TObject {
   friend class TQvPackageIndex;
   TQvPackageItem* Item(vcl::Integer ACookie) const;
   vcl::Integer Append(const vcl::String& AOID);
+  /// Appends an entry with that OID and files it in index 0 when indexed (not in the key indexes).
+  vcl::Integer AddEntry(const vcl::String& AOID);
   void Open(vcl::Integer ACookie, TQvPackageItem* AItem);
   void Close(vcl::Integer ACookie, TQvPackageItem* AItem);
   void Filter(vcl::Integer ACookie);

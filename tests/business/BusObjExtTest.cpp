@@ -345,6 +345,74 @@ TEST(BusinessObjectExtensions, AuditUsersComeFromTheCompany) {
   EXPECT_EQ(mask, 0);
 }
 
+// The host's moniker factory: a moniker of the identifier asked for.
+class TUserMonikers : public vcl::TInterfacedObject, public IQvMonikerFactory {
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvMonikerFactory)
+ public:
+  std::vector<vcl::TGUID> Classes;
+  vcl::IPtr<IQvBusinessMoniker> NewMoniker(vcl::Integer, vcl::Integer, const vcl::TGUID&, const vcl::String&,
+                                           vcl::Integer) override {
+    qrl::QRLSystem::NotImplemented();
+  }
+  vcl::IPtr<IQvBusinessMoniker> NewMonikerByOID(const vcl::TGUID& ACLSID, const vcl::String& AOID, bool) override {
+    Classes.push_back(ACLSID);
+    auto m = vcl::New<TOwnedMoniker>();
+    m->FOID = AOID;
+    return m;
+  }
+};
+
+// A row whose link fields the host validates.
+class TLinkRow : public TRowDouble, public IQvBOFieldAccess {
+  VCL_INTERFACES(TRowDouble, IQvBOFieldAccess)
+ public:
+  bool FLinkValid = true;
+  std::vector<vcl::Integer> FValidated;
+  bool ValidateLinkField(vcl::Integer ACode, bool AShowMessage) override {
+    EXPECT_TRUE(AShowMessage);
+    FValidated.push_back(ACode);
+    return FLinkValid;
+  }
+};
+
+TEST(BusinessObjectExtensions, AWrittenUserIsMadeByTheFactoryAndItsLinkIsTheObjectsToValidate) {
+  auto row = vcl::New<TLinkRow>();
+  row->FSpace = vcl::New<TSpace>();
+  auto context = vcl::New<qrl::TQvApplicationContext>();
+  const vcl::IPtr<qrl::IQvApplicationContext> app(context.get());
+  auto factory = vcl::New<TUserMonikers>();
+  app.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(IQvMonikerFactory::IID,
+                                                                     vcl::IPtr<vcl::IInterface>(factory.get()));
+  row->FSpace->AppContext = app;
+  CFxBOExt::CreatedBy(903)->InitObject(vcl::Identity(row.get()));
+  row->ForEachStructureExtension([](IQvBOStructureExtension& AS) { AS.InitNewIdentity(); });
+  std::unique_ptr<core::TQvParameter> p(core::TQvParameter::CreateFromDataType(core::dtString, u"F"));
+  auto write = [&](const char16_t* AOID) {
+    p->SetAsString(AOID);
+    row->ForEachStructureExtension([&](IQvBOStructureExtension& AS) { AS.SetFieldValue(903, p.get()); });
+  };
+  write(u"USER000009");
+  EXPECT_EQ(row->FieldText(903), u"USER000009");
+  EXPECT_EQ(row->FUpdates, 1);
+  EXPECT_EQ(factory->Classes, (std::vector<vcl::TGUID>{vcl::GuidOf("{6DD78C10-363B-11D4-A0B8-001060902721}")}));
+  write(u"USER000009");  // the same user: nothing changes
+  EXPECT_EQ(row->FUpdates, 1);
+  vcl::IPtr<IQvBusinessMoniker> held;
+  row->ForEachStructureExtension([&](IQvBOStructureExtension& AS) { held = held ? held : AS.ResolveReference(903); });
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->GetOID(), u"USER000009");
+
+  vcl::IPtr<IQvBOValidationExtension> validation;
+  ASSERT_TRUE(vcl::Supports<IQvBOValidationExtension>(row->FExtensions.front(), validation));
+  EXPECT_TRUE(validation->FieldValidate(1)) << "another field";
+  EXPECT_TRUE(validation->FieldValidate(903));
+  row->FLinkValid = false;
+  EXPECT_FALSE(validation->FieldValidate(903));
+  EXPECT_EQ(row->FValidated, (std::vector<vcl::Integer>{903, 903}));
+  row->FSpace->AppContext = nullptr;
+  app.As<qrl::IQvDisposable>()->Dispose();
+}
+
 TEST(BusinessObjectExtensions, TheHashIsTheBase64OfTheSha1OfTheObjectsData) {
   auto row = NewRow();
   CFxBOExt::HashSHA1(905)->InitObject(vcl::Identity(row.get()));
@@ -414,13 +482,27 @@ class TAssignFunc : public vcl::TInterfacedObject, public IQvBOAssignFunc {
       : FID(AID), FActive(AActive), FLog(ALog), FName(std::move(AName)) {}
   void GetID(vcl::TGUID& AID) override { AID = FID; }
   bool GetActive() override { return FActive; }
-  void AssignFrom(const vcl::IPtr<IQvBusinessObject>&) override { FLog->push_back(FName + u" assigns"); }
+  void AssignFrom(const vcl::IPtr<IQvBusinessObject>&) override {
+    FLog->push_back(FName + u" assigns");
+    AddMore();
+  }
   void SetSourceFunc(const vcl::IPtr<IQvBOAssignFunc>& AFunc) override {
     FLog->push_back(FName + u" pairs with " + static_cast<TAssignFunc*>(AFunc.get())->FName);
   }
-  void SaveRelatedObjects() override { FLog->push_back(FName + u" saves"); }
+  void SaveRelatedObjects() override {
+    FLog->push_back(FName + u" saves");
+    AddMore();
+  }
+  /// When set, every run adds this many inactive functions to AddTo (as a function may).
+  int AddCount = 0;
+  IQvBusinessObject* AddTo = nullptr;
 
  private:
+  void AddMore() {
+    for (int i = 0; i < AddCount; ++i)
+      CFxBOExt::AddAssignFunc(vcl::IPtr<IQvBusinessObject>(AddTo),
+                              vcl::New<TAssignFunc>(vcl::TGUID{}, false, FLog, u"added"));
+  }
   vcl::TGUID FID;
   bool FActive;
   std::vector<vcl::String>* FLog;
@@ -434,7 +516,8 @@ TEST(BusinessObjectExtensions, AssignFunctionsPairWithTheSourcesAndRunWhenActive
   auto target = NewRow();
   auto source = NewRow();
   vcl::IPtr<IQvBusinessObject> t(target.get()), s(source.get());
-  CFxBOExt::AddAssignFunc(t, vcl::New<TAssignFunc>(a, true, &log, u"tA"));
+  auto tA = vcl::New<TAssignFunc>(a, true, &log, u"tA");
+  CFxBOExt::AddAssignFunc(t, tA);
   CFxBOExt::AddAssignFunc(t, vcl::New<TAssignFunc>(b, false, &log, u"tB"));
   CFxBOExt::AddAssignFunc(s, vcl::New<TAssignFunc>(a, true, &log, u"sA"));
   EXPECT_EQ(target->FExtensions.size(), 1u);
@@ -442,9 +525,13 @@ TEST(BusinessObjectExtensions, AssignFunctionsPairWithTheSourcesAndRunWhenActive
   ASSERT_TRUE(vcl::Supports<IQvBOAssignExtension>(t, assign));
   EXPECT_EQ(assign->GetCount(), 2);
   EXPECT_EQ(assign->FindAssignFunc(vcl::GuidOf("{AAAAAAAA-0000-0000-0000-000000000009}")), nullptr);
+  // tA adds (inactive) functions whenever it runs: the run goes on over the functions it began with.
+  tA->AddCount = 20;
+  tA->AddTo = t.get();
   assign->Assign(s);
   assign->SaveRelatedObjectsFromAssign();
   EXPECT_EQ(log, (std::vector<vcl::String>{u"tA pairs with sA", u"tA assigns", u"tA saves"}));
+  EXPECT_EQ(assign->GetCount(), 42);
 }
 
 // ---- validations of document rows ----

@@ -292,6 +292,18 @@ TEST_F(Structure, ClonesFilterByKindsAndCodes) {
   // The clone shares the records and keeps the source alive.
   vcl::IPtr<IQvFieldsStructure> all = FS->Clone(nullptr);
   EXPECT_EQ(all->GetDesc(0), FS->GetDesc(0));
+  EXPECT_TRUE(all->GetHasUniqueCodes());
+
+  // A structure whose codes are no longer unique clones too, without lookups by code.
+  View<IQvFieldsStructureCloneServices>(FS)->AddFieldArray({Field(u"A2", 1)});
+  TQvStructureCloneRecord low;
+  low.FldCodes.ToCode = 5;
+  vcl::IPtr<IQvFieldsStructure> again = FS->Clone(&low);
+  ASSERT_EQ(again->GetCount(), 2);
+  EXPECT_EQ(again->GetDesc(1)->Name, u"A2");
+  EXPECT_FALSE(again->GetHasUniqueCodes());
+  PQvBusinessFieldDescRecord byCode = nullptr;
+  EXPECT_FALSE(again.As<IQvBOFieldsStructure>()->FindDesc(1, byCode));
 }
 
 // The 32-bit hash the clone cache was once keyed by: each byte of the four filter values, rotated.
@@ -366,6 +378,9 @@ TEST(StructureManager, KeepsOneStructurePerClass) {
   auto null2 = vcl::IPtr<IQvStructure>::Adopt(static_cast<IQvStructure*>(p));
   EXPECT_EQ(null1.get(), null2.get());
   EXPECT_EQ(null1->GetClsid(), qrl::QRLGuid::NullPacked());
+  // A clone of the null structure is kept by it and holds it; the manager's end breaks that cycle
+  // (the leak checker of the test run finds the pair otherwise).
+  vcl::IPtr<IQvFieldsStructure>(null1.As<IQvFieldsStructure>())->Clone(nullptr);
   EXPECT_THROW(manager->NewStructure(IQvStructureManager::IID, &p), vcl::EAssertionFailed);
 }
 
@@ -387,6 +402,38 @@ TEST(StructureManager, ResetEmptiesAndRemoveForgets) {
   void* p = nullptr;
   EXPECT_FALSE(manager->FindStructure(kA, IQvStructure::IID, &p));
   EXPECT_NE(Get<IQvFieldsStructure>(*manager, kA).get(), fields.get());
+}
+
+// A clone and a structure that took another's keys share their records: emptying, unregistering or
+// releasing the source leaves them reading the records they listed.
+TEST(StructureManager, SharedRecordsOutliveEveryChangeOfTheirSource) {
+  vcl::IPtr<TQvStructureManager> manager = vcl::New<TQvStructureManager>();
+  auto f = Field(u"A", 1);
+  Get<IQvStructureDefinition>(*manager, kA)->RegisterField(&f);
+  vcl::IPtr<IQvFieldsStructure> ofReset = Get<IQvFieldsStructure>(*manager, kA)->Clone(nullptr);
+  vcl::IPtr<IQvFieldsStructure> ofRemoved = Get<IQvFieldsStructure>(*manager, kA)->Clone(nullptr);
+  manager->ResetStructure(kA);
+  EXPECT_TRUE(Get<IQvFieldsStructure>(*manager, kA)->IsEmpty());
+  EXPECT_EQ(ofReset->GetDesc(0)->Name, u"A");
+  manager->RemoveStructure(kA);
+  EXPECT_EQ(ofRemoved->GetDesc(0)->Name, u"A");
+
+  vcl::IPtr<TQvStructure> source = vcl::New<TQvNewStructure>();
+  source->RegisterField(&f);
+  vcl::IPtr<IQvFieldsStructure> ofUnregistered = source->Clone(nullptr);
+  source->UnregisterField(1);
+  EXPECT_EQ(ofUnregistered->GetDesc(0)->Name, u"A");
+
+  vcl::IPtr<TQvStructure> target = vcl::New<TQvNewStructure>();
+  auto k = Key(u"ID");
+  source->RegisterKey(&k);
+  View<IQvKeysStructureCloneServices>(target)->AddKeys(View<IQvKeysStructure>(source));
+  PQvBusinessKeyDescRecord shared = nullptr;
+  ASSERT_TRUE(View<IQvKeysStructure>(source)->FindDesc(u"ID", shared));
+  EXPECT_EQ(View<IQvKeysStructure>(target)->GetDesc(0), shared) << "the keys are shared, not copied";
+  source->Clear();
+  source = nullptr;
+  EXPECT_EQ(View<IQvKeysStructure>(target)->GetDesc(0)->FName, u"ID");
 }
 
 TEST(StructureManager, ConcurrentCallersOfOneClassShareOneStructure) {

@@ -331,6 +331,38 @@ TEST(DataCollections, AnUnreadableKeyNeitherLosesNorMisplacesItems) {
   EXPECT_EQ(Keys(*other), (Strings{u"1", u"3", u"4", u"5"}));
 }
 
+// An item that cannot be taken in stays in the collection it was in: a sorted collection reads the
+// key, and InsertItem checks the position, before the item leaves its collection.
+TEST(DataCollections, AnItemThatCannotBeTakenInStaysWhereItWas) {
+  auto sorted = Collection(ktInteger, true, {u"5", u"1", u"3"});
+  auto other = Collection(ktInteger, false, {u"2"});
+  struct TRow {
+    const char* Name;
+    TQvDataCollection* From;
+    TQvDataItem* Item;
+    std::function<void()> Add;
+  };
+  auto* held = static_cast<TKeyItem*>(sorted->GetItem(1));
+  auto* foreign = static_cast<TKeyItem*>(other->GetItem(0));
+  TRow rows[] = {{"a held item whose key fails", sorted.get(), held, [&] { sorted->AddItem(held); }},
+                 {"another collection's item whose key fails", other.get(), foreign, [&] { sorted->AddItem(foreign); }},
+                 {"a held item at a position past the end", other.get(), foreign, [&] { other->InsertItem(1, foreign); }},
+                 {"a held item at a negative position", other.get(), foreign, [&] { other->InsertItem(-1, foreign); }}};
+  held->KeyFails = foreign->KeyFails = true;
+  TChangeRecorder sortedChanges(*sorted), otherChanges(*other);
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_ANY_THROW(row.Add());
+    EXPECT_EQ(row.Item->GetCollection(), static_cast<IQvCustomDataCollection*>(row.From));
+    EXPECT_GE(row.From->IndexOf(row.Item), 0);
+  }
+  EXPECT_EQ(sortedChanges.Changes + otherChanges.Changes, 0) << "nothing left a collection";
+  held->KeyFails = foreign->KeyFails = false;
+  EXPECT_EQ(Keys(*sorted), (Strings{u"1", u"3", u"5"}));
+  other->InsertItem(0, foreign);  // the one position a held item can take in a list of one
+  EXPECT_EQ(Keys(*other), (Strings{u"2"}));
+}
+
 TEST(DataCollections, SeekIsExactForNumericKeysEvenWhenAskedForAPrefix) {
   auto col = Collection(ktInteger, true, {u"1", u"12", u"2"});
   vcl::TBytes mark;
@@ -392,6 +424,16 @@ TEST(DataCollections, OrderResolvesTheKeyFromTheKeysDefinition) {
   EXPECT_EQ(col->GetKeyDataType(), ktInteger);
   EXPECT_EQ(ErrorCode([&] { col->SetOrder(3); }), qeDataCollectionInvalidOrder);
   EXPECT_EQ(col->GetOrder(), 2);  // a failed change leaves the collection as it was
+  EXPECT_EQ(col->GetOrderKeyName(), u"Amount");
+  const vcl::IPtr<IQvKeysDefinition> keys = col->GetKeysDefinition();
+  EXPECT_EQ(ErrorCode([&] { col->SetKeysDefinition(business::test::KeysOf({{u"Code", u"Code", ktString, 0}})); }),
+            qeDataCollectionInvalidOrder);
+  EXPECT_EQ(col->GetKeysDefinition().get(), keys.get());
+  EXPECT_EQ(col->GetOrderKeyName(), u"Amount");
+  col->AddItem(new TKeyItem(u"9", u"1"));
+  col->AddItem(new TKeyItem(u"10", u"2"));
+  EXPECT_NO_THROW(col->SetSorted(true)) << "the ordering key still names the key of Order";
+  EXPECT_EQ(Keys(*col), (Strings{u"9", u"10"}));
 }
 
 TEST(DataCollections, ChangingTheOrderingOfAGuardedSortedCollectionIsAnAssertionFailure) {

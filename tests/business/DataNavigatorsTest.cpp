@@ -118,9 +118,16 @@ TEST_F(Navigators, AtBOFOrEOFCollectionChangesLeaveTheCursorAlone) {
   Fill(3);
   Connect();
   FNav->MoveToEOF();
-  FCol->Remove(FItems[2]);
+  FCol->Remove(FItems[2]);  // the bookmarked item, freed with its removal
   EXPECT_EQ(FNav->GetStatus(), nsEOF);
   EXPECT_EQ(FNav->GetCurrent(), 2);
+  // ... but the freed item is no bookmark any more.
+  EXPECT_EQ(FNav->GetBookmark(), nullptr);
+  EXPECT_TRUE(FNav->GetBookmarkBytes().empty());
+  FNav->MoveToBOF();
+  FCol->Remove(FItems[1]);  // not the bookmark (row 0): it stays
+  EXPECT_EQ(FNav->GetBookmark(), FItems[0]);
+  EXPECT_EQ(FNav->GetStatus(), nsBOF);
 }
 
 class TSyncSpy : public vcl::TObject {

@@ -178,6 +178,39 @@ TEST_F(Packages, IndexesAreBuiltOnFirstUseAndFollowEveryChange) {
   EXPECT_EQ(package.IndexByName(u"code"), package.GetIndex(1));
 }
 
+// An active key index holds every entry, also one whose keys were never filled: deleting it leaves
+// no cookie behind, and filling its keys files it under them (a unique index takes it then).
+TEST_F(Packages, KeyIndexesHoldEntriesWithoutKeysUntilTheirKeysAreFilled) {
+  TwoKeys(true);  // Code: duplicates allowed; Amount: unique
+  package.Add(u"1");
+  package.RebuildIndexes();
+  using E = std::vector<std::pair<vcl::String, int64_t>>;
+  EXPECT_EQ(IndexEntries(1), (E{{u"", 0}}));
+  package.Delete(0);
+  EXPECT_EQ(IndexEntries(1), (E{})) << "a deleted entry leaves no cookie in the key index";
+
+  for (const char16_t* oid : {u"7", u"8"}) {
+    objects[oid] = vcl::New<TKeyedObjectDouble>();
+    objects[oid]->OID = oid;
+  }
+  objects[u"7"]->Keys = {u"Q", u"9"};
+  objects[u"8"]->Keys = {u"P", u"4"};
+  const vcl::Integer amount = package.GetIndexByKeyIndex(1);
+  package.GetIndex(amount);
+  const vcl::Integer seven = package.Add(u"7");  // both key indexes active, no keys yet
+  const vcl::Integer eight = package.Add(u"8");
+  EXPECT_EQ(IndexEntries(1), (E{{u"", seven}, {u"", eight}}));
+  EXPECT_EQ(ErrorCode([&] { package.SetKey(seven, 0, u"Z"); }), qeDataPackageGetKey) << "no keys to set";
+  EXPECT_EQ(IndexEntries(1), (E{{u"", seven}, {u"", eight}}));
+  package.PopulateKeys(seven, false);
+  package.PopulateKeys(eight, false);
+  EXPECT_EQ(IndexEntries(1), (E{{u"P", eight}, {u"Q", seven}}));
+  EXPECT_EQ(IndexEntries(amount), (E{{u"4", eight}, {u"9", seven}}));
+  package.Delete(seven);
+  EXPECT_EQ(IndexEntries(1), (E{{u"P", eight}}));
+  EXPECT_EQ(IndexEntries(amount), (E{{u"4", eight}}));
+}
+
 TEST_F(Packages, IndexErrorsNameTheirCause) {
   EXPECT_EQ(ErrorCode([&] { package.GetIndex(0); }), qeDataPackageNotIndexed);
   EXPECT_EQ(ErrorCode([&] { package.GetIndexByKeyIndex(0); }), qeDataPackageNotIndexed);

@@ -39,6 +39,8 @@ TEST(MonikerStandaloneData, KeysComeFromTheMonikerByOrderNameAndExpression) {
   EXPECT_EQ(row->GetKey(), u"7");
   col->SetOrder(1);
   EXPECT_EQ(row->GetKey(), u"B");
+  col->SetOrder(0);  // no ordering key: the OID, as with the collection's first Order (-1)
+  EXPECT_EQ(row->GetKey(), u"7");
   col->SetGroupKeyName(u"group");
   col->SetGrouped(true);
   EXPECT_EQ(row->GetGroupKey(), u"G1");

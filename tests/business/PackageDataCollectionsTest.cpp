@@ -1,5 +1,6 @@
 // Package rows and package collections: keys from the package without loading objects, one
-// notification per change, saving a new object, and one backend run per page of rows.
+// notification per change, saving a new object, and one backend run per page of rows (also on a
+// Firebird database).
 #include "business/PackageDataCollections.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include "backend/Svc.h"
 #include "business/CollectionDoubles.h"
 #include "business/DataNavigators.h"
+#include "FirebirdTestEnvironment.h"
+#include "firebird/FbClassT.h"
+#include "firebird/FbService.h"
 #include "runtime/QRLGuid.h"
 #include "runtime/QvApplicationContext.h"
 
@@ -116,6 +120,8 @@ TEST_F(PackageCollections, KeysComeFromThePackageWithoutLoadingObjects) {
   col->SetGrouped(true);
   EXPECT_EQ(col->GetItem(0)->GetGroupKey(), u"G");
   EXPECT_EQ(col->GetItem(0)->GetAdditionalKeyByName(u"code"), u"A");
+  col->SetOrder(0);  // no ordering key: sorted by the OIDs
+  EXPECT_EQ(business::test::Keys(*col), (std::vector<vcl::String>{u"1", u"2", u"3"}));
   EXPECT_EQ(objectRequests, 0);
   EXPECT_FALSE(col->GetPackageData(0)->HasMoniker());
 }
@@ -346,7 +352,11 @@ class TPersistentTemplate : public business::test::TBusinessObjectDouble, public
   VCL_CLASS(TPersistentTemplate, business::test::TBusinessObjectDouble)
   VCL_INTERFACES(business::test::TBusinessObjectDouble, backend::IQvPersistenceInfo)
  public:
-  vcl::TGUID GetPersistClassId() override { return vcl::GuidOf("{0D0D0D0D-0000-0000-0000-000000000001}"); }
+  explicit TPersistentTemplate(const vcl::TGUID& APersistClassId) : FPersistClassId(APersistClassId) {}
+  vcl::TGUID GetPersistClassId() override { return FPersistClassId; }
+
+ private:
+  vcl::TGUID FPersistClassId;
 };
 
 class TBackendCollection : public TPackageCollection {
@@ -367,13 +377,14 @@ class BackendPrefetch : public PackageCollections {
   void SetUp() override {
     backend::InitializeBackendSvcUnit();
     auto cache = vcl::New<TServiceCacheFake>();
-    cache->Service = vcl::IPtr<backend::IService>(service.get());
+    cache->Service = Service();
     vcl::IPtr<qrl::IQvApplicationContext>(context.get())
         .As<qrl::IQvApplicationContextInternals>()
         ->RegisterExtension(backend::BackendServiceCache::IID, vcl::IPtr<vcl::IInterface>(cache.get()));
     space->Context = vcl::IPtr<qrl::IQvApplicationContext>(context.get());
+    // The class of the rows' monikers.
     space->Dummies[vcl::GuidOf("{0C0C0C0C-0000-0000-0000-000000000001}")] =
-        vcl::IPtr<IQvBusinessObject>(vcl::New<TPersistentTemplate>().get());
+        vcl::IPtr<IQvBusinessObject>(vcl::New<TPersistentTemplate>(PersistClassId()).get());
   }
   void TearDown() override {
     backend::FinalizeBackendSvcUnit();
@@ -381,6 +392,11 @@ class BackendPrefetch : public PackageCollections {
     space->Context = nullptr;
     vcl::IPtr<qrl::IQvApplicationContext>(context.get()).As<qrl::IQvDisposable>()->Dispose();
   }
+
+ protected:
+  /// The backend service the page loads reach, and the persistence class of the rows.
+  virtual vcl::IPtr<backend::IService> Service() { return vcl::IPtr<backend::IService>(service.get()); }
+  virtual vcl::TGUID PersistClassId() { return vcl::GuidOf("{0D0D0D0D-0000-0000-0000-000000000001}"); }
 };
 
 TEST_F(BackendPrefetch, APageOfRowsIsOneBackendRun) {
@@ -397,6 +413,66 @@ TEST_F(BackendPrefetch, APageOfRowsIsOneBackendRun) {
     const vcl::IPtr<IQvBusinessMoniker> moniker = rows->GetPackageData(r)->GetMoniker();
     ASSERT_NE(moniker->GetEntityValues(), nullptr) << r;
     EXPECT_EQ(moniker->GetEntityValues()->GetObjId(), rows->GetItem(r)->GetID()) << r;
+  }
+}
+
+// The same page, loaded from a Firebird database through the backend service on it: each row's
+// moniker gets the values of its own row of the table.
+class FirebirdPrefetch : public BackendPrefetch {
+ public:
+  static void SetUpTestSuite() {
+    core::InitializeParamsUnit();
+    backend::InitializeBackendTypesUnit();
+    backend::InitializeBackendDbUnit();
+  }
+  static void TearDownTestSuite() {
+    backend::FinalizeBackendDbUnit();
+    backend::FinalizeBackendTypesUnit();
+  }
+  void SetUp() override {
+    fbdb::TFbConnectParams params;
+    params.Database = vcl::Utf8ToString((std::filesystem::path(folder.Path()) / "rows.fdb").string());
+    connection = fbdb::TFbConnection::Create(params);
+    fbdb::test::CreateTableT(*connection);
+    for (int i = 1; i <= 70; ++i)
+      connection->ExecuteImmediate(u"INSERT INTO T VALUES ('" + fbdb::test::Id(i) + u"', 1, 'Row " +
+                                   vcl::IntToStr(i) + u"', 'x')");
+    auto session = vcl::New<fbdb::TFbDbSession>(connection);
+    persistClass.AddTo(*session);
+    fbService = vcl::IPtr<backend::IService>(vcl::New<fbdb::TFbService>(session));
+    BackendPrefetch::SetUp();
+  }
+  void TearDown() override {
+    BackendPrefetch::TearDown();
+    fbService = nullptr;
+    connection = nullptr;
+  }
+
+  mirvanetest::TempFolder folder{"pkgrows."};
+  vcl::IPtr<fbdb::TFbConnection> connection;
+  fbdb::test::TClassT persistClass;
+  vcl::IPtr<backend::IService> fbService;
+
+ protected:
+  vcl::IPtr<backend::IService> Service() override { return fbService; }
+  vcl::TGUID PersistClassId() override { return fbdb::test::kClass; }
+};
+
+TEST_F(FirebirdPrefetch, APageOfRowsIsReadFromTheTable) {
+  auto rows = vcl::New<TBackendCollection>(nullptr);
+  rows->Space = vcl::IPtr<IQvObjectSpace>(space.get());
+  rows->SetDataPointer(&package);
+  for (int i = 1; i <= 70; ++i) package.Add({fbdb::test::Id(i), u"k", u"G"}, 0);
+  package.FillCollection(rows.get());
+  auto nav = vcl::New<TQvDataCollectionNavigator>();
+  nav->SetCollection(vcl::IPtr<IQvCustomDataCollection>(rows.get()));
+  for (int i = 1; i < 70; ++i) nav->MoveNext();  // rows 1-60 and 61-69 in two pages
+  for (vcl::Integer r = 1; r < 70; ++r) {
+    const vcl::IPtr<backend::IEntityValues> values = rows->GetPackageData(r)->GetMoniker()->GetEntityValues();
+    ASSERT_NE(values, nullptr) << r;
+    EXPECT_EQ(values->GetObjId(), rows->GetItem(r)->GetID()) << r;
+    backend::TQvRowBuffer& row = *values->GetBuffer()->Get();
+    EXPECT_EQ(row.GetDataAsString(2), u"Row " + vcl::IntToStr(r + 1)) << r;
   }
 }
 

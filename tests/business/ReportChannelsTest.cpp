@@ -90,6 +90,27 @@ TEST_F(ReportFields, FieldsReadByTheirDataType) {
   EXPECT_THROW(Read(u"Orders.Customer.MISSING"), vcl::Exception) << "a field the object lacks raises";
 }
 
+// An object space whose loads note the caching asked for and fail for the identifier Bad.
+class TFailingSpace : public business::test::TObjectSpaceDouble {
+ public:
+  std::vector<TQvSupportsBOCaching> Caching;
+  vcl::IPtr<IQvBusinessObject> Load(const vcl::TGUID& ACLSID, const vcl::String& AOID, bool ACallTest,
+                                    TQvSupportsBOCaching ASupportsBOCaching) override {
+    Caching.push_back(ASupportsBOCaching);
+    if (AOID == u"Bad0000001") throw vcl::Exception(u"Objekt nelze načíst");
+    return TObjectSpaceDouble::Load(ACLSID, AOID, ACallTest, ASupportsBOCaching);
+  }
+};
+
+TEST_F(ReportFields, AFailedLoadReadsAsNoObjectAndLoadsAreCached) {
+  auto space = vcl::New<TFailingSpace>();
+  space->Objects = FSpace->Objects;
+  FHost.Context().Space = vcl::IPtr<IQvObjectSpace>(space.get());
+  EXPECT_EQ(Read(u"Orders.Customer.NAME", u"Bad0000001"), "str:");
+  EXPECT_EQ(Read(u"Orders.Customer.NAME"), "str:Novák");
+  EXPECT_EQ(space->Caching, (std::vector<TQvSupportsBOCaching>{sbocEnable, sbocEnable}));
+}
+
 TEST_F(ReportFields, NothingIsLoadedWithoutAnIdentifierOrClass) {
   EXPECT_EQ(Read(u"Orders.Customer.NAME", u"0000000000"), "str:");
   EXPECT_EQ(Read(u"Orders.Customer.NAME", u""), "str:");
