@@ -1,6 +1,7 @@
 #include "script/ScriptEvents.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "base/Rtti.h"
 #include "base/SysUtils.h"
@@ -87,10 +88,49 @@ TQvFsObServerDestroyNotify::~TQvFsObServerDestroyNotify() {
 
 // ---- the event member ----
 
-TfsEventHelper::TfsEventHelper(const vcl::String& AName, const vcl::String& AOriginalName, TfsEventClass AEvent)
-    : TfsCustomHelper(AName, fvtVariant, vcl::String()), FEvent(std::move(AEvent)), FOriginalName(AOriginalName) {}
+namespace {
 
-TfsEventHelper::~TfsEventHelper() { FObservers.clear(); }
+// Every event member alive, so that a script freeing its procedures can detach them.
+struct TLiveHelpers {
+  std::mutex Lock;
+  std::vector<TfsEventHelper*> Helpers;
+};
+
+TLiveHelpers& LiveHelpers() {
+  static TLiveHelpers live;
+  return live;
+}
+
+}  // namespace
+
+TfsEventHelper::TfsEventHelper(const vcl::String& AName, const vcl::String& AOriginalName, TfsEventClass AEvent)
+    : TfsCustomHelper(AName, fvtVariant, vcl::String()), FEvent(std::move(AEvent)), FOriginalName(AOriginalName) {
+  TLiveHelpers& live = LiveHelpers();
+  std::lock_guard guard(live.Lock);
+  live.Helpers.push_back(this);
+}
+
+TfsEventHelper::~TfsEventHelper() {
+  {
+    TLiveHelpers& live = LiveHelpers();
+    std::lock_guard guard(live.Lock);
+    std::erase(live.Helpers, this);
+  }
+  FObservers.clear();
+}
+
+void TfsEventHelper::HandlersGone(std::span<TfsCustomVariable* const> AItems) {
+  TLiveHelpers& live = LiveHelpers();
+  std::lock_guard guard(live.Lock);
+  for (TfsEventHelper* helper : live.Helpers) {
+    // Observers of objects already destroyed go first: their objects must not be touched.
+    helper->FreeDeleted();
+    for (auto& [obj, observer] : helper->FObservers)
+      for (size_t i = observer->FEntries.size(); i-- > 0;)
+        if (std::find(AItems.begin(), AItems.end(), observer->FEntries[i].second->Handler()) != AItems.end())
+          observer->DeleteCustomEvent(observer->FEntries[i].first);
+  }
+}
 
 vcl::String TfsEventHelper::PropertyName() const {
   return vcl::Trim(FOriginalName).empty() ? FName : FOriginalName;

@@ -13,6 +13,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "base/Component.h"
@@ -133,6 +134,10 @@ class TfsEventHelper : public TfsCustomHelper {
   void DropEventsForInstance(vcl::TObject* AInstance);
   /// Detaches every custom event, putting the native handlers back.
   void ClearAllCustomEvents();
+  /// The script procedures among AItems are about to be freed (their script is cleared or
+  /// destroyed): every custom event that calls one of them is detached, on every event member,
+  /// as assigning 0 would, so no object is left calling a freed procedure.
+  static void HandlersGone(std::span<TfsCustomVariable* const> AItems);
 
  private:
   friend class TQvFsObserver;

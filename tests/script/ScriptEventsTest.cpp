@@ -109,6 +109,35 @@ TEST_F(ScriptEvents, ProgramsChainAndDetachingTheFirstHandsOverTheNativeHandler)
   EXPECT_EQ(FOut, "native;");
 }
 
+// A program that is cleared (to be compiled again) or destroyed frees its procedures: the events
+// calling them are detached, so the object calls the remaining chain and its native handler.
+TEST_F(ScriptEvents, AProgramClearedOrDestroyedTakesItsHandlersAlong) {
+  Load(FProg, kFirst);
+  Load(FSecond, kSecond);
+  FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  FSecond.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  FProg.Clear();
+  FButton->Click();
+  EXPECT_EQ(FOut, "second;native;");
+  FOut.clear();
+  {
+    TfsScript third;
+    third.SetParent(&FHost);
+    Load(third, kFirst);
+    third.CallFunction(u"Attach", vcl::VarArrayOf({}));
+    FButton->Click();
+    EXPECT_EQ(FOut, "second;first;native;");
+    FOut.clear();
+  }
+  FButton->Click();
+  EXPECT_EQ(FOut, "second;native;");
+  FOut.clear();
+  FSecond.Clear();
+  FButton->Click();
+  EXPECT_EQ(FOut, "native;");
+  EXPECT_TRUE(FButton->OnClick == vcl::TNotifyEvent(&FNative, &TNative::Clicked));
+}
+
 TEST_F(ScriptEvents, OnlyProceduresCanBeAttached) {
   EXPECT_EQ(RunText("var x: Integer;\nbegin Button.OnClick := 'x' end."),
             "RAISED: Event handler must be a procedure");
