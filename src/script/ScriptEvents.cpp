@@ -5,6 +5,7 @@
 
 #include "base/Rtti.h"
 #include "base/SysUtils.h"
+#include "runtime/VariantARC.h"
 
 namespace script {
 
@@ -144,7 +145,7 @@ void TfsEventHelper::FreeDeleted() {
   FDeleteList.clear();
 }
 
-TQvFsObserver* TfsEventHelper::GetObserver(vcl::TObject* AInstance) {
+TQvFsObserver* TfsEventHelper::GetObserver(vcl::TObject* AInstance, const vcl::Variant& AInstanceValue) {
   FreeDeleted();
   for (auto& [obj, observer] : FObservers)
     if (obj == AInstance) return observer.get();
@@ -154,6 +155,11 @@ TQvFsObserver* TfsEventHelper::GetObserver(vcl::TObject* AInstance) {
     notifier->SetName(u"ObServerDestroyNotifier_" + FName);
     observer->FDestroyNotifier = notifier;
     observer->FEventHelper = this;
+  } else if (qrl::VarIsARC(AInstanceValue)) {
+    // The ARC value owns its observer; the observer (and with it this member) may be gone first.
+    qrl::VarARCAttachObserver(AInstanceValue, [this, AInstance, alive = std::weak_ptr<char>(observer->FAlive)](vcl::TObject*) {
+      if (!alive.expired()) DropEventsForInstance(AInstance);
+    });
   }
   FObservers.emplace_back(AInstance, std::move(observer));
   return FObservers.back().second.get();
@@ -188,7 +194,7 @@ void TfsEventHelper::SetValue(const vcl::Variant& AValue) {
     program = program->Parent();
   const void* key = program;
   if (vcl::VarToStr(AValue) != u"0") {
-    TQvFsObserver* observer = GetObserver(instance);
+    TQvFsObserver* observer = GetObserver(instance, ParentValue());
     auto* handler = dynamic_cast<TfsProcVariable*>(FProgram ? FProgram->Find(vcl::VarToStr(AValue)) : nullptr);
     if (!handler) throw vcl::Exception(u"Event handler must be a procedure");
     if (!current.has_value() || observer->Count() == 0) {

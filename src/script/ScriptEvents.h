@@ -96,6 +96,8 @@ class TQvFsObserver {
   vcl::String FEventName;
   TfsEventHelper* FEventHelper = nullptr;
   TQvFsObServerDestroyNotify* FDestroyNotifier = nullptr;
+  // Alive as long as this observer: the ARC value's observer holds it weakly.
+  std::shared_ptr<char> FAlive = std::make_shared<char>();
   std::vector<std::pair<const void*, std::unique_ptr<TfsCustomEvent>>> FEntries;
 };
 
@@ -127,7 +129,10 @@ class TfsEventHelper : public TfsCustomHelper {
   /// procedure" for another name), or detaches with 0.
   void SetValue(const vcl::Variant& AValue) override;
   /// The observer of AInstance, made when absent; observers of destroyed objects are freed first.
-  TQvFsObserver* GetObserver(vcl::TObject* AInstance);
+  /// A new observer learns when its object goes: a component through a notifier it owns, an
+  /// object held in the ARC value AInstanceValue through an observer of that value (its events
+  /// are then dropped, DropEventsForInstance).
+  TQvFsObserver* GetObserver(vcl::TObject* AInstance, const vcl::Variant& AInstanceValue = vcl::Variant());
   bool ExistObserver() const { return !FObservers.empty(); }
   bool ExistObserverForInstance(vcl::TObject* AInstance) const;
   /// Frees the observer of AInstance (the event property is not touched).
