@@ -92,6 +92,7 @@ void TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred) 
   for (const TEntry& e : FItems) FIndex[e.Upper] = e.Item;
   for (auto c = FClassByNative.begin(); c != FClassByNative.end();)
     c = std::find(doomed.begin(), doomed.end(), c->second) != doomed.end() ? FClassByNative.erase(c) : std::next(c);
+  if (!doomed.empty()) TfsEventHelper::HandlersGone(doomed);
   // Later items may refer to earlier ones (a routine's local program to the types before it).
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) delete *it;
 }

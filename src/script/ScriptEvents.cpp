@@ -1,9 +1,11 @@
 #include "script/ScriptEvents.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "base/Rtti.h"
 #include "base/SysUtils.h"
+#include "runtime/VariantARC.h"
 
 namespace script {
 
@@ -87,10 +89,49 @@ TQvFsObServerDestroyNotify::~TQvFsObServerDestroyNotify() {
 
 // ---- the event member ----
 
-TfsEventHelper::TfsEventHelper(const vcl::String& AName, const vcl::String& AOriginalName, TfsEventClass AEvent)
-    : TfsCustomHelper(AName, fvtVariant, vcl::String()), FEvent(std::move(AEvent)), FOriginalName(AOriginalName) {}
+namespace {
 
-TfsEventHelper::~TfsEventHelper() { FObservers.clear(); }
+// Every event member alive, so that a script freeing its procedures can detach them.
+struct TLiveHelpers {
+  std::mutex Lock;
+  std::vector<TfsEventHelper*> Helpers;
+};
+
+TLiveHelpers& LiveHelpers() {
+  static TLiveHelpers live;
+  return live;
+}
+
+}  // namespace
+
+TfsEventHelper::TfsEventHelper(const vcl::String& AName, const vcl::String& AOriginalName, TfsEventClass AEvent)
+    : TfsCustomHelper(AName, fvtVariant, vcl::String()), FEvent(std::move(AEvent)), FOriginalName(AOriginalName) {
+  TLiveHelpers& live = LiveHelpers();
+  std::lock_guard guard(live.Lock);
+  live.Helpers.push_back(this);
+}
+
+TfsEventHelper::~TfsEventHelper() {
+  {
+    TLiveHelpers& live = LiveHelpers();
+    std::lock_guard guard(live.Lock);
+    std::erase(live.Helpers, this);
+  }
+  FObservers.clear();
+}
+
+void TfsEventHelper::HandlersGone(std::span<TfsCustomVariable* const> AItems) {
+  TLiveHelpers& live = LiveHelpers();
+  std::lock_guard guard(live.Lock);
+  for (TfsEventHelper* helper : live.Helpers) {
+    // Observers of objects already destroyed go first: their objects must not be touched.
+    helper->FreeDeleted();
+    for (auto& [obj, observer] : helper->FObservers)
+      for (size_t i = observer->FEntries.size(); i-- > 0;)
+        if (std::find(AItems.begin(), AItems.end(), observer->FEntries[i].second->Handler()) != AItems.end())
+          observer->DeleteCustomEvent(observer->FEntries[i].first);
+  }
+}
 
 vcl::String TfsEventHelper::PropertyName() const {
   return vcl::Trim(FOriginalName).empty() ? FName : FOriginalName;
@@ -104,7 +145,7 @@ void TfsEventHelper::FreeDeleted() {
   FDeleteList.clear();
 }
 
-TQvFsObserver* TfsEventHelper::GetObserver(vcl::TObject* AInstance) {
+TQvFsObserver* TfsEventHelper::GetObserver(vcl::TObject* AInstance, const vcl::Variant& AInstanceValue) {
   FreeDeleted();
   for (auto& [obj, observer] : FObservers)
     if (obj == AInstance) return observer.get();
@@ -114,6 +155,11 @@ TQvFsObserver* TfsEventHelper::GetObserver(vcl::TObject* AInstance) {
     notifier->SetName(u"ObServerDestroyNotifier_" + FName);
     observer->FDestroyNotifier = notifier;
     observer->FEventHelper = this;
+  } else if (qrl::VarIsARC(AInstanceValue)) {
+    // The ARC value owns its observer; the observer (and with it this member) may be gone first.
+    qrl::VarARCAttachObserver(AInstanceValue, [this, AInstance, alive = std::weak_ptr<char>(observer->FAlive)](vcl::TObject*) {
+      if (!alive.expired()) DropEventsForInstance(AInstance);
+    });
   }
   FObservers.emplace_back(AInstance, std::move(observer));
   return FObservers.back().second.get();
@@ -148,7 +194,7 @@ void TfsEventHelper::SetValue(const vcl::Variant& AValue) {
     program = program->Parent();
   const void* key = program;
   if (vcl::VarToStr(AValue) != u"0") {
-    TQvFsObserver* observer = GetObserver(instance);
+    TQvFsObserver* observer = GetObserver(instance, ParentValue());
     auto* handler = dynamic_cast<TfsProcVariable*>(FProgram ? FProgram->Find(vcl::VarToStr(AValue)) : nullptr);
     if (!handler) throw vcl::Exception(u"Event handler must be a procedure");
     if (!current.has_value() || observer->Count() == 0) {

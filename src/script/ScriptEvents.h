@@ -13,6 +13,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "base/Component.h"
@@ -95,6 +96,8 @@ class TQvFsObserver {
   vcl::String FEventName;
   TfsEventHelper* FEventHelper = nullptr;
   TQvFsObServerDestroyNotify* FDestroyNotifier = nullptr;
+  // Alive as long as this observer: the ARC value's observer holds it weakly.
+  std::shared_ptr<char> FAlive = std::make_shared<char>();
   std::vector<std::pair<const void*, std::unique_ptr<TfsCustomEvent>>> FEntries;
 };
 
@@ -126,13 +129,20 @@ class TfsEventHelper : public TfsCustomHelper {
   /// procedure" for another name), or detaches with 0.
   void SetValue(const vcl::Variant& AValue) override;
   /// The observer of AInstance, made when absent; observers of destroyed objects are freed first.
-  TQvFsObserver* GetObserver(vcl::TObject* AInstance);
+  /// A new observer learns when its object goes: a component through a notifier it owns, an
+  /// object held in the ARC value AInstanceValue through an observer of that value (its events
+  /// are then dropped, DropEventsForInstance).
+  TQvFsObserver* GetObserver(vcl::TObject* AInstance, const vcl::Variant& AInstanceValue = vcl::Variant());
   bool ExistObserver() const { return !FObservers.empty(); }
   bool ExistObserverForInstance(vcl::TObject* AInstance) const;
   /// Frees the observer of AInstance (the event property is not touched).
   void DropEventsForInstance(vcl::TObject* AInstance);
   /// Detaches every custom event, putting the native handlers back.
   void ClearAllCustomEvents();
+  /// The script procedures among AItems are about to be freed (their script is cleared or
+  /// destroyed): every custom event that calls one of them is detached, on every event member,
+  /// as assigning 0 would, so no object is left calling a freed procedure.
+  static void HandlersGone(std::span<TfsCustomVariable* const> AItems);
 
  private:
   friend class TQvFsObserver;

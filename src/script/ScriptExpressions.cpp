@@ -646,7 +646,12 @@ void TfsCustomExpression::SetValue(const vcl::Variant& AValue) {
 
 bool CFxSetOperations::CanProcess(TfsExpressionNode* ALeft, TfsExpressionNode* ARight) {
   if (!ALeft || !ARight) return false;
-  bool ls = dynamic_cast<TfsSetNode*>(ALeft) != nullptr, rs = dynamic_cast<TfsSetNode*>(ARight) != nullptr;
+  auto isSet = [](TfsExpressionNode* AN) {
+    if (dynamic_cast<TfsSetNode*>(AN)) return true;
+    auto* op = dynamic_cast<TfsOperatorNode*>(AN);
+    return op && op->SetResult();
+  };
+  const bool ls = isSet(ALeft), rs = isSet(ARight);
   if (ls && rs) return true;
   if ((ls && ARight->Typ() == fvtEnum) || (rs && ALeft->Typ() == fvtEnum)) return true;
   return ALeft->Typ() == fvtEnum && ARight->Typ() == fvtEnum && ALeft->TypeName() == ARight->TypeName();

@@ -121,6 +121,8 @@ class TfsOperatorNode : public TfsExpressionNode {
   bool Compare();
   /// Whether the node is the + of VarOps::Add (not a set union, not the text join of other syntaxes).
   bool PlainAdd() const { return FOp == opPlus && !FStrCat && !FSetCase; }
+  /// Whether the node is a union, difference or intersection of sets: its value is a set.
+  bool SetResult() const { return FSetCase && (FOp == opPlus || FOp == opMinus || FOp == opMul); }
 
  private:
   friend class TfsCustomExpression;
@@ -194,7 +196,8 @@ class TfsCustomExpression : public TfsCustomVariable {
 class CFxSetOperations {
  public:
   /// True when both nodes are sets, one is a set and the other enumeration-typed, or both are of
-  /// the same enumeration type.
+  /// the same enumeration type. The union, difference or intersection of sets counts as a set, so
+  /// ([a] + [b]) * [b] and [a] + [b] = [a, b] work on sets too.
   static bool CanProcess(TfsExpressionNode* ALeft, TfsExpressionNode* ARight);
   static vcl::Variant Union(const vcl::Variant& ALeft, const vcl::Variant& ARight);
   static vcl::Variant Intersection(const vcl::Variant& ALeft, const vcl::Variant& ARight);

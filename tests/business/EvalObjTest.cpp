@@ -186,6 +186,28 @@ TEST_F(ObjectEvaluator, FieldsMultiChangeStoresByTheFieldsType) {
   }
 }
 
+// Every entry point evaluates the text without its brace comments and up to its first ";" only, the
+// logical words written in any case and the text spread over lines.
+TEST_F(ObjectEvaluator, EveryEntryPointEvaluatesThePreparedFirstPart) {
+  const String text = u"{twice the price} [PRICE]\r\n*\t2 ; NOPE(";
+  const String condition = u"{both} ([QUANTITY] > 3) AND\r\n([PRICE] < 20); NOPE(";
+  EXPECT_EQ(FE.EvalDisplay(AsObject(FOrder), nullptr, text, u"").Data, u"25");
+  EXPECT_TRUE(FE.EvalCondition(AsObject(FOrder), nullptr, condition).Data);
+  EXPECT_EQ(FE.EvalAmount(AsObject(FOrder), nullptr, text).Data, 25);
+  EXPECT_EQ(FE.EvalObjectAsString(AsObject(FOrder), text), u"25");
+  std::unique_ptr<core::TQvParameter> out(core::TQvParameter::CreateFromDataType(core::dtFloat, u"OUT"));
+  EXPECT_EQ(FE.EvalQRAExecutive(AsObject(FOrder), nullptr, text, out.get()).Status(), QvECRTrue);
+  EXPECT_EQ(out->AsFloat(), 25);
+  TQvBusinessFieldDescRecord field;
+  field.Name = u"TOTAL";
+  field.DataType = core::dtFloat;
+  std::unique_ptr<core::TQvParameter> total(core::TQvParameter::CreateFromDataType(core::dtFloat, u"TOTAL"));
+  vcl::TStringList errors;
+  FE.FieldsMultiChange(AsObject(FOrder), nullptr, text, &field, total.get(), &errors);
+  EXPECT_EQ(errors.Count(), 0);
+  EXPECT_EQ(total->AsFloat(), 25);
+}
+
 TEST(ParameterPaths, WalkChildListsAndObjects) {
   auto customer = vcl::New<TRecordObjectDouble>();
   customer->Set(u"Name", core::dtString)->SetAsString(u"Novák");

@@ -29,6 +29,18 @@ const ProgramCase kPrograms[] = {
      "  if (True xor False) and not (True xor True) then WriteLn('xor');\n"
      "end.",
      "14 20 3 10 -6 2\n-3 -1 1 1024 128 2 7 5\nand-not\nor\nnot binds tighter than =\nxor\n", true},
+    {"SetsOfAnEnumerationCombine",
+     "type TKind = (kA, kB, kC, kD);\n"
+     "var k: TKind;\n"
+     "begin\n"
+     "  if [kA, kB] + [kC] = [kA, kB, kC] then WriteLn('union');\n"
+     "  if [kA] + [kB] + [kC] - [kB] = [kA, kC] then WriteLn('chain');\n"
+     "  if ([kA, kB] * [kB, kC]) <> [kB] then WriteLn('x') else WriteLn('intersection');\n"
+     "  k := kC;\n"
+     "  if k in [kA] + [kC] then WriteLn('in a union');\n"
+     "  if not (kD in [kA..kC]) and (k in [kA..kC]) then WriteLn('ranges');\n"
+     "end.",
+     "union\nchain\nintersection\nin a union\nranges\n", true},
     {"StringsAreOneBased",
      "var s: string; c: Char; i: Integer;\n"
      "begin\n"

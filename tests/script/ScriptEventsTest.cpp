@@ -6,6 +6,7 @@
 
 #include "ScriptFixture.h"
 #include "base/Rtti.h"
+#include "runtime/VariantARC.h"
 #include "script/ScriptEvents.h"
 
 namespace {
@@ -107,6 +108,75 @@ TEST_F(ScriptEvents, ProgramsChainAndDetachingTheFirstHandsOverTheNativeHandler)
   FSecond.CallFunction(u"Detach", vcl::VarArrayOf({}));
   FButton->Click();
   EXPECT_EQ(FOut, "native;");
+}
+
+// A program that is cleared (to be compiled again) or destroyed frees its procedures: the events
+// calling them are detached, so the object calls the remaining chain and its native handler.
+TEST_F(ScriptEvents, AProgramClearedOrDestroyedTakesItsHandlersAlong) {
+  Load(FProg, kFirst);
+  Load(FSecond, kSecond);
+  FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  FSecond.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  FProg.Clear();
+  FButton->Click();
+  EXPECT_EQ(FOut, "second;native;");
+  FOut.clear();
+  {
+    TfsScript third;
+    third.SetParent(&FHost);
+    Load(third, kFirst);
+    third.CallFunction(u"Attach", vcl::VarArrayOf({}));
+    FButton->Click();
+    EXPECT_EQ(FOut, "second;first;native;");
+    FOut.clear();
+  }
+  FButton->Click();
+  EXPECT_EQ(FOut, "second;native;");
+  FOut.clear();
+  FSecond.Clear();
+  FButton->Click();
+  EXPECT_EQ(FOut, "native;");
+  EXPECT_TRUE(FButton->OnClick == vcl::TNotifyEvent(&FNative, &TNative::Clicked));
+}
+
+// An object that is no component, made by the script and held in ARC values: when the last value
+// lets it go, its events are dropped, so nothing later (a cleared program) touches the freed object.
+class TPlainClicker : public vcl::TObject {
+  VCL_CLASS(TPlainClicker, vcl::TObject)
+ public:
+  vcl::TNotifyEvent OnClick;
+  static inline std::vector<TPlainClicker*> Alive;
+  TPlainClicker() { Alive.push_back(this); }
+  ~TPlainClicker() override { std::erase(Alive, this); }
+};
+
+TEST_F(ScriptEvents, AnObjectHeldInARCValuesDropsItsEventsWhenItIsFreed) {
+  qrl::InitializeVariantARCUnit();
+  vcl::TScopeExit finalize([] { qrl::FinalizeVariantARCUnit(); });
+  vcl::TPublished<TPlainClicker>().Field(u"OnClick", &TPlainClicker::OnClick).Register();
+  vcl::TScopeExit unregister([] { vcl::UnregisterPublished(TPlainClicker::StaticClass()); });
+  TfsEventHelper* event = FHost.AddClass(TPlainClicker::StaticClass(), u"TObject")->AddEvent(u"OnClick", TfsNotifyEvent::Class());
+  FHost.AddMethod(u"function NewPlain: Variant", [](auto, auto, auto&, auto*) -> vcl::Variant {
+    return qrl::TARCData::New(new TPlainClicker);
+  });
+  FHost.AddMethod(u"procedure ClickIt", [](auto, auto, auto&, auto*) -> vcl::Variant {
+    for (TPlainClicker* c : TPlainClicker::Alive)
+      if (c->OnClick) c->OnClick(c);
+    return vcl::Null();
+  });
+  // The event member holds the object it served last; the second object takes its place there.
+  EXPECT_EQ(RunText("procedure Clicked(Sender: TObject); begin Write('plain;') end;\n"
+                    "procedure Use; var p: TPlainClicker; begin p := NewPlain; p.OnClick := 'Clicked'; ClickIt end;\n"
+                    "begin Use; Use; WriteLn(' done') end."),
+            "plain;plain; done\n");
+  ASSERT_EQ(TPlainClicker::Alive.size(), 1u) << "the first object is freed";
+  TPlainClicker* second = TPlainClicker::Alive[0];
+  EXPECT_TRUE(event->ExistObserverForInstance(second));
+  FProg.Clear();  // detaches what the program attached; the first object is not touched
+  EXPECT_FALSE(second->OnClick);
+  event->SetParentValue(vcl::Variant());  // the last value lets the second object go
+  EXPECT_TRUE(TPlainClicker::Alive.empty());
+  EXPECT_FALSE(event->ExistObserver());
 }
 
 TEST_F(ScriptEvents, OnlyProceduresCanBeAttached) {

@@ -12,6 +12,7 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
+#include "core/QorvaDoubles.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "texteditor/SynEditHighlighter.h"
@@ -294,6 +295,39 @@ TEST_F(ComplList, AFilterInsideTheNameIsMarkedWhereItStands) {
   e->Param = u"function TabControl(" + String(200, u'x') + u")";
   const auto wide = FForm->LayoutRow(0, true, 16, [](StringView AS, vcl::Byte) { return static_cast<Integer>(AS.size()) * 10; });
   EXPECT_EQ(wide.back().X, 1000);
+}
+
+// The company's stored settings of the site: "FilterEx" True lets a filter match inside a name.
+class TSettingsCacheDouble : public qorvatest::TCompanyCacheDouble {
+ public:
+  bool FilterEx = true;
+  void LoadProperties(const vcl::String& ASubKey, core::TQvParameters* AParams) override {
+    if (ASubKey == u"FilterEx") AParams->NewFromDataType(core::dtBoolean, u"FilterEx")->SetAsBoolean(FilterEx);
+  }
+};
+
+TEST_F(ComplList, TheSitesFilterExSettingMatchesInsideNames) {
+  for (const char16_t* name : {u"TabControl", u"Absolute"}) {
+    auto* e = new TSDParEntity(FForm->Parser()->RootEntity());
+    e->SetStatementKind(stVar);
+    e->SetNameEnt(name);
+    e->ModuleName = u"-sys-";
+  }
+  auto rows = [&] {
+    FForm->CorrrectCompletion(u"ab", u"", u"-loc-", 1);
+    std::vector<String> out;
+    for (Integer i = 0; i < FForm->ListBox()->Count(); ++i) out.push_back(FForm->ListBox()->Items()->Strings(i));
+    return out;
+  };
+  EXPECT_EQ(rows(), std::vector<String>{u"Absolute"}) << "without a site: from the start";
+  auto cache = vcl::New<TSettingsCacheDouble>();
+  auto site = vcl::New<qorvatest::TContextDouble>();
+  site->FCompany = vcl::IPtr<core::IQvCompanyCache>(cache.get());
+  FForm->SetSiteContext(vcl::IPtr<core::IQvContext>(site.get()));
+  EXPECT_EQ(rows(), (std::vector<String>{u"TabControl", u"Absolute"}));
+  cache->FilterEx = false;
+  EXPECT_EQ(rows(), std::vector<String>{u"Absolute"});
+  FForm->SetSiteContext(nullptr);
 }
 
 TEST_F(ComplList, PlacementKeepsTheListOnTheScreen) {
