@@ -216,4 +216,46 @@ TEST_F(PageStyleHookTest, WithoutACustomStyleTheControlPaintsItself) {
   EXPECT_EQ(other.Images(), nullptr);
 }
 
+// Under the platform's own style the registered hook paints the page control on screen: the
+// selected tab carries the marker in the style's marker colour on the page side of the tab, for
+// tabs on every side.
+TEST_F(PageStyleHookTest, UnderThePlatformsStyleTheSelectedTabShowsTheMarkerOnItsPageSide) {
+  TScopedPlatformStyle look;
+  const vcl::TColorRef marker = vcl::ColorToRGB(look.Styles()->GetZEFAColor(u"acl_PageControlMarker"));
+  struct TRow {
+    qvcl::TTabPosition pos;
+    // The point AAlong pixels along the k-th line from the page side of tab rectangle R (the
+    // rectangle as the hook adjusts it for the side).
+    vcl::TPoint (*at)(const TRect& R, Integer ALine, Integer AAlong);
+    bool horizontal;
+  };
+  const TRow rows[] = {
+      {qvcl::tpTop, [](const TRect& R, Integer ALine, Integer AAlong) { return vcl::TPoint{R.Left + AAlong, R.Bottom - ALine}; }, true},
+      {qvcl::tpBottom, [](const TRect& R, Integer ALine, Integer AAlong) { return vcl::TPoint{R.Left + AAlong, R.Top + 1 + ALine}; }, true},
+      {qvcl::tpLeft, [](const TRect& R, Integer ALine, Integer AAlong) { return vcl::TPoint{R.Right - ALine, R.Top + 2 + AAlong}; }, false},
+      {qvcl::tpRight, [](const TRect& R, Integer ALine, Integer AAlong) { return vcl::TPoint{R.Left - 2 + ALine, R.Top + 2 + AAlong}; }, false},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.pos));
+    auto* pages = MakePages(FForm, {10, 10, 400, 300});
+    pages->SetTabPosition(row.pos);
+    pages->SetStyledTabTextTopOffset(41);  // captions of top and bottom tabs off the marker's lines
+    pages->Invalidate();
+    vcl::Application()->ProcessMessages();
+    const vcl::HWND h = pages->Handle();
+    // The marker's pixels on line k of tab AIndex.
+    const auto count = [&](Integer AIndex, Integer ALine) {
+      const TRect tab = pages->TabRect(AIndex);
+      const Integer length = row.horizontal ? tab.Width() : tab.Height();
+      Integer n = 0;
+      for (Integer t = 0; t < length; ++t) n += FWs.PixelAt(h, row.at(tab, ALine, t)) == marker ? 1 : 0;
+      return n;
+    };
+    for (Integer k = 10; k < 13; ++k) EXPECT_GT(count(0, k), 10) << "line " << k;
+    EXPECT_EQ(count(0, 14), 0);
+    EXPECT_EQ(count(1, 10), 0) << "only the selected tab";
+    pages->Free();
+  }
+}
+
 }  // namespace
