@@ -258,4 +258,52 @@ TEST_F(PageStyleHookTest, UnderThePlatformsStyleTheSelectedTabShowsTheMarkerOnIt
   }
 }
 
+// Side tabs turn their captions (the unselected tab's text stands taller than wide in its tab), and
+// a tab shows its page's image from the page control's list, none for an index past the list.
+TEST_F(PageStyleHookTest, SideTabsTurnTheirCaptionsAndTabsShowTheirPagesImages) {
+  TScopedPlatformStyle look;
+  const vcl::TColorRef normal = vcl::ColorToRGB(look.Styles()->GetZEFAColor(u"acl_TabControlFontColorNormal"));
+  // The box of the pixels in AColor inside ARect of AWindow.
+  const auto box = [&](vcl::HWND AWindow, const TRect& ARect, vcl::TColorRef AColor) {
+    TRect found{ARect.Right, ARect.Bottom, ARect.Left, ARect.Top};
+    for (Integer y = ARect.Top; y < ARect.Bottom; ++y)
+      for (Integer x = ARect.Left; x < ARect.Right; ++x)
+        if (FWs.PixelAt(AWindow, {x, y}) == AColor) found = {std::min(found.Left, x), std::min(found.Top, y),
+                                                          std::max(found.Right, x + 1), std::max(found.Bottom, y + 1)};
+    return found;
+  };
+  for (qvcl::TTabPosition pos : {qvcl::tpLeft, qvcl::tpRight}) {
+    SCOPED_TRACE(static_cast<int>(pos));
+    auto* pages = MakePages(FForm, {10, 10, 400, 300});
+    pages->SetTabPosition(pos);
+    pages->Invalidate();
+    vcl::Application()->ProcessMessages();
+    const TRect text = box(pages->Handle(), pages->TabRect(1), normal);
+    ASSERT_FALSE(text.IsEmpty()) << "the caption is painted";
+    EXPECT_GT(text.Height(), 2 * text.Width()) << "turned";
+    pages->Free();
+  }
+
+  vcl::TImageList images(nullptr);
+  images.SetSize(16, 16);
+  vcl::TBitmap red;
+  red.SetSize(16, 16);
+  red.Canvas()->Brush()->SetColor(vcl::clRed);
+  red.Canvas()->FillRect(TRect{0, 0, 16, 16});
+  images.Add(&red, nullptr);
+  auto* pages = MakePages(FForm, {10, 10, 400, 300});
+  pages->SetImages(&images);
+  pages->Pages(0)->SetImageIndex(0);
+  pages->Pages(1)->SetImageIndex(7);  // past the list: no image
+  pages->Invalidate();
+  vcl::Application()->ProcessMessages();
+  const TRect first = pages->TabRect(0);
+  const TRect image = box(pages->Handle(), first, vcl::ColorToRGB(vcl::clRed));
+  EXPECT_EQ(image.Width(), 16);
+  EXPECT_EQ(image.Height(), 16);
+  EXPECT_EQ(image.Left, first.Left + 3) << "3 pixels from the tab's start";
+  EXPECT_TRUE(box(pages->Handle(), pages->TabRect(1), vcl::ColorToRGB(vcl::clRed)).IsEmpty());
+  pages->SetImages(nullptr);
+}
+
 }  // namespace
