@@ -387,24 +387,6 @@ vcl::TMenuItem* FindMenuItemByName(vcl::StringView AName, const vcl::TMenuItem* 
   return AItem ? AItem->FindByName(AName) : nullptr;
 }
 
-void FillComboBoxItems(qcl::TQCLCustComboBox& AComboBox, std::span<const vcl::String> AItems, bool AForceValues) {
-  const bool values = dynamic_cast<qcl::TQCLComboBox*>(&AComboBox) &&
-                      (AForceValues || (!AComboBox.DataField().empty() && AComboBox.DataSource()));
-  vcl::TStrings* items = AComboBox.Items();
-  items->BeginUpdate();
-  items->Clear();
-  if (values) AComboBox.Values()->Clear();
-  for (size_t i = 0; i < AItems.size(); ++i) {
-    items->Add(AItems[i]);
-    if (values) AComboBox.Values()->Add(vcl::IntToStr(static_cast<Integer>(i)));
-  }
-  items->EndUpdate();
-}
-
-void FillComboBoxItems(qcl::TQCLCustComboBox& AComboBox, std::initializer_list<vcl::String> AItems, bool AForceValues) {
-  FillComboBoxItems(AComboBox, std::span<const vcl::String>(AItems.begin(), AItems.size()), AForceValues);
-}
-
 void FitGridColumnToClientWidth(qvcl::TQVclCustomDBGrid& AGrid, Integer AIndex, Integer AWidth) {
   qvcl::TDBGridColumns* columns = AGrid.Columns();
   const Integer count = columns->Count();

@@ -16,6 +16,7 @@
 #include <span>
 
 #include "base/Types.h"
+#include "components/QCLComboBox.h"
 #include "ui/Controls.h"
 
 namespace vcl {
@@ -125,11 +126,8 @@ vcl::TControl* FindControlByName(const vcl::TWinControl* AParent, vcl::StringVie
 /// without regard to case; null when none or without AItem.
 vcl::TMenuItem* FindMenuItemByName(vcl::StringView AName, const vcl::TMenuItem* AItem);
 
-/// Fills AComboBox with AItems in order (what it held goes). A TQCLComboBox that is bound (data
-/// field and data source set), or any when AForceValues is set, also gets one value per item: "0",
-/// "1", ... (its values are emptied first); another keeps its values.
-void FillComboBoxItems(qcl::TQCLCustComboBox& AComboBox, std::span<const vcl::String> AItems, bool AForceValues);
-void FillComboBoxItems(qcl::TQCLCustComboBox& AComboBox, std::initializer_list<vcl::String> AItems, bool AForceValues);
+/// The component library's filling of a combo box's items (and values when bound or forced).
+using qcl::FillComboBoxItems;
 
 /// Widens or sets one column so that the columns fill AGrid's client width: AIndex out of range
 /// means the last column, a negative AWidth the column's default width.

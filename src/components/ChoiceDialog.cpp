@@ -71,6 +71,7 @@ TChoiceDialogForm::TChoiceDialogForm(vcl::TComponent* AOwner)
   btnHelp->OnClick = vcl::TNotifyEvent(this, &TChoiceDialogForm::btnHelpClick);
 
   pnClient = NewPanel(this, this, u"pnClient", vcl::alClient);
+  pnClient->SetTabOrder(0);  // the choices come first: the dialog opens with the focus on them
   // The radio group keeps 5 pixels of the panel free on every side.
   rgChoices = new TQvRadioGroup(this);
   rgChoices->SetName(u"rgChoices");

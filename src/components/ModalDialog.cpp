@@ -219,6 +219,7 @@ TModalDialog::TModalDialog(vcl::TComponent* AOwner) : TQvCustomModalDialog(AOwne
   pnClient->SetParent(this);
   pnClient->SetCaption(u"");
   pnClient->SetBevelOuter(vcl::bvNone);
+  pnClient->SetBorderWidth(5);
   pnClient->SetAlign(vcl::alClient);
   pnClient->SetTabOrder(0);
 
@@ -262,6 +263,12 @@ bool TModalDialog::DoValidate() {
 bool TModalDialog::CloseQuery() {
   TQvCustomModalDialog::CloseQuery();
   return !(ModalResult() == vcl::mrOk && !Validate());
+}
+
+void TModalDialog::FillComboBox(TQCLCustComboBox* ACombo, std::span<const vcl::String> AItems, Integer AItemIndex) {
+  if (!ACombo) return;
+  FillComboBoxItems(*ACombo, AItems, false);
+  ACombo->SetItemIndex(AItemIndex);
 }
 
 void TModalDialog::DoClose(vcl::TCloseAction& Action) {

@@ -15,7 +15,9 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
+#include "components/QCLComboBox.h"
 #include "components/QCLControls.h"
 #include "components/FrameIntf.h"
 #include "components/QCLDialog.h"
@@ -132,6 +134,10 @@ class TModalDialog : public TQvCustomModalDialog {
 
   /// Validate with any exception taken as False.
   bool DoValidate();
+
+  /// Fills ACombo with AItems (a bound combo box also takes the values "0", "1", ... so that the
+  /// field holds the item's index) and selects AItemIndex; a null combo box is left alone.
+  virtual void FillComboBox(TQCLCustComboBox* ACombo, std::span<const vcl::String> AItems, vcl::Integer AItemIndex);
 
  protected:
   /// The base's CloseQuery (properties saved), then a close with modal result OK only when

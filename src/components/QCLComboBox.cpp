@@ -1631,4 +1631,22 @@ void TQCLCustComboBoxStyleHook::PaintListScrollBar(vcl::TCustomListBox& AList, v
   draw(vcl::tsArrowBtnDownNormal, state(FVDownState), down);
 }
 
+void FillComboBoxItems(TQCLCustComboBox& AComboBox, std::span<const vcl::String> AItems, bool AForceValues) {
+  const bool values = dynamic_cast<TQCLComboBox*>(&AComboBox) &&
+                      (AForceValues || (!AComboBox.DataField().empty() && AComboBox.DataSource()));
+  vcl::TStrings* items = AComboBox.Items();
+  items->BeginUpdate();
+  items->Clear();
+  if (values) AComboBox.Values()->Clear();
+  for (size_t i = 0; i < AItems.size(); ++i) {
+    items->Add(AItems[i]);
+    if (values) AComboBox.Values()->Add(vcl::IntToStr(static_cast<vcl::Integer>(i)));
+  }
+  items->EndUpdate();
+}
+
+void FillComboBoxItems(TQCLCustComboBox& AComboBox, std::initializer_list<vcl::String> AItems, bool AForceValues) {
+  FillComboBoxItems(AComboBox, std::span<const vcl::String>(AItems.begin(), AItems.size()), AForceValues);
+}
+
 }  // namespace qcl

@@ -33,7 +33,9 @@
 // Main thread only.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "base/Classes.h"
@@ -425,6 +427,12 @@ class TQCLComboBox : public TQCLCustComboBox {
  public:
   explicit TQCLComboBox(vcl::TComponent* AOwner = nullptr) : TQCLCustComboBox(AOwner) { SetDropDownCount(30); }
 };
+
+/// Fills AComboBox with AItems in order (what it held goes). A TQCLComboBox that is bound (data
+/// field and data source set), or any when AForceValues is set, also gets one value per item: "0",
+/// "1", ... (its values are emptied first); another keeps its values.
+void FillComboBoxItems(TQCLCustComboBox& AComboBox, std::span<const vcl::String> AItems, bool AForceValues);
+void FillComboBoxItems(TQCLCustComboBox& AComboBox, std::initializer_list<vcl::String> AItems, bool AForceValues);
 
 /// The look of the combo boxes under a custom style: a rounded frame and background in named
 /// colours, the drop-down button as a glyph of "ComponentImages" by state. It takes over the

@@ -230,13 +230,51 @@ void TQCLPageControlStyleHook::DrawTab(vcl::TCanvas& ACanvas, Integer AIndex) {
     }
   }
 
+  // The image of the tab's own page, when the page control's list holds it: beside the caption's
+  // start on top and bottom tabs, below the caption on left tabs and above it on right ones.
+  TRect tr = r;
+  vcl::TCustomImageList* images = Images();
+  Integer image = -1;
+  if (images)
+    for (Integer i = 0; i < FPages->PageCount(); ++i)
+      if (FPages->Pages(i)->TabIndex() == AIndex) image = FPages->Pages(i)->ImageIndex();
+  if (image >= 0 && image < images->Count()) {
+    constexpr Integer Gap = 3;
+    const Integer iw = images->Width(), ih = images->Height();
+    vcl::TPoint at;
+    switch (pos) {
+      case tpTop: at = {r.Left + Gap, r.Top + r.Height() / 2 - ih / 2 - (selected ? 1 : 0)}; break;
+      case tpBottom: at = {r.Left + Gap, r.Top + r.Height() / 2 - ih / 2 + (selected ? 1 : 0)}; break;
+      case tpLeft:
+        at = {r.Left + r.Width() / 2 - iw / 2, r.Bottom - Gap - ih};
+        tr.Bottom = at.Y;
+        break;
+      case tpRight:
+        at = {r.Left + r.Width() / 2 - iw / 2, r.Top + Gap};
+        tr.Top = at.Y + ih;
+        break;
+    }
+    images->Draw(&ACanvas, at.X, at.Y, image);
+  }
+
   // The caption: a normal tab in the tabs' normal colour, the others in the control's font colour.
   if (!highlighted) ACanvas.Font()->SetColor(NamedColor(u"acl_TabControlFontColorNormal"));
   ACanvas.Brush()->SetStyle(vcl::bsClear);
+  if (!across) {
+    // Side tabs turn their captions: upwards on the left, downwards on the right, centred.
+    const Integer tw = ACanvas.TextWidth(text), height = ACanvas.TextHeight(text);
+    const Integer cx = tr.Left + tr.Width() / 2, cy = tr.Top + tr.Height() / 2;
+    const bool left = pos == tpLeft;
+    const Integer angle = left ? 900 : -900;
+    const Integer x = left ? cx - height / 2 : cx + height / 2, y = left ? cy + tw / 2 : cy - tw / 2;
+    if (highlighted)
+      CFxCanvas::AngleTextOutCondens(&ACanvas, angle, x, y, text);
+    else
+      TCanvasHelper::AngleTextOut(&ACanvas, angle, x, y, text);
+    return;
+  }
   const vcl::TTextFormat format = vcl::tfCenter | vcl::tfVerticalCenter | vcl::tfSingleLine;
-  // The visual layer draws no turned text: side tabs carry their captions level, centred.
-  TRect tr = r;
-  if (across) tr.Top = r.Bottom - (th - S(FPages->StyledTabTextTopOffset()));
+  tr.Top = r.Bottom - (th - S(FPages->StyledTabTextTopOffset()));
   if (highlighted)
     CFxCanvas::TextRectCondens(&ACanvas, tr, text, format);
   else

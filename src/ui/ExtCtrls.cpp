@@ -387,6 +387,12 @@ void TCustomRadioGroup::UpdateButtons() {
   ButtonsRebuilt();
 }
 
+void TCustomRadioGroup::WndProc(TMessage& Message) {
+  TCustomControl::WndProc(Message);
+  if (Message.Msg != WM_SETFOCUS || !Focused()) return;
+  if (TRadioButton* checked = Buttons(FItemIndex); checked && checked->CanFocus()) checked->SetFocus();
+}
+
 void TCustomRadioGroup::ButtonClick(TObject* Sender) {
   if (FUpdating) return;
   auto it = std::find(FButtons.begin(), FButtons.end(), Sender);

@@ -220,6 +220,8 @@ class TCustomRadioGroup : public TCustomControl {
   void AlignControls(TControl* AControl, TRect& ARect) override;
   /// A new caption lays the buttons out again and repaints the frame.
   void CMTextChanged(TMessage& M);
+  /// The focus given to the group goes on to its checked button, where the arrow keys choose.
+  void WndProc(TMessage& Message) override;
 
  private:
   void ItemsChanged(TObject* Sender);

@@ -10,6 +10,7 @@
 #include "ui/Styles.h"
 #include "ui/Themes.h"
 #include "ui/StdLabels.h"
+#include "ui/WindowHandles.h"
 
 namespace vcl {
 
@@ -535,6 +536,14 @@ void TRadioButton::SetChecked(bool AValue) {
 }
 
 void TRadioButton::Click() { SetChecked(true); }
+
+void TRadioButton::WndProc(TMessage& Message) {
+  TGlyphButtonControl::WndProc(Message);
+  if (Message.Msg != WM_SETFOCUS || FChecked || (ControlState() & csLButtonDown) || !Focused()) return;
+  if (auto* from = dynamic_cast<TRadioButton*>(FindControl(static_cast<HWND>(Message.WParam)));
+      from && from != this && from->Parent() == Parent())
+    Click();
+}
 
 void TRadioButton::Paint() {
   const TRect client = ClientRect();

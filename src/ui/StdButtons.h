@@ -321,6 +321,10 @@ class TRadioButton : public TGlyphButtonControl {
 
  protected:
   void Paint() override;
+  /// The focus coming by the keyboard from another radio button of the same parent (the arrow keys
+  /// walking a group) checks the button, as a click would; a press of the mouse checks it only when
+  /// it comes up over the button.
+  void WndProc(TMessage& Message) override;
 
  private:
   bool FChecked = false;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "QclTestSupport.h"
@@ -152,6 +153,39 @@ TEST_F(ChoiceDialogTest, HintsFollowTheSelectionAndOkNeedsAChoice) {
   EXPECT_EQ(qcl::ExecuteChoiceDialog(FForm, u"Volba", items, 0, 0, u"první\ndruhá\ntřetí\nčtvrtá"), 1);
 }
 
+// The user's own path through the dialog: a double click of the mouse on a choice, or the arrow
+// keys and Enter, answer the index of that choice in the caller's list; Escape answers -1.
+TEST_F(ChoiceDialogTest, AChoiceIsMadeByADoubleClickOrByTheKeys) {
+  const std::vector<String> items{u"A", u"", u"C", u"D"};
+  struct TRow {
+    const char* Name;
+    std::function<void(qcl::TChoiceDialogForm&, vcl::THeadlessWindowSystem&)> Act;
+    Integer Answer;
+  };
+  const TRow rows[] = {
+      {"double click on D", [](qcl::TChoiceDialogForm& ADialog, vcl::THeadlessWindowSystem& AWs) {
+         AWs.DoubleClick(ADialog.rgChoices->Buttons(2)->Handle(), {6, 6});
+       }, 3},
+      {"Down, Enter", [](qcl::TChoiceDialogForm&, vcl::THeadlessWindowSystem& AWs) {
+         AWs.PressKey(vcl::VK_DOWN);
+         AWs.PressKey(vcl::VK_RETURN);
+       }, 2},
+      {"Escape", [](qcl::TChoiceDialogForm&, vcl::THeadlessWindowSystem& AWs) { AWs.PressKey(vcl::VK_ESCAPE); }, -1},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    qcltest::Later([&] {
+      ASSERT_NE(Dialog(), nullptr);
+      qcl::TChoiceDialogForm* d = Dialog();
+      row.Act(*d, FWs);
+      while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+      // A dialog the input did not close is closed here, so that the case ends.
+      if (d->ModalResult() == 0) d->btnCancel->Click();
+    });
+    EXPECT_EQ(qcl::ExecuteChoiceDialog(FForm, u"Volba", items, 0, 0, u"a\nc\nd"), row.Answer);
+  }
+}
+
 TEST_F(ChoiceDialogTest, TheDialogIsCentredOnItsParentsMonitor) {
   FWs.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
                   {vcl::TRect{1920, 0, 3200, 1024}, vcl::TRect{1920, 24, 3200, 1024}}});
@@ -169,3 +203,4 @@ TEST_F(ChoiceDialogTest, TheDialogIsCentredOnItsParentsMonitor) {
 }
 
 }  // namespace
+

@@ -98,6 +98,23 @@ TEST_F(FrameTest, FirstActivationMakesTheFormAndReplaysInTheFixedOrder) {
   EXPECT_EQ(Take(), (Log{"A.ActivateDataSource", "A.Activate"}));
 }
 
+TEST_F(FrameTest, AFormThatRaisesInTheReplayKeepsTheStepsNotRunPendingForTheNextActivation) {
+  IPtr<qcl::IQvFrame> frame = NewFrame(vcl::New<TFakeDock>());
+  core::TQvParameters crate;
+  frame->LoadProperties(&crate);
+  frame->SetReadOnly(true);
+  frame->SetFirstFocus();
+  FFactory->raiseOnReadOnly = 1;  // the form refuses the read-only switch once
+  EXPECT_THROW(frame->Activate(), vcl::Exception);
+  Log first = Take();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.back(), "A.SetReadOnly raised");
+  EXPECT_TRUE(frame->GetActivated()) << "the frame is visible once its form exists";
+  // The next activation replays what did not run, and not the loading that did.
+  frame->Activate();
+  EXPECT_EQ(Take(), (Log{"A.ActivateDataSource", "A.SetReadOnly 1", "A.Refresh", "A.SetFirstFocus", "A.Activate"}));
+}
+
 TEST_F(FrameTest, LoadingWithNilBeforeCreationReachesTheFormAsNil) {
   IPtr<qcl::IQvFrame> frame = NewFrame(vcl::New<TFakeDock>());
   frame->LoadProperties(nullptr);

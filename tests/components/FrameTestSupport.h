@@ -38,6 +38,7 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
   bool readOnly = false;
   bool placesFocus = false;       // FocusControl sets AFocused
   bool raiseOnFocus = false;      // FocusControl raises
+  int raiseOnReadOnly = 0;        // the next SetReadOnly calls that raise
   vcl::TWinControl* focusTarget = nullptr;  // FocusControl focuses it (the screen's active control moves)
   vcl::String name;
   vcl::IPtr<qcl::IQvFrameContextContainer> frameContext;
@@ -79,6 +80,11 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
   void ResetToDefault() override { Put("ResetToDefault"); }
   bool GetReadOnly() override { return readOnly; }
   void SetReadOnly(bool AReadOnly) override {
+    if (raiseOnReadOnly > 0) {
+      --raiseOnReadOnly;
+      Put("SetReadOnly raised");
+      throw vcl::Exception(u"read-only refused");
+    }
     readOnly = AReadOnly;
     Put(std::string("SetReadOnly ") + (AReadOnly ? "1" : "0"));
   }
@@ -138,12 +144,14 @@ class TFakeFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactor
   explicit TFakeFactory(Log* ALog) : FLog(ALog) {}
   std::unordered_map<vcl::TGUID, std::string> tags;
   std::vector<vcl::IPtr<TFakeFrameForm>> made;
+  int raiseOnReadOnly = 0;  // given to the forms it makes
 
   vcl::IPtr<vcl::IInterface> CreateInstance(const vcl::TGUID& ACLSID) override {
     if (ACLSID == kConversion) return vcl::IPtr<vcl::IInterface>(vcl::New<TFakeConversion>(FLog));
     auto tag = tags.find(ACLSID);
     if (tag == tags.end()) throw vcl::Exception(u"unknown class id");
     vcl::IPtr<TFakeFrameForm> form = vcl::New<TFakeFrameForm>(FLog, tag->second);
+    form->raiseOnReadOnly = raiseOnReadOnly;
     made.push_back(form);
     return vcl::IPtr<vcl::IInterface>(form);
   }

@@ -7,12 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "DataLinkControlDoubles.h"
 #include "FrameTestSupport.h"
 #include "QclTestSupport.h"
 #include "backend/TCPComm.h"
 #include "base/Utf.h"
 #include "components/FormHooks.h"
+#include "components/QCLComboBox.h"
 #include "components/QCLMessageBoxForm.h"
+#include "components/QvEdit.h"
 #include "core/QorvaDoubles.h"
 #include "core/QvError.h"
 
@@ -415,6 +418,81 @@ TEST_F(ModalDialogTest, AMessageBeforeTheDialogShowsAppearsOverTheHostOfItsOwner
     EXPECT_EQ(recorder.MessageBoxes.front().Left >= 1920, dialogOwner != nullptr) << recorder.MessageBoxes.front().Left;
     while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
   }
+}
+
+}  // namespace
+
+/// A dialog with an edit in its client panel that refuses to give up the focus while Refuse is set.
+class TRefusingDialog : public TTestDialog {
+  VCL_CLASS(TRefusingDialog, TTestDialog)
+ public:
+  TRefusingDialog() {
+    Edit = new qcl::TQvEdit(this);
+    Edit->SetParent(pnClient);
+    Edit->SetAlign(vcl::alClient);
+    Edit->OnExit = vcl::TNotifyEvent(this, &TRefusingDialog::EditExit);
+    SetActiveControl(Edit);
+  }
+  qcl::TQvEdit* Edit = nullptr;
+  bool Refuse = true;
+
+ private:
+  void EditExit(vcl::TObject*) {
+    if (Refuse) Edit->SetFocus();
+  }
+};
+
+TEST_F(ModalDialogTest, OkLeavesTheDialogOpenWhileAControlKeepsTheFocus) {
+  TRefusingDialog dialog;
+  // Enter twice (the default button clicked), then Escape: the edit never let the focus go to OK.
+  FWs.PressKey(vcl::VK_RETURN);
+  FWs.PressKey(vcl::VK_RETURN);
+  FWs.PressKey(vcl::VK_ESCAPE);
+  EXPECT_EQ(Show(dialog), vcl::mrCancel);
+  EXPECT_EQ(dialog.Validations, 0);
+  // The client panel keeps its 5 pixels of border round the dialog's own controls.
+  EXPECT_EQ(dialog.Edit->Left(), 5);
+  EXPECT_EQ(dialog.Edit->Top(), 5);
+  EXPECT_EQ(dialog.Edit->Width(), dialog.pnClient->ClientWidth() - 10);
+}
+
+namespace {
+
+/// A dialog whose combo box, bound to a field, is filled by the dialog's own FillComboBox.
+class TComboDialog : public TTestDialog {
+  VCL_CLASS(TComboDialog, TTestDialog)
+ public:
+  explicit TComboDialog(vcl::TDataSource* ASource) {
+    Combo = new qcl::TQCLComboBox(this);
+    Combo->SetParent(pnClient);
+    Combo->SetBounds(10, 10, 150, 21);
+    Combo->SetDataSource(ASource);
+    Combo->SetDataField(u"Kind");
+    const String items[] = {u"Tuzemský", u"Zahraniční"};
+    FillComboBox(Combo, items, 0);
+    FillComboBox(nullptr, items, 0);  // no combo box: nothing happens
+    SetActiveControl(Combo);
+  }
+  qcl::TQCLComboBox* Combo = nullptr;
+};
+
+TEST_F(ModalDialogTest, FillComboBoxGivesABoundComboBoxItsItemsWithTheirIndexesAsValues) {
+  qcltest::TProtectedDataDouble data{u""};
+  data.FieldDefs().Add(u"Kind", vcl::ftString, 5);
+  data.Open();
+  data.AppendRecord({vcl::Variant(u"0")});
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  TComboDialog dialog(&source);
+  EXPECT_EQ(dialog.Combo->Items()->Count(), 2);
+  EXPECT_EQ(dialog.Combo->Values()->Count(), 2);
+  // The user moves to the second item and confirms: the field holds that item's index.
+  FWs.PressKey(vcl::VK_DOWN);
+  FWs.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(Show(dialog), vcl::mrOk);
+  EXPECT_EQ(dialog.Combo->ItemIndex(), 1);
+  EXPECT_EQ(data.FieldByName(u"Kind").AsString(), u"1");
+  data.Close();
 }
 
 }  // namespace

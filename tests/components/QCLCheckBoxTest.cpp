@@ -91,6 +91,33 @@ TEST_F(QCLCheckBoxTest, ClickingAGrayedTextBoxWritesTheFirstCheckedText) {
   EXPECT_EQ(U8(FData.FieldByName(u"Text").AsString()), "N");
 }
 
+// The user's own path: a click of the mouse on the box, then Space, each written into the record
+// at once; a box whose dataset cannot edit stays as it is under both.
+TEST_F(QCLCheckBoxTest, TheMouseAndSpaceToggleABoundBoxAndWriteTheRecordAtOnce) {
+  Bind(u"Text");
+  FData.Last();  // "x": grayed
+  FBox->SetBounds(10, 10, 120, 20);
+  FOrm->Show();
+  vcl::Application()->ProcessMessages();
+  FWs.Click(FBox->Handle(), {6, 10});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FBox->State(), vcl::cbChecked);
+  EXPECT_EQ(U8(FData.FieldByName(u"Text").AsString()), "A");
+  EXPECT_TRUE(FBox->Focused()) << "the click focused the box";
+  FWs.PressKey(vcl::VK_SPACE);
+  while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FBox->State(), vcl::cbUnchecked);
+  EXPECT_EQ(U8(FData.FieldByName(u"Text").AsString()), "N");
+  FData.Post();
+  FSource.SetAutoEdit(false);
+  FWs.Click(FBox->Handle(), {6, 10});
+  FWs.PressKey(vcl::VK_SPACE);
+  while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FBox->State(), vcl::cbUnchecked);
+  EXPECT_EQ(U8(FData.FieldByName(u"Text").AsString()), "N");
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
+}
+
 TEST_F(QCLCheckBoxTest, ANullBooleanBecomesCheckedAndTrue) {
   Bind(u"Flag");
   ASSERT_EQ(FBox->State(), vcl::cbGrayed);

@@ -88,6 +88,7 @@ class EditTest : public QclFixture {
   void OkClick(vcl::TObject*) { ++FOkClicks; }
   void CancelClick(vcl::TObject*) { ++FCancelClicks; }
   void ButtonClick(vcl::TObject*) { ++FButtonClicks; }
+  void RefuseName(vcl::TField*) { throw vcl::Exception(u"no such name"); }
 };
 
 // ---- the data-aware edit base ----------------------------------------------------------------------
@@ -112,6 +113,28 @@ TEST_F(EditTest, ABoundEditShowsItsFieldAndWritesWhatIsTypedWhenTheFocusLeaves) 
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Dvořáková") << "leaving the edit wrote the record's field";
 }
 
+
+// The field refuses the typed value when the focus leaves by Tab: the focus stays in the edit with
+// the whole text selected, and the record keeps its old value.
+TEST_F(EditTest, AValueTheFieldRefusesOnExitKeepsTheFocusInTheEditWithTheTextSelected) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  auto* other = MakeEdit<qcl::TQCLEdit>(40);
+  edit->SetDataSource(&FSource);
+  edit->SetDataField(u"Name");
+  FData.FieldByName(u"Name").OnValidate = vcl::TFieldNotifyEvent(this, &EditTest::RefuseName);
+  ShowFocused(edit);
+  FWs.PressKey(vcl::VK_END);
+  FWs.TypeText(u"x");
+  FWs.PressKey(vcl::VK_TAB);
+  Run();
+  EXPECT_EQ(FForm->ActiveControl(), edit);
+  EXPECT_NE(FForm->ActiveControl(), other);
+  EXPECT_EQ(edit->Text(), u"Nováková" u"x");
+  EXPECT_EQ(edit->SelStart(), 0);
+  EXPECT_EQ(edit->SelLength(), static_cast<Integer>(edit->Text().size()));
+  FData.Cancel();
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Nováková");
+}
 
 // A bound edit and a bound memo take only the characters their field accepts: typed keys the field
 // refuses beep and are dropped at once, not refused only when the focus leaves.

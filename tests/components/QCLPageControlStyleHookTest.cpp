@@ -216,4 +216,94 @@ TEST_F(PageStyleHookTest, WithoutACustomStyleTheControlPaintsItself) {
   EXPECT_EQ(other.Images(), nullptr);
 }
 
+// Under the platform's own style the registered hook paints the page control on screen: the
+// selected tab carries the marker in the style's marker colour on the page side of the tab, for
+// tabs on every side.
+TEST_F(PageStyleHookTest, UnderThePlatformsStyleTheSelectedTabShowsTheMarkerOnItsPageSide) {
+  TScopedPlatformStyle look;
+  const vcl::TColorRef marker = vcl::ColorToRGB(look.Styles()->GetZEFAColor(u"acl_PageControlMarker"));
+  struct TRow {
+    qvcl::TTabPosition pos;
+    // The point AAlong pixels along the k-th line from the page side of tab rectangle R (the
+    // rectangle as the hook adjusts it for the side).
+    vcl::TPoint (*at)(const TRect& R, Integer ALine, Integer AAlong);
+    bool horizontal;
+  };
+  const TRow rows[] = {
+      {qvcl::tpTop, [](const TRect& R, Integer ALine, Integer AAlong) { return vcl::TPoint{R.Left + AAlong, R.Bottom - ALine}; }, true},
+      {qvcl::tpBottom, [](const TRect& R, Integer ALine, Integer AAlong) { return vcl::TPoint{R.Left + AAlong, R.Top + 1 + ALine}; }, true},
+      {qvcl::tpLeft, [](const TRect& R, Integer ALine, Integer AAlong) { return vcl::TPoint{R.Right - ALine, R.Top + 2 + AAlong}; }, false},
+      {qvcl::tpRight, [](const TRect& R, Integer ALine, Integer AAlong) { return vcl::TPoint{R.Left - 2 + ALine, R.Top + 2 + AAlong}; }, false},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.pos));
+    auto* pages = MakePages(FForm, {10, 10, 400, 300});
+    pages->SetTabPosition(row.pos);
+    pages->SetStyledTabTextTopOffset(41);  // captions of top and bottom tabs off the marker's lines
+    pages->Invalidate();
+    vcl::Application()->ProcessMessages();
+    const vcl::HWND h = pages->Handle();
+    // The marker's pixels on line k of tab AIndex.
+    const auto count = [&](Integer AIndex, Integer ALine) {
+      const TRect tab = pages->TabRect(AIndex);
+      const Integer length = row.horizontal ? tab.Width() : tab.Height();
+      Integer n = 0;
+      for (Integer t = 0; t < length; ++t) n += FWs.PixelAt(h, row.at(tab, ALine, t)) == marker ? 1 : 0;
+      return n;
+    };
+    for (Integer k = 10; k < 13; ++k) EXPECT_GT(count(0, k), 10) << "line " << k;
+    EXPECT_EQ(count(0, 14), 0);
+    EXPECT_EQ(count(1, 10), 0) << "only the selected tab";
+    pages->Free();
+  }
+}
+
+// Side tabs turn their captions (the unselected tab's text stands taller than wide in its tab), and
+// a tab shows its page's image from the page control's list, none for an index past the list.
+TEST_F(PageStyleHookTest, SideTabsTurnTheirCaptionsAndTabsShowTheirPagesImages) {
+  TScopedPlatformStyle look;
+  const vcl::TColorRef normal = vcl::ColorToRGB(look.Styles()->GetZEFAColor(u"acl_TabControlFontColorNormal"));
+  // The box of the pixels in AColor inside ARect of AWindow.
+  const auto box = [&](vcl::HWND AWindow, const TRect& ARect, vcl::TColorRef AColor) {
+    TRect found{ARect.Right, ARect.Bottom, ARect.Left, ARect.Top};
+    for (Integer y = ARect.Top; y < ARect.Bottom; ++y)
+      for (Integer x = ARect.Left; x < ARect.Right; ++x)
+        if (FWs.PixelAt(AWindow, {x, y}) == AColor) found = {std::min(found.Left, x), std::min(found.Top, y),
+                                                          std::max(found.Right, x + 1), std::max(found.Bottom, y + 1)};
+    return found;
+  };
+  for (qvcl::TTabPosition pos : {qvcl::tpLeft, qvcl::tpRight}) {
+    SCOPED_TRACE(static_cast<int>(pos));
+    auto* pages = MakePages(FForm, {10, 10, 400, 300});
+    pages->SetTabPosition(pos);
+    pages->Invalidate();
+    vcl::Application()->ProcessMessages();
+    const TRect text = box(pages->Handle(), pages->TabRect(1), normal);
+    ASSERT_FALSE(text.IsEmpty()) << "the caption is painted";
+    EXPECT_GT(text.Height(), 2 * text.Width()) << "turned";
+    pages->Free();
+  }
+
+  vcl::TImageList images(nullptr);
+  images.SetSize(16, 16);
+  vcl::TBitmap red;
+  red.SetSize(16, 16);
+  red.Canvas()->Brush()->SetColor(vcl::clRed);
+  red.Canvas()->FillRect(TRect{0, 0, 16, 16});
+  images.Add(&red, nullptr);
+  auto* pages = MakePages(FForm, {10, 10, 400, 300});
+  pages->SetImages(&images);
+  pages->Pages(0)->SetImageIndex(0);
+  pages->Pages(1)->SetImageIndex(7);  // past the list: no image
+  pages->Invalidate();
+  vcl::Application()->ProcessMessages();
+  const TRect first = pages->TabRect(0);
+  const TRect image = box(pages->Handle(), first, vcl::ColorToRGB(vcl::clRed));
+  EXPECT_EQ(image.Width(), 16);
+  EXPECT_EQ(image.Height(), 16);
+  EXPECT_EQ(image.Left, first.Left + 3) << "3 pixels from the tab's start";
+  EXPECT_TRUE(box(pages->Handle(), pages->TabRect(1), vcl::ColorToRGB(vcl::clRed)).IsEmpty());
+  pages->SetImages(nullptr);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "QclTestSupport.h"
 #include "base/DateUtils.h"
+#include "components/QCLEdit.h"
 #include "components/QCLPopupCalendar.h"
 #include "ui/StdCtrls.h"
 
@@ -133,6 +134,55 @@ TEST_F(CalendarTest, AValueOfAnotherKindLeavesTheDateAndEveryValueIsANewObject) 
   EXPECT_EQ(Value(), EncodeDate(2025, 6, 1));
   SetValue(EncodeDate(2025, 6, 1) + 0.75);
   EXPECT_EQ(Value(), EncodeDate(2025, 6, 1)) << "the calendar keeps whole days";
+}
+
+/// A date edit: its button drops the calendar down, and an accepted date becomes its text.
+class TDateEdit : public qcl::TQCLEdit {
+ public:
+  using qcl::TQCLEdit::TQCLEdit;
+  qcl::TQCLPopupCalendar* calendar() { return static_cast<qcl::TQCLPopupCalendar*>(GetPopup()); }
+
+ protected:
+  qcl::TQCLPopupWindow* CreatePopup() override { return qcl::CreatePopupCalendar(this); }
+  bool PopupHasValue() override { return calendar()->Calendar()->Date() != 0; }
+  void ApplyPopupValue() override { SetText(vcl::DateToStr(calendar()->Calendar()->Date())); }
+};
+
+// The keys typed into the edit while its calendar is open step the calendar's date, modifiers
+// included; Enter then takes the date into the edit.
+TEST_F(CalendarTest, TheKeysTypedIntoTheEditWhileTheCalendarIsOpenStepItsDate) {
+  struct Case {
+    const char* what;
+    vcl::Word key;
+    vcl::TShiftState shift;
+    TDate expected;
+  };
+  const Case cases[] = {
+      {"keypad plus a day", 107, 0, EncodeDate(2025, 2, 1)},
+      {"Shift+plus a month", 107, vcl::ssShift, EncodeDate(2025, 2, 28)},
+      {"Shift+Ctrl+plus a year", 107, vcl::ssShift | vcl::ssCtrl, EncodeDate(2026, 1, 31)},
+      {"Shift+minus a month", 109, vcl::ssShift, EncodeDate(2024, 12, 31)},
+      {"Right a day", vcl::VK_RIGHT, 0, EncodeDate(2025, 2, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* edit = new TDateEdit(FForm);
+    edit->SetParent(FForm);
+    edit->SetBounds(8, 40, 150, 21);
+    edit->SetFocus();
+    vcl::Application()->ProcessMessages();
+    edit->calendar()->Calendar()->SetDate(EncodeDate(2025, 1, 31));
+    edit->PopupDropDown(true);
+    ASSERT_TRUE(edit->IsPopupVisible());
+    FWs.PressKey(c.key, c.shift);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(edit->calendar()->Calendar()->Date(), c.expected);
+    FWs.PressKey(vcl::VK_RETURN);
+    vcl::Application()->ProcessMessages();
+    EXPECT_FALSE(edit->IsPopupVisible());
+    EXPECT_EQ(edit->Text(), vcl::DateToStr(c.expected));
+    edit->Free();
+  }
 }
 
 }  // namespace

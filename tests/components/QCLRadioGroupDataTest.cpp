@@ -82,6 +82,27 @@ TEST_F(QCLRadioGroupDataTest, AChosenButtonWritesItsValueIntoTheRecordAtOnce) {
   EXPECT_EQ(FGroup->ItemIndex(), 0);
 }
 
+// The user's own path: a click of the mouse on a button, then an arrow key to the other one; each
+// choice reaches the record at once. Disabling the chosen item clears the choice.
+TEST_F(QCLRadioGroupDataTest, TheMouseAndTheArrowKeysChooseAndWriteTheRecordAtOnce) {
+  Bind(u"Kind");
+  FGroup->SetBounds(10, 10, 200, 80);
+  vcl::Application()->ProcessMessages();
+  ASSERT_EQ(FGroup->ItemIndex(), 1);
+  FWs.Click(FGroup->Buttons(0)->Handle(), {6, 6});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FGroup->ItemIndex(), 0);
+  EXPECT_EQ(Kind(), u"A");
+  EXPECT_EQ(FData.State(), vcl::dsEdit);
+  FWs.PressKey(vcl::VK_DOWN);
+  while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FGroup->ItemIndex(), 1);
+  EXPECT_EQ(Kind(), u"N");
+  FGroup->SetItemEnabled(1, false);
+  EXPECT_EQ(FGroup->ItemIndex(), -1);
+  EXPECT_FALSE(FGroup->Buttons(1)->Enabled());
+}
+
 TEST_F(QCLRadioGroupDataTest, AReadOnlySourceOrGroupKeepsTheChoice) {
   Bind(u"Kind");
   FSource.SetAutoEdit(false);

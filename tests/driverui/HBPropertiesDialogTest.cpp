@@ -68,7 +68,8 @@ TEST_F(HBPropertiesDialogTest, ControlsStandWhereTheFormPlacesThemWithTheirCapti
   driverui::TQvVelloncourtBankPropertiesDialog form(nullptr);
   EXPECT_EQ(U8(form.Caption()), "VelloncourtBank - nastavení parametrů");
   EXPECT_EQ(form.ClientWidth(), 389);
-  EXPECT_EQ(form.ClientHeight(), 221) << "the designed 336 less the band the hidden rows left";
+  // The page control stands in the client panel's border of 5 pixels on every side.
+  EXPECT_EQ(form.ClientHeight(), 231) << "the designed 336 less the band the hidden rows left";
   EXPECT_TRUE(form.ShowHint());
   EXPECT_FALSE(form.btnHelp->Visible());
   for (const Row& r : rows) {
