@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <memory>
 #include <fstream>
+#include <atomic>
+#include <thread>
 
 #include "QclTestSupport.h"
 #include "base/ScopeGuard.h"
+#include "base/Thread.h"
 #include "components/Bluring.h"
 #include "project/InteractiveACe.h"
 #include "runtime/QvQorvaClientACe.h"
@@ -233,6 +236,44 @@ TEST_F(SaveDialogTest, ANonInteractiveProcessIsRefusedBeforeAnyWindow) {
                project::ECannotShowWindow);
   EXPECT_EQ(vcl::Screen()->CustomFormCount(), forms);
   EXPECT_EQ(U8(file), "f");
+}
+
+TEST_F(SaveDialogTest, AWorkersDialogRunsOnTheMainThreadAndTheChoiceReachesTheWorker) {
+  struct Case {
+    const char* what;
+    bool cancel;
+    bool result;
+    std::string file;
+  } cases[] = {{"confirmed", false, true, (FDir / "výpis.xml").string()}, {"cancelled", true, false, "návrh"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.cancel) {
+      FWs.PressKey(vcl::VK_ESCAPE);
+    } else {
+      FWs.TypeText(u"výpis");
+      FWs.PressKey(vcl::VK_RETURN);
+    }
+    String file = u"návrh";
+    vcl::Integer index = 1;
+    std::string failure;
+    std::atomic<bool> done{false};
+    bool result = !c.result;
+    std::thread worker([&] {
+      try {
+        result = qcl::TQCLSaveDialog::ExecuteSimpleDialog(qcl::fdfXML, Folder(), u"xml", u"Uložit", index, file,
+                                                          nullptr);
+      } catch (const vcl::Exception& e) {
+        failure = U8(e.Message());
+      }
+      done = true;
+    });
+    for (int i = 0; i < 1000 && !done; ++i) vcl::CheckSynchronize(10);
+    worker.join();
+    Settle();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(U8(file), c.file);
+  }
 }
 
 TEST_F(SaveDialogTest, TheFolderPickerChoosesASubFolder) {
