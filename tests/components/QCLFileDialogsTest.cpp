@@ -5,12 +5,9 @@
 #include <filesystem>
 #include <memory>
 #include <fstream>
-#include <atomic>
-#include <thread>
 
 #include "QclTestSupport.h"
 #include "base/ScopeGuard.h"
-#include "base/Thread.h"
 #include "components/Bluring.h"
 #include "project/InteractiveACe.h"
 #include "runtime/QvQorvaClientACe.h"
@@ -255,22 +252,13 @@ TEST_F(SaveDialogTest, AWorkersDialogRunsOnTheMainThreadAndTheChoiceReachesTheWo
     }
     String file = u"návrh";
     vcl::Integer index = 1;
-    std::string failure;
-    std::atomic<bool> done{false};
     bool result = !c.result;
-    std::thread worker([&] {
-      try {
-        result = qcl::TQCLSaveDialog::ExecuteSimpleDialog(qcl::fdfXML, Folder(), u"xml", u"Uložit", index, file,
-                                                          nullptr);
-      } catch (const vcl::Exception& e) {
-        failure = U8(e.Message());
-      }
-      done = true;
-    });
-    for (int i = 0; i < 1000 && !done; ++i) vcl::CheckSynchronize(10);
-    worker.join();
+    EXPECT_EQ(RunOnServedWorker([&] {
+                result = qcl::TQCLSaveDialog::ExecuteSimpleDialog(qcl::fdfXML, Folder(), u"xml", u"Uložit", index,
+                                                                  file, nullptr);
+              }),
+              "");
     Settle();
-    EXPECT_EQ(failure, "");
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(U8(file), c.file);
   }
