@@ -275,6 +275,38 @@ TEST_F(OverlapTest, PageControlAnswersRequestsAndTakesItsStripsBackWithItsWindow
   pages->Free();
 }
 
+TEST_F(OverlapTest, TheBandsColourReachesOverThePanelsBorderOnScreenAndGoesWithThePageControl) {
+  auto* panel = new TBorderPanel(FForm);
+  panel->SetParent(FForm);
+  panel->SetBounds(10, 10, 300, 200);
+  auto* pages = new qcl::TQCLPageControl(FForm);
+  pages->SetParent(panel);
+  pages->SetBounds(0, 20, 200, 100);
+  pages->SetTabSpecialColor(Band);
+  auto* sheet = new qcl::TQCLTabSheet(FForm);
+  sheet->SetPageControl(pages);
+  vcl::Application()->ProcessMessages();
+  // The panel's one-pixel border, in its client coordinates: column -1.
+  const vcl::TColorRef border = FWs.PixelAt(panel->Handle(), {-1, 40});
+  ASSERT_NE(border, vcl::TColorRef{Band});
+
+  vcl::PostMessage(pages->Handle(), qcl::WM_QVREQUESTOVERLAP, 0, qcl::odLeft);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.PixelAt(panel->Handle(), {-1, 40}), vcl::TColorRef{Band}) << "beside the band";
+  EXPECT_EQ(FWs.PixelAt(panel->Handle(), {-1, 100}), border) << "below the band the border stays";
+
+  // The panel repaints whole: the strip is there again.
+  panel->Invalidate();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.PixelAt(panel->Handle(), {-1, 40}), vcl::TColorRef{Band});
+
+  // The page control's window goes: the border shows again.
+  pages->SetParent(nullptr);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.PixelAt(panel->Handle(), {-1, 40}), border);
+  pages->Free();
+}
+
 TEST_F(OverlapTest, PageControlAndSheetGeometryAndColours) {
   auto* outer = new qcl::TQCLPageControl(FForm);
   outer->SetParent(FForm);
