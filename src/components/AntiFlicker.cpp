@@ -42,7 +42,10 @@ void CFxAntiFlicker::Run(vcl::TWinControl* AControl, const std::function<void()>
   }
   const bool redraw = AWithDisableRedraw && TWinControlHelper::IsOnVisiblePage(AControl) &&
                       business::BusinessSettings().AntiFlickerRedrawWindow;
+  // The control leaves the set on every way out, a refused WM_SETREDRAW included: a control left
+  // behind would never be suspended again and would keep Active() true after it is gone.
   Running().insert(AControl);
+  vcl::TScopeExit leave([&] { Running().erase(AControl); });
   if (redraw) SetRedraw(AControl, false);
   auto* override = dynamic_cast<IQCLControlOverrideAlign*>(AControl);
   if (AWithDisableAlign) {
@@ -58,7 +61,6 @@ void CFxAntiFlicker::Run(vcl::TWinControl* AControl, const std::function<void()>
       SetRedraw(AControl, true);
       if (AControl->HandleAllocated()) RepaintAll(AControl->Handle());
     }
-    Running().erase(AControl);
   });
   AProc();
 }

@@ -42,7 +42,9 @@ class CFxAntiFlicker {
   /// see above) and, with AWithDisableAlign, its alignment; afterwards, also when AProc raised,
   /// resumes the alignment (realigning), then the redraw with a full repaint of the window and its
   /// children. Raises EQCLSetRedraw "Windows zpráva WM_SETREDRAW není podporována." when the
-  /// window answers WM_SETREDRAW with anything but 0. A null control just runs AProc.
+  /// window answers WM_SETREDRAW with anything but 0 (a refused suspension runs nothing); the
+  /// control leaves the run in every case, so a later run suspends it again. A null control just
+  /// runs AProc.
   static void Run(vcl::TWinControl* AControl, const std::function<void()>& AProc, bool AWithDisableRedraw,
                   bool AWithDisableAlign);
   /// True while any control is inside a run.

@@ -5,6 +5,8 @@
 //   core::WaitWinManager().SetBoard(vcl::New<qcl::TQvDialogWaitWinBoard>(dialog).As<core::IQvWaitWinBoard>());
 #pragma once
 
+#include <memory>
+
 #include "components/WaitWinBoards.h"
 #include "ui/Forms.h"
 
@@ -13,8 +15,10 @@ namespace qcl {
 class TQvDialogWaitWinBoard : public TQvWaitWinBoard {
   VCL_CLASS(TQvDialogWaitWinBoard, TQvWaitWinBoard)
  public:
-  /// A board writing to AForm's caption (not owned).
-  explicit TQvDialogWaitWinBoard(vcl::TCustomForm* AForm) : FForm(AForm) {}
+  /// A board writing to AForm's caption (not owned: a form freed while the board lives is
+  /// forgotten, as by Dispose, so a manager that shows or hides the board later touches nothing).
+  explicit TQvDialogWaitWinBoard(vcl::TCustomForm* AForm);
+  ~TQvDialogWaitWinBoard() override;
   /// The first show keeps the form's caption; every show sets the kept caption, followed by
   /// " - <item caption>" when that is not empty and " - <item text>" when that is not empty.
   /// Progress is not shown.
@@ -28,7 +32,21 @@ class TQvDialogWaitWinBoard : public TQvWaitWinBoard {
   void DoDispose() override;
 
  private:
+  /// Hears of the form's destruction.
+  class TFormWatch : public vcl::TComponent {
+   public:
+    explicit TFormWatch(TQvDialogWaitWinBoard& ABoard) : vcl::TComponent(nullptr), FBoard(ABoard) {}
+
+   protected:
+    void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+
+   private:
+    TQvDialogWaitWinBoard& FBoard;
+  };
+  void ForgetForm();
+
   vcl::TCustomForm* FForm;
+  std::unique_ptr<TFormWatch> FWatch;
   vcl::String FCaption;
   bool FCaptionStored = false;
 };

@@ -165,6 +165,9 @@ void TQCLCustPanel::WMQvFormActive(vcl::TMessage& M) {
 
 void TQCLCustPanel::WndProc(vcl::TMessage& Message) {
   vcl::TCustomPanel::WndProc(Message);
+  // The strips of overlapping windows lie in the frame: they are painted over it.
+  if (Message.Msg == vcl::WM_NCPAINT && Message.LParam)
+    PaintOverlapStrips(*reinterpret_cast<vcl::TCanvas*>(Message.LParam), {0, 0});
   if (OnWndProc) OnWndProc(Message);
 }
 

@@ -178,15 +178,23 @@ Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentF
   });
 
   if (vcl::IsMainThread()) return ShowOnMainThread(AForm, AParentForm, true);
+  Integer result = 0;
+  RunWindowOnMainThread(AForm->Caption(), [&] { result = ShowOnMainThread(AForm, AParentForm, false); });
+  return result;
+}
+
+void RunWindowOnMainThread(vcl::StringView AWindowCaption, const std::function<void()>& AWindowWork) {
+  if (vcl::IsMainThread()) {
+    AWindowWork();
+    return;
+  }
   // Asked from another thread: that thread's own wait window breaks, and the windows are worked
-  // on only by the main thread, which runs the dialog while this thread waits.
+  // on only by the main thread, which runs the window while this thread waits.
   qrl::QRLSystem::ODSD(u"Call function on main thread...");
   CFxShowWindows::ModalDialogHandler(0, true);
   vcl::TScopeExit resumeWaitWin([] { CFxShowWindows::ModalDialogHandler(0, false); });
-  Integer result = 0;
-  if (!vcl::Synchronize([&] { result = ShowOnMainThread(AForm, AParentForm, false); }, kMainThreadWait))
-    throw vcl::EInvalidOperation(vcl::Format(SWindowMainThreadNotPumping, {AForm->Caption()}));
-  return result;
+  if (!vcl::Synchronize(AWindowWork, kMainThreadWait))
+    throw vcl::EInvalidOperation(vcl::Format(SWindowMainThreadNotPumping, {String(AWindowCaption)}));
 }
 
 }  // namespace qcl

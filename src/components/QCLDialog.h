@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "base/Interface.h"
 #include "components/ShowWindows.h"
@@ -77,6 +78,13 @@ void CheckCanShowForm(vcl::TCustomForm* AForm);
 /// any thread but the process's main one, the thread of the windows. The dialogs call it before
 /// they make their forms.
 void CheckMainThread(vcl::StringView AWindowCaption);
+
+/// Runs AWindowWork, which shows the window AWindowCaption, on the main thread: at once there;
+/// from another thread through vcl::Synchronize while the caller waits and the caller's wait
+/// window is broken, AWindowWork's exception reaching the caller. A main thread that does not take
+/// the call up within five seconds makes it raise EInvalidOperation "Okno <AWindowCaption> nelze
+/// zobrazit: hlavní vlákno procesu nepřijímá zprávy." without running it.
+void RunWindowOnMainThread(vcl::StringView AWindowCaption, const std::function<void()>& AWindowWork);
 
 class QCLDialog {
  public:

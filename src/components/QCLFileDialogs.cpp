@@ -6,6 +6,7 @@
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "base/Thread.h"
 #include "components/Bluring.h"
 #include "components/ComponentsTexts.h"
 #include "components/FolderDialog.h"
@@ -313,6 +314,16 @@ bool TQCLSaveDialog::ExecuteDialogOf(TQCLSaveDialog* (*AMake)(vcl::TComponent* A
                                      const String& ADefaultExt, const String& AInitialDir, const String& ATitle,
                                      TOpenOptions AOptions, Integer& AFilterIndex, String& AFileName,
                                      vcl::TCustomForm* AParentForm) {
+  if (!vcl::IsMainThread()) {
+    // The whole dialog, veil included, belongs to the main thread; the caller's variables are
+    // written there while the caller waits.
+    bool result = false;
+    RunWindowOnMainThread(ATitle, [&] {
+      result = ExecuteDialogOf(AMake, AFilter, ADefaultExt, AInitialDir, ATitle, AOptions, AFilterIndex, AFileName,
+                               AParentForm);
+    });
+    return result;
+  }
   vcl::TCustomForm* parent = AParentForm && !IsReservedParent(AParentForm) ? AParentForm : nullptr;
   TQCLSaveDialog* dialog = AMake(parent);
   vcl::TScopeExit freeDialog([&] { dialog->Free(); });

@@ -142,7 +142,8 @@ class TQCLSaveDialog : public vcl::TComponent {
   /// A save dialog owned by AParentForm (none for null or a reserved parent value) with the given
   /// settings, the parent veiled while it is open; on confirmation True with AFileName and
   /// AFilterIndex set, otherwise False with both unchanged. The dialog is freed and the veil
-  /// removed also when something fails.
+  /// removed also when something fails. Asked from another thread, the dialog runs on the main
+  /// thread while the caller waits (RunWindowOnMainThread) and the choice reaches the caller.
   static bool ExecuteDialog(const vcl::String& AFilter, const vcl::String& ADefaultExt, const vcl::String& AInitialDir,
                             const vcl::String& ATitle, TOpenOptions AOptions, vcl::Integer& AFilterIndex,
                             vcl::String& AFileName, vcl::TCustomForm* AParentForm);

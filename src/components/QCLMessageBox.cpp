@@ -26,8 +26,8 @@ vcl::Cardinal BeepOf(core::TMsgDlgType AType) {
   }
 }
 
-// The common road of the boxes: the interactivity check, the beep, then the form on the windows'
-// thread, shown by AShow and freed in every case.
+// The common road of the boxes: the interactivity check and the beep on the calling thread, then
+// the form on the windows' thread (the caller waits), shown by AShow and freed in every case.
 template <class F>
 Integer InternalShow(vcl::StringView ACaption, vcl::StringView AText, vcl::StringView AAdvancedText,
                      core::TMsgDlgType AType, core::TMsgDlgButtons AButtons, Integer ADefault,
@@ -35,10 +35,14 @@ Integer InternalShow(vcl::StringView ACaption, vcl::StringView AText, vcl::Strin
   CheckCanShowWindow(vcl::Format(u"%0:s: %1:s\r\n%2:s", {vcl::String(ACaption), vcl::String(AText),
                                                           vcl::String(AAdvancedText)}));
   if (AWithBeep || AType != core::mdConfirm) vcl::MessageBeep(BeepOf(AType));
-  CheckMainThread(ACaption);
-  auto* form = new TQCLMessageBoxForm(ACaption, AText, AAdvancedText, AType, AButtons, ADefault, AParams, AHelpContext);
-  vcl::TScopeExit freeForm([&] { form->Free(); });
-  return AShow(form);
+  Integer result = 0;
+  RunWindowOnMainThread(ACaption, [&] {
+    auto* form =
+        new TQCLMessageBoxForm(ACaption, AText, AAdvancedText, AType, AButtons, ADefault, AParams, AHelpContext);
+    vcl::TScopeExit freeForm([&] { form->Free(); });
+    result = AShow(form);
+  });
+  return result;
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ class QCLMessageBox {
   /// project::ECannotShowWindow, naming the caption and text, in a process that is not interactive
   /// (before any window exists or anything sounds). ADefault counts from 1 (0: the first button of
   /// a Yes/No set, no default button otherwise). Every type but mdConfirm beeps (MessageBeep with
-  /// the type's sound); a confirmation only when AWithBeep asks for it.
+  /// the type's sound); a confirmation only when AWithBeep asks for it. May be called from any
+  /// thread: the check and the beep happen on the caller's, the form is made, shown and freed on
+  /// the windows' thread while the caller waits (RunWindowOnMainThread).
   static vcl::Integer Show(vcl::StringView ACaption, vcl::StringView AText, core::TMsgDlgType AType,
                            core::TMsgDlgButtons AButtons, vcl::Integer ADefault, core::TMsgDlgParams AParams,
                            bool AWithBeep, vcl::TCustomForm* AParentForm, vcl::Integer AHelpContext);

@@ -86,20 +86,71 @@ void TQCLOverlappedExecutor::Fill(const TRect& R, vcl::TColor AColor) {
   if (!R.IsEmpty()) FFills.push_back({R, AColor});  // an empty rectangle paints nothing
 }
 
-void TQCLOverlappedExecutor::StoreAndPaint(TRectCache& ACache, HWND AHWND, const TRect& W, vcl::TColor AColor) {
-  auto it = std::find_if(ACache.begin(), ACache.end(), [&](const auto& AE) { return AE.first == AHWND; });
-  if (it != ACache.end()) {
-    if (it->second == W) return;
+void TQCLOverlappedExecutor::Repaint(const TRect& R) {
+  const HWND h = FContainer->GetHandle();
+  if (R.IsEmpty() || !h) return;
+  const TRect client = vcl::GetClientInWindow(h);
+  TRect inClient = vcl::IntersectRect(R, client);
+  if (!inClient.IsEmpty()) {
+    inClient.Offset(-client.Left, -client.Top);
+    vcl::InvalidateRect(h, &inClient, false);
+  }
+  if (vcl::IntersectRect(R, client) != R) vcl::InvalidateNonClientRect(h, R);
+}
+
+void TQCLOverlappedExecutor::PaintStrips(vcl::TCanvas& ACanvas, vcl::TPoint AWindowOrigin) const {
+  for (const auto* caches : {&FAskedAgain, &FRectCaches})
+    for (const TRectCache& cache : *caches)
+      for (const TStrip& strip : cache) {
+        TRect r = strip.Rect;
+        r.Offset(AWindowOrigin.X, AWindowOrigin.Y);
+        ACanvas.Brush()->SetColor(strip.Color);
+        ACanvas.Brush()->SetStyle(vcl::bsSolid);
+        ACanvas.FillRect(r);
+      }
+}
+
+namespace {
+
+/// Takes AHWND's strip out of ACache; false when it held none.
+template <class TCache, class TStripT>
+bool TakeStrip(TCache& ACache, HWND AHWND, TStripT& AStrip) {
+  auto it = std::find_if(ACache.begin(), ACache.end(), [&](const TStripT& AE) { return AE.Window == AHWND; });
+  if (it == ACache.end()) return false;
+  AStrip = *it;
+  ACache.erase(it);
+  return true;
+}
+
+}  // namespace
+
+void TQCLOverlappedExecutor::StoreAndPaint(TQCLOverlappingDirection ADirection, HWND AHWND, const TRect& W,
+                                           vcl::TColor AColor) {
+  TRectCache& cache = FRectCaches[ADirection];
+  // A strip asked for again that comes back unchanged is on the screen already.
+  TStrip asked{};
+  bool onScreen = false;
+  if (TakeStrip(FAskedAgain[ADirection], AHWND, asked)) {
+    onScreen = asked.Rect == W && asked.Color == AColor;
+    if (!onScreen) Repaint(asked.Rect);
+  }
+  auto it = std::find_if(cache.begin(), cache.end(), [&](const TStrip& AE) { return AE.Window == AHWND; });
+  if (it != cache.end()) {
+    if (it->Rect == W) return;
     // Erase the old strip where no other window's strip of this side covers it.
-    TRect old = it->second;
-    for (const auto& [other, strip] : ACache)
-      if (other != AHWND) old = SubtractRect(old, strip);
+    TRect old = it->Rect;
+    for (const TStrip& other : cache)
+      if (other.Window != AHWND) old = SubtractRect(old, other.Rect);
+    const TRect previous = it->Rect;
+    it->Rect = W;
+    it->Color = AColor;
     Fill(old, FContainer->GetBackgroundColor());
-    it->second = W;
+    Repaint(previous);
   } else {
-    ACache.emplace_back(AHWND, W);
+    cache.push_back({AHWND, W, AColor});
   }
   Fill(W, AColor);
+  if (!onScreen) Repaint(W);
 }
 
 bool TQCLOverlappedExecutor::AddOverlap(HWND AHWND, TRect& ARect, TQCLOverlappingDirection ADirection,
@@ -108,30 +159,37 @@ bool TQCLOverlappedExecutor::AddOverlap(HWND AHWND, TRect& ARect, TQCLOverlappin
   const vcl::TPoint origin = FContainer->GetScreenOrigin();
   const TRect w = FContainer->GetOverlapStrip(Moved(ARect, origin, -1), ADirection);
   if (!vcl::IntersectRect(w, FContainer->GetClientArea()).IsEmpty()) return false;
-  StoreAndPaint(FRectCaches[ADirection], AHWND, w, AColor);
+  StoreAndPaint(ADirection, AHWND, w, AColor);
   ARect = Moved(w, origin, 1);
   return true;
 }
 
 void TQCLOverlappedExecutor::RemoveOverlapOf(HWND AHWND, TQCLOverlappingDirection ADirection) {
-  TRectCache& cache = FRectCaches[ADirection];
-  auto it = std::find_if(cache.begin(), cache.end(), [&](const auto& AE) { return AE.first == AHWND; });
-  if (it == cache.end()) return;
-  const TRect strip = it->second;
-  cache.erase(it);
-  if (vcl::IsWindowVisible(FContainer->GetHandle())) Fill(strip, FContainer->GetBackgroundColor());
+  TStrip strip{};
+  if (TakeStrip(FAskedAgain[ADirection], AHWND, strip)) Repaint(strip.Rect);
+  if (!TakeStrip(FRectCaches[ADirection], AHWND, strip)) return;
+  if (vcl::IsWindowVisible(FContainer->GetHandle())) {
+    Fill(strip.Rect, FContainer->GetBackgroundColor());
+    Repaint(strip.Rect);
+  }
 }
 
 void TQCLOverlappedExecutor::RequestOverlaps() {
   FFills.clear();  // the record covers one round of announcements, not the control's life
   for (Integer d = odLeft; d <= odBottom; ++d)
-    for (const auto& entry : FRectCaches[d]) vcl::PostMessage(entry.first, WM_QVREQUESTOVERLAP, 0, d);
+    for (const TStrip& entry : FRectCaches[d]) {
+      vcl::PostMessage(entry.Window, WM_QVREQUESTOVERLAP, 0, d);
+      // Still on the screen until it is announced again (or taken back).
+      TStrip stale{};
+      TakeStrip(FAskedAgain[d], entry.Window, stale);
+      FAskedAgain[d].push_back(entry);
+    }
   for (TRectCache& cache : FRectCaches) cache.clear();
 }
 
 TRect TQCLOverlappedExecutor::StripOf(HWND AHWND, TQCLOverlappingDirection ADirection) const {
-  for (const auto& [window, strip] : FRectCaches[ADirection])
-    if (window == AHWND) return strip;
+  for (const TStrip& strip : FRectCaches[ADirection])
+    if (strip.Window == AHWND) return strip.Rect;
   return {};
 }
 

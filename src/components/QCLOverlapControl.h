@@ -130,21 +130,39 @@ class TQCLOverlappedExecutor : public IQCLOverlappedControl {
   /// The fills since the strips were last asked for again (RequestOverlaps) or ClearFills, in order.
   const std::vector<TQCLOverlapFill>& Fills() const noexcept { return FFills; }
   void ClearFills() noexcept { FFills.clear(); }
+  /// Paints every strip held, in its colour, on ACanvas, on which the container's window has its
+  /// top-left corner at AWindowOrigin. The containers call it after painting their frame and
+  /// their client area.
+  void PaintStrips(vcl::TCanvas& ACanvas, vcl::TPoint AWindowOrigin) const;
 
   /// O without the part S covers, cut once per axis at most (top, bottom, left, right in turn).
   static vcl::TRect SubtractRect(const vcl::TRect& O, const vcl::TRect& S) noexcept;
 
  protected:
   /// Paints R (window coordinates) of the container in AColor; the base records the fill (an empty
-  /// R paints nothing and is not recorded).
+  /// R paints nothing and is not recorded). The pixels come from the container's own painting,
+  /// which draws the strips held (PaintStrips): the executor has the window painted again where a
+  /// strip came, moved or went, so an erased strip shows the container as it paints itself.
   virtual void Fill(const vcl::TRect& R, vcl::TColor AColor);
 
  private:
-  using TRectCache = std::vector<std::pair<vcl::HWND, vcl::TRect>>;
-  void StoreAndPaint(TRectCache& ACache, vcl::HWND AHWND, const vcl::TRect& W, vcl::TColor AColor);
+  /// One strip painted for an overlapping window, in the container's window coordinates.
+  struct TStrip {
+    vcl::HWND Window;
+    vcl::TRect Rect;
+    vcl::TColor Color;
+  };
+  using TRectCache = std::vector<TStrip>;
+  void StoreAndPaint(TQCLOverlappingDirection ADirection, vcl::HWND AHWND, const vcl::TRect& W, vcl::TColor AColor);
+  /// Has the container's window painted again under R (window coordinates): its frame and its
+  /// client area as far as R reaches into each.
+  void Repaint(const vcl::TRect& R);
 
   IQCLOverlappedControlInfo* FContainer;
   std::array<TRectCache, 4> FRectCaches;
+  /// Strips dropped by RequestOverlaps: still on the screen until their window announces them
+  /// again (unchanged, nothing is repainted) or takes them back.
+  std::array<TRectCache, 4> FAskedAgain;
   std::vector<TQCLOverlapFill> FFills;
 };
 
@@ -162,6 +180,10 @@ class TQCLOverlappedContainer : public IQCLOverlappedControlInfo, public IQCLOve
   }
   void RequestOverlaps() override {
     if (FOverlappedExecutor) FOverlappedExecutor->RequestOverlaps();
+  }
+  /// Paints the strips held (TQCLOverlappedExecutor::PaintStrips); nothing before an overlapper asked.
+  void PaintOverlapStrips(vcl::TCanvas& ACanvas, vcl::TPoint AWindowOrigin) const {
+    if (FOverlappedExecutor) FOverlappedExecutor->PaintStrips(ACanvas, AWindowOrigin);
   }
   /// The control's executor, made now when there is none.
   TQCLOverlappedExecutor& OverlappedExecutor() {

@@ -57,6 +57,11 @@ void TQCLTabSheet::CMShowingChanged(TMessage& M) {
   Inherited<qvcl::TQvclTabSheet>(M);
 }
 
+void TQCLTabSheet::WMNCPaint(TMessage& M) {
+  Inherited<qvcl::TQvclTabSheet>(M);
+  if (M.LParam) PaintOverlapStrips(*reinterpret_cast<vcl::TCanvas*>(M.LParam), {0, 0});
+}
+
 vcl::TColor TQCLTabSheet::GetBackgroundColor() { return QCLNamedColors::Get(u"acl_BlankColor"); }
 
 void TQCLTabSheet::PaintWindow(vcl::IPaintDevice& ADevice) {
@@ -284,7 +289,9 @@ TRect TQCLPageControl::ScreenTabsRect() {
 void TQCLPageControl::WMQvRequestOverlap(TMessage& M) {
   const auto d = static_cast<Integer>(M.LParam);
   if (d < odLeft || d > odBottom || !HandleAllocated()) return;
-  TQCLOverlapper(Handle(), ScreenTabsRect()).Overlap(this, static_cast<TQCLOverlappingDirection>(d), OverlapColor());
+  // Asked again: the band in the colour it was announced in when painted.
+  TQCLOverlapper(Handle(), ScreenTabsRect())
+      .Overlap(this, static_cast<TQCLOverlappingDirection>(d), FAnnouncedColor != 0 ? FAnnouncedColor : OverlapColor());
 }
 
 std::pair<TQCLOverlappingDirection, TQCLOverlappingDirection> TQCLPageControl::BandSides() const {
@@ -294,6 +301,7 @@ std::pair<TQCLOverlappingDirection, TQCLOverlappingDirection> TQCLPageControl::B
 
 void TQCLPageControl::AnnounceBand(vcl::TColor AColor) {
   if (!HandleAllocated()) return;
+  FAnnouncedColor = AColor;
   TQCLOverlapper overlapper(Handle(), ScreenTabsRect());
   const auto [first, second] = BandSides();
   overlapper.Overlap(this, first, AColor);

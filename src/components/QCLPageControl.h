@@ -45,7 +45,8 @@ class TQCLTabSheet : public qvcl::TQvclTabSheet,
                      public IQCLTabSheet,
                      public qvcl::IQvFrameControllerTabSheet {
   VCL_CLASS(TQCLTabSheet, qvcl::TQvclTabSheet)
-  VCL_MESSAGE_HANDLERS(TQCLTabSheet, qvcl::TQvclTabSheet, {vcl::CM_SHOWINGCHANGED, &TQCLTabSheet::CMShowingChanged})
+  VCL_MESSAGE_HANDLERS(TQCLTabSheet, qvcl::TQvclTabSheet, {vcl::CM_SHOWINGCHANGED, &TQCLTabSheet::CMShowingChanged},
+                       {vcl::WM_NCPAINT, &TQCLTabSheet::WMNCPaint})
  public:
   using qvcl::TQvclTabSheet::TQvclTabSheet;
 
@@ -92,6 +93,8 @@ class TQCLTabSheet : public qvcl::TQvclTabSheet,
   virtual bool DoCanChange() { return true; }
   /// Lets the page control set the margins before the sheet shows.
   void CMShowingChanged(vcl::TMessage& M);
+  /// The frame as the sheet paints it, then the strips of overlapping windows over it.
+  void WMNCPaint(vcl::TMessage& M);
 
  private:
   bool FAlignWithMargins = false;
@@ -207,7 +210,7 @@ class TQCLPageControl : public TQCLCustPageControl,
   /// "acl_UnfocusedControlHighlightLight".
   vcl::TColor OverlapColor() const;
   /// Announces the band in AColor to the containers toward the two sides it runs to (nothing
-  /// without a window).
+  /// without a window); a container's later request is answered in the same colour.
   void AnnounceBand(vcl::TColor AColor);
 
  protected:
@@ -235,6 +238,8 @@ class TQCLPageControl : public TQCLCustPageControl,
   /// bottom for tabs down a side.
   std::pair<TQCLOverlappingDirection, TQCLOverlappingDirection> BandSides() const;
   vcl::TColor FTabSpecialColor = 0;
+  /// The colour of the last announcement of the band (painted by the style hook); 0: none yet.
+  vcl::TColor FAnnouncedColor = 0;
   bool FExpandTabsToTop = false;
   bool FForcedBorderLeft = false;
   bool FForcedBorderRight = false;

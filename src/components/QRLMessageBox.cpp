@@ -254,7 +254,6 @@ Integer QRLMessageBox::Show(vcl::StringView ACaption, vcl::StringView AText, cor
     log->WriteEventFmt(qrl::logInfo, u"ParentFormClass: %s", {parent->ClassName()});
 
   CheckCanShowWindow(String(ACaption) + u" " + String(AText));
-  CheckMainThread(ACaption);
   const String text = TextWithTip(AType, AText);
   const Cardinal flags = Flags(AType, AButtons, ADefault, AParams);
   if (AWithBeep) ++gBeeps;
@@ -263,22 +262,26 @@ Integer QRLMessageBox::Show(vcl::StringView ACaption, vcl::StringView AText, cor
     log->WriteEventFmt(qrl::logInfo, u"Text: %s", {text});
   }
 
-  // The owner: the given form, or the form the user works in; none for the reserved values.
-  vcl::TCustomForm* owner = parent == nullptr            ? CFxShowWindows::ActiveForm()
-                            : IsReservedParent(parent) ? nullptr
-                                                       : parent;
-  auto* form = new TQRLMessageBoxForm(ACaption, text, flags, AButtons == core::mdbYesYesAllCancel);
-  vcl::TScopeExit freeForm([&] { form->Free(); });
-  form->SetShowTopMostForm(parent == ShowTopMostFormParent);
-  const vcl::TRect area =
-      owner ? owner->BoundsRect() : vcl::Bounds(0, 0, vcl::Screen()->Width(), vcl::Screen()->Height());
-  form->SetLeft(area.Left + (area.Width() - form->Width()) / 2);
-  form->SetTop(area.Top + (area.Height() - form->Height()) / 2);
+  // The box is a window: it is made, shown and freed on the windows' thread while the caller waits.
+  Integer result = 0;
+  RunWindowOnMainThread(ACaption, [&] {
+    // The owner: the given form, or the form the user works in; none for the reserved values.
+    vcl::TCustomForm* owner = parent == nullptr            ? CFxShowWindows::ActiveForm()
+                              : IsReservedParent(parent) ? nullptr
+                                                         : parent;
+    auto* form = new TQRLMessageBoxForm(ACaption, text, flags, AButtons == core::mdbYesYesAllCancel);
+    vcl::TScopeExit freeForm([&] { form->Free(); });
+    form->SetShowTopMostForm(parent == ShowTopMostFormParent);
+    const vcl::TRect area =
+        owner ? owner->BoundsRect() : vcl::Bounds(0, 0, vcl::Screen()->Width(), vcl::Screen()->Height());
+    form->SetLeft(area.Left + (area.Width() - form->Width()) / 2);
+    form->SetTop(area.Top + (area.Height() - form->Height()) / 2);
 
-  const vcl::HWND popup = owner && owner->HandleAllocated() ? owner->Handle() : 0;
-  CFxShowWindows::MessageBoxHandler(popup, true);
-  vcl::TScopeExit resume([&] { CFxShowWindows::MessageBoxHandler(popup, false); });
-  Integer result = form->ShowModal();
+    const vcl::HWND popup = owner && owner->HandleAllocated() ? owner->Handle() : 0;
+    CFxShowWindows::MessageBoxHandler(popup, true);
+    vcl::TScopeExit resume([&] { CFxShowWindows::MessageBoxHandler(popup, false); });
+    result = form->ShowModal();
+  });
   if (AButtons == core::mdbOk && result == IDCANCEL) result = IDOK;
   if (log) log->WriteEventFmt(qrl::logInfo, u"Result: %d", {result});
   return result;

@@ -79,8 +79,9 @@ class QRLMessageBox {
   /// and the tip; other types unchanged.
   static vcl::String TextWithTip(core::TMsgDlgType AType, vcl::StringView AText);
   /// Shows the box and answers the pressed button's identifier. Raises ECannotShowWindow in a
-  /// process that may not show windows (naming the caption and text), and on any thread but the
-  /// windows' one, before anything is shown; AWithBeep beeps (100 Hz, 5 ms) first.
+  /// process that may not show windows (naming the caption and text), before anything is shown;
+  /// AWithBeep beeps (100 Hz, 5 ms) first. May be called from any thread: the box is made, shown
+  /// and freed on the windows' thread while the caller waits (RunWindowOnMainThread).
   static vcl::Integer Show(vcl::StringView ACaption, vcl::StringView AText, core::TMsgDlgType AType,
                            core::TMsgDlgButtons AButtons, vcl::Integer ADefault, core::TMsgDlgParams AParams,
                            bool AWithBeep, vcl::TCustomForm* AParentForm);

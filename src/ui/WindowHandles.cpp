@@ -862,6 +862,20 @@ void InvalidateNonClient(HWND AWindow) {
     if (!r.IsEmpty()) ws->InvalidateRect(AWindow, r);
 }
 
+void InvalidateNonClientRect(HWND AWindow, const TRect& ARect) {
+  TWindow* w = Find(AWindow);
+  IWindowSystem* ws = WindowSystem();
+  if (!w || !ws) return;
+  const TRect c = ClientInWindow(*w);
+  const TRect r = IntersectRect(ARect, {0, 0, w->Bounds.Width(), w->Bounds.Height()});
+  // Only the frame: the pieces of r above, left of, right of and below the client area.
+  for (const TRect& piece : {TRect{r.Left, r.Top, r.Right, std::min(r.Bottom, c.Top)},
+                             TRect{r.Left, std::max(r.Top, c.Top), std::min(r.Right, c.Left), std::min(r.Bottom, c.Bottom)},
+                             TRect{std::max(r.Left, c.Right), std::max(r.Top, c.Top), r.Right, std::min(r.Bottom, c.Bottom)},
+                             TRect{r.Left, std::max(r.Top, c.Bottom), r.Right, r.Bottom}})
+    if (piece.Right > piece.Left && piece.Bottom > piece.Top) ws->InvalidateRect(AWindow, piece);
+}
+
 void ClientAreaChanged(HWND AWindow, const TRect& AOldClientInWindow) {
   TWindow* w = Find(AWindow);
   if (!w || ClientInWindow(*w) == AOldClientInWindow) return;

@@ -130,6 +130,9 @@ void InvalidateFrame(HWND AWindow);
 /// Has the frame of AWindow (what lies outside its client area) painted again; the client area is
 /// left alone.
 void InvalidateNonClient(HWND AWindow);
+/// Has the part ARect (window coordinates) of AWindow's frame painted again; what ARect covers of
+/// the client area is left alone.
+void InvalidateNonClientRect(HWND AWindow, const TRect& ARect);
 /// Tells AWindow that its client area may have changed from AOldClientInWindow (where it sat in
 /// the window before) because its frame or scroll bars changed size: when it did, the window
 /// hears WM_SIZE and repaints whole.

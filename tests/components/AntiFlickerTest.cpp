@@ -76,6 +76,48 @@ TEST_F(AntiFlickerTest, AHiddenControlKeepsItsRedrawAndAFailingProcStillResumes)
   EXPECT_TRUE(ran);
 }
 
+/// A window that refuses WM_SETREDRAW: off, on, or both.
+class TRefusingControl : public vcl::TCustomControl {
+  VCL_CLASS(TRefusingControl, vcl::TCustomControl)
+ public:
+  explicit TRefusingControl(vcl::TComponent* AOwner) : vcl::TCustomControl(AOwner) {}
+  bool refuseOff = false, refuseOn = false;
+  int offs = 0;
+  void DefaultHandler(vcl::TMessage& M) override {
+    if (M.Msg == vcl::WM_SETREDRAW) {
+      if (M.WParam == 0) ++offs;
+      if ((M.WParam == 0 && refuseOff) || (M.WParam != 0 && refuseOn)) {
+        M.Result = 1;
+        return;
+      }
+    }
+    vcl::TCustomControl::DefaultHandler(M);
+  }
+};
+
+TEST_F(AntiFlickerTest, ARefusedRedrawRaisesAndTheControlIsSuspendedAgainNextTime) {
+  auto* refusing = new TRefusingControl(&FForm);
+  refusing->SetParent(&FForm);
+  refusing->HandleNeeded();
+  struct Row {
+    const char* what;
+    bool off, on, procRuns;
+  } rows[] = {{"refuses to stop drawing", true, false, false}, {"refuses to draw again", false, true, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    refusing->refuseOff = r.off;
+    refusing->refuseOn = r.on;
+    bool ran = false;
+    EXPECT_THROW(qcl::CFxAntiFlicker::Run(refusing, [&] { ran = true; }, true, false), qcl::EQCLSetRedraw);
+    EXPECT_EQ(ran, r.procRuns);
+    EXPECT_FALSE(qcl::CFxAntiFlicker::Active());
+    refusing->refuseOff = refusing->refuseOn = false;
+    const int offs = refusing->offs;
+    qcl::CFxAntiFlicker::Run(refusing, [] {}, true, false);
+    EXPECT_EQ(refusing->offs, offs + 1) << "the next run suspends the control again";
+  }
+}
+
 /// The headless screen at a chosen resolution.
 class TDpiWindows : public vcl::THeadlessWindowSystem {
  public:

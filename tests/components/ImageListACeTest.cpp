@@ -288,4 +288,27 @@ TEST_F(ImageListACeTest, TheImageControlLoadsFromListsAndResources) {
   EXPECT_EQ(back.Image().Pixel(0, 0) & 0xFF, 9u);
 }
 
+TEST_F(ImageListACeTest, TheImageControlPaintsTheChosenImageOfItsListOnItsForm) {
+  FReg->RegisterImageList(u"Colours", ListOf(6, 5, {vcl::clRed, vcl::clBlue, vcl::clFuchsia}), 1, 0xFF00FF);
+  vcl::TForm form(nullptr);
+  form.SetBounds(0, 0, 100, 80);
+  form.SetColor(vcl::clWhite);
+  auto* img = new qcl::TQCLImage(&form);
+  img->SetParent(&form);
+  img->SetLeft(10);
+  img->SetTop(10);
+  img->SetImageListName(u"Colours");
+  form.Show();
+  struct {
+    vcl::Integer index;
+    vcl::TColorRef pixel;
+  } steps[] = {{1, vcl::clBlue}, {0, vcl::clRed}, {-1, vcl::clRed}, {2, vcl::clWhite}};
+  for (const auto& s : steps) {
+    img->SetImageIndex(s.index);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FWs.PixelAt(form.Handle(), {12, 12}), s.pixel) << "index " << s.index;
+    EXPECT_EQ(FWs.PixelAt(form.Handle(), {17, 12}), vcl::clWhite) << "past the image's 6 pixels";
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // hint of the platform's button, menu items and the check and separator actions.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "components/QCLAction.h"
 #include "components/QCLCheckAction.h"
 #include "components/QCLControls.h"
@@ -20,8 +22,10 @@ struct TCounter : vcl::TObject {
   std::vector<bool> Roots;
   qcl::TQCLAction* Inner = nullptr;
   bool Raise = false;
+  std::function<void()> During;
   void Execute(vcl::TObject*) {
     ++Executions;
+    if (During) During();
     Depths.push_back(qcl::TActionExecuteDeep::Depth());
     Roots.push_back(qcl::TActionExecuteDeep::IsRootExecute());
     if (qcl::TQCLAction* inner = Inner) {
@@ -108,6 +112,34 @@ TEST_F(QCLActionTest, FastClicksExecuteOnceAndALaterClickAgain) {
   FButton->Click();
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(FCounter.Executions, 2);
+}
+
+TEST_F(QCLActionTest, MouseClicksWhileTheActionIsQueuedOrRunningAreDropped) {
+  FButton->OnClick = vcl::TNotifyEvent(static_cast<qcl::TQCLCustAction*>(FAction), &qcl::TQCLCustAction::StandardClickEvent);
+  FButton->SetBounds(10, 10, 80, 24);
+  FOrm->Show();
+  auto settle = [&] {
+    while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+    vcl::Application()->ProcessMessages();
+  };
+  FWs.DoubleClick(FButton->Handle(), {5, 5});
+  settle();
+  EXPECT_EQ(FCounter.Executions, 1) << "a fast second click";
+
+  // The user clicks again while the action runs.
+  FCounter.During = [&] {
+    FCounter.During = nullptr;
+    FWs.Click(FButton->Handle(), {5, 5});
+    vcl::Application()->ProcessMessages();
+  };
+  FWs.Click(FButton->Handle(), {5, 5});
+  settle();
+  EXPECT_EQ(FCounter.Executions, 2);
+  EXPECT_EQ(qcl::DelayedEventCount(), 0);
+
+  FWs.Click(FButton->Handle(), {5, 5});
+  settle();
+  EXPECT_EQ(FCounter.Executions, 3) << "a click after the execution runs it again";
 }
 
 TEST_F(QCLActionTest, AFailingExecutionStillStopsTheQueuedClick) {

@@ -673,6 +673,26 @@ TEST_F(EditTest, TheFileDialogStartsFromTheTextAndItsEventsMayChangeOrVetoIt) {
   }
 }
 
+TEST_F(EditTest, AReadOnlyOrDisabledFileEditNeverOpensItsDialog) {
+  for (const bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "disabled");
+    auto* edit = MakeEdit<TScriptedFileEdit>();
+    edit->SetText(u"/in");
+    ShowFocused(edit);
+    if (readOnly)
+      edit->SetReadOnly(true);
+    else
+      edit->SetEnabled(false);
+    FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    Run();
+    EXPECT_TRUE(edit->started.empty());
+    EXPECT_EQ(edit->Text(), u"/in");
+    EXPECT_FALSE(edit->Modified());
+    edit->Free();
+  }
+}
+
 TEST_F(EditTest, ABoundDirectoryEditWritesTheChosenFolderIntoTheRecord) {
   auto* edit = MakeEdit<TScriptedFileEdit>();
   edit->SetDataSource(&FSource);

@@ -235,6 +235,35 @@ TEST_F(SaveDialogTest, ANonInteractiveProcessIsRefusedBeforeAnyWindow) {
   EXPECT_EQ(U8(file), "f");
 }
 
+TEST_F(SaveDialogTest, AWorkersDialogRunsOnTheMainThreadAndTheChoiceReachesTheWorker) {
+  struct Case {
+    const char* what;
+    bool cancel;
+    bool result;
+    std::string file;
+  } cases[] = {{"confirmed", false, true, (FDir / "výpis.xml").string()}, {"cancelled", true, false, "návrh"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.cancel) {
+      FWs.PressKey(vcl::VK_ESCAPE);
+    } else {
+      FWs.TypeText(u"výpis");
+      FWs.PressKey(vcl::VK_RETURN);
+    }
+    String file = u"návrh";
+    vcl::Integer index = 1;
+    bool result = !c.result;
+    EXPECT_EQ(RunOnServedWorker([&] {
+                result = qcl::TQCLSaveDialog::ExecuteSimpleDialog(qcl::fdfXML, Folder(), u"xml", u"Uložit", index,
+                                                                  file, nullptr);
+              }),
+              "");
+    Settle();
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(U8(file), c.file);
+  }
+}
+
 TEST_F(SaveDialogTest, TheFolderPickerChoosesASubFolder) {
   String folder = Folder();
   FWs.PressKey(vcl::VK_DOWN);  // ".."

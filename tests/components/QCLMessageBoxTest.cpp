@@ -196,6 +196,32 @@ TEST_F(MessageBoxTest, EveryTypeButAConfirmationBeepsAndTheParentCanShowTheBox) 
   EXPECT_TRUE(icon->Transparent());
 }
 
+TEST_F(MessageBoxTest, AWorkersBoxShowsOnTheMainThreadAndTheAnswerReachesTheWorker) {
+  struct TShown : vcl::TObject {
+    std::vector<bool> OnMainThread;
+    void Changed(vcl::TObject*) {
+      if (dynamic_cast<qcl::TQCLMessageBoxForm*>(vcl::Screen()->ActiveCustomForm()))
+        OnMainThread.push_back(vcl::IsMainThread());
+    }
+  } shown;
+  vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&shown, &TShown::Changed);
+  const auto before = vcl::MessageBeepCount();
+  FWs.PressKey(vcl::VK_TAB);
+  FWs.PressKey(vcl::VK_SPACE);  // Ne
+  vcl::Integer answer = 0;
+  EXPECT_EQ(RunOnServedWorker([&] {
+              answer = qcl::QCLMessageBox::Show(u"Dotaz", u"Smazat záznam?", core::mdWarning, core::mdbYesNo, 0, 0,
+                                                false, static_cast<vcl::TCustomForm*>(nullptr), 0);
+            }),
+            "");
+  vcl::Screen()->OnActiveFormChange = {};
+  EXPECT_EQ(answer, vcl::mrNo);
+  EXPECT_FALSE(shown.OnMainThread.empty());
+  for (bool onMain : shown.OnMainThread) EXPECT_TRUE(onMain);
+  EXPECT_EQ(vcl::MessageBeepCount() - before, 1u);
+  EXPECT_EQ(vcl::Screen()->CustomFormCount(), 0) << "the box is freed";
+}
+
 TEST_F(MessageBoxTest, AnOpenBoxTakesOverTheWaitWindowAndGivesItBack) {
   core::TQvWaitWinManager& waitWin = core::WaitWinManager();
   vcl::TForm owner(nullptr);

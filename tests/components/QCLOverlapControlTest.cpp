@@ -46,6 +46,21 @@ class OverlapTest : public QclFormFixture {
     QclFormFixture::SetUp();
     vcl::Application()->ProcessMessages();
   }
+  /// A bordered panel 300 x 200 at (10, 10) holding a page control 200 x 100 at (0, 20) with one
+  /// sheet and a band in Band, all shown.
+  std::pair<TBorderPanel*, qcl::TQCLPageControl*> PagesOnABorderPanel() {
+    auto* panel = new TBorderPanel(FForm);
+    panel->SetParent(FForm);
+    panel->SetBounds(10, 10, 300, 200);
+    auto* pages = new qcl::TQCLPageControl(FForm);
+    pages->SetParent(panel);
+    pages->SetBounds(0, 20, 200, 100);
+    pages->SetTabSpecialColor(Band);
+    auto* sheet = new qcl::TQCLTabSheet(FForm);
+    sheet->SetPageControl(pages);
+    vcl::Application()->ProcessMessages();
+    return {panel, pages};
+  }
   /// The queued WM_QVREQUESTOVERLAP messages as (window, direction), taken out of the queue.
   static std::vector<std::pair<HWND, vcl::LPARAM>> TakeRequests() {
     std::vector<std::pair<HWND, vcl::LPARAM>> out;
@@ -232,16 +247,7 @@ TEST_F(OverlapTest, AContainerWithoutBorderRefusesAndTheWalkStopsAtNonContainers
 // ---- the page control as overlapper and as container ---------------------------------------------
 
 TEST_F(OverlapTest, PageControlAnswersRequestsAndTakesItsStripsBackWithItsWindow) {
-  auto* panel = new TBorderPanel(FForm);
-  panel->SetParent(FForm);
-  panel->SetBounds(10, 10, 300, 200);
-  auto* pages = new qcl::TQCLPageControl(FForm);
-  pages->SetParent(panel);
-  pages->SetBounds(0, 20, 200, 100);
-  pages->SetTabSpecialColor(Band);
-  auto* sheet = new qcl::TQCLTabSheet(FForm);
-  sheet->SetPageControl(pages);
-  vcl::Application()->ProcessMessages();
+  auto [panel, pages] = PagesOnABorderPanel();
   qcl::TQCLOverlappedExecutor& ex = panel->OverlappedExecutor();
   ex.ClearFills();
 
@@ -272,6 +278,29 @@ TEST_F(OverlapTest, PageControlAnswersRequestsAndTakesItsStripsBackWithItsWindow
   pages->SetParent(nullptr);
   EXPECT_EQ(ex.Fills(), (std::vector<TQCLOverlapFill>{{left, panel->GetBackgroundColor()}}));
   EXPECT_TRUE(ex.StripOf(h, qcl::odLeft).IsEmpty());
+  pages->Free();
+}
+
+TEST_F(OverlapTest, TheBandsColourReachesOverThePanelsBorderOnScreenAndGoesWithThePageControl) {
+  auto [panel, pages] = PagesOnABorderPanel();
+  // The panel's one-pixel border, in its client coordinates: column -1.
+  const vcl::TColorRef border = FWs.PixelAt(panel->Handle(), {-1, 40});
+  ASSERT_NE(border, vcl::TColorRef{Band});
+
+  vcl::PostMessage(pages->Handle(), qcl::WM_QVREQUESTOVERLAP, 0, qcl::odLeft);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.PixelAt(panel->Handle(), {-1, 40}), vcl::TColorRef{Band}) << "beside the band";
+  EXPECT_EQ(FWs.PixelAt(panel->Handle(), {-1, 100}), border) << "below the band the border stays";
+
+  // The panel repaints whole: the strip is there again.
+  panel->Invalidate();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.PixelAt(panel->Handle(), {-1, 40}), vcl::TColorRef{Band});
+
+  // The page control's window goes: the border shows again.
+  pages->SetParent(nullptr);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.PixelAt(panel->Handle(), {-1, 40}), border);
   pages->Free();
 }
 

@@ -149,6 +149,20 @@ TEST_F(QRLMessageBoxTest, ANonInteractiveProcessIsRefusedBeforeAnyWindowOrBeep) 
   EXPECT_EQ(qcl::QRLMessageBox::BeepCount(), beeps);
 }
 
+TEST_F(QRLMessageBoxTest, AWorkersBoxShowsOnTheMainThreadAndItsIdentifierReachesTheWorker) {
+  FWs.PressKey(vcl::VK_TAB);
+  FWs.PressKey(vcl::VK_SPACE);  // Ano vše
+  vcl::Integer answer = 0;
+  FSpy.Box = nullptr;
+  EXPECT_EQ(RunOnServedWorker([&] {
+              answer = qcl::QRLMessageBox::Show(u"Dotaz", u"Přepsat?", core::mdConfirm, core::mdbYesYesAllCancel, 0,
+                                                0, false, nullptr);
+            }),
+            "");
+  EXPECT_EQ(answer, qcl::IDNO);
+  EXPECT_EQ(FSpy.Captions, (std::vector<std::string>{"Ano", "Ano vše", "Přerušit"}));
+}
+
 TEST_F(QRLMessageBoxTest, SimpleAndFormattedMessages) {
   vcl::Application()->SetTitle(u"Mirvane");
   const Cardinal beeps = qcl::QRLMessageBox::BeepCount();

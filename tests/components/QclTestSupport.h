@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/Thread.h"
 #include "base/Utf.h"
 #include "components/ImageListACe.h"
 #include "components/QCLControls.h"
@@ -30,6 +33,25 @@
 namespace qcltest {
 
 inline std::string U8(const vcl::String& AS) { return vcl::StringToUtf8(AS); }
+
+/// Runs AWork on a thread of its own while this (the main) thread serves the calls that thread hands
+/// over (vcl::CheckSynchronize), until it ends; answers the message of what AWork raised ("" when
+/// nothing).
+inline std::string RunOnServedWorker(const std::function<void()>& AWork) {
+  std::string failure;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    try {
+      AWork();
+    } catch (const vcl::Exception& e) {
+      failure = U8(e.Message());
+    }
+    done = true;
+  });
+  for (int i = 0; i < 1000 && !done; ++i) vcl::CheckSynchronize(10);
+  worker.join();
+  return failure;
+}
 
 /// Runs AStep once, when the event loop (a menu's, a dialog's) next waits: the headless window
 /// system's virtual clock moves only then. A step may call Later for the wait after it.

@@ -57,6 +57,21 @@ TEST(DialogWaitWinBoard, ShowsTheManagersItemsWhileSet) {
   EXPECT_EQ(U8(form.Caption()), "Import výpisů");
 }
 
+TEST(DialogWaitWinBoard, AFormFreedWhileTheBoardIsSetIsForgotten) {
+  auto* form = new vcl::TForm(nullptr);
+  form->SetCaption(u"Import výpisů");
+  auto board = vcl::New<qcl::TQvDialogWaitWinBoard>(form);
+  core::TQvWaitWinManager manager;
+  manager.SetBoard(board.As<core::IQvWaitWinBoard>());
+  manager.Start(u"Načítání", u"Soubor 1", -1, 0);
+  EXPECT_EQ(U8(form->Caption()), "Import výpisů - Načítání - Soubor 1");
+  form->Free();
+  EXPECT_EQ(board->Form(), nullptr);
+  manager.Start(u"Kontrola", u"Řádek 3", -1, 0);  // shows and hides on no form
+  manager.Stop(0);
+  manager.Stop(0);
+}
+
 // A label that counts its paints.
 class TCountingLabel : public vcl::TLabel {
  public:

@@ -2,6 +2,8 @@
 // bars, moving the focus, key presses and the active window.
 #include "components/QvControlsIntf.h"
 
+#include "components/QCLPageControl.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -118,6 +120,55 @@ TEST_F(WinControlHelper, IsInActiveWindowFollowsTheParents) {
   edit->SetParent(&other);
   EXPECT_FALSE(TWinControlHelper::IsInActiveWindow(edit));
   EXPECT_FALSE(TWinControlHelper::IsInActiveWindow(nullptr));
+}
+
+// A page control with two sheets, the first active.
+qcl::TQCLPageControl* TwoSheets(vcl::TComponent* AOwner, vcl::TWinControl* AParent, const char16_t* AName,
+                                qcl::TQCLTabSheet* (&ASheets)[2]) {
+  auto* pages = new qcl::TQCLPageControl(AOwner);
+  pages->SetName(AName);
+  pages->SetParent(AParent);
+  pages->SetAlign(vcl::alClient);
+  for (int i = 0; i < 2; ++i) {
+    ASheets[i] = new qcl::TQCLTabSheet(AOwner);
+    ASheets[i]->SetName(vcl::String(AName) + vcl::String(1, static_cast<char16_t>(u'1' + i)));
+    ASheets[i]->SetPageControl(pages);
+  }
+  pages->SetActivePage(ASheets[0]);
+  return pages;
+}
+
+TEST_F(WinControlHelper, ShowAndFocusActivatesNestedSheetsFromTheOutsideIn) {
+  qcl::TQCLTabSheet* outer[2];
+  qcl::TQCLTabSheet* inner[2];
+  auto* outerPages = TwoSheets(FForm, FForm, u"outer", outer);
+  auto* innerPages = TwoSheets(FForm, outer[1], u"inner", inner);
+  auto* edit = new vcl::TEdit(FForm);
+  edit->SetParent(inner[1]);
+  vcl::Application()->ProcessMessages();
+  edits[0]->SetFocus();
+
+  EXPECT_FALSE(TWinControlHelper::IsOnVisiblePage(edit));
+  EXPECT_TRUE(TWinControlHelper::ShowAndFocus(edit));
+  EXPECT_EQ(outerPages->ActivePage(), outer[1]);
+  EXPECT_EQ(innerPages->ActivePage(), inner[1]);
+  EXPECT_TRUE(edit->Focused());
+  EXPECT_TRUE(TWinControlHelper::IsOnVisiblePage(edit));
+
+  // Only descendants count, at any depth.
+  EXPECT_TRUE(TWinControlHelper::ContainsControl(FForm, edit));
+  EXPECT_FALSE(TWinControlHelper::ContainsControl(edit, edit));
+  EXPECT_FALSE(TWinControlHelper::ContainsControl(inner[0], edit));
+  // No path starts without a site form.
+  EXPECT_EQ(TWinControlHelper::TabbedParentPath(inner[1]), u"");
+  EXPECT_EQ(TWinControlHelper::TabbedParentPath(edit), u"");
+
+  // A control of a form that is not shown takes no focus.
+  vcl::TForm hidden(nullptr);
+  auto* other = new vcl::TEdit(&hidden);
+  other->SetParent(&hidden);
+  EXPECT_FALSE(TWinControlHelper::TrySetFocus(other));
+  EXPECT_TRUE(edit->Focused());
 }
 
 }  // namespace
