@@ -4,7 +4,9 @@
 #include "backendprofiling/ProfilerPSAWrapper.h"
 #include "backendprofiling/ProfilerSRVWrapper.h"
 #include "backendprofiling/ProfilerTCPWrapper.h"
+#include "components/QCLControls.h"
 #include "components/QvStringGrid.h"
+#include "profilerui/ProfilerUITexts.h"
 #include "scripteditor/ScriptSynEdit.h"
 #include "texteditor/SynEditHighlighter.h"
 
@@ -58,6 +60,19 @@ TQvProfilerPSAAreaForm::TQvProfilerPSAAreaForm(vcl::TComponent* AOwner) : TQvPro
   synSQL = new synedit::TSynSQLSyn(this);
   synText = NewEditor(this, pnBottom, -13);
   synText->SetHighlighter(synSQL);
+  cbxWordWrap = new qcl::TQCLCheckBox(this);
+  cbxWordWrap->SetName(u"cbxWordWrap");
+  cbxWordWrap->SetParent(pnBottom);
+  cbxWordWrap->SetAlign(vcl::alBottom);
+  cbxWordWrap->SetCaption(SWordWrapCaption);
+  cbxWordWrap->OnClick = vcl::TNotifyEvent(this, &TQvProfilerPSAAreaForm::cbxWordWrapClick);
+}
+
+void TQvProfilerPSAAreaForm::cbxWordWrapClick(vcl::TObject*) {
+  const bool wrap = cbxWordWrap->Checked();
+  synText->SetScrollBars(vcl::ssNone);
+  synText->SetWordWrap(wrap);
+  synText->SetScrollBars(wrap ? vcl::ssVertical : vcl::ssBoth);
 }
 
 vcl::TWinControl* TQvProfilerPSAAreaForm::GetFocusControl() { return synText; }

@@ -19,11 +19,16 @@ class TQvSynEdit;
 namespace synedit {
 class TSynSQLSyn;
 }
+namespace qcl {
+class TQCLCheckBox;
+}
 
 namespace profilerforms {
 
 /// "PA": in pnFrame the panel pnBottom (client-aligned) with the editor synText (client-aligned,
-/// "Courier New" of height -13, line numbers in the gutter, the SQL highlighter synSQL).
+/// "Courier New" of height -13, line numbers in the gutter, the SQL highlighter synSQL) and below it
+/// the check box cbxWordWrap "Zalamování řádků", which wraps the editor's long lines (unchecked at
+/// first: long lines run on with both scroll bars; checked: they wrap, with the vertical bar only).
 class TQvProfilerPSAAreaForm : public TQvProfilerAreaForm {
   VCL_CLASS(TQvProfilerPSAAreaForm, TQvProfilerAreaForm)
  public:
@@ -33,8 +38,11 @@ class TQvProfilerPSAAreaForm : public TQvProfilerAreaForm {
   qcl::TQCLPanel* pnBottom;
   scriptedit::TQvSynEdit* synText;
   synedit::TSynSQLSyn* synSQL;
+  qcl::TQCLCheckBox* cbxWordWrap;
 
  protected:
+  /// synText wraps its lines exactly while cbxWordWrap is checked.
+  void cbxWordWrapClick(vcl::TObject* Sender);
   /// synText shows the action's SQL and the call's parameters (profilerw::TQvProfilerAreaPSA::GetDetailText).
   void DoUpdateData(const vcl::IPtr<profiler::IQvMethodStatistics>& AMS) override;
 };

@@ -762,7 +762,7 @@ void TCustomSynEdit::SetTopLine(Integer AValue) {
 }
 
 void TCustomSynEdit::SetLeftChar(Integer AValue) {
-  AValue = std::max<Integer>(1, AValue);
+  AValue = FWordWrap ? 1 : std::max<Integer>(1, AValue);
   if (AValue == FLeftChar) return;
   FLeftChar = AValue;
   UpdateScrollBars();
@@ -770,10 +770,55 @@ void TCustomSynEdit::SetLeftChar(Integer AValue) {
   Invalidate();
 }
 
+void TCustomSynEdit::SetWordWrap(bool AValue) {
+  if (FWordWrap == AValue) return;
+  FWordWrap = AValue;
+  if (FWordWrap) FLeftChar = 1;
+  UpdateScrollBars();
+  UpdateCaret();
+  Invalidate();
+}
+
+void TCustomSynEdit::SetScrollBars(vcl::TScrollStyle AValue) {
+  if (FScrollBars == AValue) return;
+  FScrollBars = AValue;
+  UpdateScrollBars();
+}
+
+std::vector<Integer> TCustomSynEdit::RowStarts(const String& ALine) const {
+  std::vector<Integer> starts{0};
+  if (!FWordWrap) return starts;
+  const Integer cols = CharsInWindow();
+  const auto len = static_cast<Integer>(ALine.size());
+  const auto blank = [&](Integer AIndex) {
+    const vcl::Char c = ALine[static_cast<size_t>(AIndex)];
+    return c == u' ' || c == u'\t';
+  };
+  Integer start = 0;
+  while (len - start > cols) {
+    Integer end = start + cols;
+    // A row that would cut a word ends after its last blank instead, when it has one.
+    if (!blank(end)) {
+      Integer k = end;
+      while (k > start && !blank(k - 1)) --k;
+      if (k > start) end = k;
+    }
+    starts.push_back(end);
+    start = end;
+  }
+  return starts;
+}
+
 void TCustomSynEdit::EnsureCursorPosVisible() {
   const Integer rows = LinesInWindow();
   if (FCaret.Line < FTopLine) SetTopLine(FCaret.Line);
   else if (FCaret.Line >= FTopLine + rows) SetTopLine(FCaret.Line - rows + 1);
+  if (FWordWrap) {
+    // Wrapped lines take several rows: the caret's row must be inside the window too.
+    while (FTopLine < FCaret.Line && RowColumnToPixels(FCaret).Y + LineHeight() > rows * LineHeight())
+      SetTopLine(FTopLine + 1);
+    return;
+  }
   const Integer cols = CharsInWindow();
   if (FCaret.Char < FLeftChar) SetLeftChar(FCaret.Char);
   else if (FCaret.Char >= FLeftChar + cols) SetLeftChar(FCaret.Char - cols + 1);
@@ -781,20 +826,45 @@ void TCustomSynEdit::EnsureCursorPosVisible() {
 
 TBufferCoord TCustomSynEdit::PixelsToRowColumn(Integer X, Integer Y) const {
   const Integer cw = CharWidth();
-  const Integer col = FLeftChar + std::max<Integer>(0, (X - GutterWidth() + cw / 2) / cw);
-  const Integer row = FTopLine + std::max<Integer>(0, Y) / LineHeight();
-  return Clamp({col, row}, (FOptions & eoScrollPastEol) != 0);
+  const Integer cells = std::max<Integer>(0, (X - GutterWidth() + cw / 2) / cw);
+  if (!FWordWrap) {
+    const Integer row = FTopLine + std::max<Integer>(0, Y) / LineHeight();
+    return Clamp({FLeftChar + cells, row}, (FOptions & eoScrollPastEol) != 0);
+  }
+  // The line whose rows hold Y, then the row within it.
+  Integer row = std::max<Integer>(0, Y) / LineHeight(), line = FTopLine;
+  for (Integer rows = RowsOf(line); line < FLines->Count() && row >= rows; rows = RowsOf(line)) {
+    row -= rows;
+    ++line;
+  }
+  const std::vector<Integer> starts = RowStarts(LineText(line));
+  const auto j = static_cast<size_t>(std::min<Integer>(row, static_cast<Integer>(starts.size()) - 1));
+  Integer col = starts[j] + cells;
+  // A row that wraps ends where the next one starts: the caret stays before that character.
+  if (j + 1 < starts.size()) col = std::min(col, starts[j + 1] - 1);
+  return Clamp({col + 1, line}, false);
 }
 
 vcl::TPoint TCustomSynEdit::RowColumnToPixels(TBufferCoord APos) const {
-  return {GutterWidth() + (APos.Char - FLeftChar) * CharWidth(), (APos.Line - FTopLine) * LineHeight()};
+  if (!FWordWrap)
+    return {GutterWidth() + (APos.Char - FLeftChar) * CharWidth(), (APos.Line - FTopLine) * LineHeight()};
+  Integer row = 0;
+  for (Integer l = FTopLine; l < APos.Line; ++l) row += RowsOf(l);
+  for (Integer l = APos.Line; l < FTopLine; ++l) row -= RowsOf(l);
+  const std::vector<Integer> starts = RowStarts(LineText(APos.Line));
+  const auto j = std::max<Integer>(
+      0, static_cast<Integer>(std::upper_bound(starts.begin(), starts.end(), APos.Char - 1) - starts.begin()) - 1);
+  return {GutterWidth() + (APos.Char - 1 - starts[static_cast<size_t>(j)]) * CharWidth(), (row + j) * LineHeight()};
 }
 
 void TCustomSynEdit::UpdateScrollBars() {
   if (!HandleAllocated()) return;
+  // A bar the editor may not show gets no range, which hides it.
+  const bool vertical = FScrollBars == vcl::ssVertical || FScrollBars == vcl::ssBoth;
+  const bool horizontal = !FWordWrap && (FScrollBars == vcl::ssHorizontal || FScrollBars == vcl::ssBoth);
   vcl::TScrollInfo v;
   v.FMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
-  v.nMax = std::max<Integer>(0, FLines->Count() - 1);
+  v.nMax = vertical ? std::max<Integer>(0, FLines->Count() - 1) : 0;
   v.nPage = static_cast<vcl::Cardinal>(LinesInWindow());
   v.nPos = FTopLine - 1;
   vcl::SetScrollInfo(Handle(), vcl::SB_VERT, v, true);
@@ -806,7 +876,7 @@ void TCustomSynEdit::UpdateScrollBars() {
   }
   vcl::TScrollInfo h;
   h.FMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
-  h.nMax = FLongest;
+  h.nMax = horizontal ? FLongest : 0;
   h.nPage = static_cast<vcl::Cardinal>(CharsInWindow());
   h.nPos = FLeftChar - 1;
   vcl::SetScrollInfo(Handle(), vcl::SB_HORZ, h, true);
@@ -860,15 +930,24 @@ void TCustomSynEdit::Paint() {
   const Integer cw = CharWidth(), lh = LineHeight(), gw = GutterWidth();
   DoOnPaintTransient(ttBefore);
 
-  const Integer last = std::min<Integer>(FLines->Count(), FTopLine + LinesInWindow());
+  // The lines in view, each with its top and the starts of its rows (one row without word wrap).
+  struct TShownLine {
+    Integer Line, Y;
+    std::vector<Integer> Starts;
+  };
+  std::vector<TShownLine> shown;
+  for (Integer l = FTopLine, y = 0; l <= FLines->Count() && y <= client.Bottom; ++l) {
+    shown.push_back({l, y, RowStarts(LineText(l))});
+    y += static_cast<Integer>(shown.back().Starts.size()) * lh;
+  }
   if (gw > 0) {
     canvas->Brush()->SetColor(FGutter.Color);
     canvas->FillRect({0, 0, gw, client.Bottom});
     if (FGutter.ShowLineNumbers) {
       canvas->Font()->SetColor(vcl::clWindowText);
-      for (Integer l = FTopLine; l <= last; ++l) {
-        const String number = vcl::IntToStr(l);
-        canvas->TextOut(gw - 4 - static_cast<Integer>(number.size()) * cw, (l - FTopLine) * lh, number);
+      for (const TShownLine& s : shown) {
+        const String number = vcl::IntToStr(s.Line);
+        canvas->TextOut(gw - 4 - static_cast<Integer>(number.size()) * cw, s.Y, number);
       }
     }
   }
@@ -888,9 +967,25 @@ void TCustomSynEdit::Paint() {
     }
     return known == 1;
   };
-  for (Integer l = FTopLine; l <= last; ++l) {
-    const Integer y = (l - FTopLine) * lh;
+  for (const TShownLine& shownLine : shown) {
+    const Integer l = shownLine.Line, y = shownLine.Y;
+    const std::vector<Integer>& starts = shownLine.Starts;
+    const auto rows = static_cast<Integer>(starts.size());
     const String line = LineText(l);
+    // Calls AEach(x, y, from, count) for the part of the characters [AFrom, AFrom + ACount) on
+    // each row: x is the pixel of AFrom's part on that row.
+    auto eachRow = [&](Integer AFrom, Integer ACount, auto&& AEach) {
+      if (!FWordWrap) {
+        AEach(gw + (AFrom - (FLeftChar - 1)) * cw, y, AFrom, ACount);
+        return;
+      }
+      for (Integer j = 0; j < rows; ++j) {
+        const Integer rowStart = starts[static_cast<size_t>(j)];
+        const Integer rowEnd = j + 1 < rows ? starts[static_cast<size_t>(j + 1)] : std::max(AFrom + ACount, rowStart);
+        const Integer from = std::max(AFrom, rowStart), to = std::min(AFrom + ACount, rowEnd);
+        if (to > from) AEach(gw + (from - rowStart) * cw, y + j * lh, from, to - from);
+      }
+    };
     vcl::TColor background = Color(), special = vcl::clNone;
     if (l == FCaret.Line && FActiveLineColor != vcl::clNone) background = FActiveLineColor;
     bool isSpecial = false;
@@ -899,23 +994,27 @@ void TCustomSynEdit::Paint() {
     if (isSpecial && special != vcl::clNone) background = special;
     if (background != Color()) {
       canvas->Brush()->SetColor(background);
-      canvas->FillRect({gw, y, client.Right, y + lh});
+      canvas->FillRect({gw, y, client.Right, y + rows * lh});
     }
-    auto drawRun = [&](Integer AFrom, const String& AText, vcl::TColor AColor, vcl::Byte AStyle) {
-      const Integer x = gw + (AFrom - (FLeftChar - 1)) * cw;
-      if (x + static_cast<Integer>(AText.size()) * cw < gw || x > client.Right) return;
+    auto drawPart = [&](Integer AX, Integer AY, const String& AText, vcl::TColor AColor, vcl::Byte AStyle) {
+      if (AX + static_cast<Integer>(AText.size()) * cw < gw || AX > client.Right) return;
       canvas->Font()->SetColor(isSpecial && fg != vcl::clNone ? fg : AColor);
       canvas->Font()->SetStyle(AStyle);
       canvas->Brush()->SetStyle(vcl::bsClear);
       if (evenAdvance(AStyle)) {
-        canvas->TextOut(x, y, AText);
+        canvas->TextOut(AX, AY, AText);
       } else {
         // A font whose characters do not all advance by the cell width (fractional advances, a bold
         // face wider than the regular one) is drawn one cell at a time, so columns stay in line.
         for (size_t i = 0; i < AText.size(); ++i)
-          canvas->TextOut(x + static_cast<Integer>(i) * cw, y, vcl::StringView(AText).substr(i, 1));
+          canvas->TextOut(AX + static_cast<Integer>(i) * cw, AY, vcl::StringView(AText).substr(i, 1));
       }
       canvas->Brush()->SetStyle(vcl::bsSolid);
+    };
+    auto drawRun = [&](Integer AFrom, const String& AText, vcl::TColor AColor, vcl::Byte AStyle) {
+      eachRow(AFrom, static_cast<Integer>(AText.size()), [&](Integer AX, Integer AY, Integer APartFrom, Integer ACount) {
+        drawPart(AX, AY, AText.substr(static_cast<size_t>(APartFrom - AFrom), static_cast<size_t>(ACount)), AColor, AStyle);
+      });
     };
     if (FHighlighter) {
       FHighlighter->SetLine(line, l);
@@ -933,15 +1032,16 @@ void TCustomSynEdit::Paint() {
       const Integer from = l == selBegin.Line ? selBegin.Char - 1 : 0;
       const Integer to = l == selEnd.Line ? selEnd.Char - 1 : static_cast<Integer>(line.size()) + 1;
       if (to > from) {
-        const Integer x0 = gw + (from - (FLeftChar - 1)) * cw, x1 = gw + (to - (FLeftChar - 1)) * cw;
-        canvas->Brush()->SetColor(vcl::clHighlight);
-        canvas->FillRect({std::max(x0, gw), y, x1, y + lh});
+        eachRow(from, to - from, [&](Integer AX, Integer AY, Integer, Integer ACount) {
+          canvas->Brush()->SetColor(vcl::clHighlight);
+          canvas->FillRect({std::max(AX, gw), AY, AX + ACount * cw, AY + lh});
+        });
         const String text = from < static_cast<Integer>(line.size()) ? line.substr(from, to - from) : String();
         if (!text.empty()) drawRun(from, text, vcl::clHighlightText, 0);
       }
     }
   }
-  if (FRightEdge > 0) {
+  if (FRightEdge > 0 && !FWordWrap) {
     const Integer x = gw + (FRightEdge - (FLeftChar - 1)) * cw;
     if (x > gw && x < client.Right) {
       canvas->Pen()->SetColor(vcl::clSilver);

@@ -25,6 +25,7 @@
 #include "texteditor/SynEditHighlighter.h"
 #include "texteditor/SynEditTypes.h"
 #include "ui/Controls.h"
+#include "ui/Memo.h"
 
 namespace synedit {
 
@@ -128,6 +129,15 @@ class TCustomSynEdit : public vcl::TCustomControl {
   void SetRightEdge(Integer AValue) { FRightEdge = AValue; Invalidate(); }
   bool WantTabs() const noexcept { return FWantTabs; }
   void SetWantTabs(bool AValue) { FWantTabs = AValue; }
+  /// Whether a line longer than the window continues on the rows below it, broken after its last
+  /// blank that fits (or at the window's edge inside a longer word); the view then never scrolls
+  /// sideways. Off: a long line runs past the right edge.
+  bool WordWrap() const noexcept { return FWordWrap; }
+  void SetWordWrap(bool AValue);
+  /// The scroll bars the editor may show (each only while its range exceeds the window; the
+  /// horizontal one never while the lines wrap). ssBoth at first.
+  vcl::TScrollStyle ScrollBars() const noexcept { return FScrollBars; }
+  void SetScrollBars(vcl::TScrollStyle AValue);
 
   // ---- view ----
   Integer TopLine() const noexcept { return FTopLine; }
@@ -206,6 +216,10 @@ class TCustomSynEdit : public vcl::TCustomControl {
   /// After undo or redo: the notifications and the view of a changed text.
   void TextRestored();
   void UpdateScrollBars();
+  /// The 0-based index in ALine at which each of its rows on the screen starts: {0} without
+  /// word wrap or when the line fits.
+  std::vector<Integer> RowStarts(const String& ALine) const;
+  Integer RowsOf(Integer ALine) const { return static_cast<Integer>(RowStarts(LineText(ALine)).size()); }
   void UpdateCaret();
   void StatusChanged();
   bool Find(const String& ASearch, TSynSearchOptions AOptions, TBufferCoord AFrom, TBufferCoord& ABegin,
@@ -220,6 +234,8 @@ class TCustomSynEdit : public vcl::TCustomControl {
   bool FInsertMode = true;
   bool FWantTabs = true;
   bool FMouseSelecting = false;
+  bool FWordWrap = false;
+  vcl::TScrollStyle FScrollBars = vcl::ssBoth;
   Integer FTabWidth = 8;
   TSynEditorOptions FOptions = eoAutoIndent | eoKeepCaretX | eoTabsToSpaces;
   TSynCustomHighlighter* FHighlighter = nullptr;

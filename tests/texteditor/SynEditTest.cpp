@@ -221,6 +221,54 @@ TEST_F(Editor, TheCaretStaysInViewAndTheScrollBarFollows) {
   EXPECT_EQ(FEd->CaretY(), 200);  // a page below the end is the end
 }
 
+TEST_F(Editor, WrappedLinesGoOnInTheRowsBelowAndTheMouseFindsTheirCharacters) {
+  const vcl::Integer cw = FEd->CharWidth(), lh = FEd->LineHeight(), gw = FEd->GutterWidth();
+  // Room for 23 characters: a row of words "abcd " breaks after the blank at 19.
+  FEd->SetBounds(0, 0, gw + 23 * cw + cw / 2, 300);
+  ASSERT_EQ(FEd->CharsInWindow(), 23);
+  String words;
+  for (int i = 0; i < 9; ++i) words += u"abcd ";
+  FEd->Lines().SetText(words + u"\nnext");
+  const auto painted = [&](vcl::Integer AX, vcl::Integer AY, const std::string& AText) {
+    FWs.ClearPaintLog();
+    FEd->Repaint();
+    vcl::Application()->ProcessMessages();
+    const std::string want = "Text " + std::to_string(AX) + "," + std::to_string(AY) + " \"" + AText + "\"";
+    for (const String& line : FWs.PaintLog())
+      if (vcl::StringToUtf8(line).find(want) != std::string::npos) return true;
+    return false;
+  };
+  vcl::TScrollInfo info;
+  EXPECT_FALSE(painted(gw, lh, "abcd abcd abcd abcd "));
+  EXPECT_TRUE(painted(gw - 4 - cw, lh, "2")) << "unwrapped, the next line follows at once";
+  ASSERT_TRUE(vcl::GetScrollInfo(FEd->Handle(), vcl::SB_HORZ, info));
+  EXPECT_GT(info.nMax, 0);
+
+  FEd->SetWordWrap(true);
+  EXPECT_TRUE(painted(gw, 0, "abcd abcd abcd abcd "));
+  EXPECT_TRUE(painted(gw, lh, "abcd abcd abcd abcd "));
+  EXPECT_TRUE(painted(gw, 2 * lh, "abcd "));
+  EXPECT_TRUE(painted(gw - 4 - cw, 3 * lh, "2")) << "the next line's number beside its first row";
+  EXPECT_TRUE(painted(gw, 3 * lh, "next"));
+  ASSERT_TRUE(vcl::GetScrollInfo(FEd->Handle(), vcl::SB_HORZ, info));
+  EXPECT_EQ(info.nMax, 0) << "no sideways scrolling while the lines wrap";
+
+  // A click on the second row, third cell: character 20 + 3 of the first line.
+  FWs.Click(FEd->Handle(), {gw + 2 * cw + 1, lh + 2});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FEd->CaretXY(), (TBufferCoord{23, 1}));
+  EXPECT_EQ(FEd->RowColumnToPixels(FEd->CaretXY()), (vcl::TPoint{gw + 2 * cw, lh}));
+  FWs.Click(FEd->Handle(), {gw + cw, 3 * lh + 2});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FEd->CaretXY(), (TBufferCoord{2, 2}));
+
+  FEd->SetWordWrap(false);
+  EXPECT_FALSE(painted(gw, lh, "abcd abcd abcd abcd "));
+  FEd->SetScrollBars(vcl::ssVertical);
+  ASSERT_TRUE(vcl::GetScrollInfo(FEd->Handle(), vcl::SB_HORZ, info));
+  EXPECT_EQ(info.nMax, 0) << "the horizontal bar is not wanted";
+}
+
 TEST_F(Editor, TheCellFollowsTheFont) {
   const vcl::Integer width = FEd->CharWidth(), height = FEd->LineHeight();
   FEd->Font()->SetHeight(-26);

@@ -1,24 +1,29 @@
-// The TCP area's detail form on the Qt window plugin (Qt's offscreen platform): the form's panel
-// docked into a host window shows a call's data as a hex dump, rendered to a PNG under the build
-// folder.
+// The detail forms on the Qt window plugin (Qt's offscreen platform), rendered to PNGs under the
+// build folder: the TCP area's panel docked into a host window shows a call's data as a hex dump;
+// the persistence action's check box, clicked with the mouse, wraps the long lines of its editor.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
+#include "QtTestSupport.h"
+#include "backendprofiling/ProfilerPSAWrapper.h"
 #include "backendprofiling/ProfilerTCPWrapper.h"
+#include "base/Utf.h"
+#include "components/QCLControls.h"
 #include "components/QvStringGrid.h"
 #include "profiler/ProfilerMethodCallData.h"
 #include "profilerui/ProfilerAreaForm.h"
 #include "profilerui/ProfilerDetailForms.h"
 #include "profilerui/ProfilerFormsDoubles.h"
 #include "runtime/QvApplicationContext.h"
-#include "QtTestSupport.h"
-#include "base/Utf.h"
+#include "scripteditor/ScriptSynEdit.h"
 #include "ui/Forms.h"
 #include "ui/WindowSystem.h"
 
@@ -30,55 +35,136 @@ using qttest::Env;
 using qttest::FindWidget;
 using qttest::ShotDir;
 
-TEST(QtProfilerForms, TcpDetailShowsTheCallsDataAsAHexDump) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
-  qrl::InitializeAppContextUnit();
-  profilerforms::InitializeProfilerFormsUnit();
-  {
-    auto* host = new TForm(nullptr);
-    host->SetName(u"ProfilerDetail");
-    host->SetCaption(u"TCP/IP: Obj.Call.CallMethod");
-    host->SetBounds(40, 40, 900, 200);
-    auto area = New<profilerw::TQvProfilerAreaTCP>();
-    auto* form = dynamic_cast<profilerforms::TQvProfilerTCPAreaForm*>(area->CreateForm(host));
-    ASSERT_NE(form, nullptr);
-    form->SetDockTo(host);
-    std::string bytes = "Mirvane: platba 1 200,50 Kč";
-    bytes.push_back('\0');
-    bytes += "\x01\x02 statement 2026-12-12 / TCP 24 bytes a row";
-    String hex;
-    for (unsigned char b : bytes) {
-      static const char digits[] = "0123456789ABCDEF";
-      hex.push_back(digits[b >> 4]);
-      hex.push_back(digits[b & 15]);
-    }
-    auto call = New<profiler::TQvProfilerMathodCallData>(u"TCP", u"x", u"Obj?Call?3?" + hex, 1u);
-    form->UpdateData(New<profilerforms::test::TStatisticsDouble>(call));
-    host->Show();
-    for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
-
-    qcl::TQvStringGrid* grid = form->grdData;
-    EXPECT_EQ(grid->RowCount(), static_cast<Integer>((bytes.size() + 23) / 24));
-    EXPECT_EQ(StringToUtf8(grid->Cells(0, 1)), "00000018:");
-    QWidget* top = FindWidget("ProfilerDetail");
-    ASSERT_NE(top, nullptr);
-    const QImage shot = top->grab().toImage();
-    const std::string path = (ShotDir() / "qt_profiler_tcp_detail.png").string();
-    ASSERT_TRUE(shot.save(QString::fromStdString(path)));
-    // Text in the first byte cell of the first row: some dark pixels.
-    const QPoint gridAt = FindWidget("grdData")->mapTo(top, QPoint(0, 0));
-    const TRect cell = grid->CellRect(1, 0);
-    int dark = 0;
-    for (int y = cell.Top; y < cell.Bottom; ++y)
-      for (int x = cell.Left; x < cell.Right; ++x) dark += shot.pixelColor(gridAt + QPoint(x, y)).lightness() < 100 ? 1 : 0;
-    EXPECT_GT(dark, 5) << "the byte's digits";
-    host->Free();
+/// The Qt window system with the application context and the registered detail forms; Dock
+/// makes the detail form of an area and docks its panel into a new host window.
+class QtProfilerForms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    String error;
+    IWindowSystem* system = LoadNativeWindowSystem(error);
+    ASSERT_NE(system, nullptr) << StringToUtf8(error);
+    FInstalled.emplace(system);
+    qrl::InitializeAppContextUnit();
+    profilerforms::InitializeProfilerFormsUnit();
   }
-  profilerforms::FinalizeProfilerFormsUnit();
-  qrl::FinalizeAppContextUnit();
+  void TearDown() override {
+    if (FHost) FHost->Free();
+    if (!FInstalled) return;
+    profilerforms::FinalizeProfilerFormsUnit();
+    qrl::FinalizeAppContextUnit();
+  }
+  template <class TDetail, class TArea>
+  TDetail* Dock(const IPtr<TArea>& AArea, const char16_t* AName, Integer AWidth, Integer AHeight) {
+    FHost = new TForm(nullptr);
+    FHost->SetName(AName);
+    FHost->SetBounds(40, 40, AWidth, AHeight);
+    auto* form = dynamic_cast<TDetail*>(AArea->CreateForm(FHost));
+    if (form) form->SetDockTo(FHost);
+    return form;
+  }
+
+  std::optional<TScopedWindowSystem> FInstalled;
+  TForm* FHost = nullptr;
+};
+
+TEST_F(QtProfilerForms, TcpDetailShowsTheCallsDataAsAHexDump) {
+  auto* form = Dock<profilerforms::TQvProfilerTCPAreaForm>(New<profilerw::TQvProfilerAreaTCP>(),
+                                                           u"ProfilerDetail", 900, 200);
+  ASSERT_NE(form, nullptr);
+  TForm* host = FHost;
+  host->SetCaption(u"TCP/IP: Obj.Call.CallMethod");
+  std::string bytes = "Mirvane: platba 1 200,50 Kč";
+  bytes.push_back('\0');
+  bytes += "\x01\x02 statement 2026-12-12 / TCP 24 bytes a row";
+  String hex;
+  for (unsigned char b : bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    hex.push_back(digits[b >> 4]);
+    hex.push_back(digits[b & 15]);
+  }
+  auto call = New<profiler::TQvProfilerMathodCallData>(u"TCP", u"x", u"Obj?Call?3?" + hex, 1u);
+  form->UpdateData(New<profilerforms::test::TStatisticsDouble>(call));
+  host->Show();
+  for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
+
+  qcl::TQvStringGrid* grid = form->grdData;
+  EXPECT_EQ(grid->RowCount(), static_cast<Integer>((bytes.size() + 23) / 24));
+  EXPECT_EQ(StringToUtf8(grid->Cells(0, 1)), "00000018:");
+  QWidget* top = FindWidget("ProfilerDetail");
+  ASSERT_NE(top, nullptr);
+  const QImage shot = top->grab().toImage();
+  const std::string path = (ShotDir() / "qt_profiler_tcp_detail.png").string();
+  ASSERT_TRUE(shot.save(QString::fromStdString(path)));
+  // Text in the first byte cell of the first row: some dark pixels.
+  const QPoint gridAt = FindWidget("grdData")->mapTo(top, QPoint(0, 0));
+  const TRect cell = grid->CellRect(1, 0);
+  int dark = 0;
+  for (int y = cell.Top; y < cell.Bottom; ++y)
+    for (int x = cell.Left; x < cell.Right; ++x)
+      dark += shot.pixelColor(gridAt + QPoint(x, y)).lightness() < 100 ? 1 : 0;
+  EXPECT_GT(dark, 5) << "the byte's digits";
+}
+
+TEST_F(QtProfilerForms, TheWordWrapBoxWrapsTheLongLinesOfThePersistenceDetail) {
+  auto* form = Dock<profilerforms::TQvProfilerPSAAreaForm>(New<profilerw::TQvProfilerAreaPSA>(),
+                                                           u"ProfilerPADetail", 520, 260);
+  ASSERT_NE(form, nullptr);
+  TForm* host = FHost;
+  // One parameter whose value is a statement far wider than the editor.
+  String sql;
+  for (int i = 0; i < 6; ++i)
+    sql += u"SELECT ID, AMOUNT, CURRENCY FROM PAYMENT WHERE BATCH = " + IntToStr(i) + u" ";
+  auto call = New<profiler::TQvProfilerMathodCallData>(u"PA", u"x", u"Load?O12sql=" + sql, 1u);
+  form->UpdateData(New<profilerforms::test::TStatisticsDouble>(call));
+  host->Show();
+  for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
+  auto* editor = form->synText;
+  ASSERT_EQ(editor->Lines().Count(), 2) << StringToUtf8(editor->Text());
+
+  QWidget* top = FindWidget("ProfilerPADetail");
+  ASSERT_NE(top, nullptr);
+  // Dark pixels of the text area in the editor's third row, and whether its horizontal bar shows.
+  const auto look = [&](const char* AShot) {
+    for (int i = 0; i < 3; ++i) Application()->ProcessMessages();
+    const QImage shot = top->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((ShotDir() / AShot).string())));
+    const QPoint at = FindWidget("synText")->mapTo(top, QPoint(0, 0));
+    const Integer lh = editor->LineHeight();
+    int dark = 0;
+    for (int y = 2 * lh; y < 3 * lh; ++y)
+      for (int x = editor->GutterWidth() + 2; x < editor->ClientWidth(); ++x)
+        dark += shot.pixelColor(at + QPoint(x, y)).lightness() < 100 ? 1 : 0;
+    TRect bar, first, thumb, last;
+    const bool hbar = GetScrollBarParts(editor->Handle(), SB_HORZ, bar, first, thumb, last);
+    return std::pair<int, bool>(dark, hbar);
+  };
+  // A click on the box (AX pixels from its left edge; the clicks lie apart, so that two of them
+  // do not make a double click).
+  const auto click = [&](int AX) {
+    QWidget* box = FindWidget("cbxWordWrap");
+    ASSERT_NE(box, nullptr);
+    const QPoint at(AX, box->height() / 2);
+    for (auto [type, button, buttons] :
+         {std::tuple{QEvent::MouseButtonPress, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
+          std::tuple{QEvent::MouseButtonRelease, Qt::LeftButton, Qt::MouseButtons(Qt::NoButton)}}) {
+      QMouseEvent e(type, at, box->mapToGlobal(at), button, buttons, Qt::NoModifier);
+      QCoreApplication::sendEvent(box, &e);
+      Application()->ProcessMessages();
+    }
+  };
+  const auto [darkBefore, hbarBefore] = look("qt_profiler_pa_detail.png");
+  EXPECT_EQ(darkBefore, 0) << "the long line runs past the right edge on its own row";
+  EXPECT_TRUE(hbarBefore);
+  click(8);
+  EXPECT_TRUE(form->cbxWordWrap->Checked());
+  const auto [darkWrapped, hbarWrapped] = look("qt_profiler_pa_detail_wrapped.png");
+  EXPECT_GT(darkWrapped, 20) << "the line goes on in the rows below it";
+  EXPECT_FALSE(hbarWrapped) << "wrapped lines need no horizontal bar";
+  click(60);
+  EXPECT_FALSE(form->cbxWordWrap->Checked());
+  const auto [darkAgain, hbarAgain] = look("qt_profiler_pa_detail_unwrapped.png");
+  EXPECT_EQ(darkAgain, 0);
+  EXPECT_TRUE(hbarAgain);
 }
 
 }  // namespace
