@@ -967,7 +967,13 @@ void TQVclCustomGrid::PrepareEditor() {
   if (refill) {
     FInplaceCol = FCurrent.X;
     FInplaceRow = FCurrent.Y;
-    FInplaceEdit->RefillEditorContents();
+    {
+      // The texts the editor passes through while it is filled are not the user's: its change
+      // notifications are not handed back, or the cell would be emptied before it is read.
+      FRefillingEditor = true;
+      auto refilled = TScopeExit([this] { FRefillingEditor = false; });
+      FInplaceEdit->RefillEditorContents();
+    }
     FCanEditModify = FInplaceEdit->MaxLength() != -1;
     FInplaceEdit->SetColor(Color());
     FInplaceEdit->Font()->Assign(*Font());
@@ -2165,7 +2171,7 @@ void TQVclCustomGrid::WMLButtonDown(TMessage& M) {
 
 void TQVclCustomGrid::WMCommand(TMessage& M) {
   if (FInplaceEdit && FInplaceEdit->HandleAllocated() && static_cast<HWND>(M.LParam) == FInplaceEdit->Handle() &&
-      HiWord(M.WParam) == EN_CHANGE)
+      HiWord(M.WParam) == EN_CHANGE && !FRefillingEditor)
     UpdateText();
 }
 
@@ -2237,10 +2243,11 @@ void TQVclInplaceEdit::InvalidateEditor() {
 void TQVclInplaceEdit::HideEditor() {
   if (!HandleAllocated() || !IsWindowVisible(Handle())) return;
   InvalidateEditor();
-  const bool hadFocus = GetFocus() == Handle();
+  // The grid takes the focus before the window goes, so that it hears it from the editor: a hidden
+  // window loses its focus to nobody, and the grid would show the editor again on it.
+  if (GetFocus() == Handle() && FGrid && FGrid->HandleAllocated()) vcl::SetFocus(FGrid->Handle());
   ShowWindow(Handle(), false);
   TControl::SetVisible(false);
-  if (hadFocus && FGrid && FGrid->HandleAllocated()) vcl::SetFocus(FGrid->Handle());
 }
 
 bool TQVclInplaceEdit::PosEqual(const TRect& R) { return BoundsRect() == R; }

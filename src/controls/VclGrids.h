@@ -448,6 +448,7 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   Integer FColOffset = 0;
   bool FEditorMode = false;
   bool FEditorModeBeforeMoving = false;
+  bool FRefillingEditor = false;  ///< the editor is being filled for its cell (PrepareEditor)
   bool FDefaultDrawing = true;
   TGridState FGridState = gsNormal;
   bool FSaveCellExtents = true;

@@ -498,6 +498,29 @@ TEST_F(GridTest, EnterTogglesTheEditorWhichWritesItsTextBack) {
   EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"q");
 }
 
+TEST_F(GridTest, HidingTheFocusedEditorKeepsItHidden) {
+  FGrid->SetOptions(FGrid->Options() | goEditing);
+  FGrid->SetFocus();
+  Pump();
+  FWs.TypeText(u"\rxy");
+  Pump();
+  ASSERT_TRUE(FGrid->InplaceEditor()->Focused());
+  FGrid->Edits.clear();
+  const vcl::TRect other = FGrid->CellRect(3, 2);
+  FWs.MouseDown(FGrid->Handle(), {other.Left + 5, other.Top + 5});
+  Pump();
+  EXPECT_EQ(FGrid->Edits, (std::vector<std::string>{"1,1=xy"})) << "stored once, the editor not filled again";
+  EXPECT_FALSE(FGrid->InplaceEditor()->EditorVisible());
+  FWs.MouseUp(FGrid->Handle(), {other.Left + 5, other.Top + 5});
+  Pump();
+  FGrid->SetEditorMode(true);
+  ASSERT_TRUE(FGrid->InplaceEditor()->Focused());
+  FGrid->InplaceEditor()->UpdateLoc({});  // as when its cell scrolls out of view
+  Pump();
+  EXPECT_FALSE(FGrid->InplaceEditor()->EditorVisible());
+  EXPECT_TRUE(FGrid->Focused());
+}
+
 TEST_F(GridTest, PressOnATitleRestoresTheEditorMode) {
   FGrid->SetOptions(FGrid->Options() | goEditing | goColMoving);
   FGrid->SetFocus();
