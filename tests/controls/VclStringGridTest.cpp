@@ -209,6 +209,18 @@ TEST_F(StringGridTest, ChangesInsideAnUpdatePaintOnceAtTheEnd) {
   bool text = false;
   for (const vcl::String& l : FWs.PaintLog()) text = text || l.find(u"\"v\"") != vcl::String::npos;
   EXPECT_TRUE(text) << r.Left;
+  // The same inside the grid's own batch, which also holds back a count change.
+  FWs.ClearPaintLog();
+  FGrid->BeginUpdate();
+  for (Integer c = 0; c < 5; ++c) FGrid->SetCells(c, 3, u"w");
+  FGrid->SetRowCount(9);
+  vcl::Application()->ProcessMessages();
+  EXPECT_TRUE(FWs.PaintLog().empty()) << "nothing painted inside the grid's batch";
+  FGrid->EndUpdate();
+  vcl::Application()->ProcessMessages();
+  text = false;
+  for (const vcl::String& l : FWs.PaintLog()) text = text || l.find(u"\"w\"") != vcl::String::npos;
+  EXPECT_TRUE(text);
 }
 
 }  // namespace
