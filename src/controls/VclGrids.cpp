@@ -947,9 +947,15 @@ bool TQVclCustomGrid::IsFocusedInActiveForm() {
 
 bool TQVclCustomGrid::MayShowEditor() {
   if (!(FOptions & goEditing) || (FOptions & goRowSelect) || !FEditorMode || !HandleAllocated()) return false;
-  if (FOptions & goAlwaysShowEditor) return true;
-  TCustomForm* f = GetParentForm(this);
-  return f ? f->ActiveControl() == this : GetFocus() == Handle();
+  return (FOptions & goAlwaysShowEditor) || IsActiveControl();
+}
+
+bool TQVclCustomGrid::IsActiveControl() {
+  if (TCustomForm* f = GetParentForm(this)) return f->ActiveControl() == this;
+  if (!HandleAllocated()) return false;
+  for (HWND w = GetFocus(); w; w = GetParent(w))
+    if (w == Handle()) return true;
+  return false;
 }
 
 void TQVclCustomGrid::PrepareEditor() {
@@ -1499,7 +1505,7 @@ void TQVclCustomGrid::PaintRegionCells(const TGridDrawInfo& D, Integer StartCol,
   TCanvas& c = *Canvas();
   const TRect clip = c.ClipRect();
   const TGridRect sel = Selection();
-  const bool focusedGrid = HandleAllocated() && GetFocus() == Handle();
+  const bool focusedGrid = IsActiveControl();
   const bool hot = FHotTrackCell.Rect.Left != -1 && FHotTrackCell.Rect.Top != -1;
   Integer y = StartY;
   for (Integer row = StartRow; y < StopY && row < FRowCount; ++row) {
@@ -2297,6 +2303,13 @@ void TQVclInplaceEdit::WMClipboard(TMessage& M) {
 }
 
 void TQVclInplaceEdit::WndProc(TMessage& M) {
+  if (M.Msg == WM_SETFOCUS) {
+    // The grid stays its form's focused control while its editor has the focus: whatever asks
+    // for the grid's focus (showing and moving the editor, the focused cell) finds it there.
+    if (TCustomForm* form = GetParentForm(this); form && FGrid && !form->SetFocusedControl(FGrid)) return;
+    Dispatch(M);
+    return;
+  }
   if (M.Msg == WM_LBUTTONDOWN) {
     const Integer now = static_cast<Integer>(TickCountOfWindowSystem());
     if (FClickTime != 0 && static_cast<Cardinal>(now - FClickTime) < DoubleClickTime) M.Msg = WM_LBUTTONDBLCLK;

@@ -390,6 +390,9 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   void InvalidateRowEdges(const TGridRect& ARect);
   void InvalidateFullRows(const TGridRect& ARect, const TGridDrawInfo& DrawInfo);
   bool IsFocusedInActiveForm();
+  /// Whether the grid is its form's active control (also while its editor has the focus); without
+  /// a form, whether the focus is in the grid's window or inside it.
+  bool IsActiveControl();
   void PrepareEditor();
   void StoreAndHideEditor();
   void UpdateText();

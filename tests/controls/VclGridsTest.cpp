@@ -521,6 +521,32 @@ TEST_F(GridTest, HidingTheFocusedEditorKeepsItHidden) {
   EXPECT_TRUE(FGrid->Focused());
 }
 
+TEST_F(GridTest, TheGridStaysTheActiveControlUnderItsEditorWhoseCellIsNotPainted) {
+  std::vector<std::string> drawn;
+  struct TSink : vcl::TObject {
+    std::vector<std::string>* Out;
+    void Draw(vcl::TObject*, Integer AC, Integer AR, vcl::TRect, TGridDrawState) {
+      Out->push_back(std::to_string(AC) + "," + std::to_string(AR));
+    }
+  } sink;
+  sink.Out = &drawn;
+  FGrid->OnDrawCell = {&sink, &TSink::Draw};
+  FGrid->SetOptions(FGrid->Options() | goEditing);
+  FGrid->SetFocus();
+  Pump();
+  FWs.TypeText(u"\r");
+  Pump();
+  ASSERT_TRUE(FGrid->InplaceEditor()->Focused());
+  EXPECT_EQ(FOrm->ActiveControl(), FGrid);
+  drawn.clear();
+  FGrid->Repaint();
+  EXPECT_FALSE(drawn.empty());
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "1,1"), 0) << "the editor covers its cell";
+  FGrid->SetColWidths(1, 90);  // the editor follows its cell while it has the focus
+  EXPECT_EQ(FGrid->InplaceEditor()->BoundsRect(), FGrid->CellRect(1, 1));
+  FGrid->OnDrawCell = {};
+}
+
 TEST_F(GridTest, PressOnATitleRestoresTheEditorMode) {
   FGrid->SetOptions(FGrid->Options() | goEditing | goColMoving);
   FGrid->SetFocus();

@@ -195,6 +195,29 @@ TEST_F(StringGridTest, OpeningTheEditorAgainKeepsEveryCellsText) {
   EXPECT_EQ(FGrid->Cells(3, 2), u"three!") << "typing is still stored";
 }
 
+TEST_F(StringGridTest, ACellChangedByCodeWhileTypedInRefillsTheEditorThatGoesOnStoring) {
+  FGrid->SetOptions(FGrid->Options() | goEditing);
+  FGrid->SetCells(1, 1, u"one");
+  FGrid->SetFocus();
+  vcl::Application()->ProcessMessages();
+  FWs.TypeText(u"\r");
+  vcl::Application()->ProcessMessages();
+  FWs.PressKey(vcl::VK_END);
+  FWs.TypeText(u"xy");
+  vcl::Application()->ProcessMessages();
+  ASSERT_EQ(FGrid->Cells(1, 1), u"onexy");
+  FGrid->SetCells(1, 1, u"new");  // code changes the cell being typed in
+  EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"new") << "the editor shows the cell's new text";
+  FWs.PressKey(vcl::VK_END);
+  FWs.TypeText(u"z");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FGrid->Cells(1, 1), u"newz") << "what is typed next still reaches the cell";
+  FWs.PressKey(vcl::VK_DOWN);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FGrid->Row(), 2);
+  EXPECT_EQ(FGrid->Cells(1, 1), u"newz");
+}
+
 TEST_F(StringGridTest, ChangesInsideAnUpdatePaintOnceAtTheEnd) {
   FGrid->Repaint();
   FWs.ClearPaintLog();
