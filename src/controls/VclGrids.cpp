@@ -1845,14 +1845,32 @@ void TQVclCustomGrid::HitTestSizing(Integer X, Integer Y, TGridState& State, Int
   }
 }
 
-bool TQVclCustomGrid::Sizing(Integer X, Integer Y) {
-  if (FGridState != gsNormal) return FGridState == gsRowSizing || FGridState == gsColSizing;
+TGridState TQVclCustomGrid::SizingStateAt(Integer X, Integer Y) {
+  if (FGridState != gsNormal) return FGridState;
   TGridDrawInfo d;
   ComputeDrawInfo(d);
   TGridState s;
   Integer i, p, o;
   HitTestSizing(X, Y, s, i, p, o, d);
-  return s != gsNormal;
+  return s;
+}
+
+bool TQVclCustomGrid::Sizing(Integer X, Integer Y) {
+  const TGridState s = SizingStateAt(X, Y);
+  return s == gsRowSizing || s == gsColSizing;
+}
+
+void TQVclCustomGrid::WMSetCursor(TMessage& M) {
+  if (LoWord(static_cast<NativeUInt>(M.LParam)) == HTCLIENT) {
+    const TPoint at = ScreenToClient(GetCursorPos());
+    const TGridState s = SizingStateAt(at.X, at.Y);
+    if (s == gsRowSizing || s == gsColSizing) {
+      SetWindowCursor(Handle(), s == gsRowSizing ? crVSplit : crHSplit);
+      M.Result = 1;
+      return;
+    }
+  }
+  Inherited<TCustomControl>(M);
 }
 
 void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {

@@ -166,7 +166,8 @@ class TQVclCustomGrid : public vcl::TCustomControl {
                        {vcl::CM_MOUSELEAVE, &TQVclCustomGrid::CMMouseLeave},
                        {vcl::CM_SHOWINGCHANGED, &TQVclCustomGrid::CMShowingChanged},
                        {vcl::WM_ERASEBKGND, &TQVclCustomGrid::WMEraseBkgnd},
-                       {vcl::WM_UPDATEUISTATE, &TQVclCustomGrid::WMUpdateUIState})
+                       {vcl::WM_UPDATEUISTATE, &TQVclCustomGrid::WMUpdateUIState},
+                       {vcl::WM_SETCURSOR, &TQVclCustomGrid::WMSetCursor})
  public:
   /// 5 x 5 cells of 64 x 24 pixels, one fixed row and column, the default options, both scroll bars.
   explicit TQVclCustomGrid(vcl::TComponent* AOwner = nullptr);
@@ -412,6 +413,8 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   void ScrollCellIntoView(TGridCoord ACoord);
   /// The sizing test as the mouse would see it at X, Y.
   bool Sizing(Integer X, Integer Y);
+  /// The sizing state a press at (X, Y) would start (the state in force while not gsNormal).
+  TGridState SizingStateAt(Integer X, Integer Y);
 
   Integer LinePos(const TGridAxisDrawInfo& Axis, Integer Line) const;
   Integer CalcMaxCell(const TGridAxisDrawInfo& Axis, Integer Start) const;
@@ -435,6 +438,8 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   void CMShowingChanged(vcl::TMessage& M);
   void WMEraseBkgnd(vcl::TMessage& M);
   void WMUpdateUIState(vcl::TMessage& M);
+  /// The split pointers over an edge that can be sized, and while sizing.
+  void WMSetCursor(vcl::TMessage& M);
 
   // --- state, as the descendants see it
   TGridCoord FAnchor;

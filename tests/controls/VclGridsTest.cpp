@@ -431,6 +431,41 @@ TEST_F(GridTest, DraggingAColumnEdgeSizesItUnlessTooSmall) {
   EXPECT_EQ(FGrid->ColWidths(1), 84) << "a width of 1 pixel or less is refused";
 }
 
+TEST_F(GridTest, TheSplitPointerShowsOverTheEdgesThatCanBeSized) {
+  const Integer colEdge = 64 + 1 + 64;  // the end of column 1, in the title row
+  const Integer rowEdge = 24 + 1 + 24;  // the end of row 1, in the fixed column
+  struct TCase {
+    const char* Name;
+    TGridOptions Options;
+    vcl::TPoint At;
+    vcl::TCursor Pointer;
+  };
+  static const TCase cases[] = {
+      {"column edge", goColSizing, {colEdge, 10}, vcl::crHSplit},
+      {"row edge", goRowSizing, {10, rowEdge}, vcl::crVSplit},
+      {"column edge among the data", goColSizing | goRowSizing, {colEdge, 60}, 0},
+      {"inside a title", goColSizing, {colEdge - 20, 10}, 0},
+      {"column edge, sizing off", goRowSizing, {colEdge, 10}, 0},
+  };
+  for (const auto& c : cases) {
+    FGrid->SetOptions(DefaultGridOptions | c.Options);
+    FWs.MouseMove(FGrid->Handle(), {300, 150});
+    FWs.MouseMove(FGrid->Handle(), c.At);
+    Pump();
+    EXPECT_EQ(FWs.WindowCursor(FGrid->Handle()), c.Pointer) << c.Name;
+  }
+  FGrid->SetOptions(DefaultGridOptions | goColSizing);
+  FWs.MouseMove(FGrid->Handle(), {colEdge, 10});
+  FWs.MouseDown(FGrid->Handle(), {colEdge, 10});
+  FWs.MouseMove(FGrid->Handle(), {colEdge + 40, 10}, vcl::ssLeft);
+  Pump();
+  EXPECT_EQ(FWs.WindowCursor(FGrid->Handle()), vcl::crHSplit) << "kept while sizing";
+  FWs.MouseUp(FGrid->Handle(), {colEdge + 40, 10});
+  FWs.MouseMove(FGrid->Handle(), {300, 150});
+  Pump();
+  EXPECT_EQ(FWs.WindowCursor(FGrid->Handle()), 0);
+}
+
 TEST_F(GridTest, MovingColumnsAndRowsCarriesTheirState) {
   FGrid->SetColWidths(1, 10);
   FGrid->SetCol(1);
