@@ -1249,18 +1249,26 @@ void TQVclCustomGrid::AfterTopLeftMove(TGridCoord Old) {
   if (HandleAllocated()) {
     TGridDrawInfo d;
     ComputeDrawInfo(d);
+    // The pixels between the old and the new first cell; the sum stops once it passes the scrolled
+    // area (the control is then repainted whole), so a jump over millions of cells neither walks
+    // them all nor overflows.
+    bool whole = false;
     auto amount = [&](const TGridAxisDrawInfo& A, Integer AFrom, Integer ATo) {
+      const Integer area = A.GridBoundary - A.FixedBoundary;
       Integer sum = 0;
       for (Integer i = std::min(AFrom, ATo); i < std::max(AFrom, ATo); ++i) {
         const Integer e = ExtentOf(A, i);
         if (e >= 0) sum += e + A.EffectiveLineWidth;
+        if (sum > area) {
+          whole = true;
+          break;
+        }
       }
       return ATo > AFrom ? -sum : sum;
     };
     const Integer dx = amount(d.Horz, Old.X, FTopLeft.X);
     const Integer dy = amount(d.Vert, Old.Y, FTopLeft.Y);
-    if (std::abs(dx) > d.Horz.GridBoundary - d.Horz.FixedBoundary ||
-        std::abs(dy) > d.Vert.GridBoundary - d.Vert.FixedBoundary)
+    if (whole)
       Invalidate();
     else
       ScrollContentsWithInfo(dx, dy, d);

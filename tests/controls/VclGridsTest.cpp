@@ -330,6 +330,24 @@ TEST_F(GridTest, VerticalScrollRangeFollowsTheRowsAndClampsTopRow) {
   EXPECT_EQ(FGrid->TopRow(), 1);
 }
 
+TEST_F(GridTest, AJumpOverMillionsOfColumnsRepaintsTheGridWithoutSummingThemAll) {
+  FGrid->SetColCount(100000000);  // more pixels than an integer holds between the two ends
+  FGrid->SetRowCount(40);
+  Pump();
+  FGrid->SetFocus();
+  Pump();
+  FWs.ClearPaintLog();
+  Key(vcl::VK_END, vcl::ssCtrl);
+  EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{99999999, 39}));
+  TGridDrawInfo d;
+  FGrid->ComputeDrawInfo(d);
+  EXPECT_EQ(d.Horz.LastFullVisibleCell, 99999999) << "the last page is shown";
+  EXPECT_FALSE(FWs.PaintLog().empty());
+  Key(vcl::VK_HOME, vcl::ssCtrl);
+  EXPECT_EQ(FGrid->LeftCol(), 1);
+  EXPECT_EQ(FGrid->TopRow(), 1);
+}
+
 TEST_F(GridTest, HiddenLeadingColumnsGiveNoHorizontalRange) {
   FGrid->SetScrollBars(ssHorizontal);
   FGrid->SetColCount(12);
