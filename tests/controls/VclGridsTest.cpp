@@ -49,6 +49,13 @@ class TTestGrid : public TQVclDrawGrid {
     Edits.push_back(std::to_string(ACol) + "," + std::to_string(ARow) + "=" + VclGridsU8(V));
   }
   void AfterCountsChanged(Integer, Integer) override { ++CountsChanged; }
+  void TopLeftChanged() override {
+    ++TopLeftMoves;
+    TQVclDrawGrid::TopLeftChanged();
+  }
+
+ public:
+  Integer TopLeftMoves = 0;
 };
 
 class GridTest : public ::testing::Test {
@@ -346,6 +353,24 @@ TEST_F(GridTest, AJumpOverMillionsOfColumnsRepaintsTheGridWithoutSummingThemAll)
   Key(vcl::VK_HOME, vcl::ssCtrl);
   EXPECT_EQ(FGrid->LeftCol(), 1);
   EXPECT_EQ(FGrid->TopRow(), 1);
+}
+
+TEST_F(GridTest, AGridMadeTallEnoughForEveryRowScrollsBackToTheTop) {
+  FGrid->SetScrollBars(ssVertical);
+  FGrid->SetRowCount(12);
+  Pump();
+  FGrid->Perform(vcl::WM_VSCROLL, vcl::SB_BOTTOM, 0);
+  ASSERT_GT(FGrid->TopRow(), 1);
+  FGrid->TopLeftMoves = 0;
+  FWs.ClearPaintLog();
+  FGrid->SetBounds(0, 0, 400, 330);  // 12 rows of 25 pixels now fit
+  Pump();
+  EXPECT_EQ(FGrid->TopRow(), 1);
+  EXPECT_EQ(FGrid->TopLeftMoves, 1);
+  EXPECT_FALSE(FWs.PaintLog().empty()) << "redrawn";
+  vcl::TScrollInfo si;
+  vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_VERT, si);
+  EXPECT_EQ(si.nMax, 0);
 }
 
 TEST_F(GridTest, HiddenLeadingColumnsGiveNoHorizontalRange) {
