@@ -80,6 +80,16 @@ class GridTest : public ::testing::Test {
     FWs.PressKey(AK, AS);
     Pump();
   }
+  /// Opens the editor on the current cell by Enter from the focused grid and types AText into it.
+  void OpenEditorAndType(vcl::StringView AText) {
+    FGrid->SetOptions(FGrid->Options() | goEditing);
+    FGrid->SetFocus();
+    Pump();
+    FWs.TypeText(u"\r");
+    FWs.TypeText(AText);
+    Pump();
+    ASSERT_TRUE(FGrid->InplaceEditor()->Focused());
+  }
 
   vcl::THeadlessWindowSystem FWs;
   vcl::TScopedWindowSystem FInstalled{&FWs};
@@ -577,12 +587,7 @@ TEST_F(GridTest, EnterTogglesTheEditorWhichWritesItsTextBack) {
 }
 
 TEST_F(GridTest, HidingTheFocusedEditorKeepsItHidden) {
-  FGrid->SetOptions(FGrid->Options() | goEditing);
-  FGrid->SetFocus();
-  Pump();
-  FWs.TypeText(u"\rxy");
-  Pump();
-  ASSERT_TRUE(FGrid->InplaceEditor()->Focused());
+  OpenEditorAndType(u"xy");
   FGrid->Edits.clear();
   const vcl::TRect other = FGrid->CellRect(3, 2);
   FWs.MouseDown(FGrid->Handle(), {other.Left + 5, other.Top + 5});
@@ -609,12 +614,7 @@ TEST_F(GridTest, TheGridStaysTheActiveControlUnderItsEditorWhoseCellIsNotPainted
   } sink;
   sink.Out = &drawn;
   FGrid->OnDrawCell = {&sink, &TSink::Draw};
-  FGrid->SetOptions(FGrid->Options() | goEditing);
-  FGrid->SetFocus();
-  Pump();
-  FWs.TypeText(u"\r");
-  Pump();
-  ASSERT_TRUE(FGrid->InplaceEditor()->Focused());
+  OpenEditorAndType(u"");
   EXPECT_EQ(FOrm->ActiveControl(), FGrid);
   drawn.clear();
   FGrid->Repaint();
