@@ -947,9 +947,15 @@ bool TQVclCustomGrid::IsFocusedInActiveForm() {
 
 bool TQVclCustomGrid::MayShowEditor() {
   if (!(FOptions & goEditing) || (FOptions & goRowSelect) || !FEditorMode || !HandleAllocated()) return false;
-  if (FOptions & goAlwaysShowEditor) return true;
-  TCustomForm* f = GetParentForm(this);
-  return f ? f->ActiveControl() == this : GetFocus() == Handle();
+  return (FOptions & goAlwaysShowEditor) || IsActiveControl();
+}
+
+bool TQVclCustomGrid::IsActiveControl() {
+  if (TCustomForm* f = GetParentForm(this)) return f->ActiveControl() == this;
+  if (!HandleAllocated()) return false;
+  for (HWND w = GetFocus(); w; w = GetParent(w))
+    if (w == Handle()) return true;
+  return false;
 }
 
 void TQVclCustomGrid::PrepareEditor() {
@@ -967,7 +973,13 @@ void TQVclCustomGrid::PrepareEditor() {
   if (refill) {
     FInplaceCol = FCurrent.X;
     FInplaceRow = FCurrent.Y;
-    FInplaceEdit->RefillEditorContents();
+    {
+      // The texts the editor passes through while it is filled are not the user's: its change
+      // notifications are not handed back, or the cell would be emptied before it is read.
+      FRefillingEditor = true;
+      auto refilled = TScopeExit([this] { FRefillingEditor = false; });
+      FInplaceEdit->RefillEditorContents();
+    }
     FCanEditModify = FInplaceEdit->MaxLength() != -1;
     FInplaceEdit->SetColor(Color());
     FInplaceEdit->Font()->Assign(*Font());
@@ -1237,18 +1249,26 @@ void TQVclCustomGrid::AfterTopLeftMove(TGridCoord Old) {
   if (HandleAllocated()) {
     TGridDrawInfo d;
     ComputeDrawInfo(d);
+    // The pixels between the old and the new first cell; the sum stops once it passes the scrolled
+    // area (the control is then repainted whole), so a jump over millions of cells neither walks
+    // them all nor overflows.
+    bool whole = false;
     auto amount = [&](const TGridAxisDrawInfo& A, Integer AFrom, Integer ATo) {
+      const Integer area = A.GridBoundary - A.FixedBoundary;
       Integer sum = 0;
       for (Integer i = std::min(AFrom, ATo); i < std::max(AFrom, ATo); ++i) {
         const Integer e = ExtentOf(A, i);
         if (e >= 0) sum += e + A.EffectiveLineWidth;
+        if (sum > area) {
+          whole = true;
+          break;
+        }
       }
       return ATo > AFrom ? -sum : sum;
     };
     const Integer dx = amount(d.Horz, Old.X, FTopLeft.X);
     const Integer dy = amount(d.Vert, Old.Y, FTopLeft.Y);
-    if (std::abs(dx) > d.Horz.GridBoundary - d.Horz.FixedBoundary ||
-        std::abs(dy) > d.Vert.GridBoundary - d.Vert.FixedBoundary)
+    if (whole)
       Invalidate();
     else
       ScrollContentsWithInfo(dx, dy, d);
@@ -1493,7 +1513,7 @@ void TQVclCustomGrid::PaintRegionCells(const TGridDrawInfo& D, Integer StartCol,
   TCanvas& c = *Canvas();
   const TRect clip = c.ClipRect();
   const TGridRect sel = Selection();
-  const bool focusedGrid = HandleAllocated() && GetFocus() == Handle();
+  const bool focusedGrid = IsActiveControl();
   const bool hot = FHotTrackCell.Rect.Left != -1 && FHotTrackCell.Rect.Top != -1;
   Integer y = StartY;
   for (Integer row = StartRow; y < StopY && row < FRowCount; ++row) {
@@ -1833,14 +1853,32 @@ void TQVclCustomGrid::HitTestSizing(Integer X, Integer Y, TGridState& State, Int
   }
 }
 
-bool TQVclCustomGrid::Sizing(Integer X, Integer Y) {
-  if (FGridState != gsNormal) return FGridState == gsRowSizing || FGridState == gsColSizing;
+TGridState TQVclCustomGrid::SizingStateAt(Integer X, Integer Y) {
+  if (FGridState != gsNormal) return FGridState;
   TGridDrawInfo d;
   ComputeDrawInfo(d);
   TGridState s;
   Integer i, p, o;
   HitTestSizing(X, Y, s, i, p, o, d);
-  return s != gsNormal;
+  return s;
+}
+
+bool TQVclCustomGrid::Sizing(Integer X, Integer Y) {
+  const TGridState s = SizingStateAt(X, Y);
+  return s == gsRowSizing || s == gsColSizing;
+}
+
+void TQVclCustomGrid::WMSetCursor(TMessage& M) {
+  if (LoWord(static_cast<NativeUInt>(M.LParam)) == HTCLIENT) {
+    const TPoint at = ScreenToClient(GetCursorPos());
+    const TGridState s = SizingStateAt(at.X, at.Y);
+    if (s == gsRowSizing || s == gsColSizing) {
+      SetWindowCursor(Handle(), s == gsRowSizing ? crVSplit : crHSplit);
+      M.Result = 1;
+      return;
+    }
+  }
+  Inherited<TCustomControl>(M);
 }
 
 void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
@@ -2165,7 +2203,7 @@ void TQVclCustomGrid::WMLButtonDown(TMessage& M) {
 
 void TQVclCustomGrid::WMCommand(TMessage& M) {
   if (FInplaceEdit && FInplaceEdit->HandleAllocated() && static_cast<HWND>(M.LParam) == FInplaceEdit->Handle() &&
-      HiWord(M.WParam) == EN_CHANGE)
+      HiWord(M.WParam) == EN_CHANGE && !FRefillingEditor)
     UpdateText();
 }
 
@@ -2237,10 +2275,11 @@ void TQVclInplaceEdit::InvalidateEditor() {
 void TQVclInplaceEdit::HideEditor() {
   if (!HandleAllocated() || !IsWindowVisible(Handle())) return;
   InvalidateEditor();
-  const bool hadFocus = GetFocus() == Handle();
+  // The grid takes the focus before the window goes, so that it hears it from the editor: a hidden
+  // window loses its focus to nobody, and the grid would show the editor again on it.
+  if (GetFocus() == Handle() && FGrid && FGrid->HandleAllocated()) vcl::SetFocus(FGrid->Handle());
   ShowWindow(Handle(), false);
   TControl::SetVisible(false);
-  if (hadFocus && FGrid && FGrid->HandleAllocated()) vcl::SetFocus(FGrid->Handle());
 }
 
 bool TQVclInplaceEdit::PosEqual(const TRect& R) { return BoundsRect() == R; }
@@ -2290,6 +2329,13 @@ void TQVclInplaceEdit::WMClipboard(TMessage& M) {
 }
 
 void TQVclInplaceEdit::WndProc(TMessage& M) {
+  if (M.Msg == WM_SETFOCUS) {
+    // The grid stays its form's focused control while its editor has the focus: whatever asks
+    // for the grid's focus (showing and moving the editor, the focused cell) finds it there.
+    if (TCustomForm* form = GetParentForm(this); form && FGrid && !form->SetFocusedControl(FGrid)) return;
+    Dispatch(M);
+    return;
+  }
   if (M.Msg == WM_LBUTTONDOWN) {
     const Integer now = static_cast<Integer>(TickCountOfWindowSystem());
     if (FClickTime != 0 && static_cast<Cardinal>(now - FClickTime) < DoubleClickTime) M.Msg = WM_LBUTTONDBLCLK;

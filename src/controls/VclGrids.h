@@ -166,7 +166,8 @@ class TQVclCustomGrid : public vcl::TCustomControl {
                        {vcl::CM_MOUSELEAVE, &TQVclCustomGrid::CMMouseLeave},
                        {vcl::CM_SHOWINGCHANGED, &TQVclCustomGrid::CMShowingChanged},
                        {vcl::WM_ERASEBKGND, &TQVclCustomGrid::WMEraseBkgnd},
-                       {vcl::WM_UPDATEUISTATE, &TQVclCustomGrid::WMUpdateUIState})
+                       {vcl::WM_UPDATEUISTATE, &TQVclCustomGrid::WMUpdateUIState},
+                       {vcl::WM_SETCURSOR, &TQVclCustomGrid::WMSetCursor})
  public:
   /// 5 x 5 cells of 64 x 24 pixels, one fixed row and column, the default options, both scroll bars.
   explicit TQVclCustomGrid(vcl::TComponent* AOwner = nullptr);
@@ -390,6 +391,9 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   void InvalidateRowEdges(const TGridRect& ARect);
   void InvalidateFullRows(const TGridRect& ARect, const TGridDrawInfo& DrawInfo);
   bool IsFocusedInActiveForm();
+  /// Whether the grid is its form's active control (also while its editor has the focus); without
+  /// a form, whether the focus is in the grid's window or inside it.
+  bool IsActiveControl();
   void PrepareEditor();
   void StoreAndHideEditor();
   void UpdateText();
@@ -409,6 +413,8 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   void ScrollCellIntoView(TGridCoord ACoord);
   /// The sizing test as the mouse would see it at X, Y.
   bool Sizing(Integer X, Integer Y);
+  /// The sizing state a press at (X, Y) would start (the state in force while not gsNormal).
+  TGridState SizingStateAt(Integer X, Integer Y);
 
   Integer LinePos(const TGridAxisDrawInfo& Axis, Integer Line) const;
   Integer CalcMaxCell(const TGridAxisDrawInfo& Axis, Integer Start) const;
@@ -432,6 +438,8 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   void CMShowingChanged(vcl::TMessage& M);
   void WMEraseBkgnd(vcl::TMessage& M);
   void WMUpdateUIState(vcl::TMessage& M);
+  /// The split pointers over an edge that can be sized, and while sizing.
+  void WMSetCursor(vcl::TMessage& M);
 
   // --- state, as the descendants see it
   TGridCoord FAnchor;
@@ -448,6 +456,7 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   Integer FColOffset = 0;
   bool FEditorMode = false;
   bool FEditorModeBeforeMoving = false;
+  bool FRefillingEditor = false;  ///< the editor is being filled for its cell (PrepareEditor)
   bool FDefaultDrawing = true;
   TGridState FGridState = gsNormal;
   bool FSaveCellExtents = true;

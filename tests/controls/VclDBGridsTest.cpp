@@ -477,6 +477,57 @@ TEST_F(DBGridTest, ShiftDownSelectsARangeAndShiftUpShrinksIt) {
   FGrid->SetOptions(FGrid->Options() & ~dgMultiSelect);
 }
 
+/// A data grid that notes the questions it is asked before deleting.
+class TAskingGrid : public TQVclDBGrid {
+ public:
+  using TQVclDBGrid::TQVclDBGrid;
+  std::vector<std::string> Questions;
+  bool Answer = true;
+
+ protected:
+  bool ConfirmDelete(vcl::StringView AQuestion) override {
+    Questions.push_back(U8(String(AQuestion)));
+    return Answer;
+  }
+};
+
+TEST_F(DBGridTest, CtrlDeleteAsksAndDeletesTheSelectedRecordsNotTheCurrentOne) {
+  Fill(10);
+  auto* grid = new TAskingGrid(FOrm);
+  grid->SetBounds(0, 0, 300, 200);
+  grid->SetParent(FOrm);
+  grid->SetOptions(grid->Options() | dgMultiSelect | dgConfirmDelete);
+  grid->SetDataSource(&FSource);
+  grid->SetFocus();
+  Pump();
+  auto numbers = [&] {
+    std::string all;
+    for (FData.First(); !FData.Eof(); FData.Next()) all += std::to_string(N()) + " ";
+    return all;
+  };
+  FData.SetRecNo(3);
+  grid->SelectedRows()->SetCurrentRowSelected(true);
+  FData.SetRecNo(5);  // the current record is not the selected one
+  grid->Answer = false;
+  Key(vcl::VK_DELETE, vcl::ssCtrl);
+  EXPECT_EQ(FData.RecordCount(), 10) << "a refused question deletes nothing";
+  grid->Answer = true;
+  Key(vcl::VK_DELETE, vcl::ssCtrl);
+  EXPECT_EQ(grid->Questions, (std::vector<std::string>{"Delete record?", "Delete record?"}));
+  EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+  EXPECT_EQ(numbers(), "1 2 4 5 6 7 8 9 10 ");
+  FData.SetRecNo(2);
+  grid->SelectedRows()->SetCurrentRowSelected(true);
+  FData.SetRecNo(7);
+  grid->SelectedRows()->SetCurrentRowSelected(true);
+  FData.SetRecNo(1);
+  grid->Questions.clear();
+  Key(vcl::VK_DELETE, vcl::ssCtrl);
+  EXPECT_EQ(grid->Questions, (std::vector<std::string>{"Delete all selected records?"}));
+  EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+  EXPECT_EQ(numbers(), "1 4 5 6 7 9 10 ");
+}
+
 TEST_F(DBGridTest, EditingWritesTheTextToTheField) {
   Fill(3);
   Attach();

@@ -49,6 +49,13 @@ class TTestGrid : public TQVclDrawGrid {
     Edits.push_back(std::to_string(ACol) + "," + std::to_string(ARow) + "=" + VclGridsU8(V));
   }
   void AfterCountsChanged(Integer, Integer) override { ++CountsChanged; }
+  void TopLeftChanged() override {
+    ++TopLeftMoves;
+    TQVclDrawGrid::TopLeftChanged();
+  }
+
+ public:
+  Integer TopLeftMoves = 0;
 };
 
 class GridTest : public ::testing::Test {
@@ -72,6 +79,16 @@ class GridTest : public ::testing::Test {
   void Key(vcl::Word AK, vcl::TShiftState AS = 0) {
     FWs.PressKey(AK, AS);
     Pump();
+  }
+  /// Opens the editor on the current cell by Enter from the focused grid and types AText into it.
+  void OpenEditorAndType(vcl::StringView AText) {
+    FGrid->SetOptions(FGrid->Options() | goEditing);
+    FGrid->SetFocus();
+    Pump();
+    FWs.TypeText(u"\r");
+    FWs.TypeText(AText);
+    Pump();
+    ASSERT_TRUE(FGrid->InplaceEditor()->Focused());
   }
 
   vcl::THeadlessWindowSystem FWs;
@@ -330,6 +347,42 @@ TEST_F(GridTest, VerticalScrollRangeFollowsTheRowsAndClampsTopRow) {
   EXPECT_EQ(FGrid->TopRow(), 1);
 }
 
+TEST_F(GridTest, AJumpOverMillionsOfColumnsRepaintsTheGridWithoutSummingThemAll) {
+  FGrid->SetColCount(100000000);  // more pixels than an integer holds between the two ends
+  FGrid->SetRowCount(40);
+  Pump();
+  FGrid->SetFocus();
+  Pump();
+  FWs.ClearPaintLog();
+  Key(vcl::VK_END, vcl::ssCtrl);
+  EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{99999999, 39}));
+  TGridDrawInfo d;
+  FGrid->ComputeDrawInfo(d);
+  EXPECT_EQ(d.Horz.LastFullVisibleCell, 99999999) << "the last page is shown";
+  EXPECT_FALSE(FWs.PaintLog().empty());
+  Key(vcl::VK_HOME, vcl::ssCtrl);
+  EXPECT_EQ(FGrid->LeftCol(), 1);
+  EXPECT_EQ(FGrid->TopRow(), 1);
+}
+
+TEST_F(GridTest, AGridMadeTallEnoughForEveryRowScrollsBackToTheTop) {
+  FGrid->SetScrollBars(ssVertical);
+  FGrid->SetRowCount(12);
+  Pump();
+  FGrid->Perform(vcl::WM_VSCROLL, vcl::SB_BOTTOM, 0);
+  ASSERT_GT(FGrid->TopRow(), 1);
+  FGrid->TopLeftMoves = 0;
+  FWs.ClearPaintLog();
+  FGrid->SetBounds(0, 0, 400, 330);  // 12 rows of 25 pixels now fit
+  Pump();
+  EXPECT_EQ(FGrid->TopRow(), 1);
+  EXPECT_EQ(FGrid->TopLeftMoves, 1);
+  EXPECT_FALSE(FWs.PaintLog().empty()) << "redrawn";
+  vcl::TScrollInfo si;
+  vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_VERT, si);
+  EXPECT_EQ(si.nMax, 0);
+}
+
 TEST_F(GridTest, HiddenLeadingColumnsGiveNoHorizontalRange) {
   FGrid->SetScrollBars(ssHorizontal);
   FGrid->SetColCount(12);
@@ -431,6 +484,41 @@ TEST_F(GridTest, DraggingAColumnEdgeSizesItUnlessTooSmall) {
   EXPECT_EQ(FGrid->ColWidths(1), 84) << "a width of 1 pixel or less is refused";
 }
 
+TEST_F(GridTest, TheSplitPointerShowsOverTheEdgesThatCanBeSized) {
+  const Integer colEdge = 64 + 1 + 64;  // the end of column 1, in the title row
+  const Integer rowEdge = 24 + 1 + 24;  // the end of row 1, in the fixed column
+  struct TCase {
+    const char* Name;
+    TGridOptions Options;
+    vcl::TPoint At;
+    vcl::TCursor Pointer;
+  };
+  static const TCase cases[] = {
+      {"column edge", goColSizing, {colEdge, 10}, vcl::crHSplit},
+      {"row edge", goRowSizing, {10, rowEdge}, vcl::crVSplit},
+      {"column edge among the data", goColSizing | goRowSizing, {colEdge, 60}, 0},
+      {"inside a title", goColSizing, {colEdge - 20, 10}, 0},
+      {"column edge, sizing off", goRowSizing, {colEdge, 10}, 0},
+  };
+  for (const auto& c : cases) {
+    FGrid->SetOptions(DefaultGridOptions | c.Options);
+    FWs.MouseMove(FGrid->Handle(), {300, 150});
+    FWs.MouseMove(FGrid->Handle(), c.At);
+    Pump();
+    EXPECT_EQ(FWs.WindowCursor(FGrid->Handle()), c.Pointer) << c.Name;
+  }
+  FGrid->SetOptions(DefaultGridOptions | goColSizing);
+  FWs.MouseMove(FGrid->Handle(), {colEdge, 10});
+  FWs.MouseDown(FGrid->Handle(), {colEdge, 10});
+  FWs.MouseMove(FGrid->Handle(), {colEdge + 40, 10}, vcl::ssLeft);
+  Pump();
+  EXPECT_EQ(FWs.WindowCursor(FGrid->Handle()), vcl::crHSplit) << "kept while sizing";
+  FWs.MouseUp(FGrid->Handle(), {colEdge + 40, 10});
+  FWs.MouseMove(FGrid->Handle(), {300, 150});
+  Pump();
+  EXPECT_EQ(FWs.WindowCursor(FGrid->Handle()), 0);
+}
+
 TEST_F(GridTest, MovingColumnsAndRowsCarriesTheirState) {
   FGrid->SetColWidths(1, 10);
   FGrid->SetCol(1);
@@ -496,6 +584,45 @@ TEST_F(GridTest, EnterTogglesTheEditorWhichWritesItsTextBack) {
   Pump();
   ASSERT_TRUE(FGrid->EditorMode());
   EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"q");
+}
+
+TEST_F(GridTest, HidingTheFocusedEditorKeepsItHidden) {
+  OpenEditorAndType(u"xy");
+  FGrid->Edits.clear();
+  const vcl::TRect other = FGrid->CellRect(3, 2);
+  FWs.MouseDown(FGrid->Handle(), {other.Left + 5, other.Top + 5});
+  Pump();
+  EXPECT_EQ(FGrid->Edits, (std::vector<std::string>{"1,1=xy"})) << "stored once, the editor not filled again";
+  EXPECT_FALSE(FGrid->InplaceEditor()->EditorVisible());
+  FWs.MouseUp(FGrid->Handle(), {other.Left + 5, other.Top + 5});
+  Pump();
+  FGrid->SetEditorMode(true);
+  ASSERT_TRUE(FGrid->InplaceEditor()->Focused());
+  FGrid->InplaceEditor()->UpdateLoc({});  // as when its cell scrolls out of view
+  Pump();
+  EXPECT_FALSE(FGrid->InplaceEditor()->EditorVisible());
+  EXPECT_TRUE(FGrid->Focused());
+}
+
+TEST_F(GridTest, TheGridStaysTheActiveControlUnderItsEditorWhoseCellIsNotPainted) {
+  std::vector<std::string> drawn;
+  struct TSink : vcl::TObject {
+    std::vector<std::string>* Out;
+    void Draw(vcl::TObject*, Integer AC, Integer AR, vcl::TRect, TGridDrawState) {
+      Out->push_back(std::to_string(AC) + "," + std::to_string(AR));
+    }
+  } sink;
+  sink.Out = &drawn;
+  FGrid->OnDrawCell = {&sink, &TSink::Draw};
+  OpenEditorAndType(u"");
+  EXPECT_EQ(FOrm->ActiveControl(), FGrid);
+  drawn.clear();
+  FGrid->Repaint();
+  EXPECT_FALSE(drawn.empty());
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "1,1"), 0) << "the editor covers its cell";
+  FGrid->SetColWidths(1, 90);  // the editor follows its cell while it has the focus
+  EXPECT_EQ(FGrid->InplaceEditor()->BoundsRect(), FGrid->CellRect(1, 1));
+  FGrid->OnDrawCell = {};
 }
 
 TEST_F(GridTest, PressOnATitleRestoresTheEditorMode) {

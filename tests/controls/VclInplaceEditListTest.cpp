@@ -103,6 +103,21 @@ TEST_F(EditListTest, DropDownSelectsTheTextAndSizesToTheItems) {
   EXPECT_TRUE(FGrid->Edits.empty() || FGrid->Edits.back().find("=A") == std::string::npos);
 }
 
+TEST_F(EditListTest, AListWithoutRoomBelowTheCellOpensAboveIt) {
+  const vcl::TRect screen = FWs.ScreenRect();
+  FOrm->SetBounds(100, screen.Bottom - 110, 416, 220);  // the grid reaches past the screen's bottom
+  Pump();
+  TQVclInplaceEditList* e = Open(1);
+  FGrid->SetRow(4);
+  Pump();
+  e->SetDropDownRows(0);
+  e->DropDown();
+  ASSERT_TRUE(e->ListVisible());
+  const vcl::TPoint corner = e->ClientToScreen({0, 0});
+  ASSERT_GT(corner.Y + e->Height() + e->PickList()->Height(), screen.Bottom);
+  EXPECT_EQ(e->PickList()->Top() + e->PickList()->Height(), corner.Y) << "ends where the cell begins";
+}
+
 TEST_F(EditListTest, KeysOpenAcceptAndCancel) {
   TQVclInplaceEditList* e = Open(1);
   Key(vcl::VK_DOWN, vcl::ssAlt);

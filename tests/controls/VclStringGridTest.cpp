@@ -156,6 +156,68 @@ TEST_F(StringGridTest, MovingColumnsShiftsTheCells) {
   EXPECT_EQ(FGrid->Cells(2, 1), u"three");
 }
 
+TEST_F(StringGridTest, OpeningTheEditorAgainKeepsEveryCellsText) {
+  // The editor's window exists after the first opening; filling it for the next cell must not
+  // write its intermediate texts into that cell.
+  FGrid->SetOptions(FGrid->Options() | goEditing);
+  FGrid->SetCells(1, 1, u"one");
+  FGrid->SetCells(1, 2, u"two");
+  FGrid->SetCells(3, 2, u"three");
+  FGrid->SetFocus();
+  vcl::Application()->ProcessMessages();
+  auto key = [&](vcl::Word AKey) {
+    FWs.PressKey(AKey);
+    vcl::Application()->ProcessMessages();
+  };
+  FWs.TypeText(u"\r");  // open on (1, 1)
+  vcl::Application()->ProcessMessages();
+  ASSERT_TRUE(FGrid->EditorMode());
+  EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"one");
+  key(vcl::VK_DOWN);  // closes it on (1, 2)
+  FWs.TypeText(u"\r");  // opens the editor's existing window again
+  vcl::Application()->ProcessMessages();
+  ASSERT_TRUE(FGrid->EditorMode());
+  EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"two");
+  EXPECT_EQ(FGrid->Cells(1, 2), u"two");
+  // A click on another cell while editing stores the text and leaves the cell clicked as it was.
+  const vcl::TRect other = FGrid->CellRect(3, 2);
+  FWs.Click(FGrid->Handle(), {other.Left + 5, other.Top + 5});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ((std::pair{FGrid->Col(), FGrid->Row()}), (std::pair{3, 2}));
+  EXPECT_EQ(FGrid->Cells(1, 2), u"two");
+  EXPECT_EQ(FGrid->Cells(3, 2), u"three");
+  FWs.TypeText(u"\r");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"three");
+  key(vcl::VK_END);  // the text was all selected
+  FWs.TypeText(u"!");
+  key(vcl::VK_UP);
+  EXPECT_EQ(FGrid->Cells(3, 2), u"three!") << "typing is still stored";
+}
+
+TEST_F(StringGridTest, ACellChangedByCodeWhileTypedInRefillsTheEditorThatGoesOnStoring) {
+  FGrid->SetOptions(FGrid->Options() | goEditing);
+  FGrid->SetCells(1, 1, u"one");
+  FGrid->SetFocus();
+  vcl::Application()->ProcessMessages();
+  FWs.TypeText(u"\r");
+  vcl::Application()->ProcessMessages();
+  FWs.PressKey(vcl::VK_END);
+  FWs.TypeText(u"xy");
+  vcl::Application()->ProcessMessages();
+  ASSERT_EQ(FGrid->Cells(1, 1), u"onexy");
+  FGrid->SetCells(1, 1, u"new");  // code changes the cell being typed in
+  EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"new") << "the editor shows the cell's new text";
+  FWs.PressKey(vcl::VK_END);
+  FWs.TypeText(u"z");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FGrid->Cells(1, 1), u"newz") << "what is typed next still reaches the cell";
+  FWs.PressKey(vcl::VK_DOWN);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FGrid->Row(), 2);
+  EXPECT_EQ(FGrid->Cells(1, 1), u"newz");
+}
+
 TEST_F(StringGridTest, ChangesInsideAnUpdatePaintOnceAtTheEnd) {
   FGrid->Repaint();
   FWs.ClearPaintLog();
@@ -170,6 +232,18 @@ TEST_F(StringGridTest, ChangesInsideAnUpdatePaintOnceAtTheEnd) {
   bool text = false;
   for (const vcl::String& l : FWs.PaintLog()) text = text || l.find(u"\"v\"") != vcl::String::npos;
   EXPECT_TRUE(text) << r.Left;
+  // The same inside the grid's own batch, which also holds back a count change.
+  FWs.ClearPaintLog();
+  FGrid->BeginUpdate();
+  for (Integer c = 0; c < 5; ++c) FGrid->SetCells(c, 3, u"w");
+  FGrid->SetRowCount(9);
+  vcl::Application()->ProcessMessages();
+  EXPECT_TRUE(FWs.PaintLog().empty()) << "nothing painted inside the grid's batch";
+  FGrid->EndUpdate();
+  vcl::Application()->ProcessMessages();
+  text = false;
+  for (const vcl::String& l : FWs.PaintLog()) text = text || l.find(u"\"w\"") != vcl::String::npos;
+  EXPECT_TRUE(text);
 }
 
 }  // namespace
