@@ -386,6 +386,35 @@ TEST_F(RollComboEditTest, OnlyTheAnswerOfAWaitingPickIsTakenNotADetailsWindowsCh
   data.Cancel();
 }
 
+// An edit freed while a docked roll still holds its request (here the details window a read-only
+// edit opened): the site's later answer reaches no one.
+TEST_F(RollComboEditTest, AnEditFreedBeforeTheDockedRollAnswersIsNotReached) {
+  businessui::InitializeSiteRequestMessangerUnit();
+  vcl::TScopeExit finalize([] { businessui::FinalizeSiteRequestMessangerUnit(); });
+  const vcl::TGUID site = vcl::GuidOf("{5A1E0B7C-0000-4000-8000-000000000056}");
+  // What the command does when it docks the site: the request is queued for the asking object.
+  auto previous = businessui::SetRollComboEditShowRoll(
+      [site](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
+             Integer, const String&) {
+        auto request = vcl::New<businessui::TQvValidateRequest>();
+        request->SetParams(AParams);
+        auto* asking = AParams->ParamByName(u"_AsyncRequestObject");
+        businessui::SiteRequestMessenger().Add(request->AsSiteRequest(), site, businessui::WM_QV_SITEREQUEST,
+                                               asking ? asking->AsObject() : nullptr);
+        AParams->GetOrCreateParam(core::dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);
+        return false;
+      });
+  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  auto* edit = MakeEdit();
+  edit->SetReadOnly(true);
+  ShowFocused(edit);
+  edit->DoButtonClick();
+  ASSERT_EQ(businessui::SiteRequestMessenger().Count(site), 1);
+  delete edit;
+  EXPECT_EQ(businessui::SiteRequestMessenger().Count(site), 0) << "the freed edit's request is withdrawn";
+  businessui::SiteRequestMessenger().Proceed(site);
+}
+
 // ---- multi-choice ----------------------------------------------------------------------------------
 
 class MultiChoiceTest : public RollComboEditTest {
@@ -545,6 +574,32 @@ TEST_F(RollComboEditTest, AMultiChoiceEditCompletesTheItemBeingTyped) {
   EXPECT_EQ(edit->Text(), u"0800,0300,") << "Ctrl+Right takes the whole completion and adds a comma";
   Press(vcl::VK_RETURN);
   EXPECT_EQ(edit->DataText(), String(kCS) + u";" + kCSOB);
+}
+
+// Taking a completion piece by piece: Right takes one more selected character into the item being
+// typed, and a comma typed behind an item that equals the completion writes it as the roll has it.
+TEST_F(RollComboEditTest, AMultiChoiceEditTakesTheCompletionByRightAndByAComma) {
+  auto* edit = MakeEdit();
+  edit->SetMultiChoice(true);
+  ShowFocused(edit);
+  Type(u"0");
+  ASSERT_EQ(edit->Text(), u"0100");
+  Press(vcl::VK_RIGHT);
+  EXPECT_EQ(edit->SelStart(), 2) << "one more character is taken";
+  EXPECT_EQ(edit->SelLength(), 2);
+  Type(u"0");
+  EXPECT_EQ(edit->Text(), u"0100") << "the next character searches on from what was taken";
+  EXPECT_EQ(edit->SelStart(), 3);
+  EXPECT_EQ(edit->SelLength(), 1);
+  Press(vcl::VK_END);
+  Type(u",");
+  EXPECT_EQ(edit->Text(), u"0100,");
+  Type(u"0300");
+  EXPECT_EQ(edit->Text(), u"0100,0300");
+  Type(u",");
+  EXPECT_EQ(edit->Text(), u"0100,0300,") << "a comma behind a whole item";
+  Press(vcl::VK_RETURN);
+  EXPECT_EQ(edit->DataText(), String(kKB) + u";" + kCSOB);
 }
 
 // ---- layout ----------------------------------------------------------------------------------------
