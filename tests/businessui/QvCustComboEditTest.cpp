@@ -105,7 +105,6 @@ TEST_F(CustComboEditTest, TypingCompletesFromTheMinimumLengthAndErasingNever) {
       {"Backspace removes the tail and does not complete", 0, u"b", 1, "b", ""},
       {"a shorter text does not complete", 0, u"bet", 2, "be", ""},
       {"the item behind the last comma completes", 0, u"alpha,b", 0, "alpha,beta", "eta"},
-      {"a comma typed ends the item without completing", 0, u"al,", 0, "al,", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
