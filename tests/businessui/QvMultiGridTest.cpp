@@ -2053,6 +2053,36 @@ TEST_F(MultiGridTest, InsertingAColumnMovesTheLaterOnesOfItsLineAndSinksHearEver
   delete inserted;
 }
 
+// A listener that, on hearing a rebuild, takes another listener off the grid and frees it: the
+// freed one is not told of that rebuild any more.
+TEST_F(MultiGridTest, ASinkTakenOffDuringANotificationIsNotToldAnyMore) {
+  struct TSink : TQvGridEventCustomSink {
+    std::function<void()> OnHeard;
+    int Heard = 0;
+    void ColumnLayoutChanged() override {
+      ++Heard;
+      if (OnHeard) OnHeard();
+    }
+  };
+  TSink first;
+  auto* second = new TSink;
+  int secondHeard = 0;
+  second->OnHeard = [&secondHeard] { ++secondHeard; };
+  first.OnHeard = [&] {
+    if (!second) return;
+    FGrid->RemoveSink(second);
+    delete second;
+    second = nullptr;
+  };
+  FGrid->AddSink(&first);
+  FGrid->AddSink(second);
+  Column(u"N", 0, 0, 0, 60);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(secondHeard, 0);
+  EXPECT_GE(first.Heard, 1);
+  FGrid->RemoveSink(&first);
+}
+
 TEST_F(MultiGridTest, AnAutoSizedColumnTakesItsWidestTextAfterAPaint) {
   TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 30);
   Column(u"N", 0, 0, 1, 60);
