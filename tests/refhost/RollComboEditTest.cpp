@@ -9,6 +9,7 @@
 
 #include "business/BusinessDataDoubles.h"
 
+#include "businessui/MenuMerger.h"
 #include "businessui/QvRollComboEditPopup.h"
 #include "businessui/SiteRequests.h"
 #include "components/ModalDialog.h"
@@ -600,6 +601,32 @@ TEST_F(RollComboEditTest, AMultiChoiceEditTakesTheCompletionByRightAndByAComma) 
   EXPECT_EQ(edit->Text(), u"0100,0300,") << "a comma behind a whole item";
   Press(vcl::VK_RETURN);
   EXPECT_EQ(edit->DataText(), String(kKB) + u";" + kCSOB);
+}
+
+// A right click on the edit opens its menu where the mouse is; "Vyčistit" shows only on an edit the
+// user may change.
+TEST_F(RollComboEditTest, ARightClickOpensTheEditsMenuWithClearingOnlyOnAWritableEdit) {
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    auto* edit = MakeEdit();
+    edit->SetReadOnly(readOnly);
+    ShowFocused(edit);
+    const vcl::TPoint at{20, 10};
+    FWs.Click(edit->Handle(), at, vcl::mbRight);
+    FWs.PressKey(vcl::VK_ESCAPE);
+    Run();
+    businessui::TQvPopupMenu* menu = edit->RollMenu();
+    ASSERT_NE(menu, nullptr) << "the banks roll has editable fields";
+    EXPECT_EQ(menu->PopupPoint(), edit->ClientToScreen(at)) << "the menu opened at the click";
+    std::vector<std::string> shown;
+    for (Integer i = 0; i < menu->Items()->Count(); ++i)
+      if (menu->Items()->Items(i)->Visible()) shown.push_back(U8(menu->Items()->Items(i)->Caption()));
+    std::vector<std::string> expected{"Kopírovat do schránky", "Vybrat vše", "-", "Nastavit zobrazení",
+                                      "Výchozí nastavení zobrazení", "Otevřít agendu pro dohledání detailů", "-"};
+    if (!readOnly) expected.push_back("Vyčistit");
+    EXPECT_EQ(shown, expected);
+    edit->Free();
+  }
 }
 
 // ---- layout ----------------------------------------------------------------------------------------
