@@ -101,6 +101,8 @@ inline constexpr const char16_t* SRollButtonHint =
     u"Pomocí pravého tlačítka myši můžete nastavit vlastnosti číselníkové položky.\r\nAktuální zadávaný údaj "
     u"je %s.";
 inline constexpr const char16_t* SRollWrongClass = u"Nesprávná třída číselníku (%s)";
+inline constexpr const char16_t* SRollNotAvailable = u"Číselník %s není k dispozici.";
+inline constexpr const char16_t* SRollSiteNotAvailable = u"Okno číselníku %s nelze vytvořit.";
 inline constexpr const char16_t* SRollTooManyLinksCaption = u"Příliš mnoho odkazů";
 inline constexpr const char16_t* SRollTooManyLinks =
     u"Do dané položky není možné vybrat takové množství odkazů z číselníku.\r\n"

@@ -72,6 +72,9 @@ TQvCustRollComboEdit::TQvCustRollComboEdit(vcl::TComponent* AOwner)
     : TQvCustComboEdit(AOwner), FParameters(std::make_unique<vcl::TStringList>()) {}
 
 TQvCustRollComboEdit::~TQvCustRollComboEdit() {
+  // A docked roll (a waiting pick or the details window) may still answer: its delivery must not
+  // reach a freed edit.
+  ForgetSiteRequestsOf(this);
   if (FChangeTimer) FChangeTimer->OnTimer = {};
   FRoll = nullptr;
 }

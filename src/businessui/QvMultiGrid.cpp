@@ -419,7 +419,10 @@ void TQvMultiGrid::RebuildLayouts() {
   FActiveRows->Clear();
   UpdateLayoutGeometry();
   if (OnLayoutsChanged) OnLayoutsChanged(this);
-  for (TQvGridEventCustomSink* sink : std::vector<TQvGridEventCustomSink*>(FSinks)) sink->ColumnLayoutChanged();
+  // A listener may take listeners off (and free them) while it is told: each is told only while it
+  // is still registered.
+  for (TQvGridEventCustomSink* sink : std::vector<TQvGridEventCustomSink*>(FSinks))
+    if (std::ranges::find(FSinks, sink) != FSinks.end()) sink->ColumnLayoutChanged();
   RepaintGrid();
 }
 

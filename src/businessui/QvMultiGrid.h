@@ -288,6 +288,8 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// Layout changes inside a Begin/End pair rebuild once, at the outermost EndLayout.
   void BeginLayout() noexcept { ++FLayoutSupressCount; }
   void EndLayout();
+  /// ASink (not owned) is told after every layout rebuild until RemoveSink; a sink may remove sinks
+  /// while it is told, and a removed one is not told of that rebuild.
   void AddSink(TQvGridEventCustomSink* ASink);
   void RemoveSink(TQvGridEventCustomSink* ASink);
   /// How many times the layouts were rebuilt (for callers that batch changes).

@@ -59,7 +59,7 @@ TQvMultiGridCustomRollColumn::TQvMultiGridCustomRollColumn(TComponent* AOwner)
 
 TQvMultiGridCustomRollColumn::~TQvMultiGridCustomRollColumn() {
   // A docked roll may still answer: its delivery must not reach a freed column.
-  if (FInAsyncRequest) SiteRequestMessenger().Forget(this);
+  ForgetSiteRequestsOf(this);
   FRoll = nullptr;
 }
 

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "base/Exceptions.h"
+#include "base/Format.h"
 #include "base/ScopeGuard.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/RollForms.h"
 #include "businessui/SiteRequests.h"
 #include "core/MixFunc.h"
@@ -71,6 +73,7 @@ bool TQvShowRoll::Execute(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCus
                           const vcl::String& ASiteCommand) {
   RollLog(qrl::llEnter, u"QvShowRoll");
   vcl::TScopeExit leave([] { RollLog(qrl::llLeave, u"QvShowRoll"); });
+  if (!ARoll) throw vcl::Exception(vcl::Format(SRollNotAvailable, {vcl::String()}));
   bool result = false;
   vcl::String siteCommand = ASiteCommand;
 
@@ -85,6 +88,7 @@ bool TQvShowRoll::Execute(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCus
   if (!site) {
     vcl::IPtr<core::IQvContextualObject> created = AContext->CreateContextualObject(ARoll->SiteClassID());
     site = vcl::IPtr<vcl::IInterface>(created).As<core::IQvSite>();
+    if (!site) throw vcl::Exception(vcl::Format(SRollSiteNotAvailable, {vcl::GUIDToString(ARoll->SiteClassID())}));
   }
   vcl::IPtr<core::IQvRollSite> rollSite = vcl::IPtr<vcl::IInterface>(site).As<core::IQvRollSite>();
   vcl::TObject* asyncObject = AParams->ParamAsObject(u"_AsyncRequestObject", nullptr);
@@ -211,8 +215,11 @@ bool ShowRoll(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCustomForm* APa
 bool ShowRollByCLSID(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCustomForm* AParentForm,
                      const vcl::TGUID& ARollCLSID, core::TQvParameters* AParams, vcl::Integer AMask,
                      const vcl::String& ASiteCommand) {
-  vcl::IPtr<dynsql::IQvRollFactory> factory = vcl::IPtr<vcl::IInterface>(AContext).As<dynsql::IQvRollFactory>();
-  return ShowRoll(AContext, AParentForm, factory->GetRoll(ARollCLSID, AMask), AParams, ASiteCommand);
+  vcl::IPtr<dynsql::IQvRollFactory> factory;
+  vcl::IPtr<dynsql::IQvRoll> roll;
+  if (AContext && vcl::Supports(AContext.get(), factory)) roll = factory->GetRoll(ARollCLSID, AMask);
+  if (!roll) throw vcl::Exception(vcl::Format(SRollNotAvailable, {vcl::GUIDToString(ARollCLSID)}));
+  return ShowRoll(AContext, AParentForm, roll, AParams, ASiteCommand);
 }
 
 void InitializeQvShowRollUnit() {

@@ -48,7 +48,8 @@ struct IQvShowRoll : vcl::IInterface {
   /// modal pass; False when the site was docked (the answer comes later) or no pass ran. AParams
   /// receives the request's parameters after every modal pass, "_RollMask" included. Failures of
   /// the site, the forms or docking reach the caller (a failed docking closes the site first and
-  /// leaves "_AsyncRequest" False).
+  /// leaves "_AsyncRequest" False); a nil roll, or a site class the context makes nothing of, raises
+  /// vcl::Exception before anything is shown.
   virtual bool Execute(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCustomForm* AParentForm,
                        const vcl::IPtr<dynsql::IQvRoll>& ARoll, core::TQvParameters* AParams,
                        const vcl::String& ASiteCommand) = 0;
@@ -83,7 +84,7 @@ qrl::IQvSimpleIOC& ModuleIOC();
 bool ShowRoll(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCustomForm* AParentForm,
               const vcl::IPtr<dynsql::IQvRoll>& ARoll, core::TQvParameters* AParams, const vcl::String& ASiteCommand);
 /// The roll of ARollCLSID and AMask from the context's roll factory, then ShowRoll. Raises
-/// EIntfCastError when the context has no roll factory.
+/// vcl::Exception when there is no context, it has no roll factory or the factory has no roll.
 bool ShowRollByCLSID(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCustomForm* AParentForm,
                      const vcl::TGUID& ARollCLSID, core::TQvParameters* AParams, vcl::Integer AMask,
                      const vcl::String& ASiteCommand);

@@ -133,6 +133,10 @@ TQvSiteRequestMessenger& SiteRequestMessenger() {
   return *gMessenger;
 }
 
+void ForgetSiteRequestsOf(const vcl::TObject* AObject) {
+  if (gMessenger) gMessenger->Forget(AObject);
+}
+
 void InitializeSiteRequestMessangerUnit() {
   if (!gMessenger) gMessenger = new TQvSiteRequestMessenger();
 }

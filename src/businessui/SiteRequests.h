@@ -153,6 +153,9 @@ class TQvSiteRequestMessenger : public vcl::TObject {
 /// The process's messenger; exists between InitializeSiteRequestMessangerUnit and
 /// FinalizeSiteRequestMessangerUnit (raises EAssertionFailed outside).
 TQvSiteRequestMessenger& SiteRequestMessenger();
+/// Forget of the process's messenger for a receiver that is being freed; nothing while there is no
+/// messenger.
+void ForgetSiteRequestsOf(const vcl::TObject* AObject);
 /// Load-time work: creates the process's messenger.
 void InitializeSiteRequestMessangerUnit();
 /// Unload-time work: frees it with every queue still held.

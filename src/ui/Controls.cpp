@@ -173,6 +173,14 @@ void TControl::DefaultHandler(TMessage& M) {
       if (win && win->HandleAllocated()) SetRedraw(win->Handle(), M.WParam != 0);
       break;
     case WM_NCHITTEST: M.Result = HTCLIENT; break;  // the whole window, unless the control says otherwise
+    case WM_RBUTTONUP:
+      // As the system's default window procedure does: a right click asks the window for its context
+      // menu, at the screen point of the click.
+      if (win && win->HandleAllocated()) {
+        const TPoint at = ClientToScreen(MsgPos(M));
+        Perform(WM_CONTEXTMENU, static_cast<WPARAM>(win->Handle()), MakeLParam(at.X, at.Y));
+      }
+      break;
     case WM_GETTEXTLENGTH: M.Result = static_cast<LRESULT>(FText.size()); break;
     case WM_GETTEXT: {
       // LParam: a buffer of WParam characters; the text is cut to fit with its terminating zero.

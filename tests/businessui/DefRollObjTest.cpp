@@ -148,6 +148,8 @@ TEST_F(DefRoll, StoringMakesTheSQLTheProgramPointAndTheirRelation) {
   ASSERT_TRUE(d->Delete());
   EXPECT_FALSE(dynsql::TQvDynamicSQLDescriptor(Ctx()).Open(kRollSQL, TQvTypeOpen::toReadOnly));
   EXPECT_FALSE(dynsql::TQvProgPointDescriptor(Ctx()).Open(kRollPoint, TQvTypeOpen::toReadOnly));
+  EXPECT_EQ(dynsql::TQvProgPointRelationsIterator(Ctx(), kRollPoint).Count(), 0);
+  EXPECT_FALSE(TQvDefRollDescriptor(Ctx()).Open(kRoll, TQvTypeOpen::toReadOnly)) << "the definition itself";
 }
 
 TEST_F(DefRoll, WithoutAProgramPointNoRelationIsMade) {

@@ -104,6 +104,7 @@ TEST_F(CustComboEditTest, TypingCompletesFromTheMinimumLengthAndErasingNever) {
       {"the character reaching it completes", 3, u"bet", 0, "beta", "a"},
       {"Backspace removes the tail and does not complete", 0, u"b", 1, "b", ""},
       {"a shorter text does not complete", 0, u"bet", 2, "be", ""},
+      {"the item behind the last comma completes", 0, u"alpha,b", 0, "alpha,beta", "eta"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -448,6 +448,43 @@ TEST_F(DateColumnsTest, LookupTextsShownAndTyped) {
   EXPECT_EQ(l->DropDownRows(), 0u);
 }
 
+// Typing into a lookup cell: a character is taken only while the text before the caret stays the
+// beginning of a line's text (letter case ignored); over the whole text selected any character is.
+TEST_F(DateColumnsTest, ALookupCellTakesOnlyCharactersThatKeepTheTextTheBeginningOfALine) {
+  auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
+  l->Values()->SetText(u"Ano=1\nNe=0\nNevím=2");
+  Attach();
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  TQvInplaceEdit* editor = FGrid->InplaceEdit();
+  ASSERT_NE(editor, nullptr);
+  struct Case {
+    const char* what;
+    const char16_t* text;
+    Integer selStart, selLength;
+    const char16_t* typed;
+    const char* before;  // the text before the caret afterwards
+    const char* after;
+  };
+  const Case cases[] = {
+      {"the whole text selected takes anything", u"Ne", 0, 2, u"x", "x", "x"},
+      {"a line's beginning is taken (and completed)", u"", 0, 0, u"n", "N", "Ne"},
+      {"a character no line goes on with is refused", u"Ne", 2, 0, u"x", "Ne", "Ne"},
+      {"the text behind the caret is not asked", u"Axyz", 1, 0, u"n", "An", "Anxyz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    editor->SetText(c.text);
+    editor->SetSelStart(c.selStart);
+    editor->SetSelLength(c.selLength);
+    FWs.TypeText(c.typed);
+    Application()->ProcessMessages();
+    EXPECT_EQ(S8(editor->Text().substr(0, static_cast<size_t>(editor->SelStart()))), c.before);
+    EXPECT_EQ(S8(editor->Text()), c.after);
+  }
+}
+
 TEST_F(DateColumnsTest, TheLookupLinesComeFromTheirEventForTheEditedCellAndWhenAskedForEveryText) {
   auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
   struct TLines : TObject {

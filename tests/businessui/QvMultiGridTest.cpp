@@ -542,6 +542,50 @@ TEST_F(MultiGridTest, NextOnTheLastRecordAppendsAndPreviousCancelsTheEmptyNewRec
   EXPECT_EQ(FData.RecordCount(), 3);
 }
 
+// An empty dataset and a closed one: every move the user has (keys, the scroll bar's codes, the
+// wheel, a click) leaves the grid standing; only a step down on the empty open dataset appends.
+TEST_F(MultiGridTest, MovesOverAnEmptyOrAClosedDatasetChangeNothing) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Attach();
+  const auto everyMove = [&] {
+    for (const auto& [key, shift] : std::vector<std::pair<Word, TShiftState>>{
+             {VK_UP, 0}, {VK_PRIOR, 0}, {VK_NEXT, 0}, {VK_HOME, ssCtrl}, {VK_END, ssCtrl}, {VK_UP, ssShift},
+             {VK_DOWN, ssShift}, {VK_NEXT, ssShift}, {VK_SPACE, ssCtrl}, {VK_TAB, 0}, {VK_TAB, ssShift}}) {
+      SCOPED_TRACE(key);
+      Key(key, shift);
+    }
+    for (const Integer code : {SB_LINEDOWN, SB_LINEUP, SB_PAGEDOWN, SB_PAGEUP, SB_TOP, SB_BOTTOM}) {
+      TMessage m{WM_VSCROLL, static_cast<WPARAM>(code), 0, 0};
+      FGrid->WndProc(m);
+      Pump();
+    }
+    for (const Integer position : {0, 1, 2, 40}) {
+      TMessage m{WM_VSCROLL, static_cast<WPARAM>(MakeLParam(SB_THUMBPOSITION, static_cast<Word>(position))), 0, 0};
+      FGrid->WndProc(m);
+      Pump();
+    }
+    FGrid->Perform(CM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<Word>(-WHEEL_DELTA)) << 16, 0);
+    FGrid->Perform(CM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<Word>(WHEEL_DELTA)) << 16, 0);
+    const TRect r = FGrid->RowRect(FGrid->VisualRow(3));
+    FWs.Click(FGrid->Handle(), {r.Left + 30, r.Top + 5});
+    FGrid->Repaint();
+    Pump();
+  };
+  everyMove();
+  EXPECT_EQ(FData.State(), dsBrowse);
+  EXPECT_EQ(FData.RecordCount(), 0);
+  Key(VK_DOWN);
+  EXPECT_EQ(FData.State(), dsInsert) << "a step down on an empty dataset appends";
+  Key(VK_ESCAPE);
+  EXPECT_EQ(FData.RecordCount(), 0);
+  FData.Close();
+  Pump();
+  everyMove();
+  Key(VK_DOWN);
+  EXPECT_FALSE(FData.Active());
+}
+
 TEST_F(MultiGridTest, AppendingIsNotOfferedWhenTheOptionIsOff) {
   Column(u"N", 0, 0, 0, 60);
   Fill(2);
@@ -2007,6 +2051,36 @@ TEST_F(MultiGridTest, InsertingAColumnMovesTheLaterOnesOfItsLineAndSinksHearEver
   FGrid->RemoveColumn(inserted);
   EXPECT_EQ(sink.Heard, after) << "a removed sink hears nothing";
   delete inserted;
+}
+
+// A listener that, on hearing a rebuild, takes another listener off the grid and frees it: the
+// freed one is not told of that rebuild any more.
+TEST_F(MultiGridTest, ASinkTakenOffDuringANotificationIsNotToldAnyMore) {
+  struct TSink : TQvGridEventCustomSink {
+    std::function<void()> OnHeard;
+    int Heard = 0;
+    void ColumnLayoutChanged() override {
+      ++Heard;
+      if (OnHeard) OnHeard();
+    }
+  };
+  TSink first;
+  auto* second = new TSink;
+  int secondHeard = 0;
+  second->OnHeard = [&secondHeard] { ++secondHeard; };
+  first.OnHeard = [&] {
+    if (!second) return;
+    FGrid->RemoveSink(second);
+    delete second;
+    second = nullptr;
+  };
+  FGrid->AddSink(&first);
+  FGrid->AddSink(second);
+  Column(u"N", 0, 0, 0, 60);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(secondHeard, 0);
+  EXPECT_GE(first.Heard, 1);
+  FGrid->RemoveSink(&first);
 }
 
 TEST_F(MultiGridTest, AnAutoSizedColumnTakesItsWidestTextAfterAPaint) {

@@ -289,4 +289,21 @@ TEST_F(ShowRollCommand, ByClassIdentifierAsksTheContextsRollFactory) {
   EXPECT_EQ(FContext->FMaskAsked, 6);
 }
 
+// A context that gives no roll for the class, no context at all, or a roll whose site class makes
+// nothing: the command says so with an error instead of reaching for what is not there.
+TEST_F(ShowRollCommand, WithoutARollOrItsSiteTheCommandFailsWithAnError) {
+  Arrange("a");
+  const vcl::TGUID banks = vcl::GuidOf("{11112222-3333-4444-5555-666677778888}");
+  const vcl::IPtr<core::IQvContext> context(static_cast<core::IQvContext*>(FContext.get()));
+  core::TQvParameters params;
+  FContext->FRoll = nullptr;
+  EXPECT_THROW(businessui::ShowRollByCLSID(context, nullptr, banks, &params, 0, u""), vcl::Exception)
+      << "the factory has no roll of the class";
+  EXPECT_THROW(businessui::ShowRollByCLSID(nullptr, nullptr, banks, &params, 0, u""), vcl::Exception)
+      << "no context";
+  FContext->FMakeSite = nullptr;
+  EXPECT_THROW(Run(params), vcl::Exception) << "the site class makes nothing";
+  EXPECT_EQ(FForms, "");
+}
+
 }  // namespace

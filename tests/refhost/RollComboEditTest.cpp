@@ -9,6 +9,7 @@
 
 #include "business/BusinessDataDoubles.h"
 
+#include "businessui/MenuMerger.h"
 #include "businessui/QvRollComboEditPopup.h"
 #include "businessui/SiteRequests.h"
 #include "components/ModalDialog.h"
@@ -386,6 +387,35 @@ TEST_F(RollComboEditTest, OnlyTheAnswerOfAWaitingPickIsTakenNotADetailsWindowsCh
   data.Cancel();
 }
 
+// An edit freed while a docked roll still holds its request (here the details window a read-only
+// edit opened): the site's later answer reaches no one.
+TEST_F(RollComboEditTest, AnEditFreedBeforeTheDockedRollAnswersIsNotReached) {
+  businessui::InitializeSiteRequestMessangerUnit();
+  vcl::TScopeExit finalize([] { businessui::FinalizeSiteRequestMessangerUnit(); });
+  const vcl::TGUID site = vcl::GuidOf("{5A1E0B7C-0000-4000-8000-000000000056}");
+  // What the command does when it docks the site: the request is queued for the asking object.
+  auto previous = businessui::SetRollComboEditShowRoll(
+      [site](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
+             Integer, const String&) {
+        auto request = vcl::New<businessui::TQvValidateRequest>();
+        request->SetParams(AParams);
+        auto* asking = AParams->ParamByName(u"_AsyncRequestObject");
+        businessui::SiteRequestMessenger().Add(request->AsSiteRequest(), site, businessui::WM_QV_SITEREQUEST,
+                                               asking ? asking->AsObject() : nullptr);
+        AParams->GetOrCreateParam(core::dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);
+        return false;
+      });
+  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  auto* edit = MakeEdit();
+  edit->SetReadOnly(true);
+  ShowFocused(edit);
+  edit->DoButtonClick();
+  ASSERT_EQ(businessui::SiteRequestMessenger().Count(site), 1);
+  delete edit;
+  EXPECT_EQ(businessui::SiteRequestMessenger().Count(site), 0) << "the freed edit's request is withdrawn";
+  businessui::SiteRequestMessenger().Proceed(site);
+}
+
 // ---- multi-choice ----------------------------------------------------------------------------------
 
 class MultiChoiceTest : public RollComboEditTest {
@@ -545,6 +575,58 @@ TEST_F(RollComboEditTest, AMultiChoiceEditCompletesTheItemBeingTyped) {
   EXPECT_EQ(edit->Text(), u"0800,0300,") << "Ctrl+Right takes the whole completion and adds a comma";
   Press(vcl::VK_RETURN);
   EXPECT_EQ(edit->DataText(), String(kCS) + u";" + kCSOB);
+}
+
+// Taking a completion piece by piece: Right takes one more selected character into the item being
+// typed, and a comma typed behind an item that equals the completion writes it as the roll has it.
+TEST_F(RollComboEditTest, AMultiChoiceEditTakesTheCompletionByRightAndByAComma) {
+  auto* edit = MakeEdit();
+  edit->SetMultiChoice(true);
+  ShowFocused(edit);
+  Type(u"0");
+  ASSERT_EQ(edit->Text(), u"0100");
+  Press(vcl::VK_RIGHT);
+  EXPECT_EQ(edit->SelStart(), 2) << "one more character is taken";
+  EXPECT_EQ(edit->SelLength(), 2);
+  Type(u"0");
+  EXPECT_EQ(edit->Text(), u"0100") << "the next character searches on from what was taken";
+  EXPECT_EQ(edit->SelStart(), 3);
+  EXPECT_EQ(edit->SelLength(), 1);
+  Press(vcl::VK_END);
+  Type(u",");
+  EXPECT_EQ(edit->Text(), u"0100,");
+  Type(u"0300");
+  EXPECT_EQ(edit->Text(), u"0100,0300");
+  Type(u",");
+  EXPECT_EQ(edit->Text(), u"0100,0300,") << "a comma behind a whole item";
+  Press(vcl::VK_RETURN);
+  EXPECT_EQ(edit->DataText(), String(kKB) + u";" + kCSOB);
+}
+
+// A right click on the edit opens its menu where the mouse is; "Vyčistit" shows only on an edit the
+// user may change.
+TEST_F(RollComboEditTest, ARightClickOpensTheEditsMenuWithClearingOnlyOnAWritableEdit) {
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    auto* edit = MakeEdit();
+    edit->SetReadOnly(readOnly);
+    ShowFocused(edit);
+    const vcl::TPoint at{20, 10};
+    FWs.Click(edit->Handle(), at, vcl::mbRight);
+    FWs.PressKey(vcl::VK_ESCAPE);
+    Run();
+    businessui::TQvPopupMenu* menu = edit->RollMenu();
+    ASSERT_NE(menu, nullptr) << "the banks roll has editable fields";
+    EXPECT_EQ(menu->PopupPoint(), edit->ClientToScreen(at)) << "the menu opened at the click";
+    std::vector<std::string> shown;
+    for (Integer i = 0; i < menu->Items()->Count(); ++i)
+      if (menu->Items()->Items(i)->Visible()) shown.push_back(U8(menu->Items()->Items(i)->Caption()));
+    std::vector<std::string> expected{"Kopírovat do schránky", "Vybrat vše", "-", "Nastavit zobrazení",
+                                      "Výchozí nastavení zobrazení", "Otevřít agendu pro dohledání detailů", "-"};
+    if (!readOnly) expected.push_back("Vyčistit");
+    EXPECT_EQ(shown, expected);
+    edit->Free();
+  }
 }
 
 // ---- layout ----------------------------------------------------------------------------------------
