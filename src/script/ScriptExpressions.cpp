@@ -54,6 +54,7 @@ TfsOperandNode::TfsOperandNode(const vcl::Variant& AValue) : TfsExpressionNode(T
   if (FIsInt) FInt = AValue.AsInteger();
   FIntRoad = FIsInt ? irConst : irNone;
   FRoadInt = FInt;
+  FIntConstant = VarOps::IsInteger(AValue);
 }
 
 namespace {
@@ -153,6 +154,7 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator)
   FStored = typeid(*FVar) == typeid(TfsVariable) || typeid(*FVar) == typeid(TfsParamItem);
   FIntRoad = FStored ? irVariable : irNone;
   FRoadVar = FVar;
+  FIntConstant = false;
   // The standard Length of a text variable reads the length in place: the call would copy the
   // text into its parameter only to measure it.
   if (ADesignator->Count() == 1 && ADesignator->Step(0)->Count() == 1)
@@ -170,6 +172,7 @@ TfsDesignatorNode::~TfsDesignatorNode() { delete FDesignator; }
 TfsSetNode::TfsSetNode(TfsSetExpression* ASet) : TfsOperandNode(vcl::Variant(0)), FSetExpression(ASet) {
   FTyp = fvtVariant;
   FIntRoad = irNone;
+  FIntConstant = false;
 }
 
 TfsSetNode::~TfsSetNode() { delete FSetExpression; }
@@ -375,8 +378,8 @@ vcl::Variant TfsOperatorNode::GetValue() {
     case opDivFloat: return VarOps::DivFloat(FLeft->GetValue(), FRight->GetValue());
     case opDivInt: return VarOps::IntDiv(FLeft->GetValue(), FRight->GetValue());
     case opMod: return VarOps::Mod(FLeft->GetValue(), FRight->GetValue());
-    case opShl: return VarOps::Shl(FLeft->GetValue(), FRight->GetValue());
-    case opShr: return VarOps::Shr(FLeft->GetValue(), FRight->GetValue());
+    case opShl: return VarOps::Shl(FLeft->GetValue(), FRight->GetValue(), FIntConstant);
+    case opShr: return VarOps::Shr(FLeft->GetValue(), FRight->GetValue(), FIntConstant);
     case opXor: return VarOps::Xor(FLeft->GetValue(), FRight->GetValue());
     case opNot: return VarOps::Not(FLeft->GetValue());
     case opUnMinus: return VarOps::Neg(FLeft->GetValue());
@@ -532,6 +535,14 @@ TfsVarType TfsCustomExpression::TypeOf(TfsExpressionNode* ANode) {
                      : TfsExpressionNode::irNone;
   op->FRightSet = dynamic_cast<TfsSetNode*>(ANode->Right());
   TfsOperatorType o = op->Op();
+  // Integer arithmetic of literals only is worked out in 64 bits, as a compiler folds it:
+  // `1 shl 31` is 2147483648 and `-8 shr 1` shifts all 64 bits, while shifting an Integer
+  // variable stays within 32 bits.
+  op->FIntConstant = ANode->Left() && ANode->Left()->IntConstant() &&
+                     (o == opNot || o == opUnMinus ? !ANode->Right() : ANode->Right() && ANode->Right()->IntConstant()) &&
+                     (o == opPlus || o == opMinus || o == opMul || o == opDivInt || o == opMod || o == opAnd ||
+                      o == opOr || o == opXor || o == opShl || o == opShr || o == opNot || o == opUnMinus) &&
+                     !op->FSetCase && !op->FStrCat;
   bool ok;
   if (o == opIs && L == fvtClass && R == fvtClass) {
     ok = true;

@@ -29,6 +29,22 @@ const ProgramCase kPrograms[] = {
      "  if (True xor False) and not (True xor True) then WriteLn('xor');\n"
      "end.",
      "14 20 3 10 -6 2\n-3 -1 1 1024 128 2 7 5\nand-not\nor\nnot binds tighter than =\nxor\n", true},
+    {"ShiftsOfLiteralsSpanSixtyFourBitsOfVariablesTheirOwnWidth",
+     "var i, n: Integer; k: Int64;\n"
+     "begin\n"
+     "  WriteLn(1 shl 31, ' ', 1 shl 32, ' ', 1 shl 63, ' ', -1 shl 31, ' ', -8 shr 1, ' ', 1 shr 32, ' ', (not 0) shr 1);\n"
+     "  k := 1 shl 40; WriteLn(k, ' ', (1 shl 31) div 2, ' ', 3 shl 30 + 1);\n"
+     "  i := 1; n := 31; WriteLn(i shl n, ' ', i shl 31, ' ', i shl 32);\n"
+     "  i := -8; WriteLn(i shr 1, ' ', i shl 1, ' ', i shr 31);\n"
+     "  k := 1; n := 63; WriteLn(k shl n, ' ', k shl 62, ' ', k shl 64);\n"
+     "  k := -8; WriteLn(k shr 1, ' ', k shr 63);\n"
+     "end.",
+     "2147483648 4294967296 -9223372036854775808 -2147483648 9223372036854775804 0 9223372036854775807\n"
+     "1099511627776 1073741824 3221225473\n"
+     "-2147483648 -2147483648 1\n"
+     "2147483644 -16 1\n"
+     "-9223372036854775808 4611686018427387904 1\n"
+     "9223372036854775804 1\n", true},
     {"SetsOfAnEnumerationCombine",
      "type TKind = (kA, kB, kC, kD);\n"
      "var k: TKind;\n"
