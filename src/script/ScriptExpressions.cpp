@@ -240,6 +240,13 @@ bool InArray(const vcl::Variant& L, const vcl::Variant& R) {
   return false;
 }
 
+bool IsBinaryFloat(const vcl::Variant& AV) { return AV.VarType() == vcl::varDouble || AV.VarType() == vcl::varSingle; }
+
+// Whether one side is an integer and the other a single or double.
+bool IntAgainstFloat(const vcl::Variant& AL, const vcl::Variant& AR) {
+  return (VarOps::IsInteger(AL) && IsBinaryFloat(AR)) || (IsBinaryFloat(AL) && VarOps::IsInteger(AR));
+}
+
 bool IsClassOf(TfsScript* AScript, const vcl::Variant& AObject, const vcl::String& ATypeName) {
   vcl::TObject* obj = ObjectOf(AObject);
   if (!obj || !AScript) return false;
@@ -324,6 +331,19 @@ bool TfsOperatorNode::Compare() {
       case opGreatEq: return c >= 0;
       case opNonEq: return c != 0;
       default: return c == 0;
+    }
+  }
+  if (IntAgainstFloat(l, r)) {
+    // An integer meets a float as a float, as in "+": 9007199254740993 = 9007199254740992.0 holds,
+    // as 9007199254740993 - 9007199254740992.0 is 0 (NaN is unordered: only <> holds).
+    const double x = l.AsDouble(), y = r.AsDouble();
+    switch (FOp) {
+      case opGreat: return x > y;
+      case opLess: return x < y;
+      case opLessEq: return x <= y;
+      case opGreatEq: return x >= y;
+      case opNonEq: return x != y;
+      default: return x == y;
     }
   }
   switch (FOp) {

@@ -45,6 +45,18 @@ const ProgramCase kPrograms[] = {
      "2147483644 -16 1\n"
      "-9223372036854775808 4611686018427387904 1\n"
      "9223372036854775804 1\n", true},
+    {"AnIntegerMeetsAFloatAsAFloat",
+     "var k: Int64; i: Integer; d: Double;\n"
+     "begin\n"
+     "  k := 9007199254740993; d := 9007199254740992.0;\n"
+     "  if k = d then WriteLn('equal');\n"
+     "  if not (k > d) and not (d < k) and (k >= d) and (d >= k) and (k <= d) then WriteLn('not ordered apart');\n"
+     "  if k - d = 0 then WriteLn('no difference');\n"
+     "  i := 3; d := 3.0000000001;\n"
+     "  if (i < d) and (i <> d) and (d > i) and not (i >= d) then WriteLn('small ones still differ');\n"
+     "  if (i = 3.0) and (2 < 2.5) and (-1 > -1.5) then WriteLn('literals');\n"
+     "end.",
+     "equal\nnot ordered apart\nno difference\nsmall ones still differ\nliterals\n", true},
     {"SetsOfAnEnumerationCombine",
      "type TKind = (kA, kB, kC, kD);\n"
      "var k: TKind;\n"
