@@ -73,6 +73,7 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
       return Variant(static_cast<vcl::Integer>(s[0]));
     }
     if (v.VarType() == vcl::varBoolean) return Variant(v.AsBoolean() ? 1 : 0);
+    if (v.VarType() == vcl::varInt64) return v;  // an Int64 is its own ordinal, also beyond 32 bits
     return Variant(v.AsInteger());
   });
   TfsMethodHelper* length = add(u"function Length(S: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {

@@ -57,6 +57,15 @@ const ProgramCase kPrograms[] = {
      "  if (i = 3.0) and (2 < 2.5) and (-1 > -1.5) then WriteLn('literals');\n"
      "end.",
      "equal\nnot ordered apart\nno difference\nsmall ones still differ\nliterals\n", true},
+    {"OrdAndChrOverTheirWholeRange",
+     "var k: Int64; i: Integer; b: Boolean; c: Char;\n"
+     "begin\n"
+     "  k := 3000000000; WriteLn(Ord(k), ' ', Ord(-k), ' ', Ord(k) + 1);\n"
+     "  i := -5; b := True; c := #0;\n"
+     "  WriteLn(Ord(i), ' ', Ord(b), ' ', Ord(not b), ' ', Ord(c), ' ', Ord('A'), ' ', Ord(#255), ' ', Ord(Chr(97)));\n"
+     "  WriteLn(Chr(Ord('a') - 32), Chr(48 + 7), ' ', Ord(k > 0));\n"
+     "end.",
+     "3000000000 -3000000000 3000000001\n-5 1 0 0 65 255 97\nA7 1\n", true},
     {"SetsOfAnEnumerationCombine",
      "type TKind = (kA, kB, kC, kD);\n"
      "var k: TKind;\n"
