@@ -66,6 +66,14 @@ const ProgramCase kPrograms[] = {
      "  WriteLn(Chr(Ord('a') - 32), Chr(48 + 7), ' ', Ord(k > 0));\n"
      "end.",
      "3000000000 -3000000000 3000000001\n-5 1 0 0 65 255 97\nA7 1\n", true},
+    {"BooleansAreWrittenAsTrueAndFalse",
+     "var b: Boolean; i: Integer;\n"
+     "begin\n"
+     "  b := True; i := 2;\n"
+     "  WriteLn(b, ' ', not b, ' ', i > 1, ' ', i = 2.5, ' ', b and (i < 0), ' ', b xor False);\n"
+     "  Write(Odd(i)); Write(' ', 'abc' < 'abd'); WriteLn;\n"
+     "end.",
+     "TRUE FALSE TRUE FALSE FALSE TRUE\nFALSE TRUE\n", true},
     {"SetsOfAnEnumerationCombine",
      "type TKind = (kA, kB, kC, kD);\n"
      "var k: TKind;\n"
