@@ -154,7 +154,9 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator)
   FStored = typeid(*FVar) == typeid(TfsVariable) || typeid(*FVar) == typeid(TfsParamItem);
   FIntRoad = FStored ? irVariable : irNone;
   FRoadVar = FVar;
-  FIntConstant = false;
+  // A constant of the program or of the host (a read-only variable) is as constant as a literal.
+  FIntConstant = typeid(*FVar) == typeid(TfsVariable) && FVar->IsReadOnly() &&
+                 (FVar->Typ() == fvtInt || FVar->Typ() == fvtInt64);
   // The standard Length of a text variable reads the length in place: the call would copy the
   // text into its parameter only to measure it.
   if (ADesignator->Count() == 1 && ADesignator->Step(0)->Count() == 1)
@@ -555,7 +557,7 @@ TfsVarType TfsCustomExpression::TypeOf(TfsExpressionNode* ANode) {
                      : TfsExpressionNode::irNone;
   op->FRightSet = dynamic_cast<TfsSetNode*>(ANode->Right());
   TfsOperatorType o = op->Op();
-  // Integer arithmetic of literals only is worked out in 64 bits, as a compiler folds it:
+  // Integer arithmetic of literals and constants only is worked out in 64 bits, as a compiler folds it:
   // `1 shl 31` is 2147483648 and `-8 shr 1` shifts all 64 bits, while shifting an Integer
   // variable stays within 32 bits.
   op->FIntConstant = ANode->Left() && ANode->Left()->IntConstant() &&

@@ -46,8 +46,9 @@ class TfsExpressionNode : public TfsCustomVariable {
   /// The node's value on the integer road; False when a variable holds no Integer (or is read
   /// through an event) or a step leaves 32 bits. Division by zero raises as GetInt does.
   bool RoadInt(vcl::Integer& AValue) const;
-  /// Whether the node is an integer known when the program is compiled: an integer literal, or an
-  /// operator over such nodes only (decided when the tree is closed).
+  /// Whether the node is an integer known when the program is compiled: an integer literal, an
+  /// integer constant (a read-only variable of the program or the host), or an operator over such
+  /// nodes only (decided when the tree is closed).
   bool IntConstant() const { return FIntConstant; }
 
  protected:

@@ -45,6 +45,15 @@ const ProgramCase kPrograms[] = {
      "2147483644 -16 1\n"
      "-9223372036854775808 4611686018427387904 1\n"
      "9223372036854775804 1\n", true},
+    {"ShiftsOfConstantsAreWorkedOutLikeThoseOfLiterals",
+     "const Bit = 31; Mask = 1 shl Bit; Three = 3; Neg = -8 shr 1;\n"
+     "var i: Integer; k: Int64;\n"
+     "begin\n"
+     "  WriteLn(Mask, ' ', Mask shl 1, ' ', Three shl Bit, ' ', Neg, ' ', (Mask - 1) shl 1);\n"
+     "  i := Three; k := Mask;\n"
+     "  WriteLn(i shl Bit, ' ', i shl Three, ' ', k shl 1);\n"
+     "end.",
+     "2147483648 4294967296 6442450944 9223372036854775804 4294967294\n-2147483648 24 4294967296\n", true},
     {"AnIntegerMeetsAFloatAsAFloat",
      "var k: Int64; i: Integer; d: Double;\n"
      "begin\n"
