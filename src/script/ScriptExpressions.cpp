@@ -294,31 +294,28 @@ bool TfsOperatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AO
   return true;
 }
 
+namespace {
+// Whether the comparison AOp (opGreat to opEq) holds between AX and AY.
+template <class T>
+bool Holds(TfsOperatorType AOp, const T& AX, const T& AY) {
+  switch (AOp) {
+    case opGreat: return AX > AY;
+    case opLess: return AX < AY;
+    case opLessEq: return AX <= AY;
+    case opGreatEq: return AX >= AY;
+    case opNonEq: return AX != AY;
+    default: return AX == AY;
+  }
+}
+}  // namespace
+
 bool TfsOperatorNode::Compare() {
   vcl::Integer x = 0, y = 0;
-  if (FLeft->OnIntRoad() && FRight->OnIntRoad() && FLeft->RoadInt(x) && FRight->RoadInt(y)) {
-    switch (FOp) {
-      case opGreat: return x > y;
-      case opLess: return x < y;
-      case opLessEq: return x <= y;
-      case opGreatEq: return x >= y;
-      case opNonEq: return x != y;
-      default: return x == y;
-    }
-  }
+  if (FLeft->OnIntRoad() && FRight->OnIntRoad() && FLeft->RoadInt(x) && FRight->RoadInt(y)) return Holds(FOp, x, y);
   std::optional<vcl::Variant> lo, ro;
   bool li = FLeft->GetInt(x, lo);
   bool ri = FRight->GetInt(y, ro);
-  if (li && ri) {
-    switch (FOp) {
-      case opGreat: return x > y;
-      case opLess: return x < y;
-      case opLessEq: return x <= y;
-      case opGreatEq: return x >= y;
-      case opNonEq: return x != y;
-      default: return x == y;
-    }
-  }
+  if (li && ri) return Holds(FOp, x, y);
   if (li) lo.emplace(x);
   if (ri) ro.emplace(y);
   const vcl::Variant& l = *lo;
@@ -326,27 +323,12 @@ bool TfsOperatorNode::Compare() {
   if (l.VarType() == vcl::varUString && r.VarType() == vcl::varUString) {
     // Two texts compare by code unit, as the Variant operators compare them.
     const int c = l.AsString().compare(r.AsString());
-    switch (FOp) {
-      case opGreat: return c > 0;
-      case opLess: return c < 0;
-      case opLessEq: return c <= 0;
-      case opGreatEq: return c >= 0;
-      case opNonEq: return c != 0;
-      default: return c == 0;
-    }
+    return Holds(FOp, c, 0);
   }
   if (IntAgainstFloat(l, r)) {
     // An integer meets a float as a float, as in "+": 9007199254740993 = 9007199254740992.0 holds,
     // as 9007199254740993 - 9007199254740992.0 is 0 (NaN is unordered: only <> holds).
-    const double x = l.AsDouble(), y = r.AsDouble();
-    switch (FOp) {
-      case opGreat: return x > y;
-      case opLess: return x < y;
-      case opLessEq: return x <= y;
-      case opGreatEq: return x >= y;
-      case opNonEq: return x != y;
-      default: return x == y;
-    }
+    return Holds(FOp, l.AsDouble(), r.AsDouble());
   }
   switch (FOp) {
     case opGreat: return l > r;
