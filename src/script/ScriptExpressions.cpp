@@ -54,6 +54,7 @@ TfsOperandNode::TfsOperandNode(const vcl::Variant& AValue) : TfsExpressionNode(T
   if (FIsInt) FInt = AValue.AsInteger();
   FIntRoad = FIsInt ? irConst : irNone;
   FRoadInt = FInt;
+  FIntConstant = VarOps::IsInteger(AValue);
 }
 
 namespace {
@@ -153,6 +154,9 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator)
   FStored = typeid(*FVar) == typeid(TfsVariable) || typeid(*FVar) == typeid(TfsParamItem);
   FIntRoad = FStored ? irVariable : irNone;
   FRoadVar = FVar;
+  // A constant of the program or of the host (a read-only variable) is as constant as a literal.
+  FIntConstant = typeid(*FVar) == typeid(TfsVariable) && FVar->IsReadOnly() &&
+                 (FVar->Typ() == fvtInt || FVar->Typ() == fvtInt64);
   // The standard Length of a text variable reads the length in place: the call would copy the
   // text into its parameter only to measure it.
   if (ADesignator->Count() == 1 && ADesignator->Step(0)->Count() == 1)
@@ -170,6 +174,7 @@ TfsDesignatorNode::~TfsDesignatorNode() { delete FDesignator; }
 TfsSetNode::TfsSetNode(TfsSetExpression* ASet) : TfsOperandNode(vcl::Variant(0)), FSetExpression(ASet) {
   FTyp = fvtVariant;
   FIntRoad = irNone;
+  FIntConstant = false;
 }
 
 TfsSetNode::~TfsSetNode() { delete FSetExpression; }
@@ -237,6 +242,13 @@ bool InArray(const vcl::Variant& L, const vcl::Variant& R) {
   return false;
 }
 
+bool IsBinaryFloat(const vcl::Variant& AV) { return AV.VarType() == vcl::varDouble || AV.VarType() == vcl::varSingle; }
+
+// Whether one side is an integer and the other a single or double.
+bool IntAgainstFloat(const vcl::Variant& AL, const vcl::Variant& AR) {
+  return (VarOps::IsInteger(AL) && IsBinaryFloat(AR)) || (IsBinaryFloat(AL) && VarOps::IsInteger(AR));
+}
+
 bool IsClassOf(TfsScript* AScript, const vcl::Variant& AObject, const vcl::String& ATypeName) {
   vcl::TObject* obj = ObjectOf(AObject);
   if (!obj || !AScript) return false;
@@ -282,31 +294,28 @@ bool TfsOperatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AO
   return true;
 }
 
+namespace {
+// Whether the comparison AOp (opGreat to opEq) holds between AX and AY.
+template <class T>
+bool Holds(TfsOperatorType AOp, const T& AX, const T& AY) {
+  switch (AOp) {
+    case opGreat: return AX > AY;
+    case opLess: return AX < AY;
+    case opLessEq: return AX <= AY;
+    case opGreatEq: return AX >= AY;
+    case opNonEq: return AX != AY;
+    default: return AX == AY;
+  }
+}
+}  // namespace
+
 bool TfsOperatorNode::Compare() {
   vcl::Integer x = 0, y = 0;
-  if (FLeft->OnIntRoad() && FRight->OnIntRoad() && FLeft->RoadInt(x) && FRight->RoadInt(y)) {
-    switch (FOp) {
-      case opGreat: return x > y;
-      case opLess: return x < y;
-      case opLessEq: return x <= y;
-      case opGreatEq: return x >= y;
-      case opNonEq: return x != y;
-      default: return x == y;
-    }
-  }
+  if (FLeft->OnIntRoad() && FRight->OnIntRoad() && FLeft->RoadInt(x) && FRight->RoadInt(y)) return Holds(FOp, x, y);
   std::optional<vcl::Variant> lo, ro;
   bool li = FLeft->GetInt(x, lo);
   bool ri = FRight->GetInt(y, ro);
-  if (li && ri) {
-    switch (FOp) {
-      case opGreat: return x > y;
-      case opLess: return x < y;
-      case opLessEq: return x <= y;
-      case opGreatEq: return x >= y;
-      case opNonEq: return x != y;
-      default: return x == y;
-    }
-  }
+  if (li && ri) return Holds(FOp, x, y);
   if (li) lo.emplace(x);
   if (ri) ro.emplace(y);
   const vcl::Variant& l = *lo;
@@ -314,14 +323,12 @@ bool TfsOperatorNode::Compare() {
   if (l.VarType() == vcl::varUString && r.VarType() == vcl::varUString) {
     // Two texts compare by code unit, as the Variant operators compare them.
     const int c = l.AsString().compare(r.AsString());
-    switch (FOp) {
-      case opGreat: return c > 0;
-      case opLess: return c < 0;
-      case opLessEq: return c <= 0;
-      case opGreatEq: return c >= 0;
-      case opNonEq: return c != 0;
-      default: return c == 0;
-    }
+    return Holds(FOp, c, 0);
+  }
+  if (IntAgainstFloat(l, r)) {
+    // An integer meets a float as a float, as in "+": 9007199254740993 = 9007199254740992.0 holds,
+    // as 9007199254740993 - 9007199254740992.0 is 0 (NaN is unordered: only <> holds).
+    return Holds(FOp, l.AsDouble(), r.AsDouble());
   }
   switch (FOp) {
     case opGreat: return l > r;
@@ -375,8 +382,8 @@ vcl::Variant TfsOperatorNode::GetValue() {
     case opDivFloat: return VarOps::DivFloat(FLeft->GetValue(), FRight->GetValue());
     case opDivInt: return VarOps::IntDiv(FLeft->GetValue(), FRight->GetValue());
     case opMod: return VarOps::Mod(FLeft->GetValue(), FRight->GetValue());
-    case opShl: return VarOps::Shl(FLeft->GetValue(), FRight->GetValue());
-    case opShr: return VarOps::Shr(FLeft->GetValue(), FRight->GetValue());
+    case opShl: return VarOps::Shl(FLeft->GetValue(), FRight->GetValue(), FIntConstant);
+    case opShr: return VarOps::Shr(FLeft->GetValue(), FRight->GetValue(), FIntConstant);
     case opXor: return VarOps::Xor(FLeft->GetValue(), FRight->GetValue());
     case opNot: return VarOps::Not(FLeft->GetValue());
     case opUnMinus: return VarOps::Neg(FLeft->GetValue());
@@ -532,6 +539,14 @@ TfsVarType TfsCustomExpression::TypeOf(TfsExpressionNode* ANode) {
                      : TfsExpressionNode::irNone;
   op->FRightSet = dynamic_cast<TfsSetNode*>(ANode->Right());
   TfsOperatorType o = op->Op();
+  // Integer arithmetic of literals and constants only is worked out in 64 bits, as a compiler folds it:
+  // `1 shl 31` is 2147483648 and `-8 shr 1` shifts all 64 bits, while shifting an Integer
+  // variable stays within 32 bits.
+  op->FIntConstant = ANode->Left() && ANode->Left()->IntConstant() &&
+                     (o == opNot || o == opUnMinus ? !ANode->Right() : ANode->Right() && ANode->Right()->IntConstant()) &&
+                     (o == opPlus || o == opMinus || o == opMul || o == opDivInt || o == opMod || o == opAnd ||
+                      o == opOr || o == opXor || o == opShl || o == opShr || o == opNot || o == opUnMinus) &&
+                     !op->FSetCase && !op->FStrCat;
   bool ok;
   if (o == opIs && L == fvtClass && R == fvtClass) {
     ok = true;

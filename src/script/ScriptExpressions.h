@@ -46,6 +46,10 @@ class TfsExpressionNode : public TfsCustomVariable {
   /// The node's value on the integer road; False when a variable holds no Integer (or is read
   /// through an event) or a step leaves 32 bits. Division by zero raises as GetInt does.
   bool RoadInt(vcl::Integer& AValue) const;
+  /// Whether the node is an integer known when the program is compiled: an integer literal, an
+  /// integer constant (a read-only variable of the program or the host), or an operator over such
+  /// nodes only (decided when the tree is closed).
+  bool IntConstant() const { return FIntConstant; }
 
  protected:
   friend class TfsCustomExpression;
@@ -62,6 +66,7 @@ class TfsExpressionNode : public TfsCustomVariable {
   TfsOperatorType FRoadOp = opNone;        // irArith
   vcl::Integer FRoadInt = 0;               // irConst
   TfsCustomVariable* FRoadVar = nullptr;   // irVariable; the text variable of irTextLength
+  bool FIntConstant = false;
 };
 
 /// A constant operand; its type follows the Variant's.

@@ -19,11 +19,18 @@ using vcl::Variant;
 
 vcl::String Text(TfsMethodHelper* AC, int AI) { return vcl::VarToStr(AC->Params(AI)); }
 
+// What Write prints for one value: a Boolean as TRUE or FALSE, as Pascal's Write prints it, anything
+// else as its text.
+vcl::String Written(const Variant& AV) {
+  if (AV.VarType() == vcl::varBoolean) return AV.AsBoolean() ? u"TRUE" : u"FALSE";
+  return vcl::VarToStr(AV);
+}
+
 vcl::String Joined(const Variant& AArgs) {
   vcl::String out;
   if (!vcl::VarIsArray(AArgs)) return out;
   vcl::Integer hi = vcl::VarArrayHighBound(AArgs, 1);
-  for (vcl::Integer i = vcl::VarArrayLowBound(AArgs, 1); i <= hi; ++i) out += vcl::VarToStr(vcl::VarArrayGet(AArgs, {i}));
+  for (vcl::Integer i = vcl::VarArrayLowBound(AArgs, 1); i <= hi; ++i) out += Written(vcl::VarArrayGet(AArgs, {i}));
   return out;
 }
 
@@ -73,6 +80,7 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
       return Variant(static_cast<vcl::Integer>(s[0]));
     }
     if (v.VarType() == vcl::varBoolean) return Variant(v.AsBoolean() ? 1 : 0);
+    if (v.VarType() == vcl::varInt64) return v;  // an Int64 is its own ordinal, also beyond 32 bits
     return Variant(v.AsInteger());
   });
   TfsMethodHelper* length = add(u"function Length(S: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {

@@ -155,16 +155,18 @@ Variant VarOps::And(const Variant& AA, const Variant& AB) { return Bits(AA, AB, 
 Variant VarOps::Or(const Variant& AA, const Variant& AB) { return Bits(AA, AB, BitOp::Or); }
 Variant VarOps::Xor(const Variant& AA, const Variant& AB) { return Bits(AA, AB, BitOp::Xor); }
 
-Variant VarOps::Shl(const Variant& AA, const Variant& AB) {
+Variant VarOps::Shl(const Variant& AA, const Variant& AB, bool AWide) {
   if (vcl::VarIsNull(AA) || vcl::VarIsNull(AB)) return vcl::Null();
   Int64 x = IntOperand(AA), n = IntOperand(AB);
+  if (AWide) return IntResult(static_cast<Int64>(static_cast<vcl::UInt64>(x) << (n & 63)), false);
   if (Wide(AA, AB)) return Variant(static_cast<Int64>(static_cast<vcl::UInt64>(x) << (n & 63)));
   return Variant(static_cast<vcl::Integer>(static_cast<vcl::Cardinal>(x) << (n & 31)));
 }
 
-Variant VarOps::Shr(const Variant& AA, const Variant& AB) {
+Variant VarOps::Shr(const Variant& AA, const Variant& AB, bool AWide) {
   if (vcl::VarIsNull(AA) || vcl::VarIsNull(AB)) return vcl::Null();
   Int64 x = IntOperand(AA), n = IntOperand(AB);
+  if (AWide) return IntResult(static_cast<Int64>(static_cast<vcl::UInt64>(x) >> (n & 63)), false);
   if (Wide(AA, AB)) return Variant(static_cast<Int64>(static_cast<vcl::UInt64>(x) >> (n & 63)));
   return Variant(static_cast<vcl::Integer>(static_cast<vcl::Cardinal>(x) >> (n & 31)));
 }

@@ -28,8 +28,11 @@ class VarOps {
   static vcl::Variant And(const vcl::Variant& AA, const vcl::Variant& AB);
   static vcl::Variant Or(const vcl::Variant& AA, const vcl::Variant& AB);
   static vcl::Variant Xor(const vcl::Variant& AA, const vcl::Variant& AB);
-  static vcl::Variant Shl(const vcl::Variant& AA, const vcl::Variant& AB);
-  static vcl::Variant Shr(const vcl::Variant& AA, const vcl::Variant& AB);
+  /// a shl b and a shr b: within 32 bits when both are 32-bit integers (the count taken mod 32),
+  /// else, or with AWide, within 64 bits (the count mod 64); a 64-bit result that fits 32 bits is
+  /// an Integer again.
+  static vcl::Variant Shl(const vcl::Variant& AA, const vcl::Variant& AB, bool AWide = false);
+  static vcl::Variant Shr(const vcl::Variant& AA, const vcl::Variant& AB, bool AWide = false);
   /// Logical not of a Boolean, bitwise not of an integer.
   static vcl::Variant Not(const vcl::Variant& AA);
   /// -a.

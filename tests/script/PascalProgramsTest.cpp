@@ -29,6 +29,60 @@ const ProgramCase kPrograms[] = {
      "  if (True xor False) and not (True xor True) then WriteLn('xor');\n"
      "end.",
      "14 20 3 10 -6 2\n-3 -1 1 1024 128 2 7 5\nand-not\nor\nnot binds tighter than =\nxor\n", true},
+    {"ShiftsOfLiteralsSpanSixtyFourBitsOfVariablesTheirOwnWidth",
+     "var i, n: Integer; k: Int64;\n"
+     "begin\n"
+     "  WriteLn(1 shl 31, ' ', 1 shl 32, ' ', 1 shl 63, ' ', -1 shl 31, ' ', -8 shr 1, ' ', 1 shr 32, ' ', (not 0) shr 1);\n"
+     "  k := 1 shl 40; WriteLn(k, ' ', (1 shl 31) div 2, ' ', 3 shl 30 + 1);\n"
+     "  i := 1; n := 31; WriteLn(i shl n, ' ', i shl 31, ' ', i shl 32);\n"
+     "  i := -8; WriteLn(i shr 1, ' ', i shl 1, ' ', i shr 31);\n"
+     "  k := 1; n := 63; WriteLn(k shl n, ' ', k shl 62, ' ', k shl 64);\n"
+     "  k := -8; WriteLn(k shr 1, ' ', k shr 63);\n"
+     "end.",
+     "2147483648 4294967296 -9223372036854775808 -2147483648 9223372036854775804 0 9223372036854775807\n"
+     "1099511627776 1073741824 3221225473\n"
+     "-2147483648 -2147483648 1\n"
+     "2147483644 -16 1\n"
+     "-9223372036854775808 4611686018427387904 1\n"
+     "9223372036854775804 1\n", true},
+    {"ShiftsOfConstantsAreWorkedOutLikeThoseOfLiterals",
+     "const Bit = 31; Mask = 1 shl Bit; Three = 3; Neg = -8 shr 1;\n"
+     "var i: Integer; k: Int64;\n"
+     "begin\n"
+     "  WriteLn(Mask, ' ', Mask shl 1, ' ', Three shl Bit, ' ', Neg, ' ', (Mask - 1) shl 1);\n"
+     "  i := Three; k := Mask;\n"
+     "  WriteLn(i shl Bit, ' ', i shl Three, ' ', k shl 1);\n"
+     "end.",
+     "2147483648 4294967296 6442450944 9223372036854775804 4294967294\n-2147483648 24 4294967296\n", true},
+    {"AnIntegerMeetsAFloatAsAFloat",
+     "var k: Int64; i: Integer; d: Double;\n"
+     "begin\n"
+     "  k := 9007199254740993; d := 9007199254740992.0;\n"
+     "  if k = d then WriteLn('equal');\n"
+     "  if not (k > d) and not (d < k) and (k >= d) and (d >= k) and (k <= d) then WriteLn('not ordered apart');\n"
+     "  if k - d = 0 then WriteLn('no difference');\n"
+     "  i := 3; d := 3.0000000001;\n"
+     "  if (i < d) and (i <> d) and (d > i) and not (i >= d) then WriteLn('small ones still differ');\n"
+     "  if (i = 3.0) and (2 < 2.5) and (-1 > -1.5) then WriteLn('literals');\n"
+     "end.",
+     "equal\nnot ordered apart\nno difference\nsmall ones still differ\nliterals\n", true},
+    {"OrdAndChrOverTheirWholeRange",
+     "var k: Int64; i: Integer; b: Boolean; c: Char;\n"
+     "begin\n"
+     "  k := 3000000000; WriteLn(Ord(k), ' ', Ord(-k), ' ', Ord(k) + 1);\n"
+     "  i := -5; b := True; c := #0;\n"
+     "  WriteLn(Ord(i), ' ', Ord(b), ' ', Ord(not b), ' ', Ord(c), ' ', Ord('A'), ' ', Ord(#255), ' ', Ord(Chr(97)));\n"
+     "  WriteLn(Chr(Ord('a') - 32), Chr(48 + 7), ' ', Ord(k > 0));\n"
+     "end.",
+     "3000000000 -3000000000 3000000001\n-5 1 0 0 65 255 97\nA7 1\n", true},
+    {"BooleansAreWrittenAsTrueAndFalse",
+     "var b: Boolean; i: Integer;\n"
+     "begin\n"
+     "  b := True; i := 2;\n"
+     "  WriteLn(b, ' ', not b, ' ', i > 1, ' ', i = 2.5, ' ', b and (i < 0), ' ', b xor False);\n"
+     "  Write(Odd(i)); Write(' ', 'abc' < 'abd'); WriteLn;\n"
+     "end.",
+     "TRUE FALSE TRUE FALSE FALSE TRUE\nFALSE TRUE\n", true},
     {"SetsOfAnEnumerationCombine",
      "type TKind = (kA, kB, kC, kD);\n"
      "var k: TKind;\n"
