@@ -2121,6 +2121,31 @@ TEST_F(MultiGridTest, AnAutoSizedColumnIsWideEnoughForItsCaption) {
   EXPECT_GT(name->Width(), probe.Canvas()->TextWidth(u"name 5") + 10) << "wider than the texts alone";
 }
 
+// An auto-sized column whose caption changes while the grid shows it: a longer caption widens the
+// column to show it whole, a shorter one lets it shrink back to its widest text.
+TEST_F(MultiGridTest, AnAutoSizedColumnFollowsItsNewCaptionBothWays) {
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 30);
+  Column(u"N", 0, 0, 1, 60);
+  Fill(5);
+  Attach();
+  name->SetAutoSize(true);
+  FGrid->Invalidate();
+  Pump();
+  const Integer before = name->Width();
+  TBitmap probe;
+  probe.SetSize(1, 1);
+  probe.Canvas()->Font()->Assign(*FGrid->Font());
+  const String caption = u"Jméno majitele bankovního účtu";
+  name->SetCaption(caption);
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_GT(name->Width(), probe.Canvas()->TextWidth(caption)) << "the new caption shows whole";
+  name->SetCaption(u"J");
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(name->Width(), before) << "a shorter caption gives the width back to the texts";
+}
+
 TEST_F(MultiGridTest, TwoLayoutsPaintForeignRowsOnTwoLines) {
   cmpl::TRxMemoryData statement;
   DefineStatementFields(statement);
