@@ -61,6 +61,28 @@ class OverlapTest : public QclFormFixture {
     vcl::Application()->ProcessMessages();
     return {panel, pages};
   }
+  struct TNestedPages {
+    qcl::TQCLPageControl* outer;
+    qcl::TQCLTabSheet* sheet;
+    qcl::TQCLPageControl* inner;
+    qcl::TQCLTabSheet* innerSheet;
+  };
+  /// A page control 400 x 300 at the form's top-left with one sheet, which holds another page
+  /// control at AInnerBounds with one sheet, all shown.
+  TNestedPages NestedPageControls(TRect AInnerBounds) {
+    auto* outer = new qcl::TQCLPageControl(FForm);
+    outer->SetParent(FForm);
+    outer->SetBounds(0, 0, 400, 300);
+    auto* sheet = new qcl::TQCLTabSheet(FForm);
+    sheet->SetPageControl(outer);
+    auto* inner = new qcl::TQCLPageControl(FForm);
+    inner->SetParent(sheet);
+    inner->SetBounds(AInnerBounds.Left, AInnerBounds.Top, AInnerBounds.Width(), AInnerBounds.Height());
+    auto* innerSheet = new qcl::TQCLTabSheet(FForm);
+    innerSheet->SetPageControl(inner);
+    vcl::Application()->ProcessMessages();
+    return {outer, sheet, inner, innerSheet};
+  }
   /// The queued WM_QVREQUESTOVERLAP messages as (window, direction), taken out of the queue.
   static std::vector<std::pair<HWND, vcl::LPARAM>> TakeRequests() {
     std::vector<std::pair<HWND, vcl::LPARAM>> out;
@@ -308,18 +330,9 @@ TEST_F(OverlapTest, TheBandsColourReachesOverThePanelsBorderOnScreenAndGoesWithT
 // its own margin above the sheet (inside its client area, which it paints itself), keeps it over a
 // repaint and loses it with the inner page control.
 TEST_F(OverlapTest, TheInnerBandsColourReachesOverTheOuterPageControlsMarginOnScreen) {
-  auto* outer = new qcl::TQCLPageControl(FForm);
-  outer->SetParent(FForm);
-  outer->SetBounds(0, 0, 400, 300);
-  auto* sheet = new qcl::TQCLTabSheet(FForm);
-  sheet->SetPageControl(outer);
-  auto* inner = new qcl::TQCLPageControl(FForm);
-  inner->SetParent(sheet);
-  inner->SetBounds(20, 0, 200, 100);
+  auto [outer, sheet, inner, innerSheet] = NestedPageControls({20, 0, 220, 100});
   inner->SetTabPosition(qvcl::tpLeft);
   inner->SetTabSpecialColor(Band);
-  auto* innerSheet = new qcl::TQCLTabSheet(FForm);
-  innerSheet->SetPageControl(inner);
   vcl::Application()->ProcessMessages();
 
   vcl::PostMessage(inner->Handle(), qcl::WM_QVREQUESTOVERLAP, 0, qcl::odTop);
@@ -348,17 +361,7 @@ TEST_F(OverlapTest, TheInnerBandsColourReachesOverTheOuterPageControlsMarginOnSc
 }
 
 TEST_F(OverlapTest, PageControlAndSheetGeometryAndColours) {
-  auto* outer = new qcl::TQCLPageControl(FForm);
-  outer->SetParent(FForm);
-  outer->SetBounds(0, 0, 400, 300);
-  auto* sheet = new qcl::TQCLTabSheet(FForm);
-  sheet->SetPageControl(outer);
-  auto* nested = new qcl::TQCLPageControl(FForm);
-  nested->SetParent(sheet);
-  nested->SetBounds(0, 0, 200, 150);
-  auto* inner = new qcl::TQCLTabSheet(FForm);
-  inner->SetPageControl(nested);
-  vcl::Application()->ProcessMessages();
+  auto [outer, sheet, nested, inner] = NestedPageControls({0, 0, 200, 150});
 
   // Colours: the special colour wins, then nesting gives the blank colour.
   EXPECT_EQ(outer->GetBackgroundColor(), qcl::QCLNamedColors::Get(u"acl_UnfocusedControlHighlightLight"));
