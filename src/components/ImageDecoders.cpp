@@ -511,6 +511,16 @@ void TPNGImage::LoadFromStream(vcl::TStream* AStream) {
   FImage = DecodePng(bytes);
 }
 
+bool TPNGImage::AssignTo(vcl::TBitmap& ADest) const {
+  bool partly = false;
+  for (size_t i = 3; i < FImage.Pixels.size() && !partly; i += 4) partly = FImage.Pixels[i] != 0 && FImage.Pixels[i] != 0xFF;
+  if (!partly) return false;
+  ADest.SetSize(Width(), Height());  // white and opaque
+  ADest.Canvas()->Draw(0, 0, this);
+  ADest.Modified();
+  return true;
+}
+
 void TGIFImage::LoadFromStream(vcl::TStream* AStream) { FImage = DecodeGif(ReadRest(AStream)); }
 
 void TQCLJPegImage::LoadFromStream(vcl::TStream* AStream) { FImage = DecodeJpeg(ReadRest(AStream)); }

@@ -66,6 +66,10 @@ class TPNGImage : public vcl::TGraphic {
   /// unchanged).
   void LoadFromStream(vcl::TStream* AStream);
   void SetImage(vcl::TPixelBuffer AImage) { FImage = std::move(AImage); }
+  /// A bitmap assigned from an image with partly transparent pixels (alpha neither 0 nor 255) gets
+  /// the image laid over white: the image's size, every pixel opaque. Any other image gives the
+  /// bitmap its pixels as they are (fully transparent pixels keep alpha 0).
+  bool AssignTo(vcl::TBitmap& ADest) const override;
 };
 
 /// The visual layer's picture of a GIF file (its first image).

@@ -286,6 +286,19 @@ TRect TQCLPageControl::ScreenTabsRect() {
   return {tl.X, tl.Y, br.X, br.Y};
 }
 
+void TQCLPageControl::PaintClientOverlapStrips(vcl::TCanvas& ACanvas) {
+  if (!HandleAllocated()) return;
+  const TRect client = vcl::GetClientInWindow(Handle());
+  PaintOverlapStrips(ACanvas, {-client.Left, -client.Top});
+}
+
+void TQCLPageControl::PaintWindow(vcl::IPaintDevice& ADevice) {
+  TQCLCustPageControl::PaintWindow(ADevice);
+  vcl::TCanvas canvas;
+  canvas.SetDevice(&ADevice);
+  PaintClientOverlapStrips(canvas);
+}
+
 void TQCLPageControl::WMQvRequestOverlap(TMessage& M) {
   const auto d = static_cast<Integer>(M.LParam);
   if (d < odLeft || d > odBottom || !HandleAllocated()) return;

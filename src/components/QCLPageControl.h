@@ -212,9 +212,14 @@ class TQCLPageControl : public TQCLCustPageControl,
   /// Announces the band in AColor to the containers toward the two sides it runs to (nothing
   /// without a window); a container's later request is answered in the same colour.
   void AnnounceBand(vcl::TColor AColor);
+  /// Paints the strips held for overlapping windows (those inside its own client area) on ACanvas,
+  /// which paints the client area at its origin. Runs after the client painting: the control's
+  /// own and its style hook's.
+  void PaintClientOverlapStrips(vcl::TCanvas& ACanvas);
 
  protected:
   friend class TQCLTabSheet;
+  void PaintWindow(vcl::IPaintDevice& ADevice) override;
   vcl::Integer DetermineTabHeight() override;
   vcl::Integer DetermineTabPadding() override;
   /// Lays the sheets out again for the new active page.

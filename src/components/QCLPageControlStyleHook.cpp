@@ -297,7 +297,10 @@ void TQCLPageControlStyleHook::WndProc(TMessage& M) {
       return;
     }
     case vcl::WM_PAINT: {
-      PaintHookedWindow(FControl, M, [this](vcl::TCanvas& ACanvas) { Paint(ACanvas); });
+      PaintHookedWindow(FControl, M, [this](vcl::TCanvas& ACanvas) {
+        Paint(ACanvas);
+        FPages->PaintClientOverlapStrips(ACanvas);
+      });
       return;
     }
     case vcl::WM_MOUSEMOVE: {

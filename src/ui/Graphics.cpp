@@ -410,6 +410,7 @@ TColor TBitmap::TransparentColor() const {
 }
 
 void TBitmap::Assign(const TGraphic& ASource) {
+  if (&ASource != this && ASource.AssignTo(*this)) return;
   ReleaseDevice();
   FImage = ASource.Image();
   if (auto* b = dynamic_cast<const TBitmap*>(&ASource)) {

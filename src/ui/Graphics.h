@@ -166,6 +166,7 @@ enum TTextFormatFlag : Cardinal {
 using TTextFormat = Cardinal;
 
 class TGraphic;
+class TBitmap;
 
 class TCanvas : public TObject {
   VCL_CLASS(TCanvas, TObject)
@@ -255,6 +256,13 @@ class TGraphic : public TObject {
   virtual TPixelBuffer DrawPixels() const { return FImage; }
   /// The pixels as they are held.
   const TPixelBuffer& Image() const noexcept { return FImage; }
+  /// Hands the graphic to a bitmap being assigned from it (TBitmap::Assign asks first): true when
+  /// the graphic has put its own picture into ADest; false (every graphic here) lets the bitmap
+  /// take the pixels as they are held.
+  virtual bool AssignTo(TBitmap& ADest) const {
+    (void)ADest;
+    return false;
+  }
   TNotifyEvent OnChange;
 
  protected:
@@ -279,6 +287,8 @@ class TBitmap : public TGraphic {
   void SetTransparent(bool AValue) noexcept { FTransparent = AValue; }
   TColor TransparentColor() const;
   void SetTransparentColor(TColor AValue) noexcept { FTransparentColor = AValue; }
+  /// Takes ASource's picture: what ASource.AssignTo puts in, else its pixels as they are held (and
+  /// a bitmap's transparency settings).
   void Assign(const TGraphic& ASource);
   TPixelBuffer DrawPixels() const override;
   /// The pixels, to change directly; call Modified afterwards.

@@ -388,4 +388,30 @@ TEST(NewGraphicFromStream, LoadsTheDetectedFormatAndPutsThePositionBack) {
   EXPECT_EQ(std::unique_ptr<vcl::TGraphic>(qcl::QCLGraphic::NewGraphic(&emf, true)), nullptr);
 }
 
+// A bitmap assigned from a PNG with partly transparent pixels shows the image laid over white, every
+// pixel opaque; without such pixels it takes the pixels as they are, alpha included.
+TEST(PngToBitmap, PartlyTransparentImageIsLaidOverWhite) {
+  struct {
+    const char* name;
+    Bytes raw;  // one row of three RGBA pixels, filter byte first
+    std::vector<uint32_t> expected;
+  } rows[] = {
+      {"HalfTransparent",
+       {0, 255, 0, 0, 128, 0, 0, 255, 255, 10, 20, 30, 0},
+       {0xFF7F7FFF, 0x0000FFFF, 0xFFFFFFFF}},
+      {"OnlyOpaqueAndClear", {0, 255, 0, 0, 255, 0, 0, 255, 255, 10, 20, 30, 0}, {0xFF0000FF, 0x0000FFFF, 0x0A141E00}},
+  };
+  for (const auto& r : rows) {
+    vcl::TBytesStream stream(Png({3, 1, 8, 6, 0, {}, {}, r.raw}));
+    std::unique_ptr<vcl::TGraphic> png(qcl::QCLGraphic::NewGraphic(&stream, true));
+    ASSERT_NE(png, nullptr) << r.name;
+    vcl::TBitmap bitmap;
+    bitmap.SetSize(7, 7);
+    bitmap.Assign(*png);
+    EXPECT_EQ(bitmap.Width(), 3) << r.name;
+    EXPECT_EQ(bitmap.Height(), 1) << r.name;
+    EXPECT_EQ(Words(bitmap.Image()), r.expected) << r.name;
+  }
+}
+
 }  // namespace

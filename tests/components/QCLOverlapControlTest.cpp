@@ -61,6 +61,28 @@ class OverlapTest : public QclFormFixture {
     vcl::Application()->ProcessMessages();
     return {panel, pages};
   }
+  struct TNestedPages {
+    qcl::TQCLPageControl* outer;
+    qcl::TQCLTabSheet* sheet;
+    qcl::TQCLPageControl* inner;
+    qcl::TQCLTabSheet* innerSheet;
+  };
+  /// A page control 400 x 300 at the form's top-left with one sheet, which holds another page
+  /// control at AInnerBounds with one sheet, all shown.
+  TNestedPages NestedPageControls(TRect AInnerBounds) {
+    auto* outer = new qcl::TQCLPageControl(FForm);
+    outer->SetParent(FForm);
+    outer->SetBounds(0, 0, 400, 300);
+    auto* sheet = new qcl::TQCLTabSheet(FForm);
+    sheet->SetPageControl(outer);
+    auto* inner = new qcl::TQCLPageControl(FForm);
+    inner->SetParent(sheet);
+    inner->SetBounds(AInnerBounds.Left, AInnerBounds.Top, AInnerBounds.Width(), AInnerBounds.Height());
+    auto* innerSheet = new qcl::TQCLTabSheet(FForm);
+    innerSheet->SetPageControl(inner);
+    vcl::Application()->ProcessMessages();
+    return {outer, sheet, inner, innerSheet};
+  }
   /// The queued WM_QVREQUESTOVERLAP messages as (window, direction), taken out of the queue.
   static std::vector<std::pair<HWND, vcl::LPARAM>> TakeRequests() {
     std::vector<std::pair<HWND, vcl::LPARAM>> out;
@@ -304,18 +326,42 @@ TEST_F(OverlapTest, TheBandsColourReachesOverThePanelsBorderOnScreenAndGoesWithT
   pages->Free();
 }
 
-TEST_F(OverlapTest, PageControlAndSheetGeometryAndColours) {
-  auto* outer = new qcl::TQCLPageControl(FForm);
-  outer->SetParent(FForm);
-  outer->SetBounds(0, 0, 400, 300);
-  auto* sheet = new qcl::TQCLTabSheet(FForm);
-  sheet->SetPageControl(outer);
-  auto* nested = new qcl::TQCLPageControl(FForm);
-  nested->SetParent(sheet);
-  nested->SetBounds(0, 0, 200, 150);
-  auto* inner = new qcl::TQCLTabSheet(FForm);
-  inner->SetPageControl(nested);
+// A page control holding another (tabs on the left) in its sheet paints the inner band's strip in
+// its own margin above the sheet (inside its client area, which it paints itself), keeps it over a
+// repaint and loses it with the inner page control.
+TEST_F(OverlapTest, TheInnerBandsColourReachesOverTheOuterPageControlsMarginOnScreen) {
+  auto [outer, sheet, inner, innerSheet] = NestedPageControls({20, 0, 220, 100});
+  inner->SetTabPosition(qvcl::tpLeft);
+  inner->SetTabSpecialColor(Band);
   vcl::Application()->ProcessMessages();
+
+  vcl::PostMessage(inner->Handle(), qcl::WM_QVREQUESTOVERLAP, 0, qcl::odTop);
+  vcl::Application()->ProcessMessages();
+  const TRect strip = outer->OverlappedExecutor().StripOf(inner->Handle(), qcl::odTop);
+  ASSERT_FALSE(strip.IsEmpty()) << "the outer page control holds the strip beside its sheet";
+  // Just above the sheet: in the strip, and beyond its right end.
+  const TRect client = vcl::GetClientInWindow(outer->Handle());
+  const vcl::TPoint beside{(strip.Left + strip.Right) / 2 - client.Left, strip.Bottom - 2 - client.Top};
+  const vcl::TPoint aside{strip.Right + 10 - client.Left, beside.Y};
+  const vcl::TColorRef margin = FWs.PixelAt(outer->Handle(), aside);
+  ASSERT_NE(margin, vcl::TColorRef{Band});
+  EXPECT_EQ(FWs.PixelAt(outer->Handle(), beside), vcl::TColorRef{Band}) << "beside the inner band";
+
+  // The outer page control repaints whole: the strip is there again.
+  outer->Invalidate();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.PixelAt(outer->Handle(), beside), vcl::TColorRef{Band});
+  EXPECT_EQ(FWs.PixelAt(outer->Handle(), aside), margin) << "beyond the band the margin stays";
+
+  // The inner page control's window goes: the margin shows again.
+  inner->SetParent(nullptr);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.PixelAt(outer->Handle(), beside), margin);
+  inner->Free();
+}
+
+TEST_F(OverlapTest, PageControlAndSheetGeometryAndColours) {
+  auto [outer, sheet, nested, inner] = NestedPageControls({0, 0, 200, 150});
 
   // Colours: the special colour wins, then nesting gives the blank colour.
   EXPECT_EQ(outer->GetBackgroundColor(), qcl::QCLNamedColors::Get(u"acl_UnfocusedControlHighlightLight"));

@@ -199,6 +199,27 @@ TEST_F(PageStyleHookTest, PaintingAnnouncesTheBandToTheContainersUnlessTheActive
   EXPECT_TRUE(panel2->OverlappedExecutor().Fills().empty());
 }
 
+// Under the style the hook paints the page control, and after it the strips that an inner page
+// control's band holds in the outer one's margin.
+TEST_F(PageStyleHookTest, TheHookPaintsTheStripsOfAnInnerBandInItsMargin) {
+  auto* outer = MakePages(FForm, {0, 0, 400, 300}, 1);
+  THook hook(outer);
+  auto* inner = MakePages(outer->Pages(0), {20, 0, 200, 100}, 1);
+  inner->SetTabPosition(qvcl::tpLeft);
+  inner->SetTabSpecialColor(Special);
+  vcl::Application()->ProcessMessages();
+  vcl::PostMessage(inner->Handle(), qcl::WM_QVREQUESTOVERLAP, 0, qcl::odTop);
+  vcl::Application()->ProcessMessages();
+  const TRect strip = outer->OverlappedExecutor().StripOf(inner->Handle(), qcl::odTop);
+  ASSERT_FALSE(strip.IsEmpty());
+  outer->Invalidate();
+  vcl::Application()->ProcessMessages();
+  const TRect client = vcl::GetClientInWindow(outer->Handle());
+  const vcl::Integer y = strip.Bottom - 2 - client.Top;
+  EXPECT_EQ(FWs.PixelAt(outer->Handle(), {(strip.Left + strip.Right) / 2 - client.Left, y}), vcl::ColorToRGB(Special));
+  EXPECT_NE(FWs.PixelAt(outer->Handle(), {strip.Right + 10 - client.Left, y}), vcl::ColorToRGB(Special));
+}
+
 TEST_F(PageStyleHookTest, WithoutACustomStyleTheControlPaintsItself) {
   auto* pages = MakePages(FForm, {0, 0, 300, 200});
   vcl::Application()->ProcessMessages();
