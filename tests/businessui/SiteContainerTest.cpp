@@ -13,6 +13,7 @@
 #include "components/QCLControls.h"
 #include "components/QvMainMenu.h"
 #include "core/QvError.h"
+#include "ui/WindowHandles.h"
 
 namespace {
 
@@ -188,6 +189,21 @@ TEST_F(SiteContainer, ACloseRequestIsPostedAndOtherNotificationsAreIgnored) {
   EXPECT_FALSE(FForm->Visible());
   EXPECT_TRUE(FLog.Has("Site.CloseQuery"));
   EXPECT_TRUE(FLog.Has("Site.Close"));
+}
+
+// The redraw message leaves the whole form to be painted again: its own window and every window
+// inside it, the site's panel among them, up to the frames.
+TEST_F(SiteContainer, TheRedrawMessageInvalidatesTheFormAndEveryWindowInside) {
+  auto site = Linked();
+  FForm->Show();
+  Pump();
+  for (vcl::TWinControl* window : {static_cast<vcl::TWinControl*>(FForm), static_cast<vcl::TWinControl*>(FForm->pnPanel),
+                                   static_cast<vcl::TWinControl*>(site->FPanel)})
+    ASSERT_TRUE(vcl::GetUpdateRect(window->Handle()).IsEmpty()) << "painted before the message";
+  FForm->Perform(businessui::WM_QVREDRAWALL);
+  for (vcl::TWinControl* window : {static_cast<vcl::TWinControl*>(FForm), static_cast<vcl::TWinControl*>(FForm->pnPanel),
+                                   static_cast<vcl::TWinControl*>(site->FPanel)})
+    EXPECT_EQ(vcl::GetUpdateRect(window->Handle()), window->ClientRect()) << vcl::StringToUtf8(window->ClassName());
 }
 
 TEST_F(SiteContainer, UpdateContainerTakesTheSitesHelpContext) {
