@@ -285,8 +285,7 @@ void TSiteContainerForm::WMSiteNotify(vcl::TMessage& M) {
 
 void TSiteContainerForm::WMRedrawAll(vcl::TMessage& M) {
   (void)M;
-  if (HandleAllocated()) vcl::InvalidateRect(Handle(), nullptr, true);
-  Invalidate();
+  if (HandleAllocated()) vcl::RedrawWithChildren(Handle(), false);
 }
 
 void TSiteContainerForm::WMHelp(vcl::TMessage& M) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "businessui/SiteContainer.h"
+#include "components/QvControlsIntf.h"
 #include "ui/Forms.h"
 
 namespace core {
@@ -30,8 +31,9 @@ namespace businessui {
 
 /// Posted to a site-container form with a notification code in wParam (WM_USER + 555); 1 closes it.
 inline constexpr vcl::Cardinal WM_QVSITENOTIFY = 0x0400 + 555;
-/// Makes a site-container form redraw its whole window.
-inline constexpr vcl::Cardinal WM_QVREDRAWALL = 17449;
+/// Makes a site-container form invalidate its whole window and every window inside it, frames
+/// included (the modal dialogs' redraw message; they paint at once, the form at its next paint).
+inline constexpr vcl::Cardinal WM_QVREDRAWALL = qcl::WM_QVREDRAW;
 
 class TSiteContainerForm;
 

@@ -9,6 +9,7 @@
 #include "components/FrameController.h"
 #include "components/QCLMessageBox.h"
 #include "core/QvError.h"
+#include "ui/WindowHandles.h"
 
 namespace qcl {
 
@@ -70,6 +71,11 @@ void TQvCustomModalDialog::DoShow() {
     FFrameController->FormShow();
   }
   vcl::TForm::DoShow();
+}
+
+void TQvCustomModalDialog::WMQvRedraw(vcl::TMessage& M) {
+  (void)M;
+  if (HandleAllocated()) vcl::RedrawWithChildren(Handle(), true);
 }
 
 bool TQvCustomModalDialog::CloseQuery() {

@@ -31,6 +31,7 @@ namespace qcl {
 
 class TQvCustomModalDialog : public vcl::TForm, public IQvCutomModalDialog {
   VCL_CLASS(TQvCustomModalDialog, vcl::TForm)
+  VCL_MESSAGE_HANDLERS(TQvCustomModalDialog, vcl::TForm, {WM_QVREDRAW, &TQvCustomModalDialog::WMQvRedraw})
  public:
   /// A dialog of client size 331 x 162 at poScreenCenter, without a context; AfterCreate runs last.
   explicit TQvCustomModalDialog(vcl::TComponent* AOwner = nullptr);
@@ -99,6 +100,9 @@ class TQvCustomModalDialog : public vcl::TForm, public IQvCutomModalDialog {
   bool CloseQuery() override;
 
  private:
+  /// WM_QVREDRAW: the dialog and every window inside it are invalidated whole (frame, erased
+  /// background) and painted before the message returns.
+  void WMQvRedraw(vcl::TMessage& M);
   vcl::IPtr<qrl::IQvApplicationContext> FAppContext;
   vcl::IPtr<core::IQvContext> FContext;
   vcl::IPtr<IQvFrameController> FFrameController;

@@ -227,8 +227,10 @@ vcl::TColor TQCLCustPanel::GetBackgroundColor() {
   const bool styles = vcl::StyleServices()->Enabled();
   const bool titleBand = FBottomInModalDialog || FColorScheme == pcFormTitleBackground;
   if (styles && (titleBand || FColorScheme == pcDefault)) {
-    // Panels here have no custom scheme under the system style: they keep the Color they were given.
-    if (!vcl::TStyleManager::IsCustomStyleActive()) return Color();
+    // Under the system style such a panel takes the face of what it lies on: a tab sheet's body or
+    // the button face, whatever its Color.
+    if (!vcl::TStyleManager::IsCustomStyleActive())
+      return CFxTheme::CheckTabSheetParent(this) ? CFxTheme::GetTabSheetColor() : vcl::clBtnFace;
     return NamedStyleColor(titleBand ? u"acl_PanelBottomInModalDialog" : u"acl_PanelColorDefault", Color());
   }
   switch (FColorScheme) {

@@ -168,9 +168,9 @@ class TQCLCustPanel : public vcl::TCustomPanel, public TQCLOverlappedContainer, 
   vcl::HWND GetHandle() override { return HandleAllocated() ? Handle() : 0; }
   vcl::TRect GetClientArea() override { return ClientAreaInWindow(this); }
   /// The panel's effective background. With styles on, pcDefault, pcFormTitleBackground and a
-  /// modal dialog's button bar (whatever its scheme) keep Color under the system style and under a
-  /// custom style take "acl_PanelBottomInModalDialog" (button bar, title band) or
-  /// "acl_PanelColorDefault". Otherwise by the scheme: pcTransparent the parent's background;
+  /// modal dialog's button bar (whatever its scheme) are, under the system style, the tab sheet's
+  /// body on a tab sheet and the button face elsewhere, whatever Color says; under a custom style
+  /// they take "acl_PanelBottomInModalDialog" (button bar, title band) or "acl_PanelColorDefault". Otherwise by the scheme: pcTransparent the parent's background;
   /// pcStyleDefined the colour last read for ColorStyleDefName; pcTabSheetGray clAppWorkSpace with
   /// styles off, else "acl_PanelTabSheetGrayColor"; pcWizardWhite white with styles off, else
   /// "acl_PanelColorWizardWhite"; the others Color. Named colours come from the style manager

@@ -70,6 +70,8 @@ inline constexpr vcl::Cardinal WM_QV_STYLESWITCHED = 0x440F;
 inline constexpr vcl::Cardinal WM_QVSTYLECHANGED = 0x4424;
 /// The owning form's activation state (WParam 1: active).
 inline constexpr vcl::Cardinal WM_QVFORMACTIVE = 0x4428;
+/// Asks a modal dialog to paint itself and all its windows again at once, frames included.
+inline constexpr vcl::Cardinal WM_QVREDRAW = 0x4429;
 
 /// Marks the roll popup form.
 struct IQCLRollPopupForm : vcl::IInterface {

@@ -851,6 +851,26 @@ void InvalidateFrame(HWND AWindow) {
   if (IWindowSystem* ws = WindowSystem()) ws->InvalidateRect(AWindow, {0, 0, w->Bounds.Width(), w->Bounds.Height()});
 }
 
+namespace {
+
+void InvalidateFrameWithChildren(HWND AWindow) {
+  InvalidateFrame(AWindow);
+  for (HWND child : GetChildWindows(AWindow)) InvalidateFrameWithChildren(child);
+}
+
+void UpdateWithChildren(HWND AWindow) {
+  UpdateWindow(AWindow);
+  for (HWND child : GetChildWindows(AWindow)) UpdateWithChildren(child);
+}
+
+}  // namespace
+
+void RedrawWithChildren(HWND AWindow, bool AUpdateNow) {
+  if (!Find(AWindow)) return;
+  InvalidateFrameWithChildren(AWindow);
+  if (AUpdateNow) UpdateWithChildren(AWindow);
+}
+
 void InvalidateNonClient(HWND AWindow) {
   TWindow* w = Find(AWindow);
   IWindowSystem* ws = WindowSystem();

@@ -127,6 +127,10 @@ TRect GetClientInWindow(HWND AWindow) noexcept;
 /// Invalidates AWindow's client area (to be erased) and has its frame and scroll bars painted again
 /// with it, as RedrawWindow with RDW_FRAME | RDW_INVALIDATE | RDW_ERASE does.
 void InvalidateFrame(HWND AWindow);
+/// InvalidateFrame for AWindow and every window inside it, as RedrawWindow with RDW_INVALIDATE |
+/// RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN does; with AUpdateNow (RDW_UPDATENOW) they are all
+/// painted before the call returns, parents before their children.
+void RedrawWithChildren(HWND AWindow, bool AUpdateNow);
 /// Has the frame of AWindow (what lies outside its client area) painted again; the client area is
 /// left alone.
 void InvalidateNonClient(HWND AWindow);

@@ -9,10 +9,12 @@
 #include "SiteFixture.h"
 #include "SiteTestSupport.h"
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "businessui/CtlFunc.h"
 #include "components/QCLControls.h"
 #include "components/QvMainMenu.h"
 #include "core/QvError.h"
+#include "ui/WindowHandles.h"
 
 namespace {
 
@@ -188,6 +190,55 @@ TEST_F(SiteContainer, ACloseRequestIsPostedAndOtherNotificationsAreIgnored) {
   EXPECT_FALSE(FForm->Visible());
   EXPECT_TRUE(FLog.Has("Site.CloseQuery"));
   EXPECT_TRUE(FLog.Has("Site.Close"));
+}
+
+// The keys the user types in the form reach the site, a released key after the main form heard
+// it; while the container is frozen neither of them hears a key.
+TEST_F(SiteContainer, TypedKeysReachTheSiteAfterTheMainFormUnlessFrozen) {
+  auto site = Linked();
+  struct TMainForm : vcl::TObject {
+    TCallLog* Log;
+    void KeyUp(vcl::TObject*, vcl::Word&, vcl::TShiftState) { Log->Add("Main.KeyUp"); }
+  } mainKeys;
+  mainKeys.Log = &FLog;
+  vcl::TForm main(nullptr);
+  main.OnKeyUp = vcl::TKeyEvent(&mainKeys, &TMainForm::KeyUp);
+  vcl::TCustomForm* const oldMain = vcl::Application()->MainForm();
+  vcl::Application()->SetMainForm(&main);
+  vcl::TScopeExit restore([&] { vcl::Application()->SetMainForm(oldMain); });
+  auto* edit = new vcl::TEdit(FForm);
+  edit->SetParent(site->FPanel);
+  FForm->Show();
+  edit->SetFocus();
+  Pump();
+  const auto typed = [&] {
+    FLog.FCalls.clear();
+    FWs.KeyDown(0x41);
+    FWs.TypeText(u"a");
+    FWs.KeyUp(0x41);
+    Pump();
+    return FLog.FCalls;
+  };
+  EXPECT_EQ(typed(), (std::vector<std::string>{"Site.IsShortCut 65", "Site.KeyDown", "Site.KeyPress", "Main.KeyUp",
+                                               "Site.KeyUp"}));
+  FForm->Container()->Freeze(u"", nullptr);
+  EXPECT_EQ(typed(), std::vector<std::string>{});
+  FForm->Container()->UnFreeze();
+}
+
+// The redraw message leaves the whole form to be painted again: its own window and every window
+// inside it, the site's panel among them, up to the frames.
+TEST_F(SiteContainer, TheRedrawMessageInvalidatesTheFormAndEveryWindowInside) {
+  auto site = Linked();
+  FForm->Show();
+  Pump();
+  for (vcl::TWinControl* window : {static_cast<vcl::TWinControl*>(FForm), static_cast<vcl::TWinControl*>(FForm->pnPanel),
+                                   static_cast<vcl::TWinControl*>(site->FPanel)})
+    ASSERT_TRUE(vcl::GetUpdateRect(window->Handle()).IsEmpty()) << "painted before the message";
+  FForm->Perform(businessui::WM_QVREDRAWALL);
+  for (vcl::TWinControl* window : {static_cast<vcl::TWinControl*>(FForm), static_cast<vcl::TWinControl*>(FForm->pnPanel),
+                                   static_cast<vcl::TWinControl*>(site->FPanel)})
+    EXPECT_EQ(vcl::GetUpdateRect(window->Handle()), window->ClientRect()) << vcl::StringToUtf8(window->ClassName());
 }
 
 TEST_F(SiteContainer, UpdateContainerTakesTheSitesHelpContext) {

@@ -1,8 +1,10 @@
 // The modal dialog bases: stored properties through the company cache, the closing protocol, Help.
 #include "components/ModalDialog.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -367,6 +369,26 @@ TEST_F(ModalDialogTest, TheApplicationContextComesFromTheContextOrFailsWithError
   EXPECT_EQ(dialog.GetAppContext(), other.As<qrl::IQvApplicationContext>());
   EXPECT_EQ(dialog.FrameController().As<qrl::IQvAppContext>()->GetAppContext(),
             other.As<qrl::IQvApplicationContext>());
+}
+
+// The redraw message paints the shown dialog and each of its windows again before it returns,
+// without the message loop running.
+TEST_F(ModalDialogTest, TheRedrawMessagePaintsTheDialogAndAllItsWindowsAtOnce) {
+  TTestDialog dialog;
+  dialog.Show();
+  vcl::Application()->ProcessMessages();
+  FWs.ClearPaintLog();
+  dialog.Perform(qcl::WM_QVREDRAW);
+  std::set<String> windows;
+  for (const String& line : FWs.PaintLog()) windows.insert(line.substr(0, line.find(u": ")));
+  for (vcl::TWinControl* window : std::initializer_list<vcl::TWinControl*>{dialog.pnClient, dialog.pnBottom,
+                                                                          dialog.btnOK, dialog.btnCancel})
+    EXPECT_TRUE(windows.count(window->Name())) << vcl::StringToUtf8(window->Name());
+  // The dialog's own background, the only window of its client size.
+  const String whole = u": FillRect 0,0," + vcl::IntToStr(dialog.ClientWidth()) + u"," + vcl::IntToStr(dialog.ClientHeight());
+  EXPECT_TRUE(std::any_of(FWs.PaintLog().begin(), FWs.PaintLog().end(),
+                          [&](const String& ALine) { return ALine.find(whole) != String::npos; }));
+  dialog.Hide();
 }
 
 /// An invisible form hosted in another one.

@@ -169,6 +169,33 @@ TEST_F(QCLBasicControlsTest, UnderTheSystemStyleTheTreeKeepsItsLinesAndButtons) 
   EXPECT_FALSE(tree->UseDragImages());
 }
 
+// Under the platform's style the tree has no lines and paints its selected node in the record
+// colours: those of the focused record while the tree has the focus, those of a selection without
+// focus once the focus is elsewhere.
+TEST_F(QCLBasicControlsTest, UnderThePlatformsStyleTheTreeHasNoLinesAndItsSelectionTakesTheRecordColours) {
+  qcltest::TScopedPlatformStyle look;
+  auto* tree = new qcl::TQCLTreeView(FForm);
+  tree->SetParent(FForm);
+  tree->SetBounds(10, 10, 200, 150);
+  vcl::TTreeNode* node = tree->Items()->Add(nullptr, u"Doklady");
+  tree->Items()->Add(nullptr, u"Výpisy");
+  auto* other = new vcl::TEdit(FForm);
+  other->SetParent(FForm);
+  other->SetBounds(250, 10, 100, 21);
+  Pump();
+  EXPECT_EQ(vcl::GetStyle(tree->Handle()) & vcl::TVS_HASLINES, 0u);
+  tree->SetSelected(node);
+  const vcl::TRect text = node->DisplayRect(true);
+  const auto back = [&] { return FWs.PixelAt(tree->Handle(), {text.Right - 2, text.Top + 1}); };
+  tree->SetFocus();
+  Pump();
+  EXPECT_EQ(back(), vcl::ColorToRGB(look.Styles()->GetZEFAColor(u"acl_ActiveRecordHavingFocusBack")));
+  other->SetFocus();
+  Pump();
+  EXPECT_EQ(back(), vcl::ColorToRGB(look.Styles()->GetZEFAColor(u"acl_ActiveSelectedRecordWithoutFocusBack")));
+  tree->Free();
+}
+
 // The tree's pointer shows over its nodes and its empty client area, not over its scroll bars:
 // there the arrow, whichever bar.
 TEST_F(QCLBasicControlsTest, TheTreesPointerShowsOverItsClientAreaButNotOverItsScrollBars) {

@@ -112,13 +112,13 @@ TEST_F(ButtonBarTest, UnderThePlatformsStyleTheDefaultButtonIsFramedAndALinkShow
   EXPECT_EQ(at(link, 1), frame);
 }
 
-TEST_F(ButtonBarTest, APanelsBackgroundFollowsItsSchemeUnderTheStyleAndItsOwnColourWithout) {
+TEST_F(ButtonBarTest, APanelsBackgroundFollowsItsSchemeUnderTheStyleAndIsTheFaceUnderTheSystemStyle) {
   struct TCase {
     const char* What;
     bool Bottom;
     qcl::TQCLPanelColorScheme Scheme;
     const char16_t* Styled;  // the named colour under the platform's style
-    bool OwnColourWithout;   // without the style manager: its Color (else white)
+    bool FaceWithout;        // without the style manager: the button face, whatever its Color (else white)
   };
   const TCase cases[] = {
       {"a dialog's button bar", true, qcl::pcDefault, u"acl_PanelBottomInModalDialog", true},
@@ -135,8 +135,8 @@ TEST_F(ButtonBarTest, APanelsBackgroundFollowsItsSchemeUnderTheStyleAndItsOwnCol
       panel->SetPanelColorScheme(c.Scheme);
       if (c.Scheme == qcl::pcDefault) panel->SetColor(vcl::clYellow);
       const vcl::TColor expected = styled ? look->Styles()->GetZEFAColor(c.Styled)
-                                   : c.OwnColourWithout ? vcl::clYellow
-                                                        : vcl::clWhite;
+                                   : c.FaceWithout ? vcl::clBtnFace
+                                                   : vcl::clWhite;
       EXPECT_EQ(vcl::ColorToRGB(panel->GetBackgroundColor()), vcl::ColorToRGB(expected));
       panel->Free();
     }

@@ -6,6 +6,7 @@
 #include "QclTestSupport.h"
 #include "components/QCLMemo.h"
 #include "datasets/DBLinks.h"
+#include "memdata/ProtectedMemoryData.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Clipbrd.h"
 #include "ui/Themes.h"
@@ -113,6 +114,44 @@ TEST_F(QCLMemoTest, AReadOnlyMemoRefusesTheClipboardSilentlyAndStaysEnabled) {
   EXPECT_EQ(qcltest::U8(FMemo->Text()), "beze změny");
   EXPECT_TRUE(FMemo->Enabled());
   EXPECT_EQ(qcltest::U8(vcl::Clipboard()->AsText()), "vloženo");
+}
+
+// A field the user may not see shows as stars, a blob whether or not it is shown at once: Enter
+// does not load it, and with the record in edit the memo stays read-only (yet enabled), so typing
+// leaves the stars and nothing reaches the field; a visible field gives back the state asked for.
+TEST_F(QCLMemoTest, AProtectedFieldShowsStarsThatNeverReachTheRecord) {
+  memdatatest::TProtectedMemoryData data(u"Note");
+  data.FieldDefs().Add(u"Name", vcl::ftString, 20);
+  data.FieldDefs().Add(u"Note", vcl::ftMemo);
+  data.Open();
+  data.AppendRecord({Variant(u"Novák"), Variant(u"tajná poznámka")});
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  for (const bool autoDisplay : {true, false}) {
+    SCOPED_TRACE(autoDisplay ? "shown at once" : "shown on request");
+    FMemo->SetAutoDisplay(autoDisplay);
+    FMemo->SetDataSource(&source);
+    FMemo->SetDataField(u"Note");
+    FMemo->SetReadOnly(false);
+    EXPECT_EQ(qcltest::U8(FMemo->Text()), "*****");
+    EXPECT_TRUE(FMemo->Enabled());
+    FMemo->SetFocus();
+    FWs.TypeText(u"\r");
+    data.Edit();
+    FWs.TypeText(u"x");
+    Pump();
+    EXPECT_TRUE(FMemo->ReadOnly());
+    EXPECT_EQ(qcltest::U8(FMemo->Text()), "*****");
+    FOther->SetFocus();
+    Pump();
+    if (data.State() != vcl::dsBrowse) data.Post();
+    EXPECT_EQ(qcltest::U8(data.FieldByName(u"Note").AsString()), "tajná poznámka");
+    FMemo->SetDataField(u"Name");
+    FMemo->CorrectDataProtectionAccessible();
+    EXPECT_EQ(qcltest::U8(FMemo->Text()), "Novák");
+    EXPECT_FALSE(FMemo->ReadOnly()) << "the state asked for comes back with a visible field";
+    FMemo->SetDataSource(nullptr);
+  }
 }
 
 TEST_F(QCLMemoTest, PasteTextReplacesTheSelectionAndLeavesTheCaretAfterIt) {

@@ -71,10 +71,10 @@ TEST_F(PanelTest, EverySchemePaintsItsBackgroundInEveryLook) {
   };
   const TCase cases[] = {
       {qcl::pcCustom, false, u"own", u"own", u"own"},
-      {qcl::pcCustom, true, u"own", u"own", u"acl_PanelBottomInModalDialog"},
+      {qcl::pcCustom, true, u"own", u"face", u"acl_PanelBottomInModalDialog"},
       {qcl::pcCustomStrict, false, u"own", u"own", u"own"},
-      {qcl::pcFormTitleBackground, false, u"own", u"own", u"acl_PanelBottomInModalDialog"},
-      {qcl::pcDefault, false, u"own", u"own", u"acl_PanelColorDefault"},
+      {qcl::pcFormTitleBackground, false, u"own", u"face", u"acl_PanelBottomInModalDialog"},
+      {qcl::pcDefault, false, u"own", u"face", u"acl_PanelColorDefault"},
       {qcl::pcTabSheetGray, false, u"clAppWorkSpace", u"acl_PanelTabSheetGrayColor", u"acl_PanelTabSheetGrayColor"},
       {qcl::pcWizardWhite, false, u"clWhite", u"acl_PanelColorWizardWhite", u"acl_PanelColorWizardWhite"},
       {qcl::pcTransparent, false, u"host", u"host", u"host"},
@@ -96,6 +96,7 @@ TEST_F(PanelTest, EverySchemePaintsItsBackgroundInEveryLook) {
       panel->SetColorStyleDefName(u"acl_LabelLink");
       const vcl::String w = want;
       const vcl::TColorRef expected = w == u"own"              ? Rgb(vcl::clLime)
+                                      : w == u"face"           ? Rgb(vcl::clBtnFace)
                                       : w == u"host"           ? Rgb(vcl::clYellow)
                                       : w == u"clWhite"        ? Rgb(vcl::clWhite)
                                       : w == u"clAppWorkSpace" ? Rgb(vcl::clAppWorkSpace)
