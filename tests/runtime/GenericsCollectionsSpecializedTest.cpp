@@ -82,8 +82,11 @@ TEST(SpecializedCollections, CaseInsensitiveDictionaryUpperCasesEveryKey) {
   EXPECT_THROW(dict->Add(u"name", 2), vcl::EListError) << "a duplicate";
   dict->Add(u"Účet", 5);
   int v = 0;
-  EXPECT_TRUE(dict->TryGetValue(u"ÚČET", v));
-  EXPECT_EQ(v, 5);
+  for (const char16_t* key : {u"ÚČET", u"účet", u"úČeT"}) {
+    v = 0;
+    EXPECT_TRUE(dict->TryGetValue(key, v)) << "a lookup in any letter case";
+    EXPECT_EQ(v, 5);
+  }
   dict->AddOrSetValue(u"účet", 6);
   EXPECT_EQ(dict->GetItem(u"Účet"), 6);
   dict->SetItem(u"NAME", 7);
