@@ -119,8 +119,8 @@ std::map<String, String> AddStyles(data::TQvXMLTree& ATree, const std::vector<TQ
     if (!c.NumberFormat.empty() && c.NumberFormat != u"@" && !dataStyles.contains(c.NumberFormat))
       dataStyles.emplace(c.NumberFormat, u"N" + vcl::IntToStr(static_cast<vcl::Integer>(dataStyles.size() + 1)));
   ATree.NewChildElement(u"office:automatic-styles");
-  for (const auto& [format, name] : dataStyles)
-    AddDataStyle(ATree, u"number:number-style", name, [&] { AddNumberElement(ATree, format); });
+  for (const auto& style : dataStyles)
+    AddDataStyle(ATree, u"number:number-style", style.second, [&] { AddNumberElement(ATree, style.first); });
   AddDataStyle(ATree, u"number:text-style", kTextStyle, [&] { ATree.IncludeElement(u"number:text-content"); });
   AddDataStyle(ATree, u"number:date-style", kDateStyle, [&] { AddDateParts(ATree); });
   AddDataStyle(ATree, u"number:date-style", kDateTimeStyle, [&] {
