@@ -497,4 +497,38 @@ TEST_F(VisualTest, TheHotKeyOfCaptionsAndLabelsIsUnderlined) {
   }
 }
 
+// Two quick clicks at one spot on a button or a check box are two clicks: the box
+// is toggled twice and the button's OnClick fires twice, as the user pressed it twice. Before, the
+// second press came as a double click and was no click at all.
+TEST_F(VisualTest, TwoQuickClicksOnAButtonAreTwoClicks) {
+  TEventLog log;
+  auto* button = new vcl::TButton(FOrm);
+  auto* box = new vcl::TCheckBox(FOrm);
+  auto* grayedBox = new vcl::TCheckBox(FOrm);
+  const struct {
+    vcl::TButtonControl* Control;
+    const char* Name;
+  } cases[] = {{button, "Button"}, {box, "Box"}, {grayedBox, "GrayedBox"}};
+  Integer top = 10;
+  for (const auto& c : cases) {
+    c.Control->SetParent(FOrm);
+    c.Control->SetName(vcl::Utf8ToString(c.Name));
+    c.Control->SetBounds(10, top, 120, 20);
+    c.Control->OnClick = vcl::TNotifyEvent(&log, &TEventLog::Click);
+    top += 30;
+  }
+  grayedBox->SetAllowGrayed(true);
+  FOrm->Show();
+  Pump();
+  log.Clear();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FWs.DoubleClick(c.Control->Handle(), {5, 5});
+    Pump();
+    EXPECT_EQ(std::count(log.Lines.begin(), log.Lines.end(), std::string("click ") + c.Name), 2);
+  }
+  EXPECT_EQ(box->State(), vcl::cbUnchecked);    // checked, then unchecked
+  EXPECT_EQ(grayedBox->State(), vcl::cbChecked);  // grayed, then checked
+}
+
 }  // namespace
