@@ -35,8 +35,8 @@ if(MIRVANE_TESTS)
     add_executable(test_qtwindows ${_qtwin_tests})
     set_target_properties(test_qtwindows PROPERTIES MIRVANE_TEST_SOURCES ON)
     # The driver's dialogs bring the component library and the driver, whose visual road one of the
-    # tests walks on Qt.
-    target_link_libraries(test_qtwindows PRIVATE mv_ui mv_driverui Qt6::Widgets GTest::gtest GTest::gtest_main)
+    # tests walks on Qt; the text editor is painted with Qt's fonts.
+    target_link_libraries(test_qtwindows PRIVATE mv_ui mv_driverui mv_texteditor Qt6::Widgets GTest::gtest GTest::gtest_main)
     target_include_directories(test_qtwindows PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
     add_dependencies(test_qtwindows MirvaneQtWindows)
     add_test(NAME qtwindows COMMAND test_qtwindows --gtest_brief=1)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "base/Rtti.h"
 #include "base/ScopeGuard.h"
@@ -967,6 +968,19 @@ void TCustomSynEdit::Paint() {
     }
     return known == 1;
   };
+  // How far a style's text goes down to sit on the line's baseline, the editor font's: a bold face
+  // may reach higher than the regular one, and drawn from the cell's top it would sit lower than the
+  // regular text beside it (negative: drawn higher; known per style, per paint).
+  const Integer baseline = canvas->FontMetrics().Ascent;
+  std::array<std::optional<Integer>, 16> dropKnown{};
+  auto baselineDrop = [&](vcl::Byte AStyle) {
+    std::optional<Integer>& known = dropKnown[AStyle & 15];
+    if (!known) {
+      canvas->Font()->SetStyle(AStyle);
+      known = baseline - canvas->FontMetrics().Ascent;
+    }
+    return *known;
+  };
   for (const TShownLine& shownLine : shown) {
     const Integer l = shownLine.Line, y = shownLine.Y;
     const std::vector<Integer>& starts = shownLine.Starts;
@@ -999,6 +1013,7 @@ void TCustomSynEdit::Paint() {
     auto drawPart = [&](Integer AX, Integer AY, const String& AText, vcl::TColor AColor, vcl::Byte AStyle) {
       if (AX + static_cast<Integer>(AText.size()) * cw < gw || AX > client.Right) return;
       canvas->Font()->SetColor(isSpecial && fg != vcl::clNone ? fg : AColor);
+      AY += baselineDrop(AStyle);
       canvas->Font()->SetStyle(AStyle);
       canvas->Brush()->SetStyle(vcl::bsClear);
       if (evenAdvance(AStyle)) {

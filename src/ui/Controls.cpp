@@ -181,6 +181,21 @@ void TControl::DefaultHandler(TMessage& M) {
         Perform(WM_CONTEXTMENU, static_cast<WPARAM>(win->Handle()), MakeLParam(at.X, at.Y));
       }
       break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+      // As the system's default window procedure does: Shift+F10 pressed, or the context-menu key
+      // released, asks the window for its context menu at (-1, -1), "from the keyboard"; the window
+      // shows it at itself.
+      const bool down = M.Msg == WM_KEYDOWN || M.Msg == WM_SYSKEYDOWN;
+      const bool shiftF10 =
+          down && M.WParam == VK_F10 && (KeyboardShiftState() & (ssShift | ssCtrl | ssAlt)) == ssShift;
+      const bool appsKey = !down && M.WParam == VK_APPS;
+      if ((shiftF10 || appsKey) && win && win->HandleAllocated())
+        Perform(WM_CONTEXTMENU, static_cast<WPARAM>(win->Handle()), MakeLParam(-1, -1));
+      break;
+    }
     case WM_GETTEXTLENGTH: M.Result = static_cast<LRESULT>(FText.size()); break;
     case WM_GETTEXT: {
       // LParam: a buffer of WParam characters; the text is cut to fit with its terminating zero.

@@ -760,7 +760,10 @@ void TCustomMemo::DefaultHandler(TMessage& M) {
     return TPoint{SignedLo(static_cast<NativeUInt>(M.LParam)), SignedHi(static_cast<NativeUInt>(M.LParam))};
   };
   switch (M.Msg) {
-    case WM_KEYDOWN: HandleKey(M); return;
+    case WM_KEYDOWN:
+      HandleKey(M);
+      TCustomControl::DefaultHandler(M);  // Shift+F10 still asks for the context menu
+      return;
     case WM_CHAR: HandleChar(M); return;
     case WM_GETDLGCODE:
       M.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL | (FWantTabs ? DLGC_WANTTAB : 0) |

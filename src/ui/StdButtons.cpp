@@ -46,6 +46,9 @@ void DrawButtonFrame(TCanvas& ACanvas, const TRect& R, bool ASunken) {
 // ---- TButtonControl --------------------------------------------------------------------------------
 
 TButtonControl::TButtonControl(TComponent* AOwner) : TCustomControl(AOwner) {
+  // A push button's or a check box's second quick press is one more click (a check box toggles
+  // again), not a double click.
+  SetControlStyle(ControlStyle() & ~csDoubleClicks);
   SetTabStop(true);
   SetParentColor(false);
   SetColor(clBtnFace);
@@ -520,6 +523,9 @@ void TCheckBox::Paint() {
 // ---- TRadioButton
 
 TRadioButton::TRadioButton(TComponent* AOwner) : TGlyphButtonControl(AOwner) {
+  // A radio button's second press checks nothing more: a double click on it stays one (a choice
+  // list confirms its choice by it).
+  SetControlStyle(ControlStyle() | csDoubleClicks);
   SetBounds(0, 0, 113, 17);
   SetParentColor(true);
 }

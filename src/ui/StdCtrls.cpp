@@ -423,7 +423,10 @@ void TCustomEdit::HandleChar(TMessage& M) {
 
 void TCustomEdit::DefaultHandler(TMessage& M) {
   switch (M.Msg) {
-    case WM_KEYDOWN: HandleKey(M); return;
+    case WM_KEYDOWN:
+      HandleKey(M);
+      TCustomControl::DefaultHandler(M);  // Shift+F10 still asks for the context menu
+      return;
     case WM_CHAR: HandleChar(M); return;
     case WM_GETDLGCODE: M.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL; return;
     case WM_SETFOCUS:

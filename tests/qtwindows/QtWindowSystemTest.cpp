@@ -21,6 +21,8 @@
 
 #include "QtTestSupport.h"
 #include "base/Utf.h"
+#include "texteditor/SynEdit.h"
+#include "texteditor/SynEditHighlighter.h"
 #include "ui/Clipbrd.h"
 #include "ui/Forms.h"
 #include "ui/WindowSystem.h"
@@ -447,6 +449,36 @@ TEST_F(QtForm, QtsCanvasTurnsTextAboutItsOriginAndMeasuresItAcross) {
       EXPECT_EQ(ink.Height() > ink.Width(), r.standing);
     }
   }
+}
+
+// The text editor draws a bold keyword on the line's baseline: the bold face of the editor's font
+// reaches higher than the regular one, and drawn from the cell's top its capitals stood a pixel lower
+// and looked shorter than the regular ones beside them ("SELECt").
+TEST_F(QtForm, TheTextEditorsBoldKeywordsSitOnTheLinesBaseline) {
+  FGrid->SetVisible(false);
+  auto* sql = new synedit::TSynSQLSyn(FOrm);
+  auto* editor = new synedit::TSynEdit(FOrm);
+  editor->SetName(u"Sql");
+  editor->SetBounds(10, 44, 370, 146);
+  editor->SetParent(FOrm);
+  editor->SetHighlighter(sql);
+  editor->Lines().SetText(u"SELECT ID FROM T");
+  Pump();
+  QWidget* widget = FindWidget("Sql");
+  ASSERT_NE(widget, nullptr);
+  const QImage shot = widget->grab().toImage();
+  // The lowest row of each colour's ink: the keywords' navy, the names' black right of the gutter.
+  const QRgb navy = qRgb(0, 0, 0x80), black = qRgb(0, 0, 0);
+  int keywordLeft = shot.width(), keywordBottom = -1, nameBottom = -1;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if ((shot.pixel(x, y) & 0xFFFFFF) == (navy & 0xFFFFFF)) keywordLeft = std::min(keywordLeft, x), keywordBottom = y;
+  ASSERT_GE(keywordBottom, 0) << "no keyword painted";
+  for (int y = 0; y < std::min(shot.height(), keywordBottom + 8); ++y)
+    for (int x = keywordLeft; x < shot.width(); ++x)
+      if ((shot.pixel(x, y) & 0xFFFFFF) == (black & 0xFFFFFF)) nameBottom = y;
+  ASSERT_GE(nameBottom, 0) << "no name painted";
+  EXPECT_EQ(keywordBottom, nameBottom);
 }
 
 TEST_F(QtForm, QtsWheelReachesTheFocusedControl) {

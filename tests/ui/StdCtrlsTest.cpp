@@ -12,6 +12,7 @@
 #include "base/SysUtils.h"
 #include "ui/Clipbrd.h"
 #include "ui/StdButtons.h"
+#include "ui/Memo.h"
 #include "ui/StdLabels.h"
 #include "ui/WindowHandles.h"
 
@@ -181,6 +182,48 @@ TEST_F(EditTest, LongTextScrollsToKeepTheCaretVisible) {
   EXPECT_LT(caret.X, FEdit->ClientWidth());
   Key(vcl::VK_HOME);
   EXPECT_EQ(FEdit->FirstVisibleChar(), 0);
+}
+
+// Shift+F10 and the context-menu key ask the focused edit or memo for its context menu at (-1, -1),
+// "from the keyboard", as a right click asks at the mouse; F10 alone, Ctrl+Shift+F10 and the key's
+// press alone do not. Before, the edits kept every key down to themselves and no key asked.
+TEST_F(EditTest, ShiftF10AndTheMenuKeyAskForTheContextMenuFromTheKeyboard) {
+  struct TMenuRequests : vcl::TObject {
+    vcl::TWndMethod Old;
+    std::vector<std::pair<int, int>> Points;
+    void Proc(vcl::TMessage& M) {
+      if (M.Msg == vcl::WM_CONTEXTMENU)
+        Points.emplace_back(static_cast<int16_t>(M.LParam & 0xFFFF), static_cast<int16_t>((M.LParam >> 16) & 0xFFFF));
+      Old(M);
+    }
+  };
+  auto* memo = new vcl::TMemo(FOrm);
+  memo->SetBounds(10, 40, 150, 50);
+  memo->SetParent(FPanel);
+  Pump();
+  for (vcl::TWinControl* control : {static_cast<vcl::TWinControl*>(FEdit), static_cast<vcl::TWinControl*>(memo)}) {
+    SCOPED_TRACE(control == FEdit ? "edit" : "memo");
+    TMenuRequests requests;
+    requests.Old = control->WindowProc;
+    control->WindowProc = vcl::TWndMethod(&requests, &TMenuRequests::Proc);
+    control->SetFocus();
+    Pump();
+    Key(vcl::VK_F10);
+    Key(vcl::VK_F10, vcl::ssShift | vcl::ssCtrl);
+    FWs.KeyDown(vcl::VK_APPS);
+    Pump();
+    EXPECT_TRUE(requests.Points.empty());
+    FWs.KeyUp(vcl::VK_APPS);
+    Key(vcl::VK_F10, vcl::ssShift);
+    EXPECT_EQ(requests.Points, (std::vector<std::pair<int, int>>{{-1, -1}, {-1, -1}}));
+    // A right click still asks at the mouse's screen point.
+    requests.Points.clear();
+    FWs.Click(control->Handle(), {5, 6}, vcl::mbRight);
+    Pump();
+    const vcl::TPoint at = control->ClientToScreen({5, 6});
+    EXPECT_EQ(requests.Points, (std::vector<std::pair<int, int>>{{at.X, at.Y}}));
+    control->WindowProc = requests.Old;
+  }
 }
 
 // Alt with a letter is an accelerator: it clicks the button whose caption marks that letter and is
@@ -495,6 +538,40 @@ TEST_F(VisualTest, TheHotKeyOfCaptionsAndLabelsIsUnderlined) {
       EXPECT_EQ(marked[static_cast<size_t>(rows.front() * c.Control->Width() + x)], vcl::ColorToRGB(vcl::clWindowText))
           << x;
   }
+}
+
+// Two quick clicks at one spot on a button or a check box are two clicks: the box
+// is toggled twice and the button's OnClick fires twice, as the user pressed it twice. Before, the
+// second press came as a double click and was no click at all.
+TEST_F(VisualTest, TwoQuickClicksOnAButtonAreTwoClicks) {
+  TEventLog log;
+  auto* button = new vcl::TButton(FOrm);
+  auto* box = new vcl::TCheckBox(FOrm);
+  auto* grayedBox = new vcl::TCheckBox(FOrm);
+  const struct {
+    vcl::TButtonControl* Control;
+    const char* Name;
+  } cases[] = {{button, "Button"}, {box, "Box"}, {grayedBox, "GrayedBox"}};
+  Integer top = 10;
+  for (const auto& c : cases) {
+    c.Control->SetParent(FOrm);
+    c.Control->SetName(vcl::Utf8ToString(c.Name));
+    c.Control->SetBounds(10, top, 120, 20);
+    c.Control->OnClick = vcl::TNotifyEvent(&log, &TEventLog::Click);
+    top += 30;
+  }
+  grayedBox->SetAllowGrayed(true);
+  FOrm->Show();
+  Pump();
+  log.Clear();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FWs.DoubleClick(c.Control->Handle(), {5, 5});
+    Pump();
+    EXPECT_EQ(std::count(log.Lines.begin(), log.Lines.end(), std::string("click ") + c.Name), 2);
+  }
+  EXPECT_EQ(box->State(), vcl::cbUnchecked);    // checked, then unchecked
+  EXPECT_EQ(grayedBox->State(), vcl::cbChecked);  // grayed, then checked
 }
 
 }  // namespace
