@@ -14,8 +14,8 @@ namespace qvcl {
 using namespace vcl;
 
 namespace {
-constexpr Integer kTabTextPadding = 6;  // left and right of a tab's caption
-constexpr Integer kTabTextVertPadding = 3;  // above and below it
+constexpr TPoint kSystemTabPadding{6, 3};  // beside a tab's caption, above and below it
+constexpr Integer kStyledTabVertPadding = 7;  // above and below a caption under a custom style
 constexpr Integer kStripMargin = 2;     // before the first tab
 constexpr Integer kImageGap = 3;        // between a tab's image and its caption
 
@@ -92,6 +92,13 @@ TQVclCustomTabControl::TQVclCustomTabControl(TComponent* AOwner)
   SetTabStop(true);
   SetControlStyle(csAcceptsControls | csDoubleClicks);
   FImageChangeLink.OnChange = TNotifyEvent(this, &TQVclCustomTabControl::ImageListChange);
+}
+
+void TQVclCustomTabControl::CreateWnd() {
+  TCustomControl::CreateWnd();
+  FTabPadding = TStyleManager::IsCustomStyleActive() ? TPoint{DetermineTabPadding(), kStyledTabVertPadding}
+                                                     : kSystemTabPadding;
+  TabsChanged();
 }
 
 TQVclCustomTabControl::~TQVclCustomTabControl() {
@@ -323,7 +330,7 @@ void TQVclCustomTabControl::LayoutRow(std::vector<TRect>& ARects, Integer& ARows
   ARows = FTabItems.empty() ? 0 : 1;
   Canvas()->Font()->Assign(*Font());
   const Integer h =
-      DetermineTabHeight() > 0 ? DetermineTabHeight() : Canvas()->TextHeight(u"Wg") + 2 * kTabTextVertPadding;
+      DetermineTabHeight() > 0 ? DetermineTabHeight() : Canvas()->TextHeight(u"Wg") + 2 * FTabPadding.Y;
   const TRect client = ClientRect();
   const bool side = FTabPosition == tpLeft || FTabPosition == tpRight;
   const Integer room = (side ? client.Height() : client.Width()) - kStripMargin;
@@ -331,7 +338,7 @@ void TQVclCustomTabControl::LayoutRow(std::vector<TRect>& ARects, Integer& ARows
   for (Integer i = 0; i < static_cast<Integer>(FTabItems.size()); ++i) {
     const TTab& t = FTabItems[static_cast<size_t>(i)];
     const Integer image = TabShowsImage(i) ? FImages->Width() + kImageGap : 0;
-    const Integer w = FTabSize.X > 0 ? FTabSize.X : Canvas()->TextWidth(t.Text) + 2 * kTabTextPadding + image;
+    const Integer w = FTabSize.X > 0 ? FTabSize.X : Canvas()->TextWidth(t.Text) + 2 * FTabPadding.X + image;
     if (FMultiLine && pos > kStripMargin && pos + w > room) {
       ++row;
       pos = kStripMargin;

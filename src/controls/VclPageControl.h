@@ -151,6 +151,9 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
     Integer Image = -1;
   };
 
+  /// Creates the window; under a custom style the tabs then take DetermineTabPadding beside their
+  /// captions and 7 above and below, otherwise 6 and 3.
+  void CreateWnd() override;
   void Paint() override;
   void AlignControls(vcl::TControl* AControl, TRect& ARect) override;
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
@@ -164,8 +167,9 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
   virtual void AfterChange() {}
   virtual bool CanChangePage() { return true; }
   virtual Integer DetermineTabHeight() { return FTabSize.Y; }
-  /// The room left and right of a tab's caption a custom style asks for. The layout keeps 6 beside
-  /// and 3 above and below in every look (the platform's dialogs are laid out for those).
+  /// The room left and right of a tab's caption a custom style asks for; with it go 7 above and
+  /// below. Taken when the window is created under a custom style (CreateWnd); a window created
+  /// without one keeps 6 beside and 3 above and below.
   virtual Integer DetermineTabPadding() { return 30; }
   /// Fires OnChanging (AllowChange preset to True) and answers it.
   virtual bool CanChange();
@@ -215,6 +219,8 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
   TTabPosition FTabPosition = tpTop;
   std::unique_ptr<TTabStrings> FTabs;
   TPoint FTabSize{};
+  /// Room beside (X) and above and below (Y) a tab's caption, set at window creation.
+  TPoint FTabPadding{6, 3};
   bool FUpdating = false;
   Integer FFirstVisibleTab = 0;
 };

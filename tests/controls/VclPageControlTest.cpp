@@ -12,6 +12,7 @@
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/Themes.h"
 
 namespace {
 
@@ -342,6 +343,58 @@ TEST_F(TabRowTest, AnOverflowingRowShowsScrollArrowsThatTheMouseScrollsItWith) {
   FTabs->SetWidth(289);
   Pump();
   EXPECT_LE(FTabs->TabRect(30).Right, FTabs->ScrollArrowsRect().Left);
+}
+
+/// A custom style in the system look's colours.
+class TPlainStyle : public vcl::TCustomStyle {
+ public:
+  vcl::String Name() const override { return u"Plain"; }
+};
+
+TEST_F(TabRowTest, ACustomStyleAtWindowCreationPadsTheTabsThirtyBesideAndSevenAboveAndBelow) {
+  struct Look {
+    const char* what;
+    bool styled;
+    Integer beside, aboveBelow;
+  };
+  TPlainStyle style;
+  for (const Look& look : {Look{"the system look", false, 6, 3}, Look{"a custom style", true, 30, 7}}) {
+    SCOPED_TRACE(look.what);
+    if (look.styled) vcl::TStyleManager::SetStyle(&style);
+    vcl::TScopeExit plain([] { vcl::TStyleManager::SetStyle(nullptr); });
+    auto* tabs = new TQVclTabControl(FOrm);
+    vcl::TScopeExit freeTabs([&] { tabs->Free(); });
+    tabs->SetBounds(0, 0, 289, 193);
+    tabs->SetParent(FOrm);
+    tabs->Tabs()->Add(u"Příkazy");
+    tabs->Tabs()->Add(u"Výpisy");
+    tabs->SetTabIndex(1);
+    ASSERT_TRUE(tabs->HandleAllocated());
+    tabs->Repaint();
+    Pump();
+    // The first tab's extent as the mouse finds it along its middle row and column.
+    const vcl::TSize text = tabs->TabCanvas()->TextExtent(u"Příkazy");
+    const Integer textHeight = tabs->TabCanvas()->TextHeight(u"Wg");
+    const Integer midY = 2 + (textHeight + 2 * look.aboveBelow) / 2;
+    Integer left = 0, right = 0, top = -1, bottom = 0;
+    for (Integer x = 0; x < tabs->ClientWidth(); ++x)
+      if (tabs->IndexOfTabAt(x, midY) == 0) {
+        if (right == 0) left = x;
+        right = x + 1;
+      }
+    const Integer midX = (left + right) / 2;
+    for (Integer y = 0; y < tabs->ClientHeight(); ++y)
+      if (tabs->IndexOfTabAt(midX, y) == 0) {
+        if (top < 0) top = y;
+        bottom = y + 1;
+      }
+    EXPECT_EQ(right - left, text.cx + 2 * look.beside);
+    EXPECT_EQ(bottom - top, textHeight + 2 * look.aboveBelow);
+    // A click on the first tab's last column, beyond its caption's room, selects it.
+    FWs.Click(tabs->Handle(), {right - 1, midY});
+    Pump();
+    EXPECT_EQ(tabs->TabIndex(), 0);
+  }
 }
 
 TEST_F(TabRowTest, ScalingScalesFixedTabSizes) {

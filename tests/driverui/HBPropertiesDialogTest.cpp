@@ -166,6 +166,60 @@ TEST_F(HBPropertiesDialogTest, ThePagesEndEightPixelsBelowTheLowestRowOfTheTalle
   form.Hide();
 }
 
+/// AControl's rectangle on the screen.
+vcl::TRect ScreenRect(vcl::TControl* AControl) {
+  const vcl::TPoint topLeft = AControl->Parent()->ClientToScreen({AControl->Left(), AControl->Top()});
+  return vcl::Bounds(topLeft.X, topLeft.Y, AControl->Width(), AControl->Height());
+}
+
+/// Whether ARect (on the screen) lies wholly inside AParent's client area and its parents'.
+bool InSight(const vcl::TRect& ARect, vcl::TWinControl* AParent) {
+  for (vcl::TWinControl* p = AParent; p; p = p->Parent()) {
+    const vcl::TPoint o = p->ClientToScreen({0, 0});
+    const vcl::TRect client = vcl::Bounds(o.X, o.Y, p->ClientWidth(), p->ClientHeight());
+    if (ARect.Left < client.Left || ARect.Top < client.Top || ARect.Right > client.Right || ARect.Bottom > client.Bottom)
+      return false;
+  }
+  return true;
+}
+
+// In the system look and under the platform's style (whose tabs keep 30 pixels beside their
+// captions), the tab row, every control of every page and the buttons are wholly in sight.
+TEST_F(HBPropertiesDialogTest, TabsPagesAndButtonsAreWhollyInSightInEitherLook) {
+  Integer systemTabWidth = 0;
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "the platform's style" : "the system look");
+    std::optional<TScopedPlatformStyle> look;
+    if (styled) look.emplace();
+    driverui::TQvVelloncourtBankPropertiesDialog form(nullptr);
+    form.Show();
+    vcl::Application()->ProcessMessages();
+    qcl::TQvPageControl* pages = form.pgcMain;
+    EXPECT_TRUE(pages->ScrollArrowsRect().IsEmpty()) << "the row needs no scrolling";
+    for (Integer i = 0; i < pages->PageCount(); ++i) {
+      qvcl::TQvclTabSheet* page = pages->Pages(i);
+      if (!page->TabVisible()) continue;
+      SCOPED_TRACE(U8(page->Name()));
+      const vcl::TRect tab = pages->TabRect(page);
+      const vcl::TPoint o = pages->ClientToScreen({0, 0});
+      EXPECT_TRUE(InSight({tab.Left + o.X, tab.Top + o.Y, tab.Right + o.X, tab.Bottom + o.Y}, pages))
+          << tab.Left << "," << tab.Top << " - " << tab.Right << "," << tab.Bottom;
+      pages->SetActivePage(page);
+      vcl::Application()->ProcessMessages();
+      for (Integer c = 0; c < page->ControlCount(); ++c)
+        if (vcl::TControl* control = page->Controls(c); control->Visible())
+          EXPECT_TRUE(InSight(ScreenRect(control), page)) << U8(control->Name());
+    }
+    // The padding shows: the first tab is 2 x (30 - 6) pixels wider under the style.
+    const Integer tabWidth = pages->TabRect(form.tabExport).Width();
+    if (styled) EXPECT_EQ(tabWidth - systemTabWidth, 48);
+    else systemTabWidth = tabWidth;
+    for (vcl::TControl* button : std::initializer_list<vcl::TControl*>{form.btnDefault, form.btnOK, form.btnCancel})
+      EXPECT_TRUE(InSight(ScreenRect(button), button->Parent())) << U8(button->Name());
+    form.Hide();
+  }
+}
+
 // A label wider than designed pushes its control right; the control then gives up width so that
 // it ends where the page's edits end, never past them.
 TEST_F(HBPropertiesDialogTest, AWideLabelKeepsItsControlWithinTheEditsRightEdge) {
