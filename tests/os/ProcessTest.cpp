@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -74,8 +75,11 @@ TEST(Process, MemoryFigures) {
   EXPECT_GT(before, 0u);
   EXPECT_GE(os::Process::PeakWorkingSetSize(), before);
   EXPECT_GT(os::Process::PrivateBytes(), 0u);
-  // Touching 32 MiB raises the working set.
-  std::vector<char> block(32u << 20, 1);
+  // Touching 32 MiB raises the working set. The block is filled through a pointer the compiler
+  // cannot see through, so an optimised build cannot leave the allocation out.
+  std::vector<char> block(32u << 20);
+  char* volatile bytes = block.data();
+  std::memset(bytes, 1, block.size());
   EXPECT_GE(os::Process::WorkingSetSize(), before + (16u << 20));
   EXPECT_GE(os::Process::PeakWorkingSetSize(), os::Process::WorkingSetSize() - (1u << 20));
   EXPECT_EQ(block[block.size() - 1], 1);
