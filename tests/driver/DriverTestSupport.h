@@ -15,7 +15,9 @@
 #include "base/CodePages.h"
 #include "base/DateUtils.h"
 #include "base/Utf.h"
+#include "core/HeadlessUI.h"
 #include "core/Params.h"
+#include "core/QCLServices.h"
 #include "driver/DriverDialogs.h"
 #include "driver/VelloncourtBank.h"
 #include "os/TempFolder.h"
@@ -56,6 +58,15 @@ struct ScriptedDialogs : hbd::IQvDriverDialogProvider {
     files.pop_front();
     return answer;
   }
+};
+
+/// A visual run's stage: the scripted dialogs and a headless user interface, both installed for the
+/// scope's lifetime.
+struct VisualRunScope {
+  ScriptedDialogs dialogs;
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi{&ui};
+  hbd::TQvScopedDriverDialogProvider installed{&dialogs};
 };
 
 /// A driver object of its own, a private folder and 7 March 2024 as today.

@@ -1150,10 +1150,9 @@ TEST_F(PaymentExportTest, FailureWhileWritingLeavesNoFile) {
 }
 
 TEST_F(PaymentExportTest, VisualRunRefusesAnUnreadableValueBeforeAsking) {
-  hbdtest::ScriptedDialogs dialogs;
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUi(&ui);
-  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  hbdtest::VisualRunScope run;
+  auto& dialogs = run.dialogs;
+  auto& ui = run.ui;
   Extra(u"RunVisual", u"A");
   EXPECT_EQ(Send("<PaymentOrder><Rows><Row><Amount>12a4</Amount></Row></Rows></PaymentOrder>"), 0);
   EXPECT_TRUE(dialogs.prompts.empty());
@@ -1168,10 +1167,9 @@ TEST_F(PaymentExportTest, VisualRunRefusesAnUnreadableValueBeforeAsking) {
 // foreign line can hold is refused after the questions in a domestic run, before anything is
 // written, and written in a foreign one.
 TEST_F(PaymentExportTest, VisualRunRefusesAPaymentTheChosenKindCannotPay) {
-  hbdtest::ScriptedDialogs dialogs;
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUi(&ui);
-  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  hbdtest::VisualRunScope run;
+  auto& dialogs = run.dialogs;
+  auto& ui = run.ui;
   Extra(u"RunVisual", u"A");
   const std::string order =
       "<PaymentOrder><Rows><Row><Amount>5</Amount><TargetBankAccount>Konto 7/12</TargetBankAccount></Row></Rows>"
@@ -1192,10 +1190,9 @@ TEST_F(PaymentExportTest, VisualRunRefusesAPaymentTheChosenKindCannotPay) {
 }
 
 TEST_F(PaymentExportTest, VisualRunAsksAndTells) {
-  hbdtest::ScriptedDialogs dialogs;
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUi(&ui);
-  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  hbdtest::VisualRunScope run;
+  auto& dialogs = run.dialogs;
+  auto& ui = run.ui;
   Extra(u"RunVisual", u"A");
 
   dialogs.inputs = {{true, u" XY "}, {true, u"Z"}};
@@ -1222,10 +1219,9 @@ TEST_F(PaymentExportTest, VisualRunAsksAndTells) {
 }
 
 TEST_F(PaymentExportTest, VisualRunTellsTheFileCannotBeCreated) {
-  hbdtest::ScriptedDialogs dialogs;
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUi(&ui);
-  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  hbdtest::VisualRunScope run;
+  auto& dialogs = run.dialogs;
+  auto& ui = run.ui;
   Extra(u"RunVisual", u"A");
   Settings({{u"ExportPath", Path("nowhere")}});
   dialogs.inputs = {{true, u"0000"}, {true, u"T"}};

@@ -534,10 +534,9 @@ TEST_F(StatementImportTest, TwoFailuresLeaveTwoMessages) {
 }
 
 TEST_F(StatementImportTest, VisualRunPicksTheFileInTheDialog) {
-  hbdtest::ScriptedDialogs dialogs;
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUi(&ui);
-  hbd::TQvScopedDriverDialogProvider installed(&dialogs);
+  hbdtest::VisualRunScope run;
+  auto& dialogs = run.dialogs;
+  auto& ui = run.ui;
   Extra(u"RunVisual", u"A");
   Statement("b.TXT", StatementLine({}));
   Statement("a.TXT", StatementLine({}));
