@@ -189,6 +189,12 @@ void TCustomForm::SetActive(bool AValue) {
   FActive = AValue;
   if (!AValue) return;
   if (!FActiveControl) FActiveControl = FindNextControl(nullptr, true, true, false);
+  // The keyboard already in a window inside the active control (a grid's in-place editor, which
+  // names the grid the active control) stays there: the control put it there itself and would hear
+  // it come back from that window, as when the window gives it up.
+  if (FActiveControl && FActiveControl->HandleAllocated())
+    for (HWND w = GetFocus(); w; w = GetParent(w))
+      if (w == FActiveControl->Handle()) return;
   SetWindowFocus();
 }
 

@@ -154,7 +154,7 @@ class TCustomForm : public TWinControl {
   /// The form is being shown: OnShow here.
   virtual void DoShow();
   /// Makes the form the active one and puts the keyboard focus on its active control (the first
-  /// tab stop when it has none).
+  /// tab stop when it has none); a focus already in a window inside that control stays there.
   void SetActive(bool AValue);
   void SetWindowFocus();
 

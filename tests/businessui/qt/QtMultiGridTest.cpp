@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "TestPaths.h"
 #include "base/ScopeGuard.h"
 #include "project/ZefaStyle.h"
+#include "ui/StdCtrls.h"
 #include "ui/StdLabels.h"
 #include "ui/WindowSystem.h"
 
@@ -215,6 +217,83 @@ TEST(QtMultiGrid, UnderThePlatformStyleTheIndicatorAndTheLineToggleAreTheStylesI
   EXPECT_GT(inked(top->grab().toImage(), 0, toggleInk), 0) << "the one-line picture of the toggle";
   grid->OnLayoutIndexNeeded = {};
   form->Free();
+}
+
+// A grid that always shows its editor keeps the caret in its editor however its form comes to be
+// active: shown first, activated again by the program, or reached by Tab from another control. A
+// typed key then edits the current cell.
+TEST(QtMultiGrid, AGridAlwaysShowingItsEditorPutsTheCaretInItFromTheFirstActivation) {
+  String error;
+  IWindowSystem* system = LoadNativeWindowSystem(error);
+  ASSERT_NE(system, nullptr) << StringToUtf8(error);
+  TScopedWindowSystem installed(system);
+  cmpl::TRxMemoryData data;
+  DefineStatementFields(data);
+  data.Open();
+  FillStatement(data, 20);
+  TDataSource source;
+  source.SetDataSet(&data);
+  enum TWay { wShown, wActivated, wTab };
+  const struct {
+    const char* what;
+    TWay way;
+  } cases[] = {{"shown", wShown}, {"shown, then activated by the program", wActivated}, {"Tab from an edit", wTab}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool byTab = c.way == wTab;
+    auto* form = new TForm(nullptr);
+    form->SetName(u"EditingStatementForm");
+    form->SetCaption(u"Výpis z účtu");
+    form->SetBounds(40, 40, 760, 300);
+    TEdit* before = nullptr;
+    if (byTab) {
+      before = new TEdit(form);
+      before->SetBounds(8, 4, 120, 21);
+      before->SetParent(form);
+    }
+    auto* grid = new TQvMultiGrid(form);
+    grid->SetName(u"EditingGrid");
+    grid->SetBounds(8, 30, 744, 250);
+    grid->SetParent(form);
+    AddStatementColumns(grid, form);
+    TStatementLayouts layouts;
+    grid->OnLayoutIndexNeeded = {&layouts, &TStatementLayouts::LayoutIndexNeeded};
+    grid->SetOptions(grid->Options() | goAllowEdit | goAlwaysShowEditor);
+    grid->SetDataSource(&source);
+    form->Show();
+    Pump();
+    QWidget* top = qttest::FindWidget("EditingStatementForm");
+    ASSERT_NE(top, nullptr);
+    const auto key = [&](int AKey, const QString& AText = {}) {
+      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : top;
+      QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier, AText);
+      QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier, AText);
+      QApplication::sendEvent(target, &press);
+      QApplication::sendEvent(target, &release);
+      Pump();
+    };
+    if (c.way == wActivated) {
+      form->SetFocus();
+      Pump();
+    }
+    if (byTab) {
+      ASSERT_TRUE(before->Focused());
+      key(Qt::Key_Tab);
+    }
+    ASSERT_NE(grid->InplaceEdit(), nullptr);
+    EXPECT_TRUE(grid->InplaceEdit()->Visible());
+    EXPECT_TRUE(grid->InplaceEdit()->Focused()) << "the editor has the focus, not the grid";
+    if (c.way == wActivated) ASSERT_TRUE(Shoot("EditingStatementForm", "multigrid_editor_activated.png"));
+    // A key typed now goes into the cell's editor.
+    const String was = grid->InplaceEdit()->Text();
+    key(Qt::Key_7, QStringLiteral("7"));
+    EXPECT_NE(grid->InplaceEdit()->Text(), was);
+    EXPECT_NE(grid->InplaceEdit()->Text().find(u'7'), String::npos);
+    data.Cancel();
+    grid->OnLayoutIndexNeeded = {};
+    form->Free();
+    Pump();
+  }
 }
 
 }  // namespace multigrid_test

@@ -4,18 +4,23 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "controls/VclDBGrids.h"
+#include "controls/VclStringGrid.h"
 #include "memdata/RxMemDS.h"
 #include "QtTestSupport.h"
 #include "base/Utf.h"
 #include "ui/Forms.h"
+#include "ui/StdCtrls.h"
+#include "ui/WindowHandles.h"
 #include "ui/WindowSystem.h"
 
 namespace {
@@ -84,6 +89,103 @@ TEST(QtDataGrid, ShowsRecordsASelectedRowAndAnOpenEditor) {
   const TRect title = grid->CellRect(1, 0);
   EXPECT_NE(shot.pixelColor(gridAt + QPoint(2 + title.Left + 2, 2 + title.Top + 2)), QColor(0xFF, 0xFF, 0xFF));
   form->Free();
+}
+
+/// Lets both event loops run a few rounds.
+void Settle() {
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+    Application()->ProcessMessages();
+  }
+}
+
+/// A real key press and release on the widget that has Qt's focus (the form's window when none).
+void KeyToFocus(QWidget* ATop, int AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier, const QString& AText = {}) {
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : ATop;
+  QKeyEvent press(QEvent::KeyPress, AKey, AModifiers, AText);
+  QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers, AText);
+  QApplication::sendEvent(target, &press);
+  QApplication::sendEvent(target, &release);
+  Settle();
+}
+
+// A grid that always shows its editor keeps the caret in its editor however its form comes to be
+// active: shown first, activated again by the program, given the focus back when a dialog over it
+// closes, or reached by Tab from another control. A typed key then edits the current cell.
+TEST(QtDataGrid, AGridAlwaysShowingItsEditorPutsTheCaretInItFromTheFirstActivation) {
+  String error;
+  IWindowSystem* system = LoadNativeWindowSystem(error);
+  ASSERT_NE(system, nullptr) << StringToUtf8(error);
+  TScopedWindowSystem installed(system);
+  enum TWay { wShown, wActivated, wDialogClosed, wTab };
+  const struct {
+    const char* what;
+    TWay way;
+  } cases[] = {{"shown", wShown},
+               {"shown, then activated by the program", wActivated},
+               {"a dialog over it closed", wDialogClosed},
+               {"Tab from an edit", wTab}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* form = new TForm(nullptr);
+    form->SetName(u"EditorGridForm");
+    form->SetCaption(u"Částky");
+    form->SetBounds(60, 60, 340, 200);
+    TEdit* before = nullptr;
+    if (c.way == wTab) {
+      before = new TEdit(form);
+      before->SetBounds(8, 8, 120, 21);
+      before->SetParent(form);
+    }
+    auto* grid = new qvcl::TQVclStringGrid(form);
+    grid->SetName(u"EditorGrid");
+    grid->SetBounds(8, 36, 320, 120);
+    grid->SetColCount(3);
+    grid->SetRowCount(4);
+    grid->SetParent(form);
+    grid->SetCells(1, 1, u"12,50");
+    grid->SetOptions(grid->Options() | qvcl::goEditing | qvcl::goAlwaysShowEditor);
+    form->Show();
+    Settle();
+    QWidget* top = FindWidget("EditorGridForm");
+    ASSERT_NE(top, nullptr);
+    switch (c.way) {
+      case wShown: break;
+      case wActivated:
+        form->SetFocus();
+        Settle();
+        break;
+      case wDialogClosed: {
+        TForm dialog(nullptr);
+        dialog.SetCaption(u"Dotaz");
+        dialog.SetBounds(120, 120, 200, 100);
+        auto id = std::make_shared<Cardinal>(0);
+        *id = SetTimerProc(20, [&dialog, id] {
+          KillTimerProc(*id);
+          dialog.SetModalResult(mrOk);
+        });
+        EXPECT_EQ(dialog.ShowModal(), mrOk);
+        Settle();
+        break;
+      }
+      case wTab:
+        ASSERT_TRUE(before->Focused());
+        KeyToFocus(top, Qt::Key_Tab);
+        break;
+    }
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    EXPECT_TRUE(grid->InplaceEditor()->EditorVisible());
+    EXPECT_TRUE(grid->InplaceEditor()->Focused()) << "the editor has the focus, not the grid";
+    // A key typed now goes into the cell's editor: the proposal is selected, so it is replaced.
+    KeyToFocus(top, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    EXPECT_EQ(StringToUtf8(grid->InplaceEditor()->Text()), "7");
+    if (c.way == wActivated) {
+      const std::string path = (qttest::ShotDir() / "qt_grid_editor_activated.png").string();
+      EXPECT_TRUE(top->grab().toImage().save(QString::fromStdString(path)));
+    }
+    form->Free();
+    Settle();
+  }
 }
 
 }  // namespace
