@@ -13,16 +13,20 @@
 #include <QThread>
 #include <QWidget>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "QtTestSupport.h"
 #include "base/Utf.h"
+#include "businessui/MenuMerger.h"
 #include "businessui/QALStrings.h"
 #include "businessui/QvCustRollComboEdit.h"
 #include "businessui/QvRollComboEditPopup.h"
 #include "core/HeadlessUI.h"
 #include "refhost/RefRoll.h"
 #include "ui/Forms.h"
+#include "ui/Menus.h"
 #include "ui/StdLabels.h"
 #include "ui/WindowSystem.h"
 
@@ -136,6 +140,95 @@ TEST(QtRollComboEdit, TypingShowsSuggestionsInBoldAndEnterFillsCodeAndName) {
   EXPECT_EQ(compacted->Caption(), u"0100(2); 0300");
   Pump();
   ASSERT_TRUE(Screen(top, {}).save(QString::fromStdString(dir + "/qt_roll_combo_chosen.png")));
+  form->Free();
+}
+
+// The edit's menu from the keyboard: Shift+F10 and the context-menu key, pressed as real keys on
+// the focused edit, open the edit's own menu under its left edge; what it offers is checked while
+// it is open, then Escape closes it. F10 alone opens nothing.
+TEST(QtRollComboEdit, ShiftF10AndTheMenuKeyOpenTheEditsMenuUnderIt) {
+  String error;
+  IWindowSystem* system = LoadNativeWindowSystem(error);
+  ASSERT_NE(system, nullptr) << StringToUtf8(error);
+  TScopedWindowSystem installed(system);
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  auto host = vcl::New<refhost::TRefRollContext>();
+  host->AddRoll(refhost::kBanksRollClassID, refhost::NewBanksRoll().As<dynsql::IQvRoll>());
+  auto context = host.As<core::IQvContext>();
+  auto* form = new TForm(nullptr);
+  form->SetName(u"RollMenuForm");
+  form->SetCaption(u"Banka");
+  form->SetBounds(40, 40, 360, 160);
+  auto* bank = new TQvCustRollComboEdit(form);
+  bank->SetName(u"edMenuBank");
+  bank->SetParent(form);
+  bank->SetBounds(20, 20, 140, 23);
+  bank->SetClassID(refhost::kBanksRollClassID);
+  bank->OnGetContext = [context](TObject*) { return context; };
+  bank->SetText(u"0800");
+  form->Show();
+  bank->SetFocus();
+  Pump();
+  QWidget* bankWidget = qttest::FindWidget("edMenuBank");
+  ASSERT_NE(bankWidget, nullptr);
+
+  struct Case {
+    const char* what;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"F10 alone", Qt::Key_F10, Qt::NoModifier, false},
+      {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, true},
+      {"the context-menu key", Qt::Key_Menu, Qt::NoModifier, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool opened = false;
+    std::vector<std::string> shown;
+    TPoint at{-1, -1};
+    // While the menu's loop runs: note what it shows, keep its picture, close it with Escape.
+    auto id = std::make_shared<Cardinal>(0);
+    *id = SetTimerProc(50, [&, id] {
+      KillTimerProc(*id);
+      businessui::TQvPopupMenu* menu = bank->RollMenu();
+      if (!menu || !menu->MenuActive()) return;
+      opened = true;
+      at = menu->PopupPoint();
+      for (Integer i = 0; i < menu->Items()->Count(); ++i)
+        if (menu->Items()->Items(i)->Visible()) shown.push_back(StringToUtf8(menu->Items()->Items(i)->Caption()));
+      QWidget* popup = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QStringLiteral("PopupMenuLevel0")) popup = w;
+      if (!popup) return;
+      if (c.key == Qt::Key_Menu)
+        popup->grab().toImage().save(QString::fromStdString((qttest::ShotDir() / "qt_roll_combo_menu_key.png").string()));
+      // Sent, not pumped here: the menu's own loop takes the key.
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QKeyEvent escapeUp(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(popup, &escape);
+      QCoreApplication::sendEvent(popup, &escapeUp);
+    });
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+    QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers);
+    QCoreApplication::sendEvent(bankWidget, &press);
+    QCoreApplication::sendEvent(bankWidget, &release);
+    Pump(150);
+    KillTimerProc(*id);
+    EXPECT_EQ(opened, c.opens);
+    if (!c.opens) continue;
+    EXPECT_EQ(at, bank->ClientToScreen({0, bank->Height()})) << "under the edit's left edge";
+    const std::vector<std::string> expected{"Kopírovat do schránky", "Vybrat vše", "-", "Nastavit zobrazení",
+                                            "Výchozí nastavení zobrazení", "Otevřít agendu pro dohledání detailů", "-",
+                                            "Vyčistit"};
+    EXPECT_EQ(shown, expected);
+    ASSERT_NE(bank->RollMenu(), nullptr);
+    EXPECT_FALSE(bank->RollMenu()->MenuActive()) << "Escape closed it";
+    EXPECT_TRUE(bank->Focused()) << "the focus is back in the edit";
+    EXPECT_EQ(StringToUtf8(bank->Text()), "0800");
+  }
   form->Free();
 }
 
