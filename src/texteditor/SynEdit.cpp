@@ -235,7 +235,7 @@ void TCustomSynEdit::ReplaceSelection(vcl::StringView AText) {
   }
   TBufferCoord end = AText.empty() ? at : InsertText(at, AText);
   FCaret = FSelAnchor = end;
-  FLastCaretX = end.Char;
+  KeepCaretX();
 }
 
 void TCustomSynEdit::SetSelText(vcl::StringView AValue) {
@@ -270,7 +270,7 @@ void TCustomSynEdit::DragDrop(vcl::TObject* Source, Integer X, Integer Y) {
     const TBufferCoord end = InsertText(at, text);
     FSelAnchor = at;
     FCaret = end;
-    FLastCaretX = end.Char;
+    KeepCaretX();
   }
   EnsureCursorPosVisible();
   UpdateCaret();
@@ -383,7 +383,7 @@ void TCustomSynEdit::MoveCaret(TBufferCoord APos, bool ASelect) {
 
 void TCustomSynEdit::SetCaretXY(TBufferCoord AValue) {
   MoveCaret(AValue, false);
-  FLastCaretX = FCaret.Char;
+  KeepCaretX();
   StatusChanged();
 }
 
@@ -418,14 +418,20 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar,
   const Integer len = static_cast<Integer>(line.size());
   const Integer lines = std::max<Integer>(1, FLines->Count());
   const bool pastEol = (FOptions & eoScrollPastEol) != 0;
-  auto vertical = [&](Integer ALine) {
-    Integer x = (FOptions & eoKeepCaretX) ? FLastCaretX : FCaret.Char;
-    TBufferCoord to = Clamp({x, ALine}, pastEol);
-    MoveCaret(to, select);
+  // The column kept while moving up and down: the one the caret came from, or its own.
+  const Integer keptX = (FOptions & eoKeepCaretX) ? FLastCaretX : RowColumn(FCaret);
+  auto vertical = [&](Integer ALine) { MoveCaret(Clamp({keptX, ALine}, pastEol), select); };
+  // Up and down by the rows on the screen: the lines themselves without word wrap.
+  auto verticalRows = [&](Integer ARows) {
+    if (!FWordWrap) {
+      vertical(FCaret.Line + ARows);
+      return;
+    }
+    MoveCaret(RowsAway(FCaret, ARows, keptX), select);
   };
   auto horizontal = [&](TBufferCoord ATo) {
     MoveCaret(ATo, select);
-    FLastCaretX = FCaret.Char;
+    KeepCaretX();
   };
 
   if (move >= ecLeft && move <= ecGotoXY) {
@@ -438,8 +444,8 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar,
         if (FCaret.Char <= len || pastEol) horizontal({FCaret.Char + 1, FCaret.Line});
         else if (FCaret.Line < lines) horizontal({1, FCaret.Line + 1});
         break;
-      case ecUp: vertical(FCaret.Line - 1); break;
-      case ecDown: vertical(FCaret.Line + 1); break;
+      case ecUp: verticalRows(-1); break;
+      case ecDown: verticalRows(1); break;
       case ecWordLeft: horizontal(WordStart(FCaret)); break;
       case ecWordRight: horizontal(WordEnd(FCaret)); break;
       case ecLineStart: horizontal({1, FCaret.Line}); break;
@@ -591,7 +597,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar,
     }
     FCaret = Clamp(FCaret, true);
     FSelAnchor = FCaret;
-    FLastCaretX = FCaret.Char;
+    KeepCaretX();
   }
   EnsureCursorPosVisible();
   UpdateCaret();
@@ -808,6 +814,39 @@ std::vector<Integer> TCustomSynEdit::RowStarts(const String& ALine) const {
     start = end;
   }
   return starts;
+}
+
+Integer TCustomSynEdit::RowOf(const std::vector<Integer>& AStarts, Integer AChar) {
+  const auto j = std::upper_bound(AStarts.begin(), AStarts.end(), AChar - 1) - AStarts.begin() - 1;
+  return std::max<Integer>(0, static_cast<Integer>(j));
+}
+
+Integer TCustomSynEdit::RowColumn(TBufferCoord APos) const {
+  if (!FWordWrap) return APos.Char;
+  const std::vector<Integer> starts = RowStarts(LineText(APos.Line));
+  return APos.Char - starts[static_cast<size_t>(RowOf(starts, APos.Char))];
+}
+
+TBufferCoord TCustomSynEdit::RowsAway(TBufferCoord APos, Integer ARows, Integer AColumn) const {
+  const Integer lines = std::max<Integer>(1, FLines->Count());
+  Integer line = APos.Line;
+  std::vector<Integer> starts = RowStarts(LineText(line));
+  Integer row = RowOf(starts, APos.Char) + ARows;
+  // Over the lines' rows to the row wanted, stopping at the first and the last row of the text.
+  while (row < 0 && line > 1) {
+    starts = RowStarts(LineText(--line));
+    row += static_cast<Integer>(starts.size());
+  }
+  while (row >= static_cast<Integer>(starts.size()) && line < lines) {
+    row -= static_cast<Integer>(starts.size());
+    starts = RowStarts(LineText(++line));
+  }
+  row = std::clamp<Integer>(row, 0, static_cast<Integer>(starts.size()) - 1);
+  const auto j = static_cast<size_t>(row);
+  // The column as far as the row reaches: a row that wraps ends before the next row's first
+  // character, the last row after the line's last one.
+  const Integer last = j + 1 < starts.size() ? starts[j + 1] - 1 : static_cast<Integer>(LineText(line).size());
+  return {std::min(starts[j] + std::max<Integer>(1, AColumn) - 1, last) + 1, line};
 }
 
 void TCustomSynEdit::EnsureCursorPosVisible() {
@@ -1160,7 +1199,7 @@ void TCustomSynEdit::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift,
     return;
   }
   MoveCaret(pos, (Shift & vcl::ssShift) != 0);
-  FLastCaretX = FCaret.Char;
+  KeepCaretX();
   FMouseSelecting = true;
   StatusChanged();
 }

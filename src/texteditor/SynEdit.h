@@ -220,6 +220,16 @@ class TCustomSynEdit : public vcl::TCustomControl {
   /// word wrap or when the line fits.
   std::vector<Integer> RowStarts(const String& ALine) const;
   Integer RowsOf(Integer ALine) const { return static_cast<Integer>(RowStarts(LineText(ALine)).size()); }
+  /// The row (0-based) of a line, laid out in the rows AStarts, that shows character AChar.
+  static Integer RowOf(const std::vector<Integer>& AStarts, Integer AChar);
+  /// The column (1-based) of APos on its row on the screen: its character without word wrap.
+  Integer RowColumn(TBufferCoord APos) const;
+  /// The place ARows rows on the screen below APos (above for a negative count), at column
+  /// AColumn of that row or its end when the row is shorter; the first or the last row of the
+  /// text when there are fewer rows.
+  TBufferCoord RowsAway(TBufferCoord APos, Integer ARows, Integer AColumn) const;
+  /// The caret's column is the one that moving up and down keeps (FLastCaretX).
+  void KeepCaretX() { FLastCaretX = RowColumn(FCaret); }
   void UpdateCaret();
   void StatusChanged();
   bool Find(const String& ASearch, TSynSearchOptions AOptions, TBufferCoord AFrom, TBufferCoord& ABegin,
@@ -228,7 +238,7 @@ class TCustomSynEdit : public vcl::TCustomControl {
   std::unique_ptr<vcl::TStringList> FLines;  // a TLines
   TBufferCoord FCaret;
   TBufferCoord FSelAnchor;
-  Integer FLastCaretX = 1;
+  Integer FLastCaretX = 1;  // the caret's column on its row, kept while moving up and down
   bool FModified = false;
   bool FReadOnly = false;
   bool FInsertMode = true;

@@ -12,10 +12,12 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <cstdlib>
 #include <string>
 
 #include "components/QCLComboBox.h"
 #include "components/QCLComboEdit.h"
+#include "components/QCLMemo.h"
 #include "components/QvEdit.h"
 #include "ui/Forms.h"
 #include "ui/StdLabels.h"
@@ -277,6 +279,70 @@ TEST_F(QtEdits, ARightToLeftComboBoxShowsItsTextOnTheRightAndItsListsBarOnTheLef
   EXPECT_GE(edit->PosFromChar(static_cast<vcl::Integer>(edit->Text().size())).X, edit->ClientWidth() - 3);
   box->CloseUp(false);
   Settle();
+}
+
+// Up and Down in a word-wrapped memo go to the row shown above or below, keeping the caret's x as
+// far as that row reaches; in a memo without word wrap they go to the line above or below. Real
+// key presses on a shown form.
+TEST_F(QtEdits, UpAndDownInAWordWrappedMemoMoveByTheRowsShown) {
+  vcl::TForm form(nullptr);
+  form.SetName(u"MemoRowsPicture");
+  form.SetCaption(u"Poznámka");
+  form.SetBounds(100, 100, 260, 200);
+  auto* memo = new qcl::TQvMemo(&form);
+  memo->SetParent(&form);
+  memo->SetBounds(10, 10, 180, 150);
+  memo->SetText(u"Platba za služby podle smlouvy číslo 2026/114 ze dne 3. března, splatná do konce měsíce\r\n"
+                u"Druhý řádek");
+  form.Show();
+  memo->SetFocus();
+  Settle();
+  ASSERT_TRUE(Shot(u"MemoRowsPicture", "memo_wrapped_rows.png"));
+  QWidget* top = TopWidget(u"MemoRowsPicture");
+  ASSERT_NE(top, nullptr);
+  const auto key = [&](int AKey) {
+    qtpictures::Key(QApplication::focusWidget() ? QApplication::focusWidget() : top, AKey);
+    Settle();
+  };
+  const auto caretAt = [&] {
+    return memo->PointFromPos({memo->CaretPos().Y, memo->CaretPos().X});
+  };
+  ASSERT_GE(memo->RowCount(), 4) << "the first line wraps onto three rows or more";
+  const vcl::Integer rowHeight = memo->RowHeight();
+  // The caret at the sixth character of the first row.
+  memo->SetSelStart(6);
+  const vcl::TPoint start = caretAt();
+  key(Qt::Key_Down);
+  EXPECT_EQ(memo->CaretPos().Y, 0) << "still in the first line, on its second row";
+  EXPECT_EQ(caretAt().Y, start.Y + rowHeight);
+  EXPECT_LE(std::abs(caretAt().X - start.X), 6) << "the x is kept";
+  key(Qt::Key_Down);
+  EXPECT_EQ(memo->CaretPos().Y, 0);
+  EXPECT_EQ(caretAt().Y, start.Y + 2 * rowHeight);
+  EXPECT_LE(std::abs(caretAt().X - start.X), 6);
+  key(Qt::Key_Up);
+  key(Qt::Key_Up);
+  EXPECT_EQ(memo->CaretPos(), (vcl::TPoint{6, 0})) << "back where it started";
+  // From the last row of the wrapped line Down goes to the next line, and Up back to that row.
+  const vcl::Integer firstLineRows = memo->RowCount() - 1;
+  for (vcl::Integer i = 0; i < firstLineRows; ++i) key(Qt::Key_Down);
+  EXPECT_EQ(memo->CaretPos().Y, 1);
+  EXPECT_EQ(caretAt().Y, start.Y + firstLineRows * rowHeight);
+  key(Qt::Key_Up);
+  EXPECT_EQ(memo->CaretPos().Y, 0);
+  EXPECT_EQ(caretAt().Y, start.Y + (firstLineRows - 1) * rowHeight);
+
+  // Without word wrap the lines are the rows: Down goes to the second line.
+  memo->SetWordWrap(false);
+  memo->SetSelStart(6);
+  Settle();
+  const vcl::TPoint unwrapped = caretAt();
+  key(Qt::Key_Down);
+  EXPECT_EQ(memo->CaretPos().Y, 1);
+  EXPECT_EQ(caretAt().Y, unwrapped.Y + rowHeight);
+  EXPECT_LE(std::abs(caretAt().X - unwrapped.X), 6);
+  key(Qt::Key_Up);
+  EXPECT_EQ(memo->CaretPos(), (vcl::TPoint{6, 0}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
@@ -165,6 +166,85 @@ TEST_F(QtProfilerForms, TheWordWrapBoxWrapsTheLongLinesOfThePersistenceDetail) {
   const auto [darkAgain, hbarAgain] = look("qt_profiler_pa_detail_unwrapped.png");
   EXPECT_EQ(darkAgain, 0);
   EXPECT_TRUE(hbarAgain);
+}
+
+// With the box checked, Up and Down in the editor go to the row shown above or below, also inside
+// one wrapped line, keeping the caret's x as far as that row reaches; unchecked they go from line
+// to line as before. Real clicks and key presses.
+TEST_F(QtProfilerForms, UpAndDownInTheWrappedEditorMoveByTheRowsShown) {
+  auto* form = Dock<profilerforms::TQvProfilerPSAAreaForm>(New<profilerw::TQvProfilerAreaPSA>(),
+                                                           u"ProfilerRowsDetail", 520, 260);
+  ASSERT_NE(form, nullptr);
+  TForm* host = FHost;
+  String sql;
+  for (int i = 0; i < 6; ++i)
+    sql += u"SELECT ID, AMOUNT, CURRENCY FROM PAYMENT WHERE BATCH = " + IntToStr(i) + u" ";
+  auto call = New<profiler::TQvProfilerMathodCallData>(u"PA", u"x", u"Load?O12sql=" + sql, 1u);
+  form->UpdateData(New<profilerforms::test::TStatisticsDouble>(call));
+  host->Show();
+  for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
+  auto* editor = form->synText;
+  ASSERT_EQ(editor->Lines().Count(), 2) << StringToUtf8(editor->Text());
+  const auto send = [](QWidget* AWidget, QEvent::Type AType, QPoint AAt) {
+    QMouseEvent e(AType, AAt, AWidget->mapToGlobal(AAt), Qt::LeftButton,
+                  AType == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::MouseButtons(Qt::NoButton),
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(AWidget, &e);
+    Application()->ProcessMessages();
+  };
+  const auto click = [&](const char* AName, QPoint AAt) {
+    QWidget* w = FindWidget(AName);
+    ASSERT_NE(w, nullptr);
+    send(w, QEvent::MouseButtonPress, AAt);
+    send(w, QEvent::MouseButtonRelease, AAt);
+  };
+  const auto key = [&](int AKey) {
+    QWidget* w = FindWidget("synText");
+    QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
+    Application()->ProcessMessages();
+  };
+  QWidget* box = FindWidget("cbxWordWrap");
+  ASSERT_NE(box, nullptr);
+  click("cbxWordWrap", QPoint(8, box->height() / 2));
+  ASSERT_TRUE(form->cbxWordWrap->Checked());
+  for (int i = 0; i < 3; ++i) Application()->ProcessMessages();
+  const Integer lh = editor->LineHeight(), cw = editor->CharWidth();
+  // A click on the fifth character of the long line's first row (the second row of the editor).
+  const TPoint first = editor->RowColumnToPixels({1, 2});
+  ASSERT_EQ(first.Y, lh);
+  click("synText", QPoint(first.X + 4 * cw + 1, lh + lh / 2));
+  ASSERT_EQ(editor->CaretXY(), (synedit::TBufferCoord{5, 2}));
+  const TPoint start = editor->RowColumnToPixels(editor->CaretXY());
+  struct Step {
+    int key;
+    Integer line;  // the line the caret is in after the key
+    Integer rowsDown;  // its row, counted from the row the click chose
+  };
+  const Step steps[] = {{Qt::Key_Down, 2, 1}, {Qt::Key_Down, 2, 2}, {Qt::Key_Up, 2, 1}, {Qt::Key_Up, 2, 0},
+                        {Qt::Key_Up, 1, -1}, {Qt::Key_Down, 2, 0}};
+  for (const Step& st : steps) {
+    key(st.key);
+    const TPoint at = editor->RowColumnToPixels(editor->CaretXY());
+    SCOPED_TRACE(testing::Message() << "after a key to row " << st.rowsDown);
+    EXPECT_EQ(editor->CaretXY().Line, st.line);
+    EXPECT_EQ(at.Y, start.Y + st.rowsDown * lh);
+    EXPECT_EQ(at.X, start.X) << "the x is kept";
+  }
+  EXPECT_TRUE(qttest::FindWidget("ProfilerRowsDetail")->grab().toImage().save(
+      QString::fromStdString((ShotDir() / "qt_profiler_pa_detail_wrapped_caret.png").string())));
+
+  // Unchecked: Down goes to the next line at the same character.
+  click("cbxWordWrap", QPoint(60, box->height() / 2));
+  ASSERT_FALSE(form->cbxWordWrap->Checked());
+  for (int i = 0; i < 3; ++i) Application()->ProcessMessages();
+  const TPoint top = editor->RowColumnToPixels({1, 1});
+  click("synText", QPoint(top.X + 4 * cw + 1, top.Y + lh / 2));
+  ASSERT_EQ(editor->CaretXY(), (synedit::TBufferCoord{5, 1}));
+  key(Qt::Key_Down);
+  EXPECT_EQ(editor->CaretXY(), (synedit::TBufferCoord{5, 2}));
 }
 
 }  // namespace
