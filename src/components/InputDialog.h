@@ -48,7 +48,9 @@ class TQvInputDialog : public vcl::TForm {
 /// edge; the form is centred on the screen. Then it is shown through QCLDialog::ShowModal over
 /// AParentForm: True with the edited text in AValue on OK, False with AValue unchanged otherwise.
 /// A process that is not interactive gets ECannotShowWindow from the modal-dialog service, like
-/// every other dialog: the query never answers by itself.
+/// every other dialog: the query never answers by itself. Any thread may ask: the dialog is made,
+/// shown and freed on the main thread while the caller waits (RunWindowOnMainThread, whose error
+/// a caller gets when the main thread does not take the call up).
 bool QvInputDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView ADescription,
                    vcl::String& AValue, vcl::Integer AHelpContext = 0, vcl::Integer AWidthAddition = 0,
                    vcl::Integer AEditMaxLength = 0, vcl::Integer AHeightAddition = 0, vcl::Char APasswordChar = 0);

@@ -1,7 +1,10 @@
 // The input query on the headless window system, driven by scripted keys and clicks.
 #include "components/InputDialog.h"
 
+#include <vector>
+
 #include "QclTestSupport.h"
+#include "base/ScopeGuard.h"
 #include "project/InteractiveACe.h"
 
 namespace {
@@ -117,6 +120,43 @@ TEST_F(InputDialogTest, ANonInteractiveProcessIsRefusedBeforeAnyWindowExists) {
   String reason;
   EXPECT_FALSE(FUi.CanShowDialogs(reason));
   EXPECT_EQ(U8(reason), "Proces není interaktivní: okna nelze zobrazit.");
+}
+
+// Asked from a worker thread, the query shows on the main thread while the worker waits: the user's
+// keys edit it there, and the confirmed text (or the cancel with the value kept) reaches the worker.
+TEST_F(InputDialogTest, AWorkersQueryShowsOnTheMainThreadAndTheAnswerReachesTheWorker) {
+  struct TShown : vcl::TObject {
+    std::vector<bool> OnMainThread;
+    void Changed(vcl::TObject*) {
+      if (dynamic_cast<qcl::TQvInputDialog*>(vcl::Screen()->ActiveCustomForm()))
+        OnMainThread.push_back(vcl::IsMainThread());
+    }
+  } shown;
+  vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&shown, &TShown::Changed);
+  vcl::TScopeExit unhook([] { vcl::Screen()->OnActiveFormChange = {}; });
+  struct Case {
+    const char* what;
+    bool confirm;
+    bool result;
+    std::string value;
+  } cases[] = {{"typed and confirmed", true, true, "AB12"}, {"typed and cancelled", false, false, "0000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FWs.TypeText(u"AB12");
+    FWs.PressKey(c.confirm ? vcl::VK_RETURN : vcl::VK_ESCAPE);
+    String value = u"0000";
+    bool result = !c.result;
+    EXPECT_EQ(RunOnServedWorker([&] {
+                result = qcl::QvInputDialog(nullptr, u"Parametry výstupu", u"Označení souboru:", value);
+              }),
+              "");
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(U8(value), c.value);
+    EXPECT_EQ(vcl::Screen()->CustomFormCount(), 0) << "the dialog is freed";
+  }
+  ASSERT_FALSE(shown.OnMainThread.empty());
+  for (bool onMain : shown.OnMainThread) EXPECT_TRUE(onMain);
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ TEST_F(WindowedUIThreads, AnotherThreadGetsAReasonAndNoDialog) {
   EXPECT_EQ(U8(reason), "Okna lze zobrazit jen v hlavním vlákně procesu.");
   EXPECT_FALSE(started);
   EXPECT_EQ(U8(startReason), U8(reason));
-  EXPECT_EQ(raised, "Okno Parametry výstupu lze zobrazit jen v hlavním vlákně procesu.");
+  // The query itself would be shown on the main thread, which here waits for the worker instead of
+  // taking the call up: the worker is told so after its wait, and nothing was shown.
+  EXPECT_EQ(raised, "Okno Parametry výstupu nelze zobrazit: hlavní vlákno procesu nepřijímá zprávy.");
   EXPECT_TRUE(FWs.WindowEvents().empty()) << "no window was made";
 }
 
