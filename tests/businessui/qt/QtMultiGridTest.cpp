@@ -39,6 +39,13 @@ class TStatusLabel : public IQvGridInfoPanel {
   bool FMultiSelect = false;
 };
 
+/// AData with the statement's fields, open, holding ARows statement rows.
+void OpenStatement(cmpl::TRxMemoryData& AData, Integer ARows) {
+  DefineStatementFields(AData);
+  AData.Open();
+  FillStatement(AData, ARows);
+}
+
 void Pump() {
   for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
 }
@@ -55,9 +62,7 @@ TEST(QtMultiGrid, StatementInTwoLayoutsMarkedRowsAndTheOneLineDisplay) {
   ASSERT_NE(system, nullptr) << StringToUtf8(error);
   TScopedWindowSystem installed(system);
   cmpl::TRxMemoryData data;
-  DefineStatementFields(data);
-  data.Open();
-  FillStatement(data, 200);
+  OpenStatement(data, 200);
   TDataSource source;
   source.SetDataSet(&data);
 
@@ -137,9 +142,7 @@ TEST(QtMultiGrid, UnderThePlatformStyleTheIndicatorAndTheLineToggleAreTheStylesI
   project::TQvZefaStyle style;
   style.LoadFromFile(Utf8ToString(std::string(mirvanetest::SourceDir()) + "/src/project/Styles/ZEFA_Lux.vsf"));
   cmpl::TRxMemoryData data;
-  DefineStatementFields(data);
-  data.Open();
-  FillStatement(data, 60);
+  OpenStatement(data, 60);
   TDataSource source;
   source.SetDataSet(&data);
   auto* form = new TForm(nullptr);
@@ -228,9 +231,7 @@ TEST(QtMultiGrid, AGridAlwaysShowingItsEditorPutsTheCaretInItFromTheFirstActivat
   ASSERT_NE(system, nullptr) << StringToUtf8(error);
   TScopedWindowSystem installed(system);
   cmpl::TRxMemoryData data;
-  DefineStatementFields(data);
-  data.Open();
-  FillStatement(data, 20);
+  OpenStatement(data, 20);
   TDataSource source;
   source.SetDataSet(&data);
   enum TWay { wShown, wActivated, wTab };
@@ -283,7 +284,9 @@ TEST(QtMultiGrid, AGridAlwaysShowingItsEditorPutsTheCaretInItFromTheFirstActivat
     ASSERT_NE(grid->InplaceEdit(), nullptr);
     EXPECT_TRUE(grid->InplaceEdit()->Visible());
     EXPECT_TRUE(grid->InplaceEdit()->Focused()) << "the editor has the focus, not the grid";
-    if (c.way == wActivated) ASSERT_TRUE(Shoot("EditingStatementForm", "multigrid_editor_activated.png"));
+    if (c.way == wActivated) {
+      ASSERT_TRUE(Shoot("EditingStatementForm", "multigrid_editor_activated.png"));
+    }
     // A key typed now goes into the cell's editor.
     const String was = grid->InplaceEdit()->Text();
     key(Qt::Key_7, QStringLiteral("7"));

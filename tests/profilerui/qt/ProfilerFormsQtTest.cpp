@@ -64,6 +64,21 @@ class QtProfilerForms : public ::testing::Test {
     return form;
   }
 
+  /// The persistence action's detail, docked into a shown host window named AName, for a call
+  /// whose one parameter is a statement far wider than the editor; null when it cannot be made.
+  profilerforms::TQvProfilerPSAAreaForm* ShowLongStatement(const char16_t* AName) {
+    auto* form = Dock<profilerforms::TQvProfilerPSAAreaForm>(New<profilerw::TQvProfilerAreaPSA>(), AName, 520, 260);
+    if (!form) return nullptr;
+    String sql;
+    for (int i = 0; i < 6; ++i)
+      sql += u"SELECT ID, AMOUNT, CURRENCY FROM PAYMENT WHERE BATCH = " + IntToStr(i) + u" ";
+    auto call = New<profiler::TQvProfilerMathodCallData>(u"PA", u"x", u"Load?O12sql=" + sql, 1u);
+    form->UpdateData(New<profilerforms::test::TStatisticsDouble>(call));
+    FHost->Show();
+    for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
+    return form;
+  }
+
   std::optional<TScopedWindowSystem> FInstalled;
   TForm* FHost = nullptr;
 };
@@ -107,18 +122,8 @@ TEST_F(QtProfilerForms, TcpDetailShowsTheCallsDataAsAHexDump) {
 }
 
 TEST_F(QtProfilerForms, TheWordWrapBoxWrapsTheLongLinesOfThePersistenceDetail) {
-  auto* form = Dock<profilerforms::TQvProfilerPSAAreaForm>(New<profilerw::TQvProfilerAreaPSA>(),
-                                                           u"ProfilerPADetail", 520, 260);
+  auto* form = ShowLongStatement(u"ProfilerPADetail");
   ASSERT_NE(form, nullptr);
-  TForm* host = FHost;
-  // One parameter whose value is a statement far wider than the editor.
-  String sql;
-  for (int i = 0; i < 6; ++i)
-    sql += u"SELECT ID, AMOUNT, CURRENCY FROM PAYMENT WHERE BATCH = " + IntToStr(i) + u" ";
-  auto call = New<profiler::TQvProfilerMathodCallData>(u"PA", u"x", u"Load?O12sql=" + sql, 1u);
-  form->UpdateData(New<profilerforms::test::TStatisticsDouble>(call));
-  host->Show();
-  for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
   auto* editor = form->synText;
   ASSERT_EQ(editor->Lines().Count(), 2) << StringToUtf8(editor->Text());
 
@@ -172,17 +177,8 @@ TEST_F(QtProfilerForms, TheWordWrapBoxWrapsTheLongLinesOfThePersistenceDetail) {
 // one wrapped line, keeping the caret's x as far as that row reaches; unchecked they go from line
 // to line as before. Real clicks and key presses.
 TEST_F(QtProfilerForms, UpAndDownInTheWrappedEditorMoveByTheRowsShown) {
-  auto* form = Dock<profilerforms::TQvProfilerPSAAreaForm>(New<profilerw::TQvProfilerAreaPSA>(),
-                                                           u"ProfilerRowsDetail", 520, 260);
+  auto* form = ShowLongStatement(u"ProfilerRowsDetail");
   ASSERT_NE(form, nullptr);
-  TForm* host = FHost;
-  String sql;
-  for (int i = 0; i < 6; ++i)
-    sql += u"SELECT ID, AMOUNT, CURRENCY FROM PAYMENT WHERE BATCH = " + IntToStr(i) + u" ";
-  auto call = New<profiler::TQvProfilerMathodCallData>(u"PA", u"x", u"Load?O12sql=" + sql, 1u);
-  form->UpdateData(New<profilerforms::test::TStatisticsDouble>(call));
-  host->Show();
-  for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
   auto* editor = form->synText;
   ASSERT_EQ(editor->Lines().Count(), 2) << StringToUtf8(editor->Text());
   const auto send = [](QWidget* AWidget, QEvent::Type AType, QPoint AAt) {

@@ -59,6 +59,14 @@ void TypeDigits(QWidget* AWidget, const QString& AText) {
 
 using qttest::Screen;
 
+/// The reference host's context with the banks' and the countries' rolls.
+vcl::IPtr<core::IQvContext> NewRollsContext() {
+  auto host = vcl::New<refhost::TRefRollContext>();
+  host->AddRoll(refhost::kBanksRollClassID, refhost::NewBanksRoll().As<dynsql::IQvRoll>());
+  host->AddRoll(refhost::kCountriesRollClassID, refhost::NewCountriesRoll().As<dynsql::IQvRoll>());
+  return host.As<core::IQvContext>();
+}
+
 TEST(QtRollComboEdit, TypingShowsSuggestionsInBoldAndEnterFillsCodeAndName) {
   String error;
   IWindowSystem* system = LoadNativeWindowSystem(error);
@@ -66,10 +74,7 @@ TEST(QtRollComboEdit, TypingShowsSuggestionsInBoldAndEnterFillsCodeAndName) {
   TScopedWindowSystem installed(system);
   core::TQvHeadlessUIBackend ui;
   core::TQvScopedUIBackend installedUi(&ui);
-  auto host = vcl::New<refhost::TRefRollContext>();
-  host->AddRoll(refhost::kBanksRollClassID, refhost::NewBanksRoll().As<dynsql::IQvRoll>());
-  host->AddRoll(refhost::kCountriesRollClassID, refhost::NewCountriesRoll().As<dynsql::IQvRoll>());
-  auto context = host.As<core::IQvContext>();
+  auto context = NewRollsContext();
 
   auto* form = new TForm(nullptr);
   form->SetName(u"RollEditsForm");
@@ -153,9 +158,7 @@ TEST(QtRollComboEdit, ShiftF10AndTheMenuKeyOpenTheEditsMenuUnderIt) {
   TScopedWindowSystem installed(system);
   core::TQvHeadlessUIBackend ui;
   core::TQvScopedUIBackend installedUi(&ui);
-  auto host = vcl::New<refhost::TRefRollContext>();
-  host->AddRoll(refhost::kBanksRollClassID, refhost::NewBanksRoll().As<dynsql::IQvRoll>());
-  auto context = host.As<core::IQvContext>();
+  auto context = NewRollsContext();
   auto* form = new TForm(nullptr);
   form->SetName(u"RollMenuForm");
   form->SetCaption(u"Banka");
