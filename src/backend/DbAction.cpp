@@ -287,7 +287,11 @@ TActionResult RunActionNextData(const IPtr<IContext>& AContext, const TActionRes
     if (!c) vcl::AssertFailed(SBatchNoHeld, __FILE__, __LINE__);
     IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> rows = NewRows();
     if (AAction.Rows && AAction.Rows->Get()) rows->Get()->Structure().AssignFrom(&AAction.Rows->Get()->Structure());
-    return Transaction::Run<TActionResult>(
+    // A read that fails releases the statement (closed): nothing can be read on from a failed cursor,
+    // and a hold kept would stay, its statement open and its key not handed out again, until the
+    // session ends. The hold id is answered no more.
+    vcl::TScopeExit releaseOnFailure([&] { holds->ReleaseSQLCommand(AAction.HoldSQLCommandID); });
+    TActionResult result = Transaction::Run<TActionResult>(
         AContext,
         [&] {
           bool more = false;
@@ -301,6 +305,8 @@ TActionResult RunActionNextData(const IPtr<IContext>& AContext, const TActionRes
           return TActionResult::Create(rows, c->RowsAffected(), c->GetIsSelectSQL(), AAction.DataSizeLimit, hold);
         },
         c->GetIsSelectSQL());
+    releaseOnFailure.Dismiss();
+    return result;
   });
 }
 

@@ -1,8 +1,12 @@
 // The class library's thread object and the thread-end hooks.
 #include "base/Thread.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <system_error>
 #include <utility>
@@ -176,17 +180,47 @@ TThread::~TThread() {
   FThread.join();
 }
 
+namespace {
+
+/// A pointer to a member function as the C++ ABI of both compilers here (the Itanium ABI) lays it
+/// out. For a virtual function Ptr holds the offset of its slot in the table of virtual functions,
+/// plus one to mark it virtual (on ARM the mark is the low bit of Adj instead).
+struct TMemberFunctionPointer {
+  uintptr_t Ptr;
+  ptrdiff_t Adj;
+};
+
+}  // namespace
+
+TThread::TExecuteEntry TThread::OverridingExecute() const {
+  void (TThread::*ExecuteMember)() = &TThread::Execute;
+  static_assert(sizeof ExecuteMember == sizeof(TMemberFunctionPointer), "a pointer to a member function of two words");
+  TMemberFunctionPointer pointer;
+  std::memcpy(&pointer, &ExecuteMember, sizeof pointer);
+#if defined(__arm__) || defined(__aarch64__)
+  const uintptr_t slot = pointer.Ptr;
+#else
+  const uintptr_t slot = pointer.Ptr - 1;
+#endif
+  // The object's table of virtual functions (its first word), then Execute's slot in it: what a
+  // virtual call of Execute would call now, with the object as its first argument.
+  const char* table = nullptr;
+  std::memcpy(&table, static_cast<const void*>(this), sizeof table);
+  TExecuteEntry entry = nullptr;
+  std::memcpy(&entry, table + slot, sizeof entry);
+  return entry;
+}
+
 void TThread::Start() {
   std::unique_lock<std::mutex> guard(FLock);
   if (FStarted.load()) throw EThread(u"Cannot call Start on a running or suspended thread");
-#if defined(__GNUC__) && !defined(__clang__)
-  // The override is looked up here, where the object is whole. Looked up on the new thread, the
-  // look-up would read the object's type while a destructor right after Start rewrites it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-  FExecute = (TExecuteEntry)(this->*(&TThread::Execute));
-#pragma GCC diagnostic pop
-#endif
+  // The override is looked up here, where the object is as its caller made it. Looked up on the
+  // new thread, the look-up would read the object's type while the constructor of a class derived
+  // further or a destructor right after Start rewrites it: the new thread would run a base's Execute,
+  // or an abstract one.
+  FExecute = OverridingExecute();
+  if (reinterpret_cast<void*>(FExecute) == reinterpret_cast<void*>(&abi::__cxa_pure_virtual))
+    throw EThread(u"Cannot call Start while Execute is abstract: the class that overrides it is not constructed yet");
   try {
     FThread = std::thread(&TThread::Run, this);
   } catch (const std::system_error& e) {
@@ -209,10 +243,7 @@ void TThread::Run(TThread* ASelf) {
   ASelf->FChanged.notify_all();
 
   try {
-    if (ASelf->FExecute != nullptr)
-      ASelf->FExecute(ASelf);
-    else
-      ASelf->Execute();
+    ASelf->FExecute(ASelf);
   } catch (...) {
     std::lock_guard<std::mutex> guard(ASelf->FLock);
     ASelf->FFatalException = std::current_exception();

@@ -87,9 +87,13 @@ class TThread : public TObject {
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
 
-  /// Runs Execute on a new thread and returns once the thread has begun. Raises EThread
-  /// "Cannot call Start on a running or suspended thread" when it was started before, and EThread
-  /// "Thread creation error: <OS text>" when the system refuses a new thread.
+  /// Runs Execute on a new thread and returns once the thread has begun. The Execute that runs is
+  /// the one of the object as it is when Start is called: started in a constructor, the Execute of
+  /// that constructor's class (or the nearest override above it), whatever class derives from it.
+  /// Raises EThread "Cannot call Start on a running or suspended thread" when it was started before,
+  /// EThread "Cannot call Start while Execute is abstract..." when the object's Execute is still
+  /// abstract (Start called in the constructor of a class that leaves Execute to a descendant), and
+  /// EThread "Thread creation error: <OS text>" when the system refuses a new thread.
   void Start();
 
   /// Asks the thread to end: sets Terminated, which Execute is expected to watch.
@@ -133,9 +137,11 @@ class TThread : public TObject {
  private:
   static void Run(TThread* ASelf);
 
-  /// The Execute that Run calls, fixed by Start; null where the compiler cannot fix it beforehand.
+  /// The Execute that Run calls, fixed by Start.
   using TExecuteEntry = void (*)(TThread*);
   TExecuteEntry FExecute = nullptr;
+  /// The function a virtual call of Execute on this object would call now.
+  TExecuteEntry OverridingExecute() const;
 
   std::thread FThread;
   mutable std::mutex FLock;

@@ -2,6 +2,7 @@
 #include "business/DataCollections.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/Exceptions.h"
 #include "base/Format.h"
@@ -181,14 +182,29 @@ TQvDataItem* TQvDataCollection::GetItem(vcl::Integer AIndex) {
   return FItems.Get(static_cast<size_t>(CheckedIndex(AIndex)));
 }
 
+namespace {
+
+/// SortedPlace's answers that are no position: the held keys place the item when it is put in; the
+/// item goes after the last.
+constexpr size_t kPlaceByHeldKeys = SIZE_MAX - 1;
+constexpr size_t kPlaceAtEnd = SIZE_MAX;
+
+}  // namespace
+
 vcl::Integer TQvDataCollection::AddItem(TQvDataItem* Item) {
-  // The key is read before the item leaves its collection: a key that cannot be read leaves the
-  // item where it was instead of in no collection at all.
-  const vcl::String key = FSorted ? Item->GetKey() : vcl::String();
+  // The key is read, and the item's place found, before the item leaves its collection: a key that
+  // cannot be read (the item's own, or another's that the search reads) leaves the item where it was
+  // instead of in no collection at all.
+  vcl::String key;
+  size_t place = 0;
+  if (FSorted) {
+    key = Item->GetKey();
+    place = SortedPlace(Item, key);
+  }
   Item->NotifyCollection(deRemove);
   vcl::Integer result;
   if (FSorted) {
-    result = InsertSorted(Item, key);
+    result = PutSorted(Item, key, place);
   } else {
     FItems.PushBack(Item);
     result = GetCount() - 1;
@@ -217,16 +233,25 @@ vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item) {
 }
 
 vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item, const vcl::String& AKey) {
-  const bool keyed = FItems.Keyed();
+  // The place is found first: a key the search cannot read leaves the item where it was.
+  const size_t place = SortedPlace(Item, AKey);
   TakeOut(Item);
-  if (keyed) return static_cast<vcl::Integer>(FItems.InsertKeyed(Item, AKey, KeyBefore(AKey, false)));
-  const vcl::Integer pos = IndexOfKey(AKey, false, true);
-  if (pos < 0) {
-    FItems.PushBack(Item);
-    return GetCount() - 1;
-  }
-  FItems.Insert(static_cast<size_t>(pos), Item);
-  return pos;
+  return PutSorted(Item, AKey, place);
+}
+
+size_t TQvDataCollection::SortedPlace(const TQvDataItem* Item, const vcl::String& AKey) {
+  // Held keys are compared at the insertion: that search reads no item and cannot fail.
+  if (FItems.Keyed()) return kPlaceByHeldKeys;
+  const vcl::Integer pos = SearchItemKeys(AKey, false, true, Item);
+  return pos < 0 ? kPlaceAtEnd : static_cast<size_t>(pos);
+}
+
+vcl::Integer TQvDataCollection::PutSorted(TQvDataItem* Item, const vcl::String& AKey, size_t APlace) {
+  if (FItems.Keyed()) return static_cast<vcl::Integer>(FItems.InsertKeyed(Item, AKey, KeyBefore(AKey, false)));
+  // A handler of the item's leaving may have shortened the list meanwhile.
+  const size_t at = std::min(APlace, FItems.Size());
+  FItems.Insert(at, Item);
+  return static_cast<vcl::Integer>(at);
 }
 
 void TQvDataCollection::TakeOut(TQvDataItem* Item) {
@@ -343,6 +368,17 @@ vcl::Integer TQvDataCollection::IndexOfKey(const vcl::String& AKey, bool Partial
         return i;
     return -1;
   }
+  return SearchItemKeys(AKey, Partial, Approx, nullptr);
+}
+
+vcl::Integer TQvDataCollection::SearchItemKeys(const vcl::String& AKey, bool APartial, bool AApprox,
+                                               const TQvDataItem* ASkip) {
+  const std::ptrdiff_t skip = ASkip != nullptr ? FItems.IndexOf(ASkip) : -1;
+  const vcl::Integer count = GetCount() - (skip >= 0 ? 1 : 0);
+  const auto item = [&](vcl::Integer AAt) {
+    return FItems.Get(static_cast<size_t>(skip >= 0 && AAt >= skip ? AAt + 1 : AAt));
+  };
+  const size_t len = AKey.size();
   vcl::Integer lo = 0, hi = count - 1, mid = -1, last = -1, result = -1;
   const auto middle = [](vcl::Integer L, vcl::Integer H) {
     return static_cast<vcl::Integer>((static_cast<uint32_t>(L) + static_cast<uint32_t>(H)) >> 1);
@@ -351,10 +387,9 @@ vcl::Integer TQvDataCollection::IndexOfKey(const vcl::String& AKey, bool Partial
     mid = middle(lo, hi);
     // The next probe is one of two items; asking the processor for both now overlaps their memory
     // reads with this comparison (items of a large collection are rarely in the caches).
-    if (mid - 1 >= lo) __builtin_prefetch(FItems.Get(static_cast<size_t>(middle(lo, mid - 1))));
-    if (mid + 1 <= hi) __builtin_prefetch(FItems.Get(static_cast<size_t>(middle(mid + 1, hi))));
-    vcl::Integer c =
-        CfxBusinessKey::Compare(FKeyDataType, Cut(FItems.Get(static_cast<size_t>(mid))->GetKey(), Partial, len), AKey);
+    if (mid - 1 >= lo) __builtin_prefetch(item(middle(lo, mid - 1)));
+    if (mid + 1 <= hi) __builtin_prefetch(item(middle(mid + 1, hi)));
+    vcl::Integer c = CfxBusinessKey::Compare(FKeyDataType, Cut(item(mid)->GetKey(), APartial, len), AKey);
     if (FDescendingOrder) c = -c;
     last = c;
     if (c < 0) {
@@ -364,7 +399,7 @@ vcl::Integer TQvDataCollection::IndexOfKey(const vcl::String& AKey, bool Partial
       if (c == 0) result = mid;
     }
   }
-  if (Approx && result < 0) result = last < 0 ? mid + 1 : mid;
+  if (AApprox && result < 0) result = last < 0 ? mid + 1 : mid;
   if (result >= count) result = -1;
   return result;
 }

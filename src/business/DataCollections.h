@@ -326,6 +326,14 @@ class TQvDataCollection : public TQvDataItemCollection, public IQvDataCollection
   /// Readies Item for InsertSorted: out of this collection's list when it is in it, else out of
   /// its other collection and named as this one's.
   void TakeOut(TQvDataItem* Item);
+  /// Where Item, whose key is AKey, goes among the items (Item itself left out), for PutSorted;
+  /// changes nothing. Without held keys it reads the items' keys and raises what a key raises.
+  size_t SortedPlace(const TQvDataItem* Item, const vcl::String& AKey);
+  /// Puts Item, taken out of every list, at APlace (SortedPlace's answer) and answers its position.
+  vcl::Integer PutSorted(TQvDataItem* Item, const vcl::String& AKey, size_t APlace);
+  /// IndexOfKey's binary search over the keys the items give, the item ASkip (or none) left out and
+  /// the positions counted without it. Raises what a key raises.
+  vcl::Integer SearchItemKeys(const vcl::String& AKey, bool APartial, bool AApprox, const TQvDataItem* ASkip);
   void ResolveOrderKey();
   void ApplySort();
   void CheckSortChange(const char* AWhat);

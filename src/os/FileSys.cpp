@@ -419,6 +419,29 @@ bool FileSys::CreateNewFile(const vcl::String& APath) {
   return true;
 }
 
+TExclusiveFileLock::TExclusiveFileLock(const vcl::String& APath, bool ARemoveWhenDone)
+    : FPath(NativeOrRaise(APath)), FRemoveWhenDone(ARemoveWhenDone) {
+  for (;;) {
+    int fd = -1;
+    if (const int err = sys::OpenFile(FPath.c_str(), sys::ofReadWrite | sys::ofCreate, 0666, fd)) RaiseOsError(err);
+    Fd lock(fd);
+    if (const int err = sys::LockFile(lock.Get(), sys::TFileLock::Exclusive)) RaiseOsError(err);
+    // The holder before may have deleted the file (or another made a new one) while this waited:
+    // the lock counts only on the file the path names.
+    sys::FileStat held, named;
+    if (const int err = sys::StatFile(lock.Get(), held)) RaiseOsError(err);
+    if (sys::StatPath(FPath.c_str(), named) == 0 && named.Device == held.Device && named.Inode == held.Inode) {
+      FFd = lock.Release();
+      return;
+    }
+  }
+}
+
+TExclusiveFileLock::~TExclusiveFileLock() {
+  if (FRemoveWhenDone) sys::DeleteFile(FPath.c_str());  // while held: no other holder sees it go
+  sys::CloseFile(FFd);  // closing releases the lock
+}
+
 std::string FileSys::ReadFile(const vcl::String& APath) {
   struct stat st{};
   const Fd in = OpenForReading(NativeOrRaise(APath), st);

@@ -160,4 +160,28 @@ class FileSys {
   static bool MatchesMask(const vcl::String& AName, const vcl::String& AMask);
 };
 
+/// An exclusive advisory lock (flock) on the lock file `path`, held from construction until the
+/// object goes. Code that reads, changes and writes a file whole takes it on a lock file beside that
+/// file ("<file>.lock"), so that writers in several processes, or several objects of one process,
+/// never lose each other's changes: the construction waits while another holds it. The lock file is
+/// made when it is missing; with `removeWhenDone` it is deleted again as the lock is released
+/// (a waiter that then finds its file gone or replaced locks the file the path names now), so that
+/// nothing is left beside the file; every holder of one lock file must use this class. Raises
+/// vcl::EOSError when the file cannot be made, opened or locked.
+///
+///   { os::TExclusiveFileLock lock(path + u".lock", true); ... read, change and write path ... }
+class TExclusiveFileLock {
+ public:
+  TExclusiveFileLock(const vcl::String& APath, bool ARemoveWhenDone);
+  /// Releases the lock (deleting the lock file first with `removeWhenDone`); never raises.
+  ~TExclusiveFileLock();
+  TExclusiveFileLock(const TExclusiveFileLock&) = delete;
+  TExclusiveFileLock& operator=(const TExclusiveFileLock&) = delete;
+
+ private:
+  std::string FPath;  ///< the system's form of the path
+  bool FRemoveWhenDone;
+  int FFd = -1;
+};
+
 }  // namespace os

@@ -1,10 +1,6 @@
 // The registry store.
 #include "os/RegistryStore.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -12,7 +8,6 @@
 
 #include "base/Exceptions.h"
 #include "base/IcuLibrary.h"
-#include "base/ScopeGuard.h"
 #include "base/Utf.h"
 #include "os/Environment.h"
 #include "os/FileSys.h"
@@ -365,17 +360,7 @@ bool Modify(const vcl::String& AFileName, const std::function<bool(Document&)>& 
   if (AFileName.empty()) RaiseOsError(ENOENT);
   const size_t slash = AFileName.rfind(u'/');
   if (slash != vcl::String::npos && slash > 0) FileSys::ForceDirectories(AFileName.substr(0, slash));
-  const std::string lockName = vcl::StringToUtf8(AFileName) + ".lock";
-  const int lock = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (lock < 0) RaiseLastOsError();
-  while (::flock(lock, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      const int err = errno;
-      ::close(lock);
-      RaiseOsError(err);
-    }
-  }
-  vcl::TScopeExit unlock([lock] { ::close(lock); });  // closing releases the lock
+  const TExclusiveFileLock lock(AFileName + u".lock", false);
   Document doc = Load(AFileName);
   const bool changed = AChange(doc);
   if (changed) FileSys::WriteFileAtomic(AFileName, Serialize(doc));

@@ -153,6 +153,47 @@ TEST(Thread, DestroyingARunningThreadTerminatesAndWaits) {
   SUCCEED();
 }
 
+// Runs of the Execute of TStartsItself (a counter of the program: the object is gone when it runs).
+std::atomic<int> gStartsItselfRuns{0};
+
+// A thread that starts itself in its constructor and is destroyed without waiting for its thread.
+class TStartsItself : public vcl::TThread {
+ public:
+  TStartsItself() { Start(); }
+
+ protected:
+  void Execute() override { ++gStartsItselfRuns; }
+};
+
+// A thread class that starts itself in its constructor but leaves Execute to a descendant.
+class TAbstractSelfStarting : public vcl::TThread {
+ protected:
+  TAbstractSelfStarting() { Start(); }
+  void Execute() override = 0;
+};
+class TLateOverride : public TAbstractSelfStarting {
+ protected:
+  void Execute() override {}
+};
+
+// Start chooses the Execute of the object as it is when Start runs, whichever compiler built it: a
+// thread started in its own constructor runs that class's Execute even when the object is
+// destroyed at once (its type rewritten while the new thread begins), and one started before the
+// class that overrides an abstract Execute is constructed is refused instead of calling it.
+TEST(Thread, StartChoosesTheExecuteOfTheObjectAsItIsThen) {
+  constexpr int kRuns = 300;
+  for (int i = 0; i < kRuns; ++i) {
+    TStartsItself t;
+  }
+  EXPECT_EQ(gStartsItselfRuns.load(), kRuns);
+  try {
+    TLateOverride t;
+    ADD_FAILURE() << "an abstract Execute was started";
+  } catch (const vcl::EThread& e) {
+    EXPECT_NE(vcl::StringToUtf8(e.Message()).find("Execute"), std::string::npos) << vcl::StringToUtf8(e.Message());
+  }
+}
+
 TEST(Thread, FreeOnTerminateDeletesTheObjectAfterTheHooks) {
   Journal journal;
   vcl::TSimpleEvent gone;

@@ -363,6 +363,57 @@ TEST(DataCollections, AnItemThatCannotBeTakenInStaysWhereItWas) {
   EXPECT_EQ(Keys(*other), (Strings{u"2"}));
 }
 
+// A sorted collection that holds no keys (its sort met an unreadable one) reads the items' keys to
+// find a place. When another item's key fails during that search, the item being put in is neither
+// lost nor half taken in: a new item stays the caller's, an item of another collection stays there,
+// a held item whose key changed stays at its place, and the collection is as it was.
+TEST(DataCollections, AnotherItemsUnreadableKeyDuringThePlaceSearchLosesNoItem) {
+  auto col = Collection(ktInteger, false, {u"5", u"1", u"9", u"3", u"7", u"2", u"6"});
+  auto* last = static_cast<TKeyItem*>(col->GetItem(2));
+  last->KeyFails = true;
+  col->SetSorted(true);  // the unreadable key goes last and no keys are held
+  last->KeyFails = false;
+  ASSERT_EQ(Keys(*col), (Strings{u"1", u"2", u"3", u"5", u"6", u"7", u"9"}));
+  auto* middle = static_cast<TKeyItem*>(col->GetItem(3));  // the first the search reads
+  auto* held = static_cast<TKeyItem*>(col->GetItem(1));
+  auto other = Collection(ktInteger, false, {u"4"});
+  auto* foreign = static_cast<TKeyItem*>(other->GetItem(0));
+  auto fresh = std::make_unique<TKeyItem>(u"4", u"10");
+  const struct {
+    const char* Name;
+    TQvDataItem* Item;
+    IQvCustomDataCollection* From;  // where it must stay
+    std::function<void()> Add;
+  } rows[] = {
+      {"a new item by AddItem", fresh.get(), nullptr, [&] { col->AddItem(fresh.get()); }},
+      {"a new item by InsertItem", fresh.get(), nullptr, [&] { col->InsertItem(0, fresh.get()); }},
+      {"another collection's item", foreign, other.get(), [&] { col->AddItem(foreign); }},
+      {"a held item whose key changed", held, col.get(), [&] {
+         held->Key = u"8";
+         held->NotifyCollection(deChangeKey);
+       }},
+  };
+  TChangeRecorder changes(*col), otherChanges(*other);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const Strings ids = IDs(*col);
+    middle->KeyFails = true;
+    EXPECT_THROW(row.Add(), vcl::Exception);
+    middle->KeyFails = false;
+    EXPECT_EQ(row.Item->GetCollection(), row.From);
+    EXPECT_EQ(IDs(*col), ids) << "the collection changed";
+    EXPECT_EQ(IDs(*other), Strings{u"1"});
+  }
+  EXPECT_EQ(changes.Changes + otherChanges.Changes, 0);
+  EXPECT_TRUE(changes.DeletedItems.empty() && otherChanges.DeletedItems.empty());
+  // Readable again, every one of them goes to its place.
+  held->NotifyCollection(deChangeKey);
+  col->AddItem(foreign);
+  col->AddItem(fresh.release());
+  EXPECT_EQ(Keys(*col), (Strings{u"1", u"3", u"4", u"4", u"5", u"6", u"7", u"8", u"9"}));
+  EXPECT_EQ(other->GetCount(), 0);
+}
+
 TEST(DataCollections, SeekIsExactForNumericKeysEvenWhenAskedForAPrefix) {
   auto col = Collection(ktInteger, true, {u"1", u"12", u"2"});
   vcl::TBytes mark;

@@ -112,13 +112,30 @@ class Mirvane : public testing::Test {
   }
 
   /// Presses AKey (xdotool's name) in the first window shown on ADisplay, once it is up: started in
-  /// the background before the run that shows the window.
-  static void PressOnceShown(const std::string& ADisplay, const std::string& AKey) {
+  /// the background before the run that shows the window. AMeanwhile (a shell command, when given)
+  /// runs while the window is up, before the key is pressed.
+  static void PressOnceShown(const std::string& ADisplay, const std::string& AKey, const std::string& AMeanwhile = "") {
     const std::string press =
         "(for i in $(seq 300); do w=$(DISPLAY=" + ADisplay +
         " xdotool search --onlyvisible --name . 2>/dev/null | head -n 1); [ -n \"$w\" ] && break; sleep 0.1; done; "
-        "sleep 1; DISPLAY=" + ADisplay + " xdotool windowfocus --sync \"$w\" key " + AKey + ") >/dev/null 2>&1 &";
+        "sleep 1; " + (AMeanwhile.empty() ? std::string() : AMeanwhile + "; ") + "DISPLAY=" + ADisplay +
+        " xdotool windowfocus --sync \"$w\" key " + AKey + ") >/dev/null 2>&1 &";
     ASSERT_EQ(std::system(press.c_str()), 0);
+  }
+
+  /// The shell command that sets ASetting (NAME=VALUE) in the properties file of the test with a
+  /// mirvane of its own, as a second user or job does.
+  std::string SetByAnotherRun(const std::string& ASetting) const {
+    return Quote(kMirvaneName) + " --props " + Quote((FDir / "test.props").string()) + " props set " + Quote(ASetting);
+  }
+
+  /// The value of the entry AName as props show --all lists it ("" when it lists none).
+  std::string Shown(const std::string& AName) {
+    const std::string out = "\n" + Mv({"props", "show", "--all"}).Out;
+    const size_t at = out.find("\n" + AName + " (");
+    if (at == std::string::npos) return {};
+    const size_t value = out.find(") = ", at) + 4;
+    return out.substr(value, out.find('\n', value) - value);
   }
 
   void SetFolders() {
@@ -1178,6 +1195,50 @@ TEST_F(Mirvane, VisualReceiveMovesOrDeletesTheChosenStatement) {
     }
     fs::remove(FDir / "VYPIS.xml");
   }
+}
+
+// Two mirvane runs on one properties file: a setting another run changes while a run works (here
+// the program the driver starts after the export, or before the import, runs props set) is kept
+// when the run saves what it stored itself (its messages, the statement file it read).
+TEST_F(Mirvane, ASettingChangedWhileARunWorksIsKeptBesideWhatTheRunStored) {
+  SetFolders();
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  const struct {
+    std::string Program;
+    std::vector<std::string> Arguments;
+    std::string Limit;           // RunProgramTimeLimit, set by the other run
+    std::string StoredName;      // an entry the run stores itself
+    std::string StoredValue;     // found in its value
+  } cases[] = {
+      {"RunAfterExport", {"send", "order.xml"}, "77", "ErrorMessage_NV", "Elektronický platební příkaz byl úspěšně vytvořen."},
+      {"RunBeforeImport", {"receive", "import/VYPIS.TXT"}, "88", "StatementRowCount", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Program);
+    std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+    ASSERT_EQ(Mv({"props", "set", c.Program + "=" + SetByAnotherRun("RunProgramTimeLimit=" + c.Limit)}).Code, 0);
+    const RunResult run = Mv(c.Arguments);
+    ASSERT_EQ(run.Code, 0) << run.Out << run.Err;
+    EXPECT_EQ(Shown("RunProgramTimeLimit"), c.Limit) << "the other run's change was lost";
+    EXPECT_NE(Shown(c.StoredName).find(c.StoredValue), std::string::npos) << "the run's own entry was not saved";
+    EXPECT_EQ(Shown("ExportPath"), (FDir / "export").string());
+    ASSERT_EQ(Mv({"props", "set", c.Program + "="}).Code, 0);
+  }
+}
+
+// The properties dialog (under a real X server) open while another mirvane changes a setting: OK
+// saves what the dialog holds, and the other run's change, which the dialog never showed, stays.
+TEST_F(Mirvane, PropsEditKeepsASettingChangedWhileTheDialogWasOpen) {
+  const std::string display = StartX();
+  if (display.empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+  SetFolders();
+  fs::create_directory(FDir / "elsewhere");
+  PressOnceShown(display, "Return", SetByAnotherRun("ExportPath=" + (FDir / "elsewhere").string()));
+  const RunResult ok = Mv({"props", "edit"}, true,
+                          "-u WAYLAND_DISPLAY DISPLAY=" + display + " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0");
+  EXPECT_EQ(ok.Code, 0) << ok.Out << ok.Err;
+  EXPECT_EQ(Shown("ExportPath"), (FDir / "elsewhere").string());
+  EXPECT_EQ(Shown("ImportPath"), (FDir / "import").string());
 }
 
 // Storno in the dialog of props edit, of a visual send or of a visual receive (under a real X

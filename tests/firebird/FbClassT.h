@@ -30,7 +30,8 @@ inline String Id(int AN) {
 }
 
 /// The persistence descriptors of the class T (with the extra field X_A) and the statements of its
-/// actions: class action 1 lists the rows, object action 2 renames one, class action 3 renames those of a name.
+/// actions: class action 1 lists the rows, object action 2 renames one, class action 3 renames those of a name,
+/// class action 4 lists the rows and fails at the 26th.
 class TClassT {
  public:
   TClassT() {
@@ -47,6 +48,8 @@ class TClassT {
     d.SetCmdClassAction(1, u"SELECT ID, NAME FROM T ORDER BY ID");
     d.SetCmdObjectAction(2, u"UPDATE T SET NAME=:NAME WHERE ID=:OBJID");
     d.SetCmdClassAction(3, u"UPDATE T SET NAME=:NAME WHERE NAME=:OLD");
+    // Lists the rows like action 1 and fails (division by zero) at the row of object 25.
+    d.SetCmdClassAction(4, u"SELECT ID, NAME, 1 / (CAST(ID AS INTEGER) - 25) FROM T ORDER BY ID");
     FFields->BOExtraFields().Add(core::TQvParameter::CreateFromDataType(core::dtString, u"X_A"));
   }
   ~TClassT() {

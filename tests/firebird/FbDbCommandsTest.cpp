@@ -204,6 +204,39 @@ TEST_P(FbDbCommands, ActionRowsComeInChunksThroughHeldStatements) {
   for (int i = 0; i < 30; ++i) EXPECT_EQ(ids[static_cast<size_t>(i)], Id(i));
 }
 
+// A held statement whose next read fails is released with the failure: its hold id is answered no
+// more (a further read says the hold is not found, instead of reading a failed cursor), and the
+// action runs again from its start as it did the first time.
+TEST_P(FbDbCommands, AHeldStatementWhoseNextReadFailsIsReleased) {
+  for (int i = 0; i < 30; ++i) Insert(Id(i), 1, u"Jméno " + vcl::IntToStr(i));
+  TActionItem item = TActionItem::Create(kClass, 4, true);
+  item.DataSizeLimit = 200;
+  const IPtr<IDbHoldSession> holds = FContext->Session().As<IDbHoldSession>();
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    TActionResult r = TExecuteActionCmd::New(item)->Run(FContext).As<IExecuteActionMsg>()->Result();
+    ASSERT_FALSE(r.HoldSQLCommandID.empty()) << "the first chunk holds the statement";
+    const String held = r.HoldSQLCommandID;
+    size_t rows = r.Rows->Get()->RowCount();
+    bool failed = false;
+    for (int chunk = 0; chunk < 100 && !failed; ++chunk) {
+      ASSERT_FALSE(r.HoldSQLCommandID.empty()) << "the end was read without the failure";
+      try {
+        r = TExecuteActionNextDataCmd::New(r)->Run(FContext).As<IExecuteActionMsg>()->Result();
+        rows += static_cast<size_t>(r.Rows->Get()->RowCount());
+      } catch (const core::QvError& E) {
+        EXPECT_NE(E.Message().find(u"divide"), String::npos) << vcl::StringToUtf8(E.Message());
+        failed = true;
+      }
+    }
+    ASSERT_TRUE(failed);
+    EXPECT_LE(rows, 25u);
+    EXPECT_FALSE(holds->HeldSQLCommand(held).SQLCommand.FSecond) << "the failed statement is still held";
+    EXPECT_THROW(TExecuteActionNextDataCmd::New(r)->Run(FContext), vcl::EAssertionFailed);
+  }
+  EXPECT_FALSE(InTransaction(FContext));
+}
+
 TEST_P(FbDbCommands, PreparedActionTellsItsColumns) {
   const TActionResult r =
       TPrepareActionCmd::New(TActionItem::Create(kClass, 1, true))->Run(FContext).As<IPrepareActionMsg>()->Result();

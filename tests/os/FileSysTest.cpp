@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "TempFolder.h"
 #include "base/DateUtils.h"
@@ -449,6 +451,32 @@ TEST_F(FileSysTest, DeleteFileIfUnlockedSparesAHeldFile) {
   }
   EXPECT_TRUE(fs::exists(FT.Native("target")));
   EXPECT_EQ(ErrnoOf([&] { FileSys::DeleteFileIfUnlocked(FT / "missing"); }), ENOENT);
+}
+
+// Writers that read, add one and write a count whole, each under the lock: none loses another's
+// addition, also when the lock file is deleted by every holder and made again by the next (a waiter
+// woken on a deleted file locks the new one), and nothing is left beside the count then.
+TEST_F(FileSysTest, AnExclusiveLockKeepsEveryWritersChange) {
+  for (const bool removeWhenDone : {true, false}) {
+    SCOPED_TRACE(removeWhenDone);
+    Put("count", "0");
+    constexpr int kWriters = 6, kRounds = 40;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+      writers.emplace_back([&] {
+        for (int r = 0; r < kRounds; ++r) {
+          const os::TExclusiveFileLock lock(FT / "count.lock", removeWhenDone);
+          const int count = std::stoi(FileSys::ReadFile(FT / "count"));
+          std::this_thread::yield();
+          FileSys::WriteFileAtomic(FT / "count", std::to_string(count + 1));
+        }
+      });
+    for (std::thread& t : writers) t.join();
+    EXPECT_EQ(Get("count"), std::to_string(kWriters * kRounds));
+    EXPECT_EQ(fs::exists(FT.Native("count.lock")), !removeWhenDone);
+    fs::remove(FT.Native("count.lock"));
+  }
+  EXPECT_EQ(ErrnoOf([&] { os::TExclusiveFileLock(FT / "missing/x.lock", true); }), ENOENT);
 }
 
 TEST_F(FileSysTest, FindFilesByMask) {

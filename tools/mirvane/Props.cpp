@@ -2,10 +2,12 @@
 // and the entries a run of the driver leaves in it.
 #include "Props.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "driver/HBDProgram.h"
 #include "driver/VelloncourtBankFiles.h"
 #include "os/FileSys.h"
+#include "runtime/GenericsDefaults.h"
 
 namespace mirvane {
 
@@ -54,6 +57,31 @@ class TCountingStream : public vcl::TStream {
   vcl::Int64 fPosition = 0;
   vcl::Int64 fSize = 0;
 };
+
+/// The fingerprint (FNV-1a, 64 bits) of ABytes following the one of the bytes before them, AStart.
+uint64_t Fingerprint(std::string_view ABytes, uint64_t AStart = qrl::detail::Fnv1a({})) {
+  return qrl::detail::Fnv1a(ABytes, AStart);
+}
+
+/// A stream that only takes the fingerprint of what is written to it.
+class TFingerprintStream : public TCountingStream {
+ public:
+  vcl::Integer Write(const void* ABuffer, vcl::Integer ACount) override {
+    if (ACount > 0) FPrint = Fingerprint(std::string_view(static_cast<const char*>(ABuffer), static_cast<size_t>(ACount)), FPrint);
+    return TCountingStream::Write(ABuffer, ACount);
+  }
+  uint64_t Print() const { return FPrint; }
+
+ private:
+  uint64_t FPrint = Fingerprint({});
+};
+
+/// The fingerprint of the record of AParameter (its type, name, value and the entries below it).
+uint64_t PrintOf(const core::TQvParameter& AParameter) {
+  TFingerprintStream stream;
+  AParameter.SaveToStream(stream);
+  return stream.Print();
+}
 
 /// A stream that writes into a blob whose room was reserved beforehand.
 class TBlobWriter : public vcl::TStream {
@@ -169,6 +197,14 @@ const Setting* FindSetting(vcl::StringView AName) {
   for (const Setting& s : kSettings)
     if (LowerAscii(s.Name) == name) return &s;
   return nullptr;
+}
+
+/// True when AName names an entry a run leaves (kRunEntries, ASCII case ignored).
+bool IsRunEntry(vcl::StringView AName) {
+  const vcl::String name = LowerAscii(AName);
+  for (const char16_t* entry : kRunEntries)
+    if (LowerAscii(entry) == name) return true;
+  return false;
 }
 
 /// The type of the driver's setting AName; every other name is text.
@@ -333,6 +369,93 @@ void WriteBlobFile(const std::string& APath, const uint8_t* AData, size_t ASize)
   } catch (const vcl::Exception& e) {
     throw std::runtime_error("cannot write " + APath + ": " + Utf8(e.Message()));
   }
+}
+
+BlobPrints PrintsOf(const Blob& ABlob) {
+  BlobPrints prints;
+  prints.Whole = Fingerprint(std::string_view(reinterpret_cast<const char*>(ABlob.data()), ABlob.size()));
+  const auto params = LoadParams(ABlob);
+  for (vcl::Integer i = 0; i < params->Count(); ++i) {
+    const core::TQvParameter& p = *params->GetParam(i);
+    if (!IsRunEntry(p.Name())) prints.Entries.emplace_back(p.Name(), PrintOf(p));
+  }
+  return prints;
+}
+
+void WithPropsLocked(const std::string& APath, const std::function<void()>& AChange) {
+  std::optional<os::TExclusiveFileLock> lock;
+  try {
+    lock.emplace(vcl::Utf8ToString(APath + ".lock"), true);
+  } catch (const vcl::Exception& e) {
+    throw std::runtime_error("cannot lock " + APath + " (with " + APath + ".lock): " + Utf8(e.Message()));
+  }
+  AChange();
+}
+
+namespace {
+
+/// The fingerprint of the bytes of the properties file APath, read in pieces (a large file is not
+/// held for it); the one of no bytes when it is missing.
+uint64_t FileFingerprint(const std::string& APath) {
+  uint64_t print = Fingerprint({});
+  try {
+    os::FileSys::ReadRegularFilePieces(vcl::Utf8ToString(APath), [&](std::string_view APiece) {
+      print = Fingerprint(APiece, print);
+    });
+  } catch (const vcl::EOSError& e) {
+    if (e.ErrorCode != ENOENT) throw std::runtime_error(CannotRead(APath, "properties file") + WhyNotReadable(APath, e));
+  }
+  return print;
+}
+
+/// AAfter's entries that differ from ABefore's (added or changed) put into ANow in the place of
+/// those of their names (or after the others), and the entries of ABefore that AAfter lacks taken
+/// out of ANow. A run's messages in ANow are another run's: they go first.
+void ApplyRunChanges(core::TQvParameters& ANow, const BlobPrints& ABefore, core::TQvParameters& AAfter) {
+  for (const char16_t* name : kRunEntries)
+    while (ANow.DeleteByName(name)) {
+    }
+  for (const auto& [name, print] : ABefore.Entries)
+    if (AAfter.IndexOfName(name) < 0)
+      while (ANow.DeleteByName(name)) {
+      }
+  for (vcl::Integer i = 0; i < AAfter.Count();) {
+    core::TQvParameter* entry = AAfter.GetParam(i);
+    const auto was = std::find_if(ABefore.Entries.begin(), ABefore.Entries.end(),
+                                  [&](const auto& AEntry) { return LowerAscii(AEntry.first) == LowerAscii(entry->Name()); });
+    if (was != ABefore.Entries.end() && was->second == PrintOf(*entry)) {
+      ++i;  // as the run found it: the file's value stays
+      continue;
+    }
+    const vcl::Integer at = ANow.IndexOfName(entry->Name());
+    ANow.AddMember(entry);  // moved out of AAfter: the next entry is at i now
+    if (at >= 0) {
+      ANow.Delete(at);
+      ANow.MoveMember(ANow.Count() - 1, at);
+    }
+  }
+}
+
+}  // namespace
+
+void SaveRunBlob(const std::string& APath, const BlobPrints& ABefore, const Blob& AAfter) {
+  WithPropsLocked(APath, [&] {
+    if (FileFingerprint(APath) == ABefore.Whole) {
+      WriteBlobFile(APath, AAfter);
+      return;
+    }
+    // Changed by another run since this one read it.
+    const Blob now = ReadBlobFile(APath);
+    if (now.empty()) {
+      WriteBlobFile(APath, AAfter);  // removed meanwhile: the run's properties as they are
+      return;
+    }
+    CheckBlob(now, APath);
+    const auto merged = LoadParams(now);
+    const auto after = LoadParams(AAfter);
+    ApplyRunChanges(*merged, ABefore, *after);
+    WriteBlobFile(APath, SaveParams(*merged));
+  });
 }
 
 void CheckBlob(const Blob& ABlob, const std::string& APath) {

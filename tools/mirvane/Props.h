@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,6 +39,33 @@ Blob ReadBlobFile(const std::string& APath);
 void WriteBlobFile(const std::string& APath, const Blob& ABlob);
 /// The same for ASize bytes at AData, written from where they are (no copy is made).
 void WriteBlobFile(const std::string& APath, const uint8_t* AData, size_t ASize);
+
+/// The fingerprints of a properties file as a run of the driver found it: of its bytes, and of each
+/// of its entries but a run's messages (WithoutRunMessages). They stand in for the blob while the
+/// driver works (a large blob is not held twice) and let SaveRunBlob tell what the run changed.
+struct BlobPrints {
+  uint64_t Whole = 0;
+  /// Each entry's name and the fingerprint of its whole record (type, value, entries below it).
+  std::vector<std::pair<std::u16string, uint64_t>> Entries;
+};
+
+/// The fingerprints of ABlob. Raises std::runtime_error for bytes that are not a parameter list.
+BlobPrints PrintsOf(const Blob& ABlob);
+
+/// Runs AChange, which reads, changes and writes the properties file APath, under an exclusive lock
+/// on "APath.lock" beside it (made for the while and deleted again), so that another mirvane doing
+/// the same waits and neither loses the other's change. Raises std::runtime_error "cannot lock APath: <reason>" when the lock cannot be
+/// taken, and what AChange raises.
+void WithPropsLocked(const std::string& APath, const std::function<void()>& AChange);
+
+/// Saves AAfter, the properties a run of the driver ends with, to APath (under WithPropsLocked),
+/// the run having started from the file whose prints are ABefore. When the file still holds the
+/// bytes the run started from, AAfter is written as it is. When another run changed the file
+/// meanwhile, only what this run changed is applied to what the file now holds: entries it added or
+/// changed (its messages among them) replace those of the same name, entries it removed go, every
+/// other entry keeps the other run's value. Raises std::runtime_error as WriteBlobFile, and when the
+/// file now holds no parameter list (nothing is written then).
+void SaveRunBlob(const std::string& APath, const BlobPrints& ABefore, const Blob& AAfter);
 
 /// One entry of the list: name, type name and value as text (UTF-8).
 struct PropertyText {

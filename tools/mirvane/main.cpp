@@ -385,6 +385,8 @@ int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::strin
   mirvane::CheckBlob(stored, propsPath);
   CheckWritable(propsPath, "properties file");
   if (ACheckSettings) ACheckSettings(stored);
+  // What the run started from, to tell its changes from those another run saves meanwhile.
+  const mirvane::BlobPrints prints = mirvane::PrintsOf(stored);
   mirvane::DriverHost driver(ModulePath(AOptions));
   {
     // The host's copy of the blob goes once the driver has its own: a large blob is not held
@@ -406,7 +408,7 @@ int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::strin
   PrintMessages(messages, done && messages.ResultState != "N" ? std::cout : std::cerr);
   if (ARun != nullptr) *ARun = messages;
   try {
-    mirvane::WriteBlobFile(propsPath, after);
+    mirvane::SaveRunBlob(propsPath, prints, after);
   } catch (const std::exception& e) {
     if (!done) throw;
     std::cerr << "mirvane: " << e.what() << "\nmirvane: " << AMade()
@@ -650,6 +652,8 @@ int EditProps(const Options& AOptions) {
   mirvane::Blob stored = mirvane::ReadBlobFile(propsPath);
   mirvane::CheckBlob(stored, propsPath);
   CheckWritable(propsPath, "properties file");
+  // What the dialog started from, to tell its changes from those another run saves meanwhile.
+  const mirvane::BlobPrints prints = mirvane::PrintsOf(stored);
   mirvane::DriverHost driver(ModulePath(AOptions));
   if (!driver.InitDriverProperties(mirvane::WithoutRunMessages(std::move(stored))))
     throw FileError("the driver does not accept the properties in " + propsPath);
@@ -667,7 +671,7 @@ int EditProps(const Options& AOptions) {
     PrintNothingMade("the properties dialog was left with Storno", std::string(), propsPath, false);
     return kDriverFailed;
   }
-  mirvane::WriteBlobFile(propsPath, after);
+  mirvane::SaveRunBlob(propsPath, prints, after);
   const std::string saved = SavedEntries(before, after, true);
   std::cout << "Saved the properties to " << propsPath << ": "
             << (saved.empty() ? std::string("no setting changed") : "changed " + saved) << '\n';
@@ -711,19 +715,22 @@ int Props(const Options& AOptions) {
   }
   if (action == "set") {
     if (AOptions.Arguments.size() < 3) throw UsageError("props set needs KEY=VALUE");
-    mirvane::Blob blob = mirvane::ReadBlobFile(propsPath);
-    mirvane::CheckBlob(blob, propsPath);
-    std::vector<std::string> changed;
-    for (size_t i = 2; i < AOptions.Arguments.size(); ++i) {
-      const auto [name, value] = SplitAssignment(AOptions.Arguments[i], "a property");
-      if (!AOptions.Force && !mirvane::IsKnownSetting(name))
-        throw UsageError("the driver knows no property " + name + " (--force sets it all the same); it knows " +
-                         mirvane::KnownSettingNames());
-      blob = mirvane::SetProperty(blob, name, value);
-      changed.push_back(name);
-    }
-    mirvane::CheckSettingsTogether(blob, changed);
-    mirvane::WriteBlobFile(propsPath, blob);
+    // Read, changed and written under the lock: a run saving meanwhile waits, and neither change is lost.
+    mirvane::WithPropsLocked(propsPath, [&] {
+      mirvane::Blob blob = mirvane::ReadBlobFile(propsPath);
+      mirvane::CheckBlob(blob, propsPath);
+      std::vector<std::string> changed;
+      for (size_t i = 2; i < AOptions.Arguments.size(); ++i) {
+        const auto [name, value] = SplitAssignment(AOptions.Arguments[i], "a property");
+        if (!AOptions.Force && !mirvane::IsKnownSetting(name))
+          throw UsageError("the driver knows no property " + name + " (--force sets it all the same); it knows " +
+                           mirvane::KnownSettingNames());
+        blob = mirvane::SetProperty(blob, name, value);
+        changed.push_back(name);
+      }
+      mirvane::CheckSettingsTogether(blob, changed);
+      mirvane::WriteBlobFile(propsPath, blob);
+    });
     return kDone;
   }
   if (action == "edit") {

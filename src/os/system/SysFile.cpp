@@ -117,14 +117,23 @@ int SetFilePermissions(int AFd, uint32_t APermissions) {
   return ::fchmod(AFd, static_cast<mode_t>(APermissions & 07777)) == 0 ? 0 : errno;
 }
 
-int TryLockFile(int AFd, TFileLock AKind) {
-  const int operation = (AKind == TFileLock::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+namespace {
+
+int Flock(int AFd, int AOperation) {
   int rc;
   do {
-    rc = ::flock(AFd, operation);
+    rc = ::flock(AFd, AOperation);
   } while (rc != 0 && errno == EINTR);
   return rc == 0 ? 0 : errno;
 }
+
+}  // namespace
+
+int TryLockFile(int AFd, TFileLock AKind) {
+  return Flock(AFd, (AKind == TFileLock::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB);
+}
+
+int LockFile(int AFd, TFileLock AKind) { return Flock(AFd, AKind == TFileLock::Shared ? LOCK_SH : LOCK_EX); }
 
 int StatPath(const char* APath, FileStat& AStat) {
   struct stat st {};

@@ -80,6 +80,10 @@ int SetFilePermissions(int AFd, uint32_t APermissions);
 /// another open of the file holds a lock that conflicts.
 int TryLockFile(int AFd, TFileLock AKind);
 
+/// Takes an advisory lock of `kind` on the open file `fd`, waiting while another open of the file
+/// holds a lock that conflicts. Closing `fd` releases it.
+int LockFile(int AFd, TFileLock AKind);
+
 /// The facts of `path` (links are followed) in `stat`.
 int StatPath(const char* APath, FileStat& AStat);
 
