@@ -103,88 +103,90 @@ void TChoiceDialogForm::ChoiceDblClick(vcl::TObject*) { btnOK->Click(); }
 
 Integer ExecuteChoiceDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, std::span<const String> AItems,
                             Integer ADefaultIndex, Integer AHelpContext, vcl::StringView AHints) {
-  CheckMainThread(ACaption);
-  std::vector<Integer> map;
-  auto* form = new TChoiceDialogForm(nullptr);
-  vcl::TScopeExit freeForm([&] { form->Free(); });
-  if (!AHints.empty()) {
-    form->Hints()->SetText(AHints);
-  } else {
-    const Integer info = form->pnInfo->Height();
-    form->pnInfo->Hide();
-    form->pnAllBottom->SetHeight(form->pnAllBottom->Height() - info);
-    form->SetClientSize(form->ClientWidth(), form->ClientHeight() - info);
-  }
-  form->SetCaption(ACaption);
-  vcl::TCanvas measure;
-  measure.Font()->Assign(*form->Font());
-  Integer needed = measure.TextWidth(ACaption) + 50;
-  measure.Font()->Assign(*form->rgChoices->Font());
-  Integer defaultIndex = ADefaultIndex;
-  for (size_t i = 0; i < AItems.size(); ++i) {
-    const Integer index = static_cast<Integer>(i);
-    if (AItems[i].empty()) {
-      // The empty entry is left out; the default index follows the entries that stay.
-      if (ADefaultIndex == index)
-        defaultIndex = -1;
-      else if (ADefaultIndex > index && defaultIndex >= 0)
-        --defaultIndex;
-      continue;
+  // The form is made, laid out, shown and freed on the windows' thread while a calling worker waits.
+  return AnswerOnMainThread(ACaption, [&]() -> Integer {
+    std::vector<Integer> map;
+    auto* form = new TChoiceDialogForm(nullptr);
+    vcl::TScopeExit freeForm([&] { form->Free(); });
+    if (!AHints.empty()) {
+      form->Hints()->SetText(AHints);
+    } else {
+      const Integer info = form->pnInfo->Height();
+      form->pnInfo->Hide();
+      form->pnAllBottom->SetHeight(form->pnAllBottom->Height() - info);
+      form->SetClientSize(form->ClientWidth(), form->ClientHeight() - info);
     }
-    form->rgChoices->Items()->Add(AItems[i]);
-    map.push_back(index);
-    needed = std::max(needed, measure.TextWidth(AItems[i]));
-  }
-  for (Integer i = 0; i < form->rgChoices->ButtonCount(); ++i)
-    form->rgChoices->Buttons(i)->OnDblClick = vcl::TNotifyEvent(form, &TChoiceDialogForm::ChoiceDblClick);
-  // A default before the first choice takes the first, one past the last the last (as a hint
-  // index past the hint lines takes the last line).
-  if (defaultIndex < 0) defaultIndex = 0;
-  if (defaultIndex >= form->rgChoices->Items()->Count()) defaultIndex = form->rgChoices->Items()->Count() - 1;
-  form->rgChoices->SetItemIndex(defaultIndex);
-  form->SetHintIndex(defaultIndex);
+    form->SetCaption(ACaption);
+    vcl::TCanvas measure;
+    measure.Font()->Assign(*form->Font());
+    Integer needed = measure.TextWidth(ACaption) + 50;
+    measure.Font()->Assign(*form->rgChoices->Font());
+    Integer defaultIndex = ADefaultIndex;
+    for (size_t i = 0; i < AItems.size(); ++i) {
+      const Integer index = static_cast<Integer>(i);
+      if (AItems[i].empty()) {
+        // The empty entry is left out; the default index follows the entries that stay.
+        if (ADefaultIndex == index)
+          defaultIndex = -1;
+        else if (ADefaultIndex > index && defaultIndex >= 0)
+          --defaultIndex;
+        continue;
+      }
+      form->rgChoices->Items()->Add(AItems[i]);
+      map.push_back(index);
+      needed = std::max(needed, measure.TextWidth(AItems[i]));
+    }
+    for (Integer i = 0; i < form->rgChoices->ButtonCount(); ++i)
+      form->rgChoices->Buttons(i)->OnDblClick = vcl::TNotifyEvent(form, &TChoiceDialogForm::ChoiceDblClick);
+    // A default before the first choice takes the first, one past the last the last (as a hint
+    // index past the hint lines takes the last line).
+    if (defaultIndex < 0) defaultIndex = 0;
+    if (defaultIndex >= form->rgChoices->Items()->Count()) defaultIndex = form->rgChoices->Items()->Count() - 1;
+    form->rgChoices->SetItemIndex(defaultIndex);
+    form->SetHintIndex(defaultIndex);
 
-  form->SetHelpContext(AHelpContext);
-  if (AHelpContext < 1) {
-    const Integer help = form->pnHelp->Width();
-    form->pnHelp->Hide();
-    form->SetClientSize(form->ClientWidth() - help, form->ClientHeight());
-  }
-  needed += 60;
-  if (form->rgChoices->Width() < needed) form->SetWidth(form->Width() + needed - form->rgChoices->Width());
-  const Integer count = form->rgChoices->Items()->Count();
-  if (count > 1) {
-    const double line = 1.8 * measure.TextHeight(u"Wy");
-    form->SetHeight(form->Height() + static_cast<Integer>(std::nearbyint(line)) * (count - 1));
-  }
+    form->SetHelpContext(AHelpContext);
+    if (AHelpContext < 1) {
+      const Integer help = form->pnHelp->Width();
+      form->pnHelp->Hide();
+      form->SetClientSize(form->ClientWidth() - help, form->ClientHeight());
+    }
+    needed += 60;
+    if (form->rgChoices->Width() < needed) form->SetWidth(form->Width() + needed - form->rgChoices->Width());
+    const Integer count = form->rgChoices->Items()->Count();
+    if (count > 1) {
+      const double line = 1.8 * measure.TextHeight(u"Wy");
+      form->SetHeight(form->Height() + static_cast<Integer>(std::nearbyint(line)) * (count - 1));
+    }
 
-  // Centred on the work area of the reference form's monitor, in its own coordinates.
-  vcl::TCustomForm* reference = AParentForm ? AParentForm : form;
-  const vcl::TRect work = vcl::Screen()->MonitorFromPoint({reference->Left(), reference->Top()}).WorkareaRect;
-  if (form->Hints()->Count() > 0) {
-    String longest;
-    for (Integer i = 0; i < form->Hints()->Count(); ++i)
-      if (form->Hints()->Strings(i).size() > longest.size()) longest = form->Hints()->Strings(i);
-    TQCLLabel* label = form->lblInfo;
-    const String caption = label->Caption();
-    label->SetCaption(longest);
-    label->SetWidth(form->pnInfo->ClientWidth() - 10);
-    label->SetAutoSize(true);
-    label->AdjustBounds();
-    const Integer needHeight = label->Height() + 5;
-    label->SetAutoSize(false);
-    label->SetCaption(caption);
-    label->SetWidth(form->pnInfo->ClientWidth() - 10);
-    form->SetHeight(form->Height() + needHeight - form->pnInfo->Height());
-    form->pnAllBottom->SetHeight(needHeight + form->pnBottom->Height());
-    label->SetHeight(needHeight);
-  }
-  const Integer height = std::min(form->Height(), work.Height());
-  form->SetBounds(work.Left + (work.Width() - form->Width()) / 2, work.Top + (work.Height() - height) / 2, form->Width(),
-                  height);
-  if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk) return -1;
-  const Integer chosen = form->rgChoices->ItemIndex();
-  return chosen >= 0 && chosen < static_cast<Integer>(map.size()) ? map[static_cast<size_t>(chosen)] : -1;
+    // Centred on the work area of the reference form's monitor, in its own coordinates.
+    vcl::TCustomForm* reference = AParentForm ? AParentForm : form;
+    const vcl::TRect work = vcl::Screen()->MonitorFromPoint({reference->Left(), reference->Top()}).WorkareaRect;
+    if (form->Hints()->Count() > 0) {
+      String longest;
+      for (Integer i = 0; i < form->Hints()->Count(); ++i)
+        if (form->Hints()->Strings(i).size() > longest.size()) longest = form->Hints()->Strings(i);
+      TQCLLabel* label = form->lblInfo;
+      const String caption = label->Caption();
+      label->SetCaption(longest);
+      label->SetWidth(form->pnInfo->ClientWidth() - 10);
+      label->SetAutoSize(true);
+      label->AdjustBounds();
+      const Integer needHeight = label->Height() + 5;
+      label->SetAutoSize(false);
+      label->SetCaption(caption);
+      label->SetWidth(form->pnInfo->ClientWidth() - 10);
+      form->SetHeight(form->Height() + needHeight - form->pnInfo->Height());
+      form->pnAllBottom->SetHeight(needHeight + form->pnBottom->Height());
+      label->SetHeight(needHeight);
+    }
+    const Integer height = std::min(form->Height(), work.Height());
+    form->SetBounds(work.Left + (work.Width() - form->Width()) / 2, work.Top + (work.Height() - height) / 2,
+                    form->Width(), height);
+    if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk) return -1;
+    const Integer chosen = form->rgChoices->ItemIndex();
+    return chosen >= 0 && chosen < static_cast<Integer>(map.size()) ? map[static_cast<size_t>(chosen)] : -1;
+  });
 }
 
 }  // namespace qcl

@@ -6,7 +6,7 @@
 //                                             u"Tiskne seznam\nTiskne detail");
 //   // 2 for "Detail", -1 when cancelled
 //
-// Main thread only.
+// The form lives on the main thread; ExecuteChoiceDialog may be called from any thread.
 #pragma once
 
 #include <memory>
@@ -66,6 +66,9 @@ class TChoiceDialogForm : public vcl::TForm {
 /// hints of the choices, and a help button for a positive AHelpContext. The dialog is centred on
 /// the work area of the monitor of AParentForm (of the primary monitor without one) and never
 /// taller than it. Returns the index in AItems of the choice, or -1 when the user cancelled.
+/// Any thread may ask: the dialog is made, shown and freed on the main thread while the caller
+/// waits (RunWindowOnMainThread, whose error a caller gets when the main thread does not take the
+/// call up).
 vcl::Integer ExecuteChoiceDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACaption,
                                  std::span<const vcl::String> AItems, vcl::Integer ADefaultIndex,
                                  vcl::Integer AHelpContext, vcl::StringView AHints);

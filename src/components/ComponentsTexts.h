@@ -121,13 +121,11 @@ inline constexpr const char16_t* SNavDeleteHint = u"Vymazat (Alt+Del)";
 inline constexpr const char16_t* SDeleteRowQuestion = u"Vymazat řádek?";
 
 /// Why no window can be shown: the process, the thread, the missing window system; a window
-/// (its caption) off the main thread, or while the main thread takes no messages.
+/// (its caption) asked from another thread while the main thread takes no messages.
 inline constexpr const char16_t* SProcessNotInteractive = u"Proces není interaktivní: okna nelze zobrazit.";
 inline constexpr const char16_t* SWindowsNotOnMainThread = u"Okna lze zobrazit jen v hlavním vlákně procesu.";
 inline constexpr const char16_t* SNoWindowSystem =
     u"Okna nelze zobrazit: není k dispozici žádný okenní systém.";
-inline constexpr const char16_t* SWindowOnlyOnMainThread =
-    u"Okno %s lze zobrazit jen v hlavním vlákně procesu.";
 inline constexpr const char16_t* SWindowMainThreadNotPumping =
     u"Okno %s nelze zobrazit: hlavní vlákno procesu nepřijímá zprávy.";
 

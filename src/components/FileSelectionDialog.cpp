@@ -175,17 +175,19 @@ void TQvFileSelectionDialog::SaveLayout() {
 
 namespace {
 
-/// Runs ABody over a new dialog captioned ACaption that keeps its layout in AParams (main thread
-/// only) and answers what ABody answers; the layout is saved and the dialog freed however ABody ends.
+/// Runs ABody over a new dialog captioned ACaption that keeps its layout in AParams and answers
+/// what ABody answers; the layout is saved and the dialog freed however ABody ends. All of it runs
+/// on the main thread while a calling worker waits.
 template <class TBody>
 auto RunFileSelection(vcl::StringView ACaption, core::TQvParameters* AParams, TBody&& ABody) {
-  CheckMainThread(ACaption);
-  auto* form = new TQvFileSelectionDialog(nullptr);
-  vcl::TScopeExit freeForm([&] { form->Free(); });
-  form->FParamsEx = AParams;
-  vcl::TScopeExit saveLayout([&] { form->SaveLayout(); });
-  form->SetCaption(ACaption);
-  return ABody(*form);
+  return AnswerOnMainThread(ACaption, [&] {
+    auto* form = new TQvFileSelectionDialog(nullptr);
+    vcl::TScopeExit freeForm([&] { form->Free(); });
+    form->FParamsEx = AParams;
+    vcl::TScopeExit saveLayout([&] { form->SaveLayout(); });
+    form->SetCaption(ACaption);
+    return ABody(*form);
+  });
 }
 
 /// Makes the row of ADefaultFile current (the first row when it is empty or not listed) and shows

@@ -90,7 +90,9 @@ class TQvFileSelectionDialog : public TQvMemorySelectionDialog {
 /// the first, through QCLDialog::ShowModal over AParentForm. Returns the index into AItems of the
 /// chosen file, -1 on cancel or when AItems is empty (the dialog is then not shown). AFolder is for
 /// the caller's messages only. With AParams the dialog opens with the layout kept there and keeps
-/// its layout there when it closes, however it closes.
+/// its layout there when it closes, however it closes. Any thread may ask: the dialog is made,
+/// filled, shown and freed on the main thread while the caller waits (RunWindowOnMainThread, whose
+/// error a caller gets when the main thread does not take the call up).
 vcl::Integer ExecuteFileSelection(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView AFolder,
                                   const std::vector<TQvFileSelectionRow>& AItems, bool AHasDescriptions,
                                   vcl::StringView ADefaultFile, core::TQvParameters* AParams = nullptr);
@@ -101,7 +103,8 @@ vcl::Integer ExecuteFileSelection(vcl::TCustomForm* AParentForm, vcl::StringView
 /// named ADefaultFile (exactly) current, else the first; shows it through QCLDialog::ShowModal over
 /// AParentForm. Returns AFolder normalised to end with "/" followed by the chosen name; empty when
 /// the user cancelled or the list was empty. A folder that does not exist gives an empty list.
-/// With AParams the layout is kept there as ExecuteFileSelection keeps it.
+/// With AParams the layout is kept there as ExecuteFileSelection keeps it. Any thread may ask, as
+/// for ExecuteFileSelection: the folder is listed (ADescriptionRoutine called) on the main thread.
 vcl::String ExecuteFileSelectionDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACaption,
                                        vcl::StringView AFolder, vcl::StringView AMask,
                                        const TQvGetFileDescriptionRoutine& ADescriptionRoutine,

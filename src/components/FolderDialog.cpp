@@ -209,16 +209,18 @@ void TQvFolderDialog::lbFoldersKeyDown(vcl::TObject*, vcl::Word& Key, vcl::TShif
 }
 
 bool SelectFolder(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, String& AFolder) {
-  CheckMainThread(ACaption);
-  auto* form = new TQvFolderDialog(nullptr);
-  vcl::TScopeExit freeForm([&] { form->Free(); });
-  form->SetCaption(ACaption);
-  form->SetFolder(AFolder);
-  form->SetLeft((vcl::Screen()->Width() - form->Width()) / 2);
-  form->SetTop((vcl::Screen()->Height() - form->Height()) / 2);
-  if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk) return false;
-  AFolder = form->ChosenFolder();
-  return true;
+  // The form is made, shown and freed on the windows' thread while a calling worker waits.
+  return AnswerOnMainThread(ACaption, [&] {
+    auto* form = new TQvFolderDialog(nullptr);
+    vcl::TScopeExit freeForm([&] { form->Free(); });
+    form->SetCaption(ACaption);
+    form->SetFolder(AFolder);
+    form->SetLeft((vcl::Screen()->Width() - form->Width()) / 2);
+    form->SetTop((vcl::Screen()->Height() - form->Height()) / 2);
+    if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk) return false;
+    AFolder = form->ChosenFolder();
+    return true;
+  });
 }
 
 }  // namespace qcl

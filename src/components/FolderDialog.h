@@ -81,7 +81,9 @@ class TQvFolderDialog : public vcl::TForm {
 
 /// Lets the user choose a folder, starting at AFolder; True with the chosen folder in AFolder on
 /// OK, False (AFolder unchanged) on cancel. Raises as the modal-dialog service does when no dialog
-/// can be shown.
+/// can be shown. Any thread may ask: the dialog is made, shown and freed on the main thread while
+/// the caller waits (RunWindowOnMainThread, whose error a caller gets when the main thread does not
+/// take the call up).
 bool SelectFolder(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::String& AFolder);
 
 }  // namespace qcl

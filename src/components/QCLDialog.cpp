@@ -50,11 +50,6 @@ void CheckCanShowForm(vcl::TCustomForm* AForm) {
   interactive->CheckCanShowWindow(AForm->Caption() + u" (" + AForm->ClassName() + u")", own);
 }
 
-void CheckMainThread(vcl::StringView AWindowCaption) {
-  if (!qrl::QRLSystem::IsMainThread())
-    throw vcl::EInvalidOperation(vcl::Format(SWindowOnlyOnMainThread, {String(AWindowCaption)}));
-}
-
 vcl::TCustomForm* QCLDialog::GetParentForm(vcl::TControl* AControl) {
   VCL_ASSERT(AControl != nullptr);
   for (vcl::TControl* c = AControl; c != nullptr; c = c->Parent())

@@ -12,6 +12,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "base/Interface.h"
 #include "components/ShowWindows.h"
@@ -74,17 +77,21 @@ void CheckCanShowWindow(vcl::StringView AWindowInfo);
 /// a form implementing project::IQvCannotShowFormErrorMessage gives its own text instead.
 void CheckCanShowForm(vcl::TCustomForm* AForm);
 
-/// Raises EInvalidOperation "Okno <AWindowCaption> lze zobrazit jen v hlavním vlákně procesu." on
-/// any thread but the process's main one, the thread of the windows. The dialogs call it before
-/// they make their forms.
-void CheckMainThread(vcl::StringView AWindowCaption);
-
 /// Runs AWindowWork, which shows the window AWindowCaption, on the main thread: at once there;
 /// from another thread through vcl::Synchronize while the caller waits and the caller's wait
 /// window is broken, AWindowWork's exception reaching the caller. A main thread that does not take
 /// the call up within five seconds makes it raise EInvalidOperation "Okno <AWindowCaption> nelze
 /// zobrazit: hlavní vlákno procesu nepřijímá zprávy." without running it.
 void RunWindowOnMainThread(vcl::StringView AWindowCaption, const std::function<void()>& AWindowWork);
+
+/// RunWindowOnMainThread for window work that answers (the user's choice): the answer of
+/// AWindowWork, run on the main thread, is handed back to the calling thread.
+template <class F>
+std::invoke_result_t<F&> AnswerOnMainThread(vcl::StringView AWindowCaption, F&& AWindowWork) {
+  std::optional<std::invoke_result_t<F&>> answer;
+  RunWindowOnMainThread(AWindowCaption, [&] { answer.emplace(AWindowWork()); });
+  return std::move(*answer);
+}
 
 class QCLDialog {
  public:

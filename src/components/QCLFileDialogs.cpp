@@ -267,31 +267,33 @@ bool TQCLSaveDialog::Execute(vcl::HWND AParentWnd) {
   CheckCanShowWindow(ClassName());
   FParentWnd = AParentWnd;
   const String title = Title.empty() ? DefaultTitle() : Title;
-  CheckMainThread(title);
+  // The form is made, shown and freed on the windows' thread while a calling worker waits;
+  // FileName and FilterIndex are set there on confirmation.
+  return AnswerOnMainThread(title, [&] {
+    auto* form = new TQvSaveDialogForm(nullptr);
+    vcl::TScopeExit freeForm([&] { form->Free(); });
+    form->SetCaption(title);
+    form->btnOK->SetCaption(ConfirmCaption());
+    form->Options = Options;
+    form->DefaultExt = DefaultExt;
+    if ((Options & ofEnableSizing) != 0) form->SetBorderStyle(vcl::bsSizeable);
+    String folder = InitialDir;
+    String name = FileName;
+    if (const auto slash = name.rfind(u'/'); slash != String::npos) {
+      if (folder.empty()) folder = slash == 0 ? String(u"/") : name.substr(0, slash);
+      name = name.substr(slash + 1);
+    }
+    form->SetFilter(Filter, FilterIndex);
+    form->SetFolder(folder);
+    form->edName->SetText(name);
+    if (OnShowForm) OnShowForm(*form);
 
-  auto* form = new TQvSaveDialogForm(nullptr);
-  vcl::TScopeExit freeForm([&] { form->Free(); });
-  form->SetCaption(title);
-  form->btnOK->SetCaption(ConfirmCaption());
-  form->Options = Options;
-  form->DefaultExt = DefaultExt;
-  if ((Options & ofEnableSizing) != 0) form->SetBorderStyle(vcl::bsSizeable);
-  String folder = InitialDir;
-  String name = FileName;
-  if (const auto slash = name.rfind(u'/'); slash != String::npos) {
-    if (folder.empty()) folder = slash == 0 ? String(u"/") : name.substr(0, slash);
-    name = name.substr(slash + 1);
-  }
-  form->SetFilter(Filter, FilterIndex);
-  form->SetFolder(folder);
-  form->edName->SetText(name);
-  if (OnShowForm) OnShowForm(*form);
-
-  TQvDialogData data;
-  if (TaskModalDialog(*form, data) != vcl::mrOk) return false;
-  FileName = form->FileName();
-  FilterIndex = form->FilterIndex();
-  return true;
+    TQvDialogData data;
+    if (TaskModalDialog(*form, data) != vcl::mrOk) return false;
+    FileName = form->FileName();
+    FilterIndex = form->FilterIndex();
+    return true;
+  });
 }
 
 Integer TQCLSaveDialog::TaskModalDialog(TQvSaveDialogForm& AForm, TQvDialogData& ADialogData) {

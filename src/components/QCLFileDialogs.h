@@ -132,9 +132,11 @@ class TQCLSaveDialog : public vcl::TComponent {
   /// shown (ECannotShowWindow naming the class otherwise), then Execute with ModalParentForm's
   /// window (0 without one). True on confirmation.
   bool Execute();
-  /// The interactivity check, then the dialog owned by AParentWnd (a form's window; 0: none) on
-  /// the windows' thread (EInvalidOperation on another). True on confirmation, with FileName and
-  /// FilterIndex set; False on cancel, both unchanged.
+  /// The interactivity check, then the dialog owned by AParentWnd (a form's window; 0: none). True
+  /// on confirmation, with FileName and FilterIndex set; False on cancel, both unchanged. Any
+  /// thread may ask: after the check the dialog runs on the main thread while the caller waits
+  /// (RunWindowOnMainThread, whose error a caller gets when the main thread does not take the call
+  /// up).
   virtual bool Execute(vcl::HWND AParentWnd);
   /// ModalParentForm := AParentForm, then Execute().
   bool Execute(vcl::TCustomForm* AParentForm);

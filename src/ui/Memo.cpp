@@ -319,6 +319,9 @@ void TCustomMemo::LayoutLine(Integer AIndex, Integer AWidth) {
       while (k > start && !MemoBlank(s[static_cast<size_t>(k - 1)])) --k;
       if (k > start) end = k;
     }
+    // The blanks it breaks at end it, however wide they are: the next row starts with a word.
+    while (end < len && MemoBlank(s[static_cast<size_t>(end)])) ++end;
+    if (end == len) break;
     breaks.push_back(end);
     start = end;
   }

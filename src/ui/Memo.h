@@ -97,7 +97,8 @@ class TCustomMemo : public TCustomControl {
   bool Modified() const noexcept { return FModified; }
   void SetModified(bool AValue) noexcept { FModified = AValue; }
   bool WordWrap() const noexcept { return FWordWrap; }
-  /// Lines longer than the client width break at blanks (or inside a word longer than the width).
+  /// Lines longer than the client width break at blanks (or inside a word longer than the width);
+  /// the blanks a row breaks at stay at its end, so a wrapped row starts with a word.
   void SetWordWrap(bool AValue);
   TScrollStyle ScrollBars() const noexcept { return FScrollBars; }
   void SetScrollBars(TScrollStyle AValue);

@@ -154,6 +154,43 @@ TEST_F(MemoTest, WordWrapBreaksAtBlanksAndFollowsTheWidth) {
   EXPECT_EQ(m->RowCount(), 1);
 }
 
+// The rows as the memo paints them: the blank a row breaks at stays at the end of that row, so no
+// wrapped row starts with a blank, and the rows together are the line, whatever the width.
+TEST_F(MemoTest, AWrappedRowBreaksAfterItsBlank) {
+  const String text = u"Platba za služby podle smlouvy číslo 2026/114 ze dne 3. března, splatná do konce měsíce";
+  FOrm->SetBounds(100, 100, 440, 520);
+  vcl::TMemo* m = NewMemo(vcl::Rect(10, 10, 190, 470));
+  m->SetText(text);
+  Integer blankEnded = 0;
+  for (Integer width = 80; width <= 400; width += 2) {
+    SCOPED_TRACE(width);
+    m->SetWidth(width);
+    Pump();
+    FWs.ClearPaintLog();
+    m->Repaint();
+    Pump();
+    std::vector<std::string> rows;
+    for (const String& op : FWs.PaintLog()) {
+      const std::string s = U8(op);
+      const std::string prefix = "Memo: Text ";
+      if (s.rfind(prefix, 0) != 0) continue;
+      const size_t open = s.find('"'), close = s.rfind('"');
+      if (close > open + 1) rows.push_back(s.substr(open + 1, close - open - 1));
+    }
+    ASSERT_EQ(static_cast<Integer>(rows.size()), m->RowCount());
+    std::string joined;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (r > 0) {
+        EXPECT_NE(rows[r].front(), ' ') << "row " << r << " \"" << rows[r] << "\"";
+      }
+      if (r + 1 < rows.size() && rows[r].back() == ' ') ++blankEnded;
+      joined += rows[r];
+    }
+    EXPECT_EQ(joined, U8(text));
+  }
+  EXPECT_GT(blankEnded, 0);
+}
+
 TEST_F(MemoTest, ScrollBarsShowTheRowsAndTheCaretStaysInView) {
   vcl::TMemo* m = NewMemo();
   m->SetScrollBars(vcl::ssVertical);
