@@ -78,31 +78,105 @@ struct Variant::TArrayData {
 };
 static_assert(sizeof(Variant::TArrayData) <= 56, "an array's header fits a 64-byte allocation");
 
-void Variant::TArrayDeleter::operator()(TArrayData* AP) const noexcept { delete AP; }
+static_assert(sizeof(Variant) == 24, "a Variant is its type code, how it holds the value, and 16 bytes");
+
+/// How a Variant holds its value (Variant::FHeld). Up to hShortText the bits are the whole value: a
+/// copy copies them and there is nothing to free.
+enum THeld : Byte {
+  hBits,       // a number, Boolean, Empty or Null in the bits
+  hShortText,  // a text of up to kShortText code units in FValue.C, its length in FShortLength
+  hText,       // a longer text in a TTextBlock (FValue.Text)
+  hAnsi,       // an 8-bit text in a TAnsiBlock (FValue.Ansi)
+  hArray,      // an array, owned alone (FValue.Array)
+  hIntf,       // an interface, one reference counted (FValue.Intf, may be null)
+  hCustom,     // a custom type's value in FValue.P, owned through the type's Copy and Clear
+};
+constexpr size_t kShortText = 8;
+
+/// A shared value that never changes: a Variant's copies count their references to it. Variants
+/// are copied across threads, so the count is atomic.
+struct TSharedCount {
+  std::atomic<std::uint32_t> Refs{1};
+  void AddRef() noexcept { Refs.fetch_add(1, std::memory_order_relaxed); }
+  /// True when this was the last reference.
+  bool DropRef() noexcept {
+    // The sole owner needs no atomic write: nobody else can see the count.
+    if (Refs.load(std::memory_order_acquire) == 1) return true;
+    return Refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+  }
+};
+
+struct Variant::TTextBlock : TSharedCount {
+  String Text;
+  explicit TTextBlock(String AText) : Text(std::move(AText)) {}
+};
+
+struct Variant::TAnsiBlock : TSharedCount {
+  std::string Bytes;
+  Word CodePage;
+  TAnsiBlock(std::string ABytes, Word ACodePage) : Bytes(std::move(ABytes)), CodePage(ACodePage) {}
+};
 
 /// Reaches the private parts of Variant for the free functions of this unit.
 struct VariantAccess {
   static Variant::TArrayData* Array(const Variant& AV) {
     if (!(AV.FType & varArray)) throw EVariantNotAnArrayError(u"Variant is not an array");
-    return std::get<Variant::TArrayPtr>(AV.FRef).get();
+    return AV.FValue.Array;
   }
   static Variant MakeArray(Variant::TArrayData* AData) {
     Variant v;
-    v.FRef = Variant::TArrayPtr(AData);
+    v.FValue.Array = AData;
+    v.FHeld = hArray;
     v.FType = static_cast<TVarType>(varArray | AData->ElemType);
     return v;
   }
-  static const String& Str(const Variant& AV) { return std::get<String>(AV.FRef); }
+  /// The text of a varUString or varOleStr, valid while the Variant is neither changed nor freed.
+  static StringView Str(const Variant& AV) noexcept {
+    if (AV.FHeld == hShortText) return StringView(AV.FValue.C, AV.FShortLength);
+    return AV.FValue.Text->Text;
+  }
+  /// Makes AV (whose value was released or is plain) hold the text AText as type AType.
+  static void SetText(Variant& AV, TVarType AType, String&& AText) {
+    if (AText.size() <= kShortText) {
+      SetShortText(AV, AType, AText);
+      return;
+    }
+    AV.FValue.Text = new Variant::TTextBlock(std::move(AText));
+    AV.FHeld = hText;
+    AV.FType = AType;
+  }
+  static void SetText(Variant& AV, TVarType AType, StringView AText) {
+    if (AText.size() <= kShortText) {
+      SetShortText(AV, AType, AText);
+      return;
+    }
+    AV.FValue.Text = new Variant::TTextBlock(String(AText));
+    AV.FHeld = hText;
+    AV.FType = AType;
+  }
+  static void SetShortText(Variant& AV, TVarType AType, StringView AText) noexcept {
+    AV.FValue.W[0] = AV.FValue.W[1] = 0;
+    std::copy(AText.begin(), AText.end(), AV.FValue.C);
+    AV.FShortLength = static_cast<Byte>(AText.size());
+    AV.FHeld = hShortText;
+    AV.FType = AType;
+  }
   /// Makes a plain Variant (IsPlain) the Integer AValue.
   static void SetInteger(Variant& AV, Integer AValue) noexcept {
     AV.FType = varInteger;
-    AV.FValue = {};
+    AV.FHeld = hBits;
+    AV.FValue.W[1] = 0;
     AV.FValue.I = AValue;
   }
-  /// No string, array, interface or custom value: copying the type code and the bits is a full copy
-  /// and there is nothing to free.
-  static bool IsPlain(const Variant& AV) noexcept {
-    return AV.FRef.index() == 0 && (AV.FType < CMinVarType || AV.FType > CMaxVarType);
+  /// A number, Boolean, Empty, Null or short text: copying the type code and the bits is a full
+  /// copy and there is nothing to free.
+  static bool IsPlain(const Variant& AV) noexcept { return AV.FHeld <= hShortText; }
+  /// Copies the bits of AFrom, a plain Variant, into AV, also plain (or released).
+  static void CopyPlain(Variant& AV, const Variant& AFrom) noexcept {
+    AV.FType = AFrom.FType;
+    AV.FHeld = AFrom.FHeld;
+    AV.FShortLength = AFrom.FShortLength;
+    AV.FValue = AFrom.FValue;
   }
   /// A Variant of type `t` with no value (Null, or a zero number filled in by the caller).
   static Variant Make(TVarType AT) {
@@ -358,7 +432,7 @@ std::string EncodeAnsi(StringView AText, Word ACodePage) {
 
 String StrOf(const Variant& AV) {
   if (AV.VarType() == varString) return DecodeAnsi(AV.AnsiBytes(), AV.AnsiCodePage());
-  return VariantAccess::Str(AV);
+  return String(VariantAccess::Str(AV));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -510,13 +584,18 @@ String ToText(const Variant& AV, TVarType ATarget) {
 
 Variant::Variant() noexcept = default;
 
-Variant::Variant(const Variant& AOther) { CopyFrom(AOther); }
+Variant::Variant(const Variant& AOther) {
+  if (VariantAccess::IsPlain(AOther)) {
+    VariantAccess::CopyPlain(*this, AOther);
+    return;
+  }
+  CopyFrom(AOther);
+}
 
 Variant::Variant(Variant&& AOther) noexcept
-    : FType(AOther.FType), FValue(AOther.FValue), FRef(std::move(AOther.FRef)) {
+    : FType(AOther.FType), FHeld(AOther.FHeld), FShortLength(AOther.FShortLength), FValue(AOther.FValue) {
   AOther.FType = varEmpty;
-  AOther.FValue = {};
-  AOther.FRef = std::monostate();
+  AOther.FHeld = hBits;
 }
 
 Variant::~Variant() {
@@ -525,10 +604,9 @@ Variant::~Variant() {
 
 Variant& Variant::operator=(const Variant& AOther) {
   if (this != &AOther) {
-    // Numbers, Booleans, Empty and Null: nothing to free or share.
+    // Numbers, Booleans, Empty, Null and short texts: nothing to free or share.
     if (VariantAccess::IsPlain(*this) && VariantAccess::IsPlain(AOther)) {
-      FType = AOther.FType;
-      FValue = AOther.FValue;
+      VariantAccess::CopyPlain(*this, AOther);
       return *this;
     }
     CheckNotLocked();
@@ -540,21 +618,13 @@ Variant& Variant::operator=(const Variant& AOther) {
 
 Variant& Variant::operator=(Variant&& AOther) {
   if (this != &AOther) {
-    if (VariantAccess::IsPlain(*this) && VariantAccess::IsPlain(AOther)) {
-      FType = AOther.FType;
-      FValue = AOther.FValue;
-      AOther.FType = varEmpty;
-      AOther.FValue = {};
-      return *this;
+    if (!VariantAccess::IsPlain(*this)) {
+      CheckNotLocked();
+      Release();
     }
-    CheckNotLocked();
-    Release();
-    FType = AOther.FType;
-    FValue = AOther.FValue;
-    FRef = std::move(AOther.FRef);
+    VariantAccess::CopyPlain(*this, AOther);
     AOther.FType = varEmpty;
-    AOther.FValue = {};
-    AOther.FRef = std::monostate();
+    AOther.FHeld = hBits;
   }
   return *this;
 }
@@ -562,10 +632,12 @@ Variant& Variant::operator=(Variant&& AOther) {
 Variant::Variant(bool AValue) noexcept : FType(varBoolean) { FValue.B = AValue; }
 Variant::Variant(float AValue) noexcept : FType(varSingle) { FValue.S = AValue; }
 Variant::Variant(double AValue) noexcept : FType(varDouble) { FValue.D = AValue; }
-Variant::Variant(String AValue) : FType(varUString), FRef(std::move(AValue)) {}
-Variant::Variant(StringView AValue) : FType(varUString), FRef(String(AValue)) {}
-Variant::Variant(const char16_t* AValue) : FType(varUString), FRef(AValue ? String(AValue) : String()) {}
-Variant::Variant(IPtr<IInterface> AValue) : FType(varUnknown), FRef(std::move(AValue)) {}
+Variant::Variant(String AValue) { VariantAccess::SetText(*this, varUString, std::move(AValue)); }
+Variant::Variant(StringView AValue) { VariantAccess::SetText(*this, varUString, AValue); }
+Variant::Variant(const char16_t* AValue) {
+  VariantAccess::SetText(*this, varUString, AValue ? StringView(AValue) : StringView());
+}
+Variant::Variant(IPtr<IInterface> AValue) : FType(varUnknown), FHeld(hIntf) { FValue.Intf = AValue.detach(); }
 
 Variant Variant::FromCurrency(Int64 AUnits) noexcept {
   Variant v;
@@ -582,14 +654,15 @@ Variant Variant::FromDateTime(TDateTime AValue) noexcept {
 }
 
 Variant Variant::FromOleStr(String AValue) {
-  Variant v(std::move(AValue));
-  v.FType = varOleStr;
+  Variant v;
+  VariantAccess::SetText(v, varOleStr, std::move(AValue));
   return v;
 }
 
 Variant Variant::FromAnsi(std::string ABytes, Word ACodePage) {
   Variant v;
-  v.FRef = TAnsiValue{std::move(ABytes), ACodePage};
+  v.FValue.Ansi = new TAnsiBlock(std::move(ABytes), ACodePage);
+  v.FHeld = hAnsi;
   v.FType = varString;
   return v;
 }
@@ -598,30 +671,41 @@ Variant Variant::FromCustom(const TVarData& AData) {
   if (!FindCustomVariantType(AData.VType)) throw EVariantBadVarTypeError(u"Invalid variant type");
   Variant v;
   v.FType = AData.VType;
+  v.FHeld = hCustom;
   v.FValue.P[0] = AData.VPointer;
   v.FValue.P[1] = AData.VPointer2;
   return v;
 }
 
 void Variant::Release() noexcept {
-  if (VariantAccess::IsPlain(*this)) {
-    FValue = {};
-    return;
+  switch (FHeld) {
+    case hText:
+      if (FValue.Text->DropRef()) delete FValue.Text;
+      break;
+    case hAnsi:
+      if (FValue.Ansi->DropRef()) delete FValue.Ansi;
+      break;
+    case hArray:
+      delete FValue.Array;
+      break;
+    case hIntf:
+      if (FValue.Intf) FValue.Intf->Release();
+      break;
+    case hCustom:
+      if (TCustomVariantType* type = FindCustomVariantType(FType)) {
+        TVarData data{FType, FValue.P[0], FValue.P[1]};
+        type->Clear(data);
+      }
+      break;
+    default:
+      break;
   }
-  if (IsCustomCode(FType)) {
-    if (TCustomVariantType* type = FindCustomVariantType(FType)) {
-      TVarData data{FType, FValue.P[0], FValue.P[1]};
-      type->Clear(data);
-    }
-  }
-  FRef = std::monostate();
-  FValue = {};
+  FHeld = hBits;
+  FValue.W[0] = FValue.W[1] = 0;
 }
 
 void Variant::CheckNotLocked() const {
-  if (FType & varArray) {
-    if (std::get<TArrayPtr>(FRef)->LockCount > 0) ArrayLocked();
-  }
+  if (FHeld == hArray && FValue.Array->LockCount > 0) ArrayLocked();
 }
 
 void Variant::Clear() {
@@ -631,35 +715,36 @@ void Variant::Clear() {
 }
 
 void Variant::CopyFrom(const Variant& AOther) {
-  if (VariantAccess::IsPlain(AOther)) {
-    FValue = AOther.FValue;
-    FType = AOther.FType;
-    return;
+  switch (AOther.FHeld) {
+    case hText:
+      AOther.FValue.Text->AddRef();
+      break;
+    case hAnsi:
+      AOther.FValue.Ansi->AddRef();
+      break;
+    case hArray:
+      FValue.Array = new TArrayData(*AOther.FValue.Array);
+      FHeld = hArray;
+      FType = AOther.FType;
+      return;
+    case hIntf:
+      if (AOther.FValue.Intf) AOther.FValue.Intf->AddRef();
+      break;
+    case hCustom: {
+      TCustomVariantType* type = FindCustomVariantType(AOther.FType);
+      if (!type) return;  // the type is gone: the copy is Empty
+      TVarData dest{AOther.FType, nullptr, nullptr};
+      type->Copy(dest, TVarData{AOther.FType, AOther.FValue.P[0], AOther.FValue.P[1]}, false);
+      FValue.P[0] = dest.VPointer;
+      FValue.P[1] = dest.VPointer2;
+      FHeld = hCustom;
+      FType = AOther.FType;
+      return;
+    }
+    default:
+      break;
   }
-  if (IsCustomCode(AOther.FType)) {
-    TCustomVariantType* type = FindCustomVariantType(AOther.FType);
-    if (!type) return;  // the type is gone: the copy is Empty
-    TVarData dest{AOther.FType, nullptr, nullptr};
-    type->Copy(dest, TVarData{AOther.FType, AOther.FValue.P[0], AOther.FValue.P[1]}, false);
-    FValue.P[0] = dest.VPointer;
-    FValue.P[1] = dest.VPointer2;
-    FType = AOther.FType;
-    return;
-  }
-  if (AOther.FType & varArray) {
-    const TArrayData& src = *std::get<TArrayPtr>(AOther.FRef);
-    TArrayPtr copy(new TArrayData(src));
-    FRef = std::move(copy);
-  } else {
-    FRef = std::visit(
-        [](const auto& ARef) -> decltype(FRef) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(ARef)>, TArrayPtr>) return std::monostate();
-          else return ARef;
-        },
-        AOther.FRef);
-  }
-  FValue = AOther.FValue;
-  FType = AOther.FType;
+  VariantAccess::CopyPlain(*this, AOther);
 }
 
 bool Variant::AsBoolean() const {
@@ -682,24 +767,24 @@ Double Variant::AsDouble() const {
 Int64 Variant::AsCurrency() const { return VarAsType(*this, varCurrency).FValue.I; }
 TDateTime Variant::AsDateTime() const { return VarAsType(*this, varDate).FValue.D; }
 String Variant::AsString() const {
-  if (FType == varUString || FType == varOleStr) return std::get<String>(FRef);
-  return std::get<String>(VarAsType(*this, varUString).FRef);
+  if (FType == varUString || FType == varOleStr) return String(VariantAccess::Str(*this));
+  return String(VariantAccess::Str(VarAsType(*this, varUString)));
 }
 
 IPtr<IInterface> Variant::AsInterface() const {
   if (FType == varEmpty) return nullptr;
   if (FType != varUnknown) CastError(FType, varUnknown);
-  return std::get<IPtr<IInterface>>(FRef);
+  return IPtr<IInterface>(FValue.Intf);
 }
 
 const std::string& Variant::AnsiBytes() const {
   if (FType != varString) CastError(FType, varString);
-  return std::get<TAnsiValue>(FRef).Bytes;
+  return FValue.Ansi->Bytes;
 }
 
 Word Variant::AnsiCodePage() const {
   if (FType != varString) CastError(FType, varString);
-  return std::get<TAnsiValue>(FRef).CodePage;
+  return FValue.Ansi->CodePage;
 }
 
 TVarData Variant::CustomData() const {
@@ -856,7 +941,10 @@ int CompareStandard(const Variant& AA, const Variant& AB, bool AOrdering) {
   // Empty takes the other side's type: "", 0 or False.
   if (ta == varEmpty) return -CompareStandard(AB, VarAsType(AA, tb), AOrdering);
   if (tb == varEmpty) return CompareStandard(AA, VarAsType(AB, ta), AOrdering);
-  if (IsStrType(ta) && IsStrType(tb)) return Sign(StrOf(AA), StrOf(AB));
+  if (IsStrType(ta) && IsStrType(tb)) {
+    if (ta != varString && tb != varString) return Sign(VariantAccess::Str(AA), VariantAccess::Str(AB));
+    return Sign(StrOf(AA), StrOf(AB));
+  }
   // Text against a number: the text becomes the number's type (a double for integers).
   if (IsStrType(ta) || IsStrType(tb)) {
     const bool textLeft = IsStrType(ta);

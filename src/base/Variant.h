@@ -28,7 +28,6 @@
 #include <span>
 #include <string>
 #include <type_traits>
-#include <variant>
 
 #include "base/Interface.h"
 #include "base/Object.h"
@@ -180,29 +179,32 @@ class Variant {
   struct TArrayData;  // the elements and bounds of an array; used inside this unit only
 
  private:
-  struct TAnsiValue {
-    std::string Bytes;
-    Word CodePage = 0;
-  };
-  struct TArrayDeleter {
-    void operator()(TArrayData* AP) const noexcept;
-  };
-  using TArrayPtr = std::unique_ptr<TArrayData, TArrayDeleter>;
+  struct TTextBlock;  // a long text, shared by the copies of a Variant and never changed
+  struct TAnsiBlock;  // an 8-bit text and its code page, shared in the same way
 
   void Release() noexcept;  // frees the value, leaves the type as it is
   void CopyFrom(const Variant& AOther);
   void CheckNotLocked() const;
 
+  // 24 bytes: the type code, how the value is held (Variant.cpp's THeld: in the bits, a short text
+  // in place, or through a pointer of the union) and the length of a short text, then the value.
   TVarType FType = varEmpty;
+  Byte FHeld = 0;
+  Byte FShortLength = 0;
   union {
+    UInt64 W[2];
     Int64 I;
     UInt64 U;
     Double D;
     float S;
     bool B;
     void* P[2];
+    char16_t C[8];
+    TTextBlock* Text;
+    TAnsiBlock* Ansi;
+    TArrayData* Array;
+    IInterface* Intf;
   } FValue{};
-  std::variant<std::monostate, String, TAnsiValue, TArrayPtr, IPtr<IInterface>> FRef;
 };
 
 /// An empty Variant (varEmpty).
