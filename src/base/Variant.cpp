@@ -36,9 +36,17 @@ class TBoundList {
   TBoundList(const TBoundList& AOther)
       : FFirst(AOther.FFirst),
         FMore(AOther.FMore ? std::make_unique<std::vector<TVarArrayBound>>(*AOther.FMore) : nullptr) {}
-  TBoundList& operator=(const TBoundList&) = delete;
+  TBoundList& operator=(const TBoundList& AOther) {
+    if (this != &AOther) {
+      FMore = AOther.FMore ? std::make_unique<std::vector<TVarArrayBound>>(*AOther.FMore) : nullptr;
+      FFirst = AOther.FFirst;
+    }
+    return *this;
+  }
 
   size_t size() const noexcept { return FFirst.ElementCount < 0 ? 0 : 1 + (FMore ? FMore->size() : 0); }
+  /// Exactly one dimension.
+  bool Single() const noexcept { return FFirst.ElementCount >= 0 && !FMore; }
   TVarArrayBound& operator[](size_t AIndex) noexcept { return AIndex == 0 ? FFirst : (*FMore)[AIndex - 1]; }
   const TVarArrayBound& operator[](size_t AIndex) const noexcept { return AIndex == 0 ? FFirst : (*FMore)[AIndex - 1]; }
   TVarArrayBound& back() noexcept { return (*this)[size() - 1]; }
@@ -56,27 +64,75 @@ class TBoundList {
   std::unique_ptr<std::vector<TVarArrayBound>> FMore;
 };
 
-// An array's elements and bounds. Kept small (one allocation of 64 bytes beside the elements): a
-// script's record is such an array, and a program may hold hundreds of thousands of them.
+// An array's header and, right behind it in the same allocation, its elements (none for a byte
+// array, whose bytes are held apart): a script's record is such an array, and a program may hold
+// hundreds of thousands of them, so a record of two fields is one allocation of 80 bytes and its
+// fields are read without a second step through memory. Made by New and Clone, freed by Free.
 struct Variant::TArrayData {
   TVarType ElemType = varVariant;
   int LockCount = 0;
   TBoundList Bounds;              // Bounds[0] is dimension 1; the first index varies fastest
   std::unique_ptr<TBytes> Bytes;  // the elements of a byte array
-  std::vector<Variant> Items;     // the elements of any other array
 
-  TArrayData() = default;
+  /// The number of Variant elements: the product of the bounds' counts, 0 for a byte array.
+  size_t ItemCount() const noexcept {
+    if (ElemType == varByte) return 0;
+    size_t n = Bounds.size() == 0 ? 0 : 1;
+    for (size_t i = 0; i < Bounds.size(); ++i) n *= static_cast<size_t>(Bounds[i].ElementCount);
+    return n;
+  }
+  Variant* Items() noexcept { return reinterpret_cast<Variant*>(this + 1); }
+  const Variant* Items() const noexcept { return reinterpret_cast<const Variant*>(this + 1); }
+  size_t Count() const { return ElemType == varByte ? (Bytes ? Bytes->size() : 0) : ItemCount(); }
+
+  /// A header with room for AItems elements behind it, not yet made: the caller sets the type and
+  /// bounds and then makes exactly ItemCount() elements (MakeItems).
+  static TArrayData* New(size_t AItems) {
+    void* mem = ::operator new(sizeof(TArrayData) + AItems * sizeof(Variant));
+    return new (mem) TArrayData;
+  }
+  /// Frees the elements (ItemCount() of them), the header and its allocation.
+  static void Free(TArrayData* AData) noexcept {
+    Variant* items = AData->Items();
+    for (size_t i = 0, n = AData->ItemCount(); i < n; ++i) items[i].~Variant();
+    AData->~TArrayData();
+    ::operator delete(AData);
+  }
+  /// Frees a header whose elements were never made (a failed New, Clone or resize).
+  static void FreeEmpty(TArrayData* AData) noexcept {
+    AData->~TArrayData();
+    ::operator delete(AData);
+  }
+  /// Makes the elements from AFrom to ATo: element i a copy of ASources[i - AFrom] when ASources is
+  /// given, else of AInitial. On an error the ones made are freed again and it is raised.
+  void MakeItems(size_t AFrom, size_t ATo, const Variant* ASources, const Variant& AInitial) {
+    Variant* items = Items();
+    size_t i = AFrom;
+    try {
+      for (; i < ATo; ++i) new (items + i) Variant(ASources ? ASources[i - AFrom] : AInitial);
+    } catch (...) {
+      while (i > AFrom) items[--i].~Variant();
+      throw;
+    }
+  }
   /// A copy of the elements and bounds, not locked.
-  TArrayData(const TArrayData& AOther)
-      : ElemType(AOther.ElemType),
-        Bounds(AOther.Bounds),
-        Bytes(AOther.Bytes ? std::make_unique<TBytes>(*AOther.Bytes) : nullptr),
-        Items(AOther.Items) {}
-  TArrayData& operator=(const TArrayData&) = delete;
-
-  size_t Count() const { return ElemType == varByte ? (Bytes ? Bytes->size() : 0) : Items.size(); }
+  TArrayData* Clone() const {
+    const size_t n = ItemCount();
+    TArrayData* copy = New(n);
+    try {
+      copy->ElemType = ElemType;
+      copy->Bounds = Bounds;
+      if (Bytes) copy->Bytes = std::make_unique<TBytes>(*Bytes);
+      copy->MakeItems(0, n, Items(), Variant());
+    } catch (...) {
+      FreeEmpty(copy);
+      throw;
+    }
+    return copy;
+  }
 };
-static_assert(sizeof(Variant::TArrayData) <= 56, "an array's header fits a 64-byte allocation");
+static_assert(sizeof(Variant::TArrayData) == 32, "a record of two fields is one allocation of 80 bytes");
+static_assert(alignof(Variant) <= alignof(Variant::TArrayData), "the elements follow the header aligned");
 
 static_assert(sizeof(Variant) == 24, "a Variant is its type code, how it holds the value, and 16 bytes");
 
@@ -130,6 +186,8 @@ struct VariantAccess {
     v.FType = static_cast<TVarType>(varArray | AData->ElemType);
     return v;
   }
+  /// Puts AData, a resized copy of AV's array, in its place (the old one freed by the caller).
+  static void SetArray(Variant& AV, Variant::TArrayData* AData) noexcept { AV.FValue.Array = AData; }
   /// The text of a varUString or varOleStr, valid while the Variant is neither changed nor freed.
   static StringView Str(const Variant& AV) noexcept {
     if (AV.FHeld == hShortText) return StringView(AV.FValue.C, AV.FShortLength);
@@ -171,13 +229,7 @@ struct VariantAccess {
   /// A number, Boolean, Empty, Null or short text: copying the type code and the bits is a full
   /// copy and there is nothing to free.
   static bool IsPlain(const Variant& AV) noexcept { return AV.FHeld <= hShortText; }
-  /// Copies the bits of AFrom, a plain Variant, into AV, also plain (or released).
-  static void CopyPlain(Variant& AV, const Variant& AFrom) noexcept {
-    AV.FType = AFrom.FType;
-    AV.FHeld = AFrom.FHeld;
-    AV.FShortLength = AFrom.FShortLength;
-    AV.FValue = AFrom.FValue;
-  }
+  static_assert(hShortText == Variant::kHeldInBits, "the header's inline copies know which values are bits");
   /// A Variant of type `t` with no value (Null, or a zero number filled in by the caller).
   static Variant Make(TVarType AT) {
     Variant v;
@@ -582,51 +634,16 @@ String ToText(const Variant& AV, TVarType ATarget) {
 // ---------------------------------------------------------------------------------------------
 // Variant
 
-Variant::Variant() noexcept = default;
-
-Variant::Variant(const Variant& AOther) {
-  if (VariantAccess::IsPlain(AOther)) {
-    VariantAccess::CopyPlain(*this, AOther);
-    return;
-  }
-  CopyFrom(AOther);
+void Variant::Assign(const Variant& AOther) {
+  if (this == &AOther) return;
+  CheckNotLocked();
+  Variant copy(AOther);
+  *this = std::move(copy);
 }
 
-Variant::Variant(Variant&& AOther) noexcept
-    : FType(AOther.FType), FHeld(AOther.FHeld), FShortLength(AOther.FShortLength), FValue(AOther.FValue) {
-  AOther.FType = varEmpty;
-  AOther.FHeld = hBits;
-}
-
-Variant::~Variant() {
-  if (!VariantAccess::IsPlain(*this)) Release();
-}
-
-Variant& Variant::operator=(const Variant& AOther) {
-  if (this != &AOther) {
-    // Numbers, Booleans, Empty, Null and short texts: nothing to free or share.
-    if (VariantAccess::IsPlain(*this) && VariantAccess::IsPlain(AOther)) {
-      VariantAccess::CopyPlain(*this, AOther);
-      return *this;
-    }
-    CheckNotLocked();
-    Variant copy(AOther);
-    *this = std::move(copy);
-  }
-  return *this;
-}
-
-Variant& Variant::operator=(Variant&& AOther) {
-  if (this != &AOther) {
-    if (!VariantAccess::IsPlain(*this)) {
-      CheckNotLocked();
-      Release();
-    }
-    VariantAccess::CopyPlain(*this, AOther);
-    AOther.FType = varEmpty;
-    AOther.FHeld = hBits;
-  }
-  return *this;
+void Variant::ReleaseUnlocked() {
+  CheckNotLocked();
+  Release();
 }
 
 Variant::Variant(bool AValue) noexcept : FType(varBoolean) { FValue.B = AValue; }
@@ -686,7 +703,7 @@ void Variant::Release() noexcept {
       if (FValue.Ansi->DropRef()) delete FValue.Ansi;
       break;
     case hArray:
-      delete FValue.Array;
+      TArrayData::Free(FValue.Array);
       break;
     case hIntf:
       if (FValue.Intf) FValue.Intf->Release();
@@ -723,7 +740,7 @@ void Variant::CopyFrom(const Variant& AOther) {
       AOther.FValue.Ansi->AddRef();
       break;
     case hArray:
-      FValue.Array = new TArrayData(*AOther.FValue.Array);
+      FValue.Array = AOther.FValue.Array->Clone();
       FHeld = hArray;
       FType = AOther.FType;
       return;
@@ -744,26 +761,14 @@ void Variant::CopyFrom(const Variant& AOther) {
     default:
       break;
   }
-  VariantAccess::CopyPlain(*this, AOther);
+  CopyBits(AOther);
 }
 
-bool Variant::AsBoolean() const {
-  if (FType == varBoolean) return FValue.B;
-  return VarAsType(*this, varBoolean).FValue.B;
-}
-Integer Variant::AsInteger() const {
-  if (FType == varInteger) return static_cast<Integer>(FValue.I);
-  return static_cast<Integer>(VarAsType(*this, varInteger).FValue.I);
-}
-Int64 Variant::AsInt64() const {
-  if (FType == varInt64 || FType == varInteger) return FValue.I;
-  return VarAsType(*this, varInt64).FValue.I;
-}
+bool Variant::ConvertedBoolean() const { return VarAsType(*this, varBoolean).FValue.B; }
+Integer Variant::ConvertedInteger() const { return static_cast<Integer>(VarAsType(*this, varInteger).FValue.I); }
+Int64 Variant::ConvertedInt64() const { return VarAsType(*this, varInt64).FValue.I; }
 UInt64 Variant::AsUInt64() const { return VarAsType(*this, varUInt64).FValue.U; }
-Double Variant::AsDouble() const {
-  if (FType == varDouble) return FValue.D;
-  return VarAsType(*this, varDouble).FValue.D;
-}
+Double Variant::ConvertedDouble() const { return VarAsType(*this, varDouble).FValue.D; }
 Int64 Variant::AsCurrency() const { return VarAsType(*this, varCurrency).FValue.I; }
 TDateTime Variant::AsDateTime() const { return VarAsType(*this, varDate).FValue.D; }
 String Variant::AsString() const {
@@ -1054,21 +1059,34 @@ Variant InitialElement(TVarType AT) {
   }
 }
 
-/// Grows or shrinks the element storage to `count`, new elements taking their initial value.
-void ResizeElements(Variant::TArrayData& AData, size_t ACount) {
+/// Raises EOutOfMemory for the C++ library's errors of a failed allocation.
+template <class F>
+auto OutOfMemoryAsError(F&& AF) {
   try {
-    if (AData.ElemType == varByte) {
-      if (!AData.Bytes) AData.Bytes = std::make_unique<TBytes>();
-      AData.Bytes->resize(ACount, 0);
-    } else {
-      const Variant initial = InitialElement(AData.ElemType);
-      AData.Items.resize(ACount, initial);
-    }
+    return AF();
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(u"Out of memory");
   } catch (const std::length_error&) {
     throw EOutOfMemory(u"Out of memory");
   }
+}
+
+/// A new array of elements of type AType within ABounds (ATotal elements in all), each element
+/// its initial value.
+Variant::TArrayData* NewArray(TVarType AType, const TBoundList& ABounds, size_t ATotal) {
+  return OutOfMemoryAsError([&] {
+    Variant::TArrayData* data = Variant::TArrayData::New(AType == varByte ? 0 : ATotal);
+    try {
+      data->ElemType = AType;
+      data->Bounds = ABounds;
+      if (AType == varByte) data->Bytes = std::make_unique<TBytes>(ATotal, Byte(0));
+      else data->MakeItems(0, ATotal, nullptr, InitialElement(AType));
+    } catch (...) {
+      Variant::TArrayData::FreeEmpty(data);
+      throw;
+    }
+    return data;
+  });
 }
 
 /// The flat position of `indices`; raises EVariantBadIndexError outside the bounds.
@@ -1090,18 +1108,16 @@ size_t FlatIndex(const Variant::TArrayData& AData, std::initializer_list<Integer
 
 Variant VarArrayCreate(std::span<const Integer> ABounds, TVarType AVarType) {
   if (ABounds.empty() || ABounds.size() % 2 != 0 || !CanBeElement(AVarType)) ArrayCreateError();
-  std::unique_ptr<Variant::TArrayData> data(new Variant::TArrayData);
-  data->ElemType = AVarType;
+  TBoundList bounds;
   Int128 total = 1;
   for (size_t i = 0; i < ABounds.size(); i += 2) {
     const Int64 count = Int64(ABounds[i + 1]) - ABounds[i] + 1;
     if (count < 0 || count > INT32_MAX) ArrayCreateError();
-    data->Bounds.push_back({ABounds[i], static_cast<Integer>(count)});
+    bounds.push_back({ABounds[i], static_cast<Integer>(count)});
     total *= count;
     if (total > INT32_MAX) ArrayCreateError();
   }
-  ResizeElements(*data, static_cast<size_t>(total));
-  return VariantAccess::MakeArray(data.release());
+  return VariantAccess::MakeArray(NewArray(AVarType, bounds, static_cast<size_t>(total)));
 }
 
 Variant VarArrayCreate(std::initializer_list<Integer> ABounds, TVarType AVarType) {
@@ -1111,7 +1127,7 @@ Variant VarArrayCreate(std::initializer_list<Integer> ABounds, TVarType AVarType
 Variant VarArrayOf(std::span<const Variant> AValues) {
   Variant result = VarArrayCreate({0, static_cast<Integer>(AValues.size()) - 1}, varVariant);
   Variant::TArrayData* data = VariantAccess::Array(result);
-  for (size_t i = 0; i < AValues.size(); ++i) data->Items[i] = AValues[i];
+  for (size_t i = 0; i < AValues.size(); ++i) data->Items()[i] = AValues[i];
   return result;
 }
 
@@ -1141,7 +1157,7 @@ Variant VarArrayGet(const Variant& AV, std::initializer_list<Integer> AIndices) 
   const Variant::TArrayData* data = VariantAccess::Array(AV);
   const size_t pos = FlatIndex(*data, AIndices);
   if (data->ElemType == varByte) return Variant((*data->Bytes)[pos]);
-  return data->Items[pos];
+  return data->Items()[pos];
 }
 
 void VarArrayPut(Variant& AV, const Variant& AValue, std::initializer_list<Integer> AIndices) {
@@ -1150,30 +1166,52 @@ void VarArrayPut(Variant& AV, const Variant& AValue, std::initializer_list<Integ
   if (data->ElemType == varByte) {
     (*data->Bytes)[pos] = static_cast<Byte>(VariantAccess::Value(VarAsType(AValue, varByte)).U);
   } else if (data->ElemType == varVariant) {
-    data->Items[pos] = AValue;
+    data->Items()[pos] = AValue;
   } else {
-    data->Items[pos] = VarAsType(AValue, data->ElemType);
+    data->Items()[pos] = VarAsType(AValue, data->ElemType);
   }
 }
 
 void VarArrayRedim(Variant& AV, Integer AHighBound) {
   Variant::TArrayData* data = VariantAccess::Array(AV);
   if (data->LockCount > 0) ArrayLocked();
-  TVarArrayBound& last = data->Bounds.back();
-  const Int64 count = Int64(AHighBound) - last.LowBound + 1;
+  const Int64 count = Int64(AHighBound) - data->Bounds.back().LowBound + 1;
   if (count < 0) throw EVariantInvalidArgError(u"Invalid argument");
   Int128 total = count;
   for (size_t i = 0; i + 1 < data->Bounds.size(); ++i) total *= data->Bounds[i].ElementCount;
   if (total > INT32_MAX) throw EVariantInvalidArgError(u"Invalid argument");
-  ResizeElements(*data, static_cast<size_t>(total));
-  last.ElementCount = static_cast<Integer>(count);
+  const size_t n = static_cast<size_t>(total);
+  if (data->ElemType == varByte) {
+    OutOfMemoryAsError([&] { data->Bytes->resize(n, 0); });
+    data->Bounds.back().ElementCount = static_cast<Integer>(count);
+    return;
+  }
+  // The elements move into a new allocation: the new ones are made first, so a failure leaves the
+  // array as it was.
+  const size_t kept = std::min(n, data->ItemCount());
+  Variant::TArrayData* resized = OutOfMemoryAsError([&] {
+    Variant::TArrayData* r = Variant::TArrayData::New(n);
+    try {
+      r->ElemType = data->ElemType;
+      r->Bounds = data->Bounds;
+      r->MakeItems(kept, n, nullptr, InitialElement(data->ElemType));
+    } catch (...) {
+      Variant::TArrayData::FreeEmpty(r);
+      throw;
+    }
+    return r;
+  });
+  resized->Bounds.back().ElementCount = static_cast<Integer>(count);
+  for (size_t i = 0; i < kept; ++i) new (resized->Items() + i) Variant(std::move(data->Items()[i]));
+  Variant::TArrayData::Free(data);
+  VariantAccess::SetArray(AV, resized);
 }
 
 void* VarArrayLock(Variant& AV) {
   Variant::TArrayData* data = VariantAccess::Array(AV);
   ++data->LockCount;
   if (data->ElemType == varByte) return data->Bytes ? data->Bytes->data() : nullptr;
-  return data->Items.data();
+  return data->Items();
 }
 
 void VarArrayUnlock(Variant& AV) {
@@ -1193,10 +1231,11 @@ void VarSetInteger(Variant& AV, Integer AValue) {
 Variant* VarArrayVariantAt(Variant& AV, Integer AIndex) {
   if (AV.VarType() != (varArray | varVariant)) throw EVariantNotAnArrayError(u"Variant is not an array");
   Variant::TArrayData* data = VariantAccess::Array(AV);
-  if (data->Bounds.size() != 1) throw EVariantNotAnArrayError(u"Variant is not an array");
-  const Int64 offset = Int64(AIndex) - data->Bounds[0].LowBound;
-  if (offset < 0 || offset >= data->Bounds[0].ElementCount) BadIndex();
-  return data->Items.data() + offset;
+  if (!data->Bounds.Single()) throw EVariantNotAnArrayError(u"Variant is not an array");
+  const TVarArrayBound& bound = data->Bounds[0];
+  const UInt64 offset = static_cast<UInt64>(Int64(AIndex) - bound.LowBound);
+  if (offset >= static_cast<UInt64>(bound.ElementCount)) BadIndex();
+  return data->Items() + offset;
 }
 
 // ---------------------------------------------------------------------------------------------
