@@ -264,6 +264,7 @@ bool IsCustomCode(TVarType AT) { return AT >= CMinVarType && AT <= CMaxVarType; 
                               u") into type (" + VarTypeAsText(ATo) + u")");
 }
 [[noreturn]] void InvalidVariantOp() { throw EVariantInvalidOpError(u"Invalid variant operation"); }
+[[noreturn]] void NotAnArray() { throw EVariantNotAnArrayError(u"Variant is not an array"); }
 [[noreturn]] void BadIndex() { throw EVariantBadIndexError(u"Variant or safe array index out of bounds"); }
 [[noreturn]] void ArrayCreateError() { throw EVariantArrayCreateError(u"Error creating variant or safe array"); }
 [[noreturn]] void ArrayLocked() { throw EVariantArrayLockedError(u"Variant or safe array is locked"); }
@@ -1228,14 +1229,28 @@ void VarSetInteger(Variant& AV, Integer AValue) {
   VariantAccess::SetInteger(AV, AValue);
 }
 
-Variant* VarArrayVariantAt(Variant& AV, Integer AIndex) {
-  if (AV.VarType() != (varArray | varVariant)) throw EVariantNotAnArrayError(u"Variant is not an array");
+namespace {
+
+/// VarArrayVariantAt for an index of any width.
+inline Variant* VariantAt(Variant& AV, Int64 AIndex) {
+  if (AIndex < INT32_MIN || AIndex > INT32_MAX) BadIndex();
+  if (AV.VarType() != (varArray | varVariant)) NotAnArray();
   Variant::TArrayData* data = VariantAccess::Array(AV);
-  if (!data->Bounds.Single()) throw EVariantNotAnArrayError(u"Variant is not an array");
+  if (!data->Bounds.Single()) NotAnArray();
   const TVarArrayBound& bound = data->Bounds[0];
-  const UInt64 offset = static_cast<UInt64>(Int64(AIndex) - bound.LowBound);
+  const UInt64 offset = static_cast<UInt64>(AIndex - bound.LowBound);
   if (offset >= static_cast<UInt64>(bound.ElementCount)) BadIndex();
   return data->Items() + offset;
+}
+
+}  // namespace
+
+Variant* VarArrayVariantAt(Variant& AV, Integer AIndex) { return VariantAt(AV, AIndex); }
+
+Variant* VarArrayVariantPath(Variant& AV, std::span<const Int64> AIndexes) {
+  Variant* p = &AV;
+  for (Int64 index : AIndexes) p = VariantAt(*p, index);
+  return p;
 }
 
 // ---------------------------------------------------------------------------------------------
