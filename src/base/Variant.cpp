@@ -36,9 +36,17 @@ class TBoundList {
   TBoundList(const TBoundList& AOther)
       : FFirst(AOther.FFirst),
         FMore(AOther.FMore ? std::make_unique<std::vector<TVarArrayBound>>(*AOther.FMore) : nullptr) {}
-  TBoundList& operator=(const TBoundList&) = delete;
+  TBoundList& operator=(const TBoundList& AOther) {
+    if (this != &AOther) {
+      FMore = AOther.FMore ? std::make_unique<std::vector<TVarArrayBound>>(*AOther.FMore) : nullptr;
+      FFirst = AOther.FFirst;
+    }
+    return *this;
+  }
 
   size_t size() const noexcept { return FFirst.ElementCount < 0 ? 0 : 1 + (FMore ? FMore->size() : 0); }
+  /// Exactly one dimension.
+  bool Single() const noexcept { return FFirst.ElementCount >= 0 && !FMore; }
   TVarArrayBound& operator[](size_t AIndex) noexcept { return AIndex == 0 ? FFirst : (*FMore)[AIndex - 1]; }
   const TVarArrayBound& operator[](size_t AIndex) const noexcept { return AIndex == 0 ? FFirst : (*FMore)[AIndex - 1]; }
   TVarArrayBound& back() noexcept { return (*this)[size() - 1]; }
@@ -56,54 +64,172 @@ class TBoundList {
   std::unique_ptr<std::vector<TVarArrayBound>> FMore;
 };
 
-// An array's elements and bounds. Kept small (one allocation of 64 bytes beside the elements): a
-// script's record is such an array, and a program may hold hundreds of thousands of them.
+// An array's header and, right behind it in the same allocation, its elements (none for a byte
+// array, whose bytes are held apart): a script's record is such an array, and a program may hold
+// hundreds of thousands of them, so a record of two fields is one allocation of 80 bytes and its
+// fields are read without a second step through memory. Made by New and Clone, freed by Free.
 struct Variant::TArrayData {
   TVarType ElemType = varVariant;
   int LockCount = 0;
   TBoundList Bounds;              // Bounds[0] is dimension 1; the first index varies fastest
   std::unique_ptr<TBytes> Bytes;  // the elements of a byte array
-  std::vector<Variant> Items;     // the elements of any other array
 
-  TArrayData() = default;
+  /// The number of Variant elements: the product of the bounds' counts, 0 for a byte array.
+  size_t ItemCount() const noexcept {
+    if (ElemType == varByte) return 0;
+    size_t n = Bounds.size() == 0 ? 0 : 1;
+    for (size_t i = 0; i < Bounds.size(); ++i) n *= static_cast<size_t>(Bounds[i].ElementCount);
+    return n;
+  }
+  Variant* Items() noexcept { return reinterpret_cast<Variant*>(this + 1); }
+  const Variant* Items() const noexcept { return reinterpret_cast<const Variant*>(this + 1); }
+  size_t Count() const { return ElemType == varByte ? (Bytes ? Bytes->size() : 0) : ItemCount(); }
+
+  /// A header with room for AItems elements behind it, not yet made: the caller sets the type and
+  /// bounds and then makes exactly ItemCount() elements (MakeItems).
+  static TArrayData* New(size_t AItems) {
+    void* mem = ::operator new(sizeof(TArrayData) + AItems * sizeof(Variant));
+    return new (mem) TArrayData;
+  }
+  /// Frees the elements (ItemCount() of them), the header and its allocation.
+  static void Free(TArrayData* AData) noexcept {
+    Variant* items = AData->Items();
+    for (size_t i = 0, n = AData->ItemCount(); i < n; ++i) items[i].~Variant();
+    AData->~TArrayData();
+    ::operator delete(AData);
+  }
+  /// Frees a header whose elements were never made (a failed New, Clone or resize).
+  static void FreeEmpty(TArrayData* AData) noexcept {
+    AData->~TArrayData();
+    ::operator delete(AData);
+  }
+  /// Makes the elements from AFrom to ATo: element i a copy of ASources[i - AFrom] when ASources is
+  /// given, else of AInitial. On an error the ones made are freed again and it is raised.
+  void MakeItems(size_t AFrom, size_t ATo, const Variant* ASources, const Variant& AInitial) {
+    Variant* items = Items();
+    size_t i = AFrom;
+    try {
+      for (; i < ATo; ++i) new (items + i) Variant(ASources ? ASources[i - AFrom] : AInitial);
+    } catch (...) {
+      while (i > AFrom) items[--i].~Variant();
+      throw;
+    }
+  }
   /// A copy of the elements and bounds, not locked.
-  TArrayData(const TArrayData& AOther)
-      : ElemType(AOther.ElemType),
-        Bounds(AOther.Bounds),
-        Bytes(AOther.Bytes ? std::make_unique<TBytes>(*AOther.Bytes) : nullptr),
-        Items(AOther.Items) {}
-  TArrayData& operator=(const TArrayData&) = delete;
-
-  size_t Count() const { return ElemType == varByte ? (Bytes ? Bytes->size() : 0) : Items.size(); }
+  TArrayData* Clone() const {
+    const size_t n = ItemCount();
+    TArrayData* copy = New(n);
+    try {
+      copy->ElemType = ElemType;
+      copy->Bounds = Bounds;
+      if (Bytes) copy->Bytes = std::make_unique<TBytes>(*Bytes);
+      copy->MakeItems(0, n, Items(), Variant());
+    } catch (...) {
+      FreeEmpty(copy);
+      throw;
+    }
+    return copy;
+  }
 };
-static_assert(sizeof(Variant::TArrayData) <= 56, "an array's header fits a 64-byte allocation");
+static_assert(sizeof(Variant::TArrayData) == 32, "a record of two fields is one allocation of 80 bytes");
+static_assert(alignof(Variant) <= alignof(Variant::TArrayData), "the elements follow the header aligned");
 
-void Variant::TArrayDeleter::operator()(TArrayData* AP) const noexcept { delete AP; }
+static_assert(sizeof(Variant) == 24, "a Variant is its type code, how it holds the value, and 16 bytes");
+
+/// How a Variant holds its value (Variant::FHeld). Up to hShortText the bits are the whole value: a
+/// copy copies them and there is nothing to free.
+enum THeld : Byte {
+  hBits,       // a number, Boolean, Empty or Null in the bits
+  hShortText,  // a text of up to kShortText code units in FValue.C, its length in FShortLength
+  hText,       // a longer text in a TTextBlock (FValue.Text)
+  hAnsi,       // an 8-bit text in a TAnsiBlock (FValue.Ansi)
+  hArray,      // an array, owned alone (FValue.Array)
+  hIntf,       // an interface, one reference counted (FValue.Intf, may be null)
+  hCustom,     // a custom type's value in FValue.P, owned through the type's Copy and Clear
+};
+constexpr size_t kShortText = 8;
+
+/// A shared value that never changes: a Variant's copies count their references to it. Variants
+/// are copied across threads, so the count is atomic.
+struct TSharedCount {
+  std::atomic<std::uint32_t> Refs{1};
+  void AddRef() noexcept { Refs.fetch_add(1, std::memory_order_relaxed); }
+  /// True when this was the last reference.
+  bool DropRef() noexcept {
+    // The sole owner needs no atomic write: nobody else can see the count.
+    if (Refs.load(std::memory_order_acquire) == 1) return true;
+    return Refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+  }
+};
+
+struct Variant::TTextBlock : TSharedCount {
+  String Text;
+  explicit TTextBlock(String AText) : Text(std::move(AText)) {}
+};
+
+struct Variant::TAnsiBlock : TSharedCount {
+  std::string Bytes;
+  Word CodePage;
+  TAnsiBlock(std::string ABytes, Word ACodePage) : Bytes(std::move(ABytes)), CodePage(ACodePage) {}
+};
 
 /// Reaches the private parts of Variant for the free functions of this unit.
 struct VariantAccess {
   static Variant::TArrayData* Array(const Variant& AV) {
     if (!(AV.FType & varArray)) throw EVariantNotAnArrayError(u"Variant is not an array");
-    return std::get<Variant::TArrayPtr>(AV.FRef).get();
+    return AV.FValue.Array;
   }
   static Variant MakeArray(Variant::TArrayData* AData) {
     Variant v;
-    v.FRef = Variant::TArrayPtr(AData);
+    v.FValue.Array = AData;
+    v.FHeld = hArray;
     v.FType = static_cast<TVarType>(varArray | AData->ElemType);
     return v;
   }
-  static const String& Str(const Variant& AV) { return std::get<String>(AV.FRef); }
+  /// Puts AData, a resized copy of AV's array, in its place (the old one freed by the caller).
+  static void SetArray(Variant& AV, Variant::TArrayData* AData) noexcept { AV.FValue.Array = AData; }
+  /// The text of a varUString or varOleStr, valid while the Variant is neither changed nor freed.
+  static StringView Str(const Variant& AV) noexcept {
+    if (AV.FHeld == hShortText) return StringView(AV.FValue.C, AV.FShortLength);
+    return AV.FValue.Text->Text;
+  }
+  /// Makes AV (whose value was released or is plain) hold the text AText as type AType.
+  static void SetText(Variant& AV, TVarType AType, String&& AText) {
+    if (AText.size() <= kShortText) {
+      SetShortText(AV, AType, AText);
+      return;
+    }
+    AV.FValue.Text = new Variant::TTextBlock(std::move(AText));
+    AV.FHeld = hText;
+    AV.FType = AType;
+  }
+  static void SetText(Variant& AV, TVarType AType, StringView AText) {
+    if (AText.size() <= kShortText) {
+      SetShortText(AV, AType, AText);
+      return;
+    }
+    AV.FValue.Text = new Variant::TTextBlock(String(AText));
+    AV.FHeld = hText;
+    AV.FType = AType;
+  }
+  static void SetShortText(Variant& AV, TVarType AType, StringView AText) noexcept {
+    AV.FValue.W[0] = AV.FValue.W[1] = 0;
+    std::copy(AText.begin(), AText.end(), AV.FValue.C);
+    AV.FShortLength = static_cast<Byte>(AText.size());
+    AV.FHeld = hShortText;
+    AV.FType = AType;
+  }
   /// Makes a plain Variant (IsPlain) the Integer AValue.
   static void SetInteger(Variant& AV, Integer AValue) noexcept {
     AV.FType = varInteger;
-    AV.FValue = {};
+    AV.FHeld = hBits;
+    AV.FValue.W[1] = 0;
     AV.FValue.I = AValue;
   }
-  /// No string, array, interface or custom value: copying the type code and the bits is a full copy
-  /// and there is nothing to free.
-  static bool IsPlain(const Variant& AV) noexcept {
-    return AV.FRef.index() == 0 && (AV.FType < CMinVarType || AV.FType > CMaxVarType);
-  }
+  /// A number, Boolean, Empty, Null or short text: copying the type code and the bits is a full
+  /// copy and there is nothing to free.
+  static bool IsPlain(const Variant& AV) noexcept { return AV.FHeld <= hShortText; }
+  static_assert(hShortText == Variant::kHeldInBits, "the header's inline copies know which values are bits");
   /// A Variant of type `t` with no value (Null, or a zero number filled in by the caller).
   static Variant Make(TVarType AT) {
     Variant v;
@@ -138,6 +264,7 @@ bool IsCustomCode(TVarType AT) { return AT >= CMinVarType && AT <= CMaxVarType; 
                               u") into type (" + VarTypeAsText(ATo) + u")");
 }
 [[noreturn]] void InvalidVariantOp() { throw EVariantInvalidOpError(u"Invalid variant operation"); }
+[[noreturn]] void NotAnArray() { throw EVariantNotAnArrayError(u"Variant is not an array"); }
 [[noreturn]] void BadIndex() { throw EVariantBadIndexError(u"Variant or safe array index out of bounds"); }
 [[noreturn]] void ArrayCreateError() { throw EVariantArrayCreateError(u"Error creating variant or safe array"); }
 [[noreturn]] void ArrayLocked() { throw EVariantArrayLockedError(u"Variant or safe array is locked"); }
@@ -358,7 +485,7 @@ std::string EncodeAnsi(StringView AText, Word ACodePage) {
 
 String StrOf(const Variant& AV) {
   if (AV.VarType() == varString) return DecodeAnsi(AV.AnsiBytes(), AV.AnsiCodePage());
-  return VariantAccess::Str(AV);
+  return String(VariantAccess::Str(AV));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -508,64 +635,27 @@ String ToText(const Variant& AV, TVarType ATarget) {
 // ---------------------------------------------------------------------------------------------
 // Variant
 
-Variant::Variant() noexcept = default;
-
-Variant::Variant(const Variant& AOther) { CopyFrom(AOther); }
-
-Variant::Variant(Variant&& AOther) noexcept
-    : FType(AOther.FType), FValue(AOther.FValue), FRef(std::move(AOther.FRef)) {
-  AOther.FType = varEmpty;
-  AOther.FValue = {};
-  AOther.FRef = std::monostate();
+void Variant::Assign(const Variant& AOther) {
+  if (this == &AOther) return;
+  CheckNotLocked();
+  Variant copy(AOther);
+  *this = std::move(copy);
 }
 
-Variant::~Variant() {
-  if (!VariantAccess::IsPlain(*this)) Release();
-}
-
-Variant& Variant::operator=(const Variant& AOther) {
-  if (this != &AOther) {
-    // Numbers, Booleans, Empty and Null: nothing to free or share.
-    if (VariantAccess::IsPlain(*this) && VariantAccess::IsPlain(AOther)) {
-      FType = AOther.FType;
-      FValue = AOther.FValue;
-      return *this;
-    }
-    CheckNotLocked();
-    Variant copy(AOther);
-    *this = std::move(copy);
-  }
-  return *this;
-}
-
-Variant& Variant::operator=(Variant&& AOther) {
-  if (this != &AOther) {
-    if (VariantAccess::IsPlain(*this) && VariantAccess::IsPlain(AOther)) {
-      FType = AOther.FType;
-      FValue = AOther.FValue;
-      AOther.FType = varEmpty;
-      AOther.FValue = {};
-      return *this;
-    }
-    CheckNotLocked();
-    Release();
-    FType = AOther.FType;
-    FValue = AOther.FValue;
-    FRef = std::move(AOther.FRef);
-    AOther.FType = varEmpty;
-    AOther.FValue = {};
-    AOther.FRef = std::monostate();
-  }
-  return *this;
+void Variant::ReleaseUnlocked() {
+  CheckNotLocked();
+  Release();
 }
 
 Variant::Variant(bool AValue) noexcept : FType(varBoolean) { FValue.B = AValue; }
 Variant::Variant(float AValue) noexcept : FType(varSingle) { FValue.S = AValue; }
 Variant::Variant(double AValue) noexcept : FType(varDouble) { FValue.D = AValue; }
-Variant::Variant(String AValue) : FType(varUString), FRef(std::move(AValue)) {}
-Variant::Variant(StringView AValue) : FType(varUString), FRef(String(AValue)) {}
-Variant::Variant(const char16_t* AValue) : FType(varUString), FRef(AValue ? String(AValue) : String()) {}
-Variant::Variant(IPtr<IInterface> AValue) : FType(varUnknown), FRef(std::move(AValue)) {}
+Variant::Variant(String AValue) { VariantAccess::SetText(*this, varUString, std::move(AValue)); }
+Variant::Variant(StringView AValue) { VariantAccess::SetText(*this, varUString, AValue); }
+Variant::Variant(const char16_t* AValue) {
+  VariantAccess::SetText(*this, varUString, AValue ? StringView(AValue) : StringView());
+}
+Variant::Variant(IPtr<IInterface> AValue) : FType(varUnknown), FHeld(hIntf) { FValue.Intf = AValue.detach(); }
 
 Variant Variant::FromCurrency(Int64 AUnits) noexcept {
   Variant v;
@@ -582,14 +672,15 @@ Variant Variant::FromDateTime(TDateTime AValue) noexcept {
 }
 
 Variant Variant::FromOleStr(String AValue) {
-  Variant v(std::move(AValue));
-  v.FType = varOleStr;
+  Variant v;
+  VariantAccess::SetText(v, varOleStr, std::move(AValue));
   return v;
 }
 
 Variant Variant::FromAnsi(std::string ABytes, Word ACodePage) {
   Variant v;
-  v.FRef = TAnsiValue{std::move(ABytes), ACodePage};
+  v.FValue.Ansi = new TAnsiBlock(std::move(ABytes), ACodePage);
+  v.FHeld = hAnsi;
   v.FType = varString;
   return v;
 }
@@ -598,30 +689,41 @@ Variant Variant::FromCustom(const TVarData& AData) {
   if (!FindCustomVariantType(AData.VType)) throw EVariantBadVarTypeError(u"Invalid variant type");
   Variant v;
   v.FType = AData.VType;
+  v.FHeld = hCustom;
   v.FValue.P[0] = AData.VPointer;
   v.FValue.P[1] = AData.VPointer2;
   return v;
 }
 
 void Variant::Release() noexcept {
-  if (VariantAccess::IsPlain(*this)) {
-    FValue = {};
-    return;
+  switch (FHeld) {
+    case hText:
+      if (FValue.Text->DropRef()) delete FValue.Text;
+      break;
+    case hAnsi:
+      if (FValue.Ansi->DropRef()) delete FValue.Ansi;
+      break;
+    case hArray:
+      TArrayData::Free(FValue.Array);
+      break;
+    case hIntf:
+      if (FValue.Intf) FValue.Intf->Release();
+      break;
+    case hCustom:
+      if (TCustomVariantType* type = FindCustomVariantType(FType)) {
+        TVarData data{FType, FValue.P[0], FValue.P[1]};
+        type->Clear(data);
+      }
+      break;
+    default:
+      break;
   }
-  if (IsCustomCode(FType)) {
-    if (TCustomVariantType* type = FindCustomVariantType(FType)) {
-      TVarData data{FType, FValue.P[0], FValue.P[1]};
-      type->Clear(data);
-    }
-  }
-  FRef = std::monostate();
-  FValue = {};
+  FHeld = hBits;
+  FValue.W[0] = FValue.W[1] = 0;
 }
 
 void Variant::CheckNotLocked() const {
-  if (FType & varArray) {
-    if (std::get<TArrayPtr>(FRef)->LockCount > 0) ArrayLocked();
-  }
+  if (FHeld == hArray && FValue.Array->LockCount > 0) ArrayLocked();
 }
 
 void Variant::Clear() {
@@ -631,75 +733,64 @@ void Variant::Clear() {
 }
 
 void Variant::CopyFrom(const Variant& AOther) {
-  if (VariantAccess::IsPlain(AOther)) {
-    FValue = AOther.FValue;
-    FType = AOther.FType;
-    return;
+  switch (AOther.FHeld) {
+    case hText:
+      AOther.FValue.Text->AddRef();
+      break;
+    case hAnsi:
+      AOther.FValue.Ansi->AddRef();
+      break;
+    case hArray:
+      FValue.Array = AOther.FValue.Array->Clone();
+      FHeld = hArray;
+      FType = AOther.FType;
+      return;
+    case hIntf:
+      if (AOther.FValue.Intf) AOther.FValue.Intf->AddRef();
+      break;
+    case hCustom: {
+      TCustomVariantType* type = FindCustomVariantType(AOther.FType);
+      if (!type) return;  // the type is gone: the copy is Empty
+      TVarData dest{AOther.FType, nullptr, nullptr};
+      type->Copy(dest, TVarData{AOther.FType, AOther.FValue.P[0], AOther.FValue.P[1]}, false);
+      FValue.P[0] = dest.VPointer;
+      FValue.P[1] = dest.VPointer2;
+      FHeld = hCustom;
+      FType = AOther.FType;
+      return;
+    }
+    default:
+      break;
   }
-  if (IsCustomCode(AOther.FType)) {
-    TCustomVariantType* type = FindCustomVariantType(AOther.FType);
-    if (!type) return;  // the type is gone: the copy is Empty
-    TVarData dest{AOther.FType, nullptr, nullptr};
-    type->Copy(dest, TVarData{AOther.FType, AOther.FValue.P[0], AOther.FValue.P[1]}, false);
-    FValue.P[0] = dest.VPointer;
-    FValue.P[1] = dest.VPointer2;
-    FType = AOther.FType;
-    return;
-  }
-  if (AOther.FType & varArray) {
-    const TArrayData& src = *std::get<TArrayPtr>(AOther.FRef);
-    TArrayPtr copy(new TArrayData(src));
-    FRef = std::move(copy);
-  } else {
-    FRef = std::visit(
-        [](const auto& ARef) -> decltype(FRef) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(ARef)>, TArrayPtr>) return std::monostate();
-          else return ARef;
-        },
-        AOther.FRef);
-  }
-  FValue = AOther.FValue;
-  FType = AOther.FType;
+  CopyBits(AOther);
 }
 
-bool Variant::AsBoolean() const {
-  if (FType == varBoolean) return FValue.B;
-  return VarAsType(*this, varBoolean).FValue.B;
-}
-Integer Variant::AsInteger() const {
-  if (FType == varInteger) return static_cast<Integer>(FValue.I);
-  return static_cast<Integer>(VarAsType(*this, varInteger).FValue.I);
-}
-Int64 Variant::AsInt64() const {
-  if (FType == varInt64 || FType == varInteger) return FValue.I;
-  return VarAsType(*this, varInt64).FValue.I;
-}
+bool Variant::ConvertedBoolean() const { return VarAsType(*this, varBoolean).FValue.B; }
+Integer Variant::ConvertedInteger() const { return static_cast<Integer>(VarAsType(*this, varInteger).FValue.I); }
+Int64 Variant::ConvertedInt64() const { return VarAsType(*this, varInt64).FValue.I; }
 UInt64 Variant::AsUInt64() const { return VarAsType(*this, varUInt64).FValue.U; }
-Double Variant::AsDouble() const {
-  if (FType == varDouble) return FValue.D;
-  return VarAsType(*this, varDouble).FValue.D;
-}
+Double Variant::ConvertedDouble() const { return VarAsType(*this, varDouble).FValue.D; }
 Int64 Variant::AsCurrency() const { return VarAsType(*this, varCurrency).FValue.I; }
 TDateTime Variant::AsDateTime() const { return VarAsType(*this, varDate).FValue.D; }
 String Variant::AsString() const {
-  if (FType == varUString || FType == varOleStr) return std::get<String>(FRef);
-  return std::get<String>(VarAsType(*this, varUString).FRef);
+  if (FType == varUString || FType == varOleStr) return String(VariantAccess::Str(*this));
+  return String(VariantAccess::Str(VarAsType(*this, varUString)));
 }
 
 IPtr<IInterface> Variant::AsInterface() const {
   if (FType == varEmpty) return nullptr;
   if (FType != varUnknown) CastError(FType, varUnknown);
-  return std::get<IPtr<IInterface>>(FRef);
+  return IPtr<IInterface>(FValue.Intf);
 }
 
 const std::string& Variant::AnsiBytes() const {
   if (FType != varString) CastError(FType, varString);
-  return std::get<TAnsiValue>(FRef).Bytes;
+  return FValue.Ansi->Bytes;
 }
 
 Word Variant::AnsiCodePage() const {
   if (FType != varString) CastError(FType, varString);
-  return std::get<TAnsiValue>(FRef).CodePage;
+  return FValue.Ansi->CodePage;
 }
 
 TVarData Variant::CustomData() const {
@@ -856,7 +947,10 @@ int CompareStandard(const Variant& AA, const Variant& AB, bool AOrdering) {
   // Empty takes the other side's type: "", 0 or False.
   if (ta == varEmpty) return -CompareStandard(AB, VarAsType(AA, tb), AOrdering);
   if (tb == varEmpty) return CompareStandard(AA, VarAsType(AB, ta), AOrdering);
-  if (IsStrType(ta) && IsStrType(tb)) return Sign(StrOf(AA), StrOf(AB));
+  if (IsStrType(ta) && IsStrType(tb)) {
+    if (ta != varString && tb != varString) return Sign(VariantAccess::Str(AA), VariantAccess::Str(AB));
+    return Sign(StrOf(AA), StrOf(AB));
+  }
   // Text against a number: the text becomes the number's type (a double for integers).
   if (IsStrType(ta) || IsStrType(tb)) {
     const bool textLeft = IsStrType(ta);
@@ -966,21 +1060,34 @@ Variant InitialElement(TVarType AT) {
   }
 }
 
-/// Grows or shrinks the element storage to `count`, new elements taking their initial value.
-void ResizeElements(Variant::TArrayData& AData, size_t ACount) {
+/// Raises EOutOfMemory for the C++ library's errors of a failed allocation.
+template <class F>
+auto OutOfMemoryAsError(F&& AF) {
   try {
-    if (AData.ElemType == varByte) {
-      if (!AData.Bytes) AData.Bytes = std::make_unique<TBytes>();
-      AData.Bytes->resize(ACount, 0);
-    } else {
-      const Variant initial = InitialElement(AData.ElemType);
-      AData.Items.resize(ACount, initial);
-    }
+    return AF();
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(u"Out of memory");
   } catch (const std::length_error&) {
     throw EOutOfMemory(u"Out of memory");
   }
+}
+
+/// A new array of elements of type AType within ABounds (ATotal elements in all), each element
+/// its initial value.
+Variant::TArrayData* NewArray(TVarType AType, const TBoundList& ABounds, size_t ATotal) {
+  return OutOfMemoryAsError([&] {
+    Variant::TArrayData* data = Variant::TArrayData::New(AType == varByte ? 0 : ATotal);
+    try {
+      data->ElemType = AType;
+      data->Bounds = ABounds;
+      if (AType == varByte) data->Bytes = std::make_unique<TBytes>(ATotal, Byte(0));
+      else data->MakeItems(0, ATotal, nullptr, InitialElement(AType));
+    } catch (...) {
+      Variant::TArrayData::FreeEmpty(data);
+      throw;
+    }
+    return data;
+  });
 }
 
 /// The flat position of `indices`; raises EVariantBadIndexError outside the bounds.
@@ -1002,18 +1109,16 @@ size_t FlatIndex(const Variant::TArrayData& AData, std::initializer_list<Integer
 
 Variant VarArrayCreate(std::span<const Integer> ABounds, TVarType AVarType) {
   if (ABounds.empty() || ABounds.size() % 2 != 0 || !CanBeElement(AVarType)) ArrayCreateError();
-  std::unique_ptr<Variant::TArrayData> data(new Variant::TArrayData);
-  data->ElemType = AVarType;
+  TBoundList bounds;
   Int128 total = 1;
   for (size_t i = 0; i < ABounds.size(); i += 2) {
     const Int64 count = Int64(ABounds[i + 1]) - ABounds[i] + 1;
     if (count < 0 || count > INT32_MAX) ArrayCreateError();
-    data->Bounds.push_back({ABounds[i], static_cast<Integer>(count)});
+    bounds.push_back({ABounds[i], static_cast<Integer>(count)});
     total *= count;
     if (total > INT32_MAX) ArrayCreateError();
   }
-  ResizeElements(*data, static_cast<size_t>(total));
-  return VariantAccess::MakeArray(data.release());
+  return VariantAccess::MakeArray(NewArray(AVarType, bounds, static_cast<size_t>(total)));
 }
 
 Variant VarArrayCreate(std::initializer_list<Integer> ABounds, TVarType AVarType) {
@@ -1023,7 +1128,7 @@ Variant VarArrayCreate(std::initializer_list<Integer> ABounds, TVarType AVarType
 Variant VarArrayOf(std::span<const Variant> AValues) {
   Variant result = VarArrayCreate({0, static_cast<Integer>(AValues.size()) - 1}, varVariant);
   Variant::TArrayData* data = VariantAccess::Array(result);
-  for (size_t i = 0; i < AValues.size(); ++i) data->Items[i] = AValues[i];
+  for (size_t i = 0; i < AValues.size(); ++i) data->Items()[i] = AValues[i];
   return result;
 }
 
@@ -1053,7 +1158,7 @@ Variant VarArrayGet(const Variant& AV, std::initializer_list<Integer> AIndices) 
   const Variant::TArrayData* data = VariantAccess::Array(AV);
   const size_t pos = FlatIndex(*data, AIndices);
   if (data->ElemType == varByte) return Variant((*data->Bytes)[pos]);
-  return data->Items[pos];
+  return data->Items()[pos];
 }
 
 void VarArrayPut(Variant& AV, const Variant& AValue, std::initializer_list<Integer> AIndices) {
@@ -1062,30 +1167,52 @@ void VarArrayPut(Variant& AV, const Variant& AValue, std::initializer_list<Integ
   if (data->ElemType == varByte) {
     (*data->Bytes)[pos] = static_cast<Byte>(VariantAccess::Value(VarAsType(AValue, varByte)).U);
   } else if (data->ElemType == varVariant) {
-    data->Items[pos] = AValue;
+    data->Items()[pos] = AValue;
   } else {
-    data->Items[pos] = VarAsType(AValue, data->ElemType);
+    data->Items()[pos] = VarAsType(AValue, data->ElemType);
   }
 }
 
 void VarArrayRedim(Variant& AV, Integer AHighBound) {
   Variant::TArrayData* data = VariantAccess::Array(AV);
   if (data->LockCount > 0) ArrayLocked();
-  TVarArrayBound& last = data->Bounds.back();
-  const Int64 count = Int64(AHighBound) - last.LowBound + 1;
+  const Int64 count = Int64(AHighBound) - data->Bounds.back().LowBound + 1;
   if (count < 0) throw EVariantInvalidArgError(u"Invalid argument");
   Int128 total = count;
   for (size_t i = 0; i + 1 < data->Bounds.size(); ++i) total *= data->Bounds[i].ElementCount;
   if (total > INT32_MAX) throw EVariantInvalidArgError(u"Invalid argument");
-  ResizeElements(*data, static_cast<size_t>(total));
-  last.ElementCount = static_cast<Integer>(count);
+  const size_t n = static_cast<size_t>(total);
+  if (data->ElemType == varByte) {
+    OutOfMemoryAsError([&] { data->Bytes->resize(n, 0); });
+    data->Bounds.back().ElementCount = static_cast<Integer>(count);
+    return;
+  }
+  // The elements move into a new allocation: the new ones are made first, so a failure leaves the
+  // array as it was.
+  const size_t kept = std::min(n, data->ItemCount());
+  Variant::TArrayData* resized = OutOfMemoryAsError([&] {
+    Variant::TArrayData* r = Variant::TArrayData::New(n);
+    try {
+      r->ElemType = data->ElemType;
+      r->Bounds = data->Bounds;
+      r->MakeItems(kept, n, nullptr, InitialElement(data->ElemType));
+    } catch (...) {
+      Variant::TArrayData::FreeEmpty(r);
+      throw;
+    }
+    return r;
+  });
+  resized->Bounds.back().ElementCount = static_cast<Integer>(count);
+  for (size_t i = 0; i < kept; ++i) new (resized->Items() + i) Variant(std::move(data->Items()[i]));
+  Variant::TArrayData::Free(data);
+  VariantAccess::SetArray(AV, resized);
 }
 
 void* VarArrayLock(Variant& AV) {
   Variant::TArrayData* data = VariantAccess::Array(AV);
   ++data->LockCount;
   if (data->ElemType == varByte) return data->Bytes ? data->Bytes->data() : nullptr;
-  return data->Items.data();
+  return data->Items();
 }
 
 void VarArrayUnlock(Variant& AV) {
@@ -1102,13 +1229,28 @@ void VarSetInteger(Variant& AV, Integer AValue) {
   VariantAccess::SetInteger(AV, AValue);
 }
 
-Variant* VarArrayVariantAt(Variant& AV, Integer AIndex) {
-  if (AV.VarType() != (varArray | varVariant)) throw EVariantNotAnArrayError(u"Variant is not an array");
+namespace {
+
+/// VarArrayVariantAt for an index of any width.
+inline Variant* VariantAt(Variant& AV, Int64 AIndex) {
+  if (AIndex < INT32_MIN || AIndex > INT32_MAX) BadIndex();
+  if (AV.VarType() != (varArray | varVariant)) NotAnArray();
   Variant::TArrayData* data = VariantAccess::Array(AV);
-  if (data->Bounds.size() != 1) throw EVariantNotAnArrayError(u"Variant is not an array");
-  const Int64 offset = Int64(AIndex) - data->Bounds[0].LowBound;
-  if (offset < 0 || offset >= data->Bounds[0].ElementCount) BadIndex();
-  return data->Items.data() + offset;
+  if (!data->Bounds.Single()) NotAnArray();
+  const TVarArrayBound& bound = data->Bounds[0];
+  const UInt64 offset = static_cast<UInt64>(AIndex - bound.LowBound);
+  if (offset >= static_cast<UInt64>(bound.ElementCount)) BadIndex();
+  return data->Items() + offset;
+}
+
+}  // namespace
+
+Variant* VarArrayVariantAt(Variant& AV, Integer AIndex) { return VariantAt(AV, AIndex); }
+
+Variant* VarArrayVariantPath(Variant& AV, std::span<const Int64> AIndexes) {
+  Variant* p = &AV;
+  for (Int64 index : AIndexes) p = VariantAt(*p, index);
+  return p;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,7 +28,6 @@
 #include <span>
 #include <string>
 #include <type_traits>
-#include <variant>
 
 #include "base/Interface.h"
 #include "base/Object.h"
@@ -86,14 +85,35 @@ class TCustomVariantType;
 class Variant {
  public:
   /// Empty (varEmpty).
-  Variant() noexcept;
-  Variant(const Variant& AOther);
-  Variant(Variant&& AOther) noexcept;
+  Variant() noexcept = default;
+  Variant(const Variant& AOther) {
+    if (AOther.FHeld <= kHeldInBits) CopyBits(AOther);
+    else CopyFrom(AOther);
+  }
+  Variant(Variant&& AOther) noexcept {
+    CopyBits(AOther);
+    AOther.FType = varEmpty;
+    AOther.FHeld = 0;
+  }
   /// Clears the value; a custom type's Clear that raises is not allowed to escape.
-  ~Variant();
+  ~Variant() {
+    if (FHeld > kHeldInBits) Release();
+  }
   /// Raises EVariantArrayLockedError when this Variant holds a locked array.
-  Variant& operator=(const Variant& AOther);
-  Variant& operator=(Variant&& AOther);
+  Variant& operator=(const Variant& AOther) {
+    if (FHeld <= kHeldInBits && AOther.FHeld <= kHeldInBits) CopyBits(AOther);
+    else Assign(AOther);
+    return *this;
+  }
+  Variant& operator=(Variant&& AOther) {
+    if (this != &AOther) {
+      if (FHeld > kHeldInBits) ReleaseUnlocked();
+      CopyBits(AOther);
+      AOther.FType = varEmpty;
+      AOther.FHeld = 0;
+    }
+    return *this;
+  }
 
   Variant(bool AValue) noexcept;  ///< varBoolean
   /// Integers take the Variant type of their size and sign: ShortInt, Byte, Smallint, Word, Integer,
@@ -140,11 +160,11 @@ class Variant {
   void Clear();
 
   /// The value converted as VarAsType does, then taken out; the conversions raise as VarAsType does.
-  bool AsBoolean() const;
-  Integer AsInteger() const;
-  Int64 AsInt64() const;
+  bool AsBoolean() const { return FType == varBoolean ? FValue.B : ConvertedBoolean(); }
+  Integer AsInteger() const { return FType == varInteger ? static_cast<Integer>(FValue.I) : ConvertedInteger(); }
+  Int64 AsInt64() const { return FType == varInt64 || FType == varInteger ? FValue.I : ConvertedInt64(); }
   UInt64 AsUInt64() const;
-  Double AsDouble() const;
+  Double AsDouble() const { return FType == varDouble ? FValue.D : ConvertedDouble(); }
   /// Currency in units of 1/10 000.
   Int64 AsCurrency() const;
   TDateTime AsDateTime() const;
@@ -180,29 +200,48 @@ class Variant {
   struct TArrayData;  // the elements and bounds of an array; used inside this unit only
 
  private:
-  struct TAnsiValue {
-    std::string Bytes;
-    Word CodePage = 0;
-  };
-  struct TArrayDeleter {
-    void operator()(TArrayData* AP) const noexcept;
-  };
-  using TArrayPtr = std::unique_ptr<TArrayData, TArrayDeleter>;
+  struct TTextBlock;  // a long text, shared by the copies of a Variant and never changed
+  struct TAnsiBlock;  // an 8-bit text and its code page, shared in the same way
 
+  // FHeld up to this: the type code and the bits are the whole value (a number, Boolean, Empty,
+  // Null or a short text), copied by copying them, with nothing to free.
+  static constexpr Byte kHeldInBits = 1;
+
+  void CopyBits(const Variant& AOther) noexcept {
+    FType = AOther.FType;
+    FHeld = AOther.FHeld;
+    FShortLength = AOther.FShortLength;
+    FValue = AOther.FValue;
+  }
   void Release() noexcept;  // frees the value, leaves the type as it is
-  void CopyFrom(const Variant& AOther);
+  void ReleaseUnlocked();   // Release after CheckNotLocked
+  void CopyFrom(const Variant& AOther);  // into an empty Variant, AOther not held in its bits
+  void Assign(const Variant& AOther);    // operator= where either side holds more than bits
   void CheckNotLocked() const;
+  bool ConvertedBoolean() const;
+  Integer ConvertedInteger() const;
+  Int64 ConvertedInt64() const;
+  Double ConvertedDouble() const;
 
+  // 24 bytes: the type code, how the value is held (Variant.cpp's THeld: in the bits, a short text
+  // in place, or through a pointer of the union) and the length of a short text, then the value.
   TVarType FType = varEmpty;
+  Byte FHeld = 0;
+  Byte FShortLength = 0;
   union {
+    UInt64 W[2];
     Int64 I;
     UInt64 U;
     Double D;
     float S;
     bool B;
     void* P[2];
+    char16_t C[8];
+    TTextBlock* Text;
+    TAnsiBlock* Ansi;
+    TArrayData* Array;
+    IInterface* Intf;
   } FValue{};
-  std::variant<std::monostate, String, TAnsiValue, TArrayPtr, IPtr<IInterface>> FRef;
 };
 
 /// An empty Variant (varEmpty).

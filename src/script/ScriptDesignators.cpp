@@ -344,22 +344,35 @@ vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIn
       idx[i] = FPath[i].Field;
       continue;
     }
+    TfsExpressionNode* root = FPath[i].Index->Root();
+    // An index that is itself a path into a variable (b[a[i].Key]) is read where it is, as its
+    // GetValue would read it, without a copy. The classes are told by the address of their type
+    // information (one object within this program; a mismatch only takes the general road), as
+    // comparing type_info compares the names.
+    if (&typeid(*root) == &typeid(TfsDesignatorNode)) {
+      TfsDesignator* inner = static_cast<TfsDesignatorNode*>(root)->Designator();
+      if (&typeid(*inner) == &typeid(TfsPathDesignator)) {
+        auto* path = static_cast<TfsPathDesignator*>(inner);
+        if (path->FRoot && !path->FHasChar) {
+          vcl::Int64 ch = 0;
+          idx[i] = path->Locate(path->FRoot->Value(), ch)->AsInt64();
+          continue;
+        }
+      }
+    }
     // An Integer index is read without a Variant where it can be (the integer road).
     vcl::Integer k = 0;
     std::optional<vcl::Variant> other;
-    idx[i] = FPath[i].Index->Root()->GetInt(k, other) ? k : other->AsInt64();
+    idx[i] = root->GetInt(k, other) ? k : other->AsInt64();
   }
-  vcl::Variant* p = &ABase;
-  for (size_t i = 0; i < FPath.size(); ++i) {
-    if (FPath[i].Kind == psChar) {
-      ACharIndex = idx[i];
-      break;
-    }
-    if (idx[i] < INT32_MIN || idx[i] > INT32_MAX)
-      throw vcl::EVariantBadIndexError(u"Variant or safe array index out of bounds");
-    p = ElementAt(*p, static_cast<vcl::Integer>(idx[i]));
+  // The indexes and fields up to a final character step are walked in place, in one call.
+  size_t walk = FPath.size();
+  if (FHasChar) {
+    walk = 0;
+    while (FPath[walk].Kind != psChar) ++walk;
+    ACharIndex = idx[walk];
   }
-  return p;
+  return vcl::VarArrayVariantPath(ABase, std::span<const vcl::Int64>(idx, walk));
 }
 
 vcl::Variant TfsPathDesignator::GetValue() {
@@ -381,6 +394,11 @@ vcl::Variant* TfsPathDesignator::StoredPlace() {
 void TfsPathDesignator::SetValue(const vcl::Variant& AValue) {
   if (!FRoot) throw vcl::Exception(u"Cannot assign to a read-only item");
   vcl::Int64 ch = 0;
+  if (FTyp == fvtInt && !FStruct && !FHasChar && AValue.VarType() == vcl::varInteger) {
+    // An Integer into an Integer element: written where it is, with no coerced copy.
+    vcl::VarSetInteger(*Locate(FRoot->Value(), ch), AValue.AsInteger());
+    return;
+  }
   vcl::Variant value = FStruct ? AValue : CoerceToType(FTyp, AValue);
   vcl::Variant* p = Locate(FRoot->Value(), ch);
   if (FHasChar) {

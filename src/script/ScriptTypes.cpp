@@ -4,7 +4,6 @@
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
-#include "base/VariantInPlace.h"
 
 namespace script {
 
@@ -105,8 +104,6 @@ bool StructAssignable(const TfsStructType* ATarget, const TfsStructType* ASource
     return false;
   return ElementsCompatible(ATarget, ASource);
 }
-
-vcl::Variant* ElementAt(vcl::Variant& AArray, vcl::Integer AIndex) { return vcl::VarArrayVariantAt(AArray, AIndex); }
 
 void SetArrayLength(vcl::Variant& AValue, const TfsStructType* AType, std::span<const vcl::Int64> ALengths) {
   if (ALengths.empty() || !AType || AType->Kind() != TfsStructType::skDynArray) return;

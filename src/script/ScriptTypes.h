@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "base/VariantInPlace.h"
 #include "script/ScriptItems.h"
 
 namespace script {
@@ -85,7 +86,7 @@ bool StructAssignable(const TfsStructType* ATarget, const TfsStructType* ASource
 /// The element at AIndex of the one-dimensional Variant array AArray, in place. Raises
 /// EVariantBadIndexError outside the bounds and EVariantNotAnArrayError when AArray is not an array
 /// of Variants.
-vcl::Variant* ElementAt(vcl::Variant& AArray, vcl::Integer AIndex);
+inline vcl::Variant* ElementAt(vcl::Variant& AArray, vcl::Integer AIndex) { return vcl::VarArrayVariantAt(AArray, AIndex); }
 
 /// Resizes the dynamic array AValue of type AType to the first length (existing elements kept, new
 /// ones the zero of the element type) and, with more lengths, every element to the rest in turn.

@@ -209,6 +209,57 @@ TEST(Variant, TextsOfValues) {
   EXPECT_EQ(vcl::VarAsType(Variant(u"abc"), vcl::varString).AnsiBytes(), "abc");
 }
 
+// Texts of up to 8 code units are held in the Variant itself, longer ones in a block its copies
+// share: each length around the limit keeps its text through every way of making, copying, moving,
+// assigning over and converting a Variant, and compares the same against the other lengths.
+TEST(Variant, TextsOfEveryLengthAroundTheInPlaceLimit) {
+  std::vector<String> texts;
+  for (size_t n : {0, 1, 7, 8, 9, 16, 100}) {
+    String t;
+    for (size_t i = 0; i < n; ++i) t += static_cast<char16_t>(u'a' + (i * 7 + n) % 26);
+    texts.push_back(t);
+  }
+  texts.push_back(u"\u0159\u0161\u00E1\u017E\u010D\u00ED\u00E9\u016F");  // 8 units, none ASCII
+  for (const String& t : texts) {
+    SCOPED_TRACE(VariantU8(t) + " (" + std::to_string(t.size()) + ")");
+    const Variant made[] = {Variant(t), Variant(vcl::StringView(t)), Variant(t.c_str()), Variant::FromOleStr(t)};
+    for (const Variant& v : made) {
+      EXPECT_EQ(v.AsString(), t);
+      Variant copy(v);
+      Variant moved(std::move(copy));
+      EXPECT_TRUE(vcl::VarIsEmpty(copy));
+      EXPECT_EQ(moved.VarType(), v.VarType());
+      EXPECT_EQ(moved.AsString(), t);
+      Variant over = 12.5;
+      over = v;
+      const Variant& same = over;
+      over = same;
+      EXPECT_EQ(over.AsString(), t);
+      over = Variant(u"something else entirely");
+      EXPECT_EQ(v.AsString(), t);  // the copy given a new value leaves the original as it was
+      over = std::move(moved);
+      EXPECT_EQ(over.AsString(), t);
+      EXPECT_EQ(vcl::VarToStr(vcl::VarAsType(v, vcl::varString)), vcl::VarToStr(vcl::VarAsType(Variant(t), vcl::varString)));
+    }
+    const Variant ansi = Variant::FromAnsi(vcl::StringToUtf8(t), 65001);
+    const Variant ansiCopy = ansi;
+    EXPECT_EQ(ansiCopy.AnsiBytes(), vcl::StringToUtf8(t));
+    EXPECT_EQ(ansiCopy.AnsiCodePage(), 65001);
+    EXPECT_TRUE(ansiCopy == Variant(t));
+    for (const String& other : texts) {
+      EXPECT_EQ(Variant(t) == Variant(other), t == other);
+      EXPECT_EQ(Variant(t) < Variant(other), t < other);
+      EXPECT_EQ(Variant::FromOleStr(t) > Variant(other), t > other);
+    }
+  }
+  // An array of texts copies its texts with it.
+  Variant a = vcl::VarArrayOf({Variant(texts[2]), Variant(texts.back()), Variant(texts[6])});
+  Variant b = a;
+  vcl::VarArrayPut(a, Variant(u"x"), {2});
+  EXPECT_EQ(vcl::VarArrayGet(b, {2}).AsString(), texts[6]);
+  EXPECT_EQ(vcl::VarArrayGet(b, {1}).AsString(), texts.back());
+}
+
 TEST(Variant, ComparisonAcrossTypes) {
   using vcl::VarCompareValue;
   struct Row {
@@ -462,7 +513,8 @@ TEST(VariantCustomType, AssignmentsBetweenEveryKindKeepValuesAndCounts) {
   {
     const Variant counted = type.New(5);
     const std::vector<Variant> samples = {Variant(),        vcl::Null(),  Variant(42), Variant(int64_t(1) << 40),
-                                          Variant(2.5),     Variant(true), Variant(u"some text"),
+                                          Variant(2.5),     Variant(true), Variant(u"some text"), Variant(u"short"),
+                                          Variant::FromAnsi("8-bit text", 1250),
                                           vcl::VarArrayOf({1, u"x"}), counted};
     auto same = [](const Variant& AA, const Variant& AB) {
       if (AA.VarType() != AB.VarType()) return false;

@@ -137,6 +137,25 @@ const ProgramCase kPrograms[] = {
      "  t := 'a'; s := s + t + v; WriteLn(s);\n"
      "end.",
      "bcbc\n17\n33\nRAISED: Could not convert variant of type (UnicodeString) into type (Double)", false},
+    // Indexes that are paths themselves (read in place), Integer elements and fields written in
+    // place, an Int64 field as an index, a static array's own bounds and a character step.
+    {"PathsIndexedByPathsAndIntegerElementsWrittenInPlace",
+     "type TItem = record Key, Value: Integer; Big: Int64; end;\n"
+     "var a: array of TItem; b: array of Integer; c: array[3..7] of Integer; s: string; n: array of string;\n"
+     "  i, j: Integer;\n"
+     "begin\n"
+     "  SetLength(a, 5); SetLength(b, 5); SetLength(n, 5);\n"
+     "  for i := 0 to 4 do begin a[i].Key := (i * 3) mod 5; a[i].Value := i * 10; a[i].Big := 4 - i; end;\n"
+     "  for j := 1 to 2 do\n"
+     "    for i := 0 to 4 do b[a[i].Key] := b[a[i].Key] + a[i].Value + j;\n"
+     "  for i := 0 to 4 do c[a[i].Key + 3] := b[a[a[i].Key].Key] * 2;\n"
+     "  s := 'abcde';\n"
+     "  for i := 0 to 4 do n[a[i].Big] := s[a[i].Key + 1] + IntToStr(b[a[i].Big]);\n"
+     "  for i := 0 to 4 do a[a[i].Key].Value := a[i].Key;\n"
+     "  for i := 0 to 4 do Write(b[i], ' ', c[i + 3], ' ', n[i], ' ', a[i].Value, ';');\n"
+     "  WriteLn;\n"
+     "end.",
+     "3 6 c3 0;43 46 e43 1;83 86 b83 2;23 126 d23 3;63 166 a63 4;\n", true},
     {"ConstantSetsCasesAndResizingInPlace",
      "type TBag = record Items: array of Integer; Count: Integer; end;\n"
      "var i, n, hits: Integer; c: Char; s: string; b: TBag; m: array of array of Integer;\n"
@@ -797,6 +816,19 @@ const ProgramCase kPrograms[] = {
      "handled second\nException first\nRAISED: last", false},
     {"ArrayIndexOutsideTheBounds",
      "var a: array[1..3] of Integer; i: Integer;\nbegin i := 4; a[i] := 1 end.",
+     "RAISED: Variant or safe array index out of bounds", false},
+    {"IndexesReadFromPathsOutsideTheBounds",
+     "type TItem = record Key: Integer; Big: Int64; end;\n"
+     "var a: array of TItem; b: array of Integer; i: Integer;\n"
+     "begin\n"
+     "  SetLength(a, 2); SetLength(b, 2); a[0].Key := 5; a[1].Big := 5000000000; i := 3;\n"
+     "  try b[a[0].Key] := 1 except WriteLn(ExceptionClassName) end;\n"
+     "  try WriteLn(b[a[1].Big]) except WriteLn(ExceptionClassName) end;\n"
+     "  try b[a[i].Key] := b[a[i].Key] + 1 except WriteLn(ExceptionClassName) end;\n"
+     "  b[a[1].Key] := 7; WriteLn(b[a[a[1].Key].Key - 5]);\n"
+     "  b[a[a[0].Key].Key] := 1;\n"
+     "end.",
+     "EVariantBadIndexError\nEVariantBadIndexError\nEVariantBadIndexError\n7\n"
      "RAISED: Variant or safe array index out of bounds", false},
     {"TwoDimensionalIndexOutsideTheBounds",
      "var g: array[1..2, 1..3] of Integer;\nbegin g[2, 3] := 1; WriteLn(g[2][3]); g[2, 4] := 1 end.",
