@@ -3,11 +3,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -18,6 +23,7 @@
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
+#include "base/Thread.h"
 #include "base/Utf.h"
 #include "core/QvError.h"
 #include "data/DataTexts.h"
@@ -101,6 +107,131 @@ class TUnitSink {
 // The window of a document saved in pieces into a stream that is not in memory (256 KiB).
 constexpr size_t kStreamWindowUnits = size_t(128) * 1024;
 
+// Units of a window written to a stream: as UTF-16 in the machine's byte order or, with AUtf8, as
+// UTF-8 (vcl::PutUtf8) through ABytes, which grows to three bytes a unit.
+void WriteUnits(vcl::TStream& AStream, const char16_t* AUnits, size_t ACount, bool AUtf8,
+                std::unique_ptr<uint8_t[]>& ABytes, size_t& ARoom) {
+  if (ACount == 0) return;
+  if (!AUtf8) {
+    AStream.WriteBuffer(AUnits, static_cast<vcl::Int64>(ACount * sizeof(char16_t)));
+    return;
+  }
+  if (ARoom < 3 * ACount) {
+    ABytes.reset(new uint8_t[3 * ACount]);  // not value-initialised: the encoder fills it
+    ARoom = 3 * ACount;
+  }
+  const uint8_t* const end = vcl::PutUtf8(vcl::StringView(AUnits, ACount), ABytes.get());
+  AStream.WriteBuffer(ABytes.get(), end - ABytes.get());
+}
+
+// A window of units: its room and how many units of it are written.
+struct TUnitWindow {
+  std::unique_ptr<char16_t[]> Units;
+  size_t Size = 0;
+  size_t Used = 0;
+};
+
+// A thread of its own that writes the windows handed over to it to a stream (WriteUnits), in their
+// order, while the caller fills the next: the document's making and its encoding and writing
+// overlap. While the thread runs, only it writes the stream. At most kWindows windows are about (the
+// caller's among them), so the memory stays the same however long the document. A failure of a write
+// is kept, nothing more is written, and it is raised on the caller's thread at its next hand-over or
+// at Close. Destroyed without Close (the caller failed), the windows not yet written are dropped.
+class TWindowWriter {
+ public:
+  TWindowWriter(vcl::TStream& AStream, bool AUtf8) : FStream(AStream), FUtf8(AUtf8) {
+    FThread = std::thread([this] { Run(); });
+  }
+  TWindowWriter(const TWindowWriter&) = delete;
+  TWindowWriter& operator=(const TWindowWriter&) = delete;
+  ~TWindowWriter() {
+    {
+      std::lock_guard lock(FLock);
+      FClosing = FDropping = true;
+    }
+    FChanged.notify_all();
+    if (FThread.joinable()) FThread.join();
+  }
+
+  /// Queues AFull's units for writing and gives an empty window of at least AUnits units (one
+  /// written already, once the writer is done with it). Raises the writer's failure.
+  TUnitWindow HandOver(TUnitWindow AFull, size_t AUnits) {
+    std::unique_lock lock(FLock);
+    if (FFailure) std::rethrow_exception(FFailure);
+    FFull.push_back(std::move(AFull));
+    FChanged.notify_all();
+    FChanged.wait(lock, [&] { return FFailure || !FFree.empty() || FMade < kWindows; });
+    if (FFailure) std::rethrow_exception(FFailure);
+    TUnitWindow next;
+    if (!FFree.empty()) {
+      next = std::move(FFree.back());
+      FFree.pop_back();
+    } else {
+      ++FMade;
+    }
+    lock.unlock();
+    if (next.Size < AUnits) next = TUnitWindow{std::unique_ptr<char16_t[]>(new char16_t[AUnits]), AUnits, 0};
+    next.Used = 0;
+    return next;
+  }
+  /// Queues ALast's units, the last, and waits until every window handed over is written; raises
+  /// the writer's failure.
+  void Close(TUnitWindow ALast) {
+    {
+      std::lock_guard lock(FLock);
+      if (!FFailure) FFull.push_back(std::move(ALast));
+      FClosing = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+    if (FFailure) std::rethrow_exception(FFailure);
+  }
+
+ private:
+  static constexpr size_t kWindows = 4;
+
+  void Run() {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t room = 0;
+    for (;;) {
+      TUnitWindow window;
+      {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [&] { return FClosing || !FFull.empty(); });
+        if (FDropping || FFull.empty()) break;
+        window = std::move(FFull.front());
+        FFull.pop_front();
+      }
+      try {
+        WriteUnits(FStream, window.Units.get(), window.Used, FUtf8, bytes, room);
+      } catch (...) {
+        std::lock_guard lock(FLock);
+        FFailure = std::current_exception();
+        FChanged.notify_all();
+        break;
+      }
+      {
+        std::lock_guard lock(FLock);
+        FFree.push_back(std::move(window));
+      }
+      FChanged.notify_all();
+    }
+    vcl::RunThreadEndHooks();
+  }
+
+  vcl::TStream& FStream;
+  const bool FUtf8;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::deque<TUnitWindow> FFull;   // handed over, not yet written
+  std::vector<TUnitWindow> FFree;  // written, for the caller again
+  size_t FMade = 1;                // the windows made: the caller's first and those given since
+  bool FClosing = false;           // nothing more comes: the thread ends once FFull is written
+  bool FDropping = false;          // the thread ends without writing what is left
+  std::exception_ptr FFailure;
+  std::thread FThread;
+};
+
 // UTF-16 units written in place, in the byte order of the machine, by the writer that knows held
 // rows. Into a memory stream from its position on: the room is taken ahead
 // (TMemoryStream::WriteRoom), for the whole document at once when the count given is right, so
@@ -108,7 +239,8 @@ constexpr size_t kStreamWindowUnits = size_t(128) * 1024;
 // would; a stream left unfinished (a failure) keeps the units written so far, followed by zero
 // bytes up to the end of the room. Into any other stream in pieces: the room is a window of its
 // own, handed to WriteBuffer whenever it is full and at Finish, so the document is never held
-// whole; a failure leaves what was handed on so far.
+// whole; a failure leaves what was handed on so far. In pieces with AThreaded, a document longer
+// than a window is written by a TWindowWriter from its first full window on.
 class TMemoryUnits {
  public:
   TMemoryUnits(vcl::TMemoryStream& AStream, size_t AUnits)
@@ -116,9 +248,12 @@ class TMemoryUnits {
     Room(std::max<size_t>(AUnits, 1));
   }
   /// In pieces of at most AWindow units (more only for a single piece that needs more room), as
-  /// UTF-16 in the machine's byte order or, with AUtf8, as UTF-8 (vcl::PutUtf8).
-  TMemoryUnits(vcl::TStream& AStream, size_t AWindow, bool AUtf8) : FStream(AStream), FUtf8(AUtf8) {
-    Window(std::max<size_t>(AWindow, 1));
+  /// UTF-16 in the machine's byte order or, with AUtf8, as UTF-8 (vcl::PutUtf8); with AThreaded
+  /// written by a thread of their own once the first window is full (the stream must then take
+  /// writes from another thread, one at a time).
+  TMemoryUnits(vcl::TStream& AStream, size_t AWindow, bool AUtf8, bool AThreaded)
+      : FStream(AStream), FWindowUnits(std::max<size_t>(AWindow, 1)), FUtf8(AUtf8), FThreaded(AThreaded) {
+    Window(FWindowUnits);
   }
   TMemoryUnits(const TMemoryUnits&) = delete;
   TMemoryUnits& operator=(const TMemoryUnits&) = delete;
@@ -155,10 +290,16 @@ class TMemoryUnits {
   /// The units up to AEnd (inside the room of the last Reserve) are written.
   void Advance(char16_t* AEnd) noexcept { FOut = AEnd; }
   /// The stream ends after the units written (or where it ended before, when that is further) and
-  /// its position is after them; in pieces, the last piece is handed on.
+  /// its position is after them; in pieces, the last piece is handed on (and every piece written).
   void Finish() {
+    if (FWriter) {
+      FWindow.Used = static_cast<size_t>(FOut - FBegin);
+      FBegin = FOut = FEnd = nullptr;
+      FWriter->Close(std::move(FWindow));
+      return;
+    }
     if (!FMemory) {
-      HandOn(true);
+      HandOn(true, 0);
       return;
     }
     Commit();
@@ -172,7 +313,7 @@ class TMemoryUnits {
   // Moves the position past the units written and takes room for at least AUnits more.
   void Room(size_t AUnits) {
     if (!FMemory) {
-      HandOn(false);
+      HandOn(false, AUnits);
       if (static_cast<size_t>(FEnd - FOut) < AUnits) Window(static_cast<size_t>(FOut - FBegin) + AUnits);
       return;
     }
@@ -186,30 +327,34 @@ class TMemoryUnits {
     if (FOut != FBegin) FStream.Seek(static_cast<vcl::Int64>(FOut - FBegin) * 2, vcl::soCurrent);
     FBegin = FOut;
   }
-  // In pieces: the units of the window go to the stream and the window is empty again. In UTF-8
-  // the first unit of a pair that ends the window stays in it for its partner (unless ALast).
-  void HandOn(bool ALast) {
+  // In pieces: the units of the window go to the stream (or to the writer thread, which gives an
+  // empty window of at least AUnits units back) and the window is empty again. In UTF-8 the first
+  // unit of a pair that ends the window stays in it for its partner (unless ALast).
+  void HandOn(bool ALast, size_t AUnits) {
     if (FOut == FBegin) return;
-    if (!FUtf8) {
-      FStream.WriteBuffer(FBegin, static_cast<vcl::Int64>(FOut - FBegin) * 2);
-      FOut = FBegin;
-      return;
-    }
-    const bool waits = !ALast && FOut[-1] >= 0xD800 && FOut[-1] <= 0xDBFF;
+    const bool waits = FUtf8 && !ALast && FOut[-1] >= 0xD800 && FOut[-1] <= 0xDBFF;
     const size_t units = static_cast<size_t>(FOut - FBegin) - waits;
-    const uint8_t* const end = vcl::PutUtf8(vcl::StringView(FBegin, units), FBytes.get());
-    FStream.WriteBuffer(FBytes.get(), end - FBytes.get());
-    if (waits) FBegin[0] = FBegin[units];
+    const char16_t partner = waits ? FBegin[units] : u'\0';
+    if (FThreaded && !ALast && !FWriter) FWriter = std::make_unique<TWindowWriter>(FStream, FUtf8);
+    if (FWriter) {
+      FWindow.Used = units;
+      const size_t room = std::max(FWindowUnits, AUnits + waits);
+      FWindow = FWriter->HandOver(std::move(FWindow), room);
+      FBegin = FWindow.Units.get();
+      FEnd = FBegin + FWindow.Size;
+    } else {
+      WriteUnits(FStream, FBegin, units, FUtf8, FBytes, FBytesRoom);
+    }
+    if (waits) FBegin[0] = partner;
     FOut = FBegin + waits;
   }
   // In pieces: a window of AUnits, holding the units the last one held.
   void Window(size_t AUnits) {
     const size_t kept = static_cast<size_t>(FOut - FBegin);
-    std::unique_ptr<char16_t[]> window(new char16_t[AUnits]);  // not value-initialised: the writer fills it
-    std::copy(FBegin, FOut, window.get());
-    if (FUtf8) FBytes.reset(new uint8_t[3 * AUnits]);
+    TUnitWindow window{std::unique_ptr<char16_t[]>(new char16_t[AUnits]), AUnits, 0};  // the writer fills it
+    std::copy(FBegin, FOut, window.Units.get());
     FWindow = std::move(window);
-    FBegin = FWindow.get();
+    FBegin = FWindow.Units.get();
     FOut = FBegin + kept;
     FEnd = FBegin + AUnits;
   }
@@ -221,9 +366,13 @@ class TMemoryUnits {
   char16_t* FOut = nullptr;
   char16_t* FEnd = nullptr;
   size_t FTaken = 0;  // the units of room taken so far
-  std::unique_ptr<char16_t[]> FWindow;
+  TUnitWindow FWindow;
+  const size_t FWindowUnits = 0;  // in pieces: the units of a window
   const bool FUtf8 = false;
-  std::unique_ptr<uint8_t[]> FBytes;  // UTF-8 in pieces: a window's bytes
+  const bool FThreaded = false;
+  std::unique_ptr<uint8_t[]> FBytes;  // UTF-8 in pieces without the thread: a window's bytes
+  size_t FBytesRoom = 0;
+  std::unique_ptr<TWindowWriter> FWriter;  // last: it ends (dropping what it holds) before the windows go
 };
 
 void Put(TMemoryUnits& AOut, const char16_t* AP, size_t AN) { AOut.Put(AP, AN); }
@@ -1487,7 +1636,7 @@ void TQRLXmlDocument::SaveToStream(vcl::TStream& AStream) {
 void TQRLXmlDocument::SaveInPieces(vcl::TStream& AStream, TFill* AFill, bool AUtf8) {
   // Any stream not in memory gets the document in pieces of a window that is used again and again:
   // the same writer as into memory (held rows stay held), never the whole document in between.
-  TMemoryUnits out(AStream, kStreamWindowUnits, AUtf8);
+  TMemoryUnits out(AStream, kStreamWindowUnits, AUtf8, AFill != nullptr);
   if (!AUtf8) out += char16_t(0xFEFF);
   Write(out, nullptr, AFill);
   out.Finish();
