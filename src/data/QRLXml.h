@@ -447,8 +447,8 @@ struct IQRLXMLDocument : vcl::IInterface {
   /// it appends is written at once and not kept: the document is never held with them. Any other
   /// change to the document while AFill runs raises EInvalidOperation (the bytes written so far are
   /// then not a document). A document written that way and longer than a window of the writer
-  /// (256 KiB of UTF-16) is encoded and written to AStream by a thread of its own while AFill makes
-  /// the rest: AStream must take writes from another thread than the caller's (one at a time, in
+  /// (256 KiB of UTF-16) is encoded (UTF-8) and written to AStream by a thread of its own while AFill
+  /// makes the rest: AStream must take writes from another thread than the caller's (one at a time, in
   /// order), and a write's exception is raised on the caller's thread, inside AFill's appending or
   /// at the end, as it is; an exception of AFill drops what was not yet written. Otherwise AFill runs
   /// first and the document is saved after it.
