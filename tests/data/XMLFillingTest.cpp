@@ -101,13 +101,17 @@ std::vector<std::u16string> Notes(size_t ACount, unsigned ASeed) {
 const char16_t* const kEncodings[] = {u"UTF-8", u"UTF-16LE"};
 
 TEST(XMLFilling, ALongDocumentIsWrittenWhileItsRowsAreMadeAndGivesTheBytesOfRowsHeldFirst) {
-  const std::vector<std::u16string> notes = Notes(40000, 3);
+  std::vector<std::u16string> notes = Notes(40000, 3);
+  // A row longer than a window, its letters and escapes spread over several.
+  for (int i = 0; i < 100000; ++i) notes[20000] += u"\u010D&x";
   for (const char16_t* encoding : kEncodings) {
-    // In UTF-8 the head shifts every later window's end by one unit after another.
+    // In UTF-8 the head's first letters shift every later window's end by one unit after another.
     const size_t shifts = std::u16string_view(encoding) == u"UTF-8" ? 4 : 1;
     for (size_t shift = 0; shift < shifts; ++shift) {
       SCOPED_TRACE(vcl::StringToUtf8(encoding) + " shifted by " + std::to_string(shift));
-      const std::u16string head(shift, u'\u010D');
+      // A head of pairs longer than a window, so that windows also end between the units of a pair.
+      std::u16string head(shift, u'\u010D');
+      for (int i = 0; i < 50000; ++i) head += u"\U0001F600\u010D";
       TDoc held(encoding, head);
       held.Fill(notes);
       const TBytes expected = held.Doc->SaveToBytes();
