@@ -13,6 +13,7 @@
 # documents must equal this build's byte for byte. UTF8=1 has mirvane (and the baseline) write the
 # UTF-8 document (receive --utf8); the floor then writes a file of the UTF-8 document's size, and the
 # Python peer's UTF-16LE document is converted to UTF-8 (outside the timed run) before it is compared.
+# PYTHON_PEER=0 leaves the Python peer out (its columns then read 0): mirvane, the baseline and the floor only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build/bench}
@@ -69,7 +70,11 @@ for lines in "$@"; do
   : >"$WORK/py"; : >"$WORK/mv"; : >"$WORK/floor"; : >"$WORK/base"
   # The programs take turns, so that a busy spell of the machine falls on both alike.
   for _ in $(seq "$RUNS"); do
-    run py "$PYTHON" -c "$PEER" "$PERF_DIR/stmt_python.py" "$stmt" "$WORK/py.xml"
+    if [ "${PYTHON_PEER:-1}" = 1 ]; then
+      run py "$PYTHON" -c "$PEER" "$PERF_DIR/stmt_python.py" "$stmt" "$WORK/py.xml"
+    else
+      echo "0 0 0" >>"$WORK/py"
+    fi
     run mv "$MIRVANE" -p "$WORK/props" -o "$WORK/mv.xml" receive "${UTF8_OPTION[@]}" "$stmt"
     if [ -n "$BASELINE" ]; then
       run base "$BASELINE" -p "$WORK/props" -o "$WORK/base.xml" receive "${UTF8_OPTION[@]}" "$stmt"
@@ -79,11 +84,13 @@ for lines in "$@"; do
     run floor bash -c "$FLOOR" floor "$stmt" "$WORK/mv.xml" "$WORK/floor.xml"
   done
   # Both write the same document; a difference is a fault of one of them.
-  if [ ${#UTF8_OPTION[@]} -gt 0 ]; then
-    iconv -f UTF-16 -t UTF-8 "$WORK/py.xml" | sed '1s/encoding="UTF-16LE"/encoding="UTF-8"/' >"$WORK/py8.xml"
-    mv "$WORK/py8.xml" "$WORK/py.xml"
+  if [ "${PYTHON_PEER:-1}" = 1 ]; then
+    if [ ${#UTF8_OPTION[@]} -gt 0 ]; then
+      iconv -f UTF-16 -t UTF-8 "$WORK/py.xml" | sed '1s/encoding="UTF-16LE"/encoding="UTF-8"/' >"$WORK/py8.xml"
+      mv "$WORK/py8.xml" "$WORK/py.xml"
+    fi
+    cmp -s "$WORK/py.xml" "$WORK/mv.xml" || echo "warning: the documents of $lines lines differ" >&2
   fi
-  cmp -s "$WORK/py.xml" "$WORK/mv.xml" || echo "warning: the documents of $lines lines differ" >&2
   awk -v n="$lines" -v in_b="$(stat -c %s "$stmt")" -v out_b="$(stat -c %s "$WORK/mv.xml")" \
       -v ps="$(median py 1)" -v ms="$(median mv 1)" -v fs="$(median floor 1)" \
       -v pc="$(median py 2)" -v mc="$(median mv 2)" -v pk="$(median py 3)" -v mk="$(median mv 3)" 'BEGIN {

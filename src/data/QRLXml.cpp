@@ -3,11 +3,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -18,6 +23,7 @@
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
+#include "base/Thread.h"
 #include "base/Utf.h"
 #include "core/QvError.h"
 #include "data/DataTexts.h"
@@ -101,6 +107,344 @@ class TUnitSink {
 // The window of a document saved in pieces into a stream that is not in memory (256 KiB).
 constexpr size_t kStreamWindowUnits = size_t(128) * 1024;
 
+// The units written for a stop of a text (an escape, a pair, a line break), gathered to be encoded.
+struct TEscapeUnits {
+  char16_t Units[24];
+  size_t Count = 0;
+  void operator+=(char16_t AC) { Units[Count++] = AC; }
+  void operator+=(vcl::StringView AS) {
+    for (char16_t c : AS) Units[Count++] = c;
+  }
+  void operator+=(const char16_t* AS) { *this += vcl::StringView(AS); }
+};
+
+#if defined(__SSE2__)
+// The stops and units beyond ASCII among the units of AV, two bits per unit.
+inline unsigned Utf8Stops(__m128i AV) noexcept { return xmlwrite::StopMask<TEscape::Text, true>(AV); }
+#endif
+
+// The bytes of a held text in UTF-8 from AO on, escaped as in UTF-16: ASCII units without a stop
+// eight at a time (a text of four to seven units by two groups of four that overlap), letters
+// encoded as they come, every stop as AppendEscape writes it. AO has room for five bytes a unit
+// and sixteen more. Nothing outside AS[0, AN) is read. Gives the end.
+[[gnu::always_inline]] inline uint8_t* PutTextUtf8(uint8_t* AO, const char16_t* AS, size_t AN) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (AN >= 4 && AN < 8) {
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AS));
+    const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AS + AN - 4));
+    const __m128i both = _mm_unpacklo_epi64(low, high);
+    if (Utf8Stops(both) == 0) {
+      const __m128i bytes = _mm_packus_epi16(both, both);  // the first four units, then the last four
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(AO), bytes);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(AO + AN - 4), _mm_srli_si128(bytes, 4));
+      return AO + AN;
+    }
+  }
+#endif
+  for (;;) {
+#if defined(__SSE2__)
+    for (; i + 8 <= AN; i += 8, AO += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AS + i));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(AO), _mm_packus_epi16(v, v));
+      const unsigned m = Utf8Stops(v);
+      if (m != 0) {
+        const size_t k = xmlwrite::FirstStop(m);
+        i += k;
+        AO += k;
+        break;
+      }
+    }
+    if (i < AN && AN - i < 8 && AN >= 8) {
+      // The last eight units, of which those before i were written already: where all eight are
+      // ASCII without a stop, those were written a byte each, so the eight are written again.
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AS + AN - 8));
+      if (Utf8Stops(v) == 0) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(AO + (AN - i) - 8), _mm_packus_epi16(v, v));
+        return AO + (AN - i);
+      }
+    }
+#endif
+    if (i == AN) return AO;
+    // A run of ASCII units without a stop and letters of two bytes (most of a text in a Latin
+    // script), a unit at a time without a branch between the two.
+    const size_t run = i;
+    for (; i < AN; ++i) {
+      const unsigned c = AS[i];
+      if (c >= 0x800 || xmlwrite::IsStop<TEscape::Text, false>(static_cast<char16_t>(c))) break;
+      const unsigned two = c >= 0x80;
+      AO[0] = static_cast<uint8_t>(two ? 0xC0 | (c >> 6) : c);
+      AO[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+      AO += 1 + two;
+    }
+    if (i != run) continue;
+    const char16_t c = AS[i];
+    if (c >= 0x800 && c < 0xD800) {
+      *AO++ = static_cast<uint8_t>(0xE0 | (c >> 12));
+      *AO++ = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+      *AO++ = static_cast<uint8_t>(0x80 | (c & 0x3F));
+      ++i;
+      continue;
+    }
+    TCharFilter none(nullptr);
+    TEscapeUnits units;
+    i += AppendEscape(units, vcl::StringView(AS, AN), i, TEscape::Text, none);
+    AO = vcl::PutUtf8(vcl::StringView(units.Units, units.Count), AO);
+  }
+}
+
+// A piece of tags in UTF-8: one of 32 bytes or fewer by a move of that size (the room and the tags
+// reach that far), a longer one as it is.
+inline void PutTagBytes(uint8_t* AO, const char* AP, size_t AN) noexcept {
+  if (AN <= 32) std::memcpy(AO, AP, 32);
+  else std::memcpy(AO, AP, AN);
+}
+
+// The tags of a held shape in UTF-8, with where each piece starts in them (as TQvHeldShape's),
+// followed by 32 bytes of padding; made once for each shape a writer meets.
+struct TUtf8Tags {
+  const TQvHeldShape* Shape = nullptr;
+  std::string Tags;
+  std::vector<uint32_t> Pieces;
+};
+class TUtf8TagCache {
+ public:
+  const TUtf8Tags& Of(const TQvHeldShape& AShape) {
+    if (FLast && FLast->Shape == &AShape) return *FLast;
+    for (TUtf8Tags& tags : FTags)
+      if (tags.Shape == &AShape) return *(FLast = &tags);
+    TUtf8Tags& tags = FTags.emplace_back();
+    tags.Shape = &AShape;
+    const size_t pieces = AShape.Children.size() + 2;
+    tags.Pieces.resize(pieces);
+    std::string bytes(3 * AShape.Tags.size() + 8, '\0');
+    auto* const start = reinterpret_cast<uint8_t*>(bytes.data());
+    uint8_t* o = start;
+    for (size_t k = 0; k < pieces; ++k) {
+      if (k > 0)
+        o = vcl::PutUtf8(vcl::StringView(AShape.Tags.data() + AShape.Pieces[k - 1], AShape.Pieces[k] - AShape.Pieces[k - 1]), o);
+      tags.Pieces[k] = static_cast<uint32_t>(o - start);
+    }
+    bytes.resize(static_cast<size_t>(o - start) + 32);  // PutTagBytes reads up to 32 bytes past a piece
+    tags.Tags = std::move(bytes);
+    return *(FLast = &tags);
+  }
+
+ private:
+  std::deque<TUtf8Tags> FTags;  // entries never move
+  TUtf8Tags* FLast = nullptr;
+};
+
+// The room PutHeldUtf8 takes for a held element: three bytes a unit of its tags, five a unit of its
+// texts (an escape), and the slack of the moves.
+inline size_t HeldUtf8Room(const TQvHeldChildren& AHeld) noexcept {
+  return 3 * size_t(AHeld.Shape->Pieces[AHeld.Shape->Children.size() + 1]) + 5 * size_t(AHeld.TextUnits) + 32;
+}
+
+// A held element (not compact) in UTF-8 from AO on, with room for HeldUtf8Room(AHeld) bytes: its
+// tags and its texts escaped, as its units would be encoded. Gives the end.
+inline uint8_t* PutHeldUtf8(uint8_t* AO, const TQvHeldChildren& AHeld, TUtf8TagCache& ATags) {
+  const size_t count = AHeld.Shape->Children.size();
+  const TUtf8Tags& tags = ATags.Of(*AHeld.Shape);
+  const char* const tagBytes = tags.Tags.data();
+  const uint32_t* const pieces = tags.Pieces.data();
+  const uint32_t* const lengths = AHeld.Lengths();
+  const char16_t* text = AHeld.Units();
+  PutTagBytes(AO, tagBytes, pieces[1]);
+  AO += pieces[1];
+  for (size_t i = 0; i < count; ++i) {
+    AO = PutTextUtf8(AO, text, lengths[i]);
+    text += lengths[i];
+    const size_t piece = pieces[i + 2] - pieces[i + 1];
+    PutTagBytes(AO, tagBytes + pieces[i + 1], piece);
+    AO += piece;
+  }
+  return AO;
+}
+
+// Whether a held element's texts hold a unit XML may refuse (a control, a surrogate, U+FFFE...):
+// such an element is written where it is appended, so that the refusal comes there.
+inline bool MayRefuse(const TQvHeldChildren& AHeld) noexcept {
+  const char16_t* const p = AHeld.Units();
+  const size_t n = AHeld.TextUnits;
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Outside U+0020..U+D7FF, as StopMask finds it.
+    const __m128i m = _mm_cmpgt_epi16(_mm_add_epi16(v, _mm_set1_epi16(0x7FE0)), _mm_set1_epi16(0x57DF));
+    if (_mm_movemask_epi8(m) != 0) return true;
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] < 0x20 || p[i] >= 0xD800) return true;
+  return false;
+}
+
+// A window of a document written in pieces: its room (in units, so that UTF-16 lies aligned in it)
+// and how many bytes of it are written.
+struct TWindow {
+  std::unique_ptr<char16_t[]> Room;
+  size_t Size = 0;  // units of room
+  size_t Used = 0;  // bytes written
+  uint8_t* Bytes() const noexcept { return reinterpret_cast<uint8_t*>(Room.get()); }
+};
+
+// Records of UTF-8 in pieces written by a thread of their own: the caller hands over units and held
+// elements as they come, that thread encodes them. A record is a word of its kind and size, then
+// its units (their count) or the held element's block (its bytes), up to a whole word.
+enum : uint32_t { kUnitsRecord = 1, kHeldRecord = 2 };
+constexpr size_t kRecordHead = 8;
+inline size_t RecordSize(size_t ABytes) noexcept { return kRecordHead + ((ABytes + 7) & ~size_t(7)); }
+
+// Encodes windows of records into UTF-8 and writes the bytes to a stream, a window at a time.
+class TRecordEncoder {
+ public:
+  void Write(vcl::TStream& AStream, const TWindow& AWindow) {
+    const uint8_t* p = AWindow.Bytes();
+    const uint8_t* const end = p + AWindow.Used;
+    while (p < end) {
+      uint32_t head[2];
+      std::memcpy(head, p, sizeof head);
+      p += kRecordHead;
+      if (head[0] == kUnitsRecord) {
+        const auto* units = reinterpret_cast<const char16_t*>(p);
+        Need(AStream, 3 * size_t(head[1]));
+        FUsed = static_cast<size_t>(vcl::PutUtf8(vcl::StringView(units, head[1]), FBytes.get() + FUsed) - FBytes.get());
+        p += RecordSize(size_t(head[1]) * sizeof(char16_t)) - kRecordHead;
+      } else {
+        const auto& held = *reinterpret_cast<const TQvHeldChildren*>(p);
+        Need(AStream, HeldUtf8Room(held));
+        FUsed = static_cast<size_t>(PutHeldUtf8(FBytes.get() + FUsed, held, FTags) - FBytes.get());
+        p += RecordSize(head[1]) - kRecordHead;
+      }
+    }
+    Flush(AStream);
+  }
+
+ private:
+  // Room for ABytes more bytes, the bytes so far written first where they would not fit.
+  void Need(vcl::TStream& AStream, size_t ABytes) {
+    if (FSize - FUsed >= ABytes) return;
+    Flush(AStream);
+    if (FSize < ABytes) {
+      FSize = std::max(ABytes, size_t(1) << 20);  // a window of records, encoded, as a rule
+      FBytes.reset(new uint8_t[FSize]);  // not value-initialised: the encoder fills it
+    }
+  }
+  void Flush(vcl::TStream& AStream) {
+    if (FUsed > 0) AStream.WriteBuffer(FBytes.get(), static_cast<vcl::Int64>(FUsed));
+    FUsed = 0;
+  }
+
+  TUtf8TagCache FTags;
+  std::unique_ptr<uint8_t[]> FBytes;
+  size_t FSize = 0;
+  size_t FUsed = 0;
+};
+
+// A thread of its own that writes the windows handed over to it to a stream, in their order, while
+// the caller fills the next: the document's making and its writing overlap. While the thread runs,
+// only it writes the stream. At most kWindows windows are about (the caller's among them), so the
+// memory stays the same however long the document. A failure of a write is kept, nothing more is
+// written, and it is raised on the caller's thread at its next hand-over or at Close. Destroyed
+// without Close (the caller failed), the windows not yet written are dropped.
+class TWindowWriter {
+ public:
+  /// With ARecords the windows hold records (TRecordEncoder), otherwise the bytes to write.
+  TWindowWriter(vcl::TStream& AStream, bool ARecords) : FStream(AStream) {
+    if (ARecords) FRecords = std::make_unique<TRecordEncoder>();
+    FThread = std::thread([this] { Run(); });
+  }
+  TWindowWriter(const TWindowWriter&) = delete;
+  TWindowWriter& operator=(const TWindowWriter&) = delete;
+  ~TWindowWriter() {
+    {
+      std::lock_guard lock(FLock);
+      FClosing = FDropping = true;
+    }
+    FChanged.notify_all();
+    if (FThread.joinable()) FThread.join();
+  }
+
+  /// Queues AFull's bytes for writing and gives an empty window of at least AUnits units of room
+  /// (one written already, once the writer is done with it). Raises the writer's failure.
+  TWindow HandOver(TWindow AFull, size_t AUnits) {
+    std::unique_lock lock(FLock);
+    if (FFailure) std::rethrow_exception(FFailure);
+    FFull.push_back(std::move(AFull));
+    FChanged.notify_all();
+    FChanged.wait(lock, [&] { return FFailure || !FFree.empty() || FMade < kWindows; });
+    if (FFailure) std::rethrow_exception(FFailure);
+    TWindow next;
+    if (!FFree.empty()) {
+      next = std::move(FFree.back());
+      FFree.pop_back();
+    } else {
+      ++FMade;
+    }
+    lock.unlock();
+    if (next.Size < AUnits) next = TWindow{std::unique_ptr<char16_t[]>(new char16_t[AUnits]), AUnits, 0};
+    next.Used = 0;
+    return next;
+  }
+  /// Queues ALast's bytes, the last, and waits until every window handed over is written; raises
+  /// the writer's failure.
+  void Close(TWindow ALast) {
+    {
+      std::lock_guard lock(FLock);
+      if (!FFailure) FFull.push_back(std::move(ALast));
+      FClosing = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+    if (FFailure) std::rethrow_exception(FFailure);
+  }
+
+ private:
+  static constexpr size_t kWindows = 4;
+
+  void Run() {
+    for (;;) {
+      TWindow window;
+      {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [&] { return FClosing || !FFull.empty(); });
+        if (FDropping || FFull.empty()) break;
+        window = std::move(FFull.front());
+        FFull.pop_front();
+      }
+      try {
+        if (FRecords) FRecords->Write(FStream, window);
+        else if (window.Used > 0) FStream.WriteBuffer(window.Bytes(), static_cast<vcl::Int64>(window.Used));
+      } catch (...) {
+        std::lock_guard lock(FLock);
+        FFailure = std::current_exception();
+        FChanged.notify_all();
+        break;
+      }
+      {
+        std::lock_guard lock(FLock);
+        FFree.push_back(std::move(window));
+      }
+      FChanged.notify_all();
+    }
+    vcl::RunThreadEndHooks();
+  }
+
+  vcl::TStream& FStream;
+  std::unique_ptr<TRecordEncoder> FRecords;  // used by the thread only
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::deque<TWindow> FFull;   // handed over, not yet written
+  std::vector<TWindow> FFree;  // written, for the caller again
+  size_t FMade = 1;            // the windows made: the caller's first and those given since
+  bool FClosing = false;       // nothing more comes: the thread ends once FFull is written
+  bool FDropping = false;      // the thread ends without writing what is left
+  std::exception_ptr FFailure;
+  std::thread FThread;
+};
+
 // UTF-16 units written in place, in the byte order of the machine, by the writer that knows held
 // rows. Into a memory stream from its position on: the room is taken ahead
 // (TMemoryStream::WriteRoom), for the whole document at once when the count given is right, so
@@ -108,7 +452,12 @@ constexpr size_t kStreamWindowUnits = size_t(128) * 1024;
 // would; a stream left unfinished (a failure) keeps the units written so far, followed by zero
 // bytes up to the end of the room. Into any other stream in pieces: the room is a window of its
 // own, handed to WriteBuffer whenever it is full and at Finish, so the document is never held
-// whole; a failure leaves what was handed on so far.
+// whole; a failure leaves what was handed on so far. In UTF-8 the units go into a window of bytes
+// of their own, encoded whenever their window is full and before a held element, which is written
+// into the bytes straight away (PutHeldElementUtf8). In pieces with AThreaded, a document longer
+// than a window is written by a TWindowWriter from its first full window on; in UTF-8 its windows
+// then hold records of the units and of the held elements (their blocks as they are), which that
+// thread encodes (TRecordEncoder): the caller only copies them.
 class TMemoryUnits {
  public:
   TMemoryUnits(vcl::TMemoryStream& AStream, size_t AUnits)
@@ -116,9 +465,18 @@ class TMemoryUnits {
     Room(std::max<size_t>(AUnits, 1));
   }
   /// In pieces of at most AWindow units (more only for a single piece that needs more room), as
-  /// UTF-16 in the machine's byte order or, with AUtf8, as UTF-8 (vcl::PutUtf8).
-  TMemoryUnits(vcl::TStream& AStream, size_t AWindow, bool AUtf8) : FStream(AStream), FUtf8(AUtf8) {
-    Window(std::max<size_t>(AWindow, 1));
+  /// UTF-16 in the machine's byte order or, with AUtf8, as UTF-8 (vcl::PutUtf8); with AThreaded
+  /// written by a thread of their own once the first window is full (the stream must then take
+  /// writes from another thread, one at a time).
+  TMemoryUnits(vcl::TStream& AStream, size_t AWindow, bool AUtf8, bool AThreaded)
+      : FStream(AStream), FWindowUnits(std::max<size_t>(AWindow, 1)), FUtf8(AUtf8), FThreaded(AThreaded) {
+    Window(FWindowUnits);
+    if (FUtf8) {
+      // Room for a full window of units encoded, three bytes each.
+      const size_t units = 3 * FWindowUnits / 2 + 8;
+      FBytes = TWindow{std::unique_ptr<char16_t[]>(new char16_t[units]), units, 0};
+      FByteOut = FBytes.Bytes();
+    }
   }
   TMemoryUnits(const TMemoryUnits&) = delete;
   TMemoryUnits& operator=(const TMemoryUnits&) = delete;
@@ -154,11 +512,45 @@ class TMemoryUnits {
   }
   /// The units up to AEnd (inside the room of the last Reserve) are written.
   void Advance(char16_t* AEnd) noexcept { FOut = AEnd; }
+
+  /// UTF-8 in pieces (not Records): room for ABytes bytes from the returned place on, after
+  /// everything written before (the units written are encoded first); null where a window of bytes
+  /// cannot hold them or the output is not UTF-8 in pieces. They count as written once AdvanceBytes is given their end.
+  uint8_t* ReserveBytes(size_t ABytes) {
+    if (!FUtf8 || ABytes > 2 * FBytes.Size) return nullptr;
+    Encode(FBegin, static_cast<size_t>(FOut - FBegin));
+    FOut = FBegin;
+    if (static_cast<size_t>(FBytes.Bytes() + 2 * FBytes.Size - FByteOut) < ABytes) HandOnBytes(false);
+    return FByteOut;
+  }
+  void AdvanceBytes(uint8_t* AEnd) noexcept { FByteOut = AEnd; }
+  /// The tags of held shapes in UTF-8, for PutHeldUtf8.
+  TUtf8TagCache& Utf8Tags() noexcept { return FUtf8Tags; }
+  /// Whether held elements go to the writer thread as records (PutHeldRecord): UTF-8 in pieces,
+  /// written by a thread of its own.
+  bool Records() const noexcept { return FUtf8 && FThreaded; }
+  /// A held element (not compact) as a record, after everything written before; false (nothing
+  /// written) where its texts may be refused (it is then written where it is appended) or it is
+  /// longer than a window.
+  bool PutHeldRecord(const TQvHeldChildren& AHeld) {
+    const size_t block = TQvHeldChildren::BlockSize(AHeld.Shape->Children.size(), AHeld.TextBytes);
+    const size_t size = RecordSize(block);
+    if (size > 2 * FBytes.Size || MayRefuse(AHeld)) return false;
+    Encode(FBegin, static_cast<size_t>(FOut - FBegin));
+    FOut = FBegin;
+    if (static_cast<size_t>(FBytes.Bytes() + 2 * FBytes.Size - FByteOut) < size) HandOnBytes(false);
+    const uint32_t head[2] = {kHeldRecord, static_cast<uint32_t>(block)};
+    std::memcpy(FByteOut, head, sizeof head);
+    std::memcpy(FByteOut + kRecordHead, &AHeld, block);
+    FByteOut += size;
+    return true;
+  }
+
   /// The stream ends after the units written (or where it ended before, when that is further) and
-  /// its position is after them; in pieces, the last piece is handed on.
+  /// its position is after them; in pieces, the last piece is handed on (and every piece written).
   void Finish() {
     if (!FMemory) {
-      HandOn(true);
+      HandOn(true, 0);
       return;
     }
     Commit();
@@ -172,7 +564,7 @@ class TMemoryUnits {
   // Moves the position past the units written and takes room for at least AUnits more.
   void Room(size_t AUnits) {
     if (!FMemory) {
-      HandOn(false);
+      HandOn(false, AUnits);
       if (static_cast<size_t>(FEnd - FOut) < AUnits) Window(static_cast<size_t>(FOut - FBegin) + AUnits);
       return;
     }
@@ -186,30 +578,97 @@ class TMemoryUnits {
     if (FOut != FBegin) FStream.Seek(static_cast<vcl::Int64>(FOut - FBegin) * 2, vcl::soCurrent);
     FBegin = FOut;
   }
-  // In pieces: the units of the window go to the stream and the window is empty again. In UTF-8
-  // the first unit of a pair that ends the window stays in it for its partner (unless ALast).
-  void HandOn(bool ALast) {
-    if (FOut == FBegin) return;
-    if (!FUtf8) {
-      FStream.WriteBuffer(FBegin, static_cast<vcl::Int64>(FOut - FBegin) * 2);
-      FOut = FBegin;
+  // In pieces: the units of the window go on and the window is empty again (with room for at least
+  // AUnits units). UTF-16: the window goes to the stream (or to the writer thread, which gives an
+  // empty one back). UTF-8: its units are encoded into the window of bytes, but the first unit of a
+  // pair that ends the window stays in it for its partner (unless ALast); with ALast, the bytes go
+  // on too.
+  void HandOn(bool ALast, size_t AUnits) {
+    if (FUtf8) {
+      const bool waits = !ALast && FOut != FBegin && FOut[-1] >= 0xD800 && FOut[-1] <= 0xDBFF;
+      const size_t units = static_cast<size_t>(FOut - FBegin) - waits;
+      Encode(FBegin, units);
+      if (waits) FBegin[0] = FBegin[units];
+      FOut = FBegin + waits;
+      if (ALast) HandOnBytes(true);
       return;
     }
-    const bool waits = !ALast && FOut[-1] >= 0xD800 && FOut[-1] <= 0xDBFF;
-    const size_t units = static_cast<size_t>(FOut - FBegin) - waits;
-    const uint8_t* const end = vcl::PutUtf8(vcl::StringView(FBegin, units), FBytes.get());
-    FStream.WriteBuffer(FBytes.get(), end - FBytes.get());
-    if (waits) FBegin[0] = FBegin[units];
-    FOut = FBegin + waits;
+    if (FOut == FBegin && !ALast) return;
+    FWindow.Used = static_cast<size_t>(FOut - FBegin) * sizeof(char16_t);
+    if (!Pass(FWindow, ALast, std::max(FWindowUnits, AUnits))) return;
+    FBegin = FOut = FWindow.Room.get();
+    FEnd = FBegin + FWindow.Size;
+  }
+  // UTF-8 in pieces: the window of bytes goes on and is empty again.
+  void HandOnBytes(bool ALast) {
+    FBytes.Used = static_cast<size_t>(FByteOut - FBytes.Bytes());
+    if (Pass(FBytes, ALast, FBytes.Size)) FByteOut = FBytes.Bytes();
+  }
+  // The bytes of AWindow go to the stream, or to the writer thread (begun at the first full window
+  // where it is asked for), which gives an empty window of at least AUnits units in its place; with
+  // ALast the writer is closed. Answers whether AWindow is usable again.
+  bool Pass(TWindow& AWindow, bool ALast, size_t AUnits) {
+    if (FThreaded && !ALast && !FWriter) FWriter = std::make_unique<TWindowWriter>(FStream, Records());
+    if (!FWriter) {
+      if (Records()) TRecordEncoder().Write(FStream, AWindow);  // a document of one window
+      else if (AWindow.Used > 0) FStream.WriteBuffer(AWindow.Bytes(), static_cast<vcl::Int64>(AWindow.Used));
+      AWindow.Used = 0;
+      return true;
+    }
+    if (ALast) {
+      FWriter->Close(std::move(AWindow));
+      FWriter.reset();
+      return false;
+    }
+    AWindow = FWriter->HandOver(std::move(AWindow), AUnits);
+    return true;
+  }
+  // UTF-8: AN units from AP encoded into the window of bytes, handed on as it fills (a pair is
+  // never parted).
+  void Encode(const char16_t* AP, size_t AN) {
+    if (Records()) {
+      PutUnitsRecords(AP, AN);
+      return;
+    }
+    while (AN > 0) {
+      const size_t room = static_cast<size_t>(FBytes.Bytes() + 2 * FBytes.Size - FByteOut) / 3;
+      size_t k = std::min(AN, room);
+      if (k < AN && k > 0 && AP[k - 1] >= 0xD800 && AP[k - 1] <= 0xDBFF) --k;
+      if (k == 0) {
+        HandOnBytes(false);
+        continue;
+      }
+      FByteOut = vcl::PutUtf8(vcl::StringView(AP, k), FByteOut);
+      AP += k;
+      AN -= k;
+    }
+  }
+  // UTF-8 written by the thread: AN units from AP as records of units, the window handed on as it
+  // fills (a pair is never parted).
+  void PutUnitsRecords(const char16_t* AP, size_t AN) {
+    while (AN > 0) {
+      const size_t left = static_cast<size_t>(FBytes.Bytes() + 2 * FBytes.Size - FByteOut);
+      size_t k = left < kRecordHead + 16 ? 0 : std::min(AN, (left - kRecordHead - 8) / sizeof(char16_t));
+      if (k < AN && k > 0 && AP[k - 1] >= 0xD800 && AP[k - 1] <= 0xDBFF) --k;
+      if (k == 0) {
+        HandOnBytes(false);
+        continue;
+      }
+      const uint32_t head[2] = {kUnitsRecord, static_cast<uint32_t>(k)};
+      std::memcpy(FByteOut, head, sizeof head);
+      std::memcpy(FByteOut + kRecordHead, AP, k * sizeof(char16_t));
+      FByteOut += RecordSize(k * sizeof(char16_t));
+      AP += k;
+      AN -= k;
+    }
   }
   // In pieces: a window of AUnits, holding the units the last one held.
   void Window(size_t AUnits) {
     const size_t kept = static_cast<size_t>(FOut - FBegin);
-    std::unique_ptr<char16_t[]> window(new char16_t[AUnits]);  // not value-initialised: the writer fills it
-    std::copy(FBegin, FOut, window.get());
-    if (FUtf8) FBytes.reset(new uint8_t[3 * AUnits]);
+    TWindow window{std::unique_ptr<char16_t[]>(new char16_t[AUnits]), AUnits, 0};  // the writer fills it
+    std::copy(FBegin, FOut, window.Room.get());
     FWindow = std::move(window);
-    FBegin = FWindow.get();
+    FBegin = FWindow.Room.get();
     FOut = FBegin + kept;
     FEnd = FBegin + AUnits;
   }
@@ -221,9 +680,14 @@ class TMemoryUnits {
   char16_t* FOut = nullptr;
   char16_t* FEnd = nullptr;
   size_t FTaken = 0;  // the units of room taken so far
-  std::unique_ptr<char16_t[]> FWindow;
+  TWindow FWindow;
+  const size_t FWindowUnits = 0;  // in pieces: the units of a window
   const bool FUtf8 = false;
-  std::unique_ptr<uint8_t[]> FBytes;  // UTF-8 in pieces: a window's bytes
+  const bool FThreaded = false;
+  TWindow FBytes;                // UTF-8 in pieces: the window of bytes, written up to FByteOut
+  uint8_t* FByteOut = nullptr;
+  TUtf8TagCache FUtf8Tags;
+  std::unique_ptr<TWindowWriter> FWriter;  // last: it ends (dropping what it holds) before the windows go
 };
 
 void Put(TMemoryUnits& AOut, const char16_t* AP, size_t AN) { AOut.Put(AP, AN); }
@@ -433,9 +897,23 @@ inline void PutPiece(char16_t* AO, const char16_t* AP, size_t AN) noexcept {
   else CopyUnits(AO, AP, AN);
 }
 
+// PutHeldElement straight into the window of bytes of UTF-8 in pieces (or, where a thread writes
+// them, as a record of the element for it to write so): the bytes the element's units would be
+// encoded to. False (nothing written) where the output is not UTF-8 in pieces, the texts are kept
+// compact, or the element is longer than a window of bytes holds.
+bool PutHeldElementUtf8(TMemoryUnits& AOut, const TQvHeldChildren& AHeld) {
+  if (AHeld.Compact()) return false;
+  if (AOut.Records()) return AOut.PutHeldRecord(AHeld);
+  uint8_t* const o = AOut.ReserveBytes(HeldUtf8Room(AHeld));
+  if (!o) return false;
+  AOut.AdvanceBytes(PutHeldUtf8(o, AHeld, AOut.Utf8Tags()));
+  return true;
+}
+
 // An element whose children are held, with them: the shape's pieces of tags and the texts copied
 // in turn, each text tested for stops while it is copied, in one room.
 inline void PutHeldElement(TMemoryUnits& AOut, const TQvHeldChildren& AHeld) {
+  if (PutHeldElementUtf8(AOut, AHeld)) return;
   const TQvHeldShape& shape = *AHeld.Shape;
   constexpr size_t kSlack = TQvHeldShape::kPieceSlack;
   const char16_t* const tags = shape.Tags.data();
@@ -1487,7 +1965,7 @@ void TQRLXmlDocument::SaveToStream(vcl::TStream& AStream) {
 void TQRLXmlDocument::SaveInPieces(vcl::TStream& AStream, TFill* AFill, bool AUtf8) {
   // Any stream not in memory gets the document in pieces of a window that is used again and again:
   // the same writer as into memory (held rows stay held), never the whole document in between.
-  TMemoryUnits out(AStream, kStreamWindowUnits, AUtf8);
+  TMemoryUnits out(AStream, kStreamWindowUnits, AUtf8, AFill != nullptr);
   if (!AUtf8) out += char16_t(0xFEFF);
   Write(out, nullptr, AFill);
   out.Finish();

@@ -446,7 +446,12 @@ struct IQRLXMLDocument : vcl::IInterface {
   /// AStream is not in memory, AFill runs while the document is written, at AParent's place, and each element
   /// it appends is written at once and not kept: the document is never held with them. Any other
   /// change to the document while AFill runs raises EInvalidOperation (the bytes written so far are
-  /// then not a document). Otherwise AFill runs first and the document is saved after it.
+  /// then not a document). A document written that way and longer than a window of the writer
+  /// (256 KiB of UTF-16) is encoded (UTF-8) and written to AStream by a thread of its own while AFill
+  /// makes the rest: AStream must take writes from another thread than the caller's (one at a time, in
+  /// order), and a write's exception is raised on the caller's thread, inside AFill's appending or
+  /// at the end, as it is; an exception of AFill drops what was not yet written. Otherwise AFill runs
+  /// first and the document is saved after it.
   virtual void SaveToStreamFilling(vcl::TStream& AStream, TQvDOMNode* AParent, const std::function<void()>& AFill) = 0;
 
   /// Keep text nodes holding only white space on the next load (False drops them).
@@ -546,7 +551,8 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   template <class Out>
   void Write(Out& AOut, const vcl::TEncoding* AOutput, TFill* AFill = nullptr);
   /// The document in pieces into AStream (not in memory): UTF-16 in the machine's byte order with
-  /// its byte-order mark, or with AUtf8 UTF-8 without one (each piece encoded as it is handed on).
+  /// its byte-order mark, or with AUtf8 UTF-8 without one (each piece encoded as it is handed on);
+  /// with AFill, pieces beyond the first window are encoded and written by a thread of their own.
   void SaveInPieces(vcl::TStream& AStream, TFill* AFill, bool AUtf8);
   /// Raises EInvalidOperation while SaveToStreamFilling runs: the document may then only have
   /// elements appended under the parent it fills.

@@ -1164,7 +1164,9 @@ TEST(XMLDOMDocumentTest, RowsWrittenAsTheyAreAppendedGiveTheBytesOfRowsHeldFirst
     TPiecesStream pieces;
     filled.Doc->SaveToStreamFilling(pieces, filled.Parent, [&] { filled.Fill(rows); });
     EXPECT_EQ(pieces.Bytes, expected);
-    EXPECT_GT(pieces.Pieces.size(), size_t(4));
+    // In pieces of a window or so (a window of UTF-8 records encodes to at most about 1 MiB).
+    EXPECT_GT(pieces.Pieces.size(), size_t(1));
+    EXPECT_LE(*std::max_element(pieces.Pieces.begin(), pieces.Pieces.end()), size_t(1) << 20);
     EXPECT_EQ(filled.Parent->FirstChild(), nullptr) << "the rows written are not kept";
 
     // Into a memory stream the rows are appended first and kept.

@@ -1,0 +1,219 @@
+// A document saved while its rows are appended (SaveToStreamFilling) into a stream not in memory:
+// beyond its first window it is encoded and written by a thread of its own (std::thread) while the
+// rows are made. The bytes are those of the rows held first; a failed write stops the rows and is
+// raised to the caller; a failed fill leaves nothing writing behind it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Exceptions.h"
+#include "base/Streams.h"
+#include "base/Utf.h"
+#include "data/QRLXml.h"
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+// A stream that keeps the bytes written to it, the thread each write came from and, with a limit,
+// refuses a write beyond it (WriteBuffer then raises EWriteError). AGate, when set, runs before each
+// write (on the writing thread).
+class TRecordingStream : public vcl::TStream {
+ public:
+  explicit TRecordingStream(size_t ALimit = SIZE_MAX) : FLimit(ALimit) {}
+  vcl::Integer Read(void*, vcl::Integer) override { return 0; }
+  vcl::Integer Write(const void* ABuffer, vcl::Integer ACount) override {
+    if (Gate) Gate();
+    std::lock_guard lock(FLock);
+    if (ACount <= 0 || FBytes.size() + static_cast<size_t>(ACount) > FLimit) return 0;
+    const auto* p = static_cast<const uint8_t*>(ABuffer);
+    FBytes.insert(FBytes.end(), p, p + ACount);
+    FWriters.push_back(std::this_thread::get_id());
+    return ACount;
+  }
+  vcl::Int64 Seek(vcl::Int64, vcl::TSeekOrigin) override {
+    std::lock_guard lock(FLock);
+    return static_cast<vcl::Int64>(FBytes.size());
+  }
+  TBytes Bytes() {
+    std::lock_guard lock(FLock);
+    return FBytes;
+  }
+  std::vector<std::thread::id> Writers() {
+    std::lock_guard lock(FLock);
+    return FWriters;
+  }
+  std::function<void()> Gate;
+
+ private:
+  std::mutex FLock;
+  const size_t FLimit;
+  TBytes FBytes;
+  std::vector<std::thread::id> FWriters;
+};
+
+// A document <R><Head>...</Head><Rows>rows</Rows><Tail/></R> whose rows are appended by Fill.
+struct TDoc {
+  vcl::IPtr<data::IQRLXMLDocument> Doc = data::QRLXmlFunc::NewXmlDocument(u"1.0");
+  data::TQvDOMNode* Parent = nullptr;
+  TDoc(const char16_t* AEncoding, const std::u16string& AHead) {
+    Doc->SetEncoding(AEncoding);
+    data::TQvDOMNode* root = Doc->CreateNode(data::ELEMENT_NODE, u"R", {});
+    Doc->SetDocumentElement(root);
+    Doc->AppendElementWithText(root, u"Head", AHead);
+    Parent = Doc->AppendElement(root, Doc->ElementName(u"Rows"));
+    Doc->AppendElementWithText(root, u"Tail", u"");
+  }
+  // Appends the rows, counting them in AAppended; AAfterRow runs after each.
+  void Fill(const std::vector<std::u16string>& ANotes, size_t* AAppended = nullptr,
+            const std::function<void(size_t)>& AAfterRow = {}) {
+    const data::TQvDOMName* names[2] = {Doc->ElementName(u"Note"), Doc->ElementName(u"Amount")};
+    for (size_t i = 0; i < ANotes.size(); ++i) {
+      const vcl::StringView views[2] = {ANotes[i], u"-12.50"};
+      Doc->AppendElementWithTexts(Parent, Doc->ElementName(u"Row"), names, views, 2);
+      if (AAppended) ++*AAppended;
+      if (AAfterRow) AAfterRow(i);
+    }
+  }
+};
+
+// Rows whose notes hold escapes, letters of two and three bytes in UTF-8 and pairs of four, in
+// varied lengths, so that the writer's windows end inside a character, a pair and an escape.
+std::vector<std::u16string> Notes(size_t ACount, unsigned ASeed) {
+  static const std::u16string kPieces[] = {u"Úhrada ", u"č", u"\u20AC", u"\U0001F600", u"&", u"<x>", u"0123456789", u"a"};
+  std::mt19937 random(ASeed);
+  std::vector<std::u16string> notes(ACount);
+  for (std::u16string& note : notes)
+    for (size_t k = random() % 24; k > 0; --k) note += kPieces[random() % std::size(kPieces)];
+  return notes;
+}
+
+const char16_t* const kEncodings[] = {u"UTF-8", u"UTF-16LE"};
+
+TEST(XMLFilling, ALongDocumentIsWrittenWhileItsRowsAreMadeAndGivesTheBytesOfRowsHeldFirst) {
+  std::vector<std::u16string> notes = Notes(40000, 3);
+  // A row longer than a window, its letters and escapes spread over several.
+  for (int i = 0; i < 100000; ++i) notes[20000] += u"\u010D&x";
+  for (const char16_t* encoding : kEncodings) {
+    // In UTF-8 the head's first letters shift every later window's end by one unit after another.
+    const size_t shifts = std::u16string_view(encoding) == u"UTF-8" ? 4 : 1;
+    for (size_t shift = 0; shift < shifts; ++shift) {
+      SCOPED_TRACE(vcl::StringToUtf8(encoding) + " shifted by " + std::to_string(shift));
+      // A head of pairs longer than a window, so that windows also end between the units of a pair.
+      std::u16string head(shift, u'\u010D');
+      for (int i = 0; i < 50000; ++i) head += u"\U0001F600\u010D";
+      TDoc held(encoding, head);
+      held.Fill(notes);
+      const TBytes expected = held.Doc->SaveToBytes();
+      ASSERT_GT(expected.size(), size_t(2) << 20);
+
+      TDoc filled(encoding, head);
+      TRecordingStream out;
+      filled.Doc->SaveToStreamFilling(out, filled.Parent, [&] { filled.Fill(notes); });
+      EXPECT_TRUE(out.Bytes() == expected) << out.Bytes().size() << " bytes against " << expected.size();
+      const std::vector<std::thread::id> writers = out.Writers();
+      EXPECT_NE(std::count(writers.begin(), writers.end(), std::this_thread::get_id()),
+                static_cast<std::ptrdiff_t>(writers.size()))
+          << "the windows after the first are written beside the rows' making";
+    }
+  }
+  // A document of one window or less is written on the caller's thread, in one piece.
+  TDoc small(u"UTF-8", u"");
+  TRecordingStream out;
+  small.Doc->SaveToStreamFilling(out, small.Parent, [&] { small.Fill(Notes(100, 5)); });
+  EXPECT_EQ(out.Writers(), std::vector<std::thread::id>{std::this_thread::get_id()});
+}
+
+// A write refused while rows are still made stops the fill with the write's error, raised on the
+// caller's thread, and nothing is written after it; a write refused at the document's end is raised
+// as well.
+TEST(XMLFilling, AWriteRefusedWhileRowsAreMadeStopsTheFillWithItsError) {
+  const std::vector<std::u16string> notes = Notes(40000, 11);
+  for (const char16_t* encoding : kEncodings) {
+    SCOPED_TRACE(vcl::StringToUtf8(encoding));
+    TDoc held(encoding, u"");
+    held.Fill(notes);
+    const TBytes expected = held.Doc->SaveToBytes();
+    for (const size_t limit : {size_t(300000), expected.size() - 1}) {
+      SCOPED_TRACE(limit);
+      TDoc filled(encoding, u"");
+      TRecordingStream out(limit);
+      size_t appended = 0;
+      EXPECT_THROW(filled.Doc->SaveToStreamFilling(out, filled.Parent, [&] { filled.Fill(notes, &appended); }),
+                   vcl::EWriteError);
+      const TBytes written = out.Bytes();
+      EXPECT_LE(written.size(), limit);
+      EXPECT_TRUE(std::equal(written.begin(), written.end(), expected.begin())) << "a start of the document";
+      if (limit < expected.size() / 2) {
+        EXPECT_LT(appended, notes.size()) << "the rows stop at the failure";
+      }
+    }
+  }
+}
+
+// The fill fails while the writer is in the middle of a write with more windows waiting (some two
+// windows of rows after that write began, fewer than the fill makes before it must wait for the
+// writer): the fill's exception comes out as it is, and the writer is done before
+// SaveToStreamFilling returns, so the stream can go at once (a later write would reach a stream
+// destroyed).
+TEST(XMLFilling, AFillThatFailsWhileTheWriterHoldsWindowsLeavesNoWriterBehind) {
+  struct TFillFailed {};
+  const std::vector<std::u16string> notes = Notes(40000, 17);
+  for (const char16_t* encoding : kEncodings) {
+    SCOPED_TRACE(vcl::StringToUtf8(encoding));
+    TDoc filled(encoding, u"");
+    size_t writesAtFailure = 0;
+    std::atomic<bool> returned{false};
+    std::atomic<size_t> lateWrites{0};
+    {
+      TRecordingStream out;
+      std::mutex lock;
+      std::condition_variable changed;
+      bool failing = false;
+      std::atomic<size_t> started{0};
+      // The second write waits until the fill has failed: the windows made meanwhile wait for it.
+      out.Gate = [&] {
+        if (returned) ++lateWrites;
+        if (started++ != 1) return;
+        std::unique_lock guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(10), [&] { return failing; });
+      };
+      EXPECT_THROW(filled.Doc->SaveToStreamFilling(out, filled.Parent, [&] {
+        size_t waitingSince = 0;
+        filled.Fill(notes, nullptr, [&](size_t ARow) {
+          if (started < 2) return;
+          if (waitingSince == 0) waitingSince = ARow;
+          if (ARow < waitingSince + 2500) return;
+          writesAtFailure = started;
+          {
+            std::lock_guard guard(lock);
+            failing = true;
+          }
+          changed.notify_all();
+          throw TFillFailed();
+        });
+      }), TFillFailed);
+      returned = true;
+      const TBytes written = out.Bytes();
+      TDoc held(encoding, u"");
+      held.Fill(notes);
+      const TBytes whole = held.Doc->SaveToBytes();
+      EXPECT_TRUE(std::equal(written.begin(), written.end(), whole.begin())) << "a start of the document";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(writesAtFailure, 2u) << "the writer held a window when the fill failed";
+    EXPECT_EQ(lateWrites, 0u);
+  }
+}
+
+}  // namespace
