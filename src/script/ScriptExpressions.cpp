@@ -78,18 +78,43 @@ inline vcl::Int64 IntStep(TfsOperatorType AOp, vcl::Integer AX, vcl::Integer AY)
 }
 }  // namespace
 
+namespace {
+/// AX div AD or AX mod AD (AOp) for |AD| >= 2, by AMagic = 2^64 div |AD| + 1: |AX| div |AD| is the high
+/// half of AMagic * |AX| for every 32-bit |AX|. The quotient truncates toward zero and the remainder
+/// takes the dividend's sign, as div and mod do.
+inline vcl::Integer MagicStep(TfsOperatorType AOp, vcl::Integer AX, vcl::Integer AD, vcl::UInt64 AMagic) {
+  const vcl::Cardinal ux = AX < 0 ? 0u - static_cast<vcl::Cardinal>(AX) : static_cast<vcl::Cardinal>(AX);
+  const vcl::Cardinal uq = static_cast<vcl::Cardinal>((static_cast<unsigned __int128>(AMagic) * ux) >> 64);
+  if (AOp == opMod) {
+    const vcl::Cardinal ud = AD < 0 ? 0u - static_cast<vcl::Cardinal>(AD) : static_cast<vcl::Cardinal>(AD);
+    const auto r = static_cast<vcl::Integer>(ux - uq * ud);  // below |AD| <= 2^31
+    return AX < 0 ? -r : r;
+  }
+  const auto q = static_cast<vcl::Integer>(uq);  // at most 2^30
+  return (AX < 0) != (AD < 0) ? -q : q;
+}
+}  // namespace
+
+inline bool TfsExpressionNode::RoadOperand(vcl::Integer& AValue) const {
+  if (FIntRoad == irConst) {
+    AValue = FRoadInt;
+    return true;
+  }
+  if (FIntRoad == irVariable) {
+    if (FRoadVar->OnGetVarValue()) return false;
+    const vcl::Variant& v = FRoadVar->Value();
+    if (v.VarType() != vcl::varInteger) return false;
+    AValue = v.AsInteger();
+    return true;
+  }
+  return RoadInt(AValue);
+}
+
 bool TfsExpressionNode::RoadInt(vcl::Integer& AValue) const {
   switch (FIntRoad) {
     case irConst:
-      AValue = FRoadInt;
-      return true;
-    case irVariable: {
-      if (FRoadVar->OnGetVarValue()) return false;
-      const vcl::Variant& v = FRoadVar->Value();
-      if (v.VarType() != vcl::varInteger) return false;
-      AValue = v.AsInteger();
-      return true;
-    }
+    case irVariable:
+      return RoadOperand(AValue);
     case irTextLength: {
       if (FRoadVar->OnGetVarValue()) return false;
       const size_t n = static_cast<TfsStringVariable*>(FRoadVar)->Str().size();
@@ -99,7 +124,11 @@ bool TfsExpressionNode::RoadInt(vcl::Integer& AValue) const {
     }
     case irArith: {
       vcl::Integer x = 0, y = 0;
-      if (!FLeft->RoadInt(x) || !FRight->RoadInt(y)) return false;
+      if (!FLeft->RoadOperand(x) || !FRight->RoadOperand(y)) return false;
+      if (FRoadMagic) {
+        AValue = MagicStep(FRoadOp, x, y, FRoadMagic);
+        return true;
+      }
       const vcl::Int64 r = IntStep(FRoadOp, x, y);
       if (r < INT32_MIN || r > INT32_MAX) return false;
       AValue = static_cast<vcl::Integer>(r);
@@ -309,9 +338,25 @@ bool Holds(TfsOperatorType AOp, const T& AX, const T& AY) {
 }
 }  // namespace
 
+bool TfsOperatorNode::Test() {
+  switch (FOp) {
+    case opIn: {
+      TfsSetExpression* set = FRightSet->SetExpression();
+      vcl::Integer x = 0;
+      bool holds = false;
+      if (FLeft->OnIntRoad() && FLeft->RoadInt(x) && set->CheckInteger(x, holds)) return holds;
+      return set->Check(FLeft->GetValue());
+    }
+    case opAnd: return static_cast<TfsOperatorNode*>(FLeft)->Test() && static_cast<TfsOperatorNode*>(FRight)->Test();
+    case opOr: return static_cast<TfsOperatorNode*>(FLeft)->Test() || static_cast<TfsOperatorNode*>(FRight)->Test();
+    case opNot: return !static_cast<TfsOperatorNode*>(FLeft)->Test();
+    default: return Compare();
+  }
+}
+
 bool TfsOperatorNode::Compare() {
   vcl::Integer x = 0, y = 0;
-  if (FLeft->OnIntRoad() && FRight->OnIntRoad() && FLeft->RoadInt(x) && FRight->RoadInt(y)) return Holds(FOp, x, y);
+  if (FIntCompare && FLeft->RoadOperand(x) && FRight->RoadOperand(y)) return Holds(FOp, x, y);
   std::optional<vcl::Variant> lo, ro;
   bool li = FLeft->GetInt(x, lo);
   bool ri = FRight->GetInt(y, ro);
@@ -347,7 +392,7 @@ vcl::Variant TfsOperatorNode::GetValue() {
     if (GetInt(i, other)) return vcl::Variant(i);
     return std::move(*other);
   }
-  if (ValueComparison()) return vcl::Variant(Compare());
+  if (FTestable) return vcl::Variant(Test());
   switch (FOp) {
     case opNone: return FLeft->GetValue();
     case opGreat: return vcl::Variant(FLeft->GetValue() > FRight->GetValue());
@@ -539,6 +584,24 @@ TfsVarType TfsCustomExpression::TypeOf(TfsExpressionNode* ANode) {
                      : TfsExpressionNode::irNone;
   op->FRightSet = dynamic_cast<TfsSetNode*>(ANode->Right());
   TfsOperatorType o = op->Op();
+  op->FRoadMagic = 0;
+  if (op->FIntRoad == TfsExpressionNode::irArith && (o == opDivInt || o == opMod) &&
+      ANode->Right()->FIntRoad == TfsExpressionNode::irConst) {
+    const vcl::Integer d = ANode->Right()->FRoadInt;
+    const vcl::Cardinal ud = d < 0 ? 0u - static_cast<vcl::Cardinal>(d) : static_cast<vcl::Cardinal>(d);
+    if (ud >= 2) op->FRoadMagic = UINT64_MAX / ud + 1;
+  }
+  op->FIntCompare = op->ValueComparison() && ANode->Left() && ANode->Right() && ANode->Left()->OnIntRoad() &&
+                    ANode->Right()->OnIntRoad();
+  auto testable = [](TfsExpressionNode* AN) {
+    auto* t = dynamic_cast<TfsOperatorNode*>(AN);
+    return t && t->FTestable;
+  };
+  op->FTestable = (op->ValueComparison() && ANode->Left() && ANode->Right()) ||
+                  (o == opIn && op->FRightSet && ANode->Left()) ||
+                  ((o == opAnd || o == opOr) && op->FOptimizeBool && testable(ANode->Left()) &&
+                   testable(ANode->Right())) ||
+                  (o == opNot && testable(ANode->Left()) && !ANode->Right());
   // Integer arithmetic of literals and constants only is worked out in 64 bits, as a compiler folds it:
   // `1 shl 31` is 2147483648 and `-8 shr 1` shifts all 64 bits, while shifting an Integer
   // variable stays within 32 bits.

@@ -46,6 +46,8 @@ class TfsExpressionNode : public TfsCustomVariable {
   /// The node's value on the integer road; False when a variable holds no Integer (or is read
   /// through an event) or a step leaves 32 bits. Division by zero raises as GetInt does.
   bool RoadInt(vcl::Integer& AValue) const;
+  /// RoadInt with constants and stored variables read in place (inline where the road is walked).
+  bool RoadOperand(vcl::Integer& AValue) const;
   /// Whether the node is an integer known when the program is compiled: an integer literal, an
   /// integer constant (a read-only variable of the program or the host), or an operator over such
   /// nodes only (decided when the tree is closed).
@@ -67,6 +69,11 @@ class TfsExpressionNode : public TfsCustomVariable {
   vcl::Integer FRoadInt = 0;               // irConst
   TfsCustomVariable* FRoadVar = nullptr;   // irVariable; the text variable of irTextLength
   bool FIntConstant = false;
+  // irArith div and mod by an Integer constant d with |d| >= 2: |x| div |d| is the high half of
+  // FRoadMagic * |x| (FRoadMagic = 2^64 div |d| + 1, exact for every 32-bit |x|), as compilers divide by
+  // constants; 0 otherwise.
+  vcl::UInt64 FRoadMagic = 0;
+
 };
 
 /// A constant operand; its type follows the Variant's.
@@ -124,6 +131,12 @@ class TfsOperatorNode : public TfsExpressionNode {
   bool ValueComparison() const { return FOp >= opGreat && FOp <= opEq && !FSetCase; }
   /// The result of a value comparison (ValueComparison) as GetValue gives it, without the Variant.
   bool Compare();
+  /// Whether Test answers for the node: a value comparison, `in` a set constructor, or and, or, not
+  /// of Boolean operands that Test answers for.
+  bool Testable() const { return FTestable; }
+  /// The Boolean result of a Testable node as GetValue gives it, without the Variant; `and` and
+  /// `or` evaluate their right side only when GetValue does.
+  bool Test();
   /// Whether the node is the + of VarOps::Add (not a set union, not the text join of other syntaxes).
   bool PlainAdd() const { return FOp == opPlus && !FStrCat && !FSetCase; }
   /// Whether the node is a union, difference or intersection of sets: its value is a set.
@@ -139,6 +152,9 @@ class TfsOperatorNode : public TfsExpressionNode {
   TfsSetNode* FRightSet = nullptr;
   // +, -, *, div, mod on numbers: the integer road applies.
   bool FIntArith = false;
+  // A value comparison whose two sides are on the integer road.
+  bool FIntCompare = false;
+  bool FTestable = false;
 };
 
 /// The operand-type rule: whether operator AOp may join values of types ALeft and ARight.

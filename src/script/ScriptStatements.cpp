@@ -20,10 +20,11 @@
 
 namespace script {
 
-bool& ErrorReported() {
-  thread_local bool reported = false;
-  return reported;
-}
+namespace {
+thread_local bool tErrorReported = false;
+}  // namespace
+
+bool& ErrorReported() { return tErrorReported; }
 
 // ---- TfsStatement ----
 
@@ -31,7 +32,7 @@ TfsStatement::TfsStatement(TfsScript* AProgram, const vcl::String& AUnitName, co
     : FProgram(AProgram), FSourcePos(ASourcePos), FUnitName(AUnitName) {}
 
 void TfsStatement::Execute() {
-  ErrorReported() = false;
+  tErrorReported = false;
   TfsScript* p = FProgram;
   for (TfsItemList* item : FItems) {
     if (p->Terminated) return;
@@ -40,14 +41,17 @@ void TfsStatement::Execute() {
   }
 }
 
-void TfsStatement::EnterStatement() {
-  // One walk up the chain tells whether anybody follows the lines or the call stack; mostly nobody.
-  for (const TfsScript* s = FProgram; s; s = s->Parent())
-    if (s->OnRunLine || s->OnCallStackChange) {
-      FProgram->CallStackSetPosition(FSourcePos);
-      FProgram->DoRunLine(FUnitName, FSourcePos);
-      break;
-    }
+inline void TfsStatement::EnterStatement() {
+  // Mostly nobody follows the lines or the call stack and no exception was requested: one compare.
+  if (FProgram->StatementWatched()) [[unlikely]]
+    EnterWatched();
+}
+
+void TfsStatement::EnterWatched() {
+  if (FProgram->Observed()) {
+    FProgram->CallStackSetPosition(FSourcePos);
+    FProgram->DoRunLine(FUnitName, FSourcePos);
+  }
   try {
     FProgram->CheckPendingException();
   } catch (const vcl::Exception& e) {
@@ -57,8 +61,8 @@ void TfsStatement::EnterStatement() {
 }
 
 void TfsStatement::ReportError(const vcl::String& AMessage) {
-  if (ErrorReported()) return;
-  ErrorReported() = true;
+  if (tErrorReported) return;
+  tErrorReported = true;
   FProgram->DoError(FUnitName, FSourcePos, AMessage);
 }
 
@@ -74,15 +78,15 @@ void TfsStatement::Guarded(F&& AWork) {
 
 namespace {
 
-// The root of ACondition when it compares two values (TfsOperatorNode::Compare answers it), or null.
+// The root of ACondition when TfsOperatorNode::Test answers for it, or null.
 TfsOperatorNode* ComparisonOf(TfsCustomExpression* ACondition) {
   auto* root = ACondition ? dynamic_cast<TfsOperatorNode*>(ACondition->Root()) : nullptr;
-  return root && root->ValueComparison() ? root : nullptr;
+  return root && root->Testable() ? root : nullptr;
 }
 
 // Whether the condition holds; AComparison is ComparisonOf(ACondition).
 bool Holds(TfsCustomExpression* ACondition, TfsOperatorNode* AComparison) {
-  if (AComparison) return AComparison->Compare();
+  if (AComparison) return AComparison->Test();
   vcl::Variant condition = ACondition->GetValue();
   return condition.VarType() == vcl::varBoolean ? condition.AsBoolean() : VarOps::ToBool(condition);
 }
@@ -110,12 +114,13 @@ void TfsAssignmentStmt::Optimize() {
   if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) FVar = FDesignator->RefItem();
   FExpr = FExpression;
   if (TfsCustomVariable* single = FExpression->SingleItem()) FExpr = single;
-  // An Integer variable or parameter given integer arithmetic, another one or a constant.
-  if (FOp == ' ' && (typeid(*FVar) == typeid(TfsVariable) || typeid(*FVar) == typeid(TfsParamItem)) &&
-      FVar->Typ() == fvtInt) {
+  // An Integer variable or parameter given integer arithmetic, another one or a constant; or
+  // x += y, x -= y, x *= y with y on the integer road.
+  if ((typeid(*FVar) == typeid(TfsVariable) || typeid(*FVar) == typeid(TfsParamItem)) && FVar->Typ() == fvtInt) {
     TfsExpressionNode* root = FExpression->Root();
     auto* op = dynamic_cast<TfsOperatorNode*>(root);
-    if ((op && op->IntArith()) || (!op && root->OnIntRoad())) FIntRoot = root;
+    if (FOp == ' ' && ((op && op->IntArith()) || (!op && root->OnIntRoad()))) FIntRoot = root;
+    if ((FOp == '+' || FOp == '-' || FOp == '*') && root->OnIntRoad()) FIntRoot = root;
   }
   auto* text = dynamic_cast<TfsStringVariable*>(FVar);
   if (!text || !dynamic_cast<TfsVariableDesignator*>(FDesignator) || FExpression->MayWrite()) return;
@@ -172,6 +177,30 @@ void TfsAssignmentStmt::Append() {
   FAppendTo->SetValue(r);
 }
 
+bool TfsAssignmentStmt::AssignInteger() {
+  if (FVar->IsReadOnly()) return false;
+  vcl::Variant& target = FVar->Value();
+  vcl::Integer value = 0;
+  if (FOp == ' ') {
+    if (!FIntRoot->RoadInt(value)) {
+      std::optional<vcl::Variant> other;
+      if (!FIntRoot->GetInt(value, other)) {
+        FVar->SetValue(*other);
+        return true;
+      }
+    }
+    vcl::VarSetInteger(target, value);
+    return true;
+  }
+  // x op= y: both Integers and the result within 32 bits, else the operators' own road.
+  if (FVar->OnGetVarValue() || target.VarType() != vcl::varInteger || !FIntRoot->RoadInt(value)) return false;
+  const vcl::Int64 x = target.AsInteger();
+  const vcl::Int64 r = FOp == '+' ? x + value : FOp == '-' ? x - value : x * value;
+  if (r < INT32_MIN || r > INT32_MAX) return false;
+  vcl::VarSetInteger(target, static_cast<vcl::Integer>(r));
+  return true;
+}
+
 void TfsAssignmentStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
@@ -180,15 +209,7 @@ void TfsAssignmentStmt::Execute() {
       Append();
       return;
     }
-    if (FIntRoot && !FVar->IsReadOnly()) {
-      vcl::Integer value = 0;
-      std::optional<vcl::Variant> other;
-      if (FIntRoot->GetInt(value, other))
-        vcl::VarSetInteger(FVar->Value(), value);
-      else
-        FVar->SetValue(*other);
-      return;
-    }
+    if (FIntRoot && AssignInteger()) return;
     switch (FOp) {
       case '+': FVar->SetValue(VarOps::Add(FVar->GetValue(), FExpr->GetValue())); break;
       case '-': FVar->SetValue(VarOps::Sub(FVar->GetValue(), FExpr->GetValue())); break;
@@ -252,6 +273,10 @@ TfsCaseSelector::~TfsCaseSelector() { delete FSetExpression; }
 
 bool TfsCaseSelector::Check(const vcl::Variant& AValue) { return FSetExpression->Check(AValue); }
 
+bool TfsCaseSelector::CheckInteger(vcl::Integer AValue, bool& AHolds) {
+  return FSetExpression->CheckInteger(AValue, AHolds);
+}
+
 TfsCaseStmt::TfsCaseStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos)
     : TfsStatement(AProgram, AUnitName, ASourcePos),
       FElseStmt(std::make_unique<TfsStatement>(AProgram, AUnitName, ASourcePos)) {}
@@ -259,13 +284,19 @@ TfsCaseStmt::TfsCaseStmt(TfsScript* AProgram, const vcl::String& AUnitName, cons
 TfsCaseStmt::~TfsCaseStmt() { delete FCondition; }
 
 void TfsCaseStmt::Execute() {
-  vcl::Variant value = FCondition->GetValue();
+  // An Integer condition is matched against constant labels without a Variant; the Variant is made
+  // when a branch's labels need it.
+  TfsExpressionNode* root = FCondition->Root();
+  vcl::Integer key = 0;
+  const bool integer = root->OnIntRoad() && root->RoadInt(key);
+  vcl::Variant value = integer ? vcl::Variant(key) : FCondition->GetValue();
   EnterStatement();
   if (FProgram->Terminated) return;
   Guarded([&] {
     for (TfsItemList* item : FItems) {
       auto* selector = static_cast<TfsCaseSelector*>(item);
-      if (selector->Check(value)) {
+      bool holds = false;
+      if (integer ? selector->CheckInteger(key, holds) ? holds : selector->Check(value) : selector->Check(value)) {
         selector->Execute();
         return;
       }
@@ -428,7 +459,7 @@ void TfsTryStmt::Execute() {
         message = e.Message();
       }
       if (!caught) return;
-      ErrorReported() = false;
+      tErrorReported = false;
       p->SetVariables(u"ExceptionClassName", vcl::Variant(className));
       p->SetVariables(u"ExceptionMessage", vcl::Variant(message));
       // A routine entered again from its own except part handles an error of its own.

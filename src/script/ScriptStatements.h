@@ -39,6 +39,8 @@ class TfsStatement : public TfsItemList {
  protected:
   /// The per-statement step; reports and re-raises a pending exception.
   void EnterStatement();
+  /// The per-statement step when somebody observes or an exception is pending.
+  [[gnu::noinline]] void EnterWatched();
   /// Calls OnError once per run with this statement's position.
   void ReportError(const vcl::String& AMessage);
   /// Runs AWork; an exception of the class library's family is reported and raised again.
@@ -86,6 +88,9 @@ class TfsAssignmentStmt : public TfsStatement {
   char FOp;
 
   void Append();
+  /// The assignment to an Integer variable by FIntRoot; False when the general road must do it
+  /// (nothing was changed then).
+  bool AssignInteger();
 };
 
 /// A call of a routine or method for its effect ('+'/'-' modificator: increment, decrement).
@@ -126,6 +131,9 @@ class TfsCaseSelector : public TfsStatement {
   ~TfsCaseSelector() override;
   /// True when the branch's labels hold AValue.
   bool Check(const vcl::Variant& AValue);
+  /// Check for an Integer without a Variant when the labels are integer constants (True, the answer
+  /// in AHolds); False when Check must answer.
+  bool CheckInteger(vcl::Integer AValue, bool& AHolds);
 
  private:
   TfsSetExpression* FSetExpression;
