@@ -170,6 +170,12 @@ class TfsSetExpression : public TfsCustomVariable {
   bool Check(const vcl::Variant& AValue);
   /// Check for the Integer AValue without a Variant: False when the elements are not all integer
   /// constants (Check must answer); else AHolds is Check's answer.
+  /// The ranges (low, high) of the elements when they are all integer constants (an element is a
+  /// range of one); null otherwise.
+  const std::vector<std::pair<vcl::Int64, vcl::Int64>>* IntegerRanges() {
+    if (FConstants == TConstants::Unknown) ReadConstants();
+    return FConstants == TConstants::Integers ? &FRanges : nullptr;
+  }
   bool CheckInteger(vcl::Int64 AValue, bool& AHolds) {
     if (FConstants == TConstants::Unknown) ReadConstants();
     if (FConstants != TConstants::Integers) return false;

@@ -67,7 +67,7 @@ void TfsStatement::ReportError(const vcl::String& AMessage) {
 }
 
 template <class F>
-void TfsStatement::Guarded(F&& AWork) {
+[[gnu::always_inline]] inline void TfsStatement::Guarded(F&& AWork) {
   try {
     AWork();
   } catch (const vcl::Exception& e) {
@@ -177,7 +177,7 @@ void TfsAssignmentStmt::Append() {
   FAppendTo->SetValue(r);
 }
 
-bool TfsAssignmentStmt::AssignInteger() {
+inline bool TfsAssignmentStmt::AssignInteger() {
   if (FVar->IsReadOnly()) return false;
   vcl::Variant& target = FVar->Value();
   vcl::Integer value = 0;
@@ -204,20 +204,28 @@ bool TfsAssignmentStmt::AssignInteger() {
 void TfsAssignmentStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
-  Guarded([this] {
-    if (FAppendTo && !FAppendTo->OnGetVarValue()) {
-      Append();
-      return;
-    }
+  // As Guarded, with the integer road inline.
+  try {
     if (FIntRoot && AssignInteger()) return;
-    switch (FOp) {
-      case '+': FVar->SetValue(VarOps::Add(FVar->GetValue(), FExpr->GetValue())); break;
-      case '-': FVar->SetValue(VarOps::Sub(FVar->GetValue(), FExpr->GetValue())); break;
-      case '*': FVar->SetValue(VarOps::Mul(FVar->GetValue(), FExpr->GetValue())); break;
-      case '/': FVar->SetValue(VarOps::DivFloat(FVar->GetValue(), FExpr->GetValue())); break;
-      default: FVar->SetValue(FExpr->GetValue()); break;
-    }
-  });
+    Assign();
+  } catch (const vcl::Exception& e) {
+    ReportError(e.Message());
+    throw;
+  }
+}
+
+void TfsAssignmentStmt::Assign() {
+  if (FAppendTo && !FAppendTo->OnGetVarValue()) {
+    Append();
+    return;
+  }
+  switch (FOp) {
+    case '+': FVar->SetValue(VarOps::Add(FVar->GetValue(), FExpr->GetValue())); break;
+    case '-': FVar->SetValue(VarOps::Sub(FVar->GetValue(), FExpr->GetValue())); break;
+    case '*': FVar->SetValue(VarOps::Mul(FVar->GetValue(), FExpr->GetValue())); break;
+    case '/': FVar->SetValue(VarOps::DivFloat(FVar->GetValue(), FExpr->GetValue())); break;
+    default: FVar->SetValue(FExpr->GetValue()); break;
+  }
 }
 
 // ---- call ----
@@ -258,8 +266,10 @@ void TfsIfStmt::Execute() {
   Guarded([this] {
     if (Holds(FCondition, FComparison))
       RunBlock();
-    else
+    else if (FElseStmt->Count() > 0)
       FElseStmt->Execute();
+    else
+      tErrorReported = false;  // what running the empty else part does
   });
 }
 
@@ -273,8 +283,8 @@ TfsCaseSelector::~TfsCaseSelector() { delete FSetExpression; }
 
 bool TfsCaseSelector::Check(const vcl::Variant& AValue) { return FSetExpression->Check(AValue); }
 
-bool TfsCaseSelector::CheckInteger(vcl::Integer AValue, bool& AHolds) {
-  return FSetExpression->CheckInteger(AValue, AHolds);
+const std::vector<std::pair<vcl::Int64, vcl::Int64>>* TfsCaseSelector::IntegerRanges() {
+  return FSetExpression->IntegerRanges();
 }
 
 TfsCaseStmt::TfsCaseStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos)
@@ -283,20 +293,70 @@ TfsCaseStmt::TfsCaseStmt(TfsScript* AProgram, const vcl::String& AUnitName, cons
 
 TfsCaseStmt::~TfsCaseStmt() { delete FCondition; }
 
+void TfsCaseStmt::ReadLabels() {
+  FLabels = TLabels::Other;
+  std::vector<TLabelRange> ranges;
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    const auto* labels = static_cast<TfsCaseSelector*>(FItems[i])->IntegerRanges();
+    if (!labels) return;
+    for (const auto& [low, high] : *labels)
+      if (low <= high) ranges.push_back({low, high, static_cast<vcl::Integer>(i)});
+  }
+  if (ranges.empty()) {
+    FLabels = TLabels::Ranges;
+    return;
+  }
+  vcl::Int64 low = ranges[0].Low, high = ranges[0].High;
+  for (const TLabelRange& r : ranges) {
+    low = std::min(low, r.Low);
+    high = std::max(high, r.High);
+  }
+  constexpr vcl::Int64 kMaxTable = 1024;
+  if (high - low >= kMaxTable) {
+    FLabelRanges = std::move(ranges);
+    FLabels = TLabels::Ranges;
+    return;
+  }
+  // The first branch whose labels hold a value takes it, as the branches are tried in order.
+  FTableLow = low;
+  FTable.assign(static_cast<size_t>(high - low + 1), -1);
+  for (auto r = ranges.rbegin(); r != ranges.rend(); ++r)
+    for (vcl::Int64 k = r->Low; k <= r->High; ++k) FTable[static_cast<size_t>(k - low)] = r->Branch;
+  FLabels = TLabels::Table;
+}
+
+vcl::Integer TfsCaseStmt::BranchOf(vcl::Int64 AKey) const {
+  if (FLabels == TLabels::Table) {
+    const vcl::Int64 at = AKey - FTableLow;
+    return at >= 0 && at < static_cast<vcl::Int64>(FTable.size()) ? FTable[static_cast<size_t>(at)] : -1;
+  }
+  for (const TLabelRange& r : FLabelRanges)
+    if (AKey >= r.Low && AKey <= r.High) return r.Branch;
+  return -1;
+}
+
 void TfsCaseStmt::Execute() {
-  // An Integer condition is matched against constant labels without a Variant; the Variant is made
-  // when a branch's labels need it.
+  // An Integer condition finds its branch among integer constant labels without a Variant.
   TfsExpressionNode* root = FCondition->Root();
   vcl::Integer key = 0;
-  const bool integer = root->OnIntRoad() && root->RoadInt(key);
-  vcl::Variant value = integer ? vcl::Variant(key) : FCondition->GetValue();
+  bool integer = root->OnIntRoad() && root->RoadInt(key);
+  if (integer && FLabels == TLabels::Unknown) ReadLabels();
+  integer = integer && FLabels != TLabels::Other;
+  vcl::Variant value = integer ? vcl::Variant() : FCondition->GetValue();
   EnterStatement();
   if (FProgram->Terminated) return;
   Guarded([&] {
+    if (integer) {
+      const vcl::Integer branch = BranchOf(key);
+      if (branch >= 0)
+        GetStatement(branch)->Execute();
+      else
+        FElseStmt->Execute();
+      return;
+    }
     for (TfsItemList* item : FItems) {
       auto* selector = static_cast<TfsCaseSelector*>(item);
-      bool holds = false;
-      if (integer ? selector->CheckInteger(key, holds) ? holds : selector->Check(value) : selector->Check(value)) {
+      if (selector->Check(value)) {
         selector->Execute();
         return;
       }

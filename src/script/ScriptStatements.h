@@ -88,6 +88,8 @@ class TfsAssignmentStmt : public TfsStatement {
   char FOp;
 
   void Append();
+  /// The assignment by the general road.
+  void Assign();
   /// The assignment to an Integer variable by FIntRoot; False when the general road must do it
   /// (nothing was changed then).
   bool AssignInteger();
@@ -131,9 +133,8 @@ class TfsCaseSelector : public TfsStatement {
   ~TfsCaseSelector() override;
   /// True when the branch's labels hold AValue.
   bool Check(const vcl::Variant& AValue);
-  /// Check for an Integer without a Variant when the labels are integer constants (True, the answer
-  /// in AHolds); False when Check must answer.
-  bool CheckInteger(vcl::Integer AValue, bool& AHolds);
+  /// The labels' ranges when they are all integer constants; null otherwise.
+  const std::vector<std::pair<vcl::Int64, vcl::Int64>>* IntegerRanges();
 
  private:
   TfsSetExpression* FSetExpression;
@@ -151,6 +152,21 @@ class TfsCaseStmt : public TfsStatement {
  private:
   TfsCustomExpression* FCondition = nullptr;
   std::unique_ptr<TfsStatement> FElseStmt;
+  // For an Integer condition when every branch's labels are integer constants (read at the first
+  // such run): the branch taken for each value from FTableLow on (-1 the else part), or, when the
+  // labels spread too far for a table, their ranges with the branch, in the branches' order.
+  enum class TLabels : vcl::Byte { Unknown, Other, Table, Ranges };
+  TLabels FLabels = TLabels::Unknown;
+  vcl::Int64 FTableLow = 0;
+  std::vector<vcl::Integer> FTable;
+  struct TLabelRange {
+    vcl::Int64 Low, High;
+    vcl::Integer Branch;
+  };
+  std::vector<TLabelRange> FLabelRanges;
+  void ReadLabels();
+  /// The branch (an index of the children) of AKey, -1 for the else part; FLabels is Table or Ranges.
+  vcl::Integer BranchOf(vcl::Int64 AKey) const;
 };
 
 /// repeat-until (AInverse False) and do-while (True).

@@ -850,6 +850,44 @@ const ProgramCase kPrograms[] = {
      "  WriteLn(big, ' ', v);\n"
      "end.",
      "21303\n2147483637 xy\n", true},
+    // Integer cases whose labels lie close together (a table of branches) or far apart (ranges),
+    // with values below, between and above the labels.
+    {"CasesOfLabelsCloseTogetherAndFarApart",
+     "var i, near, far: Integer;\n"
+     "begin\n"
+     "  near := 0; far := 0;\n"
+     "  for i := -5 to 25 do\n"
+     "  begin\n"
+     "    case i of\n"
+     "      -3..-1: near := near + 1;\n"
+     "      0, 2, 4: near := near + 10;\n"
+     "      7..9, 20: near := near + 100;\n"
+     "    else\n"
+     "      near := near + 1000;\n"
+     "    end;\n"
+     "    case i * 100000 of\n"
+     "      -500000, -300000: far := far + 1;\n"
+     "      0..100000: far := far + 10;\n"
+     "      2000000..2300000: far := far + 100;\n"
+     "    end;\n"
+     "  end;\n"
+     "  WriteLn(near, ' ', far);\n"
+     "end.",
+     "21433 422\n", true},
+    // Labels given to two branches: the first branch that holds the value takes it.
+    {"ALabelOfTwoBranchesGoesToTheFirst",
+     "var i, n: Integer;\n"
+     "begin\n"
+     "  n := 0;\n"
+     "  for i := 0 to 9 do\n"
+     "    case i of\n"
+     "      1..5: n := n + 1;\n"
+     "      3, 4, 6: n := n + 100;\n"
+     "      5, 6: n := n + 1000;\n"
+     "    end;\n"
+     "  WriteLn(n);\n"
+     "end.",
+     "105\n", false},
     // A counter that leaves 32 bits by x := x + y, x += y, x -= y or x *= y becomes an Int64, as
     // the operators make it (Free Pascal would wrap around).
     {"CountersLeave32BitsAsTheOperatorsDo",
