@@ -1,7 +1,10 @@
 #include "script/ScriptExpressions.h"
 
+#include <array>
 #include <cstdint>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
@@ -13,11 +16,6 @@
 namespace script {
 
 // ---- nodes ----
-
-TfsExpressionNode::~TfsExpressionNode() {
-  delete FLeft;
-  delete FRight;
-}
 
 void TfsExpressionNode::AttachChild(TfsExpressionNode* ANode) {
   if (!FLeft)
@@ -95,6 +93,249 @@ inline vcl::Integer MagicStep(TfsOperatorType AOp, vcl::Integer AX, vcl::Integer
 }
 }  // namespace
 
+// ---- the integer road compiled ----
+//
+// The top node of a subtree of the integer road (and a value comparison of two sides on it) holds
+// the subtree as steps in the order RoadInt's walk takes them: each step reads two operands (an
+// Integer constant, a stored variable or the result of an earlier step) and works out one operator
+// by a function made for that very combination of operands and operator, so a subtree costs one
+// indirect call per operator and no test of node kinds. A step gives up where the walk does (a
+// variable holding no Integer or read through an event, a result beyond 32 bits) and raises where
+// it raises (division by zero): a variable read on the left of a subtree is a step of its own
+// before that subtree's steps, so the operands are read left to right as the walk reads them.
+
+enum TfsStepOperand : vcl::Byte { soConst, soVariable, soStep };
+enum TfsStepOp : vcl::Byte {
+  spAdd, spSub, spMul, spDiv, spMod, spDivMagic, spModMagic, spGreat, spLess, spLessEq, spGreatEq, spNonEq, spEq,
+  spCount
+};
+
+struct TfsIntStep {
+  bool (*Run)(const TfsIntStep& AStep, const vcl::Integer* AResults, vcl::Integer& AValue) = nullptr;
+  TfsCustomVariable* LeftVar = nullptr;
+  TfsCustomVariable* RightVar = nullptr;
+  vcl::UInt64 Magic = 0;
+  vcl::Integer Left = 0, Right = 0;  // a constant, or the number of the step whose result is read
+};
+
+struct TfsIntCode {
+  static constexpr size_t kMaxSteps = 64;
+  struct TOperand {
+    TfsStepOperand Kind = soConst;
+    vcl::Integer Word = 0;
+    TfsCustomVariable* Var = nullptr;
+  };
+  std::vector<TfsIntStep> Steps;
+
+  /// The value of the compiled subtree (or 1 / 0 for a comparison); False where RoadInt gives up.
+  bool Run(vcl::Integer& AValue) const {
+    vcl::Integer results[kMaxSteps];
+    const size_t n = Steps.size();
+    for (size_t i = 0; i < n; ++i)
+      if (!Steps[i].Run(Steps[i], results, results[i])) return false;
+    AValue = results[n - 1];
+    return true;
+  }
+  /// The steps of ANode's subtree (ACompare: of its comparison); null when it does not compile.
+  static std::unique_ptr<TfsIntCode, TfsIntCodeDelete> Compile(const TfsExpressionNode* ANode, bool ACompare);
+
+ private:
+  bool Emit(const TfsExpressionNode* ANode, TOperand& AOut);
+  /// Whether a step of ANode's subtree may raise (a division by what is not a constant of 2 or more).
+  static bool MayRaise(const TfsExpressionNode* ANode);
+  bool EmitPair(const TfsExpressionNode* ALeft, const TfsExpressionNode* ARight, TOperand& AL, TOperand& AR);
+  bool Add(TfsStepOp AOp, const TOperand& AL, const TOperand& AR, vcl::UInt64 AMagic, TOperand& AOut);
+  bool AddSingle(bool (*ARun)(const TfsIntStep&, const vcl::Integer*, vcl::Integer&), TfsCustomVariable* AVar,
+                 TOperand& AOut);
+};
+
+namespace {
+
+template <int K>
+[[gnu::always_inline]] inline bool ReadStepOperand(vcl::Integer AWord, TfsCustomVariable* AVar,
+                                                   const vcl::Integer* AResults, vcl::Integer& AValue) {
+  if constexpr (K == soConst) {
+    AValue = AWord;
+    return true;
+  } else if constexpr (K == soStep) {
+    AValue = AResults[AWord];
+    return true;
+  } else {
+    if (AVar->OnGetVarValue()) return false;
+    const vcl::Variant& v = AVar->Value();
+    if (v.VarType() != vcl::varInteger) return false;
+    AValue = v.AsInteger();
+    return true;
+  }
+}
+
+template <int L, int R, int Op>
+bool RunStep(const TfsIntStep& AStep, const vcl::Integer* AResults, vcl::Integer& AValue) {
+  vcl::Integer x = 0, y = 0;
+  if (!ReadStepOperand<L>(AStep.Left, AStep.LeftVar, AResults, x) ||
+      !ReadStepOperand<R>(AStep.Right, AStep.RightVar, AResults, y))
+    return false;
+  if constexpr (Op == spGreat) {
+    AValue = x > y;
+  } else if constexpr (Op == spLess) {
+    AValue = x < y;
+  } else if constexpr (Op == spLessEq) {
+    AValue = x <= y;
+  } else if constexpr (Op == spGreatEq) {
+    AValue = x >= y;
+  } else if constexpr (Op == spNonEq) {
+    AValue = x != y;
+  } else if constexpr (Op == spEq) {
+    AValue = x == y;
+  } else if constexpr (Op == spDivMagic || Op == spModMagic) {
+    AValue = MagicStep(Op == spDivMagic ? opDivInt : opMod, x, y, AStep.Magic);
+  } else {
+    vcl::Int64 r = 0;
+    if constexpr (Op == spAdd)
+      r = static_cast<vcl::Int64>(x) + y;
+    else if constexpr (Op == spSub)
+      r = static_cast<vcl::Int64>(x) - y;
+    else if constexpr (Op == spMul)
+      r = static_cast<vcl::Int64>(x) * y;
+    else
+      r = IntStep(Op == spDiv ? opDivInt : opMod, x, y);
+    if (r < INT32_MIN || r > INT32_MAX) return false;
+    AValue = static_cast<vcl::Integer>(r);
+  }
+  return true;
+}
+
+bool LoadVariableStep(const TfsIntStep& AStep, const vcl::Integer*, vcl::Integer& AValue) {
+  return ReadStepOperand<soVariable>(0, AStep.LeftVar, nullptr, AValue);
+}
+
+bool TextLengthStep(const TfsIntStep& AStep, const vcl::Integer*, vcl::Integer& AValue) {
+  if (AStep.LeftVar->OnGetVarValue()) return false;
+  const size_t n = static_cast<TfsStringVariable*>(AStep.LeftVar)->Str().size();
+  if (n > static_cast<size_t>(INT32_MAX)) return false;
+  AValue = static_cast<vcl::Integer>(n);
+  return true;
+}
+
+using TStepRun = bool (*)(const TfsIntStep&, const vcl::Integer*, vcl::Integer&);
+
+template <int L, int R, size_t... I>
+constexpr std::array<TStepRun, spCount> StepsOf(std::index_sequence<I...>) {
+  return {&RunStep<L, R, static_cast<int>(I)>...};
+}
+
+constexpr auto kStepOps = std::make_index_sequence<spCount>();
+// By left operand kind * 3 + right operand kind, then by operator.
+constexpr std::array<std::array<TStepRun, spCount>, 9> kStepRuns{
+    StepsOf<soConst, soConst>(kStepOps),       StepsOf<soConst, soVariable>(kStepOps),
+    StepsOf<soConst, soStep>(kStepOps),        StepsOf<soVariable, soConst>(kStepOps),
+    StepsOf<soVariable, soVariable>(kStepOps), StepsOf<soVariable, soStep>(kStepOps),
+    StepsOf<soStep, soConst>(kStepOps),        StepsOf<soStep, soVariable>(kStepOps),
+    StepsOf<soStep, soStep>(kStepOps)};
+
+TfsStepOp StepOpOf(TfsOperatorType AOp) {
+  switch (AOp) {
+    case opPlus: return spAdd;
+    case opMinus: return spSub;
+    case opMul: return spMul;
+    case opDivInt: return spDiv;
+    case opMod: return spMod;
+    case opGreat: return spGreat;
+    case opLess: return spLess;
+    case opLessEq: return spLessEq;
+    case opGreatEq: return spGreatEq;
+    case opNonEq: return spNonEq;
+    default: return spEq;
+  }
+}
+
+}  // namespace
+
+bool TfsIntCode::Add(TfsStepOp AOp, const TOperand& AL, const TOperand& AR, vcl::UInt64 AMagic, TOperand& AOut) {
+  if (Steps.size() >= kMaxSteps) return false;
+  TfsIntStep step;
+  step.Run = kStepRuns[static_cast<size_t>(AL.Kind) * 3 + AR.Kind][AOp];
+  step.Left = AL.Word;
+  step.LeftVar = AL.Var;
+  step.Right = AR.Word;
+  step.RightVar = AR.Var;
+  step.Magic = AMagic;
+  Steps.push_back(step);
+  AOut = {soStep, static_cast<vcl::Integer>(Steps.size() - 1), nullptr};
+  return true;
+}
+
+bool TfsIntCode::AddSingle(TStepRun ARun, TfsCustomVariable* AVar, TOperand& AOut) {
+  if (Steps.size() >= kMaxSteps) return false;
+  TfsIntStep step;
+  step.Run = ARun;
+  step.LeftVar = AVar;
+  Steps.push_back(step);
+  AOut = {soStep, static_cast<vcl::Integer>(Steps.size() - 1), nullptr};
+  return true;
+}
+
+bool TfsIntCode::EmitPair(const TfsExpressionNode* ALeft, const TfsExpressionNode* ARight, TOperand& AL,
+                          TOperand& AR) {
+  if (!Emit(ALeft, AL)) return false;
+  // A variable on the left is read before a right side that may raise, as the walk reads it.
+  if (AL.Kind == soVariable && MayRaise(ARight) && !AddSingle(&LoadVariableStep, AL.Var, AL)) return false;
+  return Emit(ARight, AR);
+}
+
+bool TfsIntCode::MayRaise(const TfsExpressionNode* ANode) {
+  if (ANode->FIntRoad != TfsExpressionNode::irArith) return false;
+  return ((ANode->FRoadOp == opDivInt || ANode->FRoadOp == opMod) && !ANode->FRoadMagic) || MayRaise(ANode->FLeft) ||
+         MayRaise(ANode->FRight);
+}
+
+bool TfsIntCode::Emit(const TfsExpressionNode* ANode, TOperand& AOut) {
+  switch (ANode->FIntRoad) {
+    case TfsExpressionNode::irConst: AOut = {soConst, ANode->FRoadInt, nullptr}; return true;
+    case TfsExpressionNode::irVariable: AOut = {soVariable, 0, ANode->FRoadVar}; return true;
+    case TfsExpressionNode::irTextLength: return AddSingle(&TextLengthStep, ANode->FRoadVar, AOut);
+    case TfsExpressionNode::irArith: {
+      TOperand l, r;
+      if (!EmitPair(ANode->FLeft, ANode->FRight, l, r)) return false;
+      const TfsStepOp op = !ANode->FRoadMagic ? StepOpOf(ANode->FRoadOp)
+                         : ANode->FRoadOp == opDivInt ? spDivMagic
+                                                      : spModMagic;
+      return Add(op, l, r, ANode->FRoadMagic, AOut);
+    }
+    default: return false;
+  }
+}
+
+std::unique_ptr<TfsIntCode, TfsIntCodeDelete> TfsIntCode::Compile(const TfsExpressionNode* ANode, bool ACompare) {
+  std::unique_ptr<TfsIntCode, TfsIntCodeDelete> code(new TfsIntCode);
+  TOperand out;
+  if (ACompare) {
+    TOperand l, r;
+    if (!code->EmitPair(ANode->FLeft, ANode->FRight, l, r) ||
+        !code->Add(StepOpOf(static_cast<const TfsOperatorNode*>(ANode)->Op()), l, r, 0, out))
+      return nullptr;
+  } else if (!code->Emit(ANode, out) || out.Kind != soStep) {
+    return nullptr;
+  }
+  return code;
+}
+
+TfsExpressionNode::~TfsExpressionNode() {
+  delete FLeft;
+  delete FRight;
+}
+
+void TfsExpressionNode::CompileRoads(bool ACovered) {
+  auto* op = dynamic_cast<TfsOperatorNode*>(this);
+  const bool compare = op && op->ValueComparison() && FLeft && FRight && FLeft->OnIntRoad() && FRight->OnIntRoad();
+  const bool road = FIntRoad == irArith || compare;
+  FRoadCode.reset();
+  if (road && !ACovered) FRoadCode = TfsIntCode::Compile(this, compare);
+  const bool covers = road && (ACovered || FRoadCode);
+  if (FLeft) FLeft->CompileRoads(covers);
+  if (FRight) FRight->CompileRoads(covers);
+}
+
 inline bool TfsExpressionNode::RoadOperand(vcl::Integer& AValue) const {
   if (FIntRoad == irConst) {
     AValue = FRoadInt;
@@ -123,6 +364,7 @@ bool TfsExpressionNode::RoadInt(vcl::Integer& AValue) const {
       return true;
     }
     case irArith: {
+      if (FRoadCode) return FRoadCode->Run(AValue);
       vcl::Integer x = 0, y = 0;
       if (!FLeft->RoadOperand(x) || !FRight->RoadOperand(y)) return false;
       if (FRoadMagic) {
@@ -338,7 +580,11 @@ bool Holds(TfsOperatorType AOp, const T& AX, const T& AY) {
 }
 }  // namespace
 
-bool TfsOperatorNode::Test() {
+bool RunIntCode(const TfsIntCode& ACode, vcl::Integer& AValue) { return ACode.Run(AValue); }
+
+void TfsIntCodeDelete::operator()(TfsIntCode* ACode) const { delete ACode; }
+
+bool TfsOperatorNode::TestOther() {
   switch (FOp) {
     case opIn: {
       TfsSetExpression* set = FRightSet->SetExpression();
@@ -350,13 +596,13 @@ bool TfsOperatorNode::Test() {
     case opAnd: return static_cast<TfsOperatorNode*>(FLeft)->Test() && static_cast<TfsOperatorNode*>(FRight)->Test();
     case opOr: return static_cast<TfsOperatorNode*>(FLeft)->Test() || static_cast<TfsOperatorNode*>(FRight)->Test();
     case opNot: return !static_cast<TfsOperatorNode*>(FLeft)->Test();
-    default: return Compare();
+    default: return CompareValues();
   }
 }
 
-bool TfsOperatorNode::Compare() {
+bool TfsOperatorNode::CompareValues() {
   vcl::Integer x = 0, y = 0;
-  if (FIntCompare && FLeft->RoadOperand(x) && FRight->RoadOperand(y)) return Holds(FOp, x, y);
+  if (FIntCompare && !FRoadCode && FLeft->RoadOperand(x) && FRight->RoadOperand(y)) return Holds(FOp, x, y);
   std::optional<vcl::Variant> lo, ro;
   bool li = FLeft->GetInt(x, lo);
   bool ri = FRight->GetInt(y, ro);
@@ -654,6 +900,7 @@ vcl::String TfsCustomExpression::Finalize() {
   FRoot->FParent = nullptr;
   FCurrent = FRoot;
   FTyp = TypeOf(FRoot);
+  FRoot->CompileRoads(false);
   FTypeName = FRoot->TypeName();
   FIsReadOnly = true;
   if (auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot)) FIsReadOnly = d->Designator()->IsReadOnly();
@@ -681,6 +928,7 @@ vcl::String TfsCustomExpression::Optimize(TfsDesignator* ADesignator) {
     delete op;
     FRoot = AKeep;
     AKeep->FParent = nullptr;
+    AKeep->CompileRoads(false);
     FCurrent = FRoot;
   };
   if (sameVar(op->Left())) {

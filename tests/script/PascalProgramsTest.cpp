@@ -874,6 +874,19 @@ const ProgramCase kPrograms[] = {
      "  WriteLn(near, ' ', far);\n"
      "end.",
      "21433 422\n", true},
+    // An expression of more operators than the compiled integer road holds is read by the walk.
+    {"IntegerExpressionsOfManyOperators",
+     "var i, n, m: Integer;\n"
+     "begin\n"
+     "  m := 0;\n"
+     "  for i := 1 to 10 do\n"
+     "  begin\n"
+     "    n := i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7;\n"
+     "    if n = i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 then m := m + n;\n"
+     "  end;\n"
+     "  WriteLn(m);\n"
+     "end.",
+     "1280\n", true},
     // Labels given to two branches: the first branch that holds the value takes it.
     {"ALabelOfTwoBranchesGoesToTheFirst",
      "var i, n: Integer;\n"
