@@ -74,9 +74,7 @@ inline vcl::Int64 IntStep(TfsOperatorType AOp, vcl::Integer AX, vcl::Integer AY)
       return AY == -1 ? 0 : AX % AY;
   }
 }
-}  // namespace
 
-namespace {
 /// AX div AD or AX mod AD (AOp) for |AD| >= 2, by AMagic = 2^64 div |AD| + 1: |AX| div |AD| is the high
 /// half of AMagic * |AX| for every 32-bit |AX|. The quotient truncates toward zero and the remainder
 /// takes the dividend's sign, as div and mod do.
@@ -93,6 +91,26 @@ inline vcl::Integer MagicStep(TfsOperatorType AOp, vcl::Integer AX, vcl::Integer
 }
 }  // namespace
 
+namespace {
+/// The Integer a stored variable holds; False when it holds another value or is read through an event.
+[[gnu::always_inline]] inline bool ReadIntegerVariable(TfsCustomVariable* AVar, vcl::Integer& AValue) {
+  if (AVar->OnGetVarValue()) return false;
+  const vcl::Variant& v = AVar->Value();
+  if (v.VarType() != vcl::varInteger) return false;
+  AValue = v.AsInteger();
+  return true;
+}
+
+/// The length of a text variable's text; False when it is read through an event or too long.
+inline bool ReadTextLength(TfsCustomVariable* AText, vcl::Integer& AValue) {
+  if (AText->OnGetVarValue()) return false;
+  const size_t n = static_cast<TfsStringVariable*>(AText)->Str().size();
+  if (n > static_cast<size_t>(INT32_MAX)) return false;
+  AValue = static_cast<vcl::Integer>(n);
+  return true;
+}
+}  // namespace
+
 // ---- the integer road compiled ----
 //
 // The top node of a subtree of the integer road (and a value comparison of two sides on it) holds
@@ -101,8 +119,8 @@ inline vcl::Integer MagicStep(TfsOperatorType AOp, vcl::Integer AX, vcl::Integer
 // by a function made for that very combination of operands and operator, so a subtree costs one
 // indirect call per operator and no test of node kinds. A step gives up where the walk does (a
 // variable holding no Integer or read through an event, a result beyond 32 bits) and raises where
-// it raises (division by zero): a variable read on the left of a subtree is a step of its own
-// before that subtree's steps, so the operands are read left to right as the walk reads them.
+// it raises (division by zero): a variable on the left of a subtree that may raise is read by a
+// step of its own before that subtree's steps, so the walk's order of giving up and raising holds.
 
 enum TfsStepOperand : vcl::Byte { soConst, soVariable, soStep };
 enum TfsStepOp : vcl::Byte {
@@ -161,11 +179,7 @@ template <int K>
     AValue = AResults[AWord];
     return true;
   } else {
-    if (AVar->OnGetVarValue()) return false;
-    const vcl::Variant& v = AVar->Value();
-    if (v.VarType() != vcl::varInteger) return false;
-    AValue = v.AsInteger();
-    return true;
+    return ReadIntegerVariable(AVar, AValue);
   }
 }
 
@@ -206,15 +220,11 @@ bool RunStep(const TfsIntStep& AStep, const vcl::Integer* AResults, vcl::Integer
 }
 
 bool LoadVariableStep(const TfsIntStep& AStep, const vcl::Integer*, vcl::Integer& AValue) {
-  return ReadStepOperand<soVariable>(0, AStep.LeftVar, nullptr, AValue);
+  return ReadIntegerVariable(AStep.LeftVar, AValue);
 }
 
 bool TextLengthStep(const TfsIntStep& AStep, const vcl::Integer*, vcl::Integer& AValue) {
-  if (AStep.LeftVar->OnGetVarValue()) return false;
-  const size_t n = static_cast<TfsStringVariable*>(AStep.LeftVar)->Str().size();
-  if (n > static_cast<size_t>(INT32_MAX)) return false;
-  AValue = static_cast<vcl::Integer>(n);
-  return true;
+  return ReadTextLength(AStep.LeftVar, AValue);
 }
 
 using TStepRun = bool (*)(const TfsIntStep&, const vcl::Integer*, vcl::Integer&);
@@ -341,13 +351,7 @@ inline bool TfsExpressionNode::RoadOperand(vcl::Integer& AValue) const {
     AValue = FRoadInt;
     return true;
   }
-  if (FIntRoad == irVariable) {
-    if (FRoadVar->OnGetVarValue()) return false;
-    const vcl::Variant& v = FRoadVar->Value();
-    if (v.VarType() != vcl::varInteger) return false;
-    AValue = v.AsInteger();
-    return true;
-  }
+  if (FIntRoad == irVariable) return ReadIntegerVariable(FRoadVar, AValue);
   return RoadInt(AValue);
 }
 
@@ -356,13 +360,7 @@ bool TfsExpressionNode::RoadInt(vcl::Integer& AValue) const {
     case irConst:
     case irVariable:
       return RoadOperand(AValue);
-    case irTextLength: {
-      if (FRoadVar->OnGetVarValue()) return false;
-      const size_t n = static_cast<TfsStringVariable*>(FRoadVar)->Str().size();
-      if (n > static_cast<size_t>(INT32_MAX)) return false;
-      AValue = static_cast<vcl::Integer>(n);
-      return true;
-    }
+    case irTextLength: return ReadTextLength(FRoadVar, AValue);
     case irArith: {
       if (FRoadCode) return FRoadCode->Run(AValue);
       vcl::Integer x = 0, y = 0;
@@ -405,13 +403,7 @@ vcl::Variant TfsDesignatorNode::GetValue() {
 
 bool TfsDesignatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
   if (FIntRoad == irTextLength && RoadInt(AInt)) return true;
-  if (FStored && !FVar->OnGetVarValue()) {
-    const vcl::Variant& v = FVar->Value();
-    if (v.VarType() == vcl::varInteger) {
-      AInt = v.AsInteger();
-      return true;
-    }
-  }
+  if (FStored && ReadIntegerVariable(FVar, AInt)) return true;
   AOther.emplace(FVar->GetValue());
   if (AOther->VarType() != vcl::varInteger) return false;
   AInt = AOther->AsInteger();
