@@ -146,7 +146,7 @@ struct TfsIntCode {
   std::vector<TfsIntStep> Steps;
 
   /// The value of the compiled subtree (or 1 / 0 for a comparison); False where RoadInt gives up.
-  bool Run(vcl::Integer& AValue) const {
+  [[gnu::always_inline]] bool Run(vcl::Integer& AValue) const {
     vcl::Integer results[kMaxSteps];
     const size_t n = Steps.size();
     for (size_t i = 0; i < n; ++i)
