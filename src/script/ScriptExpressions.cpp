@@ -1,5 +1,6 @@
 #include "script/ScriptExpressions.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <typeinfo>
@@ -125,7 +126,7 @@ inline bool ReadTextLength(TfsCustomVariable* AText, vcl::Integer& AValue) {
 enum TfsStepOperand : vcl::Byte { soConst, soVariable, soStep };
 enum TfsStepOp : vcl::Byte {
   spAdd, spSub, spMul, spDiv, spMod, spDivMagic, spModMagic, spGreat, spLess, spLessEq, spGreatEq, spNonEq, spEq,
-  spCount
+  spInMask, spCount
 };
 
 struct TfsIntStep {
@@ -147,6 +148,10 @@ struct TfsIntCode {
 
   /// The value of the compiled subtree (or 1 / 0 for a comparison); False where RoadInt gives up.
   [[gnu::always_inline]] bool Run(vcl::Integer& AValue) const {
+    if (Steps.size() == 1) return Steps[0].Run(Steps[0], nullptr, AValue);
+    return RunSteps(AValue);
+  }
+  [[gnu::noinline]] bool RunSteps(vcl::Integer& AValue) const {
     vcl::Integer results[kMaxSteps];
     const size_t n = Steps.size();
     for (size_t i = 0; i < n; ++i)
@@ -156,6 +161,8 @@ struct TfsIntCode {
   }
   /// The steps of ANode's subtree (ACompare: of its comparison); null when it does not compile.
   static std::unique_ptr<TfsIntCode, TfsIntCodeDelete> Compile(const TfsExpressionNode* ANode, bool ACompare);
+  /// The steps of `ALeft in` a set of the elements 0..63 given by AMask; null when they do not compile.
+  static std::unique_ptr<TfsIntCode, TfsIntCodeDelete> CompileIn(const TfsExpressionNode* ALeft, vcl::UInt64 AMask);
 
  private:
   bool Emit(const TfsExpressionNode* ANode, TOperand& AOut);
@@ -201,6 +208,8 @@ bool RunStep(const TfsIntStep& AStep, const vcl::Integer* AResults, vcl::Integer
     AValue = x != y;
   } else if constexpr (Op == spEq) {
     AValue = x == y;
+  } else if constexpr (Op == spInMask) {
+    AValue = x >= 0 && x <= 63 && ((AStep.Magic >> x) & 1) != 0;
   } else if constexpr (Op == spDivMagic || Op == spModMagic) {
     AValue = MagicStep(Op == spDivMagic ? opDivInt : opMod, x, y, AStep.Magic);
   } else {
@@ -330,6 +339,13 @@ std::unique_ptr<TfsIntCode, TfsIntCodeDelete> TfsIntCode::Compile(const TfsExpre
   return code;
 }
 
+std::unique_ptr<TfsIntCode, TfsIntCodeDelete> TfsIntCode::CompileIn(const TfsExpressionNode* ALeft, vcl::UInt64 AMask) {
+  std::unique_ptr<TfsIntCode, TfsIntCodeDelete> code(new TfsIntCode);
+  TOperand l, out;
+  if (!code->Emit(ALeft, l) || !code->Add(spInMask, l, TOperand{}, AMask, out)) return nullptr;
+  return code;
+}
+
 TfsExpressionNode::~TfsExpressionNode() {
   delete FLeft;
   delete FRight;
@@ -341,6 +357,17 @@ void TfsExpressionNode::CompileRoads(bool ACovered) {
   const bool road = FIntRoad == irArith || compare;
   FRoadCode.reset();
   if (road && !ACovered) FRoadCode = TfsIntCode::Compile(this, compare);
+  // `in` a set constructor of Integer constants within 0..63, the left side on the road.
+  if (op && op->Op() == opIn && op->FRightSet && FLeft && FLeft->OnIntRoad())
+    if (const auto* ranges = op->FRightSet->SetExpression()->IntegerRanges()) {
+      vcl::UInt64 mask = 0;
+      bool small = true;
+      for (const auto& [low, high] : *ranges) {
+        small = small && (low > high || (low >= 0 && high <= 63));
+        for (vcl::Int64 k = std::max<vcl::Int64>(low, 0); small && k <= high; ++k) mask |= vcl::UInt64(1) << k;
+      }
+      if (small) FRoadCode = TfsIntCode::CompileIn(FLeft, mask);
+    }
   const bool covers = road && (ACovered || FRoadCode);
   if (FLeft) FLeft->CompileRoads(covers);
   if (FRight) FRight->CompileRoads(covers);
@@ -355,7 +382,7 @@ inline bool TfsExpressionNode::RoadOperand(vcl::Integer& AValue) const {
   return RoadInt(AValue);
 }
 
-bool TfsExpressionNode::RoadInt(vcl::Integer& AValue) const {
+bool TfsExpressionNode::RoadWalk(vcl::Integer& AValue) const {
   switch (FIntRoad) {
     case irConst:
     case irVariable:

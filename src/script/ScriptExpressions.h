@@ -53,7 +53,14 @@ class TfsExpressionNode : public TfsCustomVariable {
   bool OnIntRoad() const { return FIntRoad != irNone; }
   /// The node's value on the integer road; False when a variable holds no Integer (or is read
   /// through an event) or a step leaves 32 bits. Division by zero raises as GetInt does.
-  bool RoadInt(vcl::Integer& AValue) const;
+  bool RoadInt(vcl::Integer& AValue) const {
+    if (FIntRoad == irConst) {
+      AValue = FRoadInt;
+      return true;
+    }
+    if (FIntRoad == irArith && FRoadCode) return RunIntCode(*FRoadCode, AValue);
+    return RoadWalk(AValue);
+  }
   /// RoadInt with constants and stored variables read in place (inline where the road is walked).
   bool RoadOperand(vcl::Integer& AValue) const;
   /// Whether the node is an integer known when the program is compiled: an integer literal, an
@@ -81,6 +88,8 @@ class TfsExpressionNode : public TfsCustomVariable {
   // The subtree compiled into steps (irArith, and value comparisons on the road): set by
   // CompileRoads for the top node of each such subtree; the walk of the tree when null.
   std::unique_ptr<TfsIntCode, TfsIntCodeDelete> FRoadCode;
+  /// RoadInt by a walk of the nodes.
+  bool RoadWalk(vcl::Integer& AValue) const;
   /// Gives the top nodes of the subtrees of the integer road under (and at) this node their steps;
   /// ACovered when this node's parent's steps hold it already.
   void CompileRoads(bool ACovered);
@@ -167,6 +176,7 @@ class TfsOperatorNode : public TfsExpressionNode {
 
  private:
   friend class TfsCustomExpression;
+  friend class TfsExpressionNode;
   TfsOperatorType FOp;
   bool FStrCat;
   bool FOptimizeBool = false;

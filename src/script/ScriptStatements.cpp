@@ -339,21 +339,25 @@ void TfsCaseStmt::Execute() {
   // An Integer condition finds its branch among integer constant labels without a Variant.
   TfsExpressionNode* root = FCondition->Root();
   vcl::Integer key = 0;
-  bool integer = root->OnIntRoad() && root->RoadInt(key);
-  if (integer && FLabels == TLabels::Unknown) ReadLabels();
-  integer = integer && FLabels != TLabels::Other;
-  vcl::Variant value = integer ? vcl::Variant() : FCondition->GetValue();
+  if (root->OnIntRoad() && root->RoadInt(key)) {
+    if (FLabels == TLabels::Unknown) ReadLabels();
+    if (FLabels != TLabels::Other) {
+      EnterStatement();
+      if (FProgram->Terminated) return;
+      Guarded([&] {
+        const vcl::Integer branch = BranchOf(key);
+        if (branch >= 0)
+          GetStatement(branch)->Execute();
+        else
+          FElseStmt->Execute();
+      });
+      return;
+    }
+  }
+  vcl::Variant value = FCondition->GetValue();
   EnterStatement();
   if (FProgram->Terminated) return;
   Guarded([&] {
-    if (integer) {
-      const vcl::Integer branch = BranchOf(key);
-      if (branch >= 0)
-        GetStatement(branch)->Execute();
-      else
-        FElseStmt->Execute();
-      return;
-    }
     for (TfsItemList* item : FItems) {
       auto* selector = static_cast<TfsCaseSelector*>(item);
       if (selector->Check(value)) {

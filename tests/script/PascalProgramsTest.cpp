@@ -848,8 +848,11 @@ const ProgramCase kPrograms[] = {
      "  big := big * 1;\n"
      "  for i := 1 to 20 do big := big + 1;\n"
      "  WriteLn(big, ' ', v);\n"
+     "  n := 0;\n"
+     "  for i := -130 to 130 do if i in [1, 63] then n := n + 1;\n"
+     "  WriteLn(n);\n"
      "end.",
-     "21303\n2147483637 xy\n", true},
+     "21303\n2147483637 xy\n2\n", true},
     // Integer cases whose labels lie close together (a table of branches) or far apart (ranges),
     // with values below, between and above the labels.
     {"CasesOfLabelsCloseTogetherAndFarApart",
