@@ -93,15 +93,6 @@ inline vcl::Integer MagicStep(TfsOperatorType AOp, vcl::Integer AX, vcl::Integer
 }  // namespace
 
 namespace {
-/// The Integer a stored variable holds; False when it holds another value or is read through an event.
-[[gnu::always_inline]] inline bool ReadIntegerVariable(TfsCustomVariable* AVar, vcl::Integer& AValue) {
-  if (AVar->OnGetVarValue()) return false;
-  const vcl::Variant& v = AVar->Value();
-  if (v.VarType() != vcl::varInteger) return false;
-  AValue = v.AsInteger();
-  return true;
-}
-
 /// The length of a text variable's text; False when it is read through an event or too long.
 inline bool ReadTextLength(TfsCustomVariable* AText, vcl::Integer& AValue) {
   if (AText->OnGetVarValue()) return false;

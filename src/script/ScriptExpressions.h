@@ -32,6 +32,16 @@ enum TfsOperatorType : vcl::Byte {
   opDivInt, opMod, opAnd, opShl, opShr, opLeftBracket, opRightBracket, opNot, opUnMinus, opIn, opIs
 };
 
+/// The Integer a stored variable (TfsVariable, TfsParamItem) holds in AValue; False when it holds
+/// another value or is read through an event.
+inline bool ReadIntegerVariable(TfsCustomVariable* AVar, vcl::Integer& AValue) {
+  if (AVar->OnGetVarValue()) return false;
+  const vcl::Variant& v = AVar->Value();
+  if (v.VarType() != vcl::varInteger) return false;
+  AValue = v.AsInteger();
+  return true;
+}
+
 /// A node of an expression tree.
 class TfsExpressionNode : public TfsCustomVariable {
  public:
@@ -53,11 +63,12 @@ class TfsExpressionNode : public TfsCustomVariable {
   bool OnIntRoad() const { return FIntRoad != irNone; }
   /// The node's value on the integer road; False when a variable holds no Integer (or is read
   /// through an event) or a step leaves 32 bits. Division by zero raises as GetInt does.
-  bool RoadInt(vcl::Integer& AValue) const {
+  [[gnu::always_inline]] bool RoadInt(vcl::Integer& AValue) const {
     if (FIntRoad == irConst) {
       AValue = FRoadInt;
       return true;
     }
+    if (FIntRoad == irVariable) return ReadIntegerVariable(FRoadVar, AValue);
     if (FIntRoad == irArith && FRoadCode) return RunIntCode(*FRoadCode, AValue);
     return RoadWalk(AValue);
   }
