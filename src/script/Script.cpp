@@ -39,6 +39,8 @@ TfsScript::TfsScript(vcl::TComponent* AOwner)
       FStatement(std::make_unique<TfsStatement>(this, vcl::String(), vcl::String())) {}
 
 TfsScript::~TfsScript() {
+  // A script under this one asks its chain again.
+  gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
   FStatement.reset();
   FreeWhere([](TfsCustomVariable*) { return true; });
 }
@@ -889,6 +891,19 @@ void TfsScript::SetVariables(const vcl::String& AName, const vcl::Variant& AValu
 void TfsScript::SetCreateExceptionBeforeNextStatementExecute(const vcl::String& AMessage) {
   FPendingException = true;
   FPendingMessage = AMessage;
+}
+
+std::atomic<std::uint32_t> gScriptObserverGeneration{1};
+
+bool TfsScript::RefreshObserved() {
+  FObserverGeneration = gScriptObserverGeneration.load(std::memory_order_relaxed);
+  FObserved = false;
+  for (const TfsScript* s = this; s; s = s->FParent)
+    if (s->OnRunLine || s->OnCallStackChange) {
+      FObserved = true;
+      break;
+    }
+  return FObserved;
 }
 
 void TfsScript::CheckPendingException() {

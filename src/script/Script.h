@@ -19,6 +19,8 @@
 // EScriptingStackOverflow; Terminate stops a run at its next statement.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -64,11 +66,36 @@ class ETypeRegistrationError : public vcl::Exception {
   vcl::String ClassName() const override { return u"ETypeRegistrationError"; }
 };
 
-using TfsRunLineEvent = std::function<void(TfsScript* Sender, const vcl::String& UnitName, const vcl::String& SourcePos)>;
+/// Counts the changes of every script's statement observers (TfsObserverEvent) and parents: a script
+/// asks its chain again only when the count moved since it last asked (TfsScript::StatementWatched).
+extern std::atomic<std::uint32_t> gScriptObserverGeneration;
+
+/// An event the statements of a script and of every script under it report to (OnRunLine,
+/// OnCallStackChange): a std::function whose every assignment counts in gScriptObserverGeneration.
+template <class Signature>
+class TfsObserverEvent : public std::function<Signature> {
+ public:
+  TfsObserverEvent() = default;
+  TfsObserverEvent(std::function<Signature> AValue) : std::function<Signature>(std::move(AValue)) {}
+  TfsObserverEvent(const TfsObserverEvent&) = default;
+  TfsObserverEvent(TfsObserverEvent&&) noexcept = default;
+  TfsObserverEvent& operator=(const TfsObserverEvent& AValue) { return Set(AValue); }
+  TfsObserverEvent& operator=(TfsObserverEvent&& AValue) noexcept { return Set(std::move(AValue)); }
+  TfsObserverEvent& operator=(std::function<Signature> AValue) { return Set(std::move(AValue)); }
+
+ private:
+  TfsObserverEvent& Set(std::function<Signature> AValue) {
+    std::function<Signature>::operator=(std::move(AValue));
+    gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
+    return *this;
+  }
+};
+
+using TfsRunLineEvent = TfsObserverEvent<void(TfsScript* Sender, const vcl::String& UnitName, const vcl::String& SourcePos)>;
 using TfsErrorEvent = std::function<void(TfsScript* Sender, const vcl::String& UnitName, const vcl::String& SourcePos,
                                          const vcl::String& ErrorMessage)>;
 using TfsGetUnitEvent = std::function<void(TfsScript* Sender, const vcl::String& UnitName, vcl::String& UnitText)>;
-using TfsCallStackChangeEvent = std::function<void(TfsScript* Sender, const vcl::String& CallStackText)>;
+using TfsCallStackChangeEvent = TfsObserverEvent<void(TfsScript* Sender, const vcl::String& CallStackText)>;
 /// A new-style method callback: the instance (null for a global function), its class, the member's
 /// upper-case name and the calling member, which gives the arguments through Params.
 using TfsCallMethodNewEvent = std::function<vcl::Variant(vcl::TObject* Instance, vcl::TClass ClassType,
@@ -329,6 +356,16 @@ class TfsScript : public vcl::TComponent {
   void SetCreateExceptionBeforeNextStatementExecute(const vcl::String& AMessage);
   /// Raises the requested exception once; called by every statement before it runs.
   void CheckPendingException();
+  /// Whether a statement of this script has anything to do as it starts: an exception was requested,
+  /// or somebody observes (Observed).
+  bool StatementWatched() { return FPendingException || Observed(); }
+  /// Whether some script up the chain (this one included) has OnRunLine or OnCallStackChange.
+  /// While nobody observes, one compare of the observer count: the chain is walked again only after
+  /// an observer or a parent of some script changed.
+  bool Observed() {
+    return FObserverGeneration == gScriptObserverGeneration.load(std::memory_order_relaxed) ? FObserved
+                                                                                              : RefreshObserved();
+  }
 
   // ---- call stack (kept by the first script up the chain that has OnCallStackChange) ----
   /// Pushes the line "<ARoutine> <AUnit>\t<APos>" (made only when some script keeps the stack).
@@ -347,7 +384,10 @@ class TfsScript : public vcl::TComponent {
 
   // ---- properties ----
   TfsScript* Parent() const { return FParent; }
-  void SetParent(TfsScript* AValue) { FParent = AValue; }
+  void SetParent(TfsScript* AValue) {
+    FParent = AValue;
+    gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
+  }
   vcl::TStringList* Lines() { return FLines.get(); }
   const vcl::String& SyntaxType() const { return FSyntaxType; }
   void SetSyntaxType(const vcl::String& AValue) { FSyntaxType = AValue; }
@@ -408,6 +448,10 @@ class TfsScript : public vcl::TComponent {
   TfsScript* FParent = nullptr;
   bool FEvaluteRiseError = false;
   bool FPendingException = false;
+  // StatementWatched's answer for the chain, valid while the observer count is FObserverGeneration.
+  bool FObserved = false;
+  std::uint32_t FObserverGeneration = 0;
+  bool RefreshObserved();
   vcl::String FPendingMessage;
   std::unordered_map<vcl::String, std::set<vcl::Integer>> FCodeLines;  // by upper-case unit name
   qrl::TScriptingContext* FScriptingContext = nullptr;

@@ -474,10 +474,7 @@ bool TfsSetExpression::Check(const vcl::Variant& AValue) {
     const vcl::String s = AValue.AsString();
     if (s.size() == 1) key = s[0];
   }
-  if (key && FSmall) return *key >= 0 && *key <= 63 && ((FMask >> *key) & 1) != 0;
-  if (key)
-    return std::any_of(FRanges.begin(), FRanges.end(),
-                       [&](const auto& ARange) { return *key >= ARange.first && *key <= ARange.second; });
+  if (key) return InRanges(*key);
   size_t n = FItems.size();
   for (size_t i = 0; i < n; ++i) {
     auto* e = static_cast<TfsCustomExpression*>(FItems[i]);

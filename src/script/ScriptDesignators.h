@@ -168,6 +168,20 @@ class TfsSetExpression : public TfsCustomVariable {
   void AddItem(TfsCustomExpression* AExpr);
   /// True when AValue equals an element or lies within a range.
   bool Check(const vcl::Variant& AValue);
+  /// Check for the Integer AValue without a Variant: False when the elements are not all integer
+  /// constants (Check must answer); else AHolds is Check's answer.
+  /// The ranges (low, high) of the elements when they are all integer constants (an element is a
+  /// range of one); null otherwise.
+  const std::vector<std::pair<vcl::Int64, vcl::Int64>>* IntegerRanges() {
+    if (FConstants == TConstants::Unknown) ReadConstants();
+    return FConstants == TConstants::Integers ? &FRanges : nullptr;
+  }
+  bool CheckInteger(vcl::Int64 AValue, bool& AHolds) {
+    if (FConstants == TConstants::Unknown) ReadConstants();
+    if (FConstants != TConstants::Integers) return false;
+    AHolds = InRanges(AValue);
+    return true;
+  }
   /// The array of element values, Null for each range marker.
   vcl::Variant GetValue() override;
   /// Whether an element expression may change a variable (TfsDesignator::MayWrite).
@@ -183,6 +197,12 @@ class TfsSetExpression : public TfsCustomVariable {
   vcl::UInt64 FMask = 0;
   bool FSmall = false;
   void ReadConstants();
+  bool InRanges(vcl::Int64 AKey) const {
+    if (FSmall) return AKey >= 0 && AKey <= 63 && ((FMask >> AKey) & 1) != 0;
+    for (const auto& [low, high] : FRanges)
+      if (AKey >= low && AKey <= high) return true;
+    return false;
+  }
 };
 
 /// The set as a 32-bit mask: for an array (as a set constructor gives it), the bits of its elements

@@ -1,7 +1,11 @@
 #include "script/ScriptExpressions.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
@@ -13,11 +17,6 @@
 namespace script {
 
 // ---- nodes ----
-
-TfsExpressionNode::~TfsExpressionNode() {
-  delete FLeft;
-  delete FRight;
-}
 
 void TfsExpressionNode::AttachChild(TfsExpressionNode* ANode) {
   if (!FLeft)
@@ -76,30 +75,318 @@ inline vcl::Int64 IntStep(TfsOperatorType AOp, vcl::Integer AX, vcl::Integer AY)
       return AY == -1 ? 0 : AX % AY;
   }
 }
+
+/// AX div AD or AX mod AD (AOp) for |AD| >= 2, by AMagic = 2^64 div |AD| + 1: |AX| div |AD| is the high
+/// half of AMagic * |AX| for every 32-bit |AX|. The quotient truncates toward zero and the remainder
+/// takes the dividend's sign, as div and mod do.
+inline vcl::Integer MagicStep(TfsOperatorType AOp, vcl::Integer AX, vcl::Integer AD, vcl::UInt64 AMagic) {
+  const vcl::Cardinal ux = AX < 0 ? 0u - static_cast<vcl::Cardinal>(AX) : static_cast<vcl::Cardinal>(AX);
+  const vcl::Cardinal uq = static_cast<vcl::Cardinal>((static_cast<unsigned __int128>(AMagic) * ux) >> 64);
+  if (AOp == opMod) {
+    const vcl::Cardinal ud = AD < 0 ? 0u - static_cast<vcl::Cardinal>(AD) : static_cast<vcl::Cardinal>(AD);
+    const auto r = static_cast<vcl::Integer>(ux - uq * ud);  // below |AD| <= 2^31
+    return AX < 0 ? -r : r;
+  }
+  const auto q = static_cast<vcl::Integer>(uq);  // at most 2^30
+  return (AX < 0) != (AD < 0) ? -q : q;
+}
 }  // namespace
 
-bool TfsExpressionNode::RoadInt(vcl::Integer& AValue) const {
+namespace {
+/// The length of a text variable's text; False when it is read through an event or too long.
+inline bool ReadTextLength(TfsCustomVariable* AText, vcl::Integer& AValue) {
+  if (AText->OnGetVarValue()) return false;
+  const size_t n = static_cast<TfsStringVariable*>(AText)->Str().size();
+  if (n > static_cast<size_t>(INT32_MAX)) return false;
+  AValue = static_cast<vcl::Integer>(n);
+  return true;
+}
+}  // namespace
+
+// ---- the integer road compiled ----
+//
+// The top node of a subtree of the integer road (and a value comparison of two sides on it) holds
+// the subtree as steps in the order RoadInt's walk takes them: each step reads two operands (an
+// Integer constant, a stored variable or the result of an earlier step) and works out one operator
+// by a function made for that very combination of operands and operator, so a subtree costs one
+// indirect call per operator and no test of node kinds. A step gives up where the walk does (a
+// variable holding no Integer or read through an event, a result beyond 32 bits) and raises where
+// it raises (division by zero): a variable on the left of a subtree that may raise is read by a
+// step of its own before that subtree's steps, so the walk's order of giving up and raising holds.
+
+enum TfsStepOperand : vcl::Byte { soConst, soVariable, soStep };
+enum TfsStepOp : vcl::Byte {
+  spAdd, spSub, spMul, spDiv, spMod, spDivMagic, spModMagic, spGreat, spLess, spLessEq, spGreatEq, spNonEq, spEq,
+  spInMask, spCount
+};
+
+struct TfsIntStep {
+  bool (*Run)(const TfsIntStep& AStep, const vcl::Integer* AResults, vcl::Integer& AValue) = nullptr;
+  TfsCustomVariable* LeftVar = nullptr;
+  TfsCustomVariable* RightVar = nullptr;
+  vcl::UInt64 Magic = 0;
+  vcl::Integer Left = 0, Right = 0;  // a constant, or the number of the step whose result is read
+};
+
+struct TfsIntCode {
+  static constexpr size_t kMaxSteps = 64;
+  struct TOperand {
+    TfsStepOperand Kind = soConst;
+    vcl::Integer Word = 0;
+    TfsCustomVariable* Var = nullptr;
+  };
+  std::vector<TfsIntStep> Steps;
+
+  /// The value of the compiled subtree (or 1 / 0 for a comparison); False where RoadInt gives up.
+  [[gnu::always_inline]] bool Run(vcl::Integer& AValue) const {
+    if (Steps.size() == 1) return Steps[0].Run(Steps[0], nullptr, AValue);
+    return RunSteps(AValue);
+  }
+  [[gnu::noinline]] bool RunSteps(vcl::Integer& AValue) const {
+    vcl::Integer results[kMaxSteps];
+    const size_t n = Steps.size();
+    for (size_t i = 0; i < n; ++i)
+      if (!Steps[i].Run(Steps[i], results, results[i])) return false;
+    AValue = results[n - 1];
+    return true;
+  }
+  /// The steps of ANode's subtree (ACompare: of its comparison); null when it does not compile.
+  static std::unique_ptr<TfsIntCode, TfsIntCodeDelete> Compile(const TfsExpressionNode* ANode, bool ACompare);
+  /// The steps of `ALeft in` a set of the elements 0..63 given by AMask; null when they do not compile.
+  static std::unique_ptr<TfsIntCode, TfsIntCodeDelete> CompileIn(const TfsExpressionNode* ALeft, vcl::UInt64 AMask);
+
+ private:
+  bool Emit(const TfsExpressionNode* ANode, TOperand& AOut);
+  /// Whether a step of ANode's subtree may raise (a division by what is not a constant of 2 or more).
+  static bool MayRaise(const TfsExpressionNode* ANode);
+  bool EmitPair(const TfsExpressionNode* ALeft, const TfsExpressionNode* ARight, TOperand& AL, TOperand& AR);
+  bool Add(TfsStepOp AOp, const TOperand& AL, const TOperand& AR, vcl::UInt64 AMagic, TOperand& AOut);
+  bool AddSingle(bool (*ARun)(const TfsIntStep&, const vcl::Integer*, vcl::Integer&), TfsCustomVariable* AVar,
+                 TOperand& AOut);
+};
+
+namespace {
+
+template <int K>
+[[gnu::always_inline]] inline bool ReadStepOperand(vcl::Integer AWord, TfsCustomVariable* AVar,
+                                                   const vcl::Integer* AResults, vcl::Integer& AValue) {
+  if constexpr (K == soConst) {
+    AValue = AWord;
+    return true;
+  } else if constexpr (K == soStep) {
+    AValue = AResults[AWord];
+    return true;
+  } else {
+    return ReadIntegerVariable(AVar, AValue);
+  }
+}
+
+template <int L, int R, int Op>
+bool RunStep(const TfsIntStep& AStep, const vcl::Integer* AResults, vcl::Integer& AValue) {
+  vcl::Integer x = 0, y = 0;
+  if (!ReadStepOperand<L>(AStep.Left, AStep.LeftVar, AResults, x) ||
+      !ReadStepOperand<R>(AStep.Right, AStep.RightVar, AResults, y))
+    return false;
+  if constexpr (Op == spGreat) {
+    AValue = x > y;
+  } else if constexpr (Op == spLess) {
+    AValue = x < y;
+  } else if constexpr (Op == spLessEq) {
+    AValue = x <= y;
+  } else if constexpr (Op == spGreatEq) {
+    AValue = x >= y;
+  } else if constexpr (Op == spNonEq) {
+    AValue = x != y;
+  } else if constexpr (Op == spEq) {
+    AValue = x == y;
+  } else if constexpr (Op == spInMask) {
+    AValue = x >= 0 && x <= 63 && ((AStep.Magic >> x) & 1) != 0;
+  } else if constexpr (Op == spDivMagic || Op == spModMagic) {
+    AValue = MagicStep(Op == spDivMagic ? opDivInt : opMod, x, y, AStep.Magic);
+  } else {
+    vcl::Int64 r = 0;
+    if constexpr (Op == spAdd)
+      r = static_cast<vcl::Int64>(x) + y;
+    else if constexpr (Op == spSub)
+      r = static_cast<vcl::Int64>(x) - y;
+    else if constexpr (Op == spMul)
+      r = static_cast<vcl::Int64>(x) * y;
+    else
+      r = IntStep(Op == spDiv ? opDivInt : opMod, x, y);
+    if (r < INT32_MIN || r > INT32_MAX) return false;
+    AValue = static_cast<vcl::Integer>(r);
+  }
+  return true;
+}
+
+bool LoadVariableStep(const TfsIntStep& AStep, const vcl::Integer*, vcl::Integer& AValue) {
+  return ReadIntegerVariable(AStep.LeftVar, AValue);
+}
+
+bool TextLengthStep(const TfsIntStep& AStep, const vcl::Integer*, vcl::Integer& AValue) {
+  return ReadTextLength(AStep.LeftVar, AValue);
+}
+
+using TStepRun = bool (*)(const TfsIntStep&, const vcl::Integer*, vcl::Integer&);
+
+template <int L, int R, size_t... I>
+constexpr std::array<TStepRun, spCount> StepsOf(std::index_sequence<I...>) {
+  return {&RunStep<L, R, static_cast<int>(I)>...};
+}
+
+constexpr auto kStepOps = std::make_index_sequence<spCount>();
+// By left operand kind * 3 + right operand kind, then by operator.
+constexpr std::array<std::array<TStepRun, spCount>, 9> kStepRuns{
+    StepsOf<soConst, soConst>(kStepOps),       StepsOf<soConst, soVariable>(kStepOps),
+    StepsOf<soConst, soStep>(kStepOps),        StepsOf<soVariable, soConst>(kStepOps),
+    StepsOf<soVariable, soVariable>(kStepOps), StepsOf<soVariable, soStep>(kStepOps),
+    StepsOf<soStep, soConst>(kStepOps),        StepsOf<soStep, soVariable>(kStepOps),
+    StepsOf<soStep, soStep>(kStepOps)};
+
+TfsStepOp StepOpOf(TfsOperatorType AOp) {
+  switch (AOp) {
+    case opPlus: return spAdd;
+    case opMinus: return spSub;
+    case opMul: return spMul;
+    case opDivInt: return spDiv;
+    case opMod: return spMod;
+    case opGreat: return spGreat;
+    case opLess: return spLess;
+    case opLessEq: return spLessEq;
+    case opGreatEq: return spGreatEq;
+    case opNonEq: return spNonEq;
+    default: return spEq;
+  }
+}
+
+}  // namespace
+
+bool TfsIntCode::Add(TfsStepOp AOp, const TOperand& AL, const TOperand& AR, vcl::UInt64 AMagic, TOperand& AOut) {
+  if (Steps.size() >= kMaxSteps) return false;
+  TfsIntStep step;
+  step.Run = kStepRuns[static_cast<size_t>(AL.Kind) * 3 + AR.Kind][AOp];
+  step.Left = AL.Word;
+  step.LeftVar = AL.Var;
+  step.Right = AR.Word;
+  step.RightVar = AR.Var;
+  step.Magic = AMagic;
+  Steps.push_back(step);
+  AOut = {soStep, static_cast<vcl::Integer>(Steps.size() - 1), nullptr};
+  return true;
+}
+
+bool TfsIntCode::AddSingle(TStepRun ARun, TfsCustomVariable* AVar, TOperand& AOut) {
+  if (Steps.size() >= kMaxSteps) return false;
+  TfsIntStep step;
+  step.Run = ARun;
+  step.LeftVar = AVar;
+  Steps.push_back(step);
+  AOut = {soStep, static_cast<vcl::Integer>(Steps.size() - 1), nullptr};
+  return true;
+}
+
+bool TfsIntCode::EmitPair(const TfsExpressionNode* ALeft, const TfsExpressionNode* ARight, TOperand& AL,
+                          TOperand& AR) {
+  if (!Emit(ALeft, AL)) return false;
+  // A variable on the left is read before a right side that may raise, as the walk reads it.
+  if (AL.Kind == soVariable && MayRaise(ARight) && !AddSingle(&LoadVariableStep, AL.Var, AL)) return false;
+  return Emit(ARight, AR);
+}
+
+bool TfsIntCode::MayRaise(const TfsExpressionNode* ANode) {
+  if (ANode->FIntRoad != TfsExpressionNode::irArith) return false;
+  return ((ANode->FRoadOp == opDivInt || ANode->FRoadOp == opMod) && !ANode->FRoadMagic) || MayRaise(ANode->FLeft) ||
+         MayRaise(ANode->FRight);
+}
+
+bool TfsIntCode::Emit(const TfsExpressionNode* ANode, TOperand& AOut) {
+  switch (ANode->FIntRoad) {
+    case TfsExpressionNode::irConst: AOut = {soConst, ANode->FRoadInt, nullptr}; return true;
+    case TfsExpressionNode::irVariable: AOut = {soVariable, 0, ANode->FRoadVar}; return true;
+    case TfsExpressionNode::irTextLength: return AddSingle(&TextLengthStep, ANode->FRoadVar, AOut);
+    case TfsExpressionNode::irArith: {
+      TOperand l, r;
+      if (!EmitPair(ANode->FLeft, ANode->FRight, l, r)) return false;
+      const TfsStepOp op = !ANode->FRoadMagic ? StepOpOf(ANode->FRoadOp)
+                         : ANode->FRoadOp == opDivInt ? spDivMagic
+                                                      : spModMagic;
+      return Add(op, l, r, ANode->FRoadMagic, AOut);
+    }
+    default: return false;
+  }
+}
+
+std::unique_ptr<TfsIntCode, TfsIntCodeDelete> TfsIntCode::Compile(const TfsExpressionNode* ANode, bool ACompare) {
+  std::unique_ptr<TfsIntCode, TfsIntCodeDelete> code(new TfsIntCode);
+  TOperand out;
+  if (ACompare) {
+    TOperand l, r;
+    if (!code->EmitPair(ANode->FLeft, ANode->FRight, l, r) ||
+        !code->Add(StepOpOf(static_cast<const TfsOperatorNode*>(ANode)->Op()), l, r, 0, out))
+      return nullptr;
+  } else if (!code->Emit(ANode, out) || out.Kind != soStep) {
+    return nullptr;
+  }
+  return code;
+}
+
+std::unique_ptr<TfsIntCode, TfsIntCodeDelete> TfsIntCode::CompileIn(const TfsExpressionNode* ALeft, vcl::UInt64 AMask) {
+  std::unique_ptr<TfsIntCode, TfsIntCodeDelete> code(new TfsIntCode);
+  TOperand l, out;
+  if (!code->Emit(ALeft, l) || !code->Add(spInMask, l, TOperand{}, AMask, out)) return nullptr;
+  return code;
+}
+
+TfsExpressionNode::~TfsExpressionNode() {
+  delete FLeft;
+  delete FRight;
+}
+
+void TfsExpressionNode::CompileRoads(bool ACovered) {
+  auto* op = dynamic_cast<TfsOperatorNode*>(this);
+  const bool compare = op && op->ValueComparison() && FLeft && FRight && FLeft->OnIntRoad() && FRight->OnIntRoad();
+  const bool road = FIntRoad == irArith || compare;
+  FRoadCode.reset();
+  if (road && !ACovered) FRoadCode = TfsIntCode::Compile(this, compare);
+  // `in` a set constructor of Integer constants within 0..63, the left side on the road.
+  if (op && op->Op() == opIn && op->FRightSet && FLeft && FLeft->OnIntRoad())
+    if (const auto* ranges = op->FRightSet->SetExpression()->IntegerRanges()) {
+      vcl::UInt64 mask = 0;
+      bool small = true;
+      for (const auto& [low, high] : *ranges) {
+        small = small && (low > high || (low >= 0 && high <= 63));
+        for (vcl::Int64 k = std::max<vcl::Int64>(low, 0); small && k <= high; ++k) mask |= vcl::UInt64(1) << k;
+      }
+      if (small) FRoadCode = TfsIntCode::CompileIn(FLeft, mask);
+    }
+  const bool covers = road && (ACovered || FRoadCode);
+  if (FLeft) FLeft->CompileRoads(covers);
+  if (FRight) FRight->CompileRoads(covers);
+}
+
+inline bool TfsExpressionNode::RoadOperand(vcl::Integer& AValue) const {
+  if (FIntRoad == irConst) {
+    AValue = FRoadInt;
+    return true;
+  }
+  if (FIntRoad == irVariable) return ReadIntegerVariable(FRoadVar, AValue);
+  return RoadInt(AValue);
+}
+
+bool TfsExpressionNode::RoadWalk(vcl::Integer& AValue) const {
   switch (FIntRoad) {
     case irConst:
-      AValue = FRoadInt;
-      return true;
-    case irVariable: {
-      if (FRoadVar->OnGetVarValue()) return false;
-      const vcl::Variant& v = FRoadVar->Value();
-      if (v.VarType() != vcl::varInteger) return false;
-      AValue = v.AsInteger();
-      return true;
-    }
-    case irTextLength: {
-      if (FRoadVar->OnGetVarValue()) return false;
-      const size_t n = static_cast<TfsStringVariable*>(FRoadVar)->Str().size();
-      if (n > static_cast<size_t>(INT32_MAX)) return false;
-      AValue = static_cast<vcl::Integer>(n);
-      return true;
-    }
+    case irVariable:
+      return RoadOperand(AValue);
+    case irTextLength: return ReadTextLength(FRoadVar, AValue);
     case irArith: {
+      if (FRoadCode) return FRoadCode->Run(AValue);
       vcl::Integer x = 0, y = 0;
-      if (!FLeft->RoadInt(x) || !FRight->RoadInt(y)) return false;
+      if (!FLeft->RoadOperand(x) || !FRight->RoadOperand(y)) return false;
+      if (FRoadMagic) {
+        AValue = MagicStep(FRoadOp, x, y, FRoadMagic);
+        return true;
+      }
       const vcl::Int64 r = IntStep(FRoadOp, x, y);
       if (r < INT32_MIN || r > INT32_MAX) return false;
       AValue = static_cast<vcl::Integer>(r);
@@ -134,13 +421,7 @@ vcl::Variant TfsDesignatorNode::GetValue() {
 
 bool TfsDesignatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
   if (FIntRoad == irTextLength && RoadInt(AInt)) return true;
-  if (FStored && !FVar->OnGetVarValue()) {
-    const vcl::Variant& v = FVar->Value();
-    if (v.VarType() == vcl::varInteger) {
-      AInt = v.AsInteger();
-      return true;
-    }
-  }
+  if (FStored && ReadIntegerVariable(FVar, AInt)) return true;
   AOther.emplace(FVar->GetValue());
   if (AOther->VarType() != vcl::varInteger) return false;
   AInt = AOther->AsInteger();
@@ -309,9 +590,29 @@ bool Holds(TfsOperatorType AOp, const T& AX, const T& AY) {
 }
 }  // namespace
 
-bool TfsOperatorNode::Compare() {
+bool RunIntCode(const TfsIntCode& ACode, vcl::Integer& AValue) { return ACode.Run(AValue); }
+
+void TfsIntCodeDelete::operator()(TfsIntCode* ACode) const { delete ACode; }
+
+bool TfsOperatorNode::TestOther() {
+  switch (FOp) {
+    case opIn: {
+      TfsSetExpression* set = FRightSet->SetExpression();
+      vcl::Integer x = 0;
+      bool holds = false;
+      if (FLeft->OnIntRoad() && FLeft->RoadInt(x) && set->CheckInteger(x, holds)) return holds;
+      return set->Check(FLeft->GetValue());
+    }
+    case opAnd: return static_cast<TfsOperatorNode*>(FLeft)->Test() && static_cast<TfsOperatorNode*>(FRight)->Test();
+    case opOr: return static_cast<TfsOperatorNode*>(FLeft)->Test() || static_cast<TfsOperatorNode*>(FRight)->Test();
+    case opNot: return !static_cast<TfsOperatorNode*>(FLeft)->Test();
+    default: return CompareValues();
+  }
+}
+
+bool TfsOperatorNode::CompareValues() {
   vcl::Integer x = 0, y = 0;
-  if (FLeft->OnIntRoad() && FRight->OnIntRoad() && FLeft->RoadInt(x) && FRight->RoadInt(y)) return Holds(FOp, x, y);
+  if (FIntCompare && !FRoadCode && FLeft->RoadOperand(x) && FRight->RoadOperand(y)) return Holds(FOp, x, y);
   std::optional<vcl::Variant> lo, ro;
   bool li = FLeft->GetInt(x, lo);
   bool ri = FRight->GetInt(y, ro);
@@ -347,7 +648,7 @@ vcl::Variant TfsOperatorNode::GetValue() {
     if (GetInt(i, other)) return vcl::Variant(i);
     return std::move(*other);
   }
-  if (ValueComparison()) return vcl::Variant(Compare());
+  if (FTestable) return vcl::Variant(Test());
   switch (FOp) {
     case opNone: return FLeft->GetValue();
     case opGreat: return vcl::Variant(FLeft->GetValue() > FRight->GetValue());
@@ -539,6 +840,24 @@ TfsVarType TfsCustomExpression::TypeOf(TfsExpressionNode* ANode) {
                      : TfsExpressionNode::irNone;
   op->FRightSet = dynamic_cast<TfsSetNode*>(ANode->Right());
   TfsOperatorType o = op->Op();
+  op->FRoadMagic = 0;
+  if (op->FIntRoad == TfsExpressionNode::irArith && (o == opDivInt || o == opMod) &&
+      ANode->Right()->FIntRoad == TfsExpressionNode::irConst) {
+    const vcl::Integer d = ANode->Right()->FRoadInt;
+    const vcl::Cardinal ud = d < 0 ? 0u - static_cast<vcl::Cardinal>(d) : static_cast<vcl::Cardinal>(d);
+    if (ud >= 2) op->FRoadMagic = UINT64_MAX / ud + 1;
+  }
+  op->FIntCompare = op->ValueComparison() && ANode->Left() && ANode->Right() && ANode->Left()->OnIntRoad() &&
+                    ANode->Right()->OnIntRoad();
+  auto testable = [](TfsExpressionNode* AN) {
+    auto* t = dynamic_cast<TfsOperatorNode*>(AN);
+    return t && t->FTestable;
+  };
+  op->FTestable = (op->ValueComparison() && ANode->Left() && ANode->Right()) ||
+                  (o == opIn && op->FRightSet && ANode->Left()) ||
+                  ((o == opAnd || o == opOr) && op->FOptimizeBool && testable(ANode->Left()) &&
+                   testable(ANode->Right())) ||
+                  (o == opNot && testable(ANode->Left()) && !ANode->Right());
   // Integer arithmetic of literals and constants only is worked out in 64 bits, as a compiler folds it:
   // `1 shl 31` is 2147483648 and `-8 shr 1` shifts all 64 bits, while shifting an Integer
   // variable stays within 32 bits.
@@ -591,6 +910,7 @@ vcl::String TfsCustomExpression::Finalize() {
   FRoot->FParent = nullptr;
   FCurrent = FRoot;
   FTyp = TypeOf(FRoot);
+  FRoot->CompileRoads(false);
   FTypeName = FRoot->TypeName();
   FIsReadOnly = true;
   if (auto* d = dynamic_cast<TfsDesignatorNode*>(FRoot)) FIsReadOnly = d->Designator()->IsReadOnly();
@@ -618,6 +938,7 @@ vcl::String TfsCustomExpression::Optimize(TfsDesignator* ADesignator) {
     delete op;
     FRoot = AKeep;
     AKeep->FParent = nullptr;
+    AKeep->CompileRoads(false);
     FCurrent = FRoot;
   };
   if (sameVar(op->Left())) {

@@ -10,6 +10,7 @@
 // (or a set and an enumeration-typed operand) are union, difference, intersection and equality.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "script/ScriptItems.h"
@@ -18,11 +19,28 @@ namespace script {
 
 class TfsDesignator;
 class TfsSetExpression;
+struct TfsIntCode;
+/// Runs the steps of a subtree of the integer road (TfsExpressionNode::CompileRoads); False where
+/// RoadInt gives up.
+bool RunIntCode(const TfsIntCode& ACode, vcl::Integer& AValue);
+struct TfsIntCodeDelete {
+  void operator()(TfsIntCode* ACode) const;
+};
 
 enum TfsOperatorType : vcl::Byte {
   opNone, opGreat, opLess, opLessEq, opGreatEq, opNonEq, opEq, opPlus, opMinus, opOr, opXor, opMul, opDivFloat,
   opDivInt, opMod, opAnd, opShl, opShr, opLeftBracket, opRightBracket, opNot, opUnMinus, opIn, opIs
 };
+
+/// The Integer a stored variable (TfsVariable, TfsParamItem) holds in AValue; False when it holds
+/// another value or is read through an event.
+inline bool ReadIntegerVariable(TfsCustomVariable* AVar, vcl::Integer& AValue) {
+  if (AVar->OnGetVarValue()) return false;
+  const vcl::Variant& v = AVar->Value();
+  if (v.VarType() != vcl::varInteger) return false;
+  AValue = v.AsInteger();
+  return true;
+}
 
 /// A node of an expression tree.
 class TfsExpressionNode : public TfsCustomVariable {
@@ -45,7 +63,17 @@ class TfsExpressionNode : public TfsCustomVariable {
   bool OnIntRoad() const { return FIntRoad != irNone; }
   /// The node's value on the integer road; False when a variable holds no Integer (or is read
   /// through an event) or a step leaves 32 bits. Division by zero raises as GetInt does.
-  bool RoadInt(vcl::Integer& AValue) const;
+  [[gnu::always_inline]] bool RoadInt(vcl::Integer& AValue) const {
+    if (FIntRoad == irConst) {
+      AValue = FRoadInt;
+      return true;
+    }
+    if (FIntRoad == irVariable) return ReadIntegerVariable(FRoadVar, AValue);
+    if (FIntRoad == irArith && FRoadCode) return RunIntCode(*FRoadCode, AValue);
+    return RoadWalk(AValue);
+  }
+  /// RoadInt with constants and stored variables read in place (inline where the road is walked).
+  bool RoadOperand(vcl::Integer& AValue) const;
   /// Whether the node is an integer known when the program is compiled: an integer literal, an
   /// integer constant (a read-only variable of the program or the host), or an operator over such
   /// nodes only (decided when the tree is closed).
@@ -53,6 +81,7 @@ class TfsExpressionNode : public TfsCustomVariable {
 
  protected:
   friend class TfsCustomExpression;
+  friend struct TfsIntCode;
   /// How the integer road reads the node: not at all, as an Integer constant, as a stored variable,
   /// or as + - * div mod over nodes of the road (decided when the tree is closed). The road calls no
   /// routine and changes nothing, so a node may be read again another way when it gives up.
@@ -67,6 +96,19 @@ class TfsExpressionNode : public TfsCustomVariable {
   vcl::Integer FRoadInt = 0;               // irConst
   TfsCustomVariable* FRoadVar = nullptr;   // irVariable; the text variable of irTextLength
   bool FIntConstant = false;
+  // The subtree compiled into steps (irArith, and value comparisons on the road): set by
+  // CompileRoads for the top node of each such subtree; the walk of the tree when null.
+  std::unique_ptr<TfsIntCode, TfsIntCodeDelete> FRoadCode;
+  /// RoadInt by a walk of the nodes.
+  bool RoadWalk(vcl::Integer& AValue) const;
+  /// Gives the top nodes of the subtrees of the integer road under (and at) this node their steps;
+  /// ACovered when this node's parent's steps hold it already.
+  void CompileRoads(bool ACovered);
+  // irArith div and mod by an Integer constant d with |d| >= 2: |x| div |d| is the high half of
+  // FRoadMagic * |x| (FRoadMagic = 2^64 div |d| + 1, exact for every 32-bit |x|), as compilers divide by
+  // constants; 0 otherwise.
+  vcl::UInt64 FRoadMagic = 0;
+
 };
 
 /// A constant operand; its type follows the Variant's.
@@ -123,7 +165,21 @@ class TfsOperatorNode : public TfsExpressionNode {
   /// Whether the node is a comparison of values (not of sets): Compare gives its result.
   bool ValueComparison() const { return FOp >= opGreat && FOp <= opEq && !FSetCase; }
   /// The result of a value comparison (ValueComparison) as GetValue gives it, without the Variant.
-  bool Compare();
+  bool Compare() {
+    vcl::Integer r = 0;
+    if (FRoadCode && RunIntCode(*FRoadCode, r)) return r != 0;
+    return CompareValues();
+  }
+  /// Whether Test answers for the node: a value comparison, `in` a set constructor, or and, or, not
+  /// of Boolean operands that Test answers for.
+  bool Testable() const { return FTestable; }
+  /// The Boolean result of a Testable node as GetValue gives it, without the Variant; `and` and
+  /// `or` evaluate their right side only when GetValue does.
+  bool Test() {
+    vcl::Integer r = 0;
+    if (FRoadCode && RunIntCode(*FRoadCode, r)) return r != 0;
+    return TestOther();
+  }
   /// Whether the node is the + of VarOps::Add (not a set union, not the text join of other syntaxes).
   bool PlainAdd() const { return FOp == opPlus && !FStrCat && !FSetCase; }
   /// Whether the node is a union, difference or intersection of sets: its value is a set.
@@ -131,6 +187,7 @@ class TfsOperatorNode : public TfsExpressionNode {
 
  private:
   friend class TfsCustomExpression;
+  friend class TfsExpressionNode;
   TfsOperatorType FOp;
   bool FStrCat;
   bool FOptimizeBool = false;
@@ -139,6 +196,11 @@ class TfsOperatorNode : public TfsExpressionNode {
   TfsSetNode* FRightSet = nullptr;
   // +, -, *, div, mod on numbers: the integer road applies.
   bool FIntArith = false;
+  // A value comparison whose two sides are on the integer road.
+  bool FIntCompare = false;
+  bool FTestable = false;
+  bool CompareValues();
+  bool TestOther();
 };
 
 /// The operand-type rule: whether operator AOp may join values of types ALeft and ARight.

@@ -20,10 +20,11 @@
 
 namespace script {
 
-bool& ErrorReported() {
-  thread_local bool reported = false;
-  return reported;
-}
+namespace {
+thread_local bool tErrorReported = false;
+}  // namespace
+
+bool& ErrorReported() { return tErrorReported; }
 
 // ---- TfsStatement ----
 
@@ -31,7 +32,7 @@ TfsStatement::TfsStatement(TfsScript* AProgram, const vcl::String& AUnitName, co
     : FProgram(AProgram), FSourcePos(ASourcePos), FUnitName(AUnitName) {}
 
 void TfsStatement::Execute() {
-  ErrorReported() = false;
+  tErrorReported = false;
   TfsScript* p = FProgram;
   for (TfsItemList* item : FItems) {
     if (p->Terminated) return;
@@ -40,14 +41,17 @@ void TfsStatement::Execute() {
   }
 }
 
-void TfsStatement::EnterStatement() {
-  // One walk up the chain tells whether anybody follows the lines or the call stack; mostly nobody.
-  for (const TfsScript* s = FProgram; s; s = s->Parent())
-    if (s->OnRunLine || s->OnCallStackChange) {
-      FProgram->CallStackSetPosition(FSourcePos);
-      FProgram->DoRunLine(FUnitName, FSourcePos);
-      break;
-    }
+inline void TfsStatement::EnterStatement() {
+  // Mostly nobody follows the lines or the call stack and no exception was requested: one compare.
+  if (FProgram->StatementWatched()) [[unlikely]]
+    EnterWatched();
+}
+
+void TfsStatement::EnterWatched() {
+  if (FProgram->Observed()) {
+    FProgram->CallStackSetPosition(FSourcePos);
+    FProgram->DoRunLine(FUnitName, FSourcePos);
+  }
   try {
     FProgram->CheckPendingException();
   } catch (const vcl::Exception& e) {
@@ -57,13 +61,13 @@ void TfsStatement::EnterStatement() {
 }
 
 void TfsStatement::ReportError(const vcl::String& AMessage) {
-  if (ErrorReported()) return;
-  ErrorReported() = true;
+  if (tErrorReported) return;
+  tErrorReported = true;
   FProgram->DoError(FUnitName, FSourcePos, AMessage);
 }
 
 template <class F>
-void TfsStatement::Guarded(F&& AWork) {
+[[gnu::always_inline]] inline void TfsStatement::Guarded(F&& AWork) {
   try {
     AWork();
   } catch (const vcl::Exception& e) {
@@ -74,15 +78,15 @@ void TfsStatement::Guarded(F&& AWork) {
 
 namespace {
 
-// The root of ACondition when it compares two values (TfsOperatorNode::Compare answers it), or null.
+// The root of ACondition when TfsOperatorNode::Test answers for it, or null.
 TfsOperatorNode* ComparisonOf(TfsCustomExpression* ACondition) {
   auto* root = ACondition ? dynamic_cast<TfsOperatorNode*>(ACondition->Root()) : nullptr;
-  return root && root->ValueComparison() ? root : nullptr;
+  return root && root->Testable() ? root : nullptr;
 }
 
 // Whether the condition holds; AComparison is ComparisonOf(ACondition).
 bool Holds(TfsCustomExpression* ACondition, TfsOperatorNode* AComparison) {
-  if (AComparison) return AComparison->Compare();
+  if (AComparison) return AComparison->Test();
   vcl::Variant condition = ACondition->GetValue();
   return condition.VarType() == vcl::varBoolean ? condition.AsBoolean() : VarOps::ToBool(condition);
 }
@@ -110,12 +114,13 @@ void TfsAssignmentStmt::Optimize() {
   if (dynamic_cast<TfsVariableDesignator*>(FDesignator)) FVar = FDesignator->RefItem();
   FExpr = FExpression;
   if (TfsCustomVariable* single = FExpression->SingleItem()) FExpr = single;
-  // An Integer variable or parameter given integer arithmetic, another one or a constant.
-  if (FOp == ' ' && (typeid(*FVar) == typeid(TfsVariable) || typeid(*FVar) == typeid(TfsParamItem)) &&
-      FVar->Typ() == fvtInt) {
+  // An Integer variable or parameter given integer arithmetic, another one or a constant; or
+  // x += y, x -= y, x *= y with y on the integer road.
+  if ((typeid(*FVar) == typeid(TfsVariable) || typeid(*FVar) == typeid(TfsParamItem)) && FVar->Typ() == fvtInt) {
     TfsExpressionNode* root = FExpression->Root();
     auto* op = dynamic_cast<TfsOperatorNode*>(root);
-    if ((op && op->IntArith()) || (!op && root->OnIntRoad())) FIntRoot = root;
+    if (FOp == ' ' && ((op && op->IntArith()) || (!op && root->OnIntRoad()))) FIntRoot = root;
+    if ((FOp == '+' || FOp == '-' || FOp == '*') && root->OnIntRoad()) FIntRoot = root;
   }
   auto* text = dynamic_cast<TfsStringVariable*>(FVar);
   if (!text || !dynamic_cast<TfsVariableDesignator*>(FDesignator) || FExpression->MayWrite()) return;
@@ -172,31 +177,55 @@ void TfsAssignmentStmt::Append() {
   FAppendTo->SetValue(r);
 }
 
+inline bool TfsAssignmentStmt::AssignInteger() {
+  if (FVar->IsReadOnly()) return false;
+  vcl::Variant& target = FVar->Value();
+  vcl::Integer value = 0;
+  if (FOp == ' ') {
+    if (!FIntRoot->RoadInt(value)) {
+      std::optional<vcl::Variant> other;
+      if (!FIntRoot->GetInt(value, other)) {
+        FVar->SetValue(*other);
+        return true;
+      }
+    }
+    vcl::VarSetInteger(target, value);
+    return true;
+  }
+  // x op= y: both Integers and the result within 32 bits, else the operators' own road.
+  if (FVar->OnGetVarValue() || target.VarType() != vcl::varInteger || !FIntRoot->RoadInt(value)) return false;
+  const vcl::Int64 x = target.AsInteger();
+  const vcl::Int64 r = FOp == '+' ? x + value : FOp == '-' ? x - value : x * value;
+  if (r < INT32_MIN || r > INT32_MAX) return false;
+  vcl::VarSetInteger(target, static_cast<vcl::Integer>(r));
+  return true;
+}
+
 void TfsAssignmentStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
-  Guarded([this] {
-    if (FAppendTo && !FAppendTo->OnGetVarValue()) {
-      Append();
-      return;
-    }
-    if (FIntRoot && !FVar->IsReadOnly()) {
-      vcl::Integer value = 0;
-      std::optional<vcl::Variant> other;
-      if (FIntRoot->GetInt(value, other))
-        vcl::VarSetInteger(FVar->Value(), value);
-      else
-        FVar->SetValue(*other);
-      return;
-    }
-    switch (FOp) {
-      case '+': FVar->SetValue(VarOps::Add(FVar->GetValue(), FExpr->GetValue())); break;
-      case '-': FVar->SetValue(VarOps::Sub(FVar->GetValue(), FExpr->GetValue())); break;
-      case '*': FVar->SetValue(VarOps::Mul(FVar->GetValue(), FExpr->GetValue())); break;
-      case '/': FVar->SetValue(VarOps::DivFloat(FVar->GetValue(), FExpr->GetValue())); break;
-      default: FVar->SetValue(FExpr->GetValue()); break;
-    }
-  });
+  // As Guarded, with the integer road inline.
+  try {
+    if (FIntRoot && AssignInteger()) return;
+    Assign();
+  } catch (const vcl::Exception& e) {
+    ReportError(e.Message());
+    throw;
+  }
+}
+
+void TfsAssignmentStmt::Assign() {
+  if (FAppendTo && !FAppendTo->OnGetVarValue()) {
+    Append();
+    return;
+  }
+  switch (FOp) {
+    case '+': FVar->SetValue(VarOps::Add(FVar->GetValue(), FExpr->GetValue())); break;
+    case '-': FVar->SetValue(VarOps::Sub(FVar->GetValue(), FExpr->GetValue())); break;
+    case '*': FVar->SetValue(VarOps::Mul(FVar->GetValue(), FExpr->GetValue())); break;
+    case '/': FVar->SetValue(VarOps::DivFloat(FVar->GetValue(), FExpr->GetValue())); break;
+    default: FVar->SetValue(FExpr->GetValue()); break;
+  }
 }
 
 // ---- call ----
@@ -237,8 +266,10 @@ void TfsIfStmt::Execute() {
   Guarded([this] {
     if (Holds(FCondition, FComparison))
       RunBlock();
-    else
+    else if (FElseStmt->Count() > 0)
       FElseStmt->Execute();
+    else
+      tErrorReported = false;  // what running the empty else part does
   });
 }
 
@@ -252,13 +283,77 @@ TfsCaseSelector::~TfsCaseSelector() { delete FSetExpression; }
 
 bool TfsCaseSelector::Check(const vcl::Variant& AValue) { return FSetExpression->Check(AValue); }
 
+const std::vector<std::pair<vcl::Int64, vcl::Int64>>* TfsCaseSelector::IntegerRanges() {
+  return FSetExpression->IntegerRanges();
+}
+
 TfsCaseStmt::TfsCaseStmt(TfsScript* AProgram, const vcl::String& AUnitName, const vcl::String& ASourcePos)
     : TfsStatement(AProgram, AUnitName, ASourcePos),
       FElseStmt(std::make_unique<TfsStatement>(AProgram, AUnitName, ASourcePos)) {}
 
 TfsCaseStmt::~TfsCaseStmt() { delete FCondition; }
 
+void TfsCaseStmt::ReadLabels() {
+  FLabels = TLabels::Other;
+  std::vector<TLabelRange> ranges;
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    const auto* labels = static_cast<TfsCaseSelector*>(FItems[i])->IntegerRanges();
+    if (!labels) return;
+    for (const auto& [low, high] : *labels)
+      if (low <= high) ranges.push_back({low, high, static_cast<vcl::Integer>(i)});
+  }
+  if (ranges.empty()) {
+    FLabels = TLabels::Ranges;
+    return;
+  }
+  vcl::Int64 low = ranges[0].Low, high = ranges[0].High;
+  for (const TLabelRange& r : ranges) {
+    low = std::min(low, r.Low);
+    high = std::max(high, r.High);
+  }
+  constexpr vcl::Int64 kMaxTable = 1024;
+  if (high - low >= kMaxTable) {
+    FLabelRanges = std::move(ranges);
+    FLabels = TLabels::Ranges;
+    return;
+  }
+  // The first branch whose labels hold a value takes it, as the branches are tried in order.
+  FTableLow = low;
+  FTable.assign(static_cast<size_t>(high - low + 1), -1);
+  for (auto r = ranges.rbegin(); r != ranges.rend(); ++r)
+    for (vcl::Int64 k = r->Low; k <= r->High; ++k) FTable[static_cast<size_t>(k - low)] = r->Branch;
+  FLabels = TLabels::Table;
+}
+
+vcl::Integer TfsCaseStmt::BranchOf(vcl::Int64 AKey) const {
+  if (FLabels == TLabels::Table) {
+    const vcl::Int64 at = AKey - FTableLow;
+    return at >= 0 && at < static_cast<vcl::Int64>(FTable.size()) ? FTable[static_cast<size_t>(at)] : -1;
+  }
+  for (const TLabelRange& r : FLabelRanges)
+    if (AKey >= r.Low && AKey <= r.High) return r.Branch;
+  return -1;
+}
+
 void TfsCaseStmt::Execute() {
+  // An Integer condition finds its branch among integer constant labels without a Variant.
+  TfsExpressionNode* root = FCondition->Root();
+  vcl::Integer key = 0;
+  if (root->OnIntRoad() && root->RoadInt(key)) {
+    if (FLabels == TLabels::Unknown) ReadLabels();
+    if (FLabels != TLabels::Other) {
+      EnterStatement();
+      if (FProgram->Terminated) return;
+      Guarded([&] {
+        const vcl::Integer branch = BranchOf(key);
+        if (branch >= 0)
+          GetStatement(branch)->Execute();
+        else
+          FElseStmt->Execute();
+      });
+      return;
+    }
+  }
   vcl::Variant value = FCondition->GetValue();
   EnterStatement();
   if (FProgram->Terminated) return;
@@ -428,7 +523,7 @@ void TfsTryStmt::Execute() {
         message = e.Message();
       }
       if (!caught) return;
-      ErrorReported() = false;
+      tErrorReported = false;
       p->SetVariables(u"ExceptionClassName", vcl::Variant(className));
       p->SetVariables(u"ExceptionMessage", vcl::Variant(message));
       // A routine entered again from its own except part handles an error of its own.

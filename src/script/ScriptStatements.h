@@ -39,6 +39,8 @@ class TfsStatement : public TfsItemList {
  protected:
   /// The per-statement step; reports and re-raises a pending exception.
   void EnterStatement();
+  /// The per-statement step when somebody observes or an exception is pending.
+  [[gnu::noinline]] void EnterWatched();
   /// Calls OnError once per run with this statement's position.
   void ReportError(const vcl::String& AMessage);
   /// Runs AWork; an exception of the class library's family is reported and raised again.
@@ -86,6 +88,11 @@ class TfsAssignmentStmt : public TfsStatement {
   char FOp;
 
   void Append();
+  /// The assignment by the general road.
+  void Assign();
+  /// The assignment to an Integer variable by FIntRoot; False when the general road must do it
+  /// (nothing was changed then).
+  bool AssignInteger();
 };
 
 /// A call of a routine or method for its effect ('+'/'-' modificator: increment, decrement).
@@ -126,6 +133,8 @@ class TfsCaseSelector : public TfsStatement {
   ~TfsCaseSelector() override;
   /// True when the branch's labels hold AValue.
   bool Check(const vcl::Variant& AValue);
+  /// The labels' ranges when they are all integer constants; null otherwise.
+  const std::vector<std::pair<vcl::Int64, vcl::Int64>>* IntegerRanges();
 
  private:
   TfsSetExpression* FSetExpression;
@@ -143,6 +152,21 @@ class TfsCaseStmt : public TfsStatement {
  private:
   TfsCustomExpression* FCondition = nullptr;
   std::unique_ptr<TfsStatement> FElseStmt;
+  // For an Integer condition when every branch's labels are integer constants (read at the first
+  // such run): the branch taken for each value from FTableLow on (-1 the else part), or, when the
+  // labels spread too far for a table, their ranges with the branch, in the branches' order.
+  enum class TLabels : vcl::Byte { Unknown, Other, Table, Ranges };
+  TLabels FLabels = TLabels::Unknown;
+  vcl::Int64 FTableLow = 0;
+  std::vector<vcl::Integer> FTable;
+  struct TLabelRange {
+    vcl::Int64 Low, High;
+    vcl::Integer Branch;
+  };
+  std::vector<TLabelRange> FLabelRanges;
+  void ReadLabels();
+  /// The branch (an index of the children) of AKey, -1 for the else part; FLabels is Table or Ranges.
+  vcl::Integer BranchOf(vcl::Int64 AKey) const;
 };
 
 /// repeat-until (AInverse False) and do-while (True).

@@ -800,6 +800,142 @@ const ProgramCase kPrograms[] = {
      "end.",
      "1073741825\nwider\n2147483648 0 -1073741824 -1\n-1073741824\n3000000\n4 6\nthree\n6\nempty\nmod by zero\n"
      "div by zero\n", false},
+    // Division and modulo by constants of both signs and of every size (worked out by a
+    // multiplication): the quotient truncates toward zero, the remainder takes the dividend's sign.
+    {"DivisionAndModuloByConstantsOfEverySign",
+     "function Dividend(i: Integer): Integer;\n"
+     "begin\n"
+     "  case i of\n"
+     "    0: Result := 0; 1: Result := 1; 2: Result := -1; 3: Result := 7; 4: Result := -7;\n"
+     "    5: Result := 99; 6: Result := -100; 7: Result := 12345; 8: Result := -12345;\n"
+     "    9: Result := 1000000007; 10: Result := 2147483647;\n"
+     "  else\n"
+     "    begin Result := -2147483647; Result := Result - 1; end;\n"
+     "  end;\n"
+     "end;\n"
+     "var i, x, ok: Integer;\n"
+     "begin\n"
+     "  ok := 0;\n"
+     "  for i := 0 to 11 do\n"
+     "  begin\n"
+     "    x := Dividend(i);\n"
+     "    WriteLn(x div 2, ' ', x mod 2, ' ', x div 3, ' ', x mod 3, ' ', x div 7, ' ', x mod 7, ' ',\n"
+     "            x div 10, ' ', x mod 10, ' ', x div 1000, ' ', x mod 1000, ' ', x div 65536, ' ', x mod 65536, ' ',\n"
+     "            x div 2147483647, ' ', x mod 2147483647, ' ', x div -3, ' ', x mod -3, ' ',\n"
+     "            x div -1000, ' ', x mod -1000, ' ', x div -2147483647, ' ', x mod -2147483647);\n"
+     "    if (x mod 7 = x - x div 7 * 7) and (x div -3 * -3 + x mod -3 = x) and not (x mod 10 > 9) then ok := ok + 1;\n"
+     "  end;\n"
+     "  WriteLn(ok);\n"
+     "end.",
+     "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+     "0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1\n"
+     "0 -1 0 -1 0 -1 0 -1 0 -1 0 -1 0 -1 0 -1 0 -1 0 -1\n"
+     "3 1 2 1 1 0 0 7 0 7 0 7 0 7 -2 1 0 7 0 7\n"
+     "-3 -1 -2 -1 -1 0 0 -7 0 -7 0 -7 0 -7 2 -1 0 -7 0 -7\n"
+     "49 1 33 0 14 1 9 9 0 99 0 99 0 99 -33 0 0 99 0 99\n"
+     "-50 0 -33 -1 -14 -2 -10 0 0 -100 0 -100 0 -100 33 -1 0 -100 0 -100\n"
+     "6172 1 4115 0 1763 4 1234 5 12 345 0 12345 0 12345 -4115 0 -12 345 0 12345\n"
+     "-6172 -1 -4115 0 -1763 -4 -1234 -5 -12 -345 0 -12345 0 -12345 4115 0 12 -345 0 -12345\n"
+     "500000003 1 333333335 2 142857143 6 100000000 7 1000000 7 15258 51719 0 1000000007 -333333335 2 -1000000 7 0 "
+     "1000000007\n"
+     "1073741823 1 715827882 1 306783378 1 214748364 7 2147483 647 32767 65535 1 0 -715827882 1 -2147483 647 -1 0\n"
+     "-1073741824 0 -715827882 -2 -306783378 -2 -214748364 -8 -2147483 -648 -32768 0 -1 -1 715827882 -2 2147483 -648 1 "
+     "-1\n"
+     "12\n", true},
+    // Tests, cases and counters on the integer road beside the values it leaves to the operators:
+    // `in` and case labels that are no literals, and, or, not of tests, a counter that leaves 32 bits.
+    {"IntegerTestsCasesAndCountersBesideOtherValues",
+     "const Seven = 7;\n"
+     "var i, n, hits, big: Integer; v: Variant;\n"
+     "begin\n"
+     "  hits := 0; n := 3;\n"
+     "  for i := -2 to 12 do\n"
+     "  begin\n"
+     "    if (i in [1..5]) and not (i in [3]) or (i = 9) then hits := hits + 1;\n"
+     "    if i in [n, Seven, n + 5] then hits := hits + 100;\n"
+     "    case i of\n"
+     "      Seven: hits := hits + 1000;\n"
+     "      -2, -1: hits := hits + 10000;\n"
+     "      10..11: hits := hits - 1;\n"
+     "    end;\n"
+     "  end;\n"
+     "  WriteLn(hits);\n"
+     "  v := 'x';\n"
+     "  case n of 3: v := v + 'y'; end;\n"
+     "  big := 2147483647;\n"
+     "  big := big - 30;\n"
+     "  big := big * 1;\n"
+     "  for i := 1 to 20 do big := big + 1;\n"
+     "  WriteLn(big, ' ', v);\n"
+     "  n := 0;\n"
+     "  for i := -130 to 130 do if i in [1, 63] then n := n + 1;\n"
+     "  WriteLn(n);\n"
+     "end.",
+     "21303\n2147483637 xy\n2\n", true},
+    // Integer cases whose labels lie close together (a table of branches) or far apart (ranges),
+    // with values below, between and above the labels.
+    {"CasesOfLabelsCloseTogetherAndFarApart",
+     "var i, near, far: Integer;\n"
+     "begin\n"
+     "  near := 0; far := 0;\n"
+     "  for i := -5 to 25 do\n"
+     "  begin\n"
+     "    case i of\n"
+     "      -3..-1: near := near + 1;\n"
+     "      0, 2, 4: near := near + 10;\n"
+     "      7..9, 20: near := near + 100;\n"
+     "    else\n"
+     "      near := near + 1000;\n"
+     "    end;\n"
+     "    case i * 100000 of\n"
+     "      -500000, -300000: far := far + 1;\n"
+     "      0..100000: far := far + 10;\n"
+     "      2000000..2300000: far := far + 100;\n"
+     "    end;\n"
+     "  end;\n"
+     "  WriteLn(near, ' ', far);\n"
+     "end.",
+     "21433 422\n", true},
+    // An expression of more operators than the compiled integer road holds is read by the walk.
+    {"IntegerExpressionsOfManyOperators",
+     "var i, n, m: Integer;\n"
+     "begin\n"
+     "  m := 0;\n"
+     "  for i := 1 to 10 do\n"
+     "  begin\n"
+     "    n := i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7;\n"
+     "    if n = i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 + i * 3 mod 7 then m := m + n;\n"
+     "  end;\n"
+     "  WriteLn(m);\n"
+     "end.",
+     "1280\n", true},
+    // Labels given to two branches: the first branch that holds the value takes it.
+    {"ALabelOfTwoBranchesGoesToTheFirst",
+     "var i, n: Integer;\n"
+     "begin\n"
+     "  n := 0;\n"
+     "  for i := 0 to 9 do\n"
+     "    case i of\n"
+     "      1..5: n := n + 1;\n"
+     "      3, 4, 6: n := n + 100;\n"
+     "      5, 6: n := n + 1000;\n"
+     "    end;\n"
+     "  WriteLn(n);\n"
+     "end.",
+     "105\n", false},
+    // A counter that leaves 32 bits by x := x + y, x += y, x -= y or x *= y becomes an Int64, as
+    // the operators make it (Free Pascal would wrap around).
+    {"CountersLeave32BitsAsTheOperatorsDo",
+     "var i, a, b, c, d: Integer;\n"
+     "begin\n"
+     "  a := 2147483640; b := -2147483640; c := 65536; d := 2147483647;\n"
+     "  for i := 1 to 10 do a := a + 1;\n"
+     "  for i := 1 to 10 do b -= 1;\n"
+     "  c *= 65536; d += 1;\n"
+     "  WriteLn(a, ' ', b, ' ', c, ' ', d);\n"
+     "  a := a - 20; c *= 0; WriteLn(a, ' ', c);\n"
+     "end.",
+     "2147483650 -2147483650 4294967296 2147483648\n2147483630 0\n", false},
     {"RaiseKeepsTheHandledErrorThroughNestedHandlers",
      "function Msg: string; begin Result := Copy(ExceptionMessage, 1, Pos(#13, ExceptionMessage) - 1) end;\n"
      "begin\n"

@@ -272,6 +272,40 @@ TEST_F(ScriptFixture, RequestedExceptionSurfacesAtTheNextStatementAndCanBeCaught
   EXPECT_EQ(FOut, "1\n2\nstopped: halt\n");
 }
 
+// Statements ask whether anybody observes them only when an observer or a parent changed, so a
+// host routine that sets or clears the observers while the script runs is heard from the very next
+// statement on, in the main block and in a routine's body alike.
+TEST_F(ScriptFixture, ObserversSetOrClearedDuringARunAreHeardFromTheNextStatement) {
+  std::vector<std::string> lines, stacks;
+  FHost.AddMethod(u"procedure Watch(On: Boolean)", [&](vcl::TObject*, vcl::TClass, const vcl::String&,
+                                                      script::TfsMethodHelper* AC) {
+    if (AC->Params(0).AsBoolean()) {
+      FHost.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String& APos) { lines.push_back(ScriptU8(APos)); };
+      FHost.OnCallStackChange = [&](TfsScript*, const vcl::String& AText) { stacks.push_back(ScriptU8(AText)); };
+    } else {
+      FHost.OnRunLine = nullptr;
+      FHost.OnCallStackChange = nullptr;
+    }
+    return vcl::Null();
+  });
+  ASSERT_TRUE(CompileOk("var i: Integer;\nprocedure P;\nbegin\n  i := i + 1\nend;\n"
+                        "begin\n  P;\n  Watch(True);\n  P;\n  i := 5;\n  Watch(False);\n  P;\n  i := 6\nend."));
+  FProg.Execute();
+  EXPECT_EQ(lines, (std::vector<std::string>{"9:3", "4:3", "10:3", "11:3"}));
+  EXPECT_EQ(stacks, (std::vector<std::string>{"P Main\t2:11\r\n", "P Main\t4:3\r\n", ""}));
+  EXPECT_EQ(FProg.GetVariables(u"i").AsInteger(), 6);
+}
+
+TEST_F(ScriptFixture, RequestedExceptionSurfacesAtTheNextStatementWhileNobodyFollowsTheLines) {
+  FHost.AddMethod(u"procedure Stop", [&](vcl::TObject*, vcl::TClass, const vcl::String&, script::TfsMethodHelper*) {
+    FProg.SetCreateExceptionBeforeNextStatementExecute(u"halt");
+    return vcl::Null();
+  });
+  EXPECT_EQ(RunText("var i: Integer;\nbegin\n  try\n    for i := 1 to 3 do begin WriteLn(i); if i = 2 then Stop end;\n"
+                    "  except\n    WriteLn('stopped: ', Copy(ExceptionMessage, 1, 4));\n  end;\nend."),
+            "1\n2\nstopped: halt\n");
+}
+
 // ---- evaluating and calling from native code ----
 
 TEST_F(ScriptFixture, EvaluateAndModify) {
