@@ -28,7 +28,12 @@ void TScriptingContext::PushFrame(const vcl::String& ASource, const vcl::String&
     throw EScriptingStackOverflow(
         vcl::Format(u"Scripting callstack overflow(max %:0d)", {FScriptingStackCount}));
   if (FrameStackLength() - 1 < FFrameStackTop) FFrameStack.resize(FFrameStack.size() + kGrowth);
-  FFrameStack[static_cast<size_t>(FFrameStackTop)] = TFrame::New(ASource, APos, AFunc);
+  // Written field by field: a slot's texts keep their room, so a routine called again and again
+  // allocates nothing here.
+  TFrame& f = FFrameStack[static_cast<size_t>(FFrameStackTop)];
+  f.Source = ASource;
+  f.Pos = APos;
+  f.Func = AFunc;
 }
 
 void TScriptingContext::PopFrame() {

@@ -813,36 +813,17 @@ vcl::Variant TfsScript::Modify(const vcl::String& AExpression, const vcl::String
   return result;
 }
 
-namespace {
-}  // namespace
-
-void SaveLocals(TfsProcVariable* AProc, std::vector<vcl::Variant>& AValues) {
-  AValues.clear();
-  for (const TfsProcVariable::TLocal& v : AProc->Locals()) AValues.push_back(v.Item->GetValue());
-}
-
-void RestoreLocals(TfsProcVariable* AProc, const std::vector<vcl::Variant>& AValues) {
-  const std::vector<TfsProcVariable::TLocal>& locals = AProc->Locals();
-  for (size_t k = 0; k < locals.size() && k < AValues.size(); ++k) {
-    if (locals[k].Text)
-      locals[k].Item->SetValue(AValues[k]);
-    else
-      locals[k].Item->Value() = AValues[k];
-  }
-}
-
 vcl::Variant TfsScript::CallFunction2(TfsProcVariable* AFunc, const vcl::Variant& AParams) {
   return CallRoutine(AFunc, AParams, nullptr);
 }
 
 vcl::Variant TfsScript::CallRoutine(TfsProcVariable* AFunc, const vcl::Variant& AParams, vcl::Variant* AParamsBack) {
   if (!AFunc) return vcl::Null();
-  std::vector<vcl::Variant> saved;
   bool wasExecuting = AFunc->Executing();
-  if (wasExecuting) SaveLocals(AFunc, saved);
+  const size_t saved = wasExecuting ? AFunc->SaveLocals() : 0;
   // A routine called while it runs gets the running call's locals back however this call ends.
   vcl::TScopeExit restore([&] {
-    if (wasExecuting) RestoreLocals(AFunc, saved);
+    if (wasExecuting) AFunc->RestoreLocals(saved);
   });
   if (vcl::VarIsArray(AParams)) {
     vcl::Integer hi = vcl::VarArrayHighBound(AParams, 1);

@@ -432,10 +432,4 @@ class TfsScript : public vcl::TComponent {
 void InitializeScriptUnit();
 void FinalizeScriptUnit();
 
-/// The values of AProc's local variables and parameters (TfsProcVariable::Locals, in that order) in
-/// AValues.
-void SaveLocals(TfsProcVariable* AProc, std::vector<vcl::Variant>& AValues);
-/// Gives each local variable and parameter of AProc the value SaveLocals saved for it.
-void RestoreLocals(TfsProcVariable* AProc, const std::vector<vcl::Variant>& AValues);
-
 }  // namespace script

@@ -1,12 +1,13 @@
 #include "script/ScriptDesignators.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <typeinfo>
 
 #include "base/Exceptions.h"
-#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "base/VariantInPlace.h"
 #include "runtime/QvScriptingContext.h"
 #include "runtime/VariantARC.h"
 #include "script/Script.h"
@@ -33,10 +34,17 @@ void TfsDesignatorItem::Classify() {
   else FKind = TfsStepKind::Plain;
   FArrayAccessor = dynamic_cast<TfsArrayHelper*>(FRef) != nullptr;
   FHasVarArgs = false;
+  FDirect = false;
   if (FKind == TfsStepKind::Designator) return;  // its items are steps, not parameters
   const vcl::Integer n = std::min(FRef->Count(), Count());
-  for (vcl::Integer k = 0; k < n; ++k)
+  bool readOnly = false;
+  for (vcl::Integer k = 0; k < n; ++k) {
     if (FRef->GetParam(k)->IsVarParam()) FHasVarArgs = true;
+    if (FRef->GetParam(k)->IsReadOnly()) readOnly = true;
+  }
+  auto* method = FKind == TfsStepKind::Member ? dynamic_cast<TfsMethodHelper*>(FRef) : nullptr;
+  FDirect = method && method->DirectCall && !method->IndexMethod() && !method->IsMacro() && !FHasVarArgs &&
+            !readOnly && Count() == FRef->Count() && Count() <= kDirectArgs;
 }
 
 // ---- TfsDesignator ----
@@ -94,26 +102,84 @@ namespace {
 
 const char16_t kCallstackMark[] = u"scripting callstack:";
 
-void CalculateItemParams(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
-  vcl::Integer n = std::min(AItem->Count(), AStep->Count());
+// The values of a call's arguments, evaluated into a fixed buffer (no allocation).
+class TArgValues {
+ public:
+  TArgValues() = default;
+  TArgValues(const TArgValues&) = delete;
+  TArgValues& operator=(const TArgValues&) = delete;
+  ~TArgValues() {
+    for (vcl::Integer k = 0; k < FCount; ++k) Data()[k].~Variant();
+  }
+  /// Evaluates the arguments of AStep, left to right.
+  void Evaluate(TfsDesignatorItem* AStep) {
+    for (vcl::Integer k = 0; k < AStep->Count(); ++k) {
+      new (Data() + k) vcl::Variant(AStep->Arg(k)->GetValue());
+      ++FCount;
+    }
+  }
+  /// Whether an argument is a reference-counted value (it must pass through the parameters, which
+  /// clear it after the call and log that).
+  bool HoldARC() const {
+    const vcl::Word arc = qrl::VarARCType();
+    if (arc == 0) return false;
+    for (vcl::Integer k = 0; k < FCount; ++k)
+      if (Data()[k].VarType() == arc) return true;
+    return false;
+  }
+  /// Moves the values into AItem's parameters.
+  void MoveInto(TfsCustomVariable* AItem) {
+    for (vcl::Integer k = 0; k < FCount; ++k) AItem->GetParam(k)->Value() = std::move(Data()[k]);
+  }
+  const vcl::Variant* Data() const { return reinterpret_cast<const vcl::Variant*>(FRaw); }
+  vcl::Variant* Data() { return reinterpret_cast<vcl::Variant*>(FRaw); }
+
+ private:
+  alignas(vcl::Variant) unsigned char FRaw[sizeof(vcl::Variant) * TfsDesignatorItem::kDirectArgs];
+  vcl::Integer FCount = 0;
+};
+
+// Writes the arguments of AStep into AItem's parameters. Every argument is evaluated before the
+// first parameter is written: an argument may read a parameter of the very routine it is given to
+// (Fib(n - 1) inside Fib). An Integer travels without a Variant (the integer road); a parameter
+// stores what it is given.
+void PassArguments(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
+  const vcl::Integer n = std::min(AItem->Count(), AStep->Count());
   if (n == 0) return;
-  if (n == 1) {
-    // A parameter stores what it is given: the argument's value moves in.
-    TfsCustomExpression* arg = AStep->Arg(0);
-    TfsParamItem* p = AItem->GetParam(0);
-    if (p->IsReadOnly())
-      return;
-    p->Value() = AItem->IsMacro() ? vcl::Variant(arg->Source()) : arg->GetValue();
+  if (AItem->IsMacro() || n > TfsDesignatorItem::kDirectArgs) {
+    std::vector<vcl::Variant> values(static_cast<size_t>(n));
+    for (vcl::Integer k = 0; k < n; ++k) {
+      TfsCustomExpression* arg = AStep->Arg(k);
+      values[static_cast<size_t>(k)] = AItem->IsMacro() ? vcl::Variant(arg->Source()) : arg->GetValue();
+    }
+    for (vcl::Integer k = 0; k < n; ++k) {
+      TfsParamItem* p = AItem->GetParam(k);
+      if (!p->IsReadOnly()) p->Value() = std::move(values[static_cast<size_t>(k)]);
+    }
     return;
   }
-  std::vector<vcl::Variant> values(static_cast<size_t>(n));
+  // A read-only parameter of a one-parameter routine keeps its value and its argument is not read.
+  if (n == 1 && AItem->GetParam(0)->IsReadOnly()) return;
+  vcl::Integer ints[TfsDesignatorItem::kDirectArgs];
+  bool isInt[TfsDesignatorItem::kDirectArgs];
+  std::optional<vcl::Variant> others[TfsDesignatorItem::kDirectArgs];
   for (vcl::Integer k = 0; k < n; ++k) {
     TfsCustomExpression* arg = AStep->Arg(k);
-    values[static_cast<size_t>(k)] = AItem->IsMacro() ? vcl::Variant(arg->Source()) : arg->GetValue();
+    TfsExpressionNode* root = arg->Root();
+    if (root) {
+      isInt[k] = root->GetInt(ints[k], others[k]);
+    } else {
+      isInt[k] = false;
+      others[k].emplace(arg->GetValue());
+    }
   }
   for (vcl::Integer k = 0; k < n; ++k) {
     TfsParamItem* p = AItem->GetParam(k);
-    if (!p->IsReadOnly()) p->Value() = std::move(values[static_cast<size_t>(k)]);
+    if (p->IsReadOnly()) continue;
+    if (isInt[k])
+      vcl::VarSetInteger(p->Value(), ints[k]);
+    else
+      p->Value() = std::move(*others[k]);
   }
 }
 
@@ -172,62 +238,88 @@ void CheckClassCast(TfsScript* AProgram, TfsCustomVariable* AClass, TfsDesignato
 
 }  // namespace
 
-vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
+namespace {
+// Appends the scripting call stack to the message of an error leaving a step, once.
+void AddCallstack(vcl::Exception& AError, qrl::TScriptingContext* AContext) {
+  if (AError.Message().find(kCallstackMark) == vcl::String::npos)
+    AError.SetMessage(AError.Message() + u"\r\n\r\n" + kCallstackMark + u"\r\n" + AContext->Callstack());
+}
+}  // namespace
+
+vcl::Variant TfsDesignator::DoCalc(const vcl::Variant* AValue) {
+  const vcl::Integer count = Count();
+  if (count == 1) return RunStep(0, nullptr, nullptr, AValue);
   vcl::Variant val = vcl::Null();
   TfsCustomVariable* lastItem = nullptr;
-  vcl::Integer count = Count();
-  qrl::TScriptingContext* sc = FProgram->ScriptingContext();
   for (vcl::Integer i = 0; i < count; ++i) {
     TfsDesignatorItem* step = Step(i);
-    TfsCustomVariable* item = step->Ref();
-    TfsStepKind kind = step->Kind();
-    if (kind == TfsStepKind::Designator) {
-      lastItem = item;
-      val = item->GetValue();
-      continue;
-    }
-    sc->PushCallstack([item, step] { return item->GetCallstackInfo(step->SourcePos()); });
-    auto* proc = kind == TfsStepKind::Routine ? static_cast<TfsProcVariable*>(item) : nullptr;
-    std::vector<vcl::Variant> temp;
-    // A routine entered again while it runs: the caller's locals are saved here and put back when
-    // the inner call ends, before its var parameters are copied back, so that what the inner call
-    // gave a var parameter reaches the caller's variable (which may be one of those locals).
-    bool reentered = proc && proc->Executing();
-    if (reentered) SaveLocals(proc, temp);
-    bool callEnded = false;
-    auto endCall = [&] {
-      if (callEnded) return;
-      callEnded = true;
-      if (qrl::ARCVariantsEnabled) item->ClearARCVariables(step->SourcePos());
-      if (reentered) RestoreLocals(proc, temp);
-    };
-    vcl::TScopeExit endStep([&] {
-      endCall();
-      sc->PopCallstack();
-    });
+    val = RunStep(i, lastItem, &val, i == count - 1 ? AValue : nullptr);
+    lastItem = step->Ref();
+  }
+  return val;
+}
+
+vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALastItem, const vcl::Variant* AParent,
+                                    const vcl::Variant* AValue) {
+  TfsDesignatorItem* step = Step(AIndex);
+  TfsCustomVariable* item = step->Ref();
+  const TfsStepKind kind = step->Kind();
+  if (kind == TfsStepKind::Designator) return item->GetValue();
+  const bool last = AIndex == Count() - 1;
+  qrl::TScriptingContext* sc = FProgram->ScriptingContext();
+  sc->PushCallstack([item, step] { return item->GetCallstackInfo(step->SourcePos()); });
+  auto* proc = kind == TfsStepKind::Routine ? static_cast<TfsProcVariable*>(item) : nullptr;
+  // A routine entered again while it runs: the caller's locals are saved here and put back when
+  // the inner call ends, before its var parameters are copied back, so that what the inner call
+  // gave a var parameter reaches the caller's variable (which may be one of those locals).
+  const bool reentered = proc && proc->Executing();
+  size_t saved = 0;
+  bool callEnded = false;
+  auto endCall = [&] {
+    callEnded = true;
+    if (qrl::ARCVariantsEnabled) item->ClearARCVariables(step->SourcePos());
+    if (reentered) proc->RestoreLocals(saved);
+  };
+  // Scope guards would ask for the exceptions in flight on every step; both ends are written out.
+  try {
     try {
+      if (reentered) saved = proc->SaveLocals();
       if (kind == TfsStepKind::Class) CheckClassCast(FProgram, item, step);
-      CalculateItemParams(item, step);
+      if (step->Direct() && !AValue && !ALastItem) {
+        // A host routine with its own work on evaluated arguments: no parameter items, no callback.
+        auto* method = static_cast<TfsMethodHelper*>(item);
+        TArgValues args;
+        args.Evaluate(step);
+        if (method->DirectCall && !method->OnCall && !method->OnCallNew && !args.HoldARC()) {
+          method->SetParentRef(nullptr);
+          vcl::Variant result = method->CallDirect(args.Data());
+          sc->PopCallstack();
+          return result;
+        }
+        args.MoveInto(item);
+      } else {
+        PassArguments(item, step);
+      }
       if (kind == TfsStepKind::Member) {
         auto* helper = static_cast<TfsCustomHelper*>(item);
-        helper->SetParentRef(lastItem);
+        helper->SetParentRef(ALastItem);
         // An element accessor indexes the array in the item before it, in place.
-        if (lastItem && step->ArrayAccessor()) lastItem->Value() = val;
-        helper->SetParentValue(val);
+        if (ALastItem && step->ArrayAccessor()) ALastItem->Value() = *AParent;
+        if (AParent || !vcl::VarIsNull(helper->ParentValue())) helper->SetParentValue(AParent ? *AParent : vcl::Null());
         helper->SetProg(FProgram);
       }
-      lastItem = item;
-      if (AFlag && i == count - 1) {
-        item->SetValue(AValue);
+      std::optional<vcl::Variant> val;
+      if (AValue) {
+        item->SetValue(*AValue);
       } else {
-        item->SetNeedResult(i < count - 1 ? true : FNeedResult);
+        item->SetNeedResult(last ? FNeedResult : true);
         if (kind == TfsStepKind::Class) {
           auto* cls = static_cast<TfsClassVariable*>(item);
           cls->DoNewInstance = false;
-          if (i < count - 1 && Step(i + 1)->Ref()->Typ() == fvtConstructor && cls->NewInstanceBeforeConstructor)
+          if (!last && Step(AIndex + 1)->Ref()->Typ() == fvtConstructor && cls->NewInstanceBeforeConstructor)
             cls->DoNewInstance = true;
         }
-        val = item->GetValue();
+        val.emplace(item->GetValue());
       }
       if (step->HasVarArgs()) {
         std::vector<vcl::Variant> varValues = TakeVarParams(item, step);
@@ -236,13 +328,23 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
       } else {
         endCall();
       }
+      sc->PopCallstack();
+      // An assignment's step gives the value of the step before it, as the walk had it.
+      if (val) return std::move(*val);
+      return AParent ? *AParent : vcl::Null();
     } catch (vcl::Exception& e) {
-      if (e.Message().find(kCallstackMark) == vcl::String::npos)
-        e.SetMessage(e.Message() + u"\r\n\r\n" + kCallstackMark + u"\r\n" + sc->Callstack());
+      AddCallstack(e, sc);
       throw;
     }
+  } catch (...) {
+    try {
+      if (!callEnded) endCall();
+    } catch (...) {
+      // The step's failure goes on; the clean-up's own is dropped.
+    }
+    sc->PopCallstack();
+    throw;
   }
-  return val;
 }
 
 // ---- the character of a string variable ----

@@ -41,6 +41,12 @@ class TfsDesignatorItem : public TfsItemList {
   /// An argument goes to a var parameter (its value is copied back after the call); true until
   /// Classify has looked.
   bool HasVarArgs() const { return FHasVarArgs; }
+  /// The item is a host routine that may be called on its evaluated arguments directly
+  /// (TfsMethodHelper::DirectCall): one argument per parameter, none a var parameter or read-only,
+  /// no macro, no indexed property, at most kDirectArgs arguments.
+  bool Direct() const { return FDirect; }
+  /// The most arguments a call evaluates into its fixed buffer.
+  static constexpr vcl::Integer kDirectArgs = 8;
   /// The argument expression at AIndex.
   TfsCustomExpression* Arg(vcl::Integer AIndex) const;
   /// Appends an argument expression (taken over).
@@ -53,6 +59,7 @@ class TfsDesignatorItem : public TfsItemList {
   TfsStepKind FKind = TfsStepKind::Plain;
   bool FArrayAccessor = false;
   bool FHasVarArgs = true;
+  bool FDirect = false;
 };
 
 enum TfsDesignatorKind : vcl::Byte { dkOther, dkVariable, dkStringArray, dkArray };
@@ -66,17 +73,23 @@ class TfsDesignator : public TfsCustomVariable {
   TfsDesignatorItem* Step(vcl::Integer AIndex) const { return static_cast<TfsDesignatorItem*>(FItems[static_cast<size_t>(AIndex)]); }
   /// Type, type name and read-only from the last step; the shape (Kind).
   virtual void Finalize();
-  vcl::Variant GetValue() override { return DoCalc(vcl::Variant(), false); }
-  void SetValue(const vcl::Variant& AValue) override { DoCalc(AValue, true); }
+  vcl::Variant GetValue() override { return DoCalc(nullptr); }
+  void SetValue(const vcl::Variant& AValue) override { DoCalc(&AValue); }
   TfsDesignatorKind Kind() const { return FKind; }
-  /// Walks the steps; with AFlag, assigns AValue to the last one.
-  vcl::Variant DoCalc(const vcl::Variant& AValue, bool AFlag);
+  /// Walks the steps; with AValue, assigns it to the last one.
+  vcl::Variant DoCalc(const vcl::Variant* AValue);
   /// Whether reading may change a variable of the script: a step runs a routine of the script or
   /// hands an argument to a var parameter (also inside an argument or index). Reading variables,
   /// fields, elements and characters and calling the host's routines without var parameters does not.
   virtual bool MayWrite() const;
 
  protected:
+  /// Runs the step at AIndex: arguments, the call (or the assignment of AValue), var parameters
+  /// back. AParent is the value of the step before (null: none, Null to a member), ALastItem its
+  /// item.
+  vcl::Variant RunStep(vcl::Integer AIndex, TfsCustomVariable* ALastItem, const vcl::Variant* AParent,
+                       const vcl::Variant* AValue);
+
   TfsDesignatorKind FKind = dkOther;
   TfsScript* FProgram;
   TfsScript* FMainProg;

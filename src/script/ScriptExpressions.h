@@ -104,6 +104,10 @@ class TfsSetNode : public TfsOperandNode {
   explicit TfsSetNode(TfsSetExpression* ASet);
   ~TfsSetNode() override;
   vcl::Variant GetValue() override;
+  /// A set is no integer: its value goes to AOther.
+  bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) override {
+    return TfsExpressionNode::GetInt(AInt, AOther);
+  }
   TfsSetExpression* SetExpression() const { return FSetExpression; }
 
  private:

@@ -1,9 +1,11 @@
 #include "script/ScriptItems.h"
 
 #include <algorithm>
+#include <optional>
+#include <typeinfo>
 
 #include "base/Exceptions.h"
-#include "base/ScopeGuard.h"
+#include "base/VariantInPlace.h"
 #include "base/SysUtils.h"
 #include "runtime/QvScriptingContext.h"
 #include "script/Script.h"
@@ -195,11 +197,35 @@ vcl::String TfsProcVariable::GetCallstackInfo(const vcl::String& ASourcePos) {
 }
 
 
+size_t TfsProcVariable::SaveLocals() {
+  const size_t mark = FSaved.size();
+  for (const TLocal& v : Locals()) FSaved.push_back(v.Item->GetValue());
+  return mark;
+}
+
+void TfsProcVariable::RestoreLocals(size_t AMark) {
+  const std::vector<TLocal>& locals = Locals();
+  for (size_t k = 0; k < locals.size() && AMark + k < FSaved.size(); ++k) {
+    vcl::Variant& saved = FSaved[AMark + k];
+    if (locals[k].Text)
+      locals[k].Item->SetValue(saved);
+    else
+      locals[k].Item->Value() = std::move(saved);
+  }
+  FSaved.resize(std::min(AMark, FSaved.size()));
+}
+
 vcl::Variant TfsProcVariable::GetValue() {
   bool wasExecuting = FExecuting;
   FExecuting = true;
   TfsScript* prog = FProgram.get();
-  if (FIsFunc) FRefItem->SetValue(vcl::Unassigned());
+  if (FIsFunc) {
+    // Result starts as Unassigned given to its type; for an Integer that is 0, written in place.
+    if (FRefItem->Typ() == fvtInt && typeid(*FRefItem) == typeid(TfsVariable) && !FRefItem->IsReadOnly())
+      vcl::VarSetInteger(FRefItem->Value(), 0);
+    else
+      FRefItem->SetValue(vcl::Unassigned());
+  }
   TfsScript* main = prog;
   while (main && !main->MainProg) main = main->Parent();
   TfsScript* savedRunning = main ? main->ProgRunning : nullptr;
@@ -208,7 +234,7 @@ vcl::Variant TfsProcVariable::GetValue() {
   prog->Terminated = false;
   prog->IsRunning = true;
   qrl::TScriptingContext* sc = prog->ScriptingContext();
-  vcl::TScopeExit unwind([&] {
+  auto unwind = [&] {
     sc->PopFrame();
     prog->CallStackPop();
     prog->ExitCalled = false;
@@ -216,12 +242,24 @@ vcl::Variant TfsProcVariable::GetValue() {
     prog->IsRunning = false;
     if (main) main->ProgRunning = savedRunning;
     FExecuting = wasExecuting;
-  });
-  prog->CallStackPush(FName, FSourceUnit, FSourcePos);
-  sc->PushFrame(FSourceUnit, FSourcePos, FName);
-  prog->Statement()->Execute();
-  if (FIsFunc) return FRefItem->GetValue();
-  return vcl::Null();
+  };
+  // A scope guard would ask for the exceptions in flight twice per call; the two ends are written out.
+  std::optional<vcl::Variant> result;
+  try {
+    prog->CallStackPush(FName, FSourceUnit, FSourcePos);
+    sc->PushFrame(FSourceUnit, FSourcePos, FName);
+    prog->Statement()->Execute();
+    if (FIsFunc) result.emplace(FRefItem->GetValue());
+  } catch (...) {
+    try {
+      unwind();
+    } catch (...) {
+      // The failure of the body goes on; the unwinding's own is dropped.
+    }
+    throw;
+  }
+  unwind();
+  return result ? std::move(*result) : vcl::Null();
 }
 
 // ---- TfsPointerVariable ----
