@@ -43,12 +43,16 @@ void TScriptingContext::PopFrame() {
 void TScriptingContext::PushCallstack(TCallstackInfo AInfo) {
   ++FCallstackTop;
   if (CallstackLength() - 1 < FCallstackTop) FCallstack.resize(FCallstack.size() + kGrowth);
-  FCallstack[static_cast<size_t>(FCallstackTop)] = TCallstack::New(std::move(AInfo), FFrameStackTop);
+  TCallstack& entry = FCallstack[static_cast<size_t>(FCallstackTop)];
+  entry.CallstackInfo = std::move(AInfo);
+  entry.FrameIndex = FFrameStackTop;
 }
 
 void TScriptingContext::PopCallstack() {
   if (FCallstackTop >= 0) {
-    FCallstack[static_cast<size_t>(FCallstackTop)] = TCallstack::Empty();
+    TCallstack& entry = FCallstack[static_cast<size_t>(FCallstackTop)];
+    entry.CallstackInfo = nullptr;
+    entry.FrameIndex = -1;
     --FCallstackTop;
   }
 }

@@ -160,15 +160,19 @@ vcl::Variant TfsMethodHelper::GetValue() {
   } else {
     return vcl::Variant(0);
   }
-  return Typed(std::move(r));
+  Typed(r);
+  return r;
 }
 
-vcl::Variant TfsMethodHelper::CallDirect(const vcl::Variant* AArgs) { return Typed(DirectCall(AArgs)); }
+vcl::Variant TfsMethodHelper::CallDirect(const vcl::Variant* AArgs) {
+  vcl::Variant r = DirectCall(AArgs);
+  Typed(r);
+  return r;
+}
 
-vcl::Variant TfsMethodHelper::Typed(vcl::Variant AResult) const {
+void TfsMethodHelper::Typed(vcl::Variant& AResult) const {
   if (FTyp == fvtBool && !vcl::VarIsNull(AResult) && !vcl::VarIsEmpty(AResult))
-    return vcl::Variant(!(AResult == vcl::Variant(0)));
-  return AResult;
+    AResult = vcl::Variant(!(AResult == vcl::Variant(0)));
 }
 
 void TfsMethodHelper::SetValue(const vcl::Variant& AValue) {

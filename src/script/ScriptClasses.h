@@ -156,9 +156,9 @@ class TfsMethodHelper : public TfsCustomHelper {
 
  private:
   TfsMethodHelper(const TfsMethodSyntax& AParsed, const vcl::String& ASyntax, TfsScript* AProgram);
-  /// The value a callback gave as the routine's type makes it: a Boolean function's result (other
-  /// than Null and Empty) is a Boolean, True for anything but 0.
-  vcl::Variant Typed(vcl::Variant AResult) const;
+  /// Makes the value a callback gave what the routine's type makes it: a Boolean function's result
+  /// (other than Null and Empty) a Boolean, True for anything but 0.
+  void Typed(vcl::Variant& AResult) const;
   /// The old-style call with the arguments in FVarArray.
   vcl::Variant CallOld(const vcl::String& AName);
   vcl::Variant FVarArray;  // the old-style callbacks' arguments, 0..count-1, Null between calls

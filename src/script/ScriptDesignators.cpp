@@ -45,6 +45,28 @@ void TfsDesignatorItem::Classify() {
   auto* method = FKind == TfsStepKind::Member ? dynamic_cast<TfsMethodHelper*>(FRef) : nullptr;
   FDirect = method && method->DirectCall && !method->IndexMethod() && !method->IsMacro() && !FHasVarArgs &&
             !readOnly && Count() == FRef->Count() && Count() <= kDirectArgs;
+  FArgVariables.clear();
+  FPlainArgs = FDirect;
+  for (vcl::Integer k = 0; k < Count() && FPlainArgs; ++k) FPlainArgs = ReadsOnly(Arg(k)->Root(), FArgVariables);
+}
+
+bool TfsDesignatorItem::ReadsOnly(TfsExpressionNode* ANode, std::vector<TfsCustomVariable*>& AVariables) {
+  if (!ANode) return false;
+  const std::type_info& type = typeid(*ANode);
+  if (type == typeid(TfsOperandNode)) return true;
+  if (type == typeid(TfsOperatorNode))
+    return (!ANode->Left() || ReadsOnly(ANode->Left(), AVariables)) &&
+           (!ANode->Right() || ReadsOnly(ANode->Right(), AVariables));
+  if (type != typeid(TfsDesignatorNode)) return false;
+  TfsDesignator* d = static_cast<TfsDesignatorNode*>(ANode)->Designator();
+  if (typeid(*d) == typeid(TfsVariableDesignator)) {
+    AVariables.push_back(d->RefItem());
+    return true;
+  }
+  // A character of a text variable: the text is read in place, the index is an expression.
+  if (typeid(*d) == typeid(TfsStringDesignator) && d->Count() == 2 && d->Step(1)->Count() == 1)
+    return ReadsOnly(d->Step(1)->Arg(0)->Root(), AVariables);
+  return false;
 }
 
 // ---- TfsDesignator ----
@@ -102,19 +124,37 @@ namespace {
 
 const char16_t kCallstackMark[] = u"scripting callstack:";
 
-// The values of a call's arguments, evaluated into a fixed buffer (no allocation).
+// The values of a call's arguments, evaluated into a fixed buffer (no allocation), left to right.
+// An Integer may be kept as itself (EvaluateInts), any other value as a Variant.
 class TArgValues {
  public:
   TArgValues() = default;
   TArgValues(const TArgValues&) = delete;
   TArgValues& operator=(const TArgValues&) = delete;
   ~TArgValues() {
-    for (vcl::Integer k = 0; k < FCount; ++k) Data()[k].~Variant();
+    for (vcl::Integer k = 0; k < FCount; ++k)
+      if (!FIsInt[k]) Slot(k)->~Variant();
   }
-  /// Evaluates the arguments of AStep, left to right.
-  void Evaluate(TfsDesignatorItem* AStep) {
-    for (vcl::Integer k = 0; k < AStep->Count(); ++k) {
-      new (Data() + k) vcl::Variant(AStep->Arg(k)->GetValue());
+  /// Evaluates the first ACount arguments of AStep into Variants.
+  void Evaluate(TfsDesignatorItem* AStep, vcl::Integer ACount) {
+    for (vcl::Integer k = 0; k < ACount; ++k) {
+      new (Slot(k)) vcl::Variant(AStep->Arg(k)->GetValue());
+      FIsInt[k] = false;
+      ++FCount;
+    }
+  }
+  /// Evaluates the first ACount arguments of AStep, an Integer on the integer road (GetInt).
+  void EvaluateInts(TfsDesignatorItem* AStep, vcl::Integer ACount) {
+    for (vcl::Integer k = 0; k < ACount; ++k) {
+      TfsCustomExpression* arg = AStep->Arg(k);
+      TfsExpressionNode* root = arg->Root();
+      std::optional<vcl::Variant> other;
+      if (root && root->GetInt(FInts[k], other)) {
+        FIsInt[k] = true;
+      } else {
+        new (Slot(k)) vcl::Variant(root ? std::move(*other) : arg->GetValue());
+        FIsInt[k] = false;
+      }
       ++FCount;
     }
   }
@@ -124,18 +164,28 @@ class TArgValues {
     const vcl::Word arc = qrl::VarARCType();
     if (arc == 0) return false;
     for (vcl::Integer k = 0; k < FCount; ++k)
-      if (Data()[k].VarType() == arc) return true;
+      if (!FIsInt[k] && Data()[k].VarType() == arc) return true;
     return false;
   }
-  /// Moves the values into AItem's parameters.
+  /// Moves the values into AItem's parameters, but for read-only ones (which keep theirs).
   void MoveInto(TfsCustomVariable* AItem) {
-    for (vcl::Integer k = 0; k < FCount; ++k) AItem->GetParam(k)->Value() = std::move(Data()[k]);
+    for (vcl::Integer k = 0; k < FCount; ++k) {
+      TfsParamItem* p = AItem->GetParam(k);
+      if (p->IsReadOnly()) continue;
+      if (FIsInt[k])
+        vcl::VarSetInteger(p->Value(), FInts[k]);
+      else
+        p->Value() = std::move(*Slot(k));
+    }
   }
+  /// The values; only after Evaluate (every one a Variant).
   const vcl::Variant* Data() const { return reinterpret_cast<const vcl::Variant*>(FRaw); }
-  vcl::Variant* Data() { return reinterpret_cast<vcl::Variant*>(FRaw); }
 
  private:
+  vcl::Variant* Slot(vcl::Integer AIndex) { return reinterpret_cast<vcl::Variant*>(FRaw) + AIndex; }
   alignas(vcl::Variant) unsigned char FRaw[sizeof(vcl::Variant) * TfsDesignatorItem::kDirectArgs];
+  vcl::Integer FInts[TfsDesignatorItem::kDirectArgs];
+  bool FIsInt[TfsDesignatorItem::kDirectArgs];
   vcl::Integer FCount = 0;
 };
 
@@ -160,27 +210,9 @@ void PassArguments(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
   }
   // A read-only parameter of a one-parameter routine keeps its value and its argument is not read.
   if (n == 1 && AItem->GetParam(0)->IsReadOnly()) return;
-  vcl::Integer ints[TfsDesignatorItem::kDirectArgs];
-  bool isInt[TfsDesignatorItem::kDirectArgs];
-  std::optional<vcl::Variant> others[TfsDesignatorItem::kDirectArgs];
-  for (vcl::Integer k = 0; k < n; ++k) {
-    TfsCustomExpression* arg = AStep->Arg(k);
-    TfsExpressionNode* root = arg->Root();
-    if (root) {
-      isInt[k] = root->GetInt(ints[k], others[k]);
-    } else {
-      isInt[k] = false;
-      others[k].emplace(arg->GetValue());
-    }
-  }
-  for (vcl::Integer k = 0; k < n; ++k) {
-    TfsParamItem* p = AItem->GetParam(k);
-    if (p->IsReadOnly()) continue;
-    if (isInt[k])
-      vcl::VarSetInteger(p->Value(), ints[k]);
-    else
-      p->Value() = std::move(*others[k]);
-  }
+  TArgValues args;
+  args.EvaluateInts(AStep, n);
+  args.MoveInto(AItem);
 }
 
 // The values of AItem's var parameters after its call, in parameter order.
@@ -244,6 +276,16 @@ void AddCallstack(vcl::Exception& AError, qrl::TScriptingContext* AContext) {
   if (AError.Message().find(kCallstackMark) == vcl::String::npos)
     AError.SetMessage(AError.Message() + u"\r\n\r\n" + kCallstackMark + u"\r\n" + AContext->Callstack());
 }
+
+
+// Whether the arguments of the Direct step AStep call nothing and read no variable through a hook.
+bool Unobserved(const TfsDesignatorItem* AStep) {
+  const std::vector<TfsCustomVariable*>* variables = AStep->ArgVariables();
+  if (!variables) return false;
+  for (const TfsCustomVariable* v : *variables)
+    if (v->OnGetVarValue()) return false;
+  return true;
+}
 }  // namespace
 
 vcl::Variant TfsDesignator::DoCalc(const vcl::Variant* AValue) {
@@ -267,7 +309,16 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
   if (kind == TfsStepKind::Designator) return item->GetValue();
   const bool last = AIndex == Count() - 1;
   qrl::TScriptingContext* sc = FProgram->ScriptingContext();
-  sc->PushCallstack([item, step] { return item->GetCallstackInfo(step->SourcePos()); });
+  // The step's call-stack entry. A host routine called directly on arguments that call nothing and
+  // read no variable through a hook has it made only when an error needs the call stack: nobody
+  // else can look at it meanwhile.
+  const bool direct = step->Direct() && !AValue && !ALastItem;
+  bool pushed = false;
+  auto push = [&] {
+    sc->PushCallstack([item, step] { return item->GetCallstackInfo(step->SourcePos()); });
+    pushed = true;
+  };
+  if (!direct || !Unobserved(step)) push();
   auto* proc = kind == TfsStepKind::Routine ? static_cast<TfsProcVariable*>(item) : nullptr;
   // A routine entered again while it runs: the caller's locals are saved here and put back when
   // the inner call ends, before its var parameters are copied back, so that what the inner call
@@ -285,17 +336,18 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
     try {
       if (reentered) saved = proc->SaveLocals();
       if (kind == TfsStepKind::Class) CheckClassCast(FProgram, item, step);
-      if (step->Direct() && !AValue && !ALastItem) {
+      if (direct) {
         // A host routine with its own work on evaluated arguments: no parameter items, no callback.
         auto* method = static_cast<TfsMethodHelper*>(item);
         TArgValues args;
-        args.Evaluate(step);
+        args.Evaluate(step, step->Count());
         if (method->DirectCall && !method->OnCall && !method->OnCallNew && !args.HoldARC()) {
           method->SetParentRef(nullptr);
           vcl::Variant result = method->CallDirect(args.Data());
-          sc->PopCallstack();
+          if (pushed) sc->PopCallstack();
           return result;
         }
+        if (!pushed) push();
         args.MoveInto(item);
       } else {
         PassArguments(item, step);
@@ -308,31 +360,34 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
         if (AParent || !vcl::VarIsNull(helper->ParentValue())) helper->SetParentValue(AParent ? *AParent : vcl::Null());
         helper->SetProg(FProgram);
       }
-      std::optional<vcl::Variant> val;
+      auto finish = [&] {
+        if (step->HasVarArgs()) {
+          std::vector<vcl::Variant> varValues = TakeVarParams(item, step);
+          endCall();
+          CopyBackVarParams(item, step, varValues);
+        } else {
+          endCall();
+        }
+        sc->PopCallstack();
+      };
       if (AValue) {
         item->SetValue(*AValue);
-      } else {
-        item->SetNeedResult(last ? FNeedResult : true);
-        if (kind == TfsStepKind::Class) {
-          auto* cls = static_cast<TfsClassVariable*>(item);
-          cls->DoNewInstance = false;
-          if (!last && Step(AIndex + 1)->Ref()->Typ() == fvtConstructor && cls->NewInstanceBeforeConstructor)
-            cls->DoNewInstance = true;
-        }
-        val.emplace(item->GetValue());
+        finish();
+        // An assignment's step gives the value of the step before it, as the walk had it.
+        return AParent ? *AParent : vcl::Null();
       }
-      if (step->HasVarArgs()) {
-        std::vector<vcl::Variant> varValues = TakeVarParams(item, step);
-        endCall();
-        CopyBackVarParams(item, step, varValues);
-      } else {
-        endCall();
+      item->SetNeedResult(last ? FNeedResult : true);
+      if (kind == TfsStepKind::Class) {
+        auto* cls = static_cast<TfsClassVariable*>(item);
+        cls->DoNewInstance = false;
+        if (!last && Step(AIndex + 1)->Ref()->Typ() == fvtConstructor && cls->NewInstanceBeforeConstructor)
+          cls->DoNewInstance = true;
       }
-      sc->PopCallstack();
-      // An assignment's step gives the value of the step before it, as the walk had it.
-      if (val) return std::move(*val);
-      return AParent ? *AParent : vcl::Null();
+      vcl::Variant val = item->GetValue();
+      finish();
+      return val;
     } catch (vcl::Exception& e) {
+      if (!pushed && e.Message().find(kCallstackMark) == vcl::String::npos) push();
       AddCallstack(e, sc);
       throw;
     }
@@ -342,18 +397,49 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
     } catch (...) {
       // The step's failure goes on; the clean-up's own is dropped.
     }
-    sc->PopCallstack();
+    if (pushed) sc->PopCallstack();
     throw;
   }
 }
 
 // ---- the character of a string variable ----
 
-vcl::Variant TfsStringDesignator::GetValue() {
+char16_t TfsStringDesignator::CharAt() {
+  // The index first (it may run script code), then the text; an Integer index on the integer road.
+  vcl::Integer k = 0;
+  std::optional<vcl::Variant> other;
+  const vcl::Int64 i = FRef1->Root()->GetInt(k, other) ? k : other->AsInt64();
   const vcl::String& s = static_cast<TfsStringVariable*>(FRefItem)->Str();
-  vcl::Int64 i = FRef1->GetValue().AsInt64();
   if (i < 1 || i > static_cast<vcl::Int64>(s.size())) throw vcl::ERangeError(u"Range check error");
-  return vcl::Variant(vcl::String(1, s[static_cast<size_t>(i - 1)]));
+  return s[static_cast<size_t>(i - 1)];
+}
+
+vcl::Variant TfsStringDesignator::GetValue() { return vcl::Variant(vcl::String(1, CharAt())); }
+
+bool TfsOperatorNode::CharCompare(vcl::Integer& AX, vcl::Integer& AY) {
+  if (FCharCompare == TCharCompare::Unknown) {
+    // The character on the left, a constant one-character text on the right: two texts of one code
+    // unit each, which compare as the code units do.
+    FCharCompare = TCharCompare::No;
+    FCharOf = CharDesignatorOf(FLeft);
+    if (FCharOf && FRight && typeid(*FRight) == typeid(TfsOperandNode)) {
+      const vcl::Variant v = FRight->GetValue();
+      if (v.VarType() == vcl::varUString && v.AsString().size() == 1) {
+        FCharConstant = v.AsString()[0];
+        FCharCompare = TCharCompare::Yes;
+      }
+    }
+  }
+  if (FCharCompare == TCharCompare::No) return false;
+  AX = FCharOf->CharAt();
+  AY = FCharConstant;
+  return true;
+}
+
+TfsStringDesignator* CharDesignatorOf(TfsExpressionNode* ANode) {
+  if (!ANode || typeid(*ANode) != typeid(TfsDesignatorNode)) return nullptr;
+  TfsDesignator* d = static_cast<TfsDesignatorNode*>(ANode)->Designator();
+  return typeid(*d) == typeid(TfsStringDesignator) ? static_cast<TfsStringDesignator*>(d) : nullptr;
 }
 
 void TfsStringDesignator::SetValue(const vcl::Variant& AValue) {

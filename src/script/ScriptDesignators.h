@@ -20,6 +20,7 @@
 namespace script {
 
 class TfsCustomExpression;
+class TfsExpressionNode;
 
 /// What a step's item is, decided when the designator is finalized (the steps run often).
 enum class TfsStepKind : vcl::Byte { Plain, Designator, Routine, Member, Class };
@@ -47,6 +48,10 @@ class TfsDesignatorItem : public TfsItemList {
   bool Direct() const { return FDirect; }
   /// The most arguments a call evaluates into its fixed buffer.
   static constexpr vcl::Integer kDirectArgs = 8;
+  /// For a Direct step whose arguments only read constants and variables through operators (they
+  /// call nothing, so nobody can look at the call stack while they are evaluated): the variables
+  /// they read. Null otherwise.
+  const std::vector<TfsCustomVariable*>* ArgVariables() const { return FPlainArgs ? &FArgVariables : nullptr; }
   /// The argument expression at AIndex.
   TfsCustomExpression* Arg(vcl::Integer AIndex) const;
   /// Appends an argument expression (taken over).
@@ -56,10 +61,15 @@ class TfsDesignatorItem : public TfsItemList {
   TfsCustomVariable* FRef;
   vcl::String FSourcePos;
   std::unique_ptr<TfsCustomVariable> FOwnedRef;
+  /// Whether ANode only reads constants and variables through operators; the variables go to
+  /// AVariables.
+  static bool ReadsOnly(TfsExpressionNode* ANode, std::vector<TfsCustomVariable*>& AVariables);
   TfsStepKind FKind = TfsStepKind::Plain;
   bool FArrayAccessor = false;
   bool FHasVarArgs = true;
   bool FDirect = false;
+  bool FPlainArgs = false;
+  std::vector<TfsCustomVariable*> FArgVariables;
 };
 
 enum TfsDesignatorKind : vcl::Byte { dkOther, dkVariable, dkStringArray, dkArray };
@@ -108,10 +118,17 @@ class TfsVariableDesignator : public TfsDesignator {
 class TfsStringDesignator : public TfsDesignator {
  public:
   using TfsDesignator::TfsDesignator;
+  /// The one-character text of CharAt.
   vcl::Variant GetValue() override;
+  /// The character itself, without a Variant: the index evaluated, then the text read.
+  char16_t CharAt();
   /// Replaces the character by the first character of the value's text.
   void SetValue(const vcl::Variant& AValue) override;
 };
+
+/// The character designator ANode reads (a designator operand over a character of a text
+/// variable), or null.
+TfsStringDesignator* CharDesignatorOf(TfsExpressionNode* ANode);
 
 class TfsStructType;
 

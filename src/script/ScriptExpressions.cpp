@@ -313,6 +313,7 @@ bool TfsOperatorNode::Compare() {
   vcl::Integer x = 0, y = 0;
   if (FLeft->OnIntRoad() && FRight->OnIntRoad() && FLeft->RoadInt(x) && FRight->RoadInt(y)) return Holds(FOp, x, y);
   std::optional<vcl::Variant> lo, ro;
+  if (FCharCompare != TCharCompare::No && CharCompare(x, y)) return Holds(FOp, x, y);
   bool li = FLeft->GetInt(x, lo);
   bool ri = FRight->GetInt(y, ro);
   if (li && ri) return Holds(FOp, x, y);

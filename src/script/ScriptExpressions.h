@@ -18,6 +18,7 @@ namespace script {
 
 class TfsDesignator;
 class TfsSetExpression;
+class TfsStringDesignator;
 
 enum TfsOperatorType : vcl::Byte {
   opNone, opGreat, opLess, opLessEq, opGreatEq, opNonEq, opEq, opPlus, opMinus, opOr, opXor, opMul, opDivFloat,
@@ -136,6 +137,15 @@ class TfsOperatorNode : public TfsExpressionNode {
  private:
   friend class TfsCustomExpression;
   TfsOperatorType FOp;
+  // A comparison of a text variable's character with a one-character text constant compares the
+  // two code units (decided at the first Compare).
+  enum class TCharCompare : vcl::Byte { Unknown, No, Yes };
+  TCharCompare FCharCompare = TCharCompare::Unknown;
+  char16_t FCharConstant = 0;
+  TfsStringDesignator* FCharOf = nullptr;
+  /// For such a comparison: the character in AX and the constant in AY (ScriptDesignators.cpp, with
+  /// the character designator); False for any other comparison.
+  bool CharCompare(vcl::Integer& AX, vcl::Integer& AY);
   bool FStrCat;
   bool FOptimizeBool = false;
   // Decided once by Finalize: both sides take part as sets; the set node on the right of "in".

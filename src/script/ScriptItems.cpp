@@ -1,7 +1,6 @@
 #include "script/ScriptItems.h"
 
 #include <algorithm>
-#include <optional>
 #include <typeinfo>
 
 #include "base/Exceptions.h"
@@ -234,7 +233,9 @@ vcl::Variant TfsProcVariable::GetValue() {
   prog->Terminated = false;
   prog->IsRunning = true;
   qrl::TScriptingContext* sc = prog->ScriptingContext();
+  bool unwound = false;
   auto unwind = [&] {
+    unwound = true;
     sc->PopFrame();
     prog->CallStackPop();
     prog->ExitCalled = false;
@@ -244,22 +245,27 @@ vcl::Variant TfsProcVariable::GetValue() {
     FExecuting = wasExecuting;
   };
   // A scope guard would ask for the exceptions in flight twice per call; the two ends are written out.
-  std::optional<vcl::Variant> result;
   try {
     prog->CallStackPush(FName, FSourceUnit, FSourcePos);
     sc->PushFrame(FSourceUnit, FSourcePos, FName);
     prog->Statement()->Execute();
-    if (FIsFunc) result.emplace(FRefItem->GetValue());
-  } catch (...) {
-    try {
+    if (FIsFunc) {
+      vcl::Variant result = FRefItem->GetValue();
       unwind();
-    } catch (...) {
-      // The failure of the body goes on; the unwinding's own is dropped.
+      return result;
+    }
+    unwind();
+  } catch (...) {
+    if (!unwound) {
+      try {
+        unwind();
+      } catch (...) {
+        // The failure of the body goes on; the unwinding's own is dropped.
+      }
     }
     throw;
   }
-  unwind();
-  return result ? std::move(*result) : vcl::Null();
+  return vcl::Null();
 }
 
 // ---- TfsPointerVariable ----

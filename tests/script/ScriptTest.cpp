@@ -228,6 +228,9 @@ TEST_F(ScriptFixture, ErrorsOfStandardRoutinesNameEveryCallOnItsWay) {
   const TCase cases[] = {
       {"begin WriteLn(Chr(70000)) end.", "Range check error",
        {"TfsScript.Execute (Main):  Char.Chr (1:15)", "TfsScript.Execute (Main):  .WriteLn (1:7)"}},
+      {"var s: string; begin s := 'ab'; WriteLn(Chr(Ord(s[5]))) end.", "Range check error",
+       {"TfsScript.Execute (Main):  Integer.Ord (1:45)", "TfsScript.Execute (Main):  Char.Chr (1:41)",
+        "TfsScript.Execute (Main):  .WriteLn (1:33)"}},
       {"begin WriteLn(Chr(Ord('ab'))) end.", "Ord expects one character",
        {"TfsScript.Execute (Main):  Integer.Ord (1:19)", "TfsScript.Execute (Main):  Char.Chr (1:15)",
         "TfsScript.Execute (Main):  .WriteLn (1:7)"}},
