@@ -308,17 +308,33 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
   const TfsStepKind kind = step->Kind();
   if (kind == TfsStepKind::Designator) return item->GetValue();
   const bool last = AIndex == Count() - 1;
-  qrl::TScriptingContext* sc = FProgram->ScriptingContext();
-  // The step's call-stack entry. A host routine called directly on arguments that call nothing and
-  // read no variable through a hook has it made only when an error needs the call stack: nobody
-  // else can look at it meanwhile.
+  auto entry = [item, step] { return item->GetCallstackInfo(step->SourcePos()); };
   const bool direct = step->Direct() && !AValue && !ALastItem;
-  bool pushed = false;
-  auto push = [&] {
-    sc->PushCallstack([item, step] { return item->GetCallstackInfo(step->SourcePos()); });
-    pushed = true;
-  };
-  if (!direct || !Unobserved(step)) push();
+  auto* method = direct ? static_cast<TfsMethodHelper*>(item) : nullptr;
+  if (direct && method->DirectCall && !method->OnCall && !method->OnCallNew && Unobserved(step)) {
+    // A host routine's own work on arguments that call nothing and read no variable through a
+    // hook: nobody can look at the call stack meanwhile, so the step's entry is made only for an
+    // error. A reference-counted argument takes the road below (reading the arguments again reads
+    // the same, as they change nothing).
+    TArgValues args;
+    try {
+      args.Evaluate(step, step->Count());
+      if (!args.HoldARC()) {
+        method->SetParentRef(nullptr);
+        return method->CallDirect(args.Data());
+      }
+    } catch (vcl::Exception& e) {
+      if (e.Message().find(kCallstackMark) == vcl::String::npos) {
+        qrl::TScriptingContext* sc = FProgram->ScriptingContext();
+        sc->PushCallstack(entry);
+        AddCallstack(e, sc);
+        sc->PopCallstack();
+      }
+      throw;
+    }
+  }
+  qrl::TScriptingContext* sc = FProgram->ScriptingContext();
+  sc->PushCallstack(entry);
   auto* proc = kind == TfsStepKind::Routine ? static_cast<TfsProcVariable*>(item) : nullptr;
   // A routine entered again while it runs: the caller's locals are saved here and put back when
   // the inner call ends, before its var parameters are copied back, so that what the inner call
@@ -338,16 +354,14 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
       if (kind == TfsStepKind::Class) CheckClassCast(FProgram, item, step);
       if (direct) {
         // A host routine with its own work on evaluated arguments: no parameter items, no callback.
-        auto* method = static_cast<TfsMethodHelper*>(item);
         TArgValues args;
         args.Evaluate(step, step->Count());
         if (method->DirectCall && !method->OnCall && !method->OnCallNew && !args.HoldARC()) {
           method->SetParentRef(nullptr);
           vcl::Variant result = method->CallDirect(args.Data());
-          if (pushed) sc->PopCallstack();
+          sc->PopCallstack();
           return result;
         }
-        if (!pushed) push();
         args.MoveInto(item);
       } else {
         PassArguments(item, step);
@@ -387,7 +401,6 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
       finish();
       return val;
     } catch (vcl::Exception& e) {
-      if (!pushed && e.Message().find(kCallstackMark) == vcl::String::npos) push();
       AddCallstack(e, sc);
       throw;
     }
@@ -397,7 +410,7 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
     } catch (...) {
       // The step's failure goes on; the clean-up's own is dropped.
     }
-    if (pushed) sc->PopCallstack();
+    sc->PopCallstack();
     throw;
   }
 }
