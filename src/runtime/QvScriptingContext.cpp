@@ -45,13 +45,23 @@ void TScriptingContext::PushCallstack(TCallstackInfo AInfo) {
   if (CallstackLength() - 1 < FCallstackTop) FCallstack.resize(FCallstack.size() + kGrowth);
   TCallstack& entry = FCallstack[static_cast<size_t>(FCallstackTop)];
   entry.CallstackInfo = std::move(AInfo);
+  entry.InfoRef = nullptr;
+  entry.FrameIndex = FFrameStackTop;
+}
+
+void TScriptingContext::PushCallstackRef(const TCallstackInfo& AInfo) {
+  ++FCallstackTop;
+  if (CallstackLength() - 1 < FCallstackTop) FCallstack.resize(FCallstack.size() + kGrowth);
+  TCallstack& entry = FCallstack[static_cast<size_t>(FCallstackTop)];
+  entry.InfoRef = &AInfo;
   entry.FrameIndex = FFrameStackTop;
 }
 
 void TScriptingContext::PopCallstack() {
   if (FCallstackTop >= 0) {
     TCallstack& entry = FCallstack[static_cast<size_t>(FCallstackTop)];
-    entry.CallstackInfo = nullptr;
+    if (entry.CallstackInfo) entry.CallstackInfo = nullptr;
+    entry.InfoRef = nullptr;
     entry.FrameIndex = -1;
     --FCallstackTop;
   }
@@ -70,8 +80,8 @@ vcl::String TScriptingContext::Callstack() {
     vcl::String line;
     try {
       const TCallstack& entry = FCallstack[static_cast<size_t>(i)];
-      line = u"\r\n" + FrameText(entry.FrameIndex) + u" " +
-             (entry.CallstackInfo ? entry.CallstackInfo() : vcl::String());
+      const TCallstackInfo& info = entry.InfoRef ? *entry.InfoRef : entry.CallstackInfo;
+      line = u"\r\n" + FrameText(entry.FrameIndex) + u" " + (info ? info() : vcl::String());
     } catch (const vcl::Exception& e) {
       line = u"\r\n" + vcl::Format(u"Exception: %s", {e.Message()});
     }

@@ -880,32 +880,28 @@ void TfsScript::CheckPendingException() {
 
 // ---- call stack ----
 
-TfsScript* TfsScript::FindChainWith(bool (*AHas)(const TfsScript*)) const {
+TfsScript* TfsScript::CallStackKeeper() const {
   for (const TfsScript* s = this; s; s = s->FParent)
-    if (AHas(s)) return const_cast<TfsScript*>(s);
+    if (s->OnCallStackChange) return const_cast<TfsScript*>(s);
   return nullptr;
 }
 
-namespace {
-bool HasCallStackChange(const TfsScript* AS) { return static_cast<bool>(AS->OnCallStackChange); }
-}  // namespace
-
 void TfsScript::CallStackPush(const vcl::String& ARoutine, const vcl::String& AUnit, const vcl::String& APos) {
-  TfsScript* s = FindChainWith(HasCallStackChange);
+  TfsScript* s = CallStackKeeper();
   if (!s) return;
   s->FCallStack->Add(ARoutine + u" " + AUnit + u"\t" + APos);
   s->OnCallStackChange(this, s->FCallStack->Text());
 }
 
 void TfsScript::CallStackPop() {
-  TfsScript* s = FindChainWith(HasCallStackChange);
+  TfsScript* s = CallStackKeeper();
   if (!s || s->FCallStack->Count() == 0) return;
   s->FCallStack->Delete(s->FCallStack->Count() - 1);
   s->OnCallStackChange(this, s->FCallStack->Text());
 }
 
 void TfsScript::CallStackSetPosition(const vcl::String& APos) {
-  TfsScript* s = FindChainWith(HasCallStackChange);
+  TfsScript* s = CallStackKeeper();
   if (!s || s->FCallStack->Count() == 0) return;
   vcl::Integer last = s->FCallStack->Count() - 1;
   vcl::String line = s->FCallStack->Strings(last);
@@ -916,7 +912,7 @@ void TfsScript::CallStackSetPosition(const vcl::String& APos) {
 }
 
 vcl::String TfsScript::GetCallStackText() const {
-  TfsScript* s = FindChainWith(HasCallStackChange);
+  TfsScript* s = CallStackKeeper();
   return s ? s->FCallStack->Text() : vcl::String();
 }
 

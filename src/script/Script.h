@@ -393,7 +393,8 @@ class TfsScript : public vcl::TComponent {
   void AddEntry(const vcl::String& AName, TfsCustomVariable* AItem, bool AOwned);
   void Reindex(const vcl::String& AUpper);
   void FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred);
-  TfsScript* FindChainWith(bool (*AHas)(const TfsScript*)) const;
+  /// The first script up the chain (this one included) that keeps the call stack; null.
+  TfsScript* CallStackKeeper() const;
 
   const void* FAddedBy = nullptr;
   std::vector<TEntry> FItems;

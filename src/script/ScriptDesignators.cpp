@@ -308,7 +308,6 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
   const TfsStepKind kind = step->Kind();
   if (kind == TfsStepKind::Designator) return item->GetValue();
   const bool last = AIndex == Count() - 1;
-  auto entry = [item, step] { return item->GetCallstackInfo(step->SourcePos()); };
   const bool direct = step->Direct() && !AValue && !ALastItem;
   auto* method = direct ? static_cast<TfsMethodHelper*>(item) : nullptr;
   if (direct && method->DirectCall && !method->OnCall && !method->OnCallNew && Unobserved(step)) {
@@ -326,7 +325,7 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
     } catch (vcl::Exception& e) {
       if (e.Message().find(kCallstackMark) == vcl::String::npos) {
         qrl::TScriptingContext* sc = FProgram->ScriptingContext();
-        sc->PushCallstack(entry);
+        sc->PushCallstackRef(step->CallstackInfo());
         AddCallstack(e, sc);
         sc->PopCallstack();
       }
@@ -334,7 +333,7 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
     }
   }
   qrl::TScriptingContext* sc = FProgram->ScriptingContext();
-  sc->PushCallstack(entry);
+  sc->PushCallstackRef(step->CallstackInfo());
   auto* proc = kind == TfsStepKind::Routine ? static_cast<TfsProcVariable*>(item) : nullptr;
   // A routine entered again while it runs: the caller's locals are saved here and put back when
   // the inner call ends, before its var parameters are copied back, so that what the inner call

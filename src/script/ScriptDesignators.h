@@ -34,6 +34,9 @@ class TfsDesignatorItem : public TfsItemList {
       : FRef(AOwnedRef.get()), FSourcePos(ASourcePos), FOwnedRef(std::move(AOwnedRef)) {}
   TfsCustomVariable* Ref() const { return FRef; }
   const vcl::String& SourcePos() const { return FSourcePos; }
+  /// The text of the step's call-stack entry (the item's GetCallstackInfo at the step's position),
+  /// kept by the step so that a call pushes it without a copy.
+  const std::function<vcl::String()>& CallstackInfo() const { return FCallstackInfo; }
   TfsStepKind Kind() const { return FKind; }
   /// Decides Kind and the two facts below from the item and the arguments.
   void Classify();
@@ -61,6 +64,7 @@ class TfsDesignatorItem : public TfsItemList {
   TfsCustomVariable* FRef;
   vcl::String FSourcePos;
   std::unique_ptr<TfsCustomVariable> FOwnedRef;
+  std::function<vcl::String()> FCallstackInfo{[this] { return FRef->GetCallstackInfo(FSourcePos); }};
   /// Whether ANode only reads constants and variables through operators; the variables go to
   /// AVariables.
   static bool ReadsOnly(TfsExpressionNode* ANode, std::vector<TfsCustomVariable*>& AVariables);
