@@ -16,9 +16,9 @@
 
 namespace script {
 
+class TfsStringDesignator;
 class TfsDesignator;
 class TfsSetExpression;
-class TfsStringDesignator;
 
 enum TfsOperatorType : vcl::Byte {
   opNone, opGreat, opLess, opLessEq, opGreatEq, opNonEq, opEq, opPlus, opMinus, opOr, opXor, opMul, opDivFloat,
