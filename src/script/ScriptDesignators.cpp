@@ -301,8 +301,20 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant* AValue) {
   return val;
 }
 
+bool TfsDesignator::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  if (Count() == 1 && Step(0)->Kind() == TfsStepKind::Routine) {
+    TIntRead read{AInt, AOther};
+    RunStep(0, nullptr, nullptr, nullptr, &read);
+    return read.IsInt;
+  }
+  AOther.emplace(GetValue());
+  if (AOther->VarType() != vcl::varInteger) return false;
+  AInt = AOther->AsInteger();
+  return true;
+}
+
 vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALastItem, const vcl::Variant* AParent,
-                                    const vcl::Variant* AValue) {
+                                    const vcl::Variant* AValue, TIntRead* AIntRead) {
   TfsDesignatorItem* step = Step(AIndex);
   TfsCustomVariable* item = step->Ref();
   const TfsStepKind kind = step->Kind();
@@ -395,6 +407,11 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
         cls->DoNewInstance = false;
         if (!last && Step(AIndex + 1)->Ref()->Typ() == fvtConstructor && cls->NewInstanceBeforeConstructor)
           cls->DoNewInstance = true;
+      }
+      if (AIntRead && proc) {
+        AIntRead->IsInt = proc->GetInt(AIntRead->Int, AIntRead->Other);
+        finish();
+        return vcl::Variant();
       }
       vcl::Variant val = item->GetValue();
       finish();

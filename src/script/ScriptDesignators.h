@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,9 @@ class TfsDesignator : public TfsCustomVariable {
   /// Type, type name and read-only from the last step; the shape (Kind).
   virtual void Finalize();
   vcl::Variant GetValue() override { return DoCalc(nullptr); }
+  /// GetValue with an Integer in AInt (True), any other value in AOther (False); a call of a script
+  /// function hands its Integer result over without a Variant.
+  bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther);
   void SetValue(const vcl::Variant& AValue) override { DoCalc(&AValue); }
   TfsDesignatorKind Kind() const { return FKind; }
   /// Walks the steps; with AValue, assigns it to the last one.
@@ -101,8 +105,15 @@ class TfsDesignator : public TfsCustomVariable {
   /// Runs the step at AIndex: arguments, the call (or the assignment of AValue), var parameters
   /// back. AParent is the value of the step before (null: none, Null to a member), ALastItem its
   /// item.
+  /// With AIntRead, the step (a call of a script function) leaves its result there (IntRead) and
+  /// gives an empty Variant.
+  struct TIntRead {
+    vcl::Integer& Int;
+    std::optional<vcl::Variant>& Other;
+    bool IsInt = false;
+  };
   vcl::Variant RunStep(vcl::Integer AIndex, TfsCustomVariable* ALastItem, const vcl::Variant* AParent,
-                       const vcl::Variant* AValue);
+                       const vcl::Variant* AValue, TIntRead* AIntRead = nullptr);
 
   TfsDesignatorKind FKind = dkOther;
   TfsScript* FProgram;

@@ -214,7 +214,7 @@ void TfsProcVariable::RestoreLocals(size_t AMark) {
   FSaved.resize(std::min(AMark, FSaved.size()));
 }
 
-vcl::Variant TfsProcVariable::GetValue() {
+void TfsProcVariable::Run() {
   bool wasExecuting = FExecuting;
   FExecuting = true;
   TfsScript* prog = FProgram.get();
@@ -249,11 +249,6 @@ vcl::Variant TfsProcVariable::GetValue() {
     prog->CallStackPush(FName, FSourceUnit, FSourcePos);
     sc->PushFrame(FSourceUnit, FSourcePos, FName);
     prog->Statement()->Execute();
-    if (FIsFunc) {
-      vcl::Variant result = FRefItem->GetValue();
-      unwind();
-      return result;
-    }
     unwind();
   } catch (...) {
     if (!unwound) {
@@ -265,7 +260,25 @@ vcl::Variant TfsProcVariable::GetValue() {
     }
     throw;
   }
-  return vcl::Null();
+}
+
+vcl::Variant TfsProcVariable::GetValue() {
+  Run();
+  // Result is read before the caller puts back a running call's locals (Result among them).
+  return FIsFunc ? FRefItem->GetValue() : vcl::Null();
+}
+
+bool TfsProcVariable::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  Run();
+  if (FIsFunc && typeid(*FRefItem) == typeid(TfsVariable) && !FRefItem->OnGetVarValue() &&
+      FRefItem->Value().VarType() == vcl::varInteger) {
+    AInt = FRefItem->Value().AsInteger();
+    return true;
+  }
+  AOther.emplace(FIsFunc ? FRefItem->GetValue() : vcl::Null());
+  if (AOther->VarType() != vcl::varInteger) return false;
+  AInt = AOther->AsInteger();
+  return true;
 }
 
 // ---- TfsPointerVariable ----

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/Types.h"
@@ -204,6 +205,8 @@ class TfsProcVariable : public TfsCustomVariable {
   /// function, Null for a procedure. Raises EScriptingStackOverflow past the thread's frame limit;
   /// errors of the body pass on after the frame, the call-stack line and the flags are unwound.
   vcl::Variant GetValue() override;
+  /// GetValue with an Integer result in AInt (True), without a Variant; any other in AOther (False).
+  bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther);
   /// The routine's name.
   vcl::Variant GetValuePointer() override;
   /// "<Name> (<ASourcePos>)".
@@ -233,6 +236,8 @@ class TfsProcVariable : public TfsCustomVariable {
   void RestoreLocals(size_t AMark);
 
  private:
+  /// Runs the body under the routine's frame; Result keeps what it gave.
+  void Run();
   bool FExecuting = false;
   bool FIsFunc;
   std::unique_ptr<TfsScript> FProgram;
