@@ -28,12 +28,15 @@ void TScriptingContext::PushFrame(const vcl::String& ASource, const vcl::String&
     throw EScriptingStackOverflow(
         vcl::Format(u"Scripting callstack overflow(max %:0d)", {FScriptingStackCount}));
   if (FrameStackLength() - 1 < FFrameStackTop) FFrameStack.resize(FFrameStack.size() + kGrowth);
-  // Written field by field: a slot's texts keep their room, so a routine called again and again
-  // allocates nothing here.
+  // Written field by field, and only where the text differs: a routine called again and again
+  // finds its own texts in the slot, and a slot's texts keep their room.
   TFrame& f = FFrameStack[static_cast<size_t>(FFrameStackTop)];
-  f.Source = ASource;
-  f.Pos = APos;
-  f.Func = AFunc;
+  auto put = [](vcl::String& ASlot, const vcl::String& AText) {
+    if (ASlot != AText) ASlot = AText;
+  };
+  put(f.Source, ASource);
+  put(f.Pos, APos);
+  put(f.Func, AFunc);
 }
 
 void TScriptingContext::PopFrame() {

@@ -198,7 +198,14 @@ vcl::String TfsProcVariable::GetCallstackInfo(const vcl::String& ASourcePos) {
 
 size_t TfsProcVariable::SaveLocals() {
   const size_t mark = FSaved.size();
-  for (const TLocal& v : Locals()) FSaved.push_back(v.Item->GetValue());
+  // A text variable holds its text apart and a hook answers for its variable: those are read by
+  // GetValue; any other local is its stored value.
+  for (const TLocal& v : Locals()) {
+    if (v.Text || v.Item->OnGetVarValue())
+      FSaved.push_back(v.Item->GetValue());
+    else
+      FSaved.push_back(v.Item->Value());
+  }
   return mark;
 }
 
