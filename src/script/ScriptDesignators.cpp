@@ -83,6 +83,7 @@ TfsDesignator::TfsDesignator(TfsScript* AProgram)
 void TfsDesignator::Finalize() {
   if (FItems.empty()) return;
   for (vcl::Integer i = 0; i < Count(); ++i) Step(i)->Classify();
+  FRoutineCall = Count() == 1 && Step(0)->Kind() == TfsStepKind::Routine;
   TfsCustomVariable* last = Step(Count() - 1)->Ref();
   FTyp = last->Typ();
   FTypeName = last->TypeName();
@@ -302,7 +303,7 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant* AValue) {
 }
 
 bool TfsDesignator::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
-  if (Count() == 1 && Step(0)->Kind() == TfsStepKind::Routine) {
+  if (FRoutineCall) {
     TIntRead read{AInt, AOther};
     RunStep(0, nullptr, nullptr, nullptr, &read);
     return read.IsInt;

@@ -89,8 +89,10 @@ class TfsDesignator : public TfsCustomVariable {
   /// Type, type name and read-only from the last step; the shape (Kind).
   virtual void Finalize();
   vcl::Variant GetValue() override { return DoCalc(nullptr); }
-  /// GetValue with an Integer in AInt (True), any other value in AOther (False); a call of a script
-  /// function hands its Integer result over without a Variant.
+  /// Whether the designator is one call of a script routine (decided by Finalize): GetInt hands
+  /// its Integer result over without a Variant.
+  bool RoutineCall() const { return FRoutineCall; }
+  /// GetValue with an Integer in AInt (True), any other value in AOther (False).
   bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther);
   void SetValue(const vcl::Variant& AValue) override { DoCalc(&AValue); }
   TfsDesignatorKind Kind() const { return FKind; }
@@ -116,6 +118,7 @@ class TfsDesignator : public TfsCustomVariable {
                        const vcl::Variant* AValue, TIntRead* AIntRead = nullptr);
 
   TfsDesignatorKind FKind = dkOther;
+  bool FRoutineCall = false;
   TfsScript* FProgram;
   TfsScript* FMainProg;
   TfsCustomExpression* FRef1 = nullptr;

@@ -141,7 +141,7 @@ bool TfsDesignatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& 
       return true;
     }
   }
-  if (FVar == FDesignator) return FDesignator->GetInt(AInt, AOther);
+  if (FVar == FDesignator && FDesignator->RoutineCall()) return FDesignator->GetInt(AInt, AOther);
   AOther.emplace(FVar->GetValue());
   if (AOther->VarType() != vcl::varInteger) return false;
   AInt = AOther->AsInteger();
