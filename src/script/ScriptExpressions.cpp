@@ -133,6 +133,7 @@ vcl::Variant TfsDesignatorNode::GetValue() {
 }
 
 bool TfsDesignatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  if (FVar == FDesignator && FDesignator->RoutineCall()) return FDesignator->GetInt(AInt, AOther);
   if (FIntRoad == irTextLength && RoadInt(AInt)) return true;
   if (FStored && !FVar->OnGetVarValue()) {
     const vcl::Variant& v = FVar->Value();
@@ -141,7 +142,6 @@ bool TfsDesignatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& 
       return true;
     }
   }
-  if (FVar == FDesignator && FDesignator->RoutineCall()) return FDesignator->GetInt(AInt, AOther);
   AOther.emplace(FVar->GetValue());
   if (AOther->VarType() != vcl::varInteger) return false;
   AInt = AOther->AsInteger();
