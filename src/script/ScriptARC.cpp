@@ -14,9 +14,17 @@
 
 namespace script {
 
+bool ARCLogActive() noexcept {
+  try {
+    return qrl::ARCScripting && qrl::ARCScripting->Active();
+  } catch (const std::exception&) {
+    return false;  // a failing log never disturbs the run it reports on
+  }
+}
+
 void LogARC(const std::function<vcl::String()>& AMakeText) noexcept {
   try {
-    if (qrl::ARCScripting && qrl::ARCScripting->Active()) qrl::CFxLog::Log(qrl::ARCScripting, qrl::llDebug, AMakeText);
+    if (ARCLogActive()) qrl::CFxLog::Log(qrl::ARCScripting, qrl::llDebug, AMakeText);
   } catch (const std::exception&) {
     // A failing log never disturbs the run it reports on.
   }
@@ -56,9 +64,11 @@ void ClearLocalARCVariables(TfsScript* AScript) noexcept {
 }
 
 void TfsProcVariable::ClearARCVariables(const vcl::String& ASourcePos) {
-  LogARC([&] {
-    return vcl::Format(u"clear procedure %0:s.%1:s (%2:s, called from %3:s)", {FSourceUnit, FName, FSourcePos, ASourcePos});
-  });
+  // Every call ends here: the line's function is made only when the log writes.
+  if (ARCLogActive())
+    LogARC([&] {
+      return vcl::Format(u"clear procedure %0:s.%1:s (%2:s, called from %3:s)", {FSourceUnit, FName, FSourcePos, ASourcePos});
+    });
   const vcl::Word arc = qrl::VarARCType();
   for (const TLocal& local : Locals())
     if (!local.VarParam) ClearARCItem(local.Item, local.Param, arc);

@@ -232,14 +232,22 @@ void TfsProcVariable::Run() {
     else
       FRefItem->SetValue(vcl::Unassigned());
   }
-  TfsScript* main = prog;
-  while (main && !main->MainProg) main = main->Parent();
+  // One walk up the chain finds the main program, the scripting context (ScriptingContext's rule)
+  // and whether a script keeps the call stack.
+  TfsScript* main = nullptr;
+  qrl::TScriptingContext* sc = nullptr;
+  bool kept = false;
+  for (TfsScript* s = prog; s; s = s->Parent()) {
+    if (!main && s->MainProg) main = s;
+    if (!sc) sc = s->FScriptingContext;
+    kept = kept || static_cast<bool>(s->OnCallStackChange);
+  }
   TfsScript* savedRunning = main ? main->ProgRunning : nullptr;
   if (main) main->ProgRunning = prog;
   prog->ExitCalled = false;
   prog->Terminated = false;
   prog->IsRunning = true;
-  qrl::TScriptingContext* sc = prog->ScriptingContext();
+  if (!sc) sc = prog->ScriptingContext();
   bool unwound = false;
   auto unwind = [&] {
     unwound = true;
@@ -253,7 +261,7 @@ void TfsProcVariable::Run() {
   };
   // A scope guard would ask for the exceptions in flight twice per call; the two ends are written out.
   try {
-    prog->CallStackPush(FName, FSourceUnit, FSourcePos);
+    if (kept) prog->CallStackPush(FName, FSourceUnit, FSourcePos);
     sc->PushFrame(FSourceUnit, FSourcePos, FName);
     prog->Statement()->Execute();
     unwind();
