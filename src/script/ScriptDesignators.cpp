@@ -278,7 +278,6 @@ void AddCallstack(vcl::Exception& AError, qrl::TScriptingContext* AContext) {
     AError.SetMessage(AError.Message() + u"\r\n\r\n" + kCallstackMark + u"\r\n" + AContext->Callstack());
 }
 
-
 // Whether the arguments of the Direct step AStep call nothing and read no variable through a hook.
 bool Unobserved(const TfsDesignatorItem* AStep) {
   const std::vector<TfsCustomVariable*>* variables = AStep->ArgVariables();
