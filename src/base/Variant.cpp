@@ -1221,7 +1221,7 @@ void VarArrayUnlock(Variant& AV) {
   --data->LockCount;
 }
 
-void VarSetInteger(Variant& AV, Integer AValue) {
+void VarSetIntegerOverOther(Variant& AV, Integer AValue) {
   if (!VariantAccess::IsPlain(AV)) {
     AV = Variant(AValue);
     return;

@@ -3,6 +3,7 @@
 // includes.
 #pragma once
 
+#include <new>
 #include <span>
 
 #include "base/Types.h"
@@ -21,7 +22,20 @@ Variant* VarArrayVariantAt(Variant& AV, Integer AIndex);
 /// as VarArrayVariantAt, and EVariantBadIndexError for an index outside the Integer range.
 Variant* VarArrayVariantPath(Variant& AV, std::span<const Int64> AIndexes);
 
+/// VarSetInteger for a Variant that holds anything but an Integer.
+void VarSetIntegerOverOther(Variant& AV, Integer AValue);
+
 /// AV = Variant(AValue): an Integer written over a number, Boolean, Empty or Null in place.
-void VarSetInteger(Variant& AV, Integer AValue);
+[[gnu::always_inline]] inline void VarSetInteger(Variant& AV, Integer AValue) {
+  // An Integer is held in the bits: the new one's bits are copied over it (inline, as writing a
+  // script's Integer variable is among the interpreter's most frequent steps).
+  if (AV.VarType() == varInteger) {
+    // Made in place (an Integer has nothing to free): a copy from a temporary would read its
+    // 16 bytes back just after writing them in two parts, which the processor cannot forward.
+    new (&AV) Variant(AValue);
+  } else {
+    VarSetIntegerOverOther(AV, AValue);
+  }
+}
 
 }  // namespace vcl

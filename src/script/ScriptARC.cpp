@@ -70,8 +70,10 @@ void TfsProcVariable::ClearARCVariables(const vcl::String& ASourcePos) {
       return vcl::Format(u"clear procedure %0:s.%1:s (%2:s, called from %3:s)", {FSourceUnit, FName, FSourcePos, ASourcePos});
     });
   const vcl::Word arc = qrl::VarARCType();
+  // ClearARCItem changes only a reference-counted value or an array variable: the others are passed by.
   for (const TLocal& local : Locals())
-    if (!local.VarParam) ClearARCItem(local.Item, local.Param, arc);
+    if (!local.VarParam && ((arc != 0 && local.Item->Value().VarType() == arc) || local.Item->Typ() == fvtArray))
+      ClearARCItem(local.Item, local.Param, arc);
 }
 
 void TfsMethodHelper::ClearARCVariables(const vcl::String& ASourcePos) {

@@ -34,10 +34,12 @@ TfsStatement::TfsStatement(TfsScript* AProgram, const vcl::String& AUnitName, co
 void TfsStatement::Execute() {
   tErrorReported = false;
   TfsScript* p = FProgram;
+  if (p->Terminated) return;
+  // Terminated is tested with the jumps after each child: set by a child, it stops the block before
+  // the next one, as a test before each child would.
   for (TfsItemList* item : FItems) {
-    if (p->Terminated) return;
     static_cast<TfsStatement*>(item)->Execute();
-    if (p->BreakCalled || p->ContinueCalled || p->ExitCalled) return;
+    if (p->BreakCalled | p->ContinueCalled | p->ExitCalled | p->Terminated) return;
   }
 }
 
@@ -119,7 +121,10 @@ void TfsAssignmentStmt::Optimize() {
   if ((typeid(*FVar) == typeid(TfsVariable) || typeid(*FVar) == typeid(TfsParamItem)) && FVar->Typ() == fvtInt) {
     TfsExpressionNode* root = FExpression->Root();
     auto* op = dynamic_cast<TfsOperatorNode*>(root);
-    if (FOp == ' ' && ((op && op->IntArith()) || (!op && root->OnIntRoad()))) FIntRoot = root;
+    if (FOp == ' ' && ((op && op->IntArith()) || (!op && root->OnIntRoad()))) {
+      FIntRoot = root;
+      FIntPlain = true;
+    }
     if ((FOp == '+' || FOp == '-' || FOp == '*') && root->OnIntRoad()) FIntRoot = root;
   }
   auto* text = dynamic_cast<TfsStringVariable*>(FVar);
@@ -202,6 +207,25 @@ inline bool TfsAssignmentStmt::AssignInteger() {
 }
 
 void TfsAssignmentStmt::Execute() {
+  // The most frequent statement: an Integer variable given an Integer by the integer road, nobody
+  // observing. A small body, the rest (the road giving up included) in ExecuteFully.
+  TfsScript* p = FProgram;
+  if (FIntPlain && !(p->StatementWatched() | p->Terminated) && !FVar->IsReadOnly()) {
+    vcl::Integer value = 0;
+    try {
+      if (FIntRoot->RoadInt(value)) {
+        vcl::VarSetInteger(FVar->Value(), value);
+        return;
+      }
+    } catch (const vcl::Exception& e) {
+      ReportError(e.Message());
+      throw;
+    }
+  }
+  ExecuteFully();
+}
+
+void TfsAssignmentStmt::ExecuteFully() {
   EnterStatement();
   if (FProgram->Terminated) return;
   // As Guarded, with the integer road inline.

@@ -82,12 +82,16 @@ class TfsAssignmentStmt : public TfsStatement {
   // An Integer variable or parameter given integer arithmetic, an integer variable or a constant:
   // the value is computed without a Variant.
   TfsExpressionNode* FIntRoot = nullptr;
+  // FIntRoot set for x := expression (not x op= y).
+  bool FIntPlain = false;
   // A text variable appended to: the operands added to it, left to right.
   TfsStringVariable* FAppendTo = nullptr;
   std::vector<TfsExpressionNode*> FAppendParts;
   char FOp;
 
   void Append();
+  /// Execute after the statement's own step, by every road.
+  [[gnu::noinline]] void ExecuteFully();
   /// The assignment by the general road.
   void Assign();
   /// The assignment to an Integer variable by FIntRoot; False when the general road must do it

@@ -401,7 +401,7 @@ TEST(VariantInPlace, ElementsReachedAndIntegersWrittenOverEveryKind) {
                            Variant(1), Variant(u"x")};
   for (Variant& v : notVariants) EXPECT_THROW(vcl::VarArrayVariantAt(v, 0), vcl::EVariantNotAnArrayError);
 
-  Variant values[] = {Variant(2.5), Variant(u"text"), vcl::Null(), Variant(), vcl::VarArrayOf({1}), Variant(true)};
+  Variant values[] = {Variant(2.5), Variant(u"text"), vcl::Null(), Variant(), vcl::VarArrayOf({1}), Variant(true), Variant(5)};
   for (Variant& v : values) {
     vcl::VarSetInteger(v, -7);
     EXPECT_EQ(vcl::VarType(v), vcl::varInteger);
