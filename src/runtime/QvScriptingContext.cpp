@@ -3,6 +3,7 @@
 
 #include "base/ThreadLocal.h"
 
+#include <atomic>
 #include <memory>
 
 #include "base/Format.h"
@@ -22,6 +23,16 @@ TScriptingContext::TScriptingContext(vcl::Integer AScriptingStackCount)
     : FScriptingStackCount(AScriptingStackCount), FCallstack(kInitialSlots), FFrameStack(kInitialSlots) {}
 
 void TScriptingContext::PushFrame(const vcl::String& ASource, const vcl::String& APos, const vcl::String& AFunc) {
+  PushFrameKeyed(0, ASource, APos, AFunc);
+}
+
+vcl::UInt64 TScriptingContext::NewFrameKey() {
+  static std::atomic<vcl::UInt64> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TScriptingContext::PushFrameKeyed(vcl::UInt64 AKey, const vcl::String& ASource, const vcl::String& APos,
+                                       const vcl::String& AFunc) {
   ++FFrameStackTop;
   // The top is checked after it is raised and is not lowered again on failure: limit + 1 frames fit.
   if (FFrameStackTop > FScriptingStackCount)
@@ -31,12 +42,14 @@ void TScriptingContext::PushFrame(const vcl::String& ASource, const vcl::String&
   // Written field by field, and only where the text differs: a routine called again and again
   // finds its own texts in the slot, and a slot's texts keep their room.
   TFrame& f = FFrameStack[static_cast<size_t>(FFrameStackTop)];
+  if (AKey != 0 && f.Key == AKey) return;
   auto put = [](vcl::String& ASlot, const vcl::String& AText) {
     if (ASlot != AText) ASlot = AText;
   };
   put(f.Source, ASource);
   put(f.Pos, APos);
   put(f.Func, AFunc);
+  f.Key = AKey;
 }
 
 void TScriptingContext::PopFrame() {

@@ -38,8 +38,10 @@ class TScriptingContext : public vcl::TObject {
     vcl::String Source;
     vcl::String Pos;
     vcl::String Func;
+    /// PushFrameKeyed's key of the three texts; 0 for texts pushed by PushFrame.
+    vcl::UInt64 Key = 0;
     static TFrame New(const vcl::String& ASource, const vcl::String& APos, const vcl::String& AFunc) {
-      return TFrame{ASource, APos, AFunc};
+      return TFrame{ASource, APos, AFunc, 0};
     }
   };
 
@@ -65,6 +67,12 @@ class TScriptingContext : public vcl::TObject {
   /// raises EScriptingStackOverflow "Scripting callstack overflow(max <limit>)" and stores nothing;
   /// the top stays raised (at most limit + 1 frames fit). The slots grow by 9 when full.
   void PushFrame(const vcl::String& ASource, const vcl::String& APos, const vcl::String& AFunc);
+  /// PushFrame for a caller that pushes the same texts again and again: AKey (not 0) names these
+  /// three texts and no others, for the life of the process (NewFrameKey), so a slot that holds them
+  /// already is not compared again.
+  void PushFrameKeyed(vcl::UInt64 AKey, const vcl::String& ASource, const vcl::String& APos, const vcl::String& AFunc);
+  /// A key for PushFrameKeyed never given before in this process.
+  static vcl::UInt64 NewFrameKey();
   /// Lowers the frame-stack top by one; nothing on an empty stack. The frame's texts stay in their
   /// slot until overwritten.
   void PopFrame();

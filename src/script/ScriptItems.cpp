@@ -262,7 +262,8 @@ void TfsProcVariable::Run() {
   // A scope guard would ask for the exceptions in flight twice per call; the two ends are written out.
   try {
     if (kept) prog->CallStackPush(FName, FSourceUnit, FSourcePos);
-    sc->PushFrame(FSourceUnit, FSourcePos, FName);
+    if (FFrameKey == 0) FFrameKey = qrl::TScriptingContext::NewFrameKey();
+    sc->PushFrameKeyed(FFrameKey, FSourceUnit, FSourcePos, FName);
     prog->Statement()->Execute();
     unwind();
   } catch (...) {

@@ -114,9 +114,15 @@ class TfsCustomVariable : public TfsItemList {
   TfsCustomVariable* RefItem() const { return FRefItem; }
   void SetRefItem(TfsCustomVariable* AValue) { FRefItem = AValue; }
   const vcl::String& SourcePos() const { return FSourcePos; }
-  void SetSourcePos(const vcl::String& AValue) { FSourcePos = AValue; }
+  void SetSourcePos(const vcl::String& AValue) {
+    FSourcePos = AValue;
+    FFrameKey = 0;
+  }
   const vcl::String& SourceUnit() const { return FSourceUnit; }
-  void SetSourceUnit(const vcl::String& AValue) { FSourceUnit = AValue; }
+  void SetSourceUnit(const vcl::String& AValue) {
+    FSourceUnit = AValue;
+    FFrameKey = 0;
+  }
   const void* AddedBy() const { return FAddedBy; }
   void SetAddedBy(const void* AValue) { FAddedBy = AValue; }
   const vcl::String& Description() const { return FDescription; }
@@ -137,6 +143,9 @@ class TfsCustomVariable : public TfsItemList {
   TfsCustomVariable* FRefItem = nullptr;
   vcl::String FSourcePos;
   vcl::String FSourceUnit;
+  // The scripting context's key of the frame texts (unit, position, name); 0 until a routine's
+  // call makes it and again whenever the unit or the position changes.
+  vcl::UInt64 FFrameKey = 0;
   TfsVarType FTyp;
   vcl::String FTypeName;
   vcl::String FUppercaseName;

@@ -123,7 +123,7 @@ void TfsAssignmentStmt::Optimize() {
     auto* op = dynamic_cast<TfsOperatorNode*>(root);
     if (FOp == ' ' && ((op && op->IntArith()) || (!op && root->OnIntRoad()))) {
       FIntRoot = root;
-      FIntPlain = true;
+      FIntPlain = root->OnIntRoad();
     }
     if ((FOp == '+' || FOp == '-' || FOp == '*') && root->OnIntRoad()) FIntRoot = root;
   }

@@ -82,7 +82,7 @@ class TfsAssignmentStmt : public TfsStatement {
   // An Integer variable or parameter given integer arithmetic, an integer variable or a constant:
   // the value is computed without a Variant.
   TfsExpressionNode* FIntRoot = nullptr;
-  // FIntRoot set for x := expression (not x op= y).
+  // FIntRoot set for x := expression (not x op= y), and RoadInt may read it (it reads no routine's result).
   bool FIntPlain = false;
   // A text variable appended to: the operands added to it, left to right.
   TfsStringVariable* FAppendTo = nullptr;

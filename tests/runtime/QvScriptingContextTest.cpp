@@ -112,6 +112,25 @@ TEST(ScriptingContext, FrameText) {
   EXPECT_EQ(sc.FrameText(100), u"") << "a slot never made";
 }
 
+TEST(ScriptingContext, AKeyedFrameIsWrittenAgainAfterTheSlotHeldOtherTexts) {
+  TScriptingContext sc(10);
+  const vcl::UInt64 gcd = TScriptingContext::NewFrameKey(), fib = TScriptingContext::NewFrameKey();
+  ASSERT_NE(gcd, fib);
+  sc.PushFrameKeyed(gcd, u"Main", u"6:1", u"Gcd");
+  sc.PopFrame();
+  sc.PushFrame(u"Lib", u"1:1", u"Plain");  // the same slot, unkeyed
+  EXPECT_EQ(sc.FrameText(0), u"Plain (Lib): ");
+  sc.PopFrame();
+  sc.PushFrameKeyed(gcd, u"Main", u"6:1", u"Gcd");
+  EXPECT_EQ(sc.FrameText(0), u"Gcd (Main): ");
+  sc.PopFrame();
+  sc.PushFrameKeyed(fib, u"Unit2", u"2:1", u"Fib");
+  EXPECT_EQ(sc.FrameText(0), u"Fib (Unit2): ");
+  sc.PopFrame();
+  sc.PushFrameKeyed(gcd, u"Main", u"6:1", u"Gcd");
+  EXPECT_EQ(sc.FrameText(0), u"Gcd (Main): ");
+}
+
 TEST(ScriptingContext, CallstackListsNewestFirstWithItsFrames) {
   TScriptingContext sc(10);
   EXPECT_EQ(sc.Callstack(), u"");
