@@ -35,12 +35,34 @@ void TfsStatement::Execute() {
   tErrorReported = false;
   TfsScript* p = FProgram;
   if (p->Terminated) return;
+  const size_t n = FItems.size();
+  size_t i = 0;
+  if (IntBlock() && !p->StatementWatched()) {
+    // Statements that run no routine and jump nowhere, nobody observing: whether anybody observes
+    // cannot change while they run, so it is asked once. A statement whose step gives up, and
+    // every one after it, take the general road below.
+    for (; i < n; ++i) {
+      if (!static_cast<TfsAssignmentStmt*>(FItems[i])->RunIntPlain()) break;
+      if (p->Terminated) return;
+    }
+  }
   // Terminated is tested with the jumps after each child: set by a child, it stops the block before
   // the next one, as a test before each child would.
-  for (TfsItemList* item : FItems) {
-    static_cast<TfsStatement*>(item)->Execute();
+  for (; i < n; ++i) {
+    static_cast<TfsStatement*>(FItems[i])->Execute();
     if (p->BreakCalled | p->ContinueCalled | p->ExitCalled | p->Terminated) return;
   }
+}
+
+bool TfsStatement::IntBlock() {
+  if (FIntBlock < 0) {
+    FIntBlock = !FItems.empty();
+    for (TfsItemList* item : FItems) {
+      auto* s = static_cast<TfsStatement*>(item);
+      if (typeid(*s) != typeid(TfsAssignmentStmt) || !static_cast<TfsAssignmentStmt*>(s)->IntPlain()) FIntBlock = 0;
+    }
+  }
+  return FIntBlock > 0;
 }
 
 inline void TfsStatement::EnterStatement() {
@@ -125,7 +147,10 @@ void TfsAssignmentStmt::Optimize() {
       FIntRoot = root;
       FIntPlain = root->OnIntRoad();
     }
-    if ((FOp == '+' || FOp == '-' || FOp == '*') && root->OnIntRoad()) FIntRoot = root;
+    if ((FOp == '+' || FOp == '-' || FOp == '*') && root->OnIntRoad()) {
+      FIntRoot = root;
+      FIntPlain = true;
+    }
   }
   auto* text = dynamic_cast<TfsStringVariable*>(FVar);
   if (!text || !dynamic_cast<TfsVariableDesignator*>(FDesignator) || FExpression->MayWrite()) return;
@@ -206,22 +231,33 @@ inline bool TfsAssignmentStmt::AssignInteger() {
   return true;
 }
 
+[[gnu::always_inline]] inline bool TfsAssignmentStmt::RunIntPlain() {
+  // AssignInteger's work where it needs no Variant, in its order.
+  if (FVar->IsReadOnly()) return false;
+  vcl::Variant& target = FVar->Value();
+  if (FOp != ' ' && (FVar->OnGetVarValue() || target.VarType() != vcl::varInteger)) return false;
+  vcl::Integer value = 0;
+  try {
+    if (!FIntRoot->RoadInt(value)) return false;
+  } catch (const vcl::Exception& e) {
+    ReportError(e.Message());
+    throw;
+  }
+  if (FOp != ' ') {
+    const vcl::Int64 x = target.AsInteger();
+    const vcl::Int64 r = FOp == '+' ? x + value : FOp == '-' ? x - value : x * value;
+    if (r < INT32_MIN || r > INT32_MAX) return false;
+    value = static_cast<vcl::Integer>(r);
+  }
+  vcl::VarSetInteger(target, value);
+  return true;
+}
+
 void TfsAssignmentStmt::Execute() {
   // The most frequent statement: an Integer variable given an Integer by the integer road, nobody
   // observing. A small body, the rest (the road giving up included) in ExecuteFully.
   TfsScript* p = FProgram;
-  if (FIntPlain && !(p->StatementWatched() | p->Terminated) && !FVar->IsReadOnly()) {
-    vcl::Integer value = 0;
-    try {
-      if (FIntRoot->RoadInt(value)) {
-        vcl::VarSetInteger(FVar->Value(), value);
-        return;
-      }
-    } catch (const vcl::Exception& e) {
-      ReportError(e.Message());
-      throw;
-    }
-  }
+  if (FIntPlain && !(p->StatementWatched() | p->Terminated) && RunIntPlain()) return;
   ExecuteFully();
 }
 

@@ -47,10 +47,15 @@ class TfsStatement : public TfsItemList {
   template <class F>
   void Guarded(F&& AWork);
   void RunBlock() { TfsStatement::Execute(); }
+  /// Whether every child is an assignment with a small step (TfsAssignmentStmt::RunIntPlain):
+  /// none calls a routine or jumps. Decided at the first run, when the children are all made.
+  bool IntBlock();
 
   TfsScript* FProgram;
   vcl::String FSourcePos;
   vcl::String FUnitName;
+  // IntBlock's answer: -1 until it is asked.
+  signed char FIntBlock = -1;
 };
 
 /// x := expression (and the compound forms x += y, -=, *=, /=: AOp '+', '-', '*', '/').
@@ -73,6 +78,14 @@ class TfsAssignmentStmt : public TfsStatement {
   TfsCustomExpression* Expression() const { return FExpression; }
   char Op() const { return FOp; }
   void SetOp(char AOp) { FOp = AOp; }
+  /// Whether the statement has the small step of RunIntPlain: an Integer variable given (or
+  /// added, subtracted, multiplied by) an expression of the integer road, which reads constants and
+  /// variables and calls nothing.
+  bool IntPlain() const { return FIntPlain; }
+  /// The statement by its small step, without the statement's own step (the caller knows that
+  /// nobody observes, that no exception is pending and that the run goes on); False when it gave up
+  /// and changed nothing (then Execute does it). Errors are reported at this statement.
+  bool RunIntPlain();
 
  private:
   TfsDesignator* FDesignator = nullptr;
@@ -82,7 +95,7 @@ class TfsAssignmentStmt : public TfsStatement {
   // An Integer variable or parameter given integer arithmetic, an integer variable or a constant:
   // the value is computed without a Variant.
   TfsExpressionNode* FIntRoot = nullptr;
-  // FIntRoot set for x := expression (not x op= y), and RoadInt may read it (it reads no routine's result).
+  // FIntRoot set and RoadInt may read it (it reads no routine's result): RunIntPlain's small step.
   bool FIntPlain = false;
   // A text variable appended to: the operands added to it, left to right.
   TfsStringVariable* FAppendTo = nullptr;

@@ -357,6 +357,26 @@ TEST_F(ScriptFixture, ObserversSetOrClearedDuringARunAreHeardFromTheNextStatemen
   EXPECT_EQ(FProg.GetVariables(u"i").AsInteger(), 6);
 }
 
+TEST_F(ScriptFixture, AHookReadInABlockOfIntegerStatementsIsHeardFromTheNextStatement) {
+  // The block's statements read and write Integers only; the hook of h, read by the first, starts
+  // following the lines on its second read and terminates the run on its third.
+  ASSERT_TRUE(CompileOk("var h, a, b, c: Integer;\nbegin\n  a := 1;\n  while True do begin\n    b := h + 1;\n"
+                        "    c := b * 2;\n    a := a + c;\n  end;\n  a := 100;\nend."));
+  std::vector<std::string> lines;
+  int reads = 0;
+  FProg.Find(u"h")->SetOnGetVarValue([&](const vcl::String&, script::TfsVarType, vcl::Variant&) {
+    if (++reads == 2)
+      FHost.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String& APos) { lines.push_back(ScriptU8(APos)); };
+    if (reads == 3) FProg.Terminate();
+    return vcl::Null();
+  });
+  FProg.Execute();
+  EXPECT_EQ(lines, (std::vector<std::string>{"6:5", "7:5", "5:5"}));
+  EXPECT_EQ(reads, 3);
+  EXPECT_EQ(FProg.GetVariables(u"a").AsInteger(), 5) << "the statements after the terminating one did not run";
+  EXPECT_EQ(FProg.GetVariables(u"b").AsInteger(), 1);
+}
+
 TEST_F(ScriptFixture, RequestedExceptionSurfacesAtTheNextStatementWhileNobodyFollowsTheLines) {
   FHost.AddMethod(u"procedure Stop", [&](vcl::TObject*, vcl::TClass, const vcl::String&, script::TfsMethodHelper*) {
     FProg.SetCreateExceptionBeforeNextStatementExecute(u"halt");
