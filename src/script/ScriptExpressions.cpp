@@ -121,7 +121,7 @@ enum TfsStepOp : vcl::Byte {
 };
 
 struct TfsIntStep {
-  bool (*Run)(const TfsIntStep& AStep, const vcl::Integer* AResults, vcl::Integer& AValue) = nullptr;
+  TfsIntStepRun Run = nullptr;
   TfsCustomVariable* LeftVar = nullptr;
   TfsCustomVariable* RightVar = nullptr;
   vcl::UInt64 Magic = 0;
@@ -359,6 +359,8 @@ void TfsExpressionNode::CompileRoads(bool ACovered) {
       }
       if (small) FRoadCode = TfsIntCode::CompileIn(FLeft, mask);
     }
+  FRoadStep = FRoadCode && FRoadCode->Steps.size() == 1 ? &FRoadCode->Steps[0] : nullptr;
+  FRoadStepRun = FRoadStep ? FRoadStep->Run : nullptr;
   const bool covers = road && (ACovered || FRoadCode);
   if (FLeft) FLeft->CompileRoads(covers);
   if (FRight) FRight->CompileRoads(covers);

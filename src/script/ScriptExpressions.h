@@ -21,6 +21,9 @@ class TfsStringDesignator;
 class TfsDesignator;
 class TfsSetExpression;
 struct TfsIntCode;
+struct TfsIntStep;
+/// How a step of the integer road runs (the function made for its operands and operator).
+using TfsIntStepRun = bool (*)(const TfsIntStep& AStep, const vcl::Integer* AResults, vcl::Integer& AValue);
 /// Runs the steps of a subtree of the integer road (TfsExpressionNode::CompileRoads); False where
 /// RoadInt gives up.
 bool RunIntCode(const TfsIntCode& ACode, vcl::Integer& AValue);
@@ -70,7 +73,7 @@ class TfsExpressionNode : public TfsCustomVariable {
       return true;
     }
     if (FIntRoad == irVariable) return ReadIntegerVariable(FRoadVar, AValue);
-    if (FIntRoad == irArith && FRoadCode) return RunIntCode(*FRoadCode, AValue);
+    if (FIntRoad == irArith && FRoadCode) return RunRoadCode(AValue);
     return RoadWalk(AValue);
   }
   /// RoadInt with constants and stored variables read in place (inline where the road is walked).
@@ -100,6 +103,13 @@ class TfsExpressionNode : public TfsCustomVariable {
   // The subtree compiled into steps (irArith, and value comparisons on the road): set by
   // CompileRoads for the top node of each such subtree; the walk of the tree when null.
   std::unique_ptr<TfsIntCode, TfsIntCodeDelete> FRoadCode;
+  // FRoadCode's step when it has only one, run without RunIntCode.
+  const TfsIntStep* FRoadStep = nullptr;
+  TfsIntStepRun FRoadStepRun = nullptr;
+  /// FRoadCode run (it is set).
+  [[gnu::always_inline]] bool RunRoadCode(vcl::Integer& AValue) const {
+    return FRoadStepRun ? FRoadStepRun(*FRoadStep, nullptr, AValue) : RunIntCode(*FRoadCode, AValue);
+  }
   /// RoadInt by a walk of the nodes.
   bool RoadWalk(vcl::Integer& AValue) const;
   /// Gives the top nodes of the subtrees of the integer road under (and at) this node their steps;
@@ -172,7 +182,7 @@ class TfsOperatorNode : public TfsExpressionNode {
   /// The result of a value comparison (ValueComparison) as GetValue gives it, without the Variant.
   bool Compare() {
     vcl::Integer r = 0;
-    if (FRoadCode && RunIntCode(*FRoadCode, r)) return r != 0;
+    if (FRoadCode && RunRoadCode(r)) return r != 0;
     return CompareValues();
   }
   /// Whether Test answers for the node: a value comparison, `in` a set constructor, or and, or, not
@@ -182,7 +192,7 @@ class TfsOperatorNode : public TfsExpressionNode {
   /// `or` evaluate their right side only when GetValue does.
   bool Test() {
     vcl::Integer r = 0;
-    if (FRoadCode && RunIntCode(*FRoadCode, r)) return r != 0;
+    if (FRoadCode && RunRoadCode(r)) return r != 0;
     return TestOther();
   }
   /// Whether the node is the + of VarOps::Add (not a set union, not the text join of other syntaxes).

@@ -54,15 +54,12 @@ void TfsStatement::Execute() {
   }
 }
 
-bool TfsStatement::IntBlock() {
-  if (FIntBlock < 0) {
-    FIntBlock = !FItems.empty();
-    for (TfsItemList* item : FItems) {
-      auto* s = static_cast<TfsStatement*>(item);
-      if (typeid(*s) != typeid(TfsAssignmentStmt) || !static_cast<TfsAssignmentStmt*>(s)->IntPlain()) FIntBlock = 0;
-    }
+void TfsStatement::DecideIntBlock() {
+  FIntBlock = !FItems.empty();
+  for (TfsItemList* item : FItems) {
+    auto* s = static_cast<TfsStatement*>(item);
+    if (typeid(*s) != typeid(TfsAssignmentStmt) || !static_cast<TfsAssignmentStmt*>(s)->IntPlain()) FIntBlock = 0;
   }
-  return FIntBlock > 0;
 }
 
 inline void TfsStatement::EnterStatement() {

@@ -49,7 +49,11 @@ class TfsStatement : public TfsItemList {
   void RunBlock() { TfsStatement::Execute(); }
   /// Whether every child is an assignment with a small step (TfsAssignmentStmt::RunIntPlain):
   /// none calls a routine or jumps. Decided at the first run, when the children are all made.
-  bool IntBlock();
+  bool IntBlock() {
+    if (FIntBlock < 0) DecideIntBlock();
+    return FIntBlock > 0;
+  }
+  void DecideIntBlock();
 
   TfsScript* FProgram;
   vcl::String FSourcePos;
