@@ -252,7 +252,8 @@ void TfsProcVariable::Run() {
   auto unwind = [&] {
     unwound = true;
     sc->PopFrame();
-    prog->CallStackPop();
+    // Without an observer up the chain no script keeps a call stack (Observed, a kept answer).
+    if (prog->Observed()) prog->CallStackPop();
     prog->ExitCalled = false;
     prog->Terminated = false;
     prog->IsRunning = false;
