@@ -142,6 +142,19 @@ class TfsPathDesignator : public TfsDesignator {
   /// The value the path arrives at, inside its variable (the indexes evaluated and checked as for
   /// GetValue); null for a path over another designator's value or one that ends at a character.
   vcl::Variant* StoredPlace();
+  /// Whether ReadInt can read the path: over a variable, at an Integer element (no record, no
+  /// character), at most 16 steps, every index on the integer road (decided when asked).
+  bool IntRoad() const;
+  /// GetValue of an IntRoad path without a Variant: the Integer element in AValue, the indexes read
+  /// on the integer road; False, having changed and called nothing, when an index or the element
+  /// holds no Integer (GetValue must answer). Raises where GetValue raises, in the same order.
+  bool ReadInt(vcl::Integer& AValue);
+  /// Whether the path is over a variable and arrives at an Integer element (no record, no character):
+  /// SetInteger writes it.
+  bool IntTarget() const { return FRoot && FTyp == fvtInt && !FStruct && !FHasChar; }
+  /// SetValue of the Integer AValue to a path at an Integer element (no record, no character):
+  /// written where it is.
+  void SetInteger(vcl::Integer AValue);
 
  private:
   enum TStepKind : vcl::Byte { psIndex, psField, psChar };

@@ -85,7 +85,9 @@ class TfsExpressionNode : public TfsCustomVariable {
   /// How the integer road reads the node: not at all, as an Integer constant, as a stored variable,
   /// or as + - * div mod over nodes of the road (decided when the tree is closed). The road calls no
   /// routine and changes nothing, so a node may be read again another way when it gives up.
-  enum TIntRoad : vcl::Byte { irNone, irConst, irVariable, irArith, irTextLength };
+  /// irPath: an Integer element of an array or record variable reached through indexes on the
+  /// road (TfsPathDesignator::ReadInt), which raises where reading the path raises.
+  enum TIntRoad : vcl::Byte { irNone, irConst, irVariable, irArith, irTextLength, irPath };
 
   TfsExpressionNode* FLeft = nullptr;
   TfsExpressionNode* FRight = nullptr;
@@ -94,7 +96,7 @@ class TfsExpressionNode : public TfsCustomVariable {
   TIntRoad FIntRoad = irNone;
   TfsOperatorType FRoadOp = opNone;        // irArith
   vcl::Integer FRoadInt = 0;               // irConst
-  TfsCustomVariable* FRoadVar = nullptr;   // irVariable; the text variable of irTextLength
+  TfsCustomVariable* FRoadVar = nullptr;   // irVariable; the text variable of irTextLength; the path of irPath
   bool FIntConstant = false;
   // The subtree compiled into steps (irArith, and value comparisons on the road): set by
   // CompileRoads for the top node of each such subtree; the walk of the tree when null.

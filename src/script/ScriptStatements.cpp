@@ -122,6 +122,12 @@ void TfsAssignmentStmt::Optimize() {
     if (FOp == ' ' && ((op && op->IntArith()) || (!op && root->OnIntRoad()))) FIntRoot = root;
     if ((FOp == '+' || FOp == '-' || FOp == '*') && root->OnIntRoad()) FIntRoot = root;
   }
+  // An Integer element given a value on the integer road.
+  if (typeid(*FDesignator) == typeid(TfsPathDesignator) && FOp == ' ' && FExpression->Root()->OnIntRoad())
+    if (auto* path = static_cast<TfsPathDesignator*>(FDesignator); path->IntTarget()) {
+      FIntPath = path;
+      FIntRoot = FExpression->Root();
+    }
   auto* text = dynamic_cast<TfsStringVariable*>(FVar);
   if (!text || !dynamic_cast<TfsVariableDesignator*>(FDesignator) || FExpression->MayWrite()) return;
   if (FOp == '+') {
@@ -201,12 +207,20 @@ inline bool TfsAssignmentStmt::AssignInteger() {
   return true;
 }
 
+inline bool TfsAssignmentStmt::AssignPathInteger() {
+  // The value first, then the element located and written, as SetValue does after GetValue.
+  vcl::Integer value = 0;
+  if (!FIntRoot->RoadInt(value)) return false;
+  FIntPath->SetInteger(value);
+  return true;
+}
+
 void TfsAssignmentStmt::Execute() {
   EnterStatement();
   if (FProgram->Terminated) return;
   // As Guarded, with the integer road inline.
   try {
-    if (FIntRoot && AssignInteger()) return;
+    if (FIntRoot && (FIntPath ? AssignPathInteger() : AssignInteger())) return;
     Assign();
   } catch (const vcl::Exception& e) {
     ReportError(e.Message());

@@ -21,6 +21,7 @@ class TfsCustomExpression;
 class TfsDesignator;
 class TfsExpressionNode;
 class TfsOperatorNode;
+class TfsPathDesignator;
 class TfsSetExpression;
 
 /// A block: runs its children in order.
@@ -82,6 +83,8 @@ class TfsAssignmentStmt : public TfsStatement {
   // An Integer variable or parameter given integer arithmetic, an integer variable or a constant:
   // the value is computed without a Variant.
   TfsExpressionNode* FIntRoot = nullptr;
+  // The target when it is an Integer element of an array or record variable and FIntRoot its value.
+  TfsPathDesignator* FIntPath = nullptr;
   // A text variable appended to: the operands added to it, left to right.
   TfsStringVariable* FAppendTo = nullptr;
   std::vector<TfsExpressionNode*> FAppendParts;
@@ -93,6 +96,9 @@ class TfsAssignmentStmt : public TfsStatement {
   /// The assignment to an Integer variable by FIntRoot; False when the general road must do it
   /// (nothing was changed then).
   bool AssignInteger();
+  /// The assignment to FIntPath by FIntRoot; False when the general road must do it (nothing was
+  /// changed then).
+  bool AssignPathInteger();
 };
 
 /// A call of a routine or method for its effect ('+'/'-' modificator: increment, decrement).
