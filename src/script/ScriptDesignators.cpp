@@ -345,6 +345,13 @@ vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIn
       continue;
     }
     TfsExpressionNode* root = FPath[i].Index->Root();
+    // An Integer index is read without a Variant where it can be (the integer road, which also
+    // reads an Integer element of another path in place).
+    vcl::Integer k = 0;
+    if (root->OnIntRoad() && root->RoadInt(k)) {
+      idx[i] = k;
+      continue;
+    }
     // An index that is itself a path into a variable (b[a[i].Key]) is read where it is, as its
     // GetValue would read it, without a copy. The classes are told by the address of their type
     // information (one object within this program; a mismatch only takes the general road), as
@@ -359,12 +366,6 @@ vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIn
           continue;
         }
       }
-    }
-    // An Integer index is read without a Variant where it can be (the integer road).
-    vcl::Integer k = 0;
-    if (root->OnIntRoad() && root->RoadInt(k)) {
-      idx[i] = k;
-      continue;
     }
     std::optional<vcl::Variant> other;
     idx[i] = root->GetInt(k, other) ? k : other->AsInt64();
