@@ -416,9 +416,21 @@ bool TfsPathDesignator::ReadInt(vcl::Integer& AValue) {
     if (!step.Index->Root()->RoadInt(k)) return false;
     idx[i] = k;
   }
-  const vcl::Variant* p = vcl::VarArrayVariantPath(FRoot->Value(), std::span<const vcl::Int64>(idx, n));
+  vcl::Variant* p = vcl::VarArrayVariantPath(FRoot->Value(), std::span<const vcl::Int64>(idx, n));
+  FReadPlace = p;
   if (p->VarType() != vcl::varInteger) return false;
   AValue = p->AsInteger();
+  return true;
+}
+
+bool TfsPathDesignator::SamePlace(const TfsPathDesignator& AOther) const {
+  if (!FRoot || FRoot != AOther.FRoot || FHasChar || AOther.FHasChar || FPath.size() != AOther.FPath.size()) return false;
+  for (size_t i = 0; i < FPath.size(); ++i) {
+    const TStep& a = FPath[i];
+    const TStep& b = AOther.FPath[i];
+    if (a.Kind != b.Kind || (a.Kind == psField ? a.Field != b.Field : !a.Index->Root()->SameRoadValue(*b.Index->Root())))
+      return false;
+  }
   return true;
 }
 

@@ -149,6 +149,12 @@ class TfsPathDesignator : public TfsDesignator {
   /// on the integer road; False, having changed and called nothing, when an index or the element
   /// holds no Integer (GetValue must answer). Raises where GetValue raises, in the same order.
   bool ReadInt(vcl::Integer& AValue);
+  /// Whether AOther, read with nothing changed since this path was read, arrives at the same element:
+  /// the same variable, fields and index expressions of the same value on the integer road.
+  bool SamePlace(const TfsPathDesignator& AOther) const;
+  /// The element the last ReadInt arrived at (null before one did); it stays there until a
+  /// variable of the script changes.
+  vcl::Variant* ReadPlace() const { return FReadPlace; }
   /// Whether the path is over a variable and arrives at an Integer element (no record, no character):
   /// SetInteger writes it.
   bool IntTarget() const { return FRoot && FTyp == fvtInt && !FStruct && !FHasChar; }
@@ -171,6 +177,7 @@ class TfsPathDesignator : public TfsDesignator {
   TfsDesignator* FPrefix = nullptr;
   TfsStructType* FStruct = nullptr;
   bool FHasChar = false;
+  vcl::Variant* FReadPlace = nullptr;
 };
 
 /// A set constructor: element expressions, a null item between two marks a range.

@@ -370,6 +370,31 @@ void TfsExpressionNode::CompileRoads(bool ACovered) {
   if (FRight) FRight->CompileRoads(covers);
 }
 
+bool TfsExpressionNode::SameRoadValue(const TfsExpressionNode& AOther) const {
+  if (FIntRoad != AOther.FIntRoad) return false;
+  switch (FIntRoad) {
+    case irConst: return FRoadInt == AOther.FRoadInt;
+    case irVariable:
+    case irTextLength: return FRoadVar == AOther.FRoadVar;
+    case irPath:
+      return static_cast<const TfsPathDesignator*>(FRoadVar)->SamePlace(*static_cast<const TfsPathDesignator*>(AOther.FRoadVar));
+    case irArith:
+      return FRoadOp == AOther.FRoadOp && FRoadMagic == AOther.FRoadMagic && FLeft->SameRoadValue(*AOther.FLeft) &&
+             FRight->SameRoadValue(*AOther.FRight);
+    default: return false;
+  }
+}
+
+TfsPathDesignator* TfsExpressionNode::RoadPathLike(const TfsPathDesignator& APath) const {
+  if (FIntRoad == irPath) {
+    auto* path = static_cast<TfsPathDesignator*>(FRoadVar);
+    return path->SamePlace(APath) ? path : nullptr;
+  }
+  if (FIntRoad != irArith) return nullptr;
+  if (TfsPathDesignator* path = FLeft->RoadPathLike(APath)) return path;
+  return FRight->RoadPathLike(APath);
+}
+
 inline bool TfsExpressionNode::RoadOperand(vcl::Integer& AValue) const {
   if (FIntRoad == irConst) {
     AValue = FRoadInt;

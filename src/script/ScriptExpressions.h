@@ -18,6 +18,7 @@
 namespace script {
 
 class TfsDesignator;
+class TfsPathDesignator;
 class TfsSetExpression;
 struct TfsIntCode;
 /// Runs the steps of a subtree of the integer road (TfsExpressionNode::CompileRoads); False where
@@ -72,6 +73,13 @@ class TfsExpressionNode : public TfsCustomVariable {
     if (FIntRoad == irArith && FRoadCode) return RunIntCode(*FRoadCode, AValue);
     return RoadWalk(AValue);
   }
+  /// Whether RoadInt of AOther gives the node's value when both are read with nothing changed in
+  /// between: the same constants, variables and Integer elements (TfsPathDesignator::SamePlace)
+  /// under the same operators. False when unsure.
+  bool SameRoadValue(const TfsExpressionNode& AOther) const;
+  /// A path whose element RoadInt of the node reads whenever it gives a value, and which arrives at
+  /// the same element as APath (TfsPathDesignator::SamePlace); null when there is none.
+  TfsPathDesignator* RoadPathLike(const TfsPathDesignator& APath) const;
   /// RoadInt with constants and stored variables read in place (inline where the road is walked).
   bool RoadOperand(vcl::Integer& AValue) const;
   /// Whether the node is an integer known when the program is compiled: an integer literal, an

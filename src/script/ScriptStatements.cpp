@@ -127,6 +127,7 @@ void TfsAssignmentStmt::Optimize() {
     if (auto* path = static_cast<TfsPathDesignator*>(FDesignator); path->IntTarget()) {
       FIntPath = path;
       FIntRoot = FExpression->Root();
+      FReadPath = FIntRoot->RoadPathLike(*path);
     }
   auto* text = dynamic_cast<TfsStringVariable*>(FVar);
   if (!text || !dynamic_cast<TfsVariableDesignator*>(FDesignator) || FExpression->MayWrite()) return;
@@ -208,10 +209,15 @@ inline bool TfsAssignmentStmt::AssignInteger() {
 }
 
 inline bool TfsAssignmentStmt::AssignPathInteger() {
-  // The value first, then the element located and written, as SetValue does after GetValue.
+  // The value first, then the element located and written, as SetValue does after GetValue. When
+  // the value read the target's element, the road changed nothing since: the element is where
+  // that reading found it, and locating it again would raise nothing.
   vcl::Integer value = 0;
   if (!FIntRoot->RoadInt(value)) return false;
-  FIntPath->SetInteger(value);
+  if (FReadPath)
+    vcl::VarSetInteger(*FReadPath->ReadPlace(), value);
+  else
+    FIntPath->SetInteger(value);
   return true;
 }
 

@@ -85,6 +85,9 @@ class TfsAssignmentStmt : public TfsStatement {
   TfsExpressionNode* FIntRoot = nullptr;
   // The target when it is an Integer element of an array or record variable and FIntRoot its value.
   TfsPathDesignator* FIntPath = nullptr;
+  // A path read by FIntRoot that arrives at FIntPath's element (b[k] := b[k] + 1): the value's
+  // reading located it already, and nothing changed since.
+  TfsPathDesignator* FReadPath = nullptr;
   // A text variable appended to: the operands added to it, left to right.
   TfsStringVariable* FAppendTo = nullptr;
   std::vector<TfsExpressionNode*> FAppendParts;

@@ -1012,12 +1012,17 @@ const ProgramCase kPrograms[] = {
      "  v[0] := 5; v[1] := 'x'; WriteLn(v[0] + 1, v[1]);\n"
      "  b[2] := 10; b[b[2] - 9] := 3; WriteLn(b[1] + b[2]);\n"
      "  try t := b[0] + 1 except WriteLn('again ', ExceptionClassName) end; WriteLn(t);\n"
+     "  try b[i] := b[i] + 1 except WriteLn('same place ', ExceptionClassName) end;\n"
+     "  try b[i - 1] := b[i - 1] + 1 div z except WriteLn('same place value ', ExceptionClassName) end;\n"
+     "  b[a[0].Key] := b[a[0].Key] * 3 + b[a[0].Key] - b[i - 1];\n"
+     "  b[i - 2] := b[i - 2] + b[i - 2] - b[0]; WriteLn(b[2], ' ', b[1]);\n"
      "  b[a[1].Key] := 1;\n"
      "end.",
      "read EVariantBadIndexError\nwrite EVariantBadIndexError\nwrite path EVariantBadIndexError\n"
      "read path EVariantBadIndexError\nvalue first EDivByZero\nindex EDivByZero\nrecord EVariantBadIndexError\n"
      "record write EVariantBadIndexError\n2147483648\n2147483647\n4294967296 4294967296\n4294967294\n4294967293\n"
-     "10000000001\n7\nabc\n6x\n13\n2147483649\nRAISED: Variant or safe array index out of bounds", false},
+     "10000000001\n7\nabc\n6x\n13\n2147483649\nsame place EVariantBadIndexError\nsame place value EDivByZero\n"
+     "30 -2147483642\nRAISED: Variant or safe array index out of bounds", false},
     {"TwoDimensionalIndexOutsideTheBounds",
      "var g: array[1..2, 1..3] of Integer;\nbegin g[2, 3] := 1; WriteLn(g[2][3]); g[2, 4] := 1 end.",
      "1\nRAISED: Variant or safe array index out of bounds", false},
