@@ -28,7 +28,15 @@ void TScriptingContext::PushFrame(const vcl::String& ASource, const vcl::String&
     throw EScriptingStackOverflow(
         vcl::Format(u"Scripting callstack overflow(max %:0d)", {FScriptingStackCount}));
   if (FrameStackLength() - 1 < FFrameStackTop) FFrameStack.resize(FFrameStack.size() + kGrowth);
-  FFrameStack[static_cast<size_t>(FFrameStackTop)] = TFrame::New(ASource, APos, AFunc);
+  // Written field by field, and only where the text differs: a routine called again and again
+  // finds its own texts in the slot, and a slot's texts keep their room.
+  TFrame& f = FFrameStack[static_cast<size_t>(FFrameStackTop)];
+  auto put = [](vcl::String& ASlot, const vcl::String& AText) {
+    if (ASlot != AText) ASlot = AText;
+  };
+  put(f.Source, ASource);
+  put(f.Pos, APos);
+  put(f.Func, AFunc);
 }
 
 void TScriptingContext::PopFrame() {
@@ -38,12 +46,26 @@ void TScriptingContext::PopFrame() {
 void TScriptingContext::PushCallstack(TCallstackInfo AInfo) {
   ++FCallstackTop;
   if (CallstackLength() - 1 < FCallstackTop) FCallstack.resize(FCallstack.size() + kGrowth);
-  FCallstack[static_cast<size_t>(FCallstackTop)] = TCallstack::New(std::move(AInfo), FFrameStackTop);
+  TCallstack& entry = FCallstack[static_cast<size_t>(FCallstackTop)];
+  entry.CallstackInfo = std::move(AInfo);
+  entry.InfoRef = nullptr;
+  entry.FrameIndex = FFrameStackTop;
+}
+
+void TScriptingContext::PushCallstackRef(const TCallstackInfo& AInfo) {
+  ++FCallstackTop;
+  if (CallstackLength() - 1 < FCallstackTop) FCallstack.resize(FCallstack.size() + kGrowth);
+  TCallstack& entry = FCallstack[static_cast<size_t>(FCallstackTop)];
+  entry.InfoRef = &AInfo;
+  entry.FrameIndex = FFrameStackTop;
 }
 
 void TScriptingContext::PopCallstack() {
   if (FCallstackTop >= 0) {
-    FCallstack[static_cast<size_t>(FCallstackTop)] = TCallstack::Empty();
+    TCallstack& entry = FCallstack[static_cast<size_t>(FCallstackTop)];
+    if (entry.CallstackInfo) entry.CallstackInfo = nullptr;
+    entry.InfoRef = nullptr;
+    entry.FrameIndex = -1;
     --FCallstackTop;
   }
 }
@@ -61,8 +83,8 @@ vcl::String TScriptingContext::Callstack() {
     vcl::String line;
     try {
       const TCallstack& entry = FCallstack[static_cast<size_t>(i)];
-      line = u"\r\n" + FrameText(entry.FrameIndex) + u" " +
-             (entry.CallstackInfo ? entry.CallstackInfo() : vcl::String());
+      const TCallstackInfo& info = entry.InfoRef ? *entry.InfoRef : entry.CallstackInfo;
+      line = u"\r\n" + FrameText(entry.FrameIndex) + u" " + (info ? info() : vcl::String());
     } catch (const vcl::Exception& e) {
       line = u"\r\n" + vcl::Format(u"Exception: %s", {e.Message()});
     }

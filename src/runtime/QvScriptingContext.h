@@ -46,10 +46,12 @@ class TScriptingContext : public vcl::TObject {
   /// Makes the text of a call-stack entry when a call stack is built.
   using TCallstackInfo = std::function<vcl::String()>;
 
-  /// A call-stack entry: its text function and the frame-stack top when it was pushed (-1: none).
+  /// A call-stack entry: its text function (its own, or one its pusher keeps: InfoRef) and the
+  /// frame-stack top when it was pushed (-1: none).
   struct TCallstack {
     TCallstackInfo CallstackInfo;
     vcl::Integer FrameIndex = -1;
+    const TCallstackInfo* InfoRef = nullptr;
     static TCallstack New(TCallstackInfo ACallstackInfo, vcl::Integer AFrameIndex) {
       return TCallstack{std::move(ACallstackInfo), AFrameIndex};
     }
@@ -68,6 +70,9 @@ class TScriptingContext : public vcl::TObject {
   void PopFrame();
   /// Pushes a call-stack entry for AInfo, tied to the current frame-stack top. No depth limit.
   void PushCallstack(TCallstackInfo AInfo);
+  /// PushCallstack without a copy of AInfo: the caller keeps AInfo alive and unchanged until the
+  /// entry is popped (a caller that pushes the same entry very often keeps its function).
+  void PushCallstackRef(const TCallstackInfo& AInfo);
   /// Drops the top entry (releasing its function); nothing on an empty stack.
   void PopCallstack();
 

@@ -815,36 +815,17 @@ vcl::Variant TfsScript::Modify(const vcl::String& AExpression, const vcl::String
   return result;
 }
 
-namespace {
-}  // namespace
-
-void SaveLocals(TfsProcVariable* AProc, std::vector<vcl::Variant>& AValues) {
-  AValues.clear();
-  for (const TfsProcVariable::TLocal& v : AProc->Locals()) AValues.push_back(v.Item->GetValue());
-}
-
-void RestoreLocals(TfsProcVariable* AProc, const std::vector<vcl::Variant>& AValues) {
-  const std::vector<TfsProcVariable::TLocal>& locals = AProc->Locals();
-  for (size_t k = 0; k < locals.size() && k < AValues.size(); ++k) {
-    if (locals[k].Text)
-      locals[k].Item->SetValue(AValues[k]);
-    else
-      locals[k].Item->Value() = AValues[k];
-  }
-}
-
 vcl::Variant TfsScript::CallFunction2(TfsProcVariable* AFunc, const vcl::Variant& AParams) {
   return CallRoutine(AFunc, AParams, nullptr);
 }
 
 vcl::Variant TfsScript::CallRoutine(TfsProcVariable* AFunc, const vcl::Variant& AParams, vcl::Variant* AParamsBack) {
   if (!AFunc) return vcl::Null();
-  std::vector<vcl::Variant> saved;
   bool wasExecuting = AFunc->Executing();
-  if (wasExecuting) SaveLocals(AFunc, saved);
+  const size_t saved = wasExecuting ? AFunc->SaveLocals() : 0;
   // A routine called while it runs gets the running call's locals back however this call ends.
   vcl::TScopeExit restore([&] {
-    if (wasExecuting) RestoreLocals(AFunc, saved);
+    if (wasExecuting) AFunc->RestoreLocals(saved);
   });
   if (vcl::VarIsArray(AParams)) {
     vcl::Integer hi = vcl::VarArrayHighBound(AParams, 1);
@@ -914,32 +895,28 @@ void TfsScript::CheckPendingException() {
 
 // ---- call stack ----
 
-TfsScript* TfsScript::FindChainWith(bool (*AHas)(const TfsScript*)) const {
+TfsScript* TfsScript::CallStackKeeper() const {
   for (const TfsScript* s = this; s; s = s->FParent)
-    if (AHas(s)) return const_cast<TfsScript*>(s);
+    if (s->OnCallStackChange) return const_cast<TfsScript*>(s);
   return nullptr;
 }
 
-namespace {
-bool HasCallStackChange(const TfsScript* AS) { return static_cast<bool>(AS->OnCallStackChange); }
-}  // namespace
-
 void TfsScript::CallStackPush(const vcl::String& ARoutine, const vcl::String& AUnit, const vcl::String& APos) {
-  TfsScript* s = FindChainWith(HasCallStackChange);
+  TfsScript* s = CallStackKeeper();
   if (!s) return;
   s->FCallStack->Add(ARoutine + u" " + AUnit + u"\t" + APos);
   s->OnCallStackChange(this, s->FCallStack->Text());
 }
 
 void TfsScript::CallStackPop() {
-  TfsScript* s = FindChainWith(HasCallStackChange);
+  TfsScript* s = CallStackKeeper();
   if (!s || s->FCallStack->Count() == 0) return;
   s->FCallStack->Delete(s->FCallStack->Count() - 1);
   s->OnCallStackChange(this, s->FCallStack->Text());
 }
 
 void TfsScript::CallStackSetPosition(const vcl::String& APos) {
-  TfsScript* s = FindChainWith(HasCallStackChange);
+  TfsScript* s = CallStackKeeper();
   if (!s || s->FCallStack->Count() == 0) return;
   vcl::Integer last = s->FCallStack->Count() - 1;
   vcl::String line = s->FCallStack->Strings(last);
@@ -950,7 +927,7 @@ void TfsScript::CallStackSetPosition(const vcl::String& APos) {
 }
 
 vcl::String TfsScript::GetCallStackText() const {
-  TfsScript* s = FindChainWith(HasCallStackChange);
+  TfsScript* s = CallStackKeeper();
   return s ? s->FCallStack->Text() : vcl::String();
 }
 

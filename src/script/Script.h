@@ -433,7 +433,8 @@ class TfsScript : public vcl::TComponent {
   void AddEntry(const vcl::String& AName, TfsCustomVariable* AItem, bool AOwned);
   void Reindex(const vcl::String& AUpper);
   void FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred);
-  TfsScript* FindChainWith(bool (*AHas)(const TfsScript*)) const;
+  /// The first script up the chain (this one included) that keeps the call stack; null.
+  TfsScript* CallStackKeeper() const;
 
   const void* FAddedBy = nullptr;
   std::vector<TEntry> FItems;
@@ -475,11 +476,5 @@ class TfsScript : public vcl::TComponent {
 /// finds it by name. Unload-time work: takes it out again.
 void InitializeScriptUnit();
 void FinalizeScriptUnit();
-
-/// The values of AProc's local variables and parameters (TfsProcVariable::Locals, in that order) in
-/// AValues.
-void SaveLocals(TfsProcVariable* AProc, std::vector<vcl::Variant>& AValues);
-/// Gives each local variable and parameter of AProc the value SaveLocals saved for it.
-void RestoreLocals(TfsProcVariable* AProc, const std::vector<vcl::Variant>& AValues);
 
 }  // namespace script

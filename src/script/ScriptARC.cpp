@@ -14,9 +14,17 @@
 
 namespace script {
 
+bool ARCLogActive() noexcept {
+  try {
+    return qrl::ARCScripting && qrl::ARCScripting->Active();
+  } catch (const std::exception&) {
+    return false;  // a failing log never disturbs the run it reports on
+  }
+}
+
 void LogARC(const std::function<vcl::String()>& AMakeText) noexcept {
   try {
-    if (qrl::ARCScripting && qrl::ARCScripting->Active()) qrl::CFxLog::Log(qrl::ARCScripting, qrl::llDebug, AMakeText);
+    if (ARCLogActive()) qrl::CFxLog::Log(qrl::ARCScripting, qrl::llDebug, AMakeText);
   } catch (const std::exception&) {
     // A failing log never disturbs the run it reports on.
   }
@@ -24,11 +32,12 @@ void LogARC(const std::function<vcl::String()>& AMakeText) noexcept {
 
 namespace {
 
-// Clears a variable or (AParam) a value parameter.
-void ClearARCItem(TfsCustomVariable* AItem, bool AParam) noexcept {
+// Clears a variable or (AParam) a value parameter; AARCType is qrl::VarARCType() (read once per
+// clearing: this runs for every local at the end of every call).
+void ClearARCItem(TfsCustomVariable* AItem, bool AParam, vcl::Word AARCType) noexcept {
   const char16_t* kind = AParam ? u"  par" : u"  var";
   try {
-    if (qrl::VarIsARC(AItem->Value())) {
+    if (AARCType != 0 && AItem->Value().VarType() == AARCType) {
       LogARC([&] {
         return vcl::String(kind) + u" " +
                vcl::Format(u"%0:s: %1:s, rc %2:d", {AItem->Name(), AItem->TypeName(), qrl::VarARCRefCount(AItem->Value())});
@@ -49,23 +58,29 @@ void ClearLocalARCVariables(TfsScript* AScript) noexcept {
   for (vcl::Integer i = 0; i < AScript->Count(); ++i) {
     TfsCustomVariable* item = AScript->Items(i);
     auto* param = dynamic_cast<TfsParamItem*>(item);
-    if (param ? !param->IsVarParam() : dynamic_cast<TfsVariable*>(item) != nullptr) ClearARCItem(item, param != nullptr);
+    if (param ? !param->IsVarParam() : dynamic_cast<TfsVariable*>(item) != nullptr)
+      ClearARCItem(item, param != nullptr, qrl::VarARCType());
   }
 }
 
 void TfsProcVariable::ClearARCVariables(const vcl::String& ASourcePos) {
-  LogARC([&] {
-    return vcl::Format(u"clear procedure %0:s.%1:s (%2:s, called from %3:s)", {FSourceUnit, FName, FSourcePos, ASourcePos});
-  });
+  // Every call ends here: the line's function is made only when the log writes.
+  if (ARCLogActive())
+    LogARC([&] {
+      return vcl::Format(u"clear procedure %0:s.%1:s (%2:s, called from %3:s)", {FSourceUnit, FName, FSourcePos, ASourcePos});
+    });
+  const vcl::Word arc = qrl::VarARCType();
   for (const TLocal& local : Locals())
-    if (!local.VarParam) ClearARCItem(local.Item, local.Param);
+    if (!local.VarParam) ClearARCItem(local.Item, local.Param, arc);
 }
 
 void TfsMethodHelper::ClearARCVariables(const vcl::String& ASourcePos) {
   // A native routine's call is the interpreter's most frequent step: the lines are written only
   // when a parameter holds something to clear.
+  const vcl::Word arc = qrl::VarARCType();
+  if (arc == 0) return;
   bool any = false;
-  for (vcl::Integer i = 0; i < Count() && !any; ++i) any = qrl::VarIsARC(GetParam(i)->Value());
+  for (TfsItemList* p : FItems) any = any || static_cast<TfsParamItem*>(p)->Value().VarType() == arc;
   if (!any) return;
   LogARC([&] {
     return vcl::Format(u"clear method helper %0:s.%1:s (called from %2:s)",

@@ -20,6 +20,8 @@ class TfsScript;
 /// A failure at one item is swallowed and the others are still cleared.
 void ClearLocalARCVariables(TfsScript* AScript) noexcept;
 
+/// Whether the log "ARCScripting" writes (LogARC writes only then).
+bool ARCLogActive() noexcept;
 /// Writes the text AMakeText gives to the log "ARCScripting" at debug level; AMakeText is called
 /// only when the log writes that level. Failures of the log are swallowed.
 void LogARC(const std::function<vcl::String()>& AMakeText) noexcept;

@@ -152,11 +152,27 @@ vcl::Variant TfsMethodHelper::GetValue() {
     // What the callback wraps into an ARC value is recorded with the type the script knows it by.
     if (FProgram) FProgram->ScriptingContext()->FLastNewType = FParentRef ? FParentRef->TypeName() : FTypeName;
     r = OnCallNew(instance, FClassRef, name, this);
+  } else if (DirectCall) {
+    std::vector<vcl::Variant> args;
+    args.reserve(static_cast<size_t>(Count()));
+    for (vcl::Integer k = 0; k < Count(); ++k) args.push_back(GetParam(k)->Value());
+    return CallDirect(args.data());
   } else {
     return vcl::Variant(0);
   }
-  if (FTyp == fvtBool && !vcl::VarIsNull(r) && !vcl::VarIsEmpty(r)) r = vcl::Variant(!(r == vcl::Variant(0)));
+  Typed(r);
   return r;
+}
+
+vcl::Variant TfsMethodHelper::CallDirect(const vcl::Variant* AArgs) {
+  vcl::Variant r = DirectCall(AArgs);
+  Typed(r);
+  return r;
+}
+
+void TfsMethodHelper::Typed(vcl::Variant& AResult) const {
+  if (FTyp == fvtBool && !vcl::VarIsNull(AResult) && !vcl::VarIsEmpty(AResult))
+    AResult = vcl::Variant(!(AResult == vcl::Variant(0)));
 }
 
 void TfsMethodHelper::SetValue(const vcl::Variant& AValue) {

@@ -105,6 +105,10 @@ class TfsPropertyHelper : public TfsCustomHelper {
   std::unique_ptr<TfsCustomHelper> FElements;
 };
 
+/// A host routine's work on the values of its arguments (one per parameter, in order), without its
+/// parameter items: a call evaluates the arguments into a buffer of its own and hands them over.
+using TfsDirectCall = vcl::Variant (*)(const vcl::Variant* AArgs);
+
 /// A method, a global function or an indexed property: parameters from a declaration text, a call
 /// through OnCallNew.
 class TfsMethodHelper : public TfsCustomHelper {
@@ -117,9 +121,13 @@ class TfsMethodHelper : public TfsCustomHelper {
   /// is the value, the var parameters take back their elements and the elements are Null again
   /// afterwards (also when the callback raises). With OnCallNew the calling thread's scripting
   /// context first records the parent item's type name (the member's own without a parent) as
-  /// LastNewType. Without either callback the value is the integer 0. An indexed property's
-  /// callback hears its name with ".GET". The instance is that of Instance().
+  /// LastNewType. Without either callback, DirectCall on the parameters' values (CallDirect); without
+  /// that either, the integer 0. An indexed property's callback hears its name with ".GET". The
+  /// instance is that of Instance().
   vcl::Variant GetValue() override;
+  /// DirectCall on AArgs (one value per parameter), a Boolean function's result made a Boolean as
+  /// GetValue makes it.
+  vcl::Variant CallDirect(const vcl::Variant* AArgs);
   /// An indexed property's write: the callback hears the name with ".SET" and AValue after the
   /// indexes (old style: as the last element of an array 0..count; new style: as the parameter after
   /// the indexes); ignored for other methods.
@@ -142,9 +150,15 @@ class TfsMethodHelper : public TfsCustomHelper {
   /// The method answers the length of its one text argument and nothing else: a call on a text
   /// variable may read the length in place instead (the standard Length).
   bool TextLength = false;
+  /// The routine's work on evaluated arguments (the standard routines have one and no callback): a
+  /// designator calls it directly, without writing the parameters, when the routine has no callback.
+  TfsDirectCall DirectCall = nullptr;
 
  private:
   TfsMethodHelper(const TfsMethodSyntax& AParsed, const vcl::String& ASyntax, TfsScript* AProgram);
+  /// Makes the value a callback gave what the routine's type makes it: a Boolean function's result
+  /// (other than Null and Empty) a Boolean, True for anything but 0.
+  void Typed(vcl::Variant& AResult) const;
   /// The old-style call with the arguments in FVarArray.
   vcl::Variant CallOld(const vcl::String& AName);
   vcl::Variant FVarArray;  // the old-style callbacks' arguments, 0..count-1, Null between calls

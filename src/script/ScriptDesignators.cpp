@@ -1,12 +1,13 @@
 #include "script/ScriptDesignators.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <typeinfo>
 
 #include "base/Exceptions.h"
-#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "base/VariantInPlace.h"
 #include "runtime/QvScriptingContext.h"
 #include "runtime/VariantARC.h"
 #include "script/Script.h"
@@ -33,10 +34,39 @@ void TfsDesignatorItem::Classify() {
   else FKind = TfsStepKind::Plain;
   FArrayAccessor = dynamic_cast<TfsArrayHelper*>(FRef) != nullptr;
   FHasVarArgs = false;
+  FDirect = false;
   if (FKind == TfsStepKind::Designator) return;  // its items are steps, not parameters
   const vcl::Integer n = std::min(FRef->Count(), Count());
-  for (vcl::Integer k = 0; k < n; ++k)
+  bool readOnly = false;
+  for (vcl::Integer k = 0; k < n; ++k) {
     if (FRef->GetParam(k)->IsVarParam()) FHasVarArgs = true;
+    if (FRef->GetParam(k)->IsReadOnly()) readOnly = true;
+  }
+  auto* method = FKind == TfsStepKind::Member ? dynamic_cast<TfsMethodHelper*>(FRef) : nullptr;
+  FDirect = method && method->DirectCall && !method->IndexMethod() && !method->IsMacro() && !FHasVarArgs &&
+            !readOnly && Count() == FRef->Count() && Count() <= kDirectArgs;
+  FArgVariables.clear();
+  FPlainArgs = FDirect;
+  for (vcl::Integer k = 0; k < Count() && FPlainArgs; ++k) FPlainArgs = ReadsOnly(Arg(k)->Root(), FArgVariables);
+}
+
+bool TfsDesignatorItem::ReadsOnly(TfsExpressionNode* ANode, std::vector<TfsCustomVariable*>& AVariables) {
+  if (!ANode) return false;
+  const std::type_info& type = typeid(*ANode);
+  if (type == typeid(TfsOperandNode)) return true;
+  if (type == typeid(TfsOperatorNode))
+    return (!ANode->Left() || ReadsOnly(ANode->Left(), AVariables)) &&
+           (!ANode->Right() || ReadsOnly(ANode->Right(), AVariables));
+  if (type != typeid(TfsDesignatorNode)) return false;
+  TfsDesignator* d = static_cast<TfsDesignatorNode*>(ANode)->Designator();
+  if (typeid(*d) == typeid(TfsVariableDesignator)) {
+    AVariables.push_back(d->RefItem());
+    return true;
+  }
+  // A character of a text variable: the text is read in place, the index is an expression.
+  if (typeid(*d) == typeid(TfsStringDesignator) && d->Count() == 2 && d->Step(1)->Count() == 1)
+    return ReadsOnly(d->Step(1)->Arg(0)->Root(), AVariables);
+  return false;
 }
 
 // ---- TfsDesignator ----
@@ -53,6 +83,7 @@ TfsDesignator::TfsDesignator(TfsScript* AProgram)
 void TfsDesignator::Finalize() {
   if (FItems.empty()) return;
   for (vcl::Integer i = 0; i < Count(); ++i) Step(i)->Classify();
+  FRoutineCall = Count() == 1 && Step(0)->Kind() == TfsStepKind::Routine;
   TfsCustomVariable* last = Step(Count() - 1)->Ref();
   FTyp = last->Typ();
   FTypeName = last->TypeName();
@@ -94,27 +125,95 @@ namespace {
 
 const char16_t kCallstackMark[] = u"scripting callstack:";
 
-void CalculateItemParams(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
-  vcl::Integer n = std::min(AItem->Count(), AStep->Count());
+// The values of a call's arguments, evaluated into a fixed buffer (no allocation), left to right.
+// An Integer may be kept as itself (EvaluateInts), any other value as a Variant.
+class TArgValues {
+ public:
+  TArgValues() = default;
+  TArgValues(const TArgValues&) = delete;
+  TArgValues& operator=(const TArgValues&) = delete;
+  ~TArgValues() {
+    for (vcl::Integer k = 0; k < FCount; ++k)
+      if (!FIsInt[k]) Slot(k)->~Variant();
+  }
+  /// Evaluates the first ACount arguments of AStep into Variants.
+  void Evaluate(TfsDesignatorItem* AStep, vcl::Integer ACount) {
+    for (vcl::Integer k = 0; k < ACount; ++k) {
+      new (Slot(k)) vcl::Variant(AStep->Arg(k)->GetValue());
+      FIsInt[k] = false;
+      ++FCount;
+    }
+  }
+  /// Evaluates the first ACount arguments of AStep, an Integer on the integer road (GetInt).
+  void EvaluateInts(TfsDesignatorItem* AStep, vcl::Integer ACount) {
+    for (vcl::Integer k = 0; k < ACount; ++k) {
+      TfsCustomExpression* arg = AStep->Arg(k);
+      TfsExpressionNode* root = arg->Root();
+      std::optional<vcl::Variant> other;
+      if (root && root->GetInt(FInts[k], other)) {
+        FIsInt[k] = true;
+      } else {
+        new (Slot(k)) vcl::Variant(root ? std::move(*other) : arg->GetValue());
+        FIsInt[k] = false;
+      }
+      ++FCount;
+    }
+  }
+  /// Whether an argument is a reference-counted value (it must pass through the parameters, which
+  /// clear it after the call and log that).
+  bool HoldARC() const {
+    const vcl::Word arc = qrl::VarARCType();
+    if (arc == 0) return false;
+    for (vcl::Integer k = 0; k < FCount; ++k)
+      if (!FIsInt[k] && Data()[k].VarType() == arc) return true;
+    return false;
+  }
+  /// Moves the values into AItem's parameters, but for read-only ones (which keep theirs).
+  void MoveInto(TfsCustomVariable* AItem) {
+    for (vcl::Integer k = 0; k < FCount; ++k) {
+      TfsParamItem* p = AItem->GetParam(k);
+      if (p->IsReadOnly()) continue;
+      if (FIsInt[k])
+        vcl::VarSetInteger(p->Value(), FInts[k]);
+      else
+        p->Value() = std::move(*Slot(k));
+    }
+  }
+  /// The values; only after Evaluate (every one a Variant).
+  const vcl::Variant* Data() const { return reinterpret_cast<const vcl::Variant*>(FRaw); }
+
+ private:
+  vcl::Variant* Slot(vcl::Integer AIndex) { return reinterpret_cast<vcl::Variant*>(FRaw) + AIndex; }
+  alignas(vcl::Variant) unsigned char FRaw[sizeof(vcl::Variant) * TfsDesignatorItem::kDirectArgs];
+  vcl::Integer FInts[TfsDesignatorItem::kDirectArgs];
+  bool FIsInt[TfsDesignatorItem::kDirectArgs];
+  vcl::Integer FCount = 0;
+};
+
+// Writes the arguments of AStep into AItem's parameters. Every argument is evaluated before the
+// first parameter is written: an argument may read a parameter of the very routine it is given to
+// (Fib(n - 1) inside Fib). An Integer travels without a Variant (the integer road); a parameter
+// stores what it is given.
+void PassArguments(TfsCustomVariable* AItem, TfsDesignatorItem* AStep) {
+  const vcl::Integer n = std::min(AItem->Count(), AStep->Count());
   if (n == 0) return;
-  if (n == 1) {
-    // A parameter stores what it is given: the argument's value moves in.
-    TfsCustomExpression* arg = AStep->Arg(0);
-    TfsParamItem* p = AItem->GetParam(0);
-    if (p->IsReadOnly())
-      return;
-    p->Value() = AItem->IsMacro() ? vcl::Variant(arg->Source()) : arg->GetValue();
+  if (AItem->IsMacro() || n > TfsDesignatorItem::kDirectArgs) {
+    std::vector<vcl::Variant> values(static_cast<size_t>(n));
+    for (vcl::Integer k = 0; k < n; ++k) {
+      TfsCustomExpression* arg = AStep->Arg(k);
+      values[static_cast<size_t>(k)] = AItem->IsMacro() ? vcl::Variant(arg->Source()) : arg->GetValue();
+    }
+    for (vcl::Integer k = 0; k < n; ++k) {
+      TfsParamItem* p = AItem->GetParam(k);
+      if (!p->IsReadOnly()) p->Value() = std::move(values[static_cast<size_t>(k)]);
+    }
     return;
   }
-  std::vector<vcl::Variant> values(static_cast<size_t>(n));
-  for (vcl::Integer k = 0; k < n; ++k) {
-    TfsCustomExpression* arg = AStep->Arg(k);
-    values[static_cast<size_t>(k)] = AItem->IsMacro() ? vcl::Variant(arg->Source()) : arg->GetValue();
-  }
-  for (vcl::Integer k = 0; k < n; ++k) {
-    TfsParamItem* p = AItem->GetParam(k);
-    if (!p->IsReadOnly()) p->Value() = std::move(values[static_cast<size_t>(k)]);
-  }
+  // A read-only parameter of a one-parameter routine keeps its value and its argument is not read.
+  if (n == 1 && AItem->GetParam(0)->IsReadOnly()) return;
+  TArgValues args;
+  args.EvaluateInts(AStep, n);
+  args.MoveInto(AItem);
 }
 
 // The values of AItem's var parameters after its call, in parameter order.
@@ -172,86 +271,204 @@ void CheckClassCast(TfsScript* AProgram, TfsCustomVariable* AClass, TfsDesignato
 
 }  // namespace
 
-vcl::Variant TfsDesignator::DoCalc(const vcl::Variant& AValue, bool AFlag) {
+namespace {
+// Appends the scripting call stack to the message of an error leaving a step, once.
+void AddCallstack(vcl::Exception& AError, qrl::TScriptingContext* AContext) {
+  if (AError.Message().find(kCallstackMark) == vcl::String::npos)
+    AError.SetMessage(AError.Message() + u"\r\n\r\n" + kCallstackMark + u"\r\n" + AContext->Callstack());
+}
+
+// Whether the arguments of the Direct step AStep call nothing and read no variable through a hook.
+bool Unobserved(const TfsDesignatorItem* AStep) {
+  const std::vector<TfsCustomVariable*>* variables = AStep->ArgVariables();
+  if (!variables) return false;
+  for (const TfsCustomVariable* v : *variables)
+    if (v->OnGetVarValue()) return false;
+  return true;
+}
+}  // namespace
+
+vcl::Variant TfsDesignator::DoCalc(const vcl::Variant* AValue) {
+  const vcl::Integer count = Count();
+  if (count == 1) return RunStep(0, nullptr, nullptr, AValue);
   vcl::Variant val = vcl::Null();
   TfsCustomVariable* lastItem = nullptr;
-  vcl::Integer count = Count();
-  qrl::TScriptingContext* sc = FProgram->ScriptingContext();
   for (vcl::Integer i = 0; i < count; ++i) {
     TfsDesignatorItem* step = Step(i);
-    TfsCustomVariable* item = step->Ref();
-    TfsStepKind kind = step->Kind();
-    if (kind == TfsStepKind::Designator) {
-      lastItem = item;
-      val = item->GetValue();
-      continue;
-    }
-    sc->PushCallstack([item, step] { return item->GetCallstackInfo(step->SourcePos()); });
-    auto* proc = kind == TfsStepKind::Routine ? static_cast<TfsProcVariable*>(item) : nullptr;
-    std::vector<vcl::Variant> temp;
-    // A routine entered again while it runs: the caller's locals are saved here and put back when
-    // the inner call ends, before its var parameters are copied back, so that what the inner call
-    // gave a var parameter reaches the caller's variable (which may be one of those locals).
-    bool reentered = proc && proc->Executing();
-    if (reentered) SaveLocals(proc, temp);
-    bool callEnded = false;
-    auto endCall = [&] {
-      if (callEnded) return;
-      callEnded = true;
-      if (qrl::ARCVariantsEnabled) item->ClearARCVariables(step->SourcePos());
-      if (reentered) RestoreLocals(proc, temp);
-    };
-    vcl::TScopeExit endStep([&] {
-      endCall();
-      sc->PopCallstack();
-    });
-    try {
-      if (kind == TfsStepKind::Class) CheckClassCast(FProgram, item, step);
-      CalculateItemParams(item, step);
-      if (kind == TfsStepKind::Member) {
-        auto* helper = static_cast<TfsCustomHelper*>(item);
-        helper->SetParentRef(lastItem);
-        // An element accessor indexes the array in the item before it, in place.
-        if (lastItem && step->ArrayAccessor()) lastItem->Value() = val;
-        helper->SetParentValue(val);
-        helper->SetProg(FProgram);
-      }
-      lastItem = item;
-      if (AFlag && i == count - 1) {
-        item->SetValue(AValue);
-      } else {
-        item->SetNeedResult(i < count - 1 ? true : FNeedResult);
-        if (kind == TfsStepKind::Class) {
-          auto* cls = static_cast<TfsClassVariable*>(item);
-          cls->DoNewInstance = false;
-          if (i < count - 1 && Step(i + 1)->Ref()->Typ() == fvtConstructor && cls->NewInstanceBeforeConstructor)
-            cls->DoNewInstance = true;
-        }
-        val = item->GetValue();
-      }
-      if (step->HasVarArgs()) {
-        std::vector<vcl::Variant> varValues = TakeVarParams(item, step);
-        endCall();
-        CopyBackVarParams(item, step, varValues);
-      } else {
-        endCall();
-      }
-    } catch (vcl::Exception& e) {
-      if (e.Message().find(kCallstackMark) == vcl::String::npos)
-        e.SetMessage(e.Message() + u"\r\n\r\n" + kCallstackMark + u"\r\n" + sc->Callstack());
-      throw;
-    }
+    val = RunStep(i, lastItem, &val, i == count - 1 ? AValue : nullptr);
+    lastItem = step->Ref();
   }
   return val;
 }
 
+bool TfsDesignator::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  if (FRoutineCall) {
+    TIntRead read{AInt, AOther};
+    RunStep(0, nullptr, nullptr, nullptr, &read);
+    return read.IsInt;
+  }
+  AOther.emplace(GetValue());
+  if (AOther->VarType() != vcl::varInteger) return false;
+  AInt = AOther->AsInteger();
+  return true;
+}
+
+vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALastItem, const vcl::Variant* AParent,
+                                    const vcl::Variant* AValue, TIntRead* AIntRead) {
+  TfsDesignatorItem* step = Step(AIndex);
+  TfsCustomVariable* item = step->Ref();
+  const TfsStepKind kind = step->Kind();
+  if (kind == TfsStepKind::Designator) return item->GetValue();
+  const bool last = AIndex == Count() - 1;
+  const bool direct = step->Direct() && !AValue && !ALastItem;
+  auto* method = direct ? static_cast<TfsMethodHelper*>(item) : nullptr;
+  if (direct && method->DirectCall && !method->OnCall && !method->OnCallNew && Unobserved(step)) {
+    // A host routine's own work on arguments that call nothing and read no variable through a
+    // hook: nobody can look at the call stack meanwhile, so the step's entry is made only for an
+    // error. A reference-counted argument takes the road below (reading the arguments again reads
+    // the same, as they change nothing).
+    TArgValues args;
+    try {
+      args.Evaluate(step, step->Count());
+      if (!args.HoldARC()) {
+        method->SetParentRef(nullptr);
+        return method->CallDirect(args.Data());
+      }
+    } catch (vcl::Exception& e) {
+      if (e.Message().find(kCallstackMark) == vcl::String::npos) {
+        qrl::TScriptingContext* sc = FProgram->ScriptingContext();
+        sc->PushCallstackRef(step->CallstackInfo());
+        AddCallstack(e, sc);
+        sc->PopCallstack();
+      }
+      throw;
+    }
+  }
+  qrl::TScriptingContext* sc = FProgram->ScriptingContext();
+  sc->PushCallstackRef(step->CallstackInfo());
+  auto* proc = kind == TfsStepKind::Routine ? static_cast<TfsProcVariable*>(item) : nullptr;
+  // A routine entered again while it runs: the caller's locals are saved here and put back when
+  // the inner call ends, before its var parameters are copied back, so that what the inner call
+  // gave a var parameter reaches the caller's variable (which may be one of those locals).
+  const bool reentered = proc && proc->Executing();
+  size_t saved = 0;
+  bool callEnded = false;
+  auto endCall = [&] {
+    callEnded = true;
+    if (qrl::ARCVariantsEnabled) item->ClearARCVariables(step->SourcePos());
+    if (reentered) proc->RestoreLocals(saved);
+  };
+  // Scope guards would ask for the exceptions in flight on every step; both ends are written out.
+  try {
+    try {
+      if (reentered) saved = proc->SaveLocals();
+      if (kind == TfsStepKind::Class) CheckClassCast(FProgram, item, step);
+      if (direct) {
+        // A host routine with its own work on evaluated arguments: no parameter items, no callback.
+        TArgValues args;
+        args.Evaluate(step, step->Count());
+        if (method->DirectCall && !method->OnCall && !method->OnCallNew && !args.HoldARC()) {
+          method->SetParentRef(nullptr);
+          vcl::Variant result = method->CallDirect(args.Data());
+          sc->PopCallstack();
+          return result;
+        }
+        args.MoveInto(item);
+      } else {
+        PassArguments(item, step);
+      }
+      if (kind == TfsStepKind::Member) {
+        auto* helper = static_cast<TfsCustomHelper*>(item);
+        helper->SetParentRef(ALastItem);
+        // An element accessor indexes the array in the item before it, in place.
+        if (ALastItem && step->ArrayAccessor()) ALastItem->Value() = *AParent;
+        if (AParent || !vcl::VarIsNull(helper->ParentValue())) helper->SetParentValue(AParent ? *AParent : vcl::Null());
+        helper->SetProg(FProgram);
+      }
+      auto finish = [&] {
+        if (step->HasVarArgs()) {
+          std::vector<vcl::Variant> varValues = TakeVarParams(item, step);
+          endCall();
+          CopyBackVarParams(item, step, varValues);
+        } else {
+          endCall();
+        }
+        sc->PopCallstack();
+      };
+      if (AValue) {
+        item->SetValue(*AValue);
+        finish();
+        // An assignment's step gives the value of the step before it, as the walk had it.
+        return AParent ? *AParent : vcl::Null();
+      }
+      item->SetNeedResult(last ? FNeedResult : true);
+      if (kind == TfsStepKind::Class) {
+        auto* cls = static_cast<TfsClassVariable*>(item);
+        cls->DoNewInstance = false;
+        if (!last && Step(AIndex + 1)->Ref()->Typ() == fvtConstructor && cls->NewInstanceBeforeConstructor)
+          cls->DoNewInstance = true;
+      }
+      if (AIntRead && proc) {
+        AIntRead->IsInt = proc->GetInt(AIntRead->Int, AIntRead->Other);
+        finish();
+        return vcl::Variant();
+      }
+      vcl::Variant val = item->GetValue();
+      finish();
+      return val;
+    } catch (vcl::Exception& e) {
+      AddCallstack(e, sc);
+      throw;
+    }
+  } catch (...) {
+    try {
+      if (!callEnded) endCall();
+    } catch (...) {
+      // The step's failure goes on; the clean-up's own is dropped.
+    }
+    sc->PopCallstack();
+    throw;
+  }
+}
+
 // ---- the character of a string variable ----
 
-vcl::Variant TfsStringDesignator::GetValue() {
+char16_t TfsStringDesignator::CharAt() {
+  // The index first (it may run script code), then the text; an Integer index on the integer road.
+  vcl::Integer k = 0;
+  std::optional<vcl::Variant> other;
+  const vcl::Int64 i = FRef1->Root()->GetInt(k, other) ? k : other->AsInt64();
   const vcl::String& s = static_cast<TfsStringVariable*>(FRefItem)->Str();
-  vcl::Int64 i = FRef1->GetValue().AsInt64();
   if (i < 1 || i > static_cast<vcl::Int64>(s.size())) throw vcl::ERangeError(u"Range check error");
-  return vcl::Variant(vcl::String(1, s[static_cast<size_t>(i - 1)]));
+  return s[static_cast<size_t>(i - 1)];
+}
+
+vcl::Variant TfsStringDesignator::GetValue() { return vcl::Variant(vcl::String(1, CharAt())); }
+
+bool TfsOperatorNode::CharCompare(vcl::Integer& AX, vcl::Integer& AY) {
+  if (FCharCompare == TCharCompare::Unknown) {
+    // The character on the left, a constant one-character text on the right: two texts of one code
+    // unit each, which compare as the code units do.
+    FCharCompare = TCharCompare::No;
+    FCharOf = CharDesignatorOf(FLeft);
+    if (FCharOf && FRight && typeid(*FRight) == typeid(TfsOperandNode)) {
+      const vcl::Variant v = FRight->GetValue();
+      if (v.VarType() == vcl::varUString && v.AsString().size() == 1) {
+        FCharConstant = v.AsString()[0];
+        FCharCompare = TCharCompare::Yes;
+      }
+    }
+  }
+  if (FCharCompare == TCharCompare::No) return false;
+  AX = FCharOf->CharAt();
+  AY = FCharConstant;
+  return true;
+}
+
+TfsStringDesignator* CharDesignatorOf(TfsExpressionNode* ANode) {
+  if (!ANode || typeid(*ANode) != typeid(TfsDesignatorNode)) return nullptr;
+  TfsDesignator* d = static_cast<TfsDesignatorNode*>(ANode)->Designator();
+  return typeid(*d) == typeid(TfsStringDesignator) ? static_cast<TfsStringDesignator*>(d) : nullptr;
 }
 
 void TfsStringDesignator::SetValue(const vcl::Variant& AValue) {

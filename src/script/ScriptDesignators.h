@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 namespace script {
 
 class TfsCustomExpression;
+class TfsExpressionNode;
 
 /// What a step's item is, decided when the designator is finalized (the steps run often).
 enum class TfsStepKind : vcl::Byte { Plain, Designator, Routine, Member, Class };
@@ -33,6 +35,9 @@ class TfsDesignatorItem : public TfsItemList {
       : FRef(AOwnedRef.get()), FSourcePos(ASourcePos), FOwnedRef(std::move(AOwnedRef)) {}
   TfsCustomVariable* Ref() const { return FRef; }
   const vcl::String& SourcePos() const { return FSourcePos; }
+  /// The text of the step's call-stack entry (the item's GetCallstackInfo at the step's position),
+  /// kept by the step so that a call pushes it without a copy.
+  const std::function<vcl::String()>& CallstackInfo() const { return FCallstackInfo; }
   TfsStepKind Kind() const { return FKind; }
   /// Decides Kind and the two facts below from the item and the arguments.
   void Classify();
@@ -41,6 +46,16 @@ class TfsDesignatorItem : public TfsItemList {
   /// An argument goes to a var parameter (its value is copied back after the call); true until
   /// Classify has looked.
   bool HasVarArgs() const { return FHasVarArgs; }
+  /// The item is a host routine that may be called on its evaluated arguments directly
+  /// (TfsMethodHelper::DirectCall): one argument per parameter, none a var parameter or read-only,
+  /// no macro, no indexed property, at most kDirectArgs arguments.
+  bool Direct() const { return FDirect; }
+  /// The most arguments a call evaluates into its fixed buffer.
+  static constexpr vcl::Integer kDirectArgs = 8;
+  /// For a Direct step whose arguments only read constants and variables through operators (they
+  /// call nothing, so nobody can look at the call stack while they are evaluated): the variables
+  /// they read. Null otherwise.
+  const std::vector<TfsCustomVariable*>* ArgVariables() const { return FPlainArgs ? &FArgVariables : nullptr; }
   /// The argument expression at AIndex.
   TfsCustomExpression* Arg(vcl::Integer AIndex) const;
   /// Appends an argument expression (taken over).
@@ -50,9 +65,16 @@ class TfsDesignatorItem : public TfsItemList {
   TfsCustomVariable* FRef;
   vcl::String FSourcePos;
   std::unique_ptr<TfsCustomVariable> FOwnedRef;
+  std::function<vcl::String()> FCallstackInfo{[this] { return FRef->GetCallstackInfo(FSourcePos); }};
+  /// Whether ANode only reads constants and variables through operators; the variables go to
+  /// AVariables.
+  static bool ReadsOnly(TfsExpressionNode* ANode, std::vector<TfsCustomVariable*>& AVariables);
   TfsStepKind FKind = TfsStepKind::Plain;
   bool FArrayAccessor = false;
   bool FHasVarArgs = true;
+  bool FDirect = false;
+  bool FPlainArgs = false;
+  std::vector<TfsCustomVariable*> FArgVariables;
 };
 
 enum TfsDesignatorKind : vcl::Byte { dkOther, dkVariable, dkStringArray, dkArray };
@@ -66,18 +88,37 @@ class TfsDesignator : public TfsCustomVariable {
   TfsDesignatorItem* Step(vcl::Integer AIndex) const { return static_cast<TfsDesignatorItem*>(FItems[static_cast<size_t>(AIndex)]); }
   /// Type, type name and read-only from the last step; the shape (Kind).
   virtual void Finalize();
-  vcl::Variant GetValue() override { return DoCalc(vcl::Variant(), false); }
-  void SetValue(const vcl::Variant& AValue) override { DoCalc(AValue, true); }
+  vcl::Variant GetValue() override { return DoCalc(nullptr); }
+  /// Whether the designator is one call of a script routine (decided by Finalize): GetInt hands
+  /// its Integer result over without a Variant.
+  bool RoutineCall() const { return FRoutineCall; }
+  /// GetValue with an Integer in AInt (True), any other value in AOther (False).
+  bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther);
+  void SetValue(const vcl::Variant& AValue) override { DoCalc(&AValue); }
   TfsDesignatorKind Kind() const { return FKind; }
-  /// Walks the steps; with AFlag, assigns AValue to the last one.
-  vcl::Variant DoCalc(const vcl::Variant& AValue, bool AFlag);
+  /// Walks the steps; with AValue, assigns it to the last one.
+  vcl::Variant DoCalc(const vcl::Variant* AValue);
   /// Whether reading may change a variable of the script: a step runs a routine of the script or
   /// hands an argument to a var parameter (also inside an argument or index). Reading variables,
   /// fields, elements and characters and calling the host's routines without var parameters does not.
   virtual bool MayWrite() const;
 
  protected:
+  /// Runs the step at AIndex: arguments, the call (or the assignment of AValue), var parameters
+  /// back. AParent is the value of the step before (null: none, Null to a member), ALastItem its
+  /// item.
+  /// With AIntRead, the step (a call of a script function) leaves its result there (IntRead) and
+  /// gives an empty Variant.
+  struct TIntRead {
+    vcl::Integer& Int;
+    std::optional<vcl::Variant>& Other;
+    bool IsInt = false;
+  };
+  vcl::Variant RunStep(vcl::Integer AIndex, TfsCustomVariable* ALastItem, const vcl::Variant* AParent,
+                       const vcl::Variant* AValue, TIntRead* AIntRead = nullptr);
+
   TfsDesignatorKind FKind = dkOther;
+  bool FRoutineCall = false;
   TfsScript* FProgram;
   TfsScript* FMainProg;
   TfsCustomExpression* FRef1 = nullptr;
@@ -95,10 +136,17 @@ class TfsVariableDesignator : public TfsDesignator {
 class TfsStringDesignator : public TfsDesignator {
  public:
   using TfsDesignator::TfsDesignator;
+  /// The one-character text of CharAt.
   vcl::Variant GetValue() override;
+  /// The character itself, without a Variant: the index evaluated, then the text read.
+  char16_t CharAt();
   /// Replaces the character by the first character of the value's text.
   void SetValue(const vcl::Variant& AValue) override;
 };
+
+/// The character designator ANode reads (a designator operand over a character of a text
+/// variable), or null.
+TfsStringDesignator* CharDesignatorOf(TfsExpressionNode* ANode);
 
 class TfsStructType;
 

@@ -452,6 +452,7 @@ vcl::Variant TfsDesignatorNode::GetValue() {
 }
 
 bool TfsDesignatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  if (FVar == FDesignator && FDesignator->RoutineCall()) return FDesignator->GetInt(AInt, AOther);
   if ((FIntRoad == irTextLength || FIntRoad == irPath) && RoadInt(AInt)) return true;
   if (FStored && ReadIntegerVariable(FVar, AInt)) return true;
   AOther.emplace(FVar->GetValue());
@@ -650,6 +651,7 @@ bool TfsOperatorNode::CompareValues() {
   vcl::Integer x = 0, y = 0;
   if (FIntCompare && !FRoadCode && FLeft->RoadOperand(x) && FRight->RoadOperand(y)) return Holds(FOp, x, y);
   std::optional<vcl::Variant> lo, ro;
+  if (FCharCompare != TCharCompare::No && CharCompare(x, y)) return Holds(FOp, x, y);
   bool li = FLeft->GetInt(x, lo);
   bool ri = FRight->GetInt(y, ro);
   if (li && ri) return Holds(FOp, x, y);

@@ -17,6 +17,7 @@
 
 namespace script {
 
+class TfsStringDesignator;
 class TfsDesignator;
 class TfsPathDesignator;
 class TfsSetExpression;
@@ -156,6 +157,10 @@ class TfsSetNode : public TfsOperandNode {
   explicit TfsSetNode(TfsSetExpression* ASet);
   ~TfsSetNode() override;
   vcl::Variant GetValue() override;
+  /// A set is no integer: its value goes to AOther.
+  bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) override {
+    return TfsExpressionNode::GetInt(AInt, AOther);
+  }
   TfsSetExpression* SetExpression() const { return FSetExpression; }
 
  private:
@@ -199,6 +204,15 @@ class TfsOperatorNode : public TfsExpressionNode {
   friend class TfsCustomExpression;
   friend class TfsExpressionNode;
   TfsOperatorType FOp;
+  // A comparison of a text variable's character with a one-character text constant compares the
+  // two code units (decided at the first Compare).
+  enum class TCharCompare : vcl::Byte { Unknown, No, Yes };
+  TCharCompare FCharCompare = TCharCompare::Unknown;
+  char16_t FCharConstant = 0;
+  TfsStringDesignator* FCharOf = nullptr;
+  /// For such a comparison: the character in AX and the constant in AY (ScriptDesignators.cpp, with
+  /// the character designator); False for any other comparison.
+  bool CharCompare(vcl::Integer& AX, vcl::Integer& AY);
   bool FStrCat;
   bool FOptimizeBool = false;
   // Decided once by Finalize: both sides take part as sets; the set node on the right of "in".

@@ -1,9 +1,10 @@
 #include "script/ScriptItems.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "base/Exceptions.h"
-#include "base/ScopeGuard.h"
+#include "base/VariantInPlace.h"
 #include "base/SysUtils.h"
 #include "runtime/QvScriptingContext.h"
 #include "script/Script.h"
@@ -195,20 +196,61 @@ vcl::String TfsProcVariable::GetCallstackInfo(const vcl::String& ASourcePos) {
 }
 
 
-vcl::Variant TfsProcVariable::GetValue() {
+size_t TfsProcVariable::SaveLocals() {
+  const size_t mark = FSaved.size();
+  // A text variable holds its text apart and a hook answers for its variable: those are read by
+  // GetValue; any other local is its stored value.
+  for (const TLocal& v : Locals()) {
+    if (v.Text || v.Item->OnGetVarValue())
+      FSaved.push_back(v.Item->GetValue());
+    else
+      FSaved.push_back(v.Item->Value());
+  }
+  return mark;
+}
+
+void TfsProcVariable::RestoreLocals(size_t AMark) {
+  const std::vector<TLocal>& locals = Locals();
+  for (size_t k = 0; k < locals.size() && AMark + k < FSaved.size(); ++k) {
+    vcl::Variant& saved = FSaved[AMark + k];
+    if (locals[k].Text)
+      locals[k].Item->SetValue(saved);
+    else
+      locals[k].Item->Value() = std::move(saved);
+  }
+  FSaved.resize(std::min(AMark, FSaved.size()));
+}
+
+void TfsProcVariable::Run() {
   bool wasExecuting = FExecuting;
   FExecuting = true;
   TfsScript* prog = FProgram.get();
-  if (FIsFunc) FRefItem->SetValue(vcl::Unassigned());
-  TfsScript* main = prog;
-  while (main && !main->MainProg) main = main->Parent();
+  if (FIsFunc) {
+    // Result starts as Unassigned given to its type; for an Integer that is 0, written in place.
+    if (FRefItem->Typ() == fvtInt && typeid(*FRefItem) == typeid(TfsVariable) && !FRefItem->IsReadOnly())
+      vcl::VarSetInteger(FRefItem->Value(), 0);
+    else
+      FRefItem->SetValue(vcl::Unassigned());
+  }
+  // One walk up the chain finds the main program, the scripting context (ScriptingContext's rule)
+  // and whether a script keeps the call stack.
+  TfsScript* main = nullptr;
+  qrl::TScriptingContext* sc = nullptr;
+  bool kept = false;
+  for (TfsScript* s = prog; s; s = s->Parent()) {
+    if (!main && s->MainProg) main = s;
+    if (!sc) sc = s->FScriptingContext;
+    kept = kept || static_cast<bool>(s->OnCallStackChange);
+  }
   TfsScript* savedRunning = main ? main->ProgRunning : nullptr;
   if (main) main->ProgRunning = prog;
   prog->ExitCalled = false;
   prog->Terminated = false;
   prog->IsRunning = true;
-  qrl::TScriptingContext* sc = prog->ScriptingContext();
-  vcl::TScopeExit unwind([&] {
+  if (!sc) sc = prog->ScriptingContext();
+  bool unwound = false;
+  auto unwind = [&] {
+    unwound = true;
     sc->PopFrame();
     prog->CallStackPop();
     prog->ExitCalled = false;
@@ -216,12 +258,42 @@ vcl::Variant TfsProcVariable::GetValue() {
     prog->IsRunning = false;
     if (main) main->ProgRunning = savedRunning;
     FExecuting = wasExecuting;
-  });
-  prog->CallStackPush(FName, FSourceUnit, FSourcePos);
-  sc->PushFrame(FSourceUnit, FSourcePos, FName);
-  prog->Statement()->Execute();
-  if (FIsFunc) return FRefItem->GetValue();
-  return vcl::Null();
+  };
+  // A scope guard would ask for the exceptions in flight twice per call; the two ends are written out.
+  try {
+    if (kept) prog->CallStackPush(FName, FSourceUnit, FSourcePos);
+    sc->PushFrame(FSourceUnit, FSourcePos, FName);
+    prog->Statement()->Execute();
+    unwind();
+  } catch (...) {
+    if (!unwound) {
+      try {
+        unwind();
+      } catch (...) {
+        // The failure of the body goes on; the unwinding's own is dropped.
+      }
+    }
+    throw;
+  }
+}
+
+vcl::Variant TfsProcVariable::GetValue() {
+  Run();
+  // Result is read before the caller puts back a running call's locals (Result among them).
+  return FIsFunc ? FRefItem->GetValue() : vcl::Null();
+}
+
+bool TfsProcVariable::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  Run();
+  if (FIsFunc && typeid(*FRefItem) == typeid(TfsVariable) && !FRefItem->OnGetVarValue() &&
+      FRefItem->Value().VarType() == vcl::varInteger) {
+    AInt = FRefItem->Value().AsInteger();
+    return true;
+  }
+  AOther.emplace(FIsFunc ? FRefItem->GetValue() : vcl::Null());
+  if (AOther->VarType() != vcl::varInteger) return false;
+  AInt = AOther->AsInteger();
+  return true;
 }
 
 // ---- TfsPointerVariable ----

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/Types.h"
@@ -204,6 +205,8 @@ class TfsProcVariable : public TfsCustomVariable {
   /// function, Null for a procedure. Raises EScriptingStackOverflow past the thread's frame limit;
   /// errors of the body pass on after the frame, the call-stack line and the flags are unwound.
   vcl::Variant GetValue() override;
+  /// GetValue with an Integer result in AInt (True), without a Variant; any other in AOther (False).
+  bool GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther);
   /// The routine's name.
   vcl::Variant GetValuePointer() override;
   /// "<Name> (<ASourcePos>)".
@@ -225,13 +228,22 @@ class TfsProcVariable : public TfsCustomVariable {
   /// The variables, Result and parameters of the local program in list order; listed once and again
   /// when the program's items changed in number.
   const std::vector<TLocal>& Locals();
+  /// Saves the values of the locals (Locals, read as GetValue reads them) on the routine's own stack,
+  /// for a call that enters the routine while it runs; gives the mark RestoreLocals takes. Calls end
+  /// in the reverse order they began, so the saved values are taken back last in, first out.
+  size_t SaveLocals();
+  /// Gives each local the value saved at AMark again and drops the values saved from AMark on.
+  void RestoreLocals(size_t AMark);
 
  private:
+  /// Runs the body under the routine's frame; Result keeps what it gave.
+  void Run();
   bool FExecuting = false;
   bool FIsFunc;
   std::unique_ptr<TfsScript> FProgram;
   std::vector<TLocal> FLocals;
   vcl::Integer FLocalsOf = -1;  // the local program's item count when FLocals was listed
+  std::vector<vcl::Variant> FSaved;  // SaveLocals' stack; keeps its room, so a re-entry allocates nothing
 };
 
 /// An item whose value names another item of Prog; reading it gives that item's value pointer.

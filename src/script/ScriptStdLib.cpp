@@ -55,25 +55,26 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
     if (*write) (*write)(Joined(AC->Params(0)) + u"\n");
     return vcl::Null();
   });
-  add(u"function IntToStr(I: Int64): String", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    return Variant(vcl::IntToStr(AC->Params(0).AsInt64()));
+  // The routines without var parameters work on the argument values (TfsDirectCall): a call
+  // evaluates its arguments and hands them over, without the parameter items.
+  auto direct = [&](const char16_t* ASyntax, TfsDirectCall AFn) {
+    TfsMethodHelper* m = add(ASyntax, TfsCallMethodNewEvent());
+    m->DirectCall = AFn;
+    return m;
+  };
+  direct(u"function IntToStr(I: Int64): String", [](const Variant* A) { return Variant(vcl::IntToStr(A[0].AsInt64())); });
+  direct(u"function StrToInt(S: String): Integer", [](const Variant* A) { return Variant(vcl::StrToInt(vcl::VarToStr(A[0]))); });
+  direct(u"function StrToIntDef(S: String; Default: Integer): Integer", [](const Variant* A) {
+    return Variant(vcl::StrToIntDef(vcl::VarToStr(A[0]), A[1].AsInteger()));
   });
-  add(u"function StrToInt(S: String): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    return Variant(vcl::StrToInt(Text(AC, 0)));
-  });
-  add(u"function StrToIntDef(S: String; Default: Integer): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    return Variant(vcl::StrToIntDef(Text(AC, 0), AC->Params(1).AsInteger()));
-  });
-  add(u"function FloatToStr(E: Extended): String", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    return Variant(vcl::FloatToStr(AC->Params(0).AsDouble()));
-  });
-  add(u"function Chr(I: Integer): Char", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    vcl::Integer i = AC->Params(0).AsInteger();
+  direct(u"function FloatToStr(E: Extended): String", [](const Variant* A) { return Variant(vcl::FloatToStr(A[0].AsDouble())); });
+  direct(u"function Chr(I: Integer): Char", [](const Variant* A) {
+    vcl::Integer i = A[0].AsInteger();
     if (i < 0 || i > 0xFFFF) throw vcl::ERangeError(u"Range check error");
     return Variant(vcl::String(1, static_cast<char16_t>(i)));
   });
-  add(u"function Ord(V: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    Variant v = AC->Params(0);
+  direct(u"function Ord(V: Variant): Integer", [](const Variant* A) {
+    const Variant& v = A[0];
     if (vcl::VarIsStr(v)) {
       vcl::String s = v.AsString();
       if (s.size() != 1) throw vcl::EConvertError(u"Ord expects one character");
@@ -83,33 +84,33 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
     if (v.VarType() == vcl::varInt64) return v;  // an Int64 is its own ordinal, also beyond 32 bits
     return Variant(v.AsInteger());
   });
-  TfsMethodHelper* length = add(u"function Length(S: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    const Variant& v = AC->GetParam(0)->Value();  // read in place: the text is not copied for its length
+  TfsMethodHelper* length = direct(u"function Length(S: Variant): Integer", [](const Variant* A) {
+    const Variant& v = A[0];
     if (vcl::VarIsArray(v)) return Variant(vcl::VarArrayHighBound(v, 1) - vcl::VarArrayLowBound(v, 1) + 1);
     return Variant(static_cast<vcl::Integer>(vcl::VarToStr(v).size()));
   });
   length->TextLength = true;
-  add(u"function Low(A: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    Variant v = AC->Params(0);
+  direct(u"function Low(A: Variant): Integer", [](const Variant* A) {
+    const Variant& v = A[0];
     if (vcl::VarIsArray(v)) return Variant(vcl::VarArrayLowBound(v, 1));
     if (vcl::VarIsStr(v)) return Variant(1);
     throw vcl::EVariantNotAnArrayError(u"Variant is not an array");
   });
-  add(u"function High(A: Variant): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    Variant v = AC->Params(0);
+  direct(u"function High(A: Variant): Integer", [](const Variant* A) {
+    const Variant& v = A[0];
     if (vcl::VarIsArray(v)) return Variant(vcl::VarArrayHighBound(v, 1));
     if (vcl::VarIsStr(v)) return Variant(static_cast<vcl::Integer>(v.AsString().size()));
     throw vcl::EVariantNotAnArrayError(u"Variant is not an array");
   });
-  add(u"function Copy(S: String; Index, Count: Integer): String", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    vcl::String s = Text(AC, 0);
-    vcl::Int64 index = AC->Params(1).AsInt64(), count = AC->Params(2).AsInt64();
+  direct(u"function Copy(S: String; Index, Count: Integer): String", [](const Variant* A) {
+    vcl::String s = vcl::VarToStr(A[0]);
+    vcl::Int64 index = A[1].AsInt64(), count = A[2].AsInt64();
     if (index < 1) index = 1;
     size_t from = Clamp(index - 1, s.size());
     return Variant(s.substr(from, Clamp(count, s.size() - from)));
   });
-  add(u"function Pos(Substr, S: String): Integer", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    vcl::String sub = Text(AC, 0), s = Text(AC, 1);
+  direct(u"function Pos(Substr, S: String): Integer", [](const Variant* A) {
+    vcl::String sub = vcl::VarToStr(A[0]), s = vcl::VarToStr(A[1]);
     if (sub.empty()) return Variant(0);
     auto p = s.find(sub);
     return Variant(p == vcl::String::npos ? 0 : static_cast<vcl::Integer>(p + 1));
@@ -131,29 +132,21 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
     AC->SetParams(1, Variant(s));
     return vcl::Null();
   });
-  add(u"function StringOfChar(Ch: Char; Count: Integer): String", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    vcl::String ch = Text(AC, 0);
-    vcl::Integer n = AC->Params(1).AsInteger();
+  direct(u"function StringOfChar(Ch: Char; Count: Integer): String", [](const Variant* A) {
+    vcl::String ch = vcl::VarToStr(A[0]);
+    vcl::Integer n = A[1].AsInteger();
     if (ch.empty() || n <= 0) return Variant(vcl::String());
     if (n > (1 << 24)) throw vcl::EOutOfMemory(u"Out of memory");
     return Variant(vcl::String(static_cast<size_t>(n), ch[0]));
   });
-  add(u"function UpperCase(S: String): String", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    return Variant(vcl::UpperCase(Text(AC, 0)));
-  });
-  add(u"function LowerCase(S: String): String", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    return Variant(vcl::LowerCase(Text(AC, 0)));
-  });
-  add(u"function Trim(S: String): String", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    return Variant(vcl::Trim(Text(AC, 0)));
-  });
-  add(u"function Abs(V: Variant): Variant", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    Variant v = AC->Params(0);
+  direct(u"function UpperCase(S: String): String", [](const Variant* A) { return Variant(vcl::UpperCase(vcl::VarToStr(A[0]))); });
+  direct(u"function LowerCase(S: String): String", [](const Variant* A) { return Variant(vcl::LowerCase(vcl::VarToStr(A[0]))); });
+  direct(u"function Trim(S: String): String", [](const Variant* A) { return Variant(vcl::Trim(vcl::VarToStr(A[0]))); });
+  direct(u"function Abs(V: Variant): Variant", [](const Variant* A) {
+    const Variant& v = A[0];
     return v < Variant(0) ? VarOps::Neg(v) : v;
   });
-  add(u"function Odd(I: Int64): Boolean", [](auto, auto, auto&, TfsMethodHelper* AC) {
-    return Variant((AC->Params(0).AsInt64() & 1) != 0);
-  });
+  direct(u"function Odd(I: Int64): Boolean", [](const Variant* A) { return Variant((A[0].AsInt64() & 1) != 0); });
   // Inc and Dec step a number, and a character (a one-character text, as Char variables hold it)
   // through its character codes.
   auto step = [](TfsMethodHelper* AC, vcl::Int64 ASign) {

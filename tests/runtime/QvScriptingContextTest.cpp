@@ -85,6 +85,23 @@ TEST(ScriptingContext, PopsOnEmptyStacksDoNothingAndPopReleasesTheFunction) {
   EXPECT_EQ(captured.use_count(), 1);
 }
 
+TEST(ScriptingContext, AnEntryPushedByReferenceReadsThePushersFunctionUntilItIsPopped) {
+  TScriptingContext sc(10);
+  String text = u"kept";
+  const TScriptingContext::TCallstackInfo info = [&text] { return text; };
+  sc.PushCallstackRef(info);
+  sc.PushCallstack([] { return String(u"copied"); });
+  text = u"changed";
+  EXPECT_EQ(sc.Callstack(), u"\r\n copied\r\n changed");
+  sc.PopCallstack();
+  sc.PopCallstack();
+  sc.PushCallstack([] { return String(u"again"); });  // into the slot the reference had
+  EXPECT_EQ(sc.Callstack(), u"\r\n again");
+  sc.PopCallstack();
+  sc.PushCallstackRef(info);  // and a reference into the slot a copy had
+  EXPECT_EQ(sc.Callstack(), u"\r\n changed");
+}
+
 TEST(ScriptingContext, FrameText) {
   TScriptingContext sc(10);
   EXPECT_EQ(sc.FrameText(-1), u"");

@@ -213,6 +213,30 @@ const ProgramCase kPrograms[] = {
      "  Inc(x); Inc(x, 5); Dec(y); WriteLn(x, ' ', y);\n"
      "end.",
      "2 1\n111 103 6\nabcdef\n8 0\n", true},
+    // Calls take their arguments into a buffer first (an argument may read a parameter of the very
+    // routine it is given to), the standard routines work on the evaluated values, and a text's
+    // character compared with a one-character constant compares the code units.
+    {"ArgumentsStandardRoutinesAndCharacters",
+     "function Mix(a, b, c: Integer): Integer;\n"
+     "begin if a > 0 then Result := Mix(a - 1, c, b + a) + a * 100 else Result := b * 10 + c end;\n"
+     "function At(i: Integer): Integer; begin Result := i * 2 - 1 end;\n"
+     "var s, t: string; i, lt, eq, gt, ne: Integer;\n"
+     "begin\n"
+     "  WriteLn(Mix(3, 2, 1), ' ', Mix(0, 7, 5));\n"
+     "  s := '';\n"
+     "  for i := 1 to 52 do s := s + Chr(64 + i mod 27);\n"
+     "  lt := 0; eq := 0; gt := 0; ne := 0;\n"
+     "  for i := 1 to Length(s) do begin\n"
+     "    if s[i] < 'M' then lt := lt + 1;\n"
+     "    if s[i] = 'M' then eq := eq + 1;\n"
+     "    if s[i] >= 'M' then gt := gt + 1;\n"
+     "    if s[At((i + 1) div 2)] <> 'A' then ne := ne + 1;\n"
+     "  end;\n"
+     "  WriteLn(lt, ' ', eq, ' ', gt, ' ', ne, ' ', Ord(s[27]), ' ', Ord(s[28]));\n"
+     "  t := Copy(s, 10, 5) + IntToStr(Length(Copy(s, 50, 9))) + UpperCase('x') + Chr(Ord('a') + 2);\n"
+     "  WriteLn(t, ' ', Pos('KLM', s), ' ', Abs(-7), ' ', Odd(7), ' ', Odd(8), ' ', StrToIntDef('x', -1));\n"
+     "end.",
+     "636 75\n25 2 27 50 64 65\nJKLMN3Xc 11 7 TRUE FALSE -1\n", true},
     {"RecursionKeepsLocals",
      "function Fact(n: Integer): Int64;\n"
      "begin if n <= 1 then Result := 1 else Result := n * Fact(n - 1) end;\n"

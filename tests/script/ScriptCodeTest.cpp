@@ -381,6 +381,19 @@ TEST_F(ScriptARC, ARunClearsItsVariablesAndAProcedureItsLocals) {
   EXPECT_TRUE(vcl::VarIsEmpty(FProg.GetVariables(u"g")));
 }
 
+// The standard routines work on their evaluated arguments; an object among them still passes
+// through the routine's parameter, which lets it go after the call (and says so), also when the
+// routine fails.
+TEST_F(ScriptARC, AnObjectGivenToAStandardRoutineIsLetGoFromItsParameter) {
+  ASSERT_TRUE(Load("var g: Variant;\nbegin g := NewThing;\ntry Low(g) except WriteLn('no bounds') end;\n"
+                   "g := 0; WriteLn(Freed) end."));
+  FProg.Execute();
+  EXPECT_EQ(FOut, "no bounds\n1\n");
+  std::vector<std::string> lines = Texts("ARCScripting");
+  EXPECT_TRUE(Has(lines, "clear method helper Integer.Low (called from 3:5)")) << testing::PrintToString(lines);
+  EXPECT_TRUE(Has(lines, "  par A: Variant, rc 1")) << testing::PrintToString(lines);
+}
+
 TEST_F(ScriptARC, ACallFromTheHostClearsTheRoutinesValuesAlsoWhenItFails) {
   ASSERT_TRUE(Load("function Make(Fail: Boolean): Integer;\nvar x: Variant;\n"
                    "begin x := NewThing; if Fail then RaiseException('no'); Result := 7 end;\nbegin end."));

@@ -203,6 +203,67 @@ TEST_F(ScriptFixture, ExceptionCarriesOneScriptingCallStackInnermostFirst) {
   EXPECT_EQ(FContext.CallstackTop(), -1);
 }
 
+// The lines of the scripting call stack that a message carries, innermost first; empty without one.
+std::vector<std::string> CallstackLines(const std::string& AMessage) {
+  std::vector<std::string> lines;
+  auto block = AMessage.find("scripting callstack:");
+  if (block == std::string::npos) return lines;
+  for (size_t p = AMessage.find("\r\n", block); p != std::string::npos;) {
+    size_t q = AMessage.find("\r\n", p + 2);
+    std::string line = AMessage.substr(p + 2, q == std::string::npos ? std::string::npos : q - p - 2);
+    if (!line.empty()) lines.push_back(line);
+    p = q;
+  }
+  return lines;
+}
+
+// The standard routines work on their evaluated arguments without the routine step's parameters;
+// their errors still name every call that was on its way, the innermost first, once.
+TEST_F(ScriptFixture, ErrorsOfStandardRoutinesNameEveryCallOnItsWay) {
+  struct TCase {
+    const char* Program;
+    const char* Message;
+    std::vector<std::string> Lines;
+  };
+  const TCase cases[] = {
+      {"begin WriteLn(Chr(70000)) end.", "Range check error",
+       {"TfsScript.Execute (Main):  Char.Chr (1:15)", "TfsScript.Execute (Main):  .WriteLn (1:7)"}},
+      {"var s: string; begin s := 'ab'; WriteLn(Chr(Ord(s[5]))) end.", "Range check error",
+       {"TfsScript.Execute (Main):  Integer.Ord (1:45)", "TfsScript.Execute (Main):  Char.Chr (1:41)",
+        "TfsScript.Execute (Main):  .WriteLn (1:33)"}},
+      {"begin WriteLn(Chr(Ord('ab'))) end.", "Ord expects one character",
+       {"TfsScript.Execute (Main):  Integer.Ord (1:19)", "TfsScript.Execute (Main):  Char.Chr (1:15)",
+        "TfsScript.Execute (Main):  .WriteLn (1:7)"}},
+      {"function F(i: Integer): Integer; begin Result := Length(Copy('abc', 1 div i, 1)) end;\n"
+       "begin WriteLn(Chr(F(0))) end.",
+       "Division by zero",
+       {"F (Main):  String.Copy (1:57)", "F (Main):  Integer.Length (1:50)", "TfsScript.Execute (Main):  F (2:19)",
+        "TfsScript.Execute (Main):  Char.Chr (2:15)", "TfsScript.Execute (Main):  .WriteLn (2:7)"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Program);
+    ASSERT_TRUE(CompileOk(c.Program));
+    try {
+      FProg.Execute();
+      ADD_FAILURE() << "no exception";
+    } catch (const vcl::Exception& e) {
+      std::string m = ScriptU8(e.Message());
+      EXPECT_EQ(m.rfind(c.Message, 0), 0u) << m;
+      EXPECT_EQ(m.find("scripting callstack:"), m.rfind("scripting callstack:")) << "exactly one block";
+      EXPECT_EQ(CallstackLines(m), c.Lines) << m;
+    }
+    EXPECT_EQ(FContext.CallstackTop(), -1);
+    EXPECT_EQ(FContext.FrameStackTop(), -1);
+  }
+}
+
+// A set is no number: comparing a Variant holding 0 with one is the Variants' comparison, which
+// has no answer for an array (the set's operand once read as the integer 0, so 0 = [] held).
+TEST_F(ScriptFixture, ASetComparedWithANumberIsNoNumber) {
+  EXPECT_EQ(RunText("var v: Variant;\nbegin v := 0; if v = [] then WriteLn('equal') else WriteLn('other') end."),
+            "RAISED: Invalid variant operation");
+}
+
 class FrameLimit : public ScriptFixture {
  protected:
   FrameLimit() : ScriptFixture(50) {}
