@@ -44,19 +44,13 @@ for _ in $(seq "$RUNS"); do
   done
 done
 
-# median_ratio P NUM DEN COLUMN: the median over the rounds of P-NUM's column / P-DEN's.
-median_ratio() {
-  paste -d' ' "$WORK/$1-$2" "$WORK/$1-$3" | awk -v c="$4" '{ n = NF / 2; print ($(c + n) > 0 ? $c / $(c + n) : 0) }' |
-    sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
 printf '%-8s | %7s %7s %7s | %7s %7s %7s | %8s %8s %8s\n' program mv_s py_s fpc_s mv_MiB py_MiB fpc_MiB \
   mv/py mv/fpc mv/py_mem
 for p in $PROGRAMS; do
   awk -v n="$p" -v ms="$(median "$p-mv" 1)" -v ps="$(median "$p-py" 1)" -v fs="$(median "$p-fpc" 1)" \
       -v mk="$(median "$p-mv" 3)" -v pk="$(median "$p-py" 3)" -v fk="$(median "$p-fpc" 3)" \
-      -v rp="$(median_ratio "$p" mv py 1)" -v rf="$(median_ratio "$p" mv fpc 1)" \
-      -v rk="$(median_ratio "$p" mv py 3)" 'BEGIN {
+      -v rp="$(median_ratio "$p-mv" "$p-py" 1)" -v rf="$(median_ratio "$p-mv" "$p-fpc" 1)" \
+      -v rk="$(median_ratio "$p-mv" "$p-py" 3)" 'BEGIN {
     printf "%-8s | %7.3f %7.3f %7.3f | %7.1f %7.1f %7.1f | %7.2fx %7.1fx %7.2fx\n", n, ms, ps, fs,
            mk / 1024, pk / 1024, fk / 1024, rp, rf, rk
   }'

@@ -13,7 +13,8 @@
 # documents must equal this build's byte for byte. UTF8=1 has mirvane (and the baseline) write the
 # UTF-8 document (receive --utf8); the floor then writes a file of the UTF-8 document's size, and the
 # Python peer's UTF-16LE document is converted to UTF-8 (outside the timed run) before it is compared.
-# PYTHON_PEER=0 leaves the Python peer out (its columns then read 0): mirvane, the baseline and the floor only.
+# PYTHON_PEER=0 leaves the Python peer out of the rounds (its columns then read 0): mirvane, the baseline
+# and the floor only; the peer then runs once, untimed, for the document its output is compared with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build/bench}
@@ -59,8 +60,8 @@ for name in (sys.argv[2], os.path.dirname(os.path.abspath(sys.argv[2]))):
 FLOOR='cat "$1" >/dev/null && dd if="$2" of="$3" bs=1M conv=fsync status=none'
 
 # Columns: wall-time medians (py_s, mv_s, floor_s), processor-time medians (py_cpu, mv_cpu), peak
-# memory medians, and the ratios: Python against mirvane, mirvane against the floor, and mirvane's
-# peak against its output.
+# memory medians, and the ratios: Python against mirvane, mirvane against the floor (the median of
+# each round's own ratio), and mirvane's peak against its output.
 printf '%9s %7s %7s | %7s %7s %7s | %7s %7s | %8s %8s | %7s %7s %7s %7s' lines in_MB out_MB py_s mv_s floor_s \
   py_cpu mv_cpu py_MiB mv_MiB speedup mv/floor peak/out s/Mline
 [ -z "$BASELINE" ] && echo || printf ' | %7s %7s %8s %7s\n' base_s base_cpu base_MiB base/fl
@@ -83,20 +84,21 @@ for lines in "$@"; do
     fi
     run floor bash -c "$FLOOR" floor "$stmt" "$WORK/mv.xml" "$WORK/floor.xml"
   done
-  # Both write the same document; a difference is a fault of one of them.
-  if [ "${PYTHON_PEER:-1}" = 1 ]; then
-    if [ ${#UTF8_OPTION[@]} -gt 0 ]; then
-      iconv -f UTF-16 -t UTF-8 "$WORK/py.xml" | sed '1s/encoding="UTF-16LE"/encoding="UTF-8"/' >"$WORK/py8.xml"
-      mv "$WORK/py8.xml" "$WORK/py.xml"
-    fi
-    cmp -s "$WORK/py.xml" "$WORK/mv.xml" || echo "warning: the documents of $lines lines differ" >&2
+  # Both write the same document; a difference is a fault of one of them. Left out of the rounds, the
+  # peer still runs once, untimed, for its document.
+  [ "${PYTHON_PEER:-1}" = 1 ] || "$PYTHON" -c "$PEER" "$PERF_DIR/stmt_python.py" "$stmt" "$WORK/py.xml"
+  if [ ${#UTF8_OPTION[@]} -gt 0 ]; then
+    iconv -f UTF-16 -t UTF-8 "$WORK/py.xml" | sed '1s/encoding="UTF-16LE"/encoding="UTF-8"/' >"$WORK/py8.xml"
+    mv "$WORK/py8.xml" "$WORK/py.xml"
   fi
+  cmp -s "$WORK/py.xml" "$WORK/mv.xml" || { echo "the documents of $lines lines differ from the Python peer's" >&2; exit 1; }
   awk -v n="$lines" -v in_b="$(stat -c %s "$stmt")" -v out_b="$(stat -c %s "$WORK/mv.xml")" \
       -v ps="$(median py 1)" -v ms="$(median mv 1)" -v fs="$(median floor 1)" \
-      -v pc="$(median py 2)" -v mc="$(median mv 2)" -v pk="$(median py 3)" -v mk="$(median mv 3)" 'BEGIN {
+      -v pc="$(median py 2)" -v mc="$(median mv 2)" -v pk="$(median py 3)" -v mk="$(median mv 3)" \
+      -v mf="$(median_ratio mv floor 1)" 'BEGIN {
     ms1 = ms > 0 ? ms : 0.005; fs1 = fs > 0 ? fs : 0.005
     printf "%9d %7.1f %7.1f | %7.3f %7.3f %7.3f | %7.3f %7.3f | %8.1f %8.1f | %6.1fx %6.2fx %7.2f %7.2f", n,
-           in_b / 1e6, out_b / 1e6, ps, ms, fs, pc, mc, pk / 1024, mk / 1024, ps / ms1, ms1 / fs1,
+           in_b / 1e6, out_b / 1e6, ps, ms, fs, pc, mc, pk / 1024, mk / 1024, ps / ms1, mf,
            mk * 1024 / out_b, ms1 / (n / 1e6) }'
   end_row
   rm -f "$stmt" "$WORK/py.xml" "$WORK/mv.xml" "$WORK/floor.xml" "$WORK/base.xml"

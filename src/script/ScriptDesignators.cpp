@@ -562,6 +562,13 @@ vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIn
       continue;
     }
     TfsExpressionNode* root = FPath[i].Index->Root();
+    // An Integer index is read without a Variant where it can be (the integer road, which also
+    // reads an Integer element of another path in place).
+    vcl::Integer k = 0;
+    if (root->OnIntRoad() && root->RoadInt(k)) {
+      idx[i] = k;
+      continue;
+    }
     // An index that is itself a path into a variable (b[a[i].Key]) is read where it is, as its
     // GetValue would read it, without a copy. The classes are told by the address of their type
     // information (one object within this program; a mismatch only takes the general road), as
@@ -577,8 +584,6 @@ vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIn
         }
       }
     }
-    // An Integer index is read without a Variant where it can be (the integer road).
-    vcl::Integer k = 0;
     std::optional<vcl::Variant> other;
     idx[i] = root->GetInt(k, other) ? k : other->AsInt64();
   }
@@ -608,14 +613,58 @@ vcl::Variant* TfsPathDesignator::StoredPlace() {
   return Locate(FRoot->Value(), ch);
 }
 
-void TfsPathDesignator::SetValue(const vcl::Variant& AValue) {
+bool TfsPathDesignator::IntRoad() const {
+  if (!FRoot || FHasChar || FStruct || FTyp != fvtInt || FPath.empty() || FPath.size() > 16) return false;
+  return std::all_of(FPath.begin(), FPath.end(),
+                     [](const TStep& AStep) { return AStep.Kind == psField || AStep.Index->Root()->OnIntRoad(); });
+}
+
+bool TfsPathDesignator::ReadInt(vcl::Integer& AValue) {
+  // The indexes first, left to right, as Locate takes them; the road changes nothing when it gives up.
+  vcl::Int64 idx[16];
+  const size_t n = FPath.size();
+  for (size_t i = 0; i < n; ++i) {
+    const TStep& step = FPath[i];
+    if (step.Kind == psField) {
+      idx[i] = step.Field;
+      continue;
+    }
+    vcl::Integer k = 0;
+    if (!step.Index->Root()->RoadInt(k)) return false;
+    idx[i] = k;
+  }
+  vcl::Variant* p = vcl::VarArrayVariantPath(FRoot->Value(), std::span<const vcl::Int64>(idx, n));
+  FReadPlace = p;
+  if (p->VarType() != vcl::varInteger) return false;
+  AValue = p->AsInteger();
+  return true;
+}
+
+bool TfsPathDesignator::SamePlace(const TfsPathDesignator& AOther) const {
+  if (!FRoot || FRoot != AOther.FRoot || FHasChar || AOther.FHasChar || FPath.size() != AOther.FPath.size()) return false;
+  for (size_t i = 0; i < FPath.size(); ++i) {
+    const TStep& a = FPath[i];
+    const TStep& b = AOther.FPath[i];
+    if (a.Kind != b.Kind || (a.Kind == psField ? a.Field != b.Field : !a.Index->Root()->SameRoadValue(*b.Index->Root())))
+      return false;
+  }
+  return true;
+}
+
+void TfsPathDesignator::SetInteger(vcl::Integer AValue) {
   if (!FRoot) throw vcl::Exception(u"Cannot assign to a read-only item");
+  // Written where it is, with no coerced copy: the coercion of an Integer is the Integer itself.
   vcl::Int64 ch = 0;
+  vcl::VarSetInteger(*Locate(FRoot->Value(), ch), AValue);
+}
+
+void TfsPathDesignator::SetValue(const vcl::Variant& AValue) {
   if (FTyp == fvtInt && !FStruct && !FHasChar && AValue.VarType() == vcl::varInteger) {
-    // An Integer into an Integer element: written where it is, with no coerced copy.
-    vcl::VarSetInteger(*Locate(FRoot->Value(), ch), AValue.AsInteger());
+    SetInteger(AValue.AsInteger());
     return;
   }
+  if (!FRoot) throw vcl::Exception(u"Cannot assign to a read-only item");
+  vcl::Int64 ch = 0;
   vcl::Variant value = FStruct ? AValue : CoerceToType(FTyp, AValue);
   vcl::Variant* p = Locate(FRoot->Value(), ch);
   if (FHasChar) {

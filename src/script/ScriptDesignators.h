@@ -190,6 +190,25 @@ class TfsPathDesignator : public TfsDesignator {
   /// The value the path arrives at, inside its variable (the indexes evaluated and checked as for
   /// GetValue); null for a path over another designator's value or one that ends at a character.
   vcl::Variant* StoredPlace();
+  /// Whether ReadInt can read the path: over a variable, at an Integer element (no record, no
+  /// character), at most 16 steps, every index on the integer road (decided when asked).
+  bool IntRoad() const;
+  /// GetValue of an IntRoad path without a Variant: the Integer element in AValue, the indexes read
+  /// on the integer road; False, having changed and called nothing, when an index or the element
+  /// holds no Integer (GetValue must answer). Raises where GetValue raises, in the same order.
+  bool ReadInt(vcl::Integer& AValue);
+  /// Whether AOther, read with nothing changed since this path was read, arrives at the same element:
+  /// the same variable, fields and index expressions of the same value on the integer road.
+  bool SamePlace(const TfsPathDesignator& AOther) const;
+  /// The element the last ReadInt arrived at (null before one did); it stays there until a
+  /// variable of the script changes.
+  vcl::Variant* ReadPlace() const { return FReadPlace; }
+  /// Whether the path is over a variable and arrives at an Integer element (no record, no character):
+  /// SetInteger writes it.
+  bool IntTarget() const { return FRoot && FTyp == fvtInt && !FStruct && !FHasChar; }
+  /// SetValue of the Integer AValue to a path at an Integer element (no record, no character):
+  /// written where it is.
+  void SetInteger(vcl::Integer AValue);
 
  private:
   enum TStepKind : vcl::Byte { psIndex, psField, psChar };
@@ -206,6 +225,7 @@ class TfsPathDesignator : public TfsDesignator {
   TfsDesignator* FPrefix = nullptr;
   TfsStructType* FStruct = nullptr;
   bool FHasChar = false;
+  vcl::Variant* FReadPlace = nullptr;
 };
 
 /// A set constructor: element expressions, a null item between two marks a range.

@@ -227,6 +227,10 @@ bool TextLengthStep(const TfsIntStep& AStep, const vcl::Integer*, vcl::Integer& 
   return ReadTextLength(AStep.LeftVar, AValue);
 }
 
+bool PathStep(const TfsIntStep& AStep, const vcl::Integer*, vcl::Integer& AValue) {
+  return static_cast<TfsPathDesignator*>(AStep.LeftVar)->ReadInt(AValue);
+}
+
 using TStepRun = bool (*)(const TfsIntStep&, const vcl::Integer*, vcl::Integer&);
 
 template <int L, int R, size_t... I>
@@ -294,6 +298,7 @@ bool TfsIntCode::EmitPair(const TfsExpressionNode* ALeft, const TfsExpressionNod
 }
 
 bool TfsIntCode::MayRaise(const TfsExpressionNode* ANode) {
+  if (ANode->FIntRoad == TfsExpressionNode::irPath) return true;  // outside the bounds
   if (ANode->FIntRoad != TfsExpressionNode::irArith) return false;
   return ((ANode->FRoadOp == opDivInt || ANode->FRoadOp == opMod) && !ANode->FRoadMagic) || MayRaise(ANode->FLeft) ||
          MayRaise(ANode->FRight);
@@ -304,6 +309,7 @@ bool TfsIntCode::Emit(const TfsExpressionNode* ANode, TOperand& AOut) {
     case TfsExpressionNode::irConst: AOut = {soConst, ANode->FRoadInt, nullptr}; return true;
     case TfsExpressionNode::irVariable: AOut = {soVariable, 0, ANode->FRoadVar}; return true;
     case TfsExpressionNode::irTextLength: return AddSingle(&TextLengthStep, ANode->FRoadVar, AOut);
+    case TfsExpressionNode::irPath: return AddSingle(&PathStep, ANode->FRoadVar, AOut);
     case TfsExpressionNode::irArith: {
       TOperand l, r;
       if (!EmitPair(ANode->FLeft, ANode->FRight, l, r)) return false;
@@ -366,6 +372,31 @@ void TfsExpressionNode::CompileRoads(bool ACovered) {
   if (FRight) FRight->CompileRoads(covers);
 }
 
+bool TfsExpressionNode::SameRoadValue(const TfsExpressionNode& AOther) const {
+  if (FIntRoad != AOther.FIntRoad) return false;
+  switch (FIntRoad) {
+    case irConst: return FRoadInt == AOther.FRoadInt;
+    case irVariable:
+    case irTextLength: return FRoadVar == AOther.FRoadVar;
+    case irPath:
+      return static_cast<const TfsPathDesignator*>(FRoadVar)->SamePlace(*static_cast<const TfsPathDesignator*>(AOther.FRoadVar));
+    case irArith:
+      return FRoadOp == AOther.FRoadOp && FRoadMagic == AOther.FRoadMagic && FLeft->SameRoadValue(*AOther.FLeft) &&
+             FRight->SameRoadValue(*AOther.FRight);
+    default: return false;
+  }
+}
+
+TfsPathDesignator* TfsExpressionNode::RoadPathLike(const TfsPathDesignator& APath) const {
+  if (FIntRoad == irPath) {
+    auto* path = static_cast<TfsPathDesignator*>(FRoadVar);
+    return path->SamePlace(APath) ? path : nullptr;
+  }
+  if (FIntRoad != irArith) return nullptr;
+  if (TfsPathDesignator* path = FLeft->RoadPathLike(APath)) return path;
+  return FRight->RoadPathLike(APath);
+}
+
 inline bool TfsExpressionNode::RoadOperand(vcl::Integer& AValue) const {
   if (FIntRoad == irConst) {
     AValue = FRoadInt;
@@ -381,6 +412,7 @@ bool TfsExpressionNode::RoadWalk(vcl::Integer& AValue) const {
     case irVariable:
       return RoadOperand(AValue);
     case irTextLength: return ReadTextLength(FRoadVar, AValue);
+    case irPath: return static_cast<TfsPathDesignator*>(FRoadVar)->ReadInt(AValue);
     case irArith: {
       if (FRoadCode) return FRoadCode->Run(AValue);
       vcl::Integer x = 0, y = 0;
@@ -423,7 +455,7 @@ vcl::Variant TfsDesignatorNode::GetValue() {
 
 bool TfsDesignatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
   if (FVar == FDesignator && FDesignator->RoutineCall()) return FDesignator->GetInt(AInt, AOther);
-  if (FIntRoad == irTextLength && RoadInt(AInt)) return true;
+  if ((FIntRoad == irTextLength || FIntRoad == irPath) && RoadInt(AInt)) return true;
   if (FStored && ReadIntegerVariable(FVar, AInt)) return true;
   AOther.emplace(FVar->GetValue());
   if (AOther->VarType() != vcl::varInteger) return false;
@@ -449,6 +481,10 @@ TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator)
         FIntRoad = irTextLength;
         FRoadVar = text;
       }
+  if (typeid(*ADesignator) == typeid(TfsPathDesignator) && static_cast<TfsPathDesignator*>(ADesignator)->IntRoad()) {
+    FIntRoad = irPath;
+    FRoadVar = ADesignator;
+  }
   FTyp = ADesignator->Typ();
   FTypeName = ADesignator->TypeName();
 }

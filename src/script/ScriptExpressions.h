@@ -19,6 +19,7 @@ namespace script {
 
 class TfsStringDesignator;
 class TfsDesignator;
+class TfsPathDesignator;
 class TfsSetExpression;
 struct TfsIntCode;
 struct TfsIntStep;
@@ -76,6 +77,13 @@ class TfsExpressionNode : public TfsCustomVariable {
     if (FIntRoad == irArith && FRoadCode) return RunRoadCode(AValue);
     return RoadWalk(AValue);
   }
+  /// Whether RoadInt of AOther gives the node's value when both are read with nothing changed in
+  /// between: the same constants, variables and Integer elements (TfsPathDesignator::SamePlace)
+  /// under the same operators. False when unsure.
+  bool SameRoadValue(const TfsExpressionNode& AOther) const;
+  /// A path whose element RoadInt of the node reads whenever it gives a value, and which arrives at
+  /// the same element as APath (TfsPathDesignator::SamePlace); null when there is none.
+  TfsPathDesignator* RoadPathLike(const TfsPathDesignator& APath) const;
   /// RoadInt with constants and stored variables read in place (inline where the road is walked).
   bool RoadOperand(vcl::Integer& AValue) const;
   /// Whether the node is an integer known when the program is compiled: an integer literal, an
@@ -89,7 +97,9 @@ class TfsExpressionNode : public TfsCustomVariable {
   /// How the integer road reads the node: not at all, as an Integer constant, as a stored variable,
   /// or as + - * div mod over nodes of the road (decided when the tree is closed). The road calls no
   /// routine and changes nothing, so a node may be read again another way when it gives up.
-  enum TIntRoad : vcl::Byte { irNone, irConst, irVariable, irArith, irTextLength };
+  /// irPath: an Integer element of an array or record variable reached through indexes on the
+  /// road (TfsPathDesignator::ReadInt), which raises where reading the path raises.
+  enum TIntRoad : vcl::Byte { irNone, irConst, irVariable, irArith, irTextLength, irPath };
 
   TfsExpressionNode* FLeft = nullptr;
   TfsExpressionNode* FRight = nullptr;
@@ -98,7 +108,7 @@ class TfsExpressionNode : public TfsCustomVariable {
   TIntRoad FIntRoad = irNone;
   TfsOperatorType FRoadOp = opNone;        // irArith
   vcl::Integer FRoadInt = 0;               // irConst
-  TfsCustomVariable* FRoadVar = nullptr;   // irVariable; the text variable of irTextLength
+  TfsCustomVariable* FRoadVar = nullptr;   // irVariable; the text variable of irTextLength; the path of irPath
   bool FIntConstant = false;
   // The subtree compiled into steps (irArith, and value comparisons on the road): set by
   // CompileRoads for the top node of each such subtree; the walk of the tree when null.

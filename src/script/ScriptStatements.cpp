@@ -149,6 +149,13 @@ void TfsAssignmentStmt::Optimize() {
       FIntPlain = true;
     }
   }
+  // An Integer element given a value on the integer road.
+  if (typeid(*FDesignator) == typeid(TfsPathDesignator) && FOp == ' ' && FExpression->Root()->OnIntRoad())
+    if (auto* path = static_cast<TfsPathDesignator*>(FDesignator); path->IntTarget()) {
+      FIntPath = path;
+      FIntRoot = FExpression->Root();
+      FReadPath = FIntRoot->RoadPathLike(*path);
+    }
   auto* text = dynamic_cast<TfsStringVariable*>(FVar);
   if (!text || !dynamic_cast<TfsVariableDesignator*>(FDesignator) || FExpression->MayWrite()) return;
   if (FOp == '+') {
@@ -250,6 +257,19 @@ inline bool TfsAssignmentStmt::AssignInteger() {
   return true;
 }
 
+inline bool TfsAssignmentStmt::AssignPathInteger() {
+  // The value first, then the element located and written, as SetValue does after GetValue. When
+  // the value read the target's element, the road changed nothing since: the element is where
+  // that reading found it, and locating it again would raise nothing.
+  vcl::Integer value = 0;
+  if (!FIntRoot->RoadInt(value)) return false;
+  if (FReadPath)
+    vcl::VarSetInteger(*FReadPath->ReadPlace(), value);
+  else
+    FIntPath->SetInteger(value);
+  return true;
+}
+
 void TfsAssignmentStmt::Execute() {
   // The most frequent statement: an Integer variable given an Integer by the integer road, nobody
   // observing. A small body, the rest (the road giving up included) in ExecuteFully.
@@ -263,7 +283,7 @@ void TfsAssignmentStmt::ExecuteFully() {
   if (FProgram->Terminated) return;
   // As Guarded, with the integer road inline.
   try {
-    if (FIntRoot && AssignInteger()) return;
+    if (FIntRoot && (FIntPath ? AssignPathInteger() : AssignInteger())) return;
     Assign();
   } catch (const vcl::Exception& e) {
     ReportError(e.Message());

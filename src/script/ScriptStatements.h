@@ -21,6 +21,7 @@ class TfsCustomExpression;
 class TfsDesignator;
 class TfsExpressionNode;
 class TfsOperatorNode;
+class TfsPathDesignator;
 class TfsSetExpression;
 
 /// A block: runs its children in order.
@@ -101,6 +102,11 @@ class TfsAssignmentStmt : public TfsStatement {
   TfsExpressionNode* FIntRoot = nullptr;
   // FIntRoot set and RoadInt may read it (it reads no routine's result): RunIntPlain's small step.
   bool FIntPlain = false;
+  // The target when it is an Integer element of an array or record variable and FIntRoot its value.
+  TfsPathDesignator* FIntPath = nullptr;
+  // A path read by FIntRoot that arrives at FIntPath's element (b[k] := b[k] + 1): the value's
+  // reading located it already, and nothing changed since.
+  TfsPathDesignator* FReadPath = nullptr;
   // A text variable appended to: the operands added to it, left to right.
   TfsStringVariable* FAppendTo = nullptr;
   std::vector<TfsExpressionNode*> FAppendParts;
@@ -114,6 +120,9 @@ class TfsAssignmentStmt : public TfsStatement {
   /// The assignment to an Integer variable by FIntRoot; False when the general road must do it
   /// (nothing was changed then).
   bool AssignInteger();
+  /// The assignment to FIntPath by FIntRoot; False when the general road must do it (nothing was
+  /// changed then).
+  bool AssignPathInteger();
 };
 
 /// A call of a routine or method for its effect ('+'/'-' modificator: increment, decrement).

@@ -1064,6 +1064,63 @@ const ProgramCase kPrograms[] = {
      "end.",
      "EVariantBadIndexError\nEVariantBadIndexError\nEVariantBadIndexError\n7\n"
      "RAISED: Variant or safe array index out of bounds", false},
+    {"IntegerElementsOfArraysAndRecordsReadAndWrittenInPlace",
+     "type TItem = record Key, Value: Integer; Name: string; end;\n"
+     "var a: array of TItem; b: array of Integer; g: array[1..3, 0..2] of Integer;\n"
+     "  m: array[0..1] of array[0..1] of TItem; s: array of string; i, j, t: Integer;\n"
+     "begin\n"
+     "  SetLength(a, 5); SetLength(b, 5); SetLength(s, 3);\n"
+     "  for i := 0 to 4 do\n"
+     "  begin a[i].Key := (i * 3) mod 5; a[i].Value := i * 10 - 7; a[i].Name := 'n' + IntToStr(i); end;\n"
+     "  for j := 1 to 3 do for i := 0 to 4 do b[a[i].Key] := b[a[i].Key] + a[i].Value + j;\n"
+     "  for i := 1 to 3 do for j := 0 to 2 do g[i, j] := i * 10 + j;\n"
+     "  g[a[1].Key - 1, b[0] mod 3] := g[3, 2] - a[4].Value;\n"
+     "  m[1][0].Key := g[2, 1]; m[1, 0].Value := m[1][0].Key * 2 + b[a[2].Key];\n"
+     "  t := 0;\n"
+     "  for i := 0 to 4 do t := t * 7 + b[i] - a[(b[i] + 100) mod 5].Value;\n"
+     "  s[a[1].Key mod 3] := a[3].Name + IntToStr(b[a[3].Key]);\n"
+     "  WriteLn(t, ' ', g[2, 1], ' ', g[2, 0], ' ', a[a[2].Key].Name, ' ', b[a[4].Key] div 3, ' ', m[1, 0].Value);\n"
+     "  WriteLn(b[0], ' ', b[1], ' ', b[2], ' ', b[3], ' ', b[4], ' ', s[0], s[1], s[2]);\n"
+     "  if b[a[1].Key] > b[a[2].Key] then WriteLn('more') else WriteLn('less');\n"
+     "  case b[a[0].Key] mod 4 of 0: WriteLn('zero'); 1, 2: WriteLn('low'); else WriteLn('high') end;\n"
+     "end.",
+     "4352 21 -1 n1 35 87\n-15 45 105 15 75 n375\nless\nhigh\n", true},
+    {"IntegerElementsOutsideTheBoundsOverflowingAndOtherElementTypes",
+     "type TItem = record Key, Value: Integer; end;\n"
+     "var a: array of TItem; b: array of Integer; c: array of Int64; d: array of Double; s: array of string;\n"
+     "  v: array of Variant; i, t, z: Integer;\n"
+     "begin\n"
+     "  SetLength(a, 2); SetLength(b, 3); SetLength(c, 2); SetLength(d, 2); SetLength(s, 2); SetLength(v, 2);\n"
+     "  a[0].Key := 2; a[1].Key := 7; i := 3; z := 0;\n"
+     "  try t := b[i] + 1 except WriteLn('read ', ExceptionClassName) end;\n"
+     "  try b[i] := 1 except WriteLn('write ', ExceptionClassName) end;\n"
+     "  try b[a[1].Key] := b[0] + 1 except WriteLn('write path ', ExceptionClassName) end;\n"
+     "  try b[0] := b[a[1].Key] + 1 except WriteLn('read path ', ExceptionClassName) end;\n"
+     "  try b[i] := 1 div z except WriteLn('value first ', ExceptionClassName) end;\n"
+     "  try t := b[0] + b[1 div z] except WriteLn('index ', ExceptionClassName) end;\n"
+     "  try t := a[i].Key except WriteLn('record ', ExceptionClassName) end;\n"
+     "  try a[i].Value := 4 except WriteLn('record write ', ExceptionClassName) end;\n"
+     "  b[0] := 2147483647; b[0] := b[0] + 1; WriteLn(b[0]); t := b[0] - 1; WriteLn(t);\n"
+     "  b[1] := b[0] * 2; WriteLn(b[1], ' ', b[1] + b[a[0].Key]);\n"
+     "  a[1].Value := 2147483647; a[1].Value := a[1].Value + a[1].Value; WriteLn(a[1].Value);\n"
+     "  b[a[0].Key] := a[1].Value - 1; WriteLn(b[2]);\n"
+     "  c[0] := 5000000000; c[1] := c[0] + 1; WriteLn(c[1] + c[0]);\n"
+     "  d[0] := 1.5; d[1] := d[0] + 2; WriteLn(d[1] * 2);\n"
+     "  s[0] := 'ab'; s[1] := s[0] + 'c'; WriteLn(s[1]);\n"
+     "  v[0] := 5; v[1] := 'x'; WriteLn(v[0] + 1, v[1]);\n"
+     "  b[2] := 10; b[b[2] - 9] := 3; WriteLn(b[1] + b[2]);\n"
+     "  try t := b[0] + 1 except WriteLn('again ', ExceptionClassName) end; WriteLn(t);\n"
+     "  try b[i] := b[i] + 1 except WriteLn('same place ', ExceptionClassName) end;\n"
+     "  try b[i - 1] := b[i - 1] + 1 div z except WriteLn('same place value ', ExceptionClassName) end;\n"
+     "  b[a[0].Key] := b[a[0].Key] * 3 + b[a[0].Key] - b[i - 1];\n"
+     "  b[i - 2] := b[i - 2] + b[i - 2] - b[0]; WriteLn(b[2], ' ', b[1]);\n"
+     "  b[a[1].Key] := 1;\n"
+     "end.",
+     "read EVariantBadIndexError\nwrite EVariantBadIndexError\nwrite path EVariantBadIndexError\n"
+     "read path EVariantBadIndexError\nvalue first EDivByZero\nindex EDivByZero\nrecord EVariantBadIndexError\n"
+     "record write EVariantBadIndexError\n2147483648\n2147483647\n4294967296 4294967296\n4294967294\n4294967293\n"
+     "10000000001\n7\nabc\n6x\n13\n2147483649\nsame place EVariantBadIndexError\nsame place value EDivByZero\n"
+     "30 -2147483642\nRAISED: Variant or safe array index out of bounds", false},
     {"TwoDimensionalIndexOutsideTheBounds",
      "var g: array[1..2, 1..3] of Integer;\nbegin g[2, 3] := 1; WriteLn(g[2][3]); g[2, 4] := 1 end.",
      "1\nRAISED: Variant or safe array index out of bounds", false},

@@ -183,6 +183,32 @@ TEST_F(ScriptFixture, BooleanAndOrShortCircuit) {
   EXPECT_EQ(RunText("begin if False or Boom then WriteLn('x') end."), "RAISED: evaluated");
 }
 
+TEST_F(ScriptFixture, AValueHookIsAskedBeforeAnElementOnItsRightIsFoundOutsideTheBounds) {
+  // Integer arithmetic over elements reads them without Variants; a variable on the left is still
+  // read, its hook asked, before an element on the right raises.
+  TfsCustomVariable* amount = FHost.AddVariable(u"Amount", u"Integer", 5);
+  std::vector<std::string> asked;
+  amount->SetOnGetVarValue([&](const vcl::String& AName, TfsVarType, vcl::Variant&) {
+    asked.push_back(vcl::StringToUtf8(AName));
+    return vcl::Variant(vcl::Null());
+  });
+  const char* kSources[] = {
+      "var b: array of Integer; t, k: Integer;\nbegin SetLength(b, 2); k := 2; t := Amount + b[k] end.",
+      "var b: array of Integer; k: Integer;\nbegin SetLength(b, 2); k := 2; b[0] := Amount * 2 + b[k] end.",
+      "var b: array of Integer; k: Integer;\nbegin SetLength(b, 2); k := 2; b[k] := Amount + b[k] end.",
+  };
+  for (const char* source : kSources) {
+    asked.clear();
+    EXPECT_EQ(RunText(source), "RAISED: Variant or safe array index out of bounds") << source;
+    EXPECT_EQ(asked, std::vector<std::string>{"Amount"}) << source;
+  }
+  asked.clear();
+  EXPECT_EQ(RunText("var b: array of Integer; k: Integer;\n"
+                    "begin SetLength(b, 2); k := 1; b[k] := b[k] + Amount; b[k] := Amount + b[k]; WriteLn(b[1]) end."),
+            "10\n");
+  EXPECT_EQ(asked.size(), 2u);
+}
+
 // ---- sets ----
 
 std::string Elements(const vcl::Variant& AA) {
