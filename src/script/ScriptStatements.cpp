@@ -211,32 +211,8 @@ void TfsAssignmentStmt::Append() {
   FAppendTo->SetValue(r);
 }
 
-inline bool TfsAssignmentStmt::AssignInteger() {
-  if (FVar->IsReadOnly()) return false;
-  vcl::Variant& target = FVar->Value();
-  vcl::Integer value = 0;
-  if (FOp == ' ') {
-    if (!FIntRoot->RoadInt(value)) {
-      std::optional<vcl::Variant> other;
-      if (!FIntRoot->GetInt(value, other)) {
-        FVar->SetValue(*other);
-        return true;
-      }
-    }
-    vcl::VarSetInteger(target, value);
-    return true;
-  }
-  // x op= y: both Integers and the result within 32 bits, else the operators' own road.
-  if (FVar->OnGetVarValue() || target.VarType() != vcl::varInteger || !FIntRoot->RoadInt(value)) return false;
-  const vcl::Int64 x = target.AsInteger();
-  const vcl::Int64 r = FOp == '+' ? x + value : FOp == '-' ? x - value : x * value;
-  if (r < INT32_MIN || r > INT32_MAX) return false;
-  vcl::VarSetInteger(target, static_cast<vcl::Integer>(r));
-  return true;
-}
-
 [[gnu::always_inline]] inline bool TfsAssignmentStmt::RunIntPlain() {
-  // AssignInteger's work where it needs no Variant, in its order.
+  // An x op= y whose x holds no Integer, or reads through a hook, leaves it to the operators.
   if (FVar->IsReadOnly()) return false;
   vcl::Variant& target = FVar->Value();
   if (FOp != ' ' && (FVar->OnGetVarValue() || target.VarType() != vcl::varInteger)) return false;
@@ -254,6 +230,20 @@ inline bool TfsAssignmentStmt::AssignInteger() {
     value = static_cast<vcl::Integer>(r);
   }
   vcl::VarSetInteger(target, value);
+  return true;
+}
+
+inline bool TfsAssignmentStmt::AssignInteger() {
+  // The small step first; when it gives up, x := y takes its node's GetInt, x op= y the operators'
+  // own road.
+  if (FIntPlain && RunIntPlain()) return true;
+  if (FOp != ' ' || FVar->IsReadOnly()) return false;
+  vcl::Integer value = 0;
+  std::optional<vcl::Variant> other;
+  if (FIntRoot->GetInt(value, other))
+    vcl::VarSetInteger(FVar->Value(), value);
+  else
+    FVar->SetValue(*other);
   return true;
 }
 
