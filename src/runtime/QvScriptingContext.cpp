@@ -56,22 +56,21 @@ void TScriptingContext::PopFrame() {
   if (FFrameStackTop >= 0) --FFrameStackTop;
 }
 
-void TScriptingContext::PushCallstack(TCallstackInfo AInfo) {
+TScriptingContext::TCallstack& TScriptingContext::PushCallstackSlot() {
   ++FCallstackTop;
   if (CallstackLength() - 1 < FCallstackTop) FCallstack.resize(FCallstack.size() + kGrowth);
   TCallstack& entry = FCallstack[static_cast<size_t>(FCallstackTop)];
-  entry.CallstackInfo = std::move(AInfo);
-  entry.InfoRef = nullptr;
   entry.FrameIndex = FFrameStackTop;
+  return entry;
 }
 
-void TScriptingContext::PushCallstackRef(const TCallstackInfo& AInfo) {
-  ++FCallstackTop;
-  if (CallstackLength() - 1 < FCallstackTop) FCallstack.resize(FCallstack.size() + kGrowth);
-  TCallstack& entry = FCallstack[static_cast<size_t>(FCallstackTop)];
-  entry.InfoRef = &AInfo;
-  entry.FrameIndex = FFrameStackTop;
+void TScriptingContext::PushCallstack(TCallstackInfo AInfo) {
+  TCallstack& entry = PushCallstackSlot();
+  entry.CallstackInfo = std::move(AInfo);
+  entry.InfoRef = nullptr;
 }
+
+void TScriptingContext::PushCallstackRef(const TCallstackInfo& AInfo) { PushCallstackSlot().InfoRef = &AInfo; }
 
 void TScriptingContext::PopCallstack() {
   if (FCallstackTop >= 0) {

@@ -40,9 +40,6 @@ class TScriptingContext : public vcl::TObject {
     vcl::String Func;
     /// PushFrameKeyed's key of the three texts; 0 for texts pushed by PushFrame.
     vcl::UInt64 Key = 0;
-    static TFrame New(const vcl::String& ASource, const vcl::String& APos, const vcl::String& AFunc) {
-      return TFrame{ASource, APos, AFunc, 0};
-    }
   };
 
   /// Makes the text of a call-stack entry when a call stack is built.
@@ -54,10 +51,6 @@ class TScriptingContext : public vcl::TObject {
     TCallstackInfo CallstackInfo;
     vcl::Integer FrameIndex = -1;
     const TCallstackInfo* InfoRef = nullptr;
-    static TCallstack New(TCallstackInfo ACallstackInfo, vcl::Integer AFrameIndex) {
-      return TCallstack{std::move(ACallstackInfo), AFrameIndex};
-    }
-    static TCallstack Empty() { return TCallstack{}; }
   };
 
   /// Both stacks empty, each with 100 slots; AScriptingStackCount is the frame-depth limit.
@@ -108,6 +101,9 @@ class TScriptingContext : public vcl::TObject {
   vcl::String FLastNewType;
 
  private:
+  /// Raises the call-stack top (growing the slots when full) and gives its slot, tied to the
+  /// current frame-stack top.
+  TCallstack& PushCallstackSlot();
   vcl::Integer FScriptingStackCount;
   vcl::Integer FCallstackTop = -1;
   std::vector<TCallstack> FCallstack;
