@@ -547,12 +547,18 @@ bool TfsPathDesignator::MayWrite() const {
   return std::any_of(FPath.begin(), FPath.end(), [](const TStep& AStep) { return AStep.Index && AStep.Index->MayWrite(); });
 }
 
+namespace {
+// The steps of a path whose indexes are held on the stack; a longer path keeps them on the heap
+// (Locate) or leaves the integer road (IntRoad).
+constexpr size_t kStackSteps = 16;
+}  // namespace
+
 vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIndex) {
   // Indexes first: evaluating them may run script code, which must not find the value half reached.
-  vcl::Int64 indexes[16];
+  vcl::Int64 indexes[kStackSteps];
   std::vector<vcl::Int64> more;
   vcl::Int64* idx = indexes;
-  if (FPath.size() > 16) {
+  if (FPath.size() > kStackSteps) {
     more.resize(FPath.size());
     idx = more.data();
   }
@@ -614,14 +620,14 @@ vcl::Variant* TfsPathDesignator::StoredPlace() {
 }
 
 bool TfsPathDesignator::IntRoad() const {
-  if (!FRoot || FHasChar || FStruct || FTyp != fvtInt || FPath.empty() || FPath.size() > 16) return false;
+  if (!FRoot || FHasChar || FStruct || FTyp != fvtInt || FPath.empty() || FPath.size() > kStackSteps) return false;
   return std::all_of(FPath.begin(), FPath.end(),
                      [](const TStep& AStep) { return AStep.Kind == psField || AStep.Index->Root()->OnIntRoad(); });
 }
 
 bool TfsPathDesignator::ReadInt(vcl::Integer& AValue) {
   // The indexes first, left to right, as Locate takes them; the road changes nothing when it gives up.
-  vcl::Int64 idx[16];
+  vcl::Int64 idx[kStackSteps];
   const size_t n = FPath.size();
   for (size_t i = 0; i < n; ++i) {
     const TStep& step = FPath[i];
