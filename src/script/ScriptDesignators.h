@@ -236,14 +236,21 @@ class TfsSetExpression : public TfsCustomVariable {
   void AddItem(TfsCustomExpression* AExpr);
   /// True when AValue equals an element or lies within a range.
   bool Check(const vcl::Variant& AValue);
-  /// Check for the Integer AValue without a Variant: False when the elements are not all integer
-  /// constants (Check must answer); else AHolds is Check's answer.
   /// The ranges (low, high) of the elements when they are all integer constants (an element is a
   /// range of one); null otherwise.
   const std::vector<std::pair<vcl::Int64, vcl::Int64>>* IntegerRanges() {
     if (FConstants == TConstants::Unknown) ReadConstants();
     return FConstants == TConstants::Integers ? &FRanges : nullptr;
   }
+  /// The elements as the bits of AMask when they are all integer constants within 0..63 (True);
+  /// False otherwise.
+  bool IntegerMask(vcl::UInt64& AMask) {
+    if (!IntegerRanges() || !FSmall) return false;
+    AMask = FMask;
+    return true;
+  }
+  /// Check for the Integer AValue without a Variant: False when the elements are not all integer
+  /// constants (Check must answer); else AHolds is Check's answer.
   bool CheckInteger(vcl::Int64 AValue, bool& AHolds) {
     if (FConstants == TConstants::Unknown) ReadConstants();
     if (FConstants != TConstants::Integers) return false;

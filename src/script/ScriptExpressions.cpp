@@ -355,16 +355,10 @@ void TfsExpressionNode::CompileRoads(bool ACovered) {
   FRoadCode.reset();
   if (road && !ACovered) FRoadCode = TfsIntCode::Compile(this, compare);
   // `in` a set constructor of Integer constants within 0..63, the left side on the road.
-  if (op && op->Op() == opIn && op->FRightSet && FLeft && FLeft->OnIntRoad())
-    if (const auto* ranges = op->FRightSet->SetExpression()->IntegerRanges()) {
-      vcl::UInt64 mask = 0;
-      bool small = true;
-      for (const auto& [low, high] : *ranges) {
-        small = small && (low > high || (low >= 0 && high <= 63));
-        for (vcl::Int64 k = std::max<vcl::Int64>(low, 0); small && k <= high; ++k) mask |= vcl::UInt64(1) << k;
-      }
-      if (small) FRoadCode = TfsIntCode::CompileIn(FLeft, mask);
-    }
+  vcl::UInt64 mask = 0;
+  if (op && op->Op() == opIn && op->FRightSet && FLeft && FLeft->OnIntRoad() &&
+      op->FRightSet->SetExpression()->IntegerMask(mask))
+    FRoadCode = TfsIntCode::CompileIn(FLeft, mask);
   FRoadStep = FRoadCode && FRoadCode->Steps.size() == 1 ? &FRoadCode->Steps[0] : nullptr;
   FRoadStepRun = FRoadStep ? FRoadStep->Run : nullptr;
   const bool covers = road && (ACovered || FRoadCode);
