@@ -76,14 +76,19 @@ inline vcl::Int64 IntStep(TfsOperatorType AOp, vcl::Integer AX, vcl::Integer AY)
   }
 }
 
+/// |AValue| as an unsigned number (2^31 for the least Integer).
+constexpr vcl::Cardinal Magnitude(vcl::Integer AValue) {
+  return AValue < 0 ? 0u - static_cast<vcl::Cardinal>(AValue) : static_cast<vcl::Cardinal>(AValue);
+}
+
 /// AX div AD or AX mod AD (AOp) for |AD| >= 2, by AMagic = 2^64 div |AD| + 1: |AX| div |AD| is the high
 /// half of AMagic * |AX| for every 32-bit |AX|. The quotient truncates toward zero and the remainder
 /// takes the dividend's sign, as div and mod do.
 inline vcl::Integer MagicStep(TfsOperatorType AOp, vcl::Integer AX, vcl::Integer AD, vcl::UInt64 AMagic) {
-  const vcl::Cardinal ux = AX < 0 ? 0u - static_cast<vcl::Cardinal>(AX) : static_cast<vcl::Cardinal>(AX);
+  const vcl::Cardinal ux = Magnitude(AX);
   const vcl::Cardinal uq = static_cast<vcl::Cardinal>((static_cast<unsigned __int128>(AMagic) * ux) >> 64);
   if (AOp == opMod) {
-    const vcl::Cardinal ud = AD < 0 ? 0u - static_cast<vcl::Cardinal>(AD) : static_cast<vcl::Cardinal>(AD);
+    const vcl::Cardinal ud = Magnitude(AD);
     const auto r = static_cast<vcl::Integer>(ux - uq * ud);  // below |AD| <= 2^31
     return AX < 0 ? -r : r;
   }
@@ -878,7 +883,7 @@ TfsVarType TfsCustomExpression::TypeOf(TfsExpressionNode* ANode) {
   if (op->FIntRoad == TfsExpressionNode::irArith && (o == opDivInt || o == opMod) &&
       ANode->Right()->FIntRoad == TfsExpressionNode::irConst) {
     const vcl::Integer d = ANode->Right()->FRoadInt;
-    const vcl::Cardinal ud = d < 0 ? 0u - static_cast<vcl::Cardinal>(d) : static_cast<vcl::Cardinal>(d);
+    const vcl::Cardinal ud = Magnitude(d);
     if (ud >= 2) op->FRoadMagic = UINT64_MAX / ud + 1;
   }
   op->FIntCompare = op->ValueComparison() && ANode->Left() && ANode->Right() && ANode->Left()->OnIntRoad() &&
