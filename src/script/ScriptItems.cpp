@@ -232,15 +232,12 @@ void TfsProcVariable::Run() {
     else
       FRefItem->SetValue(vcl::Unassigned());
   }
-  // One walk up the chain finds the main program, the scripting context (ScriptingContext's rule)
-  // and whether a script keeps the call stack.
+  // One walk up the chain finds the main program and the scripting context (ScriptingContext's rule).
   TfsScript* main = nullptr;
   qrl::TScriptingContext* sc = nullptr;
-  bool kept = false;
   for (TfsScript* s = prog; s; s = s->Parent()) {
     if (!main && s->MainProg) main = s;
     if (!sc) sc = s->FScriptingContext;
-    kept = kept || static_cast<bool>(s->OnCallStackChange);
   }
   TfsScript* savedRunning = main ? main->ProgRunning : nullptr;
   if (main) main->ProgRunning = prog;
@@ -262,7 +259,7 @@ void TfsProcVariable::Run() {
   };
   // A scope guard would ask for the exceptions in flight twice per call; the two ends are written out.
   try {
-    if (kept) prog->CallStackPush(FName, FSourceUnit, FSourcePos);
+    if (prog->Observed()) prog->CallStackPush(FName, FSourceUnit, FSourcePos);
     if (FFrameKey == 0) FFrameKey = qrl::TScriptingContext::NewFrameKey();
     sc->PushFrameKeyed(FFrameKey, FSourceUnit, FSourcePos, FName);
     prog->Statement()->Execute();
