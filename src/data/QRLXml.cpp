@@ -271,9 +271,7 @@ inline bool MayRefuse(const TQvHeldChildren& AHeld) noexcept {
 #if defined(__SSE2__)
   for (; i + 8 <= n; i += 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    // Outside U+0020..U+D7FF, as StopMask finds it.
-    const __m128i m = _mm_cmpgt_epi16(_mm_add_epi16(v, _mm_set1_epi16(0x7FE0)), _mm_set1_epi16(0x57DF));
-    if (_mm_movemask_epi8(m) != 0) return true;
+    if (_mm_movemask_epi8(xmlwrite::OutsidePlainRange(v)) != 0) return true;
   }
 #endif
   for (; i < n; ++i)
