@@ -194,21 +194,15 @@ struct VariantAccess {
     return AV.FValue.Text->Text;
   }
   /// Makes AV (whose value was released or is plain) hold the text AText as type AType.
-  static void SetText(Variant& AV, TVarType AType, String&& AText) {
-    if (AText.size() <= kShortText) {
-      SetShortText(AV, AType, AText);
+  /// AText is a String (moved into the block where it is given as an rvalue) or a StringView.
+  template <class S>
+  static void SetText(Variant& AV, TVarType AType, S&& AText) {
+    const StringView text(AText);
+    if (text.size() <= kShortText) {
+      SetShortText(AV, AType, text);
       return;
     }
-    AV.FValue.Text = new Variant::TTextBlock(std::move(AText));
-    AV.FHeld = hText;
-    AV.FType = AType;
-  }
-  static void SetText(Variant& AV, TVarType AType, StringView AText) {
-    if (AText.size() <= kShortText) {
-      SetShortText(AV, AType, AText);
-      return;
-    }
-    AV.FValue.Text = new Variant::TTextBlock(String(AText));
+    AV.FValue.Text = new Variant::TTextBlock(String(std::forward<S>(AText)));
     AV.FHeld = hText;
     AV.FType = AType;
   }
@@ -1073,15 +1067,16 @@ auto OutOfMemoryAsError(F&& AF) {
 }
 
 /// A new array of elements of type AType within ABounds (ATotal elements in all), each element
-/// its initial value.
-Variant::TArrayData* NewArray(TVarType AType, const TBoundList& ABounds, size_t ATotal) {
+/// from AFrom on its initial value; those before AFrom (none for a byte array) are left for the
+/// caller to make.
+Variant::TArrayData* NewArray(TVarType AType, const TBoundList& ABounds, size_t ATotal, size_t AFrom = 0) {
   return OutOfMemoryAsError([&] {
     Variant::TArrayData* data = Variant::TArrayData::New(AType == varByte ? 0 : ATotal);
     try {
       data->ElemType = AType;
       data->Bounds = ABounds;
       if (AType == varByte) data->Bytes = std::make_unique<TBytes>(ATotal, Byte(0));
-      else data->MakeItems(0, ATotal, nullptr, InitialElement(AType));
+      else data->MakeItems(AFrom, ATotal, nullptr, InitialElement(AType));
     } catch (...) {
       Variant::TArrayData::FreeEmpty(data);
       throw;
@@ -1190,18 +1185,7 @@ void VarArrayRedim(Variant& AV, Integer AHighBound) {
   // The elements move into a new allocation: the new ones are made first, so a failure leaves the
   // array as it was.
   const size_t kept = std::min(n, data->ItemCount());
-  Variant::TArrayData* resized = OutOfMemoryAsError([&] {
-    Variant::TArrayData* r = Variant::TArrayData::New(n);
-    try {
-      r->ElemType = data->ElemType;
-      r->Bounds = data->Bounds;
-      r->MakeItems(kept, n, nullptr, InitialElement(data->ElemType));
-    } catch (...) {
-      Variant::TArrayData::FreeEmpty(r);
-      throw;
-    }
-    return r;
-  });
+  Variant::TArrayData* resized = NewArray(data->ElemType, data->Bounds, n, kept);
   resized->Bounds.back().ElementCount = static_cast<Integer>(count);
   for (size_t i = 0; i < kept; ++i) new (resized->Items() + i) Variant(std::move(data->Items()[i]));
   Variant::TArrayData::Free(data);

@@ -271,9 +271,7 @@ inline bool MayRefuse(const TQvHeldChildren& AHeld) noexcept {
 #if defined(__SSE2__)
   for (; i + 8 <= n; i += 8) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    // Outside U+0020..U+D7FF, as StopMask finds it.
-    const __m128i m = _mm_cmpgt_epi16(_mm_add_epi16(v, _mm_set1_epi16(0x7FE0)), _mm_set1_epi16(0x57DF));
-    if (_mm_movemask_epi8(m) != 0) return true;
+    if (_mm_movemask_epi8(xmlwrite::OutsidePlainRange(v)) != 0) return true;
   }
 #endif
   for (; i < n; ++i)
@@ -518,10 +516,7 @@ class TMemoryUnits {
   /// cannot hold them or the output is not UTF-8 in pieces. They count as written once AdvanceBytes is given their end.
   uint8_t* ReserveBytes(size_t ABytes) {
     if (!FUtf8 || ABytes > 2 * FBytes.Size) return nullptr;
-    Encode(FBegin, static_cast<size_t>(FOut - FBegin));
-    FOut = FBegin;
-    if (static_cast<size_t>(FBytes.Bytes() + 2 * FBytes.Size - FByteOut) < ABytes) HandOnBytes(false);
-    return FByteOut;
+    return RoomAfterUnits(ABytes);
   }
   void AdvanceBytes(uint8_t* AEnd) noexcept { FByteOut = AEnd; }
   /// The tags of held shapes in UTF-8, for PutHeldUtf8.
@@ -536,13 +531,11 @@ class TMemoryUnits {
     const size_t block = TQvHeldChildren::BlockSize(AHeld.Shape->Children.size(), AHeld.TextBytes);
     const size_t size = RecordSize(block);
     if (size > 2 * FBytes.Size || MayRefuse(AHeld)) return false;
-    Encode(FBegin, static_cast<size_t>(FOut - FBegin));
-    FOut = FBegin;
-    if (static_cast<size_t>(FBytes.Bytes() + 2 * FBytes.Size - FByteOut) < size) HandOnBytes(false);
+    uint8_t* const o = RoomAfterUnits(size);
     const uint32_t head[2] = {kHeldRecord, static_cast<uint32_t>(block)};
-    std::memcpy(FByteOut, head, sizeof head);
-    std::memcpy(FByteOut + kRecordHead, &AHeld, block);
-    FByteOut += size;
+    std::memcpy(o, head, sizeof head);
+    std::memcpy(o + kRecordHead, &AHeld, block);
+    FByteOut = o + size;
     return true;
   }
 
@@ -599,6 +592,16 @@ class TMemoryUnits {
     FBegin = FOut = FWindow.Room.get();
     FEnd = FBegin + FWindow.Size;
   }
+  // UTF-8 in pieces: the bytes left in the window of bytes.
+  size_t BytesLeft() const noexcept { return static_cast<size_t>(FBytes.Bytes() + 2 * FBytes.Size - FByteOut); }
+  // UTF-8 in pieces: the units written so far go into the window of bytes (encoded, or as records),
+  // then room there for ABytes more bytes (at most a window's): their place.
+  uint8_t* RoomAfterUnits(size_t ABytes) {
+    Encode(FBegin, static_cast<size_t>(FOut - FBegin));
+    FOut = FBegin;
+    if (BytesLeft() < ABytes) HandOnBytes(false);
+    return FByteOut;
+  }
   // UTF-8 in pieces: the window of bytes goes on and is empty again.
   void HandOnBytes(bool ALast) {
     FBytes.Used = static_cast<size_t>(FByteOut - FBytes.Bytes());
@@ -631,7 +634,7 @@ class TMemoryUnits {
       return;
     }
     while (AN > 0) {
-      const size_t room = static_cast<size_t>(FBytes.Bytes() + 2 * FBytes.Size - FByteOut) / 3;
+      const size_t room = BytesLeft() / 3;
       size_t k = std::min(AN, room);
       if (k < AN && k > 0 && AP[k - 1] >= 0xD800 && AP[k - 1] <= 0xDBFF) --k;
       if (k == 0) {
@@ -647,7 +650,7 @@ class TMemoryUnits {
   // fills (a pair is never parted).
   void PutUnitsRecords(const char16_t* AP, size_t AN) {
     while (AN > 0) {
-      const size_t left = static_cast<size_t>(FBytes.Bytes() + 2 * FBytes.Size - FByteOut);
+      const size_t left = BytesLeft();
       size_t k = left < kRecordHead + 16 ? 0 : std::min(AN, (left - kRecordHead - 8) / sizeof(char16_t));
       if (k < AN && k > 0 && AP[k - 1] >= 0xD800 && AP[k - 1] <= 0xDBFF) --k;
       if (k == 0) {

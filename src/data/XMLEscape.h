@@ -98,12 +98,17 @@ inline bool IsStop(char16_t AC) noexcept {
 }
 
 #if defined(__SSE2__)
+// The units among eight outside U+0020..U+D7FF (controls, surrogates and beyond), all bits set for
+// each: v - 0x20 + 0x8000 (wrapping) compared signed maps that range onto the lowest values, so one
+// addition and one comparison find all of them.
+inline __m128i OutsidePlainRange(__m128i AV) noexcept {
+  return _mm_cmpgt_epi16(_mm_add_epi16(AV, _mm_set1_epi16(0x7FE0)), _mm_set1_epi16(0x57DF));
+}
+
 // The stops among eight units, two bits per unit (in the order of the units).
 template <TEscape kMode, bool kLimited>
 inline unsigned StopMask(__m128i AV) noexcept {
-  // Outside U+0020..U+D7FF: v - 0x20 + 0x8000 (wrapping) compared signed maps that range onto the
-  // lowest values, so one addition and one comparison find all of them.
-  __m128i m = _mm_cmpgt_epi16(_mm_add_epi16(AV, _mm_set1_epi16(0x7FE0)), _mm_set1_epi16(0x57DF));
+  __m128i m = OutsidePlainRange(AV);
   m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(AV, _mm_set1_epi16('&')),
                                    _mm_or_si128(_mm_cmpeq_epi16(AV, _mm_set1_epi16('<')),
                                                 _mm_cmpeq_epi16(AV, _mm_set1_epi16('>')))));
