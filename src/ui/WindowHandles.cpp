@@ -678,6 +678,12 @@ HWND GetParent(HWND AWindow) noexcept {
   return w ? w->Parent : 0;
 }
 
+bool IsWindowWithin(HWND AWindow, HWND AOuter) noexcept {
+  for (HWND w = AWindow; w; w = GetParent(w))
+    if (w == AOuter) return true;
+  return false;
+}
+
 std::vector<HWND> GetAllWindows() {
   std::vector<HWND> all;
   all.reserve(S().Windows.size());
@@ -952,11 +958,7 @@ void ShowWindow(HWND AWindow, bool AShow) {
   if (!AShow) {
     TState& s = S();
     // A hidden window cannot keep the focus or the capture.
-    for (HWND f = s.Focus; f; f = GetParent(f))
-      if (f == AWindow) {
-        SetFocus(0);
-        break;
-      }
+    if (IsWindowWithin(s.Focus, AWindow)) SetFocus(0);
     if (s.Capture == AWindow) ReleaseCapture();
   }
 }
@@ -972,11 +974,7 @@ void EnableWindow(HWND AWindow, bool AEnable) {
   if (!w || ((w->Style & WS_DISABLED) == 0) == AEnable) return;
   w->Style = AEnable ? (w->Style & ~WS_DISABLED) : (w->Style | WS_DISABLED);
   if (!AEnable) {
-    for (HWND f = S().Focus; f; f = GetParent(f))
-      if (f == AWindow) {
-        SetFocus(0);
-        break;
-      }
+    if (IsWindowWithin(S().Focus, AWindow)) SetFocus(0);
     if (S().Capture == AWindow) ReleaseCapture();
   }
   SendMessage(AWindow, WM_ENABLE, AEnable ? 1 : 0, 0);
