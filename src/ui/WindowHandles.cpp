@@ -878,14 +878,7 @@ void RedrawWithChildren(HWND AWindow, bool AUpdateNow) {
 }
 
 void InvalidateNonClient(HWND AWindow) {
-  TWindow* w = Find(AWindow);
-  IWindowSystem* ws = WindowSystem();
-  if (!w || !ws) return;
-  const TRect c = ClientInWindow(*w);
-  const Integer width = w->Bounds.Width(), height = w->Bounds.Height();
-  for (const TRect& r : {TRect{0, 0, width, c.Top}, TRect{0, c.Top, c.Left, c.Bottom}, TRect{c.Right, c.Top, width, c.Bottom},
-                         TRect{0, c.Bottom, width, height}})
-    if (!r.IsEmpty()) ws->InvalidateRect(AWindow, r);
+  if (const TWindow* w = Find(AWindow)) InvalidateNonClientRect(AWindow, {0, 0, w->Bounds.Width(), w->Bounds.Height()});
 }
 
 void InvalidateNonClientRect(HWND AWindow, const TRect& ARect) {
