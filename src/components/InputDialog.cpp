@@ -126,21 +126,17 @@ void TQvInputDialog::Prepare(vcl::StringView ACaption, vcl::StringView ADescript
 bool QvInputDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView ADescription,
                    vcl::String& AValue, Integer AHelpContext, Integer AWidthAddition, Integer AEditMaxLength,
                    Integer AHeightAddition, vcl::Char APasswordChar) {
-  // The form is made, shown and freed on the windows' thread while a calling worker waits; the
-  // value travels back only when the user confirmed.
-  bool confirmed = false;
-  vcl::String edited;
-  RunWindowOnMainThread(ACaption, [&] {
+  // The form is made, shown and freed on the windows' thread while a calling worker waits; AValue
+  // is set there only when the user confirmed.
+  return AnswerOnMainThread(ACaption, [&] {
     auto* form = new TQvInputDialog(nullptr);
     vcl::TScopeExit freeForm([&] { form->Free(); });
     form->Prepare(ACaption, ADescription, AValue, AHelpContext, AWidthAddition, AEditMaxLength, AHeightAddition,
                   APasswordChar);
-    if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk) return;
-    edited = form->edInput->Text();
-    confirmed = true;
+    if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk) return false;
+    AValue = form->edInput->Text();
+    return true;
   });
-  if (confirmed) AValue = edited;
-  return confirmed;
 }
 
 }  // namespace qcl

@@ -173,9 +173,7 @@ Integer QCLDialog::ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentF
   });
 
   if (vcl::IsMainThread()) return ShowOnMainThread(AForm, AParentForm, true);
-  Integer result = 0;
-  RunWindowOnMainThread(AForm->Caption(), [&] { result = ShowOnMainThread(AForm, AParentForm, false); });
-  return result;
+  return AnswerOnMainThread(AForm->Caption(), [&] { return ShowOnMainThread(AForm, AParentForm, false); });
 }
 
 void RunWindowOnMainThread(vcl::StringView AWindowCaption, const std::function<void()>& AWindowWork) {

@@ -319,12 +319,10 @@ bool TQCLSaveDialog::ExecuteDialogOf(TQCLSaveDialog* (*AMake)(vcl::TComponent* A
   if (!vcl::IsMainThread()) {
     // The whole dialog, veil included, belongs to the main thread; the caller's variables are
     // written there while the caller waits.
-    bool result = false;
-    RunWindowOnMainThread(ATitle, [&] {
-      result = ExecuteDialogOf(AMake, AFilter, ADefaultExt, AInitialDir, ATitle, AOptions, AFilterIndex, AFileName,
-                               AParentForm);
+    return AnswerOnMainThread(ATitle, [&] {
+      return ExecuteDialogOf(AMake, AFilter, ADefaultExt, AInitialDir, ATitle, AOptions, AFilterIndex, AFileName,
+                             AParentForm);
     });
-    return result;
   }
   vcl::TCustomForm* parent = AParentForm && !IsReservedParent(AParentForm) ? AParentForm : nullptr;
   TQCLSaveDialog* dialog = AMake(parent);

@@ -35,14 +35,12 @@ Integer InternalShow(vcl::StringView ACaption, vcl::StringView AText, vcl::Strin
   CheckCanShowWindow(vcl::Format(u"%0:s: %1:s\r\n%2:s", {vcl::String(ACaption), vcl::String(AText),
                                                           vcl::String(AAdvancedText)}));
   if (AWithBeep || AType != core::mdConfirm) vcl::MessageBeep(BeepOf(AType));
-  Integer result = 0;
-  RunWindowOnMainThread(ACaption, [&] {
+  return AnswerOnMainThread(ACaption, [&]() -> Integer {
     auto* form =
         new TQCLMessageBoxForm(ACaption, AText, AAdvancedText, AType, AButtons, ADefault, AParams, AHelpContext);
     vcl::TScopeExit freeForm([&] { form->Free(); });
-    result = AShow(form);
+    return AShow(form);
   });
-  return result;
 }
 
 }  // namespace

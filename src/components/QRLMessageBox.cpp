@@ -263,8 +263,7 @@ Integer QRLMessageBox::Show(vcl::StringView ACaption, vcl::StringView AText, cor
   }
 
   // The box is a window: it is made, shown and freed on the windows' thread while the caller waits.
-  Integer result = 0;
-  RunWindowOnMainThread(ACaption, [&] {
+  Integer result = AnswerOnMainThread(ACaption, [&]() -> Integer {
     // The owner: the given form, or the form the user works in; none for the reserved values.
     vcl::TCustomForm* owner = parent == nullptr            ? CFxShowWindows::ActiveForm()
                               : IsReservedParent(parent) ? nullptr
@@ -280,7 +279,7 @@ Integer QRLMessageBox::Show(vcl::StringView ACaption, vcl::StringView AText, cor
     const vcl::HWND popup = owner && owner->HandleAllocated() ? owner->Handle() : 0;
     CFxShowWindows::MessageBoxHandler(popup, true);
     vcl::TScopeExit resume([&] { CFxShowWindows::MessageBoxHandler(popup, false); });
-    result = form->ShowModal();
+    return form->ShowModal();
   });
   if (AButtons == core::mdbOk && result == IDCANCEL) result = IDOK;
   if (log) log->WriteEventFmt(qrl::logInfo, u"Result: %d", {result});

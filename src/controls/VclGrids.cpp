@@ -952,10 +952,7 @@ bool TQVclCustomGrid::MayShowEditor() {
 
 bool TQVclCustomGrid::IsActiveControl() {
   if (TCustomForm* f = GetParentForm(this)) return f->ActiveControl() == this;
-  if (!HandleAllocated()) return false;
-  for (HWND w = GetFocus(); w; w = GetParent(w))
-    if (w == Handle()) return true;
-  return false;
+  return HandleAllocated() && IsWindowWithin(GetFocus(), Handle());
 }
 
 void TQVclCustomGrid::PrepareEditor() {

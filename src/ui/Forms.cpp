@@ -192,9 +192,8 @@ void TCustomForm::SetActive(bool AValue) {
   // The keyboard already in a window inside the active control (a grid's in-place editor, which
   // names the grid the active control) stays there: the control put it there itself and would hear
   // it come back from that window, as when the window gives it up.
-  if (FActiveControl && FActiveControl->HandleAllocated())
-    for (HWND w = GetFocus(); w; w = GetParent(w))
-      if (w == FActiveControl->Handle()) return;
+  if (FActiveControl && FActiveControl->HandleAllocated() && IsWindowWithin(GetFocus(), FActiveControl->Handle()))
+    return;
   SetWindowFocus();
 }
 

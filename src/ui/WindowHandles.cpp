@@ -678,6 +678,12 @@ HWND GetParent(HWND AWindow) noexcept {
   return w ? w->Parent : 0;
 }
 
+bool IsWindowWithin(HWND AWindow, HWND AOuter) noexcept {
+  for (HWND w = AWindow; w; w = GetParent(w))
+    if (w == AOuter) return true;
+  return false;
+}
+
 std::vector<HWND> GetAllWindows() {
   std::vector<HWND> all;
   all.reserve(S().Windows.size());
@@ -872,14 +878,7 @@ void RedrawWithChildren(HWND AWindow, bool AUpdateNow) {
 }
 
 void InvalidateNonClient(HWND AWindow) {
-  TWindow* w = Find(AWindow);
-  IWindowSystem* ws = WindowSystem();
-  if (!w || !ws) return;
-  const TRect c = ClientInWindow(*w);
-  const Integer width = w->Bounds.Width(), height = w->Bounds.Height();
-  for (const TRect& r : {TRect{0, 0, width, c.Top}, TRect{0, c.Top, c.Left, c.Bottom}, TRect{c.Right, c.Top, width, c.Bottom},
-                         TRect{0, c.Bottom, width, height}})
-    if (!r.IsEmpty()) ws->InvalidateRect(AWindow, r);
+  if (const TWindow* w = Find(AWindow)) InvalidateNonClientRect(AWindow, {0, 0, w->Bounds.Width(), w->Bounds.Height()});
 }
 
 void InvalidateNonClientRect(HWND AWindow, const TRect& ARect) {
@@ -952,11 +951,7 @@ void ShowWindow(HWND AWindow, bool AShow) {
   if (!AShow) {
     TState& s = S();
     // A hidden window cannot keep the focus or the capture.
-    for (HWND f = s.Focus; f; f = GetParent(f))
-      if (f == AWindow) {
-        SetFocus(0);
-        break;
-      }
+    if (IsWindowWithin(s.Focus, AWindow)) SetFocus(0);
     if (s.Capture == AWindow) ReleaseCapture();
   }
 }
@@ -972,11 +967,7 @@ void EnableWindow(HWND AWindow, bool AEnable) {
   if (!w || ((w->Style & WS_DISABLED) == 0) == AEnable) return;
   w->Style = AEnable ? (w->Style & ~WS_DISABLED) : (w->Style | WS_DISABLED);
   if (!AEnable) {
-    for (HWND f = S().Focus; f; f = GetParent(f))
-      if (f == AWindow) {
-        SetFocus(0);
-        break;
-      }
+    if (IsWindowWithin(S().Focus, AWindow)) SetFocus(0);
     if (S().Capture == AWindow) ReleaseCapture();
   }
   SendMessage(AWindow, WM_ENABLE, AEnable ? 1 : 0, 0);

@@ -82,6 +82,9 @@ bool IsWindow(HWND AWindow) noexcept;
 /// The control owning the window; null for no window.
 TWinControl* FindControl(HWND AWindow) noexcept;
 HWND GetParent(HWND AWindow) noexcept;
+/// True when AWindow is AOuter or lies inside it (a child, a child's child, ...); False for a null
+/// AWindow.
+bool IsWindowWithin(HWND AWindow, HWND AOuter) noexcept;
 /// The child windows in creation order.
 std::vector<HWND> GetChildWindows(HWND AWindow);
 /// Every window alive, in the order they were made (a parent before its children).
