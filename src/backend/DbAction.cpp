@@ -218,7 +218,15 @@ TActionResult ExecuteActionSQL(const IPtr<IContext>& AContext, const TActionItem
   const TActionResult result = RunThenClose(
       *c,
       [&] {
-        return Logged([&] {
+        // A failure after the hold was handed out (the commit of the transaction the statement opened
+        // for itself) keeps its id from the caller: the hold ends here, and the statement is closed
+        // with those that were never held.
+        vcl::TScopeExit releaseOnFailure([&] {
+          if (hold.empty()) return;
+          const String held = std::exchange(hold, String());
+          session.As<IDbHoldSession>()->ReleaseSQLCommand(held);
+        });
+        TActionResult r = Logged([&] {
           IPtr<qrl::IRc<TQvParamMultiRowsBuffer>> rows = NewRows();
           c->BindServerInputParams(params);
           // The rows affected are checked inside the transaction: a statement that changed other than
@@ -237,6 +245,8 @@ TActionResult ExecuteActionSQL(const IPtr<IContext>& AContext, const TActionItem
               },
               c->GetIsSelectSQL());
         });
+        releaseOnFailure.Dismiss();
+        return r;
       },
       [&] { return qrl::QRLString::IsBlank(hold); });
   timing.Write(*c, item);

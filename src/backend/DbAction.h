@@ -47,7 +47,9 @@ qrl::CoreTypes::TPair<bool, vcl::IPtr<IQvSQLCommand>> GetCommandForAction(const 
                                                                          const vcl::String& AKey);
 /// Runs the action AItem and answers its first chunk of rows. With CheckOneRowAffected, a statement
 /// that affected other than one row raises QvError 1110 inside its transaction: a transaction it
-/// opened itself is rolled back, one the client holds stays open for its owner to end.
+/// opened itself is rolled back, one the client holds stays open for its owner to end. A failure
+/// after the statement was held (the commit of its own transaction) ends the hold and closes the
+/// statement: the caller gets no hold id, so nothing stays held.
 TActionResult ExecuteActionSQL(const vcl::IPtr<IContext>& AContext, const TActionItem& AItem);
 /// The column structure of the action's result, without rows.
 TActionResult PrepareActionSQL(const vcl::IPtr<IContext>& AContext, const TActionItem& AItem);

@@ -249,6 +249,46 @@ TEST_F(DbAction, NoLimitReadsAllAndANegativeNextDataLimitDropsTheRest) {
   EXPECT_TRUE(Logged(u"Release H1"));
 }
 
+// A statement that ran in a transaction of its own and was held for its next rows, and whose commit
+// then fails: the caller gets the failure and no hold id, so nothing may stay held. The hold ends,
+// the statement is closed, and the session runs the action again as the first time.
+TEST_F(DbAction, AHeldStatementWhoseOwnCommitFailsIsReleasedAndClosed) {
+  FSession->Setup = [](TActionCommandDouble& AC) {
+    AC.IsSelect = false;
+    AC.RowCount = 10;
+  };
+  TActionItem item = TActionItem::Create(kClass, 7, false);
+  item.DataSizeLimit = 1;
+  FSession->Connection->CommitThrows = true;
+  try {
+    TExecuteActionCmd::New(item)->Run(FCtx);
+    FAIL() << "the failed commit was answered as success";
+  } catch (const vcl::Exception& E) {
+    EXPECT_EQ(E.Message(), u"commit odmítnut");
+  }
+  EXPECT_TRUE(Logged(u"Hold Action" + kPacked + u"07"));
+  EXPECT_TRUE(Logged(u"Rollback"));
+  EXPECT_TRUE(Logged(u"Release H1"));
+  EXPECT_FALSE(FSession->Held.SQLCommand.FSecond) << "the statement of the failed commit is still held";
+  EXPECT_TRUE(Logged(u"Close"));
+  EXPECT_FALSE(FSession->Connection->InTx);
+
+  FSession->Connection->CommitThrows = false;
+  FLog->clear();
+  TActionResult r = TExecuteActionCmd::New(item)->Run(FCtx).As<IExecuteActionMsg>()->Result();
+  EXPECT_EQ(r.Rows->Get()->RowCount(), 1);
+  ASSERT_EQ(r.HoldSQLCommandID, u"H1");
+  EXPECT_TRUE(Logged(u"Commit"));
+  EXPECT_FALSE(Logged(u"Close"));
+  vcl::Integer rows = 1;
+  while (!r.HoldSQLCommandID.empty()) {
+    ASSERT_LT(rows, 100);
+    r = TExecuteActionNextDataCmd::New(r)->Run(FCtx).As<IExecuteActionMsg>()->Result();
+    rows += r.Rows->Get()->RowCount();
+  }
+  EXPECT_EQ(rows, 10);
+}
+
 TEST_F(DbAction, NextDataWithoutAHeldStatementIsAnAssertion) {
   TActionResult r = TActionResult::Create(nullptr, 0, true, 10, u"H9");
   EXPECT_THROW(RunActionNextData(FCtx, r), vcl::EAssertionFailed);
