@@ -448,8 +448,9 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar,
       case ecDown: verticalRows(1); break;
       case ecWordLeft: horizontal(WordStart(FCaret)); break;
       case ecWordRight: horizontal(WordEnd(FCaret)); break;
-      case ecLineStart: horizontal({1, FCaret.Line}); break;
-      case ecLineEnd: horizontal({len + 1, FCaret.Line}); break;
+      // The ends of the caret's row on the screen: of its line without word wrap.
+      case ecLineStart: horizontal(RowsAway(FCaret, 0, 1)); break;
+      case ecLineEnd: horizontal(RowsAway(FCaret, 0, len + 1)); break;
       case ecPageUp:
         SetTopLine(FTopLine - LinesInWindow());
         vertical(FCaret.Line - LinesInWindow());

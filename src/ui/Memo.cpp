@@ -396,10 +396,12 @@ Integer TCustomMemo::ColAtX(const TRow& ARow, Integer AX) {
     else hi = mid - 1;
   }
   if (lo < ARow.End && AX - XInRow(ARow, lo) > XInRow(ARow, lo + 1) - AX) ++lo;
-  // A wrapped row's end is the next row's start: the caret stays on this row before it.
-  if (lo == ARow.End && ARow.End < static_cast<Integer>(FLines[static_cast<size_t>(ARow.Line)].size()) && lo > ARow.Start)
-    --lo;
-  return lo;
+  return std::min(lo, RowEndCol(ARow));
+}
+
+Integer TCustomMemo::RowEndCol(const TRow& ARow) const {
+  const bool wraps = ARow.End < static_cast<Integer>(FLines[static_cast<size_t>(ARow.Line)].size());
+  return wraps && ARow.End > ARow.Start ? ARow.End - 1 : ARow.End;
 }
 
 TMemoPos TCustomMemo::PosFromPoint(TPoint APoint) {
@@ -656,11 +658,7 @@ void TCustomMemo::SetSelection(TMemoPos AAnchor, TMemoPos ACaret) {
   Invalidate();
 }
 
-void TCustomMemo::MoveCaret(TMemoPos APos, bool AExtend) {
-  const Integer keepX = FCaretX;
-  SetSelection(AExtend ? FAnchor : APos, APos);
-  FCaretX = keepX;
-}
+void TCustomMemo::MoveCaret(TMemoPos APos, bool AExtend) { SetSelection(AExtend ? FAnchor : APos, APos); }
 
 void TCustomMemo::TypeText(StringView AText) {
   if (!EditCanModify()) {
@@ -707,7 +705,7 @@ void TCustomMemo::HandleKey(TMessage& M) {
       return;
     case VK_END:
       if (ctrl) MoveCaret({static_cast<Integer>(FLines.size()) - 1, lineLen(static_cast<Integer>(FLines.size()) - 1)}, ext);
-      else MoveCaret({FCaret.Line, RowAt(RowOfPos(FCaret)).End}, ext);
+      else MoveCaret({FCaret.Line, RowEndCol(RowAt(RowOfPos(FCaret)))}, ext);
       return;
     case VK_DELETE:
       if (ext) {

@@ -198,11 +198,16 @@ class TCustomMemo : public TCustomControl {
   TRow RowAt(Integer ARow);
   Integer XInRow(const TRow& ARow, Integer ACol);
   Integer ColAtX(const TRow& ARow, Integer AX);
+  // The last column the caret takes on ARow: a wrapped row's end is the next row's start, so the
+  // caret stays before it (before the blank the row breaks at); a line's last row ends after it.
+  Integer RowEndCol(const TRow& ARow) const;
   void UpdateScrollBars();
   void PlaceCaret();
   void SetLeftOffset(Integer AValue);
   void HandleKey(TMessage& M);
   void HandleChar(TMessage& M);
+  // Moves the caret to APos, extending the selection when AExtend; Up and Down then start from
+  // the caret's new x (the vertical moves keep theirs themselves).
   void MoveCaret(TMemoPos APos, bool AExtend);
   void TypeText(StringView AText);
 

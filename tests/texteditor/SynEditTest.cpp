@@ -269,6 +269,97 @@ TEST_F(Editor, WrappedLinesGoOnInTheRowsBelowAndTheMouseFindsTheirCharacters) {
   EXPECT_EQ(info.nMax, 0) << "the horizontal bar is not wanted";
 }
 
+// Home and End on a wrapped line go to the start and the end of the row shown, as in a text editor:
+// End stays on the row, before the blank the row breaks at (where a click right of the row puts the
+// caret), and on the line's last row it goes after the line's last character. Real clicks and key
+// presses; the caret read back and as painted.
+TEST_F(Editor, HomeAndEndGoToTheEndsOfTheRowShown) {
+  const vcl::Integer cw = FEd->CharWidth(), lh = FEd->LineHeight(), gw = FEd->GutterWidth();
+  FEd->SetBounds(0, 0, gw + 23 * cw + cw / 2, 300);
+  FEd->SetWordWrap(true);
+  const std::string line = "Platba za sluzby podle smlouvy cislo 2026/114 ze dne 3. brezna, splatna do konce mesice";
+  FEd->Lines().SetText(vcl::Utf8ToString(line) + u"\ndruhy radek");
+  FWs.ClearPaintLog();
+  FEd->Repaint();
+  vcl::Application()->ProcessMessages();
+  // The rows of the first line as painted, one under another.
+  std::vector<std::string> rows;
+  std::string joined;
+  for (vcl::Integer y = 0; joined.size() < line.size() && y < 20 * lh; y += lh) {
+    const std::string prefix = "Text " + std::to_string(gw) + "," + std::to_string(y) + " \"";
+    for (const String& op : FWs.PaintLog()) {
+      const std::string s = vcl::StringToUtf8(op);
+      const size_t at = s.find(prefix);
+      if (at == std::string::npos) continue;
+      const size_t open = at + prefix.size(), close = s.find('"', open);
+      rows.push_back(s.substr(open, close - open));
+      joined += rows.back();
+      break;
+    }
+  }
+  ASSERT_EQ(joined, line);
+  ASSERT_GE(rows.size(), 4u);
+  const auto rowStart = [&](size_t ARow) {
+    vcl::Integer start = 0;
+    for (size_t r = 0; r < ARow; ++r) start += static_cast<vcl::Integer>(rows[r].size());
+    return start;
+  };
+
+  struct Case {
+    size_t Row;  // of the first line
+    vcl::Word Key;
+    vcl::TShiftState Shift;
+  };
+  const size_t last = rows.size() - 1;
+  const Case cases[] = {{0, vcl::VK_END, 0},    {1, vcl::VK_END, 0},           {2, vcl::VK_END, vcl::ssShift},
+                        {last, vcl::VK_END, 0}, {1, vcl::VK_HOME, 0},          {2, vcl::VK_HOME, vcl::ssShift},
+                        {last, vcl::VK_HOME, 0}, {0, vcl::VK_HOME, 0}};
+  for (const Case& c : cases) {
+    const std::string& row = rows[c.Row];
+    const vcl::Integer y = static_cast<vcl::Integer>(c.Row) * lh;
+    SCOPED_TRACE(testing::Message() << (c.Key == vcl::VK_END ? "End" : "Home") << (c.Shift ? " with Shift" : "")
+                                    << " on row " << c.Row << " \"" << row << "\"");
+    // A click in the middle of the row.
+    FWs.Click(FEd->Handle(), {gw + static_cast<vcl::Integer>(row.size()) / 2 * cw + 1, y + lh / 2});
+    vcl::Application()->ProcessMessages();
+    ASSERT_EQ(FEd->CaretXY().Line, 1);
+    const vcl::Integer anchor = FEd->CaretXY().Char - 1;
+    ASSERT_GT(anchor, rowStart(c.Row));
+    FWs.PressKey(c.Key, c.Shift);
+    vcl::Application()->ProcessMessages();
+    const bool wraps = c.Row < last;
+    // 0-based: the character the caret stands before.
+    const vcl::Integer expected = c.Key == vcl::VK_HOME
+                                      ? rowStart(c.Row)
+                                      : rowStart(c.Row) + static_cast<vcl::Integer>(row.size()) - (wraps ? 1 : 0);
+    EXPECT_EQ(FEd->CaretXY(), (TBufferCoord{expected + 1, 1}));
+    EXPECT_EQ(FWs.CaretRect().Top, y) << "the caret is painted on another row";
+    EXPECT_EQ(FWs.CaretRect().Left, gw + (expected - rowStart(c.Row)) * cw);
+    const vcl::Integer from = std::min(anchor, expected), to = std::max(anchor, expected);
+    EXPECT_EQ(vcl::StringToUtf8(FEd->SelText()),
+              c.Shift ? line.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)) : "");
+    if (c.Key == vcl::VK_END && wraps) {
+      // Where a click right of the row's end puts the caret.
+      FWs.Click(FEd->Handle(), {FEd->ClientWidth() - 1, y + lh / 2});
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(FEd->CaretXY(), (TBufferCoord{expected + 1, 1}));
+    }
+  }
+  // Up and Down after Home start from where Home put the caret, not from where it came down from.
+  for (const vcl::Word vertical : {vcl::VK_DOWN, vcl::VK_UP}) {
+    SCOPED_TRACE(vertical == vcl::VK_DOWN ? "Down, Home, Down" : "Down, Home, Up");
+    FWs.Click(FEd->Handle(), {gw + static_cast<vcl::Integer>(rows[0].size()) / 2 * cw + 1, lh / 2});
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.PressKey(vcl::VK_HOME);
+    FWs.PressKey(vertical);
+    vcl::Application()->ProcessMessages();
+    const size_t row = vertical == vcl::VK_DOWN ? 2 : 0;
+    EXPECT_EQ(FEd->CaretXY(), (TBufferCoord{rowStart(row) + 1, 1}));
+    EXPECT_EQ(FWs.CaretRect().Top, static_cast<vcl::Integer>(row) * lh);
+    EXPECT_EQ(FWs.CaretRect().Left, gw);
+  }
+}
+
 TEST_F(Editor, TheCellFollowsTheFont) {
   const vcl::Integer width = FEd->CharWidth(), height = FEd->LineHeight();
   FEd->Font()->SetHeight(-26);

@@ -191,6 +191,98 @@ TEST_F(MemoTest, AWrappedRowBreaksAfterItsBlank) {
   EXPECT_GT(blankEnded, 0);
 }
 
+// Home and End on a wrapped line go to the start and the end of the row shown, as in a text editor:
+// End stays on the row, before the blank the row breaks at (where a click right of the row puts the
+// caret), and on the line's last row it goes after the line's last character. Real clicks and key
+// presses; the caret read back and as painted.
+TEST_F(MemoTest, HomeAndEndGoToTheEndsOfTheRowShown) {
+  const std::string line = "Platba za sluzby podle smlouvy cislo 2026/114 ze dne 3. brezna, splatna do konce mesice";
+  FOrm->SetBounds(100, 100, 440, 520);
+  vcl::TMemo* m = NewMemo(vcl::Rect(10, 10, 190, 470));
+  m->SetText(vcl::Utf8ToString(line) + u"\r\ndruhy radek");
+  Pump();
+  FWs.ClearPaintLog();
+  m->Repaint();
+  Pump();
+  // The rows of the first line as painted: where each starts, and its text.
+  struct TShown {
+    Integer X, Y;
+    std::string Text;
+  };
+  std::vector<TShown> rows;
+  for (const String& op : FWs.PaintLog()) {
+    const std::string s = U8(op);
+    const std::string prefix = "Memo: Text ";
+    if (s.rfind(prefix, 0) != 0) continue;
+    const size_t comma = s.find(',', prefix.size()), open = s.find('"'), close = s.rfind('"');
+    rows.push_back({std::stoi(s.substr(prefix.size(), comma - prefix.size())), std::stoi(s.substr(comma + 1, open - comma - 2)),
+                    s.substr(open + 1, close - open - 1)});
+  }
+  std::string joined;
+  size_t lineRows = 0;
+  while (lineRows < rows.size() && joined.size() < line.size()) joined += rows[lineRows++].Text;
+  ASSERT_EQ(joined, line);
+  ASSERT_GE(lineRows, 4u);
+  const auto rowStart = [&](size_t ARow) {
+    Integer start = 0;
+    for (size_t r = 0; r < ARow; ++r) start += static_cast<Integer>(rows[r].Text.size());
+    return start;
+  };
+
+  struct Case {
+    size_t Row;  // of the first line; its last row when past them
+    Word Key;
+    vcl::TShiftState Shift;
+  };
+  const size_t last = lineRows - 1;
+  const Case cases[] = {{0, vcl::VK_END, 0},    {1, vcl::VK_END, 0},           {2, vcl::VK_END, vcl::ssShift},
+                        {last, vcl::VK_END, 0}, {1, vcl::VK_HOME, 0},          {2, vcl::VK_HOME, vcl::ssShift},
+                        {last, vcl::VK_HOME, 0}, {0, vcl::VK_HOME, 0}};
+  for (const Case& c : cases) {
+    const TShown& row = rows[c.Row];
+    SCOPED_TRACE(testing::Message() << (c.Key == vcl::VK_END ? "End" : "Home") << (c.Shift ? " with Shift" : "")
+                                    << " on row " << c.Row << " \"" << row.Text << "\"");
+    // A click in the middle of the row.
+    FWs.Click(m->Handle(), {row.X + m->Canvas()->TextWidth(vcl::Utf8ToString(row.Text)) / 2, row.Y + m->RowHeight() / 2});
+    Pump();
+    ASSERT_EQ(m->CaretPos().Y, 0);
+    const Integer anchor = m->CaretPos().X;
+    ASSERT_GT(anchor, rowStart(c.Row));
+    FWs.PressKey(c.Key, c.Shift);
+    Pump();
+    const bool wraps = c.Row < last;
+    const Integer expected = c.Key == vcl::VK_HOME ? rowStart(c.Row)
+                                                   : rowStart(c.Row) + static_cast<Integer>(row.Text.size()) - (wraps ? 1 : 0);
+    EXPECT_EQ(m->CaretPos().Y, 0);
+    EXPECT_EQ(m->CaretPos().X, expected);
+    const std::string before = line.substr(static_cast<size_t>(rowStart(c.Row)), static_cast<size_t>(expected - rowStart(c.Row)));
+    EXPECT_EQ(FWs.CaretRect().Top, row.Y) << "the caret is painted on another row";
+    EXPECT_EQ(FWs.CaretRect().Left, row.X + m->Canvas()->TextWidth(vcl::Utf8ToString(before)));
+    const Integer from = std::min(anchor, expected), to = std::max(anchor, expected);
+    EXPECT_EQ(U8(m->SelText()), c.Shift ? line.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)) : "");
+    if (c.Key == vcl::VK_END && wraps) {
+      // Where a click right of the row's end puts the caret.
+      FWs.Click(m->Handle(), {m->ClientWidth() - 2, row.Y + m->RowHeight() / 2});
+      Pump();
+      EXPECT_EQ(m->CaretPos().X, expected);
+    }
+  }
+  // Up and Down after Home start from where Home put the caret, not from where it came down from.
+  for (const Word vertical : {vcl::VK_DOWN, vcl::VK_UP}) {
+    SCOPED_TRACE(vertical == vcl::VK_DOWN ? "Down, Home, Down" : "Down, Home, Up");
+    FWs.Click(m->Handle(), {rows[0].X + m->Canvas()->TextWidth(vcl::Utf8ToString(rows[0].Text)) / 2,
+                            rows[0].Y + m->RowHeight() / 2});
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.PressKey(vcl::VK_HOME);
+    FWs.PressKey(vertical);
+    Pump();
+    const size_t row = vertical == vcl::VK_DOWN ? 2 : 0;
+    EXPECT_EQ(m->CaretPos().X, rowStart(row));
+    EXPECT_EQ(FWs.CaretRect().Top, rows[row].Y);
+    EXPECT_EQ(FWs.CaretRect().Left, rows[row].X);
+  }
+}
+
 TEST_F(MemoTest, ScrollBarsShowTheRowsAndTheCaretStaysInView) {
   vcl::TMemo* m = NewMemo();
   m->SetScrollBars(vcl::ssVertical);
