@@ -311,6 +311,26 @@ TEST_P(FbDbCommands, AnActionThatMustChangeOneRowAndChangesTwoChangesNothing) {
   EXPECT_EQ(NameOf(FContext, u"0000000003"), u"D");
 }
 
+// A commit the database refuses (a trigger on commit raises): the action fails with the database's
+// message, its own transaction is rolled back with the change, and the session works on.
+TEST_P(FbDbCommands, AnActionWhoseCommitIsRefusedReportsItAndKeepsNothing) {
+  FConnection->ExecuteImmediate(u"CREATE EXCEPTION E_REFUSED 'Uložení odmítnuto'");
+  FConnection->ExecuteImmediate(
+      u"CREATE TRIGGER T_REFUSE ON TRANSACTION COMMIT AS BEGIN "
+      u"IF (EXISTS(SELECT 1 FROM T WHERE NAME = 'odmítnuto')) THEN EXCEPTION E_REFUSED; END");
+  Insert(u"0000000001", 1, u"A");
+  try {
+    TExecuteActionCmd::New(RenameByName(u"A", u"odmítnuto"))->Run(FContext);
+    FAIL() << "the refused commit was answered as success";
+  } catch (const core::QvError& E) {
+    EXPECT_NE(E.Message().find(u"Uložení odmítnuto"), String::npos) << vcl::StringToUtf8(E.Message());
+  }
+  EXPECT_FALSE(InTransaction(FContext));
+  EXPECT_EQ(NameOf(FContext, u"0000000001"), u"A");
+  TExecuteActionCmd::New(RenameByName(u"A", u"B"))->Run(FContext);
+  EXPECT_EQ(NameOf(FContext, u"0000000001"), u"B");
+}
+
 // The client's road: the command travels to the service in its wire form and the result comes back
 // in its own, with the batch rows' texts (held outside the rows) and the rows read.
 TEST_P(FbDbCommands, ActionsThatTravelOverTheWireRunAsTheyWereBuilt) {
