@@ -199,7 +199,8 @@ class TCustomMemo : public TCustomControl {
   Integer XInRow(const TRow& ARow, Integer ACol);
   Integer ColAtX(const TRow& ARow, Integer AX);
   // The last column the caret takes on ARow: a wrapped row's end is the next row's start, so the
-  // caret stays before it (before the blank the row breaks at); a line's last row ends after it.
+  // caret stays before it (before the blank the row breaks at); a line's last row ends after the
+  // line's last character.
   Integer RowEndCol(const TRow& ARow) const;
   void UpdateScrollBars();
   void PlaceCaret();
