@@ -2,6 +2,7 @@
 #include "base/Variant.h"
 #include "base/VariantInPlace.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -68,28 +69,46 @@ class TBoundList {
 // array, whose bytes are held apart): a script's record is such an array, and a program may hold
 // hundreds of thousands of them, so a record of two fields is one allocation of 80 bytes and its
 // fields are read without a second step through memory. Made by New and Clone, freed by Free.
+//
+// An array of Integers (VarArrayCreateIntegers) is Packed: a one-dimensional array of Variants
+// whose elements all hold Integers, kept behind the header as 32-bit integers (4 bytes an element
+// instead of 24). Every reader sees an array of Variants; it turns into one (Unpack) where an
+// element is wanted as a Variant in place or is given anything but an Integer.
 struct Variant::TArrayData {
   TVarType ElemType = varVariant;
+  bool Packed = false;
   int LockCount = 0;
   TBoundList Bounds;              // Bounds[0] is dimension 1; the first index varies fastest
   std::unique_ptr<TBytes> Bytes;  // the elements of a byte array
 
-  /// The number of Variant elements: the product of the bounds' counts, 0 for a byte array.
+  /// The number of Variant elements: the product of the bounds' counts, 0 for a byte array and for
+  /// a packed one.
   size_t ItemCount() const noexcept {
-    if (ElemType == varByte) return 0;
+    if (ElemType == varByte || Packed) return 0;
     size_t n = Bounds.size() == 0 ? 0 : 1;
     for (size_t i = 0; i < Bounds.size(); ++i) n *= static_cast<size_t>(Bounds[i].ElementCount);
     return n;
   }
   Variant* Items() noexcept { return reinterpret_cast<Variant*>(this + 1); }
   const Variant* Items() const noexcept { return reinterpret_cast<const Variant*>(this + 1); }
-  size_t Count() const { return ElemType == varByte ? (Bytes ? Bytes->size() : 0) : ItemCount(); }
+  /// The Integers of a packed array (Bounds[0].ElementCount of them).
+  Integer* Ints() noexcept { return reinterpret_cast<Integer*>(this + 1); }
+  const Integer* Ints() const noexcept { return reinterpret_cast<const Integer*>(this + 1); }
+  size_t IntCount() const noexcept { return Packed ? static_cast<size_t>(Bounds[0].ElementCount) : 0; }
 
   /// A header with room for AItems elements behind it, not yet made: the caller sets the type and
   /// bounds and then makes exactly ItemCount() elements (MakeItems).
   static TArrayData* New(size_t AItems) {
     void* mem = ::operator new(sizeof(TArrayData) + AItems * sizeof(Variant));
     return new (mem) TArrayData;
+  }
+  /// A packed array ALow..ALow + ACount - 1, its Integers not yet set.
+  static TArrayData* NewPacked(Integer ALow, Integer ACount) {
+    void* mem = ::operator new(sizeof(TArrayData) + static_cast<size_t>(ACount) * sizeof(Integer));
+    TArrayData* data = new (mem) TArrayData;
+    data->Packed = true;
+    data->Bounds.push_back({ALow, ACount});
+    return data;
   }
   /// Frees the elements (ItemCount() of them), the header and its allocation.
   static void Free(TArrayData* AData) noexcept {
@@ -117,6 +136,11 @@ struct Variant::TArrayData {
   }
   /// A copy of the elements and bounds, not locked.
   TArrayData* Clone() const {
+    if (Packed) {
+      TArrayData* copy = NewPacked(Bounds[0].LowBound, Bounds[0].ElementCount);
+      std::copy_n(Ints(), IntCount(), copy->Ints());
+      return copy;
+    }
     const size_t n = ItemCount();
     TArrayData* copy = New(n);
     try {
@@ -1100,6 +1124,18 @@ size_t FlatIndex(const Variant::TArrayData& AData, std::initializer_list<Integer
   return pos;
 }
 
+/// Turns AV's packed array into an array of Variants holding the same Integers; its data then.
+Variant::TArrayData* Unpack(Variant& AV) {
+  Variant::TArrayData* packed = VariantAccess::Array(AV);
+  const size_t n = packed->IntCount();
+  Variant::TArrayData* wide = OutOfMemoryAsError([&] { return Variant::TArrayData::New(n); });
+  wide->Bounds = packed->Bounds;
+  for (size_t i = 0; i < n; ++i) new (wide->Items() + i) Variant(packed->Ints()[i]);
+  Variant::TArrayData::Free(packed);
+  VariantAccess::SetArray(AV, wide);
+  return wide;
+}
+
 }  // namespace
 
 Variant VarArrayCreate(std::span<const Integer> ABounds, TVarType AVarType) {
@@ -1153,12 +1189,20 @@ Variant VarArrayGet(const Variant& AV, std::initializer_list<Integer> AIndices) 
   const Variant::TArrayData* data = VariantAccess::Array(AV);
   const size_t pos = FlatIndex(*data, AIndices);
   if (data->ElemType == varByte) return Variant((*data->Bytes)[pos]);
+  if (data->Packed) return Variant(data->Ints()[pos]);
   return data->Items()[pos];
 }
 
 void VarArrayPut(Variant& AV, const Variant& AValue, std::initializer_list<Integer> AIndices) {
   Variant::TArrayData* data = VariantAccess::Array(AV);
   const size_t pos = FlatIndex(*data, AIndices);
+  if (data->Packed) {
+    if (AValue.VarType() == varInteger) {
+      data->Ints()[pos] = AValue.AsInteger();
+      return;
+    }
+    data = Unpack(AV);
+  }
   if (data->ElemType == varByte) {
     (*data->Bytes)[pos] = static_cast<Byte>(VariantAccess::Value(VarAsType(AValue, varByte)).U);
   } else if (data->ElemType == varVariant) {
@@ -1173,6 +1217,7 @@ void VarArrayRedim(Variant& AV, Integer AHighBound) {
   if (data->LockCount > 0) ArrayLocked();
   const Int64 count = Int64(AHighBound) - data->Bounds.back().LowBound + 1;
   if (count < 0) throw EVariantInvalidArgError(u"Invalid argument");
+  if (data->Packed) data = Unpack(AV);  // its new elements are Empty, as those of any array of Variants
   Int128 total = count;
   for (size_t i = 0; i + 1 < data->Bounds.size(); ++i) total *= data->Bounds[i].ElementCount;
   if (total > INT32_MAX) throw EVariantInvalidArgError(u"Invalid argument");
@@ -1194,6 +1239,7 @@ void VarArrayRedim(Variant& AV, Integer AHighBound) {
 
 void* VarArrayLock(Variant& AV) {
   Variant::TArrayData* data = VariantAccess::Array(AV);
+  if (data->Packed) data = Unpack(AV);
   ++data->LockCount;
   if (data->ElemType == varByte) return data->Bytes ? data->Bytes->data() : nullptr;
   return data->Items();
@@ -1215,8 +1261,9 @@ void VarSetIntegerOverOther(Variant& AV, Integer AValue) {
 
 namespace {
 
-/// VarArrayVariantAt for an index of any width.
-inline Variant* VariantAt(Variant& AV, Int64 AIndex) {
+/// The array of AV, a one-dimensional array of Variants, and the offset of AIndex in it; raises as
+/// VarArrayVariantAt.
+inline Variant::TArrayData* ArrayAt(Variant& AV, Int64 AIndex, size_t& AOffset) {
   if (AIndex < INT32_MIN || AIndex > INT32_MAX) BadIndex();
   if (AV.VarType() != (varArray | varVariant)) NotAnArray();
   Variant::TArrayData* data = VariantAccess::Array(AV);
@@ -1224,6 +1271,15 @@ inline Variant* VariantAt(Variant& AV, Int64 AIndex) {
   const TVarArrayBound& bound = data->Bounds[0];
   const UInt64 offset = static_cast<UInt64>(AIndex - bound.LowBound);
   if (offset >= static_cast<UInt64>(bound.ElementCount)) BadIndex();
+  AOffset = static_cast<size_t>(offset);
+  return data;
+}
+
+/// VarArrayVariantAt for an index of any width.
+inline Variant* VariantAt(Variant& AV, Int64 AIndex) {
+  size_t offset = 0;
+  Variant::TArrayData* data = ArrayAt(AV, AIndex, offset);
+  if (data->Packed) data = Unpack(AV);
   return data->Items() + offset;
 }
 
@@ -1235,6 +1291,46 @@ Variant* VarArrayVariantPath(Variant& AV, std::span<const Int64> AIndexes) {
   Variant* p = &AV;
   for (Int64 index : AIndexes) p = VariantAt(*p, index);
   return p;
+}
+
+TVarPlace VarArrayPlacePath(Variant& AV, std::span<const Int64> AIndexes) {
+  if (AIndexes.empty()) return {&AV, nullptr};
+  Variant* p = &AV;
+  for (size_t i = 0; i + 1 < AIndexes.size(); ++i) p = VariantAt(*p, AIndexes[i]);
+  size_t offset = 0;
+  Variant::TArrayData* data = ArrayAt(*p, AIndexes.back(), offset);
+  if (data->Packed) return {p, data->Ints() + offset};
+  return {data->Items() + offset, nullptr};
+}
+
+void TVarPlace::SetOther(const Variant& AValue) const {
+  // The packed array turns into Variants; the element is at the same offset of it.
+  Variant::TArrayData* data = VariantAccess::Array(*Var);
+  const size_t offset = static_cast<size_t>(Int - data->Ints());
+  Unpack(*Var)->Items()[offset] = AValue;
+}
+
+Variant VarArrayCreateIntegers(Integer ALow, Integer ACount) {
+  if (ACount < 0 || Int64(ALow) + ACount - 1 > INT32_MAX) ArrayCreateError();
+  Variant::TArrayData* data = OutOfMemoryAsError([&] { return Variant::TArrayData::NewPacked(ALow, ACount); });
+  std::fill_n(data->Ints(), ACount, 0);
+  return VariantAccess::MakeArray(data);
+}
+
+bool VarArrayResizeIntegers(Variant& AV, Integer ACount) {
+  if (!(AV.VarType() & varArray) || ACount < 0) return false;
+  Variant::TArrayData* data = VariantAccess::Array(AV);
+  if (!data->Packed || data->LockCount > 0) return false;
+  const TVarArrayBound bound = data->Bounds[0];
+  if (Int64(bound.LowBound) + ACount - 1 > INT32_MAX) return false;
+  Variant::TArrayData* resized =
+      OutOfMemoryAsError([&] { return Variant::TArrayData::NewPacked(bound.LowBound, ACount); });
+  const size_t kept = std::min<size_t>(static_cast<size_t>(ACount), data->IntCount());
+  std::copy_n(data->Ints(), kept, resized->Ints());
+  std::fill_n(resized->Ints() + kept, static_cast<size_t>(ACount) - kept, 0);
+  Variant::TArrayData::Free(data);
+  VariantAccess::SetArray(AV, resized);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

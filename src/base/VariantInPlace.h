@@ -22,6 +22,53 @@ Variant* VarArrayVariantAt(Variant& AV, Integer AIndex);
 /// as VarArrayVariantAt, and EVariantBadIndexError for an index outside the Integer range.
 Variant* VarArrayVariantPath(Variant& AV, std::span<const Int64> AIndexes);
 
+/// A one-dimensional array of Variants ALow..ALow + ACount - 1, every element the Integer 0, held
+/// packed: 4 bytes an element while every element holds an Integer. It is read, copied, compared
+/// and converted as any array of Variants (VarArrayGet gives Integers, a copy is packed too); it
+/// turns into an array of Variants, the values kept, where an element is reached as a Variant in
+/// place (VarArrayVariantAt, VarArrayVariantPath, VarArrayLock), given anything but an Integer
+/// (VarArrayPut, TVarPlace::Set) or where VarArrayRedim resizes it. Raises
+/// EVariantArrayCreateError for a negative count or a high bound past the Integer range.
+Variant VarArrayCreateIntegers(Integer ALow, Integer ACount);
+
+/// Resizes AV, a packed array of Integers (VarArrayCreateIntegers), to ACount elements from the
+/// same low bound: the elements within both sizes kept, new ones the Integer 0; it stays packed.
+/// False, having changed nothing, when AV is no packed array, is locked, or ACount is negative or
+/// would pass the Integer range.
+bool VarArrayResizeIntegers(Variant& AV, Integer ACount);
+
+/// An element reached in place by VarArrayPlacePath: a Variant, or an Integer of a packed array.
+/// Valid as long as a pointer from VarArrayVariantAt would be, and while the array stays packed.
+struct TVarPlace {
+  Variant* Var;  // the element; for a packed Integer, the array Variant holding it
+  Integer* Int;  // the packed Integer; null for an element that is a Variant
+
+  /// A copy of the element's value.
+  Variant Value() const { return Int ? Variant(*Int) : *Var; }
+  /// Whether the element holds an Integer (not an Int64 or any other type); its value then.
+  bool ReadInteger(Integer& AValue) const {
+    if (Int) {
+      AValue = *Int;
+      return true;
+    }
+    if (Var->VarType() != varInteger) return false;
+    AValue = Var->AsInteger();
+    return true;
+  }
+  /// Gives the element AValue. Any value but an Integer turns a packed array into Variants, after
+  /// which the place is no longer valid.
+  void Set(const Variant& AValue) const {
+    if (!Int) *Var = AValue;
+    else if (AValue.VarType() == varInteger) *Int = AValue.AsInteger();
+    else SetOther(AValue);
+  }
+  void SetOther(const Variant& AValue) const;
+};
+
+/// The element reached from AV through AIndexes as VarArrayVariantPath reaches it, raising as it
+/// does, but a packed array's Integer stays packed: the place points into it. AV itself for no index.
+TVarPlace VarArrayPlacePath(Variant& AV, std::span<const Int64> AIndexes);
+
 /// VarSetInteger for a Variant that holds anything but an Integer.
 void VarSetIntegerOverOther(Variant& AV, Integer AValue);
 
@@ -36,6 +83,12 @@ void VarSetIntegerOverOther(Variant& AV, Integer AValue);
   } else {
     VarSetIntegerOverOther(AV, AValue);
   }
+}
+
+/// VarSetInteger at a place: a packed Integer written where it is.
+[[gnu::always_inline]] inline void VarSetInteger(const TVarPlace& APlace, Integer AValue) {
+  if (APlace.Int) *APlace.Int = AValue;
+  else VarSetInteger(*APlace.Var, AValue);
 }
 
 }  // namespace vcl

@@ -553,7 +553,8 @@ namespace {
 constexpr size_t kStackSteps = 16;
 }  // namespace
 
-vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIndex) {
+template <class AWalk>
+auto TfsPathDesignator::Walk(vcl::Int64& ACharIndex, AWalk AWalker) {
   // Indexes first: evaluating them may run script code, which must not find the value half reached.
   vcl::Int64 indexes[kStackSteps];
   std::vector<vcl::Int64> more;
@@ -585,7 +586,8 @@ vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIn
         auto* path = static_cast<TfsPathDesignator*>(inner);
         if (path->FRoot && !path->FHasChar) {
           vcl::Int64 ch = 0;
-          idx[i] = path->Locate(path->FRoot->Value(), ch)->AsInt64();
+          const vcl::TVarPlace place = path->LocatePlace(path->FRoot->Value(), ch);
+          idx[i] = place.Int ? *place.Int : place.Var->AsInt64();
           continue;
         }
       }
@@ -600,15 +602,23 @@ vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIn
     while (FPath[walk].Kind != psChar) ++walk;
     ACharIndex = idx[walk];
   }
-  return vcl::VarArrayVariantPath(ABase, std::span<const vcl::Int64>(idx, walk));
+  return AWalker(std::span<const vcl::Int64>(idx, walk));
+}
+
+vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIndex) {
+  return Walk(ACharIndex, [&](std::span<const vcl::Int64> AIndexes) { return vcl::VarArrayVariantPath(ABase, AIndexes); });
+}
+
+vcl::TVarPlace TfsPathDesignator::LocatePlace(vcl::Variant& ABase, vcl::Int64& ACharIndex) {
+  return Walk(ACharIndex, [&](std::span<const vcl::Int64> AIndexes) { return vcl::VarArrayPlacePath(ABase, AIndexes); });
 }
 
 vcl::Variant TfsPathDesignator::GetValue() {
   vcl::Int64 ch = 0;
   vcl::Variant base;
-  vcl::Variant* p = Locate(FRoot ? FRoot->Value() : (base = FPrefix->GetValue()), ch);
-  if (!FHasChar) return *p;
-  vcl::String s = vcl::VarToStr(*p);
+  const vcl::TVarPlace place = LocatePlace(FRoot ? FRoot->Value() : (base = FPrefix->GetValue()), ch);
+  if (!FHasChar) return place.Value();
+  vcl::String s = vcl::VarToStr(place.Value());
   if (ch < 1 || ch > static_cast<vcl::Int64>(s.size())) throw vcl::ERangeError(u"Range check error");
   return vcl::Variant(vcl::String(1, s[static_cast<size_t>(ch - 1)]));
 }
@@ -639,11 +649,8 @@ bool TfsPathDesignator::ReadInt(vcl::Integer& AValue) {
     if (!step.Index->Root()->RoadInt(k)) return false;
     idx[i] = k;
   }
-  vcl::Variant* p = vcl::VarArrayVariantPath(FRoot->Value(), std::span<const vcl::Int64>(idx, n));
-  FReadPlace = p;
-  if (p->VarType() != vcl::varInteger) return false;
-  AValue = p->AsInteger();
-  return true;
+  FReadPlace = vcl::VarArrayPlacePath(FRoot->Value(), std::span<const vcl::Int64>(idx, n));
+  return FReadPlace.ReadInteger(AValue);
 }
 
 bool TfsPathDesignator::SamePlace(const TfsPathDesignator& AOther) const {
@@ -661,7 +668,7 @@ void TfsPathDesignator::SetInteger(vcl::Integer AValue) {
   if (!FRoot) throw vcl::Exception(u"Cannot assign to a read-only item");
   // Written where it is, with no coerced copy: the coercion of an Integer is the Integer itself.
   vcl::Int64 ch = 0;
-  vcl::VarSetInteger(*Locate(FRoot->Value(), ch), AValue);
+  vcl::VarSetInteger(LocatePlace(FRoot->Value(), ch), AValue);
 }
 
 void TfsPathDesignator::SetValue(const vcl::Variant& AValue) {
@@ -672,6 +679,11 @@ void TfsPathDesignator::SetValue(const vcl::Variant& AValue) {
   if (!FRoot) throw vcl::Exception(u"Cannot assign to a read-only item");
   vcl::Int64 ch = 0;
   vcl::Variant value = FStruct ? AValue : CoerceToType(FTyp, AValue);
+  if (!FStruct && !FHasChar) {
+    // A scalar: an Integer written into a packed array keeps it packed.
+    LocatePlace(FRoot->Value(), ch).Set(value);
+    return;
+  }
   vcl::Variant* p = Locate(FRoot->Value(), ch);
   if (FHasChar) {
     vcl::String s = vcl::VarToStr(*p);

@@ -254,7 +254,7 @@ inline bool TfsAssignmentStmt::AssignPathInteger() {
   vcl::Integer value = 0;
   if (!FIntRoot->RoadInt(value)) return false;
   if (FReadPath)
-    vcl::VarSetInteger(*FReadPath->ReadPlace(), value);
+    vcl::VarSetInteger(FReadPath->ReadPlace(), value);
   else
     FIntPath->SetInteger(value);
   return true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -356,6 +357,71 @@ TEST(VariantArray, BoundsElementsAndCopies) {
   EXPECT_TRUE(vcl::VarIsNull(vcl::VarArrayGet(v, {2})));
   EXPECT_EQ(vcl::VarArrayGet(vcl::VarArrayGet(v, {3}), {0}).AsDouble(), 2.5);
   EXPECT_EQ(vcl::VarArrayHighBound(vcl::VarArrayOf({}), 1), -1);
+}
+
+// An array of Integers held packed answers as an array of Variants whatever is done to it: each
+// step below runs on a fresh array -1..2 of 10, 20, 30, 40 beside a copy taken first, and the
+// values (with their types) read afterwards must be those of an array of Variants given the same.
+TEST(VariantArray, PackedIntegersAnswerAsVariantsThroughEveryOperation) {
+  struct Row {
+    const char* name;
+    std::function<void(Variant&)> step;
+    std::vector<Variant> expected;  // the elements after the step, from index -1 on
+  };
+  const Variant big(vcl::Int64(1) << 40);
+  const Row rows[] = {
+      {"IntegerPut", [](Variant& a) { vcl::VarArrayPut(a, 7, {0}); }, {10, 7, 30, 40}},
+      {"Int64Put", [&](Variant& a) { vcl::VarArrayPut(a, big, {1}); }, {10, 20, big, 40}},
+      {"TextPut", [](Variant& a) { vcl::VarArrayPut(a, u"x", {2}); }, {10, 20, 30, Variant(u"x")}},
+      {"InPlaceVariant", [](Variant& a) { *vcl::VarArrayVariantAt(a, -1) = 2.5; }, {2.5, 20, 30, 40}},
+      {"Locked",
+       [](Variant& a) {
+         static_cast<Variant*>(vcl::VarArrayLock(a))[3] = Variant(u"y");
+         vcl::VarArrayUnlock(a);
+       },
+       {10, 20, 30, Variant(u"y")}},
+      {"Redim", [](Variant& a) { vcl::VarArrayRedim(a, 3); }, {10, 20, 30, 40, Variant()}},
+      {"Resized", [](Variant& a) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(a, 5)); }, {10, 20, 30, 40, 0}},
+      {"Shrunk", [](Variant& a) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(a, 2)); }, {10, 20}},
+      {"PlaceInteger",
+       [](Variant& a) {
+         const vcl::Int64 at[] = {1};
+         vcl::VarSetInteger(vcl::VarArrayPlacePath(a, at), -3);
+       },
+       {10, 20, -3, 40}},
+      {"PlaceInt64",
+       [&](Variant& a) {
+         const vcl::Int64 at[] = {2};
+         vcl::VarArrayPlacePath(a, at).Set(big);
+       },
+       {10, 20, 30, big}},
+      {"AssignedOver", [](Variant& a) { a = vcl::VarArrayCreateIntegers(0, 1); }, {0}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Variant a = vcl::VarArrayCreateIntegers(-1, 4);
+    for (vcl::Integer i = -1; i <= 2; ++i) vcl::VarArrayPut(a, (i + 2) * 10, {i});
+    const Variant copy = a;
+    r.step(a);
+    const vcl::Integer low = vcl::VarArrayLowBound(a, 1);
+    ASSERT_EQ(vcl::VarArrayHighBound(a, 1) - low + 1, static_cast<vcl::Integer>(r.expected.size()));
+    EXPECT_EQ(vcl::VarType(a), vcl::varArray | vcl::varVariant);
+    for (size_t k = 0; k < r.expected.size(); ++k) {
+      const Variant v = vcl::VarArrayGet(a, {low + static_cast<vcl::Integer>(k)});
+      EXPECT_EQ(vcl::VarType(v), vcl::VarType(r.expected[k])) << k;
+      if (!vcl::VarIsEmpty(v)) EXPECT_TRUE(v == r.expected[k]) << k;
+    }
+    for (vcl::Integer i = -1; i <= 2; ++i) EXPECT_EQ(vcl::VarArrayGet(copy, {i}).AsInteger(), (i + 2) * 10);
+  }
+  // Out of bounds and past the last step raise as for any array; only a packed array resizes so.
+  Variant a = vcl::VarArrayCreateIntegers(0, 2);
+  const vcl::Int64 outside[] = {2}, deeper[] = {0, 0};
+  EXPECT_THROW(vcl::VarArrayPlacePath(a, outside), vcl::EVariantBadIndexError);
+  EXPECT_THROW(vcl::VarArrayPlacePath(a, deeper), vcl::EVariantNotAnArrayError);
+  EXPECT_THROW(vcl::VarArrayCreateIntegers(0, -1), vcl::EVariantArrayCreateError);
+  Variant plain = vcl::VarArrayOf({1, 2});
+  EXPECT_FALSE(vcl::VarArrayResizeIntegers(plain, 5));
+  EXPECT_EQ(vcl::VarArrayHighBound(plain, 1), 1);
 }
 
 TEST(VariantArray, BadCreationAndNonArrays) {
