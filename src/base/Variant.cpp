@@ -72,11 +72,14 @@ class TBoundList {
 //
 // An array of Integers (VarArrayCreateIntegers) is Packed: a one-dimensional array of Variants
 // whose elements all hold Integers, kept behind the header as 32-bit integers (4 bytes an element
-// instead of 24). Every reader sees an array of Variants; it turns into one (Unpack) where an
-// element is wanted as a Variant in place or is given anything but an Integer.
+// instead of 24). With Fields > 0 each element is a record instead, itself a packed array
+// 0..Fields - 1, and the records' Integers follow each other in this one block. Every reader sees
+// an array of Variants; it turns into one (Unpack) where an element is wanted as a Variant in
+// place or is given a value the packing cannot hold.
 struct Variant::TArrayData {
   TVarType ElemType = varVariant;
   bool Packed = false;
+  Byte Fields = 0;  // of a packed array: the Integers of each element, 0 when an element is one
   int LockCount = 0;
   TBoundList Bounds;              // Bounds[0] is dimension 1; the first index varies fastest
   std::unique_ptr<TBytes> Bytes;  // the elements of a byte array
@@ -94,7 +97,9 @@ struct Variant::TArrayData {
   /// The Integers of a packed array (Bounds[0].ElementCount of them).
   Integer* Ints() noexcept { return reinterpret_cast<Integer*>(this + 1); }
   const Integer* Ints() const noexcept { return reinterpret_cast<const Integer*>(this + 1); }
-  size_t IntCount() const noexcept { return Packed ? static_cast<size_t>(Bounds[0].ElementCount) : 0; }
+  size_t IntCount() const noexcept {
+    return Packed ? static_cast<size_t>(Bounds[0].ElementCount) * std::max<size_t>(Fields, 1) : 0;
+  }
 
   /// A header with room for AItems elements behind it, not yet made: the caller sets the type and
   /// bounds and then makes exactly ItemCount() elements (MakeItems).
@@ -102,11 +107,14 @@ struct Variant::TArrayData {
     void* mem = ::operator new(sizeof(TArrayData) + AItems * sizeof(Variant));
     return new (mem) TArrayData;
   }
-  /// A packed array ALow..ALow + ACount - 1, its Integers not yet set.
-  static TArrayData* NewPacked(Integer ALow, Integer ACount) {
-    void* mem = ::operator new(sizeof(TArrayData) + static_cast<size_t>(ACount) * sizeof(Integer));
+  /// A packed array ALow..ALow + ACount - 1 of elements of AFields Integers (0: one Integer), its
+  /// Integers not yet set.
+  static TArrayData* NewPacked(Integer ALow, Integer ACount, Byte AFields) {
+    const size_t ints = static_cast<size_t>(ACount) * std::max<size_t>(AFields, 1);
+    void* mem = ::operator new(sizeof(TArrayData) + ints * sizeof(Integer));
     TArrayData* data = new (mem) TArrayData;
     data->Packed = true;
+    data->Fields = AFields;
     data->Bounds.push_back({ALow, ACount});
     return data;
   }
@@ -137,7 +145,7 @@ struct Variant::TArrayData {
   /// A copy of the elements and bounds, not locked.
   TArrayData* Clone() const {
     if (Packed) {
-      TArrayData* copy = NewPacked(Bounds[0].LowBound, Bounds[0].ElementCount);
+      TArrayData* copy = NewPacked(Bounds[0].LowBound, Bounds[0].ElementCount, Fields);
       std::copy_n(Ints(), IntCount(), copy->Ints());
       return copy;
     }
@@ -1124,13 +1132,41 @@ size_t FlatIndex(const Variant::TArrayData& AData, std::initializer_list<Integer
   return pos;
 }
 
-/// Turns AV's packed array into an array of Variants holding the same Integers; its data then.
+/// A record of AFields Integers copied from AFrom: a packed array 0..AFields - 1.
+Variant PackedRecord(const Integer* AFrom, Byte AFields) {
+  Variant::TArrayData* data = OutOfMemoryAsError([&] { return Variant::TArrayData::NewPacked(0, AFields, 0); });
+  std::copy_n(AFrom, AFields, data->Ints());
+  return VariantAccess::MakeArray(data);
+}
+
+/// The element at AOffset of the packed array AData, as a Variant.
+Variant PackedElement(const Variant::TArrayData& AData, size_t AOffset) {
+  if (AData.Fields == 0) return Variant(AData.Ints()[AOffset]);
+  return PackedRecord(AData.Ints() + AOffset * AData.Fields, AData.Fields);
+}
+
+/// Whether AValue is a record that a packed array of elements of AFields Integers holds: a packed
+/// array 0..AFields - 1 of Integers.
+bool FitsRow(const Variant& AValue, Byte AFields) {
+  if (AValue.VarType() != (varArray | varVariant)) return false;
+  const Variant::TArrayData* data = VariantAccess::Array(AValue);
+  return data->Packed && data->Fields == 0 && data->Bounds[0].LowBound == 0 && data->Bounds[0].ElementCount == AFields;
+}
+
+/// Turns AV's packed array into an array of Variants holding the same values; its data then.
 Variant::TArrayData* Unpack(Variant& AV) {
   Variant::TArrayData* packed = VariantAccess::Array(AV);
-  const size_t n = packed->IntCount();
+  const size_t n = static_cast<size_t>(packed->Bounds[0].ElementCount);
   Variant::TArrayData* wide = OutOfMemoryAsError([&] { return Variant::TArrayData::New(n); });
-  wide->Bounds = packed->Bounds;
-  for (size_t i = 0; i < n; ++i) new (wide->Items() + i) Variant(packed->Ints()[i]);
+  size_t made = 0;
+  try {
+    wide->Bounds = packed->Bounds;
+    for (; made < n; ++made) new (wide->Items() + made) Variant(PackedElement(*packed, made));
+  } catch (...) {
+    while (made > 0) wide->Items()[--made].~Variant();
+    Variant::TArrayData::FreeEmpty(wide);
+    throw;
+  }
   Variant::TArrayData::Free(packed);
   VariantAccess::SetArray(AV, wide);
   return wide;
@@ -1189,7 +1225,7 @@ Variant VarArrayGet(const Variant& AV, std::initializer_list<Integer> AIndices) 
   const Variant::TArrayData* data = VariantAccess::Array(AV);
   const size_t pos = FlatIndex(*data, AIndices);
   if (data->ElemType == varByte) return Variant((*data->Bytes)[pos]);
-  if (data->Packed) return Variant(data->Ints()[pos]);
+  if (data->Packed) return PackedElement(*data, pos);
   return data->Items()[pos];
 }
 
@@ -1197,8 +1233,12 @@ void VarArrayPut(Variant& AV, const Variant& AValue, std::initializer_list<Integ
   Variant::TArrayData* data = VariantAccess::Array(AV);
   const size_t pos = FlatIndex(*data, AIndices);
   if (data->Packed) {
-    if (AValue.VarType() == varInteger) {
+    if (data->Fields == 0 && AValue.VarType() == varInteger) {
       data->Ints()[pos] = AValue.AsInteger();
+      return;
+    }
+    if (data->Fields > 0 && FitsRow(AValue, data->Fields)) {
+      std::copy_n(VariantAccess::Array(AValue)->Ints(), data->Fields, data->Ints() + pos * data->Fields);
       return;
     }
     data = Unpack(AV);
@@ -1293,41 +1333,88 @@ Variant* VarArrayVariantPath(Variant& AV, std::span<const Int64> AIndexes) {
   return p;
 }
 
+namespace {
+
+/// Where AIndexes (at least one) lead from AV: the array Variant holding the element, its data and
+/// the element's offset in it; or, when the last two steps are a row of a packed array of records
+/// and a field of it, that array with the offset of the field's Integer and AField set. Every
+/// other packed array on the way turns into Variants; raises as VarArrayVariantPath.
+struct TReach {
+  Variant* Owner;
+  Variant::TArrayData* Data;
+  size_t Offset;
+  bool Field;
+};
+
+TReach Reach(Variant& AV, std::span<const Int64> AIndexes) {
+  Variant* p = &AV;
+  const size_t last = AIndexes.size() - 1;
+  for (size_t i = 0;; ++i) {
+    size_t offset = 0;
+    Variant::TArrayData* data = ArrayAt(*p, AIndexes[i], offset);
+    if (i == last) return {p, data, offset, false};
+    if (data->Packed && data->Fields > 0 && i + 1 == last) {
+      // The record's own bounds, as reaching into it checks them.
+      const Int64 field = AIndexes[last];
+      if (field < 0 || field >= data->Fields) BadIndex();
+      return {p, data, offset * data->Fields + static_cast<size_t>(field), true};
+    }
+    if (data->Packed) data = Unpack(*p);
+    p = data->Items() + offset;
+  }
+}
+
+}  // namespace
+
 TVarPlace VarArrayPlacePath(Variant& AV, std::span<const Int64> AIndexes) {
   if (AIndexes.empty()) return {&AV, nullptr};
-  Variant* p = &AV;
-  for (size_t i = 0; i + 1 < AIndexes.size(); ++i) p = VariantAt(*p, AIndexes[i]);
-  size_t offset = 0;
-  Variant::TArrayData* data = ArrayAt(*p, AIndexes.back(), offset);
-  if (data->Packed) return {p, data->Ints() + offset};
-  return {data->Items() + offset, nullptr};
+  TReach r = Reach(AV, AIndexes);
+  if (r.Field || (r.Data->Packed && r.Data->Fields == 0)) return {r.Owner, r.Data->Ints() + r.Offset};
+  if (r.Data->Packed) r.Data = Unpack(*r.Owner);  // a record wanted in place
+  return {r.Data->Items() + r.Offset, nullptr};
+}
+
+Variant VarArrayPathValue(Variant& AV, std::span<const Int64> AIndexes) {
+  if (AIndexes.empty()) return AV;
+  const TReach r = Reach(AV, AIndexes);
+  if (r.Field) return Variant(r.Data->Ints()[r.Offset]);
+  if (r.Data->Packed) return PackedElement(*r.Data, r.Offset);
+  return r.Data->Items()[r.Offset];
 }
 
 void TVarPlace::SetOther(const Variant& AValue) const {
   // The packed array turns into Variants; the element is at the same offset of it.
+  // A field of a packed record turns its whole array into Variants: the place is then the field of
+  // the record at the same position.
   Variant::TArrayData* data = VariantAccess::Array(*Var);
   const size_t offset = static_cast<size_t>(Int - data->Ints());
-  Unpack(*Var)->Items()[offset] = AValue;
+  const size_t fields = data->Fields;
+  Variant* element = Unpack(*Var)->Items() + (fields ? offset / fields : offset);
+  if (fields) element = VariantAt(*element, static_cast<Int64>(offset % fields));
+  *element = AValue;
 }
 
-Variant VarArrayCreateIntegers(Integer ALow, Integer ACount) {
-  if (ACount < 0 || Int64(ALow) + ACount - 1 > INT32_MAX) ArrayCreateError();
-  Variant::TArrayData* data = OutOfMemoryAsError([&] { return Variant::TArrayData::NewPacked(ALow, ACount); });
-  std::fill_n(data->Ints(), ACount, 0);
+Variant VarArrayCreateIntegers(Integer ALow, Integer ACount, Integer AFields) {
+  if (ACount < 0 || Int64(ALow) + ACount - 1 > INT32_MAX || AFields < 0 || AFields > kMaxPackedFields ||
+      Int64(ACount) * std::max(AFields, 1) > INT32_MAX)
+    ArrayCreateError();
+  Variant::TArrayData* data =
+      OutOfMemoryAsError([&] { return Variant::TArrayData::NewPacked(ALow, ACount, static_cast<Byte>(AFields)); });
+  std::fill_n(data->Ints(), data->IntCount(), 0);
   return VariantAccess::MakeArray(data);
 }
 
-bool VarArrayResizeIntegers(Variant& AV, Integer ACount) {
+bool VarArrayResizeIntegers(Variant& AV, Integer ACount, Integer AFields) {
   if (!(AV.VarType() & varArray) || ACount < 0) return false;
   Variant::TArrayData* data = VariantAccess::Array(AV);
-  if (!data->Packed || data->LockCount > 0) return false;
+  if (!data->Packed || data->Fields != AFields || data->LockCount > 0) return false;
   const TVarArrayBound bound = data->Bounds[0];
-  if (Int64(bound.LowBound) + ACount - 1 > INT32_MAX) return false;
+  if (Int64(bound.LowBound) + ACount - 1 > INT32_MAX || Int64(ACount) * std::max(AFields, 1) > INT32_MAX) return false;
   Variant::TArrayData* resized =
-      OutOfMemoryAsError([&] { return Variant::TArrayData::NewPacked(bound.LowBound, ACount); });
-  const size_t kept = std::min<size_t>(static_cast<size_t>(ACount), data->IntCount());
+      OutOfMemoryAsError([&] { return Variant::TArrayData::NewPacked(bound.LowBound, ACount, data->Fields); });
+  const size_t kept = std::min(resized->IntCount(), data->IntCount());
   std::copy_n(data->Ints(), kept, resized->Ints());
-  std::fill_n(resized->Ints() + kept, static_cast<size_t>(ACount) - kept, 0);
+  std::fill_n(resized->Ints() + kept, resized->IntCount() - kept, 0);
   Variant::TArrayData::Free(data);
   VariantAccess::SetArray(AV, resized);
   return true;

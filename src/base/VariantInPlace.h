@@ -22,22 +22,30 @@ Variant* VarArrayVariantAt(Variant& AV, Integer AIndex);
 /// as VarArrayVariantAt, and EVariantBadIndexError for an index outside the Integer range.
 Variant* VarArrayVariantPath(Variant& AV, std::span<const Int64> AIndexes);
 
+/// The most fields of a record that a packed array of records holds in its own block.
+inline constexpr Integer kMaxPackedFields = 255;
+
 /// A one-dimensional array of Variants ALow..ALow + ACount - 1, every element the Integer 0, held
-/// packed: 4 bytes an element while every element holds an Integer. It is read, copied, compared
-/// and converted as any array of Variants (VarArrayGet gives Integers, a copy is packed too); it
-/// turns into an array of Variants, the values kept, where an element is reached as a Variant in
-/// place (VarArrayVariantAt, VarArrayVariantPath, VarArrayLock), given anything but an Integer
-/// (VarArrayPut, TVarPlace::Set) or where VarArrayRedim resizes it. Raises
-/// EVariantArrayCreateError for a negative count or a high bound past the Integer range.
-Variant VarArrayCreateIntegers(Integer ALow, Integer ACount);
+/// packed: 4 bytes an element while every element holds an Integer. With AFields > 0 every element
+/// is instead a record of AFields Integers (a packed array 0..AFields - 1 of zeros), the records'
+/// Integers held in the array's own block, one after the other. It is read, copied, compared and
+/// converted as any array of Variants (VarArrayGet gives an Integer or a packed record, a copy is
+/// packed too); it turns into an array of Variants, the values kept, where an element is reached
+/// as a Variant in place (VarArrayVariantAt, VarArrayVariantPath, VarArrayLock, VarArrayPlacePath
+/// to a record), given a value the packing does not hold (VarArrayPut of anything but an Integer,
+/// or of anything but a packed record of as many fields; TVarPlace::Set of anything but an
+/// Integer) or where VarArrayRedim resizes it. Raises EVariantArrayCreateError for a negative
+/// count, a high bound past the Integer range, or AFields outside 0..kMaxPackedFields.
+Variant VarArrayCreateIntegers(Integer ALow, Integer ACount, Integer AFields = 0);
 
-/// Resizes AV, a packed array of Integers (VarArrayCreateIntegers), to ACount elements from the
-/// same low bound: the elements within both sizes kept, new ones the Integer 0; it stays packed.
-/// False, having changed nothing, when AV is no packed array, is locked, or ACount is negative or
-/// would pass the Integer range.
-bool VarArrayResizeIntegers(Variant& AV, Integer ACount);
+/// Resizes AV, a packed array of elements of AFields Integers (VarArrayCreateIntegers), to ACount
+/// elements from the same low bound: the elements within both sizes kept, new ones zeros; it stays
+/// packed. False, having changed nothing, when AV is no such array, is locked, or ACount is
+/// negative or too large.
+bool VarArrayResizeIntegers(Variant& AV, Integer ACount, Integer AFields = 0);
 
-/// An element reached in place by VarArrayPlacePath: a Variant, or an Integer of a packed array.
+/// An element reached in place by VarArrayPlacePath: a Variant, or an Integer of a packed array (an
+/// element, or a field of a packed record).
 /// Valid as long as a pointer from VarArrayVariantAt would be, and while the array stays packed.
 struct TVarPlace {
   Variant* Var;  // the element; for a packed Integer, the array Variant holding it
@@ -66,8 +74,13 @@ struct TVarPlace {
 };
 
 /// The element reached from AV through AIndexes as VarArrayVariantPath reaches it, raising as it
-/// does, but a packed array's Integer stays packed: the place points into it. AV itself for no index.
+/// does, but an Integer of a packed array (an element, or a record's field reached by the last two
+/// indexes) stays packed: the place points into it. AV itself for no index.
 TVarPlace VarArrayPlacePath(Variant& AV, std::span<const Int64> AIndexes);
+
+/// A copy of the element reached from AV through AIndexes, as *VarArrayVariantPath(AV, AIndexes)
+/// gives it and raising as it does, without turning the packed array that holds it into Variants.
+Variant VarArrayPathValue(Variant& AV, std::span<const Int64> AIndexes);
 
 /// VarSetInteger for a Variant that holds anything but an Integer.
 void VarSetIntegerOverOther(Variant& AV, Integer AValue);

@@ -586,8 +586,7 @@ auto TfsPathDesignator::Walk(vcl::Int64& ACharIndex, AWalk AWalker) {
         auto* path = static_cast<TfsPathDesignator*>(inner);
         if (path->FRoot && !path->FHasChar) {
           vcl::Int64 ch = 0;
-          const vcl::TVarPlace place = path->LocatePlace(path->FRoot->Value(), ch);
-          idx[i] = place.Int ? *place.Int : place.Var->AsInt64();
+          idx[i] = path->ValueAt(path->FRoot->Value(), ch).AsInt64();
           continue;
         }
       }
@@ -609,6 +608,10 @@ vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIn
   return Walk(ACharIndex, [&](std::span<const vcl::Int64> AIndexes) { return vcl::VarArrayVariantPath(ABase, AIndexes); });
 }
 
+vcl::Variant TfsPathDesignator::ValueAt(vcl::Variant& ABase, vcl::Int64& ACharIndex) {
+  return Walk(ACharIndex, [&](std::span<const vcl::Int64> AIndexes) { return vcl::VarArrayPathValue(ABase, AIndexes); });
+}
+
 vcl::TVarPlace TfsPathDesignator::LocatePlace(vcl::Variant& ABase, vcl::Int64& ACharIndex) {
   return Walk(ACharIndex, [&](std::span<const vcl::Int64> AIndexes) { return vcl::VarArrayPlacePath(ABase, AIndexes); });
 }
@@ -616,9 +619,9 @@ vcl::TVarPlace TfsPathDesignator::LocatePlace(vcl::Variant& ABase, vcl::Int64& A
 vcl::Variant TfsPathDesignator::GetValue() {
   vcl::Int64 ch = 0;
   vcl::Variant base;
-  const vcl::TVarPlace place = LocatePlace(FRoot ? FRoot->Value() : (base = FPrefix->GetValue()), ch);
-  if (!FHasChar) return place.Value();
-  vcl::String s = vcl::VarToStr(place.Value());
+  vcl::Variant value = ValueAt(FRoot ? FRoot->Value() : (base = FPrefix->GetValue()), ch);
+  if (!FHasChar) return value;
+  vcl::String s = vcl::VarToStr(value);
   if (ch < 1 || ch > static_cast<vcl::Int64>(s.size())) throw vcl::ERangeError(u"Range check error");
   return vcl::Variant(vcl::String(1, s[static_cast<size_t>(ch - 1)]));
 }

@@ -226,7 +226,10 @@ class TfsPathDesignator : public TfsDesignator {
   /// The value the path arrives at, within ABase, as a Variant in place (a packed array of Integers
   /// on the way turns into Variants); the character index for a final character step.
   vcl::Variant* Locate(vcl::Variant& ABase, vcl::Int64& ACharIndex);
-  /// Locate for reading or writing an Integer: a packed array's element stays packed.
+  /// A copy of the value the path arrives at, within ABase, as *Locate gives it but leaving packed
+  /// arrays packed.
+  vcl::Variant ValueAt(vcl::Variant& ABase, vcl::Int64& ACharIndex);
+  /// Locate for reading or writing a scalar: a packed array's Integer stays packed.
   vcl::TVarPlace LocatePlace(vcl::Variant& ABase, vcl::Int64& ACharIndex);
   std::vector<TStep> FPath;
   TfsCustomVariable* FRoot = nullptr;

@@ -424,6 +424,85 @@ TEST(VariantArray, PackedIntegersAnswerAsVariantsThroughEveryOperation) {
   EXPECT_EQ(vcl::VarArrayHighBound(plain, 1), 1);
 }
 
+// The same for an array of records of two Integers held in the array's own block: each step runs
+// on a fresh array 0..2 of (1, 10), (2, 20), (3, 30) beside a copy taken first; afterwards every
+// element must read as the record (or value) an array of Variants given the same would hold.
+TEST(VariantArray, PackedRecordsAnswerAsVariantsThroughEveryOperation) {
+  using Fields = std::vector<Variant>;  // one element: a record's fields, or one value for a non-record
+  struct Row {
+    const char* name;
+    std::function<void(Variant&)> step;
+    std::vector<Fields> expected;
+  };
+  const Variant big(vcl::Int64(1) << 40);
+  auto record = [](std::initializer_list<vcl::Integer> AFields) {
+    Variant r = vcl::VarArrayCreateIntegers(0, static_cast<vcl::Integer>(AFields.size()));
+    vcl::Integer k = 0;
+    for (vcl::Integer f : AFields) vcl::VarArrayPut(r, f, {k++});
+    return r;
+  };
+  const vcl::Int64 field[] = {1, 1}, row[] = {2};
+  const Row rows[] = {
+      {"RecordPut", [&](Variant& a) { vcl::VarArrayPut(a, record({7, 70}), {0}); }, {{7, 70}, {2, 20}, {3, 30}}},
+      {"WiderRecordPut", [&](Variant& a) { vcl::VarArrayPut(a, record({7, 8, 9}), {0}); },
+       {{7, 8, 9}, {2, 20}, {3, 30}}},
+      {"IntegerPut", [](Variant& a) { vcl::VarArrayPut(a, 5, {1}); }, {{1, 10}, {5}, {3, 30}}},
+      {"FieldInPlace", [&](Variant& a) { vcl::VarSetInteger(vcl::VarArrayPlacePath(a, field), -2); },
+       {{1, 10}, {2, -2}, {3, 30}}},
+      {"FieldWidened", [&](Variant& a) { vcl::VarArrayPlacePath(a, field).Set(big); }, {{1, 10}, {2, big}, {3, 30}}},
+      {"RecordInPlace",
+       [&](Variant& a) { vcl::VarArrayPut(*vcl::VarArrayPlacePath(a, row).Var, u"t", {0}); },
+       {{1, 10}, {2, 20}, {Variant(u"t"), 30}}},
+      {"RecordCopiedOut",
+       [&](Variant& a) {
+         Variant r = vcl::VarArrayPathValue(a, row);
+         vcl::VarArrayPut(r, 0, {0});
+         EXPECT_EQ(vcl::VarArrayPathValue(a, field).AsInteger(), 20);
+       },
+       {{1, 10}, {2, 20}, {3, 30}}},
+      {"Locked",
+       [](Variant& a) {
+         vcl::VarArrayPut(static_cast<Variant*>(vcl::VarArrayLock(a))[1], 4, {1});
+         vcl::VarArrayUnlock(a);
+       },
+       {{1, 10}, {2, 4}, {3, 30}}},
+      {"Resized", [](Variant& a) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(a, 4, 2)); },
+       {{1, 10}, {2, 20}, {3, 30}, {0, 0}}},
+      {"Shrunk", [](Variant& a) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(a, 1, 2)); }, {{1, 10}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Variant a = vcl::VarArrayCreateIntegers(0, 3, 2);
+    for (vcl::Integer i = 0; i < 3; ++i) vcl::VarArrayPut(a, record({i + 1, (i + 1) * 10}), {i});
+    const Variant copy = a;
+    r.step(a);
+    ASSERT_EQ(vcl::VarArrayHighBound(a, 1) + 1, static_cast<vcl::Integer>(r.expected.size()));
+    for (size_t k = 0; k < r.expected.size(); ++k) {
+      const Variant e = vcl::VarArrayGet(a, {static_cast<vcl::Integer>(k)});
+      const Fields& want = r.expected[k];
+      if (want.size() == 1) {
+        EXPECT_TRUE(e == want[0]) << k;
+        continue;
+      }
+      ASSERT_EQ(vcl::VarArrayHighBound(e, 1) + 1, static_cast<vcl::Integer>(want.size())) << k;
+      for (size_t f = 0; f < want.size(); ++f) {
+        const Variant v = vcl::VarArrayGet(e, {static_cast<vcl::Integer>(f)});
+        EXPECT_EQ(vcl::VarType(v), vcl::VarType(want[f])) << k << "." << f;
+        EXPECT_TRUE(v == want[f]) << k << "." << f;
+      }
+    }
+    for (vcl::Integer i = 0; i < 3; ++i) EXPECT_EQ(vcl::VarArrayGet(vcl::VarArrayGet(copy, {i}), {1}).AsInteger(), (i + 1) * 10);
+  }
+  // A field past the record and an index past the field raise as they do in records of Variants.
+  Variant a = vcl::VarArrayCreateIntegers(0, 1, 2);
+  const vcl::Int64 pastField[] = {0, 2}, intoField[] = {0, 1, 0};
+  EXPECT_THROW(vcl::VarArrayPlacePath(a, pastField), vcl::EVariantBadIndexError);
+  EXPECT_THROW(vcl::VarArrayPathValue(a, pastField), vcl::EVariantBadIndexError);
+  EXPECT_THROW(vcl::VarArrayPlacePath(a, intoField), vcl::EVariantNotAnArrayError);
+  EXPECT_FALSE(vcl::VarArrayResizeIntegers(a, 3, 3));
+  EXPECT_THROW(vcl::VarArrayCreateIntegers(0, 1, vcl::kMaxPackedFields + 1), vcl::EVariantArrayCreateError);
+}
+
 TEST(VariantArray, BadCreationAndNonArrays) {
   struct Row {
     std::vector<vcl::Integer> bounds;
