@@ -1153,6 +1153,19 @@ bool FitsRow(const Variant& AValue, Byte AFields) {
   return data->Packed && data->Fields == 0 && data->Bounds[0].LowBound == 0 && data->Bounds[0].ElementCount == AFields;
 }
 
+/// Stores AValue as the element at AOffset of the packed array AData when the packing holds it (an
+/// Integer, or a record of as many Integers as an element has); False, changing nothing, otherwise.
+bool PutPacked(Variant::TArrayData& AData, size_t AOffset, const Variant& AValue) {
+  if (AData.Fields == 0) {
+    if (AValue.VarType() != varInteger) return false;
+    AData.Ints()[AOffset] = AValue.AsInteger();
+    return true;
+  }
+  if (!FitsRow(AValue, AData.Fields)) return false;
+  std::copy_n(VariantAccess::Array(AValue)->Ints(), AData.Fields, AData.Ints() + AOffset * AData.Fields);
+  return true;
+}
+
 /// Turns AV's packed array into an array of Variants holding the same values; its data then.
 Variant::TArrayData* Unpack(Variant& AV) {
   Variant::TArrayData* packed = VariantAccess::Array(AV);
@@ -1233,14 +1246,7 @@ void VarArrayPut(Variant& AV, const Variant& AValue, std::initializer_list<Integ
   Variant::TArrayData* data = VariantAccess::Array(AV);
   const size_t pos = FlatIndex(*data, AIndices);
   if (data->Packed) {
-    if (data->Fields == 0 && AValue.VarType() == varInteger) {
-      data->Ints()[pos] = AValue.AsInteger();
-      return;
-    }
-    if (data->Fields > 0 && FitsRow(AValue, data->Fields)) {
-      std::copy_n(VariantAccess::Array(AValue)->Ints(), data->Fields, data->Ints() + pos * data->Fields);
-      return;
-    }
+    if (PutPacked(*data, pos, AValue)) return;
     data = Unpack(AV);
   }
   if (data->ElemType == varByte) {
@@ -1380,6 +1386,23 @@ Variant VarArrayPathValue(Variant& AV, std::span<const Int64> AIndexes) {
   if (r.Field) return Variant(r.Data->Ints()[r.Offset]);
   if (r.Data->Packed) return PackedElement(*r.Data, r.Offset);
   return r.Data->Items()[r.Offset];
+}
+
+void VarArrayPathPut(Variant& AV, std::span<const Int64> AIndexes, Variant AValue) {
+  if (AIndexes.empty()) {
+    AV = std::move(AValue);
+    return;
+  }
+  TReach r = Reach(AV, AIndexes);
+  if (r.Field) {
+    TVarPlace{r.Owner, r.Data->Ints() + r.Offset}.Set(AValue);
+    return;
+  }
+  if (r.Data->Packed) {
+    if (PutPacked(*r.Data, r.Offset, AValue)) return;
+    r.Data = Unpack(*r.Owner);
+  }
+  r.Data->Items()[r.Offset] = std::move(AValue);
 }
 
 void TVarPlace::SetOther(const Variant& AValue) const {

@@ -82,6 +82,10 @@ TVarPlace VarArrayPlacePath(Variant& AV, std::span<const Int64> AIndexes);
 /// gives it and raising as it does, without turning the packed array that holds it into Variants.
 Variant VarArrayPathValue(Variant& AV, std::span<const Int64> AIndexes);
 
+/// *VarArrayVariantPath(AV, AIndexes) = AValue, raising as it does; a packed array holding the
+/// element stays packed when its packing holds AValue (VarArrayCreateIntegers).
+void VarArrayPathPut(Variant& AV, std::span<const Int64> AIndexes, Variant AValue);
+
 /// VarSetInteger for a Variant that holds anything but an Integer.
 void VarSetIntegerOverOther(Variant& AV, Integer AValue);
 

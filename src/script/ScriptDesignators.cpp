@@ -682,9 +682,10 @@ void TfsPathDesignator::SetValue(const vcl::Variant& AValue) {
   if (!FRoot) throw vcl::Exception(u"Cannot assign to a read-only item");
   vcl::Int64 ch = 0;
   vcl::Variant value = FStruct ? AValue : CoerceToType(FTyp, AValue);
-  if (!FStruct && !FHasChar) {
-    // A scalar: an Integer written into a packed array keeps it packed.
-    LocatePlace(FRoot->Value(), ch).Set(value);
+  if (!FHasChar && (!FStruct || FStruct->Kind() != TfsStructType::skStaticArray)) {
+    // An Integer or a record of Integers written into a packed array keeps it packed.
+    vcl::Variant& root = FRoot->Value();
+    Walk(ch, [&](std::span<const vcl::Int64> AIndexes) { vcl::VarArrayPathPut(root, AIndexes, std::move(value)); });
     return;
   }
   vcl::Variant* p = Locate(FRoot->Value(), ch);

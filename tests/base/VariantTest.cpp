@@ -460,6 +460,10 @@ TEST(VariantArray, PackedRecordsAnswerAsVariantsThroughEveryOperation) {
          EXPECT_EQ(vcl::VarArrayPathValue(a, field).AsInteger(), 20);
        },
        {{1, 10}, {2, 20}, {3, 30}}},
+      {"RecordPutOnPath", [&](Variant& a) { vcl::VarArrayPathPut(a, row, record({5, 50})); },
+       {{1, 10}, {2, 20}, {5, 50}}},
+      {"TextPutOnPathToField", [&](Variant& a) { vcl::VarArrayPathPut(a, field, Variant(u"z")); },
+       {{1, 10}, {2, Variant(u"z")}, {3, 30}}},
       {"Locked",
        [](Variant& a) {
          vcl::VarArrayPut(static_cast<Variant*>(vcl::VarArrayLock(a))[1], 4, {1});
