@@ -211,6 +211,8 @@ struct VariantAccess {
     if (!(AV.FType & varArray)) throw EVariantNotAnArrayError(u"Variant is not an array");
     return AV.FValue.Array;
   }
+  /// The array of a Variant known to hold one.
+  static Variant::TArrayData* HeldArray(const Variant& AV) noexcept { return AV.FValue.Array; }
   static Variant MakeArray(Variant::TArrayData* AData) {
     Variant v;
     v.FValue.Array = AData;
@@ -1352,7 +1354,7 @@ struct TReach {
   bool Field;
 };
 
-TReach Reach(Variant& AV, std::span<const Int64> AIndexes) {
+[[gnu::always_inline]] inline TReach Reach(Variant& AV, std::span<const Int64> AIndexes) {
   Variant* p = &AV;
   const size_t last = AIndexes.size() - 1;
   for (size_t i = 0;; ++i) {
@@ -1372,12 +1374,35 @@ TReach Reach(Variant& AV, std::span<const Int64> AIndexes) {
 
 }  // namespace
 
-TVarPlace VarArrayPlacePath(Variant& AV, std::span<const Int64> AIndexes) {
+namespace {
+
+/// VarArrayPlacePath in general.
+[[gnu::noinline]] TVarPlace PlaceOnPath(Variant& AV, std::span<const Int64> AIndexes) {
   if (AIndexes.empty()) return {&AV, nullptr};
   TReach r = Reach(AV, AIndexes);
   if (r.Field || (r.Data->Packed && r.Data->Fields == 0)) return {r.Owner, r.Data->Ints() + r.Offset};
   if (r.Data->Packed) r.Data = Unpack(*r.Owner);  // a record wanted in place
   return {r.Data->Items() + r.Offset, nullptr};
+}
+
+}  // namespace
+
+TVarPlace VarArrayPlacePath(Variant& AV, std::span<const Int64> AIndexes) {
+  // The shapes of the hot loops first, straight on: an Integer of a packed array (b[k]) and a
+  // field of a record in a packed array of records (a[i].Key). An offset within the count is an
+  // index within the Integer range, as bounds never leave it.
+  const size_t n = AIndexes.size();
+  if (n - 1 < 2 && AV.VarType() == (varArray | varVariant)) {
+    Variant::TArrayData* data = VariantAccess::HeldArray(AV);
+    const TVarArrayBound& bound = data->Bounds[0];
+    const UInt64 offset = static_cast<UInt64>(AIndexes[0] - bound.LowBound);
+    if (data->Packed && (data->Fields > 0) == (n == 2) && offset < static_cast<UInt64>(bound.ElementCount)) {
+      if (n == 1) return {&AV, data->Ints() + offset};
+      const UInt64 field = static_cast<UInt64>(AIndexes[1]);
+      if (field < data->Fields) return {&AV, data->Ints() + offset * data->Fields + field};
+    }
+  }
+  return PlaceOnPath(AV, AIndexes);
 }
 
 Variant VarArrayPathValue(Variant& AV, std::span<const Int64> AIndexes) {
