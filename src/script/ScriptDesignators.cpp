@@ -619,9 +619,10 @@ vcl::TVarPlace TfsPathDesignator::LocatePlace(vcl::Variant& ABase, vcl::Int64& A
 vcl::Variant TfsPathDesignator::GetValue() {
   vcl::Int64 ch = 0;
   vcl::Variant base;
-  vcl::Variant value = ValueAt(FRoot ? FRoot->Value() : (base = FPrefix->GetValue()), ch);
-  if (!FHasChar) return value;
-  vcl::String s = vcl::VarToStr(value);
+  vcl::Variant& from = FRoot ? FRoot->Value() : (base = FPrefix->GetValue());
+  if (!FHasChar) return ValueAt(from, ch);
+  // A character of a text, which is read where it is (no packed array holds a text).
+  vcl::String s = vcl::VarToStr(*Locate(from, ch));
   if (ch < 1 || ch > static_cast<vcl::Int64>(s.size())) throw vcl::ERangeError(u"Range check error");
   return vcl::Variant(vcl::String(1, s[static_cast<size_t>(ch - 1)]));
 }
