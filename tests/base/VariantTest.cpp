@@ -370,32 +370,32 @@ TEST(VariantArray, PackedIntegersAnswerAsVariantsThroughEveryOperation) {
   };
   const Variant big(vcl::Int64(1) << 40);
   const Row rows[] = {
-      {"IntegerPut", [](Variant& a) { vcl::VarArrayPut(a, 7, {0}); }, {10, 7, 30, 40}},
-      {"Int64Put", [&](Variant& a) { vcl::VarArrayPut(a, big, {1}); }, {10, 20, big, 40}},
-      {"TextPut", [](Variant& a) { vcl::VarArrayPut(a, u"x", {2}); }, {10, 20, 30, Variant(u"x")}},
-      {"InPlaceVariant", [](Variant& a) { *vcl::VarArrayVariantAt(a, -1) = 2.5; }, {2.5, 20, 30, 40}},
+      {"IntegerPut", [](Variant& AV) { vcl::VarArrayPut(AV, 7, {0}); }, {10, 7, 30, 40}},
+      {"Int64Put", [&](Variant& AV) { vcl::VarArrayPut(AV, big, {1}); }, {10, 20, big, 40}},
+      {"TextPut", [](Variant& AV) { vcl::VarArrayPut(AV, u"x", {2}); }, {10, 20, 30, Variant(u"x")}},
+      {"InPlaceVariant", [](Variant& AV) { *vcl::VarArrayVariantAt(AV, -1) = 2.5; }, {2.5, 20, 30, 40}},
       {"Locked",
-       [](Variant& a) {
-         static_cast<Variant*>(vcl::VarArrayLock(a))[3] = Variant(u"y");
-         vcl::VarArrayUnlock(a);
+       [](Variant& AV) {
+         static_cast<Variant*>(vcl::VarArrayLock(AV))[3] = Variant(u"y");
+         vcl::VarArrayUnlock(AV);
        },
        {10, 20, 30, Variant(u"y")}},
-      {"Redim", [](Variant& a) { vcl::VarArrayRedim(a, 3); }, {10, 20, 30, 40, Variant()}},
-      {"Resized", [](Variant& a) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(a, 5)); }, {10, 20, 30, 40, 0}},
-      {"Shrunk", [](Variant& a) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(a, 2)); }, {10, 20}},
+      {"Redim", [](Variant& AV) { vcl::VarArrayRedim(AV, 3); }, {10, 20, 30, 40, Variant()}},
+      {"Resized", [](Variant& AV) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(AV, 5)); }, {10, 20, 30, 40, 0}},
+      {"Shrunk", [](Variant& AV) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(AV, 2)); }, {10, 20}},
       {"PlaceInteger",
-       [](Variant& a) {
+       [](Variant& AV) {
          const vcl::Int64 at[] = {1};
-         vcl::VarSetInteger(vcl::VarArrayPlacePath(a, at), -3);
+         vcl::VarSetInteger(vcl::VarArrayPlacePath(AV, at), -3);
        },
        {10, 20, -3, 40}},
       {"PlaceInt64",
-       [&](Variant& a) {
+       [&](Variant& AV) {
          const vcl::Int64 at[] = {2};
-         vcl::VarArrayPlacePath(a, at).Set(big);
+         vcl::VarArrayPlacePath(AV, at).Set(big);
        },
        {10, 20, 30, big}},
-      {"AssignedOver", [](Variant& a) { a = vcl::VarArrayCreateIntegers(0, 1); }, {0}},
+      {"AssignedOver", [](Variant& AV) { AV = vcl::VarArrayCreateIntegers(0, 1); }, {0}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -443,36 +443,36 @@ TEST(VariantArray, PackedRecordsAnswerAsVariantsThroughEveryOperation) {
   };
   const vcl::Int64 field[] = {1, 1}, row[] = {2};
   const Row rows[] = {
-      {"RecordPut", [&](Variant& a) { vcl::VarArrayPut(a, record({7, 70}), {0}); }, {{7, 70}, {2, 20}, {3, 30}}},
-      {"WiderRecordPut", [&](Variant& a) { vcl::VarArrayPut(a, record({7, 8, 9}), {0}); },
+      {"RecordPut", [&](Variant& AV) { vcl::VarArrayPut(AV, record({7, 70}), {0}); }, {{7, 70}, {2, 20}, {3, 30}}},
+      {"WiderRecordPut", [&](Variant& AV) { vcl::VarArrayPut(AV, record({7, 8, 9}), {0}); },
        {{7, 8, 9}, {2, 20}, {3, 30}}},
-      {"IntegerPut", [](Variant& a) { vcl::VarArrayPut(a, 5, {1}); }, {{1, 10}, {5}, {3, 30}}},
-      {"FieldInPlace", [&](Variant& a) { vcl::VarSetInteger(vcl::VarArrayPlacePath(a, field), -2); },
+      {"IntegerPut", [](Variant& AV) { vcl::VarArrayPut(AV, 5, {1}); }, {{1, 10}, {5}, {3, 30}}},
+      {"FieldInPlace", [&](Variant& AV) { vcl::VarSetInteger(vcl::VarArrayPlacePath(AV, field), -2); },
        {{1, 10}, {2, -2}, {3, 30}}},
-      {"FieldWidened", [&](Variant& a) { vcl::VarArrayPlacePath(a, field).Set(big); }, {{1, 10}, {2, big}, {3, 30}}},
+      {"FieldWidened", [&](Variant& AV) { vcl::VarArrayPlacePath(AV, field).Set(big); }, {{1, 10}, {2, big}, {3, 30}}},
       {"RecordInPlace",
-       [&](Variant& a) { vcl::VarArrayPut(*vcl::VarArrayPlacePath(a, row).Var, u"t", {0}); },
+       [&](Variant& AV) { vcl::VarArrayPut(*vcl::VarArrayPlacePath(AV, row).Var, u"t", {0}); },
        {{1, 10}, {2, 20}, {Variant(u"t"), 30}}},
       {"RecordCopiedOut",
-       [&](Variant& a) {
-         Variant r = vcl::VarArrayPathValue(a, row);
+       [&](Variant& AV) {
+         Variant r = vcl::VarArrayPathValue(AV, row);
          vcl::VarArrayPut(r, 0, {0});
-         EXPECT_EQ(vcl::VarArrayPathValue(a, field).AsInteger(), 20);
+         EXPECT_EQ(vcl::VarArrayPathValue(AV, field).AsInteger(), 20);
        },
        {{1, 10}, {2, 20}, {3, 30}}},
-      {"RecordPutOnPath", [&](Variant& a) { vcl::VarArrayPathPut(a, row, record({5, 50})); },
+      {"RecordPutOnPath", [&](Variant& AV) { vcl::VarArrayPathPut(AV, row, record({5, 50})); },
        {{1, 10}, {2, 20}, {5, 50}}},
-      {"TextPutOnPathToField", [&](Variant& a) { vcl::VarArrayPathPut(a, field, Variant(u"z")); },
+      {"TextPutOnPathToField", [&](Variant& AV) { vcl::VarArrayPathPut(AV, field, Variant(u"z")); },
        {{1, 10}, {2, Variant(u"z")}, {3, 30}}},
       {"Locked",
-       [](Variant& a) {
-         vcl::VarArrayPut(static_cast<Variant*>(vcl::VarArrayLock(a))[1], 4, {1});
-         vcl::VarArrayUnlock(a);
+       [](Variant& AV) {
+         vcl::VarArrayPut(static_cast<Variant*>(vcl::VarArrayLock(AV))[1], 4, {1});
+         vcl::VarArrayUnlock(AV);
        },
        {{1, 10}, {2, 4}, {3, 30}}},
-      {"Resized", [](Variant& a) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(a, 4, 2)); },
+      {"Resized", [](Variant& AV) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(AV, 4, 2)); },
        {{1, 10}, {2, 20}, {3, 30}, {0, 0}}},
-      {"Shrunk", [](Variant& a) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(a, 1, 2)); }, {{1, 10}}},
+      {"Shrunk", [](Variant& AV) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(AV, 1, 2)); }, {{1, 10}}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
