@@ -649,8 +649,14 @@ bool TfsPathDesignator::ReadInt(vcl::Integer& AValue) {
       idx[i] = step.Field;
       continue;
     }
+    // An index that is itself an element (b[a[i].Key]) is read by its path straight away.
     vcl::Integer k = 0;
-    if (!step.Index->Root()->RoadInt(k)) return false;
+    const TfsExpressionNode* root = step.Index->Root();
+    if (TfsCustomVariable* inner = root->RoadPath()) {
+      if (!static_cast<TfsPathDesignator*>(inner)->ReadInt(k)) return false;
+    } else if (!root->RoadInt(k)) {
+      return false;
+    }
     idx[i] = k;
   }
   FReadPlace = vcl::VarArrayPlacePath(FRoot->Value(), std::span<const vcl::Int64>(idx, n));
