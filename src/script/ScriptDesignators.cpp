@@ -639,14 +639,13 @@ bool TfsPathDesignator::IntRoad() const {
                      [](const TStep& AStep) { return AStep.Kind == psField || AStep.Index->Root()->OnIntRoad(); });
 }
 
-bool TfsPathDesignator::ReadInt(vcl::Integer& AValue) {
-  // The indexes first, left to right, as Locate takes them; the road changes nothing when it gives up.
-  vcl::Int64 idx[kStackSteps];
+[[gnu::always_inline]] inline bool TfsPathDesignator::RoadIndexes(vcl::Int64* AIndexes) const {
+  // Left to right, as Locate takes them; the road changes nothing when it gives up.
   const size_t n = FPath.size();
   for (size_t i = 0; i < n; ++i) {
     const TStep& step = FPath[i];
     if (step.Kind == psField) {
-      idx[i] = step.Field;
+      AIndexes[i] = step.Field;
       continue;
     }
     // An index that is itself an element (b[a[i].Key]) is read by its path straight away.
@@ -657,9 +656,15 @@ bool TfsPathDesignator::ReadInt(vcl::Integer& AValue) {
     } else if (!root->RoadInt(k)) {
       return false;
     }
-    idx[i] = k;
+    AIndexes[i] = k;
   }
-  FReadPlace = vcl::VarArrayPlacePath(FRoot->Value(), std::span<const vcl::Int64>(idx, n));
+  return true;
+}
+
+bool TfsPathDesignator::ReadInt(vcl::Integer& AValue) {
+  vcl::Int64 idx[kStackSteps];
+  if (!RoadIndexes(idx)) return false;
+  FReadPlace = vcl::VarArrayPlacePath(FRoot->Value(), std::span<const vcl::Int64>(idx, FPath.size()));
   return FReadPlace.ReadInteger(AValue);
 }
 
@@ -671,6 +676,13 @@ bool TfsPathDesignator::SamePlace(const TfsPathDesignator& AOther) const {
     if (a.Kind != b.Kind || (a.Kind == psField ? a.Field != b.Field : !a.Index->Root()->SameRoadValue(*b.Index->Root())))
       return false;
   }
+  return true;
+}
+
+bool TfsPathDesignator::SetIntegerOnRoad(vcl::Integer AValue) {
+  vcl::Int64 idx[kStackSteps];
+  if (!RoadIndexes(idx)) return false;
+  vcl::VarSetInteger(vcl::VarArrayPlacePath(FRoot->Value(), std::span<const vcl::Int64>(idx, FPath.size())), AValue);
   return true;
 }
 

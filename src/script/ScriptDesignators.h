@@ -210,6 +210,9 @@ class TfsPathDesignator : public TfsDesignator {
   /// SetValue of the Integer AValue to a path at an Integer element (no record, no character):
   /// written where it is.
   void SetInteger(vcl::Integer AValue);
+  /// SetInteger of an IntRoad path with its indexes read on the integer road only; False, having
+  /// changed and called nothing, when the road gives up. Raises where SetInteger raises.
+  bool SetIntegerOnRoad(vcl::Integer AValue);
 
  private:
   enum TStepKind : vcl::Byte { psIndex, psField, psChar };
@@ -229,6 +232,9 @@ class TfsPathDesignator : public TfsDesignator {
   /// A copy of the value the path arrives at, within ABase, as *Locate gives it but leaving packed
   /// arrays packed.
   vcl::Variant ValueAt(vcl::Variant& ABase, vcl::Int64& ACharIndex);
+  /// The indexes (and fields) of an IntRoad path read on the integer road into AIndexes, left to
+  /// right; False, having changed and called nothing, when the road gives up.
+  bool RoadIndexes(vcl::Int64* AIndexes) const;
   /// Locate for reading or writing a scalar: a packed array's Integer stays packed.
   vcl::TVarPlace LocatePlace(vcl::Variant& ABase, vcl::Int64& ACharIndex);
   std::vector<TStep> FPath;
