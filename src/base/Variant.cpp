@@ -2,6 +2,7 @@
 #include "base/Variant.h"
 #include "base/VariantInPlace.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -68,28 +69,54 @@ class TBoundList {
 // array, whose bytes are held apart): a script's record is such an array, and a program may hold
 // hundreds of thousands of them, so a record of two fields is one allocation of 80 bytes and its
 // fields are read without a second step through memory. Made by New and Clone, freed by Free.
+//
+// An array of Integers (VarArrayCreateIntegers) is Packed: a one-dimensional array of Variants
+// whose elements all hold Integers, kept behind the header as 32-bit integers (4 bytes an element
+// instead of 24). With Fields > 0 each element is a record instead, itself a packed array
+// 0..Fields - 1, and the records' Integers follow each other in this one block. Every reader sees
+// an array of Variants; it turns into one (Unpack) where an element is wanted as a Variant in
+// place or is given a value the packing cannot hold.
 struct Variant::TArrayData {
   TVarType ElemType = varVariant;
+  bool Packed = false;
+  Byte Fields = 0;  // of a packed array: the Integers of each element, 0 when an element is one
   int LockCount = 0;
   TBoundList Bounds;              // Bounds[0] is dimension 1; the first index varies fastest
   std::unique_ptr<TBytes> Bytes;  // the elements of a byte array
 
-  /// The number of Variant elements: the product of the bounds' counts, 0 for a byte array.
+  /// The number of Variant elements: the product of the bounds' counts, 0 for a byte array and for
+  /// a packed one.
   size_t ItemCount() const noexcept {
-    if (ElemType == varByte) return 0;
+    if (ElemType == varByte || Packed) return 0;
     size_t n = Bounds.size() == 0 ? 0 : 1;
     for (size_t i = 0; i < Bounds.size(); ++i) n *= static_cast<size_t>(Bounds[i].ElementCount);
     return n;
   }
   Variant* Items() noexcept { return reinterpret_cast<Variant*>(this + 1); }
   const Variant* Items() const noexcept { return reinterpret_cast<const Variant*>(this + 1); }
-  size_t Count() const { return ElemType == varByte ? (Bytes ? Bytes->size() : 0) : ItemCount(); }
+  /// The Integers of a packed array (Bounds[0].ElementCount of them).
+  Integer* Ints() noexcept { return reinterpret_cast<Integer*>(this + 1); }
+  const Integer* Ints() const noexcept { return reinterpret_cast<const Integer*>(this + 1); }
+  size_t IntCount() const noexcept {
+    return Packed ? static_cast<size_t>(Bounds[0].ElementCount) * std::max<size_t>(Fields, 1) : 0;
+  }
 
   /// A header with room for AItems elements behind it, not yet made: the caller sets the type and
   /// bounds and then makes exactly ItemCount() elements (MakeItems).
   static TArrayData* New(size_t AItems) {
     void* mem = ::operator new(sizeof(TArrayData) + AItems * sizeof(Variant));
     return new (mem) TArrayData;
+  }
+  /// A packed array ALow..ALow + ACount - 1 of elements of AFields Integers (0: one Integer), its
+  /// Integers not yet set.
+  static TArrayData* NewPacked(Integer ALow, Integer ACount, Byte AFields) {
+    const size_t ints = static_cast<size_t>(ACount) * std::max<size_t>(AFields, 1);
+    void* mem = ::operator new(sizeof(TArrayData) + ints * sizeof(Integer));
+    TArrayData* data = new (mem) TArrayData;
+    data->Packed = true;
+    data->Fields = AFields;
+    data->Bounds.push_back({ALow, ACount});
+    return data;
   }
   /// Frees the elements (ItemCount() of them), the header and its allocation.
   static void Free(TArrayData* AData) noexcept {
@@ -117,6 +144,11 @@ struct Variant::TArrayData {
   }
   /// A copy of the elements and bounds, not locked.
   TArrayData* Clone() const {
+    if (Packed) {
+      TArrayData* copy = NewPacked(Bounds[0].LowBound, Bounds[0].ElementCount, Fields);
+      std::copy_n(Ints(), IntCount(), copy->Ints());
+      return copy;
+    }
     const size_t n = ItemCount();
     TArrayData* copy = New(n);
     try {
@@ -179,6 +211,8 @@ struct VariantAccess {
     if (!(AV.FType & varArray)) throw EVariantNotAnArrayError(u"Variant is not an array");
     return AV.FValue.Array;
   }
+  /// The array of a Variant known to hold one.
+  static Variant::TArrayData* HeldArray(const Variant& AV) noexcept { return AV.FValue.Array; }
   static Variant MakeArray(Variant::TArrayData* AData) {
     Variant v;
     v.FValue.Array = AData;
@@ -1100,6 +1134,59 @@ size_t FlatIndex(const Variant::TArrayData& AData, std::initializer_list<Integer
   return pos;
 }
 
+/// A record of AFields Integers copied from AFrom: a packed array 0..AFields - 1.
+Variant PackedRecord(const Integer* AFrom, Byte AFields) {
+  Variant::TArrayData* data = OutOfMemoryAsError([&] { return Variant::TArrayData::NewPacked(0, AFields, 0); });
+  std::copy_n(AFrom, AFields, data->Ints());
+  return VariantAccess::MakeArray(data);
+}
+
+/// The element at AOffset of the packed array AData, as a Variant.
+Variant PackedElement(const Variant::TArrayData& AData, size_t AOffset) {
+  if (AData.Fields == 0) return Variant(AData.Ints()[AOffset]);
+  return PackedRecord(AData.Ints() + AOffset * AData.Fields, AData.Fields);
+}
+
+/// Whether AValue is a record that a packed array of elements of AFields Integers holds: a packed
+/// array 0..AFields - 1 of Integers.
+bool FitsRow(const Variant& AValue, Byte AFields) {
+  if (AValue.VarType() != (varArray | varVariant)) return false;
+  const Variant::TArrayData* data = VariantAccess::Array(AValue);
+  return data->Packed && data->Fields == 0 && data->Bounds[0].LowBound == 0 && data->Bounds[0].ElementCount == AFields;
+}
+
+/// Stores AValue as the element at AOffset of the packed array AData when the packing holds it (an
+/// Integer, or a record of as many Integers as an element has); False, changing nothing, otherwise.
+bool PutPacked(Variant::TArrayData& AData, size_t AOffset, const Variant& AValue) {
+  if (AData.Fields == 0) {
+    if (AValue.VarType() != varInteger) return false;
+    AData.Ints()[AOffset] = AValue.AsInteger();
+    return true;
+  }
+  if (!FitsRow(AValue, AData.Fields)) return false;
+  std::copy_n(VariantAccess::Array(AValue)->Ints(), AData.Fields, AData.Ints() + AOffset * AData.Fields);
+  return true;
+}
+
+/// Turns AV's packed array into an array of Variants holding the same values; its data then.
+Variant::TArrayData* Unpack(Variant& AV) {
+  Variant::TArrayData* packed = VariantAccess::Array(AV);
+  const size_t n = static_cast<size_t>(packed->Bounds[0].ElementCount);
+  Variant::TArrayData* wide = OutOfMemoryAsError([&] { return Variant::TArrayData::New(n); });
+  size_t made = 0;
+  try {
+    wide->Bounds = packed->Bounds;
+    for (; made < n; ++made) new (wide->Items() + made) Variant(PackedElement(*packed, made));
+  } catch (...) {
+    while (made > 0) wide->Items()[--made].~Variant();
+    Variant::TArrayData::FreeEmpty(wide);
+    throw;
+  }
+  Variant::TArrayData::Free(packed);
+  VariantAccess::SetArray(AV, wide);
+  return wide;
+}
+
 }  // namespace
 
 Variant VarArrayCreate(std::span<const Integer> ABounds, TVarType AVarType) {
@@ -1153,12 +1240,17 @@ Variant VarArrayGet(const Variant& AV, std::initializer_list<Integer> AIndices) 
   const Variant::TArrayData* data = VariantAccess::Array(AV);
   const size_t pos = FlatIndex(*data, AIndices);
   if (data->ElemType == varByte) return Variant((*data->Bytes)[pos]);
+  if (data->Packed) return PackedElement(*data, pos);
   return data->Items()[pos];
 }
 
 void VarArrayPut(Variant& AV, const Variant& AValue, std::initializer_list<Integer> AIndices) {
   Variant::TArrayData* data = VariantAccess::Array(AV);
   const size_t pos = FlatIndex(*data, AIndices);
+  if (data->Packed) {
+    if (PutPacked(*data, pos, AValue)) return;
+    data = Unpack(AV);
+  }
   if (data->ElemType == varByte) {
     (*data->Bytes)[pos] = static_cast<Byte>(VariantAccess::Value(VarAsType(AValue, varByte)).U);
   } else if (data->ElemType == varVariant) {
@@ -1173,6 +1265,7 @@ void VarArrayRedim(Variant& AV, Integer AHighBound) {
   if (data->LockCount > 0) ArrayLocked();
   const Int64 count = Int64(AHighBound) - data->Bounds.back().LowBound + 1;
   if (count < 0) throw EVariantInvalidArgError(u"Invalid argument");
+  if (data->Packed) data = Unpack(AV);  // its new elements are Empty, as those of any array of Variants
   Int128 total = count;
   for (size_t i = 0; i + 1 < data->Bounds.size(); ++i) total *= data->Bounds[i].ElementCount;
   if (total > INT32_MAX) throw EVariantInvalidArgError(u"Invalid argument");
@@ -1194,6 +1287,7 @@ void VarArrayRedim(Variant& AV, Integer AHighBound) {
 
 void* VarArrayLock(Variant& AV) {
   Variant::TArrayData* data = VariantAccess::Array(AV);
+  if (data->Packed) data = Unpack(AV);
   ++data->LockCount;
   if (data->ElemType == varByte) return data->Bytes ? data->Bytes->data() : nullptr;
   return data->Items();
@@ -1215,8 +1309,9 @@ void VarSetIntegerOverOther(Variant& AV, Integer AValue) {
 
 namespace {
 
-/// VarArrayVariantAt for an index of any width.
-inline Variant* VariantAt(Variant& AV, Int64 AIndex) {
+/// The array of AV, a one-dimensional array of Variants, and the offset of AIndex in it; raises as
+/// VarArrayVariantAt.
+inline Variant::TArrayData* ArrayAt(Variant& AV, Int64 AIndex, size_t& AOffset) {
   if (AIndex < INT32_MIN || AIndex > INT32_MAX) BadIndex();
   if (AV.VarType() != (varArray | varVariant)) NotAnArray();
   Variant::TArrayData* data = VariantAccess::Array(AV);
@@ -1224,6 +1319,15 @@ inline Variant* VariantAt(Variant& AV, Int64 AIndex) {
   const TVarArrayBound& bound = data->Bounds[0];
   const UInt64 offset = static_cast<UInt64>(AIndex - bound.LowBound);
   if (offset >= static_cast<UInt64>(bound.ElementCount)) BadIndex();
+  AOffset = static_cast<size_t>(offset);
+  return data;
+}
+
+/// VarArrayVariantAt for an index of any width.
+inline Variant* VariantAt(Variant& AV, Int64 AIndex) {
+  size_t offset = 0;
+  Variant::TArrayData* data = ArrayAt(AV, AIndex, offset);
+  if (data->Packed) data = Unpack(AV);
   return data->Items() + offset;
 }
 
@@ -1235,6 +1339,133 @@ Variant* VarArrayVariantPath(Variant& AV, std::span<const Int64> AIndexes) {
   Variant* p = &AV;
   for (Int64 index : AIndexes) p = VariantAt(*p, index);
   return p;
+}
+
+namespace {
+
+/// Where AIndexes (at least one) lead from AV: the array Variant holding the element, its data and
+/// the element's offset in it; or, when the last two steps are a row of a packed array of records
+/// and a field of it, that array with the offset of the field's Integer and AField set. Every
+/// other packed array on the way turns into Variants; raises as VarArrayVariantPath.
+struct TReach {
+  Variant* Owner;
+  Variant::TArrayData* Data;
+  size_t Offset;
+  bool Field;
+};
+
+[[gnu::always_inline]] inline TReach Reach(Variant& AV, std::span<const Int64> AIndexes) {
+  Variant* p = &AV;
+  const size_t last = AIndexes.size() - 1;
+  for (size_t i = 0;; ++i) {
+    size_t offset = 0;
+    Variant::TArrayData* data = ArrayAt(*p, AIndexes[i], offset);
+    if (i == last) return {p, data, offset, false};
+    if (data->Packed && data->Fields > 0 && i + 1 == last) {
+      // The record's own bounds, as reaching into it checks them.
+      const Int64 field = AIndexes[last];
+      if (field < 0 || field >= data->Fields) BadIndex();
+      return {p, data, offset * data->Fields + static_cast<size_t>(field), true};
+    }
+    if (data->Packed) data = Unpack(*p);
+    p = data->Items() + offset;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+/// VarArrayPlacePath in general.
+[[gnu::noinline]] TVarPlace PlaceOnPath(Variant& AV, std::span<const Int64> AIndexes) {
+  if (AIndexes.empty()) return {&AV, nullptr};
+  TReach r = Reach(AV, AIndexes);
+  if (r.Field || (r.Data->Packed && r.Data->Fields == 0)) return {r.Owner, r.Data->Ints() + r.Offset};
+  if (r.Data->Packed) r.Data = Unpack(*r.Owner);  // a record wanted in place
+  return {r.Data->Items() + r.Offset, nullptr};
+}
+
+}  // namespace
+
+TVarPlace VarArrayPlacePath(Variant& AV, std::span<const Int64> AIndexes) {
+  // The shapes of the hot loops first, straight on: an Integer of a packed array (b[k]) and a
+  // field of a record in a packed array of records (a[i].Key). An offset within the count is an
+  // index within the Integer range, as bounds never leave it.
+  const size_t n = AIndexes.size();
+  if (n - 1 < 2 && AV.VarType() == (varArray | varVariant)) {
+    Variant::TArrayData* data = VariantAccess::HeldArray(AV);
+    const TVarArrayBound& bound = data->Bounds[0];
+    const UInt64 offset = static_cast<UInt64>(AIndexes[0] - bound.LowBound);
+    if (data->Packed && (data->Fields > 0) == (n == 2) && offset < static_cast<UInt64>(bound.ElementCount)) {
+      if (n == 1) return {&AV, data->Ints() + offset};
+      const UInt64 field = static_cast<UInt64>(AIndexes[1]);
+      if (field < data->Fields) return {&AV, data->Ints() + offset * data->Fields + field};
+    }
+  }
+  return PlaceOnPath(AV, AIndexes);
+}
+
+Variant VarArrayPathValue(Variant& AV, std::span<const Int64> AIndexes) {
+  if (AIndexes.empty()) return AV;
+  const TReach r = Reach(AV, AIndexes);
+  if (r.Field) return Variant(r.Data->Ints()[r.Offset]);
+  if (r.Data->Packed) return PackedElement(*r.Data, r.Offset);
+  return r.Data->Items()[r.Offset];
+}
+
+void VarArrayPathPut(Variant& AV, std::span<const Int64> AIndexes, Variant AValue) {
+  if (AIndexes.empty()) {
+    AV = std::move(AValue);
+    return;
+  }
+  TReach r = Reach(AV, AIndexes);
+  if (r.Field) {
+    TVarPlace{r.Owner, r.Data->Ints() + r.Offset}.Set(AValue);
+    return;
+  }
+  if (r.Data->Packed) {
+    if (PutPacked(*r.Data, r.Offset, AValue)) return;
+    r.Data = Unpack(*r.Owner);
+  }
+  r.Data->Items()[r.Offset] = std::move(AValue);
+}
+
+void TVarPlace::SetOther(const Variant& AValue) const {
+  // The packed array turns into Variants; the element is at the same offset of it.
+  // A field of a packed record turns its whole array into Variants: the place is then the field of
+  // the record at the same position.
+  Variant::TArrayData* data = VariantAccess::Array(*Var);
+  const size_t offset = static_cast<size_t>(Int - data->Ints());
+  const size_t fields = data->Fields;
+  Variant* element = Unpack(*Var)->Items() + (fields ? offset / fields : offset);
+  if (fields) element = VariantAt(*element, static_cast<Int64>(offset % fields));
+  *element = AValue;
+}
+
+Variant VarArrayCreateIntegers(Integer ALow, Integer ACount, Integer AFields) {
+  if (ACount < 0 || Int64(ALow) + ACount - 1 > INT32_MAX || AFields < 0 || AFields > kMaxPackedFields ||
+      Int64(ACount) * std::max(AFields, 1) > INT32_MAX)
+    ArrayCreateError();
+  Variant::TArrayData* data =
+      OutOfMemoryAsError([&] { return Variant::TArrayData::NewPacked(ALow, ACount, static_cast<Byte>(AFields)); });
+  std::fill_n(data->Ints(), data->IntCount(), 0);
+  return VariantAccess::MakeArray(data);
+}
+
+bool VarArrayResizeIntegers(Variant& AV, Integer ACount, Integer AFields) {
+  if (!(AV.VarType() & varArray) || ACount < 0) return false;
+  Variant::TArrayData* data = VariantAccess::Array(AV);
+  if (!data->Packed || data->Fields != AFields || data->LockCount > 0) return false;
+  const TVarArrayBound bound = data->Bounds[0];
+  if (Int64(bound.LowBound) + ACount - 1 > INT32_MAX || Int64(ACount) * std::max(AFields, 1) > INT32_MAX) return false;
+  Variant::TArrayData* resized =
+      OutOfMemoryAsError([&] { return Variant::TArrayData::NewPacked(bound.LowBound, ACount, data->Fields); });
+  const size_t kept = std::min(resized->IntCount(), data->IntCount());
+  std::copy_n(data->Ints(), kept, resized->Ints());
+  std::fill_n(resized->Ints() + kept, resized->IntCount() - kept, 0);
+  Variant::TArrayData::Free(data);
+  VariantAccess::SetArray(AV, resized);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -553,7 +553,8 @@ namespace {
 constexpr size_t kStackSteps = 16;
 }  // namespace
 
-vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIndex) {
+template <class AWalk>
+auto TfsPathDesignator::Walk(vcl::Int64& ACharIndex, AWalk AWalker) {
   // Indexes first: evaluating them may run script code, which must not find the value half reached.
   vcl::Int64 indexes[kStackSteps];
   std::vector<vcl::Int64> more;
@@ -585,7 +586,7 @@ vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIn
         auto* path = static_cast<TfsPathDesignator*>(inner);
         if (path->FRoot && !path->FHasChar) {
           vcl::Int64 ch = 0;
-          idx[i] = path->Locate(path->FRoot->Value(), ch)->AsInt64();
+          idx[i] = path->ValueAt(path->FRoot->Value(), ch).AsInt64();
           continue;
         }
       }
@@ -600,15 +601,28 @@ vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIn
     while (FPath[walk].Kind != psChar) ++walk;
     ACharIndex = idx[walk];
   }
-  return vcl::VarArrayVariantPath(ABase, std::span<const vcl::Int64>(idx, walk));
+  return AWalker(std::span<const vcl::Int64>(idx, walk));
+}
+
+vcl::Variant* TfsPathDesignator::Locate(vcl::Variant& ABase, vcl::Int64& ACharIndex) {
+  return Walk(ACharIndex, [&](std::span<const vcl::Int64> AIndexes) { return vcl::VarArrayVariantPath(ABase, AIndexes); });
+}
+
+vcl::Variant TfsPathDesignator::ValueAt(vcl::Variant& ABase, vcl::Int64& ACharIndex) {
+  return Walk(ACharIndex, [&](std::span<const vcl::Int64> AIndexes) { return vcl::VarArrayPathValue(ABase, AIndexes); });
+}
+
+vcl::TVarPlace TfsPathDesignator::LocatePlace(vcl::Variant& ABase, vcl::Int64& ACharIndex) {
+  return Walk(ACharIndex, [&](std::span<const vcl::Int64> AIndexes) { return vcl::VarArrayPlacePath(ABase, AIndexes); });
 }
 
 vcl::Variant TfsPathDesignator::GetValue() {
   vcl::Int64 ch = 0;
   vcl::Variant base;
-  vcl::Variant* p = Locate(FRoot ? FRoot->Value() : (base = FPrefix->GetValue()), ch);
-  if (!FHasChar) return *p;
-  vcl::String s = vcl::VarToStr(*p);
+  vcl::Variant& from = FRoot ? FRoot->Value() : (base = FPrefix->GetValue());
+  if (!FHasChar) return ValueAt(from, ch);
+  // A character of a text, which is read where it is (no packed array holds a text).
+  vcl::String s = vcl::VarToStr(*Locate(from, ch));
   if (ch < 1 || ch > static_cast<vcl::Int64>(s.size())) throw vcl::ERangeError(u"Range check error");
   return vcl::Variant(vcl::String(1, s[static_cast<size_t>(ch - 1)]));
 }
@@ -625,25 +639,33 @@ bool TfsPathDesignator::IntRoad() const {
                      [](const TStep& AStep) { return AStep.Kind == psField || AStep.Index->Root()->OnIntRoad(); });
 }
 
-bool TfsPathDesignator::ReadInt(vcl::Integer& AValue) {
-  // The indexes first, left to right, as Locate takes them; the road changes nothing when it gives up.
-  vcl::Int64 idx[kStackSteps];
+[[gnu::always_inline]] inline bool TfsPathDesignator::RoadIndexes(vcl::Int64* AIndexes) const {
+  // Left to right, as Locate takes them; the road changes nothing when it gives up.
   const size_t n = FPath.size();
   for (size_t i = 0; i < n; ++i) {
     const TStep& step = FPath[i];
     if (step.Kind == psField) {
-      idx[i] = step.Field;
+      AIndexes[i] = step.Field;
       continue;
     }
+    // An index that is itself an element (b[a[i].Key]) is read by its path straight away.
     vcl::Integer k = 0;
-    if (!step.Index->Root()->RoadInt(k)) return false;
-    idx[i] = k;
+    const TfsExpressionNode* root = step.Index->Root();
+    if (TfsCustomVariable* inner = root->RoadPath()) {
+      if (!static_cast<TfsPathDesignator*>(inner)->ReadInt(k)) return false;
+    } else if (!root->RoadInt(k)) {
+      return false;
+    }
+    AIndexes[i] = k;
   }
-  vcl::Variant* p = vcl::VarArrayVariantPath(FRoot->Value(), std::span<const vcl::Int64>(idx, n));
-  FReadPlace = p;
-  if (p->VarType() != vcl::varInteger) return false;
-  AValue = p->AsInteger();
   return true;
+}
+
+bool TfsPathDesignator::ReadInt(vcl::Integer& AValue) {
+  vcl::Int64 idx[kStackSteps];
+  if (!RoadIndexes(idx)) return false;
+  FReadPlace = vcl::VarArrayPlacePath(FRoot->Value(), std::span<const vcl::Int64>(idx, FPath.size()));
+  return FReadPlace.ReadInteger(AValue);
 }
 
 bool TfsPathDesignator::SamePlace(const TfsPathDesignator& AOther) const {
@@ -657,11 +679,18 @@ bool TfsPathDesignator::SamePlace(const TfsPathDesignator& AOther) const {
   return true;
 }
 
+bool TfsPathDesignator::SetIntegerOnRoad(vcl::Integer AValue) {
+  vcl::Int64 idx[kStackSteps];
+  if (!RoadIndexes(idx)) return false;
+  vcl::VarSetInteger(vcl::VarArrayPlacePath(FRoot->Value(), std::span<const vcl::Int64>(idx, FPath.size())), AValue);
+  return true;
+}
+
 void TfsPathDesignator::SetInteger(vcl::Integer AValue) {
   if (!FRoot) throw vcl::Exception(u"Cannot assign to a read-only item");
   // Written where it is, with no coerced copy: the coercion of an Integer is the Integer itself.
   vcl::Int64 ch = 0;
-  vcl::VarSetInteger(*Locate(FRoot->Value(), ch), AValue);
+  vcl::VarSetInteger(LocatePlace(FRoot->Value(), ch), AValue);
 }
 
 void TfsPathDesignator::SetValue(const vcl::Variant& AValue) {
@@ -672,6 +701,12 @@ void TfsPathDesignator::SetValue(const vcl::Variant& AValue) {
   if (!FRoot) throw vcl::Exception(u"Cannot assign to a read-only item");
   vcl::Int64 ch = 0;
   vcl::Variant value = FStruct ? AValue : CoerceToType(FTyp, AValue);
+  if (!FHasChar && (!FStruct || FStruct->Kind() != TfsStructType::skStaticArray)) {
+    // An Integer or a record of Integers written into a packed array keeps it packed.
+    vcl::Variant& root = FRoot->Value();
+    Walk(ch, [&](std::span<const vcl::Int64> AIndexes) { vcl::VarArrayPathPut(root, AIndexes, std::move(value)); });
+    return;
+  }
   vcl::Variant* p = Locate(FRoot->Value(), ch);
   if (FHasChar) {
     vcl::String s = vcl::VarToStr(*p);

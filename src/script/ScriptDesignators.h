@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/VariantInPlace.h"
 #include "script/ScriptItems.h"
 
 namespace script {
@@ -200,15 +201,18 @@ class TfsPathDesignator : public TfsDesignator {
   /// Whether AOther, read with nothing changed since this path was read, arrives at the same element:
   /// the same variable, fields and index expressions of the same value on the integer road.
   bool SamePlace(const TfsPathDesignator& AOther) const;
-  /// The element the last ReadInt arrived at (null before one did); it stays there until a
+  /// The element the last ReadInt arrived at (undefined before one did); it stays there until a
   /// variable of the script changes.
-  vcl::Variant* ReadPlace() const { return FReadPlace; }
+  const vcl::TVarPlace& ReadPlace() const { return FReadPlace; }
   /// Whether the path is over a variable and arrives at an Integer element (no record, no character):
   /// SetInteger writes it.
   bool IntTarget() const { return FRoot && FTyp == fvtInt && !FStruct && !FHasChar; }
   /// SetValue of the Integer AValue to a path at an Integer element (no record, no character):
   /// written where it is.
   void SetInteger(vcl::Integer AValue);
+  /// SetInteger of an IntRoad path with its indexes read on the integer road only; False, having
+  /// changed and called nothing, when the road gives up. Raises where SetInteger raises.
+  bool SetIntegerOnRoad(vcl::Integer AValue);
 
  private:
   enum TStepKind : vcl::Byte { psIndex, psField, psChar };
@@ -218,14 +222,27 @@ class TfsPathDesignator : public TfsDesignator {
     TfsCustomExpression* Index;
     bool Owned;
   };
-  /// The value the path arrives at, within ABase; the character index for a final character step.
+  /// The indexes evaluated, AWalker given those up to a final character step (the character index
+  /// in ACharIndex); its answer.
+  template <class AWalk>
+  auto Walk(vcl::Int64& ACharIndex, AWalk AWalker);
+  /// The value the path arrives at, within ABase, as a Variant in place (a packed array of Integers
+  /// on the way turns into Variants); the character index for a final character step.
   vcl::Variant* Locate(vcl::Variant& ABase, vcl::Int64& ACharIndex);
+  /// A copy of the value the path arrives at, within ABase, as *Locate gives it but leaving packed
+  /// arrays packed.
+  vcl::Variant ValueAt(vcl::Variant& ABase, vcl::Int64& ACharIndex);
+  /// The indexes (and fields) of an IntRoad path read on the integer road into AIndexes, left to
+  /// right; False, having changed and called nothing, when the road gives up.
+  bool RoadIndexes(vcl::Int64* AIndexes) const;
+  /// Locate for reading or writing a scalar: a packed array's Integer stays packed.
+  vcl::TVarPlace LocatePlace(vcl::Variant& ABase, vcl::Int64& ACharIndex);
   std::vector<TStep> FPath;
   TfsCustomVariable* FRoot = nullptr;
   TfsDesignator* FPrefix = nullptr;
   TfsStructType* FStruct = nullptr;
   bool FHasChar = false;
-  vcl::Variant* FReadPlace = nullptr;
+  vcl::TVarPlace FReadPlace{};
 };
 
 /// A set constructor: element expressions, a null item between two marks a range.

@@ -84,6 +84,9 @@ class TfsExpressionNode : public TfsCustomVariable {
   /// A path whose element RoadInt of the node reads whenever it gives a value, and which arrives at
   /// the same element as APath (TfsPathDesignator::SamePlace); null when there is none.
   TfsPathDesignator* RoadPathLike(const TfsPathDesignator& APath) const;
+  /// The path (a TfsPathDesignator) whose Integer element RoadInt of the node reads
+  /// (TfsPathDesignator::ReadInt); null when the road reads the node another way.
+  TfsCustomVariable* RoadPath() const { return FIntRoad == irPath ? FRoadVar : nullptr; }
   /// RoadInt with constants and stored variables read in place (inline where the road is walked).
   bool RoadOperand(vcl::Integer& AValue) const;
   /// Whether the node is an integer known when the program is compiled: an integer literal, an

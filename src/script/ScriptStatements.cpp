@@ -41,9 +41,17 @@ void TfsStatement::Execute() {
     // Statements that run no routine and jump nowhere, nobody observing: whether anybody observes
     // cannot change while they run, so it is asked once. A statement whose step gives up, and
     // every one after it, take the general road below.
-    for (; i < n; ++i) {
-      if (!static_cast<TfsAssignmentStmt*>(FItems[i])->RunIntPlain()) break;
-      if (p->Terminated) return;
+    // Blocks of Integer variables alone take RunIntPlain without asking each statement its kind.
+    if (FIntBlock == kIntVariables) {
+      for (; i < n; ++i) {
+        if (!static_cast<TfsAssignmentStmt*>(FItems[i])->RunIntPlain()) break;
+        if (p->Terminated) return;
+      }
+    } else {
+      for (; i < n; ++i) {
+        if (!static_cast<TfsAssignmentStmt*>(FItems[i])->RunIntStep()) break;
+        if (p->Terminated) return;
+      }
     }
   }
   // Terminated is tested with the jumps after each child: set by a child, it stops the block before
@@ -55,10 +63,14 @@ void TfsStatement::Execute() {
 }
 
 void TfsStatement::DecideIntBlock() {
-  FIntBlock = !FItems.empty();
+  FIntBlock = FItems.empty() ? kNoIntBlock : kIntVariables;
   for (TfsItemList* item : FItems) {
     auto* s = static_cast<TfsStatement*>(item);
-    if (typeid(*s) != typeid(TfsAssignmentStmt) || !static_cast<TfsAssignmentStmt*>(s)->IntPlain()) FIntBlock = 0;
+    if (typeid(*s) != typeid(TfsAssignmentStmt) || !static_cast<TfsAssignmentStmt*>(s)->IntStep()) {
+      FIntBlock = kNoIntBlock;
+      return;
+    }
+    if (!static_cast<TfsAssignmentStmt*>(s)->IntPlain()) FIntBlock = kIntElements;
   }
 }
 
@@ -155,6 +167,7 @@ void TfsAssignmentStmt::Optimize() {
       FIntPath = path;
       FIntRoot = FExpression->Root();
       FReadPath = FIntRoot->RoadPathLike(*path);
+      FIntPathPlain = path->IntRoad();
     }
   auto* text = dynamic_cast<TfsStringVariable*>(FVar);
   if (!text || !dynamic_cast<TfsVariableDesignator*>(FDesignator) || FExpression->MayWrite()) return;
@@ -254,10 +267,25 @@ inline bool TfsAssignmentStmt::AssignPathInteger() {
   vcl::Integer value = 0;
   if (!FIntRoot->RoadInt(value)) return false;
   if (FReadPath)
-    vcl::VarSetInteger(*FReadPath->ReadPlace(), value);
+    vcl::VarSetInteger(FReadPath->ReadPlace(), value);
   else
     FIntPath->SetInteger(value);
   return true;
+}
+
+bool TfsAssignmentStmt::RunIntPath() {
+  // As AssignPathInteger, the target's indexes read on the road too: a step of an IntBlock calls
+  // nothing (no variable's hook either), so whether anybody observes cannot change meanwhile.
+  try {
+    vcl::Integer value = 0;
+    if (!FIntRoot->RoadInt(value)) return false;
+    if (!FReadPath) return FIntPath->SetIntegerOnRoad(value);
+    vcl::VarSetInteger(FReadPath->ReadPlace(), value);
+    return true;
+  } catch (const vcl::Exception& e) {
+    ReportError(e.Message());
+    throw;
+  }
 }
 
 void TfsAssignmentStmt::Execute() {

@@ -48,19 +48,21 @@ class TfsStatement : public TfsItemList {
   template <class F>
   void Guarded(F&& AWork);
   void RunBlock() { TfsStatement::Execute(); }
-  /// Whether every child is an assignment with a small step (TfsAssignmentStmt::RunIntPlain):
+  /// Whether every child is an assignment with a small step (TfsAssignmentStmt::RunIntStep):
   /// none calls a routine or jumps. Decided at the first run, when the children are all made.
   bool IntBlock() {
-    if (FIntBlock < 0) DecideIntBlock();
-    return FIntBlock > 0;
+    if (FIntBlock == kUndecided) DecideIntBlock();
+    return FIntBlock != kNoIntBlock;
   }
   void DecideIntBlock();
+  // IntBlock's answers: every child an Integer variable's step (RunIntPlain), or some an element's.
+  enum : signed char { kUndecided = -1, kNoIntBlock, kIntVariables, kIntElements };
 
   TfsScript* FProgram;
   vcl::String FSourcePos;
   vcl::String FUnitName;
-  // IntBlock's answer: -1 until it is asked.
-  signed char FIntBlock = -1;
+  // IntBlock's answer, kUndecided until it is asked.
+  signed char FIntBlock = kUndecided;
 };
 
 /// x := expression (and the compound forms x += y, -=, *=, /=: AOp '+', '-', '*', '/').
@@ -91,6 +93,11 @@ class TfsAssignmentStmt : public TfsStatement {
   /// nobody observes, that no exception is pending and that the run goes on); False when it gave up
   /// and changed nothing (then Execute does it). Errors are reported at this statement.
   bool RunIntPlain();
+  /// Whether the statement has a small step that reads and calls nothing else: RunIntPlain's, or
+  /// an Integer element (its indexes on the integer road) given a value of the road.
+  bool IntStep() const { return FIntPlain || FIntPathPlain; }
+  /// RunIntPlain for either small step.
+  bool RunIntStep() { return FIntPlain ? RunIntPlain() : RunIntPath(); }
 
  private:
   TfsDesignator* FDesignator = nullptr;
@@ -104,6 +111,8 @@ class TfsAssignmentStmt : public TfsStatement {
   bool FIntPlain = false;
   // The target when it is an Integer element of an array or record variable and FIntRoot its value.
   TfsPathDesignator* FIntPath = nullptr;
+  // FIntPath set and its indexes on the integer road too: the assignment calls no routine.
+  bool FIntPathPlain = false;
   // A path read by FIntRoot that arrives at FIntPath's element (b[k] := b[k] + 1): the value's
   // reading located it already, and nothing changed since.
   TfsPathDesignator* FReadPath = nullptr;
@@ -123,6 +132,9 @@ class TfsAssignmentStmt : public TfsStatement {
   /// The assignment to FIntPath by FIntRoot; False when the general road must do it (nothing was
   /// changed then).
   bool AssignPathInteger();
+  /// RunIntPlain's contract for the assignment to FIntPath (FIntPathPlain): the value and the
+  /// target's indexes read on the integer road alone.
+  [[gnu::noinline]] bool RunIntPath();
 };
 
 /// A call of a routine or method for its effect ('+'/'-' modificator: increment, decrement).

@@ -26,6 +26,26 @@ vcl::Variant MakeArray(vcl::Integer ALow, vcl::Int64 ACount) {
   return vcl::VarArrayCreate({ALow, static_cast<vcl::Integer>(ALow + ACount - 1)}, vcl::varVariant);
 }
 
+/// Whether a value of the type is a plain Integer, whose arrays and records are held packed
+/// (vcl::VarArrayCreateIntegers: 4 bytes a value while each holds an Integer).
+bool PlainInteger(const TfsTypeRec& AType, const TfsStructType* AStruct) { return !AStruct && AType.Typ == fvtInt; }
+
+/// The number of fields of AStruct when it is a record of plain Integers only, whose arrays hold
+/// their records' Integers in their own block; 0 for any other type.
+vcl::Integer PackedFields(const TfsStructType* AStruct) {
+  if (!AStruct || AStruct->Kind() != TfsStructType::skRecord) return 0;
+  const auto& fields = AStruct->Fields();
+  if (fields.empty() || fields.size() > static_cast<size_t>(vcl::kMaxPackedFields)) return 0;
+  for (const TfsStructType::TField& f : fields)
+    if (!PlainInteger(f.Type, f.Struct)) return 0;
+  return static_cast<vcl::Integer>(fields.size());
+}
+
+/// Whether arrays of elements of the type are held packed.
+bool PackedElements(const TfsTypeRec& AType, const TfsStructType* AStruct) {
+  return PlainInteger(AType, AStruct) || PackedFields(AStruct) > 0;
+}
+
 }  // namespace
 
 TfsStructType::TfsStructType(const vcl::String& AName, const vcl::String& ADisplayName, TKind AKind)
@@ -58,18 +78,24 @@ vcl::Int64 TfsStructType::Size() const {
 vcl::Variant TfsStructType::Zero() const {
   switch (FKind) {
     case skRecord: {
+      if (const vcl::Integer n = PackedFields(this)) return vcl::VarArrayCreateIntegers(0, n);
       vcl::Variant r = MakeArray(0, static_cast<vcl::Int64>(FFields.size()));
       for (size_t i = 0; i < FFields.size(); ++i)
         *ElementAt(r, static_cast<vcl::Integer>(i)) = ZeroOf(FFields[i].Type, FFields[i].Struct);
       return r;
     }
     case skStaticArray: {
+      if (PackedElements(FElement, FElementStruct))
+        return vcl::VarArrayCreateIntegers(FLow, static_cast<vcl::Integer>(vcl::Int64(FHigh) - FLow + 1),
+                                           PackedFields(FElementStruct));
       vcl::Variant a = MakeArray(FLow, vcl::Int64(FHigh) - FLow + 1);
       vcl::Variant zero = ZeroOf(FElement, FElementStruct);
       for (vcl::Integer i = FLow; i <= FHigh; ++i) *ElementAt(a, i) = zero;
       return a;
     }
-    default: return MakeArray(0, 0);
+    default:
+      return PackedElements(FElement, FElementStruct) ? vcl::VarArrayCreateIntegers(0, 0, PackedFields(FElementStruct))
+                                                      : MakeArray(0, 0);
   }
 }
 
@@ -114,10 +140,20 @@ void SetArrayLength(vcl::Variant& AValue, const TfsStructType* AType, std::span<
   for (size_t k = 1; k < ALengths.size() && total <= kMaxValues; ++k) total *= std::max<vcl::Int64>(ALengths[k], 1);
   if (inner && inner->Kind() != TfsStructType::skDynArray) total *= inner->Size();
   if (total > kMaxValues) throw vcl::EOutOfMemory(u"Array too large");
-  vcl::Variant result = MakeArray(0, n);
   bool had = AValue.VarType() == (vcl::varArray | vcl::varVariant) && vcl::VarArrayDimCount(AValue) == 1;
   vcl::Integer oldLow = had ? vcl::VarArrayLowBound(AValue, 1) : 0;
   vcl::Int64 oldCount = had ? vcl::Int64(vcl::VarArrayHighBound(AValue, 1)) - oldLow + 1 : 0;
+  if (PackedElements(AType->Element(), inner)) {
+    // Integers and records of Integers stay packed, resized where they are; an array that is no
+    // longer packed (an element became an Int64) takes the general way below.
+    const vcl::Integer fields = PackedFields(inner);
+    if (oldLow == 0 && vcl::VarArrayResizeIntegers(AValue, static_cast<vcl::Integer>(n), fields)) return;
+    if (oldCount == 0) {
+      AValue = vcl::VarArrayCreateIntegers(0, static_cast<vcl::Integer>(n), fields);
+      return;
+    }
+  }
+  vcl::Variant result = MakeArray(0, n);
   vcl::Variant zero;
   bool zeroMade = false;
   for (vcl::Integer i = 0; i < n; ++i) {

@@ -6,7 +6,10 @@
 //
 // Values are Variants: a record is a Variant array of its field values (0..field count - 1), an
 // array a Variant array of its elements with the array's bounds (a dynamic array 0..length - 1); an
-// array of more than one dimension is an array of arrays. Copying a value copies it whole, so an
+// array of more than one dimension is an array of arrays. An array of Integers and a record whose
+// fields are all Integers start packed (vcl::VarArrayCreateIntegers: 4 bytes a value, read and
+// written in place by the paths while each value is an Integer), and an array of such records holds
+// their Integers in its own block, one record after the other. Copying a value copies it whole, so an
 // assignment of a record or an array makes an independent copy (dynamic arrays included: they are
 // values here, not shared references).
 #pragma once

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -356,6 +357,154 @@ TEST(VariantArray, BoundsElementsAndCopies) {
   EXPECT_TRUE(vcl::VarIsNull(vcl::VarArrayGet(v, {2})));
   EXPECT_EQ(vcl::VarArrayGet(vcl::VarArrayGet(v, {3}), {0}).AsDouble(), 2.5);
   EXPECT_EQ(vcl::VarArrayHighBound(vcl::VarArrayOf({}), 1), -1);
+}
+
+// An array of Integers held packed answers as an array of Variants whatever is done to it: each
+// step below runs on a fresh array -1..2 of 10, 20, 30, 40 beside a copy taken first, and the
+// values (with their types) read afterwards must be those of an array of Variants given the same.
+TEST(VariantArray, PackedIntegersAnswerAsVariantsThroughEveryOperation) {
+  struct Row {
+    const char* name;
+    std::function<void(Variant&)> step;
+    std::vector<Variant> expected;  // the elements after the step, from index -1 on
+  };
+  const Variant big(vcl::Int64(1) << 40);
+  const Row rows[] = {
+      {"IntegerPut", [](Variant& AV) { vcl::VarArrayPut(AV, 7, {0}); }, {10, 7, 30, 40}},
+      {"Int64Put", [&](Variant& AV) { vcl::VarArrayPut(AV, big, {1}); }, {10, 20, big, 40}},
+      {"TextPut", [](Variant& AV) { vcl::VarArrayPut(AV, u"x", {2}); }, {10, 20, 30, Variant(u"x")}},
+      {"InPlaceVariant", [](Variant& AV) { *vcl::VarArrayVariantAt(AV, -1) = 2.5; }, {2.5, 20, 30, 40}},
+      {"Locked",
+       [](Variant& AV) {
+         static_cast<Variant*>(vcl::VarArrayLock(AV))[3] = Variant(u"y");
+         vcl::VarArrayUnlock(AV);
+       },
+       {10, 20, 30, Variant(u"y")}},
+      {"Redim", [](Variant& AV) { vcl::VarArrayRedim(AV, 3); }, {10, 20, 30, 40, Variant()}},
+      {"Resized", [](Variant& AV) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(AV, 5)); }, {10, 20, 30, 40, 0}},
+      {"Shrunk", [](Variant& AV) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(AV, 2)); }, {10, 20}},
+      {"PlaceInteger",
+       [](Variant& AV) {
+         const vcl::Int64 at[] = {1};
+         vcl::VarSetInteger(vcl::VarArrayPlacePath(AV, at), -3);
+       },
+       {10, 20, -3, 40}},
+      {"PlaceInt64",
+       [&](Variant& AV) {
+         const vcl::Int64 at[] = {2};
+         vcl::VarArrayPlacePath(AV, at).Set(big);
+       },
+       {10, 20, 30, big}},
+      {"AssignedOver", [](Variant& AV) { AV = vcl::VarArrayCreateIntegers(0, 1); }, {0}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Variant a = vcl::VarArrayCreateIntegers(-1, 4);
+    for (vcl::Integer i = -1; i <= 2; ++i) vcl::VarArrayPut(a, (i + 2) * 10, {i});
+    const Variant copy = a;
+    r.step(a);
+    const vcl::Integer low = vcl::VarArrayLowBound(a, 1);
+    ASSERT_EQ(vcl::VarArrayHighBound(a, 1) - low + 1, static_cast<vcl::Integer>(r.expected.size()));
+    EXPECT_EQ(vcl::VarType(a), vcl::varArray | vcl::varVariant);
+    for (size_t k = 0; k < r.expected.size(); ++k) {
+      const Variant v = vcl::VarArrayGet(a, {low + static_cast<vcl::Integer>(k)});
+      EXPECT_EQ(vcl::VarType(v), vcl::VarType(r.expected[k])) << k;
+      if (!vcl::VarIsEmpty(v)) EXPECT_TRUE(v == r.expected[k]) << k;
+    }
+    for (vcl::Integer i = -1; i <= 2; ++i) EXPECT_EQ(vcl::VarArrayGet(copy, {i}).AsInteger(), (i + 2) * 10);
+  }
+  // Out of bounds and past the last step raise as for any array; only a packed array resizes so.
+  Variant a = vcl::VarArrayCreateIntegers(0, 2);
+  const vcl::Int64 outside[] = {2}, deeper[] = {0, 0};
+  EXPECT_THROW(vcl::VarArrayPlacePath(a, outside), vcl::EVariantBadIndexError);
+  EXPECT_THROW(vcl::VarArrayPlacePath(a, deeper), vcl::EVariantNotAnArrayError);
+  EXPECT_THROW(vcl::VarArrayCreateIntegers(0, -1), vcl::EVariantArrayCreateError);
+  Variant plain = vcl::VarArrayOf({1, 2});
+  EXPECT_FALSE(vcl::VarArrayResizeIntegers(plain, 5));
+  EXPECT_EQ(vcl::VarArrayHighBound(plain, 1), 1);
+}
+
+// The same for an array of records of two Integers held in the array's own block: each step runs
+// on a fresh array 0..2 of (1, 10), (2, 20), (3, 30) beside a copy taken first; afterwards every
+// element must read as the record (or value) an array of Variants given the same would hold.
+TEST(VariantArray, PackedRecordsAnswerAsVariantsThroughEveryOperation) {
+  using Fields = std::vector<Variant>;  // one element: a record's fields, or one value for a non-record
+  struct Row {
+    const char* name;
+    std::function<void(Variant&)> step;
+    std::vector<Fields> expected;
+  };
+  const Variant big(vcl::Int64(1) << 40);
+  auto record = [](std::initializer_list<vcl::Integer> AFields) {
+    Variant r = vcl::VarArrayCreateIntegers(0, static_cast<vcl::Integer>(AFields.size()));
+    vcl::Integer k = 0;
+    for (vcl::Integer f : AFields) vcl::VarArrayPut(r, f, {k++});
+    return r;
+  };
+  const vcl::Int64 field[] = {1, 1}, row[] = {2};
+  const Row rows[] = {
+      {"RecordPut", [&](Variant& AV) { vcl::VarArrayPut(AV, record({7, 70}), {0}); }, {{7, 70}, {2, 20}, {3, 30}}},
+      {"WiderRecordPut", [&](Variant& AV) { vcl::VarArrayPut(AV, record({7, 8, 9}), {0}); },
+       {{7, 8, 9}, {2, 20}, {3, 30}}},
+      {"IntegerPut", [](Variant& AV) { vcl::VarArrayPut(AV, 5, {1}); }, {{1, 10}, {5}, {3, 30}}},
+      {"FieldInPlace", [&](Variant& AV) { vcl::VarSetInteger(vcl::VarArrayPlacePath(AV, field), -2); },
+       {{1, 10}, {2, -2}, {3, 30}}},
+      {"FieldWidened", [&](Variant& AV) { vcl::VarArrayPlacePath(AV, field).Set(big); }, {{1, 10}, {2, big}, {3, 30}}},
+      {"RecordInPlace",
+       [&](Variant& AV) { vcl::VarArrayPut(*vcl::VarArrayPlacePath(AV, row).Var, u"t", {0}); },
+       {{1, 10}, {2, 20}, {Variant(u"t"), 30}}},
+      {"RecordCopiedOut",
+       [&](Variant& AV) {
+         Variant r = vcl::VarArrayPathValue(AV, row);
+         vcl::VarArrayPut(r, 0, {0});
+         EXPECT_EQ(vcl::VarArrayPathValue(AV, field).AsInteger(), 20);
+       },
+       {{1, 10}, {2, 20}, {3, 30}}},
+      {"RecordPutOnPath", [&](Variant& AV) { vcl::VarArrayPathPut(AV, row, record({5, 50})); },
+       {{1, 10}, {2, 20}, {5, 50}}},
+      {"TextPutOnPathToField", [&](Variant& AV) { vcl::VarArrayPathPut(AV, field, Variant(u"z")); },
+       {{1, 10}, {2, Variant(u"z")}, {3, 30}}},
+      {"Locked",
+       [](Variant& AV) {
+         vcl::VarArrayPut(static_cast<Variant*>(vcl::VarArrayLock(AV))[1], 4, {1});
+         vcl::VarArrayUnlock(AV);
+       },
+       {{1, 10}, {2, 4}, {3, 30}}},
+      {"Resized", [](Variant& AV) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(AV, 4, 2)); },
+       {{1, 10}, {2, 20}, {3, 30}, {0, 0}}},
+      {"Shrunk", [](Variant& AV) { ASSERT_TRUE(vcl::VarArrayResizeIntegers(AV, 1, 2)); }, {{1, 10}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Variant a = vcl::VarArrayCreateIntegers(0, 3, 2);
+    for (vcl::Integer i = 0; i < 3; ++i) vcl::VarArrayPut(a, record({i + 1, (i + 1) * 10}), {i});
+    const Variant copy = a;
+    r.step(a);
+    ASSERT_EQ(vcl::VarArrayHighBound(a, 1) + 1, static_cast<vcl::Integer>(r.expected.size()));
+    for (size_t k = 0; k < r.expected.size(); ++k) {
+      const Variant e = vcl::VarArrayGet(a, {static_cast<vcl::Integer>(k)});
+      const Fields& want = r.expected[k];
+      if (want.size() == 1) {
+        EXPECT_TRUE(e == want[0]) << k;
+        continue;
+      }
+      ASSERT_EQ(vcl::VarArrayHighBound(e, 1) + 1, static_cast<vcl::Integer>(want.size())) << k;
+      for (size_t f = 0; f < want.size(); ++f) {
+        const Variant v = vcl::VarArrayGet(e, {static_cast<vcl::Integer>(f)});
+        EXPECT_EQ(vcl::VarType(v), vcl::VarType(want[f])) << k << "." << f;
+        EXPECT_TRUE(v == want[f]) << k << "." << f;
+      }
+    }
+    for (vcl::Integer i = 0; i < 3; ++i) EXPECT_EQ(vcl::VarArrayGet(vcl::VarArrayGet(copy, {i}), {1}).AsInteger(), (i + 1) * 10);
+  }
+  // A field past the record and an index past the field raise as they do in records of Variants.
+  Variant a = vcl::VarArrayCreateIntegers(0, 1, 2);
+  const vcl::Int64 pastField[] = {0, 2}, intoField[] = {0, 1, 0};
+  EXPECT_THROW(vcl::VarArrayPlacePath(a, pastField), vcl::EVariantBadIndexError);
+  EXPECT_THROW(vcl::VarArrayPathValue(a, pastField), vcl::EVariantBadIndexError);
+  EXPECT_THROW(vcl::VarArrayPlacePath(a, intoField), vcl::EVariantNotAnArrayError);
+  EXPECT_FALSE(vcl::VarArrayResizeIntegers(a, 3, 3));
+  EXPECT_THROW(vcl::VarArrayCreateIntegers(0, 1, vcl::kMaxPackedFields + 1), vcl::EVariantArrayCreateError);
 }
 
 TEST(VariantArray, BadCreationAndNonArrays) {

@@ -149,6 +149,27 @@ TEST_F(ScriptFixture, OnErrorFiresOnceWithTheInnermostPosition) {
   EXPECT_EQ(reports[0].Message.substr(0, 16), "Division by zero");
 }
 
+TEST_F(ScriptFixture, AnElementOutsideTheBoundsInABlockOfElementStatementsIsReportedAtItsStatement) {
+  std::vector<ErrorReport> reports;
+  FHost.OnError = [&](TfsScript*, const vcl::String& AUnit, const vcl::String& APos, const vcl::String& AMsg) {
+    reports.push_back({ScriptU8(AUnit), ScriptU8(APos), ScriptU8(AMsg)});
+  };
+  std::string out = RunText(
+      "type TItem = record Key, Value: Integer; end;\n"
+      "var a: array of TItem; b: array of Integer; i: Integer;\n"
+      "begin\n"
+      "  SetLength(a, 4); SetLength(b, 3);\n"
+      "  for i := 0 to 5 do begin\n"
+      "    a[i].Key := i;\n"
+      "    b[a[i].Key] := b[a[i].Key] + i;\n"
+      "  end;\n"
+      "end.");
+  EXPECT_EQ(out, "RAISED: Variant or safe array index out of bounds");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Pos, "7:5") << "b[3] is the first element outside its bounds";
+  EXPECT_EQ(FProg.Evaluate(u"a[3].Key").AsInteger(), 3);
+}
+
 TEST_F(ScriptFixture, AnErrorRaisedAgainIsReportedAtTheRaise) {
   std::vector<ErrorReport> reports;
   FHost.OnError = [&](TfsScript*, const vcl::String& AUnit, const vcl::String& APos, const vcl::String& AMsg) {
@@ -357,24 +378,44 @@ TEST_F(ScriptFixture, ObserversSetOrClearedDuringARunAreHeardFromTheNextStatemen
   EXPECT_EQ(FProg.GetVariables(u"i").AsInteger(), 6);
 }
 
+// A block's statements read and write Integers only, of variables or of elements; the hook of h,
+// read by the first statement, starts following the lines on its second read and terminates the
+// run on its third: the statements after it are heard from, and those after the third read never
+// run.
 TEST_F(ScriptFixture, AHookReadInABlockOfIntegerStatementsIsHeardFromTheNextStatement) {
-  // The block's statements read and write Integers only; the hook of h, read by the first, starts
-  // following the lines on its second read and terminates the run on its third.
-  ASSERT_TRUE(CompileOk("var h, a, b, c: Integer;\nbegin\n  a := 1;\n  while True do begin\n    b := h + 1;\n"
-                        "    c := b * 2;\n    a := a + c;\n  end;\n  a := 100;\nend."));
-  std::vector<std::string> lines;
-  int reads = 0;
-  FProg.Find(u"h")->SetOnGetVarValue([&](const vcl::String&, script::TfsVarType, vcl::Variant&) {
-    if (++reads == 2)
-      FHost.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String& APos) { lines.push_back(ScriptU8(APos)); };
-    if (reads == 3) FProg.Terminate();
-    return vcl::Null();
-  });
-  FProg.Execute();
-  EXPECT_EQ(lines, (std::vector<std::string>{"6:5", "7:5", "5:5"}));
-  EXPECT_EQ(reads, 3);
-  EXPECT_EQ(FProg.GetVariables(u"a").AsInteger(), 5) << "the statements after the terminating one did not run";
-  EXPECT_EQ(FProg.GetVariables(u"b").AsInteger(), 1);
+  struct Row {
+    const char* Name;
+    const char* Source;
+    std::vector<std::pair<const char16_t*, vcl::Integer>> After;  // expressions and their values
+  };
+  const Row rows[] = {
+      {"Variables",
+       "var h, a, b, c: Integer;\nbegin\n  a := 1;\n  while True do begin\n    b := h + 1;\n"
+       "    c := b * 2;\n    a := a + c;\n  end;\n  a := 100;\nend.",
+       {{u"a", 5}, {u"b", 1}}},
+      {"ElementsWithTheHookAsAnIndex",
+       "var h, k: Integer; b: array of Integer;\nbegin\n  SetLength(b, 4);\n"
+       "  while True do begin\n    b[h] := k + 1;\n    b[k + 1] := b[k] * 2;\n"
+       "    b[3] := b[3] + b[1];\n  end;\nend.",
+       {{u"b[3]", 4}, {u"b[0]", 1}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    FHost.OnRunLine = nullptr;
+    ASSERT_TRUE(CompileOk(r.Source));
+    std::vector<std::string> lines;
+    int reads = 0;
+    FProg.Find(u"h")->SetOnGetVarValue([&](const vcl::String&, script::TfsVarType, vcl::Variant&) {
+      if (++reads == 2)
+        FHost.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String& APos) { lines.push_back(ScriptU8(APos)); };
+      if (reads == 3) FProg.Terminate();
+      return vcl::Null();
+    });
+    FProg.Execute();
+    EXPECT_EQ(lines, (std::vector<std::string>{"6:5", "7:5", "5:5"}));
+    EXPECT_EQ(reads, 3);
+    for (const auto& [expression, value] : r.After) EXPECT_EQ(FProg.Evaluate(expression).AsInteger(), value);
+  }
 }
 
 TEST_F(ScriptFixture, RequestedExceptionSurfacesAtTheNextStatementWhileNobodyFollowsTheLines) {
