@@ -119,56 +119,118 @@ struct TEscapeUnits {
 };
 
 #if defined(__SSE2__)
-// The stops and units beyond ASCII among the units of AV, two bits per unit.
-inline unsigned Utf8Stops(__m128i AV) noexcept { return xmlwrite::StopMask<TEscape::Text, true>(AV); }
+// The units among eight that the road of ASCII and two-byte letters does not take, two bits per
+// unit: the stops of text and every unit from U+0800 on.
+inline unsigned Utf8Stops(__m128i AV) noexcept {
+  const __m128i twoBytesAtMost =
+      _mm_cmpeq_epi16(_mm_and_si128(AV, _mm_set1_epi16(static_cast<short>(0xF800))), _mm_setzero_si128());
+  return xmlwrite::StopMask<TEscape::Text, false>(AV) | (~static_cast<unsigned>(_mm_movemask_epi8(twoBytesAtMost)) & 0xFFFFu);
+}
+
+// The units of AV's lanes [AFrom, ATo) in UTF-8 from AO on, where none of them is a stop or from
+// U+0800 on: an ASCII unit a byte, any other two. Writes up to eight bytes from AO on, or two past
+// the end; gives the end.
+inline uint8_t* PutLanesUtf8(uint8_t* AO, __m128i AV, unsigned AFrom, unsigned ATo) noexcept {
+  const unsigned lanes = (0xFFFFu << (2 * AFrom)) & ((1u << (2 * ATo)) - 1);
+  const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(AV, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128());
+  const unsigned beyond = ~static_cast<unsigned>(_mm_movemask_epi8(ascii)) & lanes;
+  if (beyond == 0) {  // all ASCII: the eight packed into bytes, those of the lanes first
+    const uint64_t bytes = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(AV, AV))) >> (8 * AFrom);
+    std::memcpy(AO, &bytes, sizeof bytes);
+    return AO + (ATo - AFrom);
+  }
+  // Each unit's bytes in a 16-bit word in the order they are written (110xxxxx, then 10xxxxxx;
+  // an ASCII unit its own byte), stored in turn at the end of the bytes before it; a lane outside
+  // the range adds no byte, so the next word is stored over its own.
+  const __m128i lead = _mm_or_si128(_mm_srli_epi16(AV, 6), _mm_set1_epi16(0xC0));
+  const __m128i trail = _mm_slli_epi16(_mm_or_si128(_mm_and_si128(AV, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80)), 8);
+  const __m128i words = _mm_or_si128(_mm_and_si128(ascii, AV), _mm_andnot_si128(ascii, _mm_or_si128(lead, trail)));
+  uint16_t word[8];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(word), words);
+  for (unsigned k = 0; k < 8; ++k) {
+    std::memcpy(AO, &word[k], sizeof word[k]);
+    AO += ((lanes >> (2 * k)) & 1) + ((beyond >> (2 * k)) & 1);
+  }
+  return AO;
+}
+
+// A bit for each of sixteen bytes that is not printable ASCII (0x20 to 0x7F) or is a stop of text.
+// Made of units by _mm_packus_epi16, a unit beyond ASCII is not printable ASCII: those from 0x100
+// to 0x7FFF become 0xFF, those from 0x8000 on 0.
+inline unsigned NotPlainAscii(__m128i AB) noexcept {
+  const __m128i printable = _mm_cmpgt_epi8(AB, _mm_set1_epi8(0x1F));  // signed: 0x80 to 0xFF lie below
+  const __m128i markup = _mm_or_si128(_mm_cmpeq_epi8(AB, _mm_set1_epi8('&')),
+                                      _mm_or_si128(_mm_cmpeq_epi8(AB, _mm_set1_epi8('<')),
+                                                   _mm_cmpeq_epi8(AB, _mm_set1_epi8('>'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(markup, printable))) ^ 0xFFFFu;
+}
+
+// The units of a held text as bytes from AO on, sixteen at a time, as long as they are printable
+// ASCII without a stop (most texts of a document: numbers, codes, dates); a text shorter than
+// sixteen by two groups of eight that overlap, or one shorter than eight by the eight units that end
+// it (the seven before AS may be read, as for PutTextUtf8). Gives how many units from the first
+// were written so (AN when all were; the bytes after them are garbage to overwrite).
+inline size_t PutPlainAscii(uint8_t* AO, const char16_t* AS, size_t AN) noexcept {
+  const auto units = [AS](size_t AAt) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(AS + AAt)); };
+  if (AN >= 16) {
+    size_t i = 0;
+    for (; i + 16 <= AN; i += 16) {
+      const __m128i bytes = _mm_packus_epi16(units(i), units(i + 8));
+      if (NotPlainAscii(bytes) != 0) return i;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(AO + i), bytes);
+    }
+    if (i < AN) {  // the last sixteen, those before i written already (the same bytes)
+      const __m128i bytes = _mm_packus_epi16(units(AN - 16), units(AN - 8));
+      if (NotPlainAscii(bytes) != 0) return i;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(AO + AN - 16), bytes);
+    }
+    return AN;
+  }
+  if (AN >= 8) {
+    const __m128i bytes = _mm_packus_epi16(units(0), units(AN - 8));
+    if (NotPlainAscii(bytes) != 0) return 0;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(AO), bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(AO + AN - 8), _mm_srli_si128(bytes, 8));
+    return AN;
+  }
+  if (AN == 0) return 0;
+  const unsigned skip = static_cast<unsigned>(8 - AN);
+  const __m128i bytes = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(AS - skip)), _mm_setzero_si128());
+  if ((NotPlainAscii(bytes) & (0xFFu << skip) & 0xFFu) != 0) return 0;
+  const uint64_t text = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes)) >> (8 * skip);
+  std::memcpy(AO, &text, sizeof text);
+  return AN;
+}
 #endif
 
-// The bytes of a held text in UTF-8 from AO on, escaped as in UTF-16: ASCII units without a stop
-// eight at a time (a text of four to seven units by two groups of four that overlap), letters
-// encoded as they come, every stop as AppendEscape writes it. AO has room for five bytes a unit
-// and sixteen more. Nothing outside AS[0, AN) is read. Gives the end.
+// The bytes of a held text in UTF-8 from AO on, escaped as in UTF-16: printable ASCII without a stop
+// sixteen at a time (PutPlainAscii) as far as it goes, then ASCII units and letters of two bytes
+// without a stop eight at a time (a text or its end shorter than eight by the eight units
+// that end it, those before left out), every other unit as it comes: a letter of three bytes
+// encoded, every stop as AppendEscape writes it. AO has room for five bytes a unit and sixteen
+// more. Nothing outside AS[0, AN) is read but the seven units before AS (a held block's head and
+// lengths, or the texts before, lie there). Gives the end.
 [[gnu::always_inline]] inline uint8_t* PutTextUtf8(uint8_t* AO, const char16_t* AS, size_t AN) {
   size_t i = 0;
 #if defined(__SSE2__)
-  if (AN >= 4 && AN < 8) {
-    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AS));
-    const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AS + AN - 4));
-    const __m128i both = _mm_unpacklo_epi64(low, high);
-    if (Utf8Stops(both) == 0) {
-      const __m128i bytes = _mm_packus_epi16(both, both);  // the first four units, then the last four
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(AO), bytes);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(AO + AN - 4), _mm_srli_si128(bytes, 4));
-      return AO + AN;
-    }
-  }
+  i = PutPlainAscii(AO, AS, AN);
+  AO += i;
 #endif
   for (;;) {
 #if defined(__SSE2__)
-    for (; i + 8 <= AN; i += 8, AO += 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AS + i));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(AO), _mm_packus_epi16(v, v));
-      const unsigned m = Utf8Stops(v);
-      if (m != 0) {
-        const size_t k = xmlwrite::FirstStop(m);
-        i += k;
-        AO += k;
-        break;
-      }
+    // The eight units from i on, or the last eight of the text with those before i left out.
+    while (i < AN) {
+      const unsigned skip = AN - i >= 8 ? 0 : static_cast<unsigned>(8 - (AN - i));
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AS + i - skip));
+      const unsigned stops = Utf8Stops(v) & (0xFFFFu << (2 * skip));
+      const unsigned to = stops == 0 ? 8 : static_cast<unsigned>(std::countr_zero(stops)) / 2;
+      AO = PutLanesUtf8(AO, v, skip, to);
+      i += to - skip;
+      if (stops != 0) break;
     }
-    if (i < AN && AN - i < 8 && AN >= 8) {
-      // The last eight units, of which those before i were written already: where all eight are
-      // ASCII without a stop, those were written a byte each, so the eight are written again.
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AS + AN - 8));
-      if (Utf8Stops(v) == 0) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(AO + (AN - i) - 8), _mm_packus_epi16(v, v));
-        return AO + (AN - i);
-      }
-    }
-#endif
-    if (i == AN) return AO;
-    // A run of ASCII units without a stop and letters of two bytes (most of a text in a Latin
-    // script), a unit at a time without a branch between the two.
-    const size_t run = i;
+#else
+    // A run of ASCII units without a stop and letters of two bytes, a unit at a time without a
+    // branch between the two.
     for (; i < AN; ++i) {
       const unsigned c = AS[i];
       if (c >= 0x800 || xmlwrite::IsStop<TEscape::Text, false>(static_cast<char16_t>(c))) break;
@@ -177,7 +239,8 @@ inline unsigned Utf8Stops(__m128i AV) noexcept { return xmlwrite::StopMask<TEsca
       AO[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
       AO += 1 + two;
     }
-    if (i != run) continue;
+#endif
+    if (i == AN) return AO;
     const char16_t c = AS[i];
     if (c >= 0x800 && c < 0xD800) {
       *AO++ = static_cast<uint8_t>(0xE0 | (c >> 12));
@@ -242,7 +305,8 @@ inline size_t HeldUtf8Room(const TQvHeldChildren& AHeld) noexcept {
 }
 
 // A held element (not compact) in UTF-8 from AO on, with room for HeldUtf8Room(AHeld) bytes: its
-// tags and its texts escaped, as its units would be encoded. Gives the end.
+// tags and its texts escaped, as its units would be encoded (the block's head and lengths stand
+// before its texts, so PutTextUtf8 may read the seven units before each). Gives the end.
 inline uint8_t* PutHeldUtf8(uint8_t* AO, const TQvHeldChildren& AHeld, TUtf8TagCache& ATags) {
   const size_t count = AHeld.Shape->Children.size();
   const TUtf8Tags& tags = ATags.Of(*AHeld.Shape);
