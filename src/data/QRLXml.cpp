@@ -326,22 +326,25 @@ inline uint8_t* PutHeldUtf8(uint8_t* AO, const TQvHeldChildren& AHeld, TUtf8TagC
   return AO;
 }
 
-// Whether a held element's texts hold a unit XML may refuse (a control, a surrogate, U+FFFE...):
-// such an element is written where it is appended, so that the refusal comes there.
-inline bool MayRefuse(const TQvHeldChildren& AHeld) noexcept {
-  const char16_t* const p = AHeld.Units();
-  const size_t n = AHeld.TextUnits;
+// Whether AP[0, AN) holds a unit XML may refuse (a control, a surrogate, U+FFFE...): an element
+// whose texts hold one is written where it is appended, so that the refusal comes there.
+inline bool MayRefuse(const char16_t* AP, size_t AN) noexcept {
   size_t i = 0;
 #if defined(__SSE2__)
-  for (; i + 8 <= n; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+  for (; i + 8 <= AN; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP + i));
     if (_mm_movemask_epi8(xmlwrite::OutsidePlainRange(v)) != 0) return true;
   }
+  if (i < AN && AN >= 8) {  // the last eight units, some of them looked at already
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP + AN - 8));
+    return _mm_movemask_epi8(xmlwrite::OutsidePlainRange(v)) != 0;
+  }
 #endif
-  for (; i < n; ++i)
-    if (p[i] < 0x20 || p[i] >= 0xD800) return true;
+  for (; i < AN; ++i)
+    if (AP[i] < 0x20 || AP[i] >= 0xD800) return true;
   return false;
 }
+inline bool MayRefuse(const TQvHeldChildren& AHeld) noexcept { return MayRefuse(AHeld.Units(), AHeld.TextUnits); }
 
 // A window of a document written in pieces: its room (in units, so that UTF-16 lies aligned in it)
 // and how many bytes of it are written.
@@ -602,6 +605,20 @@ class TMemoryUnits {
     FByteOut = o + size;
     return true;
   }
+
+  /// Records: room for the record of a held element whose block takes ABlock bytes, after
+  /// everything written before; the place for the block, or null where it is longer than a window.
+  /// The record counts as written once PutHeldRecordMade is given the block made there.
+  uint8_t* HeldRecordRoom(size_t ABlock) {
+    const size_t size = RecordSize(ABlock);
+    if (!Records() || size > 2 * FBytes.Size) return nullptr;
+    uint8_t* const o = RoomAfterUnits(size);
+    const uint32_t head[2] = {kHeldRecord, static_cast<uint32_t>(ABlock)};
+    std::memcpy(o, head, sizeof head);
+    return o + kRecordHead;
+  }
+  /// The record of the block of ABlock bytes made at the place HeldRecordRoom gave is written.
+  void PutHeldRecordMade(size_t ABlock) noexcept { FByteOut += RecordSize(ABlock); }
 
   /// The stream ends after the units written (or where it ended before, when that is further) and
   /// its position is after them; in pieces, the last piece is handed on (and every piece written).
@@ -964,6 +981,29 @@ inline void PutPiece(char16_t* AO, const char16_t* AP, size_t AN) noexcept {
   else CopyUnits(AO, AP, AN);
 }
 
+// A block of held children at AAt (TQvHeldChildren::BlockSize(ACount, ABytes) bytes) holding the
+// texts, of AUnits units in all, wide or compact.
+TQvHeldChildren* MakeHeldBlock(void* AAt, const TQvHeldShape& AShape, const vcl::StringView* ATexts, size_t ACount,
+                               size_t AUnits, size_t ABytes, bool ACompact) noexcept {
+  auto* held = ::new (AAt) TQvHeldChildren{&AShape, static_cast<uint32_t>(AUnits),
+                                           static_cast<uint32_t>(ABytes) | (ACompact ? TQvHeldChildren::kCompact : 0)};
+  auto* lengths = const_cast<uint32_t*>(held->Lengths());
+  auto* out = const_cast<uint8_t*>(held->Bytes());
+  for (size_t i = 0; i < ACount; ++i) {
+    const size_t n = ATexts[i].size();
+    if (ACompact) {
+      uint8_t* const end = TQvHeldChildren::PutHeldUnits(out, ATexts[i].data(), n);
+      lengths[i] = static_cast<uint32_t>(end - out);
+      out = end;
+    } else {
+      lengths[i] = static_cast<uint32_t>(n);
+      CopyUnits(reinterpret_cast<char16_t*>(out), ATexts[i].data(), n);
+      out += n * sizeof(char16_t);
+    }
+  }
+  return held;
+}
+
 // PutHeldElement straight into the window of bytes of UTF-8 in pieces (or, where a thread writes
 // them, as a record of the element for it to write so): the bytes the element's units would be
 // encoded to. False (nothing written) where the output is not UTF-8 in pieces, the texts are kept
@@ -1017,6 +1057,29 @@ inline void PutHeldElement(TMemoryUnits& AOut, const TQvHeldChildren& AHeld) {
     o += piece;
   }
   AOut.Advance(o);
+}
+
+// An element of AShape with its ACount texts (AUnits units in all), appended while the document is
+// written: where a thread writes UTF-8 from records, its block is made in its record; otherwise (or
+// where a text may be refused) in ABlock, then written as PutHeldElement writes it.
+void PutHeldTexts(TMemoryUnits& AOut, std::vector<uint64_t>& ABlock, const TQvHeldShape& AShape,
+                  const vcl::StringView* ATexts, size_t ACount, size_t AUnits) {
+  const size_t bytes = AUnits * sizeof(char16_t);
+  const size_t size = TQvHeldChildren::BlockSize(ACount, bytes);
+  if (ABlock.size() * sizeof(uint64_t) < size) ABlock.resize(size / sizeof(uint64_t) + size / 16);
+  if (uint8_t* const at = AOut.HeldRecordRoom(size)) {
+    const TQvHeldChildren& held = *MakeHeldBlock(at, AShape, ATexts, ACount, AUnits, bytes, false);
+    if (!MayRefuse(held)) {
+      AOut.PutHeldRecordMade(size);
+      return;
+    }
+    // Written where it is appended: its units go into the window, which may hand on the bytes
+    // where the block lies.
+    std::memcpy(ABlock.data(), at, size);
+  } else {
+    MakeHeldBlock(ABlock.data(), AShape, ATexts, ACount, AUnits, bytes, false);
+  }
+  PutHeldElement(AOut, *reinterpret_cast<const TQvHeldChildren*>(ABlock.data()));
 }
 
 // AppendSubtree for the room of a memory stream and no filter: the elements of a statement (with
@@ -1624,39 +1687,14 @@ void TQRLXmlDocument::AppendElementsWithText(TQvDOMNode* AParent, const TQvDOMNa
   }
 }
 
-namespace {
-
-// A block of held children at AAt (TQvHeldChildren::BlockSize(ACount, ABytes) bytes) holding the
-// texts, of AUnits units in all, wide or compact.
-TQvHeldChildren* MakeHeldBlock(void* AAt, const TQvHeldShape& AShape, const vcl::StringView* ATexts, size_t ACount,
-                               size_t AUnits, size_t ABytes, bool ACompact) noexcept {
-  auto* held = ::new (AAt) TQvHeldChildren{&AShape, static_cast<uint32_t>(AUnits),
-                                           static_cast<uint32_t>(ABytes) | (ACompact ? TQvHeldChildren::kCompact : 0)};
-  auto* lengths = const_cast<uint32_t*>(held->Lengths());
-  auto* out = const_cast<uint8_t*>(held->Bytes());
-  for (size_t i = 0; i < ACount; ++i) {
-    const size_t n = ATexts[i].size();
-    if (ACompact) {
-      uint8_t* const end = TQvHeldChildren::PutHeldUnits(out, ATexts[i].data(), n);
-      lengths[i] = static_cast<uint32_t>(end - out);
-      out = end;
-    } else {
-      lengths[i] = static_cast<uint32_t>(n);
-      CopyUnits(reinterpret_cast<char16_t*>(out), ATexts[i].data(), n);
-      out += n * sizeof(char16_t);
-    }
-  }
-  return held;
-}
-
-}  // namespace
 
 /// SaveToStreamFilling's state while its AFill runs: where the elements appended under Parent go,
 /// and the room a block of one of them is made in (used again for each).
 struct TQRLXmlDocument::TFill {
   TQvDOMNode* const Parent;
   const std::function<void()>& Produce;
-  std::function<void(const TQvHeldChildren&)> Put;  // writes a held element where the writer stands
+  // writes an element of the shape with its texts (their count, their units) where the writer stands
+  std::function<void(const TQvHeldShape&, const vcl::StringView*, size_t, size_t)> PutTexts;
   std::function<void(const TQvDOMName&)> PutEmpty;   // writes "<Name/>" where the writer stands
   std::vector<uint64_t> Block;
 };
@@ -1676,14 +1714,13 @@ void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMNa
     return;
   }
   if (FFill && ACount > 0 && AParent == FFill->Parent) {
-    // Written at once from a block of its own, as the writer writes a held element; nothing is kept.
+    // Written at once, as the writer writes a held element (its block made in the writer's record
+    // where it can be); nothing is kept.
     const TQvHeldShape& shape =
         FLastShape && FLastShape->Matches(AName, ANames, ACount) ? *FLastShape : HeldShape(AName, ANames, ACount);
     if (units * sizeof(char16_t) >= TQvHeldChildren::kCompact)  // a block counts its bytes in 31 bits
       throw vcl::EInvalidOperation(u"The texts of an element are too long to be written");
-    const size_t size = TQvHeldChildren::BlockSize(ACount, units * sizeof(char16_t));
-    if (FFill->Block.size() * sizeof(uint64_t) < size) FFill->Block.resize(size / sizeof(uint64_t) + size / 16);
-    FFill->Put(*MakeHeldBlock(FFill->Block.data(), shape, ATexts, ACount, units, units * sizeof(char16_t), false));
+    FFill->PutTexts(shape, ATexts, ACount, units);
     return;
   }
   RefuseWhileFilling();
@@ -1884,9 +1921,9 @@ void TQRLXmlDocument::Write(Out& AOut, const vcl::TEncoding* AOutput, TFill* AFi
             opened = true;
           };
           FFill = AFill;
-          AFill->Put = [&](const TQvHeldChildren& AHeld) {
+          AFill->PutTexts = [&](const TQvHeldShape& AShape, const vcl::StringView* ATexts, size_t ACount, size_t AUnits) {
             open();
-            PutHeldElement(AOut, AHeld);
+            PutHeldTexts(AOut, AFill->Block, AShape, ATexts, ACount, AUnits);
           };
           AFill->PutEmpty = [&](const TQvDOMName& AName) {
             open();

@@ -19,6 +19,7 @@
 #include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "base/Utf.h"
+#include "core/QvError.h"
 #include "data/QRLXml.h"
 
 namespace {
@@ -174,6 +175,36 @@ TEST(XMLFilling, EveryUnitOfARowsTextIsWrittenAsItsCharacterWhereverItStands) {
     TRecordingStream out;
     filled.Doc->SaveToStreamFilling(out, filled.Parent, [&] { fill(filled); });
     EXPECT_TRUE(out.Bytes() == expected) << out.Bytes().size() << " bytes against " << expected.size();
+  }
+}
+
+// A row whose text holds a character XML cannot carry, among the first rows or long after the
+// writer thread began: the refusal comes as the row is appended (no row after it is made), and what
+// was written is a start of the document of the rows before it.
+TEST(XMLFilling, ARowWithACharacterXmlCannotCarryIsRefusedAsItIsAppended) {
+  std::vector<std::u16string> notes = Notes(40000, 23);
+  for (const char16_t* encoding : kEncodings) {
+    for (const size_t bad : {size_t(5), size_t(30000)}) {
+      SCOPED_TRACE(vcl::StringToUtf8(encoding) + " row " + std::to_string(bad));
+      std::vector<std::u16string> rows(notes.begin(), notes.begin() + static_cast<std::ptrdiff_t>(bad) + 100);
+      rows[bad] = u"Platba \u0001 zálohy";
+      TDoc filled(encoding, u"");
+      TRecordingStream out;
+      size_t appended = 0;
+      try {
+        filled.Doc->SaveToStreamFilling(out, filled.Parent, [&] { filled.Fill(rows, &appended); });
+        ADD_FAILURE() << "written";
+      } catch (const core::QvError& e) {
+        EXPECT_EQ(e.ErrorCode(), data::kXMLWriteErrorCode);
+      }
+      EXPECT_EQ(appended, bad);
+      TDoc before(encoding, u"");
+      before.Fill(std::vector<std::u16string>(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(bad)));
+      const TBytes whole = before.Doc->SaveToBytes();
+      const TBytes written = out.Bytes();
+      EXPECT_LE(written.size(), whole.size());
+      EXPECT_TRUE(std::equal(written.begin(), written.end(), whole.begin())) << "a start of the document";
+    }
   }
 }
 
