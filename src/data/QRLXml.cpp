@@ -346,6 +346,37 @@ inline bool MayRefuse(const char16_t* AP, size_t AN) noexcept {
 }
 inline bool MayRefuse(const TQvHeldChildren& AHeld) noexcept { return MayRefuse(AHeld.Units(), AHeld.TextUnits); }
 
+// CopyUnits, telling whether a unit copied may be refused (MayRefuse's test), from the units as
+// they are copied: a test of the units just written would wait for the stores of the copy.
+[[gnu::always_inline]] inline bool CopyUnitsMayRefuse(char16_t* AO, const char16_t* AP, size_t AN) noexcept {
+#if defined(__SSE2__)
+  if (AN >= 8) {
+    __m128i outside = _mm_setzero_si128();
+    for (size_t i = 0; i + 8 < AN; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(AO + i), v);
+      outside = _mm_or_si128(outside, xmlwrite::OutsidePlainRange(v));
+    }
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP + AN - 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(AO + AN - 8), v);
+    return _mm_movemask_epi8(_mm_or_si128(outside, xmlwrite::OutsidePlainRange(v))) != 0;
+  }
+  if (AN >= 4) {
+    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AP));
+    const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AP + AN - 4));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(AO), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(AO + AN - 4), last);
+    return _mm_movemask_epi8(xmlwrite::OutsidePlainRange(_mm_unpacklo_epi64(first, last))) != 0;
+  }
+#endif
+  bool outside = false;
+  for (size_t i = 0; i < AN; ++i) {
+    AO[i] = AP[i];
+    outside |= AP[i] < 0x20 || AP[i] >= 0xD800;
+  }
+  return outside;
+}
+
 // A window of a document written in pieces: its room (in units, so that UTF-16 lies aligned in it)
 // and how many bytes of it are written.
 struct TWindow {
@@ -982,13 +1013,15 @@ inline void PutPiece(char16_t* AO, const char16_t* AP, size_t AN) noexcept {
 }
 
 // A block of held children at AAt (TQvHeldChildren::BlockSize(ACount, ABytes) bytes) holding the
-// texts, of AUnits units in all, wide or compact.
+// texts, of AUnits units in all, wide or compact. With AMayRefuse, a wide block tells there whether
+// a text holds a unit XML may refuse (MayRefuse).
 TQvHeldChildren* MakeHeldBlock(void* AAt, const TQvHeldShape& AShape, const vcl::StringView* ATexts, size_t ACount,
-                               size_t AUnits, size_t ABytes, bool ACompact) noexcept {
+                               size_t AUnits, size_t ABytes, bool ACompact, bool* AMayRefuse = nullptr) noexcept {
   auto* held = ::new (AAt) TQvHeldChildren{&AShape, static_cast<uint32_t>(AUnits),
                                            static_cast<uint32_t>(ABytes) | (ACompact ? TQvHeldChildren::kCompact : 0)};
   auto* lengths = const_cast<uint32_t*>(held->Lengths());
   auto* out = const_cast<uint8_t*>(held->Bytes());
+  bool mayRefuse = false;
   for (size_t i = 0; i < ACount; ++i) {
     const size_t n = ATexts[i].size();
     if (ACompact) {
@@ -997,10 +1030,11 @@ TQvHeldChildren* MakeHeldBlock(void* AAt, const TQvHeldShape& AShape, const vcl:
       out = end;
     } else {
       lengths[i] = static_cast<uint32_t>(n);
-      CopyUnits(reinterpret_cast<char16_t*>(out), ATexts[i].data(), n);
+      mayRefuse |= CopyUnitsMayRefuse(reinterpret_cast<char16_t*>(out), ATexts[i].data(), n);
       out += n * sizeof(char16_t);
     }
   }
+  if (AMayRefuse) *AMayRefuse = mayRefuse;
   return held;
 }
 
@@ -1068,8 +1102,9 @@ void PutHeldTexts(TMemoryUnits& AOut, std::vector<uint64_t>& ABlock, const TQvHe
   const size_t size = TQvHeldChildren::BlockSize(ACount, bytes);
   if (ABlock.size() * sizeof(uint64_t) < size) ABlock.resize(size / sizeof(uint64_t) + size / 16);
   if (uint8_t* const at = AOut.HeldRecordRoom(size)) {
-    const TQvHeldChildren& held = *MakeHeldBlock(at, AShape, ATexts, ACount, AUnits, bytes, false);
-    if (!MayRefuse(held)) {
+    bool mayRefuse = false;
+    MakeHeldBlock(at, AShape, ATexts, ACount, AUnits, bytes, false, &mayRefuse);
+    if (!mayRefuse) {
       AOut.PutHeldRecordMade(size);
       return;
     }
