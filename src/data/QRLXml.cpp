@@ -469,9 +469,12 @@ class TWindowWriter {
     std::unique_lock lock(FLock);
     if (FFailure) std::rethrow_exception(FFailure);
     FFull.push_back(std::move(AFull));
-    FChanged.notify_all();
-    FChanged.wait(lock, [&] { return FFailure || !FFree.empty() || FMade < kWindows; });
-    if (FFailure) std::rethrow_exception(FFailure);
+    const auto ready = [&] { return FFailure || !FFree.empty() || FMade < kWindows; };
+    if (!ready()) {
+      FChanged.notify_all();
+      FChanged.wait(lock, ready);
+      if (FFailure) std::rethrow_exception(FFailure);
+    }
     TWindow next;
     if (!FFree.empty()) {
       next = std::move(FFree.back());
@@ -480,6 +483,8 @@ class TWindowWriter {
       ++FMade;
     }
     lock.unlock();
+    // Told once the lock is free, so that the writer does not wake only to wait for it.
+    FChanged.notify_all();
     if (next.Size < AUnits) next = TWindow{std::unique_ptr<char16_t[]>(new char16_t[AUnits]), AUnits, 0};
     next.Used = 0;
     return next;
@@ -498,7 +503,7 @@ class TWindowWriter {
   }
 
  private:
-  static constexpr size_t kWindows = 4;
+  static constexpr size_t kWindows = 8;
 
   void Run() {
     for (;;) {
