@@ -472,21 +472,22 @@ class TQvStatementImport {
     if (to - from != 1) return false;
     if (const char16_t t = ADecoder.Unit[AText[from]]; t < u'1' || t > u'6') return false;
     LogReplaced(ALineNumber, AScan.Replaced);
-    // The fields of the row decoded one after the other into one buffer; the values view into it.
+    // The bytes from the first of the row's fields to the end of the last (the fields between them
+    // too, each byte decoded on its own) decoded at once into one buffer; the values view into it.
     // The own account comes after them, padded (OwnBankAccount) in place.
     size_t bounds[sfCount][2];
-    size_t units = kOwnAccountDigits;
+    size_t first = ASize, last = 0;
     for (int f = 0; f < sfCount; ++f) {
       unquoted(static_cast<size_t>(kRowFields[f].Index), bounds[f][0], bounds[f][1]);
-      units += bounds[f][1] - bounds[f][0];
+      first = std::min(first, bounds[f][0]);
+      last = std::max(last, bounds[f][1]);
     }
+    const size_t units = last - first + kOwnAccountDigits;
     if (FDecoded.size() < units + 16) FDecoded.resize(units + units / 2 + 16);  // DecodeBytes writes ahead
-    char16_t* out = FDecoded.data();
-    for (int f = 0; f < sfCount; ++f) {
-      char16_t* const begin = out;
-      out = DecodeBytes(AText, bounds[f][0], bounds[f][1], ASize, ADecoder, out);
-      FValues[f] = std::u16string_view(begin, static_cast<size_t>(out - begin));
-    }
+    char16_t* const decoded = FDecoded.data();
+    char16_t* out = DecodeBytes(AText, first, last, ASize, ADecoder, decoded);
+    for (int f = 0; f < sfCount; ++f)
+      FValues[f] = std::u16string_view(decoded + (bounds[f][0] - first), bounds[f][1] - bounds[f][0]);
     const std::u16string_view account(FValues[sfOwnBankAccount].data(),
                                       std::min(FValues[sfOwnBankAccount].size(), kOwnAccountDigits));
     out = std::fill_n(out, kOwnAccountDigits - account.size(), u'0');
