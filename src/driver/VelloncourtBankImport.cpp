@@ -144,25 +144,25 @@ char16_t* DecodeBytes(const unsigned char* AText, size_t AFrom, size_t ATo, size
   return AOut;
 }
 
-/// Where a scan of a statement line stands: the fields found so far (their number, and the bounds,
-/// quotes included, of the first kKept of them), where the next one starts, whether a quote is
-/// open, and the characters to be replaced met so far.
+/// Where a scan of a statement line stands: the fields found so far (their number, and the ends of
+/// the first kKept of them), where the line and the next field start, whether a quote is open, and
+/// the characters to be replaced met so far. A field starts after the one before it ends (after
+/// its separator), the first where the line starts.
 struct TQvLineScan {
   static constexpr size_t kKept = kRowFieldsEnd;
-  size_t From[kKept];
   size_t To[kKept];
   size_t Count = 0;
+  size_t Line = 0;
   size_t Start = 0;
   size_t Replaced = 0;
   bool Quoted = false;
 
   void Field(size_t AEnd) noexcept {
-    if (Count < kKept) {
-      From[Count] = Start;
-      To[Count] = AEnd;
-    }
+    if (Count < kKept) To[Count] = AEnd;
     ++Count;
   }
+  /// Where the field AField (one of those kept) starts, its quote included.
+  size_t From(size_t AField) const noexcept { return AField == 0 ? Line : To[AField - 1] + 1; }
 };
 
 /// Whether a byte of this kind ends a field: a separator or a line end.
@@ -399,7 +399,7 @@ class TQvStatementImport {
     for (size_t first = 0; first < n;) {
       const vcl::Integer number = ++FLineNumber;
       scan.Count = 0;
-      scan.Start = first;
+      scan.Line = scan.Start = first;
       scan.Replaced = 0;
       scan.Quoted = false;
       size_t end = first;
@@ -458,7 +458,7 @@ class TQvStatementImport {
                            size_t ASize, const TQvLineScan& AScan, const TQvByteDecoder& ADecoder) {
     // The quotes go (Unquote): a field is read without its first and last character.
     const auto unquoted = [&AScan](size_t AField, size_t& AFrom, size_t& ATo) {
-      AFrom = AScan.From[AField];
+      AFrom = AScan.From(AField);
       ATo = AScan.To[AField];
       if (ATo - AFrom < 2) {
         ATo = AFrom;
