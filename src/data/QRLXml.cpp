@@ -503,7 +503,7 @@ class TWindowWriter {
   }
 
  private:
-  static constexpr size_t kWindows = 8;
+  static constexpr size_t kWindows = 4;
 
   void Run() {
     for (;;) {
@@ -573,8 +573,10 @@ class TMemoryUnits {
       : FStream(AStream), FWindowUnits(std::max<size_t>(AWindow, 1)), FUtf8(AUtf8), FThreaded(AThreaded) {
     Window(FWindowUnits);
     if (FUtf8) {
-      // Room for a full window of units encoded, three bytes each.
-      const size_t units = 3 * FWindowUnits / 2 + 8;
+      // Room for a full window of units encoded, three bytes each; where the windows of bytes go to
+      // the writer thread as records, 1 MiB, so that it is handed a window (and woken, taking a
+      // processor the rows' thread may want) once for some 4 000 rows.
+      const size_t units = Records() ? 4 * FWindowUnits : 3 * FWindowUnits / 2 + 8;
       FBytes = TWindow{std::unique_ptr<char16_t[]>(new char16_t[units]), units, 0};
       FByteOut = FBytes.Bytes();
     }
