@@ -573,10 +573,9 @@ class TMemoryUnits {
       : FStream(AStream), FWindowUnits(std::max<size_t>(AWindow, 1)), FUtf8(AUtf8), FThreaded(AThreaded) {
     Window(FWindowUnits);
     if (FUtf8) {
-      // Room for a full window of units encoded, three bytes each; where the windows of bytes go to
-      // the writer thread as records, 1 MiB, so that it is handed a window (and woken, taking a
-      // processor the rows' thread may want) once for some 4 000 rows.
-      const size_t units = Records() ? 4 * FWindowUnits : 3 * FWindowUnits / 2 + 8;
+      // Room for a full window of units encoded, three bytes each (see HandOnBytes for the windows
+      // that follow).
+      const size_t units = 3 * FWindowUnits / 2 + 8;
       FBytes = TWindow{std::unique_ptr<char16_t[]>(new char16_t[units]), units, 0};
       FByteOut = FBytes.Bytes();
     }
@@ -724,7 +723,11 @@ class TMemoryUnits {
   // UTF-8 in pieces: the window of bytes goes on and is empty again.
   void HandOnBytes(bool ALast) {
     FBytes.Used = static_cast<size_t>(FByteOut - FBytes.Bytes());
-    if (Pass(FBytes, ALast, FBytes.Size)) FByteOut = FBytes.Bytes();
+    // Where the windows go to the writer thread as records, those after the first are of 1 MiB, so
+    // that it is handed a window (and woken, taking a processor the rows' thread may want) once for
+    // some 4 000 rows; the first is smaller, so that the thread begins early in a short document.
+    const size_t next = Records() ? std::max(FBytes.Size, 4 * FWindowUnits) : FBytes.Size;
+    if (Pass(FBytes, ALast, next)) FByteOut = FBytes.Bytes();
   }
   // The bytes of AWindow go to the stream, or to the writer thread (begun at the first full window
   // where it is asked for), which gives an empty window of at least AUnits units in its place; with
