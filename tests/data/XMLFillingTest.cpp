@@ -147,7 +147,7 @@ TEST(XMLFilling, EveryUnitOfARowsTextIsWrittenAsItsCharacterWhereverItStands) {
   for (size_t length = 0; length <= 48; ++length) {
     std::u16string plain(length, u' ');
     for (size_t i = 0; i < length; ++i) plain[i] = static_cast<char16_t>(u'!' + (i * 7 + length) % 94);
-    std::replace_if(plain.begin(), plain.end(), [](char16_t c) { return c == u'&' || c == u'<' || c == u'>'; }, u'x');
+    std::replace_if(plain.begin(), plain.end(), [](char16_t AC) { return AC == u'&' || AC == u'<' || AC == u'>'; }, u'x');
     texts.push_back(plain);
     for (const std::u16string& odd : kOdd)
       for (size_t at = 0; at + odd.size() <= length; ++at) texts.push_back(plain.substr(0, at) + odd + plain.substr(at + odd.size()));
