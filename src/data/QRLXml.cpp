@@ -326,25 +326,22 @@ inline uint8_t* PutHeldUtf8(uint8_t* AO, const TQvHeldChildren& AHeld, TUtf8TagC
   return AO;
 }
 
-// Whether AP[0, AN) holds a unit XML may refuse (a control, a surrogate, U+FFFE...): an element
-// whose texts hold one is written where it is appended, so that the refusal comes there.
-inline bool MayRefuse(const char16_t* AP, size_t AN) noexcept {
+// Whether a held element's texts hold a unit XML may refuse (a control, a surrogate, U+FFFE...):
+// such an element is written where it is appended, so that the refusal comes there.
+inline bool MayRefuse(const TQvHeldChildren& AHeld) noexcept {
+  const char16_t* const p = AHeld.Units();
+  const size_t n = AHeld.TextUnits;
   size_t i = 0;
 #if defined(__SSE2__)
-  for (; i + 8 <= AN; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP + i));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     if (_mm_movemask_epi8(xmlwrite::OutsidePlainRange(v)) != 0) return true;
   }
-  if (i < AN && AN >= 8) {  // the last eight units, some of them looked at already
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP + AN - 8));
-    return _mm_movemask_epi8(xmlwrite::OutsidePlainRange(v)) != 0;
-  }
 #endif
-  for (; i < AN; ++i)
-    if (AP[i] < 0x20 || AP[i] >= 0xD800) return true;
+  for (; i < n; ++i)
+    if (p[i] < 0x20 || p[i] >= 0xD800) return true;
   return false;
 }
-inline bool MayRefuse(const TQvHeldChildren& AHeld) noexcept { return MayRefuse(AHeld.Units(), AHeld.TextUnits); }
 
 // CopyUnits, telling whether a unit copied may be refused (MayRefuse's test), from the units as
 // they are copied: a test of the units just written would wait for the stores of the copy.
