@@ -119,56 +119,118 @@ struct TEscapeUnits {
 };
 
 #if defined(__SSE2__)
-// The stops and units beyond ASCII among the units of AV, two bits per unit.
-inline unsigned Utf8Stops(__m128i AV) noexcept { return xmlwrite::StopMask<TEscape::Text, true>(AV); }
+// The units among eight that the road of ASCII and two-byte letters does not take, two bits per
+// unit: the stops of text and every unit from U+0800 on.
+inline unsigned Utf8Stops(__m128i AV) noexcept {
+  const __m128i twoBytesAtMost =
+      _mm_cmpeq_epi16(_mm_and_si128(AV, _mm_set1_epi16(static_cast<short>(0xF800))), _mm_setzero_si128());
+  return xmlwrite::StopMask<TEscape::Text, false>(AV) | (~static_cast<unsigned>(_mm_movemask_epi8(twoBytesAtMost)) & 0xFFFFu);
+}
+
+// The units of AV's lanes [AFrom, ATo) in UTF-8 from AO on, where none of them is a stop or from
+// U+0800 on: an ASCII unit a byte, any other two. Writes up to eight bytes from AO on, or two past
+// the end; gives the end.
+inline uint8_t* PutLanesUtf8(uint8_t* AO, __m128i AV, unsigned AFrom, unsigned ATo) noexcept {
+  const unsigned lanes = (0xFFFFu << (2 * AFrom)) & ((1u << (2 * ATo)) - 1);
+  const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(AV, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128());
+  const unsigned beyond = ~static_cast<unsigned>(_mm_movemask_epi8(ascii)) & lanes;
+  if (beyond == 0) {  // all ASCII: the eight packed into bytes, those of the lanes first
+    const uint64_t bytes = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(AV, AV))) >> (8 * AFrom);
+    std::memcpy(AO, &bytes, sizeof bytes);
+    return AO + (ATo - AFrom);
+  }
+  // Each unit's bytes in a 16-bit word in the order they are written (110xxxxx, then 10xxxxxx;
+  // an ASCII unit its own byte), stored in turn at the end of the bytes before it; a lane outside
+  // the range adds no byte, so the next word is stored over its own.
+  const __m128i lead = _mm_or_si128(_mm_srli_epi16(AV, 6), _mm_set1_epi16(0xC0));
+  const __m128i trail = _mm_slli_epi16(_mm_or_si128(_mm_and_si128(AV, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80)), 8);
+  const __m128i words = _mm_or_si128(_mm_and_si128(ascii, AV), _mm_andnot_si128(ascii, _mm_or_si128(lead, trail)));
+  uint16_t word[8];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(word), words);
+  for (unsigned k = 0; k < 8; ++k) {
+    std::memcpy(AO, &word[k], sizeof word[k]);
+    AO += ((lanes >> (2 * k)) & 1) + ((beyond >> (2 * k)) & 1);
+  }
+  return AO;
+}
+
+// A bit for each of sixteen bytes that is not printable ASCII (0x20 to 0x7F) or is a stop of text.
+// Made of units by _mm_packus_epi16, a unit beyond ASCII is not printable ASCII: those from 0x100
+// to 0x7FFF become 0xFF, those from 0x8000 on 0.
+inline unsigned NotPlainAscii(__m128i AB) noexcept {
+  const __m128i printable = _mm_cmpgt_epi8(AB, _mm_set1_epi8(0x1F));  // signed: 0x80 to 0xFF lie below
+  const __m128i markup = _mm_or_si128(_mm_cmpeq_epi8(AB, _mm_set1_epi8('&')),
+                                      _mm_or_si128(_mm_cmpeq_epi8(AB, _mm_set1_epi8('<')),
+                                                   _mm_cmpeq_epi8(AB, _mm_set1_epi8('>'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(markup, printable))) ^ 0xFFFFu;
+}
+
+// The units of a held text as bytes from AO on, sixteen at a time, as long as they are printable
+// ASCII without a stop (most texts of a document: numbers, codes, dates); a text shorter than
+// sixteen by two groups of eight that overlap, or one shorter than eight by the eight units that end
+// it (the seven before AS may be read, as for PutTextUtf8). Gives how many units from the first
+// were written so (AN when all were; the bytes after them are garbage to overwrite).
+inline size_t PutPlainAscii(uint8_t* AO, const char16_t* AS, size_t AN) noexcept {
+  const auto units = [AS](size_t AAt) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(AS + AAt)); };
+  if (AN >= 16) {
+    size_t i = 0;
+    for (; i + 16 <= AN; i += 16) {
+      const __m128i bytes = _mm_packus_epi16(units(i), units(i + 8));
+      if (NotPlainAscii(bytes) != 0) return i;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(AO + i), bytes);
+    }
+    if (i < AN) {  // the last sixteen, those before i written already (the same bytes)
+      const __m128i bytes = _mm_packus_epi16(units(AN - 16), units(AN - 8));
+      if (NotPlainAscii(bytes) != 0) return i;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(AO + AN - 16), bytes);
+    }
+    return AN;
+  }
+  if (AN >= 8) {
+    const __m128i bytes = _mm_packus_epi16(units(0), units(AN - 8));
+    if (NotPlainAscii(bytes) != 0) return 0;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(AO), bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(AO + AN - 8), _mm_srli_si128(bytes, 8));
+    return AN;
+  }
+  if (AN == 0) return 0;
+  const unsigned skip = static_cast<unsigned>(8 - AN);
+  const __m128i bytes = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(AS - skip)), _mm_setzero_si128());
+  if ((NotPlainAscii(bytes) & (0xFFu << skip) & 0xFFu) != 0) return 0;
+  const uint64_t text = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes)) >> (8 * skip);
+  std::memcpy(AO, &text, sizeof text);
+  return AN;
+}
 #endif
 
-// The bytes of a held text in UTF-8 from AO on, escaped as in UTF-16: ASCII units without a stop
-// eight at a time (a text of four to seven units by two groups of four that overlap), letters
-// encoded as they come, every stop as AppendEscape writes it. AO has room for five bytes a unit
-// and sixteen more. Nothing outside AS[0, AN) is read. Gives the end.
+// The bytes of a held text in UTF-8 from AO on, escaped as in UTF-16: printable ASCII without a stop
+// sixteen at a time (PutPlainAscii) as far as it goes, then ASCII units and letters of two bytes
+// without a stop eight at a time (a text or its end shorter than eight by the eight units
+// that end it, those before left out), every other unit as it comes: a letter of three bytes
+// encoded, every stop as AppendEscape writes it. AO has room for five bytes a unit and sixteen
+// more. Nothing outside AS[0, AN) is read but the seven units before AS (a held block's head and
+// lengths, or the texts before, lie there). Gives the end.
 [[gnu::always_inline]] inline uint8_t* PutTextUtf8(uint8_t* AO, const char16_t* AS, size_t AN) {
   size_t i = 0;
 #if defined(__SSE2__)
-  if (AN >= 4 && AN < 8) {
-    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AS));
-    const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AS + AN - 4));
-    const __m128i both = _mm_unpacklo_epi64(low, high);
-    if (Utf8Stops(both) == 0) {
-      const __m128i bytes = _mm_packus_epi16(both, both);  // the first four units, then the last four
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(AO), bytes);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(AO + AN - 4), _mm_srli_si128(bytes, 4));
-      return AO + AN;
-    }
-  }
+  i = PutPlainAscii(AO, AS, AN);
+  AO += i;
 #endif
   for (;;) {
 #if defined(__SSE2__)
-    for (; i + 8 <= AN; i += 8, AO += 8) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AS + i));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(AO), _mm_packus_epi16(v, v));
-      const unsigned m = Utf8Stops(v);
-      if (m != 0) {
-        const size_t k = xmlwrite::FirstStop(m);
-        i += k;
-        AO += k;
-        break;
-      }
+    // The eight units from i on, or the last eight of the text with those before i left out.
+    while (i < AN) {
+      const unsigned skip = AN - i >= 8 ? 0 : static_cast<unsigned>(8 - (AN - i));
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AS + i - skip));
+      const unsigned stops = Utf8Stops(v) & (0xFFFFu << (2 * skip));
+      const unsigned to = stops == 0 ? 8 : static_cast<unsigned>(std::countr_zero(stops)) / 2;
+      AO = PutLanesUtf8(AO, v, skip, to);
+      i += to - skip;
+      if (stops != 0) break;
     }
-    if (i < AN && AN - i < 8 && AN >= 8) {
-      // The last eight units, of which those before i were written already: where all eight are
-      // ASCII without a stop, those were written a byte each, so the eight are written again.
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AS + AN - 8));
-      if (Utf8Stops(v) == 0) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(AO + (AN - i) - 8), _mm_packus_epi16(v, v));
-        return AO + (AN - i);
-      }
-    }
-#endif
-    if (i == AN) return AO;
-    // A run of ASCII units without a stop and letters of two bytes (most of a text in a Latin
-    // script), a unit at a time without a branch between the two.
-    const size_t run = i;
+#else
+    // A run of ASCII units without a stop and letters of two bytes, a unit at a time without a
+    // branch between the two.
     for (; i < AN; ++i) {
       const unsigned c = AS[i];
       if (c >= 0x800 || xmlwrite::IsStop<TEscape::Text, false>(static_cast<char16_t>(c))) break;
@@ -177,7 +239,8 @@ inline unsigned Utf8Stops(__m128i AV) noexcept { return xmlwrite::StopMask<TEsca
       AO[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
       AO += 1 + two;
     }
-    if (i != run) continue;
+#endif
+    if (i == AN) return AO;
     const char16_t c = AS[i];
     if (c >= 0x800 && c < 0xD800) {
       *AO++ = static_cast<uint8_t>(0xE0 | (c >> 12));
@@ -242,7 +305,8 @@ inline size_t HeldUtf8Room(const TQvHeldChildren& AHeld) noexcept {
 }
 
 // A held element (not compact) in UTF-8 from AO on, with room for HeldUtf8Room(AHeld) bytes: its
-// tags and its texts escaped, as its units would be encoded. Gives the end.
+// tags and its texts escaped, as its units would be encoded (the block's head and lengths stand
+// before its texts, so PutTextUtf8 may read the seven units before each). Gives the end.
 inline uint8_t* PutHeldUtf8(uint8_t* AO, const TQvHeldChildren& AHeld, TUtf8TagCache& ATags) {
   const size_t count = AHeld.Shape->Children.size();
   const TUtf8Tags& tags = ATags.Of(*AHeld.Shape);
@@ -277,6 +341,37 @@ inline bool MayRefuse(const TQvHeldChildren& AHeld) noexcept {
   for (; i < n; ++i)
     if (p[i] < 0x20 || p[i] >= 0xD800) return true;
   return false;
+}
+
+// CopyUnits, telling whether a unit copied may be refused (MayRefuse's test), from the units as
+// they are copied: a test of the units just written would wait for the stores of the copy.
+[[gnu::always_inline]] inline bool CopyUnitsMayRefuse(char16_t* AO, const char16_t* AP, size_t AN) noexcept {
+#if defined(__SSE2__)
+  if (AN >= 8) {
+    __m128i outside = _mm_setzero_si128();
+    for (size_t i = 0; i + 8 < AN; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(AO + i), v);
+      outside = _mm_or_si128(outside, xmlwrite::OutsidePlainRange(v));
+    }
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AP + AN - 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(AO + AN - 8), v);
+    return _mm_movemask_epi8(_mm_or_si128(outside, xmlwrite::OutsidePlainRange(v))) != 0;
+  }
+  if (AN >= 4) {
+    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AP));
+    const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AP + AN - 4));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(AO), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(AO + AN - 4), last);
+    return _mm_movemask_epi8(xmlwrite::OutsidePlainRange(_mm_unpacklo_epi64(first, last))) != 0;
+  }
+#endif
+  bool outside = false;
+  for (size_t i = 0; i < AN; ++i) {
+    AO[i] = AP[i];
+    outside |= AP[i] < 0x20 || AP[i] >= 0xD800;
+  }
+  return outside;
 }
 
 // A window of a document written in pieces: its room (in units, so that UTF-16 lies aligned in it)
@@ -371,9 +466,12 @@ class TWindowWriter {
     std::unique_lock lock(FLock);
     if (FFailure) std::rethrow_exception(FFailure);
     FFull.push_back(std::move(AFull));
-    FChanged.notify_all();
-    FChanged.wait(lock, [&] { return FFailure || !FFree.empty() || FMade < kWindows; });
-    if (FFailure) std::rethrow_exception(FFailure);
+    const auto ready = [&] { return FFailure || !FFree.empty() || FMade < kWindows; };
+    if (!ready()) {
+      FChanged.notify_all();
+      FChanged.wait(lock, ready);
+      if (FFailure) std::rethrow_exception(FFailure);
+    }
     TWindow next;
     if (!FFree.empty()) {
       next = std::move(FFree.back());
@@ -382,6 +480,8 @@ class TWindowWriter {
       ++FMade;
     }
     lock.unlock();
+    // Told once the lock is free, so that the writer does not wake only to wait for it.
+    FChanged.notify_all();
     if (next.Size < AUnits) next = TWindow{std::unique_ptr<char16_t[]>(new char16_t[AUnits]), AUnits, 0};
     next.Used = 0;
     return next;
@@ -470,7 +570,8 @@ class TMemoryUnits {
       : FStream(AStream), FWindowUnits(std::max<size_t>(AWindow, 1)), FUtf8(AUtf8), FThreaded(AThreaded) {
     Window(FWindowUnits);
     if (FUtf8) {
-      // Room for a full window of units encoded, three bytes each.
+      // Room for a full window of units encoded, three bytes each (see HandOnBytes for the windows
+      // that follow).
       const size_t units = 3 * FWindowUnits / 2 + 8;
       FBytes = TWindow{std::unique_ptr<char16_t[]>(new char16_t[units]), units, 0};
       FByteOut = FBytes.Bytes();
@@ -539,6 +640,20 @@ class TMemoryUnits {
     return true;
   }
 
+  /// Records: room for the record of a held element whose block takes ABlock bytes, after
+  /// everything written before; the place for the block, or null where it is longer than a window.
+  /// The record counts as written once PutHeldRecordMade is given the block made there.
+  uint8_t* HeldRecordRoom(size_t ABlock) {
+    const size_t size = RecordSize(ABlock);
+    if (!Records() || size > 2 * FBytes.Size) return nullptr;
+    uint8_t* const o = RoomAfterUnits(size);
+    const uint32_t head[2] = {kHeldRecord, static_cast<uint32_t>(ABlock)};
+    std::memcpy(o, head, sizeof head);
+    return o + kRecordHead;
+  }
+  /// The record of the block of ABlock bytes made at the place HeldRecordRoom gave is written.
+  void PutHeldRecordMade(size_t ABlock) noexcept { FByteOut += RecordSize(ABlock); }
+
   /// The stream ends after the units written (or where it ended before, when that is further) and
   /// its position is after them; in pieces, the last piece is handed on (and every piece written).
   void Finish() {
@@ -605,7 +720,11 @@ class TMemoryUnits {
   // UTF-8 in pieces: the window of bytes goes on and is empty again.
   void HandOnBytes(bool ALast) {
     FBytes.Used = static_cast<size_t>(FByteOut - FBytes.Bytes());
-    if (Pass(FBytes, ALast, FBytes.Size)) FByteOut = FBytes.Bytes();
+    // Where the windows go to the writer thread as records, those after the first are of 1 MiB, so
+    // that it is handed a window (and woken, taking a processor the rows' thread may want) once for
+    // some 4 000 rows; the first is smaller, so that the thread begins early in a short document.
+    const size_t next = Records() ? std::max(FBytes.Size, 4 * FWindowUnits) : FBytes.Size;
+    if (Pass(FBytes, ALast, next)) FByteOut = FBytes.Bytes();
   }
   // The bytes of AWindow go to the stream, or to the writer thread (begun at the first full window
   // where it is asked for), which gives an empty window of at least AUnits units in its place; with
@@ -900,6 +1019,32 @@ inline void PutPiece(char16_t* AO, const char16_t* AP, size_t AN) noexcept {
   else CopyUnits(AO, AP, AN);
 }
 
+// A block of held children at AAt (TQvHeldChildren::BlockSize(ACount, ABytes) bytes) holding the
+// texts, of AUnits units in all, wide or compact. With AMayRefuse, a wide block tells there whether
+// a text holds a unit XML may refuse (MayRefuse).
+TQvHeldChildren* MakeHeldBlock(void* AAt, const TQvHeldShape& AShape, const vcl::StringView* ATexts, size_t ACount,
+                               size_t AUnits, size_t ABytes, bool ACompact, bool* AMayRefuse = nullptr) noexcept {
+  auto* held = ::new (AAt) TQvHeldChildren{&AShape, static_cast<uint32_t>(AUnits),
+                                           static_cast<uint32_t>(ABytes) | (ACompact ? TQvHeldChildren::kCompact : 0)};
+  auto* lengths = const_cast<uint32_t*>(held->Lengths());
+  auto* out = const_cast<uint8_t*>(held->Bytes());
+  bool mayRefuse = false;
+  for (size_t i = 0; i < ACount; ++i) {
+    const size_t n = ATexts[i].size();
+    if (ACompact) {
+      uint8_t* const end = TQvHeldChildren::PutHeldUnits(out, ATexts[i].data(), n);
+      lengths[i] = static_cast<uint32_t>(end - out);
+      out = end;
+    } else {
+      lengths[i] = static_cast<uint32_t>(n);
+      mayRefuse |= CopyUnitsMayRefuse(reinterpret_cast<char16_t*>(out), ATexts[i].data(), n);
+      out += n * sizeof(char16_t);
+    }
+  }
+  if (AMayRefuse) *AMayRefuse = mayRefuse;
+  return held;
+}
+
 // PutHeldElement straight into the window of bytes of UTF-8 in pieces (or, where a thread writes
 // them, as a record of the element for it to write so): the bytes the element's units would be
 // encoded to. False (nothing written) where the output is not UTF-8 in pieces, the texts are kept
@@ -953,6 +1098,30 @@ inline void PutHeldElement(TMemoryUnits& AOut, const TQvHeldChildren& AHeld) {
     o += piece;
   }
   AOut.Advance(o);
+}
+
+// An element of AShape with its ACount texts (AUnits units in all), appended while the document is
+// written: where a thread writes UTF-8 from records, its block is made in its record; otherwise (or
+// where a text may be refused) in ABlock, then written as PutHeldElement writes it.
+void PutHeldTexts(TMemoryUnits& AOut, std::vector<uint64_t>& ABlock, const TQvHeldShape& AShape,
+                  const vcl::StringView* ATexts, size_t ACount, size_t AUnits) {
+  const size_t bytes = AUnits * sizeof(char16_t);
+  const size_t size = TQvHeldChildren::BlockSize(ACount, bytes);
+  if (ABlock.size() * sizeof(uint64_t) < size) ABlock.resize(size / sizeof(uint64_t) + size / 16);
+  if (uint8_t* const at = AOut.HeldRecordRoom(size)) {
+    bool mayRefuse = false;
+    MakeHeldBlock(at, AShape, ATexts, ACount, AUnits, bytes, false, &mayRefuse);
+    if (!mayRefuse) {
+      AOut.PutHeldRecordMade(size);
+      return;
+    }
+    // Written where it is appended: its units go into the window, which may hand on the bytes
+    // where the block lies.
+    std::memcpy(ABlock.data(), at, size);
+  } else {
+    MakeHeldBlock(ABlock.data(), AShape, ATexts, ACount, AUnits, bytes, false);
+  }
+  PutHeldElement(AOut, *reinterpret_cast<const TQvHeldChildren*>(ABlock.data()));
 }
 
 // AppendSubtree for the room of a memory stream and no filter: the elements of a statement (with
@@ -1560,39 +1729,14 @@ void TQRLXmlDocument::AppendElementsWithText(TQvDOMNode* AParent, const TQvDOMNa
   }
 }
 
-namespace {
-
-// A block of held children at AAt (TQvHeldChildren::BlockSize(ACount, ABytes) bytes) holding the
-// texts, of AUnits units in all, wide or compact.
-TQvHeldChildren* MakeHeldBlock(void* AAt, const TQvHeldShape& AShape, const vcl::StringView* ATexts, size_t ACount,
-                               size_t AUnits, size_t ABytes, bool ACompact) noexcept {
-  auto* held = ::new (AAt) TQvHeldChildren{&AShape, static_cast<uint32_t>(AUnits),
-                                           static_cast<uint32_t>(ABytes) | (ACompact ? TQvHeldChildren::kCompact : 0)};
-  auto* lengths = const_cast<uint32_t*>(held->Lengths());
-  auto* out = const_cast<uint8_t*>(held->Bytes());
-  for (size_t i = 0; i < ACount; ++i) {
-    const size_t n = ATexts[i].size();
-    if (ACompact) {
-      uint8_t* const end = TQvHeldChildren::PutHeldUnits(out, ATexts[i].data(), n);
-      lengths[i] = static_cast<uint32_t>(end - out);
-      out = end;
-    } else {
-      lengths[i] = static_cast<uint32_t>(n);
-      CopyUnits(reinterpret_cast<char16_t*>(out), ATexts[i].data(), n);
-      out += n * sizeof(char16_t);
-    }
-  }
-  return held;
-}
-
-}  // namespace
 
 /// SaveToStreamFilling's state while its AFill runs: where the elements appended under Parent go,
 /// and the room a block of one of them is made in (used again for each).
 struct TQRLXmlDocument::TFill {
   TQvDOMNode* const Parent;
   const std::function<void()>& Produce;
-  std::function<void(const TQvHeldChildren&)> Put;  // writes a held element where the writer stands
+  // writes an element of the shape with its texts (their count, their units) where the writer stands
+  std::function<void(const TQvHeldShape&, const vcl::StringView*, size_t, size_t)> PutTexts;
   std::function<void(const TQvDOMName&)> PutEmpty;   // writes "<Name/>" where the writer stands
   std::vector<uint64_t> Block;
 };
@@ -1612,14 +1756,13 @@ void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMNa
     return;
   }
   if (FFill && ACount > 0 && AParent == FFill->Parent) {
-    // Written at once from a block of its own, as the writer writes a held element; nothing is kept.
+    // Written at once, as the writer writes a held element (its block made in the writer's record
+    // where it can be); nothing is kept.
     const TQvHeldShape& shape =
         FLastShape && FLastShape->Matches(AName, ANames, ACount) ? *FLastShape : HeldShape(AName, ANames, ACount);
     if (units * sizeof(char16_t) >= TQvHeldChildren::kCompact)  // a block counts its bytes in 31 bits
       throw vcl::EInvalidOperation(u"The texts of an element are too long to be written");
-    const size_t size = TQvHeldChildren::BlockSize(ACount, units * sizeof(char16_t));
-    if (FFill->Block.size() * sizeof(uint64_t) < size) FFill->Block.resize(size / sizeof(uint64_t) + size / 16);
-    FFill->Put(*MakeHeldBlock(FFill->Block.data(), shape, ATexts, ACount, units, units * sizeof(char16_t), false));
+    FFill->PutTexts(shape, ATexts, ACount, units);
     return;
   }
   RefuseWhileFilling();
@@ -1820,9 +1963,9 @@ void TQRLXmlDocument::Write(Out& AOut, const vcl::TEncoding* AOutput, TFill* AFi
             opened = true;
           };
           FFill = AFill;
-          AFill->Put = [&](const TQvHeldChildren& AHeld) {
+          AFill->PutTexts = [&](const TQvHeldShape& AShape, const vcl::StringView* ATexts, size_t ACount, size_t AUnits) {
             open();
-            PutHeldElement(AOut, AHeld);
+            PutHeldTexts(AOut, AFill->Block, AShape, ATexts, ACount, AUnits);
           };
           AFill->PutEmpty = [&](const TQvDOMName& AName) {
             open();

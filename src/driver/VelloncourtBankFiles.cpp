@@ -494,34 +494,29 @@ std::u16string_view CFxVelloncourtBankFiles::FormatAmount(std::u16string_view AF
   size_t i = 0;
   while (i < AField.size() && (AField[i] == u'+' || AField[i] == u'-' || AField[i] == u'0')) ++i;
   const std::u16string_view digits(AField.data() + i, AField.size() - i);
-  const auto refuse = [digits] {
+  // The hundredths as a whole number of at most 63 bits: digits only (the first not 0), no more of
+  // them than the largest such number has, and not above it where they are as many.
+  constexpr std::u16string_view kLargest = u"9223372036854775807";
+  bool digitsOnly = true;
+  for (const char16_t c : digits) digitsOnly &= static_cast<unsigned>(c) - u'0' <= 9;
+  if (!digitsOnly || digits.size() > kLargest.size() || (digits.size() == kLargest.size() && digits > kLargest))
     throw vcl::EConvertError(u"'" + vcl::String(digits) + u"' is not a valid integer value");
-  };
-  vcl::UInt64 value = 0;
-  // Eighteen digits always fit in 63 bits; from the nineteenth on the sum is checked.
-  const size_t unchecked = std::min<size_t>(digits.size(), 18);
-  size_t k = 0;
-  for (; k < unchecked; ++k) {
-    const unsigned digit = static_cast<unsigned>(digits[k]) - u'0';
-    if (digit > 9) refuse();
-    value = value * 10 + digit;
+  // The whole units are the digits but the last two (0 when there are no more), the hundredths
+  // those two: written after a point where they are not 00, without a 0 at the end.
+  const size_t n = digits.size();
+  char16_t* out = AOut;
+  if (n > 2) {
+    std::copy(digits.begin(), digits.end() - 2, out);
+    out += n - 2;
+  } else {
+    *out++ = u'0';
   }
-  for (; k < digits.size(); ++k) {
-    const unsigned digit = static_cast<unsigned>(digits[k]) - u'0';
-    if (digit > 9 || value > (UINT64_C(0x7FFFFFFFFFFFFFFF) - digit) / 10) refuse();
-    value = value * 10 + digit;
-  }
-  // The whole units written from their last digit back, at the place their count gives.
-  vcl::UInt64 units = value / 100;
-  size_t count = 1;
-  for (vcl::UInt64 power = 10; count < 17 && units >= power; power *= 10) ++count;
-  char16_t* out = AOut + count;
-  for (char16_t* w = out; w != AOut; units /= 10) *--w = static_cast<char16_t>(u'0' + units % 10);
-  const unsigned cents = static_cast<unsigned>(value % 100);
-  if (cents != 0) {
+  const char16_t tens = n >= 2 ? digits[n - 2] : u'0';
+  const char16_t ones = n >= 1 ? digits[n - 1] : u'0';
+  if (tens != u'0' || ones != u'0') {
     *out++ = u'.';
-    *out++ = static_cast<char16_t>(u'0' + cents / 10);
-    if (cents % 10 != 0) *out++ = static_cast<char16_t>(u'0' + cents % 10);
+    *out++ = tens;
+    if (ones != u'0') *out++ = ones;
   }
   return std::u16string_view(AOut, static_cast<size_t>(out - AOut));
 }

@@ -144,25 +144,25 @@ char16_t* DecodeBytes(const unsigned char* AText, size_t AFrom, size_t ATo, size
   return AOut;
 }
 
-/// Where a scan of a statement line stands: the fields found so far (their number, and the bounds,
-/// quotes included, of the first kKept of them), where the next one starts, whether a quote is
-/// open, and the characters to be replaced met so far.
+/// Where a scan of a statement line stands: the fields found so far (their number, and the ends of
+/// the first kKept of them), where the line and the next field start, whether a quote is open, and
+/// the characters to be replaced met so far. A field starts after the one before it ends (after
+/// its separator), the first where the line starts.
 struct TQvLineScan {
   static constexpr size_t kKept = kRowFieldsEnd;
-  size_t From[kKept];
   size_t To[kKept];
   size_t Count = 0;
+  size_t Line = 0;
   size_t Start = 0;
   size_t Replaced = 0;
   bool Quoted = false;
 
   void Field(size_t AEnd) noexcept {
-    if (Count < kKept) {
-      From[Count] = Start;
-      To[Count] = AEnd;
-    }
+    if (Count < kKept) To[Count] = AEnd;
     ++Count;
   }
+  /// Where the field AField (one of those kept) starts, its quote included.
+  size_t From(size_t AField) const noexcept { return AField == 0 ? Line : To[AField - 1] + 1; }
 };
 
 /// Whether a byte of this kind ends a field: a separator or a line end.
@@ -399,7 +399,7 @@ class TQvStatementImport {
     for (size_t first = 0; first < n;) {
       const vcl::Integer number = ++FLineNumber;
       scan.Count = 0;
-      scan.Start = first;
+      scan.Line = scan.Start = first;
       scan.Replaced = 0;
       scan.Quoted = false;
       size_t end = first;
@@ -458,7 +458,7 @@ class TQvStatementImport {
                            size_t ASize, const TQvLineScan& AScan, const TQvByteDecoder& ADecoder) {
     // The quotes go (Unquote): a field is read without its first and last character.
     const auto unquoted = [&AScan](size_t AField, size_t& AFrom, size_t& ATo) {
-      AFrom = AScan.From[AField];
+      AFrom = AScan.From(AField);
       ATo = AScan.To[AField];
       if (ATo - AFrom < 2) {
         ATo = AFrom;
@@ -472,21 +472,22 @@ class TQvStatementImport {
     if (to - from != 1) return false;
     if (const char16_t t = ADecoder.Unit[AText[from]]; t < u'1' || t > u'6') return false;
     LogReplaced(ALineNumber, AScan.Replaced);
-    // The fields of the row decoded one after the other into one buffer; the values view into it.
+    // The bytes from the first of the row's fields to the end of the last (the fields between them
+    // too, each byte decoded on its own) decoded at once into one buffer; the values view into it.
     // The own account comes after them, padded (OwnBankAccount) in place.
     size_t bounds[sfCount][2];
-    size_t units = kOwnAccountDigits;
+    size_t first = ASize, last = 0;
     for (int f = 0; f < sfCount; ++f) {
       unquoted(static_cast<size_t>(kRowFields[f].Index), bounds[f][0], bounds[f][1]);
-      units += bounds[f][1] - bounds[f][0];
+      first = std::min(first, bounds[f][0]);
+      last = std::max(last, bounds[f][1]);
     }
+    const size_t units = last - first + kOwnAccountDigits;
     if (FDecoded.size() < units + 16) FDecoded.resize(units + units / 2 + 16);  // DecodeBytes writes ahead
-    char16_t* out = FDecoded.data();
-    for (int f = 0; f < sfCount; ++f) {
-      char16_t* const begin = out;
-      out = DecodeBytes(AText, bounds[f][0], bounds[f][1], ASize, ADecoder, out);
-      FValues[f] = std::u16string_view(begin, static_cast<size_t>(out - begin));
-    }
+    char16_t* const decoded = FDecoded.data();
+    char16_t* out = DecodeBytes(AText, first, last, ASize, ADecoder, decoded);
+    for (int f = 0; f < sfCount; ++f)
+      FValues[f] = std::u16string_view(decoded + (bounds[f][0] - first), bounds[f][1] - bounds[f][0]);
     const std::u16string_view account(FValues[sfOwnBankAccount].data(),
                                       std::min(FValues[sfOwnBankAccount].size(), kOwnAccountDigits));
     out = std::fill_n(out, kOwnAccountDigits - account.size(), u'0');

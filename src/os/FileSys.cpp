@@ -631,18 +631,30 @@ void FileSys::WriteFileAtomicInPlace(const vcl::String& APath, size_t ASize, con
 void FileSys::WriteFileAtomicPieces(const vcl::String& APath,
                                     const std::function<void(const std::function<void(std::string_view)>&)>& AProduce) {
   // The bytes written start on their way to the device a step at a time while the rest is made, so
-  // that the flush at the end waits for little more than the last step.
+  // that the flush at the end waits for little more than the last step. The device's blocks are
+  // taken ahead of the writes, a quarter of what is written so far at a time (4 to 64 MiB), so that
+  // a write only fills blocks that are the file's already; those left over beyond the end are given
+  // back when the size is set at the end.
   constexpr int64_t kWriteBackStep = 1024 * 1024;
+  constexpr int64_t kLeastReserve = 4 * 1024 * 1024, kMostReserve = 64 * 1024 * 1024;
   ReplaceFileContent(APath, [&](int AFd) {
-    int64_t written = 0, writingBack = 0;
+    int64_t written = 0, writingBack = 0, reserved = 0;
     AProduce([&](std::string_view APiece) {
+      const int64_t end = written + static_cast<int64_t>(APiece.size());
+      if (end > reserved) {
+        const int64_t more = std::max(std::clamp(written / 4, kLeastReserve, kMostReserve), end - reserved);
+        sys::ReserveFileBlocks(AFd, reserved, more);
+        reserved += more;
+      }
       WriteAll(AFd, APiece.data(), APiece.size());
-      written += static_cast<int64_t>(APiece.size());
+      written = end;
       if (written - writingBack >= kWriteBackStep) {
         sys::StartWriteBack(AFd, writingBack, written - writingBack);
         writingBack = written;
       }
     });
+    if (reserved > written)
+      if (const int err = sys::TruncateFile(AFd, written)) RaiseOsError(err);
   });
 }
 

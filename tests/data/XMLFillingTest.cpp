@@ -19,6 +19,7 @@
 #include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "base/Utf.h"
+#include "core/QvError.h"
 #include "data/QRLXml.h"
 
 namespace {
@@ -132,6 +133,79 @@ TEST(XMLFilling, ALongDocumentIsWrittenWhileItsRowsAreMadeAndGivesTheBytesOfRows
   TRecordingStream out;
   small.Doc->SaveToStreamFilling(out, small.Parent, [&] { small.Fill(Notes(100, 5)); });
   EXPECT_EQ(out.Writers(), std::vector<std::thread::id>{std::this_thread::get_id()});
+}
+
+// Rows of one text and of three whose texts are printable ASCII but for one unit (a letter of two
+// or three bytes in UTF-8, a pair, an escape, a line break, a tab, DEL, the last Latin-1 letter) at
+// each place of texts of every length up to three groups of sixteen units, and texts with none:
+// written while they are made, and held and saved in pieces, each text is its units escaped and
+// encoded, as the whole document's text encoded at once gives them.
+TEST(XMLFilling, EveryUnitOfARowsTextIsWrittenAsItsCharacterWhereverItStands) {
+  static const std::u16string kOdd[] = {u"\u00E9", u"\u010D", u"\u20AC", u"\U0001F600", u"&", u"<", u">",
+                                        u"\n",     u"\r",     u"\t",     u"\u007F",     u"\u00FF", u"\""};
+  std::vector<std::u16string> texts;
+  for (size_t length = 0; length <= 48; ++length) {
+    std::u16string plain(length, u' ');
+    for (size_t i = 0; i < length; ++i) plain[i] = static_cast<char16_t>(u'!' + (i * 7 + length) % 94);
+    std::replace_if(plain.begin(), plain.end(), [](char16_t AC) { return AC == u'&' || AC == u'<' || AC == u'>'; }, u'x');
+    texts.push_back(plain);
+    for (const std::u16string& odd : kOdd)
+      for (size_t at = 0; at + odd.size() <= length; ++at) texts.push_back(plain.substr(0, at) + odd + plain.substr(at + odd.size()));
+  }
+  const auto fill = [&](TDoc& ADoc) {
+    const data::TQvDOMName* row = ADoc.Doc->ElementName(u"Row");
+    const data::TQvDOMName* names[3] = {ADoc.Doc->ElementName(u"A"), ADoc.Doc->ElementName(u"B"),
+                                        ADoc.Doc->ElementName(u"C")};
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const vcl::StringView one[1] = {texts[i]};
+      ADoc.Doc->AppendElementWithTexts(ADoc.Parent, row, names + 1, one, 1);
+      const vcl::StringView three[3] = {texts[(i * 31) % texts.size()], texts[i], texts[(i * 17) % texts.size()]};
+      ADoc.Doc->AppendElementWithTexts(ADoc.Parent, row, names, three, 3);
+    }
+  };
+  for (const char16_t* encoding : kEncodings) {
+    SCOPED_TRACE(vcl::StringToUtf8(encoding));
+    TDoc held(encoding, u"");
+    fill(held);
+    const TBytes expected = held.Doc->SaveToBytes();
+    TRecordingStream saved;
+    held.Doc->SaveToStream(saved);
+    EXPECT_TRUE(saved.Bytes() == expected) << saved.Bytes().size() << " bytes against " << expected.size();
+    TDoc filled(encoding, u"");
+    TRecordingStream out;
+    filled.Doc->SaveToStreamFilling(out, filled.Parent, [&] { fill(filled); });
+    EXPECT_TRUE(out.Bytes() == expected) << out.Bytes().size() << " bytes against " << expected.size();
+  }
+}
+
+// A row whose text holds a character XML cannot carry, among the first rows or long after the
+// writer thread began: the refusal comes as the row is appended (no row after it is made), and what
+// was written is a start of the document of the rows before it.
+TEST(XMLFilling, ARowWithACharacterXmlCannotCarryIsRefusedAsItIsAppended) {
+  std::vector<std::u16string> notes = Notes(40000, 23);
+  for (const char16_t* encoding : kEncodings) {
+    for (const size_t bad : {size_t(5), size_t(30000)}) {
+      SCOPED_TRACE(vcl::StringToUtf8(encoding) + " row " + std::to_string(bad));
+      std::vector<std::u16string> rows(notes.begin(), notes.begin() + static_cast<std::ptrdiff_t>(bad) + 100);
+      rows[bad] = u"Platba \u0001 zálohy";
+      TDoc filled(encoding, u"");
+      TRecordingStream out;
+      size_t appended = 0;
+      try {
+        filled.Doc->SaveToStreamFilling(out, filled.Parent, [&] { filled.Fill(rows, &appended); });
+        ADD_FAILURE() << "written";
+      } catch (const core::QvError& e) {
+        EXPECT_EQ(e.ErrorCode(), data::kXMLWriteErrorCode);
+      }
+      EXPECT_EQ(appended, bad);
+      TDoc before(encoding, u"");
+      before.Fill(std::vector<std::u16string>(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(bad)));
+      const TBytes whole = before.Doc->SaveToBytes();
+      const TBytes written = out.Bytes();
+      EXPECT_LE(written.size(), whole.size());
+      EXPECT_TRUE(std::equal(written.begin(), written.end(), whole.begin())) << "a start of the document";
+    }
+  }
 }
 
 // A write refused while rows are still made stops the fill with the write's error, raised on the

@@ -371,6 +371,32 @@ TEST_F(Mirvane, ReceiveWritesTheStatementDocument) {
 }
 
 #if defined(MIRVANE_BUILD_DIR) && defined(MIRVANE_CMAKE)
+// A run that leaves every property as it found it does not write the properties file again (no
+// new file in its place, nothing flushed); one that changes a property does.
+TEST_F(Mirvane, ARunThatChangesNoPropertyLeavesThePropertiesFileAsItIs) {
+  SetFolders();
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  std::ofstream(FDir / "import" / "JINY.TXT", std::ios::binary) << MirvaneStatementLine("2") << "\r\n";
+  const fs::path props = FDir / "test.props";
+  const auto inode = [&] {
+    struct stat st{};
+    EXPECT_EQ(::stat(props.c_str(), &st), 0);
+    return st.st_ino;
+  };
+  ASSERT_EQ(Mv({"receive", "import/VYPIS.TXT"}).Code, 0);
+  const auto first = inode();
+  const std::string stored = MirvaneReadFile(props);
+  const RunResult again = Mv({"receive", "import/VYPIS.TXT"});
+  ASSERT_EQ(again.Code, 0) << again.Err;
+  EXPECT_EQ(inode(), first) << "the file was written again";
+  EXPECT_EQ(MirvaneReadFile(props), stored);
+
+  const RunResult other = Mv({"receive", "import/JINY.TXT"});
+  ASSERT_EQ(other.Code, 0) << other.Err;
+  EXPECT_NE(inode(), first);
+  EXPECT_EQ(Shown("StatementFileName"), (FDir / "import" / "JINY.TXT").string());
+}
+
 TEST_F(Mirvane, InstalledIntoBinAndLibItFindsItsModule) {
   const fs::path prefix = FDir / "prefix";
   const std::string install = Quote(MIRVANE_CMAKE) + " --install " + Quote(MIRVANE_BUILD_DIR) + " --prefix " +

@@ -156,6 +156,11 @@ TEST(StatementFields, AmountsAreExactHundredths) {
       {u"", "0"},
       {u"9223372036854775807", "92233720368547758.07"},
       {u"123456789012345678", "1234567890123456.78"},
+      {u"9223372036854775806", "92233720368547758.06"},
+      {u"-+0-0000000000000000000000001", "0.01"},
+      {u"10", "0.1"},
+      {u"100", "1"},
+      {u"1000000000000000000", "10000000000000000"},
   };
   char16_t room[CFxVelloncourtBankFiles::AmountUnits];
   for (const Case& c : cases) {
@@ -164,7 +169,8 @@ TEST(StatementFields, AmountsAreExactHundredths) {
     EXPECT_EQ(written.data(), room);
     EXPECT_EQ(ImportU8(written), c.text) << ImportU8(c.field);
   }
-  for (const char16_t* bad : {u"12a", u"1 2", u"9223372036854775808", u"1.5", u"+-1x"}) {
+  for (const char16_t* bad : {u"12a", u"1 2", u"9223372036854775808", u"1.5", u"+-1x", u"9300000000000000000",
+                              u"10000000000000000000", u"0099999999999999999999", u"12\u0663", u"1+"}) {
     EXPECT_THROW(CFxVelloncourtBankFiles::Amount(bad), vcl::EConvertError) << ImportU8(bad);
     EXPECT_THROW(CFxVelloncourtBankFiles::FormatAmount(bad, room), vcl::EConvertError) << ImportU8(bad);
   }

@@ -310,6 +310,11 @@ TEST_F(FileSysTest, AtomicWriteInPieces) {
   };
   FileSys::WriteFileAtomicPieces(FT / "data", inPieces);
   EXPECT_EQ(FileSys::ReadFile(FT / "data"), large);
+  // The blocks of the device taken ahead of the writes are given back beyond the end: the file
+  // keeps no more of them than its size needs (and what the file system adds).
+  struct stat written{};
+  ASSERT_EQ(::stat(FT.Native("data").c_str(), &written), 0);
+  EXPECT_LT(static_cast<int64_t>(written.st_blocks) * 512, static_cast<int64_t>(large.size()) + 256 * 1024);
   ::chmod(FT.Native("data").c_str(), 0604);
   FileSys::WriteFileAtomicPieces(FT / "data", [](const std::function<void(std::string_view)>&) {});
   EXPECT_EQ(Get("data"), "");

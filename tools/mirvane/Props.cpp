@@ -408,6 +408,22 @@ uint64_t FileFingerprint(const std::string& APath) {
   return print;
 }
 
+/// Whether the properties file APath holds the bytes ABytes, read in pieces (a large file is not
+/// held for it); false when it is missing.
+bool FileHolds(const std::string& APath, const Blob& ABytes) {
+  size_t at = 0;
+  bool same = true;
+  try {
+    os::FileSys::ReadRegularFilePieces(vcl::Utf8ToString(APath), [&](std::string_view APiece) {
+      same = same && APiece.size() <= ABytes.size() - at && std::memcmp(APiece.data(), ABytes.data() + at, APiece.size()) == 0;
+      at += APiece.size();
+    });
+  } catch (const vcl::EOSError&) {
+    return false;
+  }
+  return same && at == ABytes.size();
+}
+
 /// AAfter's entries that differ from ABefore's (added or changed) put into ANow in the place of
 /// those of their names (or after the others), and the entries of ABefore that AAfter lacks taken
 /// out of ANow. A run's messages in ANow are another run's: they go first.
@@ -441,7 +457,9 @@ void ApplyRunChanges(core::TQvParameters& ANow, const BlobPrints& ABefore, core:
 void SaveRunBlob(const std::string& APath, const BlobPrints& ABefore, const Blob& AAfter) {
   WithPropsLocked(APath, [&] {
     if (FileFingerprint(APath) == ABefore.Whole) {
-      WriteBlobFile(APath, AAfter);
+      // A run that changed nothing leaves the file as it is: nothing is written, nothing flushed.
+      const std::string_view after(reinterpret_cast<const char*>(AAfter.data()), AAfter.size());
+      if (Fingerprint(after) != ABefore.Whole || !FileHolds(APath, AAfter)) WriteBlobFile(APath, AAfter);
       return;
     }
     // Changed by another run since this one read it.

@@ -60,10 +60,11 @@ void WithPropsLocked(const std::string& APath, const std::function<void()>& ACha
 
 /// Saves AAfter, the properties a run of the driver ends with, to APath (under WithPropsLocked),
 /// the run having started from the file whose prints are ABefore. When the file still holds the
-/// bytes the run started from, AAfter is written as it is. When another run changed the file
-/// meanwhile, only what this run changed is applied to what the file now holds: entries it added or
-/// changed (its messages among them) replace those of the same name, entries it removed go, every
-/// other entry keeps the other run's value. Raises std::runtime_error as WriteBlobFile, and when the
+/// bytes the run started from, AAfter is written as it is (the file is left alone where those are
+/// AAfter's bytes already). When another run changed the file meanwhile, only what this run changed
+/// is applied to what the file now holds: entries it added or changed (its messages among them)
+/// replace those of the same name, entries it removed go, every other entry keeps the other run's
+/// value. Raises std::runtime_error as WriteBlobFile, and when the
 /// file now holds no parameter list (nothing is written then).
 void SaveRunBlob(const std::string& APath, const BlobPrints& ABefore, const Blob& AAfter);
 

@@ -113,6 +113,17 @@ void StartWriteBack(int AFd, int64_t AOffset, int64_t ACount) {
 #endif
 }
 
+void ReserveFileBlocks(int AFd, int64_t AOffset, int64_t ACount) {
+#ifdef __linux__
+  // Only a hint: where the blocks cannot be taken, the writes take them (or fail) as they would have.
+  (void)::fallocate(AFd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(AOffset), static_cast<off_t>(ACount));
+#else
+  (void)AFd;
+  (void)AOffset;
+  (void)ACount;
+#endif
+}
+
 int SetFilePermissions(int AFd, uint32_t APermissions) {
   return ::fchmod(AFd, static_cast<mode_t>(APermissions & 07777)) == 0 ? 0 : errno;
 }

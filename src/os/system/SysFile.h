@@ -73,6 +73,12 @@ int SyncFile(int AFd);
 /// waits for them and tells any failure.
 void StartWriteBack(int AFd, int64_t AOffset, int64_t ACount);
 
+/// Takes the device's blocks for ACount bytes of `fd` from AOffset on ahead of their writes, the
+/// file's size unchanged (where the system offers it; elsewhere, or without room, nothing is done and
+/// the writes take them as they come). Blocks taken beyond the end the file gets stay its own until
+/// TruncateFile sets its size.
+void ReserveFileBlocks(int AFd, int64_t AOffset, int64_t ACount);
+
 /// Sets the permission bits (07777) of the open file `fd`.
 int SetFilePermissions(int AFd, uint32_t APermissions);
 
