@@ -2081,6 +2081,62 @@ const ProgramCase kPrograms[] = {
      "  a := MakeA(4); WriteLn(a[3], ' ', Length(a), ' ', MakeA(5)[4]);\n"
      "end.",
      "E Variant or safe array index out of bounds\n0\nE Variant or safe array index out of bounds\n1\n5 3 107\n107\n2 42\n6 12 6\n9 4 16\n", false},
+    {"SetsNarrowRangesCharactersAndTheLowestIndexesInArraysAndRecords",
+     "type TS = set of 0..31; TR = record S: TS; N: Integer; end; TQ = record A, B: Integer; end;\n"
+     "var r: array of TR; q: array of TQ; c: array of Char; e: array[-2147483648..-2147483646] of Integer; i: Integer;\n"
+     "begin\n"
+     "  SetLength(r, 2); SetLength(q, 2); SetLength(c, 3);\n"
+     "  r[0].S := [1, 3]; Include(r[0].S, 5); r[1] := r[0]; Exclude(r[1].S, 1); r[0].N := 7;\n"
+     "  for i := 0 to 6 do if i in r[0].S then Write(i, ' '); WriteLn;\n"
+     "  for i := 0 to 6 do if i in r[1].S then Write(i, ' '); WriteLn(r[1].N);\n"
+     "  q[1].A := 50; q[0] := q[1]; q[0].B := q[0].A * 2; WriteLn(q[0].A, ' ', q[0].B, ' ', q[1].B);\n"
+     "  c[0] := 'x'; c[1] := Chr(Ord(c[0]) + 1); WriteLn(c[0], c[1], Ord(c[2]));\n"
+     "  e[-2147483648] := 1; e[-2147483646] := e[-2147483648] + 2; WriteLn(e[-2147483648], ' ', e[-2147483647], ' ', e[-2147483646], ' ', Low(e), ' ', High(e));\n"
+     "end.",
+     "1 3 5 \n3 5 0\n50 100 0\nxy0\n1 0 3 -2147483648 -2147483646\n", true},
+    {"VariantValuesOfEveryKindGivenToIntegerElementsAndFields",
+     "type TR = record Key, Val: Integer; end;\n"
+     "var a: array of Integer; r: array of TR; v: Variant; i: Integer; x: TR; s: array[0..2] of Integer;\n"
+     "procedure Give(n: Integer);\n"
+     "begin\n"
+     "  try\n"
+     "    case n of\n"
+     "      0: v := 3.7; 1: v := '12'; 2: v := True; 3: v := 'abc'; 5: v := 5000000000; 6: v := -2.5; 8: v := '9999999999';\n"
+     "    end;\n"
+     "    a[0] := v; r[0].Key := v; s[1] := v; x.Val := v;\n"
+     "    WriteLn(n, ': ', a[0], ' ', r[0].Key, ' ', s[1], ' ', x.Val, ' ', a[0] + r[0].Key);\n"
+     "  except on E: Exception do WriteLn(n, ' E ', E.Message); end;\n"
+     "end;\n"
+     "begin\n"
+     "  SetLength(a, 2); SetLength(r, 2);\n"
+     "  for i := 0 to 8 do Give(i);\n"
+     "  a[1] := 7; r[1].Key := 8;\n"
+     "  for i := 0 to 1 do begin a[i] := a[i] + 1; r[i].Val := r[i].Key + a[i]; end;\n"
+     "  WriteLn(a[0], ' ', a[1], ' ', r[0].Val, ' ', r[1].Val);\n"
+     "  v := 'abc'; a[1] := v;\n"
+     "end.",
+     "0: 4 4 4 4 8\n1: 12 12 12 12 24\n2: -1 -1 -1 -1 -2\n3 E Could not convert variant of type (UnicodeString) into type (Integer)\n4 E Could not convert variant of type (UnicodeString) into type (Integer)\n5: 5000000000 5000000000 5000000000 5000000000 10000000000\n6: -2 -2 -2 -2 -4\n7: -2 -2 -2 -2 -4\n8 E Overflow while converting variant of type (UnicodeString) into type (Integer)\n-1 8 -3 16\nRAISED: Could not convert variant of type (UnicodeString) into type (Integer)", false},
+    {"WithOverRecordElementsOfArraysTheBodyResizesOrWidens",
+     "type TR = record Key, Val: Integer; end; TP = record A: TR; N: Integer; end;\n"
+     "var r: array of TR; p: array of TP; s: array[1..2] of TR; i: Integer;\n"
+     "begin\n"
+     "  SetLength(r, 3); SetLength(p, 2);\n"
+     "  for i := 0 to 2 do with r[i] do begin Key := i + 1; Val := Key * 10; end;\n"
+     "  i := 0;\n"
+     "  with r[i + 1] do begin i := 2; Key := Key + 100; Val := r[i].Val + Val; end;\n"
+     "  with p[1].A do begin Key := 5; Val := Key + 1; end;\n"
+     "  with p[1] do begin N := A.Val; A.Key := A.Key * 2; end;\n"
+     "  with s[2] do begin Key := 9; s[1] := s[2]; Val := Key + s[1].Key; end;\n"
+     "  for i := 0 to 2 do Write(r[i].Key, '/', r[i].Val, ' ');\n"
+     "  WriteLn(p[1].A.Key, ' ', p[1].A.Val, ' ', p[1].N, ' ', s[1].Key, ' ', s[1].Val, ' ', s[2].Val);\n"
+     "  try\n"
+     "    with r[2] do begin SetLength(r, 1); Key := 7; end;\n"
+     "  except on E: Exception do WriteLn('E ', E.Message); end;\n"
+     "  WriteLn(Length(r), ' ', r[0].Key);\n"
+     "  with r[0] do begin r[0].Key := 2147483647; Key := Key + 1; Val := Key; end;\n"
+     "  WriteLn(r[0].Key, ' ', r[0].Val);\n"
+     "end.",
+     "1/10 102/50 3/30 10 6 6 9 0 18\nE Variant or safe array index out of bounds\n1 1\n2147483648 2147483648\n", false},
 };
 
 class PascalPrograms : public scripttest::ScriptFixture, public ::testing::WithParamInterface<ProgramCase> {};
