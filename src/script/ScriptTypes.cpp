@@ -90,7 +90,8 @@ vcl::Variant TfsStructType::Zero() const {
                                            PackedFields(FElementStruct));
       vcl::Variant a = MakeArray(FLow, vcl::Int64(FHigh) - FLow + 1);
       vcl::Variant zero = ZeroOf(FElement, FElementStruct);
-      for (vcl::Integer i = FLow; i <= FHigh; ++i) *ElementAt(a, i) = zero;
+      // Counted apart from the index, which may end at the last Integer.
+      for (vcl::Int64 i = FLow; i <= FHigh; ++i) *ElementAt(a, static_cast<vcl::Integer>(i)) = zero;
       return a;
     }
     default:
