@@ -260,6 +260,15 @@ class TQvLineRuns {
   /// the rest in place (a run each).
   template <class Consume>
   void Feed(std::string_view APiece, Consume&& AConsume) {
+    if (!APiece.empty() && !FCarry.empty() && FCarry.back() == '\r') {
+      // The carried line ended with its CR: it is handed on at once (with the LF of a CR LF), so that
+      // the carry never holds more than the line it begins.
+      const size_t lf = APiece[0] == '\n' ? 1 : 0;
+      FCarry.append(APiece.substr(0, lf));
+      AConsume(std::string_view(FCarry));
+      FCarry.clear();
+      APiece.remove_prefix(lf);
+    }
     const size_t limit = !APiece.empty() && APiece.back() == '\r' ? APiece.size() - 1 : APiece.size();
     size_t cut = limit == 0 ? std::string_view::npos : APiece.find_last_of("\r\n", limit - 1);
     if (cut == std::string_view::npos) {
@@ -270,12 +279,8 @@ class TQvLineRuns {
     size_t from = 0;
     if (!FCarry.empty()) {
       // Only the line the carry begins is completed in it; the rest is handed on where it stands.
-      if (FCarry.back() == '\r') {
-        from = APiece[0] == '\n' ? 1 : 0;  // the LF of a CR LF, or a line that ended with the CR
-      } else {
-        from = APiece.find_first_of("\r\n");  // before cut: there is a line end before it
-        from += APiece[from] == '\r' && APiece[from + 1] == '\n' ? 2 : 1;
-      }
+      from = APiece.find_first_of("\r\n");  // before cut: there is a line end before it
+      from += APiece[from] == '\r' && APiece[from + 1] == '\n' ? 2 : 1;
       FCarry.append(APiece.substr(0, from));
       AConsume(std::string_view(FCarry));
       FCarry.clear();

@@ -732,6 +732,31 @@ TEST_F(StatementLogTest, LinesCutByTheEndOfAPieceStayWhole) {
   }
 }
 
+// A line that ends with a CR alone as the last byte of a piece is whole there: the next line, even
+// one that fills the following pieces without a line end, is measured alone against the longest a
+// line may be. Two lines of some 600 000 characters each are two rows, not one line too long.
+TEST_F(StatementLogTest, ALineEndedByACrAtTheEndOfAPieceIsNotMeasuredWithTheNext) {
+  constexpr size_t kPiece = 65536;
+  const auto row = [](char AFill, size_t ALength) {
+    std::string line = hbdtest::Cp1250(StatementLine({{10, u"@"}}));
+    line.replace(line.find('@'), 1, "\"" + std::string(ALength, AFill) + "\"");
+    return line;
+  };
+  std::string file = "HEADER\r\n";
+  const size_t shortLine = row('a', 0).size();
+  file += row('a', 10 * kPiece - 1 - file.size() - shortLine) + "\r";  // the CR is the last byte of the tenth piece
+  ASSERT_EQ(file.size(), 10 * kPiece);
+  file += row('b', 600000) + "\r\n";
+  ASSERT_GT(file.size(), CFxVelloncourtBankFiles::MaxStatementLineLength);
+  std::ofstream(FTmp.Native("in/crs.TXT"), std::ios::binary) << file;
+  Extra(u"ImportFile", Path("in/crs.TXT").c_str());
+  ASSERT_GT(FDriver->ReceiveBankStatement(), 0) << vcl::StringToUtf8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+  EXPECT_EQ(Blob().ParamAsInteger(hbd::StatementRowCountName, 0), 2);
+  const std::string doc = Document();
+  EXPECT_NE(doc.find("<Description>" + std::string(10 * kPiece - 9 - shortLine, 'a') + "</Description>"), std::string::npos);
+  EXPECT_NE(doc.find("<Description>" + std::string(600000, 'b') + "</Description>"), std::string::npos);
+}
+
 // The lines of a file in code page 1250 are cut 64 bytes at a time where the machine allows it; a
 // file of ASCII bytes read as UTF-8 takes the general way of decoding whole lines first. Both give
 // the same rows, the same log and the same counts for lines of every length, with quotes, separators
