@@ -141,8 +141,11 @@ TEST(XMLFilling, ALongDocumentIsWrittenWhileItsRowsAreMadeAndGivesTheBytesOfRows
 // written while they are made, and held and saved in pieces, each text is its units escaped and
 // encoded, as the whole document's text encoded at once gives them.
 TEST(XMLFilling, EveryUnitOfARowsTextIsWrittenAsItsCharacterWhereverItStands) {
-  static const std::u16string kOdd[] = {u"\u00E9", u"\u010D", u"\u20AC", u"\U0001F600", u"&", u"<", u">",
-                                        u"\n",     u"\r",     u"\t",     u"\u007F",     u"\u00FF", u"\""};
+  // The first and last units of one, two and three bytes in UTF-8, the first unit a signed
+  // 16-bit lane takes for negative, and one from U+E000 on that XML carries.
+  static const std::u16string kOdd[] = {u"\u00E9", u"\u010D", u"\u20AC", u"\U0001F600", u"&",      u"<",
+                                        u">",      u"\n",     u"\r",     u"\t",         u"\u007F", u"\u00FF",
+                                        u"\"",     u"\u0080", u"\u07FF", u"\u0800",     u"\u8000", u"\uFFFD"};
   std::vector<std::u16string> texts;
   for (size_t length = 0; length <= 48; ++length) {
     std::u16string plain(length, u' ');
