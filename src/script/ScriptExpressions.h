@@ -190,14 +190,8 @@ class TfsOperatorNode : public TfsExpressionNode {
   TfsOperatorType Op() const { return FOp; }
   /// Whether the node is +, -, *, div or mod on numbers (its GetInt computes without Variants).
   bool IntArith() const { return FIntArith; }
-  /// Whether the node is a comparison of values (not of sets): Compare gives its result.
+  /// Whether the node is a comparison of values (not of sets): Test gives its result.
   bool ValueComparison() const { return FOp >= opGreat && FOp <= opEq && !FSetCase; }
-  /// The result of a value comparison (ValueComparison) as GetValue gives it, without the Variant.
-  bool Compare() {
-    vcl::Integer r = 0;
-    if (FRoadCode && RunRoadCode(r)) return r != 0;
-    return CompareValues();
-  }
   /// Whether Test answers for the node: a value comparison, `in` a set constructor, or and, or, not
   /// of Boolean operands that Test answers for.
   bool Testable() const { return FTestable; }
@@ -218,7 +212,7 @@ class TfsOperatorNode : public TfsExpressionNode {
   friend class TfsExpressionNode;
   TfsOperatorType FOp;
   // A comparison of a text variable's character with a one-character text constant compares the
-  // two code units (decided at the first Compare).
+  // two code units (decided at the first CompareValues).
   enum class TCharCompare : vcl::Byte { Unknown, No, Yes };
   TCharCompare FCharCompare = TCharCompare::Unknown;
   char16_t FCharConstant = 0;
