@@ -355,7 +355,7 @@ TfsExpressionNode::~TfsExpressionNode() {
 
 void TfsExpressionNode::CompileRoads(bool ACovered) {
   auto* op = dynamic_cast<TfsOperatorNode*>(this);
-  const bool compare = op && op->ValueComparison() && FLeft && FRight && FLeft->OnIntRoad() && FRight->OnIntRoad();
+  const bool compare = op && op->FIntCompare;
   const bool road = FIntRoad == irArith || compare;
   FRoadCode.reset();
   if (road && !ACovered) FRoadCode = TfsIntCode::Compile(this, compare);
