@@ -694,7 +694,7 @@ void TfsPathDesignator::SetInteger(vcl::Integer AValue) {
 }
 
 void TfsPathDesignator::SetValue(const vcl::Variant& AValue) {
-  if (FTyp == fvtInt && !FStruct && !FHasChar && AValue.VarType() == vcl::varInteger) {
+  if (IntTarget() && AValue.VarType() == vcl::varInteger) {
     SetInteger(AValue.AsInteger());
     return;
   }
