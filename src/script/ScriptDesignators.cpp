@@ -307,10 +307,7 @@ bool TfsDesignator::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOth
     RunStep(0, nullptr, nullptr, nullptr, &read);
     return read.IsInt;
   }
-  AOther.emplace(GetValue());
-  if (AOther->VarType() != vcl::varInteger) return false;
-  AInt = AOther->AsInteger();
-  return true;
+  return IntOrOther(GetValue(), AInt, AOther);
 }
 
 vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALastItem, const vcl::Variant* AParent,

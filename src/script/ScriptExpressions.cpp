@@ -431,10 +431,7 @@ bool TfsExpressionNode::RoadWalk(vcl::Integer& AValue) const {
 }
 
 bool TfsExpressionNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
-  AOther.emplace(GetValue());
-  if (AOther->VarType() != vcl::varInteger) return false;
-  AInt = AOther->AsInteger();
-  return true;
+  return IntOrOther(GetValue(), AInt, AOther);
 }
 
 bool TfsOperandNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
@@ -456,10 +453,7 @@ bool TfsDesignatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& 
   if (FVar == FDesignator && FDesignator->RoutineCall()) return FDesignator->GetInt(AInt, AOther);
   if ((FIntRoad == irTextLength || FIntRoad == irPath) && RoadInt(AInt)) return true;
   if (FStored && ReadIntegerVariable(FVar, AInt)) return true;
-  AOther.emplace(FVar->GetValue());
-  if (AOther->VarType() != vcl::varInteger) return false;
-  AInt = AOther->AsInteger();
-  return true;
+  return IntOrOther(FVar->GetValue(), AInt, AOther);
 }
 
 TfsDesignatorNode::TfsDesignatorNode(TfsDesignator* ADesignator)

@@ -289,10 +289,7 @@ bool TfsProcVariable::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AO
     AInt = FRefItem->Value().AsInteger();
     return true;
   }
-  AOther.emplace(FIsFunc ? FRefItem->GetValue() : vcl::Null());
-  if (AOther->VarType() != vcl::varInteger) return false;
-  AInt = AOther->AsInteger();
-  return true;
+  return IntOrOther(FIsFunc ? FRefItem->GetValue() : vcl::Null(), AInt, AOther);
 }
 
 // ---- TfsPointerVariable ----

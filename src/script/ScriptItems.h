@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/Types.h"
@@ -39,6 +40,15 @@ struct TfsTypeRec {
 /// The value hook of a variable: (name, type, stored value) to the value read; Null keeps the
 /// stored value.
 using TfsGetVariableValueEvent = std::function<vcl::Variant(const vcl::String&, TfsVarType, vcl::Variant&)>;
+
+/// The answer of a GetInt (a read that hands an Integer over without a Variant) for AValue: an
+/// Integer in AInt (True), any other value in AOther (False).
+inline bool IntOrOther(vcl::Variant AValue, vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  AOther.emplace(std::move(AValue));
+  if (AOther->VarType() != vcl::varInteger) return false;
+  AInt = AOther->AsInteger();
+  return true;
+}
 
 /// The root of the item family: a list of owned items (a routine's parameters, a designator's steps,
 /// a statement's children).
