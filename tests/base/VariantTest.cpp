@@ -409,7 +409,9 @@ TEST(VariantArray, PackedIntegersAnswerAsVariantsThroughEveryOperation) {
     for (size_t k = 0; k < r.expected.size(); ++k) {
       const Variant v = vcl::VarArrayGet(a, {low + static_cast<vcl::Integer>(k)});
       EXPECT_EQ(vcl::VarType(v), vcl::VarType(r.expected[k])) << k;
-      if (!vcl::VarIsEmpty(v)) EXPECT_TRUE(v == r.expected[k]) << k;
+      if (!vcl::VarIsEmpty(v)) {
+        EXPECT_TRUE(v == r.expected[k]) << k;
+      }
     }
     for (vcl::Integer i = -1; i <= 2; ++i) EXPECT_EQ(vcl::VarArrayGet(copy, {i}).AsInteger(), (i + 2) * 10);
   }
