@@ -1442,10 +1442,18 @@ void TVarPlace::SetOther(const Variant& AValue) const {
   *element = AValue;
 }
 
+namespace {
+
+/// Whether a packed array ALow..ALow + ACount - 1 of elements of AFields Integers (0: one Integer)
+/// can be held: a count of 0 or more, a high bound and an Integer count within the Integer range.
+bool PackedSizeFits(Integer ALow, Integer ACount, Integer AFields) {
+  return ACount >= 0 && Int64(ALow) + ACount - 1 <= INT32_MAX && Int64(ACount) * std::max(AFields, 1) <= INT32_MAX;
+}
+
+}  // namespace
+
 Variant VarArrayCreateIntegers(Integer ALow, Integer ACount, Integer AFields) {
-  if (ACount < 0 || Int64(ALow) + ACount - 1 > INT32_MAX || AFields < 0 || AFields > kMaxPackedFields ||
-      Int64(ACount) * std::max(AFields, 1) > INT32_MAX)
-    ArrayCreateError();
+  if (AFields < 0 || AFields > kMaxPackedFields || !PackedSizeFits(ALow, ACount, AFields)) ArrayCreateError();
   Variant::TArrayData* data =
       OutOfMemoryAsError([&] { return Variant::TArrayData::NewPacked(ALow, ACount, static_cast<Byte>(AFields)); });
   std::fill_n(data->Ints(), data->IntCount(), 0);
@@ -1453,11 +1461,11 @@ Variant VarArrayCreateIntegers(Integer ALow, Integer ACount, Integer AFields) {
 }
 
 bool VarArrayResizeIntegers(Variant& AV, Integer ACount, Integer AFields) {
-  if (!(AV.VarType() & varArray) || ACount < 0) return false;
+  if (!(AV.VarType() & varArray)) return false;
   Variant::TArrayData* data = VariantAccess::Array(AV);
   if (!data->Packed || data->Fields != AFields || data->LockCount > 0) return false;
   const TVarArrayBound bound = data->Bounds[0];
-  if (Int64(bound.LowBound) + ACount - 1 > INT32_MAX || Int64(ACount) * std::max(AFields, 1) > INT32_MAX) return false;
+  if (!PackedSizeFits(bound.LowBound, ACount, AFields)) return false;
   Variant::TArrayData* resized =
       OutOfMemoryAsError([&] { return Variant::TArrayData::NewPacked(bound.LowBound, ACount, data->Fields); });
   const size_t kept = std::min(resized->IntCount(), data->IntCount());
