@@ -67,7 +67,7 @@ class ETypeRegistrationError : public vcl::Exception {
 };
 
 /// Counts the changes of every script's statement observers (TfsObserverEvent) and parents: a script
-/// asks its chain again only when the count moved since it last asked (TfsScript::StatementWatched).
+/// asks its chain again only when the count moved since it last asked (TfsScript::Observed).
 extern std::atomic<std::uint32_t> gScriptObserverGeneration;
 
 /// An event the statements of a script and of every script under it report to (OnRunLine,
@@ -449,7 +449,7 @@ class TfsScript : public vcl::TComponent {
   TfsScript* FParent = nullptr;
   bool FEvaluteRiseError = false;
   bool FPendingException = false;
-  // StatementWatched's answer for the chain, valid while the observer count is FObserverGeneration.
+  // Observed's answer for the chain, valid while the observer count is FObserverGeneration.
   bool FObserved = false;
   std::uint32_t FObserverGeneration = 0;
   bool RefreshObserved();
