@@ -37,16 +37,6 @@ enum TfsOperatorType : vcl::Byte {
   opDivInt, opMod, opAnd, opShl, opShr, opLeftBracket, opRightBracket, opNot, opUnMinus, opIn, opIs
 };
 
-/// The Integer a stored variable (TfsVariable, TfsParamItem) holds in AValue; False when it holds
-/// another value or is read through an event.
-inline bool ReadIntegerVariable(TfsCustomVariable* AVar, vcl::Integer& AValue) {
-  if (AVar->OnGetVarValue()) return false;
-  const vcl::Variant& v = AVar->Value();
-  if (v.VarType() != vcl::varInteger) return false;
-  AValue = v.AsInteger();
-  return true;
-}
-
 /// A node of an expression tree.
 class TfsExpressionNode : public TfsCustomVariable {
  public:

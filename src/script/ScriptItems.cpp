@@ -284,11 +284,7 @@ vcl::Variant TfsProcVariable::GetValue() {
 
 bool TfsProcVariable::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
   Run();
-  if (FIsFunc && typeid(*FRefItem) == typeid(TfsVariable) && !FRefItem->OnGetVarValue() &&
-      FRefItem->Value().VarType() == vcl::varInteger) {
-    AInt = FRefItem->Value().AsInteger();
-    return true;
-  }
+  if (FIsFunc && typeid(*FRefItem) == typeid(TfsVariable) && ReadIntegerVariable(FRefItem, AInt)) return true;
   return IntOrOther(FIsFunc ? FRefItem->GetValue() : vcl::Null(), AInt, AOther);
 }
 

@@ -166,6 +166,16 @@ class TfsCustomVariable : public TfsItemList {
   TScriptingAttributeList FAttributeList;
 };
 
+/// The Integer a stored variable (TfsVariable, TfsParamItem) holds in AValue; False when it holds
+/// another value or is read through an event.
+inline bool ReadIntegerVariable(TfsCustomVariable* AVar, vcl::Integer& AValue) {
+  if (AVar->OnGetVarValue()) return false;
+  const vcl::Variant& v = AVar->Value();
+  if (v.VarType() != vcl::varInteger) return false;
+  AValue = v.AsInteger();
+  return true;
+}
+
 /// A variable or constant; stores by its type (see SetValue).
 class TfsVariable : public TfsCustomVariable {
  public:
