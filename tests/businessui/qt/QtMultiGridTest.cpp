@@ -56,11 +56,9 @@ bool Shoot(const char* AFormName, const char* AFile) {
   return top->grab().toImage().save(QString::fromStdString((qttest::ShotDir() / AFile).string()));
 }
 
-TEST(QtMultiGrid, StatementInTwoLayoutsMarkedRowsAndTheOneLineDisplay) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
+class QtMultiGrid : public qttest::NativeWindows {};
+
+TEST_F(QtMultiGrid, StatementInTwoLayoutsMarkedRowsAndTheOneLineDisplay) {
   cmpl::TRxMemoryData data;
   OpenStatement(data, 200);
   TDataSource source;
@@ -134,11 +132,7 @@ TEST(QtMultiGrid, StatementInTwoLayoutsMarkedRowsAndTheOneLineDisplay) {
 
 // Under the platform's style: marked rows carry the indicator images (the current row that is not
 // marked none), the header's gap the line toggle's image; without the style the drawn glyphs.
-TEST(QtMultiGrid, UnderThePlatformStyleTheIndicatorAndTheLineToggleAreTheStylesImages) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
+TEST_F(QtMultiGrid, UnderThePlatformStyleTheIndicatorAndTheLineToggleAreTheStylesImages) {
   project::TQvZefaStyle style;
   style.LoadFromFile(Utf8ToString(std::string(mirvanetest::SourceDir()) + "/src/project/Styles/ZEFA_Lux.vsf"));
   cmpl::TRxMemoryData data;
@@ -225,11 +219,7 @@ TEST(QtMultiGrid, UnderThePlatformStyleTheIndicatorAndTheLineToggleAreTheStylesI
 // A grid that always shows its editor keeps the caret in its editor however its form comes to be
 // active: shown first, activated again by the program, or reached by Tab from another control. A
 // typed key then edits the current cell.
-TEST(QtMultiGrid, AGridAlwaysShowingItsEditorPutsTheCaretInItFromTheFirstActivation) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
+TEST_F(QtMultiGrid, AGridAlwaysShowingItsEditorPutsTheCaretInItFromTheFirstActivation) {
   cmpl::TRxMemoryData data;
   OpenStatement(data, 20);
   TDataSource source;

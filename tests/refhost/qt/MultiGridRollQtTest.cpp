@@ -22,7 +22,6 @@
 #include "businessui/SiteContainerForm.h"
 #include "businessui/SiteRequests.h"
 #include "components/CmplQorva.h"
-#include "core/HeadlessUI.h"
 #include "memdata/RxMemDS.h"
 #include "refhost/RefContext.h"
 #include "refhost/RefRoll.h"
@@ -90,13 +89,9 @@ class TPaymentSiteForm : public TForm, public qcl::IQvSiteForm {
   int32_t Release() noexcept override { return -1; }
 };
 
-TEST(QtMultiGridRoll, SuggestionsUnderTheCellAndTheDockedRollAnsweringLater) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUi(&ui);
+class QtMultiGridRoll : public qttest::NativeWindowsHeadlessUI {};
+
+TEST_F(QtMultiGridRoll, SuggestionsUnderTheCellAndTheDockedRollAnsweringLater) {
   qrl::InitializeAppContextUnit();
   InitializeMenuMergerUnit();
   InitializeSiteRequestMessangerUnit();

@@ -23,7 +23,6 @@
 #include "businessui/QALStrings.h"
 #include "businessui/QvCustRollComboEdit.h"
 #include "businessui/QvRollComboEditPopup.h"
-#include "core/HeadlessUI.h"
 #include "refhost/RefRoll.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
@@ -67,13 +66,9 @@ vcl::IPtr<core::IQvContext> NewRollsContext() {
   return host.As<core::IQvContext>();
 }
 
-TEST(QtRollComboEdit, TypingShowsSuggestionsInBoldAndEnterFillsCodeAndName) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUi(&ui);
+class QtRollComboEdit : public qttest::NativeWindowsHeadlessUI {};
+
+TEST_F(QtRollComboEdit, TypingShowsSuggestionsInBoldAndEnterFillsCodeAndName) {
   auto context = NewRollsContext();
 
   auto* form = new TForm(nullptr);
@@ -151,13 +146,7 @@ TEST(QtRollComboEdit, TypingShowsSuggestionsInBoldAndEnterFillsCodeAndName) {
 // The edit's menu from the keyboard: Shift+F10 and the context-menu key, pressed as real keys on
 // the focused edit, open the edit's own menu under its left edge; what it offers is checked while
 // it is open, then Escape closes it. F10 alone opens nothing.
-TEST(QtRollComboEdit, ShiftF10AndTheMenuKeyOpenTheEditsMenuUnderIt) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUi(&ui);
+TEST_F(QtRollComboEdit, ShiftF10AndTheMenuKeyOpenTheEditsMenuUnderIt) {
   auto context = NewRollsContext();
   auto* form = new TForm(nullptr);
   form->SetName(u"RollMenuForm");
