@@ -1,5 +1,5 @@
 // Small helpers of the test programs that run on the Qt plugin: the fixtures that install the
-// plugin's window system (and the headless UI backend), environment variables, widgets found by their object names, and the
+// plugin's window system (and the headless UI backend), real key presses, environment variables, widgets found by their object names, and the
 // folder the pictures of windows go to.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -49,6 +50,14 @@ class NativeWindowsHeadlessUI : public NativeWindows {
 inline std::string Env(const char* AName) {
   const char* v = std::getenv(AName);
   return v ? v : "";
+}
+
+/// A real key press and release on AWidget, with the text the key types.
+inline void Key(QWidget* AWidget, int AKey, const QString& AText = {}, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, AKey, AModifiers, AText);
+  QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers, AText);
+  QCoreApplication::sendEvent(AWidget, &press);
+  QCoreApplication::sendEvent(AWidget, &release);
 }
 
 /// Any widget of the application whose object name is AName; null when there is none.

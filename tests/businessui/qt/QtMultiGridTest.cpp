@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QKeyEvent>
 #include <QWidget>
 
 #include <string>
@@ -257,10 +256,7 @@ TEST_F(QtMultiGrid, AGridAlwaysShowingItsEditorPutsTheCaretInItFromTheFirstActiv
     ASSERT_NE(top, nullptr);
     const auto key = [&](int AKey, const QString& AText = {}) {
       QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : top;
-      QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier, AText);
-      QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier, AText);
-      QApplication::sendEvent(target, &press);
-      QApplication::sendEvent(target, &release);
+      qttest::Key(target, AKey, AText);
       Pump();
     };
     if (c.way == wActivated) {

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QKeyEvent>
 #include <QPixmap>
 #include <QWidget>
 
@@ -100,10 +99,7 @@ void Settle() {
 /// A real key press and release on the widget that has Qt's focus (the form's window when none).
 void KeyToFocus(QWidget* ATop, int AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier, const QString& AText = {}) {
   QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : ATop;
-  QKeyEvent press(QEvent::KeyPress, AKey, AModifiers, AText);
-  QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers, AText);
-  QApplication::sendEvent(target, &press);
-  QApplication::sendEvent(target, &release);
+  qttest::Key(target, AKey, AText, AModifiers);
   Settle();
 }
 

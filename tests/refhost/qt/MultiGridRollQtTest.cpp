@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QThread>
 #include <QWidget>
@@ -50,10 +49,7 @@ void Pump(int AMilliseconds = 0) {
 }
 
 void Key(QWidget* AWidget, int AKey, const QString& AText = {}) {
-  QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier, AText);
-  QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier, AText);
-  QCoreApplication::sendEvent(AWidget, &press);
-  QCoreApplication::sendEvent(AWidget, &release);
+  qttest::Key(AWidget, AKey, AText);
   Pump();
 }
 

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QThread>
 #include <QWidget>
@@ -45,10 +44,7 @@ void Pump(int AMilliseconds = 0) {
 }
 
 void Key(QWidget* AWidget, int AKey, const QString& AText = {}) {
-  QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier, AText);
-  QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier, AText);
-  QCoreApplication::sendEvent(AWidget, &press);
-  QCoreApplication::sendEvent(AWidget, &release);
+  qttest::Key(AWidget, AKey, AText);
   Pump();
 }
 
@@ -198,15 +194,9 @@ TEST_F(QtRollComboEdit, ShiftF10AndTheMenuKeyOpenTheEditsMenuUnderIt) {
       if (c.key == Qt::Key_Menu)
         popup->grab().toImage().save(QString::fromStdString((qttest::ShotDir() / "qt_roll_combo_menu_key.png").string()));
       // Sent, not pumped here: the menu's own loop takes the key.
-      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-      QKeyEvent escapeUp(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-      QCoreApplication::sendEvent(popup, &escape);
-      QCoreApplication::sendEvent(popup, &escapeUp);
+      qttest::Key(popup, Qt::Key_Escape);
     });
-    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
-    QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers);
-    QCoreApplication::sendEvent(bankWidget, &press);
-    QCoreApplication::sendEvent(bankWidget, &release);
+    qttest::Key(bankWidget, c.key, {}, c.modifiers);
     Pump(150);
     KillTimerProc(*id);
     EXPECT_EQ(opened, c.opens);
