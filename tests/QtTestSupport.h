@@ -1,6 +1,6 @@
 // Small helpers of the test programs that run on the Qt plugin: the fixtures that install the
-// plugin's window system (and the headless UI backend), real key presses, environment variables, widgets found by their object names, and the
-// folder the pictures of windows go to.
+// plugin's window system (and the headless UI backend), real key presses, environment variables,
+// widgets found by their object names, and the folder the pictures of windows go to.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -53,7 +53,8 @@ inline std::string Env(const char* AName) {
 }
 
 /// A real key press and release on AWidget, with the text the key types.
-inline void Key(QWidget* AWidget, int AKey, const QString& AText = {}, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
+inline void Key(QWidget* AWidget, int AKey, const QString& AText = {},
+                Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
   QKeyEvent press(QEvent::KeyPress, AKey, AModifiers, AText);
   QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers, AText);
   QCoreApplication::sendEvent(AWidget, &press);
