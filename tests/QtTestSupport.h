@@ -1,24 +1,64 @@
-// Small helpers of the test programs that run on the Qt plugin: environment variables, widgets
-// found by their object names, and the folder the pictures of windows go to.
+// Small helpers of the test programs that run on the Qt plugin: the fixtures that install the
+// plugin's window system (and the headless UI backend), real key presses, environment variables,
+// widgets found by their object names, and the folder the pictures of windows go to.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
+#include "base/Utf.h"
+#include "core/HeadlessUI.h"
+#include "ui/WindowSystem.h"
+
 namespace qttest {
+
+/// A test run on the native window system: SetUp loads and installs it (a test fails there when
+/// it cannot be loaded), the fixture's end puts the previous one back.
+class NativeWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vcl::String error;
+    vcl::IWindowSystem* system = vcl::LoadNativeWindowSystem(error);
+    ASSERT_NE(system, nullptr) << vcl::StringToUtf8(error);
+    FInstalled.emplace(system);
+  }
+
+ private:
+  std::optional<vcl::TScopedWindowSystem> FInstalled;
+};
+
+/// NativeWindows with the headless UI backend installed to answer the messages and questions.
+class NativeWindowsHeadlessUI : public NativeWindows {
+ private:
+  core::TQvHeadlessUIBackend FUi;
+  core::TQvScopedUIBackend FInstalledUi{&FUi};
+};
 
 /// The environment variable AName; empty when it is not set.
 inline std::string Env(const char* AName) {
   const char* v = std::getenv(AName);
   return v ? v : "";
+}
+
+/// A real key press and release on AWidget, with the text the key types.
+inline void Key(QWidget* AWidget, int AKey, const QString& AText = {},
+                Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, AKey, AModifiers, AText);
+  QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers, AText);
+  QCoreApplication::sendEvent(AWidget, &press);
+  QCoreApplication::sendEvent(AWidget, &release);
 }
 
 /// Any widget of the application whose object name is AName; null when there is none.

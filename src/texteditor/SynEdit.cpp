@@ -418,16 +418,17 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar,
   const Integer len = static_cast<Integer>(line.size());
   const Integer lines = std::max<Integer>(1, FLines->Count());
   const bool pastEol = (FOptions & eoScrollPastEol) != 0;
-  // The column kept while moving up and down: the one the caret came from, or its own.
-  const Integer keptX = (FOptions & eoKeepCaretX) ? FLastCaretX : RowColumn(FCaret);
-  auto vertical = [&](Integer ALine) { MoveCaret(Clamp({keptX, ALine}, pastEol), select); };
+  // The column kept while moving up and down: the one the caret came from, or its own (laid out
+  // only for a vertical move).
+  const auto keptX = [&] { return (FOptions & eoKeepCaretX) ? FLastCaretX : RowColumn(FCaret); };
+  auto vertical = [&](Integer ALine) { MoveCaret(Clamp({keptX(), ALine}, pastEol), select); };
   // Up and down by the rows on the screen: the lines themselves without word wrap.
   auto verticalRows = [&](Integer ARows) {
     if (!FWordWrap) {
       vertical(FCaret.Line + ARows);
       return;
     }
-    MoveCaret(RowsAway(FCaret, ARows, keptX), select);
+    MoveCaret(RowsAway(FCaret, ARows, keptX()), select);
   };
   auto horizontal = [&](TBufferCoord ATo) {
     MoveCaret(ATo, select);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "QclTestSupport.h"
-#include "base/ScopeGuard.h"
 #include "project/InteractiveACe.h"
 
 namespace {
@@ -125,15 +124,7 @@ TEST_F(InputDialogTest, ANonInteractiveProcessIsRefusedBeforeAnyWindowExists) {
 // Asked from a worker thread, the query shows on the main thread while the worker waits: the user's
 // keys edit it there, and the confirmed text (or the cancel with the value kept) reaches the worker.
 TEST_F(InputDialogTest, AWorkersQueryShowsOnTheMainThreadAndTheAnswerReachesTheWorker) {
-  struct TShown : vcl::TObject {
-    std::vector<bool> OnMainThread;
-    void Changed(vcl::TObject*) {
-      if (dynamic_cast<qcl::TQvInputDialog*>(vcl::Screen()->ActiveCustomForm()))
-        OnMainThread.push_back(vcl::IsMainThread());
-    }
-  } shown;
-  vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&shown, &TShown::Changed);
-  vcl::TScopeExit unhook([] { vcl::Screen()->OnActiveFormChange = {}; });
+  TActivationThreads<qcl::TQvInputDialog> shown;
   struct Case {
     const char* what;
     bool confirm;

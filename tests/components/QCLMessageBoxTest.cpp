@@ -197,14 +197,7 @@ TEST_F(MessageBoxTest, EveryTypeButAConfirmationBeepsAndTheParentCanShowTheBox) 
 }
 
 TEST_F(MessageBoxTest, AWorkersBoxShowsOnTheMainThreadAndTheAnswerReachesTheWorker) {
-  struct TShown : vcl::TObject {
-    std::vector<bool> OnMainThread;
-    void Changed(vcl::TObject*) {
-      if (dynamic_cast<qcl::TQCLMessageBoxForm*>(vcl::Screen()->ActiveCustomForm()))
-        OnMainThread.push_back(vcl::IsMainThread());
-    }
-  } shown;
-  vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&shown, &TShown::Changed);
+  TActivationThreads<qcl::TQCLMessageBoxForm> shown;
   const auto before = vcl::MessageBeepCount();
   FWs.PressKey(vcl::VK_TAB);
   FWs.PressKey(vcl::VK_SPACE);  // Ne
@@ -214,7 +207,6 @@ TEST_F(MessageBoxTest, AWorkersBoxShowsOnTheMainThreadAndTheAnswerReachesTheWork
                                                 false, static_cast<vcl::TCustomForm*>(nullptr), 0);
             }),
             "");
-  vcl::Screen()->OnActiveFormChange = {};
   EXPECT_EQ(answer, vcl::mrNo);
   EXPECT_FALSE(shown.OnMainThread.empty());
   for (bool onMain : shown.OnMainThread) EXPECT_TRUE(onMain);

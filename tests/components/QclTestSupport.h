@@ -53,6 +53,23 @@ inline std::string RunOnServedWorker(const std::function<void()>& AWork) {
   return failure;
 }
 
+/// While it lives, the screen's OnActiveFormChange notes for each form of class T that becomes
+/// active whether it did so on the main thread.
+template <class T>
+class TActivationThreads : public vcl::TObject {
+ public:
+  TActivationThreads() { vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(this, &TActivationThreads::Changed); }
+  ~TActivationThreads() override { vcl::Screen()->OnActiveFormChange = {}; }
+  TActivationThreads(const TActivationThreads&) = delete;
+  TActivationThreads& operator=(const TActivationThreads&) = delete;
+  std::vector<bool> OnMainThread;
+
+ private:
+  void Changed(vcl::TObject*) {
+    if (dynamic_cast<T*>(vcl::Screen()->ActiveCustomForm())) OnMainThread.push_back(vcl::IsMainThread());
+  }
+};
+
 /// Runs AStep once, when the event loop (a menu's, a dialog's) next waits: the headless window
 /// system's virtual clock moves only then. A step may call Later for the wait after it.
 inline void Later(std::function<void()> AStep) {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QWidget>
 
 #include <filesystem>
@@ -24,6 +23,7 @@
 
 namespace qtpictures {
 
+using qttest::Key;
 using qttest::ShotDir;
 
 /// The visible top-level window of the form named AName; null when there is none.
@@ -46,13 +46,6 @@ inline bool Shot(QWidget* AWidget, const char* AFile) {
 /// Saves the picture of the form named AFormName as AFile in the screenshot folder.
 inline bool Shot(const vcl::String& AFormName, const char* AFile) { return Shot(TopWidget(AFormName), AFile); }
 
-/// A real key press and release on AWidget, with its text.
-inline void Key(QWidget* AWidget, int AKey, const QString& AText = {}) {
-  QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier, AText);
-  QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier, AText);
-  QCoreApplication::sendEvent(AWidget, &press);
-  QCoreApplication::sendEvent(AWidget, &release);
-}
 
 /// Real key events typing AText (letters and digits) on AWidget.
 inline void TypeText(QWidget* AWidget, const QString& AText) {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
@@ -48,6 +47,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qttest::Key;
 using qttest::ShotDir;
 using vcl::String;
 
@@ -62,13 +62,6 @@ QWidget* Widget(const String& AName) {
   return nullptr;
 }
 
-/// A real key press and release on AWidget, with its text.
-void Key(QWidget* AWidget, int AKey, const QString& AText = {}, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
-  QKeyEvent press(QEvent::KeyPress, AKey, AModifiers, AText);
-  QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers, AText);
-  QCoreApplication::sendEvent(AWidget, &press);
-  QCoreApplication::sendEvent(AWidget, &release);
-}
 
 /// A real left click on AWidget at APos (its client coordinates).
 void Click(QWidget* AWidget, QPoint APos) {

@@ -13,7 +13,6 @@
 #include "QtTestSupport.h"
 #include "base/Utf.h"
 #include "businessui/ComponentTreeView.h"
-#include "core/HeadlessUI.h"
 #include "ui/Forms.h"
 #include "ui/WindowSystem.h"
 
@@ -30,13 +29,9 @@ class TSection : public TQvHierarchicalComponent {
   String Caption;
 };
 
-TEST(QtComponentTree, SectionsMovedByKeyboardAndMouse) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUi(&ui);
+class QtComponentTree : public qttest::NativeWindowsHeadlessUI {};
+
+TEST_F(QtComponentTree, SectionsMovedByKeyboardAndMouse) {
   auto* root = new TSection();
   root->Caption = u"Výpis z účtu";
   const auto add = [&](TQvHierarchicalComponent* AParent, const char16_t* ACaption) {

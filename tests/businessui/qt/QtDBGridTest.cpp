@@ -26,11 +26,9 @@ namespace {
 using namespace vcl;
 using businessui::TQvColumn;
 
-TEST(QtDBGrid, PaymentsWithExpressionBarCheckColumnsMarkedRowsAndTheInfoPanel) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
+class QtDBGrid : public qttest::NativeWindows {};
+
+TEST_F(QtDBGrid, PaymentsWithExpressionBarCheckColumnsMarkedRowsAndTheInfoPanel) {
   cmpl::TQvMemoryDataset data;
   data.FieldDefs().Add(u"Protistrana", ftWideString, 30);
   data.FieldDefs().Add(u"Částka", ftFloat);
@@ -117,11 +115,7 @@ TEST(QtDBGrid, PaymentsWithExpressionBarCheckColumnsMarkedRowsAndTheInfoPanel) {
   form->Free();
 }
 
-TEST(QtDBGrid, TheTitleMenuOfAColumnOffersSorting) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
+TEST_F(QtDBGrid, TheTitleMenuOfAColumnOffersSorting) {
   cmpl::TQvMemoryDataset data;
   data.FieldDefs().Add(u"Protistrana", ftWideString, 30);
   data.FieldDefs().Add(u"Částka", ftFloat);

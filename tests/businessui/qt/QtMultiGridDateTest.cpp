@@ -38,11 +38,9 @@ QImage ShotWithPopups(QWidget* AForm) {
   return shot;
 }
 
-TEST(QtMultiGridDate, EditorOverADateCellAndItsCalendar) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
+class QtMultiGridDate : public qttest::NativeWindows {};
+
+TEST_F(QtMultiGridDate, EditorOverADateCellAndItsCalendar) {
   cmpl::TRxMemoryData data;
   data.FieldDefs().Add(u"DueDate", ftDate);
   data.FieldDefs().Add(u"Duration", ftFloat);

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QKeyEvent>
 #include <QWidget>
 
 #include <string>
@@ -56,11 +55,9 @@ bool Shoot(const char* AFormName, const char* AFile) {
   return top->grab().toImage().save(QString::fromStdString((qttest::ShotDir() / AFile).string()));
 }
 
-TEST(QtMultiGrid, StatementInTwoLayoutsMarkedRowsAndTheOneLineDisplay) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
+class QtMultiGrid : public qttest::NativeWindows {};
+
+TEST_F(QtMultiGrid, StatementInTwoLayoutsMarkedRowsAndTheOneLineDisplay) {
   cmpl::TRxMemoryData data;
   OpenStatement(data, 200);
   TDataSource source;
@@ -134,11 +131,7 @@ TEST(QtMultiGrid, StatementInTwoLayoutsMarkedRowsAndTheOneLineDisplay) {
 
 // Under the platform's style: marked rows carry the indicator images (the current row that is not
 // marked none), the header's gap the line toggle's image; without the style the drawn glyphs.
-TEST(QtMultiGrid, UnderThePlatformStyleTheIndicatorAndTheLineToggleAreTheStylesImages) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
+TEST_F(QtMultiGrid, UnderThePlatformStyleTheIndicatorAndTheLineToggleAreTheStylesImages) {
   project::TQvZefaStyle style;
   style.LoadFromFile(Utf8ToString(std::string(mirvanetest::SourceDir()) + "/src/project/Styles/ZEFA_Lux.vsf"));
   cmpl::TRxMemoryData data;
@@ -225,11 +218,7 @@ TEST(QtMultiGrid, UnderThePlatformStyleTheIndicatorAndTheLineToggleAreTheStylesI
 // A grid that always shows its editor keeps the caret in its editor however its form comes to be
 // active: shown first, activated again by the program, or reached by Tab from another control. A
 // typed key then edits the current cell.
-TEST(QtMultiGrid, AGridAlwaysShowingItsEditorPutsTheCaretInItFromTheFirstActivation) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
+TEST_F(QtMultiGrid, AGridAlwaysShowingItsEditorPutsTheCaretInItFromTheFirstActivation) {
   cmpl::TRxMemoryData data;
   OpenStatement(data, 20);
   TDataSource source;
@@ -267,10 +256,7 @@ TEST(QtMultiGrid, AGridAlwaysShowingItsEditorPutsTheCaretInItFromTheFirstActivat
     ASSERT_NE(top, nullptr);
     const auto key = [&](int AKey, const QString& AText = {}) {
       QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : top;
-      QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier, AText);
-      QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier, AText);
-      QApplication::sendEvent(target, &press);
-      QApplication::sendEvent(target, &release);
+      qttest::Key(target, AKey, AText);
       Pump();
     };
     if (c.way == wActivated) {

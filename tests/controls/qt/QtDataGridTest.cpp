@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QKeyEvent>
 #include <QPixmap>
 #include <QWidget>
 
@@ -29,11 +28,9 @@ using namespace vcl;
 
 using qttest::FindWidget;
 
-TEST(QtDataGrid, ShowsRecordsASelectedRowAndAnOpenEditor) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
+class QtDataGrid : public qttest::NativeWindows {};
+
+TEST_F(QtDataGrid, ShowsRecordsASelectedRowAndAnOpenEditor) {
   cmpl::TRxMemoryData data;
   data.FieldDefs().Add(u"N", ftInteger);
   data.FieldDefs().Add(u"Soubor", ftWideString, 20);
@@ -102,21 +99,14 @@ void Settle() {
 /// A real key press and release on the widget that has Qt's focus (the form's window when none).
 void KeyToFocus(QWidget* ATop, int AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier, const QString& AText = {}) {
   QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : ATop;
-  QKeyEvent press(QEvent::KeyPress, AKey, AModifiers, AText);
-  QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers, AText);
-  QApplication::sendEvent(target, &press);
-  QApplication::sendEvent(target, &release);
+  qttest::Key(target, AKey, AText, AModifiers);
   Settle();
 }
 
 // A grid that always shows its editor keeps the caret in its editor however its form comes to be
 // active: shown first, activated again by the program, given the focus back when a dialog over it
 // closes, or reached by Tab from another control. A typed key then edits the current cell.
-TEST(QtDataGrid, AGridAlwaysShowingItsEditorPutsTheCaretInItFromTheFirstActivation) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
+TEST_F(QtDataGrid, AGridAlwaysShowingItsEditorPutsTheCaretInItFromTheFirstActivation) {
   enum TWay { wShown, wActivated, wDialogClosed, wTab };
   const struct {
     const char* what;

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
@@ -195,11 +194,7 @@ TEST_F(QtProfilerForms, UpAndDownInTheWrappedEditorMoveByTheRowsShown) {
     send(w, QEvent::MouseButtonRelease, AAt);
   };
   const auto key = [&](int AKey) {
-    QWidget* w = FindWidget("synText");
-    QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-    QCoreApplication::sendEvent(w, &release);
+    qttest::Key(FindWidget("synText"), AKey);
     Application()->ProcessMessages();
   };
   QWidget* box = FindWidget("cbxWordWrap");

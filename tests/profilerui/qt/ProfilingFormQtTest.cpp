@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -156,10 +155,7 @@ TEST(QtProfilingForm, ARealStatementImportIsProfiledAndStopShowsItsRows) {
       if (picked || !dialog || !dialog->Showing()) return;
       QWidget* list = qttest::FindWidget("grdList");
       if (!list) return;
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
-      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
-      QCoreApplication::sendEvent(list, &press);
-      QCoreApplication::sendEvent(list, &release);
+      qttest::Key(list, Qt::Key_Return, "\r");
       picked = true;
     });
     robot.start(20);

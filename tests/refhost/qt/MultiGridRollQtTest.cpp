@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QThread>
 #include <QWidget>
@@ -22,7 +21,6 @@
 #include "businessui/SiteContainerForm.h"
 #include "businessui/SiteRequests.h"
 #include "components/CmplQorva.h"
-#include "core/HeadlessUI.h"
 #include "memdata/RxMemDS.h"
 #include "refhost/RefContext.h"
 #include "refhost/RefRoll.h"
@@ -51,10 +49,7 @@ void Pump(int AMilliseconds = 0) {
 }
 
 void Key(QWidget* AWidget, int AKey, const QString& AText = {}) {
-  QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier, AText);
-  QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier, AText);
-  QCoreApplication::sendEvent(AWidget, &press);
-  QCoreApplication::sendEvent(AWidget, &release);
+  qttest::Key(AWidget, AKey, AText);
   Pump();
 }
 
@@ -90,13 +85,9 @@ class TPaymentSiteForm : public TForm, public qcl::IQvSiteForm {
   int32_t Release() noexcept override { return -1; }
 };
 
-TEST(QtMultiGridRoll, SuggestionsUnderTheCellAndTheDockedRollAnsweringLater) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUi(&ui);
+class QtMultiGridRoll : public qttest::NativeWindowsHeadlessUI {};
+
+TEST_F(QtMultiGridRoll, SuggestionsUnderTheCellAndTheDockedRollAnsweringLater) {
   qrl::InitializeAppContextUnit();
   InitializeMenuMergerUnit();
   InitializeSiteRequestMessangerUnit();

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QThread>
 #include <QWidget>
@@ -23,7 +22,6 @@
 #include "businessui/QALStrings.h"
 #include "businessui/QvCustRollComboEdit.h"
 #include "businessui/QvRollComboEditPopup.h"
-#include "core/HeadlessUI.h"
 #include "refhost/RefRoll.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
@@ -46,10 +44,7 @@ void Pump(int AMilliseconds = 0) {
 }
 
 void Key(QWidget* AWidget, int AKey, const QString& AText = {}) {
-  QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier, AText);
-  QKeyEvent release(QEvent::KeyRelease, AKey, Qt::NoModifier, AText);
-  QCoreApplication::sendEvent(AWidget, &press);
-  QCoreApplication::sendEvent(AWidget, &release);
+  qttest::Key(AWidget, AKey, AText);
   Pump();
 }
 
@@ -67,13 +62,9 @@ vcl::IPtr<core::IQvContext> NewRollsContext() {
   return host.As<core::IQvContext>();
 }
 
-TEST(QtRollComboEdit, TypingShowsSuggestionsInBoldAndEnterFillsCodeAndName) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUi(&ui);
+class QtRollComboEdit : public qttest::NativeWindowsHeadlessUI {};
+
+TEST_F(QtRollComboEdit, TypingShowsSuggestionsInBoldAndEnterFillsCodeAndName) {
   auto context = NewRollsContext();
 
   auto* form = new TForm(nullptr);
@@ -151,13 +142,7 @@ TEST(QtRollComboEdit, TypingShowsSuggestionsInBoldAndEnterFillsCodeAndName) {
 // The edit's menu from the keyboard: Shift+F10 and the context-menu key, pressed as real keys on
 // the focused edit, open the edit's own menu under its left edge; what it offers is checked while
 // it is open, then Escape closes it. F10 alone opens nothing.
-TEST(QtRollComboEdit, ShiftF10AndTheMenuKeyOpenTheEditsMenuUnderIt) {
-  String error;
-  IWindowSystem* system = LoadNativeWindowSystem(error);
-  ASSERT_NE(system, nullptr) << StringToUtf8(error);
-  TScopedWindowSystem installed(system);
-  core::TQvHeadlessUIBackend ui;
-  core::TQvScopedUIBackend installedUi(&ui);
+TEST_F(QtRollComboEdit, ShiftF10AndTheMenuKeyOpenTheEditsMenuUnderIt) {
   auto context = NewRollsContext();
   auto* form = new TForm(nullptr);
   form->SetName(u"RollMenuForm");
@@ -209,15 +194,9 @@ TEST(QtRollComboEdit, ShiftF10AndTheMenuKeyOpenTheEditsMenuUnderIt) {
       if (c.key == Qt::Key_Menu)
         popup->grab().toImage().save(QString::fromStdString((qttest::ShotDir() / "qt_roll_combo_menu_key.png").string()));
       // Sent, not pumped here: the menu's own loop takes the key.
-      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-      QKeyEvent escapeUp(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-      QCoreApplication::sendEvent(popup, &escape);
-      QCoreApplication::sendEvent(popup, &escapeUp);
+      qttest::Key(popup, Qt::Key_Escape);
     });
-    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
-    QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers);
-    QCoreApplication::sendEvent(bankWidget, &press);
-    QCoreApplication::sendEvent(bankWidget, &release);
+    qttest::Key(bankWidget, c.key, {}, c.modifiers);
     Pump(150);
     KillTimerProc(*id);
     EXPECT_EQ(opened, c.opens);
