@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -201,10 +202,8 @@ const Setting* FindSetting(vcl::StringView AName) {
 
 /// True when AName names an entry a run leaves (kRunEntries, ASCII case ignored).
 bool IsRunEntry(vcl::StringView AName) {
-  const vcl::String name = LowerAscii(AName);
-  for (const char16_t* entry : kRunEntries)
-    if (LowerAscii(entry) == name) return true;
-  return false;
+  return std::any_of(std::begin(kRunEntries), std::end(kRunEntries),
+                     [AName](const char16_t* AEntry) { return vcl::SameText(AEntry, AName); });
 }
 
 /// The type of the driver's setting AName; every other name is text.
@@ -438,7 +437,7 @@ void ApplyRunChanges(core::TQvParameters& ANow, const BlobPrints& ABefore, core:
   for (vcl::Integer i = 0; i < AAfter.Count();) {
     core::TQvParameter* entry = AAfter.GetParam(i);
     const auto was = std::find_if(ABefore.Entries.begin(), ABefore.Entries.end(),
-                                  [&](const auto& AEntry) { return LowerAscii(AEntry.first) == LowerAscii(entry->Name()); });
+                                  [&](const auto& AEntry) { return vcl::SameText(AEntry.first, entry->Name()); });
     if (was != ABefore.Entries.end() && was->second == PrintOf(*entry)) {
       ++i;  // as the run found it: the file's value stays
       continue;
