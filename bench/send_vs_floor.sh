@@ -69,7 +69,7 @@ for rows in "$@"; do
   done
   awk -v n="$rows" -v in_b="$(stat -c %s "$doc")" -v out_b="$(stat -c %s "$WORK/mine")" -v ms="$(median mv 1)" \
       -v fs="$(median floor 1)" -v mc="$(median mv 2)" -v mk="$(median mv 3)" -v mf="$(median_ratio mv floor 1)" 'BEGIN {
-    ms1 = ms > 0 ? ms : 0.005; fs1 = fs > 0 ? fs : 0.005
+    ms1 = ms > 0 ? ms : 0.005
     printf "%9d %7.1f %7.1f | %7.3f %7.3f | %7.3f | %8.1f | %6.2fx %7.2f", n, in_b / 1e6, out_b / 1e6, ms, fs, mc,
            mk / 1024, mf, ms1 * 1e6 / n }'
   end_row

@@ -96,7 +96,7 @@ for lines in "$@"; do
       -v ps="$(median py 1)" -v ms="$(median mv 1)" -v fs="$(median floor 1)" \
       -v pc="$(median py 2)" -v mc="$(median mv 2)" -v pk="$(median py 3)" -v mk="$(median mv 3)" \
       -v mf="$(median_ratio mv floor 1)" 'BEGIN {
-    ms1 = ms > 0 ? ms : 0.005; fs1 = fs > 0 ? fs : 0.005
+    ms1 = ms > 0 ? ms : 0.005
     printf "%9d %7.1f %7.1f | %7.3f %7.3f %7.3f | %7.3f %7.3f | %8.1f %8.1f | %6.1fx %6.2fx %7.2f %7.2f", n,
            in_b / 1e6, out_b / 1e6, ps, ms, fs, pc, mc, pk / 1024, mk / 1024, ps / ms1, mf,
            mk * 1024 / out_b, ms1 / (n / 1e6) }'

@@ -242,7 +242,9 @@ vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item, const vcl::Strin
 size_t TQvDataCollection::SortedPlace(const TQvDataItem* Item, const vcl::String& AKey) {
   // Held keys are compared at the insertion: that search reads no item and cannot fail.
   if (FItems.Keyed()) return kPlaceByHeldKeys;
-  const vcl::Integer pos = SearchItemKeys(AKey, false, true, Item);
+  // Only an item of this collection stands in its list: another's is not looked for there.
+  const bool own = Item->GetCollection() == static_cast<const IQvCustomDataCollection*>(this);
+  const vcl::Integer pos = SearchItemKeys(AKey, false, true, own ? Item : nullptr);
   return pos < 0 ? kPlaceAtEnd : static_cast<size_t>(pos);
 }
 

@@ -630,13 +630,11 @@ class TMemoryUnits {
   /// longer than a window.
   bool PutHeldRecord(const TQvHeldChildren& AHeld) {
     const size_t block = TQvHeldChildren::BlockSize(AHeld.Shape->Children.size(), AHeld.TextBytes);
-    const size_t size = RecordSize(block);
-    if (size > 2 * FBytes.Size || MayRefuse(AHeld)) return false;
-    uint8_t* const o = RoomAfterUnits(size);
-    const uint32_t head[2] = {kHeldRecord, static_cast<uint32_t>(block)};
-    std::memcpy(o, head, sizeof head);
-    std::memcpy(o + kRecordHead, &AHeld, block);
-    FByteOut = o + size;
+    if (MayRefuse(AHeld)) return false;
+    uint8_t* const at = HeldRecordRoom(block);
+    if (!at) return false;
+    std::memcpy(at, &AHeld, block);
+    PutHeldRecordMade(block);
     return true;
   }
 

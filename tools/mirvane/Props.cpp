@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -201,10 +202,15 @@ const Setting* FindSetting(vcl::StringView AName) {
 
 /// True when AName names an entry a run leaves (kRunEntries, ASCII case ignored).
 bool IsRunEntry(vcl::StringView AName) {
-  const vcl::String name = LowerAscii(AName);
-  for (const char16_t* entry : kRunEntries)
-    if (LowerAscii(entry) == name) return true;
-  return false;
+  return std::any_of(std::begin(kRunEntries), std::end(kRunEntries),
+                     [AName](const char16_t* AEntry) { return vcl::SameText(AEntry, AName); });
+}
+
+/// Deletes every entry of AParams named AName; tells whether there was one.
+bool DeleteAllNamed(core::TQvParameters& AParams, vcl::StringView AName) {
+  bool any = false;
+  while (AParams.DeleteByName(AName)) any = true;
+  return any;
 }
 
 /// The type of the driver's setting AName; every other name is text.
@@ -428,17 +434,13 @@ bool FileHolds(const std::string& APath, const Blob& ABytes) {
 /// those of their names (or after the others), and the entries of ABefore that AAfter lacks taken
 /// out of ANow. A run's messages in ANow are another run's: they go first.
 void ApplyRunChanges(core::TQvParameters& ANow, const BlobPrints& ABefore, core::TQvParameters& AAfter) {
-  for (const char16_t* name : kRunEntries)
-    while (ANow.DeleteByName(name)) {
-    }
+  for (const char16_t* name : kRunEntries) DeleteAllNamed(ANow, name);
   for (const auto& [name, print] : ABefore.Entries)
-    if (AAfter.IndexOfName(name) < 0)
-      while (ANow.DeleteByName(name)) {
-      }
+    if (AAfter.IndexOfName(name) < 0) DeleteAllNamed(ANow, name);
   for (vcl::Integer i = 0; i < AAfter.Count();) {
     core::TQvParameter* entry = AAfter.GetParam(i);
     const auto was = std::find_if(ABefore.Entries.begin(), ABefore.Entries.end(),
-                                  [&](const auto& AEntry) { return LowerAscii(AEntry.first) == LowerAscii(entry->Name()); });
+                                  [&](const auto& AEntry) { return vcl::SameText(AEntry.first, entry->Name()); });
     if (was != ABefore.Entries.end() && was->second == PrintOf(*entry)) {
       ++i;  // as the run found it: the file's value stays
       continue;
@@ -564,8 +566,7 @@ Blob WithoutRunMessages(Blob ABlob) {
   try {
     const auto params = LoadParams(ABlob);
     bool changed = false;
-    for (const char16_t* name : kRunEntries)
-      while (params->DeleteByName(name)) changed = true;
+    for (const char16_t* name : kRunEntries) changed |= DeleteAllNamed(*params, name);
     return changed ? SaveParams(*params) : std::move(ABlob);
   } catch (const std::exception&) {
     return ABlob;
