@@ -217,16 +217,15 @@ TfsCustomVariable* TfsScript::AddObject(const vcl::String& AName, vcl::TObject* 
 }
 
 namespace {
-/// Adds the read-only constants 0, 1, ... of type ATyp for the comma-separated names; a name that
-/// exists raises ADuplicate filled with the name and ATyp (the names before it stay).
+/// Adds the read-only constants 0, 1, ... of type ATyp for the names, a comma list (commas and
+/// blanks separate them); a name that exists raises ADuplicate filled with the name and ATyp (the
+/// names before it stay).
 void AddEnumValues(TfsScript* AScript, const vcl::String& ATyp, const vcl::String& ANames, const char16_t* ADuplicate) {
+  vcl::TStringList names;
+  names.SetCommaText(ANames);
   vcl::Integer i = 0;
-  size_t p = 0;
-  while (p <= ANames.size()) {
-    size_t q = ANames.find(u',', p);
-    if (q == vcl::String::npos) q = ANames.size();
-    vcl::String name = vcl::Trim(ANames.substr(p, q - p));
-    p = q + 1;
+  for (vcl::Integer k = 0; k < names.Count(); ++k) {
+    const vcl::String name = names.Strings(k);
     if (name.empty()) continue;
     if (AScript->Find(name)) throw ERegistrationDuplicityError(Fill(ADuplicate, {name, ATyp}));
     auto* v = new TfsVariable(name, fvtEnum, ATyp);

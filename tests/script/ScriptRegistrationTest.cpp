@@ -160,6 +160,15 @@ TEST_F(ScriptRegistration, HostEnumerationsAndSetsWorkInPrograms) {
   EXPECT_EQ(FPaint->Kind, ckGreen);
 }
 
+// The names of an enumeration or a set are a comma list: blanks separate them as commas do.
+TEST_F(ScriptRegistration, BlanksSeparateTheNamesOfEnumerationsAndSets) {
+  FHost.AddEnum(u"TSpaced", u"spA spB,spC  ,  spD\tspE");
+  FHost.AddEnumSet(u"TSpacedSet", u" ssA ssB ");
+  EXPECT_EQ(RunText("var s: TSpacedSet;\nbegin WriteLn(Ord(spA), Ord(spB), Ord(spC), Ord(spD), Ord(spE));\n"
+                    "s := [ssB]; if ssB in s then WriteLn(Ord(ssA), Ord(ssB)) end."),
+            "01234\n01\n");
+}
+
 TEST_F(ScriptRegistration, TypeItemsKeepTheirNamesAndTheEnumerationTypeItsDescription) {
   auto* colours = FindTypeItem<TfsEnumVariable>(u"TColorKind");
   ASSERT_NE(colours, nullptr);
