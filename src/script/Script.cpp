@@ -43,6 +43,27 @@ TfsScript::~TfsScript() {
   gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
   FStatement.reset();
   FreeWhere([](TfsCustomVariable*) { return true; });
+  if (FParent) std::erase(FParent->FChildren, this);
+  for (TfsScript* child : FChildren) child->FParent = nullptr;
+}
+
+void TfsScript::SetParent(TfsScript* AValue) {
+  if (FParent) std::erase(FParent->FChildren, this);
+  FParent = AValue;
+  if (FParent) FParent->FChildren.push_back(this);
+  gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool TfsScript::Running() const {
+  if (FExecuteDepth > 0) return true;
+  for (const TEntry& e : FItems)
+    if (auto* proc = dynamic_cast<TfsProcVariable*>(e.Item); proc && proc->Executing()) return true;
+  return std::any_of(FChildren.begin(), FChildren.end(),
+                     [](const TfsScript* AChild) { return AChild->Running(); });
+}
+
+void TfsScript::CheckNotRunning() const {
+  if (Running()) throw vcl::EInvalidOperation(SScriptClearedWhileRunning);
 }
 
 // ---- items ----
@@ -100,6 +121,7 @@ void TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred) 
 }
 
 void TfsScript::RemoveItems(const void* AOwner) {
+  CheckNotRunning();
   FreeWhere([AOwner](TfsCustomVariable* AV) { return AV->AddedBy() == AOwner; });
 }
 
@@ -149,6 +171,7 @@ TfsVarType TfsScript::FindType(const vcl::String& ATypeName) const {
 }
 
 void TfsScript::Clear() {
+  CheckNotRunning();
   FStatement->Clear();
   FCodeLines.clear();
   FreeWhere([](TfsCustomVariable* AV) { return AV->AddedBy() != RTTIAddedBy; });
@@ -158,13 +181,17 @@ void TfsScript::Clear() {
 }
 
 void TfsScript::ClearItems(const void* AOwner) {
+  CheckNotRunning();
   // The statements go first: they point at the items.
   FStatement->Clear();
   FCodeLines.clear();
   RemoveItems(AOwner);
 }
 
-void TfsScript::ClearRTTI() { FreeWhere([](TfsCustomVariable* AV) { return AV->AddedBy() == RTTIAddedBy; }); }
+void TfsScript::ClearRTTI() {
+  CheckNotRunning();
+  FreeWhere([](TfsCustomVariable* AV) { return AV->AddedBy() == RTTIAddedBy; });
+}
 
 // ---- registration ----
 
@@ -729,6 +756,7 @@ void TfsScript::Execute() {
   Terminated = false;
   IsRunning = true;
   MainProg = true;
+  ++FExecuteDepth;
   vcl::TScopeExit cleanUp([this] {
     if (qrl::ARCVariantsEnabled) {
       LogARC([] { return vcl::String(u"clear script execute"); });
@@ -737,6 +765,7 @@ void TfsScript::Execute() {
     ExitCalled = false;
     Terminated = false;
     IsRunning = false;
+    --FExecuteDepth;
   });
   qrl::TScriptingContext* sc = ScriptingContext();
   vcl::TScopeExit popFrame([sc] { sc->PopFrame(); });
