@@ -391,8 +391,9 @@ class TfsScript : public vcl::TComponent {
 
   // ---- properties ----
   TfsScript* Parent() const { return FParent; }
-  /// Hangs the script under AValue (null: none). A script that is destroyed leaves its parent, and
-  /// the scripts under it are left without one.
+  /// Hangs the script under AValue (null: none). The parent lists the scripts under it (Running asks
+  /// them), so the scripts of one tree are used by one thread at a time. A script that is destroyed
+  /// leaves its parent, and the scripts under it are left without one.
   void SetParent(TfsScript* AValue);
   vcl::TStringList* Lines() { return FLines.get(); }
   const vcl::String& SyntaxType() const { return FSyntaxType; }
