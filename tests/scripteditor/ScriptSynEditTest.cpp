@@ -434,7 +434,11 @@ TEST_F(ComplList, TypesEnumerationsAndSetsOfAScriptAreOffered) {
   host.AddEnum(u"TShade", u"shLight, shDark");
   host.AddEnumSet(u"TShadows", u"swSoft, swHard");
   host.AddEnumSetEx(u"TShades", u"TShade");
-  FForm->ReadFromScript(&host);
+  script::TfsScript program;  // a record type declared by name, an array type written in place
+  program.SetParent(&host);
+  program.Lines()->SetText(u"type TSpot = record X: Integer end;\nvar Marks: array of Integer;\nbegin end.");
+  ASSERT_TRUE(program.Compile()) << vcl::StringToUtf8(program.ErrorMsg());
+  FForm->ReadFromScript(&program);
   struct Row {
     const char16_t* Name;
     TSDStatementType Kind;
@@ -446,6 +450,7 @@ TEST_F(ComplList, TypesEnumerationsAndSetsOfAScriptAreOffered) {
       {u"TShade", stEnum, u"enum", u"shLight, shDark"},
       {u"TShadows", stEnumSet, u"enum set", u"swSoft, swHard"},
       {u"TShades", stEnumSet, u"enum set", u"TShade"},
+      {u"TSpot", stType, u"type", nullptr},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(vcl::StringToUtf8(r.Name));
@@ -467,6 +472,10 @@ TEST_F(ComplList, TypesEnumerationsAndSetsOfAScriptAreOffered) {
           << "the values are shown";
     }
   }
+  FForm->CorrrectCompletion(u"", u"", u"-loc-", 1);
+  for (Integer i = 0; i < FForm->ListBox()->Count(); ++i)
+    EXPECT_EQ(FForm->ListBox()->Items()->Strings(i).find(u'#'), String::npos)
+        << "no inner type name is offered";
 }
 
 TEST(ComplListBox, KeepsItsSelectedRowsOnlyAcrossANewWindow) {
