@@ -171,12 +171,11 @@ void AddScriptItem(TSDParEntity* AParent, script::TfsCustomVariable* AItem) {
     // A declared record or array type; one written in place has an inner name and shows its shape
     // as its type name, so no program names it.
     if (structure->TypeName() == structure->Name()) make(stType);
-  } else if (auto* set = dynamic_cast<script::TfsEnumSetVariable*>(AItem)) {
-    make(stEnumSet)->EnumPar = set->Names();
-  } else if (auto* setEx = dynamic_cast<script::TfsEnumSetExVariable*>(AItem)) {
-    make(stEnumSet)->EnumPar = setEx->Names();
   } else if (auto* enumeration = dynamic_cast<script::TfsEnumVariable*>(AItem)) {
-    make(stEnum)->EnumPar = enumeration->Names();
+    // A set of its own elements or of an enumeration keeps the elements' names or the enumeration's.
+    const bool set = dynamic_cast<script::TfsEnumSetVariable*>(AItem) ||
+                     dynamic_cast<script::TfsEnumSetExVariable*>(AItem);
+    make(set ? stEnumSet : stEnum)->EnumPar = enumeration->Names();
   } else if (auto* cls = dynamic_cast<script::TfsClassVariable*>(AItem)) {
     TSDParEntity* e = make(stClass);
     e->SetNameEnt(cls->TypeName());
