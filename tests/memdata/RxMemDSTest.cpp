@@ -15,6 +15,15 @@ namespace {
 using namespace vcl;
 using cmpl::TRxMemoryData;
 
+/// A persistent field of AType named AName, of AKind, in ADataSet.
+TField* AddField(TDataSet& ADataSet, TFieldType AType, const String& AName, TFieldKind AKind = fkData) {
+  TField* f = CreateFieldOfType(AType, &ADataSet);
+  f->SetFieldName(AName);
+  f->SetFieldKind(AKind);
+  f->SetDataSet(&ADataSet);
+  return f;
+}
+
 Integer IdOf(const TBookmark& AB) {
   Integer id;
   std::memcpy(&id, AB.data(), 4);
@@ -289,13 +298,8 @@ struct TCalc {
 
 TEST(RxMemDSCalc, CalculatedFieldIsComputedAndReadsNullWhileFiltering) {
   TRxMemoryData md;
-  auto* n = CreateFieldOfType(ftInteger, &md);
-  n->SetFieldName(u"N");
-  n->SetDataSet(&md);
-  auto* c = CreateFieldOfType(ftInteger, &md);
-  c->SetFieldName(u"Twice");
-  c->SetFieldKind(fkCalculated);
-  c->SetDataSet(&md);
+  AddField(md, ftInteger, u"N");
+  AddField(md, ftInteger, u"Twice", fkCalculated);
   TCalc calc;
   md.OnCalcFields = {&calc, &TCalc::Calc};
   md.Open();
@@ -464,14 +468,8 @@ TEST(RxMemDSVariants, AVariantFieldKeepsItsValue) {
   bytesOnly.FieldDefs().Add(u"V", ftVariant);
   EXPECT_THROW(bytesOnly.Open(), EDatabaseError);
   TRxMemoryData calculated;
-  calculated.FieldDefs().Add(u"N", ftInteger);
-  auto* n = CreateFieldOfType(ftInteger, &calculated);
-  n->SetFieldName(u"N");
-  n->SetDataSet(&calculated);
-  auto* c = CreateFieldOfType(ftVariant, &calculated);
-  c->SetFieldName(u"C");
-  c->SetFieldKind(fkCalculated);
-  c->SetDataSet(&calculated);
+  AddField(calculated, ftInteger, u"N");
+  AddField(calculated, ftVariant, u"C", fkCalculated);
   try {
     calculated.Open();
     FAIL() << "opened";
