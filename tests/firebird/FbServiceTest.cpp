@@ -1,5 +1,5 @@
-// The backend service in the process: commands run against its session, a batch of commands, the
-// client's keys kept between commands, and the end of a session.
+// The backend service in the process: commands run against its session, a batch of commands, an
+// action its caller runs again, the client's keys kept between commands, and the end of a session.
 #include "firebird/FbService.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +7,11 @@
 #include "FbClassT.h"
 #include "FbFixture.h"
 #include "backend/BusinessModel.h"
+#include "backend/DbAction.h"
 #include "backend/DbCommands.h"
 #include "backend/DbLoad.h"
-#include "backend/EntityQuery.h"
 #include "backend/DbOp.h"
+#include "backend/EntityQuery.h"
 #include "backend/Svc.h"
 #include "base/ScopeGuard.h"
 #include "base/Variant.h"
@@ -28,8 +29,10 @@ class FbService : public TFbDatabaseTest {
     core::InitializeParamsUnit();
     InitializeBackendTypesUnit();
     InitializeBackendDbUnit();
+    InitializeBackendDbActionUnit();
   }
   static void TearDownTestSuite() {
+    FinalizeBackendDbActionUnit();
     FinalizeBackendDbUnit();
     FinalizeBackendTypesUnit();
   }
@@ -100,6 +103,45 @@ TEST_F(FbService, TheRunnerReachesItThroughTheApplicationContext) {
   EXPECT_TRUE(exists.Items(0));
   EXPECT_FALSE(exists.Items(1));
   EXPECT_EQ(Run::Op(app, none, DbOp::EntityCount(kClass)), 1);
+}
+
+/// The application context of a runner that always finds AService.
+class TRunnerContext {
+ public:
+  explicit TRunnerContext(const IPtr<IService>& AService) {
+    InitializeBackendSvcUnit();
+    FApp.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(BackendServiceCache::IID,
+                                                                      vcl::New<TOneServiceCache>(AService));
+  }
+  ~TRunnerContext() {
+    FinalizeBackendSvcUnit();
+    FApp.As<qrl::IQvDisposable>()->Dispose();
+  }
+  const IPtr<qrl::IQvApplicationContext>& App() const { return FApp; }
+
+ private:
+  IPtr<qrl::IQvApplicationContext> FApp{vcl::New<qrl::TQvApplicationContext>()};
+};
+
+// A caller runs one object action for one object, then for another: the service runs the command it
+// is given (no copy travels), and each run renames its own object, once.
+TEST_F(FbService, AnObjectActionRunAgainForAnotherObjectChangesThatObject) {
+  Run(TInsertEntityCmd::New(kClass, Row(Id(1))));
+  Run(TInsertEntityCmd::New(kClass, Row(Id(2))));
+  const TRunnerContext runner{IPtr<IService>(FService)};
+  const TMaybe<TSessionConnectionItem> none;
+  TActionItem rename = TActionItem::Create(kClass, 2, true);
+  rename.Params->Get()->NewStrData(u"NAME", u"přejmenovaný");
+  rename.CheckOneRowAffected = true;
+  for (int id = 1; id <= 2; ++id) {
+    rename.ObjId = TMaybe<vcl::String>::Create(false, Id(id));
+    EXPECT_EQ(Run::Op(runner.App(), none, DbOp::ExecuteAction(rename)).RowsAffected, 1);
+    EXPECT_EQ(rename.Params->Get()->Structure().FieldCount(), 1) << "the caller's parameters grew";
+  }
+  for (int id = 1; id <= 2; ++id) {
+    const IPtr<ILoadEntityMsg> row = Run(TLoadEntityCmd::New(kClass, Id(id), false)).As<ILoadEntityMsg>();
+    EXPECT_EQ(vcl::VarToStr(row->NewEnv()->Apply(u"NAME")), u"přejmenovaný") << id;
+  }
 }
 
 TEST_F(FbService, RunsCommandsAndBatchesOnItsSession) {
