@@ -1389,6 +1389,12 @@ void TQVclCustomDBGrid::SetSelectedField(TField* AValue) {
 void TQVclCustomDBGrid::SetSelectedIndex(Integer AValue) { GoToColumn(AValue, 0); }
 
 void TQVclCustomDBGrid::GoToColumn(Integer ADataCol, Integer ADirection) {
+  // The text typed into the cell being left goes into that cell's field first: once the column
+  // has changed, the pending edit would be taken for the new cell's.
+  if (FDataLink->Active()) {
+    UpdateText();
+    FDataLink->UpdateData();
+  }
   Integer raw = ADataCol + FIndicatorOffset;
   if (raw < FixedCols() || raw >= ColCount()) return;
   if (ADirection != 0)
@@ -1777,7 +1783,10 @@ TQVclCustomDBGrid* TQVclCustomDBGrid::ShowPopupEditor(TColumn* AColumn, Integer 
 
 bool TQVclCustomDBGrid::MayShowEditor() { return FLayoutLock == 0 && TQVclCustomGrid::MayShowEditor(); }
 
-bool TQVclCustomDBGrid::EditorAcceptsKey(Char) { return FDataLink->Active() && SelectedField() != nullptr; }
+bool TQVclCustomDBGrid::EditorAcceptsKey(Char Key) {
+  TField* f = SelectedField();
+  return FDataLink->Active() && f && f->IsValidChar(Key);
+}
 
 bool TQVclCustomDBGrid::CanEditModify() {
   TColumn* c = ColumnOf(Col());
@@ -1867,6 +1876,25 @@ void TQVclCustomDBGrid::DoSelection(bool ASelect, Integer ADirection) {
   Invalidate();
 }
 
+void TQVclCustomDBGrid::NextRow(bool ASelect) {
+  TDataSet* ds = FDataLink->DataSet();
+  if (ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified()) {
+    if (ds->Eof()) return;
+    ds->Cancel();
+  } else {
+    DoSelection(ASelect, 1);
+  }
+  if (ds->Eof() && (FDBOptions & dgEditing) && ds->CanModify() && !FReadOnly && !ASelect) ds->Append();
+}
+
+void TQVclCustomDBGrid::StepToPriorRow(bool ASelect) {
+  TDataSet* ds = FDataLink->DataSet();
+  if (ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified() && ds->Eof())
+    ds->Cancel();
+  else
+    DoSelection(ASelect, -1);
+}
+
 void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
   if (Key == 0 || !FDataLink->Active() || !CanGridAcceptKey(Key, Shift)) {
@@ -1876,30 +1904,20 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   TDataSet* ds = FDataLink->DataSet();
   const bool ctrl = Shift & ssCtrl;
   const bool shift = Shift & ssShift;
-  auto untouchedInsert = [&] { return ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified(); };
   auto leaveEditor = [&] {
     if (!(FDBOptions & dgAlwaysShowEditor)) LeaveEditorMode();
   };
   switch (Key) {
     case VK_UP:
       FDataLink->UpdateRecord();
-      if (untouchedInsert() && ds->Eof()) {
-        ds->Cancel();
-      } else {
-        leaveEditor();
-        DoSelection(shift, -1);
-      }
+      leaveEditor();
+      StepToPriorRow(shift);
       Key = 0;
       return;
     case VK_DOWN:
       FDataLink->UpdateRecord();
-      if (untouchedInsert()) {
-        Key = 0;
-        return;
-      }
       leaveEditor();
-      DoSelection(shift, 1);
-      if (ds->Eof() && (FDBOptions & dgEditing) && ds->CanModify() && !FReadOnly && !shift) ds->Append();
+      NextRow(shift);
       Key = 0;
       return;
     case VK_PRIOR:
@@ -1931,7 +1949,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       }
       break;
     case VK_INSERT:
-      if (!ctrl && !shift && ds->CanModify() && !FReadOnly) {
+      if (!ctrl && !shift && ds->CanModify() && !FReadOnly && (FDBOptions & dgEditing)) {
         ClearSelection();
         ds->Insert();
         Key = 0;
@@ -1965,8 +1983,10 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
         if (next < FixedCols() || next >= ColCount()) {
           // Past the last (first) column: the next (previous) record, at its first (last) column.
           FDataLink->UpdateRecord();
-          FDataLink->MoveBy(dir);
-          if (dir > 0 && ds->Eof() && (FDBOptions & dgEditing) && ds->CanModify() && !FReadOnly) ds->Append();
+          if (dir > 0)
+            NextRow(false);
+          else
+            StepToPriorRow(false);
           next = dir > 0 ? FixedCols() : ColCount() - 1;
           while (next >= FixedCols() && next < ColCount() && !TabStops(next)) next += dir;
           if (next >= FixedCols() && next < ColCount()) GoToColumn(next - FIndicatorOffset, 0);

@@ -656,6 +656,14 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   /// Whether the dataset shows structured fields as objects (nested titles).
   bool ShowsObjects() const;
   void DoSelection(bool ASelect, Integer ADirection);
+  /// One record down, as Down and Tab past the last column take the user: a record inserted and
+  /// left untouched is cancelled amid the data and stays at its end; otherwise the move (extending
+  /// a Shift selection with ASelect). At the end of the data a grid that edits appends a record
+  /// (not while a selection is extended).
+  void NextRow(bool ASelect);
+  /// One record up, as Up and Shift+Tab before the first column take the user: a record appended
+  /// and left untouched is cancelled; otherwise the move.
+  void StepToPriorRow(bool ASelect);
   void FillPickList(Integer ACol, Integer ARow, vcl::TStrings* AItems);
   void EditButtonClicked(vcl::TObject* Sender);
   void SetRowHeightsFromFont();

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "base/ComponentStreams.h"
+#include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "controls/LookupTables.h"
 #include "memdata/RxMemDS.h"
@@ -543,6 +544,159 @@ TEST_F(DBGridTest, EditingWritesTheTextToTheField) {
   FWs.TypeText(u"x");
   Pump();
   EXPECT_EQ(FData.State(), vcl::dsBrowse) << "a read-only grid does not edit";
+}
+
+// Text typed into a cell goes into the field of that cell however the user moves on from it: Tab to
+// the next column, Shift+Tab back, a click into the other column of the row, or Tab past the last
+// column into the next record. The other field of the record keeps its value.
+TEST_F(DBGridTest, TypedTextGoesIntoItsOwnCellsFieldWhenTheUserMovesToAnotherColumn) {
+  enum TWay { wTab, wShiftTab, wClick, wTabToNextRecord };
+  struct TCase {
+    const char* What;
+    TWay Way;
+    Integer FromColumn;
+    const char16_t* Typed;
+  };
+  static const TCase cases[] = {
+      {"Tab", wTab, 0, u"77"},
+      {"Shift+Tab", wShiftTab, 1, u"typed back"},
+      {"click on the next cell", wClick, 0, u"55"},
+      {"Tab past the last column", wTabToNextRecord, 1, u"typed last"},
+  };
+  Fill(6);
+  Attach();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.What);
+    const Integer record = static_cast<Integer>(i) + 1;
+    FData.First();
+    FData.MoveBy(record - 1);
+    FGrid->SetSelectedIndex(c.FromColumn);
+    Pump();
+    FWs.TypeText(c.Typed);
+    Pump();
+    switch (c.Way) {
+      case wTab:
+      case wTabToNextRecord: Key(vcl::VK_TAB); break;
+      case wShiftTab: Key(vcl::VK_TAB, vcl::ssShift); break;
+      case wClick: {
+        const vcl::TRect r = FGrid->CellRect(2, FGrid->Row());
+        FWs.Click(FGrid->Handle(), {r.Left + 5, r.Top + 3});
+        Pump();
+        break;
+      }
+    }
+    EXPECT_EQ(FGrid->SelectedIndex(), 1 - c.FromColumn) << "the user is in the other column";
+    Key(vcl::VK_DOWN);  // leaves the record, which posts it
+    ASSERT_EQ(FData.State(), vcl::dsBrowse);
+    FData.First();
+    FData.MoveBy(record - 1);
+    const String mine = FData.Fields(c.FromColumn).AsString();
+    const String other = FData.Fields(1 - c.FromColumn).AsString();
+    EXPECT_EQ(U8(mine), U8(c.Typed));
+    const String unchanged = c.FromColumn == 0 ? u"name " + vcl::IntToStr(record) : vcl::IntToStr(record);
+    EXPECT_EQ(U8(other), U8(unchanged)) << "the other field keeps its value";
+  }
+  EXPECT_EQ(FData.RecordCount(), 6);
+}
+
+// Insert adds a record only in a grid that edits: with dgEditing, not read-only, over a dataset
+// that can change.
+TEST_F(DBGridTest, InsertAddsARecordOnlyInAGridThatEdits) {
+  struct TCase {
+    const char* What;
+    bool Editing;
+    bool ReadOnly;
+    bool Inserts;
+  };
+  static const TCase cases[] = {
+      {"editing grid", true, false, true},
+      {"grid without dgEditing", false, false, false},
+      {"read-only grid", true, true, false},
+  };
+  Fill(3);
+  Attach();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FGrid->SetOptions(c.Editing ? FGrid->Options() | dgEditing : FGrid->Options() & ~dgEditing);
+    FGrid->SetReadOnly(c.ReadOnly);
+    FGrid->SetFocus();
+    Pump();
+    Key(vcl::VK_INSERT);
+    EXPECT_EQ(FData.State() == vcl::dsInsert, c.Inserts);
+    if (FData.State() == vcl::dsInsert) FData.Cancel();
+    EXPECT_EQ(FData.RecordCount(), 3);
+  }
+}
+
+// The cell editor takes only the characters the cell's field takes: a letter typed into a number
+// or a date beeps and is dropped, so the field gets the value typed around it.
+TEST_F(DBGridTest, TheCellEditorDropsCharactersTheFieldRefuses) {
+  struct TCase {
+    const char* What;
+    vcl::TFieldType Type;
+    const char16_t* Typed;
+    const char* Stored;
+  };
+  static const TCase cases[] = {
+      {"smallint", vcl::ftSmallint, u"1x2", "12"},       {"integer", vcl::ftInteger, u"4a5", "45"},
+      {"largeint", vcl::ftLargeint, u"7b8", "78"},       {"float", vcl::ftFloat, u"1q,5", "1,5"},
+      {"currency", vcl::ftCurrency, u"2w,25", "2,25"},   {"bcd", vcl::ftBCD, u"3x,75", "3,75"},
+      {"date", vcl::ftDate, u"1x.2.2024", "01.02.2024"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"V", c.Type);
+    data.Open();
+    data.AppendRecord({vcl::Null()});
+    data.First();
+    vcl::TDataSource source;
+    source.SetDataSet(&data);
+    FGrid->SetDataSource(&source);
+    Pump();
+    FGrid->SetFocus();
+    Pump();
+    FWs.TypeText(c.Typed + String(u"\r"));
+    Pump();
+    EXPECT_EQ(U8(data.FieldByName(u"V").AsString()), c.Stored);
+    FGrid->SetDataSource(nullptr);
+    Pump();
+  }
+}
+
+// A record inserted amid the data and left untouched is cancelled when the user leaves it by Down,
+// by Tab past the last column or by Up; the cursor stays by the record it was inserted before
+// (Up then moves on to the one above).
+TEST_F(DBGridTest, LeavingAnUntouchedRecordInsertedAmidTheDataCancelsIt) {
+  struct TCase {
+    const char* What;
+    vcl::Word Key;
+    vcl::TShiftState Shift;
+    Integer Column;  // where the user stands in the new record
+    Integer N;       // the current record afterwards
+  };
+  static const TCase cases[] = {
+      {"Down", vcl::VK_DOWN, 0, 0, 3},
+      {"Tab on the last column", vcl::VK_TAB, 0, 1, 3},
+      {"Up", vcl::VK_UP, 0, 0, 2},
+  };
+  Fill(5);
+  Attach();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FData.First();
+    FData.MoveBy(2);
+    FGrid->SetSelectedIndex(c.Column);
+    Pump();
+    Key(vcl::VK_INSERT);
+    ASSERT_EQ(FData.State(), vcl::dsInsert);
+    ASSERT_FALSE(FData.Eof());
+    Key(c.Key, c.Shift);
+    EXPECT_EQ(FData.State(), vcl::dsBrowse);
+    EXPECT_EQ(FData.RecordCount(), 5) << "no empty record was posted";
+    EXPECT_EQ(N(), c.N);
+  }
 }
 
 TEST_F(DBGridTest, TypedTextSurvivesCodeChangingAnotherFieldOfTheRecord) {
