@@ -1446,8 +1446,14 @@ TRect TQVclCustomDBGrid::TitleTextRect(TColumn* AMaster, const TRect& ARect, TGr
   if (AState & gdSortMarker) r.Right = std::max(r.Left, r.Right - kSortMarkerRoom);
   const Integer w = c.TextWidth(AMaster->TitleCaption());
   Integer left = r.Left + c.TextWidth(u" ") + ((AState & gdPressed) ? 1 : 0);
-  if (AMaster->Title()->Alignment() == taRightJustify) left = r.Right - w - 3;
-  else if (AMaster->Title()->Alignment() == taCenter) left = r.Left + (r.Width() - w) / 2;
+  // A right-aligned or centred caption wider than the cell starts at the left margin and is cut at
+  // the right, so that its beginning shows.
+  if (AMaster->Title()->Alignment() == taRightJustify) {
+    left = std::max(r.Right - w - 3, r.Left + 3);
+  } else if (AMaster->Title()->Alignment() == taCenter) {
+    const Integer shown = std::min(w, std::max(0, r.Width() - 6));
+    left = r.Left + (r.Width() - shown) / 2;
+  }
   return {left, r.Top, std::min(left + w, r.Right), r.Bottom};
 }
 
@@ -1490,6 +1496,12 @@ void TQVclCustomDBGrid::DefaultDrawColumnCell(const TRect& Rect, Integer DataCol
   const String text = Column && Column->Field() ? GetFieldText(Column->Field()) : String();
   const Integer dy = (Rect.Height() - c.TextHeight(text.empty() ? StringView(u"Wg") : StringView(text))) / 2;
   WriteCellText(c, Rect, c.TextWidth(u" ") + 2, dy, text, Column ? Column->Alignment() : taLeftJustify,
+                ClientWidth() - GetHorizontalInset());
+}
+
+void TQVclCustomDBGrid::DefaultDrawDataCell(const TRect& Rect, TField* Field, TGridDrawState) {
+  TCanvas& c = *Canvas();
+  WriteCellText(c, Rect, c.TextWidth(u" ") + 2, 2, GetFieldText(Field), FieldAlignment(Field),
                 ClientWidth() - GetHorizontalInset());
 }
 

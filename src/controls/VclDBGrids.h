@@ -488,6 +488,10 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   static void WriteCellText(vcl::TCanvas& ACanvas, TRect ARect, Integer ADX, Integer ADY, StringView AText,
                             TAlignment AAlignment, Integer ARightLimit);
   void DefaultDrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State);
+  /// The default painting of a data cell for OnDrawDataCell handlers: Field's display text (empty
+  /// without a field) by the field's alignment, in the canvas's brush and font, a blank's width
+  /// plus 2 from the left and 2 from the top, cut at the client area less the horizontal inset.
+  void DefaultDrawDataCell(const TRect& Rect, vcl::TField* Field, TGridDrawState State);
 
   // Layout bracket for callers: changes inside lay the grid out once at the end.
   void BeginLayout();

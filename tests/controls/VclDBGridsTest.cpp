@@ -1234,6 +1234,100 @@ TEST_F(DBGridTest, DefaultColumnsAskOnDrawDataCellForEveryDataCell) {
   FGrid->SetDataSource(nullptr);
 }
 
+/// Paints each data cell of default columns itself: a yellow cell, then the grid's default painter
+/// of data cells in blue.
+struct TOwnDataCells : vcl::TObject {
+  TQVclDBGrid* Grid = nullptr;
+  void Draw(vcl::TObject*, const vcl::TRect& ARect, vcl::TField* AField, TGridDrawState AState) {
+    Grid->Canvas()->Brush()->SetColor(vcl::clYellow);
+    Grid->Canvas()->Font()->SetColor(vcl::clBlue);
+    Grid->DefaultDrawDataCell(ARect, AField, AState);
+  }
+};
+
+// A grid that leaves the painting of data cells to its handler: the handler's call of the default
+// painter shows the field's text in the handler's colours, by the field's alignment (numbers at the
+// right edge, texts at the left).
+TEST_F(DBGridTest, TheDefaultDataCellPainterShowsTheFieldTextForAHandler) {
+  Fill(2);
+  TOwnDataCells own;
+  own.Grid = FGrid;
+  FGrid->OnDrawDataCell = TDrawDataCellEvent(&own, &TOwnDataCells::Draw);
+  FGrid->SetDefaultDrawing(false);
+  Attach();
+  FGrid->Invalidate();
+  Pump();
+  const vcl::TColorRef blue = vcl::ColorToRGB(vcl::clBlue), yellow = vcl::ColorToRGB(vcl::clYellow);
+  // Where the blue text stands in a cell of data column ACol, first row: the leftmost and rightmost
+  // blue pixel's distance from the cell's edges.
+  auto textIn = [&](Integer ACol) {
+    const vcl::TRect r = FGrid->CellRect(ACol + 1, 1);
+    Integer first = -1, last = -1;
+    for (Integer x = r.Left; x < r.Right; ++x)
+      for (Integer y = r.Top; y < r.Bottom; ++y)
+        if (FWs.PixelAt(FGrid->Handle(), {x, y}) == blue) {
+          if (first < 0) first = x;
+          last = x;
+        }
+    EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), {r.Left + 1, r.Bottom - 2}), yellow) << "the handler's background";
+    return std::pair<Integer, Integer>{first < 0 ? -1 : first - r.Left, last < 0 ? -1 : r.Right - last};
+  };
+  const auto [numberLeft, numberRight] = textIn(0);
+  const auto [nameLeft, nameRight] = textIn(1);
+  ASSERT_GE(numberLeft, 0) << "the number shows";
+  ASSERT_GE(nameLeft, 0) << "the name shows";
+  EXPECT_LT(numberRight, numberLeft) << "the number at the right edge";
+  EXPECT_LT(nameLeft, nameRight) << "the name at the left edge";
+  EXPECT_LE(nameLeft, FGrid->Canvas()->TextWidth(u" ") + 3);
+  FGrid->SetDataSource(nullptr);
+}
+
+// A centred or right-aligned title wider than its column starts at the cell's left margin and is
+// cut at the right, so its first characters show; a title that fits stands by its alignment.
+TEST_F(DBGridTest, ATitleWiderThanItsColumnShowsItsBeginning) {
+  Fill(2);
+  Attach();
+  FGrid->Columns()->SetState(csCustomized);
+  TColumn* column = FGrid->Columns()->Items(1);
+  struct TCase {
+    const char* What;
+    TAlignment Alignment;
+    const char16_t* Caption;
+    bool Fits;
+  };
+  static const TCase cases[] = {
+      {"centred, wider", taCenter, u"Název souboru s výpisem", false},
+      {"right-aligned, wider", taRightJustify, u"Název souboru s výpisem", false},
+      {"centred, fitting", taCenter, u"Ná", true},
+      {"right-aligned, fitting", taRightJustify, u"Ná", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    column->Title()->SetAlignment(c.Alignment);
+    column->Title()->SetCaption(c.Caption);
+    column->SetWidth(60);
+    Pump();
+    FWs.ClearPaintLog();
+    FGrid->Repaint();
+    const vcl::TRect cell = FGrid->CellRect(2, 0);
+    const std::string text = "\"" + U8(c.Caption) + "\"";
+    Integer x = -1;
+    for (const String& l : FWs.PaintLog()) {
+      const std::string s = U8(l);
+      const size_t at = s.find(": Text ");
+      if (at != std::string::npos && s.find(text) != std::string::npos) x = std::stoi(s.substr(at + 7));
+    }
+    ASSERT_GE(x, 0) << "the title is painted";
+    const Integer width = FGrid->Canvas()->TextWidth(c.Caption);
+    if (!c.Fits)
+      EXPECT_TRUE(x >= cell.Left + 1 && x <= cell.Left + 4) << x << ": its first character at the cell's margin";
+    else if (c.Alignment == taCenter)
+      EXPECT_NEAR(x, cell.Left + (cell.Width() - width) / 2, 1) << "centred";
+    else
+      EXPECT_NEAR(x + width, cell.Right - 3, 2) << "at the right edge";
+  }
+}
+
 TEST_F(DBGridTest, ALookupCellWhoseKeyCannotChangeEditsAsPlainText) {
   struct TCase {
     const char* What;
