@@ -102,20 +102,6 @@ bool TFloatField::IsValidChar(Char AChar) const { return NumberChar(AChar, true)
 
 bool TBCDField::IsValidChar(Char AChar) const { return NumberChar(AChar, true); }
 
-bool TDateTimeField::IsValidChar(Char AChar) const {
-  const TFormatSettings& fs = FormatSettings();
-  if ((AChar >= u'0' && AChar <= u'9') || AChar == u' ' || AChar == fs.DateSeparator) return true;
-  if (DataType() == ftDate) return false;
-  if (AChar == fs.TimeSeparator || AChar == fs.DecimalSeparator) return true;
-  // The markers are read without regard to case.
-  const Char upper = AChar >= u'a' && AChar <= u'z' ? static_cast<Char>(AChar - u'a' + u'A') : AChar;
-  const Char lower = AChar >= u'A' && AChar <= u'Z' ? static_cast<Char>(AChar - u'A' + u'a') : AChar;
-  if (upper == u'A' || upper == u'P' || upper == u'M') return true;
-  for (const String* marker : {&fs.TimeAMString, &fs.TimePMString})
-    if (marker->find(upper) != String::npos || marker->find(lower) != String::npos) return true;
-  return false;
-}
-
 TField::~TField() {
   if (FParentField) {
     auto& members = FParentField->FFields;

@@ -549,9 +549,6 @@ class TDateTimeField : public TField {
  public:
   explicit TDateTimeField(TComponent* AOwner = nullptr);
   Integer DataSize() const override;
-  /// The characters of a typed date or time: digits, blanks and the date separator; for times also
-  /// the time and decimal separators and the letters of the AM/PM markers.
-  bool IsValidChar(Char AChar) const override;
   const String& DisplayFormat() const noexcept { return FDisplayFormat; }
   void SetDisplayFormat(const String& AValue) { FDisplayFormat = AValue; }
 

@@ -162,7 +162,7 @@ TEST_F(EditTest, ABoundEditAndMemoDropTheTypedCharactersTheirFieldRefuses) {
   const Case cases[] = {
       {u"Count", u"-1x2" + sep + u"5e3", u"-1253", 3},
       {u"Rate", u"-1x2" + sep + u"5e3", u"-12" + sep + u"5e3", 1},
-      {u"Day", u"1x2", u"12", 1},
+      {u"Day", u"1x2", u"1x2", 0},
       {u"Note", u"1x2", u"1x2", 0},
   };
   auto* edit = MakeEdit<qcl::TQCLEdit>();

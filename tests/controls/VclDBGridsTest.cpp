@@ -630,7 +630,7 @@ TEST_F(DBGridTest, InsertAddsARecordOnlyInAGridThatEdits) {
 }
 
 // The cell editor takes only the characters the cell's field takes: a letter typed into a number
-// or a date beeps and is dropped, so the field gets the value typed around it.
+// beeps and is dropped, so the field gets the value typed around it.
 TEST_F(DBGridTest, TheCellEditorDropsCharactersTheFieldRefuses) {
   struct TCase {
     const char* What;
@@ -642,7 +642,6 @@ TEST_F(DBGridTest, TheCellEditorDropsCharactersTheFieldRefuses) {
       {"smallint", vcl::ftSmallint, u"1x2", "12"},       {"integer", vcl::ftInteger, u"4a5", "45"},
       {"largeint", vcl::ftLargeint, u"7b8", "78"},       {"float", vcl::ftFloat, u"1q,5", "1,5"},
       {"currency", vcl::ftCurrency, u"2w,25", "2,25"},   {"bcd", vcl::ftBCD, u"3x,75", "3,75"},
-      {"date", vcl::ftDate, u"1x.2.2024", "01.02.2024"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
