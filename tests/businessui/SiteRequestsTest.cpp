@@ -97,6 +97,14 @@ Reply ReplyOf(char AC) {
   }
 }
 
+/// The names of the receivers still queued for ASite, in queue order.
+std::string Left(const TQvSiteRequestMessenger& AMessenger, const vcl::TGUID& ASite) {
+  std::string left;
+  for (vcl::Integer i = 0; i < AMessenger.Count(ASite); ++i)
+    left += static_cast<TReceiver*>(AMessenger.Item(ASite, i)->Object())->FName;
+  return left;
+}
+
 class MessengerQueue : public ::testing::TestWithParam<QueueCase> {};
 
 TEST_P(MessengerQueue, OneProceed) {
@@ -119,9 +127,7 @@ TEST_P(MessengerQueue, OneProceed) {
   }
   EXPECT_EQ(log, c.delivered);
   EXPECT_EQ(raised, c.raised);
-  std::string left;
-  for (vcl::Integer i = 0; i < messenger.Count(site); ++i)
-    left += static_cast<TReceiver*>(messenger.Item(site, i)->Object())->FName;
+  const std::string left = Left(messenger, site);
   EXPECT_EQ(left, c.left);
   EXPECT_EQ(messenger.SiteCount(), left.empty() ? 0 : 1) << "an emptied queue is removed";
 }
@@ -240,10 +246,7 @@ TEST_P(MessengerLeaving, TheRestIsDeliveredAndANewRequestWaits) {
   }
   messenger.Proceed(site);
   EXPECT_EQ(log, c.delivered);
-  std::string left;
-  for (vcl::Integer i = 0; i < messenger.Count(site); ++i)
-    left += static_cast<TReceiver*>(messenger.Item(site, i)->Object())->FName;
-  EXPECT_EQ(left, c.left);
+  EXPECT_EQ(Left(messenger, site), c.left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
