@@ -1,6 +1,7 @@
 #include "dynsql/QvKeysSorter.h"
 
 #include "base/Format.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "business/KeysDefinition.h"
 #include "dynsql/DynSqlTexts.h"
@@ -157,8 +158,14 @@ bool TQvPackageDataSetSorter::AddKey(const String& AKeyName, bool ADescending, I
   if (!keys || !keys->IndexOfName(AKeyName, found) || found < 0)
     throw cmpl::EQRLDataSetSorterException(vcl::Format(SSortKeyNotFound, {AKeyName}));
   business::TQvMonikerPackage& package = FPackageDataSet->Package();
-  AKeyIndex = package.GetKeysDefinition()->GetKeyDescriptions()->Add(*keys->GetDesc(found));
+  business::TQvKeyDescriptions* descriptions = package.GetKeysDefinition()->GetKeyDescriptions();
+  // A key whose indexes cannot be built is not kept: the package goes on with the keys it had.
+  business::TQvKeyDescriptions before;
+  before.Assign(descriptions);
+  vcl::TScopeExit restore([&] { descriptions->Assign(&before); });
+  AKeyIndex = descriptions->Add(*keys->GetDesc(found));
   package.RebuildIndexes();
+  restore.Dismiss();
   business::IQvCustomDataCollection* collection = FPackageDataSet->Collection();
   collection->SetKeysDefinition(package.GetKeysDefinition());
   collection->SetOrder(AKeyIndex + 1);

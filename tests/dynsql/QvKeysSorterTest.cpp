@@ -153,4 +153,22 @@ TEST_F(TPackageSorting, NoKeyIsAddedWhenTheDatasetRefusesOrTheClassIsUnknown) {
   EXPECT_FALSE(unknown.CanSortField(u"NAME"));
 }
 
+TEST_F(TPackageSorting, AKeyWhoseIndexesCannotBeBuiltIsNotKeptAndTheSortWorksOnceTheyCan) {
+  ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+  // Two entries of one object: the package's object-ID index cannot be built.
+  ds.Package().Add(String(u"0000000001"));
+  const Integer twin = ds.Package().Add(String(u"0000000001"));
+  EXPECT_ANY_THROW(ds.SortByField(u"NAME", cmpl::dssAscending));
+  EXPECT_EQ(ds.Package().GetKeysDefinition()->GetKeyDescriptions()->Count(), 0);
+  EXPECT_FALSE(ds.Collection()->GetSorted());
+  EXPECT_EQ(ds.GetSortingItemsCount(), 0);
+  ds.Package().Delete(twin);
+  EXPECT_TRUE(ds.SortByField(u"NAME", cmpl::dssAscending));
+  auto* keys = ds.Package().GetKeysDefinition()->GetKeyDescriptions();
+  ASSERT_EQ(keys->Count(), 1);  // added once
+  EXPECT_EQ(keys->GetItem(0).FName, u"Code");
+  EXPECT_TRUE(ds.Package().Indexed());
+  EXPECT_EQ(ds.Collection()->GetOrder(), 1);
+}
+
 }  // namespace
