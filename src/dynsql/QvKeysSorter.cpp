@@ -41,7 +41,9 @@ IPtr<business::IQvKeysStructure> TQvCustomDatasetKeysSorter::GetBusinessKeys() {
 void TQvCustomDatasetKeysSorter::BuildLists() {
   if (FListsBuilt) return;
   IPtr<business::IQvKeysStructure> keys = GetBusinessKeys();
-  const Integer count = keys ? keys->GetCount() : 0;
+  // No keys yet (the dataset has no object space so far): nothing is kept, the next request asks again.
+  if (!keys) return;
+  const Integer count = keys->GetCount();
   for (Integer i = 0; i < count; ++i) {
     const business::TQvBusinessKeyDescRecord& d = *keys->GetDesc(i);
     if (!AcceptKey(d)) continue;

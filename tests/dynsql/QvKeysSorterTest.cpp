@@ -116,6 +116,24 @@ TEST_F(TSorting, RequestsThatNoKeyServesChangeNothing) {
   EXPECT_EQ(sorter->GetCurrentSorting()->GetCount(), 0);
 }
 
+TEST(TSortingLater, TheClassKeysAreLookedForAgainOnceTheObjectSpaceIsThere) {
+  // A grid asks about its titles before the form has handed the dataset its object space.
+  IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();
+  space->Dummies[kClass] = vcl::New<TKeyedDummy>();
+  dynsql::TQvObjectDataSet ds;
+  ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+  EXPECT_FALSE(ds.CanSortField(u"NAME"));
+  dynsql_test::THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{
+      [&](TObject*) { return IPtr<business::IQvObjectSpace>(space); }};
+  ds.OnGetObjectSpace = getSpace.Method();
+  auto def = business::CfxKeysDefinitionFactory::New();
+  def->GetKeyDescriptions()->Add(Key(u"Code", u"NAME"));
+  ds.SetKeysDefinition(def);
+  EXPECT_TRUE(ds.CanSortField(u"NAME"));
+  EXPECT_TRUE(ds.SortByField(u"NAME", cmpl::dssAscending));
+  EXPECT_TRUE(ds.Collection()->GetSorted());
+}
+
 struct TPackageSorting : ::testing::Test {
   IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();
   dynsql::TQvCompactDataSet ds;
