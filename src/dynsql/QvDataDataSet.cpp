@@ -411,13 +411,28 @@ void TQvDataDataSet::InternalClose() {
   cmpl::TQvCommonDataSet::InternalClose();
   FNavigator->MoveFirstBeforeClose();
   FIsOpen = false;
+  // Whatever fails below, a closed dataset keeps no rows and no pending updates: the next open
+  // fills the collection afresh.
+  vcl::TScopeExit clear([&] {
+    FCollection->Clear();
+    FDeleted->Clear();
+    FUpdates.Clear();
+    InitRecordLayout(false);
+  });
   ClearCollection();
-  // Pending cached updates are stored, not dropped.
-  while (FUpdates.Count() > 0) FUpdates.Items(0).Apply();
-  FCollection->Clear();
-  FDeleted->Clear();
-  FUpdates.Clear();
-  InitRecordLayout(false);
+  // Pending cached updates are stored, not dropped: each one is tried, and the first failure is
+  // raised after the others were stored.
+  std::exception_ptr failure;
+  while (FUpdates.Count() > 0) {
+    TQvDataUpdateBucket& bucket = FUpdates.Items(0);
+    try {
+      bucket.Apply();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+      FUpdates.Remove(&bucket);
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TQvDataDataSet::OpenWithSeek(const String& AID, bool ADoResync) {

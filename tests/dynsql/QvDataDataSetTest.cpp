@@ -499,6 +499,43 @@ TEST_F(TCached, ClosingAppliesPendingUpdates) {
   EXPECT_EQ(saves, 1);
 }
 
+TEST_F(TCached, AFailedStoreOnCloseStillStoresTheOthersAndLeavesNoRowsForTheNextOpen) {
+  ds.Close();
+  static bool failing;
+  static int saves;
+  failing = true;
+  saves = 0;
+  ds.Plans[0].Prepare = [](TRowItem& AI) {
+    AI.FailSave = [] {
+      if (failing) throw Exception(u"disk full");
+    };
+  };
+  ds.Plans[1].Prepare = [](TRowItem& AI) { AI.OnSave = [] { ++saves; }; };
+  ds.Open();
+  for (const char16_t* name : {u"Anna", u"Bobby"}) {
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(name);
+    ds.Post();
+    ds.Next();
+  }
+  try {
+    ds.Close();
+    FAIL() << "the failed store was not reported";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find(u"disk full"), String::npos);
+  }
+  EXPECT_FALSE(ds.Active());
+  EXPECT_EQ(saves, 1);  // Bob's change is stored all the same
+  EXPECT_EQ(ds.Updates().Count(), 0);
+  EXPECT_EQ(ds.Collection()->GetCount(), 0);
+  failing = false;
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_EQ(ds.Updates().Count(), 0);
+  ds.Close();
+  EXPECT_EQ(saves, 1);  // nothing stored twice
+}
+
 // ---- searching and bookmarks
 
 TEST_F(TData, LocateTriesTheCurrentRecordFirstAndStaysWhenNothingMatches) {
