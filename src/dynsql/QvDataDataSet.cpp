@@ -96,6 +96,8 @@ void TQvDataUpdateBucket::Cancel() {
     ds->FCollection->Remove(item);
   } else if ((state >> uoDelete) & 1) {
     item->SetCollection(ds->FCollection.get());
+    // A change posted before the deletion is cancelled with it.
+    if ((state >> uoUpdate) & 1) ds->ReloadDataItem(item);
   } else {
     ds->ReloadDataItem(item);
   }

@@ -480,10 +480,17 @@ TEST_F(TCached, CancellingPutsDeletedItemsBackAndRefreshesUpdatedOnes) {
   ds.Post();
   ds.Next();
   ds.Delete();  // Bob
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Cyril");
+  ds.Post();
+  ds.Delete();  // Cyd, changed before: its change goes as well
   ds.CancelUpdates();
   EXPECT_EQ(ds.Updates().Count(), 0);
   EXPECT_EQ(ds.Collection()->GetCount(), 3);
   EXPECT_EQ(ds.Row(0).Refreshes, 1);
+  Integer cyd = 0;
+  while (ds.Row(cyd).GetID() != u"0000000003") ++cyd;
+  EXPECT_EQ(ds.Row(cyd).Refreshes, 1);
 }
 
 TEST_F(TCached, ClosingAppliesPendingUpdates) {
