@@ -1049,15 +1049,18 @@ void TQvDataDataSet::DoOnCalcFields() {
   ProfilerEnter(u"DoOnCalcFields2");
   {
     vcl::TScopeExit exit([&] { ProfilerExit(u"DoOnCalcFields2"); });
+    // A record being inserted has no item yet: the item under the cursor belongs to another row.
+    const TRecordBuffer b = CalcBuffer();
+    TQvDataItem* item = nullptr;
+    if (!FAfterInsertCalcFields && b && GetBookmarkFlag(b) == vcl::bfCurrent)
+      item = FNavigator->GetCurrentItem();
     if (!FGroupFieldName.empty() && FCollection->GetGrouped()) {
       TField& f = FieldByName(FGroupFieldName);
-      if (f.FieldKind() == vcl::fkCalculated)
-        if (TQvDataItem* item = FNavigator->GetCurrentItem()) f.SetAsInteger(item->GetGroupID());
+      if (f.FieldKind() == vcl::fkCalculated && item) f.SetAsInteger(item->GetGroupID());
     }
     if (!FSelectFieldName.empty()) {
       TField& f = FieldByName(FSelectFieldName);
-      if (f.FieldKind() == vcl::fkCalculated)
-        if (TQvDataItem* item = FNavigator->GetCurrentItem()) f.SetAsBoolean(item->GetSelected());
+      if (f.FieldKind() == vcl::fkCalculated && item) f.SetAsBoolean(item->GetSelected());
     }
   }
   TQvCustomDataSet::DoOnCalcFields();

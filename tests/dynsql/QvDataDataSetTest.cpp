@@ -616,6 +616,21 @@ TEST_F(TData, TheGroupAndSelectionFieldsShowTheItemsGroupAndSelection) {
   EXPECT_TRUE(sel.AsBoolean());
 }
 
+TEST_F(TData, ARecordBeingInsertedShowsNoSelectionOfTheRowItStandsBefore) {
+  ds.SetSelectFieldName(u"SEL");
+  ds.Plans[1].Prepare = [](TRowItem& AI) { AI.SetSelected(true); };
+  ds.Open();
+  ds.Next();
+  TField& sel = ds.FieldByName(u"SEL");
+  ASSERT_TRUE(sel.AsBoolean());
+  ds.Insert();
+  EXPECT_FALSE(sel.AsBoolean());
+  ds.FieldByName(u"NAME").SetAsString(u"Dee");  // computed again
+  EXPECT_FALSE(sel.AsBoolean());
+  ds.Cancel();
+  EXPECT_TRUE(sel.AsBoolean());
+}
+
 TEST_F(TData, TypedCharactersAreCheckedAgainstTheFieldsValidCharacters) {
   ds.SetSelectFieldName(u"SEL");
   ds.Open();
