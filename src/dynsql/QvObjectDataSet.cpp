@@ -110,6 +110,10 @@ vcl::HRESULT TQvCustomObjectDataSet::QueryInterface(const vcl::TGUID& AIID, void
     *AObj = static_cast<core::IQvContextualObject*>(this);
     return vcl::S_OK;
   }
+  if (AIID == cmpl::IQvDatasetDataProtection::IID) {
+    *AObj = static_cast<cmpl::IQvDatasetDataProtection*>(this);
+    return vcl::S_OK;
+  }
   return TQvDataDataSet::QueryInterface(AIID, AObj);
 }
 

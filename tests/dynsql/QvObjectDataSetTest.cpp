@@ -17,6 +17,7 @@
 #include "core/QvError.h"
 #include "core/ScriptEngine.h"
 #include "dynsql/RowsDataSet.h"
+#include "memdata/ProtectedField.h"
 #include "runtime/QRLGuid.h"
 
 namespace {
@@ -378,6 +379,27 @@ TEST_F(TObjects, AProtectedFieldCannotBeRead) {
   }
   EXPECT_FALSE(ds.Accessible(u"NAME", u""));
   EXPECT_TRUE(ds.Accessible(u"ID", u""));
+}
+
+TEST_F(TObjects, AProtectedFieldShowsAsterisksAndDropsWhatIsWrittenThroughTheProtectedOperations) {
+  auto hidden = vcl::New<TProtectedPerson>();
+  hidden->OID = u"0000000007";
+  hidden->Values.ParamByName(u"ID")->SetAsInteger(7);
+  hidden->Values.ParamByName(u"NAME")->SetAsString(u"secret");
+  people = {hidden};
+  ds.Open();
+  TField& name = ds.FieldByName(u"NAME");
+  EXPECT_EQ(cmpl::GetProtectedDisplayText(name), u"*****");
+  EXPECT_EQ(cmpl::GetProtectedText(name), u"*****");
+  EXPECT_EQ(cmpl::GetProtectedAsString(name), u"*****");
+  EXPECT_EQ(ds.GetFieldDisplayText(u"NAME"), u"*****");
+  EXPECT_EQ(cmpl::GetProtectedDisplayText(ds.FieldByName(u"ID")), u"7");
+  ds.Edit();
+  cmpl::SetProtectedText(name, u"guessed");
+  cmpl::SetProtectedText(ds.FieldByName(u"ID"), u"8");
+  ds.Post();
+  EXPECT_EQ(hidden->Values.ParamByName(u"NAME")->AsString(), u"secret");
+  EXPECT_EQ(hidden->Values.ParamByName(u"ID")->AsInteger(), 8);
 }
 
 TEST_F(TObjects, TakingOverADatasetCopiesItsHandlersByName) {
