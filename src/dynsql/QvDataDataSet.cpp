@@ -219,8 +219,11 @@ TQvDataItem* TQvDataDataSet::CurrentItem() {
 TQvDataItem* TQvDataDataSet::ActiveItem() {
   TRecordBuffer b = nullptr;
   if (FNavigator->IsEmpty() || !GetAccessBuffer(b)) return nullptr;
+  // A record being inserted holds the bookmark of the row it stands before (or none): no item yet.
+  if (GetBookmarkFlag(b) != vcl::bfCurrent) return nullptr;
   vcl::TBytes bookmark(8);
   GetBookmarkData(b, bookmark.data());
+  if (!business::TryDataBookmarkToDataItem(bookmark)) return nullptr;
   TQvDataItem* item = nullptr;
   FCollection->GetDataItemByBookmark(bookmark, item);
   return item;

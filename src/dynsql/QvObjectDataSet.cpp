@@ -147,7 +147,12 @@ IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CurrentObject() {
 
 IPtr<IQvBusinessObject> TQvCustomObjectDataSet::ActiveObject() {
   if (FAfterInsertCalcFields) return FNewObject;
-  if (State() == vcl::dsInsert && ActiveBuffer() == FActiveBufferFromInsert) return FNewObject;
+  // The record being inserted is the new object's, whether it is typed into (dsInsert) or its
+  // calculated fields are computed (dsCalcFields).
+  TRecordBuffer b = nullptr;
+  if (FActiveBufferFromInsert && GetAccessBuffer(b) && b == FActiveBufferFromInsert &&
+      GetBookmarkFlag(b) != vcl::bfCurrent)
+    return FNewObject;
   TQvDataItem* item = ActiveItem();
   return item ? ObjectOfItem(item) : nullptr;
 }

@@ -422,6 +422,47 @@ TEST_F(TObjects, TakingOverADatasetCopiesItsHandlersByName) {
   EXPECT_EQ(target.Mappings().Strings(0), u"NAME=KeyName");
 }
 
+TEST_F(TObjects, ANewRecordIsReadAsTheNewObjectWhileItIsTypedAndCalculated) {
+  // A person who hides NAME: a new record must not be judged by the row it stands before.
+  auto guarded = vcl::New<TProtectedPerson>();
+  guarded->OID = u"0000000003";
+  people.push_back(guarded);
+  auto* name = new TWideStringField(&ds);
+  name->SetFieldName(u"NAME");
+  name->SetSize(20);
+  name->SetDataSet(&ds);
+  auto* length = new TIntegerField(&ds);
+  length->SetFieldName(u"LENGTH");
+  length->SetFieldKind(fkCalculated);
+  length->SetDataSet(&ds);
+  THandler<void(TDataSet*)> calc{[&](TDataSet*) {
+    length->SetAsInteger(static_cast<Integer>(cmpl::GetProtectedAsString(ds.FieldByName(u"NAME")).size()));
+  }};
+  ds.OnCalcFields = calc.Method();
+  TDataSource source;
+  source.SetDataSet(&ds);
+  std::vector<String> seenOnInsert;
+  THandler<void(TObject*)> stateChange{[&](TObject*) {
+    if (ds.State() == dsInsert) seenOnInsert.push_back(ds.FieldByName(u"NAME").AsString());
+  }};
+  source.OnStateChange = stateChange.Method();
+  ds.Open();
+  for (bool append : {true, false}) {
+    SCOPED_TRACE(append ? "append" : "insert");
+    seenOnInsert.clear();
+    ds.Last();  // the guarded person
+    EXPECT_EQ(length->AsInteger(), 5);
+    append ? ds.Append() : ds.Insert();
+    EXPECT_EQ(seenOnInsert, std::vector<String>{u""});
+    ds.FieldByName(u"NAME").SetAsString(u"Eve");
+    EXPECT_EQ(length->AsInteger(), 3);
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Eve");
+    ds.Cancel();
+  }
+  source.OnStateChange = {};
+  ds.OnCalcFields = {};
+}
+
 TEST_F(TObjects, SelectionByIDsMarksTheRowsInCollectionOrder) {
   ds.Open();
   ds.SetSelected(std::vector<String>{u"0000000002", u"0000000009"}, true);
