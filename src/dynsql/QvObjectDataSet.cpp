@@ -678,6 +678,8 @@ IPtr<business::IQvBusinessMoniker> TQvCustomObjectDataSet::GetMonikerById(const 
 // -- taking over another dataset
 
 void TQvCustomObjectDataSet::QvAssignDataset(TQvCustomObjectDataSet& ASource) {
+  // Taking over itself changes nothing (its fields would be handed over to itself for ever).
+  if (&ASource == this) return;
   if (core::CFxScripting::IsEnabled()) {
     IPtr<core::IQvContext> context = ASource.GetContext();
     IPtr<core::IQvCentralCache> central = context ? context->GetCentralCache() : nullptr;

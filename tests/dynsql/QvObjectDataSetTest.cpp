@@ -422,6 +422,17 @@ TEST_F(TObjects, TakingOverADatasetCopiesItsHandlersByName) {
   EXPECT_EQ(target.Mappings().Strings(0), u"NAME=KeyName");
 }
 
+TEST_F(TObjects, TakingOverItselfChangesNothing) {
+  auto* name = new TWideStringField(&ds);
+  name->SetFieldName(u"NAME");
+  name->SetSize(20);
+  name->SetDataSet(&ds);
+  ds.QvAssignDataset(ds);
+  EXPECT_EQ(ds.FieldCount(), 1);
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+}
+
 TEST_F(TObjects, ANewRecordIsReadAsTheNewObjectWhileItIsTypedAndCalculated) {
   // A person who hides NAME: a new record must not be judged by the row it stands before.
   auto guarded = vcl::New<TProtectedPerson>();
