@@ -748,12 +748,19 @@ void TQvObjectDataSet::SetBusinessObjectCLSID(const String& AValue) {
   SetKeysDefinition(nullptr);
 }
 
+namespace {
+// Below, with the moniker helpers.
+IPtr<business::IQvKeysDefinition> KeysOfClass(const vcl::TGUID& AClsid,
+                                              const IPtr<business::IQvObjectSpace>& ASpace);
+}  // namespace
+
 IPtr<business::IQvKeysDefinition> TQvObjectDataSet::GetKeysDefinition() {
   IPtr<business::IQvKeysDefinition> keys = TQvCustomObjectDataSet::GetKeysDefinition();
   if (!keys) {
-    keys = business::CfxKeysDefinitionFactory::New(GetBusinessObjectCLSID(), static_cast<const vcl::TStrings*>(nullptr),
-                                                   ObjectSpace());
-    Collection()->SetKeysDefinition(keys);
+    // A class whose template object describes no keys has none (nor has a dataset without an object
+    // space so far): nothing is kept, and its monikers are filled in all the same.
+    keys = KeysOfClass(GetBusinessObjectCLSID(), ObjectSpace());
+    if (keys) Collection()->SetKeysDefinition(keys);
   }
   return keys;
 }

@@ -785,6 +785,23 @@ std::vector<business::IQvBusinessMoniker*> RowMonikers(TQvObjectDataSet& ADs) {
   return r;
 }
 
+TEST_F(TObjects, MonikersThatTakeKeysFillADatasetWhoseClassHasNone) {
+  // The class's template object describes no keys; the application's monikers can take keys.
+  THandler<void(TDataSet*)> fill{[this](TDataSet*) {
+    for (auto& p : people) {
+      auto m = vcl::New<business::test::TNewMonikerDouble>();
+      m->Object = p;
+      ds.AddMoniker(IPtr<business::IQvBusinessMoniker>(m));
+    }
+  }};
+  ds.OnOpen = fill.Method();
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+  EXPECT_EQ(ds.GetKeysDefinition(), nullptr);
+  EXPECT_FALSE(ds.CanSortField(u"NAME"));
+}
+
 TEST_F(TObjects, ANewRowTakesANewMonikerOfTheClassWithTheKeysBoundToTheNewObject) {
   space->Dummies[kQvObjectDataSetClass] = vcl::New<TKeyedPerson>();
   ds.Open();
