@@ -5,12 +5,16 @@
 #include <unistd.h>
 #include <signal.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "TempFolder.h"
 #include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "base/Utf.h"
 
 namespace {
@@ -139,6 +143,67 @@ TEST(Exec, ProgramsThatCannotStartRaise) {
   EXPECT_THROW(os::Exec::Start({u"true", vcl::String(u"a\0b", 3)}), vcl::EArgumentException);
   EXPECT_THROW(os::Exec::Wait(0), vcl::EOSError);
   EXPECT_THROW(os::Exec::Wait(-1), vcl::EOSError);
+}
+
+// A program started to end with its caller (started by the system's tie, not the plain start)
+// starts as any other: found along PATH, with its arguments, the environment, no descriptor of the
+// caller beyond the standard three, every signal at its default; and it fails to start as any
+// other, a file that is no program included (never handed to a shell).
+TEST(Exec, ProgramsTiedToTheCallerStartAndFailAsOthers) {
+  ostest::TempFolder folder;
+  const std::string text = folder.Native("text");
+  {
+    std::ofstream out(text);
+    out << "touch '" << folder.Native("ran") << "'\n";
+  }
+  ASSERT_EQ(::chmod(text.c_str(), 0755), 0);
+  ostest::ScopedEnv env(u"MV_EXEC_TEST", u"from parent");
+  const int fd = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
+  ASSERT_GE(fd, 3);
+  ::signal(SIGUSR1, SIG_IGN);
+  static const std::string check =
+      "{ printf '%s|%s|' \"$1\" \"$MV_EXEC_TEST\"; test -e /proc/self/fd/$2 && echo open || "
+      "echo closed; sed -n 's/^SigIgn:\\t//p' /proc/self/status; } > \"$3\"";
+  const vcl::String args[] = {u"sh", u"-c", vcl::Utf8ToString(check), u"sh", u"a b", vcl::IntToStr(fd)};
+  for (const bool tied : {false, true}) {
+    SCOPED_TRACE(tied ? "tied" : "plain");
+    os::Exec::TStartOptions options;
+    options.EndWithCaller = tied;
+    EXPECT_EQ(os::Exec::Wait(os::Exec::StartWith({u"sh", u"-c", u"exit 7"}, options)), 7);
+    // What the program sees, written to a file (the start itself takes no output).
+    const vcl::String outFile = folder / (tied ? "tied.out" : "plain.out");
+    Args argv(std::begin(args), std::end(args));
+    argv.push_back(outFile);
+    EXPECT_EQ(os::Exec::Wait(os::Exec::StartWith(argv, options)), 0);
+    std::ifstream in(vcl::StringToUtf8(outFile));
+    std::string line, ignored;
+    std::getline(in, line);
+    std::getline(in, ignored);
+    EXPECT_EQ(line, "a b|from parent|closed");
+    EXPECT_EQ(std::stoull(ignored, nullptr, 16) >> (SIGUSR1 - 1) & 1, 0u) << "SIGUSR1 ignored: " << ignored;
+    static const struct {
+      const char* name;
+      int error;
+    } failures[] = {{"/nonexistent/folder/prog", ENOENT}, {"mirvane-no-such-program", ENOENT}, {"/", EACCES}};
+    for (const auto& failure : failures) {
+      SCOPED_TRACE(failure.name);
+      try {
+        os::Exec::StartWith({vcl::Utf8ToString(failure.name)}, options);
+        ADD_FAILURE() << "started";
+      } catch (const vcl::EOSError& e) {
+        EXPECT_EQ(e.ErrorCode, failure.error);
+      }
+    }
+    try {
+      os::Exec::StartWith({vcl::Utf8ToString(text)}, options);
+      ADD_FAILURE() << "started";
+    } catch (const vcl::EOSError& e) {
+      EXPECT_EQ(e.ErrorCode, ENOEXEC);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.Native("ran"))) << "no shell ran the file";
+  }
+  ::signal(SIGUSR1, SIG_DFL);
+  ::close(fd);
 }
 
 TEST(Exec, ArgumentsArriveUntouchedWithoutAShell) {

@@ -1,8 +1,10 @@
 #include "runtime/QRLSystem.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -372,6 +374,70 @@ TEST(QRLSystemExec, ProgramsTiedToTheCallerEndWithIt) {
       ::kill(grandchild, SIGKILL);
       ::kill(shell, SIGKILL);
     }
+  }
+}
+
+// A program started tied to its caller (ExecFile with ACloseOnTerminate, and the guard, which is
+// started that way) ends when the caller is killed outright (SIGKILL), which leaves the caller no
+// chance to end it. The caller is a child process of the test whose standard output is a pipe: the
+// program writes its process id into it and then keeps it open until it ends, so the test learns
+// of its end when the pipe reports its end.
+TEST(QRLSystemExec, AProgramTiedToItsCallerEndsWithACallerKilledOutright) {
+  const std::string guard = vcl::StringToUtf8(QRLSystem::ZefaGuardFileName());
+  {
+    std::ofstream out(guard);
+    out << "#!/bin/sh\necho $$\nexec sleep 300\n";
+  }
+  ASSERT_EQ(::chmod(guard.c_str(), 0755), 0);
+  struct TRemoveGuard {
+    const std::string& Path;
+    ~TRemoveGuard() { ::unlink(Path.c_str()); }
+  } removeGuard{guard};
+
+  static const struct {
+    const char* name;
+    void (*start)();
+  } rows[] = {
+      {"ExecFile",
+       [] {
+         PROCESS_INFORMATION info;
+         QRLSystem::ExecFile(std::vector<String>{u"sh", u"-c", u"echo $$; exec sleep 300"}, true, false, info,
+                             true);
+       }},
+      {"TerminateAppByZefaGuard", [] { QRLSystem::TerminateAppByZefaGuard(300000, 1); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t caller = ::fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+      ::dup2(fds[1], STDOUT_FILENO);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      row.start();
+      ::close(STDOUT_FILENO);  // the program alone holds the pipe now
+      for (;;) ::pause();      // until killed
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[64];
+    ssize_t got = 0;
+    while (text.find('\n') == std::string::npos && (got = ::read(fds[0], buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<size_t>(got));
+    ::kill(caller, SIGKILL);
+    ::waitpid(caller, nullptr, 0);
+    ASSERT_NE(text.find('\n'), std::string::npos) << "the program did not start";
+    const pid_t program = static_cast<pid_t>(std::stol(text));
+    // The pipe reports its end once the program is gone. The limit only keeps a broken tie from
+    // holding the test for the program's five minutes.
+    pollfd watch{fds[0], POLLIN, 0};
+    bool ended = false;
+    while (!ended && ::poll(&watch, 1, 60000) > 0) ended = ::read(fds[0], buffer, sizeof buffer) == 0;
+    EXPECT_TRUE(ended) << "the program outlived its caller";
+    if (!ended) ::kill(program, SIGKILL);
+    ::close(fds[0]);
   }
 }
 
