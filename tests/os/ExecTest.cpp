@@ -2,15 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "TempFolder.h"
 #include "base/Exceptions.h"
@@ -117,15 +118,26 @@ TEST(Exec, RunWithinEndsAProgramPastItsLimitWithWhatItStarted) {
   int32_t code = -1;
   EXPECT_TRUE(os::Exec::RunWithin({u"sh", u"-c", u"exit 5"}, 5000, code));
   EXPECT_EQ(code, 5);
-  // The program leaves a child that would write a file after the limit: both are ended.
+  // The program leaves a child that would write a file long after the limit: both are ended. Both
+  // hold a pipe of the test as their output, so the pipe's end tells that both are gone.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string out = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fds[1]);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(os::Exec::RunWithin({u"sh", u"-c", vcl::Utf8ToString("(sleep 2; touch '" + late + "') & sleep 600")}, 300,
-                                   code));
+  EXPECT_FALSE(os::Exec::RunWithin(
+      {u"sh", u"-c", vcl::Utf8ToString("exec > '" + out + "'; (sleep 30; touch '" + late + "') & sleep 600")},
+      300, code));
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(250));
-  EXPECT_LT(took, std::chrono::seconds(2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  EXPECT_FALSE(std::filesystem::exists(late)) << "the program's child was ended too";
+  ::close(fds[1]);
+  EXPECT_GE(took, std::chrono::milliseconds(250)) << "ended before its limit";
+  EXPECT_LT(took, std::chrono::seconds(60)) << "not ended at its limit";
+  char buffer[16];
+  pollfd watch{fds[0], POLLIN, 0};
+  bool ended = false;  // the limit only keeps a survivor from holding the test for its 30 seconds
+  while (!ended && ::poll(&watch, 1, 60000) > 0) ended = ::read(fds[0], buffer, sizeof buffer) == 0;
+  ::close(fds[0]);
+  EXPECT_TRUE(ended) << "the program's child was not ended";
+  EXPECT_FALSE(std::filesystem::exists(late));
   EXPECT_THROW(os::Exec::RunWithin({u"/nonexistent/prog"}, 1000, code), vcl::EOSError);
 }
 
@@ -253,11 +265,14 @@ TEST(Exec, StartedProgramsInheritNoOpenFiles) {
 }
 
 TEST(Exec, RunCapturedDoesNotWaitForWhatTheProgramLeftRunning) {
+  // What the program leaves running keeps the output open for five minutes: waiting for it would
+  // take them all.
   const auto start = std::chrono::steady_clock::now();
   std::string out;
-  EXPECT_EQ(os::Exec::RunCaptured({u"sh", u"-c", u"sleep 3 & echo started"}, out), 0);
-  EXPECT_EQ(out, "started\n");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_EQ(os::Exec::RunCaptured({u"sh", u"-c", u"sleep 300 & echo $!"}, out), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  ASSERT_FALSE(out.empty());
+  ::kill(static_cast<pid_t>(std::stol(out)), SIGKILL);
 }
 
 TEST(Exec, StartAndWaitAndDetachedPrograms) {
@@ -270,7 +285,8 @@ TEST(Exec, StartAndWaitAndDetachedPrograms) {
 
   const int32_t detached = os::Exec::StartDetached({u"true"});
   EXPECT_GT(detached, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  siginfo_t info{};  // waits until it has ended, leaving it to the seam to collect
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(detached), &info, WEXITED | WNOWAIT), 0);
   os::Exec::Run({u"true"});  // collects the detached program on the way
   EXPECT_NE(::kill(detached, 0), 0);  // no defunct entry left
 }
