@@ -159,8 +159,9 @@ TEST(Exec, ProgramsThatCannotStartRaise) {
 
 // A program started to end with its caller (started by the system's tie, not the plain start)
 // starts as any other: found along PATH, with its arguments, the environment, no descriptor of the
-// caller beyond the standard three, every signal at its default; and it fails to start as any
-// other, a file that is no program included (never handed to a shell).
+// caller beyond the standard three, every signal at its default and none blocked, the caller's own
+// signal mask as it was; and it fails to start as any other, a file that is no program included
+// (never handed to a shell).
 TEST(Exec, ProgramsTiedToTheCallerStartAndFailAsOthers) {
   ostest::TempFolder folder;
   const std::string text = folder.Native("text");
@@ -173,9 +174,13 @@ TEST(Exec, ProgramsTiedToTheCallerStartAndFailAsOthers) {
   const int fd = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
   ASSERT_GE(fd, 3);
   ::signal(SIGUSR1, SIG_IGN);
+  sigset_t blocked, kept;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &kept), 0);
   static const std::string check =
       "{ printf '%s|%s|' \"$1\" \"$MV_EXEC_TEST\"; test -e /proc/self/fd/$2 && echo open || "
-      "echo closed; sed -n 's/^SigIgn:\\t//p' /proc/self/status; } > \"$3\"";
+      "echo closed; sed -n 's/^SigIgn:\\t//p;s/^SigBlk:\\t//p' /proc/self/status; } > \"$3\"";
   const vcl::String args[] = {u"sh", u"-c", vcl::Utf8ToString(check), u"sh", u"a b", vcl::IntToStr(fd)};
   for (const bool tied : {false, true}) {
     SCOPED_TRACE(tied ? "tied" : "plain");
@@ -188,11 +193,18 @@ TEST(Exec, ProgramsTiedToTheCallerStartAndFailAsOthers) {
     argv.push_back(outFile);
     EXPECT_EQ(os::Exec::Wait(os::Exec::StartWith(argv, options)), 0);
     std::ifstream in(vcl::StringToUtf8(outFile));
-    std::string line, ignored;
+    std::string line, first, second;
     std::getline(in, line);
-    std::getline(in, ignored);
+    std::getline(in, first);   // blocked signals (the status tells them before the ignored ones)
+    std::getline(in, second);  // ignored signals
     EXPECT_EQ(line, "a b|from parent|closed");
-    EXPECT_EQ(std::stoull(ignored, nullptr, 16) >> (SIGUSR1 - 1) & 1, 0u) << "SIGUSR1 ignored: " << ignored;
+    EXPECT_EQ(std::stoull(first, nullptr, 16), 0u) << "blocked: " << first;
+    EXPECT_EQ(std::stoull(second, nullptr, 16) >> (SIGUSR1 - 1) & 1, 0u) << "SIGUSR1 ignored: " << second;
+    sigset_t now;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &now), 0);
+    for (const int sig : {SIGUSR1, SIGUSR2, SIGTERM, SIGCHLD, SIGINT})
+      EXPECT_EQ(sigismember(&now, sig), sig == SIGUSR2 || sigismember(&kept, sig))
+          << "the caller's mask, " << sig;
     static const struct {
       const char* name;
       int error;
@@ -215,6 +227,7 @@ TEST(Exec, ProgramsTiedToTheCallerStartAndFailAsOthers) {
     EXPECT_FALSE(std::filesystem::exists(folder.Native("ran"))) << "no shell ran the file";
   }
   ::signal(SIGUSR1, SIG_DFL);
+  ::pthread_sigmask(SIG_SETMASK, &kept, nullptr);
   ::close(fd);
 }
 

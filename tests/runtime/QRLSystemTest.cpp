@@ -1,5 +1,6 @@
 #include "runtime/QRLSystem.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -271,43 +273,51 @@ bool ProcessEnded(pid_t APid) {
 // A caller of the programs a test starts: a child process of the test whose standard input and
 // output are pipes of the test, so that the programs it starts, which inherit them, can be told to go
 // on (a line written to In) and are heard from (Out): a program that keeps Out open until it ends
-// lets the test learn of its end when Out reports its end. The caller runs ABody, then lets go of
-// its own ends of the pipes and ends normally (AEnd) or waits to be killed.
+// lets the test learn of its end when Out reports its end. The caller runs ABody, lets go of its own
+// ends of the pipes and waits: to be killed (Kill), or to be told to end normally (End).
 class TCaller {
  public:
-  TCaller(const std::function<void()>& ABody, bool AEnd) {
-    int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+  explicit TCaller(const std::function<void()>& ABody) {
+    int in[2], out[2], release[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(release) != 0) return;
     std::cout.flush();
     std::fflush(nullptr);  // what the test has buffered is not the caller's to write
     FPid = ::fork();
     if (FPid == 0) {
       ::dup2(in[0], STDIN_FILENO);
       ::dup2(out[1], STDOUT_FILENO);
-      for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+      for (int fd : {in[0], in[1], out[0], out[1], release[1]}) ::close(fd);
       ABody();
       ::close(STDIN_FILENO);
       ::close(STDOUT_FILENO);
-      if (AEnd) ::exit(0);  // a normal end: the process's clean-up runs
-      for (;;) ::pause();   // until killed
+      char c;
+      while (::read(release[0], &c, 1) > 0) {
+      }
+      ::exit(0);  // told to end: a normal end, the process's clean-up runs
     }
-    ::close(in[0]);
-    ::close(out[1]);
+    for (int fd : {in[0], out[1], release[0]}) ::close(fd);
     FIn = in[1];
     FOut = out[0];
+    FRelease = release[1];
   }
   TCaller(const TCaller&) = delete;
   TCaller& operator=(const TCaller&) = delete;
   ~TCaller() {
-    if (FIn >= 0) ::close(FIn);
-    if (FOut >= 0) ::close(FOut);
-    Kill();
+    Kill();  // before the release closes, which would let it end normally
+    for (int fd : {FIn, FOut, FRelease})
+      if (fd >= 0) ::close(fd);
   }
-  pid_t Pid() const { return FPid; }
-  /// Waits for the caller's end (killing it first with AKill).
-  void Kill(bool AKill = true) {
+  /// Kills the caller outright (SIGKILL) and waits for its end.
+  void Kill() {
     if (FPid <= 0) return;
-    if (AKill) ::kill(FPid, SIGKILL);
+    ::kill(FPid, SIGKILL);
+    ::waitpid(FPid, nullptr, 0);
+    FPid = -1;
+  }
+  /// Tells the caller to end normally and waits for its end.
+  void End() {
+    if (FPid <= 0) return;
+    ::close(std::exchange(FRelease, -1));
     ::waitpid(FPid, nullptr, 0);
     FPid = -1;
   }
@@ -344,6 +354,7 @@ class TCaller {
   pid_t FPid = -1;
   int FIn = -1;
   int FOut = -1;
+  int FRelease = -1;
 };
 
 TEST(QRLSystemExec, ExecFileTellsWhetherTheProgramStarted) {
@@ -406,12 +417,11 @@ TEST(QRLSystemExec, ProgramsTiedToTheCallerEndWithIt) {
           PROCESS_INFORMATION info;
           QRLSystem::ExecFile(std::vector<String>{u"sh", u"-c", u"sleep 300 & echo $!; read x; echo alive"},
                               true, false, info, tied);
-        },
-        true);
+        });
     const std::string started = caller.ReadLine();
     ASSERT_FALSE(started.empty()) << "the program did not start";
     const pid_t grandchild = static_cast<pid_t>(std::stol(started));
-    caller.Kill(false);  // its normal end
+    caller.End();
     if (tied) {
       EXPECT_TRUE(caller.OutEnds()) << "the program or what it started outlived the caller";
     } else {
@@ -421,6 +431,42 @@ TEST(QRLSystemExec, ProgramsTiedToTheCallerEndWithIt) {
     }
     ::kill(grandchild, SIGKILL);
   }
+}
+
+// A program started tied to the process by a thread that ends before it keeps running: it is tied
+// to the process, not to the thread. The program talks with the test through two named pipes, each
+// open of which waits for the other side: it tells its id, waits for a line and then answers it,
+// which only a living program does.
+TEST(QRLSystemExec, AProgramTiedByAThreadOutlivesTheThread) {
+  ScratchFolder dir;
+  const std::string out = dir.File("out"), in = dir.File("in");
+  ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
+  // Held open for reading and writing, the pipes never make the program's opens wait.
+  const int heard = ::open(out.c_str(), O_RDWR | O_NONBLOCK), told = ::open(in.c_str(), O_RDWR);
+  ASSERT_GE(heard, 0);
+  ASSERT_GE(told, 0);
+  std::thread([&] {
+    PROCESS_INFORMATION info;
+    EXPECT_TRUE(QRLSystem::ExecFile(
+        std::vector<String>{u"sh", u"-c", u"echo $$ > \"$1\"; read x < \"$2\"; echo alive > \"$1\"", u"sh",
+                            vcl::Utf8ToString(out), vcl::Utf8ToString(in)},
+        true, false, info, true));
+  }).join();
+  // A line the program writes; empty when none comes (the limit only keeps a program that is gone
+  // from holding the test).
+  const auto readLine = [&] {
+    std::string line;
+    pollfd watch{heard, POLLIN, 0};
+    char c;
+    while (::poll(&watch, 1, 60000) > 0 && ::read(heard, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  };
+  EXPECT_FALSE(readLine().empty()) << "the program did not start";
+  ASSERT_EQ(::write(told, "go\n", 3), 3);
+  EXPECT_EQ(readLine(), "alive") << "the program ended with the thread that started it";
+  ::close(heard);
+  ::close(told);
 }
 
 // A program started tied to its caller (ExecFile with ACloseOnTerminate, and the guard, which is
@@ -441,18 +487,32 @@ TEST(QRLSystemExec, AProgramTiedToItsCallerEndsWithACallerKilledOutright) {
   static const struct {
     const char* name;
     void (*start)();
+    bool thread;  // the caller starts a thread of its own
   } rows[] = {
       {"ExecFile",
        [] {
          PROCESS_INFORMATION info;
          QRLSystem::ExecFile(std::vector<String>{u"sh", u"-c", u"echo $$; exec sleep 300"}, true, false, info,
                              true);
-       }},
-      {"TerminateAppByZefaGuard", [] { QRLSystem::TerminateAppByZefaGuard(300000, 1); }},
+       },
+       false},
+      {"TerminateAppByZefaGuard", [] { QRLSystem::TerminateAppByZefaGuard(300000, 1); }, false},
+      {"ExecFile on a thread that has ended since",
+       [] {
+         std::thread([] {
+           PROCESS_INFORMATION info;
+           QRLSystem::ExecFile(std::vector<String>{u"sh", u"-c", u"echo $$; exec sleep 300"}, true, false,
+                               info, true);
+         }).join();
+       },
+       true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    TCaller caller(row.start, false);
+#if defined(__SANITIZE_THREAD__)
+    if (row.thread) continue;  // the thread sanitizer does not let a forked process start threads
+#endif
+    TCaller caller(row.start);
     const std::string started = caller.ReadLine();
     ASSERT_FALSE(started.empty()) << "the program did not start";
     const pid_t program = static_cast<pid_t>(std::stol(started));
@@ -529,14 +589,12 @@ TEST(QRLSystemExec, TheGuardStartsOnceFromTheModuleFolder) {
   ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
   // The caller asks twice and tells how many programs it started: a guard started runs by the time
   // the call returns, and stays until the caller goes.
-  TCaller caller(
-      [] {
-        QRLSystem::TerminateAppByZefaGuard(4242, 1500, 7);
-        QRLSystem::TerminateAppByZefaGuard(30, 1);
-        const std::string line = "started " + std::to_string(ChildCount()) + "\n";
-        if (::write(STDOUT_FILENO, line.data(), line.size()) < 0) std::abort();
-      },
-      false);
+  TCaller caller([] {
+    QRLSystem::TerminateAppByZefaGuard(4242, 1500, 7);
+    QRLSystem::TerminateAppByZefaGuard(30, 1);
+    const std::string line = "started " + std::to_string(ChildCount()) + "\n";
+    if (::write(STDOUT_FILENO, line.data(), line.size()) < 0) std::abort();
+  });
   const std::string first = caller.ReadLine(), second = caller.ReadLine();
   caller.Kill();  // the guard goes with it
   std::vector<std::string> rest;

@@ -101,9 +101,11 @@ struct TTiedStart {
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != AParent) ::_exit(127);  // the parent ended before the tie was made
+  // Every signal arrives blocked (see Fork): each goes back to its default before any is let
+  // through, so that none runs a handler of the parent's here.
   for (int sig = 1; sig < NSIG; ++sig) {
     struct sigaction old {};
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_DFL) {
       struct sigaction initial {};
       initial.sa_handler = SIG_DFL;
       ::sigaction(sig, &initial, nullptr);
@@ -136,8 +138,9 @@ struct TTiedStart {
   ::_exit(127);
 }
 
-// The thread that starts every tied program, so that the programs stay tied while it lives: from
-// its first use to the end of the process (or the unloading of this code).
+// The thread that starts the tied programs of the process's other threads (which may end before
+// their programs should), so that the programs stay tied while it lives: from its first use to the
+// end of the process (or the unloading of this code).
 class TTieThread {
  public:
   TTieThread() : FOwner(::getpid()), FThread([this] { Run(); }) {}
@@ -160,25 +163,7 @@ class TTieThread {
     FChanged.wait(lock, [&] { return AStart.Done; });
   }
 
- private:
-  void Run() {
-    // Signals go to the process's other threads.
-    sigset_t all;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
-    std::unique_lock<std::mutex> lock(FLock);
-    for (;;) {
-      FChanged.wait(lock, [&] { return FStopping || !FStarts.empty(); });
-      if (FStarts.empty()) return;
-      TTiedStart* start = FStarts.front();
-      FStarts.pop_front();
-      lock.unlock();
-      Fork(*start);
-      lock.lock();
-      start->Done = true;
-      FChanged.notify_all();
-    }
-  }
+  /// Starts the program of AStart from the calling thread, which it is tied to.
   static void Fork(TTiedStart& AStart) noexcept {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -186,9 +171,14 @@ class TTieThread {
       return;
     }
     const pid_t parent = ::getpid();
+    // The child starts with every signal blocked, until it has put them back to their defaults.
+    sigset_t all, kept;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &kept);
     const pid_t pid = ::fork();
     if (pid == 0) RunTiedChild(parent, fds[1], AStart);
     const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &kept, nullptr);
     ::close(fds[1]);
     if (pid < 0) {
       ::close(fds[0]);
@@ -208,6 +198,26 @@ class TTieThread {
       return;
     }
     AStart.Pid = pid;  // the pipe closed on exec: the program runs
+  }
+
+ private:
+  void Run() {
+    // Signals go to the process's other threads.
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+      FChanged.wait(lock, [&] { return FStopping || !FStarts.empty(); });
+      if (FStarts.empty()) return;
+      TTiedStart* start = FStarts.front();
+      FStarts.pop_front();
+      lock.unlock();
+      Fork(*start);
+      lock.lock();
+      start->Done = true;
+      FChanged.notify_all();
+    }
   }
 
   const pid_t FOwner;
@@ -258,14 +268,20 @@ int SpawnTied(const char* AFile, char* const* AArgv, char* const* AEnv, int32_t&
   try {
     const std::vector<std::string> paths = ProgramPaths(AFile);
     TTiedStart start{paths, AArgv, AEnv};
-    TTieThread* tie;
-    {
-      TTieHolder& holder = TieHolder();
-      std::lock_guard<std::mutex> guard(holder.Lock);
-      if (holder.Thread == nullptr || holder.Thread->Owner() != ::getpid()) holder.Thread = new TTieThread();
-      tie = holder.Thread;
+    if (::gettid() == ::getpid()) {
+      // The process's first thread lives as long as the process: it starts the program itself.
+      TTieThread::Fork(start);
+    } else {
+      TTieThread* tie;
+      {
+        TTieHolder& holder = TieHolder();
+        std::lock_guard<std::mutex> guard(holder.Lock);
+        if (holder.Thread == nullptr || holder.Thread->Owner() != ::getpid())
+          holder.Thread = new TTieThread();
+        tie = holder.Thread;
+      }
+      tie->Start(start);
     }
-    tie->Start(start);
     if (start.Error != 0) return start.Error;
     APid = static_cast<int32_t>(start.Pid);
     return 0;

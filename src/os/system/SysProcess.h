@@ -42,9 +42,10 @@ void WriteStandardError(const char* AText, size_t ACount) noexcept;
 /// the system kills it (SIGKILL) as soon as this process ends, however it ends, killed outright
 /// included. It leads a process group of its own, keeps this process's standard input, output and
 /// error and no other descriptor, and starts with every signal at its default and none blocked.
-/// The system ties a program to the thread that started it, so tied programs are started by one
-/// thread of this layer that lives as long as the process (or until this code is unloaded, which
-/// ends the thread and with it the programs). Returns 0 with the program's process id in `APid`
+/// The system ties a program to the thread that started it: the process's first thread starts
+/// them itself, any other thread has them started by one thread of this layer that lives as long
+/// as the process (or until this code is unloaded, which ends that thread and with it the
+/// programs it started). Returns 0 with the program's process id in `APid`
 /// once it runs, or the errno value of the failure (ENOENT, EACCES, ...).
 int SpawnTied(const char* AFile, char* const* AArgv, char* const* AEnv, int32_t& APid) noexcept;
 
