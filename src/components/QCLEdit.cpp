@@ -59,6 +59,8 @@ vcl::TColor NamedStyleColor(const String& AName, vcl::TColor AFallback) {
 // ---- TQCLCustEdit ----------------------------------------------------------------------------------
 
 TQCLCustEdit::TQCLCustEdit(vcl::TComponent* AOwner) : vcl::TCustomMaskEdit(AOwner) {
+  PublishDataBinding<TQCLCustEdit>(&TQCLCustEdit::DataField, &TQCLCustEdit::SetDataField,
+                                   &TQCLCustEdit::ReadOnly, &TQCLCustEdit::SetReadOnly);
   SetControlStyle(ControlStyle() | vcl::csReplicatable);
 }
 
@@ -137,6 +139,16 @@ void TQCLCustEdit::Notification(vcl::TComponent* AComponent, vcl::TOperation Ope
   vcl::TCustomMaskEdit::Notification(AComponent, Operation);
   if (Operation == vcl::opRemove && FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
   if (Operation == vcl::opRemove && AComponent == FPopup) FPopup = nullptr;
+}
+
+bool TQCLCustEdit::ExecuteAction(vcl::TBasicAction* AAction) {
+  return vcl::TCustomMaskEdit::ExecuteAction(AAction) ||
+         (IsDataLinkActive() && FDataLink->ExecuteAction(AAction));
+}
+
+bool TQCLCustEdit::UpdateAction(vcl::TBasicAction* AAction) {
+  return vcl::TCustomMaskEdit::UpdateAction(AAction) ||
+         (IsDataLinkActive() && FDataLink->UpdateAction(AAction));
 }
 
 bool TQCLCustEdit::IsTextStored() {

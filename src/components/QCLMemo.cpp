@@ -2,6 +2,7 @@
 #include "components/QCLMemo.h"
 
 #include "base/Exceptions.h"
+#include "components/DataLinkControl.h"
 #include "components/HelperTComponent.h"
 #include "datasets/DB.h"
 #include "datasets/DBFields.h"
@@ -15,6 +16,8 @@ namespace qcl {
 using vcl::String;
 
 TQCLCustMemo::TQCLCustMemo(vcl::TComponent* AOwner) : vcl::TCustomMemo(AOwner) {
+  PublishDataBinding<TQCLCustMemo>(&TQCLCustMemo::DataField, &TQCLCustMemo::SetDataField,
+                                   &TQCLCustMemo::GetReadOnly, &TQCLCustMemo::SetReadOnly);
   SetControlStyle(ControlStyle() | vcl::csReplicatable);
 }
 
@@ -254,6 +257,15 @@ void TQCLCustMemo::CMGetDataLink(vcl::TMessage& M) {
 void TQCLCustMemo::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   vcl::TCustomMemo::Notification(AComponent, Operation);
   if (Operation == vcl::opRemove && FDataLink && AComponent == FDataLink->DataSource()) FDataLink->SetDataSource(nullptr);
+}
+
+bool TQCLCustMemo::ExecuteAction(vcl::TBasicAction* AAction) {
+  return vcl::TCustomMemo::ExecuteAction(AAction) ||
+         (IsDataLinkActive() && FDataLink->ExecuteAction(AAction));
+}
+
+bool TQCLCustMemo::UpdateAction(vcl::TBasicAction* AAction) {
+  return vcl::TCustomMemo::UpdateAction(AAction) || (IsDataLinkActive() && FDataLink->UpdateAction(AAction));
 }
 
 void TQvMemo::PasteText(vcl::StringView AText) {
