@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -642,14 +643,33 @@ TEST(QRLSystemExec, ProcInfoOfABusyProcessAndOfNone) {
     while (!stop.load(std::memory_order_relaxed)) {
     }
   });
+  // The processor time of this process by its own clock, in milliseconds.
+  const auto processMs = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+  };
+  const double before = processMs();
+  const auto start = std::chrono::steady_clock::now();
   const qrl::TProcInfo own = QRLSystem::GetProcInfo(getpid());
+  const double callMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double usedMs = processMs() - before;
   const qrl::TProcInfo none = QRLSystem::GetProcInfo(0x7FFFFFF0);
   stop = true;
   spinner.join();
   EXPECT_GE(own.ThreadCount, 2);
   EXPECT_GT(own.WorkingSet, 0);
   EXPECT_GE(own.WorkingSetPeak, own.WorkingSet);
-  EXPECT_GE(own.CPU, 10);  // one thread spinning through the whole window
+  // CPU is the processor time used between two samples 750 ms apart inside the call: at most what
+  // the process used during the whole call, and at least that less what its threads can have used
+  // outside the window. How much of it the spinner gets is the scheduler's affair (a busy machine
+  // starves it), so no share is expected of it. The system counts in ticks of 10 ms, and CPU is
+  // rounded.
+  const double windowMs = static_cast<double>(own.CPU) * 7.5, slackMs = 30;
+  EXPECT_LE(windowMs, usedMs + slackMs) << "used in the call: " << usedMs << " ms";
+  EXPECT_GE(windowMs, usedMs - static_cast<double>(own.ThreadCount) * (callMs - 750) - slackMs)
+      << "used in the call: " << usedMs << " ms, which took " << callMs << " ms";
   EXPECT_GE(own.ProcessorTime, 7 * own.CPU);
   EXPECT_GT(own.CPUTotal, 0);
   EXPECT_EQ(none.CPU, 0);
