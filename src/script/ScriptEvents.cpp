@@ -143,6 +143,7 @@ TfsEventHelper::~TfsEventHelper() {
     std::lock_guard guard(live.Lock);
     std::erase(live.Helpers, this);
   }
+  ClearAllCustomEvents();
   FObservers.clear();
 }
 

@@ -136,11 +136,11 @@ class TfsEventHelper : public TfsCustomHelper {
   /// The event AName (the native property AOriginalName when not blank) with custom events made by
   /// AEvent. Its type is Variant, so both a name and 0 can be assigned.
   TfsEventHelper(const vcl::String& AName, const vcl::String& AOriginalName, TfsEventClass AEvent);
+  /// Detaches every custom event first (ClearAllCustomEvents): an object that outlives the member
+  /// (its host cleared or destroyed) gets its native handler back, not a freed custom event.
   ~TfsEventHelper() override;
   /// An empty string.
   vcl::Variant GetValue() override { return vcl::Variant(vcl::String()); }
-  /// The observers are freed with their custom events; objects that still hold one of them in their
-  /// event property must have it detached first (ClearAllCustomEvents) or be gone.
   /// Attaches the procedure named AValue of the evaluating script (raises "Event handler must be a
   /// procedure" for another name), or detaches with 0.
   void SetValue(const vcl::Variant& AValue) override;

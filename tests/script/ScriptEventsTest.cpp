@@ -45,7 +45,7 @@ class ScriptEvents : public ScriptFixture {
     FSecond.SetScriptID(u"Second");
   }
   void TearDown() override {
-    FEvent->ClearAllCustomEvents();
+    if (FEvent) FEvent->ClearAllCustomEvents();
     vcl::TComponent::Free(FButton);
     vcl::UnregisterPublished(TClicker::StaticClass());
   }
@@ -137,6 +137,40 @@ TEST_F(ScriptEvents, AProgramClearedOrDestroyedTakesItsHandlersAlong) {
   FButton->Click();
   EXPECT_EQ(FOut, "native;");
   EXPECT_TRUE(FButton->OnClick == vcl::TNotifyEvent(&FNative, &TNative::Clicked));
+}
+
+// The host that registered the event member may drop it while handlers are attached (its
+// registrations cleared or removed): the object keeps no method of a custom
+// event freed with the member, its native handler is back in place.
+TEST_F(ScriptEvents, AnEventMemberDroppedByTheHostPutsTheNativeHandlerBack) {
+  struct Row {
+    const char* Name;
+    void (*Drop)(TfsScript& AHost);
+  };
+  const Row rows[] = {
+      {"Clear", [](TfsScript& AHost) { AHost.Clear(); }},
+      {"RemoveItems", [](TfsScript& AHost) { AHost.RemoveItems(AHost.AddedBy()); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    if (!FEvent) {
+      FEvent =
+          FHost.AddClass(TClicker::StaticClass(), u"TObject")->AddEvent(u"OnClick", TfsNotifyEvent::Class());
+      FHost.AddObject(u"Button", FButton);
+    }
+    Load(FProg, kFirst);
+    Load(FSecond, kSecond);
+    FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+    FSecond.CallFunction(u"Attach", vcl::VarArrayOf({}));
+    FOut.clear();
+    r.Drop(FHost);
+    FEvent = nullptr;
+    FButton->Click();
+    EXPECT_EQ(FOut, "native;");
+    EXPECT_TRUE(FButton->OnClick == vcl::TNotifyEvent(&FNative, &TNative::Clicked));
+    FProg.Clear();
+    FSecond.Clear();
+  }
 }
 
 // A handler may detach custom events while the event fires: its own (assigning 0), another
