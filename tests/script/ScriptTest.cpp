@@ -676,6 +676,28 @@ TEST_F(ScriptFixture, ClearItemsTakesTheCompiledProgramWithTheItems) {
   EXPECT_EQ(FOut, "");
 }
 
+// A main block that ran as a block of Integer assignments and is then given other statements
+// (cleared and compiled again, or compiled again on top) runs them as what they are.
+TEST_F(ScriptFixture, AMainBlockCompiledAgainRunsItsNewStatements) {
+  struct Row {
+    const char* Name;
+    bool Clear;
+    const char* Expected;
+  };
+  const Row rows[] = {{"ClearedFirst", true, "hi 5\n"}, {"CompiledOnTop", false, "hi 5\n"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ASSERT_TRUE(CompileOk("var x, y: Integer;\nbegin\n  x := 1;\n  y := x + 2\nend."));
+    FProg.Execute();
+    if (r.Clear) FProg.Clear();
+    FProg.Lines()->SetText(u"var z: Integer;\nbegin\n  z := 5;\n  WriteLn('hi ', z)\nend.");
+    ASSERT_TRUE(FProg.Compile()) << vcl::StringToUtf8(FProg.ErrorMsg());
+    FOut.clear();
+    FProg.Execute();
+    EXPECT_EQ(FOut, r.Expected);
+  }
+}
+
 TEST_F(ScriptFixture, CompiledStatementsRecordTheirLines) {
   ASSERT_TRUE(CompileOk("var i: Integer;\nbegin\n  i := 1;\n\n  WriteLn(i)\nend."));
   EXPECT_TRUE(FProg.IsExecutableLine(3, u"Main"));
