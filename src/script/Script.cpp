@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "base/Format.h"
 #include "base/Rtti.h"
@@ -102,10 +103,12 @@ void TfsScript::Remove(TfsCustomVariable* AItem) {
 
 void TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred) {
   std::vector<TfsCustomVariable*> doomed;
+  // An item added under several names is freed once.
+  std::unordered_set<TfsCustomVariable*> seen;
   std::vector<TEntry> kept;
   for (TEntry& e : FItems) {
     if (APred(e.Item)) {
-      if (e.Owned) doomed.push_back(e.Item);
+      if (e.Owned && seen.insert(e.Item).second) doomed.push_back(e.Item);
     } else {
       kept.push_back(std::move(e));
     }

@@ -3,6 +3,8 @@
 // list through parent scripts and the call stack.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -606,6 +608,28 @@ TEST(ScriptItems, LookupThroughParentsNewestOfEqualNamesFirst) {
   child.Remove(second);
   EXPECT_EQ(child.FindLocal(u"X"), first);
   delete second;
+}
+
+// An item added under a second name (an alias) is one item: found by both names, and freed once
+// by whatever frees it.
+TEST(ScriptItems, AnItemAddedUnderTwoNamesIsFreedOnce) {
+  const std::function<void(std::unique_ptr<TfsScript>&)> frees[] = {
+      [](std::unique_ptr<TfsScript>& AS) { AS->Clear(); },
+      [](std::unique_ptr<TfsScript>& AS) { AS->RemoveItems(nullptr); },
+      [](std::unique_ptr<TfsScript>& AS) { AS.reset(); },
+  };
+  for (const auto& free : frees) {
+    auto s = std::make_unique<TfsScript>();
+    auto* item = new script::TfsVariable(u"Count", script::fvtInt, u"Integer");
+    s->Add(u"Count", item);
+    s->Add(u"Total", item);
+    EXPECT_EQ(s->FindLocal(u"total"), item);
+    EXPECT_EQ(s->FindLocal(u"count"), item);
+    free(s);
+    if (s) {
+      EXPECT_EQ(s->FindLocal(u"total"), nullptr);
+    }
+  }
 }
 
 TEST(ScriptItems, ClearKeepsBuiltInItemsAndRemoveItemsGoesByOwner) {
