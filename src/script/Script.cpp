@@ -49,6 +49,9 @@ TfsScript::~TfsScript() {
 }
 
 void TfsScript::SetParent(TfsScript* AValue) {
+  // Names are looked up the chain of parents, which must end.
+  for (const TfsScript* s = AValue; s; s = s->FParent)
+    if (s == this) throw vcl::EInvalidOperation(SScriptParentLoop);
   if (FParent) std::erase(FParent->FChildren, this);
   FParent = AValue;
   if (FParent) FParent->FChildren.push_back(this);

@@ -610,6 +610,20 @@ TEST(ScriptItems, LookupThroughParentsNewestOfEqualNamesFirst) {
   delete second;
 }
 
+// A parent that would close the chain of parents into a loop is refused and changes nothing, so
+// lookups through the chain end.
+TEST(ScriptItems, AParentThatMakesALoopIsRefused) {
+  TfsScript a, b, c;
+  b.SetParent(&a);
+  c.SetParent(&b);
+  ASSERT_THROW(a.SetParent(&a), vcl::EInvalidOperation);
+  ASSERT_THROW(a.SetParent(&c), vcl::EInvalidOperation);
+  EXPECT_EQ(a.Parent(), nullptr);
+  EXPECT_EQ(c.Find(u"Missing"), nullptr);
+  c.SetParent(&a);
+  EXPECT_EQ(c.Parent(), &a);
+}
+
 // An item added under a second name (an alias) is one item: found by both names, and freed once
 // by whatever frees it.
 TEST(ScriptItems, AnItemAddedUnderTwoNamesIsFreedOnce) {
