@@ -36,12 +36,9 @@ void TfsCustomEvent::Release(std::unique_ptr<TfsCustomEvent> AEvent) {
 
 void TfsCustomEvent::CallHandler(std::initializer_list<vcl::Variant> AArgs) {
   if (!FHandler) return;
-  vcl::Integer k = 0;
-  for (const vcl::Variant& a : AArgs) {
-    if (k >= FHandler->Count()) break;
-    FHandler->GetParam(k++)->SetValue(a);
-  }
-  FHandler->GetValue();
+  // Called as the host calls a routine: a handler fired again while it runs gets its locals back.
+  TfsScript* declaring = FHandler->Prog()->Parent();
+  (declaring ? declaring : FHandler->Prog())->CallFunction2(FHandler, vcl::VarArrayOf(AArgs));
 }
 
 std::any TfsNotifyEvent::GetMethod() { return vcl::TNotifyEvent(this, &TfsNotifyEvent::DoEvent); }

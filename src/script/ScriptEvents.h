@@ -52,7 +52,8 @@ class TfsCustomEvent : public vcl::TObject {
   const std::any& Original() const { return FOriginal; }
 
  protected:
-  /// Calls the script procedure with AArgs as its arguments (the first ones, as many as it has);
+  /// Calls the script procedure with AArgs as its arguments (the first ones, as many as it has) as
+  /// the host's CallFunction2 does (a procedure fired again while it runs keeps its locals);
   /// nothing when the custom event was detached.
   void CallHandler(std::initializer_list<vcl::Variant> AArgs);
 

@@ -238,6 +238,31 @@ TEST_F(ScriptEvents, HandlersThatDetachWhileTheEventFiresLeaveTheFiringWhole) {
   }
 }
 
+// A handler whose work fires its own event again (the native object calls back while the handler
+// runs) is called again as a recursive call is: the outer call's parameters and locals are its own
+// again when the inner call ends.
+TEST_F(ScriptEvents, AHandlerFiredAgainWhileItRunsKeepsItsOwnLocals) {
+  FHost.AddMethod(u"procedure ClickAgain", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    FButton->Click();
+    return vcl::Null();
+  });
+  Load(FProg,
+       "var Depth: Integer;\n"
+       "procedure Clicked(Sender: TObject);\n"
+       "var Mine: Integer;\n"
+       "begin\n"
+       "  Mine := Depth; Depth := Depth + 1;\n"
+       "  if Depth < 3 then ClickAgain;\n"
+       "  if Sender = Button then Write(Mine, ';') else Write('sender lost;')\n"
+       "end;\n"
+       "procedure Attach; begin Button.OnClick := 'Clicked' end;\n"
+       "begin end.");
+  FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  FOut.clear();
+  FButton->Click();
+  EXPECT_EQ(FOut, "2;native;1;native;0;native;");
+}
+
 // An object that is no component, made by the script and held in ARC values: when the last value
 // lets it go, its events are dropped, so nothing later (a cleared program) touches the freed object.
 class TPlainClicker : public vcl::TObject {
