@@ -555,9 +555,11 @@ bool TfsScript::Compile() {
   }
   size_t itemsBefore = FItems.size();
   vcl::Integer statementsBefore = FStatement->Count();
+  auto codeLinesBefore = FCodeLines;
   bool ok = TfsPascalParser::Compile(this, text, FScriptID);
   if (!ok || !FErrorMsg.empty()) {
-    // Nothing of a program that failed to compile stays.
+    // Nothing of a program that failed to compile stays, its executable lines neither.
+    FCodeLines = std::move(codeLinesBefore);
     while (FStatement->Count() > statementsBefore) {
       TfsItemList* last = FStatement->GetItem(FStatement->Count() - 1);
       FStatement->Remove(last);

@@ -87,6 +87,8 @@ TEST_P(CompileErrors, NameUnitLineAndColumnAndLeaveNothingBehind) {
   EXPECT_EQ(ScriptU8(FProg.ErrorUnit()), "Main");
   EXPECT_EQ(FProg.Count(), 0) << "the items of a failed program are gone";
   EXPECT_EQ(FProg.Statement()->Count(), 0);
+  for (vcl::Integer line = 1; line <= 5; ++line)
+    EXPECT_FALSE(FProg.IsExecutableLine(line, u"Main")) << "line " << line << " of a failed program";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CompileErrors, ::testing::ValuesIn(kCompileErrors),
