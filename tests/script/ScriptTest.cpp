@@ -532,6 +532,32 @@ TEST_F(ScriptFixture, CallFunctionIntoTheRunningRoutineGivesTheInnerCallsVarPara
   EXPECT_EQ(FOut, "out1\n") << "the running call keeps its own parameters";
 }
 
+// A host routine that calls back into the script, which calls the routine again, reads its own
+// arguments after the inner call ends, in either callback style (old style: in its own array).
+TEST_F(ScriptFixture, AHostRoutineCalledAgainFromItsCallbackKeepsItsArguments) {
+  auto twice = [this](const vcl::Variant& AName, const vcl::Variant& AN, auto AArgument) {
+    vcl::Variant a = FProg.CallFunction(AName.AsString(), vcl::VarArrayOf({AN}));
+    vcl::Variant b = FProg.CallFunction(AArgument(0).AsString(), vcl::VarArrayOf({AArgument(1)}));
+    return vcl::Variant(a.AsInteger() + b.AsInteger());
+  };
+  FHost.AddMethod(u"function Twice(Name: string; N: Integer): Integer",
+                  [twice](auto, auto, auto&, script::TfsMethodHelper* AC) -> vcl::Variant {
+                    return twice(AC->Params(0), AC->Params(1),
+                                 [AC](vcl::Integer AK) { return AC->Params(AK); });
+                  });
+  FHost.AddMethod(u"function TwiceOld(Name: string; N: Integer): Integer",
+                  [twice](auto, auto, auto&, vcl::Variant& AParams) -> vcl::Variant {
+                    return twice(vcl::VarArrayGet(AParams, {0}), vcl::VarArrayGet(AParams, {1}),
+                                 [&AParams](vcl::Integer AK) { return vcl::VarArrayGet(AParams, {AK}); });
+                  });
+  EXPECT_EQ(RunText("function One(N: Integer): Integer;\n"
+                    "begin if N > 0 then Result := Twice('One', N - 1) else Result := 1 end;\n"
+                    "function Old(N: Integer): Integer;\n"
+                    "begin if N > 0 then Result := TwiceOld('Old', N - 1) else Result := 1 end;\n"
+                    "begin WriteLn(Twice('One', 3), ' ', TwiceOld('Old', 3)) end."),
+            "16 16\n");
+}
+
 TEST_F(ScriptFixture, VariablesByNameRegisterAFreeName) {
   EXPECT_TRUE(vcl::VarIsNull(FProg.GetVariables(u"Fresh")));
   FProg.SetVariables(u"Fresh", 7);
