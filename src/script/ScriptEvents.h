@@ -101,6 +101,8 @@ class TQvFsObserver {
   void AddCustomEvent(const void* AKey, std::unique_ptr<TfsCustomEvent> AEvent, const std::any& AOriginal);
   /// Removes the custom event of the program AKey, mending the chain and the event property.
   void DeleteCustomEvent(const void* AKey);
+  /// Drops every custom event without touching the event property (which holds none of them).
+  void DropCustomEvents();
   /// The object is being destroyed: queue this observer for freeing.
   void InstanceDestroyed();
   vcl::TObject* Instance() const { return FInstance; }

@@ -139,6 +139,28 @@ TEST_F(ScriptEvents, AProgramClearedOrDestroyedTakesItsHandlersAlong) {
   EXPECT_TRUE(FButton->OnClick == vcl::TNotifyEvent(&FNative, &TNative::Clicked));
 }
 
+// The host may clear the event property itself while script handlers are attached: a program
+// attaching afterwards starts a new chain, and detaching it leaves the property as the host left
+// it, the handlers of the old chain and the native handler the host took away gone for good.
+TEST_F(ScriptEvents, AfterTheHostClearsTheEventTheOldChainIsGone) {
+  Load(FProg, kFirst);
+  Load(FSecond, kSecond);
+  FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  FSecond.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  FButton->OnClick = nullptr;
+  FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  FOut.clear();
+  FButton->Click();
+  EXPECT_EQ(FOut, "first;");
+  FProg.CallFunction(u"Detach", vcl::VarArrayOf({}));
+  FOut.clear();
+  FButton->Click();
+  EXPECT_EQ(FOut, "");
+  EXPECT_FALSE(FButton->OnClick);
+  FSecond.CallFunction(u"Detach", vcl::VarArrayOf({}));
+  EXPECT_FALSE(FButton->OnClick);
+}
+
 // The host that registered the event member may drop it while handlers are attached (its
 // registrations cleared or removed): the object keeps no method of a custom
 // event freed with the member, its native handler is back in place.
