@@ -931,6 +931,12 @@ void TfsScript::CheckPendingException() {
 
 // ---- call stack ----
 
+void TfsScript::NotifyCallStack(TfsScript* AKeeper) {
+  // A copy is called, as the handler may clear or replace itself.
+  const TfsCallStackChangeEvent handler = AKeeper->OnCallStackChange;
+  handler(this, AKeeper->FCallStack->Text());
+}
+
 TfsScript* TfsScript::CallStackKeeper() const {
   for (const TfsScript* s = this; s; s = s->FParent)
     if (s->OnCallStackChange) return const_cast<TfsScript*>(s);
@@ -941,14 +947,14 @@ void TfsScript::CallStackPush(const vcl::String& ARoutine, const vcl::String& AU
   TfsScript* s = CallStackKeeper();
   if (!s) return;
   s->FCallStack->Add(ARoutine + u" " + AUnit + u"\t" + APos);
-  s->OnCallStackChange(this, s->FCallStack->Text());
+  NotifyCallStack(s);
 }
 
 void TfsScript::CallStackPop() {
   TfsScript* s = CallStackKeeper();
   if (!s || s->FCallStack->Count() == 0) return;
   s->FCallStack->Delete(s->FCallStack->Count() - 1);
-  s->OnCallStackChange(this, s->FCallStack->Text());
+  NotifyCallStack(s);
 }
 
 void TfsScript::CallStackSetPosition(const vcl::String& APos) {
@@ -959,7 +965,7 @@ void TfsScript::CallStackSetPosition(const vcl::String& APos) {
   auto tab = line.find(u'\t');
   if (tab == vcl::String::npos) return;
   s->FCallStack->SetStrings(last, line.substr(0, tab + 1) + APos);
-  s->OnCallStackChange(this, s->FCallStack->Text());
+  NotifyCallStack(s);
 }
 
 vcl::String TfsScript::GetCallStackText() const {
@@ -972,7 +978,8 @@ vcl::String TfsScript::GetCallStackText() const {
 void TfsScript::DoRunLine(const vcl::String& AUnitName, const vcl::String& ASourcePos) {
   for (TfsScript* s = this; s; s = s->FParent)
     if (s->OnRunLine) {
-      s->OnRunLine(this, AUnitName, ASourcePos);
+      const TfsRunLineEvent handler = s->OnRunLine;  // the handler may clear or replace itself
+      handler(this, AUnitName, ASourcePos);
       return;
     }
 }
@@ -980,7 +987,8 @@ void TfsScript::DoRunLine(const vcl::String& AUnitName, const vcl::String& ASour
 void TfsScript::DoError(const vcl::String& AUnitName, const vcl::String& ASourcePos, const vcl::String& AErrorMessage) {
   for (TfsScript* s = this; s; s = s->FParent)
     if (s->OnError) {
-      s->OnError(this, AUnitName, ASourcePos, AErrorMessage);
+      const TfsErrorEvent handler = s->OnError;  // the handler may clear or replace itself
+      handler(this, AUnitName, ASourcePos, AErrorMessage);
       return;
     }
 }

@@ -382,6 +382,56 @@ TEST_F(ScriptFixture, ObserversSetOrClearedDuringARunAreHeardFromTheNextStatemen
   EXPECT_EQ(FProg.GetVariables(u"i").AsInteger(), 6);
 }
 
+// A host's observer may clear itself (follow one line, one error, one call-stack change) and go on
+// with what it holds; the run goes on unobserved.
+TEST_F(ScriptFixture, AnObserverThatClearsItselfFinishesItsCall) {
+  const std::string tag(80, 'x');  // held by the handler beyond a function's small buffer
+  std::vector<std::string> heard;
+  const char* program =
+      "var i: Integer;\nprocedure P;\nbegin\n  i := i + 1\nend;\nbegin\n  P;\n  P;\n  i := 10 div (i - "
+      "2)\nend.";
+  struct Row {
+    const char* Name;
+    std::function<void()> Observe;
+    std::vector<std::string> Heard;
+  };
+  const Row rows[] = {
+      {"OnRunLine",
+       [&] {
+         FProg.OnRunLine = [&, tag](TfsScript*, const vcl::String&, const vcl::String& APos) {
+           FProg.OnRunLine = nullptr;
+           heard.push_back(ScriptU8(APos) + " " + std::to_string(tag.size()));
+         };
+       },
+       {"7:3 80"}},
+      {"OnCallStackChange",
+       [&] {
+         FProg.OnCallStackChange = [&, tag](TfsScript*, const vcl::String& AText) {
+           FProg.OnCallStackChange = nullptr;
+           heard.push_back(ScriptU8(AText.substr(0, AText.find(u'\t'))) + " " + std::to_string(tag.size()));
+         };
+       },
+       {"P Main 80"}},
+      {"OnError",
+       [&] {
+         FProg.OnError = [&, tag](TfsScript*, const vcl::String&, const vcl::String& APos,
+                                  const vcl::String&) {
+           FProg.OnError = nullptr;
+           heard.push_back(ScriptU8(APos) + " " + std::to_string(tag.size()));
+         };
+       },
+       {"9:3 80"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    heard.clear();
+    ASSERT_TRUE(CompileOk(program));
+    r.Observe();
+    EXPECT_THROW(FProg.Execute(), vcl::EDivByZero);
+    EXPECT_EQ(heard, r.Heard);
+  }
+}
+
 // A block's statements read and write Integers only, of variables or of elements; the hook of h,
 // read by the first statement, starts following the lines on its second read and terminates the
 // run on its third: the statements after it are heard from, and those after the third read never
