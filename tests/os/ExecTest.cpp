@@ -253,10 +253,11 @@ TEST(Exec, RunCapturedTakesOutputAndErrorsWithAnEmptyInput) {
     SCOPED_TRACE(vcl::StringToUtf8(row.argv[0]));
     std::string out = "stale";
     EXPECT_EQ(os::Exec::RunCaptured(row.argv, out), row.code);
-    if (row.output != nullptr)
+    if (row.output != nullptr) {
       EXPECT_EQ(out, row.output);
-    else
+    } else {
       EXPECT_EQ(out, std::string(300000, '\0'));  // more than a pipe holds
+    }
   }
 }
 
