@@ -78,6 +78,8 @@ inline constexpr const char16_t* SNoPropertiesDialog = u"Ovladač nemá dialog v
 inline constexpr const char16_t* SPaymentOrderDataMissing = u"Data platebního příkazu nejsou zadána.";
 /// Before the reason the payment order's bytes do not parse.
 inline constexpr const char16_t* SPaymentOrderNotRead = u"Platební příkaz nelze přečíst.\r\n";
+/// A payment order of no bytes at all.
+inline constexpr const char16_t* SPaymentOrderEmpty = u"Platební příkaz je prázdný: nemá ani jeden bajt.";
 inline constexpr const char16_t* SStatementTooLarge = u"Dokument výpisu je příliš velký.";
 /// Before the reason the statement document cannot be saved.
 inline constexpr const char16_t* SStatementNotSaved = u"Dokument výpisu nelze uložit.\r\n";
@@ -122,8 +124,9 @@ inline constexpr const char16_t* SAmountMissing =
     u"Řádek %d platebního příkazu:\r\nchybí částka (element Amount).";
 inline constexpr const char16_t* SAmountNotPositive =
     u"Řádek %d platebního příkazu:\r\nčástka \"%s\" není kladná.";
-inline constexpr const char16_t* SAmountDecimals =
-    u"Řádek %d platebního příkazu:\r\nčástka \"%s\" má více než dvě desetinná místa.";
+/// ... an amount above zero that rounds to no hundredth.
+inline constexpr const char16_t* SAmountRoundsToZero =
+    u"Řádek %d platebního příkazu:\r\nčástka \"%s\" je po zaokrouhlení na haléře nulová.";
 /// ... the row, the amount and the most digits of its hundredths.
 inline constexpr const char16_t* SAmountTooWide =
     u"Řádek %d platebního příkazu:\r\nčástka \"%s\" má v haléřích více než %d číslic a do souboru plateb se nevejde.";

@@ -213,7 +213,7 @@ const char kOrder[] =
     "<ZEFA-RQ-PaymentOrder>\n"
     "  <BankAccount><BankAccount>19-2000145399/5940</BankAccount></BankAccount>\n"
     "  <Rows>\n"
-    "    <Row><Amount>1234.56</Amount><TargetBankAccount>35-1234567890/0100</TargetBankAccount>"
+    "    <Row><Amount>1234.565</Amount><TargetBankAccount>35-1234567890/0100</TargetBankAccount>"
     "<TargetBankName>Komerční banka</TargetBankName><ConstSymbolCode>0308</ConstSymbolCode>"
     "<VarSymbol>2026000123</VarSymbol><SentDate>20261214</SentDate></Row>\n"
     "    <Row><Amount>10</Amount><TargetBankAccount>2400123456/2010</TargetBankAccount>"
