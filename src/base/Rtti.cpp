@@ -6,6 +6,8 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "base/Component.h"
+
 namespace vcl {
 
 namespace {
@@ -38,7 +40,13 @@ struct TRttiRegistry {
 };
 
 TRttiRegistry& TheRegistry() {
-  static TRttiRegistry* registry = new TRttiRegistry;  // lives as long as the process: looked up until the end
+  static TRttiRegistry* registry = [] {
+    auto* r = new TRttiRegistry;  // lives as long as the process: looked up until the end
+    // Every component carries type information, as every persistent class of the class library
+    // does: asking a component for a property it does not publish answers "none".
+    r->Classes[TComponent::StaticClass()] = std::make_unique<ClassEntry>();
+    return r;
+  }();
   return *registry;
 }
 

@@ -111,6 +111,7 @@ void RegisterPublished(TClass ACls, std::vector<TPropInfo> AProperties, std::vec
 /// Takes the entry of `cls` out; a class without one is ignored.
 void UnregisterPublished(TClass ACls);
 /// True when `cls` or one of its ancestors has an entry (the class "carries type information").
+/// TComponent has one from the start (publishing nothing of its own), so every component does.
 bool HasTypeInfo(TClass ACls);
 /// The published property of that name of `cls` or its nearest ancestor that has one; nullptr when
 /// none has (or `cls` is null). The record stays valid while its class stays registered.

@@ -16,7 +16,10 @@ TQvDBExpressionLink::TQvDBExpressionLink(TQvLabel* ALabel) {
   if (ALabel->EvaluateOnRecordChange()) FOnRecordChanged = {ALabel, &TQvLabel::RecordChange};
 }
 
-TQvLabel::TQvLabel(TComponent* AOwner) : qcl::TQCLLabel(AOwner) { CreateDataLink(); }
+TQvLabel::TQvLabel(TComponent* AOwner) : qcl::TQCLLabel(AOwner) {
+  qcl::PublishDataBinding<TQvLabel>(&TQvLabel::DataField, &TQvLabel::SetDataField);
+  CreateDataLink();
+}
 
 TQvLabel::~TQvLabel() {
   if (FEvaluator && !FReportChannel.empty()) {

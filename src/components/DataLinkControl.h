@@ -5,12 +5,30 @@
 //   bool IsDataLinkActive() override { return qcl::TComponentHelper::IsDataLinkActive(this, FDataLink); }
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 
 #include "base/Interface.h"
+#include "base/Rtti.h"
 #include "components/CorrectDataProtectionAccessible.h"
 
 namespace qcl {
+
+/// Publishes the data binding of the data-aware control class C once: its "DataField" (read by
+/// AGetField, written by ASetField) and, when AGetReadOnly is given, its own "ReadOnly" (default
+/// False). The platform's utilities find a bound control's field and switch it read-only by these
+/// names (an object dataset's UpdateReadOnlyControlsState); controls call it from their constructor.
+template <class C, class GF, class SF, class GR = std::nullptr_t, class SR = std::nullptr_t>
+void PublishDataBinding(GF AGetField, SF ASetField, GR AGetReadOnly = nullptr, SR ASetReadOnly = nullptr) {
+  static const bool published = [&] {
+    vcl::TPublished<C> p;
+    p.Property(u"DataField", AGetField, ASetField);
+    if constexpr (!std::is_null_pointer_v<GR>) p.Property(u"ReadOnly", AGetReadOnly, ASetReadOnly).Default(0);
+    p.Register();
+    return true;
+  }();
+  (void)published;
+}
 
 /// A data-aware control.
 struct IQvDataLinkControl : vcl::IInterface {

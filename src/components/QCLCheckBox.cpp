@@ -3,6 +3,7 @@
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "components/DataLinkControl.h"
 #include "components/QCLGroupBox.h"
 #include "datasets/DB.h"
 #include "datasets/DBLinks.h"
@@ -26,6 +27,8 @@ std::vector<vcl::String> Parts(const vcl::String& AList) {
 }  // namespace
 
 TQCLCustCheckBox::TQCLCustCheckBox(vcl::TComponent* AOwner) : vcl::TCheckBox(AOwner) {
+  PublishDataBinding<TQCLCustCheckBox>(&TQCLCustCheckBox::DataField, &TQCLCustCheckBox::SetDataField,
+                                       &TQCLCustCheckBox::ReadOnly, &TQCLCustCheckBox::SetReadOnly);
   SetControlStyle(ControlStyle() | vcl::csReplicatable);
 }
 

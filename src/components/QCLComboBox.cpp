@@ -204,6 +204,8 @@ TQCLCustComboBox::TQCLCustComboBox(vcl::TComponent* AOwner)
     : vcl::TCustomControl(AOwner),
       FItems(std::make_unique<vcl::TStringList>()),
       FValues(std::make_unique<vcl::TStringList>()) {
+  PublishDataBinding<TQCLCustComboBox>(&TQCLCustComboBox::DataField, &TQCLCustComboBox::SetDataField,
+                                       &TQCLCustComboBox::ReadOnly, &TQCLCustComboBox::SetReadOnly);
   SetControlStyle(ControlStyle() | vcl::csReplicatable);
   SetBounds(0, 0, 145, 21);
   SetColor(vcl::clWindow);

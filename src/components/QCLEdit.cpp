@@ -59,6 +59,8 @@ vcl::TColor NamedStyleColor(const String& AName, vcl::TColor AFallback) {
 // ---- TQCLCustEdit ----------------------------------------------------------------------------------
 
 TQCLCustEdit::TQCLCustEdit(vcl::TComponent* AOwner) : vcl::TCustomMaskEdit(AOwner) {
+  PublishDataBinding<TQCLCustEdit>(&TQCLCustEdit::DataField, &TQCLCustEdit::SetDataField,
+                                   &TQCLCustEdit::ReadOnly, &TQCLCustEdit::SetReadOnly);
   SetControlStyle(ControlStyle() | vcl::csReplicatable);
 }
 

@@ -14,6 +14,7 @@ using vcl::Integer;
 using vcl::String;
 
 TQCLCustLabel::TQCLCustLabel(vcl::TComponent* AOwner) : vcl::TCustomLabel(AOwner) {
+  PublishDataBinding<TQCLCustLabel>(&TQCLCustLabel::DataField, &TQCLCustLabel::SetDataField);
   SetControlStyle(ControlStyle() | vcl::csReplicatable);
   SetAutoSize(true);
   SetShowAccelChar(true);

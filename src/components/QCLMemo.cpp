@@ -2,6 +2,7 @@
 #include "components/QCLMemo.h"
 
 #include "base/Exceptions.h"
+#include "components/DataLinkControl.h"
 #include "components/HelperTComponent.h"
 #include "datasets/DB.h"
 #include "datasets/DBFields.h"
@@ -15,6 +16,8 @@ namespace qcl {
 using vcl::String;
 
 TQCLCustMemo::TQCLCustMemo(vcl::TComponent* AOwner) : vcl::TCustomMemo(AOwner) {
+  PublishDataBinding<TQCLCustMemo>(&TQCLCustMemo::DataField, &TQCLCustMemo::SetDataField,
+                                   &TQCLCustMemo::GetReadOnly, &TQCLCustMemo::SetReadOnly);
   SetControlStyle(ControlStyle() | vcl::csReplicatable);
 }
 

@@ -20,7 +20,10 @@ using vcl::Integer;
 using vcl::String;
 
 TQCLRadioGroup::TQCLRadioGroup(vcl::TComponent* AOwner)
-    : vcl::TCustomRadioGroup(AOwner), FValues(std::make_unique<vcl::TStringList>()) {}
+    : vcl::TCustomRadioGroup(AOwner), FValues(std::make_unique<vcl::TStringList>()) {
+  PublishDataBinding<TQCLRadioGroup>(&TQCLRadioGroup::DataField, &TQCLRadioGroup::SetDataField,
+                                     &TQCLRadioGroup::ReadOnly, &TQCLRadioGroup::SetReadOnly);
+}
 
 TQCLRadioGroup::~TQCLRadioGroup() {
   if (FDataLink) {

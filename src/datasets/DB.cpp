@@ -274,6 +274,10 @@ void TDataSet::BindFields(bool ABinding) {
       f->FOffset = 0;
       continue;
     }
+    // A Variant is an object, not bytes: only a source that keeps Variants stores it, and the
+    // calculated area (copied as bytes) never holds one.
+    if (f->FDataType == ftVariant && (f->FFieldKind != fkData || !KeepsVariantValues()))
+      DatabaseError(u"Field '" + f->DisplayName() + u"' is of an unknown type", this);
     if (f->FFieldKind == fkCalculated || f->FFieldKind == fkLookup) {
       f->FFieldNo = -1;
       f->FOffset = FCalcFieldsSize;

@@ -187,7 +187,9 @@ class TDataSet : public TComponent {
   /// Frees the fields the dataset owns and empties the list.
   void DestroyFields();
   /// Ties the fields to their definitions (Binding) or releases them: FieldNo, Offset, CalcFieldsSize
-  /// and BlobFieldCount. A data field without definition raises EDatabaseError.
+  /// and BlobFieldCount. A data field without definition raises EDatabaseError; so does a Variant
+  /// field ("Field '<name>' is of an unknown type") that is calculated or looked up, or whose dataset
+  /// does not keep Variant values.
   void BindFields(bool ABinding);
   /// The bytes of the calculated area of a record buffer (each calculated or lookup field: a flag and
   /// its DataSize), set by BindFields.
@@ -464,6 +466,9 @@ class TDataSet : public TComponent {
   virtual bool IsCursorOpen();
   /// Fills FieldDefs from the source; here the definitions are the caller's.
   virtual void InternalInitFieldDefs();
+  /// True for a source that keeps the values of Variant data fields (TVariantField) as Variant
+  /// objects; false here (the record store keeps bytes), so such a field refuses to open.
+  virtual bool KeepsVariantValues() const { return false; }
   /// Empties the stored part of ABuffer (every field null).
   virtual void InternalInitRecord(TRecordBuffer ABuffer);
   /// Stores the active buffer: over its record in dsEdit, as a new record in dsInsert (before the

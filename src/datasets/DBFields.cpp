@@ -709,6 +709,24 @@ Variant ByteArray(const TBytes& ABytes) {
 
 Variant TBytesField::GetAsVariant() const { return IsNull() ? Null() : ByteArray(GetAsBytes()); }
 
+// ---- variants
+
+TVariantField::TVariantField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftVariant); }
+
+Variant TVariantField::GetAsVariant() const {
+  Variant v;
+  return GetData(&v) ? v : Null();
+}
+
+String TVariantField::GetAsString() const { return VarToStr(GetAsVariant()); }
+
+void TVariantField::SetAsVariantValue(const Variant& AValue) {
+  if (VarIsNull(AValue) || VarIsEmpty(AValue))
+    SetData(nullptr);
+  else
+    SetData(&AValue);
+}
+
 // ---- blobs
 
 TBlobField::TBlobField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftBlob); }
@@ -868,6 +886,7 @@ TField* CreateFieldOfType(TFieldType AType, TComponent* AOwner) {
     case ftWideMemo: f = new TWideMemoField(AOwner); break;
     case ftDataSet: f = new TDataSetField(AOwner); break;
     case ftADT: f = new TADTField(AOwner); break;
+    case ftVariant: f = new TVariantField(AOwner); break;
     default: return nullptr;
   }
   f->SetDataType(AType);

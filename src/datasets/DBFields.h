@@ -15,8 +15,8 @@
 // double; ftBCD and ftFMTBcd an 8-byte count of 1/10 000; ftDate the day number from 0001-01-01 as
 // day 1 (4 bytes); ftTime the milliseconds of the day (4 bytes); ftDateTime and ftTimeStamp the
 // milliseconds from 0001-01-01 00:00 less one day as an 8-byte double; ftBytes Size bytes; ftVarBytes
-// a 2-byte length and Size bytes. Blob fields have no bytes in the record: they are read and written
-// through the dataset's CreateBlobStream.
+// a 2-byte length and Size bytes; ftVariant a live Variant object (see TVariantField). Blob fields
+// have no bytes in the record: they are read and written through the dataset's CreateBlobStream.
 #pragma once
 
 #include <memory>
@@ -344,6 +344,35 @@ class TGuidField : public TStringField {
   VCL_CLASS(TGuidField, TStringField)
  public:
   explicit TGuidField(TComponent* AOwner = nullptr);
+};
+
+/// Any value as a Variant (ftVariant). Its native value is not a block of bytes but a live
+/// vcl::Variant: GetData and SetData take a pointer to a Variant, which the dataset assigns and reads
+/// as an object. A dataset therefore keeps such a field only when it says so
+/// (TDataSet::KeepsVariantValues); any other refuses to open with it. Null and Empty store null;
+/// every other Variant is kept as it is, the As* accessors converting it as the Variant converts.
+class TVariantField : public TField {
+  VCL_CLASS(TVariantField, TField)
+ public:
+  explicit TVariantField(TComponent* AOwner = nullptr);
+  Integer DataSize() const override { return static_cast<Integer>(sizeof(Variant)); }
+
+ protected:
+  String GetAsString() const override;
+  Integer GetAsInteger() const override { return GetAsVariant().AsInteger(); }
+  Int64 GetAsLargeInt() const override { return GetAsVariant().AsInt64(); }
+  bool GetAsBoolean() const override { return GetAsVariant().AsBoolean(); }
+  double GetAsFloat() const override { return GetAsVariant().AsDouble(); }
+  Int64 GetAsCurrency() const override { return GetAsVariant().AsCurrency(); }
+  TDateTime GetAsDateTime() const override { return GetAsVariant().AsDateTime(); }
+  Variant GetAsVariant() const override;
+  void SetAsStringValue(const String& AValue) override { SetAsVariantValue(Variant(AValue)); }
+  void SetAsIntegerValue(Integer AValue) override { SetAsVariantValue(Variant(AValue)); }
+  void SetAsLargeIntValue(Int64 AValue) override { SetAsVariantValue(Variant(AValue)); }
+  void SetAsBooleanValue(bool AValue) override { SetAsVariantValue(Variant(AValue)); }
+  void SetAsFloatValue(double AValue) override { SetAsVariantValue(Variant(AValue)); }
+  void SetAsDateTimeValue(TDateTime AValue) override { SetAsVariantValue(VarFromDateTime(AValue)); }
+  void SetAsVariantValue(const Variant& AValue) override;
 };
 
 /// The numeric fields: DisplayFormat (FormatFloat patterns) for display text, EditFormat for edit text.

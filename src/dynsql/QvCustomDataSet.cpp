@@ -294,6 +294,14 @@ TQvBlobStream::TQvBlobStream(TField* AField, vcl::TBlobStreamMode AMode)
     : FField(AField), FDataSet(dynamic_cast<TQvCustomDataSet*>(AField->DataSet())), FMode(AMode),
       FFieldNo(AField->FieldNo()) {
   VCL_ASSERT(FDataSet != nullptr);
+  if (FMode != vcl::bmRead) {
+    // A value is written only into a record being edited, as every other field write: written while
+    // browsing it would be lost at the next scroll (or reach an object nobody edits).
+    const vcl::TDataSetState st = FDataSet->State();
+    if (st != vcl::dsEdit && st != vcl::dsInsert)
+      TQvCustomDataSet::RaiseDatabaseError(u"Dataset not in edit or insert mode", nullptr, 0);
+    if (FField->ReadOnly()) FieldError(u"Field '%s' cannot be modified", *FField, FDataSet);
+  }
   TRecordBuffer b = nullptr;
   if (FDataSet->GetAccessBuffer(b)) {
     if (FDataSet->State() == vcl::dsFilter) FieldError(u"Cannot access field '%s' in a filter", *FField, FDataSet);

@@ -101,9 +101,11 @@ class TQvMasterDataLink : public vcl::TDetailDataLink {
 class TQvBlobStream : public vcl::TStream {
   VCL_CLASS(TQvBlobStream, vcl::TStream)
  public:
-  /// A stream over AField (a blob field of a TQvCustomDataSet) in AMode. In dsFilter raises "Cannot
-  /// access field '<name>' in a filter"; bmWrite starts with the value emptied. Without a record
-  /// buffer the stream is closed: it reads nothing and writes nothing.
+  /// A stream over AField (a blob field of a TQvCustomDataSet) in AMode. A mode that writes needs the
+  /// dataset in dsEdit or dsInsert ("Dataset not in edit or insert mode") and a field that is not
+  /// read-only ("Field '<name>' cannot be modified"). In dsFilter raises "Cannot access field
+  /// '<name>' in a filter"; bmWrite starts with the value emptied. Without a record buffer the
+  /// stream is closed: it reads nothing and writes nothing.
   TQvBlobStream(vcl::TField* AField, vcl::TBlobStreamMode AMode);
   /// A modified value is handed back: the dataset's BlobModified, then deFieldChange; an error there
   /// goes to the application's exception handler.

@@ -650,6 +650,12 @@ void TQvCustomObjectDataSet::SetFieldData(TField* AField, const void* ABuffer) {
     protection->LinkFieldChanged();
 }
 
+std::unique_ptr<vcl::TStream> TQvCustomObjectDataSet::CreateBlobStream(TField* AField,
+                                                                       vcl::TBlobStreamMode AMode) {
+  if (State() != vcl::dsInactive && State() != vcl::dsOpening) CheckAccess(AField);
+  return TQvDataDataSet::CreateBlobStream(AField, AMode);
+}
+
 IPtr<business::IQvBusinessMoniker> TQvCustomObjectDataSet::GetMonikerById(const String& AID) {
   vcl::TBytes bookmark;
   Collection()->SeekID(AID, bookmark);

@@ -150,6 +150,9 @@ class TQvCustomObjectDataSet : public TQvDataDataSet,
 
   bool GetFieldData(const vcl::TField* AField, void* ABuffer) override;
   void SetFieldData(vcl::TField* AField, const void* ABuffer) override;
+  /// A blob stream guarded as the field's other reads and writes: a field the active object does
+  /// not let the user see raises EDataProtection_CannotRead in every mode.
+  std::unique_ptr<vcl::TStream> CreateBlobStream(vcl::TField* AField, vcl::TBlobStreamMode AMode) override;
   using TQvDataDataSet::GetFieldData;
   using TQvDataDataSet::SetFieldData;
 

@@ -18,6 +18,9 @@ inline constexpr const char16_t* SMemoryRecordTooLarge =
     u"sloupce, které jsou skutečně potřeba.\r\n"
     u"Pokud se vracejí jen sloupce, které jsou potřeba, přetypujte sloupce pomocí CAST funkce na text. typ "
     u"s určenou délkou.";
+/// A table open so long that it has given every record id there is (close it to start again).
+inline constexpr const char16_t* SRecordIdsExhausted =
+    u"Byl vyčerpán rozsah identifikátorů záznamů datasetu; dataset je třeba zavřít a znovu otevřít.";
 /// The caption and the first text of the wait window while records load.
 inline constexpr const char16_t* SLoadingCaption = u"Nahrávám";
 inline constexpr const char16_t* SLoadingData = u"Nahrávají se data";

@@ -109,8 +109,8 @@ bool IsStoredMemoryFieldType(TFieldType AType) noexcept {
     case ftString: case ftSmallint: case ftInteger: case ftWord: case ftBoolean: case ftFloat:
     case ftCurrency: case ftBCD: case ftDate: case ftTime: case ftDateTime: case ftBytes:
     case ftVarBytes: case ftAutoInc: case ftFixedChar: case ftWideString: case ftLargeint: case ftADT:
-    case ftGuid:
-      return true;
+    case ftVariant:
+    case ftGuid: return true;
     default:
       return false;
   }
@@ -138,6 +138,7 @@ Integer MemoryFieldDataLength(TFieldType AType, Integer ASize) noexcept {
     case ftBytes: return ASize > 0 ? ASize : 16;
     case ftVarBytes: return (ASize > 0 ? ASize : 16) + 2;
     case ftADT: return 0;
+    case ftVariant: return 0;  // the flag only: the Variant itself is kept beside the record
     case ftGuid: return 39;
     default: return 0;
   }
@@ -264,14 +265,17 @@ void TRxMemoryData::ExchangeRecords(Integer AIndex1, Integer AIndex2) {
 
 void TRxMemoryData::ClearRecords() {
   FRecords.clear();
-  FLastID = kNoId;
   FRecordPos = -1;
 }
 
 TMemoryRecord& TRxMemoryData::NewRecord(Integer AIndex) {
+  // An id is never given twice while the table is open: a bookmark kept from a deleted record must
+  // not come to name a newer one.
+  if (FLastID == INT32_MAX) throw ERxMemDS(SRecordIdsExhausted);
   auto r = std::make_unique<TMemoryRecord>();
   r->Data.reset(new Byte[static_cast<size_t>(std::max(FRecordSize, 1))]);
   r->Blobs.resize(static_cast<size_t>(FBlobCount));
+  r->Variants.resize(static_cast<size_t>(FVariantCount));
   TMemoryRecord& result = *r;
   FRecords.insert(FRecords.begin() + AIndex, std::move(r));
   result.Id = ++FLastID;
@@ -310,9 +314,12 @@ void TRxMemoryData::PrepareFieldDefs() {
   Flatten(FieldDefs(), flat);
   FOffsets.assign(flat.size(), -1);
   FDefLengths.assign(flat.size(), 0);
+  FVariantIndexes.assign(flat.size(), -1);
+  FVariantCount = 0;
   Integer offset = 0;
   for (size_t i = 0; i < flat.size(); ++i) {
     if (!IsStoredMemoryFieldType(flat[i]->DataType)) continue;
+    if (flat[i]->DataType == ftVariant) FVariantIndexes[i] = FVariantCount++;
     FOffsets[i] = offset;
     FDefLengths[i] = MemoryFieldDataLength(flat[i]->DataType, flat[i]->Size);
     offset += FDefLengths[i] + 1;
@@ -324,7 +331,8 @@ void TRxMemoryData::LayoutRecordBuffer(bool AComputeSize) {
   FBookmarkOfs = FRecordSize + CalcFieldsSize();
   FBlobOfs = FBookmarkOfs + 5;
   FBlobCount = BlobFieldCount();
-  FRecBufSize = FBlobOfs + 8 * FBlobCount;
+  FVariantOfs = FBlobOfs + 8 * FBlobCount;
+  FRecBufSize = FVariantOfs + 8 * FVariantCount;
 }
 
 void TRxMemoryData::OpenCursor(bool AInfoQuery) {
@@ -363,7 +371,7 @@ void TRxMemoryData::InternalOpen() {
   // A field whose native value does not fit its slot (a persistent field bigger than its
   // definition) would read and write past it: refuse to open.
   for (TField* f : FieldList()) {
-    if (f->FieldNo() <= 0 || f->IsBlob()) continue;
+    if (f->FieldNo() <= 0 || f->IsBlob() || f->DataType() == ftVariant) continue;
     const size_t no = static_cast<size_t>(f->FieldNo() - 1);
     if (no < FDefLengths.size() && FOffsets[no] >= 0 && f->DataSize() > FDefLengths[no])
       DatabaseError(u"Field '" + f->DisplayName() + u"' does not fit its definition", this);
@@ -374,6 +382,7 @@ void TRxMemoryData::InternalOpen() {
 
 void TRxMemoryData::InternalClose() {
   ClearRecords();
+  FLastID = kNoId;
   FAutoInc = 1;
   BindFields(false);
   if (DefaultFields()) DestroyFields();
@@ -416,6 +425,7 @@ TRecordBuffer TRxMemoryData::AllocRecordBuffer() { return new Byte[static_cast<s
 void TRxMemoryData::FreeRecordBuffer(TRecordBuffer& ABuffer) {
   if (!ABuffer) return;
   for (Integer i = 0; i < FBlobCount; ++i) TMemoryBlob::Release(ReadAt<void*>(BlobRefAt(ABuffer, i)));
+  FreeBufferVariants(ABuffer);
   delete[] ABuffer;
   ABuffer = nullptr;
 }
@@ -445,7 +455,32 @@ void TRxMemoryData::InternalInitRecord(TRecordBuffer ABuffer) {
     TMemoryBlob::Release(ReadAt<void*>(BlobRefAt(ABuffer, i)));
     WriteAt<void*>(BlobRefAt(ABuffer, i), nullptr);
   }
+  FreeBufferVariants(ABuffer);
   std::memset(ABuffer, 0, static_cast<size_t>(FBlobOfs));
+}
+
+Integer TRxMemoryData::VariantIndex(const TField* AField) const noexcept {
+  const Integer no = AField->FieldNo();
+  if (no <= 0 || static_cast<size_t>(no) > FVariantIndexes.size()) return -1;
+  return FVariantIndexes[static_cast<size_t>(no - 1)];
+}
+
+Variant& TRxMemoryData::BufferVariant(TRecordBuffer ABuffer, Integer AIndex) const {
+  Byte* ref = ABuffer + FVariantOfs + 8 * AIndex;
+  auto* v = ReadAt<Variant*>(ref);
+  if (!v) {
+    v = new Variant();
+    WriteAt<Variant*>(ref, v);
+  }
+  return *v;
+}
+
+void TRxMemoryData::FreeBufferVariants(TRecordBuffer ABuffer) const {
+  for (Integer i = 0; i < FVariantCount; ++i) {
+    Byte* ref = ABuffer + FVariantOfs + 8 * i;
+    delete ReadAt<Variant*>(ref);
+    WriteAt<Variant*>(ref, nullptr);
+  }
 }
 
 void TRxMemoryData::InitRecord(TRecordBuffer ABuffer) {
@@ -463,6 +498,8 @@ void TRxMemoryData::LoadRecordIntoBuffer(const TMemoryRecord& ARecord, TRecordBu
     TMemoryBlob::Release(ReadAt<void*>(BlobRefAt(ABuffer, i)));
     WriteAt<void*>(BlobRefAt(ABuffer, i), fresh);
   }
+  for (Integer i = 0; i < FVariantCount; ++i)
+    BufferVariant(ABuffer, i) = ARecord.Variants[static_cast<size_t>(i)];
   GetCalcFields(ABuffer);
 }
 
@@ -471,6 +508,8 @@ void TRxMemoryData::StoreBuffer(TRecordBuffer ABuffer, TMemoryRecord& ARecord) {
   if (FRecordSize > 0) std::memcpy(ARecord.Data.get(), ABuffer, static_cast<size_t>(FRecordSize));
   for (Integer i = 0; i < FBlobCount; ++i)
     ARecord.Blobs[static_cast<size_t>(i)] = TMemoryBlob::Peek(ReadAt<void*>(BlobRefAt(ABuffer, i)));
+  for (Integer i = 0; i < FVariantCount; ++i)
+    ARecord.Variants[static_cast<size_t>(i)] = BufferVariant(ABuffer, i);
 }
 
 void TRxMemoryData::AssignAutoIncValues(TRecordBuffer ABuffer) {
@@ -640,7 +679,6 @@ void TRxMemoryData::InternalDelete() {
     TRecordBuffer spare = Buffers(BufferCount());
     while (FRecordPos >= 0 && !AcceptRecord(FRecordPos, spare)) --FRecordPos;
   }
-  if (FRecords.empty()) FLastID = kNoId;
 }
 
 // ---- field data
@@ -683,7 +721,11 @@ bool TRxMemoryData::GetFieldData(const TField* AField, void* ABuffer) {
   }
   const Byte* p = FieldSlot(AField, b);
   if (!p || !p[0]) return false;
-  if (ABuffer) std::memcpy(ABuffer, p + 1, static_cast<size_t>(AField->DataSize()));
+  if (!ABuffer) return true;
+  if (const Integer v = VariantIndex(AField); v >= 0)
+    *static_cast<Variant*>(ABuffer) = BufferVariant(b, v);
+  else
+    std::memcpy(ABuffer, p + 1, static_cast<size_t>(AField->DataSize()));
   return true;
 }
 
@@ -708,7 +750,13 @@ void TRxMemoryData::SetFieldData(TField* AField, const void* ABuffer) {
     AField->Validate(ABuffer);
     if (AField->FieldKind() != fkInternalCalc) {
       Byte* p = const_cast<Byte*>(FieldSlot(AField, b));
-      if (p) {
+      if (const Integer v = VariantIndex(AField); p && v >= 0) {
+        // A Variant counts as a value unless it is Null or Empty; the buffer keeps its own copy.
+        const auto* value = static_cast<const Variant*>(ABuffer);
+        const bool present = value && !VarIsNull(*value) && !VarIsEmpty(*value);
+        p[0] = present ? 1 : 0;
+        BufferVariant(b, v) = present ? *value : Variant();
+      } else if (p) {
         const size_t size = static_cast<size_t>(AField->DataSize());
         p[0] = ABuffer ? 1 : 0;
         if (ABuffer) std::memcpy(p + 1, ABuffer, size);

@@ -10,13 +10,17 @@
 //   md.SortOnFields(u"FileName", true, false);
 //
 // Record data: per stored field definition (in the flat order of the definitions, members of a
-// structured definition after it) a flag byte (0 null, 1 value) and the field's native value. A
-// record may not exceed 65535 bytes. Record buffer: record data, the calculated area, the record id
-// (4 bytes), the bookmark flag (1 byte), one blob reference (8 bytes) per blob field.
+// structured definition after it) a flag byte (0 null, 1 value) and the field's native value; a
+// Variant field has the flag byte only, its value is kept beside the record. A record may not exceed
+// 65535 bytes. Record buffer: record data, the calculated area, the record id (4 bytes), the bookmark
+// flag (1 byte), one blob reference (8 bytes) per blob field, one Variant (8 bytes, a reference to a
+// Variant the buffer owns) per Variant field.
 //
-// Record ids start at -2147483647 and grow by one per new record; they start again when the table is
-// emptied, closed or loses its last record. A bookmark names the record of its id; a bookmark whose
-// record is gone is refused (BookmarkValid false, GotoBookmark raises "Record not found").
+// Record ids start at -2147483647 and grow by one per new record; they never repeat while the table
+// is open (emptying it or deleting its last record does not start them again), and start again
+// when it is closed. A bookmark names the record of its id; a bookmark whose record is gone is
+// refused (BookmarkValid false, GotoBookmark raises "Record not found"), never taken for a newer
+// record.
 //
 // Errors raise vcl::EDatabaseError, ERxMemDSRecordSizeOverflow for a too large record. Not
 // thread-safe: the table belongs to the thread of its controls.
@@ -78,11 +82,13 @@ class TMemoryBlob {
   TData* FData = nullptr;
 };
 
-/// One stored record: its id (the bookmark), its record data and its blob values.
+/// One stored record: its id (the bookmark), its record data, its blob values and the values of its
+/// Variant fields (Null where the record data's flag says null).
 struct TMemoryRecord {
   Integer Id = 0;
   std::unique_ptr<Byte[]> Data;
   std::vector<TMemoryBlob> Blobs;
+  std::vector<vcl::Variant> Variants;
 };
 
 class TRxMemoryData;
@@ -108,7 +114,8 @@ class TRxMemoryData : public vcl::TDataSet {
   /// Closes the table (without its close events) and frees its records.
   ~TRxMemoryData() override;
 
-  /// Frees every record (ids start again) and shows the empty table; nothing while closed.
+  /// Frees every record and shows the empty table (the ids of new records go on growing); nothing
+  /// while closed.
   void EmptyTable();
   /// Takes ASource's field definitions (types the table does not keep are left out) and makes the
   /// fields; ASource nullptr leaves the table without fields. The table must be closed.
@@ -207,6 +214,8 @@ class TRxMemoryData : public vcl::TDataSet {
   void InternalClose() override;
   bool IsCursorOpen() override { return FActive; }
   void InternalInitFieldDefs() override;
+  /// Variant data fields are kept.
+  bool KeepsVariantValues() const override { return true; }
   void InternalInitRecord(vcl::TRecordBuffer ABuffer) override;
   void InternalPost() override;
   void InternalAddRecord(vcl::TRecordBuffer ABuffer, bool AAppend) override;
@@ -261,12 +270,19 @@ class TRxMemoryData : public vcl::TDataSet {
   void InitFloatDisplayFormats();
   const Byte* FieldSlot(const vcl::TField* AField, vcl::TRecordBuffer ABuffer) const;
   Byte* BlobRefAt(vcl::TRecordBuffer ABuffer, Integer ABlobIndex) const { return ABuffer + FBlobOfs + ABlobIndex * 8; }
+  /// The index of a Variant data field among the table's Variant fields; -1 for other fields.
+  Integer VariantIndex(const vcl::TField* AField) const noexcept;
+  /// The buffer's Variant of the AIndex-th Variant field (made on first use).
+  vcl::Variant& BufferVariant(vcl::TRecordBuffer ABuffer, Integer AIndex) const;
+  /// Frees the buffer's Variants.
+  void FreeBufferVariants(vcl::TRecordBuffer ABuffer) const;
   const TMemoryRecord* StoredRecordForBlob() const;
 
   std::vector<std::unique_ptr<TMemoryRecord>> FRecords;
   std::vector<vcl::TField*> FIndexList;
   std::vector<Integer> FOffsets;          // per flat definition: offset of its flag byte, -1 when not stored
   std::vector<Integer> FDefLengths;       // per flat definition: the bytes of its value
+  std::vector<Integer> FVariantIndexes;   // per flat definition: its index among the Variant fields, or -1
   Integer FRecordPos = -1;
   Integer FRecordSize = 0;
   Integer FBookmarkOfs = 0;
@@ -275,6 +291,8 @@ class TRxMemoryData : public vcl::TDataSet {
   Integer FLastID = INT32_MIN;
   Integer FAutoInc = 1;
   Integer FBlobCount = 0;
+  Integer FVariantOfs = 0;
+  Integer FVariantCount = 0;
   vcl::TRecordBuffer FScanBuffer = nullptr;  // read by field access while Locate tests a record
   bool FActive = false;
   bool FCaseInsensitiveSort = false;

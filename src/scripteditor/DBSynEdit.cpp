@@ -13,6 +13,7 @@ namespace scriptedit {
 using qcl::TComponentHelper;
 
 TQALSynEdit::TQALSynEdit(vcl::TComponent* AOwner) : synedit::TCustomSynEdit(AOwner) {
+  qcl::PublishDataBinding<TQALSynEdit>(&TQALSynEdit::DataField, &TQALSynEdit::SetDataField);
   // Under a custom style the editor's scroll bars are painted like the other scrolling controls'.
   static const bool registered = [] {
     vcl::TStyleManager::RegisterStyleHook(TQALSynEdit::StaticClass(), &vcl::MakeStyleHook<qcl::TQCLScrollingStyleHook>);

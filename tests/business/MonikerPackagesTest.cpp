@@ -8,6 +8,7 @@
 #include "project/InteractiveACe.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -238,6 +239,85 @@ TEST_F(Packages, TheOIDIndexRefusesASecondEntryForAnOID) {
   package.DeactivateIndexes();
   package.Add(u"1");
   EXPECT_THROW(package.RebuildIndexes(), core::QvError);  // a duplicate met while building
+}
+
+// Building the OID index over two entries with one OID fails and leaves the package unindexed, as
+// it was: adding and deleting go on (without indexes), and once the OID is single again the package
+// can be indexed.
+TEST_F(Packages, AnOIDIndexThatCannotBeBuiltLeavesThePackageUnindexedAndUsable) {
+  package.Add(u"1");
+  const vcl::Integer twin = package.Add(u"1");
+  EXPECT_EQ(ErrorCode([&] { package.RebuildIndexes(); }), qeDataPackageAddKey);
+  EXPECT_FALSE(package.Indexed());
+  EXPECT_EQ(ErrorCode([&] { package.GetIndex(0); }), qeDataPackageNotIndexed);
+  const vcl::Integer added = package.Add(u"2");
+  EXPECT_TRUE(package.IsValidCookie(added));
+  package.Delete(added);
+  package.Delete(twin);
+  EXPECT_EQ(Cookies(), (std::vector<vcl::Integer>{0}));
+  package.RebuildIndexes();
+  using E = std::vector<std::pair<vcl::String, int64_t>>;
+  EXPECT_EQ(IndexEntries(0), (E{{u"1", 0}}));
+}
+
+// A unique key index files no empty value: entries added without keys, or with an empty value for
+// the key, do not collide there, so the index can be built over them; an entry is filed once its
+// key gets a value and taken out when the value goes empty again.
+TEST_F(Packages, AUniqueKeyIndexFilesNoEmptyValue) {
+  using E = std::vector<std::pair<vcl::String, int64_t>>;
+  struct TRow {
+    const char* Name;
+    std::function<void(TQvMonikerPackage&)> Fill;
+  } rows[] = {
+      {"entries without keys",
+       [](TQvMonikerPackage& AP) {
+         AP.Add(u"1");
+         AP.Add(u"2");
+       }},
+      {"entries with an empty value",
+       [](TQvMonikerPackage& AP) {
+         AP.Add({u"A", u"1", u""}, 1);
+         AP.Add({u"B", u"2", u""}, 1);
+       }},
+  };
+  TwoKeys(true);
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    package.Clear();
+    objects.clear();
+    row.Fill(package);
+    package.RebuildIndexes();
+    const vcl::Integer amount = package.GetIndexByKeyIndex(1);
+    EXPECT_EQ(IndexEntries(amount), (E{}));
+    const vcl::Integer third = package.Add({u"C", u"3", u""}, 1);  // one more empty value
+    objects[u"1"] = vcl::New<TKeyedObjectDouble>();
+    objects[u"1"]->OID = u"1";
+    objects[u"1"]->Keys = {u"A", u"9"};
+    package.PopulateKeys(0, false);
+    EXPECT_EQ(IndexEntries(amount), (E{{u"9", 0}}));
+    package.SetKey(third, 1, u"4");
+    EXPECT_EQ(IndexEntries(amount), (E{{u"4", third}, {u"9", 0}}));
+    package.SetKey(third, 1, u"");
+    package.Delete(0);
+    EXPECT_EQ(IndexEntries(amount), (E{}));
+    EXPECT_EQ(IndexEntries(0), (E{{u"2", 1}, {u"3", third}}));
+  }
+}
+
+// A value row that a unique key index refuses leaves no trace in the other indexes.
+TEST_F(Packages, ARefusedValueRowLeavesEveryIndexAsBefore) {
+  TwoKeys(true);
+  package.Add({u"A", u"1", u"5"}, 1);
+  package.RebuildIndexes();
+  package.GetIndex(1);
+  const vcl::Integer amount = package.GetIndexByKeyIndex(1);
+  package.GetIndex(amount);
+  EXPECT_EQ(ErrorCode([&] { package.Add({u"B", u"2", u"5"}, 1); }), qeDataPackageAddKey);
+  using E = std::vector<std::pair<vcl::String, int64_t>>;
+  EXPECT_EQ(IndexEntries(0), (E{{u"1", 0}}));
+  EXPECT_EQ(IndexEntries(1), (E{{u"A", 0}}));
+  EXPECT_EQ(IndexEntries(amount), (E{{u"5", 0}}));
+  EXPECT_EQ(package.UsedItemCount(), 1);
 }
 
 TEST_F(Packages, AUniqueKeyIndexKeepsAnEntryWhoseKeyChangeIsRefused) {

@@ -9,7 +9,10 @@
 
 #include <functional>
 
+#include "base/Rtti.h"
+#include "base/ScopeGuard.h"
 #include "businessui/ComponentTreeView.h"
+#include "businessui/ObjectGridRows.h"
 #include "components/DataLinkControlDoubles.h"
 #include "components/FormHooks.h"
 #include "components/QCLComboBox.h"
@@ -21,20 +24,19 @@
 #include "components/QCLToolBar.h"
 #include "components/QvEdit.h"
 #include "components/QvPageControl.h"
-#include "ui/StdLabels.h"
-#include "ui/Themes.h"
 #include "controls/VclDBGrids.h"
-#include "base/Rtti.h"
-#include "base/ScopeGuard.h"
 #include "core/Params.h"
+#include "core/QRLProperty.h"
 #include "datasets/DB.h"
+#include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/ListView.h"
-#include "ui/TreeView.h"
 #include "ui/Menus.h"
 #include "ui/StdCtrls.h"
-#include "ui/ExtCtrls.h"
+#include "ui/StdLabels.h"
+#include "ui/Themes.h"
+#include "ui/TreeView.h"
 
 namespace {
 
@@ -396,6 +398,68 @@ TEST_F(CtlFuncDataTest, EditsMemosRadioGroupsAndTheTextEditorTakeTheStateTheirOw
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Nováková");
   EXPECT_EQ(edit->Text(), u"Nováková");
+}
+
+/// An object whose fields may be updated only while Updatable is set.
+class TGuardedObject : public business::test::TBusinessDataDouble {
+ public:
+  using business::test::TBusinessDataDouble::TBusinessDataDouble;
+  bool Updatable = true;
+  bool CanUpdateField(const vcl::String&) override { return Updatable; }
+};
+
+// An object dataset switches the data-aware controls of a real form to what its current object lets
+// the user change, with the module's read-only switch installed and with the dataset's own one: the
+// bound edit becomes read-only (typing then changes nothing), a plain label beside it is passed over.
+TEST_F(CtlFuncTest, AnObjectDatasetMakesABoundEditReadOnlyWhereItsObjectMayNotBeChanged) {
+  struct TCase {
+    const char* Why;
+    bool Switch;     // the module's read-only switch installed
+    bool Updatable;  // what the current object answers
+  } cases[] = {
+      {"the module's switch, a fixed object", true, false},
+      {"the module's switch, a changeable object", true, true},
+      {"the dataset's own switch, a fixed object", false, false},
+      {"the dataset's own switch, a changeable object", false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    if (c.Switch) businessui::InitializeCtlFuncUnit();
+    vcl::TScopeExit unload([&] {
+      if (c.Switch) businessui::FinalizeCtlFuncUnit();
+    });
+    gridtest::TObjectRows<TGuardedObject> rows;
+    rows.Open(1, vcl::IPtr<qrl::IQvApplicationContext>());
+    rows.Objects[0]->Updatable = c.Updatable;
+    vcl::TDataSource source;
+    source.SetDataSet(&rows.People);
+    auto* edit = Make<qcl::TQvEdit>(u"IDEdit");
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"ID");
+    auto* label = Make<vcl::TLabel>(u"IDLabel");
+    label->SetCaption(u"Číslo");
+    vcl::TScopeExit unbind([&] {
+      edit->Free();
+      label->Free();
+    });
+
+    rows.People.UpdateReadOnlyControlsStateRecursive(FForm);
+    EXPECT_EQ(edit->ReadOnly(), !c.Updatable);
+    EXPECT_FALSE(core::QRLProperty::HasProperty(label, u"DataField"));
+    EXPECT_EQ(label->Caption(), u"Číslo");
+    vcl::TControl* const controls[] = {label, edit};
+    rows.People.UpdateReadOnlyControlsState(controls);
+    EXPECT_EQ(edit->ReadOnly(), !c.Updatable);
+
+    FForm->Show();
+    edit->SetFocus();
+    FWs.TypeText(u"7");
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(rows.People.State() == vcl::dsEdit, c.Updatable);
+    rows.People.Cancel();
+    EXPECT_EQ(rows.People.FieldByName(u"ID").AsInteger(), 1);
+    FForm->Hide();
+  }
 }
 
 TEST_F(CtlFuncTest, AToolBarNeedsTheRightEdgeOfItsFarthestVisibleControl) {

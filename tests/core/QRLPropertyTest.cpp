@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "base/Interface.h"
+#include "base/ScopeGuard.h"
 #include "base/Utf.h"
 #include "core/Placeholders.h"
+#include "ui/ExtCtrls.h"
+#include "ui/Forms.h"
+#include "ui/HeadlessWindows.h"
+#include "ui/Memo.h"
+#include "ui/StdCtrls.h"
+#include "ui/StdLabels.h"
 
 namespace {
 
@@ -128,6 +135,33 @@ TEST_F(QRLPropertyTest, WrongKindsAndUncheckedObjectsFail) {
   EXPECT_THROW(QRLProperty::HasProperty(&plain, u"Caption"), vcl::EAssertionFailed);
   EXPECT_THROW(CFxRTTI::HasProp(&plain, u"Caption"), vcl::EAssertionFailed);
   EXPECT_THROW(QRLProperty::GetStrProp(&plain, u"Caption"), vcl::EAssertionFailed);
+}
+
+// Every component carries type information: asked for a property it does not publish, any
+// component, control or form answers that it has none (and reads the default) instead of failing,
+// while what a class publishes is found.
+TEST(QRLPropertyComponents, EveryComponentAnswersForItsPublishedProperties) {
+  vcl::THeadlessWindowSystem ws;
+  vcl::TScopedWindowSystem scoped{&ws};
+  vcl::TForm* form = new vcl::TForm(nullptr);
+  vcl::TScopeExit freeForm([&] { form->Free(); });
+  vcl::TComponent plain(form);
+  auto* label = new vcl::TLabel(form);
+  auto* edit = new vcl::TEdit(form);
+  auto* panel = new vcl::TPanel(form);
+  auto* memo = new vcl::TMemo(form);
+  const std::pair<const char*, vcl::TObject*> components[] = {{"component", &plain}, {"label", label},
+                                                              {"edit", edit},        {"panel", panel},
+                                                              {"form", form},        {"memo", memo}};
+  for (auto [what, component] : components) {
+    SCOPED_TRACE(what);
+    EXPECT_FALSE(QRLProperty::HasProperty(component, u"DataField"));
+    EXPECT_FALSE(CFxRTTI::HasProp(component, u"DataField"));
+    EXPECT_EQ(QRLProperty::GetStrProp(component, u"DataField"), u"");
+    EXPECT_EQ(QRLProperty::HasProperty(component, u"readonly"), component == memo);
+  }
+  QRLProperty::SetBooleanProp(memo, u"ReadOnly", true);
+  EXPECT_TRUE(memo->ReadOnly());
 }
 
 TEST_F(QRLPropertyTest, AttributesOfTheClassItselfOnly) {

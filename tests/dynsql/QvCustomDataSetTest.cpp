@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "base/DateUtils.h"
+#include "base/Streams.h"
+#include "base/Utf.h"
 #include "datasets/DBLinks.h"
 #include "dynsql/RowsDataSet.h"
+#include "memdata/RxMemDS.h"
 
 namespace {
 
@@ -459,6 +462,102 @@ TEST_F(TMasterDetail, ACircleOfDataLinksIsRefused) {
     EXPECT_EQ(e.Message(), u"Circular datalinks are not allowed");
   }
   EXPECT_EQ(master.MasterSource(), nullptr);
+}
+
+// Every dataset of the platform refuses a blob value written while it is not editing or into a
+// read-only field, whichever kind of blob field and whichever way the value comes (the field's
+// setters, a stream opened for writing): the value the record holds stays, also after scrolling.
+TEST(TBlobWrites, AreRefusedOutsideEditingAndOnReadOnlyFieldsByEveryDataset) {
+  struct TDataSetKind {
+    const char* Name;
+    std::function<std::unique_ptr<TDataSet>()> Make;
+  };
+  const TDataSetKind datasets[] = {
+      {"the class library's in-memory dataset", [] { return std::make_unique<TDataSet>(); }},
+      {"the in-memory table", [] { return std::make_unique<cmpl::TRxMemoryData>(); }},
+      {"a business dataset",
+       [] {
+         auto ds = std::make_unique<TRowsDataSet>();
+         for (auto [name, type] : {std::pair{u"B", core::dtBlob}, std::pair{u"M", core::dtMemo},
+                                   std::pair{u"W", core::dtMemo}, std::pair{u"G", core::dtGraphic}})
+           NewParam(ds->RowTemplate, type, name);
+         return ds;
+       }},
+  };
+  struct TWrite {
+    const char* Name;
+    std::function<void(TDataSet&, TField&)> Run;
+  };
+  const TWrite writes[] = {
+      {"the text setter", [](TDataSet&, TField& AF) { AF.SetAsString(u"lost"); }},
+      {"the bytes setter",
+       [](TDataSet&, TField& AF) {
+         AF.SetAsBytes(TBytes{'l', 'o', 's', 't'});
+       }},
+      {"clearing", [](TDataSet&, TField& AF) { AF.Clear(); }},
+      {"loading from a stream",
+       [](TDataSet&, TField& AF) {
+         TMemoryStream source;
+         source.WriteBuffer("lost", 4);
+         source.SetPosition(0);
+         static_cast<TBlobField&>(AF).LoadFromStream(source);
+       }},
+      {"a stream opened for writing",
+       [](TDataSet& ADS, TField& AF) { ADS.CreateBlobStream(&AF, bmWrite)->Write("lost", 4); }},
+      {"a stream opened for reading and writing",
+       [](TDataSet& ADS, TField& AF) { ADS.CreateBlobStream(&AF, bmReadWrite)->Write("lost", 4); }},
+  };
+  const std::pair<const char16_t*, TFieldType> blobs[] = {
+      {u"B", ftBlob}, {u"M", ftMemo}, {u"W", ftWideMemo}, {u"G", ftGraphic}};
+  for (const TDataSetKind& kind : datasets) {
+    std::unique_ptr<TDataSet> ds = kind.Make();
+    ds->SetName(u"Notes");
+    ds->FieldDefs().Add(u"ID", ftInteger);
+    for (auto [name, type] : blobs) ds->FieldDefs().Add(name, type);
+    ds->Open();
+    for (int id : {1, 2}) {
+      ds->Append();
+      ds->FieldByName(u"ID").SetAsInteger(id);
+      for (auto [name, type] : blobs) ds->FieldByName(name).SetAsString(u"kept " + IntToStr(id));
+      ds->Post();
+    }
+    ds->First();
+    for (auto [name, type] : blobs) {
+      TField& f = ds->FieldByName(name);
+      const TBytes kept = f.AsBytes();
+      ASSERT_FALSE(kept.empty()) << kind.Name;
+      for (const TWrite& w : writes) {
+        SCOPED_TRACE(std::string(kind.Name) + ", field of type " + std::to_string(type) + ", " + w.Name);
+        // Browsing: no edit state.
+        try {
+          w.Run(*ds, f);
+          ADD_FAILURE() << "written while browsing";
+        } catch (const EDatabaseError& e) {
+          EXPECT_NE(e.Message().find(u"Dataset not in edit or insert mode"), String::npos)
+              << StringToUtf8(e.Message());
+        }
+        ds->Next();
+        ds->Prior();
+        EXPECT_EQ(f.AsBytes(), kept);
+        // Editing, but the field is read-only.
+        f.SetReadOnly(true);
+        ds->Edit();
+        try {
+          w.Run(*ds, f);
+          ADD_FAILURE() << "written into a read-only field";
+        } catch (const EDatabaseError& e) {
+          EXPECT_NE(e.Message().find(u"Field '" + String(name) + u"' cannot be modified"), String::npos)
+              << StringToUtf8(e.Message());
+        }
+        ds->Post();
+        f.SetReadOnly(false);
+        ds->Next();
+        ds->Prior();
+        EXPECT_EQ(f.AsBytes(), kept);
+      }
+    }
+    ds->Close();
+  }
 }
 
 TEST(TQvCustomDataSetParentForm, TheOwnerFormOrTheMasterSourcesFormAnswers) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ScopeGuard.h"
+#include "base/Utf.h"
 #include "business/BusinessDataDoubles.h"
 #include "business/CollectionDoubles.h"
 #include "business/MonikerCollectionDoubles.h"
@@ -297,6 +298,60 @@ TEST_F(TObjects, ABlobWrittenThroughItsStreamGoesBackIntoTheObject) {
   ds.Post();
   EXPECT_EQ(ds.FieldByName(u"NOTE").AsString(), u"new text");
   EXPECT_EQ(noted->Saves, 1);
+}
+
+/// A noted person that hides its NOTE from the user.
+class TProtectedNotes : public TBusinessDataDouble, public dynsql::IQvBusinessObjectDataProtection {
+  VCL_CLASS(TProtectedNotes, TBusinessDataDouble)
+  VCL_INTERFACES(TBusinessDataDouble, dynsql::IQvBusinessObjectDataProtection)
+ public:
+  explicit TProtectedNotes(std::vector<TFieldPlan> AFields) : TBusinessDataDouble(std::move(AFields)) {}
+  bool IsFieldAccessible(const String& AFieldPath) override { return AFieldPath != u"NOTE"; }
+  void LinkFieldChanged() override {}
+};
+
+// A blob value reaches the object only from an edit, and never through a field the user may not
+// see: a write while browsing is refused before anything is written into the object (no edit, no
+// validation, no save would follow it), and a protected blob is neither read nor written through
+// its stream.
+TEST_F(TObjects, ABlobReachesTheObjectOnlyWhileEditingAnAccessibleField) {
+  std::vector<TFieldPlan> withNote = PersonFields();
+  withNote.push_back({u"NOTE", core::dtBlob, 0, {business::fkPersistent}, u""});
+  withNote.push_back({u"MEMO", core::dtMemo, 0, {business::fkPersistent}, u""});
+  space->Dummies[kQvObjectDataSetClass] = vcl::New<TBusinessDataDouble>(withNote);
+  auto noted = vcl::New<TBusinessDataDouble>(withNote);
+  noted->OID = u"0000000005";
+  noted->Values.ParamByName(u"NOTE")->SetAsBytes(TBytes{'o', 'l', 'd'});
+  noted->Values.ParamByName(u"MEMO")->SetAsString(u"old");
+  auto hidden = vcl::New<TProtectedNotes>(withNote);
+  hidden->OID = u"0000000006";
+  hidden->Values.ParamByName(u"NOTE")->SetAsBytes(TBytes{'s', 'e', 'c', 'r', 'e', 't'});
+  people = {noted, hidden};
+  ds.Open();
+  for (const char16_t* name : {u"NOTE", u"MEMO"}) {
+    SCOPED_TRACE(StringToUtf8(name));
+    TField& f = ds.FieldByName(name);
+    EXPECT_THROW(f.SetAsString(u"lost"), EDatabaseError);
+    EXPECT_THROW(ds.CreateBlobStream(&f, bmWrite), EDatabaseError);
+    EXPECT_EQ(f.AsString(), u"old");
+  }
+  EXPECT_EQ(noted->Values.ParamByName(u"NOTE")->AsBytes(), (TBytes{'o', 'l', 'd'}));
+  EXPECT_EQ(noted->Values.ParamByName(u"MEMO")->AsString(), u"old");
+  EXPECT_EQ(noted->State & business::ObjectState(business::osUpdated), 0);
+  ds.Next();
+  ds.Prior();
+  EXPECT_EQ(ds.FieldByName(u"NOTE").AsString(), u"old");
+
+  ds.Next();
+  ASSERT_EQ(ds.CurrentObjectOID(), u"0000000006");
+  TField& note = ds.FieldByName(u"NOTE");
+  EXPECT_THROW((void)note.AsString(), dynsql::EDataProtection_CannotRead);
+  ds.Edit();
+  EXPECT_THROW(note.SetAsString(u"lost"), dynsql::EDataProtection_CannotRead);
+  EXPECT_THROW(ds.CreateBlobStream(&note, bmWrite), dynsql::EDataProtection_CannotRead);
+  ds.Cancel();
+  EXPECT_EQ(hidden->Values.ParamByName(u"NOTE")->AsBytes(), (TBytes{'s', 'e', 'c', 'r', 'e', 't'}));
+  EXPECT_EQ(hidden->State & business::ObjectState(business::osUpdated), 0);
 }
 
 TEST_F(TObjects, ForcedFieldUpdatesWriteEachFieldIntoTheObjectAtOnce) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 
 #include "base/Streams.h"
 
@@ -12,6 +14,15 @@ namespace {
 
 using namespace vcl;
 using cmpl::TRxMemoryData;
+
+/// A persistent field of AType named AName, of AKind, in ADataSet.
+TField* AddField(TDataSet& ADataSet, TFieldType AType, const String& AName, TFieldKind AKind = fkData) {
+  TField* f = CreateFieldOfType(AType, &ADataSet);
+  f->SetFieldName(AName);
+  f->SetFieldKind(AKind);
+  f->SetDataSet(&ADataSet);
+  return f;
+}
 
 Integer IdOf(const TBookmark& AB) {
   Integer id;
@@ -104,23 +115,40 @@ TEST(RxMemDSLayout, PersistentFieldsMakeTheDefinitionsAndSurviveClose) {
   EXPECT_EQ(0, md.RecordCount());  // the records went with the close
 }
 
-TEST_F(TTable, IdsStartAtLowestPlusOneAndRestartAfterEmptyTable) {
+TEST_F(TTable, IdsStartAtLowestPlusOneAndStartAgainOnlyWhenTheTableIsClosed) {
   Add(1, u"a");
   EXPECT_EQ(-2147483647, IdOf(md.GetBookmark()));
   Add(2, u"b");
   EXPECT_EQ(-2147483646, IdOf(md.GetBookmark()));
-  md.EmptyTable();
-  EXPECT_EQ(0, md.RecordCount());
-  EXPECT_TRUE(md.Eof());
+  md.Close();
+  md.Open();
   Add(3, u"c");
   EXPECT_EQ(-2147483647, IdOf(md.GetBookmark()));
 }
 
-TEST_F(TTable, DeletingTheLastRecordRestartsTheIds) {
-  Add(1, u"a");
-  md.Delete();
-  Add(2, u"b");
-  EXPECT_EQ(-2147483647, IdOf(md.GetBookmark()));
+// However the records go while the table stays open, the id of a removed record is never given
+// again: its bookmark stays refused and never lands on a record appended later.
+TEST_F(TTable, ABookmarkOfARemovedRecordNeverNamesALaterRecord) {
+  struct TCase {
+    const char* Why;
+    std::function<void(TRxMemoryData&)> Remove;
+  } cases[] = {
+      {"the last record deleted", [](TRxMemoryData& AMD) { AMD.Delete(); }},
+      {"the table emptied", [](TRxMemoryData& AMD) { AMD.EmptyTable(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    md.EmptyTable();
+    Add(1, u"a");
+    const TBookmark gone = md.GetBookmark();
+    c.Remove(md);
+    ASSERT_EQ(0, md.RecordCount());
+    Add(2, u"b");
+    EXPECT_GT(IdOf(md.GetBookmark()), IdOf(gone));
+    EXPECT_FALSE(md.BookmarkValid(gone));
+    EXPECT_THROW(md.GotoBookmark(gone), EDatabaseError);
+    EXPECT_EQ(2, md.FieldByName(u"N").AsInteger());
+  }
 }
 
 TEST_F(TTable, BookmarkOfADeletedRecordIsRefusedNotRead) {
@@ -270,13 +298,8 @@ struct TCalc {
 
 TEST(RxMemDSCalc, CalculatedFieldIsComputedAndReadsNullWhileFiltering) {
   TRxMemoryData md;
-  auto* n = CreateFieldOfType(ftInteger, &md);
-  n->SetFieldName(u"N");
-  n->SetDataSet(&md);
-  auto* c = CreateFieldOfType(ftInteger, &md);
-  c->SetFieldName(u"Twice");
-  c->SetFieldKind(fkCalculated);
-  c->SetDataSet(&md);
+  AddField(md, ftInteger, u"N");
+  AddField(md, ftInteger, u"Twice", fkCalculated);
   TCalc calc;
   md.OnCalcFields = {&calc, &TCalc::Calc};
   md.Open();
@@ -388,6 +411,72 @@ TEST(RxMemDSStructure, CopyStructureKeepsAcceptedTypesOnly) {
   md.CopyStructure(&src);
   md.Open();
   EXPECT_THROW(md.CopyStructure(&src), EDatabaseError);
+}
+
+// A Variant field keeps whatever Variant it is given, of any type, through posting, scrolling,
+// cancelling and sorting (where every value compares equal); Null and Empty store null. Only a table that
+// keeps Variants opens with one: the class library's own record store and a calculated Variant field refuse
+// to open.
+TEST(RxMemDSVariants, AVariantFieldKeepsItsValue) {
+  TRxMemoryData md;
+  md.FieldDefs().Add(u"N", ftInteger);
+  md.FieldDefs().Add(u"V", ftVariant);
+  md.FieldDefs().Add(u"S", ftString, 5);
+  md.Open();
+  TField& v = md.FieldByName(u"V");
+  const Variant values[] = {
+      Variant(42),   Variant(u"Žluťoučký kůň, a text longer than any slot of the record"),
+      Variant(2.5),  VarFromDateTime(45000.25),
+      Variant(true), Variant(Int64(1) << 40),
+      Null()};
+  for (size_t i = 0; i < std::size(values); ++i) {
+    md.Append();
+    md.FieldByName(u"N").SetAsInteger(static_cast<Integer>(i));
+    v.SetAsVariant(values[i]);
+    md.FieldByName(u"S").SetAsString(u"s");
+    md.Post();
+  }
+  auto expectKept = [&](const char* AWhen) {
+    SCOPED_TRACE(AWhen);
+    for (md.First(); !md.Eof(); md.Next()) {
+      const Variant& want = values[static_cast<size_t>(md.FieldByName(u"N").AsInteger())];
+      const Variant got = v.AsVariant();
+      EXPECT_EQ(got.VarType(), want.VarType());
+      if (!VarIsNull(want)) {
+        EXPECT_EQ(VarToStr(got), VarToStr(want));
+      }
+      EXPECT_EQ(v.IsNull(), VarIsNull(want));
+      EXPECT_EQ(u"s", md.FieldByName(u"S").AsString());  // the neighbours keep theirs
+    }
+  };
+  expectKept("after posting");
+  md.First();
+  md.Edit();
+  v.SetAsString(u"changed");
+  md.Cancel();
+  md.Edit();
+  v.SetAsVariant(Variant());  // Empty stores null
+  EXPECT_TRUE(v.IsNull());
+  md.Cancel();
+  expectKept("after cancelling");
+  md.SortOnFields(u"V", false, true);
+  md.SortOnFields(u"N", false, false);
+  expectKept("after sorting");
+  md.Close();
+
+  TDataSet bytesOnly;
+  bytesOnly.FieldDefs().Add(u"V", ftVariant);
+  EXPECT_THROW(bytesOnly.Open(), EDatabaseError);
+  TRxMemoryData calculated;
+  AddField(calculated, ftInteger, u"N");
+  AddField(calculated, ftVariant, u"C", fkCalculated);
+  try {
+    calculated.Open();
+    FAIL() << "opened";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(String::npos, e.Message().find(u"Field 'C' is of an unknown type"));
+  }
+  EXPECT_FALSE(calculated.Active());
 }
 
 struct TDecimals {
