@@ -988,7 +988,8 @@ TEST_F(Mirvane, AQuoteInsideADescriptionKeepsItsPayment) {
 // whichever way the file is read.
 TEST_F(Mirvane, AnUnreadableAmountNamesItsLineAndField) {
   SetFolders();
-  std::string bad = MirvaneStatementLine("1");
+  // ASCII, which both encodings read.
+  std::string bad = MirvaneStatementLine("1", "Uhrada");
   bad.replace(bad.find("\"+0012345\""), 10, "\"1523X0\"");
   for (const char* encoding : {"", "1"}) {  // code page 1250 read in pieces; UTF-8 read whole
     SCOPED_TRACE(encoding);
@@ -996,7 +997,8 @@ TEST_F(Mirvane, AnUnreadableAmountNamesItsLineAndField) {
       ASSERT_EQ(Mv({"props", "set", "SupportEncoding=A", "ImportEncoding=1"}).Code, 0);
     }
     std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc)
-        << MirvaneStatementLine("1") << "\r\n" << bad << "\r\n";
+        << MirvaneStatementLine("1", "Uhrada") << "\r\n"
+        << bad << "\r\n";
     const RunResult run = Mv({"receive", "import/VYPIS.TXT"});
     EXPECT_EQ(run.Code, 1);
     EXPECT_NE(run.Err.find("Řádek 2 výpisu, pole 8 (Amount): hodnotu \"1523X0\" nelze přečíst."), std::string::npos)

@@ -718,6 +718,7 @@ int Props(const Options& AOptions) {
       list = mirvane::ListProperties(blob);
     }
     size_t others = 0;
+    bool encodings = false;  // an encoding's number is shown
     for (const mirvane::PropertyText& p : list) {
       if (!AOptions.All && !mirvane::IsKnownSetting(p.Name)) {
         ++others;
@@ -731,17 +732,20 @@ int Props(const Options& AOptions) {
         else if (c != '\r')
           value += c;
       // An encoding's number with its name.
-      if (mirvane::IsEncodingSetting(p.Name))
+      if (mirvane::IsEncodingSetting(p.Name)) {
+        encodings = true;
         if (vcl::Integer number = 0;
             vcl::TryStrToInt(vcl::Utf8ToString(p.Value), number) && !mirvane::EncodingName(number).empty())
           value += " (" + mirvane::EncodingName(number) + ")";
+      }
       // Whatever its value, its presence changes the payment files' encoding.
       if (vcl::SameText(vcl::Utf8ToString(p.Name), u"SEPACheckEncoding"))
         value += " (present: the payment files are written in UTF_8, or in SEPAOrderEncoding)";
       std::cout << p.Name << " (" << p.Type << ") = " << value << '\n';
     }
-    std::cout << "(encodings by number: " << mirvane::EncodingNumbers()
-              << "; ImportEncoding and ExportEncoding count only with SupportEncoding=A)\n";
+    if (encodings)
+      std::cout << "(encodings by number: " << mirvane::EncodingNumbers()
+                << "; ImportEncoding and ExportEncoding count only with SupportEncoding=A)\n";
     if (others > 0)
       std::cout << "(" << others << (others == 1 ? " more entry that is" : " more entries that are")
                 << " not a setting: the driver's own or unknown; props show --all lists them)\n";
