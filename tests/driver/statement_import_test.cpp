@@ -415,6 +415,11 @@ TEST_F(StatementImportTest, AQuoteOpensAFieldOnlyAtItsStartAndClosesItOnlyBefore
       {"quotes inside unquoted fields on both sides of a separator",
        {{10, "ab\"cd"}, {11, "e\"f"}},
        {"\"", "b\"c", ""}},
+      // ... so a line with one separator more than the 35 fields is skipped (taking the separator for
+      // a protected one would make it a transaction line whose fields stand one place off).
+      {"a quote inside an unquoted field before a separator, a field more",
+       {{10, "x\"a"}, {11, "b\""}, {12, "s;t"}},
+       {}},
       // One that does protects every separator up to the quote that closes it.
       {"a lone quote before a protected separator", {{10, "\"a\"x"}, {11, "y\""}}, {}},
   };
