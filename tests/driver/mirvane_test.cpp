@@ -453,6 +453,9 @@ TEST_F(Mirvane, PropsShowWithoutAFileShowsTheDriversDefaults) {
   EXPECT_NE(show.Out.find("RunProgramTimeLimit (dtInteger) = " + std::to_string(hbd::DefaultProgramTimeLimit) + "\n"),
             std::string::npos)
       << "the driver's own default:\n" << show.Out;
+  EXPECT_NE(show.Out.find("(encodings by number: 0 WINDOWS_1250 (code page 1250, the default), 1 UTF_8, "),
+            std::string::npos)
+      << show.Out;
   EXPECT_FALSE(fs::exists(FDir / "test.props")) << "showing makes no file";
 
   ASSERT_EQ(Mv({"props", "set", "FileNaming=0001"}).Code, 0);
@@ -702,21 +705,25 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
   EXPECT_EQ(std::system(("xmllint --noout " + Quote((FDir / "VYPIS.xml").string())).c_str()), 0);
 
   // Without a configuration the log is off, and mirvane says where it can be switched on: the
-  // configuration beside the module, its folder written plainly.
+  // configuration beside the module, its folder written plainly, as the system finds it (".." after
+  // a link leads out of the link's target).
   fs::create_directory(FDir / "other");
   fs::create_directory(FDir / "other" / "bin");
+  fs::create_directory_symlink(FDir / "other" / "bin", FDir / "alias");
   fs::copy_file(DriverModule(), FDir / "other" / "libVelloncourtBank.so");
-  const RunResult plain =
-      Mv({"--module", (FDir / "other" / "bin" / ".." / "." / "libVelloncourtBank.so").string(), "receive",
-          "elsewhere/VYPIS.TXT"});
-  ASSERT_EQ(plain.Code, 0) << plain.Err;
-  EXPECT_NE(
-      plain.Out.find("  ... and 2 more\nDriver's log: off, nothing written; it can be switched on in " +
-                     (fs::canonical(FDir) / "other" / "QORVA.CFG").string() +
-                     ", beside the driver module (sections [Client], [Server] and [Log.VelloncourtBank] with "
-                     "Enabled=1)\n"),
-      std::string::npos)
-      << plain.Out;
+  for (const fs::path& module : {FDir / "other" / "bin" / ".." / "." / "libVelloncourtBank.so",
+                                 FDir / "alias" / ".." / "libVelloncourtBank.so"}) {
+    SCOPED_TRACE(module.string());
+    const RunResult plain = Mv({"--module", module.string(), "receive", "elsewhere/VYPIS.TXT"});
+    ASSERT_EQ(plain.Code, 0) << plain.Err;
+    EXPECT_NE(plain.Out.find(
+                  "  ... and 2 more\nDriver's log: off, nothing written; it can be switched on in " +
+                  (fs::canonical(FDir) / "other" / "QORVA.CFG").string() +
+                  ", beside the driver module (sections [Client], [Server] and [Log.VelloncourtBank] with "
+                  "Enabled=1)\n"),
+              std::string::npos)
+        << plain.Out;
+  }
 }
 
 // --utf8 gives the UTF-16LE document of the statement converted to UTF-8, byte for byte (its
@@ -1545,8 +1552,9 @@ TEST_F(Mirvane, ReceiveRefusesAStatementInAnEncodingTheSettingsDoNotRead) {
   }
 }
 
-// props unset removes an entry (in any ASCII case), and nothing else does for SEPACheckEncoding,
-// whose presence alone has the payment files written in UTF-8: props set takes only A for it, and
+// props unset removes an entry (in any ASCII case, named NAME or NAME=), and nothing else does for
+// SEPACheckEncoding, whose presence alone has the payment files written in UTF-8 unless
+// SEPAOrderEncoding or ExportEncoding in force chooses another: props set takes only A for it, and
 // props show says what it does. Removing a setting that another one needs is refused as setting it
 // empty is.
 TEST_F(Mirvane, PropsUnsetRemovesAnEntryAsSEPACheckEncodingNeeds) {
@@ -1569,12 +1577,18 @@ TEST_F(Mirvane, PropsUnsetRemovesAnEntryAsSEPACheckEncodingNeeds) {
   };
   ASSERT_EQ(Mv({"props", "set", "sepacheckencoding=A"}).Code, 0);
   RunResult show = Mv({"props", "show"});
-  EXPECT_NE(
-      show.Out.find("SEPACheckEncoding (dtString) = A (present: the payment files are written in UTF_8, or "
-                    "in SEPAOrderEncoding)\n"),
-      std::string::npos)
+  EXPECT_NE(show.Out.find("SEPACheckEncoding (dtString) = A (present: the payment files are written in "
+                          "SEPAOrderEncoding when it is set, else in ExportEncoding when it is set with "
+                          "SupportEncoding=A, else in UTF_8)\n"),
+            std::string::npos)
       << show.Out;
   EXPECT_NE(sent().find("\xE2\x82\xAC bank"), std::string::npos) << "written in UTF-8";
+  // As props show says: ExportEncoding in force decides, SEPAOrderEncoding decides over it.
+  ASSERT_EQ(Mv({"props", "set", "SupportEncoding=A", "ExportEncoding=0"}).Code, 0);
+  EXPECT_NE(sent().find("\x80 bank"), std::string::npos) << "written in code page 1250";
+  ASSERT_EQ(Mv({"props", "set", "SEPAOrderEncoding=1"}).Code, 0);
+  EXPECT_NE(sent().find("\xE2\x82\xAC bank"), std::string::npos) << "written in UTF-8";
+  ASSERT_EQ(Mv({"props", "unset", "SupportEncoding", "ExportEncoding", "SEPAOrderEncoding="}).Code, 0);
 
   const RunResult unset = Mv({"props", "unset", "SEPACHECKENCODING"});
   EXPECT_EQ(unset.Code, 0) << unset.Err;
@@ -1604,6 +1618,13 @@ TEST_F(Mirvane, PropsUnsetRemovesAnEntryAsSEPACheckEncodingNeeds) {
   EXPECT_EQ(Mv({"props", "unset", "StatementFileAfterProcess", "StatementFileMoveToDirectory"}).Code, 0);
   EXPECT_EQ(Mv({"props", "show", "--all"}).Out.find("StatementFile"), std::string::npos);
   EXPECT_EQ(Mv({"props", "unset", "Name=value"}).Code, 2);
+  EXPECT_EQ(Mv({"props", "unset", "="}).Code, 2);
+  // NAME= names the entry as NAME does.
+  ASSERT_EQ(Mv({"props", "set", "TrimZeros=N"}).Code, 0);
+  const RunResult emptied = Mv({"props", "unset", "trimzeros="});
+  EXPECT_EQ(emptied.Code, 0) << emptied.Err;
+  EXPECT_EQ(emptied.Out, "Removed trimzeros.\n");
+  EXPECT_EQ(Mv({"props", "show", "--all"}).Out.find("TrimZeros"), std::string::npos);
 }
 
 // The encodings are numbers: the refusal of one that is none lists them, and props show names the

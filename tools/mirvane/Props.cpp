@@ -165,8 +165,9 @@ void CheckPresence(const std::string& AName, const std::string& AValue) {
     throw std::invalid_argument(
         "the property " + AName +
         " counts by its presence alone, whatever its value: present, it has the payment "
-        "files written in UTF_8 (or in SEPAOrderEncoding) instead of the encoding of the "
-        "other settings. " +
+        "files written in SEPAOrderEncoding when that is set (whatever ExportEncoding says), "
+        "else in ExportEncoding when that is set with SupportEncoding=A, else in UTF_8 "
+        "instead of code page 1250. " +
         AName + "=A sets it, mirvane props unset " + AName + " removes it; not \"" + AValue + "\"");
 }
 

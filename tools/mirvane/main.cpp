@@ -67,10 +67,13 @@ const char kHelp[] =
     "                          0 WINDOWS_1250 (code page 1250, the default), 1 UTF_8, 2 ISO_8859_2,\n"
     "                          3 CP_852, 4 CP_895 or 5 UTF_16 (UTF-16LE), and ImportEncoding and\n"
     "                          ExportEncoding count only with SupportEncoding=A; SEPACheckEncoding\n"
-    "                          takes only A (present, it has the payment files written in UTF_8);\n"
+    "                          takes only A (present, it has the payment files written in UTF_8\n"
+    "                          unless SEPAOrderEncoding, or ExportEncoding with SupportEncoding=A,\n"
+    "                          chooses another);\n"
     "                          RunAfterExport and RunBeforeImport take no quote left open\n"
-    "  props unset NAME...     remove entries (any ASCII case), e.g. props unset SEPACheckEncoding;\n"
-    "                          the driver then uses the setting's default\n"
+    "  props unset NAME...     remove entries (any ASCII case; NAME= is taken as NAME), e.g.\n"
+    "                          props unset SEPACheckEncoding; the driver then uses the setting's\n"
+    "                          default\n"
     "  props edit              open the driver's properties dialog; OK writes what was chosen to\n"
     "                          the properties file and names the settings changed, Storno\n"
     "                          changes nothing (exit code 1; needs a display)\n"
@@ -497,9 +500,11 @@ std::vector<std::pair<std::string, std::string>> ReceiveExtras(const Options& AO
 /// "/usr/local/bin/../lib").
 std::string ConfigurationFile(const std::string& AModule) {
   std::error_code failed;
-  const fs::path folder = fs::path(FolderOf(AbsolutePath(AModule))).lexically_normal();
+  // Resolved as the system resolves the module's path: ".." after a link leads out of the link's
+  // target, so the links go before the ".." (only where that fails is the path cut by its text).
+  const fs::path folder = FolderOf(AbsolutePath(AModule));
   const fs::path plain = fs::weakly_canonical(folder, failed);
-  return ((failed ? folder : plain) / "QORVA.CFG").string();
+  return ((failed ? folder.lexically_normal() : plain) / "QORVA.CFG").string();
 }
 
 /// What the import did, as the driver left it in the properties.
@@ -740,7 +745,9 @@ int Props(const Options& AOptions) {
       }
       // Whatever its value, its presence changes the payment files' encoding.
       if (vcl::SameText(vcl::Utf8ToString(p.Name), u"SEPACheckEncoding"))
-        value += " (present: the payment files are written in UTF_8, or in SEPAOrderEncoding)";
+        value +=
+            " (present: the payment files are written in SEPAOrderEncoding when it is set, else in "
+            "ExportEncoding when it is set with SupportEncoding=A, else in UTF_8)";
       std::cout << p.Name << " (" << p.Type << ") = " << value << '\n';
     }
     if (encodings)
@@ -778,9 +785,12 @@ int Props(const Options& AOptions) {
       mirvane::CheckBlob(blob, propsPath);
       std::vector<std::string> removed, absent;
       for (size_t i = 2; i < AOptions.Arguments.size(); ++i) {
-        const std::string& name = AOptions.Arguments[i];
+        // NAME= (no value) names the entry as well.
+        const std::string& given = AOptions.Arguments[i];
+        const std::string name =
+            !given.empty() && given.back() == '=' ? given.substr(0, given.size() - 1) : given;
         if (name.empty() || name.find('=') != std::string::npos)
-          throw UsageError("props unset takes names only, not " + name);
+          throw UsageError("props unset takes names only, not " + given);
         bool found = false;
         blob = mirvane::UnsetProperty(blob, name, found);
         (found ? removed : absent).push_back(name);
