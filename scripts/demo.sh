@@ -80,10 +80,15 @@ cat <<EOF
 Programs:      $MIRVANE
                $MODULE
                (cmake --install $BUILD_DIR --prefix DIR puts them into DIR/bin and DIR/lib)
-Configuration: $ROOT/$BUILD_DIR/QORVA.CFG (switches on the driver's log)
+Configuration: $ROOT/$BUILD_DIR/QORVA.CFG, beside the demo's module: it switches the driver's log
+               on, so every later run of that module (by the demo or by hand) writes a log into
+               $WORK/logs; remove the file to switch it off
 Run folder:    $WORK
   properties:  $MIRVANE_PROPS
   payments:    $(ls "$WORK"/export/*.EIB | tr '\n' ' ')
   statement:   $WORK/statement.xml (UTF-16LE), $WORK/statement-utf8.xml (UTF-8)
-  driver's log: $(ls "$WORK"/logs/* 2>/dev/null | tr '\n' ' ')
+  driver's logs (a file for each run that logged):
 EOF
+for log in "$WORK"/logs/*; do
+  if [ -e "$log" ]; then printf '    %s\n' "$log"; fi
+done

@@ -78,41 +78,6 @@ class TFoldedName {
   bool FAscii = true;
 };
 
-// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
-bool IsValidUtf8(const std::string& ABytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(ABytes.data());
-  const size_t n = ABytes.size();
-  size_t i = 0;
-  while (i < n) {
-    const unsigned c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    if (p[i + 1] < lo || p[i + 1] > hi) return false;
-    for (size_t k = 2; k < len; ++k)
-      if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
-    i += len;
-  }
-  return true;
-}
-
 std::vector<String> SplitLines(const String& AText) {
   std::vector<String> lines;
   size_t start = 0;
@@ -134,7 +99,7 @@ String TMemIniFile::DecodeFileText(const std::string& Bytes) {
   if (starts("\xEF\xBB\xBF")) return TEncoding::UTF8().GetString(std::string_view(Bytes).substr(3));
   if (starts("\xFF\xFE")) return TEncoding::Unicode().GetString(std::string_view(Bytes).substr(2));
   if (starts("\xFE\xFF")) return TEncoding::BigEndianUnicode().GetString(std::string_view(Bytes).substr(2));
-  if (IsValidUtf8(Bytes)) return TEncoding::UTF8().GetString(std::string_view(Bytes));
+  if (CheckUtf8(Bytes).Invalid == Bytes.size()) return TEncoding::UTF8().GetString(std::string_view(Bytes));
   return TEncoding::Shared(kSystemAnsiCodePage).GetString(std::string_view(Bytes));
 }
 

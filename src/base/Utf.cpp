@@ -143,4 +143,59 @@ uint8_t* PutUtf8(StringView AS, uint8_t* AO) noexcept {
   return AO;
 }
 
+TUtf8Check CheckUtf8(std::string_view ABytes) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(ABytes.data());
+  const size_t n = ABytes.size();
+  TUtf8Check check{n, n};
+  size_t i = 0;
+  while (i < n) {
+    // ASCII, the most of a text, 64 bytes at a time where the machine has SSE2, then eight.
+#if defined(__SSE2__)
+    while (n - i >= 64) {
+      const auto* block = reinterpret_cast<const __m128i*>(p + i);
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+                                       _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+      if (_mm_movemask_epi8(any) != 0) break;
+      i += 64;
+    }
+#endif
+    while (n - i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
+      i += 8;
+    }
+    if (i == n) break;
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    // The length of the sequence by its first byte, and the range of its second byte, which rules
+    // out overlong forms, surrogates and values past U+10FFFF.
+    size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    }
+    bool wellFormed = length != 0 && n - i >= length && p[i + 1] >= low && p[i + 1] <= high;
+    for (size_t k = 2; wellFormed && k < length; ++k) wellFormed = p[i + k] >= 0x80 && p[i + k] <= 0xBF;
+    if (!wellFormed) {
+      check.Invalid = i;
+      break;
+    }
+    if (check.FirstMultibyte == n) check.FirstMultibyte = i;
+    i += length;
+  }
+  return check;
+}
+
 }  // namespace vcl

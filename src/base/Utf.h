@@ -24,6 +24,20 @@ std::string StringToUtf8(StringView AText);
 /// text cut between the two units of a pair is no pair: hand the first unit on with the rest.
 uint8_t* PutUtf8(StringView AText, uint8_t* AOut) noexcept;
 
+/// What bytes are as UTF-8 (CheckUtf8).
+struct TUtf8Check {
+  /// Where the first byte stands that no well-formed sequence holds (an overlong form, a surrogate,
+  /// a value past U+10FFFF, a byte that cannot start or continue a sequence, a sequence cut by the
+  /// end); the size of the bytes when every one is well-formed.
+  size_t Invalid;
+  /// Where the first sequence of more than one byte stands before Invalid; the size of the bytes
+  /// when there is none (ASCII only).
+  size_t FirstMultibyte;
+};
+/// Checks ABytes as UTF-8, up to the first ill-formed byte. Runs of ASCII are passed over 64 bytes
+/// at a time (eight without SSE2).
+TUtf8Check CheckUtf8(std::string_view ABytes) noexcept;
+
 /// The ACount ASCII bytes at AFrom as UTF-16 units at ATo (room for ACount units); inline, a loop
 /// the compiler makes vector code of.
 inline void WidenAscii(const uint8_t* AFrom, size_t ACount, char16_t* ATo) noexcept {

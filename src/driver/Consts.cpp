@@ -12,9 +12,6 @@ namespace hbd {
 
 namespace {
 
-constexpr std::array<const char16_t*, HBDEncodingCount> kEncodingNames = {
-    u"hbdWINDOWS_1250", u"hbdUTF_8", u"hbdISO_8859_2", u"hbdCP_852", u"hbdCP_895", u"hbdUTF_16"};
-
 // The code page of each encoding; the first entry is filled when the unit is initialized. Atomic
 // entries: the table is written at load time and read by any thread after.
 std::array<std::atomic<vcl::Integer>, HBDEncodingCount> gCodePages = {0, 65001, 28592, 852, 895, 1200};
@@ -28,7 +25,7 @@ size_t CheckedIndex(TQvHBDEncoding AEncoding) {
 
 }  // namespace
 
-vcl::String HBDEncodingName(TQvHBDEncoding AEncoding) { return kEncodingNames[CheckedIndex(AEncoding)]; }
+vcl::String HBDEncodingName(TQvHBDEncoding AEncoding) { return HBDEncodingNames[CheckedIndex(AEncoding)]; }
 
 vcl::Integer HBDEncodingCodePage(TQvHBDEncoding AEncoding) {
   return gCodePages[CheckedIndex(AEncoding)].load(std::memory_order_acquire);

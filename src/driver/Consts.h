@@ -38,6 +38,11 @@ constexpr bool IsHBDEncodingOrdinal(vcl::Int64 AOrdinal) {
   return AOrdinal >= HBDEncodingLow && AOrdinal <= HBDEncodingHigh;
 }
 
+/// The value names of the encodings, by ordinal. Inline, so that a host can name the encodings of
+/// the settings without the driver's code.
+inline constexpr std::array<const char16_t*, HBDEncodingCount> HBDEncodingNames = {
+    u"hbdWINDOWS_1250", u"hbdUTF_8", u"hbdISO_8859_2", u"hbdCP_852", u"hbdCP_895", u"hbdUTF_16"};
+
 /// The value name of the encoding ("hbdWINDOWS_1250" ... "hbdUTF_16"). Raises
 /// vcl::EArgumentOutOfRangeException for a value outside the enumeration.
 vcl::String HBDEncodingName(TQvHBDEncoding AEncoding);

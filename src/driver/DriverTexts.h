@@ -78,6 +78,8 @@ inline constexpr const char16_t* SNoPropertiesDialog = u"Ovladač nemá dialog v
 inline constexpr const char16_t* SPaymentOrderDataMissing = u"Data platebního příkazu nejsou zadána.";
 /// Before the reason the payment order's bytes do not parse.
 inline constexpr const char16_t* SPaymentOrderNotRead = u"Platební příkaz nelze přečíst.\r\n";
+/// A payment order of no bytes at all.
+inline constexpr const char16_t* SPaymentOrderEmpty = u"Platební příkaz je prázdný: nemá ani jeden bajt.";
 inline constexpr const char16_t* SStatementTooLarge = u"Dokument výpisu je příliš velký.";
 /// Before the reason the statement document cannot be saved.
 inline constexpr const char16_t* SStatementNotSaved = u"Dokument výpisu nelze uložit.\r\n";
@@ -122,8 +124,9 @@ inline constexpr const char16_t* SAmountMissing =
     u"Řádek %d platebního příkazu:\r\nchybí částka (element Amount).";
 inline constexpr const char16_t* SAmountNotPositive =
     u"Řádek %d platebního příkazu:\r\nčástka \"%s\" není kladná.";
-inline constexpr const char16_t* SAmountDecimals =
-    u"Řádek %d platebního příkazu:\r\nčástka \"%s\" má více než dvě desetinná místa.";
+/// ... an amount above zero that rounds to no hundredth.
+inline constexpr const char16_t* SAmountRoundsToZero =
+    u"Řádek %d platebního příkazu:\r\nčástka \"%s\" je po zaokrouhlení na haléře nulová.";
 /// ... the row, the amount and the most digits of its hundredths.
 inline constexpr const char16_t* SAmountTooWide =
     u"Řádek %d platebního příkazu:\r\nčástka \"%s\" má v haléřích více než %d číslic a do souboru plateb se nevejde.";
@@ -180,6 +183,21 @@ inline constexpr const char16_t* SStatementIsUtf16BigEndian =
     u"Soubor je v kódování UTF-16 s pořadím bajtů big-endian (začíná značkou FE FF), které ovladač nečte. "
     u"Uložte jej v kódování UTF-16LE a nastavte kódování importu UTF_16 (vlastnosti SupportEncoding=A a "
     u"ImportEncoding=5).";
+/// A statement file that begins with the UTF-8 byte-order mark, read in another encoding: the
+/// encoding in force.
+inline constexpr const char16_t* SStatementIsUtf8Marked =
+    u"Soubor je v kódování UTF-8 (začíná značkou pořadí bajtů EF BB BF), ale výpisy se čtou v kódování %s. "
+    u"Přečte jej kódování importu UTF_8 (vlastnosti SupportEncoding=A a ImportEncoding=1).";
+/// A statement file in UTF-8 without the mark, read in a single-byte encoding: the first line with a
+/// letter written in UTF-8, and the encoding in force.
+inline constexpr const char16_t* SStatementIsUtf8 =
+    u"Soubor je v kódování UTF-8 (řádek %d obsahuje znaky zapsané v UTF-8), ale výpisy se čtou "
+    u"v kódování %s. Přečte jej kódování importu UTF_8 (vlastnosti SupportEncoding=A a ImportEncoding=1).";
+/// A statement file read in UTF-8 that holds a byte no UTF-8 text holds: the line and the byte.
+inline constexpr const char16_t* SStatementNotUtf8 =
+    u"Soubor není v kódování UTF-8, ve kterém se výpisy čtou (vlastnosti SupportEncoding=A a "
+    u"ImportEncoding=1): řádek %d obsahuje bajt %s, který do textu v UTF-8 nepatří. Soubor v jednobajtovém "
+    u"kódování přečte ImportEncoding=0 (WINDOWS_1250), 2 (ISO_8859_2), 3 (CP_852) nebo 4 (CP_895).";
 /// The caption before the statement day.
 inline constexpr const char16_t* SFromDay = u"Ze dne:";
 

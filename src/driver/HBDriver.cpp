@@ -97,8 +97,12 @@ vcl::Integer TQvCustomHBDriver::GetPropertiesData(void* ABuffer, vcl::Integer AB
 
 vcl::Integer TQvCustomHBDriver::SendPaymentOrder(const void* AData, vcl::Integer ASize) {
   if (ASize > 0 && AData == nullptr) throw vcl::EArgumentNilException(SPaymentOrderDataMissing);
-  return ASize > 0 ? DoSendPaymentOrderData(static_cast<const uint8_t*>(AData), static_cast<size_t>(ASize))
-                   : DoSendPaymentOrderData(nullptr, 0);
+  // An order of no bytes is told as what it is, not by the parser's reason of an empty buffer.
+  if (ASize <= 0) {
+    RecordFailure(SPaymentOrderEmpty);
+    throw vcl::EReadError(SPaymentOrderEmpty);
+  }
+  return DoSendPaymentOrderData(static_cast<const uint8_t*>(AData), static_cast<size_t>(ASize));
 }
 
 vcl::Integer TQvCustomHBDriver::DoSendPaymentOrderData(const uint8_t* AData, size_t ASize) {

@@ -160,22 +160,10 @@ bool ReadAmount(vcl::StringView AText, vcl::Int64& AHundredths) {
   return true;
 }
 
-/// The decimal places of an amount's text as the number reading reads it: the digits after its
-/// separator ("." or ","), trailing zeros left out, less its exponent ("1.5e-3" has four).
-int DecimalPlaces(vcl::StringView AText) noexcept {
-  const auto isDigit = [](char16_t AC) { return AC >= u'0' && AC <= u'9'; };
-  const size_t e = std::min(AText.find_first_of(u"eE"), AText.size());
-  int places = 0;
-  if (size_t at = AText.substr(0, e).find_last_of(u".,"); at != vcl::StringView::npos)
-    for (int digits = 1; ++at < e && isDigit(AText[at]); ++digits)
-      if (AText[at] != u'0') places = digits;
-  if (e == AText.size()) return places;
-  size_t i = e + 1;
-  const bool negative = i < AText.size() && AText[i] == u'-';
-  if (i < AText.size() && (AText[i] == u'-' || AText[i] == u'+')) ++i;
-  int exponent = 0;
-  for (; i < AText.size() && isDigit(AText[i]); ++i) exponent = std::min(exponent * 10 + (AText[i] - u'0'), 10000);
-  return negative ? places + exponent : places - exponent;
+/// Whether the amount's text AText is a number above zero, though it may round to no hundredth.
+bool IsAboveZero(vcl::StringView AText) {
+  vcl::Extended amount = 0;
+  return core::TryStrToFloatDot(AText, amount) && amount > 0;
 }
 
 /// The text of an account that claims to be an IBAN: two letters of a listed country and two digits.
@@ -291,8 +279,8 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
   }
 
   /// The first payment that cannot be paid in a foreign (AForeign) or a domestic line: its amount
-  /// missing or blank, not above zero, with more than two decimal places, or wider than the payment
-  /// file's field; its payee's account missing or blank, in a domestic line one that is no domestic
+  /// missing or blank, not above zero once rounded to hundredths, or wider than the payment file's
+  /// field; its payee's account missing or blank, in a domestic line one that is no domestic
   /// account (IsDomesticAccount), in a foreign line one that claims to be an IBAN and whose check
   /// digits fail (the foreign line holds the account as the host wrote it). Within a payment the
   /// amount comes first. True with the message naming the payment's number and the value.
@@ -430,11 +418,9 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     const auto row = static_cast<vcl::Integer>(FCount);
     if (IsBlank(AText))
       FAmountFault = vcl::Format(SAmountMissing, {row});
-    else if (AHundredths < 0)
-      FAmountFault = vcl::Format(SAmountNotPositive, {row, QuotedValue(AText)});
-    else if (DecimalPlaces(AText) > 2)
-      FAmountFault = vcl::Format(SAmountDecimals, {row, QuotedValue(AText)});
-    else if (AHundredths == 0)
+    else if (AHundredths == 0 && IsAboveZero(AText))
+      FAmountFault = vcl::Format(SAmountRoundsToZero, {row, QuotedValue(AText)});
+    else if (AHundredths <= 0)
       FAmountFault = vcl::Format(SAmountNotPositive, {row, QuotedValue(AText)});
     else if (AHundredths > kMostHundredths)
       FAmountFault = vcl::Format(SAmountTooWide, {row, QuotedValue(AText), kAmountDigits});

@@ -13,6 +13,7 @@
 #include "base/Exceptions.h"
 #include "base/Format.h"
 #include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "core/CoreFunc.h"
 #include "core/Params.h"
 #include "data/XML.h"
@@ -325,17 +326,69 @@ void CheckLineLength(vcl::Integer ALineNumber, size_t ALength) {
         {ALineNumber, static_cast<vcl::Integer>(CFxVelloncourtBankFiles::MaxStatementLineLength)}));
 }
 
+/// The name of the encoding AEncoding as the messages give it ("WINDOWS_1250").
+vcl::String EncodingText(TQvHBDEncoding AEncoding) { return HBDEncodingName(AEncoding).substr(3); }
+
 /// Raises vcl::EReadError saying what the file is and which setting reads it when AStart, the
-/// first bytes of a statement file, begin with a UTF-16 byte-order mark that AEncoding, the
-/// encoding in force, does not read: every line would be skipped and the file taken for a
-/// statement without payments.
-void RefuseUtf16(std::string_view AStart, TQvHBDEncoding AEncoding) {
-  if (AStart.size() < 2) return;
-  const auto first = static_cast<unsigned char>(AStart[0]), second = static_cast<unsigned char>(AStart[1]);
-  if (first == 0xFE && second == 0xFF) throw vcl::EReadError(SStatementIsUtf16BigEndian);
-  if (first == 0xFF && second == 0xFE && AEncoding != hbdUTF_16)
-    throw vcl::EReadError(vcl::Format(SStatementIsUtf16, {HBDEncodingName(AEncoding).substr(3)}));
+/// first bytes of a statement file, begin with a byte-order mark that AEncoding, the encoding in
+/// force, does not read: a UTF-16 file would have every line skipped and be taken for a statement
+/// without payments, a UTF-8 file would have its letters read as pairs and triples of others.
+void RefuseByteOrderMark(std::string_view AStart, TQvHBDEncoding AEncoding) {
+  const auto starts = [AStart](std::string_view AMark) { return AStart.substr(0, AMark.size()) == AMark; };
+  if (starts("\xFE\xFF")) throw vcl::EReadError(SStatementIsUtf16BigEndian);
+  if (starts("\xFF\xFE") && AEncoding != hbdUTF_16)
+    throw vcl::EReadError(vcl::Format(SStatementIsUtf16, {EncodingText(AEncoding)}));
+  if (starts("\xEF\xBB\xBF") && AEncoding != hbdUTF_8)
+    throw vcl::EReadError(vcl::Format(SStatementIsUtf8Marked, {EncodingText(AEncoding)}));
 }
+
+/// The number of the line of ALines (lines that end with CR LF, CR or LF) that holds the byte AAt.
+vcl::Integer LineOfByte(std::string_view ALines, size_t AAt) noexcept {
+  vcl::Integer line = 1;
+  for (size_t i = 0; i < AAt; ++i)
+    if (ALines[i] == '\n' || (ALines[i] == '\r' && (i + 1 == ALines.size() || ALines[i + 1] != '\n'))) ++line;
+  return line;
+}
+
+/// Raises vcl::EReadError naming the line and the byte when ABytes, a statement file read as UTF-8,
+/// hold a byte that no UTF-8 text holds (its letters would become U+FFFD).
+void RefuseNonUtf8(std::string_view ABytes) {
+  const vcl::TUtf8Check check = vcl::CheckUtf8(ABytes);
+  if (check.Invalid == ABytes.size()) return;
+  const auto byte = static_cast<unsigned char>(ABytes[check.Invalid]);
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  const vcl::String text = {u'0', u'x', kHex[byte >> 4], kHex[byte & 15]};
+  throw vcl::EReadError(vcl::Format(SStatementNotUtf8, {LineOfByte(ABytes, check.Invalid), text}));
+}
+
+/// Watches the bytes of a statement read in a single-byte encoding for a file that is UTF-8 after
+/// all: every byte of it well-formed UTF-8, and some letter written in more than one byte. A file in
+/// a single-byte code page is almost never that (a Czech letter of code page 1250 is no well-formed
+/// UTF-8 sequence, alone or with the letters around it), so the watch ends at its first such
+/// letter, mostly within the first lines, and a file of ASCII only is read as it is.
+class TQvUtf8Watch {
+ public:
+  /// The next run of whole lines of the file, its first line numbered AFirstLine.
+  void Feed(std::string_view ALines, vcl::Integer AFirstLine) noexcept {
+    if (!FPossible) return;
+    const vcl::TUtf8Check check = vcl::CheckUtf8(ALines);
+    if (check.Invalid < ALines.size()) {
+      FPossible = false;
+    } else if (FLine == 0 && check.FirstMultibyte < ALines.size()) {
+      FLine = AFirstLine + LineOfByte(ALines, check.FirstMultibyte) - 1;
+    }
+  }
+  /// Raises vcl::EReadError saying what the file is and which setting reads it when the file fed
+  /// was UTF-8; AEncoding is the encoding in force.
+  void Refuse(TQvHBDEncoding AEncoding) const {
+    if (FPossible && FLine != 0)
+      throw vcl::EReadError(vcl::Format(SStatementIsUtf8, {FLine, EncodingText(AEncoding)}));
+  }
+
+ private:
+  bool FPossible = true;   // no byte so far that UTF-8 cannot hold
+  vcl::Integer FLine = 0;  // the first line with a letter of more than one byte
+};
 
 }  // namespace
 
@@ -640,20 +693,33 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
         // its lines go to the document as they come, so the file is never held whole, nor a line
         // beyond the length a line may have.
         TQvLineRuns runs;
-        const auto add = [&](std::string_view ALines) { import.AddLines(*rows, ALines, decoder, cp1250); };
+        TQvUtf8Watch utf8;
+        const auto add = [&](std::string_view ALines) {
+          utf8.Feed(ALines, import.NextLineNumber());
+          import.AddLines(*rows, ALines, decoder, cp1250);
+        };
         vcl::Int64 read = 0;
         os::FileSys::ReadRegularFilePieces(fileName, [&](std::string_view APiece) {
-          if (read == 0) RefuseUtf16(APiece, encoding);
+          if (read == 0) RefuseByteOrderMark(APiece, encoding);
           read += static_cast<vcl::Int64>(APiece.size());
           CheckStatementFileSize(read);  // a file that grew since
           runs.Feed(APiece, add);
           CheckLineLength(import.NextLineNumber(), runs.Carried());
         });
         runs.Finish(add);
+        // The rows made so far go with the document, which is not kept.
+        utf8.Refuse(encoding);
       } else {
         const std::string bytes = os::FileSys::ReadRegularFile(fileName);
         CheckStatementFileSize(static_cast<vcl::Int64>(bytes.size()));
-        RefuseUtf16(bytes, encoding);
+        RefuseByteOrderMark(bytes, encoding);
+        if (encoding == hbdUTF_8) {
+          RefuseNonUtf8(bytes);
+        } else if (encoding != hbdUTF_16) {
+          TQvUtf8Watch utf8;
+          utf8.Feed(bytes, 1);
+          utf8.Refuse(encoding);
+        }
         if (singleByte) {
           // The file is cut into lines first and each line decoded on its own, so the file is never
           // held twice.

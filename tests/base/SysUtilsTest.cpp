@@ -393,6 +393,43 @@ TEST(SysUtils, Utf8EncodesEveryUnitWhereverItStands) {
       }
 }
 
+// The check of UTF-8 passes over ASCII in blocks: a sequence, well-formed or not, placed after 0 to
+// 140 ASCII bytes (every place of two blocks of 64 and of the eight-byte steps after them) is found
+// where it stands, the first ill-formed byte and the first of more than one byte.
+TEST(SysUtils, CheckUtf8FindsTheFirstIllFormedByteWhereverItStands) {
+  const struct {
+    const char* What;
+    const char* Bytes;
+    bool WellFormed;
+    bool Last = false;  // stands at the very end; otherwise ASCII follows
+  } cases[] = {
+      {"two bytes", "\xC3\xA1", true},
+      {"three bytes", "\xE2\x80\x93", true},
+      {"four bytes", "\xF0\x9F\x98\x80", true},
+      {"the last character", "\xF4\x8F\xBF\xBF", true},
+      {"an overlong form of two bytes", "\xC0\xAF", false},
+      {"another one", "\xC1\xBF", false},
+      {"an overlong form of three bytes", "\xE0\x80\x80", false},
+      {"a surrogate", "\xED\xA0\x80", false},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"a stray continuation byte", "\x80", false},
+      {"a byte no sequence holds", "\xFF", false},
+      {"a lead byte before ASCII", "\xE1j", false},
+      {"two bytes cut by the end", "\xC3", false, true},
+      {"four bytes cut by the end", "\xF0\x9F\x98", false, true},
+  };
+  for (const auto& c : cases)
+    for (size_t at = 0; at <= 140; ++at) {
+      std::string bytes = std::string(at, 'a') + c.Bytes;
+      if (!c.Last) bytes += std::string(70, 'b') + "\xFF";
+      const vcl::TUtf8Check check = vcl::CheckUtf8(bytes);
+      ASSERT_EQ(check.Invalid, c.WellFormed ? bytes.size() - 1 : at) << c.What << " after " << at;
+      ASSERT_EQ(check.FirstMultibyte, c.WellFormed ? at : bytes.size()) << c.What << " after " << at;
+    }
+  EXPECT_EQ(vcl::CheckUtf8("").Invalid, 0u);
+  EXPECT_EQ(vcl::CheckUtf8(std::string(200, 'x')).FirstMultibyte, 200u);
+}
+
 // ---- Integers ----------------------------------------------------------------------------------
 
 TEST(SysUtils, IntToStrAndIntToHex) {

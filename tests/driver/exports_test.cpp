@@ -213,7 +213,7 @@ const char kOrder[] =
     "<ZEFA-RQ-PaymentOrder>\n"
     "  <BankAccount><BankAccount>19-2000145399/5940</BankAccount></BankAccount>\n"
     "  <Rows>\n"
-    "    <Row><Amount>1234.56</Amount><TargetBankAccount>35-1234567890/0100</TargetBankAccount>"
+    "    <Row><Amount>1234.565</Amount><TargetBankAccount>35-1234567890/0100</TargetBankAccount>"
     "<TargetBankName>Komerční banka</TargetBankName><ConstSymbolCode>0308</ConstSymbolCode>"
     "<VarSymbol>2026000123</VarSymbol><SentDate>20261214</SentDate></Row>\n"
     "    <Row><Amount>10</Amount><TargetBankAccount>2400123456/2010</TargetBankAccount>"
@@ -753,7 +753,7 @@ TEST_F(DriverExports, ImportEncodingCountsOnlyWhenSupportEncodingIsTrue) {
     int Support;     // -1: no SupportEncoding, 0: False, 1: True
     int32_t Import;  // ImportEncoding; -1: none
     uint16_t FileCodePage;
-    bool Readable;   // the description comes out as written
+    bool Readable;  // the description comes out as written; false: the file is refused for its encoding
   };
   const Case cases[] = {
       {"no settings: code page 1250", -1, -1, 1250, true},
@@ -781,9 +781,19 @@ TEST_F(DriverExports, ImportEncodingCountsOnlyWhenSupportEncodingIsTrue) {
     std::ofstream(statement, std::ios::binary) << file;
     FM->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str());
     const int32_t size = FM->ReceiveBankStatement();
+    if (!c.Readable) {
+      // Its letters would come out as others, no line skipped: it is refused, naming what it is.
+      EXPECT_EQ(size, 0);
+      EXPECT_NE(BlobString(u"ErrorMessage_NV")
+                    .find(u"Soubor je v kódování UTF-8 (řádek 1 obsahuje znaky zapsané v "
+                          u"UTF-8), ale výpisy se čtou v kódování WINDOWS_1250."),
+                vcl::String::npos)
+          << vcl::StringToUtf8(BlobString(u"ErrorMessage_NV"));
+      continue;
+    }
     ASSERT_GT(size, 0);
     const std::u16string text = ReceivedText(*FM, size);
-    EXPECT_EQ(ElementText(text, u"Description") == description, c.Readable) << vcl::StringToUtf8(text);
+    EXPECT_EQ(ElementText(text, u"Description"), description) << vcl::StringToUtf8(text);
     EXPECT_EQ(ReadBlob(FM->Blob())->ParamAsInteger(u"StatementRowCount", -1), 2);
   }
 }

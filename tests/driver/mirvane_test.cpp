@@ -409,6 +409,19 @@ TEST_F(Mirvane, InstalledIntoBinAndLibItFindsItsModule) {
                           " info >" + Quote((FDir / "info.txt").string()) + " 2>&1";
   EXPECT_EQ(std::system(run.c_str()), 0) << MirvaneReadFile(FDir / "info.txt");
   EXPECT_NE(MirvaneReadFile(FDir / "info.txt").find("VelloncourtBank"), std::string::npos);
+  // The configuration that switches the driver's log on is named where it lies, beside the module in
+  // lib, not by the way from bin.
+  SetFolders();
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  const std::string receive = "cd " + Quote(FDir.string()) + " && env -u MIRVANE_DRIVER_MODULE " +
+                              Quote((prefix / "bin" / "mirvane").string()) + " --props test.props receive " +
+                              "import/VYPIS.TXT >" + Quote((FDir / "receive.txt").string()) + " 2>&1";
+  EXPECT_EQ(std::system(receive.c_str()), 0) << MirvaneReadFile(FDir / "receive.txt");
+  EXPECT_NE(
+      MirvaneReadFile(FDir / "receive.txt")
+          .find("it can be switched on in " + (fs::canonical(prefix) / "lib" / "QORVA.CFG").string() + ", "),
+      std::string::npos)
+      << MirvaneReadFile(FDir / "receive.txt");
   if (fs::exists(fs::path(MIRVANE_BUILD_DIR) / "libMirvaneQtWindows.so")) {
     EXPECT_TRUE(fs::exists(prefix / "lib" / "libMirvaneQtWindows.so")) << "the visual runs' plugin goes beside the module";
   }
@@ -440,6 +453,9 @@ TEST_F(Mirvane, PropsShowWithoutAFileShowsTheDriversDefaults) {
   EXPECT_NE(show.Out.find("RunProgramTimeLimit (dtInteger) = " + std::to_string(hbd::DefaultProgramTimeLimit) + "\n"),
             std::string::npos)
       << "the driver's own default:\n" << show.Out;
+  EXPECT_NE(show.Out.find("(encodings by number: 0 WINDOWS_1250 (code page 1250, the default), 1 UTF_8, "),
+            std::string::npos)
+      << show.Out;
   EXPECT_FALSE(fs::exists(FDir / "test.props")) << "showing makes no file";
 
   ASSERT_EQ(Mv({"props", "set", "FileNaming=0001"}).Code, 0);
@@ -688,12 +704,26 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
   // The document is well-formed XML whatever the statement held.
   EXPECT_EQ(std::system(("xmllint --noout " + Quote((FDir / "VYPIS.xml").string())).c_str()), 0);
 
-  // Without a configuration the log is not written, and mirvane says where to switch it on.
-  // Without a configuration the log is not written, and mirvane says where to switch it on.
-  const RunResult plain = Mv({"receive", "elsewhere/VYPIS.TXT"});
-  ASSERT_EQ(plain.Code, 0) << plain.Err;
-  EXPECT_NE(plain.Out.find("  ... and 2 more\nDriver's log: not written; it is switched on in "), std::string::npos)
-      << plain.Out;
+  // Without a configuration the log is off, and mirvane says where it can be switched on: the
+  // configuration beside the module, its folder written plainly, as the system finds it (".." after
+  // a link leads out of the link's target).
+  fs::create_directory(FDir / "other");
+  fs::create_directory(FDir / "other" / "bin");
+  fs::create_directory_symlink(FDir / "other" / "bin", FDir / "alias");
+  fs::copy_file(DriverModule(), FDir / "other" / "libVelloncourtBank.so");
+  for (const fs::path& module : {FDir / "other" / "bin" / ".." / "." / "libVelloncourtBank.so",
+                                 FDir / "alias" / ".." / "libVelloncourtBank.so"}) {
+    SCOPED_TRACE(module.string());
+    const RunResult plain = Mv({"--module", module.string(), "receive", "elsewhere/VYPIS.TXT"});
+    ASSERT_EQ(plain.Code, 0) << plain.Err;
+    EXPECT_NE(plain.Out.find(
+                  "  ... and 2 more\nDriver's log: off, nothing written; it can be switched on in " +
+                  (fs::canonical(FDir) / "other" / "QORVA.CFG").string() +
+                  ", beside the driver module (sections [Client], [Server] and [Log.VelloncourtBank] with "
+                  "Enabled=1)\n"),
+              std::string::npos)
+        << plain.Out;
+  }
 }
 
 // --utf8 gives the UTF-16LE document of the statement converted to UTF-8, byte for byte (its
@@ -829,7 +859,10 @@ TEST_F(Mirvane, SendRefusesWhatIsNoPaymentOrderAndSaysWhy) {
       {"<ZEFA-RQ-PaymentOrder><Rows><!-- none --></Rows></ZEFA-RQ-PaymentOrder>",
        "Platební příkaz neobsahuje žádnou platbu"},
       {"<ZEFA-RQ-PaymentOrder>\n<Rows><Row></Rows>", "VelloncourtBank: Platební příkaz nelze přečíst.\n"},
-      {"", "VelloncourtBank: Platební příkaz nelze přečíst.\n"},
+      // An order of no bytes is refused as empty, not with the parser's reason.
+      {"",
+       "VelloncourtBank: Platební příkaz je prázdný: nemá ani jeden bajt.\nmirvane: no payment file was "
+       "written\n"},
       {std::string("\x00\x01\xFF\xFE\x80 binary", 12), "VelloncourtBank: Platební příkaz nelze přečíst.\n"},
   };
   for (const Case& c : cases) {
@@ -962,7 +995,8 @@ TEST_F(Mirvane, AQuoteInsideADescriptionKeepsItsPayment) {
 // whichever way the file is read.
 TEST_F(Mirvane, AnUnreadableAmountNamesItsLineAndField) {
   SetFolders();
-  std::string bad = MirvaneStatementLine("1");
+  // ASCII, which both encodings read.
+  std::string bad = MirvaneStatementLine("1", "Uhrada");
   bad.replace(bad.find("\"+0012345\""), 10, "\"1523X0\"");
   for (const char* encoding : {"", "1"}) {  // code page 1250 read in pieces; UTF-8 read whole
     SCOPED_TRACE(encoding);
@@ -970,7 +1004,8 @@ TEST_F(Mirvane, AnUnreadableAmountNamesItsLineAndField) {
       ASSERT_EQ(Mv({"props", "set", "SupportEncoding=A", "ImportEncoding=1"}).Code, 0);
     }
     std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc)
-        << MirvaneStatementLine("1") << "\r\n" << bad << "\r\n";
+        << MirvaneStatementLine("1", "Uhrada") << "\r\n"
+        << bad << "\r\n";
     const RunResult run = Mv({"receive", "import/VYPIS.TXT"});
     EXPECT_EQ(run.Code, 1);
     EXPECT_NE(run.Err.find("Řádek 2 výpisu, pole 8 (Amount): hodnotu \"1523X0\" nelze přečíst."), std::string::npos)
@@ -1056,6 +1091,39 @@ TEST_F(Mirvane, PropsSetChecksTheRangeOfEachSetting) {
   // A Boolean kept as text takes the platform's form of the value, as the driver reads it.
   ASSERT_EQ(Mv({"props", "set", "TrimZeros=true"}).Code, 0);
   EXPECT_NE(Mv({"props", "show"}).Out.find("TrimZeros (dtString) = A\n"), std::string::npos);
+}
+
+// The texts the driver reads by their form: SEPACheckEncoding counts by its presence alone, so only
+// A sets it (a value that reads as "off" would switch it on); a program's command line with a quote
+// left open would start nothing at every run. What is refused says what the setting takes and
+// leaves the file as it was.
+TEST_F(Mirvane, PropsSetRefusesTextsTheDriverCannotUse) {
+  const struct {
+    const char* Assignment;
+    int Code;
+    const char* Why;  // in the message of a refusal
+  } cases[] = {
+      {"SEPACheckEncoding=zzz", 2, "counts by its presence alone"},
+      {"SEPACheckEncoding=", 2,
+       "SEPACheckEncoding=A sets it, mirvane props unset SEPACheckEncoding removes it"},
+      {"SEPACheckEncoding=N", 2, "counts by its presence alone"},
+      {"SEPACheckEncoding=A", 0, ""},
+      {"RunAfterExport=sh -c 'echo open", 2,
+       "the property RunAfterExport leaves a quote open: sh -c 'echo open"},
+      {"runbeforeimport=cp \"a b", 2, "leaves a quote open"},
+      {"RunAfterExport=sh -c 'echo \"%1\"' ok", 0, ""},
+      {"RunAfterExport=x\\", 0, ""},
+      {"RunBeforeImport=", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Assignment);
+    const std::string before = MirvaneReadFile(FDir / "test.props");
+    const RunResult run = Mv({"props", "set", c.Assignment});
+    EXPECT_EQ(run.Code, c.Code) << run.Err;
+    if (c.Code == 0) continue;
+    EXPECT_NE(run.Err.find(c.Why), std::string::npos) << run.Err;
+    EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), before);
+  }
 }
 
 // Moving the statement file needs the folder to move it to, as the driver's properties dialog
@@ -1408,6 +1476,214 @@ TEST_F(Mirvane, PropsShowListsTheSettingsAndTheRestUnderAll) {
   for (const char* listed : {"\n  help ", "--version", "--all"})
     EXPECT_NE(help.Out.find(listed), std::string::npos) << listed;
   EXPECT_EQ(Mv({"help"}, false).Out, help.Out);
+}
+
+// A statement in an encoding other than the one the settings read is refused, saying what it is and
+// which setting reads it, and the document of an earlier receive stays: UTF-8 (with its mark or
+// not) read as code page 1250, code page 1250 read as UTF-8 (the line named). Read in its own
+// encoding, its letters come through.
+TEST_F(Mirvane, ReceiveRefusesAStatementInAnEncodingTheSettingsDoNotRead) {
+  SetFolders();
+  const std::string utf8Line = MirvaneStatementLine("1", "N\xC3\xA1jem \xE2\x80\x93 prosinec");
+  const std::string cp1250Line = MirvaneStatementLine("1", "N\xE1jem \x96 prosinec");
+  std::ofstream(FDir / "import" / "ASCII.TXT", std::ios::binary)
+      << MirvaneStatementLine("1", "Najem") << "\r\n";
+  ASSERT_EQ(Mv({"receive", "--utf8", "-o", "statement.xml", "import/ASCII.TXT"}).Code, 0);
+  std::string earlier = MirvaneReadFile(FDir / "statement.xml");
+  const struct {
+    const char* Title;
+    std::string Content;
+    std::vector<std::string> Settings;  // set before the receive
+    std::string Reason;                 // empty: read
+  } cases[] = {
+      {"UTF-8 with its mark, by default",
+       "\xEF\xBB\xBF\"HDR\"\r\n" + utf8Line + "\r\n",
+       {},
+       "Soubor je v kódování UTF-8 (začíná značkou pořadí bajtů EF BB BF), ale výpisy se čtou v kódování "
+       "WINDOWS_1250. Přečte jej kódování importu UTF_8 (vlastnosti SupportEncoding=A a "
+       "ImportEncoding=1).\n"},
+      {"UTF-8 without it, by default",
+       "\"HDR\"\r\n" + utf8Line + "\r\n",
+       {},
+       "Soubor je v kódování UTF-8 (řádek 2 obsahuje znaky zapsané v UTF-8), ale výpisy se čtou v kódování "
+       "WINDOWS_1250."},
+      {"UTF-8 with the encoding chosen but not in force",
+       "\"HDR\"\r\n" + utf8Line + "\r\n",
+       {"ImportEncoding=1"},
+       "Soubor je v kódování UTF-8 (řádek 2 obsahuje znaky zapsané v UTF-8), ale výpisy se čtou v kódování "
+       "WINDOWS_1250."},
+      {"UTF-8 read as UTF-8", "\xEF\xBB\xBF\"HDR\"\r\n" + utf8Line + "\r\n", {"SupportEncoding=A"}, ""},
+      {"code page 1250 read as UTF-8",
+       "\"HDR\"\r\n\r\n" + cp1250Line + "\r\n",
+       {},
+       "Soubor není v kódování UTF-8, ve kterém se výpisy čtou (vlastnosti SupportEncoding=A a "
+       "ImportEncoding=1): "
+       "řádek 3 obsahuje bajt 0xE1, který do textu v UTF-8 nepatří."},
+      {"code page 1250 read as code page 1250",
+       "\"HDR\"\r\n" + cp1250Line + "\r\n",
+       {"SupportEncoding=N"},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Title);
+    if (!c.Settings.empty()) {
+      std::vector<std::string> set = {"props", "set"};
+      set.insert(set.end(), c.Settings.begin(), c.Settings.end());
+      ASSERT_EQ(Mv(set).Code, 0);
+    }
+    std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary | std::ios::trunc) << c.Content;
+    const RunResult run = Mv({"receive", "--utf8", "-o", "statement.xml", "import/VYPIS.TXT"});
+    if (c.Reason.empty()) {
+      EXPECT_EQ(run.Code, 0) << run.Err;
+      EXPECT_NE(MirvaneReadFile(FDir / "statement.xml")
+                    .find("<Description>N\xC3\xA1jem \xE2\x80\x93 prosinec</Description>"),
+                std::string::npos)
+          << MirvaneReadFile(FDir / "statement.xml");
+      earlier = MirvaneReadFile(FDir / "statement.xml");
+      continue;
+    }
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_NE(run.Err.find("VelloncourtBank: Soubor " + (FDir / "import" / "VYPIS.TXT").string() +
+                           " nelze načíst.\n" + c.Reason),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(MirvaneReadFile(FDir / "statement.xml"), earlier)
+        << "the document of the earlier receive stays";
+  }
+}
+
+// props unset removes an entry (in any ASCII case, named NAME or NAME=), and nothing else does for
+// SEPACheckEncoding, whose presence alone has the payment files written in UTF-8 unless
+// SEPAOrderEncoding or ExportEncoding in force chooses another: props set takes only A for it, and
+// props show says what it does. Removing a setting that another one needs is refused as setting it
+// empty is.
+TEST_F(Mirvane, PropsUnsetRemovesAnEntryAsSEPACheckEncodingNeeds) {
+  SetFolders();
+  // "€" is kept in the payment file (it has no diacritics to drop): 0x80 in code page 1250.
+  std::ofstream(FDir / "order.xml", std::ios::binary)
+      << "<ZEFA-RQ-PaymentOrder><Rows><Row><Amount>1</Amount><TargetBankAccount>2400123456/2010</"
+         "TargetBankAccount>"
+         "<TargetBankName>\xE2\x82\xAC bank</TargetBankName></Row></Rows></ZEFA-RQ-PaymentOrder>";
+  // The payment file a send writes (removed again).
+  const auto sent = [&]() {
+    const RunResult send = Mv({"send", "order.xml"});
+    EXPECT_EQ(send.Code, 0) << send.Err;
+    std::string file;
+    for (const auto& e : fs::directory_iterator(FDir / "export")) {
+      file = MirvaneReadFile(e.path());
+      fs::remove(e.path());
+    }
+    return file;
+  };
+  ASSERT_EQ(Mv({"props", "set", "sepacheckencoding=A"}).Code, 0);
+  RunResult show = Mv({"props", "show"});
+  EXPECT_NE(show.Out.find("SEPACheckEncoding (dtString) = A (present: the payment files are written in "
+                          "SEPAOrderEncoding when it is set, else in ExportEncoding when it is set with "
+                          "SupportEncoding=A, else in UTF_8)\n"),
+            std::string::npos)
+      << show.Out;
+  EXPECT_NE(sent().find("\xE2\x82\xAC bank"), std::string::npos) << "written in UTF-8";
+  // As props show says: ExportEncoding in force decides, SEPAOrderEncoding decides over it.
+  ASSERT_EQ(Mv({"props", "set", "SupportEncoding=A", "ExportEncoding=0"}).Code, 0);
+  EXPECT_NE(sent().find("\x80 bank"), std::string::npos) << "written in code page 1250";
+  ASSERT_EQ(Mv({"props", "set", "SEPAOrderEncoding=1"}).Code, 0);
+  EXPECT_NE(sent().find("\xE2\x82\xAC bank"), std::string::npos) << "written in UTF-8";
+  ASSERT_EQ(Mv({"props", "unset", "SupportEncoding", "ExportEncoding", "SEPAOrderEncoding="}).Code, 0);
+
+  const RunResult unset = Mv({"props", "unset", "SEPACHECKENCODING"});
+  EXPECT_EQ(unset.Code, 0) << unset.Err;
+  EXPECT_EQ(unset.Out, "Removed SEPACHECKENCODING.\n");
+  show = Mv({"props", "show", "--all"});
+  EXPECT_EQ(show.Out.find("SEPACheckEncoding"), std::string::npos) << show.Out;
+  EXPECT_NE(sent().find("\x80 bank"), std::string::npos) << "written in code page 1250";
+
+  const std::string before = MirvaneReadFile(FDir / "test.props");
+  const RunResult again = Mv({"props", "unset", "SEPACheckEncoding"});
+  EXPECT_EQ(again.Code, 0);
+  EXPECT_EQ(again.Out, "No entry SEPACheckEncoding in " + (FDir / "test.props").string() + ".\n");
+  EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), before);
+
+  const RunResult bad = Mv({"props", "set", "SEPACheckEncoding=zzz"});
+  EXPECT_EQ(bad.Code, 2);
+  EXPECT_NE(bad.Err.find("counts by its presence alone"), std::string::npos) << bad.Err;
+  EXPECT_NE(bad.Err.find("mirvane props unset SEPACheckEncoding removes it"), std::string::npos) << bad.Err;
+
+  ASSERT_EQ(
+      Mv({"props", "set", "StatementFileAfterProcess=1", "StatementFileMoveToDirectory=" + FDir.string()})
+          .Code,
+      0);
+  const RunResult needed = Mv({"props", "unset", "StatementFileMoveToDirectory"});
+  EXPECT_EQ(needed.Code, 2);
+  EXPECT_NE(needed.Err.find("StatementFileMoveToDirectory, which is empty"), std::string::npos) << needed.Err;
+  EXPECT_EQ(Mv({"props", "unset", "StatementFileAfterProcess", "StatementFileMoveToDirectory"}).Code, 0);
+  EXPECT_EQ(Mv({"props", "show", "--all"}).Out.find("StatementFile"), std::string::npos);
+  EXPECT_EQ(Mv({"props", "unset", "Name=value"}).Code, 2);
+  EXPECT_EQ(Mv({"props", "unset", "="}).Code, 2);
+  // NAME= names the entry as NAME does.
+  ASSERT_EQ(Mv({"props", "set", "TrimZeros=N"}).Code, 0);
+  const RunResult emptied = Mv({"props", "unset", "trimzeros="});
+  EXPECT_EQ(emptied.Code, 0) << emptied.Err;
+  EXPECT_EQ(emptied.Out, "Removed trimzeros.\n");
+  EXPECT_EQ(Mv({"props", "show", "--all"}).Out.find("TrimZeros"), std::string::npos);
+}
+
+// The encodings are numbers: the refusal of one that is none lists them, and props show names the
+// encoding of each number it shows. A name given in another case is stored as the driver spells it.
+TEST_F(Mirvane, PropsNameTheEncodingsOfTheirNumbersAndStoreTheKnownSpelling) {
+  const std::string encodings =
+      "0 WINDOWS_1250 (code page 1250, the default), 1 UTF_8, 2 ISO_8859_2, 3 CP_852, "
+      "4 CP_895, 5 UTF_16 (UTF-16LE)";
+  for (const char* setting : {"ImportEncoding=6", "exportencoding=x", "SEPAOrderEncoding=-1"}) {
+    const RunResult run = Mv({"props", "set", setting});
+    EXPECT_EQ(run.Code, 2) << setting;
+    EXPECT_NE(run.Err.find("takes the number of an encoding, " + encodings + ", not "), std::string::npos)
+        << run.Err;
+  }
+  ASSERT_EQ(Mv({"props", "set", "importencoding=1", "SupportEncoding=A", "exportpath=/srv/out"}).Code, 0);
+  ASSERT_EQ(Mv({"props", "set", "EXPORTPATH=/srv/bank"}).Code, 0);
+  const RunResult show = Mv({"props", "show", "--all"});
+  EXPECT_NE(show.Out.find("ImportEncoding (dtInteger) = 1 (UTF_8)\n"), std::string::npos) << show.Out;
+  EXPECT_NE(show.Out.find("ExportPath (dtString) = /srv/bank\n"), std::string::npos) << show.Out;
+  EXPECT_EQ(show.Out.find("importencoding"), std::string::npos) << show.Out;
+  EXPECT_EQ(show.Out.find("exportpath"), std::string::npos) << show.Out;
+  EXPECT_NE(show.Out.find("(encodings by number: " + encodings +
+                          "; ImportEncoding and ExportEncoding count only with SupportEncoding=A)\n"),
+            std::string::npos)
+      << show.Out;
+  EXPECT_NE(Mv({"--help"}, false).Out.find("5 UTF_16 (UTF-16LE)"), std::string::npos);
+}
+
+// An amount of more than two decimals is rounded to hundredths, halves to even, as hosts that
+// compute amounts rely on; one that rounds to no hundredth is refused, saying so.
+TEST_F(Mirvane, AnAmountOfMoreDecimalsIsRoundedToHundredthsHalvesToEven) {
+  SetFolders();
+  std::string rows;
+  for (const char* amount : {"1234.565", "0.125", "0.135", "10.999", "2.5e-2"})
+    rows += std::string("<Row><Amount>") + amount +
+            "</Amount><TargetBankAccount>2400123456/2010</TargetBankAccount></Row>";
+  std::ofstream(FDir / "order.xml", std::ios::binary)
+      << "<ZEFA-RQ-PaymentOrder><Rows>" + rows + "</Rows></ZEFA-RQ-PaymentOrder>";
+  const RunResult send = Mv({"send", "order.xml"});
+  ASSERT_EQ(send.Code, 0) << send.Err;
+  std::vector<std::string> amounts;
+  for (const auto& e : fs::directory_iterator(FDir / "export")) {
+    const std::string file = MirvaneReadFile(e.path());
+    for (size_t at = 0; (at = file.find("\"0000000", at)) != std::string::npos; at = file.find('\n', at)) {
+      const size_t from = file.find(",\"", file.find(",\"", at) + 2) + 2;  // the third field
+      amounts.push_back(file.substr(from, file.find('"', from) - from));
+    }
+  }
+  EXPECT_EQ(amounts, (std::vector<std::string>{"123456", "12", "14", "1100", "2"}));
+
+  std::ofstream(FDir / "order.xml", std::ios::binary | std::ios::trunc)
+      << "<ZEFA-RQ-PaymentOrder><Rows><Row><Amount>0.004</Amount><TargetBankAccount>2400123456/2010"
+         "</TargetBankAccount></Row></Rows></ZEFA-RQ-PaymentOrder>";
+  const RunResult zero = Mv({"send", "order.xml"});
+  EXPECT_EQ(zero.Code, 1);
+  EXPECT_NE(
+      zero.Err.find("Řádek 1 platebního příkazu:\nčástka \"0.004\" je po zaokrouhlení na haléře nulová."),
+      std::string::npos)
+      << zero.Err;
 }
 
 }  // namespace

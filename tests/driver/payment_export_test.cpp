@@ -403,7 +403,7 @@ const char* const kTwoRows = R"(<?xml version="1.0" encoding="UTF-8"?>
   <BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>
   <Rows>
     <Row>
-      <Amount>1234.56</Amount>
+      <Amount>1234.565</Amount>
       <TargetBankAccount>19-2000145399/0800</TargetBankAccount>
       <TargetBankName>Česká spořitelna</TargetBankName>
       <ConstSymbolCode>0308</ConstSymbolCode>
@@ -572,8 +572,9 @@ TEST_F(PaymentExportTest, APlainOrderWritesWhatExpatsReadingWrites) {
 // An order whose ordering account comes first has its lines written while it is read: it is
 // refused as whole all the same, and leaves nothing in the folder.
 // Amounts are read to the hundredth as the platform's number reading reads them; plain digits with
-// up to two decimals are read straight, the rest by the number reading. One that cannot be paid
-// (not above zero, more than two decimal places) refuses the order.
+// up to two decimals are read straight, the rest by the number reading and rounded to hundredths,
+// halves to even. One that cannot be paid (not above zero, or no hundredth once rounded) refuses the
+// order.
 TEST_F(PaymentExportTest, AmountsAreReadToTheHundredth) {
   struct Case {
     const char* Text;
@@ -590,8 +591,11 @@ TEST_F(PaymentExportTest, AmountsAreReadToTheHundredth) {
       {"1234567890123.45", "123456789012345"},
       {"4503599627370.49", "450359962737049"},
       {"00000000000001.10", "110"},
-      {"0.125", nullptr},
-      {"0.135", nullptr},
+      {"0.125", "12"},
+      {"0.135", "14"},
+      {"1234.565", "123456"},
+      {"10.999", "1100"},
+      {"0.004", nullptr},
       {"1.", "100"},
       {".5", "50"},
       {"-5", nullptr},
@@ -659,8 +663,8 @@ TEST_F(PaymentExportTest, TheFirstUnreadableValueIsNamed) {
 
 // A payment that cannot be paid refuses the whole order before anything is published, naming its
 // row and its value, wherever the ordering account stands (lines written while the order is read,
-// or after): an amount missing, not above zero, with more than two decimal places or wider than
-// the file's field of 15 digits of hundredths; a payee's account missing, in a domestic line one
+// or after): an amount missing, not above zero, of no hundredth once rounded, or wider than the
+// file's field of 15 digits of hundredths; a payee's account missing, in a domestic line one
 // that is no domestic account (prefix of up to 6 digits, number of up to 10, bank code of 4, or
 // the IBAN of such an account), in a foreign line (which holds the account as written) an IBAN
 // whose check digits fail.
@@ -681,8 +685,9 @@ TEST_F(PaymentExportTest, PaymentsThatCannotBePaidAreRefusedByRowAndValue) {
       {u"T", "<Amount>-5</Amount>" + to("2000145399/0800"), row2 + "částka \"-5\" není kladná."},
       {u"Z", "<Amount>0</Amount>" + to("2000145399/0800"), row2 + "částka \"0\" není kladná."},
       {u"T", "<Amount>0.00</Amount>" + to("2000145399/0800"), row2 + "částka \"0.00\" není kladná."},
-      {u"T", "<Amount>10.999</Amount>" + to("2000145399/0800"), row2 + "částka \"10.999\" má více než dvě desetinná místa."},
-      {u"T", "<Amount>1.5e-3</Amount>" + to("2000145399/0800"), row2 + "částka \"1.5e-3\" má více než dvě desetinná místa."},
+      {u"T", "<Amount>1.5e-3</Amount>" + to("2000145399/0800"),
+       row2 + "částka \"1.5e-3\" je po zaokrouhlení na haléře nulová."},
+      {u"Z", "<Amount>-0.001</Amount>" + to("2000145399/0800"), row2 + "částka \"-0.001\" není kladná."},
       {u"T", "<Amount>12345678901234</Amount>" + to("2000145399/0800"),
        row2 + "částka \"12345678901234\" má v haléřích více než 15 číslic a do souboru plateb se nevejde."},
       {u"T", to("2000145399/0800"), row2 + "chybí částka (element Amount)."},
@@ -693,14 +698,20 @@ TEST_F(PaymentExportTest, PaymentsThatCannotBePaidAreRefusedByRowAndValue) {
       {u"T", "<Amount>1</Amount>" + to(""), row2 + "chybí účet příjemce (element TargetBankAccount)."},
       {u"Z", "<Amount>1</Amount>", row2 + "chybí účet příjemce (element TargetBankAccount)."},
       {u"T", "<Amount>1</Amount>" + to("2000145399"), row2 + "\"2000145399" + notDomestic},
-      {u"T", "<Amount>1</Amount>" + to("1234567-2000145399/0800"), row2 + "\"1234567-2000145399/0800" + notDomestic},
-      {u"T", "<Amount>1</Amount>" + to("12345678901234567/0800"), row2 + "\"12345678901234567/0800" + notDomestic},
+      {u"T", "<Amount>1</Amount>" + to("1234567-2000145399/0800"),
+       row2 + "\"1234567-2000145399/0800" + notDomestic},
+      {u"T", "<Amount>1</Amount>" + to("12345678901234567/0800"),
+       row2 + "\"12345678901234567/0800" + notDomestic},
       {u"T", "<Amount>1</Amount>" + to("2000145399/080"), row2 + "\"2000145399/080" + notDomestic},
       {u"T", "<Amount>1</Amount>" + to("2000145399/0800a"), row2 + "\"2000145399/0800a" + notDomestic},
-      {u"T", "<Amount>1</Amount>" + to("DE89 3704 0044 0532 0130 00"), row2 + "\"DE89 3704 0044 0532 0130 00" + notDomestic},
-      {u"T", "<Amount>1</Amount>" + to("CZ65 0800 0000 1920 0014 5390"), row2 + "\"CZ65 0800 0000 1920 0014 5390" + notDomestic},
-      {u"Z", "<Amount>1</Amount>" + to("DE89 3704 0044 0532 0130 01"), row2 + "\"DE89 3704 0044 0532 0130 01" + badIban},
-      // What can be paid.
+      {u"T", "<Amount>1</Amount>" + to("DE89 3704 0044 0532 0130 00"),
+       row2 + "\"DE89 3704 0044 0532 0130 00" + notDomestic},
+      {u"T", "<Amount>1</Amount>" + to("CZ65 0800 0000 1920 0014 5390"),
+       row2 + "\"CZ65 0800 0000 1920 0014 5390" + notDomestic},
+      {u"Z", "<Amount>1</Amount>" + to("DE89 3704 0044 0532 0130 01"),
+       row2 + "\"DE89 3704 0044 0532 0130 01" + badIban},
+      // What can be paid, rounded to hundredths.
+      {u"T", "<Amount>10.999</Amount>" + to("2000145399/0800"), ""},
       {u"T", "<Amount>0.01</Amount>" + to("35-1234567890/0100"), ""},
       {u"T", "<Amount>9999999999999.99</Amount>" + to("351234567890/0100"), ""},
       {u"T", "<Amount>1.50</Amount>" + to("CZ65 0800 0000 1920 0014 5399"), ""},

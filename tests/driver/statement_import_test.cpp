@@ -410,11 +410,25 @@ TEST_F(StatementImportTest, AQuoteOpensAFieldOnlyAtItsStartAndClosesItOnlyBefore
       {"a quote inside an unquoted field", {{10, "Monitor 24\" LCD"}}, {"", "onitor 24\" LC", ""}},
       {"a quote ending an unquoted field", {{10, "x\""}, {11, "\"07.03.2024\""}}, {"07.03.2024", "", ""}},
       {"a quote never closed", {{10, "\"open; never closed"}}, {}},
+      // A quote that does not start its field protects no separator: x"a;b" is two fields.
+      {"a quote inside an unquoted field before a separator", {{10, "x\"a"}, {11, "b\""}}, {"", "\"", ""}},
+      {"quotes inside unquoted fields on both sides of a separator",
+       {{10, "ab\"cd"}, {11, "e\"f"}},
+       {"\"", "b\"c", ""}},
+      // ... so a line with one separator more than the 35 fields is skipped (taking the separator for
+      // a protected one would make it a transaction line whose fields stand one place off).
+      {"a quote inside an unquoted field before a separator, a field more",
+       {{10, "x\"a"}, {11, "b\""}, {12, "s;t"}},
+       {}},
+      // One that does protects every separator up to the quote that closes it.
+      {"a lone quote before a protected separator", {{10, "\"a\"x"}, {11, "y\""}}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Title);
-    // Lines with every field quoted and the case's fields moved by 0 to 64 bytes, then one with
-    // only the case's fields, the type and the last field (short: cut byte by byte at the end).
+    // Lines with the case's fields moved by 0 to 64 bytes, every other field quoted (lines of 104
+    // bytes and more) or empty (from 40 bytes on, so that a line's end falls at every place of a
+    // block of 64), then one with only the case's fields, the type and the last field (short: cut
+    // byte by byte at the end).
     const auto line = [&](const std::string& AEmpty, size_t AShift) {
       std::vector<std::string> fields(35, AEmpty);
       fields[2] = std::string(AShift, 'p');
@@ -426,7 +440,8 @@ TEST_F(StatementImportTest, AQuoteOpensAFieldOnlyAtItsStartAndClosesItOnlyBefore
       return text;
     };
     std::string file = hbdtest::Cp1250(StatementLine({{10, u"\"first\""}})) + "\r\n";
-    for (size_t shift = 0; shift <= 64; ++shift) file += line("\"\"", shift) + "\r\n";
+    for (size_t shift = 0; shift <= 64; ++shift)
+      file += line("\"\"", shift) + "\r\n" + line("", shift) + "\r\n";
     file += std::string(70, ' ') + "\r\n" + line("", 0);
     std::ofstream(FTmp.Native("in/quotes.TXT"), std::ios::binary | std::ios::trunc) << file;
     Extra(u"ImportFile", Path("in/quotes.TXT").c_str());
@@ -439,7 +454,7 @@ TEST_F(StatementImportTest, AQuoteOpensAFieldOnlyAtItsStartAndClosesItOnlyBefore
       FDriver->SaveProperties(params);
       ASSERT_GT(FDriver->ReceiveBankStatement(), 0) << ImportU8(ErrorMessage());
       const std::string document = Document();
-      const size_t rows = c.Row.empty() ? 1 : 67;
+      const size_t rows = c.Row.empty() ? 1 : 132;
       const std::vector<std::string> dates = ElementTexts(document, "DocDate");
       const std::vector<std::string> descriptions = ElementTexts(document, "Description");
       const std::vector<std::string> symbols = ElementTexts(document, "SpecSymbol");
@@ -454,9 +469,11 @@ TEST_F(StatementImportTest, AQuoteOpensAFieldOnlyAtItsStartAndClosesItOnlyBefore
 }
 
 // A statement the driver cannot read is refused with what it is, before its lines are taken for
-// none: a UTF-16 file read in another encoding, a file larger than the driver reads (by its size,
-// before a byte is read), a line longer than a line may be (named, and without its end awaited).
-// The statement held before stays.
+// none or its letters for others: a UTF-16 file read in another encoding, a UTF-8 file read in
+// another (with its mark, or without it and with a letter beyond ASCII, the line named), a file read
+// as UTF-8 that is not (the line named), a file larger than the driver reads (by its size, before a
+// byte is read), a line longer than a line may be (named, and without its end awaited). The
+// statement held before stays.
 TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
   const std::u16string good = StatementLine({{10, u"\"Úhrada\""}}) + u"\r\n";
   const auto utf16 = [&](bool ALittleEndian) {
@@ -476,28 +493,79 @@ TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
   const auto inEncoding = [&](const char* AName) {
     return utf16Read.substr(0, utf16Read.find("%s")) + AName + utf16Read.substr(utf16Read.find("%s") + 2);
   };
+  const std::string header = "\"VYPIS\"\r\n";
+  const std::string utf8 = header + vcl::StringToUtf8(good + good);
+  const std::string utf8Mark =
+      "Soubor je v kódování UTF-8 (začíná značkou pořadí bajtů EF BB BF), ale výpisy se "
+      "čtou v kódování %s. Přečte jej kódování importu UTF_8 (vlastnosti SupportEncoding=A "
+      "a ImportEncoding=1).";
+  const std::string utf8Read =
+      "Soubor je v kódování UTF-8 (řádek %s obsahuje znaky zapsané v UTF-8), ale výpisy se "
+      "čtou v kódování %s. Přečte jej kódování importu UTF_8 (vlastnosti SupportEncoding=A "
+      "a ImportEncoding=1).";
+  const auto filled = [](std::string AText, std::initializer_list<const char*> AValues) {
+    for (const char* value : AValues) AText.replace(AText.find("%s"), 2, value);
+    return AText;
+  };
+  // Lines of ASCII beyond the first piece of the file read (64 KiB), then one with a letter of UTF-8.
+  std::string asciiLines;
+  for (int i = 0; i < 1000; ++i)
+    asciiLines += vcl::StringToUtf8(StatementLine({{10, u"\"Uhrada\""}})) + "\r\n";
+  // Code page 1250 whose first letters beyond ASCII read as UTF-8 ("Â©" as "©"), the rest not.
+  const std::string cp1250LikeUtf8 = hbdtest::Cp1250(StatementLine({{10, u"\"Â©\""}}) + u"\r\n" + good);
   struct Case {
     const char* Title;
     std::string Content;      // the file; empty: a file of Size bytes with no data written
     uintmax_t Size;
     int Encoding;             // ImportEncoding chosen; -1: none
     std::string Reason;       // empty: the file is read
+    std::vector<std::string> Descriptions = {"Úhrada", "Úhrada"};  // of the rows of a file read
   };
   const Case cases[] = {
       {"UTF-16 read as code page 1250", utf16(true), 0, -1, inEncoding("WINDOWS_1250")},
       {"UTF-16 read as UTF-8", utf16(true), 0, hbd::hbdUTF_8, inEncoding("UTF_8")},
       {"UTF-16 read as UTF-16", utf16(true), 0, hbd::hbdUTF_16, ""},
       {"UTF-16 big-endian", utf16(false), 0, -1,
-       "Soubor je v kódování UTF-16 s pořadím bajtů big-endian (začíná značkou FE FF), které ovladač nečte. Uložte "
-       "jej v kódování UTF-16LE a nastavte kódování importu UTF_16 (vlastnosti SupportEncoding=A a ImportEncoding=5)."},
-      {"UTF-16 big-endian read as UTF-16", utf16(false), 0, hbd::hbdUTF_16, "Soubor je v kódování UTF-16 s pořadím"},
+       "Soubor je v kódování UTF-16 s pořadím bajtů big-endian (začíná značkou FE FF), které ovladač nečte. "
+       "Uložte "
+       "jej v kódování UTF-16LE a nastavte kódování importu UTF_16 (vlastnosti SupportEncoding=A a "
+       "ImportEncoding=5)."},
+      {"UTF-16 big-endian read as UTF-16", utf16(false), 0, hbd::hbdUTF_16,
+       "Soubor je v kódování UTF-16 s pořadím"},
+      {"UTF-8 with its mark read as code page 1250", "\xEF\xBB\xBF" + utf8, 0, -1,
+       filled(utf8Mark, {"WINDOWS_1250"})},
+      {"UTF-8 with its mark read as ISO 8859-2", "\xEF\xBB\xBF" + utf8, 0, hbd::hbdISO_8859_2,
+       filled(utf8Mark, {"ISO_8859_2"})},
+      {"UTF-8 with its mark read as UTF-16", "\xEF\xBB\xBF" + utf8, 0, hbd::hbdUTF_16,
+       filled(utf8Mark, {"UTF_16"})},
+      {"UTF-8 read as code page 1250", utf8, 0, -1, filled(utf8Read, {"2", "WINDOWS_1250"})},
+      {"UTF-8 read as code page 852", utf8, 0, hbd::hbdCP_852, filled(utf8Read, {"2", "CP_852"})},
+      {"UTF-8 with its first letter past the first piece", asciiLines + utf8, 0, -1,
+       filled(utf8Read, {"1002", "WINDOWS_1250"})},
+      {"UTF-8 with its mark read as UTF-8", "\xEF\xBB\xBF" + utf8, 0, hbd::hbdUTF_8, ""},
+      {"UTF-8 read as UTF-8", utf8, 0, hbd::hbdUTF_8, ""},
+      {"code page 1250 read as UTF-8", header + line + line, 0, hbd::hbdUTF_8,
+       "Soubor není v kódování UTF-8, ve kterém se výpisy čtou (vlastnosti SupportEncoding=A a "
+       "ImportEncoding=1): "
+       "řádek 2 obsahuje bajt 0xDA, který do textu v UTF-8 nepatří. Soubor v jednobajtovém kódování přečte "
+       "ImportEncoding=0 (WINDOWS_1250), 2 (ISO_8859_2), 3 (CP_852) nebo 4 (CP_895)."},
+      {"code page 1250 whose first letters read as UTF-8", cp1250LikeUtf8, 0, -1, "", {"Â©", "Úhrada"}},
+      {"ASCII read as code page 1250",
+       asciiLines.substr(0, 2 * asciiLines.size() / 1000),
+       0,
+       -1,
+       "",
+       {"Uhrada", "Uhrada"}},
       {"a line as long as a line may be", line + std::string(longest, 'x') + "\r\n" + line, 0, -1, ""},
-      {"a line longer than a line may be", line + std::string(longest + 1, 'x') + "\r\n" + line, 0, -1, tooLong},
+      {"a line longer than a line may be", line + std::string(longest + 1, 'x') + "\r\n" + line, 0, -1,
+       tooLong},
       {"a line without an end", line + std::string(3 * longest, 'x'), 0, -1, tooLong},
-      {"a long line read as UTF-8", line + std::string(longest + 1, 'x') + "\n", 0, hbd::hbdUTF_8, tooLong},
+      {"a long line read as UTF-8", vcl::StringToUtf8(good) + std::string(longest + 1, 'x') + "\n", 0,
+       hbd::hbdUTF_8, tooLong},
       {"a file one byte over the limit", "", uintmax_t{0x80000000}, -1,
        "Soubor má 2147483648 bajtů, víc než 2147483647, které ovladač přečte."},
-      {"a file of 4 TiB read as UTF-8", "", uintmax_t{1} << 42, hbd::hbdUTF_8, "Soubor má 4398046511104 bajtů, víc"},
+      {"a file of 4 TiB read as UTF-8", "", uintmax_t{1} << 42, hbd::hbdUTF_8,
+       "Soubor má 4398046511104 bajtů, víc"},
   };
   // A statement held before.
   Extra(u"ImportFile", Statement("v.TXT", good).c_str());
@@ -519,7 +587,7 @@ TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
     if (c.Reason.empty()) {
       ASSERT_GT(FDriver->ReceiveBankStatement(), 0) << ImportU8(ErrorMessage());
       before = Document();
-      EXPECT_EQ(ElementTexts(before, "Description"), (std::vector<std::string>{"Úhrada", "Úhrada"}));
+      EXPECT_EQ(ElementTexts(before, "Description"), c.Descriptions);
       continue;
     }
     EXPECT_THROW(FDriver->ReceiveBankStatement(), vcl::EAbort);

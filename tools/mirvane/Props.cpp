@@ -19,8 +19,10 @@
 #include "base/Utf.h"
 #include "core/Params.h"
 #include "data/QvNodePool.h"
+#include "driver/Consts.h"
 #include "driver/HBDProgram.h"
 #include "driver/VelloncourtBankFiles.h"
+#include "os/Exec.h"
 #include "os/FileSys.h"
 #include "runtime/GenericsDefaults.h"
 
@@ -144,10 +146,50 @@ void CheckFileNaming(const std::string& AName, const std::string& AValue) {
                                 "\"_\", beginning with a letter or a digit, not " + AValue);
 }
 
+/// The ordinals of the six encodings a bank file may be in.
+constexpr vcl::Integer kLastEncoding = hbd::HBDEncodingHigh;
+
+/// Raises std::invalid_argument, listing the encodings by number, unless AValue is the number of
+/// one of them.
+void CheckEncoding(const std::string& AName, const std::string& AValue) {
+  if (vcl::Integer number = 0;
+      !vcl::TryStrToInt(vcl::Utf8ToString(AValue), number) || number < 0 || number > kLastEncoding)
+    throw std::invalid_argument("the property " + AName + " takes the number of an encoding, " +
+                                EncodingNumbers() + ", not " + AValue);
+}
+
+/// Raises std::invalid_argument unless AValue is "A": SEPACheckEncoding counts by its presence
+/// alone, whatever its value, so no other value may read as if it switched something off.
+void CheckPresence(const std::string& AName, const std::string& AValue) {
+  if (AValue != "A")
+    throw std::invalid_argument(
+        "the property " + AName +
+        " counts by its presence alone, whatever its value: present, it has the payment "
+        "files written in SEPAOrderEncoding when that is set (whatever ExportEncoding says), "
+        "else in ExportEncoding when that is set with SupportEncoding=A, else in UTF_8 "
+        "instead of code page 1250. " +
+        AName + "=A sets it, mirvane props unset " + AName + " removes it; not \"" + AValue + "\"");
+}
+
+/// Raises std::invalid_argument unless AValue, a program's command line, can be split into words
+/// as the driver splits it (os::Exec::SplitShellWords): with a quote left open the driver would
+/// start nothing at every run.
+void CheckCommandLine(const std::string& AName, const std::string& AValue) {
+  try {
+    os::Exec::SplitShellWords(vcl::Utf8ToString(AValue));
+  } catch (const vcl::EArgumentException&) {
+    throw std::invalid_argument(
+        "the property " + AName + " leaves a quote open: " + AValue +
+        "\n(the command line is split into words as a shell quotes them, so each ' and \" "
+        "must be closed; a plain quote is written \\' or \\\" outside quotes, "
+        "or \"'\" and '\"' inside them)");
+  }
+}
+
 /// The settings the driver and its properties dialog read and write, with their types, the values
 /// used while they are absent (nullptr: none, the entry's presence alone counts) and the values
-/// they may take: an integer from Min to Max, a text of at most MaxLength characters (0: any) that
-/// Check (when given) takes.
+/// they may take: an integer from Min to Max (or one Check takes, when given), a text of at most
+/// MaxLength characters (0: any) that Check (when given) takes.
 struct Setting {
   const char16_t* Name;
   core::TQvDataType Type;
@@ -157,29 +199,27 @@ struct Setting {
   size_t MaxLength = 0;
   void (*Check)(const std::string& AName, const std::string& AValue) = nullptr;
 };
-/// The ordinals of the six encodings a bank file may be in.
-constexpr vcl::Integer kLastEncoding = 5;
 /// The default of the programs' time limit, as the driver uses it, in the text of a setting.
 const std::u16string kDefaultTimeLimitText = vcl::Utf8ToString(std::to_string(hbd::DefaultProgramTimeLimit));
 const Setting kSettings[] = {
     {u"ExportPath", core::dtString, u""},
     // The prefix of the payment file's name: four characters, as the properties dialog takes it.
     {u"FileNaming", core::dtString, u"0000", 0, 0, 4, CheckFileNaming},
-    {u"RunAfterExport", core::dtString, u""},
+    {u"RunAfterExport", core::dtString, u"", 0, 0, 0, CheckCommandLine},
     {u"ImportPath", core::dtString, u""},
-    {u"RunBeforeImport", core::dtString, u""},
+    {u"RunBeforeImport", core::dtString, u"", 0, 0, 0, CheckCommandLine},
     {hbd::RunProgramTimeLimitName, core::dtInteger, kDefaultTimeLimitText.c_str(), 1, 24 * 60 * 60},
     {u"SupportEncoding", core::dtBoolean, u"N"},
-    {u"ImportEncoding", core::dtInteger, u"0", 0, kLastEncoding},
-    {u"ExportEncoding", core::dtInteger, u"0", 0, kLastEncoding},
+    {u"ImportEncoding", core::dtInteger, u"0", 0, kLastEncoding, 0, CheckEncoding},
+    {u"ExportEncoding", core::dtInteger, u"0", 0, kLastEncoding, 0, CheckEncoding},
     {u"SupportDefaultImportFileName", core::dtBoolean, u"N"},
     {u"DefaultImportFileName", core::dtString, u""},
     {u"SupportExportSignature", core::dtBoolean, u"N"},
     {u"StatementFileAfterProcess", core::dtInteger, u"0", 0, 2},
     {u"StatementFileMoveToDirectory", core::dtString, u""},
     {u"TrimZeros", core::dtBoolean, u"A"},
-    {u"SEPACheckEncoding", core::dtString, nullptr},
-    {u"SEPAOrderEncoding", core::dtInteger, nullptr, 0, kLastEncoding},
+    {u"SEPACheckEncoding", core::dtString, nullptr, 0, 0, 0, CheckPresence},
+    {u"SEPAOrderEncoding", core::dtInteger, nullptr, 0, kLastEncoding, 0, CheckEncoding},
 };
 
 /// The entries a run leaves for the host.
@@ -236,8 +276,10 @@ void CheckSettingValue(const Setting& ASetting, const std::string& AName, const 
       BooleanFromText(AName, AValue);
       break;
     case core::dtInteger:
-      if (vcl::Integer number = 0;
-          !vcl::TryStrToInt(vcl::Utf8ToString(AValue), number) || number < ASetting.Min || number > ASetting.Max)
+      if (ASetting.Check != nullptr) {
+        ASetting.Check(AName, AValue);
+      } else if (vcl::Integer number = 0; !vcl::TryStrToInt(vcl::Utf8ToString(AValue), number) ||
+                                          number < ASetting.Min || number > ASetting.Max)
         throw std::invalid_argument("the property " + AName + " takes a whole number from " +
                                     std::to_string(ASetting.Min) + " to " + std::to_string(ASetting.Max) + ", not " +
                                     AValue);
@@ -516,9 +558,40 @@ Blob SetProperty(const Blob& ABlob, const std::string& AName, const std::string&
   const auto params = LoadParams(ABlob);
   const vcl::String name = vcl::Utf8ToString(AName);
   core::TQvParameter* p = params->ParamByName(name);
-  if (p == nullptr) p = params->NewFromDataType(TypeOfSetting(name), name);
+  if (p == nullptr) {
+    // A new entry of a setting is spelt as the driver's settings spell it, in whatever case it was
+    // given: the properties file then reads as the driver's dialog writes it.
+    const Setting* setting = FindSetting(name);
+    p = params->NewFromDataType(TypeOfSetting(name), setting != nullptr ? vcl::String(setting->Name) : name);
+  }
   SetFromText(*p, AName, AValue);
   return SaveParams(*params);
+}
+
+Blob UnsetProperty(const Blob& ABlob, const std::string& AName, bool& ARemoved) {
+  const auto params = LoadParams(ABlob);
+  ARemoved = DeleteAllNamed(*params, vcl::Utf8ToString(AName));
+  return ARemoved ? SaveParams(*params) : ABlob;
+}
+
+std::string EncodingNumbers() {
+  std::string list;
+  for (vcl::Integer i = 0; i <= kLastEncoding; ++i) {
+    list += (i == 0 ? "" : ", ") + std::to_string(i) + " " + EncodingName(i);
+    if (i == hbd::hbdWINDOWS_1250) list += " (code page 1250, the default)";
+    if (i == hbd::hbdUTF_16) list += " (UTF-16LE)";
+  }
+  return list;
+}
+
+std::string EncodingName(vcl::Integer ANumber) {
+  if (ANumber < 0 || ANumber > kLastEncoding) return {};
+  return Utf8(vcl::String(hbd::HBDEncodingNames[static_cast<size_t>(ANumber)]).substr(3));
+}
+
+bool IsEncodingSetting(const std::string& AName) {
+  const Setting* s = FindSetting(vcl::Utf8ToString(AName));
+  return s != nullptr && s->Check == CheckEncoding;
 }
 
 void CheckSettingsTogether(const Blob& ABlob, const std::vector<std::string>& AChanged) {

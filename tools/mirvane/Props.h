@@ -103,6 +103,18 @@ std::string KnownSettingNames();
 /// std::runtime_error for bytes that are not a parameter list.
 Blob SetProperty(const Blob& ABlob, const std::string& AName, const std::string& AValue);
 
+/// The blob without the entries named AName (ASCII case ignored); ARemoved tells whether there was
+/// one. Raises std::runtime_error for bytes that are not a parameter list.
+Blob UnsetProperty(const Blob& ABlob, const std::string& AName, bool& ARemoved);
+
+/// The encodings of the settings ImportEncoding, ExportEncoding and SEPAOrderEncoding by their
+/// numbers: "0 WINDOWS_1250 (code page 1250, the default), 1 UTF_8, ...".
+std::string EncodingNumbers();
+/// The name of the encoding numbered ANumber ("UTF_8"); empty for a number that is none.
+std::string EncodingName(int ANumber);
+/// True when the driver's setting AName holds the number of an encoding.
+bool IsEncodingSetting(const std::string& AName);
+
 /// Raises std::invalid_argument when the settings of ABlob do not go together, as the driver's
 /// properties dialog refuses them, where AChanged (names of settings just set) names one of them:
 /// StatementFileAfterProcess 1 (move) with no StatementFileMoveToDirectory. Raises

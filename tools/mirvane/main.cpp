@@ -5,10 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -27,6 +28,8 @@
 #include "os/FileSys.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 enum ExitCode : int {
   kDone = 0,
@@ -53,11 +56,24 @@ const char kHelp[] =
     "                          then keeps, moves or deletes the statement file as the property\n"
     "                          StatementFileAfterProcess chooses (0, 1 or 2) and says so (one\n"
     "                          whose every line was skipped is not deleted)\n"
-    "  props show              list the driver's settings: name, type and value (without a\n"
-    "                          properties file, the driver's defaults); with --all also the\n"
-    "                          entries the driver keeps for itself and names it does not know\n"
+    "  props show              list the driver's settings: name, type and value, an encoding's\n"
+    "                          number with its name (without a properties file, the driver's\n"
+    "                          defaults); with --all also the entries the driver keeps for itself\n"
+    "                          and names it does not know\n"
     "  props set KEY=VALUE...  change or add properties, e.g. ExportPath=/srv/bank/out; a name the\n"
-    "                          driver does not know is refused unless --force\n"
+    "                          driver does not know is refused unless --force, and so is a value\n"
+    "                          the driver cannot use (the message says what it takes): the\n"
+    "                          encodings ImportEncoding, ExportEncoding and SEPAOrderEncoding take\n"
+    "                          0 WINDOWS_1250 (code page 1250, the default), 1 UTF_8, 2 ISO_8859_2,\n"
+    "                          3 CP_852, 4 CP_895 or 5 UTF_16 (UTF-16LE), and ImportEncoding and\n"
+    "                          ExportEncoding count only with SupportEncoding=A; SEPACheckEncoding\n"
+    "                          takes only A (present, it has the payment files written in UTF_8\n"
+    "                          unless SEPAOrderEncoding, or ExportEncoding with SupportEncoding=A,\n"
+    "                          chooses another);\n"
+    "                          RunAfterExport and RunBeforeImport take no quote left open\n"
+    "  props unset NAME...     remove entries (any ASCII case; NAME= is taken as NAME), e.g.\n"
+    "                          props unset SEPACheckEncoding; the driver then uses the setting's\n"
+    "                          default\n"
     "  props edit              open the driver's properties dialog; OK writes what was chosen to\n"
     "                          the properties file and names the settings changed, Storno\n"
     "                          changes nothing (exit code 1; needs a display)\n"
@@ -479,6 +495,18 @@ std::vector<std::pair<std::string, std::string>> ReceiveExtras(const Options& AO
   return extras;
 }
 
+/// The configuration file the driver module AModule reads (QORVA.CFG beside it), its folder written
+/// plainly: without "." and ".." and with its links resolved ("/usr/local/lib", not
+/// "/usr/local/bin/../lib").
+std::string ConfigurationFile(const std::string& AModule) {
+  std::error_code failed;
+  // Resolved as the system resolves the module's path: ".." after a link leads out of the link's
+  // target, so the links go before the ".." (only where that fails is the path cut by its text).
+  const fs::path folder = FolderOf(AbsolutePath(AModule));
+  const fs::path plain = fs::weakly_canonical(folder, failed);
+  return ((failed ? folder.lexically_normal() : plain) / "QORVA.CFG").string();
+}
+
 /// What the import did, as the driver left it in the properties.
 void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& AStatement,
                         const std::string& AModule) {
@@ -512,8 +540,9 @@ void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& ASt
   if (!ARun.LogFile.empty())
     std::cout << "Driver's log: " << ARun.LogFile << '\n';
   else
-    std::cout << "Driver's log: not written; it is switched on in " << FolderOf(AbsolutePath(AModule))
-              << "/QORVA.CFG (sections [Client], [Server] and [Log.VelloncourtBank] with Enabled=1)\n";
+    std::cout << "Driver's log: off, nothing written; it can be switched on in " << ConfigurationFile(AModule)
+              << ", beside the driver module (sections [Client], [Server] and [Log.VelloncourtBank] with "
+                 "Enabled=1)\n";
 }
 
 /// What a receive tells after the document AOut (ASize bytes) of the statement AStatement was
@@ -679,7 +708,7 @@ int EditProps(const Options& AOptions) {
 }
 
 int Props(const Options& AOptions) {
-  if (AOptions.Arguments.size() < 2) throw UsageError("props needs show, set or edit");
+  if (AOptions.Arguments.size() < 2) throw UsageError("props needs show, set, unset or edit");
   const std::string propsPath = PropsPath(AOptions);
   const std::string& action = AOptions.Arguments[1];
   if (action == "show") {
@@ -694,6 +723,7 @@ int Props(const Options& AOptions) {
       list = mirvane::ListProperties(blob);
     }
     size_t others = 0;
+    bool encodings = false;  // an encoding's number is shown
     for (const mirvane::PropertyText& p : list) {
       if (!AOptions.All && !mirvane::IsKnownSetting(p.Name)) {
         ++others;
@@ -706,8 +736,23 @@ int Props(const Options& AOptions) {
           value += "\n    ";
         else if (c != '\r')
           value += c;
+      // An encoding's number with its name.
+      if (mirvane::IsEncodingSetting(p.Name)) {
+        encodings = true;
+        if (vcl::Integer number = 0;
+            vcl::TryStrToInt(vcl::Utf8ToString(p.Value), number) && !mirvane::EncodingName(number).empty())
+          value += " (" + mirvane::EncodingName(number) + ")";
+      }
+      // Whatever its value, its presence changes the payment files' encoding.
+      if (vcl::SameText(vcl::Utf8ToString(p.Name), u"SEPACheckEncoding"))
+        value +=
+            " (present: the payment files are written in SEPAOrderEncoding when it is set, else in "
+            "ExportEncoding when it is set with SupportEncoding=A, else in UTF_8)";
       std::cout << p.Name << " (" << p.Type << ") = " << value << '\n';
     }
+    if (encodings)
+      std::cout << "(encodings by number: " << mirvane::EncodingNumbers()
+                << "; ImportEncoding and ExportEncoding count only with SupportEncoding=A)\n";
     if (others > 0)
       std::cout << "(" << others << (others == 1 ? " more entry that is" : " more entries that are")
                 << " not a setting: the driver's own or unknown; props show --all lists them)\n";
@@ -730,6 +775,30 @@ int Props(const Options& AOptions) {
       }
       mirvane::CheckSettingsTogether(blob, changed);
       mirvane::WriteBlobFile(propsPath, blob);
+    });
+    return kDone;
+  }
+  if (action == "unset") {
+    if (AOptions.Arguments.size() < 3) throw UsageError("props unset needs NAME");
+    mirvane::WithPropsLocked(propsPath, [&] {
+      mirvane::Blob blob = mirvane::ReadBlobFile(propsPath);
+      mirvane::CheckBlob(blob, propsPath);
+      std::vector<std::string> removed, absent;
+      for (size_t i = 2; i < AOptions.Arguments.size(); ++i) {
+        // NAME= (no value) names the entry as well.
+        const std::string& given = AOptions.Arguments[i];
+        const std::string name =
+            !given.empty() && given.back() == '=' ? given.substr(0, given.size() - 1) : given;
+        if (name.empty() || name.find('=') != std::string::npos)
+          throw UsageError("props unset takes names only, not " + given);
+        bool found = false;
+        blob = mirvane::UnsetProperty(blob, name, found);
+        (found ? removed : absent).push_back(name);
+      }
+      mirvane::CheckSettingsTogether(blob, removed);
+      if (!removed.empty()) mirvane::WriteBlobFile(propsPath, blob);
+      for (const std::string& name : removed) std::cout << "Removed " << name << ".\n";
+      for (const std::string& name : absent) std::cout << "No entry " << name << " in " << propsPath << ".\n";
     });
     return kDone;
   }
