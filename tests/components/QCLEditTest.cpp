@@ -4,6 +4,7 @@
 #include "components/QCLEdit.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DataLinkControlDoubles.h"
@@ -55,6 +56,9 @@ class EditTest : public QclFixture {
     FData.AppendRecord({vcl::Variant(u"Dvořák"), vcl::Variant(u"tajné")});
     FData.First();
     FSource.SetDataSet(&FData);
+    MakeForm();
+  }
+  void MakeForm() {
     FForm = new vcl::TForm(nullptr);
     FForm->SetBounds(0, 0, 400, 300);
     FOk = new vcl::TButton(FForm);
@@ -69,7 +73,7 @@ class EditTest : public QclFixture {
     FCancel->OnClick = vcl::TNotifyEvent(this, &EditTest::CancelClick);
   }
   void TearDown() override {
-    FForm->Free();
+    vcl::TComponent::Free(FForm);
     FData.Close();
     QclFixture::TearDown();
   }
@@ -93,6 +97,8 @@ class EditTest : public QclFixture {
   void CancelClick(vcl::TObject*) { ++FCancelClicks; }
   void ButtonClick(vcl::TObject*) { ++FButtonClicks; }
   void RefuseName(vcl::TField*) { throw vcl::Exception(u"no such name"); }
+  /// A handler that closes the form for good: the form and its controls are freed at once.
+  void FreeForm(vcl::TObject*) { std::exchange(FForm, nullptr)->Free(); }
 };
 
 // ---- the data-aware edit base ----------------------------------------------------------------------
@@ -399,6 +405,67 @@ TEST_F(EditTest, ThePopupTakesTheKeysWhileOpenAndClosesByEnterEscapeOrFocusLoss)
     EXPECT_EQ(edit->Focused(), c.key != 0);
     other->Free();
     edit->Free();
+  }
+}
+
+// A handler may free the form with the edit in it: what the edit, its button or its popup did
+// before the handler ran must not touch them afterwards.
+TEST_F(EditTest, AHandlerThatFreesTheFormLeavesTheEditItsButtonAndItsPopupAlone) {
+  enum TWay { kGlyphClick, kClickKey, kMenuEntry, kPopupClick, kPopupEnter, kPopupCtrlEnter };
+  struct Case {
+    const char* what;
+    TWay way;
+  };
+  const Case cases[] = {
+      {"the button's handler, by a click on the glyph", kGlyphClick},
+      {"the button's handler, by the click key", kClickKey},
+      {"an entry of the button's drop-down menu", kMenuEntry},
+      {"the text change of the popup's value, taken by a click in the popup", kPopupClick},
+      {"the text change of the popup's value, taken by Enter", kPopupEnter},
+      {"the text change of the popup's value, taken by Ctrl+Enter", kPopupCtrlEnter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FForm) MakeForm();
+    auto* edit = MakeEdit<TPopupEdit>();
+    edit->Button()->SetVisible(true);
+    const vcl::TNotifyEvent freeForm(this, &EditTest::FreeForm);
+    if (c.way == kGlyphClick || c.way == kClickKey) edit->OnButtonClick = freeForm;
+    const bool popup = c.way == kPopupClick || c.way == kPopupEnter || c.way == kPopupCtrlEnter;
+    if (popup) edit->OnChange = freeForm;
+    if (c.way == kMenuEntry) {
+      auto* menu = new qcl::TQCLPopupMenu(FForm);
+      auto* item = new vcl::TMenuItem(menu);
+      item->SetCaption(u"Zavřít");
+      item->OnClick = freeForm;
+      menu->Items()->Add(item);
+      edit->Button()->SetDropDownMenu(menu);
+      Later([this] {
+        FWs.PressKey(vcl::VK_DOWN);
+        FWs.PressKey(vcl::VK_RETURN);
+      });
+    }
+    ShowFocused(edit);
+    const vcl::HWND glyph = edit->Button()->Glyph()->Handle();
+    if (c.way == kClickKey) {
+      FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    } else if (popup) {
+      FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+      Run();
+      ASSERT_TRUE(edit->IsPopupVisible());
+      if (c.way == kPopupClick) {
+        FWs.Click(edit->popup()->Handle(), vcl::TPoint{5, 5});
+      } else if (c.way == kPopupEnter) {
+        FWs.PressKey(vcl::VK_RETURN);
+      } else {
+        FWs.PressKey(vcl::VK_RETURN, vcl::ssCtrl);
+        FWs.TypeText(u"\n");
+      }
+    } else {
+      FWs.Click(glyph, vcl::TPoint{3, 3});
+    }
+    Run();
+    EXPECT_EQ(FForm, nullptr) << "the handler ran";
   }
 }
 
