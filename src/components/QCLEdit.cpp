@@ -197,7 +197,8 @@ void TQCLCustEdit::EditingChanged() { SetEditReadOnly(FDataLink->ReadOnly()); }
 void TQCLCustEdit::ShowFieldValue() {
   vcl::TField* field = FDataLink->Field();
   if (!field) {
-    SetEditMask(u"");
+    SetAlignment(vcl::taLeftJustify);
+    if (!EditMask().empty()) SetEditMask(u"");
     SetText(u"");
     return;
   }
@@ -205,6 +206,14 @@ void TQCLCustEdit::ShowFieldValue() {
     SetText(kHiddenFieldText);
     return;
   }
+  // The field decides where its text stands and how it is typed (numbers right-aligned, a mask).
+  // The old text goes before the alignment changes, so it is never shown at the other edge.
+  if (Alignment() != field->Alignment()) {
+    SetText(u"");
+    SetAlignment(field->Alignment());
+  }
+  // Only a changed mask is set: setting one lays the text out again and resets MaxLength.
+  if (EditMask() != field->EditMask()) SetEditMask(field->EditMask());
   if ((field->DataType() == vcl::ftString || field->DataType() == vcl::ftWideString) && MaxLength() == 0)
     SetMaxLength(field->Size());
   if (FFocused && FDataLink->CanModify()) {

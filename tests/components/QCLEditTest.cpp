@@ -123,6 +123,76 @@ TEST_F(EditTest, ABoundEditShowsItsFieldAndWritesWhatIsTypedWhenTheFocusLeaves) 
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Dvořáková") << "leaving the edit wrote the record's field";
 }
 
+/// The first and the last column of AControl's client area, in its middle row, that the painting
+/// left in another colour than the background of column 1; {-1, -1} when none.
+std::pair<Integer, Integer> InkColumns(vcl::THeadlessWindowSystem& AWs, vcl::TWinControl* AControl) {
+  const vcl::TPoint row{1, AControl->ClientHeight() / 2};
+  const vcl::TColorRef back = AWs.PixelAt(AControl->Handle(), row);
+  std::pair<Integer, Integer> ink{-1, -1};
+  for (Integer x = 0; x < AControl->ClientWidth(); ++x) {
+    for (Integer y = 2; y < AControl->ClientHeight() - 2; ++y) {
+      if (AWs.PixelAt(AControl->Handle(), {x, y}) == back) continue;
+      if (ink.first < 0) ink.first = x;
+      ink.second = x;
+      break;
+    }
+  }
+  return ink;
+}
+
+// The edit takes the alignment and the edit mask of the field it shows: a number stands at the
+// right edge, a masked text is typed into its mask; a record whose masked field is empty lets the
+// focus go without a word, and an edit whose data set closed is left-aligned and unmasked.
+TEST_F(EditTest, ABoundEditTakesItsFieldsAlignmentAndEditMask) {
+  cmpl::TQvMemoryDataset data;
+  data.FieldDefs().Add(u"Amount", vcl::ftInteger);
+  data.FieldDefs().Add(u"Zip", vcl::ftString, 6);
+  data.Open();
+  data.FieldByName(u"Zip").SetEditMask(u"000 00;1;_");
+  data.AppendRecord({vcl::Variant(42), vcl::Variant(u"110 00")});
+  data.Append();
+  data.Post();
+  data.First();
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  auto* amount = MakeEdit<qcl::TQCLEdit>();
+  auto* zip = MakeEdit<qcl::TQCLEdit>(40);
+  amount->SetDataSource(&source);
+  amount->SetDataField(u"Amount");
+  zip->SetDataSource(&source);
+  zip->SetDataField(u"Zip");
+  FForm->Show();
+  Run();
+  const auto [first, last] = InkColumns(FWs, amount);
+  EXPECT_GT(first, amount->ClientWidth() / 2) << "the number is not at the left edge";
+  EXPECT_GE(last, amount->ClientWidth() - 8) << "the number ends at the right edge";
+  EXPECT_LT(InkColumns(FWs, zip).first, 5) << "the text field keeps to the left";
+
+  zip->SetFocus();
+  FWs.PressKey(vcl::VK_HOME);
+  FWs.TypeText(u"25101");
+  Run();
+  EXPECT_EQ(zip->Text(), u"251 01") << "the digits were typed into the mask";
+  amount->SetFocus();
+  Run();
+  EXPECT_EQ(data.FieldByName(u"Zip").AsString(), u"251 01");
+  data.Post();
+
+  data.Next();
+  EXPECT_EQ(zip->Text(), u"");
+  zip->SetFocus();
+  Run();
+  amount->SetFocus();
+  Run();
+  EXPECT_EQ(FForm->ActiveControl(), amount)
+      << "an empty masked field the user did not touch lets the focus go";
+
+  data.Close();
+  EXPECT_EQ(amount->Alignment(), vcl::taLeftJustify) << "no field: left-aligned";
+  EXPECT_EQ(zip->EditMask(), u"") << "no field: no mask";
+  amount->Free();
+  zip->Free();
+}
 
 // The field refuses the typed value when the focus leaves by Tab: the focus stays in the edit with
 // the whole text selected, and the record keeps its old value.
