@@ -998,18 +998,12 @@ void TQCLCustEditStyleHook::PaintNC(vcl::TCanvas& ACanvas) {
 }
 
 void TQCLCustEditStyleHook::WndProc(TMessage& M) {
-  if (StyleActive()) {
-    const vcl::Cardinal m = M.Msg;
-    const bool colours = m == vcl::EM_SETREADONLY || m == 0x14E || (m >= 0x132 && m <= 0x138) ||
-                         m == vcl::CM_ENABLEDCHANGED || m == vcl::CM_COLORCHANGED || m == vcl::CM_FONTCHANGED ||
-                         (m >= 0xBD32 && m <= 0xBD38);
-    if (colours) {
-      RefreshColors();
-      FOldProc(M);  // the control handles the message itself
-      return;
-    }
-  }
   const vcl::Cardinal m = M.Msg;
+  const bool colours = m == vcl::EM_SETREADONLY || m == 0x14E || (m >= 0x132 && m <= 0x138) ||
+                       m == vcl::CM_ENABLEDCHANGED || m == vcl::CM_COLORCHANGED || m == vcl::CM_FONTCHANGED ||
+                       (m >= 0xBD32 && m <= 0xBD38);
+  // These only refresh the hook's colours; the control handles the message itself.
+  if (colours && StyleActive()) RefreshColors();
   FOldProc(M);
   // The window layer paints the frame with every paint of the window and then hands the hook the
   // window's canvas.

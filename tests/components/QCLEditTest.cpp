@@ -16,6 +16,7 @@
 #include "components/QCLDirectoryEdit.h"
 #include "components/QCLFilenameEdit.h"
 #include "components/QCLMemo.h"
+#include "components/QCLNamedColors.h"
 #include "components/QCLPopupMenu.h"
 #include "datasets/DBFields.h"
 #include "memdata/DataSetIntf.h"
@@ -1183,6 +1184,46 @@ TEST_F(EditTest, UnderThePlatformsStyleTheEditIsFilledByItsState) {
     Run();
     EXPECT_EQ(static_cast<vcl::TColor>(FWs.PixelAt(edit->Handle(), {edit->ClientWidth() - 3, edit->ClientHeight() / 2})),
               c.back);
+  }
+}
+
+// Under the platform's style the frame is painted again when the edit's state changes, not only
+// when the focus moves: a focused edit made read-only shows the disabled frame at once.
+TEST_F(EditTest, UnderThePlatformsStyleTheFrameFollowsAChangeOfTheEditsState) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  auto* other = MakeEdit<qcl::TQCLEdit>(40);
+  edit->SetText(u"Nováková");
+  FForm->Show();
+  Run();
+  TScopedPlatformStyle look;
+  const auto frame = [&] {
+    const vcl::TRect ciw = vcl::GetClientInWindow(edit->Handle());
+    return static_cast<vcl::TColor>(FWs.PixelAt(edit->Handle(), {1 - ciw.Left, 10 - ciw.Top}));
+  };
+  const auto named = [](const char16_t* AName) {
+    return static_cast<vcl::TColor>(vcl::ColorToRGB(qcl::QCLNamedColors::Get(AName)));
+  };
+  struct Case {
+    const char* what;
+    bool focused, readOnly, enabled;
+    const char16_t* before;
+    const char16_t* after;
+  };
+  const Case cases[] = {
+      {"focused, made read-only", true, true, true, u"acl_EditFocusFrame", u"acl_EditFrameDisabled"},
+      {"focused, made writable again", true, false, true, u"acl_EditFrameDisabled", u"acl_EditFocusFrame"},
+      {"unfocused, disabled", false, false, false, u"acl_EditFrameUnfocused", u"acl_EditFrameDisabled"},
+      {"unfocused, enabled again", false, false, true, u"acl_EditFrameDisabled", u"acl_EditFrameUnfocused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    (c.focused ? static_cast<vcl::TWinControl*>(edit) : other)->SetFocus();
+    Run();
+    ASSERT_EQ(frame(), named(c.before));
+    edit->SetReadOnly(c.readOnly);
+    edit->SetEnabled(c.enabled);
+    Run();
+    EXPECT_EQ(frame(), named(c.after));
   }
 }
 
