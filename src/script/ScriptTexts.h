@@ -44,7 +44,7 @@ inline constexpr const char16_t* STypeRegistrationFailed =
 inline constexpr const char16_t* SScriptClassRegisteredSpaced =
     u"Skriptingová třída %s (%s) je již zaregistrovaná.";
 /// A clearing operation called while the script runs.
-inline constexpr const char16_t* SScriptClearedWhileRunning = u"A script cannot be cleared while it runs";
+inline constexpr const char16_t* SScriptClearedWhileRunning = u"Skript nelze vyprázdnit, dokud běží.";
 /// The captions of the kinds of script items.
 inline constexpr const char16_t* SItemTypeConstant = u"Konstanta";
 inline constexpr const char16_t* SItemTypeType = u"Typ";

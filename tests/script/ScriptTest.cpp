@@ -583,7 +583,7 @@ TEST(ScriptClearing, IsRefusedWhileARunWalksWhatItWouldFree) {
         prog.CallFunction(u"Count", vcl::VarArrayOf({}));
       else
         prog.Execute();
-      EXPECT_EQ(refusals, std::vector<std::string>{"A script cannot be cleared while it runs"});
+      EXPECT_EQ(refusals, std::vector<std::string>{"Skript nelze vyprázdnit, dokud běží."});
       EXPECT_EQ(out, "1\n3\n6\n") << "the run went on over what it had";
       host.OnRunLine = nullptr;
       EXPECT_NO_THROW(r.Clear(host, prog)) << "the run has ended";
