@@ -17,6 +17,7 @@
 #include "components/QCLFilenameEdit.h"
 #include "components/QCLMemo.h"
 #include "components/QCLNamedColors.h"
+#include "components/QCLPopupCalendar.h"
 #include "components/QCLPopupMenu.h"
 #include "datasets/DBFields.h"
 #include "memdata/DataSetIntf.h"
@@ -424,9 +425,15 @@ class TPopupEdit : public qcl::TQCLEdit {
  public:
   using qcl::TQCLEdit::TQCLEdit;
   TNotingPopup* popup() { return static_cast<TNotingPopup*>(FPopup); }
+  /// Drops the platform's calendar down instead.
+  bool calendar = false;
+  qcl::TQCLPopupCalendar* calendarPopup() { return static_cast<qcl::TQCLPopupCalendar*>(FPopup); }
 
  protected:
-  qcl::TQCLPopupWindow* CreatePopup() override { return new TNotingPopup(this); }
+  qcl::TQCLPopupWindow* CreatePopup() override {
+    if (calendar) return qcl::CreatePopupCalendar(this);
+    return new TNotingPopup(this);
+  }
   bool PopupHasValue() override { return true; }
   void ApplyPopupValue() override { SetText(u"z popupu"); }
 };
@@ -482,7 +489,7 @@ TEST_F(EditTest, ThePopupTakesTheKeysWhileOpenAndClosesByEnterEscapeOrFocusLoss)
 // A handler may free the form with the edit in it: what the edit, its button or its popup did
 // before the handler ran must not touch them afterwards.
 TEST_F(EditTest, AHandlerThatFreesTheFormLeavesTheEditItsButtonAndItsPopupAlone) {
-  enum TWay { kGlyphClick, kClickKey, kMenuEntry, kPopupClick, kPopupEnter, kPopupCtrlEnter };
+  enum TWay { kGlyphClick, kClickKey, kMenuEntry, kPopupClick, kPopupEnter, kPopupCtrlEnter, kCalendarDay };
   struct Case {
     const char* what;
     TWay way;
@@ -494,6 +501,7 @@ TEST_F(EditTest, AHandlerThatFreesTheFormLeavesTheEditItsButtonAndItsPopupAlone)
       {"the text change of the popup's value, taken by a click in the popup", kPopupClick},
       {"the text change of the popup's value, taken by Enter", kPopupEnter},
       {"the text change of the popup's value, taken by Ctrl+Enter", kPopupCtrlEnter},
+      {"the text change of the calendar's value, taken by a click on a day", kCalendarDay},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -502,8 +510,10 @@ TEST_F(EditTest, AHandlerThatFreesTheFormLeavesTheEditItsButtonAndItsPopupAlone)
     edit->Button()->SetVisible(true);
     const vcl::TNotifyEvent freeForm(this, &EditTest::FreeForm);
     if (c.way == kGlyphClick || c.way == kClickKey) edit->OnButtonClick = freeForm;
-    const bool popup = c.way == kPopupClick || c.way == kPopupEnter || c.way == kPopupCtrlEnter;
+    const bool popup =
+        c.way == kPopupClick || c.way == kPopupEnter || c.way == kPopupCtrlEnter || c.way == kCalendarDay;
     if (popup) edit->OnChange = freeForm;
+    edit->calendar = c.way == kCalendarDay;
     if (c.way == kMenuEntry) {
       auto* menu = new qcl::TQCLPopupMenu(FForm);
       auto* item = new vcl::TMenuItem(menu);
@@ -526,6 +536,10 @@ TEST_F(EditTest, AHandlerThatFreesTheFormLeavesTheEditItsButtonAndItsPopupAlone)
       ASSERT_TRUE(edit->IsPopupVisible());
       if (c.way == kPopupClick) {
         FWs.Click(edit->popup()->Handle(), vcl::TPoint{5, 5});
+      } else if (c.way == kCalendarDay) {
+        qcl::TQCLMonthCalendar* days = edit->calendarPopup()->Calendar();
+        const vcl::TRect day = days->DayRect(days->MonthShown() + 10);
+        FWs.Click(days->Handle(), vcl::TPoint{day.Left + 2, day.Top + 2});
       } else if (c.way == kPopupEnter) {
         FWs.PressKey(vcl::VK_RETURN);
       } else {
