@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -11,7 +12,6 @@
 #include "components/QCLFunc.h"
 #include "components/QCLNamedColors.h"
 #include "components/QvControlsIntf.h"
-#include "ui/WindowHandles.h"
 #include "datasets/DBFields.h"
 #include "project/ZefaStylesACe.h"
 #include "runtime/QvApplicationContext.h"
@@ -197,7 +197,8 @@ void TQCLCustEdit::EditingChanged() { SetEditReadOnly(FDataLink->ReadOnly()); }
 void TQCLCustEdit::ShowFieldValue() {
   vcl::TField* field = FDataLink->Field();
   if (!field) {
-    SetEditMask(u"");
+    SetAlignment(vcl::taLeftJustify);
+    if (!EditMask().empty()) SetEditMask(u"");
     SetText(u"");
     return;
   }
@@ -205,6 +206,14 @@ void TQCLCustEdit::ShowFieldValue() {
     SetText(kHiddenFieldText);
     return;
   }
+  // The field decides where its text stands and how it is typed (numbers right-aligned, a mask).
+  // The old text goes before the alignment changes, so it is never shown at the other edge.
+  if (Alignment() != field->Alignment()) {
+    SetText(u"");
+    SetAlignment(field->Alignment());
+  }
+  // Only a changed mask is set: setting one lays the text out again and resets MaxLength.
+  if (EditMask() != field->EditMask()) SetEditMask(field->EditMask());
   if ((field->DataType() == vcl::ftString || field->DataType() == vcl::ftWideString) && MaxLength() == 0)
     SetMaxLength(field->Size());
   if (FFocused && FDataLink->CanModify()) {
@@ -303,8 +312,10 @@ void TQCLCustEdit::CNKeyDown(TMessage& M) {
 
 void TQCLCustEdit::KeyPress(Char& Key) {
   if (Key == vcl::VK_RETURN || Key == vcl::VK_ESCAPE || (Key == 10 && GetPopupVisible())) {
+    const vcl::TComponentWatch<TQCLCustEdit> self(this);
     if (HandleEnterEscape(Key)) {
       Key = 0;
+      if (!self) return;  // the popup's value freed the form (see PopupCloseUp)
     } else if (Key != vcl::VK_ESCAPE) {
       // The form had the key as a dialog key already; the character itself types nothing.
       vcl::TCustomMaskEdit::KeyPress(Key);
@@ -474,6 +485,9 @@ void TQCLCustEdit::PopupDropDown(bool ADisableEdit) {
 }
 
 void TQCLCustEdit::PopupCloseUp(bool AAccept) {
+  // Taking the popup's value over changes the text, and a handler of that change may close the
+  // form for good: the edit goes with it and nothing of it may be touched afterwards.
+  const vcl::TComponentWatch<TQCLCustEdit> self(this);
   if (GetPopupVisible()) {
     if (vcl::HWND capture = vcl::GetCapture()) vcl::SendMessage(capture, vcl::WM_CANCELMODE, 0, 0);
     BeforePopupCloseUp();
@@ -488,9 +502,12 @@ void TQCLCustEdit::PopupCloseUp(bool AAccept) {
     SetReadOnly(false);
     Invalidate();
     FDisableWhispererWindowUpdate = true;
-    vcl::TScopeExit restore([this] { FDisableWhispererWindowUpdate = false; });
-    if (AAccept && EditCanModify() && AcceptPopupValue() && Focused()) SelectAll();
-  } else if (AcceptValueWithoutPopup() && AAccept && EditCanModify() && AcceptPopupValue() && Focused()) {
+    vcl::TScopeExit restore([this, &self] {
+      if (self) FDisableWhispererWindowUpdate = false;
+    });
+    if (AAccept && EditCanModify() && AcceptPopupValue() && self && Focused()) SelectAll();
+  } else if (AcceptValueWithoutPopup() && AAccept && EditCanModify() && AcceptPopupValue() && self &&
+             Focused()) {
     SelectAll();
   }
 }
@@ -499,8 +516,9 @@ bool TQCLCustEdit::AcceptPopupValue() {
   const bool has = PopupHasValue();
   if (has) {
     if (IsDataLinkActive()) FDataLink->Edit();
+    const vcl::TComponentWatch<TQCLCustEdit> self(this);
     ApplyPopupValue();
-    SelectAll();
+    if (self) SelectAll();
   }
   return has;
 }
@@ -601,7 +619,11 @@ void TQCLEditButton::TGlyph::Paint() {
 void TQCLEditButton::TGlyph::WndProc(TMessage& M) {
   TQCLCustButtonedEdit* edit = FButton->EditControl();
   if (M.Msg == vcl::WM_CONTEXTMENU) return;  // the edits have no context menus
+  // The button's handler, or an entry of its menu, may close the form for good: the glyph goes
+  // with its edit and nothing of it may be touched afterwards.
+  const vcl::TComponentWatch<TGlyph> self(this);
   vcl::TCustomControl::WndProc(M);
+  if (!self) return;
   switch (M.Msg) {
     case vcl::WM_LBUTTONDOWN:
       if (vcl::TPopupMenu* menu = FButton->DropDownMenu()) {
@@ -609,6 +631,7 @@ void TQCLEditButton::TGlyph::WndProc(TMessage& M) {
         const vcl::TPoint at = ClientToScreen({0, edit->Height()});
         menu->SetPopupComponent(edit);
         menu->Popup(at.X, at.Y);
+        if (!self) return;
         break;
       }
       SetState(bsPushed);
@@ -975,18 +998,12 @@ void TQCLCustEditStyleHook::PaintNC(vcl::TCanvas& ACanvas) {
 }
 
 void TQCLCustEditStyleHook::WndProc(TMessage& M) {
-  if (StyleActive()) {
-    const vcl::Cardinal m = M.Msg;
-    const bool colours = m == vcl::EM_SETREADONLY || m == 0x14E || (m >= 0x132 && m <= 0x138) ||
-                         m == vcl::CM_ENABLEDCHANGED || m == vcl::CM_COLORCHANGED || m == vcl::CM_FONTCHANGED ||
-                         (m >= 0xBD32 && m <= 0xBD38);
-    if (colours) {
-      RefreshColors();
-      FOldProc(M);  // the control handles the message itself
-      return;
-    }
-  }
   const vcl::Cardinal m = M.Msg;
+  const bool colours = m == vcl::EM_SETREADONLY || m == 0x14E || (m >= 0x132 && m <= 0x138) ||
+                       m == vcl::CM_ENABLEDCHANGED || m == vcl::CM_COLORCHANGED || m == vcl::CM_FONTCHANGED ||
+                       (m >= 0xBD32 && m <= 0xBD38);
+  // These only refresh the hook's colours; the control handles the message itself.
+  if (colours && StyleActive()) RefreshColors();
   FOldProc(M);
   // The window layer paints the frame with every paint of the window and then hands the hook the
   // window's canvas.

@@ -89,7 +89,8 @@ bool TCustomMaskEdit::CharAllowed(Integer APos, Char AChar) const {
 }
 
 void TCustomMaskEdit::ValidateEdit() {
-  if (!IsMasked()) return;
+  // Only what the user changed is checked: a text shown as it came (an empty value) passes.
+  if (!IsMasked() || !Modified()) return;
   const String t = Text();
   for (size_t i = 0; i < FPositions.size(); ++i)
     if (FPositions[i].Required && (i >= t.size() || t[i] == u' '))

@@ -37,8 +37,8 @@ class TCustomMaskEdit : public TCustomEdit {
   bool IsMasked() const noexcept { return !FPositions.empty(); }
   /// Whether AChar may stand at text position APos under the mask (always without a mask).
   bool CharAllowed(Integer APos, Char AChar) const;
-  /// Raises EConvertError "Invalid input value. Use escape key to abandon changes" when a required position is
-  /// blank; nothing without a mask.
+  /// Raises EConvertError "Invalid input value. Use escape key to abandon changes" when a required position
+  /// is blank in a text the user modified; nothing without a mask or for a text not modified.
   void ValidateEdit();
 
   void DefaultHandler(TMessage& Message) override;

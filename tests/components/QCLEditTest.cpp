@@ -4,6 +4,7 @@
 #include "components/QCLEdit.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DataLinkControlDoubles.h"
@@ -15,6 +16,8 @@
 #include "components/QCLDirectoryEdit.h"
 #include "components/QCLFilenameEdit.h"
 #include "components/QCLMemo.h"
+#include "components/QCLNamedColors.h"
+#include "components/QCLPopupCalendar.h"
 #include "components/QCLPopupMenu.h"
 #include "datasets/DBFields.h"
 #include "memdata/DataSetIntf.h"
@@ -55,6 +58,9 @@ class EditTest : public QclFixture {
     FData.AppendRecord({vcl::Variant(u"Dvořák"), vcl::Variant(u"tajné")});
     FData.First();
     FSource.SetDataSet(&FData);
+    MakeForm();
+  }
+  void MakeForm() {
     FForm = new vcl::TForm(nullptr);
     FForm->SetBounds(0, 0, 400, 300);
     FOk = new vcl::TButton(FForm);
@@ -69,7 +75,7 @@ class EditTest : public QclFixture {
     FCancel->OnClick = vcl::TNotifyEvent(this, &EditTest::CancelClick);
   }
   void TearDown() override {
-    FForm->Free();
+    vcl::TComponent::Free(FForm);
     FData.Close();
     QclFixture::TearDown();
   }
@@ -93,6 +99,8 @@ class EditTest : public QclFixture {
   void CancelClick(vcl::TObject*) { ++FCancelClicks; }
   void ButtonClick(vcl::TObject*) { ++FButtonClicks; }
   void RefuseName(vcl::TField*) { throw vcl::Exception(u"no such name"); }
+  /// A handler that closes the form for good: the form and its controls are freed at once.
+  void FreeForm(vcl::TObject*) { std::exchange(FForm, nullptr)->Free(); }
 };
 
 // ---- the data-aware edit base ----------------------------------------------------------------------
@@ -117,6 +125,76 @@ TEST_F(EditTest, ABoundEditShowsItsFieldAndWritesWhatIsTypedWhenTheFocusLeaves) 
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Dvořáková") << "leaving the edit wrote the record's field";
 }
 
+/// The first and the last column of AControl's client area, in its middle row, that the painting
+/// left in another colour than the background of column 1; {-1, -1} when none.
+std::pair<Integer, Integer> InkColumns(vcl::THeadlessWindowSystem& AWs, vcl::TWinControl* AControl) {
+  const vcl::TPoint row{1, AControl->ClientHeight() / 2};
+  const vcl::TColorRef back = AWs.PixelAt(AControl->Handle(), row);
+  std::pair<Integer, Integer> ink{-1, -1};
+  for (Integer x = 0; x < AControl->ClientWidth(); ++x) {
+    for (Integer y = 2; y < AControl->ClientHeight() - 2; ++y) {
+      if (AWs.PixelAt(AControl->Handle(), {x, y}) == back) continue;
+      if (ink.first < 0) ink.first = x;
+      ink.second = x;
+      break;
+    }
+  }
+  return ink;
+}
+
+// The edit takes the alignment and the edit mask of the field it shows: a number stands at the
+// right edge, a masked text is typed into its mask; a record whose masked field is empty lets the
+// focus go without a word, and an edit whose data set closed is left-aligned and unmasked.
+TEST_F(EditTest, ABoundEditTakesItsFieldsAlignmentAndEditMask) {
+  cmpl::TQvMemoryDataset data;
+  data.FieldDefs().Add(u"Amount", vcl::ftInteger);
+  data.FieldDefs().Add(u"Zip", vcl::ftString, 6);
+  data.Open();
+  data.FieldByName(u"Zip").SetEditMask(u"000 00;1;_");
+  data.AppendRecord({vcl::Variant(42), vcl::Variant(u"110 00")});
+  data.Append();
+  data.Post();
+  data.First();
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  auto* amount = MakeEdit<qcl::TQCLEdit>();
+  auto* zip = MakeEdit<qcl::TQCLEdit>(40);
+  amount->SetDataSource(&source);
+  amount->SetDataField(u"Amount");
+  zip->SetDataSource(&source);
+  zip->SetDataField(u"Zip");
+  FForm->Show();
+  Run();
+  const auto [first, last] = InkColumns(FWs, amount);
+  EXPECT_GT(first, amount->ClientWidth() / 2) << "the number is not at the left edge";
+  EXPECT_GE(last, amount->ClientWidth() - 8) << "the number ends at the right edge";
+  EXPECT_LT(InkColumns(FWs, zip).first, 5) << "the text field keeps to the left";
+
+  zip->SetFocus();
+  FWs.PressKey(vcl::VK_HOME);
+  FWs.TypeText(u"25101");
+  Run();
+  EXPECT_EQ(zip->Text(), u"251 01") << "the digits were typed into the mask";
+  amount->SetFocus();
+  Run();
+  EXPECT_EQ(data.FieldByName(u"Zip").AsString(), u"251 01");
+  data.Post();
+
+  data.Next();
+  EXPECT_EQ(zip->Text(), u"");
+  zip->SetFocus();
+  Run();
+  amount->SetFocus();
+  Run();
+  EXPECT_EQ(FForm->ActiveControl(), amount)
+      << "an empty masked field the user did not touch lets the focus go";
+
+  data.Close();
+  EXPECT_EQ(amount->Alignment(), vcl::taLeftJustify) << "no field: left-aligned";
+  EXPECT_EQ(zip->EditMask(), u"") << "no field: no mask";
+  amount->Free();
+  zip->Free();
+}
 
 // The field refuses the typed value when the focus leaves by Tab: the focus stays in the edit with
 // the whole text selected, and the record keeps its old value.
@@ -347,9 +425,15 @@ class TPopupEdit : public qcl::TQCLEdit {
  public:
   using qcl::TQCLEdit::TQCLEdit;
   TNotingPopup* popup() { return static_cast<TNotingPopup*>(FPopup); }
+  /// Drops the platform's calendar down instead.
+  bool calendar = false;
+  qcl::TQCLPopupCalendar* calendarPopup() { return static_cast<qcl::TQCLPopupCalendar*>(FPopup); }
 
  protected:
-  qcl::TQCLPopupWindow* CreatePopup() override { return new TNotingPopup(this); }
+  qcl::TQCLPopupWindow* CreatePopup() override {
+    if (calendar) return qcl::CreatePopupCalendar(this);
+    return new TNotingPopup(this);
+  }
   bool PopupHasValue() override { return true; }
   void ApplyPopupValue() override { SetText(u"z popupu"); }
 };
@@ -399,6 +483,74 @@ TEST_F(EditTest, ThePopupTakesTheKeysWhileOpenAndClosesByEnterEscapeOrFocusLoss)
     EXPECT_EQ(edit->Focused(), c.key != 0);
     other->Free();
     edit->Free();
+  }
+}
+
+// A handler may free the form with the edit in it: what the edit, its button or its popup did
+// before the handler ran must not touch them afterwards.
+TEST_F(EditTest, AHandlerThatFreesTheFormLeavesTheEditItsButtonAndItsPopupAlone) {
+  enum TWay { kGlyphClick, kClickKey, kMenuEntry, kPopupClick, kPopupEnter, kPopupCtrlEnter, kCalendarDay };
+  struct Case {
+    const char* what;
+    TWay way;
+  };
+  const Case cases[] = {
+      {"the button's handler, by a click on the glyph", kGlyphClick},
+      {"the button's handler, by the click key", kClickKey},
+      {"an entry of the button's drop-down menu", kMenuEntry},
+      {"the text change of the popup's value, taken by a click in the popup", kPopupClick},
+      {"the text change of the popup's value, taken by Enter", kPopupEnter},
+      {"the text change of the popup's value, taken by Ctrl+Enter", kPopupCtrlEnter},
+      {"the text change of the calendar's value, taken by a click on a day", kCalendarDay},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FForm) MakeForm();
+    auto* edit = MakeEdit<TPopupEdit>();
+    edit->Button()->SetVisible(true);
+    const vcl::TNotifyEvent freeForm(this, &EditTest::FreeForm);
+    if (c.way == kGlyphClick || c.way == kClickKey) edit->OnButtonClick = freeForm;
+    const bool popup =
+        c.way == kPopupClick || c.way == kPopupEnter || c.way == kPopupCtrlEnter || c.way == kCalendarDay;
+    if (popup) edit->OnChange = freeForm;
+    edit->calendar = c.way == kCalendarDay;
+    if (c.way == kMenuEntry) {
+      auto* menu = new qcl::TQCLPopupMenu(FForm);
+      auto* item = new vcl::TMenuItem(menu);
+      item->SetCaption(u"Zavřít");
+      item->OnClick = freeForm;
+      menu->Items()->Add(item);
+      edit->Button()->SetDropDownMenu(menu);
+      Later([this] {
+        FWs.PressKey(vcl::VK_DOWN);
+        FWs.PressKey(vcl::VK_RETURN);
+      });
+    }
+    ShowFocused(edit);
+    const vcl::HWND glyph = edit->Button()->Glyph()->Handle();
+    if (c.way == kClickKey) {
+      FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    } else if (popup) {
+      FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+      Run();
+      ASSERT_TRUE(edit->IsPopupVisible());
+      if (c.way == kPopupClick) {
+        FWs.Click(edit->popup()->Handle(), vcl::TPoint{5, 5});
+      } else if (c.way == kCalendarDay) {
+        qcl::TQCLMonthCalendar* days = edit->calendarPopup()->Calendar();
+        const vcl::TRect day = days->DayRect(days->MonthShown() + 10);
+        FWs.Click(days->Handle(), vcl::TPoint{day.Left + 2, day.Top + 2});
+      } else if (c.way == kPopupEnter) {
+        FWs.PressKey(vcl::VK_RETURN);
+      } else {
+        FWs.PressKey(vcl::VK_RETURN, vcl::ssCtrl);
+        FWs.TypeText(u"\n");
+      }
+    } else {
+      FWs.Click(glyph, vcl::TPoint{3, 3});
+    }
+    Run();
+    EXPECT_EQ(FForm, nullptr) << "the handler ran";
   }
 }
 
@@ -1046,6 +1198,46 @@ TEST_F(EditTest, UnderThePlatformsStyleTheEditIsFilledByItsState) {
     Run();
     EXPECT_EQ(static_cast<vcl::TColor>(FWs.PixelAt(edit->Handle(), {edit->ClientWidth() - 3, edit->ClientHeight() / 2})),
               c.back);
+  }
+}
+
+// Under the platform's style the frame is painted again when the edit's state changes, not only
+// when the focus moves: a focused edit made read-only shows the disabled frame at once.
+TEST_F(EditTest, UnderThePlatformsStyleTheFrameFollowsAChangeOfTheEditsState) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  auto* other = MakeEdit<qcl::TQCLEdit>(40);
+  edit->SetText(u"Nováková");
+  FForm->Show();
+  Run();
+  TScopedPlatformStyle look;
+  const auto frame = [&] {
+    const vcl::TRect ciw = vcl::GetClientInWindow(edit->Handle());
+    return static_cast<vcl::TColor>(FWs.PixelAt(edit->Handle(), {1 - ciw.Left, 10 - ciw.Top}));
+  };
+  const auto named = [](const char16_t* AName) {
+    return static_cast<vcl::TColor>(vcl::ColorToRGB(qcl::QCLNamedColors::Get(AName)));
+  };
+  struct Case {
+    const char* what;
+    bool focused, readOnly, enabled;
+    const char16_t* before;
+    const char16_t* after;
+  };
+  const Case cases[] = {
+      {"focused, made read-only", true, true, true, u"acl_EditFocusFrame", u"acl_EditFrameDisabled"},
+      {"focused, made writable again", true, false, true, u"acl_EditFrameDisabled", u"acl_EditFocusFrame"},
+      {"unfocused, disabled", false, false, false, u"acl_EditFrameUnfocused", u"acl_EditFrameDisabled"},
+      {"unfocused, enabled again", false, false, true, u"acl_EditFrameDisabled", u"acl_EditFrameUnfocused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    (c.focused ? static_cast<vcl::TWinControl*>(edit) : other)->SetFocus();
+    Run();
+    ASSERT_EQ(frame(), named(c.before));
+    edit->SetReadOnly(c.readOnly);
+    edit->SetEnabled(c.enabled);
+    Run();
+    EXPECT_EQ(frame(), named(c.after));
   }
 }
 
