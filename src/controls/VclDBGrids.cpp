@@ -1389,6 +1389,10 @@ void TQVclCustomDBGrid::SetSelectedField(TField* AValue) {
 void TQVclCustomDBGrid::SetSelectedIndex(Integer AValue) { GoToColumn(AValue, 0); }
 
 void TQVclCustomDBGrid::GoToColumn(Integer ADataCol, Integer ADirection) {
+  // The text typed into the cell goes to its own field before the column changes (a text the field
+  // refuses keeps the cursor there): the pending edit is the selected field's, and written after
+  // the move it would land in the next column's field.
+  FDataLink->UpdateData();
   Integer raw = ADataCol + FIndicatorOffset;
   if (raw < FixedCols() || raw >= ColCount()) return;
   if (ADirection != 0)
