@@ -95,6 +95,46 @@ std::string KeyText(vcl::Word AKey, vcl::TShiftState AShift) {
   return shift.empty() ? name : shift + "+" + name;
 }
 
+/// The text a real window system delivers with the key, as characters after its press (Enter,
+/// Tab, Escape, Backspace, Space, a letter; Ctrl with a letter a control character); empty for
+/// keys that type nothing.
+String TextOfKey(vcl::Word AKey, vcl::TShiftState AShift) {
+  const bool ctrl = (AShift & vcl::ssCtrl) != 0;
+  if (AKey >= 'A' && AKey <= 'Z') {
+    if (ctrl) return String(1, static_cast<vcl::Char>(AKey - 'A' + 1));
+    return String(1, static_cast<vcl::Char>((AShift & vcl::ssShift) ? AKey : AKey - 'A' + 'a'));
+  }
+  if (ctrl) return String();
+  switch (AKey) {
+    case vcl::VK_RETURN: return u"\r";
+    case vcl::VK_TAB: return (AShift & vcl::ssShift) ? String() : String(u"\t");
+    case vcl::VK_ESCAPE: return u"\x1b";
+    case vcl::VK_BACK: return u"\b";
+    case vcl::VK_SPACE: return u" ";
+    default: return String();
+  }
+}
+
+/// A C++ string literal of a key's text.
+std::string KeyTextCode(const String& AText) {
+  std::string out = "u\"";
+  for (const vcl::Char c : AText) {
+    if (c == u'\r')
+      out += "\\r";
+    else if (c == u'\t')
+      out += "\\t";
+    else if (c == u'\b')
+      out += "\\b";
+    else if (c < 32) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c));
+      out += buf;
+    } else
+      out += static_cast<char>(c);
+  }
+  return out + "\"";
+}
+
 std::string Point(vcl::TPoint AP) { return "(" + std::to_string(AP.X) + ", " + std::to_string(AP.Y) + ")"; }
 std::string PointCode(vcl::TPoint AP) {
   return "{" + std::to_string(AP.X) + ", " + std::to_string(AP.Y) + "}";
@@ -178,8 +218,14 @@ std::string AsCode(const TStep& AStep, bool AAnswered) {
     case TAction::Type: out += "FWs.TypeText(" + Literal(AStep.Text) + ");"; break;
     case TAction::Key: {
       const TKeyName* k = KeyName(AStep.Key);
-      out += "FWs.PressKey(" + std::string(k ? k->Code : std::to_string(AStep.Key)) +
-             (shift.empty() ? "" : ", " + shift) + ");";
+      const std::string args =
+          std::string(k ? k->Code : std::to_string(AStep.Key)) + (shift.empty() ? "" : ", " + shift);
+      const String text = TextOfKey(AStep.Key, AStep.Shift);
+      if (text.empty())
+        out += "FWs.PressKey(" + args + ");";
+      else
+        out +=
+            "FWs.KeyDown(" + args + ");\nFWs.TypeText(" + KeyTextCode(text) + ");\nFWs.KeyUp(" + args + ");";
       break;
     }
     case TAction::Click:
@@ -451,7 +497,11 @@ void TSession::Execute(const TStep& AStep) {
   if (needsForm && !form) return;
   switch (AStep.Action) {
     case TAction::Type: FWs.TypeText(AStep.Text); break;
-    case TAction::Key: FWs.PressKey(AStep.Key, AStep.Shift); break;
+    case TAction::Key:
+      FWs.KeyDown(AStep.Key, AStep.Shift);
+      FWs.TypeText(TextOfKey(AStep.Key, AStep.Shift));
+      FWs.KeyUp(AStep.Key, AStep.Shift);
+      break;
     case TAction::Click:
       if (!h) return;
       FWs.MouseMove(h, AStep.From, AStep.Shift);
