@@ -170,6 +170,11 @@ class TMultiGridScene : private TAppContextUnit, public monkey::TScene {
     v.Visible = true;
     v.Focused = ed->Focused() || FGrid->Focused();
     v.Text = ed->Text();
+    // A dropped pick list shows the value its selected line stands for: that is what Enter or a
+    // click away takes.
+    if (businessui::TQvPopupListbox* list = ed->PickListBox();
+        list && ed->ListVisible() && list->ItemIndex() >= 0)
+      v.Text = list->Items()->Strings(list->ItemIndex());
     v.Field = c->FieldName();
     if (FTable.Active() && !FTable.IsEmpty()) v.Fresh = c->GetText();
     return v;

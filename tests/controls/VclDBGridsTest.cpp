@@ -587,13 +587,13 @@ TEST_F(DBGridTest, TextTypedIntoACellGoesToItsOwnFieldWhenTheCursorLeavesIt) {
     FData.FieldByName(u"Name").SetAsString(u"name 1");
     FData.Post();
   }
-  // A text the field refuses keeps the cursor in its cell.
+  // A text of the field's characters that the field still refuses keeps the cursor in its cell.
   FGrid->SetSelectedIndex(0);
-  FWs.TypeText(u"x");
+  FWs.TypeText(u"5-");
   Pump();
   Key(vcl::VK_TAB);
   EXPECT_EQ(FGrid->SelectedIndex(), 0);
-  EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"x");
+  EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"5-");
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"name 1");
 }
 
