@@ -395,7 +395,13 @@ void TQvInplaceEdit::UpdateContents() {
     FDecimalPlaces = 0;
     return;
   }
-  SetEditMask(column->GetEditMask());
+  {
+    // The mask of the new cell, put over the text of the cell left, is no typing: written back as the
+    // editor's text, that text would come back into the new cell.
+    FBlock = true;
+    TScopeExit unblock([&] { FBlock = false; });
+    SetEditMask(column->GetEditMask());
+  }
   const String text = FGrid->GetEditText();
   FGrid->FEditText = text;
   InitValue(text);

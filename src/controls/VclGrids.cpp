@@ -2246,6 +2246,10 @@ void TQVclCustomGrid::WMSize(TMessage& M) {
   Inherited<TCustomControl>(M);
   UpdateScrollRange();
   Invalidate();
+  // An open editor covers its cell as the new size shows it (cut by the grid's edge, or whole
+  // again), as after a scroll: left as it was, its text and caret ran on past the grid's edge.
+  if (FEditorMode && FInplaceEdit && FInplaceEdit->EditorVisible())
+    FInplaceEdit->UpdateLoc(CellRect(FCurrent.X, FCurrent.Y));
 }
 
 void TQVclCustomGrid::DefaultHandler(TMessage& M) { TCustomControl::DefaultHandler(M); }

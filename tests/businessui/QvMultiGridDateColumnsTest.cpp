@@ -1009,6 +1009,40 @@ TEST_F(InplaceEditorTest, AClearedDateCellStoresNoDate) {
   EXPECT_EQ(S8(d->GetText()), "  .  .    ");
 }
 
+// The editor shows the text of the cell it opens on. The focus goes elsewhere while the editor is
+// open (the grid keeps its text for its return) and the user resizes the form: the cell's text is
+// not carried into the cell the user then double-clicks, of another record and another column.
+TEST_F(InplaceEditorTest, AfterTheFocusWentAwayAndTheFormWasResizedTheEditorShowsTheClickedCellsText) {
+  FData.Edit();
+  F(u"Flag").SetAsInteger(1);
+  F(u"D").SetAsDateTime(DT(2026, 12, 3));
+  FData.Post();
+  FData.AppendRecord({Variant(DT(2026, 12, 5)), Variant(), Variant(), Variant(7)});
+  FData.First();
+  Add<TQvMultiGridColumn>(u"Flag", 0)->SetWidth(60);
+  Add<TQvMultiGridDateColumn>(u"D", 1)->SetWidth(90);
+  auto* other = new TEdit(FOrm);
+  other->SetParent(FOrm);
+  other->SetBounds(410, 0, 100, 24);
+  FGrid->SetAnchors(akLeft | akTop | akRight | akBottom);
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(S8(edit->Text()), "1");
+  FWs.Click(other->Handle(), {2, 2});
+  Application()->ProcessMessages();
+  FWs.ResizeByUser(FOrm->Handle(), {545, 335});
+  Application()->ProcessMessages();
+  const TRect second = FGrid->CellAreaRect(FGrid->VisualRow(1));
+  FWs.DoubleClick(FGrid->Handle(), {second.Left + 60 + 20, second.Top + 5});
+  Application()->ProcessMessages();
+  ASSERT_EQ(FGrid->RowIndex(), 1);
+  ASSERT_EQ(FGrid->InplaceCol(), 1);
+  EXPECT_EQ(S8(edit->Text()), "05.12.2026");
+  EXPECT_EQ(F(u"Flag").AsInteger(), 7);
+  EXPECT_EQ(FData.State(), dsBrowse) << "nothing was typed";
+}
+
 TEST_F(InplaceEditorTest, DecimalPlacesComeFromTheGridsEventElseTheMemoryDatasetsPrecisionEvent) {
   cmpl::TQvMemoryDataset amounts;
   amounts.FieldDefs().Add(u"Amount", ftFloat);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <tuple>
 
@@ -544,6 +545,56 @@ TEST_F(DBGridTest, EditingWritesTheTextToTheField) {
   FWs.TypeText(u"x");
   Pump();
   EXPECT_EQ(FData.State(), vcl::dsBrowse) << "a read-only grid does not edit";
+}
+
+TEST_F(DBGridTest, TextTypedIntoACellGoesToItsOwnFieldWhenTheCursorLeavesIt) {
+  Fill(3);
+  Attach();
+  struct TCase {
+    const char* Name;
+    std::function<void()> Leave;
+  };
+  const TCase cases[] = {
+      {"tab", [&] { FWs.PressKey(vcl::VK_TAB); }},
+      {"click on the next cell",
+       [&] {
+         const vcl::TRect r = FGrid->CellRect(2, 1);
+         FWs.Click(FGrid->Handle(), {r.Left + 5, r.Top + 3});
+       }},
+      // Tab and the wheel in one go: the record is posted before the editor is filled again.
+      {"tab and the wheel",
+       [&] {
+         FWs.PressKey(vcl::VK_TAB);
+         FWs.Wheel(FGrid->Handle(), {40, 40}, -1);
+       }},
+  };
+  for (const TCase& c : cases) {
+    FData.First();
+    FGrid->SetSelectedIndex(0);
+    FWs.TypeText(u"42");
+    Pump();
+    c.Leave();
+    Pump();
+    EXPECT_EQ(FGrid->SelectedIndex(), 1) << c.Name;
+    Key(vcl::VK_UP);
+    FData.First();
+    EXPECT_EQ(FData.State(), vcl::dsBrowse) << c.Name;
+    EXPECT_EQ(N(), 42) << c.Name;
+    EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"name 1")
+        << c.Name << ": the typed text stays out of the next field";
+    FData.Edit();
+    FData.FieldByName(u"N").SetAsInteger(1);
+    FData.FieldByName(u"Name").SetAsString(u"name 1");
+    FData.Post();
+  }
+  // A text of the field's characters that the field still refuses keeps the cursor in its cell.
+  FGrid->SetSelectedIndex(0);
+  FWs.TypeText(u"5-");
+  Pump();
+  Key(vcl::VK_TAB);
+  EXPECT_EQ(FGrid->SelectedIndex(), 0);
+  EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"5-");
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"name 1");
 }
 
 // Text typed into a cell goes into the field of that cell however the user moves on from it: Tab to

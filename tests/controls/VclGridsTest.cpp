@@ -634,6 +634,23 @@ TEST_F(GridTest, EnterTogglesTheEditorWhichWritesItsTextBack) {
   EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"q");
 }
 
+TEST_F(GridTest, AnOpenEditorFollowsItsCellWhenTheUserResizesTheForm) {
+  FGrid->SetAnchors(vcl::akLeft | vcl::akTop | vcl::akRight | vcl::akBottom);
+  FGrid->SetCol(4);
+  OpenEditorAndType(u"xy");
+  const vcl::TRect before = FGrid->CellRect(4, 1);
+  ASSERT_EQ(FGrid->InplaceEditor()->BoundsRect(), before);
+  // Narrower: the cell is cut by the grid's edge; wider again: whole.
+  for (const Integer width : {before.Left + 100 + 30, 500}) {
+    FWs.ResizeByUser(FOrm->Handle(), {width, 300});
+    Pump();
+    ASSERT_EQ(FGrid->Width(), width - 100);
+    EXPECT_EQ(FGrid->InplaceEditor()->BoundsRect(), FGrid->CellRect(4, 1))
+        << "the editor covers the cell as shown";
+  }
+  EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"xy");
+}
+
 TEST_F(GridTest, HidingTheFocusedEditorKeepsItHidden) {
   OpenEditorAndType(u"xy");
   FGrid->Edits.clear();

@@ -1,0 +1,210 @@
+// The monkey: seeded random sequences of real input (typed text, keys, clicks, drags, the wheel,
+// resizing, focus moves, hiding, closing and freeing the form) sent through the headless window
+// system to one kind of window, with the checks a user relies on after every step. A failing
+// sequence is cut down to its shortest failing form and printed as readable steps and as test code.
+//
+// A kind of window is one file, monkey/<name>_monkey.cpp, that defines
+//   const monkey::TKind& MonkeyKind_<name>();
+// (cmake/Monkey.cmake finds the files and lists the kinds for the program `monkey`). The kind makes
+// a scene: the form over its data (made again when a sequence freed it), the control the clicks aim
+// at, a second control that takes the focus, and the checks after each step:
+//
+//   class TMyScene : public monkey::TScene {
+//     void Open() override { ...make and show the form...; SetForm(form); }
+//     vcl::TControl* Target() override { return FGrid; }
+//     vcl::TWinControl* Other() override { return FEdit; }
+//     void Check(const monkey::TStep& AStep, monkey::TSession& ASession) override {
+//       if (...) ASession.Fail("cursor", "the grid's row 3 is not the dataset's record");
+//     }
+//   };
+//   const monkey::TKind& MonkeyKind_mine() {
+//     static const monkey::TKind kind{"mine", "what it drives",
+//                                     [](uint64_t ASeed) { return std::make_unique<TMyScene>(); }};
+//     return kind;
+//   }
+//
+// Exceptions that reach the message loop are faults, except those the window raises on purpose to
+// refuse input (TScene::IsRefusal: a silent abort, a text that is no value of the field's type, a
+// value outside a field's range, a required field left empty).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Exceptions.h"
+#include "ui/Forms.h"
+
+namespace vcl {
+class THeadlessWindowSystem;
+}
+
+namespace monkey {
+
+using vcl::Integer;
+using vcl::String;
+
+/// What one step does.
+enum class TAction : uint8_t {
+  Type,         ///< Text typed into the focused window
+  Key,          ///< Key pressed and released with Shift held
+  Click,        ///< Button pressed and released at From
+  DoubleClick,  ///< two left clicks at From, 50 ms apart
+  Drag,         ///< Button down at From, three moves, up at To
+  Wheel,        ///< Amount notches of the wheel at From
+  Resize,       ///< the user sizes the form's client area to To (width, height)
+  FocusOther,   ///< a click on the scene's other control
+  Hide,         ///< the program hides the form
+  Show,         ///< the program shows the form
+  Close,        ///< the user closes the form (its close button)
+  Release,      ///< the program releases the form (freed by a posted message)
+  Free,         ///< the program frees the form at once
+  Open,         ///< the program makes the form again (after it was freed)
+  Wait,         ///< Amount milliseconds pass
+};
+
+struct TStep {
+  TAction Action = TAction::Wait;
+  vcl::Word Key = 0;
+  vcl::TShiftState Shift = 0;
+  vcl::TMouseButton Button = vcl::mbLeft;
+  /// Points in the form's client coordinates; To of a Resize is the new client size.
+  vcl::TPoint From, To;
+  Integer Amount = 0;
+  String Text;
+  /// The modal result every message box and dialog that this step raises is answered with.
+  Integer Answer = vcl::mrYes;
+  /// The input stays queued: the next step comes before it is delivered (and no check runs).
+  bool Queued = false;
+};
+
+/// "Key Shift+Down", "Type \"12a\"", "Click (120, 80) right" ...; AAnswered adds the answer given
+/// to the message boxes the step raised.
+std::string Describe(const TStep& AStep, bool AAnswered = false);
+/// The step as test code of a fixture with the window system FWs, the form FOrm, the scripted user
+/// interface FUi and Pump().
+std::string AsCode(const TStep& AStep, bool AAnswered = false);
+
+/// A fault a check found: Code names its kind (a shorter sequence counts as the same failure only
+/// with the same code), Detail says what was seen.
+struct TFault {
+  std::string Code;
+  std::string Detail;
+  /// The steps (by index) that raised a message box or dialog, answered with their Answer.
+  std::vector<size_t> Answered;
+};
+
+class TSession;
+
+/// One kind's window with its data, as a sequence drives it. Made once per sequence.
+class TScene {
+ public:
+  TScene();
+  virtual ~TScene();
+  /// Makes and shows the form over the scene's data (again after the sequence freed it) and hands
+  /// it to SetForm.
+  virtual void Open() = 0;
+  /// The form, null once freed.
+  vcl::TCustomForm* Form() const noexcept;
+  /// The control the clicks and drags mostly aim at, and a second focusable control of the form.
+  virtual vcl::TControl* Target() = 0;
+  virtual vcl::TWinControl* Other() = 0;
+  /// Before the step's input is delivered (the model takes what the user sees).
+  virtual void BeforeStep(const TStep& AStep, TSession& ASession) {}
+  /// After the step's input was handled (never after a queued step): ASession.Fail on a fault.
+  virtual void Check(const TStep& AStep, TSession& ASession) = 0;
+  /// Whether E, escaped from a handler, is the window refusing input on purpose (shown to the user,
+  /// nothing changed) rather than a fault: EAbort, EConvertError (a text that is no value of the
+  /// field's type), and the dataset's messages for a value outside a field's range and a required
+  /// field left empty.
+  virtual bool IsRefusal(const vcl::Exception& E) const;
+
+ protected:
+  /// The scene's form; the scene learns when it is freed. Closing it frees it (OnClose).
+  void SetForm(vcl::TCustomForm* AForm);
+  /// Frees the form when it is still there. A scene calls it in its own destructor, before the
+  /// data its form shows goes.
+  void FreeForm();
+
+ private:
+  class TWatcher;
+  std::unique_ptr<TWatcher> FWatcher;
+};
+
+/// How often each action is drawn, relative to the others.
+struct TMix {
+  Integer Type = 18, Key = 36, Click = 14, DoubleClick = 3, Drag = 4, Wheel = 4, Resize = 2, FocusOther = 2,
+          Hide = 1, Show = 1, Close = 1, Release = 1, Free = 1, Wait = 2;
+};
+
+struct TKind {
+  const char* Name;
+  const char* Description;
+  /// Makes the scene of a sequence; the seed may choose among variants of the window.
+  std::function<std::unique_ptr<TScene>(uint64_t ASeed)> Make;
+  TMix Mix{};
+  /// Steps of a sequence.
+  Integer Steps = 50;
+};
+
+/// The kinds of this program (generated from monkey/*_monkey.cpp).
+const std::vector<const TKind*>& Kinds();
+const TKind* FindKind(const std::string& AName);
+
+/// The sequence of a seed.
+std::vector<TStep> Generate(const TKind& AKind, uint64_t ASeed);
+
+/// The run of one sequence: the window system, the scene, the faults.
+class TSession {
+ public:
+  TSession(const TKind& AKind, uint64_t ASeed, vcl::THeadlessWindowSystem& AWs);
+  ~TSession();
+  TSession(const TSession&) = delete;
+  TSession& operator=(const TSession&) = delete;
+
+  /// Runs the steps in a fresh scene; the first fault ends the run. Returns it (Code empty: none)
+  /// with the index of the step after which it was seen in AStepIndex.
+  TFault Run(const std::vector<TStep>& ASteps, size_t& AStepIndex);
+  /// Called by checks after a step: ends the run with this fault.
+  [[noreturn]] void Fail(std::string ACode, std::string ADetail);
+  /// Called by hooks inside the step's handling (a dataset's post): the run ends with this fault
+  /// after the step; the handling goes on.
+  void Report(std::string ACode, std::string ADetail);
+  vcl::THeadlessWindowSystem& Ws() noexcept { return FWs; }
+  TScene& Scene() noexcept { return *FScene; }
+  /// The step being run and its number (from 0).
+  const TStep& Step() const noexcept { return *FStep; }
+  size_t StepIndex() const noexcept { return FIndex; }
+  /// Whether a handler refused input during the current step (an exception IsRefusal accepts).
+  bool RefusedThisStep() const noexcept { return FRefused; }
+  /// The message boxes and dialogs answered during the current step.
+  Integer AnswersThisStep() const noexcept { return FAnswers; }
+  /// Called by the user-interface double: a box or dialog was answered.
+  void CountAnswer() noexcept { ++FAnswers; }
+
+ private:
+  void Execute(const TStep& AStep);
+  void Pump();
+
+  const TKind& FKind;
+  uint64_t FSeed;
+  vcl::THeadlessWindowSystem& FWs;
+  std::unique_ptr<TScene> FScene;
+  const TStep* FStep = nullptr;
+  size_t FIndex = 0;
+  bool FRefused = false;
+  Integer FAnswers = 0;
+  std::vector<TFault> FEscaped;
+  std::vector<size_t> FAnswered;
+};
+
+/// AListener hears the number of every step before it runs (null: nobody).
+void SetStepListener(std::function<void(size_t)> AListener);
+
+/// Runs one sequence in this process with a window system of its own; the fault (Code empty: none).
+TFault RunSequence(const TKind& AKind, uint64_t ASeed, const std::vector<TStep>& ASteps,
+                   size_t* AStepIndex = nullptr);
+
+}  // namespace monkey
