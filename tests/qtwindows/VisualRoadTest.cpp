@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -305,6 +306,26 @@ bool SaveWindow(QWidget* AWindow, const char* AFile) {
   return AWindow->grab().toImage().save(QString::fromStdString((ShotDir() / AFile).string()));
 }
 
+/// Whether AImage shows, with its top-left corner inside ARect, the grid's 7 x 7 sort marker: the
+/// hollow square (ASquare) or the arrow pointing up, a pixel of one colour wherever the marker
+/// inks and none of that colour elsewhere in its 7 x 7 pixels.
+bool ShowsSortMarker(const QImage& AImage, const QRect& ARect, bool ASquare) {
+  const auto inked = [ASquare](int AX, int AY) {
+    return ASquare ? AY == 0 || AY == 6 || AX == 0 || AX == 6
+                   : AY >= 1 && AY <= 4 && std::abs(AX - 3) <= AY - 1;
+  };
+  for (int y = ARect.top(); y <= ARect.bottom() && y + 6 < AImage.height(); ++y)
+    for (int x = ARect.left(); x <= ARect.right() && x + 6 < AImage.width(); ++x) {
+      const QRgb ink = AImage.pixel(ASquare ? x : x + 3, ASquare ? y : y + 1);
+      bool match = true;
+      for (int dy = 0; dy < 7 && match; ++dy)
+        for (int dx = 0; dx < 7 && match; ++dx)
+          match = (AImage.pixel(x + dx, y + dy) == ink) == inked(dx, dy);
+      if (match) return true;
+    }
+  return false;
+}
+
 void QtVisualRoad::StatementImportPicksTheFileInTheDialog() {
   // Each file holds one payment: an empty one would be refused with a message box of its own.
   std::string payment;
@@ -324,6 +345,19 @@ void QtVisualRoad::StatementImportPicksTheFileInTheDialog() {
            listed.push_back(U8(dialog->dtMainFileName->AsString()));
          dialog->dtMain->First();
          EXPECT_TRUE(Save(dialog->Name(), ShotName("file_selection_dialog.png").c_str()));
+         // The titles: the arrow of the sorted file names, nothing after the description, which is
+         // not sorted (a hollow square there read as a character the font lacks).
+         QApplication::processEvents();
+         const QImage grid = Widget(u"grdList")->grab().toImage();
+         const vcl::TRect client = vcl::GetClientInWindow(dialog->grdList->Handle());
+         const auto title = [&](vcl::Integer AColumn) {
+           const vcl::TRect cell = dialog->grdList->CellRect(dialog->grdList->IndicatorOffset() + AColumn, 0);
+           return QRect(client.Left + cell.Left, client.Top + cell.Top, cell.Width(), cell.Height());
+         };
+         EXPECT_TRUE(ShowsSortMarker(grid, title(0), false)) << "the sorted column's arrow";
+         EXPECT_FALSE(ShowsSortMarker(grid, title(0), true));
+         EXPECT_FALSE(ShowsSortMarker(grid, title(1), true)) << "a square after the unsorted title";
+         EXPECT_FALSE(ShowsSortMarker(grid, title(1), false));
          QWidget* list = Widget(u"grdList");
          Key(list, Qt::Key_Down);
          Key(list, Qt::Key_Return, "\r");
