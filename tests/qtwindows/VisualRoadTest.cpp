@@ -25,6 +25,7 @@
 #include "QtTestSupport.h"
 #include "TestTempFolder.h"
 #include "base/DateUtils.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "businessui/QvDBGrid.h"
@@ -584,6 +585,49 @@ TEST_F(QtVisualRoad, TheFolderPickerAndAWarningOverThePropertiesDialog) {
   EXPECT_EQ(listed, (std::vector<std::string>{"..", "2024"})) << "hidden folders are left out";
   EXPECT_NE(warning.find("Není vyplněna složka"), std::string::npos) << warning;
   qrl::FinalizeAppContextUnit();
+}
+
+// The folder picker of an empty folder edit starts in the current folder, in which the driver takes
+// a relative folder, not in the user's home.
+TEST_F(QtVisualRoad, TheFolderPickerOfAnEmptyEditStartsInTheCurrentFolder) {
+  core::TQvParameters params;
+  FDriver->LoadProperties(params);
+  params.GetOrCreateParam(core::dtString, u"ImportPath")->SetAsString(u"");
+  FDriver->SaveProperties(params);
+  fs::create_directories(FFolder / "work" / "in");
+  const fs::path before = fs::current_path();
+  fs::current_path(FFolder / "work");
+  vcl::TScopeExit back([&] { fs::current_path(before); });
+  std::string started;
+  TRobot robot({
+      {"the statements page",
+       [&] {
+         QWidget* window = nullptr;
+         auto* dialog = ActivePropertiesDialog(window);
+         if (!dialog || vcl::Screen()->ActiveControl() != dialog->edImportPath) return false;
+         EXPECT_EQ(U8(dialog->edImportPath->Text()), "");
+         Key(Widget(u"edImportPath"), Qt::Key_Down, "", Qt::AltModifier);
+         return true;
+       }},
+      {"the folder picker",
+       [&] {
+         auto* picker = Active<qcl::TQvFolderDialog>();
+         if (!picker) return false;
+         started = U8(picker->Folder());
+         Key(Widget(u"lbFolders"), Qt::Key_Escape, "\x1b");
+         return true;
+       }},
+      {"the dialog again, cancelled",
+       [&] {
+         QWidget* window = nullptr;
+         if (!ActivePropertiesDialog(window)) return false;
+         Key(FocusedWidget(), Qt::Key_Escape, "\x1b");
+         return true;
+       }},
+  });
+  FDriver->EditProperties(0);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_EQ(started, fs::canonical(FFolder / "work").string());
 }
 
 // Nothing to choose from is no choice: the statement file of an earlier import is not kept as the
