@@ -146,6 +146,21 @@ bool Save(const String& AFormName, const char* AFile) {
   return top && top->grab().toImage().save(QString::fromStdString((ShotDir() / AFile).string()));
 }
 
+/// The robot's step AWhat for a message box: its text into AText (when given), its picture kept as
+/// AShot (when given), then Enter on its first button.
+TRobot::TStep AnswerMessageBox(const char* AWhat, std::string* AText, const char* AShot = nullptr) {
+  return {AWhat, [AText, AShot] {
+            auto* box = Active<qcl::TQCLMessageBoxForm>();
+            if (!box) return false;
+            if (AText) *AText = U8(box->MessageLabel()->Caption());
+            if (AShot) {
+              EXPECT_TRUE(Save(box->Name(), AShot));
+            }
+            Key(Widget(u"btn0"), Qt::Key_Return, "\r");
+            return true;
+          }};
+}
+
 const char kOrder[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <PaymentOrder>
   <BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>
@@ -192,6 +207,7 @@ class QtVisualRoad : public ::testing::Test {
   void PropertiesDialogTakesTheTypedExportFolderAndTheChosenAction();
 
   std::string FShotPrefix;
+  int FAnswered = 0;  ///< input queries answered by the robot so far
 };
 
 /// The same road in the platform's style: the style manager of the process-wide context applies
@@ -264,6 +280,42 @@ TEST_F(QtVisualRoad, APaymentExportAsksWithRealKeysAndTellsInAMessageBox) {
   EXPECT_TRUE(fs::exists(file)) << "the payment file is under the typed prefix";
   EXPECT_NE(message.find("Elektronický platební příkaz byl úspěšně vytvořen."), std::string::npos) << message;
   EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+}
+
+// A prefix no payment file's name can start with is refused at once, with the rule, and asked for
+// again before the second question; the file is written under the prefix typed then.
+TEST_F(QtVisualRoad, APrefixNoFileNameCanStartWithIsAskedForAgainAtOnce) {
+  std::vector<std::string> prompts, shown;
+  std::string refusal;
+  const auto answer = [&](const char* AText) {
+    return [&, AText] {
+      auto* dialog = Active<qcl::TQvInputDialog>();
+      if (!dialog || static_cast<int>(prompts.size()) != FAnswered) return false;
+      prompts.push_back(U8(dialog->lblDescription->Caption()));
+      shown.push_back(U8(dialog->edInput->Text()));
+      QWidget* edit = Widget(u"edInput");
+      // Qt's key codes of the printable ASCII characters are their upper-case codes.
+      for (QChar c : QString(AText)) Key(edit, c.toUpper().unicode(), QString(c));  // replaces the selection
+      Key(edit, Qt::Key_Return, "\r");
+      ++FAnswered;
+      return true;
+    };
+  };
+  TRobot robot({
+      {"the prefix query", answer("a/b")},
+      AnswerMessageBox("the refusal", &refusal, "prefix_refused.png"),
+      {"the prefix query again", answer("AB12")},
+      {"the domestic or foreign query", answer("T")},
+      AnswerMessageBox("the success message box", nullptr),
+  });
+  EXPECT_EQ(FDriver->SendPaymentOrder(kOrder, static_cast<vcl::Integer>(sizeof kOrder - 1)), 1);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_EQ(prompts, (std::vector<std::string>{
+                         "Označení souboru:", "Označení souboru:", "Tuzemský(T)/Zahraniční(Z):"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"0000", "a/b", ""})) << "asked again with what was typed";
+  EXPECT_NE(refusal.find("Označení souboru \"a/b\" nelze použít."), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("jen písmena A-Z a a-z, číslice, \"-\" a \"_\""), std::string::npos) << refusal;
+  EXPECT_TRUE(fs::exists(FFolder / "exp" / "AB12030701.EIB"));
 }
 
 TEST_F(QtVisualRoad, AStatementImportPicksTheFileInTheDialog) { StatementImportPicksTheFileInTheDialog(); }
@@ -641,17 +693,7 @@ TEST_F(QtVisualRoad, AnImportFromAFolderWithoutStatementFilesSaysSoInAMessageBox
     FDriver->SaveProperties(params);
   }
   std::string message;
-  TRobot robot({
-      {"the message box",
-       [&] {
-         auto* box = Active<qcl::TQCLMessageBoxForm>();
-         if (!box) return false;
-         message = U8(box->MessageLabel()->Caption());
-         EXPECT_TRUE(Save(box->Name(), "no_statement_files.png"));
-         Key(Widget(u"btn0"), Qt::Key_Return, "\r");
-         return true;
-       }},
-  });
+  TRobot robot({AnswerMessageBox("the message box", &message, "no_statement_files.png")});
   EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
   EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
   EXPECT_NE(message.find("není žádný soubor výpisu (*.TXT)"), std::string::npos) << message;
