@@ -27,6 +27,16 @@ String StripAccelChars(StringView ACaption) {
   return out;
 }
 
+String EscapeAccelChars(StringView AText) {
+  String out;
+  out.reserve(AText.size());
+  for (const Char c : AText) {
+    out.push_back(c);
+    if (c == u'&') out.push_back(u'&');
+  }
+  return out;
+}
+
 void DrawButtonFrame(TCanvas& ACanvas, const TRect& R, bool ASunken) {
   const TColor outerLight = ASunken ? cl3DDkShadow : cl3DLight, outerDark = ASunken ? cl3DLight : cl3DDkShadow;
   const TColor innerLight = ASunken ? clBtnShadow : clBtnHighlight, innerDark = ASunken ? clBtnHighlight : clBtnShadow;
