@@ -682,6 +682,95 @@ TEST_F(QtVisualRoad, TheFolderPickerOfAnEmptyEditStartsInTheCurrentFolder) {
   EXPECT_EQ(started, fs::canonical(FFolder / "work").string());
 }
 
+// OK refuses a file naming no payment file's name can start with, naming the rule, and gives the
+// field the focus; "Výchozí" asks before the defaults empty the folders: Enter ("Ne") keeps every
+// field, "Ano" puts the defaults in. The pictures of both boxes are kept.
+TEST_F(QtVisualRoad, ThePropertiesDialogRefusesABadFileNamingAndAsksBeforeItsDefaults) {
+  const std::string exportPath = (FFolder / "exp").string();
+  driverui::TQvVelloncourtBankPropertiesDialog* dialog = nullptr;
+  QWidget* window = nullptr;
+  std::string refusal, question;
+  // The dialog in front again, not under a box, with AControl focused.
+  const auto dialogAgain = [&](vcl::TWinControl* AControl) {
+    return ActivePropertiesDialog(window) && AControl->Focused();
+  };
+  TRobot robot({
+      {"the statements page",
+       [&] {
+         dialog = ActivePropertiesDialog(window);
+         if (!dialog || vcl::Screen()->ActiveControl() != dialog->edImportPath) return false;
+         Key(FocusedWidget(), Qt::Key_P, "p", Qt::AltModifier);
+         return true;
+       }},
+      {"the payment-orders page",
+       [&] {
+         if (vcl::Screen()->ActiveControl() != dialog->edExportPath) return false;
+         Click(Widget(u"edFileNaming"), QPoint(10, 10));
+         return true;
+       }},
+      {"the file naming focused: \"-x/y\" typed over it, OK",
+       [&] {
+         if (!dialog->edFileNaming->Focused()) return false;
+         QWidget* edit = Widget(u"edFileNaming");
+         Key(edit, Qt::Key_End);
+         for (size_t i = 0; i < dialog->edFileNaming->Text().size(); ++i) Key(edit, Qt::Key_Backspace, "\b");
+         // Qt's key codes of the printable ASCII characters are their upper-case codes.
+         for (QChar c : QString("-x/y")) Key(edit, c.toUpper().unicode(), QString(c));
+         Key(edit, Qt::Key_Return, "\r");
+         return true;
+       }},
+      AnswerMessageBox("the refusal", &refusal, "properties_file_naming_refused.png"),
+      {"the dialog again, the file naming focused: Alt+V",
+       [&] {
+         if (!dialogAgain(dialog->edFileNaming)) return false;
+         EXPECT_EQ(U8(dialog->edFileNaming->Text()), "-x/y");
+         Key(FocusedWidget(), Qt::Key_V, "v", Qt::AltModifier);
+         return true;
+       }},
+      {"the question: Enter",
+       [&] {
+         auto* box = Active<qcl::TQCLMessageBoxForm>();
+         if (!box) return false;
+         question = U8(box->MessageLabel()->Caption());
+         QApplication::processEvents();
+         EXPECT_TRUE(Save(box->Name(), "properties_defaults_question.png"));
+         Key(FocusedWidget(), Qt::Key_Return, "\r");
+         return true;
+       }},
+      {"the dialog again, every field as it was: Alt+V",
+       [&] {
+         if (!ActivePropertiesDialog(window) || Active<qcl::TQCLMessageBoxForm>()) return false;
+         EXPECT_EQ(U8(dialog->edFileNaming->Text()), "-x/y");
+         EXPECT_EQ(U8(dialog->edExportPath->Text()), exportPath);
+         Key(FocusedWidget(), Qt::Key_V, "v", Qt::AltModifier);
+         return true;
+       }},
+      {"the question again: Alt+A",
+       [&] {
+         if (!Active<qcl::TQCLMessageBoxForm>()) return false;
+         Key(FocusedWidget(), Qt::Key_A, "a", Qt::AltModifier);  // "&Ano"
+         return true;
+       }},
+      {"the defaults: OK",
+       [&] {
+         if (!ActivePropertiesDialog(window) || U8(dialog->edFileNaming->Text()) != "0000") return false;
+         EXPECT_EQ(U8(dialog->edExportPath->Text()), "");
+         EXPECT_EQ(U8(dialog->edImportPath->Text()), "");
+         Key(FocusedWidget(), Qt::Key_Return, "\r");
+         return true;
+       }},
+  });
+  EXPECT_EQ(FDriver->EditProperties(0), 1);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_NE(refusal.find("Označení souboru \"-x/y\" nelze použít."), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("musí začínat písmenem A-Z nebo a-z nebo číslicí"), std::string::npos) << refusal;
+  EXPECT_NE(question.find("Nahradit všechna nastavení výchozími hodnotami?"), std::string::npos) << question;
+  core::TQvParameters params;
+  FDriver->LoadProperties(params);
+  EXPECT_EQ(U8(params.ParamAsString(u"FileNaming", u"")), "0000");
+  EXPECT_EQ(U8(params.ParamAsString(u"ExportPath", u"<missing>")), "");
+}
+
 // Nothing to choose from is no choice: the statement file of an earlier import is not kept as the
 // chosen one.
 TEST_F(QtVisualRoad, AnImportFromAFolderWithoutStatementFilesSaysSoInAMessageBox) {
