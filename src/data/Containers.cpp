@@ -1,5 +1,7 @@
 #include "data/Containers.h"
 
+#include <vector>
+
 #include "data/PointerLists.h"
 #include "data/PointerMaps.h"
 
@@ -151,21 +153,27 @@ IQvStringListPtr TQvStringList::Union(const IQvStringListPtr& AList) {
   return result;
 }
 
+namespace {
+
+// The entries of AList as they stand now: a list merged with or copied into itself reads its own
+// entries before it adds any (an addition to a sorted list moves the entries after it).
+std::vector<String> EntriesOf(IQvStringList& AList) {
+  std::vector<String> entries(static_cast<size_t>(AList.GetCount()));
+  for (size_t i = 0; i < entries.size(); ++i) entries[i] = AList.GetItem(static_cast<Integer>(i));
+  return entries;
+}
+
+}  // namespace
+
 void TQvStringList::MergeWith(const IQvStringListPtr& AList) {
   if (!AList) return;
-  // Read the other list's count once: merging a list into itself must not run on forever.
-  const Integer m = AList->GetCount();
-  for (Integer i = 0; i < m; ++i) {
-    const String s = AList->GetItem(i);
+  for (const String& s : EntriesOf(*AList))
     if (IndexOf(s) < 0) Add(s);
-  }
 }
 
 void TQvStringList::CopyFrom(const IQvStringListPtr& AList) {
   if (!AList) return;
-  // Read the other list's count once: copying a list into itself doubles it and stops.
-  const Integer m = AList->GetCount();
-  for (Integer i = 0; i < m; ++i) Add(AList->GetItem(i));
+  for (const String& s : EntriesOf(*AList)) Add(s);
 }
 
 String TQvStringList::GetTextStr() { return Join(u"\r\n", String(), String()); }

@@ -373,8 +373,10 @@ struct IQRLXMLDocument : vcl::IInterface {
   virtual TQvDOMNode* CreateElement(vcl::StringView AName, vcl::StringView ANamespaceURI) = 0;
   /// Appends AChild (detached first when it has a parent) as the last child of AParent. An element
   /// created in a namespace that is not the one in scope for its prefix at AParent gets the
-  /// declaring attribute ("xmlns" or "xmlns:prefix"). Raises EAssertionFailed for an attribute,
-  /// a document node, or a node that would become its own descendant.
+  /// declaring attribute ("xmlns" or "xmlns:prefix"). Raises EAssertionFailed for an AParent that
+  /// is neither an element nor the document node, for an attribute or a document node as AChild,
+  /// or for a node that would become its own descendant. The appends below refuse such an AParent
+  /// the same way.
   virtual TQvDOMNode* AppendChild(TQvDOMNode* AParent, TQvDOMNode* AChild) = 0;
   /// Detaches AChild from AParent (nothing when it is not AParent's child).
   virtual void RemoveChild(TQvDOMNode* AParent, TQvDOMNode* AChild) = 0;
@@ -587,6 +589,11 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   static void LinkAttribute(TQvDOMNode* AElement, TQvDOMNode* AAttribute, TQvDOMNode* ALast) noexcept;
   /// Gives ANode the text AValue of the text store (its old value is not given back).
   static void HoldValue(TQvDOMNode* ANode, const char16_t* AValue) noexcept { ANode->FValue = AValue; }
+  /// Whether ANode may hold children: an element or the document node. A child under any other
+  /// node (a text, a comment, an attribute) would never be written.
+  static bool MayHoldChildren(const TQvDOMNode* ANode) noexcept {
+    return ANode != nullptr && (ANode->NodeType() == ELEMENT_NODE || ANode->NodeType() == DOCUMENT_NODE);
+  }
   /// Whether AName is an entry of this document's name table.
   bool Owns(const TQvDOMName* AName) const noexcept {
     return AName != nullptr && AName->Number < FNodes.NameCount() && &FNodes.Name(AName->Number) == AName;

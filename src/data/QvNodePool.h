@@ -127,10 +127,16 @@ class TQvNodeArena {
 
 /// Objects given back one by one: Delete destroys the object and keeps its slot for the next New.
 /// The pool frees its blocks when it goes; objects still alive then are not destroyed, so the owner
-/// deletes them first.
+/// deletes them first. Each slot counts the objects deleted from it (Generation), so that a
+/// reference kept beside the object's address tells whether it still designates that object or the
+/// slot was given back (and maybe taken by another object) meanwhile.
 template <class T, size_t kBlock = 256>
 class TQvNodePool {
  public:
+  /// The number of objects deleted so far from the slot of AP, an object of this pool (alive or
+  /// deleted); it changes with every Delete of that slot.
+  static uint32_t Generation(const T* AP) noexcept { return reinterpret_cast<const Slot*>(AP)->Generation; }
+
   TQvNodePool() = default;
   TQvNodePool(const TQvNodePool&) = delete;
   TQvNodePool& operator=(const TQvNodePool&) = delete;
@@ -147,7 +153,9 @@ class TQvNodePool {
         FBlocks.emplace_back(static_cast<Slot*>(::operator new(sizeof(Slot) * kBlock, std::align_val_t(alignof(Slot)))));
         FUsed = 0;
       }
-      slot = FBlocks.back().get() + FUsed++;
+      Slot* fresh = FBlocks.back().get() + FUsed++;
+      fresh->Generation = 0;
+      slot = fresh;
     }
     return ::new (slot) T(std::forward<Args>(AArgs)...);
   }
@@ -155,6 +163,7 @@ class TQvNodePool {
   void Delete(T* AP) noexcept {
     if (!AP) return;
     AP->~T();
+    ++reinterpret_cast<Slot*>(AP)->Generation;
     auto* f = ::new (static_cast<void*>(AP)) FreeSlot;
     f->Next = FFree;
     FFree = f;
@@ -164,9 +173,14 @@ class TQvNodePool {
   struct FreeSlot {
     FreeSlot* Next;
   };
-  union Slot {
-    alignas(T) unsigned char Object[sizeof(T)];
-    FreeSlot Link;
+  // The object (or, while the slot is free, the link to the next free one) first, so that the
+  // object's address is the slot's; its generation after it, outside the object.
+  struct Slot {
+    union {
+      alignas(T) unsigned char Object[sizeof(T)];
+      FreeSlot Link;
+    };
+    uint32_t Generation;
   };
   struct Release {
     void operator()(Slot* AP) const noexcept { ::operator delete(AP, std::align_val_t(alignof(Slot))); }

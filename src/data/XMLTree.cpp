@@ -477,8 +477,19 @@ vcl::String TQvXMLTree::GetChildElementTextDef(const vcl::String& AName, const v
 
 // ---- bookmarks and paths ----
 
+TQvXMLTreeBookmark TQvXMLTree::GetBookmark() const {
+  TQvXMLTreeBookmark b{FCurrentElement, FCurrentAttribute};
+  if (b.Element) b.ElementGeneration = FRoot->Elements.Generation(b.Element);
+  if (b.Attribute) b.AttributeGeneration = FRoot->Attributes.Generation(b.Attribute);
+  return b;
+}
+
 void TQvXMLTree::SetBookmark(const TQvXMLTreeBookmark& ABookmark) {
   if (FRoot->Element) VCL_ASSERT(ABookmark.Element != nullptr);
+  if ((ABookmark.Element && FRoot->Elements.Generation(ABookmark.Element) != ABookmark.ElementGeneration) ||
+      (ABookmark.Attribute &&
+       FRoot->Attributes.Generation(ABookmark.Attribute) != ABookmark.AttributeGeneration))
+    throw vcl::EInvalidOperation(u"The bookmarked element or attribute of the XML tree was deleted");
   MoveTo(ABookmark.Element);
   FCurrentAttribute = ABookmark.Attribute;
 }

@@ -15,8 +15,9 @@
 // An element keeps the character data between its start tag and its first child (or its end tag);
 // text after a child element is not kept, and white space before a child is dropped.
 //
-// Deleting or clearing elements that a clone's cursor or a bookmark still designates is a usage
-// error: that cursor or bookmark must not be used afterwards.
+// Deleting or clearing elements that a clone's cursor still designates is a usage error: that
+// cursor must not be used afterwards. A bookmark on an element or attribute deleted since is
+// refused when it is restored.
 #pragma once
 
 #include <memory>
@@ -73,10 +74,13 @@ struct TQvXMLTreeRoot {
   TQvNodePool<TQvXMLAttribute> Attributes;
 };
 
-/// A cursor position.
+/// A cursor position. The generations tell whether the element and the attribute are still those
+/// the bookmark was taken on (TQvNodePool::Generation).
 struct TQvXMLTreeBookmark {
   TQvXMLElement* Element = nullptr;
   TQvXMLAttribute* Attribute = nullptr;
+  uint32_t ElementGeneration = 0;
+  uint32_t AttributeGeneration = 0;
 };
 using TQvXMLTreeBookmarkArray = std::vector<TQvXMLTreeBookmark>;
 
@@ -177,9 +181,13 @@ class TQvXMLTree : public vcl::TObject {
 
   // ---- bookmarks and paths ----
 
-  TQvXMLTreeBookmark GetBookmark() const { return {FCurrentElement, FCurrentAttribute}; }
+  TQvXMLTreeBookmark GetBookmark() const;
+  /// Moves the cursor to the bookmark's element and attribute. Raises vcl::EInvalidOperation, the
+  /// cursor staying, when that element or attribute was deleted since the bookmark was taken
+  /// (through this tree or a clone), even when a new one took its place.
   void SetBookmark(const TQvXMLTreeBookmark& ABookmark);
   void PushBookmark();
+  /// Takes the top bookmark off the stack and restores it (SetBookmark, which may refuse it).
   /// Raises EAssertionFailed on an empty stack.
   void PopBookmark();
   vcl::String GetElementPath(const vcl::String& ASeparator);

@@ -96,6 +96,8 @@ void TQvDataUpdateBucket::Cancel() {
     ds->FCollection->Remove(item);
   } else if ((state >> uoDelete) & 1) {
     item->SetCollection(ds->FCollection.get());
+    // A change posted before the deletion is cancelled with it.
+    if ((state >> uoUpdate) & 1) ds->ReloadDataItem(item);
   } else {
     ds->ReloadDataItem(item);
   }
@@ -217,8 +219,11 @@ TQvDataItem* TQvDataDataSet::CurrentItem() {
 TQvDataItem* TQvDataDataSet::ActiveItem() {
   TRecordBuffer b = nullptr;
   if (FNavigator->IsEmpty() || !GetAccessBuffer(b)) return nullptr;
+  // A record being inserted holds the bookmark of the row it stands before (or none): no item yet.
+  if (GetBookmarkFlag(b) != vcl::bfCurrent) return nullptr;
   vcl::TBytes bookmark(8);
   GetBookmarkData(b, bookmark.data());
+  if (!business::TryDataBookmarkToDataItem(bookmark)) return nullptr;
   TQvDataItem* item = nullptr;
   FCollection->GetDataItemByBookmark(bookmark, item);
   return item;
@@ -411,13 +416,28 @@ void TQvDataDataSet::InternalClose() {
   cmpl::TQvCommonDataSet::InternalClose();
   FNavigator->MoveFirstBeforeClose();
   FIsOpen = false;
+  // Whatever fails below, a closed dataset keeps no rows and no pending updates: the next open
+  // fills the collection afresh.
+  vcl::TScopeExit clear([&] {
+    FCollection->Clear();
+    FDeleted->Clear();
+    FUpdates.Clear();
+    InitRecordLayout(false);
+  });
   ClearCollection();
-  // Pending cached updates are stored, not dropped.
-  while (FUpdates.Count() > 0) FUpdates.Items(0).Apply();
-  FCollection->Clear();
-  FDeleted->Clear();
-  FUpdates.Clear();
-  InitRecordLayout(false);
+  // Pending cached updates are stored, not dropped: each one is tried, and the first failure is
+  // raised after the others were stored.
+  std::exception_ptr failure;
+  while (FUpdates.Count() > 0) {
+    TQvDataUpdateBucket& bucket = FUpdates.Items(0);
+    try {
+      bucket.Apply();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+      FUpdates.Remove(&bucket);
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TQvDataDataSet::OpenWithSeek(const String& AID, bool ADoResync) {
@@ -1032,15 +1052,18 @@ void TQvDataDataSet::DoOnCalcFields() {
   ProfilerEnter(u"DoOnCalcFields2");
   {
     vcl::TScopeExit exit([&] { ProfilerExit(u"DoOnCalcFields2"); });
+    // A record being inserted has no item yet: the item under the cursor belongs to another row.
+    const TRecordBuffer b = CalcBuffer();
+    TQvDataItem* item = nullptr;
+    if (!FAfterInsertCalcFields && b && GetBookmarkFlag(b) == vcl::bfCurrent)
+      item = FNavigator->GetCurrentItem();
     if (!FGroupFieldName.empty() && FCollection->GetGrouped()) {
       TField& f = FieldByName(FGroupFieldName);
-      if (f.FieldKind() == vcl::fkCalculated)
-        if (TQvDataItem* item = FNavigator->GetCurrentItem()) f.SetAsInteger(item->GetGroupID());
+      if (f.FieldKind() == vcl::fkCalculated && item) f.SetAsInteger(item->GetGroupID());
     }
     if (!FSelectFieldName.empty()) {
       TField& f = FieldByName(FSelectFieldName);
-      if (f.FieldKind() == vcl::fkCalculated)
-        if (TQvDataItem* item = FNavigator->GetCurrentItem()) f.SetAsBoolean(item->GetSelected());
+      if (f.FieldKind() == vcl::fkCalculated && item) f.SetAsBoolean(item->GetSelected());
     }
   }
   TQvCustomDataSet::DoOnCalcFields();

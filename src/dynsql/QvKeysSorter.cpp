@@ -1,6 +1,7 @@
 #include "dynsql/QvKeysSorter.h"
 
 #include "base/Format.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "business/KeysDefinition.h"
 #include "dynsql/DynSqlTexts.h"
@@ -40,7 +41,9 @@ IPtr<business::IQvKeysStructure> TQvCustomDatasetKeysSorter::GetBusinessKeys() {
 void TQvCustomDatasetKeysSorter::BuildLists() {
   if (FListsBuilt) return;
   IPtr<business::IQvKeysStructure> keys = GetBusinessKeys();
-  const Integer count = keys ? keys->GetCount() : 0;
+  // No keys yet (the dataset has no object space so far): nothing is kept, the next request asks again.
+  if (!keys) return;
+  const Integer count = keys->GetCount();
   for (Integer i = 0; i < count; ++i) {
     const business::TQvBusinessKeyDescRecord& d = *keys->GetDesc(i);
     if (!AcceptKey(d)) continue;
@@ -157,8 +160,14 @@ bool TQvPackageDataSetSorter::AddKey(const String& AKeyName, bool ADescending, I
   if (!keys || !keys->IndexOfName(AKeyName, found) || found < 0)
     throw cmpl::EQRLDataSetSorterException(vcl::Format(SSortKeyNotFound, {AKeyName}));
   business::TQvMonikerPackage& package = FPackageDataSet->Package();
-  AKeyIndex = package.GetKeysDefinition()->GetKeyDescriptions()->Add(*keys->GetDesc(found));
+  business::TQvKeyDescriptions* descriptions = package.GetKeysDefinition()->GetKeyDescriptions();
+  // A key whose indexes cannot be built is not kept: the package goes on with the keys it had.
+  business::TQvKeyDescriptions before;
+  before.Assign(descriptions);
+  vcl::TScopeExit restore([&] { descriptions->Assign(&before); });
+  AKeyIndex = descriptions->Add(*keys->GetDesc(found));
   package.RebuildIndexes();
+  restore.Dismiss();
   business::IQvCustomDataCollection* collection = FPackageDataSet->Collection();
   collection->SetKeysDefinition(package.GetKeysDefinition());
   collection->SetOrder(AKeyIndex + 1);

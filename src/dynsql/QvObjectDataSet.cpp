@@ -110,6 +110,10 @@ vcl::HRESULT TQvCustomObjectDataSet::QueryInterface(const vcl::TGUID& AIID, void
     *AObj = static_cast<core::IQvContextualObject*>(this);
     return vcl::S_OK;
   }
+  if (AIID == cmpl::IQvDatasetDataProtection::IID) {
+    *AObj = static_cast<cmpl::IQvDatasetDataProtection*>(this);
+    return vcl::S_OK;
+  }
   return TQvDataDataSet::QueryInterface(AIID, AObj);
 }
 
@@ -143,7 +147,12 @@ IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CurrentObject() {
 
 IPtr<IQvBusinessObject> TQvCustomObjectDataSet::ActiveObject() {
   if (FAfterInsertCalcFields) return FNewObject;
-  if (State() == vcl::dsInsert && ActiveBuffer() == FActiveBufferFromInsert) return FNewObject;
+  // The record being inserted is the new object's, whether it is typed into (dsInsert) or its
+  // calculated fields are computed (dsCalcFields).
+  TRecordBuffer b = nullptr;
+  if (FActiveBufferFromInsert && GetAccessBuffer(b) && b == FActiveBufferFromInsert &&
+      GetBookmarkFlag(b) != vcl::bfCurrent)
+    return FNewObject;
   TQvDataItem* item = ActiveItem();
   return item ? ObjectOfItem(item) : nullptr;
 }
@@ -669,6 +678,8 @@ IPtr<business::IQvBusinessMoniker> TQvCustomObjectDataSet::GetMonikerById(const 
 // -- taking over another dataset
 
 void TQvCustomObjectDataSet::QvAssignDataset(TQvCustomObjectDataSet& ASource) {
+  // Taking over itself changes nothing (its fields would be handed over to itself for ever).
+  if (&ASource == this) return;
   if (core::CFxScripting::IsEnabled()) {
     IPtr<core::IQvContext> context = ASource.GetContext();
     IPtr<core::IQvCentralCache> central = context ? context->GetCentralCache() : nullptr;
@@ -737,12 +748,19 @@ void TQvObjectDataSet::SetBusinessObjectCLSID(const String& AValue) {
   SetKeysDefinition(nullptr);
 }
 
+namespace {
+// Below, with the moniker helpers.
+IPtr<business::IQvKeysDefinition> KeysOfClass(const vcl::TGUID& AClsid,
+                                              const IPtr<business::IQvObjectSpace>& ASpace);
+}  // namespace
+
 IPtr<business::IQvKeysDefinition> TQvObjectDataSet::GetKeysDefinition() {
   IPtr<business::IQvKeysDefinition> keys = TQvCustomObjectDataSet::GetKeysDefinition();
   if (!keys) {
-    keys = business::CfxKeysDefinitionFactory::New(GetBusinessObjectCLSID(), static_cast<const vcl::TStrings*>(nullptr),
-                                                   ObjectSpace());
-    Collection()->SetKeysDefinition(keys);
+    // A class whose template object describes no keys has none (nor has a dataset without an object
+    // space so far): nothing is kept, and its monikers are filled in all the same.
+    keys = KeysOfClass(GetBusinessObjectCLSID(), ObjectSpace());
+    if (keys) Collection()->SetKeysDefinition(keys);
   }
   return keys;
 }

@@ -57,7 +57,8 @@ using TQvGetObjectSpaceEvent = vcl::TMethod<vcl::IPtr<business::IQvObjectSpace>(
 
 class TQvCustomObjectDataSet : public TQvDataDataSet,
                                public business::IQvObjectSpaceKeeper,
-                               public core::IQvContextualObject {
+                               public core::IQvContextualObject,
+                               public cmpl::IQvDatasetDataProtection {
   VCL_CLASS(TQvCustomObjectDataSet, TQvDataDataSet)
  public:
   explicit TQvCustomObjectDataSet(vcl::TComponent* AOwner = nullptr);
@@ -132,8 +133,8 @@ class TQvCustomObjectDataSet : public TQvDataDataSet,
   /// The item's object as the dataset reads it by the row's data bookmark.
   vcl::IPtr<business::IQvBusinessMoniker> GetMonikerById(const vcl::String& AID);
   /// True when there is no active object or data protection lets the user see AField.
-  bool AccessibleByField(vcl::TField* AField);
-  bool Accessible(const vcl::String& AFieldName, const vcl::String& AObjectLinkField);
+  bool AccessibleByField(vcl::TField* AField) override;
+  bool Accessible(const vcl::String& AFieldName, const vcl::String& AObjectLinkField) override;
   /// Takes over ASource: its fields, settings and the 44 event handlers copied by name. While
   /// scripts may run (core::CFxScripting), the scripting engine of the central cache of the context
   /// made from ASource's object space is told first, when it implements IQvScriptDataSetAssign.

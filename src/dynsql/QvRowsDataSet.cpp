@@ -43,6 +43,10 @@ TQvNotPositionedRowsObjectDataSet::TQvNotPositionedRowsObjectDataSet(vcl::TCompo
 TQvNotPositionedRowsObjectDataSet::~TQvNotPositionedRowsObjectDataSet() {
   try {
     Close();
+  } catch (...) {
+  }
+  // The header lets go of this dataset also when the close failed: it must not call a freed one.
+  try {
     SetHeaderDataSet(nullptr);
   } catch (...) {
   }

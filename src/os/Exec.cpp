@@ -19,6 +19,7 @@
 #include "base/Utf.h"
 #include "os/Environment.h"
 #include "os/OsError.h"
+#include "os/system/SysProcess.h"
 
 namespace os {
 namespace {
@@ -128,6 +129,17 @@ class SpawnSetup {
   posix_spawn_file_actions_t Actions;
   posix_spawnattr_t Attr;
 };
+
+// Starts the program tied to this process by the system (os::sys::SpawnTied).
+pid_t SpawnTiedProgram(const std::vector<vcl::String>& AArgv) {
+  if (AArgv.empty() || AArgv[0].empty()) throw vcl::EArgumentException(u"No program to start");
+  CStrings args(AArgv);
+  CStrings env(Environment::Block());
+  int32_t pid = 0;
+  const int rc = sys::SpawnTied(args.Get()[0], args.Get(), env.Get(), pid);
+  if (rc != 0) RaiseOsError(rc);
+  return static_cast<pid_t>(pid);
+}
 
 pid_t Spawn(const std::vector<vcl::String>& AArgv, SpawnSetup& ASetup) {
   if (AArgv.empty() || AArgv[0].empty()) throw vcl::EArgumentException(u"No program to start");
@@ -298,15 +310,14 @@ int32_t Exec::StartDetached(const std::vector<vcl::String>& AArgv) {
 
 int32_t Exec::StartWith(const std::vector<vcl::String>& AArgv, const TStartOptions& AOptions) {
   CollectDetached();
-  SpawnSetup setup;
+  pid_t pid;
   if (AOptions.EndWithCaller) {
-    short flags = 0;
-    ::posix_spawnattr_getflags(&setup.Attr, &flags);
-    ::posix_spawnattr_setflags(&setup.Attr, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
-    ::posix_spawnattr_setpgroup(&setup.Attr, 0);
+    pid = SpawnTiedProgram(AArgv);
+    Tied().Add(pid);
+  } else {
+    SpawnSetup setup;
+    pid = Spawn(AArgv, setup);
   }
-  const pid_t pid = Spawn(AArgv, setup);
-  if (AOptions.EndWithCaller) Tied().Add(pid);
   if (AOptions.Detached) {
     Detached& d = DetachedPids();
     std::lock_guard<std::mutex> guard(d.lock);

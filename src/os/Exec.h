@@ -58,8 +58,10 @@ class Exec {
     bool Detached = false;
     /// The program, and whatever it starts in turn, is killed (SIGKILL) when this process ends
     /// or unloads this code while the program still runs: it gets a process group of its own,
-    /// which the seam kills at its end. A process killed outright (SIGKILL) cannot do this, and a
-    /// program that leaves its group escapes it.
+    /// which the seam kills at its end. The program itself is also tied by the system (its
+    /// parent-death signal, os::sys::SpawnTied), so it goes however this process ends, killed
+    /// outright included; what it started in turn is then left to it, and a program that leaves
+    /// its group escapes the group's end.
     bool EndWithCaller = false;
   };
 

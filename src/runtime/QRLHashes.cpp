@@ -169,67 +169,91 @@ Integer TQRLHashedStringList::AddObject(StringView S, vcl::TObject* AObject) {
 }
 
 template <class F>
-void TQRLHashedStringList::WithIndexAside(F&& AF) {
-  // While the lines change, change handlers may look lines up: they get an index made from the
-  // lines as they are then, and the kept one, already updated, comes back afterwards.
-  std::unique_ptr<TQvSLHash> held = std::move(FHash);
-  vcl::TScopeExit dropIndex([&] { FHash.reset(); });  // after a failure, rebuilt from the lines on the next use
+void TQRLHashedStringList::InOneUpdate(F&& AF) {
+  // The change handlers are told when the lines and the index agree again (at the end of the
+  // update), so that what they look up, add or delete goes through the kept index. A failure half
+  // way drops the index, rebuilt from the lines on its next use.
+  BeginUpdate();
+  vcl::TScopeExit endUpdate([&] { EndUpdate(); });
+  vcl::TScopeExit dropIndex([&] { FHash.reset(); });
   AF();
   dropIndex.Dismiss();
-  FHash = std::move(held);
 }
 
 void TQRLHashedStringList::InsertItem(Integer Index, StringView S, vcl::TObject* AObject) {
-  TQvSLHash* hash = GetHash();
-  if (!hash) {
+  if (!GetHash()) {
     TQRLStringList::InsertItem(Index, S, AObject);
     return;
   }
-  // The entries of the later lines move up in one pass. (Moving them one by one, each found by its
-  // text and index, would take an entry already moved for the next line when two lines are equal.)
-  if (Index < Count()) hash->Shift(Index, 1);
-  WithIndexAside([&] { TQRLStringList::InsertItem(Index, S, AObject); });
-  hash->Add(Index);
-  hash->Grow();
+  // S may view a line of this list, which a handler told as the update begins could change.
+  String held;
+  if (OnChanging && UpdateCount() == 0) held = String(S), S = held;
+  InOneUpdate([&] {
+    TQvSLHash* hash = GetHash();
+    if (!hash) {
+      TQRLStringList::InsertItem(Index, S, AObject);
+      return;
+    }
+    // The entries of the later lines move up in one pass. (Moving them one by one, each found by
+    // its text and index, would take an entry already moved for the next line when two lines are
+    // equal.)
+    if (Index < Count()) hash->Shift(Index, 1);
+    TQRLStringList::InsertItem(Index, S, AObject);
+    hash->Add(Index);
+    hash->Grow();
+  });
 }
 
 void TQRLHashedStringList::Delete(Integer Index) {
   if (Index < 0 || Index >= Count()) ErrorIndex(Index);
-  TQvSLHash* hash = GetHash();
-  if (!hash) {
+  if (!GetHash()) {
     TQRLStringList::Delete(Index);
     return;
   }
-  hash->Remove(Index);
-  hash->Shift(Index + 1, -1);
-  WithIndexAside([&] { TQRLStringList::Delete(Index); });
+  InOneUpdate([&] {
+    if (TQvSLHash* hash = GetHash()) {
+      hash->Remove(Index);
+      hash->Shift(Index + 1, -1);
+    }
+    TQRLStringList::Delete(Index);
+  });
 }
 
 void TQRLHashedStringList::Exchange(Integer Index1, Integer Index2) {
   if (Index1 < 0 || Index1 >= Count()) ErrorIndex(Index1);
   if (Index2 < 0 || Index2 >= Count()) ErrorIndex(Index2);
-  if (TQvSLHash* hash = GetHash()) hash->Exchange(Index1, Index2);
-  WithIndexAside([&] { TQRLStringList::Exchange(Index1, Index2); });
+  InOneUpdate([&] {
+    if (TQvSLHash* hash = GetHash()) hash->Exchange(Index1, Index2);
+    TQRLStringList::Exchange(Index1, Index2);
+  });
 }
 
 void TQRLHashedStringList::Put(Integer Index, StringView S) {
   if (Sorted()) ErrorSorted();
   if (Index < 0 || Index >= Count()) ErrorIndex(Index);
   const String text(S);  // S may view the line being replaced
-  TQvSLHash* hash = GetHash();
-  if (hash) hash->Remove(Index);
-  WithIndexAside([&] { TQRLStringList::Put(Index, text); });
-  if (hash && FHash.get() == hash) hash->Add(Index);
+  InOneUpdate([&] {
+    TQvSLHash* hash = GetHash();
+    if (hash) hash->Remove(Index);
+    TQRLStringList::Put(Index, text);
+    if (hash) hash->Add(Index);
+  });
 }
 
 void TQRLHashedStringList::Clear() {
-  if (FHash) FHash->Clear();
-  TQRLStringList::Clear();
+  InOneUpdate([&] {
+    TQRLStringList::Clear();
+    if (FHash) FHash->Clear();
+  });
 }
 
 void TQRLHashedStringList::CustomSort(const vcl::TStringListSortCompare& Compare) {
-  FHash.reset();
-  TQRLStringList::CustomSort(Compare);
+  // The index is rebuilt from scratch on its next use, also by a change handler the sort tells.
+  InOneUpdate([&] {
+    FHash.reset();
+    TQRLStringList::CustomSort(Compare);
+    FHash.reset();
+  });
 }
 
 }  // namespace qrl

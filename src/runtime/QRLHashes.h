@@ -114,9 +114,10 @@ class TQRLHashedStringList : public TQRLStringList {
   /// The index, made on first use of an unsorted list and kept in step with CaseSensitive; null
   /// (and any index freed) while the list is sorted.
   TQvSLHash* GetHash() const;
-  /// Runs f with the index taken aside; restores it after, or drops it when f raises.
+  /// Runs AF (a change of the lines and of the index) inside one update, so that the change handlers
+  /// are told once the two agree; drops the index when AF raises.
   template <class F>
-  void WithIndexAside(F&& AF);
+  void InOneUpdate(F&& AF);
 
   mutable std::unique_ptr<TQvSLHash> FHash;
 };

@@ -52,7 +52,13 @@ bool LowerUnlessLast(std::atomic<int32_t>& ACount, int32_t AMarks, int32_t& ANew
 // ---- TQRLInterfacedObject ----
 
 int32_t TQRLInterfacedObject::Release() noexcept {
-  if (FDestroying.load(std::memory_order_acquire)) return 0;
+  if (FDestroying.load(std::memory_order_acquire)) {
+    // A reference taken and dropped while the object goes (by its BeforeDestruction, which runs
+    // while the last reference is still counted, or by its destructor): the count stays in step,
+    // so the release under way still finds the last reference and destroys the object.
+    FRefCount.fetch_sub(1, std::memory_order_acq_rel);
+    return 0;
+  }
   int32_t remaining = 0;
   if (!LowerUnlessLast(FRefCount, kDestroying, remaining)) return remaining;
   FDestroying.store(true, std::memory_order_release);
@@ -141,7 +147,10 @@ void TQvInterfacedObject::Unhold() {
 int32_t TQRLCOMObject::ObjAddRef() noexcept { return vcl::TComObject::ObjAddRef(); }
 
 int32_t TQRLCOMObject::ObjRelease() noexcept {
-  if (FDestroying.load(std::memory_order_acquire)) return 0;
+  if (FDestroying.load(std::memory_order_acquire)) {
+    FRefCount.fetch_sub(1, std::memory_order_acq_rel);  // as TQRLInterfacedObject::Release
+    return 0;
+  }
   // The COM count is compared whole.
   int32_t remaining = 0;
   if (!LowerUnlessLast(FRefCount, 0, remaining)) return remaining;

@@ -44,8 +44,10 @@ class TQRLInterfacedObject : public vcl::TInterfacedObject {
   TQRLInterfacedObject() = default;
   ~TQRLInterfacedObject() override = default;
 
-  /// Guarded release: once the release that destroys the object has begun, further releases return 0
-  /// and change nothing. Otherwise an atomic decrement; at 0 the object is destroyed. Returns the new
+  /// Guarded release: once the release that destroys the object has begun, further releases (of
+  /// references taken meanwhile by BeforeDestruction or the destructors) return 0 and never destroy
+  /// the object again; they only give their reference back, so the release under way still
+  /// destroys it. Otherwise an atomic decrement; at 0 the object is destroyed. Returns the new
   /// count.
   int32_t Release() noexcept override;
 
@@ -231,9 +233,9 @@ class TQRLCOMObject : public vcl::TComObject {
 
   /// As the COM object's: atomic increment of the COM count; returns the new count.
   int32_t ObjAddRef() noexcept override;
-  /// Guarded release over the COM count: once the release that destroys the object has begun,
-  /// further releases return 0 and change nothing. Otherwise an atomic decrement; at 0 the object is
-  /// destroyed. Returns the new count.
+  /// Guarded release over the COM count, as TQRLInterfacedObject::Release: once the release that
+  /// destroys the object has begun, further releases return 0 and only give their reference back.
+  /// Otherwise an atomic decrement; at 0 the object is destroyed. Returns the new count.
   int32_t ObjRelease() noexcept override;
 
   /// "<class name> (<address as 16 upper-case hexadecimal digits>)".

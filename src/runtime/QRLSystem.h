@@ -201,7 +201,8 @@ class QRLSystem {
   static bool ExecFile(const vcl::String& ACmdLine, bool AHide, bool AWait);
   /// As above, telling the program's id in `AProcessInfo` (0 when nothing started). With
   /// `ACloseOnTerminate` the program, and whatever it starts in turn, is killed when this process
-  /// ends (see os::Exec::TStartOptions::EndWithCaller).
+  /// ends; the program itself also when this process is killed outright (see
+  /// os::Exec::TStartOptions::EndWithCaller).
   static bool ExecFile(const vcl::String& ACmdLine, bool AHide, bool AWait, PROCESS_INFORMATION& AProcessInfo,
                        bool ACloseOnTerminate);
   /// As the command-line forms, with the program and its arguments already apart (`AArgs[0]` is the

@@ -12,8 +12,10 @@
 //   list->IndexOfData(1);                  // 1
 //
 // Storage: the strings live in a TQRLStringList whose object slot of each string holds the position
-// of its value in a separate array of values; deleting renumbers the positions so that they stay
-// dense. Not thread-safe; TQvThreadStrings<T> wraps a list in a re-entrant lock.
+// (plus one) of its value in a separate array of values; deleting renumbers the positions so that
+// they stay dense, inside one update of the string list, so its change handlers are told once, with
+// every string holding its value. Not thread-safe; TQvThreadStrings<T> wraps a list in a re-entrant
+// lock.
 #pragma once
 
 #include <cstdint>
@@ -350,15 +352,18 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
     FDatavalues.clear();
   }
 
+  /// The change handlers are told once, when the remaining strings hold their values again.
   void Delete(Integer AIndex) override {
     const size_t p = Pos(AIndex);  // the index error comes before any change
-    FItems->Delete(AIndex);
-    FDatavalues.erase(FDatavalues.begin() + static_cast<std::ptrdiff_t>(p));
-    const Integer n = FItems->Count();
-    for (Integer i = 0; i < n; ++i) {
-      const size_t q = Pos(i);
-      if (q > p) FItems->SetObjects(i, Slot(q - 1));
-    }
+    UpdateBlock([&] {
+      FItems->Delete(AIndex);
+      FDatavalues.erase(FDatavalues.begin() + static_cast<std::ptrdiff_t>(p));
+      const Integer n = FItems->Count();
+      for (Integer i = 0; i < n; ++i) {
+        const size_t q = Pos(i);
+        if (q > p) FItems->SetObjects(i, Slot(q - 1));
+      }
+    });
   }
 
   vcl::Boolean Equals(const vcl::IPtr<IQvStrings<T>>& ACollection) override {
@@ -480,9 +485,15 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
     Integer FIndex = -1;
   };
 
-  static vcl::TObject* Slot(size_t AP) noexcept { return reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(AP)); }
+  // A slot holds the data position plus one, so that a string the string list added by itself (its
+  // slot empty) is told from the string holding position 0.
+  static vcl::TObject* Slot(size_t AP) noexcept {
+    return reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(AP + 1));
+  }
   /// The data position of string AIndex (the list's index error for a bad index).
-  size_t Pos(Integer AIndex) const { return static_cast<size_t>(reinterpret_cast<intptr_t>(FItems->Objects(AIndex))); }
+  size_t Pos(Integer AIndex) const {
+    return static_cast<size_t>(reinterpret_cast<intptr_t>(FItems->Objects(AIndex))) - 1;
+  }
 
   template <class Eq>
   vcl::Boolean EqualsBy(const vcl::IPtr<IQvStrings<T>>& ACollection, Eq&& AEqual) {
@@ -502,13 +513,25 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   }
 
   /// Lets the string list replace its lines, then gives every line a new empty value whose
-  /// position is the line's index. A replacement that fails before the lines change changes nothing.
+  /// position is the line's index, all inside one update (the change handlers are told once, with
+  /// every line holding its value). A replacement that fails before the lines change changes
+  /// nothing; one that fails half-way (a sorted list refusing a duplicate) leaves the lines it took,
+  /// each with a new empty value.
   template <class F>
   void ReplaceAll(F&& AReplace) {
-    AReplace();
-    const Integer n = FItems->Count();
-    FDatavalues.assign(static_cast<size_t>(n), T{});
-    for (Integer i = 0; i < n; ++i) FItems->SetObjects(i, Slot(static_cast<size_t>(i)));
+    UpdateBlock([&] {
+      vcl::TScopeExit renumber([&] {
+        // Every line the string list added itself has an empty slot; the lines are untouched when
+        // none has and their count is that of the values.
+        const Integer n = FItems->Count();
+        bool replaced = static_cast<size_t>(n) != FDatavalues.size();
+        for (Integer i = 0; i < n && !replaced; ++i) replaced = FItems->Objects(i) == nullptr;
+        if (!replaced) return;
+        FDatavalues.assign(static_cast<size_t>(n), T{});
+        for (Integer i = 0; i < n; ++i) FItems->SetObjects(i, Slot(static_cast<size_t>(i)));
+      });
+      AReplace();
+    });
   }
 
   void QuickSort(Integer L, Integer R, IQvStringsComparer<T>& C) {

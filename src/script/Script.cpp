@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "base/Format.h"
 #include "base/Rtti.h"
@@ -48,6 +49,9 @@ TfsScript::~TfsScript() {
 }
 
 void TfsScript::SetParent(TfsScript* AValue) {
+  // Names are looked up the chain of parents, which must end.
+  for (const TfsScript* s = AValue; s; s = s->FParent)
+    if (s == this) throw vcl::EInvalidOperation(SScriptParentLoop);
   if (FParent) std::erase(FParent->FChildren, this);
   FParent = AValue;
   if (FParent) FParent->FChildren.push_back(this);
@@ -102,10 +106,12 @@ void TfsScript::Remove(TfsCustomVariable* AItem) {
 
 void TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred) {
   std::vector<TfsCustomVariable*> doomed;
+  // An item added under several names is freed once.
+  std::unordered_set<TfsCustomVariable*> seen;
   std::vector<TEntry> kept;
   for (TEntry& e : FItems) {
     if (APred(e.Item)) {
-      if (e.Owned) doomed.push_back(e.Item);
+      if (e.Owned && seen.insert(e.Item).second) doomed.push_back(e.Item);
     } else {
       kept.push_back(std::move(e));
     }
@@ -549,9 +555,11 @@ bool TfsScript::Compile() {
   }
   size_t itemsBefore = FItems.size();
   vcl::Integer statementsBefore = FStatement->Count();
+  auto codeLinesBefore = FCodeLines;
   bool ok = TfsPascalParser::Compile(this, text, FScriptID);
   if (!ok || !FErrorMsg.empty()) {
-    // Nothing of a program that failed to compile stays.
+    // Nothing of a program that failed to compile stays, its executable lines neither.
+    FCodeLines = std::move(codeLinesBefore);
     while (FStatement->Count() > statementsBefore) {
       TfsItemList* last = FStatement->GetItem(FStatement->Count() - 1);
       FStatement->Remove(last);
@@ -923,6 +931,12 @@ void TfsScript::CheckPendingException() {
 
 // ---- call stack ----
 
+void TfsScript::NotifyCallStack(TfsScript* AKeeper) {
+  // A copy is called, as the handler may clear or replace itself.
+  const TfsCallStackChangeEvent handler = AKeeper->OnCallStackChange;
+  handler(this, AKeeper->FCallStack->Text());
+}
+
 TfsScript* TfsScript::CallStackKeeper() const {
   for (const TfsScript* s = this; s; s = s->FParent)
     if (s->OnCallStackChange) return const_cast<TfsScript*>(s);
@@ -933,14 +947,14 @@ void TfsScript::CallStackPush(const vcl::String& ARoutine, const vcl::String& AU
   TfsScript* s = CallStackKeeper();
   if (!s) return;
   s->FCallStack->Add(ARoutine + u" " + AUnit + u"\t" + APos);
-  s->OnCallStackChange(this, s->FCallStack->Text());
+  NotifyCallStack(s);
 }
 
 void TfsScript::CallStackPop() {
   TfsScript* s = CallStackKeeper();
   if (!s || s->FCallStack->Count() == 0) return;
   s->FCallStack->Delete(s->FCallStack->Count() - 1);
-  s->OnCallStackChange(this, s->FCallStack->Text());
+  NotifyCallStack(s);
 }
 
 void TfsScript::CallStackSetPosition(const vcl::String& APos) {
@@ -951,7 +965,7 @@ void TfsScript::CallStackSetPosition(const vcl::String& APos) {
   auto tab = line.find(u'\t');
   if (tab == vcl::String::npos) return;
   s->FCallStack->SetStrings(last, line.substr(0, tab + 1) + APos);
-  s->OnCallStackChange(this, s->FCallStack->Text());
+  NotifyCallStack(s);
 }
 
 vcl::String TfsScript::GetCallStackText() const {
@@ -964,7 +978,8 @@ vcl::String TfsScript::GetCallStackText() const {
 void TfsScript::DoRunLine(const vcl::String& AUnitName, const vcl::String& ASourcePos) {
   for (TfsScript* s = this; s; s = s->FParent)
     if (s->OnRunLine) {
-      s->OnRunLine(this, AUnitName, ASourcePos);
+      const TfsRunLineEvent handler = s->OnRunLine;  // the handler may clear or replace itself
+      handler(this, AUnitName, ASourcePos);
       return;
     }
 }
@@ -972,7 +987,8 @@ void TfsScript::DoRunLine(const vcl::String& AUnitName, const vcl::String& ASour
 void TfsScript::DoError(const vcl::String& AUnitName, const vcl::String& ASourcePos, const vcl::String& AErrorMessage) {
   for (TfsScript* s = this; s; s = s->FParent)
     if (s->OnError) {
-      s->OnError(this, AUnitName, ASourcePos, AErrorMessage);
+      const TfsErrorEvent handler = s->OnError;  // the handler may clear or replace itself
+      handler(this, AUnitName, ASourcePos, AErrorMessage);
       return;
     }
 }

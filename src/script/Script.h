@@ -442,6 +442,8 @@ class TfsScript : public vcl::TComponent {
   void FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred);
   /// The first script up the chain (this one included) that keeps the call stack; null.
   TfsScript* CallStackKeeper() const;
+  /// Tells AKeeper's OnCallStackChange the call stack AKeeper keeps, this script as the sender.
+  void NotifyCallStack(TfsScript* AKeeper);
   /// Raises EInvalidOperation while the script runs: a clearing operation would free what the run
   /// walks.
   void CheckNotRunning() const;

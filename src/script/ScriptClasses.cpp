@@ -1,6 +1,7 @@
 #include "script/ScriptClasses.h"
 
 #include <typeinfo>
+#include <utility>
 
 #include "base/Exceptions.h"
 #include "base/Format.h"
@@ -130,21 +131,26 @@ TfsMethodHelper* WithOldCall(TfsMethodHelper* AMethod, TfsCallMethodEvent ACallE
 
 vcl::Variant TfsMethodHelper::CallOld(const vcl::String& AName) {
   vcl::Integer n = Count();
-  for (vcl::Integer k = 0; k < n; ++k) vcl::VarArrayPut(FVarArray, GetParam(k)->GetValue(), {k});
+  vcl::Variant own;
+  vcl::Variant& args = FCalls > 1 ? own : FVarArray;
+  if (FCalls > 1 && n > 0) own = NullArray(n);
+  for (vcl::Integer k = 0; k < n; ++k) vcl::VarArrayPut(args, GetParam(k)->GetValue(), {k});
   // The array is Null again after the call, whatever the callback did with it.
-  vcl::TScopeExit reset([this, n] { FVarArray = n > 0 ? NullArray(n) : vcl::Variant(); });
-  vcl::Variant r = OnCall(Instance(), FClassRef, AName, FVarArray);
-  bool fits = n > 0 && vcl::VarIsArray(FVarArray) && vcl::VarArrayDimCount(FVarArray) == 1 &&
-              vcl::VarArrayLowBound(FVarArray, 1) == 0 && vcl::VarArrayHighBound(FVarArray, 1) == n - 1;
+  vcl::TScopeExit reset([&args, n] { args = n > 0 ? NullArray(n) : vcl::Variant(); });
+  vcl::Variant r = OnCall(Instance(), FClassRef, AName, args);
+  bool fits = n > 0 && vcl::VarIsArray(args) && vcl::VarArrayDimCount(args) == 1 &&
+              vcl::VarArrayLowBound(args, 1) == 0 && vcl::VarArrayHighBound(args, 1) == n - 1;
   if (fits)
     for (vcl::Integer k = 0; k < n; ++k)
-      if (GetParam(k)->IsVarParam()) GetParam(k)->SetValue(vcl::VarArrayGet(FVarArray, {k}));
+      if (GetParam(k)->IsVarParam()) GetParam(k)->SetValue(vcl::VarArrayGet(args, {k}));
   return r;
 }
 
 vcl::Variant TfsMethodHelper::GetValue() {
   const vcl::String name = FIndexMethod ? FUppercaseName + u".GET" : FUppercaseName;
   vcl::Variant r;
+  ++FCalls;
+  vcl::TScopeExit called([this] { --FCalls; });
   if (OnCall) {
     r = CallOld(name);
   } else if (OnCallNew) {
@@ -178,6 +184,8 @@ void TfsMethodHelper::Typed(vcl::Variant& AResult) const {
 void TfsMethodHelper::SetValue(const vcl::Variant& AValue) {
   if (!FIndexMethod || (!OnCall && !OnCallNew)) return;
   if (FIsReadOnly) throw vcl::Exception(u"Property " + FName + u" is read-only");
+  ++FCalls;
+  vcl::TScopeExit called([this] { --FCalls; });
   if (OnCall) {
     vcl::Integer n = Count();
     vcl::Variant args = NullArray(n + 1);
@@ -186,8 +194,8 @@ void TfsMethodHelper::SetValue(const vcl::Variant& AValue) {
     OnCall(Instance(), FClassRef, FUppercaseName + u".SET", args);
     return;
   }
-  FSetValue = AValue;
-  vcl::TScopeExit reset([this] { FSetValue = vcl::Null(); });
+  vcl::Variant outer = std::exchange(FSetValue, AValue);
+  vcl::TScopeExit reset([&] { FSetValue = std::move(outer); });
   OnCallNew(Instance(), FClassRef, FUppercaseName + u".SET", this);
 }
 

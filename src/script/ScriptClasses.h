@@ -65,6 +65,9 @@ class TfsCustomHelper : public TfsCustomVariable {
   void SetProg(TfsScript* AValue) { FProgram = AValue; }
   vcl::TClass ClassRef() const { return FClassRef; }
   void SetClassRef(vcl::TClass AValue) { FClassRef = AValue; }
+  /// Whether a callback of the member runs: a call made meanwhile (the callback calling back into
+  /// the script, which calls the member again) gives the parameters back as it found them.
+  bool Calling() const { return FCalls > 0; }
 
  protected:
   /// The object ParentValue refers to (a plain reference or an ARC value); null for Null, Empty
@@ -77,6 +80,8 @@ class TfsCustomHelper : public TfsCustomVariable {
   vcl::Variant FParentValue;
   TfsScript* FProgram = nullptr;
   vcl::TClass FClassRef = nullptr;
+  // The callbacks of the member running now (more than one when it is called again from one).
+  int FCalls = 0;
 };
 
 /// A property: a published property of the object's class, or get/set callbacks.
@@ -159,7 +164,8 @@ class TfsMethodHelper : public TfsCustomHelper {
   /// Makes the value a callback gave what the routine's type makes it: a Boolean function's result
   /// (other than Null and Empty) a Boolean, True for anything but 0.
   void Typed(vcl::Variant& AResult) const;
-  /// The old-style call with the arguments in FVarArray.
+  /// The old-style call with the arguments in FVarArray (in an array of its own when called again
+  /// while a callback runs, so that the running callback's array stays its own).
   vcl::Variant CallOld(const vcl::String& AName);
   vcl::Variant FVarArray;  // the old-style callbacks' arguments, 0..count-1, Null between calls
   vcl::String FSyntax;

@@ -349,16 +349,23 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
   // gave a var parameter reaches the caller's variable (which may be one of those locals).
   const bool reentered = proc && proc->Executing();
   size_t saved = 0;
+  // A member called again while its callback runs: the running call's arguments come back after.
+  std::vector<vcl::Variant> savedParams;
+  const bool memberReentered = kind == TfsStepKind::Member && static_cast<TfsCustomHelper*>(item)->Calling();
   bool callEnded = false;
   auto endCall = [&] {
     callEnded = true;
     if (qrl::ARCVariantsEnabled) item->ClearARCVariables(step->SourcePos());
     if (reentered) proc->RestoreLocals(saved);
+    for (size_t k = 0; k < savedParams.size(); ++k)
+      item->GetParam(static_cast<vcl::Integer>(k))->Value() = std::move(savedParams[k]);
   };
   // Scope guards would ask for the exceptions in flight on every step; both ends are written out.
   try {
     try {
       if (reentered) saved = proc->SaveLocals();
+      if (memberReentered)
+        for (vcl::Integer k = 0; k < item->Count(); ++k) savedParams.push_back(item->GetParam(k)->Value());
       if (kind == TfsStepKind::Class) CheckClassCast(FProgram, item, step);
       if (direct) {
         // A host routine with its own work on evaluated arguments: no parameter items, no callback.

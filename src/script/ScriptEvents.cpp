@@ -36,12 +36,9 @@ void TfsCustomEvent::Release(std::unique_ptr<TfsCustomEvent> AEvent) {
 
 void TfsCustomEvent::CallHandler(std::initializer_list<vcl::Variant> AArgs) {
   if (!FHandler) return;
-  vcl::Integer k = 0;
-  for (const vcl::Variant& a : AArgs) {
-    if (k >= FHandler->Count()) break;
-    FHandler->GetParam(k++)->SetValue(a);
-  }
-  FHandler->GetValue();
+  // Called as the host calls a routine: a handler fired again while it runs gets its locals back.
+  TfsScript* declaring = FHandler->Prog()->Parent();
+  (declaring ? declaring : FHandler->Prog())->CallFunction2(FHandler, vcl::VarArrayOf(AArgs));
 }
 
 std::any TfsNotifyEvent::GetMethod() { return vcl::TNotifyEvent(this, &TfsNotifyEvent::DoEvent); }
@@ -63,7 +60,7 @@ TfsEventClass TfsNotifyEvent::Class() {
 // ---- observers ----
 
 TQvFsObserver::~TQvFsObserver() {
-  for (auto& entry : FEntries) TfsCustomEvent::Release(std::move(entry.second));
+  DropCustomEvents();
   if (FDestroyNotifier) FDestroyNotifier->Forget();
 }
 
@@ -102,6 +99,11 @@ void TQvFsObserver::DeleteCustomEvent(const void* AKey) {
   std::unique_ptr<TfsCustomEvent> detached = std::move(it->second);
   FEntries.erase(it);
   TfsCustomEvent::Release(std::move(detached));
+}
+
+void TQvFsObserver::DropCustomEvents() {
+  for (auto& entry : FEntries) TfsCustomEvent::Release(std::move(entry.second));
+  FEntries.clear();
 }
 
 void TQvFsObserver::InstanceDestroyed() {
@@ -143,6 +145,7 @@ TfsEventHelper::~TfsEventHelper() {
     std::lock_guard guard(live.Lock);
     std::erase(live.Helpers, this);
   }
+  ClearAllCustomEvents();
   FObservers.clear();
 }
 
@@ -224,6 +227,9 @@ void TfsEventHelper::SetValue(const vcl::Variant& AValue) {
     auto* handler = dynamic_cast<TfsProcVariable*>(FProgram ? FProgram->Find(vcl::VarToStr(AValue)) : nullptr);
     if (!handler) throw vcl::Exception(u"Event handler must be a procedure");
     if (!current.has_value() || observer->Count() == 0) {
+      // An empty property holds none of the chain (the host cleared it): the chain is gone, and the
+      // new one keeps no native handler the host took away.
+      observer->DropCustomEvents();
       std::unique_ptr<TfsCustomEvent> ev = FEvent(instance, handler);
       std::any method = ev->GetMethod();
       observer->AddCustomEvent(key, std::move(ev), current);

@@ -52,7 +52,8 @@ class TfsCustomEvent : public vcl::TObject {
   const std::any& Original() const { return FOriginal; }
 
  protected:
-  /// Calls the script procedure with AArgs as its arguments (the first ones, as many as it has);
+  /// Calls the script procedure with AArgs as its arguments (the first ones, as many as it has) as
+  /// the host's CallFunction2 does (a procedure fired again while it runs keeps its locals);
   /// nothing when the custom event was detached.
   void CallHandler(std::initializer_list<vcl::Variant> AArgs);
 
@@ -100,6 +101,8 @@ class TQvFsObserver {
   void AddCustomEvent(const void* AKey, std::unique_ptr<TfsCustomEvent> AEvent, const std::any& AOriginal);
   /// Removes the custom event of the program AKey, mending the chain and the event property.
   void DeleteCustomEvent(const void* AKey);
+  /// Drops every custom event without touching the event property (which holds none of them).
+  void DropCustomEvents();
   /// The object is being destroyed: queue this observer for freeing.
   void InstanceDestroyed();
   vcl::TObject* Instance() const { return FInstance; }
@@ -136,11 +139,11 @@ class TfsEventHelper : public TfsCustomHelper {
   /// The event AName (the native property AOriginalName when not blank) with custom events made by
   /// AEvent. Its type is Variant, so both a name and 0 can be assigned.
   TfsEventHelper(const vcl::String& AName, const vcl::String& AOriginalName, TfsEventClass AEvent);
+  /// Detaches every custom event first (ClearAllCustomEvents): an object that outlives the member
+  /// (its host cleared or destroyed) gets its native handler back, not a freed custom event.
   ~TfsEventHelper() override;
   /// An empty string.
   vcl::Variant GetValue() override { return vcl::Variant(vcl::String()); }
-  /// The observers are freed with their custom events; objects that still hold one of them in their
-  /// event property must have it detached first (ClearAllCustomEvents) or be gone.
   /// Attaches the procedure named AValue of the evaluating script (raises "Event handler must be a
   /// procedure" for another name), or detaches with 0.
   void SetValue(const vcl::Variant& AValue) override;

@@ -71,7 +71,7 @@ class TfsItemList {
   /// The owned item at AIndex (no range check beyond the vector's).
   TfsItemList* GetItem(vcl::Integer AIndex) const { return FItems[static_cast<size_t>(AIndex)]; }
   /// Takes the first occurrence of AItem out without freeing it; nothing when absent.
-  void Remove(TfsItemList* AItem);
+  virtual void Remove(TfsItemList* AItem);
 
  protected:
   std::vector<TfsItemList*> FItems;

@@ -62,6 +62,21 @@ void TfsStatement::Execute() {
   }
 }
 
+void TfsStatement::Clear() {
+  FIntBlock = kUndecided;
+  TfsItemList::Clear();
+}
+
+void TfsStatement::Add(TfsItemList* AItem) {
+  FIntBlock = kUndecided;
+  TfsItemList::Add(AItem);
+}
+
+void TfsStatement::Remove(TfsItemList* AItem) {
+  FIntBlock = kUndecided;
+  TfsItemList::Remove(AItem);
+}
+
 void TfsStatement::DecideIntBlock() {
   FIntBlock = FItems.empty() ? kNoIntBlock : kIntVariables;
   for (TfsItemList* item : FItems) {

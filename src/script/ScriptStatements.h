@@ -36,6 +36,10 @@ class TfsStatement : public TfsItemList {
   const vcl::String& SourcePos() const { return FSourcePos; }
   const vcl::String& UnitName() const { return FUnitName; }
   TfsScript* Program() const { return FProgram; }
+  // A change of the children (a script cleared and compiled again) asks IntBlock anew.
+  void Clear() override;
+  void Add(TfsItemList* AItem) override;
+  void Remove(TfsItemList* AItem) override;
 
  protected:
   /// The per-statement step; reports and re-raises a pending exception.
@@ -49,7 +53,8 @@ class TfsStatement : public TfsItemList {
   void Guarded(F&& AWork);
   void RunBlock() { TfsStatement::Execute(); }
   /// Whether every child is an assignment with a small step (TfsAssignmentStmt::RunIntStep):
-  /// none calls a routine or jumps. Decided at the first run, when the children are all made.
+  /// none calls a routine or jumps. Decided at the first run, when the children are all made, and
+  /// again after they change.
   bool IntBlock() {
     if (FIntBlock == kUndecided) DecideIntBlock();
     return FIntBlock != kNoIntBlock;

@@ -148,10 +148,11 @@ TEST_F(DbCommands, EachCommandTravelsAsItsClassNameAndItsFieldsAndReadsBack) {
     const IPtr<ICmd> cmd = c.Make();
     const String wire = WireOfCmd(cmd);
     const String expected = c.Wire;
-    if (expected.ends_with(u"…"))
+    if (expected.ends_with(u"…")) {
       EXPECT_TRUE(wire.starts_with(expected.substr(0, expected.size() - 1))) << vcl::StringToUtf8(wire);
-    else
+    } else {
       EXPECT_EQ(wire, expected);
+    }
     const IPtr<ICmd> back = RoundTripCmd(cmd);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetClassName(), cmd->GetClassName());

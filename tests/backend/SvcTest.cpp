@@ -310,10 +310,11 @@ TEST_F(RunTest, BadBatchAnswersFailBeforeAnyHandler) {
                         Case{"too few items", [] { return vcl::IPtr<IMsg>(TBatchMsg::New({ValueMsg(1)})); }, false}}) {
     SCOPED_TRACE(c.name);
     FCreated->Answer = [&](const vcl::IPtr<ICmd>&) { return c.answer(); };
-    if (c.castError)
+    if (c.castError) {
       EXPECT_THROW(Run::OpsVoid(ctx, FNone, ops), vcl::EIntfCastError);
-    else
+    } else {
       EXPECT_THROW(Run::OpsVoid(ctx, FNone, ops), vcl::EInvalidOperation);
+    }
     EXPECT_FALSE(handled);
   }
 }

@@ -186,10 +186,11 @@ TEST_F(ComObjTest, BadFactoriesAreRefused) {
       {"no class", nullptr, CLSID_Other, true},
   };
   for (const Row& row : rows) {
-    if (row.argumentError)
+    if (row.argumentError) {
       EXPECT_THROW(vcl::TComObjectFactory(row.cls, row.clsid), vcl::EArgumentException) << row.what;
-    else
+    } else {
       EXPECT_THROW(vcl::TComObjectFactory(row.cls, row.clsid), vcl::EOleError) << row.what;
+    }
     EXPECT_EQ(vcl::ComClassManager().GetFactoryFromClassID(CLSID_Probe), &FFactory) << row.what;
     EXPECT_EQ(vcl::ComClassManager().GetFactoryFromClassID(CLSID_Other), nullptr) << row.what;
   }

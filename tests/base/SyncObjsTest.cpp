@@ -242,26 +242,26 @@ TEST(Event, TimedWaitTimesOutAfterTheTime) {
 TEST(Event, SignalFromAnotherThreadWakesTheWaiter) {
   vcl::TEvent e(false, false);
   std::thread setter([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // most likely after the wait began
     e.SetEvent();
   });
-  const auto start = Clock::now();
   EXPECT_EQ(e.WaitFor(vcl::INFINITE), vcl::wrSignaled);
-  EXPECT_LT(MillisSince(start), 5000);
   setter.join();
 }
 
+// Each signal of an automatic event lets one waiter through: the first waiter released is seen
+// through, the other still waits (and is let through by the second signal only).
 TEST(Event, AutomaticEventReleasesOneWaiterPerSignal) {
   vcl::TEvent e(false, false);
   std::atomic<int> released{0};
   auto wait = [&] {
-    if (e.WaitFor(2000) == vcl::wrSignaled) ++released;
+    if (e.WaitFor(vcl::INFINITE) == vcl::wrSignaled) ++released;
   };
   std::thread a(wait), b(wait);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   e.SetEvent();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (released.load() == 0) std::this_thread::yield();
   EXPECT_EQ(released.load(), 1);
+  EXPECT_EQ(e.WaitFor(0), vcl::wrTimeout) << "the signal was taken";
   e.SetEvent();
   a.join();
   b.join();

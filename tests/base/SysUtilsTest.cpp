@@ -387,7 +387,9 @@ TEST(SysUtils, Utf8EncodesEveryUnitWhereverItStands) {
         text.replace(at, 1, unit);
         const std::string bytes = vcl::StringToUtf8(text);
         ASSERT_EQ(bytes, oneByOne(text)) << length << " " << at;
-        if (unit.size() == 2 || unit[0] < 0xD800 || unit[0] > 0xDFFF) ASSERT_EQ(vcl::Utf8ToString(bytes), text);
+        if (unit.size() == 2 || unit[0] < 0xD800 || unit[0] > 0xDFFF) {
+          ASSERT_EQ(vcl::Utf8ToString(bytes), text);
+        }
       }
 }
 
@@ -481,14 +483,16 @@ TEST(SysUtils, IntegerTextsFollowValRules) {
     EXPECT_EQ(vcl::TryStrToInt64(r.s, q), r.int64Ok);
     EXPECT_EQ(q, r.int64Ok ? r.int64Value : 77);
     EXPECT_EQ(vcl::StrToInt64Def(r.s, -5), r.int64Ok ? r.int64Value : -5);
-    if (r.intOk)
+    if (r.intOk) {
       EXPECT_EQ(vcl::StrToInt(r.s), r.intValue);
-    else
+    } else {
       EXPECT_THROW(vcl::StrToInt(r.s), vcl::EConvertError);
-    if (r.int64Ok)
+    }
+    if (r.int64Ok) {
       EXPECT_EQ(vcl::StrToInt64(r.s), r.int64Value);
-    else
+    } else {
       EXPECT_THROW(vcl::StrToInt64(r.s), vcl::EConvertError);
+    }
   }
   // U+0000 inside the text is garbage, not an end.
   int32_t v = 0;
@@ -520,10 +524,16 @@ TEST(SysUtils, UnsignedIntegerTexts) {
     EXPECT_EQ(vcl::TryStrToUInt64(r.s, q), r.uint64Ok);
     EXPECT_EQ(q, r.uint64Ok ? r.uint64Value : 9u);
     EXPECT_EQ(vcl::StrToUInt64Def(r.s, 9), r.uint64Ok ? r.uint64Value : 9u);
-    if (r.uintOk) EXPECT_EQ(vcl::StrToUInt(r.s), r.uintValue);
-    else EXPECT_THROW(vcl::StrToUInt(r.s), vcl::EConvertError);
-    if (r.uint64Ok) EXPECT_EQ(vcl::StrToUInt64(r.s), r.uint64Value);
-    else EXPECT_THROW(vcl::StrToUInt64(r.s), vcl::EConvertError);
+    if (r.uintOk) {
+      EXPECT_EQ(vcl::StrToUInt(r.s), r.uintValue);
+    } else {
+      EXPECT_THROW(vcl::StrToUInt(r.s), vcl::EConvertError);
+    }
+    if (r.uint64Ok) {
+      EXPECT_EQ(vcl::StrToUInt64(r.s), r.uint64Value);
+    } else {
+      EXPECT_THROW(vcl::StrToUInt64(r.s), vcl::EConvertError);
+    }
   }
 }
 

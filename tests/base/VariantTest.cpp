@@ -78,10 +78,11 @@ TEST_P(VariantConversion, ConvertsOrRaises) {
     const Variant got = vcl::VarAsType(r.from, r.to);
     EXPECT_EQ(got.VarType(), r.to);
     EXPECT_EQ(got.VarType(), r.expected.VarType());
-    if (vcl::VarIsStr(got))
+    if (vcl::VarIsStr(got)) {
       EXPECT_EQ(VariantU8(vcl::VarToStr(got)), VariantU8(vcl::VarToStr(r.expected)));
-    else
+    } else {
       EXPECT_TRUE(got == r.expected) << VariantU8(vcl::VarToStr(got));
+    }
     return;
   }
   const String fromText = vcl::VarTypeAsText(r.from.VarType()), toText = vcl::VarTypeAsText(r.to);

@@ -481,10 +481,11 @@ TEST(DataCollections, SeekStepsOverItemsThatCannotGiveABookmark) {
     static_cast<TKeyItem*>(col->GetItem(0))->BookmarkFails = true;
     vcl::TBytes mark = {1, 2, 3};
     EXPECT_EQ(col->Seek(u"A", row.Flags, mark), row.Found);
-    if (row.Found)
+    if (row.Found) {
       EXPECT_EQ(DataBookmarkToDataItem(mark), col->GetItem(1));
-    else
+    } else {
       EXPECT_EQ(mark, (vcl::TBytes{1, 2, 3}));  // written only on success
+    }
   }
 }
 

@@ -1035,7 +1035,9 @@ TEST_F(QvDBGridTest, DeletingTheCurrentRecordAsksFirst) {
     if (c.Answer >= 0) FUi.AnswerNext(c.Answer);
     FGrid->DoDelete();
     ASSERT_EQ(FUi.MessageBoxes().size(), boxes + (c.Answer >= 0 ? 1 : 0));
-    if (c.Answer >= 0) EXPECT_EQ(U8(FUi.MessageBoxes().back().Text), question);
+    if (c.Answer >= 0) {
+      EXPECT_EQ(U8(FUi.MessageBoxes().back().Text), question);
+    }
     EXPECT_EQ(FData.RecordCount(), c.Left);
     EXPECT_EQ(Current(), c.Current);
   }

@@ -38,8 +38,11 @@ TEST_F(ClipboardAccessTest, RunsAgainWhileTheClipboardIsBusy) {
     const auto op = [&] {
       if (runs++ < r.Failures) throw vcl::EClipboardException(u"Cannot open clipboard");
     };
-    if (r.Raises) EXPECT_THROW(qcl::Utils::DoClipboard(op), qcl::EClipboard);
-    else EXPECT_NO_THROW(qcl::Utils::DoClipboard(op));
+    if (r.Raises) {
+      EXPECT_THROW(qcl::Utils::DoClipboard(op), qcl::EClipboard);
+    } else {
+      EXPECT_NO_THROW(qcl::Utils::DoClipboard(op));
+    }
     EXPECT_EQ(runs, r.Runs);
     EXPECT_EQ(FPauses.size(), r.Pauses);
     for (vcl::Cardinal ms : FPauses) EXPECT_EQ(ms, 100u);

@@ -496,10 +496,11 @@ TEST_F(ControlBoxOverflowTest, ThePopupOpensBelowTheMoreButtonOrAboveItInTheScre
     ASSERT_TRUE(popup->Visible());
     const TRect b = qcl::QCLRect::AbsoluteBoundsRect(FBox->MoreButton());
     ASSERT_EQ(b.Bottom, row.FormTop + FBox->MoreButton()->BoundsRect().Bottom);
-    if (row.Below)
+    if (row.Below) {
       EXPECT_EQ(popup->BoundsRect(), vcl::Bounds(b.Left, b.Bottom, popup->Width(), popup->Height()));
-    else
+    } else {
       EXPECT_EQ(popup->BoundsRect(), vcl::Bounds(b.Right - popup->Width(), b.Top - popup->Height(), popup->Width(), popup->Height()));
+    }
   }
 }
 

@@ -251,10 +251,11 @@ TEST_P(FrameFocus, HiddenFrameIsActivatedAndHiddenAgainWhenTheFocusDidNotMove) {
   FFactory->made[0]->raiseOnFocus = GetParam().raises;
   Take();
   bool focused = false;
-  if (GetParam().raises)
+  if (GetParam().raises) {
     EXPECT_THROW(frame->FocusControl(nullptr, u"Amount", focused), vcl::Exception);
-  else
+  } else {
     frame->FocusControl(nullptr, u"Amount", focused);
+  }
   EXPECT_EQ(focused, GetParam().placesFocus);
   EXPECT_EQ(Take(), (Log{"A.ActivateDataSource", "A.Activate", "A.FocusControl Amount", "A.Deactivate"}))
       << "the screen's active control did not change, so the frame is hidden again";

@@ -442,8 +442,6 @@ TEST_F(ModalDialogTest, AMessageBeforeTheDialogShowsAppearsOverTheHostOfItsOwner
   }
 }
 
-}  // namespace
-
 /// A dialog with an edit in its client panel that refuses to give up the focus while Refuse is set.
 class TRefusingDialog : public TTestDialog {
   VCL_CLASS(TRefusingDialog, TTestDialog)
@@ -477,8 +475,6 @@ TEST_F(ModalDialogTest, OkLeavesTheDialogOpenWhileAControlKeepsTheFocus) {
   EXPECT_EQ(dialog.Edit->Top(), 5);
   EXPECT_EQ(dialog.Edit->Width(), dialog.pnClient->ClientWidth() - 10);
 }
-
-namespace {
 
 /// A dialog whose combo box, bound to a field, is filled by the dialog's own FillComboBox.
 class TComboDialog : public TTestDialog {

@@ -143,7 +143,9 @@ TEST_F(ActionListControllerTest, KeptApartActionsComeLastInABoxAndAfterASeparato
   EXPECT_EQ(FController->GeneratedControls()[0]->Parent(), apart);
   // Made first, the keep-apart box still comes last in the tab order.
   for (Integer i = 0; i < FBox->ControlCount(); ++i)
-    if (auto* c = dynamic_cast<vcl::TWinControl*>(FBox->Controls(i)); c && c != apart) EXPECT_LT(c->TabOrder(), apart->TabOrder());
+    if (auto* c = dynamic_cast<vcl::TWinControl*>(FBox->Controls(i)); c && c != apart) {
+      EXPECT_LT(c->TabOrder(), apart->TabOrder());
+    }
   EXPECT_EQ(MenuCaptions(), (std::vector<std::string>{"Ulozit", "Smazat", "-", "Zavrit"}));
   // Freeing the box takes the kept-apart box with it; the controller forgets both.
   FBox->Free();

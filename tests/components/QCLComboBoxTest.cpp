@@ -612,7 +612,9 @@ TEST_F(ComboBoxTest, UnderTheStyleTheButtonShowsTheComponentImageOfItsState) {
   }
   // Each state looks different from the one before it in the table (both hot cases look alike).
   for (size_t i = 1; i < shown.size(); ++i)
-    if (cases[i].glyph != cases[i - 1].glyph) EXPECT_NE(shown[i], shown[i - 1]) << cases[i].what;
+    if (cases[i].glyph != cases[i - 1].glyph) {
+      EXPECT_NE(shown[i], shown[i - 1]) << cases[i].what;
+    }
 }
 
 TEST_F(ComboBoxTest, AListOnlyBoxSearchesByTheLettersTypedInQuickSuccession) {
@@ -700,7 +702,9 @@ TEST_F(ComboBoxTest, TypingDropsTheListDownAndAnExactItemClosesItWithAutoDropDow
       vcl::Application()->ProcessMessages();
     }
     EXPECT_EQ(U8(box->SelectedText()), U8(c.selected));
-    if (*c.selected) EXPECT_GE(clicks.Count, 1);
+    if (*c.selected) {
+      EXPECT_GE(clicks.Count, 1);
+    }
     box->Free();
   }
 }
@@ -2103,8 +2107,12 @@ TEST_F(ComboBoxTest, UnderAStyleTheListsBarIsTheStylesTrackThumbAndArrowsInTheir
     EXPECT_EQ(drawn[3].Details.Part, 1);
     EXPECT_EQ(drawn[3].Details.State, s.downState);
     EXPECT_EQ(drawn[3].R, down);
-    if (s.downState == 5 && std::string(s.what).starts_with("the mouse off")) EXPECT_LE(hook->ListTimerCode(), 0);
-    if (s.downState == 7 && std::string(s.what).starts_with("back on")) EXPECT_EQ(hook->ListTimerCode(), 6);
+    if (s.downState == 5 && std::string(s.what).starts_with("the mouse off")) {
+      EXPECT_LE(hook->ListTimerCode(), 0);
+    }
+    if (s.downState == 7 && std::string(s.what).starts_with("back on")) {
+      EXPECT_EQ(hook->ListTimerCode(), 6);
+    }
   }
   box->CloseUp(false);
   // A disabled box's list: every part disabled (a csSimple box's list shows with the box).

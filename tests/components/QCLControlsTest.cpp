@@ -783,14 +783,20 @@ TEST_F(ButtonBarTest, AWordWrappedCaptionBreaksIntoLinesLeftAlignedUnderTheStyle
             ? vcl::ColorToRGB(look->Styles()->GetZEFAColor(u"acl_ControlSecondaryColorFull"))
             : vcl::ColorToRGB(vcl::StyleServices()->GetStyleFontColor(vcl::sfButtonTextNormal));
     const TInkRows single = InkRows(FWs, b, ink);
-    if (c.Look == qcl::bpsButtonStyle) EXPECT_EQ(single.Bands, 1) << "one line without WordWrap";
+    if (c.Look == qcl::bpsButtonStyle) {
+      EXPECT_EQ(single.Bands, 1) << "one line without WordWrap";
+    }
     b->SetWordWrap(true);
     vcl::Application()->ProcessMessages();
     const TInkRows wrapped = InkRows(FWs, b, ink);
     EXPECT_GT(wrapped.Bands, single.Bands) << "broken over lines";
     ASSERT_GE(wrapped.FirstColumn, 0);
-    if (c.Placed == TCase::Left) EXPECT_LE(wrapped.FirstColumn, 4) << "left-aligned although centred";
-    if (c.Placed == TCase::Centred) EXPECT_GT(wrapped.FirstColumn, 4);
+    if (c.Placed == TCase::Left) {
+      EXPECT_LE(wrapped.FirstColumn, 4) << "left-aligned although centred";
+    }
+    if (c.Placed == TCase::Centred) {
+      EXPECT_GT(wrapped.FirstColumn, 4);
+    }
     b->Free();
   }
 }

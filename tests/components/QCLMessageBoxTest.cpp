@@ -75,10 +75,11 @@ TEST_F(MessageBoxTest, EscapeAndTheCloseButtonAnswerOnlyWhereOkOrCancelIsThere) 
         qcl::QCLMessageBox::Show(u"Dotaz", u"Smazat?", core::mdConfirm, c.buttons, 1, 0, false, nullptr, 0);
     vcl::Application()->ProcessMessages();
     while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
-    if (c.escape != 0)
+    if (c.escape != 0) {
       EXPECT_EQ(answer, c.escape);
-    else
+    } else {
       EXPECT_EQ(answer, qcl::MsgDlgButtonModalResult(qcl::MsgDlgButtonsOf(c.buttons, 0)[0]));
+    }
   }
 }
 

@@ -215,7 +215,9 @@ TEST_F(PanelTest, APanelReadFromAStoredFormTakesTheSchemeItsColourStandsFor) {
     qcl::TQvPanel read(nullptr);
     vcl::ReadComponent(stream, read);
     EXPECT_EQ(read.PanelColorScheme(), c.Loaded);
-    if (c.Loaded == c.Stored) EXPECT_EQ(read.Color(), c.Color) << "the stored colour";
+    if (c.Loaded == c.Stored) {
+      EXPECT_EQ(read.Color(), c.Color) << "the stored colour";
+    }
   }
 }
 

@@ -193,10 +193,11 @@ TEST_F(QCLRadioGroupDataTest, LeavingWritesThePendingValueAndOnlyASilentAbortIsS
     FData.Edit();
     FGroup->SetValue(u"A");  // shown, not yet written
     FGroup->DataLink()->Modified();
-    if (row.Throws)
+    if (row.Throws) {
       EXPECT_THROW(FGroup->Perform(vcl::CM_EXIT, 0, 0), vcl::EDatabaseError);
-    else
+    } else {
       EXPECT_NO_THROW(FGroup->Perform(vcl::CM_EXIT, 0, 0));
+    }
     EXPECT_EQ(Kind(), row.After);
   }
   FData.FieldByName(u"Kind").OnValidate = {};

@@ -173,7 +173,9 @@ TEST_F(RadioStyleHookTest, TheCircleStandsAtTheRightForRightToLeftOrForTheCaptio
       const TColorRef paper = At(b, 75, 1);
       const auto inked = [&](const vcl::TRect& R) { return Inked(b, R, paper); };
       EXPECT_TRUE(inked({135, 0, 150, 20})) << "the circle in the rightmost 15 pixels";
-      if (c.Caption.Left > 0) EXPECT_FALSE(inked({0, 0, 16, 20})) << "no circle on the left";
+      if (c.Caption.Left > 0) {
+        EXPECT_FALSE(inked({0, 0, 16, 20})) << "no circle on the left";
+      }
       EXPECT_TRUE(inked(c.Caption)) << "the caption";
       EXPECT_FALSE(inked(c.Empty)) << "nothing else";
       b->Free();

@@ -1318,12 +1318,13 @@ TEST_F(DBGridTest, ATitleWiderThanItsColumnShowsItsBeginning) {
     }
     ASSERT_GE(x, 0) << "the title is painted";
     const Integer width = FGrid->Canvas()->TextWidth(c.Caption);
-    if (!c.Fits)
+    if (!c.Fits) {
       EXPECT_TRUE(x >= cell.Left + 1 && x <= cell.Left + 4) << x << ": its first character at the cell's margin";
-    else if (c.Alignment == taCenter)
+    } else if (c.Alignment == taCenter) {
       EXPECT_NEAR(x, cell.Left + (cell.Width() - width) / 2, 1) << "centred";
-    else
+    } else {
       EXPECT_NEAR(x + width, cell.Right - 3, 2) << "at the right edge";
+    }
   }
 }
 

@@ -128,6 +128,14 @@ TEST_F(ContainersTest, SetOperations) {
   EXPECT_EQ(self->GetCount(), 2);
   self->CopyFrom(self);
   EXPECT_EQ(Items(self), (std::vector<String>{u"s", u"t", u"s", u"t"}));
+
+  // A sorted list copied into itself takes each of its entries once, where it sorts.
+  auto sorted = TQvStringList::New({u"b", u"a"});
+  sorted->SetSorted(true);
+  sorted->CopyFrom(sorted);
+  EXPECT_EQ(Items(sorted), (std::vector<String>{u"a", u"a", u"b", u"b"}));
+  sorted->MergeWith(sorted);
+  EXPECT_EQ(sorted->GetCount(), 4);
 }
 
 TEST_F(ContainersTest, GUIDListKeepsPackedTexts) {

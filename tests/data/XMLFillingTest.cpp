@@ -18,6 +18,7 @@
 
 #include "base/Exceptions.h"
 #include "base/Streams.h"
+#include "base/Thread.h"
 #include "base/Utf.h"
 #include "core/QvError.h"
 #include "data/QRLXml.h"
@@ -40,6 +41,7 @@ class TRecordingStream : public vcl::TStream {
     const auto* p = static_cast<const uint8_t*>(ABuffer);
     FBytes.insert(FBytes.end(), p, p + ACount);
     FWriters.push_back(std::this_thread::get_id());
+    FSizes.push_back(static_cast<size_t>(ACount));
     return ACount;
   }
   vcl::Int64 Seek(vcl::Int64, vcl::TSeekOrigin) override {
@@ -54,6 +56,11 @@ class TRecordingStream : public vcl::TStream {
     std::lock_guard lock(FLock);
     return FWriters;
   }
+  // The size of each write, in order.
+  std::vector<size_t> Sizes() {
+    std::lock_guard lock(FLock);
+    return FSizes;
+  }
   std::function<void()> Gate;
 
  private:
@@ -61,6 +68,7 @@ class TRecordingStream : public vcl::TStream {
   const size_t FLimit;
   TBytes FBytes;
   std::vector<std::thread::id> FWriters;
+  std::vector<size_t> FSizes;
 };
 
 // A document <R><Head>...</Head><Rows>rows</Rows><Tail/></R> whose rows are appended by Fill.
@@ -238,56 +246,102 @@ TEST(XMLFilling, AWriteRefusedWhileRowsAreMadeStopsTheFillWithItsError) {
   }
 }
 
-// The fill fails while the writer is in the middle of a write with more windows waiting (some two
-// windows of rows after that write began, fewer than the fill makes before it must wait for the
-// writer): the fill's exception comes out as it is, and the writer is done before
-// SaveToStreamFilling returns, so the stream can go at once (a later write would reach a stream
-// destroyed).
+// The end of each row ("</Row>") in the bytes of a whole document, as an offset just after it.
+std::vector<size_t> RowEnds(const TBytes& ADocument, const char16_t* AEncoding) {
+  const bool utf16 = std::u16string_view(AEncoding) == u"UTF-16LE";
+  TBytes tag;
+  for (const char c : std::string_view("</Row>")) {
+    tag.push_back(static_cast<uint8_t>(c));
+    if (utf16) tag.push_back(0);
+  }
+  std::vector<size_t> ends;
+  for (auto at = ADocument.begin();
+       (at = std::search(at, ADocument.end(), tag.begin(), tag.end())) != ADocument.end();) {
+    at += static_cast<std::ptrdiff_t>(tag.size());
+    ends.push_back(static_cast<size_t>(at - ADocument.begin()));
+  }
+  return ends;
+}
+
+// The fill fails while the writer is in the middle of a write with a window waiting behind it: the
+// fill's exception comes out as it is, and the writer is done before SaveToStreamFilling returns,
+// so the stream can go at once (a later write would reach a stream destroyed). Both sides are held
+// by gates, never by time: the second write waits until the fill has failed, and the fill fails at
+// the row that hands the third window over (known from the same document written without gates:
+// the row that runs past the end of the third write), once the writer is in that second write.
 TEST(XMLFilling, AFillThatFailsWhileTheWriterHoldsWindowsLeavesNoWriterBehind) {
   struct TFillFailed {};
+  // A gate that only a broken writer or fill leaves shut: the limit keeps it from holding the test.
+  const auto pass = [](std::condition_variable& AChanged, std::unique_lock<std::mutex>& AGuard,
+                       const auto& AOpen) {
+    return AChanged.wait_for(AGuard, std::chrono::minutes(2), AOpen);
+  };
   const std::vector<std::u16string> notes = Notes(40000, 17);
   for (const char16_t* encoding : kEncodings) {
     SCOPED_TRACE(vcl::StringToUtf8(encoding));
+    TDoc held(encoding, u"");
+    held.Fill(notes);
+    const TBytes whole = held.Doc->SaveToBytes();
+    size_t failAt = 0;  // the row whose append hands the third window over
+    {
+      TDoc ungated(encoding, u"");
+      TRecordingStream out;
+      ungated.Doc->SaveToStreamFilling(out, ungated.Parent, [&] { ungated.Fill(notes); });
+      const std::vector<size_t> sizes = out.Sizes();
+      ASSERT_GT(sizes.size(), 4u);
+      const size_t thirdEnd = sizes[0] + sizes[1] + sizes[2];
+      const std::vector<size_t> ends = RowEnds(whole, encoding);
+      ASSERT_EQ(ends.size(), notes.size());
+      failAt = static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), thirdEnd) - ends.begin());
+      ASSERT_LT(failAt, notes.size());
+    }
+
     TDoc filled(encoding, u"");
     size_t writesAtFailure = 0;
     std::atomic<bool> returned{false};
     std::atomic<size_t> lateWrites{0};
+    std::atomic<std::thread::id> writer{};
+    std::atomic<bool> writerEnded{false};
+    const vcl::Integer hook = vcl::AddThreadEndHook([&] {
+      if (std::this_thread::get_id() == writer.load()) writerEnded = true;
+    });
     {
       TRecordingStream out;
       std::mutex lock;
       std::condition_variable changed;
-      bool failing = false;
+      bool writing = false;  // the writer is in its second write
+      bool failing = false;  // the fill has failed
       std::atomic<size_t> started{0};
-      // The second write waits until the fill has failed: the windows made meanwhile wait for it.
       out.Gate = [&] {
         if (returned) ++lateWrites;
         if (started++ != 1) return;
+        writer = std::this_thread::get_id();
         std::unique_lock guard(lock);
-        changed.wait_for(guard, std::chrono::seconds(10), [&] { return failing; });
+        writing = true;
+        changed.notify_all();
+        EXPECT_TRUE(pass(changed, guard, [&] { return failing; })) << "the fill never failed";
       };
-      EXPECT_THROW(filled.Doc->SaveToStreamFilling(out, filled.Parent, [&] {
-        size_t waitingSince = 0;
-        filled.Fill(notes, nullptr, [&](size_t ARow) {
-          if (started < 2) return;
-          if (waitingSince == 0) waitingSince = ARow;
-          if (ARow < waitingSince + 2500) return;
-          writesAtFailure = started;
-          {
-            std::lock_guard guard(lock);
-            failing = true;
-          }
-          changed.notify_all();
-          throw TFillFailed();
-        });
-      }), TFillFailed);
+      EXPECT_THROW(
+          filled.Doc->SaveToStreamFilling(out, filled.Parent,
+                                          [&] {
+                                            filled.Fill(notes, nullptr, [&](size_t ARow) {
+                                              if (ARow != failAt) return;
+                                              std::unique_lock guard(lock);
+                                              EXPECT_TRUE(pass(changed, guard, [&] { return writing; }))
+                                                  << "the writer never began its second write";
+                                              writesAtFailure = started;
+                                              failing = true;
+                                              changed.notify_all();
+                                              throw TFillFailed();
+                                            });
+                                          }),
+          TFillFailed);
       returned = true;
+      EXPECT_TRUE(writerEnded) << "the writer still runs after SaveToStreamFilling returned";
       const TBytes written = out.Bytes();
-      TDoc held(encoding, u"");
-      held.Fill(notes);
-      const TBytes whole = held.Doc->SaveToBytes();
       EXPECT_TRUE(std::equal(written.begin(), written.end(), whole.begin())) << "a start of the document";
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    vcl::RemoveThreadEndHook(hook);
     EXPECT_EQ(writesAtFailure, 2u) << "the writer held a window when the fill failed";
     EXPECT_EQ(lateWrites, 0u);
   }

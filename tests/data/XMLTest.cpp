@@ -1523,6 +1523,35 @@ TEST(XMLDOMDocumentTest, TextNodesCommentsAndClearing) {
   EXPECT_FALSE(doc->HasSubElements());
 }
 
+// With the cursor on a node that holds no children (a text, a comment, a CDATA section), nothing is
+// appended under it: the call is refused and the document stays as it was (a child there would
+// never be written).
+TEST(XMLDOMDocumentTest, NothingIsAppendedUnderANodeThatHoldsNoChildren) {
+  static const struct {
+    const char* name;
+    void (*append)(IQvXMLDOMDocument&);
+  } rows[] = {
+      {"CreateChildElement", [](IQvXMLDOMDocument& AD) { AD.CreateChildElement(u"E"); }},
+      {"AddChildElementWithText", [](IQvXMLDOMDocument& AD) { AD.AddChildElementWithText(u"E", u"t"); }},
+      {"AddComment", [](IQvXMLDOMDocument& AD) { AD.AddComment(u"n"); }},
+      {"AddCData", [](IQvXMLDOMDocument& AD) { AD.AddCData(u"n"); }},
+      {"AppendDocument", [](IQvXMLDOMDocument& AD) { AD.AppendDocument(Load("<X/>")); }},
+      {"LoadFromDocument", [](IQvXMLDOMDocument& AD) { AD.LoadFromDocument(Load("<X/>"), false); }},
+  };
+  const std::string xml = "<R>text<!--c--><![CDATA[d]]></R>";
+  for (const auto& row : rows) {
+    for (vcl::Integer node = 0; node < 3; ++node) {
+      SCOPED_TRACE(std::string(row.name) + " at child " + std::to_string(node));
+      IPtr<IQvXMLDOMDocument> doc = Load(xml);
+      ASSERT_TRUE(doc->OpenElement(node));
+      const String before = doc->GetPreviewString();
+      EXPECT_THROW(row.append(*doc), vcl::EAssertionFailed);
+      EXPECT_EQ(doc->GetPreviewString(), before);
+      EXPECT_FALSE(doc->HasSubElements());
+    }
+  }
+}
+
 TEST(XMLDOMDocumentTest, ElementDataInTheDocumentsEncoding) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
   doc->CreateEmpty(u"R", u"");

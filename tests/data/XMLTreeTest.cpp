@@ -221,6 +221,76 @@ TEST(XMLTreeTest, PathsAndBookmarks) {
   EXPECT_THROW(t.PopBookmark(), vcl::EAssertionFailed);
 }
 
+// A bookmark whose element or attribute was deleted is refused when it is restored, also after a
+// new element or attribute took the place the deleted one had: the cursor stays where it was, and
+// the next edit lands there.
+TEST(XMLTreeTest, ABookmarkOnADeletedElementOrAttributeIsRefused) {
+  static const struct {
+    const char* name;
+    bool attribute;  // the bookmark's attribute is deleted, its element stays
+    void (*remove)(TQvXMLTree&);
+  } rows[] = {
+      {"DeleteElement", false,
+       [](TQvXMLTree& AT) {
+         AT.GoToChildElement(u"a");
+         AT.DeleteElement();
+       }},
+      {"DeleteChildElement", false, [](TQvXMLTree& AT) { AT.DeleteChildElement(u"a"); }},
+      {"DeleteFirstChild", false, [](TQvXMLTree& AT) { AT.DeleteFirstChild(); }},
+      {"a clone's DeleteChildElement", false, [](TQvXMLTree& AT) { AT.Clone()->DeleteChildElement(u"a"); }},
+      {"Clear", false,
+       [](TQvXMLTree& AT) {
+         AT.Clear();
+         AT.NewRootElement(u"r");
+       }},
+      {"DeleteAttribute", true,
+       [](TQvXMLTree& AT) {
+         AT.GoToChildElement(u"a");
+         AT.DeleteAttribute(u"k");
+         AT.GoToParentElement(1);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TQvXMLTree t;
+    t.NewRootElement(u"r");
+    t.NewChildElement(u"a");
+    t.AddAttribute(u"k", u"1");
+    t.PushBookmark();
+    const data::TQvXMLTreeBookmark held = t.GetBookmark();
+    t.GoToRootElement();
+    row.remove(t);
+    // New elements and attributes take the places the deleted ones had.
+    t.GoToRootElement();
+    t.NewChildElement(u"n");
+    t.AddAttribute(u"m", u"2");
+    t.GoToRootElement();
+    if (row.attribute) t.GoToChildElement(u"a");
+    const vcl::String at = t.GetElementName();
+    EXPECT_THROW(t.PopBookmark(), vcl::EInvalidOperation);
+    EXPECT_THROW(t.SetBookmark(held), vcl::EInvalidOperation);
+    EXPECT_EQ(t.GetElementName(), at) << "the cursor stays";
+    t.SetElementText(u"edited");
+    t.GoToRootElement();
+    ASSERT_TRUE(t.GoToChildElement(u"n"));
+    EXPECT_EQ(t.GetElementText(), u"") << "the new element is not edited";
+    EXPECT_EQ(t.GetAttribute(u"m"), u"2");
+  }
+  // A bookmark whose element and attribute live is restored as before.
+  TQvXMLTree t;
+  t.NewRootElement(u"r");
+  t.NewChildElement(u"a");
+  t.AddAttribute(u"k", u"1");
+  t.AddAttribute(u"l", u"2");
+  t.GoToAttribute(u"l");
+  t.PushBookmark();
+  t.GoToRootElement();
+  t.IncludeElement(u"b", u"");
+  t.PopBookmark();
+  EXPECT_EQ(t.GetElementName(), u"a");
+  EXPECT_EQ(t.GetAttributeName(), u"l");
+}
+
 TEST(XMLTreeTest, ClonesShareTheDocument) {
   auto first = std::make_unique<TQvXMLTree>();
   first->NewRootElement(u"r");

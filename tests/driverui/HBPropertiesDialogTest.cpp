@@ -221,8 +221,11 @@ TEST_F(HBPropertiesDialogTest, TabsPagesAndButtonsAreWhollyInSightInEitherLook) 
     }
     // The padding shows: the first tab is 2 x (30 - 6) pixels wider under the style.
     const Integer tabWidth = pages->TabRect(form.tabExport).Width();
-    if (styled) EXPECT_EQ(tabWidth - systemTabWidth, 48);
-    else systemTabWidth = tabWidth;
+    if (styled) {
+      EXPECT_EQ(tabWidth - systemTabWidth, 48);
+    } else {
+      systemTabWidth = tabWidth;
+    }
     for (vcl::TControl* button : std::initializer_list<vcl::TControl*>{form.btnDefault, form.btnOK, form.btnCancel})
       EXPECT_TRUE(InSight(ScreenRect(button), button->Parent())) << U8(button->Name());
     form.Hide();

@@ -480,10 +480,17 @@ TEST_F(TCached, CancellingPutsDeletedItemsBackAndRefreshesUpdatedOnes) {
   ds.Post();
   ds.Next();
   ds.Delete();  // Bob
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Cyril");
+  ds.Post();
+  ds.Delete();  // Cyd, changed before: its change goes as well
   ds.CancelUpdates();
   EXPECT_EQ(ds.Updates().Count(), 0);
   EXPECT_EQ(ds.Collection()->GetCount(), 3);
   EXPECT_EQ(ds.Row(0).Refreshes, 1);
+  Integer cyd = 0;
+  while (ds.Row(cyd).GetID() != u"0000000003") ++cyd;
+  EXPECT_EQ(ds.Row(cyd).Refreshes, 1);
 }
 
 TEST_F(TCached, ClosingAppliesPendingUpdates) {
@@ -497,6 +504,43 @@ TEST_F(TCached, ClosingAppliesPendingUpdates) {
   EXPECT_EQ(saves, 0);
   ds.Close();
   EXPECT_EQ(saves, 1);
+}
+
+TEST_F(TCached, AFailedStoreOnCloseStillStoresTheOthersAndLeavesNoRowsForTheNextOpen) {
+  ds.Close();
+  static bool failing;
+  static int saves;
+  failing = true;
+  saves = 0;
+  ds.Plans[0].Prepare = [](TRowItem& AI) {
+    AI.FailSave = [] {
+      if (failing) throw Exception(u"disk full");
+    };
+  };
+  ds.Plans[1].Prepare = [](TRowItem& AI) { AI.OnSave = [] { ++saves; }; };
+  ds.Open();
+  for (const char16_t* name : {u"Anna", u"Bobby"}) {
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(name);
+    ds.Post();
+    ds.Next();
+  }
+  try {
+    ds.Close();
+    FAIL() << "the failed store was not reported";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find(u"disk full"), String::npos);
+  }
+  EXPECT_FALSE(ds.Active());
+  EXPECT_EQ(saves, 1);  // Bob's change is stored all the same
+  EXPECT_EQ(ds.Updates().Count(), 0);
+  EXPECT_EQ(ds.Collection()->GetCount(), 0);
+  failing = false;
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_EQ(ds.Updates().Count(), 0);
+  ds.Close();
+  EXPECT_EQ(saves, 1);  // nothing stored twice
 }
 
 // ---- searching and bookmarks
@@ -569,6 +613,21 @@ TEST_F(TData, TheGroupAndSelectionFieldsShowTheItemsGroupAndSelection) {
   EXPECT_EQ(sel.FieldKind(), fkCalculated);
   EXPECT_FALSE(sel.AsBoolean());
   ds.Next();
+  EXPECT_TRUE(sel.AsBoolean());
+}
+
+TEST_F(TData, ARecordBeingInsertedShowsNoSelectionOfTheRowItStandsBefore) {
+  ds.SetSelectFieldName(u"SEL");
+  ds.Plans[1].Prepare = [](TRowItem& AI) { AI.SetSelected(true); };
+  ds.Open();
+  ds.Next();
+  TField& sel = ds.FieldByName(u"SEL");
+  ASSERT_TRUE(sel.AsBoolean());
+  ds.Insert();
+  EXPECT_FALSE(sel.AsBoolean());
+  ds.FieldByName(u"NAME").SetAsString(u"Dee");  // computed again
+  EXPECT_FALSE(sel.AsBoolean());
+  ds.Cancel();
   EXPECT_TRUE(sel.AsBoolean());
 }
 

@@ -116,6 +116,24 @@ TEST_F(TSorting, RequestsThatNoKeyServesChangeNothing) {
   EXPECT_EQ(sorter->GetCurrentSorting()->GetCount(), 0);
 }
 
+TEST(TSortingLater, TheClassKeysAreLookedForAgainOnceTheObjectSpaceIsThere) {
+  // A grid asks about its titles before the form has handed the dataset its object space.
+  IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();
+  space->Dummies[kClass] = vcl::New<TKeyedDummy>();
+  dynsql::TQvObjectDataSet ds;
+  ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+  EXPECT_FALSE(ds.CanSortField(u"NAME"));
+  dynsql_test::THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{
+      [&](TObject*) { return IPtr<business::IQvObjectSpace>(space); }};
+  ds.OnGetObjectSpace = getSpace.Method();
+  auto def = business::CfxKeysDefinitionFactory::New();
+  def->GetKeyDescriptions()->Add(Key(u"Code", u"NAME"));
+  ds.SetKeysDefinition(def);
+  EXPECT_TRUE(ds.CanSortField(u"NAME"));
+  EXPECT_TRUE(ds.SortByField(u"NAME", cmpl::dssAscending));
+  EXPECT_TRUE(ds.Collection()->GetSorted());
+}
+
 struct TPackageSorting : ::testing::Test {
   IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();
   dynsql::TQvCompactDataSet ds;
@@ -151,6 +169,24 @@ TEST_F(TPackageSorting, NoKeyIsAddedWhenTheDatasetRefusesOrTheClassIsUnknown) {
   EXPECT_FALSE(ds.Collection()->GetSorted());
   dynsql::TQvCompactDataSet unknown;
   EXPECT_FALSE(unknown.CanSortField(u"NAME"));
+}
+
+TEST_F(TPackageSorting, AKeyWhoseIndexesCannotBeBuiltIsNotKeptAndTheSortWorksOnceTheyCan) {
+  ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+  // Two entries of one object: the package's object-ID index cannot be built.
+  ds.Package().Add(String(u"0000000001"));
+  const Integer twin = ds.Package().Add(String(u"0000000001"));
+  EXPECT_ANY_THROW(ds.SortByField(u"NAME", cmpl::dssAscending));
+  EXPECT_EQ(ds.Package().GetKeysDefinition()->GetKeyDescriptions()->Count(), 0);
+  EXPECT_FALSE(ds.Collection()->GetSorted());
+  EXPECT_EQ(ds.GetSortingItemsCount(), 0);
+  ds.Package().Delete(twin);
+  EXPECT_TRUE(ds.SortByField(u"NAME", cmpl::dssAscending));
+  auto* keys = ds.Package().GetKeysDefinition()->GetKeyDescriptions();
+  ASSERT_EQ(keys->Count(), 1);  // added once
+  EXPECT_EQ(keys->GetItem(0).FName, u"Code");
+  EXPECT_TRUE(ds.Package().Indexed());
+  EXPECT_EQ(ds.Collection()->GetOrder(), 1);
 }
 
 }  // namespace

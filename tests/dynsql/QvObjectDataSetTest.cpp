@@ -17,6 +17,7 @@
 #include "core/QvError.h"
 #include "core/ScriptEngine.h"
 #include "dynsql/RowsDataSet.h"
+#include "memdata/ProtectedField.h"
 #include "runtime/QRLGuid.h"
 
 namespace {
@@ -380,6 +381,27 @@ TEST_F(TObjects, AProtectedFieldCannotBeRead) {
   EXPECT_TRUE(ds.Accessible(u"ID", u""));
 }
 
+TEST_F(TObjects, AProtectedFieldShowsAsterisksAndDropsWhatIsWrittenThroughTheProtectedOperations) {
+  auto hidden = vcl::New<TProtectedPerson>();
+  hidden->OID = u"0000000007";
+  hidden->Values.ParamByName(u"ID")->SetAsInteger(7);
+  hidden->Values.ParamByName(u"NAME")->SetAsString(u"secret");
+  people = {hidden};
+  ds.Open();
+  TField& name = ds.FieldByName(u"NAME");
+  EXPECT_EQ(cmpl::GetProtectedDisplayText(name), u"*****");
+  EXPECT_EQ(cmpl::GetProtectedText(name), u"*****");
+  EXPECT_EQ(cmpl::GetProtectedAsString(name), u"*****");
+  EXPECT_EQ(ds.GetFieldDisplayText(u"NAME"), u"*****");
+  EXPECT_EQ(cmpl::GetProtectedDisplayText(ds.FieldByName(u"ID")), u"7");
+  ds.Edit();
+  cmpl::SetProtectedText(name, u"guessed");
+  cmpl::SetProtectedText(ds.FieldByName(u"ID"), u"8");
+  ds.Post();
+  EXPECT_EQ(hidden->Values.ParamByName(u"NAME")->AsString(), u"secret");
+  EXPECT_EQ(hidden->Values.ParamByName(u"ID")->AsInteger(), 8);
+}
+
 TEST_F(TObjects, TakingOverADatasetCopiesItsHandlersByName) {
   TQvObjectDataSet source;
   THandler<void(TDataSet*)> scroll{[](TDataSet*) {}};
@@ -398,6 +420,58 @@ TEST_F(TObjects, TakingOverADatasetCopiesItsHandlersByName) {
   EXPECT_TRUE(target.OnOpen == onOpen.Method());
   EXPECT_TRUE(target.HasOption(dynsql::doNoSave));
   EXPECT_EQ(target.Mappings().Strings(0), u"NAME=KeyName");
+}
+
+TEST_F(TObjects, TakingOverItselfChangesNothing) {
+  auto* name = new TWideStringField(&ds);
+  name->SetFieldName(u"NAME");
+  name->SetSize(20);
+  name->SetDataSet(&ds);
+  ds.QvAssignDataset(ds);
+  EXPECT_EQ(ds.FieldCount(), 1);
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+}
+
+TEST_F(TObjects, ANewRecordIsReadAsTheNewObjectWhileItIsTypedAndCalculated) {
+  // A person who hides NAME: a new record must not be judged by the row it stands before.
+  auto guarded = vcl::New<TProtectedPerson>();
+  guarded->OID = u"0000000003";
+  people.push_back(guarded);
+  auto* name = new TWideStringField(&ds);
+  name->SetFieldName(u"NAME");
+  name->SetSize(20);
+  name->SetDataSet(&ds);
+  auto* length = new TIntegerField(&ds);
+  length->SetFieldName(u"LENGTH");
+  length->SetFieldKind(fkCalculated);
+  length->SetDataSet(&ds);
+  THandler<void(TDataSet*)> calc{[&](TDataSet*) {
+    length->SetAsInteger(static_cast<Integer>(cmpl::GetProtectedAsString(ds.FieldByName(u"NAME")).size()));
+  }};
+  ds.OnCalcFields = calc.Method();
+  TDataSource source;
+  source.SetDataSet(&ds);
+  std::vector<String> seenOnInsert;
+  THandler<void(TObject*)> stateChange{[&](TObject*) {
+    if (ds.State() == dsInsert) seenOnInsert.push_back(ds.FieldByName(u"NAME").AsString());
+  }};
+  source.OnStateChange = stateChange.Method();
+  ds.Open();
+  for (bool append : {true, false}) {
+    SCOPED_TRACE(append ? "append" : "insert");
+    seenOnInsert.clear();
+    ds.Last();  // the guarded person
+    EXPECT_EQ(length->AsInteger(), 5);
+    append ? ds.Append() : ds.Insert();
+    EXPECT_EQ(seenOnInsert, std::vector<String>{u""});
+    ds.FieldByName(u"NAME").SetAsString(u"Eve");
+    EXPECT_EQ(length->AsInteger(), 3);
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Eve");
+    ds.Cancel();
+  }
+  source.OnStateChange = {};
+  ds.OnCalcFields = {};
 }
 
 TEST_F(TObjects, SelectionByIDsMarksTheRowsInCollectionOrder) {
@@ -709,6 +783,23 @@ std::vector<business::IQvBusinessMoniker*> RowMonikers(TQvObjectDataSet& ADs) {
   for (Integer i = 0; i < ADs.MonikerCollection().GetCount(); ++i)
     r.push_back(static_cast<business::TQvMonikerStandaloneData*>(ADs.MonikerCollection().GetItem(i))->GetMoniker().get());
   return r;
+}
+
+TEST_F(TObjects, MonikersThatTakeKeysFillADatasetWhoseClassHasNone) {
+  // The class's template object describes no keys; the application's monikers can take keys.
+  THandler<void(TDataSet*)> fill{[this](TDataSet*) {
+    for (auto& p : people) {
+      auto m = vcl::New<business::test::TNewMonikerDouble>();
+      m->Object = p;
+      ds.AddMoniker(IPtr<business::IQvBusinessMoniker>(m));
+    }
+  }};
+  ds.OnOpen = fill.Method();
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+  EXPECT_EQ(ds.GetKeysDefinition(), nullptr);
+  EXPECT_FALSE(ds.CanSortField(u"NAME"));
 }
 
 TEST_F(TObjects, ANewRowTakesANewMonikerOfTheClassWithTheKeysBoundToTheNewObject) {

@@ -264,6 +264,27 @@ TEST_F(TRows, AHeaderDatasetThatIsFreedIsForgotten) {
   rows.HeaderDatasetBeforeSet = {};
 }
 
+TEST_F(TRows, ARowsDatasetFreedWhileItsCloseFailsLeavesTheHeaderUntouched) {
+  auto* lines = new TQvNotPositionedRowsObjectDataSet;
+  lines->OnGetObjectSpace = getSpace.Method();
+  lines->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+  lines->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+  lines->SetHeaderSource(&headerSource);
+  lines->SetCachedUpdates(true);
+  lines->Open();
+  lines->Edit();
+  lines->FieldByName(u"TEXT").SetAsString(u"changed");
+  lines->Post();  // held until the close, whose save then fails
+  auto first = documents[0]->Lines->Monikers[0]->GetBusinessObject();
+  static_cast<TBusinessDataDouble*>(first.get())->SaveError = [] { throw Exception(u"disk full"); };
+  lines->Free();
+  static_cast<TBusinessDataDouble*>(first.get())->SaveError = nullptr;
+  header.RefreshCurrentItem();  // tells the linked datasets
+  header.Edit();
+  header.Post();  // runs the registered handlers
+  EXPECT_EQ(header.State(), dsBrowse);
+}
+
 TEST(TQvNotPositionedRows, WithoutHeaderOpeningFails) {
   TQvNotPositionedRowsObjectDataSet rows;
   auto space = vcl::New<TSpace>();

@@ -2,15 +2,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
+#include <fstream>
 
 #include "TempFolder.h"
 #include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "base/Utf.h"
 
 namespace {
@@ -113,15 +118,26 @@ TEST(Exec, RunWithinEndsAProgramPastItsLimitWithWhatItStarted) {
   int32_t code = -1;
   EXPECT_TRUE(os::Exec::RunWithin({u"sh", u"-c", u"exit 5"}, 5000, code));
   EXPECT_EQ(code, 5);
-  // The program leaves a child that would write a file after the limit: both are ended.
+  // The program leaves a child that would write a file long after the limit: both are ended. Both
+  // hold a pipe of the test as their output, so the pipe's end tells that both are gone.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string out = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fds[1]);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(os::Exec::RunWithin({u"sh", u"-c", vcl::Utf8ToString("(sleep 2; touch '" + late + "') & sleep 600")}, 300,
-                                   code));
+  EXPECT_FALSE(os::Exec::RunWithin(
+      {u"sh", u"-c", vcl::Utf8ToString("exec > '" + out + "'; (sleep 30; touch '" + late + "') & sleep 600")},
+      300, code));
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(250));
-  EXPECT_LT(took, std::chrono::seconds(2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  EXPECT_FALSE(std::filesystem::exists(late)) << "the program's child was ended too";
+  ::close(fds[1]);
+  EXPECT_GE(took, std::chrono::milliseconds(250)) << "ended before its limit";
+  EXPECT_LT(took, std::chrono::seconds(60)) << "not ended at its limit";
+  char buffer[16];
+  pollfd watch{fds[0], POLLIN, 0};
+  bool ended = false;  // the limit only keeps a survivor from holding the test for its 30 seconds
+  while (!ended && ::poll(&watch, 1, 60000) > 0) ended = ::read(fds[0], buffer, sizeof buffer) == 0;
+  ::close(fds[0]);
+  EXPECT_TRUE(ended) << "the program's child was not ended";
+  EXPECT_FALSE(std::filesystem::exists(late));
   EXPECT_THROW(os::Exec::RunWithin({u"/nonexistent/prog"}, 1000, code), vcl::EOSError);
 }
 
@@ -139,6 +155,80 @@ TEST(Exec, ProgramsThatCannotStartRaise) {
   EXPECT_THROW(os::Exec::Start({u"true", vcl::String(u"a\0b", 3)}), vcl::EArgumentException);
   EXPECT_THROW(os::Exec::Wait(0), vcl::EOSError);
   EXPECT_THROW(os::Exec::Wait(-1), vcl::EOSError);
+}
+
+// A program started to end with its caller (started by the system's tie, not the plain start)
+// starts as any other: found along PATH, with its arguments, the environment, no descriptor of the
+// caller beyond the standard three, every signal at its default and none blocked, the caller's own
+// signal mask as it was; and it fails to start as any other, a file that is no program included
+// (never handed to a shell).
+TEST(Exec, ProgramsTiedToTheCallerStartAndFailAsOthers) {
+  ostest::TempFolder folder;
+  const std::string text = folder.Native("text");
+  {
+    std::ofstream out(text);
+    out << "touch '" << folder.Native("ran") << "'\n";
+  }
+  ASSERT_EQ(::chmod(text.c_str(), 0755), 0);
+  ostest::ScopedEnv env(u"MV_EXEC_TEST", u"from parent");
+  const int fd = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
+  ASSERT_GE(fd, 3);
+  ::signal(SIGUSR1, SIG_IGN);
+  sigset_t blocked, kept;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &kept), 0);
+  static const std::string check =
+      "{ printf '%s|%s|' \"$1\" \"$MV_EXEC_TEST\"; test -e /proc/self/fd/$2 && echo open || "
+      "echo closed; sed -n 's/^SigIgn:\\t//p;s/^SigBlk:\\t//p' /proc/self/status; } > \"$3\"";
+  const vcl::String args[] = {u"sh", u"-c", vcl::Utf8ToString(check), u"sh", u"a b", vcl::IntToStr(fd)};
+  for (const bool tied : {false, true}) {
+    SCOPED_TRACE(tied ? "tied" : "plain");
+    os::Exec::TStartOptions options;
+    options.EndWithCaller = tied;
+    EXPECT_EQ(os::Exec::Wait(os::Exec::StartWith({u"sh", u"-c", u"exit 7"}, options)), 7);
+    // What the program sees, written to a file (the start itself takes no output).
+    const vcl::String outFile = folder / (tied ? "tied.out" : "plain.out");
+    Args argv(std::begin(args), std::end(args));
+    argv.push_back(outFile);
+    EXPECT_EQ(os::Exec::Wait(os::Exec::StartWith(argv, options)), 0);
+    std::ifstream in(vcl::StringToUtf8(outFile));
+    std::string line, first, second;
+    std::getline(in, line);
+    std::getline(in, first);   // blocked signals (the status tells them before the ignored ones)
+    std::getline(in, second);  // ignored signals
+    EXPECT_EQ(line, "a b|from parent|closed");
+    EXPECT_EQ(std::stoull(first, nullptr, 16), 0u) << "blocked: " << first;
+    EXPECT_EQ(std::stoull(second, nullptr, 16) >> (SIGUSR1 - 1) & 1, 0u) << "SIGUSR1 ignored: " << second;
+    sigset_t now;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &now), 0);
+    for (const int sig : {SIGUSR1, SIGUSR2, SIGTERM, SIGCHLD, SIGINT})
+      EXPECT_EQ(sigismember(&now, sig), sig == SIGUSR2 || sigismember(&kept, sig))
+          << "the caller's mask, " << sig;
+    static const struct {
+      const char* name;
+      int error;
+    } failures[] = {{"/nonexistent/folder/prog", ENOENT}, {"mirvane-no-such-program", ENOENT}, {"/", EACCES}};
+    for (const auto& failure : failures) {
+      SCOPED_TRACE(failure.name);
+      try {
+        os::Exec::StartWith({vcl::Utf8ToString(failure.name)}, options);
+        ADD_FAILURE() << "started";
+      } catch (const vcl::EOSError& e) {
+        EXPECT_EQ(e.ErrorCode, failure.error);
+      }
+    }
+    try {
+      os::Exec::StartWith({vcl::Utf8ToString(text)}, options);
+      ADD_FAILURE() << "started";
+    } catch (const vcl::EOSError& e) {
+      EXPECT_EQ(e.ErrorCode, ENOEXEC);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.Native("ran"))) << "no shell ran the file";
+  }
+  ::signal(SIGUSR1, SIG_DFL);
+  ::pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+  ::close(fd);
 }
 
 TEST(Exec, ArgumentsArriveUntouchedWithoutAShell) {
@@ -163,10 +253,11 @@ TEST(Exec, RunCapturedTakesOutputAndErrorsWithAnEmptyInput) {
     SCOPED_TRACE(vcl::StringToUtf8(row.argv[0]));
     std::string out = "stale";
     EXPECT_EQ(os::Exec::RunCaptured(row.argv, out), row.code);
-    if (row.output != nullptr)
+    if (row.output != nullptr) {
       EXPECT_EQ(out, row.output);
-    else
+    } else {
       EXPECT_EQ(out, std::string(300000, '\0'));  // more than a pipe holds
+    }
   }
 }
 
@@ -188,11 +279,14 @@ TEST(Exec, StartedProgramsInheritNoOpenFiles) {
 }
 
 TEST(Exec, RunCapturedDoesNotWaitForWhatTheProgramLeftRunning) {
+  // What the program leaves running keeps the output open for five minutes: waiting for it would
+  // take them all.
   const auto start = std::chrono::steady_clock::now();
   std::string out;
-  EXPECT_EQ(os::Exec::RunCaptured({u"sh", u"-c", u"sleep 3 & echo started"}, out), 0);
-  EXPECT_EQ(out, "started\n");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_EQ(os::Exec::RunCaptured({u"sh", u"-c", u"sleep 300 & echo $!"}, out), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  ASSERT_FALSE(out.empty());
+  ::kill(static_cast<pid_t>(std::stol(out)), SIGKILL);
 }
 
 TEST(Exec, StartAndWaitAndDetachedPrograms) {
@@ -205,7 +299,8 @@ TEST(Exec, StartAndWaitAndDetachedPrograms) {
 
   const int32_t detached = os::Exec::StartDetached({u"true"});
   EXPECT_GT(detached, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  siginfo_t info{};  // waits until it has ended, leaving it to the seam to collect
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(detached), &info, WEXITED | WNOWAIT), 0);
   os::Exec::Run({u"true"});  // collects the detached program on the way
   EXPECT_NE(::kill(detached, 0), 0);  // no defunct entry left
 }

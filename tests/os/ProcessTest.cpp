@@ -64,10 +64,11 @@ TEST(Process, UserAndHostNames) {
   // A user known to the database wins over the environment.
   ostest::ScopedEnv user(u"USER", u"mv-impostor");
   const vcl::String name = os::Process::GetUserName();
-  if (const passwd* entry = ::getpwuid(::getuid()))
+  if (const passwd* entry = ::getpwuid(::getuid())) {
     EXPECT_EQ(name, vcl::Utf8ToString(entry->pw_name));
-  else
+  } else {
     EXPECT_EQ(name, u"mv-impostor");  // no entry: the environment's name
+  }
 }
 
 TEST(Process, MemoryFigures) {

@@ -1007,10 +1007,11 @@ TEST_F(QtStyle, APopupMenuWithEntryImagesInBothLooks) {
     EXPECT_EQ(plain.Height(), vcl::TPopupMenu::kItemHeight);
     // The glyph column: 28 + 3 each side in the system look; under the popup images it reaches from
     // x = 10 to 4 pixels after the image, and every entry is 25 pixels wider.
-    if (styled)
+    if (styled) {
       EXPECT_EQ(pictured.Width(), systemWidth + (10 + 28 + 4 - (28 + 6)) + 25);
-    else
+    } else {
       systemWidth = pictured.Width();
+    }
     Settle();
   }
   lists->DeleteImageList(u"PopupMenuImages");

@@ -32,6 +32,7 @@ struct Tally {
   int32_t innerRelease = -99;
   bool selfRefInDestructor = false;
   bool failBeforeDestruction = false;
+  bool selfRefBeforeDestruction = false;
 };
 Tally gTally;
 // Counted apart from the tally: objects of one test may go on several threads at once.
@@ -55,6 +56,10 @@ class TComProbe : public qrl::TQvCOMObject, public IProbe {
   int Value() override { return 21; }
   void BeforeDestruction() override {
     ++gBeforeDestructions;
+    if (gTally.selfRefBeforeDestruction) {
+      IPtr<IProbe> self(this);
+      IPtr<IInterface> identity = self.As<IInterface>();
+    }
     if (gTally.failBeforeDestruction) throw vcl::EInvalidOperation(u"cannot let go");
   }
 };
@@ -75,17 +80,19 @@ class QRLCOMObjectTest : public ::testing::Test {
 TEST_F(QRLCOMObjectTest, GuardedReleaseDestroysOnce) {
   struct Row {
     const char* what;
-    bool selfRef, failBefore;
+    bool selfRef, failBefore, selfRefBefore;
   };
   const Row rows[] = {
-      {"plain", false, false},
-      {"references taken inside the destructor", true, false},
-      {"failing hook before destruction", false, true},
+      {"plain", false, false, false},
+      {"references taken inside the destructor", true, false, false},
+      {"failing hook before destruction", false, true, false},
+      {"references taken by the hook before destruction", false, false, true},
   };
   for (const Row& row : rows) {
     gTally = Tally();
     gTally.selfRefInDestructor = row.selfRef;
     gTally.failBeforeDestruction = row.failBefore;
+    gTally.selfRefBeforeDestruction = row.selfRefBefore;
     TComProbe* obj = nullptr;
     IPtr<IProbe> p = Make<IProbe>(&obj);
     ASSERT_NE(obj, nullptr);

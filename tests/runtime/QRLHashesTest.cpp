@@ -144,6 +144,77 @@ TEST_F(HashedList, AChangeHandlerMayLookLinesUp) {
   ExpectIndexed();
 }
 
+// Lines that a change handler adds or deletes while the list changes go through the kept index:
+// they are found, refused as duplicates and deleted like any other.
+TEST_F(HashedList, LinesAChangeHandlerAddsOrDeletesAreIndexed) {
+  struct THandler {
+    TQRLHashedStringList* List = nullptr;
+    bool Delete = false;
+    bool Done = false;
+    void Changed(vcl::TObject*) {
+      if (Done) return;
+      Done = true;
+      if (Delete)
+        List->Delete(List->IndexOf(u"h"));
+      else
+        List->Add(u"h");
+    }
+  };
+  static const struct {
+    const char* name;
+    void (*change)(TQRLHashedStringList&);
+  } rows[] = {
+      {"Add", [](TQRLHashedStringList& AL) { AL.Add(u"n"); }},
+      {"Insert", [](TQRLHashedStringList& AL) { AL.Insert(1, u"n"); }},
+      {"Delete", [](TQRLHashedStringList& AL) { AL.Delete(0); }},
+      {"Exchange", [](TQRLHashedStringList& AL) { AL.Exchange(0, 2); }},
+      {"Put", [](TQRLHashedStringList& AL) { AL.SetStrings(1, u"n"); }},
+      {"Move", [](TQRLHashedStringList& AL) { AL.Move(0, 2); }},
+      {"CustomSort",
+       [](TQRLHashedStringList& AL) {
+         AL.CustomSort([](vcl::TStringList& AList, Integer AI, Integer AJ) {
+           return -vcl::CompareStr(AList.Strings(AI), AList.Strings(AJ));
+         });
+       }},
+      {"Clear", [](TQRLHashedStringList& AL) { AL.Clear(); }},
+  };
+  for (const bool deletes : {false, true}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (deletes ? ", the handler deletes" : ", the handler adds"));
+      if (deletes && std::string(row.name) == "Clear") continue;  // nothing left to delete
+      TQRLHashedStringList list;
+      for (const char16_t* s : {u"a", u"b", u"c", u"h"}) list.Add(s);
+      if (!deletes) list.Delete(3);
+      THandler handler{&list, deletes};
+      list.OnChange = vcl::TNotifyEvent(&handler, &THandler::Changed);
+      EXPECT_NO_THROW(row.change(list));
+      list.OnChange = nullptr;
+      EXPECT_TRUE(handler.Done);
+      // Every line is found at its place; the handler's line is refused as a duplicate or, deleted,
+      // is gone (a stale index answers wrongly or fails its own check).
+      const auto check = [&] {
+        for (Integer i = 0; i < list.Count(); ++i)
+          EXPECT_EQ(list.IndexOf(list.Strings(i)), i) << "line " << i;
+        const Integer h = list.IndexOf(u"h");
+        const Integer count = list.Count();
+        if (deletes) {
+          EXPECT_EQ(h, -1);
+          EXPECT_EQ(list.Add(u"h"), count);
+        } else if (h < 0) {
+          ADD_FAILURE() << "the handler's line is not found";
+        } else {
+          EXPECT_EQ(list.Strings(h), u"h");
+          EXPECT_EQ(list.Add(u"H"), h) << "refused as a duplicate";
+          EXPECT_EQ(list.Count(), count);
+          list.Delete(h);
+          EXPECT_EQ(list.IndexOf(u"h"), -1);
+        }
+      };
+      EXPECT_NO_THROW(check());
+    }
+  }
+}
+
 TEST_F(HashedList, RandomEditsAgreeWithTheLines) {
   std::mt19937 rng(7);
   int next = 0;

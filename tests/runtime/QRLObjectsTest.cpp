@@ -317,6 +317,41 @@ class TFailingDispose : public qrl::TQRLInterfacedObject2 {
   int* FDestroyed;
 };
 
+// Disposal that takes references to its own object and drops them again, as a disposal that hands
+// the object to a helper does: the last release still destroys it, once.
+class TSelfTouchingDispose : public qrl::TQRLInterfacedObject2 {
+  VCL_CLASS(TSelfTouchingDispose, qrl::TQRLInterfacedObject2)
+ public:
+  explicit TSelfTouchingDispose(int* ADestroyed) : FDestroyed(ADestroyed) {}
+  ~TSelfTouchingDispose() override { ++*FDestroyed; }
+  int32_t InnerRelease = -99;
+
+ protected:
+  void DoDispose() override {
+    IPtr<qrl::IQvDisposable> self(this);
+    IPtr<qrl::IQvAppContext> other = self.As<qrl::IQvAppContext>();
+    qrl::IQvDisposable* raw = this;
+    raw->AddRef();
+    InnerRelease = raw->Release();
+  }
+
+ private:
+  int* FDestroyed;
+};
+
+TEST(QRLObjects, DisposalTakingReferencesToItsObjectStillDestroysIt) {
+  int destroyed = 0;
+  TSelfTouchingDispose* object = nullptr;
+  {
+    IPtr<qrl::IQvDisposable> obj = vcl::New<TSelfTouchingDispose>(&destroyed);
+    object = static_cast<TSelfTouchingDispose*>(obj.get());
+    obj->Dispose();  // by hand, while alive: the references count as usual
+    EXPECT_EQ(object->RefCount(), 1);
+    EXPECT_GT(object->InnerRelease, 0);
+  }  // the last release disposes again
+  EXPECT_EQ(destroyed, 1);
+}
+
 TEST(QRLObjects, FailingDisposeAtTheLastReleaseStillDestroys) {
   int destroyed = 0;
   IPtr<qrl::IQvDisposable> obj = vcl::New<TFailingDispose>(&destroyed);

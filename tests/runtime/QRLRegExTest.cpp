@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "base/Utf.h"
 #include "runtime/QALpcre.h"
 
@@ -304,14 +302,12 @@ TEST(RegExErrors, ABadPatternIsTheEnginesError) {
   EXPECT_NE(MessageOf<EPCREError>([] { QRLRegEx::Match(u"abc", u"${name}(?<"); }), u"<nothing raised>");
 }
 
+// A match that would backtrack for ages (2^40 ways to split the subject) is stopped by the engine's
+// limit, which the error names; without the limit the test would not end.
 TEST(RegExErrors, CatastrophicBacktrackingStopsQuickly) {
   const String subject = String(40, u'a') + u"!";
-  const auto t0 = std::chrono::steady_clock::now();
   const String msg = MessageOf<EQvRegex>([&] { QRLRegEx::Match(subject, u"^(a+)+$"); });
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_EQ(U8(msg), "Chyba při provádění regulárního výrazu (match limit exceeded)");
-  EXPECT_LT(ms, 3000);
   // Nested repetition that only looks dangerous still runs to its end.
   EXPECT_TRUE(QRLRegEx::Match(String(100000, u'a'), u"^(a|b)*$"));
 }

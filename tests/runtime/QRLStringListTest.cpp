@@ -41,10 +41,11 @@ TEST(QRLStringListTest, FindComparerSearchesInTheComparersOrder) {
     list.SetDuplicates(r.dup);
     Integer i = -1;
     EXPECT_EQ(list.FindComparer(r.key, i, cmp.get()), r.found) << ::testing::PrintToString(vcl::String(r.key));
-    if (r.dup == vcl::dupIgnore && r.found)
+    if (r.dup == vcl::dupIgnore && r.found) {
       EXPECT_EQ(list.Strings(i), r.key);
-    else
+    } else {
       EXPECT_EQ(i, r.index);
+    }
   }
   TQRLStringList empty;
   Integer i = -1;

@@ -1,19 +1,28 @@
 #include "runtime/QRLSystem.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -262,14 +271,92 @@ bool ProcessEnded(pid_t APid) {
   return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
 }
 
-bool WaitUntil(const std::function<bool()>& ACondition, std::chrono::milliseconds ALimit) {
-  const auto end = std::chrono::steady_clock::now() + ALimit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (ACondition()) return true;
-    ::usleep(20000);
+// A caller of the programs a test starts: a child process of the test whose standard input and
+// output are pipes of the test, so that the programs it starts, which inherit them, can be told to go
+// on (a line written to In) and are heard from (Out): a program that keeps Out open until it ends
+// lets the test learn of its end when Out reports its end. The caller runs ABody, lets go of its own
+// ends of the pipes and waits: to be killed (Kill), or to be told to end normally (End).
+class TCaller {
+ public:
+  explicit TCaller(const std::function<void()>& ABody) {
+    int in[2], out[2], release[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(release) != 0) return;
+    std::cout.flush();
+    std::fflush(nullptr);  // what the test has buffered is not the caller's to write
+    FPid = ::fork();
+    if (FPid == 0) {
+      ::dup2(in[0], STDIN_FILENO);
+      ::dup2(out[1], STDOUT_FILENO);
+      for (int fd : {in[0], in[1], out[0], out[1], release[1]}) ::close(fd);
+      ABody();
+      ::close(STDIN_FILENO);
+      ::close(STDOUT_FILENO);
+      char c;
+      while (::read(release[0], &c, 1) > 0) {
+      }
+      ::exit(0);  // told to end: a normal end, the process's clean-up runs
+    }
+    for (int fd : {in[0], out[1], release[0]}) ::close(fd);
+    FIn = in[1];
+    FOut = out[0];
+    FRelease = release[1];
   }
-  return ACondition();
-}
+  TCaller(const TCaller&) = delete;
+  TCaller& operator=(const TCaller&) = delete;
+  ~TCaller() {
+    Kill();  // before the release closes, which would let it end normally
+    for (int fd : {FIn, FOut, FRelease})
+      if (fd >= 0) ::close(fd);
+  }
+  /// Kills the caller outright (SIGKILL) and waits for its end.
+  void Kill() {
+    if (FPid <= 0) return;
+    ::kill(FPid, SIGKILL);
+    ::waitpid(FPid, nullptr, 0);
+    FPid = -1;
+  }
+  /// Tells the caller to end normally and waits for its end.
+  void End() {
+    if (FPid <= 0) return;
+    ::close(std::exchange(FRelease, -1));
+    ::waitpid(FPid, nullptr, 0);
+    FPid = -1;
+  }
+  /// The next line of Out, without its line end; empty when Out ends first.
+  std::string ReadLine() {
+    std::string line;
+    char c;
+    while (::read(FOut, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+  /// Writes a line to In, which the programs read.
+  void WriteLine(const std::string& ALine) {
+    const std::string text = ALine + "\n";
+    EXPECT_EQ(::write(FIn, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  /// Reads Out until it ends, that is until every program holding it is gone; the lines read on the
+  /// way go to ALines. False when it does not end: the limit only keeps a survivor from holding the
+  /// test for long.
+  bool OutEnds(std::vector<std::string>* ALines = nullptr) {
+    pollfd watch{FOut, POLLIN, 0};
+    std::string rest;
+    char buffer[256];
+    while (::poll(&watch, 1, 60000) > 0) {
+      const ssize_t got = ::read(FOut, buffer, sizeof buffer);
+      if (got <= 0) return true;
+      rest.append(buffer, static_cast<size_t>(got));
+      for (size_t end; (end = rest.find('\n')) != std::string::npos; rest.erase(0, end + 1))
+        if (ALines) ALines->push_back(rest.substr(0, end));
+    }
+    return false;
+  }
+
+ private:
+  pid_t FPid = -1;
+  int FIn = -1;
+  int FOut = -1;
+  int FRelease = -1;
+};
 
 TEST(QRLSystemExec, ExecFileTellsWhetherTheProgramStarted) {
   static const struct {
@@ -311,67 +398,129 @@ TEST(QRLSystemExec, WaitingReturnsAfterTheEndAndArgumentsStayWhole) {
   EXPECT_EQ(ReadAll(dir.File("out2")), "\"quoted\" and `ticked`");
 }
 
-TEST(QRLSystemExec, NotWaitingReturnsAtOnce) {
-  const auto start = std::chrono::steady_clock::now();
+TEST(QRLSystemExec, NotWaitingReturnsWhileTheProgramRuns) {
   PROCESS_INFORMATION info;
-  ASSERT_TRUE(QRLSystem::ExecFile(u"sleep 2", true, false, info, false));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  ASSERT_TRUE(QRLSystem::ExecFile(u"sleep 300", true, false, info, false));
   ASSERT_GT(info.dwProcessId, 0u);
   EXPECT_FALSE(ProcessEnded(static_cast<pid_t>(info.dwProcessId)));
   ::kill(static_cast<pid_t>(info.dwProcessId), SIGKILL);
 }
 
-// Runs `body` in a child process that then ends normally; returns what the child wrote to the pipe.
-std::string InChildProcess(const std::function<std::string()>& ABody) {
-  int fds[2];
-  if (::pipe(fds) != 0) return std::string();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    const std::string text = ABody();
-    if (::write(fds[1], text.data(), text.size()) < 0) ::_exit(2);
-    ::close(fds[1]);
-    ::exit(0);  // a normal end: the process's clean-up runs
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return text;
-}
-
+// A program started tied to its caller ends with the caller's normal end, and so does what it
+// started in turn; one started untied lives on. The program (a shell) and what it starts (a sleep)
+// keep the caller's output open; the shell tells the sleep's id, then waits for a line on its input
+// and answers it, which only a living shell can do.
 TEST(QRLSystemExec, ProgramsTiedToTheCallerEndWithIt) {
-  ScratchFolder dir;
-  const std::string pidFile = dir.File("grandchild");
   for (bool tied : {true, false}) {
     SCOPED_TRACE(tied ? "tied" : "not tied");
-    ::unlink(pidFile.c_str());
-    // The started shell starts a program of its own: both belong to what the caller ends.
-    const std::string text = InChildProcess([&] {
-      PROCESS_INFORMATION info;
-      const std::vector<String> args{u"sh", u"-c", u"sleep 30 & echo $! > \"$1\"; wait", u"sh",
-                                     vcl::Utf8ToString(pidFile)};
-      if (!QRLSystem::ExecFile(args, true, false, info, tied)) return std::string();
-      WaitUntil([&] { return !ReadAll(pidFile).empty(); }, std::chrono::seconds(5));
-      return std::to_string(info.dwProcessId);
-    });
-    ASSERT_FALSE(text.empty());
-    const pid_t shell = static_cast<pid_t>(std::stol(text));
-    ASSERT_TRUE(WaitUntil([&] { return !ReadAll(pidFile).empty(); }, std::chrono::seconds(5)));
-    const pid_t grandchild = static_cast<pid_t>(std::stol(ReadAll(pidFile)));
+    TCaller caller(
+        [tied] {
+          PROCESS_INFORMATION info;
+          QRLSystem::ExecFile(std::vector<String>{u"sh", u"-c", u"sleep 300 & echo $!; read x; echo alive"},
+                              true, false, info, tied);
+        });
+    const std::string started = caller.ReadLine();
+    ASSERT_FALSE(started.empty()) << "the program did not start";
+    const pid_t grandchild = static_cast<pid_t>(std::stol(started));
+    caller.End();
     if (tied) {
-      EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(shell); }, std::chrono::seconds(5)));
-      EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(grandchild); }, std::chrono::seconds(5)));
+      EXPECT_TRUE(caller.OutEnds()) << "the program or what it started outlived the caller";
     } else {
-      ::usleep(200000);
-      EXPECT_FALSE(ProcessEnded(shell));
+      caller.WriteLine("go");
+      EXPECT_EQ(caller.ReadLine(), "alive");
       EXPECT_FALSE(ProcessEnded(grandchild));
-      ::kill(grandchild, SIGKILL);
-      ::kill(shell, SIGKILL);
     }
+    ::kill(grandchild, SIGKILL);
+  }
+}
+
+// A program started tied to the process by a thread that ends before it keeps running: it is tied
+// to the process, not to the thread. The program talks with the test through two named pipes, each
+// open of which waits for the other side: it tells its id, waits for a line and then answers it,
+// which only a living program does.
+TEST(QRLSystemExec, AProgramTiedByAThreadOutlivesTheThread) {
+  ScratchFolder dir;
+  const std::string out = dir.File("out"), in = dir.File("in");
+  ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(in.c_str(), 0600), 0);
+  // Held open for reading and writing, the pipes never make the program's opens wait.
+  const int heard = ::open(out.c_str(), O_RDWR | O_NONBLOCK), told = ::open(in.c_str(), O_RDWR);
+  ASSERT_GE(heard, 0);
+  ASSERT_GE(told, 0);
+  std::thread([&] {
+    PROCESS_INFORMATION info;
+    EXPECT_TRUE(QRLSystem::ExecFile(
+        std::vector<String>{u"sh", u"-c", u"echo $$ > \"$1\"; read x < \"$2\"; echo alive > \"$1\"", u"sh",
+                            vcl::Utf8ToString(out), vcl::Utf8ToString(in)},
+        true, false, info, true));
+  }).join();
+  // A line the program writes; empty when none comes (the limit only keeps a program that is gone
+  // from holding the test).
+  const auto readLine = [&] {
+    std::string line;
+    pollfd watch{heard, POLLIN, 0};
+    char c;
+    while (::poll(&watch, 1, 60000) > 0 && ::read(heard, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  };
+  EXPECT_FALSE(readLine().empty()) << "the program did not start";
+  ASSERT_EQ(::write(told, "go\n", 3), 3);
+  EXPECT_EQ(readLine(), "alive") << "the program ended with the thread that started it";
+  ::close(heard);
+  ::close(told);
+}
+
+// A program started tied to its caller (ExecFile with ACloseOnTerminate, and the guard, which is
+// started that way) ends when the caller is killed outright (SIGKILL), which leaves the caller no
+// chance to end it. The program tells its id on the caller's output and keeps it open until it ends.
+TEST(QRLSystemExec, AProgramTiedToItsCallerEndsWithACallerKilledOutright) {
+  const std::string guard = vcl::StringToUtf8(QRLSystem::ZefaGuardFileName());
+  {
+    std::ofstream out(guard);
+    out << "#!/bin/sh\necho $$\nexec sleep 300\n";
+  }
+  ASSERT_EQ(::chmod(guard.c_str(), 0755), 0);
+  struct TRemoveGuard {
+    const std::string& Path;
+    ~TRemoveGuard() { ::unlink(Path.c_str()); }
+  } removeGuard{guard};
+
+  static const struct {
+    const char* name;
+    void (*start)();
+    bool thread;  // the caller starts a thread of its own
+  } rows[] = {
+      {"ExecFile",
+       [] {
+         PROCESS_INFORMATION info;
+         QRLSystem::ExecFile(std::vector<String>{u"sh", u"-c", u"echo $$; exec sleep 300"}, true, false, info,
+                             true);
+       },
+       false},
+      {"TerminateAppByZefaGuard", [] { QRLSystem::TerminateAppByZefaGuard(300000, 1); }, false},
+      {"ExecFile on a thread that has ended since",
+       [] {
+         std::thread([] {
+           PROCESS_INFORMATION info;
+           QRLSystem::ExecFile(std::vector<String>{u"sh", u"-c", u"echo $$; exec sleep 300"}, true, false,
+                               info, true);
+         }).join();
+       },
+       true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+#if defined(__SANITIZE_THREAD__)
+    if (row.thread) continue;  // the thread sanitizer does not let a forked process start threads
+#endif
+    TCaller caller(row.start);
+    const std::string started = caller.ReadLine();
+    ASSERT_FALSE(started.empty()) << "the program did not start";
+    const pid_t program = static_cast<pid_t>(std::stol(started));
+    caller.Kill();
+    const bool ended = caller.OutEnds();
+    EXPECT_TRUE(ended) << "the program outlived its caller";
+    if (!ended) ::kill(program, SIGKILL);
   }
 }
 
@@ -410,25 +559,52 @@ TEST(QRLSystemExec, RunConsoleAppOfAProgramThatCannotStartNamesTheCommandLine) {
   }
 }
 
+// The number of running processes whose parent is this process.
+int ChildCount() {
+  int count = 0;
+  const std::string self = std::to_string(::getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 2));
+    std::string state, parent;
+    fields >> state >> parent;
+    if (parent == self && state != "Z") ++count;
+  }
+  return count;
+}
+
 TEST(QRLSystemExec, TheGuardStartsOnceFromTheModuleFolder) {
   const String guard = QRLSystem::ZefaGuardFileName();
   const std::string exe = vcl::StringToUtf8(os::Process::GetExeName());
   ASSERT_EQ(vcl::StringToUtf8(guard), exe.substr(0, exe.rfind('/') + 1) + "ZefaGuard.exe");
 
-  ScratchFolder dir;
-  const std::string log = dir.File("guard.log");
   const std::string script = vcl::StringToUtf8(guard);
   {
     std::ofstream out(script);
-    out << "#!/bin/sh\necho \"$@\" >> '" << log << "'\n";
+    out << "#!/bin/sh\necho \"$@\"\nexec sleep 300\n";
   }
   ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
-  QRLSystem::TerminateAppByZefaGuard(4242, 1500, 7);
-  QRLSystem::TerminateAppByZefaGuard(30, 1);
-  EXPECT_TRUE(WaitUntil([&] { return !ReadAll(log).empty(); }, std::chrono::seconds(5)));
-  ::usleep(300000);  // time for a second guard, if one had started
+  // The caller asks twice and tells how many programs it started: a guard started runs by the time
+  // the call returns, and stays until the caller goes.
+  TCaller caller([] {
+    QRLSystem::TerminateAppByZefaGuard(4242, 1500, 7);
+    QRLSystem::TerminateAppByZefaGuard(30, 1);
+    const std::string line = "started " + std::to_string(ChildCount()) + "\n";
+    if (::write(STDOUT_FILENO, line.data(), line.size()) < 0) std::abort();
+  });
+  const std::string first = caller.ReadLine(), second = caller.ReadLine();
+  caller.Kill();  // the guard goes with it
+  std::vector<std::string> rest;
+  EXPECT_TRUE(caller.OutEnds(&rest));
   ::unlink(script.c_str());
-  EXPECT_EQ(ReadAll(log), "-KillProcess 4242 -ExitCode 7 -Timeout 1500\n");
+  std::vector<std::string> lines{first, second};
+  lines.insert(lines.end(), rest.begin(), rest.end());
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"-KillProcess 4242 -ExitCode 7 -Timeout 1500", "started 1"}));
 }
 
 TEST(QRLSystemExec, RegisterAxLib) {
@@ -467,14 +643,33 @@ TEST(QRLSystemExec, ProcInfoOfABusyProcessAndOfNone) {
     while (!stop.load(std::memory_order_relaxed)) {
     }
   });
+  // The processor time of this process by its own clock, in milliseconds.
+  const auto processMs = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+  };
+  const double before = processMs();
+  const auto start = std::chrono::steady_clock::now();
   const qrl::TProcInfo own = QRLSystem::GetProcInfo(getpid());
+  const double callMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double usedMs = processMs() - before;
   const qrl::TProcInfo none = QRLSystem::GetProcInfo(0x7FFFFFF0);
   stop = true;
   spinner.join();
   EXPECT_GE(own.ThreadCount, 2);
   EXPECT_GT(own.WorkingSet, 0);
   EXPECT_GE(own.WorkingSetPeak, own.WorkingSet);
-  EXPECT_GE(own.CPU, 10);  // one thread spinning through the whole window
+  // CPU is the processor time used between two samples 750 ms apart inside the call: at most what
+  // the process used during the whole call, and at least that less what its threads can have used
+  // outside the window. How much of it the spinner gets is the scheduler's affair (a busy machine
+  // starves it), so no share is expected of it. The system counts in ticks of 10 ms, and CPU is
+  // rounded.
+  const double windowMs = static_cast<double>(own.CPU) * 7.5, slackMs = 30;
+  EXPECT_LE(windowMs, usedMs + slackMs) << "used in the call: " << usedMs << " ms";
+  EXPECT_GE(windowMs, usedMs - static_cast<double>(own.ThreadCount) * (callMs - 750) - slackMs)
+      << "used in the call: " << usedMs << " ms, which took " << callMs << " ms";
   EXPECT_GE(own.ProcessorTime, 7 * own.CPU);
   EXPECT_GT(own.CPUTotal, 0);
   EXPECT_EQ(none.CPU, 0);

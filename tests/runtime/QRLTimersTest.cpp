@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -15,26 +17,45 @@ using namespace std::chrono;
 using qrl::CFxPerformance;
 using qrl::TQvTimer;
 
-// An owner whose tick counts, optionally sleeps and raises.
+// An owner whose tick counts, optionally sleeps, waits at a gate (held until Release) and raises.
 struct TOwner : vcl::TObject {
   std::atomic<int> ticks{0};
   std::atomic<int> sleepMs{0};
   std::atomic<bool> raise{false};
   std::atomic<bool> stopFromTick{false};
   std::atomic<bool> inTick{false};
+  bool held = false;
+  std::mutex lock;
+  std::condition_variable released;
   void Tick(vcl::TObject* Sender) {
     inTick = true;
     ++ticks;
     if (sleepMs) std::this_thread::sleep_for(milliseconds(sleepMs.load()));
+    {
+      std::unique_lock guard(lock);
+      released.wait(guard, [&] { return !held; });
+    }
     if (stopFromTick) static_cast<TQvTimer*>(Sender)->StopTimer(true);
     inTick = false;
     if (raise) throw std::runtime_error("tick failed");
   }
+  void Hold() {
+    std::lock_guard guard(lock);
+    held = true;
+  }
+  void Release() {
+    {
+      std::lock_guard guard(lock);
+      held = false;
+    }
+    released.notify_all();
+  }
   vcl::TNotifyEvent Event() { return vcl::TNotifyEvent(this, &TOwner::Tick); }
 };
 
+// Waits until ADone; the limit only keeps a timer that never gets there from holding the test.
 template <class F>
-bool WaitUntil(F ADone, int AMs = 3000) {
+bool WaitUntil(F ADone, int AMs = 60000) {
   const auto end = steady_clock::now() + milliseconds(AMs);
   while (!ADone()) {
     if (steady_clock::now() > end) return false;
@@ -67,15 +88,17 @@ TEST(Timers, TicksUntilStoppedAndSurvivesFailingEvents) {
   ASSERT_TRUE(WaitUntil([&] { return owner.ticks > after; }));
 }
 
-TEST(Timers, StopIsSeenWithinOneSleepSlice) {
+// A stop is seen while the timer sleeps its interval (an hour here), not at its end: the stop's wait
+// (a minute) would run out first and raise.
+TEST(Timers, StopIsSeenWhileTheTimerSleeps) {
   TOwner owner;
   TQvTimer timer(u"T");
-  timer.SetInterval(60000);
+  timer.SetInterval(3600000);
+  timer.SetWaitTimeout(60000);
   timer.StartTimer(owner.Event());
-  std::this_thread::sleep_for(milliseconds(20));
-  const auto start = steady_clock::now();
-  timer.StopTimer(false);
-  EXPECT_LT(steady_clock::now() - start, milliseconds(900));
+  std::this_thread::sleep_for(milliseconds(20));  // most likely into its sleep by now; either way it stops
+  EXPECT_NO_THROW(timer.StopTimer(false));
+  EXPECT_FALSE(timer.Started());
   EXPECT_EQ(owner.ticks, 0);
 }
 
@@ -133,7 +156,7 @@ TEST(Timers, DisposeWaitsForTheRunningTickAndStopsFurtherTicks) {
 // A stop that times out raises; the timer keeps its thread and joins it before its locks go.
 TEST(Timers, TimedOutStopRaisesAndTheTimerStillOutlivesItsThread) {
   auto owner = std::make_unique<TOwner>();
-  owner->sleepMs = 600;
+  owner->Hold();  // the tick runs until the stop has timed out
   auto timer = std::make_unique<TQvTimer>(u"Slow");
   timer->SetWaitTimeout(50);
   timer->SetInterval(0);
@@ -146,7 +169,9 @@ TEST(Timers, TimedOutStopRaisesAndTheTimerStillOutlivesItsThread) {
     EXPECT_EQ(e.Message().substr(0, 21), u"Timer (Slow): TIMEOUT");
   }
   EXPECT_TRUE(timer->Started());
-  timer.reset();  // waits for the thread, which is still in the event
+  EXPECT_TRUE(owner->inTick);
+  owner->Release();
+  timer.reset();  // waits for the thread, which may still be in the event
   EXPECT_FALSE(owner->inTick);
   EXPECT_EQ(owner->ticks, 1);
 }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,7 +53,12 @@ class TRecAddIn : public qrl::TQvApplicationContextExtension, public IA, public 
       : FName(std::move(AName)), FJournal(AJournal), FRequired(std::move(ARequired)) {}
   bool failDispose = false;
   bool lockOnDispose = false;  // takes the add-in's own lock while disposing, as a configuration does
+  std::atomic<bool> disposing{false};  // the disposal has reached this add-in (and asks for its lock)
   std::atomic<int> inits{0};
+  void Dispose() override {
+    disposing = true;
+    qrl::TQvApplicationContextExtension::Dispose();
+  }
   std::atomic<int> disposals{0};
   IPtr<IQvApplicationContext> seenContext;  // the context DoInit saw
 
@@ -347,15 +354,24 @@ TEST_F(AppContextTest, AReadHoldingAnAddInsLockNeverDeadlocksWithDisposal) {
   a->Lock();
   std::thread disposer([&] { FCtx.As<qrl::IQvDisposable>()->Dispose(); });
   // The disposal reaches A's lock and waits there (after giving up the context's lock).
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::atomic<bool> answered{false};
+  while (!a->disposing) std::this_thread::yield();
+  std::mutex lock;
+  std::condition_variable changed;
+  bool answered = false;
   std::thread reader([&] {
     IPtr<IInterface> found;
     FCtx->TryGetExtension(IB::IID, found);
+    std::lock_guard guard(lock);
     answered = true;
+    changed.notify_all();
   });
-  for (int i = 0; i < 200 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const bool answeredWhileHeld = answered;
+  // The read answers while A's lock is held; the limit only keeps a deadlocked pair from holding the
+  // test (A's lock is then given up, so it ends either way).
+  bool answeredWhileHeld;
+  {
+    std::unique_lock guard(lock);
+    answeredWhileHeld = changed.wait_for(guard, std::chrono::minutes(1), [&] { return answered; });
+  }
   a->Unlock();  // lets a deadlocked pair go on, so the test ends either way
   reader.join();
   disposer.join();

@@ -42,10 +42,11 @@ TEST_P(ScanTable, ReadsTheTextAgainstThePicture) {
   const bool ok = scanner.Scan(row.text, value);
   SCOPED_TRACE(StringToUtf8(row.picture) + " / \"" + StringToUtf8(row.text) + "\"");
   EXPECT_EQ(ok, row.ok);
-  if (row.expected == nullptr)
+  if (row.expected == nullptr) {
     EXPECT_EQ(value, kUntouched) << Iso(value);
-  else
+  } else {
     EXPECT_EQ(Iso(value), row.expected);
+  }
   // A scanner is not used up by a scan: the same text gives the same answer again.
   TDateTime again = kUntouched;
   EXPECT_EQ(scanner.Scan(row.text, again), ok);

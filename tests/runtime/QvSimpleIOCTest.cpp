@@ -67,10 +67,11 @@ TEST_F(SimpleIOCTest, ValidationOfNameAndFactory) {
     const TIOCFunc proc = row.withProc ? Maker("x") : TIOCFunc();
     for (bool exchange : {false, true}) {
       auto call = [&] { exchange ? FIoc->Exchange(row.name, proc) : FIoc->RegisterType(row.name, proc); };
-      if (row.kind == kEmptyName)
+      if (row.kind == kEmptyName) {
         EXPECT_EQ(MessageOf<qrl::ESimpleIOC_EmptyTypeName>(call), row.message) << exchange;
-      else
+      } else {
         EXPECT_EQ(MessageOf<qrl::ESimpleIOC_NilProc>(call), row.message) << exchange;
+      }
     }
   }
   EXPECT_THROW(FIoc->New(u"Tiskárna"), qrl::ESimpleIOC_HaveNotBeenRegistered) << "nothing was registered";

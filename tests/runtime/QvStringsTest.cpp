@@ -88,6 +88,79 @@ TEST(QvStringsTest, ReplacingTheTextGivesEveryStringTheEmptyValue) {
   EXPECT_EQ(list->IndexOfData(4), 3);
 }
 
+// A replacement of every string that the list refuses half-way (a sorted list that refuses
+// duplicates meets one) leaves the strings it took, each with a value of its own.
+TEST(QvStringsTest, AReplacementRefusedHalfWayLeavesEveryStringAValueOfItsOwn) {
+  static const struct {
+    const char* name;
+    void (*replace)(IQvStrings<Integer>&);
+  } rows[] = {
+      {"SetTextStr", [](IQvStrings<Integer>& AL) { AL.SetTextStr(u"c\r\nd\r\nc\r\n"); }},
+      {"SetCommaText", [](IQvStrings<Integer>& AL) { AL.SetCommaText(u"c,d,c"); }},
+      {"SetDelimitedText", [](IQvStrings<Integer>& AL) { AL.SetDelimitedText(u"c,d,c"); }},
+      {"LoadFromStream",
+       [](IQvStrings<Integer>& AL) {
+         vcl::TBytesStream stream(vcl::TBytes{'c', '\n', 'd', '\n', 'c'});
+         AL.LoadFromStream(stream);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto list = Make({{u"a", 5}, {u"b", 6}});
+    list->SetDuplicates(vcl::dupError);
+    list->SetSorted(true);
+    EXPECT_THROW(row.replace(*list), vcl::EStringListError);
+    ASSERT_EQ(list->ToStringArray(), (S{u"c", u"d"}));
+    EXPECT_EQ(list->ToDataValuesArray(), (V{0, 0}));
+    list->SetDataValue(0, 7);
+    EXPECT_EQ(list->ToDataValuesArray(), (V{7, 0}));
+    list->AddData(u"e", 9);
+    EXPECT_EQ(list->IndexOfData(9), 2);
+    list->Delete(0);
+    EXPECT_EQ(list->ToDataValuesArray(), (V{0, 9}));
+  }
+  // A load that fails before the strings change keeps them and their values.
+  auto kept = Make({{u"a", 5}, {u"b", 6}});
+  EXPECT_THROW(kept->LoadFromFile(u"/nonexistent-folder/none.txt"), vcl::Exception);
+  EXPECT_EQ(kept->ToDataValuesArray(), (V{5, 6}));
+}
+
+// A change handler is told once per operation, when every string has its value again.
+TEST(QvStringsTest, ChangeHandlersSeeEveryValueOncePerOperation) {
+  struct TWatcher {
+    IQvStrings<Integer>* List = nullptr;
+    std::vector<V> Seen;
+    void Changed(vcl::TObject*) { Seen.push_back(List->ToDataValuesArray()); }
+  };
+  static const struct {
+    const char* name;
+    void (*change)(IQvStrings<Integer>&);
+    std::vector<Integer> seen;
+  } rows[] = {
+      {"Delete", [](IQvStrings<Integer>& AL) { AL.Delete(0); }, {2, 3, 4}},
+      {"SetValue empty", [](IQvStrings<Integer>& AL) { AL.SetValue(u"w", u""); }, {1, 2, 3}},
+      {"SetValueFromIndex empty", [](IQvStrings<Integer>& AL) { AL.SetValueFromIndex(1, u""); }, {1, 3, 4}},
+      {"SetTextStr", [](IQvStrings<Integer>& AL) { AL.SetTextStr(u"p\r\nq"); }, {0, 0}},
+      {"SetCommaText", [](IQvStrings<Integer>& AL) { AL.SetCommaText(u"p,q,r"); }, {0, 0, 0}},
+      {"LoadFromStream",
+       [](IQvStrings<Integer>& AL) {
+         vcl::TBytesStream stream(vcl::TBytes{'p'});
+         AL.LoadFromStream(stream);
+       },
+       {0}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto list = Make({{u"x", 1}, {u"y", 2}, {u"z", 3}, {u"w=1", 4}});
+    TWatcher watcher;
+    watcher.List = list.get();
+    list->SetOnChange(vcl::TNotifyEvent(&watcher, &TWatcher::Changed));
+    row.change(*list);
+    EXPECT_EQ(watcher.Seen, std::vector<V>{row.seen});
+    list->SetOnChange(nullptr);
+  }
+}
+
 TEST(QvStringsTest, NameValueFormsKeepOrDropValues) {
   auto list = Make({{u"k=1", 10}, {u"m=2", 20}});
   list->SetValue(u"k", u"5");

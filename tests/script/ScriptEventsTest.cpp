@@ -45,7 +45,7 @@ class ScriptEvents : public ScriptFixture {
     FSecond.SetScriptID(u"Second");
   }
   void TearDown() override {
-    FEvent->ClearAllCustomEvents();
+    if (FEvent) FEvent->ClearAllCustomEvents();
     vcl::TComponent::Free(FButton);
     vcl::UnregisterPublished(TClicker::StaticClass());
   }
@@ -139,6 +139,62 @@ TEST_F(ScriptEvents, AProgramClearedOrDestroyedTakesItsHandlersAlong) {
   EXPECT_TRUE(FButton->OnClick == vcl::TNotifyEvent(&FNative, &TNative::Clicked));
 }
 
+// The host may clear the event property itself while script handlers are attached: a program
+// attaching afterwards starts a new chain, and detaching it leaves the property as the host left
+// it, the handlers of the old chain and the native handler the host took away gone for good.
+TEST_F(ScriptEvents, AfterTheHostClearsTheEventTheOldChainIsGone) {
+  Load(FProg, kFirst);
+  Load(FSecond, kSecond);
+  FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  FSecond.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  FButton->OnClick = nullptr;
+  FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  FOut.clear();
+  FButton->Click();
+  EXPECT_EQ(FOut, "first;");
+  FProg.CallFunction(u"Detach", vcl::VarArrayOf({}));
+  FOut.clear();
+  FButton->Click();
+  EXPECT_EQ(FOut, "");
+  EXPECT_FALSE(FButton->OnClick);
+  FSecond.CallFunction(u"Detach", vcl::VarArrayOf({}));
+  EXPECT_FALSE(FButton->OnClick);
+}
+
+// The host that registered the event member may drop it while handlers are attached (its
+// registrations cleared or removed): the object keeps no method of a custom
+// event freed with the member, its native handler is back in place.
+TEST_F(ScriptEvents, AnEventMemberDroppedByTheHostPutsTheNativeHandlerBack) {
+  struct Row {
+    const char* Name;
+    void (*Drop)(TfsScript& AHost);
+  };
+  const Row rows[] = {
+      {"Clear", [](TfsScript& AHost) { AHost.Clear(); }},
+      {"RemoveItems", [](TfsScript& AHost) { AHost.RemoveItems(AHost.AddedBy()); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    if (!FEvent) {
+      FEvent =
+          FHost.AddClass(TClicker::StaticClass(), u"TObject")->AddEvent(u"OnClick", TfsNotifyEvent::Class());
+      FHost.AddObject(u"Button", FButton);
+    }
+    Load(FProg, kFirst);
+    Load(FSecond, kSecond);
+    FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+    FSecond.CallFunction(u"Attach", vcl::VarArrayOf({}));
+    FOut.clear();
+    r.Drop(FHost);
+    FEvent = nullptr;
+    FButton->Click();
+    EXPECT_EQ(FOut, "native;");
+    EXPECT_TRUE(FButton->OnClick == vcl::TNotifyEvent(&FNative, &TNative::Clicked));
+    FProg.Clear();
+    FSecond.Clear();
+  }
+}
+
 // A handler may detach custom events while the event fires: its own (assigning 0), another
 // program's, or all of a program by clearing it. The firing goes on over the chain as it stands
 // (a detached handler is not called any more), the native handler is called once at the end, and
@@ -202,6 +258,31 @@ TEST_F(ScriptEvents, HandlersThatDetachWhileTheEventFiresLeaveTheFiringWhole) {
     FSecond.Clear();
     EXPECT_TRUE(FButton->OnClick == vcl::TNotifyEvent(&FNative, &TNative::Clicked));
   }
+}
+
+// A handler whose work fires its own event again (the native object calls back while the handler
+// runs) is called again as a recursive call is: the outer call's parameters and locals are its own
+// again when the inner call ends.
+TEST_F(ScriptEvents, AHandlerFiredAgainWhileItRunsKeepsItsOwnLocals) {
+  FHost.AddMethod(u"procedure ClickAgain", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    FButton->Click();
+    return vcl::Null();
+  });
+  Load(FProg,
+       "var Depth: Integer;\n"
+       "procedure Clicked(Sender: TObject);\n"
+       "var Mine: Integer;\n"
+       "begin\n"
+       "  Mine := Depth; Depth := Depth + 1;\n"
+       "  if Depth < 3 then ClickAgain;\n"
+       "  if Sender = Button then Write(Mine, ';') else Write('sender lost;')\n"
+       "end;\n"
+       "procedure Attach; begin Button.OnClick := 'Clicked' end;\n"
+       "begin end.");
+  FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  FOut.clear();
+  FButton->Click();
+  EXPECT_EQ(FOut, "2;native;1;native;0;native;");
 }
 
 // An object that is no component, made by the script and held in ARC values: when the last value

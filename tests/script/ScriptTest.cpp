@@ -3,6 +3,8 @@
 // list through parent scripts and the call stack.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,8 @@ TEST_P(CompileErrors, NameUnitLineAndColumnAndLeaveNothingBehind) {
   EXPECT_EQ(ScriptU8(FProg.ErrorUnit()), "Main");
   EXPECT_EQ(FProg.Count(), 0) << "the items of a failed program are gone";
   EXPECT_EQ(FProg.Statement()->Count(), 0);
+  for (vcl::Integer line = 1; line <= 5; ++line)
+    EXPECT_FALSE(FProg.IsExecutableLine(line, u"Main")) << "line " << line << " of a failed program";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CompileErrors, ::testing::ValuesIn(kCompileErrors),
@@ -378,6 +382,56 @@ TEST_F(ScriptFixture, ObserversSetOrClearedDuringARunAreHeardFromTheNextStatemen
   EXPECT_EQ(FProg.GetVariables(u"i").AsInteger(), 6);
 }
 
+// A host's observer may clear itself (follow one line, one error, one call-stack change) and go on
+// with what it holds; the run goes on unobserved.
+TEST_F(ScriptFixture, AnObserverThatClearsItselfFinishesItsCall) {
+  const std::string tag(80, 'x');  // held by the handler beyond a function's small buffer
+  std::vector<std::string> heard;
+  const char* program =
+      "var i: Integer;\nprocedure P;\nbegin\n  i := i + 1\nend;\nbegin\n  P;\n  P;\n  i := 10 div (i - "
+      "2)\nend.";
+  struct Row {
+    const char* Name;
+    std::function<void()> Observe;
+    std::vector<std::string> Heard;
+  };
+  const Row rows[] = {
+      {"OnRunLine",
+       [&] {
+         FProg.OnRunLine = [&, tag](TfsScript*, const vcl::String&, const vcl::String& APos) {
+           FProg.OnRunLine = nullptr;
+           heard.push_back(ScriptU8(APos) + " " + std::to_string(tag.size()));
+         };
+       },
+       {"7:3 80"}},
+      {"OnCallStackChange",
+       [&] {
+         FProg.OnCallStackChange = [&, tag](TfsScript*, const vcl::String& AText) {
+           FProg.OnCallStackChange = nullptr;
+           heard.push_back(ScriptU8(AText.substr(0, AText.find(u'\t'))) + " " + std::to_string(tag.size()));
+         };
+       },
+       {"P Main 80"}},
+      {"OnError",
+       [&] {
+         FProg.OnError = [&, tag](TfsScript*, const vcl::String&, const vcl::String& APos,
+                                  const vcl::String&) {
+           FProg.OnError = nullptr;
+           heard.push_back(ScriptU8(APos) + " " + std::to_string(tag.size()));
+         };
+       },
+       {"9:3 80"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    heard.clear();
+    ASSERT_TRUE(CompileOk(program));
+    r.Observe();
+    EXPECT_THROW(FProg.Execute(), vcl::EDivByZero);
+    EXPECT_EQ(heard, r.Heard);
+  }
+}
+
 // A block's statements read and write Integers only, of variables or of elements; the hook of h,
 // read by the first statement, starts following the lines on its second read and terminates the
 // run on its third: the statements after it are heard from, and those after the third read never
@@ -528,6 +582,32 @@ TEST_F(ScriptFixture, CallFunctionIntoTheRunningRoutineGivesTheInnerCallsVarPara
   EXPECT_EQ(FOut, "out1\n") << "the running call keeps its own parameters";
 }
 
+// A host routine that calls back into the script, which calls the routine again, reads its own
+// arguments after the inner call ends, in either callback style (old style: in its own array).
+TEST_F(ScriptFixture, AHostRoutineCalledAgainFromItsCallbackKeepsItsArguments) {
+  auto twice = [this](const vcl::Variant& AName, const vcl::Variant& AN, auto AArgument) {
+    vcl::Variant a = FProg.CallFunction(AName.AsString(), vcl::VarArrayOf({AN}));
+    vcl::Variant b = FProg.CallFunction(AArgument(0).AsString(), vcl::VarArrayOf({AArgument(1)}));
+    return vcl::Variant(a.AsInteger() + b.AsInteger());
+  };
+  FHost.AddMethod(u"function Twice(Name: string; N: Integer): Integer",
+                  [twice](auto, auto, auto&, script::TfsMethodHelper* AC) -> vcl::Variant {
+                    return twice(AC->Params(0), AC->Params(1),
+                                 [AC](vcl::Integer AK) { return AC->Params(AK); });
+                  });
+  FHost.AddMethod(u"function TwiceOld(Name: string; N: Integer): Integer",
+                  [twice](auto, auto, auto&, vcl::Variant& AParams) -> vcl::Variant {
+                    return twice(vcl::VarArrayGet(AParams, {0}), vcl::VarArrayGet(AParams, {1}),
+                                 [&AParams](vcl::Integer AK) { return vcl::VarArrayGet(AParams, {AK}); });
+                  });
+  EXPECT_EQ(RunText("function One(N: Integer): Integer;\n"
+                    "begin if N > 0 then Result := Twice('One', N - 1) else Result := 1 end;\n"
+                    "function Old(N: Integer): Integer;\n"
+                    "begin if N > 0 then Result := TwiceOld('Old', N - 1) else Result := 1 end;\n"
+                    "begin WriteLn(Twice('One', 3), ' ', TwiceOld('Old', 3)) end."),
+            "16 16\n");
+}
+
 TEST_F(ScriptFixture, VariablesByNameRegisterAFreeName) {
   EXPECT_TRUE(vcl::VarIsNull(FProg.GetVariables(u"Fresh")));
   FProg.SetVariables(u"Fresh", 7);
@@ -608,6 +688,42 @@ TEST(ScriptItems, LookupThroughParentsNewestOfEqualNamesFirst) {
   delete second;
 }
 
+// A parent that would close the chain of parents into a loop is refused and changes nothing, so
+// lookups through the chain end.
+TEST(ScriptItems, AParentThatMakesALoopIsRefused) {
+  TfsScript a, b, c;
+  b.SetParent(&a);
+  c.SetParent(&b);
+  ASSERT_THROW(a.SetParent(&a), vcl::EInvalidOperation);
+  ASSERT_THROW(a.SetParent(&c), vcl::EInvalidOperation);
+  EXPECT_EQ(a.Parent(), nullptr);
+  EXPECT_EQ(c.Find(u"Missing"), nullptr);
+  c.SetParent(&a);
+  EXPECT_EQ(c.Parent(), &a);
+}
+
+// An item added under a second name (an alias) is one item: found by both names, and freed once
+// by whatever frees it.
+TEST(ScriptItems, AnItemAddedUnderTwoNamesIsFreedOnce) {
+  const std::function<void(std::unique_ptr<TfsScript>&)> frees[] = {
+      [](std::unique_ptr<TfsScript>& AS) { AS->Clear(); },
+      [](std::unique_ptr<TfsScript>& AS) { AS->RemoveItems(nullptr); },
+      [](std::unique_ptr<TfsScript>& AS) { AS.reset(); },
+  };
+  for (const auto& free : frees) {
+    auto s = std::make_unique<TfsScript>();
+    auto* item = new script::TfsVariable(u"Count", script::fvtInt, u"Integer");
+    s->Add(u"Count", item);
+    s->Add(u"Total", item);
+    EXPECT_EQ(s->FindLocal(u"total"), item);
+    EXPECT_EQ(s->FindLocal(u"count"), item);
+    free(s);
+    if (s) {
+      EXPECT_EQ(s->FindLocal(u"total"), nullptr);
+    }
+  }
+}
+
 TEST(ScriptItems, ClearKeepsBuiltInItemsAndRemoveItemsGoesByOwner) {
   TfsScript s;
   script::TfsStdLib::Register(&s);
@@ -674,6 +790,28 @@ TEST_F(ScriptFixture, ClearItemsTakesTheCompiledProgramWithTheItems) {
   FOut.clear();
   FProg.Execute();  // nothing left to run, and nothing freed is touched
   EXPECT_EQ(FOut, "");
+}
+
+// A main block that ran as a block of Integer assignments and is then given other statements
+// (cleared and compiled again, or compiled again on top) runs them as what they are.
+TEST_F(ScriptFixture, AMainBlockCompiledAgainRunsItsNewStatements) {
+  struct Row {
+    const char* Name;
+    bool Clear;
+    const char* Expected;
+  };
+  const Row rows[] = {{"ClearedFirst", true, "hi 5\n"}, {"CompiledOnTop", false, "hi 5\n"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ASSERT_TRUE(CompileOk("var x, y: Integer;\nbegin\n  x := 1;\n  y := x + 2\nend."));
+    FProg.Execute();
+    if (r.Clear) FProg.Clear();
+    FProg.Lines()->SetText(u"var z: Integer;\nbegin\n  z := 5;\n  WriteLn('hi ', z)\nend.");
+    ASSERT_TRUE(FProg.Compile()) << vcl::StringToUtf8(FProg.ErrorMsg());
+    FOut.clear();
+    FProg.Execute();
+    EXPECT_EQ(FOut, r.Expected);
+  }
 }
 
 TEST_F(ScriptFixture, CompiledStatementsRecordTheirLines) {

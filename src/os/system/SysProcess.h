@@ -36,4 +36,17 @@ void WriteStandardError(const char* AText, size_t ACount) noexcept;
 /// Ends the process at once with `exitCode`: no exit handlers, no destructors, no flushing.
 [[noreturn]] void ExitProcessNow(int AExitCode) noexcept;
 
+/// Starts the program `AFile` (searched along this process's PATH, "/bin:/usr/bin" without one,
+/// when it holds no "/"; a file that is no program is refused, never run by a shell) with the
+/// arguments `AArgv` and the environment `AEnv` (null-terminated arrays), tied to this process:
+/// the system kills it (SIGKILL) as soon as this process ends, however it ends, killed outright
+/// included. It leads a process group of its own, keeps this process's standard input, output and
+/// error and no other descriptor, and starts with every signal at its default and none blocked.
+/// The system ties a program to the thread that started it: the process's first thread starts
+/// them itself, any other thread has them started by one thread of this layer that lives as long
+/// as the process (or until this code is unloaded, which ends that thread and with it the
+/// programs it started). Returns 0 with the program's process id in `APid`
+/// once it runs, or the errno value of the failure (ENOENT, EACCES, ...).
+int SpawnTied(const char* AFile, char* const* AArgv, char* const* AEnv, int32_t& APid) noexcept;
+
 }  // namespace os::sys
