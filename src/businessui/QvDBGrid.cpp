@@ -1343,6 +1343,7 @@ void TQvDBGrid::TQvCell::GetSortProperties(qvcl::TColumn* ADrawColumn, bool ADow
     if (AField && FGrid->OnGetBtnParams)
       FGrid->OnGetBtnParams(this, AField, cv.Font(), background, ASortMarker, ADown);
     cv.Brush()->SetColor(background);
+    if (ASortMarker == qcl::smNone && !FGrid->ShowUnsortedMarker) ASortMarker = qcl::smNA;
   }
   AShowSortMarker = AShowSortMarker && ASortMarker != qcl::smNA;
   if (AShowSortMarker) AState |= qvcl::gdSortMarker;
@@ -1424,7 +1425,13 @@ void TQvDBGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, qvcl::TGridDra
 }
 
 void UsePlatformGridInSelectionDialogs() noexcept {
-  qcl::SetSelectionGridFactory([](vcl::TComponent* AOwner) -> qcl::TQCLDBGrid* { return new TQvDBGrid(AOwner); });
+  qcl::SetSelectionGridFactory([](vcl::TComponent* AOwner) -> qcl::TQCLDBGrid* {
+    auto* grid = new TQvDBGrid(AOwner);
+    // Beside a title of a few letters the hollow square of an unsorted column reads as a character
+    // the font lacks: a selection dialog marks its sorted column alone.
+    grid->ShowUnsortedMarker = false;
+    return grid;
+  });
 }
 
 }  // namespace businessui

@@ -352,7 +352,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
     /// The sort marker of the cell (ACol, ARow) as drawn with AState. Only a title cell of a column
     /// outside the fixed columns may show one, and only with TitleButtons on and dgDisableSorting
     /// off: the grid's GetBtnParams (ADrawColumn, ADown) and then OnGetBtnParams (for a column with
-    /// AField, the cell object its sender) choose it, and the canvas's brush takes the background they give. AShowSortMarker:
+    /// AField, the cell object its sender) choose it, and the canvas's brush takes the background they give;
+    /// smNone counts as smNA while the grid's ShowUnsortedMarker is off. AShowSortMarker:
     /// a marker other than smNA was chosen, which adds gdSortMarker to AState; otherwise
     /// ASortMarker is smNA. ASortState: sstQvDown, sstQvUp or sstQvNone after the marker.
     void GetSortProperties(qvcl::TColumn* ADrawColumn, bool ADown, bool& AShowSortMarker,
@@ -378,6 +379,9 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   bool ShowMemorySortingMenu = true;
   /// Leaves out the separator lines between the titles.
   bool SuppressTitleColumnsSeparators = false;
+  /// Whether a sortable title that is not sorted shows its marker, the hollow square (True by
+  /// default); without it only the sorted title shows one, its arrow.
+  bool ShowUnsortedMarker = true;
   TQvRebuildTitleMenuEvent AfterRebuildTitleMenu;
   /// Rebuilds the title menu and copies the items of its "Zobrazení sloupců" submenu (caption, hint,
   /// handler, check) into AParentMenu, whose items are freed first; the copies are owned by
@@ -917,7 +921,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
 };
 
 /// Makes the component library's selection dialogs (the file selection among them) list their
-/// rows in the platform data grid. Idempotent.
+/// rows in the platform data grid, whose titles show the sorted column's arrow and no marker on the
+/// others. Idempotent.
 void UsePlatformGridInSelectionDialogs() noexcept;
 
 }  // namespace businessui

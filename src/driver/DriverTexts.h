@@ -100,6 +100,8 @@ inline constexpr const char16_t* SExportFileNaming = u"Označení souboru:";
 inline constexpr const char16_t* SExportKind = u"Tuzemský(T)/Zahraniční(Z):";
 /// A file that cannot be created: its path.
 inline constexpr const char16_t* SFileCannotBeCreated = u"Soubor %s nelze vytvořit.";
+/// A file-naming prefix that cannot start a payment file's name: the prefix; the rule follows.
+inline constexpr const char16_t* SFileNamingRefused = u"Označení souboru \"%s\" nelze použít.";
 /// A file-naming prefix with a character outside letters, digits, "-" and "_".
 inline constexpr const char16_t* SPrefixRefused =
     u"Označení souboru smí obsahovat jen písmena A-Z a a-z, číslice, \"-\" a \"_\".";

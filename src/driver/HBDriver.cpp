@@ -70,9 +70,14 @@ vcl::Integer TQvCustomHBDriver::EditProperties(vcl::Integer) {
   LoadProperties(params);
   dialog->LoadingProperties(params);
   if (core::QCLDialog::ShowModal(dialog->Form(), nullptr) == core::mrOk) {
-    params.Clear();
-    dialog->SavingProperties(params);
-    SaveProperties(params);
+    // OK writes what the form shows; whatever else the blob holds stays as it was: the driver's own
+    // entries, the layout a file selection keeps, a run's account, names the form does not know.
+    core::TQvParameters saved;
+    dialog->SavingProperties(saved);
+    for (vcl::Integer i = 0; i < params.Count(); ++i)
+      if (const core::TQvParameter* entry = params.GetParam(i); !saved.ParamExist(entry->Name()))
+        saved.Add(entry->Clone());
+    SaveProperties(saved);
   }
   return 1;
 }

@@ -95,8 +95,9 @@ class TQvCustomHBDriver {
   /// the blob was replaced.
   vcl::Integer InitDriverProperties(const void* AData, vcl::Integer ASize);
   /// Shows the properties dialog modally (whatever RunVisual says); on OK the dialog's settings
-  /// replace the blob. Returns 1 also when the dialog was cancelled. Without a user interface it
-  /// raises and the blob keeps its settings (a driver may add why to its messages there).
+  /// replace those of the blob, and every entry the dialog does not save stays as it was. Returns
+  /// 1 also when the dialog was cancelled. Without a user interface it raises and the blob keeps
+  /// its settings (a driver may add why to its messages there).
   vcl::Integer EditProperties(vcl::Integer AParam);
   /// The size of the properties blob in bytes.
   vcl::Integer GetPropertiesSize();

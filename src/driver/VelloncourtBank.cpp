@@ -81,10 +81,9 @@ void TQvVelloncourtBankHBDriver::DoInitDriverProperties(const void* AData, vcl::
 
 void TQvVelloncourtBankHBDriver::Report(core::TQvParameters& AParams, bool AVisual, vcl::StringView ACaption,
                                         vcl::StringView AText, core::TMsgDlgType AType, bool AFailed, bool ANamed) {
-  if (AVisual) {
-    core::ShowMessageEx(ACaption, AText, AType, nullptr, false, 0);
-    return;
-  }
+  // What a box shows is left for the host too: a host on a terminal says why a visual run failed, or
+  // which file it wrote, as after a run without dialogs.
+  if (AVisual) core::ShowMessageEx(ACaption, AText, AType, nullptr, false, 0);
   AddErrorMessage(&AParams, ANamed ? vcl::String(DriverName) + u": " + vcl::String(AText) : vcl::String(AText));
   if (AFailed) AParams.GetOrCreateParam(core::dtString, u"Result_State")->SetAsString(u"N");
   SaveProperties(AParams);

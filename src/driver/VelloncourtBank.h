@@ -78,9 +78,10 @@ class TQvVelloncourtBankHBDriver : public TQvCustomHBDriver {
   void DoInitDriverProperties(const void* AData, vcl::Integer ASize) override;
 
  private:
-  /// Tells the user AText: a message box captioned ACaption of type AType in visual runs; otherwise
-  /// AText (after the driver's name and ": " with ANamed) is added to ErrorMessage_NV, with
-  /// Result_State "N" when AFailed, and AParams are saved into the blob.
+  /// Tells the user AText: a message box captioned ACaption of type AType in visual runs. In every
+  /// run (a visual one once the box was shown) AText (after the driver's name and ": " with ANamed)
+  /// is added to ErrorMessage_NV, with Result_State "N" when AFailed, and AParams are saved into the
+  /// blob: the host can tell its user too what a visual run showed.
   void Report(core::TQvParameters& AParams, bool AVisual, vcl::StringView ACaption, vcl::StringView AText,
               core::TMsgDlgType AType, bool AFailed, bool ANamed);
   /// The one rule of the visual road, asked before anything is asked, written or run: True when the

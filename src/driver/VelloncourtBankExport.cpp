@@ -24,6 +24,7 @@
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "core/CoreFunc.h"
+#include "core/MixFunc.h"
 #include "core/Params.h"
 #include "data/QvExpat.h"
 #include "data/QvNodePool.h"
@@ -967,7 +968,13 @@ bool TQvVelloncourtBankHBDriver::PlanPaymentFile(core::TQvParameters& AParams, b
   vcl::String prefix = AParams.ParamAsString(u"FileNaming", u"0000");
   vcl::String kind;
   if (AVisual) {
-    if (!QvInputDialog(nullptr, SExportCaption, SExportFileNaming, prefix)) return false;
+    // A prefix the file's name cannot start with is told at once, and asked for again.
+    for (;;) {
+      if (!QvInputDialog(nullptr, SExportCaption, SExportFileNaming, prefix)) return false;
+      const vcl::String refusal = CFxVelloncourtBankFiles::PrefixRefusal(vcl::Trim(prefix));
+      if (refusal.empty()) break;
+      core::ShowMessageEx(DriverName, refusal, core::mdWarning, nullptr, false, 0);
+    }
     if (!QvInputDialog(nullptr, SExportCaption, SExportKind, kind)) return false;
   } else {
     if (HasExtraProperty(u"FileNaming")) prefix = ExtraProperty(u"FileNaming");

@@ -13,17 +13,19 @@
 
 #include "base/DateUtils.h"
 #include "base/Exceptions.h"
+#include "base/Format.h"
 #include "base/Math.h"
 #include "base/SysError.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "core/MixFunc.h"
 #include "data/XMLChars.h"
+#include "driver/DriverTexts.h"
 #include "driver/HBDMessages.h"
 #include "os/FileSys.h"
-#include "runtime/QRLEncoding.h"
 #include "os/system/SysFile.h"
 #include "os/system/SysProcess.h"
+#include "runtime/QRLEncoding.h"
 
 namespace hbd {
 
@@ -444,6 +446,12 @@ vcl::String CFxVelloncourtBankFiles::PaymentFileName(vcl::StringView APrefix, vc
   AppendTwoDigits(s, static_cast<unsigned>(ANumber));
   s.append(u".EIB");
   return s;
+}
+
+vcl::String CFxVelloncourtBankFiles::PrefixRefusal(vcl::StringView APrefix) {
+  if (IsSafeFilePrefix(APrefix)) return {};
+  return vcl::Format(SFileNamingRefused, {vcl::String(APrefix)}) + u"\r\n" + SPrefixRefused + u"\r\n" +
+         SPrefixStart;
 }
 
 vcl::String CFxVelloncourtBankFiles::FolderWithDelimiter(vcl::StringView AFolder) {

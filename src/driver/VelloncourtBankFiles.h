@@ -123,6 +123,9 @@ class CFxVelloncourtBankFiles {
   }
   /// CheckFilePrefix finds nothing wrong.
   static bool IsSafeFilePrefix(vcl::StringView APrefix) { return CheckFilePrefix(APrefix) == TPrefixFault::None; }
+  /// Why APrefix cannot start a payment file's name: the prefix refused, then the whole rule; empty
+  /// when CheckFilePrefix finds nothing wrong. What the visual export and the properties dialog tell.
+  static vcl::String PrefixRefusal(vcl::StringView APrefix);
   /// AFolder trimmed, with "/" added unless it is empty or ends with one.
   static vcl::String FolderWithDelimiter(vcl::StringView AFolder);
 

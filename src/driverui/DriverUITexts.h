@@ -47,6 +47,9 @@ inline constexpr const char16_t* SDefaultFileNameWithoutExtension =
 /// The statement file is to be moved, but no folder is given.
 inline constexpr const char16_t* SMoveToDirectoryMissing =
     u"Není vyplněna složka pro přesunutí souboru výpisu po zpracování. ";
+/// "Výchozí" asks before every field takes its default.
+inline constexpr const char16_t* SResetQuestion =
+    u"Nahradit všechna nastavení výchozími hodnotami? Vyplněné cesty, programy a označení souboru se smažou.";
 /// The labels of the bank driver's own settings.
 inline constexpr const char16_t* SExportPathLabel = u"Cesta pro ukládání vygenerovaného platebního příkazu:";
 inline constexpr const char16_t* SRunAfterExportLabel = u"Po exportu spustit:";

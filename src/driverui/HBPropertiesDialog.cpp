@@ -9,7 +9,9 @@
 #include "base/SysUtils.h"
 #include "driver/HBDEncoding.h"
 #include "driver/HBDProgram.h"
+#include "driver/VelloncourtBankFiles.h"
 #include "driverui/DriverUITexts.h"
+#include "os/Paths.h"
 
 namespace driverui {
 
@@ -254,6 +256,11 @@ void TQvCustomHBPropertiesDialog::FormCreate() {
   cbStatementFileAfterProcess->AddItem(SMoveToFolderAction, u"1");
   cbStatementFileAfterProcess->AddItem(SDeleteAction, u"2");
   pgcMain->SetActivePage(tabImport);
+  // The driver takes a relative folder in the current folder: the folder picker of an empty edit
+  // starts there, where a typed name would lead, not in the user's documents.
+  for (Integer i = 0; i < ComponentCount(); ++i)
+    if (auto* folder = dynamic_cast<TQvDirectoryEdit*>(Components(i)))
+      folder->SetInitialDir(os::Paths::CurrentDir());
   CloseUpHiddenRows(StatementPageRows());
   FitHeightToPages();
 }
@@ -329,7 +336,13 @@ void TQvCustomHBPropertiesDialog::LoadDefaults() {
   LoadingProperties(defaults);
 }
 
-void TQvCustomHBPropertiesDialog::btnDefaultClick(vcl::TObject*) { LoadDefaults(); }
+void TQvCustomHBPropertiesDialog::btnDefaultClick(vcl::TObject*) {
+  // The defaults empty the folders and programs the user filled in: only on Yes ("Ne" is the default).
+  if (MessageDialog(SWarningCaption, SResetQuestion, core::mdWarning, core::mdbYesNo, 2, {}, false) !=
+      vcl::mrYes)
+    return;
+  LoadDefaults();
+}
 
 void TQvCustomHBPropertiesDialog::cbStatementFileAfterProcessChange(vcl::TObject*) { UpdateMoveToDirectory(); }
 
@@ -414,6 +427,17 @@ void TQvVelloncourtBankPropertiesDialog::LoadDefaults() {
   std::unique_ptr<core::TQvParameter> limit = std::move(FRunProgramTimeLimit);
   vcl::TScopeExit keep([&] { FRunProgramTimeLimit = std::move(limit); });
   TQvCustomHBPropertiesDialog::LoadDefaults();
+}
+
+bool TQvVelloncourtBankPropertiesDialog::Validate() {
+  if (!TQvCustomHBPropertiesDialog::Validate()) return false;
+  // The payment file's name starts with the file naming, trimmed as the driver takes it: one the
+  // driver would refuse at every export is refused here, with the rule.
+  const String refusal = hbd::CFxVelloncourtBankFiles::PrefixRefusal(vcl::Trim(edFileNaming->Text()));
+  if (refusal.empty()) return true;
+  ShowMessage(SWarningCaption, refusal, core::mdWarning, true);
+  ShowAndFocus(edFileNaming);
+  return false;
 }
 
 void TQvVelloncourtBankPropertiesDialog::SavingProperties(core::TQvParameters& AParams) {

@@ -31,8 +31,9 @@ class TQvCustomHBPropertiesDialog : public qcl::TModalDialog {
   explicit TQvCustomHBPropertiesDialog(vcl::TComponent* AOwner = nullptr);
   ~TQvCustomHBPropertiesDialog() override;
 
-  /// Fills the lists and shows the parts that the Support... answers offer. Descendants call it
-  /// once after their own controls are made.
+  /// Fills the lists and shows the parts that the Support... answers offer; the folder edits' pickers
+  /// start in the current folder while the edit is empty. Descendants call it once after their own
+  /// controls are made.
   virtual void FormCreate();
 
   /// Whether the file encodings can be chosen (False here).
@@ -106,7 +107,8 @@ class TQvCustomHBPropertiesDialog : public qcl::TModalDialog {
                       vcl::Integer ALeft, vcl::Integer ATop);
   /// Activates every page between AControl and the form, then focuses AControl.
   void ShowAndFocus(vcl::TWinControl* AControl);
-  /// "Výchozí": every control takes its default (LoadingProperties of an empty list).
+  /// Every control takes its default (LoadingProperties of an empty list): "Výchozí" once the user
+  /// said Yes to its question.
   virtual void LoadDefaults();
 
  private:
@@ -137,6 +139,9 @@ class TQvVelloncourtBankPropertiesDialog : public TQvCustomHBPropertiesDialog {
   std::vector<std::vector<vcl::TControl*>> StatementPageRows() override;
   /// The controls' defaults; the programs' time limit, which the form does not show, stays as loaded.
   void LoadDefaults() override;
+  /// The common checks, then the file naming (trimmed) by the rule the driver names its payment
+  /// files by: one it would refuse is told with the rule, and the field gets the focus.
+  bool Validate() override;
 
  public:
   qcl::TQvLabel* lblExportPath = nullptr;

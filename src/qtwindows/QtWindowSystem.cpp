@@ -1052,12 +1052,29 @@ class TQtPrintSystem : public IPrintSystem {
   static String IntText(Integer AValue) { return FromQString(QString::number(AValue)); }
 };
 
+/// Qt's message handler before KeepQtNotesQuiet.
+QtMessageHandler gQtMessages = nullptr;
+
+/// Drops Qt's debug, info and warning messages; critical and fatal ones go on to Qt's handler.
+void KeepQtNotesQuiet(QtMsgType AType, const QMessageLogContext& AContext, const QString& AText) {
+  if (AType == QtDebugMsg || AType == QtInfoMsg || AType == QtWarningMsg) return;
+  if (gQtMessages)
+    gQtMessages(AType, AContext, AText);
+  else
+    std::fprintf(stderr, "%s\n", qFormatLogMessage(AType, AContext, AText).toLocal8Bit().constData());
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) vcl::IWindowSystem* MirvaneCreateWindowSystem(char* AError,
                                                                                                  int AErrorSize) {
   try {
     if (!QCoreApplication::instance()) {
+      // Qt's notes go to the process's stderr, which is the user's terminal (every start without
+      // XDG_RUNTIME_DIR told of it): they are kept off it unless Qt's logging is asked for.
+      static const bool quiet = qEnvironmentVariableIsEmpty("QT_LOGGING_RULES");
+      static const QtMessageHandler before = quiet ? qInstallMessageHandler(KeepQtNotesQuiet) : nullptr;
+      gQtMessages = before;
       // Qt ends the process when its application object finds no display: that is told instead.
       TDisplayProbe probe;
       if (const QString why = WhyNoDisplay(probe); !why.isEmpty()) {

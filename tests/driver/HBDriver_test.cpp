@@ -313,7 +313,8 @@ TEST(DriverBase, EditPropertiesShowsTheDialogWhateverRunVisualSays) {
   driver.LoadProperties(saved);
   EXPECT_EQ(saved.ParamAsString(u"ExportPath", u""), u"/srv/out");
 
-  // The dialog gets what the blob holds, and OK replaces the blob with the dialog's list only.
+  // The dialog gets what the blob holds, and OK writes the dialog's list over the entries of its
+  // names: the others stay.
   core::TQvParameters more;
   more.NewFromDataType(core::dtString, u"ImportPath")->SetAsString(u"/srv/in");
   more.NewFromDataType(core::dtString, u"ExportPath")->SetAsString(u"/old");
@@ -324,8 +325,9 @@ TEST(DriverBase, EditPropertiesShowsTheDialogWhateverRunVisualSays) {
   EXPECT_EQ(log, (std::vector<std::string>{"loading 2", "saving 0"}));
   core::TQvParameters after;
   driver.LoadProperties(after);
-  EXPECT_EQ(after.Count(), 1);
+  EXPECT_EQ(after.Count(), 2);
   EXPECT_EQ(after.ParamAsString(u"ExportPath", u""), u"/srv/out");
+  EXPECT_EQ(after.ParamAsString(u"ImportPath", u""), u"/srv/in") << "an entry the dialog does not save stays";
 
   driver.Dialog = nullptr;
   EXPECT_THROW(driver.EditProperties(0), vcl::EInvalidOperation);

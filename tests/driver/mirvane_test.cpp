@@ -123,6 +123,21 @@ class Mirvane : public testing::Test {
     ASSERT_EQ(std::system(press.c_str()), 0);
   }
 
+  /// Presses each of AKeys (xdotool's names) in the next window shown on ADisplay: the first in the
+  /// first window shown, each further one in the first window shown that is another than the last
+  /// one pressed in (the dialogs of a visual run come one after another). Started in the background
+  /// before the run.
+  static void PressInEachWindow(const std::string& ADisplay, const std::vector<std::string>& AKeys) {
+    std::string keys;
+    for (const std::string& k : AKeys) keys += " " + k;
+    const std::string press =
+        "(last=; for key in" + keys + "; do for i in $(seq 300); do w=$(DISPLAY=" + ADisplay +
+        " xdotool search --onlyvisible --name . 2>/dev/null | grep -v \"^$last\\$\" | head -n 1); "
+        "[ -n \"$w\" ] && break; sleep 0.1; done; sleep 1; DISPLAY=" +
+        ADisplay + " xdotool windowfocus --sync \"$w\" key $key; last=$w; done) >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(press.c_str()), 0);
+  }
+
   /// The shell command that sets ASetting (NAME=VALUE) in the properties file of the test with a
   /// mirvane of its own, as a second user or job does.
   std::string SetByAnotherRun(const std::string& ASetting) const {
@@ -302,8 +317,11 @@ TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
   const std::string props = MirvaneReadFile(FDir / "test.props");
   const RunResult edit = Mv({"props", "edit"}, true, noDisplay);
   EXPECT_EQ(edit.Code, 1) << edit.Err;
-  EXPECT_NE(edit.Err.find("the properties dialog could not be shown: VelloncourtBank: Okna nelze zobrazit: Pro okna není k dispozici žádný displej"),
-            std::string::npos)
+  // The driver's reason on a line of its own, then mirvane's: one language per line.
+  EXPECT_EQ(
+      edit.Err.rfind("VelloncourtBank: Okna nelze zobrazit: Pro okna není k dispozici žádný displej", 0), 0u)
+      << edit.Err;
+  EXPECT_NE(edit.Err.find("\nmirvane: the properties dialog could not be shown\n"), std::string::npos)
       << edit.Err;
   EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
 }
@@ -322,8 +340,9 @@ TEST_F(Mirvane, AnInvisiblePlatformIsNoDisplayForVisualRuns) {
     std::string says;
   } runs[] = {{{"--visual", "send", "order.xml"}, why},
               {{"--visual", "receive"}, why},
-              {{"props", "edit"}, "the properties dialog could not be shown: VelloncourtBank: Okna nelze zobrazit"},
-              {{"props", "edit"}, why}};
+              {{"props", "edit"}, "VelloncourtBank: Okna nelze zobrazit"},
+              {{"props", "edit"}, why},
+              {{"props", "edit"}, "\nmirvane: the properties dialog could not be shown\n"}};
   for (const auto& r : runs) {
     SCOPED_TRACE(r.arguments[0] + " " + r.arguments[1]);
     const std::string props = MirvaneReadFile(FDir / "test.props");
@@ -1356,10 +1375,11 @@ TEST_F(Mirvane, StornoInEveryDialogIsExitCodeOneAndSaysWhatWasSaved) {
        "mirvane: the properties dialog was left with Storno; nothing was saved, the properties in " + props +
            " stay as they were\n"},
       {{"--visual", "send", "order.xml"},
-       "mirvane: no payment file was written; nothing was saved, the properties in " + props + " stay as they were\n"},
+       "mirvane: no payment file was written; nothing was saved, the properties in " + props +
+           " stay as they were\n"},
       {{"--visual", "receive"},
-       "mirvane: no statement document was made; saved only what the driver stored in " + props +
-           ": StatementFileName=\"\""},
+       "mirvane: no statement document was made; only what the driver keeps for itself was saved to " +
+           props + ", its settings stay as they were\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Arguments[0] + " " + c.Arguments[1]);
@@ -1374,11 +1394,71 @@ TEST_F(Mirvane, StornoInEveryDialogIsExitCodeOneAndSaysWhatWasSaved) {
       EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), before);
     }
   }
+  EXPECT_EQ(Shown("StatementFileName"), "") << "Storno in the file selection chose no statement file";
   // OK (Enter) saves the dialog's settings and says so.
   PressOnceShown(display, "Return");
   const RunResult ok = Mv({"props", "edit"}, true, environment);
   EXPECT_EQ(ok.Code, 0) << ok.Out << ok.Err;
   EXPECT_NE(ok.Out.find("Saved the properties to " + props + ": "), std::string::npos) << ok.Out;
+}
+
+// What the windows of a visual run told is told on the terminal too, as after a run without them:
+// the payment file a send wrote, the reason a receive failed (not the driver's own entries it
+// saved), with nothing of the toolkit's. OK in props edit, with nothing changed, saves and keeps
+// every entry the dialog does not show.
+TEST_F(Mirvane, VisualRunsTellOnTheTerminalWhatTheirWindowsTold) {
+  const std::string display = StartX();
+  if (display.empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+  SetFolders();
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  const std::string environment = "-u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DISPLAY=" + display +
+                                  " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0";
+  const std::string props = (FDir / "test.props").string();
+  const auto noToolkit = [](const RunResult& ARun) {
+    EXPECT_EQ(ARun.Err.find("XDG_RUNTIME_DIR"), std::string::npos) << ARun.Err;
+    EXPECT_EQ(ARun.Err.find("QStandardPaths"), std::string::npos) << ARun.Err;
+  };
+
+  // The prefix and the kind as proposed, then the success box.
+  PressInEachWindow(display, {"Return", "Return", "Return"});
+  const RunResult sent = Mv({"--visual", "send", "order.xml"}, true, environment);
+  ASSERT_EQ(sent.Code, 0) << sent.Out << sent.Err;
+  ASSERT_FALSE(fs::is_empty(FDir / "export"));
+  const fs::path file = fs::directory_iterator(FDir / "export")->path();
+  EXPECT_NE(sent.Out.find("Elektronický platební příkaz byl úspěšně vytvořen."), std::string::npos)
+      << sent.Out;
+  EXPECT_NE(sent.Out.find(file.string() + "\n"), std::string::npos) << sent.Out;
+  noToolkit(sent);
+
+  // The one statement file of the folder picked, then the box that says why it is none.
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << "";
+  PressInEachWindow(display, {"Return", "Return"});
+  const RunResult received = Mv({"--visual", "receive"}, true, environment);
+  EXPECT_EQ(received.Code, 1) << received.Out << received.Err;
+  EXPECT_NE(received.Err.find("neobsahuje žádný řádek výpisu: je prázdný.\n"), std::string::npos)
+      << received.Err;
+  EXPECT_NE(received.Err.find(
+                "mirvane: no statement document was made; only what the driver keeps for itself was saved "
+                "to " +
+                props + ", its settings stay as they were\n"),
+            std::string::npos)
+      << received.Err;
+  EXPECT_EQ(received.Err.find("FileSelDialogForm"), std::string::npos) << received.Err;
+  noToolkit(received);
+  ASSERT_NE(Shown("FileSelDialogForm"), "") << "the file selection kept its layout";
+
+  // OK with nothing changed is no Storno; the entries the dialog does not show stay.
+  const std::string layout = Shown("FileSelDialogForm");
+  PressInEachWindow(display, {"Return"});
+  const RunResult ok = Mv({"props", "edit"}, true, environment);
+  EXPECT_EQ(ok.Code, 0) << ok.Out << ok.Err;
+  EXPECT_NE(ok.Out.find("Saved the properties to " + props + ": no setting changed\n"), std::string::npos)
+      << ok.Out;
+  EXPECT_EQ(Shown("StatementFileName"), (FDir / "import" / "VYPIS.TXT").string());
+  EXPECT_EQ(Shown("SupportNonVisualExecution"), "11");
+  EXPECT_EQ(Shown("FileSelDialogForm"), layout);
+  EXPECT_EQ(Shown("ExportPath"), (FDir / "export").string());
+  noToolkit(ok);
 }
 
 // A display that names no X server, or Wayland without Qt's Wayland plugin (or compositor), is told
@@ -1418,8 +1498,8 @@ TEST_F(Mirvane, VisualRunsOnADisplayThatCannotBeOpenedSayWhy) {
       } else {
         // The driver stored why in the properties file (as its messages): the line after says so,
         // not that the file stayed as it was.
-        EXPECT_NE(run.Err.find("; only the run's messages were saved to " + (FDir / "test.props").string() +
-                               ", its settings stay as they were\n"),
+        EXPECT_NE(run.Err.find("; only what the driver keeps for itself was saved to " +
+                               (FDir / "test.props").string() + ", its settings stay as they were\n"),
                   std::string::npos)
             << run.Err;
       }

@@ -1218,7 +1218,9 @@ TEST_F(PaymentExportTest, VisualRunAsksAndTells) {
   EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text),
             "Elektronický platební příkaz byl úspěšně vytvořen.\r\n\r\nSoubor plateb: \r\n" +
                 FTmp.Native("exp/XY030701.EIB") + "\r\n");
-  EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
+  // What the box told is left for the host too, as after a run without dialogs.
+  EXPECT_EQ(Blob().ParamAsString(u"ErrorMessage_NV", u""), ui.MessageBoxes()[0].Text);
+  EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
 
   // Cancel in either query: nothing written, nothing said.
   dialogs.inputs = {{false, u""}};
@@ -1242,7 +1244,8 @@ TEST_F(PaymentExportTest, VisualRunTellsTheFileCannotBeCreated) {
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdWarning);
   EXPECT_EQ(PaymentU8(ui.MessageBoxes()[0].Text),
             "Soubor " + FTmp.Native("nowhere/0000030701.EIB") + " nelze vytvořit.\r\nSoubor nebo adresář neexistuje.");
-  EXPECT_FALSE(Blob().ParamExist(u"Result_State"));
+  EXPECT_EQ(Blob().ParamAsString(u"ErrorMessage_NV", u""), ui.MessageBoxes()[0].Text);
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
 // One rule for the whole visual road: when dialogs cannot be shown (no user interface at all, or

@@ -635,7 +635,8 @@ TEST_F(StatementImportTest, VisualRunPicksTheFileInTheDialog) {
   ASSERT_EQ(ui.MessageBoxes().size(), 1u);
   EXPECT_EQ(ImportU8(ui.MessageBoxes()[0].Caption), "CHYBA");
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdError);
-  EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
+  EXPECT_EQ(Blob().ParamAsString(u"ErrorMessage_NV", u""), ui.MessageBoxes()[0].Text) << "left for the host too";
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
 TEST_F(StatementImportTest, VisualRunInAProcessThatIsNotInteractiveRunsAndAsksNothing) {

@@ -3,6 +3,7 @@
 // EditProperties with scripted input.
 #include "driverui/HBPropertiesDialog.h"
 
+#include "base/ScopeGuard.h"
 #include "components/QCLMessageBoxForm.h"
 #include "components/QclTestSupport.h"
 #include "core/Params.h"
@@ -30,6 +31,13 @@ vcl::TControl* Control(vcl::TComponent& AForm, vcl::StringView AName) {
   for (Integer i = 0; i < AForm.ComponentCount(); ++i)
     if (AForm.Components(i)->Name() == AName) return dynamic_cast<vcl::TControl*>(AForm.Components(i));
   return nullptr;
+}
+
+/// Types AText with Alt held, as a user presses an accelerator.
+void PressAlt(vcl::THeadlessWindowSystem& AWs, vcl::StringView AText) {
+  AWs.KeyDown(vcl::VK_MENU);
+  AWs.TypeText(AText);
+  AWs.KeyUp(vcl::VK_MENU);
 }
 
 TEST_F(HBPropertiesDialogTest, ControlsStandWhereTheFormPlacesThemWithTheirCaptions) {
@@ -340,6 +348,7 @@ TEST_F(HBPropertiesDialogTest, VychoziResetsEveryControlToItsDefault) {
                             Property{u"TrimZeros", core::dtBoolean, u"N", nullptr}})
     Put(in, p);
   form.LoadingProperties(in);
+  PressAlt(FWs, u"a");  // "&Ano" in the question the button asks first
   form.btnDefault->Click();
   EXPECT_EQ(U8(form.edFileNaming->Text()), "0000");
   EXPECT_EQ(U8(form.edExportPath->Text()), "");
@@ -363,6 +372,25 @@ String Saved(hbd::TQvCustomHBDriver& ADriver, vcl::StringView AName) {
   ADriver.LoadProperties(params);
   core::TQvParameter* p = params.ParamByName(AName);
   return p ? p->AsString() : String(u"<missing>");
+}
+
+/// The layout a visual import's file selection keeps in the driver's blob, added to it.
+void AddFileSelectionLayout(hbd::TQvCustomHBDriver& ADriver) {
+  core::TQvParameters params;
+  ADriver.LoadProperties(params);
+  core::TQvParameters* layout = params.GetOrCreateParam(core::dtList, u"FileSelDialogForm")->AsList();
+  layout->GetOrCreateParam(core::dtInteger, u"Top")->SetAsInteger(120);
+  layout->GetOrCreateParam(core::dtString, u"GridColumns")->SetAsString(u"180;250;");
+  ADriver.SaveProperties(params);
+}
+
+/// The column widths of the file selection's layout in the driver's blob; "<missing>" without one.
+String SavedLayoutColumns(hbd::TQvCustomHBDriver& ADriver) {
+  core::TQvParameters params;
+  ADriver.LoadProperties(params);
+  core::TQvParameter* layout = params.ParamByName(u"FileSelDialogForm");
+  return layout && layout->AsList() ? layout->AsList()->ParamAsString(u"GridColumns", u"<missing>")
+                                    : String(u"<missing>");
 }
 
 TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothingOnCancel) {
@@ -421,14 +449,20 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
          AWs.PressKey(vcl::VK_RETURN);
        },
        "ABCD", "/out", "/in", "0", ""},
-      {"Alt+V is the \"Výchozí\" button: every control takes its default",
+      {"Alt+V is the \"Výchozí\" button: it asks, and \"Ano\" gives every control its default",
        [](vcl::THeadlessWindowSystem& AWs) {
-         AWs.KeyDown(vcl::VK_MENU);
-         AWs.TypeText(u"v");
-         AWs.KeyUp(vcl::VK_MENU);
+         PressAlt(AWs, u"v");
+         PressAlt(AWs, u"a");  // "&Ano"
          AWs.PressKey(vcl::VK_RETURN);
        },
        "0000", "", "", "0", ""},
+      {"\"Výchozí\" asks first: Enter is \"Ne\", and every field keeps what it holds",
+       [](vcl::THeadlessWindowSystem& AWs) {
+         PressAlt(AWs, u"v");
+         AWs.PressKey(vcl::VK_RETURN);  // the question's default
+         AWs.PressKey(vcl::VK_RETURN);  // OK
+       },
+       "AB12", "", "/in", "0", ""},
   };
   // Both looks: the system look and the platform's style with its hooks.
   for (const bool styled : {false, true}) {
@@ -437,9 +471,15 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
     if (styled) look.emplace();
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
+      // Besides the settings, entries the form does not show: the driver's own, what a visual import
+      // left (the file chosen, the file selection's layout) and a name the driver does not know.
       auto driver = DriverWith({{u"FileNaming", core::dtString, u"AB12", nullptr},
                                 {u"ImportPath", core::dtString, u"/in", nullptr},
-                                {u"RunProgramTimeLimit", core::dtInteger, u"30", nullptr}});
+                                {u"RunProgramTimeLimit", core::dtInteger, u"30", nullptr},
+                                {u"SupportNonVisualExecution", core::dtInteger, u"11", nullptr},
+                                {u"StatementFileName", core::dtString, u"/in/VYPIS.TXT", nullptr},
+                                {u"HostNote", core::dtString, u"the host's own", nullptr}});
+      AddFileSelectionLayout(*driver);
       c.script(FWs);
       EXPECT_EQ(driver->EditProperties(0), 1);
       vcl::Application()->ProcessMessages();
@@ -447,9 +487,68 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
       EXPECT_EQ(U8(Saved(*driver, u"ExportPath")), c.exportPath);
       EXPECT_EQ(U8(Saved(*driver, u"ImportPath")), c.importPath);
       EXPECT_EQ(U8(Saved(*driver, u"RunProgramTimeLimit")), "30") << "a setting the form does not show is kept";
+      EXPECT_EQ(U8(Saved(*driver, u"SupportNonVisualExecution")), "11");
+      EXPECT_EQ(U8(Saved(*driver, u"StatementFileName")), "/in/VYPIS.TXT");
+      EXPECT_EQ(U8(Saved(*driver, u"HostNote")), "the host's own");
+      EXPECT_EQ(U8(SavedLayoutColumns(*driver)), "180;250;") << "the file selection's layout is kept";
       EXPECT_EQ(U8(Saved(*driver, u"StatementFileAfterProcess")), c.action);
       EXPECT_EQ(U8(Saved(*driver, u"StatementFileMoveToDirectory")), c.folder);
     }
+  }
+}
+
+/// The text of every message box that became the active form, in order.
+struct TMessageBoxTexts : vcl::TObject {
+  std::vector<std::string> Texts;
+  void Changed(vcl::TObject*) {
+    if (auto* box = dynamic_cast<qcl::TQCLMessageBoxForm*>(vcl::Screen()->ActiveCustomForm()))
+      if (Texts.empty() || Texts.back() != U8(box->MessageLabel()->Caption()))
+        Texts.push_back(U8(box->MessageLabel()->Caption()));
+  }
+};
+
+// A file naming no payment file's name can start with (every export would fail on it) is refused
+// on OK, as a move without a folder is: a warning names it and the rule, the file naming gets the
+// focus, and the dialog stays open until it is mended.
+TEST_F(HBPropertiesDialogTest, OKRefusesAFileNamingNoPaymentFileCanStartWith) {
+  struct Case {
+    const char16_t* typed;
+    const char* named;  // as the warning names it: trimmed, as the driver takes it; null: taken
+  };
+  const Case cases[] = {{u"-x/y", "-x/y"}, {u"a/b", "a/b"},    {u"-xy", "-xy"},   {u" a.b", "a.b"},
+                        {u"_1", "_1"},     {u"A-1_", nullptr}, {u" Z9 ", nullptr}};
+  TMessageBoxTexts boxes;
+  vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&boxes, &TMessageBoxTexts::Changed);
+  vcl::TScopeExit unhook([] { vcl::Screen()->OnActiveFormChange = nullptr; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.typed));
+    boxes.Texts.clear();
+    auto driver = DriverWith({{u"FileNaming", core::dtString, u"AB12", nullptr}});
+    FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl);  // the payment orders' page, edExportPath
+    FWs.PressKey(vcl::VK_TAB);               // edRunAfterExport
+    FWs.PressKey(vcl::VK_TAB);               // edFileNaming, its text selected
+    FWs.TypeText(c.typed);
+    FWs.PressKey(vcl::VK_RETURN);  // OK: the warning when refused
+    if (c.named) {
+      FWs.PressKey(vcl::VK_RETURN);  // its OK: back in the file naming, its text selected
+      FWs.TypeText(u"B7");
+      FWs.PressKey(vcl::VK_RETURN);
+    }
+    EXPECT_EQ(driver->EditProperties(0), 1);
+    vcl::Application()->ProcessMessages();
+    if (!c.named) {
+      EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+      EXPECT_EQ(Saved(*driver, u"FileNaming"), c.typed) << "saved as typed";
+      continue;
+    }
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    const std::string& warning = boxes.Texts.front();
+    EXPECT_NE(warning.find(std::string("Označení souboru \"") + c.named + "\" nelze použít."),
+              std::string::npos)
+        << warning;
+    EXPECT_NE(warning.find("jen písmena A-Z a a-z, číslice, \"-\" a \"_\""), std::string::npos) << warning;
+    EXPECT_NE(warning.find("musí začínat písmenem A-Z nebo a-z nebo číslicí"), std::string::npos) << warning;
+    EXPECT_EQ(U8(Saved(*driver, u"FileNaming")), "B7") << "saved once mended";
   }
 }
 

@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "QtTestSupport.h"
 #include "TestTempFolder.h"
 #include "base/DateUtils.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "businessui/QvDBGrid.h"
@@ -144,6 +146,21 @@ bool Save(const String& AFormName, const char* AFile) {
   return top && top->grab().toImage().save(QString::fromStdString((ShotDir() / AFile).string()));
 }
 
+/// The robot's step AWhat for a message box: its text into AText (when given), its picture kept as
+/// AShot (when given), then Enter on its first button.
+TRobot::TStep AnswerMessageBox(const char* AWhat, std::string* AText, const char* AShot = nullptr) {
+  return {AWhat, [AText, AShot] {
+            auto* box = Active<qcl::TQCLMessageBoxForm>();
+            if (!box) return false;
+            if (AText) *AText = U8(box->MessageLabel()->Caption());
+            if (AShot) {
+              EXPECT_TRUE(Save(box->Name(), AShot));
+            }
+            Key(Widget(u"btn0"), Qt::Key_Return, "\r");
+            return true;
+          }};
+}
+
 const char kOrder[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <PaymentOrder>
   <BankAccount><BankAccount>35-1234567890/5940</BankAccount></BankAccount>
@@ -190,6 +207,7 @@ class QtVisualRoad : public ::testing::Test {
   void PropertiesDialogTakesTheTypedExportFolderAndTheChosenAction();
 
   std::string FShotPrefix;
+  int FAnswered = 0;  ///< input queries answered by the robot so far
 };
 
 /// The same road in the platform's style: the style manager of the process-wide context applies
@@ -264,6 +282,42 @@ TEST_F(QtVisualRoad, APaymentExportAsksWithRealKeysAndTellsInAMessageBox) {
   EXPECT_NE(message.find(file.string()), std::string::npos) << message;
 }
 
+// A prefix no payment file's name can start with is refused at once, with the rule, and asked for
+// again before the second question; the file is written under the prefix typed then.
+TEST_F(QtVisualRoad, APrefixNoFileNameCanStartWithIsAskedForAgainAtOnce) {
+  std::vector<std::string> prompts, shown;
+  std::string refusal;
+  const auto answer = [&](const char* AText) {
+    return [&, AText] {
+      auto* dialog = Active<qcl::TQvInputDialog>();
+      if (!dialog || static_cast<int>(prompts.size()) != FAnswered) return false;
+      prompts.push_back(U8(dialog->lblDescription->Caption()));
+      shown.push_back(U8(dialog->edInput->Text()));
+      QWidget* edit = Widget(u"edInput");
+      // Qt's key codes of the printable ASCII characters are their upper-case codes.
+      for (QChar c : QString(AText)) Key(edit, c.toUpper().unicode(), QString(c));  // replaces the selection
+      Key(edit, Qt::Key_Return, "\r");
+      ++FAnswered;
+      return true;
+    };
+  };
+  TRobot robot({
+      {"the prefix query", answer("a/b")},
+      AnswerMessageBox("the refusal", &refusal, "prefix_refused.png"),
+      {"the prefix query again", answer("AB12")},
+      {"the domestic or foreign query", answer("T")},
+      AnswerMessageBox("the success message box", nullptr),
+  });
+  EXPECT_EQ(FDriver->SendPaymentOrder(kOrder, static_cast<vcl::Integer>(sizeof kOrder - 1)), 1);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_EQ(prompts, (std::vector<std::string>{
+                         "Označení souboru:", "Označení souboru:", "Tuzemský(T)/Zahraniční(Z):"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"0000", "a/b", ""})) << "asked again with what was typed";
+  EXPECT_NE(refusal.find("Označení souboru \"a/b\" nelze použít."), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("jen písmena A-Z a a-z, číslice, \"-\" a \"_\""), std::string::npos) << refusal;
+  EXPECT_TRUE(fs::exists(FFolder / "exp" / "AB12030701.EIB"));
+}
+
 TEST_F(QtVisualRoad, AStatementImportPicksTheFileInTheDialog) { StatementImportPicksTheFileInTheDialog(); }
 
 TEST_F(QtVisualRoadStyled, AStatementImportPicksTheFileInTheDialog) { StatementImportPicksTheFileInTheDialog(); }
@@ -305,6 +359,26 @@ bool SaveWindow(QWidget* AWindow, const char* AFile) {
   return AWindow->grab().toImage().save(QString::fromStdString((ShotDir() / AFile).string()));
 }
 
+/// Whether AImage shows, with its top-left corner inside ARect, the grid's 7 x 7 sort marker: the
+/// hollow square (ASquare) or the arrow pointing up, a pixel of one colour wherever the marker
+/// inks and none of that colour elsewhere in its 7 x 7 pixels.
+bool ShowsSortMarker(const QImage& AImage, const QRect& ARect, bool ASquare) {
+  const auto inked = [ASquare](int AX, int AY) {
+    return ASquare ? AY == 0 || AY == 6 || AX == 0 || AX == 6
+                   : AY >= 1 && AY <= 4 && std::abs(AX - 3) <= AY - 1;
+  };
+  for (int y = ARect.top(); y <= ARect.bottom() && y + 6 < AImage.height(); ++y)
+    for (int x = ARect.left(); x <= ARect.right() && x + 6 < AImage.width(); ++x) {
+      const QRgb ink = AImage.pixel(ASquare ? x : x + 3, ASquare ? y : y + 1);
+      bool match = true;
+      for (int dy = 0; dy < 7 && match; ++dy)
+        for (int dx = 0; dx < 7 && match; ++dx)
+          match = (AImage.pixel(x + dx, y + dy) == ink) == inked(dx, dy);
+      if (match) return true;
+    }
+  return false;
+}
+
 void QtVisualRoad::StatementImportPicksTheFileInTheDialog() {
   // Each file holds one payment: an empty one would be refused with a message box of its own.
   std::string payment;
@@ -324,6 +398,19 @@ void QtVisualRoad::StatementImportPicksTheFileInTheDialog() {
            listed.push_back(U8(dialog->dtMainFileName->AsString()));
          dialog->dtMain->First();
          EXPECT_TRUE(Save(dialog->Name(), ShotName("file_selection_dialog.png").c_str()));
+         // The titles: the arrow of the sorted file names, nothing after the description, which is
+         // not sorted (a hollow square there read as a character the font lacks).
+         QApplication::processEvents();
+         const QImage grid = Widget(u"grdList")->grab().toImage();
+         const vcl::TRect client = vcl::GetClientInWindow(dialog->grdList->Handle());
+         const auto title = [&](vcl::Integer AColumn) {
+           const vcl::TRect cell = dialog->grdList->CellRect(dialog->grdList->IndicatorOffset() + AColumn, 0);
+           return QRect(client.Left + cell.Left, client.Top + cell.Top, cell.Width(), cell.Height());
+         };
+         EXPECT_TRUE(ShowsSortMarker(grid, title(0), false)) << "the sorted column's arrow";
+         EXPECT_FALSE(ShowsSortMarker(grid, title(0), true));
+         EXPECT_FALSE(ShowsSortMarker(grid, title(1), true)) << "a square after the unsorted title";
+         EXPECT_FALSE(ShowsSortMarker(grid, title(1), false));
          QWidget* list = Widget(u"grdList");
          Key(list, Qt::Key_Down);
          Key(list, Qt::Key_Return, "\r");
@@ -552,6 +639,138 @@ TEST_F(QtVisualRoad, TheFolderPickerAndAWarningOverThePropertiesDialog) {
   qrl::FinalizeAppContextUnit();
 }
 
+// The folder picker of an empty folder edit starts in the current folder, in which the driver takes
+// a relative folder, not in the user's home.
+TEST_F(QtVisualRoad, TheFolderPickerOfAnEmptyEditStartsInTheCurrentFolder) {
+  core::TQvParameters params;
+  FDriver->LoadProperties(params);
+  params.GetOrCreateParam(core::dtString, u"ImportPath")->SetAsString(u"");
+  FDriver->SaveProperties(params);
+  fs::create_directories(FFolder / "work" / "in");
+  const fs::path before = fs::current_path();
+  fs::current_path(FFolder / "work");
+  vcl::TScopeExit back([&] { fs::current_path(before); });
+  std::string started;
+  TRobot robot({
+      {"the statements page",
+       [&] {
+         QWidget* window = nullptr;
+         auto* dialog = ActivePropertiesDialog(window);
+         if (!dialog || vcl::Screen()->ActiveControl() != dialog->edImportPath) return false;
+         EXPECT_EQ(U8(dialog->edImportPath->Text()), "");
+         Key(Widget(u"edImportPath"), Qt::Key_Down, "", Qt::AltModifier);
+         return true;
+       }},
+      {"the folder picker",
+       [&] {
+         auto* picker = Active<qcl::TQvFolderDialog>();
+         if (!picker) return false;
+         started = U8(picker->Folder());
+         Key(Widget(u"lbFolders"), Qt::Key_Escape, "\x1b");
+         return true;
+       }},
+      {"the dialog again, cancelled",
+       [&] {
+         QWidget* window = nullptr;
+         if (!ActivePropertiesDialog(window)) return false;
+         Key(FocusedWidget(), Qt::Key_Escape, "\x1b");
+         return true;
+       }},
+  });
+  FDriver->EditProperties(0);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_EQ(started, fs::canonical(FFolder / "work").string());
+}
+
+// OK refuses a file naming no payment file's name can start with, naming the rule, and gives the
+// field the focus; "Výchozí" asks before the defaults empty the folders: Enter ("Ne") keeps every
+// field, "Ano" puts the defaults in. The pictures of both boxes are kept.
+TEST_F(QtVisualRoad, ThePropertiesDialogRefusesABadFileNamingAndAsksBeforeItsDefaults) {
+  const std::string exportPath = (FFolder / "exp").string();
+  driverui::TQvVelloncourtBankPropertiesDialog* dialog = nullptr;
+  QWidget* window = nullptr;
+  std::string refusal, question;
+  // The dialog in front again, not under a box, with AControl focused.
+  const auto dialogAgain = [&](vcl::TWinControl* AControl) {
+    return ActivePropertiesDialog(window) && AControl->Focused();
+  };
+  TRobot robot({
+      {"the statements page",
+       [&] {
+         dialog = ActivePropertiesDialog(window);
+         if (!dialog || vcl::Screen()->ActiveControl() != dialog->edImportPath) return false;
+         Key(FocusedWidget(), Qt::Key_P, "p", Qt::AltModifier);
+         return true;
+       }},
+      {"the payment-orders page",
+       [&] {
+         if (vcl::Screen()->ActiveControl() != dialog->edExportPath) return false;
+         Click(Widget(u"edFileNaming"), QPoint(10, 10));
+         return true;
+       }},
+      {"the file naming focused: \"-x/y\" typed over it, OK",
+       [&] {
+         if (!dialog->edFileNaming->Focused()) return false;
+         QWidget* edit = Widget(u"edFileNaming");
+         Key(edit, Qt::Key_End);
+         for (size_t i = 0; i < dialog->edFileNaming->Text().size(); ++i) Key(edit, Qt::Key_Backspace, "\b");
+         // Qt's key codes of the printable ASCII characters are their upper-case codes.
+         for (QChar c : QString("-x/y")) Key(edit, c.toUpper().unicode(), QString(c));
+         Key(edit, Qt::Key_Return, "\r");
+         return true;
+       }},
+      AnswerMessageBox("the refusal", &refusal, "properties_file_naming_refused.png"),
+      {"the dialog again, the file naming focused: Alt+V",
+       [&] {
+         if (!dialogAgain(dialog->edFileNaming)) return false;
+         EXPECT_EQ(U8(dialog->edFileNaming->Text()), "-x/y");
+         Key(FocusedWidget(), Qt::Key_V, "v", Qt::AltModifier);
+         return true;
+       }},
+      {"the question: Enter",
+       [&] {
+         auto* box = Active<qcl::TQCLMessageBoxForm>();
+         if (!box) return false;
+         question = U8(box->MessageLabel()->Caption());
+         QApplication::processEvents();
+         EXPECT_TRUE(Save(box->Name(), "properties_defaults_question.png"));
+         Key(FocusedWidget(), Qt::Key_Return, "\r");
+         return true;
+       }},
+      {"the dialog again, every field as it was: Alt+V",
+       [&] {
+         if (!ActivePropertiesDialog(window) || Active<qcl::TQCLMessageBoxForm>()) return false;
+         EXPECT_EQ(U8(dialog->edFileNaming->Text()), "-x/y");
+         EXPECT_EQ(U8(dialog->edExportPath->Text()), exportPath);
+         Key(FocusedWidget(), Qt::Key_V, "v", Qt::AltModifier);
+         return true;
+       }},
+      {"the question again: Alt+A",
+       [&] {
+         if (!Active<qcl::TQCLMessageBoxForm>()) return false;
+         Key(FocusedWidget(), Qt::Key_A, "a", Qt::AltModifier);  // "&Ano"
+         return true;
+       }},
+      {"the defaults: OK",
+       [&] {
+         if (!ActivePropertiesDialog(window) || U8(dialog->edFileNaming->Text()) != "0000") return false;
+         EXPECT_EQ(U8(dialog->edExportPath->Text()), "");
+         EXPECT_EQ(U8(dialog->edImportPath->Text()), "");
+         Key(FocusedWidget(), Qt::Key_Return, "\r");
+         return true;
+       }},
+  });
+  EXPECT_EQ(FDriver->EditProperties(0), 1);
+  EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
+  EXPECT_NE(refusal.find("Označení souboru \"-x/y\" nelze použít."), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("musí začínat písmenem A-Z nebo a-z nebo číslicí"), std::string::npos) << refusal;
+  EXPECT_NE(question.find("Nahradit všechna nastavení výchozími hodnotami?"), std::string::npos) << question;
+  core::TQvParameters params;
+  FDriver->LoadProperties(params);
+  EXPECT_EQ(U8(params.ParamAsString(u"FileNaming", u"")), "0000");
+  EXPECT_EQ(U8(params.ParamAsString(u"ExportPath", u"<missing>")), "");
+}
+
 // Nothing to choose from is no choice: the statement file of an earlier import is not kept as the
 // chosen one.
 TEST_F(QtVisualRoad, AnImportFromAFolderWithoutStatementFilesSaysSoInAMessageBox) {
@@ -563,17 +782,7 @@ TEST_F(QtVisualRoad, AnImportFromAFolderWithoutStatementFilesSaysSoInAMessageBox
     FDriver->SaveProperties(params);
   }
   std::string message;
-  TRobot robot({
-      {"the message box",
-       [&] {
-         auto* box = Active<qcl::TQCLMessageBoxForm>();
-         if (!box) return false;
-         message = U8(box->MessageLabel()->Caption());
-         EXPECT_TRUE(Save(box->Name(), "no_statement_files.png"));
-         Key(Widget(u"btn0"), Qt::Key_Return, "\r");
-         return true;
-       }},
-  });
+  TRobot robot({AnswerMessageBox("the message box", &message, "no_statement_files.png")});
   EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
   EXPECT_TRUE(robot.Done()) << "stuck at " << robot.Stuck();
   EXPECT_NE(message.find("není žádný soubor výpisu (*.TXT)"), std::string::npos) << message;

@@ -634,15 +634,36 @@ RunMessages ReadRunMessages(const Blob& ABlob) {
   }
 }
 
-Blob WithoutRunMessages(Blob ABlob) {
+namespace {
+
+/// ABlob without its entries named by ANames; as it is (taken, not copied) when it has none or is
+/// no parameter list.
+template <class Names>
+Blob WithoutNamed(Blob ABlob, const Names& ANames) {
   if (ABlob.empty()) return ABlob;
   try {
     const auto params = LoadParams(ABlob);
     bool changed = false;
-    for (const char16_t* name : kRunEntries) changed |= DeleteAllNamed(*params, name);
+    for (const auto& name : ANames) changed |= DeleteAllNamed(*params, name);
     return changed ? SaveParams(*params) : std::move(ABlob);
   } catch (const std::exception&) {
     return ABlob;
+  }
+}
+
+}  // namespace
+
+Blob WithoutRunMessages(Blob ABlob) { return WithoutNamed(std::move(ABlob), kRunEntries); }
+
+Blob WithoutEntries(Blob ABlob, const std::string& AName) {
+  return WithoutNamed(std::move(ABlob), std::vector<vcl::String>{vcl::Utf8ToString(AName)});
+}
+
+bool HasEntry(const Blob& ABlob, const std::string& AName) {
+  try {
+    return !ABlob.empty() && LoadParams(ABlob)->ParamExist(vcl::Utf8ToString(AName));
+  } catch (const std::exception&) {
+    return false;
   }
 }
 

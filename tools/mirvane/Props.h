@@ -143,5 +143,10 @@ RunMessages ReadRunMessages(const Blob& ABlob);
 /// that what a run reports is its own. An unreadable or empty blob is returned as it is (taken, not
 /// copied).
 Blob WithoutRunMessages(Blob ABlob);
+/// The blob without its entries named AName (ASCII case ignored); returned as it is (taken, not
+/// copied) when it has none or is no parameter list.
+Blob WithoutEntries(Blob ABlob, const std::string& AName);
+/// True when ABlob, a parameter list, holds an entry named AName (ASCII case ignored).
+bool HasEntry(const Blob& ABlob, const std::string& AName);
 
 }  // namespace mirvane

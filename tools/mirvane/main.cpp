@@ -99,7 +99,8 @@ const char kHelp[] =
     "      --all               props show: list every entry of the properties file\n"
     "      --visual            run the driver with its dialogs (extra property RunVisual=A): send\n"
     "                          asks for the file's prefix and for domestic or foreign payments and\n"
-    "                          tells the result in a message box; receive takes no statement file\n"
+    "                          tells the result in a message box (and here, as without dialogs);\n"
+    "                          receive takes no statement file\n"
     "                          and lets you pick one of the folder ImportPath in a dialog (the\n"
     "                          document is named after it unless --out). Needs a display (DISPLAY,\n"
     "                          WAYLAND_DISPLAY or QT_QPA_PLATFORM); without one the driver does\n"
@@ -346,36 +347,36 @@ void PrintMessages(const mirvane::RunMessages& AMessages, std::ostream& AOut) {
   if (const std::string text = MessageLines(AMessages); !text.empty()) AOut << text << '\n';
 }
 
-/// The entries whose value AAfter holds anew against ABefore (changed or added; a run's messages
-/// and account left out), as "Name=\"value\"", separated by ", "; with ASettingsOnly only the
-/// driver's settings, by name alone, a setting ABefore lacks counting with its default value (or
-/// empty).
-/// Empty when none.
-std::string SavedEntries(const mirvane::Blob& ABefore, const mirvane::Blob& AAfter, bool ASettingsOnly) {
+/// The driver's settings whose value AAfter holds anew against ABefore (changed or added, a setting
+/// ABefore lacks counting with its default value, or empty), by name, separated by ", ". Empty when
+/// none.
+std::string ChangedSettings(const mirvane::Blob& ABefore, const mirvane::Blob& AAfter) {
   std::vector<mirvane::PropertyText> before = mirvane::ListProperties(mirvane::WithoutRunMessages(ABefore));
-  if (ASettingsOnly)
-    for (const mirvane::PropertyText& d : mirvane::DefaultProperties()) before.push_back(d);  // after the stored ones
-  std::string saved;
+  for (const mirvane::PropertyText& d : mirvane::DefaultProperties())
+    before.push_back(d);  // after the stored ones
+  std::string changed;
   for (const mirvane::PropertyText& p : mirvane::ListProperties(mirvane::WithoutRunMessages(AAfter))) {
-    if (ASettingsOnly && !mirvane::IsKnownSetting(p.Name)) continue;
+    if (!mirvane::IsKnownSetting(p.Name)) continue;
     const auto was = std::find_if(before.begin(), before.end(),
                                   [&](const mirvane::PropertyText& b) { return b.Name == p.Name; });
-    if (was != before.end() ? was->Value == p.Value : ASettingsOnly && p.Value.empty()) continue;
-    saved += (saved.empty() ? "" : ", ") + (ASettingsOnly ? p.Name : p.Name + "=\"" + p.Value + "\"");
+    if (was != before.end() ? was->Value == p.Value : p.Value.empty()) continue;
+    changed += (changed.empty() ? "" : ", ") + p.Name;
   }
-  return saved;
+  return changed;
 }
 
 /// The line after a run that did not make what it is for (Storno in a dialog of a visual run, or a
-/// failure): what of it was saved, that is what the driver stored in the properties file (ASaved,
-/// from SavedEntries), or that only the run's messages were (AMessagesSaved), or that nothing was.
-void PrintNothingMade(const std::string& ANotMade, const std::string& ASaved, const std::string& APropsPath,
-                      bool AMessagesSaved) {
+/// failure): what of it was saved to the properties file, that is the settings the driver changed
+/// (AChangedSettings, from ChangedSettings), or that only what it keeps for itself was (its
+/// messages, the statement file chosen, its dialogs' layout: AOwnSaved), or that nothing was.
+void PrintNothingMade(const std::string& ANotMade, const std::string& AChangedSettings,
+                      const std::string& APropsPath, bool AOwnSaved) {
   std::cerr << "mirvane: " << ANotMade << "; ";
-  if (!ASaved.empty())
-    std::cerr << "saved only what the driver stored in " << APropsPath << ": " << ASaved;
-  else if (AMessagesSaved)
-    std::cerr << "only the run's messages were saved to " << APropsPath << ", its settings stay as they were";
+  if (!AChangedSettings.empty())
+    std::cerr << "saved the settings the driver changed to " << APropsPath << ": " << AChangedSettings;
+  else if (AOwnSaved)
+    std::cerr << "only what the driver keeps for itself was saved to " << APropsPath
+              << ", its settings stay as they were";
   else
     std::cerr << "nothing was saved, the properties in " << APropsPath << " stay as they were";
   std::cerr << '\n';
@@ -433,7 +434,7 @@ int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::strin
   }
   if (done) return kDone;
   if (started)
-    PrintNothingMade(ANotMade, SavedEntries(*started, after, false), propsPath, after != *started);
+    PrintNothingMade(ANotMade, ChangedSettings(*started, after), propsPath, after != *started);
   else
     std::cerr << "mirvane: " << ANotMade << '\n';
   return kDriverFailed;
@@ -672,6 +673,10 @@ int Receive(const Options& AOptions) {
   return DisposeOfStatement(run, AbsolutePath(statement));
 }
 
+/// The entry the driver's properties dialog writes on OK for itself (the settings of its code-list
+/// edits), with no setting in it.
+constexpr char kDialogOwnEntry[] = "RollComboEdits";
+
 /// props edit: the driver's dialog edits the stored properties; OK writes them and says which
 /// settings changed, Storno leaves the file as it was and ends with kDriverFailed, as Storno in the
 /// dialogs of a visual send or receive does.
@@ -684,24 +689,25 @@ int EditProps(const Options& AOptions) {
   // What the dialog started from, to tell its changes from those another run saves meanwhile.
   const mirvane::BlobPrints prints = mirvane::PrintsOf(stored);
   mirvane::DriverHost driver(ModulePath(AOptions));
-  if (!driver.InitDriverProperties(mirvane::WithoutRunMessages(std::move(stored))))
+  // OK keeps every entry the dialog does not show and writes the dialog's own entry afresh, whatever
+  // the user changed: handed over without it, the blob comes back with it on OK only.
+  if (!driver.InitDriverProperties(
+          mirvane::WithoutEntries(mirvane::WithoutRunMessages(std::move(stored)), kDialogOwnEntry)))
     throw FileError("the driver does not accept the properties in " + propsPath);
   const mirvane::Blob before = driver.Properties();
   if (!driver.EditProperties()) {
-    // The driver says why in its messages; the properties file stays as it was.
-    const std::string why = MessageLines(mirvane::ReadRunMessages(driver.Properties()));
-    std::cerr << "mirvane: the properties dialog could not be shown: "
-              << (why.empty() ? std::string("the driver gave no reason") : why) << '\n';
+    // The driver says why in its messages, on lines of their own; the properties file stays as it was.
+    PrintMessages(mirvane::ReadRunMessages(driver.Properties()), std::cerr);
+    std::cerr << "mirvane: the properties dialog could not be shown\n";
     return kDriverFailed;
   }
-  // OK saves the dialog's settings afresh (the driver's own entries go), so a blob as it was is Storno.
   const mirvane::Blob after = driver.Properties();
-  if (after == before) {
+  if (!mirvane::HasEntry(after, kDialogOwnEntry)) {
     PrintNothingMade("the properties dialog was left with Storno", std::string(), propsPath, false);
     return kDriverFailed;
   }
   mirvane::SaveRunBlob(propsPath, prints, after);
-  const std::string saved = SavedEntries(before, after, true);
+  const std::string saved = ChangedSettings(before, after);
   std::cout << "Saved the properties to " << propsPath << ": "
             << (saved.empty() ? std::string("no setting changed") : "changed " + saved) << '\n';
   return kDone;
