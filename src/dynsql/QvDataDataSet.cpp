@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -417,6 +418,7 @@ void TQvDataDataSet::InternalClose() {
   FCollection->Clear();
   FDeleted->Clear();
   FUpdates.Clear();
+  FRefusedEdit.clear();
   InitRecordLayout(false);
 }
 
@@ -565,6 +567,7 @@ void TQvDataDataSet::InternalLast() {
 Integer TQvDataDataSet::GetRecordCount() const { return FCollection ? FCollection->RecordCount() : 0; }
 
 Integer TQvDataDataSet::GetRecNo() const {
+  if (RecordCount() == 0 && State() != vcl::dsInsert) return 0;  // no record to number
   const_cast<TQvDataDataSet*>(this)->UpdateCursorPos();
   if (FRecNo == -1 && RecordCount() > 0) return 1;
   return FRecNo + 1;
@@ -772,6 +775,7 @@ void TQvDataDataSet::RaisePostError(const std::exception_ptr& AError) {
 
 void TQvDataDataSet::InternalPost() {
   if (!DataSetInEditModes(State())) return;
+  FRefusedEdit.clear();
   TQvDataItem* item;
   TQvDataUpdateOperation operation;
   bool wasEOF = false;
@@ -796,9 +800,24 @@ void TQvDataDataSet::InternalPost() {
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (operation == uoNew) DropNewItem(item, wasEOF);
+    else
+      FRefusedEdit = DataItemToBookmark(item);  // the item holds values that were not stored
     RaisePostError(error);
   }
   FCollection->PostFinished(item);
+}
+
+void TQvDataDataSet::InternalCancel() {
+  // An edit whose post was refused wrote its values into the item: cancelled, the item reads its
+  // stored values again. A refresh that fails leaves the cancel alone, as on every cancel.
+  const vcl::TBytes written = std::exchange(FRefusedEdit, {});
+  if (written.empty() || State() != vcl::dsEdit) return;
+  TQvDataItem* item = business::TryDataBookmarkToDataItem(written);
+  if (!item || item != FNavigator->GetCurrentItem()) return;
+  try {
+    ReloadDataItem(item);
+  } catch (const vcl::Exception&) {
+  }
 }
 
 void TQvDataDataSet::InternalAddRecordItem(TRecordBuffer ABuffer, bool AAppend) {
@@ -808,6 +827,8 @@ void TQvDataDataSet::InternalAddRecordItem(TRecordBuffer ABuffer, bool AAppend) 
   if (!FAppendRecordWithoutData) UpdateItemFromBuffer(item, ABuffer);
   ApplyItemOperation(item, uoNew);
   forget.Dismiss();
+  // The new record is the current one, as after a post of an insert.
+  SetNavigatorBookmark(DataItemToBookmark(item));
 }
 
 void TQvDataDataSet::InsertNewItemOrForget(TQvDataItem* AItem, bool AAppend) {

@@ -27,6 +27,8 @@ class TRowItem : public business::TQvDataItem {
   std::vector<vcl::String> LastWritten;
   /// Runs on every save (after the counter).
   std::function<void()> OnSave;
+  /// Runs on every refresh (after the counter): reads the values again from where they are kept.
+  std::function<void()> OnRefresh;
 
   explicit TRowItem(vcl::String AID = {}) : FID(std::move(AID)) {}
 
@@ -51,7 +53,10 @@ class TRowItem : public business::TQvDataItem {
       else Values.Add(p->Clone());
     }
   }
-  void Refresh() override { ++Refreshes; }
+  void Refresh() override {
+    ++Refreshes;
+    if (OnRefresh) OnRefresh();
+  }
   void Save() override {
     if (FailSave) FailSave();
     ++Saves;

@@ -80,6 +80,7 @@ TEST(TDataEmpty, AnEmptyCollectionReadsAsEofWithoutItems) {
   EXPECT_TRUE(ds.Eof());
   EXPECT_TRUE(ds.Bof());
   EXPECT_EQ(ds.RecordCount(), 0);
+  EXPECT_EQ(ds.RecNo(), 0);
   EXPECT_EQ(ds.CurrentItem(), nullptr);
   EXPECT_EQ(ds.ActiveItem(), nullptr);
   EXPECT_EQ(ds.DataBookmark(), nullptr);
@@ -139,6 +140,34 @@ TEST_F(TData, AppendingStoresANewItemAtTheEnd) {
   EXPECT_EQ(ds.Row(3).Values.ParamByName(u"NAME")->AsString(), u"Dee");
   EXPECT_EQ(ds.Row(3).Saves, 1);
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Dee");
+}
+
+// A record stored by InsertRecord or AppendRecord is the current one afterwards, so that an Edit
+// and Post that follow (as a list filled record by record does) change it and no other.
+TEST_F(TData, AnInsertedOrAppendedRecordIsCurrentAfterwards) {
+  struct TCase {
+    const char* Why;
+    bool Append;
+    std::vector<String> Expected;
+  } cases[] = {
+      {"InsertRecord before Bob", false, {u"Ann", u"Ava", u"Bob", u"Cyd"}},
+      {"AppendRecord", true, {u"Ann", u"Bob", u"Cyd", u"Ava"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    ds.Open();
+    ds.Next();
+    if (c.Append)
+      ds.AppendRecord({Variant(11), Variant(u"Ada")});
+    else
+      ds.InsertRecord({Variant(11), Variant(u"Ada")});
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ada");
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"Ava");
+    ds.Post();
+    EXPECT_EQ(Names(), c.Expected);
+    ds.Close();
+  }
 }
 
 TEST_F(TData, RecordsWithoutDataAreStoredAsTheirItemsComeAndAnEmptyDatasetAppends) {
@@ -308,6 +337,27 @@ TEST_P(TPostRefused, AFailedInsertLeavesTheCollectionAsItWas) {
   ds.Cancel();
   EXPECT_EQ(ds.RecordCount(), 3);
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Cyd");
+}
+
+// An edit whose post was refused stays pending; cancelling it shows the record as it is stored, not
+// the values the refused post had written into its item.
+TEST_P(TPostRefused, ACancelledEditShowsTheStoredRecord) {
+  const TRefusal& c = GetParam();
+  ds.Plans[1].Prepare = [&c](TRowItem& AI) {
+    c.Prepare(AI);
+    std::shared_ptr<core::TQvParameters> stored(AI.Values.Clone());
+    AI.OnRefresh = [&AI, stored] { AI.Values.Assign(stored.get()); };
+  };
+  ds.Open();
+  ds.Next();
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Bobby");
+  ui.AnswerNext(core::mrNo);
+  EXPECT_ANY_THROW(ds.Post());
+  EXPECT_EQ(ds.State(), dsEdit);
+  ds.Cancel();
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+  EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
