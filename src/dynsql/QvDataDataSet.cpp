@@ -821,6 +821,10 @@ void TQvDataDataSet::InternalCancel() {
 }
 
 void TQvDataDataSet::InternalAddRecordItem(TRecordBuffer ABuffer, bool AAppend) {
+  // As a post of an insert: the cursor goes to where the new record stands (before the record it
+  // was inserted at, first when none was shown), wherever it last read.
+  CursorPosChanged();
+  UpdateCursorPos();
   TQvDataItem* item = CreateNewDataItem();
   vcl::TScopeExit forget([&] { ForgetNewItem(item); });
   InsertNewItem(item, AAppend);

@@ -7,6 +7,7 @@
 
 #include "core/HeadlessUI.h"
 #include "core/QvError.h"
+#include "datasets/DBLinks.h"
 #include "dynsql/DataRows.h"
 
 namespace {
@@ -167,6 +168,37 @@ TEST_F(TData, AnInsertedOrAppendedRecordIsCurrentAfterwards) {
     ds.Post();
     EXPECT_EQ(Names(), c.Expected);
     ds.Close();
+  }
+}
+
+// InsertRecord puts the record before the current one, or first when no record is shown, wherever
+// the cursor last read (a control's window reads ahead, a filter reads past hidden rows).
+TEST_F(TData, InsertRecordPlacesTheRecordWhereTheCurrentOneStands) {
+  struct TCase {
+    const char* Why;
+    Integer Window;
+    bool HideAll;
+    std::vector<String> Expected;
+  } cases[] = {
+      {"a window of five, on Bob", 5, false, {u"Ann", u"Ada", u"Bob", u"Cyd"}},
+      {"every row hidden", 1, true, {u"Ada", u"Ann", u"Bob", u"Cyd"}},
+  };
+  THandler<void(TDataSet*, bool&)> hideAll{[](TDataSet*, bool& AAccept) { AAccept = false; }};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    TDataSource source;
+    source.SetDataSet(&ds);
+    TDataLink grid;
+    grid.SetDataSource(&source);
+    grid.SetBufferCount(c.Window);
+    ds.OnFilterRecord = hideAll.Method();
+    ds.SetFiltered(c.HideAll);
+    ds.Open();
+    ds.Next();
+    ds.InsertRecord({Variant(11), Variant(u"Ada")});
+    EXPECT_EQ(Names(), c.Expected);
+    ds.Close();
+    grid.SetDataSource(nullptr);
   }
 }
 
