@@ -248,16 +248,17 @@ void TQvCustomObjectDataSet::AppendWithCarry() {
   TQvDataDataSet::AppendWithCarry();
 }
 
+// The carried object stays: AppendWithCarry's Append posts or cancels a pending record before the
+// new one starts, and the new one takes the carried values after that (AppendWithCarry lets go of
+// the object itself).
 void TQvCustomObjectDataSet::DoAfterPost() {
   FNewObject = nullptr;
-  FCarriedObject = nullptr;
   FActiveBufferFromInsert = nullptr;
   TQvDataDataSet::DoAfterPost();
 }
 
 void TQvCustomObjectDataSet::DoAfterCancel() {
   FNewObject = nullptr;
-  FCarriedObject = nullptr;
   FActiveBufferFromInsert = nullptr;
   TQvDataDataSet::DoAfterCancel();
 }

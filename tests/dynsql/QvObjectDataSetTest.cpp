@@ -797,22 +797,43 @@ TEST(TObjectDataSet, WithoutObjectSpaceOpeningFails) {
 }
 
 TEST_F(TObjects, AnAppendWithCarryCopiesTheCurrentObjectIntoTheNewOne) {
-  // On an empty dataset there is nothing to carry: the new object stays as prefilled.
+  // On an empty dataset there is nothing to carry: the new object stays as prefilled. A pending
+  // edit or insert is posted first and its record carried as posted.
   struct TCase {
+    const char* Why;
     bool Empty;
+    std::function<void(TQvObjectDataSet&)> Start;
     int Assigns;
     const char16_t* Name;
-  } cases[] = {{false, 1, u"Bob"}, {true, 0, u""}};
+    Integer Records;  // after the new record is cancelled
+  } cases[] = {
+      {"browsing", false, [](TQvObjectDataSet&) {}, 1, u"Bob", 2},
+      {"editing", false,
+       [](TQvObjectDataSet& AD) {
+         AD.Edit();
+         AD.FieldByName(u"NAME").SetAsString(u"Bobby");
+       },
+       1, u"Bobby", 2},
+      {"inserting", false,
+       [](TQvObjectDataSet& AD) {
+         AD.Append();
+         AD.FieldByName(u"NAME").SetAsString(u"Cyd");
+       },
+       1, u"Cyd", 3},
+      {"empty", true, [](TQvObjectDataSet&) {}, 0, u"", 0},
+  };
   for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
     if (c.Empty) people.clear();
     ds.Open();
     ds.Last();
+    c.Start(ds);
     ds.AppendWithCarry();
     ASSERT_FALSE(space->Created.empty());
     EXPECT_EQ(space->Created.back()->Assigns, c.Assigns);
     EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), c.Name);
     ds.Cancel();
-    EXPECT_EQ(ds.RecordCount(), static_cast<Integer>(people.size()));
+    EXPECT_EQ(ds.RecordCount(), c.Records);
     ds.Close();
   }
 }
