@@ -513,7 +513,12 @@ void TQvCustomObjectDataSet::DoBeforeEdit() {
 void TQvCustomObjectDataSet::DoBeforeDelete() {
   if (RefreshBeforeDelete) {
     try {
-      RefreshCurrentItem();
+      // A record being edited keeps what was typed, so that a refused delete leaves the edit as it
+      // was: only its object is read again.
+      if (State() == vcl::dsEdit)
+        ReloadDataItem(CurrentItem());
+      else
+        RefreshCurrentItem();
     } catch (const vcl::Exception&) {
       core::ShowMessageEx(SErrorCaption, SRecordNotFound, core::mdError, GetParentForm(), false, 0);
       Abort();

@@ -276,6 +276,31 @@ TEST_F(TObjects, AFailedDeleteKeepsTheRowReadsTheObjectAgainAndSaysWhy) {
   EXPECT_EQ(ds.RecordCount(), 2);
 }
 
+// A refused delete of a record being edited leaves the edit as it was: the values typed so far
+// stay, Modified stays, and a post then saves them.
+TEST_F(TObjects, ARefusedDeleteKeepsAnEditAsItWas) {
+  struct TCase {
+    const char* Why;
+    const char16_t* Typed;  // nothing typed: null
+    const char16_t* Shown;
+  } cases[] = {{"nothing typed", nullptr, u"Ann"}, {"a name typed", u"Anna", u"Anna"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    people[0]->DeleteError = [] { throw Exception(u"Záznam je zamčen"); };
+    ds.Open();
+    ds.Edit();
+    if (c.Typed) ds.FieldByName(u"NAME").SetAsString(c.Typed);
+    EXPECT_THROW(ds.Delete(), EQvDatabaseError);
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(ds.Modified(), c.Typed != nullptr);
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), c.Shown);
+    ds.Post();
+    EXPECT_EQ(people[0]->Values.ParamByName(u"NAME")->AsString(), c.Shown);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ds.Close();
+  }
+}
+
 TEST_F(TObjects, ABlobWrittenThroughItsStreamGoesBackIntoTheObject) {
   std::vector<TFieldPlan> withNote = PersonFields();
   withNote.push_back({u"NOTE", core::dtBlob, 0, {business::fkPersistent}, u""});
