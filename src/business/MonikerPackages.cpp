@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/Format.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "business/BusinessTexts.h"
 #include "business/KeyDescriptions.h"
@@ -262,19 +263,20 @@ vcl::Integer TQvMonikerPackage::Add(const std::vector<vcl::String>& AValues, vcl
   const vcl::Integer cookie = AddEntry(AValues[static_cast<size_t>(AIdIndex)]);
   {
     TUndoAdd undo{this, cookie};
-    const vcl::Integer keyCount = static_cast<vcl::Integer>(AValues.size()) - 1;
+    // The keys are the entry's before the key indexes file them, so that taking out an entry a
+    // unique index refused takes it out of the indexes that filed it.
+    TQvPackageItem* item = Item(cookie);
+    item->SetKeyCount(static_cast<vcl::Integer>(AValues.size()) - 1);
+    for (vcl::Integer i = 0, k = 0; i < static_cast<vcl::Integer>(AValues.size()); ++i) {
+      if (i == AIdIndex) continue;
+      item->FKeys[static_cast<size_t>(k++)] = AValues[static_cast<size_t>(i)];
+    }
     if (FIndexed) {
       for (vcl::Integer i = 0, k = 0; i < static_cast<vcl::Integer>(AValues.size()); ++i) {
         if (i == AIdIndex) continue;
         if (TQvPackageIndex* index = ActiveKeyIndex(k)) index->AddKey(AValues[static_cast<size_t>(i)], cookie);
         ++k;
       }
-    }
-    TQvPackageItem* item = Item(cookie);
-    item->SetKeyCount(keyCount);
-    for (vcl::Integer i = 0, k = 0; i < static_cast<vcl::Integer>(AValues.size()); ++i) {
-      if (i == AIdIndex) continue;
-      item->FKeys[static_cast<size_t>(k++)] = AValues[static_cast<size_t>(i)];
     }
     undo.Kept = true;
   }
@@ -434,16 +436,36 @@ void TQvMonikerPackage::PopulateKeys(vcl::Integer ACookie, bool ANew) {
   const vcl::IPtr<IQvBusinessMoniker> moniker = GetMoniker(ACookie);
   moniker->GetBusinessObject()->PopulateKeys(&list, FKeysDefinition);
   item = Item(ACookie);
+  // What the key indexes took goes again when a later one refuses its key (a unique key met twice):
+  // the entry keeps the keys it had, and the indexes with it.
+  struct TFiled {
+    TQvPackageIndex* Index;
+    vcl::String Old, New;
+    bool Moved;  // else added
+  };
+  std::vector<TFiled> filed;
+  vcl::TScopeExit unfile([&] {
+    for (auto it = filed.rbegin(); it != filed.rend(); ++it)
+      if (it->Moved)
+        it->Index->ChangeKey(it->New, ACookie, it->Old);
+      else
+        it->Index->DeleteKey(it->New, ACookie);
+  });
   if (FIndexed) {
     for (vcl::Integer k = 0; k < list.Count(); ++k) {
       TQvPackageIndex* index = ActiveKeyIndex(k);
       if (!index) continue;
-      if (ANew)
-        index->AddKey(list.Strings(k), ACookie);
-      else if (item->GetKey(k) != list.Strings(k) && !index->ChangeKey(item->GetKey(k), ACookie, list.Strings(k)))
-        index->AddKey(list.Strings(k), ACookie);  // an entry the index did not hold yet (no keys until now)
+      const vcl::String old = item->GetKey(k), key = list.Strings(k);
+      if (!ANew && old == key) continue;
+      if (!ANew && index->ChangeKey(old, ACookie, key)) {
+        filed.push_back({index, old, key, true});
+        continue;
+      }
+      index->AddKey(key, ACookie);  // a new entry, or one the index did not hold yet (no keys until now)
+      filed.push_back({index, {}, key, false});
     }
   }
+  unfile.Dismiss();
   item->SetKeyCount(list.Count());
   for (vcl::Integer k = 0; k < list.Count(); ++k) item->FKeys[static_cast<size_t>(k)] = list.Strings(k);
 }
@@ -622,7 +644,11 @@ void TQvMonikerPackage::RebuildIndexes() {
   }
   while (static_cast<vcl::Integer>(FIndexes.size()) > n + 1) FIndexes.pop_back();
   FIndexed = true;
+  // An OID met twice refuses the build: the package stays unindexed, and usable, until the OIDs
+  // differ.
+  vcl::TScopeExit unindexed([this] { FIndexed = false; });
   GetIndex(0);
+  unindexed.Dismiss();
 }
 
 TQvPackageIndex* TQvMonikerPackage::GetIndex(vcl::Integer AIndex) {

@@ -8,6 +8,7 @@
 #include "project/InteractiveACe.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -236,8 +237,57 @@ TEST_F(Packages, TheOIDIndexRefusesASecondEntryForAnOID) {
   EXPECT_EQ(code, qeDataPackageAddKey);
   EXPECT_EQ(package.UsedItemCount(), 1);
   package.DeactivateIndexes();
-  package.Add(u"1");
+  const vcl::Integer again = package.Add(u"1");
   EXPECT_THROW(package.RebuildIndexes(), core::QvError);  // a duplicate met while building
+  // The refused build leaves the package unindexed and usable: entries are added and changed, and
+  // a build once the OIDs differ succeeds.
+  EXPECT_FALSE(package.Indexed());
+  const vcl::Integer two = package.Add(u"2");
+  EXPECT_EQ(package.UsedItemCount(), 3);
+  package.SetOID(again, u"3");
+  package.RebuildIndexes();
+  using E = std::vector<std::pair<vcl::String, int64_t>>;
+  EXPECT_EQ(IndexEntries(0), (E{{u"1", 0}, {u"2", two}, {u"3", again}}));
+}
+
+// An entry whose key a unique index refuses (a value row, a moniker's object, keys filled again) is
+// refused as a whole: no key index keeps its cookie or a key it did not keep.
+TEST_F(Packages, AKeyAUniqueIndexRefusesLeavesEveryKeyIndexAsItWas) {
+  struct TCase {
+    const char* Why;
+    std::function<void(TQvMonikerPackage&)> Refused;
+  } cases[] = {
+      {"a value row",
+       [](TQvMonikerPackage& AP) {
+         AP.Add({u"7", u"b", u"10"}, 0);
+       }},
+      {"a moniker",
+       [](TQvMonikerPackage& AP) {
+         auto object = vcl::New<TKeyedObjectDouble>();
+         object->OID = u"7";
+         object->Keys = {u"b", u"10"};
+         AP.Add(object->CreateMoniker());
+       }},
+      {"keys filled again", [](TQvMonikerPackage& AP) { AP.PopulateKeys(1, false); }},
+  };
+  TwoKeys(true);  // Code: duplicates allowed; Amount: unique
+  package.Add({u"1", u"a", u"10"}, 0);
+  package.Add(u"3");  // no keys yet; its object gives Code b and Amount 10
+  objects[u"3"] = vcl::New<TKeyedObjectDouble>();
+  objects[u"3"]->OID = u"3";
+  objects[u"3"]->Keys = {u"b", u"10"};
+  package.RebuildIndexes();
+  const vcl::Integer amount = package.GetIndexByKeyIndex(1);
+  using E = std::vector<std::pair<vcl::String, int64_t>>;
+  const E codes = IndexEntries(1), amounts = IndexEntries(amount);
+  ASSERT_EQ(codes, (E{{u"", 1}, {u"a", 0}}));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    EXPECT_EQ(ErrorCode([&] { c.Refused(package); }), qeDataPackageAddKey);
+    EXPECT_EQ(IndexEntries(1), codes);
+    EXPECT_EQ(IndexEntries(amount), amounts);
+    EXPECT_EQ(package.UsedItemCount(), 2);
+  }
 }
 
 TEST_F(Packages, AUniqueKeyIndexKeepsAnEntryWhoseKeyChangeIsRefused) {
