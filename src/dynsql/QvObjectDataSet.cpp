@@ -494,6 +494,11 @@ void TQvCustomObjectDataSet::InternalCancel() {
   }
 }
 
+void TQvCustomObjectDataSet::DoBeforeClose() {
+  TQvDataDataSet::DoBeforeClose();
+  if (State() == vcl::dsEdit) InternalCancel();
+}
+
 void TQvCustomObjectDataSet::DoBeforeEdit() {
   if (RefreshBeforeEdit) {
     try {

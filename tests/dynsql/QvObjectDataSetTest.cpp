@@ -884,18 +884,32 @@ TEST_F(TObjects, HidingAsksTheHideValidationInsteadOfTheDeletionCheck) {
   EXPECT_EQ(ds.RecordCount(), 1);
 }
 
+// An edit dropped by Cancel or by closing the dataset reads the object again when the edit reached it.
 TEST_F(TObjects, CancellingAnEditThatReachedTheObjectReadsTheObjectAgain) {
+  struct TCase {
+    const char* Why;
+    std::function<void(TQvObjectDataSet&)> Drop;
+  } cases[] = {{"cancelled", [](TQvObjectDataSet& AD) { AD.Cancel(); }},
+               {"closed", [](TQvObjectDataSet& AD) { AD.Close(); }}};
   ds.RefreshBeforeEdit = false;
-  ds.Open();
-  ds.Edit();
-  ds.Cancel();
-  EXPECT_EQ(people[0]->Refreshes, 0) << "nothing reached the object";
-  ds.ForcedFieldUpdates = true;
-  ds.Edit();
-  ds.FieldByName(u"NAME").SetAsString(u"Changed");
-  ASSERT_EQ(people[0]->Values.ParamByName(u"NAME")->AsString(), u"Changed");
-  ds.Cancel();
-  EXPECT_EQ(people[0]->Refreshes, 1);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    people[0]->Refreshes = 0;
+    people[0]->State = 0;  // as read again by the last case
+    ds.ForcedFieldUpdates = false;
+    ds.Open();
+    ds.Edit();
+    c.Drop(ds);
+    EXPECT_EQ(people[0]->Refreshes, 0) << "nothing reached the object";
+    ds.ForcedFieldUpdates = true;
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"Changed");
+    ASSERT_EQ(people[0]->Values.ParamByName(u"NAME")->AsString(), u"Changed");
+    c.Drop(ds);
+    EXPECT_EQ(people[0]->Refreshes, 1);
+    ds.Close();
+  }
 }
 
 TEST_F(TObjects, RefreshingKeepsTheSelectedRowAndFiresOneAfterScroll) {
