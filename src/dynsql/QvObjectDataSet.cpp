@@ -243,7 +243,9 @@ void TQvCustomObjectDataSet::DoOnNewRecord() {
 }
 
 void TQvCustomObjectDataSet::AppendWithCarry() {
-  FCarriedObject = CurrentObject();
+  // Only a record the dataset shows is carried: with none shown (empty, or every record hidden by
+  // the filter) the cursor may still stand on a hidden one.
+  FCarriedObject = IsEmpty() ? nullptr : CurrentObject();
   vcl::TScopeExit clear([&] { FCarriedObject = nullptr; });
   TQvDataDataSet::AppendWithCarry();
 }

@@ -822,8 +822,12 @@ TEST(TObjectDataSet, WithoutObjectSpaceOpeningFails) {
 }
 
 TEST_F(TObjects, AnAppendWithCarryCopiesTheCurrentObjectIntoTheNewOne) {
-  // On an empty dataset there is nothing to carry: the new object stays as prefilled. A pending
-  // edit or insert is posted first and its record carried as posted.
+  // On an empty dataset, or one whose filter shows no record, there is nothing to carry: the new
+  // object stays as prefilled. A pending edit or insert is posted first and its record carried as
+  // posted.
+  THandler<void(TDataSet*, bool&)> hideGone{
+      [](TDataSet* AD, bool& AAccept) { AAccept = AD->FieldByName(u"NAME").AsString() != u"Gone"; }};
+  ds.OnFilterRecord = hideGone.Method();
   struct TCase {
     const char* Why;
     bool Empty;
@@ -845,6 +849,18 @@ TEST_F(TObjects, AnAppendWithCarryCopiesTheCurrentObjectIntoTheNewOne) {
          AD.FieldByName(u"NAME").SetAsString(u"Cyd");
        },
        1, u"Cyd", 3},
+      {"every record hidden by its edit", false,
+       [](TQvObjectDataSet& AD) {
+         AD.SetFiltered(true);
+         AD.Edit();
+         AD.FieldByName(u"NAME").SetAsString(u"Gone");
+         AD.Post();
+         AD.Edit();
+         AD.FieldByName(u"NAME").SetAsString(u"Gone");
+         const TBookmark mark = AD.GetBookmark();
+         EXPECT_THROW(AD.GotoBookmark(mark), EDatabaseError);  // posted first, then hidden
+       },
+       0, u"", 2},
       {"empty", true, [](TQvObjectDataSet&) {}, 0, u"", 0},
   };
   for (const TCase& c : cases) {
@@ -860,6 +876,7 @@ TEST_F(TObjects, AnAppendWithCarryCopiesTheCurrentObjectIntoTheNewOne) {
     ds.Cancel();
     EXPECT_EQ(ds.RecordCount(), c.Records);
     ds.Close();
+    ds.SetFiltered(false);
   }
 }
 
