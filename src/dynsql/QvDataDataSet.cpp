@@ -807,9 +807,11 @@ void TQvDataDataSet::InternalPost() {
   FCollection->PostFinished(item);
 }
 
-void TQvDataDataSet::InternalCancel() {
-  // An edit whose post was refused wrote its values into the item: cancelled, the item reads its
-  // stored values again. A refresh that fails leaves the cancel alone, as on every cancel.
+void TQvDataDataSet::InternalCancel() { ReadRefusedEditAgain(); }
+
+void TQvDataDataSet::ReadRefusedEditAgain() {
+  // An edit whose post was refused wrote its values into the item: dropped, the item reads its
+  // stored values again. A refresh that fails leaves the cancel or delete alone.
   const vcl::TBytes written = std::exchange(FRefusedEdit, {});
   if (written.empty() || State() != vcl::dsEdit) return;
   TQvDataItem* item = business::TryDataBookmarkToDataItem(written);
@@ -855,6 +857,7 @@ void TQvDataDataSet::InternalDelete() {
   ProfilerEnter(u"InternalDelete");
   vcl::TScopeExit exit([&] { ProfilerExit(u"InternalDelete"); });
   TQvDataItem* item = CurrentItem();
+  ReadRefusedEditAgain();  // the delete is judged by the record as it is stored
   ValidateItemDelete(item);
   ApplyItemOperation(item, uoDelete);
   if (FRecNo >= RecordCount()) --FRecNo;

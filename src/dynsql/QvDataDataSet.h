@@ -373,6 +373,9 @@ class TQvDataDataSet : public TQvCustomDataSet {
   vcl::IPtr<business::IQvDataSetNotifyEventHandlers> FEventHandlers;
   // The bookmark of the item a refused post of an edit wrote into; empty when none.
   vcl::TBytes FRefusedEdit;
+  /// The edit is dropped (cancelled, or its record deleted): an item a refused post wrote into reads
+  /// its stored values again.
+  void ReadRefusedEditAgain();
 };
 
 /// Posts ADataSet when it is in dsEdit, dsInsert or dsSetKey; with ANoSoftValidate a data dataset

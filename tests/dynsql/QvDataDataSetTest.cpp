@@ -392,6 +392,29 @@ TEST_P(TPostRefused, ACancelledEditShowsTheStoredRecord) {
   EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
 }
 
+// A delete of an edit whose post was refused is judged by the record as it is stored: a record that
+// may not be deleted stays, whatever the refused values would allow.
+TEST_P(TPostRefused, ADeleteOfARefusedEditIsJudgedByTheStoredRecord) {
+  const TRefusal& c = GetParam();
+  ds.Plans[1].Prepare = [&c](TRowItem& AI) {
+    c.Prepare(AI);
+    std::shared_ptr<core::TQvParameters> stored(AI.Values.Clone());
+    AI.OnRefresh = [&AI, stored] { AI.Values.Assign(stored.get()); };
+    AI.DeletableWith = [](const TRowItem& AR) {
+      return AR.Values.ParamByName(u"NAME")->AsString() != u"Bob";
+    };
+  };
+  ds.Open();
+  ds.Next();
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Bobby");
+  ui.AnswerNext(core::mrNo);
+  EXPECT_ANY_THROW(ds.Post());
+  EXPECT_THROW(ds.Delete(), EAbort);
+  ds.Cancel();
+  EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Refusals, TPostRefused,
     ::testing::Values(
