@@ -135,10 +135,15 @@ String ResolveObjId(const IPtr<IContext>& AContext, const String& AObjId) {
   return vcl::VarIsEmpty(v) ? AObjId : vcl::VarToStrDef(v, String());
 }
 
-/// Adds the object id (resolved by the context's names) and the free SQL text to the parameters.
+/// The action to run: AItem with parameters of its own, a copy of AItem's followed by the object id
+/// (resolved by the context's names) and the free SQL text. The caller's parameters stay as they
+/// were: a command run in the process shares them with the caller, who may run the action again
+/// (for another object, whose id would otherwise come after the first one's).
 TActionItem WithPreparedParams(const IPtr<IContext>& AContext, const TActionItem& AItem) {
   TActionItem item = AItem;
-  TQvInputRowBuffer& params = ParamsOf(item);
+  item.Params = qrl::TRc<TQvInputRowBuffer>::New(new TQvInputRowBuffer());
+  TQvInputRowBuffer& params = *item.Params->Get();
+  if (AItem.Params && AItem.Params->Get()) params.AssignFrom(AItem.Params->Get());
   if (item.ObjId.IsJust() && !item.ObjId.FValue.empty())
     params.NewStrData(u"OBJID", ResolveObjId(AContext, item.ObjId.FValue));
   if (!item.SQL.empty()) params.NewStrData(u"@{SQL}", item.SQL);

@@ -32,7 +32,8 @@ using qrl::CoreTypes::TPair;
 enum : vcl::Integer { qeDbObjectNotFound = 1107 };
 
 /// The client's cache of loaded values, keyed by the load key (packed persistence class id followed
-/// by the object id). Owned and cleared by the caller; the load handlers fill it.
+/// by the object id). Owned and cleared by the caller; the load handlers fill it. The values loaded
+/// through one cache are made in one group (TEntityValuesGroup), so that they may hold each other.
 using TEntityValuesCache = vcl::IPtr<qrl::IQvDictionary<vcl::String, vcl::IPtr<IEntityValues>>>;
 
 /// The entity class's own extra load operations. This is the seam to the business-object layer: an
@@ -53,10 +54,12 @@ struct TNestedResult {
   TMaybe<C> FChild;
 };
 
-/// The loaded row of a parent entity and its load key.
+/// The loaded row of a parent entity, its load key, and the values made for it (which take the
+/// links once they are loaded).
 struct TParentResult {
   vcl::IPtr<qrl::IRc<TQvRowBuffer>> Buffer;
   vcl::String Key;
+  vcl::IPtr<TEntityValues> Values;
 };
 
 /// Combinators of operations and the entity load operations.
@@ -150,6 +153,14 @@ struct LoadOp {
 /// link field's name below it (AParent the name of the level above). A single TLoadEntityCmd when
 /// the query has no fields and the entity no extra load operations; a TNestedCmd otherwise. Absent
 /// when there is no such object, or for a cached key no longer in ACache.
+///
+/// With ACache, the plain loads (no fields, no extra operations) may be answered as held; an object
+/// whose load follows links or has extra operations is always read with them, since the row the
+/// client holds may come from a load that followed fewer. A link to an object loaded before in the
+/// same answer (the object itself, an object linking back, a row read before as a link), or through
+/// the same cache earlier, resolves to the values already loaded for it: values may thus hold each
+/// other, and the group they are made in keeps that from leaking. An answer that fails leaves the
+/// cache as it was.
 TOp<TMaybe<vcl::IPtr<IEntityValues>>> MakeLoadEntityOp(const vcl::IPtr<core::IQvObjectSpace>& AObjectSpace,
                                                        const vcl::IPtr<IEntityQuery>& AQuery,
                                                        const vcl::String& AName, const TMaybe<vcl::String>& AParent,

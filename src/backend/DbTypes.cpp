@@ -17,15 +17,71 @@ vcl::IPtr<qrl::IRc<T>> NewRc() {
 
 // ---- TEntityValues ----
 
-TEntityValues::TEntityValues(vcl::IPtr<qrl::IRc<TQvRowBuffer>> ABuffer, TProcRef<vcl::IPtr<IEntity>> AAfterLoad,
-                             TVec<TEntityValuesField> AFields)
-    : FBuffer(std::move(ABuffer)), FAfterLoad(std::move(AAfterLoad)), FFields(std::move(AFields)) {
+TEntityValues::TEntityValues(vcl::IPtr<qrl::IRc<TQvRowBuffer>> ABuffer,
+                             TProcRef<vcl::IPtr<IEntity>> AAfterLoad, TVec<TEntityValuesField> AFields)
+    : FBuffer(std::move(ABuffer)), FAfterLoad(std::move(AAfterLoad)) {
   VCL_ASSERT(FBuffer);
   qrl::IRc<TQvRowBuffer>* buffer = FBuffer.get();
   FObjIdIndex = TThunk<vcl::Integer>::Create([buffer] { return buffer->Get()->Structure().FindField(u"ID"); });
+  SetFields(AFields);
+}
+
+vcl::HRESULT TEntityValues::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
+  if (vcl::detail::QueryList<TEntityValues, IEntityValues>(this, AIID, AObj)) {
+    AddRef();
+    return vcl::S_OK;
+  }
+  return vcl::TInterfacedObject::QueryInterface(AIID, AObj);
+}
+
+int32_t TEntityValues::AddRef() noexcept {
+  return FGroup ? FGroup->AddRef() : vcl::TInterfacedObject::AddRef();
+}
+
+int32_t TEntityValues::Release() noexcept {
+  return FGroup ? FGroup->Release() : vcl::TInterfacedObject::Release();
 }
 
 vcl::String TEntityValues::GetObjId() { return FBuffer->Get()->GetStrData(GetObjIdIndex()); }
+
+TVec<TEntityValuesField> TEntityValues::GetFields() {
+  std::vector<TEntityValuesField> fields;
+  fields.reserve(FLinks.size());
+  for (const TLink& link : FLinks)
+    fields.push_back(TEntityValuesField::Create(
+        link.Name,
+        link.Member ? TMaybe<vcl::IPtr<IEntityValues>>::Create(false, vcl::IPtr<IEntityValues>(link.Member))
+                    : link.Counted));
+  return TVec<TEntityValuesField>::FromArray(std::move(fields));
+}
+
+void TEntityValues::SetFields(const TVec<TEntityValuesField>& AValue) {
+  std::vector<TLink> links;
+  links.reserve(static_cast<size_t>(AValue.Count()));
+  for (const TEntityValuesField& field : AValue) {
+    TLink link{field.FName, {}, nullptr};
+    auto* member =
+        field.FValues.IsJust() ? dynamic_cast<TEntityValues*>(field.FValues.FValue.get()) : nullptr;
+    if (FGroup && member && member->FGroup == FGroup)
+      link.Member = member;
+    else
+      link.Counted = field.FValues;
+    links.push_back(std::move(link));
+  }
+  FLinks = std::move(links);
+}
+
+// ---- TEntityValuesGroup ----
+
+vcl::IPtr<TEntityValues> TEntityValuesGroup::NewValues(vcl::IPtr<qrl::IRc<TQvRowBuffer>> ABuffer) {
+  auto values = std::make_unique<TEntityValues>(std::move(ABuffer), TProcRef<vcl::IPtr<IEntity>>{},
+                                                TVec<TEntityValuesField>{});
+  values->FGroup = this;
+  FValues.push_back(std::move(values));
+  return vcl::IPtr<TEntityValues>(FValues.back().get());
+}
+
+TEntityValuesGroup::~TEntityValuesGroup() = default;
 
 // ---- TActionItem ----
 

@@ -8,6 +8,9 @@
 //   a.Serialize(writer);                       // reader side: TActionItem b; b.Deserialize(reader);
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "backend/Data.h"
 #include "backend/FieldForms.h"
 #include "backend/TCPComm.h"
@@ -88,26 +91,72 @@ struct TEntityValuesField {
   }
 };
 
+class TEntityValuesGroup;
+
+/// Loaded values. Values made alone (New) count their own references. Values made in a group
+/// (TEntityValuesGroup::NewValues) count them in the group: see there.
 class TEntityValues : public vcl::TInterfacedObject, public IEntityValues {
   VCL_CLASS(TEntityValues, vcl::TInterfacedObject)
-  VCL_INTERFACES(vcl::TInterfacedObject, IEntityValues)
  public:
   /// ABuffer must be given; the index of "ID" is looked up on first use and kept.
   TEntityValues(vcl::IPtr<qrl::IRc<TQvRowBuffer>> ABuffer, TProcRef<vcl::IPtr<IEntity>> AAfterLoad,
                 TVec<TEntityValuesField> AFields);
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
+  /// The group's count for values of a group, their own otherwise.
+  int32_t AddRef() noexcept override;
+  int32_t Release() noexcept override;
+
   vcl::IPtr<qrl::IRc<TQvRowBuffer>> GetBuffer() override { return FBuffer; }
   vcl::Integer GetObjIdIndex() override { return FObjIdIndex.Value(); }
   vcl::String GetObjId() override;
   TProcRef<vcl::IPtr<IEntity>> GetAfterLoad() override { return FAfterLoad; }
-  TVec<TEntityValuesField> GetFields() override { return FFields; }
+  TVec<TEntityValuesField> GetFields() override;
   void SetAfterLoad(TProcRef<vcl::IPtr<IEntity>> AValue) { FAfterLoad = std::move(AValue); }
-  void SetFields(TVec<TEntityValuesField> AValue) { FFields = std::move(AValue); }
+  /// A field holding values of the same group holds them without a count of its own.
+  void SetFields(const TVec<TEntityValuesField>& AValue);
+  /// The group the values were made in; none for values made alone.
+  TEntityValuesGroup* Group() const noexcept { return FGroup; }
 
  private:
+  friend class TEntityValuesGroup;
+  /// A field's values: counted, or (values of the same group) a plain pointer.
+  struct TLink {
+    vcl::String Name;
+    TMaybe<vcl::IPtr<IEntityValues>> Counted;
+    TEntityValues* Member = nullptr;
+  };
+
   vcl::IPtr<qrl::IRc<TQvRowBuffer>> FBuffer;
   TThunk<vcl::Integer> FObjIdIndex;
   TProcRef<vcl::IPtr<IEntity>> FAfterLoad;
-  TVec<TEntityValuesField> FFields;
+  std::vector<TLink> FLinks;
+  TEntityValuesGroup* FGroup = nullptr;
+};
+
+/// Values loaded together that may hold each other: an object that links itself, two objects that
+/// link each other, a link to an object loaded before in the same load. The group owns its values
+/// and counts the references to all of them as one count: a reference to any of them keeps every
+/// one of them, and a field holding values of the same group adds nothing to it. So links that run
+/// in a circle neither keep the values alive once nothing else refers to them, nor leave a field
+/// holding values that were freed. The last reference frees the group with all its values.
+///
+///   vcl::IPtr<TEntityValuesGroup> group = vcl::New<TEntityValuesGroup>();
+///   vcl::IPtr<TEntityValues> a = group->NewValues(row);
+///   a->SetFields(TVec<TEntityValuesField>::FromArray(
+///       {TEntityValuesField::Create(u"Parent", TMaybe<vcl::IPtr<IEntityValues>>::Create(false, a))}));
+///   group = nullptr;   // a keeps the group; dropping a frees both
+class TEntityValuesGroup : public vcl::TInterfacedObject {
+  VCL_CLASS(TEntityValuesGroup, vcl::TInterfacedObject)
+ public:
+  TEntityValuesGroup() = default;
+  /// Frees the values (the last reference to the group or to any of them went).
+  ~TEntityValuesGroup() override;
+
+  /// New values of the group, with no fields and no procedure after loading.
+  vcl::IPtr<TEntityValues> NewValues(vcl::IPtr<qrl::IRc<TQvRowBuffer>> ABuffer);
+
+ private:
+  std::vector<std::unique_ptr<TEntityValues>> FValues;
 };
 
 /// One SQL action of a persistence class with its arguments.

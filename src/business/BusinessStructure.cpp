@@ -272,6 +272,7 @@ void TQvStructure::AddFieldRecord(std::shared_ptr<TQvBusinessFieldDescRecord> AD
   if (ADesc->Kind.Contains(fkHistory)) FHasHistoryField = true;
   if (IsExtraCode(ADesc->Code)) ++FExtraFieldCount;
   FFieldDescriptors.push_back(std::move(ADesc));
+  FieldsChanged();
 }
 
 void TQvStructure::RegisterField(const TQvBusinessFieldDescRecord* ADesc) {
@@ -296,6 +297,7 @@ void TQvStructure::UnregisterField(vcl::Integer ACode) {
   if (IsExtraCode(FFieldDescriptors[static_cast<size_t>(it->second)]->Code)) --FExtraFieldCount;
   FFieldDescriptors.erase(FFieldDescriptors.begin() + it->second);
   RebuildFieldIndexes();
+  FieldsChanged();
 }
 
 void TQvStructure::CheckKeyName(const vcl::String& AName) {

@@ -288,6 +288,8 @@ class TQvStructure : public vcl::TInterfacedObject,
   virtual void ValidateFieldName(const TQvBusinessFieldDescRecord& ADesc);
   /// Registers a record by reference (its position is its index); the structure holds a share of it.
   void AddFieldRecord(std::shared_ptr<TQvBusinessFieldDescRecord> ADesc);
+  /// Called after a field was added or taken away; nothing here.
+  virtual void FieldsChanged() {}
 
  private:
   class TKeysView;
@@ -353,6 +355,9 @@ class TQvManagerStructure : public TQvStructure, public IQvManagerStructure {
  protected:
   vcl::IPtr<TQvStructure> CreateClone(const TQvStructureCloneRecord& AFilter, bool& AIsNew) override;
   void AfterClone(const vcl::IPtr<TQvStructure>& AClone, const TQvStructureCloneRecord& AFilter, bool AIsNew) override;
+  /// The kept clones list the fields as they were: they are dropped, and the next clone asked for
+  /// lists the fields as they are now (clones handed out keep what they list).
+  void FieldsChanged() override { ReleaseClonedStructures(); }
 
  private:
   /// The whole filter as it decides which fields a clone has: two filters share a clone only when

@@ -6,6 +6,7 @@
 
 #include "base/Exceptions.h"
 #include "base/Format.h"
+#include "base/ScopeGuard.h"
 #include "business/BusinessTexts.h"
 #include "business/KeyDescriptions.h"
 #include "core/QvError.h"
@@ -139,7 +140,14 @@ void TQvDataCollection::DataItemEvent(TQvDataItem* Item, TQvDataItemEventType Ev
   switch (Event) {
     case deRemove:
       Item->AssignCollection(nullptr);
-      Remove(Item);
+      if (std::find(FDeleting.begin(), FDeleting.end(), Item) != FDeleting.end()) {
+        // An item being deleted leaves for another collection from its OnDeleteDataItem (an undo
+        // list): it is only taken out; its own Delete goes on, without deleting it twice.
+        const std::ptrdiff_t at = FItems.IndexOf(Item);
+        if (at >= 0) FItems.Erase(static_cast<size_t>(at));
+      } else {
+        Remove(Item);
+      }
       break;
     case deInsert:
       Item->AssignCollection(nullptr);
@@ -268,13 +276,20 @@ void TQvDataCollection::TakeOut(TQvDataItem* Item) {
 
 void TQvDataCollection::Delete(vcl::Integer Index) {
   TQvDataItem* item = GetItem(Index);
-  if (FOnDeleteDataItem) FOnDeleteDataItem(item);
-  // The handler may have moved the list; take out that very item.
+  FDeleting.push_back(item);
+  {
+    vcl::TScopeExit done([&] { FDeleting.erase(std::find(FDeleting.begin(), FDeleting.end(), item)); });
+    if (FOnDeleteDataItem) FOnDeleteDataItem(item);
+  }
+  // The handler may have moved the list; take out that very item. An item the handler took out (to
+  // another collection, or freed) is no longer this collection's to free.
   const std::ptrdiff_t at = static_cast<size_t>(Index) < FItems.Size() && FItems.Get(static_cast<size_t>(Index)) == item
                                 ? Index
                                 : FItems.IndexOf(item);
-  if (at >= 0) FItems.Erase(static_cast<size_t>(at));
-  FreeOwnedItem(item);
+  if (at >= 0) {
+    FItems.Erase(static_cast<size_t>(at));
+    FreeOwnedItem(item);
+  }
   Changed();
 }
 

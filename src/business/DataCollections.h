@@ -352,6 +352,8 @@ class TQvDataCollection : public TQvDataItemCollection, public IQvDataCollection
   vcl::String FKeyTitle;
   bool FCheckBeforeSort = false;
   TQvComparerCache FComparers;
+  /// The items whose Delete is running (their OnDeleteDataItem may move them elsewhere).
+  std::vector<TQvDataItem*> FDeleting;
 };
 
 }  // namespace business

@@ -110,13 +110,16 @@ void TQvPackageIndex::Load() {
   Clear();
   const vcl::Integer slots = FPackage->Count();
   SetCapacity(slots + slots / 10);
+  // Asked before the build, which accepts duplicates for its time.
+  const bool filesEmpty = Files(vcl::String());
   BeginBuild();
   vcl::Integer n = 0;
   try {
     for (vcl::Integer c = FPackage->GetFirstCookie(); c >= 0; c = FPackage->GetNextCookie(c)) {
       ++n;
       if (n % 100000 == 0) FPackage->WaitWinChangeText(vcl::Format(SLoadingKeyDataCount, {name, n}));
-      AddKey(FKeyIndex == 0 ? FPackage->GetOID(c) : FPackage->GetKey(c, FKeyIndex - 1), c);
+      const vcl::String key = FKeyIndex == 0 ? FPackage->GetOID(c) : FPackage->GetKey(c, FKeyIndex - 1);
+      if (filesEmpty || !key.empty()) AddKey(key, c);
     }
     FPackage->WaitWinChangeText(vcl::Format(SLoadingKeyDataCount, {name, n}));
     EndBuild();
@@ -138,6 +141,28 @@ void TQvPackageIndex::AddKey(const vcl::String& AKey, int64_t ADataRef) {
 void TQvPackageIndex::Clear() {
   TQvIndex::Clear();
   FActive = false;
+}
+
+bool TQvPackageIndex::Files(const vcl::String& AKey) const noexcept {
+  return FKeyIndex == 0 || GetAllowDuplicates() || !AKey.empty();
+}
+
+void TQvPackageIndex::File(const vcl::String& AKey, int64_t ADataRef) {
+  if (Files(AKey)) AddKey(AKey, ADataRef);
+}
+
+bool TQvPackageIndex::Unfile(const vcl::String& AKey, int64_t ADataRef) {
+  return Files(AKey) && DeleteKey(AKey, ADataRef);
+}
+
+void TQvPackageIndex::Refile(const vcl::String& AOldKey, int64_t ADataRef, const vcl::String& ANewKey) {
+  if (!Files(AOldKey)) {
+    File(ANewKey, ADataRef);
+  } else if (!Files(ANewKey)) {
+    DeleteKey(AOldKey, ADataRef);
+  } else if (!ChangeKey(AOldKey, ADataRef, ANewKey)) {
+    AddKey(ANewKey, ADataRef);  // an entry the index did not hold yet
+  }
 }
 
 void TQvPackageIndex::InternalEndBuild() {
@@ -233,12 +258,12 @@ vcl::Integer TQvMonikerPackage::AddEntry(const vcl::String& AOID) {
 vcl::Integer TQvMonikerPackage::Add(const vcl::String& AOID) {
   const vcl::Integer cookie = AddEntry(AOID);
   if (FIndexed) {
-    // A unique index takes the entry when its keys are filled (PopulateKeys), so that entries
-    // without keys do not collide there.
+    // An entry without keys is filed under the empty key; a unique index takes it when its keys
+    // are filled (PopulateKeys), so that entries without keys do not collide there.
     TUndoAdd undo{this, cookie};
     for (vcl::Integer p = 1; p < IndexCount(); ++p) {
       TQvPackageIndex* index = FIndexes[static_cast<size_t>(p)].second.get();
-      if (index->Active() && index->GetAllowDuplicates()) index->AddKey(vcl::String(), cookie);
+      if (index->Active()) index->File(vcl::String(), cookie);
     }
     undo.Kept = true;
   }
@@ -263,8 +288,8 @@ vcl::Integer TQvMonikerPackage::Add(const std::vector<vcl::String>& AValues, vcl
   const vcl::Integer cookie = AddEntry(AValues[static_cast<size_t>(AIdIndex)]);
   {
     TUndoAdd undo{this, cookie};
-    // The keys are the entry's before the key indexes file them, so that taking out an entry a
-    // unique index refused takes it out of the indexes that filed it.
+    // The keys are stored first: when an index refuses its value, deleting the half-made entry
+    // takes it out of the indexes that took theirs.
     TQvPackageItem* item = Item(cookie);
     item->SetKeyCount(static_cast<vcl::Integer>(AValues.size()) - 1);
     for (vcl::Integer i = 0, k = 0; i < static_cast<vcl::Integer>(AValues.size()); ++i) {
@@ -272,11 +297,8 @@ vcl::Integer TQvMonikerPackage::Add(const std::vector<vcl::String>& AValues, vcl
       item->FKeys[static_cast<size_t>(k++)] = AValues[static_cast<size_t>(i)];
     }
     if (FIndexed) {
-      for (vcl::Integer i = 0, k = 0; i < static_cast<vcl::Integer>(AValues.size()); ++i) {
-        if (i == AIdIndex) continue;
-        if (TQvPackageIndex* index = ActiveKeyIndex(k)) index->AddKey(AValues[static_cast<size_t>(i)], cookie);
-        ++k;
-      }
+      for (vcl::Integer k = 0; k < item->GetKeyCount(); ++k)
+        if (TQvPackageIndex* index = ActiveKeyIndex(k)) index->File(item->GetKey(k), cookie);
     }
     undo.Kept = true;
   }
@@ -325,7 +347,7 @@ void TQvMonikerPackage::Delete(vcl::Integer ACookie) {
       for (vcl::Integer p = 1; p < IndexCount(); ++p) {
         TQvPackageIndex* index = FIndexes[static_cast<size_t>(p)].second.get();
         if (index->Active() && (!item->KeysInitialized() || index->KeyIndex() - 1 < item->GetKeyCount()))
-          index->DeleteKey(item->GetKey(index->KeyIndex() - 1), ACookie);
+          index->Unfile(item->GetKey(index->KeyIndex() - 1), ACookie);
       }
     }
   }
@@ -378,12 +400,10 @@ void TQvMonikerPackage::SetKey(vcl::Integer ACookie, vcl::Integer AKeyIndex, con
   item->SetKey(AKeyIndex, AValue);  // 3307 outside the entry's keys, before the index moves
   if (FIndexed) {
     if (TQvPackageIndex* index = ActiveKeyIndex(AKeyIndex)) {
-      try {
-        index->ChangeKey(old, ACookie, AValue);
-      } catch (const std::exception&) {
-        item->SetKey(AKeyIndex, old);  // a refused change leaves the entry as the index has it
-        throw;
-      }
+      // A refused change leaves the entry as the index has it.
+      vcl::TScopeExit restore([&] { item->SetKey(AKeyIndex, old); });
+      index->Refile(old, ACookie, AValue);
+      restore.Dismiss();
     }
   }
 }
@@ -436,36 +456,33 @@ void TQvMonikerPackage::PopulateKeys(vcl::Integer ACookie, bool ANew) {
   const vcl::IPtr<IQvBusinessMoniker> moniker = GetMoniker(ACookie);
   moniker->GetBusinessObject()->PopulateKeys(&list, FKeysDefinition);
   item = Item(ACookie);
-  // What the key indexes took goes again when a later one refuses its key (a unique key met twice):
-  // the entry keeps the keys it had, and the indexes with it.
-  struct TFiled {
-    TQvPackageIndex* Index;
-    vcl::String Old, New;
-    bool Moved;  // else added
-  };
-  std::vector<TFiled> filed;
-  vcl::TScopeExit unfile([&] {
-    for (auto it = filed.rbegin(); it != filed.rend(); ++it)
-      if (it->Moved)
-        it->Index->ChangeKey(it->New, ACookie, it->Old);
-      else
-        it->Index->DeleteKey(it->New, ACookie);
-  });
   if (FIndexed) {
+    // The indexes that took the new values give them back when a later one refuses its value: the
+    // entry keeps its old keys, and the indexes hold it as before.
+    std::vector<std::pair<TQvPackageIndex*, vcl::Integer>> moved;
+    vcl::TScopeExit restore([&] {
+      for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        const vcl::String& now = list.Strings(it->second);
+        if (ANew)
+          it->first->Unfile(now, ACookie);
+        else
+          it->first->Refile(now, ACookie, item->GetKey(it->second));
+      }
+    });
     for (vcl::Integer k = 0; k < list.Count(); ++k) {
       TQvPackageIndex* index = ActiveKeyIndex(k);
       if (!index) continue;
-      const vcl::String old = item->GetKey(k), key = list.Strings(k);
-      if (!ANew && old == key) continue;
-      if (!ANew && index->ChangeKey(old, ACookie, key)) {
-        filed.push_back({index, old, key, true});
+      if (ANew) {
+        index->File(list.Strings(k), ACookie);
+      } else if (item->GetKey(k) != list.Strings(k)) {
+        index->Refile(item->GetKey(k), ACookie, list.Strings(k));
+      } else {
         continue;
       }
-      index->AddKey(key, ACookie);  // a new entry, or one the index did not hold yet (no keys until now)
-      filed.push_back({index, {}, key, false});
+      moved.emplace_back(index, k);
     }
+    restore.Dismiss();
   }
-  unfile.Dismiss();
   item->SetKeyCount(list.Count());
   for (vcl::Integer k = 0; k < list.Count(); ++k) item->FKeys[static_cast<size_t>(k)] = list.Strings(k);
 }
@@ -644,9 +661,9 @@ void TQvMonikerPackage::RebuildIndexes() {
   }
   while (static_cast<vcl::Integer>(FIndexes.size()) > n + 1) FIndexes.pop_back();
   FIndexed = true;
-  // An OID met twice refuses the build: the package stays unindexed, and usable, until the OIDs
-  // differ.
-  vcl::TScopeExit unindexed([this] { FIndexed = false; });
+  // An OID index that cannot be built (two entries with one OID) leaves the package unindexed:
+  // adding and deleting go on without indexes, and a later RebuildIndexes tries again.
+  vcl::TScopeExit unindexed([&] { FIndexed = false; });
   GetIndex(0);
   unindexed.Dismiss();
 }

@@ -132,6 +132,15 @@ class TQvPackageIndex : public TQvIndex {
 
   /// The inherited AddKey; any failure becomes QvError 3306 (esSerious) naming the key.
   void AddKey(const vcl::String& AKey, int64_t ADataRef) override;
+  /// Whether the index files an entry under AKey: a unique key index files no empty value (an
+  /// entry without keys, or without a value for the key), which many entries may have at once.
+  bool Files(const vcl::String& AKey) const noexcept;
+  /// AddKey and DeleteKey for a value the index files; nothing (false) for one it does not.
+  void File(const vcl::String& AKey, int64_t ADataRef);
+  bool Unfile(const vcl::String& AKey, int64_t ADataRef);
+  /// Files the entry ADataRef under ANewKey instead of AOldKey (also when it was not filed under
+  /// AOldKey yet); a refused value leaves the index as it was.
+  void Refile(const vcl::String& AOldKey, int64_t ADataRef, const vcl::String& ANewKey);
   /// Empties the index and makes it inactive.
   void Clear() override;
 
@@ -251,6 +260,9 @@ class TQvMonikerPackage : public vcl::TObject {
   void FillCollection(TQvCustPackageDataCollection* ACollection);
 
   // ---- indexes
+  /// Makes the package indexed: the indexes follow the keys definition, all inactive, and the OID
+  /// index is built. When the OID index cannot be built (two entries with one OID) the error passes
+  /// on and the package is left unindexed.
   void RebuildIndexes();
   void DeactivateIndexes() { FIndexed = false; }
   /// The index at AIndex, activated (built) when it was not. QvError 3303 when not indexed, 3304

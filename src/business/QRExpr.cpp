@@ -576,7 +576,7 @@ void TQREvaluator::Prepare(const String& AStrExpr) {
   FIFo = std::make_unique<TQRFiFo>();
   if (FEnvironment && !FInEnvironment) {
     FEnvironment->Prepare();
-    FPreparedEnvironment = true;
+    FPreparedEnvironment = FEnvironment->FAlive;
   }
   {
     const TParseWork work(AStrExpr.size());
@@ -588,10 +588,9 @@ void TQREvaluator::Prepare(const String& AStrExpr) {
 void TQREvaluator::UnPrepare() {
   FIFo.reset();
   FPrepared = false;
-  if (FPreparedEnvironment) {
-    FPreparedEnvironment = false;
-    if (FEnvironment) FEnvironment->Unprepare();
-  }
+  const bool prepared = !FPreparedEnvironment.expired();
+  FPreparedEnvironment.reset();
+  if (prepared && FEnvironment) FEnvironment->Unprepare();
 }
 
 void TQREvaluator::Reset() {
@@ -958,6 +957,13 @@ TQREvEmbeddedFunction::TQREvEmbeddedFunction(String AExpression)
   Evaluator->FInEnvironment = true;
 }
 
+TQREvResult TQREvElementWrapper::Value(TQRFiFo& AFiFo) {
+  // Held while it runs: whatever the function calls cannot free it under it.
+  const std::shared_ptr<TQREvEmbeddedFunction> function = FEmbeddedFunction.lock();
+  if (!function) return TQREvResult::Error(Fmt(SExprUnknownFunction, FName));
+  return function->Value(AFiFo);
+}
+
 TQREvResult TQREvEmbeddedFunction::Value(TQRFiFo&) {
   if (FInEvaluate) return TQREvResult::Error(SExprRecursiveCall);
   FInEvaluate = true;
@@ -991,7 +997,7 @@ void TQREvEnvironment::PrepareFunction(TQREvEmbeddedFunction& AFunction) {
 void TQREvEnvironment::AddFunction(const String& AName, const String& AExpression) {
   const String name = vcl::AnsiUpperCase(AName);
   if (Function(name)) return;
-  FFunctions.emplace_back(name, std::make_unique<TQREvEmbeddedFunction>(AExpression));
+  FFunctions.emplace_back(name, std::make_shared<TQREvEmbeddedFunction>(AExpression));
   if (Prepared()) PrepareFunction(*FFunctions.back().second);
 }
 
@@ -1027,9 +1033,9 @@ TQREvResult TQREvEnvironment::Value(const String& AName) {
 }
 
 std::unique_ptr<TQREvElement> TQREvEnvironment::Element(const String& AName) {
-  TQREvEmbeddedFunction* f = Function(AName);
-  if (!f) return std::make_unique<TQREvElementError>(Fmt(SExprUnknownFunction, AName));
-  return std::make_unique<TQREvElementWrapper>(f);
+  for (auto& [name, function] : FFunctions)
+    if (vcl::SameText(name, AName)) return std::make_unique<TQREvElementWrapper>(function, AName);
+  return std::make_unique<TQREvElementError>(Fmt(SExprUnknownFunction, AName));
 }
 
 TQREvElement* TQREvEnvironment::GetConstant(const String& AName) const {

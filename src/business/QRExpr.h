@@ -274,7 +274,8 @@ class TQREvaluator {
   void SetReportChannel(const vcl::String& AValue) { FReportChannel = AValue; }
   bool Prepared() const { return FPrepared; }
   TQREvEnvironment* Environment() const { return FEnvironment; }
-  /// The environment whose named functions names may refer to; not owned.
+  /// The environment whose named functions names may refer to; not owned. Prepare prepares it
+  /// and UnPrepare unprepares it again, unless it was destroyed meanwhile.
   void SetEnvironment(TQREvEnvironment* AValue) { FEnvironment = AValue; }
   /// True when an element of the queue aggregates; needs a prepared evaluator.
   bool IsAggreg() const;
@@ -313,7 +314,8 @@ class TQREvaluator {
   friend class TQREvEmbeddedFunction;
   // The evaluator of an environment's function leaves the environment's preparation to it.
   bool FInEnvironment = false;
-  bool FPreparedEnvironment = false;
+  // Set while this evaluator holds a preparation of its environment (expired when it was destroyed).
+  std::weak_ptr<char> FPreparedEnvironment;
 };
 
 /// The text of a result: integers in decimal, doubles in the shortest form of the process format
@@ -338,12 +340,18 @@ class TQREvEmbeddedFunction : public TQREvElement {
   bool FInEvaluate = false;
 };
 
-/// Stands for an environment's function in a queue.
+/// Stands for an environment's function in a queue. The function may go while the queue is
+/// prepared (deleted, the environment cleared or destroyed): the value is then the error
+/// "Neznámá funkce: %s" with the name as the expression wrote it.
 class TQREvElementWrapper : public TQREvElement {
  public:
-  explicit TQREvElementWrapper(TQREvEmbeddedFunction* AFunction) : FEmbeddedFunction(AFunction) {}
-  TQREvResult Value(TQRFiFo& AFiFo) override { return FEmbeddedFunction->Value(AFiFo); }
-  TQREvEmbeddedFunction* FEmbeddedFunction;
+  TQREvElementWrapper(std::weak_ptr<TQREvEmbeddedFunction> AFunction, vcl::String AName)
+      : FEmbeddedFunction(std::move(AFunction)), FName(std::move(AName)) {}
+  TQREvResult Value(TQRFiFo& AFiFo) override;
+
+ private:
+  std::weak_ptr<TQREvEmbeddedFunction> FEmbeddedFunction;
+  vcl::String FName;
 };
 
 /// Named functions defined by expression texts, used as further names and as named constants whose
@@ -394,9 +402,13 @@ class TQREvEnvironment {
   vcl::Integer PrepareCount = 0;
 
  private:
+  friend class TQREvaluator;
   void PrepareFunction(TQREvEmbeddedFunction& AFunction);
-  std::vector<std::pair<vcl::String, std::unique_ptr<TQREvEmbeddedFunction>>> FFunctions;
+  // Shared with the wrappers of prepared queues, which hold them weakly.
+  std::vector<std::pair<vcl::String, std::shared_ptr<TQREvEmbeddedFunction>>> FFunctions;
   std::shared_ptr<std::vector<vcl::TDataSet*>> FDatasets;
+  // Lives as long as the environment: an evaluator that prepared it unprepares it only while it lives.
+  std::shared_ptr<char> FAlive = std::make_shared<char>();
 };
 
 }  // namespace business

@@ -14,6 +14,7 @@
 #include "runtime/QvApplicationContext.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
+#include "ui/StdButtons.h"
 
 namespace businessui {
 
@@ -183,7 +184,7 @@ bool TQvDBGrid::TQvTitleMenu::IsActive(const vcl::IPtr<IQvGridLayout>& ALayout, 
 
 vcl::TMenuItem* TQvDBGrid::TQvTitleMenu::AddLayoutItem(vcl::TMenuItem* AParent, const vcl::IPtr<IQvGridLayout>& ALayout,
                                                        void (TQvTitleMenu::*AClick)(vcl::TObject*), bool AMatchGlobal) {
-  vcl::TMenuItem* item = AddItem(AParent, ALayout->GetName() + kLayoutSuffix, AClick);
+  vcl::TMenuItem* item = AddItem(AParent, vcl::EscapeAccelChars(ALayout->GetName()) + kLayoutSuffix, AClick);
   item->SetTag(kOwnLayoutTag);
   item->SetGroupIndex(kOwnLayoutTag);
   item->SetRadioItem(true);
@@ -227,7 +228,8 @@ void TQvDBGrid::TQvTitleMenu::RebuildMenus(bool AColIsFixed) {
     if (vcl::IPtr<IQvGridLayouts> layouts = mgr->GetLayouts()) {
       for (Integer i = 0; i < layouts->GetCount(); ++i) {
         vcl::IPtr<IQvGridLayout> layout = layouts->GetItem(i);
-        String caption = layout->GetName();
+        // The name as it is: an "&" in it is no accelerator (choosing the item strips the doubling).
+        String caption = vcl::EscapeAccelChars(layout->GetName());
         if (layout->GetGlobal()) caption += String(u" ") + STitleMenuGlobal;
         if (layout->GetIsDefault()) caption += String(u" ") + STitleMenuDefault;
         vcl::TMenuItem* item = AddItem(sub, caption + kLayoutSuffix, &TQvTitleMenu::LayoutClick);

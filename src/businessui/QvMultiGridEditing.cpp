@@ -165,7 +165,8 @@ TQvMultiGridCustomColumn* TQvMultiGrid::SelectedColumn() {
     } else {
       FInplaceCol = FindEditableColumn(true, 0, wrap);
     }
-    FSelectedColumn = (*layout)[static_cast<size_t>(FInplaceCol)];
+    // A layout that shows no column (only a line it does not have) has no cell to select.
+    FSelectedColumn = inside(FInplaceCol) ? (*layout)[static_cast<size_t>(FInplaceCol)] : nullptr;
   } else {
     if (FWrapFlag != 0) {
       const Integer start = FWrapFlag < 0 && layout ? static_cast<Integer>(layout->size()) - 1 : 0;

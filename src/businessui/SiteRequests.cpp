@@ -1,5 +1,7 @@
 #include "businessui/SiteRequests.h"
 
+#include <algorithm>
+
 #include "base/Exceptions.h"
 #include "runtime/QRLGuid.h"
 #include "ui/ObjectMessages.h"
@@ -45,48 +47,58 @@ TQvSiteRequestMessenger::~TQvSiteRequestMessenger() {
 
 void TQvSiteRequestMessenger::Add(const vcl::IPtr<core::IQvSiteRequest>& ARequest, const vcl::TGUID& ASiteID,
                                   vcl::Cardinal AMsg, vcl::TObject* AObject) {
-  FSites[qrl::QRLGuid::Pack(ASiteID)].push_back(std::make_unique<TQvSiteRequestItem>(ARequest, AMsg, AObject));
+  FSites[qrl::QRLGuid::Pack(ASiteID)].push_back(
+      std::make_unique<TQvSiteRequestItem>(ARequest, AMsg, AObject, ++FLastSerial));
 }
 
 void TQvSiteRequestMessenger::Proceed(const vcl::TGUID& ASiteID) {
   const vcl::String key = qrl::QRLGuid::Pack(ASiteID);
-  auto found = FSites.find(key);
-  if (found == FSites.end()) return;
+  if (FSites.find(key) == FSites.end()) return;
+  // Receivers may add to, take from or cancel queues while they run. The items are known by their
+  // serials, which no later item takes over: the queue is looked up again before every delivery
+  // (the next item is the first one after the last delivered that was there when Proceed began),
+  // and a delivered item is freed only when it is still queued. Each delivery runs on a copy of its
+  // item, so a receiver that takes its own item out frees nothing the delivery still uses.
+  const vcl::UInt64 last = FLastSerial;
+  vcl::UInt64 delivered = 0;
   bool aborted = false;
-  std::size_t i = 0;
-  // A receiver may add to or cancel queues while it runs: the queue is looked up again after every
-  // delivery, and the item is freed only when it is still where it was.
   while (true) {
-    found = FSites.find(key);
-    if (found == FSites.end() || i >= found->second.size()) break;
-    TQvSiteRequestItem* item = found->second[i].get();
+    const auto found = FSites.find(key);
+    if (found == FSites.end()) break;
+    const auto next = std::find_if(found->second.begin(), found->second.end(), [&](const auto& AItem) {
+      return AItem->Serial() > delivered && AItem->Serial() <= last;
+    });
+    if (next == found->second.end()) break;
+    const TQvSiteRequestItem& item = **next;
+    delivered = item.Serial();
+    TQvSiteRequestItem delivery(item.Request(), item.Msg(), item.Object(), delivered);
     bool dispatched = false;
     auto settle = [&] {
-      auto queue = FSites.find(key);
+      if (!dispatched) return;
+      const auto queue = FSites.find(key);
       if (queue == FSites.end()) return;
-      auto& items = queue->second;
-      if (dispatched && i < items.size() && items[i].get() == item)
-        items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
-      else
-        ++i;
+      std::erase_if(queue->second, [&](const auto& AItem) { return AItem->Serial() == delivered; });
     };
     try {
-      item->DispatchMessage(dispatched);
+      delivery.DispatchMessage(dispatched);
     } catch (const vcl::EAbort&) {
       aborted = true;
       settle();
       continue;
     } catch (...) {
       settle();
-      found = FSites.find(key);
-      if (found != FSites.end() && found->second.empty()) FSites.erase(found);
+      DropEmpty(key);
       throw;
     }
     settle();
   }
-  found = FSites.find(key);
-  if (found != FSites.end() && found->second.empty()) FSites.erase(found);
+  DropEmpty(key);
   if (aborted) throw vcl::EAbort(u"");
+}
+
+void TQvSiteRequestMessenger::DropEmpty(const vcl::String& AKey) {
+  const auto found = FSites.find(AKey);
+  if (found != FSites.end() && found->second.empty()) FSites.erase(found);
 }
 
 void TQvSiteRequestMessenger::Cancel(const vcl::TGUID& ASiteID) {

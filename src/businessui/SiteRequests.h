@@ -88,8 +88,9 @@ vcl::IPtr<core::IQvValidateRequest> ValidateRequestOf(const vcl::TMessage& AMess
 class TQvSiteRequestItem : public vcl::TObject {
   VCL_CLASS(TQvSiteRequestItem, vcl::TObject)
  public:
-  TQvSiteRequestItem(const vcl::IPtr<core::IQvSiteRequest>& ARequest, vcl::Cardinal AMsg, vcl::TObject* AObject)
-      : FRequest(ARequest), FMsg(AMsg), FObject(AObject) {}
+  TQvSiteRequestItem(const vcl::IPtr<core::IQvSiteRequest>& ARequest, vcl::Cardinal AMsg,
+                     vcl::TObject* AObject, vcl::UInt64 ASerial = 0)
+      : FRequest(ARequest), FMsg(AMsg), FObject(AObject), FSerial(ASerial) {}
 
   /// Sends the message (Msg, WParam = the request, Result 0) to the object's handler for its
   /// number (an object without one gets the default handling, which leaves Result 0).
@@ -100,11 +101,15 @@ class TQvSiteRequestItem : public vcl::TObject {
   const vcl::IPtr<core::IQvSiteRequest>& Request() const noexcept { return FRequest; }
   vcl::Cardinal Msg() const noexcept { return FMsg; }
   vcl::TObject* Object() const noexcept { return FObject; }
+  /// The item's place in the order of the messenger's additions (1 for its first item); never
+  /// given twice, so an item is known by it even after others were freed.
+  vcl::UInt64 Serial() const noexcept { return FSerial; }
 
  private:
   vcl::IPtr<core::IQvSiteRequest> FRequest;
   vcl::Cardinal FMsg = 0;
   vcl::TObject* FObject = nullptr;
+  vcl::UInt64 FSerial = 0;
 };
 
 /// Per site, the queue of requests whose answers are still to be delivered, in the order added.
@@ -125,6 +130,10 @@ class TQvSiteRequestMessenger : public vcl::TObject {
   /// receiver is remembered, the rest of the queue is delivered and then EAbort is raised; any other
   /// exception keeps its item and leaves at once. An emptied queue is removed. Nothing for a site
   /// without a queue.
+  /// Receivers may change the queues while they run: an item taken out meanwhile (its receiver
+  /// freed, its request withdrawn) is neither delivered nor freed again, the items behind it are
+  /// still delivered, and an item added meanwhile waits for the next Proceed (nothing has answered
+  /// its request yet).
   void Proceed(const vcl::TGUID& ASiteID);
   /// Frees the site's queued items (the requests are released, not told) and removes its queue.
   void Cancel(const vcl::TGUID& ASiteID);
@@ -146,8 +155,11 @@ class TQvSiteRequestMessenger : public vcl::TObject {
 
  private:
   using TQueue = std::vector<std::unique_ptr<TQvSiteRequestItem>>;
+  /// Removes the site's queue when it is empty.
+  void DropEmpty(const vcl::String& AKey);
   // keyed by the site identifier's packed text, sorted
   std::map<vcl::String, TQueue> FSites;
+  vcl::UInt64 FLastSerial = 0;
 };
 
 /// The process's messenger; exists between InitializeSiteRequestMessangerUnit and

@@ -2,22 +2,9 @@
 
 namespace qcl {
 
-TQvDialogWaitWinBoard::TQvDialogWaitWinBoard(vcl::TCustomForm* AForm)
-    : FForm(AForm), FWatch(std::make_unique<TFormWatch>(*this)) {
-  if (FForm) FWatch->FreeNotification(FForm);
-}
+TQvDialogWaitWinBoard::TQvDialogWaitWinBoard(vcl::TCustomForm* AForm) : FForm(AForm) {}
 
-TQvDialogWaitWinBoard::~TQvDialogWaitWinBoard() { ForgetForm(); }
-
-void TQvDialogWaitWinBoard::TFormWatch::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
-  vcl::TComponent::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && AComponent == FBoard.FForm) FBoard.FForm = nullptr;
-}
-
-void TQvDialogWaitWinBoard::ForgetForm() {
-  if (FForm) FWatch->RemoveFreeNotification(FForm);
-  FForm = nullptr;
-}
+TQvDialogWaitWinBoard::~TQvDialogWaitWinBoard() = default;
 
 void TQvDialogWaitWinBoard::Show(const core::TQvWaitItem& AItem) {
   if (!FForm) return;
@@ -36,7 +23,7 @@ void TQvDialogWaitWinBoard::Hide() {
 }
 
 void TQvDialogWaitWinBoard::DoDispose() {
-  ForgetForm();
+  FForm.Set(nullptr);
   TQvWaitWinBoard::DoDispose();
 }
 

@@ -5,8 +5,7 @@
 //   core::WaitWinManager().SetBoard(vcl::New<qcl::TQvDialogWaitWinBoard>(dialog).As<core::IQvWaitWinBoard>());
 #pragma once
 
-#include <memory>
-
+#include "base/ComponentWatch.h"
 #include "components/WaitWinBoards.h"
 #include "ui/Forms.h"
 
@@ -25,28 +24,14 @@ class TQvDialogWaitWinBoard : public TQvWaitWinBoard {
   void Show(const core::TQvWaitItem& AItem) override;
   /// The kept caption comes back (nothing before the first show).
   void Hide() override;
-  vcl::TCustomForm* Form() const noexcept { return FForm; }
+  vcl::TCustomForm* Form() const noexcept { return FForm.Get(); }
 
  protected:
   /// Forgets the form.
   void DoDispose() override;
 
  private:
-  /// Hears of the form's destruction.
-  class TFormWatch : public vcl::TComponent {
-   public:
-    explicit TFormWatch(TQvDialogWaitWinBoard& ABoard) : vcl::TComponent(nullptr), FBoard(ABoard) {}
-
-   protected:
-    void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
-
-   private:
-    TQvDialogWaitWinBoard& FBoard;
-  };
-  void ForgetForm();
-
-  vcl::TCustomForm* FForm;
-  std::unique_ptr<TFormWatch> FWatch;
+  vcl::TComponentWatch<vcl::TCustomForm> FForm;
   vcl::String FCaption;
   bool FCaptionStored = false;
 };

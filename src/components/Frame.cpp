@@ -1,6 +1,7 @@
 // The frame and its setup holder.
 #include "components/Frame.h"
 
+#include "base/ScopeGuard.h"
 #include "components/FrameActivateEvent.h"
 #include "components/FrameBehavior.h"
 #include "components/FrameContextContainer.h"
@@ -211,6 +212,10 @@ void TQvFrame::TNewAndDock::Execute(vcl::IPtr<IQvFrame>& AFrame) {
   if (FFrame) return;
   if (FCLSID == vcl::GUID_NULL) throw ENewAndDock(u"Parameter ACLSID must be specified");
   FFrame = ClassIdFactory()->CreateInstance(FCLSID).As<IQvFrameForm>();
+  // A form that fails while it is being connected and docked is dropped: the next activation makes
+  // a new one, instead of finding a form that its frame never got.
+  vcl::TScopeExit dropOnFailure([&] { DisposeNow(FFrame); });
+  vcl::IPtr<IQvFrame> frame = FFrame.As<IQvFrame>();
   FFrame.As<IQvFrameControllerInjection>()->SetFrameController(FFrameController);
   FFrame->SetFrameContext(FFrameContext);
   vcl::IPtr<qrl::IQvAppContext2> appContext2;
@@ -220,8 +225,9 @@ void TQvFrame::TNewAndDock::Execute(vcl::IPtr<IQvFrame>& AFrame) {
   FFrame->Dock(FDock);
   FFrame->SetDataSource(FDataSource);
   FFrame->AfterDocked();
+  dropOnFailure.Dismiss();
   FActivateEvent->SwitchRefreshOn();
-  AFrame = FFrame.As<IQvFrame>();
+  AFrame = std::move(frame);
 }
 
 void TQvFrame::TNewAndDock::SetCLSID(const vcl::TGUID& AValue) {

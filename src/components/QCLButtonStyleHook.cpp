@@ -213,7 +213,7 @@ void TQCLButtonStyleHook::WndProc(vcl::TMessage& M) {
     case vcl::WM_LBUTTONDBLCLK:  // the second press of a quick pair is a press as well
     case vcl::WM_LBUTTONUP:
       FDown = M.Msg != vcl::WM_LBUTTONUP;
-      CallDefaultProc(M);
+      if (!CallDefaultProcWatched(M)) return;  // the click, or the menu dropped, freed the button
       Control()->Invalidate();
       return;
     case vcl::WM_SETFOCUS:

@@ -118,13 +118,17 @@ bool TQCLCustCheckBox::ValueMatches(const vcl::String& AList, const vcl::String&
 
 vcl::String TQCLCustCheckBox::FirstValue(const vcl::String& AList) { return Parts(AList).front(); }
 
+bool TQCLCustCheckBox::ReadsByZero(const vcl::TField* AField) const {
+  return dynamic_cast<const vcl::TIntegerField*>(AField) != nullptr && FValueCheck == u"True" &&
+         FValueUncheck == u"False";
+}
+
 vcl::TCheckBoxState TQCLCustCheckBox::GetFieldState() const {
   vcl::TField* field = Field();
   if (!field || field->IsNull()) return vcl::cbGrayed;
   const bool accessible = FieldAccessible();
   if (accessible && field->DataType() == vcl::ftBoolean) return field->AsBoolean() ? vcl::cbChecked : vcl::cbUnchecked;
-  if (accessible && field->DataType() == vcl::ftInteger && FValueCheck == u"True" && FValueUncheck == u"False")
-    return field->AsInteger() != 0 ? vcl::cbChecked : vcl::cbUnchecked;
+  if (accessible && ReadsByZero(field)) return field->AsLargeInt() != 0 ? vcl::cbChecked : vcl::cbUnchecked;
   if (accessible) {
     const vcl::String text = field->Text();
     if (ValueMatches(FValueCheck, text)) return vcl::cbChecked;
@@ -153,6 +157,8 @@ void TQCLCustCheckBox::UpdateData(vcl::TObject* Sender) {
     field->Clear();
   else if (field->DataType() == vcl::ftBoolean)
     field->SetAsBoolean(Checked());
+  else if (ReadsByZero(field))
+    field->SetAsInteger(Checked() ? 1 : 0);  // the texts "True" and "False" are no integers
   else
     field->SetTextValue(FirstValue(Checked() ? FValueCheck : FValueUncheck));
 }

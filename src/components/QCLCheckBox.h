@@ -121,6 +121,9 @@ class TQCLCustCheckBox : public vcl::TCheckBox {
   void DataChange(vcl::TObject* Sender);
   void UpdateData(vcl::TObject* Sender);
   vcl::TCheckBoxState GetFieldState() const;
+  /// Whether AField is an integer field (of any size) under the default texts: read as zero and
+  /// non-zero, written 1 and 0.
+  bool ReadsByZero(const vcl::TField* AField) const;
   static bool ValueMatches(const vcl::String& AList, const vcl::String& AText);
   static vcl::String FirstValue(const vcl::String& AList);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ScopeGuard.h"
 #include "ui/Forms.h"
 #include "ui/WindowHandles.h"
 
@@ -22,8 +23,9 @@ TQCLDelayedEvent* Find(const void* AIdent) {
 }
 }  // namespace
 
-TQCLDelayedEvent::TQCLDelayedEvent(const void* AIdent) : vcl::TWinControl(nullptr), FIdent(AIdent) {
+TQCLDelayedEvent::TQCLDelayedEvent(vcl::TComponent* AIdent) : vcl::TWinControl(nullptr), FIdent(AIdent) {
   SetVisible(false);
+  if (AIdent) FreeNotification(AIdent);
 }
 
 TQCLDelayedEvent::~TQCLDelayedEvent() {
@@ -36,14 +38,20 @@ void TQCLDelayedEvent::CreateParams(vcl::TCreateParams& Params) {
   Params.Style = vcl::WS_POPUP;
 }
 
+void TQCLDelayedEvent::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  vcl::TWinControl::Notification(AComponent, Operation);
+  if (Operation == vcl::opRemove && FIdent && AComponent == FIdent) Retire();  // the last step: it may free
+}
+
 bool TQCLDelayedEvent::DelayEvent(const vcl::TNotifyEvent& AEvent, vcl::TObject*& ASender) {
   if (ASender == this) {
-    ASender = FSender;
+    ASender = FSenderWatch ? FSenderWatch.Get() : FSender;
     return false;
   }
   if (FStarted) return true;
   FEvent = AEvent;
-  FSender = ASender;
+  FSenderWatch.Set(dynamic_cast<vcl::TComponent*>(ASender));
+  FSender = FSenderWatch ? nullptr : ASender;
   FStarted = true;
   vcl::PostMessage(Handle(), WM_QCLDELAYEDEVENT, 0, 0);
   return true;
@@ -69,7 +77,20 @@ void TQCLDelayedEvent::WMDelayed(vcl::TMessage& M) {
   event(this);
 }
 
-bool DelayEventByIdent(const vcl::TNotifyEvent& AEvent, vcl::TObject*& ASender, const void* AIdent) {
+void TQCLDelayedEvent::Retire() noexcept {
+  auto& list = List();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  FIdent = nullptr;
+  FEvent = {};
+  FSender = nullptr;
+  FSenderWatch.Set(nullptr);
+  if (FInHandler || FStopping)
+    FFreeWhenDone = true;
+  else
+    Free();
+}
+
+bool DelayEventByIdent(const vcl::TNotifyEvent& AEvent, vcl::TObject*& ASender, vcl::TComponent* AIdent) {
   TQCLDelayedEvent* w = Find(AIdent);
   if (!w) {
     w = new TQCLDelayedEvent(AIdent);
@@ -81,18 +102,11 @@ bool DelayEventByIdent(const vcl::TNotifyEvent& AEvent, vcl::TObject*& ASender, 
 void StopDelayedEventByIdent(const void* AIdent) {
   TQCLDelayedEvent* w = Find(AIdent);
   if (!w) return;
-  auto& list = List();
-  struct TRemove {
-    TQCLDelayedEvent* W;
-    std::vector<TQCLDelayedEvent*>& L;
-    ~TRemove() {
-      L.erase(std::remove(L.begin(), L.end(), W), L.end());
-      if (W->FInHandler)
-        W->FFreeWhenDone = true;
-      else
-        W->Free();
-    }
-  } remove{w, list};
+  w->FStopping = true;
+  vcl::TScopeExit retire([w] {
+    w->FStopping = false;
+    w->Retire();
+  });
   w->StopEvent();
 }
 

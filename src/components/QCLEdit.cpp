@@ -141,6 +141,16 @@ void TQCLCustEdit::Notification(vcl::TComponent* AComponent, vcl::TOperation Ope
   if (Operation == vcl::opRemove && AComponent == FPopup) FPopup = nullptr;
 }
 
+bool TQCLCustEdit::ExecuteAction(vcl::TBasicAction* AAction) {
+  return vcl::TCustomMaskEdit::ExecuteAction(AAction) ||
+         (IsDataLinkActive() && FDataLink->ExecuteAction(AAction));
+}
+
+bool TQCLCustEdit::UpdateAction(vcl::TBasicAction* AAction) {
+  return vcl::TCustomMaskEdit::UpdateAction(AAction) ||
+         (IsDataLinkActive() && FDataLink->UpdateAction(AAction));
+}
+
 bool TQCLCustEdit::IsTextStored() {
   if (IsDataLinkActive()) return false;
   const String t = Text();

@@ -189,6 +189,10 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
  public:
   /// Forgets a data source or popup that goes away.
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+  /// An action the edit does not handle itself goes to the bound data source (while the link is
+  /// active), so that data actions act on the bound data set.
+  bool ExecuteAction(vcl::TBasicAction* AAction) override;
+  bool UpdateAction(vcl::TBasicAction* AAction) override;
 
  protected:
   void CMCancelMode(vcl::TMessage& M);

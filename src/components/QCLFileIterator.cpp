@@ -40,7 +40,10 @@ void TQCLCustFileIterator::Iterate() {
   if (FStatus != fsIdle) throw EQCLFileIteratorError(SFileSearchUnavailable);
   if (!OnAddFile && !OnAddFileQuery) return;
   FStatus = fsActive;
-  vcl::TScopeExit idle([&] { FStatus = fsIdle; });
+  vcl::TScopeExit idle([&] {
+    FStatus = fsIdle;
+    FSearched.clear();
+  });
   vcl::TScopeExit terminate([&] { DoTerminate(); });
   DoActivate();
   SearchFolder(FRootFolder);
@@ -54,6 +57,7 @@ void TQCLCustFileIterator::SearchFolder(const vcl::String& AFolder) {
   vcl::String folder = AFolder;
   if (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
   const vcl::String prefix = folder == u"/" ? folder : folder + u"/";
+  if (os::FileId id; os::FileSys::GetFileId(folder, id) && !FSearched.insert(id).second) return;
   for (const os::FileInfo& entry : os::FileSys::FindFiles(folder, u"*")) {
     if (FStatus == fsTerminated) return;
     if (entry.Attr & os::FileSys::faDirectory) {

@@ -12,10 +12,12 @@
 #pragma once
 
 #include <functional>
+#include <set>
 
 #include "base/Component.h"
 #include "base/Events.h"
 #include "base/Exceptions.h"
+#include "os/FileSys.h"
 
 namespace qcl {
 
@@ -75,7 +77,9 @@ class TQCLCustFileIterator : public vcl::TComponent {
 
  protected:
   /// Reports the files of AFolder (a trailing "/" ignored) and, with fiRecurseFolders, walks its
-  /// folders as they come. A folder that cannot be listed gives nothing.
+  /// folders as they come. A folder that cannot be listed gives nothing. Every real folder is
+  /// searched once in a walk: a folder reached again (through a link to a folder already searched,
+  /// or to one of its parents) gives nothing, so links neither repeat files nor loop.
   virtual void SearchFolder(const vcl::String& AFolder);
   virtual void DoAddFile(const vcl::String& AFileName, const TQCLFileInfo& AFileInfo);
   virtual void DoAddFileQuery(const vcl::String& AFileName, const TQCLFileInfo& AFileInfo, bool& ACanAdd);
@@ -88,6 +92,7 @@ class TQCLCustFileIterator : public vcl::TComponent {
   TQCLFileIteratorOptions FOptions = fiPath | fiDetails | fiRecurseFolders;
   TQCLFileIteratorStatus FStatus = fsIdle;
   vcl::String FRootFolder = u"/";
+  std::set<os::FileId> FSearched;  ///< the folders searched in the running walk
 };
 
 /// The file iterator the platform's forms use.

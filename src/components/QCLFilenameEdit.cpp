@@ -44,7 +44,9 @@ void TQCLCustFileNameEdit::RunFileDialog() {
   if (!ExecuteFileDialog(name)) return;
   if (OnAfterDialog) OnAfterDialog(this, name, action);
   if (!action) return;
-  if (IsDataLinkActive()) DataLink()->Edit();
+  // A record that cannot be edited (a data source without AutoEdit, a read-only data set) could not
+  // take the choice: the edit keeps its text rather than show a value the record never gets.
+  if (IsDataLinkActive() && !DataLink()->Edit()) return;
   SetText(name);
   SetModified(true);
 }

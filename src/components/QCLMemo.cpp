@@ -259,6 +259,15 @@ void TQCLCustMemo::Notification(vcl::TComponent* AComponent, vcl::TOperation Ope
   if (Operation == vcl::opRemove && FDataLink && AComponent == FDataLink->DataSource()) FDataLink->SetDataSource(nullptr);
 }
 
+bool TQCLCustMemo::ExecuteAction(vcl::TBasicAction* AAction) {
+  return vcl::TCustomMemo::ExecuteAction(AAction) ||
+         (IsDataLinkActive() && FDataLink->ExecuteAction(AAction));
+}
+
+bool TQCLCustMemo::UpdateAction(vcl::TBasicAction* AAction) {
+  return vcl::TCustomMemo::UpdateAction(AAction) || (IsDataLinkActive() && FDataLink->UpdateAction(AAction));
+}
+
 void TQvMemo::PasteText(vcl::StringView AText) {
   if (DataLink()) DataLink()->Edit();
   const String s = Text();

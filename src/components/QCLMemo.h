@@ -73,6 +73,10 @@ class TQCLCustMemo : public vcl::TCustomMemo {
   bool MemoLoaded() const noexcept { return FMemoLoaded; }
 
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+  /// An action the memo does not handle itself goes to the bound data source (while the link is
+  /// active), so that data actions act on the bound data set.
+  bool ExecuteAction(vcl::TBasicAction* AAction) override;
+  bool UpdateAction(vcl::TBasicAction* AAction) override;
 
  protected:
   virtual void ClipboardActionFailed() {}

@@ -6,13 +6,14 @@
 #include "base/Format.h"
 #include "components/ComponentsTexts.h"
 #include "components/DPIScaling.h"
+#include "components/DialogWaitWinBoard.h"
 #include "components/ImageListACe.h"
 #include "components/ModuleBitmaps.h"
 #include "components/QCLDialog.h"
-#include "components/DialogWaitWinBoard.h"
 #include "components/QCLScrollBox.h"
 #include "components/QRLMessageBox.h"
 #include "ui/Clipbrd.h"
+#include "ui/StdButtons.h"
 #include "ui/StdCtrls.h"
 
 namespace qcl {
@@ -270,12 +271,7 @@ void TQCLMessageBoxForm::CreateControls() {
   FLabel->SetName(u"Message");
   FLabel->SetParent(FClientPanel);
   FLabel->SetWordWrap(true);
-  String caption;
-  for (vcl::Char c : FText) {
-    caption.push_back(c);
-    if (c == u'&') caption.push_back(u'&');
-  }
-  FLabel->SetCaption(caption);
+  FLabel->SetCaption(vcl::EscapeAccelChars(FText));
 }
 
 void TQCLMessageBoxForm::Layout() {
@@ -328,7 +324,7 @@ vcl::Integer TQCLMessageBoxForm::BottomPanelHeight() { return FBottomPanel->Heig
 
 void TQCLMessageBoxForm::MoreClick(vcl::TObject* Sender) {
   static_cast<vcl::TControl*>(Sender)->Hide();
-  FLabel->SetCaption(FText + SAdvancedTextHeading + FAdvancedText);
+  FLabel->SetCaption(vcl::EscapeAccelChars(FText + SAdvancedTextHeading + FAdvancedText));
   Layout();
 }
 

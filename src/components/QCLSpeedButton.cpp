@@ -1,5 +1,6 @@
 #include "components/QCLSpeedButton.h"
 
+#include "base/ComponentWatch.h"
 #include "components/ImageListACe.h"
 #include "ui/Forms.h"
 #include "ui/WindowHandles.h"
@@ -74,8 +75,10 @@ bool TQCLCustSpeedButton::CheckBtnMenuDropDown() { return DropDown(true); }
 
 void TQCLCustSpeedButton::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
   qvcl::TVCLSpeedButton::MouseDown(Button, Shift, X, Y);
+  // An entry of the menu may close the form and free the button with it.
+  const vcl::TComponentWatch<TQCLCustSpeedButton> self(this);
   // The button does not stay pressed while the menu runs.
-  if (DropDown(false)) MouseUp(Button, Shift, X, Y);
+  if (DropDown(false) && self) MouseUp(Button, Shift, X, Y);
 }
 
 vcl::TRect TQCLCustSpeedButton::GetContentRect(const vcl::TRect& ARect) {

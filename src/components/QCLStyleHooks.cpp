@@ -1,6 +1,7 @@
 // The component library's style hooks by control class.
 #include "components/QCLStyleHooks.h"
 
+#include "base/ComponentWatch.h"
 #include "components/ImageListACe.h"
 #include "components/QALVirtualStringTree.h"
 #include "components/QCLButtonStyleHook.h"
@@ -17,12 +18,12 @@
 #include "components/QCLMemo.h"
 #include "components/QCLPageControl.h"
 #include "components/QCLPageControlStyleHook.h"
+#include "components/QCLRadioButton.h"
+#include "components/QCLRadioGroup.h"
 #include "components/QCLScrollingStyleHook.h"
 #include "components/QCLStringGrid.h"
 #include "components/QCLToolBar.h"
 #include "components/QCLTreeView.h"
-#include "components/QCLRadioButton.h"
-#include "components/QCLRadioGroup.h"
 #include "project/ZefaStylesACe.h"
 #include "ui/StdButtons.h"
 #include "ui/Themes.h"
@@ -124,10 +125,13 @@ void TQCLPaintingStyleHook::WndProc(vcl::TMessage& M) {
     case vcl::WM_SETFOCUS:
     case vcl::WM_KILLFOCUS:
     case vcl::CM_ENABLEDCHANGED:
-    case vcl::CM_TEXTCHANGED:
+    case vcl::CM_TEXTCHANGED: {
+      // A click may close the form and free the control, and this hook with it.
+      const vcl::TComponentWatch<vcl::TWinControl> control(FControl);
       FOldProc(M);
-      FControl->Invalidate();
+      if (control) FControl->Invalidate();
       return;
+    }
     default:
       FOldProc(M);
   }

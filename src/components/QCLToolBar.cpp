@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "components/HelperTComponent.h"
 #include "components/QCLEdit.h"
@@ -351,7 +352,10 @@ void TQCLToolBarStyleHook::WndProc(TMessage& M) {
         FArrowDownIndex = static_cast<Integer>(M.LParam);
         FControl->Invalidate();
         FHotIndex = -1;
-        vcl::TScopeExit reset([this] {
+        // An entry of the menu may close the form and free the bar, and this hook with it.
+        const vcl::TComponentWatch<vcl::TWinControl> control(FControl);
+        vcl::TScopeExit reset([this, &control] {
+          if (!control) return;
           FArrowDownIndex = -1;
           FControl->Invalidate();
         });

@@ -32,8 +32,8 @@ void TQvEmbeddedWaitWinBoard::Hide() {
 }
 
 void TQvEmbeddedWaitWinBoard::DoDispose() {
-  FLabel = nullptr;
-  FProgress = nullptr;
+  FLabel.Set(nullptr);
+  FProgress.Set(nullptr);
   TQvWaitWinBoard::DoDispose();
 }
 

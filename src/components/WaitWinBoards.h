@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "base/ComponentWatch.h"
 #include "core/QCLServices.h"
 #include "runtime/QRLObjects.h"
 #include "ui/ComCtrls.h"
@@ -48,7 +49,9 @@ class TQvNullWaitWinBoard : public TQvWaitWinBoard {
   TQvNullWaitWinBoard() = default;
 };
 
-/// The board of a label and a progress bar inside a form (either may be null; neither is owned).
+/// The board of a label and a progress bar inside a form (either may be null; neither is owned:
+/// a control freed while the board lives, with its form or alone, is forgotten, as by Dispose, so
+/// a manager that shows or hides the board later writes nowhere).
 class TQvEmbeddedWaitWinBoard : public TQvWaitWinBoard {
   VCL_CLASS(TQvEmbeddedWaitWinBoard, TQvWaitWinBoard)
  public:
@@ -60,16 +63,16 @@ class TQvEmbeddedWaitWinBoard : public TQvWaitWinBoard {
   void Show(const core::TQvWaitItem& AItem) override;
   /// The label's caption empty and the bar at 0, both repainted at once.
   void Hide() override;
-  vcl::TCustomLabel* Label() const noexcept { return FLabel; }
-  vcl::TProgressBar* Progress() const noexcept { return FProgress; }
+  vcl::TCustomLabel* Label() const noexcept { return FLabel.Get(); }
+  vcl::TProgressBar* Progress() const noexcept { return FProgress.Get(); }
 
  protected:
   /// Forgets the label and the progress bar.
   void DoDispose() override;
 
  private:
-  vcl::TCustomLabel* FLabel;
-  vcl::TProgressBar* FProgress;
+  vcl::TComponentWatch<vcl::TCustomLabel> FLabel;
+  vcl::TComponentWatch<vcl::TProgressBar> FProgress;
 };
 
 /// The calling thread's null board, made on first use.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "ui/Actions.h"
 #include "ui/Forms.h"
@@ -421,7 +422,11 @@ void TVCLCustomSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, Inte
     FState = FDown ? bsExclusive : bsUp;
     Invalidate();
   }
-  if (inside) Click();
+  if (inside) {
+    const vcl::TComponentWatch<TVCLCustomSpeedButton> self(this);  // the handler may free the button
+    Click();
+    if (!self) return;
+  }
   UpdateHotTracking();
 }
 

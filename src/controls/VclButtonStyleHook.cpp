@@ -1,5 +1,7 @@
 #include "controls/VclButtonStyleHook.h"
 
+#include "base/ComponentWatch.h"
+
 namespace qvcl {
 
 using namespace vcl;
@@ -15,6 +17,12 @@ TVclButtonStyleHook::~TVclButtonStyleHook() {
 
 void TVclButtonStyleHook::CallDefaultProc(TMessage& M) {
   if (FOldProc) FOldProc(M);
+}
+
+bool TVclButtonStyleHook::CallDefaultProcWatched(TMessage& M) {
+  const TComponentWatch<TWinControl> control(FControl);
+  CallDefaultProc(M);
+  return static_cast<bool>(control);
 }
 
 void TVclButtonStyleHook::Invalidate() {
@@ -48,7 +56,7 @@ bool TVclButtonStyleHook::PressCounts(TMessage& M) {
 void TVclButtonStyleHook::HandlePress(TMessage& M) {
   if (FAutomaticDrag) {
     SetRedraw(FControl->Handle(), false);
-    CallDefaultProc(M);
+    if (!CallDefaultProcWatched(M)) return;
     SetRedraw(FControl->Handle(), true);
     return;
   }
@@ -58,7 +66,7 @@ void TVclButtonStyleHook::HandlePress(TMessage& M) {
     FPressed = true;
     FMouseDown = true;
   }
-  CallDefaultProc(M);
+  if (!CallDefaultProcWatched(M)) return;
   Invalidate();
 }
 
@@ -92,7 +100,7 @@ void TVclButtonStyleHook::WndProc(TMessage& M) {
         FDropDown = true;
         FControl->Repaint();
         SetRedraw(FControl->Handle(), false);
-        CallDefaultProc(M);
+        if (!CallDefaultProcWatched(M)) return;
         SetRedraw(FControl->Handle(), true);
         FDropDown = false;
         Invalidate();
@@ -108,7 +116,7 @@ void TVclButtonStyleHook::WndProc(TMessage& M) {
     case WM_LBUTTONUP: {
       if (!FAutomaticDrag && GetCapture() == FControl->Handle()) ReleaseCapture();
       FMouseDown = false;
-      CallDefaultProc(M);
+      if (!CallDefaultProcWatched(M)) return;
       if (FPressed) {
         FPressed = false;
         Invalidate();

@@ -65,6 +65,10 @@ class TVclButtonStyleHook : public vcl::TObject {
   virtual void MouseLeave();
   /// The control's own window procedure.
   void CallDefaultProc(vcl::TMessage& Message);
+  /// CallDefaultProc, telling whether the control outlived it: a click or a drop-down menu may close
+  /// the form and free the control, and the control's hook with it, after which the hook must touch
+  /// nothing of itself.
+  bool CallDefaultProcWatched(vcl::TMessage& Message);
   void Invalidate();
 
  private:

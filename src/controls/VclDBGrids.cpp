@@ -1389,6 +1389,12 @@ void TQVclCustomDBGrid::SetSelectedField(TField* AValue) {
 void TQVclCustomDBGrid::SetSelectedIndex(Integer AValue) { GoToColumn(AValue, 0); }
 
 void TQVclCustomDBGrid::GoToColumn(Integer ADataCol, Integer ADirection) {
+  // The text typed into the cell being left goes into that cell's field first: once the column
+  // has changed, the pending edit would be taken for the new cell's.
+  if (FDataLink->Active()) {
+    UpdateText();
+    FDataLink->UpdateData();
+  }
   Integer raw = ADataCol + FIndicatorOffset;
   if (raw < FixedCols() || raw >= ColCount()) return;
   if (ADirection != 0)
@@ -1440,8 +1446,14 @@ TRect TQVclCustomDBGrid::TitleTextRect(TColumn* AMaster, const TRect& ARect, TGr
   if (AState & gdSortMarker) r.Right = std::max(r.Left, r.Right - kSortMarkerRoom);
   const Integer w = c.TextWidth(AMaster->TitleCaption());
   Integer left = r.Left + c.TextWidth(u" ") + ((AState & gdPressed) ? 1 : 0);
-  if (AMaster->Title()->Alignment() == taRightJustify) left = r.Right - w - 3;
-  else if (AMaster->Title()->Alignment() == taCenter) left = r.Left + (r.Width() - w) / 2;
+  // A right-aligned or centred caption wider than the cell starts at the left margin and is cut at
+  // the right, so that its beginning shows.
+  if (AMaster->Title()->Alignment() == taRightJustify) {
+    left = std::max(r.Right - w - 3, r.Left + 3);
+  } else if (AMaster->Title()->Alignment() == taCenter) {
+    const Integer shown = std::min(w, std::max(0, r.Width() - 6));
+    left = r.Left + (r.Width() - shown) / 2;
+  }
   return {left, r.Top, std::min(left + w, r.Right), r.Bottom};
 }
 
@@ -1484,6 +1496,12 @@ void TQVclCustomDBGrid::DefaultDrawColumnCell(const TRect& Rect, Integer DataCol
   const String text = Column && Column->Field() ? GetFieldText(Column->Field()) : String();
   const Integer dy = (Rect.Height() - c.TextHeight(text.empty() ? StringView(u"Wg") : StringView(text))) / 2;
   WriteCellText(c, Rect, c.TextWidth(u" ") + 2, dy, text, Column ? Column->Alignment() : taLeftJustify,
+                ClientWidth() - GetHorizontalInset());
+}
+
+void TQVclCustomDBGrid::DefaultDrawDataCell(const TRect& Rect, TField* Field, TGridDrawState) {
+  TCanvas& c = *Canvas();
+  WriteCellText(c, Rect, c.TextWidth(u" ") + 2, 2, GetFieldText(Field), FieldAlignment(Field),
                 ClientWidth() - GetHorizontalInset());
 }
 
@@ -1777,7 +1795,10 @@ TQVclCustomDBGrid* TQVclCustomDBGrid::ShowPopupEditor(TColumn* AColumn, Integer 
 
 bool TQVclCustomDBGrid::MayShowEditor() { return FLayoutLock == 0 && TQVclCustomGrid::MayShowEditor(); }
 
-bool TQVclCustomDBGrid::EditorAcceptsKey(Char) { return FDataLink->Active() && SelectedField() != nullptr; }
+bool TQVclCustomDBGrid::EditorAcceptsKey(Char Key) {
+  TField* f = SelectedField();
+  return FDataLink->Active() && f && f->IsValidChar(Key);
+}
 
 bool TQVclCustomDBGrid::CanEditModify() {
   TColumn* c = ColumnOf(Col());
@@ -1867,6 +1888,25 @@ void TQVclCustomDBGrid::DoSelection(bool ASelect, Integer ADirection) {
   Invalidate();
 }
 
+void TQVclCustomDBGrid::NextRow(bool ASelect) {
+  TDataSet* ds = FDataLink->DataSet();
+  if (ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified()) {
+    if (ds->Eof()) return;
+    ds->Cancel();
+  } else {
+    DoSelection(ASelect, 1);
+  }
+  if (ds->Eof() && (FDBOptions & dgEditing) && ds->CanModify() && !FReadOnly && !ASelect) ds->Append();
+}
+
+void TQVclCustomDBGrid::StepToPriorRow(bool ASelect) {
+  TDataSet* ds = FDataLink->DataSet();
+  if (ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified() && ds->Eof())
+    ds->Cancel();
+  else
+    DoSelection(ASelect, -1);
+}
+
 void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
   if (Key == 0 || !FDataLink->Active() || !CanGridAcceptKey(Key, Shift)) {
@@ -1876,30 +1916,20 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   TDataSet* ds = FDataLink->DataSet();
   const bool ctrl = Shift & ssCtrl;
   const bool shift = Shift & ssShift;
-  auto untouchedInsert = [&] { return ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified(); };
   auto leaveEditor = [&] {
     if (!(FDBOptions & dgAlwaysShowEditor)) LeaveEditorMode();
   };
   switch (Key) {
     case VK_UP:
       FDataLink->UpdateRecord();
-      if (untouchedInsert() && ds->Eof()) {
-        ds->Cancel();
-      } else {
-        leaveEditor();
-        DoSelection(shift, -1);
-      }
+      leaveEditor();
+      StepToPriorRow(shift);
       Key = 0;
       return;
     case VK_DOWN:
       FDataLink->UpdateRecord();
-      if (untouchedInsert()) {
-        Key = 0;
-        return;
-      }
       leaveEditor();
-      DoSelection(shift, 1);
-      if (ds->Eof() && (FDBOptions & dgEditing) && ds->CanModify() && !FReadOnly && !shift) ds->Append();
+      NextRow(shift);
       Key = 0;
       return;
     case VK_PRIOR:
@@ -1931,7 +1961,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       }
       break;
     case VK_INSERT:
-      if (!ctrl && !shift && ds->CanModify() && !FReadOnly) {
+      if (!ctrl && !shift && ds->CanModify() && !FReadOnly && (FDBOptions & dgEditing)) {
         ClearSelection();
         ds->Insert();
         Key = 0;
@@ -1965,8 +1995,10 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
         if (next < FixedCols() || next >= ColCount()) {
           // Past the last (first) column: the next (previous) record, at its first (last) column.
           FDataLink->UpdateRecord();
-          FDataLink->MoveBy(dir);
-          if (dir > 0 && ds->Eof() && (FDBOptions & dgEditing) && ds->CanModify() && !FReadOnly) ds->Append();
+          if (dir > 0)
+            NextRow(false);
+          else
+            StepToPriorRow(false);
           next = dir > 0 ? FixedCols() : ColCount() - 1;
           while (next >= FixedCols() && next < ColCount() && !TabStops(next)) next += dir;
           if (next >= FixedCols() && next < ColCount()) GoToColumn(next - FIndicatorOffset, 0);

@@ -488,6 +488,10 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   static void WriteCellText(vcl::TCanvas& ACanvas, TRect ARect, Integer ADX, Integer ADY, StringView AText,
                             TAlignment AAlignment, Integer ARightLimit);
   void DefaultDrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State);
+  /// The default painting of a data cell for OnDrawDataCell handlers: Field's display text (empty
+  /// without a field) by the field's alignment, in the canvas's brush and font, a blank's width
+  /// plus 2 from the left and 2 from the top, cut at the client area less the horizontal inset.
+  void DefaultDrawDataCell(const TRect& Rect, vcl::TField* Field, TGridDrawState State);
 
   // Layout bracket for callers: changes inside lay the grid out once at the end.
   void BeginLayout();
@@ -656,6 +660,14 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   /// Whether the dataset shows structured fields as objects (nested titles).
   bool ShowsObjects() const;
   void DoSelection(bool ASelect, Integer ADirection);
+  /// One record down, as Down and Tab past the last column take the user: a record inserted and
+  /// left untouched is cancelled amid the data and stays at its end; otherwise the move (extending
+  /// a Shift selection with ASelect). At the end of the data a grid that edits appends a record
+  /// (not while a selection is extended).
+  void NextRow(bool ASelect);
+  /// One record up, as Up and Shift+Tab before the first column take the user: a record appended
+  /// and left untouched is cancelled; otherwise the move.
+  void StepToPriorRow(bool ASelect);
   void FillPickList(Integer ACol, Integer ARow, vcl::TStrings* AItems);
   void EditButtonClicked(vcl::TObject* Sender);
   void SetRowHeightsFromFont();

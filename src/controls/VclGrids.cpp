@@ -1153,6 +1153,11 @@ void TQVclCustomGrid::SyncScrollThumbs() {
   };
   if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) {
     if (FColCount == 1) {
+      // A column scrolled further than a wider client area needs comes back so its end stands at
+      // the right edge (or its start at the left one).
+      const Integer colWidth = ColWidths(d.Horz.FirstGridCell);
+      const Integer space = ClientWidth() - d.Horz.FixedBoundary;
+      if (FColOffset > 0 && colWidth - FColOffset < space) ScrollColumnTo(colWidth - space);
       setPos(SB_HORZ, FColOffset);
     } else {
       setPos(SB_HORZ, MulDiv(FTopLeft.X - FFixedCols, 127, maxTL.X - FFixedCols));
@@ -1183,15 +1188,7 @@ void TQVclCustomGrid::HandleScrollCommand(Integer ScrollBar, Integer Code, Integ
       case SB_BOTTOM: v = colWidth - space; break;
       default: break;
     }
-    v = std::clamp(v, 0, std::max(0, colWidth - space));
-    if (v != FColOffset) {
-      const Integer old = FColOffset;
-      FColOffset = v;
-      ScrollContents(old - v, 0);
-      InvalidateGridRect({0, 0, 0, FFixedRows});
-      Update();
-      SyncScrollThumbs();
-    }
+    ScrollColumnTo(v);
     return;
   }
   const TGridCoord maxTL = LargestTopLeft({FColCount - 1, FRowCount - 1}, d);
@@ -1231,6 +1228,20 @@ void TQVclCustomGrid::HandleScrollCommand(Integer ScrollBar, Integer Code, Integ
   tl.X = std::clamp(tl.X, FFixedCols, std::max(FFixedCols, maxTL.X));
   tl.Y = std::clamp(tl.Y, FFixedRows, std::max(FFixedRows, maxTL.Y));
   if (!(tl == FTopLeft)) SetTopLeftCell(tl.X, tl.Y);
+}
+
+void TQVclCustomGrid::ScrollColumnTo(Integer AOffset) {
+  TGridDrawInfo d;
+  ComputeDrawInfo(d);
+  const Integer space = ClientWidth() - d.Horz.FixedBoundary;
+  const Integer v = std::clamp(AOffset, 0, std::max(0, ColWidths(d.Horz.FirstGridCell) - space));
+  if (v == FColOffset) return;
+  const Integer old = FColOffset;
+  FColOffset = v;
+  ScrollContents(old - v, 0);
+  InvalidateGridRect({0, 0, 0, FFixedRows});
+  Update();
+  SyncScrollThumbs();
 }
 
 void TQVclCustomGrid::SetTopLeftCell(Integer ALeft, Integer ATop) {

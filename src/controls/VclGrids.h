@@ -406,6 +406,9 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   void UpdateScrollRange();
   void SyncScrollThumbs();
   void HandleScrollCommand(Integer ScrollBar, Integer ScrollCode, Integer Pos, bool UseRightToLeft);
+  /// A grid of one column: scrolls the column to the pixel offset AOffset, kept within 0 and the
+  /// part of the column the client area cannot show.
+  void ScrollColumnTo(Integer AOffset);
   void SetTopLeftCell(Integer ALeft, Integer ATop);
   void AfterTopLeftMove(TGridCoord OldTopLeft);
   void ScrollContents(Integer DX, Integer DY);

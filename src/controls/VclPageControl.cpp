@@ -453,6 +453,19 @@ void TQVclCustomTabControl::AlignControls(TControl* AControl, TRect& ARect) {
   TCustomControl::AlignControls(AControl, ARect);
 }
 
+bool TQVclCustomTabControl::TabHighlighted(Integer AIndex) const {
+  return AIndex >= 0 && AIndex < static_cast<Integer>(FTabItems.size()) &&
+         FTabItems[static_cast<size_t>(AIndex)].Highlighted;
+}
+
+void TQVclCustomTabControl::HighlightTab(Integer AIndex, bool AValue) {
+  if (AIndex < 0 || AIndex >= static_cast<Integer>(FTabItems.size())) return;
+  bool& highlighted = FTabItems[static_cast<size_t>(AIndex)].Highlighted;
+  if (highlighted == AValue) return;
+  highlighted = AValue;
+  Invalidate();
+}
+
 void TQVclCustomTabControl::DrawTab(Integer TabIndex, const TRect& Rect, bool Active) {
   if (OnDrawTab) {
     OnDrawTab(this, TabIndex, Rect, Active);
@@ -478,9 +491,10 @@ void TQVclCustomTabControl::Paint() {
   for (Integer i = 0; i < static_cast<Integer>(rects.size()); ++i) {
     TRect r = rects[static_cast<size_t>(i)];
     const bool active = i == FTabIndex;
+    const bool highlighted = FTabItems[static_cast<size_t>(i)].Highlighted;
     if (active) r.Inflate(2, 2);
     c.Brush()->SetStyle(bsSolid);
-    c.Brush()->SetColor(active ? clWindow : clBtnFace);
+    c.Brush()->SetColor(highlighted ? clHighlight : active ? clWindow : clBtnFace);
     c.Pen()->SetColor(clBtnShadow);
     if (FOwnerDraw) {
       DrawTab(i, r, active);
@@ -488,6 +502,7 @@ void TQVclCustomTabControl::Paint() {
     }
     c.Rectangle(r);
     c.Font()->Assign(*Font());
+    if (highlighted) c.Font()->SetColor(clHighlightText);
     const String& caption = FTabItems[static_cast<size_t>(i)].Text;
     const String text = StripAccelChars(caption);
     c.Brush()->SetStyle(bsClear);
@@ -622,7 +637,7 @@ void TQvclTabSheet::ShowOrHideTab(bool AShow) {
 void TQvclTabSheet::SetHighlighted(bool AValue) {
   FHighlighted = AValue;
   if (!FPageControl) throw EInvalidOperation(u"PageControl must first be assigned");
-  FPageControl->Invalidate();
+  if (FTabShowing) FPageControl->HighlightTab(TabIndex(), AValue);
 }
 
 void TQvclTabSheet::SetImageIndex(Integer AValue) {
@@ -690,6 +705,7 @@ void TQVclPageControl::DetachPage(TQvclTabSheet* Page) {
 
 void TQVclPageControl::AddSheetTab(TQvclTabSheet* Page) {
   Tabs()->InsertObject(Page->TabIndex(), Page->Text(), Page);
+  HighlightTab(Page->TabIndex(), Page->Highlighted());
   FLastInsertedPage = Page;
   UpdateActivePage();
 }

@@ -85,6 +85,10 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
   void SetTabIndex(Integer AValue) { WriteTabIndex(AValue); }
   /// The tab at the client point; -1 outside the client area or over no tab.
   Integer IndexOfTabAt(Integer X, Integer Y);
+  /// Whether tab AIndex is highlighted: painted in the highlight colours; False outside the tabs.
+  bool TabHighlighted(Integer AIndex) const;
+  /// Highlights tab AIndex (AValue True) or ends that; nothing outside the tabs. The tab repaints.
+  void HighlightTab(Integer AIndex, bool AValue);
   /// Empty outside the client area, {htAbove} over no tab, {htOnItem} over a tab.
   THitTests GetHitTestInfoAt(Integer X, Integer Y);
   /// The tab's rectangle (client coordinates); empty for an index outside.
@@ -149,6 +153,7 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
     String Text;
     vcl::TObject* Object = nullptr;
     Integer Image = -1;
+    bool Highlighted = false;
   };
 
   /// Creates the window; under a custom style the tabs then take DetermineTabPadding beside their
@@ -264,7 +269,9 @@ class TQvclTabSheet : public vcl::TWinControl {
   void SetTabVisible(bool AValue);
   bool TabShowing() const noexcept { return FTabShowing; }
   bool Highlighted() const noexcept { return FHighlighted; }
-  /// Raises EInvalidOperation "PageControl must first be assigned" without a page control.
+  /// Keeps AValue, then raises EInvalidOperation "PageControl must first be assigned" without a
+  /// page control; else the sheet's tab is highlighted or not (HighlightTab), now and whenever the
+  /// tab shows again.
   void SetHighlighted(bool AValue);
   Integer ImageIndex() const noexcept { return FImageIndex; }
   void SetImageIndex(Integer AValue);

@@ -13,6 +13,12 @@ using vcl::Integer;
 using vcl::IPtr;
 using vcl::String;
 
+IPtr<vcl::IInterface> TQvPackageDataCollection::GetExternalLoadCache() {
+  auto* dataset = dynamic_cast<cmpl::TQvCommonDataSet*>(GetDataset());
+  if (!dataset || !dataset->LoadCache()) return nullptr;
+  return IPtr<vcl::IInterface>(dataset->ExternalLoadCache().get());
+}
+
 void TQvPackageDataCollection::WaitWinStart(const String& AText) { Package()->WaitWinStart(AText); }
 void TQvPackageDataCollection::WaitWinChangeText(const String& AText) { Package()->WaitWinChangeText(AText); }
 void TQvPackageDataCollection::WaitWinStop() { Package()->WaitWinStop(); }

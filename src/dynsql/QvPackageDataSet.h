@@ -26,6 +26,8 @@ class TQvPackageDataCollection : public business::TQvCustPackageDataCollection {
   VCL_CLASS(TQvPackageDataCollection, business::TQvCustPackageDataCollection)
  public:
   using business::TQvCustPackageDataCollection::TQvCustPackageDataCollection;
+  /// The data set's load cache when the data set's LoadCache is on; none otherwise.
+  vcl::IPtr<vcl::IInterface> GetExternalLoadCache() override;
   void WaitWinStart(const vcl::String& AText) override;
   void WaitWinChangeText(const vcl::String& AText) override;
   void WaitWinStop() override;

@@ -307,6 +307,15 @@ bool FileSys::GetFileInfo(const vcl::String& APath, FileInfo& AInfo) {
   return Facts(n, BaseName(n), AInfo);
 }
 
+bool FileSys::GetFileId(const vcl::String& APath, FileId& AId) {
+  AId = FileId();
+  std::string n;
+  sys::FileStat st;
+  if (!Native(APath, n) || sys::StatPath(n.c_str(), st) != 0) return false;
+  AId = {st.Device, st.Inode};
+  return true;
+}
+
 uint32_t FileSys::GetAttributes(const vcl::String& APath) {
   FileInfo info;
   return GetFileInfo(APath, info) ? info.Attr : faInvalid;

@@ -32,6 +32,14 @@ struct FileInfo {
   vcl::TDateTime TimeUTC = 0;  ///< last modification, UTC, to the millisecond
 };
 
+/// What names a file or folder whatever path leads to it (a link, another name): two paths reach
+/// the same one exactly when their identities are equal.
+struct FileId {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  auto operator<=>(const FileId&) const = default;
+};
+
 class FileSys {
  public:
   FileSys() = delete;
@@ -54,6 +62,9 @@ class FileSys {
   /// The facts of `path` in `info` (Name is the last part of `path`); False, with `info` reset, when
   /// it does not exist.
   static bool GetFileInfo(const vcl::String& APath, FileInfo& AInfo);
+  /// The identity of `path` (links are followed) in `id`; False, with `id` reset, when it does not
+  /// exist.
+  static bool GetFileId(const vcl::String& APath, FileId& AId);
   /// The attributes of `path`, or faInvalid when it does not exist.
   static uint32_t GetAttributes(const vcl::String& APath);
 

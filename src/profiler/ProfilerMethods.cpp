@@ -19,6 +19,12 @@ int32_t CompareNumbers(T ALeft, T ARight) {
   return ALeft < ARight ? -1 : (ALeft > ARight ? 1 : 0);
 }
 
+/// The average time of one call in ticks, 0 without calls (as the average's text shows it).
+double AverageCall(IQvMethodStatistics& AStatistics) {
+  const int32_t calls = AStatistics.GetNumberOfCalls();
+  return calls > 0 ? static_cast<double>(AStatistics.GetWithChildren()) / calls : 0.0;
+}
+
 }  // namespace
 
 TQvMethodsCollection::TQvMethodsCollection(const vcl::IPtr<IQvProfilerOutput>& AOwner, bool ACanDisposeMethods)
@@ -131,7 +137,8 @@ int32_t TQvMethodsCollection::Compare(int32_t ALeft, int32_t ARight) {
       r = -CompareNumbers(a.GetMaxCall(), b.GetMaxCall());
       break;
     case sfAvgCall:
-      r = -CompareNumbers(vcl::AnsiCompareText(a.GetAvgCallText(), b.GetAvgCallText()), 0);
+      // By the value: the texts of 9 and 10 seconds would sort 10 below 9.
+      r = -CompareNumbers(AverageCall(a), AverageCall(b));
       break;
     case sfThread:
       r = -CompareNumbers(a.GetHashedData()->GetThreadID(), b.GetHashedData()->GetThreadID());

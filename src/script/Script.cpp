@@ -43,6 +43,27 @@ TfsScript::~TfsScript() {
   gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
   FStatement.reset();
   FreeWhere([](TfsCustomVariable*) { return true; });
+  if (FParent) std::erase(FParent->FChildren, this);
+  for (TfsScript* child : FChildren) child->FParent = nullptr;
+}
+
+void TfsScript::SetParent(TfsScript* AValue) {
+  if (FParent) std::erase(FParent->FChildren, this);
+  FParent = AValue;
+  if (FParent) FParent->FChildren.push_back(this);
+  gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool TfsScript::Running() const {
+  if (FExecuteDepth > 0) return true;
+  for (const TEntry& e : FItems)
+    if (auto* proc = dynamic_cast<TfsProcVariable*>(e.Item); proc && proc->Executing()) return true;
+  return std::any_of(FChildren.begin(), FChildren.end(),
+                     [](const TfsScript* AChild) { return AChild->Running(); });
+}
+
+void TfsScript::CheckNotRunning() const {
+  if (Running()) throw vcl::EInvalidOperation(SScriptClearedWhileRunning);
 }
 
 // ---- items ----
@@ -100,6 +121,7 @@ void TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred) 
 }
 
 void TfsScript::RemoveItems(const void* AOwner) {
+  CheckNotRunning();
   FreeWhere([AOwner](TfsCustomVariable* AV) { return AV->AddedBy() == AOwner; });
 }
 
@@ -149,6 +171,7 @@ TfsVarType TfsScript::FindType(const vcl::String& ATypeName) const {
 }
 
 void TfsScript::Clear() {
+  CheckNotRunning();
   FStatement->Clear();
   FCodeLines.clear();
   FreeWhere([](TfsCustomVariable* AV) { return AV->AddedBy() != RTTIAddedBy; });
@@ -158,13 +181,17 @@ void TfsScript::Clear() {
 }
 
 void TfsScript::ClearItems(const void* AOwner) {
+  CheckNotRunning();
   // The statements go first: they point at the items.
   FStatement->Clear();
   FCodeLines.clear();
   RemoveItems(AOwner);
 }
 
-void TfsScript::ClearRTTI() { FreeWhere([](TfsCustomVariable* AV) { return AV->AddedBy() == RTTIAddedBy; }); }
+void TfsScript::ClearRTTI() {
+  CheckNotRunning();
+  FreeWhere([](TfsCustomVariable* AV) { return AV->AddedBy() == RTTIAddedBy; });
+}
 
 // ---- registration ----
 
@@ -217,16 +244,15 @@ TfsCustomVariable* TfsScript::AddObject(const vcl::String& AName, vcl::TObject* 
 }
 
 namespace {
-/// Adds the read-only constants 0, 1, ... of type ATyp for the comma-separated names; a name that
-/// exists raises ADuplicate filled with the name and ATyp (the names before it stay).
+/// Adds the read-only constants 0, 1, ... of type ATyp for the names, a comma list (commas and
+/// blanks separate them); a name that exists raises ADuplicate filled with the name and ATyp (the
+/// names before it stay).
 void AddEnumValues(TfsScript* AScript, const vcl::String& ATyp, const vcl::String& ANames, const char16_t* ADuplicate) {
+  vcl::TStringList names;
+  names.SetCommaText(ANames);
   vcl::Integer i = 0;
-  size_t p = 0;
-  while (p <= ANames.size()) {
-    size_t q = ANames.find(u',', p);
-    if (q == vcl::String::npos) q = ANames.size();
-    vcl::String name = vcl::Trim(ANames.substr(p, q - p));
-    p = q + 1;
+  for (vcl::Integer k = 0; k < names.Count(); ++k) {
+    const vcl::String name = names.Strings(k);
     if (name.empty()) continue;
     if (AScript->Find(name)) throw ERegistrationDuplicityError(Fill(ADuplicate, {name, ATyp}));
     auto* v = new TfsVariable(name, fvtEnum, ATyp);
@@ -730,6 +756,7 @@ void TfsScript::Execute() {
   Terminated = false;
   IsRunning = true;
   MainProg = true;
+  ++FExecuteDepth;
   vcl::TScopeExit cleanUp([this] {
     if (qrl::ARCVariantsEnabled) {
       LogARC([] { return vcl::String(u"clear script execute"); });
@@ -738,6 +765,7 @@ void TfsScript::Execute() {
     ExitCalled = false;
     Terminated = false;
     IsRunning = false;
+    --FExecuteDepth;
   });
   qrl::TScriptingContext* sc = ScriptingContext();
   vcl::TScopeExit popFrame([sc] { sc->PopFrame(); });

@@ -134,7 +134,7 @@ class TfsScript : public vcl::TComponent {
   void Add(const vcl::String& AName, TfsCustomVariable* AItem);
   /// Takes AItem out of the list without freeing it; an earlier item of its name becomes visible.
   void Remove(TfsCustomVariable* AItem);
-  /// Frees every item added by AOwner.
+  /// Frees every item added by AOwner; refused while the script runs (see Clear).
   void RemoveItems(const void* AOwner);
   /// The newest item of that name in this script, else in the parent chain; null when none.
   TfsCustomVariable* Find(const vcl::String& AName) const;
@@ -168,12 +168,19 @@ class TfsScript : public vcl::TComponent {
 
   /// Frees the program: the items other than the built-in ones, the statements, the error texts
   /// and the executable-line records.
+  ///
+  /// The clearing operations (Clear, ClearRTTI, ClearItems, RemoveItems) free what a run walks, so
+  /// while the script runs (Running) they raise vcl::EInvalidOperation and free nothing.
   void Clear();
-  /// Frees the items tagged as built-in too.
+  /// Frees the items tagged as built-in (the others stay).
   void ClearRTTI();
   /// Frees the main block's statements, the executable-line records and every item added by
   /// AOwner (RemoveItems): a compiled program may refer to any of those items, so it goes with them.
   void ClearItems(const void* AOwner);
+  /// Whether a run walks this script's statements or items now: it executes, one of its routines
+  /// runs (called by a program, by the host or by an event), or a script under it runs (a program,
+  /// a routine's local program, an evaluation).
+  bool Running() const;
 
   // ---- registration ----
   /// A global variable. Raises ERegistrationDuplicityError "Globální proměnná %s je již
@@ -384,10 +391,10 @@ class TfsScript : public vcl::TComponent {
 
   // ---- properties ----
   TfsScript* Parent() const { return FParent; }
-  void SetParent(TfsScript* AValue) {
-    FParent = AValue;
-    gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
-  }
+  /// Hangs the script under AValue (null: none). The parent lists the scripts under it (Running asks
+  /// them), so the scripts of one tree are used by one thread at a time. A script that is destroyed
+  /// leaves its parent, and the scripts under it are left without one.
+  void SetParent(TfsScript* AValue);
   vcl::TStringList* Lines() { return FLines.get(); }
   const vcl::String& SyntaxType() const { return FSyntaxType; }
   void SetSyntaxType(const vcl::String& AValue) { FSyntaxType = AValue; }
@@ -435,6 +442,9 @@ class TfsScript : public vcl::TComponent {
   void FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred);
   /// The first script up the chain (this one included) that keeps the call stack; null.
   TfsScript* CallStackKeeper() const;
+  /// Raises EInvalidOperation while the script runs: a clearing operation would free what the run
+  /// walks.
+  void CheckNotRunning() const;
 
   const void* FAddedBy = nullptr;
   std::vector<TEntry> FItems;
@@ -447,6 +457,10 @@ class TfsScript : public vcl::TComponent {
   vcl::String FErrorMsg, FErrorPos, FErrorUnit;
   vcl::String FScriptID;
   TfsScript* FParent = nullptr;
+  // The scripts whose parent this one is (Running asks them).
+  std::vector<TfsScript*> FChildren;
+  // Execute calls in progress (a handler may call Execute again while one runs).
+  vcl::Integer FExecuteDepth = 0;
   bool FEvaluteRiseError = false;
   bool FPendingException = false;
   // Observed's answer for the chain, valid while the observer count is FObserverGeneration.

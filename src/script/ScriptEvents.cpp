@@ -11,6 +11,29 @@ namespace script {
 
 // ---- custom events ----
 
+namespace {
+
+// The firings running on this thread, and the custom events detached meanwhile.
+thread_local int tFirings = 0;
+thread_local std::vector<std::unique_ptr<TfsCustomEvent>> tDetachedWhileFiring;
+
+}  // namespace
+
+TfsEventFiring::TfsEventFiring() { ++tFirings; }
+
+TfsEventFiring::~TfsEventFiring() {
+  if (--tFirings > 0) return;
+  // Freeing a custom event runs no script, so nothing is detached meanwhile.
+  std::vector<std::unique_ptr<TfsCustomEvent>> detached;
+  detached.swap(tDetachedWhileFiring);
+}
+
+void TfsCustomEvent::Release(std::unique_ptr<TfsCustomEvent> AEvent) {
+  if (!AEvent || tFirings == 0) return;
+  AEvent->FHandler = nullptr;
+  tDetachedWhileFiring.push_back(std::move(AEvent));
+}
+
 void TfsCustomEvent::CallHandler(std::initializer_list<vcl::Variant> AArgs) {
   if (!FHandler) return;
   vcl::Integer k = 0;
@@ -26,6 +49,7 @@ std::any TfsNotifyEvent::GetMethod() { return vcl::TNotifyEvent(this, &TfsNotify
 void TfsNotifyEvent::DoEvent(vcl::TObject* Sender) {
   // Installed is the first custom event of the chain: every program's handler in attachment order,
   // then the native handler the first one keeps.
+  TfsEventFiring firing;
   for (TfsCustomEvent* e = this; e; e = e->Next()) static_cast<TfsNotifyEvent*>(e)->CallHandler({ObjectRef(Sender)});
   if (const auto* original = std::any_cast<vcl::TNotifyEvent>(&Original()); original && *original) (*original)(Sender);
 }
@@ -39,7 +63,7 @@ TfsEventClass TfsNotifyEvent::Class() {
 // ---- observers ----
 
 TQvFsObserver::~TQvFsObserver() {
-  FEntries.clear();
+  for (auto& entry : FEntries) TfsCustomEvent::Release(std::move(entry.second));
   if (FDestroyNotifier) FDestroyNotifier->Forget();
 }
 
@@ -75,7 +99,9 @@ void TQvFsObserver::DeleteCustomEvent(const void* AKey) {
     second->FOriginal = it->second->FOriginal;
     SetEventProperty(second->GetMethod());
   }
+  std::unique_ptr<TfsCustomEvent> detached = std::move(it->second);
   FEntries.erase(it);
+  TfsCustomEvent::Release(std::move(detached));
 }
 
 void TQvFsObserver::InstanceDestroyed() {

@@ -21,10 +21,23 @@
 
 namespace script {
 
+/// One firing of custom events on the calling thread, held by a concrete class's handler method
+/// from its start to its end: custom events detached while it runs (a procedure assigning 0 to its
+/// event, a program cleared, an observed object gone) are not freed until the outermost firing of
+/// the thread has ended, so the handler may go on walking the chain (Next) and reading Original of
+/// the custom event it runs on. A detached custom event has no Handler any more.
+class TfsEventFiring {
+ public:
+  TfsEventFiring();
+  ~TfsEventFiring();
+  TfsEventFiring(const TfsEventFiring&) = delete;
+  TfsEventFiring& operator=(const TfsEventFiring&) = delete;
+};
+
 /// A custom event: the native handler of one event of one object that calls a script procedure.
 /// Concrete classes, one per native event type, give the handler (GetMethod) with the event's
-/// signature; their handler calls Handler and then the next custom event in the chain, or the
-/// original native handler at the end.
+/// signature; their handler holds a TfsEventFiring, calls Handler (skipping a custom event without
+/// one) and then the next custom event in the chain, and the original native handler at the end.
 class TfsCustomEvent : public vcl::TObject {
   VCL_CLASS(TfsCustomEvent, vcl::TObject)
  public:
@@ -39,11 +52,14 @@ class TfsCustomEvent : public vcl::TObject {
   const std::any& Original() const { return FOriginal; }
 
  protected:
-  /// Calls the script procedure with AArgs as its arguments (the first ones, as many as it has).
+  /// Calls the script procedure with AArgs as its arguments (the first ones, as many as it has);
+  /// nothing when the custom event was detached.
   void CallHandler(std::initializer_list<vcl::Variant> AArgs);
 
  private:
   friend class TQvFsObserver;
+  /// Frees AEvent, or keeps it until the thread's firing ends when one runs.
+  static void Release(std::unique_ptr<TfsCustomEvent> AEvent);
   TfsProcVariable* FHandler;
   vcl::TObject* FInstance;
   TfsCustomEvent* FNext = nullptr;

@@ -4,9 +4,10 @@
 #include <typeinfo>
 
 #include "base/Exceptions.h"
-#include "base/VariantInPlace.h"
 #include "base/SysUtils.h"
+#include "base/VariantInPlace.h"
 #include "runtime/QvScriptingContext.h"
+#include "runtime/VariantARC.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptStatements.h"
@@ -103,12 +104,16 @@ vcl::Variant TfsVariable::GetValue() {
 vcl::Variant CoerceToType(TfsVarType ATyp, const vcl::Variant& AValue) {
   switch (ATyp) {
     case fvtInt:
-      if (AValue.VarType() == vcl::varInteger || AValue.VarType() == vcl::varInt64) return AValue;
+      // An object's reference-counted value stays the object's: as a bare number it would be let go.
+      if (AValue.VarType() == vcl::varInteger || AValue.VarType() == vcl::varInt64 || qrl::VarIsARC(AValue))
+        return AValue;
       return vcl::Variant(AValue.AsInteger());
     case fvtBool: return vcl::Variant(AValue.AsBoolean());
     case fvtFloat: return vcl::Variant(AValue.AsDouble());
     case fvtString: return vcl::Variant(AValue.AsString());
-    case fvtInt64: return vcl::Variant(AValue.AsInt64());
+    case fvtInt64:
+      if (AValue.VarType() == vcl::varInt64 || qrl::VarIsARC(AValue)) return AValue;
+      return vcl::Variant(AValue.AsInt64());
     default: return AValue;
   }
 }

@@ -183,7 +183,8 @@ class TfsVariable : public TfsCustomVariable {
   /// The stored value, or the hook's answer when the hook is set and answers other than Null.
   vcl::Variant GetValue() override;
   /// Ignored when read-only. Integer: Int64 stays Int64, else converted to a 32-bit Integer;
-  /// Boolean, Float (Double), String and Int64 converted; other types copied unchanged.
+  /// Boolean, Float (Double), String and Int64 converted; other types copied unchanged. Integer and
+  /// Int64 keep an object's reference-counted value unchanged.
   void SetValue(const vcl::Variant& AValue) override;
 };
 
@@ -290,7 +291,8 @@ class TfsPointerVariable : public TfsCustomVariable {
 
 /// AValue as an item of type ATyp stores it: Integer keeps an Int64 and converts the rest to a
 /// 32-bit Integer; Boolean, Float (Double), String and Int64 convert; other types take it unchanged.
-/// Raises the Variant's conversion errors.
+/// Integer and Int64 keep an object's reference-counted value (qrl::VarIsARC) as it is. Raises the
+/// Variant's conversion errors.
 vcl::Variant CoerceToType(TfsVarType ATyp, const vcl::Variant& AValue);
 
 /// The value type of a type name: the built-in names (Integer, Byte, Word, Cardinal, LongInt,

@@ -43,6 +43,8 @@ inline constexpr const char16_t* STypeRegistrationFailed =
 /// A script class registered twice, by its attribute: its name and its ancestor.
 inline constexpr const char16_t* SScriptClassRegisteredSpaced =
     u"Skriptingová třída %s (%s) je již zaregistrovaná.";
+/// A clearing operation called while the script runs.
+inline constexpr const char16_t* SScriptClearedWhileRunning = u"Skript nelze vyprázdnit, dokud běží.";
 /// The captions of the kinds of script items.
 inline constexpr const char16_t* SItemTypeConstant = u"Konstanta";
 inline constexpr const char16_t* SItemTypeType = u"Typ";

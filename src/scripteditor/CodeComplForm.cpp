@@ -1,13 +1,16 @@
 #include "scripteditor/CodeComplForm.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "core/Params.h"
 #include "script/ScriptClasses.h"
+#include "script/ScriptEnums.h"
 #include "script/ScriptEvents.h"
 #include "script/ScriptItems.h"
+#include "script/ScriptTypes.h"
 
 namespace scriptedit {
 
@@ -162,7 +165,18 @@ void AddScriptItem(TSDParEntity* AParent, script::TfsCustomVariable* AItem) {
     e->ModuleName = u"-sys-";
     return e;
   };
-  if (auto* cls = dynamic_cast<script::TfsClassVariable*>(AItem)) {
+  if (typeid(*AItem) == typeid(script::TfsCustomVariable)) {
+    make(stType);  // a type name (TfsScript::AddType)
+  } else if (auto* structure = dynamic_cast<script::TfsStructType*>(AItem)) {
+    // A declared record or array type; one written in place has an inner name and shows its shape
+    // as its type name, so no program names it.
+    if (structure->TypeName() == structure->Name()) make(stType);
+  } else if (auto* enumeration = dynamic_cast<script::TfsEnumVariable*>(AItem)) {
+    // A set of its own elements or of an enumeration keeps the elements' names or the enumeration's.
+    const bool set = dynamic_cast<script::TfsEnumSetVariable*>(AItem) ||
+                     dynamic_cast<script::TfsEnumSetExVariable*>(AItem);
+    make(set ? stEnumSet : stEnum)->EnumPar = enumeration->Names();
+  } else if (auto* cls = dynamic_cast<script::TfsClassVariable*>(AItem)) {
     TSDParEntity* e = make(stClass);
     e->SetNameEnt(cls->TypeName());
     e->TypeEnt = cls->Ancestor();

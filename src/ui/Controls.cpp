@@ -1,6 +1,7 @@
 // Size constraints of controls.
 #include "ui/Controls.h"
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/Math.h"
 #include "base/ScopeGuard.h"
@@ -611,7 +612,13 @@ void TControl::WMLButtonUp(TMessage& M) {
   if (FControlStyle & csCaptureMouse) SetMouseCapture(false);
   if (FControlState & csClicked) {
     FControlState &= ~csClicked;
-    if (ClientRect().Contains(MsgPos(M))) Click();
+    if (ClientRect().Contains(MsgPos(M))) {
+      // The click may free the control: its handler closes the form, or runs a loop (a menu the
+      // control drops, a message box) in which the form's release comes.
+      const TComponentWatch<TControl> self(this);
+      Click();
+      if (!self) return;
+    }
   }
   DoMouseUp(M, mbLeft);
 }

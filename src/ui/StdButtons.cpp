@@ -3,13 +3,14 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "ui/Forms.h"
 #include "ui/ImgList.h"
 #include "ui/Menus.h"
+#include "ui/StdLabels.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
-#include "ui/StdLabels.h"
 #include "ui/WindowHandles.h"
 
 namespace vcl {
@@ -23,6 +24,16 @@ String StripAccelChars(StringView ACaption) {
       continue;
     }
     out.push_back(ACaption[i]);
+  }
+  return out;
+}
+
+String EscapeAccelChars(StringView AText) {
+  String out;
+  out.reserve(AText.size());
+  for (const Char c : AText) {
+    out.push_back(c);
+    if (c == u'&') out.push_back(u'&');
   }
   return out;
 }
@@ -330,12 +341,15 @@ TButtonParts TButton::Parts(TRect R) const {
 void TButton::DropDownClick() {
   FDropDownPressed = true;
   Invalidate();
-  TScopeExit released([this] {
+  // The handler, or an entry of the menu, may close the form and free the button with it.
+  const TComponentWatch<TButton> self(this);
+  TScopeExit released([&] {
+    if (!self) return;
     FDropDownPressed = false;
     Invalidate();
   });
   if (OnDropDownClick) OnDropDownClick(this);
-  if (FDropDownMenu) {
+  if (self && FDropDownMenu) {
     const TPoint p = ClientToScreen({0, Height()});
     FDropDownMenu->SetPopupComponent(this);
     FDropDownMenu->Popup(p.X, p.Y);
@@ -344,8 +358,9 @@ void TButton::DropDownClick() {
 
 void TButton::Click() {
   TCustomForm* form = GetParentForm(this);
+  const TComponentWatch<TButton> self(this);  // the handler may free the button with its form
   TButtonControl::Click();
-  if (form != nullptr && FModalResult != 0) form->SetModalResult(FModalResult);
+  if (self && form != nullptr && FModalResult != 0) form->SetModalResult(FModalResult);
 }
 
 void TButton::CMDialogKey(TMessage& M) {

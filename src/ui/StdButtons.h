@@ -21,6 +21,9 @@ class TPopupMenu;
 
 /// A caption without its accelerator marks: "&&" becomes "&", a single "&" goes.
 String StripAccelChars(StringView ACaption);
+/// AText as a caption that shows it as it is: every "&" doubled, so none marks an accelerator
+/// (StripAccelChars gives AText back).
+String EscapeAccelChars(StringView AText);
 
 /// A command link's texts in R: its caption on R's top line in AFont at 12 points (bold with
 /// ABold), then, the caption's line height and 2 pixels lower, its note at 8 points (regular); each

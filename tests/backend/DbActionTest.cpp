@@ -10,6 +10,7 @@
 #include "backend/DbCommands.h"
 #include "backend/DbDoubles.h"
 #include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "core/QvError.h"
 #include "runtime/QRLGuid.h"
 
@@ -158,24 +159,36 @@ TEST_F(DbAction, ClassActionTakesTheClassStatementAndItsKeyAndProfilerName) {
   EXPECT_TRUE(r.HoldSQLCommandID.empty());
 }
 
+// The object id and the free SQL text go to the statement's parameters, not to the caller's: a
+// command run in the process shares its action with the caller, who runs it again for the next
+// object, and that run binds the next object's id alone.
 TEST_F(DbAction, ObjectActionCommandAddsObjIdAndTakesTheObjectStatement) {
   FSession->Setup = [](TActionCommandDouble& AC) {
     AC.IsSelect = false;
     AC.Affected = 1;
   };
+  FSession->Descriptor->SetCmdObjectAction(12, u"UPDATE T SET A = 1 WHERE ID = :OBJID AND {SQL}");
   TActionItem item = TActionItem::Create(kClass, 12, true);
-  item.ObjId = TMaybe<String>::Create(false, u"000000004A");
-  IPtr<IMsg> msg = TExecuteActionCmd::New(item)->Run(FCtx);
+  item.Params->Get()->NewStrData(u"A", u"1");
+  item.SQL = u"B = 2";
+  for (const char16_t* id : {u"000000004A", u"000000004B"}) {
+    SCOPED_TRACE(vcl::UTF8Encode(id));
+    FLog->clear();
+    item.ObjId = TMaybe<String>::Create(false, id);
+    IPtr<IMsg> msg = TExecuteActionCmd::New(item)->Run(FCtx);
+    EXPECT_TRUE(Logged(u"Execute A=1 OBJID=" + String(id) + u" @{SQL}=B = 2"));
+    EXPECT_TRUE(Logged(u"SQLCommand Action" + kPacked + u"-112"));
+    // Not a select and no transaction open: its own transaction around it.
+    EXPECT_TRUE(
+        Logged(u"Start " + vcl::IntToStr(static_cast<vcl::Integer>(TQvTransactionType::taReadCommited))));
+    EXPECT_TRUE(Logged(u"Commit"));
+    EXPECT_EQ(msg.As<IExecuteActionMsg>()->Result().RowsAffected, 1);
+    const TQvRowBufferStructure& params = item.Params->Get()->Structure();
+    ASSERT_EQ(params.FieldCount(), 1) << vcl::UTF8Encode(params.Text());
+    EXPECT_EQ(params.GetField(0).FFieldName, u"A");
+  }
   ASSERT_EQ(FSession->Prepared.size(), 1u);
-  EXPECT_EQ(FSession->Prepared[0], u"UPDATE T SET A = 1 WHERE ID = :OBJID");
-  EXPECT_TRUE(Logged(u"SQLCommand Action" + kPacked + u"-112"));
-  TQvInputRowBuffer& params = *item.Params->Get();
-  ASSERT_GE(params.Structure().FindField(u"OBJID"), 0);
-  EXPECT_EQ(params.GetStrData(params.Structure().FindField(u"OBJID")), u"000000004A");
-  // Not a select and no transaction open: its own transaction around it.
-  EXPECT_TRUE(Logged(u"Start " + vcl::IntToStr(static_cast<vcl::Integer>(TQvTransactionType::taReadCommited))));
-  EXPECT_TRUE(Logged(u"Commit"));
-  EXPECT_EQ(msg.As<IExecuteActionMsg>()->Result().RowsAffected, 1);
+  EXPECT_EQ(FSession->Prepared[0], u"UPDATE T SET A = 1 WHERE ID = :OBJID AND B = 2");
 }
 
 TEST_F(DbAction, MacroParametersFillPlaceholdersAndMarkTheTextVariable) {

@@ -110,8 +110,8 @@ TEST_F(DbLoadTest, AQueryWithoutFieldsOrExtrasSendsOnePlainLoad) {
   EXPECT_EQ(FCache->GetCount(), 1);
   IPtr<IEntityValues> second = op.FHandle(TCachedMsg::New(KeyOf(kFirmP, u"42")));
   EXPECT_EQ(second.get(), first.get());
-  // The same row again (two links to one object in one answer) replaces the entry without failing.
-  EXPECT_NO_THROW(op.FHandle(Loaded(kFirmP, u"42")));
+  // The same row again (two links to one object in one answer) is the object already loaded.
+  EXPECT_EQ(op.FHandle(Loaded(kFirmP, u"42")).get(), first.get());
   EXPECT_EQ(FCache->GetCount(), 1);
 }
 
@@ -138,11 +138,15 @@ TEST_F(DbLoadTest, ALinkFieldNestsTheChildLoadUnderTheObjectId) {
   IPtr<ILoadEntityCmd> parent = nested->Parent().As<ILoadEntityCmd>();
   EXPECT_EQ(parent->ObjId(), u"42");
   EXPECT_EQ(parent->PersistClassId(), kInvoiceP);
+  // The row the client holds may come from a load that followed no links: an object whose links
+  // are followed is read again, only a plain load may be answered as held.
+  EXPECT_FALSE(parent->Cached());
   TVec<IPtr<ICmd>> child = nested->Child().As<IBatchCmd>()->Items();
   ASSERT_EQ(child.Count(), 2);  // the fields' loads and the extra loads
   TVec<IPtr<ICmd>> fieldLoads = child.Items(0).As<IBatchCmd>()->Items();
   ASSERT_EQ(fieldLoads.Count(), 1);
   EXPECT_EQ(fieldLoads.Items(0).As<ILoadEntityCmd>()->ObjId(), u"42.Firm");
+  EXPECT_TRUE(fieldLoads.Items(0).As<ILoadEntityCmd>()->Cached());
   EXPECT_EQ(child.Items(1).As<IBatchCmd>()->Items().Count(), 0);
   EXPECT_EQ(FFirm->FAskedIds, std::vector<std::string>{"42.Firm"});
 
@@ -168,9 +172,37 @@ TEST_F(DbLoadTest, ALinkFieldNestsTheChildLoadUnderTheObjectId) {
   // A second load answered by a cached key gives the values already in the cache.
   IPtr<IEntityValues> kept = FCache->GetItem(KeyOf(kInvoiceP, u"42"));
   EXPECT_EQ(op.FHandle(TCachedMsg::New(KeyOf(kInvoiceP, u"42"))).get(), kept.get());
-  // A nested answer of the wrong shape is an assertion failure, not a crash.
+  // A nested answer of the wrong shape is an assertion failure, not a crash, and leaves the cache as
+  // it was: no values that never got their links.
+  FCache->Clear();
   EXPECT_THROW(op.FHandle(TNestedMsg::New(Loaded(kInvoiceP, u"42"), Batch({Batch({})}))), vcl::EAssertionFailed);
   EXPECT_THROW(op.FHandle(Loaded(kInvoiceP, u"42")), vcl::EAssertionFailed);
+  EXPECT_EQ(FCache->GetCount(), 0);
+}
+
+// An invoice whose Parent link names the invoice itself: the link is the invoice's own values,
+// whether the backend sends its row again or answers it as held; the values that hold each other
+// go with the last reference to them (the leak checker of the test run).
+TEST_F(DbLoadTest, ALinkBackToTheObjectBeingLoadedIsItsOwnValues) {
+  const IPtr<IEntityQuery> withParent = EntityQuery::New(
+      kInvoice, kInvoiceP, {EntityQuery::NewField(u"Parent", EntityQuery::New(kInvoice, kInvoiceP, {}))});
+  struct TRow {
+    const char* Name;
+    IPtr<IMsg> ParentAnswer;
+  } rows[] = {{"the row again", Loaded(kInvoiceP, u"42")},
+              {"a held key", TCachedMsg::New(KeyOf(kInvoiceP, u"42"))}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FCache->Clear();
+    TOp<IPtr<IEntityValues>> op = LoadOp::LoadEntity(Space(), withParent, u"42", FCache);
+    IPtr<IEntityValues> v =
+        op.FHandle(TNestedMsg::New(Loaded(kInvoiceP, u"42"), Batch({Batch({row.ParentAnswer}), Batch({})})));
+    TVec<TEntityValuesField> fields = v->GetFields();
+    ASSERT_EQ(fields.Count(), 1);
+    ASSERT_TRUE(fields.Items(0).FValues.IsJust());
+    EXPECT_EQ(fields.Items(0).FValues.FValue.get(), v.get());
+    EXPECT_EQ(FCache->GetItem(KeyOf(kInvoiceP, u"42")).get(), v.get());
+  }
 }
 
 TEST_F(DbLoadTest, ExtraLoadOperationsRunAfterLoadInOrder) {

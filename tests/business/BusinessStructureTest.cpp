@@ -436,6 +436,57 @@ TEST(StructureManager, SharedRecordsOutliveEveryChangeOfTheirSource) {
   EXPECT_EQ(View<IQvKeysStructure>(target)->GetDesc(0)->FName, u"ID");
 }
 
+/// The names of a structure's fields in order, joined by ",".
+std::string Names(const vcl::IPtr<IQvFieldsStructure>& AFields) {
+  std::string names;
+  for (vcl::Integer i = 0; i < AFields->GetCount(); ++i)
+    names += (i ? "," : "") + vcl::StringToUtf8(AFields->GetDesc(i)->Name);
+  return names;
+}
+
+// The structure the manager keeps hands out one clone per filter until its fields change: the next
+// clone asked for with the same filter lists the fields as they are then, while a clone handed out
+// before keeps listing what it listed.
+TEST(StructureManager, AClonesFieldsFollowTheFieldsOfItsStructure) {
+  struct TRow {
+    const char* Name;
+    std::function<void(IQvStructureManager&)> Change;
+    std::string After;
+  } rows[] = {
+      {"a field unregistered",
+       [](IQvStructureManager& AM) { Get<IQvStructureDefinition>(AM, kA)->UnregisterField(1); }, "B"},
+      {"a field registered",
+       [](IQvStructureManager& AM) {
+         auto f = Field(u"C", 3);
+         Get<IQvStructureDefinition>(AM, kA)->RegisterField(&f);
+       },
+       "A,B,C"},
+      {"a field added by the clone services",
+       [](IQvStructureManager& AM) {
+         auto f = Field(u"C", 3);
+         Get<IQvFieldsStructureCloneServices>(AM, kA)->AddFieldDesc(&f, u"D");
+       },
+       "A,B,D"},
+      {"an unknown code unregistered",
+       [](IQvStructureManager& AM) { Get<IQvStructureDefinition>(AM, kA)->UnregisterField(9); }, "A,B"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    vcl::IPtr<TQvStructureManager> manager = vcl::New<TQvStructureManager>();
+    for (auto f : {Field(u"A", 1), Field(u"B", 2)})
+      Get<IQvStructureDefinition>(*manager, kA)->RegisterField(&f);
+    TQvStructureCloneRecord below10;
+    below10.FldCodes.ToCode = 10;
+    const vcl::IPtr<IQvFieldsStructure> before = Get<IQvFieldsStructure>(*manager, kA)->Clone(&below10);
+    ASSERT_EQ(Names(before), "A,B");
+    row.Change(*manager);
+    const vcl::IPtr<IQvFieldsStructure> after = Get<IQvFieldsStructure>(*manager, kA)->Clone(&below10);
+    EXPECT_EQ(Names(after), row.After);
+    EXPECT_EQ(Names(before), "A,B");
+    EXPECT_EQ(Get<IQvFieldsStructure>(*manager, kA)->Clone(&below10).get(), after.get());
+  }
+}
+
 TEST(StructureManager, ConcurrentCallersOfOneClassShareOneStructure) {
   vcl::IPtr<TQvStructureManager> manager = vcl::New<TQvStructureManager>();
   constexpr int kThreads = 8;

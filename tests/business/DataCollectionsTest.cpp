@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -112,6 +113,48 @@ TEST(DataCollections, DeleteFreesOnlyItemsTheCollectionOwns) {
   EXPECT_EQ(item->GetKey(), u"A");
   owner->Delete(0);  // frees it
   EXPECT_EQ(owner->GetCount(), 0);
+}
+
+/// A handler of OnDeleteDataItem that keeps every deleted item in an undo list of its own.
+class TUndoList {
+ public:
+  explicit TUndoList(IQvCustomDataCollection& ACollection) {
+    ACollection.SetOnDeleteDataItem(TQvDataItemNotifyEvent(this, &TUndoList::Deleted));
+  }
+  vcl::IPtr<TQvDataCollection> Undo = vcl::New<TQvDataCollection>(nullptr);
+  int Calls = 0;
+  void Deleted(TQvDataItem* AItem) {
+    ++Calls;
+    Undo->AddItem(AItem);
+  }
+};
+
+// A deleted item that its OnDeleteDataItem moves to an undo list is deleted once: the handler runs
+// once, the undo list holds the item once and owns it, and freeing the undo list frees it once.
+TEST(DataCollections, ADeletedItemMovedToAnUndoListByItsHandlerIsMovedOnce) {
+  struct TRow {
+    const char* Name;
+    std::function<void(TQvDataCollection&)> Delete;
+    Strings Left, Undone;
+  } rows[] = {
+      {"Delete", [](TQvDataCollection& AC) { AC.Delete(1); }, {u"A", u"C"}, {u"B"}},
+      {"Remove", [](TQvDataCollection& AC) { AC.Remove(AC.GetItem(0)); }, {u"B", u"C"}, {u"A"}},
+      {"Clear", [](TQvDataCollection& AC) { AC.Clear(); }, {}, {u"C", u"B", u"A"}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto col = Collection(ktString, false, {u"A", u"B", u"C"});
+    TUndoList undo(*col);
+    row.Delete(*col);
+    EXPECT_EQ(Keys(*col), row.Left);
+    EXPECT_EQ(Keys(*undo.Undo), row.Undone);
+    EXPECT_EQ(undo.Calls, static_cast<int>(row.Undone.size()));
+    for (vcl::Integer i = 0; i < undo.Undo->GetCount(); ++i)
+      EXPECT_EQ(undo.Undo->GetItem(i)->GetCollection(),
+                static_cast<IQvCustomDataCollection*>(undo.Undo.get()));
+    col = nullptr;
+    undo.Undo = nullptr;  // frees the undone items, each once
+  }
 }
 
 class TGroupCounting : public TQvDataCollection {

@@ -237,30 +237,17 @@ TEST_F(Packages, TheOIDIndexRefusesASecondEntryForAnOID) {
   EXPECT_EQ(code, qeDataPackageAddKey);
   EXPECT_EQ(package.UsedItemCount(), 1);
   package.DeactivateIndexes();
-  const vcl::Integer again = package.Add(u"1");
+  package.Add(u"1");
   EXPECT_THROW(package.RebuildIndexes(), core::QvError);  // a duplicate met while building
-  // The refused build leaves the package unindexed and usable: entries are added and changed, and
-  // a build once the OIDs differ succeeds.
-  EXPECT_FALSE(package.Indexed());
-  const vcl::Integer two = package.Add(u"2");
-  EXPECT_EQ(package.UsedItemCount(), 3);
-  package.SetOID(again, u"3");
-  package.RebuildIndexes();
-  using E = std::vector<std::pair<vcl::String, int64_t>>;
-  EXPECT_EQ(IndexEntries(0), (E{{u"1", 0}, {u"2", two}, {u"3", again}}));
 }
 
-// An entry whose key a unique index refuses (a value row, a moniker's object, keys filled again) is
-// refused as a whole: no key index keeps its cookie or a key it did not keep.
+// An entry whose key a unique index refuses through its object (a moniker added, keys filled again)
+// is refused as a whole: no key index keeps its cookie or a key it did not keep.
 TEST_F(Packages, AKeyAUniqueIndexRefusesLeavesEveryKeyIndexAsItWas) {
   struct TCase {
     const char* Why;
     std::function<void(TQvMonikerPackage&)> Refused;
   } cases[] = {
-      {"a value row",
-       [](TQvMonikerPackage& AP) {
-         AP.Add({u"7", u"b", u"10"}, 0);
-       }},
       {"a moniker",
        [](TQvMonikerPackage& AP) {
          auto object = vcl::New<TKeyedObjectDouble>();
@@ -288,6 +275,85 @@ TEST_F(Packages, AKeyAUniqueIndexRefusesLeavesEveryKeyIndexAsItWas) {
     EXPECT_EQ(IndexEntries(amount), amounts);
     EXPECT_EQ(package.UsedItemCount(), 2);
   }
+}
+
+// Building the OID index over two entries with one OID fails and leaves the package unindexed, as
+// it was: adding and deleting go on (without indexes), and once the OID is single again the package
+// can be indexed.
+TEST_F(Packages, AnOIDIndexThatCannotBeBuiltLeavesThePackageUnindexedAndUsable) {
+  package.Add(u"1");
+  const vcl::Integer twin = package.Add(u"1");
+  EXPECT_EQ(ErrorCode([&] { package.RebuildIndexes(); }), qeDataPackageAddKey);
+  EXPECT_FALSE(package.Indexed());
+  EXPECT_EQ(ErrorCode([&] { package.GetIndex(0); }), qeDataPackageNotIndexed);
+  const vcl::Integer added = package.Add(u"2");
+  EXPECT_TRUE(package.IsValidCookie(added));
+  package.Delete(added);
+  package.Delete(twin);
+  EXPECT_EQ(Cookies(), (std::vector<vcl::Integer>{0}));
+  package.RebuildIndexes();
+  using E = std::vector<std::pair<vcl::String, int64_t>>;
+  EXPECT_EQ(IndexEntries(0), (E{{u"1", 0}}));
+}
+
+// A unique key index files no empty value: entries added without keys, or with an empty value for
+// the key, do not collide there, so the index can be built over them; an entry is filed once its
+// key gets a value and taken out when the value goes empty again.
+TEST_F(Packages, AUniqueKeyIndexFilesNoEmptyValue) {
+  using E = std::vector<std::pair<vcl::String, int64_t>>;
+  struct TRow {
+    const char* Name;
+    std::function<void(TQvMonikerPackage&)> Fill;
+  } rows[] = {
+      {"entries without keys",
+       [](TQvMonikerPackage& AP) {
+         AP.Add(u"1");
+         AP.Add(u"2");
+       }},
+      {"entries with an empty value",
+       [](TQvMonikerPackage& AP) {
+         AP.Add({u"A", u"1", u""}, 1);
+         AP.Add({u"B", u"2", u""}, 1);
+       }},
+  };
+  TwoKeys(true);
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    package.Clear();
+    objects.clear();
+    row.Fill(package);
+    package.RebuildIndexes();
+    const vcl::Integer amount = package.GetIndexByKeyIndex(1);
+    EXPECT_EQ(IndexEntries(amount), (E{}));
+    const vcl::Integer third = package.Add({u"C", u"3", u""}, 1);  // one more empty value
+    objects[u"1"] = vcl::New<TKeyedObjectDouble>();
+    objects[u"1"]->OID = u"1";
+    objects[u"1"]->Keys = {u"A", u"9"};
+    package.PopulateKeys(0, false);
+    EXPECT_EQ(IndexEntries(amount), (E{{u"9", 0}}));
+    package.SetKey(third, 1, u"4");
+    EXPECT_EQ(IndexEntries(amount), (E{{u"4", third}, {u"9", 0}}));
+    package.SetKey(third, 1, u"");
+    package.Delete(0);
+    EXPECT_EQ(IndexEntries(amount), (E{}));
+    EXPECT_EQ(IndexEntries(0), (E{{u"2", 1}, {u"3", third}}));
+  }
+}
+
+// A value row that a unique key index refuses leaves no trace in the other indexes.
+TEST_F(Packages, ARefusedValueRowLeavesEveryIndexAsBefore) {
+  TwoKeys(true);
+  package.Add({u"A", u"1", u"5"}, 1);
+  package.RebuildIndexes();
+  package.GetIndex(1);
+  const vcl::Integer amount = package.GetIndexByKeyIndex(1);
+  package.GetIndex(amount);
+  EXPECT_EQ(ErrorCode([&] { package.Add({u"B", u"2", u"5"}, 1); }), qeDataPackageAddKey);
+  using E = std::vector<std::pair<vcl::String, int64_t>>;
+  EXPECT_EQ(IndexEntries(0), (E{{u"1", 0}}));
+  EXPECT_EQ(IndexEntries(1), (E{{u"A", 0}}));
+  EXPECT_EQ(IndexEntries(amount), (E{{u"5", 0}}));
+  EXPECT_EQ(package.UsedItemCount(), 1);
 }
 
 TEST_F(Packages, AUniqueKeyIndexKeepsAnEntryWhoseKeyChangeIsRefused) {

@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <sstream>
 
+#include "base/Classes.h"
 #include "base/DateUtils.h"
 #include "base/Utf.h"
 #include "business/EvalDoubles.h"
@@ -529,6 +531,55 @@ TEST(Environment, NamedFunctionsConstantsAndTheRecursionGuard) {
   env.DeleteFunction(u"self");
   env.DeleteFunction(u"absent");
   EXPECT_EQ(env.Count(), 3);
+}
+
+// Prepared expressions keep the environment's functions they name. A function that goes while
+// they are prepared (deleted, the environment cleared or filled anew, the environment destroyed)
+// makes them an error naming it, also through another function that uses it, and they are
+// unprepared and freed without touching what went.
+TEST(Environment, AFunctionThatGoesWhileAPreparedExpressionUsesItMakesItAnError) {
+  struct Row {
+    const char* Name;
+    void (*Drop)(std::unique_ptr<TQREvEnvironment>& AEnv);
+    const char* Through;  // the expression using the function through another one, afterwards
+  };
+  const Row rows[] = {
+      {"DeleteFunction", [](auto& AEnv) { AEnv->DeleteFunction(u"rate"); }, "err:Neznámá funkce: RATE"},
+      {"Clear", [](auto& AEnv) { AEnv->Clear(); }, "err:Neznámá funkce: TWICE"},
+      {"SetData",
+       [](auto& AEnv) {
+         vcl::TStringList names, data;
+         names.Add(u"OTHER");
+         data.Add(u"1");
+         AEnv->SetData(&names, &data);
+       },
+       "err:Neznámá funkce: TWICE"},
+      {"Destroyed", [](auto& AEnv) { AEnv.reset(); }, "err:Neznámá funkce: TWICE"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    auto env = std::make_unique<TQREvEnvironment>();
+    env->AddFunction(u"RATE", u"21");
+    env->AddFunction(u"TWICE", u"[RATE]*2");
+    TQREvaluator direct, through;
+    direct.SetEnvironment(env.get());
+    through.SetEnvironment(env.get());
+    direct.Prepare(u"[Rate]+1");
+    through.Prepare(u"[TWICE]");
+    EXPECT_EQ(Show(direct.Value()), "int:22");
+    EXPECT_EQ(Show(through.Value()), "int:42");
+    r.Drop(env);
+    EXPECT_EQ(Show(direct.Value()), "err:Neznámá funkce: Rate");
+    EXPECT_EQ(Show(through.Value()), r.Through);
+    direct.UnPrepare();
+    if (env) {
+      EXPECT_TRUE(env->Prepared()) << "the other expression still holds it";
+    }
+    through.UnPrepare();
+    if (env) {
+      EXPECT_FALSE(env->Prepared());
+    }
+  }
 }
 
 // ---- data-set fields ----

@@ -433,6 +433,57 @@ TEST_F(QvDBGridTitleMenuTest, LayoutsOfTheManagerAreOfferedAndChosenByTheirCapti
   EXPECT_EQ(TitleMenuText(MenuOver(0)->Items()), "Při zavření ..\nVýrobní ..\n-\n");
 }
 
+// Layouts whose names hold "&" show the name as it is and are chosen by the user's keys in the menu
+// that a right click on a title opens: a saved layout, the volatile one and the factory layout.
+TEST_F(QvDBGridTitleMenuTest, ALayoutNamedWithAnAmpersandShowsAndIsChosenFromTheTitleMenu) {
+  auto factory = WithManager();
+  TFakeManager& mgr = *factory->Manager;
+  mgr.Layouts->Items = {mgr.Layout(u"R&D", false, false, 2), mgr.Layout(u"Druhý", false, false, 2)};
+  mgr.Volatile->Items = {mgr.Layout(u"A&B", false, false, 1)};
+  mgr.Factory = mgr.Layout(u"Q&&A", false, false, 3);
+  struct TCase {
+    const char* What;
+    std::vector<vcl::Word> InSubmenu;  // after the submenu opened with its first entry selected
+    std::string Shown;                 // the item's text on the screen
+    std::string Used;
+  };
+  const TCase cases[] = {
+      {"saved layout", {}, "R&D", "R&D"},
+      {"volatile layout", {vcl::VK_UP}, "A&B", "A&B"},
+      {"factory layout", {vcl::VK_DOWN, vcl::VK_DOWN, vcl::VK_DOWN}, "Q&&A", "Q&&A"},
+  };
+  const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset() + 1, 0);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    mgr.Used.clear();
+    FWs.ClearPaintLog();
+    bool shown = false;
+    // Once the submenu is open and painted (the menu's loop waits), what it shows is read and the
+    // user goes on to the item.
+    auto id = std::make_shared<vcl::Cardinal>(0);
+    *id = vcl::SetTimerProc(1, [&, id] {
+      vcl::KillTimerProc(*id);
+      for (const String& l : FWs.PaintLog())
+        shown = shown || U8(l).find("\"" + c.Shown + "\"") != std::string::npos;
+      for (vcl::Word k : c.InSubmenu) FWs.PressKey(k);
+      FWs.PressKey(vcl::VK_RETURN);
+    });
+    FWs.MouseDown(FGrid->Handle(), {title.Left + 5, title.Top + 5}, vcl::mbRight);
+    FWs.MouseUp(FGrid->Handle(), {title.Left + 5, title.Top + 5}, vcl::mbRight);
+    for (vcl::Word k : {vcl::VK_DOWN, vcl::VK_DOWN, vcl::VK_RIGHT}) FWs.PressKey(k);
+    Pump();
+    vcl::KillTimerProc(*id);
+    EXPECT_TRUE(shown) << "the item shows the layout's name";
+    EXPECT_EQ(mgr.Used, (std::vector<std::string>{c.Used}));
+  }
+  // The same items copied into another menu are chosen the same way.
+  vcl::TPopupMenu other(FOrm);
+  FGrid->AddTitleMenuColumnItems(other.Items());
+  mgr.Used.clear();
+  other.Items()->Items(0)->Click();
+  EXPECT_EQ(mgr.Used, (std::vector<std::string>{"R&D"}));
+}
+
 TEST_F(QvDBGridTitleMenuTest, ARightClickOnATitleOpensTheMenuForThatColumn) {
   qvcl::TColumn* shownFor = nullptr;
   std::string items;

@@ -2562,6 +2562,14 @@ class MultiGridEditTest : public MultiGridTest {
     FGrid->SetEditMode(true);
     Pump();
   }
+  /// Layout 0 (kind "T"): N, Name. Layout 1 (kind "Z"): Name, N on the first line, Kind below.
+  void NameFirstAndKindBelowInLayoutOne() {
+    Column(u"N", 0, 0, 0, 60);
+    Column(u"Name", 0, 0, 1, 100);
+    Column(u"Name", 1, 0, 0, 100);
+    Column(u"N", 1, 0, 1, 60);
+    Column(u"Kind", 1, 1, 0, 40);
+  }
   /// The editor's text and the column of the cell cursor.
   String EditorText() { return FGrid->InplaceEdit() ? FGrid->InplaceEdit()->Text() : String(u"<none>"); }
   String Cell() {
@@ -2617,12 +2625,7 @@ TEST_F(MultiGridEditTest, TabWalksTheEditableCellsAndWrapsToTheNextAndPreviousRe
 }
 
 TEST_F(MultiGridEditTest, TheCellCursorKeepsItsColumnAcrossRowsOfAnotherLayout) {
-  // Layout 0 (kind "T"): N, Name. Layout 1 (kind "Z"): Name, N on the first line, Kind below.
-  Column(u"N", 0, 0, 0, 60);
-  Column(u"Name", 0, 0, 1, 100);
-  Column(u"Name", 1, 0, 0, 100);
-  Column(u"N", 1, 0, 1, 60);
-  Column(u"Kind", 1, 1, 0, 40);
+  NameFirstAndKindBelowInLayoutOne();
   EditRecordsOfKinds({u"T", u"Z", u"T"});
   Key(VK_TAB);
   ASSERT_EQ(U8(Cell()), "Name");
@@ -2648,6 +2651,34 @@ TEST_F(MultiGridEditTest, TheCellCursorKeepsItsColumnAcrossRowsOfAnotherLayout) 
   Key(VK_DOWN);
   EXPECT_EQ(FData.RecNo(), 3);
   EXPECT_EQ(U8(Cell()), "N");
+}
+
+// Only the second line shown, chosen from the line menu on a row of the two-line layout: a row of
+// the one-line layout then shows no column at all, and moving onto it leaves no cell to edit, until
+// the cursor is back on a row that has one.
+TEST_F(MultiGridEditTest, WithOnlyTheSecondLineShownARowWithoutItHasNoCell) {
+  NameFirstAndKindBelowInLayoutOne();
+  EditRecordsOfKinds({u"Z", u"T", u"Z"});
+  const TPoint gap{FGrid->GapSize() / 2, FGrid->RowHeight() / 2};
+  FWs.Click(FGrid->Handle(), gap, mbRight);
+  FWs.PressKey(VK_DOWN);
+  FWs.PressKey(VK_DOWN);
+  FWs.PressKey(VK_RETURN);
+  Pump();
+  ASSERT_EQ(FGrid->VisibleLine(), 1) << "\"2. část řádku\" chosen";
+  EXPECT_EQ(U8(Cell()), "Kind");
+  struct TStep {
+    Word Key;
+    Integer RecNo;
+    const char* Cell;
+  };
+  const TStep steps[] = {
+      {VK_DOWN, 2, "<none>"}, {VK_DOWN, 3, "Kind"}, {VK_UP, 2, "<none>"}, {VK_UP, 1, "Kind"}};
+  for (const TStep& step : steps) {
+    Key(step.Key);
+    EXPECT_EQ(FData.RecNo(), step.RecNo);
+    EXPECT_EQ(U8(Cell()), step.Cell);
+  }
 }
 
 TEST_F(MultiGridEditTest, ACellOnALowerLineKeepsItsColumnWhereTheSameOrderOnTheFirstLineHoldsAnotherField) {

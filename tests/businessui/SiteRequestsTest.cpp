@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,14 @@ Reply ReplyOf(char AC) {
   }
 }
 
+/// The names of the receivers still queued for ASite, in queue order.
+std::string Left(const TQvSiteRequestMessenger& AMessenger, const vcl::TGUID& ASite) {
+  std::string left;
+  for (vcl::Integer i = 0; i < AMessenger.Count(ASite); ++i)
+    left += static_cast<TReceiver*>(AMessenger.Item(ASite, i)->Object())->FName;
+  return left;
+}
+
 class MessengerQueue : public ::testing::TestWithParam<QueueCase> {};
 
 TEST_P(MessengerQueue, OneProceed) {
@@ -118,9 +127,7 @@ TEST_P(MessengerQueue, OneProceed) {
   }
   EXPECT_EQ(log, c.delivered);
   EXPECT_EQ(raised, c.raised);
-  std::string left;
-  for (vcl::Integer i = 0; i < messenger.Count(site); ++i)
-    left += static_cast<TReceiver*>(messenger.Item(site, i)->Object())->FName;
+  const std::string left = Left(messenger, site);
   EXPECT_EQ(left, c.left);
   EXPECT_EQ(messenger.SiteCount(), left.empty() ? 0 : 1) << "an emptied queue is removed";
 }
@@ -181,5 +188,73 @@ TEST(SiteRequestMessenger, AnObjectWithoutAHandlerCountsAsDelivered) {
   messenger.Proceed(site);
   EXPECT_EQ(messenger.Count(site), 0);
 }
+
+// A receiver that its own handler frees - its items leave every queue, as the code-list edit's do
+// when it goes - and that may queue a new request for another receiver on the way. The items still
+// queued behind it are delivered in the same Proceed; the new request, which nothing has answered
+// yet, waits for the site's next Proceed.
+class TLeavingReceiver : public TReceiver {
+ public:
+  TLeavingReceiver(char AName, std::string& ALog, TQvSiteRequestMessenger& AMessenger,
+                   const vcl::TGUID& ASite, vcl::TObject* AQueueFor)
+      : TReceiver(AName, Reply::Done, ALog), FMessenger(AMessenger), FSite(ASite), FQueueFor(AQueueFor) {}
+  ~TLeavingReceiver() override { FMessenger.Forget(this); }
+  void WMLeave(vcl::TMessage& M) {
+    WMAnswer(M);
+    if (FQueueFor)
+      FMessenger.Add(vcl::New<TQvValidateRequest>()->AsSiteRequest(), FSite, businessui::WM_QV_SITEREQUEST,
+                     FQueueFor);
+    delete this;
+  }
+  VCL_MESSAGE_HANDLERS(TLeavingReceiver, TReceiver,
+                       {businessui::WM_QV_SITEREQUEST, &TLeavingReceiver::WMLeave})
+
+ private:
+  TQvSiteRequestMessenger& FMessenger;
+  vcl::TGUID FSite;
+  vcl::TObject* FQueueFor;
+};
+
+struct LeavingCase {
+  const char* name;
+  const char* replies;  // per queued item: d done, k keep, x freed by its handler
+  bool queueNew;        // the freed receiver queues a request for N
+  const char* delivered;
+  const char* left;
+};
+
+class MessengerLeaving : public ::testing::TestWithParam<LeavingCase> {};
+
+TEST_P(MessengerLeaving, TheRestIsDeliveredAndANewRequestWaits) {
+  const LeavingCase& c = GetParam();
+  const vcl::TGUID site = vcl::GuidOf("{E0000000-0000-0000-0000-000000000005}");
+  TQvSiteRequestMessenger messenger;
+  std::string log;
+  TReceiver fresh('N', Reply::Done, log);
+  std::vector<std::unique_ptr<TReceiver>> kept;
+  for (const char* r = c.replies; *r; ++r) {
+    const char name = static_cast<char>('A' + (r - c.replies));
+    TReceiver* receiver = nullptr;
+    if (*r == 'x') {
+      receiver = new TLeavingReceiver(name, log, messenger, site, c.queueNew ? &fresh : nullptr);
+    } else {
+      kept.push_back(std::make_unique<TReceiver>(name, ReplyOf(*r), log));
+      receiver = kept.back().get();
+    }
+    messenger.Add(vcl::New<TQvValidateRequest>()->AsSiteRequest(), site, businessui::WM_QV_SITEREQUEST,
+                  receiver);
+  }
+  messenger.Proceed(site);
+  EXPECT_EQ(log, c.delivered);
+  EXPECT_EQ(Left(messenger, site), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MessengerLeaving,
+    ::testing::Values(LeavingCase{"FreedFirst", "xd", false, "AB", ""},
+                      LeavingCase{"FreedFirstQueuesANewRequest", "xd", true, "AB", "N"},
+                      LeavingCase{"FreedAloneQueuesANewRequest", "x", true, "A", "N"},
+                      LeavingCase{"KeptThenFreedQueuesANewRequest", "kxd", true, "ABC", "AN"}),
+    [](const ::testing::TestParamInfo<LeavingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "FrameTestSupport.h"
 
 namespace {
@@ -234,6 +237,33 @@ TEST_F(FrameControllerTest, LongAddMakesANotCreatedFrameThatFormShowCreates) {
   EXPECT_TRUE(vcl::Supports<qcl::IQvDatasetEvents>(form->frameContext)) << "the creator's contexts";
   EXPECT_TRUE(form->dock == IPtr<qcl::IQvWinControl>(dock));
 }
+
+// A form that fails while it is being connected and docked is dropped: the failure reaches the
+// caller, and the next show of the frame makes a new form and activates it.
+class FrameControllerDockFailure : public FrameControllerTest,
+                                   public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FrameControllerDockFailure, TheHalfMadeFormIsDroppedAndTheNextShowStartsAgain) {
+  FRoot.As<qrl::IQvAppContext2>()->ConnectToAppContext(IPtr<qrl::IQvApplicationContext>(FAppContext));
+  IPtr<qcl::IQvFrame> frame = FRoot->Add(u"Detail", IPtr<qcl::IQvWinControl>(vcl::New<TFakeDock>()), kFormA,
+                                         {}, nullptr, vcl::GUID_NULL, nullptr);
+  FRoot->SetIsInteractive(true);
+  FFactory->raiseIn = GetParam();
+  EXPECT_THROW(FRoot->FormShow(), vcl::Exception);
+  ASSERT_EQ(FFactory->made.size(), 1u);
+  EXPECT_TRUE(FFactory->made[0]->disposed) << "the half-made form is disposed of";
+  EXPECT_FALSE(frame->GetActivated());
+  Take();
+  FRoot->FormShow();
+  ASSERT_EQ(FFactory->made.size(), 2u);
+  EXPECT_TRUE(frame->GetActivated());
+  const Log got = Take();
+  for (const char* step : {"A.Dock", "A.AfterDocked", "A.SetName Detail", "A.Activate"})
+    EXPECT_NE(std::find(got.begin(), got.end(), step), got.end()) << step;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FrameControllerDockFailure, ::testing::Values("Dock", "AfterDocked"),
+                         [](const auto& AInfo) { return std::string(AInfo.param); });
 
 TEST_F(FrameControllerTest, DisposeTakesItselfFromTheParentAndDisposesWhatItHolds) {
   IPtr<qcl::IQvFrameController> child = FRoot->New(u"Child");

@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/Utf.h"
@@ -39,6 +40,7 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
   bool placesFocus = false;       // FocusControl sets AFocused
   bool raiseOnFocus = false;      // FocusControl raises
   int raiseOnReadOnly = 0;        // the next SetReadOnly calls that raise
+  std::string raiseIn;            // a step of the docking ("Dock", "AfterDocked") that raises
   vcl::TWinControl* focusTarget = nullptr;  // FocusControl focuses it (the screen's active control moves)
   vcl::String name;
   vcl::IPtr<qcl::IQvFrameContextContainer> frameContext;
@@ -48,10 +50,14 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
 
   void ParentVisible(bool) override { Put("ParentVisible"); }
   void Dock(const vcl::IPtr<qcl::IQvWinControl>& AParent) override {
+    RaiseIn("Dock");
     dock = AParent;
     Put("Dock");
   }
-  void AfterDocked() override { Put("AfterDocked"); }
+  void AfterDocked() override {
+    RaiseIn("AfterDocked");
+    Put("AfterDocked");
+  }
   vcl::TDataSource* GetDataSource() override { return nullptr; }
   void SetDataSource(vcl::TDataSource*) override { Put("SetDataSource"); }
   void ActivateDataSource() override { Put("ActivateDataSource"); }
@@ -114,6 +120,11 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
 
  private:
   void Put(const std::string& AWhat) { FLog->push_back(FTag + "." + AWhat); }
+  void RaiseIn(const std::string& AStep) {
+    if (raiseIn != AStep) return;
+    Put(AStep + " raised");
+    throw vcl::Exception(u"docking refused");
+  }
   Log* FLog;
   std::string FTag;
 };
@@ -145,6 +156,7 @@ class TFakeFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactor
   std::unordered_map<vcl::TGUID, std::string> tags;
   std::vector<vcl::IPtr<TFakeFrameForm>> made;
   int raiseOnReadOnly = 0;  // given to the forms it makes
+  std::string raiseIn;      // given to the next form it makes only
 
   vcl::IPtr<vcl::IInterface> CreateInstance(const vcl::TGUID& ACLSID) override {
     if (ACLSID == kConversion) return vcl::IPtr<vcl::IInterface>(vcl::New<TFakeConversion>(FLog));
@@ -152,6 +164,7 @@ class TFakeFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactor
     if (tag == tags.end()) throw vcl::Exception(u"unknown class id");
     vcl::IPtr<TFakeFrameForm> form = vcl::New<TFakeFrameForm>(FLog, tag->second);
     form->raiseOnReadOnly = raiseOnReadOnly;
+    form->raiseIn = std::exchange(raiseIn, {});
     made.push_back(form);
     return vcl::IPtr<vcl::IInterface>(form);
   }

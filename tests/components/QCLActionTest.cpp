@@ -1,5 +1,6 @@
-// The component library's actions: the queued click, the withdrawn shortcut, the nesting depth, the
-// hint of the platform's button, menu items and the check and separator actions.
+// The component library's actions: the queued click (also one whose dialog went before it ran), the
+// withdrawn shortcut, the nesting depth, the hint of the platform's button, menu items and the check
+// and separator actions.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include "components/QCLCheckAction.h"
 #include "components/QCLControls.h"
 #include "components/QCLDelayedEvent.h"
+#include "components/QCLDialog.h"
 #include "components/QCLSeparatorAction.h"
 #include "components/QclTestSupport.h"
 
@@ -225,6 +227,31 @@ TEST_F(QCLActionTest, CaptionStorageToolControlAndContext) {
   EXPECT_TRUE(FAction->ShowControl());
   EXPECT_TRUE(FAction->ShowMenuItem());
   EXPECT_EQ(FAction->GetAppContext().get(), qrl::GetGlobalAppContext().get());
+}
+
+// A click queued by the deferred scheme whose dialog goes before the click runs: the user clicks the
+// dialog's OK button, which runs its action through the queued click and also closes the dialog;
+// the dialog's caller frees it with its action before the queued click comes, which then runs
+// nothing. (Input that comes in one burst - the click and Escape - closes the dialog the same way.)
+TEST_F(QCLActionTest, AClickQueuedBeforeItsDialogWasFreedRunsNothing) {
+  auto* dialog = new vcl::TForm(nullptr);
+  dialog->SetBounds(100, 100, 300, 120);
+  auto* action = new qcl::TQCLAction(dialog);
+  action->SetCaption(u"Uložit");
+  action->OnExecute = vcl::TNotifyEvent(&FCounter, &TCounter::Execute);
+  auto* ok = new qcl::TQvButton(dialog);
+  ok->SetAction(action);
+  ok->OnClick =
+      vcl::TNotifyEvent(static_cast<qcl::TQCLCustAction*>(action), &qcl::TQCLCustAction::StandardClickEvent);
+  ok->SetModalResult(vcl::mrOk);
+  ok->SetParent(dialog);
+  ok->SetBounds(10, 10, 120, 25);
+  qcltest::Later([&] { FWs.Click(ok->Handle(), {5, 5}); });
+  EXPECT_EQ(qcl::QCLDialog::ShowModal(dialog, static_cast<vcl::TCustomForm*>(nullptr)), vcl::mrOk);
+  dialog->Free();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FCounter.Executions, 0);
+  EXPECT_EQ(qcl::DelayedEventCount(), 0);
 }
 
 }  // namespace

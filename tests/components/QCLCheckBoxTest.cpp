@@ -2,6 +2,7 @@
 // writing on click, data protection and the value lists.
 #include <gtest/gtest.h>
 
+#include "base/ScopeGuard.h"
 #include "components/QCLControls.h"
 #include "components/QclTestSupport.h"
 #include "datasets/DBLinks.h"
@@ -116,6 +117,79 @@ TEST_F(QCLCheckBoxTest, TheMouseAndSpaceToggleABoundBoxAndWriteTheRecordAtOnce) 
   EXPECT_EQ(FBox->State(), vcl::cbUnchecked);
   EXPECT_EQ(U8(FData.FieldByName(u"Text").AsString()), "N");
   EXPECT_EQ(FData.State(), vcl::dsBrowse);
+}
+
+// Each field type a box may be bound to, by the user's path: a click checks the box and writes the
+// checked value, a second click the unchecked one, Tab leaves the box and the record posts. Integer
+// fields with the default texts take 1 and 0 (they are read as zero and non-zero); a text field
+// takes the first text of the list.
+TEST_F(QCLCheckBoxTest, ClicksWriteEveryBoundFieldTypeAndTheRecordPosts) {
+  struct TCase {
+    const char* What;
+    vcl::TFieldType Type;
+    const char16_t* Checked;    // ValueChecked; null: the default texts
+    const char16_t* Unchecked;  // ValueUnchecked
+    const char16_t* Start;      // the field's text before the first click
+    const char* AfterCheck;
+    const char* AfterUncheck;
+  };
+  static const TCase cases[] = {
+      {"boolean", vcl::ftBoolean, nullptr, nullptr, u"False", "True", "False"},
+      {"integer", vcl::ftInteger, nullptr, nullptr, u"0", "1", "0"},
+      {"smallint", vcl::ftSmallint, nullptr, nullptr, u"0", "1", "0"},
+      {"word", vcl::ftWord, nullptr, nullptr, u"0", "1", "0"},
+      {"largeint", vcl::ftLargeint, nullptr, nullptr, u"0", "1", "0"},
+      {"integer with own texts", vcl::ftInteger, u"7", u"3", u"3", "7", "3"},
+      {"text with the default texts", vcl::ftString, nullptr, nullptr, u"False", "True", "False"},
+      {"text with own texts", vcl::ftString, u"A;ano", u"N;ne", u"ne", "A", "N"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"V", c.Type, c.Type == vcl::ftString ? 10 : 0);
+    data.Open();
+    data.Append();
+    data.FieldByName(u"V").SetAsString(c.Start);
+    data.Post();
+    vcl::TDataSource source;
+    source.SetDataSet(&data);
+    auto* form = new vcl::TForm(nullptr);
+    vcl::TScopeExit freeForm([&] { form->Free(); });
+    form->SetBounds(100, 100, 300, 200);
+    auto* box = new qcl::TQCLCheckBox(form);
+    box->SetParent(form);
+    box->SetBounds(10, 10, 120, 20);
+    auto* next = new qcl::TQCLCheckBox(form);
+    next->SetParent(form);
+    next->SetBounds(10, 40, 120, 20);
+    if (c.Checked) {
+      box->SetValueChecked(c.Checked);
+      box->SetValueUnchecked(c.Unchecked);
+    }
+    box->SetDataSource(&source);
+    box->SetDataField(u"V");
+    form->Show();
+    vcl::Application()->ProcessMessages();
+    ASSERT_EQ(box->State(), vcl::cbUnchecked);
+    auto click = [&] {
+      FWs.Click(box->Handle(), {6, 10});
+      vcl::Application()->ProcessMessages();
+    };
+    click();
+    EXPECT_EQ(box->State(), vcl::cbChecked);
+    EXPECT_EQ(U8(data.FieldByName(u"V").AsString()), c.AfterCheck);
+    click();
+    EXPECT_EQ(box->State(), vcl::cbUnchecked);
+    EXPECT_EQ(U8(data.FieldByName(u"V").AsString()), c.AfterUncheck);
+    click();
+    FWs.PressKey(vcl::VK_TAB);
+    while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+    EXPECT_TRUE(next->Focused()) << "the focus left the box";
+    data.Post();
+    EXPECT_EQ(data.State(), vcl::dsBrowse);
+    EXPECT_EQ(U8(data.FieldByName(u"V").AsString()), c.AfterCheck) << "the record keeps the box's value";
+    EXPECT_EQ(box->State(), vcl::cbChecked);
+  }
 }
 
 TEST_F(QCLCheckBoxTest, ANullBooleanBecomesCheckedAndTrue) {

@@ -89,6 +89,21 @@ TEST_F(QCLDBGridTest, MultiSelectIsTheGridsOwnAndTheBaseNeverSeesIt) {
   EXPECT_FALSE(FGrid->Options() & qvcl::dgMultiSelect);
 }
 
+// The grid lists records without editing them: Insert adds no record, and Down past the last
+// record appends none.
+TEST_F(QCLDBGridTest, AListGridAddsNoRecordByInsertOrDown) {
+  FGrid->SetFocus();
+  Pump();
+  FWs.PressKey(vcl::VK_INSERT);
+  Pump();
+  EXPECT_EQ(Data.State(), vcl::dsBrowse);
+  Data.Last();
+  FWs.PressKey(vcl::VK_DOWN);
+  Pump();
+  EXPECT_EQ(Data.State(), vcl::dsBrowse);
+  EXPECT_EQ(Data.RecordCount(), 30);
+}
+
 TEST_F(QCLDBGridTest, ANotchOfAnySizeMovesOneRecordAndCtrlScrollsColumnsWithinTheirBounds) {
   FGrid->SetFocus();
   Pump();

@@ -9,6 +9,8 @@
 #include "DataLinkControlDoubles.h"
 #include "QclTestSupport.h"
 #include "RecordingProfiler.h"
+#include "components/QCLCheckBox.h"
+#include "components/QCLComboBox.h"
 #include "components/QCLComboEdit.h"
 #include "components/QCLDirectoryEdit.h"
 #include "components/QCLFilenameEdit.h"
@@ -19,7 +21,9 @@
 #include "memdata/RxMemDS.h"
 #include "project/ZefaStylesACe.h"
 #include "runtime/QRLFile.h"
+#include "ui/Actions.h"
 #include "ui/Clipbrd.h"
+#include "ui/Menus.h"
 #include "ui/PaintDevices.h"
 #include "ui/StdButtons.h"
 #include "ui/StdCtrls.h"
@@ -703,6 +707,149 @@ TEST_F(EditTest, ABoundDirectoryEditWritesTheChosenFolderIntoTheRecord) {
   Run();
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"/data/chosen");
   EXPECT_EQ(FOkClicks, 1);
+}
+
+/// A data action: moves its data source's data set to the next record.
+class TNextRecordAction : public vcl::TAction {
+ public:
+  using vcl::TAction::TAction;
+  bool HandlesTarget(vcl::TObject* ATarget) override {
+    return dynamic_cast<vcl::TDataSource*>(ATarget) != nullptr;
+  }
+  void ExecuteTarget(vcl::TObject* ATarget) override {
+    static_cast<vcl::TDataSource*>(ATarget)->DataSet()->Next();
+  }
+};
+
+// A data action started by its menu short-cut while a bound control has the focus acts on that
+// control's data set, whichever bound control it is.
+TEST_F(EditTest, ADataActionFromTheMenuReachesTheDataSetOfTheFocusedBoundControl) {
+  struct TCase {
+    const char* What;
+    vcl::TWinControl* (*Make)(vcl::TForm*, vcl::TDataSource*);
+  };
+  static const TCase cases[] = {
+      {"edit",
+       [](vcl::TForm* AForm, vcl::TDataSource* ASource) -> vcl::TWinControl* {
+         auto* c = new qcl::TQCLEdit(AForm);
+         c->SetDataSource(ASource);
+         c->SetDataField(u"Name");
+         return c;
+       }},
+      {"directory edit",
+       [](vcl::TForm* AForm, vcl::TDataSource* ASource) -> vcl::TWinControl* {
+         auto* c = new qcl::TQCLDirectoryEdit(AForm);
+         c->SetDataSource(ASource);
+         c->SetDataField(u"Name");
+         return c;
+       }},
+      {"memo",
+       [](vcl::TForm* AForm, vcl::TDataSource* ASource) -> vcl::TWinControl* {
+         auto* c = new qcl::TQCLMemo(AForm);
+         c->SetDataSource(ASource);
+         c->SetDataField(u"Name");
+         return c;
+       }},
+      {"check box",
+       [](vcl::TForm* AForm, vcl::TDataSource* ASource) -> vcl::TWinControl* {
+         auto* c = new qcl::TQCLCheckBox(AForm);
+         c->SetDataSource(ASource);
+         c->SetDataField(u"Name");
+         return c;
+       }},
+      {"combo box",
+       [](vcl::TForm* AForm, vcl::TDataSource* ASource) -> vcl::TWinControl* {
+         auto* c = new qcl::TQCLComboBox(AForm);
+         c->SetDataSource(ASource);
+         c->SetDataField(u"Name");
+         return c;
+       }},
+  };
+  auto* action = new TNextRecordAction(FForm);
+  action->SetShortCut(vcl::ShortCut(u'N', vcl::ssCtrl));
+  auto* menu = new vcl::TMainMenu(FForm);
+  auto* records = new vcl::TMenuItem(FForm);
+  records->SetCaption(u"&Záznam");
+  menu->Items()->Add(records);
+  auto* next = new vcl::TMenuItem(FForm);
+  next->SetAction(action);
+  records->Add(next);
+  FForm->SetMenu(menu);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FData.First();
+    vcl::TWinControl* control = c.Make(FForm, &FSource);
+    control->SetParent(FForm);
+    control->SetBounds(8, 8, 200, 60);
+    ShowFocused(control);
+    FWs.PressKey(u'N', vcl::ssCtrl);
+    Run();
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "Dvořák") << "the data set is on the next record";
+    control->Free();
+  }
+  FForm->SetMenu(nullptr);
+}
+
+/// A directory edit whose folder picker answers "/data/picked".
+class TScriptedDirectoryEdit : public qcl::TQCLDirectoryEdit {
+ public:
+  using qcl::TQCLDirectoryEdit::TQCLDirectoryEdit;
+
+ protected:
+  bool ExecuteFileDialog(String& Name) override {
+    Name = u"/data/picked";
+    return true;
+  }
+};
+
+// A bound file-name or directory edit whose data source does not put the record into edit mode by
+// itself (AutoEdit off) keeps its text after the dialog: the record could not take the choice. With
+// AutoEdit on the choice shows and Enter writes it into the record.
+TEST_F(EditTest, AChoiceTheRecordCannotTakeLeavesTheEditAsItWas) {
+  struct TCase {
+    const char* What;
+    qcl::TQCLCustFileNameEdit* (*Make)(vcl::TForm*);
+    bool AutoEdit;
+    const char16_t* Shown;   // the edit's text after the dialog
+    const char16_t* Stored;  // the field after Enter
+  };
+  static const auto file = [](vcl::TForm* AForm) -> qcl::TQCLCustFileNameEdit* {
+    return new TScriptedFileEdit(AForm);
+  };
+  static const auto folder = [](vcl::TForm* AForm) -> qcl::TQCLCustFileNameEdit* {
+    return new TScriptedDirectoryEdit(AForm);
+  };
+  static const TCase cases[] = {
+      {"file-name edit, AutoEdit off", file, false, u"Nováková", u"Nováková"},
+      {"directory edit, AutoEdit off", folder, false, u"Nováková", u"Nováková"},
+      {"file-name edit, AutoEdit on", file, true, u"/data/chosen", u"/data/chosen"},
+      {"directory edit, AutoEdit on", folder, true, u"/data/picked", u"/data/picked"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FData.First();
+    FData.Edit();
+    FData.FieldByName(u"Name").SetAsString(u"Nováková");
+    FData.Post();
+    FSource.SetAutoEdit(c.AutoEdit);
+    qcl::TQCLCustFileNameEdit* edit = c.Make(FForm);
+    edit->SetParent(FForm);
+    edit->SetBounds(8, 8, 200, 21);
+    edit->SetDataSource(&FSource);
+    edit->SetDataField(u"Name");
+    ShowFocused(edit);
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    Run();
+    EXPECT_EQ(U8(edit->Text()), U8(c.Shown));
+    EXPECT_EQ(edit->Modified(), c.AutoEdit);
+    EXPECT_EQ(FData.State(), c.AutoEdit ? vcl::dsEdit : vcl::dsBrowse);
+    FWs.PressKey(vcl::VK_RETURN);
+    Run();
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), U8(c.Stored));
+    if (FData.State() != vcl::dsBrowse) FData.Post();
+    edit->Free();
+  }
+  FSource.SetAutoEdit(true);
 }
 
 /// Notes the caption of every form that becomes active.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../base/TempDirFixture.h"
@@ -144,5 +146,55 @@ TEST_F(FileIteratorTest, SettingsAndASecondWalkAreRefusedDuringAWalkAndAFailingH
   FFiles.Iterate();
   EXPECT_TRUE(FReported.empty()) << "a folder that cannot be listed gives nothing";
 }
+
+// Links to folders: a folder reached through a link is searched like any folder, but every real
+// folder once in a walk, so that a link back up the tree neither repeats files nor loops. A handler
+// that stops a runaway walk keeps a failing case finite.
+struct LinksRow {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> links;  // link path, target (both under the root
+                                                           // unless the target starts with "/")
+  Names expected;
+};
+
+class FileIteratorLinks : public FileIteratorTest, public ::testing::WithParamInterface<LinksRow> {};
+
+TEST_P(FileIteratorLinks, EveryRealFolderIsSearchedOnce) {
+  const std::filesystem::path outside = FDir.parent_path() / (FDir.filename().string() + "-outside");
+  std::filesystem::create_directories(outside);
+  struct TRemove {
+    std::filesystem::path Folder;
+    ~TRemove() {
+      std::error_code ignored;
+      std::filesystem::remove_all(Folder, ignored);
+    }
+  } removeOutside{outside};
+  std::ofstream(outside / "x.txt") << "x";
+  for (const auto& [link, target] : GetParam().links)
+    std::filesystem::create_directory_symlink(target.starts_with("/") ? outside : FDir / target, FDir / link);
+  FFiles.OnAddFile = [this](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&) {
+    FReported.push_back(Relative(AName));
+    if (FReported.size() > 100) FFiles.Cancel();
+  };
+  FFiles.Iterate();
+  EXPECT_EQ(FReported, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FileIteratorLinks,
+                         ::testing::Values(LinksRow{"LinkToTheParent",
+                                                    {{"sub/up", "."}},
+                                                    {"<root>/.profile", "<root>/a.txt", "<root>/sub/b.txt"}},
+                                           LinksRow{"TwoLinksToTheRoot",
+                                                    {{"sub/up", "."}, {"sub/zup", "."}},
+                                                    {"<root>/.profile", "<root>/a.txt", "<root>/sub/b.txt"}},
+                                           LinksRow{"LinkToAFolderOutside",
+                                                    {{"sub/out", "/"}},
+                                                    {"<root>/.profile", "<root>/a.txt", "<root>/sub/b.txt",
+                                                     "<root>/sub/out/x.txt"}},
+                                           LinksRow{
+                                               "FirstNameInOrderWins",
+                                               {{"alias", "sub"}, {"zlink", "sub"}},
+                                               {"<root>/.profile", "<root>/a.txt", "<root>/alias/b.txt"}}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 }  // namespace

@@ -128,6 +128,42 @@ TEST_F(MessageBoxTest, MoreShowsTheAdditionalText) {
   EXPECT_GT(box.ClientHeight(), before);
 }
 
+// The user clicks "Více" in a shown box: the text and the additional text keep every "&" on the
+// screen, and the copy keeps the label's caption with the ampersands doubled.
+TEST_F(MessageBoxTest, AfterMoreTheAmpersandsOfBothTextsStillShow) {
+  std::vector<std::string> painted;
+  Later([&] {
+    auto* box = Shown<qcl::TQCLMessageBoxForm>();
+    ASSERT_NE(box, nullptr);
+    qcl::TQCLButton* more = nullptr;
+    for (vcl::Integer i = 0; i < box->ComponentCount(); ++i)
+      if (box->Components(i)->Name() == u"btn2") more = dynamic_cast<qcl::TQCLButton*>(box->Components(i));
+    ASSERT_NE(more, nullptr);
+    FWs.ClearPaintLog();
+    FWs.Click(more->Handle(), {5, 5});
+    Later([&] {
+      for (const String& l : FWs.PaintLog())
+        if (U8(l).find(": Text ") != std::string::npos) painted.push_back(U8(l));
+      FWs.PressKey('C', vcl::ssCtrl);
+      FWs.PressKey(vcl::VK_RETURN);
+    });
+  });
+  EXPECT_EQ(qcl::QCLMessageBox::ShowAdvanced(u"Chyba", u"Import R&D selhal.", u"Soubor A&B je zamčený.",
+                                             core::mdError, core::mdbOk, 1, 0, nullptr, 0),
+            vcl::mrOk);
+  auto shows = [&](const std::string& AText) {
+    return std::any_of(painted.begin(), painted.end(), [&](const std::string& ALine) {
+      return ALine.find("\"" + AText + "\"") != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(shows("Import R&D selhal.")) << "the text";
+  EXPECT_TRUE(shows("Soubor A&B je zamčený.")) << "the additional text";
+  const std::string copied = U8(vcl::Clipboard()->AsText());
+  EXPECT_NE(copied.find("Import R&&D selhal.\r\n\r\nDoplňující informace:\r\nSoubor A&&B je zamčený."),
+            std::string::npos)
+      << copied;
+}
+
 TEST_F(MessageBoxTest, TrailingLineBreaksLoseOnlyOne) {
   const std::pair<const char16_t*, const char*> cases[] = {
       {u"a\r\n\r\n", "a\r\n"}, {u"a\r", "a"}, {u"a\n", "a"}, {u"a\n\r", "a\n"}, {u"a", "a"}, {u"", ""}};

@@ -1,17 +1,25 @@
 // The component library's speed button: its glyph from a named image list (index and name in
 // either order, the glyph count with it, a negative index keeping the glyph), and its drop-down
 // menu (the mark and the narrowed content only with a menu, a press opening it unless AutoPopup is
-// off, where it drops down).
+// off, where it drops down); with the other buttons that drop menus, an entry that frees the button.
 #include "components/QCLSpeedButton.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "QclTestSupport.h"
+#include "base/ComponentWatch.h"
 #include "components/ImageListACe.h"
+#include "components/QCLCheckBox.h"
+#include "components/QCLComboButton.h"
+#include "components/QCLControls.h"
 #include "components/QCLImage.h"
+#include "components/QCLToolBar.h"
+#include "ui/ComCtrls.h"
 #include "ui/Forms.h"
 #include "ui/ImgList.h"
+#include "ui/Menus.h"
 
 namespace {
 
@@ -177,5 +185,166 @@ TEST_F(SpeedButtonImagesTest, TheGlyphComesFromTheNamedListInEitherOrder) {
   EXPECT_TRUE(FButton->Glyph()->Empty());
   EXPECT_THROW(FButton->SetImageListName(u"NoSuchList"), qcl::EImageListACe);
 }
+
+// A button whose click, or the chosen entry of the menu it drops, closes the button's form: the
+// form, and the button with it, is freed while the handler runs, and nothing of the button (nor of
+// the style's hook that paints it) may be touched once the handler or the menu returns. The speed
+// button, the split button and the tool bar's drop-down button drop their menus on the press, the
+// combo button on the click of its drop-down part and on Alt+Down; the push button, the speed button
+// and the check box run their handlers on the click. Under the platform's style the hooks take the
+// window messages first.
+enum class TOpen {
+  SpeedButtonPress,
+  SplitButtonPress,
+  ToolBarPress,
+  ComboButtonClick,
+  ComboButtonAltDown,
+  PushButtonClick,
+  SpeedButtonClick,
+  CheckBoxClick
+};
+
+struct TClosingRow {
+  const char* Name;
+  TOpen Open;
+  bool Styled;
+};
+
+class ClosingButtons : public qcltest::QclFixture, public ::testing::WithParamInterface<TClosingRow> {
+ public:
+  /// The button's click or its menu's entry "Zavřít": closes the form, which frees itself; the loop
+  /// of what runs next (a message box, say) handles the release at once.
+  void CloseForm(vcl::TObject*) {
+    ++FChosen;
+    FForm->Close();
+    vcl::Application()->ProcessMessages();
+  }
+  void CloseFormByItem(vcl::TObject* Sender, Integer) { CloseForm(Sender); }
+  void FreeOnClose(vcl::TObject*, vcl::TCloseAction& Action) { Action = vcl::caFree; }
+
+ protected:
+  void TearDown() override {
+    if (FForm) FForm->Free();
+    vcl::Application()->ProcessMessages();
+    QclFixture::TearDown();
+  }
+  vcl::TComponentWatch<vcl::TForm> FForm;
+  int FChosen = 0;
+};
+
+TEST_P(ClosingButtons, AClickOrEntryThatClosesTheButtonsFormLeavesTheFreedButtonAlone) {
+  const TClosingRow& row = GetParam();
+  std::optional<TScopedPlatformStyle> style;
+  if (row.Styled) style.emplace();
+  FForm.Set(new vcl::TForm(nullptr));
+  FForm->SetBounds(0, 0, 400, 200);
+  FForm->OnClose = vcl::TCloseEvent(this, &ClosingButtons::FreeOnClose);
+  auto* menu = new vcl::TPopupMenu(FForm.Get());
+  auto* entry = new vcl::TMenuItem(FForm.Get());
+  entry->SetCaption(u"Zavřít");
+  entry->OnClick = vcl::TNotifyEvent(this, &ClosingButtons::CloseForm);
+  menu->Items()->Add(entry);
+  const vcl::TNotifyEvent closeForm(this, &ClosingButtons::CloseForm);
+  vcl::TControl* button = nullptr;
+  vcl::TToolBar* bar = nullptr;
+  switch (row.Open) {
+    case TOpen::SpeedButtonPress:
+    case TOpen::SpeedButtonClick: {
+      auto* speed = new qcl::TQvSpeedButton(FForm.Get());
+      if (row.Open == TOpen::SpeedButtonPress)
+        speed->SetDropDownMenu(menu);
+      else
+        speed->OnClick = closeForm;
+      button = speed;
+      break;
+    }
+    case TOpen::SplitButtonPress: {
+      auto* split = new qcl::TQvButton(FForm.Get());
+      split->SetStyle(vcl::bsSplitButton);
+      split->SetDropDownMenu(menu);
+      button = split;
+      break;
+    }
+    case TOpen::ToolBarPress: {
+      bar = new qcl::TQvToolBar(FForm.Get());
+      auto* tool = new vcl::TToolButton(FForm.Get());
+      tool->SetStyle(vcl::tbsDropDown);
+      tool->SetDropdownMenu(menu);
+      tool->SetParent(bar);
+      button = bar;
+      break;
+    }
+    case TOpen::ComboButtonClick:
+    case TOpen::ComboButtonAltDown: {
+      auto* combo = new qcl::TQvComboButton(FForm.Get());
+      vcl::TStringList items;
+      items.Add(u"Uložit");
+      items.Add(u"Zavřít");
+      combo->SetItems(items);
+      combo->OnClick = qcl::TComboButtonOnClickEvent(this, &ClosingButtons::CloseFormByItem);
+      button = combo;
+      break;
+    }
+    case TOpen::PushButtonClick: {
+      auto* push = new qcl::TQvButton(FForm.Get());
+      push->OnClick = closeForm;
+      button = push;
+      break;
+    }
+    case TOpen::CheckBoxClick: {
+      auto* check = new qcl::TQCLCustCheckBox(FForm.Get());
+      check->OnClick = closeForm;
+      button = check;
+      break;
+    }
+  }
+  button->SetParent(FForm.Get());
+  button->SetBounds(20, 20, 120, 25);
+  FForm->Show();
+  vcl::Application()->ProcessMessages();
+  // Once a menu is open, Down and Enter choose its first entry.
+  const bool dropsMenu = row.Open == TOpen::SpeedButtonPress || row.Open == TOpen::SplitButtonPress ||
+                         row.Open == TOpen::ToolBarPress || row.Open == TOpen::ComboButtonClick ||
+                         row.Open == TOpen::ComboButtonAltDown;
+  if (dropsMenu)
+    qcltest::Later([&] {
+      FWs.PressKey(vcl::VK_DOWN);
+      FWs.PressKey(vcl::VK_RETURN);
+    });
+  // Near the right edge: the drop-down part of the buttons that have one.
+  const vcl::TPoint rightEdge{20 + 120 - 5, 20 + 12};
+  switch (row.Open) {
+    case TOpen::SpeedButtonPress:
+    case TOpen::SplitButtonPress: FWs.MouseDown(FForm->Handle(), rightEdge); break;
+    case TOpen::ToolBarPress: FWs.MouseDown(bar->Handle(), {bar->ItemRect(0).Right - 3, 10}); break;
+    case TOpen::ComboButtonClick:
+    case TOpen::PushButtonClick:
+    case TOpen::SpeedButtonClick: FWs.Click(FForm->Handle(), rightEdge); break;
+    case TOpen::CheckBoxClick: FWs.Click(FForm->Handle(), {20 + 5, 20 + 12}); break;
+    case TOpen::ComboButtonAltDown:
+      static_cast<vcl::TWinControl*>(button)->SetFocus();
+      FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+      break;
+  }
+  while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FChosen, 1);
+  EXPECT_FALSE(FForm) << "the handler closed the form and freed it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ClosingButtons,
+    ::testing::Values(TClosingRow{"SpeedButtonPress", TOpen::SpeedButtonPress, false},
+                      TClosingRow{"SplitButtonPress", TOpen::SplitButtonPress, false},
+                      TClosingRow{"ComboButtonClick", TOpen::ComboButtonClick, false},
+                      TClosingRow{"ComboButtonAltDown", TOpen::ComboButtonAltDown, false},
+                      TClosingRow{"PushButtonClick", TOpen::PushButtonClick, false},
+                      TClosingRow{"SpeedButtonClick", TOpen::SpeedButtonClick, false},
+                      TClosingRow{"SplitButtonPressStyled", TOpen::SplitButtonPress, true},
+                      TClosingRow{"ToolBarPressStyled", TOpen::ToolBarPress, true},
+                      TClosingRow{"ComboButtonClickStyled", TOpen::ComboButtonClick, true},
+                      TClosingRow{"PushButtonClickStyled", TOpen::PushButtonClick, true},
+                      TClosingRow{"CheckBoxClickStyled", TOpen::CheckBoxClick, true}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace

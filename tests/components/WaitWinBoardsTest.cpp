@@ -3,8 +3,10 @@
 #include "components/WaitWinBoards.h"
 
 #include <thread>
+#include <utility>
 
 #include "QclTestSupport.h"
+#include "base/ComponentWatch.h"
 
 namespace {
 
@@ -101,7 +103,7 @@ class EmbeddedBoardTest : public QclFixture {
     vcl::Application()->ProcessMessages();
   }
   void TearDown() override {
-    FOrm->Free();
+    vcl::TComponent::Free(FOrm);
     QclFixture::TearDown();
   }
   vcl::TForm* FOrm = nullptr;
@@ -154,5 +156,57 @@ TEST_F(EmbeddedBoardTest, AManagerOfItsOwnShowsOnTheFormAndTheNullBoardSilences)
   std::thread([&] { other = qcl::WaitWinNullBoard(); }).join();
   EXPECT_FALSE(other == qcl::WaitWinNullBoard());
 }
+
+// The user closes the form of an embedded board while its manager goes on with the next items: the
+// board forgets the freed label and progress bar (each also when freed alone) and writes nowhere.
+struct TFreedRow {
+  const char* Name;
+  bool Label, Bar, Form;
+};
+
+class EmbeddedBoardFreed : public EmbeddedBoardTest, public ::testing::WithParamInterface<TFreedRow> {
+ public:
+  void FreeOnClose(vcl::TObject*, vcl::TCloseAction& Action) { Action = vcl::caFree; }
+};
+
+TEST_P(EmbeddedBoardFreed, AFreedControlIsForgottenAndTheNextItemsGoNowhere) {
+  const TFreedRow& row = GetParam();
+  auto manager = qcl::NewEmbeddedWaitWinManager(core::WaitWinManager(), FLabel, FBar);
+  const auto board = manager->ActiveBoard();
+  auto* embedded = dynamic_cast<qcl::TQvEmbeddedWaitWinBoard*>(board.get());
+  ASSERT_NE(embedded, nullptr);
+  manager->Start(u"", u"Řádek 1", 10, 0);
+  vcl::TComponentWatch<vcl::TForm> form(FOrm);
+  if (row.Form) {
+    FOrm->OnClose = vcl::TCloseEvent(this, &EmbeddedBoardFreed::FreeOnClose);
+    FWs.RequestClose(FOrm->Handle());
+    while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+    vcl::Application()->ProcessMessages();
+    ASSERT_FALSE(form) << "the form freed itself";
+    FOrm = nullptr;
+    FLabel = nullptr;  // gone with it
+    FBar = nullptr;
+  }
+  if (row.Label) vcl::TComponent::Free(std::exchange(FLabel, nullptr));
+  if (row.Bar) vcl::TComponent::Free(std::exchange(FBar, nullptr));
+  manager->SetText(u"Řádek 2");
+  manager->Start(u"", u"Kontrola", 20, 5);
+  manager->Stop(0);
+  EXPECT_EQ(embedded->Label(), FLabel);
+  EXPECT_EQ(embedded->Progress(), FBar);
+  if (FLabel) {
+    EXPECT_EQ(U8(FLabel->Caption()), "Řádek 2");
+  }
+  if (FBar) {
+    EXPECT_EQ(FBar->Max(), 10);
+  }
+  manager.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EmbeddedBoardFreed,
+                         ::testing::Values(TFreedRow{"TheFormClosedByTheUser", false, false, true},
+                                           TFreedRow{"TheLabelAlone", true, false, false},
+                                           TFreedRow{"TheProgressBarAlone", false, true, false}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace

@@ -1,11 +1,18 @@
 // The button style hook on the headless window system: clicks only for a release over the button,
-// the space bar's pressed state, the split part of a split button, automatic dragging.
+// the space bar's pressed state, the split part of a split button, automatic dragging, and a handler
+// that frees the button with its form (and the style manager's hook with it).
 #include "controls/VclButtonStyleHook.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "base/ComponentWatch.h"
+#include "base/ScopeGuard.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/Styles.h"
+#include "ui/Themes.h"
 
 namespace {
 
@@ -138,5 +145,60 @@ TEST_F(StyleHookTest, AutomaticDragNeverCapturesNorClicks) {
   Pump();
   EXPECT_EQ(FParent->Clicks, 0);
 }
+
+// Under a custom style the hook is the style manager's and goes with its button: a press or a
+// release whose handler closes the button's form (freeing the button, and the hook with it) leaves
+// the hook's window procedure without touching either.
+class TBareStyle : public vcl::TCustomStyle {
+ public:
+  vcl::String Name() const override { return u"Bare"; }
+};
+
+class StyleHookClosing : public ::testing::TestWithParam<bool> {
+ public:
+  void Closing(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, Integer, Integer) {
+    ++FClosed;
+    FForm->Close();
+    vcl::Application()->ProcessMessages();  // as the loop of a message box shown next would
+  }
+  void FreeOnClose(vcl::TObject*, vcl::TCloseAction& Action) { Action = vcl::caFree; }
+
+ protected:
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  vcl::TComponentWatch<vcl::TForm> FForm;
+  int FClosed = 0;
+};
+
+TEST_P(StyleHookClosing, AHandlerThatClosesTheFormLeavesTheFreedHookAlone) {
+  TBareStyle style;
+  vcl::TStyleManager::RegisterStyleHook(TButtonWindow::StaticClass(),
+                                        &vcl::MakeStyleHook<TVclButtonStyleHook>);
+  vcl::TStyleManager::SetStyle(&style);
+  vcl::TScopeExit plain([&] {
+    if (FForm) FForm->Free();
+    vcl::TStyleManager::SetStyle(nullptr);
+    vcl::TStyleManager::UnRegisterStyleHook(TButtonWindow::StaticClass(),
+                                            &vcl::MakeStyleHook<TVclButtonStyleHook>);
+  });
+  FForm.Set(new vcl::TForm(nullptr));
+  FForm->SetBounds(100, 100, 316, 239);
+  FForm->OnClose = vcl::TCloseEvent(this, &StyleHookClosing::FreeOnClose);
+  auto* button = new TButtonWindow(FForm.Get());
+  button->SetBounds(10, 10, 100, 30);
+  button->SetParent(FForm.Get());
+  (GetParam() ? button->OnMouseUp : button->OnMouseDown) = vcl::TMouseEvent(this, &StyleHookClosing::Closing);
+  FForm->Show();
+  vcl::Application()->ProcessMessages();
+  ASSERT_NE(vcl::TStyleManager::HookOf<TVclButtonStyleHook>(button), nullptr);
+  FWs.Click(button->Handle(), {10, 10});
+  while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FClosed, 1);
+  EXPECT_FALSE(FForm) << "the handler closed the form and freed it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, StyleHookClosing, ::testing::Values(false, true),
+                         [](const auto& AInfo) { return std::string(AInfo.param ? "Release" : "Press"); });
 
 }  // namespace

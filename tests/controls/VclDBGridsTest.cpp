@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "base/ComponentStreams.h"
+#include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "controls/LookupTables.h"
 #include "memdata/RxMemDS.h"
@@ -543,6 +544,158 @@ TEST_F(DBGridTest, EditingWritesTheTextToTheField) {
   FWs.TypeText(u"x");
   Pump();
   EXPECT_EQ(FData.State(), vcl::dsBrowse) << "a read-only grid does not edit";
+}
+
+// Text typed into a cell goes into the field of that cell however the user moves on from it: Tab to
+// the next column, Shift+Tab back, a click into the other column of the row, or Tab past the last
+// column into the next record. The other field of the record keeps its value.
+TEST_F(DBGridTest, TypedTextGoesIntoItsOwnCellsFieldWhenTheUserMovesToAnotherColumn) {
+  enum TWay { wTab, wShiftTab, wClick, wTabToNextRecord };
+  struct TCase {
+    const char* What;
+    TWay Way;
+    Integer FromColumn;
+    const char16_t* Typed;
+  };
+  static const TCase cases[] = {
+      {"Tab", wTab, 0, u"77"},
+      {"Shift+Tab", wShiftTab, 1, u"typed back"},
+      {"click on the next cell", wClick, 0, u"55"},
+      {"Tab past the last column", wTabToNextRecord, 1, u"typed last"},
+  };
+  Fill(6);
+  Attach();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.What);
+    const Integer record = static_cast<Integer>(i) + 1;
+    FData.First();
+    FData.MoveBy(record - 1);
+    FGrid->SetSelectedIndex(c.FromColumn);
+    Pump();
+    FWs.TypeText(c.Typed);
+    Pump();
+    switch (c.Way) {
+      case wTab:
+      case wTabToNextRecord: Key(vcl::VK_TAB); break;
+      case wShiftTab: Key(vcl::VK_TAB, vcl::ssShift); break;
+      case wClick: {
+        const vcl::TRect r = FGrid->CellRect(2, FGrid->Row());
+        FWs.Click(FGrid->Handle(), {r.Left + 5, r.Top + 3});
+        Pump();
+        break;
+      }
+    }
+    EXPECT_EQ(FGrid->SelectedIndex(), 1 - c.FromColumn) << "the user is in the other column";
+    Key(vcl::VK_DOWN);  // leaves the record, which posts it
+    ASSERT_EQ(FData.State(), vcl::dsBrowse);
+    FData.First();
+    FData.MoveBy(record - 1);
+    const String mine = FData.Fields(c.FromColumn).AsString();
+    const String other = FData.Fields(1 - c.FromColumn).AsString();
+    EXPECT_EQ(U8(mine), U8(c.Typed));
+    const String unchanged = c.FromColumn == 0 ? u"name " + vcl::IntToStr(record) : vcl::IntToStr(record);
+    EXPECT_EQ(U8(other), U8(unchanged)) << "the other field keeps its value";
+  }
+  EXPECT_EQ(FData.RecordCount(), 6);
+}
+
+// Insert adds a record only in a grid that edits: with dgEditing, not read-only, over a dataset
+// that can change.
+TEST_F(DBGridTest, InsertAddsARecordOnlyInAGridThatEdits) {
+  struct TCase {
+    const char* What;
+    bool Editing;
+    bool ReadOnly;
+    bool Inserts;
+  };
+  static const TCase cases[] = {
+      {"editing grid", true, false, true},
+      {"grid without dgEditing", false, false, false},
+      {"read-only grid", true, true, false},
+  };
+  Fill(3);
+  Attach();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FGrid->SetOptions(c.Editing ? FGrid->Options() | dgEditing : FGrid->Options() & ~dgEditing);
+    FGrid->SetReadOnly(c.ReadOnly);
+    FGrid->SetFocus();
+    Pump();
+    Key(vcl::VK_INSERT);
+    EXPECT_EQ(FData.State() == vcl::dsInsert, c.Inserts);
+    if (FData.State() == vcl::dsInsert) FData.Cancel();
+    EXPECT_EQ(FData.RecordCount(), 3);
+  }
+}
+
+// The cell editor takes only the characters the cell's field takes: a letter typed into a number
+// beeps and is dropped, so the field gets the value typed around it.
+TEST_F(DBGridTest, TheCellEditorDropsCharactersTheFieldRefuses) {
+  struct TCase {
+    const char* What;
+    vcl::TFieldType Type;
+    const char16_t* Typed;
+    const char* Stored;
+  };
+  static const TCase cases[] = {
+      {"smallint", vcl::ftSmallint, u"1x2", "12"},       {"integer", vcl::ftInteger, u"4a5", "45"},
+      {"largeint", vcl::ftLargeint, u"7b8", "78"},       {"float", vcl::ftFloat, u"1q,5", "1,5"},
+      {"currency", vcl::ftCurrency, u"2w,25", "2,25"},   {"bcd", vcl::ftBCD, u"3x,75", "3,75"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"V", c.Type);
+    data.Open();
+    data.AppendRecord({vcl::Null()});
+    data.First();
+    vcl::TDataSource source;
+    source.SetDataSet(&data);
+    FGrid->SetDataSource(&source);
+    Pump();
+    FGrid->SetFocus();
+    Pump();
+    FWs.TypeText(c.Typed + String(u"\r"));
+    Pump();
+    EXPECT_EQ(U8(data.FieldByName(u"V").AsString()), c.Stored);
+    FGrid->SetDataSource(nullptr);
+    Pump();
+  }
+}
+
+// A record inserted amid the data and left untouched is cancelled when the user leaves it by Down,
+// by Tab past the last column or by Up; the cursor stays by the record it was inserted before
+// (Up then moves on to the one above).
+TEST_F(DBGridTest, LeavingAnUntouchedRecordInsertedAmidTheDataCancelsIt) {
+  struct TCase {
+    const char* What;
+    vcl::Word Key;
+    vcl::TShiftState Shift;
+    Integer Column;  // where the user stands in the new record
+    Integer N;       // the current record afterwards
+  };
+  static const TCase cases[] = {
+      {"Down", vcl::VK_DOWN, 0, 0, 3},
+      {"Tab on the last column", vcl::VK_TAB, 0, 1, 3},
+      {"Up", vcl::VK_UP, 0, 0, 2},
+  };
+  Fill(5);
+  Attach();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FData.First();
+    FData.MoveBy(2);
+    FGrid->SetSelectedIndex(c.Column);
+    Pump();
+    Key(vcl::VK_INSERT);
+    ASSERT_EQ(FData.State(), vcl::dsInsert);
+    ASSERT_FALSE(FData.Eof());
+    Key(c.Key, c.Shift);
+    EXPECT_EQ(FData.State(), vcl::dsBrowse);
+    EXPECT_EQ(FData.RecordCount(), 5) << "no empty record was posted";
+    EXPECT_EQ(N(), c.N);
+  }
 }
 
 TEST_F(DBGridTest, TypedTextSurvivesCodeChangingAnotherFieldOfTheRecord) {
@@ -1078,6 +1231,100 @@ TEST_F(DBGridTest, DefaultColumnsAskOnDrawDataCellForEveryDataCell) {
   Pump();
   EXPECT_TRUE(recorder.Cells.empty());
   FGrid->SetDataSource(nullptr);
+}
+
+/// Paints each data cell of default columns itself: a yellow cell, then the grid's default painter
+/// of data cells in blue.
+struct TOwnDataCells : vcl::TObject {
+  TQVclDBGrid* Grid = nullptr;
+  void Draw(vcl::TObject*, const vcl::TRect& ARect, vcl::TField* AField, TGridDrawState AState) {
+    Grid->Canvas()->Brush()->SetColor(vcl::clYellow);
+    Grid->Canvas()->Font()->SetColor(vcl::clBlue);
+    Grid->DefaultDrawDataCell(ARect, AField, AState);
+  }
+};
+
+// A grid that leaves the painting of data cells to its handler: the handler's call of the default
+// painter shows the field's text in the handler's colours, by the field's alignment (numbers at the
+// right edge, texts at the left).
+TEST_F(DBGridTest, TheDefaultDataCellPainterShowsTheFieldTextForAHandler) {
+  Fill(2);
+  TOwnDataCells own;
+  own.Grid = FGrid;
+  FGrid->OnDrawDataCell = TDrawDataCellEvent(&own, &TOwnDataCells::Draw);
+  FGrid->SetDefaultDrawing(false);
+  Attach();
+  FGrid->Invalidate();
+  Pump();
+  const vcl::TColorRef blue = vcl::ColorToRGB(vcl::clBlue), yellow = vcl::ColorToRGB(vcl::clYellow);
+  // Where the blue text stands in a cell of data column ACol, first row: the leftmost and rightmost
+  // blue pixel's distance from the cell's edges.
+  auto textIn = [&](Integer ACol) {
+    const vcl::TRect r = FGrid->CellRect(ACol + 1, 1);
+    Integer first = -1, last = -1;
+    for (Integer x = r.Left; x < r.Right; ++x)
+      for (Integer y = r.Top; y < r.Bottom; ++y)
+        if (FWs.PixelAt(FGrid->Handle(), {x, y}) == blue) {
+          if (first < 0) first = x;
+          last = x;
+        }
+    EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), {r.Left + 1, r.Bottom - 2}), yellow) << "the handler's background";
+    return std::pair<Integer, Integer>{first < 0 ? -1 : first - r.Left, last < 0 ? -1 : r.Right - last};
+  };
+  const auto [numberLeft, numberRight] = textIn(0);
+  const auto [nameLeft, nameRight] = textIn(1);
+  ASSERT_GE(numberLeft, 0) << "the number shows";
+  ASSERT_GE(nameLeft, 0) << "the name shows";
+  EXPECT_LT(numberRight, numberLeft) << "the number at the right edge";
+  EXPECT_LT(nameLeft, nameRight) << "the name at the left edge";
+  EXPECT_LE(nameLeft, FGrid->Canvas()->TextWidth(u" ") + 3);
+  FGrid->SetDataSource(nullptr);
+}
+
+// A centred or right-aligned title wider than its column starts at the cell's left margin and is
+// cut at the right, so its first characters show; a title that fits stands by its alignment.
+TEST_F(DBGridTest, ATitleWiderThanItsColumnShowsItsBeginning) {
+  Fill(2);
+  Attach();
+  FGrid->Columns()->SetState(csCustomized);
+  TColumn* column = FGrid->Columns()->Items(1);
+  struct TCase {
+    const char* What;
+    TAlignment Alignment;
+    const char16_t* Caption;
+    bool Fits;
+  };
+  static const TCase cases[] = {
+      {"centred, wider", taCenter, u"Název souboru s výpisem", false},
+      {"right-aligned, wider", taRightJustify, u"Název souboru s výpisem", false},
+      {"centred, fitting", taCenter, u"Ná", true},
+      {"right-aligned, fitting", taRightJustify, u"Ná", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    column->Title()->SetAlignment(c.Alignment);
+    column->Title()->SetCaption(c.Caption);
+    column->SetWidth(60);
+    Pump();
+    FWs.ClearPaintLog();
+    FGrid->Repaint();
+    const vcl::TRect cell = FGrid->CellRect(2, 0);
+    const std::string text = "\"" + U8(c.Caption) + "\"";
+    Integer x = -1;
+    for (const String& l : FWs.PaintLog()) {
+      const std::string s = U8(l);
+      const size_t at = s.find(": Text ");
+      if (at != std::string::npos && s.find(text) != std::string::npos) x = std::stoi(s.substr(at + 7));
+    }
+    ASSERT_GE(x, 0) << "the title is painted";
+    const Integer width = FGrid->Canvas()->TextWidth(c.Caption);
+    if (!c.Fits)
+      EXPECT_TRUE(x >= cell.Left + 1 && x <= cell.Left + 4) << x << ": its first character at the cell's margin";
+    else if (c.Alignment == taCenter)
+      EXPECT_NEAR(x, cell.Left + (cell.Width() - width) / 2, 1) << "centred";
+    else
+      EXPECT_NEAR(x + width, cell.Right - 3, 2) << "at the right edge";
+  }
 }
 
 TEST_F(DBGridTest, ALookupCellWhoseKeyCannotChangeEditsAsPlainText) {

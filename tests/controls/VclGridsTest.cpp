@@ -415,6 +415,54 @@ TEST_F(GridTest, SingleColumnScrollsByPixels) {
   EXPECT_EQ(FGrid->ColOffset(), 0);
 }
 
+// A grid of one column that the user scrolled to the column's end and then widened scrolls back so
+// that no empty band shows right of the column: the column's end stands at the right edge, or its
+// start at the left edge once it fits whole.
+TEST_F(GridTest, ASingleColumnScrolledToItsEndFollowsTheGridWhenTheUserWidensIt) {
+  struct TCase {
+    const char* What;
+    Integer Width;   // the grid's new client width
+    Integer Offset;  // the column's offset afterwards
+  };
+  static const TCase cases[] = {
+      {"wider, the column still wider", 500, 100},
+      {"as wide as the column", 600, 0},
+      {"wider than the column", 700, 0},
+  };
+  struct TRedCells : vcl::TObject {
+    TTestGrid* Grid = nullptr;
+    void Draw(vcl::TObject*, Integer, Integer, vcl::TRect ARect, TGridDrawState) {
+      Grid->GetCanvas()->Brush()->SetColor(vcl::clRed);
+      Grid->GetCanvas()->FillRect(ARect);
+    }
+  } red;
+  red.Grid = FGrid;
+  FGrid->OnDrawCell = {&red, &TRedCells::Draw};
+  FGrid->SetScrollBars(ssHorizontal);
+  FGrid->SetFixedCols(0);
+  FGrid->SetFixedRows(0);
+  FGrid->SetColCount(1);
+  FGrid->SetColWidths(0, 600);
+  FGrid->SetAlign(vcl::alClient);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FWs.ResizeByUser(FOrm->Handle(), {400, 250});
+    Pump();
+    // Presses on the bar's track right of the thumb page the column on until its end shows.
+    for (int i = 0; i < 10; ++i) {
+      FWs.Click(FGrid->Handle(), {FGrid->ClientWidth() - 25, FGrid->ClientHeight() + 8});
+      Pump();
+    }
+    ASSERT_EQ(FGrid->ColOffset(), 600 - FGrid->ClientWidth());
+    FWs.ResizeByUser(FOrm->Handle(), {c.Width, 250});
+    Pump();
+    EXPECT_EQ(FGrid->ColOffset(), c.Offset);
+    const Integer right = std::min(c.Width, 600) - 3;  // the column's last pixels, or the grid's
+    EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), {right, 10}), vcl::ColorToRGB(vcl::clRed))
+        << "the column reaches there";
+  }
+}
+
 TEST_F(GridTest, PaintsLinesInTheirColoursAndEveryVisibleCellOnce) {
   std::vector<std::string> drawn;
   struct TSink : vcl::TObject {

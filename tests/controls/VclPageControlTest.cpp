@@ -139,6 +139,47 @@ TEST_F(PageControlTest, HidingAndRemovingTheActivePageMoveToTheNextTab) {
   foreign->SetPageControl(nullptr);
 }
 
+// A highlighted sheet's tab is painted in the highlight colour, the active and the inactive one, and
+// stays so when its tab is hidden and shown again; switching the highlight off paints it as before.
+TEST_F(PageControlTest, AHighlightedSheetsTabIsPaintedInTheHighlightColour) {
+  const vcl::TColorRef highlight = vcl::ColorToRGB(vcl::clHighlight);
+  auto tabShows = [&](Integer ASheet) {
+    Pump();
+    const vcl::TRect r = FPages->TabRect(FSheets[static_cast<size_t>(ASheet)]->TabIndex());
+    return FWs.PixelAt(FPages->Handle(), {r.Left + 3, r.Top + 3});
+  };
+  const vcl::TColorRef plain = tabShows(1);
+  ASSERT_NE(plain, highlight);
+  struct TCase {
+    const char* What;
+    void (*Step)(std::vector<TFrameSheet*>&, TQVclPageControl*);
+    Integer Sheet;
+    bool Highlighted;
+  };
+  static const TCase cases[] = {
+      {"an inactive sheet",
+       [](std::vector<TFrameSheet*>& S, TQVclPageControl*) { S[1]->SetHighlighted(true); }, 1, true},
+      {"the active sheet",
+       [](std::vector<TFrameSheet*>& S, TQVclPageControl*) { S[0]->SetHighlighted(true); }, 0, true},
+      {"its tab hidden and shown again",
+       [](std::vector<TFrameSheet*>& S, TQVclPageControl*) {
+         S[1]->SetTabVisible(false);
+         S[1]->SetTabVisible(true);
+       },
+       1, true},
+      {"another sheet moved before it",
+       [](std::vector<TFrameSheet*>& S, TQVclPageControl*) { S[2]->SetPageIndex(0); }, 1, true},
+      {"switched off", [](std::vector<TFrameSheet*>& S, TQVclPageControl*) { S[1]->SetHighlighted(false); },
+       1, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Step(FSheets, FPages);
+    EXPECT_EQ(tabShows(c.Sheet) == highlight, c.Highlighted);
+  }
+  EXPECT_NE(tabShows(2), highlight) << "a sheet never highlighted";
+}
+
 TEST_F(PageControlTest, PageIndexMovesTheTabAndRefusesOutside) {
   FSheets[2]->SetPageIndex(0);
   EXPECT_EQ(vcl::StringToUtf8(FPages->Tabs()->Strings(0)), "C");

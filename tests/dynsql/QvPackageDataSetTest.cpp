@@ -122,6 +122,44 @@ TEST_F(TPackage, DeletingTakesTheEntryOut) {
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"second");
 }
 
+/// A moniker that takes a load cache offered to it.
+class TCachingMonikerDouble : public TBusinessMonikerDouble, public business::IQvExternalLoadCache {
+  VCL_CLASS(TCachingMonikerDouble, TBusinessMonikerDouble)
+  VCL_INTERFACES(TBusinessMonikerDouble, business::IQvExternalLoadCache)
+ public:
+  IPtr<IInterface> Cache;
+  IPtr<IInterface> GetExternalLoadCache() override { return Cache; }
+  void SetExternalLoadCache(const IPtr<IInterface>& AValue) override { Cache = AValue; }
+};
+
+// With LoadCache on, the moniker of every row read gets the data set's load cache; with it off, none.
+TEST_F(TPackage, TheRowsMonikersGetTheLoadCacheWhenItIsOn) {
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    ds.Close();
+    ds.Package().Clear();
+    std::vector<IPtr<TCachingMonikerDouble>> monikers;
+    for (const char16_t* oid : {u"0000000001", u"0000000002"}) {
+      auto o = vcl::New<TBusinessDataDouble>(ItemFields());
+      o->OID = oid;
+      auto m = vcl::New<TCachingMonikerDouble>();
+      m->Object = o;
+      ds.Package().Add(IPtr<business::IQvBusinessMoniker>(m));
+      monikers.push_back(m);
+    }
+    ds.SetLoadCache(on);
+    ds.Open();
+    for (; !ds.Eof(); ds.Next()) ds.FieldByName(u"NAME").AsString();  // every row read
+    for (const IPtr<TCachingMonikerDouble>& m : monikers) {
+      if (on) {
+        EXPECT_TRUE(vcl::SameObject(m->Cache.get(), ds.ExternalLoadCache().get()));
+      } else {
+        EXPECT_EQ(m->Cache, nullptr);
+      }
+    }
+  }
+}
+
 /// Seeking an object's row goes through the package's index of object IDs when the package has one
 /// and through the rows otherwise; either way only a row that is shown can be found.
 class TPackageSeek : public TPackage, public ::testing::WithParamInterface<bool> {};

@@ -1,6 +1,7 @@
 // The moniker package (business::TQvMonikerPackage) with its indexes, against a model: entries under
 // cookies that are never given twice, each with an OID and either no keys or the two keys of the
-// package's definition (Code, a text that may repeat; Amount, an integer that is unique); the OID
+// package's definition (Code, a text that may repeat; Amount, an integer that is unique, where no
+// empty value is filed); the OID
 // index (unique, exact) and the two key indexes, each holding (key, cookie) in key order and then
 // cookie order. An index is built when first asked for, and every change keeps the built ones
 // current; a change a unique index refuses is refused as a whole and leaves the package as it was
@@ -39,7 +40,7 @@ const std::vector<std::u16string>& Amounts() {
 /// The keys the business object of an OID gives (PopulateKeys, AddMoniker).
 std::vector<std::u16string> ObjectKeys(const std::u16string& AOID) {
   static const std::map<std::u16string, std::vector<std::u16string>> keys{
-      {u"1", {u"a", u"1"}}, {u"2", {u"B", u"2"}}, {u"3", {u"b", u"10"}},
+      {u"1", {u"a", u"1"}}, {u"2", {u"B", u"2"}},   {u"3", {u"b", u"10"}},
       {u"4", {u"", u"01"}}, {u"5", {u"ab", u"-3"}}, {u"6", {u"A", u"2"}}};
   return keys.at(AOID);
 }
@@ -62,9 +63,9 @@ struct TEntry {
 class TPackageSubject : public TSubject {
  public:
   TPackageSubject() {
-    business::test::AddKeys(Package.GetKeysDefinition(),
-                            {{u"Code", u"A.Code", business::ktString, 0},
-                             {u"Amount", u"A.Amount", business::ktInteger, business::KeyFlag(business::kfUnique)}});
+    business::test::AddKeys(Package.GetKeysDefinition(), {{u"Code", u"A.Code", business::ktString, 0},
+                                                          {u"Amount", u"A.Amount", business::ktInteger,
+                                                           business::KeyFlag(business::kfUnique)}});
     Package.MaxMonikers = 3;
     Package.MinMonikers = 1;
     Package.OnGetBusinessObject = {this, &TPackageSubject::GetObject};
@@ -102,6 +103,16 @@ class TPackageSubject : public TSubject {
     return Order[AIndex]->KeyCompare(AA, AB) == 0;
   }
   bool Unique(int AIndex) const { return AIndex != 1; }
+  /// Whether an index files a key: a unique key index files no empty value.
+  bool Files(int AIndex, const std::u16string& AKey) const {
+    return AIndex == 0 || !Unique(AIndex) || !AKey.empty();
+  }
+  /// Moves an entry of a key index from AOld to ANew (filed when it was not, taken out for a value
+  /// the index does not file).
+  void Move(int AIndex, const std::u16string& AOld, const std::u16string& ANew, long ACookie) {
+    Remove(AIndex, AOld, ACookie);
+    if (Files(AIndex, ANew)) Indexes[AIndex].Entries.emplace_back(ANew, ACookie);
+  }
   /// Whether a unique index holds AKey for a cookie other than ASkip.
   bool Collides(int AIndex, const std::u16string& AKey, long ASkip = -1) const {
     if (!Unique(AIndex)) return false;
@@ -118,11 +129,6 @@ class TPackageSubject : public TSubject {
       }
     return false;
   }
-  bool Holds(int AIndex, const std::u16string& AKey, long ACookie) const {
-    for (const auto& [key, cookie] : Indexes[AIndex].Entries)
-      if (cookie == ACookie && Same(AIndex, key, AKey)) return true;
-    return false;
-  }
   /// Builds an index from every entry; false (left empty and unbuilt) when a unique one meets a key
   /// twice.
   bool Load(int AIndex) {
@@ -131,6 +137,7 @@ class TPackageSubject : public TSubject {
     for (long c = 0; c < static_cast<long>(Slots.size()); ++c) {
       if (!Valid(c)) continue;
       const std::u16string key = KeyOf(AIndex, c);
+      if (!Files(AIndex, key)) continue;
       if (Collides(AIndex, key)) {
         index = {};
         return false;
@@ -191,7 +198,8 @@ class TPackageSubject : public TSubject {
     }
     lines.push_back("Entries: " + entries);
     std::string opened;
-    for (vcl::Integer c : Package.Opened()) opened += std::to_string(c) + (Package.HoldsMoniker(c) ? " " : "? ");
+    for (vcl::Integer c : Package.Opened())
+      opened += std::to_string(c) + (Package.HoldsMoniker(c) ? " " : "? ");
     lines.push_back("Monikers: " + opened);
     if (Package.Indexed())
       for (vcl::Integer i = 0; i < Package.IndexCount(); ++i) {
@@ -240,7 +248,8 @@ class TPackageSubject : public TSubject {
             const vcl::Integer c = Order[i]->KeyCompare(AA.first, AB.first);
             return c != 0 ? c < 0 : AA.second < AB.second;
           });
-          for (const auto& [key, cookie] : entries) text += "(" + Text(key) + "," + std::to_string(cookie) + ") ";
+          for (const auto& [key, cookie] : entries)
+            text += "(" + Text(key) + "," + std::to_string(cookie) + ") ";
         }
         lines.push_back("Index " + std::to_string(i) + ": " + text);
       }
@@ -273,12 +282,13 @@ bool ModelAdd(S& AS, const std::u16string& AOID, const std::vector<std::u16strin
       return false;
     }
     for (int i = 1; i < AS.IndexCount; ++i) {
-      if (!AS.Indexes[i].Active || (AKeys.empty() && AS.Unique(i))) continue;
       const std::u16string key = AKeys.empty() ? std::u16string() : AKeys[static_cast<size_t>(i - 1)];
+      if (!AS.Indexes[i].Active || !AS.Files(i, key)) continue;
       if (AS.Collides(i, key)) {
         AS.Slots.emplace_back();
         for (int j = 1; j < i; ++j)  // what was filed goes again
-          if (AS.Indexes[j].Active) AS.Remove(j, AKeys.empty() ? u"" : AKeys[static_cast<size_t>(j - 1)], cookie);
+          if (AS.Indexes[j].Active)
+            AS.Remove(j, AKeys.empty() ? u"" : AKeys[static_cast<size_t>(j - 1)], cookie);
         return false;
       }
       AS.Indexes[i].Entries.emplace_back(key, cookie);
@@ -307,7 +317,9 @@ std::vector<TOperation<S>> Operations() {
          AS.MustDo([&] { cookie = AS.Package.Add(oid); });
          Check<long>("the new cookie", static_cast<long>(AS.Slots.size()) - 1, cookie);
        },
-       [](A AArgs) { return "package.Add(vcl::String(" + Lit(Oids()[static_cast<size_t>(AArgs[0])]) + "));"; }},
+       [](A AArgs) {
+         return "package.Add(vcl::String(" + Lit(Oids()[static_cast<size_t>(AArgs[0])]) + "));";
+       }},
       {"AddRow",
        6,
        {oids, codes, amounts, 3},
@@ -329,7 +341,8 @@ std::vector<TOperation<S>> Operations() {
          std::vector<std::string> row{Lit(Codes()[static_cast<size_t>(AArgs[1])]),
                                       Lit(Amounts()[static_cast<size_t>(AArgs[2])])};
          row.insert(row.begin() + AArgs[3], Lit(Oids()[static_cast<size_t>(AArgs[0])]));
-         return "package.Add({" + row[0] + ", " + row[1] + ", " + row[2] + "}, " + std::to_string(AArgs[3]) + ");";
+         return "package.Add({" + row[0] + ", " + row[1] + ", " + row[2] + "}, " + std::to_string(AArgs[3]) +
+                ");";
        }},
       {"AddMoniker",
        2,
@@ -401,8 +414,8 @@ std::vector<TOperation<S>> Operations() {
          if (AS.HeldCookie == c) AS.HeldCookie = -1;
        },
        [](A AArgs) {
-         return "package.SetOID(" + std::to_string(AArgs[0]) + ", " + Lit(Oids()[static_cast<size_t>(AArgs[1])]) +
-                ");";
+         return "package.SetOID(" + std::to_string(AArgs[0]) + ", " +
+                Lit(Oids()[static_cast<size_t>(AArgs[1])]) + ");";
        }},
       {"SetKey",
        4,
@@ -410,16 +423,17 @@ std::vector<TOperation<S>> Operations() {
        [](S& AS, A AArgs) {
          const long c = AArgs[0];
          const int k = AArgs[1];
-         const std::u16string value = (k == 0 ? Codes() : Amounts())[static_cast<size_t>(AArgs[2]) %
-                                                                     (k == 0 ? Codes() : Amounts()).size()];
+         const std::u16string value =
+             (k == 0 ? Codes()
+                     : Amounts())[static_cast<size_t>(AArgs[2]) % (k == 0 ? Codes() : Amounts()).size()];
          auto real = [&] { AS.Package.SetKey(c, k, value); };
          if (!AS.Valid(c) || AS.At(c).Keys.empty() || k >= 2) return AS.MustRefuse(real);
          std::u16string& key = AS.At(c).Keys[static_cast<size_t>(k)];
          if (key == value) return AS.MustDo(real);
          const int i = k + 1;
          if (AS.Indexed && i < AS.IndexCount && AS.Indexes[i].Active) {
-           if (AS.Collides(i, value, c)) return AS.MustRefuse(real);
-           if (AS.Remove(i, key, c)) AS.Indexes[i].Entries.emplace_back(value, c);
+           if (AS.Files(i, value) && AS.Collides(i, value, c)) return AS.MustRefuse(real);
+           AS.Move(i, key, value, c);
          }
          AS.MustDo(real);
          key = value;
@@ -445,7 +459,8 @@ std::vector<TOperation<S>> Operations() {
          if (AS.Indexed) {
            for (size_t k = 0; k < keys.size(); ++k) {
              const int i = static_cast<int>(k) + 1;
-             if (i < AS.IndexCount && AS.Indexes[i].Active && AS.Collides(i, keys[k], c)) {
+             if (i < AS.IndexCount && AS.Indexes[i].Active && AS.Files(i, keys[k]) &&
+                 AS.Collides(i, keys[k], c)) {
                AS.MustRefuseAfterModel(real);
                return;
              }
@@ -454,9 +469,8 @@ std::vector<TOperation<S>> Operations() {
              const int i = static_cast<int>(k) + 1;
              if (i >= AS.IndexCount || !AS.Indexes[i].Active) continue;
              const std::u16string old = AS.KeyOf(i, c);
-             if (old == keys[k] && AS.Holds(i, old, c)) continue;
-             AS.Remove(i, old, c);
-             AS.Indexes[i].Entries.emplace_back(keys[k], c);
+             if (old == keys[k]) continue;
+             AS.Move(i, old, keys[k], c);
            }
          }
          AS.MustDo(real);
@@ -510,7 +524,8 @@ std::vector<TOperation<S>> Operations() {
          if (hold) AS.HeldCookie = c;
        },
        [](A AArgs) {
-         return std::string(AArgs[1] ? "held = " : "") + "package.GetMoniker(" + std::to_string(AArgs[0]) + ");";
+         return std::string(AArgs[1] ? "held = " : "") + "package.GetMoniker(" + std::to_string(AArgs[0]) +
+                ");";
        }},
       {"Release",
        1,

@@ -4,6 +4,7 @@
 // no profile; the splitters of the views; the threads dialog; the window made once by the service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 
 #include "base/Utf.h"
 #include "core/HeadlessUI.h"
+#include "os/Clock.h"
 #include "profiler/ProfilerACe.h"
 #include "profiler/ProfilerArea.h"
 #include "profiler/ProfilerDataStore.h"
@@ -181,6 +183,64 @@ TEST_F(ProfilingWindow, SortingByAColumnTwiceReversesTheOrderAndKeepsTheSelectio
   EXPECT_EQ(twice, once);
   EXPECT_EQ(SelectedRow(), selected);
   EXPECT_TRUE(std::is_sorted(once.begin(), once.end()) || std::is_sorted(once.rbegin(), once.rend()));
+}
+
+// A click on the header of a number column sorts the rows by the column's values, a second click the
+// other way round: also the average, whose texts (9 and 10 seconds, 11 seconds) differ in length.
+TEST_F(ProfilingWindow, AClickOnANumberColumnsHeaderSortsTheRowsByItsValues) {
+  using TValue = double (*)(profiler::IQvMethodStatistics&);
+  struct TCase {
+    const char* Column;
+    TValue Value;
+  };
+  static const TCase cases[] = {
+      {"w/children", [](profiler::IQvMethodStatistics& S) { return double(S.GetWithChildren()); }},
+      {"wo/children", [](profiler::IQvMethodStatistics& S) { return double(S.GetWithoutChildren()); }},
+      {"calls", [](profiler::IQvMethodStatistics& S) { return double(S.GetNumberOfCalls()); }},
+      {"min", [](profiler::IQvMethodStatistics& S) { return double(S.GetMinCall()); }},
+      {"max", [](profiler::IQvMethodStatistics& S) { return double(S.GetMaxCall()); }},
+      {"avg",
+       [](profiler::IQvMethodStatistics& S) {
+         return double(S.GetWithChildren()) / double(S.GetNumberOfCalls());
+       }},
+  };
+  FWindow->SetBounds(0, 0, 1600, 700);
+  vcl::Application()->ProcessMessages();
+  const int64_t second = os::Clock::QueryPerformanceFrequency();
+  FWindow->actStart->Execute();
+  Call(u"BO", u"TOrder", u"Load", 0, 9 * second);
+  Call(u"BO", u"TOrder", u"Save", 0, 10 * second);
+  Call(u"DT", u"TItems", u"Load", 0, 2 * second);
+  Call(u"DT", u"TItems", u"Load", 0, 31 * second);
+  Call(u"DT", u"TItems", u"Post", 0, second / 2);
+  FWindow->actStop->Execute();
+  vcl::TListView* view = First()->lvMethodStatistics;
+  ASSERT_EQ(view->ItemCount(), 4);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Column);
+    vcl::Integer column = -1;
+    for (vcl::Integer i = 0; i < view->ColumnCount(); ++i)
+      if (U8(view->Column(i)->Caption()) == c.Column) column = i;
+    ASSERT_GE(column, 0);
+    vcl::Integer x = 0;
+    while (x < view->ClientWidth() && view->ColumnAtX(x) != column) ++x;
+    ASSERT_LT(x + 10, view->ClientWidth()) << "the header section shows";
+    std::vector<std::vector<double>> orders;
+    for (int click = 0; click < 2; ++click) {
+      FWs.Click(view->Handle(), {x + 10, view->HeaderHeight() / 2});
+      vcl::Application()->ProcessMessages();
+      std::vector<double> values;
+      for (vcl::Integer r = 0; r < view->ItemCount(); ++r)
+        values.push_back(c.Value(*First()->GetVisibleStatistics(r)));
+      orders.push_back(values);
+    }
+    for (const auto& values : orders)
+      EXPECT_TRUE(std::is_sorted(values.begin(), values.end()) ||
+                  std::is_sorted(values.rbegin(), values.rend()));
+    std::vector<double> back = orders[1];
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back, orders[0]) << "the second click turns the order round";
+  }
 }
 
 TEST_F(ProfilingWindow, TheExportIsTabSeparatedUtf16WithAByteOrderMarkInTheFile) {

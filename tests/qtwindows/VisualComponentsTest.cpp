@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,16 +24,18 @@
 #include "base/Utf.h"
 #include "businessui/CtlFunc.h"
 #include "components/ChoiceDialog.h"
+#include "components/ControlBox.h"
 #include "components/QCLAction.h"
 #include "components/QCLActionListController.h"
 #include "components/QCLCheckAction.h"
-#include "components/QCLMultiAction.h"
-#include "components/QCLSeparatorAction.h"
-#include "components/ControlBox.h"
+#include "components/QCLComboButton.h"
 #include "components/QCLControls.h"
+#include "components/QCLDelayedEvent.h"
 #include "components/QCLDialog.h"
 #include "components/QCLMessageBoxForm.h"
+#include "components/QCLMultiAction.h"
 #include "components/QCLScrollBox.h"
+#include "components/QCLSeparatorAction.h"
 #include "components/QvPageControl.h"
 #include "components/WindowedUI.h"
 #include "runtime/QvApplicationContext.h"
@@ -73,6 +76,88 @@ void WhileOpen(qcl::TQCLMessageBoxForm& ABox, vcl::TCustomForm* AParent, const s
 }
 
 class QtComponentPictures : public qtpictures::TQtPicturesTest {};
+
+// The user clicks a dialog's button whose action runs through the queued click and presses Escape in
+// the same burst of input: the dialog closes before the queued click comes, its caller frees it
+// with its actions, and the queued click then runs nothing. A plain action on the platform's button
+// and a multi-action on a combo button queue their clicks the same way.
+class QtQueuedClick : public qtpictures::TQtPicturesTest, public ::testing::WithParamInterface<bool> {
+ public:
+  void Run(vcl::TObject*) { ++FRuns; }
+  void RunItem(vcl::TObject*, vcl::Integer) { ++FRuns; }
+
+ protected:
+  int FRuns = 0;
+};
+
+TEST_P(QtQueuedClick, AClickQueuedBeforeItsDialogWasFreedRunsNothing) {
+  auto* dialog = new vcl::TForm(nullptr);
+  dialog->SetName(u"QueuedClickDialog");
+  dialog->SetBounds(100, 100, 320, 120);
+  vcl::TWinControl* ok = nullptr;
+  if (GetParam()) {
+    auto* action = new qcl::TQvMultiAction(dialog);
+    action->Items()->Add(u"Uložit");
+    action->Items()->Add(u"Uložit jako");
+    action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &QtQueuedClick::RunItem);
+    auto* combo = new qcl::TQvComboButton(dialog);
+    combo->SetAction(action);
+    combo->OnClick =
+        qcl::TComboButtonOnClickEvent(action, &qcl::TQCLCustMultiAction::StandardMultiClickEvent);
+    ok = combo;
+  } else {
+    auto* action = new qcl::TQCLAction(dialog);
+    action->SetCaption(u"Uložit");
+    action->OnExecute = vcl::TNotifyEvent(this, &QtQueuedClick::Run);
+    auto* button = new qcl::TQvButton(dialog);
+    button->SetAction(action);
+    button->OnClick = vcl::TNotifyEvent(static_cast<qcl::TQCLCustAction*>(action),
+                                        &qcl::TQCLCustAction::StandardClickEvent);
+    ok = button;
+  }
+  ok->SetName(u"QueuedClickOk");
+  ok->SetParent(dialog);
+  ok->SetBounds(10, 10, 140, 25);
+  auto* cancel = new vcl::TButton(dialog);
+  cancel->SetParent(dialog);
+  cancel->SetBounds(170, 10, 100, 25);
+  cancel->SetCaption(u"Storno");
+  cancel->SetCancel(true);
+  cancel->SetModalResult(vcl::mrCancel);
+  bool clicked = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* button = qttest::FindWidget("QueuedClickOk");
+    if (!button || !button->isVisible()) return;
+    if (clicked) {  // the burst did not close the dialog: Escape again, so that the test ends
+      QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+      QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : button, &again);
+      return;
+    }
+    clicked = true;
+    const QPoint at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &press);
+    QCoreApplication::sendEvent(button, &release);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    QCoreApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : button, &escape);
+  });
+  timer.start(20);
+  EXPECT_EQ(qcl::QCLDialog::ShowModal(dialog, static_cast<vcl::TCustomForm*>(nullptr)), vcl::mrCancel);
+  timer.stop();
+  EXPECT_TRUE(clicked);
+  dialog->Free();
+  Settle();
+  EXPECT_EQ(FRuns, 0);
+  EXPECT_EQ(qcl::DelayedEventCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, QtQueuedClick, ::testing::Values(false, true), [](const auto& AInfo) {
+  return std::string(AInfo.param ? "MultiAction" : "Action");
+});
 
 TEST_F(QtComponentPictures, TheParentIsVeiledWhileAMessageBoxIsOpenOverIt) {
   vcl::TForm parent(nullptr);

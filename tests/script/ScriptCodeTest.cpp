@@ -403,6 +403,57 @@ TEST_F(ScriptARC, ACallFromTheHostClearsTheRoutinesValuesAlsoWhenItFails) {
   EXPECT_EQ(gFreed, 2);
 }
 
+// An object given to an Integer or Int64 variable, element or field stays the object's value (not
+// its address): the object lives while the program holds it and goes with the value.
+TEST_F(ScriptARC, AnObjectGivenToAnIntegerPlaceIsKeptAsTheObject) {
+  struct Row {
+    const char* Name;
+    const char* Source;
+    int FreedAfterRun;  // a variable's value is cleared when the run ends, an array's is kept
+  };
+  const Row rows[] = {
+      {"Integer", "var v: Integer;\nbegin v := NewThing; Keep(v); WriteLn(Freed) end.", 1},
+      {"Int64", "var v: Int64;\nbegin v := NewThing; Keep(v); WriteLn(Freed) end.", 1},
+      {"IntegerResult",
+       "var v: Integer;\nfunction F: Integer; begin Result := NewThing end;\nbegin v := F; Keep(v); "
+       "WriteLn(Freed) end.",
+       1},
+      {"IntegerElement",
+       "var a: array of Integer;\nbegin SetLength(a, 2); a[1] := NewThing; Keep(a[1]); WriteLn(Freed) end.",
+       0},
+      {"Int64Field",
+       "type TR = record x: Int64 end;\nvar r: TR;\nbegin r.x := NewThing; Keep(r.x); WriteLn(Freed) end.",
+       0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    FProg.Clear();
+    gFreed = 0;
+    FKept = 0;
+    FOut.clear();
+    ASSERT_TRUE(Load(r.Source));
+    FProg.Execute();
+    EXPECT_EQ(FOut, "0\n");
+    EXPECT_GE(FKept, 2) << "the place and the parameter held the object";
+    EXPECT_EQ(gFreed, r.FreedAfterRun);
+    FProg.Clear();
+    EXPECT_EQ(gFreed, 1);
+  }
+  // The host writes an Integer variable the same way.
+  FProg.Clear();
+  gFreed = 0;
+  ASSERT_TRUE(Load("var v: Integer; w: Int64;\nbegin end."));
+  vcl::Variant thing = qrl::TARCData::New(new TThing);
+  FProg.SetVariables(u"v", thing);
+  FProg.SetVariables(u"w", thing);
+  thing.Clear();
+  EXPECT_EQ(gFreed, 0);
+  EXPECT_TRUE(qrl::VarIsARC(FProg.GetVariables(u"v")));
+  EXPECT_TRUE(qrl::VarIsARC(FProg.GetVariables(u"w")));
+  FProg.Clear();
+  EXPECT_EQ(gFreed, 1);
+}
+
 TEST_F(ScriptARC, MembersReachTheInstanceOfAnARCValueAndRefuseAReleasedOne) {
   TfsClassVariable* cls = FHost.AddClass(TThing::StaticClass(), u"TObject");
   std::string lastNewType;

@@ -139,6 +139,71 @@ TEST_F(ScriptEvents, AProgramClearedOrDestroyedTakesItsHandlersAlong) {
   EXPECT_TRUE(FButton->OnClick == vcl::TNotifyEvent(&FNative, &TNative::Clicked));
 }
 
+// A handler may detach custom events while the event fires: its own (assigning 0), another
+// program's, or all of a program by clearing it. The firing goes on over the chain as it stands
+// (a detached handler is not called any more), the native handler is called once at the end, and
+// the next firing sees the new chain.
+TEST_F(ScriptEvents, HandlersThatDetachWhileTheEventFiresLeaveTheFiringWhole) {
+  FHost.AddMethod(u"procedure DetachSecond", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    FSecond.CallFunction(u"Detach", vcl::VarArrayOf({}));
+    return vcl::Null();
+  });
+  FHost.AddMethod(u"procedure ClearFirst", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    FProg.Clear();
+    return vcl::Null();
+  });
+  FHost.AddMethod(u"procedure ClearSecond", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    try {
+      FSecond.Clear();
+    } catch (const vcl::EInvalidOperation&) {
+      FOut += "refused;";
+    }
+    return vcl::Null();
+  });
+  struct Row {
+    const char* Name;
+    const char* First;   // the handler of the first program
+    const char* Second;  // the handler of the second program; none when empty
+    const char* Fired;
+    const char* FiredAgain;
+  };
+  const Row rows[] = {
+      {"DetachesItself", "Button.OnClick := 0; Write('first;')", "", "first;native;", "native;"},
+      {"DetachesItselfBeforeAnotherProgram", "Button.OnClick := 0; Write('first;')", "Write('second;')",
+       "first;second;native;", "second;native;"},
+      {"DetachesItselfAndAttachesAnother", "Button.OnClick := 0; Button.OnClick := 'Other'; Write('first;')",
+       "", "first;native;", "other;native;"},
+      {"DetachesTheProgramAfterIt", "DetachSecond; Write('first;')", "Write('second;')", "first;native;",
+       "first;native;"},
+      {"TheSecondClearsTheFirstProgram", "Write('first;')", "ClearFirst; Write('second;')",
+       "first;second;native;", "second;native;"},
+      {"ClearsItsOwnProgramWhichIsRefused", "Write('first;')", "ClearSecond; Write('second;')",
+       "first;refused;second;native;", "first;refused;second;native;"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    Load(FProg, std::string("procedure Clicked(Sender: TObject); begin ") + r.First +
+                    " end;\nprocedure Other(Sender: TObject); begin Write('other;') end;\n"
+                    "procedure Attach; begin Button.OnClick := 'Clicked' end;\nbegin end.");
+    FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+    if (*r.Second) {
+      Load(FSecond, std::string("procedure Clicked(Sender: TObject); begin ") + r.Second +
+                        " end;\nprocedure Attach; begin Button.OnClick := 'Clicked' end;\n"
+                        "procedure Detach; begin Button.OnClick := 0 end;\nbegin end.");
+      FSecond.CallFunction(u"Attach", vcl::VarArrayOf({}));
+    }
+    FOut.clear();
+    FButton->Click();
+    EXPECT_EQ(FOut, r.Fired);
+    FOut.clear();
+    FButton->Click();
+    EXPECT_EQ(FOut, r.FiredAgain);
+    FProg.Clear();
+    FSecond.Clear();
+    EXPECT_TRUE(FButton->OnClick == vcl::TNotifyEvent(&FNative, &TNative::Clicked));
+  }
+}
+
 // An object that is no component, made by the script and held in ARC values: when the last value
 // lets it go, its events are dropped, so nothing later (a cleared program) touches the freed object.
 class TPlainClicker : public vcl::TObject {

@@ -9,6 +9,7 @@
 
 #include "ScriptFixture.h"
 #include "base/Rtti.h"
+#include "base/ScopeGuard.h"
 #include "runtime/QvApplicationContext.h"
 #include "runtime/QvScriptingACe.h"
 #include "script/ScriptClasses.h"
@@ -58,8 +59,10 @@ class TfsValueEvent : public TfsCustomEvent {
   using TfsCustomEvent::TfsCustomEvent;
   std::any GetMethod() override { return TValueEvent(this, &TfsValueEvent::DoEvent); }
   void DoEvent(vcl::TObject* Sender, vcl::Integer& Value) {
+    TfsEventFiring firing;
     for (TfsCustomEvent* e = this; e; e = e->Next()) {
       TfsProcVariable* h = e->Handler();
+      if (!h) continue;  // detached meanwhile
       h->GetParam(0)->SetValue(ObjectRef(Sender));
       h->GetParam(1)->SetValue(vcl::Variant(Value));
       h->GetValue();
@@ -160,6 +163,15 @@ TEST_F(ScriptRegistration, HostEnumerationsAndSetsWorkInPrograms) {
   EXPECT_EQ(FPaint->Kind, ckGreen);
 }
 
+// The names of an enumeration or a set are a comma list: blanks separate them as commas do.
+TEST_F(ScriptRegistration, BlanksSeparateTheNamesOfEnumerationsAndSets) {
+  FHost.AddEnum(u"TSpaced", u"spA spB,spC  ,  spD\tspE");
+  FHost.AddEnumSet(u"TSpacedSet", u" ssA ssB ");
+  EXPECT_EQ(RunText("var s: TSpacedSet;\nbegin WriteLn(Ord(spA), Ord(spB), Ord(spC), Ord(spD), Ord(spE));\n"
+                    "s := [ssB]; if ssB in s then WriteLn(Ord(ssA), Ord(ssB)) end."),
+            "01234\n01\n");
+}
+
 TEST_F(ScriptRegistration, TypeItemsKeepTheirNamesAndTheEnumerationTypeItsDescription) {
   auto* colours = FindTypeItem<TfsEnumVariable>(u"TColorKind");
   ASSERT_NE(colours, nullptr);
@@ -218,6 +230,19 @@ TEST_F(ScriptRegistration, AProcedureAssignedToAnEventOfItsTypeIsCalledBackByThe
   EXPECT_EQ(RunText("begin Paint.OnValue := 0 end."), "");
   EXPECT_EQ(FPaint->Fire(21), 21);
   EXPECT_EQ(FOut, "");
+}
+
+TEST_F(ScriptRegistration, AProcedureThatDetachesItselfWhileTheHostCallsItBackGivesItsValueOnce) {
+  // The host under the platform's root script: the program is where its routines' events are filed.
+  TfsScript root;
+  FHost.SetParent(&root);
+  vcl::TScopeExit unhang([&] { FHost.SetParent(nullptr); });
+  EXPECT_EQ(
+      RunText("procedure Once(Sender: TObject; var V: Integer);\nbegin V := V + 1; Paint.OnValue := 0 end;\n"
+              "begin Paint.OnValue := 'Once' end."),
+      "");
+  EXPECT_EQ(FPaint->Fire(1), 2);
+  EXPECT_EQ(FPaint->Fire(1), 1) << "detached";
 }
 
 TEST_F(ScriptRegistration, EventClassesAreFoundUpTheChainAndRegisteredOncePerScript) {

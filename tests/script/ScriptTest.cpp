@@ -535,6 +535,61 @@ TEST_F(ScriptFixture, VariablesByNameRegisterAFreeName) {
   EXPECT_NE(FProg.FindLocal(u"Fresh"), nullptr);
 }
 
+// ---- clearing while a run goes on ----
+
+// Clearing frees items and statements that a run walks: while the script runs, one of its routines
+// runs, or a program under it runs, every clearing operation is refused with an error and frees
+// nothing, so the run goes on over what it had; once the run has ended, the same operation works.
+TEST(ScriptClearing, IsRefusedWhileARunWalksWhatItWouldFree) {
+  struct Row {
+    const char* Name;
+    void (*Clear)(TfsScript& AHost, TfsScript& AProg);
+  };
+  const Row rows[] = {
+      {"ProgramClear", [](TfsScript&, TfsScript& AProg) { AProg.Clear(); }},
+      {"ProgramClearItems", [](TfsScript&, TfsScript& AProg) { AProg.ClearItems(nullptr); }},
+      {"ProgramRemoveItems", [](TfsScript&, TfsScript& AProg) { AProg.RemoveItems(nullptr); }},
+      {"HostClear", [](TfsScript& AHost, TfsScript&) { AHost.Clear(); }},
+      {"HostRemoveItems", [](TfsScript& AHost, TfsScript&) { AHost.RemoveItems(nullptr); }},
+      {"HostClearRTTI", [](TfsScript& AHost, TfsScript&) { AHost.ClearRTTI(); }},
+  };
+  for (const Row& r : rows)
+    for (bool call : {false, true}) {
+      SCOPED_TRACE(std::string(r.Name) + (call ? " during CallFunction" : " during Execute"));
+      qrl::TScriptingContext context(200);
+      std::string out;
+      TfsScript host;
+      host.SetScriptingContext(&context);
+      script::TfsStdLib::Register(&host, [&](const vcl::String& AS) { out += ScriptU8(AS); });
+      host.AddVariable(u"Total", u"Integer", 0);
+      TfsScript prog;
+      prog.SetParent(&host);
+      prog.Lines()->SetText(
+          u"procedure Count;\nvar i: Integer;\nbegin\n  for i := 1 to 3 do begin Total := Total + i; "
+          u"WriteLn(Total) end\nend;\nbegin Count end.");
+      ASSERT_TRUE(prog.Compile()) << ScriptU8(prog.ErrorMsg());
+      std::vector<std::string> refusals;
+      // The host follows the lines of its programs, as a debugger does, and clears on the first.
+      host.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String&) {
+        if (!refusals.empty()) return;
+        try {
+          r.Clear(host, prog);
+          refusals.push_back("cleared");
+        } catch (const vcl::EInvalidOperation& e) {
+          refusals.push_back(ScriptU8(e.Message()));
+        }
+      };
+      if (call)
+        prog.CallFunction(u"Count", vcl::VarArrayOf({}));
+      else
+        prog.Execute();
+      EXPECT_EQ(refusals, std::vector<std::string>{"Skript nelze vyprázdnit, dokud běží."});
+      EXPECT_EQ(out, "1\n3\n6\n") << "the run went on over what it had";
+      host.OnRunLine = nullptr;
+      EXPECT_NO_THROW(r.Clear(host, prog)) << "the run has ended";
+    }
+}
+
 // ---- items ----
 
 TEST(ScriptItems, LookupThroughParentsNewestOfEqualNamesFirst) {

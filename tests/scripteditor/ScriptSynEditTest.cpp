@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -423,6 +424,58 @@ TEST_F(ComplList, TheItemsOfAScriptAndOfItsParentsBecomeSystemEntities) {
   ASSERT_NE(create, nullptr);
   EXPECT_EQ(create->StatementKind(), stConstructor);
   EXPECT_EQ(create->Param.find(u": Constructor"), String::npos);
+}
+
+// The types, enumerations and sets a script registers are offered by the completion as rows of
+// their kind, an enumeration or a set showing the names of its values (or its enumeration).
+TEST_F(ComplList, TypesEnumerationsAndSetsOfAScriptAreOffered) {
+  script::TfsScript host;
+  host.AddType(u"TAmount", script::fvtFloat);
+  host.AddEnum(u"TShade", u"shLight, shDark");
+  host.AddEnumSet(u"TShadows", u"swSoft, swHard");
+  host.AddEnumSetEx(u"TShades", u"TShade");
+  script::TfsScript program;  // a record type declared by name, an array type written in place
+  program.SetParent(&host);
+  program.Lines()->SetText(u"type TSpot = record X: Integer end;\nvar Marks: array of Integer;\nbegin end.");
+  ASSERT_TRUE(program.Compile()) << vcl::StringToUtf8(program.ErrorMsg());
+  FForm->ReadFromScript(&program);
+  struct Row {
+    const char16_t* Name;
+    TSDStatementType Kind;
+    const char16_t* Caption;
+    const char16_t* Values;
+  };
+  const Row rows[] = {
+      {u"TAmount", stType, u"type", nullptr},
+      {u"TShade", stEnum, u"enum", u"shLight, shDark"},
+      {u"TShadows", stEnumSet, u"enum set", u"swSoft, swHard"},
+      {u"TShades", stEnumSet, u"enum set", u"TShade"},
+      {u"TSpot", stType, u"type", nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(vcl::StringToUtf8(r.Name));
+    FForm->CorrrectCompletion(r.Name, u"", u"-loc-", 1);
+    Integer at = -1;
+    for (Integer i = 0; i < FForm->ListBox()->Count(); ++i) {
+      auto* e = static_cast<const TSDParEntity*>(FForm->ListBox()->Items()->Objects(i));
+      if (e->NameEnt() == r.Name && e->StatementKind() == r.Kind) at = i;
+    }
+    ASSERT_GE(at, 0) << "no row of its kind";
+    std::vector<String> texts;
+    for (const auto& p : FForm->LayoutRow(
+             at, false, 16, [](StringView AS, vcl::Byte) { return static_cast<Integer>(AS.size()); }))
+      if (!p.Text.empty()) texts.push_back(vcl::Trim(p.Text));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), r.Caption);
+    if (r.Values) {
+      EXPECT_NE(std::find(texts.begin(), texts.end(), String(r.Values)), texts.end())
+          << "the values are shown";
+    }
+  }
+  FForm->CorrrectCompletion(u"", u"", u"-loc-", 1);
+  for (Integer i = 0; i < FForm->ListBox()->Count(); ++i)
+    EXPECT_EQ(FForm->ListBox()->Items()->Strings(i).find(u'#'), String::npos)
+        << "no inner type name is offered";
 }
 
 TEST(ComplListBox, KeepsItsSelectedRowsOnlyAcrossANewWindow) {

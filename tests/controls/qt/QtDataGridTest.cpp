@@ -11,12 +11,16 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "QtTestSupport.h"
+#include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "controls/VclDBGrids.h"
+#include "controls/VclPageControl.h"
 #include "controls/VclStringGrid.h"
 #include "memdata/RxMemDS.h"
-#include "QtTestSupport.h"
-#include "base/Utf.h"
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
 #include "ui/WindowHandles.h"
@@ -176,6 +180,162 @@ TEST_F(QtDataGrid, AGridAlwaysShowingItsEditorPutsTheCaretInItFromTheFirstActiva
     form->Free();
     Settle();
   }
+}
+
+/// The colour of AColor as Qt reads it from a picture.
+QColor Rgb(TColor AColor) {
+  const TColorRef c = ColorToRGB(AColor);
+  return QColor::fromRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// Real keys typed into the grid's cells: the digits of a number go into its cell and the letter
+// between them is refused; Tab takes the user on to the next column, where the typed text goes into
+// that column's field; Down posts the record.
+TEST_F(QtDataGrid, TypedTextStaysInItsColumnAndANumberRefusesLetters) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"N", ftInteger);
+  data.FieldDefs().Add(u"Soubor", ftWideString, 20);
+  data.Open();
+  for (Integer i = 1; i <= 3; ++i) data.AppendRecord({Variant(i), Variant(u"výpis_" + IntToStr(i))});
+  data.First();
+  TDataSource source;
+  source.SetDataSet(&data);
+  auto* form = new TForm(nullptr);
+  form->SetName(u"TypingGridForm");
+  form->SetCaption(u"Výpisy");
+  form->SetBounds(40, 40, 360, 200);
+  auto* grid = new qvcl::TQVclDBGrid(form);
+  grid->SetName(u"TypingGrid");
+  grid->SetBounds(8, 8, 344, 184);
+  grid->SetParent(form);
+  grid->SetDataSource(&source);
+  form->Show();
+  Settle();
+  grid->SetFocus();
+  Settle();
+  QWidget* top = FindWidget("TypingGridForm");
+  ASSERT_NE(top, nullptr);
+  for (const auto& [key, text] : {std::pair{Qt::Key_4, "4"}, {Qt::Key_X, "x"}, {Qt::Key_2, "2"}})
+    KeyToFocus(top, key, Qt::NoModifier, QString::fromUtf8(text));
+  KeyToFocus(top, Qt::Key_Tab);
+  EXPECT_EQ(grid->SelectedIndex(), 1);
+  for (const auto& [key, text] :
+       {std::pair{Qt::Key_N, "n"}, {Qt::Key_O, "o"}, {Qt::Key_V, "v"}, {Qt::Key_Y, "y"}})
+    KeyToFocus(top, key, Qt::NoModifier, QString::fromUtf8(text));
+  const std::string path = (qttest::ShotDir() / "qt_data_grid_typing.png").string();
+  EXPECT_TRUE(top->grab().toImage().save(QString::fromStdString(path)));
+  KeyToFocus(top, Qt::Key_Down);
+  EXPECT_EQ(data.State(), dsBrowse);
+  data.First();
+  EXPECT_EQ(data.FieldByName(u"N").AsInteger(), 42);
+  EXPECT_EQ(StringToUtf8(data.FieldByName(u"Soubor").AsString()), "novy");
+  form->Free();
+  Settle();
+}
+
+/// Paints the data cells itself: a light yellow cell, then the grid's default painter of a field's
+/// cell in dark blue.
+struct TYellowCells : TObject {
+  qvcl::TQVclDBGrid* Grid = nullptr;
+  void Draw(TObject*, const TRect& ARect, Integer, qvcl::TColumn* AColumn, qvcl::TGridDrawState AState) {
+    Grid->Canvas()->Brush()->SetColor(static_cast<TColor>(0x80FFFF));
+    Grid->Canvas()->Font()->SetColor(clNavy);
+    Grid->DefaultDrawDataCell(ARect, AColumn->Field(), AState);
+  }
+};
+
+// A grid whose handler paints the data cells through the default painter, with a centred title
+// wider than its column: the title shows its first letters from the cell's left margin, the cells
+// their field texts in the handler's colours.
+TEST_F(QtDataGrid, ACentredWideTitleShowsItsBeginningAndTheDefaultPainterPaintsTheCells) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"N", ftInteger);
+  data.FieldDefs().Add(u"Soubor", ftWideString, 20);
+  data.Open();
+  for (Integer i = 1; i <= 5; ++i) data.AppendRecord({Variant(i * 111), Variant(u"výpis_" + IntToStr(i))});
+  data.First();
+  TDataSource source;
+  source.SetDataSet(&data);
+  auto* form = new TForm(nullptr);
+  form->SetName(u"PaintedGridForm");
+  form->SetCaption(u"Výpisy");
+  form->SetBounds(40, 40, 300, 200);
+  auto* grid = new qvcl::TQVclDBGrid(form);
+  grid->SetName(u"PaintedGrid");
+  grid->SetBounds(8, 8, 284, 184);
+  grid->SetParent(form);
+  TYellowCells own;
+  own.Grid = grid;
+  grid->OnDrawColumnCell = qvcl::TDrawColumnCellEvent(&own, &TYellowCells::Draw);
+  grid->SetDefaultDrawing(false);
+  grid->SetDataSource(&source);
+  grid->Columns()->SetState(qvcl::csCustomized);
+  qvcl::TColumn* title = grid->Columns()->Items(1);
+  title->Title()->SetCaption(u"Název souboru s výpisem");
+  title->Title()->SetAlignment(qvcl::taCenter);
+  title->SetWidth(70);
+  form->Show();
+  Settle();
+  QWidget* top = FindWidget("PaintedGridForm");
+  ASSERT_NE(top, nullptr);
+  const QImage shot = top->grab().toImage();
+  const std::string path = (qttest::ShotDir() / "qt_data_grid_painted_cells.png").string();
+  ASSERT_TRUE(shot.save(QString::fromStdString(path)));
+  const QPoint at = FindWidget("PaintedGrid")->mapTo(top, QPoint(0, 0));
+  const TRect cell = grid->CellRect(2, 1);
+  auto count = [&](const TRect& R, auto&& AWanted) {
+    int n = 0;
+    for (int y = R.Top; y < R.Bottom; ++y)
+      for (int x = R.Left; x < R.Right; ++x) n += AWanted(shot.pixelColor(at + QPoint(2 + x, 2 + y))) ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(shot.pixelColor(at + QPoint(2 + cell.Left + 1, 2 + cell.Bottom - 2)),
+            Rgb(static_cast<TColor>(0x80FFFF)))
+      << "the handler's background";
+  EXPECT_GT(count(cell, [](const QColor& C) { return C.blue() > 80 && C.red() < 80 && C.green() < 80; }), 5)
+      << "the field's text in the handler's colour";
+  // The title's first letter stands in the cell's first few pixels: its dark pixels start there.
+  const TRect head = grid->CellRect(2, 0);
+  const TRect start{head.Left + 1, head.Top + 2, head.Left + 8, head.Bottom - 2};
+  EXPECT_GT(count(start, [](const QColor& C) { return C.lightness() < 100; }), 3) << "the N of the title";
+  form->Free();
+  Settle();
+}
+
+class QtPageControl : public qttest::NativeWindows {};
+
+// A highlighted sheet's tab shows in the highlight colour beside the others.
+TEST_F(QtPageControl, AHighlightedTabShowsInTheHighlightColour) {
+  auto* form = new TForm(nullptr);
+  form->SetName(u"PagesForm");
+  form->SetCaption(u"Vlastnosti");
+  form->SetBounds(40, 40, 360, 220);
+  auto* pages = new qvcl::TQVclPageControl(form);
+  pages->SetName(u"Pages");
+  pages->SetBounds(8, 8, 344, 204);
+  pages->SetParent(form);
+  std::vector<qvcl::TQvclTabSheet*> sheets;
+  for (const char16_t* caption : {u"Obecné", u"Export", u"Import"}) {
+    auto* s = new qvcl::TQvclTabSheet(form);
+    s->SetCaption(caption);
+    s->SetPageControl(pages);
+    sheets.push_back(s);
+  }
+  pages->SetActivePage(sheets[0]);
+  sheets[2]->SetHighlighted(true);
+  form->Show();
+  Settle();
+  QWidget* top = FindWidget("PagesForm");
+  ASSERT_NE(top, nullptr);
+  const QImage shot = top->grab().toImage();
+  const std::string path = (qttest::ShotDir() / "qt_page_control_highlighted_tab.png").string();
+  ASSERT_TRUE(shot.save(QString::fromStdString(path)));
+  const QPoint at = FindWidget("Pages")->mapTo(top, QPoint(0, 0));
+  const TRect highlighted = pages->TabRect(2), plain = pages->TabRect(1);
+  EXPECT_EQ(shot.pixelColor(at + QPoint(highlighted.Left + 3, highlighted.Top + 3)), Rgb(clHighlight));
+  EXPECT_NE(shot.pixelColor(at + QPoint(plain.Left + 3, plain.Top + 3)), Rgb(clHighlight));
+  form->Free();
+  Settle();
 }
 
 }  // namespace

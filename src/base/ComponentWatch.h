@@ -1,0 +1,52 @@
+// A watch on one component: through free notification it hears when the component is freed and
+// then answers null, so that code which hands control to others (an event handler, a menu's loop, a
+// manager that shows a board later) can tell afterwards whether the component it works for is
+// still there, instead of touching freed memory.
+//
+//   vcl::TComponentWatch<TMyButton> self(this);
+//   FMenu->Popup(X, Y);  // an entry may close the form, and this button goes with it
+//   if (!self) return;   // gone: nothing of it may be touched any more
+//
+// The watch is a component without an owner; it may live on the stack or inside another object.
+// Not thread-safe: like the component it watches, it belongs to one thread.
+#pragma once
+
+#include "base/Component.h"
+
+namespace vcl {
+
+template <class T>
+class TComponentWatch final : public TComponent {
+ public:
+  /// A watch on AComponent (null: on nothing).
+  explicit TComponentWatch(T* AComponent = nullptr) : TComponent(nullptr) { Set(AComponent); }
+  /// Drops the link, so the watched component hears nothing of the watch's end.
+  ~TComponentWatch() override { Set(nullptr); }
+  TComponentWatch(const TComponentWatch&) = delete;
+  TComponentWatch& operator=(const TComponentWatch&) = delete;
+
+  /// The watched component; null once it was freed (or when none is watched).
+  T* Get() const noexcept { return FComponent; }
+  T* operator->() const noexcept { return FComponent; }
+  /// Whether the watched component is still there.
+  explicit operator bool() const noexcept { return FComponent != nullptr; }
+  /// Watches AComponent instead (null: nothing).
+  void Set(T* AComponent) {
+    if (AComponent == FComponent) return;
+    if (FComponent) RemoveFreeNotification(FComponent);
+    FComponent = AComponent;
+    if (FComponent) FreeNotification(FComponent);
+  }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && FComponent && AComponent == static_cast<TComponent*>(FComponent))
+      FComponent = nullptr;
+  }
+
+ private:
+  T* FComponent = nullptr;
+};
+
+}  // namespace vcl
