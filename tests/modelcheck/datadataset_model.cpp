@@ -262,6 +262,6 @@ const char* const kPreamble =
     "vcl::TBookmark b0, b1, b2;";
 
 const TRegistration kData{
-    MakeCheck<TDataSubject>("datadataset", 300, 60, kPreamble, DataSetOperations<TDataSubject>())};
+    MakeCheck<TDataSubject>("datadataset", 900, 60, kPreamble, DataSetOperations<TDataSubject>())};
 
 }  // namespace datadataset_model

@@ -247,6 +247,6 @@ const char* const kPreamble =
     "link.SetDataSource(&source);\n"
     "vcl::TBookmark b0, b1, b2;";
 
-const TRegistration kMemory{MakeCheck<TMemorySubject>("memdata", 400, 60, kPreamble, Operations())};
+const TRegistration kMemory{MakeCheck<TMemorySubject>("memdata", 1200, 60, kPreamble, Operations())};
 
 }  // namespace memdata_model

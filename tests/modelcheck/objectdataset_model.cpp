@@ -257,6 +257,6 @@ const char* const kPreamble =
     "link.SetDataSource(&source);\n"
     "vcl::TBookmark b0, b1, b2;";
 
-const TRegistration kObjects{MakeCheck<TObjectSubject>("objectdataset", 300, 60, kPreamble, Operations())};
+const TRegistration kObjects{MakeCheck<TObjectSubject>("objectdataset", 900, 60, kPreamble, Operations())};
 
 }  // namespace objectdataset_model

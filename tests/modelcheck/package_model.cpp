@@ -544,6 +544,6 @@ const char* const kPreamble =
     "package.MinMonikers = 1;\n"
     "vcl::IPtr<IQvBusinessMoniker> held;  // objects[oid]->Keys as ObjectKeys in package_model.cpp";
 
-const TRegistration kPackage{MakeCheck<TPackageSubject>("package", 400, 50, kPreamble, Operations())};
+const TRegistration kPackage{MakeCheck<TPackageSubject>("package", 1200, 50, kPreamble, Operations())};
 
 }  // namespace package_model
