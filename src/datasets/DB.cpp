@@ -1063,13 +1063,17 @@ void TDataSet::DoInsertAppend(bool AAppend) {
 }
 
 void TDataSet::DoInsertAppendRecord(const std::vector<Variant>& AValues, bool AAppend) {
-  // The values are set on a new record in the edit states and posted through InternalAddRecord.
+  // The values are set on a new record in the edit states and posted through InternalAddRecord. A
+  // record that cannot be stored (a value or a required field refused, the source refusing) leaves
+  // nothing pending: the new record is dropped and the dataset shows the records it had.
   DoInsertAppend(AAppend);
+  TScopeExit drop([this] { Cancel(); });
   SetFields(AValues);
   DataEvent(deCheckBrowseMode, 0);
   DoBeforePost();
   CheckRequiredFields();
   CheckOperation([this, AAppend] { InternalAddRecord(ActiveBuffer(), AAppend); }, OnPostError);
+  drop.Dismiss();
   SetState(dsBrowse);
   Resync(0);
   DoAfterPost();

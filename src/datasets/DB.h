@@ -319,7 +319,8 @@ class TDataSet : public TComponent {
   /// Deletes the active record (BeforeDelete, BeforeScroll, AfterDelete, AfterScroll); a pending
   /// insert is cancelled instead. An empty dataset raises EDatabaseError.
   void Delete();
-  /// Inserts (Append: at the end) and posts a record with AValues for the first fields.
+  /// Inserts (Append: at the end) and posts a record with AValues for the first fields. When the
+  /// record cannot be stored, it is dropped (nothing stays pending) and the error raised.
   void InsertRecord(const std::vector<Variant>& AValues) { DoInsertAppendRecord(AValues, false); }
   /// As InsertRecord, at the end.
   void AppendRecord(const std::vector<Variant>& AValues) { DoInsertAppendRecord(AValues, true); }

@@ -538,6 +538,9 @@ void TQvCustomDataSet::InternalSetToRecord(TRecordBuffer ABuffer) {
 void TQvCustomDataSet::InternalRefresh() {
   Close();
   Open();
+  // The rows are read again from the first: the cursor goes before it, wherever the window of
+  // records that opening read ahead for a control left it.
+  InternalFirst();
 }
 
 void TQvCustomDataSet::InternalHandleException() { vcl::Application()->HandleException(this); }

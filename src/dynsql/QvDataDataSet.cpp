@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -422,6 +423,7 @@ void TQvDataDataSet::InternalClose() {
     FCollection->Clear();
     FDeleted->Clear();
     FUpdates.Clear();
+    FRefusedEdit.clear();
     InitRecordLayout(false);
   });
   ClearCollection();
@@ -585,6 +587,7 @@ void TQvDataDataSet::InternalLast() {
 Integer TQvDataDataSet::GetRecordCount() const { return FCollection ? FCollection->RecordCount() : 0; }
 
 Integer TQvDataDataSet::GetRecNo() const {
+  if (RecordCount() == 0 && State() != vcl::dsInsert) return 0;  // no record to number
   const_cast<TQvDataDataSet*>(this)->UpdateCursorPos();
   if (FRecNo == -1 && RecordCount() > 0) return 1;
   return FRecNo + 1;
@@ -792,6 +795,7 @@ void TQvDataDataSet::RaisePostError(const std::exception_ptr& AError) {
 
 void TQvDataDataSet::InternalPost() {
   if (!DataSetInEditModes(State())) return;
+  FRefusedEdit.clear();
   TQvDataItem* item;
   TQvDataUpdateOperation operation;
   bool wasEOF = false;
@@ -816,18 +820,41 @@ void TQvDataDataSet::InternalPost() {
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (operation == uoNew) DropNewItem(item, wasEOF);
+    else
+      FRefusedEdit = DataItemToBookmark(item);  // the item holds values that were not stored
     RaisePostError(error);
   }
   FCollection->PostFinished(item);
 }
 
+void TQvDataDataSet::InternalCancel() { ReadRefusedEditAgain(); }
+
+void TQvDataDataSet::ReadRefusedEditAgain() {
+  // An edit whose post was refused wrote its values into the item: dropped, the item reads its
+  // stored values again. A refresh that fails leaves the cancel or delete alone.
+  const vcl::TBytes written = std::exchange(FRefusedEdit, {});
+  if (written.empty() || State() != vcl::dsEdit) return;
+  TQvDataItem* item = business::TryDataBookmarkToDataItem(written);
+  if (!item || item != FNavigator->GetCurrentItem()) return;
+  try {
+    ReloadDataItem(item);
+  } catch (const vcl::Exception&) {
+  }
+}
+
 void TQvDataDataSet::InternalAddRecordItem(TRecordBuffer ABuffer, bool AAppend) {
+  // As a post of an insert: the cursor goes to where the new record stands (before the record it
+  // was inserted at, first when none was shown), wherever it last read.
+  CursorPosChanged();
+  UpdateCursorPos();
   TQvDataItem* item = CreateNewDataItem();
   vcl::TScopeExit forget([&] { ForgetNewItem(item); });
   InsertNewItem(item, AAppend);
   if (!FAppendRecordWithoutData) UpdateItemFromBuffer(item, ABuffer);
   ApplyItemOperation(item, uoNew);
   forget.Dismiss();
+  // The new record is the current one, as after a post of an insert.
+  SetNavigatorBookmark(DataItemToBookmark(item));
 }
 
 void TQvDataDataSet::InsertNewItemOrForget(TQvDataItem* AItem, bool AAppend) {
@@ -850,6 +877,7 @@ void TQvDataDataSet::InternalDelete() {
   ProfilerEnter(u"InternalDelete");
   vcl::TScopeExit exit([&] { ProfilerExit(u"InternalDelete"); });
   TQvDataItem* item = CurrentItem();
+  ReadRefusedEditAgain();  // the delete is judged by the record as it is stored
   ValidateItemDelete(item);
   ApplyItemOperation(item, uoDelete);
   if (FRecNo >= RecordCount()) --FRecNo;

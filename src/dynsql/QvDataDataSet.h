@@ -306,6 +306,8 @@ class TQvDataDataSet : public TQvCustomDataSet {
   void InternalPost() override;
   void InternalAddRecordItem(vcl::TRecordBuffer ABuffer, bool AAppend) override;
   void InternalDelete() override;
+  /// Cancelling an edit whose post was refused: the item reads its stored values again.
+  void InternalCancel() override;
   bool GetCanModify() const override;
   vcl::Integer GetRecordCount() const override;
   vcl::Integer GetRecNo() const override;
@@ -369,6 +371,11 @@ class TQvDataDataSet : public TQvCustomDataSet {
   bool FInteractiveErrorMessages = true;
   vcl::String FIDForOpen;
   vcl::IPtr<business::IQvDataSetNotifyEventHandlers> FEventHandlers;
+  // The bookmark of the item a refused post of an edit wrote into; empty when none.
+  vcl::TBytes FRefusedEdit;
+  /// The edit is dropped (cancelled, or its record deleted): an item a refused post wrote into reads
+  /// its stored values again.
+  void ReadRefusedEditAgain();
 };
 
 /// Posts ADataSet when it is in dsEdit, dsInsert or dsSetKey; with ANoSoftValidate a data dataset

@@ -252,21 +252,24 @@ void TQvCustomObjectDataSet::DoOnNewRecord() {
 }
 
 void TQvCustomObjectDataSet::AppendWithCarry() {
-  FCarriedObject = CurrentObject();
+  // Only a record the dataset shows is carried: with none shown (empty, or every record hidden by
+  // the filter) the cursor may still stand on a hidden one.
+  FCarriedObject = IsEmpty() ? nullptr : CurrentObject();
   vcl::TScopeExit clear([&] { FCarriedObject = nullptr; });
   TQvDataDataSet::AppendWithCarry();
 }
 
+// The carried object stays: AppendWithCarry's Append posts or cancels a pending record before the
+// new one starts, and the new one takes the carried values after that (AppendWithCarry lets go of
+// the object itself).
 void TQvCustomObjectDataSet::DoAfterPost() {
   FNewObject = nullptr;
-  FCarriedObject = nullptr;
   FActiveBufferFromInsert = nullptr;
   TQvDataDataSet::DoAfterPost();
 }
 
 void TQvCustomObjectDataSet::DoAfterCancel() {
   FNewObject = nullptr;
-  FCarriedObject = nullptr;
   FActiveBufferFromInsert = nullptr;
   TQvDataDataSet::DoAfterCancel();
 }
@@ -502,6 +505,11 @@ void TQvCustomObjectDataSet::InternalCancel() {
   }
 }
 
+void TQvCustomObjectDataSet::DoBeforeClose() {
+  TQvDataDataSet::DoBeforeClose();
+  if (State() == vcl::dsEdit) InternalCancel();
+}
+
 void TQvCustomObjectDataSet::DoBeforeEdit() {
   if (RefreshBeforeEdit) {
     try {
@@ -521,7 +529,12 @@ void TQvCustomObjectDataSet::DoBeforeEdit() {
 void TQvCustomObjectDataSet::DoBeforeDelete() {
   if (RefreshBeforeDelete) {
     try {
-      RefreshCurrentItem();
+      // A record being edited keeps what was typed, so that a refused delete leaves the edit as it
+      // was: only its object is read again.
+      if (State() == vcl::dsEdit)
+        ReloadDataItem(CurrentItem());
+      else
+        RefreshCurrentItem();
     } catch (const vcl::Exception&) {
       core::ShowMessageEx(SErrorCaption, SRecordNotFound, core::mdError, GetParentForm(), false, 0);
       Abort();

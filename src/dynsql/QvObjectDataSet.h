@@ -182,6 +182,8 @@ class TQvCustomObjectDataSet : public TQvDataDataSet,
   void DoAfterCancel() override;
   void DoBeforeEdit() override;
   void DoBeforeDelete() override;
+  /// An edit the close drops is undone in its object as a cancel undoes it.
+  void DoBeforeClose() override;
   void InternalCancel() override;
   void InternalDelete() override;
 

@@ -381,8 +381,8 @@ void TRxMemoryData::InternalOpen() {
 }
 
 void TRxMemoryData::InternalClose() {
+  // The ids go on growing: a bookmark kept from before the close never names a record added after.
   ClearRecords();
-  FLastID = kNoId;
   FAutoInc = 1;
   BindFields(false);
   if (DefaultFields()) DestroyFields();
@@ -588,9 +588,13 @@ void TRxMemoryData::InternalGotoBookmark(const void* ABookmark) {
   const Integer i = IndexOfId(ReadAt<Integer>(static_cast<const Byte*>(ABookmark)));
   // A bookmark whose record is gone is refused rather than read.
   if (i < 0) DatabaseError(u"Record not found", this);
-  const Integer old = FRecordPos;
   FRecordPos = i;
-  if (Filtered() && OnFilterRecord && !AcceptRecord(i, Buffers(BufferCount()))) FRecordPos = old;
+  if (Filtered() && OnFilterRecord && !AcceptRecord(i, Buffers(BufferCount()))) {
+    // A hidden record: the cursor goes back to the current record (not to where a control's window
+    // last read).
+    CursorPosChanged();
+    UpdateCursorPos();
+  }
 }
 
 void TRxMemoryData::InternalSetToRecord(TRecordBuffer ABuffer) {
@@ -606,6 +610,8 @@ Integer TRxMemoryData::GetRecNo() const {
 }
 
 void TRxMemoryData::SetRecNoValue(Integer AValue) {
+  // A move: the pending record is posted or dropped first, and a closed table refuses it.
+  CheckBrowseMode();
   if (AValue < 1 || AValue > GetRecordCount()) return;
   DoBeforeScroll();
   FRecordPos = AValue - 1;
@@ -647,26 +653,41 @@ void TRxMemoryData::SetFiltered(bool AValue) {
 
 // ---- editing
 
+// The pending record's buffer says where it belongs, not the cursor: a control's window may have
+// read other records since Edit or Insert (a grid resized), which moves the cursor.
+Integer TRxMemoryData::InsertPlace(TRecordBuffer ABuffer, bool AAppend) {
+  const Integer count = GetRecordCount();
+  if (AAppend) return count;
+  switch (GetBookmarkFlag(ABuffer)) {
+    case bfBOF: return 0;  // no record was shown: the new one comes first
+    case bfInserted: {
+      const Integer before = IndexOfId(ReadAt<Integer>(ABuffer + FBookmarkOfs));
+      return before >= 0 ? before : count;
+    }
+    default: return count;
+  }
+}
+
 void TRxMemoryData::InternalPost() {
   TRecordBuffer b = ActiveBuffer();
   if (State() == dsEdit) {
-    if (FRecordPos < 0 || FRecordPos >= GetRecordCount()) DatabaseError(u"Record not found", this);
-    StoreBuffer(b, Record(FRecordPos));
+    const Integer i = IndexOfId(ReadAt<Integer>(b + FBookmarkOfs));
+    if (i < 0) DatabaseError(u"Record not found", this);
+    FRecordPos = i;
+    StoreBuffer(b, Record(i));
     return;
   }
   if (State() == dsInsert) AssignAutoIncValues(b);
-  const Integer count = GetRecordCount();
-  Integer at = count;
-  if (GetBookmarkFlag(b) != bfEOF && FRecordPos < count) at = std::max(FRecordPos, 0);
+  const Integer at = InsertPlace(b, GetBookmarkFlag(b) == bfEOF);
   TMemoryRecord& r = NewRecord(at);
   StoreBuffer(b, r);
   FRecordPos = at;
 }
 
 void TRxMemoryData::InternalAddRecord(TRecordBuffer ABuffer, bool AAppend) {
-  const Integer at = AAppend ? GetRecordCount() : std::max(FRecordPos, 0);
-  TMemoryRecord& r = NewRecord(std::min(at, GetRecordCount()));
-  FRecordPos = std::min(at, GetRecordCount() - 1);
+  const Integer at = InsertPlace(ABuffer, AAppend || GetBookmarkFlag(ABuffer) == bfEOF);
+  TMemoryRecord& r = NewRecord(at);
+  FRecordPos = at;
   AssignAutoIncValues(ABuffer);
   StoreBuffer(ABuffer, r);
 }
@@ -785,16 +806,15 @@ class TMemBlobStream : public TStream {
  public:
   TMemBlobStream(TRxMemoryData& ADataSet, TField& AField, TBlobStreamMode AMode)
       : FDataSet(ADataSet), FField(AField), FMode(AMode) {
-    FBuffer = ADataSet.GetAccessBuffer();
-    if (!FBuffer) return;
-    if (AMode == bmRead) {
-      FCached = FBuffer == ADataSet.ActiveBuffer();
-    } else {
+    // Writing needs a record being edited or inserted, also where no record is shown at all.
+    if (AMode != bmRead) {
       if (AField.ReadOnly()) DatabaseError(u"Field '" + AField.DisplayName() + u"' cannot be modified", &ADataSet);
       if (ADataSet.State() != dsEdit && ADataSet.State() != dsInsert)
         DatabaseError(u"Dataset not in edit or insert mode", &ADataSet);
-      FCached = true;
     }
+    FBuffer = ADataSet.GetAccessBuffer();
+    if (!FBuffer) return;
+    FCached = AMode != bmRead || FBuffer == ADataSet.ActiveBuffer();
     FOpened = true;
     if (AMode == bmWrite) Truncate();
   }

@@ -16,11 +16,10 @@
 // flag (1 byte), one blob reference (8 bytes) per blob field, one Variant (8 bytes, a reference to a
 // Variant the buffer owns) per Variant field.
 //
-// Record ids start at -2147483647 and grow by one per new record; they never repeat while the table
-// is open (emptying it or deleting its last record does not start them again), and start again
-// when it is closed. A bookmark names the record of its id; a bookmark whose record is gone is
-// refused (BookmarkValid false, GotoBookmark raises "Record not found"), never taken for a newer
-// record.
+// Record ids start at -2147483647 and grow by one per new record; they never repeat in the table's
+// life (emptying it, deleting its last record or closing it does not start them again). A bookmark
+// names the record of its id; a bookmark whose record is gone is refused (BookmarkValid false,
+// GotoBookmark raises "Record not found"), never taken for a newer record.
 //
 // Errors raise vcl::EDatabaseError, ERxMemDSRecordSizeOverflow for a too large record. Not
 // thread-safe: the table belongs to the thread of its controls.
@@ -258,6 +257,9 @@ class TRxMemoryData : public vcl::TDataSet {
  private:
   friend class TMemBlobStream;
 
+  /// Where a new record of ABuffer goes in the record list: before the record its bookmark names,
+  /// first when no record was shown, at the end when appended.
+  Integer InsertPlace(vcl::TRecordBuffer ABuffer, bool AAppend);
   void PrepareFieldDefs();
   Integer ComputeRecordSize() const;
   void LayoutRecordBuffer(bool AComputeSize);

@@ -241,6 +241,42 @@ TEST_F(Packages, TheOIDIndexRefusesASecondEntryForAnOID) {
   EXPECT_THROW(package.RebuildIndexes(), core::QvError);  // a duplicate met while building
 }
 
+// An entry whose key a unique index refuses through its object (a moniker added, keys filled again)
+// is refused as a whole: no key index keeps its cookie or a key it did not keep.
+TEST_F(Packages, AKeyAUniqueIndexRefusesLeavesEveryKeyIndexAsItWas) {
+  struct TCase {
+    const char* Why;
+    std::function<void(TQvMonikerPackage&)> Refused;
+  } cases[] = {
+      {"a moniker",
+       [](TQvMonikerPackage& AP) {
+         auto object = vcl::New<TKeyedObjectDouble>();
+         object->OID = u"7";
+         object->Keys = {u"b", u"10"};
+         AP.Add(object->CreateMoniker());
+       }},
+      {"keys filled again", [](TQvMonikerPackage& AP) { AP.PopulateKeys(1, false); }},
+  };
+  TwoKeys(true);  // Code: duplicates allowed; Amount: unique
+  package.Add({u"1", u"a", u"10"}, 0);
+  package.Add(u"3");  // no keys yet; its object gives Code b and Amount 10
+  objects[u"3"] = vcl::New<TKeyedObjectDouble>();
+  objects[u"3"]->OID = u"3";
+  objects[u"3"]->Keys = {u"b", u"10"};
+  package.RebuildIndexes();
+  const vcl::Integer amount = package.GetIndexByKeyIndex(1);
+  using E = std::vector<std::pair<vcl::String, int64_t>>;
+  const E codes = IndexEntries(1), amounts = IndexEntries(amount);
+  ASSERT_EQ(codes, (E{{u"", 1}, {u"a", 0}}));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    EXPECT_EQ(ErrorCode([&] { c.Refused(package); }), qeDataPackageAddKey);
+    EXPECT_EQ(IndexEntries(1), codes);
+    EXPECT_EQ(IndexEntries(amount), amounts);
+    EXPECT_EQ(package.UsedItemCount(), 2);
+  }
+}
+
 // Building the OID index over two entries with one OID fails and leaves the package unindexed, as
 // it was: adding and deleting go on (without indexes), and once the OID is single again the package
 // can be indexed.

@@ -397,6 +397,18 @@ TEST(DataSetProtocol, ErrorsLeaveTheDataSetUsable) {
   ds.Post();
   EXPECT_EQ(Names(ds), "ABCDEF");
 
+  // AppendRecord and InsertRecord whose record cannot be stored leave nothing pending: the dataset
+  // browses the records it had, on the record it was on.
+  for (bool append : {true, false}) {
+    ds.Last();
+    if (append)
+      EXPECT_THROW(ds.AppendRecord({}), vcl::EDatabaseError);
+    else
+      EXPECT_THROW(ds.InsertRecord({}), vcl::EDatabaseError);
+    EXPECT_EQ(ds.State(), vcl::dsBrowse);
+    EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"F");
+    EXPECT_EQ(Names(ds), "ABCDEF");
+  }
 }
 
 TEST(DataSetProtocol, FilterSkipsRejectedRecordsBothWays) {

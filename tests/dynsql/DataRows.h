@@ -27,6 +27,10 @@ class TRowItem : public business::TQvDataItem {
   std::vector<vcl::String> LastWritten;
   /// Runs on every save (after the counter).
   std::function<void()> OnSave;
+  /// Runs on every refresh (after the counter): reads the values again from where they are kept.
+  std::function<void()> OnRefresh;
+  /// When set, whether the item may be deleted with the values it holds (else CanDelete).
+  std::function<bool(const TRowItem&)> DeletableWith;
 
   explicit TRowItem(vcl::String AID = {}) : FID(std::move(AID)) {}
 
@@ -51,7 +55,10 @@ class TRowItem : public business::TQvDataItem {
       else Values.Add(p->Clone());
     }
   }
-  void Refresh() override { ++Refreshes; }
+  void Refresh() override {
+    ++Refreshes;
+    if (OnRefresh) OnRefresh();
+  }
   void Save() override {
     if (FailSave) FailSave();
     ++Saves;
@@ -65,8 +72,8 @@ class TRowItem : public business::TQvDataItem {
   }
   bool ValidateDelete(vcl::String& Msg, bool& ACanDelete) override {
     Msg = DeleteMsg;
-    ACanDelete = CanDelete;
-    return DeleteOk;
+    ACanDelete = DeletableWith ? DeletableWith(*this) : CanDelete;
+    return DeletableWith ? ACanDelete : DeleteOk;
   }
 
  private:

@@ -296,6 +296,23 @@ TEST_F(TPeople, BookmarksGoBackToTheirRow) {
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
 }
 
+// A refresh reads the rows again (a close and an open) and shows the first, whatever window of
+// records a control keeps (a window of several reads ahead while the dataset opens).
+TEST_F(TPeople, ARefreshShowsTheFirstRowWhateverTheWindow) {
+  AddPerson(3, u"Cyd", 0, {});
+  for (Integer window : {1, 2, 3, 5}) {
+    SCOPED_TRACE(window);
+    link.SetBufferCount(window);
+    ds.Open();
+    ds.Last();
+    ds.Refresh();
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+    ds.Close();
+  }
+}
+
 TEST(TQvCustomDataSetErrors, TheComponentNamePrefixesTheMessageAndTheCodeIsKept) {
   TRowsDataSet named;
   named.SetName(u"Orders");

@@ -7,6 +7,7 @@
 
 #include "core/HeadlessUI.h"
 #include "core/QvError.h"
+#include "datasets/DBLinks.h"
 #include "dynsql/DataRows.h"
 
 namespace {
@@ -80,6 +81,7 @@ TEST(TDataEmpty, AnEmptyCollectionReadsAsEofWithoutItems) {
   EXPECT_TRUE(ds.Eof());
   EXPECT_TRUE(ds.Bof());
   EXPECT_EQ(ds.RecordCount(), 0);
+  EXPECT_EQ(ds.RecNo(), 0);
   EXPECT_EQ(ds.CurrentItem(), nullptr);
   EXPECT_EQ(ds.ActiveItem(), nullptr);
   EXPECT_EQ(ds.DataBookmark(), nullptr);
@@ -139,6 +141,65 @@ TEST_F(TData, AppendingStoresANewItemAtTheEnd) {
   EXPECT_EQ(ds.Row(3).Values.ParamByName(u"NAME")->AsString(), u"Dee");
   EXPECT_EQ(ds.Row(3).Saves, 1);
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Dee");
+}
+
+// A record stored by InsertRecord or AppendRecord is the current one afterwards, so that an Edit
+// and Post that follow (as a list filled record by record does) change it and no other.
+TEST_F(TData, AnInsertedOrAppendedRecordIsCurrentAfterwards) {
+  struct TCase {
+    const char* Why;
+    bool Append;
+    std::vector<String> Expected;
+  } cases[] = {
+      {"InsertRecord before Bob", false, {u"Ann", u"Ava", u"Bob", u"Cyd"}},
+      {"AppendRecord", true, {u"Ann", u"Bob", u"Cyd", u"Ava"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    ds.Open();
+    ds.Next();
+    if (c.Append)
+      ds.AppendRecord({Variant(11), Variant(u"Ada")});
+    else
+      ds.InsertRecord({Variant(11), Variant(u"Ada")});
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ada");
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"Ava");
+    ds.Post();
+    EXPECT_EQ(Names(), c.Expected);
+    ds.Close();
+  }
+}
+
+// InsertRecord puts the record before the current one, or first when no record is shown, wherever
+// the cursor last read (a control's window reads ahead, a filter reads past hidden rows).
+TEST_F(TData, InsertRecordPlacesTheRecordWhereTheCurrentOneStands) {
+  struct TCase {
+    const char* Why;
+    Integer Window;
+    bool HideAll;
+    std::vector<String> Expected;
+  } cases[] = {
+      {"a window of five, on Bob", 5, false, {u"Ann", u"Ada", u"Bob", u"Cyd"}},
+      {"every row hidden", 1, true, {u"Ada", u"Ann", u"Bob", u"Cyd"}},
+  };
+  THandler<void(TDataSet*, bool&)> hideAll{[](TDataSet*, bool& AAccept) { AAccept = false; }};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    TDataSource source;
+    source.SetDataSet(&ds);
+    TDataLink grid;
+    grid.SetDataSource(&source);
+    grid.SetBufferCount(c.Window);
+    ds.OnFilterRecord = hideAll.Method();
+    ds.SetFiltered(c.HideAll);
+    ds.Open();
+    ds.Next();
+    ds.InsertRecord({Variant(11), Variant(u"Ada")});
+    EXPECT_EQ(Names(), c.Expected);
+    ds.Close();
+    grid.SetDataSource(nullptr);
+  }
 }
 
 TEST_F(TData, RecordsWithoutDataAreStoredAsTheirItemsComeAndAnEmptyDatasetAppends) {
@@ -308,6 +369,50 @@ TEST_P(TPostRefused, AFailedInsertLeavesTheCollectionAsItWas) {
   ds.Cancel();
   EXPECT_EQ(ds.RecordCount(), 3);
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Cyd");
+}
+
+// An edit whose post was refused stays pending; cancelling it shows the record as it is stored, not
+// the values the refused post had written into its item.
+TEST_P(TPostRefused, ACancelledEditShowsTheStoredRecord) {
+  const TRefusal& c = GetParam();
+  ds.Plans[1].Prepare = [&c](TRowItem& AI) {
+    c.Prepare(AI);
+    std::shared_ptr<core::TQvParameters> stored(AI.Values.Clone());
+    AI.OnRefresh = [&AI, stored] { AI.Values.Assign(stored.get()); };
+  };
+  ds.Open();
+  ds.Next();
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Bobby");
+  ui.AnswerNext(core::mrNo);
+  EXPECT_ANY_THROW(ds.Post());
+  EXPECT_EQ(ds.State(), dsEdit);
+  ds.Cancel();
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+  EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
+}
+
+// A delete of an edit whose post was refused is judged by the record as it is stored: a record that
+// may not be deleted stays, whatever the refused values would allow.
+TEST_P(TPostRefused, ADeleteOfARefusedEditIsJudgedByTheStoredRecord) {
+  const TRefusal& c = GetParam();
+  ds.Plans[1].Prepare = [&c](TRowItem& AI) {
+    c.Prepare(AI);
+    std::shared_ptr<core::TQvParameters> stored(AI.Values.Clone());
+    AI.OnRefresh = [&AI, stored] { AI.Values.Assign(stored.get()); };
+    AI.DeletableWith = [](const TRowItem& AR) {
+      return AR.Values.ParamByName(u"NAME")->AsString() != u"Bob";
+    };
+  };
+  ds.Open();
+  ds.Next();
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Bobby");
+  ui.AnswerNext(core::mrNo);
+  EXPECT_ANY_THROW(ds.Post());
+  EXPECT_THROW(ds.Delete(), EAbort);
+  ds.Cancel();
+  EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

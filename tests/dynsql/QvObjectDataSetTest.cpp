@@ -277,6 +277,31 @@ TEST_F(TObjects, AFailedDeleteKeepsTheRowReadsTheObjectAgainAndSaysWhy) {
   EXPECT_EQ(ds.RecordCount(), 2);
 }
 
+// A refused delete of a record being edited leaves the edit as it was: the values typed so far
+// stay, Modified stays, and a post then saves them.
+TEST_F(TObjects, ARefusedDeleteKeepsAnEditAsItWas) {
+  struct TCase {
+    const char* Why;
+    const char16_t* Typed;  // nothing typed: null
+    const char16_t* Shown;
+  } cases[] = {{"nothing typed", nullptr, u"Ann"}, {"a name typed", u"Anna", u"Anna"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    people[0]->DeleteError = [] { throw Exception(u"Záznam je zamčen"); };
+    ds.Open();
+    ds.Edit();
+    if (c.Typed) ds.FieldByName(u"NAME").SetAsString(c.Typed);
+    EXPECT_THROW(ds.Delete(), EQvDatabaseError);
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(ds.Modified(), c.Typed != nullptr);
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), c.Shown);
+    ds.Post();
+    EXPECT_EQ(people[0]->Values.ParamByName(u"NAME")->AsString(), c.Shown);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ds.Close();
+  }
+}
+
 TEST_F(TObjects, ABlobWrittenThroughItsStreamGoesBackIntoTheObject) {
   std::vector<TFieldPlan> withNote = PersonFields();
   withNote.push_back({u"NOTE", core::dtBlob, 0, {business::fkPersistent}, u""});
@@ -888,23 +913,61 @@ TEST(TObjectDataSet, WithoutObjectSpaceOpeningFails) {
 }
 
 TEST_F(TObjects, AnAppendWithCarryCopiesTheCurrentObjectIntoTheNewOne) {
-  // On an empty dataset there is nothing to carry: the new object stays as prefilled.
+  // On an empty dataset, or one whose filter shows no record, there is nothing to carry: the new
+  // object stays as prefilled. A pending edit or insert is posted first and its record carried as
+  // posted.
+  THandler<void(TDataSet*, bool&)> hideGone{
+      [](TDataSet* AD, bool& AAccept) { AAccept = AD->FieldByName(u"NAME").AsString() != u"Gone"; }};
+  ds.OnFilterRecord = hideGone.Method();
   struct TCase {
+    const char* Why;
     bool Empty;
+    std::function<void(TQvObjectDataSet&)> Start;
     int Assigns;
     const char16_t* Name;
-  } cases[] = {{false, 1, u"Bob"}, {true, 0, u""}};
+    Integer Records;  // after the new record is cancelled
+  } cases[] = {
+      {"browsing", false, [](TQvObjectDataSet&) {}, 1, u"Bob", 2},
+      {"editing", false,
+       [](TQvObjectDataSet& AD) {
+         AD.Edit();
+         AD.FieldByName(u"NAME").SetAsString(u"Bobby");
+       },
+       1, u"Bobby", 2},
+      {"inserting", false,
+       [](TQvObjectDataSet& AD) {
+         AD.Append();
+         AD.FieldByName(u"NAME").SetAsString(u"Cyd");
+       },
+       1, u"Cyd", 3},
+      {"every record hidden by its edit", false,
+       [](TQvObjectDataSet& AD) {
+         AD.SetFiltered(true);
+         AD.Edit();
+         AD.FieldByName(u"NAME").SetAsString(u"Gone");
+         AD.Post();
+         AD.Edit();
+         AD.FieldByName(u"NAME").SetAsString(u"Gone");
+         const TBookmark mark = AD.GetBookmark();
+         EXPECT_THROW(AD.GotoBookmark(mark), EDatabaseError);  // posted first, then hidden
+       },
+       0, u"", 2},
+      {"empty", true, [](TQvObjectDataSet&) {}, 0, u"", 0},
+  };
   for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
     if (c.Empty) people.clear();
     ds.Open();
     ds.Last();
+    c.Start(ds);
     ds.AppendWithCarry();
     ASSERT_FALSE(space->Created.empty());
     EXPECT_EQ(space->Created.back()->Assigns, c.Assigns);
     EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), c.Name);
     ds.Cancel();
-    EXPECT_EQ(ds.RecordCount(), static_cast<Integer>(people.size()));
+    EXPECT_EQ(ds.RecordCount(), c.Records);
     ds.Close();
+    ds.SetFiltered(false);
   }
 }
 
@@ -929,18 +992,32 @@ TEST_F(TObjects, HidingAsksTheHideValidationInsteadOfTheDeletionCheck) {
   EXPECT_EQ(ds.RecordCount(), 1);
 }
 
+// An edit dropped by Cancel or by closing the dataset reads the object again when the edit reached it.
 TEST_F(TObjects, CancellingAnEditThatReachedTheObjectReadsTheObjectAgain) {
+  struct TCase {
+    const char* Why;
+    std::function<void(TQvObjectDataSet&)> Drop;
+  } cases[] = {{"cancelled", [](TQvObjectDataSet& AD) { AD.Cancel(); }},
+               {"closed", [](TQvObjectDataSet& AD) { AD.Close(); }}};
   ds.RefreshBeforeEdit = false;
-  ds.Open();
-  ds.Edit();
-  ds.Cancel();
-  EXPECT_EQ(people[0]->Refreshes, 0) << "nothing reached the object";
-  ds.ForcedFieldUpdates = true;
-  ds.Edit();
-  ds.FieldByName(u"NAME").SetAsString(u"Changed");
-  ASSERT_EQ(people[0]->Values.ParamByName(u"NAME")->AsString(), u"Changed");
-  ds.Cancel();
-  EXPECT_EQ(people[0]->Refreshes, 1);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    people[0]->Refreshes = 0;
+    people[0]->State = 0;  // as read again by the last case
+    ds.ForcedFieldUpdates = false;
+    ds.Open();
+    ds.Edit();
+    c.Drop(ds);
+    EXPECT_EQ(people[0]->Refreshes, 0) << "nothing reached the object";
+    ds.ForcedFieldUpdates = true;
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"Changed");
+    ASSERT_EQ(people[0]->Values.ParamByName(u"NAME")->AsString(), u"Changed");
+    c.Drop(ds);
+    EXPECT_EQ(people[0]->Refreshes, 1);
+    ds.Close();
+  }
 }
 
 TEST_F(TObjects, RefreshingKeepsTheSelectedRowAndFiresOneAfterScroll) {

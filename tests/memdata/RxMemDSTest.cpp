@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "base/Streams.h"
+#include "datasets/DBLinks.h"
 
 namespace {
 
@@ -115,19 +116,15 @@ TEST(RxMemDSLayout, PersistentFieldsMakeTheDefinitionsAndSurviveClose) {
   EXPECT_EQ(0, md.RecordCount());  // the records went with the close
 }
 
-TEST_F(TTable, IdsStartAtLowestPlusOneAndStartAgainOnlyWhenTheTableIsClosed) {
+TEST_F(TTable, IdsStartAtLowestPlusOneAndGrowByOne) {
   Add(1, u"a");
   EXPECT_EQ(-2147483647, IdOf(md.GetBookmark()));
   Add(2, u"b");
   EXPECT_EQ(-2147483646, IdOf(md.GetBookmark()));
-  md.Close();
-  md.Open();
-  Add(3, u"c");
-  EXPECT_EQ(-2147483647, IdOf(md.GetBookmark()));
 }
 
-// However the records go while the table stays open, the id of a removed record is never given
-// again: its bookmark stays refused and never lands on a record appended later.
+// However the records go, the id of a removed record is never given again: its bookmark stays
+// refused and never lands on a record appended later, also after the table was closed and opened.
 TEST_F(TTable, ABookmarkOfARemovedRecordNeverNamesALaterRecord) {
   struct TCase {
     const char* Why;
@@ -135,6 +132,11 @@ TEST_F(TTable, ABookmarkOfARemovedRecordNeverNamesALaterRecord) {
   } cases[] = {
       {"the last record deleted", [](TRxMemoryData& AMD) { AMD.Delete(); }},
       {"the table emptied", [](TRxMemoryData& AMD) { AMD.EmptyTable(); }},
+      {"the table closed and opened",
+       [](TRxMemoryData& AMD) {
+         AMD.Close();
+         AMD.Open();
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Why);
@@ -201,6 +203,73 @@ TEST_F(TTable, InsertGoesBeforeTheCurrentRecordAppendAtTheEnd) {
   EXPECT_EQ(2, md.FieldByName(u"N").AsInteger());
   md.SetRecNo(99);  // ignored
   EXPECT_EQ(2, md.FieldByName(u"N").AsInteger());
+}
+
+// Moving by record number ends a pending record first, as every other move does: a modified one is
+// posted into its own record, an unmodified insert is dropped; a closed table refuses the move.
+TEST_F(TTable, SetRecNoPostsOrCancelsThePendingRecordFirst) {
+  Add(1, u"a");
+  Add(2, u"b");
+  md.First();
+  md.Edit();
+  md.FieldByName(u"N").SetAsInteger(9);
+  md.SetRecNo(2);
+  EXPECT_EQ(dsBrowse, md.State());
+  EXPECT_EQ((std::vector<Integer>{9, 2}), Ns());
+  md.Insert();
+  md.SetRecNo(99);  // out of range: no move, but the empty insert is gone
+  EXPECT_EQ(dsBrowse, md.State());
+  EXPECT_EQ(2, md.RecordCount());
+  md.Close();
+  EXPECT_THROW(md.SetRecNo(1), EDatabaseError);
+}
+
+// A control's window of records may grow or shrink while a record is pending (a grid resized), which
+// reads other records: the post still stores the edit into the record being edited and a new record
+// where it was inserted.
+TEST_F(TTable, PostStoresThePendingRecordWhereItBelongsAfterTheWindowReadOthers) {
+  struct TCase {
+    const char* Why;
+    std::function<void(TRxMemoryData&)> Start;
+    std::vector<Integer> Expected;
+  } cases[] = {
+      {"an edit of the first record",
+       [](TRxMemoryData& AMD) {
+         AMD.First();
+         AMD.Edit();
+       },
+       {9, 2, 3}},
+      {"an insert before the second",
+       [](TRxMemoryData& AMD) {
+         AMD.First();
+         AMD.Next();
+         AMD.Insert();
+       },
+       {1, 9, 2, 3}},
+      {"an edit of the last record",
+       [](TRxMemoryData& AMD) {
+         AMD.Last();
+         AMD.Edit();
+       },
+       {1, 2, 9}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    md.EmptyTable();
+    for (Integer n : {1, 2, 3}) Add(n, u"x");
+    TDataSource source;
+    source.SetDataSet(&md);
+    TDataLink grid;
+    grid.SetDataSource(&source);
+    c.Start(md);
+    grid.SetBufferCount(2);
+    grid.SetBufferCount(5);
+    md.FieldByName(u"N").SetAsInteger(9);
+    md.Post();
+    EXPECT_EQ(9, md.FieldByName(u"N").AsInteger());
+    grid.SetDataSource(nullptr);
+    EXPECT_EQ(c.Expected, Ns());
+  }
 }
 
 TEST_F(TTable, EditCancelAndNullValues) {
@@ -285,6 +354,28 @@ TEST_F(TTable, FilterShowsAcceptedRecordsAndDeleteStepsBackToOne) {
   EXPECT_EQ(3, md.FieldByName(u"N").AsInteger());
   md.SetFiltered(false);
   EXPECT_EQ((std::vector<Integer>{1, 2, 3, 4}), Ns());
+}
+
+// Going to the bookmark of a record the filter hides leaves the current record current, also when
+// a control's window has read further than the current record.
+TEST_F(TTable, GotoBookmarkOfAHiddenRecordStaysOnTheCurrentRecord) {
+  for (int i = 1; i <= 4; ++i) Add(i, u"x");
+  md.First();
+  md.Next();
+  const TBookmark two = md.GetBookmark();
+  TOddOnly f;
+  md.OnFilterRecord = {&f, &TOddOnly::Filter};
+  TDataSource source;
+  source.SetDataSet(&md);
+  TDataLink grid;
+  grid.SetDataSource(&source);
+  grid.SetBufferCount(2);
+  md.SetFiltered(true);
+  md.GotoBookmark(two);
+  EXPECT_EQ(1, md.FieldByName(u"N").AsInteger());
+  md.Next();
+  EXPECT_EQ(3, md.FieldByName(u"N").AsInteger());
+  grid.SetDataSource(nullptr);
 }
 
 struct TCalc {
@@ -377,6 +468,10 @@ TEST_F(TBlobTable, AValueSharedWithACopiedRecordIsCopiedOnWrite) {
 }
 
 TEST_F(TBlobTable, WriteStreamOutsideEditAndOnReadOnlyFieldIsRefused) {
+  // Also where no record is shown: an empty table writes nothing and says so.
+  EXPECT_THROW(md.CreateBlobStream(&md.FieldByName(u"B"), bmWrite), EDatabaseError);
+  EXPECT_THROW(md.FieldByName(u"M").SetAsString(u""), EDatabaseError);
+  EXPECT_THROW(md.FieldByName(u"B").SetAsBytes({1}), EDatabaseError);
   md.Append();
   md.Post();
   EXPECT_THROW(md.CreateBlobStream(&md.FieldByName(u"B"), bmWrite), EDatabaseError);

@@ -1,0 +1,262 @@
+// The object dataset (dynsql::TQvObjectDataSet) over business objects, against the dataset model.
+// Its rows are monikers of the objects a store keeps, added on every open (OnOpen); a post saves
+// the row's object (a new record's object is made by the object space and joins the store when it
+// is saved), a delete deletes it, a cancelled edit reads the object again. The fields are never
+// null. An object refuses to be saved with the NAME "bab" and to be deleted with the NUM -4: the
+// post and the delete are refused and the dataset stays as it was. AppendWithCarry starts a new
+// record with the values of the current one. Printed steps name the dataset "ds", the window's
+// data link "link".
+#include <algorithm>
+
+#include "DataSetModel.h"
+#include "business/BusinessDataDoubles.h"
+#include "business/MonikerFactoryDoubles.h"
+#include "core/HeadlessUI.h"
+#include "dynsql/QvObjectDataSet.h"
+#include "runtime/QRLGuid.h"
+
+namespace objectdataset_model {
+
+using namespace modelcheck;
+using namespace modelcheck::datasets;
+using business::test::TBusinessDataDouble;
+using business::test::TFieldPlan;
+
+const vcl::TGUID kClass = vcl::GuidOf("{5B2E7A41-9C3D-4F18-A6E0-3D7C1B9F2E84}");
+
+std::vector<TFieldPlan> CheckFields() {
+  return {{u"NUM", core::dtInteger, 0, {business::fkPersistent}, u""},
+          {u"NAME", core::dtString, static_cast<vcl::Integer>(kNameSize), {business::fkPersistent}, u""},
+          {u"MEMO", core::dtBlob, 0, {business::fkPersistent}, u""}};
+}
+
+class TCheckObject;
+
+/// The objects saved, as a database holds them.
+struct TObjectStore {
+  std::vector<vcl::IPtr<TCheckObject>> Objects;
+  long LastKey = 0;
+};
+
+/// The values of a parameter list as the model writes them.
+TValues ValuesOf(core::TQvParameters& AValues) {
+  TValues v;
+  v.Num = AValues.ParamByName(u"NUM")->AsInteger();
+  v.Name = AValues.ParamByName(u"NAME")->AsString();
+  const vcl::TBytes memo = AValues.ParamByName(u"MEMO")->AsBytes();
+  v.Memo.assign(memo.begin(), memo.end());
+  return v;
+}
+
+/// An object of the class: saved into the store (given its key on the first save), refreshed from
+/// what it saved last.
+class TCheckObject : public TBusinessDataDouble {
+  VCL_CLASS(TCheckObject, TBusinessDataDouble)
+ public:
+  explicit TCheckObject(TObjectStore* AStore) : TBusinessDataDouble(CheckFields()), FStore(AStore) {
+    OID = u"0000000000";
+  }
+  long Key = 0;  // 0 until saved
+  core::TQvParameters Saved;
+
+  void Save() override {
+    if (Values.ParamByName(u"NAME")->AsString() == u"bab") throw vcl::Exception(u"NAME bab cannot be saved");
+    TBusinessDataDouble::Save();
+    Saved.Assign(&Values);
+    if (Key != 0) return;
+    Key = ++FStore->LastKey;
+    const vcl::String digits = vcl::IntToStr(static_cast<vcl::Integer>(Key));
+    OID = vcl::String(9 - std::min<size_t>(9, digits.size()), u'0') + u"K" + digits;
+    FStore->Objects.push_back(vcl::IPtr<TCheckObject>(this));
+  }
+  void Delete() override {
+    if (Values.ParamByName(u"NUM")->AsInteger() == -4) throw vcl::Exception(u"NUM -4 cannot be deleted");
+    TBusinessDataDouble::Delete();
+    auto& objects = FStore->Objects;
+    objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                 [&](const vcl::IPtr<TCheckObject>& AO) { return AO.get() == this; }),
+                  objects.end());
+  }
+  void Refresh() override {
+    TBusinessDataDouble::Refresh();
+    if (Key != 0) Values.Assign(&Saved);
+    State &= static_cast<business::TQvBusinessObjectStates>(~business::ObjectState(business::osUpdated));
+  }
+
+ private:
+  TObjectStore* FStore;
+};
+
+/// The object space: makes new objects of the class.
+class TCheckSpace : public business::test::TObjectSpaceDouble {
+ public:
+  explicit TCheckSpace(TObjectStore* AStore) : FStore(AStore) {}
+  vcl::IPtr<business::IQvBusinessObject> CreateObject(const vcl::TGUID&) override {
+    return vcl::New<TCheckObject>(FStore);
+  }
+
+ private:
+  TObjectStore* FStore;
+};
+
+class TObjectSubject : public TDataSetSubject {
+ public:
+  TObjectSubject() {
+    Space->AppContext = business::test::ContextWithFactory(Factory);
+    Space->Dummies[kClass] = vcl::New<TCheckObject>(&Store);
+    Data.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+    Data.OnGetObjectSpace = {this, &TObjectSubject::GetSpace};
+    Data.OnOpen = {this, &TObjectSubject::FillRows};
+    Data.OnFilterRecord = {this, &TObjectSubject::Filter};
+    Data.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+    Attach();
+  }
+  ~TObjectSubject() override {
+    Detach();
+    try {
+      Data.Close();
+    } catch (const vcl::Exception&) {  // a destructor never raises
+    }
+  }
+
+  vcl::TDataSet& Ds() override { return Data; }
+
+  TObjectStore Store;
+  vcl::IPtr<TCheckSpace> Space = vcl::New<TCheckSpace>(&Store);
+  vcl::IPtr<business::test::TMonikerFactoryDouble> Factory =
+      vcl::New<business::test::TMonikerFactoryDouble>();
+  core::TQvHeadlessUIBackend Ui;
+  core::TQvScopedUIBackend Installed{&Ui};
+  dynsql::TQvObjectDataSet Data;
+  std::vector<TRow> ModelStore;  // what the model says is saved
+
+  std::string RealKey() override {
+    const vcl::TBookmark b = Data.GetBookmark();
+    if (b.empty()) return "none";
+    auto* item = dynamic_cast<business::TQvMonikerData*>(business::TryDataBookmarkToDataItem(b));
+    if (!item) return "(no item)";
+    auto* object = dynamic_cast<TCheckObject*>(item->GetMoniker()->GetBusinessObject().get());
+    return object ? "#" + std::to_string(object->Key) : "(no object)";
+  }
+  void ObserveMore(std::vector<std::string>& ALines) override {
+    std::string stored;
+    for (const auto& o : Store.Objects)
+      stored += RowText("#" + std::to_string(o->Key), ValuesOf(o->Saved)) + "; ";
+    ALines.push_back("Stored: " + stored);
+  }
+  void ExpectMore(std::vector<std::string>& ALines) override {
+    std::string stored;
+    for (const TRow& r : ModelStore) stored += RowText("#" + std::to_string(r.Key), r.Values) + "; ";
+    ALines.push_back("Stored: " + stored);
+  }
+
+  // ---- the model steps of this dataset
+  TValues Normalize(const TValues& AValues) const override {
+    return {AValues.Num.value_or(0), AValues.Name.value_or(u""), AValues.Memo};
+  }
+  bool PostRefused() const override { return Pending.Name == u"bab"; }
+  bool AddRecordRefused() const override { return PostRefused(); }
+  bool DeleteRefused() const override { return Rows[static_cast<size_t>(Cur)].Values.Num == -4; }
+  void Stored(const TRow& ARow) override {
+    for (TRow& r : ModelStore)
+      if (r.Key == ARow.Key) {
+        r.Values = ARow.Values;
+        return;
+      }
+    ModelStore.push_back(ARow);
+  }
+  void Deleted(long AKey) override {
+    ModelStore.erase(
+        std::remove_if(ModelStore.begin(), ModelStore.end(), [&](const TRow& AR) { return AR.Key == AKey; }),
+        ModelStore.end());
+  }
+  void ModelOpen() override {
+    Rows = ModelStore;
+    TDataSetSubject::ModelOpen();
+  }
+  void ModelClose() override {
+    TDataSetSubject::ModelClose();
+    Rows.clear();
+  }
+  void CursorAfterDelete(long AIndex) override { ResyncAt(AIndex); }
+  void ModelRefresh() override {
+    ModelClose();
+    ModelOpen();
+    ResyncAt(Cur);
+  }
+  bool LocateMatches(const TValues& ARow, int AField, int AValue,
+                     vcl::TLocateOptions AOptions) const override {
+    if (AField == 0)
+      return NumValues()[static_cast<size_t>(AValue)] && ARow.Num == NumValues()[static_cast<size_t>(AValue)];
+    if (!NameValues()[static_cast<size_t>(AValue)]) return false;
+    return TDataSetSubject::LocateMatches(ARow, AField, AValue, AOptions);
+  }
+  bool ModelLocate(int AField, int AValue, vcl::TLocateOptions AOptions) override {
+    if (Cur == -1) return false;
+    if (LocateMatches(Rows[static_cast<size_t>(Cur)].Values, AField, AValue, AOptions)) return true;
+    for (long i = FirstShown(); i != -1; i = NextShown(i))
+      if (LocateMatches(Rows[static_cast<size_t>(i)].Values, AField, AValue, AOptions)) {
+        Bof = i == FirstShown();
+        Eof = false;
+        Cur = i;
+        return true;
+      }
+    Bof = Eof = false;
+    return false;
+  }
+
+ private:
+  vcl::IPtr<business::IQvObjectSpace> GetSpace(vcl::TObject*) {
+    return vcl::IPtr<business::IQvObjectSpace>(Space);
+  }
+  void FillRows(vcl::TDataSet*) {
+    for (const auto& o : Store.Objects) Data.AddMoniker(business::test::TBusinessMonikerDouble::Of(o));
+  }
+  void Filter(vcl::TDataSet* ADataSet, bool& AAccept) {
+    TValues v;
+    v.Num = ADataSet->FieldByName(u"NUM").AsInteger();
+    AAccept = Accepts(v);
+  }
+};
+
+using A = const TArgs&;
+
+std::vector<TOperation<TObjectSubject>> Operations() {
+  std::vector<TOperation<TObjectSubject>> ops = DataSetOperations<TObjectSubject>();
+  ops.push_back({"AppendWithCarry",
+                 2,
+                 {},
+                 [](TObjectSubject& S, A) {
+                   // The current object is taken first; the pending record is posted or dropped as Append
+                   // does; the new record starts with the carried object's values: what the pending record
+                   // showed (posted, or unchanged since it was read), else the current record's.
+                   const TState was = S.State;
+                   TValues carried = S.Normalize({});
+                   if (was == TState::Browse && S.Cur != -1)
+                     carried = S.Rows[static_cast<size_t>(S.Cur)].Values;
+                   if (was == TState::Edit || was == TState::Insert)
+                     carried = S.Pending;  // posted or as it stands
+                   const bool refuse = S.BrowseModeRefused();
+                   S.Attempt(refuse, [&] { S.Data.AppendWithCarry(); });
+                   if (refuse) return;
+                   S.ModelCheckBrowseMode();
+                   S.ModelInsert(true);
+                   S.Pending = carried;
+                 },
+                 [](A) { return std::string("ds.AppendWithCarry();"); }});
+  return ops;
+}
+
+const char* const kPreamble =
+    "dynsql::TQvObjectDataSet ds;  // objects of NUM, NAME(8), MEMO added by OnOpen; its OnFilterRecord "
+    "hides\n"
+    "                              // the records whose NUM is 0 or 3\n"
+    "vcl::TDataSource source;\n"
+    "source.SetDataSet(&ds);\n"
+    "vcl::TDataLink link;\n"
+    "link.SetDataSource(&source);\n"
+    "vcl::TBookmark b0, b1, b2;";
+
+const TRegistration kObjects{MakeCheck<TObjectSubject>("objectdataset", 900, 60, kPreamble, Operations())};
+
+}  // namespace objectdataset_model
