@@ -313,6 +313,7 @@ struct TCloneCursorCase {
   std::function<void(TQvXMLTree&)> Delete;  // run on the first tree, its cursor on the clone's element
   std::u16string ClonePath;                 // the clone's element afterwards ("" for none)
   std::u16string CloneAttribute;            // the clone's current attribute afterwards
+  friend void PrintTo(const TCloneCursorCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
 };
 
 class XMLTreeCloneCursor : public ::testing::TestWithParam<TCloneCursorCase> {};
