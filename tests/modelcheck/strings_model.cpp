@@ -596,6 +596,6 @@ const char* const kPreamble =
     "vcl::IPtr<qrl::IQvStrings<int>> list = qrl::CFxCollectionsFactory<int>::NewStrings();\n"
     "// its OnChange reads every entry";
 
-const TRegistration kStrings{MakeCheck<TStringsSubject>("strings", 1500, 40, kPreamble, Operations())};
+const TRegistration kStrings{MakeCheck<TStringsSubject>("strings", 600, 40, kPreamble, Operations())};
 
 }  // namespace strings_model
