@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "runtime/QRLGuid.h"
 #include "ui/ObjectMessages.h"
 
@@ -62,6 +63,7 @@ void TQvSiteRequestMessenger::Proceed(const vcl::TGUID& ASiteID) {
   const vcl::UInt64 last = FLastSerial;
   vcl::UInt64 delivered = 0;
   bool aborted = false;
+  vcl::TScopeExit dropEmpty([&] { DropEmpty(key); });  // also when a receiver fails
   while (true) {
     const auto found = FSites.find(key);
     if (found == FSites.end()) break;
@@ -73,26 +75,19 @@ void TQvSiteRequestMessenger::Proceed(const vcl::TGUID& ASiteID) {
     delivered = item.Serial();
     TQvSiteRequestItem delivery(item.Request(), item.Msg(), item.Object(), delivered);
     bool dispatched = false;
-    auto settle = [&] {
+    // A delivered item leaves its queue, also when its receiver raised afterwards.
+    vcl::TScopeExit settle([&] {
       if (!dispatched) return;
       const auto queue = FSites.find(key);
       if (queue == FSites.end()) return;
       std::erase_if(queue->second, [&](const auto& AItem) { return AItem->Serial() == delivered; });
-    };
+    });
     try {
       delivery.DispatchMessage(dispatched);
     } catch (const vcl::EAbort&) {
       aborted = true;
-      settle();
-      continue;
-    } catch (...) {
-      settle();
-      DropEmpty(key);
-      throw;
     }
-    settle();
   }
-  DropEmpty(key);
   if (aborted) throw vcl::EAbort(u"");
 }
 

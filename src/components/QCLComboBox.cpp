@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/ComponentsTexts.h"
 #include "components/HelperTComponent.h"
@@ -795,15 +796,16 @@ void TQCLCustComboBox::DoEnter() {
 void TQCLCustComboBox::DoExit() {
   CloseUp(false);
   if (IsDataLinkActive() && DataSetEditing(FDataLink.get()) && !ReadOnly()) {
+    // A refused text keeps the focus here, selected for typing over.
+    vcl::TScopeExit stay([this] {
+      if (CanFocus()) SetFocus();
+      if (FEdit) FEdit->SelectAll();
+    });
     try {
       FDataLink->UpdateRecord();
     } catch (const vcl::EAbort&) {
-    } catch (...) {
-      // The focus stays, with the text the field refused selected for typing over.
-      if (CanFocus()) SetFocus();
-      if (FEdit) FEdit->SelectAll();
-      throw;
     }
+    stay.Dismiss();
   }
   vcl::TCustomControl::DoExit();
   Invalidate();
