@@ -291,4 +291,26 @@ TEST_F(FrameControllerTest, DisposeTakesItselfFromTheParentAndDisposesWhatItHold
   EXPECT_FALSE(removed->disposed) << "a removed frame is not the controller's any more";
 }
 
+// A frame added to another controller moves there: the controller that held it lets it go, so
+// disposing that one leaves the frame working under its new controller.
+TEST_F(FrameControllerTest, AFrameAddedToAnotherControllerMovesThere) {
+  FRoot.As<qrl::IQvAppContext2>()->ConnectToAppContext(IPtr<qrl::IQvApplicationContext>(FAppContext));
+  IPtr<qcl::IQvFrame> frame = FRoot->Add(u"Detail", IPtr<qcl::IQvWinControl>(vcl::New<TFakeDock>()), kFormA,
+                                         {}, nullptr, vcl::GUID_NULL, nullptr);
+  IPtr<qcl::IQvFrameController> other = qcl::TQvFrameController::NewController();
+  other.As<qrl::IQvAppContext2>()->ConnectToAppContext(IPtr<qrl::IQvApplicationContext>(FAppContext));
+  other->Add(frame);
+  EXPECT_EQ(FRoot->FindFrame(u"Detail"), nullptr);
+  EXPECT_TRUE(other->FindFrame(u"Detail") == frame);
+  EXPECT_TRUE(frame.As<qcl::IQvFrameControllerKeeper>()->GetFrameController() == other);
+
+  FRoot.As<qrl::IQvDisposable>()->Dispose();
+  other->SetIsInteractive(true);
+  other->FormShow();
+  EXPECT_TRUE(frame->GetActivated());
+  ASSERT_EQ(FFactory->made.size(), 1u);
+  EXPECT_TRUE(FFactory->made[0]->controller == other);
+  other.As<qrl::IQvDisposable>()->Dispose();
+}
+
 }  // namespace
