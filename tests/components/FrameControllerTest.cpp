@@ -313,4 +313,29 @@ TEST_F(FrameControllerTest, AFrameAddedToAnotherControllerMovesThere) {
   other.As<qrl::IQvDisposable>()->Dispose();
 }
 
+// The dialog closes while a frame's form is being docked or brought up - a step of the form ends in
+// the controller disposing its frames -: the activation ends there, and the form goes.
+class FrameControllerClosedInStep : public FrameControllerTest,
+                                    public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FrameControllerClosedInStep, TheActivationEndsAndTheFormGoes) {
+  FRoot.As<qrl::IQvAppContext2>()->ConnectToAppContext(IPtr<qrl::IQvApplicationContext>(FAppContext));
+  IPtr<qcl::IQvFrame> frame = FRoot->Add(u"Detail", IPtr<qcl::IQvWinControl>(vcl::New<TFakeDock>()), kFormA,
+                                         {}, nullptr, vcl::GUID_NULL, nullptr);
+  FRoot->SetIsInteractive(true);
+  const std::string step = GetParam();
+  const auto close = [this] { FRoot.As<qrl::IQvDisposable>()->Dispose(); };
+  if (step == "AfterDocked")
+    FFactory->afterDocked = close;
+  else
+    FFactory->onSetName = close;
+  FRoot->FormShow();
+  ASSERT_EQ(FFactory->made.size(), 1u);
+  EXPECT_TRUE(FFactory->made[0]->disposed);
+  EXPECT_EQ(FLog.back(), "A.Dispose") << "nothing reaches the form after it was disposed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FrameControllerClosedInStep, ::testing::Values("AfterDocked", "SetName"),
+                         [](const auto& AInfo) { return std::string(AInfo.param); });
+
 }  // namespace
