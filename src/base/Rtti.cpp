@@ -7,6 +7,7 @@
 #include <shared_mutex>
 
 #include "base/Component.h"
+#include "base/Exceptions.h"
 
 namespace vcl {
 
@@ -383,6 +384,19 @@ Variant GetPropValue(const TObject& AInstance, StringView AName, bool APreferStr
   }
 }
 
+namespace {
+
+// An ordinal given for an enumeration property, checked against the enumeration's values as the
+// class library checks it: a value outside them raises ERangeError.
+Int64 RangedEnumValue(PPropInfo AProp, Int64 AValue) {
+  const size_t count = AProp->PropType->EnumNames.size();
+  if (count > 0 && (AValue < 0 || static_cast<uint64_t>(AValue) >= count))
+    throw ERangeError(u"Range check error");
+  return AValue;
+}
+
+}  // namespace
+
 void SetPropValue(TObject& AInstance, StringView AName, const Variant& AValue) {
   PPropInfo prop = Require(AInstance, AName);
   switch (KindOf(prop)) {
@@ -395,7 +409,7 @@ void SetPropValue(TObject& AInstance, StringView AName, const Variant& AValue) {
     case tkEnumeration:
       if (AValue.VarType() == varBoolean) return SetOrdProp(AInstance, prop, AValue.AsBoolean() ? 1 : 0);
       if (VarIsStr(AValue)) return SetEnumProp(AInstance, prop, AValue.AsString());
-      return SetOrdProp(AInstance, prop, AValue.AsInteger());
+      return SetOrdProp(AInstance, prop, RangedEnumValue(prop, AValue.AsInteger()));
     case tkSet:
       if (VarIsStr(AValue)) return SetSetProp(AInstance, prop, AValue.AsString());
       return SetOrdProp(AInstance, prop, AValue.AsInt64());

@@ -122,11 +122,12 @@ template <class Parse>
 bool TQvXMLDOMDocument::Load(bool ASkipWhiteSpace, Parse&& AParse) {
   FLastErrors.clear();
   vcl::IPtr<IQRLXMLDocument> doc = QRLXmlFunc::NewXmlDocument(u"1.0");
+  doc->SetPreserveWhiteSpace(!ASkipWhiteSpace);
+  // Parsed aside first: input that fails to parse leaves the document and its cursor as they were.
+  AParse(*doc);
   // The cursor cannot outlive the tree it stood in: a load leaves it on the new document element.
   FXMLDocument = doc;
   FNode = nullptr;
-  doc->SetPreserveWhiteSpace(!ASkipWhiteSpace);
-  AParse(*doc);
   return true;
 }
 

@@ -241,6 +241,7 @@ void TQRLHashedStringList::Put(Integer Index, StringView S) {
 }
 
 void TQRLHashedStringList::Clear() {
+  if (Count() == 0) return;  // nothing changes, and nobody is told
   InOneUpdate([&] {
     TQRLStringList::Clear();
     if (FHash) FHash->Clear();
@@ -248,6 +249,7 @@ void TQRLHashedStringList::Clear() {
 }
 
 void TQRLHashedStringList::CustomSort(const vcl::TStringListSortCompare& Compare) {
+  if (Sorted() || Count() <= 1) return;  // as the string list: nothing to sort, nobody told
   // The index is rebuilt from scratch on its next use, also by a change handler the sort tells.
   InOneUpdate([&] {
     FHash.reset();

@@ -306,8 +306,9 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   Integer AddData(const vcl::String& AStr, const T& AData) override {
     const size_t p = FDatavalues.size();
     FDatavalues.push_back(AData);
-    vcl::TScopeExit dropValue([&] { FDatavalues.pop_back(); });
-    const Integer r = FItems->AddObject(AStr, Slot(p));
+    Integer r = -1;
+    vcl::TScopeExit dropValue([&] { DropValueUnlessTaken(p, r < 0); });
+    r = FItems->AddObject(AStr, Slot(p));
     if (Pos(r) == p) dropValue.Dismiss();  // else the list kept the string it already had
     return r;
   }
@@ -347,9 +348,17 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
     AddGenericStrings(ASource);
   }
 
+  /// The values go inside the same update as the strings, so that a change handler adding a string
+  /// gives it a value that stays.
   void Clear() override {
-    FItems->Clear();
-    FDatavalues.clear();
+    if (FItems->Count() == 0) {
+      FDatavalues.clear();
+      return;
+    }
+    UpdateBlock([&] {
+      FItems->Clear();
+      FDatavalues.clear();
+    });
   }
 
   /// The change handlers are told once, when the remaining strings hold their values again.
@@ -409,7 +418,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   void InsertData(Integer AIndex, const vcl::String& AStr, const T& AData) override {
     const size_t p = FDatavalues.size();
     FDatavalues.push_back(AData);
-    vcl::TScopeExit dropValue([&] { FDatavalues.pop_back(); });
+    vcl::TScopeExit dropValue([&] { DropValueUnlessTaken(p, true); });
     FItems->InsertObject(AIndex, AStr, Slot(p));
     dropValue.Dismiss();
   }
@@ -503,6 +512,14 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
       if (!AEqual(GetDataValue(i), ACollection->GetDataValue(i))) return false;
     }
     return true;
+  }
+
+  /// Gives back the value just stored at AP for a string the list did not take. With AFailed (the
+  /// addition raised) the string may be in all the same, added before a change handler raised: it
+  /// keeps its value then.
+  void DropValueUnlessTaken(size_t AP, bool AFailed) {
+    if (AFailed && FItems->IndexOfObject(Slot(AP)) >= 0) return;
+    FDatavalues.pop_back();
   }
 
   template <class F>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/Interface.h"
 #include "base/ScopeGuard.h"
 #include "base/Utf.h"
@@ -135,6 +137,25 @@ TEST_F(QRLPropertyTest, WrongKindsAndUncheckedObjectsFail) {
   EXPECT_THROW(QRLProperty::HasProperty(&plain, u"Caption"), vcl::EAssertionFailed);
   EXPECT_THROW(CFxRTTI::HasProp(&plain, u"Caption"), vcl::EAssertionFailed);
   EXPECT_THROW(QRLProperty::GetStrProp(&plain, u"Caption"), vcl::EAssertionFailed);
+}
+
+// A number given for an enumeration property (a script's assignment) must name one of its values:
+// any other is refused as the class library refuses it, and the property keeps its value.
+TEST_F(QRLPropertyTest, NumbersOutsideAnEnumerationAreRefused) {
+  static const struct {
+    const char16_t* property;
+    vcl::Integer value;
+  } outside[] = {{u"Kind", 2}, {u"Kind", -1}, {u"Kind", 0x7FFFFFFF}, {u"ReadOnly", 2}, {u"ReadOnly", -1}};
+  for (const auto& row : outside) {
+    SCOPED_TRACE(vcl::StringToUtf8(row.property) + " := " + std::to_string(row.value));
+    EXPECT_THROW(CFxRTTI::SetPropValue(&FEditor, row.property, vcl::Variant(row.value)), vcl::ERangeError);
+    EXPECT_EQ(FEditor.FKind, kOne);
+    EXPECT_FALSE(FEditor.FReadOnly);
+  }
+  CFxRTTI::SetPropValue(&FEditor, u"Kind", vcl::Variant(1));
+  EXPECT_EQ(FEditor.FKind, kTwo);
+  CFxRTTI::SetPropValue(&FEditor, u"ReadOnly", vcl::Variant(1));
+  EXPECT_TRUE(FEditor.FReadOnly);
 }
 
 // Every component carries type information: asked for a property it does not publish, any

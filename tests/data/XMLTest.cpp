@@ -362,6 +362,7 @@ TEST(XMLDOMDocumentTest, SkipWhiteSpaceDropsBlankTextNodesOnly) {
   EXPECT_EQ(keep->GetElement(1), u"b");
 }
 
+// Input that does not parse raises, and the document loaded before stays, its cursor too.
 TEST(XMLDOMDocumentTest, MalformedInputRaisesThePlatformError) {
   const char* bad[] = {
       "",
@@ -375,6 +376,8 @@ TEST(XMLDOMDocumentTest, MalformedInputRaisesThePlatformError) {
   };
   for (const char* xml : bad) {
     IPtr<IQvXMLDOMDocument> d = NewXMLDOMDocument();
+    d->LoadFromBytes(Bytes("<a><b>kept</b></a>"), true);
+    ASSERT_TRUE(d->OpenElement(u"b"));
     try {
       d->LoadFromBytes(Bytes(std::string(xml, xml[0] == '\xFF' ? 4 : std::strlen(xml))), true);
       ADD_FAILURE() << xml;
@@ -382,6 +385,9 @@ TEST(XMLDOMDocumentTest, MalformedInputRaisesThePlatformError) {
       EXPECT_EQ(e.ErrorCode(), data::kXMLParseErrorCode) << xml;
       EXPECT_EQ(e.Message().rfind(u"Chyba XML parseru: ", 0), 0u) << xml;
     }
+    EXPECT_EQ(d->GetElementName(), u"b") << xml;
+    d->AddChildElementWithText(u"c", u"added");
+    EXPECT_EQ(d->GetPreviewString(), u"<?xml version=\"1.0\"?><a><b>kept<c>added</c></b></a>") << xml;
   }
 }
 

@@ -9,9 +9,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "TempFolder.h"
 #include "base/Exceptions.h"
@@ -266,6 +268,46 @@ TEST(Exec, StartedProgramsSeeTheEnvironment) {
   std::string out;
   EXPECT_EQ(os::Exec::RunCaptured({u"printenv", u"MV_EXEC_TEST"}, out), 0);
   EXPECT_EQ(out, "from parent\n");
+}
+
+// A caller whose standard input and output are closed still hands its standard error on, tied or
+// not: the descriptor that tells a failed start does not take its place.
+TEST(Exec, ACallerWithoutStandardInputAndOutputKeepsItsStandardErrorForThePrograms) {
+  for (const bool tied : {false, true}) {
+    SCOPED_TRACE(tied ? "tied" : "plain");
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const pid_t caller = ::fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+      ::dup2(errors[1], STDERR_FILENO);
+      ::close(errors[0]);
+      ::close(errors[1]);
+      ::close(STDIN_FILENO);
+      ::close(STDOUT_FILENO);
+      os::Exec::TStartOptions options;
+      options.EndWithCaller = tied;
+      int code = 99;
+      try {
+        code = os::Exec::Wait(os::Exec::StartWith({u"sh", u"-c", u"echo seen >&2"}, options));
+      } catch (const vcl::Exception&) {
+      }
+      ::_exit(code);
+    }
+    ::close(errors[1]);
+    std::string heard;
+    char buffer[64];
+    for (ssize_t got; (got = ::read(errors[0], buffer, sizeof buffer)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      heard.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(caller, &status, 0), caller);
+    EXPECT_EQ(heard, "seen\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
 }
 
 TEST(Exec, StartedProgramsInheritNoOpenFiles) {

@@ -144,6 +144,47 @@ TEST_F(HashedList, AChangeHandlerMayLookLinesUp) {
   ExpectIndexed();
 }
 
+// The change handlers are told what the plain string list tells them: nothing for a change that
+// changes nothing (clearing an empty list, sorting one line), once before and once after any other.
+TEST(HashedListEvents, TellTheHandlersAsThePlainList) {
+  struct TCounter {
+    int Count = 0;
+    void Changed(vcl::TObject*) { ++Count; }
+  };
+  static const struct {
+    const char* name;
+    std::initializer_list<const char16_t*> lines;
+    void (*change)(vcl::TStringList&);
+  } rows[] = {
+      {"Clear of an empty list", {}, [](vcl::TStringList& AL) { AL.Clear(); }},
+      {"Clear", {u"a"}, [](vcl::TStringList& AL) { AL.Clear(); }},
+      {"Sort of one line", {u"a"}, [](vcl::TStringList& AL) { AL.Sort(); }},
+      {"Sort", {u"b", u"a"}, [](vcl::TStringList& AL) { AL.Sort(); }},
+      {"Add", {u"a"}, [](vcl::TStringList& AL) { AL.Add(u"b"); }},
+      {"Delete", {u"a", u"b"}, [](vcl::TStringList& AL) { AL.Delete(0); }},
+      {"Exchange", {u"a", u"b"}, [](vcl::TStringList& AL) { AL.Exchange(0, 1); }},
+      {"Put", {u"a", u"b"}, [](vcl::TStringList& AL) { AL.SetStrings(1, u"c"); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    vcl::TStringList plain;
+    TQRLHashedStringList hashed;
+    std::vector<int> told;
+    for (vcl::TStringList* list : {&plain, static_cast<vcl::TStringList*>(&hashed)}) {
+      for (const char16_t* s : row.lines) list->Add(s);
+      list->IndexOf(u"a");  // the hashed list makes its index
+      TCounter changing, changed;
+      list->OnChanging = vcl::TNotifyEvent(&changing, &TCounter::Changed);
+      list->OnChange = vcl::TNotifyEvent(&changed, &TCounter::Changed);
+      row.change(*list);
+      list->OnChanging = nullptr;
+      list->OnChange = nullptr;
+      told.push_back(changing.Count * 10 + changed.Count);
+    }
+    EXPECT_EQ(told[1], told[0]) << "tens: before the change, ones: after it";
+  }
+}
+
 // Lines that a change handler adds or deletes while the list changes go through the kept index:
 // they are found, refused as duplicates and deleted like any other.
 TEST_F(HashedList, LinesAChangeHandlerAddsOrDeletesAreIndexed) {

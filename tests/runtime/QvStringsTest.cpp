@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/CodePages.h"
@@ -159,6 +160,52 @@ TEST(QvStringsTest, ChangeHandlersSeeEveryValueOncePerOperation) {
     EXPECT_EQ(watcher.Seen, std::vector<V>{row.seen});
     list->SetOnChange(nullptr);
   }
+}
+
+// A change handler that raises once the string is in (a veto after the fact) leaves the string
+// with its value, and one that adds a string while the list is cleared gives it a value that stays.
+TEST(QvStringsTest, AStringAHandlerRaisedOnOrAddedKeepsAValueOfItsOwn) {
+  struct TWatcher {
+    IQvStrings<Integer>* List = nullptr;
+    bool Raise = false;
+    bool AddOnce = false;
+    void Changed(vcl::TObject*) {
+      if (Raise) throw vcl::Exception(u"refused");
+      if (std::exchange(AddOnce, false)) List->AddData(u"kept", 42);
+    }
+  };
+  static const struct {
+    const char* name;
+    void (*add)(IQvStrings<Integer>&);
+  } rows[] = {
+      {"AddData", [](IQvStrings<Integer>& AL) { AL.AddData(u"b", 2); }},
+      {"InsertData", [](IQvStrings<Integer>& AL) { AL.InsertData(1, u"b", 2); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto list = Make({{u"a", 1}});
+    TWatcher watcher{list.get(), true};
+    list->SetOnChange(vcl::TNotifyEvent(&watcher, &TWatcher::Changed));
+    EXPECT_THROW(row.add(*list), vcl::Exception);
+    watcher.Raise = false;
+    list->AddData(u"c", 3);
+    list->SetDataValue(1, 7);
+    EXPECT_EQ(list->ToStringArray(), (S{u"a", u"b", u"c"}));
+    EXPECT_EQ(list->ToDataValuesArray(), (V{1, 7, 3}));
+    list->SetOnChange(nullptr);
+  }
+
+  auto list = Make({{u"a", 1}, {u"b", 2}, {u"c", 3}});
+  TWatcher watcher{list.get(), false, true};
+  list->SetOnChange(vcl::TNotifyEvent(&watcher, &TWatcher::Changed));
+  list->Clear();
+  list->AddData(u"d", 4);
+  list->SetDataValue(0, 43);
+  EXPECT_EQ(list->ToStringArray(), (S{u"kept", u"d"}));
+  EXPECT_EQ(list->ToDataValuesArray(), (V{43, 4}));
+  EXPECT_EQ(list->IndexOfData(43), 0);
+  EXPECT_EQ(list->IndexOfData(4), 1);
+  list->SetOnChange(nullptr);
 }
 
 TEST(QvStringsTest, NameValueFormsKeepOrDropValues) {

@@ -114,8 +114,11 @@ struct TTiedStart {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (AErrorFd > 3) ::close_range(3, static_cast<unsigned>(AErrorFd) - 1, 0);
-  ::close_range(static_cast<unsigned>(AErrorFd) + 1, ~0U, 0);
+  // Standard input, output and error stay whatever AErrorFd is: a caller without standard input
+  // and output gets the pipe there, and it closes by itself on exec.
+  const unsigned errorFd = static_cast<unsigned>(AErrorFd);
+  if (errorFd > 3) ::close_range(3, errorFd - 1, 0);
+  ::close_range(errorFd < 3 ? 3 : errorFd + 1, ~0U, 0);
   // Along the paths as the C library's search goes: a path that names nothing is passed over, one
   // that may not be run is remembered, any other failure ends the search.
   int error = ENOENT;
