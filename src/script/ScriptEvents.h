@@ -38,15 +38,18 @@ class TfsEventFiring {
 /// Concrete classes, one per native event type, give the handler (GetMethod) with the event's
 /// signature; their handler holds a TfsEventFiring, calls Handler (skipping a custom event without
 /// one) and then the next custom event in the chain, and the original native handler at the end.
+class TQvFsObserver;
+
 class TfsCustomEvent : public vcl::TObject {
   VCL_CLASS(TfsCustomEvent, vcl::TObject)
  public:
-  TfsCustomEvent(vcl::TObject* AInstance, TfsProcVariable* AHandler) : FHandler(AHandler), FInstance(AInstance) {}
+  TfsCustomEvent(vcl::TObject* AInstance, TfsProcVariable* AHandler);
+  ~TfsCustomEvent() override;
   /// The method to install in the event property: a std::any holding the event type's TMethod bound
   /// to this object.
   virtual std::any GetMethod() = 0;
   TfsProcVariable* Handler() const { return FHandler; }
-  void SetHandler(TfsProcVariable* AValue) { FHandler = AValue; }
+  void SetHandler(TfsProcVariable* AValue);
   vcl::TObject* Instance() const { return FInstance; }
   TfsCustomEvent* Next() const { return FNext; }
   const std::any& Original() const { return FOriginal; }
@@ -59,10 +62,13 @@ class TfsCustomEvent : public vcl::TObject {
 
  private:
   friend class TQvFsObserver;
+  friend class TfsEventHelper;
   /// Frees AEvent, or keeps it until the thread's firing ends when one runs.
   static void Release(std::unique_ptr<TfsCustomEvent> AEvent);
-  TfsProcVariable* FHandler;
+  TfsProcVariable* FHandler = nullptr;
   vcl::TObject* FInstance;
+  // The observer whose chain holds it (HandlersGone detaches it there).
+  TQvFsObserver* FObserver = nullptr;
   TfsCustomEvent* FNext = nullptr;
   std::any FOriginal;
 };
@@ -110,8 +116,11 @@ class TQvFsObserver {
 
  private:
   friend class TfsEventHelper;
+  /// Sets the event property of the object, unless the object is gone.
   void SetEventProperty(const std::any& AMethod);
   vcl::TObject* FInstance;
+  // The object was destroyed (InstanceDestroyed): its event property is not touched any more.
+  bool FInstanceGone = false;
   vcl::String FEventName;
   TfsEventHelper* FEventHelper = nullptr;
   TQvFsObServerDestroyNotify* FDestroyNotifier = nullptr;
@@ -159,8 +168,10 @@ class TfsEventHelper : public TfsCustomHelper {
   /// Detaches every custom event, putting the native handlers back.
   void ClearAllCustomEvents();
   /// The script procedures among AItems are about to be freed (their script is cleared or
-  /// destroyed): every custom event that calls one of them is detached, on every event member,
-  /// as assigning 0 would, so no object is left calling a freed procedure.
+  /// destroyed): every custom event that calls one of them is detached, on whatever event member
+  /// made it, as assigning 0 would, so no object is left calling a freed procedure. Only those
+  /// custom events are touched: the event members and objects of scripts that other threads run
+  /// are left alone.
   static void HandlersGone(std::span<TfsCustomVariable* const> AItems);
 
  private:

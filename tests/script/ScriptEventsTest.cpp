@@ -2,7 +2,10 @@
 // back, chaining of several programs, replacing and detaching, and objects that go away.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "ScriptFixture.h"
 #include "base/Rtti.h"
@@ -258,6 +261,50 @@ TEST_F(ScriptEvents, HandlersThatDetachWhileTheEventFiresLeaveTheFiringWhole) {
     FSecond.Clear();
     EXPECT_TRUE(FButton->OnClick == vcl::TNotifyEvent(&FNative, &TNative::Clicked));
   }
+}
+
+// Scripts of another thread clear their procedures while a handler here runs, after it freed the
+// component it handles: only the custom events of their own procedures are detached, so the
+// firing here goes on over its own chain, which the next attachment here frees.
+TEST_F(ScriptEvents, ProceduresFreedByAnotherThreadLeaveTheEventsOfThisThreadAlone) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool freed = false, cleared = false;
+  auto open = [&](bool& AGate) {
+    std::lock_guard guard(lock);
+    AGate = true;
+    changed.notify_all();
+  };
+  auto pass = [&](bool& AGate) {
+    std::unique_lock guard(lock);
+    changed.wait(guard, [&] { return AGate; });
+  };
+  FHost.AddMethod(u"procedure FreeButton", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    vcl::TComponent::Free(FButton);
+    FButton = nullptr;
+    open(freed);
+    pass(cleared);
+    return vcl::Null();
+  });
+  Load(FProg,
+       "procedure Clicked(Sender: TObject); begin Write('first;'); FreeButton; Write('freed;') end;\n"
+       "begin Button.OnClick := 'Clicked' end.");
+  std::thread other([&] {
+    qrl::TScriptingContext context(200);
+    TfsScript host, prog;
+    host.SetScriptingContext(&context);
+    prog.SetParent(&host);
+    prog.Lines()->SetText(u"procedure Idle; begin end;\nbegin end.");
+    EXPECT_TRUE(prog.Compile());
+    pass(freed);
+    prog.Clear();
+    open(cleared);
+  });
+  FOut.clear();
+  const vcl::TNotifyEvent click = FButton->OnClick;
+  click(FButton);
+  other.join();
+  EXPECT_EQ(FOut, "first;freed;native;");
 }
 
 // A handler whose work fires its own event again (the native object calls back while the handler
