@@ -576,7 +576,8 @@ void TQREvaluator::Prepare(const String& AStrExpr) {
   FIFo = std::make_unique<TQRFiFo>();
   if (FEnvironment && !FInEnvironment) {
     FEnvironment->Prepare();
-    FPreparedEnvironment = FEnvironment->FAlive;
+    FPreparedEnvironment = FEnvironment;
+    FPreparedEnvironmentAlive = FEnvironment->FAlive;
   }
   {
     const TParseWork work(AStrExpr.size());
@@ -588,9 +589,10 @@ void TQREvaluator::Prepare(const String& AStrExpr) {
 void TQREvaluator::UnPrepare() {
   FIFo.reset();
   FPrepared = false;
-  const bool prepared = !FPreparedEnvironment.expired();
-  FPreparedEnvironment.reset();
-  if (prepared && FEnvironment) FEnvironment->Unprepare();
+  TQREvEnvironment* prepared = FPreparedEnvironmentAlive.expired() ? nullptr : FPreparedEnvironment;
+  FPreparedEnvironment = nullptr;
+  FPreparedEnvironmentAlive.reset();
+  if (prepared) prepared->Unprepare();
 }
 
 void TQREvaluator::Reset() {
