@@ -124,8 +124,13 @@ void TQvFsObserver::AddCustomEvent(const void* AKey, std::unique_ptr<TfsCustomEv
   FEntries.emplace_back(AKey, std::move(AEvent));
 }
 
+bool TQvFsObserver::ChainInstalled() const {
+  if (FInstanceGone || FEntries.empty()) return false;
+  vcl::PPropInfo prop = vcl::GetPropInfo(FInstance, FEventName);
+  return prop && FEntries.front().second->Installed(vcl::GetMethodProp(*FInstance, prop));
+}
+
 void TQvFsObserver::SetEventProperty(const std::any& AMethod) {
-  if (FInstanceGone) return;
   vcl::PPropInfo prop = vcl::GetPropInfo(FInstance, FEventName);
   if (prop) vcl::SetMethodProp(*FInstance, prop, AMethod);
 }
@@ -133,15 +138,17 @@ void TQvFsObserver::SetEventProperty(const std::any& AMethod) {
 void TQvFsObserver::DeleteCustomEvent(const void* AKey) {
   auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const auto& AE) { return AE.first == AKey; });
   if (it == FEntries.end()) return;
+  // A handler the host set meanwhile (or an object gone) is left alone.
+  const bool installed = ChainInstalled();
   if (it != FEntries.begin()) {
     auto next = std::next(it);
     std::prev(it)->second->FNext = next == FEntries.end() ? nullptr : next->second.get();
   } else if (FEntries.size() == 1) {
-    SetEventProperty(it->second->FOriginal);
+    if (installed) SetEventProperty(it->second->FOriginal);
   } else {
     TfsCustomEvent* second = std::next(it)->second.get();
     second->FOriginal = it->second->FOriginal;
-    SetEventProperty(second->GetMethod());
+    if (installed) SetEventProperty(second->GetMethod());
   }
   std::unique_ptr<TfsCustomEvent> detached = std::move(it->second);
   FEntries.erase(it);
@@ -261,9 +268,9 @@ void TfsEventHelper::SetValue(const vcl::Variant& AValue) {
     TQvFsObserver* observer = GetObserver(instance, ParentValue());
     auto* handler = dynamic_cast<TfsProcVariable*>(FProgram ? FProgram->Find(vcl::VarToStr(AValue)) : nullptr);
     if (!handler) throw vcl::Exception(u"Event handler must be a procedure");
-    if (!current.has_value() || observer->Count() == 0) {
-      // An empty property holds none of the chain (the host cleared it): the chain is gone, and the
-      // new one keeps no native handler the host took away.
+    if (!observer->ChainInstalled()) {
+      // A property that holds none of the chain (the host cleared it or set another handler): the
+      // chain is gone, and the new one keeps the property's handler, none the host took away.
       observer->DropCustomEvents();
       std::unique_ptr<TfsCustomEvent> ev = FEvent(instance, handler);
       std::any method = ev->GetMethod();
@@ -274,9 +281,12 @@ void TfsEventHelper::SetValue(const vcl::Variant& AValue) {
     } else {
       observer->AddCustomEvent(key, FEvent(instance, handler), std::any());
     }
-  } else if (current.has_value() && ExistObserverForInstance(instance)) {
+  } else if (ExistObserverForInstance(instance)) {
     TQvFsObserver* observer = GetObserver(instance);
-    if (observer->GetCustomEvent(key)) observer->DeleteCustomEvent(key);
+    if (!observer->ChainInstalled())
+      observer->DropCustomEvents();  // gone from the property already: the host's handler stays
+    else if (observer->GetCustomEvent(key))
+      observer->DeleteCustomEvent(key);
   }
 }
 

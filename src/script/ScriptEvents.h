@@ -48,6 +48,10 @@ class TfsCustomEvent : public vcl::TObject {
   /// The method to install in the event property: a std::any holding the event type's TMethod bound
   /// to this object.
   virtual std::any GetMethod() = 0;
+  /// Whether AMethod, an event property's handler, is this custom event's method (GetMethod). The
+  /// base answers whether there is a handler at all; a concrete class answers exactly (Holds), so
+  /// that a handler the host set meanwhile is told from the chain's.
+  virtual bool Installed(const std::any& AMethod) const { return AMethod.has_value(); }
   TfsProcVariable* Handler() const { return FHandler; }
   void SetHandler(TfsProcVariable* AValue);
   vcl::TObject* Instance() const { return FInstance; }
@@ -55,6 +59,12 @@ class TfsCustomEvent : public vcl::TObject {
   const std::any& Original() const { return FOriginal; }
 
  protected:
+  /// Whether AMethod holds a TMethodType bound to this custom event (for Installed).
+  template <class TMethodType>
+  bool Holds(const std::any& AMethod) const {
+    const auto* method = std::any_cast<TMethodType>(&AMethod);
+    return method && method->Data() == this;
+  }
   /// Calls the script procedure with AArgs as its arguments (the first ones, as many as it has) as
   /// the host's CallFunction2 does (a procedure fired again while it runs keeps its locals);
   /// nothing when the custom event was detached.
@@ -82,6 +92,7 @@ class TfsNotifyEvent : public TfsCustomEvent {
  public:
   using TfsCustomEvent::TfsCustomEvent;
   std::any GetMethod() override;
+  bool Installed(const std::any& AMethod) const override { return Holds<vcl::TNotifyEvent>(AMethod); }
   void DoEvent(vcl::TObject* Sender);
   /// The event class to register for TNotifyEvent properties.
   static TfsEventClass Class();
@@ -105,8 +116,12 @@ class TQvFsObserver {
   vcl::Integer Count() const { return static_cast<vcl::Integer>(FEntries.size()); }
   /// Chains a custom event for the program AKey (the first one keeps AOriginal).
   void AddCustomEvent(const void* AKey, std::unique_ptr<TfsCustomEvent> AEvent, const std::any& AOriginal);
-  /// Removes the custom event of the program AKey, mending the chain and the event property.
+  /// Removes the custom event of the program AKey, mending the chain and the event property (when
+  /// it holds the chain: a handler the host set meanwhile stays).
   void DeleteCustomEvent(const void* AKey);
+  /// Whether the event property holds the chain (its first custom event's method): the host may
+  /// have cleared it or set another handler since, and the object may be gone.
+  bool ChainInstalled() const;
   /// Drops every custom event without touching the event property (which holds none of them).
   void DropCustomEvents();
   /// The object is being destroyed: queue this observer for freeing.
