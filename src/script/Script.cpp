@@ -55,7 +55,10 @@ void TfsScript::SetParent(TfsScript* AValue) {
   // Names are looked up the chain of parents, which must end.
   for (const TfsScript* s = AValue; s; s = s->FParent)
     if (s == this) throw vcl::EInvalidOperation(SScriptParentLoop);
+  if (AValue == FParent) return;
   if (FParent) std::erase(FParent->FChildren, this);
+  // Code compiled under the old parent names its items, which nothing here keeps alive any more.
+  if (FParent) CompiledItemsGone();
   FParent = AValue;
   if (FParent) FParent->FChildren.push_back(this);
   gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);

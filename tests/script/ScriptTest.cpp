@@ -671,22 +671,28 @@ TEST(ScriptClearing, IsRefusedWhileARunWalksWhatItWouldFree) {
 }
 
 // A host that frees its registrations (cleared, removed by owner, the built-in ones cleared, or
-// destroyed) under a program compiled against them: the program's code names freed items, so it
-// refuses to run, from its main block and from its routines, until it is cleared and compiled
-// again; a host that frees nothing leaves it runnable.
+// destroyed, also after the program was taken from under it) under a program compiled against them: the
+// program's code names freed items, so it refuses to run, from its main block and from its routines, until it
+// is cleared and compiled again; a host that frees nothing leaves it runnable.
 TEST(ScriptClearing, AProgramWhoseHostFreedItsItemsRefusesToRunUntilCompiledAgain) {
   struct Row {
     const char* Name;
-    void (*Free)(std::unique_ptr<TfsScript>& AHost);
+    void (*Free)(std::unique_ptr<TfsScript>& AHost, TfsScript& AProg);
     bool Refused;
   };
   static int owner = 0;
   const Row rows[] = {
-      {"HostClear", [](auto& AHost) { AHost->Clear(); }, true},
-      {"HostRemoveItems", [](auto& AHost) { AHost->RemoveItems(&owner); }, true},
-      {"HostClearRTTI", [](auto& AHost) { AHost->ClearRTTI(); }, true},
-      {"HostDestroyed", [](auto& AHost) { AHost.reset(); }, true},
-      {"HostRemovesNothing", [](auto& AHost) { AHost->RemoveItems(&AHost); }, false},
+      {"HostClear", [](auto& AHost, auto&) { AHost->Clear(); }, true},
+      {"HostRemoveItems", [](auto& AHost, auto&) { AHost->RemoveItems(&owner); }, true},
+      {"HostClearRTTI", [](auto& AHost, auto&) { AHost->ClearRTTI(); }, true},
+      {"HostDestroyed", [](auto& AHost, auto&) { AHost.reset(); }, true},
+      {"ProgramTakenFromTheHostWhichIsDestroyed",
+       [](auto& AHost, TfsScript& AProg) {
+         AProg.SetParent(nullptr);
+         AHost.reset();
+       },
+       true},
+      {"HostRemovesNothing", [](auto& AHost, auto&) { AHost->RemoveItems(&AHost); }, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
@@ -704,7 +710,7 @@ TEST(ScriptClearing, AProgramWhoseHostFreedItsItemsRefusesToRunUntilCompiledAgai
     prog.Lines()->SetText(
         u"procedure Add(N: Integer);\nbegin Total := Total + N; WriteLn(Total) end;\nbegin Add(1) end.");
     ASSERT_TRUE(prog.Compile()) << ScriptU8(prog.ErrorMsg());
-    r.Free(host);
+    r.Free(host, prog);
     if (!r.Refused) {
       prog.Execute();
       prog.CallFunction(u"Add", vcl::VarArrayOf({2}));
