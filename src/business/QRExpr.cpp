@@ -576,8 +576,7 @@ void TQREvaluator::Prepare(const String& AStrExpr) {
   FIFo = std::make_unique<TQRFiFo>();
   if (FEnvironment && !FInEnvironment) {
     FEnvironment->Prepare();
-    FPreparedEnvironment = FEnvironment;
-    FPreparedEnvironmentAlive = FEnvironment->FAlive;
+    FPreparedEnvironment = std::shared_ptr<TQREvEnvironment>(FEnvironment->FAlive, FEnvironment);
   }
   {
     const TParseWork work(AStrExpr.size());
@@ -589,10 +588,9 @@ void TQREvaluator::Prepare(const String& AStrExpr) {
 void TQREvaluator::UnPrepare() {
   FIFo.reset();
   FPrepared = false;
-  TQREvEnvironment* prepared = FPreparedEnvironmentAlive.expired() ? nullptr : FPreparedEnvironment;
-  FPreparedEnvironment = nullptr;
-  FPreparedEnvironmentAlive.reset();
-  if (prepared) prepared->Unprepare();
+  // The environment Prepare prepared, also when another one was set since.
+  if (const std::shared_ptr<TQREvEnvironment> prepared = std::exchange(FPreparedEnvironment, {}).lock())
+    prepared->Unprepare();
 }
 
 void TQREvaluator::Reset() {

@@ -275,8 +275,8 @@ class TQREvaluator {
   bool Prepared() const { return FPrepared; }
   TQREvEnvironment* Environment() const { return FEnvironment; }
   /// The environment whose named functions names may refer to; not owned. Prepare prepares it
-  /// and UnPrepare unprepares the one it prepared (also when another one was set meanwhile),
-  /// unless that was destroyed meanwhile.
+  /// and UnPrepare unprepares it again (that one, also when another was set since), unless it was
+  /// destroyed meanwhile.
   void SetEnvironment(TQREvEnvironment* AValue) { FEnvironment = AValue; }
   /// True when an element of the queue aggregates; needs a prepared evaluator.
   bool IsAggreg() const;
@@ -315,10 +315,8 @@ class TQREvaluator {
   friend class TQREvEmbeddedFunction;
   // The evaluator of an environment's function leaves the environment's preparation to it.
   bool FInEnvironment = false;
-  // The environment this evaluator holds a preparation of (another one may have been set since),
-  // and whether it still lives (expired when it was destroyed).
-  TQREvEnvironment* FPreparedEnvironment = nullptr;
-  std::weak_ptr<char> FPreparedEnvironmentAlive;
+  // The environment this evaluator holds a preparation of, while it lives (its liveness token's count).
+  std::weak_ptr<TQREvEnvironment> FPreparedEnvironment;
 };
 
 /// The text of a result: integers in decimal, doubles in the shortest form of the process format

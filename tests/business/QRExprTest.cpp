@@ -582,27 +582,22 @@ TEST(Environment, AFunctionThatGoesWhileAPreparedExpressionUsesItMakesItAnError)
   }
 }
 
-// An expression unprepared after another environment was set gives back the preparation of the
-// one it prepared: that one is unprepared, the new one is left as it was.
-TEST(Environment, UnprepareGivesBackThePreparedEnvironmentAfterAnotherWasSet) {
+// An evaluator given another environment while it is prepared unprepares the one it prepared: the
+// other keeps the preparation another evaluator holds, and the first is prepared no more.
+TEST(Environment, AnEvaluatorUnpreparesTheEnvironmentItPrepared) {
   TQREvEnvironment first, second;
   first.AddFunction(u"RATE", u"21");
-  second.AddFunction(u"RATE", u"5");
-  TQREvaluator e;
-  e.SetEnvironment(&first);
-  e.Prepare(u"[RATE]+1");
-  EXPECT_EQ(Show(e.Value()), "int:22");
-  e.SetEnvironment(&second);
-  e.UnPrepare();
-  EXPECT_FALSE(first.Prepared());
-  EXPECT_EQ(second.PrepareCount, 0);
-  TQREvaluator other;
+  second.AddFunction(u"RATE", u"20");
+  TQREvaluator switched, other;
+  switched.SetEnvironment(&first);
+  switched.Prepare(u"[RATE]");
   other.SetEnvironment(&second);
   other.Prepare(u"[RATE]+1");
+  switched.SetEnvironment(&second);
+  switched.UnPrepare();
+  EXPECT_FALSE(first.Prepared());
   EXPECT_TRUE(second.Prepared());
-  EXPECT_EQ(Show(other.Value()), "int:6");
-  other.UnPrepare();
-  EXPECT_FALSE(second.Prepared());
+  EXPECT_EQ(Show(other.Value()), "int:21");
 }
 
 // ---- data-set fields ----
