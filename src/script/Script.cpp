@@ -45,14 +45,20 @@ TfsScript::~TfsScript() {
   FStatement.reset();
   FreeWhere([](TfsCustomVariable*) { return true; });
   if (FParent) std::erase(FParent->FChildren, this);
-  for (TfsScript* child : FChildren) child->FParent = nullptr;
+  for (TfsScript* child : FChildren) {
+    child->FParent = nullptr;
+    child->CompiledItemsGone();
+  }
 }
 
 void TfsScript::SetParent(TfsScript* AValue) {
   // Names are looked up the chain of parents, which must end.
   for (const TfsScript* s = AValue; s; s = s->FParent)
     if (s == this) throw vcl::EInvalidOperation(SScriptParentLoop);
+  if (AValue == FParent) return;
   if (FParent) std::erase(FParent->FChildren, this);
+  // Code compiled under the old parent names its items, which nothing here keeps alive any more.
+  if (FParent) CompiledItemsGone();
   FParent = AValue;
   if (FParent) FParent->FChildren.push_back(this);
   gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
@@ -68,6 +74,15 @@ bool TfsScript::Running() const {
 
 void TfsScript::CheckNotRunning() const {
   if (Running()) throw vcl::EInvalidOperation(SScriptClearedWhileRunning);
+}
+
+void TfsScript::CompiledItemsGone() {
+  if (FStatement->Count() > 0) FCompiledItemsGone = true;
+  for (TfsScript* child : FChildren) child->CompiledItemsGone();
+}
+
+void TfsScript::CheckCompiledItems() const {
+  if (FCompiledItemsGone) throw vcl::EInvalidOperation(SScriptItemsGone);
 }
 
 // ---- items ----
@@ -104,7 +119,7 @@ void TfsScript::Remove(TfsCustomVariable* AItem) {
     }
 }
 
-void TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred) {
+bool TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred) {
   std::vector<TfsCustomVariable*> doomed;
   // An item added under several names is freed once.
   std::unordered_set<TfsCustomVariable*> seen;
@@ -124,11 +139,12 @@ void TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred) 
   if (!doomed.empty()) TfsEventHelper::HandlersGone(doomed);
   // Later items may refer to earlier ones (a routine's local program to the types before it).
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) delete *it;
+  return !doomed.empty();
 }
 
 void TfsScript::RemoveItems(const void* AOwner) {
   CheckNotRunning();
-  FreeWhere([AOwner](TfsCustomVariable* AV) { return AV->AddedBy() == AOwner; });
+  if (FreeWhere([AOwner](TfsCustomVariable* AV) { return AV->AddedBy() == AOwner; })) CompiledItemsGone();
 }
 
 TfsCustomVariable* TfsScript::FindLocal(const vcl::String& AName) const {
@@ -179,8 +195,9 @@ TfsVarType TfsScript::FindType(const vcl::String& ATypeName) const {
 void TfsScript::Clear() {
   CheckNotRunning();
   FStatement->Clear();
+  FCompiledItemsGone = false;
   FCodeLines.clear();
-  FreeWhere([](TfsCustomVariable* AV) { return AV->AddedBy() != RTTIAddedBy; });
+  if (FreeWhere([](TfsCustomVariable* AV) { return AV->AddedBy() != RTTIAddedBy; })) CompiledItemsGone();
   FErrorMsg.clear();
   FErrorPos.clear();
   FErrorUnit.clear();
@@ -190,13 +207,14 @@ void TfsScript::ClearItems(const void* AOwner) {
   CheckNotRunning();
   // The statements go first: they point at the items.
   FStatement->Clear();
+  FCompiledItemsGone = false;
   FCodeLines.clear();
   RemoveItems(AOwner);
 }
 
 void TfsScript::ClearRTTI() {
   CheckNotRunning();
-  FreeWhere([](TfsCustomVariable* AV) { return AV->AddedBy() == RTTIAddedBy; });
+  if (FreeWhere([](TfsCustomVariable* AV) { return AV->AddedBy() == RTTIAddedBy; })) CompiledItemsGone();
 }
 
 // ---- registration ----
@@ -760,6 +778,7 @@ bool TfsScript::Run() {
 }
 
 void TfsScript::Execute() {
+  CheckCompiledItems();
   ExitCalled = false;
   Terminated = false;
   IsRunning = true;

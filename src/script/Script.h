@@ -135,6 +135,12 @@ class TfsScript : public vcl::TComponent {
   /// Takes AItem out of the list without freeing it; an earlier item of its name becomes visible.
   void Remove(TfsCustomVariable* AItem);
   /// Frees every item added by AOwner; refused while the script runs (see Clear).
+  ///
+  /// Compiled code names items by reference: after this script freed items (RemoveItems,
+  /// ClearRTTI, Clear, or its destruction), the code compiled before in it and in the scripts under
+  /// it may name freed ones, so Execute and the calls of its routines raise vcl::EInvalidOperation
+  /// "Skript je nutné znovu přeložit: položky, které používá, byly uvolněny." until the program is
+  /// cleared (Clear) and compiled again.
   void RemoveItems(const void* AOwner);
   /// The newest item of that name in this script, else in the parent chain; null when none.
   TfsCustomVariable* Find(const vcl::String& AName) const;
@@ -393,7 +399,8 @@ class TfsScript : public vcl::TComponent {
   TfsScript* Parent() const { return FParent; }
   /// Hangs the script under AValue (null: none). The parent lists the scripts under it (Running asks
   /// them), so the scripts of one tree are used by one thread at a time. A script that is destroyed
-  /// leaves its parent, and the scripts under it are left without one.
+  /// leaves its parent, and the scripts under it are left without one. Code compiled under another
+  /// parent no longer runs (see RemoveItems): it names that parent's items.
   void SetParent(TfsScript* AValue);
   vcl::TStringList* Lines() { return FLines.get(); }
   const vcl::String& SyntaxType() const { return FSyntaxType; }
@@ -439,7 +446,13 @@ class TfsScript : public vcl::TComponent {
   friend class TfsProcVariable;
   void AddEntry(const vcl::String& AName, TfsCustomVariable* AItem, bool AOwned);
   void Reindex(const vcl::String& AUpper);
-  void FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred);
+  /// Frees the items APred selects; whether it freed any.
+  bool FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred);
+  /// Items this script held were freed: the code compiled in it and in the scripts under it may
+  /// name them, so it must not run any more.
+  void CompiledItemsGone();
+  /// Raises EInvalidOperation when the compiled code may name freed items (CompiledItemsGone).
+  void CheckCompiledItems() const;
   /// The first script up the chain (this one included) that keeps the call stack; null.
   TfsScript* CallStackKeeper() const;
   /// Tells AKeeper's OnCallStackChange the call stack AKeeper keeps, this script as the sender.
@@ -463,6 +476,8 @@ class TfsScript : public vcl::TComponent {
   std::vector<TfsScript*> FChildren;
   // Execute calls in progress (a handler may call Execute again while one runs).
   vcl::Integer FExecuteDepth = 0;
+  // The compiled code may name items freed since it was compiled: it must not run.
+  bool FCompiledItemsGone = false;
   bool FEvaluteRiseError = false;
   bool FPendingException = false;
   // Observed's answer for the chain, valid while the observer count is FObserverGeneration.

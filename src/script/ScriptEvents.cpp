@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_map>
 
 #include "base/Rtti.h"
 #include "base/SysUtils.h"
@@ -17,7 +18,51 @@ namespace {
 thread_local int tFirings = 0;
 thread_local std::vector<std::unique_ptr<TfsCustomEvent>> tDetachedWhileFiring;
 
+// The custom events of every script procedure attached to an event, so that a script freeing its
+// procedures finds them (scripts of other threads register theirs too, hence the lock).
+struct TAttachedHandlers {
+  std::mutex Lock;
+  std::unordered_multimap<const void*, TfsCustomEvent*> Events;
+};
+
+TAttachedHandlers& AttachedHandlers() {
+  static TAttachedHandlers attached;
+  return attached;
+}
+
+void Register(TfsProcVariable* AHandler, TfsCustomEvent* AEvent) {
+  if (!AHandler) return;
+  TAttachedHandlers& attached = AttachedHandlers();
+  std::lock_guard guard(attached.Lock);
+  attached.Events.emplace(AHandler, AEvent);
+}
+
+void Unregister(TfsProcVariable* AHandler, TfsCustomEvent* AEvent) {
+  if (!AHandler) return;
+  TAttachedHandlers& attached = AttachedHandlers();
+  std::lock_guard guard(attached.Lock);
+  auto [first, last] = attached.Events.equal_range(AHandler);
+  for (auto it = first; it != last; ++it)
+    if (it->second == AEvent) {
+      attached.Events.erase(it);
+      return;
+    }
+}
+
 }  // namespace
+
+TfsCustomEvent::TfsCustomEvent(vcl::TObject* AInstance, TfsProcVariable* AHandler) : FInstance(AInstance) {
+  SetHandler(AHandler);
+}
+
+TfsCustomEvent::~TfsCustomEvent() { Unregister(FHandler, this); }
+
+void TfsCustomEvent::SetHandler(TfsProcVariable* AValue) {
+  if (AValue == FHandler) return;
+  Unregister(FHandler, this);
+  FHandler = AValue;
+  Register(FHandler, this);
+}
 
 TfsEventFiring::TfsEventFiring() { ++tFirings; }
 
@@ -30,7 +75,7 @@ TfsEventFiring::~TfsEventFiring() {
 
 void TfsCustomEvent::Release(std::unique_ptr<TfsCustomEvent> AEvent) {
   if (!AEvent || tFirings == 0) return;
-  AEvent->FHandler = nullptr;
+  AEvent->SetHandler(nullptr);
   tDetachedWhileFiring.push_back(std::move(AEvent));
 }
 
@@ -71,11 +116,18 @@ TfsCustomEvent* TQvFsObserver::GetCustomEvent(const void* AKey) const {
 }
 
 void TQvFsObserver::AddCustomEvent(const void* AKey, std::unique_ptr<TfsCustomEvent> AEvent, const std::any& AOriginal) {
+  AEvent->FObserver = this;
   if (FEntries.empty())
     AEvent->FOriginal = AOriginal;
   else
     FEntries.back().second->FNext = AEvent.get();
   FEntries.emplace_back(AKey, std::move(AEvent));
+}
+
+bool TQvFsObserver::ChainInstalled() const {
+  if (FInstanceGone || FEntries.empty()) return false;
+  vcl::PPropInfo prop = vcl::GetPropInfo(FInstance, FEventName);
+  return prop && FEntries.front().second->Installed(vcl::GetMethodProp(*FInstance, prop));
 }
 
 void TQvFsObserver::SetEventProperty(const std::any& AMethod) {
@@ -86,15 +138,17 @@ void TQvFsObserver::SetEventProperty(const std::any& AMethod) {
 void TQvFsObserver::DeleteCustomEvent(const void* AKey) {
   auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const auto& AE) { return AE.first == AKey; });
   if (it == FEntries.end()) return;
+  // A handler the host set meanwhile (or an object gone) is left alone.
+  const bool installed = ChainInstalled();
   if (it != FEntries.begin()) {
     auto next = std::next(it);
     std::prev(it)->second->FNext = next == FEntries.end() ? nullptr : next->second.get();
   } else if (FEntries.size() == 1) {
-    SetEventProperty(it->second->FOriginal);
+    if (installed) SetEventProperty(it->second->FOriginal);
   } else {
     TfsCustomEvent* second = std::next(it)->second.get();
     second->FOriginal = it->second->FOriginal;
-    SetEventProperty(second->GetMethod());
+    if (installed) SetEventProperty(second->GetMethod());
   }
   std::unique_ptr<TfsCustomEvent> detached = std::move(it->second);
   FEntries.erase(it);
@@ -108,6 +162,7 @@ void TQvFsObserver::DropCustomEvents() {
 
 void TQvFsObserver::InstanceDestroyed() {
   FDestroyNotifier = nullptr;
+  FInstanceGone = true;
   if (FEventHelper) FEventHelper->FDeleteList.push_back(this);
 }
 
@@ -117,48 +172,35 @@ TQvFsObServerDestroyNotify::~TQvFsObServerDestroyNotify() {
 
 // ---- the event member ----
 
-namespace {
-
-// Every event member alive, so that a script freeing its procedures can detach them.
-struct TLiveHelpers {
-  std::mutex Lock;
-  std::vector<TfsEventHelper*> Helpers;
-};
-
-TLiveHelpers& LiveHelpers() {
-  static TLiveHelpers live;
-  return live;
-}
-
-}  // namespace
-
-TfsEventHelper::TfsEventHelper(const vcl::String& AName, const vcl::String& AOriginalName, TfsEventClass AEvent)
-    : TfsCustomHelper(AName, fvtVariant, vcl::String()), FEvent(std::move(AEvent)), FOriginalName(AOriginalName) {
-  TLiveHelpers& live = LiveHelpers();
-  std::lock_guard guard(live.Lock);
-  live.Helpers.push_back(this);
-}
+TfsEventHelper::TfsEventHelper(const vcl::String& AName, const vcl::String& AOriginalName,
+                               TfsEventClass AEvent)
+    : TfsCustomHelper(AName, fvtVariant, vcl::String()),
+      FEvent(std::move(AEvent)),
+      FOriginalName(AOriginalName) {}
 
 TfsEventHelper::~TfsEventHelper() {
-  {
-    TLiveHelpers& live = LiveHelpers();
-    std::lock_guard guard(live.Lock);
-    std::erase(live.Helpers, this);
-  }
   ClearAllCustomEvents();
   FObservers.clear();
 }
 
 void TfsEventHelper::HandlersGone(std::span<TfsCustomVariable* const> AItems) {
-  TLiveHelpers& live = LiveHelpers();
-  std::lock_guard guard(live.Lock);
-  for (TfsEventHelper* helper : live.Helpers) {
-    // Observers of objects already destroyed go first: their objects must not be touched.
-    helper->FreeDeleted();
-    for (auto& [obj, observer] : helper->FObservers)
-      for (size_t i = observer->FEntries.size(); i-- > 0;)
-        if (std::find(AItems.begin(), AItems.end(), observer->FEntries[i].second->Handler()) != AItems.end())
-          observer->DeleteCustomEvent(observer->FEntries[i].first);
+  std::vector<TfsCustomEvent*> attached;
+  {
+    TAttachedHandlers& handlers = AttachedHandlers();
+    std::lock_guard guard(handlers.Lock);
+    for (TfsCustomVariable* item : AItems) {
+      auto [first, last] = handlers.Events.equal_range(item);
+      for (auto it = first; it != last; ++it) attached.push_back(it->second);
+    }
+  }
+  // Detaching one frees (or puts aside) that one alone; an object already destroyed is not touched.
+  for (TfsCustomEvent* ev : attached) {
+    TQvFsObserver* observer = ev->FObserver;
+    for (const auto& [key, entry] : observer->FEntries)
+      if (entry.get() == ev) {
+        observer->DeleteCustomEvent(key);
+        break;
+      }
   }
 }
 
@@ -226,9 +268,9 @@ void TfsEventHelper::SetValue(const vcl::Variant& AValue) {
     TQvFsObserver* observer = GetObserver(instance, ParentValue());
     auto* handler = dynamic_cast<TfsProcVariable*>(FProgram ? FProgram->Find(vcl::VarToStr(AValue)) : nullptr);
     if (!handler) throw vcl::Exception(u"Event handler must be a procedure");
-    if (!current.has_value() || observer->Count() == 0) {
-      // An empty property holds none of the chain (the host cleared it): the chain is gone, and the
-      // new one keeps no native handler the host took away.
+    if (!observer->ChainInstalled()) {
+      // A property that holds none of the chain (the host cleared it or set another handler): the
+      // chain is gone, and the new one keeps the property's handler, none the host took away.
       observer->DropCustomEvents();
       std::unique_ptr<TfsCustomEvent> ev = FEvent(instance, handler);
       std::any method = ev->GetMethod();
@@ -239,9 +281,12 @@ void TfsEventHelper::SetValue(const vcl::Variant& AValue) {
     } else {
       observer->AddCustomEvent(key, FEvent(instance, handler), std::any());
     }
-  } else if (current.has_value() && ExistObserverForInstance(instance)) {
+  } else if (ExistObserverForInstance(instance)) {
     TQvFsObserver* observer = GetObserver(instance);
-    if (observer->GetCustomEvent(key)) observer->DeleteCustomEvent(key);
+    if (!observer->ChainInstalled())
+      observer->DropCustomEvents();  // gone from the property already: the host's handler stays
+    else if (observer->GetCustomEvent(key))
+      observer->DeleteCustomEvent(key);
   }
 }
 

@@ -38,20 +38,33 @@ class TfsEventFiring {
 /// Concrete classes, one per native event type, give the handler (GetMethod) with the event's
 /// signature; their handler holds a TfsEventFiring, calls Handler (skipping a custom event without
 /// one) and then the next custom event in the chain, and the original native handler at the end.
+class TQvFsObserver;
+
 class TfsCustomEvent : public vcl::TObject {
   VCL_CLASS(TfsCustomEvent, vcl::TObject)
  public:
-  TfsCustomEvent(vcl::TObject* AInstance, TfsProcVariable* AHandler) : FHandler(AHandler), FInstance(AInstance) {}
+  TfsCustomEvent(vcl::TObject* AInstance, TfsProcVariable* AHandler);
+  ~TfsCustomEvent() override;
   /// The method to install in the event property: a std::any holding the event type's TMethod bound
   /// to this object.
   virtual std::any GetMethod() = 0;
+  /// Whether AMethod, an event property's handler, is this custom event's method (GetMethod). The
+  /// base answers whether there is a handler at all; a concrete class answers exactly (Holds), so
+  /// that a handler the host set meanwhile is told from the chain's.
+  virtual bool Installed(const std::any& AMethod) const { return AMethod.has_value(); }
   TfsProcVariable* Handler() const { return FHandler; }
-  void SetHandler(TfsProcVariable* AValue) { FHandler = AValue; }
+  void SetHandler(TfsProcVariable* AValue);
   vcl::TObject* Instance() const { return FInstance; }
   TfsCustomEvent* Next() const { return FNext; }
   const std::any& Original() const { return FOriginal; }
 
  protected:
+  /// Whether AMethod holds a TMethodType bound to this custom event (for Installed).
+  template <class TMethodType>
+  bool Holds(const std::any& AMethod) const {
+    const auto* method = std::any_cast<TMethodType>(&AMethod);
+    return method && method->Data() == this;
+  }
   /// Calls the script procedure with AArgs as its arguments (the first ones, as many as it has) as
   /// the host's CallFunction2 does (a procedure fired again while it runs keeps its locals);
   /// nothing when the custom event was detached.
@@ -59,10 +72,13 @@ class TfsCustomEvent : public vcl::TObject {
 
  private:
   friend class TQvFsObserver;
+  friend class TfsEventHelper;
   /// Frees AEvent, or keeps it until the thread's firing ends when one runs.
   static void Release(std::unique_ptr<TfsCustomEvent> AEvent);
-  TfsProcVariable* FHandler;
+  TfsProcVariable* FHandler = nullptr;
   vcl::TObject* FInstance;
+  // The observer whose chain holds it (HandlersGone detaches it there).
+  TQvFsObserver* FObserver = nullptr;
   TfsCustomEvent* FNext = nullptr;
   std::any FOriginal;
 };
@@ -76,6 +92,7 @@ class TfsNotifyEvent : public TfsCustomEvent {
  public:
   using TfsCustomEvent::TfsCustomEvent;
   std::any GetMethod() override;
+  bool Installed(const std::any& AMethod) const override { return Holds<vcl::TNotifyEvent>(AMethod); }
   void DoEvent(vcl::TObject* Sender);
   /// The event class to register for TNotifyEvent properties.
   static TfsEventClass Class();
@@ -99,8 +116,12 @@ class TQvFsObserver {
   vcl::Integer Count() const { return static_cast<vcl::Integer>(FEntries.size()); }
   /// Chains a custom event for the program AKey (the first one keeps AOriginal).
   void AddCustomEvent(const void* AKey, std::unique_ptr<TfsCustomEvent> AEvent, const std::any& AOriginal);
-  /// Removes the custom event of the program AKey, mending the chain and the event property.
+  /// Removes the custom event of the program AKey, mending the chain and the event property (when
+  /// it holds the chain: a handler the host set meanwhile stays).
   void DeleteCustomEvent(const void* AKey);
+  /// Whether the event property holds the chain (its first custom event's method): the host may
+  /// have cleared it or set another handler since, and the object may be gone.
+  bool ChainInstalled() const;
   /// Drops every custom event without touching the event property (which holds none of them).
   void DropCustomEvents();
   /// The object is being destroyed: queue this observer for freeing.
@@ -110,8 +131,11 @@ class TQvFsObserver {
 
  private:
   friend class TfsEventHelper;
+  /// Sets the event property of the object, unless the object is gone.
   void SetEventProperty(const std::any& AMethod);
   vcl::TObject* FInstance;
+  // The object was destroyed (InstanceDestroyed): its event property is not touched any more.
+  bool FInstanceGone = false;
   vcl::String FEventName;
   TfsEventHelper* FEventHelper = nullptr;
   TQvFsObServerDestroyNotify* FDestroyNotifier = nullptr;
@@ -159,8 +183,10 @@ class TfsEventHelper : public TfsCustomHelper {
   /// Detaches every custom event, putting the native handlers back.
   void ClearAllCustomEvents();
   /// The script procedures among AItems are about to be freed (their script is cleared or
-  /// destroyed): every custom event that calls one of them is detached, on every event member,
-  /// as assigning 0 would, so no object is left calling a freed procedure.
+  /// destroyed): every custom event that calls one of them is detached, on whatever event member
+  /// made it, as assigning 0 would, so no object is left calling a freed procedure. Only those
+  /// custom events are touched: the event members and objects of scripts that other threads run
+  /// are left alone.
   static void HandlersGone(std::span<TfsCustomVariable* const> AItems);
 
  private:

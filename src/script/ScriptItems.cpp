@@ -227,6 +227,7 @@ void TfsProcVariable::RestoreLocals(size_t AMark) {
 }
 
 void TfsProcVariable::Run() {
+  FProgram->CheckCompiledItems();
   bool wasExecuting = FExecuting;
   FExecuting = true;
   TfsScript* prog = FProgram.get();

@@ -45,6 +45,9 @@ inline constexpr const char16_t* SScriptClassRegisteredSpaced =
     u"Skriptingová třída %s (%s) je již zaregistrovaná.";
 /// A clearing operation called while the script runs.
 inline constexpr const char16_t* SScriptClearedWhileRunning = u"Skript nelze vyprázdnit, dokud běží.";
+/// A program run after items its compiled code names were freed (the host's registrations cleared).
+inline constexpr const char16_t* SScriptItemsGone =
+    u"Skript je nutné znovu přeložit: položky, které používá, byly uvolněny.";
 /// A parent that would make the chain of parents a loop (the script itself or one under it).
 inline constexpr const char16_t* SScriptParentLoop = u"Skript nemůže být rodičem sám sobě.";
 /// The captions of the kinds of script items.

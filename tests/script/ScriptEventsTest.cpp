@@ -2,7 +2,10 @@
 // back, chaining of several programs, replacing and detaching, and objects that go away.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "ScriptFixture.h"
 #include "base/Rtti.h"
@@ -139,26 +142,59 @@ TEST_F(ScriptEvents, AProgramClearedOrDestroyedTakesItsHandlersAlong) {
   EXPECT_TRUE(FButton->OnClick == vcl::TNotifyEvent(&FNative, &TNative::Clicked));
 }
 
-// The host may clear the event property itself while script handlers are attached: a program
-// attaching afterwards starts a new chain, and detaching it leaves the property as the host left
-// it, the handlers of the old chain and the native handler the host took away gone for good.
-TEST_F(ScriptEvents, AfterTheHostClearsTheEventTheOldChainIsGone) {
+// The host may clear the event property itself, or set another handler of its own, while script
+// handlers are attached: a program attaching afterwards starts a new chain that keeps the host's
+// handler, and detaching it (or the programs cleared) leaves the property as the host left it, the
+// handlers of the old chain and the native handler the host took away gone for good.
+struct TOtherNative : vcl::TObject {
+  std::string* Log;
+  void Clicked(vcl::TObject*) { *Log += "other native;"; }
+};
+
+TEST_F(ScriptEvents, AfterTheHostClearsOrReplacesTheEventTheOldChainIsGone) {
+  TOtherNative other;
+  other.Log = &FOut;
+  const vcl::TNotifyEvent replaced(&other, &TOtherNative::Clicked);
+  struct Row {
+    const char* Name;
+    bool Replace;       // the host sets its own handler, else clears the property
+    bool AttachAgain;   // the first program attaches again after the host's change
+    const char* Fired;  // after attaching again
+  };
+  const Row rows[] = {
+      {"ClearedThenAttachedAgain", false, true, "first;"},
+      {"ReplacedThenAttachedAgain", true, true, "first;other native;"},
+      {"ReplacedThenDetached", true, false, "other native;"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    FButton->OnClick = vcl::TNotifyEvent(&FNative, &TNative::Clicked);
+    Load(FProg, kFirst);
+    Load(FSecond, kSecond);
+    FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+    FSecond.CallFunction(u"Attach", vcl::VarArrayOf({}));
+    const vcl::TNotifyEvent host = r.Replace ? replaced : vcl::TNotifyEvent();
+    FButton->OnClick = host;
+    if (r.AttachAgain) FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+    FOut.clear();
+    FButton->Click();
+    EXPECT_EQ(FOut, r.Fired);
+    FProg.CallFunction(u"Detach", vcl::VarArrayOf({}));
+    FSecond.CallFunction(u"Detach", vcl::VarArrayOf({}));
+    FOut.clear();
+    FButton->Click();
+    EXPECT_EQ(FOut, r.Replace ? "other native;" : "");
+    EXPECT_TRUE(FButton->OnClick == host);
+    FProg.Clear();
+    FSecond.Clear();
+  }
+  // Programs cleared (not detached) after the host set its own handler leave it in place too.
+  FButton->OnClick = vcl::TNotifyEvent(&FNative, &TNative::Clicked);
   Load(FProg, kFirst);
-  Load(FSecond, kSecond);
   FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
-  FSecond.CallFunction(u"Attach", vcl::VarArrayOf({}));
-  FButton->OnClick = nullptr;
-  FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
-  FOut.clear();
-  FButton->Click();
-  EXPECT_EQ(FOut, "first;");
-  FProg.CallFunction(u"Detach", vcl::VarArrayOf({}));
-  FOut.clear();
-  FButton->Click();
-  EXPECT_EQ(FOut, "");
-  EXPECT_FALSE(FButton->OnClick);
-  FSecond.CallFunction(u"Detach", vcl::VarArrayOf({}));
-  EXPECT_FALSE(FButton->OnClick);
+  FButton->OnClick = replaced;
+  FProg.Clear();
+  EXPECT_TRUE(FButton->OnClick == replaced);
 }
 
 // The host that registered the event member may drop it while handlers are attached (its
@@ -258,6 +294,50 @@ TEST_F(ScriptEvents, HandlersThatDetachWhileTheEventFiresLeaveTheFiringWhole) {
     FSecond.Clear();
     EXPECT_TRUE(FButton->OnClick == vcl::TNotifyEvent(&FNative, &TNative::Clicked));
   }
+}
+
+// Scripts of another thread clear their procedures while a handler here runs, after it freed the
+// component it handles: only the custom events of their own procedures are detached, so the
+// firing here goes on over its own chain, which the next attachment here frees.
+TEST_F(ScriptEvents, ProceduresFreedByAnotherThreadLeaveTheEventsOfThisThreadAlone) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool freed = false, cleared = false;
+  auto open = [&](bool& AGate) {
+    std::lock_guard guard(lock);
+    AGate = true;
+    changed.notify_all();
+  };
+  auto pass = [&](bool& AGate) {
+    std::unique_lock guard(lock);
+    changed.wait(guard, [&] { return AGate; });
+  };
+  FHost.AddMethod(u"procedure FreeButton", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    vcl::TComponent::Free(FButton);
+    FButton = nullptr;
+    open(freed);
+    pass(cleared);
+    return vcl::Null();
+  });
+  Load(FProg,
+       "procedure Clicked(Sender: TObject); begin Write('first;'); FreeButton; Write('freed;') end;\n"
+       "begin Button.OnClick := 'Clicked' end.");
+  std::thread other([&] {
+    qrl::TScriptingContext context(200);
+    TfsScript host, prog;
+    host.SetScriptingContext(&context);
+    prog.SetParent(&host);
+    prog.Lines()->SetText(u"procedure Idle; begin end;\nbegin end.");
+    EXPECT_TRUE(prog.Compile());
+    pass(freed);
+    prog.Clear();
+    open(cleared);
+  });
+  FOut.clear();
+  const vcl::TNotifyEvent click = FButton->OnClick;
+  click(FButton);
+  other.join();
+  EXPECT_EQ(FOut, "first;freed;native;");
 }
 
 // A handler whose work fires its own event again (the native object calls back while the handler

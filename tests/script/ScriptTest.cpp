@@ -670,6 +670,77 @@ TEST(ScriptClearing, IsRefusedWhileARunWalksWhatItWouldFree) {
     }
 }
 
+// A host that frees its registrations (cleared, removed by owner, the built-in ones cleared, or
+// destroyed, also after the program was taken from under it) under a program compiled against them: the
+// program's code names freed items, so it refuses to run, from its main block and from its routines, until it
+// is cleared and compiled again; a host that frees nothing leaves it runnable.
+TEST(ScriptClearing, AProgramWhoseHostFreedItsItemsRefusesToRunUntilCompiledAgain) {
+  struct Row {
+    const char* Name;
+    void (*Free)(std::unique_ptr<TfsScript>& AHost, TfsScript& AProg);
+    bool Refused;
+  };
+  static int owner = 0;
+  const Row rows[] = {
+      {"HostClear", [](auto& AHost, auto&) { AHost->Clear(); }, true},
+      {"HostRemoveItems", [](auto& AHost, auto&) { AHost->RemoveItems(&owner); }, true},
+      {"HostClearRTTI", [](auto& AHost, auto&) { AHost->ClearRTTI(); }, true},
+      {"HostDestroyed", [](auto& AHost, auto&) { AHost.reset(); }, true},
+      {"ProgramTakenFromTheHostWhichIsDestroyed",
+       [](auto& AHost, TfsScript& AProg) {
+         AProg.SetParent(nullptr);
+         AHost.reset();
+       },
+       true},
+      {"HostRemovesNothing", [](auto& AHost, auto&) { AHost->RemoveItems(&AHost); }, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    qrl::TScriptingContext context(200);
+    std::string out;
+    auto host = std::make_unique<TfsScript>();
+    host->SetScriptingContext(&context);
+    script::TfsStdLib::Register(host.get(), [&](const vcl::String& AS) { out += ScriptU8(AS); });
+    host->SetAddedBy(&owner);
+    host->AddVariable(u"Total", u"Integer", 1);
+    host->SetAddedBy(nullptr);
+    TfsScript prog;
+    prog.SetScriptingContext(&context);
+    prog.SetParent(host.get());
+    prog.Lines()->SetText(
+        u"procedure Add(N: Integer);\nbegin Total := Total + N; WriteLn(Total) end;\nbegin Add(1) end.");
+    ASSERT_TRUE(prog.Compile()) << ScriptU8(prog.ErrorMsg());
+    r.Free(host, prog);
+    if (!r.Refused) {
+      prog.Execute();
+      prog.CallFunction(u"Add", vcl::VarArrayOf({2}));
+      EXPECT_EQ(out, "2\n4\n");
+      continue;
+    }
+    for (const auto& run : {std::function<void()>([&] { prog.Execute(); }), std::function<void()>([&] {
+                              prog.CallFunction(u"Add", vcl::VarArrayOf({2}));
+                            })}) {
+      try {
+        run();
+        ADD_FAILURE() << "ran over freed items";
+      } catch (const vcl::EInvalidOperation& e) {
+        EXPECT_EQ(ScriptU8(e.Message()),
+                  "Skript je nutné znovu přeložit: položky, které používá, byly uvolněny.");
+      }
+    }
+    EXPECT_EQ(out, "");
+    // Cleared and compiled again against what there is now, it runs.
+    if (!host) continue;
+    if (!host->Find(u"WriteLn"))
+      script::TfsStdLib::Register(host.get(), [&](const vcl::String& AS) { out += ScriptU8(AS); });
+    host->SetVariables(u"Total", 10);
+    prog.Clear();
+    ASSERT_TRUE(prog.Compile()) << ScriptU8(prog.ErrorMsg());
+    prog.Execute();
+    EXPECT_EQ(out, "11\n");
+  }
+}
+
 // ---- items ----
 
 TEST(ScriptItems, LookupThroughParentsNewestOfEqualNamesFirst) {
