@@ -595,3 +595,31 @@ TEST(RxMemDSStructure, FloatDisplayFormatFromTheHandler) {
 }
 
 }  // namespace
+
+// A validation handler reads the Variant being set, of any kind (a text, a number), and the value is
+// stored as it was given.
+struct TVariantSeen {
+  std::vector<String> Texts;
+  void Validate(TField* ASender) { Texts.push_back(ASender->AsString()); }
+};
+
+TEST(RxMemDSVariants, AValidationHandlerReadsTheVariantBeingSet) {
+  TRxMemoryData md;
+  md.FieldDefs().Add(u"V", ftVariant);
+  md.Open();
+  TField& v = md.FieldByName(u"V");
+  TVariantSeen seen;
+  v.OnValidate = TFieldNotifyEvent(&seen, &TVariantSeen::Validate);
+  const String longText = u"a text longer than any short string kept inside the string itself";
+  md.Append();
+  v.SetAsString(longText);
+  v.SetAsInteger(7);
+  v.SetAsString(u"ab");
+  md.Post();
+  EXPECT_EQ(seen.Texts, (std::vector<String>{longText, u"7", u"ab"}));
+  EXPECT_EQ(v.AsString(), u"ab");
+  md.Edit();
+  v.SetAsString(longText);
+  md.Post();
+  EXPECT_EQ(v.AsString(), longText);
+}
