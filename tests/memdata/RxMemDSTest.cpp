@@ -623,3 +623,47 @@ TEST(RxMemDSVariants, AValidationHandlerReadsTheVariantBeingSet) {
   md.Post();
   EXPECT_EQ(v.AsString(), longText);
 }
+
+// A blob stream a caller keeps after its record's edit is over (posted, cancelled, or the table
+// closed, also from inside the edit) writes nothing more into the record buffer, which holds
+// another record by then or is freed, and marks nothing changed; a read stream kept past the close
+// reads nothing.
+TEST(RxMemDSBlobStreams, AStreamKeptPastItsEditWritesNothing) {
+  struct TCase {
+    const char* What;
+    std::function<void(TRxMemoryData&)> End;
+  } cases[] = {{"posted", [](TRxMemoryData& AD) { AD.Post(); }},
+               {"cancelled", [](TRxMemoryData& AD) { AD.Cancel(); }},
+               {"closed", [](TRxMemoryData& AD) { AD.Close(); }}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TRxMemoryData md;
+    md.FieldDefs().Add(u"N", ftInteger);
+    md.FieldDefs().Add(u"B", ftBlob);
+    md.Open();
+    for (int i = 0; i < 3; ++i) md.AppendRecord({Variant(i)});
+    md.First();
+    auto reader = md.CreateBlobStream(&md.FieldByName(u"B"), bmRead);
+    md.Edit();
+    auto writer = md.CreateBlobStream(&md.FieldByName(u"B"), bmWrite);
+    EXPECT_EQ(writer->Write("abc", 3), 3);
+    c.End(md);
+    EXPECT_EQ(writer->Write("def", 3), 0);
+    writer->SetSize(1);
+    char bytes[8] = {};
+    if (!md.Active()) {
+      EXPECT_EQ(reader->Read(bytes, 8), 0);
+      EXPECT_EQ(reader->Seek(0, soEnd), 0);
+      md.Open();
+    } else {
+      md.Next();
+    }
+    writer.reset();
+    reader.reset();
+    EXPECT_FALSE(md.Modified());
+    md.First();
+    EXPECT_EQ(md.FieldByName(u"B").AsString(), md.Active() && std::string(c.What) == "posted" ? u"abc" : u"");
+    md.Next();
+    EXPECT_EQ(md.FieldByName(u"B").AsString(), u"");
+  }
+}
