@@ -174,7 +174,13 @@ bool TField::CanModify() const {
 bool TField::GetData(void* Buffer) const {
   if (FValidating) {
     if (!FValidateBuffer) return false;
-    if (Buffer) std::memcpy(Buffer, FValidateBuffer, static_cast<size_t>(DataSize()));
+    if (!Buffer) return true;
+    // A Variant is an object: it is assigned, never copied as bytes (the copy would share, and
+    // then free, what the value being validated holds).
+    if (FDataType == ftVariant)
+      *static_cast<Variant*>(Buffer) = *static_cast<const Variant*>(FValidateBuffer);
+    else
+      std::memcpy(Buffer, FValidateBuffer, static_cast<size_t>(DataSize()));
     return true;
   }
   if (!FDataSet) DatabaseError(u"Missing dataset for field '" + DisplayName() + u"'");

@@ -267,6 +267,7 @@ void TQvCustomHBPropertiesDialog::FormCreate() {
 
 void TQvCustomHBPropertiesDialog::LoadingProperties(core::TQvParameters& AParams) {
   TModalDialog::LoadingProperties(AParams);
+  FEncodingsSwitchedOn = AParams.ParamAsBoolean(u"SupportEncoding", false);
   cbImportEncoding->SetItemIndex(AParams.ParamAsInteger(u"ImportEncoding", 0));
   cbExportEncoding->SetItemIndex(AParams.ParamAsInteger(u"ExportEncoding", 0));
   edDefaultImportFileName->SetText(AParams.ParamAsString(u"DefaultImportFileName", u""));
@@ -279,7 +280,10 @@ void TQvCustomHBPropertiesDialog::LoadingProperties(core::TQvParameters& AParams
 
 void TQvCustomHBPropertiesDialog::SavingProperties(core::TQvParameters& AParams) {
   TModalDialog::SavingProperties(AParams);
-  AParams.GetOrCreateParam(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(SupportEncoding());
+  // The driver reads the encodings only while this switch is on: a form that does not offer them
+  // keeps the switch as it was loaded, so that OK does not take away the encodings chosen elsewhere.
+  AParams.GetOrCreateParam(core::dtBoolean, u"SupportEncoding")
+      ->SetAsBoolean(SupportEncoding() || FEncodingsSwitchedOn);
   AParams.GetOrCreateParam(core::dtInteger, u"ImportEncoding")->SetAsInteger(cbImportEncoding->ItemIndex());
   AParams.GetOrCreateParam(core::dtInteger, u"ExportEncoding")->SetAsInteger(cbExportEncoding->ItemIndex());
   AParams.GetOrCreateParam(core::dtBoolean, u"SupportDefaultImportFileName")

@@ -49,8 +49,9 @@ class TQvCustomHBPropertiesDialog : public qcl::TModalDialog {
   /// processing with its folder (defaults: first encoding, empty, keep the file, no folder). The
   /// two entries of the action are created in AParams when missing.
   void LoadingProperties(core::TQvParameters& AParams) override;
-  /// The base's entries, then the Support... answers, the encodings, the trimmed default file name,
-  /// the action and its trimmed folder, each found or created with its data type.
+  /// The base's entries, then the Support... answers (SupportEncoding also on when it was loaded
+  /// on), the encodings, the trimmed default file name, the action and its trimmed folder, each
+  /// found or created with its data type.
   void SavingProperties(core::TQvParameters& AParams) override;
   /// The folder edit is writable only while the action moves the file to a folder.
   void UpdateMoveToDirectory();
@@ -116,6 +117,8 @@ class TQvCustomHBPropertiesDialog : public qcl::TModalDialog {
   void cbStatementFileAfterProcessChange(vcl::TObject* Sender);
   /// The current user's certificate stores while signatures are offered.
   vcl::IPtr<hbd::IQvCryptCertStores> FCertSystemStores;
+  /// The loaded "SupportEncoding": the encodings were switched on (false for a list without it).
+  bool FEncodingsSwitchedOn = false;
 };
 
 class TQvVelloncourtBankPropertiesDialog : public TQvCustomHBPropertiesDialog {

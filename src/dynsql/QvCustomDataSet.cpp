@@ -307,11 +307,14 @@ TQvBlobStream::TQvBlobStream(TField* AField, vcl::TBlobStreamMode AMode)
     if (FDataSet->State() == vcl::dsFilter) FieldError(u"Cannot access field '%s' in a filter", *FField, FDataSet);
     FBuffer = b;
     FOpened = true;
+    FDataSet->FBlobStreams.push_back(this);
     if (FMode == vcl::bmWrite) Truncate();
   }
 }
 
 TQvBlobStream::~TQvBlobStream() {
+  if (!FOpened) return;
+  std::erase(FDataSet->FBlobStreams, this);
   if (!FModified) return;
   try {
     FDataSet->BlobModified(FField);
@@ -319,6 +322,11 @@ TQvBlobStream::~TQvBlobStream() {
   } catch (...) {
     vcl::Application()->HandleException(FDataSet);
   }
+}
+
+void TQvBlobStream::LetGo() noexcept {
+  FOpened = false;
+  FModified = false;
 }
 
 vcl::TStream* TQvBlobStream::Cache() const { return &FDataSet->GetBlobCacheStream(FField, FBuffer); }
@@ -541,6 +549,20 @@ void TQvCustomDataSet::InternalRefresh() {
   // The rows are read again from the first: the cursor goes before it, wherever the window of
   // records that opening read ahead for a control left it.
   InternalFirst();
+}
+
+void TQvCustomDataSet::DataEvent(vcl::TDataEvent AEvent, vcl::NativeInt AInfo) {
+  if (AEvent == vcl::deUpdateState && State() != vcl::dsEdit && State() != vcl::dsInsert) {
+    // A stream kept past its record's edit would write into a buffer that holds another record
+    // by now (or, once closed, into freed memory).
+    const bool closed = State() == vcl::dsInactive;
+    std::erase_if(FBlobStreams, [closed](TQvBlobStream* AStream) {
+      if (!closed && AStream->FMode == vcl::bmRead) return false;
+      AStream->LetGo();
+      return true;
+    });
+  }
+  cmpl::TQvCommonDataSet::DataEvent(AEvent, AInfo);
 }
 
 void TQvCustomDataSet::InternalHandleException() { vcl::Application()->HandleException(this); }

@@ -122,7 +122,11 @@ class TQvBlobStream : public vcl::TStream {
   void Truncate();
 
  private:
+  friend class TQvCustomDataSet;
   vcl::TStream* Cache() const;
+  /// The record buffer is no longer the stream's (its edit is over, or the dataset closed): the
+  /// stream reads and writes nothing from now on and never reaches the dataset again.
+  void LetGo() noexcept;
 
   vcl::TField* FField;
   TQvCustomDataSet* FDataSet;
@@ -268,6 +272,9 @@ class TQvCustomDataSet : public cmpl::TQvCommonDataSet, public IQvProfilerProper
   void InternalSetToRecord(vcl::TRecordBuffer ABuffer) override;
   /// Close, then Open: a refresh rebuilds every row.
   void InternalRefresh() override;
+  /// A state change lets go of the blob streams it ends: those that write once the record's edit
+  /// or insert is over (posted, cancelled, deleted), every one once the dataset closes.
+  void DataEvent(vcl::TDataEvent AEvent, vcl::NativeInt AInfo) override;
   /// Stores ABuffer as a new record: InternalAddRecordItem; nothing here.
   void InternalAddRecord(vcl::TRecordBuffer ABuffer, bool AAppend) override { InternalAddRecordItem(ABuffer, AAppend); }
   virtual void InternalAddRecordItem(vcl::TRecordBuffer ABuffer, bool AAppend) {}
@@ -287,6 +294,7 @@ class TQvCustomDataSet : public cmpl::TQvCommonDataSet, public IQvProfilerProper
   vcl::Integer FieldOffset(const vcl::TField* AField) const;
 
   std::unique_ptr<TQvMasterDataLink> FMasterLink;
+  std::vector<TQvBlobStream*> FBlobStreams;  // the open blob streams, each over a record buffer
   vcl::String FMasterFields;
   vcl::TObject* FDataPointer = nullptr;
   vcl::Integer FRecordSize = 0;

@@ -603,9 +603,9 @@ void TQvCustomObjectDataSet::DoOnCalcFields() {
   ProfilerEnter(u"DoOnCalcFields");
   vcl::TScopeExit exit([&] { ProfilerExit(u"DoOnCalcFields"); });
   try {
-    IPtr<IQvBusinessObject> object;
-    if (FAfterInsertCalcFields || State() == vcl::dsInsert) object = FNewObject;
-    else if (TQvDataItem* item = Navigator()->GetCurrentItem()) object = ObjectOfItem(item);
+    // The object of the record calculated: a record being inserted is the new object's, not the
+    // object of the row the cursor stands on.
+    IPtr<IQvBusinessObject> object = ActiveObject();
     if (object) {
       IPtr<business::IQvBOFieldAccess> linked;
       for (Integer i = 0; i < FieldCount(); ++i) {

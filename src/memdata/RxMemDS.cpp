@@ -224,7 +224,8 @@ void TMemoryBlob::Release(void* ARef) noexcept {
 TRxMemoryData::TRxMemoryData(TComponent* AOwner) : TDataSet(AOwner) {}
 
 TRxMemoryData::~TRxMemoryData() {
-  // The base destructor can no longer reach the overridables: close while they are there.
+  // The base destructor can no longer reach the overridables: close while they are there (which
+  // lets go of the blob streams a caller still holds).
   try {
     if (Active()) {
       SetState(dsInactive);
@@ -816,14 +817,25 @@ class TMemBlobStream : public TStream {
     if (!FBuffer) return;
     FCached = AMode != bmRead || FBuffer == ADataSet.ActiveBuffer();
     FOpened = true;
+    ADataSet.FBlobStreams.push_back(this);
     if (AMode == bmWrite) Truncate();
   }
   ~TMemBlobStream() override {
+    if (!FOpened) return;
+    std::erase(FDataSet.FBlobStreams, this);
     if (!FModified) return;
     try {
       FDataSet.DataEvent(deFieldChange, reinterpret_cast<NativeInt>(&FField));
     } catch (const Exception&) {  // a destructor never raises: the value is stored already
     }
+  }
+  /// Whether the stream writes into the value (not only reads it).
+  bool Writes() const noexcept { return FMode != bmRead; }
+  /// The record buffer is no longer the stream's (its edit is over, or the table closed): the stream
+  /// reads and writes nothing from now on and never reaches the table again.
+  void LetGo() noexcept {
+    FOpened = false;
+    FModified = false;
   }
   Integer Read(void* Buffer, Integer Count) override {
     if (!FOpened || Count <= 0) return 0;
@@ -838,7 +850,7 @@ class TMemBlobStream : public TStream {
     return BlobWrite(blob.Mutable(), FPosition, Buffer, Count);
   }
   Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
-    return BlobSeek(static_cast<Int64>(Value().size()), FPosition, Offset, Origin);
+    return BlobSeek(FOpened ? static_cast<Int64>(Value().size()) : 0, FPosition, Offset, Origin);
   }
   void SetSize(Int64 NewSize) override {
     if (!FOpened || !FCached || FMode == bmRead) return;
@@ -896,6 +908,20 @@ void TRxMemoryData::CloseBlob(TField* AField) {
     fresh = Record(FRecordPos).Blobs[static_cast<size_t>(AField->Offset())].Retain();
   TMemoryBlob::Release(ReadAt<void*>(ref));
   WriteAt<void*>(ref, fresh);
+}
+
+void TRxMemoryData::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
+  if (AEvent == deUpdateState && State() != dsEdit && State() != dsInsert) {
+    // A stream kept past its record's edit would write into a buffer that holds another record
+    // by now (or, once closed, into freed memory).
+    const bool closed = State() == dsInactive;
+    std::erase_if(FBlobStreams, [closed](TMemBlobStream* AStream) {
+      if (!closed && !AStream->Writes()) return false;
+      AStream->LetGo();
+      return true;
+    });
+  }
+  TDataSet::DataEvent(AEvent, AInfo);
 }
 
 // ---- sorting

@@ -91,6 +91,7 @@ struct TMemoryRecord {
 };
 
 class TRxMemoryData;
+class TMemBlobStream;
 
 /// Asks the decimal places of a float field's display format: returns true when it sets them.
 using TRxGetFieldFormatDecimalPlacesEvent =
@@ -217,6 +218,9 @@ class TRxMemoryData : public vcl::TDataSet {
   bool KeepsVariantValues() const override { return true; }
   void InternalInitRecord(vcl::TRecordBuffer ABuffer) override;
   void InternalPost() override;
+  /// A state change lets go of the blob streams it ends: those that write once the record's edit
+  /// or insert is over (posted, cancelled, deleted), every one once the table closes.
+  void DataEvent(vcl::TDataEvent AEvent, vcl::NativeInt AInfo) override;
   void InternalAddRecord(vcl::TRecordBuffer ABuffer, bool AAppend) override;
   void InternalDelete() override;
   Integer GetRecordCount() const override { return static_cast<Integer>(FRecords.size()); }
@@ -296,6 +300,7 @@ class TRxMemoryData : public vcl::TDataSet {
   Integer FVariantOfs = 0;
   Integer FVariantCount = 0;
   vcl::TRecordBuffer FScanBuffer = nullptr;  // read by field access while Locate tests a record
+  std::vector<TMemBlobStream*> FBlobStreams;  // the open blob streams, each over a record buffer
   bool FActive = false;
   bool FCaseInsensitiveSort = false;
   bool FDescendingSort = false;

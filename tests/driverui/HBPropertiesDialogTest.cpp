@@ -398,6 +398,8 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
     const char* what;
     void (*script)(vcl::THeadlessWindowSystem&);
     std::string fileNaming, exportPath, importPath, action, folder;
+    // The encodings switched on and the statements' encoding, which the form does not show.
+    std::string supportEncoding = "A", importEncoding = "1";
   };
   // The dialog opens on the statements page with the focus on its first field, the statements folder.
   const Case cases[] = {
@@ -455,7 +457,7 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
          PressAlt(AWs, u"a");  // "&Ano"
          AWs.PressKey(vcl::VK_RETURN);
        },
-       "0000", "", "", "0", ""},
+       "0000", "", "", "0", "", "N", "0"},
       {"\"Výchozí\" asks first: Enter is \"Ne\", and every field keeps what it holds",
        [](vcl::THeadlessWindowSystem& AWs) {
          PressAlt(AWs, u"v");
@@ -476,6 +478,8 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
       auto driver = DriverWith({{u"FileNaming", core::dtString, u"AB12", nullptr},
                                 {u"ImportPath", core::dtString, u"/in", nullptr},
                                 {u"RunProgramTimeLimit", core::dtInteger, u"30", nullptr},
+                                {u"SupportEncoding", core::dtBoolean, u"A", nullptr},
+                                {u"ImportEncoding", core::dtInteger, u"1", nullptr},
                                 {u"SupportNonVisualExecution", core::dtInteger, u"11", nullptr},
                                 {u"StatementFileName", core::dtString, u"/in/VYPIS.TXT", nullptr},
                                 {u"HostNote", core::dtString, u"the host's own", nullptr}});
@@ -493,6 +497,8 @@ TEST_F(HBPropertiesDialogTest, EditPropertiesSavesWhatTheUserTypedOnOKAndNothing
       EXPECT_EQ(U8(SavedLayoutColumns(*driver)), "180;250;") << "the file selection's layout is kept";
       EXPECT_EQ(U8(Saved(*driver, u"StatementFileAfterProcess")), c.action);
       EXPECT_EQ(U8(Saved(*driver, u"StatementFileMoveToDirectory")), c.folder);
+      EXPECT_EQ(U8(Saved(*driver, u"SupportEncoding")), c.supportEncoding);
+      EXPECT_EQ(U8(Saved(*driver, u"ImportEncoding")), c.importEncoding);
     }
   }
 }

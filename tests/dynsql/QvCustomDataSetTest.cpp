@@ -590,3 +590,48 @@ TEST(TQvCustomDataSetParentForm, TheOwnerFormOrTheMasterSourcesFormAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A blob stream a caller keeps after its record's edit is over (posted, cancelled, or the dataset
+// closed) writes nothing more into the record buffer, which holds another record by then or is
+// freed, and marks nothing changed; a read stream kept past the close reads nothing.
+TEST_F(TPeople, AStreamKeptPastItsEditWritesNothing) {
+  struct TCase {
+    const char* What;
+    void (*End)(TRowsDataSet&);
+    const char* Stored;  // the first row's note afterwards
+  } cases[] = {{"posted", [](TRowsDataSet& AD) { AD.Post(); }, "abc"},
+               {"cancelled", [](TRowsDataSet& AD) { AD.Cancel(); }, "first note"},
+               {"closed", [](TRowsDataSet& AD) { AD.Close(); }, "first note"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ds.Open();
+    auto reader = ds.CreateBlobStream(&ds.FieldByName(u"NOTE"), bmRead);
+    ds.Edit();
+    auto writer = ds.CreateBlobStream(&ds.FieldByName(u"NOTE"), bmWrite);
+    EXPECT_EQ(writer->Write("abc", 3), 3);
+    c.End(ds);
+    EXPECT_EQ(writer->Write("def", 3), 0);
+    if (!ds.Active()) {
+      char bytes[8] = {};
+      EXPECT_EQ(reader->Read(bytes, 8), 0);
+      EXPECT_EQ(reader->Size(), 0);
+      ds.Open();
+    } else {
+      ds.Next();
+    }
+    writer.reset();
+    reader.reset();
+    EXPECT_FALSE(ds.Modified());
+    ds.First();
+    const std::string stored = c.Stored;
+    EXPECT_EQ(ReadBlob(), String(stored.begin(), stored.end()));
+    EXPECT_EQ(ds.Rows[0]->ParamByName(u"NOTE")->AsBytes(), BytesOf(c.Stored));
+    EXPECT_EQ(ds.Rows[1]->ParamByName(u"NOTE"), nullptr);  // the row scrolled to kept none
+    ds.Close();
+    ds.Rows[0]->ParamByName(u"NOTE")->SetAsBytes(BytesOf("first note"));
+  }
+}
+
+}  // namespace

@@ -532,6 +532,17 @@ TEST_F(TObjects, FieldsOfLinkedObjectsAreComputedAndABadOneIsLeftEmpty) {
   EXPECT_EQ(ds.FieldByName(u"CITY.NAME").AsString(), u"5:NAME");
   EXPECT_EQ(ds.FieldByName(u"STREET.NAME").AsString(), u"");       // the object has no such link
   EXPECT_EQ(ds.FieldByName(u"CITY.REGION.NAME").AsString(), u"");  // two dots: not computed here
+  // A record being appended or inserted is computed from its new object (which has no links), not
+  // from the object of the row it stands by, also once a field was typed.
+  for (bool append : {true, false}) {
+    SCOPED_TRACE(append ? "append" : "insert");
+    append ? ds.Append() : ds.Insert();
+    EXPECT_EQ(ds.FieldByName(u"CITY.NAME").AsString(), u"");
+    ds.FieldByName(u"NAME").SetAsString(u"Eve");
+    EXPECT_EQ(ds.FieldByName(u"CITY.NAME").AsString(), u"");
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName(u"CITY.NAME").AsString(), u"5:NAME");
+  }
 }
 
 TEST_F(TObjects, TheHashesFollowTheValues) {

@@ -595,3 +595,75 @@ TEST(RxMemDSStructure, FloatDisplayFormatFromTheHandler) {
 }
 
 }  // namespace
+
+// A validation handler reads the Variant being set, of any kind (a text, a number), and the value is
+// stored as it was given.
+struct TVariantSeen {
+  std::vector<String> Texts;
+  void Validate(TField* ASender) { Texts.push_back(ASender->AsString()); }
+};
+
+TEST(RxMemDSVariants, AValidationHandlerReadsTheVariantBeingSet) {
+  TRxMemoryData md;
+  md.FieldDefs().Add(u"V", ftVariant);
+  md.Open();
+  TField& v = md.FieldByName(u"V");
+  TVariantSeen seen;
+  v.OnValidate = TFieldNotifyEvent(&seen, &TVariantSeen::Validate);
+  const String longText = u"a text longer than any short string kept inside the string itself";
+  md.Append();
+  v.SetAsString(longText);
+  v.SetAsInteger(7);
+  v.SetAsString(u"ab");
+  md.Post();
+  EXPECT_EQ(seen.Texts, (std::vector<String>{longText, u"7", u"ab"}));
+  EXPECT_EQ(v.AsString(), u"ab");
+  md.Edit();
+  v.SetAsString(longText);
+  md.Post();
+  EXPECT_EQ(v.AsString(), longText);
+}
+
+// A blob stream a caller keeps after its record's edit is over (posted, cancelled, or the table
+// closed, also from inside the edit) writes nothing more into the record buffer, which holds
+// another record by then or is freed, and marks nothing changed; a read stream kept past the close
+// reads nothing.
+TEST(RxMemDSBlobStreams, AStreamKeptPastItsEditWritesNothing) {
+  struct TCase {
+    const char* What;
+    std::function<void(TRxMemoryData&)> End;
+  } cases[] = {{"posted", [](TRxMemoryData& AD) { AD.Post(); }},
+               {"cancelled", [](TRxMemoryData& AD) { AD.Cancel(); }},
+               {"closed", [](TRxMemoryData& AD) { AD.Close(); }}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TRxMemoryData md;
+    md.FieldDefs().Add(u"N", ftInteger);
+    md.FieldDefs().Add(u"B", ftBlob);
+    md.Open();
+    for (int i = 0; i < 3; ++i) md.AppendRecord({Variant(i)});
+    md.First();
+    auto reader = md.CreateBlobStream(&md.FieldByName(u"B"), bmRead);
+    md.Edit();
+    auto writer = md.CreateBlobStream(&md.FieldByName(u"B"), bmWrite);
+    EXPECT_EQ(writer->Write("abc", 3), 3);
+    c.End(md);
+    EXPECT_EQ(writer->Write("def", 3), 0);
+    writer->SetSize(1);
+    char bytes[8] = {};
+    if (!md.Active()) {
+      EXPECT_EQ(reader->Read(bytes, 8), 0);
+      EXPECT_EQ(reader->Seek(0, soEnd), 0);
+      md.Open();
+    } else {
+      md.Next();
+    }
+    writer.reset();
+    reader.reset();
+    EXPECT_FALSE(md.Modified());
+    md.First();
+    EXPECT_EQ(md.FieldByName(u"B").AsString(), md.Active() && std::string(c.What) == "posted" ? u"abc" : u"");
+    md.Next();
+    EXPECT_EQ(md.FieldByName(u"B").AsString(), u"");
+  }
+}
