@@ -2038,6 +2038,13 @@ void TQVclCustomDBGrid::KeyPress(Char& Key) {
   TQVclCustomGrid::KeyPress(Key);
 }
 
+Integer TQVclCustomDBGrid::MoveToRow(Integer ARows) {
+  TDataSet* ds = FDataLink->DataSet();
+  if (ARows == 0 || !ds || ds->State() != dsInsert || ds->Modified() || FDataLink->IsModified()) return ARows;
+  if (ARows > 0) return ARows - 1;
+  return ds->Eof() ? ARows + 1 : ARows;
+}
+
 void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   if (!AcquireFocus()) return;
   if (Button == mbLeft && (Shift & ssDouble)) {
@@ -2071,7 +2078,7 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
   StoreAndHideEditor();
   const Integer target = cell.Y - FTitleOffset;
   const Integer distance = target - FDataLink->ActiveRecord();
-  if (distance != 0) FDataLink->MoveBy(distance);
+  if (distance != 0) FDataLink->MoveBy(MoveToRow(distance));
   if (cell.X >= FIndicatorOffset && !(FDBOptions & dgRowSelect)) GoToColumn(cell.X - FIndicatorOffset, 0);
   if (Button == mbLeft && (FDBOptions & dgMultiSelect)) {
     FSelecting = false;

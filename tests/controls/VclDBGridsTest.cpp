@@ -749,6 +749,43 @@ TEST_F(DBGridTest, LeavingAnUntouchedRecordInsertedAmidTheDataCancelsIt) {
   }
 }
 
+// A click on another record while an untouched new record is open cancels the new record and lands
+// on the record clicked, above or below it, whether the new record was inserted or appended.
+TEST_F(DBGridTest, AClickFromAnUntouchedNewRecordLandsOnTheRecordClicked) {
+  struct TCase {
+    const char* What;
+    bool Append;
+    Integer Row;  // the grid row clicked
+    Integer N;    // the record shown there
+  };
+  // Inserted before record 3, the rows show 1 2 (new) 3 4 5; appended, 1 2 3 4 5 (new).
+  static const TCase cases[] = {
+      {"inserted, the row below", false, 4, 3}, {"inserted, further below", false, 6, 5},
+      {"inserted, above", false, 1, 1},         {"appended, the row above", true, 5, 5},
+      {"appended, further above", true, 2, 2},
+  };
+  Fill(5);
+  Attach();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Append) {
+      FData.Last();
+      Key(vcl::VK_DOWN);
+    } else {
+      FData.First();
+      FData.MoveBy(2);
+      Key(vcl::VK_INSERT);
+    }
+    ASSERT_EQ(FData.State(), vcl::dsInsert);
+    const vcl::TRect r = FGrid->CellRect(1, c.Row);
+    FWs.Click(FGrid->Handle(), {r.Left + 5, r.Top + 3});
+    Pump();
+    EXPECT_EQ(FData.State(), vcl::dsBrowse);
+    EXPECT_EQ(N(), c.N);
+    EXPECT_EQ(FData.RecordCount(), 5);
+  }
+}
+
 TEST_F(DBGridTest, TypedTextSurvivesCodeChangingAnotherFieldOfTheRecord) {
   Fill(3);
   Attach();
