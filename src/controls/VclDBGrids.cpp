@@ -2148,11 +2148,16 @@ void TQVclCustomDBGrid::AutoScrollStep(Byte Direction) {
 
 void TQVclCustomDBGrid::CMExit(TMessage& M) {
   if (!FReadOnly && FDataLink->Active()) {
+    // A text its field refuses keeps the user in the grid to mend it: the focus comes back.
+    TScopeExit refocus([this] {
+      if (CanFocus()) SetFocus();
+    });
     TDataSet* ds = FDataLink->DataSet();
     if ((FDBOptions & dgCancelOnExit) && ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified())
       ds->Cancel();
     else
       FDataLink->UpdateRecord();
+    refocus.Dismiss();
   }
   Inherited<TQVclCustomGrid>(M);
 }

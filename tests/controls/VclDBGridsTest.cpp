@@ -18,6 +18,8 @@
 #include "memdata/RxMemDS.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/StdCtrls.h"
+#include "ui/WindowHandles.h"
 
 // The address sanitizer's allocator counts the bytes the program holds (its own header is not
 // always installed; the runtime always has the entry).
@@ -784,6 +786,35 @@ TEST_F(DBGridTest, AClickFromAnUntouchedNewRecordLandsOnTheRecordClicked) {
     EXPECT_EQ(N(), c.N);
     EXPECT_EQ(FData.RecordCount(), 5);
   }
+}
+
+// Leaving the grid for another control with a text the cell's field refuses brings the focus back
+// to the grid, the text still in its cell and the field unchanged; a text the field takes then
+// goes in when the user leaves.
+TEST_F(DBGridTest, LeavingTheGridWithATextItsFieldRefusesKeepsTheUserInTheGrid) {
+  Fill(3);
+  auto* other = new vcl::TEdit(FOrm);
+  other->SetParent(FOrm);
+  other->SetBounds(310, 10, 100, 21);
+  Attach();
+  FGrid->SetSelectedIndex(0);
+  FWs.TypeText(u"5-");
+  Pump();
+  FWs.Click(other->Handle(), {5, 5});
+  Pump();
+  ASSERT_NE(FGrid->InplaceEditor(), nullptr);
+  const vcl::HWND focus = vcl::GetFocus();
+  EXPECT_TRUE(focus == FGrid->Handle() || focus == FGrid->InplaceEditor()->Handle())
+      << "the focus is back in the grid";
+  EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"5-");
+  EXPECT_EQ(N(), 1);
+  FWs.TypeText(u"\b\b7");
+  Pump();
+  ASSERT_EQ(FGrid->InplaceEditor()->Text(), u"7");
+  FWs.Click(other->Handle(), {60, 5});  // away from the first click, which makes no double click
+  Pump();
+  EXPECT_EQ(vcl::GetFocus(), other->Handle());
+  EXPECT_EQ(N(), 7);
 }
 
 TEST_F(DBGridTest, TypedTextSurvivesCodeChangingAnotherFieldOfTheRecord) {
