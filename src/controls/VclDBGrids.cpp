@@ -1919,6 +1919,33 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   auto leaveEditor = [&] {
     if (!(FDBOptions & dgAlwaysShowEditor)) LeaveEditorMode();
   };
+  if (ctrl) {
+    // With Ctrl the keys go to the edges of what the grid shows: Up and PgUp to its first row, Down
+    // and PgDn to its last, Left and Right to its first and last column.
+    switch (Key) {
+      case VK_UP:
+      case VK_PRIOR:
+      case VK_DOWN:
+      case VK_NEXT: {
+        FDataLink->UpdateRecord();
+        ClearSelection();
+        leaveEditor();
+        const Integer active = FDataLink->ActiveRecord();
+        FDataLink->MoveBy(Key == VK_UP || Key == VK_PRIOR ? -active : FDataLink->RecordCount() - active - 1);
+        Key = 0;
+        return;
+      }
+      case VK_LEFT:
+        GoToColumn(0, 1);
+        Key = 0;
+        return;
+      case VK_RIGHT:
+        GoToColumn(ColCount() - 1 - FIndicatorOffset, -1);
+        Key = 0;
+        return;
+      default: break;
+    }
+  }
   switch (Key) {
     case VK_UP:
       FDataLink->UpdateRecord();

@@ -817,6 +817,42 @@ TEST_F(DBGridTest, LeavingTheGridWithATextItsFieldRefusesKeepsTheUserInTheGrid) 
   EXPECT_EQ(N(), 7);
 }
 
+// With Ctrl the keys go to the edges of what the grid shows: Up and PgUp to the first row shown,
+// Down and PgDn to the last, Left and Right to the first and last column; a selection ends.
+TEST_F(DBGridTest, CtrlWithTheArrowsGoesToTheEdgesOfWhatTheGridShows) {
+  Fill(30);
+  Attach();
+  FGrid->SetOptions(FGrid->Options() | dgMultiSelect);
+  const Integer shown = FGrid->DataLink()->RecordCount();
+  ASSERT_GT(shown, 4);
+  ASSERT_LT(shown, 30);
+  struct TCase {
+    const char* What;
+    vcl::Word Key;
+    Integer N;       // the record afterwards
+    Integer Column;  // the column afterwards
+  };
+  const TCase cases[] = {
+      {"Ctrl+Down", vcl::VK_DOWN, shown, 0}, {"Ctrl+Up", vcl::VK_UP, 1, 0},
+      {"Ctrl+PgDn", vcl::VK_NEXT, shown, 0}, {"Ctrl+PgUp", vcl::VK_PRIOR, 1, 0},
+      {"Ctrl+Right", vcl::VK_RIGHT, 3, 1},   {"Ctrl+Left", vcl::VK_LEFT, 3, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FData.First();
+    FData.MoveBy(1);
+    Key(vcl::VK_DOWN, vcl::ssShift);  // selects records 2 and 3
+    ASSERT_EQ(N(), 3);
+    Key(c.Key, vcl::ssCtrl);
+    EXPECT_EQ(N(), c.N);
+    EXPECT_EQ(FGrid->SelectedIndex(), c.Column);
+    EXPECT_EQ(FGrid->Row() - 1, FGrid->DataLink()->ActiveRecord());
+    if (c.Key != vcl::VK_LEFT && c.Key != vcl::VK_RIGHT) {
+      EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
+    }
+  }
+}
+
 TEST_F(DBGridTest, TypedTextSurvivesCodeChangingAnotherFieldOfTheRecord) {
   Fill(3);
   Attach();
