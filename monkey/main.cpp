@@ -86,6 +86,25 @@ TFault CrashFault(int AStatus, const std::string& AErr) {
   return f;
 }
 
+/// Sends a child's result record (read by ParseResult) through AFd; a parent gone ends the child.
+void SendResult(int AFd, const TOutcome& AOutcome) {
+  std::string answered;
+  for (size_t i : AOutcome.Fault.Answered) answered += std::to_string(i) + ",";
+  const std::string text = '\x1d' + AOutcome.Fault.Code + '\x1f' + AOutcome.Fault.Detail + '\x1f' +
+                           std::to_string(AOutcome.Step) + '\x1f' + answered + '\n';
+  if (write(AFd, text.data(), text.size()) < 0) std::_Exit(3);
+}
+
+/// What a child wrote to its error file; the file is closed and removed.
+std::string TakeErrors(int AErr, const char* AName) {
+  if (AErr < 0) return {};
+  lseek(AErr, 0, SEEK_SET);
+  std::string text = ReadAll(AErr);
+  close(AErr);
+  unlink(AName);
+  return text;
+}
+
 /// A child's result record "code\x1fdetail\x1fstep\x1fanswered,steps,\n".
 TOutcome ParseResult(const std::string& ATail) {
   TOutcome o;
@@ -121,12 +140,7 @@ TOutcome RunApart(const TKind& AKind, uint64_t ASeed, const std::vector<TStep>& 
       const std::string mark = '\x1e' + std::to_string(AStep);
       if (write(fd, mark.data(), mark.size()) < 0) std::_Exit(3);
     });
-    const TOutcome o = RunHere(AKind, ASeed, ASteps);
-    std::string answered;
-    for (size_t i : o.Fault.Answered) answered += std::to_string(i) + ",";
-    const std::string text = '\x1d' + o.Fault.Code + '\x1f' + o.Fault.Detail + '\x1f' +
-                             std::to_string(o.Step) + '\x1f' + answered + '\n';
-    if (write(out[1], text.data(), text.size()) < 0) std::_Exit(3);
+    SendResult(out[1], RunHere(AKind, ASeed, ASteps));
     close(out[1]);
     std::exit(0);  // normally, so that the leak check runs
   }
@@ -135,13 +149,7 @@ TOutcome RunApart(const TKind& AKind, uint64_t ASeed, const std::vector<TStep>& 
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  std::string errText;
-  if (err >= 0) {
-    lseek(err, 0, SEEK_SET);
-    errText = ReadAll(err);
-    close(err);
-    unlink(errName);
-  }
+  const std::string errText = TakeErrors(err, errName);
   // The child's record: progress marks "\x1e<step>", then the result "\x1dcode\x1fdetail\x1fstep\n".
   TOutcome o;
   const size_t resultAt = text.find('\x1d');
@@ -188,12 +196,7 @@ void RunBatch(const TKind& AKind, const std::vector<uint64_t>& ASeeds, Integer A
       alarm(120);
       const std::string start = "\x1c" + std::to_string(s) + "\n";
       if (write(out[1], start.data(), start.size()) < 0) std::_Exit(3);
-      const TOutcome o = RunHere(AKind, s, SequenceOf(AKind, s, ASteps));
-      std::string answered;
-      for (size_t i : o.Fault.Answered) answered += std::to_string(i) + ",";
-      const std::string text = '\x1d' + o.Fault.Code + '\x1f' + o.Fault.Detail + '\x1f' +
-                               std::to_string(o.Step) + '\x1f' + answered + '\n';
-      if (write(out[1], text.data(), text.size()) < 0) std::_Exit(3);
+      SendResult(out[1], RunHere(AKind, s, SequenceOf(AKind, s, ASteps)));
     }
     close(out[1]);
     std::exit(0);
@@ -203,13 +206,7 @@ void RunBatch(const TKind& AKind, const std::vector<uint64_t>& ASeeds, Integer A
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  std::string errText;
-  if (err >= 0) {
-    lseek(err, 0, SEEK_SET);
-    errText = ReadAll(err);
-    close(err);
-    unlink(errName);
-  }
+  const std::string errText = TakeErrors(err, errName);
   // One record per seed started: "\x1c<seed>\n", then its result "\x1d...\n" when it ended.
   size_t done = 0;
   for (size_t at = text.find('\x1c'); at != std::string::npos; at = text.find('\x1c', at + 1)) {

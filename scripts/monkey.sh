@@ -27,12 +27,14 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 part=$(( (count + jobs - 1) / jobs ))
 status=0
+pids=()
 for (( j = 0; j < jobs; j++ )); do
   from=$(( first + j * part ))
   n=$(( count - j * part < part ? count - j * part : part ))
   [ "$n" -gt 0 ] || break
   nice -n 10 "$BUILD_DIR/monkey" "$kind" --first "$from" --count "$n" "$@" >"$tmp/$j.out" 2>"$tmp/$j.err" &
+  pids+=("$!")
 done
-for (( j = 0; j < jobs; j++ )); do wait -n || status=1; done
+for p in "${pids[@]}"; do wait "$p" || status=1; done
 cat "$tmp"/*.out
 exit $status

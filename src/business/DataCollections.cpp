@@ -209,7 +209,7 @@ vcl::Integer TQvDataCollection::AddItem(TQvDataItem* Item) {
     key = Item->GetKey();
     place = SortedPlace(Item, key);
   }
-  Item->NotifyCollection(deRemove);
+  Item->LeaveCollection();
   vcl::Integer result;
   if (FSorted) {
     result = PutSorted(Item, key, place);
@@ -229,7 +229,7 @@ void TQvDataCollection::InsertItem(vcl::Integer Index, TQvDataItem* Item) {
   }
   // Checked before the item leaves its collection (this one included, which then holds one less).
   if (Index < 0 || Index > GetCount() - (IndexOf(Item) >= 0 ? 1 : 0)) RaiseIndexOutOfBounds();
-  Item->NotifyCollection(deRemove);
+  Item->LeaveCollection();
   FItems.Insert(static_cast<size_t>(Index), Item);
   Item->AssignCollection(this);
   Changed();
@@ -269,7 +269,7 @@ void TQvDataCollection::TakeOut(TQvDataItem* Item) {
     const std::ptrdiff_t at = FItems.IndexOf(Item);
     if (at >= 0) FItems.Erase(static_cast<size_t>(at));
   } else {
-    Item->NotifyCollection(deRemove);
+    Item->LeaveCollection();
     Item->AssignCollection(this);
   }
 }

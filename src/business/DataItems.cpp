@@ -133,7 +133,7 @@ TQvDataItem::TQvDataItem() : FSerial(LiveItems().Register(this)) {}
 TQvDataItem::~TQvDataItem() {
   LiveItems().Unregister(FSerial);
   try {
-    NotifyCollection(deRemove);
+    LeaveCollection();
   } catch (const std::exception&) {
     // a collection's handler failed while the item was leaving; the item is gone all the same
   }
@@ -175,9 +175,16 @@ void TQvDataItem::NotifyCollection(TQvDataItemEventType AEvent) {
   if (FCollection) FCollection->DataItemEvent(this, AEvent);
 }
 
+void TQvDataItem::LeaveCollection() {
+  while (IQvCustomDataCollection* from = FCollection) {
+    from->DataItemEvent(this, deRemove);
+    if (FCollection == from) break;  // a collection that keeps it
+  }
+}
+
 void TQvDataItem::SetCollection(IQvCustomDataCollection* AValue) {
   if (AValue == FCollection) return;
-  NotifyCollection(deRemove);
+  LeaveCollection();
   FCollection = AValue;
   NotifyCollection(deInsert);
 }

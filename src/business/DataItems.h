@@ -109,6 +109,10 @@ class TQvDataItem : public qrl::TQvNoRefCountObject, public profiler::IQvProfile
 
   /// Sends AEvent to the collection (its DataItemEvent); nothing without a collection.
   void NotifyCollection(TQvDataItemEventType AEvent);
+  /// Sends deRemove to the collection until the item names none: a handler of its leaving (a
+  /// collection's OnDeleteDataItem keeping it in an undo list) may have handed it to another one,
+  /// which it then leaves as well, so that no list keeps an item that another one owns.
+  void LeaveCollection();
 
   IQvCustomDataCollection* GetCollection() const noexcept { return FCollection; }
   /// Moves the item: deRemove to the current collection, then deInsert to AValue (which appends it,

@@ -26,12 +26,18 @@ class TBackendEntityPageLoader : public vcl::TInterfacedObject, public IQvEntity
         qrl::CFxDictionaryFactory<vcl::String, vcl::IPtr<backend::IEntityValues>>::New();
     // One query serves the page: every row is of the same class and asks for the same fields.
     const vcl::IPtr<backend::IEntityQuery> query = backend::EntityQuery::Prepare(space, ACLSID, AFields);
-    std::vector<backend::TOp<vcl::IPtr<backend::IEntityValues>>> ops;
+    // A row that is not (or no longer) stored, deleted by another user meanwhile or a new object not
+    // saved yet, has no values: the other rows of the page get theirs.
+    using TMaybeValues = backend::TMaybe<vcl::IPtr<backend::IEntityValues>>;
+    std::vector<backend::TOp<TMaybeValues>> ops;
     ops.reserve(AIds.size());
-    for (const vcl::String& id : AIds) ops.push_back(backend::LoadOp::LoadEntity(space, query, id, cache));
-    const backend::TVec<vcl::IPtr<backend::IEntityValues>> results =
-        backend::Run::Ops<vcl::IPtr<backend::IEntityValues>>(space, ops);
-    return std::vector<vcl::IPtr<backend::IEntityValues>>(results.begin(), results.end());
+    for (const vcl::String& id : AIds)
+      ops.push_back(backend::MakeLoadEntityOp(space, query, id, backend::TMaybe<vcl::String>{}, cache));
+    const backend::TVec<TMaybeValues> results = backend::Run::Ops<TMaybeValues>(space, ops);
+    std::vector<vcl::IPtr<backend::IEntityValues>> values;
+    values.reserve(AIds.size());
+    for (const TMaybeValues& result : results) values.push_back(result.IsJust() ? result.FValue : nullptr);
+    return values;
   }
 };
 
@@ -210,7 +216,9 @@ void TQvCustPackageDataCollection::DoPrefetch(const std::vector<TQvDataItem*>& A
   const std::vector<vcl::IPtr<backend::IEntityValues>> values =
       GetPageLoader()->LoadPage(GetObjectSpace(), clsid, PrefetchFieldNames(), ids);
   VCL_ASSERT_MSG(values.size() == monikers.size(), u"The page loader answered another number of rows");
-  for (size_t k = 0; k < monikers.size(); ++k) monikers[k]->SetEntityValues(values[k]);
+  // A row the page could not read keeps what its moniker had.
+  for (size_t k = 0; k < monikers.size(); ++k)
+    if (values[k]) monikers[k]->SetEntityValues(values[k]);
 }
 
 }  // namespace business

@@ -27,7 +27,8 @@
 namespace business {
 
 /// The backend run behind a prefetch: the entity values of the objects AIds of class ACLSID with
-/// the fields AFields, in the order of AIds, loaded together (one run for the whole page).
+/// the fields AFields, in the order of AIds, loaded together (one run for the whole page). An object
+/// that is not stored (deleted meanwhile, or new and not saved yet) answers none.
 struct IQvEntityPageLoader : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{3C0E5B7A-61D2-4F8E-9B14-7A2C90E5D381}");
   virtual std::vector<vcl::IPtr<backend::IEntityValues>> LoadPage(const vcl::IPtr<IQvObjectSpace>& AObjectSpace,

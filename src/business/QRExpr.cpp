@@ -576,7 +576,7 @@ void TQREvaluator::Prepare(const String& AStrExpr) {
   FIFo = std::make_unique<TQRFiFo>();
   if (FEnvironment && !FInEnvironment) {
     FEnvironment->Prepare();
-    FPreparedEnvironment = FEnvironment->FAlive;
+    FPreparedEnvironment = std::shared_ptr<TQREvEnvironment>(FEnvironment->FAlive, FEnvironment);
   }
   {
     const TParseWork work(AStrExpr.size());
@@ -588,9 +588,9 @@ void TQREvaluator::Prepare(const String& AStrExpr) {
 void TQREvaluator::UnPrepare() {
   FIFo.reset();
   FPrepared = false;
-  const bool prepared = !FPreparedEnvironment.expired();
-  FPreparedEnvironment.reset();
-  if (prepared && FEnvironment) FEnvironment->Unprepare();
+  // The environment Prepare prepared, also when another one was set since.
+  if (const std::shared_ptr<TQREvEnvironment> prepared = std::exchange(FPreparedEnvironment, {}).lock())
+    prepared->Unprepare();
 }
 
 void TQREvaluator::Reset() {

@@ -275,7 +275,8 @@ class TQREvaluator {
   bool Prepared() const { return FPrepared; }
   TQREvEnvironment* Environment() const { return FEnvironment; }
   /// The environment whose named functions names may refer to; not owned. Prepare prepares it
-  /// and UnPrepare unprepares it again, unless it was destroyed meanwhile.
+  /// and UnPrepare unprepares it again (that one, also when another was set since), unless it was
+  /// destroyed meanwhile.
   void SetEnvironment(TQREvEnvironment* AValue) { FEnvironment = AValue; }
   /// True when an element of the queue aggregates; needs a prepared evaluator.
   bool IsAggreg() const;
@@ -314,8 +315,8 @@ class TQREvaluator {
   friend class TQREvEmbeddedFunction;
   // The evaluator of an environment's function leaves the environment's preparation to it.
   bool FInEnvironment = false;
-  // Set while this evaluator holds a preparation of its environment (expired when it was destroyed).
-  std::weak_ptr<char> FPreparedEnvironment;
+  // The environment this evaluator holds a preparation of, while it lives (its liveness token's count).
+  std::weak_ptr<TQREvEnvironment> FPreparedEnvironment;
 };
 
 /// The text of a result: integers in decimal, doubles in the shortest form of the process format

@@ -688,11 +688,12 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
     VCL_ASSERT(AEvent);
     if (AEvent->Code() != 1 || !FSorted) return;
     IPtr<IQvValue> value = AEvent->Value();
-    auto it = std::find(FItems.begin(), FItems.end(), value);
-    if (it == FItems.end()) return;
-    FItems.erase(it);
+    // Every entry of the value goes (a value added twice stands twice), so that the search runs
+    // over entries in order and the entries come back together at the value's new place.
+    const size_t entries = std::erase(FItems, value);
+    if (entries == 0) return;
     bool found = false;
-    FItems.insert(FItems.begin() + BinarySearch(value, found), value);
+    FItems.insert(FItems.begin() + BinarySearch(value, found), entries, value);
   }
 
  private:

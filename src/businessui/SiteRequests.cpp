@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "runtime/QRLGuid.h"
 #include "ui/ObjectMessages.h"
 
@@ -58,41 +59,40 @@ void TQvSiteRequestMessenger::Proceed(const vcl::TGUID& ASiteID) {
   // serials, which no later item takes over: the queue is looked up again before every delivery
   // (the next item is the first one after the last delivered that was there when Proceed began),
   // and a delivered item is freed only when it is still queued. Each delivery runs on a copy of its
-  // item, so a receiver that takes its own item out frees nothing the delivery still uses.
+  // item, so a receiver that takes its own item out frees nothing the delivery still uses. A
+  // receiver may have the queue delivered again (a site answering while it waits in a dialog): that
+  // delivery passes over the items still being delivered, so no request reaches its receiver twice.
   const vcl::UInt64 last = FLastSerial;
   vcl::UInt64 delivered = 0;
   bool aborted = false;
+  vcl::TScopeExit dropEmpty([&] { DropEmpty(key); });  // also when a receiver fails
   while (true) {
     const auto found = FSites.find(key);
     if (found == FSites.end()) break;
     const auto next = std::find_if(found->second.begin(), found->second.end(), [&](const auto& AItem) {
-      return AItem->Serial() > delivered && AItem->Serial() <= last;
+      return AItem->Serial() > delivered && AItem->Serial() <= last && !FDelivering.contains(AItem->Serial());
     });
     if (next == found->second.end()) break;
     const TQvSiteRequestItem& item = **next;
     delivered = item.Serial();
     TQvSiteRequestItem delivery(item.Request(), item.Msg(), item.Object(), delivered);
     bool dispatched = false;
-    auto settle = [&] {
+    // While its receiver runs, the item is passed over by a delivery the receiver starts itself.
+    FDelivering.insert(delivered);
+    // A delivered item leaves its queue, also when its receiver raised afterwards.
+    vcl::TScopeExit settle([&] {
+      FDelivering.erase(delivered);
       if (!dispatched) return;
       const auto queue = FSites.find(key);
       if (queue == FSites.end()) return;
       std::erase_if(queue->second, [&](const auto& AItem) { return AItem->Serial() == delivered; });
-    };
+    });
     try {
       delivery.DispatchMessage(dispatched);
     } catch (const vcl::EAbort&) {
       aborted = true;
-      settle();
-      continue;
-    } catch (...) {
-      settle();
-      DropEmpty(key);
-      throw;
     }
-    settle();
   }
-  DropEmpty(key);
   if (aborted) throw vcl::EAbort(u"");
 }
 

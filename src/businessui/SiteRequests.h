@@ -18,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "base/Guid.h"
@@ -133,7 +134,7 @@ class TQvSiteRequestMessenger : public vcl::TObject {
   /// Receivers may change the queues while they run: an item taken out meanwhile (its receiver
   /// freed, its request withdrawn) is neither delivered nor freed again, the items behind it are
   /// still delivered, and an item added meanwhile waits for the next Proceed (nothing has answered
-  /// its request yet).
+  /// its request yet). A Proceed that a receiver starts passes over the items being delivered.
   void Proceed(const vcl::TGUID& ASiteID);
   /// Frees the site's queued items (the requests are released, not told) and removes its queue.
   void Cancel(const vcl::TGUID& ASiteID);
@@ -160,6 +161,7 @@ class TQvSiteRequestMessenger : public vcl::TObject {
   // keyed by the site identifier's packed text, sorted
   std::map<vcl::String, TQueue> FSites;
   vcl::UInt64 FLastSerial = 0;
+  std::set<vcl::UInt64> FDelivering;  // the serials of the items whose receivers run now
 };
 
 /// The process's messenger; exists between InitializeSiteRequestMessangerUnit and

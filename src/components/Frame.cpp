@@ -1,6 +1,8 @@
 // The frame and its setup holder.
 #include "components/Frame.h"
 
+#include <functional>
+
 #include "base/ScopeGuard.h"
 #include "components/FrameActivateEvent.h"
 #include "components/FrameBehavior.h"
@@ -70,16 +72,25 @@ vcl::IPtr<IQvFrameSetup> TQvFrame::Setup() {
 
 void TQvFrame::Activate() {
   Inner();
-  FNewAndDock->Execute(FFrame);
+  // The form's own steps may close the dialog, whose controller then disposes this frame: what the
+  // activation uses is held here, and it ends once the frame was disposed.
+  const vcl::IPtr<IQvFrame> self(static_cast<IQvFrame*>(this));
+  const vcl::IPtr<INewAndDock> holder = FNewAndDock;
+  holder->Execute(FFrame);
+  if (!FActivateEvent) return;
   FBehavior = FBehaviorVisible;
-  FActivateEvent->SetName(FFrame);
-  FFrame.As<IQvFrameForm>()->ActivateDataSource();
-  FActivateEvent->LoadProperties(FFrame);
-  FActivateEvent->SetReadOnly(FFrame);
-  FActivateEvent->Refresh(FFrame);
-  FActivateEvent->Resync(FFrame);
-  FActivateEvent->SetFirstFocus(FFrame);
-  FBehavior->Activate(FFrame);
+  const vcl::IPtr<IQvFrameActivateEvent> replay = FActivateEvent;
+  const vcl::IPtr<IQvFrame> frame = FFrame;
+  const vcl::IPtr<IQvFrameBehavior> visible = FBehavior;
+  const std::function<void()> steps[] = {
+      [&] { replay->SetName(frame); },        [&] { frame.As<IQvFrameForm>()->ActivateDataSource(); },
+      [&] { replay->LoadProperties(frame); }, [&] { replay->SetReadOnly(frame); },
+      [&] { replay->Refresh(frame); },        [&] { replay->Resync(frame); },
+      [&] { replay->SetFirstFocus(frame); },  [&] { visible->Activate(frame); }};
+  for (const std::function<void()>& step : steps) {
+    if (!FActivateEvent) return;
+    step();
+  }
 }
 
 void TQvFrame::Deactivate() {
@@ -215,17 +226,31 @@ void TQvFrame::TNewAndDock::Execute(vcl::IPtr<IQvFrame>& AFrame) {
   // A form that fails while it is being connected and docked is dropped: the next activation makes
   // a new one, instead of finding a form that its frame never got.
   vcl::TScopeExit dropOnFailure([&] { DisposeNow(FFrame); });
-  vcl::IPtr<IQvFrame> frame = FFrame.As<IQvFrame>();
-  FFrame.As<IQvFrameControllerInjection>()->SetFrameController(FFrameController);
-  FFrame->SetFrameContext(FFrameContext);
+  const vcl::IPtr<IQvFrameForm> form = FFrame;
+  vcl::IPtr<IQvFrame> frame = form.As<IQvFrame>();
   vcl::IPtr<qrl::IQvAppContext2> appContext2;
-  if (vcl::Supports<qrl::IQvAppContext2>(FFrame, appContext2)) appContext2->ConnectToAppContext(FAppContext);
   vcl::IPtr<core::IQvContextualObject2> context2;
-  if (vcl::Supports<core::IQvContextualObject2>(FFrame, context2)) context2->InitContext(FContext);
-  FFrame->Dock(FDock);
-  FFrame->SetDataSource(FDataSource);
-  FFrame->AfterDocked();
+  // A step of the form may close the dialog, whose controller then disposes the frame and this
+  // holder, and the form with them: the docking ends there.
+  const std::function<void()> steps[] = {
+      [&] { form.As<IQvFrameControllerInjection>()->SetFrameController(FFrameController); },
+      [&] { form->SetFrameContext(FFrameContext); },
+      [&] {
+        if (vcl::Supports<qrl::IQvAppContext2>(form, appContext2))
+          appContext2->ConnectToAppContext(FAppContext);
+      },
+      [&] {
+        if (vcl::Supports<core::IQvContextualObject2>(form, context2)) context2->InitContext(FContext);
+      },
+      [&] { form->Dock(FDock); },
+      [&] { form->SetDataSource(FDataSource); },
+      [&] { form->AfterDocked(); }};
+  for (const std::function<void()>& step : steps) {
+    if (!FFrame) return;
+    step();
+  }
   dropOnFailure.Dismiss();
+  if (!FFrame) return;
   FActivateEvent->SwitchRefreshOn();
   AFrame = std::move(frame);
 }

@@ -71,10 +71,16 @@ void TQvFrameController::Add(const vcl::IPtr<IQvFrame>& AFrame) {
   if (FindFrame(name))
     throw EFrameController(
         vcl::Format(u"Parameter AFrame with name \"%s\" already exists in Frames collection", {name}));
+  // A frame kept by another controller moves here: that one lets it go, so that disposing it later
+  // does not dispose a frame that works here.
+  const vcl::IPtr<IQvFrameController> self(this);
+  if (vcl::IPtr<IQvFrameControllerKeeper> keeper; vcl::Supports(AFrame, keeper))
+    if (vcl::IPtr<IQvFrameController> previous = keeper->GetFrameController(); previous && previous != self)
+      previous->Remove(AFrame);
   FFrames.push_back(AFrame);
   AFrame.As<qrl::IQvAppContext2>()->ConnectToAppContext(FAppContext);
   AFrame.As<core::IQvContextualObject2>()->InitContext(FContext);
-  AFrame.As<IQvFrameControllerInjection>()->SetFrameController(vcl::IPtr<IQvFrameController>(this));
+  AFrame.As<IQvFrameControllerInjection>()->SetFrameController(self);
 }
 
 vcl::IPtr<IQvFrame> TQvFrameController::Add(const vcl::String& AFrameName, const vcl::IPtr<IQvWinControl>& ADock,

@@ -62,7 +62,8 @@ class TQvFrameController : public qrl::TQvInterfacedObject,
   void Remove(const vcl::IPtr<IQvFrame>& AFrame) override;
   /// Appends AFrame and gives it the application context, the context and this controller. Raises
   /// EFrameController "Parameter AFrame is nil!" or, when a direct frame of that name exists,
-  /// "Parameter AFrame with name "<name>" already exists in Frames collection".
+  /// "Parameter AFrame with name "<name>" already exists in Frames collection". A frame kept by
+  /// another controller moves here (that controller removes it).
   void Add(const vcl::IPtr<IQvFrame>& AFrame) override;
   /// A frame from the registry, named and set up (still not created), then added as above; a failed
   /// Add drops it.

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/ComponentsTexts.h"
 #include "components/HelperTComponent.h"
@@ -475,8 +477,9 @@ vcl::TRect TQCLCustComboBox::ButtonRect() {
 
 void TQCLCustComboBox::SimpleListPress(Integer AIndex, bool ADouble) {
   if (CanFocus()) SetFocus();
+  const vcl::TComponentWatch<TQCLCustComboBox> self(this);  // a handler may close the form for good
   if (AIndex >= 0) SelectByUser(AIndex);
-  if (ADouble) DblClick();
+  if (ADouble && self) DblClick();
 }
 
 void TQCLCustComboBox::SetStyleKeepingChoice(TComboBoxStyle AValue) {
@@ -570,10 +573,13 @@ void TQCLCustComboBox::CloseUp(bool AAccept) {
   if (FList->HandleAllocated()) vcl::ShowWindow(FList->Handle(), false);
   FList->SetVisible(false);
   Invalidate();
+  // The handlers below may close the form for good: the box goes with it and nothing of it may be
+  // touched afterwards.
+  const vcl::TComponentWatch<TQCLCustComboBox> self(this);
   if (OnCloseUp) OnCloseUp(this);
-  if (AAccept && chosen >= 0) SelectByUser(chosen);
+  if (self && AAccept && chosen >= 0) SelectByUser(chosen);
   // A box that could not edit shows the field's value again.
-  if (IsDataLinkActive() && !FDataLink->Editing()) DataChange();
+  if (self && IsDataLinkActive() && !FDataLink->Editing()) DataChange();
 }
 
 void TQCLCustComboBox::SelectByUser(Integer AIndex) {
@@ -585,9 +591,10 @@ void TQCLCustComboBox::SelectByUser(Integer AIndex) {
   ShowItem(AIndex);  // Change below tells OnValueChanged
   if (FDroppedDown) FList->SetItemIndex(AIndex);
   if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) hook->ListNotified();
+  const vcl::TComponentWatch<TQCLCustComboBox> self(this);  // a handler may close the form for good
   Click();
-  Select();
-  Change();
+  if (self) Select();
+  if (self) Change();
 }
 
 void TQCLCustComboBox::Select() {
@@ -634,8 +641,9 @@ void TQCLCustComboBox::WriteTypedValue() {
 
 void TQCLCustComboBox::Click() {
   if (IsDataLinkActive()) FDataLink->Edit();
+  const vcl::TComponentWatch<TQCLCustComboBox> self(this);  // OnClick may close the form for good
   vcl::TCustomControl::Click();
-  if (IsDataLinkActive() && FDataLink->Editing()) {
+  if (self && IsDataLinkActive() && FDataLink->Editing()) {
     FDataLink->Modified();
     FDataLink->UpdateRecord();
   }
@@ -643,7 +651,9 @@ void TQCLCustComboBox::Click() {
 
 void TQCLCustComboBox::Change() {
   if (IsDataLinkActive()) FDataLink->Edit();
+  const vcl::TComponentWatch<TQCLCustComboBox> self(this);  // OnChange may close the form for good
   if (OnChange) OnChange(this);
+  if (!self) return;
   if (IsDataLinkActive()) FDataLink->Modified();
   DoValueChanged();
 }
@@ -703,7 +713,10 @@ void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 void TQCLCustComboBox::KeyPress(vcl::Char& Key) {
   vcl::TCustomControl::KeyPress(Key);
   RefuseInvalidChar(Key);  // before the search can put the dataset into edit mode
+  // A handler of the item chosen may close the form for good: nothing of the box is touched then.
+  const vcl::TComponentWatch<TQCLCustComboBox> self(this);
   if (Key != 0) SearchByKey(Key);
+  if (!self) return;
   if (Key != 0) DataAwareKeyPress(Key);
   if (Key >= u' ') {
     // A letter the search did not take steps on from the box's item to the next one beginning
@@ -711,6 +724,7 @@ void TQCLCustComboBox::KeyPress(vcl::Char& Key) {
     const Integer next = NextItemByLetter(Key);
     if (next >= 0) SelectByUser(next);
     Key = 0;
+    if (!self) return;
   }
   WriteTypedValue();
 }
@@ -795,15 +809,16 @@ void TQCLCustComboBox::DoEnter() {
 void TQCLCustComboBox::DoExit() {
   CloseUp(false);
   if (IsDataLinkActive() && DataSetEditing(FDataLink.get()) && !ReadOnly()) {
+    // A refused text keeps the focus here, selected for typing over.
+    vcl::TScopeExit stay([this] {
+      if (CanFocus()) SetFocus();
+      if (FEdit) FEdit->SelectAll();
+    });
     try {
       FDataLink->UpdateRecord();
     } catch (const vcl::EAbort&) {
-    } catch (...) {
-      // The focus stays, with the text the field refused selected for typing over.
-      if (CanFocus()) SetFocus();
-      if (FEdit) FEdit->SelectAll();
-      throw;
     }
+    stay.Dismiss();
   }
   vcl::TCustomControl::DoExit();
   Invalidate();

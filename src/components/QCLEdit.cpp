@@ -358,7 +358,12 @@ void TQCLCustEdit::CMEnter(TMessage& M) {
 void TQCLCustEdit::CMExit(TMessage& M) {
   if (ReadOnly()) return;
   bool canExit = true;
-  try {
+  {
+    // A refused value keeps the focus here, with the text selected for typing over.
+    vcl::TScopeExit stay([this] {
+      SelectAll();
+      if (CanFocus()) SetFocus();
+    });
     canExit = CanExitEdit();
     DoExitEdit();
     if (IsDataLinkActive() && DataSetEditing(FDataLink.get()) && !ReadOnly()) {
@@ -367,10 +372,7 @@ void TQCLCustEdit::CMExit(TMessage& M) {
       } catch (const vcl::EAbort&) {
       }
     }
-  } catch (...) {
-    SelectAll();
-    if (CanFocus()) SetFocus();
-    throw;
+    stay.Dismiss();
   }
   if (canExit) {
     SetFocused(false);

@@ -1,6 +1,7 @@
 // The file iterator.
 #include "components/QCLFileIterator.h"
 
+#include "base/ComponentWatch.h"
 #include "base/DateUtils.h"
 #include "base/ScopeGuard.h"
 #include "components/ComponentsTexts.h"
@@ -40,13 +41,19 @@ void TQCLCustFileIterator::Iterate() {
   if (FStatus != fsIdle) throw EQCLFileIteratorError(SFileSearchUnavailable);
   if (!OnAddFile && !OnAddFileQuery) return;
   FStatus = fsActive;
+  // A handler may free the iterator (its dialog closed while the walk runs): the walk then ends,
+  // and nothing of the freed iterator is touched.
+  const vcl::TComponentWatch<TQCLCustFileIterator> self(this);
   vcl::TScopeExit idle([&] {
+    if (!self) return;
     FStatus = fsIdle;
     FSearched.clear();
   });
-  vcl::TScopeExit terminate([&] { DoTerminate(); });
+  vcl::TScopeExit terminate([&] {
+    if (self) DoTerminate();
+  });
   DoActivate();
-  SearchFolder(FRootFolder);
+  if (self) SearchFolder(FRootFolder);
 }
 
 void TQCLCustFileIterator::Cancel() {
@@ -58,8 +65,9 @@ void TQCLCustFileIterator::SearchFolder(const vcl::String& AFolder) {
   if (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
   const vcl::String prefix = folder == u"/" ? folder : folder + u"/";
   if (os::FileId id; os::FileSys::GetFileId(folder, id) && !FSearched.insert(id).second) return;
+  const vcl::TComponentWatch<TQCLCustFileIterator> self(this);  // a handler may free the iterator
   for (const os::FileInfo& entry : os::FileSys::FindFiles(folder, u"*")) {
-    if (FStatus == fsTerminated) return;
+    if (!self || FStatus == fsTerminated) return;
     if (entry.Attr & os::FileSys::faDirectory) {
       if ((FOptions & fiRecurseFolders) && !entry.Name.starts_with(u".")) SearchFolder(prefix + entry.Name);
       continue;
@@ -73,7 +81,7 @@ void TQCLCustFileIterator::SearchFolder(const vcl::String& AFolder) {
     const vcl::String name = (FOptions & fiPath) ? prefix + entry.Name : entry.Name;
     bool canAdd = true;
     DoAddFileQuery(name, info, canAdd);
-    if (canAdd) DoAddFile(name, info);
+    if (canAdd && self) DoAddFile(name, info);
   }
 }
 

@@ -8,7 +8,8 @@
 //   files.Iterate();
 //
 // Entries come in name order. Folders whose names begin with "." are never entered; files with
-// such names are reported. Cancel (from a handler) stops the walk after the current entry.
+// such names are reported. Cancel (from a handler) stops the walk after the current entry; a handler
+// that frees the iterator ends the walk at once.
 #pragma once
 
 #include <functional>

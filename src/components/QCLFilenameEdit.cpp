@@ -1,6 +1,7 @@
 // An edit of a path with a selection dialog behind its button.
 #include "components/QCLFilenameEdit.h"
 
+#include "base/ComponentWatch.h"
 #include "runtime/QRLFile.h"
 
 namespace qcl {
@@ -39,16 +40,19 @@ void TQCLCustFileNameEdit::RunFileDialog() {
   if (name.empty()) name = FInitialDir;
   if (name.empty()) name = qrl::QRLFile::GetSpecialFolderLocation(qrl::QRLFile::CSIDL_PERSONAL);
   bool action = true;
+  // The dialog's events and the text's change may close the form for good: the edit goes with it
+  // and nothing of it may be touched afterwards.
+  const vcl::TComponentWatch<TQCLCustFileNameEdit> self(this);
   if (OnBeforeDialog) OnBeforeDialog(this, name, action);
-  if (!action) return;
-  if (!ExecuteFileDialog(name)) return;
+  if (!self || !action) return;
+  if (!ExecuteFileDialog(name) || !self) return;
   if (OnAfterDialog) OnAfterDialog(this, name, action);
-  if (!action) return;
+  if (!self || !action) return;
   // A record that cannot be edited (a data source without AutoEdit, a read-only data set) could not
   // take the choice: the edit keeps its text rather than show a value the record never gets.
   if (IsDataLinkActive() && !DataLink()->Edit()) return;
   SetText(name);
-  SetModified(true);
+  if (self) SetModified(true);
 }
 
 }  // namespace qcl

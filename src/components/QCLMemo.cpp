@@ -2,6 +2,7 @@
 #include "components/QCLMemo.h"
 
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "components/DataLinkControl.h"
 #include "components/HelperTComponent.h"
 #include "datasets/DB.h"
@@ -236,14 +237,13 @@ void TQCLCustMemo::CMExit(vcl::TMessage& M) {
   if (IsDataLinkActive() && !ReadOnly()) {
     vcl::TDataSet* data = FDataLink->DataSet();
     if (data && (data->State() == vcl::dsEdit || data->State() == vcl::dsInsert || data->State() == vcl::dsSetKey)) {
+      vcl::TScopeExit stay([this] { SetFocus(); });  // a refused value keeps the focus here
       try {
         FDataLink->UpdateRecord();
       } catch (const vcl::EAbort&) {
         // a silent abort lets the focus leave
-      } catch (...) {
-        SetFocus();
-        throw;
       }
+      stay.Dismiss();
     }
   }
   SetFocused(false);

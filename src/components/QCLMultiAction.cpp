@@ -371,18 +371,22 @@ vcl::IPtr<profiler::IQvProfiler> TQvMultiAction::Profiler() {
 
 bool TQvMultiAction::Execute() {
   vcl::IPtr<profiler::IQvProfiler> profiler = Profiler();
-  if (profiler) profiler->EnterProc(Name(), u"Execute", nullptr);
+  // The name is taken first: an item that closes its dialog frees the action before the call ends.
+  const vcl::String name = profiler ? Name() : vcl::String();
+  if (profiler) profiler->EnterProc(name, u"Execute", nullptr);
   vcl::TScopeExit exitProfiler([&] {
-    if (profiler) profiler->ExitProc(Name(), u"Execute", nullptr);
+    if (profiler) profiler->ExitProc(name, u"Execute", nullptr);
   });
   return TQCLMultiAction::Execute();
 }
 
 void TQvMultiAction::ExecuteItem(Integer AIndex, bool AWithoutActionListCheck) {
   vcl::IPtr<profiler::IQvProfiler> profiler = Profiler();
-  if (profiler) profiler->EnterProc(Name(), u"ExecuteItem", nullptr);
+  // The name is taken first: an item that closes its dialog frees the action before the call ends.
+  const vcl::String name = profiler ? Name() : vcl::String();
+  if (profiler) profiler->EnterProc(name, u"ExecuteItem", nullptr);
   vcl::TScopeExit exitProfiler([&] {
-    if (profiler) profiler->ExitProc(Name(), u"ExecuteItem", nullptr);
+    if (profiler) profiler->ExitProc(name, u"ExecuteItem", nullptr);
   });
   TQCLMultiAction::ExecuteItem(AIndex, AWithoutActionListCheck);
 }

@@ -1,6 +1,7 @@
 #include "components/WaitWinBoards.h"
 
 #include "base/ThreadLocal.h"
+#include "ui/StdButtons.h"
 
 namespace qcl {
 
@@ -9,9 +10,13 @@ vcl::TThreadLocal<vcl::IPtr<core::IQvWaitWinBoard>> tNullBoard;
 }  // namespace
 
 void TQvEmbeddedWaitWinBoard::Show(const core::TQvWaitItem& AItem) {
-  if (FLabel && FLabel->Caption() != AItem.Text) {
-    FLabel->SetCaption(AItem.Text);
-    FLabel->Update();
+  // The text shows as it is, also in a label that takes "&" for an accelerator mark.
+  if (FLabel) {
+    const vcl::String caption = FLabel->ShowAccelChar() ? vcl::EscapeAccelChars(AItem.Text) : AItem.Text;
+    if (FLabel->Caption() != caption) {
+      FLabel->SetCaption(caption);
+      FLabel->Update();
+    }
   }
   if (FProgress && AItem.Max >= 0) {
     FProgress->SetMax(AItem.Max);

@@ -57,7 +57,8 @@ class TQvEmbeddedWaitWinBoard : public TQvWaitWinBoard {
  public:
   TQvEmbeddedWaitWinBoard(vcl::TCustomLabel* ALabel, vcl::TProgressBar* AProgress)
       : FLabel(ALabel), FProgress(AProgress) {}
-  /// The label takes the item's text (repainted at once, only when it changed); the progress bar
+  /// The label takes the item's text, shown as it is (its ampersands doubled when the label takes
+  /// "&" for an accelerator mark; repainted at once, only when it changed); the progress bar
   /// the item's maximum and position when the maximum is 0 or more (repainted at once). The
   /// item's caption is not shown.
   void Show(const core::TQvWaitItem& AItem) override;

@@ -24,6 +24,7 @@ TWaitWinForm::TWaitWinForm(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   FLabel->SetParent(this);
   FLabel->SetAutoSize(false);
   FLabel->SetWordWrap(true);
+  FLabel->SetShowAccelChar(false);  // the wait text shows as it is, "&" too
   FLabel->SetBounds(56, 13, 273, 56);
   FProgress = new TQCLProgressBar(this);
   FProgress->SetName(u"barProgress");

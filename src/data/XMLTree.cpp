@@ -61,12 +61,14 @@ EQvXMLTree::EQvXMLTree(const vcl::String& AMessage) : core::QvError(kXMLTreeErro
 
 TQvXMLTree::TQvXMLTree() : FExpatLib(std::make_unique<TQvExpatLibrary>()), FRoot(new TQvXMLTreeRoot) {
   FRoot->RefCount = 1;
+  FRoot->Trees.push_back(this);
 }
 
 TQvXMLTree::~TQvXMLTree() { Release(); }
 
 void TQvXMLTree::Release() {
   if (!FRoot) return;
+  std::erase(FRoot->Trees, this);
   if (--FRoot->RefCount == 0) {
     if (FRoot->Element) FreeSubtree(FRoot->Element);
     delete FRoot;  // the storage goes with it
@@ -79,6 +81,7 @@ std::unique_ptr<TQvXMLTree> TQvXMLTree::Clone() const {
   c->Release();
   c->FRoot = FRoot;
   ++FRoot->RefCount;
+  FRoot->Trees.push_back(c.get());
   c->FCurrentElement = FCurrentElement;
   c->FCurrentAttribute = FCurrentAttribute;
   c->FDocumentEncoding = FDocumentEncoding;
@@ -92,8 +95,7 @@ void TQvXMLTree::Clear() {
     TQvXMLElement* e = std::exchange(FRoot->Element, nullptr);
     FreeSubtree(e);
   }
-  FCurrentElement = nullptr;
-  FCurrentAttribute = nullptr;
+  for (TQvXMLTree* t : FRoot->Trees) t->MoveTo(nullptr);
   FDocumentEncoding = u"UTF-16";
 }
 
@@ -126,7 +128,15 @@ void TQvXMLTree::FreeSubtree(TQvXMLElement* ATop) {
   FRoot->Elements.Delete(ATop);
 }
 
+// Every tree sharing the document whose cursor stands in the subtree goes to the subtree's parent
+// (none for the root), as the tree deleting it would with DeleteElement.
 void TQvXMLTree::DeleteSubtree(TQvXMLElement* AE) {
+  for (TQvXMLTree* t : FRoot->Trees)
+    for (const TQvXMLElement* e = t->FCurrentElement; e; e = e->Parent)
+      if (e == AE) {
+        t->MoveTo(AE->Parent);
+        break;
+      }
   if (AE == FRoot->Element) FRoot->Element = nullptr;
   else Unlink(AE);
   FreeSubtree(AE);
@@ -432,27 +442,35 @@ vcl::String TQvXMLTree::GetAttribute(const vcl::String& AName) const {
 
 bool TQvXMLTree::HasAttribute(const vcl::String& AName) const { return FindAttribute(FCurrentElement, AName); }
 
+// Takes the attribute out of its element and frees it; a tree sharing the document that stood on it
+// has no current attribute afterwards.
+void TQvXMLTree::DeleteAttributeOf(TQvXMLElement* AE, TQvXMLAttribute* AA) {
+  if (AA->Prev)
+    AA->Prev->Next = AA->Next;
+  else
+    AE->AttribsHead = AA->Next;
+  if (AA->Next)
+    AA->Next->Prev = AA->Prev;
+  else
+    AE->AttribsTail = AA->Prev;
+  for (TQvXMLTree* t : FRoot->Trees)
+    if (t->FCurrentAttribute == AA) t->FCurrentAttribute = nullptr;
+  FRoot->Attributes.Delete(AA);
+}
+
 bool TQvXMLTree::DeleteAttribute() {
   TQvXMLAttribute* a = FCurrentAttribute;
   if (!a || !FCurrentElement) return false;
-  if (a->Prev) a->Prev->Next = a->Next;
-  else FCurrentElement->AttribsHead = a->Next;
-  if (a->Next) a->Next->Prev = a->Prev;
-  else FCurrentElement->AttribsTail = a->Prev;
-  FCurrentAttribute = a->Prev;
-  FRoot->Attributes.Delete(a);
+  TQvXMLAttribute* prior = a->Prev;
+  DeleteAttributeOf(FCurrentElement, a);
+  FCurrentAttribute = prior;
   return true;
 }
 
 bool TQvXMLTree::DeleteAttribute(const vcl::String& AName) {
   TQvXMLAttribute* a = FindAttribute(FCurrentElement, AName);
   if (!a) return false;
-  if (a->Prev) a->Prev->Next = a->Next;
-  else FCurrentElement->AttribsHead = a->Next;
-  if (a->Next) a->Next->Prev = a->Prev;
-  else FCurrentElement->AttribsTail = a->Prev;
-  if (FCurrentAttribute == a) FCurrentAttribute = nullptr;
-  FRoot->Attributes.Delete(a);
+  DeleteAttributeOf(FCurrentElement, a);
   return true;
 }
 

@@ -66,10 +66,14 @@ struct TQvXMLElement {
   TQvXMLAttribute* AttribsTail = nullptr;
 };
 
+class TQvXMLTree;
+
 /// The document shared by a tree and its clones, with the storage of its elements and attributes.
 struct TQvXMLTreeRoot {
   TQvXMLElement* Element = nullptr;
   int32_t RefCount = 0;
+  /// The trees sharing it: an element or attribute deleted through one leaves the others' cursors.
+  std::vector<TQvXMLTree*> Trees;
   TQvNodePool<TQvXMLElement> Elements;
   TQvNodePool<TQvXMLAttribute> Attributes;
 };
@@ -95,7 +99,9 @@ class TQvXMLTree : public vcl::TObject {
   TQvXMLTree& operator=(const TQvXMLTree&) = delete;
 
   /// A new tree sharing this document, with a copy of the cursor, DocumentEncoding, Indented and
-  /// ReadBufferSize and an empty bookmark stack. The caller owns it.
+  /// ReadBufferSize and an empty bookmark stack. The caller owns it. An element deleted through one
+  /// of the trees takes the others' cursors standing in it to its parent (none for the root); a
+  /// deleted attribute leaves them without a current attribute; Clear leaves every cursor empty.
   std::unique_ptr<TQvXMLTree> Clone() const;
   /// Frees every element, clears the cursor, DocumentEncoding := "UTF-16".
   void Clear();
@@ -230,6 +236,7 @@ class TQvXMLTree : public vcl::TObject {
   void FreeSubtree(TQvXMLElement* AElement);
   void FreeAttributes(TQvXMLElement* AElement);
   void DeleteSubtree(TQvXMLElement* AElement);
+  void DeleteAttributeOf(TQvXMLElement* AElement, TQvXMLAttribute* AAttribute);
   static bool MoveForth(TQvXMLElement* AE);
   static bool MoveBack(TQvXMLElement* AE);
   bool MoveToBeginning(TQvXMLElement* AE);

@@ -157,6 +157,45 @@ TEST(DataCollections, ADeletedItemMovedToAnUndoListByItsHandlerIsMovedOnce) {
   }
 }
 
+// An item its collection's OnDeleteDataItem hands to an undo list while the item leaves for somewhere
+// else (moved within its collection, moved to another collection, freed) leaves the undo list too:
+// every list holds only items that name it, and freeing the collections frees each item once.
+TEST(DataCollections, AnItemThatLeavesAfterItsHandlerKeptItLeavesTheUndoListToo) {
+  auto other = vcl::New<TQvDataCollection>(nullptr);
+  struct TRow {
+    const char* Name;
+    std::function<void(TQvDataCollection&, TQvDataCollection&)> Leave;
+    Strings Left, Other;
+  } rows[] = {
+      {"AddItem of an item it holds",
+       [](auto& AC, auto&) { AC.AddItem(AC.GetItem(0)); },
+       {u"B", u"C", u"A"},
+       {}},
+      {"InsertItem of an item it holds",
+       [](auto& AC, auto&) { AC.InsertItem(2, AC.GetItem(0)); },
+       {u"B", u"C", u"A"},
+       {}},
+      {"SetCollection", [](auto& AC, auto& AO) { AC.GetItem(0)->SetCollection(&AO); }, {u"B", u"C"}, {u"A"}},
+      {"the item freed", [](auto& AC, auto&) { delete AC.GetItem(0); }, {u"B", u"C"}, {}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    other->Clear();
+    auto col = Collection(ktString, false, {u"A", u"B", u"C"});
+    TUndoList undo(*col);
+    row.Leave(*col, *other);
+    EXPECT_EQ(undo.Calls, 1);
+    EXPECT_EQ(Keys(*col), row.Left);
+    EXPECT_EQ(Keys(*other), row.Other);
+    EXPECT_EQ(Keys(*undo.Undo), Strings{});
+    for (TQvDataCollection* c : {col.get(), other.get()})
+      for (vcl::Integer i = 0; i < c->GetCount(); ++i)
+        EXPECT_EQ(c->GetItem(i)->GetCollection(), static_cast<IQvCustomDataCollection*>(c));
+    col = nullptr;
+    undo.Undo = nullptr;
+  }
+}
+
 class TGroupCounting : public TQvDataCollection {
  public:
   using TQvDataCollection::TQvDataCollection;

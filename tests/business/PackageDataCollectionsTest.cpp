@@ -476,4 +476,38 @@ TEST_F(FirebirdPrefetch, APageOfRowsIsReadFromTheTable) {
   }
 }
 
+// A row of the page that the table does not hold (deleted by another user meanwhile, or a new object
+// not saved yet) has no values; walking over its page raises nothing, and the other rows of the page
+// get theirs.
+TEST_F(FirebirdPrefetch, ARowTheTableNoLongerHoldsLeavesTheRestOfItsPageLoaded) {
+  connection->ExecuteImmediate(u"DELETE FROM T WHERE ID = '" + fbdb::test::Id(5) + u"'");
+  struct TCase {
+    const char* Name;
+    vcl::String Missing;  // the OID of row 4, which the table does not hold
+  } cases[] = {{"deleted by another user", fbdb::test::Id(5)}, {"a new object without its OID", u""}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    package.Clear();
+    auto rows = vcl::New<TBackendCollection>(nullptr);
+    rows->Space = vcl::IPtr<IQvObjectSpace>(space.get());
+    rows->SetDataPointer(&package);
+    for (int i = 1; i <= 70; ++i) package.Add({i == 5 ? c.Missing : fbdb::test::Id(i), u"k", u"G"}, 0);
+    package.FillCollection(rows.get());
+    auto nav = vcl::New<TQvDataCollectionNavigator>();
+    nav->SetCollection(vcl::IPtr<IQvCustomDataCollection>(rows.get()));
+    for (int i = 1; i < 70; ++i) EXPECT_NO_THROW(nav->MoveNext()) << i;
+    for (vcl::Integer r = 1; r < 70; ++r) {
+      const vcl::IPtr<backend::IEntityValues> values =
+          rows->GetPackageData(r)->GetMoniker()->GetEntityValues();
+      if (r == 4) {
+        EXPECT_EQ(values, nullptr);
+        continue;
+      }
+      ASSERT_NE(values, nullptr) << r;
+      EXPECT_EQ(values->GetBuffer()->Get()->GetDataAsString(2), u"Row " + vcl::IntToStr(r + 1)) << r;
+    }
+    nav->SetCollection(nullptr);
+  }
+}
+
 }  // namespace

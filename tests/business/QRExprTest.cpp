@@ -582,6 +582,24 @@ TEST(Environment, AFunctionThatGoesWhileAPreparedExpressionUsesItMakesItAnError)
   }
 }
 
+// An evaluator given another environment while it is prepared unprepares the one it prepared: the
+// other keeps the preparation another evaluator holds, and the first is prepared no more.
+TEST(Environment, AnEvaluatorUnpreparesTheEnvironmentItPrepared) {
+  TQREvEnvironment first, second;
+  first.AddFunction(u"RATE", u"21");
+  second.AddFunction(u"RATE", u"20");
+  TQREvaluator switched, other;
+  switched.SetEnvironment(&first);
+  switched.Prepare(u"[RATE]");
+  other.SetEnvironment(&second);
+  other.Prepare(u"[RATE]+1");
+  switched.SetEnvironment(&second);
+  switched.UnPrepare();
+  EXPECT_FALSE(first.Prepared());
+  EXPECT_TRUE(second.Prepared());
+  EXPECT_EQ(Show(other.Value()), "int:21");
+}
+
 // ---- data-set fields ----
 
 class DataFields : public ::testing::Test {

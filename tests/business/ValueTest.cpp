@@ -372,6 +372,25 @@ TEST(ValueList, WrittenValueMovesToItsPlaceInASortedList) {
   EXPECT_THROW(unsorted->Items(4), vcl::EListError);
 }
 
+TEST(ValueList, AValueHeldTwiceInASortedListMovesToItsPlaceWhole) {
+  // Added twice (dupAccept), the value stands twice and hears each write twice; each time both of
+  // its entries must go to its new place, not one of them into a list the other keeps out of order.
+  auto list = Ints({1, 5});
+  list->SetSorted(true);
+  list->SetDuplicates(vcl::dupAccept);
+  auto v = NewIntegerValue(2);
+  list->Add(v);
+  list->Add(v);
+  EXPECT_EQ(Items(list), "1,2,2,5");
+  v->SetAsInteger(9);
+  EXPECT_EQ(Items(list), "1,5,9,9");
+  v->SetAsInteger(0);
+  EXPECT_EQ(Items(list), "0,0,1,5");
+  list->Remove(0);
+  v->SetAsInteger(3);
+  EXPECT_EQ(Items(list), "1,3,5") << "the entry left still moves";
+}
+
 TEST(ValueList, IndexOfUsesTheEqualityOfTheGivenValuesKind) {
   auto list = NewValueList();
   list->Add(String(u"x"));

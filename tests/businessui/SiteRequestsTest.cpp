@@ -257,4 +257,41 @@ INSTANTIATE_TEST_SUITE_P(
                       LeavingCase{"KeptThenFreedQueuesANewRequest", "kxd", true, "ABC", "AN"}),
     [](const ::testing::TestParamInfo<LeavingCase>& info) { return std::string(info.param.name); });
 
+// A receiver whose handler has the site's queue delivered again - a site answered while the handler
+// waits in a message box of its own - gets its request once: the nested delivery passes over the
+// items still being delivered and hands over only the others.
+class TNestingReceiver : public TReceiver {
+ public:
+  TNestingReceiver(char AName, std::string& ALog, TQvSiteRequestMessenger& AMessenger,
+                   const vcl::TGUID& ASite)
+      : TReceiver(AName, Reply::Done, ALog), FMessenger(AMessenger), FSite(ASite) {}
+  void WMNest(vcl::TMessage& M) {
+    WMAnswer(M);
+    if (++FCalls > 3) throw vcl::Exception(u"delivered again and again");
+    FMessenger.Proceed(FSite);
+  }
+  VCL_MESSAGE_HANDLERS(TNestingReceiver, TReceiver,
+                       {businessui::WM_QV_SITEREQUEST, &TNestingReceiver::WMNest})
+
+ private:
+  TQvSiteRequestMessenger& FMessenger;
+  vcl::TGUID FSite;
+  int FCalls = 0;
+};
+
+TEST(SiteRequestMessenger, ADeliveryInsideAReceiverPassesOverTheItemsBeingDelivered) {
+  const vcl::TGUID site = vcl::GuidOf("{E0000000-0000-0000-0000-000000000006}");
+  TQvSiteRequestMessenger messenger;
+  std::string log;
+  TNestingReceiver first('A', log, messenger, site);
+  TReceiver second('B', Reply::Done, log);
+  TReceiver kept('C', Reply::Keep, log);
+  for (vcl::TObject* receiver : std::initializer_list<vcl::TObject*>{&first, &second, &kept})
+    messenger.Add(vcl::New<TQvValidateRequest>()->AsSiteRequest(), site, businessui::WM_QV_SITEREQUEST,
+                  receiver);
+  messenger.Proceed(site);
+  EXPECT_EQ(log, "ABCC") << "A and B once each; C, which keeps its item, once in each delivery of the queue";
+  EXPECT_EQ(Left(messenger, site), "C");
+}
+
 }  // namespace

@@ -291,4 +291,51 @@ TEST_F(FrameControllerTest, DisposeTakesItselfFromTheParentAndDisposesWhatItHold
   EXPECT_FALSE(removed->disposed) << "a removed frame is not the controller's any more";
 }
 
+// A frame added to another controller moves there: the controller that held it lets it go, so
+// disposing that one leaves the frame working under its new controller.
+TEST_F(FrameControllerTest, AFrameAddedToAnotherControllerMovesThere) {
+  FRoot.As<qrl::IQvAppContext2>()->ConnectToAppContext(IPtr<qrl::IQvApplicationContext>(FAppContext));
+  IPtr<qcl::IQvFrame> frame = FRoot->Add(u"Detail", IPtr<qcl::IQvWinControl>(vcl::New<TFakeDock>()), kFormA,
+                                         {}, nullptr, vcl::GUID_NULL, nullptr);
+  IPtr<qcl::IQvFrameController> other = qcl::TQvFrameController::NewController();
+  other.As<qrl::IQvAppContext2>()->ConnectToAppContext(IPtr<qrl::IQvApplicationContext>(FAppContext));
+  other->Add(frame);
+  EXPECT_EQ(FRoot->FindFrame(u"Detail"), nullptr);
+  EXPECT_TRUE(other->FindFrame(u"Detail") == frame);
+  EXPECT_TRUE(frame.As<qcl::IQvFrameControllerKeeper>()->GetFrameController() == other);
+
+  FRoot.As<qrl::IQvDisposable>()->Dispose();
+  other->SetIsInteractive(true);
+  other->FormShow();
+  EXPECT_TRUE(frame->GetActivated());
+  ASSERT_EQ(FFactory->made.size(), 1u);
+  EXPECT_TRUE(FFactory->made[0]->controller == other);
+  other.As<qrl::IQvDisposable>()->Dispose();
+}
+
+// The dialog closes while a frame's form is being docked or brought up - a step of the form ends in
+// the controller disposing its frames -: the activation ends there, and the form goes.
+class FrameControllerClosedInStep : public FrameControllerTest,
+                                    public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FrameControllerClosedInStep, TheActivationEndsAndTheFormGoes) {
+  FRoot.As<qrl::IQvAppContext2>()->ConnectToAppContext(IPtr<qrl::IQvApplicationContext>(FAppContext));
+  IPtr<qcl::IQvFrame> frame = FRoot->Add(u"Detail", IPtr<qcl::IQvWinControl>(vcl::New<TFakeDock>()), kFormA,
+                                         {}, nullptr, vcl::GUID_NULL, nullptr);
+  FRoot->SetIsInteractive(true);
+  const std::string step = GetParam();
+  const auto close = [this] { FRoot.As<qrl::IQvDisposable>()->Dispose(); };
+  if (step == "AfterDocked")
+    FFactory->afterDocked = close;
+  else
+    FFactory->onSetName = close;
+  FRoot->FormShow();
+  ASSERT_EQ(FFactory->made.size(), 1u);
+  EXPECT_TRUE(FFactory->made[0]->disposed);
+  EXPECT_EQ(FLog.back(), "A.Dispose") << "nothing reaches the form after it was disposed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FrameControllerClosedInStep, ::testing::Values("AfterDocked", "SetName"),
+                         [](const auto& AInfo) { return std::string(AInfo.param); });
+
 }  // namespace

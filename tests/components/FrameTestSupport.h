@@ -42,6 +42,8 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
   int raiseOnReadOnly = 0;        // the next SetReadOnly calls that raise
   std::string raiseIn;            // a step of the docking ("Dock", "AfterDocked") that raises
   vcl::TWinControl* focusTarget = nullptr;  // FocusControl focuses it (the screen's active control moves)
+  std::function<void()> afterDocked;        // runs inside AfterDocked (a form that closes its dialog)
+  std::function<void()> onSetName;          // runs inside SetName
   vcl::String name;
   vcl::IPtr<qcl::IQvFrameContextContainer> frameContext;
   vcl::IPtr<qcl::IQvFrameController> controller;
@@ -57,6 +59,7 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
   void AfterDocked() override {
     RaiseIn("AfterDocked");
     Put("AfterDocked");
+    if (afterDocked) std::exchange(afterDocked, {})();
   }
   vcl::TDataSource* GetDataSource() override { return nullptr; }
   void SetDataSource(vcl::TDataSource*) override { Put("SetDataSource"); }
@@ -74,6 +77,7 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
   void SetName(const vcl::String& AValue) override {
     name = AValue;
     Put("SetName " + U8(AValue));
+    if (onSetName) std::exchange(onSetName, {})();
   }
   void LoadProperties(core::TQvParameters* ACrate) override {
     Put(std::string("LoadProperties ") +
@@ -157,6 +161,8 @@ class TFakeFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactor
   std::vector<vcl::IPtr<TFakeFrameForm>> made;
   int raiseOnReadOnly = 0;  // given to the forms it makes
   std::string raiseIn;      // given to the next form it makes only
+  std::function<void()> afterDocked;  // given to the next form it makes only
+  std::function<void()> onSetName;    // given to the next form it makes only
 
   vcl::IPtr<vcl::IInterface> CreateInstance(const vcl::TGUID& ACLSID) override {
     if (ACLSID == kConversion) return vcl::IPtr<vcl::IInterface>(vcl::New<TFakeConversion>(FLog));
@@ -165,6 +171,8 @@ class TFakeFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactor
     vcl::IPtr<TFakeFrameForm> form = vcl::New<TFakeFrameForm>(FLog, tag->second);
     form->raiseOnReadOnly = raiseOnReadOnly;
     form->raiseIn = std::exchange(raiseIn, {});
+    form->afterDocked = std::exchange(afterDocked, {});
+    form->onSetName = std::exchange(onSetName, {});
     made.push_back(form);
     return vcl::IPtr<vcl::IInterface>(form);
   }

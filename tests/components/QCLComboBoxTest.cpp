@@ -220,6 +220,63 @@ TEST_F(ComboBoxTest, EachSelectionByTheUserTellsOnValueChangedOnce) {
   }
 }
 
+// A handler that closes the form for good while the user chooses an item - by an arrow key or from
+// the dropped list - leaves the freed box untouched afterwards.
+TEST_F(ComboBoxTest, AHandlerThatFreesTheFormWhileAnItemIsChosenLeavesTheBoxAlone) {
+  enum TEvent { kChange, kSelect, kClick, kValueChanged, kCloseUp };
+  struct Case {
+    const char* what;
+    TEvent event;
+    bool dropped;
+    const char16_t* typed;  // typed instead of the down arrow
+  };
+  const Case cases[] = {
+      {"OnChange, by the down arrow", kChange, false, nullptr},
+      {"OnSelect, by the down arrow", kSelect, false, nullptr},
+      {"OnClick, by the down arrow", kClick, false, nullptr},
+      {"OnValueChanged, by the down arrow", kValueChanged, false, nullptr},
+      {"OnChange, by a typed letter", kChange, false, u"n"},
+      {"OnChange, by Enter in the dropped list", kChange, true, nullptr},
+      {"OnCloseUp, by Enter in the dropped list", kCloseUp, true, nullptr},
+  };
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form;
+    explicit TCloser(vcl::TForm** AForm) : Form(AForm) {}
+    void Close(vcl::TObject*) { std::exchange(*Form, nullptr)->Free(); }
+  } closer(&FForm);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FForm) {
+      FForm = new vcl::TForm(nullptr);
+      FForm->SetBounds(0, 0, 400, 300);
+    }
+    auto* box = YesNo(qcl::csDropDownList, false);
+    box->SetItemIndex(0);
+    const vcl::TNotifyEvent close(&closer, &TCloser::Close);
+    switch (c.event) {
+      case kChange: box->OnChange = close; break;
+      case kSelect: box->OnSelect = close; break;
+      case kClick: box->OnClick = close; break;
+      case kValueChanged: box->OnValueChanged = close; break;
+      case kCloseUp: box->OnCloseUp = close; break;
+    }
+    ShowFocused(box);
+    if (c.dropped) {
+      FWs.PressKey(vcl::VK_F4);
+      vcl::Application()->ProcessMessages();
+      ASSERT_TRUE(box->DroppedDown());
+    }
+    if (c.typed)
+      FWs.TypeText(c.typed);
+    else
+      FWs.PressKey(vcl::VK_DOWN);
+    if (c.dropped) FWs.PressKey(vcl::VK_RETURN);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FForm, nullptr) << "the handler ran";
+  }
+  if (!FForm) FForm = new vcl::TForm(nullptr);
+}
+
 TEST_F(ComboBoxTest, ABoxWhoseDatasetCannotEditKeepsItsValue) {
   FSource.SetAutoEdit(false);
   auto* box = YesNo(qcl::csDropDownList);

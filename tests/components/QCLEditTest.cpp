@@ -778,6 +778,29 @@ struct TDialogEvents : vcl::TObject {
   }
 };
 
+// A handler that closes the form for good while a chosen path is taken over - the text's change or
+// OnAfterDialog - leaves the freed edit untouched afterwards.
+TEST_F(EditTest, AHandlerThatFreesTheFormWhileTheChosenPathIsTakenLeavesTheEditAlone) {
+  struct TFreeAfter : vcl::TObject {
+    EditTest* Test;
+    explicit TFreeAfter(EditTest* ATest) : Test(ATest) {}
+    void After(vcl::TObject* Sender, String&, bool&) { Test->FreeForm(Sender); }
+  } freeAfter(this);
+  for (const bool inAfterDialog : {false, true}) {
+    SCOPED_TRACE(inAfterDialog ? "OnAfterDialog" : "the text's change");
+    if (!FForm) MakeForm();
+    auto* edit = MakeEdit<TScriptedFileEdit>();
+    if (inAfterDialog)
+      edit->OnAfterDialog = qcl::TQCLFileEditDialogEvent(&freeAfter, &TFreeAfter::After);
+    else
+      edit->OnChange = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+    ShowFocused(edit);
+    FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+    Run();
+    EXPECT_EQ(FForm, nullptr) << "the handler ran";
+  }
+}
+
 TEST_F(EditTest, TheFileDialogStartsFromTheTextAndItsEventsMayChangeOrVetoIt) {
   const String documents = qrl::QRLFile::GetSpecialFolderLocation(qrl::QRLFile::CSIDL_PERSONAL);
   struct Case {

@@ -123,6 +123,33 @@ TEST_F(FileIteratorTest, CancelInTheFirstFileStopsEveryLevelAndTerminatesOnce) {
   EXPECT_TRUE(FFiles.IsIdle());
 }
 
+// A handler that frees the iterator - its dialog closed while the walk runs - ends the walk there:
+// nothing more is reported and the freed iterator is not touched, from any level of the walk.
+TEST_F(FileIteratorTest, AHandlerThatFreesTheIteratorEndsTheWalk) {
+  for (const bool query : {true, false}) {
+    SCOPED_TRACE(query ? "the query handler" : "the file handler");
+    auto* files = new qcl::TQCLFileIterator(nullptr);
+    files->SetRootFolder(vcl::Utf8ToString((FDir / "sub").string()));
+    if (!query) std::filesystem::remove(FDir / "sub" / "b.txt");
+    std::filesystem::create_directories(FDir / "sub" / "deeper");
+    Put("sub/deeper/c.txt", "c");
+    Put("sub/z.txt", "z");
+    Names reported;
+    const auto report = [&](const vcl::String& AName) {
+      reported.push_back(Relative(AName));
+      files->Free();
+    };
+    if (query)
+      files->OnAddFileQuery = [&](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&, bool&) {
+        report(AName);
+      };
+    else
+      files->OnAddFile = [&](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&) { report(AName); };
+    files->Iterate();
+    EXPECT_EQ(reported, Names{query ? "<root>/sub/b.txt" : "<root>/sub/deeper/c.txt"});
+  }
+}
+
 TEST_F(FileIteratorTest, SettingsAndASecondWalkAreRefusedDuringAWalkAndAFailingHandlerEndsIt) {
   FFiles.OnAddFile = [this](vcl::TObject*, const vcl::String&, const qcl::TQCLFileInfo&) {
     EXPECT_THROW(FFiles.SetOptions(0), qcl::EQCLFileIteratorError);

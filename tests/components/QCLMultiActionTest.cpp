@@ -9,9 +9,10 @@
 
 #include "QclTestSupport.h"
 #include "base/ScopeGuard.h"
-#include "components/ChoiceDialog.h"
-#include "profiler/AreaRecordingProfiler.h"
 #include "base/Utf.h"
+#include "components/ChoiceDialog.h"
+#include "components/QCLDelayedEvent.h"
+#include "profiler/AreaRecordingProfiler.h"
 #include "profiler/ProfilerACe.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/Forms.h"
@@ -544,6 +545,32 @@ TEST_F(QvMultiActionTest, ExecuteAndExecuteItemAreProfiledCallsOfTheActionListAr
   const std::vector<std::string> failed = {"ALA enter Tisk.ExecuteItem", "item 1", "ALA exit Tisk.ExecuteItem"};
   EXPECT_EQ(FService->Events, failed);
   EXPECT_EQ(FService->Asked, 1) << "the area's profiler is asked for once";
+}
+
+}  // namespace
+
+namespace {
+
+// An item that closes its dialog for good frees the action with it: the item's profiled call is
+// still closed, and nothing of the freed action is touched afterwards.
+TEST_F(QvMultiActionTest, AnItemThatFreesItsDialogClosesItsProfiledCall) {
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      profiler::IQvProfilerACe::IID, FService.As<vcl::IInterface>());
+  struct TCloser {
+    vcl::TForm* Dialog;
+    void Run(vcl::TObject*, Integer) { Dialog->Free(); }
+  } closer{new vcl::TForm(nullptr)};
+  auto* action = new qcl::TQvMultiAction(closer.Dialog);
+  action->SetName(u"Zavrit");
+  action->Items()->Add(u"Uložit");
+  action->Items()->Add(u"Zahodit");
+  action->OnExecuteItem = qcl::TComboButtonOnClickEvent(&closer, &TCloser::Run);
+  vcl::TMenuItem* item = action->CreateMenuItem();
+  item->Items(1)->Click();
+  vcl::Application()->ProcessMessages();  // the click is queued
+  const std::vector<std::string> events = {"ALA enter Zavrit.ExecuteItem", "ALA exit Zavrit.ExecuteItem"};
+  EXPECT_EQ(FService->Events, events);
+  EXPECT_EQ(qcl::DelayedEventCount(), 0);
 }
 
 }  // namespace

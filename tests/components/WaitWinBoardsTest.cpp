@@ -134,6 +134,27 @@ TEST_F(EmbeddedBoardTest, WritesTextAndProgressAndRepaintsAtOnce) {
   EXPECT_EQ(board->Progress(), nullptr);
 }
 
+// A wait text is shown as it is: an ampersand in it stays on the screen rather than underlining the
+// next letter, whether the label hides accelerator marks or shows them.
+TEST_F(EmbeddedBoardTest, AnAmpersandOfTheTextIsShownAsItIs) {
+  auto board = vcl::New<qcl::TQvEmbeddedWaitWinBoard>(FLabel, FBar);
+  for (const bool accel : {true, false}) {
+    SCOPED_TRACE(accel ? "accelerator marks hidden" : "shown");
+    FLabel->SetShowAccelChar(accel);
+    FWs.ClearPaintLog();
+    board->Show(Item(u"", accel ? u"Novák & syn" : u"Dvořák & dcera", 10, 1));
+    const std::string text = accel ? "Novák & syn" : "Dvořák & dcera";
+    bool shown = false;
+    for (const String& line : FWs.PaintLog())
+      shown = shown || U8(line).find("\"" + text + "\"") != std::string::npos;
+    EXPECT_TRUE(shown) << "painted as it is";
+    EXPECT_EQ(U8(FLabel->DisplayText()), text);
+    const int paints = FLabel->Paints;
+    board->Show(Item(u"", accel ? u"Novák & syn" : u"Dvořák & dcera", 10, 2));
+    EXPECT_EQ(FLabel->Paints, paints) << "the same text again repaints nothing";
+  }
+}
+
 TEST_F(EmbeddedBoardTest, AManagerOfItsOwnShowsOnTheFormAndTheNullBoardSilences) {
   core::WaitWinManager().FProcessFormsMessages = true;
   auto manager = qcl::NewEmbeddedWaitWinManager(core::WaitWinManager(), FLabel, FBar);

@@ -63,6 +63,18 @@ TEST_F(WaitWinFormTest, UpdatingOnlyTheTextRepaintsTheLabelNotTheForm) {
   EXPECT_EQ(qcltest::U8(FBoard->Form()->lblText()->Caption()), "dvě");
 }
 
+// A wait text is shown as it is: an ampersand in it stays on the screen.
+TEST_F(WaitWinFormTest, AnAmpersandOfTheTextIsShownAsItIs) {
+  FWs.ClearPaintLog();
+  FBoard->Show(WaitItem(u"Import", u"Novák & syn", -1));
+  vcl::Application()->ProcessMessages();
+  bool shown = false;
+  for (const vcl::String& line : FWs.PaintLog())
+    shown = shown || line.find(u"\"Novák & syn\"") != vcl::String::npos;
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(qcltest::U8(FBoard->Form()->lblText()->DisplayText()), "Novák & syn");
+}
+
 TEST_F(WaitWinFormTest, AFormClosedByTheUserIsFreedAndTheNextUpdateMakesANewOne) {
   FBoard->Show(WaitItem(u"Import", u"jedna"));
   qcl::TWaitWinForm* first = FBoard->Form();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -302,6 +304,75 @@ TEST(XMLTreeTest, ClonesShareTheDocument) {
   EXPECT_EQ(clone->GetChildElementText(u"a"), u"1");
   EXPECT_EQ(Save(*clone), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r><a>1</a><b>2</b></r>");
 }
+
+// A clone stands on an element (with long names, so that a freed text is a freed block) and the
+// other tree deletes it, an ancestor of it or its attribute; then the other tree makes a new element,
+// which takes the freed storage. The clone must neither read freed memory nor move onto the new one.
+struct TCloneCursorCase {
+  const char* Name;
+  std::function<void(TQvXMLTree&)> Delete;  // run on the first tree, its cursor on the clone's element
+  std::u16string ClonePath;                 // the clone's element afterwards ("" for none)
+  std::u16string CloneAttribute;            // the clone's current attribute afterwards
+  friend void PrintTo(const TCloneCursorCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+};
+
+class XMLTreeCloneCursor : public ::testing::TestWithParam<TCloneCursorCase> {};
+
+TEST_P(XMLTreeCloneCursor, DeletionsThroughTheOtherTreeLeaveTheCloneOnALiveElement) {
+  const std::u16string longName = u"element-with-a-name-too-long-for-the-string-itself";
+  TQvXMLTree t;
+  t.NewRootElement(u"root");
+  t.NewChildElement(longName);
+  t.NewChildElement(longName + u"-inner");
+  t.AddAttribute(u"attribute-with-a-name-too-long-for-the-string", u"value-too-long-for-the-string-itself");
+  std::unique_ptr<TQvXMLTree> clone = t.Clone();
+  GetParam().Delete(t);
+  t.GoToRootElement();
+  t.NewChildElement(u"new");
+  t.AddAttribute(u"n", u"1");
+  EXPECT_EQ(clone->GetElementPath(u"/"), GetParam().ClonePath);
+  EXPECT_EQ(clone->GetAttributeName(), GetParam().CloneAttribute);
+  clone->SetElementText(u"typed");
+  t.GoToRootElement();
+  t.GoToChildElement(u"new");
+  EXPECT_EQ(t.GetElementText(), u"");
+}
+
+const std::u16string kOuter = u"/root/element-with-a-name-too-long-for-the-string-itself";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XMLTreeCloneCursor,
+    ::testing::Values(
+        TCloneCursorCase{"its element", [](TQvXMLTree& AT) { AT.DeleteElement(); }, kOuter, u""},
+        TCloneCursorCase{"an ancestor",
+                         [](TQvXMLTree& AT) {
+                           AT.GoToParentElement();
+                           AT.DeleteElement();
+                         },
+                         u"/root", u""},
+        TCloneCursorCase{"the root",
+                         [](TQvXMLTree& AT) {
+                           AT.GoToRootElement();
+                           AT.DeleteElement();
+                           AT.NewRootElement(u"root");
+                         },
+                         u"", u""},
+        TCloneCursorCase{"the document",
+                         [](TQvXMLTree& AT) {
+                           AT.Clear();
+                           AT.NewRootElement(u"root");
+                         },
+                         u"", u""},
+        TCloneCursorCase{
+            "its attribute",
+            [](TQvXMLTree& AT) { AT.DeleteAttribute(u"attribute-with-a-name-too-long-for-the-string"); },
+            kOuter + u"/element-with-a-name-too-long-for-the-string-itself-inner", u""}),
+    [](const ::testing::TestParamInfo<TCloneCursorCase>& AInfo) {
+      std::string n;
+      for (const char* c = AInfo.param.Name; *c; ++c)
+        n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return n;
+    });
 
 TEST(XMLTreeTest, DeepTreesAreBuiltWrittenAndFreedWithoutRecursion) {
   constexpr int kDepth = 200000;

@@ -355,4 +355,70 @@ void TDataSetSubject::Finish() {
   MustDo([&] { Ds().Close(); });
 }
 
+// ---- a dataset saved to a store of its own
+
+void TStoredSubject::ExpectMore(std::vector<std::string>& ALines) {
+  std::string stored;
+  for (const TRow& r : ModelStore) stored += RowText("#" + std::to_string(r.Key), r.Values) + "; ";
+  ALines.push_back("Stored: " + stored);
+}
+
+void TStoredSubject::Stored(const TRow& ARow) {
+  for (TRow& r : ModelStore)
+    if (r.Key == ARow.Key) {
+      r.Values = ARow.Values;
+      return;
+    }
+  ModelStore.push_back(ARow);
+}
+
+void TStoredSubject::Deleted(long AKey) {
+  std::erase_if(ModelStore, [&](const TRow& AR) { return AR.Key == AKey; });
+}
+
+void TStoredSubject::ModelOpen() {
+  Rows = ModelStore;
+  TDataSetSubject::ModelOpen();
+}
+
+void TStoredSubject::ModelClose() {
+  TDataSetSubject::ModelClose();
+  Rows.clear();
+}
+
+void TStoredSubject::ModelRefresh() {
+  ModelClose();
+  ModelOpen();
+  ResyncAt(Cur);
+}
+
+bool TStoredSubject::LocateMatches(const TValues& ARow, int AField, int AValue,
+                                   vcl::TLocateOptions AOptions) const {
+  // A null key matches no value: the fields are never null.
+  if (AField == 0)
+    return NumValues()[static_cast<size_t>(AValue)] && ARow.Num == NumValues()[static_cast<size_t>(AValue)];
+  if (!NameValues()[static_cast<size_t>(AValue)]) return false;
+  return TDataSetSubject::LocateMatches(ARow, AField, AValue, AOptions);
+}
+
+bool TStoredSubject::ModelLocate(int AField, int AValue, vcl::TLocateOptions AOptions) {
+  if (Cur == -1) return false;
+  if (LocateMatches(Rows[static_cast<size_t>(Cur)].Values, AField, AValue, AOptions)) return true;
+  for (long i = FirstShown(); i != -1; i = NextShown(i))
+    if (LocateMatches(Rows[static_cast<size_t>(i)].Values, AField, AValue, AOptions)) {
+      Bof = i == FirstShown();
+      Eof = false;
+      Cur = i;
+      return true;
+    }
+  Bof = Eof = false;
+  return false;
+}
+
+void TStoredSubject::Filter(vcl::TDataSet* ADataSet, bool& AAccept) {
+  TValues v;
+  v.Num = ADataSet->FieldByName(u"NUM").AsInteger();
+  AAccept = Accepts(v);
+}
+
 }  // namespace modelcheck::datasets

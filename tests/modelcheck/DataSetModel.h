@@ -195,6 +195,38 @@ class TDataSetSubject : public TSubject {
   TValues ReadFields();
 };
 
+/// A dataset whose records are saved to a store of its own and read again from it at each opening
+/// (the data and object datasets): fields are never null (0 and an empty text), a post of the name
+/// "bab" and a delete of NUM -4 are refused by the store, and the filter hides by NUM alone.
+class TStoredSubject : public TDataSetSubject {
+ public:
+  std::vector<TRow> ModelStore;  // what the model says is saved
+
+  void ExpectMore(std::vector<std::string>& ALines) override;
+  TValues Normalize(const TValues& AValues) const override {
+    return {AValues.Num.value_or(0), AValues.Name.value_or(u""), AValues.Memo};
+  }
+  bool PostRefused() const override { return Pending.Name == u"bab"; }
+  bool DeleteRefused() const override { return Rows[static_cast<size_t>(Cur)].Values.Num == -4; }
+  void Stored(const TRow& ARow) override;
+  void Deleted(long AKey) override;
+  void ModelOpen() override;
+  void ModelClose() override;
+  /// The row that follows the deleted one takes its place, else the one before.
+  void CursorAfterDelete(long AIndex) override { ResyncAt(AIndex); }
+  /// A refresh reads the rows again (a close and an open) and shows the first.
+  void ModelRefresh() override;
+  bool LocateMatches(const TValues& ARow, int AField, int AValue,
+                     vcl::TLocateOptions AOptions) const override;
+  /// The current record when it matches; else a walk from the first (Bof stays with a match on the
+  /// first record), and back to the current record without a match.
+  bool ModelLocate(int AField, int AValue, vcl::TLocateOptions AOptions) override;
+
+ protected:
+  /// The real dataset's OnFilterRecord.
+  void Filter(vcl::TDataSet* ADataSet, bool& AAccept);
+};
+
 /// The operations every dataset has, for a subject TS (a TDataSetSubject); printed steps name the
 /// dataset "ds" and the kept bookmarks b0 .. b2.
 template <class TS>

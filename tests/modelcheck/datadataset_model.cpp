@@ -152,7 +152,7 @@ class TCheckRows : public dynsql::TQvDataDataSet {
   long& FLastKey;
 };
 
-class TDataSubject : public TDataSetSubject {
+class TDataSubject : public TStoredSubject {
  public:
   TDataSubject() : Data(Store, RealLastKey) {
     Data.OnFilterRecord = {this, &TDataSubject::Filter};
@@ -164,7 +164,6 @@ class TDataSubject : public TDataSetSubject {
 
   std::vector<TStored> Store;  // what the items saved (the real one)
   long RealLastKey = 0;
-  std::vector<TRow> ModelStore;  // what the model says is saved
   core::TQvHeadlessUIBackend Ui;
   core::TQvScopedUIBackend Installed{&Ui};
   TCheckRows Data;
@@ -179,77 +178,6 @@ class TDataSubject : public TDataSetSubject {
     std::string stored;
     for (const TStored& s : Store) stored += RowText("#" + std::to_string(s.Key), s.Values) + "; ";
     ALines.push_back("Stored: " + stored);
-  }
-  void ExpectMore(std::vector<std::string>& ALines) override {
-    std::string stored;
-    for (const TRow& r : ModelStore) stored += RowText("#" + std::to_string(r.Key), r.Values) + "; ";
-    ALines.push_back("Stored: " + stored);
-  }
-
-  // ---- the model steps of this dataset
-  TValues Normalize(const TValues& AValues) const override {
-    return {AValues.Num.value_or(0), AValues.Name.value_or(u""), AValues.Memo};
-  }
-  bool PostRefused() const override { return Pending.Name == u"bab"; }
-  bool DeleteRefused() const override { return Rows[static_cast<size_t>(Cur)].Values.Num == -4; }
-  void Stored(const TRow& ARow) override {
-    for (TRow& r : ModelStore)
-      if (r.Key == ARow.Key) {
-        r.Values = ARow.Values;
-        return;
-      }
-    ModelStore.push_back(ARow);
-  }
-  void Deleted(long AKey) override {
-    ModelStore.erase(
-        std::remove_if(ModelStore.begin(), ModelStore.end(), [&](const TRow& AR) { return AR.Key == AKey; }),
-        ModelStore.end());
-  }
-  void ModelOpen() override {
-    Rows = ModelStore;
-    TDataSetSubject::ModelOpen();
-  }
-  void ModelClose() override {
-    TDataSetSubject::ModelClose();
-    Rows.clear();
-  }
-  /// The row that follows the deleted one takes its place, else the one before.
-  void CursorAfterDelete(long AIndex) override { ResyncAt(AIndex); }
-  /// A refresh reads the rows again (a close and an open) and shows the first.
-  void ModelRefresh() override {
-    ModelClose();
-    ModelOpen();
-    ResyncAt(Cur);
-  }
-  bool LocateMatches(const TValues& ARow, int AField, int AValue,
-                     vcl::TLocateOptions AOptions) const override {
-    // A null key matches no value: the fields are never null.
-    if (AField == 0)
-      return NumValues()[static_cast<size_t>(AValue)] && ARow.Num == NumValues()[static_cast<size_t>(AValue)];
-    if (!NameValues()[static_cast<size_t>(AValue)]) return false;
-    return TDataSetSubject::LocateMatches(ARow, AField, AValue, AOptions);
-  }
-  /// The current record when it matches; else a walk from the first (Bof stays with a match on the
-  /// first record), and back to the current record without a match.
-  bool ModelLocate(int AField, int AValue, vcl::TLocateOptions AOptions) override {
-    if (Cur == -1) return false;
-    if (LocateMatches(Rows[static_cast<size_t>(Cur)].Values, AField, AValue, AOptions)) return true;
-    for (long i = FirstShown(); i != -1; i = NextShown(i))
-      if (LocateMatches(Rows[static_cast<size_t>(i)].Values, AField, AValue, AOptions)) {
-        Bof = i == FirstShown();
-        Eof = false;
-        Cur = i;
-        return true;
-      }
-    Bof = Eof = false;
-    return false;
-  }
-
- private:
-  void Filter(vcl::TDataSet* ADataSet, bool& AAccept) {
-    TValues v;
-    v.Num = ADataSet->FieldByName(u"NUM").AsInteger();
-    AAccept = Accepts(v);
   }
 };
 

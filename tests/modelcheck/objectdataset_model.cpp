@@ -99,7 +99,7 @@ class TCheckSpace : public business::test::TObjectSpaceDouble {
   TObjectStore* FStore;
 };
 
-class TObjectSubject : public TDataSetSubject {
+class TObjectSubject : public TStoredSubject {
  public:
   TObjectSubject() {
     Space->AppContext = business::test::ContextWithFactory(Factory);
@@ -128,7 +128,6 @@ class TObjectSubject : public TDataSetSubject {
   core::TQvHeadlessUIBackend Ui;
   core::TQvScopedUIBackend Installed{&Ui};
   dynsql::TQvObjectDataSet Data;
-  std::vector<TRow> ModelStore;  // what the model says is saved
 
   std::string RealKey() override {
     const vcl::TBookmark b = Data.GetBookmark();
@@ -144,66 +143,7 @@ class TObjectSubject : public TDataSetSubject {
       stored += RowText("#" + std::to_string(o->Key), ValuesOf(o->Saved)) + "; ";
     ALines.push_back("Stored: " + stored);
   }
-  void ExpectMore(std::vector<std::string>& ALines) override {
-    std::string stored;
-    for (const TRow& r : ModelStore) stored += RowText("#" + std::to_string(r.Key), r.Values) + "; ";
-    ALines.push_back("Stored: " + stored);
-  }
-
-  // ---- the model steps of this dataset
-  TValues Normalize(const TValues& AValues) const override {
-    return {AValues.Num.value_or(0), AValues.Name.value_or(u""), AValues.Memo};
-  }
-  bool PostRefused() const override { return Pending.Name == u"bab"; }
   bool AddRecordRefused() const override { return PostRefused(); }
-  bool DeleteRefused() const override { return Rows[static_cast<size_t>(Cur)].Values.Num == -4; }
-  void Stored(const TRow& ARow) override {
-    for (TRow& r : ModelStore)
-      if (r.Key == ARow.Key) {
-        r.Values = ARow.Values;
-        return;
-      }
-    ModelStore.push_back(ARow);
-  }
-  void Deleted(long AKey) override {
-    ModelStore.erase(
-        std::remove_if(ModelStore.begin(), ModelStore.end(), [&](const TRow& AR) { return AR.Key == AKey; }),
-        ModelStore.end());
-  }
-  void ModelOpen() override {
-    Rows = ModelStore;
-    TDataSetSubject::ModelOpen();
-  }
-  void ModelClose() override {
-    TDataSetSubject::ModelClose();
-    Rows.clear();
-  }
-  void CursorAfterDelete(long AIndex) override { ResyncAt(AIndex); }
-  void ModelRefresh() override {
-    ModelClose();
-    ModelOpen();
-    ResyncAt(Cur);
-  }
-  bool LocateMatches(const TValues& ARow, int AField, int AValue,
-                     vcl::TLocateOptions AOptions) const override {
-    if (AField == 0)
-      return NumValues()[static_cast<size_t>(AValue)] && ARow.Num == NumValues()[static_cast<size_t>(AValue)];
-    if (!NameValues()[static_cast<size_t>(AValue)]) return false;
-    return TDataSetSubject::LocateMatches(ARow, AField, AValue, AOptions);
-  }
-  bool ModelLocate(int AField, int AValue, vcl::TLocateOptions AOptions) override {
-    if (Cur == -1) return false;
-    if (LocateMatches(Rows[static_cast<size_t>(Cur)].Values, AField, AValue, AOptions)) return true;
-    for (long i = FirstShown(); i != -1; i = NextShown(i))
-      if (LocateMatches(Rows[static_cast<size_t>(i)].Values, AField, AValue, AOptions)) {
-        Bof = i == FirstShown();
-        Eof = false;
-        Cur = i;
-        return true;
-      }
-    Bof = Eof = false;
-    return false;
-  }
 
  private:
   vcl::IPtr<business::IQvObjectSpace> GetSpace(vcl::TObject*) {
@@ -211,11 +151,6 @@ class TObjectSubject : public TDataSetSubject {
   }
   void FillRows(vcl::TDataSet*) {
     for (const auto& o : Store.Objects) Data.AddMoniker(business::test::TBusinessMonikerDouble::Of(o));
-  }
-  void Filter(vcl::TDataSet* ADataSet, bool& AAccept) {
-    TValues v;
-    v.Num = ADataSet->FieldByName(u"NUM").AsInteger();
-    AAccept = Accepts(v);
   }
 };
 
