@@ -248,7 +248,10 @@ void TQvDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Inte
         MoveAndMark(distance, false, true, ssShift);
         Invalidate();
       } else {
-        MoveWithoutMarking(distance, 0);
+        // A new record left untouched vanishes with a move, and the rows below it come up: the
+        // base grid's move, made for that, takes the user to the row clicked (this one only ends
+        // a range).
+        MoveWithoutMarking(MoveToRow(distance) == distance ? distance : 0, 0);
       }
     }
   }

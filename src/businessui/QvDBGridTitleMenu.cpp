@@ -40,20 +40,10 @@ class TQvGridView : public vcl::TInterfacedObject, public IQvGrid {
   TQvDBGrid* FGrid;
 };
 
-/// ACaption without its hot-key marks ("&&" stays one "&").
-String StripHotkeys(const String& ACaption) {
-  String out;
-  for (size_t i = 0; i < ACaption.size(); ++i) {
-    if (ACaption[i] == u'&' && i + 1 < ACaption.size()) ++i;
-    out += ACaption[i];
-  }
-  return out;
-}
-
 /// The layout name an item caption stands for: without "(výchozí)" and what follows, without
 /// "(globální)" and what follows (AGlobal tells whether it was there), without the trailing " ..".
 String LayoutNameOf(const String& ACaption, bool& AGlobal) {
-  String name = StripHotkeys(ACaption);
+  String name = vcl::StripAccelChars(ACaption);
   if (const Integer p = vcl::Pos(STitleMenuDefault, name); p > 0) name = vcl::TrimRight(name.substr(0, size_t(p - 1)));
   AGlobal = false;
   if (const Integer p = vcl::Pos(STitleMenuGlobal, name); p > 0) {

@@ -489,12 +489,12 @@ void TQvMultiGrid::CMChildKey(TMessage& M) {
 void TQvMultiGrid::CMExit(TMessage& M) {
   if (FOptions & goClearHighlightRowOnLostFocus) FActiveRows->Refresh();
   if (FGridLink->Active()) {
-    try {
-      FinalizeColumns();
-    } catch (...) {
+    // A value its column refuses keeps the user in the grid: the focus comes back.
+    TScopeExit stay([this] {
       if (CanFocus()) SetFocus();
-      throw;
-    }
+    });
+    FinalizeColumns();
+    stay.Dismiss();
   }
   Inherited<TCustomControl>(M);
 }

@@ -348,7 +348,9 @@ void TQCLCustEdit::CMEnter(TMessage& M) {
   SetFocused(true);
   EditStateChanged();
   Inherited<vcl::TCustomMaskEdit>(M);
-  if (IsDataLinkActive() && !FDataLink->CanModify()) SetEditReadOnly(true);
+  // A bound edit is read-only while its field cannot change, and writable again (its button with it)
+  // once it can: the read-only state an earlier entry set does not outlive its cause.
+  if (IsDataLinkActive()) SetEditReadOnly(!FDataLink->CanModify());
   if (FAutoSelectOnEnter && !ReadOnly() && HandleAllocated())
     vcl::PostMessage(Handle(), vcl::EM_SETSEL, 0, static_cast<vcl::LPARAM>(-1));
 }

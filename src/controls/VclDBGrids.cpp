@@ -1919,6 +1919,33 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   auto leaveEditor = [&] {
     if (!(FDBOptions & dgAlwaysShowEditor)) LeaveEditorMode();
   };
+  if (ctrl) {
+    // With Ctrl the keys go to the edges of what the grid shows: Up and PgUp to its first row, Down
+    // and PgDn to its last, Left and Right to its first and last column.
+    switch (Key) {
+      case VK_UP:
+      case VK_PRIOR:
+      case VK_DOWN:
+      case VK_NEXT: {
+        FDataLink->UpdateRecord();
+        ClearSelection();
+        leaveEditor();
+        const Integer active = FDataLink->ActiveRecord();
+        FDataLink->MoveBy(Key == VK_UP || Key == VK_PRIOR ? -active : FDataLink->RecordCount() - active - 1);
+        Key = 0;
+        return;
+      }
+      case VK_LEFT:
+        GoToColumn(0, 1);
+        Key = 0;
+        return;
+      case VK_RIGHT:
+        GoToColumn(ColCount() - 1 - FIndicatorOffset, -1);
+        Key = 0;
+        return;
+      default: break;
+    }
+  }
   switch (Key) {
     case VK_UP:
       FDataLink->UpdateRecord();
@@ -2038,6 +2065,13 @@ void TQVclCustomDBGrid::KeyPress(Char& Key) {
   TQVclCustomGrid::KeyPress(Key);
 }
 
+Integer TQVclCustomDBGrid::MoveToRow(Integer ARows) {
+  TDataSet* ds = FDataLink->DataSet();
+  if (ARows == 0 || !ds || ds->State() != dsInsert || ds->Modified() || FDataLink->IsModified()) return ARows;
+  if (ARows > 0) return ARows - 1;
+  return ds->Eof() ? ARows + 1 : ARows;
+}
+
 void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   if (!AcquireFocus()) return;
   if (Button == mbLeft && (Shift & ssDouble)) {
@@ -2071,7 +2105,7 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
   StoreAndHideEditor();
   const Integer target = cell.Y - FTitleOffset;
   const Integer distance = target - FDataLink->ActiveRecord();
-  if (distance != 0) FDataLink->MoveBy(distance);
+  if (distance != 0) FDataLink->MoveBy(MoveToRow(distance));
   if (cell.X >= FIndicatorOffset && !(FDBOptions & dgRowSelect)) GoToColumn(cell.X - FIndicatorOffset, 0);
   if (Button == mbLeft && (FDBOptions & dgMultiSelect)) {
     FSelecting = false;
@@ -2141,11 +2175,16 @@ void TQVclCustomDBGrid::AutoScrollStep(Byte Direction) {
 
 void TQVclCustomDBGrid::CMExit(TMessage& M) {
   if (!FReadOnly && FDataLink->Active()) {
+    // A text its field refuses keeps the user in the grid to mend it: the focus comes back.
+    TScopeExit refocus([this] {
+      if (CanFocus()) SetFocus();
+    });
     TDataSet* ds = FDataLink->DataSet();
     if ((FDBOptions & dgCancelOnExit) && ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified())
       ds->Cancel();
     else
       FDataLink->UpdateRecord();
+    refocus.Dismiss();
   }
   Inherited<TQVclCustomGrid>(M);
 }

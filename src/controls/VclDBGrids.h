@@ -547,6 +547,12 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   friend class TDBGridInplaceEdit;
 
   void CreateWnd() override;
+  /// The move of the dataset that takes the cursor to the record shown ARows rows below the current
+  /// row (above when negative), as a click on that row does. A new record left untouched vanishes
+  /// with any move (the dataset cancels it first): the rows below it come up by one, and one
+  /// appended at the end leaves the cursor on the row above it. The move may so come to 0, which
+  /// still cancels the record.
+  Integer MoveToRow(Integer ARows);
   // Hooks of the base grid.
   Integer CalcTextColWidth(Integer ATextLength, StringView ACaption, vcl::TObject* AColumnObj) override;
   TQVclInplaceEdit* CreateEditor() override;

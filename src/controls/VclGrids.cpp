@@ -832,6 +832,9 @@ void TQVclCustomGrid::ChangeSize(Integer NewColCount, Integer NewRowCount) {
   if (HandleAllocated()) ComputeDrawInfo(old);
   const Integer oldCols = FColCount, oldRows = FRowCount;
   auto adjust = [&]() {
+    // Only a grid of one column scrolls by pixels: with more columns it shows them from their start.
+    const bool offsetDropped = FColCount != 1 && FColOffset != 0;
+    if (offsetDropped) FColOffset = 0;
     if (FFixedCols > FColCount) FFixedCols = FColCount - 1;
     if (FFixedRows > FRowCount) FFixedRows = FRowCount - 1;
     if (!FColWidths.empty()) SetExtentsCount(FColWidths, FColCount, FDefaultColWidth);
@@ -846,7 +849,8 @@ void TQVclCustomGrid::ChangeSize(Integer NewColCount, Integer NewRowCount) {
     FTopLeft.X = std::clamp(FTopLeft.X, FFixedCols, std::max(FFixedCols, FColCount - 1));
     FTopLeft.Y = std::clamp(FTopLeft.Y, FFixedRows, std::max(FFixedRows, FRowCount - 1));
     if (!IsUpdating()) {
-      if (FVirtualView || FTopLeft.X != old.Horz.FirstGridCell || FTopLeft.Y != old.Vert.FirstGridCell) {
+      if (FVirtualView || offsetDropped || FTopLeft.X != old.Horz.FirstGridCell ||
+          FTopLeft.Y != old.Vert.FirstGridCell) {
         Invalidate();
       } else if (HandleAllocated()) {
         TGridDrawInfo now;

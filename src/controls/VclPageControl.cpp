@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/Format.h"
 #include "base/Math.h"
 #include "base/ScopeGuard.h"
@@ -247,13 +248,16 @@ void TQVclCustomTabControl::Change() {
 }
 
 void TQVclCustomTabControl::PerformTabChange() {
+  const TComponentWatch<TQVclCustomTabControl> self(this);  // OnChange may close the form for good
   Change();
-  AfterChange();
+  if (self) AfterChange();
 }
 
 void TQVclCustomTabControl::SelectTabByUser(Integer AIndex) {
   if (AIndex < 0 || AIndex >= static_cast<Integer>(FTabItems.size()) || AIndex == FTabIndex) return;
-  if (Perform(CN_NOTIFY, static_cast<WPARAM>(static_cast<NativeInt>(TCN_SELCHANGING)), 0) != 0) return;
+  const TComponentWatch<TQVclCustomTabControl> self(this);  // OnChanging may close the form for good
+  if (Perform(CN_NOTIFY, static_cast<WPARAM>(static_cast<NativeInt>(TCN_SELCHANGING)), 0) != 0 || !self)
+    return;
   FTabIndex = AIndex;
   ShowSelectedTab();
   Invalidate();
@@ -274,7 +278,8 @@ void TQVclCustomTabControl::CMDialogChar(TMessage& M) {
     if (!vcl::IsAccel(key, FTabItems[static_cast<size_t>(i)].Text)) continue;
     if (!IsTabSelectable(i) || !CanFocus()) continue;
     M.Result = 1;
-    if (CanChange()) {
+    const TComponentWatch<TQVclCustomTabControl> self(this);  // OnChanging may close the form for good
+    if (CanChange() && self) {
       // The tab is selected as a click selects it: a page control takes the page that goes with it
       // in the change that follows, in one step.
       TQVclCustomTabControl::WriteTabIndex(i);
@@ -547,7 +552,9 @@ void TQVclCustomTabControl::MouseDown(TMouseButton Button, TShiftState Shift, In
     const Integer i = IndexOfTabAt(X, Y);
     if (i >= 0 && IsTabSelectable(i)) {
       if (TabStop() && CanFocus() && !Focused()) SetFocus();
+      const TComponentWatch<TQVclCustomTabControl> self(this);  // the page's change may free the form
       SelectTabByUser(i);
+      if (!self) return;
     }
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
@@ -836,7 +843,8 @@ TQvclTabSheet* TQVclPageControl::FindNextPage(TQvclTabSheet* Cur, bool AGoForwar
 
 void TQVclPageControl::SelectNextPage(bool AGoForward, bool ACheckTabVisible) {
   TQvclTabSheet* p = FindNextPage(FActivePage, AGoForward, ACheckTabVisible, false);
-  if (p && p != FActivePage && CanChange()) {
+  const TComponentWatch<TQVclPageControl> self(this);  // OnChanging may close the form for good
+  if (p && p != FActivePage && CanChange() && self) {
     SetActivePage(p);
     PerformTabChange();
   }

@@ -850,6 +850,39 @@ TEST_F(QvDBGridTest, TheKeyTable) {
   EXPECT_EQ(FData.RecordCount(), 12);
 }
 
+// A click on another row while an untouched new record is open cancels the new record and lands on
+// the row clicked, above or below it, whether the record was inserted or appended.
+TEST_F(QvDBGridTest, AClickFromAnUntouchedNewRecordLandsOnTheRowClicked) {
+  struct TCase {
+    const char* What;
+    bool Append;
+    Integer Rows;  // the row clicked, counted from the new record's
+    const char* Current;
+  };
+  // Inserted before R003, the rows show R001 R002 (new) R003 ...; appended, ... R012 (new).
+  static const TCase cases[] = {
+      {"inserted, the row below", false, 1, "R003"}, {"inserted, further below", false, 3, "R005"},
+      {"inserted, above", false, -2, "R001"},        {"appended, the row above", true, -1, "R012"},
+      {"appended, further above", true, -3, "R010"},
+  };
+  FGrid->SetOptions((FGrid->Options() & ~qvcl::dgRowSelect) | qvcl::dgEditing);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FData.SetRecNo(3);
+    if (c.Append)
+      FData.Append();
+    else
+      FData.Insert();
+    Pump();
+    const vcl::TRect r = FGrid->CellRect(2, FGrid->Row() + c.Rows);
+    FWs.Click(FGrid->Handle(), {r.Left + 5 + 10 * (c.Rows + 3), r.Top + 3});
+    Pump();
+    EXPECT_EQ(FData.State(), vcl::dsBrowse);
+    EXPECT_EQ(Current(), c.Current);
+    EXPECT_EQ(FData.RecordCount(), 12);
+  }
+}
+
 // The keys of the key table that insert, append or cancel: Alt+Ctrl+Insert appends and Alt+Insert
 // inserts unless the grid is read-only (the key is consumed either way); Up on an untouched appended
 // row and Down on an untouched inserted one cancel it; Down from the last row appends while the grid

@@ -1264,4 +1264,32 @@ TEST_F(EditTest, UnderThePlatformsStyleTheFrameFollowsAChangeOfTheEditsState) {
   }
 }
 
+// A bound edit entered while its field could not change is read-only and its button disabled; entered
+// again once the field can change, it is writable and its button clicks again.
+TEST_F(EditTest, ABoundEditEnteredAgainOnceItsFieldCanChangeIsWritableWithItsButton) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  auto* other = MakeEdit<qcl::TQCLEdit>(40);
+  edit->SetDataSource(&FSource);
+  edit->SetDataField(u"Name");
+  edit->OnButtonClick = vcl::TNotifyEvent(this, &EditTest::ButtonClick);
+  edit->Button()->SetVisible(true);
+  FData.FieldByName(u"Name").SetReadOnly(true);
+  ShowFocused(edit);
+  EXPECT_FALSE(edit->Button()->Enabled()) << "the field cannot change";
+  other->SetFocus();
+  Run();
+  FData.FieldByName(u"Name").SetReadOnly(false);
+  edit->SetFocus();
+  Run();
+  EXPECT_TRUE(edit->Button()->Enabled());
+  FWs.PressKey(vcl::VK_END);
+  FWs.TypeText(u"ová");
+  FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+  Run();
+  EXPECT_EQ(FButtonClicks, 1);
+  other->SetFocus();
+  Run();
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Novákováová");
+}
+
 }  // namespace

@@ -18,6 +18,8 @@
 #include "memdata/RxMemDS.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/StdCtrls.h"
+#include "ui/WindowHandles.h"
 
 // The address sanitizer's allocator counts the bytes the program holds (its own header is not
 // always installed; the runtime always has the entry).
@@ -746,6 +748,108 @@ TEST_F(DBGridTest, LeavingAnUntouchedRecordInsertedAmidTheDataCancelsIt) {
     EXPECT_EQ(FData.State(), vcl::dsBrowse);
     EXPECT_EQ(FData.RecordCount(), 5) << "no empty record was posted";
     EXPECT_EQ(N(), c.N);
+  }
+}
+
+// A click on another record while an untouched new record is open cancels the new record and lands
+// on the record clicked, above or below it, whether the new record was inserted or appended.
+TEST_F(DBGridTest, AClickFromAnUntouchedNewRecordLandsOnTheRecordClicked) {
+  struct TCase {
+    const char* What;
+    bool Append;
+    Integer Row;  // the grid row clicked
+    Integer N;    // the record shown there
+  };
+  // Inserted before record 3, the rows show 1 2 (new) 3 4 5; appended, 1 2 3 4 5 (new).
+  static const TCase cases[] = {
+      {"inserted, the row below", false, 4, 3}, {"inserted, further below", false, 6, 5},
+      {"inserted, above", false, 1, 1},         {"appended, the row above", true, 5, 5},
+      {"appended, further above", true, 2, 2},
+  };
+  Fill(5);
+  Attach();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Append) {
+      FData.Last();
+      Key(vcl::VK_DOWN);
+    } else {
+      FData.First();
+      FData.MoveBy(2);
+      Key(vcl::VK_INSERT);
+    }
+    ASSERT_EQ(FData.State(), vcl::dsInsert);
+    const vcl::TRect r = FGrid->CellRect(1, c.Row);
+    FWs.Click(FGrid->Handle(), {r.Left + 5, r.Top + 3});
+    Pump();
+    EXPECT_EQ(FData.State(), vcl::dsBrowse);
+    EXPECT_EQ(N(), c.N);
+    EXPECT_EQ(FData.RecordCount(), 5);
+  }
+}
+
+// Leaving the grid for another control with a text the cell's field refuses brings the focus back
+// to the grid, the text still in its cell and the field unchanged; a text the field takes then
+// goes in when the user leaves.
+TEST_F(DBGridTest, LeavingTheGridWithATextItsFieldRefusesKeepsTheUserInTheGrid) {
+  Fill(3);
+  auto* other = new vcl::TEdit(FOrm);
+  other->SetParent(FOrm);
+  other->SetBounds(310, 10, 100, 21);
+  Attach();
+  FGrid->SetSelectedIndex(0);
+  FWs.TypeText(u"5-");
+  Pump();
+  FWs.Click(other->Handle(), {5, 5});
+  Pump();
+  ASSERT_NE(FGrid->InplaceEditor(), nullptr);
+  const vcl::HWND focus = vcl::GetFocus();
+  EXPECT_TRUE(focus == FGrid->Handle() || focus == FGrid->InplaceEditor()->Handle())
+      << "the focus is back in the grid";
+  EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"5-");
+  EXPECT_EQ(N(), 1);
+  FWs.TypeText(u"\b\b7");
+  Pump();
+  ASSERT_EQ(FGrid->InplaceEditor()->Text(), u"7");
+  FWs.Click(other->Handle(), {60, 5});  // away from the first click, which makes no double click
+  Pump();
+  EXPECT_EQ(vcl::GetFocus(), other->Handle());
+  EXPECT_EQ(N(), 7);
+}
+
+// With Ctrl the keys go to the edges of what the grid shows: Up and PgUp to the first row shown,
+// Down and PgDn to the last, Left and Right to the first and last column; a selection ends.
+TEST_F(DBGridTest, CtrlWithTheArrowsGoesToTheEdgesOfWhatTheGridShows) {
+  Fill(30);
+  Attach();
+  FGrid->SetOptions(FGrid->Options() | dgMultiSelect);
+  const Integer shown = FGrid->DataLink()->RecordCount();
+  ASSERT_GT(shown, 4);
+  ASSERT_LT(shown, 30);
+  struct TCase {
+    const char* What;
+    vcl::Word Key;
+    Integer N;       // the record afterwards
+    Integer Column;  // the column afterwards
+  };
+  const TCase cases[] = {
+      {"Ctrl+Down", vcl::VK_DOWN, shown, 0}, {"Ctrl+Up", vcl::VK_UP, 1, 0},
+      {"Ctrl+PgDn", vcl::VK_NEXT, shown, 0}, {"Ctrl+PgUp", vcl::VK_PRIOR, 1, 0},
+      {"Ctrl+Right", vcl::VK_RIGHT, 3, 1},   {"Ctrl+Left", vcl::VK_LEFT, 3, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FData.First();
+    FData.MoveBy(1);
+    Key(vcl::VK_DOWN, vcl::ssShift);  // selects records 2 and 3
+    ASSERT_EQ(N(), 3);
+    Key(c.Key, vcl::ssCtrl);
+    EXPECT_EQ(N(), c.N);
+    EXPECT_EQ(FGrid->SelectedIndex(), c.Column);
+    EXPECT_EQ(FGrid->Row() - 1, FGrid->DataLink()->ActiveRecord());
+    if (c.Key != vcl::VK_LEFT && c.Key != vcl::VK_RIGHT) {
+      EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
+    }
   }
 }
 

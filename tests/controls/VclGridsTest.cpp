@@ -463,6 +463,40 @@ TEST_F(GridTest, ASingleColumnScrolledToItsEndFollowsTheGridWhenTheUserWidensIt)
   }
 }
 
+// A grid of one column scrolled by pixels that then gets more columns shows them from their start,
+// each where the grid places it for the mouse and the editor.
+TEST_F(GridTest, AScrolledSingleColumnGridGivenMoreColumnsShowsThemFromTheirStart) {
+  struct TColumnColours {
+    TTestGrid* Grid = nullptr;
+    void Draw(vcl::TObject*, Integer ACol, Integer, vcl::TRect ARect, TGridDrawState) {
+      Grid->GetCanvas()->Brush()->SetColor(ACol == 0 ? vcl::clRed : vcl::clBlue);
+      Grid->GetCanvas()->FillRect(ARect);
+    }
+  } colours;
+  colours.Grid = FGrid;
+  FGrid->OnDrawCell = {&colours, &TColumnColours::Draw};
+  FGrid->SetScrollBars(ssHorizontal);
+  FGrid->SetFixedCols(0);
+  FGrid->SetFixedRows(0);
+  FGrid->SetColCount(1);
+  FGrid->SetColWidths(0, 600);
+  Pump();
+  for (int i = 0; i < 10; ++i) {
+    FWs.Click(FGrid->Handle(), {FGrid->ClientWidth() - 25, FGrid->ClientHeight() + 8});
+    Pump();
+  }
+  ASSERT_GT(FGrid->ColOffset(), 0);
+  FGrid->SetColCount(3);
+  FGrid->SetColWidths(0, 64);
+  Pump();
+  EXPECT_EQ(FGrid->ColOffset(), 0);
+  const vcl::TRect second = FGrid->CellRect(1, 0);
+  EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), {3, 10}), vcl::ColorToRGB(vcl::clRed))
+      << "the first column at the left edge";
+  EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), {second.Left + 3, 10}), vcl::ColorToRGB(vcl::clBlue))
+      << "the second column where the grid places it";
+}
+
 TEST_F(GridTest, PaintsLinesInTheirColoursAndEveryVisibleCellOnce) {
   std::vector<std::string> drawn;
   struct TSink : vcl::TObject {

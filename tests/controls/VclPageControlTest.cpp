@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Utf.h"
@@ -42,6 +45,11 @@ class PageControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     GLog = &FLog;
+    MakeForm();
+  }
+  /// The form with the page control of the sheets A, B and C, A active.
+  void MakeForm() {
+    FSheets.clear();
     FOrm = new vcl::TForm(nullptr);
     FOrm->SetBounds(100, 100, 416, 339);
     FPages = new TQVclPageControl(FOrm);
@@ -64,10 +72,20 @@ class PageControlTest : public ::testing::Test {
     FLog.clear();
   }
   void TearDown() override {
-    FOrm->Free();
+    if (FOrm) FOrm->Free();
     vcl::Application()->ProcessMessages();
     GLog = nullptr;
   }
+
+ public:
+  /// A handler that closes the form for good: the form and its controls are freed at once.
+  void FreeForm(vcl::TObject*) {
+    FLog.push_back("form freed");
+    std::exchange(FOrm, nullptr)->Free();
+  }
+  void FreeFormWhileChanging(vcl::TObject* ASender, bool&) { FreeForm(ASender); }
+
+ protected:
   void Changing(vcl::TObject*, bool& AAllow) {
     FLog.push_back("changing");
     AAllow = FAllowChange;
@@ -208,6 +226,49 @@ TEST_F(PageControlTest, CtrlTabWalksThePagesAndWraps) {
   Pump();
   EXPECT_EQ(FPages->ActivePage(), FSheets[2]) << "backwards from the first wraps to the last";
   EXPECT_EQ(FLog.back(), "activate C");
+}
+
+// A handler of OnChanging or OnChange may close the form for good, freeing the page control with
+// it: the click, arrow key, Ctrl+Tab or accelerator that changed the page then touches nothing of
+// the freed control.
+TEST_F(PageControlTest, AChangeHandlerMayFreeTheFormWithThePageControl) {
+  struct TCase {
+    const char* What;
+    bool WhileChanging;  // OnChanging frees the form, else OnChange
+    std::function<void()> Act;
+  };
+  // Alt with the letter, as a keyboard gives it: the key and the character it types.
+  auto AltKey = [&](char16_t ALetter) {
+    FWs.KeyDown(ALetter, vcl::ssAlt);
+    FWs.TypeText(vcl::String(1, static_cast<char16_t>(ALetter - u'A' + u'a')));
+    FWs.KeyUp(ALetter, vcl::ssAlt);
+  };
+  const TCase cases[] = {
+      {"click on a tab", false, [&] { ClickTab(1); }},
+      {"click on a tab, freed while changing", true, [&] { ClickTab(1); }},
+      {"arrow key", false, [&] { FWs.PressKey(vcl::VK_RIGHT); }},
+      {"arrow key, freed while changing", true, [&] { FWs.PressKey(vcl::VK_RIGHT); }},
+      {"Ctrl+Tab", false, [&] { FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl); }},
+      {"Ctrl+Tab, freed while changing", true, [&] { FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl); }},
+      {"accelerator", false, [&] { AltKey(u'B'); }},
+      {"accelerator, freed while changing", true, [&] { AltKey(u'B'); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    FSheets[1]->SetCaption(u"&B");
+    if (c.WhileChanging)
+      FPages->OnChanging = {this, &PageControlTest::FreeFormWhileChanging};
+    else
+      FPages->OnChange = {this, &PageControlTest::FreeForm};
+    FPages->SetFocus();
+    Pump();
+    FLog.clear();
+    c.Act();
+    Pump();
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(std::count(FLog.begin(), FLog.end(), "form freed"), 1);
+  }
 }
 
 TEST(TabControl, SetterRulesAndTabStringErrors) {
