@@ -84,6 +84,7 @@ TQvConfirmationResultMessageForm::TQvConfirmationResultMessageForm()
   FResultLabel->SetBounds(8, 8, FResultLabel->Width(), FResultLabel->Height());
   FResultLabel->Font()->SetStyle(vcl::fsBold);
   FResultLabel->SetAutoSize(true);
+  FResultLabel->SetShowAccelChar(false);  // the result shows as it is, "&" too
   FWarningsLabel = new TQvLabel(this);
   FWarningsLabel->SetName(u"lblWarnings");
   FWarningsLabel->SetParent(FControlsPanel);

@@ -101,6 +101,7 @@ TQRLMessageBoxForm::TQRLMessageBoxForm(vcl::StringView ACaption, vcl::StringView
   FLabel->SetWordWrap(true);
   FLabel->SetBounds(textLeft, kMargin + (icon ? 8 : 0), textWidth, 13);
   FLabel->SetAutoSize(true);
+  FLabel->SetShowAccelChar(false);  // the text shows as it is, "&" too
   FLabel->SetCaption(AText);
 
   const std::vector<TButtonSpec> specs = ButtonsOf(AFlags, AYesYesAllCancel);

@@ -96,12 +96,14 @@ TEST_F(ConfirmTest, TheResultShowsCollectedErrorsOneALine) {
     ASSERT_NE(f, nullptr);
     memo = qcltest::U8(f->WarningsMemo()->Text());
     EXPECT_EQ(qcltest::U8(f->Caption()), "Mazání");
-    EXPECT_EQ(qcltest::U8(f->ResultLabel()->Caption()), "Hotovo.");
+    EXPECT_EQ(qcltest::U8(f->ResultLabel()->Caption()), "Smazáno: Novák & syn.");
+    EXPECT_EQ(qcltest::U8(f->ResultLabel()->DisplayText()), "Smazáno: Novák & syn.")
+        << "an \"&\" shows as it is";
     EXPECT_EQ(qcltest::U8(f->WarningsLabel()->Caption()), "Chyby nastalé během operace:");
     EXPECT_TRUE(f->WarningsMemo()->ReadOnly());
     f->SetModalResult(vcl::mrOk);
   });
-  master.ShowResultDialog(FForm, u"Mazání", u"Hotovo.");
+  master.ShowResultDialog(FForm, u"Mazání", u"Smazáno: Novák & syn.");
   EXPECT_EQ(memo.rfind("- první\r\n- Faktura 7: druhá\r\n- ", 0), 0u) << memo;
   EXPECT_EQ(memo.substr(memo.size() - 2), "\r\n");
 }

@@ -163,6 +163,29 @@ TEST_F(QRLMessageBoxTest, AWorkersBoxShowsOnTheMainThreadAndItsIdentifierReaches
   EXPECT_EQ(FSpy.Captions, (std::vector<std::string>{"Ano", "Ano vše", "Přerušit"}));
 }
 
+// The box shows its text as it is: an "&" is no accelerator mark there, and the copy keeps it once.
+TEST_F(QRLMessageBoxTest, AnAmpersandOfTheTextShowsAsItIs) {
+  std::vector<std::string> painted;
+  Later([&] {
+    auto* box = Shown<qcl::TQRLMessageBoxForm>();
+    ASSERT_NE(box, nullptr);
+    FWs.ClearPaintLog();
+    box->Repaint();
+    for (const vcl::String& l : FWs.PaintLog())
+      if (U8(l).find(": Text ") != std::string::npos) painted.push_back(U8(l));
+    FWs.PressKey('C', vcl::ssCtrl);
+    FWs.PressKey(vcl::VK_RETURN);
+  });
+  EXPECT_EQ(qcl::QRLMessageBox::Show(u"Dotaz", u"Odeslat platby firmy Novák & syn?", core::mdConfirm,
+                                     core::mdbOk, 0, 0, false, nullptr),
+            qcl::IDOK);
+  EXPECT_TRUE(std::any_of(painted.begin(), painted.end(), [](const std::string& ALine) {
+    return ALine.find("\"Odeslat platby firmy Novák & syn?\"") != std::string::npos;
+  })) << ::testing::PrintToString(painted);
+  EXPECT_NE(U8(vcl::Clipboard()->AsText()).find("\r\nOdeslat platby firmy Novák & syn?\r\n"),
+            std::string::npos);
+}
+
 TEST_F(QRLMessageBoxTest, SimpleAndFormattedMessages) {
   vcl::Application()->SetTitle(u"Mirvane");
   const Cardinal beeps = qcl::QRLMessageBox::BeepCount();
