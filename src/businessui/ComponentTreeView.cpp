@@ -33,11 +33,37 @@ TQvHierarchicalComponent* TQvComponentTreeView::NodeComponent(PVirtualNode ANode
 void TQvComponentTreeView::Load(TQvHierarchicalComponent* ARootComponent) {
   Clear();
   SetNodeDataSize(sizeof(TQvHierarchicalComponent*));
-  PVirtualNode node = AddChild(nullptr, ARootComponent);
+  PVirtualNode node = AddComponentNode(nullptr, ARootComponent);
   FRootComponent = ARootComponent;
   ReinitNode(node, false);
   SetExpanded(node, true);
   Invalidate();
+}
+
+PVirtualNode TQvComponentTreeView::AddComponentNode(PVirtualNode AParent,
+                                                    TQvHierarchicalComponent* AComponent) {
+  if (AComponent) AComponent->FreeNotification(this);
+  return AddChild(AParent, AComponent);
+}
+
+void TQvComponentTreeView::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  qcl::TQALVirtualStringTree::Notification(AComponent, Operation);
+  if (Operation != vcl::opRemove || !AComponent || Destroying()) return;
+  if (AComponent == FRootComponent) {
+    FRootComponent = nullptr;
+    Clear();
+    return;
+  }
+  for (PVirtualNode node = GetFirst(); node;) {
+    if (NodeComponent(node) != AComponent) {
+      node = GetNext(node);
+      continue;
+    }
+    PVirtualNode next = GetNextSibling(node);
+    for (PVirtualNode up = node; !next && (up = NodeParent(up));) next = GetNextSibling(up);
+    DeleteNode(node);
+    node = next;
+  }
 }
 
 bool TQvComponentTreeView::IsHidden(TQvHierarchicalComponent* AComponent) {
@@ -96,7 +122,7 @@ void TQvComponentTreeView::DoInitChildren(PVirtualNode ANode, vcl::Cardinal& ACh
   for (vcl::Integer i = 0; i < c->Count(); ++i) {
     TQvHierarchicalComponent* child = c->GetItem(i);
     if (IsHidden(child)) continue;
-    PVirtualNode node = AddChild(ANode, child);
+    PVirtualNode node = AddComponentNode(ANode, child);
     node->States |= qvcl::vsInitialized;
     if (VisibleChildCount(child) > 0) node->States |= qvcl::vsHasChildren;
     ++AChildCount;
@@ -127,7 +153,7 @@ PVirtualNode TQvComponentTreeView::AddComponentToNode(PVirtualNode ANode, busine
   if (FRootComponent) FRootComponent->InsertComponent(component);
   if (AfterCreateComponent) AfterCreateComponent(this, component);
   parent->Add(component);
-  PVirtualNode node = AddChild(ANode, component);
+  PVirtualNode node = AddComponentNode(ANode, component);
   SetExpanded(ANode, true);
   ClearSelection();
   SetFocusedNode(node);

@@ -72,6 +72,8 @@ class TQvComponentTreeView : public qcl::TQALVirtualStringTree {
   TQvComponentTreeViewNodeTestEvent OnNodeIsHidden;
 
  protected:
+  /// A component freed elsewhere takes its node (and the nodes below) with it; the root empties the tree.
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
   void DoGetText(qvcl::PVirtualNode ANode, qvcl::TColumnIndex AColumn, vcl::String& AText) override;
   void DoGetImageIndex(qvcl::PVirtualNode ANode, qvcl::TVTImageKind AKind, qvcl::TColumnIndex AColumn,
                        bool& AGhosted, vcl::Integer& AIndex) override;
@@ -93,6 +95,9 @@ class TQvComponentTreeView : public qcl::TQALVirtualStringTree {
                   vcl::TPoint APt, vcl::Integer& AEffect, qvcl::TDropMode AMode) override;
 
  private:
+  /// A node for AComponent under AParent; the tree hears when the component is freed.
+  qvcl::PVirtualNode AddComponentNode(qvcl::PVirtualNode AParent,
+                                      business::TQvHierarchicalComponent* AComponent);
   /// The number of children of AComponent the tree shows.
   vcl::Integer VisibleChildCount(business::TQvHierarchicalComponent* AComponent);
   bool IsHidden(business::TQvHierarchicalComponent* AComponent);

@@ -1,6 +1,7 @@
 #include "businessui/CtlFunc.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/Rtti.h"
 #include "base/ScopeGuard.h"
@@ -316,11 +317,18 @@ void ApplyFormPlacement(vcl::TCustomForm& AForm, Integer ATop, Integer ALeft, In
   // work area keeps its own origin, so a form stays on the monitor it is placed on.
   const vcl::TCustomForm* active = screen->ActiveCustomForm();
   const TRect work = active ? screen->MonitorFromRect(active->BoundsRect()).WorkareaRect : screen->PrimaryMonitor().WorkareaRect;
+  // A stored size below zero is no size: the form keeps its own. One beyond the work area maximizes
+  // the form and gives way to the work area, so that no sum below leaves the integer's range.
+  const TRect own = AForm.NormalBounds();
+  if (AWidth < 0) AWidth = own.Width();
+  if (AHeight < 0) AHeight = own.Height();
   if (work.Width() < AWidth || work.Height() < AHeight) AState = 3;
+  AWidth = std::min(AWidth, work.Width());
+  AHeight = std::min(AHeight, work.Height());
   ATop = std::max(ATop, work.Top);
-  if (ATop + AHeight > work.Bottom) ATop = work.Bottom - AHeight;
+  if (static_cast<int64_t>(ATop) + AHeight > work.Bottom) ATop = work.Bottom - AHeight;
   ALeft = std::max(ALeft, work.Left);
-  if (ALeft + AWidth > work.Right) ALeft = work.Right - AWidth;
+  if (static_cast<int64_t>(ALeft) + AWidth > work.Right) ALeft = work.Right - AWidth;
   if (ATop < work.Top) {
     ATop = work.Top;
     AHeight = work.Height();

@@ -13,8 +13,10 @@ namespace {
 
 // One token: blanks, then either a plain run up to the next comma or apostrophe, or an
 // apostrophe-quoted text with doubled inner apostrophes; then blanks and at most one comma. A plain
-// run never starts with a comma, so an empty item between two commas is passed over.
-constexpr char16_t kTokenPattern[] = u"\\s*((?:[^',][^,']*|'(?:[^']*(?:'')?[^']*)*'))\\s*,?";
+// run never starts with a comma, so an empty item between two commas is passed over. Inside the
+// apostrophes each character is either no apostrophe or a doubled one, so that a long text whose
+// apostrophe is never closed fails at once instead of trying every way to split it.
+constexpr char16_t kTokenPattern[] = u"\\s*((?:[^',][^,']*|'(?:[^']|'')*'))\\s*,?";
 
 bool OnlySeparatorsLeft(vcl::StringView AText) {
   for (vcl::Char c : AText)

@@ -52,6 +52,27 @@ void SiteLog(const vcl::String& AText, qrl::TQvFineLogLevel ALevel) {
 
 }  // namespace
 
+/// Tells a pin that a component it keeps is being freed (while it is still whole).
+class TQvPinWatch : public vcl::TComponent {
+  VCL_CLASS(TQvPinWatch, vcl::TComponent)
+ public:
+  explicit TQvPinWatch(std::function<void(vcl::TComponent*)> AOnFreed)
+      : vcl::TComponent(nullptr), FOnFreed(std::move(AOnFreed)) {}
+  void Watch(vcl::TComponent* AComponent) {
+    if (AComponent) AComponent->FreeNotification(this);
+  }
+  void Forget(vcl::TComponent* AComponent) {
+    if (AComponent) AComponent->RemoveFreeNotification(this);
+  }
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation AOperation) override {
+    vcl::TComponent::Notification(AComponent, AOperation);
+    if (AOperation == vcl::opRemove) FOnFreed(AComponent);
+  }
+
+ private:
+  std::function<void(vcl::TComponent*)> FOnFreed;
+};
+
 bool TrySetFocusIfAssigned(vcl::TWinControl* AControl) {
   if (!AControl || !AControl->CanFocus()) return false;
   AControl->SetFocus();
@@ -119,11 +140,22 @@ TQvControlContainerPin::~TQvControlContainerPin() {
   }
 }
 
+TQvControlContainerPin::TQvControlContainerPin(vcl::TWinControl* AHostControl)
+    : FHostControl(AHostControl), FWatch(std::make_unique<TQvPinWatch>([this](vcl::TComponent* AFreed) {
+        // A control freed while pinned has nothing to go home to; a freed home takes nothing back.
+        if (AFreed == FControl) FControl = nullptr;
+        if (AFreed == FParent) FParent = nullptr;
+      })) {}
+
 void TQvControlContainerPin::SetControl(vcl::TControl* AValue) {
   if (FControl == AValue) return;
   SetActive(false);
+  FWatch->Forget(FControl);
+  FWatch->Forget(FParent);
   FControl = AValue;
   FParent = AValue ? AValue->Parent() : nullptr;
+  FWatch->Watch(FControl);
+  FWatch->Watch(FParent);
 }
 
 void TQvControlContainerPin::Reset() {
@@ -153,10 +185,25 @@ void TQvControlContainerPin::ActiveChanged(bool AActive) {
   }
 }
 
+TQvCustomMenuContainerPin::TQvCustomMenuContainerPin(vcl::TMenu* AHostMenu)
+    : FHostMenu(AHostMenu), FWatch(std::make_unique<TQvPinWatch>([this](vcl::TComponent* AFreed) {
+        if (AFreed != FMenu) return;
+        // Its items must not stay in the host with the handlers of a freed form.
+        try {
+          SetActive(false);
+        } catch (...) {  // a freeing goes on; the menu is forgotten all the same
+        }
+        FMenu = nullptr;
+      })) {}
+
+TQvCustomMenuContainerPin::~TQvCustomMenuContainerPin() { FWatch->Forget(FMenu); }
+
 void TQvCustomMenuContainerPin::SetMenu(vcl::TMenu* AValue) {
   if (FMenu == AValue) return;
   SetActive(false);
+  FWatch->Forget(FMenu);
   FMenu = AValue;
+  FWatch->Watch(FMenu);
 }
 
 void TQvCustomMenuContainerPin::Reset() {
@@ -218,6 +265,8 @@ void TQvCustomSiteContainer::SetSite(const vcl::IPtr<core::IQvSite>& AValue) {
   SiteLog(name, qrl::llEnter);
   vcl::TScopeExit leave([&name] { SiteLog(name, qrl::llLeave); });
   if (FConnecting || AValue == FSite) return;
+  // The old site lets go of this container, perhaps its last holder: it stays until the call ends.
+  vcl::IPtr<core::IQvSiteContainer> keepAlive(static_cast<core::IQvSiteContainer*>(this));
   FConnecting = true;
   vcl::TScopeExit done([this] { FConnecting = false; });
   if (FSite) {

@@ -46,6 +46,8 @@ namespace businessui {
 /// (WM_USER + 9999); a control drops what it drew for its old host.
 inline constexpr vcl::Cardinal WM_QVCONTROLUNPINNED = 0x0400 + 9999;
 
+class TQvPinWatch;
+
 /// A small undoable move: Active moves the pinned thing into its host, inactive puts it back.
 class TQvCustomContainerPin : public vcl::TObject {
   VCL_CLASS(TQvCustomContainerPin, vcl::TObject)
@@ -110,7 +112,7 @@ class TQvContainerPinList : public TQvCustomContainerPin {
 class TQvControlContainerPin : public TQvCustomContainerPin {
   VCL_CLASS(TQvControlContainerPin, TQvCustomContainerPin)
  public:
-  explicit TQvControlContainerPin(vcl::TWinControl* AHostControl) : FHostControl(AHostControl) {}
+  explicit TQvControlContainerPin(vcl::TWinControl* AHostControl);
   ~TQvControlContainerPin() override;
 
   vcl::TControl* Control() const noexcept { return FControl; }
@@ -133,13 +135,16 @@ class TQvControlContainerPin : public TQvCustomContainerPin {
   vcl::TWinControl* FHostControl = nullptr;
   vcl::TControl* FControl = nullptr;
   vcl::TWinControl* FParent = nullptr;
+  std::unique_ptr<TQvPinWatch> FWatch;  ///< forgets the control or its home when either is freed
 };
 
-/// Pins a menu into a host menu; what the move is, descendants say.
+/// Pins a menu into a host menu; what the move is, descendants say. A menu freed while pinned is
+/// first taken out of the host and then forgotten.
 class TQvCustomMenuContainerPin : public TQvCustomContainerPin {
   VCL_CLASS(TQvCustomMenuContainerPin, TQvCustomContainerPin)
  public:
-  explicit TQvCustomMenuContainerPin(vcl::TMenu* AHostMenu) : FHostMenu(AHostMenu) {}
+  explicit TQvCustomMenuContainerPin(vcl::TMenu* AHostMenu);
+  ~TQvCustomMenuContainerPin() override;
 
   vcl::TMenu* Menu() const noexcept { return FMenu; }
   /// A different menu first deactivates the pin.
@@ -153,6 +158,7 @@ class TQvCustomMenuContainerPin : public TQvCustomContainerPin {
  private:
   vcl::TMenu* FHostMenu = nullptr;
   vcl::TMenu* FMenu = nullptr;
+  std::unique_ptr<TQvPinWatch> FWatch;  ///< takes the menu out when it is freed
 };
 
 /// Merges the pinned menu into a platform main menu and unmerges it.

@@ -90,7 +90,7 @@ class ComponentTree : public ::testing::Test {
   }
   ~ComponentTree() override {
     FForm->Free();
-    FRoot->Free();
+    if (FRoot) FRoot->Free();
   }
 
   template <class T>
@@ -313,6 +313,23 @@ TEST_F(ComponentTree, DeletingFreesTheComponentUnlessItOrTheTreeRefuses) {
   EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1),B,C)");
   EXPECT_EQ(vcl::StringToUtf8(TreeShape(FTree->GetFirst())), "root(A(A1),B,C)");
   EXPECT_EQ(FTree->AddComponentToFocusedNode(TTestNode::StaticClass()), nullptr) << "no node is focused any more";
+}
+
+// A component freed by its own code takes its node and the nodes below with it; the tree paints
+// and walks what is left, and a freed root empties it.
+TEST_F(ComponentTree, AComponentFreedElsewhereTakesItsNodeWithIt) {
+  FA->Free();
+  FA = FA1 = FA2 = nullptr;
+  FForm->Repaint();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(vcl::StringToUtf8(TreeShape(FTree->GetFirst())), "root(B,C)");
+  EXPECT_EQ(NodeOf(FB), FTree->GetFirstChild(FTree->GetFirst()));
+  FRoot->Free();
+  FRoot = nullptr;
+  FForm->Repaint();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FTree->GetFirst(), nullptr);
+  EXPECT_EQ(FTree->RootComponent(), nullptr);
 }
 
 }  // namespace

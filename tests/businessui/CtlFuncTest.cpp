@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 
 #include "base/Rtti.h"
@@ -683,6 +685,7 @@ struct PlacementCase {
 };
 
 TEST_F(PlacementTest, ApplyFormPlacementKeepsTheFormOnThePrimaryWorkArea) {
+  constexpr Integer kMax = std::numeric_limits<Integer>::max(), kMin = std::numeric_limits<Integer>::min();
   const PlacementCase cases[] = {
       {"inside", 200, 300, 640, 480, 1, vcl::poDesigned, {300, 200, 940, 680}, vcl::wsNormal},
       {"above the top", -500, 300, 640, 480, 1, vcl::poDesigned, {300, 0, 940, 480}, vcl::wsNormal},
@@ -696,6 +699,12 @@ TEST_F(PlacementTest, ApplyFormPlacementKeepsTheFormOnThePrimaryWorkArea) {
       {"default size", 200, 300, 640, 480, 1, vcl::poDefaultSizeOnly, {300, 200, 800, 600}, vcl::wsNormal},
       {"other positions keep the bounds", 200, 300, 640, 480, 1, vcl::poDefault, {100, 50, 600, 450}, vcl::wsNormal},
       {"maximized in place", 200, 300, 640, 480, 3, vcl::poDefault, {100, 50, 600, 450}, vcl::wsMaximized},
+      // A stored placement at the integer's ends or with a size below zero still lands on the work area.
+      {"top at the end", kMax, 300, 640, 480, 1, vcl::poDesigned, {300, 560, 940, 1040}, vcl::wsNormal},
+      {"left at the end", 10, kMax, 640, 480, 1, vcl::poDesigned, {1280, 10, 1920, 490}, vcl::wsNormal},
+      {"height at the end", 10, 20, 640, kMax, 1, vcl::poDesigned, {20, 0, 660, 1040}, vcl::wsMaximized},
+      {"min width centred", 10, 20, kMin, 480, 1, vcl::poScreenCenter, {710, 280, 1210, 760}, vcl::wsNormal},
+      {"size below zero: its own", 10, 20, -640, -480, 1, vcl::poDesigned, {20, 10, 520, 410}, vcl::wsNormal},
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -67,4 +67,18 @@ TEST(QALTokenTest, CompactingCountsEachDistinctTokenInSortedOrder) {
   }
 }
 
+// Long texts come apart as short ones do: an apostrophe that is never closed is passed over at
+// once (it does not exhaust the matcher), and a long list of quoted codes is counted.
+TEST(QALTokenTest, LongTextsComeApartLikeShortOnes) {
+  qrl::TQvRegEx regEx;
+  const String code(5000, u'á');
+  String rest = u"'" + code + u", b";
+  EXPECT_EQ(businessui::QALToken::GetTokenFromMultiChoiceText(rest, regEx), code);
+  EXPECT_EQ(rest, u" b");
+  EXPECT_EQ(businessui::QALToken::CompactTokenedMultiChoiceString(u"ž, '" + code + u"ř"), code + u"ř; ž");
+  String many;
+  for (int i = 0; i < 2000; ++i) many += u"'ano''ne', ";
+  EXPECT_EQ(Utf8Of(businessui::QALToken::CompactTokenedMultiChoiceString(many)), "ano'ne(2000)");
+}
+
 }  // namespace

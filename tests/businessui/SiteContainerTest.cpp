@@ -272,4 +272,36 @@ TEST(ContainerPinList, ResetKeepsOrFreesThePins) {
   }
 }
 
+
+// The site's form freed while the container shows it: its menu leaves the host menu (no item with
+// the freed form's handler stays to be clicked), its panel and status bar are gone from the hosts,
+// and hiding and freeing the container's form touch nothing of it.
+TEST_F(SiteContainer, ASiteFormFreedWhileShownLeavesNothingOfItBehind) {
+  auto site = Linked();
+  FForm->Show();
+  ASSERT_TRUE(HostMenuHas(u"miSiteAction"));
+  site->FForm.reset();
+  EXPECT_FALSE(HostMenuHas(u"miSiteAction"));
+  EXPECT_EQ(FForm->pnPanel->ControlCount(), 0);
+  EXPECT_EQ(FForm->pnStatusbar->ControlCount(), 0);
+  EXPECT_EQ(FForm->Container()->MenuItemByName(u"miSiteAction"), nullptr);
+  FForm->Hide();
+  FForm->Show();
+  EXPECT_EQ(FForm->Container()->GetStatus(), core::scActive | core::scVisible | core::scFocused);
+}
+
+// A form showing a site is given another one: the first goes home and the second is linked.
+TEST_F(SiteContainer, InitSiteOnAFormShowingASiteLinksTheNewOne) {
+  auto site = Linked();
+  FForm->Show();
+  auto second = vcl::New<TScriptedSite>(FLog);
+  FForm->InitSite(vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(second.get())), u"again");
+  EXPECT_EQ(site->FPanel->Parent(), site->FForm.get());
+  EXPECT_EQ(site->FContainer, nullptr);
+  ASSERT_NE(FForm->Container(), nullptr);
+  EXPECT_EQ(FForm->Container()->GetSite().get(), static_cast<core::IQvSite*>(second.get()));
+  FForm->Show();
+  EXPECT_EQ(second->FPanel->Parent(), FForm->pnPanel);
+}
+
 }  // namespace
