@@ -272,7 +272,6 @@ TEST(ContainerPinList, ResetKeepsOrFreesThePins) {
   }
 }
 
-
 // The site's form freed while the container shows it: its menu leaves the host menu (no item with
 // the freed form's handler stays to be clicked), its panel and status bar are gone from the hosts,
 // and hiding and freeing the container's form touch nothing of it.
