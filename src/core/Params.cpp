@@ -619,6 +619,16 @@ vcl::IPtr<TQvParameters::IQvFastFind> TQvParameters::FastFind() const {
 
 void TQvParameters::ChangeValues(const TQvParameters* AValues) {
   if (!AValues) return;
+  // Values from this list's own tree are read from a copy: assigning a member frees the member's
+  // old subtree, which may hold the very list the values come from.
+  std::unique_ptr<TQvParameters> copy;
+  for (const TQvParameter* n = AValues; n; n = n->Owner()) {
+    if (n == this) {
+      copy.reset(AValues->Clone());
+      AValues = copy.get();
+      break;
+    }
+  }
   const Integer n = AValues->Count();
   for (Integer i = 0; i < n; ++i) {
     const TQvParameter* v = AValues->GetParam(i);

@@ -294,6 +294,34 @@ TEST(Params, DeleteByNameAndChangeValues) {
   EXPECT_EQ(l.Count(), 1);
 }
 
+// Values taken from the list's own tree: assigning a member frees or reshapes the very list the
+// values are read from (a list named as its own member, a list inside the member it updates).
+TEST(Params, ChangeValuesFromAListOfItsOwnTree) {
+  {
+    TQvParameters l;
+    TQvParameter* a = l.NewFromDataType(dtList, u"A");
+    a->NewFromDataType(dtList, u"A")->NewFromDataType(dtInteger, u"n")->SetAsInteger(7);
+    a->NewFromDataType(dtString, u"B")->SetAsString(u"b");
+    l.ChangeValues(a->AsList());  // A takes the members of its member A
+    ASSERT_EQ(l.Count(), 1);
+    EXPECT_EQ(l.GetParam(0), a);
+    ASSERT_EQ(a->Count(), 1);
+    EXPECT_EQ(a->GetParam(0)->Name(), u"n");
+    EXPECT_EQ(a->GetParam(0)->AsInteger(), 7);
+  }
+  {
+    TQvParameters l;
+    TQvParameter* p = l.NewFromDataType(dtList, u"P");
+    TQvParameter* q = p->NewFromDataType(dtList, u"Q");
+    q->NewFromDataType(dtList, u"p")->NewFromDataType(dtString, u"x")->SetAsString(u"new");
+    q->NewFromDataType(dtString, u"P")->SetAsString(u"other type: ignored");
+    l.ChangeValues(q->AsList());  // P's old members, Q among them, are freed by the first step
+    ASSERT_EQ(l.Count(), 1);
+    EXPECT_EQ(l.GetParam(0)->Name(), u"p");
+    EXPECT_EQ(l.GetParam(0)->Text(), u"x=new;");
+  }
+}
+
 // ---- assign, clone, compare ----
 
 TEST(Params, AssignCopiesRawBytesNameKindAndMembers) {
