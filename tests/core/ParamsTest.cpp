@@ -720,6 +720,12 @@ TEST(ParamsValues, DateTimeFamily) {
     EXPECT_EQ(p->AsVariant().VarType(), vcl::varDate);
     p->SetAsNormalizedString(u"2.5");
     EXPECT_DOUBLE_EQ(p->AsFloat(), 2.5);
+    // before the null date a time of day counts down from the day: the text reads back the same
+    for (const double v : {-1.25, -693593.5}) {
+      p->SetAsDateTime(v);
+      p->SetAsString(p->AsString());
+      EXPECT_EQ(p->AsDateTime(), v);
+    }
   }
 }
 
