@@ -242,8 +242,14 @@ void ReadGlobalLogsConfiguration(TLogState& AState, const vcl::TCustomIniFile& A
   }
 
   std::lock_guard<std::recursive_mutex> guard(AState.RegistryLock);
-  for (TQvCustomLog* log : AState.Registry)
+  // A log's ReadConfiguration may make or free logs: the walk goes over a copy and skips a log
+  // freed meanwhile (a log made meanwhile has read the configuration in its own construction).
+  const std::vector<TQvCustomLog*> logs = AState.Registry;
+  for (TQvCustomLog* log : logs) {
+    const auto& registry = AState.Registry;
+    if (std::find(registry.begin(), registry.end(), log) == registry.end()) continue;
     if (log->CanReadConfiguration()) log->ReadConfiguration(AIni);
+  }
 }
 
 }  // namespace

@@ -406,4 +406,33 @@ TEST_F(Log, ConstructionReadsTheConfigurationOfTheMostDerivedClass) {
   silent->Free();
 }
 
+// A log's own configuration read may make and free logs while every log is being configured.
+TEST_F(Log, AConfigurationReadMayMakeAndFreeLogs) {
+  struct TMaker : TQvCustomLog {
+    using TQvCustomLog::TQvCustomLog;
+    bool armed = false;
+    TQvCustomLog* victim = nullptr;
+    std::vector<TQvCustomLog*> made;
+    void ReadConfiguration(const vcl::TCustomIniFile& AIni) override {
+      TQvCustomLog::ReadConfiguration(AIni);
+      if (!armed) return;
+      armed = false;
+      victim->Free();
+      for (int i = 0; i < 20; ++i) made.push_back(NewLog<TQvCustomLog>(u"Made" + vcl::IntToStr(i), true));
+    }
+  };
+  Config("Enabled=1\n");
+  auto* maker = NewLog<TMaker>(String(u"Maker"), true);
+  maker->victim = NewLog<TQvCustomLog>(String(u"Victim"), true);  // after the maker in the walk
+  maker->armed = true;
+  qrl::ReadLogsConfiguration(String());
+  ASSERT_EQ(maker->made.size(), 20u);
+  EXPECT_EQ(TQvLogSettings::FindLog(u"Victim"), nullptr);
+  for (TQvCustomLog* made : maker->made) {
+    EXPECT_TRUE(made->Active());
+    made->Free();
+  }
+  maker->Free();
+}
+
 }  // namespace
