@@ -158,7 +158,9 @@ void RotateLogFiles(const vcl::String& APath, vcl::Integer AParts) {
 void AppendToLogFile(TLogState& AState, const vcl::String& AText) {
   const vcl::String path = AState.LogsDirectory + FileNameOf(AState);
   const std::string file = vcl::StringToUtf8(path);
-  unsigned flags = os::sys::ofWrite | os::sys::ofAppend;
+  // The folder may be shared (the temporary folder): a link or a pipe in place of the file is
+  // refused, not followed into another file or waited on.
+  unsigned flags = os::sys::ofWrite | os::sys::ofAppend | os::sys::ofNoFollow | os::sys::ofNonBlock;
   if (AState.FileCheck.exchange(false)) flags |= os::sys::ofCreate;
   int fd = -1;
   if (const int err = os::sys::OpenFile(file.c_str(), flags, 0666, fd)) vcl::RaiseLastOSError(err);

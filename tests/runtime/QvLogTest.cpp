@@ -1,5 +1,7 @@
 #include "runtime/QvLog.h"
 
+#include <sys/stat.h>
+
 #include <thread>
 
 #include "LogFixture.h"
@@ -320,6 +322,27 @@ TEST_F(Log, MissingFolderSwitchesFileOutputOffUntilFoundAgain) {
   EXPECT_TRUE(TQvLogSettings::FolderAccessible());
   log->WriteEvent(qrl::logSystem, u"back");
   EXPECT_EQ(FileText(FTmp.Native("logs/f.log")), "L back");
+}
+
+// The log folder is the shared temporary folder by default: a link or a pipe put in place of the
+// log file is neither followed into another file nor waited on.
+TEST_F(Log, ALinkOrAPipeInPlaceOfTheLogFileIsNotWrittenThrough) {
+  Config("Enabled=1\nTarget=file;memory\nLineFormat=%3:s\nCanFormatText=0\nFileNameFormat=f.log\n");
+  LogPtr log = MakeLog(u"L");
+  const std::string path = FTmp.Native("logs/f.log");
+  {
+    std::ofstream(FTmp.Native("victim")) << "mine";
+  }
+  std::filesystem::create_symlink(FTmp.Native("victim"), path);
+  log->WriteEvent(qrl::logSystem, u"through the link");
+  EXPECT_EQ(FileText(FTmp.Native("victim")), "mine");
+  EXPECT_EQ(Memory(), u"L through the link");  // memory goes on
+
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  LogPtr other = MakeLog(u"Other");  // a configuration read finds the folder again
+  log->WriteEvent(qrl::logSystem, u"into the pipe");  // no reader: not waited for
+  EXPECT_TRUE(std::filesystem::is_fifo(path));
 }
 
 TEST_F(Log, LogsManagerRefreshInterval) {
