@@ -590,8 +590,9 @@ class TQvFastFind : public qrl::TQRLInterfacedObject, public TQvParameters::IQvF
         qrl::TEqualityComparer<String>::Construct(
             [](const String& AA, const String& AB) { return CFxString::AnsiSame(AA, AB); },
             [](const String& AV) {
-              const String u = qrl::QRLString::AnsiUpperCase(AV);
-              return static_cast<Integer>(std::hash<String>()(u));
+              // the same folding as the comparison (lower case), so that equal names hash alike
+              const String l = qrl::QRLString::AnsiLowerCase(AV);
+              return static_cast<Integer>(std::hash<String>()(l));
             }));
   }
   void Fill(const TQvParameters* AList) {

@@ -9,6 +9,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/Hash.h"
+#include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "core/QvError.h"
 #include "runtime/QRLGuid.h"
@@ -271,6 +272,15 @@ TEST(Params, FastFind) {
   dup.NewFromDataType(dtString, u"a");
   dup.NewFromDataType(dtString, u"A");
   EXPECT_THROW(dup.FastFind(), vcl::EListError);
+
+  // letters whose lower case is another letter's: the index finds what it counts as the same name
+  for (const char16_t* name : {u"\u212A", u"\u0130", u"\u2126"}) {  // Kelvin, dotted I, Ohm
+    TQvParameters one;
+    TQvParameter* p = one.NewFromDataType(dtString, name);
+    found = nullptr;
+    EXPECT_TRUE(one.FastFind()->Find(vcl::AnsiLowerCase(name), found));
+    EXPECT_EQ(found, p);
+  }
 }
 
 TEST(Params, DeleteByNameAndChangeValues) {
