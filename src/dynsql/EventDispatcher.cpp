@@ -24,7 +24,12 @@ void TQvEventDispatcher::RemoveListener(vcl::TObject* AListener) {
 
 void TQvEventDispatcher::DispatchEvent(const vcl::TMessage& AEvent) const {
   vcl::TMessage message = AEvent;
-  for (vcl::TObject* listener : FListeners) {
+  // A listener may add or remove listeners (itself too, or free one) while it handles the message:
+  // the walk goes over the list as it was, and passes over those that have left it since (a listener
+  // that left may be gone, so it is only compared, never reached).
+  const std::vector<vcl::TObject*> listeners = FListeners;
+  for (vcl::TObject* listener : listeners) {
+    if (std::find(FListeners.begin(), FListeners.end(), listener) == FListeners.end()) continue;
     if (auto* l = dynamic_cast<TQvMessageListener*>(listener))
       l->Dispatch(message);
     else if (auto* c = dynamic_cast<vcl::TControl*>(listener))

@@ -40,8 +40,9 @@ class TQvEventDispatcher {
   /// Removes the first occurrence of AListener, if any.
   void RemoveListener(vcl::TObject* AListener);
   /// Copies AEvent once and hands that copy to every listener in list order, so a Result set by one
-  /// listener is seen by the later ones; AEvent itself is not written back. A listener must not add
-  /// or remove listeners while it handles the message.
+  /// listener is seen by the later ones; AEvent itself is not written back. A listener may add or
+  /// remove listeners while it handles the message: one that left is not called any more, one that
+  /// came in hears the next message.
   void DispatchEvent(const vcl::TMessage& AEvent) const;
 
   vcl::Integer Count() const { return static_cast<vcl::Integer>(FListeners.size()); }

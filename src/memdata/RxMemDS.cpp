@@ -926,6 +926,11 @@ void TRxMemoryData::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
 
 // ---- sorting
 
+void TRxMemoryData::Notification(TComponent* AComponent, TOperation AOperation) {
+  if (AOperation == opRemove) std::erase(FIndexList, AComponent);
+  TDataSet::Notification(AComponent, AOperation);
+}
+
 bool TRxMemoryData::IsSortableField(const String& AFieldName) const {
   const TField* f = FindField(AFieldName);
   return f && f->FieldKind() == fkData && IsStoredMemoryFieldType(f->DataType());
@@ -1006,6 +1011,7 @@ void TRxMemoryData::SortOnFields(const String& AFieldNames, bool ACaseInsensitiv
     TField& f = FieldByName(name);
     if (!IsSortableField(name))
       DatabaseError(u"Field '" + f.DisplayName() + u"' is not sortable due to its FieldKind and DataType", this);
+    f.FreeNotification(this);
     FIndexList.push_back(&f);
   }
   FCaseInsensitiveSort = ACaseInsensitive;

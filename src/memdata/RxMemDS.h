@@ -221,6 +221,9 @@ class TRxMemoryData : public vcl::TDataSet {
   /// A state change lets go of the blob streams it ends: those that write once the record's edit
   /// or insert is over (posted, cancelled, deleted), every one once the table closes.
   void DataEvent(vcl::TDataEvent AEvent, vcl::NativeInt AInfo) override;
+  /// A sort field that goes away leaves the sort-field list (a field may be freed while the table
+  /// is closed, or by its owner while open).
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation AOperation) override;
   void InternalAddRecord(vcl::TRecordBuffer ABuffer, bool AAppend) override;
   void InternalDelete() override;
   Integer GetRecordCount() const override { return static_cast<Integer>(FRecords.size()); }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,50 @@ TEST(EventDispatcher, ListenersShareOneCopyInTheOrderAdded) {
   log.clear();
   d.DispatchEvent(vcl::TMessage{kMsg + 1, 0, 0, 0});
   EXPECT_EQ(log, (std::vector<std::string>{"b:default", "a:default"}));
+}
+
+// Handles the message by leaving the dispatcher, adding newcomers and freeing a later listener (as a
+// window closing on the message does).
+class TLeaver : public TQvMessageListener {
+  VCL_CLASS(TLeaver, TQvMessageListener)
+ public:
+  TLeaver(TQvEventDispatcher& ADispatcher, std::vector<std::string>& ALog)
+      : FDispatcher(ADispatcher), FLog(ALog) {}
+  void Dispatch(vcl::TMessage&) override {
+    FLog.push_back("leaver");
+    FDispatcher.RemoveListener(this);
+    for (auto& n : Newcomers) FDispatcher.AddListener(n.get());
+    if (Victim) {
+      FDispatcher.RemoveListener(Victim.get());
+      Victim.reset();
+    }
+  }
+  std::vector<std::unique_ptr<TRecorder>> Newcomers;
+  std::unique_ptr<TRecorder> Victim;
+
+ private:
+  TQvEventDispatcher& FDispatcher;
+  std::vector<std::string>& FLog;
+};
+
+TEST(EventDispatcher, ListenerMayLeaveAddAndFreeOthersWhileHandling) {
+  std::vector<std::string> log;
+  TQvEventDispatcher d;
+  TRecorder a(log, "a", 1), z(log, "z", 9);
+  TLeaver leaver(d, log);
+  for (int i = 0; i < 5; ++i) leaver.Newcomers.push_back(std::make_unique<TRecorder>(log, "n", 0));
+  leaver.Victim = std::make_unique<TRecorder>(log, "victim", 5);
+  d.AddListener(&a);
+  d.AddListener(&leaver);
+  d.AddListener(leaver.Victim.get());
+  d.AddListener(&z);
+  d.DispatchEvent(vcl::TMessage{kMsg, 0, 0, 0});
+  // The listeners that left are not called; those that came in hear the next message.
+  EXPECT_EQ(log, (std::vector<std::string>{"a:0", "leaver", "z:1"}));
+  EXPECT_EQ(d.Count(), 7);
+  log.clear();
+  d.DispatchEvent(vcl::TMessage{kMsg, 0, 0, 0});
+  EXPECT_EQ(log.size(), 7u);
 }
 
 TEST(EventDispatcher, InterfaceListenerIsItsObject) {

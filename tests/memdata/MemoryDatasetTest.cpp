@@ -277,6 +277,34 @@ struct TRequiredLoad : ::testing::Test {
   }
 };
 
+// A persistent sort field freed by its owner leaves the sort fields, whether the table was closed
+// (the sort is kept for the next open) or open.
+TEST(QvMemoryDataset, FreedSortFieldLeavesTheSortFields) {
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "open" : "closed");
+    TQvMemoryDataset md;
+    TField* fields[2];
+    for (Integer i = 0; i < 2; ++i) {
+      fields[i] = CreateFieldOfType(ftWideString, &md);
+      fields[i]->SetFieldName(i == 0 ? u"FileName" : u"Description");
+      fields[i]->SetDataSet(&md);
+    }
+    if (open) md.Open();
+    md.SortOnFields(u"Description;FileName", true, false);
+    TComponent::Free(fields[0]);
+    EXPECT_EQ(u"Description;", md.IndexFields());
+    if (!open) md.Open();
+    md.AppendRecord({Variant(u"b")});
+    md.AppendRecord({Variant(u"a")});
+    md.SortOnFields(u"Description", true, false);
+    IQRLDataSetSort& sort = md;
+    ASSERT_EQ(1, sort.GetSortingItemsCount());
+    EXPECT_EQ(u"Description", sort.GetSortingItems(0)->GetName());
+    md.First();
+    EXPECT_EQ(u"a", md.FieldByName(u"Description").AsString());
+  }
+}
+
 TEST_F(TRequiredLoad, DisableRequiredFieldsLetsEmptyValuesLoad) {
   EXPECT_THROW(md.LoadFromDataSet(&src, 0, TRxMemoryData::TLoadMode::lmAppend), EDatabaseError);
   EXPECT_EQ(dsBrowse, md.State());  // the refused record is dropped, not left pending
