@@ -27,6 +27,10 @@ constexpr Int64 kMaxDay = 2958465;
 // an Int64 comfortably; such values decode as no date anyway.
 constexpr double kDayLimit = 1e11;
 
+// A date and a time of day as one value: before the null date the whole part counts days back and
+// the fraction is still the time of that day, so the time is taken away (-1.25 is 29.12.1899 6:00).
+TDateTime ComposeDateTime(TDateTime ADate, TDateTime ATime) { return ADate < 0 ? ADate - ATime : ADate + ATime; }
+
 Int64 FloorDiv(Int64 AA, Int64 AB) {
   Int64 q = AA / AB;
   if ((AA % AB != 0) && ((AA < 0) != (AB < 0))) --q;
@@ -204,7 +208,7 @@ bool TryEncodeDateTime(Word AYear, Word AMonth, Word ADay, Word AHour, Word AMin
   if (!TryEncodeDate(AYear, AMonth, ADay, date) ||
       !TryEncodeTime(AHour, AMinute, ASecond, AMilliSecond, time))
     return false;
-  AValue = date + time;  // dates from year 1 on are positive: the time adds
+  AValue = ComposeDateTime(date, time);
   return true;
 }
 
@@ -955,7 +959,7 @@ bool TryStrToDateTime(StringView S, TDateTime& Value, const TFormatSettings& AFo
   }
   TDateTime time;
   if (!ScanTime(sc, time, AFormatSettings) || !sc.AtEnd()) return false;
-  Value = date + time;  // dates from year 1 on are positive
+  Value = ComposeDateTime(date, time);
   return true;
 }
 bool TryStrToDateTime(StringView S, TDateTime& Value) {

@@ -590,8 +590,9 @@ class TQvFastFind : public qrl::TQRLInterfacedObject, public TQvParameters::IQvF
         qrl::TEqualityComparer<String>::Construct(
             [](const String& AA, const String& AB) { return CFxString::AnsiSame(AA, AB); },
             [](const String& AV) {
-              const String u = qrl::QRLString::AnsiUpperCase(AV);
-              return static_cast<Integer>(std::hash<String>()(u));
+              // the same folding as the comparison (lower case), so that equal names hash alike
+              const String l = qrl::QRLString::AnsiLowerCase(AV);
+              return static_cast<Integer>(std::hash<String>()(l));
             }));
   }
   void Fill(const TQvParameters* AList) {
@@ -619,6 +620,16 @@ vcl::IPtr<TQvParameters::IQvFastFind> TQvParameters::FastFind() const {
 
 void TQvParameters::ChangeValues(const TQvParameters* AValues) {
   if (!AValues) return;
+  // Values from this list's own tree are read from a copy: assigning a member frees the member's
+  // old subtree, which may hold the very list the values come from.
+  std::unique_ptr<TQvParameters> copy;
+  for (const TQvParameter* n = AValues; n; n = n->Owner()) {
+    if (n == this) {
+      copy.reset(AValues->Clone());
+      AValues = copy.get();
+      break;
+    }
+  }
   const Integer n = AValues->Count();
   for (Integer i = 0; i < n; ++i) {
     const TQvParameter* v = AValues->GetParam(i);

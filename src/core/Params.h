@@ -361,7 +361,8 @@ class TQvParameters : public TQvParameter {
   /// EListError "Duplicates not allowed" when two names differ only in case.
   vcl::IPtr<IQvFastFind> FastFind() const;
   /// For each member of AValues in order: a member of this list with the same name and DataType is
-  /// assigned from it; other members of AValues are ignored.
+  /// assigned from it; other members of AValues are ignored. AValues may lie in this list's own
+  /// tree (it is then read from a copy).
   void ChangeValues(const TQvParameters* AValues);
   /// Frees the first member named AName; true when there was one.
   bool DeleteByName(vcl::StringView AName);

@@ -158,7 +158,9 @@ void RotateLogFiles(const vcl::String& APath, vcl::Integer AParts) {
 void AppendToLogFile(TLogState& AState, const vcl::String& AText) {
   const vcl::String path = AState.LogsDirectory + FileNameOf(AState);
   const std::string file = vcl::StringToUtf8(path);
-  unsigned flags = os::sys::ofWrite | os::sys::ofAppend;
+  // The folder may be shared (the temporary folder): a link or a pipe in place of the file is
+  // refused, not followed into another file or waited on.
+  unsigned flags = os::sys::ofWrite | os::sys::ofAppend | os::sys::ofNoFollow | os::sys::ofNonBlock;
   if (AState.FileCheck.exchange(false)) flags |= os::sys::ofCreate;
   int fd = -1;
   if (const int err = os::sys::OpenFile(file.c_str(), flags, 0666, fd)) vcl::RaiseLastOSError(err);
@@ -242,8 +244,14 @@ void ReadGlobalLogsConfiguration(TLogState& AState, const vcl::TCustomIniFile& A
   }
 
   std::lock_guard<std::recursive_mutex> guard(AState.RegistryLock);
-  for (TQvCustomLog* log : AState.Registry)
+  // A log's ReadConfiguration may make or free logs: the walk goes over a copy and skips a log
+  // freed meanwhile (a log made meanwhile has read the configuration in its own construction).
+  const std::vector<TQvCustomLog*> logs = AState.Registry;
+  for (TQvCustomLog* log : logs) {
+    const auto& registry = AState.Registry;
+    if (std::find(registry.begin(), registry.end(), log) == registry.end()) continue;
     if (log->CanReadConfiguration()) log->ReadConfiguration(AIni);
+  }
 }
 
 }  // namespace

@@ -91,6 +91,8 @@ TEST(DateUtils, EncodeTimeChecksEachField) {
   }
   EXPECT_EQ(Iso(EncodeDateTime(9999, 12, 31, 23, 59, 59, 999)), "9999-12-31 23:59:59.999");
   EXPECT_EQ(EncodeDateTime(9999, 12, 31, 23, 59, 59, 999), MaxDateTime);
+  EXPECT_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), -1.25);
+  EXPECT_EQ(Iso(EncodeDateTime(1, 1, 1, 12, 0, 0, 0)), "0001-01-01 12:00:00.000");
   // The fields are shown with the process-wide (Czech) separators.
   EXPECT_EQ(ConvertErrorOf([] { EncodeDateTime(2024, 2, 30, 1, 2, 3, 4); }),
             "'2024.2.30 1:2:3,4' is not a valid date and time");
@@ -528,6 +530,8 @@ TEST_F(DateUtilsParse, DatesWithTimes) {
       {"28.2. 8:30", nullptr},  // 8 is read as the year, then ":30" is left over
       {"13:05", "1899-12-30 13:05:00.000"},
       {"1.1.0001 0:00", "0001-01-01 00:00:00.000"},
+      {"1.1.0001 12:00", "0001-01-01 12:00:00.000"},  // before the null date the time counts down
+      {"29.12.1899 6:00", "1899-12-29 06:00:00.000"},
       {"31.12.9999 23:59:59,999", "9999-12-31 23:59:59.999"},
       {"29.02.2024 garbage", nullptr},
       {"29.02.2024 13:05 garbage", nullptr},

@@ -9,6 +9,7 @@
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/Hash.h"
+#include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "core/QvError.h"
 #include "runtime/QRLGuid.h"
@@ -271,6 +272,15 @@ TEST(Params, FastFind) {
   dup.NewFromDataType(dtString, u"a");
   dup.NewFromDataType(dtString, u"A");
   EXPECT_THROW(dup.FastFind(), vcl::EListError);
+
+  // letters whose lower case is another letter's: the index finds what it counts as the same name
+  for (const char16_t* name : {u"\u212A", u"\u0130", u"\u2126"}) {  // Kelvin, dotted I, Ohm
+    TQvParameters one;
+    TQvParameter* p = one.NewFromDataType(dtString, name);
+    found = nullptr;
+    EXPECT_TRUE(one.FastFind()->Find(vcl::AnsiLowerCase(name), found));
+    EXPECT_EQ(found, p);
+  }
 }
 
 TEST(Params, DeleteByNameAndChangeValues) {
@@ -292,6 +302,34 @@ TEST(Params, DeleteByNameAndChangeValues) {
 
   EXPECT_TRUE(l.DeleteByName(u"keep"));
   EXPECT_EQ(l.Count(), 1);
+}
+
+// Values taken from the list's own tree: assigning a member frees or reshapes the very list the
+// values are read from (a list named as its own member, a list inside the member it updates).
+TEST(Params, ChangeValuesFromAListOfItsOwnTree) {
+  {
+    TQvParameters l;
+    TQvParameter* a = l.NewFromDataType(dtList, u"A");
+    a->NewFromDataType(dtList, u"A")->NewFromDataType(dtInteger, u"n")->SetAsInteger(7);
+    a->NewFromDataType(dtString, u"B")->SetAsString(u"b");
+    l.ChangeValues(a->AsList());  // A takes the members of its member A
+    ASSERT_EQ(l.Count(), 1);
+    EXPECT_EQ(l.GetParam(0), a);
+    ASSERT_EQ(a->Count(), 1);
+    EXPECT_EQ(a->GetParam(0)->Name(), u"n");
+    EXPECT_EQ(a->GetParam(0)->AsInteger(), 7);
+  }
+  {
+    TQvParameters l;
+    TQvParameter* p = l.NewFromDataType(dtList, u"P");
+    TQvParameter* q = p->NewFromDataType(dtList, u"Q");
+    q->NewFromDataType(dtList, u"p")->NewFromDataType(dtString, u"x")->SetAsString(u"new");
+    q->NewFromDataType(dtString, u"P")->SetAsString(u"other type: ignored");
+    l.ChangeValues(q->AsList());  // P's old members, Q among them, are freed by the first step
+    ASSERT_EQ(l.Count(), 1);
+    EXPECT_EQ(l.GetParam(0)->Name(), u"p");
+    EXPECT_EQ(l.GetParam(0)->Text(), u"x=new;");
+  }
 }
 
 // ---- assign, clone, compare ----
@@ -692,6 +730,12 @@ TEST(ParamsValues, DateTimeFamily) {
     EXPECT_EQ(p->AsVariant().VarType(), vcl::varDate);
     p->SetAsNormalizedString(u"2.5");
     EXPECT_DOUBLE_EQ(p->AsFloat(), 2.5);
+    // before the null date a time of day counts down from the day: the text reads back the same
+    for (const double v : {-1.25, -693593.5}) {
+      p->SetAsDateTime(v);
+      p->SetAsString(p->AsString());
+      EXPECT_EQ(p->AsDateTime(), v);
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "runtime/QvLog.h"
 
+#include <sys/stat.h>
+
 #include <thread>
 
 #include "LogFixture.h"
@@ -322,6 +324,27 @@ TEST_F(Log, MissingFolderSwitchesFileOutputOffUntilFoundAgain) {
   EXPECT_EQ(FileText(FTmp.Native("logs/f.log")), "L back");
 }
 
+// The log folder is the shared temporary folder by default: a link or a pipe put in place of the
+// log file is neither followed into another file nor waited on.
+TEST_F(Log, ALinkOrAPipeInPlaceOfTheLogFileIsNotWrittenThrough) {
+  Config("Enabled=1\nTarget=file;memory\nLineFormat=%3:s\nCanFormatText=0\nFileNameFormat=f.log\n");
+  LogPtr log = MakeLog(u"L");
+  const std::string path = FTmp.Native("logs/f.log");
+  {
+    std::ofstream(FTmp.Native("victim")) << "mine";
+  }
+  std::filesystem::create_symlink(FTmp.Native("victim"), path);
+  log->WriteEvent(qrl::logSystem, u"through the link");
+  EXPECT_EQ(FileText(FTmp.Native("victim")), "mine");
+  EXPECT_EQ(Memory(), u"L through the link");  // memory goes on
+
+  std::filesystem::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  LogPtr other = MakeLog(u"Other");  // a configuration read finds the folder again
+  log->WriteEvent(qrl::logSystem, u"into the pipe");  // no reader: not waited for
+  EXPECT_TRUE(std::filesystem::is_fifo(path));
+}
+
 TEST_F(Log, LogsManagerRefreshInterval) {
   struct Row {
     int seconds;
@@ -404,6 +427,35 @@ TEST_F(Log, ConstructionReadsTheConfigurationOfTheMostDerivedClass) {
   EXPECT_EQ(silent->reads, 0);
   mine->Free();
   silent->Free();
+}
+
+// A log's own configuration read may make and free logs while every log is being configured.
+TEST_F(Log, AConfigurationReadMayMakeAndFreeLogs) {
+  struct TMaker : TQvCustomLog {
+    using TQvCustomLog::TQvCustomLog;
+    bool armed = false;
+    TQvCustomLog* victim = nullptr;
+    std::vector<TQvCustomLog*> made;
+    void ReadConfiguration(const vcl::TCustomIniFile& AIni) override {
+      TQvCustomLog::ReadConfiguration(AIni);
+      if (!armed) return;
+      armed = false;
+      victim->Free();
+      for (int i = 0; i < 20; ++i) made.push_back(NewLog<TQvCustomLog>(u"Made" + vcl::IntToStr(i), true));
+    }
+  };
+  Config("Enabled=1\n");
+  auto* maker = NewLog<TMaker>(String(u"Maker"), true);
+  maker->victim = NewLog<TQvCustomLog>(String(u"Victim"), true);  // after the maker in the walk
+  maker->armed = true;
+  qrl::ReadLogsConfiguration(String());
+  ASSERT_EQ(maker->made.size(), 20u);
+  EXPECT_EQ(TQvLogSettings::FindLog(u"Victim"), nullptr);
+  for (TQvCustomLog* made : maker->made) {
+    EXPECT_TRUE(made->Active());
+    made->Free();
+  }
+  maker->Free();
 }
 
 }  // namespace

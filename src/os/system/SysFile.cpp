@@ -36,6 +36,8 @@ int OpenFile(const char* APath, unsigned AFlags, uint32_t APermissions, int& AFd
   if (AFlags & ofCreate) native |= O_CREAT;
   if (AFlags & ofExclusive) native |= O_EXCL;
   if (AFlags & ofAppend) native |= O_APPEND;
+  if (AFlags & ofNoFollow) native |= O_NOFOLLOW;
+  if (AFlags & ofNonBlock) native |= O_NONBLOCK;
   do {
     AFd = ::open(APath, native, static_cast<mode_t>(APermissions));
   } while (AFd < 0 && errno == EINTR);

@@ -27,6 +27,8 @@ enum TOpenFlags : unsigned {
   ofCreate = 0x04,     ///< create the file when it is missing (with the given permissions)
   ofExclusive = 0x08,  ///< with ofCreate: fail with EEXIST when anything of that name exists
   ofAppend = 0x10,     ///< every write goes to the end of the file
+  ofNoFollow = 0x20,   ///< fail with ELOOP when the last part of the path is a symbolic link
+  ofNonBlock = 0x40,   ///< never wait: a pipe without a reader fails with ENXIO instead
 };
 
 /// Where SeekFile counts from.

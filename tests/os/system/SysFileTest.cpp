@@ -75,6 +75,17 @@ TEST(SysFile, DescriptorsAreNotInheritedByStartedPrograms) {
   EXPECT_NE(::fcntl(file.Fd, F_GETFD) & FD_CLOEXEC, 0);
 }
 
+TEST(SysFile, NoFollowRefusesALinkAndNonBlockAPipeWithoutReader) {
+  systest::TestFolder folder;
+  WriteText(folder / "target", "old");
+  ASSERT_EQ(::symlink((folder / "target").c_str(), (folder / "link").c_str()), 0);
+  EXPECT_EQ(OpenFd(folder / "link", ofWrite | ofAppend).Error, 0);  // followed without the flag
+  EXPECT_EQ(OpenFd(folder / "link", ofWrite | ofAppend | ofNoFollow).Error, ELOOP);
+  EXPECT_EQ(OpenFd(folder / "target", ofWrite | ofNoFollow | ofNonBlock).Error, 0);
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(OpenFd(folder / "pipe", ofWrite | ofNonBlock).Error, ENXIO);
+}
+
 TEST(SysFile, CreatesWithThePermissionsGivenLessTheMask) {
   systest::TestFolder folder;
   const mode_t old = ::umask(022);
