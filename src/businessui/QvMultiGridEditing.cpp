@@ -211,6 +211,12 @@ void TQvMultiGrid::SetFirstColumn() {
 }
 
 void TQvMultiGrid::PlaceCellCursorAt(Integer ARow, Integer X, Integer Y) {
+  // The typed text goes into the cell it was typed in before the cursor moves: a refused text keeps
+  // the cursor, and the editor, in that cell; a written one may give the row another layout.
+  if (FEditTextModified) {
+    CloseRollDropDown();
+    if (FGridLink->Active()) FGridLink->UpdateRecord();
+  }
   TQvMultiGridCustomColumn* clicked = ColumnAtPoint(ARow, X, Y);
   const bool readOnly = clicked && clicked->ReadOnly();
   if (clicked && !readOnly) {
@@ -220,10 +226,6 @@ void TQvMultiGrid::PlaceCellCursorAt(Integer ARow, Integer X, Integer Y) {
     }
   }
   FInplaceRow = ARow;
-  if (FEditTextModified) {
-    CloseRollDropDown();
-    if (FGridLink->Active()) FGridLink->UpdateRecord();
-  }
   LeaveCell(!readOnly);
   UpdateEdit();
 }

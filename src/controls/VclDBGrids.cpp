@@ -1528,10 +1528,12 @@ bool TQVclCustomDBGrid::IsCellHighlighted(Integer ACol, Integer ARow, const Stri
 }
 
 bool TQVclCustomDBGrid::RowSelected(Integer ARow) {
-  if (!FDataLink->Active()) return false;
+  // A row past the records (the grid is painted while its rows are counted again) holds none.
+  const Integer record = ARow - FTitleOffset;
+  if (!FDataLink->Active() || record < 0 || record >= FDataLink->RecordCount()) return false;
   const Integer old = FDataLink->ActiveRecord();
   auto restore = TScopeExit([&] { FDataLink->SetActiveRecord(old); });
-  FDataLink->SetActiveRecord(ARow - FTitleOffset);
+  FDataLink->SetActiveRecord(record);
   return ActiveRowSelected();
 }
 

@@ -748,9 +748,13 @@ void TQVclPageControl::UpdateActivePage() {
 
 void TQVclPageControl::SetActivePage(TQvclTabSheet* AValue) {
   if (AValue && AValue->FPageControl != this) return;
+  const TComponentWatch<TQVclPageControl> self(this);  // a sheet's OnShow or OnHide may free the form
   FInSetActivePage = true;
-  auto done = TScopeExit([this] { FInSetActivePage = false; });
+  auto done = TScopeExit([&] {
+    if (self) FInSetActivePage = false;
+  });
   ChangeActivePage(AValue);
+  if (!self) return;
   if (!AValue) FTabIndex = -1;
   else if (AValue == FActivePage) FTabIndex = AValue->TabIndex();
   Invalidate();
@@ -771,13 +775,16 @@ void TQVclPageControl::ChangeActivePage(TQvclTabSheet* Page) {
     }
   }
   if (auto* fc = dynamic_cast<IQvFrameControllerTabSheet*>(FActivePage)) fc->DeactivatePage();
+  const TComponentWatch<TQVclPageControl> self(this);  // a sheet's OnShow or OnHide may free the form
   if (Page) {
     Page->BringToFront();
     Page->SetVisible(true);
+    if (!self) return;
     if (form && FActivePage && form->ActiveControl() == FActivePage)
       form->SetActiveControl(Page->CanFocus() ? static_cast<TWinControl*>(Page) : this);
   }
   if (FActivePage) FActivePage->SetVisible(false);
+  if (!self) return;
   FActivePage = Page;
   if (form && Page && form->ActiveControl() == Page) Page->SelectNext(Page, true, true);
 }
@@ -820,8 +827,9 @@ bool TQVclPageControl::CanChangePage() {
 }
 
 void TQVclPageControl::Change() {
+  const TComponentWatch<TQVclPageControl> self(this);  // a sheet's OnShow or OnHide may free the form
   if (FTabIndex >= 0) UpdateActivePage();
-  TQVclCustomTabControl::Change();
+  if (self) TQVclCustomTabControl::Change();
 }
 
 TQvclTabSheet* TQVclPageControl::FindNextPage(TQvclTabSheet* Cur, bool AGoForward, bool ACheckTabVisible,
@@ -846,7 +854,7 @@ void TQVclPageControl::SelectNextPage(bool AGoForward, bool ACheckTabVisible) {
   const TComponentWatch<TQVclPageControl> self(this);  // OnChanging may close the form for good
   if (p && p != FActivePage && CanChange() && self) {
     SetActivePage(p);
-    PerformTabChange();
+    if (self) PerformTabChange();
   }
 }
 

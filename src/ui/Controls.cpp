@@ -312,8 +312,9 @@ void TControl::AnchorsParentResized(TSize, TSize ANew) {
 void TControl::SetVisible(bool AValue) {
   if (FVisible == AValue) return;
   FVisible = AValue;
+  const TComponentWatch<TControl> self(this);  // a handler of the change may free the control
   Perform(CM_VISIBLECHANGED, AValue ? 1 : 0, 0);
-  if (FParent) FParent->RequestAlign();
+  if (self && FParent) FParent->RequestAlign();
 }
 
 bool TControl::Showing() const { return FVisible && FParent && FParent->Showing(); }

@@ -850,6 +850,41 @@ TEST_F(QvDBGridTest, TheKeyTable) {
   EXPECT_EQ(FData.RecordCount(), 12);
 }
 
+// Marking every row of a dataset that the grid walks, after Ctrl+wheel has scrolled the columns:
+// the rows are counted again while the grid scrolls its columns back, which paints the grid with
+// room for more rows than hold records; the rows past the records show no mark and nothing escapes.
+TEST_F(GridFixture, CtrlInsertAfterTheColumnsWereWheeledMarksEveryRow) {
+  cmpl::TQvMemoryDataset data;
+  data.FieldDefs().Add(u"N", vcl::ftInteger);
+  data.FieldDefs().Add(u"NAME", vcl::ftString, 20);
+  data.Open();
+  for (Integer i = 1; i <= 10; ++i) data.AppendRecord({vcl::Variant(i), vcl::Variant(u"row " + vcl::IntToStr(i))});
+  data.First();
+  FSource.SetDataSet(&data);
+  ShowGrid(500, 400);
+  auto freeForm = vcl::TScopeExit([this] {
+    FOrm->Free();
+    FOrm = nullptr;
+  });
+  FGrid->SetFocus();
+  Pump();
+  const Integer left = FGrid->LeftCol();
+  FWs.Wheel(FGrid->Handle(), {200, 100}, -1, vcl::ssCtrl);
+  Pump();
+  ASSERT_EQ(FGrid->LeftCol(), left + 1);
+  struct TReported : vcl::TObject {
+    std::vector<std::string> Messages;
+    void Report(vcl::TObject*, const vcl::Exception& E) { Messages.push_back(U8(E.Message())); }
+  } reported;
+  vcl::Application()->OnException = vcl::TExceptionEvent(&reported, &TReported::Report);
+  auto quiet = vcl::TScopeExit([] { vcl::Application()->OnException = nullptr; });
+  FWs.KeyDown(vcl::VK_INSERT, vcl::ssCtrl);
+  FWs.KeyUp(vcl::VK_INSERT, vcl::ssCtrl);
+  Pump();
+  EXPECT_EQ(reported.Messages, std::vector<std::string>{});
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 10);
+}
+
 // A click on another row while an untouched new record is open cancels the new record and lands on
 // the row clicked, above or below it, whether the record was inserted or appended.
 TEST_F(QvDBGridTest, AClickFromAnUntouchedNewRecordLandsOnTheRowClicked) {

@@ -3182,6 +3182,32 @@ TEST_F(MultiGridEditTest, AClickInEditModePutsTheCellCursorOnTheClickedCellAndWr
   FGrid->OnCellChange = {};
 }
 
+// A click on another cell of the row writes the typed text first; a refused text keeps the cell
+// cursor and the editor, with the text, in the cell it was typed in.
+TEST_F(MultiGridEditTest, AClickAwayFromARefusedTextKeepsTheCursorAndTheEditorInItsCell) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(5);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  FWs.PressKey(VK_DOWN);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "N");
+  Type(u"5.");
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(FGrid->RowIndex()));
+  FWs.Click(FGrid->Handle(), {area.Left + name->Left() + 5, area.Top + name->Top() + 3});
+  Pump();
+  EXPECT_FALSE(FUi.MessageBoxes().empty()) << "the refusal was told";
+  EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 2);
+  EXPECT_EQ(U8(Cell()), "N");
+  EXPECT_EQ(FGrid->InplaceCol(), 0);
+  EXPECT_EQ(U8(EditorText()), "5.");
+  EXPECT_TRUE(FGrid->InplaceEdit()->EditorVisible());
+  EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + n->Left());
+  EXPECT_EQ(FGrid->InplaceEdit()->Top(), area.Top + n->Top());
+}
+
 TEST_F(MultiGridEditTest, AFieldAskingForTheFocusGetsTheEditorOverItsCell) {
   Column(u"N", 0, 0, 0, 60);
   TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);

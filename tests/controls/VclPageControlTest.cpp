@@ -234,7 +234,7 @@ TEST_F(PageControlTest, CtrlTabWalksThePagesAndWraps) {
 TEST_F(PageControlTest, AChangeHandlerMayFreeTheFormWithThePageControl) {
   struct TCase {
     const char* What;
-    bool WhileChanging;  // OnChanging frees the form, else OnChange
+    int Handler;  // 0 OnChange frees the form, 1 OnChanging, 2 the OnShow of B, 3 the OnHide of A
     std::function<void()> Act;
   };
   // Alt with the letter, as a keyboard gives it: the key and the character it types.
@@ -244,23 +244,31 @@ TEST_F(PageControlTest, AChangeHandlerMayFreeTheFormWithThePageControl) {
     FWs.KeyUp(ALetter, vcl::ssAlt);
   };
   const TCase cases[] = {
-      {"click on a tab", false, [&] { ClickTab(1); }},
-      {"click on a tab, freed while changing", true, [&] { ClickTab(1); }},
-      {"arrow key", false, [&] { FWs.PressKey(vcl::VK_RIGHT); }},
-      {"arrow key, freed while changing", true, [&] { FWs.PressKey(vcl::VK_RIGHT); }},
-      {"Ctrl+Tab", false, [&] { FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl); }},
-      {"Ctrl+Tab, freed while changing", true, [&] { FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl); }},
-      {"accelerator", false, [&] { AltKey(u'B'); }},
-      {"accelerator, freed while changing", true, [&] { AltKey(u'B'); }},
+      {"click on a tab", 0, [&] { ClickTab(1); }},
+      {"click on a tab, freed while changing", 1, [&] { ClickTab(1); }},
+      {"click on a tab, freed as the sheet shows", 2, [&] { ClickTab(1); }},
+      {"click on a tab, freed as the sheet hides", 3, [&] { ClickTab(1); }},
+      {"arrow key", 0, [&] { FWs.PressKey(vcl::VK_RIGHT); }},
+      {"arrow key, freed while changing", 1, [&] { FWs.PressKey(vcl::VK_RIGHT); }},
+      {"arrow key, freed as the sheet shows", 2, [&] { FWs.PressKey(vcl::VK_RIGHT); }},
+      {"arrow key, freed as the sheet hides", 3, [&] { FWs.PressKey(vcl::VK_RIGHT); }},
+      {"Ctrl+Tab", 0, [&] { FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl); }},
+      {"Ctrl+Tab, freed while changing", 1, [&] { FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl); }},
+      {"Ctrl+Tab, freed as the sheet shows", 2, [&] { FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl); }},
+      {"Ctrl+Tab, freed as the sheet hides", 3, [&] { FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl); }},
+      {"accelerator", 0, [&] { AltKey(u'B'); }},
+      {"accelerator, freed while changing", 1, [&] { AltKey(u'B'); }},
+      {"accelerator, freed as the sheet shows", 2, [&] { AltKey(u'B'); }},
+      {"accelerator, freed as the sheet hides", 3, [&] { AltKey(u'B'); }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     if (!FOrm) MakeForm();
     FSheets[1]->SetCaption(u"&B");
-    if (c.WhileChanging)
-      FPages->OnChanging = {this, &PageControlTest::FreeFormWhileChanging};
-    else
-      FPages->OnChange = {this, &PageControlTest::FreeForm};
+    if (c.Handler == 0) FPages->OnChange = {this, &PageControlTest::FreeForm};
+    if (c.Handler == 1) FPages->OnChanging = {this, &PageControlTest::FreeFormWhileChanging};
+    if (c.Handler == 2) FSheets[1]->OnShow = {this, &PageControlTest::FreeForm};
+    if (c.Handler == 3) FSheets[0]->OnHide = {this, &PageControlTest::FreeForm};
     FPages->SetFocus();
     Pump();
     FLog.clear();
