@@ -196,6 +196,7 @@ TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner), FFields(this), FSto
 }
 
 TDataSet::~TDataSet() {
+  LetGoBlobStreams(true);
   if (FState != dsInactive) {
     // Overrides can no longer be reached: the base closes what it opened itself.
     FState = dsInactive;
@@ -422,7 +423,27 @@ bool TDataSet::IsLinkedTo(TDataSource* ADataSource) const {
 
 // ---- data events and controls
 
+void TDataSet::LetGoBlobStreams(bool AAll) noexcept {
+  std::erase_if(FBlobStreams, [AAll](TDataSetBlobStream* AStream) {
+    if (!AAll && AStream->FMode == bmRead) return false;
+    AStream->FBuffer = nullptr;
+    return true;
+  });
+}
+
+void TDataSet::LetGoBlobStreamsOver(TRecordBuffer ABuffer) noexcept {
+  std::erase_if(FBlobStreams, [ABuffer](TDataSetBlobStream* AStream) {
+    if (AStream->FBuffer != ABuffer) return false;
+    AStream->FBuffer = nullptr;
+    return true;
+  });
+}
+
 void TDataSet::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
+  // A blob stream kept past its record's edit would write into a buffer that holds another record by
+  // now (or, once closed, into freed memory).
+  if (AEvent == deUpdateState && FState != dsEdit && FState != dsInsert)
+    LetGoBlobStreams(FState == dsInactive);
   switch (AEvent) {
     case deFieldChange: {
       TField* field = reinterpret_cast<TField*>(AInfo);
@@ -513,6 +534,7 @@ void TDataSet::ActivateBuffers() {
 
 void TDataSet::SetBufListSize(Integer AValue) {
   if (AValue <= 0) {
+    LetGoBlobStreams(true);
     for (TRecordBuffer& b : FBuffers) FreeRecordBuffer(b);
     FBuffers.clear();
     FBufferCount = 0;
@@ -537,6 +559,7 @@ void TDataSet::SetBufListSize(Integer AValue) {
       FRecordCount = AValue;
     }
     while (FBuffers.size() > static_cast<size_t>(AValue) + 1) {
+      LetGoBlobStreamsOver(FBuffers.back());
       FreeRecordBuffer(FBuffers.back());
       FBuffers.pop_back();
     }
@@ -1528,35 +1551,41 @@ namespace {
 
 /// A stream over one blob value of a record buffer of the in-memory record list. Writing marks the
 /// field changed when the stream goes.
-class TBufferBlobStream : public TStream {
+class TBufferBlobStream : public TDataSetBlobStream {
  public:
-  TBufferBlobStream(TDataSet& ADataSet, TField& AField, TBytes& AValue, TBlobStreamMode AMode)
-      : FDataSet(ADataSet), FField(AField), FValue(AValue), FMode(AMode) {
+  TBufferBlobStream(TDataSet& ADataSet, TField& AField, TRecordBuffer ABuffer, TBytes& AValue,
+                    TBlobStreamMode AMode)
+      : TDataSetBlobStream(ADataSet, AMode), FDataSet(ADataSet), FField(AField), FValue(AValue) {
+    Open(ABuffer);
     if (AMode == bmWrite) FValue.clear();
     FModified = AMode == bmWrite;
   }
   ~TBufferBlobStream() override {
-    if (!FModified) return;
+    if (!Opened() || !FModified) return;
     try {
       FDataSet.DataEvent(deFieldChange, reinterpret_cast<NativeInt>(&FField));
     } catch (...) {  // a destructor never raises: the value is stored, only the notification failed
     }
   }
   Integer Read(void* Buffer, Integer Count) override {
-    if (FMode == bmWrite) DatabaseError(u"Field '" + FField.DisplayName() + u"' cannot be read", &FDataSet);
+    if (Mode() == bmWrite) DatabaseError(u"Field '" + FField.DisplayName() + u"' cannot be read", &FDataSet);
+    if (!Opened()) return 0;
     return BlobRead(FValue, FPos, Buffer, Count);
   }
   Integer Write(const void* Buffer, Integer Count) override {
-    if (FMode == bmRead) DatabaseError(u"Field '" + FField.DisplayName() + u"' cannot be modified", &FDataSet);
-    if (Count <= 0) return 0;
+    if (Mode() == bmRead)
+      DatabaseError(u"Field '" + FField.DisplayName() + u"' cannot be modified", &FDataSet);
+    if (!Opened() || Count <= 0) return 0;
     FModified = true;
     return BlobWrite(FValue, FPos, Buffer, Count);
   }
   Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
-    return BlobSeek(static_cast<Int64>(FValue.size()), FPos, Offset, Origin);
+    return BlobSeek(Opened() ? static_cast<Int64>(FValue.size()) : 0, FPos, Offset, Origin);
   }
   void SetSize(Int64 NewSize) override {
-    if (FMode == bmRead) DatabaseError(u"Field '" + FField.DisplayName() + u"' cannot be modified", &FDataSet);
+    if (Mode() == bmRead)
+      DatabaseError(u"Field '" + FField.DisplayName() + u"' cannot be modified", &FDataSet);
+    if (!Opened()) return;
     FValue.resize(static_cast<size_t>(std::max<Int64>(0, NewSize)));
     FModified = true;
   }
@@ -1564,8 +1593,7 @@ class TBufferBlobStream : public TStream {
  private:
   TDataSet& FDataSet;
   TField& FField;
-  TBytes& FValue;
-  TBlobStreamMode FMode;
+  TBytes& FValue;  // in the buffer's blob values: reached only while the stream is opened
   Int64 FPos = 0;
   bool FModified = false;
 };
@@ -1590,7 +1618,20 @@ std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField* AField, TBlobStreamM
   if (!b) return std::make_unique<TEmptyBlobStream>();
   auto& blobs = *ReadAt<std::vector<TBytes>*>(StoreTail(b) + kTailBlobs);
   if (AField->Offset() < 0 || static_cast<size_t>(AField->Offset()) >= blobs.size()) return std::make_unique<TEmptyBlobStream>();
-  return std::make_unique<TBufferBlobStream>(*this, *AField, blobs[static_cast<size_t>(AField->Offset())], AMode);
+  return std::make_unique<TBufferBlobStream>(*this, *AField, b, blobs[static_cast<size_t>(AField->Offset())],
+                                             AMode);
+}
+
+// ---- TDataSetBlobStream
+
+TDataSetBlobStream::~TDataSetBlobStream() {
+  if (FBuffer) std::erase(FDataSet.FBlobStreams, this);
+}
+
+void TDataSetBlobStream::Open(TRecordBuffer ABuffer) {
+  VCL_ASSERT(!FBuffer && ABuffer);
+  FDataSet.FBlobStreams.push_back(this);
+  FBuffer = ABuffer;
 }
 
 }  // namespace vcl

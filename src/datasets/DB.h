@@ -34,6 +34,7 @@ class TStream;
 class TDataSource;
 class TDataLink;
 class TRecordStore;
+class TDataSetBlobStream;
 
 /// The thirteen states of a dataset.
 enum TDataSetState : Integer {
@@ -595,6 +596,7 @@ class TDataSet : public TComponent {
   friend class TDataSource;
   friend class TDataLink;
   friend class TDataSetField;
+  friend class TDataSetBlobStream;
 
   void DoInsertAppend(bool AAppend);
   void DoInsertAppendRecord(const std::vector<Variant>& AValues, bool AAppend);
@@ -620,6 +622,11 @@ class TDataSet : public TComponent {
   // In-memory record list helpers.
   Byte* StoreTail(TRecordBuffer ABuffer) const;
   void StoreFromBuffer(TRecordBuffer ABuffer, Integer AIndex);
+  /// Lets go of the blob streams whose buffer is no longer theirs: those that write, or all of them
+  /// when AAll (the buffers go).
+  void LetGoBlobStreams(bool AAll) noexcept;
+  /// Lets go of the blob streams over ABuffer, which is about to be freed.
+  void LetGoBlobStreamsOver(TRecordBuffer ABuffer) noexcept;
 
   TFieldDefs FFieldDefs;
   TFields FFields;
@@ -660,6 +667,37 @@ class TDataSet : public TComponent {
   Integer FStoreRecordSize = 0;
   Integer FStoreBufSize = 0;
   bool FStoreOpen = false;
+  // The open blob streams over this dataset's record buffers (see TDataSetBlobStream).
+  std::vector<TDataSetBlobStream*> FBlobStreams;
+};
+
+/// A stream over one blob value in a record buffer of its dataset; the base of the datasets' blob
+/// streams. While open, the dataset knows the stream: once the buffer stops being the stream's (its
+/// edit is over for a stream that writes, or the dataset closes or goes), the dataset lets go of it,
+/// and from then on the stream reads and writes nothing and never reaches the dataset again. A
+/// stream that only reads stays open until the dataset closes.
+class TDataSetBlobStream : public TStream {
+  VCL_CLASS(TDataSetBlobStream, TStream)
+
+ public:
+  TDataSetBlobStream(const TDataSetBlobStream&) = delete;
+  TDataSetBlobStream& operator=(const TDataSetBlobStream&) = delete;
+  ~TDataSetBlobStream() override;
+
+ protected:
+  TDataSetBlobStream(TDataSet& ADataSet, TBlobStreamMode AMode) noexcept : FDataSet(ADataSet), FMode(AMode) {}
+  /// Opens the stream over ABuffer: the dataset knows it from now on.
+  void Open(TRecordBuffer ABuffer);
+  /// Whether the stream still works on its buffer (opened and not let go).
+  bool Opened() const noexcept { return FBuffer != nullptr; }
+  TRecordBuffer Buffer() const noexcept { return FBuffer; }
+  TBlobStreamMode Mode() const noexcept { return FMode; }
+
+ private:
+  friend class TDataSet;
+  TDataSet& FDataSet;
+  TBlobStreamMode FMode;
+  TRecordBuffer FBuffer = nullptr;
 };
 
 template <class F>

@@ -291,10 +291,12 @@ void TQvMasterDataLink::RecordChanged(TField*) {
 // ---- TQvBlobStream
 
 TQvBlobStream::TQvBlobStream(TField* AField, vcl::TBlobStreamMode AMode)
-    : FField(AField), FDataSet(dynamic_cast<TQvCustomDataSet*>(AField->DataSet())), FMode(AMode),
+    : vcl::TDataSetBlobStream(*AField->DataSet(), AMode),
+      FField(AField),
+      FDataSet(dynamic_cast<TQvCustomDataSet*>(AField->DataSet())),
       FFieldNo(AField->FieldNo()) {
   VCL_ASSERT(FDataSet != nullptr);
-  if (FMode != vcl::bmRead) {
+  if (AMode != vcl::bmRead) {
     // A value is written only into a record being edited, as every other field write: written while
     // browsing it would be lost at the next scroll (or reach an object nobody edits).
     const vcl::TDataSetState st = FDataSet->State();
@@ -305,17 +307,13 @@ TQvBlobStream::TQvBlobStream(TField* AField, vcl::TBlobStreamMode AMode)
   TRecordBuffer b = nullptr;
   if (FDataSet->GetAccessBuffer(b)) {
     if (FDataSet->State() == vcl::dsFilter) FieldError(u"Cannot access field '%s' in a filter", *FField, FDataSet);
-    FBuffer = b;
-    FOpened = true;
-    FDataSet->FBlobStreams.push_back(this);
-    if (FMode == vcl::bmWrite) Truncate();
+    Open(b);
+    if (AMode == vcl::bmWrite) Truncate();
   }
 }
 
 TQvBlobStream::~TQvBlobStream() {
-  if (!FOpened) return;
-  std::erase(FDataSet->FBlobStreams, this);
-  if (!FModified) return;
+  if (!Opened() || !FModified) return;
   try {
     FDataSet->BlobModified(FField);
     FDataSet->DataEvent(vcl::deFieldChange, reinterpret_cast<vcl::NativeInt>(FField));
@@ -324,18 +322,13 @@ TQvBlobStream::~TQvBlobStream() {
   }
 }
 
-void TQvBlobStream::LetGo() noexcept {
-  FOpened = false;
-  FModified = false;
-}
+vcl::TStream* TQvBlobStream::Cache() const { return &FDataSet->GetBlobCacheStream(FField, Buffer()); }
 
-vcl::TStream* TQvBlobStream::Cache() const { return &FDataSet->GetBlobCacheStream(FField, FBuffer); }
-
-vcl::Int64 TQvBlobStream::Size() { return FOpened ? Cache()->Size() : 0; }
+vcl::Int64 TQvBlobStream::Size() { return Opened() ? Cache()->Size() : 0; }
 
 Integer TQvBlobStream::Read(void* ABuffer, Integer ACount) {
-  if (FMode == vcl::bmWrite) FieldError(u"Field '%s' cannot be read", *FField, FDataSet);
-  if (!FOpened) return 0;
+  if (Mode() == vcl::bmWrite) FieldError(u"Field '%s' cannot be read", *FField, FDataSet);
+  if (!Opened()) return 0;
   vcl::TStream* s = Cache();
   s->SetPosition(FPosition);
   const Integer n = s->Read(ABuffer, ACount);
@@ -344,8 +337,8 @@ Integer TQvBlobStream::Read(void* ABuffer, Integer ACount) {
 }
 
 Integer TQvBlobStream::Write(const void* ABuffer, Integer ACount) {
-  if (FMode == vcl::bmRead) FieldError(u"Field '%s' cannot be modified", *FField, FDataSet);
-  if (!FOpened) return 0;
+  if (Mode() == vcl::bmRead) FieldError(u"Field '%s' cannot be modified", *FField, FDataSet);
+  if (!Opened()) return 0;
   vcl::TStream* s = Cache();
   s->SetPosition(FPosition);
   const Integer n = s->Write(ABuffer, ACount);
@@ -366,8 +359,8 @@ vcl::Int64 TQvBlobStream::Seek(vcl::Int64 AOffset, vcl::TSeekOrigin AOrigin) {
 }
 
 void TQvBlobStream::Truncate() {
-  if (FMode == vcl::bmRead) FieldError(u"Field '%s' cannot be modified", *FField, FDataSet);
-  if (!FOpened) return;
+  if (Mode() == vcl::bmRead) FieldError(u"Field '%s' cannot be modified", *FField, FDataSet);
+  if (!Opened()) return;
   Cache()->SetSize(FPosition);
   FModified = true;
 }
@@ -549,20 +542,6 @@ void TQvCustomDataSet::InternalRefresh() {
   // The rows are read again from the first: the cursor goes before it, wherever the window of
   // records that opening read ahead for a control left it.
   InternalFirst();
-}
-
-void TQvCustomDataSet::DataEvent(vcl::TDataEvent AEvent, vcl::NativeInt AInfo) {
-  if (AEvent == vcl::deUpdateState && State() != vcl::dsEdit && State() != vcl::dsInsert) {
-    // A stream kept past its record's edit would write into a buffer that holds another record
-    // by now (or, once closed, into freed memory).
-    const bool closed = State() == vcl::dsInactive;
-    std::erase_if(FBlobStreams, [closed](TQvBlobStream* AStream) {
-      if (!closed && AStream->FMode == vcl::bmRead) return false;
-      AStream->LetGo();
-      return true;
-    });
-  }
-  cmpl::TQvCommonDataSet::DataEvent(AEvent, AInfo);
 }
 
 void TQvCustomDataSet::InternalHandleException() { vcl::Application()->HandleException(this); }

@@ -98,8 +98,8 @@ class TQvMasterDataLink : public vcl::TDetailDataLink {
 
 /// A stream over a blob field's value in the record buffer that field access uses; the value lives
 /// in the buffer's cached stream of that field.
-class TQvBlobStream : public vcl::TStream {
-  VCL_CLASS(TQvBlobStream, vcl::TStream)
+class TQvBlobStream : public vcl::TDataSetBlobStream {
+  VCL_CLASS(TQvBlobStream, vcl::TDataSetBlobStream)
  public:
   /// A stream over AField (a blob field of a TQvCustomDataSet) in AMode. A mode that writes needs the
   /// dataset in dsEdit or dsInsert ("Dataset not in edit or insert mode") and a field that is not
@@ -124,16 +124,10 @@ class TQvBlobStream : public vcl::TStream {
  private:
   friend class TQvCustomDataSet;
   vcl::TStream* Cache() const;
-  /// The record buffer is no longer the stream's (its edit is over, or the dataset closed): the
-  /// stream reads and writes nothing from now on and never reaches the dataset again.
-  void LetGo() noexcept;
 
   vcl::TField* FField;
   TQvCustomDataSet* FDataSet;
-  vcl::TRecordBuffer FBuffer = nullptr;
-  vcl::TBlobStreamMode FMode;
   vcl::Integer FFieldNo;
-  bool FOpened = false;
   bool FModified = false;
   vcl::Int64 FPosition = 0;
 };
@@ -272,9 +266,6 @@ class TQvCustomDataSet : public cmpl::TQvCommonDataSet, public IQvProfilerProper
   void InternalSetToRecord(vcl::TRecordBuffer ABuffer) override;
   /// Close, then Open: a refresh rebuilds every row.
   void InternalRefresh() override;
-  /// A state change lets go of the blob streams it ends: those that write once the record's edit
-  /// or insert is over (posted, cancelled, deleted), every one once the dataset closes.
-  void DataEvent(vcl::TDataEvent AEvent, vcl::NativeInt AInfo) override;
   /// Stores ABuffer as a new record: InternalAddRecordItem; nothing here.
   void InternalAddRecord(vcl::TRecordBuffer ABuffer, bool AAppend) override { InternalAddRecordItem(ABuffer, AAppend); }
   virtual void InternalAddRecordItem(vcl::TRecordBuffer ABuffer, bool AAppend) {}
@@ -294,7 +285,6 @@ class TQvCustomDataSet : public cmpl::TQvCommonDataSet, public IQvProfilerProper
   vcl::Integer FieldOffset(const vcl::TField* AField) const;
 
   std::unique_ptr<TQvMasterDataLink> FMasterLink;
-  std::vector<TQvBlobStream*> FBlobStreams;  // the open blob streams, each over a record buffer
   vcl::String FMasterFields;
   vcl::TObject* FDataPointer = nullptr;
   vcl::Integer FRecordSize = 0;

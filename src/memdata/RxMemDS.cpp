@@ -803,46 +803,35 @@ const TMemoryRecord* TRxMemoryData::StoredRecordForBlob() const {
 /// A stream over one blob value of the table. A cached stream works on the active buffer's value
 /// (taking its own copy on the first write when the value is shared); an uncached one reads the
 /// stored record's value. Closing a written stream marks the field changed.
-class TMemBlobStream : public TStream {
+class TMemBlobStream : public TDataSetBlobStream {
  public:
   TMemBlobStream(TRxMemoryData& ADataSet, TField& AField, TBlobStreamMode AMode)
-      : FDataSet(ADataSet), FField(AField), FMode(AMode) {
+      : TDataSetBlobStream(ADataSet, AMode), FDataSet(ADataSet), FField(AField) {
     // Writing needs a record being edited or inserted, also where no record is shown at all.
     if (AMode != bmRead) {
       if (AField.ReadOnly()) DatabaseError(u"Field '" + AField.DisplayName() + u"' cannot be modified", &ADataSet);
       if (ADataSet.State() != dsEdit && ADataSet.State() != dsInsert)
         DatabaseError(u"Dataset not in edit or insert mode", &ADataSet);
     }
-    FBuffer = ADataSet.GetAccessBuffer();
-    if (!FBuffer) return;
-    FCached = AMode != bmRead || FBuffer == ADataSet.ActiveBuffer();
-    FOpened = true;
-    ADataSet.FBlobStreams.push_back(this);
+    TRecordBuffer buffer = ADataSet.GetAccessBuffer();
+    if (!buffer) return;
+    FCached = AMode != bmRead || buffer == ADataSet.ActiveBuffer();
+    Open(buffer);
     if (AMode == bmWrite) Truncate();
   }
   ~TMemBlobStream() override {
-    if (!FOpened) return;
-    std::erase(FDataSet.FBlobStreams, this);
-    if (!FModified) return;
+    if (!Opened() || !FModified) return;
     try {
       FDataSet.DataEvent(deFieldChange, reinterpret_cast<NativeInt>(&FField));
     } catch (const Exception&) {  // a destructor never raises: the value is stored already
     }
   }
-  /// Whether the stream writes into the value (not only reads it).
-  bool Writes() const noexcept { return FMode != bmRead; }
-  /// The record buffer is no longer the stream's (its edit is over, or the table closed): the stream
-  /// reads and writes nothing from now on and never reaches the table again.
-  void LetGo() noexcept {
-    FOpened = false;
-    FModified = false;
-  }
   Integer Read(void* Buffer, Integer Count) override {
-    if (!FOpened || Count <= 0) return 0;
+    if (!Opened() || Count <= 0) return 0;
     return BlobRead(Value(), FPosition, Buffer, Count);
   }
   Integer Write(const void* Buffer, Integer Count) override {
-    if (!FOpened || !FCached || FMode == bmRead || Count <= 0) return 0;
+    if (!Opened() || !FCached || Mode() == bmRead || Count <= 0) return 0;
     TMemoryBlob blob = TMemoryBlob::Adopt(ReadAt<void*>(SlotRef()));
     WriteAt<void*>(SlotRef(), nullptr);
     auto restore = OnExit([&] { WriteAt<void*>(SlotRef(), blob.Retain()); });
@@ -850,10 +839,10 @@ class TMemBlobStream : public TStream {
     return BlobWrite(blob.Mutable(), FPosition, Buffer, Count);
   }
   Int64 Seek(Int64 Offset, TSeekOrigin Origin) override {
-    return BlobSeek(FOpened ? static_cast<Int64>(Value().size()) : 0, FPosition, Offset, Origin);
+    return BlobSeek(Opened() ? static_cast<Int64>(Value().size()) : 0, FPosition, Offset, Origin);
   }
   void SetSize(Int64 NewSize) override {
-    if (!FOpened || !FCached || FMode == bmRead) return;
+    if (!Opened() || !FCached || Mode() == bmRead) return;
     TMemoryBlob blob = TMemoryBlob::Adopt(ReadAt<void*>(SlotRef()));
     WriteAt<void*>(SlotRef(), nullptr);
     auto restore = OnExit([&] { WriteAt<void*>(SlotRef(), blob.Retain()); });
@@ -862,14 +851,14 @@ class TMemBlobStream : public TStream {
   }
   /// Empties the value.
   void Truncate() {
-    if (!FOpened || !FCached || FMode == bmRead) return;
+    if (!Opened() || !FCached || Mode() == bmRead) return;
     TMemoryBlob::Release(ReadAt<void*>(SlotRef()));
     WriteAt<void*>(SlotRef(), nullptr);
     FModified = true;
   }
 
  private:
-  Byte* SlotRef() const { return FDataSet.BlobRefAt(FBuffer, FField.Offset()); }
+  Byte* SlotRef() const { return FDataSet.BlobRefAt(Buffer(), FField.Offset()); }
   const TBytes& Value() {
     if (FCached) {
       FPeek = TMemoryBlob::Peek(ReadAt<void*>(SlotRef()));
@@ -882,11 +871,8 @@ class TMemBlobStream : public TStream {
 
   TRxMemoryData& FDataSet;
   TField& FField;
-  TBlobStreamMode FMode;
-  TRecordBuffer FBuffer = nullptr;
   TMemoryBlob FPeek;
   Int64 FPosition = 0;
-  bool FOpened = false;
   bool FCached = false;
   bool FModified = false;
 };
@@ -908,20 +894,6 @@ void TRxMemoryData::CloseBlob(TField* AField) {
     fresh = Record(FRecordPos).Blobs[static_cast<size_t>(AField->Offset())].Retain();
   TMemoryBlob::Release(ReadAt<void*>(ref));
   WriteAt<void*>(ref, fresh);
-}
-
-void TRxMemoryData::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
-  if (AEvent == deUpdateState && State() != dsEdit && State() != dsInsert) {
-    // A stream kept past its record's edit would write into a buffer that holds another record
-    // by now (or, once closed, into freed memory).
-    const bool closed = State() == dsInactive;
-    std::erase_if(FBlobStreams, [closed](TMemBlobStream* AStream) {
-      if (!closed && !AStream->Writes()) return false;
-      AStream->LetGo();
-      return true;
-    });
-  }
-  TDataSet::DataEvent(AEvent, AInfo);
 }
 
 // ---- sorting

@@ -218,9 +218,6 @@ class TRxMemoryData : public vcl::TDataSet {
   bool KeepsVariantValues() const override { return true; }
   void InternalInitRecord(vcl::TRecordBuffer ABuffer) override;
   void InternalPost() override;
-  /// A state change lets go of the blob streams it ends: those that write once the record's edit
-  /// or insert is over (posted, cancelled, deleted), every one once the table closes.
-  void DataEvent(vcl::TDataEvent AEvent, vcl::NativeInt AInfo) override;
   /// A sort field that goes away leaves the sort-field list (a field may be freed while the table
   /// is closed, or by its owner while open).
   void Notification(vcl::TComponent* AComponent, vcl::TOperation AOperation) override;
@@ -303,7 +300,6 @@ class TRxMemoryData : public vcl::TDataSet {
   Integer FVariantOfs = 0;
   Integer FVariantCount = 0;
   vcl::TRecordBuffer FScanBuffer = nullptr;  // read by field access while Locate tests a record
-  std::vector<TMemBlobStream*> FBlobStreams;  // the open blob streams, each over a record buffer
   bool FActive = false;
   bool FCaseInsensitiveSort = false;
   bool FDescendingSort = false;

@@ -12,6 +12,7 @@
 #include "base/FormatSettings.h"
 #include "base/Streams.h"
 #include "datasets/DB.h"
+#include "datasets/DBLinks.h"
 
 namespace {
 
@@ -240,6 +241,78 @@ TEST(Field, BlobStreamsReadAndWriteTheRecordsValue) {
   EXPECT_EQ(out.Size(), 3);
   TOneField number(vcl::ftInteger);
   EXPECT_THROW(number.DataSet.CreateBlobStream(number.Field, vcl::bmRead), vcl::EDatabaseError);
+}
+
+// A blob stream a caller keeps after its record's edit is over (posted, cancelled, or the dataset
+// closed) writes nothing more into the record buffer, which holds another record by then or is freed,
+// and marks nothing changed; a read stream kept past the close reads nothing.
+TEST(Field, ABlobStreamKeptPastItsEditWritesNothing) {
+  struct TCase {
+    const char* What;
+    std::function<void(vcl::TDataSet&)> End;
+  } cases[] = {{"posted", [](vcl::TDataSet& AD) { AD.Post(); }},
+               {"cancelled", [](vcl::TDataSet& AD) { AD.Cancel(); }},
+               {"closed", [](vcl::TDataSet& AD) { AD.Close(); }}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    vcl::TDataSet ds;
+    ds.FieldDefs().Add(u"N", vcl::ftInteger);
+    ds.FieldDefs().Add(u"B", vcl::ftBlob);
+    ds.Open();
+    for (int i = 0; i < 3; ++i) ds.AppendRecord({vcl::Variant(i)});
+    ds.First();
+    TField& b = ds.FieldByName(u"B");
+    auto reader = ds.CreateBlobStream(&b, vcl::bmRead);
+    ds.Edit();
+    auto writer = ds.CreateBlobStream(&b, vcl::bmWrite);
+    EXPECT_EQ(writer->Write("abc", 3), 3);
+    c.End(ds);
+    EXPECT_EQ(writer->Write("def", 3), 0);
+    writer->SetSize(1);
+    char bytes[8] = {};
+    if (!ds.Active()) {
+      EXPECT_EQ(reader->Read(bytes, 8), 0);
+      EXPECT_EQ(reader->Seek(0, vcl::soEnd), 0);
+      ds.Open();
+    } else {
+      ds.Next();
+    }
+    writer.reset();
+    reader.reset();
+    EXPECT_FALSE(ds.Modified());
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(u"B").AsString(), ds.Active() && std::string(c.What) == "posted" ? u"abc" : u"");
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName(u"B").AsString(), u"");
+  }
+}
+
+// A read stream over a record whose buffer leaves the window (a control showing fewer records)
+// reads nothing from then on: the buffer is freed.
+TEST(Field, ABlobStreamWhoseBufferLeavesTheWindowReadsNothing) {
+  vcl::TDataSet ds;
+  ds.FieldDefs().Add(u"N", vcl::ftInteger);
+  ds.FieldDefs().Add(u"B", vcl::ftBlob);
+  ds.Open();
+  for (int i = 0; i < 8; ++i) {
+    ds.Append();
+    ds.Fields(0).SetAsInteger(i);
+    ds.Fields(1).SetAsString(u"value");
+    ds.Post();
+  }
+  vcl::TDataSource source;
+  source.SetDataSet(&ds);
+  vcl::TDataLink grid;
+  grid.SetBufferCount(6);
+  grid.SetDataSource(&source);
+  ds.First();
+  for (int i = 0; i < 5; ++i) ds.Next();
+  auto reader = ds.CreateBlobStream(&ds.FieldByName(u"B"), vcl::bmRead);
+  ds.First();
+  grid.SetBufferCount(1);
+  char bytes[8] = {};
+  EXPECT_EQ(reader->Read(bytes, 8), 0);
+  EXPECT_EQ(ds.FieldByName(u"B").AsString(), u"value");
 }
 
 TEST(Field, BelongsToOneDataSetAndRenamesOnlyWhileClosed) {
