@@ -962,18 +962,21 @@ TfsScript* TfsScript::CallStackKeeper() const {
   return nullptr;
 }
 
-void TfsScript::CallStackPush(const vcl::String& ARoutine, const vcl::String& AUnit, const vcl::String& APos) {
+TfsScript* TfsScript::CallStackPush(const vcl::String& ARoutine, const vcl::String& AUnit,
+                                    const vcl::String& APos) {
   TfsScript* s = CallStackKeeper();
-  if (!s) return;
+  if (!s) return nullptr;
   s->FCallStack->Add(ARoutine + u" " + AUnit + u"\t" + APos);
   NotifyCallStack(s);
+  return s;
 }
 
-void TfsScript::CallStackPop() {
-  TfsScript* s = CallStackKeeper();
-  if (!s || s->FCallStack->Count() == 0) return;
-  s->FCallStack->Delete(s->FCallStack->Count() - 1);
-  NotifyCallStack(s);
+void TfsScript::CallStackPop() { CallStackPop(CallStackKeeper()); }
+
+void TfsScript::CallStackPop(TfsScript* AKeeper) {
+  if (!AKeeper || AKeeper->FCallStack->Count() == 0) return;
+  AKeeper->FCallStack->Delete(AKeeper->FCallStack->Count() - 1);
+  if (AKeeper->OnCallStackChange) NotifyCallStack(AKeeper);
 }
 
 void TfsScript::CallStackSetPosition(const vcl::String& APos) {

@@ -381,9 +381,14 @@ class TfsScript : public vcl::TComponent {
   }
 
   // ---- call stack (kept by the first script up the chain that has OnCallStackChange) ----
-  /// Pushes the line "<ARoutine> <AUnit>\t<APos>" (made only when some script keeps the stack).
-  void CallStackPush(const vcl::String& ARoutine, const vcl::String& AUnit, const vcl::String& APos);
+  /// Pushes the line "<ARoutine> <AUnit>\t<APos>" (made only when some script keeps the stack); the
+  /// script that keeps it, null when none does. The call's end gives that one to CallStackPop.
+  TfsScript* CallStackPush(const vcl::String& ARoutine, const vcl::String& AUnit, const vcl::String& APos);
   void CallStackPop();
+  /// Takes the last line off the stack AKeeper keeps (a CallStackPush's answer), telling its
+  /// OnCallStackChange when it still has one: a line leaves the stack it went on, also when the
+  /// observer was cleared or another was set meanwhile. Nothing for null.
+  void CallStackPop(TfsScript* AKeeper);
   void CallStackSetPosition(const vcl::String& APos);
   vcl::String GetCallStackText() const;
 

@@ -252,11 +252,12 @@ void TfsProcVariable::Run() {
   prog->IsRunning = true;
   if (!sc) sc = prog->ScriptingContext();
   bool unwound = false;
+  // The script whose call stack holds this call's line; null when none was pushed.
+  TfsScript* stackKeeper = nullptr;
   auto unwind = [&] {
     unwound = true;
     sc->PopFrame();
-    // Without an observer up the chain no script keeps a call stack (Observed, a kept answer).
-    if (prog->Observed()) prog->CallStackPop();
+    prog->CallStackPop(stackKeeper);
     prog->ExitCalled = false;
     prog->Terminated = false;
     prog->IsRunning = false;
@@ -265,7 +266,8 @@ void TfsProcVariable::Run() {
   };
   // A scope guard would ask for the exceptions in flight twice per call; the two ends are written out.
   try {
-    if (prog->Observed()) prog->CallStackPush(FName, FSourceUnit, FSourcePos);
+    // Without an observer up the chain no script keeps a call stack (Observed, a kept answer).
+    if (prog->Observed()) stackKeeper = prog->CallStackPush(FName, FSourceUnit, FSourcePos);
     if (FFrameKey == 0) FFrameKey = qrl::TScriptingContext::NewFrameKey();
     sc->PushFrameKeyed(FFrameKey, FSourceUnit, FSourcePos, FName);
     prog->Statement()->Execute();

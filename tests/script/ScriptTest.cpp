@@ -382,6 +382,32 @@ TEST_F(ScriptFixture, ObserversSetOrClearedDuringARunAreHeardFromTheNextStatemen
   EXPECT_EQ(FProg.GetVariables(u"i").AsInteger(), 6);
 }
 
+// A call-stack observer cleared inside a routine, or set inside one, leaves the stack holding the
+// routines that run: a routine takes its line off the stack it put it on, and one that put none
+// takes none, so no line outlives its call and none is lost.
+TEST_F(ScriptFixture, ACallStackObserverSetOrClearedInsideARoutineKeepsTheStackWhole) {
+  std::vector<std::string> stacks;
+  FHost.AddMethod(u"procedure Watch(On: Boolean)",
+                  [&](vcl::TObject*, vcl::TClass, const vcl::String&, script::TfsMethodHelper* AC) {
+                    if (AC->Params(0).AsBoolean())
+                      FHost.OnCallStackChange = [&](TfsScript*, const vcl::String& AText) {
+                        stacks.push_back(ScriptU8(AText));
+                      };
+                    else
+                      FHost.OnCallStackChange = nullptr;
+                    return vcl::Null();
+                  });
+  ASSERT_TRUE(
+      CompileOk("procedure Q;\nbegin\n  Watch(False)\nend;\nprocedure P;\nbegin\n  Q\nend;\n"
+                "procedure R;\nbegin\n  Watch(True)\nend;\n"
+                "begin\n  Watch(True);\n  P;\n  R;\n  R\nend."));
+  FProg.Execute();
+  EXPECT_EQ(stacks, (std::vector<std::string>{
+                        "P Main\t5:11\r\n", "P Main\t7:3\r\n", "P Main\t7:3\r\nQ Main\t1:11\r\n",
+                        "P Main\t7:3\r\nQ Main\t3:3\r\n", "R Main\t9:11\r\n", "R Main\t11:3\r\n", ""}));
+  EXPECT_EQ(FHost.CallStack()->Count(), 0);
+}
+
 // A host's observer may clear itself (follow one line, one error, one call-stack change) and go on
 // with what it holds; the run goes on unobserved.
 TEST_F(ScriptFixture, AnObserverThatClearsItselfFinishesItsCall) {
