@@ -269,16 +269,18 @@ TfsCustomVariable* TfsScript::AddObject(const vcl::String& AName, vcl::TObject* 
 
 namespace {
 /// Adds the read-only constants 0, 1, ... of type ATyp for the names, a comma list (commas and
-/// blanks separate them); a name that exists raises ADuplicate filled with the name and ATyp (the
-/// names before it stay).
-void AddEnumValues(TfsScript* AScript, const vcl::String& ATyp, const vcl::String& ANames, const char16_t* ADuplicate) {
+/// blanks separate them); a name that exists (in AScript alone when ALocal, else up its chain too)
+/// raises ADuplicate filled with the name and ATyp (the names before it stay).
+void AddEnumValues(TfsScript* AScript, const vcl::String& ATyp, const vcl::String& ANames,
+                   const char16_t* ADuplicate, bool ALocal = false) {
   vcl::TStringList names;
   names.SetCommaText(ANames);
   vcl::Integer i = 0;
   for (vcl::Integer k = 0; k < names.Count(); ++k) {
     const vcl::String name = names.Strings(k);
     if (name.empty()) continue;
-    if (AScript->Find(name)) throw ERegistrationDuplicityError(Fill(ADuplicate, {name, ATyp}));
+    if (ALocal ? AScript->FindLocal(name) : AScript->Find(name))
+      throw ERegistrationDuplicityError(Fill(ADuplicate, {name, ATyp}));
     auto* v = new TfsVariable(name, fvtEnum, ATyp);
     v->Value() = vcl::Variant(i++);
     v->SetIsReadOnly(true);
@@ -289,6 +291,16 @@ void AddEnumValues(TfsScript* AScript, const vcl::String& ATyp, const vcl::Strin
 
 void TfsScript::AddEnum(const vcl::String& ATyp, const vcl::String& ANames, const vcl::String& ADescription) {
   if (Find(ATyp)) throw ERegistrationDuplicityError(Fill(SEnumTypeRegistered, {ATyp}));
+  AddEnumItems(ATyp, ANames, ADescription, false);
+}
+
+void TfsScript::DeclareEnum(const vcl::String& ATyp, const vcl::String& ANames) {
+  if (FindLocal(ATyp)) throw ERegistrationDuplicityError(Fill(SEnumTypeRegistered, {ATyp}));
+  AddEnumItems(ATyp, ANames, vcl::String(), true);
+}
+
+void TfsScript::AddEnumItems(const vcl::String& ATyp, const vcl::String& ANames,
+                             const vcl::String& ADescription, bool ALocal) {
   auto* info = new TfsEnumVariable(ATyp, ANames);
   info->SetDescription(ADescription);
   Add(ATyp, info);
@@ -296,7 +308,7 @@ void TfsScript::AddEnum(const vcl::String& ATyp, const vcl::String& ANames, cons
   auto* type = new TfsVariable(ATyp, fvtEnum, ATyp);
   type->SetDescription(ADescription);
   Add(ATyp, type);
-  AddEnumValues(this, ATyp, ANames, SEnumValueRegistered);
+  AddEnumValues(this, ATyp, ANames, SEnumValueRegistered, ALocal);
 }
 
 void TfsScript::AddEnumType(const vcl::TTypeInfo* ATypeInfo, const vcl::String& ADescription,
@@ -341,8 +353,13 @@ void TfsScript::AddEnumSetEx(const vcl::String& ATyp, const vcl::String& AEnumNa
 }
 
 void TfsScript::AddType(const vcl::String& ATypeName, TfsVarType ATyp) {
-  if (Find(ATypeName)) return;
-  Add(ATypeName, new TfsCustomVariable(ATypeName, ATyp, ATypeName));
+  if (!Find(ATypeName)) DeclareType(ATypeName, ATyp);
+}
+
+TfsCustomVariable* TfsScript::DeclareType(const vcl::String& ATypeName, TfsVarType ATyp) {
+  auto* type = new TfsCustomVariable(ATypeName, ATyp, ATypeName);
+  Add(ATypeName, type);
+  return type;
 }
 
 TfsMethodHelper* TfsScript::AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,

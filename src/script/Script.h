@@ -205,6 +205,12 @@ class TfsScript : public vcl::TComponent {
   void AddEnum(const vcl::String& ATyp, const vcl::String& ANames, const vcl::String& ADescription = vcl::String());
   /// A type name standing for ATyp; nothing when the name exists.
   void AddType(const vcl::String& ATypeName, TfsVarType ATyp);
+  /// Declarations of a program (the parser): a type name or an enumeration as AddType and AddEnum
+  /// make them, but they hide the parents' items of their names as every declaration does.
+  /// DeclareType adds the type item and gives it; DeclareEnum raises as AddEnum for a name this
+  /// script has (its parents' names are no conflict).
+  TfsCustomVariable* DeclareType(const vcl::String& ATypeName, TfsVarType ATyp);
+  void DeclareEnum(const vcl::String& ATyp, const vcl::String& ANames);
   /// A function or procedure from its declaration ("function Name(a: Integer; var b: String = 'x'):
   /// Boolean"), called through ACallEvent. A later function of a name hides an earlier one. Raises
   /// EParserError-like vcl::Exception for a declaration that does not parse.
@@ -503,6 +509,9 @@ class TfsScript : public vcl::TComponent {
   vcl::IPtr<qrl::IQvApplicationContext> FAppContext;
   vcl::IPtr<qrl::IQvQorvaScriptingACe> FScriptingACe;
   bool CompileWithUnits(std::vector<std::pair<vcl::String, vcl::String>>* AUnits);
+  /// The items of an enumeration (AddEnum, DeclareEnum); its names checked here alone when ALocal.
+  void AddEnumItems(const vcl::String& ATyp, const vcl::String& ANames, const vcl::String& ADescription,
+                    bool ALocal);
   /// CallFunction2, writing the parameters' values after the call into AParamsBack when given.
   vcl::Variant CallRoutine(TfsProcVariable* AFunc, const vcl::Variant& AParams, vcl::Variant* AParamsBack);
   TfsClassVariable* Placeholder(bool ANewInstanceBeforeConstructor);

@@ -122,6 +122,29 @@ TEST_F(ScriptFixture, SuccessfulCompileClearsTheErrorAndUnitsComeFromOnGetUnit) 
   EXPECT_TRUE(FProg.ErrorPos().empty());
 }
 
+// A program's own declaration hides the host's item of its name, a type as a variable does; the
+// host's items stay as they were.
+TEST_F(ScriptFixture, DeclarationsOfAProgramHideTheHostsItemsOfTheirNames) {
+  FHost.AddType(u"TCode", script::fvtFloat);
+  FHost.AddVariable(u"Amount", u"String", vcl::Variant(u"host"));
+  struct Row {
+    const char* Source;
+    const char* Output;
+  };
+  const Row rows[] = {
+      {"type TCode = String;\nvar c: TCode;\nbegin c := 'abc'; WriteLn(c) end.", "abc\n"},
+      {"type Amount = Integer;\nvar a: Amount;\nbegin a := 7; WriteLn(a + 1) end.", "8\n"},
+      {"type Amount = (aOne, aTwo);\nvar a: Amount;\nbegin a := aTwo; WriteLn(Ord(a)) end.", "1\n"},
+      {"type TPart = (TCode, Amount);\nvar p: TPart;\nbegin p := Amount; WriteLn(Ord(p), Ord(TCode)) end.",
+       "10\n"},
+      {"type TCode = record X: Integer end;\nvar a: TCode;\nbegin a.X := 7; WriteLn(a.X) end.", "7\n"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(RunText(r.Source), r.Output) << r.Source;
+  FProg.Clear();
+  EXPECT_EQ(FHost.FindType(u"TCode"), script::fvtFloat);
+  EXPECT_EQ(ScriptU8(FHost.GetVariables(u"Amount").AsString()), "host");
+}
+
 // ---- run-time errors ----
 
 struct ErrorReport {
