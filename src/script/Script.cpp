@@ -984,7 +984,10 @@ TfsScript* TfsScript::CallStackPush(const vcl::String& ARoutine, const vcl::Stri
   TfsScript* s = CallStackKeeper();
   if (!s) return nullptr;
   s->FCallStack->Add(ARoutine + u" " + AUnit + u"\t" + APos);
+  // An observer that raises stops the call before it starts: its line goes again.
+  vcl::TScopeExit takeBack([s] { s->FCallStack->Delete(s->FCallStack->Count() - 1); });
   NotifyCallStack(s);
+  takeBack.Dismiss();
   return s;
 }
 

@@ -388,7 +388,8 @@ class TfsScript : public vcl::TComponent {
 
   // ---- call stack (kept by the first script up the chain that has OnCallStackChange) ----
   /// Pushes the line "<ARoutine> <AUnit>\t<APos>" (made only when some script keeps the stack); the
-  /// script that keeps it, null when none does. The call's end gives that one to CallStackPop.
+  /// script that keeps it, null when none does. The call's end gives that one to CallStackPop. When
+  /// the observer raises, the line goes again and the exception passes on.
   TfsScript* CallStackPush(const vcl::String& ARoutine, const vcl::String& AUnit, const vcl::String& APos);
   void CallStackPop();
   /// Takes the last line off the stack AKeeper keeps (a CallStackPush's answer), telling its

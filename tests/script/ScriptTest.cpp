@@ -431,6 +431,32 @@ TEST_F(ScriptFixture, ACallStackObserverSetOrClearedInsideARoutineKeepsTheStackW
   EXPECT_EQ(FHost.CallStack()->Count(), 0);
 }
 
+// A call-stack observer that raises as a routine starts or ends stops the run with its exception
+// and leaves everything as before the run: no line on the stack, the thread's frames whole while
+// the run unwinds, and the script not running, so it can be cleared and run again.
+TEST_F(ScriptFixture, ACallStackObserverThatRaisesLeavesTheScriptAsBeforeTheRun) {
+  ASSERT_TRUE(CompileOk(
+      "procedure Q;\nbegin\n  WriteLn('q')\nend;\nprocedure P;\nbegin\n  Q\nend;\nbegin\n  P\nend."));
+  // The changes: P starts, P's line, Q starts, Q's line, Q ends, P ends.
+  for (int raiseAt : {5, 3}) {
+    SCOPED_TRACE(raiseAt);
+    int calls = 0;
+    vcl::Integer lastTop = -2;
+    FHost.OnCallStackChange = [&](TfsScript*, const vcl::String&) {
+      lastTop = FContext.FrameStackTop();
+      if (++calls == raiseAt) throw vcl::Exception(u"stop");
+    };
+    EXPECT_THROW(FProg.Execute(), vcl::Exception);
+    EXPECT_EQ(lastTop, 0) << "P ends with the run's own frame left";
+    EXPECT_EQ(FContext.FrameStackTop(), -1);
+    EXPECT_EQ(FHost.CallStack()->Count(), 0);
+    EXPECT_FALSE(FProg.Running());
+    EXPECT_EQ(FProg.ProgRunning, nullptr);
+    FHost.OnCallStackChange = nullptr;
+  }
+  EXPECT_EQ(RunText("begin WriteLn('again') end."), "again\n");
+}
+
 // A host's observer may clear itself (follow one line, one error, one call-stack change) and go on
 // with what it holds; the run goes on unobserved.
 TEST_F(ScriptFixture, AnObserverThatClearsItselfFinishesItsCall) {
