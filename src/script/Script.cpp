@@ -64,6 +64,12 @@ void TfsScript::SetParent(TfsScript* AValue) {
   gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
+TfsScript* TfsScript::OwningProgram() {
+  TfsScript* s = this;
+  while (s->FLocalProgram && s->FParent) s = s->FParent;
+  return s;
+}
+
 bool TfsScript::Running() const {
   if (FExecuteDepth > 0) return true;
   for (const TEntry& e : FItems)
@@ -742,6 +748,7 @@ bool TfsScript::GetILCode(vcl::TStream& AStream) {
   // Checked in a scratch program under this script: the names it sees are the same, and nothing of
   // it stays here.
   TfsScript scratch;
+  scratch.FLocalProgram = true;
   scratch.SetParent(this);
   scratch.SetScriptID(FScriptID);
   scratch.SetSyntaxType(FSyntaxType);
@@ -828,6 +835,7 @@ vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
   FEvaluteRiseError = false;
   vcl::Variant result = vcl::Null();
   TfsScript child;
+  child.FLocalProgram = true;
   child.SetParent(ProgRunning ? ProgRunning : this);
   child.OnGetVarValue = OnGetVarValue;
   child.SetSyntaxType(FSyntaxType);
@@ -861,6 +869,7 @@ vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
 vcl::Variant TfsScript::Modify(const vcl::String& AExpression, const vcl::String& AValue) {
   vcl::Variant result = vcl::Null();
   TfsScript child;
+  child.FLocalProgram = true;
   child.SetParent(ProgRunning ? ProgRunning : this);
   child.OnGetVarValue = OnGetVarValue;
   child.SetSyntaxType(FSyntaxType);

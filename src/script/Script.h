@@ -409,6 +409,10 @@ class TfsScript : public vcl::TComponent {
 
   // ---- properties ----
   TfsScript* Parent() const { return FParent; }
+  /// The program this script's code belongs to: the script itself, or, for a routine's local
+  /// program or the short-lived child of Evaluate and Modify, the first script up the chain that
+  /// is neither. Custom events of script procedures are filed by it (ScriptEvents.h).
+  TfsScript* OwningProgram();
   /// Hangs the script under AValue (null: none). The parent lists the scripts under it (Running asks
   /// them), so the scripts of one tree are used by one thread at a time. A script that is destroyed
   /// leaves its parent, and the scripts under it are left without one. Code compiled under another
@@ -490,6 +494,8 @@ class TfsScript : public vcl::TComponent {
   vcl::Integer FExecuteDepth = 0;
   // The compiled code may name items freed since it was compiled: it must not run.
   bool FCompiledItemsGone = false;
+  // A routine's local program or an evaluation's child (OwningProgram steps over it).
+  bool FLocalProgram = false;
   bool FEvaluteRiseError = false;
   bool FPendingException = false;
   // Observed's answer for the chain, valid while the observer count is FObserverGeneration.

@@ -162,6 +162,7 @@ TfsProcVariable::TfsProcVariable(const vcl::String& AName, TfsVarType ATyp, cons
                                  TfsScript* AParent, bool AIsFunc)
     : TfsCustomVariable(AName, ATyp, ATypeName), FIsFunc(AIsFunc), FProgram(std::make_unique<TfsScript>()) {
   FIsReadOnly = true;
+  FProgram->FLocalProgram = true;
   FProgram->SetParent(AParent);
   if (AIsFunc) {
     TfsCustomVariable* result = ATyp == fvtString ? new TfsStringVariable(u"Result", ATyp, ATypeName)
