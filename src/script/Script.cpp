@@ -953,6 +953,8 @@ void TfsScript::SetVariables(const vcl::String& AName, const vcl::Variant& AValu
 void TfsScript::SetCreateExceptionBeforeNextStatementExecute(const vcl::String& AMessage) {
   FPendingException = true;
   FPendingMessage = AMessage;
+  // The local programs of the routines ask again (FPendingAbove).
+  gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::atomic<std::uint32_t> gScriptObserverGeneration{1};
@@ -965,13 +967,19 @@ bool TfsScript::RefreshObserved() {
       FObserved = true;
       break;
     }
+  FPendingAbove = false;
+  for (const TfsScript* s = this; s->FLocalProgram && s->FParent && !FPendingAbove; s = s->FParent)
+    FPendingAbove = s->FParent->FPendingException;
   return FObserved;
 }
 
 void TfsScript::CheckPendingException() {
-  if (!FPendingException) return;
-  FPendingException = false;
-  throw vcl::Exception(FPendingMessage);
+  TfsScript* s = this;
+  while (!s->FPendingException && s->FLocalProgram && s->FParent) s = s->FParent;
+  if (!s->FPendingException) return;
+  s->FPendingException = false;
+  gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
+  throw vcl::Exception(s->FPendingMessage);
 }
 
 // ---- call stack ----

@@ -371,16 +371,18 @@ class TfsScript : public vcl::TComponent {
   vcl::Variant GetVariables(const vcl::String& AName);
   /// Assigns the item AName; registers a global Variant variable when there is none.
   void SetVariables(const vcl::String& AName, const vcl::Variant& AValue);
-  /// Makes the next statement raise an Exception with AMessage (catchable by the script).
+  /// Makes the next statement raise an Exception with AMessage (catchable by the script): the next
+  /// one of this program's code, also when that is in one of its routines.
   void SetCreateExceptionBeforeNextStatementExecute(const vcl::String& AMessage);
-  /// Raises the requested exception once; called by every statement before it runs.
+  /// Raises the requested exception once (requested of this script or, for a routine's local
+  /// program, of the program up to OwningProgram); called by every statement before it runs.
   void CheckPendingException();
-  /// Whether a statement of this script has anything to do as it starts: an exception was requested,
-  /// or somebody observes (Observed).
-  bool StatementWatched() { return FPendingException || Observed(); }
+  /// Whether a statement of this script has anything to do as it starts: an exception was requested
+  /// (CheckPendingException), or somebody observes (Observed).
+  bool StatementWatched() { return Observed() || FPendingException || FPendingAbove; }
   /// Whether some script up the chain (this one included) has OnRunLine or OnCallStackChange.
   /// While nobody observes, one compare of the observer count: the chain is walked again only after
-  /// an observer or a parent of some script changed.
+  /// an observer, a parent or an exception request of some script changed.
   bool Observed() {
     return FObserverGeneration == gScriptObserverGeneration.load(std::memory_order_relaxed) ? FObserved
                                                                                               : RefreshObserved();
@@ -500,6 +502,9 @@ class TfsScript : public vcl::TComponent {
   bool FPendingException = false;
   // Observed's answer for the chain, valid while the observer count is FObserverGeneration.
   bool FObserved = false;
+  // A script this one's code belongs to (up to OwningProgram) has an exception requested; valid as
+  // FObserved is.
+  bool FPendingAbove = false;
   std::uint32_t FObserverGeneration = 0;
   bool RefreshObserved();
   vcl::String FPendingMessage;

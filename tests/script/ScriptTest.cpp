@@ -557,6 +557,30 @@ TEST_F(ScriptFixture, RequestedExceptionSurfacesAtTheNextStatementWhileNobodyFol
             "1\n2\nstopped: halt\n");
 }
 
+// The host asks the program for the exception while the program's code runs in one of its routines
+// (nested two deep, in an endless loop): it surfaces at the routine's next statement, followed or
+// not, and the program's try catches it.
+TEST_F(ScriptFixture, RequestedExceptionSurfacesInsideTheRunningRoutine) {
+  int ticks = 0;
+  FHost.AddMethod(u"procedure Tick",
+                  [&](vcl::TObject*, vcl::TClass, const vcl::String&, script::TfsMethodHelper*) {
+                    if (++ticks == 5) FProg.SetCreateExceptionBeforeNextStatementExecute(u"halt");
+                    if (ticks == 1000) FProg.Terminate();  // without the exception the loop would not end
+                    return vcl::Null();
+                  });
+  const char* program =
+      "var n: Integer;\nprocedure Spin;\nbegin\n  while True do begin Tick; n := n + 1 end\nend;\n"
+      "procedure Outer;\nbegin\n  Spin\nend;\n"
+      "begin\n  try\n    Outer\n  except\n    WriteLn(Copy(ExceptionMessage, 1, 4), ' ', n)\n  end\nend.";
+  for (bool followed : {false, true}) {
+    SCOPED_TRACE(followed);
+    ticks = 0;
+    if (followed) FHost.OnRunLine = [](TfsScript*, const vcl::String&, const vcl::String&) {};
+    EXPECT_EQ(RunText(program), "halt 4\n");
+  }
+  FHost.OnRunLine = nullptr;
+}
+
 // ---- evaluating and calling from native code ----
 
 TEST_F(ScriptFixture, EvaluateAndModify) {
