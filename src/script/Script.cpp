@@ -839,6 +839,10 @@ vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
   child.SetParent(ProgRunning ? ProgRunning : this);
   child.OnGetVarValue = OnGetVarValue;
   child.SetSyntaxType(FSyntaxType);
+  // The program's requested exception waits for its own next statement (CheckPendingException).
+  TfsScript* evaluated = OwningProgram();
+  ++evaluated->FEvaluating;
+  vcl::TScopeExit endEvaluation([evaluated] { --evaluated->FEvaluating; });
   TfsScript* withRunLine = this;
   while (withRunLine && !withRunLine->OnRunLine) withRunLine = withRunLine->FParent;
   TfsRunLineEvent savedRunLine;
@@ -873,6 +877,10 @@ vcl::Variant TfsScript::Modify(const vcl::String& AExpression, const vcl::String
   child.SetParent(ProgRunning ? ProgRunning : this);
   child.OnGetVarValue = OnGetVarValue;
   child.SetSyntaxType(FSyntaxType);
+  // The program's requested exception waits for its own next statement (CheckPendingException).
+  TfsScript* evaluated = OwningProgram();
+  ++evaluated->FEvaluating;
+  vcl::TScopeExit endEvaluation([evaluated] { --evaluated->FEvaluating; });
   TfsScript* withRunLine = this;
   while (withRunLine && !withRunLine->OnRunLine) withRunLine = withRunLine->FParent;
   TfsScript* withError = this;
@@ -976,7 +984,8 @@ bool TfsScript::RefreshObserved() {
 void TfsScript::CheckPendingException() {
   TfsScript* s = this;
   while (!s->FPendingException && s->FLocalProgram && s->FParent) s = s->FParent;
-  if (!s->FPendingException) return;
+  // An evaluation (Evaluate, Modify), also of the program's routines, leaves it to the program.
+  if (!s->FPendingException || s->FEvaluating > 0) return;
   s->FPendingException = false;
   gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
   throw vcl::Exception(s->FPendingMessage);

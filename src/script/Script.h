@@ -375,7 +375,8 @@ class TfsScript : public vcl::TComponent {
   /// one of this program's code, also when that is in one of its routines.
   void SetCreateExceptionBeforeNextStatementExecute(const vcl::String& AMessage);
   /// Raises the requested exception once (requested of this script or, for a routine's local
-  /// program, of the program up to OwningProgram); called by every statement before it runs.
+  /// program, of the program up to OwningProgram), unless that program is being evaluated (Evaluate,
+  /// Modify): the request waits for its own code. Called by every statement before it runs.
   void CheckPendingException();
   /// Whether a statement of this script has anything to do as it starts: an exception was requested
   /// (CheckPendingException), or somebody observes (Observed).
@@ -498,6 +499,8 @@ class TfsScript : public vcl::TComponent {
   bool FCompiledItemsGone = false;
   // A routine's local program or an evaluation's child (OwningProgram steps over it).
   bool FLocalProgram = false;
+  // Evaluate and Modify calls in progress on this program (CheckPendingException waits).
+  vcl::Integer FEvaluating = 0;
   bool FEvaluteRiseError = false;
   bool FPendingException = false;
   // Observed's answer for the chain, valid while the observer count is FObserverGeneration.

@@ -579,6 +579,16 @@ TEST_F(ScriptFixture, RequestedExceptionSurfacesInsideTheRunningRoutine) {
     EXPECT_EQ(RunText(program), "halt 4\n");
   }
   FHost.OnRunLine = nullptr;
+  // An evaluation, also one calling the program's routines, leaves the request to the program.
+  ASSERT_TRUE(
+      CompileOk("var v: Integer;\nfunction Twice(i: Integer): Integer;\nbegin\n  Result := i * 2\nend;\n"
+                "begin\n  WriteLn('ran')\nend."));
+  FProg.SetCreateExceptionBeforeNextStatementExecute(u"halt");
+  EXPECT_EQ(FProg.Evaluate(u"Twice(21)").AsInteger(), 42);
+  EXPECT_EQ(FProg.Modify(u"v", u"Twice(2)").AsInteger(), 4);
+  FOut.clear();
+  EXPECT_THROW(FProg.Execute(), vcl::Exception);
+  EXPECT_EQ(FOut, "");
 }
 
 // ---- evaluating and calling from native code ----
