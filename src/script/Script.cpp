@@ -119,10 +119,24 @@ void TfsScript::Remove(TfsCustomVariable* AItem) {
       vcl::String upper = it->Upper;
       FItems.erase(std::next(it).base());
       Reindex(upper);
-      for (auto c = FClassByNative.begin(); c != FClassByNative.end();)
-        c = c->second == AItem ? FClassByNative.erase(c) : std::next(c);
+      ForgetNativeClasses(std::span<TfsCustomVariable* const>(&AItem, 1));
       return;
     }
+}
+
+void TfsScript::ForgetNativeClasses(std::span<TfsCustomVariable* const> AItems) {
+  // A native class may be connected to a class item in any script of the tree (a program to its
+  // host's class): every one forgets the items that go.
+  TfsScript* root = this;
+  while (root->FParent) root = root->FParent;
+  std::vector<TfsScript*> scripts{root};
+  for (size_t k = 0; k < scripts.size(); ++k) {
+    TfsScript* s = scripts[k];
+    scripts.insert(scripts.end(), s->FChildren.begin(), s->FChildren.end());
+    for (auto c = s->FClassByNative.begin(); c != s->FClassByNative.end();)
+      c = std::find(AItems.begin(), AItems.end(), c->second) != AItems.end() ? s->FClassByNative.erase(c)
+                                                                             : std::next(c);
+  }
 }
 
 bool TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred) {
@@ -140,8 +154,7 @@ bool TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred) 
   FItems = std::move(kept);
   FIndex.clear();
   for (const TEntry& e : FItems) FIndex[e.Upper] = e.Item;
-  for (auto c = FClassByNative.begin(); c != FClassByNative.end();)
-    c = std::find(doomed.begin(), doomed.end(), c->second) != doomed.end() ? FClassByNative.erase(c) : std::next(c);
+  if (!doomed.empty()) ForgetNativeClasses(doomed);
   if (!doomed.empty()) TfsEventHelper::HandlersGone(doomed);
   // Later items may refer to earlier ones (a routine's local program to the types before it).
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) delete *it;

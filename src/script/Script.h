@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -467,6 +468,9 @@ class TfsScript : public vcl::TComponent {
   void Reindex(const vcl::String& AUpper);
   /// Frees the items APred selects; whether it freed any.
   bool FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred);
+  /// The native classes connected to AItems (ConnectNativeToScriptingClass, AddClass) in any
+  /// script of this one's tree are forgotten: the items leave or go.
+  void ForgetNativeClasses(std::span<TfsCustomVariable* const> AItems);
   /// Items this script held were freed: the code compiled in it and in the scripts under it may
   /// name them, so it must not run any more.
   void CompiledItemsGone();

@@ -882,6 +882,37 @@ TEST(ScriptItems, AParentThatMakesALoopIsRefused) {
   EXPECT_EQ(c.Parent(), &a);
 }
 
+class TAliasedNative : public vcl::TObject {
+  VCL_CLASS(TAliasedNative, vcl::TObject)
+};
+class TAliasTarget : public vcl::TObject {
+  VCL_CLASS(TAliasTarget, vcl::TObject)
+};
+
+// A native class connected in a program to a class its host registered is forgotten there when the
+// host frees that class: objects of it are typed by their own class name again, not by a freed
+// class.
+TEST(ScriptItems, AClassAHostFreesLeavesNoConnectionInTheScriptsUnderIt) {
+  static const int owner = 0;
+  const std::pair<const char*, std::function<void(TfsScript&)>> freeings[] = {
+      {"RemoveItems", [](TfsScript& AHost) { AHost.RemoveItems(&owner); }},
+      {"Clear", [](TfsScript& AHost) { AHost.Clear(); }},
+  };
+  for (const auto& [name, free] : freeings) {
+    SCOPED_TRACE(name);
+    TfsScript host, prog;
+    prog.SetParent(&host);
+    host.SetAddedBy(&owner);
+    TfsClassVariable* registered = host.AddClass(TAliasTarget::StaticClass(), u"");
+    prog.ConnectNativeToScriptingClass(TAliasedNative::StaticClass(), registered);
+    TAliasedNative thing;
+    EXPECT_EQ(ScriptU8(prog.AddObject(u"Before", &thing)->TypeName()), "TAliasTarget");
+    free(host);
+    EXPECT_EQ(prog.FindAliasClass(u"TAliasedNative"), nullptr);
+    EXPECT_EQ(ScriptU8(prog.AddObject(u"After", &thing)->TypeName()), "TAliasedNative");
+  }
+}
+
 // An item added under a second name (an alias) is one item: found by both names, and freed once
 // by whatever frees it.
 TEST(ScriptItems, AnItemAddedUnderTwoNamesIsFreedOnce) {
