@@ -40,6 +40,7 @@ const vcl::String kDefaultFileNameStamp = u"yy-mm-dd hh-nn-ss-zzz";
 constexpr vcl::Integer kDefaultMaxLogSize = 0x40000000;
 constexpr vcl::Integer kDefaultMaxLogFileParts = 5;
 constexpr vcl::Integer kMaxRotationAttempts = 10;
+constexpr vcl::Integer kLookedUpLogParts = 100;  // more parts kept: the folder is listed instead
 constexpr vcl::Cardinal kDefaultRefreshInterval = 60;
 constexpr vcl::Cardinal kMinRefreshIntervalMs = 10000;
 
@@ -138,11 +139,16 @@ void MoveIgnoring(const vcl::String& AFrom, const vcl::String& ATo) {
 }
 
 // The numbers of the parts of APath present in its folder (the names APath + "." + a number from 1
-// to AParts), the highest first. The folder is listed, so that a limit up to the Integer's end costs
-// no walk over every name below it.
+// to AParts), the highest first. A small limit looks each name up; a larger one lists the folder, so
+// that a limit up to the Integer's end costs no walk over every name below it.
 std::vector<vcl::Integer> PresentLogParts(const vcl::String& APath, vcl::Integer AParts) {
   std::vector<vcl::Integer> parts;
   if (AParts < 1) return parts;
+  if (AParts <= kLookedUpLogParts) {
+    for (vcl::Integer i = AParts; i >= 1; --i)
+      if (os::FileSys::FileExists(APath + u"." + vcl::IntToStr(i))) parts.push_back(i);
+    return parts;
+  }
   const vcl::String prefix = ExtractFileName(APath) + u".";
   for (const os::FileInfo& file : os::FileSys::FindFiles(ExtractFileDir(APath), u"*")) {
     if (file.Name.size() <= prefix.size() || file.Name.compare(0, prefix.size(), prefix) != 0) continue;
