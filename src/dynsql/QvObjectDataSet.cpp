@@ -291,6 +291,10 @@ void TQvCustomObjectDataSet::FieldDataChanged(TField* AField, vcl::TRecordBuffer
           SWarningCaption,
           vcl::Format(SFieldChangeRefused, {AField->DisplayName(), AField->DisplayName(), e.Message()}),
           core::mdWarning, GetParentForm(), false, 0);
+      // The record shows the object's values again, not the value the object refused.
+      ReadObjectIntoRow(object);
+      ParametersToBuffer(Row(), ABuffer, true, false);
+      DataEvent(vcl::deRecordChange, 0);
       Abort();
     }
   }

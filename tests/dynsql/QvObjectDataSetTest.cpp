@@ -389,6 +389,34 @@ TEST_F(TObjects, ForcedFieldUpdatesWriteEachFieldIntoTheObjectAtOnce) {
   ds.Cancel();
 }
 
+class TLockedName : public TBusinessDataDouble {
+ public:
+  using TBusinessDataDouble::TBusinessDataDouble;
+  void SetFieldValues(core::TQvParameters* AParams) override {
+    if (core::TQvParameter* p = AParams->ParamByName(u"NAME"); p && p->AsString() == u"bad")
+      throw core::QvError(1531, u"locked", core::esSerious);
+    TBusinessDataDouble::SetFieldValues(AParams);
+  }
+};
+// A value the object refuses while fields are written at once (the warning shown, the edit aborted)
+// does not stay in the record: the record shows the object's value again, and the edit posts.
+TEST_F(TObjects, AValueTheObjectRefusesAtOnceLeavesTheRecordShowingTheObject) {
+  auto locked = vcl::New<TLockedName>(PersonFields());
+  locked->OID = u"0000000009";
+  locked->Values.ParamByName(u"ID")->SetAsInteger(9);
+  locked->Values.ParamByName(u"NAME")->SetAsString(u"Zed");
+  people.insert(people.begin(), IPtr<TBusinessDataDouble>(locked.get()));
+  ds.ForcedFieldUpdates = true;
+  ds.Open();
+  ds.Edit();
+  EXPECT_THROW(ds.FieldByName(u"NAME").SetAsString(u"bad"), vcl::EAbort);
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Zed");
+  EXPECT_EQ(locked->Values.ParamByName(u"NAME")->AsString(), u"Zed");
+  EXPECT_NO_THROW(ds.Post());
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Zed");
+}
+
 TEST_F(TObjects, AProtectedFieldCannotBeRead) {
   auto hidden = vcl::New<TProtectedPerson>();
   hidden->OID = u"0000000007";
