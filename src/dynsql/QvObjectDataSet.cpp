@@ -238,7 +238,13 @@ IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CreateBusinessObject() {
 }
 
 void TQvCustomObjectDataSet::DoOnNewRecord() {
-  FNewObject = CreateBusinessObject();
+  {
+    // Without its object the new record has nothing to post: the insert is dropped (the dataset
+    // browses the records it had) and the failure passes on.
+    vcl::TScopeExit drop([&] { Cancel(); });
+    FNewObject = CreateBusinessObject();
+    drop.Dismiss();
+  }
   if (FCarriedObject) FNewObject->Assign(FCarriedObject);
   ProfilerEnter(u"DataProtectionDoOnNewRecord");
   {

@@ -168,6 +168,31 @@ TEST_F(TObjects, AnObjectFromOnInsertObjectIsUsedAsItComes) {
   EXPECT_EQ(ds.RecordCount(), 2);
 }
 
+// A new record whose object cannot be made has nothing to post: the insert or append is dropped and
+// the dataset browses the records it had, on the record it was on; a later one works.
+TEST_F(TObjects, ANewRecordWhoseObjectCannotBeMadeIsDropped) {
+  bool fail = true;
+  THandler<IPtr<business::IQvBusinessObject>(TDataSet*)> insert{[&](TDataSet*) {
+    if (fail) throw vcl::Exception(u"no object");
+    return IPtr<business::IQvBusinessObject>(Person(9, u"Given"));
+  }};
+  ds.OnInsertObject = insert.Method();
+  ds.Open();
+  ds.Next();
+  for (const bool append : {false, true}) {
+    SCOPED_TRACE(append ? "append" : "insert");
+    EXPECT_THROW(append ? ds.Append() : ds.Insert(), vcl::Exception);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+  }
+  fail = false;
+  ds.Append();
+  ds.Post();
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Given");
+}
+
 struct TSaveFailure {
   const char* Name;
   std::function<void(TBusinessDataDouble&)> Prepare;  // on the new object
