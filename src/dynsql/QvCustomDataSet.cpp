@@ -472,6 +472,13 @@ TRecordBuffer TQvCustomDataSet::AllocRecordBuffer() { return new Byte[static_cas
 
 void TQvCustomDataSet::FreeRecordBuffer(TRecordBuffer& ABuffer) {
   if (!ABuffer) return;
+  // A stream kept over the buffer (a control's window shrank under a kept reader) reads and writes
+  // nothing from now on, instead of reaching freed memory.
+  std::erase_if(FBlobStreams, [ABuffer](TQvBlobStream* AStream) {
+    if (AStream->FBuffer != ABuffer) return false;
+    AStream->LetGo();
+    return true;
+  });
   ClearBlobCache(ABuffer);
   delete[] ABuffer;
   ABuffer = nullptr;

@@ -221,6 +221,12 @@ void TMemoryBlob::Release(void* ARef) noexcept {
 
 // ---- the table
 
+namespace {
+/// The streams of AStreams that work on the record buffer ABuffer, which is about to be freed, let go
+/// of it and leave the list.
+void LetGoStreamsOver(std::vector<TMemBlobStream*>& AStreams, TRecordBuffer ABuffer);
+}  // namespace
+
 TRxMemoryData::TRxMemoryData(TComponent* AOwner) : TDataSet(AOwner) {}
 
 TRxMemoryData::~TRxMemoryData() {
@@ -425,6 +431,7 @@ TRecordBuffer TRxMemoryData::AllocRecordBuffer() { return new Byte[static_cast<s
 
 void TRxMemoryData::FreeRecordBuffer(TRecordBuffer& ABuffer) {
   if (!ABuffer) return;
+  LetGoStreamsOver(FBlobStreams, ABuffer);
   for (Integer i = 0; i < FBlobCount; ++i) TMemoryBlob::Release(ReadAt<void*>(BlobRefAt(ABuffer, i)));
   FreeBufferVariants(ABuffer);
   delete[] ABuffer;
@@ -829,6 +836,8 @@ class TMemBlobStream : public TStream {
     } catch (const Exception&) {  // a destructor never raises: the value is stored already
     }
   }
+  /// Whether the stream works on the record buffer ABuffer (an uncached one reads the stored record).
+  bool Over(TRecordBuffer ABuffer) const noexcept { return FCached && FBuffer == ABuffer; }
   /// Whether the stream writes into the value (not only reads it).
   bool Writes() const noexcept { return FMode != bmRead; }
   /// The record buffer is no longer the stream's (its edit is over, or the table closed): the stream
@@ -890,6 +899,18 @@ class TMemBlobStream : public TStream {
   bool FCached = false;
   bool FModified = false;
 };
+
+namespace {
+void LetGoStreamsOver(std::vector<TMemBlobStream*>& AStreams, TRecordBuffer ABuffer) {
+  // A stream kept over the buffer (a control's window shrank under a kept reader) reads and writes
+  // nothing from now on, instead of reaching freed memory.
+  std::erase_if(AStreams, [ABuffer](TMemBlobStream* AStream) {
+    if (!AStream->Over(ABuffer)) return false;
+    AStream->LetGo();
+    return true;
+  });
+}
+}  // namespace
 
 std::unique_ptr<TStream> TRxMemoryData::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
   if (!AField->IsBlob() || AField->DataSet() != this)
