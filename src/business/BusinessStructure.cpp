@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "backend/BusinessModel.h"
 #include "base/Contnrs.h"
 #include "base/Format.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "business/BusinessTexts.h"
 #include "business/ObjectSpaces.h"
@@ -363,11 +365,16 @@ void TQvStructure::GiveUpUniqueCodes() {
 
 void TQvStructure::AddFieldDesc(const TQvBusinessFieldDescRecord* ADesc, const vcl::String& ANewName) {
   VCL_ASSERT(ADesc != nullptr);
-  GiveUpUniqueCodes();
-  FCloned = true;
   auto copy = std::make_shared<TQvBusinessFieldDescRecord>(*ADesc);
   if (!ANewName.empty()) copy->Name = ANewName;
-  ValidateAndComplete(*copy);
+  {
+    // A copy's code need not be unique; a copy that is refused leaves the codes unique as they were.
+    const bool unique = std::exchange(FHasUniqueCodes, false);
+    vcl::TScopeExit restore([&] { FHasUniqueCodes = unique; });
+    ValidateAndComplete(*copy);
+  }
+  GiveUpUniqueCodes();
+  FCloned = true;
   AddFieldRecord(std::move(copy));
 }
 
@@ -397,9 +404,9 @@ bool TQvStructure::AddKey(const vcl::IPtr<IQvKeysStructure>& ASource, const vcl:
 
 void TQvStructure::AddKeyDesc(const TQvBusinessKeyDescRecord* ADesc) {
   VCL_ASSERT(ADesc != nullptr);
+  CheckKeyName(ADesc->FName);  // a refused copy leaves the structure as it was
   GiveUpUniqueCodes();
   FCloned = true;
-  CheckKeyName(ADesc->FName);
   AddKeyCopy(*ADesc);
 }
 

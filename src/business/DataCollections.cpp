@@ -526,6 +526,8 @@ void TQvDataCollection::SetKeyDataType(TQvKeyDataType Value) {
 void TQvDataCollection::SetDescendingOrder(bool Value) {
   if (Value == FDescendingOrder) return;
   CheckSortChange("DescendingOrder");
+  // Refused before the direction changes: the items stay in the direction the searches expect.
+  if (FSorted) CheckOrderKey();
   FDescendingOrder = Value;
   if (FSorted) ApplySort();
 }
@@ -575,14 +577,17 @@ void TQvDataCollection::ResolveOrderKey() {
   FOrderKeyName = key.FName;
 }
 
+void TQvDataCollection::CheckOrderKey() const {
+  if (!FKeysDefinition || FOrder <= 0) return;
+  TQvKeyDescriptions* keys = FKeysDefinition->GetKeyDescriptions();
+  if (!keys || keys->Count() < FOrder)
+    throw core::QvError(qeDataCollectionInvalidOrder, u"DataCollectionInvalidOrder", core::esFatal);
+  if (keys->GetItem(FOrder - 1).FName != FOrderKeyName)
+    throw core::QvError(qeDataCollectionInvalidOrder, u"DataCollectionInvalidOrderName", core::esFatal);
+}
+
 void TQvDataCollection::ApplySort() {
-  if (FKeysDefinition && FOrder > 0) {
-    TQvKeyDescriptions* keys = FKeysDefinition->GetKeyDescriptions();
-    if (!keys || keys->Count() < FOrder)
-      throw core::QvError(qeDataCollectionInvalidOrder, u"DataCollectionInvalidOrder", core::esFatal);
-    if (keys->GetItem(FOrder - 1).FName != FOrderKeyName)
-      throw core::QvError(qeDataCollectionInvalidOrder, u"DataCollectionInvalidOrderName", core::esFatal);
-  }
+  CheckOrderKey();
   Sort();
   Changed();
   FSorted = true;

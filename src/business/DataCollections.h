@@ -335,6 +335,8 @@ class TQvDataCollection : public TQvDataItemCollection, public IQvDataCollection
   /// the positions counted without it. Raises what a key raises.
   vcl::Integer SearchItemKeys(const vcl::String& AKey, bool APartial, bool AApprox, const TQvDataItem* ASkip);
   void ResolveOrderKey();
+  /// Raises 3408 when the ordering key no longer stands at Order in the keys definition.
+  void CheckOrderKey() const;
   void ApplySort();
   void CheckSortChange(const char* AWhat);
   vcl::Integer CheckedIndex(vcl::Integer AIndex);

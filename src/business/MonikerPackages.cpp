@@ -541,19 +541,27 @@ void TQvMonikerPackage::SetWaitWin(const vcl::IPtr<core::IQvWaitWinObject>& AVal
 vcl::IPtr<IQvBusinessMoniker> TQvMonikerPackage::GetMoniker(vcl::Integer ACookie) {
   TQvPackageItem* item = Item(ACookie);
   if (!item->Moniker) {
+    const vcl::String oid = item->OID;
+    vcl::IPtr<IQvBusinessMoniker> moniker;
     vcl::IPtr<IQvBusinessObject> object;
-    if (OnGetBusinessObject) OnGetBusinessObject(item->OID, object);
+    if (OnGetBusinessObject) OnGetBusinessObject(oid, object);
     if (object) {
-      item->Moniker = object->CreateMoniker();
+      moniker = object->CreateMoniker();
     } else {
       vcl::IPtr<vcl::IInterface> ext;
       FObjectSpace->GetAppContext()->GetExtension(IQvMonikerFactory::IID, ext);  // raises when there is none
-      vcl::IPtr<IQvBusinessMoniker> moniker =
-          As<IQvMonikerFactory>(ext)->NewMoniker(0, 3, FBusinessObjectCLSID, item->OID, 0);
+      moniker = As<IQvMonikerFactory>(ext)->NewMoniker(0, 3, FBusinessObjectCLSID, oid, 0);
       moniker->ConnectToObjectSpace(vcl::IPtr<vcl::IInterface>(FObjectSpace));
-      item->Moniker = std::move(moniker);
     }
-    Open(ACookie, item);
+    // The handler or the factory may have deleted the entry, cleared the package, or given the entry
+    // another OID or a moniker meanwhile: the entry is looked up again, and the moniker is kept only
+    // by the entry of its OID that holds none yet.
+    item = Item(ACookie);
+    if (item->OID != oid) RaiseInvalidCookie();
+    if (!item->Moniker) {
+      item->Moniker = std::move(moniker);
+      Open(ACookie, item);
+    }
   }
   vcl::IPtr<IQvBusinessMoniker> result = item->Moniker;
   if (static_cast<vcl::Integer>(FOpened.size()) > MaxMonikers) ReleaseUnusedMonikers();

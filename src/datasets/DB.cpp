@@ -1071,10 +1071,11 @@ void TDataSet::DoInsertAppend(bool AAppend) {
   SetState(dsInsert);
   {
     TScopeExit undo([this] {
-      // OnNewRecord failed: the window shows the stored records again; the state stays dsInsert
-      // with the new record, as a cancel would otherwise lose what the handler did.
-      UpdateCursorPos();
-      Resync(0);
+      // OnNewRecord failed: the state stays dsInsert with the new record as the handler left it (a
+      // cancel would lose what the handler did), and the controls are shown the window holding it.
+      // It is not read again: that would put a stored record into the new record's buffer, which a
+      // post then stores as a copy.
+      DataEvent(deDataSetChange, 0);
     });
     DoOnNewRecord();
     undo.Dismiss();

@@ -238,7 +238,13 @@ IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CreateBusinessObject() {
 }
 
 void TQvCustomObjectDataSet::DoOnNewRecord() {
-  FNewObject = CreateBusinessObject();
+  {
+    // Without its object the new record has nothing to post: the insert is dropped (the dataset
+    // browses the records it had) and the failure passes on.
+    vcl::TScopeExit drop([&] { Cancel(); });
+    FNewObject = CreateBusinessObject();
+    drop.Dismiss();
+  }
   if (FCarriedObject) FNewObject->Assign(FCarriedObject);
   ProfilerEnter(u"DataProtectionDoOnNewRecord");
   {
@@ -291,6 +297,10 @@ void TQvCustomObjectDataSet::FieldDataChanged(TField* AField, vcl::TRecordBuffer
           SWarningCaption,
           vcl::Format(SFieldChangeRefused, {AField->DisplayName(), AField->DisplayName(), e.Message()}),
           core::mdWarning, GetParentForm(), false, 0);
+      // The record shows the object's values again, not the value the object refused.
+      ReadObjectIntoRow(object);
+      ParametersToBuffer(Row(), ABuffer, true, false);
+      DataEvent(vcl::deRecordChange, 0);
       Abort();
     }
   }

@@ -259,6 +259,50 @@ TEST_F(Structure, CloneServicesGiveUpUniqueCodes) {
   EXPECT_FALSE(FS->GetCloned());
 }
 
+// A copy the clone services refuse leaves the structure as it was: its codes stay unique (found by
+// code, a second field of a code refused) and it does not count as cloned.
+TEST(StructureCloneServices, ARefusedCopyLeavesTheStructureAsItWas) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TQvStructure&)> Add;
+    int Code;
+  } cases[] = {
+      {"field of a name it holds",
+       [](TQvStructure& AS) {
+         auto f = Field(u"a", 7);
+         View<IQvFieldsStructureCloneServices>(vcl::IPtr<TQvStructure>(&AS))->AddFieldDesc(&f, u"");
+       },
+       1545},
+      {"link without class",
+       [](TQvStructure& AS) {
+         auto f = Field(u"L", 7, core::dtString, TQvBusinessFieldKinds{fkObjectLink});
+         View<IQvFieldsStructureCloneServices>(vcl::IPtr<TQvStructure>(&AS))->AddFieldDesc(&f, u"");
+       },
+       1532},
+      {"key of a name it holds",
+       [](TQvStructure& AS) {
+         auto k = Key(u"id");
+         View<IQvKeysStructureCloneServices>(vcl::IPtr<TQvStructure>(&AS))->AddKeyDesc(&k);
+       },
+       1525},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    vcl::IPtr<TQvStructure> s = vcl::New<TQvNewStructure>();
+    auto a = Field(u"A", 1);
+    s->RegisterField(&a);
+    auto id = Key(u"ID");
+    s->RegisterKey(&id);
+    EXPECT_EQ(ErrorCodeOf([&] { c.Add(*s); }), c.Code);
+    EXPECT_TRUE(s->GetHasUniqueCodes());
+    EXPECT_FALSE(s->GetCloned());
+    EXPECT_TRUE(s->HasField(1));
+    auto again = Field(u"A2", 1);
+    EXPECT_EQ(ErrorCodeOf([&] { s->RegisterField(&again); }), 1526);
+    EXPECT_EQ(s->GetCount(), 1);
+  }
+}
+
 TEST_F(Structure, ClonesFilterByKindsAndCodes) {
   for (auto f : {Field(u"A", 1, core::dtString, {fkPersistent}), Field(u"B", 5, core::dtString, {fkPersistent, fkHistory}),
                  Field(u"C", 9, core::dtString, {fkHistory}), Field(u"D", 800001)})

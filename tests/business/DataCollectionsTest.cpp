@@ -570,6 +570,25 @@ TEST(DataCollections, OrderResolvesTheKeyFromTheKeysDefinition) {
   EXPECT_EQ(Keys(*col), (Strings{u"9", u"10"}));
 }
 
+// A sorted collection whose ordering key has left its keys definition refuses a new direction and
+// keeps the one its items are in, so that its key searches still find them.
+TEST(DataCollections, ARefusedDirectionLeavesTheOrderAsItWas) {
+  auto col = vcl::New<TQvDataCollection>(nullptr);
+  const vcl::IPtr<IQvKeysDefinition> keys =
+      business::test::KeysOf({{u"Code", u"Code", ktString, 0}, {u"Amount", u"Amount", ktInteger, 0}});
+  col->SetKeysDefinition(keys);
+  col->SetOrder(2);
+  for (const char16_t* key : {u"5", u"10", u"7"}) col->AddItem(new TKeyItem(key, key));
+  col->SetSorted(true);
+  keys->GetKeyDescriptions()->Clear();
+  business::test::AddKeys(keys, {{u"Code", u"Code", ktString, 0}});
+  EXPECT_EQ(ErrorCode([&] { col->SetDescendingOrder(true); }), qeDataCollectionInvalidOrder);
+  EXPECT_FALSE(col->GetDescendingOrder());
+  EXPECT_EQ(Keys(*col), (Strings{u"5", u"7", u"10"}));
+  EXPECT_EQ(col->IndexOfKey(u"10", false, false), 2);
+  EXPECT_EQ(col->IndexOfKey(u"5", false, false), 0);
+}
+
 TEST(DataCollections, ChangingTheOrderingOfAGuardedSortedCollectionIsAnAssertionFailure) {
   auto col = Collection(ktString, true, {u"A"});
   col->SetCheckBeforeSort(true);

@@ -146,6 +146,54 @@ TEST_F(Packages, TheWindowTrimsToTheMinimumKeepingMonikersInUseOrChanged) {
   EXPECT_EQ(objectRequests, before + 1);
 }
 
+// An OnGetBusinessObject handler that changes the entry it is asked for: the moniker is kept only by
+// an entry of its OID that holds none yet, and one that is gone (deleted, the package cleared, the
+// entry given another OID) is reported as an invalid cookie, not written into freed memory.
+struct TChangingHandler {
+  TQvMonikerPackage* Package;
+  std::function<void(TQvMonikerPackage&)> Change;
+  void Get(const vcl::String& AOID, vcl::IPtr<IQvBusinessObject>& AObject) {
+    auto change = std::move(Change);  // once: a load from inside the handler finds a plain handler
+    if (change) change(*Package);
+    auto o = vcl::New<TKeyedObjectDouble>();
+    o->OID = AOID;
+    AObject = vcl::IPtr<IQvBusinessObject>(o.get());
+  }
+};
+
+TEST_F(Packages, AnObjectHandlerThatChangesItsEntryLeavesThePackageSound) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TQvMonikerPackage&)> Change;
+    bool Gone;
+  } cases[] = {
+      {"deletes it", [](TQvMonikerPackage& AP) { AP.Delete(0); }, true},
+      {"clears the package and adds another",
+       [](TQvMonikerPackage& AP) {
+         AP.Clear();
+         AP.Add(u"2");
+       },
+       true},
+      {"gives it another OID", [](TQvMonikerPackage& AP) { AP.SetOID(0, u"3"); }, true},
+      {"loads its moniker itself", [](TQvMonikerPackage& AP) { AP.GetMoniker(0); }, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    package.Clear();
+    package.Add(u"1");
+    TChangingHandler handler{&package, c.Change};
+    package.OnGetBusinessObject = TQvGetBusinessObjectEvent(&handler, &TChangingHandler::Get);
+    if (c.Gone) {
+      EXPECT_EQ(ErrorCode([&] { package.GetMoniker(0); }), qeDataPackageInvalidCookie);
+      EXPECT_TRUE(package.Opened().empty());
+    } else {
+      const vcl::IPtr<IQvBusinessMoniker> moniker = package.GetMoniker(0);
+      EXPECT_EQ(moniker.get(), package.GetMoniker(0).get()) << "the entry keeps one moniker";
+      EXPECT_EQ(package.Opened(), (std::vector<vcl::Integer>{0}));
+    }
+  }
+}
+
 TEST_F(Packages, SetOIDMovesTheEntryInTheOIDIndexAndDropsItsMoniker) {
   package.Add(u"1");
   package.Add(u"2");

@@ -411,6 +411,46 @@ TEST(DataSetProtocol, ErrorsLeaveTheDataSetUsable) {
   }
 }
 
+// A new record whose OnNewRecord fails stays pending as the handler left it: what the handler set
+// is shown, and a post stores that record where it was inserted or appended (not a copy of the
+// stored record the cursor stood on), a cancel drops it.
+TEST(DataSetProtocol, ANewRecordWhoseOnNewRecordFailsStaysPendingAsTheHandlerLeftIt) {
+  struct TFail {
+    void Raise(vcl::TDataSet* D) {
+      D->FieldByName(u"Name").SetAsString(u"N");
+      throw vcl::EDatabaseError(u"no");
+    }
+  } fail;
+  struct TCase {
+    const char* Name;
+    void (*Start)(TVectorDataSet&);
+    const char* Posted;
+    const char* AfterCancel;  // the record a cancel of that new record shows
+  } cases[] = {{"insert", [](TVectorDataSet& D) { D.Insert(); }, "ABNCDE", "C"},
+               {"append", [](TVectorDataSet& D) { D.Append(); }, "ABCDEN", "E"}};
+  for (const TCase& c : cases) {
+    for (const bool post : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (post ? " posted" : " cancelled"));
+      TVectorDataSet ds(dbtest::FiveRows());
+      ds.Open();
+      ds.MoveBy(2);
+      ds.OnNewRecord = {&fail, &TFail::Raise};
+      EXPECT_THROW(c.Start(ds), vcl::EDatabaseError);
+      ds.OnNewRecord = nullptr;
+      EXPECT_EQ(ds.State(), vcl::dsInsert);
+      EXPECT_EQ(Current(ds), "N");
+      if (post) {
+        ds.Post();
+      } else {
+        ds.Cancel();
+      }
+      EXPECT_EQ(ds.State(), vcl::dsBrowse);
+      EXPECT_EQ(Names(ds), post ? c.Posted : "ABCDE");
+      EXPECT_EQ(Current(ds), post ? "N" : c.AfterCancel);
+    }
+  }
+}
+
 TEST(DataSetProtocol, FilterSkipsRejectedRecordsBothWays) {
   TEventLog log;
   TVectorDataSet ds(dbtest::FiveRows());

@@ -634,4 +634,22 @@ TEST_F(TPeople, AStreamKeptPastItsEditWritesNothing) {
   }
 }
 
+// A read stream a caller keeps while a control's window scrolls away from its record and then
+// shrinks (the buffer the stream was opened on is freed) reads nothing more instead of reading
+// freed memory; the dataset reads on.
+TEST_F(TPeople, AReaderKeptWhileTheWindowShrinksReadsNothing) {
+  for (int i = 3; i <= 10; ++i) AddPerson(i, u"P", 0, BytesOf("note"));
+  ds.Open();
+  link.SetBufferCount(8);
+  ds.MoveBy(6);
+  auto reader = ds.CreateBlobStream(&ds.FieldByName(u"NOTE"), bmRead);
+  ds.First();
+  link.SetBufferCount(1);
+  char bytes[16] = {};
+  EXPECT_EQ(reader->Read(bytes, 16), 0);
+  EXPECT_EQ(reader->Size(), 0);
+  reader.reset();
+  EXPECT_EQ(ReadBlob(), u"first note");
+}
+
 }  // namespace

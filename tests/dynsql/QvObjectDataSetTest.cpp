@@ -168,6 +168,31 @@ TEST_F(TObjects, AnObjectFromOnInsertObjectIsUsedAsItComes) {
   EXPECT_EQ(ds.RecordCount(), 2);
 }
 
+// A new record whose object cannot be made has nothing to post: the insert or append is dropped and
+// the dataset browses the records it had, on the record it was on; a later one works.
+TEST_F(TObjects, ANewRecordWhoseObjectCannotBeMadeIsDropped) {
+  bool fail = true;
+  THandler<IPtr<business::IQvBusinessObject>(TDataSet*)> insert{[&](TDataSet*) {
+    if (fail) throw vcl::Exception(u"no object");
+    return IPtr<business::IQvBusinessObject>(Person(9, u"Given"));
+  }};
+  ds.OnInsertObject = insert.Method();
+  ds.Open();
+  ds.Next();
+  for (const bool append : {false, true}) {
+    SCOPED_TRACE(append ? "append" : "insert");
+    EXPECT_THROW(append ? ds.Append() : ds.Insert(), vcl::Exception);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+  }
+  fail = false;
+  ds.Append();
+  ds.Post();
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Given");
+}
+
 struct TSaveFailure {
   const char* Name;
   std::function<void(TBusinessDataDouble&)> Prepare;  // on the new object
@@ -387,6 +412,34 @@ TEST_F(TObjects, ForcedFieldUpdatesWriteEachFieldIntoTheObjectAtOnce) {
   ds.FieldByName(u"NAME").SetAsString(u"Anna");
   EXPECT_EQ(people[0]->Values.ParamByName(u"NAME")->AsString(), u"Anna");
   ds.Cancel();
+}
+
+class TLockedName : public TBusinessDataDouble {
+ public:
+  using TBusinessDataDouble::TBusinessDataDouble;
+  void SetFieldValues(core::TQvParameters* AParams) override {
+    if (core::TQvParameter* p = AParams->ParamByName(u"NAME"); p && p->AsString() == u"bad")
+      throw core::QvError(1531, u"locked", core::esSerious);
+    TBusinessDataDouble::SetFieldValues(AParams);
+  }
+};
+// A value the object refuses while fields are written at once (the warning shown, the edit aborted)
+// does not stay in the record: the record shows the object's value again, and the edit posts.
+TEST_F(TObjects, AValueTheObjectRefusesAtOnceLeavesTheRecordShowingTheObject) {
+  auto locked = vcl::New<TLockedName>(PersonFields());
+  locked->OID = u"0000000009";
+  locked->Values.ParamByName(u"ID")->SetAsInteger(9);
+  locked->Values.ParamByName(u"NAME")->SetAsString(u"Zed");
+  people.insert(people.begin(), IPtr<TBusinessDataDouble>(locked.get()));
+  ds.ForcedFieldUpdates = true;
+  ds.Open();
+  ds.Edit();
+  EXPECT_THROW(ds.FieldByName(u"NAME").SetAsString(u"bad"), vcl::EAbort);
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Zed");
+  EXPECT_EQ(locked->Values.ParamByName(u"NAME")->AsString(), u"Zed");
+  EXPECT_NO_THROW(ds.Post());
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Zed");
 }
 
 TEST_F(TObjects, AProtectedFieldCannotBeRead) {

@@ -667,3 +667,30 @@ TEST(RxMemDSBlobStreams, AStreamKeptPastItsEditWritesNothing) {
     EXPECT_EQ(md.FieldByName(u"B").AsString(), u"");
   }
 }
+
+// A read stream a caller keeps while a control's window scrolls away from its record and then
+// shrinks (the buffer the stream was opened on is freed) reads nothing more instead of reading
+// freed memory; the table reads on.
+TEST(RxMemDSBlobStreams, AReaderKeptWhileTheWindowShrinksReadsNothing) {
+  TRxMemoryData md;
+  md.FieldDefs().Add(u"N", ftInteger);
+  md.FieldDefs().Add(u"B", ftBlob);
+  md.Open();
+  for (int i = 0; i < 10; ++i) md.AppendRecord({Variant(i), Variant(u"value " + IntToStr(i))});
+  TDataSource source;
+  source.SetDataSet(&md);
+  TDataLink grid;
+  grid.SetDataSource(&source);
+  grid.SetBufferCount(8);
+  md.First();
+  md.MoveBy(6);
+  auto reader = md.CreateBlobStream(&md.FieldByName(u"B"), bmRead);
+  md.First();
+  grid.SetBufferCount(1);
+  char bytes[16] = {};
+  EXPECT_EQ(reader->Read(bytes, 16), 0);
+  EXPECT_EQ(reader->Seek(Int64(0), soEnd), 0);
+  reader.reset();
+  EXPECT_EQ(md.FieldByName(u"B").AsString(), u"value 0");
+  grid.SetDataSource(nullptr);
+}
