@@ -85,21 +85,27 @@ void TCustomEdit::ReplaceSelectedText(StringView AValue) {
 
 void TCustomEdit::SelectAll() { SetSelection(0, static_cast<Integer>(Text().size())); }
 
-void TCustomEdit::ClearSelection() {
+void TCustomEdit::ClearSelection() { Perform(WM_CLEAR, 0, 0); }
+void TCustomEdit::CopyToClipboard() { Perform(WM_COPY, 0, 0); }
+void TCustomEdit::CutToClipboard() { Perform(WM_CUT, 0, 0); }
+void TCustomEdit::PasteFromClipboard() { Perform(WM_PASTE, 0, 0); }
+void TCustomEdit::Undo() { Perform(WM_UNDO, 0, 0); }
+
+void TCustomEdit::DoClearSelection() {
   if (SelLength() > 0 && EditCanModify()) ReplaceSelection(u"");
 }
 
-void TCustomEdit::CopyToClipboard() {
+void TCustomEdit::DoCopy() {
   if (SelLength() > 0 && FPasswordChar == 0) Clipboard()->SetAsText(SelText());
 }
 
-void TCustomEdit::CutToClipboard() {
+void TCustomEdit::DoCut() {
   if (SelLength() == 0 || FPasswordChar != 0) return;
-  CopyToClipboard();
-  ClearSelection();
+  DoCopy();
+  DoClearSelection();
 }
 
-void TCustomEdit::PasteFromClipboard() {
+void TCustomEdit::DoPaste() {
   if (!EditCanModify()) return;
   String text = Clipboard()->AsText();
   // A single-line edit takes the clipboard's first line.
@@ -108,7 +114,7 @@ void TCustomEdit::PasteFromClipboard() {
   ReplaceSelection(text);
 }
 
-void TCustomEdit::Undo() {
+void TCustomEdit::DoUndo() {
   if (!FCanUndo) return;
   const String old = Text();
   const Integer oldCaret = FCaret;
@@ -509,17 +515,20 @@ void TCustomEdit::DefaultHandler(TMessage& M) {
     case EM_SETREADONLY: FReadOnly = M.WParam != 0; M.Result = 1; return;
     case EM_CANUNDO: M.Result = FCanUndo ? 1 : 0; return;
     case EM_UNDO:
-    case WM_UNDO: Undo(); M.Result = 1; return;
+    case WM_UNDO:
+      DoUndo();
+      M.Result = 1;
+      return;
     case EM_POSFROMCHAR: {
       const TPoint p = PosFromChar(static_cast<Integer>(M.WParam));
       M.Result = MakeLParam(p.X, p.Y);
       return;
     }
     case EM_CHARFROMPOS: M.Result = CharFromPos(SignedLo(static_cast<NativeUInt>(M.LParam))); return;
-    case WM_CUT: CutToClipboard(); return;
-    case WM_COPY: CopyToClipboard(); return;
-    case WM_PASTE: PasteFromClipboard(); return;
-    case WM_CLEAR: ClearSelection(); return;
+    case WM_CUT: DoCut(); return;
+    case WM_COPY: DoCopy(); return;
+    case WM_PASTE: DoPaste(); return;
+    case WM_CLEAR: DoClearSelection(); return;
     default: TCustomControl::DefaultHandler(M); return;
   }
 }

@@ -353,6 +353,8 @@ TEST_F(EditTest, ClipboardMessagesAreRefusedSilentlyByAReadOnlyEditAndRolledBack
     vcl::Cardinal msg;
     const char16_t* text;
     int failures;
+    vcl::Word key = 0;  // pressed instead of sending msg
+    vcl::TShiftState shift = 0;
   };
   const Case cases[] = {
       {"paste into a writable edit", false, false, false, vcl::WM_PASTE, u"vloženo", 0},
@@ -360,6 +362,13 @@ TEST_F(EditTest, ClipboardMessagesAreRefusedSilentlyByAReadOnlyEditAndRolledBack
       {"cut from a read-only edit does nothing", true, false, false, vcl::WM_CUT, u"Nováková", 0},
       {"clear in a bound edit empties it and edits the record", false, true, false, vcl::WM_CLEAR, u"", 0},
       {"a failing paste puts the text back", false, false, true, vcl::WM_PASTE, u"Nováková", 1},
+      // The keys ask the edit for the same messages, so the same rules hold.
+      {"a failing Ctrl+V puts the text back", false, false, true, vcl::WM_PASTE, u"Nováková", 1, u'V',
+       vcl::ssCtrl},
+      {"a failing Shift+Insert puts the text back", false, false, true, vcl::WM_PASTE, u"Nováková", 1,
+       vcl::VK_INSERT, vcl::ssShift},
+      {"Ctrl+X from a bound edit edits the record", false, true, false, vcl::WM_CUT, u"", 0, u'X',
+       vcl::ssCtrl},
   };
   struct TFailingEdit : qcl::TQCLEdit {
     using qcl::TQCLEdit::TQCLEdit;
@@ -383,7 +392,15 @@ TEST_F(EditTest, ClipboardMessagesAreRefusedSilentlyByAReadOnlyEditAndRolledBack
     edit->SetReadOnly(c.readOnly);
     ShowFocused(edit);
     edit->SelectAll();
-    edit->Perform(c.msg, 0, 0);
+    if (c.key) {
+      // As a keyboard gives it: the key, and for a letter with Ctrl the control character it types.
+      FWs.KeyDown(c.key, c.shift);
+      if (c.shift == vcl::ssCtrl) FWs.TypeText(vcl::String(1, static_cast<char16_t>(c.key - u'A' + 1)));
+      FWs.KeyUp(c.key, c.shift);
+      Run();
+    } else {
+      edit->Perform(c.msg, 0, 0);
+    }
     EXPECT_EQ(edit->Text(), c.text);
     EXPECT_EQ(edit->failures, c.failures);
     EXPECT_EQ(FData.State(), c.bound ? vcl::dsEdit : vcl::dsBrowse);
