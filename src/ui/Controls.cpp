@@ -599,7 +599,11 @@ void TControl::WMMButtonDown(TMessage& M) {
 void TControl::WMLButtonDblClk(TMessage& M) {
   DefaultHandler(M);
   if (FControlStyle & csCaptureMouse) SetMouseCapture(true);
-  if (FControlStyle & csClickEvents) DblClick();
+  if (FControlStyle & csClickEvents) {
+    const TComponentWatch<TControl> self(this);  // OnDblClick may close the form
+    DblClick();
+    if (!self) return;
+  }
   DoMouseDown(M, mbLeft, ssDouble);
 }
 

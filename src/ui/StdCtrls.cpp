@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/SysUtils.h"
 #include "ui/Clipbrd.h"
 #include "ui/Forms.h"
@@ -803,7 +804,11 @@ void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     if (i >= 0 && FMultiSelect) SelectByUserMulti(i, Shift, true);
     else if (i >= 0) SelectByUser(i);
     // The system's list box reports the second press of a double click (LBN_DBLCLK).
-    if (Shift & ssDouble) DblClick();
+    if (Shift & ssDouble) {
+      const TComponentWatch<TCustomListBox> self(this);  // OnDblClick may close the form
+      DblClick();
+      if (!self) return;
+    }
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
