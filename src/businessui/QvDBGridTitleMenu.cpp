@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/SysUtils.h"
 #include "businessui/DummyGridColumnsManager.h"
 #include "businessui/GridDialogs.h"
@@ -103,7 +104,9 @@ TQvDBGrid::TQvTitleMenu* TQvDBGrid::TitleMenu() {
 
 void TQvDBGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
   if (Button == vcl::mbLeft) FTitlePressed = false;
+  const vcl::TComponentWatch<TQvDBGrid> self(this);  // a click's handler may close the form
   qcl::TQCLDBGrid::MouseUp(Button, Shift, X, Y);
+  if (!self) return;
   const qvcl::TGridCoord cell = MouseCoord(X, Y);
   const bool shifts = Shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt);
   if (Button != vcl::mbRight || shifts || cell.Y < 0 || cell.Y >= TitleOffset() || !(Options() & qvcl::dgTitles) ||

@@ -1288,16 +1288,21 @@ bool TWinControl::DoKeyPress(TMessage& M) {
   return false;
 }
 
+// A key's handler may close the form, with this control: then the key ends there.
+
 void TWinControl::WMKeyDown(TMessage& M) {
-  if (!DoKeyDown(M)) DefaultHandler(M);
+  const TComponentWatch<TWinControl> self(this);
+  if (!DoKeyDown(M) && self) DefaultHandler(M);
 }
 
 void TWinControl::WMKeyUp(TMessage& M) {
-  if (!DoKeyUp(M)) DefaultHandler(M);
+  const TComponentWatch<TWinControl> self(this);
+  if (!DoKeyUp(M) && self) DefaultHandler(M);
 }
 
 void TWinControl::WMChar(TMessage& M) {
-  if (!DoKeyPress(M)) DefaultHandler(M);
+  const TComponentWatch<TWinControl> self(this);
+  if (!DoKeyPress(M) && self) DefaultHandler(M);
 }
 
 void TWinControl::CNKeyDown(TMessage& M) {
