@@ -72,6 +72,9 @@ class MultiGridTest : public ::testing::Test {
     FData.FieldDefs().Add(u"Kind", ftString, 1);
     FData.Open();
     FSource.SetDataSet(&FData);
+    MakeForm();
+  }
+  void MakeForm() {
     FOrm = new TForm(nullptr);
     FOrm->SetBounds(100, 100, 520, 420);
     FGrid = new TQvMultiGrid(FOrm);
@@ -80,7 +83,7 @@ class MultiGridTest : public ::testing::Test {
     FOrm->Show();
   }
   void TearDown() override {
-    FOrm->Free();
+    if (FOrm) FOrm->Free();
     Pump();
   }
   void Pump() { Application()->ProcessMessages(); }
@@ -2543,7 +2546,7 @@ class MultiGridEditTest : public MultiGridTest {
     qrl::InitializeAppContextUnit();
   }
   void TearDown() override {
-    FGrid->OnLayoutIndexNeeded = {};
+    if (FOrm) FGrid->OnLayoutIndexNeeded = {};
     MultiGridTest::TearDown();
     qrl::FinalizeAppContextUnit();
   }
@@ -3059,6 +3062,53 @@ TEST_F(MultiGridEditTest, DeleteKeysChangeNothingInACellThatMayNotChangeAndCtrlE
   // Ctrl+Enter on an ellipsis cell is the ellipsis action.
   Key(VK_RETURN, ssCtrl);
   EXPECT_EQ(actions.Count, 1);
+}
+
+// The ellipsis action of a cell may close the form for good (a choice that ends the dialog): the
+// key or click that ran it touches nothing of the freed grid, editor or column afterwards.
+TEST_F(MultiGridEditTest, AnEllipsisActionThatFreesTheFormLeavesTheFreedGridUntouched) {
+  struct TCloser : TObject {
+    TForm** Form = nullptr;
+    int Count = 0;
+    void Run(TQvMultiGridCustomColumn*) {
+      ++Count;
+      std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  struct TCase {
+    const char* What;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"Ctrl+Enter", [&] { Key(VK_RETURN, ssCtrl); }},
+      {"Alt+Down", [&] { Key(VK_DOWN, ssAlt); }},
+      {"a click on the button",
+       [&] {
+         qcl::TQCLEditButton::TGlyph* glyph = FGrid->InplaceEdit()->Button()->Glyph();
+         FWs.Click(glyph->Handle(), TPoint{glyph->Width() / 2, glyph->Height() / 2});
+         Pump();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    Column(u"N", 0, 0, 0, 60);
+    TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+    name->SetButtonStyle(cbsEllipsis);
+    TCloser closer;
+    closer.Form = &FOrm;
+    name->OnUserActionEvent = {&closer, &TCloser::Run};
+    Fill(3);
+    Attach();
+    FGrid->SetEditMode(true);
+    Pump();
+    Key(VK_TAB);
+    ASSERT_EQ(U8(Cell()), "Name");
+    c.Act();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    Pump();
+  }
 }
 
 // The link's reset: after a cell changed the record is read again and the data set stays in its
