@@ -323,12 +323,17 @@ String TQvMultiGrid::GetEditText() {
 }
 
 void TQvMultiGrid::WriteEditText() {
-  TScopeExit clear([&] { FEditTextModified = false; });
-  if (!FSelectedColumn || !FEditTextModified) return;
+  const bool pending = FSelectedColumn && FEditTextModified;
+  FEditTextModified = false;
+  if (!pending) return;
   TDataSet* ds = DataSet();
   if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert)) return;
   if (!FGridLink->Edit()) return;
+  // A text the column refuses stays pending: the next step out of the cell offers it again (and is
+  // refused again) instead of dropping it unsaid; Escape drops it.
+  FEditTextModified = true;
   FSelectedColumn->SetText(FEditText);
+  FEditTextModified = false;
   if (!FDestroying) RepaintCurrentRow();
 }
 

@@ -3258,6 +3258,58 @@ TEST_F(MultiGridEditTest, AClickAwayFromARefusedTextKeepsTheCursorAndTheEditorIn
   EXPECT_EQ(FGrid->InplaceEdit()->Top(), area.Top + n->Top());
 }
 
+// A refused text stays typed and pending: every later step that would leave its cell (another
+// click, Tab, Down) offers it again and is refused again, told each time, until it is mended or
+// Escape drops it; it is never dropped unsaid while the cursor moves on.
+TEST_F(MultiGridEditTest, ARefusedTextIsOfferedAgainByEveryLaterStepOutOfItsCell) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(5);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  FWs.PressKey(VK_DOWN);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "N");
+  Type(u"5.");
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(FGrid->RowIndex()));
+  const TPoint onName{area.Left + name->Left() + 5, area.Top + name->Top() + 3};
+  FWs.Click(FGrid->Handle(), onName);
+  Pump();
+  ASSERT_EQ(FUi.MessageBoxes().size(), 1u) << "the refusal was told";
+  struct TStep {
+    const char* What;
+    std::function<void()> Act;
+  };
+  const TStep steps[] = {
+      {"another click",
+       [&] {
+         FWs.Advance(1000);  // a click of its own, not the second of a double click
+         FWs.Click(FGrid->Handle(), onName);
+         Pump();
+       }},
+      {"Tab", [&] { Key(VK_TAB); }},
+      {"Down", [&] { Key(VK_DOWN); }},
+  };
+  size_t told = 1;
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.What);
+    step.Act();
+    EXPECT_EQ(FUi.MessageBoxes().size(), ++told) << "refused and told again";
+    EXPECT_EQ(U8(Cell()), "N");
+    EXPECT_EQ(FData.RecNo(), 2);
+    EXPECT_EQ(U8(EditorText()), "5.");
+    EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 2);
+  }
+  // Escape drops the text: the cursor moves on again.
+  Key(VK_ESCAPE);
+  Type(u"\x1b");
+  Key(VK_TAB);
+  EXPECT_EQ(U8(Cell()), "Name");
+  EXPECT_EQ(FUi.MessageBoxes().size(), told);
+  EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 2);
+}
+
 TEST_F(MultiGridEditTest, AFieldAskingForTheFocusGetsTheEditorOverItsCell) {
   Column(u"N", 0, 0, 0, 60);
   TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
