@@ -199,7 +199,20 @@ void TQvDBGrid::TQvTitleMenu::AddFactoryLayoutItem(vcl::TMenuItem* AParent) {
     AddLayoutItem(AParent, layout, &TQvTitleMenu::FactoryLayoutClick, true);
 }
 
+TQvColumn* TQvDBGrid::TQvTitleMenu::CurrentCol() {
+  ForgetGoneColumn();
+  return FCurrentCol;
+}
+
+void TQvDBGrid::TQvTitleMenu::ForgetGoneColumn() {
+  if (!FCurrentCol) return;
+  for (Integer i = 0; i < FGrid->Columns()->Count(); ++i)
+    if (FGrid->Columns()->Items(i) == FCurrentCol) return;
+  FCurrentCol = nullptr;
+}
+
 void TQvDBGrid::TQvTitleMenu::RebuildMenus(bool AColIsFixed) {
+  ForgetGoneColumn();
   Items()->Clear();
   vcl::TMenuItem* root = Items();
   vcl::IPtr<IQvGridManager> mgr = FGrid->ColumnsMgr();
@@ -261,7 +274,7 @@ void TQvDBGrid::TQvTitleMenu::RebuildMenus(bool AColIsFixed) {
 }
 
 void TQvDBGrid::TQvTitleMenu::HideColumnClick(vcl::TObject*) {
-  if (FCurrentCol) FCurrentCol->SetVisible(false);
+  if (TQvColumn* column = CurrentCol()) column->SetVisible(false);
 }
 
 void TQvDBGrid::TQvTitleMenu::LayoutClick(vcl::TObject* Sender) {
