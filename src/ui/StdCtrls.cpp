@@ -242,11 +242,16 @@ void TCustomEdit::SetSelection(Integer AAnchor, Integer ACaret) {
 }
 
 void TCustomEdit::SetTextByUser(const String& AText, Integer ACaret) {
+  // OnChange may close the form, with this edit: the flag is put back only on an edit still there.
+  const TComponentWatch<TCustomEdit> self(this);
   FSettingByUser = true;
   struct TDone {
+    const TComponentWatch<TCustomEdit>& Self;
     bool& F;
-    ~TDone() { F = false; }
-  } done{FSettingByUser};
+    ~TDone() {
+      if (Self) F = false;
+    }
+  } done{self, FSettingByUser};
   FAnchor = FCaret = std::clamp<Integer>(ACaret, 0, static_cast<Integer>(AText.size()));
   if (Text() == AText) {
     ScrollCaretIntoView();
@@ -430,10 +435,12 @@ void TCustomEdit::HandleChar(TMessage& M) {
 
 void TCustomEdit::DefaultHandler(TMessage& M) {
   switch (M.Msg) {
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
+      const TComponentWatch<TCustomEdit> self(this);  // a change by the key may close the form
       HandleKey(M);
-      TCustomControl::DefaultHandler(M);  // Shift+F10 still asks for the context menu
+      if (self) TCustomControl::DefaultHandler(M);  // Shift+F10 still asks for the context menu
       return;
+    }
     case WM_CHAR: HandleChar(M); return;
     case WM_GETDLGCODE: M.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL; return;
     case WM_SETFOCUS:

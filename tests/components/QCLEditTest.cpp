@@ -409,6 +409,73 @@ TEST_F(EditTest, ClipboardMessagesAreRefusedSilentlyByAReadOnlyEditAndRolledBack
   }
 }
 
+// OnChange may close the form for good: a paste, a typed character or Delete, bound or not, in an
+// edit, a masked edit or a memo then touches nothing of the freed control afterwards.
+TEST_F(EditTest, AChangeHandlerThatFreesTheFormLeavesTheFreedEditUntouched) {
+  vcl::Clipboard()->SetAsText(u"vloženo");
+  enum TStep { stPaste, stType, stDelete };
+  struct TCase {
+    const char* what;
+    bool memo, bound, masked;
+    TStep step;
+  };
+  const TCase cases[] = {
+      {"a paste into an edit", false, false, false, stPaste},
+      {"a paste into a bound edit", false, true, false, stPaste},
+      {"a paste into a memo", true, false, false, stPaste},
+      {"a character typed into an edit", false, false, false, stType},
+      {"a character typed into a masked edit", false, false, true, stType},
+      {"Delete in an edit", false, false, false, stDelete},
+      {"a character typed into a memo", true, false, false, stType},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FForm) MakeForm();
+    vcl::TWinControl* control = nullptr;
+    if (c.memo) {
+      auto* memo = MakeEdit<qcl::TQCLMemo>();
+      memo->SetBounds(8, 8, 200, 80);
+      if (c.bound) {
+        memo->SetDataSource(&FSource);
+        memo->SetDataField(u"Name");
+      }
+      control = memo;
+    } else {
+      auto* edit = MakeEdit<qcl::TQCLEdit>();
+      if (c.masked) edit->SetEditMask(u"999;1;_");
+      if (c.bound) {
+        edit->SetDataSource(&FSource);
+        edit->SetDataField(u"Name");
+      } else if (!c.masked) {
+        edit->SetText(u"abc");
+      }
+      control = edit;
+    }
+    ShowFocused(control);
+    // Once the control has the focus, whose entry reads the field anew.
+    if (auto* memo = dynamic_cast<qcl::TQCLMemo*>(control))
+      memo->OnChange = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+    else
+      static_cast<qcl::TQCLEdit*>(control)->OnChange = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+    switch (c.step) {
+      case stPaste:
+        FWs.KeyDown(u'V', vcl::ssCtrl);
+        FWs.TypeText(u"\x16");
+        FWs.KeyUp(u'V', vcl::ssCtrl);
+        break;
+      case stType:
+        FWs.KeyDown(u'5');
+        FWs.TypeText(u"5");
+        FWs.KeyUp(u'5');
+        break;
+      case stDelete: FWs.PressKey(vcl::VK_DELETE); break;
+    }
+    Run();
+    EXPECT_EQ(FForm, nullptr);
+    FData.Cancel();
+  }
+}
+
 TEST_F(EditTest, AReadOnlyEditNeverFiresOnExitNorWritesTheRecord) {
   auto* edit = MakeEdit<qcl::TQCLEdit>();
   auto* other = MakeEdit<qcl::TQCLEdit>(40);
