@@ -405,7 +405,9 @@ void TQCLMessageBoxForm::CreateParams(vcl::TCreateParams& Params) {
 
 void TQCLMessageBoxForm::KeepOnActiveMonitor() {
   vcl::TCustomForm* active = vcl::Screen()->ActiveCustomForm();
-  if (active == nullptr || active == this) return;
+  // A box laid out again while it is shown ("Více") stays on its own monitor.
+  if (active == nullptr || active == this) active = Visible() ? this : nullptr;
+  if (active == nullptr) return;
   const vcl::TRect work = vcl::Screen()->MonitorFromRect(active->BoundsRect()).WorkareaRect;
   if (Left() >= work.Left && Top() >= work.Top && Left() + Width() <= work.Right && Top() + Height() <= work.Bottom)
     return;

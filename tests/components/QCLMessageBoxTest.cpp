@@ -364,4 +364,33 @@ TEST_F(MessageBoxTest, AWordLongerThanTheScreenKeepsTheButtonsOnTheScreen) {
   }
 }
 
+// The user clicks "Více" on a box that then grows to the screen's height: the box moves up to stay
+// on the screen, with its buttons where they can be clicked.
+TEST_F(MessageBoxTest, MoreKeepsAGrownBoxOnTheScreen) {
+  String lines;
+  for (int i = 0; i < 40; ++i) lines += u"Řádek dlouhé zprávy\r\n";
+  qcl::TQCLMessageBoxForm box(u"Chyba", u"Soubor nelze načíst:\r\n" + lines,
+                              u"Podrobnosti:\r\n" + lines + lines, core::mdError, core::mdbOk, 0, 0, 0);
+  qcl::TQCLButton* more = nullptr;
+  for (vcl::Integer i = 0; i < box.ComponentCount(); ++i)
+    if (box.Components(i)->Name() == u"btn2") more = dynamic_cast<qcl::TQCLButton*>(box.Components(i));
+  ASSERT_NE(more, nullptr);
+  vcl::TRect bounds{}, ok{};
+  Later([&] {
+    FWs.Click(more->Handle(), {5, 5});
+    Later([&] {
+      bounds = box.BoundsRect();
+      const vcl::TPoint p = box.ButtonOf(qcl::mbOK)->ClientToScreen({0, 0});
+      ok = {p.X, p.Y, p.X + 10, p.Y + 10};
+      FWs.PressKey(vcl::VK_ESCAPE);
+    });
+  });
+  EXPECT_EQ(qcl::QCLDialog::ShowModal(&box, static_cast<vcl::TCustomForm*>(nullptr)), vcl::mrOk);
+  EXPECT_FALSE(more->Visible());
+  const vcl::TRect work = FWs.WorkArea();
+  EXPECT_GE(bounds.Top, work.Top);
+  EXPECT_LE(bounds.Bottom, work.Bottom);
+  EXPECT_LE(ok.Bottom, work.Bottom) << "the OK button is on the screen";
+}
+
 }  // namespace
