@@ -936,23 +936,35 @@ TEST_F(EditTest, TheFileDialogStartsFromTheTextAndItsEventsMayChangeOrVetoIt) {
   }
 }
 
+// Read-only, disabled, or bound to a field that cannot change: neither the button nor Alt+Down
+// opens the dialog (a choice there could not be taken).
 TEST_F(EditTest, AReadOnlyOrDisabledFileEditNeverOpensItsDialog) {
-  for (const bool readOnly : {true, false}) {
-    SCOPED_TRACE(readOnly ? "read-only" : "disabled");
+  enum class TBlocked { ReadOnly, Disabled, FieldReadOnly };
+  for (const TBlocked blocked : {TBlocked::ReadOnly, TBlocked::Disabled, TBlocked::FieldReadOnly}) {
+    SCOPED_TRACE(static_cast<int>(blocked));
     auto* edit = MakeEdit<TScriptedFileEdit>();
-    edit->SetText(u"/in");
+    if (blocked == TBlocked::FieldReadOnly) {
+      FData.First();
+      FData.FieldByName(u"Name").SetReadOnly(true);
+      edit->SetDataSource(&FSource);
+      edit->SetDataField(u"Name");
+    } else {
+      edit->SetText(u"/in");
+    }
+    const String before = edit->Text();
     ShowFocused(edit);
-    if (readOnly)
+    if (blocked == TBlocked::ReadOnly)
       edit->SetReadOnly(true);
-    else
+    else if (blocked == TBlocked::Disabled)
       edit->SetEnabled(false);
     FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
     FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
     Run();
     EXPECT_TRUE(edit->started.empty());
-    EXPECT_EQ(edit->Text(), u"/in");
+    EXPECT_EQ(edit->Text(), before);
     EXPECT_FALSE(edit->Modified());
     edit->Free();
+    FData.FieldByName(u"Name").SetReadOnly(false);
   }
 }
 
