@@ -66,6 +66,11 @@ inline constexpr const char16_t* SOutOfMemory = u"Nedostatek paměti.";
 inline constexpr const char16_t* SProgramNotStarted = u"Program %s (vlastnost %s) nelze spustit:\r\n%s";
 /// A configured command line with a quote that is not closed (why its program cannot be started).
 inline constexpr const char16_t* SCommandLineQuoteNotClosed = u"Příkazový řádek obsahuje neuzavřené uvozovky.";
+/// A command line that cannot be kept in the settings: the command line; why and the rule follow.
+inline constexpr const char16_t* SCommandLineRefused = u"Příkazový řádek \"%s\" nelze použít.";
+/// How quotes are written in a command line.
+inline constexpr const char16_t* SCommandLineQuoteRule =
+    u"Každé uvozovky ' a \" je třeba uzavřít; samotnou uvozovku zapište mimo uvozovky jako \\' nebo \\\".";
 /// An outside program ended with an error: the program, the property and the exit code.
 inline constexpr const char16_t* SProgramFailed =
     u"Program %s (vlastnost %s) skončil s chybou (návratový kód %d).";
