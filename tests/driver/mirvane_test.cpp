@@ -745,6 +745,36 @@ TEST_F(Mirvane, ReceiveRefusesAnOutputThatIsItsStatementOrThePropertiesFile) {
   }
 }
 
+// A name or value whose bytes are not UTF-8 (a file named in code page 1250, say) would reach the
+// driver changed: an existing file would be "missing", a setting would name another folder. It is
+// refused at once, the byte named, and nothing is changed.
+TEST_F(Mirvane, ANameOrValueThatIsNotUtf8IsRefusedNamingTheByte) {
+  SetFolders();
+  std::ofstream(FDir / "ord\xE1.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(FDir / "import" / "V\xDDPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  fs::create_directory(FDir / "exp\xE1");
+  const std::string props = MirvaneReadFile(FDir / "test.props");
+  struct Case {
+    std::vector<std::string> Arguments;
+    const char* Byte;  // as the message names it, and where
+  };
+  const Case cases[] = {
+      {{"send", "ord\xE1.xml"}, "0xE1 at 4"},
+      {{"receive", "import/V\xDDPIS.TXT"}, "0xDD at 9"},
+      {{"receive", "--out", "v\xFD.xml", "import/VYPIS.TXT"}, "0xFD at 2"},
+      {{"props", "set", "ExportPath=" + (FDir / "exp\xE1").string()}, "0xE1 at"},
+      {{"--file-naming", "\xC1" "B", "send", "order.xml"}, "0xC1 at 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Arguments.back());
+    const RunResult run = Mv(c.Arguments);
+    EXPECT_EQ(run.Code, 2) << run.Err;
+    EXPECT_NE(run.Err.find(std::string("is not UTF-8 text (the byte ") + c.Byte), std::string::npos) << run.Err;
+    EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
+  }
+  EXPECT_TRUE(fs::is_empty(FDir / "export"));
+}
+
 TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
   // A copy of the module with a configuration beside it that writes the driver's log.
   fs::create_directory(FDir / "module");

@@ -154,6 +154,19 @@ std::pair<std::string, std::string> SplitAssignment(const std::string& AText, co
   return {AText.substr(0, eq), AText.substr(eq + 1)};
 }
 
+/// Raises UsageError when AText, given to mirvane as AWhat, is not UTF-8 text: mirvane and the
+/// driver take names and values as UTF-8, and other bytes would reach them changed (a file that
+/// exists would be missing, a setting would name another folder).
+void CheckUtf8(const std::string& AText, const std::string& AWhat) {
+  const size_t at = vcl::CheckUtf8(AText).Invalid;
+  if (at == AText.size()) return;
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(AText[at])));
+  throw UsageError(AWhat + " is not UTF-8 text (the byte " + byte + " at " + std::to_string(at + 1) +
+                   "), and mirvane takes names and values as UTF-8 only (rename the file, or give the value in "
+                   "UTF-8): " + AText);
+}
+
 Options ParseOptions(int argc, char** argv) {
   Options options;
   auto value = [&](int& i, const std::string& name) -> std::string {
@@ -161,6 +174,7 @@ Options ParseOptions(int argc, char** argv) {
     return argv[++i];
   };
   bool onlyArguments = false;
+  for (int i = 1; i < argc; ++i) CheckUtf8(argv[i], "the argument " + std::to_string(i));
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (onlyArguments || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -254,7 +268,10 @@ std::string FollowLinks(const std::string& APath) {
 /// for several users, say), not replaced by a file of their own in the link's place.
 std::string PropsPath(const Options& AOptions) {
   if (!AOptions.Props.empty()) return FollowLinks(AOptions.Props);
-  if (std::string env = Getenv("MIRVANE_PROPS"); !env.empty()) return FollowLinks(env);
+  if (std::string env = Getenv("MIRVANE_PROPS"); !env.empty()) {
+    CheckUtf8(env, "MIRVANE_PROPS");
+    return FollowLinks(env);
+  }
   return FollowLinks("mirvane.props");
 }
 
