@@ -715,7 +715,11 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
         RefuseByteOrderMark(bytes, encoding);
         if (encoding == hbdUTF_8) {
           RefuseNonUtf8(bytes);
-        } else if (encoding != hbdUTF_16) {
+        } else if (encoding == hbdUTF_16) {
+          // Every statement line has ASCII digits and quotes, a zero byte each in UTF-16: a file
+          // without one is in another encoding, whose bytes would pair into letters of no line.
+          if (!bytes.empty() && bytes.find('\0') == std::string::npos) throw vcl::EReadError(SStatementNotUtf16);
+        } else {
           TQvUtf8Watch utf8;
           utf8.Feed(bytes, 1);
           utf8.Refuse(encoding);
