@@ -718,7 +718,9 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
         } else if (encoding == hbdUTF_16) {
           // Every statement line has ASCII digits and quotes, a zero byte each in UTF-16: a file
           // without one is in another encoding, whose bytes would pair into letters of no line.
-          if (!bytes.empty() && bytes.find('\0') == std::string::npos) throw vcl::EReadError(SStatementNotUtf16);
+          std::string_view text = bytes;
+          if (text.substr(0, 2) == "\xFF\xFE") text.remove_prefix(2);  // the mark alone is an empty file
+          if (!text.empty() && text.find('\0') == std::string_view::npos) throw vcl::EReadError(SStatementNotUtf16);
         } else {
           TQvUtf8Watch utf8;
           utf8.Feed(bytes, 1);
