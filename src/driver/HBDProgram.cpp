@@ -23,8 +23,8 @@ vcl::String CommandLineRefusal(vcl::StringView ACommand) {
   try {
     RunProgramArgs(ACommand, u"", u"");
   } catch (const vcl::EArgumentException&) {
-    return vcl::Format(SCommandLineRefused, {vcl::Trim(ACommand)}) + u"\r\n" + SCommandLineQuoteNotClosed + u"\r\n" +
-           SCommandLineQuoteRule;
+    return vcl::Format(SCommandLineRefused, {vcl::Trim(ACommand)}) + u"\r\n" + SCommandLineQuoteNotClosed +
+           u"\r\n" + SCommandLineQuoteRule;
   }
   return {};
 }

@@ -720,7 +720,8 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
           // without one is in another encoding, whose bytes would pair into letters of no line.
           std::string_view text = bytes;
           if (text.substr(0, 2) == "\xFF\xFE") text.remove_prefix(2);  // the mark alone is an empty file
-          if (!text.empty() && text.find('\0') == std::string_view::npos) throw vcl::EReadError(SStatementNotUtf16);
+          if (!text.empty() && text.find('\0') == std::string_view::npos)
+            throw vcl::EReadError(SStatementNotUtf16);
         } else {
           TQvUtf8Watch utf8;
           utf8.Feed(bytes, 1);

@@ -699,7 +699,8 @@ TEST_F(Mirvane, APropertiesFileBehindALinkIsChangedWhereTheLinkLeads) {
   const char* const links[] = {"relative.props", "chained.props"};
   for (const char* link : links) {
     SCOPED_TRACE(link);
-    const RunResult set = Mv({"--props", link, "props", "set", std::string("FileNaming=") + link[0] + "01"}, false);
+    const RunResult set =
+        Mv({"--props", link, "props", "set", std::string("FileNaming=") + link[0] + "01"}, false);
     EXPECT_EQ(set.Code, 0) << set.Err;
     const RunResult send = Mv({"--props", link, "send", "order.xml"}, false);
     EXPECT_EQ(send.Code, 0) << send.Err;
@@ -763,13 +764,14 @@ TEST_F(Mirvane, ANameOrValueThatIsNotUtf8IsRefusedNamingTheByte) {
       {{"receive", "import/V\xDDPIS.TXT"}, "0xDD at 9"},
       {{"receive", "--out", "v\xFD.xml", "import/VYPIS.TXT"}, "0xFD at 2"},
       {{"props", "set", "ExportPath=" + (FDir / "exp\xE1").string()}, "0xE1 at"},
-      {{"--file-naming", "\xC1" "B", "send", "order.xml"}, "0xC1 at 1"},
+      {{"--file-naming", std::string(1, '\xC1') + "B", "send", "order.xml"}, "0xC1 at 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Arguments.back());
     const RunResult run = Mv(c.Arguments);
     EXPECT_EQ(run.Code, 2) << run.Err;
-    EXPECT_NE(run.Err.find(std::string("is not UTF-8 text (the byte ") + c.Byte), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find(std::string("is not UTF-8 text (the byte ") + c.Byte), std::string::npos)
+        << run.Err;
     EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
   }
   EXPECT_TRUE(fs::is_empty(FDir / "export"));
@@ -811,21 +813,23 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
 
   // A log whose folder does not exist writes nothing, and no file is named as if it held the lines;
   // nor is one named after a run that had nothing to log.
-  std::ofstream(FDir / "module" / "QORVA.CFG") << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << (FDir / "gone").string()
-                                              << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
-  const RunResult gone = Mv({"--module", (FDir / "module" / "libVelloncourtBank.so").string(), "receive",
-                             "elsewhere/VYPIS.TXT"});
+  std::ofstream(FDir / "module" / "QORVA.CFG")
+      << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << (FDir / "gone").string()
+      << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
+  const RunResult gone = Mv(
+      {"--module", (FDir / "module" / "libVelloncourtBank.so").string(), "receive", "elsewhere/VYPIS.TXT"});
   ASSERT_EQ(gone.Code, 0) << gone.Err;
   EXPECT_NE(gone.Out.find("Driver's log: not written, its folder " + (FDir / "gone").string() +
-                          " does not exist (LogsDirectory in " + (fs::canonical(FDir) / "module" / "QORVA.CFG").string() +
-                          ")\n"),
+                          " does not exist (LogsDirectory in " +
+                          (fs::canonical(FDir) / "module" / "QORVA.CFG").string() + ")\n"),
             std::string::npos)
       << gone.Out;
-  std::ofstream(FDir / "module" / "QORVA.CFG") << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << (FDir / "logs").string()
-                                              << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
+  std::ofstream(FDir / "module" / "QORVA.CFG")
+      << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << (FDir / "logs").string()
+      << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
   std::ofstream(FDir / "elsewhere" / "CLEAN.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
-  const RunResult clean = Mv({"--module", (FDir / "module" / "libVelloncourtBank.so").string(), "receive",
-                              "elsewhere/CLEAN.TXT"});
+  const RunResult clean = Mv(
+      {"--module", (FDir / "module" / "libVelloncourtBank.so").string(), "receive", "elsewhere/CLEAN.TXT"});
   ASSERT_EQ(clean.Code, 0) << clean.Err;
   const size_t named = clean.Out.find("Driver's log: nothing written to " + (FDir / "logs").string() + "/");
   EXPECT_NE(named, std::string::npos) << clean.Out;

@@ -508,8 +508,10 @@ TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
     return AText;
   };
   const std::string notUtf16 =
-      "Soubor není v kódování UTF-16, ve kterém se výpisy čtou (vlastnosti SupportEncoding=A a ImportEncoding=5): "
-      "nemá ani jeden nulový bajt, jaký má každý text v UTF-16. Soubor v UTF-8 přečte ImportEncoding=1, soubor "
+      "Soubor není v kódování UTF-16, ve kterém se výpisy čtou (vlastnosti SupportEncoding=A a "
+      "ImportEncoding=5): "
+      "nemá ani jeden nulový bajt, jaký má každý text v UTF-16. Soubor v UTF-8 přečte ImportEncoding=1, "
+      "soubor "
       "v jednobajtovém kódování ImportEncoding=0 (WINDOWS_1250), 2 (ISO_8859_2), 3 (CP_852) nebo 4 (CP_895).";
   // Lines of ASCII beyond the first piece of the file read (64 KiB), then one with a letter of UTF-8.
   std::string asciiLines;

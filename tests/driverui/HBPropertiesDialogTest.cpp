@@ -558,14 +558,13 @@ TEST_F(HBPropertiesDialogTest, OKRefusesAFileNamingNoPaymentFileCanStartWith) {
   }
 }
 
-
 // A program whose command line leaves a quote open would start nothing at every export or import:
 // OK refuses it as it refuses a bad file naming, naming the command line and the rule, with the
 // focus on its edit, and the dialog stays open until it is mended.
 TEST_F(HBPropertiesDialogTest, OKRefusesAProgramWhoseCommandLineLeavesAQuoteOpen) {
   struct Case {
     const char16_t* setting;
-    bool exportPage;      // its edit is on the payment orders' page (else the statements' page)
+    bool exportPage;  // its edit is on the payment orders' page (else the statements' page)
     const char16_t* typed;
     bool refused;
   };
@@ -605,7 +604,8 @@ TEST_F(HBPropertiesDialogTest, OKRefusesAProgramWhoseCommandLineLeavesAQuoteOpen
     }
     ASSERT_EQ(boxes.Texts.size(), 1u);
     const std::string& warning = boxes.Texts.front();
-    EXPECT_NE(warning.find("Příkazový řádek \"" + U8(c.typed) + "\" nelze použít."), std::string::npos) << warning;
+    EXPECT_NE(warning.find("Příkazový řádek \"" + U8(c.typed) + "\" nelze použít."), std::string::npos)
+        << warning;
     EXPECT_NE(warning.find("neuzavřené uvozovky"), std::string::npos) << warning;
     EXPECT_EQ(U8(Saved(*driver, c.setting)), "true") << "saved once mended";
   }

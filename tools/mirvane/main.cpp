@@ -162,9 +162,11 @@ void CheckUtf8(const std::string& AText, const std::string& AWhat) {
   if (at == AText.size()) return;
   char byte[8];
   std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(AText[at])));
-  throw UsageError(AWhat + " is not UTF-8 text (the byte " + byte + " at " + std::to_string(at + 1) +
-                   "), and mirvane takes names and values as UTF-8 only (rename the file, or give the value in "
-                   "UTF-8): " + AText);
+  throw UsageError(
+      AWhat + " is not UTF-8 text (the byte " + byte + " at " + std::to_string(at + 1) +
+      "), and mirvane takes names and values as UTF-8 only (rename the file, or give the value in "
+      "UTF-8): " +
+      AText);
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -381,7 +383,8 @@ bool SameFile(const std::string& APath, const std::string& AOther) {
 /// Raises FileError when the statement document's file AOut is a file the receive reads or keeps:
 /// the statement file AStatement (empty while it is not known) or the properties file APropsPath.
 /// The document would take its place: the bank's statement or the settings would be lost.
-void CheckOutputIsNoInput(const std::string& AOut, const std::string& AStatement, const std::string& APropsPath) {
+void CheckOutputIsNoInput(const std::string& AOut, const std::string& AStatement,
+                          const std::string& APropsPath) {
   const auto refuse = [&](const char* AIt) {
     throw FileError("cannot write the statement document " + AOut + ": it is " + AIt +
                     ", which the document would replace");
@@ -598,7 +601,8 @@ void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& ASt
   // The log is on; its file is made with its first entry, in a folder that must exist.
   if (!ARun.LogFile.empty() && Exists(ARun.LogFile))
     std::cout << "Driver's log: " << ARun.LogFile << '\n';
-  else if (const std::string folder = FolderOf(ARun.LogFile); !ARun.LogFile.empty() && !fs::is_directory(folder))
+  else if (const std::string folder = FolderOf(ARun.LogFile);
+           !ARun.LogFile.empty() && !fs::is_directory(folder))
     std::cout << "Driver's log: not written, its folder " << folder << " does not exist (LogsDirectory in "
               << ConfigurationFile(AModule) << ")\n";
   else if (!ARun.LogFile.empty())
