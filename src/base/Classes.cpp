@@ -459,6 +459,10 @@ void TStrings::ErrorSorted() { throw EStringListError(u"Operation not allowed on
 
 void TStrings::ErrorDuplicate() { throw EStringListError(u"String list does not allow duplicates"); }
 
+void TStrings::ErrorChanging() {
+  throw EStringListError(u"String list cannot be changed while it tells of a change");
+}
+
 // =================================================================================================
 // TStringList
 // =================================================================================================
@@ -654,19 +658,35 @@ void TStringList::QuickSort(Integer L, Integer R, const TStringListSortCompare& 
 
 void TStringList::SetSorted(bool Value) {
   if (FSorted == Value) return;
-  if (Value) Sort();
+  if (Value && GetCount() > 1) {
+    // The list is told of the sort once it is sorted, so that a line its change handler adds
+    // takes its sorted place.
+    BeginUpdate();
+    vcl::TScopeExit endUpdate([&] { EndUpdate(); });
+    Sort();
+    FSorted = true;
+    return;
+  }
   FSorted = Value;
 }
 
 void TStringList::SetCaseSensitive(bool Value) {
   if (FCaseSensitive == Value) return;
-  FCaseSensitive = Value;
-  if (FSorted) {
-    // Re-sort under the new comparison.
-    FSorted = false;
-    Sort();
-    FSorted = true;
+  if (!FSorted || GetCount() <= 1) {
+    FCaseSensitive = Value;
+    return;
   }
+  // Re-sort under the new comparison, telling the change handlers once the list is sorted again; a
+  // sort that is refused leaves the list sorted under the old one.
+  BeginUpdate();
+  vcl::TScopeExit endUpdate([&] { EndUpdate(); });
+  const bool was = FCaseSensitive;
+  FCaseSensitive = Value;
+  FSorted = false;
+  vcl::TScopeExit sorted([&] { FSorted = true; });
+  vcl::TScopeExit undo([&] { FCaseSensitive = was; });
+  Sort();
+  undo.Dismiss();
 }
 
 void TStringList::Changed() {
@@ -674,7 +694,14 @@ void TStringList::Changed() {
 }
 
 void TStringList::Changing() {
-  if (UpdateCount() == 0 && OnChanging) OnChanging(this);
+  // A change handler told before a change must not change the list itself: the change under way
+  // holds places and counts taken before it was told.
+  if (FTellingChanging > 0) ErrorChanging();
+  if (UpdateCount() == 0 && OnChanging) {
+    ++FTellingChanging;
+    vcl::TScopeExit told([&] { --FTellingChanging; });
+    OnChanging(this);
+  }
 }
 
 }  // namespace vcl

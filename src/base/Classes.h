@@ -227,6 +227,8 @@ class TStrings : public TObject {
   [[noreturn]] void ErrorIndex(Integer Index) const;
   [[noreturn]] static void ErrorSorted();
   [[noreturn]] static void ErrorDuplicate();
+  /// Raises EStringListError: a change asked for by an OnChanging handler of the same list.
+  [[noreturn]] static void ErrorChanging();
 
  private:
   Integer FUpdateCount = 0;
@@ -302,7 +304,7 @@ class TStringList : public TStrings {
   TDuplicates Duplicates() const { return FDuplicates; }
   void SetDuplicates(TDuplicates Value) { FDuplicates = Value; }
   bool Sorted() const { return FSorted; }
-  /// Setting True sorts the list.
+  /// Setting True sorts the list; the change handlers are told once it is sorted.
   void SetSorted(bool Value);
   bool CaseSensitive() const { return FCaseSensitive; }
   /// A change re-sorts a sorted list.
@@ -316,7 +318,8 @@ class TStringList : public TStrings {
  protected:
   /// Raises OnChange (outside updates).
   virtual void Changed();
-  /// Raises OnChanging (outside updates).
+  /// Raises OnChanging (outside updates). A change asked for while OnChanging runs (the handler
+  /// changing its own list) is refused with EStringListError before anything changes.
   virtual void Changing();
   /// Puts the line into the list at Index (0..Count) with change events; every insertion goes
   /// through here.
@@ -338,6 +341,7 @@ class TStringList : public TStrings {
   bool FSorted = false;
   bool FCaseSensitive = false;
   bool FOwnsObjects = false;
+  Integer FTellingChanging = 0;  // OnChanging handlers running
 };
 
 }  // namespace vcl

@@ -269,7 +269,21 @@ Int64 GetOrdProp(const TObject& AInstance, PPropInfo AProp) {
 void SetOrdProp(TObject& AInstance, PPropInfo AProp, Int64 AValue) {
   if (!AProp->GetOrd || !IsOrdinalKind(KindOf(AProp))) RaiseBadType(AProp);
   if (!AProp->SetOrd) RaiseReadOnly(AProp);
-  if (KindOf(AProp) == tkClass) return SetObjectProp(AInstance, AProp, reinterpret_cast<TObject*>(static_cast<intptr_t>(AValue)));
+  switch (KindOf(AProp)) {
+    case tkClass:
+      // A number names no object: only 0, no object, is taken (SetObjectProp stores objects).
+      if (AValue != 0) RaiseBadType(AProp);
+      return SetObjectProp(AInstance, AProp, nullptr);
+    case tkEnumeration: {
+      // The value must name one of the enumeration's values, as the class library checks it.
+      const size_t count = AProp->PropType->EnumNames.size();
+      if (count > 0 && (AValue < 0 || static_cast<uint64_t>(AValue) >= count))
+        throw ERangeError(u"Range check error");
+      break;
+    }
+    default:
+      break;
+  }
   AProp->SetOrd(AInstance, AValue);
 }
 
@@ -384,19 +398,6 @@ Variant GetPropValue(const TObject& AInstance, StringView AName, bool APreferStr
   }
 }
 
-namespace {
-
-// An ordinal given for an enumeration property, checked against the enumeration's values as the
-// class library checks it: a value outside them raises ERangeError.
-Int64 RangedEnumValue(PPropInfo AProp, Int64 AValue) {
-  const size_t count = AProp->PropType->EnumNames.size();
-  if (count > 0 && (AValue < 0 || static_cast<uint64_t>(AValue) >= count))
-    throw ERangeError(u"Range check error");
-  return AValue;
-}
-
-}  // namespace
-
 void SetPropValue(TObject& AInstance, StringView AName, const Variant& AValue) {
   PPropInfo prop = Require(AInstance, AName);
   switch (KindOf(prop)) {
@@ -409,7 +410,7 @@ void SetPropValue(TObject& AInstance, StringView AName, const Variant& AValue) {
     case tkEnumeration:
       if (AValue.VarType() == varBoolean) return SetOrdProp(AInstance, prop, AValue.AsBoolean() ? 1 : 0);
       if (VarIsStr(AValue)) return SetEnumProp(AInstance, prop, AValue.AsString());
-      return SetOrdProp(AInstance, prop, RangedEnumValue(prop, AValue.AsInteger()));
+      return SetOrdProp(AInstance, prop, AValue.AsInteger());  // refused unless it names a value
     case tkSet:
       if (VarIsStr(AValue)) return SetSetProp(AInstance, prop, AValue.AsString());
       return SetOrdProp(AInstance, prop, AValue.AsInt64());

@@ -143,6 +143,8 @@ Int64 StringToSet(PTypeInfo ASetType, StringView AText);
 // "Property <name> is read-only".
 
 Int64 GetOrdProp(const TObject& AInstance, PPropInfo AProp);
+/// An enumeration's value must name one of its values (ERangeError otherwise); an object property
+/// takes 0 only (no object; any other number raises EPropertyConvertError).
 void SetOrdProp(TObject& AInstance, PPropInfo AProp, Int64 AValue);
 String GetStrProp(const TObject& AInstance, PPropInfo AProp);
 void SetStrProp(TObject& AInstance, PPropInfo AProp, const String& AValue);

@@ -553,18 +553,16 @@ bool IsBlankToken(const vcl::String& AS) { return IsBlankText(AS); }
 }  // namespace
 
 bool TQvXMLTree::GoToElementPath(const vcl::String& APath, const vcl::String& ASeparator) {
-  const TQvXMLTreeBookmark start = GetBookmark();
   if (!FRoot->Element) return false;
+  // The walk moves no cursor until it has found the whole path: a path not found leaves the cursor
+  // where it was, also when it stood nowhere.
   TQvXMLElement* e = FRoot->Element;
   vcl::String rest = APath;
   for (;;) {
     const vcl::String token = NextToken(rest, ASeparator);
     if (IsBlankToken(token)) break;
     e = FindChild(e, token);
-    if (!e) {
-      SetBookmark(start);
-      return false;
-    }
+    if (!e) return false;
   }
   MoveTo(e);
   return true;

@@ -51,6 +51,8 @@ void TQvTimerAllPlatforms::SetInterval(vcl::Cardinal Value) {
   FInterval.store(Value);
 }
 
+void TQvTimerAllPlatforms::SleepSlice(vcl::Cardinal AMilliseconds) { vcl::Sleep(AMilliseconds); }
+
 void TQvTimerAllPlatforms::TimerLoop() noexcept {
   try {
     while (!Terminated()) {
@@ -61,10 +63,10 @@ void TQvTimerAllPlatforms::TimerLoop() noexcept {
       }
       while (!Terminated()) {
         if (remaining < 500) {
-          if (remaining > 0) vcl::Sleep(remaining);
+          if (remaining > 0) SleepSlice(remaining);
           break;
         }
-        vcl::Sleep(500);
+        SleepSlice(500);
         remaining -= 500;
       }
       if (Terminated()) break;

@@ -70,6 +70,9 @@ class TQvTimerAllPlatforms : public vcl::TObject {
   /// The body of the timer thread: sleep in slices of at most 500 ms, then tick, until Terminated.
   /// An exception of the event is swallowed and the loop goes on; any other failure ends the loop.
   void TimerLoop() noexcept;
+  /// One slice of a cycle's sleep (1 to 500 ms), on the timer thread; Terminated is looked at after
+  /// each. A descendant may wait otherwise; a failure ends the loop.
+  virtual void SleepSlice(vcl::Cardinal AMilliseconds);
 
   std::atomic<vcl::Cardinal> FThreadID{0};
 

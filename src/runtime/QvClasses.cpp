@@ -109,12 +109,20 @@ void TQvObjectStringList::PutObject(Integer Index, vcl::TObject* AObject) {
   if (!FMoving) delete old;
 }
 
+// Deleting and clearing free the objects and take the lines in one update: the change handlers are
+// told once both are done, so what they delete is never taken for the line under way.
 void TQvObjectStringList::Delete(Integer Index) {
+  if (Index < 0 || Index >= GetCount()) ErrorIndex(Index);
+  BeginUpdate();
+  vcl::TScopeExit endUpdate([&] { EndUpdate(); });
   PutObject(Index, nullptr);
   TQRLStringList::Delete(Index);
 }
 
 void TQvObjectStringList::Clear() {
+  if (GetCount() == 0) return;  // nothing changes, and nobody is told
+  BeginUpdate();
+  vcl::TScopeExit endUpdate([&] { EndUpdate(); });
   for (Integer i = 0; i < GetCount(); ++i) PutObject(i, nullptr);
   TQRLStringList::Clear();
 }

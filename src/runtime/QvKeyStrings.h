@@ -23,6 +23,7 @@
 #include "base/FloatFormat.h"
 #include "base/Interface.h"
 #include "base/QuickSort.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/Types.h"
 #include "runtime/GenericsDefaults.h"
@@ -207,12 +208,18 @@ class TQvKeyStrings : public TQvStrings<T>, public IQvKeyStrings<T> {
   /// Sorts with the comparer GetDataComparer gives.
   void Sort() override { Sort(GetDataComparer()); }
   void Sort(const vcl::IPtr<IQvKeyStringsDataComparer>& ADataComparer) override { Keys().SortKeys(ADataComparer.get()); }
-  /// True sorts the entries (with GetDataComparer) before the list is marked sorted; the current
-  /// value again does nothing.
+  /// True sorts the entries (with GetDataComparer) and marks the list sorted in one update, so that
+  /// the change handlers are told once it is sorted; the current value again does nothing.
   void SetSorted(vcl::Boolean AValue) override {
     if (AValue == this->GetSorted()) return;
-    if (AValue) Sort(GetDataComparer());
-    Keys().SetSorted(AValue);
+    if (!AValue || this->GetCount() < 2) {
+      Keys().SetSorted(AValue);
+      return;
+    }
+    Keys().BeginUpdate();
+    vcl::TScopeExit endUpdate([&] { Keys().EndUpdate(); });
+    Sort(GetDataComparer());
+    Keys().SetSorted(true);
   }
   vcl::Boolean FindEx(const vcl::String& S, Integer& Index, TQvSeekFlags AFlags) override {
     return Keys().FindEx(S, Index, AFlags);

@@ -39,6 +39,8 @@ const vcl::String kDefaultFileNameFormat = u"%s %s %s %s %s.log";
 const vcl::String kDefaultFileNameStamp = u"yy-mm-dd hh-nn-ss-zzz";
 constexpr vcl::Integer kDefaultMaxLogSize = 0x40000000;
 constexpr vcl::Integer kDefaultMaxLogFileParts = 5;
+constexpr vcl::Integer kMaxRotationAttempts = 10;
+constexpr vcl::Integer kLookedUpLogParts = 100;  // more parts kept: the folder is listed instead
 constexpr vcl::Cardinal kDefaultRefreshInterval = 60;
 constexpr vcl::Cardinal kMinRefreshIntervalMs = 10000;
 
@@ -136,16 +138,40 @@ void MoveIgnoring(const vcl::String& AFrom, const vcl::String& ATo) {
   os::sys::RenameFile(vcl::StringToUtf8(AFrom).c_str(), vcl::StringToUtf8(ATo).c_str());
 }
 
+// The numbers of the parts of APath present in its folder (the names APath + "." + a number from 1
+// to AParts), the highest first. A small limit looks each name up; a larger one lists the folder, so
+// that a limit up to the Integer's end costs no walk over every name below it.
+std::vector<vcl::Integer> PresentLogParts(const vcl::String& APath, vcl::Integer AParts) {
+  std::vector<vcl::Integer> parts;
+  if (AParts < 1) return parts;
+  if (AParts <= kLookedUpLogParts) {
+    for (vcl::Integer i = AParts; i >= 1; --i)
+      if (os::FileSys::FileExists(APath + u"." + vcl::IntToStr(i))) parts.push_back(i);
+    return parts;
+  }
+  const vcl::String prefix = ExtractFileName(APath) + u".";
+  for (const os::FileInfo& file : os::FileSys::FindFiles(ExtractFileDir(APath), u"*")) {
+    if (file.Name.size() <= prefix.size() || file.Name.compare(0, prefix.size(), prefix) != 0) continue;
+    const vcl::StringView digits = vcl::StringView(file.Name).substr(prefix.size());
+    if (digits.size() > 10 || digits[0] == u'0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char16_t AC) { return AC >= u'0' && AC <= u'9'; }))
+      continue;  // not a name the rotation gives
+    int64_t number = 0;
+    for (char16_t c : digits) number = number * 10 + (c - u'0');
+    if (number <= AParts) parts.push_back(static_cast<vcl::Integer>(number));
+  }
+  std::sort(parts.rbegin(), parts.rend());
+  return parts;
+}
+
 // Shifts the parts: part MaxLogFileParts goes, the others move up, the file becomes part 1.
 void RotateLogFiles(const vcl::String& APath, vcl::Integer AParts) {
   auto part = [&](vcl::Integer AI) { return APath + u"." + vcl::IntToStr(AI); };
-  for (vcl::Integer i = AParts; i >= 1; --i) {
-    const vcl::String name = part(i);
-    if (!os::FileSys::FileExists(name)) continue;
+  for (const vcl::Integer i : PresentLogParts(APath, AParts)) {
     if (i == AParts)
-      os::sys::DeleteFile(vcl::StringToUtf8(name).c_str());
+      os::sys::DeleteFile(vcl::StringToUtf8(part(i)).c_str());
     else
-      MoveIgnoring(name, part(i + 1));
+      MoveIgnoring(part(i), part(i + 1));
   }
   if (AParts >= 1) {
     MoveIgnoring(APath, part(1));
@@ -173,7 +199,10 @@ void AppendToLogFile(TLogState& AState, const vcl::String& AText) {
   if (error != 0) vcl::RaiseLastOSError(error);
   if (sizeBefore > static_cast<int64_t>(AState.MaxLogSize.load())) {
     const vcl::Integer parts = AState.MaxLogFileParts.load();
-    for (vcl::Integer attempt = 0; attempt < std::max<vcl::Integer>(parts, 1); ++attempt) {
+    // As many attempts as parts are kept, but never more than a moment's worth of pauses under the
+    // write lock.
+    const vcl::Integer attempts = std::clamp<vcl::Integer>(parts, 1, kMaxRotationAttempts);
+    for (vcl::Integer attempt = 0; attempt < attempts; ++attempt) {
       try {
         RotateLogFiles(path, parts);
         break;

@@ -306,10 +306,15 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   Integer AddData(const vcl::String& AStr, const T& AData) override {
     const size_t p = FDatavalues.size();
     FDatavalues.push_back(AData);
-    Integer r = -1;
-    vcl::TScopeExit dropValue([&] { DropValueUnlessTaken(p, r < 0); });
-    r = FItems->AddObject(AStr, Slot(p));
-    if (Pos(r) == p) dropValue.Dismiss();  // else the list kept the string it already had
+    vcl::TScopeExit dropValue([&] { DropValueUnlessTaken(p); });
+    const Integer r = FItems->AddObject(AStr, Slot(p));
+    if (r >= 0 && r < FItems->Count() && FItems->Objects(r) == Slot(p)) {
+      dropValue.Dismiss();
+    } else if (!FItems->OnChange && !FItems->OnChanging) {
+      // The list kept the string it already had, and nobody else touched the values meanwhile.
+      dropValue.Dismiss();
+      FDatavalues.pop_back();
+    }
     return r;
   }
 
@@ -418,7 +423,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   void InsertData(Integer AIndex, const vcl::String& AStr, const T& AData) override {
     const size_t p = FDatavalues.size();
     FDatavalues.push_back(AData);
-    vcl::TScopeExit dropValue([&] { DropValueUnlessTaken(p, true); });
+    vcl::TScopeExit dropValue([&] { DropValueUnlessTaken(p); });
     FItems->InsertObject(AIndex, AStr, Slot(p));
     dropValue.Dismiss();
   }
@@ -514,12 +519,20 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
     return true;
   }
 
-  /// Gives back the value just stored at AP for a string the list did not take. With AFailed (the
-  /// addition raised) the string may be in all the same, added before a change handler raised: it
-  /// keeps its value then.
-  void DropValueUnlessTaken(size_t AP, bool AFailed) {
-    if (AFailed && FItems->IndexOfObject(Slot(AP)) >= 0) return;
-    FDatavalues.pop_back();
+  /// Gives back the value just stored at AP unless a string holds it: the string list did not take
+  /// the string, or took it and a change handler deleted it or raised. A change handler that added,
+  /// deleted or cleared entries meanwhile may have moved the value from the end, or dropped it.
+  void DropValueUnlessTaken(size_t AP) {
+    if (AP >= FDatavalues.size() || FItems->IndexOfObject(Slot(AP)) >= 0) return;
+    FDatavalues.erase(FDatavalues.begin() + static_cast<std::ptrdiff_t>(AP));
+    if (AP == FDatavalues.size()) return;
+    UpdateBlock([&] {
+      const Integer n = FItems->Count();
+      for (Integer i = 0; i < n; ++i) {
+        vcl::TObject* slot = FItems->Objects(i);
+        if (slot != nullptr && Pos(i) > AP) FItems->SetObjects(i, Slot(Pos(i) - 1));
+      }
+    });
   }
 
   template <class F>

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/CodePages.h"
@@ -366,6 +367,109 @@ TEST(TStringListTest, ChangeEventsBracketEachChangeAndCollapseInsideUpdates) {
   list.Clear();
   list.Clear();  // an empty list does not change
   EXPECT_EQ(rec.events, (std::vector<String>{u"changing 3", u"changed 0"}));
+}
+
+// A handler told before a change that changes its own list (the change under way holds a place or a
+// count taken before it was told) is refused, and the change it was told of does not happen; a handler
+// that refuses a change by raising leaves the list as it was, order rules included.
+TEST(TStringListTest, AHandlerToldBeforeAChangeCannotChangeItsOwnList) {
+  struct THandler {
+    TStringList* List = nullptr;
+    void (*Act)(TStringList&) = nullptr;
+    void Changing(TObject*) { Act(*List); }
+  };
+  static const struct {
+    const char* name;
+    bool sorted;
+    void (*change)(TStringList&);
+  } changes[] = {
+      {"Add", false, [](TStringList& AL) { AL.Add(u"d"); }},
+      {"Add to a sorted list", true, [](TStringList& AL) { AL.Add(u"d"); }},
+      {"Insert", false, [](TStringList& AL) { AL.Insert(3, u"d"); }},
+      {"Delete", false, [](TStringList& AL) { AL.Delete(3); }},
+      {"Exchange", false, [](TStringList& AL) { AL.Exchange(1, 3); }},
+      {"Put", false, [](TStringList& AL) { AL.SetStrings(3, u"z"); }},
+      {"PutObject", false, [](TStringList& AL) { AL.SetObjects(3, &AL); }},
+      {"Sort", false, [](TStringList& AL) { AL.Sort(); }},
+      {"SetSorted", false, [](TStringList& AL) { AL.SetSorted(true); }},
+      {"SetCaseSensitive of a sorted list", true, [](TStringList& AL) { AL.SetCaseSensitive(true); }},
+      {"Move", false, [](TStringList& AL) { AL.Move(3, 0); }},
+      {"Assign", false, [](TStringList& AL) {
+         TStringList source;
+         AL.Assign(Fill(source, {u"q", u"r"}));
+       }},
+      {"SetText", false, [](TStringList& AL) { AL.SetText(u"q\r\nr"); }},
+      {"Clear", false, [](TStringList& AL) { AL.Clear(); }},
+  };
+  static const struct {
+    const char* name;
+    void (*act)(TStringList&);
+  } handlers[] = {
+      {"clears", [](TStringList& AL) { AL.Clear(); }},
+      {"deletes", [](TStringList& AL) { AL.Delete(0); }},
+      {"adds", [](TStringList& AL) { AL.Add(u"b"); }},
+      {"sorts", [](TStringList& AL) {
+         AL.CustomSort([](TStringList& AList, Integer AI, Integer AJ) {
+           return CompareStr(AList.Strings(AJ), AList.Strings(AI));
+         });
+       }},
+      {"raises", [](TStringList&) { throw Exception(u"refused"); }},
+  };
+  for (const auto& change : changes) {
+    for (const auto& handler : handlers) {
+      if (change.sorted && std::string(handler.name) == "sorts") continue;  // a sorted list stays as it is
+      SCOPED_TRACE(std::string(change.name) + ", the handler " + handler.name);
+      TStringList list;
+      Fill(list, {u"g", u"e", u"C", u"a"});
+      if (change.sorted) list.SetSorted(true);
+      const std::vector<String> before = Lines(list);
+      THandler told{&list, handler.act};
+      list.OnChanging = TNotifyEvent(&told, &THandler::Changing);
+      EXPECT_ANY_THROW(change.change(list));
+      list.OnChanging = nullptr;
+      EXPECT_EQ(Lines(list), before);
+      EXPECT_EQ(list.Sorted(), change.sorted);
+      EXPECT_FALSE(list.CaseSensitive());
+      EXPECT_EQ(list.UpdateCount(), 0);
+      for (Integer i = 0; i < list.Count(); ++i) EXPECT_EQ(list.IndexOf(list.Strings(i)), i);
+      list.Add(u"f");  // the list goes on working
+      EXPECT_EQ(list.Strings(list.IndexOf(u"f")), u"f");
+    }
+  }
+}
+
+// A handler told after a sort (setting Sorted, or changing the case rule of a sorted list) finds the
+// list sorted: a line it adds takes its sorted place and is found.
+TEST(TStringListTest, AHandlerToldAfterASortAddsAtTheSortedPlace) {
+  struct THandler {
+    TStringList* List = nullptr;
+    bool Done = false;
+    void Changed(TObject*) {
+      if (!std::exchange(Done, true)) List->Add(u"b");
+    }
+  };
+  static const struct {
+    const char* name;
+    void (*sort)(TStringList&);
+  } sorts[] = {
+      {"SetSorted", [](TStringList& AL) { AL.SetSorted(true); }},
+      {"SetCaseSensitive", [](TStringList& AL) { AL.SetCaseSensitive(true); }},
+  };
+  for (const auto& sort : sorts) {
+    SCOPED_TRACE(sort.name);
+    TStringList list;
+    Fill(list, {u"g", u"e", u"C", u"a"});
+    THandler told{&list};
+    if (std::string(sort.name) == "SetCaseSensitive") list.SetSorted(true);
+    list.OnChange = TNotifyEvent(&told, &THandler::Changed);
+    sort.sort(list);
+    list.OnChange = nullptr;
+    ASSERT_TRUE(told.Done);
+    EXPECT_TRUE(list.Sorted());
+    for (Integer i = 0; i + 1 < list.Count(); ++i)
+      EXPECT_LE(list.CompareStrings(list.Strings(i), list.Strings(i + 1)), 0) << "line " << i;
+    EXPECT_GE(list.IndexOf(u"b"), 0);
+  }
 }
 
 // ---- objects, move, exchange, assign ----

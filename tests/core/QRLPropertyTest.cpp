@@ -139,8 +139,9 @@ TEST_F(QRLPropertyTest, WrongKindsAndUncheckedObjectsFail) {
   EXPECT_THROW(QRLProperty::GetStrProp(&plain, u"Caption"), vcl::EAssertionFailed);
 }
 
-// A number given for an enumeration property (a script's assignment) must name one of its values:
-// any other is refused as the class library refuses it, and the property keeps its value.
+// A number given for an enumeration property (a script's assignment, or the ordinal setter) must
+// name one of its values: any other is refused as the class library refuses it, and the property
+// keeps its value.
 TEST_F(QRLPropertyTest, NumbersOutsideAnEnumerationAreRefused) {
   static const struct {
     const char16_t* property;
@@ -149,13 +150,30 @@ TEST_F(QRLPropertyTest, NumbersOutsideAnEnumerationAreRefused) {
   for (const auto& row : outside) {
     SCOPED_TRACE(vcl::StringToUtf8(row.property) + " := " + std::to_string(row.value));
     EXPECT_THROW(CFxRTTI::SetPropValue(&FEditor, row.property, vcl::Variant(row.value)), vcl::ERangeError);
-    EXPECT_EQ(FEditor.FKind, kOne);
+    EXPECT_THROW(QRLProperty::SetOrdProp(&FEditor, row.property, row.value), vcl::ERangeError);
+    EXPECT_EQ(QRLProperty::GetEnumProp(&FEditor, u"Kind"), u"kOne");
     EXPECT_FALSE(FEditor.FReadOnly);
   }
   CFxRTTI::SetPropValue(&FEditor, u"Kind", vcl::Variant(1));
   EXPECT_EQ(FEditor.FKind, kTwo);
+  QRLProperty::SetOrdProp(&FEditor, u"Kind", 0);
+  EXPECT_EQ(FEditor.FKind, kOne);
   CFxRTTI::SetPropValue(&FEditor, u"ReadOnly", vcl::Variant(1));
   EXPECT_TRUE(FEditor.FReadOnly);
+}
+
+// A number is no object: the ordinal setter of an object property takes 0 (no object) and refuses
+// any other number, the property keeping its object.
+TEST_F(QRLPropertyTest, AnObjectPropertyTakesNoNumberButZero) {
+  TPlain target;
+  QRLProperty::SetObjectProp(&FEditor, u"Link", &target);
+  for (const vcl::Integer value : {5, -1, 0x7FFFFFFF}) {
+    SCOPED_TRACE(value);
+    EXPECT_THROW(QRLProperty::SetOrdProp(&FEditor, u"Link", value), vcl::EPropertyConvertError);
+    EXPECT_EQ(QRLProperty::GetObjectProp(&FEditor, u"Link"), &target);
+  }
+  QRLProperty::SetOrdProp(&FEditor, u"Link", 0);
+  EXPECT_EQ(QRLProperty::GetObjectProp(&FEditor, u"Link"), nullptr);
 }
 
 // Every component carries type information: asked for a property it does not publish, any
@@ -211,5 +229,6 @@ TEST_F(QRLPropertyTest, GeneralForwarders) {
   EXPECT_EQ(core::GetObjectProperty(&FEditor, u"Link"), &FEditor);
   EXPECT_EQ(core::GetStrProperty(&FEditor, u"Missing"), u"");
 }
+
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,25 @@ TEST(XMLTreeTest, PathsAndBookmarks) {
   t.PopBookmark();
   EXPECT_TRUE(t.IsRootElement());
   EXPECT_THROW(t.PopBookmark(), vcl::EAssertionFailed);
+}
+
+// A tree without a cursor in a document with a root (a clone made before the root was, or one whose
+// element another tree deleted) answers a path it does not find with false and stays without one.
+TEST(XMLTreeTest, APathNotFoundFromNoCursorAnswersFalse) {
+  TQvXMLTree t;
+  std::unique_ptr<TQvXMLTree> early = t.Clone();
+  t.NewRootElement(u"r");
+  t.IncludeElement(u"a");
+  std::unique_ptr<TQvXMLTree> moved = t.Clone();
+  moved->DeleteElement();  // the root: no tree is left with a cursor
+  t.NewRootElement(u"q");
+  t.IncludeElement(u"b");
+  for (TQvXMLTree* tree : {early.get(), moved.get()}) {
+    EXPECT_FALSE(tree->GoToElementPath(u"x", u"/"));
+    EXPECT_EQ(tree->GetElementName(), u"");
+    EXPECT_TRUE(tree->GoToElementPath(u"b", u"/"));
+    EXPECT_EQ(tree->GetElementPath(u"/"), u"/q/b");
+  }
 }
 
 // A bookmark whose element or attribute was deleted is refused when it is restored, also after a

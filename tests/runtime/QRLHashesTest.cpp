@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "base/Exceptions.h"
@@ -252,6 +253,51 @@ TEST_F(HashedList, LinesAChangeHandlerAddsOrDeletesAreIndexed) {
         }
       };
       EXPECT_NO_THROW(check());
+    }
+  }
+}
+
+// A handler told before a change that changes its own list is refused; the change it was told of
+// does not happen, and the kept index agrees with the lines.
+TEST_F(HashedList, AHandlerToldBeforeAChangeCannotChangeItsOwnList) {
+  struct THandler {
+    TQRLHashedStringList* List = nullptr;
+    void (*Act)(TQRLHashedStringList&) = nullptr;
+    void Changing(vcl::TObject*) { Act(*List); }
+  };
+  static const struct {
+    const char* name;
+    void (*change)(TQRLHashedStringList&);
+  } changes[] = {
+      {"Add", [](TQRLHashedStringList& AL) { AL.Add(u"n"); }},
+      {"Insert", [](TQRLHashedStringList& AL) { AL.Insert(1, u"n"); }},
+      {"Delete", [](TQRLHashedStringList& AL) { AL.Delete(3); }},
+      {"Exchange", [](TQRLHashedStringList& AL) { AL.Exchange(0, 3); }},
+      {"Put", [](TQRLHashedStringList& AL) { AL.SetStrings(3, u"n"); }},
+      {"Sort", [](TQRLHashedStringList& AL) { AL.Sort(); }},
+      {"Clear", [](TQRLHashedStringList& AL) { AL.Clear(); }},
+  };
+  static const struct {
+    const char* name;
+    void (*act)(TQRLHashedStringList&);
+  } handlers[] = {
+      {"clears", [](TQRLHashedStringList& AL) { AL.Clear(); }},
+      {"deletes", [](TQRLHashedStringList& AL) { AL.Delete(0); }},
+      {"adds", [](TQRLHashedStringList& AL) { AL.Add(u"b"); }},
+  };
+  for (const auto& change : changes) {
+    for (const auto& handler : handlers) {
+      SCOPED_TRACE(std::string(change.name) + ", the handler " + handler.name);
+      TQRLHashedStringList list;
+      for (const char16_t* s : {u"h", u"c", u"a", u"k"}) list.Add(s);
+      const std::vector<vcl::String> before = list.ToStringArray();
+      THandler told{&list, handler.act};
+      list.OnChanging = vcl::TNotifyEvent(&told, &THandler::Changing);
+      EXPECT_THROW(change.change(list), vcl::EStringListError);
+      list.OnChanging = nullptr;
+      EXPECT_EQ(list.ToStringArray(), before);
+      for (Integer i = 0; i < list.Count(); ++i) EXPECT_EQ(list.IndexOf(list.Strings(i)), i) << "line " << i;
+      EXPECT_EQ(list.IndexOf(u"n"), -1);
     }
   }
 }

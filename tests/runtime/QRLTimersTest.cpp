@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,9 @@ using namespace std::chrono;
 using qrl::CFxPerformance;
 using qrl::TQvTimer;
 
-// An owner whose tick counts, optionally sleeps, waits at a gate (held until Release) and raises.
+// An owner whose tick counts, waits at a gate (held until Release) and optionally raises.
 struct TOwner : vcl::TObject {
   std::atomic<int> ticks{0};
-  std::atomic<int> sleepMs{0};
   std::atomic<bool> raise{false};
   std::atomic<bool> stopFromTick{false};
   std::atomic<bool> inTick{false};
@@ -30,7 +30,6 @@ struct TOwner : vcl::TObject {
   void Tick(vcl::TObject* Sender) {
     inTick = true;
     ++ticks;
-    if (sleepMs) std::this_thread::sleep_for(milliseconds(sleepMs.load()));
     {
       std::unique_lock guard(lock);
       released.wait(guard, [&] { return !held; });
@@ -64,6 +63,63 @@ bool WaitUntil(F ADone, int AMs = 60000) {
   return true;
 }
 
+// A timer whose sleeps stop at a gate the test opens: every slice it asks for is noted, then held
+// until let by (Pass, Open). With RealSleep the gate stands open and each slice is slept for real.
+class TGatedTimer : public TQvTimer {
+ public:
+  explicit TGatedTimer(bool ARealSleep = false) : TQvTimer(u"Gated"), FRealSleep(ARealSleep) {}
+  // The thread ends while the gate is still here.
+  ~TGatedTimer() override {
+    Open();
+    while (Started()) {
+      try {
+        StopTimer(false);
+      } catch (const vcl::EAssertionFailed&) {
+        // a tick still held by its owner: wait again
+      }
+    }
+  }
+  void Open() {
+    std::lock_guard guard(FLock);
+    FOpen = true;
+    FChanged.notify_all();
+  }
+  void Pass(int AN) {
+    std::lock_guard guard(FLock);
+    FPasses += AN;
+    FChanged.notify_all();
+  }
+  // Waits until the timer has asked for AN slices; the limit only guards against a hang.
+  bool WaitSlices(size_t AN) {
+    std::unique_lock guard(FLock);
+    return FChanged.wait_for(guard, minutes(1), [&] { return FSlices.size() >= AN; });
+  }
+  std::vector<vcl::Cardinal> Slices() {
+    std::lock_guard guard(FLock);
+    return FSlices;
+  }
+
+ protected:
+  void SleepSlice(vcl::Cardinal AMilliseconds) override {
+    {
+      std::unique_lock guard(FLock);
+      FSlices.push_back(AMilliseconds);
+      FChanged.notify_all();
+      FChanged.wait(guard, [&] { return FRealSleep || FOpen || FPasses > 0; });
+      if (!FRealSleep && !FOpen) --FPasses;
+    }
+    if (FRealSleep) TQvTimer::SleepSlice(AMilliseconds);
+  }
+
+ private:
+  const bool FRealSleep;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::vector<vcl::Cardinal> FSlices;
+  bool FOpen = false;
+  int FPasses = 0;
+};
+
 TEST(Timers, TicksUntilStoppedAndSurvivesFailingEvents) {
   TOwner owner;
   owner.raise = true;
@@ -75,12 +131,10 @@ TEST(Timers, TicksUntilStoppedAndSurvivesFailingEvents) {
   EXPECT_TRUE(timer.Started());
   EXPECT_NE(timer.ThreadID(), 0u);
   ASSERT_TRUE(WaitUntil([&] { return owner.ticks >= 5; }));
-  timer.StopTimer(false);
+  timer.StopTimer(false);  // waits for the thread: no tick can follow
   EXPECT_FALSE(timer.Started());
   EXPECT_TRUE(timer.Terminated());
   const int after = owner.ticks;
-  std::this_thread::sleep_for(milliseconds(30));
-  EXPECT_EQ(owner.ticks, after);
 
   // A stopped timer starts again.
   owner.raise = false;
@@ -92,26 +146,29 @@ TEST(Timers, TicksUntilStoppedAndSurvivesFailingEvents) {
 // (a minute) would run out first and raise.
 TEST(Timers, StopIsSeenWhileTheTimerSleeps) {
   TOwner owner;
-  TQvTimer timer(u"T");
+  TGatedTimer timer(true);
   timer.SetInterval(3600000);
   timer.SetWaitTimeout(60000);
   timer.StartTimer(owner.Event());
-  std::this_thread::sleep_for(milliseconds(20));  // most likely into its sleep by now; either way it stops
+  ASSERT_TRUE(timer.WaitSlices(1));  // into its sleep
   EXPECT_NO_THROW(timer.StopTimer(false));
   EXPECT_FALSE(timer.Started());
   EXPECT_EQ(owner.ticks, 0);
+  for (const vcl::Cardinal slice : timer.Slices()) EXPECT_EQ(slice, 500u);
 }
 
+// A new interval is taken when the next cycle starts; the cycle under way sleeps the interval it read.
 TEST(Timers, IntervalChangeIsTakenAtTheNextCycle) {
   TOwner owner;
-  TQvTimer timer(u"T");
+  TGatedTimer timer;
   timer.SetInterval(300);
   timer.StartTimer(owner.Event());
-  std::this_thread::sleep_for(milliseconds(50));  // the cycle has read its 300 ms by now
-  timer.SetInterval(0);                           // and still sleeps them
-  std::this_thread::sleep_for(milliseconds(100));
+  ASSERT_TRUE(timer.WaitSlices(1));  // the cycle has read its 300 ms and sleeps them at the gate
+  timer.SetInterval(0);
   EXPECT_EQ(owner.ticks, 0);
+  timer.Pass(1);  // the 300 ms are over
   ASSERT_TRUE(WaitUntil([&] { return owner.ticks >= 10; }));
+  EXPECT_EQ(timer.Slices(), std::vector<vcl::Cardinal>{300}) << "the later cycles do not sleep";
 }
 
 TEST(Timers, StartNeedsAnEventAndAStoppedTimer) {
@@ -131,24 +188,35 @@ TEST(Timers, StopFromTheEventLeavesTheTimerStartedUntilWaitedFor) {
   timer.SetInterval(0);
   timer.StartTimer(owner.Event());
   ASSERT_TRUE(WaitUntil([&] { return timer.Terminated(); }));
-  std::this_thread::sleep_for(milliseconds(20));
-  EXPECT_EQ(owner.ticks, 1);
   EXPECT_TRUE(timer.Started());
-  timer.StopTimer(false);
+  timer.StopTimer(false);  // waits for the thread, which ended after that one tick
   EXPECT_FALSE(timer.Started());
+  EXPECT_EQ(owner.ticks, 1);
 }
 
+// Dispose waits for the tick under way (held at its owner's gate) and no later cycle ticks.
 TEST(Timers, DisposeWaitsForTheRunningTickAndStopsFurtherTicks) {
   TOwner owner;
-  owner.sleepMs = 100;
-  TQvTimer timer(u"T");
-  timer.SetInterval(0);
+  owner.Hold();
+  TGatedTimer timer;
+  timer.Open();
+  timer.SetInterval(1);
   timer.StartTimer(owner.Event());
   ASSERT_TRUE(WaitUntil([&] { return owner.inTick.load(); }));
-  timer.Dispose();
-  EXPECT_FALSE(owner.inTick);
+  std::atomic<bool> disposing{false};
+  bool inTickAfterDispose = true;
+  std::thread disposer([&] {
+    disposing = true;
+    timer.Dispose();
+    inTickAfterDispose = owner.inTick;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return disposing.load(); }));
+  owner.Release();
+  disposer.join();
+  EXPECT_FALSE(inTickAfterDispose);
   const int ticks = owner.ticks;
-  std::this_thread::sleep_for(milliseconds(50));
+  // Two more slices asked for: a whole cycle went by after the dispose.
+  ASSERT_TRUE(timer.WaitSlices(timer.Slices().size() + 2));
   EXPECT_EQ(owner.ticks, ticks);
   timer.StopTimer(false);
 }

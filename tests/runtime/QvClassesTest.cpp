@@ -152,6 +152,43 @@ TEST(QvObjectStringList, FreesEveryObjectThatLeaves) {
   EXPECT_EQ(watcher.calls, 4) << "the handlers are dropped before the list frees its objects";
 }
 
+// A change handler that deletes a line while a line is deleted or the list cleared is told once the
+// list has done so: the line asked for goes with its object, and so does the handler's.
+TEST(QvObjectStringList, AHandlerDeletingALineMeetsTheDeletionDone) {
+  struct THandler {
+    qrl::TQvObjectStringList* List = nullptr;
+    bool Done = false;
+    void Changed(vcl::TObject*) {
+      if (!std::exchange(Done, true) && List->Count() > 0) List->Delete(0);
+    }
+  };
+  static const struct {
+    const char* name;
+    void (*change)(qrl::TQvObjectStringList&);
+    const char16_t* left;
+  } rows[] = {
+      {"Delete", [](qrl::TQvObjectStringList& AL) { AL.Delete(1); }, u"c"},
+      {"Clear", [](qrl::TQvObjectStringList& AL) { AL.Clear(); }, u""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    int dead = 0;
+    {
+      qrl::TQvObjectStringList list;
+      for (const char16_t* s : {u"a", u"b", u"c"}) list.AddObject(s, new TMarker(dead));
+      THandler handler{&list};
+      list.OnChange = vcl::TNotifyEvent(&handler, &THandler::Changed);
+      row.change(list);
+      list.OnChange = nullptr;
+      EXPECT_TRUE(handler.Done);
+      EXPECT_EQ(list.CommaText(), row.left);
+      EXPECT_EQ(dead, 3 - list.Count()) << "every line gone took its object, no other";
+      for (Integer i = 0; i < list.Count(); ++i) EXPECT_NE(list.GetObject(i), nullptr);
+    }
+    EXPECT_EQ(dead, 3);
+  }
+}
+
 TEST(QvObjectStringList, MoveCarriesTheObjectAlongWithItsLine) {
   int dead = 0;
   {

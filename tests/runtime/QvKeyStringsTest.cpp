@@ -56,6 +56,29 @@ TEST(KeyStrings, SortingComparesKeysByTheirType) {
   EXPECT_EQ(k->ToStringArray(), (std::vector<String>{u"1", u"2", u"3"}));
 }
 
+// A change handler told of the sort that makes the list sorted finds it sorted: a key it adds takes
+// its sorted place and is found; the handler is told once.
+TEST(KeyStrings, AHandlerToldOfSortingFindsTheListSorted) {
+  struct THandler {
+    qrl::IQvKeyStrings<vcl::NativeInt>* List = nullptr;
+    int Told = 0;
+    void Changed(vcl::TObject*) {
+      if (++Told == 1) List->AddData(u"5", 50);
+    }
+  };
+  Keys k = Make(qrl::ktInteger, {u"10", u"2", u"7"}, false);
+  THandler handler{k.get()};
+  k->SetOnChange(vcl::TNotifyEvent(&handler, &THandler::Changed));
+  k->SetSorted(true);
+  k->SetOnChange(nullptr);
+  EXPECT_EQ(handler.Told, 2) << "the sort, then the handler's own addition";
+  EXPECT_EQ(k->ToStringArray(), (std::vector<String>{u"2", u"5", u"7", u"10"}));
+  Integer at = -1;
+  EXPECT_TRUE(k->Find(u"5", at));
+  EXPECT_EQ(at, 1);
+  EXPECT_EQ(k->GetDataValue(at), 50);
+}
+
 TEST(KeyStrings, UnsupportedKeyTypesAreRefused) {
   Keys k = Make(qrl::ktInteger, {}, false);
   EXPECT_THROW(k->SetKeyDataType(qrl::ktCurrency), vcl::EAssertionFailed);

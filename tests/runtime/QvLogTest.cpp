@@ -307,6 +307,59 @@ TEST_F(Log, RotationKeepsTheEntryThatCrossedTheLimit) {
   EXPECT_EQ(FileText(base), "L e9\r\n");
 }
 
+// Any number of parts to keep rotates by the parts present: up to the Integer's limit without a walk
+// over every name below it, none for 0 or less (the rotated file goes). A part beyond the limit is
+// left alone.
+TEST_F(Log, RotationKeepsThePartsTheLimitAllows) {
+  static const struct {
+    const char* parts;
+    std::vector<std::pair<const char*, const char*>> files;  // suffix, content ("" for none)
+  } rows[] = {
+      {"2147483647",
+       {{"", ""},
+        {".1", "L e3 padding\r\nL e4\r\n"},
+        {".2", "L e1 padding\r\nL e2\r\n"},
+        {".3", ""},
+        {".4", ""},
+        {".5", "old"}}},
+      {"101",
+       {{"", ""},
+        {".1", "L e3 padding\r\nL e4\r\n"},
+        {".2", "L e1 padding\r\nL e2\r\n"},
+        {".3", ""},
+        {".4", ""},
+        {".5", "old"}}},
+      {"5",
+       {{"", ""},
+        {".1", "L e3 padding\r\nL e4\r\n"},
+        {".2", "L e1 padding\r\nL e2\r\n"},
+        {".3", ""},
+        {".4", ""},
+        {".5", "old"}}},
+      {"1", {{"", ""}, {".1", "L e3 padding\r\nL e4\r\n"}, {".2", ""}, {".3", "old"}}},
+      {"0", {{"", ""}, {".1", ""}, {".3", "old"}}},
+      {"-3", {{"", ""}, {".1", ""}, {".3", "old"}}},
+      {"-2147483648", {{"", ""}, {".1", ""}, {".3", "old"}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("MaxLogFileParts=") + row.parts);
+    const std::string base = FTmp.Native("logs/r.log");
+    for (const char* suffix : {"", ".1", ".2", ".3", ".4", ".5"}) std::filesystem::remove(base + suffix);
+    std::ofstream(base + ".3", std::ios::binary) << "old";
+    Config(std::string("Enabled=1\nLineFormat=%3:s\nFileNameFormat=r.log\nMaxLogSize=10\nMaxLogFileParts=") +
+           row.parts + "\n");
+    LogPtr log = MakeLog(u"L");
+    for (const char16_t* text : {u"e1 padding", u"e2", u"e3 padding", u"e4"}) log->WriteEvent(qrl::logSystem, text);
+    for (const auto& [suffix, content] : row.files) {
+      SCOPED_TRACE(base + suffix);
+      EXPECT_EQ(std::filesystem::exists(base + suffix), *content != 0);
+      if (*content) {
+        EXPECT_EQ(FileText(base + suffix), content);
+      }
+    }
+  }
+}
+
 TEST_F(Log, MissingFolderSwitchesFileOutputOffUntilFoundAgain) {
   Config("Enabled=1\nTarget=file;memory\nLineFormat=%3:s\nCanFormatText=0\nFileNameFormat=f.log\n");
   LogPtr log = MakeLog(u"L");

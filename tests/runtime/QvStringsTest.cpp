@@ -208,6 +208,61 @@ TEST(QvStringsTest, AStringAHandlerRaisedOnOrAddedKeepsAValueOfItsOwn) {
   list->SetOnChange(nullptr);
 }
 
+// A handler told once a string is in that clears, deletes, adds or exchanges entries leaves every
+// string with a value of its own, and the list goes on taking values.
+TEST(QvStringsTest, EntriesAHandlerChangesAsAStringIsAddedKeepValuesOfTheirOwn) {
+  struct THandler {
+    IQvStrings<Integer>* List = nullptr;
+    void (*Act)(IQvStrings<Integer>&) = nullptr;
+    bool Done = false;
+    void Changed(vcl::TObject*) {
+      if (!std::exchange(Done, true)) Act(*List);
+    }
+  };
+  static const struct {
+    const char* name;
+    bool sorted;
+    void (*add)(IQvStrings<Integer>&);
+  } adds[] = {
+      {"AddData", false, [](IQvStrings<Integer>& AL) { AL.AddData(u"d", 5); }},
+      {"AddData to a sorted list", true, [](IQvStrings<Integer>& AL) { AL.AddData(u"d", 5); }},
+      {"InsertData", false, [](IQvStrings<Integer>& AL) { AL.InsertData(2, u"d", 5); }},
+  };
+  static const struct {
+    const char* name;
+    void (*act)(IQvStrings<Integer>&);
+  } handlers[] = {
+      {"clears", [](IQvStrings<Integer>& AL) { AL.Clear(); }},
+      {"clears and adds", [](IQvStrings<Integer>& AL) {
+         AL.Clear();
+         AL.AddData(u"p", 7);
+         AL.AddData(u"q", 8);
+       }},
+      {"deletes", [](IQvStrings<Integer>& AL) { AL.Delete(0); }},
+      {"adds", [](IQvStrings<Integer>& AL) { AL.AddData(u"b", 7); }},
+      {"exchanges", [](IQvStrings<Integer>& AL) { AL.Exchange(0, 1); }},
+  };
+  for (const auto& add : adds) {
+    for (const auto& handler : handlers) {
+      SCOPED_TRACE(std::string(add.name) + ", the handler " + handler.name);
+      auto list = Make({{u"g", 1}, {u"e", 2}, {u"c", 3}, {u"a", 4}});
+      list->SetSorted(add.sorted);
+      THandler told{list.get(), handler.act};
+      list->SetOnChange(vcl::TNotifyEvent(&told, &THandler::Changed));
+      EXPECT_NO_THROW(add.add(*list));
+      list->SetOnChange(nullptr);
+      EXPECT_TRUE(told.Done);
+      list->AddData(u"z", 9);
+      const Integer n = list->GetCount();
+      for (Integer i = 0; i < n; ++i) list->SetDataValue(i, 100 + i);
+      V expected;
+      for (Integer i = 0; i < n; ++i) expected.push_back(100 + i);
+      EXPECT_EQ(list->ToDataValuesArray(), expected);
+      EXPECT_EQ(list->IndexOfData(100 + n - 1), n - 1);
+    }
+  }
+}
+
 TEST(QvStringsTest, NameValueFormsKeepOrDropValues) {
   auto list = Make({{u"k=1", 10}, {u"m=2", 20}});
   list->SetValue(u"k", u"5");
