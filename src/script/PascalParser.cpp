@@ -362,7 +362,7 @@ class TParser {
       Expect(u")");
       Expect(u";");
       try {
-        FScript->AddEnum(name, names);
+        FScript->DeclareEnum(name, names);
       } catch (const vcl::Exception& e) {
         throw TParseError{e.Message(), at.Line, at.Col};
       }
@@ -374,19 +374,16 @@ class TParser {
       Expect(u";");
       if (!st.Struct) {
         // "array of const": a name for the parameter type of native routines.
-        FScript->AddType(name, st.Rec.Typ);
-        if (TfsCustomVariable* alias = FScript->FindLocal(name)) alias->SetTypeName(st.Rec.TypeName);
+        FScript->DeclareType(name, st.Rec.Typ)->SetTypeName(st.Rec.TypeName);
       }
       return;
     }
     TTypeInfo info = ParseType();
     TfsTypeRec t = info.Rec;
     Expect(u";");
-    FScript->AddType(name, t.Typ);
-    if (TfsCustomVariable* alias = FScript->FindLocal(name)) {
-      alias->SetTypeName(t.TypeName);
-      alias->SetRefItem(info.Struct);
-    }
+    TfsCustomVariable* alias = FScript->DeclareType(name, t.Typ);
+    alias->SetTypeName(t.TypeName);
+    alias->SetRefItem(info.Struct);
   }
 
   /// A record or array type made by the declaration; named AName, or an inner name when AName is empty.

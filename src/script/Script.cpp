@@ -64,6 +64,12 @@ void TfsScript::SetParent(TfsScript* AValue) {
   gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
+TfsScript* TfsScript::OwningProgram() {
+  TfsScript* s = this;
+  while (s->FLocalProgram && s->FParent) s = s->FParent;
+  return s;
+}
+
 bool TfsScript::Running() const {
   if (FExecuteDepth > 0) return true;
   for (const TEntry& e : FItems)
@@ -113,10 +119,24 @@ void TfsScript::Remove(TfsCustomVariable* AItem) {
       vcl::String upper = it->Upper;
       FItems.erase(std::next(it).base());
       Reindex(upper);
-      for (auto c = FClassByNative.begin(); c != FClassByNative.end();)
-        c = c->second == AItem ? FClassByNative.erase(c) : std::next(c);
+      ForgetNativeClasses(std::span<TfsCustomVariable* const>(&AItem, 1));
       return;
     }
+}
+
+void TfsScript::ForgetNativeClasses(std::span<TfsCustomVariable* const> AItems) {
+  // A native class may be connected to a class item in any script of the tree (a program to its
+  // host's class): every one forgets the items that go.
+  TfsScript* root = this;
+  while (root->FParent) root = root->FParent;
+  std::vector<TfsScript*> scripts{root};
+  for (size_t k = 0; k < scripts.size(); ++k) {
+    TfsScript* s = scripts[k];
+    scripts.insert(scripts.end(), s->FChildren.begin(), s->FChildren.end());
+    for (auto c = s->FClassByNative.begin(); c != s->FClassByNative.end();)
+      c = std::find(AItems.begin(), AItems.end(), c->second) != AItems.end() ? s->FClassByNative.erase(c)
+                                                                             : std::next(c);
+  }
 }
 
 bool TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred) {
@@ -134,8 +154,7 @@ bool TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred) 
   FItems = std::move(kept);
   FIndex.clear();
   for (const TEntry& e : FItems) FIndex[e.Upper] = e.Item;
-  for (auto c = FClassByNative.begin(); c != FClassByNative.end();)
-    c = std::find(doomed.begin(), doomed.end(), c->second) != doomed.end() ? FClassByNative.erase(c) : std::next(c);
+  if (!doomed.empty()) ForgetNativeClasses(doomed);
   if (!doomed.empty()) TfsEventHelper::HandlersGone(doomed);
   // Later items may refer to earlier ones (a routine's local program to the types before it).
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) delete *it;
@@ -269,16 +288,18 @@ TfsCustomVariable* TfsScript::AddObject(const vcl::String& AName, vcl::TObject* 
 
 namespace {
 /// Adds the read-only constants 0, 1, ... of type ATyp for the names, a comma list (commas and
-/// blanks separate them); a name that exists raises ADuplicate filled with the name and ATyp (the
-/// names before it stay).
-void AddEnumValues(TfsScript* AScript, const vcl::String& ATyp, const vcl::String& ANames, const char16_t* ADuplicate) {
+/// blanks separate them); a name that exists (in AScript alone when ALocal, else up its chain too)
+/// raises ADuplicate filled with the name and ATyp (the names before it stay).
+void AddEnumValues(TfsScript* AScript, const vcl::String& ATyp, const vcl::String& ANames,
+                   const char16_t* ADuplicate, bool ALocal = false) {
   vcl::TStringList names;
   names.SetCommaText(ANames);
   vcl::Integer i = 0;
   for (vcl::Integer k = 0; k < names.Count(); ++k) {
     const vcl::String name = names.Strings(k);
     if (name.empty()) continue;
-    if (AScript->Find(name)) throw ERegistrationDuplicityError(Fill(ADuplicate, {name, ATyp}));
+    if (ALocal ? AScript->FindLocal(name) : AScript->Find(name))
+      throw ERegistrationDuplicityError(Fill(ADuplicate, {name, ATyp}));
     auto* v = new TfsVariable(name, fvtEnum, ATyp);
     v->Value() = vcl::Variant(i++);
     v->SetIsReadOnly(true);
@@ -289,6 +310,16 @@ void AddEnumValues(TfsScript* AScript, const vcl::String& ATyp, const vcl::Strin
 
 void TfsScript::AddEnum(const vcl::String& ATyp, const vcl::String& ANames, const vcl::String& ADescription) {
   if (Find(ATyp)) throw ERegistrationDuplicityError(Fill(SEnumTypeRegistered, {ATyp}));
+  AddEnumItems(ATyp, ANames, ADescription, false);
+}
+
+void TfsScript::DeclareEnum(const vcl::String& ATyp, const vcl::String& ANames) {
+  if (FindLocal(ATyp)) throw ERegistrationDuplicityError(Fill(SEnumTypeRegistered, {ATyp}));
+  AddEnumItems(ATyp, ANames, vcl::String(), true);
+}
+
+void TfsScript::AddEnumItems(const vcl::String& ATyp, const vcl::String& ANames,
+                             const vcl::String& ADescription, bool ALocal) {
   auto* info = new TfsEnumVariable(ATyp, ANames);
   info->SetDescription(ADescription);
   Add(ATyp, info);
@@ -296,7 +327,7 @@ void TfsScript::AddEnum(const vcl::String& ATyp, const vcl::String& ANames, cons
   auto* type = new TfsVariable(ATyp, fvtEnum, ATyp);
   type->SetDescription(ADescription);
   Add(ATyp, type);
-  AddEnumValues(this, ATyp, ANames, SEnumValueRegistered);
+  AddEnumValues(this, ATyp, ANames, SEnumValueRegistered, ALocal);
 }
 
 void TfsScript::AddEnumType(const vcl::TTypeInfo* ATypeInfo, const vcl::String& ADescription,
@@ -341,8 +372,13 @@ void TfsScript::AddEnumSetEx(const vcl::String& ATyp, const vcl::String& AEnumNa
 }
 
 void TfsScript::AddType(const vcl::String& ATypeName, TfsVarType ATyp) {
-  if (Find(ATypeName)) return;
-  Add(ATypeName, new TfsCustomVariable(ATypeName, ATyp, ATypeName));
+  if (!Find(ATypeName)) DeclareType(ATypeName, ATyp);
+}
+
+TfsCustomVariable* TfsScript::DeclareType(const vcl::String& ATypeName, TfsVarType ATyp) {
+  auto* type = new TfsCustomVariable(ATypeName, ATyp, ATypeName);
+  Add(ATypeName, type);
+  return type;
 }
 
 TfsMethodHelper* TfsScript::AddMethod(const vcl::String& ASyntax, TfsCallMethodNewEvent ACallEvent,
@@ -725,6 +761,7 @@ bool TfsScript::GetILCode(vcl::TStream& AStream) {
   // Checked in a scratch program under this script: the names it sees are the same, and nothing of
   // it stays here.
   TfsScript scratch;
+  scratch.FLocalProgram = true;
   scratch.SetParent(this);
   scratch.SetScriptID(FScriptID);
   scratch.SetSyntaxType(FSyntaxType);
@@ -811,9 +848,14 @@ vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
   FEvaluteRiseError = false;
   vcl::Variant result = vcl::Null();
   TfsScript child;
+  child.FLocalProgram = true;
   child.SetParent(ProgRunning ? ProgRunning : this);
   child.OnGetVarValue = OnGetVarValue;
   child.SetSyntaxType(FSyntaxType);
+  // The program's requested exception waits for its own next statement (CheckPendingException).
+  TfsScript* evaluated = OwningProgram();
+  ++evaluated->FEvaluating;
+  vcl::TScopeExit endEvaluation([evaluated] { --evaluated->FEvaluating; });
   TfsScript* withRunLine = this;
   while (withRunLine && !withRunLine->OnRunLine) withRunLine = withRunLine->FParent;
   TfsRunLineEvent savedRunLine;
@@ -844,9 +886,14 @@ vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
 vcl::Variant TfsScript::Modify(const vcl::String& AExpression, const vcl::String& AValue) {
   vcl::Variant result = vcl::Null();
   TfsScript child;
+  child.FLocalProgram = true;
   child.SetParent(ProgRunning ? ProgRunning : this);
   child.OnGetVarValue = OnGetVarValue;
   child.SetSyntaxType(FSyntaxType);
+  // The program's requested exception waits for its own next statement (CheckPendingException).
+  TfsScript* evaluated = OwningProgram();
+  ++evaluated->FEvaluating;
+  vcl::TScopeExit endEvaluation([evaluated] { --evaluated->FEvaluating; });
   TfsScript* withRunLine = this;
   while (withRunLine && !withRunLine->OnRunLine) withRunLine = withRunLine->FParent;
   TfsScript* withError = this;
@@ -927,6 +974,8 @@ void TfsScript::SetVariables(const vcl::String& AName, const vcl::Variant& AValu
 void TfsScript::SetCreateExceptionBeforeNextStatementExecute(const vcl::String& AMessage) {
   FPendingException = true;
   FPendingMessage = AMessage;
+  // The local programs of the routines ask again (FPendingAbove).
+  gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::atomic<std::uint32_t> gScriptObserverGeneration{1};
@@ -939,13 +988,20 @@ bool TfsScript::RefreshObserved() {
       FObserved = true;
       break;
     }
+  FPendingAbove = false;
+  for (const TfsScript* s = this; s->FLocalProgram && s->FParent && !FPendingAbove; s = s->FParent)
+    FPendingAbove = s->FParent->FPendingException;
   return FObserved;
 }
 
 void TfsScript::CheckPendingException() {
-  if (!FPendingException) return;
-  FPendingException = false;
-  throw vcl::Exception(FPendingMessage);
+  TfsScript* s = this;
+  while (!s->FPendingException && s->FLocalProgram && s->FParent) s = s->FParent;
+  // An evaluation (Evaluate, Modify), also of the program's routines, leaves it to the program.
+  if (!s->FPendingException || s->FEvaluating > 0) return;
+  s->FPendingException = false;
+  gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
+  throw vcl::Exception(s->FPendingMessage);
 }
 
 // ---- call stack ----
@@ -962,18 +1018,24 @@ TfsScript* TfsScript::CallStackKeeper() const {
   return nullptr;
 }
 
-void TfsScript::CallStackPush(const vcl::String& ARoutine, const vcl::String& AUnit, const vcl::String& APos) {
+TfsScript* TfsScript::CallStackPush(const vcl::String& ARoutine, const vcl::String& AUnit,
+                                    const vcl::String& APos) {
   TfsScript* s = CallStackKeeper();
-  if (!s) return;
+  if (!s) return nullptr;
   s->FCallStack->Add(ARoutine + u" " + AUnit + u"\t" + APos);
+  // An observer that raises stops the call before it starts: its line goes again.
+  vcl::TScopeExit takeBack([s] { s->FCallStack->Delete(s->FCallStack->Count() - 1); });
   NotifyCallStack(s);
+  takeBack.Dismiss();
+  return s;
 }
 
-void TfsScript::CallStackPop() {
-  TfsScript* s = CallStackKeeper();
-  if (!s || s->FCallStack->Count() == 0) return;
-  s->FCallStack->Delete(s->FCallStack->Count() - 1);
-  NotifyCallStack(s);
+void TfsScript::CallStackPop() { CallStackPop(CallStackKeeper()); }
+
+void TfsScript::CallStackPop(TfsScript* AKeeper) {
+  if (!AKeeper || AKeeper->FCallStack->Count() == 0) return;
+  AKeeper->FCallStack->Delete(AKeeper->FCallStack->Count() - 1);
+  if (AKeeper->OnCallStackChange) NotifyCallStack(AKeeper);
 }
 
 void TfsScript::CallStackSetPosition(const vcl::String& APos) {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -205,6 +206,12 @@ class TfsScript : public vcl::TComponent {
   void AddEnum(const vcl::String& ATyp, const vcl::String& ANames, const vcl::String& ADescription = vcl::String());
   /// A type name standing for ATyp; nothing when the name exists.
   void AddType(const vcl::String& ATypeName, TfsVarType ATyp);
+  /// Declarations of a program (the parser): a type name or an enumeration as AddType and AddEnum
+  /// make them, but they hide the parents' items of their names as every declaration does.
+  /// DeclareType adds the type item and gives it; DeclareEnum raises as AddEnum for a name this
+  /// script has (its parents' names are no conflict).
+  TfsCustomVariable* DeclareType(const vcl::String& ATypeName, TfsVarType ATyp);
+  void DeclareEnum(const vcl::String& ATyp, const vcl::String& ANames);
   /// A function or procedure from its declaration ("function Name(a: Integer; var b: String = 'x'):
   /// Boolean"), called through ACallEvent. A later function of a name hides an earlier one. Raises
   /// EParserError-like vcl::Exception for a declaration that does not parse.
@@ -365,25 +372,34 @@ class TfsScript : public vcl::TComponent {
   vcl::Variant GetVariables(const vcl::String& AName);
   /// Assigns the item AName; registers a global Variant variable when there is none.
   void SetVariables(const vcl::String& AName, const vcl::Variant& AValue);
-  /// Makes the next statement raise an Exception with AMessage (catchable by the script).
+  /// Makes the next statement raise an Exception with AMessage (catchable by the script): the next
+  /// one of this program's code, also when that is in one of its routines.
   void SetCreateExceptionBeforeNextStatementExecute(const vcl::String& AMessage);
-  /// Raises the requested exception once; called by every statement before it runs.
+  /// Raises the requested exception once (requested of this script or, for a routine's local
+  /// program, of the program up to OwningProgram), unless that program is being evaluated (Evaluate,
+  /// Modify): the request waits for its own code. Called by every statement before it runs.
   void CheckPendingException();
-  /// Whether a statement of this script has anything to do as it starts: an exception was requested,
-  /// or somebody observes (Observed).
-  bool StatementWatched() { return FPendingException || Observed(); }
+  /// Whether a statement of this script has anything to do as it starts: an exception was requested
+  /// (CheckPendingException), or somebody observes (Observed).
+  bool StatementWatched() { return Observed() || FPendingException || FPendingAbove; }
   /// Whether some script up the chain (this one included) has OnRunLine or OnCallStackChange.
   /// While nobody observes, one compare of the observer count: the chain is walked again only after
-  /// an observer or a parent of some script changed.
+  /// an observer, a parent or an exception request of some script changed.
   bool Observed() {
     return FObserverGeneration == gScriptObserverGeneration.load(std::memory_order_relaxed) ? FObserved
                                                                                               : RefreshObserved();
   }
 
   // ---- call stack (kept by the first script up the chain that has OnCallStackChange) ----
-  /// Pushes the line "<ARoutine> <AUnit>\t<APos>" (made only when some script keeps the stack).
-  void CallStackPush(const vcl::String& ARoutine, const vcl::String& AUnit, const vcl::String& APos);
+  /// Pushes the line "<ARoutine> <AUnit>\t<APos>" (made only when some script keeps the stack); the
+  /// script that keeps it, null when none does. The call's end gives that one to CallStackPop. When
+  /// the observer raises, the line goes again and the exception passes on.
+  TfsScript* CallStackPush(const vcl::String& ARoutine, const vcl::String& AUnit, const vcl::String& APos);
   void CallStackPop();
+  /// Takes the last line off the stack AKeeper keeps (a CallStackPush's answer), telling its
+  /// OnCallStackChange when it still has one: a line leaves the stack it went on, also when the
+  /// observer was cleared or another was set meanwhile. Nothing for null.
+  void CallStackPop(TfsScript* AKeeper);
   void CallStackSetPosition(const vcl::String& APos);
   vcl::String GetCallStackText() const;
 
@@ -397,6 +413,10 @@ class TfsScript : public vcl::TComponent {
 
   // ---- properties ----
   TfsScript* Parent() const { return FParent; }
+  /// The program this script's code belongs to: the script itself, or, for a routine's local
+  /// program or the short-lived child of Evaluate and Modify, the first script up the chain that
+  /// is neither. Custom events of script procedures are filed by it (ScriptEvents.h).
+  TfsScript* OwningProgram();
   /// Hangs the script under AValue (null: none). The parent lists the scripts under it (Running asks
   /// them), so the scripts of one tree are used by one thread at a time. A script that is destroyed
   /// leaves its parent, and the scripts under it are left without one. Code compiled under another
@@ -448,6 +468,9 @@ class TfsScript : public vcl::TComponent {
   void Reindex(const vcl::String& AUpper);
   /// Frees the items APred selects; whether it freed any.
   bool FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred);
+  /// The native classes connected to AItems (ConnectNativeToScriptingClass, AddClass) in any
+  /// script of this one's tree are forgotten: the items leave or go.
+  void ForgetNativeClasses(std::span<TfsCustomVariable* const> AItems);
   /// Items this script held were freed: the code compiled in it and in the scripts under it may
   /// name them, so it must not run any more.
   void CompiledItemsGone();
@@ -478,10 +501,17 @@ class TfsScript : public vcl::TComponent {
   vcl::Integer FExecuteDepth = 0;
   // The compiled code may name items freed since it was compiled: it must not run.
   bool FCompiledItemsGone = false;
+  // A routine's local program or an evaluation's child (OwningProgram steps over it).
+  bool FLocalProgram = false;
+  // Evaluate and Modify calls in progress on this program (CheckPendingException waits).
+  vcl::Integer FEvaluating = 0;
   bool FEvaluteRiseError = false;
   bool FPendingException = false;
   // Observed's answer for the chain, valid while the observer count is FObserverGeneration.
   bool FObserved = false;
+  // A script this one's code belongs to (up to OwningProgram) has an exception requested; valid as
+  // FObserved is.
+  bool FPendingAbove = false;
   std::uint32_t FObserverGeneration = 0;
   bool RefreshObserved();
   vcl::String FPendingMessage;
@@ -498,6 +528,9 @@ class TfsScript : public vcl::TComponent {
   vcl::IPtr<qrl::IQvApplicationContext> FAppContext;
   vcl::IPtr<qrl::IQvQorvaScriptingACe> FScriptingACe;
   bool CompileWithUnits(std::vector<std::pair<vcl::String, vcl::String>>* AUnits);
+  /// The items of an enumeration (AddEnum, DeclareEnum); its names checked here alone when ALocal.
+  void AddEnumItems(const vcl::String& ATyp, const vcl::String& ANames, const vcl::String& ADescription,
+                    bool ALocal);
   /// CallFunction2, writing the parameters' values after the call into AParamsBack when given.
   vcl::Variant CallRoutine(TfsProcVariable* AFunc, const vcl::Variant& AParams, vcl::Variant* AParamsBack);
   TfsClassVariable* Placeholder(bool ANewInstanceBeforeConstructor);

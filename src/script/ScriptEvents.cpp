@@ -259,11 +259,9 @@ void TfsEventHelper::SetValue(const vcl::Variant& AValue) {
   vcl::PPropInfo prop = vcl::GetPropInfo(instance, PropertyName());
   if (!prop) throw vcl::Exception(u"Event " + PropertyName() + u" does not exist");
   std::any current = vcl::GetMethodProp(*instance, prop);
-  // The program that owns the custom event: the script under the host scripts.
-  TfsScript* program = FProgram;
-  while (program && program->Parent() && program->Parent()->Parent() && program->Parent()->Parent()->Parent())
-    program = program->Parent();
-  const void* key = program;
+  // The program that owns the custom event, whichever of its routines (or its main block) assigns,
+  // however many host scripts stand above it.
+  const void* key = FProgram ? FProgram->OwningProgram() : nullptr;
   if (vcl::VarToStr(AValue) != u"0") {
     TQvFsObserver* observer = GetObserver(instance, ParentValue());
     auto* handler = dynamic_cast<TfsProcVariable*>(FProgram ? FProgram->Find(vcl::VarToStr(AValue)) : nullptr);

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/VariantInPlace.h"
 #include "runtime/QvScriptingContext.h"
@@ -161,6 +162,7 @@ TfsProcVariable::TfsProcVariable(const vcl::String& AName, TfsVarType ATyp, cons
                                  TfsScript* AParent, bool AIsFunc)
     : TfsCustomVariable(AName, ATyp, ATypeName), FIsFunc(AIsFunc), FProgram(std::make_unique<TfsScript>()) {
   FIsReadOnly = true;
+  FProgram->FLocalProgram = true;
   FProgram->SetParent(AParent);
   if (AIsFunc) {
     TfsCustomVariable* result = ATyp == fvtString ? new TfsStringVariable(u"Result", ATyp, ATypeName)
@@ -252,22 +254,30 @@ void TfsProcVariable::Run() {
   prog->IsRunning = true;
   if (!sc) sc = prog->ScriptingContext();
   bool unwound = false;
-  auto unwind = [&] {
-    unwound = true;
-    sc->PopFrame();
-    // Without an observer up the chain no script keeps a call stack (Observed, a kept answer).
-    if (prog->Observed()) prog->CallStackPop();
+  // The script whose call stack holds this call's line; null when none was pushed.
+  TfsScript* stackKeeper = nullptr;
+  auto restore = [&] {
     prog->ExitCalled = false;
     prog->Terminated = false;
     prog->IsRunning = false;
     if (main) main->ProgRunning = savedRunning;
     FExecuting = wasExecuting;
   };
+  auto unwind = [&] {
+    unwound = true;
+    sc->PopFrame();
+    if (!stackKeeper) return restore();
+    // The observer told that the call ends may raise: the call's state goes back all the same.
+    vcl::TScopeExit restoreAfter([&] { restore(); });
+    prog->CallStackPop(stackKeeper);
+  };
   // A scope guard would ask for the exceptions in flight twice per call; the two ends are written out.
   try {
-    if (prog->Observed()) prog->CallStackPush(FName, FSourceUnit, FSourcePos);
     if (FFrameKey == 0) FFrameKey = qrl::TScriptingContext::NewFrameKey();
     sc->PushFrameKeyed(FFrameKey, FSourceUnit, FSourcePos, FName);
+    // After the frame, so that an observer raising as the call starts finds the frames whole.
+    // Without an observer up the chain no script keeps a call stack (Observed, a kept answer).
+    if (prog->Observed()) stackKeeper = prog->CallStackPush(FName, FSourceUnit, FSourcePos);
     prog->Statement()->Execute();
     unwind();
   } catch (...) {

@@ -535,15 +535,17 @@ TfsForStmt::~TfsForStmt() {
 void TfsForStmt::Execute() {
   // The bounds are read before the statement's own step; a failure there is raised after the step.
   // A Char variable counts through the codes of its bounds, which are one-character texts.
+  // An Int64 variable counts through the whole range of Int64.
   const bool chars = FVariable->Typ() == fvtChar;
-  auto ordinal = [chars](const vcl::Variant& AValue) {
+  const bool wide = FVariable->Typ() == fvtInt64;
+  auto ordinal = [chars, wide](const vcl::Variant& AValue) -> vcl::Int64 {
     if (chars && vcl::VarIsStr(AValue)) {
       vcl::String s = AValue.AsString();
       if (s.size() == 1) return static_cast<vcl::Integer>(s[0]);
     }
-    return AValue.AsInteger();
+    return wide ? AValue.AsInt64() : AValue.AsInteger();
   };
-  vcl::Integer from = 0, to = 0;
+  vcl::Int64 from = 0, to = 0;
   std::exception_ptr failure;
   try {
     from = ordinal(FBeginValue->GetValue());
@@ -556,17 +558,23 @@ void TfsForStmt::Execute() {
   if (FProgram->Terminated) return;
   TfsScript* p = FProgram;
   Guarded([&] {
-    vcl::Int64 passes = FDown ? static_cast<vcl::Int64>(from) - to + 1 : static_cast<vcl::Int64>(to) - from + 1;
+    if (FDown ? from < to : from > to) return;
+    // The passes after the first, counted without overflow even from one end of Int64 to the other.
+    const vcl::UInt64 steps = FDown ? static_cast<vcl::UInt64>(from) - static_cast<vcl::UInt64>(to)
+                                    : static_cast<vcl::UInt64>(to) - static_cast<vcl::UInt64>(from);
     vcl::Int64 i = from;
     vcl::Variant& value = FVariable->Value();
-    for (vcl::Int64 n = 0; n < passes; ++n) {
+    for (vcl::UInt64 n = 0;; ++n) {
       if (chars)
         value = vcl::Variant(vcl::String(1, static_cast<char16_t>(i)));
+      else if (wide)
+        value = vcl::Variant(i);
       else
         vcl::VarSetInteger(value, static_cast<vcl::Integer>(i));
       RunBlock();
       if (p->BreakCalled || p->ExitCalled || p->Terminated) break;
       p->ContinueCalled = false;
+      if (n == steps) break;
       i += FDown ? -1 : 1;
     }
   });

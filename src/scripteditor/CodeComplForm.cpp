@@ -143,6 +143,16 @@ void TQvCodeComplForm::ParseSS(const vcl::TStrings* ASS, bool AAppend, StringVie
   FSDPasPar->Parse(ASS, module, AWithImplementation);
 }
 
+void TQvCodeComplForm::ClearEntities(StringView AModuleName) {
+  FList->Items()->Clear();  // the rows may point at entities about to go
+  FSDPasPar->ClearEntitiesByModuleName(AModuleName);
+}
+
+void TQvCodeComplForm::ClearEntitiesWithoutBasic() {
+  FList->Items()->Clear();
+  FSDPasPar->ClearEntitiesWithoutBasic();
+}
+
 void TQvCodeComplForm::AddReserved() {
   for (const auto& word : ReservedWords()) {
     auto* e = new TSDParEntity(FSDPasPar->RootEntity());

@@ -99,8 +99,12 @@ class TQvCodeComplForm : public vcl::TForm {
   /// classes with their members, properties, events and methods; macros and the script's own
   /// routines are left out) under the root, with the module name "-sys-".
   void ReadFromScript(script::TfsScript* AfsScript);
-  void ClearEntities(StringView AModuleName) { FSDPasPar->ClearEntitiesByModuleName(AModuleName); }
-  void ClearEntitiesWithoutBasic() { FSDPasPar->ClearEntitiesWithoutBasic(); }
+  /// The parser's clearing by module name (empty: every module); the list's rows go with it, as
+  /// they may point at the entities that go.
+  void ClearEntities(StringView AModuleName);
+  /// The parser's clearing of everything but the reserved words and the script's items; the rows
+  /// go as with ClearEntities.
+  void ClearEntitiesWithoutBasic();
   TSDParEntity* FindEntityByName(TSDParEntity* AParent, StringView AName) const;
   /// The Arguments of the function or procedure named ANameEnt under AParent; empty otherwise.
   String FindProcOrFunc(TSDParEntity* AParent, StringView ANameEnt) const;

@@ -2008,6 +2008,18 @@ const ProgramCase kPrograms[] = {
      "  WriteLn(f[2147483646].Key, ' ', f[2147483646].Val, ' ', f[2147483647].Val, ' ', Low(f));\n"
      "end.",
      "5 7 2147483645 2147483647 below top 2\n7 0 -1 2147483646\n", true},
+    {"ForLoopsOfAnInt64CountPastThirtyTwoBitsToTheEndsOfItsRange",
+     "var k: Int64; c: Integer;\n"
+     "begin\n"
+     "  c := 0; for k := 3000000000 to 3000000002 do c := c + 1; WriteLn(c, ' ', k);\n"
+     "  c := 0; for k := 9223372036854775806 to 9223372036854775807 do c := c + 1; WriteLn(c, ' ', k);\n"
+     "  c := 0; for k := -9223372036854775807 downto -9223372036854775807 - 1 do c := c + 1;\n"
+     "  WriteLn(c, ' ', k);\n"
+     "  c := 0; for k := 5000000000 downto 4999999998 do begin c := c + 1; if k = 4999999999 then Break end;\n"
+     "  WriteLn(c, ' ', k);\n"
+     "  c := 0; for k := 2 to 1 do c := c + 1; WriteLn(c);\n"
+     "end.",
+     "3 3000000002\n2 9223372036854775807\n2 -9223372036854775808\n2 4999999999\n0\n", true},
     {"ArraysOfNarrowAndWideIntegersBooleansEnumsAndOfRecordsOfOneOrMixedFields",
      "type TE = (eA, eB, eC); TOne = record X: Integer; end; TMixed = record N: Integer; S: string; end;\n"
      "  TSized = record B: Byte; W: Word; C: Cardinal; end;\n"

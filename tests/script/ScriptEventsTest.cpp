@@ -405,6 +405,37 @@ TEST_F(ScriptEvents, AnObjectHeldInARCValuesDropsItsEventsWhenItIsFreed) {
   EXPECT_FALSE(event->ExistObserver());
 }
 
+// A program's routines attach and detach as the one program, however many scripts stand above it:
+// the routine that detaches finds what another routine attached, and two programs chain.
+TEST_F(ScriptEvents, AProgramsRoutinesAttachAndDetachAsOneProgramAtAnyDepth) {
+  TfsScript top;
+  for (int above : {1, 3}) {  // the host alone; the host, the root and one more script
+    SCOPED_TRACE(above);
+    FHost.SetParent(above == 1 ? nullptr : &FRoot);
+    FRoot.SetParent(above == 3 ? &top : nullptr);
+    TfsScript first, second;
+    first.SetParent(&FHost);
+    second.SetParent(&FHost);
+    Load(first, kFirst);
+    Load(second, kSecond);
+    first.CallFunction(u"Attach", vcl::VarArrayOf({}));
+    second.CallFunction(u"Attach", vcl::VarArrayOf({}));
+    FButton->Click();
+    EXPECT_EQ(FOut, "first;second;native;");
+    FOut.clear();
+    first.CallFunction(u"Detach", vcl::VarArrayOf({}));
+    FButton->Click();
+    EXPECT_EQ(FOut, "second;native;");
+    FOut.clear();
+    second.CallFunction(u"Detach", vcl::VarArrayOf({}));
+    FButton->Click();
+    EXPECT_EQ(FOut, "native;");
+    FOut.clear();
+  }
+  FRoot.SetParent(nullptr);
+  FHost.SetParent(&FRoot);
+}
+
 TEST_F(ScriptEvents, OnlyProceduresCanBeAttached) {
   EXPECT_EQ(RunText("var x: Integer;\nbegin Button.OnClick := 'x' end."),
             "RAISED: Event handler must be a procedure");

@@ -122,6 +122,29 @@ TEST_F(ScriptFixture, SuccessfulCompileClearsTheErrorAndUnitsComeFromOnGetUnit) 
   EXPECT_TRUE(FProg.ErrorPos().empty());
 }
 
+// A program's own declaration hides the host's item of its name, a type as a variable does; the
+// host's items stay as they were.
+TEST_F(ScriptFixture, DeclarationsOfAProgramHideTheHostsItemsOfTheirNames) {
+  FHost.AddType(u"TCode", script::fvtFloat);
+  FHost.AddVariable(u"Amount", u"String", vcl::Variant(u"host"));
+  struct Row {
+    const char* Source;
+    const char* Output;
+  };
+  const Row rows[] = {
+      {"type TCode = String;\nvar c: TCode;\nbegin c := 'abc'; WriteLn(c) end.", "abc\n"},
+      {"type Amount = Integer;\nvar a: Amount;\nbegin a := 7; WriteLn(a + 1) end.", "8\n"},
+      {"type Amount = (aOne, aTwo);\nvar a: Amount;\nbegin a := aTwo; WriteLn(Ord(a)) end.", "1\n"},
+      {"type TPart = (TCode, Amount);\nvar p: TPart;\nbegin p := Amount; WriteLn(Ord(p), Ord(TCode)) end.",
+       "10\n"},
+      {"type TCode = record X: Integer end;\nvar a: TCode;\nbegin a.X := 7; WriteLn(a.X) end.", "7\n"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(RunText(r.Source), r.Output) << r.Source;
+  FProg.Clear();
+  EXPECT_EQ(FHost.FindType(u"TCode"), script::fvtFloat);
+  EXPECT_EQ(ScriptU8(FHost.GetVariables(u"Amount").AsString()), "host");
+}
+
 // ---- run-time errors ----
 
 struct ErrorReport {
@@ -382,6 +405,58 @@ TEST_F(ScriptFixture, ObserversSetOrClearedDuringARunAreHeardFromTheNextStatemen
   EXPECT_EQ(FProg.GetVariables(u"i").AsInteger(), 6);
 }
 
+// A call-stack observer cleared inside a routine, or set inside one, leaves the stack holding the
+// routines that run: a routine takes its line off the stack it put it on, and one that put none
+// takes none, so no line outlives its call and none is lost.
+TEST_F(ScriptFixture, ACallStackObserverSetOrClearedInsideARoutineKeepsTheStackWhole) {
+  std::vector<std::string> stacks;
+  FHost.AddMethod(u"procedure Watch(On: Boolean)",
+                  [&](vcl::TObject*, vcl::TClass, const vcl::String&, script::TfsMethodHelper* AC) {
+                    if (AC->Params(0).AsBoolean())
+                      FHost.OnCallStackChange = [&](TfsScript*, const vcl::String& AText) {
+                        stacks.push_back(ScriptU8(AText));
+                      };
+                    else
+                      FHost.OnCallStackChange = nullptr;
+                    return vcl::Null();
+                  });
+  ASSERT_TRUE(
+      CompileOk("procedure Q;\nbegin\n  Watch(False)\nend;\nprocedure P;\nbegin\n  Q\nend;\n"
+                "procedure R;\nbegin\n  Watch(True)\nend;\n"
+                "begin\n  Watch(True);\n  P;\n  R;\n  R\nend."));
+  FProg.Execute();
+  EXPECT_EQ(stacks, (std::vector<std::string>{
+                        "P Main\t5:11\r\n", "P Main\t7:3\r\n", "P Main\t7:3\r\nQ Main\t1:11\r\n",
+                        "P Main\t7:3\r\nQ Main\t3:3\r\n", "R Main\t9:11\r\n", "R Main\t11:3\r\n", ""}));
+  EXPECT_EQ(FHost.CallStack()->Count(), 0);
+}
+
+// A call-stack observer that raises as a routine starts or ends stops the run with its exception
+// and leaves everything as before the run: no line on the stack, the thread's frames whole while
+// the run unwinds, and the script not running, so it can be cleared and run again.
+TEST_F(ScriptFixture, ACallStackObserverThatRaisesLeavesTheScriptAsBeforeTheRun) {
+  ASSERT_TRUE(CompileOk(
+      "procedure Q;\nbegin\n  WriteLn('q')\nend;\nprocedure P;\nbegin\n  Q\nend;\nbegin\n  P\nend."));
+  // The changes: P starts, P's line, Q starts, Q's line, Q ends, P ends.
+  for (int raiseAt : {5, 3}) {
+    SCOPED_TRACE(raiseAt);
+    int calls = 0;
+    vcl::Integer lastTop = -2;
+    FHost.OnCallStackChange = [&](TfsScript*, const vcl::String&) {
+      lastTop = FContext.FrameStackTop();
+      if (++calls == raiseAt) throw vcl::Exception(u"stop");
+    };
+    EXPECT_THROW(FProg.Execute(), vcl::Exception);
+    EXPECT_EQ(lastTop, 0) << "P ends with the run's own frame left";
+    EXPECT_EQ(FContext.FrameStackTop(), -1);
+    EXPECT_EQ(FHost.CallStack()->Count(), 0);
+    EXPECT_FALSE(FProg.Running());
+    EXPECT_EQ(FProg.ProgRunning, nullptr);
+    FHost.OnCallStackChange = nullptr;
+  }
+  EXPECT_EQ(RunText("begin WriteLn('again') end."), "again\n");
+}
+
 // A host's observer may clear itself (follow one line, one error, one call-stack change) and go on
 // with what it holds; the run goes on unobserved.
 TEST_F(ScriptFixture, AnObserverThatClearsItselfFinishesItsCall) {
@@ -480,6 +555,40 @@ TEST_F(ScriptFixture, RequestedExceptionSurfacesAtTheNextStatementWhileNobodyFol
   EXPECT_EQ(RunText("var i: Integer;\nbegin\n  try\n    for i := 1 to 3 do begin WriteLn(i); if i = 2 then Stop end;\n"
                     "  except\n    WriteLn('stopped: ', Copy(ExceptionMessage, 1, 4));\n  end;\nend."),
             "1\n2\nstopped: halt\n");
+}
+
+// The host asks the program for the exception while the program's code runs in one of its routines
+// (nested two deep, in an endless loop): it surfaces at the routine's next statement, followed or
+// not, and the program's try catches it.
+TEST_F(ScriptFixture, RequestedExceptionSurfacesInsideTheRunningRoutine) {
+  int ticks = 0;
+  FHost.AddMethod(u"procedure Tick",
+                  [&](vcl::TObject*, vcl::TClass, const vcl::String&, script::TfsMethodHelper*) {
+                    if (++ticks == 5) FProg.SetCreateExceptionBeforeNextStatementExecute(u"halt");
+                    if (ticks == 1000) FProg.Terminate();  // without the exception the loop would not end
+                    return vcl::Null();
+                  });
+  const char* program =
+      "var n: Integer;\nprocedure Spin;\nbegin\n  while True do begin Tick; n := n + 1 end\nend;\n"
+      "procedure Outer;\nbegin\n  Spin\nend;\n"
+      "begin\n  try\n    Outer\n  except\n    WriteLn(Copy(ExceptionMessage, 1, 4), ' ', n)\n  end\nend.";
+  for (bool followed : {false, true}) {
+    SCOPED_TRACE(followed);
+    ticks = 0;
+    if (followed) FHost.OnRunLine = [](TfsScript*, const vcl::String&, const vcl::String&) {};
+    EXPECT_EQ(RunText(program), "halt 4\n");
+  }
+  FHost.OnRunLine = nullptr;
+  // An evaluation, also one calling the program's routines, leaves the request to the program.
+  ASSERT_TRUE(
+      CompileOk("var v: Integer;\nfunction Twice(i: Integer): Integer;\nbegin\n  Result := i * 2\nend;\n"
+                "begin\n  WriteLn('ran')\nend."));
+  FProg.SetCreateExceptionBeforeNextStatementExecute(u"halt");
+  EXPECT_EQ(FProg.Evaluate(u"Twice(21)").AsInteger(), 42);
+  EXPECT_EQ(FProg.Modify(u"v", u"Twice(2)").AsInteger(), 4);
+  FOut.clear();
+  EXPECT_THROW(FProg.Execute(), vcl::Exception);
+  EXPECT_EQ(FOut, "");
 }
 
 // ---- evaluating and calling from native code ----
@@ -771,6 +880,37 @@ TEST(ScriptItems, AParentThatMakesALoopIsRefused) {
   EXPECT_EQ(c.Find(u"Missing"), nullptr);
   c.SetParent(&a);
   EXPECT_EQ(c.Parent(), &a);
+}
+
+class TAliasedNative : public vcl::TObject {
+  VCL_CLASS(TAliasedNative, vcl::TObject)
+};
+class TAliasTarget : public vcl::TObject {
+  VCL_CLASS(TAliasTarget, vcl::TObject)
+};
+
+// A native class connected in a program to a class its host registered is forgotten there when the
+// host frees that class: objects of it are typed by their own class name again, not by a freed
+// class.
+TEST(ScriptItems, AClassAHostFreesLeavesNoConnectionInTheScriptsUnderIt) {
+  static const int owner = 0;
+  const std::pair<const char*, std::function<void(TfsScript&)>> freeings[] = {
+      {"RemoveItems", [](TfsScript& AHost) { AHost.RemoveItems(&owner); }},
+      {"Clear", [](TfsScript& AHost) { AHost.Clear(); }},
+  };
+  for (const auto& [name, free] : freeings) {
+    SCOPED_TRACE(name);
+    TfsScript host, prog;
+    prog.SetParent(&host);
+    host.SetAddedBy(&owner);
+    TfsClassVariable* registered = host.AddClass(TAliasTarget::StaticClass(), u"");
+    prog.ConnectNativeToScriptingClass(TAliasedNative::StaticClass(), registered);
+    TAliasedNative thing;
+    EXPECT_EQ(ScriptU8(prog.AddObject(u"Before", &thing)->TypeName()), "TAliasTarget");
+    free(host);
+    EXPECT_EQ(prog.FindAliasClass(u"TAliasedNative"), nullptr);
+    EXPECT_EQ(ScriptU8(prog.AddObject(u"After", &thing)->TypeName()), "TAliasedNative");
+  }
 }
 
 // An item added under a second name (an alias) is one item: found by both names, and freed once

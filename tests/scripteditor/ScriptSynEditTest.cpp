@@ -375,6 +375,33 @@ TEST_F(ComplList, KeysOfTheListAndParsingIntoModules) {
   EXPECT_EQ(FForm->Parser()->RootEntity()->KindPars().size(), 43u);
 }
 
+// The rows point at the parser's entities: clearing entities while the list shows takes the rows
+// along, so Enter completes nothing instead of handing over a freed entity.
+TEST_F(ComplList, ClearingEntitiesTakesTheRowsThatShowThem) {
+  const std::pair<const char*, std::function<void(TQvCodeComplForm*)>> clearings[] = {
+      {"ClearEntities", [](TQvCodeComplForm* AF) { AF->ClearEntities(u"-loc-"); }},
+      {"ClearEntitiesWithoutBasic", [](TQvCodeComplForm* AF) { AF->ClearEntitiesWithoutBasic(); }},
+  };
+  vcl::TStringList lines;
+  lines.SetText(u"var Alpha: Integer;\nbegin end.");
+  struct Done {
+    std::vector<String> names;
+    void On(vcl::TObject*, TSDParEntity* AE, Integer) { names.push_back(AE->NameEnt()); }
+  } done;
+  FForm->OnCompletion = TCompletionEvent(&done, &Done::On);
+  for (const auto& [name, clear] : clearings) {
+    FForm->ParseSS(&lines, false, u"", true, false);
+    FForm->CorrrectCompletion(u"al", u"", u"-loc-", 2);
+    ASSERT_EQ(FForm->ListBox()->Count(), 1) << name;
+    FForm->ShowList();
+    clear(FForm);
+    EXPECT_EQ(FForm->ListBox()->Count(), 0) << name;
+    FForm->ListBox()->Perform(vcl::WM_KEYDOWN, vcl::VK_RETURN, 0);
+    EXPECT_FALSE(FForm->Visible()) << name;
+  }
+  EXPECT_TRUE(done.names.empty());
+}
+
 // ---- the items of a compiled script ----
 
 class TScriptedThing : public vcl::TObject {
