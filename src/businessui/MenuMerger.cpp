@@ -30,18 +30,21 @@ TQvPreviouslyMenuInfo::TQvPreviouslyMenuInfo(vcl::TMenu* ASourceMenu)
 TQvPreviouslyMenuInfo::~TQvPreviouslyMenuInfo() {
   if (FSourceMenu) FSourceMenu->RemoveFreeNotification(this);
   for (TMenuItem* item : FCreatedMenuItems) item->RemoveFreeNotification(this);
-  for (const auto& [copy, source] : FUnnamedSources)
-    if (source) source->RemoveFreeNotification(this);
+  for (const TSourceEntry& entry : FSources) {
+    if (entry.Source) entry.Source->RemoveFreeNotification(this);
+    if (!entry.Created) entry.Item->RemoveFreeNotification(this);
+  }
 }
 
-void TQvPreviouslyMenuInfo::AddUnnamedSource(TMenuItem* ACopy, TMenuItem* ASource) {
-  FUnnamedSources.emplace_back(ACopy, ASource);
+void TQvPreviouslyMenuInfo::AddSource(TMenuItem* AItem, TMenuItem* ASource, bool ACreated) {
+  FSources.push_back({AItem, ASource, ACreated});
   ASource->FreeNotification(this);
+  if (!ACreated) AItem->FreeNotification(this);  // a copy is watched as created already
 }
 
 TMenuItem* TQvPreviouslyMenuInfo::UnnamedSource(const TMenuItem* ACopy) const {
-  for (const auto& [copy, source] : FUnnamedSources)
-    if (copy == ACopy) return source;
+  for (const TSourceEntry& entry : FSources)
+    if (entry.Created && entry.Item == ACopy && entry.Item->Name().empty()) return entry.Source;
   return nullptr;
 }
 
@@ -78,9 +81,8 @@ void TQvPreviouslyMenuInfo::Notification(vcl::TComponent* AComponent, vcl::TOper
   if (AComponent == FSourceMenu) FSourceMenu = nullptr;
   std::erase(FCreatedMenuItems, AComponent);
   std::erase(FRightmostMenuItems, AComponent);
-  std::erase_if(FUnnamedSources, [AComponent](const auto& AEntry) { return AEntry.first == AComponent; });
-  for (auto& entry : FUnnamedSources)
-    if (entry.second == AComponent) entry.second = nullptr;
+  std::erase_if(FSources, [AComponent](const TSourceEntry& AEntry) { return AEntry.Item == AComponent; });
+  SourceItemFreed(AComponent);
 }
 
 // ---- copying and merging ---------------------------------------------------------------------------
@@ -153,7 +155,7 @@ void CopyInto(vcl::TComponent* AOwner, TMenuItem* ATarget, TMenuItem* ASource, T
   auto* copy = new TMenuItem(AOwner);
   AInfo.AddCreatedMenuItem(copy);
   copy->SetName(ASource->Name());
-  if (ASource->Name().empty()) AInfo.AddUnnamedSource(copy, ASource);
+  AInfo.AddSource(copy, ASource, true);
   if (IsRightmostCaption(ASource->Caption())) AInfo.AddRightmostMenuItem(copy);
   CopyMenuItemState(copy, ASource, false, false, &AInfo);
   ATarget->Add(copy);
@@ -166,6 +168,7 @@ void MergeLevel(vcl::TComponent* AOwner, TMenuItem* ATarget, const TMenuItem* AS
     if (TMenuItem* same = ChildNamed(ATarget, source->Name())) {
       MergeLevel(AOwner, same, source, AInfo);
       CopyMenuItemState(same, source, false, false, &AInfo);
+      AInfo.AddSource(same, source, false);
     } else {
       CopyInto(AOwner, ATarget, source, AInfo);
     }
@@ -195,6 +198,28 @@ void RestoreLevel(TMenuItem* ATarget, const TMenuItem* ABackup, const String& AC
 }
 
 }  // namespace
+
+void TQvPreviouslyMenuInfo::SourceItemFreed(const vcl::TComponent* ASource) {
+  std::vector<TSourceEntry> taken;
+  for (TSourceEntry& entry : FSources)
+    if (entry.Source == ASource) {
+      taken.push_back(entry);
+      entry.Source = nullptr;
+    }
+  for (const TSourceEntry& entry : taken) {
+    if (entry.Created) {
+      // The copy may be the very item being clicked (its handler freed the page): it stays until
+      // the merge is undone, hidden and without the freed handler.
+      entry.Item->OnClick = nullptr;
+      entry.Item->SetAction(nullptr);
+      entry.Item->SetVisible(false);
+    } else if (const TMenuItem* own = FindMenuItemByName(FOldMenuCode + entry.Item->Name(), FOldMenu.get())) {
+      CopyMenuItemFlags(entry.Item, own);
+    } else {
+      entry.Item->OnClick = nullptr;
+    }
+  }
+}
 
 // ---- TQvMenuMerger ---------------------------------------------------------------------------------
 

@@ -51,10 +51,13 @@ class TQvPreviouslyMenuInfo : public vcl::TComponent {
   void DeleteCreatedMenuItem(vcl::Integer AIndex);
   vcl::TMenuItem* GetCreatedMenuItem(vcl::Integer AIndex) const;
   vcl::Integer CreatedCount() const noexcept { return static_cast<vcl::Integer>(FCreatedMenuItems.size()); }
-  /// Records that the unnamed copy ACopy was made of the source item ASource: a name cannot find it
-  /// again when the merge is undone.
-  void AddUnnamedSource(vcl::TMenuItem* ACopy, vcl::TMenuItem* ASource);
-  /// The source item the unnamed copy ACopy was made of; null when there is none or it was freed.
+  /// Records that the target item AItem took ASource's state: a copy made of it (ACreated), or a
+  /// same-named item merged over. Once ASource is freed (its page or form gone) its click handler
+  /// and action are gone with it: a copy is hidden and detached from them until the merge is
+  /// undone, an item merged over gets its own state of before the merge back.
+  void AddSource(vcl::TMenuItem* AItem, vcl::TMenuItem* ASource, bool ACreated);
+  /// The source item the unnamed copy ACopy was made of (a name cannot find it again when the
+  /// merge is undone); null when there is none or it was freed.
   vcl::TMenuItem* UnnamedSource(const vcl::TMenuItem* ACopy) const;
 
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
@@ -64,8 +67,15 @@ class TQvPreviouslyMenuInfo : public vcl::TComponent {
   std::vector<vcl::TMenuItem*> FRightmostMenuItems;
   std::unique_ptr<vcl::TMenuItem, void (*)(vcl::TMenuItem*)> FOldMenu;
   std::vector<vcl::TMenuItem*> FCreatedMenuItems;
-  /// Unnamed copies and the source items they were made of.
-  std::vector<std::pair<vcl::TMenuItem*, vcl::TMenuItem*>> FUnnamedSources;
+  void SourceItemFreed(const vcl::TComponent* ASource);
+
+  /// A target item and the source item whose state it took.
+  struct TSourceEntry {
+    vcl::TMenuItem* Item;
+    vcl::TMenuItem* Source;
+    bool Created;
+  };
+  std::vector<TSourceEntry> FSources;
   vcl::String FOldMenuCode;
 };
 

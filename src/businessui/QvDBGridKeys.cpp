@@ -3,6 +3,7 @@
 // and cells, and the title cell under the mouse.
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "businessui/QvDBGrid.h"
@@ -27,11 +28,16 @@ void TQvDBGrid::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   TProfiledCall profiled(*this, u"KeyDown");
   // OnKeyDown sees every key, also those the key table consumes; the base grid, which would fire it
   // again, runs with the event detached.
+  // OnKeyDown, and what the key runs, may close the form, with this grid.
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
+  if (!self) return;
   const auto baseKeyDown = [&] {
     const vcl::TKeyEvent event = OnKeyDown;
     OnKeyDown = {};
-    vcl::TScopeExit restore([&] { OnKeyDown = event; });
+    vcl::TScopeExit restore([&] {
+      if (self) OnKeyDown = event;
+    });
     qcl::TQCLDBGrid::KeyDown(Key, Shift);
   };
   if (!DataLink()->Active()) {
@@ -41,6 +47,7 @@ void TQvDBGrid::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   if (!CanGridAcceptKey(Key, Shift)) return;
   const vcl::Word key = Key;
   const bool passOn = IsSequenced() ? KeyDownSequenced(Key, Shift) : KeyDownNotSequenced(Key, Shift);
+  if (!self) return;
   // Shift+Alt+Insert and Shift+Ctrl+Delete never reach the base grid.
   const vcl::TShiftState mods = Shift & kModifiers;
   if ((key == vcl::VK_INSERT && (mods & (ssShift | ssAlt)) == (ssShift | ssAlt)) ||
@@ -209,12 +216,17 @@ void TQvDBGrid::WndProc(vcl::TMessage& Message) {
     const Integer index = Integer(Message.WParam);
     if (index < 0 || index >= Columns()->Count()) return;
     TQvColumn* column = QvColumns()->QvItems(index);
+    // OnTitleClick may close the form, or lay the columns out anew.
+    const vcl::TComponentWatch<TQvDBGrid> self(this);
     {
       const Integer pressed = FPressedColIndex;
-      vcl::TScopeExit back([&] { FPressedColIndex = pressed; });
+      vcl::TScopeExit back([&] {
+        if (self) FPressedColIndex = pressed;
+      });
       FPressedColIndex = index;
       TitleClick(column);
     }
+    if (!self || index >= Columns()->Count() || QvColumns()->QvItems(index) != column) return;
     SetSelectedIndex(index);
     SetPressedCol(column);
     TitleMenu()->SetCurrentCol(column);
@@ -255,7 +267,9 @@ void TQvDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Inte
       }
     }
   }
+  const vcl::TComponentWatch<TQvDBGrid> self(this);  // OnDblClick or OnMouseDown may close the form
   qcl::TQCLDBGrid::MouseDown(Button, Shift, X, Y);
+  if (!self) return;
   if (MultiSelect() && DataLink()->Active() && (Shift & ssCtrl)) UpdateInfoGridPanel();
   FPressedColIndex = PressedCol() ? PressedCol()->Index() : -1;
   FTitlePressed = Button == vcl::mbLeft && MouseCoord(X, Y).Y >= 0 && MouseCoord(X, Y).Y < TitleOffset();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/SysUtils.h"
 #include "businessui/DummyGridColumnsManager.h"
 #include "businessui/GridDialogs.h"
@@ -103,7 +104,9 @@ TQvDBGrid::TQvTitleMenu* TQvDBGrid::TitleMenu() {
 
 void TQvDBGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
   if (Button == vcl::mbLeft) FTitlePressed = false;
+  const vcl::TComponentWatch<TQvDBGrid> self(this);  // a click's handler may close the form
   qcl::TQCLDBGrid::MouseUp(Button, Shift, X, Y);
+  if (!self) return;
   const qvcl::TGridCoord cell = MouseCoord(X, Y);
   const bool shifts = Shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt);
   if (Button != vcl::mbRight || shifts || cell.Y < 0 || cell.Y >= TitleOffset() || !(Options() & qvcl::dgTitles) ||
@@ -196,7 +199,20 @@ void TQvDBGrid::TQvTitleMenu::AddFactoryLayoutItem(vcl::TMenuItem* AParent) {
     AddLayoutItem(AParent, layout, &TQvTitleMenu::FactoryLayoutClick, true);
 }
 
+TQvColumn* TQvDBGrid::TQvTitleMenu::CurrentCol() {
+  ForgetGoneColumn();
+  return FCurrentCol;
+}
+
+void TQvDBGrid::TQvTitleMenu::ForgetGoneColumn() {
+  if (!FCurrentCol) return;
+  for (Integer i = 0; i < FGrid->Columns()->Count(); ++i)
+    if (FGrid->Columns()->Items(i) == FCurrentCol) return;
+  FCurrentCol = nullptr;
+}
+
 void TQvDBGrid::TQvTitleMenu::RebuildMenus(bool AColIsFixed) {
+  ForgetGoneColumn();
   Items()->Clear();
   vcl::TMenuItem* root = Items();
   vcl::IPtr<IQvGridManager> mgr = FGrid->ColumnsMgr();
@@ -258,7 +274,7 @@ void TQvDBGrid::TQvTitleMenu::RebuildMenus(bool AColIsFixed) {
 }
 
 void TQvDBGrid::TQvTitleMenu::HideColumnClick(vcl::TObject*) {
-  if (FCurrentCol) FCurrentCol->SetVisible(false);
+  if (TQvColumn* column = CurrentCol()) column->SetVisible(false);
 }
 
 void TQvDBGrid::TQvTitleMenu::LayoutClick(vcl::TObject* Sender) {

@@ -34,8 +34,8 @@ class TQvDBGrid::TQvTitleMenu : public TQvPopupMenu {
   /// Builds the items for the current column (see the unit's note); AColIsFixed: the click was in
   /// the indicator column, so no column items and no sorting.
   void RebuildMenus(bool AColIsFixed);
-  /// The column under the last Show (null: none).
-  TQvColumn* CurrentCol() const noexcept { return FCurrentCol; }
+  /// The column under the last Show (null: none, or that column is gone from the grid).
+  TQvColumn* CurrentCol();
   void SetCurrentCol(TQvColumn* AValue) noexcept { FCurrentCol = AValue; }
   /// The grid dataset's sorter; null when it cannot sort.
   virtual cmpl::IQRLDataSetSort* GetSorter();
@@ -63,6 +63,9 @@ class TQvDBGrid::TQvTitleMenu : public TQvPopupMenu {
   /// through the dataset's sorter (the statement's ORDER BY, then the dataset's after-sort handler).
   void OrderBySortClick(vcl::TObject* Sender);
   void SortByCurrent(bool ADescending);
+  /// Forgets the current column when it is no longer one of the grid's: the columns may have been
+  /// laid out anew since the menu was opened over it.
+  void ForgetGoneColumn();
 
   TQvDBGrid* FGrid;
   TQvColumn* FCurrentCol = nullptr;

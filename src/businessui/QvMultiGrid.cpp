@@ -106,11 +106,10 @@ void TQvGridLink::RecordChanged(TField* AField) {
 }
 void TQvGridLink::UpdateData() {
   FInUpdateData = true;
-  TScopeExit done([&] {
-    FInUpdateData = false;
-    FModified = false;
-  });
+  TScopeExit done([&] { FInUpdateData = false; });
   if (FModified) FGrid->WriteEditText();
+  // A text the cell's column refused leaves the link modified: the next write offers it again.
+  FModified = false;
 }
 
 // ---- construction ---------------------------------------------------------------------------------

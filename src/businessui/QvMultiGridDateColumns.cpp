@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ComponentWatch.h"
 #include "base/DateUtils.h"
 #include "base/Exceptions.h"
 #include "base/Format.h"
@@ -326,8 +327,9 @@ void TQvMultiGridDateColumn::CancelMode(TControl* ASender) {
 }
 
 void TQvMultiGridDateColumn::UserAction() {
+  const TComponentWatch<TQvMultiGridDateColumn> self(this);  // the handler may close the form
   TQvMultiGridCustomColumn::UserAction();
-  if (FGrid == nullptr) return;
+  if (!self || FGrid == nullptr) return;
   if (FPopupVisible)
     CloseUpCalendar(true);
   else

@@ -1,18 +1,19 @@
 // The multi-grid's in-place editor (see QvMultiGridEdit.h for the key table).
 #include "businessui/QvMultiGridEdit.h"
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "business/BusObjExt.h"
 #include "businessui/QvCustRollComboEdit.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridDateColumns.h"
 #include "businessui/QvMultiGridRollColumns.h"
-#include "core/CFxString.h"
-#include "dynsql/QvObjectDataSet.h"
 #include "components/ImageListACe.h"
-#include "components/QCLScrollingStyleHook.h"
 #include "components/NumEditFunc.h"
+#include "components/QCLScrollingStyleHook.h"
+#include "core/CFxString.h"
 #include "core/MixFunc.h"
+#include "dynsql/QvObjectDataSet.h"
 #include "memdata/QvMemoryData.h"
 #include "runtime/QRLFloat.h"
 #include "runtime/QRLFormatSettings.h"
@@ -462,8 +463,9 @@ void TQvInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
   }
   if (DropDownKeys(Key, Shift)) return;
   if (Key == VK_RETURN && mods == ssCtrl && FEditStyle == esEllipsis) {
+    const TComponentWatch<TQvInplaceEdit> self(this);  // the action may close the form
     FGrid->EditButtonClick();
-    RemovePendingChar();
+    if (self) RemovePendingChar();
     Key = 0;
     return;
   }
@@ -877,13 +879,15 @@ void TQvInplaceEdit::CMChildKey(TMessage& M) {
   // the grid (Tab moves the cell, the arrows move the record).
   if (!FGrid) return;
   Word key = static_cast<Word>(M.WParam);
+  // The column's or the grid's action may close the form, with this editor.
+  const TComponentWatch<TQvInplaceEdit> self(this);
   if (FGrid->FSelectedColumn && FGrid->FSelectedColumn->EditorKeyDown(key, KeyboardShiftState())) {
-    RemovePendingChar();
+    if (self) RemovePendingChar();
     M.Result = 1;
     return;
   }
   if (DropDownKeys(key, KeyboardShiftState())) {
-    RemovePendingChar();
+    if (self) RemovePendingChar();
     M.Result = 1;
     return;
   }

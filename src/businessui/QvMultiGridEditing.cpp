@@ -5,6 +5,7 @@
 // the grid.
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "businessui/BusinessUITexts.h"
 #include "businessui/QvMultiGrid.h"
@@ -322,12 +323,17 @@ String TQvMultiGrid::GetEditText() {
 }
 
 void TQvMultiGrid::WriteEditText() {
-  TScopeExit clear([&] { FEditTextModified = false; });
-  if (!FSelectedColumn || !FEditTextModified) return;
+  const bool pending = FSelectedColumn && FEditTextModified;
+  FEditTextModified = false;
+  if (!pending) return;
   TDataSet* ds = DataSet();
   if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert)) return;
   if (!FGridLink->Edit()) return;
+  // A text the column refuses stays pending: the next step out of the cell offers it again (and is
+  // refused again) instead of dropping it unsaid; Escape drops it.
+  FEditTextModified = true;
   FSelectedColumn->SetText(FEditText);
+  FEditTextModified = false;
   if (!FDestroying) RepaintCurrentRow();
 }
 
@@ -361,19 +367,22 @@ void TQvMultiGrid::EditButtonClick() {
   if (!FProfiling) FProfiling = std::make_shared<TQvComponentProfiling>();
   auto profiled = FProfiling->Enter(Name(), u"EditButtonClick");
   TQvMultiGridCustomColumn* column = SelectedColumn();
+  // The column's action may close the form for good, and the grid goes with it.
+  const TComponentWatch<TQvMultiGrid> self(this);
   try {
     bool allowed = CanEditModify();
     if (column && column->OnAllowUserAction) column->OnAllowUserAction(column, allowed);
-    if (allowed && column) {
+    if (allowed && column && self) {
       UpdateText();
       WriteEditText();
       column->UserAction();
-      UpdateEdit();
+      if (self) UpdateEdit();
     }
   } catch (const EAbort&) {
     throw;
   } catch (const Exception& E) {
-    core::ShowMessageEx(dynsql::SErrorCaption, E.Message(), core::mdExclamation, GetParentForm(this), false, 0);
+    core::ShowMessageEx(dynsql::SErrorCaption, E.Message(), core::mdExclamation,
+                        self ? GetParentForm(this) : nullptr, false, 0);
   }
 }
 

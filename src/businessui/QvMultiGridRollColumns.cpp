@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "business/DataProtection.h"
@@ -271,8 +272,9 @@ void TQvMultiGridCustomRollColumn::FinishUserAction(bool) {
 }
 
 void TQvMultiGridCustomRollColumn::UserAction() {
+  const TComponentWatch<TQvMultiGridCustomRollColumn> self(this);  // the handler may close the form
   TQvMultiGridCustomColumn::UserAction();
-  if (ReadOnly()) return;
+  if (!self || ReadOnly()) return;
   FinishUserAction(Validate(dynsql::vkList));
 }
 

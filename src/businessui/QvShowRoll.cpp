@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
@@ -176,7 +177,10 @@ bool TQvShowRoll::Execute(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCus
 
     // one modal pass
     {
-      vcl::TScopeExit release([form] { form->Release(); });
+      const vcl::TComponentWatch<TRollForm> alive(form);  // a handler may free it while it is shown
+      vcl::TScopeExit release([&alive] {
+        if (alive) alive->Release();
+      });
       form->InitSite(site, siteCommand);
       vcl::Integer minW = form->Constraints()->MinWidth(), minH = form->Constraints()->MinHeight();
       vcl::Integer maxW = form->Constraints()->MaxWidth(), maxH = form->Constraints()->MaxHeight();
@@ -189,6 +193,9 @@ bool TQvShowRoll::Execute(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCus
       form->SetCaption(site->GetCaption());
       form->SetWaitWinBoard();
       ShowFormModal(form, AParentForm, request);
+      // A form that let its site go (closed by the user, or freed) ends the call unanswered: a
+      // form opened again would show a site that answers nothing, for ever.
+      if (request->GetStatus() == core::srsWaiting && !site->GetContainer()) request->Cancel();
       result = request->GetResult();
       const vcl::String extend =
           request->GetParams()->GetOrCreateParam(core::dtString, u"_ExtendSiteCommand")->AsString();

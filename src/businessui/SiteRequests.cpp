@@ -14,6 +14,7 @@ void TQvCustomSiteRequest::Answer() {
 }
 
 void TQvValidateRequest::SetParams(const core::TQvParameters* AParams) {
+  if (AParams == &FParams) return;  // its own tree: clearing it first would lose it
   FParams.Clear();
   if (AParams) FParams.Assign(AParams);
 }

@@ -3,6 +3,7 @@
 
 #include <unordered_set>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "business/Objects.h"
 #include "components/ComponentsTexts.h"
@@ -46,6 +47,8 @@ void CFxAntiFlicker::Run(vcl::TWinControl* AControl, const std::function<void()>
   // behind would never be suspended again and would keep Active() true after it is gone.
   Running().insert(AControl);
   vcl::TScopeExit leave([&] { Running().erase(AControl); });
+  // AProc may free the control (a handler that closes its form): then nothing is resumed on it.
+  const vcl::TComponentWatch<vcl::TWinControl> alive(AControl);
   if (redraw) SetRedraw(AControl, false);
   auto* override = dynamic_cast<IQCLControlOverrideAlign*>(AControl);
   if (AWithDisableAlign) {
@@ -53,6 +56,7 @@ void CFxAntiFlicker::Run(vcl::TWinControl* AControl, const std::function<void()>
     AControl->DisableAlign();
   }
   vcl::TScopeExit resume([&] {
+    if (!alive) return;
     if (AWithDisableAlign) {
       AControl->EnableAlign();
       if (override) override->EnableAlign();

@@ -1,5 +1,6 @@
 #include "components/QCLCheckBox.h"
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -169,8 +170,9 @@ void TQCLCustCheckBox::Toggle() {
     return;
   }
   if (!FDataLink->Edit()) return;
+  const vcl::TComponentWatch<TQCLCustCheckBox> self(this);  // OnClick may close the form
   vcl::TCheckBox::Toggle();
-  FDataLink->Modified();
+  if (self) FDataLink->Modified();
 }
 
 void TQCLCustCheckBox::StateClick() {
@@ -182,8 +184,9 @@ void TQCLCustCheckBox::StateClick() {
 }
 
 void TQCLCustCheckBox::KeyPress(vcl::Char& Key) {
+  const vcl::TComponentWatch<TQCLCustCheckBox> self(this);  // OnKeyPress may close the form
   vcl::TCheckBox::KeyPress(Key);
-  if (!IsDataLinkActive()) return;
+  if (!self || !IsDataLinkActive()) return;
   if (Key == u'\b' || Key == u' ')
     FDataLink->Edit();
   else if (Key == 27)

@@ -1,6 +1,7 @@
 // The component library's data grid.
 #include "components/QCLDBGrid.h"
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/ComponentsTexts.h"
@@ -277,7 +278,9 @@ void TQCLDBGrid::DoDrawColumnCell(const vcl::TRect& Rect, Integer DataCol, TColu
 }
 
 void TQCLDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
+  const vcl::TComponentWatch<TQCLDBGrid> self(this);  // OnDblClick or OnMouseDown may close the form
   TQCLCustDBGrid::MouseDown(Button, Shift, X, Y);
+  if (!self) return;
   const qvcl::TGridCoord cell = MouseCoord(X, Y);
   FPressedCol = ColumnFromGridCol(cell.X, cell.Y);
   if ((Options() & qvcl::dgColumnResize) && cell.Y < TitleOffset()) return;

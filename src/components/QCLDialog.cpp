@@ -1,8 +1,10 @@
 // The modal-dialog service of the component library.
 #include "components/QCLDialog.h"
 
+#include "base/ComponentWatch.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
+#include "base/Thread.h"
 #include "components/Bluring.h"
 #include "components/ComponentsTexts.h"
 #include "core/QCLServices.h"
@@ -11,7 +13,6 @@
 #include "runtime/QRLSystem.h"
 #include "runtime/QvApplicationContext.h"
 #include "runtime/QvLogs.h"
-#include "base/Thread.h"
 
 namespace qcl {
 
@@ -112,7 +113,10 @@ Integer ShowOnMainThread(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm,
   }
 
   const vcl::TFormBorderStyle border = AForm->BorderStyle();
-  vcl::TScopeExit restoreBorder([&] { AForm->SetBorderStyle(border); });
+  const vcl::TComponentWatch<vcl::TCustomForm> form(AForm);  // a handler may free it while it is modal
+  vcl::TScopeExit restoreBorder([&] {
+    if (form) AForm->SetBorderStyle(border);
+  });
   if (border == vcl::bsSingle || border == vcl::bsToolWindow) AForm->SetBorderStyle(vcl::bsDialog);
   if (border == vcl::bsSizeToolWin) AForm->SetBorderStyle(vcl::bsSizeable);
 

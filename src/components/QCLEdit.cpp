@@ -423,18 +423,20 @@ void TQCLCustEdit::GuardedClipboard(TMessage& M, void (TQCLCustEdit::*ABefore)()
     return;  // a read-only edit drops the message without a word
   }
   const String before = Text();
+  const vcl::TComponentWatch<TQCLCustEdit> self(this);  // OnChange may close the form
   try {
     if (!IsDataLinkActive()) {
       Inherited<vcl::TCustomMaskEdit>(M);
-      if (AUnboundChange) {
+      if (AUnboundChange && self) {
         AfterUnboundTextChange();
         EditStateChanged();
       }
-    } else if (FDataLink->Edit()) {
+    } else if (FDataLink->Edit() && self) {
       Inherited<vcl::TCustomMaskEdit>(M);
-      (this->*AAfter)();
+      if (self) (this->*AAfter)();
     }
   } catch (...) {
+    if (!self) return;
     SetText(before);
     SelectAll();
     if (CanFocus()) SetFocus();

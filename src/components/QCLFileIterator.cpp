@@ -57,7 +57,8 @@ void TQCLCustFileIterator::Iterate() {
 }
 
 void TQCLCustFileIterator::Cancel() {
-  if (FStatus == fsActive) FStatus = fsTerminated;
+  TQCLFileIteratorStatus active = fsActive;
+  FStatus.compare_exchange_strong(active, fsTerminated);  // an idle iterator stays idle
 }
 
 void TQCLCustFileIterator::SearchFolder(const vcl::String& AFolder) {

@@ -12,6 +12,7 @@
 // that frees the iterator ends the walk at once.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <set>
 
@@ -58,11 +59,12 @@ class TQCLCustFileIterator : public vcl::TComponent {
   /// EQCLFileIteratorError "Vyhledávání souborů není v této chvíli dostupné, zkuste je spustit
   /// později." when a walk is already running.
   void Iterate();
-  /// Stops a running walk after the current entry; nothing when idle.
+  /// Stops a running walk after the current entry; nothing when idle. May be called from another
+  /// thread (the walk sees it at its next entry).
   void Cancel();
 
-  TQCLFileIteratorStatus Status() const noexcept { return FStatus; }
-  bool IsIdle() const noexcept { return FStatus == fsIdle; }
+  TQCLFileIteratorStatus Status() const noexcept { return FStatus.load(); }
+  bool IsIdle() const noexcept { return FStatus.load() == fsIdle; }
   TQCLFileIteratorOptions Options() const noexcept { return FOptions; }
   /// Raises EQCLFileIteratorError "Nelze měnit nastavení v průběhu vyhledávání, zkuste změnu
   /// provést později." during a walk (the value stays).
@@ -91,7 +93,8 @@ class TQCLCustFileIterator : public vcl::TComponent {
   void CheckIdle() const;
 
   TQCLFileIteratorOptions FOptions = fiPath | fiDetails | fiRecurseFolders;
-  TQCLFileIteratorStatus FStatus = fsIdle;
+  /// Atomic: Cancel may come from another thread while the walk reads it at every entry.
+  std::atomic<TQCLFileIteratorStatus> FStatus{fsIdle};
   vcl::String FRootFolder = u"/";
   std::set<os::FileId> FSearched;  ///< the folders searched in the running walk
 };

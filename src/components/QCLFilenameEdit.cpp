@@ -32,7 +32,8 @@ void TQCLCustFileNameEdit::InitButtonColors() {
 
 void TQCLCustFileNameEdit::PopupDropDown(bool ADisableEdit) {
   TQCLCustButtonedEdit::PopupDropDown(ADisableEdit);
-  if (!ReadOnly() && Enabled() && !GetPopupVisible()) RunFileDialog();
+  // An edit bound to a field that cannot change is read-only too (its button is disabled then).
+  if (!ReadOnly() && !vcl::TCustomMaskEdit::ReadOnly() && Enabled() && !GetPopupVisible()) RunFileDialog();
 }
 
 void TQCLCustFileNameEdit::RunFileDialog() {

@@ -1,6 +1,7 @@
 // The component library's memo.
 #include "components/QCLMemo.h"
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "components/DataLinkControl.h"
@@ -196,15 +197,17 @@ void TQCLCustMemo::GuardedClipboard(vcl::TMessage& M, void (TQCLCustMemo::*ABefo
     return;  // a read-only memo drops the message without a word
   }
   const String before = Text();
+  const vcl::TComponentWatch<TQCLCustMemo> self(this);  // OnChange may close the form
   try {
     if (!IsDataLinkActive()) {
       Inherited<vcl::TCustomMemo>(M);
-      if (AUnboundChange) AfterUnboundTextChange();
-    } else if (FDataLink->Edit()) {
+      if (AUnboundChange && self) AfterUnboundTextChange();
+    } else if (FDataLink->Edit() && self) {
       Inherited<vcl::TCustomMemo>(M);
-      (this->*AAfter)();
+      if (self) (this->*AAfter)();
     }
   } catch (...) {
+    if (!self) return;
     SetText(before);
     SelectAll();
     if (CanFocus()) SetFocus();

@@ -297,6 +297,9 @@ void TQCLMessageBoxForm::Layout() {
   width = std::max(width, FBottomPanel->OptimalWidth());
   width = std::max(width, CFxDPIScaling::Scale(25) + iconWidth + CFxDPIScaling::Scale(10) + textWidth + CFxDPIScaling::Scale(40));
   width = std::max(width, std::min(CFxDPIScaling::Scale(482), captionWidth));
+  // A word longer than any line (a path, a key) makes no box wider than the screen, so its buttons
+  // stay where they can be clicked; the text is cut at the edge (the copy key still gives it whole).
+  width = std::min(width, vcl::Screen()->Width() - frame.Left - frame.Right);
   Integer height = std::max(CFxDPIScaling::Scale(82) + bottom, CFxDPIScaling::Scale(25) + textHeight + CFxDPIScaling::Scale(25) + bottom);
   height = std::min(height, vcl::Screen()->Height());
   SetClientSize(width, height);
@@ -402,7 +405,9 @@ void TQCLMessageBoxForm::CreateParams(vcl::TCreateParams& Params) {
 
 void TQCLMessageBoxForm::KeepOnActiveMonitor() {
   vcl::TCustomForm* active = vcl::Screen()->ActiveCustomForm();
-  if (active == nullptr || active == this) return;
+  // A box laid out again while it is shown ("Více") stays on its own monitor.
+  if (active == nullptr || active == this) active = Visible() ? this : nullptr;
+  if (active == nullptr) return;
   const vcl::TRect work = vcl::Screen()->MonitorFromRect(active->BoundsRect()).WorkareaRect;
   if (Left() >= work.Left && Top() >= work.Top && Left() + Width() <= work.Right && Top() + Height() <= work.Bottom)
     return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "components/DPIScaling.h"
 #include "components/ModalDialog.h"
 #include "components/QCLNamedColors.h"
@@ -76,18 +77,23 @@ TQCLPageControl::TQCLPageControl(vcl::TComponent* AOwner) : TQCLCustPageControl(
 bool TQCLPageControl::QvSetActivePage(TQCLTabSheet* APage) {
   if (APage == ActivePage()) return true;
   if (APage && APage->PageControl() != this) return false;
+  // OnChanging, the sheets' OnShow and OnHide may free the form with this control: the change then
+  // ends there, reported as made only when it was.
+  const vcl::TComponentWatch<TQCLPageControl> self(this);
   bool allow = true;
   if (OnChanging) OnChanging(this, allow);
-  if (!allow) return false;
+  if (!self || !allow) return false;
   TQCLCustPageControl::SetActivePage(APage);
+  if (!self) return false;
   if (OnChange) OnChange(this);
   return true;
 }
 
 void TQCLPageControl::SetActivePageIndex(Integer AValue) {
   const Integer old = ActivePageIndex();
+  const vcl::TComponentWatch<TQCLPageControl> self(this);  // a sheet's OnShow or OnHide may free the form
   TQCLCustPageControl::SetActivePageIndex(AValue);
-  if (ActivePageIndex() != old) qvcl::TQVclPageControl::AfterChange();
+  if (self && ActivePageIndex() != old) qvcl::TQVclPageControl::AfterChange();
 }
 
 bool TQCLPageControl::IsNested() const {
@@ -153,8 +159,9 @@ bool TQCLPageControl::UpdateSheetMargins(TQCLTabSheet* ASheet) {
 }
 
 void TQCLPageControl::ChangeActivePage(qvcl::TQvclTabSheet* Page) {
+  const vcl::TComponentWatch<TQCLPageControl> self(this);  // a sheet's OnShow or OnHide may free the form
   TQCLCustPageControl::ChangeActivePage(Page);
-  if (!Destroying()) Realign();
+  if (self && !Destroying()) Realign();
 }
 
 void TQCLPageControl::AlignControls(vcl::TControl* AControl, TRect& ARect) {

@@ -1,5 +1,8 @@
 #include "components/QvPageControl.h"
 
+#include <utility>
+
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/AntiFlicker.h"
@@ -36,15 +39,19 @@ TQvTabSheet* TQvPageControl::CurrentPage() const {
 bool TQvPageControl::ShowPage(TQvTabSheet* APage) {
   VCL_ASSERT(APage != nullptr);
   if (APage == CurrentPage()) return true;
-  if (APage->PageControl() != this || !CanChange()) return false;
+  if (APage->PageControl() != this) return false;
+  // OnChanging, the sheets' OnShow and OnHide and OnChange may free the form with this control: the
+  // change ends there and is not reported as made.
+  const vcl::TComponentWatch<TQvPageControl> self(this);
+  if (!CanChange() || !self) return false;
   CFxAntiFlicker::Run(
       Parent(),
       [&] {
         TQCLCustPageControl::SetActivePage(static_cast<qvcl::TQvclTabSheet*>(APage));
-        PerformTabChange();
+        if (self) PerformTabChange();
       },
       true, false);
-  return true;
+  return self.Get() != nullptr;
 }
 
 bool TQvPageControl::QvSetActivePage(TQCLTabSheet* APage) {
@@ -61,10 +68,13 @@ bool TQvPageControl::SetPageVisible(TQvTabSheet* APage, bool AVisible) {
   VCL_ASSERT(APage != nullptr);
   if (APage->TabVisible() == AVisible) return false;
   bool canVisible = true;
+  const vcl::TComponentWatch<TQvPageControl> self(this);  // the handlers may free the form
+  const vcl::TComponentWatch<TQvTabSheet> page(APage);
   if (OnSetPageVisible) OnSetPageVisible(this, APage, canVisible);
   // A vetoed change changed nothing, and says so.
-  if (!canVisible) return false;
+  if (!canVisible || !self || !page) return false;
   if (!AVisible && APage == ActivePage()) SelectNextPage(false, true);
+  if (!self || !page) return false;
   HandleNeeded();
   APage->SetTabVisible(AVisible);
   return true;
@@ -182,21 +192,25 @@ void TQvPageControl::FilterAction(vcl::TObject*, vcl::TContainedAction* AAction,
 }
 
 void TQvPageControl::Change() {
+  // OnChange and the sheets' OnShow and OnHide may free the form with this control.
+  const vcl::TComponentWatch<TQvPageControl> self(this);
   CFxAntiFlicker::Run(
       Parent(),
       [&] {
         TQCLPageControl::Change();
-        if (FActionListController) FActionListController->RefreshActions();
+        if (self && FActionListController) FActionListController->RefreshActions();
       },
       true, false);
+  if (!self) return;
   UpdateNavigators();
   UpdateFirstFocus();
   UpdateTabsCaption();
 }
 
 void TQvPageControl::UpdateActivePage() {
+  const vcl::TComponentWatch<TQvPageControl> self(this);  // a sheet's OnShow or OnHide may free the form
   TQCLPageControl::UpdateActivePage();
-  UpdateTabsCaption();
+  if (self) UpdateTabsCaption();
 }
 
 void TQvPageControl::UpdateTabsCaption() {
@@ -268,8 +282,9 @@ void TQvPageControl::DestroyWnd() {
 
 void TQvPageControl::CreateWnd() {
   TQCLPageControl::CreateWnd();
-  if (FRestorePageIndex >= 0) SetActivePageIndex(FRestorePageIndex);
-  FRestorePageIndex = -1;
+  // The page's change may free the form with this control: nothing of it is touched afterwards.
+  const vcl::Integer restore = std::exchange(FRestorePageIndex, -1);
+  if (restore >= 0) SetActivePageIndex(restore);
 }
 
 void TQvPageControl::CMDialogChar(vcl::TMessage& M) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/ComponentStreams.h"
+#include "base/ComponentWatch.h"
 #include "base/Format.h"
 #include "base/Rtti.h"
 #include "base/ScopeGuard.h"
@@ -1910,7 +1911,9 @@ void TQVclCustomDBGrid::StepToPriorRow(bool ASelect) {
 }
 
 void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
+  const TComponentWatch<TQVclCustomDBGrid> self(this);  // OnKeyDown may close the form
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
+  if (!self) return;
   if (Key == 0 || !FDataLink->Active() || !CanGridAcceptKey(Key, Shift)) {
     TQVclCustomGrid::KeyDown(Key, Shift);
     return;
@@ -2053,9 +2056,11 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   const Integer oldRow = Row();
   const TKeyEvent handler = OnKeyDown;  // it ran already
   OnKeyDown = {};
-  auto restore = TScopeExit([&] { OnKeyDown = handler; });
+  auto restore = TScopeExit([&] {
+    if (self) OnKeyDown = handler;
+  });
   TQVclCustomGrid::KeyDown(Key, Shift);
-  if (Row() != oldRow && FDataLink->Active()) FDataLink->MoveBy(Row() - oldRow);
+  if (self && Row() != oldRow && FDataLink->Active()) FDataLink->MoveBy(Row() - oldRow);
 }
 
 void TQVclCustomDBGrid::KeyPress(Char& Key) {
@@ -2127,8 +2132,9 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
 
 void TQVclCustomDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   const TGridState state = GridState();
+  const TComponentWatch<TQVclCustomDBGrid> self(this);  // OnMouseUp may close the form
   TQVclCustomGrid::MouseUp(Button, Shift, X, Y);
-  if (state == gsColSizing || state == gsRowSizing) return;
+  if (!self || state == gsColSizing || state == gsRowSizing) return;
   if (FInplaceEdit && FInplaceEdit->EditorVisible() && FInplaceEdit->BoundsRect().Contains({X, Y})) return;
   const TGridCoord cell = MouseCoord(X, Y);
   if (Button == mbRight && cell.X >= FIndicatorOffset && cell.Y >= 0) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/ComponentStreams.h"
+#include "base/ComponentWatch.h"
 #include "base/Format.h"
 #include "base/Math.h"
 #include "base/Rtti.h"
@@ -1702,7 +1703,9 @@ void TQVclCustomGrid::WMUpdateUIState(TMessage& M) { M.Result = 1; }
 // ---- keyboard ------------------------------------------------------------------------------------
 
 void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
+  const TComponentWatch<TQVclCustomGrid> self(this);  // OnKeyDown may close the form
   TCustomControl::KeyDown(Key, Shift);
+  if (!self) return;
   if (!CanGridAcceptKey(Key, Shift)) Key = 0;
   if (Key == 0) return;
   TGridCoord cur = FCurrent, tl = FTopLeft;
@@ -1795,7 +1798,9 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TQVclCustomGrid::KeyPress(Char& Key) {
+  const TComponentWatch<TQVclCustomGrid> self(this);  // OnKeyPress may close the form
   TCustomControl::KeyPress(Key);
+  if (!self) return;
   if (!(FOptions & goAlwaysShowEditor) && Key == VK_RETURN) {
     if (FEditorMode) LeaveEditorMode();
     else ShowEditor();
@@ -1806,7 +1811,8 @@ void TQVclCustomGrid::KeyPress(Char& Key) {
 void TQVclCustomGrid::WMChar(TMessage& M) {
   const Char ch = static_cast<Char>(M.WParam);
   if ((FOptions & goEditing) && (ch == VK_BACK || ch >= 32)) {
-    if (!DoKeyPress(M)) ShowEditorWithChar(static_cast<Char>(M.WParam));
+    const TComponentWatch<TQVclCustomGrid> self(this);  // OnKeyPress may close the form
+    if (!DoKeyPress(M) && self) ShowEditorWithChar(static_cast<Char>(M.WParam));
     return;
   }
   Inherited<TCustomControl>(M);
@@ -2377,8 +2383,11 @@ void TQVclInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
   const Integer caretPos = CaretIndex();
   const bool leftSide = caretPos == 0 && selS == 0 && (selE == 0 || selE == len);
   const bool rightSide = caretPos == len && (selS == 0 || selE == selS) && selE == len;
+  // The grid's OnKeyDown may close the form, with the grid and this editor.
+  const TComponentWatch<TQVclInplaceEdit> self(this);
   auto gridEvent = [&] {
     if (FGrid->OnKeyDown) FGrid->OnKeyDown(FGrid, Key, Shift);
+    return self.Get() != nullptr;
   };
   switch (Key) {
     case VK_UP:
@@ -2399,7 +2408,7 @@ void TQVclInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
       if (forward && (ctrl || rightSide)) SendToGrid(Key, Shift);
       break;
     case VK_F2:
-      gridEvent();
+      if (!gridEvent()) return;
       if (Key == VK_F2) {
         Deselect();
         return;
@@ -2414,8 +2423,8 @@ void TQVclInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
       break;
     default: break;
   }
-  if (Key != 0) {
-    gridEvent();
+  if (Key != 0 && self) {
+    if (!gridEvent()) return;
     TCustomMaskEdit::KeyDown(Key, Shift);
   }
 }
@@ -2425,7 +2434,9 @@ void TQVclInplaceEdit::KeyPress(Char& Key) {
     TCustomMaskEdit::KeyPress(Key);
     return;
   }
+  const TComponentWatch<TQVclInplaceEdit> self(this);  // the grid's OnKeyPress may close the form
   FGrid->KeyPress(Key);
+  if (!self) return;
   if (Key >= 32 && !FGrid->EditorAcceptsKey(Key)) {
     Key = 0;
     MessageBeep(0);

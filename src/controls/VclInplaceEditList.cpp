@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/SysUtils.h"
 #include "ui/Forms.h"
 
@@ -270,7 +271,11 @@ void TQVclInplaceEditList::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 void TQVclInplaceEditList::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   const bool wasPressed = FPressed;
   EndButtonTracking();
-  if (Button == mbLeft && FEditStyle == esEllipsis && wasPressed) FireEditButtonClick();
+  if (Button == mbLeft && FEditStyle == esEllipsis && wasPressed) {
+    const TComponentWatch<TQVclInplaceEditList> self(this);  // the handler may close the form
+    FireEditButtonClick();
+    if (!self) return;
+  }
   TQVclInplaceEdit::MouseUp(Button, Shift, X, Y);
 }
 

@@ -766,26 +766,38 @@ void TQVclPageControl::SetActivePageIndex(Integer AValue) {
 
 void TQVclPageControl::ChangeActivePage(TQvclTabSheet* Page) {
   if (Page == FActivePage) return;
+  // The form's focus handlers, the sheets' frame events and their OnShow and OnHide may free the
+  // form with this control, the page to show or the page left: each is watched, and what is gone
+  // is touched no more. A page freed meanwhile has already handed its place on (DetachPage).
+  const TComponentWatch<TQVclPageControl> self(this);
+  const TComponentWatch<TQvclTabSheet> page(Page);
   TCustomForm* form = GetParentForm(this);
   if (form && FActivePage && form->ActiveControl() && FActivePage->ContainsControl(form->ActiveControl())) {
     form->SetActiveControl(FActivePage);
-    if (form->ActiveControl() != FActivePage) {
+    if (!self || (Page && !page)) return;
+    if (FActivePage && form->ActiveControl() != FActivePage) {
       FTabIndex = FActivePage->TabIndex();
       return;
     }
   }
-  if (auto* fc = dynamic_cast<IQvFrameControllerTabSheet*>(FActivePage)) fc->DeactivatePage();
-  const TComponentWatch<TQVclPageControl> self(this);  // a sheet's OnShow or OnHide may free the form
+  if (auto* fc = dynamic_cast<IQvFrameControllerTabSheet*>(FActivePage)) {
+    fc->DeactivatePage();
+    if (!self || (Page && !page) || Page == FActivePage) return;
+  }
   if (Page) {
     Page->BringToFront();
     Page->SetVisible(true);
-    if (!self) return;
+    if (!self || !page || Page == FActivePage) return;
     if (form && FActivePage && form->ActiveControl() == FActivePage)
       form->SetActiveControl(Page->CanFocus() ? static_cast<TWinControl*>(Page) : this);
+    if (!self || !page || Page == FActivePage) return;
   }
-  if (FActivePage) FActivePage->SetVisible(false);
-  if (!self) return;
+  // The new page is the active one before the old one hides, so that an old page freed by its
+  // OnHide leaves as an inactive page and hands nothing on.
+  TQvclTabSheet* old = FActivePage;
   FActivePage = Page;
+  if (old) old->SetVisible(false);
+  if (!self || (Page && !page) || Page != FActivePage) return;
   if (form && Page && form->ActiveControl() == Page) Page->SelectNext(Page, true, true);
 }
 

@@ -66,6 +66,11 @@ inline constexpr const char16_t* SOutOfMemory = u"Nedostatek paměti.";
 inline constexpr const char16_t* SProgramNotStarted = u"Program %s (vlastnost %s) nelze spustit:\r\n%s";
 /// A configured command line with a quote that is not closed (why its program cannot be started).
 inline constexpr const char16_t* SCommandLineQuoteNotClosed = u"Příkazový řádek obsahuje neuzavřené uvozovky.";
+/// A command line that cannot be kept in the settings: the command line; why and the rule follow.
+inline constexpr const char16_t* SCommandLineRefused = u"Příkazový řádek \"%s\" nelze použít.";
+/// How quotes are written in a command line.
+inline constexpr const char16_t* SCommandLineQuoteRule =
+    u"Každé uvozovky ' a \" je třeba uzavřít; samotnou uvozovku zapište mimo uvozovky jako \\' nebo \\\".";
 /// An outside program ended with an error: the program, the property and the exit code.
 inline constexpr const char16_t* SProgramFailed =
     u"Program %s (vlastnost %s) skončil s chybou (návratový kód %d).";
@@ -200,6 +205,13 @@ inline constexpr const char16_t* SStatementNotUtf8 =
     u"Soubor není v kódování UTF-8, ve kterém se výpisy čtou (vlastnosti SupportEncoding=A a "
     u"ImportEncoding=1): řádek %d obsahuje bajt %s, který do textu v UTF-8 nepatří. Soubor v jednobajtovém "
     u"kódování přečte ImportEncoding=0 (WINDOWS_1250), 2 (ISO_8859_2), 3 (CP_852) nebo 4 (CP_895).";
+/// A statement file read in UTF-16 that holds no zero byte, as every text of ASCII letters and
+/// digits in UTF-16 does: a file in a single-byte encoding or in UTF-8.
+inline constexpr const char16_t* SStatementNotUtf16 =
+    u"Soubor není v kódování UTF-16, ve kterém se výpisy čtou (vlastnosti SupportEncoding=A a "
+    u"ImportEncoding=5): nemá ani jeden nulový bajt, jaký má každý text v UTF-16. Soubor v UTF-8 přečte "
+    u"ImportEncoding=1, soubor v jednobajtovém kódování ImportEncoding=0 (WINDOWS_1250), 2 (ISO_8859_2), "
+    u"3 (CP_852) nebo 4 (CP_895).";
 /// The caption before the statement day.
 inline constexpr const char16_t* SFromDay = u"Ze dne:";
 

@@ -19,6 +19,16 @@ std::vector<vcl::String> RunProgramArgs(vcl::StringView ACommand, vcl::StringVie
   return core::FormatFileNameTemplateArgs(ACommand, APath, AFileName);
 }
 
+vcl::String CommandLineRefusal(vcl::StringView ACommand) {
+  try {
+    RunProgramArgs(ACommand, u"", u"");
+  } catch (const vcl::EArgumentException&) {
+    return vcl::Format(SCommandLineRefused, {vcl::Trim(ACommand)}) + u"\r\n" + SCommandLineQuoteNotClosed +
+           u"\r\n" + SCommandLineQuoteRule;
+  }
+  return {};
+}
+
 namespace {
 
 vcl::Integer EffectiveLimit(vcl::Integer ATimeLimit) { return ATimeLimit > 0 ? ATimeLimit : DefaultProgramTimeLimit; }

@@ -28,6 +28,11 @@ namespace hbd {
 std::vector<vcl::String> RunProgramArgs(vcl::StringView ACommand, vcl::StringView APath,
                                         vcl::StringView AFileName);
 
+/// Why ACommand, a command line of the settings, would start nothing at every run: the command line
+/// refused, that a quote of it is left open and how quotes are written; empty when it can be split
+/// into words (a blank one too). What the properties dialog tells on OK.
+vcl::String CommandLineRefusal(vcl::StringView ACommand);
+
 /// The setting (Integer, seconds) that limits the time a program run before an import or after an
 /// export may take.
 inline constexpr const char16_t* RunProgramTimeLimitName = u"RunProgramTimeLimit";

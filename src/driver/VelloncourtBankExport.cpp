@@ -143,6 +143,51 @@ bool ReadPlainAmount(std::basic_string_view<TChar> AText, vcl::Int64& AHundredth
   return true;
 }
 
+/// The hundredths of an amount the number reading takes, when it is written as decimal digits
+/// (blanks around them, a "+" before them and one "." or "," among them allowed; no exponent, at
+/// most 16 digits before the separator): rounded from the digits as written, halves to even, so
+/// that a half of a hundredth goes to the even one whatever binary fraction the number reads as
+/// (1.015 gives 102, 0.545 gives 54). False for any other text, which the number reading rounds.
+bool ReadDecimalAmount(vcl::StringView AText, vcl::Int64& AHundredths) noexcept {
+  constexpr vcl::Int64 kMostWhole = 10'000'000'000'000'000;  // 10^16: its hundredths fit 64 bits
+  size_t i = 0, end = AText.size();
+  while (i < end && AText[i] <= u' ') ++i;
+  while (end > i && AText[end - 1] <= u' ') --end;
+  if (i < end && AText[i] == u'+') ++i;
+  vcl::Int64 value = 0;
+  int decimals = -1;      // digits after the separator; -1 before it
+  int roundingDigit = 0;  // the third decimal
+  bool beyond = false;    // a decimal after the third that is not 0
+  bool digits = false;
+  for (; i < end; ++i) {
+    const char16_t c = AText[i];
+    if (c == u'.' || c == u',') {
+      if (decimals >= 0) return false;
+      decimals = 0;
+      continue;
+    }
+    if (c < u'0' || c > u'9') return false;
+    digits = true;
+    const int digit = c - u'0';
+    if (decimals < 0) {
+      value = value * 10 + digit;
+      if (value >= kMostWhole) return false;
+    } else if (decimals < 2) {
+      value = value * 10 + digit;
+    } else if (decimals == 2) {
+      roundingDigit = digit;
+    } else if (digit != 0) {
+      beyond = true;
+    }
+    if (decimals >= 0) ++decimals;
+  }
+  if (!digits) return false;
+  for (int kept = std::min(std::max(decimals, 0), 2); kept < 2; ++kept) value *= 10;
+  if (roundingDigit > 5 || (roundingDigit == 5 && (beyond || value % 2 != 0))) ++value;
+  AHundredths = value;
+  return true;
+}
+
 /// The amount in hundredths: True with AHundredths set for a number whose hundredths fit the
 /// payment file, and with 0 for a blank text (no value); False for any other text.
 bool ReadAmount(vcl::StringView AText, vcl::Int64& AHundredths) {
@@ -153,6 +198,8 @@ bool ReadAmount(vcl::StringView AText, vcl::Int64& AHundredths) {
     return true;
   }
   if (!core::TryStrToFloatDot(AText, amount)) return false;
+  // A number written in decimal digits is rounded from them, not from its nearest binary fraction.
+  if (ReadDecimalAmount(AText, AHundredths)) return true;
   try {
     AHundredths = CFxVelloncourtBankFiles::AmountToHundredths(amount);
   } catch (const vcl::Exception&) {

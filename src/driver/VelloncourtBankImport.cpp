@@ -715,7 +715,14 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
         RefuseByteOrderMark(bytes, encoding);
         if (encoding == hbdUTF_8) {
           RefuseNonUtf8(bytes);
-        } else if (encoding != hbdUTF_16) {
+        } else if (encoding == hbdUTF_16) {
+          // Every statement line has ASCII digits and quotes, a zero byte each in UTF-16: a file
+          // without one is in another encoding, whose bytes would pair into letters of no line.
+          std::string_view text = bytes;
+          if (text.substr(0, 2) == "\xFF\xFE") text.remove_prefix(2);  // the mark alone is an empty file
+          if (!text.empty() && text.find('\0') == std::string_view::npos)
+            throw vcl::EReadError(SStatementNotUtf16);
+        } else {
           TQvUtf8Watch utf8;
           utf8.Feed(bytes, 1);
           utf8.Refuse(encoding);

@@ -2,6 +2,7 @@
 #include "driverui/HBPropertiesDialog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/Classes.h"
 #include "base/Format.h"
@@ -435,13 +436,20 @@ void TQvVelloncourtBankPropertiesDialog::LoadDefaults() {
 
 bool TQvVelloncourtBankPropertiesDialog::Validate() {
   if (!TQvCustomHBPropertiesDialog::Validate()) return false;
-  // The payment file's name starts with the file naming, trimmed as the driver takes it: one the
-  // driver would refuse at every export is refused here, with the rule.
-  const String refusal = hbd::CFxVelloncourtBankFiles::PrefixRefusal(vcl::Trim(edFileNaming->Text()));
-  if (refusal.empty()) return true;
-  ShowMessage(SWarningCaption, refusal, core::mdWarning, true);
-  ShowAndFocus(edFileNaming);
-  return false;
+  // What the driver would refuse at every export or import is refused here, with the rule, in the
+  // order of the pages: a program whose command line leaves a quote open (it would start nothing),
+  // and a file naming no payment file's name can start with (trimmed, as the driver takes it).
+  const std::pair<qcl::TQvEdit*, String> checks[] = {
+      {edRunAfterExport, hbd::CommandLineRefusal(edRunAfterExport->Text())},
+      {edFileNaming, hbd::CFxVelloncourtBankFiles::PrefixRefusal(vcl::Trim(edFileNaming->Text()))},
+      {edRunBeforeImport, hbd::CommandLineRefusal(edRunBeforeImport->Text())}};
+  for (const auto& [edit, refusal] : checks) {
+    if (refusal.empty()) continue;
+    ShowMessage(SWarningCaption, refusal, core::mdWarning, true);
+    ShowAndFocus(edit);
+    return false;
+  }
+  return true;
 }
 
 void TQvVelloncourtBankPropertiesDialog::SavingProperties(core::TQvParameters& AParams) {

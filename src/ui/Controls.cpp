@@ -599,7 +599,11 @@ void TControl::WMMButtonDown(TMessage& M) {
 void TControl::WMLButtonDblClk(TMessage& M) {
   DefaultHandler(M);
   if (FControlStyle & csCaptureMouse) SetMouseCapture(true);
-  if (FControlStyle & csClickEvents) DblClick();
+  if (FControlStyle & csClickEvents) {
+    const TComponentWatch<TControl> self(this);  // OnDblClick may close the form
+    DblClick();
+    if (!self) return;
+  }
   DoMouseDown(M, mbLeft, ssDouble);
 }
 
@@ -1284,16 +1288,21 @@ bool TWinControl::DoKeyPress(TMessage& M) {
   return false;
 }
 
+// A key's handler may close the form, with this control: then the key ends there.
+
 void TWinControl::WMKeyDown(TMessage& M) {
-  if (!DoKeyDown(M)) DefaultHandler(M);
+  const TComponentWatch<TWinControl> self(this);
+  if (!DoKeyDown(M) && self) DefaultHandler(M);
 }
 
 void TWinControl::WMKeyUp(TMessage& M) {
-  if (!DoKeyUp(M)) DefaultHandler(M);
+  const TComponentWatch<TWinControl> self(this);
+  if (!DoKeyUp(M) && self) DefaultHandler(M);
 }
 
 void TWinControl::WMChar(TMessage& M) {
-  if (!DoKeyPress(M)) DefaultHandler(M);
+  const TComponentWatch<TWinControl> self(this);
+  if (!DoKeyPress(M) && self) DefaultHandler(M);
 }
 
 void TWinControl::CNKeyDown(TMessage& M) {

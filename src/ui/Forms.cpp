@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -349,18 +350,21 @@ Integer TCustomForm::ShowModal() {
     }
   // The form that had the keyboard gets it back at the end, at the control it had: nothing else
   // gives it back where no window manager activates a window by itself.
+  // A handler may free the form while it is modal: the loop then ends, and nothing of the freed
+  // form is touched.
+  const TComponentWatch<TCustomForm> self(this);
   struct TRestore {
-    TCustomForm* Self;
+    const TComponentWatch<TCustomForm>& Self;
     std::vector<TCustomForm*>& Forms;
     TCustomForm* Active;
     ~TRestore() {
-      Self->FModal = false;
+      if (Self) Self->FModal = false;
       const auto alive = [](TCustomForm* AF) {
         return std::find(Screen()->FForms.begin(), Screen()->FForms.end(), AF) != Screen()->FForms.end();
       };
       for (TCustomForm* f : Forms)
         if (alive(f)) f->SetEnabled(true);
-      if (Active && Active != Self && alive(Active) && Active->Visible() && Active->Enabled()) {
+      if (Active && Active != Self.Get() && alive(Active) && Active->Visible() && Active->Enabled()) {
         try {
           Active->SetFocus();
         } catch (const Exception&) {
@@ -368,14 +372,18 @@ Integer TCustomForm::ShowModal() {
         }
       }
     }
-  } restore{this, disabled, Screen()->ActiveCustomForm()};
+  } restore{self, disabled, Screen()->ActiveCustomForm()};
   Show();
   {
     // The form goes away however the loop ends: a handler of the closing may raise to the caller.
-    TScopeExit hide([this] { Hide(); });
+    TScopeExit hide([&] {
+      if (self) Hide();
+    });
     FModalResult = mrNone;
     do {
-      if (!Application()->HandleMessage()) {
+      const bool more = Application()->HandleMessage();
+      if (!self) return mrCancel;
+      if (!more) {
         FModalResult = mrCancel;
         break;
       }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "ui/WindowHandles.h"
@@ -309,7 +310,11 @@ void TCustomListView::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
   } else if (Button == mbLeft || Button == mbRight) {
     const Integer row = RowAtPos({X, Y});
     if (row >= 0) SelectByUser(row);
-    if (Button == mbLeft && (Shift & ssDouble) && row >= 0) DblClick();
+    if (Button == mbLeft && (Shift & ssDouble) && row >= 0) {
+      const TComponentWatch<TCustomListView> self(this);  // OnDblClick may close the form
+      DblClick();
+      if (!self) return;
+    }
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "base/ComponentWatch.h"
 #include "base/FormatSettings.h"
 
 namespace vcl {
@@ -138,8 +139,9 @@ String TCustomMaskEdit::BlankedText(Integer AFrom, Integer ACount) {
 
 void TCustomMaskEdit::PutMaskedText(const String& AText, Integer ACaret) {
   SetSelection(0, static_cast<Integer>(Text().size()));
+  const TComponentWatch<TCustomMaskEdit> self(this);  // OnChange may close the form
   ReplaceSelection(AText);
-  SetSelection(ACaret, ACaret);
+  if (self) SetSelection(ACaret, ACaret);
 }
 
 void TCustomMaskEdit::DefaultHandler(TMessage& M) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/Rtti.h"
 #include "ui/Clipbrd.h"
 
@@ -761,10 +762,12 @@ void TCustomMemo::DefaultHandler(TMessage& M) {
     return TPoint{SignedLo(static_cast<NativeUInt>(M.LParam)), SignedHi(static_cast<NativeUInt>(M.LParam))};
   };
   switch (M.Msg) {
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
+      const TComponentWatch<TCustomMemo> self(this);  // a change by the key may close the form
       HandleKey(M);
-      TCustomControl::DefaultHandler(M);  // Shift+F10 still asks for the context menu
+      if (self) TCustomControl::DefaultHandler(M);  // Shift+F10 still asks for the context menu
       return;
+    }
     case WM_CHAR: HandleChar(M); return;
     case WM_GETDLGCODE:
       M.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL | (FWantTabs ? DLGC_WANTTAB : 0) |

@@ -192,6 +192,16 @@ void TButton::SetDefault(bool AValue) {
   FActive = AValue && (form == nullptr || form->ActiveControl() == nullptr ||
                        !form->ActiveControl()->InheritsFrom(TButton::StaticClass()));
   Invalidate();
+  TellActive();
+}
+
+void TButton::TellActive() {
+  // BM_SETSTYLE with the default or plain style of the button's kind, as the system's dialog
+  // manager sends it: a style hook painting the button reads whether it is the default one now.
+  constexpr Cardinal BM_SETSTYLE = 0x00F4;
+  if (!HandleAllocated()) return;
+  const WPARAM plain = FStyle == bsCommandLink ? 14 : FStyle == bsSplitButton ? 12 : 0;
+  Perform(BM_SETSTYLE, plain + (FActive ? 1 : 0), 1);
 }
 
 void TButton::SetStyle(TButtonStyle AValue) {
@@ -391,7 +401,10 @@ void TButton::CMFocusChanged(TMessage& M) {
     FActive = focused == this;
   else
     FActive = FDefault;
-  if (FActive != wasActive) Invalidate();
+  if (FActive != wasActive) {
+    Invalidate();
+    TellActive();
+  }
   Inherited<TButtonControl>(M);
 }
 

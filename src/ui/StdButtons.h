@@ -214,6 +214,8 @@ class TButton : public TButtonControl {
   /// The caption's accelerator clicks the button.
   void CMDialogChar(TMessage& M);
   void CMFocusChanged(TMessage& M);
+  /// Tells the window whether the button is the one Enter presses now (BM_SETSTYLE).
+  void TellActive();
   void CMMouseEnter(TMessage& M);
   void CMMouseLeave(TMessage& M);
   void SetStateImage(size_t ASlot, Integer AValue);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/SysUtils.h"
 #include "ui/Clipbrd.h"
 #include "ui/Forms.h"
@@ -85,21 +86,27 @@ void TCustomEdit::ReplaceSelectedText(StringView AValue) {
 
 void TCustomEdit::SelectAll() { SetSelection(0, static_cast<Integer>(Text().size())); }
 
-void TCustomEdit::ClearSelection() {
+void TCustomEdit::ClearSelection() { Perform(WM_CLEAR, 0, 0); }
+void TCustomEdit::CopyToClipboard() { Perform(WM_COPY, 0, 0); }
+void TCustomEdit::CutToClipboard() { Perform(WM_CUT, 0, 0); }
+void TCustomEdit::PasteFromClipboard() { Perform(WM_PASTE, 0, 0); }
+void TCustomEdit::Undo() { Perform(WM_UNDO, 0, 0); }
+
+void TCustomEdit::DoClearSelection() {
   if (SelLength() > 0 && EditCanModify()) ReplaceSelection(u"");
 }
 
-void TCustomEdit::CopyToClipboard() {
+void TCustomEdit::DoCopy() {
   if (SelLength() > 0 && FPasswordChar == 0) Clipboard()->SetAsText(SelText());
 }
 
-void TCustomEdit::CutToClipboard() {
+void TCustomEdit::DoCut() {
   if (SelLength() == 0 || FPasswordChar != 0) return;
-  CopyToClipboard();
-  ClearSelection();
+  DoCopy();
+  DoClearSelection();
 }
 
-void TCustomEdit::PasteFromClipboard() {
+void TCustomEdit::DoPaste() {
   if (!EditCanModify()) return;
   String text = Clipboard()->AsText();
   // A single-line edit takes the clipboard's first line.
@@ -108,7 +115,7 @@ void TCustomEdit::PasteFromClipboard() {
   ReplaceSelection(text);
 }
 
-void TCustomEdit::Undo() {
+void TCustomEdit::DoUndo() {
   if (!FCanUndo) return;
   const String old = Text();
   const Integer oldCaret = FCaret;
@@ -235,11 +242,16 @@ void TCustomEdit::SetSelection(Integer AAnchor, Integer ACaret) {
 }
 
 void TCustomEdit::SetTextByUser(const String& AText, Integer ACaret) {
+  // OnChange may close the form, with this edit: the flag is put back only on an edit still there.
+  const TComponentWatch<TCustomEdit> self(this);
   FSettingByUser = true;
   struct TDone {
+    const TComponentWatch<TCustomEdit>& Self;
     bool& F;
-    ~TDone() { F = false; }
-  } done{FSettingByUser};
+    ~TDone() {
+      if (Self) F = false;
+    }
+  } done{self, FSettingByUser};
   FAnchor = FCaret = std::clamp<Integer>(ACaret, 0, static_cast<Integer>(AText.size()));
   if (Text() == AText) {
     ScrollCaretIntoView();
@@ -423,10 +435,12 @@ void TCustomEdit::HandleChar(TMessage& M) {
 
 void TCustomEdit::DefaultHandler(TMessage& M) {
   switch (M.Msg) {
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
+      const TComponentWatch<TCustomEdit> self(this);  // a change by the key may close the form
       HandleKey(M);
-      TCustomControl::DefaultHandler(M);  // Shift+F10 still asks for the context menu
+      if (self) TCustomControl::DefaultHandler(M);  // Shift+F10 still asks for the context menu
       return;
+    }
     case WM_CHAR: HandleChar(M); return;
     case WM_GETDLGCODE: M.Result = DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL; return;
     case WM_SETFOCUS:
@@ -509,17 +523,20 @@ void TCustomEdit::DefaultHandler(TMessage& M) {
     case EM_SETREADONLY: FReadOnly = M.WParam != 0; M.Result = 1; return;
     case EM_CANUNDO: M.Result = FCanUndo ? 1 : 0; return;
     case EM_UNDO:
-    case WM_UNDO: Undo(); M.Result = 1; return;
+    case WM_UNDO:
+      DoUndo();
+      M.Result = 1;
+      return;
     case EM_POSFROMCHAR: {
       const TPoint p = PosFromChar(static_cast<Integer>(M.WParam));
       M.Result = MakeLParam(p.X, p.Y);
       return;
     }
     case EM_CHARFROMPOS: M.Result = CharFromPos(SignedLo(static_cast<NativeUInt>(M.LParam))); return;
-    case WM_CUT: CutToClipboard(); return;
-    case WM_COPY: CopyToClipboard(); return;
-    case WM_PASTE: PasteFromClipboard(); return;
-    case WM_CLEAR: ClearSelection(); return;
+    case WM_CUT: DoCut(); return;
+    case WM_COPY: DoCopy(); return;
+    case WM_PASTE: DoPaste(); return;
+    case WM_CLEAR: DoClearSelection(); return;
     default: TCustomControl::DefaultHandler(M); return;
   }
 }
@@ -794,7 +811,11 @@ void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     if (i >= 0 && FMultiSelect) SelectByUserMulti(i, Shift, true);
     else if (i >= 0) SelectByUser(i);
     // The system's list box reports the second press of a double click (LBN_DBLCLK).
-    if (Shift & ssDouble) DblClick();
+    if (Shift & ssDouble) {
+      const TComponentWatch<TCustomListBox> self(this);  // OnDblClick may close the form
+      DblClick();
+      if (!self) return;
+    }
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }

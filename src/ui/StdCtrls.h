@@ -74,6 +74,9 @@ class TCustomEdit : public TCustomControl {
   /// MaxLength. Sent as EM_REPLACESEL (LParam: the text, null-terminated), which does the work.
   void SetSelText(StringView AValue);
   void SelectAll();
+  // The clipboard operations and their keys are sent as WM_CLEAR, WM_COPY, WM_CUT, WM_PASTE and
+  // WM_UNDO, as the system's edit does, so an edit that handles those messages (read-only rules,
+  // the record's edit, a rollback) handles every way to them; the default handling does the work.
   /// Deletes the selected text unless ReadOnly.
   void ClearSelection();
   void CopyToClipboard();
@@ -168,6 +171,12 @@ class TCustomEdit : public TCustomControl {
   void SetTextByUser(const String& AText, Integer ACaret);
   /// The work of EM_REPLACESEL.
   void ReplaceSelectedText(StringView AValue);
+  /// The work of WM_CLEAR, WM_COPY, WM_CUT, WM_PASTE and WM_UNDO.
+  void DoClearSelection();
+  void DoCopy();
+  void DoCut();
+  void DoPaste();
+  void DoUndo();
   void HandleKey(TMessage& M);
   void HandleChar(TMessage& M);
 

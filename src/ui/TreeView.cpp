@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/ComponentWatch.h"
 #include "base/SysUtils.h"
 
 namespace vcl {
@@ -732,8 +733,12 @@ void TCustomTreeView::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
     } else if (node && (hit & (htOnItem | htOnIndent | htOnRight))) {
       SetSelected(node);
       if (Shift & ssDouble) {
+        const TComponentWatch<TCustomTreeView> self(this);  // OnDblClick may close the form
         DblClick();
-        node->SetExpanded(!node->Expanded());
+        if (!self) return;
+        // The handler may also have deleted the node (the tree filled anew): only the node still
+        // under the mouse toggles.
+        if (GetNodeAt(X, Y) == node) node->SetExpanded(!node->Expanded());
       } else if (FDragMode == dmAutomatic && (hit & htOnItem) && FSelected == node && !FDragging) {
         // A drag waits for the mouse to move past the threshold.
         FDragNode = node;

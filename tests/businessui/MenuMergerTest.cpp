@@ -1,11 +1,13 @@
 // The menu merger: merging a source menu into a target and undoing it leaves the target exactly as
 // it was and gives the copies' state back to the source; ">" items stay at the end; merges stack;
 // a failing merge is undone; a menu freed with merges left undoes them quietly; thousands of
-// merge cycles keep memory flat; the platform's main menu merges, unmerges and does nothing unmerged.
+// merge cycles keep memory flat; the platform's main menu merges, unmerges and does nothing unmerged;
+// a merged item, reached by its shortcut or chosen in the popup, is gone with its page.
 #include "businessui/MenuMerger.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +15,9 @@
 #include "base/Utf.h"
 #include "components/QvMainMenu.h"
 #include "ui/Actions.h"
+#include "ui/Forms.h"
+#include "ui/HeadlessWindows.h"
+#include "ui/WindowHandles.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -344,5 +349,153 @@ TEST(MainMenuMergeTest, AMainMenuMergesUnmergesAndIgnoresUnMergeAllWithoutMerges
   main->Merge(page);
   EXPECT_NO_THROW(main->Free());
 }
+
+// ---- a merged menu in a shown form, its source's form freed --------------------------------------
+
+/// A form showing a page whose menu is merged into the form's main menu and into a control's popup
+/// menu; the page's menu item counts its clicks in the page itself.
+class TMergedPageForm : public vcl::TForm {
+  VCL_CLASS(TMergedPageForm, vcl::TForm)
+ public:
+  explicit TMergedPageForm(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
+    FMenu = new vcl::TPopupMenu(this);
+    auto* item = new TMenuItem(this);
+    item->SetName(u"miRefresh");
+    item->SetCaption(u"Obnovit");
+    item->SetShortCut(vcl::TextToShortCut(u"Ctrl+R"));
+    item->OnClick = vcl::TNotifyEvent(this, &TMergedPageForm::Refresh);
+    FMenu->Items()->Add(item);
+  }
+  vcl::TPopupMenu* PageMenu() const noexcept { return FMenu; }
+  int Clicks() const noexcept { return FClicks; }
+  /// The page's item closes the page for good after counting.
+  bool FreeOnClick = false;
+  int* Counted = nullptr;
+
+ private:
+  void Refresh(vcl::TObject*) {
+    ++FClicks;
+    if (!FreeOnClick) return;
+    ++*Counted;
+    Free();
+  }
+  vcl::TPopupMenu* FMenu;
+  int FClicks = 0;
+};
+
+/// Runs AStep once, when the event loop (the popup menu's) next waits; the timer's id, to drop a
+/// step that no loop ran.
+vcl::Cardinal Later(std::function<void()> AStep) {
+  auto id = std::make_shared<vcl::Cardinal>(0);
+  *id = vcl::SetTimerProc(1, [id, AStep] {
+    vcl::KillTimerProc(*id);
+    AStep();
+  });
+  return *id;
+}
+
+enum class TMergedTarget { MainMenuKey, PopupMenuChoice };
+struct TMergedRow {
+  const char* Name;
+  TMergedTarget Target;
+  bool SameNamed;    ///< the target has an item of the page item's name, with a handler of its own
+  bool FreedByItem;  ///< the page's item frees the page; otherwise the page is freed from outside
+};
+
+class MergedSourceFreed : public ::testing::TestWithParam<TMergedRow> {
+ protected:
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FSystem{&FWs};
+  void SetUp() override { businessui::InitializeMenuMergerUnit(); }
+  void TearDown() override {
+    vcl::Application()->ProcessMessages();
+    businessui::FinalizeMenuMergerUnit();
+  }
+  void Pump() {
+    while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+    vcl::Application()->ProcessMessages();
+  }
+  int* FOwn = nullptr;
+
+ public:
+  void OwnRefresh(vcl::TObject*) { ++*FOwn; }
+};
+
+TEST_P(MergedSourceFreed, TheMergedItemWorksWhileThePageLivesAndIsGoneWithIt) {
+  const TMergedRow& row = GetParam();
+  std::unique_ptr<vcl::TForm, void (*)(vcl::TForm*)> form(new vcl::TForm(nullptr),
+                                                          [](vcl::TForm* AForm) { AForm->Free(); });
+  form->SetBounds(0, 0, 400, 300);
+  auto* main = new qcl::TQvMainMenu(form.get());
+  TMenuItem* file = new TMenuItem(form.get());
+  file->SetName(u"miFile");
+  file->SetCaption(u"&Soubor");
+  main->Items()->Add(file);
+  form->SetMenu(main);
+  auto* popup = new businessui::TQvPopupMenu(form.get());
+  int own = 0, freedByItem = 0;
+  const vcl::TNotifyEvent ownRefresh(this, &MergedSourceFreed::OwnRefresh);
+  FOwn = &own;
+  if (row.SameNamed)
+    for (vcl::TMenu* menu : {static_cast<vcl::TMenu*>(main), static_cast<vcl::TMenu*>(popup)}) {
+      auto* item = new TMenuItem(form.get());
+      item->SetName(u"miRefresh");
+      item->SetCaption(u"Obnovit vše");
+      item->SetShortCut(vcl::TextToShortCut(u"Ctrl+R"));
+      item->OnClick = ownRefresh;
+      menu->Items()->Add(item);
+    }
+  auto* page = new TMergedPageForm(nullptr);
+  page->FreeOnClick = row.FreedByItem;
+  page->Counted = &freedByItem;
+  form->Show();
+  vcl::Application()->ProcessMessages();
+  const auto use = [&] {
+    if (row.Target == TMergedTarget::PopupMenuChoice) {
+      const vcl::Cardinal keys = Later([&] {
+        FWs.PressKey(vcl::VK_DOWN);
+        FWs.PressKey(vcl::VK_RETURN);
+      });
+      popup->Popup(50, 50);  // as a control's right click opens it; not at all without visible items
+      vcl::KillTimerProc(keys);
+    } else {
+      FWs.PressKey('R', vcl::ssCtrl);
+    }
+    Pump();
+  };
+  const std::string mainBefore = Snapshot(main->Items()), popupBefore = Snapshot(popup->Items());
+  if (row.Target == TMergedTarget::MainMenuKey)
+    main->Merge(page->PageMenu());
+  else
+    popup->Merge(page->PageMenu());
+  use();
+  if (row.FreedByItem) {
+    EXPECT_EQ(freedByItem, 1) << "the merged item answers while its page lives";
+  } else {
+    EXPECT_EQ(page->Clicks(), 1) << "the merged item answers while its page lives";
+    page->Free();
+  }
+  use();  // the page's handler is gone with it: nothing may call it
+  EXPECT_EQ(own, row.SameNamed ? 1 : 0) << "an item merged over answers with its own handler again";
+  TMenuItem* item = businessui::TQvPopupMenu::MenuItemByName(
+      u"miRefresh", row.Target == TMergedTarget::MainMenuKey ? main->Items() : popup->Items());
+  ASSERT_NE(item, nullptr);
+  // A copy stays hidden until the merge is undone; undoing it leaves the menus as they were.
+  EXPECT_EQ(item->Visible(), row.SameNamed);
+  main->UnMerge();
+  popup->UnMerge();
+  EXPECT_EQ(Snapshot(main->Items()), mainBefore);
+  EXPECT_EQ(Snapshot(popup->Items()), popupBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MergedSourceFreed,
+    ::testing::Values(TMergedRow{"MainMenuKey", TMergedTarget::MainMenuKey, false, false},
+                      TMergedRow{"PopupMenuChoice", TMergedTarget::PopupMenuChoice, false, false},
+                      TMergedRow{"MainMenuKeySameNamed", TMergedTarget::MainMenuKey, true, false},
+                      TMergedRow{"PopupMenuChoiceSameNamed", TMergedTarget::PopupMenuChoice, true, false},
+                      TMergedRow{"MainMenuKeyFreedByItem", TMergedTarget::MainMenuKey, false, true},
+                      TMergedRow{"PopupMenuChoiceFreedByItem", TMergedTarget::PopupMenuChoice, false, true}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace

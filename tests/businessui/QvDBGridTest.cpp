@@ -3,10 +3,11 @@
 #include "businessui/QvDBGrid.h"
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
-#include <fstream>
+#include <utility>
 
 #include "BatchAnswers.h"
 #include "ExportSheet.h"
@@ -1509,6 +1510,61 @@ TEST_F(QvDBGridTest, TheTitleClickMessageClicksItsColumnsTitleAndSelectsIt) {
   vcl::SendMessage(FGrid->Handle(), businessui::QM_TITLECLICK, vcl::WPARAM(-1), 0);
   EXPECT_EQ(clicked, 1);
   EXPECT_EQ(FGrid->SelectedIndex(), 1);
+}
+
+// A handler of a click, a double click, a title click or a key may close the form for good (a row
+// chosen ends the dialog): the mouse, the key or the message that ran it touches nothing of the
+// freed grid.
+TEST_F(QvDBGridTest, AClickHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
+  enum TOn { onDblClick, onCellClick, onTitleClick, onKeyDown };
+  struct TCase {
+    const char* What;
+    TOn On;
+    bool Message;  // the title-click message instead of the mouse
+    bool Double;
+    vcl::Integer Row;
+  };
+  const TCase cases[] = {
+      {"a double click on a row", onDblClick, false, true, 3},
+      {"a click on a cell", onCellClick, false, false, 3},
+      {"a click on a title", onTitleClick, false, false, 0},
+      {"the title-click message", onTitleClick, true, false, 0},
+      {"Enter", onKeyDown, false, false, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) ShowGrid();
+    FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+    FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+    int freed = 0;
+    auto freeForm = [&] {
+      ++freed;
+      std::exchange(FOrm, nullptr)->Free();
+    };
+    dynsql_test::THandler<void(vcl::TObject*)> dbl{[&](vcl::TObject*) { freeForm(); }};
+    dynsql_test::THandler<void(qvcl::TColumn*)> click{[&](qvcl::TColumn*) { freeForm(); }};
+    dynsql_test::THandler<void(vcl::TObject*, vcl::Word&, vcl::TShiftState)> key{
+        [&](vcl::TObject*, vcl::Word&, vcl::TShiftState) { freeForm(); }};
+    if (c.On == onKeyDown) FGrid->OnKeyDown = key.Method();
+    if (c.On == onDblClick) FGrid->OnDblClick = dbl.Method();
+    if (c.On == onCellClick) FGrid->OnCellClick = click.Method();
+    if (c.On == onTitleClick) FGrid->OnTitleClick = click.Method();
+    FGrid->SetFocus();
+    Pump();
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset() + 1, c.Row);
+    const vcl::TPoint at{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    if (c.Message)
+      vcl::SendMessage(FGrid->Handle(), businessui::QM_TITLECLICK, 1, 0);
+    else if (c.On == onKeyDown)
+      FWs.PressKey(vcl::VK_RETURN);
+    else if (c.Double)
+      FWs.DoubleClick(FGrid->Handle(), at);
+    else
+      FWs.Click(FGrid->Handle(), at);
+    Pump();
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
 }
 
 /// The host's report channels: names them "CH1", "CH2", .. and logs what the grid asks.

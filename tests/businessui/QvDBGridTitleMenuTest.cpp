@@ -519,6 +519,29 @@ TEST_F(QvDBGridTitleMenuTest, ARightClickOnATitleOpensTheMenuForThatColumn) {
   EXPECT_EQ(shownFor, nullptr);
 }
 
+// The column a right click opened the title menu over may go (the columns laid out anew): the
+// menu's items built afterwards for another menu forget it instead of reading the freed column.
+TEST_F(QvDBGridTitleMenuTest, TheTitleMenuForgetsItsColumnWhenTheColumnGoes) {
+  auto factory = WithManager();
+  const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset() + 1, 0);
+  auto id = std::make_shared<vcl::Cardinal>(0);
+  *id = vcl::SetTimerProc(1, [this, id] {
+    vcl::KillTimerProc(*id);
+    FGrid->TitleMenu()->CloseMenu();
+  });
+  FWs.MouseDown(FGrid->Handle(), {title.Left + 5, title.Top + 5}, vcl::mbRight);
+  FWs.MouseUp(FGrid->Handle(), {title.Left + 5, title.Top + 5}, vcl::mbRight);
+  Pump();
+  vcl::KillTimerProc(*id);
+  ASSERT_EQ(FGrid->TitleMenu()->CurrentCol(), FGrid->Columns()->Items(1));
+  FGrid->Columns()->Delete(1);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  vcl::TPopupMenu other(FOrm);
+  FGrid->AddTitleMenuColumnItems(other.Items());
+  EXPECT_EQ(other.Items()->Count(), 9);
+  EXPECT_EQ(FGrid->TitleMenu()->Items()->Find(u"Skrýt tento sloupec"), nullptr) << "no column to hide";
+}
+
 // A column's own popup menu answers a right click on its data cells; on its title, where the
 // title menu answers, it is not shown as well.
 TEST_F(QvDBGridTitleMenuTest, AColumnsPopupMenuIsNotShownOverTheTitleMenu) {

@@ -72,6 +72,9 @@ class MultiGridTest : public ::testing::Test {
     FData.FieldDefs().Add(u"Kind", ftString, 1);
     FData.Open();
     FSource.SetDataSet(&FData);
+    MakeForm();
+  }
+  void MakeForm() {
     FOrm = new TForm(nullptr);
     FOrm->SetBounds(100, 100, 520, 420);
     FGrid = new TQvMultiGrid(FOrm);
@@ -80,7 +83,7 @@ class MultiGridTest : public ::testing::Test {
     FOrm->Show();
   }
   void TearDown() override {
-    FOrm->Free();
+    if (FOrm) FOrm->Free();
     Pump();
   }
   void Pump() { Application()->ProcessMessages(); }
@@ -2543,7 +2546,7 @@ class MultiGridEditTest : public MultiGridTest {
     qrl::InitializeAppContextUnit();
   }
   void TearDown() override {
-    FGrid->OnLayoutIndexNeeded = {};
+    if (FOrm) FGrid->OnLayoutIndexNeeded = {};
     MultiGridTest::TearDown();
     qrl::FinalizeAppContextUnit();
   }
@@ -3061,6 +3064,53 @@ TEST_F(MultiGridEditTest, DeleteKeysChangeNothingInACellThatMayNotChangeAndCtrlE
   EXPECT_EQ(actions.Count, 1);
 }
 
+// The ellipsis action of a cell may close the form for good (a choice that ends the dialog): the
+// key or click that ran it touches nothing of the freed grid, editor or column afterwards.
+TEST_F(MultiGridEditTest, AnEllipsisActionThatFreesTheFormLeavesTheFreedGridUntouched) {
+  struct TCloser : TObject {
+    TForm** Form = nullptr;
+    int Count = 0;
+    void Run(TQvMultiGridCustomColumn*) {
+      ++Count;
+      std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  struct TCase {
+    const char* What;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"Ctrl+Enter", [&] { Key(VK_RETURN, ssCtrl); }},
+      {"Alt+Down", [&] { Key(VK_DOWN, ssAlt); }},
+      {"a click on the button",
+       [&] {
+         qcl::TQCLEditButton::TGlyph* glyph = FGrid->InplaceEdit()->Button()->Glyph();
+         FWs.Click(glyph->Handle(), TPoint{glyph->Width() / 2, glyph->Height() / 2});
+         Pump();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    Column(u"N", 0, 0, 0, 60);
+    TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+    name->SetButtonStyle(cbsEllipsis);
+    TCloser closer;
+    closer.Form = &FOrm;
+    name->OnUserActionEvent = {&closer, &TCloser::Run};
+    Fill(3);
+    Attach();
+    FGrid->SetEditMode(true);
+    Pump();
+    Key(VK_TAB);
+    ASSERT_EQ(U8(Cell()), "Name");
+    c.Act();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    Pump();
+  }
+}
+
 // The link's reset: after a cell changed the record is read again and the data set stays in its
 // edit; without a change the data set's edit is cancelled.
 TEST_F(MultiGridEditTest, TheLinksResetReadsAChangedRecordAgainAndCancelsAnUnchangedEdit) {
@@ -3206,6 +3256,58 @@ TEST_F(MultiGridEditTest, AClickAwayFromARefusedTextKeepsTheCursorAndTheEditorIn
   EXPECT_TRUE(FGrid->InplaceEdit()->EditorVisible());
   EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + n->Left());
   EXPECT_EQ(FGrid->InplaceEdit()->Top(), area.Top + n->Top());
+}
+
+// A refused text stays typed and pending: every later step that would leave its cell (another
+// click, Tab, Down) offers it again and is refused again, told each time, until it is mended or
+// Escape drops it; it is never dropped unsaid while the cursor moves on.
+TEST_F(MultiGridEditTest, ARefusedTextIsOfferedAgainByEveryLaterStepOutOfItsCell) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(5);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  FWs.PressKey(VK_DOWN);
+  Pump();
+  ASSERT_EQ(U8(Cell()), "N");
+  Type(u"5.");
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(FGrid->RowIndex()));
+  const TPoint onName{area.Left + name->Left() + 5, area.Top + name->Top() + 3};
+  FWs.Click(FGrid->Handle(), onName);
+  Pump();
+  ASSERT_EQ(FUi.MessageBoxes().size(), 1u) << "the refusal was told";
+  struct TStep {
+    const char* What;
+    std::function<void()> Act;
+  };
+  const TStep steps[] = {
+      {"another click",
+       [&] {
+         FWs.Advance(1000);  // a click of its own, not the second of a double click
+         FWs.Click(FGrid->Handle(), onName);
+         Pump();
+       }},
+      {"Tab", [&] { Key(VK_TAB); }},
+      {"Down", [&] { Key(VK_DOWN); }},
+  };
+  size_t told = 1;
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.What);
+    step.Act();
+    EXPECT_EQ(FUi.MessageBoxes().size(), ++told) << "refused and told again";
+    EXPECT_EQ(U8(Cell()), "N");
+    EXPECT_EQ(FData.RecNo(), 2);
+    EXPECT_EQ(U8(EditorText()), "5.");
+    EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 2);
+  }
+  // Escape drops the text: the cursor moves on again.
+  Key(VK_ESCAPE);
+  Type(u"\x1b");
+  Key(VK_TAB);
+  EXPECT_EQ(U8(Cell()), "Name");
+  EXPECT_EQ(FUi.MessageBoxes().size(), told);
+  EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 2);
 }
 
 TEST_F(MultiGridEditTest, AFieldAskingForTheFocusGetsTheEditorOverItsCell) {

@@ -53,6 +53,9 @@ TEST(SiteRequests, SetParamsTakesACopy) {
   EXPECT_EQ(own->ParamByName(u"Sub")->AsList()->ParamAsInteger(u"N", 0), 7);
   EXPECT_EQ(own->ParamByName(u"Old"), nullptr);
   EXPECT_FALSE(request->GetResult());
+  request->SetParams(own);  // its own tree: nothing is lost
+  EXPECT_EQ(own->ParamAsString(u"_ID", u""), u"0800");
+  EXPECT_EQ(own->ParamByName(u"Sub")->AsList()->ParamAsInteger(u"N", 0), 7);
   request->SetParams(nullptr);
   EXPECT_EQ(own->Count(), 0);
 }

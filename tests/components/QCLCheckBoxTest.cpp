@@ -2,6 +2,8 @@
 // writing on click, data protection and the value lists.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "base/ScopeGuard.h"
 #include "components/QCLControls.h"
 #include "components/QclTestSupport.h"
@@ -36,7 +38,7 @@ class QCLCheckBoxTest : public qcltest::QclFixture {
     FBox->SetValueUnchecked(u"N;ne;0");
   }
   void TearDown() override {
-    FOrm->Free();
+    if (FOrm) FOrm->Free();
     QclFixture::TearDown();
   }
   void Bind(const char16_t* AField) {
@@ -117,6 +119,58 @@ TEST_F(QCLCheckBoxTest, TheMouseAndSpaceToggleABoundBoxAndWriteTheRecordAtOnce) 
   EXPECT_EQ(FBox->State(), vcl::cbUnchecked);
   EXPECT_EQ(U8(FData.FieldByName(u"Text").AsString()), "N");
   EXPECT_EQ(FData.State(), vcl::dsBrowse);
+}
+
+// OnClick may close the form for good: a click or Space that toggled the box, bound or not,
+// touches nothing of the freed box afterwards, and the value reached the record first.
+TEST_F(QCLCheckBoxTest, AClickHandlerThatFreesTheFormLeavesTheFreedBoxUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Run(vcl::TObject*) {
+      ++Count;
+      std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  struct TCase {
+    const char* What;
+    bool Bound;
+    bool Space;
+  };
+  const TCase cases[] = {
+      {"a click on a bound box", true, false},
+      {"Space on a bound box", true, true},
+      {"a click on an unbound box", false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) {
+      FOrm = new vcl::TForm(nullptr);
+      FOrm->SetBounds(100, 100, 300, 200);
+      FBox = new qcl::TQCLCheckBox(FOrm);
+      FBox->SetParent(FOrm);
+    }
+    if (c.Bound) Bind(u"Flag");
+    FData.First();
+    FBox->SetBounds(10, 10, 120, 20);
+    FOrm->Show();
+    FBox->SetFocus();
+    vcl::Application()->ProcessMessages();
+    TCloser closer;
+    closer.Form = &FOrm;
+    FBox->OnClick = {&closer, &TCloser::Run};
+    if (c.Space)
+      FWs.PressKey(vcl::VK_SPACE);
+    else
+      FWs.Click(FBox->Handle(), {6, 10});
+    while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (c.Bound) {
+      EXPECT_TRUE(FData.FieldByName(u"Flag").AsBoolean()) << "the click wrote the record before OnClick";
+    }
+    if (FData.State() != vcl::dsBrowse) FData.Cancel();
+  }
 }
 
 // Each field type a box may be bound to, by the user's path: a click checks the box and writes the

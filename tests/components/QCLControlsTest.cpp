@@ -112,6 +112,50 @@ TEST_F(ButtonBarTest, UnderThePlatformsStyleTheDefaultButtonIsFramedAndALinkShow
   EXPECT_EQ(at(link, 1), frame);
 }
 
+// The user tabs from an edit onto another button and back: while another button has the focus, the
+// default button is not the one Enter presses, and under the platform's style it loses its frame as
+// it does in the system look; it gets it back once the focus leaves the buttons.
+TEST_F(ButtonBarTest, TheDefaultButtonIsFramedOnlyWhileNoOtherButtonHasTheFocus) {
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "platform's style" : "system look");
+    std::optional<TScopedPlatformStyle> look;
+    if (styled) look.emplace();
+    vcl::TForm form(nullptr);
+    form.SetBounds(0, 0, 400, 200);
+    auto* edit = new vcl::TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(0, 100, 100, 21);
+    edit->SetTabOrder(0);
+    auto* cancel = new qcl::TQvButton(&form);
+    cancel->SetParent(&form);
+    cancel->SetBounds(10, 10, 60, 24);
+    cancel->SetCaption(u"Storno");
+    cancel->SetTabOrder(1);
+    auto* ok = new qcl::TQvButton(&form);
+    ok->SetParent(&form);
+    ok->SetBounds(80, 10, 60, 24);
+    ok->SetCaption(u"OK");
+    ok->SetDefault(true);
+    ok->SetTabOrder(2);
+    form.Show();
+    edit->SetFocus();
+    vcl::Application()->ProcessMessages();
+    // The default button's frame: its two outer columns halfway down.
+    const auto edge = [&] {
+      const Integer y = ok->Height() / 2;
+      return std::make_pair(FWs.PixelAt(ok->Handle(), {0, y}), FWs.PixelAt(ok->Handle(), {1, y}));
+    };
+    const auto framed = edge();
+    FWs.PressKey(vcl::VK_TAB);  // onto "Storno"
+    vcl::Application()->ProcessMessages();
+    ASSERT_TRUE(cancel->Focused());
+    EXPECT_NE(edge(), framed) << "another button has the focus";
+    FWs.PressKey(vcl::VK_TAB, vcl::ssShift);  // back onto the edit
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(edge(), framed);
+  }
+}
+
 TEST_F(ButtonBarTest, APanelsBackgroundFollowsItsSchemeUnderTheStyleAndIsTheFaceUnderTheSystemStyle) {
   struct TCase {
     const char* What;

@@ -353,6 +353,8 @@ TEST_F(EditTest, ClipboardMessagesAreRefusedSilentlyByAReadOnlyEditAndRolledBack
     vcl::Cardinal msg;
     const char16_t* text;
     int failures;
+    vcl::Word key = 0;  // pressed instead of sending msg
+    vcl::TShiftState shift = 0;
   };
   const Case cases[] = {
       {"paste into a writable edit", false, false, false, vcl::WM_PASTE, u"vloženo", 0},
@@ -360,6 +362,13 @@ TEST_F(EditTest, ClipboardMessagesAreRefusedSilentlyByAReadOnlyEditAndRolledBack
       {"cut from a read-only edit does nothing", true, false, false, vcl::WM_CUT, u"Nováková", 0},
       {"clear in a bound edit empties it and edits the record", false, true, false, vcl::WM_CLEAR, u"", 0},
       {"a failing paste puts the text back", false, false, true, vcl::WM_PASTE, u"Nováková", 1},
+      // The keys ask the edit for the same messages, so the same rules hold.
+      {"a failing Ctrl+V puts the text back", false, false, true, vcl::WM_PASTE, u"Nováková", 1, u'V',
+       vcl::ssCtrl},
+      {"a failing Shift+Insert puts the text back", false, false, true, vcl::WM_PASTE, u"Nováková", 1,
+       vcl::VK_INSERT, vcl::ssShift},
+      {"Ctrl+X from a bound edit edits the record", false, true, false, vcl::WM_CUT, u"", 0, u'X',
+       vcl::ssCtrl},
   };
   struct TFailingEdit : qcl::TQCLEdit {
     using qcl::TQCLEdit::TQCLEdit;
@@ -383,12 +392,87 @@ TEST_F(EditTest, ClipboardMessagesAreRefusedSilentlyByAReadOnlyEditAndRolledBack
     edit->SetReadOnly(c.readOnly);
     ShowFocused(edit);
     edit->SelectAll();
-    edit->Perform(c.msg, 0, 0);
+    if (c.key) {
+      // As a keyboard gives it: the key, and for a letter with Ctrl the control character it types.
+      FWs.KeyDown(c.key, c.shift);
+      if (c.shift == vcl::ssCtrl) FWs.TypeText(vcl::String(1, static_cast<char16_t>(c.key - u'A' + 1)));
+      FWs.KeyUp(c.key, c.shift);
+      Run();
+    } else {
+      edit->Perform(c.msg, 0, 0);
+    }
     EXPECT_EQ(edit->Text(), c.text);
     EXPECT_EQ(edit->failures, c.failures);
     EXPECT_EQ(FData.State(), c.bound ? vcl::dsEdit : vcl::dsBrowse);
     FData.Cancel();
     edit->Free();
+  }
+}
+
+// OnChange may close the form for good: a paste, a typed character or Delete, bound or not, in an
+// edit, a masked edit or a memo then touches nothing of the freed control afterwards.
+TEST_F(EditTest, AChangeHandlerThatFreesTheFormLeavesTheFreedEditUntouched) {
+  vcl::Clipboard()->SetAsText(u"vloženo");
+  enum TStep { stPaste, stType, stDelete };
+  struct TCase {
+    const char* what;
+    bool memo, bound, masked;
+    TStep step;
+  };
+  const TCase cases[] = {
+      {"a paste into an edit", false, false, false, stPaste},
+      {"a paste into a bound edit", false, true, false, stPaste},
+      {"a paste into a memo", true, false, false, stPaste},
+      {"a character typed into an edit", false, false, false, stType},
+      {"a character typed into a masked edit", false, false, true, stType},
+      {"Delete in an edit", false, false, false, stDelete},
+      {"a character typed into a memo", true, false, false, stType},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FForm) MakeForm();
+    vcl::TWinControl* control = nullptr;
+    if (c.memo) {
+      auto* memo = MakeEdit<qcl::TQCLMemo>();
+      memo->SetBounds(8, 8, 200, 80);
+      if (c.bound) {
+        memo->SetDataSource(&FSource);
+        memo->SetDataField(u"Name");
+      }
+      control = memo;
+    } else {
+      auto* edit = MakeEdit<qcl::TQCLEdit>();
+      if (c.masked) edit->SetEditMask(u"999;1;_");
+      if (c.bound) {
+        edit->SetDataSource(&FSource);
+        edit->SetDataField(u"Name");
+      } else if (!c.masked) {
+        edit->SetText(u"abc");
+      }
+      control = edit;
+    }
+    ShowFocused(control);
+    // Once the control has the focus, whose entry reads the field anew.
+    if (auto* memo = dynamic_cast<qcl::TQCLMemo*>(control))
+      memo->OnChange = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+    else
+      static_cast<qcl::TQCLEdit*>(control)->OnChange = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+    switch (c.step) {
+      case stPaste:
+        FWs.KeyDown(u'V', vcl::ssCtrl);
+        FWs.TypeText(u"\x16");
+        FWs.KeyUp(u'V', vcl::ssCtrl);
+        break;
+      case stType:
+        FWs.KeyDown(u'5');
+        FWs.TypeText(u"5");
+        FWs.KeyUp(u'5');
+        break;
+      case stDelete: FWs.PressKey(vcl::VK_DELETE); break;
+    }
+    Run();
+    EXPECT_EQ(FForm, nullptr);
+    FData.Cancel();
   }
 }
 
@@ -852,23 +936,35 @@ TEST_F(EditTest, TheFileDialogStartsFromTheTextAndItsEventsMayChangeOrVetoIt) {
   }
 }
 
+// Read-only, disabled, or bound to a field that cannot change: neither the button nor Alt+Down
+// opens the dialog (a choice there could not be taken).
 TEST_F(EditTest, AReadOnlyOrDisabledFileEditNeverOpensItsDialog) {
-  for (const bool readOnly : {true, false}) {
-    SCOPED_TRACE(readOnly ? "read-only" : "disabled");
+  enum class TBlocked { ReadOnly, Disabled, FieldReadOnly };
+  for (const TBlocked blocked : {TBlocked::ReadOnly, TBlocked::Disabled, TBlocked::FieldReadOnly}) {
+    SCOPED_TRACE(static_cast<int>(blocked));
     auto* edit = MakeEdit<TScriptedFileEdit>();
-    edit->SetText(u"/in");
+    if (blocked == TBlocked::FieldReadOnly) {
+      FData.First();
+      FData.FieldByName(u"Name").SetReadOnly(true);
+      edit->SetDataSource(&FSource);
+      edit->SetDataField(u"Name");
+    } else {
+      edit->SetText(u"/in");
+    }
+    const String before = edit->Text();
     ShowFocused(edit);
-    if (readOnly)
+    if (blocked == TBlocked::ReadOnly)
       edit->SetReadOnly(true);
-    else
+    else if (blocked == TBlocked::Disabled)
       edit->SetEnabled(false);
     FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
     FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
     Run();
     EXPECT_TRUE(edit->started.empty());
-    EXPECT_EQ(edit->Text(), u"/in");
+    EXPECT_EQ(edit->Text(), before);
     EXPECT_FALSE(edit->Modified());
     edit->Free();
+    FData.FieldByName(u"Name").SetReadOnly(false);
   }
 }
 

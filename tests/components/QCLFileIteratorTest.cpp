@@ -1,12 +1,15 @@
 // The file iterator over a small folder tree: which names are reported with which options, the
-// query event, cancelling, and the rules for running walks.
+// query event, cancelling (also from another thread), and the rules for running walks.
 #include "components/QCLFileIterator.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -120,6 +123,39 @@ TEST_F(FileIteratorTest, CancelInTheFirstFileStopsEveryLevelAndTerminatesOnce) {
   FFiles.Iterate();
   EXPECT_EQ(FReported, Names{"<root>/.profile"});
   EXPECT_EQ(FEvents, (std::vector<std::string>{"activate", "terminate busy"}));
+  EXPECT_TRUE(FFiles.IsIdle());
+}
+
+// Cancel from another thread - a worker that gives up on the search - reaches the walk at one of its
+// next entries: the walk ends, terminates once and is idle again.
+TEST_F(FileIteratorTest, CancelFromAnotherThreadEndsTheWalk) {
+  for (int i = 0; i < 200; ++i) Put("many" + std::to_string(i) + ".txt", "");
+  std::mutex lock;
+  std::condition_variable changed;
+  bool walking = false, asked = false;
+  std::thread canceller([&] {
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [&] { return walking; });
+      asked = true;
+    }
+    changed.notify_all();
+    FFiles.Cancel();  // while the walk goes on
+  });
+  FFiles.OnAddFile = [&](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&) {
+    FReported.push_back(Relative(AName));
+    if (FReported.size() != 1) return;
+    // The first file holds the walk until the other thread is about to cancel.
+    std::unique_lock<std::mutex> hold(lock);
+    walking = true;
+    changed.notify_all();
+    changed.wait(hold, [&] { return asked; });
+  };
+  FFiles.Iterate();
+  canceller.join();
+  EXPECT_EQ(FEvents, (std::vector<std::string>{"activate", "terminate busy"}));
+  EXPECT_TRUE(FFiles.IsIdle());
+  FFiles.Cancel();  // idle: nothing
   EXPECT_TRUE(FFiles.IsIdle());
 }
 

@@ -330,4 +330,67 @@ TEST_F(MessageBoxTest, ABoxOpensOnTheMonitorOfTheActiveForm) {
   EXPECT_EQ(plain.Position(), vcl::poScreenCenter);
 }
 
+// A word too long for any line (a path, a key) makes no box wider than the screen: its buttons stay
+// where the user can click them, with or without an active form to centre on.
+TEST_F(MessageBoxTest, AWordLongerThanTheScreenKeepsTheButtonsOnTheScreen) {
+  const String word(700, u'X');
+  for (const bool withActive : {false, true}) {
+    SCOPED_TRACE(withActive ? "over an active form" : "alone");
+    std::unique_ptr<vcl::TForm> active;
+    if (withActive) {
+      active = std::make_unique<vcl::TForm>(nullptr);
+      active->SetBounds(100, 100, 600, 400);
+      active->Show();
+    }
+    qcl::TQCLMessageBoxForm box(u"Chyba", u"Soubor " + word + u" nelze načíst.", u"", core::mdError,
+                                core::mdbOkCancel, 0, 0, 0);
+    vcl::TRect ok{}, cancel{};
+    const auto onScreen = [](vcl::TControl* AButton) {
+      const vcl::TPoint p = AButton->ClientToScreen({0, 0});
+      return vcl::TRect{p.X, p.Y, p.X + AButton->Width(), p.Y + AButton->Height()};
+    };
+    Later([&] {
+      ok = onScreen(box.ButtonOf(qcl::mbOK));
+      cancel = onScreen(box.ButtonOf(qcl::mbCancel));
+      FWs.Click(box.ButtonOf(qcl::mbCancel)->Handle(), {5, 5});
+    });
+    EXPECT_EQ(qcl::QCLDialog::ShowModal(&box, static_cast<vcl::TCustomForm*>(nullptr)), vcl::mrCancel);
+    const vcl::TRect screen = FWs.ScreenRect();
+    for (const vcl::TRect& r : {ok, cancel}) {
+      EXPECT_GE(r.Left, screen.Left);
+      EXPECT_LE(r.Right, screen.Right);
+    }
+    EXPECT_LE(box.Width(), screen.Width());
+  }
+}
+
+// The user clicks "Více" on a box that then grows to the screen's height: the box moves up to stay
+// on the screen, with its buttons where they can be clicked.
+TEST_F(MessageBoxTest, MoreKeepsAGrownBoxOnTheScreen) {
+  String lines;
+  for (int i = 0; i < 40; ++i) lines += u"Řádek dlouhé zprávy\r\n";
+  qcl::TQCLMessageBoxForm box(u"Chyba", u"Soubor nelze načíst:\r\n" + lines,
+                              u"Podrobnosti:\r\n" + lines + lines, core::mdError, core::mdbOk, 0, 0, 0);
+  qcl::TQCLButton* more = nullptr;
+  for (vcl::Integer i = 0; i < box.ComponentCount(); ++i)
+    if (box.Components(i)->Name() == u"btn2") more = dynamic_cast<qcl::TQCLButton*>(box.Components(i));
+  ASSERT_NE(more, nullptr);
+  vcl::TRect bounds{}, ok{};
+  Later([&] {
+    FWs.Click(more->Handle(), {5, 5});
+    Later([&] {
+      bounds = box.BoundsRect();
+      const vcl::TPoint p = box.ButtonOf(qcl::mbOK)->ClientToScreen({0, 0});
+      ok = {p.X, p.Y, p.X + 10, p.Y + 10};
+      FWs.PressKey(vcl::VK_ESCAPE);
+    });
+  });
+  EXPECT_EQ(qcl::QCLDialog::ShowModal(&box, static_cast<vcl::TCustomForm*>(nullptr)), vcl::mrOk);
+  EXPECT_FALSE(more->Visible());
+  const vcl::TRect work = FWs.WorkArea();
+  EXPECT_GE(bounds.Top, work.Top);
+  EXPECT_LE(bounds.Bottom, work.Bottom);
+  EXPECT_LE(ok.Bottom, work.Bottom) << "the OK button is on the screen";
+}
+
 }  // namespace

@@ -1,11 +1,15 @@
 // The styled page control on the headless window system: the tab-to-page mapping, activation with
 // the change events, the frame hooks of the sheets, the sheet margins and the wheel over the tabs.
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QclTestSupport.h"
 #include "components/ModalDialog.h"
 #include "components/QCLPageControl.h"
+#include "components/QvPageControl.h"
 
 namespace {
 
@@ -50,7 +54,7 @@ class PageControlTest : public QclFixture {
     FForm->SetBounds(0, 0, 400, 300);
   }
   void TearDown() override {
-    FForm->Free();
+    if (FForm) FForm->Free();
     GLog = nullptr;
     QclFixture::TearDown();
   }
@@ -312,6 +316,151 @@ TEST_F(PageControlTest, TheSheetAndPageControlAnswerTheirInterfacesAndThePathOfP
   void* frames = nullptr;
   EXPECT_EQ(s[1]->QueryInterface(qvcl::IQvFrameControllerTabSheet::IID, &frames), vcl::S_OK);
   EXPECT_EQ(frames, static_cast<qvcl::IQvFrameControllerTabSheet*>(s[1]));
+}
+
+// A handler run while the page changes may free the form, the page control or a page. Both page
+// controls of the library (the frame-hosting one suspends its parent's redraw around the change)
+// then touch nothing freed, keep no freed page as the active one, and stay usable when they are
+// still there.
+class FreeingPageControlTest : public PageControlTest {
+ public:
+  enum TVictim { vForm, vPages, vShownSheet, vHiddenSheet };
+  TVictim FVictim = vForm;
+  qcl::TQCLPageControl* FPages = nullptr;
+  std::vector<qcl::TQCLTabSheet*> FSheets;
+  int FFreed = 0;
+
+  void FreeVictim(vcl::TObject* ASender) {
+    ++FFreed;
+    switch (FVictim) {
+      case vForm: std::exchange(FForm, nullptr)->Free(); break;
+      case vPages: std::exchange(FPages, nullptr)->Free(); break;
+      case vShownSheet:
+      case vHiddenSheet: {
+        auto* sheet = static_cast<qcl::TQCLTabSheet*>(ASender);
+        FSheets.erase(std::find(FSheets.begin(), FSheets.end(), sheet));
+        sheet->Free();
+        break;
+      }
+    }
+  }
+  void FreeVictimWhileChanging(vcl::TObject* ASender, bool&) { FreeVictim(ASender); }
+
+ protected:
+  void Build(bool AFrameHosting) {
+    if (FForm) FForm->Free();
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 400, 300);
+    FPages = AFrameHosting ? new qcl::TQvPageControl(FForm) : new qcl::TQCLPageControl(FForm);
+    FPages->SetParent(FForm);
+    FPages->SetAlign(vcl::alClient);
+    FSheets.clear();
+    for (const char16_t* name : {u"a", u"b", u"c"}) {
+      auto* s = AFrameHosting ? new qcl::TQvTabSheet(FForm) : new qcl::TQCLTabSheet(FForm);
+      s->SetName(name);
+      s->SetCaption(name);
+      s->SetPageControl(FPages);
+      FSheets.push_back(s);
+    }
+    FForm->Show();
+    FPages->SetActivePage(FSheets[0]);
+    FPages->SetFocus();
+    vcl::Application()->ProcessMessages();
+  }
+  void ClickTab(Integer ATab) {
+    const TRect r = FPages->TabRect(ATab);
+    FWs.Click(FPages->Handle(), vcl::TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    vcl::Application()->ProcessMessages();
+  }
+};
+
+TEST_F(FreeingPageControlTest, AHandlerFreeingTheFormThePageControlOrAPageLeavesNothingFreedTouched) {
+  enum TWhere { wShow, wHide, wChange, wChanging };
+  struct Handler {
+    const char* what;
+    TWhere where;
+    TVictim victim;
+  };
+  const Handler handlers[] = {
+      {"the new page's OnShow frees the form", wShow, vForm},
+      {"the old page's OnHide frees the form", wHide, vForm},
+      {"the new page's OnShow frees the page control", wShow, vPages},
+      {"the old page's OnHide frees the page control", wHide, vPages},
+      {"the new page frees itself as it shows", wShow, vShownSheet},
+      {"the old page frees itself as it hides", wHide, vHiddenSheet},
+      {"OnChange frees the form", wChange, vForm},
+      {"OnChange frees the page control", wChange, vPages},
+      {"OnChanging frees the form", wChanging, vForm},
+      {"OnChanging frees the page control", wChanging, vPages},
+  };
+  struct Act {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Act acts[] = {
+      {"a click on the tab", [&] { ClickTab(1); }},
+      {"Ctrl+Tab",
+       [&] {
+         FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl);
+         vcl::Application()->ProcessMessages();
+       }},
+      {"the page set with its events", [&] { FPages->QvSetActivePage(FSheets[1]); }},
+      {"the page index set", [&] { FPages->SetActivePageIndex(1); }},
+      {"the page set from code", [&] { FPages->SetActivePage(FSheets[1]); }},
+      {"the active page's tab hidden",
+       [&] {
+         if (auto* frames = dynamic_cast<qcl::TQvPageControl*>(FPages))
+           frames->SetPageVisible(static_cast<qcl::TQvTabSheet*>(FSheets[0]), false);
+         else
+           FSheets[0]->SetTabVisible(false);
+       }},
+  };
+  for (const bool frameHosting : {false, true}) {
+    for (const Handler& h : handlers) {
+      for (const Act& a : acts) {
+        SCOPED_TRACE(std::string(frameHosting ? "frame-hosting: " : "plain: ") + h.what + ", " + a.what);
+        Build(frameHosting);
+        FVictim = h.victim;
+        FFreed = 0;
+        switch (h.where) {
+          case wShow:
+            FSheets[1]->OnShow = vcl::TNotifyEvent(this, &FreeingPageControlTest::FreeVictim);
+            break;
+          case wHide:
+            FSheets[0]->OnHide = vcl::TNotifyEvent(this, &FreeingPageControlTest::FreeVictim);
+            break;
+          case wChange:
+            FPages->OnChange = vcl::TNotifyEvent(this, &FreeingPageControlTest::FreeVictim);
+            break;
+          case wChanging:
+            FPages->OnChanging =
+                qvcl::TTabChangingEvent(this, &FreeingPageControlTest::FreeVictimWhileChanging);
+            break;
+        }
+        a.run();
+        EXPECT_LE(FFreed, 1);
+        if (FForm && FPages) {
+          // What is left is consistent and still works: the active page is one of its pages,
+          // shown, and the user can move to another.
+          if (qvcl::TQvclTabSheet* active = FPages->ActivePage()) {
+            EXPECT_NE(std::find(FSheets.begin(), FSheets.end(), active), FSheets.end());
+            EXPECT_TRUE(active->Visible());
+          }
+          for (auto* s : FSheets) {
+            s->OnShow = {};
+            s->OnHide = {};
+          }
+          FPages->OnChange = {};
+          FPages->OnChanging = {};
+          FForm->Repaint();
+          ClickTab(0);
+          EXPECT_EQ(FPages->ActivePage(), FPages->Tabs()->Objects(0)) << "the first tab's page";
+        }
+        if (FForm) std::exchange(FForm, nullptr)->Free();
+        vcl::Application()->ProcessMessages();
+      }
+    }
+  }
 }
 
 }  // namespace

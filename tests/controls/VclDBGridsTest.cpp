@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "base/ComponentStreams.h"
 #include "base/SysUtils.h"
@@ -52,6 +53,10 @@ class GridFixture : public ::testing::Test {
   virtual void DefineData() = 0;
   void SetUp() override {
     DefineData();
+    MakeForm();
+  }
+  /// The shown form with the grid, without a data source.
+  void MakeForm() {
     FOrm = new vcl::TForm(nullptr);
     FOrm->SetBounds(100, 100, FGridWidth + 216, 339);
     FGrid = new TQVclDBGrid(FOrm);
@@ -61,7 +66,7 @@ class GridFixture : public ::testing::Test {
     FOrm->Show();
   }
   void TearDown() override {
-    FOrm->Free();
+    if (FOrm) FOrm->Free();
     Pump();
   }
   void Pump() { vcl::Application()->ProcessMessages(); }
@@ -1259,6 +1264,109 @@ TEST_F(DBGridTest, APickListColumnEditsThroughTheDropDownList) {
   FGrid->SetEditorMode(true);
   Pump();
   EXPECT_EQ(static_cast<TQVclInplaceEditList*>(FGrid->InplaceEditor())->EditStyle(), esEllipsis);
+}
+
+// OnEditButtonClick may close the form for good (a choice that ends the dialog): the click on the
+// ellipsis button, the keys and the double click that ran it touch nothing freed afterwards.
+TEST_F(DBGridTest, AnEllipsisHandlerThatFreesTheFormLeavesTheFreedEditorUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Run(vcl::TObject*) {
+      ++Count;
+      std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  Fill(3);
+  struct TCase {
+    const char* What;
+    std::function<void(TQVclInplaceEditList*)> Act;
+  };
+  const TCase cases[] = {
+      {"a click on the button",
+       [&](TQVclInplaceEditList* AE) {
+         const vcl::TRect b = AE->ButtonRect();
+         FWs.Click(AE->Handle(), {(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2});
+       }},
+      {"Ctrl+Enter", [&](TQVclInplaceEditList*) { FWs.PressKey(vcl::VK_RETURN, vcl::ssCtrl); }},
+      {"Alt+Down", [&](TQVclInplaceEditList*) { FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt); }},
+      {"a double click on the text",
+       [&](TQVclInplaceEditList* AE) {
+         FWs.DoubleClick(AE->Handle(), {3, 3});
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    TCloser closer;
+    closer.Form = &FOrm;
+    FGrid->OnEditButtonClick = {&closer, &TCloser::Run};
+    Attach();
+    FGrid->Columns()->SetState(csCustomized);
+    FGrid->Columns()->Items(1)->SetButtonStyle(cbsEllipsis);
+    FGrid->SetSelectedIndex(1);
+    FGrid->SetEditorMode(true);
+    Pump();
+    auto* e = dynamic_cast<TQVclInplaceEditList*>(FGrid->InplaceEditor());
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->EditStyle(), esEllipsis);
+    c.Act(e);
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
+// OnKeyDown and OnKeyPress may close the form for good (Enter chooses a record and ends the dialog):
+// the key touches nothing of the freed grid afterwards, on the grid or in its editor.
+TEST_F(DBGridTest, AKeyHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Close() {
+      ++Count;
+      std::exchange(*Form, nullptr)->Free();
+    }
+    void Down(vcl::TObject*, vcl::Word&, vcl::TShiftState) { Close(); }
+    void Press(vcl::TObject*, vcl::Char&) { Close(); }
+  };
+  struct TCase {
+    const char* What;
+    bool Press;   // OnKeyPress, else OnKeyDown
+    bool Editor;  // the editor open
+    vcl::Word Key;
+    const char16_t* Typed;
+  };
+  const TCase cases[] = {
+      {"Down, OnKeyDown", false, false, vcl::VK_DOWN, nullptr},
+      {"Enter, OnKeyDown", false, false, vcl::VK_RETURN, u"\r"},
+      {"Enter, OnKeyPress", true, false, vcl::VK_RETURN, u"\r"},
+      {"a letter, OnKeyPress", true, false, u'A', u"a"},
+      {"Enter in the editor, OnKeyPress", true, true, vcl::VK_RETURN, u"\r"},
+  };
+  Fill(3);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    FGrid->SetOptions(FGrid->Options() | dgEditing);
+    Attach();
+    if (c.Editor) {
+      FGrid->SetEditorMode(true);
+      Pump();
+    }
+    TCloser closer;
+    closer.Form = &FOrm;
+    if (c.Press)
+      FGrid->OnKeyPress = {&closer, &TCloser::Press};
+    else
+      FGrid->OnKeyDown = {&closer, &TCloser::Down};
+    FWs.KeyDown(c.Key);
+    if (c.Typed) FWs.TypeText(c.Typed);
+    FWs.KeyUp(c.Key);
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
 }
 
 TEST_F(DBGridTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {

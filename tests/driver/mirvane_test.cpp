@@ -686,6 +686,97 @@ TEST_F(Mirvane, ReceiveRefusesAnOutputThatIsNoRegularFile) {
   EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props) << "the driver did not run";
 }
 
+// A properties file reached through a symbolic link (one kept for several users, say) is changed
+// where the link leads, by props set and by a job that saves what the driver keeps: the link stays
+// a link, and what is set through it is what the file behind it holds.
+TEST_F(Mirvane, APropertiesFileBehindALinkIsChangedWhereTheLinkLeads) {
+  SetFolders();
+  fs::create_directory(FDir / "shared");
+  fs::copy_file(FDir / "test.props", FDir / "shared" / "bank.props");
+  fs::create_symlink("shared/bank.props", FDir / "relative.props");
+  fs::create_symlink(FDir / "relative.props", FDir / "chained.props");
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  const char* const links[] = {"relative.props", "chained.props"};
+  for (const char* link : links) {
+    SCOPED_TRACE(link);
+    const RunResult set =
+        Mv({"--props", link, "props", "set", std::string("FileNaming=") + link[0] + "01"}, false);
+    EXPECT_EQ(set.Code, 0) << set.Err;
+    const RunResult send = Mv({"--props", link, "send", "order.xml"}, false);
+    EXPECT_EQ(send.Code, 0) << send.Err;
+    EXPECT_TRUE(fs::is_symlink(FDir / link));
+    const RunResult shown = Mv({"--props", "shared/bank.props", "props", "show", "--all"}, false);
+    EXPECT_NE(shown.Out.find(std::string("FileNaming (dtString) = ") + link[0] + "01"), std::string::npos)
+        << shown.Out;
+    EXPECT_NE(shown.Out.find(std::string("/export/") + link[0] + "01"), std::string::npos)
+        << "the run's message is kept behind the link\n"
+        << shown.Out;
+  }
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(FDir / "shared" / "bank.props")));
+}
+
+// An output that is the statement file being read, or the properties file, is refused before the
+// driver runs, however it is named (the same path, a hard link, a link to its folder): the document
+// would take its place, and the bank's statement or the settings would be lost.
+TEST_F(Mirvane, ReceiveRefusesAnOutputThatIsItsStatementOrThePropertiesFile) {
+  SetFolders();
+  const std::string statement = MirvaneStatementLine("1") + "\r\n";
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << statement;
+  fs::create_hard_link(FDir / "import" / "VYPIS.TXT", FDir / "hardlink.txt");
+  fs::create_directory_symlink(FDir / "import", FDir / "alias");
+  const std::string props = MirvaneReadFile(FDir / "test.props");
+  struct Case {
+    const char* Out;
+    const char* It;
+  };
+  const Case cases[] = {{"import/VYPIS.TXT", "the statement file read"},
+                        {"./import/../import/VYPIS.TXT", "the statement file read"},
+                        {"hardlink.txt", "the statement file read"},
+                        {"alias/VYPIS.TXT", "the statement file read"},
+                        {"test.props", "the properties file"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Out);
+    const RunResult run = Mv({"receive", "--out", c.Out, "import/VYPIS.TXT"});
+    EXPECT_EQ(run.Code, 4) << run.Err;
+    EXPECT_NE(run.Err.find(std::string("cannot write the statement document ") + c.Out + ": it is " + c.It),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(MirvaneReadFile(FDir / "import" / "VYPIS.TXT"), statement);
+    EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props) << "the driver did not run";
+  }
+}
+
+// A name or value whose bytes are not UTF-8 (a file named in code page 1250, say) would reach the
+// driver changed: an existing file would be "missing", a setting would name another folder. It is
+// refused at once, the byte named, and nothing is changed.
+TEST_F(Mirvane, ANameOrValueThatIsNotUtf8IsRefusedNamingTheByte) {
+  SetFolders();
+  std::ofstream(FDir / "ord\xE1.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(FDir / "import" / "V\xDDPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  fs::create_directory(FDir / "exp\xE1");
+  const std::string props = MirvaneReadFile(FDir / "test.props");
+  struct Case {
+    std::vector<std::string> Arguments;
+    const char* Byte;  // as the message names it, and where
+  };
+  const Case cases[] = {
+      {{"send", "ord\xE1.xml"}, "0xE1 at 4"},
+      {{"receive", "import/V\xDDPIS.TXT"}, "0xDD at 9"},
+      {{"receive", "--out", "v\xFD.xml", "import/VYPIS.TXT"}, "0xFD at 2"},
+      {{"props", "set", "ExportPath=" + (FDir / "exp\xE1").string()}, "0xE1 at"},
+      {{"--file-naming", std::string(1, '\xC1') + "B", "send", "order.xml"}, "0xC1 at 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Arguments.back());
+    const RunResult run = Mv(c.Arguments);
+    EXPECT_EQ(run.Code, 2) << run.Err;
+    EXPECT_NE(run.Err.find(std::string("is not UTF-8 text (the byte ") + c.Byte), std::string::npos)
+        << run.Err;
+    EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
+  }
+  EXPECT_TRUE(fs::is_empty(FDir / "export"));
+}
+
 TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
   // A copy of the module with a configuration beside it that writes the driver's log.
   fs::create_directory(FDir / "module");
@@ -719,6 +810,30 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
   const std::string log = MirvaneReadFile(logFile);
   EXPECT_NE(log.find("line 10 skipped: type \"9\""), std::string::npos) << log;
   EXPECT_NE(log.find("line 11 has 1 character that XML cannot carry; it was replaced by a blank"), std::string::npos) << log;
+
+  // A log whose folder does not exist writes nothing, and no file is named as if it held the lines;
+  // nor is one named after a run that had nothing to log.
+  std::ofstream(FDir / "module" / "QORVA.CFG")
+      << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << (FDir / "gone").string()
+      << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
+  const RunResult gone = Mv(
+      {"--module", (FDir / "module" / "libVelloncourtBank.so").string(), "receive", "elsewhere/VYPIS.TXT"});
+  ASSERT_EQ(gone.Code, 0) << gone.Err;
+  EXPECT_NE(gone.Out.find("Driver's log: not written, its folder " + (FDir / "gone").string() +
+                          " does not exist (LogsDirectory in " +
+                          (fs::canonical(FDir) / "module" / "QORVA.CFG").string() + ")\n"),
+            std::string::npos)
+      << gone.Out;
+  std::ofstream(FDir / "module" / "QORVA.CFG")
+      << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << (FDir / "logs").string()
+      << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
+  std::ofstream(FDir / "elsewhere" / "CLEAN.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  const RunResult clean = Mv(
+      {"--module", (FDir / "module" / "libVelloncourtBank.so").string(), "receive", "elsewhere/CLEAN.TXT"});
+  ASSERT_EQ(clean.Code, 0) << clean.Err;
+  const size_t named = clean.Out.find("Driver's log: nothing written to " + (FDir / "logs").string() + "/");
+  EXPECT_NE(named, std::string::npos) << clean.Out;
+  EXPECT_NE(clean.Out.find(" in this run\n", named), std::string::npos) << clean.Out;
 
   // The document is well-formed XML whatever the statement held.
   EXPECT_EQ(std::system(("xmllint --noout " + Quote((FDir / "VYPIS.xml").string())).c_str()), 0);

@@ -507,6 +507,12 @@ TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
     for (const char* value : AValues) AText.replace(AText.find("%s"), 2, value);
     return AText;
   };
+  const std::string notUtf16 =
+      "Soubor není v kódování UTF-16, ve kterém se výpisy čtou (vlastnosti SupportEncoding=A a "
+      "ImportEncoding=5): "
+      "nemá ani jeden nulový bajt, jaký má každý text v UTF-16. Soubor v UTF-8 přečte ImportEncoding=1, "
+      "soubor "
+      "v jednobajtovém kódování ImportEncoding=0 (WINDOWS_1250), 2 (ISO_8859_2), 3 (CP_852) nebo 4 (CP_895).";
   // Lines of ASCII beyond the first piece of the file read (64 KiB), then one with a letter of UTF-8.
   std::string asciiLines;
   for (int i = 0; i < 1000; ++i)
@@ -550,6 +556,9 @@ TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
        "řádek 2 obsahuje bajt 0xDA, který do textu v UTF-8 nepatří. Soubor v jednobajtovém kódování přečte "
        "ImportEncoding=0 (WINDOWS_1250), 2 (ISO_8859_2), 3 (CP_852) nebo 4 (CP_895)."},
       {"code page 1250 whose first letters read as UTF-8", cp1250LikeUtf8, 0, -1, "", {"Â©", "Úhrada"}},
+      {"code page 1250 read as UTF-16", header + line + line, 0, hbd::hbdUTF_16, notUtf16},
+      {"UTF-8 read as UTF-16", utf8, 0, hbd::hbdUTF_16, notUtf16},
+      {"UTF-16 without its mark read as UTF-16", utf16(true).substr(2), 0, hbd::hbdUTF_16, ""},
       {"ASCII read as code page 1250",
        asciiLines.substr(0, 2 * asciiLines.size() / 1000),
        0,

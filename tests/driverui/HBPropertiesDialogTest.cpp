@@ -558,4 +558,57 @@ TEST_F(HBPropertiesDialogTest, OKRefusesAFileNamingNoPaymentFileCanStartWith) {
   }
 }
 
+// A program whose command line leaves a quote open would start nothing at every export or import:
+// OK refuses it as it refuses a bad file naming, naming the command line and the rule, with the
+// focus on its edit, and the dialog stays open until it is mended.
+TEST_F(HBPropertiesDialogTest, OKRefusesAProgramWhoseCommandLineLeavesAQuoteOpen) {
+  struct Case {
+    const char16_t* setting;
+    bool exportPage;  // its edit is on the payment orders' page (else the statements' page)
+    const char16_t* typed;
+    bool refused;
+  };
+  const Case cases[] = {
+      {u"RunAfterExport", true, u"sh -c 'echo open", true},
+      {u"RunAfterExport", true, u"mail \"to x", true},
+      {u"RunBeforeImport", false, u"fetch 'a\"b", true},
+      {u"RunAfterExport", true, u"sh -c 'cp \"$1\" /srv/a/' copy %1", false},
+      {u"RunBeforeImport", false, u"echo \\' \"it's\"", false},
+  };
+  TMessageBoxTexts boxes;
+  vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&boxes, &TMessageBoxTexts::Changed);
+  vcl::TScopeExit unhook([] { vcl::Screen()->OnActiveFormChange = nullptr; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.typed));
+    boxes.Texts.clear();
+    auto driver = DriverWith({{u"FileNaming", core::dtString, u"AB12", nullptr}});
+    if (c.exportPage) {
+      FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl);  // the payment orders' page, edExportPath
+      FWs.PressKey(vcl::VK_TAB);               // edRunAfterExport
+    } else {
+      FWs.PressKey(vcl::VK_TAB);  // from edImportPath to edRunBeforeImport
+    }
+    FWs.TypeText(c.typed);
+    FWs.PressKey(vcl::VK_RETURN);  // OK: the warning when refused
+    if (c.refused) {
+      FWs.PressKey(vcl::VK_RETURN);  // its OK: back in the program's edit, its text selected
+      FWs.TypeText(u"true");
+      FWs.PressKey(vcl::VK_RETURN);
+    }
+    EXPECT_EQ(driver->EditProperties(0), 1);
+    vcl::Application()->ProcessMessages();
+    if (!c.refused) {
+      EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
+      EXPECT_EQ(Saved(*driver, c.setting), c.typed) << "saved as typed";
+      continue;
+    }
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    const std::string& warning = boxes.Texts.front();
+    EXPECT_NE(warning.find("Příkazový řádek \"" + U8(c.typed) + "\" nelze použít."), std::string::npos)
+        << warning;
+    EXPECT_NE(warning.find("neuzavřené uvozovky"), std::string::npos) << warning;
+    EXPECT_EQ(U8(Saved(*driver, c.setting)), "true") << "saved once mended";
+  }
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "runtime/QRLGuid.h"
 #include "ui/ListView.h"
 #include "ui/ObjectMessages.h"
+#include "ui/WindowHandles.h"
 
 namespace {
 
@@ -280,5 +281,60 @@ TEST(RefRollRows, GeneratedRowsFindTheirCodeWithoutWalking) {
   auto banks = refhost::BankRows();
   EXPECT_EQ(banks->Row(banks->FindCode(u"08")).Name, u"Česká spořitelna");
 }
+
+// The ways a shown roll form ends without a choice: by its close button, by Escape, or freed by
+// whatever holds it. Each ends the command once, unanswered, with the roll keeping its site; none
+// opens the roll again and again.
+enum class TRollEnd { CloseButton, Escape, FormFreed };
+struct TRollEndRow {
+  const char* Name;
+  TRollEnd End;
+};
+
+class RefHostRollEnds : public RefHost, public ::testing::WithParamInterface<TRollEndRow> {
+ protected:
+  int FShown = 0;
+  /// Ends each roll form shown the row's way; after a few passes gives in with Escape so that a
+  /// command that keeps opening the roll comes back at all.
+  void EndNextForm() {
+    const auto id = std::make_shared<vcl::Cardinal>(0);
+    *id = vcl::SetTimerProc(1, [this, id] {
+      vcl::KillTimerProc(*id);
+      businessui::TRollForm* form = nullptr;
+      for (vcl::Integer i = 0; i < vcl::Screen()->CustomFormCount(); ++i)
+        if (auto* f = dynamic_cast<businessui::TRollForm*>(vcl::Screen()->CustomForms(i)); f && f->Visible())
+          form = f;
+      if (!form) return EndNextForm();
+      ++FShown;
+      EndNextForm();
+      if (FShown > 3)
+        FWs.PressKey(vcl::VK_ESCAPE);
+      else if (GetParam().End == TRollEnd::CloseButton)
+        FWs.RequestClose(form->Handle());
+      else if (GetParam().End == TRollEnd::Escape)
+        FWs.PressKey(vcl::VK_ESCAPE);
+      else
+        form->Free();
+    });
+    FTimer = *id;
+  }
+  vcl::Cardinal FTimer = 0;
+};
+
+TEST_P(RefHostRollEnds, ARollEndedWithoutAChoiceIsShownOnce) {
+  core::TQvParameters params;
+  EndNextForm();
+  EXPECT_FALSE(businessui::ShowRollByCLSID(Context(), nullptr, kBanks, &params, 6, u""));
+  vcl::KillTimerProc(FTimer);
+  EXPECT_EQ(FShown, 1);
+  Pump();
+  EXPECT_TRUE(FRoll->FSite) << "the roll keeps its site for the next time";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RefHostRollEnds,
+                         ::testing::Values(TRollEndRow{"CloseButton", TRollEnd::CloseButton},
+                                           TRollEndRow{"Escape", TRollEnd::Escape},
+                                           TRollEndRow{"FormFreed", TRollEnd::FormFreed}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace

@@ -6,14 +6,18 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "VisualTestSupport.h"
 #include "base/SysUtils.h"
 #include "ui/Clipbrd.h"
-#include "ui/StdButtons.h"
+#include "ui/ExtCtrls.h"
+#include "ui/ListView.h"
 #include "ui/Memo.h"
+#include "ui/StdButtons.h"
 #include "ui/StdLabels.h"
+#include "ui/TreeView.h"
 #include "ui/WindowHandles.h"
 
 namespace {
@@ -572,6 +576,94 @@ TEST_F(VisualTest, TwoQuickClicksOnAButtonAreTwoClicks) {
   }
   EXPECT_EQ(box->State(), vcl::cbUnchecked);    // checked, then unchecked
   EXPECT_EQ(grayedBox->State(), vcl::cbChecked);  // grayed, then checked
+}
+
+// OnDblClick may close the form for good (a choice from a list that ends the dialog): the double
+// click touches nothing of the freed control afterwards, whichever control it was on.
+TEST_F(VisualTest, ADoubleClickHandlerThatFreesTheFormLeavesTheFreedControlUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Run(vcl::TObject*) {
+      ++Count;
+      std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  struct TCase {
+    const char* What;
+    std::function<vcl::TControl*(vcl::TForm*)> Make;
+    vcl::TPoint At;  // on the first row
+  };
+  const TCase cases[] = {
+      {"list box",
+       [](vcl::TForm* AForm) -> vcl::TControl* {
+         auto* list = new vcl::TListBox(AForm);
+         list->SetParent(AForm);
+         list->Items()->Add(u"a");
+         list->Items()->Add(u"b");
+         return list;
+       },
+       {20, 5}},
+      {"list view",
+       [](vcl::TForm* AForm) -> vcl::TControl* {
+         auto* view = new vcl::TListView(AForm);
+         view->SetParent(AForm);
+         view->AddColumn(u"name", 100);
+         view->SetItemCount(3);
+         return view;
+       },
+       {20, 24}},
+      {"tree view",
+       [](vcl::TForm* AForm) -> vcl::TControl* {
+         auto* tree = new vcl::TTreeView(AForm);
+         tree->SetParent(AForm);
+         tree->Items()->Add(nullptr, u"a");
+         return tree;
+       },
+       {20, 5}},
+      {"panel",
+       [](vcl::TForm* AForm) -> vcl::TControl* {
+         auto* panel = new vcl::TPanel(AForm);
+         panel->SetParent(AForm);
+         return panel;
+       },
+       {20, 24}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) SetUp();
+    auto* control = static_cast<vcl::TWinControl*>(c.Make(FOrm));
+    control->SetBounds(10, 10, 200, 150);
+    FOrm->Show();
+    Pump();
+    TCloser closer;
+    closer.Form = &FOrm;
+    control->OnDblClick = {&closer, &TCloser::Run};
+    FWs.DoubleClick(control->Handle(), c.At);
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+  // A tree's handler that fills the tree anew frees the node double-clicked: it is not expanded.
+  SetUp();
+  auto* tree = new vcl::TTreeView(FOrm);
+  tree->SetParent(FOrm);
+  tree->SetBounds(10, 10, 200, 150);
+  tree->Items()->Add(nullptr, u"a")->SetHasChildren(true);
+  FOrm->Show();
+  Pump();
+  struct TRefill : vcl::TObject {
+    vcl::TTreeView* Tree = nullptr;
+    void Run(vcl::TObject*) {
+      Tree->Items()->Clear();
+      Tree->Items()->Add(nullptr, u"b");
+    }
+  } refill;
+  refill.Tree = tree;
+  tree->OnDblClick = {&refill, &TRefill::Run};
+  FWs.DoubleClick(tree->Handle(), {20, 5});
+  Pump();
+  ASSERT_EQ(tree->Items()->Count(), 1);
 }
 
 }  // namespace

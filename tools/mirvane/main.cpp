@@ -86,7 +86,8 @@ const char kHelp[] =
     "                          libVelloncourtBank.so beside mirvane or in ../lib, else the one of\n"
     "                          the build)\n"
     "  -p, --props FILE        the properties file (default: $MIRVANE_PROPS, else ./mirvane.props);\n"
-    "                          a missing file means no properties yet\n"
+    "                          a missing file means no properties yet; a symbolic link is\n"
+    "                          followed, and the file it leads to is changed\n"
     "  -x, --extra NAME=VALUE  hand the driver an extra property (repeatable; the last value given\n"
     "                          for a name counts), e.g. -x FileNaming=0001\n"
     "      --file-naming TEXT  the prefix of the payment file's name (extra property FileNaming)\n"
@@ -153,6 +154,21 @@ std::pair<std::string, std::string> SplitAssignment(const std::string& AText, co
   return {AText.substr(0, eq), AText.substr(eq + 1)};
 }
 
+/// Raises UsageError when AText, given to mirvane as AWhat, is not UTF-8 text: mirvane and the
+/// driver take names and values as UTF-8, and other bytes would reach them changed (a file that
+/// exists would be missing, a setting would name another folder).
+void CheckUtf8(const std::string& AText, const std::string& AWhat) {
+  const size_t at = vcl::CheckUtf8(AText).Invalid;
+  if (at == AText.size()) return;
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(AText[at])));
+  throw UsageError(
+      AWhat + " is not UTF-8 text (the byte " + byte + " at " + std::to_string(at + 1) +
+      "), and mirvane takes names and values as UTF-8 only (rename the file, or give the value in "
+      "UTF-8): " +
+      AText);
+}
+
 Options ParseOptions(int argc, char** argv) {
   Options options;
   auto value = [&](int& i, const std::string& name) -> std::string {
@@ -160,6 +176,7 @@ Options ParseOptions(int argc, char** argv) {
     return argv[++i];
   };
   bool onlyArguments = false;
+  for (int i = 1; i < argc; ++i) CheckUtf8(argv[i], "the argument " + std::to_string(i));
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (onlyArguments || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -235,10 +252,29 @@ std::string ModulePath(const Options& AOptions) {
 #endif
 }
 
+/// APath with the symbolic links that it names followed to where they lead (at most as many as the
+/// system follows; a link to a link is followed on): a file behind a link is read and written there,
+/// its link staying a link. APath as it is when it names no link.
+std::string FollowLinks(const std::string& APath) {
+  fs::path path = APath;
+  std::error_code failed;
+  for (int link = 0; link < 40 && fs::is_symlink(fs::symlink_status(path, failed)); ++link) {
+    const fs::path target = fs::read_symlink(path, failed);
+    if (failed) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path.string();
+}
+
+/// The properties file, a link followed: the settings are changed in the file it leads to (one kept
+/// for several users, say), not replaced by a file of their own in the link's place.
 std::string PropsPath(const Options& AOptions) {
-  if (!AOptions.Props.empty()) return AOptions.Props;
-  if (std::string env = Getenv("MIRVANE_PROPS"); !env.empty()) return env;
-  return "mirvane.props";
+  if (!AOptions.Props.empty()) return FollowLinks(AOptions.Props);
+  if (std::string env = Getenv("MIRVANE_PROPS"); !env.empty()) {
+    CheckUtf8(env, "MIRVANE_PROPS");
+    return FollowLinks(env);
+  }
+  return FollowLinks("mirvane.props");
 }
 
 std::string AbsolutePath(const std::string& APath) {
@@ -331,6 +367,30 @@ void CheckOutputIsRegular(const std::string& APath, const char* AWhat) {
   const char* kind = S_ISLNK(facts.st_mode) ? "a symbolic link" : S_ISFIFO(facts.st_mode) ? "a FIFO" : "a device or a socket";
   throw FileError(std::string("cannot write the ") + AWhat + " " + APath + ": it is " + kind +
                   ", not a regular file, and would be replaced by one");
+}
+
+/// True when APath and AOther name one file: the same file where both exist (through a hard link or
+/// a link to its folder too), else the same path once made absolute and plain.
+bool SameFile(const std::string& APath, const std::string& AOther) {
+  std::error_code failed;
+  if (fs::equivalent(APath, AOther, failed)) return true;
+  const fs::path path = fs::weakly_canonical(AbsolutePath(APath), failed);
+  if (failed) return false;
+  const fs::path other = fs::weakly_canonical(AbsolutePath(AOther), failed);
+  return !failed && path == other;
+}
+
+/// Raises FileError when the statement document's file AOut is a file the receive reads or keeps:
+/// the statement file AStatement (empty while it is not known) or the properties file APropsPath.
+/// The document would take its place: the bank's statement or the settings would be lost.
+void CheckOutputIsNoInput(const std::string& AOut, const std::string& AStatement,
+                          const std::string& APropsPath) {
+  const auto refuse = [&](const char* AIt) {
+    throw FileError("cannot write the statement document " + AOut + ": it is " + AIt +
+                    ", which the document would replace");
+  };
+  if (!AStatement.empty() && SameFile(AOut, AStatement)) refuse("the statement file read");
+  if (SameFile(AOut, APropsPath)) refuse("the properties file");
 }
 
 /// The driver's messages of a run, each on its own line, without a line end after the last.
@@ -538,8 +598,15 @@ void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& ASt
   } else if (ARun.SkippedCount == 0) {
     std::cout << "Skipped no line.\n";
   }
-  if (!ARun.LogFile.empty())
+  // The log is on; its file is made with its first entry, in a folder that must exist.
+  if (!ARun.LogFile.empty() && Exists(ARun.LogFile))
     std::cout << "Driver's log: " << ARun.LogFile << '\n';
+  else if (const std::string folder = FolderOf(ARun.LogFile);
+           !ARun.LogFile.empty() && !fs::is_directory(folder))
+    std::cout << "Driver's log: not written, its folder " << folder << " does not exist (LogsDirectory in "
+              << ConfigurationFile(AModule) << ")\n";
+  else if (!ARun.LogFile.empty())
+    std::cout << "Driver's log: nothing written to " << ARun.LogFile << " in this run\n";
   else
     std::cout << "Driver's log: off, nothing written; it can be switched on in " << ConfigurationFile(AModule)
               << ", beside the driver module (sections [Client], [Server] and [Log.VelloncourtBank] with "
@@ -615,7 +682,10 @@ int ReceiveVisually(const Options& AOptions) {
     throw UsageError("receive --visual takes no statement file: the driver lets you pick one of ImportPath");
   // Where the document will go is known only once the file is chosen; its folder is checked now.
   CheckWritable(AOptions.Out.empty() ? "statement.xml" : AOptions.Out, "statement document");
-  if (!AOptions.Out.empty()) CheckOutputIsRegular(AOptions.Out, "statement document");
+  if (!AOptions.Out.empty()) {
+    CheckOutputIsRegular(AOptions.Out, "statement document");
+    CheckOutputIsNoInput(AOptions.Out, std::string(), PropsPath(AOptions));
+  }
   size_t documentSize = 0;
   std::string out = AOptions.Out;
   std::string chosen;
@@ -631,6 +701,7 @@ int ReceiveVisually(const Options& AOptions) {
       },
       [&](const mirvane::DriverHost& ADriver) {
         CheckOutputIsRegular(out, "statement document");  // the chosen file's name may be taken
+        CheckOutputIsNoInput(out, chosen, PropsPath(AOptions));
         WriteStatementDocument(out, ADriver, documentSize);
       },
       [&] { return "the statement document " + out; }, "no statement document was made", &run);
@@ -649,6 +720,7 @@ int Receive(const Options& AOptions) {
   mirvane::CheckInputFile(statement, "statement file");
   CheckWritable(out, "statement document");
   CheckOutputIsRegular(out, "statement document");
+  CheckOutputIsNoInput(out, statement, PropsPath(AOptions));
   // The statement file goes to the driver as the extra property ImportFile, after the user's
   // options: the last value of a name counts, so the driver reads the file checked above.
   auto extras = ReceiveExtras(AOptions);
