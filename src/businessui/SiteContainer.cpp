@@ -52,7 +52,8 @@ void SiteLog(const vcl::String& AText, qrl::TQvFineLogLevel ALevel) {
 
 }  // namespace
 
-/// Tells a pin that a component it keeps is being freed (while it is still whole).
+/// Tells a menu pin that its menu is being freed, while the menu is still whole (a component watch
+/// only forgets it afterwards).
 class TQvPinWatch : public vcl::TComponent {
   VCL_CLASS(TQvPinWatch, vcl::TComponent)
  public:
@@ -140,22 +141,13 @@ TQvControlContainerPin::~TQvControlContainerPin() {
   }
 }
 
-TQvControlContainerPin::TQvControlContainerPin(vcl::TWinControl* AHostControl)
-    : FHostControl(AHostControl), FWatch(std::make_unique<TQvPinWatch>([this](vcl::TComponent* AFreed) {
-        // A control freed while pinned has nothing to go home to; a freed home takes nothing back.
-        if (AFreed == FControl) FControl = nullptr;
-        if (AFreed == FParent) FParent = nullptr;
-      })) {}
+TQvControlContainerPin::TQvControlContainerPin(vcl::TWinControl* AHostControl) : FHostControl(AHostControl) {}
 
 void TQvControlContainerPin::SetControl(vcl::TControl* AValue) {
-  if (FControl == AValue) return;
+  if (FControl.Get() == AValue) return;
   SetActive(false);
-  FWatch->Forget(FControl);
-  FWatch->Forget(FParent);
-  FControl = AValue;
-  FParent = AValue ? AValue->Parent() : nullptr;
-  FWatch->Watch(FControl);
-  FWatch->Watch(FParent);
+  FControl.Set(AValue);
+  FParent.Set(AValue ? AValue->Parent() : nullptr);
 }
 
 void TQvControlContainerPin::Reset() {
@@ -164,7 +156,7 @@ void TQvControlContainerPin::Reset() {
 }
 
 bool TQvControlContainerPin::ContainsObject(vcl::TObject* AObject) {
-  return FControl && ContainsInTree(FControl, AObject);
+  return FControl && ContainsInTree(FControl.Get(), AObject);
 }
 
 bool TQvControlContainerPin::ContainsControl(vcl::TControl* AControl) { return ContainsObject(AControl); }
@@ -175,10 +167,10 @@ void TQvControlContainerPin::ActiveChanged(bool AActive) {
     FControl->SetParent(FHostControl);
     return;
   }
-  FControl->SetParent(FParent);
+  FControl->SetParent(FParent.Get());
   if (!FParent) return;
   std::vector<vcl::TControl*> controls;
-  CollectChildrenFirst(FParent, controls);
+  CollectChildrenFirst(FParent.Get(), controls);
   for (auto* control : controls) {
     control->Perform(WM_QVCONTROLUNPINNED, 0, 0);
     if (auto* win = dynamic_cast<vcl::TWinControl*>(control)) qcl::TWinControlHelper::RecreateWindow(win);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/ComponentWatch.h"
 #include "base/Interface.h"
 #include "base/Object.h"
 #include "core/Qorva.h"
@@ -115,7 +116,7 @@ class TQvControlContainerPin : public TQvCustomContainerPin {
   explicit TQvControlContainerPin(vcl::TWinControl* AHostControl);
   ~TQvControlContainerPin() override;
 
-  vcl::TControl* Control() const noexcept { return FControl; }
+  vcl::TControl* Control() const noexcept { return FControl.Get(); }
   /// A different control first deactivates the pin; the control's current parent becomes its home.
   void SetControl(vcl::TControl* AValue);
   vcl::TWinControl* HostControl() const noexcept { return FHostControl; }
@@ -133,9 +134,9 @@ class TQvControlContainerPin : public TQvCustomContainerPin {
 
  private:
   vcl::TWinControl* FHostControl = nullptr;
-  vcl::TControl* FControl = nullptr;
-  vcl::TWinControl* FParent = nullptr;
-  std::unique_ptr<TQvPinWatch> FWatch;  ///< forgets the control or its home when either is freed
+  // A control freed while pinned has nothing to go home to; a freed home takes nothing back.
+  vcl::TComponentWatch<vcl::TControl> FControl;
+  vcl::TComponentWatch<vcl::TWinControl> FParent;
 };
 
 /// Pins a menu into a host menu; what the move is, descendants say. A menu freed while pinned is
