@@ -844,9 +844,8 @@ void TfsScript::Terminate() {
     if (auto* proc = dynamic_cast<TfsProcVariable*>(e.Item)) proc->Prog()->Terminate();
 }
 
-vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
-  FEvaluteRiseError = false;
-  vcl::Variant result = vcl::Null();
+template <class F>
+vcl::Variant TfsScript::InChildScript(bool AQuietErrors, F ARun) {
   TfsScript child;
   child.FLocalProgram = true;
   child.SetParent(ProgRunning ? ProgRunning : this);
@@ -856,48 +855,14 @@ vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
   TfsScript* evaluated = OwningProgram();
   ++evaluated->FEvaluating;
   vcl::TScopeExit endEvaluation([evaluated] { --evaluated->FEvaluating; });
-  TfsScript* withRunLine = this;
-  while (withRunLine && !withRunLine->OnRunLine) withRunLine = withRunLine->FParent;
-  TfsRunLineEvent savedRunLine;
-  if (withRunLine) savedRunLine = std::move(withRunLine->OnRunLine), withRunLine->OnRunLine = nullptr;
-  vcl::TScopeExit restore([&] {
-    if (withRunLine) withRunLine->OnRunLine = std::move(savedRunLine);
-  });
-  const vcl::String syntax = vcl::UpperCase(FSyntaxType);
-  if (syntax == u"PASCALSCRIPT")
-    child.Lines()->SetText(u"function fsEvaluateFUNC: Variant; begin Result := " + AExpression + u" end; begin end.");
-  else if (syntax == u"C++SCRIPT")
-    child.Lines()->SetText(u"Variant fsEvaluateFUNC() { return " + AExpression + u"; } {}");
-  else if (syntax == u"BASICSCRIPT")
-    child.Lines()->SetText(u"function fsEvaluateFUNC\r\nreturn " + AExpression + u"\r\nend function");
-  else if (syntax == u"JSCRIPT")
-    child.Lines()->SetText(u"function fsEvaluateFUNC() { return (" + AExpression + u"); }");
-  else
-    return result;
-  if (child.Compile()) {
-    if (TfsCustomVariable* f = child.FindLocal(u"fsEvaluateFUNC")) result = f->GetValue();
-  } else {
-    result = vcl::Variant(child.ErrorMsg());
-    FEvaluteRiseError = true;
-  }
-  return result;
-}
-
-vcl::Variant TfsScript::Modify(const vcl::String& AExpression, const vcl::String& AValue) {
-  vcl::Variant result = vcl::Null();
-  TfsScript child;
-  child.FLocalProgram = true;
-  child.SetParent(ProgRunning ? ProgRunning : this);
-  child.OnGetVarValue = OnGetVarValue;
-  child.SetSyntaxType(FSyntaxType);
-  // The program's requested exception waits for its own next statement (CheckPendingException).
-  TfsScript* evaluated = OwningProgram();
-  ++evaluated->FEvaluating;
-  vcl::TScopeExit endEvaluation([evaluated] { --evaluated->FEvaluating; });
-  TfsScript* withRunLine = this;
-  while (withRunLine && !withRunLine->OnRunLine) withRunLine = withRunLine->FParent;
-  TfsScript* withError = this;
-  while (withError && !withError->OnError) withError = withError->FParent;
+  // The child's lines are not the program's: the observers up the chain hear nothing of them.
+  const auto firstWith = [this](auto AEvent) {
+    TfsScript* s = this;
+    while (s && !(s->*AEvent)) s = s->FParent;
+    return s;
+  };
+  TfsScript* withRunLine = firstWith(&TfsScript::OnRunLine);
+  TfsScript* withError = AQuietErrors ? firstWith(&TfsScript::OnError) : nullptr;
   TfsRunLineEvent savedRunLine;
   TfsErrorEvent savedError;
   if (withRunLine) savedRunLine = std::move(withRunLine->OnRunLine), withRunLine->OnRunLine = nullptr;
@@ -906,15 +871,48 @@ vcl::Variant TfsScript::Modify(const vcl::String& AExpression, const vcl::String
     if (withRunLine) withRunLine->OnRunLine = std::move(savedRunLine);
     if (withError) withError->OnError = std::move(savedError);
   });
-  if (vcl::UpperCase(FSyntaxType) != u"PASCALSCRIPT") return result;
-  child.Lines()->SetText(u"function __modify__: Variant; begin " + AExpression + u" := " + AValue +
-                         u"; Result := " + AExpression + u"; end; begin end.");
-  if (child.Compile()) {
-    if (TfsCustomVariable* f = child.FindLocal(u"__modify__")) result = f->GetValue();
-  } else {
-    result = vcl::Variant(child.ErrorMsg());
-  }
-  return result;
+  return ARun(child);
+}
+
+vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
+  FEvaluteRiseError = false;
+  return InChildScript(false, [&](TfsScript& AChild) {
+    vcl::Variant result = vcl::Null();
+    const vcl::String syntax = vcl::UpperCase(FSyntaxType);
+    if (syntax == u"PASCALSCRIPT")
+      AChild.Lines()->SetText(u"function fsEvaluateFUNC: Variant; begin Result := " + AExpression +
+                              u" end; begin end.");
+    else if (syntax == u"C++SCRIPT")
+      AChild.Lines()->SetText(u"Variant fsEvaluateFUNC() { return " + AExpression + u"; } {}");
+    else if (syntax == u"BASICSCRIPT")
+      AChild.Lines()->SetText(u"function fsEvaluateFUNC\r\nreturn " + AExpression + u"\r\nend function");
+    else if (syntax == u"JSCRIPT")
+      AChild.Lines()->SetText(u"function fsEvaluateFUNC() { return (" + AExpression + u"); }");
+    else
+      return result;
+    if (AChild.Compile()) {
+      if (TfsCustomVariable* f = AChild.FindLocal(u"fsEvaluateFUNC")) result = f->GetValue();
+    } else {
+      result = vcl::Variant(AChild.ErrorMsg());
+      FEvaluteRiseError = true;
+    }
+    return result;
+  });
+}
+
+vcl::Variant TfsScript::Modify(const vcl::String& AExpression, const vcl::String& AValue) {
+  return InChildScript(true, [&](TfsScript& AChild) {
+    vcl::Variant result = vcl::Null();
+    if (vcl::UpperCase(FSyntaxType) != u"PASCALSCRIPT") return result;
+    AChild.Lines()->SetText(u"function __modify__: Variant; begin " + AExpression + u" := " + AValue +
+                            u"; Result := " + AExpression + u"; end; begin end.");
+    if (AChild.Compile()) {
+      if (TfsCustomVariable* f = AChild.FindLocal(u"__modify__")) result = f->GetValue();
+    } else {
+      result = vcl::Variant(AChild.ErrorMsg());
+    }
+    return result;
+  });
 }
 
 vcl::Variant TfsScript::CallFunction2(TfsProcVariable* AFunc, const vcl::Variant& AParams) {
