@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/ComponentWatch.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "ui/Clipbrd.h"
 #include "ui/Forms.h"
@@ -245,13 +246,9 @@ void TCustomEdit::SetTextByUser(const String& AText, Integer ACaret) {
   // OnChange may close the form, with this edit: the flag is put back only on an edit still there.
   const TComponentWatch<TCustomEdit> self(this);
   FSettingByUser = true;
-  struct TDone {
-    const TComponentWatch<TCustomEdit>& Self;
-    bool& F;
-    ~TDone() {
-      if (Self) F = false;
-    }
-  } done{self, FSettingByUser};
+  TScopeExit done([&] {
+    if (self) FSettingByUser = false;
+  });
   FAnchor = FCaret = std::clamp<Integer>(ACaret, 0, static_cast<Integer>(AText.size()));
   if (Text() == AText) {
     ScrollCaretIntoView();
