@@ -3,11 +3,14 @@
 
 #include "base/ThreadLocal.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "base/Format.h"
 #include "base/Interface.h"
+#include "os/system/SysThread.h"
 #include "runtime/QRLThreadCleanup.h"
 #include "runtime/QvApplicationContext.h"
 #include "runtime/QvQorvaClientACe.h"
@@ -17,6 +20,30 @@ namespace qrl {
 namespace {
 constexpr vcl::Integer kInitialSlots = 100;
 constexpr vcl::Integer kGrowth = 9;
+
+// A routine nested deeper than the thread's stack holds ends the process, whatever the frame limit
+// allows (a thread with a small stack, or the larger frames of an instrumented build): a frame is
+// refused as over the limit when less than this room is left below the caller. The room covers the
+// native frames between two script calls and the raising of the refusal.
+constexpr uintptr_t kStackRoom = 128 * 1024;
+
+// The lowest address the calling thread's frames may reach before a script frame is refused; 0 where
+// the system does not tell the stack's extent. Found once per thread (a plain value: it pins nothing).
+uintptr_t StackFloor() {
+  thread_local uintptr_t floor = 0;
+  thread_local bool found = false;
+  if (!found) {
+    found = true;
+    const void* low = nullptr;
+    const void* high = nullptr;
+    if (os::sys::CurrentThreadStack(low, high) == 0 && low) {
+      const auto bottom = reinterpret_cast<uintptr_t>(low);
+      const uintptr_t size = reinterpret_cast<uintptr_t>(high) - bottom;
+      floor = bottom + std::min(kStackRoom, size / 4);
+    }
+  }
+  return floor;
+}
 }  // namespace
 
 TScriptingContext::TScriptingContext(vcl::Integer AScriptingStackCount)
@@ -35,7 +62,8 @@ void TScriptingContext::PushFrameKeyed(vcl::UInt64 AKey, const vcl::String& ASou
                                        const vcl::String& AFunc) {
   ++FFrameStackTop;
   // The top is checked after it is raised and is not lowered again on failure: limit + 1 frames fit.
-  if (FFrameStackTop > FScriptingStackCount)
+  if (FFrameStackTop > FScriptingStackCount ||
+      reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < StackFloor())
     throw EScriptingStackOverflow(
         vcl::Format(u"Scripting callstack overflow(max %:0d)", {FScriptingStackCount}));
   if (FrameStackLength() - 1 < FFrameStackTop) FFrameStack.resize(FFrameStack.size() + kGrowth);

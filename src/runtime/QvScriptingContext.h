@@ -57,8 +57,9 @@ class TScriptingContext : public vcl::TObject {
   explicit TScriptingContext(vcl::Integer AScriptingStackCount);
 
   /// Raises the frame-stack top by one and stores the frame there. When the new top exceeds the limit,
-  /// raises EScriptingStackOverflow "Scripting callstack overflow(max <limit>)" and stores nothing;
-  /// the top stays raised (at most limit + 1 frames fit). The slots grow by 9 when full.
+  /// or the calling thread's stack has less than 128 KiB (a quarter of a smaller stack) left, raises
+  /// EScriptingStackOverflow "Scripting callstack overflow(max <limit>)" and stores nothing; the top
+  /// stays raised (at most limit + 1 frames fit). The slots grow by 9 when full.
   void PushFrame(const vcl::String& ASource, const vcl::String& APos, const vcl::String& AFunc);
   /// PushFrame for a caller that pushes the same texts again and again: AKey (not 0) names these
   /// three texts and no others, for the life of the process (NewFrameKey), so a slot that holds them

@@ -2,6 +2,7 @@
 // limit, terminating, evaluating, calling routines from native code, variables by name, the item
 // list through parent scripts and the call stack.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <functional>
 #include <memory>
@@ -333,6 +334,34 @@ TEST_F(FrameLimit, EndlessRecursionStopsWithTheLimitInTheMessage) {
   EXPECT_EQ(RunText("function F(n: Integer): Integer; begin if n > 0 then Result := F(n - 1) + 1 else Result := 0 end;\n"
                     "begin WriteLn(F(40)) end."),
             "40\n");
+}
+
+// A thread with a small stack (256 KiB) holds far fewer nested calls than the frame limit allows:
+// the call that would leave too little of it is refused as over the limit, and the script runs
+// again on that thread afterwards.
+TEST_F(ScriptFixture, ARecursionOnASmallStackStopsAsOverTheLimitInsteadOfEndingTheProcess) {
+  qrl::TScriptingContext deep(1000);
+  FHost.SetScriptingContext(&deep);
+  std::string endless, bounded;
+  auto run = [&] {
+    endless = RunText("function F(n: Integer): Integer; begin Result := F(n + 1) end;\nbegin F(0) end.");
+    bounded = RunText("function F(n: Integer): Integer; begin if n > 0 then Result := F(n - 1) + 1 else Result := 0 end;\n"
+                      "begin WriteLn(F(5)) end.");
+  };
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+  pthread_t thread;
+  auto body = [](void* ARun) -> void* {
+    (*static_cast<decltype(run)*>(ARun))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, &run), 0);
+  pthread_attr_destroy(&attr);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  EXPECT_EQ(endless, "RAISED: Scripting callstack overflow(max 1000)");
+  EXPECT_EQ(bounded, "5\n");
+  EXPECT_EQ(deep.FrameStackTop(), -1);
 }
 
 TEST_F(ScriptFixture, DefaultFrameLimitOfAThousandIsReachedWithoutExhaustingTheStack) {

@@ -17,7 +17,12 @@ int SetCurrentThreadName(const char* AName) noexcept {
 }
 
 int CurrentThreadStackTop(const void*& ATop) noexcept {
-  ATop = nullptr;
+  const void* low = nullptr;
+  return CurrentThreadStack(low, ATop);
+}
+
+int CurrentThreadStack(const void*& ALow, const void*& AHigh) noexcept {
+  ALow = AHigh = nullptr;
   pthread_attr_t attr;
   int rc = ::pthread_getattr_np(::pthread_self(), &attr);
   if (rc != 0) return rc;
@@ -26,7 +31,8 @@ int CurrentThreadStackTop(const void*& ATop) noexcept {
   rc = ::pthread_attr_getstack(&attr, &base, &size);
   ::pthread_attr_destroy(&attr);
   if (rc != 0) return rc;
-  ATop = static_cast<const char*>(base) + size;
+  ALow = base;
+  AHigh = static_cast<const char*>(base) + size;
   return 0;
 }
 

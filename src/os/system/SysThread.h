@@ -46,6 +46,9 @@ int SetCurrentThreadName(const char* AName) noexcept;
 /// The upper end (the highest address, where the stack starts) of the calling thread's stack in
 /// `top`. Returns the errno value of a failure, 0 on success.
 int CurrentThreadStackTop(const void*& ATop) noexcept;
+/// The extent of the calling thread's stack: its lowest address in `low`, its upper end (where it
+/// starts) in `high`. Returns the errno value of a failure, 0 on success.
+int CurrentThreadStack(const void*& ALow, const void*& AHigh) noexcept;
 
 /// Ends the calling thread with `result` as its exit value; the thread's keys are cleaned up.
 [[noreturn]] void ExitCurrentThread(void* AResult);
