@@ -29,7 +29,8 @@ namespace qrl {
 /// The national localization the platform is built for.
 class CFxLocalization {
  public:
-  enum TKind { lkCzech = 0, lkSlovak = 1, lkSwitzer = 2 };
+  // A whole int underneath: a kind read from outside may be none of these, and is refused as such.
+  enum TKind : int { lkCzech = 0, lkSlovak = 1, lkSwitzer = 2 };
   using TKindSet = std::bitset<3>;
 
   /// The kind this build is for: lkSlovak.

@@ -1181,13 +1181,14 @@ TEST(QvDBGridCommon, UnmarkingAllAnswersWhatIsSelectedAfterwards) {
 // A dataset that knows no IDs of its rows lists none: its marked rows give no empty IDs, neither to
 // the lists, the joined text, a parameter nor the selection-changed event.
 TEST(QvDBGridCommon, MarkedRowsWithoutIDsListNoEmptyIDs) {
-  TNumberedMemoryGrid g(3);
-  TQvDBGrid& grid = g.Grid;
   Integer events = 0, listed = -1;
+  // Outlives the grid, whose selection is cleared (and told) as it lets go of its data.
   dynsql_test::THandler<void(vcl::TObject*, vcl::TStrings*)> changed{[&](vcl::TObject*, vcl::TStrings* AList) {
     ++events;
     listed = AList->Count();
   }};
+  TNumberedMemoryGrid g(3);
+  TQvDBGrid& grid = g.Grid;
   grid.AfterSelectionChanged = changed.Method();
   grid.SelectAll();
   ASSERT_EQ(grid.SelectedRows()->Count(), 3);

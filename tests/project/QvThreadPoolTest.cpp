@@ -187,9 +187,9 @@ TEST(ThreadPoolShutdown, DestroyRunsWhatIsQueuedAndWaitsForTheWorkers) {
   std::atomic<int> done{0};
   std::vector<vcl::IPtr<TTestTask>> tasks;
   {
+    Gate release;  // outlives the pool, whose workers pass it
     TThreadPool pool;
     pool.SetMaxWorkerThreads(2);
-    Gate release;
     tasks.push_back(NewTask(pool, [&](TTestTask&) {
       release.Pass();
       ++done;

@@ -37,9 +37,10 @@ TEST(SysLibrary, AMissingLibraryLeavesTheLoadersText) {
 
 TEST(SysLibrary, FindsTheGlobalAndTheNextDefinition) {
   EXPECT_EQ(GlobalSymbol("malloc"), reinterpret_cast<void*>(&::malloc));
-  // This program does not define strlen, so the next definition is the C library's.
-  EXPECT_EQ(NextSymbol("strlen"), GlobalSymbol("strlen"));
-  EXPECT_NE(NextSymbol("strlen"), nullptr);
+  // This program does not define getpid (a sanitizer's run-time linked into it may define strlen,
+  // say), so the next definition is the C library's.
+  EXPECT_EQ(NextSymbol("getpid"), GlobalSymbol("getpid"));
+  EXPECT_NE(NextSymbol("getpid"), nullptr);
   EXPECT_EQ(GlobalSymbol("mirvane_no_such_symbol"), nullptr);
 }
 
