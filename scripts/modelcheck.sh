@@ -15,7 +15,7 @@ BUILD_DIR=${BUILD_DIR:-build/test}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRVANE_SANITIZE=ON -DMIRVANE_TESTS=ON \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
+    -DCMAKE_C_COMPILER="${TEST_CC:-clang}" -DCMAKE_CXX_COMPILER="${TEST_CXX:-clang++}" -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
 fi
 cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-3}" --target modelcheck
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}

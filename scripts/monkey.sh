@@ -13,7 +13,7 @@ shift $(( $# >= 3 ? 3 : $# ))
 BUILD_DIR=${BUILD_DIR:-build/test}
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRVANE_SANITIZE=ON -DMIRVANE_TESTS=ON \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" >/dev/null
+    -DCMAKE_C_COMPILER="${TEST_CC:-clang}" -DCMAKE_CXX_COMPILER="${TEST_CXX:-clang++}" -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" >/dev/null
 fi
 nice -n 10 cmake --build "$BUILD_DIR" -j "${BUILD_JOBS:-3}" --target monkey
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Set-up, configure, build and run every test (with AddressSanitizer and UndefinedBehaviorSanitizer),
-# then the test programs that use threads again under ThreadSanitizer, and the driver module as users
-# build it (Release, with clang) with the test programs that load it, each in a build folder of its own.
+# Set-up, configure, build and run every test (with AddressSanitizer and UndefinedBehaviorSanitizer,
+# built with clang), then the test programs that use threads again under ThreadSanitizer, and the
+# driver module as users build it (Release) with the test programs that load it, each in a build
+# folder of its own. The ThreadSanitizer build uses g++, the others clang, so every run builds the code
+# with both compilers, with the same warnings.
 #   scripts/test.sh            the whole run
 #   SKIP_SETUP=1 scripts/test.sh   without the package step (a machine already set up)
 #   SKIP_TSAN=1 scripts/test.sh    without the ThreadSanitizer run
@@ -36,8 +38,12 @@ if [ "${SKIP_SETUP:-0}" != "1" ]; then
   stage setup; bash scripts/setup.sh; done_stage setup
 fi
 
+# The sanitized build with clang (TEST_CC / TEST_CXX name other compilers): with both sanitizers at
+# -O0 it compiles the tree in about a third of g++'s processor time (g++ 12's UndefinedBehaviorSanitizer
+# alone doubles a unit's time), and its stack-use-after-scope and enum checks reach further.
 stage configure
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRVANE_SANITIZE=ON -DMIRVANE_TESTS=ON \
+  -DCMAKE_C_COMPILER="${TEST_CC:-clang}" -DCMAKE_CXX_COMPILER="${TEST_CXX:-clang++}" \
   -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
 done_stage configure
 
@@ -61,7 +67,7 @@ if [ "${SKIP_TSAN:-0}" != "1" ]; then
   TSAN_DIR=${TSAN_DIR:-build/tsan}
   stage tsan-build
   cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRVANE_TSAN=ON -DMIRVANE_TESTS=ON \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
+    -DCMAKE_C_COMPILER="${TSAN_CC:-gcc}" -DCMAKE_CXX_COMPILER="${TSAN_CXX:-g++}" -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
   cmake --build "$TSAN_DIR" -j "$BUILD_JOBS" --target tsan_tests
   done_stage tsan-build
 
@@ -73,8 +79,8 @@ fi
 
 # The optimised module: the module, the host program and the two test programs that load it (the
 # driver's and the project's), built as a user builds them, without sanitizers; their tests run on it.
-# This stage builds with clang (RELEASE_CC / RELEASE_CXX name other compilers), the others with g++,
-# so that the code is built by both compilers, with the same warnings, in every run.
+# This stage builds with clang (RELEASE_CC / RELEASE_CXX name other compilers): about 30% less
+# processor time than g++ for the same targets.
 if [ "${SKIP_RELEASE:-0}" != "1" ]; then
   RELEASE_DIR=${RELEASE_DIR:-build/release}
   stage release-build
