@@ -15,8 +15,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
 # folder's files as globbed, so a file added later joins one without further ado. Sources in one
 # batch share a translation unit: their file-local names (anonymous namespaces, static functions,
 # macros) must not clash. -DMIRVANE_UNITY=OFF compiles every source on its own (and shows a clash as
-# a plain error of the one batch, where it is easier to read). The ThreadSanitizer programs, a few
-# files of a folder each, are compiled file by file over the unity-built libraries.
+# a plain error of the one batch, where it is easier to read). The ThreadSanitizer programs batch
+# their few files of a folder the same way (compiled file by file they took some 40% of that build).
 option(MIRVANE_UNITY "Compile the sources of each library and test program in batches" ON)
 set(MIRVANE_UNITY_BATCH 16 CACHE STRING "Sources per translation unit of a unity build")
 
@@ -164,6 +164,7 @@ function(mirvane_thread_tests)
       target_include_directories(tsan_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
       target_link_libraries(tsan_${name} PRIVATE mirvane_test_paths)
       mirvane_use_pch(tsan_${name} test)
+      mirvane_use_unity(tsan_${name})
       add_test(NAME tsan_${name} COMMAND tsan_${name} --gtest_brief=1)
       add_dependencies(tsan_tests tsan_${name})
     endif()

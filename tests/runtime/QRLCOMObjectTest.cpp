@@ -20,34 +20,34 @@ using qrl::IQvInstance;
 using vcl::IInterface;
 using vcl::IPtr;
 
-struct IProbe : IInterface {
+struct IComProbe : IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{5D7A9C31-2E4F-4A6B-8C0D-1E2F3A4B5C01}");
   virtual int Value() = 0;
 };
 
 constexpr vcl::TGUID CLSID_Probe = vcl::GuidOf("{5D7A9C31-2E4F-4A6B-8C0D-1E2F3A4B5C10}");
 
-struct Tally {
+struct TComTally {
   int destroyed = 0;
   int32_t innerRelease = -99;
   bool selfRefInDestructor = false;
   bool failBeforeDestruction = false;
   bool selfRefBeforeDestruction = false;
 };
-Tally gTally;
+TComTally gTally;
 // Counted apart from the tally: objects of one test may go on several threads at once.
 std::atomic<int> gBeforeDestructions{0}, gDestructions{0};
 
-class TComProbe : public qrl::TQvCOMObject, public IProbe {
+class TComProbe : public qrl::TQvCOMObject, public IComProbe {
   VCL_CLASS(TComProbe, qrl::TQvCOMObject)
-  VCL_COM_INTERFACES(qrl::TQvCOMObject, IProbe)
+  VCL_COM_INTERFACES(qrl::TQvCOMObject, IComProbe)
  public:
   ~TComProbe() override {
     if (gTally.selfRefInDestructor) {
-      IProbe* self = this;
+      IComProbe* self = this;
       self->AddRef();
       gTally.innerRelease = self->Release();
-      IPtr<IProbe> again(this);
+      IPtr<IComProbe> again(this);
       IPtr<IInterface> identity = again.As<IInterface>();
     }
     ++gTally.destroyed;
@@ -57,7 +57,7 @@ class TComProbe : public qrl::TQvCOMObject, public IProbe {
   void BeforeDestruction() override {
     ++gBeforeDestructions;
     if (gTally.selfRefBeforeDestruction) {
-      IPtr<IProbe> self(this);
+      IPtr<IComProbe> self(this);
       IPtr<IInterface> identity = self.As<IInterface>();
     }
     if (gTally.failBeforeDestruction) throw vcl::EInvalidOperation(u"cannot let go");
@@ -66,7 +66,7 @@ class TComProbe : public qrl::TQvCOMObject, public IProbe {
 
 class QRLCOMObjectTest : public ::testing::Test {
  protected:
-  void SetUp() override { gTally = Tally(); }
+  void SetUp() override { gTally = TComTally(); }
   // A new probe through its factory, as the interface asked for; the object beside it.
   template <class I>
   IPtr<I> Make(TComProbe** AObject = nullptr) {
@@ -89,15 +89,15 @@ TEST_F(QRLCOMObjectTest, GuardedReleaseDestroysOnce) {
       {"references taken by the hook before destruction", false, false, true},
   };
   for (const Row& row : rows) {
-    gTally = Tally();
+    gTally = TComTally();
     gTally.selfRefInDestructor = row.selfRef;
     gTally.failBeforeDestruction = row.failBefore;
     gTally.selfRefBeforeDestruction = row.selfRefBefore;
     TComProbe* obj = nullptr;
-    IPtr<IProbe> p = Make<IProbe>(&obj);
+    IPtr<IComProbe> p = Make<IComProbe>(&obj);
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(obj->RefCount(), 1) << row.what;
-    IProbe* raw = p.detach();
+    IComProbe* raw = p.detach();
     EXPECT_EQ(raw->Release(), 0) << row.what;
     EXPECT_EQ(gTally.destroyed, 1) << row.what;
     if (row.selfRef) {
@@ -108,7 +108,7 @@ TEST_F(QRLCOMObjectTest, GuardedReleaseDestroysOnce) {
 
 TEST_F(QRLCOMObjectTest, FreeingWithReferencesOutstandingRaisesNothing) {
   TComProbe* obj = nullptr;
-  IPtr<IProbe> p = Make<IProbe>(&obj);
+  IPtr<IComProbe> p = Make<IComProbe>(&obj);
   obj->ObjAddRef();
   p.detach();
   EXPECT_NO_THROW(delete obj);
@@ -118,12 +118,12 @@ TEST_F(QRLCOMObjectTest, FreeingWithReferencesOutstandingRaisesNothing) {
 TEST_F(QRLCOMObjectTest, ConcurrentReferencesDestroyOnce) {
   {
     TComProbe* obj = nullptr;
-    IPtr<IProbe> p = Make<IProbe>(&obj);
+    IPtr<IComProbe> p = Make<IComProbe>(&obj);
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i)
       threads.emplace_back([p] {
         for (int k = 0; k < 2000; ++k) {
-          IPtr<IProbe> local = p;
+          IPtr<IComProbe> local = p;
           IPtr<IInterface> identity = local.As<IInterface>();
         }
       });
@@ -139,7 +139,7 @@ TEST_F(QRLCOMObjectTest, LastTwoReferencesDroppedAtOnceRunBeforeDestructionOnce)
   constexpr int kRounds = 20000;
   gBeforeDestructions = 0;
   gDestructions = 0;
-  releaserace::DropLastTwoReferencesAtOnce<IProbe>(kRounds, [this] { return Make<IProbe>(); });
+  releaserace::DropLastTwoReferencesAtOnce<IComProbe>(kRounds, [this] { return Make<IComProbe>(); });
   EXPECT_EQ(gDestructions.load(), kRounds);
   EXPECT_EQ(gBeforeDestructions.load(), kRounds);
 }
@@ -149,7 +149,7 @@ TEST_F(QRLCOMObjectTest, InstanceAndClassID) {
   IPtr<IQvCOMObject> com = Make<IQvCOMObject>(&obj);
   EXPECT_EQ(com->GetCOMCLSID(), CLSID_Probe);
   EXPECT_EQ(com.As<IQvInstance>()->GetInstance(), static_cast<vcl::TObject*>(obj));
-  EXPECT_EQ(com.As<IProbe>()->Value(), 21);
+  EXPECT_EQ(com.As<IComProbe>()->Value(), 21);
   EXPECT_TRUE(obj->IsValidObject());
   char expected[64];
   std::snprintf(expected, sizeof expected, "TComProbe (%016llX)",
@@ -167,7 +167,7 @@ TEST_F(QRLCOMObjectTest, FastClassNameIsComparesTheOwnNameExactly) {
       {"TComProb", false},   {"TComProbe ", false},   {"", false},
   };
   TComProbe* obj = nullptr;
-  IPtr<IProbe> p = Make<IProbe>(&obj);
+  IPtr<IComProbe> p = Make<IComProbe>(&obj);
   for (const Row& row : rows) {
     EXPECT_EQ(obj->FastClassNameIs(row.name), row.expected) << row.name;
     EXPECT_EQ(qrl::TQRLCOMObject::FastClassNameIs(TComProbe::StaticClass(), row.name), row.expected) << row.name;

@@ -17,13 +17,13 @@ using qrl::EScriptingStackOverflow;
 using qrl::TScriptingContext;
 using vcl::String;
 
-std::string U8(const String& AS) { return vcl::StringToUtf8(AS); }
+std::string Utf8Of(const String& AS) { return vcl::StringToUtf8(AS); }
 
 std::string OverflowMessage(TScriptingContext& ASc) {
   try {
     ASc.PushFrame(u"S", u"1", u"F");
   } catch (const EScriptingStackOverflow& e) {
-    return U8(e.Message());
+    return Utf8Of(e.Message());
   }
   return "<nothing raised>";
 }
