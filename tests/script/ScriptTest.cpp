@@ -356,16 +356,48 @@ TEST_F(ScriptFixture, TerminateStopsAnEndlessLoopAtTheNextStatement) {
   EXPECT_FALSE(FProg.Terminated) << "reset for the next run";
 }
 
-TEST_F(ScriptFixture, TerminateReachesARunningRoutine) {
-  ASSERT_TRUE(CompileOk("procedure Spin; var k: Integer; begin repeat k := k + 1 until False end;\nbegin Spin; WriteLn('after') end."));
+// Terminate reaches the routine that runs and every call below it on the way out, also the outer
+// calls of a recursive routine (which share one local program with the inner call).
+struct TerminateCase {
+  const char* Name;
+  const char* Source;
+  int TerminateAtLine;  // the count of reported lines at which the host terminates
+};
+
+const TerminateCase kTerminations[] = {
+    {"EndlessRoutine",
+     "procedure Spin; var k: Integer; begin repeat k := k + 1 until False end;\n"
+     "begin Spin; WriteLn('after') end.",
+     100},
+    // Lines: the call, three ifs, then the innermost call's Write.
+    {"RecursiveRoutine",
+     "procedure R(n: Integer);\nbegin\n  if n > 0 then R(n - 1);\n  Write('after', n, ';')\nend;\n"
+     "begin R(2); WriteLn('after') end.",
+     5},
+    {"RecursiveRoutineInALoop",
+     "var i: Integer;\nprocedure R(n: Integer);\nbegin\n  if n > 0 then R(n - 1);\n"
+     "  while n > 0 do begin Write(n, ';'); i := i + 1; if i > 3 then n := 0 end\nend;\n"
+     "begin R(2); WriteLn('after') end.",
+     5},
+};
+
+class Terminating : public ScriptFixture, public ::testing::WithParamInterface<TerminateCase> {};
+
+TEST_P(Terminating, StopsTheRunAtTheNextStatement) {
+  ASSERT_TRUE(CompileOk(GetParam().Source));
   int lines = 0;
   FProg.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String&) {
-    if (++lines == 100) FProg.Terminate();
+    if (++lines == GetParam().TerminateAtLine) FProg.Terminate();
   };
   FOut.clear();
   FProg.Execute();
   EXPECT_EQ(FOut, "");
+  EXPECT_EQ(lines, GetParam().TerminateAtLine) << "no statement ran after the request";
+  EXPECT_FALSE(FProg.Terminated) << "reset for the next run";
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, Terminating, ::testing::ValuesIn(kTerminations),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(ScriptFixture, RequestedExceptionSurfacesAtTheNextStatementAndCanBeCaught) {
   ASSERT_TRUE(CompileOk("var i: Integer;\nbegin\n  try\n    for i := 1 to 10 do WriteLn(i);\n  except\n    WriteLn('stopped: ', Copy(ExceptionMessage, 1, 4));\n  end;\nend."));
