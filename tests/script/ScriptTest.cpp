@@ -638,6 +638,38 @@ TEST_F(ScriptFixture, EvaluateAndModify) {
   EXPECT_EQ(FProg.GetVariables(u"total").AsInteger(), 15);
 }
 
+// The evaluation's own lines and errors reach no observer: neither the first up the chain that
+// has one nor those above it (here the host's, above the program's).
+TEST_F(ScriptFixture, EvaluateAndModifyAreReportedToNoObserverUpTheChain) {
+  ASSERT_TRUE(
+      CompileOk("var Total: Integer;\nfunction Twice(x: Integer): Integer;\nbegin\n  Result := x * 2\nend;\n"
+                "begin Total := 5 end."));
+  FProg.Execute();
+  std::vector<std::string> heard;
+  auto lines = [&](const char* AWho) {
+    return [&heard, AWho](TfsScript*, const vcl::String&, const vcl::String& APos) {
+      heard.push_back(std::string(AWho) + " line " + ScriptU8(APos));
+    };
+  };
+  auto errors = [&](const char* AWho) {
+    return [&heard, AWho](TfsScript*, const vcl::String&, const vcl::String&, const vcl::String&) {
+      heard.push_back(std::string(AWho) + " error");
+    };
+  };
+  for (TfsScript* observed : {&FHost, &FProg}) {
+    observed->OnRunLine = lines(observed == &FHost ? "host" : "program");
+    observed->OnError = errors(observed == &FHost ? "host" : "program");
+  }
+  EXPECT_EQ(FProg.Evaluate(u"Twice(Total) + 1").AsInteger(), 11);
+  EXPECT_EQ(FProg.Modify(u"Total", u"Twice(Total)").AsInteger(), 10);
+  EXPECT_THROW(FProg.Modify(u"Total", u"Total div 0"), vcl::Exception);
+  EXPECT_EQ(heard, std::vector<std::string>{});
+  EXPECT_TRUE(FHost.OnRunLine && FHost.OnError && FProg.OnRunLine && FProg.OnError) << "all are back";
+  heard.clear();
+  FProg.CallFunction(u"Twice", vcl::VarArrayOf({vcl::Variant(1)}));
+  EXPECT_EQ(heard, std::vector<std::string>{"program line 4:3"}) << "the program's own lines are heard again";
+}
+
 TEST_F(ScriptFixture, EvaluateDuringARunSeesTheRunningRoutinesLocals) {
   ASSERT_TRUE(CompileOk("var g: Integer;\nprocedure P(a: Integer);\nvar loc: Integer;\nbegin\n  loc := a * 2;\n  g := loc\nend;\n"
                         "begin g := 1; P(21) end."));
