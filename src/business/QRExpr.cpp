@@ -574,6 +574,8 @@ void TQREvaluator::Prepare(const String& AStrExpr) {
   FIFo.reset();
   BeforePrepare(AStrExpr);
   FIFo = std::make_unique<TQRFiFo>();
+  // A compile that fails part-way leaves nothing prepared, the environment neither.
+  vcl::TScopeExit undo([this] { UnPrepare(); });
   if (FEnvironment && !FInEnvironment) {
     FEnvironment->Prepare();
     FPreparedEnvironment = std::shared_ptr<TQREvEnvironment>(FEnvironment->FAlive, FEnvironment);
@@ -582,6 +584,7 @@ void TQREvaluator::Prepare(const String& AStrExpr) {
     const TParseWork work(AStrExpr.size());
     ParseRelation(AStrExpr.empty() ? String(u"' '") : AStrExpr);
   }
+  undo.Dismiss();
   FPrepared = true;
 }
 
@@ -1013,7 +1016,13 @@ void TQREvEnvironment::Clear() { FFunctions.clear(); }
 
 void TQREvEnvironment::Prepare() {
   if (PrepareCount++ > 0) return;
+  // A function that fails to compile leaves the environment unprepared, as it was.
+  vcl::TScopeExit undo([this] {
+    PrepareCount = 0;
+    for (auto& f : FFunctions) f.second->Evaluator->UnPrepare();
+  });
   for (auto& f : FFunctions) PrepareFunction(*f.second);
+  undo.Dismiss();
 }
 
 void TQREvEnvironment::Unprepare() {
