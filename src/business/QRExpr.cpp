@@ -481,16 +481,20 @@ std::unique_ptr<TQREvElement> NewBuiltInFunction(const String& AUpperName) {
 // ---- data-set fields ----
 
 TQREvElementDataField::TQREvElementDataField(vcl::TField* AField)
-    : FDataSet(AField->DataSet()), FFieldNo(AField->Index()), FField(AField) {}
+    : FDataSet(AField->DataSet()),
+      FFieldNo(AField->Index()),
+      FField(AField),
+      FFieldName(AField->FieldName()) {}
 
 TQREvResult TQREvElementDataField::Value(TQRFiFo&) {
   vcl::TField* f = FField;
-  // Default fields are made again when the data set reopens: look the field up by its place.
+  // Default fields are made again when the data set reopens, perhaps in another order or without
+  // this one: looked up by the place, and by the name when the place holds another field.
   if (FDataSet && FDataSet->DefaultFields()) {
     auto& fields = FDataSet->FieldList();
-    if (FFieldNo < 0 || FFieldNo >= fields.Count())
-      return TQREvResult::Error(Fmt(SExprUnknownFieldType, String()));
-    f = fields[FFieldNo];
+    f = FFieldNo >= 0 && FFieldNo < fields.Count() ? fields[FFieldNo] : nullptr;
+    if (!f || !vcl::SameText(f->FieldName(), FFieldName)) f = FDataSet->FindField(FFieldName);
+    if (!f) return TQREvResult::Error(Fmt(SExprUnknownFieldType, FFieldName));
   }
   // The class decides how the field reads; it is looked up once per field object.
   if (f != FKindField) {

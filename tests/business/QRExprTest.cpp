@@ -715,6 +715,36 @@ TEST_F(DataFields, EveryFieldKindReadsByItsClass) {
   EXPECT_EQ(Show(FE.Value()), "int:42") << "a prepared field reads the current value";
 }
 
+// A data set with default fields makes them again when it reopens, perhaps in another order or
+// without the field: a prepared expression reads the field of its name, not whatever stands at the
+// field's old place.
+TEST(DataFieldsReopened, AreReadByTheirNameNotByTheirOldPlace) {
+  vcl::TDataSet ds;
+  ds.SetName(u"Orders");
+  auto open = [&](std::initializer_list<std::pair<const char16_t*, vcl::TFieldType>> AFields) {
+    ds.Close();
+    ds.FieldDefs().Clear();
+    for (const auto& [name, type] : AFields)
+      ds.FieldDefs().Add(name, type, type == vcl::ftWideString ? 10 : 0, false);
+    ds.Open();
+    ds.Append();
+    if (ds.FindField(u"QTY")) ds.FieldByName(u"QTY").SetAsInteger(7);
+    if (ds.FindField(u"NOTE")) ds.FieldByName(u"NOTE").SetAsString(u"x");
+    ds.Post();
+  };
+  open({{u"QTY", vcl::ftInteger}, {u"NOTE", vcl::ftWideString}});
+  ASSERT_TRUE(ds.DefaultFields());
+  const std::vector<vcl::TDataSet*> list{&ds};
+  TQREvaluator e;
+  e.SetDataSetsList(&list);
+  e.Prepare(u"[QTY]+1");
+  EXPECT_EQ(Show(e.Value()), "int:8");
+  open({{u"NOTE", vcl::ftWideString}, {u"QTY", vcl::ftInteger}});
+  EXPECT_EQ(Show(e.Value()), "int:8");
+  open({{u"NOTE", vcl::ftWideString}});
+  EXPECT_EQ(Show(e.Value()), "err:Neznámý typ položky: QTY");
+}
+
 TEST_F(DataFields, ThreePartReferenceReadsTheLinkedObject) {
   TReportHostDouble host;
   const vcl::TGUID customer = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
