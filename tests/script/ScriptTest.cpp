@@ -151,29 +151,45 @@ struct ErrorReport {
   std::string Unit, Pos, Message;
 };
 
+// Once, also when the handler runs script code of its own (a debugger showing the program's
+// values, calling one of its routines): that code's blocks start afresh, yet the error on its way
+// out was reported already.
 TEST_F(ScriptFixture, OnErrorFiresOnceWithTheInnermostPosition) {
-  std::vector<ErrorReport> reports;
-  FHost.OnError = [&](TfsScript*, const vcl::String& AUnit, const vcl::String& APos, const vcl::String& AMsg) {
-    reports.push_back({ScriptU8(AUnit), ScriptU8(APos), ScriptU8(AMsg)});
+  const std::pair<const char*, std::function<void(TfsScript&)>> inHandler[] = {
+      {"Nothing", [](TfsScript&) {}},
+      {"Evaluate", [](TfsScript& AProg) { AProg.Evaluate(u"Seen + 1"); }},
+      {"Modify", [](TfsScript& AProg) { AProg.Modify(u"Seen", u"Seen + 1"); }},
+      {"CallFunction", [](TfsScript& AProg) { AProg.CallFunction(u"Look", vcl::VarArrayOf({})); }},
   };
-  std::string out = RunText(
-      "function Inner(d: Integer): Integer;\n"
-      "begin\n"
-      "  Result := 10 div d;\n"
-      "end;\n"
-      "procedure Outer;\n"
-      "begin\n"
-      "  if True then\n"
-      "    WriteLn(Inner(0));\n"
-      "end;\n"
-      "begin\n"
-      "  Outer;\n"
-      "end.");
-  EXPECT_EQ(out.substr(0, 24), "RAISED: Division by zero");
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].Unit, "Main");
-  EXPECT_EQ(reports[0].Pos, "3:3");
-  EXPECT_EQ(reports[0].Message.substr(0, 16), "Division by zero");
+  for (const auto& [name, work] : inHandler) {
+    SCOPED_TRACE(name);
+    std::vector<ErrorReport> reports;
+    FHost.OnError = [&](TfsScript*, const vcl::String& AUnit, const vcl::String& APos,
+                        const vcl::String& AMsg) {
+      reports.push_back({ScriptU8(AUnit), ScriptU8(APos), ScriptU8(AMsg)});
+      work(FProg);
+    };
+    std::string out = RunText(
+        "function Inner(d: Integer): Integer;\n"
+        "begin\n"
+        "  Result := 10 div d;\n"
+        "end;\n"
+        "procedure Outer;\n"
+        "begin\n"
+        "  if True then\n"
+        "    WriteLn(Inner(0));\n"
+        "end;\n"
+        "var Seen: Integer;\n"
+        "procedure Look; begin Seen := Seen + 1 end;\n"
+        "begin\n"
+        "  Outer;\n"
+        "end.");
+    EXPECT_EQ(out.substr(0, 24), "RAISED: Division by zero");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Unit, "Main");
+    EXPECT_EQ(reports[0].Pos, "3:3");
+    EXPECT_EQ(reports[0].Message.substr(0, 16), "Division by zero");
+  }
 }
 
 TEST_F(ScriptFixture, AnElementOutsideTheBoundsInABlockOfElementStatementsIsReportedAtItsStatement) {
