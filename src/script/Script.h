@@ -464,6 +464,7 @@ class TfsScript : public vcl::TComponent {
     bool Owned;
   };
   friend class TfsProcVariable;
+  friend class TfsClassVariable;
   void AddEntry(const vcl::String& AName, TfsCustomVariable* AItem, bool AOwned);
   void Reindex(const vcl::String& AUpper);
   /// Frees the items APred selects; whether it freed any.
