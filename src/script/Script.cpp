@@ -826,10 +826,12 @@ void TfsScript::Execute() {
       LogARC([] { return vcl::String(u"clear script execute"); });
       ClearLocalARCVariables(this);
     }
-    ExitCalled = false;
-    Terminated = false;
-    IsRunning = false;
-    --FExecuteDepth;
+    // A run started again while one runs (from a routine of the host) that was terminated stops
+    // the outer run too, which the flags are shared with.
+    const bool stopOuter = --FExecuteDepth > 0 && Terminated;
+    ExitCalled = stopOuter;
+    Terminated = stopOuter;
+    IsRunning = FExecuteDepth > 0;
   });
   qrl::TScriptingContext* sc = ScriptingContext();
   vcl::TScopeExit popFrame([sc] { sc->PopFrame(); });

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScriptFixture.h"
@@ -373,11 +374,13 @@ TEST_F(ScriptFixture, TerminateStopsAnEndlessLoopAtTheNextStatement) {
 }
 
 // Terminate reaches the routine that runs and every call below it on the way out, also the outer
-// calls of a recursive routine (which share one local program with the inner call).
+// calls of a recursive routine (which share one local program with the inner call) and the outer
+// run of a program whose host started it again from a routine (Again).
 struct TerminateCase {
   const char* Name;
   const char* Source;
   int TerminateAtLine;  // the count of reported lines at which the host terminates
+  const char* Output = "";  // written before
 };
 
 const TerminateCase kTerminations[] = {
@@ -395,11 +398,20 @@ const TerminateCase kTerminations[] = {
      "  while n > 0 do begin Write(n, ';'); i := i + 1; if i > 3 then n := 0 end\nend;\n"
      "begin R(2); WriteLn('after') end.",
      5},
+    // Lines: the loop, Write and Again of the run, then the same three of the run started again.
+    {"RunStartedAgainFromARoutine",
+     "var i: Integer;\nbegin\n  for i := 1 to 3 do begin Write(i); Again end;\n  Write(';end')\nend.", 6,
+     "11"},
 };
 
 class Terminating : public ScriptFixture, public ::testing::WithParamInterface<TerminateCase> {};
 
 TEST_P(Terminating, StopsTheRunAtTheNextStatement) {
+  bool again = false;
+  FHost.AddMethod(u"procedure Again", [&](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper*) {
+    if (!std::exchange(again, true)) FProg.Execute();
+    return vcl::Variant();
+  });
   ASSERT_TRUE(CompileOk(GetParam().Source));
   int lines = 0;
   FProg.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String&) {
@@ -407,7 +419,7 @@ TEST_P(Terminating, StopsTheRunAtTheNextStatement) {
   };
   FOut.clear();
   FProg.Execute();
-  EXPECT_EQ(FOut, "");
+  EXPECT_EQ(FOut, GetParam().Output);
   EXPECT_EQ(lines, GetParam().TerminateAtLine) << "no statement ran after the request";
   EXPECT_FALSE(FProg.Terminated) << "reset for the next run";
 }
