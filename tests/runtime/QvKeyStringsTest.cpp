@@ -79,6 +79,60 @@ TEST(KeyStrings, AHandlerToldOfSortingFindsTheListSorted) {
   EXPECT_EQ(k->GetDataValue(at), 50);
 }
 
+// A sorted list whose keys come to compare otherwise (another case rule or key type) is sorted again
+// by the new comparison: every key is found at its place with its value, and a key already present
+// is not added twice.
+TEST(KeyStrings, ASortedListChangingItsComparisonSortsAgain) {
+  static const struct {
+    const char* name;
+    qrl::TQvKeyDataType type;
+    std::initializer_list<const char16_t*> keys;
+    void (*change)(qrl::IQvKeyStrings<vcl::NativeInt>&);
+    std::vector<String> sorted;
+  } rows[] = {
+      {"case",
+       qrl::ktASCIIString,
+       {u"c", u"B", u"a"},
+       [](qrl::IQvKeyStrings<vcl::NativeInt>& AK) { AK.SetCaseSensitive(true); },
+       {u"B", u"a", u"c"}},
+      {"case back",
+       qrl::ktASCIIString,
+       {u"c", u"B", u"a"},
+       [](qrl::IQvKeyStrings<vcl::NativeInt>& AK) {
+         AK.SetCaseSensitive(true);
+         AK.SetCaseSensitive(false);
+       },
+       {u"a", u"B", u"c"}},
+      {"key type",
+       qrl::ktString,
+       {u"9", u"10", u"2"},
+       [](qrl::IQvKeyStrings<vcl::NativeInt>& AK) { AK.SetKeyDataType(qrl::ktInteger); },
+       {u"2", u"9", u"10"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Keys k = Make(row.type, row.keys);
+    row.change(*k);
+    EXPECT_TRUE(k->GetSorted());
+    EXPECT_EQ(k->ToStringArray(), row.sorted);
+    for (Integer i = 0; i < k->GetCount(); ++i) {
+      const String key = k->GetString(i);
+      Integer at = -1;
+      EXPECT_TRUE(k->Find(key, at)) << vcl::StringToUtf8(key);
+      EXPECT_EQ(at, i);
+      EXPECT_EQ(k->IndexOf(key), i);
+      vcl::NativeInt original = 0;
+      for (const char16_t* s : row.keys) {
+        if (key == s) break;
+        ++original;
+      }
+      EXPECT_EQ(k->GetDataValue(i), original);
+    }
+    k->AddData(row.sorted.back(), 99);
+    EXPECT_EQ(k->GetCount(), static_cast<Integer>(row.sorted.size()));
+  }
+}
+
 TEST(KeyStrings, UnsupportedKeyTypesAreRefused) {
   Keys k = Make(qrl::ktInteger, {}, false);
   EXPECT_THROW(k->SetKeyDataType(qrl::ktCurrency), vcl::EAssertionFailed);
