@@ -658,6 +658,8 @@ void TStringList::QuickSort(Integer L, Integer R, const TStringListSortCompare& 
 
 void TStringList::SetSorted(bool Value) {
   if (FSorted == Value) return;
+  // The change a handler is told of was placed by the order rules it began with.
+  if (FTellingChanging > 0) ErrorChanging();
   if (Value && GetCount() > 1) {
     // The list is told of the sort once it is sorted, so that a line its change handler adds
     // takes its sorted place.
@@ -672,6 +674,7 @@ void TStringList::SetSorted(bool Value) {
 
 void TStringList::SetCaseSensitive(bool Value) {
   if (FCaseSensitive == Value) return;
+  if (FTellingChanging > 0) ErrorChanging();
   if (!FSorted || GetCount() <= 1) {
     FCaseSensitive = Value;
     return;

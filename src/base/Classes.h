@@ -304,10 +304,12 @@ class TStringList : public TStrings {
   TDuplicates Duplicates() const { return FDuplicates; }
   void SetDuplicates(TDuplicates Value) { FDuplicates = Value; }
   bool Sorted() const { return FSorted; }
-  /// Setting True sorts the list; the change handlers are told once it is sorted.
+  /// Setting True sorts the list; the change handlers are told once it is sorted. A change asked
+  /// for by an OnChanging handler of the same list is refused (EStringListError).
   void SetSorted(bool Value);
   bool CaseSensitive() const { return FCaseSensitive; }
-  /// A change re-sorts a sorted list.
+  /// A change re-sorts a sorted list. A change asked for by an OnChanging handler of the same list is
+  /// refused (EStringListError).
   void SetCaseSensitive(bool Value);
   bool OwnsObjects() const { return FOwnsObjects; }
   void SetOwnsObjects(bool Value) { FOwnsObjects = Value; }

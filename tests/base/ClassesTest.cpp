@@ -438,6 +438,51 @@ TEST(TStringListTest, AHandlerToldBeforeAChangeCannotChangeItsOwnList) {
   }
 }
 
+// A handler told before a change may not change the list's order rules either, also where that
+// reorders nothing yet (a list of one line): the change under way was placed by the old rules.
+TEST(TStringListTest, AHandlerToldBeforeAChangeCannotChangeTheOrderRules) {
+  struct THandler {
+    TStringList* List = nullptr;
+    void (*Act)(TStringList&) = nullptr;
+    void Changing(TObject*) { Act(*List); }
+  };
+  static const struct {
+    const char* name;
+    std::initializer_list<const char16_t*> lines;
+    bool sorted;
+    void (*act)(TStringList&);
+  } rows[] = {
+      {"sets Sorted", {u"g"}, false, [](TStringList& AL) { AL.SetSorted(true); }},
+      {"sets Sorted of an empty list", {}, false, [](TStringList& AL) { AL.SetSorted(true); }},
+      {"clears Sorted", {u"g"}, true, [](TStringList& AL) { AL.SetSorted(false); }},
+      {"sets CaseSensitive of a sorted list",
+       {u"a"},
+       true,
+       [](TStringList& AL) { AL.SetCaseSensitive(true); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TStringList list;
+    list.SetDuplicates(dupAccept);
+    Fill(list, row.lines);
+    list.SetSorted(row.sorted);
+    const std::vector<String> before = Lines(list);
+    THandler told{&list, row.act};
+    list.OnChanging = TNotifyEvent(&told, &THandler::Changing);
+    EXPECT_THROW(list.Add(u"A"), EStringListError);
+    list.OnChanging = nullptr;
+    EXPECT_EQ(Lines(list), before);
+    EXPECT_EQ(list.Sorted(), row.sorted);
+    EXPECT_FALSE(list.CaseSensitive());
+    list.Add(u"A");
+    for (Integer i = 0; i < list.Count(); ++i) {
+      const Integer at = list.IndexOf(list.Strings(i));
+      ASSERT_GE(at, 0) << i;
+      EXPECT_EQ(CompareText(list.Strings(at), list.Strings(i)), 0) << i;
+    }
+  }
+}
+
 // A handler told after a sort (setting Sorted, or changing the case rule of a sorted list) finds the
 // list sorted: a line it adds takes its sorted place and is found.
 TEST(TStringListTest, AHandlerToldAfterASortAddsAtTheSortedPlace) {
