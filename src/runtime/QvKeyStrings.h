@@ -204,6 +204,8 @@ class TQvKeyStrings : public TQvStrings<T>, public IQvKeyStrings<T> {
   /// A sorted list is sorted again by the new type.
   void SetKeyDataType(TQvKeyDataType AValue) override {
     if (AValue == Keys().KeyDataType()) return;
+    // Refused before the handlers are told of a sort.
+    VCL_ASSERT_MSG(AValue != ktUnknown && AValue != ktCurrency, u"Unsupported key data type");
     Resorted([&] { Keys().SetKeyDataType(AValue); });
   }
   /// A sorted list is sorted again by the new case rule.

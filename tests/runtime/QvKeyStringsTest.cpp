@@ -134,11 +134,22 @@ TEST(KeyStrings, ASortedListChangingItsComparisonSortsAgain) {
 }
 
 TEST(KeyStrings, UnsupportedKeyTypesAreRefused) {
-  Keys k = Make(qrl::ktInteger, {}, false);
-  EXPECT_THROW(k->SetKeyDataType(qrl::ktCurrency), vcl::EAssertionFailed);
-  EXPECT_THROW(k->SetKeyDataType(qrl::ktUnknown), vcl::EAssertionFailed);
-  EXPECT_EQ(k->GetKeyDataType(), qrl::ktInteger) << "the previous type stays";
-  EXPECT_EQ(k->KeyCompare(u"9", u"10"), -1);
+  struct TCounter {
+    int Told = 0;
+    void Changed(vcl::TObject*) { ++Told; }
+  } counter;
+  for (const bool sorted : {false, true}) {
+    Keys k = Make(qrl::ktInteger, {u"10", u"2"}, sorted);
+    const std::vector<String> before = k->ToStringArray();
+    k->SetOnChange(vcl::TNotifyEvent(&counter, &TCounter::Changed));
+    EXPECT_THROW(k->SetKeyDataType(qrl::ktCurrency), vcl::EAssertionFailed);
+    EXPECT_THROW(k->SetKeyDataType(qrl::ktUnknown), vcl::EAssertionFailed);
+    k->SetOnChange(nullptr);
+    EXPECT_EQ(k->GetKeyDataType(), qrl::ktInteger) << "the previous type stays";
+    EXPECT_EQ(k->KeyCompare(u"9", u"10"), -1);
+    EXPECT_EQ(k->ToStringArray(), before);
+    EXPECT_EQ(counter.Told, 0) << "nobody is told of a refused change";
+  }
 }
 
 TEST(KeyStrings, FindAndFindExNeedASortedList) {
