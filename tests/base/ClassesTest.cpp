@@ -369,15 +369,17 @@ TEST(TStringListTest, ChangeEventsBracketEachChangeAndCollapseInsideUpdates) {
   EXPECT_EQ(rec.events, (std::vector<String>{u"changing 3", u"changed 0"}));
 }
 
+// A change handler that acts on its own list as it is told of a change to come.
+struct TActingOnChanging {
+  TStringList* List = nullptr;
+  void (*Act)(TStringList&) = nullptr;
+  void Changing(TObject*) { Act(*List); }
+};
+
 // A handler told before a change that changes its own list (the change under way holds a place or a
 // count taken before it was told) is refused, and the change it was told of does not happen; a handler
 // that refuses a change by raising leaves the list as it was, order rules included.
 TEST(TStringListTest, AHandlerToldBeforeAChangeCannotChangeItsOwnList) {
-  struct THandler {
-    TStringList* List = nullptr;
-    void (*Act)(TStringList&) = nullptr;
-    void Changing(TObject*) { Act(*List); }
-  };
   static const struct {
     const char* name;
     bool sorted;
@@ -423,8 +425,8 @@ TEST(TStringListTest, AHandlerToldBeforeAChangeCannotChangeItsOwnList) {
       Fill(list, {u"g", u"e", u"C", u"a"});
       if (change.sorted) list.SetSorted(true);
       const std::vector<String> before = Lines(list);
-      THandler told{&list, handler.act};
-      list.OnChanging = TNotifyEvent(&told, &THandler::Changing);
+      TActingOnChanging told{&list, handler.act};
+      list.OnChanging = TNotifyEvent(&told, &TActingOnChanging::Changing);
       EXPECT_ANY_THROW(change.change(list));
       list.OnChanging = nullptr;
       EXPECT_EQ(Lines(list), before);
@@ -441,11 +443,6 @@ TEST(TStringListTest, AHandlerToldBeforeAChangeCannotChangeItsOwnList) {
 // A handler told before a change may not change the list's order rules either, also where that
 // reorders nothing yet (a list of one line): the change under way was placed by the old rules.
 TEST(TStringListTest, AHandlerToldBeforeAChangeCannotChangeTheOrderRules) {
-  struct THandler {
-    TStringList* List = nullptr;
-    void (*Act)(TStringList&) = nullptr;
-    void Changing(TObject*) { Act(*List); }
-  };
   static const struct {
     const char* name;
     std::initializer_list<const char16_t*> lines;
@@ -467,8 +464,8 @@ TEST(TStringListTest, AHandlerToldBeforeAChangeCannotChangeTheOrderRules) {
     Fill(list, row.lines);
     list.SetSorted(row.sorted);
     const std::vector<String> before = Lines(list);
-    THandler told{&list, row.act};
-    list.OnChanging = TNotifyEvent(&told, &THandler::Changing);
+    TActingOnChanging told{&list, row.act};
+    list.OnChanging = TNotifyEvent(&told, &TActingOnChanging::Changing);
     EXPECT_THROW(list.Add(u"A"), EStringListError);
     list.OnChanging = nullptr;
     EXPECT_EQ(Lines(list), before);
