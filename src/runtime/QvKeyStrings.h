@@ -22,7 +22,6 @@
 #include "base/Exceptions.h"
 #include "base/FloatFormat.h"
 #include "base/Interface.h"
-#include "base/QuickSort.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/Types.h"
@@ -189,9 +188,7 @@ class TQvKeyStrings : public TQvStrings<T>, public IQvKeyStrings<T> {
       return c;
     }
     void QuickSort(Integer L, Integer R, IQvKeyStringsDataComparer* ADataComparer) {
-      vcl::QuickSortRange(
-          L, R, [&](Integer I, Integer J) { return CompareAt(I, J, ADataComparer); },
-          [&](Integer I, Integer J) { ExchangeItems(I, J); });
+      SortItems(L, R, [&](Integer I, Integer J) { return CompareAt(I, J, ADataComparer); });
     }
 
     TQvKeyDataType FKeyDataType = ktString;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -437,6 +439,42 @@ TEST(TStringListTest, AHandlerToldBeforeAChangeCannotChangeItsOwnList) {
       list.Add(u"f");  // the list goes on working
       EXPECT_EQ(list.Strings(list.IndexOf(u"f")), u"f");
     }
+  }
+}
+
+// A sort's comparer that changes the list being sorted is refused, as the sort holds places taken
+// before: the sort ends with the error and the list keeps its lines, whatever their order.
+TEST(TStringListTest, ASortComparerCannotChangeTheListItSorts) {
+  static const struct {
+    const char* name;
+    void (*act)(TStringList&);
+  } rows[] = {
+      {"deletes", [](TStringList& AL) { AL.Delete(AL.Count() - 1); }},
+      {"adds", [](TStringList& AL) { AL.Add(u"x line long enough to live on the heap"); }},
+      {"clears", [](TStringList& AL) { AL.Clear(); }},
+      {"replaces a line", [](TStringList& AL) { AL.SetStrings(0, u"x"); }},
+      {"sets Sorted", [](TStringList& AL) { AL.SetSorted(true); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TStringList list;
+    for (const char16_t* s : {u"d", u"c", u"b", u"a", u"f", u"e"})
+      list.Add(String(s) + u" line long enough to live on the heap");
+    std::vector<String> before = Lines(list);
+    bool acted = false;
+    EXPECT_THROW(list.CustomSort([&](TStringList& AL, Integer AI, Integer AJ) {
+      if (!std::exchange(acted, true)) row.act(AL);
+      return CompareStr(AL.Strings(AI), AL.Strings(AJ));
+    }),
+                 EStringListError);
+    std::vector<String> after = Lines(list);
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(list.Sorted());
+    list.Sort();  // the list goes on working
+    list.Delete(0);
+    EXPECT_EQ(list.Count(), 5);
   }
 }
 

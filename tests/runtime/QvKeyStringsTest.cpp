@@ -232,4 +232,29 @@ TEST(KeyStrings, EqualKeysFollowTheDataComparerWhenDuplicatesAreAccepted) {
   EXPECT_FALSE(k->GetSorted()) << "sorting does not mark the list sorted";
 }
 
+// A data comparer that deletes entries of the list it sorts is refused, and every remaining key keeps
+// its value.
+TEST(KeyStrings, ADataComparerCannotChangeTheListItSorts) {
+  class TDeleting : public vcl::TInterfacedObject, public qrl::IQvKeyStringsDataComparer {
+    VCL_INTERFACES(vcl::TInterfacedObject, qrl::IQvKeyStringsDataComparer)
+   public:
+    explicit TDeleting(qrl::IQvKeyStrings<vcl::NativeInt>* AList) : FList(AList) {}
+    Integer Compare(Integer, Integer) override {
+      FList->Delete(FList->GetCount() - 1);
+      return 0;
+    }
+
+   private:
+    qrl::IQvKeyStrings<vcl::NativeInt>* FList;
+  };
+  Keys k = TQvKeyStrings<vcl::NativeInt>::New();
+  k->SetDuplicates(vcl::dupAccept);
+  for (vcl::NativeInt v = 0; v < 6; ++v)
+    k->AddData(v % 2 ? u"same key, long enough for the heap" : u"another key, long enough for the heap", v);
+  EXPECT_THROW(k->Sort(vcl::New<TDeleting>(k.get())), vcl::EStringListError);
+  ASSERT_EQ(k->GetCount(), 6);
+  for (Integer i = 0; i < k->GetCount(); ++i)
+    EXPECT_EQ(k->GetString(i)[0] == u's', k->GetDataValue(i) % 2 == 1) << i;
+}
+
 }  // namespace
