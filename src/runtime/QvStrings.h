@@ -225,7 +225,8 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   void SetDataValue(Integer AIndex, const T& Value) override {
     const size_t p = Pos(AIndex);
     if (p != NoPos) {
-      FDatavalues[p] = Value;
+      // The value replaced goes once the new one is in (its going may reach this list).
+      [[maybe_unused]] const T gone = std::exchange(FDatavalues[p], Value);
       return;
     }
     // A line a change handler added straight to the string list gets a value of its own now; the
@@ -370,22 +371,27 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   /// The values go inside the same update as the strings, so that a change handler adding a string
   /// gives it a value that stays.
   void Clear() override {
+    // The values go once the list is whole again: the last reference to an object may go with one,
+    // and the object's going may change this list.
+    std::vector<T> gone;
     if (FItems->Count() == 0) {
-      FDatavalues.clear();
+      gone.swap(FDatavalues);
       return;
     }
     UpdateBlock([&] {
       FItems->Clear();
-      FDatavalues.clear();
+      gone.swap(FDatavalues);
     });
   }
 
   /// The change handlers are told once, when the remaining strings hold their values again.
   void Delete(Integer AIndex) override {
     const size_t p = Pos(AIndex);  // the index error comes before any change
+    T gone{};                      // the value goes once the list is whole again (as in Clear)
     UpdateBlock([&] {
       FItems->Delete(AIndex);
       if (p == NoPos) return;
+      gone = std::move(FDatavalues[p]);
       FDatavalues.erase(FDatavalues.begin() + static_cast<std::ptrdiff_t>(p));
       const Integer n = FItems->Count();
       for (Integer i = 0; i < n; ++i) {
@@ -561,6 +567,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   /// deleted or cleared entries meanwhile may have moved the value from the end, or dropped it.
   void DropValueUnlessTaken(size_t AP) {
     if (AP >= FDatavalues.size() || FItems->IndexOfObject(Slot(AP)) >= 0) return;
+    [[maybe_unused]] const T gone = std::move(FDatavalues[AP]);  // goes once the list is whole again
     FDatavalues.erase(FDatavalues.begin() + static_cast<std::ptrdiff_t>(AP));
     if (AP == FDatavalues.size()) return;
     UpdateBlock([&] {
@@ -586,6 +593,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   /// each with a new empty value.
   template <class F>
   void ReplaceAll(F&& AReplace) {
+    std::vector<T> gone;  // the values replaced go once the list is whole again (as in Clear)
     UpdateBlock([&] {
       const TArray<vcl::String> strings = FItems->ToStringArray();
       const std::vector<vcl::TObject*> slots = FItems->ToObjectArray();
@@ -593,6 +601,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
         // The lines the string list took have empty slots; untouched lines keep their values.
         if (FItems->ToObjectArray() == slots && FItems->ToStringArray() == strings) return;
         const Integer n = FItems->Count();
+        gone.swap(FDatavalues);
         FDatavalues.assign(static_cast<size_t>(n), T{});
         for (Integer i = 0; i < n; ++i) FItems->SetObjects(i, Slot(static_cast<size_t>(i)));
       });

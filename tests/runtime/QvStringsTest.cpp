@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -309,6 +310,66 @@ TEST(QvStringsTest, LinesAHandlerChangesThroughItsSenderLeaveEveryEntryUsable) {
     expected.push_back(9);
     EXPECT_EQ(list->ToDataValuesArray(), expected);
     while (list->GetCount() > 0) list->Delete(list->GetCount() - 1);
+  }
+}
+
+// Values that are interfaces: the value a step lets go of may be the last reference to its object,
+// whose going changes the list (deletes another entry, adds one). The list is whole when it goes:
+// every entry keeps the value it was given.
+TEST(QvStringsTest, AValueWhoseReleaseChangesTheListLeavesEveryEntryItsValue) {
+  using TList = IPtr<IQvStrings<IPtr<vcl::IInterface>>>;
+  // An object named by the entry it belongs to; its going may act on the list.
+  struct TNamed : vcl::TInterfacedObject {
+    String Name;
+    std::function<void()> OnGone;
+    ~TNamed() override {
+      if (OnGone) OnGone();
+    }
+  };
+  const auto named = [](const String& AName, std::function<void()> AOnGone = nullptr) {
+    IPtr<TNamed> o = vcl::New<TNamed>();
+    o->Name = AName;
+    o->OnGone = std::move(AOnGone);
+    return IPtr<vcl::IInterface>(o);
+  };
+  const auto nameOf = [](const IPtr<vcl::IInterface>& AValue) {
+    return AValue ? dynamic_cast<TNamed*>(AValue.get())->Name : String(u"-");
+  };
+  const auto deleteA = [](TList& AL) -> std::function<void()> {
+    return [&AL] { AL->Delete(AL->IndexOf(u"a")); };
+  };
+  const auto addLate = [named](TList& AL) -> std::function<void()> {
+    return [&AL, named] { AL->AddData(u"late", named(u"late")); };
+  };
+  static const struct {
+    const char* name;
+    bool adds;  // the going of b's value adds "late" (else it deletes a)
+    void (*step)(TList&, const IPtr<vcl::IInterface>&);
+    S strings;  // each holding the value named after it, "x" and "y" the empty value
+  } rows[] = {
+      {"delete", false, [](TList& AL, const IPtr<vcl::IInterface>&) { AL->Delete(1); }, {u"c", u"d", u"e"}},
+      {"value set",
+       false,
+       [](TList& AL, const IPtr<vcl::IInterface>& AB) { AL->SetDataValue(1, AB); },
+       {u"b", u"c", u"d", u"e"}},
+      {"clear", true, [](TList& AL, const IPtr<vcl::IInterface>&) { AL->Clear(); }, {u"late"}},
+      {"text set",
+       true,
+       [](TList& AL, const IPtr<vcl::IInterface>&) { AL->SetTextStr(u"x\r\ny\r\n"); },
+       {u"x", u"y", u"late"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TList list = CFxCollectionsFactory<IPtr<vcl::IInterface>>::NewStrings();
+    for (const char16_t* n : {u"a", u"b", u"c", u"d", u"e"})
+      list->AddData(n, named(n, n == String(u"b") ? (row.adds ? addLate(list) : deleteA(list)) : nullptr));
+    row.step(list, named(u"b"));
+    EXPECT_EQ(list->ToStringArray(), row.strings);
+    for (Integer i = 0; i < list->GetCount(); ++i) {
+      const String s = list->GetString(i);
+      EXPECT_EQ(nameOf(list->GetDataValue(i)), s == u"x" || s == u"y" ? String(u"-") : s) << i;
+    }
+    list->Clear();
   }
 }
 
