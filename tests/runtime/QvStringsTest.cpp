@@ -373,6 +373,94 @@ TEST(QvStringsTest, AValueWhoseReleaseChangesTheListLeavesEveryEntryItsValue) {
   }
 }
 
+// A change handler, stream or comparer that lets go of the last reference to the list (its owner
+// replacing the list it is told of) leaves the operation under way to finish before the list goes.
+TEST(QvStringsTest, ALetGoOfTheListWhileItChangesFinishesTheChangeFirst) {
+  using TList = IPtr<IQvStrings<Integer>>;
+  struct TDropping {
+    TList* Owner;
+    void Drop(vcl::TObject*) { *Owner = nullptr; }
+  };
+  // A stream that lets go of the list at its first read or write.
+  class TDroppingStream : public vcl::TMemoryStream {
+   public:
+    TList* Owner = nullptr;
+    Integer Read(void* ABuffer, Integer ACount) override {
+      if (Owner) *Owner = nullptr;
+      return vcl::TMemoryStream::Read(ABuffer, ACount);
+    }
+    Integer Write(const void* ABuffer, Integer ACount) override {
+      if (Owner) *Owner = nullptr;
+      return vcl::TMemoryStream::Write(ABuffer, ACount);
+    }
+  };
+  struct TDroppingComparer : vcl::TInterfacedObject, IQvStringsComparer<Integer> {
+    VCL_CLASS(TDroppingComparer, vcl::TInterfacedObject)
+    VCL_INTERFACES(vcl::TInterfacedObject, IQvStringsComparer<Integer>)
+    TList* Owner = nullptr;
+    Integer Compare(const String& AL, const String& AR, const Integer&, const Integer&) override {
+      *Owner = nullptr;
+      return vcl::CompareStr(AL, AR);
+    }
+  };
+  static const struct {
+    const char* name;
+    void (*step)(IQvStrings<Integer>&, TList&);
+  } rows[] = {
+      {"adds", [](IQvStrings<Integer>& AL, TList&) { AL.AddData(u"x", 1); }},
+      {"inserts", [](IQvStrings<Integer>& AL, TList&) { AL.InsertData(0, u"x", 1); }},
+      {"deletes", [](IQvStrings<Integer>& AL, TList&) { AL.Delete(0); }},
+      {"clears", [](IQvStrings<Integer>& AL, TList&) { AL.Clear(); }},
+      {"assigns",
+       [](IQvStrings<Integer>& AL, TList&) {
+         AL.Assign(Make({{u"z", 9}}));
+       }},
+      {"sets a string", [](IQvStrings<Integer>& AL, TList&) { AL.SetString(0, u"x"); }},
+      {"sets a value by name", [](IQvStrings<Integer>& AL, TList&) { AL.SetValue(u"n", u"v"); }},
+      {"sets the text", [](IQvStrings<Integer>& AL, TList&) { AL.SetTextStr(u"x\r\ny\r\n"); }},
+      {"sets the comma text", [](IQvStrings<Integer>& AL, TList&) { AL.SetCommaText(u"x,y"); }},
+      {"exchanges", [](IQvStrings<Integer>& AL, TList&) { AL.Exchange(0, 1); }},
+      {"moves", [](IQvStrings<Integer>& AL, TList&) { AL.Move(0, 1); }},
+      {"sorts", [](IQvStrings<Integer>& AL, TList&) { AL.Sort(); }},
+      {"sets Sorted", [](IQvStrings<Integer>& AL, TList&) { AL.SetSorted(true); }},
+      {"adds strings",
+       [](IQvStrings<Integer>& AL, TList&) {
+         vcl::TStringList from;
+         from.Add(u"x");
+         AL.AddStrings(from);
+       }},
+      {"loads from a stream that lets go of it",
+       [](IQvStrings<Integer>& AL, TList& AOwner) {
+         TDroppingStream in;
+         in.Write(u8"x\r\ny\r\n", 6);
+         in.SetPosition(0);
+         in.Owner = &AOwner;
+         AL.LoadFromStream(in);
+       }},
+      {"saves into a stream that lets go of it",
+       [](IQvStrings<Integer>& AL, TList& AOwner) {
+         TDroppingStream out;
+         out.Owner = &AOwner;
+         AL.SaveToStream(out);
+       }},
+      {"sorts by a comparer that lets go of it",
+       [](IQvStrings<Integer>& AL, TList& AOwner) {
+         IPtr<TDroppingComparer> c = vcl::New<TDroppingComparer>();
+         c->Owner = &AOwner;
+         AL.CustomSort(c);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TList list = Make({{u"b", 1}, {u"a", 2}});
+    TDropping handler{&list};
+    list->SetOnChange(vcl::TNotifyEvent(&handler, &TDropping::Drop));
+    IQvStrings<Integer>* const changing = list.get();
+    row.step(*changing, list);
+    EXPECT_EQ(list, nullptr);
+  }
+}
+
 // Assigning no list is refused before the entries are cleared.
 TEST(QvStringsTest, AssignOfNoListKeepsTheEntries) {
   auto list = Make({{u"a", 1}});
