@@ -128,6 +128,8 @@ vcl::String TQvXMLDOMDocument::GetPreviewString() { return Doc().GetXMLText(); }
 
 template <class Parse>
 bool TQvXMLDOMDocument::Load(bool ASkipWhiteSpace, Parse&& AParse) {
+  // The caller's stream may let go of this object while it is read.
+  const vcl::IPtr<vcl::IInterface> keep = KeepAlive();
   FLastErrors.clear();
   vcl::IPtr<IQRLXMLDocument> doc = QRLXmlFunc::NewXmlDocument(u"1.0");
   doc->SetPreserveWhiteSpace(!ASkipWhiteSpace);

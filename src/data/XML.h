@@ -62,6 +62,7 @@ struct IQvXMLDOMDocument : vcl::IInterface {
   /// Replaces the tree by the parse of the input; with ASkipWhiteSpace text nodes holding only white
   /// space are dropped. The encoding comes from the input. Raises the platform's error (core::QvError)
   /// for malformed input; file and stream errors pass through. Answers True. The cursor is not reset.
+  /// A stream whose reads let go of this object leaves it alive until the load is done.
   virtual bool LoadFromStream(vcl::TStream& AStream, bool ASkipWhiteSpace) = 0;
   virtual bool LoadFromFile(const vcl::String& AFile, bool ASkipWhiteSpace) = 0;
   virtual bool LoadFromBytes(const vcl::TBytes& ABytes, bool ASkipWhiteSpace) = 0;

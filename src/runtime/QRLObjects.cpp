@@ -74,18 +74,18 @@ bool TQRLInterfacedObject::IsValidObject() { return true; }
 
 void TQRLInterfacedObject::BeforeDestruction() {}
 
-// ---- TQRLInterfacedObject2 ----
-
-TQRLInterfacedObject2::~TQRLInterfacedObject2() { FAppContext = nullptr; }
-
-void TQRLInterfacedObject2::BeforeDestruction() { Dispose(); }
-
-vcl::IPtr<vcl::IInterface> TQRLInterfacedObject2::KeepAlive() {
+vcl::IPtr<vcl::IInterface> TQRLInterfacedObject::KeepAlive() {
   // An object on its way out (its last release is disposing of it), or one nobody counts, is left
   // to its owner.
   if (FDestroying.load(std::memory_order_acquire) || RefCount() == 0) return nullptr;
   return vcl::IPtr<vcl::IInterface>(vcl::Identity(this));
 }
+
+// ---- TQRLInterfacedObject2 ----
+
+TQRLInterfacedObject2::~TQRLInterfacedObject2() { FAppContext = nullptr; }
+
+void TQRLInterfacedObject2::BeforeDestruction() { Dispose(); }
 
 void TQRLInterfacedObject2::ConnectToAppContext(const vcl::IPtr<IQvApplicationContext>& AAppContext) {
   // The context let go of may hold the last reference to this object.

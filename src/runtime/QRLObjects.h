@@ -63,6 +63,10 @@ class TQRLInterfacedObject : public vcl::TInterfacedObject {
   virtual void BeforeDestruction();
 
  protected:
+  /// A reference to this object for the length of a step that may let go of the last one (null for
+  /// an object on its way out or one nobody counts).
+  vcl::IPtr<vcl::IInterface> KeepAlive();
+
   /// Set by the release that destroys the object (and by destructors that must silence releases of
   /// references they drop); never cleared.
   std::atomic<bool> FDestroying{false};
@@ -101,11 +105,6 @@ class TQRLInterfacedObject2 : public TQRLInterfacedObject,
   virtual void AfterConnect();
 
   vcl::IPtr<IQvApplicationContext> FAppContext;
-
- private:
-  /// A reference to this object for the length of a step that may let go of the last one (null for
-  /// an object on its way out or one nobody counts).
-  vcl::IPtr<vcl::IInterface> KeepAlive();
 };
 
 /// Class operations for classes that keep their own 32-bit count and implement IInterface themselves;
@@ -263,6 +262,10 @@ class TQRLCOMObject : public vcl::TComObject {
   virtual void BeforeDestruction();
 
  protected:
+  /// A reference to this object for the length of a step that may let go of the last one (null for
+  /// an object on its way out or one nobody counts).
+  vcl::IPtr<vcl::IInterface> KeepAlive();
+
   /// Set by the release that destroys the object (and by destructors that must silence releases of
   /// references they drop); never cleared.
   std::atomic<bool> FDestroying{false};

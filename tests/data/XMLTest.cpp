@@ -1078,6 +1078,51 @@ TEST(XMLDOMDocumentTest, AFillReplacingTheTreeOrDroppingTheDocumentWritesTheTree
   }
 }
 
+// A load from the caller's stream whose reads let go of the document object (its last reference)
+// finishes on the object all the same: it goes once the load is done, and a load that fails leaves
+// nothing behind either.
+TEST(XMLDOMDocumentTest, AStreamLettingGoOfTheDocumentWhileItLoadsLeavesNothingFreedInUse) {
+  // Reads the bytes it holds; its first read calls OnRead.
+  class TCallingStream : public vcl::TStream {
+   public:
+    explicit TCallingStream(TBytes ABytes) : FBytes(std::move(ABytes)) {}
+    std::function<void()> OnRead;
+    vcl::Integer Read(void* ABuffer, vcl::Integer ACount) override {
+      if (OnRead) std::exchange(OnRead, nullptr)();
+      const size_t n = std::min(static_cast<size_t>(ACount), FBytes.size() - FAt);
+      std::copy_n(FBytes.data() + FAt, n, static_cast<uint8_t*>(ABuffer));
+      FAt += n;
+      return static_cast<vcl::Integer>(n);
+    }
+    vcl::Integer Write(const void*, vcl::Integer) override { return 0; }
+    vcl::Int64 Seek(vcl::Int64 AOffset, vcl::TSeekOrigin AOrigin) override {
+      const vcl::Int64 base = AOrigin == vcl::soBeginning ? 0
+                              : AOrigin == vcl::soCurrent ? static_cast<vcl::Int64>(FAt)
+                                                          : static_cast<vcl::Int64>(FBytes.size());
+      FAt = static_cast<size_t>(
+          std::clamp<vcl::Int64>(base + AOffset, 0, static_cast<vcl::Int64>(FBytes.size())));
+      return static_cast<vcl::Int64>(FAt);
+    }
+
+   private:
+    TBytes FBytes;
+    size_t FAt = 0;
+  };
+  for (const char* input : {"<New><A/></New>", "<New><A></New>"}) {
+    SCOPED_TRACE(input);
+    IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->CreateEmpty(u"Old", u"");
+    IQvXMLDOMDocument* const loading = doc.get();
+    TCallingStream stream(Bytes(input));
+    stream.OnRead = [&] { doc = nullptr; };
+    try {
+      EXPECT_TRUE(loading->LoadFromStream(stream, true));
+    } catch (const vcl::Exception&) {
+    }
+    EXPECT_EQ(doc, nullptr);
+  }
+}
+
 TEST(XMLDOMDocumentTest, AnyOtherStreamGetsTheBytesOfAMemoryStreamInBoundedPieces) {
   // Held rows of several shapes with escapes, an element holding a text longer than a piece, and
   // a document several pieces long.
