@@ -259,9 +259,19 @@ void TQvMasterDataLink::ReadMasterValues(core::TQvParameters& AParams) const {
   }
 }
 
+void TQvMasterDataLink::FollowMaster(const core::TQvParameters& ABefore) {
+  // A refresh the detail refuses (vetoed, or its pending record refused) leaves it showing the rows
+  // of the values it had: the link keeps those, so that the master's next change tries again.
+  vcl::TScopeExit keep([&] { FMasterFields->Assign(&ABefore); });
+  FDataSet->Refresh();
+  keep.Dismiss();
+}
+
 void TQvMasterDataLink::ActiveChanged() {
+  core::TQvParameters before;
+  before.Assign(FMasterFields.get());
   if (!FDataSet->MasterFields().empty() && FDataSet->Active()) ReadMasterValues(*FMasterFields);
-  if (FDataSet->Active() && Active()) FDataSet->Refresh();
+  if (FDataSet->Active() && Active()) FollowMaster(before);
 }
 
 void TQvMasterDataLink::CheckBrowseMode() {
@@ -272,6 +282,8 @@ void TQvMasterDataLink::RecordChanged(TField*) {
   if (FDataSet->MasterFields().empty() || !FDataSet->Active()) return;
   core::TQvParameters now;
   ReadMasterValues(now);
+  core::TQvParameters before;
+  before.Assign(FMasterFields.get());
   bool moved = false;
   if (FMasterFields->Count() == 0 || !core::SameParameters(FMasterFields.get(), &now)) {
     FMasterFields->Assign(&now);
@@ -285,7 +297,7 @@ void TQvMasterDataLink::RecordChanged(TField*) {
   }
   // A master on its last record stands at Eof after Last as well: only an empty master has no record
   // to follow.
-  if (moved && master && !master->IsEmpty()) FDataSet->Refresh();
+  if (moved && master && !master->IsEmpty()) FollowMaster(before);
 }
 
 // ---- TQvBlobStream
