@@ -36,6 +36,8 @@ void StoreAt(Byte* AP, T AV) {
 constexpr Integer kRecInfoSize = 16;
 constexpr Integer kBookmarkFlagByte = 8;
 constexpr vcl::Int64 kMSecsPerDay = vcl::MSecsPerDay;
+// The milliseconds a stored date and time may count: a value beyond them cannot be converted.
+constexpr double kMaxStampMSecs = 9.0e15;
 
 // A native date, time or date-time as a day number (day 1 = 0001-01-01) and milliseconds of the day.
 struct TStamp {
@@ -50,7 +52,7 @@ TStamp ReadStamp(vcl::TFieldType AType, const Byte* AData) {
     case vcl::ftTime: s.Date = vcl::DateDelta; s.Time = LoadAt<int32_t>(AData); break;
     default: {
       const double ms = LoadAt<double>(AData);
-      if (ms != 0 && std::isfinite(ms) && std::fabs(ms) < 9.0e15) {
+      if (ms != 0 && std::isfinite(ms) && std::fabs(ms) < kMaxStampMSecs) {
         const auto total = static_cast<vcl::Int64>(ms);
         s.Date = total / kMSecsPerDay;
         s.Time = total % kMSecsPerDay;
@@ -83,6 +85,9 @@ vcl::TDateTime StampToDateTime(const TStamp& AStamp) {
 
 TStamp DateTimeToStamp(vcl::TDateTime AValue) {
   TStamp s;
+  // A value that cannot be converted (not a number, or beyond what a stored value may count) gives
+  // the empty stamp, as a stored value that cannot be read does.
+  if (!std::isfinite(AValue) || std::fabs(AValue) * kMSecsPerDay >= kMaxStampMSecs) return s;
   double day = std::trunc(AValue);
   vcl::Int64 ms = std::llround(std::fabs(AValue - day) * kMSecsPerDay);
   if (ms >= kMSecsPerDay) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "base/DateUtils.h"
 #include "base/Streams.h"
 #include "base/Utf.h"
@@ -386,6 +389,25 @@ TEST(TQvCustomDataSetConversions, ATextLongerThanTheFieldIsCutAndKeepsItsTermina
   ds.AddRow([](core::TQvParameters& AR) { AR.NewFromDataType(core::dtString, u"S")->SetAsString(u"abcdef"); });
   ds.Open();
   EXPECT_EQ(ds.FieldByName(u"S").AsString(), u"abc");
+}
+
+// A row whose date value cannot be held by a date field (not a number, infinite, or millions of
+// years away) shows the empty date of its field, as a stored value that cannot be read does,
+// instead of a made-up date or an arithmetic overflow.
+TEST(TQvCustomDataSetConversions, ADateBeyondEveryCalendarReadsAsTheEmptyDate) {
+  const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           1e300, -1e300, 1e10};
+  for (TFieldType type : {ftDate, ftTime, ftDateTime}) {
+    for (double value : values) {
+      SCOPED_TRACE(std::to_string(type) + " " + std::to_string(value));
+      TRowsDataSet ds;
+      ds.FieldDefs().Add(u"V", type);
+      ds.AddRow(
+          [&](core::TQvParameters& AR) { AR.NewFromDataType(core::dtDateTime, u"V")->SetAsDateTime(value); });
+      ds.Open();
+      EXPECT_EQ(ds.FieldByName(u"V").AsDateTime(), type == ftTime ? 0.0 : MinDateTime);
+    }
+  }
 }
 
 TEST(TQvCustomDataSetConversions, FieldTypesWithoutParameterTypeGiveNone) {
