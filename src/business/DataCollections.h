@@ -311,6 +311,8 @@ class TQvDataCollection : public TQvDataItemCollection, public IQvDataCollection
   vcl::Integer InsertSorted(TQvDataItem* Item, const vcl::String& AKey);
   /// Frees Item when it names this collection (clearing the reference first).
   void FreeOwnedItem(TQvDataItem* Item);
+  /// The key Item has in this collection, also while it is not in it yet: its own key here.
+  virtual vcl::String KeyOf(TQvDataItem* Item) { return Item->GetKey(); }
 
  private:
   /// Whether an item key orders before *Key in the collection's order (the item key cut to Key's

@@ -5,6 +5,7 @@
 #include "backend/EntityQuery.h"
 #include "backend/Svc.h"
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "datasets/DB.h"
 #include "datasets/DBFields.h"
 #include "runtime/GenericsCollectionsFactory.h"
@@ -41,6 +42,12 @@ class TBackendEntityPageLoader : public vcl::TInterfacedObject, public IQvEntity
   }
 };
 
+/// The key of the entry ACookie of APackage under the order AOrder: its OID for an order of 0 or
+/// less, else its key AOrder - 1.
+vcl::String PackageKey(TQvMonikerPackage& APackage, vcl::Integer ACookie, vcl::Integer AOrder) {
+  return AOrder <= 0 ? APackage.GetOID(ACookie) : APackage.GetKey(ACookie, AOrder - 1);
+}
+
 TQvCustPackageDataCollection* PackageCollectionOf(IQvCustomDataCollection* ACollection) {
   return ACollection ? dynamic_cast<TQvCustPackageDataCollection*>(ACollection) : nullptr;
 }
@@ -68,8 +75,7 @@ TQvMonikerPackage* TQvMonikerPackageData::Package() {
 vcl::String TQvMonikerPackageData::GetKey() {
   IQvCustomDataCollection* collection = GetCollection();
   if (!collection) return {};
-  const vcl::Integer order = collection->GetOrder();
-  return order <= 0 ? Package()->GetOID(FCookie) : Package()->GetKey(FCookie, order - 1);
+  return PackageKey(*Package(), FCookie, collection->GetOrder());
 }
 
 vcl::String TQvMonikerPackageData::GetGroupKey() {
@@ -148,8 +154,14 @@ vcl::Integer TQvCustPackageDataCollection::AddCookie(vcl::Integer ACookie) {
     delete item;
     throw vcl::EInvalidCast(u"Invalid class typecast");
   }
+  // A row the collection does not take (its key cannot be read) is nobody's: it goes.
+  vcl::TScopeExit freeUntaken([&] {
+    if (!row->GetCollection()) delete row;
+  });
   row->SetCookie(ACookie);
-  return AddItem(row);
+  const vcl::Integer result = AddItem(row);
+  freeUntaken.Dismiss();
+  return result;
 }
 
 TQvDataItem* TQvCustPackageDataCollection::FindDataItem(vcl::Integer ACookie) {
@@ -159,6 +171,11 @@ TQvDataItem* TQvCustPackageDataCollection::FindDataItem(vcl::Integer ACookie) {
     if (row && row->GetCookie() == ACookie) return row;
   }
   return nullptr;
+}
+
+vcl::String TQvCustPackageDataCollection::KeyOf(TQvDataItem* Item) {
+  auto* row = dynamic_cast<TQvMonikerPackageData*>(Item);
+  return row ? PackageKey(*Package(), row->GetCookie(), GetOrder()) : TQvDataCollection::KeyOf(Item);
 }
 
 TQvMonikerPackageData* TQvCustPackageDataCollection::GetPackageData(vcl::Integer AIndex) {

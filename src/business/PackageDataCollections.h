@@ -103,7 +103,8 @@ class TQvCustPackageDataCollection : public TQvDataCollection {
  public:
   using TQvDataCollection::TQvDataCollection;
 
-  /// A new row (CreateDataItem) for ACookie, added with AddItem; answers its position.
+  /// A new row (CreateDataItem) for ACookie, added with AddItem; answers its position. A row the
+  /// collection does not take (a cookie without an entry in a sorted collection) is freed.
   vcl::Integer AddCookie(vcl::Integer ACookie);
   /// The first row holding ACookie, or null (a linear scan).
   TQvDataItem* FindDataItem(vcl::Integer ACookie);
@@ -132,6 +133,11 @@ class TQvCustPackageDataCollection : public TQvDataCollection {
   virtual vcl::IPtr<vcl::IInterface> GetExternalLoadCache() { return nullptr; }
   /// The field names a page load asks for: the data set's fields in order.
   virtual std::vector<vcl::String> PrefetchFieldNames();
+
+ protected:
+  /// A package row's key is its entry's under this collection's order, also while the row is being
+  /// added (it names no collection yet, or another one).
+  vcl::String KeyOf(TQvDataItem* Item) override;
 
  private:
   vcl::IPtr<IQvEntityPageLoader> FPageLoader;
