@@ -235,6 +235,15 @@ void TQvDataCollection::InsertItem(vcl::Integer Index, TQvDataItem* Item) {
   Changed();
 }
 
+vcl::String TQvDataCollection::KeyOf(TQvDataItem* Item) {
+  IQvCustomDataCollection* const self = this;
+  IQvCustomDataCollection* const was = Item->GetCollection();
+  if (was == self) return Item->GetKey();
+  Item->AssignCollection(self);
+  vcl::TScopeExit back([&] { Item->AssignCollection(was); });
+  return Item->GetKey();
+}
+
 vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item) {
   // The key is read first: an item whose key cannot be read stays where it was (or outside).
   return InsertSorted(Item, KeyOf(Item));

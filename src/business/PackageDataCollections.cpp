@@ -42,12 +42,6 @@ class TBackendEntityPageLoader : public vcl::TInterfacedObject, public IQvEntity
   }
 };
 
-/// The key of the entry ACookie of APackage under the order AOrder: its OID for an order of 0 or
-/// less, else its key AOrder - 1.
-vcl::String PackageKey(TQvMonikerPackage& APackage, vcl::Integer ACookie, vcl::Integer AOrder) {
-  return AOrder <= 0 ? APackage.GetOID(ACookie) : APackage.GetKey(ACookie, AOrder - 1);
-}
-
 TQvCustPackageDataCollection* PackageCollectionOf(IQvCustomDataCollection* ACollection) {
   return ACollection ? dynamic_cast<TQvCustPackageDataCollection*>(ACollection) : nullptr;
 }
@@ -75,7 +69,8 @@ TQvMonikerPackage* TQvMonikerPackageData::Package() {
 vcl::String TQvMonikerPackageData::GetKey() {
   IQvCustomDataCollection* collection = GetCollection();
   if (!collection) return {};
-  return PackageKey(*Package(), FCookie, collection->GetOrder());
+  const vcl::Integer order = collection->GetOrder();
+  return order <= 0 ? Package()->GetOID(FCookie) : Package()->GetKey(FCookie, order - 1);
 }
 
 vcl::String TQvMonikerPackageData::GetGroupKey() {
@@ -171,11 +166,6 @@ TQvDataItem* TQvCustPackageDataCollection::FindDataItem(vcl::Integer ACookie) {
     if (row && row->GetCookie() == ACookie) return row;
   }
   return nullptr;
-}
-
-vcl::String TQvCustPackageDataCollection::KeyOf(TQvDataItem* Item) {
-  auto* row = dynamic_cast<TQvMonikerPackageData*>(Item);
-  return row ? PackageKey(*Package(), row->GetCookie(), GetOrder()) : TQvDataCollection::KeyOf(Item);
 }
 
 TQvMonikerPackageData* TQvCustPackageDataCollection::GetPackageData(vcl::Integer AIndex) {

@@ -134,11 +134,6 @@ class TQvCustPackageDataCollection : public TQvDataCollection {
   /// The field names a page load asks for: the data set's fields in order.
   virtual std::vector<vcl::String> PrefetchFieldNames();
 
- protected:
-  /// A package row's key is its entry's under this collection's order, also while the row is being
-  /// added (it names no collection yet, or another one).
-  vcl::String KeyOf(TQvDataItem* Item) override;
-
  private:
   vcl::IPtr<IQvEntityPageLoader> FPageLoader;
 };
