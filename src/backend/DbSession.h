@@ -48,8 +48,9 @@ struct IDbSession : vcl::IInterface {
   virtual vcl::IPtr<qrl::IRc<TQvBOExtraFieldsDescriptor>> ExtraFieldsDescriptor(const vcl::TGUID& APersistClassId) = 0;
   /// The session's profiler, or none.
   virtual vcl::IPtr<profiler::IQvProfiler> Profiler() = 0;
-  /// The statement kept under AKey; when there is none yet, the session asks AProvider for its text
-  /// and prepares it. The first member belongs to the session.
+  /// The statement of the text AProvider answers (its flag set when the text is made from this
+  /// request's macro values): the one the session keeps under AKey for that text, or one it prepares.
+  /// The first member belongs to the session.
   virtual qrl::CoreTypes::TPair<bool, vcl::IPtr<IQvSQLCommand>> SQLCommand(const vcl::String& AKey,
                                                                           const TSQLProvider& AProvider) = 0;
   /// A new object id for an object of the class AClassId.

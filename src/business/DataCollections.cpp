@@ -206,7 +206,7 @@ vcl::Integer TQvDataCollection::AddItem(TQvDataItem* Item) {
   vcl::String key;
   size_t place = 0;
   if (FSorted) {
-    key = Item->GetKey();
+    key = KeyOf(Item);
     place = SortedPlace(Item, key);
   }
   Item->LeaveCollection();
@@ -235,9 +235,18 @@ void TQvDataCollection::InsertItem(vcl::Integer Index, TQvDataItem* Item) {
   Changed();
 }
 
+vcl::String TQvDataCollection::KeyOf(TQvDataItem* Item) {
+  IQvCustomDataCollection* const self = this;
+  IQvCustomDataCollection* const was = Item->GetCollection();
+  if (was == self) return Item->GetKey();
+  Item->AssignCollection(self);
+  vcl::TScopeExit back([&] { Item->AssignCollection(was); });
+  return Item->GetKey();
+}
+
 vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item) {
   // The key is read first: an item whose key cannot be read stays where it was (or outside).
-  return InsertSorted(Item, Item->GetKey());
+  return InsertSorted(Item, KeyOf(Item));
 }
 
 vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item, const vcl::String& AKey) {

@@ -311,6 +311,10 @@ class TQvDataCollection : public TQvDataItemCollection, public IQvDataCollection
   vcl::Integer InsertSorted(TQvDataItem* Item, const vcl::String& AKey);
   /// Frees Item when it names this collection (clearing the reference first).
   void FreeOwnedItem(TQvDataItem* Item);
+  /// The key Item has in this collection, also while it is not in it yet: an item's key may come
+  /// from the collection it is in (its order, the package behind it), so one being added is asked as
+  /// it will be here.
+  vcl::String KeyOf(TQvDataItem* Item);
 
  private:
   /// Whether an item key orders before *Key in the collection's order (the item key cut to Key's

@@ -5,6 +5,7 @@
 #include "backend/EntityQuery.h"
 #include "backend/Svc.h"
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "datasets/DB.h"
 #include "datasets/DBFields.h"
 #include "runtime/GenericsCollectionsFactory.h"
@@ -148,8 +149,14 @@ vcl::Integer TQvCustPackageDataCollection::AddCookie(vcl::Integer ACookie) {
     delete item;
     throw vcl::EInvalidCast(u"Invalid class typecast");
   }
+  // A row the collection does not take (its key cannot be read) is nobody's: it goes.
+  vcl::TScopeExit freeUntaken([&] {
+    if (!row->GetCollection()) delete row;
+  });
   row->SetCookie(ACookie);
-  return AddItem(row);
+  const vcl::Integer result = AddItem(row);
+  freeUntaken.Dismiss();
+  return result;
 }
 
 TQvDataItem* TQvCustPackageDataCollection::FindDataItem(vcl::Integer ACookie) {

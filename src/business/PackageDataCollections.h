@@ -103,7 +103,8 @@ class TQvCustPackageDataCollection : public TQvDataCollection {
  public:
   using TQvDataCollection::TQvDataCollection;
 
-  /// A new row (CreateDataItem) for ACookie, added with AddItem; answers its position.
+  /// A new row (CreateDataItem) for ACookie, added with AddItem; answers its position. A row the
+  /// collection does not take (a cookie without an entry in a sorted collection) is freed.
   vcl::Integer AddCookie(vcl::Integer ACookie);
   /// The first row holding ACookie, or null (a linear scan).
   TQvDataItem* FindDataItem(vcl::Integer ACookie);

@@ -481,16 +481,20 @@ std::unique_ptr<TQREvElement> NewBuiltInFunction(const String& AUpperName) {
 // ---- data-set fields ----
 
 TQREvElementDataField::TQREvElementDataField(vcl::TField* AField)
-    : FDataSet(AField->DataSet()), FFieldNo(AField->Index()), FField(AField) {}
+    : FDataSet(AField->DataSet()),
+      FFieldNo(AField->Index()),
+      FField(AField),
+      FFieldName(AField->FieldName()) {}
 
 TQREvResult TQREvElementDataField::Value(TQRFiFo&) {
   vcl::TField* f = FField;
-  // Default fields are made again when the data set reopens: look the field up by its place.
+  // Default fields are made again when the data set reopens, perhaps in another order or without
+  // this one: looked up by the place, and by the name when the place holds another field.
   if (FDataSet && FDataSet->DefaultFields()) {
     auto& fields = FDataSet->FieldList();
-    if (FFieldNo < 0 || FFieldNo >= fields.Count())
-      return TQREvResult::Error(Fmt(SExprUnknownFieldType, String()));
-    f = fields[FFieldNo];
+    f = FFieldNo >= 0 && FFieldNo < fields.Count() ? fields[FFieldNo] : nullptr;
+    if (!f || !vcl::SameText(f->FieldName(), FFieldName)) f = FDataSet->FindField(FFieldName);
+    if (!f) return TQREvResult::Error(Fmt(SExprUnknownFieldType, FFieldName));
   }
   // The class decides how the field reads; it is looked up once per field object.
   if (f != FKindField) {
@@ -574,6 +578,8 @@ void TQREvaluator::Prepare(const String& AStrExpr) {
   FIFo.reset();
   BeforePrepare(AStrExpr);
   FIFo = std::make_unique<TQRFiFo>();
+  // A compile that fails part-way leaves nothing prepared, the environment neither.
+  vcl::TScopeExit undo([this] { UnPrepare(); });
   if (FEnvironment && !FInEnvironment) {
     FEnvironment->Prepare();
     FPreparedEnvironment = std::shared_ptr<TQREvEnvironment>(FEnvironment->FAlive, FEnvironment);
@@ -582,6 +588,7 @@ void TQREvaluator::Prepare(const String& AStrExpr) {
     const TParseWork work(AStrExpr.size());
     ParseRelation(AStrExpr.empty() ? String(u"' '") : AStrExpr);
   }
+  undo.Dismiss();
   FPrepared = true;
 }
 
@@ -1013,7 +1020,13 @@ void TQREvEnvironment::Clear() { FFunctions.clear(); }
 
 void TQREvEnvironment::Prepare() {
   if (PrepareCount++ > 0) return;
+  // A function that fails to compile leaves the environment unprepared, as it was.
+  vcl::TScopeExit undo([this] {
+    PrepareCount = 0;
+    for (auto& f : FFunctions) f.second->Evaluator->UnPrepare();
+  });
   for (auto& f : FFunctions) PrepareFunction(*f.second);
+  undo.Dismiss();
 }
 
 void TQREvEnvironment::Unprepare() {

@@ -204,6 +204,8 @@ class TQREvElementDataField : public TQREvElement {
   vcl::TDataSet* FDataSet;
   vcl::Integer FFieldNo;
   vcl::TField* FField;
+  // Default fields are found again by their place, and by this name when the place holds another.
+  vcl::String FFieldName;
 
  private:
   enum class TKind : uint8_t { Text, Int, Float, Bool, DateTime, Unknown };

@@ -303,11 +303,14 @@ void TQvDBGrid::TQvTitleMenu::SortAscendingClick(vcl::TObject*) { SortByCurrent(
 void TQvDBGrid::TQvTitleMenu::SortDescendingClick(vcl::TObject*) { SortByCurrent(true); }
 
 void TQvDBGrid::TQvTitleMenu::SortByCurrent(bool ADescending) {
-  VCL_ASSERT_MSG(FCurrentCol != nullptr, u"uQvDBGrid: sorting without a current column");
+  // The items are offered only over a column, but the columns may be laid out anew while the menu
+  // is open: a column gone by the time its item is chosen sorts nothing.
+  TQvColumn* column = CurrentCol();
+  if (!column) return;
   cmpl::IQRLDataSetSort* sorter = GetSorter();
   if (!sorter) return;
   auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
-  crate->Add(TQvDBGrid::SortFieldOf(FCurrentCol), ADescending ? cmpl::dssDescending : cmpl::dssAscending, u"");
+  crate->Add(TQvDBGrid::SortFieldOf(column), ADescending ? cmpl::dssDescending : cmpl::dssAscending, u"");
   sorter->SortData(crate);
 }
 

@@ -2,36 +2,37 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
+#include "base/Exceptions.h"
+#include "base/Format.h"
+#include "base/ScopeGuard.h"
+#include "base/SysUtils.h"
 #include "businessui/BusinessUITexts.h"
 #include "businessui/GridShared.h"
 #include "businessui/GridWaitWindow.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridEdit.h"
-#include "businessui/QvMultiGridRollColumns.h"
 #include "businessui/QvMultiGridIndicators.h"
+#include "businessui/QvMultiGridRollColumns.h"
 #include "components/Confirm.h"
+#include "components/DPIScaling.h"
 #include "components/ImageListACe.h"
 #include "components/QCLDBGrid.h"
+#include "components/QCLFunc.h"
+#include "components/QCLNamedColors.h"
 #include "components/QvControlsIntf.h"
+#include "components/QvStringGrid.h"
 #include "core/QCLServices.h"
 #include "dynsql/DatasetHelpers.h"
 #include "dynsql/QvDataDataSet.h"
-#include "components/QCLNamedColors.h"
-#include "components/QvStringGrid.h"
+#include "runtime/QRLSystem.h"
 #include "runtime/QvLogs.h"
-#include "base/Exceptions.h"
 #include "ui/Forms.h"
-#include "base/Format.h"
 #include "ui/Menus.h"
 #include "ui/Messages.h"
-#include "base/ScopeGuard.h"
-#include "base/SysUtils.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
-#include "components/DPIScaling.h"
-#include "components/QCLFunc.h"
-#include "runtime/QRLSystem.h"
 
 namespace businessui {
 
@@ -1242,8 +1243,9 @@ void TQvMultiGrid::WMSetCursor(TMessage& M) {
 }
 
 void TQvMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
+  const TComponentWatch<TQvMultiGrid> self(this);  // OnKeyDown may close the form
   TCustomControl::KeyDown(Key, Shift);
-  if (Key == 0) return;
+  if (!self || Key == 0) return;
   const TShiftState mods = Shift & kMgModifiers;
   if (mods == (ssShift | ssAlt) && (Key == VK_LEFT || Key == VK_RIGHT)) {
     if (TQvMultiGridCustomColumn* column = SelectedColumn())
@@ -1582,7 +1584,9 @@ void TQvMultiGrid::WMKillFocus(TMessage& M) {
 void TQvMultiGrid::KeyPress(Char& Key) {
   const bool enter = Key == VK_RETURN && !(FOptions & goAlwaysShowEditor);
   if (enter && FGridLink->Active()) FGridLink->UpdateRecord();
+  const TComponentWatch<TQvMultiGrid> self(this);  // OnKeyPress may close the form
   TCustomControl::KeyPress(Key);
+  if (!self) return;
   if (enter && Key == VK_RETURN && !FEditMode && CanEditShow()) {
     LeaveCell(true);
     ShowEditor();

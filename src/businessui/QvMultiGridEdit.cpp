@@ -470,16 +470,21 @@ void TQvInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     return;
   }
   FKey = Key;
+  // The grid's OnKeyDown, and what the grid does with a key sent on, may close the form, with this
+  // editor: the key then ends there.
+  const TComponentWatch<TQvInplaceEdit> self(this);
   if (mods == (ssShift | ssAlt) && (Key == VK_LEFT || Key == VK_RIGHT)) {
     SendToGrid(Key, Shift);
-    RemovePendingChar();
+    if (self) RemovePendingChar();
     return;
   }
   const Integer length = static_cast<Integer>(Text().size());
   const Integer selStart = SelStart(), selEnd = SelStart() + SelLength();
   const bool allSelected = length > 0 && selStart == 0 && selEnd == length;
+  // Whether the editor is still there after the grid's event.
   auto gridEvent = [&] {
     if (FGrid->OnKeyDown) FGrid->OnKeyDown(FGrid, Key, Shift);
+    return static_cast<bool>(self);
   };
   switch (Key) {
     case VK_TAB:
@@ -507,7 +512,7 @@ void TQvInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     case VK_RIGHT:
       if (allSelected) {
         const Word pressed = Key;
-        gridEvent();
+        if (!gridEvent()) return;
         if (Key == pressed) {
           const Integer at = pressed == VK_LEFT ? 0 : length;
           SetSelStart(at);
@@ -533,20 +538,18 @@ void TQvInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     case kNumPad3:
       if (mods == ssCtrl && FGrid->SelectedRows()->Count() > 0) {
         SendToGrid(Key, Shift);
-        RemovePendingChar();
+        if (self) RemovePendingChar();
         return;
       }
       break;
     case u'F': SendToGrid(Key, Shift); break;
     case VK_F2:
-      gridEvent();
-      if (Key == VK_F2) Deselect();
+      if (gridEvent() && Key == VK_F2) Deselect();
       return;
     default: break;
   }
-  if (Key == 0) return;
-  gridEvent();
-  if (Key != 0) TQCLEdit::KeyDown(Key, Shift);
+  if (Key == 0 || !self) return;
+  if (gridEvent() && Key != 0) TQCLEdit::KeyDown(Key, Shift);
 }
 
 void TQvInplaceEdit::KeyUp(Word& Key, TShiftState Shift) {
@@ -578,7 +581,9 @@ void TQvInplaceEdit::KeyPress(Char& Key) {
     if (field->DataType() == ftFloat) qcl::CFxNumEditKeyFunc::CorrectDecimalSeparator(Key, qrl::QRLFormatSettings::New());
     qcl::CFxNumEditKeyFunc::CorrectCzechCharAsNumber(Key);
   }
+  const TComponentWatch<TQvInplaceEdit> self(this);  // the grid's OnKeyPress may close the form
   FGrid->KeyPress(Key);
+  if (!self) return;
   if (Key >= u' ' && (!FGrid->CanEditAcceptKey(Key) || !IsValidChar(Key))) {
     Key = 0;
     MessageBeep(0);

@@ -424,8 +424,9 @@ void TQvMultiGrid::CMChildKey(TMessage& M) {
   if (!FInplaceEdit || M.LParam != reinterpret_cast<LPARAM>(static_cast<TWinControl*>(FInplaceEdit))) return;
   Word key = static_cast<Word>(M.WParam);
   const TShiftState shift = KeyboardShiftState() & kCellModifiers;
+  const TComponentWatch<TQvMultiGrid> self(this);  // OnKeyDown may close the form
   if (OnKeyDown) OnKeyDown(FInplaceEdit, key, shift);
-  if (key == 0) {
+  if (!self || key == 0) {
     M.Result = 1;
     return;
   }

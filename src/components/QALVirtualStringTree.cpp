@@ -1,5 +1,6 @@
 #include "components/QALVirtualStringTree.h"
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "components/QCLNamedColors.h"
 #include "components/QCLTreeView.h"
@@ -59,7 +60,9 @@ void TQALCustVirtualStringTree::PaintNodeButton(vcl::TCanvas& ACanvas, qvcl::PVi
 
 void TQALCustVirtualStringTree::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   const vcl::Word key = Key;
+  const vcl::TComponentWatch<TQALCustVirtualStringTree> self(this);  // OnKeyDown may close the form
   qvcl::TCustomVirtualStringTree::KeyDown(Key, Shift);
+  if (!self) return;
   switch (key) {
     case vcl::VK_PRIOR:
     case vcl::VK_NEXT:

@@ -659,7 +659,9 @@ void TQCLCustComboBox::Change() {
 }
 
 void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  const vcl::TComponentWatch<TQCLCustComboBox> self(this);  // OnKeyDown may close the form
   vcl::TCustomControl::KeyDown(Key, Shift);
+  if (!self) return;
   if (IsDataLinkActive() && (Key == vcl::VK_BACK || (Key >= 32 && Key <= 255)) && !FDroppedDown &&
       (Shift & vcl::ssAlt) == 0 && Key != vcl::VK_F4) {
     // A hidden value counts as one the dataset refuses to edit.
@@ -711,10 +713,12 @@ void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 }
 
 void TQCLCustComboBox::KeyPress(vcl::Char& Key) {
-  vcl::TCustomControl::KeyPress(Key);
-  RefuseInvalidChar(Key);  // before the search can put the dataset into edit mode
-  // A handler of the item chosen may close the form for good: nothing of the box is touched then.
+  // OnKeyPress, or a handler of the item chosen, may close the form for good: nothing of the box is
+  // touched then.
   const vcl::TComponentWatch<TQCLCustComboBox> self(this);
+  vcl::TCustomControl::KeyPress(Key);
+  if (!self) return;
+  RefuseInvalidChar(Key);  // before the search can put the dataset into edit mode
   if (Key != 0) SearchByKey(Key);
   if (!self) return;
   if (Key != 0) DataAwareKeyPress(Key);

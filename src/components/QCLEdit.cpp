@@ -312,14 +312,17 @@ void TQCLCustEdit::CNKeyDown(TMessage& M) {
 
 void TQCLCustEdit::KeyPress(Char& Key) {
   if (Key == vcl::VK_RETURN || Key == vcl::VK_ESCAPE || (Key == 10 && GetPopupVisible())) {
+    // The popup's value, the record written or OnKeyPress may free the form, with this edit.
     const vcl::TComponentWatch<TQCLCustEdit> self(this);
     if (HandleEnterEscape(Key)) {
       Key = 0;
-      if (!self) return;  // the popup's value freed the form (see PopupCloseUp)
+      if (!self) return;
     } else if (Key != vcl::VK_ESCAPE) {
       // The form had the key as a dialog key already; the character itself types nothing.
+      if (!self) return;
       vcl::TCustomMaskEdit::KeyPress(Key);
       Key = 0;
+      if (!self) return;
     }
   }
   const bool valid = IsValidChar(Key);

@@ -89,21 +89,27 @@ void TQCLCustMemo::SetAutoDisplay(bool AValue) {
 void TQCLCustMemo::LoadMemo() {
   vcl::TField* field = Field();
   if (FMemoLoaded || !IsDataLinkActive() || !field || !field->IsBlob()) return;
+  // The text shown fires OnChange, which may close the form, with this memo.
+  const vcl::TComponentWatch<TQCLCustMemo> self(this);
   try {
     SetText(cmpl::GetProtectedAsString(*field));
+    if (!self) return;
     FMemoLoaded = true;
   } catch (const vcl::EInvalidOperation& e) {
     SetText(u"(" + e.Message() + u")");
   }
-  EditingChange(this);
+  if (self) EditingChange(this);
 }
 
 void TQCLCustMemo::DataChange(vcl::TObject*) {
   vcl::TField* field = Field();
+  // The text shown fires OnChange, which may close the form, with this memo (a record going into
+  // edit on a key shows its field again).
+  const vcl::TComponentWatch<TQCLCustMemo> self(this);
   if (IsDataLinkActive() && field) {
     if (!FieldAccessible()) {
       SetText(kHiddenFieldText);
-      FMemoLoaded = false;
+      if (self) FMemoLoaded = false;
       return;
     }
     if (field->IsBlob()) {
@@ -112,15 +118,17 @@ void TQCLCustMemo::DataChange(vcl::TObject*) {
         LoadMemo();
       } else {
         SetText(u"(" + field->DisplayLabel() + u")");
+        if (!self) return;
         FMemoLoaded = false;
         EditingChange(this);
       }
     } else {
       SetText(FFocused && FDataLink->CanModify() ? field->Text() : field->DisplayText());
+      if (!self) return;
       FMemoLoaded = true;
     }
   }
-  Invalidate();
+  if (self) Invalidate();
 }
 
 void TQCLCustMemo::EditingChange(vcl::TObject*) {
@@ -138,7 +146,9 @@ void TQCLCustMemo::Change() {
 }
 
 void TQCLCustMemo::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  const vcl::TComponentWatch<TQCLCustMemo> self(this);  // OnKeyDown may close the form
   vcl::TCustomMemo::KeyDown(Key, Shift);
+  if (!self) return;
   if (IsDataLinkActive() && FMemoLoaded &&
       (Key == vcl::VK_DELETE || (Key == vcl::VK_INSERT && (Shift & vcl::ssShift))))
     FDataLink->Edit();
@@ -150,8 +160,9 @@ void TQCLCustMemo::KeyPress(vcl::Char& Key) {
     Key = 0;
     return;
   }
+  const vcl::TComponentWatch<TQCLCustMemo> self(this);  // OnKeyPress may close the form
   vcl::TCustomMemo::KeyPress(Key);
-  if (!IsDataLinkActive() || Key == 0) return;
+  if (!self || !IsDataLinkActive() || Key == 0) return;
   if (!FMemoLoaded) {
     if (Key == u'\r') LoadMemo();
     Key = 0;

@@ -163,6 +163,7 @@ TMenuItem* TQCLCustMultiAction::CreateMenuItem() {
   item->SetAction(new TMenuItemAction(this));
   TQCLMultiMenuControl* control = CreateMenuControl(item);
   FControl = control;
+  control->FreeNotification(this);
   control->SetBounds(-1, -1, 0, 0);
   control->SetAction(this);  // copies the action, and so the items, into the control
   control->OnClick = TComboButtonOnClickEvent(this, &TQCLCustMultiAction::StandardMultiClickEvent);
@@ -171,7 +172,13 @@ TMenuItem* TQCLCustMultiAction::CreateMenuItem() {
 
 void TQCLCustMultiAction::Clean() {
   TQCLAction::Clean();
+  if (FControl) FControl->RemoveFreeNotification(this);
   FControl = nullptr;
+}
+
+void TQCLCustMultiAction::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  TQCLAction::Notification(AComponent, Operation);
+  if (Operation == vcl::opRemove && AComponent == FControl) FControl = nullptr;
 }
 
 void TQCLCustMultiAction::EnabledChanged() {

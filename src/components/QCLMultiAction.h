@@ -105,6 +105,8 @@ class TQCLCustMultiAction : public TQCLAction {
   vcl::TMenuItem* CreateMenuItem() override;
   /// Forgets the menu control (the controller frees the menu item).
   void Clean() override;
+  /// Also forgets the menu control when it goes with its menu item (a menu freed with its form).
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
   /// With ClearShortCutWhenDisable and a menu control: the sub-menu gets the shortcut as it is now.
   void EnabledChanged() override;
   /// Runs the first item whose ExtendedShortCuts entry is AShortCut; False when the action is

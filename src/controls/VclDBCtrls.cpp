@@ -1,5 +1,6 @@
 #include "controls/VclDBCtrls.h"
 
+#include "base/ComponentWatch.h"
 #include "ui/Controls.h"
 
 namespace qvcl {
@@ -7,7 +8,13 @@ namespace qvcl {
 using namespace vcl;
 
 bool TFieldDataLink::Edit() {
-  if (CanModify()) TDataLink::Edit();
+  if (!CanModify() || TDataLink::Editing() || !DataSource()) return FEditing;
+  // The record going into edit shows its fields again, and the control's OnChange may close the
+  // form: the control goes, and this link it owns with it (see RecordChanged).
+  const bool watched = FControl != nullptr;
+  const TComponentWatch<TComponent> control(FControl);
+  DataSource()->Edit();
+  if (watched && !control) return false;
   return FEditing;
 }
 
@@ -61,13 +68,24 @@ void TFieldDataLink::EditingChanged() { SetEditingState(TDataLink::Editing() && 
 
 void TFieldDataLink::RecordChanged(TField* AField) {
   if (AField && AField != FField) return;
+  // The control shows the record, and its OnChange may close the form: the control goes, and this
+  // link it owns with it.
+  const bool watched = FControl != nullptr;
+  const TComponentWatch<TComponent> control(FControl);
   DoDataChange();
+  if (watched && !control) return;
   FModified = false;
 }
 
 void TFieldDataLink::UpdateData() {
   if (!FModified) return;
-  if (FField) DoUpdateData();
+  if (FField) {
+    // The field's handlers may close the form, with the control and this link (see RecordChanged).
+    const bool watched = FControl != nullptr;
+    const TComponentWatch<TComponent> control(FControl);
+    DoUpdateData();
+    if (watched && !control) return;
+  }
   FModified = false;
 }
 

@@ -1914,8 +1914,17 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   const TComponentWatch<TQVclCustomDBGrid> self(this);  // OnKeyDown may close the form
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
   if (!self) return;
-  if (Key == 0 || !FDataLink->Active() || !CanGridAcceptKey(Key, Shift)) {
+  // The base grid fires OnKeyDown too: it ran already, so the base runs with the event detached.
+  const auto baseKeyDown = [&] {
+    const TKeyEvent handler = OnKeyDown;
+    OnKeyDown = {};
+    auto restore = TScopeExit([&] {
+      if (self) OnKeyDown = handler;
+    });
     TQVclCustomGrid::KeyDown(Key, Shift);
+  };
+  if (Key == 0 || !FDataLink->Active() || !CanGridAcceptKey(Key, Shift)) {
+    baseKeyDown();
     return;
   }
   TDataSet* ds = FDataLink->DataSet();
@@ -2054,12 +2063,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   }
   // The rest (F2, Home, End within the row): the base grid; its row moves are the link's own.
   const Integer oldRow = Row();
-  const TKeyEvent handler = OnKeyDown;  // it ran already
-  OnKeyDown = {};
-  auto restore = TScopeExit([&] {
-    if (self) OnKeyDown = handler;
-  });
-  TQVclCustomGrid::KeyDown(Key, Shift);
+  baseKeyDown();
   if (self && Row() != oldRow && FDataLink->Active()) FDataLink->MoveBy(Row() - oldRow);
 }
 

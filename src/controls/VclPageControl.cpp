@@ -561,7 +561,9 @@ void TQVclCustomTabControl::MouseDown(TMouseButton Button, TShiftState Shift, In
 }
 
 void TQVclCustomTabControl::KeyDown(Word& Key, TShiftState Shift) {
+  const TComponentWatch<TQVclCustomTabControl> self(this);  // OnKeyDown may close the form
   TCustomControl::KeyDown(Key, Shift);
+  if (!self) return;
   const Integer n = static_cast<Integer>(FTabItems.size());
   if (n == 0) return;
   Integer next = FTabIndex;
@@ -705,7 +707,10 @@ void TQVclPageControl::DetachPage(TQvclTabSheet* Page) {
   Page->FPageControl = nullptr;
   FPages.erase(std::remove(FPages.begin(), FPages.end(), Page), FPages.end());
   if (wasActive) {
-    FActivePage = nullptr;
+    // The tab's neighbour may have become active meanwhile (the tab's removal activates the page
+    // taking its place): that page is left for the next one as any active page is, so it does not
+    // stay shown beside it. Only the page going away is no longer left.
+    if (FActivePage == Page) FActivePage = nullptr;
     SetActivePage(next);
   }
 }

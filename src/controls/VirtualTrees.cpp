@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "ui/ImgList.h"
@@ -747,7 +748,9 @@ void TBaseVirtualTree::SelectByUser(PVirtualNode ANode) {
 }
 
 void TBaseVirtualTree::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
+  const vcl::TComponentWatch<TBaseVirtualTree> self(this);  // OnKeyDown may close the form
   vcl::TCustomControl::KeyDown(Key, Shift);
+  if (!self) return;
   if (Key == vcl::VK_ESCAPE && FDragging) {
     CancelDrag();
     return;

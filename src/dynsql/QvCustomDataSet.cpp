@@ -36,6 +36,8 @@ void StoreAt(Byte* AP, T AV) {
 constexpr Integer kRecInfoSize = 16;
 constexpr Integer kBookmarkFlagByte = 8;
 constexpr vcl::Int64 kMSecsPerDay = vcl::MSecsPerDay;
+// The milliseconds a stored date and time may count: a value beyond them cannot be converted.
+constexpr double kMaxStampMSecs = 9.0e15;
 
 // A native date, time or date-time as a day number (day 1 = 0001-01-01) and milliseconds of the day.
 struct TStamp {
@@ -50,7 +52,7 @@ TStamp ReadStamp(vcl::TFieldType AType, const Byte* AData) {
     case vcl::ftTime: s.Date = vcl::DateDelta; s.Time = LoadAt<int32_t>(AData); break;
     default: {
       const double ms = LoadAt<double>(AData);
-      if (ms != 0 && std::isfinite(ms) && std::fabs(ms) < 9.0e15) {
+      if (ms != 0 && std::isfinite(ms) && std::fabs(ms) < kMaxStampMSecs) {
         const auto total = static_cast<vcl::Int64>(ms);
         s.Date = total / kMSecsPerDay;
         s.Time = total % kMSecsPerDay;
@@ -83,6 +85,9 @@ vcl::TDateTime StampToDateTime(const TStamp& AStamp) {
 
 TStamp DateTimeToStamp(vcl::TDateTime AValue) {
   TStamp s;
+  // A value that cannot be converted (not a number, or beyond what a stored value may count) gives
+  // the empty stamp, as a stored value that cannot be read does.
+  if (!std::isfinite(AValue) || std::fabs(AValue) * kMSecsPerDay >= kMaxStampMSecs) return s;
   double day = std::trunc(AValue);
   vcl::Int64 ms = std::llround(std::fabs(AValue - day) * kMSecsPerDay);
   if (ms >= kMSecsPerDay) {
@@ -259,9 +264,19 @@ void TQvMasterDataLink::ReadMasterValues(core::TQvParameters& AParams) const {
   }
 }
 
+void TQvMasterDataLink::FollowMaster(const core::TQvParameters& ABefore) {
+  // A refresh the detail refuses (vetoed, or its pending record refused) leaves it showing the rows
+  // of the values it had: the link keeps those, so that the master's next change tries again.
+  vcl::TScopeExit keep([&] { FMasterFields->Assign(&ABefore); });
+  FDataSet->Refresh();
+  keep.Dismiss();
+}
+
 void TQvMasterDataLink::ActiveChanged() {
+  core::TQvParameters before;
+  before.Assign(FMasterFields.get());
   if (!FDataSet->MasterFields().empty() && FDataSet->Active()) ReadMasterValues(*FMasterFields);
-  if (FDataSet->Active() && Active()) FDataSet->Refresh();
+  if (FDataSet->Active() && Active()) FollowMaster(before);
 }
 
 void TQvMasterDataLink::CheckBrowseMode() {
@@ -272,6 +287,8 @@ void TQvMasterDataLink::RecordChanged(TField*) {
   if (FDataSet->MasterFields().empty() || !FDataSet->Active()) return;
   core::TQvParameters now;
   ReadMasterValues(now);
+  core::TQvParameters before;
+  before.Assign(FMasterFields.get());
   bool moved = false;
   if (FMasterFields->Count() == 0 || !core::SameParameters(FMasterFields.get(), &now)) {
     FMasterFields->Assign(&now);
@@ -285,7 +302,7 @@ void TQvMasterDataLink::RecordChanged(TField*) {
   }
   // A master on its last record stands at Eof after Last as well: only an empty master has no record
   // to follow.
-  if (moved && master && !master->IsEmpty()) FDataSet->Refresh();
+  if (moved && master && !master->IsEmpty()) FollowMaster(before);
 }
 
 // ---- TQvBlobStream

@@ -92,6 +92,10 @@ class TQvMasterDataLink : public vcl::TDetailDataLink {
   vcl::TDataSet* GetDetailDataSet() const override;
 
  private:
+  /// Refreshes the detail; a refresh that fails gives the master values back to ABefore (those of
+  /// the rows the detail still shows).
+  void FollowMaster(const core::TQvParameters& ABefore);
+
   TQvCustomDataSet* FDataSet;
   std::unique_ptr<core::TQvParameters> FMasterFields;
 };

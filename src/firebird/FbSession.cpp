@@ -62,25 +62,29 @@ bool TFbDbSession::IsHeld(const backend::IQvSQLCommand* ACommand) const {
 }
 
 TCommandPair TFbDbSession::SQLCommand(const vcl::String& AKey, const TSQLProvider& AProvider) {
-  const auto found = FCommands.find(AKey);
-  if (found != FCommands.end() && !IsHeld(found->second.get()))
-    return TCommandPair::Create(true, vcl::IPtr<backend::IQvSQLCommand>(found->second));
+  // The text is asked for on every request: one made from this request's macro values is not the
+  // text of the statement kept under the key (made by a request without them).
   bool macros = false;
   const vcl::String text = AProvider(macros);
+  const auto found = FCommands.find(AKey);
+  const bool idle = found != FCommands.end() && !IsHeld(found->second.get());
+  if (!macros && idle && found->second->GetSQL() == text)
+    return TCommandPair::Create(true, vcl::IPtr<backend::IQvSQLCommand>(found->second));
   auto command = vcl::New<TFbSQLCommand>(FConnection, text, ++FNextCommandId);
-  const bool keep = !macros && found == FCommands.end();
-  if (keep) FCommands.emplace(AKey, command);
+  const bool keep = !macros && (found == FCommands.end() || idle);
+  if (keep) FCommands.insert_or_assign(AKey, command);
   return TCommandPair::Create(keep, vcl::IPtr<backend::IQvSQLCommand>(command));
 }
 
 vcl::String TFbDbSession::CreateOID(const vcl::TGUID&) {
   static const char16_t* const kKey = u"$CreateOID";
-  TCommandPair pair = SQLCommand(kKey, [this](bool& AFlag) {
-    AFlag = false;
+  if (FCommands.find(kKey) == FCommands.end())
     FConnection->ExecuteImmediate(
         u"EXECUTE BLOCK AS BEGIN IF (NOT EXISTS(SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'MV$OID')) "
         u"THEN EXECUTE STATEMENT 'CREATE SEQUENCE MV$OID'; END",
         true);  // the sequence stays, whatever becomes of an open transaction
+  TCommandPair pair = SQLCommand(kKey, [](bool& AFlag) {
+    AFlag = false;
     return vcl::String(u"EXECUTE BLOCK RETURNS (ID BIGINT) AS BEGIN ID = NEXT VALUE FOR MV$OID; SUSPEND; END");
   });
   backend::TQvRowBuffer none;

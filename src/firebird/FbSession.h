@@ -65,9 +65,11 @@ class TFbDbSession : public vcl::TInterfacedObject,
   TDescriptor PersistClassDescriptor(const vcl::TGUID& APersistClassId) override;
   TExtraFields ExtraFieldsDescriptor(const vcl::TGUID& APersistClassId) override;
   vcl::IPtr<profiler::IQvProfiler> Profiler() override { return FProfiler; }
-  /// The statement kept under AKey, prepared from AProvider's text when there is none. A text made
-  /// from macro parameters (AProvider's flag set) differs from run to run: its statement is not kept
-  /// (first member false). While the kept statement is held open, a new one is answered unkept.
+  /// The statement of AProvider's text (asked for on every request): the one kept under AKey when it
+  /// has that text, else a new one prepared from it that is kept from now on. A text made from macro
+  /// parameters (AProvider's flag set) differs from run to run: its statement is neither taken from
+  /// nor kept under AKey (first member false). While the kept statement is held open, a new one is
+  /// answered unkept.
   qrl::CoreTypes::TPair<bool, vcl::IPtr<backend::IQvSQLCommand>> SQLCommand(const vcl::String& AKey,
                                                                            const TSQLProvider& AProvider) override;
   /// The next value of the database's sequence MV$OID (created on first use) as ten base-36 digits,

@@ -393,6 +393,8 @@ void TRxMemoryData::InternalClose() {
 
 void TRxMemoryData::CopyStructure(TDataSet* ASource) {
   CheckInactive();
+  // The table's own structure is the one it has: freeing its fields first would leave nothing to copy.
+  if (ASource == this) return;
   for (Integer i = FieldCount() - 1; i >= 0; --i) {
     TField* f = &Fields(i);
     f->SetDataSet(nullptr);

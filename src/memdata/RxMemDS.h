@@ -118,7 +118,8 @@ class TRxMemoryData : public vcl::TDataSet {
   /// while closed.
   void EmptyTable();
   /// Takes ASource's field definitions (types the table does not keep are left out) and makes the
-  /// fields; ASource nullptr leaves the table without fields. The table must be closed.
+  /// fields; ASource nullptr leaves the table without fields, the table itself changes nothing. The
+  /// table must be closed.
   void CopyStructure(vcl::TDataSet* ASource);
   /// Copies records of ASource by field name (Append, values, Post): ARecordCount > 0 copies at most
   /// that many from ASource's current record, otherwise all from its first. lmCopy takes ASource's

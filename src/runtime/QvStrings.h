@@ -217,18 +217,41 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
 
   // ---- item access ----
   vcl::String GetString(Integer AIndex) override { return FItems->Get(AIndex); }
-  void SetString(Integer AIndex, const vcl::String& Value) override { FItems->Put(AIndex, Value); }
-  T GetDataValue(Integer AIndex) override { return FDatavalues[Pos(AIndex)]; }
-  void SetDataValue(Integer AIndex, const T& Value) override { FDatavalues[Pos(AIndex)] = Value; }
+  void SetString(Integer AIndex, const vcl::String& Value) override {
+    const auto keep = KeepAlive();
+    FItems->Put(AIndex, Value);
+  }
+  T GetDataValue(Integer AIndex) override {
+    const size_t p = Pos(AIndex);
+    return p == NoPos ? T{} : FDatavalues[p];
+  }
+  void SetDataValue(Integer AIndex, const T& Value) override {
+    const size_t p = Pos(AIndex);
+    if (p != NoPos) {
+      // The value replaced goes once the new one is in (its going may reach this list).
+      [[maybe_unused]] const T gone = std::exchange(FDatavalues[p], Value);
+      return;
+    }
+    // A line a change handler added straight to the string list gets a value of its own now; the
+    // slot first, so that a refusal leaves nothing behind.
+    PutSlotQuietly(AIndex, FDatavalues.size());
+    FDatavalues.push_back(Value);
+  }
 
   // ---- properties ----
   Integer GetCount() override { return FItems->Count(); }
   vcl::TDuplicates GetDuplicates() override { return FItems->Duplicates(); }
   void SetDuplicates(vcl::TDuplicates AValue) override { FItems->SetDuplicates(AValue); }
   vcl::Boolean GetSorted() override { return FItems->Sorted(); }
-  void SetSorted(vcl::Boolean AValue) override { FItems->SetSorted(AValue); }
+  void SetSorted(vcl::Boolean AValue) override {
+    const auto keep = KeepAlive();
+    FItems->SetSorted(AValue);
+  }
   vcl::Boolean GetCaseSensitive() override { return FItems->CaseSensitive(); }
-  void SetCaseSensitive(vcl::Boolean AValue) override { FItems->SetCaseSensitive(AValue); }
+  void SetCaseSensitive(vcl::Boolean AValue) override {
+    const auto keep = KeepAlive();
+    FItems->SetCaseSensitive(AValue);
+  }
   Integer GetCapacity() override { return FItems->Capacity(); }
   void SetCapacity(Integer AValue) override {
     FItems->SetCapacity(AValue);
@@ -236,6 +259,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   }
   vcl::String GetCommaText() override { return FItems->CommaText(); }
   void SetCommaText(const vcl::String& AValue) override {
+    const auto keep = KeepAlive();
     ReplaceAll([&] { FItems->SetCommaText(AValue); });
   }
   const vcl::TEncoding& GetDefaultEncoding() override { return FItems->DefaultEncoding(); }
@@ -244,6 +268,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   void SetDelimiter(vcl::Char AValue) override { FItems->SetDelimiter(AValue); }
   vcl::String GetDelimitedText() override { return FItems->DelimitedText(); }
   void SetDelimitedText(const vcl::String& AValue) override {
+    const auto keep = KeepAlive();
     ReplaceAll([&] { FItems->SetDelimitedText(AValue); });
   }
   const vcl::TEncoding* GetEncoding() override { return FItems->Encoding(); }
@@ -253,6 +278,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   void SetQuoteChar(vcl::Char AValue) override { FItems->SetQuoteChar(AValue); }
   vcl::String GetValue(const vcl::String& AName) override { return FItems->Values(AName); }
   void SetValue(const vcl::String& AName, const vcl::String& AValue) override {
+    const auto keep = KeepAlive();
     const Integer i = FItems->IndexOfName(AName);
     if (!AValue.empty()) {
       vcl::String line = AName;
@@ -269,6 +295,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   vcl::String GetName(Integer AIndex) override { return FItems->Names(AIndex); }
   vcl::String GetValueFromIndex(Integer AIndex) override { return FItems->ValueFromIndex(AIndex); }
   void SetValueFromIndex(Integer AIndex, const vcl::String& AValue) override {
+    const auto keep = KeepAlive();
     if (!AValue.empty()) {
       vcl::String line = AIndex < 0 ? vcl::String() : FItems->Names(AIndex);
       line.push_back(FItems->NameValueSeparator());
@@ -287,6 +314,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   void SetStrictDelimiter(vcl::Boolean AValue) override { FItems->SetStrictDelimiter(AValue); }
   vcl::String GetTextStr() override { return FItems->Text(); }
   void SetTextStr(const vcl::String& AValue) override {
+    const auto keep = KeepAlive();
     ReplaceAll([&] { FItems->SetText(AValue); });
   }
   vcl::IPtr<vcl::IStringsAdapter> GetStringAdapter() override { return FItems->StringsAdapter(); }
@@ -304,6 +332,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   Integer Add(const vcl::String& AStr) override { return AddData(AStr, T{}); }
 
   Integer AddData(const vcl::String& AStr, const T& AData) override {
+    const auto keep = KeepAlive();
     const size_t p = FDatavalues.size();
     FDatavalues.push_back(AData);
     vcl::TScopeExit dropValue([&] { DropValueUnlessTaken(p); });
@@ -321,6 +350,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   void Append(const vcl::String& AStr) override { Add(AStr); }
 
   void AddGenericStrings(const vcl::IPtr<IQvStrings<T>>& ACollection) override {
+    const auto keep = KeepAlive();
     VCL_ASSERT(ACollection);
     if (ACollection.get() == static_cast<IQvStrings<T>*>(this)) {
       // The list itself: the entries it holds now, once (an enumeration would meet its own appends).
@@ -341,6 +371,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   }
 
   void AddStrings(const vcl::TStrings& AStrings) override {
+    const auto keep = KeepAlive();
     UpdateBlock([&] {
       const Integer n = AStrings.Count();
       for (Integer i = 0; i < n; ++i) AddData(AStrings.Strings(i), DataFromObject(AStrings.Objects(i)));
@@ -348,7 +379,9 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   }
 
   void Assign(const vcl::IPtr<IQvStrings<T>>& ASource) override {
+    VCL_ASSERT(ASource);  // before the entries go
     if (ASource.get() == static_cast<IQvStrings<T>*>(this)) return;
+    const auto keep = KeepAlive();
     Clear();
     AddGenericStrings(ASource);
   }
@@ -356,26 +389,34 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   /// The values go inside the same update as the strings, so that a change handler adding a string
   /// gives it a value that stays.
   void Clear() override {
+    const auto keep = KeepAlive();
+    // The values go once the list is whole again: the last reference to an object may go with one,
+    // and the object's going may change this list.
+    std::vector<T> gone;
     if (FItems->Count() == 0) {
-      FDatavalues.clear();
+      gone.swap(FDatavalues);
       return;
     }
     UpdateBlock([&] {
       FItems->Clear();
-      FDatavalues.clear();
+      gone.swap(FDatavalues);
     });
   }
 
   /// The change handlers are told once, when the remaining strings hold their values again.
   void Delete(Integer AIndex) override {
+    const auto keep = KeepAlive();
     const size_t p = Pos(AIndex);  // the index error comes before any change
+    T gone{};                      // the value goes once the list is whole again (as in Clear)
     UpdateBlock([&] {
       FItems->Delete(AIndex);
+      if (p == NoPos) return;
+      gone = std::move(FDatavalues[p]);
       FDatavalues.erase(FDatavalues.begin() + static_cast<std::ptrdiff_t>(p));
       const Integer n = FItems->Count();
       for (Integer i = 0; i < n; ++i) {
-        const size_t q = Pos(i);
-        if (q > p) FItems->SetObjects(i, Slot(q - 1));
+        const size_t q = SlotPos(i);
+        if (q != NoPos && q > p) FItems->SetObjects(i, Slot(q - 1));
       }
     });
   }
@@ -390,7 +431,10 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
     return EqualsBy(ACollection, [&](const T& AA, const T& AB) { return AComparer->Equals(AA, AB); });
   }
 
-  void Exchange(Integer AIndex1, Integer AIndex2) override { FItems->Exchange(AIndex1, AIndex2); }
+  void Exchange(Integer AIndex1, Integer AIndex2) override {
+    const auto keep = KeepAlive();
+    FItems->Exchange(AIndex1, AIndex2);
+  }
 
   vcl::IPtr<IQvStringsPairEnumerator<T>> GetEnumerator() override {
     return vcl::New<TQvStringsPairEnumerator>(this);
@@ -413,7 +457,10 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
 
   Integer IndexOfData(const T& AValue) override {
     for (size_t p = 0; p < FDatavalues.size(); ++p) {
-      if (DefaultEquals(FDatavalues[p], AValue)) return FItems->IndexOfObject(Slot(p));
+      if (!DefaultEquals(FDatavalues[p], AValue)) continue;
+      // A value whose line a change handler deleted straight from the string list belongs to none.
+      const Integer i = FItems->IndexOfObject(Slot(p));
+      if (i >= 0) return i;
     }
     return -1;
   }
@@ -421,6 +468,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   void Insert(Integer AIndex, const vcl::String& AStr) override { InsertData(AIndex, AStr, T{}); }
 
   void InsertData(Integer AIndex, const vcl::String& AStr, const T& AData) override {
+    const auto keep = KeepAlive();
     const size_t p = FDatavalues.size();
     FDatavalues.push_back(AData);
     vcl::TScopeExit dropValue([&] { DropValueUnlessTaken(p); });
@@ -428,31 +476,41 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
     dropValue.Dismiss();
   }
 
-  void Sort() override { FItems->Sort(); }
+  void Sort() override {
+    const auto keep = KeepAlive();
+    FItems->Sort();
+  }
 
   void CustomSort(const vcl::IPtr<IQvStringsComparer<T>>& AComparer) override {
+    const auto keep = KeepAlive();
     VCL_ASSERT(AComparer);
     if (GetCount() > 1) QuickSort(0, GetCount() - 1, *AComparer);
   }
 
   void LoadFromFile(const vcl::String& AFileName) override { LoadFromFile(AFileName, nullptr); }
   void LoadFromFile(const vcl::String& AFileName, const vcl::TEncoding* AEncoding) override {
+    const auto keep = KeepAlive();
     ReplaceAll([&] { FItems->LoadFromFile(AFileName, AEncoding); });
   }
   void LoadFromStream(vcl::TStream& AStream) override { LoadFromStream(AStream, nullptr); }
   void LoadFromStream(vcl::TStream& AStream, const vcl::TEncoding* AEncoding) override {
+    const auto keep = KeepAlive();
     ReplaceAll([&] { FItems->LoadFromStream(AStream, AEncoding); });
   }
 
   /// On a sorted list a move between two places raises before anything changes.
-  void Move(Integer ACurIndex, Integer ANewIndex) override { FItems->Move(ACurIndex, ANewIndex); }
+  void Move(Integer ACurIndex, Integer ANewIndex) override {
+    const auto keep = KeepAlive();
+    FItems->Move(ACurIndex, ANewIndex);
+  }
 
   void SaveToFile(const vcl::String& AFileName) override { SaveToFileAs(AFileName, nullptr); }
   void SaveToFile(const vcl::String& AFileName, const vcl::TEncoding* AEncoding) override {
     SaveToFileAs(AFileName, AEncoding);
   }
-  void SaveToStream(vcl::TStream& AStream) override { SaveToStreamAs(AStream, nullptr); }
+  void SaveToStream(vcl::TStream& AStream) override { SaveToStream(AStream, nullptr); }
   void SaveToStream(vcl::TStream& AStream, const vcl::TEncoding* AEncoding) override {
+    const auto keep = KeepAlive();
     SaveToStreamAs(AStream, AEncoding);
   }
 
@@ -461,7 +519,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   TArray<T> ToDataValuesArray() override {
     TArray<T> r;
     r.reserve(FDatavalues.size());
-    for (Integer i = 0; i < GetCount(); ++i) r.push_back(FDatavalues[Pos(i)]);
+    for (Integer i = 0; i < GetCount(); ++i) r.push_back(GetDataValue(i));
     return r;
   }
 
@@ -470,6 +528,12 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   virtual std::unique_ptr<TQRLStringList> CreateItems() { return std::make_unique<TQRLStringList>(); }
   /// The value for a line taken over from a plain string list with its object: the empty value.
   virtual T DataFromObject(vcl::TObject* AObject) { return T{}; }
+  /// A reference to this list for the length of an operation whose change handlers, stream or
+  /// comparer may let go of the last one (null for a list nobody counts or one on its way out).
+  vcl::IPtr<vcl::IInterface> KeepAlive() {
+    if (this->RefCount() == 0 || this->Destroying()) return nullptr;
+    return vcl::IPtr<vcl::IInterface>(vcl::Identity(this));
+  }
   /// Saving writes the strings only; data values are never saved.
   virtual void SaveToFileAs(const vcl::String& AFileName, const vcl::TEncoding* AEncoding) {
     FItems->SaveToFile(AFileName, AEncoding);
@@ -504,9 +568,28 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   static vcl::TObject* Slot(size_t AP) noexcept {
     return reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(AP + 1));
   }
-  /// The data position of string AIndex (the list's index error for a bad index).
-  size_t Pos(Integer AIndex) const {
+  /// No data position: a line a change handler added straight to the string list it is told by
+  /// (its Sender). Such a line has the empty value until one is set.
+  static constexpr size_t NoPos = static_cast<size_t>(-1);
+  /// The position held in the slot of string AIndex (NoPos for an empty slot), while the values
+  /// are renumbered.
+  size_t SlotPos(Integer AIndex) const {
     return static_cast<size_t>(reinterpret_cast<intptr_t>(FItems->Objects(AIndex))) - 1;
+  }
+  /// The data position of string AIndex, or NoPos (the list's index error for a bad index).
+  size_t Pos(Integer AIndex) const {
+    const size_t p = SlotPos(AIndex);
+    return p < FDatavalues.size() ? p : NoPos;
+  }
+  /// Gives string AIndex the data position AP. This changes no string, so nobody is told.
+  void PutSlotQuietly(Integer AIndex, size_t AP) {
+    const vcl::TNotifyEvent changing = std::exchange(FItems->OnChanging, nullptr);
+    const vcl::TNotifyEvent changed = std::exchange(FItems->OnChange, nullptr);
+    vcl::TScopeExit restore([&] {
+      FItems->OnChanging = changing;
+      FItems->OnChange = changed;
+    });
+    FItems->SetObjects(AIndex, Slot(AP));
   }
 
   template <class Eq>
@@ -524,13 +607,14 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   /// deleted or cleared entries meanwhile may have moved the value from the end, or dropped it.
   void DropValueUnlessTaken(size_t AP) {
     if (AP >= FDatavalues.size() || FItems->IndexOfObject(Slot(AP)) >= 0) return;
+    [[maybe_unused]] const T gone = std::move(FDatavalues[AP]);  // goes once the list is whole again
     FDatavalues.erase(FDatavalues.begin() + static_cast<std::ptrdiff_t>(AP));
     if (AP == FDatavalues.size()) return;
     UpdateBlock([&] {
       const Integer n = FItems->Count();
       for (Integer i = 0; i < n; ++i) {
-        vcl::TObject* slot = FItems->Objects(i);
-        if (slot != nullptr && Pos(i) > AP) FItems->SetObjects(i, Slot(Pos(i) - 1));
+        const size_t q = SlotPos(i);
+        if (q != NoPos && q > AP) FItems->SetObjects(i, Slot(q - 1));
       }
     });
   }
@@ -549,14 +633,15 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   /// each with a new empty value.
   template <class F>
   void ReplaceAll(F&& AReplace) {
+    std::vector<T> gone;  // the values replaced go once the list is whole again (as in Clear)
     UpdateBlock([&] {
+      const TArray<vcl::String> strings = FItems->ToStringArray();
+      const std::vector<vcl::TObject*> slots = FItems->ToObjectArray();
       vcl::TScopeExit renumber([&] {
-        // Every line the string list added itself has an empty slot; the lines are untouched when
-        // none has and their count is that of the values.
+        // The lines the string list took have empty slots; untouched lines keep their values.
+        if (FItems->ToObjectArray() == slots && FItems->ToStringArray() == strings) return;
         const Integer n = FItems->Count();
-        bool replaced = static_cast<size_t>(n) != FDatavalues.size();
-        for (Integer i = 0; i < n && !replaced; ++i) replaced = FItems->Objects(i) == nullptr;
-        if (!replaced) return;
+        gone.swap(FDatavalues);
         FDatavalues.assign(static_cast<size_t>(n), T{});
         for (Integer i = 0; i < n; ++i) FItems->SetObjects(i, Slot(static_cast<size_t>(i)));
       });

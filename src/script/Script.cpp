@@ -826,10 +826,12 @@ void TfsScript::Execute() {
       LogARC([] { return vcl::String(u"clear script execute"); });
       ClearLocalARCVariables(this);
     }
-    ExitCalled = false;
-    Terminated = false;
-    IsRunning = false;
-    --FExecuteDepth;
+    // A run started again while one runs (from a routine of the host) that was terminated stops
+    // the outer run too, which the flags are shared with.
+    const bool stopOuter = --FExecuteDepth > 0 && Terminated;
+    ExitCalled = stopOuter;
+    Terminated = stopOuter;
+    IsRunning = FExecuteDepth > 0;
   });
   qrl::TScriptingContext* sc = ScriptingContext();
   vcl::TScopeExit popFrame([sc] { sc->PopFrame(); });
@@ -855,22 +857,18 @@ vcl::Variant TfsScript::InChildScript(bool AQuietErrors, F ARun) {
   TfsScript* evaluated = OwningProgram();
   ++evaluated->FEvaluating;
   vcl::TScopeExit endEvaluation([evaluated] { --evaluated->FEvaluating; });
-  // The child's lines are not the program's: the observers up the chain hear nothing of them.
-  const auto firstWith = [this](auto AEvent) {
-    TfsScript* s = this;
-    while (s && !(s->*AEvent)) s = s->FParent;
-    return s;
-  };
-  TfsScript* withRunLine = firstWith(&TfsScript::OnRunLine);
-  TfsScript* withError = AQuietErrors ? firstWith(&TfsScript::OnError) : nullptr;
-  TfsRunLineEvent savedRunLine;
-  TfsErrorEvent savedError;
-  if (withRunLine) savedRunLine = std::move(withRunLine->OnRunLine), withRunLine->OnRunLine = nullptr;
-  if (withError) savedError = std::move(withError->OnError), withError->OnError = nullptr;
+  // The child's lines are not the program's: no observer up the chain hears of them. Every one is
+  // put aside, not only the first: with that one gone, the lines and errors went to the next above.
+  std::vector<std::pair<TfsScript*, TfsRunLineEvent>> runLines;
+  std::vector<std::pair<TfsScript*, TfsErrorEvent>> errors;
   vcl::TScopeExit restore([&] {
-    if (withRunLine) withRunLine->OnRunLine = std::move(savedRunLine);
-    if (withError) withError->OnError = std::move(savedError);
+    for (auto& [script, handler] : runLines) script->OnRunLine = std::move(handler);
+    for (auto& [script, handler] : errors) script->OnError = std::move(handler);
   });
+  for (TfsScript* s = child.FParent; s; s = s->FParent) {
+    if (s->OnRunLine) runLines.emplace_back(s, std::move(s->OnRunLine)), s->OnRunLine = nullptr;
+    if (AQuietErrors && s->OnError) errors.emplace_back(s, std::move(s->OnError)), s->OnError = nullptr;
+  }
   return ARun(child);
 }
 

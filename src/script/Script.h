@@ -464,6 +464,7 @@ class TfsScript : public vcl::TComponent {
     bool Owned;
   };
   friend class TfsProcVariable;
+  friend class TfsClassVariable;
   void AddEntry(const vcl::String& AName, TfsCustomVariable* AItem, bool AOwned);
   void Reindex(const vcl::String& AUpper);
   /// Frees the items APred selects; whether it freed any.
@@ -532,8 +533,8 @@ class TfsScript : public vcl::TComponent {
   void AddEnumItems(const vcl::String& ATyp, const vcl::String& ANames, const vcl::String& ADescription,
                     bool ALocal);
   /// Runs ARun (TfsScript& -> Variant) with a short-lived child script under the running program (or
-  /// this script) for Evaluate and Modify: the owning program counts as evaluated meanwhile, and the
-  /// first OnRunLine up the chain (and the first OnError, when AQuietErrors) hears nothing of it.
+  /// this script) for Evaluate and Modify: the owning program counts as evaluated meanwhile, and no
+  /// OnRunLine up the chain (and no OnError, when AQuietErrors) hears anything of it.
   template <class F>
   vcl::Variant InChildScript(bool AQuietErrors, F ARun);
   /// CallFunction2, writing the parameters' values after the call into AParamsBack when given.

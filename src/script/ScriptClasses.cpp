@@ -322,8 +322,12 @@ void TfsClassVariable::AddMember(TfsCustomVariable* AMember) {
     bool sameKind = kind != 0 && kindOf(*it) == kind;
     if (sameKind && vcl::SameText((*it)->Name(), AMember->Name())) {
       if (*it == FDefProperty) FDefProperty = nullptr;
-      delete *it;
+      // Compiled code names the member, and a run may be calling it (its own callback registers
+      // the new one): it is kept until the class goes, and the code compiled before runs no more.
+      if (auto* event = dynamic_cast<TfsEventHelper*>(*it)) event->ClearAllCustomEvents();
+      FReplaced.emplace_back(*it);
       FMembers.erase(it);
+      if (FProgram) FProgram->CompiledItemsGone();
       break;
     }
   }

@@ -395,6 +395,8 @@ class TfsClassVariable : public TfsCustomVariable {
   vcl::String FAncestor;
   vcl::TClass FClassRef;
   std::vector<TfsCustomVariable*> FMembers;
+  // Members replaced by later ones of their kind and name, kept while the class lives.
+  std::vector<std::unique_ptr<TfsCustomVariable>> FReplaced;
   TfsScript* FProgram = nullptr;
   TfsMethodHelper* FDefProperty = nullptr;
 };

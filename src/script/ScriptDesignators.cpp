@@ -353,6 +353,8 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
   std::vector<vcl::Variant> savedParams;
   const bool memberReentered = kind == TfsStepKind::Member && static_cast<TfsCustomHelper*>(item)->Calling();
   bool callEnded = false;
+  // The item was called: its var parameters hold what the call gave them, also when it raised.
+  bool called = false;
   auto endCall = [&] {
     callEnded = true;
     if (qrl::ARCVariantsEnabled) item->ClearARCVariables(step->SourcePos());
@@ -399,6 +401,7 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
         }
         sc->PopCallstack();
       };
+      called = true;
       if (AValue) {
         item->SetValue(*AValue);
         finish();
@@ -425,10 +428,25 @@ vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALas
       throw;
     }
   } catch (...) {
+    // A var parameter stands for the caller's variable: what a call that raised gave it reaches the
+    // argument, as after a call that returned. The step's failure goes on; the clean-up's own is
+    // dropped.
+    std::vector<vcl::Variant> varValues;
+    if (called && !callEnded && step->HasVarArgs()) {
+      try {
+        varValues = TakeVarParams(item, step);
+      } catch (...) {
+      }
+    }
     try {
       if (!callEnded) endCall();
     } catch (...) {
-      // The step's failure goes on; the clean-up's own is dropped.
+    }
+    if (!varValues.empty()) {
+      try {
+        CopyBackVarParams(item, step, varValues);
+      } catch (...) {
+      }
     }
     sc->PopCallstack();
     throw;

@@ -257,9 +257,12 @@ void TfsProcVariable::Run() {
   // The script whose call stack holds this call's line; null when none was pushed.
   TfsScript* stackKeeper = nullptr;
   auto restore = [&] {
-    prog->ExitCalled = false;
-    prog->Terminated = false;
-    prog->IsRunning = false;
+    // A run terminated meanwhile stops the outer calls of a recursion too: they share the local
+    // program, whose flags an inner call would otherwise clear under them.
+    const bool stopOuter = wasExecuting && prog->Terminated;
+    prog->ExitCalled = stopOuter;
+    prog->Terminated = stopOuter;
+    prog->IsRunning = wasExecuting;
     if (main) main->ProgRunning = savedRunning;
     FExecuting = wasExecuting;
   };

@@ -111,6 +111,9 @@ void TfsStatement::EnterWatched() {
 void TfsStatement::ReportError(const vcl::String& AMessage) {
   if (tErrorReported) return;
   tErrorReported = true;
+  // The handler may run script code (Evaluate, Modify, a routine), whose blocks start afresh; the
+  // error on its way out stays reported, so the statements it passes do not report it again.
+  vcl::TScopeExit stillReported([] { tErrorReported = true; });
   FProgram->DoError(FUnitName, FSourcePos, AMessage);
 }
 

@@ -284,7 +284,9 @@ void TCustomListView::SelectByUser(Integer AIndex) {
 }
 
 void TCustomListView::KeyDown(Word& Key, TShiftState Shift) {
+  const TComponentWatch<TCustomListView> self(this);  // OnKeyDown may close the form
   TCustomControl::KeyDown(Key, Shift);
+  if (!self) return;
   const Integer page = std::max(1, VisibleRowCount() - 1);
   switch (Key) {
     case VK_UP: SelectByUser(FItemIndex < 0 ? 0 : FItemIndex - 1); break;

@@ -765,7 +765,9 @@ void TCustomListBox::DrawItem(Integer AIndex, const TRect& ARect, bool ASelected
 }
 
 void TCustomListBox::KeyDown(Word& Key, TShiftState Shift) {
+  const TComponentWatch<TCustomListBox> self(this);  // OnKeyDown may close the form
   TCustomControl::KeyDown(Key, Shift);
+  if (!self) return;
   const Integer page = std::max(1, VisibleItemCount() - 1);
   if (FMultiSelect) {
     Integer target = 0;

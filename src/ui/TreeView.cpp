@@ -687,7 +687,9 @@ void TCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
     Key = 0;
     return;
   }
+  const TComponentWatch<TCustomTreeView> self(this);  // OnKeyDown may close the form
   TCustomControl::KeyDown(Key, Shift);
+  if (!self) return;
   const auto& rows = VisibleNodes();
   if (rows.empty()) return;
   const Integer page = std::max(1, ClientHeight() / ItemHeight() - 1);

@@ -119,6 +119,8 @@ class TReportContextDouble : public vcl::TInterfacedObject, public IQvReportData
   vcl::IPtr<IQvObjectSpace> GetObjectSpace() override { return Space; }
   std::unique_ptr<TQREvElement> CreateFunction(const vcl::String& AName) override {
     if (auto builtIn = NewBuiltInFunction(AName)) return builtIn;
+    // A library that cannot make the element raises while the expression compiles.
+    if (AName == u"REFUSED") throw vcl::Exception(u"knihovna odmítla");
     if (AName == u"UPPER") return std::make_unique<TUpperFunction>();
     if (AName == u"SUM") return std::make_unique<TSumFunction>();
     if (AName == u"PROTECTED") return std::make_unique<TProtectedFunction>();

@@ -49,6 +49,18 @@ TEST(MonikerStandaloneData, KeysComeFromTheMonikerByOrderNameAndExpression) {
   EXPECT_EQ(row->GetID(), u"7");
 }
 
+// Rows added to a sorted collection take the places of the keys they have there (from its order),
+// not of the empty key a row without a collection has.
+TEST(MonikerStandaloneData, RowsAddedToASortedCollectionTakeThePlacesOfTheirKeys) {
+  auto col = vcl::New<TEventCollection>(nullptr);
+  col->SetOrder(1);
+  col->SetSorted(true);
+  for (auto [id, code] : {std::pair{u"1", u"C"}, std::pair{u"2", u"A"}, std::pair{u"3", u"B"}})
+    col->AddItem(new TQvMonikerStandaloneData(Moniker(id, {code, u"G"})));
+  EXPECT_EQ(business::test::Keys(*col), (std::vector<vcl::String>{u"A", u"B", u"C"}));
+  EXPECT_EQ(col->IndexOfKey(u"C", false, false), 2);
+}
+
 TEST(MonikerStandaloneData, AMonikerWithoutKeyValuesGivesNoKeyByExpressionAndRaisesOtherwise) {
   auto plain = business::test::TBusinessMonikerDouble::Of(nullptr);
   TQvMonikerStandaloneData row(plain);

@@ -7,11 +7,12 @@
 
 #include <map>
 
+#include "FirebirdTestEnvironment.h"
 #include "backend/DbCommands.h"
 #include "backend/Svc.h"
 #include "business/CollectionDoubles.h"
 #include "business/DataNavigators.h"
-#include "FirebirdTestEnvironment.h"
+#include "core/QvError.h"
 #include "firebird/FbClassT.h"
 #include "firebird/FbService.h"
 #include "runtime/QRLGuid.h"
@@ -67,6 +68,21 @@ class TPackageCollection : public TQvCustPackageDataCollection {
     TQvCustPackageDataCollection::DataItemEvent(Item, Event);
   }
   vcl::IPtr<IQvObjectSpace> GetObjectSpace() override { return nullptr; }
+};
+
+int gEndedRows = 0;
+
+/// A package row that counts its end.
+class TCountedRow : public TQvMonikerPackageData {
+ public:
+  ~TCountedRow() override { ++gEndedRows; }
+};
+
+/// A package collection of counted rows.
+class TCountingCollection : public TPackageCollection {
+ public:
+  using TPackageCollection::TPackageCollection;
+  TQvDataItem* CreateDataItem() override { return new TCountedRow(); }
 };
 
 class PackageCollections : public ::testing::Test {
@@ -167,6 +183,33 @@ TEST_F(PackageCollections, SavingANewObjectGivesThePackageItsOIDAndDropsTheOldMo
   int64_t ref;
   EXPECT_TRUE(package.GetIndex(0)->SeekKey(u"0000000042", ref));
   EXPECT_EQ(row->GetID(), u"0000000042");
+}
+
+// Rows added to a sorted collection (filling it from the package, or one row by its cookie) take
+// the places of their keys in this collection, so key searches find them.
+TEST_F(PackageCollections, RowsAddedToASortedCollectionTakeThePlacesOfTheirKeys) {
+  col->SetOrder(1);
+  col->SetSorted(true);
+  Rows({u"C", u"A", u"B", u"D"});
+  EXPECT_EQ(business::test::Keys(*col), (std::vector<vcl::String>{u"A", u"B", u"C", u"D"}));
+  EXPECT_EQ(col->IndexOfKey(u"B", false, false), 1);
+  col->AddCookie(package.Add({u"5", u"BB", u"G"}, 0));
+  EXPECT_EQ(business::test::Keys(*col), (std::vector<vcl::String>{u"A", u"B", u"BB", u"C", u"D"}));
+  EXPECT_EQ(col->IndexOfKey(u"BB", false, false), 2);
+  // A cookie the package does not hold has no key: no row is added, and the one made for it goes.
+  auto counting = vcl::New<TCountingCollection>(nullptr);
+  counting->SetDataPointer(&package);
+  counting->SetOrder(1);
+  counting->SetSorted(true);
+  const int ended = gEndedRows;
+  try {
+    counting->AddCookie(77);
+    ADD_FAILURE() << "a row without an entry was added";
+  } catch (const core::QvError& e) {
+    EXPECT_EQ(e.ErrorCode(), qeDataPackageInvalidCookie);
+  }
+  EXPECT_EQ(counting->GetCount(), 0);
+  EXPECT_EQ(gEndedRows, ended + 1);
 }
 
 TEST_F(PackageCollections, FindDataItemAnswersTheFirstRowOfACookie) {

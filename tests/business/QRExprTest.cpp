@@ -600,6 +600,55 @@ TEST(Environment, AnEvaluatorUnpreparesTheEnvironmentItPrepared) {
   EXPECT_EQ(Show(other.Value()), "int:21");
 }
 
+// A compile that fails part-way (the library raises for a name), in the expression or in one of
+// the environment's functions, leaves the environment as it found it: prepared by nobody, so the
+// next run prepares its functions anew, with the data sets given since.
+TEST(Environment, APrepareThatFailsLeavesTheEnvironmentUnprepared) {
+  struct Row {
+    const char* Name;
+    const char16_t* Expression;
+    const char16_t* Broken;  // an environment function that does not compile; null for none
+  };
+  const Row rows[] = {
+      {"InTheExpression", u"[NEXT]+REFUSED()", nullptr},
+      {"InAFunction", u"[NEXT]", u"REFUSED()"},
+  };
+  TReportHostDouble host;
+  vcl::TDataSet ds;
+  ds.SetName(u"Orders");
+  ds.FieldDefs().Add(u"QTY", vcl::ftInteger, 0, false);
+  ds.Open();
+  ds.Append();
+  ds.FieldByName(u"QTY").SetAsInteger(5);
+  ds.Post();
+  const std::vector<vcl::TDataSet*> list{&ds};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    TQREvEnvironment env;
+    env.AddFunction(u"NEXT", u"[QTY]+1");
+    if (r.Broken) {
+      env.AddFunction(u"BROKEN", r.Broken);
+      env.Function(u"BROKEN")->Evaluator->SetReportChannel(u"R");
+    }
+    {
+      TQREvaluator failing;
+      failing.SetReportChannel(u"R");
+      failing.SetEnvironment(&env);
+      EXPECT_THROW(failing.Prepare(r.Expression), vcl::Exception);
+      EXPECT_FALSE(failing.Prepared());
+      EXPECT_FALSE(env.Prepared());
+    }
+    env.DeleteFunction(u"BROKEN");
+    env.SetDataSetsList(&list);
+    TQREvaluator e;
+    e.SetEnvironment(&env);
+    e.Prepare(u"[NEXT]");
+    EXPECT_EQ(Show(e.Value()), "int:6");
+    e.UnPrepare();
+    EXPECT_FALSE(env.Prepared());
+  }
+}
+
 // ---- data-set fields ----
 
 class DataFields : public ::testing::Test {
@@ -664,6 +713,36 @@ TEST_F(DataFields, EveryFieldKindReadsByItsClass) {
   FDs.FieldByName(u"INT").SetAsInteger(41);
   FDs.Post();
   EXPECT_EQ(Show(FE.Value()), "int:42") << "a prepared field reads the current value";
+}
+
+// A data set with default fields makes them again when it reopens, perhaps in another order or
+// without the field: a prepared expression reads the field of its name, not whatever stands at the
+// field's old place.
+TEST(DataFieldsReopened, AreReadByTheirNameNotByTheirOldPlace) {
+  vcl::TDataSet ds;
+  ds.SetName(u"Orders");
+  auto open = [&](std::initializer_list<std::pair<const char16_t*, vcl::TFieldType>> AFields) {
+    ds.Close();
+    ds.FieldDefs().Clear();
+    for (const auto& [name, type] : AFields)
+      ds.FieldDefs().Add(name, type, type == vcl::ftWideString ? 10 : 0, false);
+    ds.Open();
+    ds.Append();
+    if (ds.FindField(u"QTY")) ds.FieldByName(u"QTY").SetAsInteger(7);
+    if (ds.FindField(u"NOTE")) ds.FieldByName(u"NOTE").SetAsString(u"x");
+    ds.Post();
+  };
+  open({{u"QTY", vcl::ftInteger}, {u"NOTE", vcl::ftWideString}});
+  ASSERT_TRUE(ds.DefaultFields());
+  const std::vector<vcl::TDataSet*> list{&ds};
+  TQREvaluator e;
+  e.SetDataSetsList(&list);
+  e.Prepare(u"[QTY]+1");
+  EXPECT_EQ(Show(e.Value()), "int:8");
+  open({{u"NOTE", vcl::ftWideString}, {u"QTY", vcl::ftInteger}});
+  EXPECT_EQ(Show(e.Value()), "int:8");
+  open({{u"NOTE", vcl::ftWideString}});
+  EXPECT_EQ(Show(e.Value()), "err:Neznámý typ položky: QTY");
 }
 
 TEST_F(DataFields, ThreePartReferenceReadsTheLinkedObject) {

@@ -542,6 +542,30 @@ TEST_F(QvDBGridTitleMenuTest, TheTitleMenuForgetsItsColumnWhenTheColumnGoes) {
   EXPECT_EQ(FGrid->TitleMenu()->Items()->Find(u"Skrýt tento sloupec"), nullptr) << "no column to hide";
 }
 
+// The columns may be laid out anew while the title menu is open (a timer of the form's): the sort
+// items then find the column they were offered for gone and sort nothing, where they read the freed
+// column.
+TEST_F(QvDBGridTitleMenuTest, TheSortItemsOfAnOpenMenuSortNothingOnceTheirColumnWent) {
+  const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset() + 1, 0);
+  for (const vcl::Word steps : {1, 2}) {  // "Třídit vzestupně", "Třídit sestupně"
+    SCOPED_TRACE(steps);
+    auto id = std::make_shared<vcl::Cardinal>(0);
+    *id = vcl::SetTimerProc(1, [&, id] {
+      vcl::KillTimerProc(*id);
+      FGrid->Columns()->Delete(1);
+      FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+      for (vcl::Word i = 0; i < steps; ++i) FWs.PressKey(vcl::VK_DOWN);
+      FWs.PressKey(vcl::VK_RETURN);
+    });
+    FWs.MouseDown(FGrid->Handle(), {title.Left + 5, title.Top + 5}, vcl::mbRight);
+    FWs.MouseUp(FGrid->Handle(), {title.Left + 5, title.Top + 5}, vcl::mbRight);
+    Pump();
+    vcl::KillTimerProc(*id);
+    EXPECT_EQ(Names(), "bac") << "unsorted";
+    EXPECT_EQ(FGrid->TitleMenu()->CurrentCol(), nullptr);
+  }
+}
+
 // A column's own popup menu answers a right click on its data cells; on its title, where the
 // title menu answers, it is not shown as well.
 TEST_F(QvDBGridTitleMenuTest, AColumnsPopupMenuIsNotShownOverTheTitleMenu) {

@@ -3111,6 +3111,62 @@ TEST_F(MultiGridEditTest, AnEllipsisActionThatFreesTheFormLeavesTheFreedGridUnto
   }
 }
 
+// OnKeyDown and OnKeyPress may close the form for good (Enter chooses a record and ends the dialog):
+// the key touches nothing of the freed grid or editor afterwards, on the grid or in its editor.
+TEST_F(MultiGridEditTest, AKeyHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
+  struct TCloser : TObject {
+    TForm** Form = nullptr;
+    int Count = 0;
+    void Close() {
+      ++Count;
+      std::exchange(*Form, nullptr)->Free();
+    }
+    void Down(TObject*, Word&, TShiftState) { Close(); }
+    void Press(TObject*, Char&) { Close(); }
+  };
+  struct TCase {
+    const char* What;
+    bool Press;   // OnKeyPress, else OnKeyDown
+    bool Editor;  // in edit mode, the editor has the focus
+    Word Key;
+    const char16_t* Typed;
+  };
+  const TCase cases[] = {
+      {"Down on the grid, OnKeyDown", false, false, VK_DOWN, nullptr},
+      {"Enter on the grid, OnKeyPress", true, false, VK_RETURN, u"\r"},
+      {"a letter on the grid, OnKeyPress", true, false, u'A', u"a"},
+      {"Down in the editor, OnKeyDown", false, true, VK_DOWN, nullptr},
+      {"a letter in the editor, OnKeyDown", false, true, u'A', u"a"},
+      {"Left in the editor, OnKeyDown", false, true, VK_LEFT, nullptr},
+      {"a letter in the editor, OnKeyPress", true, true, u'A', u"a"},
+      {"Enter in the editor, OnKeyPress", true, true, VK_RETURN, u"\r"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    Column(u"N", 0, 0, 0, 60);
+    Column(u"Name", 0, 0, 1, 100);
+    Fill(3);
+    Attach();
+    if (c.Editor) {
+      FGrid->SetEditMode(true);
+      Pump();
+    }
+    TCloser closer;
+    closer.Form = &FOrm;
+    if (c.Press)
+      FGrid->OnKeyPress = {&closer, &TCloser::Press};
+    else
+      FGrid->OnKeyDown = {&closer, &TCloser::Down};
+    FWs.KeyDown(c.Key);
+    if (c.Typed) FWs.TypeText(c.Typed);
+    FWs.KeyUp(c.Key);
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 // The link's reset: after a cell changed the record is read again and the data set stays in its
 // edit; without a change the data set's edit is cancelled.
 TEST_F(MultiGridEditTest, TheLinksResetReadsAChangedRecordAgainAndCancelsAnUnchangedEdit) {

@@ -101,6 +101,8 @@ class EditTest : public QclFixture {
   void RefuseName(vcl::TField*) { throw vcl::Exception(u"no such name"); }
   /// A handler that closes the form for good: the form and its controls are freed at once.
   void FreeForm(vcl::TObject*) { std::exchange(FForm, nullptr)->Free(); }
+  void FreeFormOnKeyDown(vcl::TObject* ASender, vcl::Word&, vcl::TShiftState) { FreeForm(ASender); }
+  void FreeFormOnKeyPress(vcl::TObject* ASender, vcl::Char&) { FreeForm(ASender); }
 };
 
 // ---- the data-aware edit base ----------------------------------------------------------------------
@@ -427,6 +429,8 @@ TEST_F(EditTest, AChangeHandlerThatFreesTheFormLeavesTheFreedEditUntouched) {
       {"a character typed into a masked edit", false, false, true, stType},
       {"Delete in an edit", false, false, false, stDelete},
       {"a character typed into a memo", true, false, false, stType},
+      {"a character typed into a bound memo", true, true, false, stType},
+      {"a character typed into a bound edit", false, true, false, stType},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -473,6 +477,81 @@ TEST_F(EditTest, AChangeHandlerThatFreesTheFormLeavesTheFreedEditUntouched) {
     Run();
     EXPECT_EQ(FForm, nullptr);
     FData.Cancel();
+  }
+}
+
+// A key's own event may close the form for good: the edit, memo or combo box whose OnKeyDown or
+// OnKeyPress freed it touches nothing of itself afterwards, bound or not.
+TEST_F(EditTest, AKeyHandlerThatFreesTheFormLeavesTheFreedControlUntouched) {
+  enum TKind { kEdit, kMemo, kList, kDropDown };
+  struct TCase {
+    const char* what;
+    TKind kind;
+    bool bound, onKeyDown;
+    std::function<void(vcl::THeadlessWindowSystem&)> key;
+  };
+  const auto enter = [](vcl::THeadlessWindowSystem& AWs) {
+    AWs.KeyDown(vcl::VK_RETURN);
+    AWs.TypeText(u"\r");
+    AWs.KeyUp(vcl::VK_RETURN);
+  };
+  const auto letter = [](vcl::THeadlessWindowSystem& AWs) {
+    AWs.KeyDown(u'X');
+    AWs.TypeText(u"x");
+    AWs.KeyUp(u'X');
+  };
+  const auto del = [](vcl::THeadlessWindowSystem& AWs) { AWs.PressKey(vcl::VK_DELETE); };
+  const auto down = [](vcl::THeadlessWindowSystem& AWs) { AWs.PressKey(vcl::VK_DOWN); };
+  const TCase cases[] = {
+      {"Enter in an edit, OnKeyPress", kEdit, false, false, enter},
+      {"Enter in a bound edit, OnKeyPress", kEdit, true, false, enter},
+      {"a letter in a bound edit, OnKeyPress", kEdit, true, false, letter},
+      {"Delete in a bound edit, OnKeyDown", kEdit, true, true, del},
+      {"Delete in a memo, OnKeyDown", kMemo, false, true, del},
+      {"Delete in a bound memo, OnKeyDown", kMemo, true, true, del},
+      {"a letter in a bound memo, OnKeyPress", kMemo, true, false, letter},
+      {"Down in a bound drop-down list, OnKeyDown", kList, true, true, down},
+      {"a letter in a bound drop-down list, OnKeyPress", kList, true, false, letter},
+      {"Down in a combo box's edit part, OnKeyDown", kDropDown, false, true, down},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FForm) MakeForm();
+    vcl::TWinControl* control = nullptr;
+    if (c.kind == kMemo) {
+      auto* memo = MakeEdit<qcl::TQCLMemo>();
+      memo->SetBounds(8, 8, 200, 80);
+      if (c.bound) {
+        memo->SetDataSource(&FSource);
+        memo->SetDataField(u"Name");
+      }
+      control = memo;
+    } else if (c.kind == kEdit) {
+      auto* edit = MakeEdit<qcl::TQCLEdit>();
+      if (c.bound) {
+        edit->SetDataSource(&FSource);
+        edit->SetDataField(u"Name");
+      }
+      control = edit;
+    } else {
+      auto* box = MakeEdit<qcl::TQCLComboBox>();
+      box->SetStyle(c.kind == kList ? qcl::csDropDownList : qcl::csDropDown);
+      for (const char16_t* item : {u"Nováková", u"Dvořák", u"Xaver"}) box->Items()->Add(item);
+      if (c.bound) {
+        box->SetDataSource(&FSource);
+        box->SetDataField(u"Name");
+      }
+      control = box;
+    }
+    ShowFocused(control);
+    if (c.onKeyDown)
+      control->OnKeyDown = vcl::TKeyEvent(this, &EditTest::FreeFormOnKeyDown);
+    else
+      control->OnKeyPress = vcl::TKeyPressEvent(this, &EditTest::FreeFormOnKeyPress);
+    c.key(FWs);
+    Run();
+    EXPECT_EQ(FForm, nullptr);
+    if (FData.State() != vcl::dsBrowse) FData.Cancel();
   }
 }
 

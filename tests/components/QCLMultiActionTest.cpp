@@ -16,6 +16,7 @@
 #include "profiler/ProfilerACe.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/Forms.h"
+#include "ui/Menus.h"
 #include "ui/StdButtons.h"
 
 namespace {
@@ -152,6 +153,27 @@ TEST_F(MultiActionTest, EntriesRunTheirItemsAndTheSubMenuFollowsTheItems) {
   EXPECT_THROW(item->Items(3)->Click(), vcl::Exception);
   FAction->Clean();
   EXPECT_EQ(FAction->Control(), nullptr);
+}
+
+// The menu item an action made may go with the menu it was put into (the form holding the menu is
+// freed, a controller moves to another menu): the action then no longer rebuilds the freed item's
+// sub-menu when its switches, its items or its enabled state change.
+TEST_F(MultiActionTest, TheActionForgetsItsMenuItemWhenTheMenuFreesIt) {
+  SetItems({u"A", u"B"});
+  FAction->SetShortCut(vcl::TextToShortCut(u"F5"));
+  FAction->SetClearShortCutWhenDisable(true);
+  auto* menu = new vcl::TPopupMenu(FForm);
+  menu->Items()->Add(FAction->CreateMenuItem());
+  ASSERT_NE(FAction->Control(), nullptr);
+  menu->Free();
+  EXPECT_EQ(FAction->Control(), nullptr);
+  FAction->SetShortCutCtrlNumber(true);
+  FAction->SetEnableShiftModify(false);
+  FAction->SetEnabled(false);
+  FAction->SetEnabled(true);
+  SetItems({u"C"});
+  EXPECT_TRUE(FAction->Execute());
+  EXPECT_EQ(FRan, std::vector<std::string>{"0"});
 }
 
 TEST_F(MultiActionTest, APlainExecutionRunsItemZero) {

@@ -1369,6 +1369,34 @@ TEST_F(DBGridTest, AKeyHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
   }
 }
 
+// OnKeyDown fires once for each key, also when the grid has no active link or leaves the key to
+// the base grid.
+TEST_F(DBGridTest, OnKeyDownFiresOnceForEachKey) {
+  struct TCounter : vcl::TObject {
+    int Count = 0;
+    void Down(vcl::TObject*, vcl::Word&, vcl::TShiftState) { ++Count; }
+  } counter;
+  Fill(3);
+  for (const bool active : {true, false}) {
+    SCOPED_TRACE(active ? "active link" : "no link");
+    if (active) {
+      Attach();
+    } else {
+      FGrid->SetDataSource(nullptr);
+      FGrid->SetFocus();
+      Pump();
+    }
+    FGrid->OnKeyDown = {&counter, &TCounter::Down};
+    for (const vcl::Word k :
+         {vcl::Word(vcl::VK_DOWN), vcl::Word(vcl::VK_F2), vcl::Word(vcl::VK_HOME), vcl::Word(u'A')}) {
+      SCOPED_TRACE(k);
+      counter.Count = 0;
+      Key(k);
+      EXPECT_EQ(counter.Count, 1);
+    }
+  }
+}
+
 TEST_F(DBGridTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
   TLookupTables t;
   FGrid->SetDataSource(&t.Source);

@@ -84,6 +84,7 @@ class PageControlTest : public ::testing::Test {
     std::exchange(FOrm, nullptr)->Free();
   }
   void FreeFormWhileChanging(vcl::TObject* ASender, bool&) { FreeForm(ASender); }
+  void FreeFormOnKey(vcl::TObject* ASender, vcl::Word&, vcl::TShiftState) { FreeForm(ASender); }
 
  protected:
   void Changing(vcl::TObject*, bool& AAllow) {
@@ -155,6 +156,27 @@ TEST_F(PageControlTest, HidingAndRemovingTheActivePageMoveToTheNextTab) {
   FPages->SetActivePage(foreign);
   EXPECT_EQ(FPages->ActivePage(), nullptr) << "a sheet of another page control is refused";
   foreign->SetPageControl(nullptr);
+}
+
+// Removing or freeing the active last page makes the first page active; the page that took the
+// removed tab's place on the way is left again and hidden, so only the active page shows.
+TEST_F(PageControlTest, RemovingTheActiveLastPageShowsOnlyTheFirstPage) {
+  for (const bool freed : {false, true}) {
+    SCOPED_TRACE(freed ? "freed" : "removed");
+    if (!FOrm) MakeForm();
+    FPages->SetActivePage(FSheets[2]);
+    Pump();
+    if (freed)
+      FSheets[2]->Free();
+    else
+      FSheets[2]->SetPageControl(nullptr);
+    Pump();
+    EXPECT_EQ(FPages->ActivePage(), FSheets[0]);
+    EXPECT_TRUE(FSheets[0]->Visible());
+    EXPECT_FALSE(FSheets[1]->Visible());
+    std::exchange(FOrm, nullptr)->Free();
+    Pump();
+  }
 }
 
 // A highlighted sheet's tab is painted in the highlight colour, the active and the inactive one, and
@@ -234,7 +256,7 @@ TEST_F(PageControlTest, CtrlTabWalksThePagesAndWraps) {
 TEST_F(PageControlTest, AChangeHandlerMayFreeTheFormWithThePageControl) {
   struct TCase {
     const char* What;
-    int Handler;  // 0 OnChange frees the form, 1 OnChanging, 2 the OnShow of B, 3 the OnHide of A
+    int Handler;  // frees the form: 0 OnChange, 1 OnChanging, 2 B's OnShow, 3 A's OnHide, 4 OnKeyDown
     std::function<void()> Act;
   };
   // Alt with the letter, as a keyboard gives it: the key and the character it types.
@@ -252,6 +274,8 @@ TEST_F(PageControlTest, AChangeHandlerMayFreeTheFormWithThePageControl) {
       {"arrow key, freed while changing", 1, [&] { FWs.PressKey(vcl::VK_RIGHT); }},
       {"arrow key, freed as the sheet shows", 2, [&] { FWs.PressKey(vcl::VK_RIGHT); }},
       {"arrow key, freed as the sheet hides", 3, [&] { FWs.PressKey(vcl::VK_RIGHT); }},
+      {"arrow key, freed by the page control's own key event", 4, [&] { FWs.PressKey(vcl::VK_RIGHT); }},
+      {"End, freed by the page control's own key event", 4, [&] { FWs.PressKey(vcl::VK_END); }},
       {"Ctrl+Tab", 0, [&] { FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl); }},
       {"Ctrl+Tab, freed while changing", 1, [&] { FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl); }},
       {"Ctrl+Tab, freed as the sheet shows", 2, [&] { FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl); }},
@@ -269,6 +293,7 @@ TEST_F(PageControlTest, AChangeHandlerMayFreeTheFormWithThePageControl) {
     if (c.Handler == 1) FPages->OnChanging = {this, &PageControlTest::FreeFormWhileChanging};
     if (c.Handler == 2) FSheets[1]->OnShow = {this, &PageControlTest::FreeForm};
     if (c.Handler == 3) FSheets[0]->OnHide = {this, &PageControlTest::FreeForm};
+    if (c.Handler == 4) FPages->OnKeyDown = {this, &PageControlTest::FreeFormOnKey};
     FPages->SetFocus();
     Pump();
     FLog.clear();

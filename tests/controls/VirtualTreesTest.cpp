@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -59,7 +60,9 @@ class VirtualTree : public ::testing::Test {
     FForm->Show();
     vcl::Application()->ProcessMessages();
   }
-  ~VirtualTree() override { FForm->Free(); }
+  ~VirtualTree() override {
+    if (FForm) FForm->Free();
+  }
   /// The texts of the visible rows in order.
   std::vector<std::string> Rows() {
     std::vector<std::string> out;
@@ -206,6 +209,28 @@ TEST_F(VirtualTree, TheKeysWalkExpandAndCollapse) {
   FWs.PressKey(vcl::VK_END);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(FTree->FocusedNode(), At({1}));
+}
+
+// OnKeyDown may close the form for good (a choice that ends the dialog): the key touches nothing of
+// the freed tree afterwards.
+TEST_F(VirtualTree, AKeyHandlerThatFreesTheFormLeavesTheFreedTreeUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Run(vcl::TObject*, vcl::Word&, vcl::TShiftState) {
+      ++Count;
+      std::exchange(*Form, nullptr)->Free();
+    }
+  } closer;
+  closer.Form = &FForm;
+  FTree->SetRootNodeCount(3);
+  FTree->SetFocus();
+  FTree->SetFocusedNode(At({0}));
+  FTree->OnKeyDown = {&closer, &TCloser::Run};
+  FWs.PressKey(vcl::VK_DOWN);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FForm, nullptr);
 }
 
 TEST_F(VirtualTree, DeletingANodeForgetsItsFocusAndSelectionAndFreesItsData) {

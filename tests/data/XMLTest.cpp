@@ -1036,6 +1036,93 @@ class TPiecesStream : public vcl::TStream {
   size_t FLimit;
 };
 
+// A fill that replaces the document's tree (a load, CreateEmpty) or lets go of the document object
+// writes the tree it began with to its end, into a stream in memory or not; the object then holds
+// its new tree.
+TEST(XMLDOMDocumentTest, AFillReplacingTheTreeOrDroppingTheDocumentWritesTheTreeItBeganWith) {
+  static const struct {
+    const char* name;
+    void (*change)(IPtr<IQvXMLDOMDocument>&);
+    const char16_t* root;  // of the tree held afterwards; null: the object is gone
+  } rows[] = {
+      {"loads", [](IPtr<IQvXMLDOMDocument>& AD) { AD->LoadFromBytes(Bytes("<New/>"), true); }, u"New"},
+      {"creates an empty tree", [](IPtr<IQvXMLDOMDocument>& AD) { AD->CreateEmpty(u"New", u""); }, u"New"},
+      {"drops the document", [](IPtr<IQvXMLDOMDocument>& AD) { AD = nullptr; }, nullptr},
+  };
+  const auto build = [] {
+    IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->CreateEmpty(u"Root", u"");
+    doc->AddChildElementWithText(u"Head", u"h");
+    doc->CreateChildElement(u"Rows");
+    return doc;
+  };
+  TBytes expected;
+  build()->SaveToBytes(expected, 65001);
+  for (const auto& row : rows) {
+    for (const bool inMemory : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (inMemory ? ", in memory" : ", not in memory"));
+      IPtr<IQvXMLDOMDocument> doc = build();
+      TPiecesStream pieces;
+      vcl::TMemoryStream memory;
+      vcl::TStream& out = inMemory ? static_cast<vcl::TStream&>(memory) : pieces;
+      doc->SaveToStreamFilling(out, 65001, [&] { row.change(doc); });
+      const TBytes written = inMemory ? TBytes(static_cast<const uint8_t*>(memory.Memory()),
+                                               static_cast<const uint8_t*>(memory.Memory()) + memory.Size())
+                                      : pieces.Bytes;
+      EXPECT_EQ(written, expected);
+      ASSERT_EQ(doc == nullptr, row.root == nullptr);
+      if (!doc) continue;
+      doc->OpenRoot();
+      EXPECT_EQ(doc->GetElementName(), row.root);
+    }
+  }
+}
+
+// A load from the caller's stream whose reads let go of the document object (its last reference)
+// finishes on the object all the same: it goes once the load is done, and a load that fails leaves
+// nothing behind either.
+TEST(XMLDOMDocumentTest, AStreamLettingGoOfTheDocumentWhileItLoadsLeavesNothingFreedInUse) {
+  // Reads the bytes it holds; its first read calls OnRead.
+  class TCallingStream : public vcl::TStream {
+   public:
+    explicit TCallingStream(TBytes ABytes) : FBytes(std::move(ABytes)) {}
+    std::function<void()> OnRead;
+    vcl::Integer Read(void* ABuffer, vcl::Integer ACount) override {
+      if (OnRead) std::exchange(OnRead, nullptr)();
+      const size_t n = std::min(static_cast<size_t>(ACount), FBytes.size() - FAt);
+      std::copy_n(FBytes.data() + FAt, n, static_cast<uint8_t*>(ABuffer));
+      FAt += n;
+      return static_cast<vcl::Integer>(n);
+    }
+    vcl::Integer Write(const void*, vcl::Integer) override { return 0; }
+    vcl::Int64 Seek(vcl::Int64 AOffset, vcl::TSeekOrigin AOrigin) override {
+      const vcl::Int64 base = AOrigin == vcl::soBeginning ? 0
+                              : AOrigin == vcl::soCurrent ? static_cast<vcl::Int64>(FAt)
+                                                          : static_cast<vcl::Int64>(FBytes.size());
+      FAt = static_cast<size_t>(
+          std::clamp<vcl::Int64>(base + AOffset, 0, static_cast<vcl::Int64>(FBytes.size())));
+      return static_cast<vcl::Int64>(FAt);
+    }
+
+   private:
+    TBytes FBytes;
+    size_t FAt = 0;
+  };
+  for (const char* input : {"<New><A/></New>", "<New><A></New>"}) {
+    SCOPED_TRACE(input);
+    IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->CreateEmpty(u"Old", u"");
+    IQvXMLDOMDocument* const loading = doc.get();
+    TCallingStream stream(Bytes(input));
+    stream.OnRead = [&] { doc = nullptr; };
+    try {
+      EXPECT_TRUE(loading->LoadFromStream(stream, true));
+    } catch (const vcl::Exception&) {
+    }
+    EXPECT_EQ(doc, nullptr);
+  }
+}
+
 TEST(XMLDOMDocumentTest, AnyOtherStreamGetsTheBytesOfAMemoryStreamInBoundedPieces) {
   // Held rows of several shapes with escapes, an element holding a text longer than a piece, and
   // a document several pieces long.

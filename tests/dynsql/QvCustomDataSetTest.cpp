@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "base/DateUtils.h"
 #include "base/Streams.h"
 #include "base/Utf.h"
@@ -17,6 +20,7 @@ namespace {
 using namespace vcl;
 using dynsql::EQvDatabaseError;
 using dynsql::TQvCustomDataSet;
+using dynsql_test::THandler;
 using dynsql_test::TRowsDataSet;
 
 template <class T>
@@ -387,6 +391,25 @@ TEST(TQvCustomDataSetConversions, ATextLongerThanTheFieldIsCutAndKeepsItsTermina
   EXPECT_EQ(ds.FieldByName(u"S").AsString(), u"abc");
 }
 
+// A row whose date value cannot be held by a date field (not a number, infinite, or millions of
+// years away) shows the empty date of its field, as a stored value that cannot be read does,
+// instead of a made-up date or an arithmetic overflow.
+TEST(TQvCustomDataSetConversions, ADateBeyondEveryCalendarReadsAsTheEmptyDate) {
+  const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           1e300, -1e300, 1e10};
+  for (TFieldType type : {ftDate, ftTime, ftDateTime}) {
+    for (double value : values) {
+      SCOPED_TRACE(std::to_string(type) + " " + std::to_string(value));
+      TRowsDataSet ds;
+      ds.FieldDefs().Add(u"V", type);
+      ds.AddRow(
+          [&](core::TQvParameters& AR) { AR.NewFromDataType(core::dtDateTime, u"V")->SetAsDateTime(value); });
+      ds.Open();
+      EXPECT_EQ(ds.FieldByName(u"V").AsDateTime(), type == ftTime ? 0.0 : MinDateTime);
+    }
+  }
+}
+
 TEST(TQvCustomDataSetConversions, FieldTypesWithoutParameterTypeGiveNone) {
   for (TFieldType t : {ftUnknown, ftADT, ftDataSet, ftVariant, ftGuid})
     EXPECT_EQ(dynsql::NewParameterForFieldType(t, u"X"), nullptr) << t;
@@ -456,6 +479,51 @@ TEST_F(TMasterDetail, TheDetailIsRebuiltOnlyWhenTheMasterValuesChange) {
   master.Last();  // ID becomes 2
   EXPECT_EQ(detail.Opens, opens + 1);
   EXPECT_EQ(detail.MasterLink().MasterValues().ParamByName(u"ID")->AsInteger(), 2);
+}
+
+// A detail that refused to follow its master to new values (its refresh vetoed, or its pending
+// record refused on the way) is rebuilt at the master's next record change even though the master
+// values stayed: until then it shows the rows of the values it had.
+TEST_F(TMasterDetail, ADetailThatRefusedToFollowIsRebuiltAtTheNextChange) {
+  THandler<void(TDataSet*)> veto{[](TDataSet*) { throw EAbort(u"refused"); }};
+  struct TCase {
+    const char* What;
+    std::function<void(TMasterDetail&, THandler<void(TDataSet*)>&)> Refuse;  // ID 1 to 2, refused
+    std::function<void(TMasterDetail&)> Change;                              // ID stays 2
+  } cases[] = {
+      {"its refresh vetoed",
+       [](TMasterDetail& T, THandler<void(TDataSet*)>& AVeto) {
+         T.detail.BeforeRefresh = AVeto.Method();
+         EXPECT_THROW(T.master.Last(), EAbort);
+         T.detail.BeforeRefresh = nullptr;
+       },
+       [](TMasterDetail& T) {
+         T.master.Edit();
+         T.master.FieldByName(u"NAME").SetAsString(u"d");
+         T.master.Cancel();
+       }},
+      {"its pending record refused",
+       [](TMasterDetail& T, THandler<void(TDataSet*)>& AVeto) {
+         T.master.Edit();
+         T.detail.Insert();
+         T.detail.FieldByName(u"X").SetAsInteger(5);
+         T.detail.BeforePost = AVeto.Method();
+         EXPECT_THROW(T.master.FieldByName(u"ID").SetAsInteger(2), EAbort);
+         T.detail.BeforePost = nullptr;
+         T.detail.Cancel();
+       },
+       [](TMasterDetail& T) { T.master.Post(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    master.First();
+    ASSERT_EQ(detail.MasterLink().MasterValues().ParamByName(u"ID")->AsInteger(), 1);
+    c.Refuse(*this, veto);
+    const int opens = detail.Opens;
+    c.Change(*this);
+    EXPECT_EQ(master.FieldByName(u"ID").AsInteger(), 2);
+    EXPECT_EQ(detail.Opens, opens + 1) << "the detail follows the master's values now";
+  }
 }
 
 TEST_F(TMasterDetail, MasterFieldsChangeOnlyWhileClosedAndAcceptEverySeparator) {

@@ -160,6 +160,25 @@ TEST_F(TPackage, TheRowsMonikersGetTheLoadCacheWhenItIsOn) {
   }
 }
 
+// A package dataset kept sorted (by the entries' IDs here) shows its rows in key order each time it
+// opens, and finds a row by its key.
+TEST_F(TPackage, ASortedDatasetFillsItsRowsInKeyOrder) {
+  auto o = vcl::New<TBusinessDataDouble>(ItemFields());
+  o->OID = u"0000000000";
+  o->Values.ParamByName(u"NAME")->SetAsString(u"zeroth");
+  ds.Package().Add(IPtr<business::IQvBusinessMoniker>(TBusinessMonikerDouble::Of(o)));
+  ds.Collection()->SetSorted(true);
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open);
+    ds.Open();
+    std::vector<String> names;
+    for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName(u"NAME").AsString());
+    EXPECT_EQ(names, (std::vector<String>{u"zeroth", u"first", u"second"}));
+    EXPECT_EQ(ds.Collection()->IndexOfKey(u"0000000001", false, false), 1);
+    ds.Close();
+  }
+}
+
 /// Seeking an object's row goes through the package's index of object IDs when the package has one
 /// and through the rows otherwise; either way only a row that is shown can be found.
 class TPackageSeek : public TPackage, public ::testing::WithParamInterface<bool> {};

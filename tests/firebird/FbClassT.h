@@ -30,8 +30,9 @@ inline String Id(int AN) {
 }
 
 /// The persistence descriptors of the class T (with the extra field X_A) and the statements of its
-/// actions: class action 1 lists the rows, object action 2 renames one, class action 3 renames those of a name,
-/// class action 4 lists the rows and fails at the 26th.
+/// actions: class action 1 lists the rows, object action 2 renames one, class action 3 renames those of a
+/// name, class action 4 lists the rows and fails at the 26th, class action 5 lists the rows its macro text
+/// {SQL} picks.
 class TClassT {
  public:
   TClassT() {
@@ -50,6 +51,7 @@ class TClassT {
     d.SetCmdClassAction(3, u"UPDATE T SET NAME=:NAME WHERE NAME=:OLD");
     // Lists the rows like action 1 and fails (division by zero) at the row of object 25.
     d.SetCmdClassAction(4, u"SELECT ID, NAME, 1 / (CAST(ID AS INTEGER) - 25) FROM T ORDER BY ID");
+    d.SetCmdClassAction(5, u"SELECT ID, NAME FROM T {SQL} ORDER BY ID");
     FFields->BOExtraFields().Add(core::TQvParameter::CreateFromDataType(core::dtString, u"X_A"));
   }
   ~TClassT() {

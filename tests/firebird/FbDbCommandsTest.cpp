@@ -246,6 +246,28 @@ TEST_P(FbDbCommands, PreparedActionTellsItsColumns) {
   EXPECT_EQ(s.GetField(1).FFieldName, u"NAME");
 }
 
+// A request whose action text takes macro values runs with its own text, also after the same action
+// ran without them (whose statement the session keeps): the rows are those its values pick.
+TEST_P(FbDbCommands, AnActionRunsWithTheMacroTextOfItsOwnRequest) {
+  for (int i = 0; i < 5; ++i) Insert(Id(i), 1, u"N");
+  struct TRun {
+    const char16_t* SQL;
+    std::vector<String> Ids;
+  } runs[] = {{u"", {Id(0), Id(1), Id(2), Id(3), Id(4)}},
+              {u"WHERE ID = '0000000001'", {Id(1)}},
+              {u"WHERE ID > '0000000002'", {Id(3), Id(4)}},
+              {u"", {Id(0), Id(1), Id(2), Id(3), Id(4)}}};
+  for (const TRun& run : runs) {
+    SCOPED_TRACE(vcl::StringToUtf8(run.SQL));
+    TActionItem item = TActionItem::Create(kClass, 5, true);
+    item.SQL = run.SQL;
+    const TActionResult r = TExecuteActionCmd::New(item)->Run(FContext).As<IExecuteActionMsg>()->Result();
+    std::vector<String> ids;
+    r.Rows->Get()->Each([&](TQvMultiRowsBuffer& ARows) { ids.push_back(ARows.GetStrData(0)); });
+    EXPECT_EQ(ids, run.Ids);
+  }
+}
+
 /// A batch of object action 2 renaming the objects AIds, each to be changed exactly once.
 TActionItem RenameBatch(std::initializer_list<const char16_t*> AIds) {
   TActionItem item = TActionItem::Create(kClass, 2, true);

@@ -508,6 +508,27 @@ TEST(RxMemDSStructure, CopyStructureKeepsAcceptedTypesOnly) {
   EXPECT_THROW(md.CopyStructure(&src), EDatabaseError);
 }
 
+// A table handed itself as the source of its structure keeps the structure it has: its definitions,
+// and the fields a form made for it, which stay its own (not freed under the form).
+TEST(RxMemDSStructure, CopyingTheStructureFromItselfChangesNothing) {
+  TRxMemoryData md;
+  auto* persistent = new TIntegerField(&md);
+  persistent->SetFieldName(u"N");
+  persistent->SetDataSet(&md);
+  md.CopyStructure(&md);
+  ASSERT_EQ(md.FieldCount(), 1);
+  EXPECT_EQ(&md.Fields(0), persistent);
+  md.Open();
+  md.AppendRecord({Variant(7)});
+  EXPECT_EQ(persistent->AsInteger(), 7);
+  md.Close();
+  md.CopyStructure(&md);
+  ASSERT_EQ(md.FieldDefs().Count(), 1);
+  EXPECT_EQ(md.FieldDefs().Items(0).Name, u"N");
+  md.Open();
+  EXPECT_THROW(md.CopyStructure(&md), EDatabaseError);
+}
+
 // A Variant field keeps whatever Variant it is given, of any type, through posting, scrolling,
 // cancelling and sorting (where every value compares equal); Null and Empty store null. Only a table that
 // keeps Variants opens with one: the class library's own record store and a calculated Variant field refuse

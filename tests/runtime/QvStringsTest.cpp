@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -261,6 +262,211 @@ TEST(QvStringsTest, EntriesAHandlerChangesAsAStringIsAddedKeepValuesOfTheirOwn) 
       EXPECT_EQ(list->IndexOfData(100 + n - 1), n - 1);
     }
   }
+}
+
+// A change handler is told by the inner string list (its Sender) and may change that list itself: a
+// line it adds there has the empty value until one is set, one it deletes takes its value out of
+// the look-ups, and every entry can still be read, set, found and deleted.
+TEST(QvStringsTest, LinesAHandlerChangesThroughItsSenderLeaveEveryEntryUsable) {
+  struct THandler {
+    void (*Act)(vcl::TStrings&) = nullptr;
+    bool Done = false;
+    void Changed(vcl::TObject* Sender) {
+      if (!std::exchange(Done, true)) Act(*static_cast<vcl::TStrings*>(Sender));
+    }
+  };
+  static const struct {
+    const char* name;
+    void (*act)(vcl::TStrings&);
+    S strings;
+    V values;  // after the handler
+  } rows[] = {
+      {"adds", [](vcl::TStrings& AL) { AL.Add(u"x"); }, {u"a", u"b", u"x"}, {1, 2, 0}},
+      {"inserts", [](vcl::TStrings& AL) { AL.Insert(0, u"x"); }, {u"x", u"a", u"b"}, {0, 1, 2}},
+      {"deletes", [](vcl::TStrings& AL) { AL.Delete(0); }, {u"b"}, {2}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto list = Make({{u"a", 1}});
+    THandler told{row.act};
+    list->SetOnChange(vcl::TNotifyEvent(&told, &THandler::Changed));
+    list->AddData(u"b", 2);
+    list->SetOnChange(nullptr);
+    ASSERT_TRUE(told.Done);
+    EXPECT_EQ(list->ToStringArray(), row.strings);
+    EXPECT_EQ(list->ToDataValuesArray(), row.values);
+    for (Integer i = 0; i < list->GetCount(); ++i) EXPECT_EQ(list->GetDataValue(i), row.values[i]) << i;
+    EXPECT_EQ(list->IndexOfData(2), list->IndexOf(u"b"));
+    EXPECT_EQ(list->IndexOfData(1), list->IndexOf(u"a"));
+    list->SetDataValue(list->IndexOf(u"b"), 1);  // the value a deleted line held, too
+    EXPECT_EQ(list->IndexOfData(1), list->IndexOf(u"a") >= 0 ? list->IndexOf(u"a") : list->IndexOf(u"b"));
+    const Integer n = list->GetCount();
+    for (Integer i = 0; i < n; ++i) list->SetDataValue(i, 10 + i);
+    for (Integer i = 0; i < n; ++i) EXPECT_EQ(list->IndexOfData(10 + i), i);
+    list->AddData(u"z", 9);
+    list->Delete(0);
+    V expected;
+    for (Integer i = 1; i < n; ++i) expected.push_back(10 + i);
+    expected.push_back(9);
+    EXPECT_EQ(list->ToDataValuesArray(), expected);
+    while (list->GetCount() > 0) list->Delete(list->GetCount() - 1);
+  }
+}
+
+// Values that are interfaces: the value a step lets go of may be the last reference to its object,
+// whose going changes the list (deletes another entry, adds one). The list is whole when it goes:
+// every entry keeps the value it was given.
+TEST(QvStringsTest, AValueWhoseReleaseChangesTheListLeavesEveryEntryItsValue) {
+  using TList = IPtr<IQvStrings<IPtr<vcl::IInterface>>>;
+  // An object named by the entry it belongs to; its going may act on the list.
+  struct TNamed : vcl::TInterfacedObject {
+    String Name;
+    std::function<void()> OnGone;
+    ~TNamed() override {
+      if (OnGone) OnGone();
+    }
+  };
+  const auto named = [](const String& AName, std::function<void()> AOnGone = nullptr) {
+    IPtr<TNamed> o = vcl::New<TNamed>();
+    o->Name = AName;
+    o->OnGone = std::move(AOnGone);
+    return IPtr<vcl::IInterface>(o);
+  };
+  const auto nameOf = [](const IPtr<vcl::IInterface>& AValue) {
+    return AValue ? dynamic_cast<TNamed*>(AValue.get())->Name : String(u"-");
+  };
+  const auto deleteA = [](TList& AL) -> std::function<void()> {
+    return [&AL] { AL->Delete(AL->IndexOf(u"a")); };
+  };
+  const auto addLate = [named](TList& AL) -> std::function<void()> {
+    return [&AL, named] { AL->AddData(u"late", named(u"late")); };
+  };
+  static const struct {
+    const char* name;
+    bool adds;  // the going of b's value adds "late" (else it deletes a)
+    void (*step)(TList&, const IPtr<vcl::IInterface>&);
+    S strings;  // each holding the value named after it, "x" and "y" the empty value
+  } rows[] = {
+      {"delete", false, [](TList& AL, const IPtr<vcl::IInterface>&) { AL->Delete(1); }, {u"c", u"d", u"e"}},
+      {"value set",
+       false,
+       [](TList& AL, const IPtr<vcl::IInterface>& AB) { AL->SetDataValue(1, AB); },
+       {u"b", u"c", u"d", u"e"}},
+      {"clear", true, [](TList& AL, const IPtr<vcl::IInterface>&) { AL->Clear(); }, {u"late"}},
+      {"text set",
+       true,
+       [](TList& AL, const IPtr<vcl::IInterface>&) { AL->SetTextStr(u"x\r\ny\r\n"); },
+       {u"x", u"y", u"late"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TList list = CFxCollectionsFactory<IPtr<vcl::IInterface>>::NewStrings();
+    for (const char16_t* n : {u"a", u"b", u"c", u"d", u"e"})
+      list->AddData(n, named(n, n == String(u"b") ? (row.adds ? addLate(list) : deleteA(list)) : nullptr));
+    row.step(list, named(u"b"));
+    EXPECT_EQ(list->ToStringArray(), row.strings);
+    for (Integer i = 0; i < list->GetCount(); ++i) {
+      const String s = list->GetString(i);
+      EXPECT_EQ(nameOf(list->GetDataValue(i)), s == u"x" || s == u"y" ? String(u"-") : s) << i;
+    }
+    list->Clear();
+  }
+}
+
+// A change handler, stream or comparer that lets go of the last reference to the list (its owner
+// replacing the list it is told of) leaves the operation under way to finish before the list goes.
+TEST(QvStringsTest, ALetGoOfTheListWhileItChangesFinishesTheChangeFirst) {
+  using TList = IPtr<IQvStrings<Integer>>;
+  struct TDropping {
+    TList* Owner;
+    void Drop(vcl::TObject*) { *Owner = nullptr; }
+  };
+  // A stream that lets go of the list at its first read or write.
+  class TDroppingStream : public vcl::TMemoryStream {
+   public:
+    TList* Owner = nullptr;
+    Integer Read(void* ABuffer, Integer ACount) override {
+      if (Owner) *Owner = nullptr;
+      return vcl::TMemoryStream::Read(ABuffer, ACount);
+    }
+    Integer Write(const void* ABuffer, Integer ACount) override {
+      if (Owner) *Owner = nullptr;
+      return vcl::TMemoryStream::Write(ABuffer, ACount);
+    }
+  };
+  struct TDroppingComparer : vcl::TInterfacedObject, IQvStringsComparer<Integer> {
+    VCL_CLASS(TDroppingComparer, vcl::TInterfacedObject)
+    VCL_INTERFACES(vcl::TInterfacedObject, IQvStringsComparer<Integer>)
+    TList* Owner = nullptr;
+    Integer Compare(const String& AL, const String& AR, const Integer&, const Integer&) override {
+      *Owner = nullptr;
+      return vcl::CompareStr(AL, AR);
+    }
+  };
+  static const struct {
+    const char* name;
+    void (*step)(IQvStrings<Integer>&, TList&);
+  } rows[] = {
+      {"adds", [](IQvStrings<Integer>& AL, TList&) { AL.AddData(u"x", 1); }},
+      {"inserts", [](IQvStrings<Integer>& AL, TList&) { AL.InsertData(0, u"x", 1); }},
+      {"deletes", [](IQvStrings<Integer>& AL, TList&) { AL.Delete(0); }},
+      {"clears", [](IQvStrings<Integer>& AL, TList&) { AL.Clear(); }},
+      {"assigns",
+       [](IQvStrings<Integer>& AL, TList&) {
+         AL.Assign(Make({{u"z", 9}}));
+       }},
+      {"sets a string", [](IQvStrings<Integer>& AL, TList&) { AL.SetString(0, u"x"); }},
+      {"sets a value by name", [](IQvStrings<Integer>& AL, TList&) { AL.SetValue(u"n", u"v"); }},
+      {"sets the text", [](IQvStrings<Integer>& AL, TList&) { AL.SetTextStr(u"x\r\ny\r\n"); }},
+      {"sets the comma text", [](IQvStrings<Integer>& AL, TList&) { AL.SetCommaText(u"x,y"); }},
+      {"exchanges", [](IQvStrings<Integer>& AL, TList&) { AL.Exchange(0, 1); }},
+      {"moves", [](IQvStrings<Integer>& AL, TList&) { AL.Move(0, 1); }},
+      {"sorts", [](IQvStrings<Integer>& AL, TList&) { AL.Sort(); }},
+      {"sets Sorted", [](IQvStrings<Integer>& AL, TList&) { AL.SetSorted(true); }},
+      {"adds strings",
+       [](IQvStrings<Integer>& AL, TList&) {
+         vcl::TStringList from;
+         from.Add(u"x");
+         AL.AddStrings(from);
+       }},
+      {"loads from a stream that lets go of it",
+       [](IQvStrings<Integer>& AL, TList& AOwner) {
+         TDroppingStream in;
+         in.Write(u8"x\r\ny\r\n", 6);
+         in.SetPosition(0);
+         in.Owner = &AOwner;
+         AL.LoadFromStream(in);
+       }},
+      {"saves into a stream that lets go of it",
+       [](IQvStrings<Integer>& AL, TList& AOwner) {
+         TDroppingStream out;
+         out.Owner = &AOwner;
+         AL.SaveToStream(out);
+       }},
+      {"sorts by a comparer that lets go of it",
+       [](IQvStrings<Integer>& AL, TList& AOwner) {
+         IPtr<TDroppingComparer> c = vcl::New<TDroppingComparer>();
+         c->Owner = &AOwner;
+         AL.CustomSort(c);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TList list = Make({{u"b", 1}, {u"a", 2}});
+    TDropping handler{&list};
+    list->SetOnChange(vcl::TNotifyEvent(&handler, &TDropping::Drop));
+    IQvStrings<Integer>* const changing = list.get();
+    row.step(*changing, list);
+    EXPECT_EQ(list, nullptr);
+  }
+}
+
+// Assigning no list is refused before the entries are cleared.
+TEST(QvStringsTest, AssignOfNoListKeepsTheEntries) {
+  auto list = Make({{u"a", 1}});
+  EXPECT_THROW(list->Assign(nullptr), vcl::EAssertionFailed);
+  EXPECT_EQ(list->ToStringArray(), (S{u"a"}));
+  EXPECT_EQ(list->ToDataValuesArray(), (V{1}));
 }
 
 TEST(QvStringsTest, NameValueFormsKeepOrDropValues) {

@@ -636,6 +636,38 @@ const ProgramCase kPrograms[] = {
      "  WriteLn(Length(b), ' [', b[0], b[1], b[2], ']');\n"
      "end.",
      "23 34 3 4 4\n3 3 0 3\n18\n90 6 9\n100 103 1\n1 9 4\n3 [x]\n", true},
+    // A var parameter is the caller's variable: what a routine gave it before raising stays, also
+    // through a recursion and in an element or a field; an argument that fails changes nothing.
+    {"VarParametersKeepWhatARaisingRoutineGaveThem",
+     "type TPair = record Key: Integer; Name: string end;\n"
+     "var a: Integer; s: string; p: TPair; v: array of Integer;\n"
+     "procedure Advance(var x: Integer); begin x := x + 5; raise Exception.Create('stop') end;\n"
+     "procedure Deep(var x: Integer; n: Integer);\n"
+     "begin\n"
+     "  x := x + 1;\n"
+     "  if n = 0 then x := StrToInt('bad');\n"
+     "  Deep(x, n - 1)\n"
+     "end;\n"
+     "procedure Append(var t: string); begin t := t + 'b'; raise Exception.Create('stop') end;\n"
+     "function Fail(x: Integer): Integer; begin raise Exception.Create('args') end;\n"
+     "begin\n"
+     "  a := 1;\n"
+     "  try Advance(a) except WriteLn('a=', a) end;\n"
+     "  a := 0;\n"
+     "  try Deep(a, 3) except on E: EConvertError do WriteLn('deep=', a) end;\n"
+     "  s := 'a';\n"
+     "  try Append(s) except WriteLn('s=', s) end;\n"
+     "  p.Key := 10; p.Name := 'n';\n"
+     "  try Advance(p.Key) except end;\n"
+     "  try Append(p.Name) except end;\n"
+     "  WriteLn(p.Key, ' ', p.Name);\n"
+     "  SetLength(v, 2);\n"
+     "  try Advance(v[1]) except end;\n"
+     "  WriteLn(v[0], ' ', v[1]);\n"
+     "  a := 7;\n"
+     "  try Advance(v[Fail(a)]) except WriteLn('unchanged ', v[0], ' ', v[1], ' ', a) end;\n"
+     "end.",
+     "a=6\ndeep=4\ns=ab\n15 nb\n0 5\nunchanged 0 5 7\n", true},
     {"ExceptionObjectsByClass",
      "var i: Integer; s: string;\n"
      "procedure Check(n: Integer);\n"

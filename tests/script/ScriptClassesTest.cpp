@@ -170,6 +170,35 @@ TEST_F(ScriptClasses, LaterMemberOfAKindReplacesTheEarlierOne) {
   EXPECT_EQ(RunText("begin WriteLn(Other.Value) end."), "2\n") << "the method comes first in member order";
 }
 
+// Compiled code names the members it calls: a member replaced meanwhile is not freed under it. A
+// run that is on its way (the member's own callback registers the new one) ends with the member it
+// started with; a program compiled before refuses to run until it is compiled again, as after its
+// host freed items.
+TEST_F(ScriptClasses, AMemberReplacedUnderACompiledProgramIsNotFreedUnderIt) {
+  TfsClassVariable* cls = FHost.FindClass(u"TOtherThing");
+  auto second = [](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper* ACaller) {
+    return vcl::Variant(ACaller->Params(0).AsInteger() * 2);
+  };
+  cls->AddMethod(u"function Twice(x: Integer): Integer",
+                 [&](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper* ACaller) {
+                   const vcl::Variant x = ACaller->Params(0);
+                   cls->AddMethod(u"function Twice(x: Integer): Integer", second);
+                   return vcl::Variant(x.AsInteger() + 100);
+                 });
+  EXPECT_EQ(RunText("var v: Integer;\nbegin v := 5; WriteLn(Other.Twice(v)) end."), "105\n")
+      << "the run ends with the member it started with";
+  FOut.clear();
+  try {
+    FProg.Execute();
+    ADD_FAILURE() << "ran over a replaced member";
+  } catch (const vcl::EInvalidOperation& e) {
+    EXPECT_EQ(vcl::StringToUtf8(e.Message()),
+              "Skript je nutné znovu přeložit: položky, které používá, byly uvolněny.");
+  }
+  EXPECT_EQ(RunText("var v: Integer;\nbegin v := 5; WriteLn(Other.Twice(v)) end."), "10\n")
+      << "compiled again, it calls the new member";
+}
+
 TEST_F(ScriptClasses, PropertyOfUnknownTypeIsKeptAsUnknown) {
   TfsClassVariable* cls = FHost.FindClass(u"TOtherThing");
   TfsPropertyHelper* p = cls->AddProperty(u"Owner", u"TNotRegistered", [](auto, auto, auto&, auto*) { return vcl::Null(); });

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScriptFixture.h"
@@ -152,29 +153,45 @@ struct ErrorReport {
   std::string Unit, Pos, Message;
 };
 
+// Once, also when the handler runs script code of its own (a debugger showing the program's
+// values, calling one of its routines): that code's blocks start afresh, yet the error on its way
+// out was reported already.
 TEST_F(ScriptFixture, OnErrorFiresOnceWithTheInnermostPosition) {
-  std::vector<ErrorReport> reports;
-  FHost.OnError = [&](TfsScript*, const vcl::String& AUnit, const vcl::String& APos, const vcl::String& AMsg) {
-    reports.push_back({ScriptU8(AUnit), ScriptU8(APos), ScriptU8(AMsg)});
+  const std::pair<const char*, std::function<void(TfsScript&)>> inHandler[] = {
+      {"Nothing", [](TfsScript&) {}},
+      {"Evaluate", [](TfsScript& AProg) { AProg.Evaluate(u"Seen + 1"); }},
+      {"Modify", [](TfsScript& AProg) { AProg.Modify(u"Seen", u"Seen + 1"); }},
+      {"CallFunction", [](TfsScript& AProg) { AProg.CallFunction(u"Look", vcl::VarArrayOf({})); }},
   };
-  std::string out = RunText(
-      "function Inner(d: Integer): Integer;\n"
-      "begin\n"
-      "  Result := 10 div d;\n"
-      "end;\n"
-      "procedure Outer;\n"
-      "begin\n"
-      "  if True then\n"
-      "    WriteLn(Inner(0));\n"
-      "end;\n"
-      "begin\n"
-      "  Outer;\n"
-      "end.");
-  EXPECT_EQ(out.substr(0, 24), "RAISED: Division by zero");
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].Unit, "Main");
-  EXPECT_EQ(reports[0].Pos, "3:3");
-  EXPECT_EQ(reports[0].Message.substr(0, 16), "Division by zero");
+  for (const auto& [name, work] : inHandler) {
+    SCOPED_TRACE(name);
+    std::vector<ErrorReport> reports;
+    FHost.OnError = [&](TfsScript*, const vcl::String& AUnit, const vcl::String& APos,
+                        const vcl::String& AMsg) {
+      reports.push_back({ScriptU8(AUnit), ScriptU8(APos), ScriptU8(AMsg)});
+      work(FProg);
+    };
+    std::string out = RunText(
+        "function Inner(d: Integer): Integer;\n"
+        "begin\n"
+        "  Result := 10 div d;\n"
+        "end;\n"
+        "procedure Outer;\n"
+        "begin\n"
+        "  if True then\n"
+        "    WriteLn(Inner(0));\n"
+        "end;\n"
+        "var Seen: Integer;\n"
+        "procedure Look; begin Seen := Seen + 1 end;\n"
+        "begin\n"
+        "  Outer;\n"
+        "end.");
+    EXPECT_EQ(out.substr(0, 24), "RAISED: Division by zero");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Unit, "Main");
+    EXPECT_EQ(reports[0].Pos, "3:3");
+    EXPECT_EQ(reports[0].Message.substr(0, 16), "Division by zero");
+  }
 }
 
 TEST_F(ScriptFixture, AnElementOutsideTheBoundsInABlockOfElementStatementsIsReportedAtItsStatement) {
@@ -385,16 +402,59 @@ TEST_F(ScriptFixture, TerminateStopsAnEndlessLoopAtTheNextStatement) {
   EXPECT_FALSE(FProg.Terminated) << "reset for the next run";
 }
 
-TEST_F(ScriptFixture, TerminateReachesARunningRoutine) {
-  ASSERT_TRUE(CompileOk("procedure Spin; var k: Integer; begin repeat k := k + 1 until False end;\nbegin Spin; WriteLn('after') end."));
+// Terminate reaches the routine that runs and every call below it on the way out, also the outer
+// calls of a recursive routine (which share one local program with the inner call) and the outer
+// run of a program whose host started it again from a routine (Again).
+struct TerminateCase {
+  const char* Name;
+  const char* Source;
+  int TerminateAtLine;  // the count of reported lines at which the host terminates
+  const char* Output = "";  // written before
+};
+
+const TerminateCase kTerminations[] = {
+    {"EndlessRoutine",
+     "procedure Spin; var k: Integer; begin repeat k := k + 1 until False end;\n"
+     "begin Spin; WriteLn('after') end.",
+     100},
+    // Lines: the call, three ifs, then the innermost call's Write.
+    {"RecursiveRoutine",
+     "procedure R(n: Integer);\nbegin\n  if n > 0 then R(n - 1);\n  Write('after', n, ';')\nend;\n"
+     "begin R(2); WriteLn('after') end.",
+     5},
+    {"RecursiveRoutineInALoop",
+     "var i: Integer;\nprocedure R(n: Integer);\nbegin\n  if n > 0 then R(n - 1);\n"
+     "  while n > 0 do begin Write(n, ';'); i := i + 1; if i > 3 then n := 0 end\nend;\n"
+     "begin R(2); WriteLn('after') end.",
+     5},
+    // Lines: the loop, Write and Again of the run, then the same three of the run started again.
+    {"RunStartedAgainFromARoutine",
+     "var i: Integer;\nbegin\n  for i := 1 to 3 do begin Write(i); Again end;\n  Write(';end')\nend.", 6,
+     "11"},
+};
+
+class Terminating : public ScriptFixture, public ::testing::WithParamInterface<TerminateCase> {};
+
+TEST_P(Terminating, StopsTheRunAtTheNextStatement) {
+  bool again = false;
+  FHost.AddMethod(u"procedure Again", [&](vcl::TObject*, vcl::TClass, const vcl::String&, TfsMethodHelper*) {
+    if (!std::exchange(again, true)) FProg.Execute();
+    return vcl::Variant();
+  });
+  ASSERT_TRUE(CompileOk(GetParam().Source));
   int lines = 0;
   FProg.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String&) {
-    if (++lines == 100) FProg.Terminate();
+    if (++lines == GetParam().TerminateAtLine) FProg.Terminate();
   };
   FOut.clear();
   FProg.Execute();
-  EXPECT_EQ(FOut, "");
+  EXPECT_EQ(FOut, GetParam().Output);
+  EXPECT_EQ(lines, GetParam().TerminateAtLine) << "no statement ran after the request";
+  EXPECT_FALSE(FProg.Terminated) << "reset for the next run";
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, Terminating, ::testing::ValuesIn(kTerminations),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(ScriptFixture, RequestedExceptionSurfacesAtTheNextStatementAndCanBeCaught) {
   ASSERT_TRUE(CompileOk("var i: Integer;\nbegin\n  try\n    for i := 1 to 10 do WriteLn(i);\n  except\n    WriteLn('stopped: ', Copy(ExceptionMessage, 1, 4));\n  end;\nend."));
@@ -633,6 +693,38 @@ TEST_F(ScriptFixture, EvaluateAndModify) {
   EXPECT_EQ(ScriptU8(bad.AsString()), "Expression expected");
   EXPECT_EQ(FProg.Modify(u"Total", u"Total + 10").AsInteger(), 15);
   EXPECT_EQ(FProg.GetVariables(u"total").AsInteger(), 15);
+}
+
+// The evaluation's own lines and errors reach no observer: neither the first up the chain that
+// has one nor those above it (here the host's, above the program's).
+TEST_F(ScriptFixture, EvaluateAndModifyAreReportedToNoObserverUpTheChain) {
+  ASSERT_TRUE(
+      CompileOk("var Total: Integer;\nfunction Twice(x: Integer): Integer;\nbegin\n  Result := x * 2\nend;\n"
+                "begin Total := 5 end."));
+  FProg.Execute();
+  std::vector<std::string> heard;
+  auto lines = [&](const char* AWho) {
+    return [&heard, AWho](TfsScript*, const vcl::String&, const vcl::String& APos) {
+      heard.push_back(std::string(AWho) + " line " + ScriptU8(APos));
+    };
+  };
+  auto errors = [&](const char* AWho) {
+    return [&heard, AWho](TfsScript*, const vcl::String&, const vcl::String&, const vcl::String&) {
+      heard.push_back(std::string(AWho) + " error");
+    };
+  };
+  for (TfsScript* observed : {&FHost, &FProg}) {
+    observed->OnRunLine = lines(observed == &FHost ? "host" : "program");
+    observed->OnError = errors(observed == &FHost ? "host" : "program");
+  }
+  EXPECT_EQ(FProg.Evaluate(u"Twice(Total) + 1").AsInteger(), 11);
+  EXPECT_EQ(FProg.Modify(u"Total", u"Twice(Total)").AsInteger(), 10);
+  EXPECT_THROW(FProg.Modify(u"Total", u"Total div 0"), vcl::Exception);
+  EXPECT_EQ(heard, std::vector<std::string>{});
+  EXPECT_TRUE(FHost.OnRunLine && FHost.OnError && FProg.OnRunLine && FProg.OnError) << "all are back";
+  heard.clear();
+  FProg.CallFunction(u"Twice", vcl::VarArrayOf({vcl::Variant(1)}));
+  EXPECT_EQ(heard, std::vector<std::string>{"program line 4:3"}) << "the program's own lines are heard again";
 }
 
 TEST_F(ScriptFixture, EvaluateDuringARunSeesTheRunningRoutinesLocals) {

@@ -578,6 +578,75 @@ TEST_F(VisualTest, TwoQuickClicksOnAButtonAreTwoClicks) {
   EXPECT_EQ(grayedBox->State(), vcl::cbChecked);  // grayed, then checked
 }
 
+// OnKeyDown and OnKeyUp may close the form for good (Enter or an arrow that ends the dialog): the
+// key touches nothing of the freed control afterwards, whichever control it was on.
+TEST_F(VisualTest, AKeyHandlerThatFreesTheFormLeavesTheFreedControlUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Run(vcl::TObject*, vcl::Word&, vcl::TShiftState) {
+      ++Count;
+      std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  struct TCase {
+    const char* What;
+    std::function<vcl::TWinControl*(vcl::TForm*)> Make;
+    vcl::Word Key;
+    bool OnKeyUp;
+  };
+  const auto listBox = [](vcl::TForm* AForm) -> vcl::TWinControl* {
+    auto* list = new vcl::TListBox(AForm);
+    list->SetParent(AForm);
+    list->Items()->Add(u"a");
+    list->Items()->Add(u"b");
+    return list;
+  };
+  const auto listView = [](vcl::TForm* AForm) -> vcl::TWinControl* {
+    auto* view = new vcl::TListView(AForm);
+    view->SetParent(AForm);
+    view->AddColumn(u"name", 100);
+    view->SetItemCount(3);
+    return view;
+  };
+  const auto treeView = [](vcl::TForm* AForm) -> vcl::TWinControl* {
+    auto* tree = new vcl::TTreeView(AForm);
+    tree->SetParent(AForm);
+    tree->Items()->Add(nullptr, u"a");
+    tree->Items()->Add(nullptr, u"b");
+    return tree;
+  };
+  const auto checkBox = [](vcl::TForm* AForm) -> vcl::TWinControl* {
+    auto* box = new vcl::TCheckBox(AForm);
+    box->SetParent(AForm);
+    box->SetCaption(u"box");
+    return box;
+  };
+  const TCase cases[] = {
+      {"Down in a list box", listBox, vcl::VK_DOWN, false},
+      {"Down in a list view", listView, vcl::VK_DOWN, false},
+      {"Down in a tree view", treeView, vcl::VK_DOWN, false},
+      {"Space on a check box, pressed", checkBox, vcl::VK_SPACE, false},
+      {"Space on a check box, released", checkBox, vcl::VK_SPACE, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) SetUp();
+    vcl::TWinControl* control = c.Make(FOrm);
+    control->SetBounds(10, 10, 200, 150);
+    FOrm->Show();
+    control->SetFocus();
+    Pump();
+    TCloser closer;
+    closer.Form = &FOrm;
+    (c.OnKeyUp ? control->OnKeyUp : control->OnKeyDown) = {&closer, &TCloser::Run};
+    FWs.PressKey(c.Key);
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 // OnDblClick may close the form for good (a choice from a list that ends the dialog): the double
 // click touches nothing of the freed control afterwards, whichever control it was on.
 TEST_F(VisualTest, ADoubleClickHandlerThatFreesTheFormLeavesTheFreedControlUntouched) {
