@@ -190,6 +190,16 @@ inline constexpr const char16_t* SStatementIsUtf16BigEndian =
     u"Soubor je v kódování UTF-16 s pořadím bajtů big-endian (začíná značkou FE FF), které ovladač nečte. "
     u"Uložte jej v kódování UTF-16LE a nastavte kódování importu UTF_16 (vlastnosti SupportEncoding=A a "
     u"ImportEncoding=5).";
+/// A statement file in UTF-16 without a byte-order mark, read in another encoding: the encoding in force.
+inline constexpr const char16_t* SStatementIsUtf16Unmarked =
+    u"Soubor je v kódování UTF-16 (bez značky pořadí bajtů: každý druhý bajt jeho textu je nulový), ale "
+    u"výpisy se čtou v kódování %s. Přečte jej kódování importu UTF_16 (vlastnosti SupportEncoding=A a "
+    u"ImportEncoding=5).";
+/// A statement file in UTF-16 with the big-endian byte order and without a byte-order mark.
+inline constexpr const char16_t* SStatementIsUtf16BigEndianUnmarked =
+    u"Soubor je v kódování UTF-16 s pořadím bajtů big-endian (bez značky pořadí bajtů: každý druhý bajt "
+    u"jeho textu je nulový), které ovladač nečte. Uložte jej v kódování UTF-16LE a nastavte kódování "
+    u"importu UTF_16 (vlastnosti SupportEncoding=A a ImportEncoding=5).";
 /// A statement file that begins with the UTF-8 byte-order mark, read in another encoding: the
 /// encoding in force.
 inline constexpr const char16_t* SStatementIsUtf8Marked =
