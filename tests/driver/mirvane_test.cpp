@@ -811,19 +811,33 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
   EXPECT_NE(log.find("line 10 skipped: type \"9\""), std::string::npos) << log;
   EXPECT_NE(log.find("line 11 has 1 character that XML cannot carry; it was replaced by a blank"), std::string::npos) << log;
 
-  // A log whose folder does not exist writes nothing, and no file is named as if it held the lines;
-  // nor is one named after a run that had nothing to log.
-  std::ofstream(FDir / "module" / "QORVA.CFG")
-      << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << (FDir / "gone").string()
-      << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
-  const RunResult gone = Mv(
-      {"--module", (FDir / "module" / "libVelloncourtBank.so").string(), "receive", "elsewhere/VYPIS.TXT"});
-  ASSERT_EQ(gone.Code, 0) << gone.Err;
-  EXPECT_NE(gone.Out.find("Driver's log: not written, its folder " + (FDir / "gone").string() +
-                          " does not exist (LogsDirectory in " +
-                          (fs::canonical(FDir) / "module" / "QORVA.CFG").string() + ")\n"),
-            std::string::npos)
-      << gone.Out;
+  // A log whose folder does not exist, is no folder or takes no file writes nothing, and no file is
+  // named as if it held the lines, nor is the run said to have had nothing to log; nor is a file
+  // named after a run that had nothing to log.
+  const std::string configuration = (fs::canonical(FDir) / "module" / "QORVA.CFG").string();
+  const struct {
+    std::string Folder;
+    std::string Said;
+  } unwritten[] = {
+      {(FDir / "gone").string(), "not written, its folder " + (FDir / "gone").string() + " does not exist"},
+      {(FDir / "elsewhere" / "VYPIS.TXT").string(),
+       "not written: " + (FDir / "elsewhere" / "VYPIS.TXT").string() + " is no folder"},
+      // Not even the superuser makes a file there.
+      {"/proc", "not written: no file can be made in /proc ("},
+  };
+  for (const auto& u : unwritten) {
+    SCOPED_TRACE(u.Folder);
+    std::ofstream(FDir / "module" / "QORVA.CFG")
+        << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << u.Folder
+        << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
+    const RunResult gone = Mv(
+        {"--module", (FDir / "module" / "libVelloncourtBank.so").string(), "receive", "elsewhere/VYPIS.TXT"});
+    ASSERT_EQ(gone.Code, 0) << gone.Err;
+    const size_t said = gone.Out.find("Driver's log: " + u.Said);
+    EXPECT_NE(said, std::string::npos) << gone.Out;
+    EXPECT_NE(gone.Out.find("(LogsDirectory in " + configuration + ")\n", said), std::string::npos)
+        << gone.Out;
+  }
   std::ofstream(FDir / "module" / "QORVA.CFG")
       << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << (FDir / "logs").string()
       << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
