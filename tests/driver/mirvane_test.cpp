@@ -1363,6 +1363,33 @@ TEST_F(Mirvane, ReceiveKeepsMovesOrDeletesTheStatementFileAsChosen) {
   EXPECT_TRUE(fs::exists(statement));
 }
 
+// A statement behind a symbolic link moves as that link, and leads from the folder it moved into to
+// the file it led to before, also when its link was written relative to its own folder.
+TEST_F(Mirvane, AStatementBehindALinkMovesAsALinkThatStillLeadsToIt) {
+  SetFolders();
+  fs::create_directories(FDir / "done" / "2026" / "12");
+  fs::create_directory(FDir / "bank");
+  const std::string text = MirvaneStatementLine("1") + "\r\n";
+  ASSERT_EQ(Mv({"props", "set", "StatementFileAfterProcess=1",
+                "StatementFileMoveToDirectory=" + (FDir / "done" / "2026" / "12").string()})
+                .Code,
+            0);
+  for (const fs::path& leads : {fs::path("../bank/VYPIS1.TXT"), FDir / "bank" / "VYPIS2.TXT"}) {
+    SCOPED_TRACE(leads.string());
+    const fs::path name = leads.filename();
+    std::ofstream(FDir / "bank" / name, std::ios::binary) << text;
+    fs::create_symlink(leads, FDir / "import" / name);
+    const RunResult run = Mv({"receive", "import/" + name.string()});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    const fs::path moved = FDir / "done" / "2026" / "12" / name;
+    EXPECT_NE(run.Out.find("Statement file moved to " + moved.string() + ".\n"), std::string::npos)
+        << run.Out;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(FDir / "import" / name)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(moved)));
+    EXPECT_EQ(MirvaneReadFile(moved), text);
+  }
+}
+
 // A statement whose every line was skipped is imported (an empty document): it moves as chosen, but
 // it is not deleted, since nothing of it reached the document.
 TEST_F(Mirvane, AStatementOfOnlySkippedLinesMovesButIsNotDeleted) {

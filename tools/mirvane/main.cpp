@@ -634,6 +634,16 @@ void PrintReceived(const mirvane::RunMessages& ARun, const std::string& AStateme
             << ")\n";
 }
 
+/// Where the symbolic link APath leads, made absolute, when it is written relative to its folder;
+/// empty for a link written whole and for any other file.
+fs::path RelativeLinkTarget(const std::string& APath) {
+  std::error_code failed;
+  if (!fs::is_symlink(fs::symlink_status(APath, failed))) return {};
+  const fs::path leads = fs::read_symlink(APath, failed);
+  if (failed || leads.is_absolute()) return {};
+  return (fs::path(AbsolutePath(APath)).parent_path() / leads).lexically_normal();
+}
+
 /// Does with the imported statement file AStatement what the settings of the run choose
 /// (StatementFileAfterProcess: 0 keep, 1 move to StatementFileMoveToDirectory, 2 delete) and says
 /// so; a statement of which no payment was imported (every line skipped) is never deleted. The document is written already: a file that cannot be moved or deleted stays where it is
@@ -655,7 +665,16 @@ int DisposeOfStatement(const mirvane::RunMessages& ARun, const std::string& ASta
         if (!os::FileSys::DirectoryExists(vcl::Utf8ToString(folder)))
           throw std::runtime_error("the folder " + folder + " (StatementFileMoveToDirectory) does not exist");
         // An earlier statement of the same name in the folder is never replaced.
-        os::FileSys::RenameFile(vcl::Utf8ToString(AStatement), vcl::Utf8ToString(target), false);
+        if (const fs::path leads = RelativeLinkTarget(AStatement); !leads.empty()) {
+          // A link written relative to its folder would lead elsewhere from the new one: it is written
+          // anew there, leading to the same file, and then goes from where it was.
+          std::error_code failed;
+          fs::create_symlink(leads, target, failed);
+          if (failed) throw std::runtime_error("it cannot be moved to " + target + ": " + failed.message());
+          os::FileSys::DeleteFile(vcl::Utf8ToString(AStatement));
+        } else {
+          os::FileSys::RenameFile(vcl::Utf8ToString(AStatement), vcl::Utf8ToString(target), false);
+        }
       } catch (const vcl::Exception& e) {
         std::cerr << stays << "it cannot be moved to " << target << ": " << vcl::StringToUtf8(e.Message()) << '\n';
         return kFile;
