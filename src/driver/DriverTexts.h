@@ -153,6 +153,12 @@ inline constexpr const char16_t* SSelectStatement = u"Vyberte prosím soubor vý
 inline constexpr const char16_t* SNoStatementFiles = u"Ve složce %s není žádný soubor výpisu (*.TXT).";
 /// A statement file that does not exist: its path.
 inline constexpr const char16_t* SFileMissing = u"Soubor %s neexistuje.";
+/// A statement file listed under a name that is not UTF-8 text: its bytes stand as U+FFFD in the name
+/// given, which names no file.
+inline constexpr const char16_t* SFileNameNotUtf8 =
+    u"Soubor %s\r\nnelze otevřít: jeho jméno není text v UTF-8 (znak \uFFFD stojí místo bajtů, které do "
+    u"UTF-8 "
+    u"nepatří). Přejmenujte jej.";
 /// A statement file that cannot be read: its path.
 inline constexpr const char16_t* SFileCannotBeRead = u"Soubor %s nelze načíst.";
 /// No statement folder is set in the driver's properties.

@@ -701,7 +701,11 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
   if (vcl::Trim(fileName).empty()) return false;
 
   if (!os::FileSys::FileExists(fileName)) {
-    Report(params, visual, DriverName, vcl::Format(SFileMissing, {fileName}), core::mdWarning, true, true);
+    // A name listed from bytes that are not UTF-8 text holds U+FFFD in their place and names no file:
+    // the user learns why it cannot be read, not that it is not there.
+    const bool notUtf8 = fileName.find(u'\uFFFD') != vcl::String::npos;
+    Report(params, visual, DriverName, vcl::Format(notUtf8 ? SFileNameNotUtf8 : SFileMissing, {fileName}),
+           core::mdWarning, true, true);
     return false;
   }
 
