@@ -153,6 +153,12 @@ inline constexpr const char16_t* SSelectStatement = u"Vyberte prosím soubor vý
 inline constexpr const char16_t* SNoStatementFiles = u"Ve složce %s není žádný soubor výpisu (*.TXT).";
 /// A statement file that does not exist: its path.
 inline constexpr const char16_t* SFileMissing = u"Soubor %s neexistuje.";
+/// A statement file listed under a name that is not UTF-8 text: its bytes stand as U+FFFD in the name
+/// given, which names no file.
+inline constexpr const char16_t* SFileNameNotUtf8 =
+    u"Soubor %s\r\nnelze otevřít: jeho jméno není text v UTF-8 (znak \uFFFD stojí místo bajtů, které do "
+    u"UTF-8 "
+    u"nepatří). Přejmenujte jej.";
 /// A statement file that cannot be read: its path.
 inline constexpr const char16_t* SFileCannotBeRead = u"Soubor %s nelze načíst.";
 /// No statement folder is set in the driver's properties.
@@ -190,6 +196,16 @@ inline constexpr const char16_t* SStatementIsUtf16BigEndian =
     u"Soubor je v kódování UTF-16 s pořadím bajtů big-endian (začíná značkou FE FF), které ovladač nečte. "
     u"Uložte jej v kódování UTF-16LE a nastavte kódování importu UTF_16 (vlastnosti SupportEncoding=A a "
     u"ImportEncoding=5).";
+/// A statement file in UTF-16 without a byte-order mark, read in another encoding: the encoding in force.
+inline constexpr const char16_t* SStatementIsUtf16Unmarked =
+    u"Soubor je v kódování UTF-16 (bez značky pořadí bajtů: každý druhý bajt jeho textu je nulový), ale "
+    u"výpisy se čtou v kódování %s. Přečte jej kódování importu UTF_16 (vlastnosti SupportEncoding=A a "
+    u"ImportEncoding=5).";
+/// A statement file in UTF-16 with the big-endian byte order and without a byte-order mark.
+inline constexpr const char16_t* SStatementIsUtf16BigEndianUnmarked =
+    u"Soubor je v kódování UTF-16 s pořadím bajtů big-endian (bez značky pořadí bajtů: každý druhý bajt "
+    u"jeho textu je nulový), které ovladač nečte. Uložte jej v kódování UTF-16LE a nastavte kódování "
+    u"importu UTF_16 (vlastnosti SupportEncoding=A a ImportEncoding=5).";
 /// A statement file that begins with the UTF-8 byte-order mark, read in another encoding: the
 /// encoding in force.
 inline constexpr const char16_t* SStatementIsUtf8Marked =

@@ -144,45 +144,73 @@ bool ReadPlainAmount(std::basic_string_view<TChar> AText, vcl::Int64& AHundredth
 }
 
 /// The hundredths of an amount the number reading takes, when it is written as decimal digits
-/// (blanks around them, a "+" before them and one "." or "," among them allowed; no exponent, at
-/// most 16 digits before the separator): rounded from the digits as written, halves to even, so
-/// that a half of a hundredth goes to the even one whatever binary fraction the number reads as
-/// (1.015 gives 102, 0.545 gives 54). False for any other text, which the number reading rounds.
+/// (blanks around them, a "+" before them, one "." or "," among them and an exponent after them
+/// allowed; hundredths below 10^18): rounded from the digits as written, halves to even, so that a
+/// half of a hundredth goes to the even one whatever binary fraction the number reads as (1.015,
+/// 1015e-3 and 0.1015E1 give 102, 0.545 gives 54). False for any other text, which the number
+/// reading rounds.
 bool ReadDecimalAmount(vcl::StringView AText, vcl::Int64& AHundredths) noexcept {
-  constexpr vcl::Int64 kMostWhole = 10'000'000'000'000'000;  // 10^16: its hundredths fit 64 bits
+  constexpr vcl::Int64 kMostHundredths = 1'000'000'000'000'000'000;  // 10^18: one more still fits 64 bits
+  constexpr vcl::Int64 kMostExponent = 100'000;                      // beyond it the value is 0 or too large
   size_t i = 0, end = AText.size();
   while (i < end && AText[i] <= u' ') ++i;
   while (end > i && AText[end - 1] <= u' ') --end;
   if (i < end && AText[i] == u'+') ++i;
-  vcl::Int64 value = 0;
-  int decimals = -1;      // digits after the separator; -1 before it
-  int roundingDigit = 0;  // the third decimal
-  bool beyond = false;    // a decimal after the third that is not 0
-  bool digits = false;
-  for (; i < end; ++i) {
+  // The digits of the number, where its point stands among them, and the exponent.
+  const size_t first = i;
+  size_t digits = 0, separator = 0;
+  bool separated = false;
+  for (; i < end && AText[i] != u'e' && AText[i] != u'E'; ++i) {
     const char16_t c = AText[i];
     if (c == u'.' || c == u',') {
-      if (decimals >= 0) return false;
-      decimals = 0;
-      continue;
+      if (separated) return false;
+      separated = true;
+      separator = digits;
+    } else if (c < u'0' || c > u'9') {
+      return false;
+    } else {
+      ++digits;
     }
-    if (c < u'0' || c > u'9') return false;
-    digits = true;
+  }
+  if (digits == 0) return false;
+  vcl::Int64 exponent = 0;
+  if (i < end) {
+    ++i;  // the "e"
+    bool negative = false;
+    if (i < end && (AText[i] == u'+' || AText[i] == u'-')) negative = AText[i++] == u'-';
+    if (i == end) return false;
+    for (; i < end; ++i) {
+      if (AText[i] < u'0' || AText[i] > u'9') return false;
+      exponent = std::min(exponent * 10 + (AText[i] - u'0'), kMostExponent);
+    }
+    if (negative) exponent = -exponent;
+  }
+  // The digits up to the hundredths make the value, the next one rounds it, and any after it that
+  // is not 0 makes a half more than a half.
+  const vcl::Int64 hundredths = static_cast<vcl::Int64>(separated ? separator : digits) + exponent + 2;
+  vcl::Int64 value = 0;
+  int roundingDigit = 0;
+  bool beyond = false;
+  vcl::Int64 at = 0;  // the digit's place among the digits
+  for (size_t k = first; k < end && AText[k] != u'e' && AText[k] != u'E'; ++k) {
+    const char16_t c = AText[k];
+    if (c < u'0' || c > u'9') continue;
     const int digit = c - u'0';
-    if (decimals < 0) {
+    if (at < hundredths) {
+      if (value >= kMostHundredths / 10) return false;
       value = value * 10 + digit;
-      if (value >= kMostWhole) return false;
-    } else if (decimals < 2) {
-      value = value * 10 + digit;
-    } else if (decimals == 2) {
+    } else if (at == hundredths) {
       roundingDigit = digit;
     } else if (digit != 0) {
       beyond = true;
     }
-    if (decimals >= 0) ++decimals;
+    ++at;
   }
-  if (!digits) return false;
-  for (int kept = std::min(std::max(decimals, 0), 2); kept < 2; ++kept) value *= 10;
+  // Places up to the hundredths that no digit fills are zeros.
+  for (; at < hundredths; ++at) {
+    if (value >= kMostHundredths / 10) return false;
+    value *= 10;
+  }
   if (roundingDigit > 5 || (roundingDigit == 5 && (beyond || value % 2 != 0))) ++value;
   AHundredths = value;
   return true;

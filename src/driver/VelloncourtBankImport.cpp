@@ -329,17 +329,49 @@ void CheckLineLength(vcl::Integer ALineNumber, size_t ALength) {
 /// The name of the encoding AEncoding as the messages give it ("WINDOWS_1250").
 vcl::String EncodingText(TQvHBDEncoding AEncoding) { return HBDEncodingName(AEncoding).substr(3); }
 
+/// The byte order of UTF-16 that AStart, the first bytes of a statement file without a byte-order
+/// mark, are written in: a statement is text of ASCII letters and digits mostly, and each of them is
+/// its byte and a zero byte in UTF-16, which text in any other encoding almost never holds. Little
+/// or big endian when three of four pairs of the first bytes (up to 1 KiB) are such, 0 otherwise.
+enum TQvUnmarkedUtf16 { muNone, muLittleEndian, muBigEndian };
+TQvUnmarkedUtf16 UnmarkedUtf16(std::string_view AStart) noexcept {
+  const size_t pairs = std::min<size_t>(AStart.size(), 1024) / 2;
+  if (pairs < 8) return muNone;
+  size_t little = 0, big = 0;
+  for (size_t i = 0; i < pairs; ++i) {
+    const bool first = AStart[2 * i] != 0, second = AStart[2 * i + 1] != 0;
+    little += first && !second ? 1 : 0;
+    big += !first && second ? 1 : 0;
+  }
+  return 4 * little >= 3 * pairs ? muLittleEndian : 4 * big >= 3 * pairs ? muBigEndian : muNone;
+}
+
 /// Raises vcl::EReadError saying what the file is and which setting reads it when AStart, the
-/// first bytes of a statement file, begin with a byte-order mark that AEncoding, the encoding in
-/// force, does not read: a UTF-16 file would have every line skipped and be taken for a statement
-/// without payments, a UTF-8 file would have its letters read as pairs and triples of others.
-void RefuseByteOrderMark(std::string_view AStart, TQvHBDEncoding AEncoding) {
+/// first bytes of a statement file, are of a Unicode encoding that AEncoding, the encoding in force,
+/// does not read: a byte-order mark of another, or UTF-16 without its mark. A UTF-16 file would have
+/// every line skipped and be taken for a statement without payments, a UTF-8 file would have its
+/// letters read as pairs and triples of others.
+void RefuseOtherUnicode(std::string_view AStart, TQvHBDEncoding AEncoding) {
   const auto starts = [AStart](std::string_view AMark) { return AStart.substr(0, AMark.size()) == AMark; };
   if (starts("\xFE\xFF")) throw vcl::EReadError(SStatementIsUtf16BigEndian);
-  if (starts("\xFF\xFE") && AEncoding != hbdUTF_16)
-    throw vcl::EReadError(vcl::Format(SStatementIsUtf16, {EncodingText(AEncoding)}));
-  if (starts("\xEF\xBB\xBF") && AEncoding != hbdUTF_8)
-    throw vcl::EReadError(vcl::Format(SStatementIsUtf8Marked, {EncodingText(AEncoding)}));
+  if (starts("\xFF\xFE")) {
+    if (AEncoding != hbdUTF_16)
+      throw vcl::EReadError(vcl::Format(SStatementIsUtf16, {EncodingText(AEncoding)}));
+    return;
+  }
+  if (starts("\xEF\xBB\xBF")) {
+    if (AEncoding != hbdUTF_8)
+      throw vcl::EReadError(vcl::Format(SStatementIsUtf8Marked, {EncodingText(AEncoding)}));
+    return;
+  }
+  switch (UnmarkedUtf16(AStart)) {
+    case muLittleEndian:
+      if (AEncoding != hbdUTF_16)
+        throw vcl::EReadError(vcl::Format(SStatementIsUtf16Unmarked, {EncodingText(AEncoding)}));
+      break;
+    case muBigEndian: throw vcl::EReadError(SStatementIsUtf16BigEndianUnmarked);
+    case muNone: break;
+  }
 }
 
 /// The number of the line of ALines (lines that end with CR LF, CR or LF) that holds the byte AAt.
@@ -669,7 +701,11 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
   if (vcl::Trim(fileName).empty()) return false;
 
   if (!os::FileSys::FileExists(fileName)) {
-    Report(params, visual, DriverName, vcl::Format(SFileMissing, {fileName}), core::mdWarning, true, true);
+    // A name listed from bytes that are not UTF-8 text holds U+FFFD in their place and names no file:
+    // the user learns why it cannot be read, not that it is not there.
+    const bool notUtf8 = fileName.find(u'\uFFFD') != vcl::String::npos;
+    Report(params, visual, DriverName, vcl::Format(notUtf8 ? SFileNameNotUtf8 : SFileMissing, {fileName}),
+           core::mdWarning, true, true);
     return false;
   }
 
@@ -700,7 +736,7 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
         };
         vcl::Int64 read = 0;
         os::FileSys::ReadRegularFilePieces(fileName, [&](std::string_view APiece) {
-          if (read == 0) RefuseByteOrderMark(APiece, encoding);
+          if (read == 0) RefuseOtherUnicode(APiece, encoding);
           read += static_cast<vcl::Int64>(APiece.size());
           CheckStatementFileSize(read);  // a file that grew since
           runs.Feed(APiece, add);
@@ -712,7 +748,7 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
       } else {
         const std::string bytes = os::FileSys::ReadRegularFile(fileName);
         CheckStatementFileSize(static_cast<vcl::Int64>(bytes.size()));
-        RefuseByteOrderMark(bytes, encoding);
+        RefuseOtherUnicode(bytes, encoding);
         if (encoding == hbdUTF_8) {
           RefuseNonUtf8(bytes);
         } else if (encoding == hbdUTF_16) {

@@ -811,19 +811,33 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
   EXPECT_NE(log.find("line 10 skipped: type \"9\""), std::string::npos) << log;
   EXPECT_NE(log.find("line 11 has 1 character that XML cannot carry; it was replaced by a blank"), std::string::npos) << log;
 
-  // A log whose folder does not exist writes nothing, and no file is named as if it held the lines;
-  // nor is one named after a run that had nothing to log.
-  std::ofstream(FDir / "module" / "QORVA.CFG")
-      << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << (FDir / "gone").string()
-      << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
-  const RunResult gone = Mv(
-      {"--module", (FDir / "module" / "libVelloncourtBank.so").string(), "receive", "elsewhere/VYPIS.TXT"});
-  ASSERT_EQ(gone.Code, 0) << gone.Err;
-  EXPECT_NE(gone.Out.find("Driver's log: not written, its folder " + (FDir / "gone").string() +
-                          " does not exist (LogsDirectory in " +
-                          (fs::canonical(FDir) / "module" / "QORVA.CFG").string() + ")\n"),
-            std::string::npos)
-      << gone.Out;
+  // A log whose folder does not exist, is no folder or takes no file writes nothing, and no file is
+  // named as if it held the lines, nor is the run said to have had nothing to log; nor is a file
+  // named after a run that had nothing to log.
+  const std::string configuration = (fs::canonical(FDir) / "module" / "QORVA.CFG").string();
+  const struct {
+    std::string Folder;
+    std::string Said;
+  } unwritten[] = {
+      {(FDir / "gone").string(), "not written, its folder " + (FDir / "gone").string() + " does not exist"},
+      {(FDir / "elsewhere" / "VYPIS.TXT").string(),
+       "not written: " + (FDir / "elsewhere" / "VYPIS.TXT").string() + " is no folder"},
+      // Not even the superuser makes a file there.
+      {"/proc", "not written: no file can be made in /proc ("},
+  };
+  for (const auto& u : unwritten) {
+    SCOPED_TRACE(u.Folder);
+    std::ofstream(FDir / "module" / "QORVA.CFG")
+        << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << u.Folder
+        << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
+    const RunResult gone = Mv(
+        {"--module", (FDir / "module" / "libVelloncourtBank.so").string(), "receive", "elsewhere/VYPIS.TXT"});
+    ASSERT_EQ(gone.Code, 0) << gone.Err;
+    const size_t said = gone.Out.find("Driver's log: " + u.Said);
+    EXPECT_NE(said, std::string::npos) << gone.Out;
+    EXPECT_NE(gone.Out.find("(LogsDirectory in " + configuration + ")\n", said), std::string::npos)
+        << gone.Out;
+  }
   std::ofstream(FDir / "module" / "QORVA.CFG")
       << "[Client]\n[Server]\n[Logs]\nLogsDirectory=" << (FDir / "logs").string()
       << "\n[Log.VelloncourtBank]\nEnabled=1\nLevel=3\nTarget=file\n";
@@ -1347,6 +1361,33 @@ TEST_F(Mirvane, ReceiveKeepsMovesOrDeletesTheStatementFileAsChosen) {
   std::ofstream(statement, std::ios::binary) << "";
   EXPECT_EQ(Mv({"receive", "import/VYPIS.TXT"}).Code, 1);
   EXPECT_TRUE(fs::exists(statement));
+}
+
+// A statement behind a symbolic link moves as that link, and leads from the folder it moved into to
+// the file it led to before, also when its link was written relative to its own folder.
+TEST_F(Mirvane, AStatementBehindALinkMovesAsALinkThatStillLeadsToIt) {
+  SetFolders();
+  fs::create_directories(FDir / "done" / "2026" / "12");
+  fs::create_directory(FDir / "bank");
+  const std::string text = MirvaneStatementLine("1") + "\r\n";
+  ASSERT_EQ(Mv({"props", "set", "StatementFileAfterProcess=1",
+                "StatementFileMoveToDirectory=" + (FDir / "done" / "2026" / "12").string()})
+                .Code,
+            0);
+  for (const fs::path& leads : {fs::path("../bank/VYPIS1.TXT"), FDir / "bank" / "VYPIS2.TXT"}) {
+    SCOPED_TRACE(leads.string());
+    const fs::path name = leads.filename();
+    std::ofstream(FDir / "bank" / name, std::ios::binary) << text;
+    fs::create_symlink(leads, FDir / "import" / name);
+    const RunResult run = Mv({"receive", "import/" + name.string()});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    const fs::path moved = FDir / "done" / "2026" / "12" / name;
+    EXPECT_NE(run.Out.find("Statement file moved to " + moved.string() + ".\n"), std::string::npos)
+        << run.Out;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(FDir / "import" / name)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(moved)));
+    EXPECT_EQ(MirvaneReadFile(moved), text);
+  }
 }
 
 // A statement whose every line was skipped is imported (an empty document): it moves as chosen, but

@@ -469,7 +469,8 @@ TEST_F(StatementImportTest, AQuoteOpensAFieldOnlyAtItsStartAndClosesItOnlyBefore
 }
 
 // A statement the driver cannot read is refused with what it is, before its lines are taken for
-// none or its letters for others: a UTF-16 file read in another encoding, a UTF-8 file read in
+// none or its letters for others: a UTF-16 file read in another encoding (with its mark or without
+// it), a UTF-16 file of big-endian byte order, a UTF-8 file read in
 // another (with its mark, or without it and with a letter beyond ASCII, the line named), a file read
 // as UTF-8 that is not (the line named), a file larger than the driver reads (by its size, before a
 // byte is read), a line longer than a line may be (named, and without its end awaited). The
@@ -484,6 +485,16 @@ TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
     }
     return bytes;
   };
+  // UTF-16 without a byte-order mark, of the text given (letters of ASCII only pass for UTF-8 too).
+  const auto unmarked = [](const std::u16string& AText, bool ALittleEndian) {
+    std::string bytes;
+    for (const char16_t c : AText) {
+      const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+      bytes += ALittleEndian ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+  };
+  const std::u16string ascii = StatementLine({{10, u"\"Uhrada\""}}) + u"\r\n";
   const std::string line = hbdtest::Cp1250(good);
   const size_t longest = CFxVelloncourtBankFiles::MaxStatementLineLength;
   const std::string tooLong = "Řádek 2 výpisu je delší než 1048576 znaků; řádek výpisu má 35 krátkých polí.";
@@ -507,6 +518,14 @@ TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
     for (const char* value : AValues) AText.replace(AText.find("%s"), 2, value);
     return AText;
   };
+  const std::string utf16Unmarked =
+      "Soubor je v kódování UTF-16 (bez značky pořadí bajtů: každý druhý bajt jeho textu je nulový), ale "
+      "výpisy se čtou v kódování %s. Přečte jej kódování importu UTF_16 (vlastnosti SupportEncoding=A a "
+      "ImportEncoding=5).";
+  const std::string utf16BigUnmarked =
+      "Soubor je v kódování UTF-16 s pořadím bajtů big-endian (bez značky pořadí bajtů: každý druhý bajt "
+      "jeho textu je nulový), které ovladač nečte. Uložte jej v kódování UTF-16LE a nastavte kódování "
+      "importu UTF_16 (vlastnosti SupportEncoding=A a ImportEncoding=5).";
   const std::string notUtf16 =
       "Soubor není v kódování UTF-16, ve kterém se výpisy čtou (vlastnosti SupportEncoding=A a "
       "ImportEncoding=5): "
@@ -559,6 +578,16 @@ TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
       {"code page 1250 read as UTF-16", header + line + line, 0, hbd::hbdUTF_16, notUtf16},
       {"UTF-8 read as UTF-16", utf8, 0, hbd::hbdUTF_16, notUtf16},
       {"UTF-16 without its mark read as UTF-16", utf16(true).substr(2), 0, hbd::hbdUTF_16, ""},
+      // Without its mark, a UTF-16 file has every line skipped as no transaction in another encoding.
+      {"UTF-16 without its mark read as code page 1250", utf16(true).substr(2), 0, -1,
+       filled(utf16Unmarked, {"WINDOWS_1250"})},
+      {"UTF-16 of ASCII without its mark read as UTF-8", unmarked(ascii + ascii, true), 0, hbd::hbdUTF_8,
+       filled(utf16Unmarked, {"UTF_8"})},
+      {"UTF-16 of ASCII without its mark read as ISO 8859-2", unmarked(ascii + ascii, true), 0,
+       hbd::hbdISO_8859_2, filled(utf16Unmarked, {"ISO_8859_2"})},
+      {"UTF-16 big-endian without its mark", unmarked(good + good, false), 0, -1, utf16BigUnmarked},
+      {"UTF-16 big-endian without its mark read as UTF-16", unmarked(ascii + ascii, false), 0, hbd::hbdUTF_16,
+       utf16BigUnmarked},
       {"ASCII read as code page 1250",
        asciiLines.substr(0, 2 * asciiLines.size() / 1000),
        0,
@@ -614,6 +643,26 @@ TEST_F(StatementImportTest, TwoFailuresLeaveTwoMessages) {
   EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
   const std::string one = "VelloncourtBank: Soubor " + FTmp.Native("in/gone.TXT") + " neexistuje.";
   EXPECT_EQ(ImportU8(ErrorMessage()), one + "\r\n" + one);
+}
+
+// A statement file whose name is not UTF-8 text (named in code page 1250) is listed with U+FFFD in
+// place of its bytes, a name of no file: picked, it is refused for its name, not said to be missing.
+TEST_F(StatementImportTest, AFileWhoseNameIsNotUtf8IsRefusedForItsName) {
+  hbdtest::VisualRunScope run;
+  Extra(u"RunVisual", u"A");
+  std::ofstream(FTmp.Native("in") + "/V\xDDPIS.TXT", std::ios::binary) << hbdtest::Cp1250(StatementLine({}));
+  run.dialogs.files = {0};
+  EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
+  ASSERT_EQ(run.dialogs.listed.size(), 1u);
+  ASSERT_EQ(run.dialogs.listed[0].size(), 1u);
+  const std::string listed = FTmp.Native("in/") + ImportU8(run.dialogs.listed[0][0].Name);
+  ASSERT_EQ(run.ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(
+      ImportU8(run.ui.MessageBoxes()[0].Text),
+      "Soubor " + listed +
+          "\r\nnelze otevřít: jeho jméno není text v UTF-8 (znak \xEF\xBF\xBD stojí místo bajtů, které do "
+          "UTF-8 nepatří). Přejmenujte jej.");
+  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
 TEST_F(StatementImportTest, VisualRunPicksTheFileInTheDialog) {

@@ -304,15 +304,14 @@ std::string NameOf(const std::string& APath) {
 /// under first and then renamed from ("." + name + "." + 20 digits + ".tmp").
 constexpr size_t kTemporaryNameExtra = 26;
 
-/// Raises FileError, ACannot followed by the reason, unless a file named AName can be written into
-/// AFolder the way the outputs are written: under a hidden temporary name beside it
-/// (kTemporaryNameExtra characters longer), then renamed. A probe of that length is made and
-/// removed, so a name the file system cannot take is found here, before anything is run.
-void CheckFolderTakes(const std::string& AFolder, const std::string& AName, const std::string& ACannot) {
+/// Why no file named AName can be written into AFolder the way the outputs are written: under a
+/// hidden temporary name beside it (kTemporaryNameExtra characters longer), then renamed. A probe of
+/// that length is made and removed, so a name the file system cannot take is found here, before
+/// anything is run. Empty when one can.
+std::string FolderFault(const std::string& AFolder, const std::string& AName) {
   if (!os::FileSys::DirectoryExists(vcl::Utf8ToString(AFolder)))
-    throw FileError(ACannot + (os::FileSys::FileExists(vcl::Utf8ToString(AFolder)) ? ": " + AFolder + " is no folder"
-                                                                                   : ": the folder " + AFolder +
-                                                                                         " does not exist"));
+    return os::FileSys::FileExists(vcl::Utf8ToString(AFolder)) ? AFolder + " is no folder"
+                                                               : "the folder " + AFolder + " does not exist";
   std::string reason;
   // A probe under a name of its own; a name left behind by another run is passed over.
   for (int attempt = 0; attempt < 10; ++attempt) {
@@ -324,9 +323,9 @@ void CheckFolderTakes(const std::string& AFolder, const std::string& AName, cons
       if (!os::FileSys::CreateNewFile(path)) continue;
     } catch (const vcl::EOSError& e) {
       if (e.ErrorCode == ENAMETOOLONG)
-        throw FileError(ACannot + ": its name is too long for the folder's file system (" +
-                        std::to_string(AName.size()) + " bytes, " + std::to_string(AName.size() + kTemporaryNameExtra) +
-                        " for the temporary file it is written under first)");
+        return "its name is too long for the folder's file system (" + std::to_string(AName.size()) +
+               " bytes, " + std::to_string(AName.size() + kTemporaryNameExtra) +
+               " for the temporary file it is written under first)";
       reason = " (" + vcl::StringToUtf8(e.Message()) + ")";
       break;
     }
@@ -334,9 +333,16 @@ void CheckFolderTakes(const std::string& AFolder, const std::string& AName, cons
       os::FileSys::DeleteFile(path);
     } catch (const vcl::Exception&) {
     }
-    return;
+    return {};
   }
-  throw FileError(ACannot + ": no file can be made in " + AFolder + reason);
+  return "no file can be made in " + AFolder + reason;
+}
+
+/// Raises FileError, ACannot followed by the reason, unless a file named AName can be written into
+/// AFolder the way the outputs are written (FolderFault).
+void CheckFolderTakes(const std::string& AFolder, const std::string& AName, const std::string& ACannot) {
+  if (const std::string fault = FolderFault(AFolder, AName); !fault.empty())
+    throw FileError(ACannot + ": " + fault);
 }
 
 /// Raises FileError unless a file can be written to APath the way WriteBlobFile writes it: APath
@@ -598,13 +604,19 @@ void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& ASt
   } else if (ARun.SkippedCount == 0) {
     std::cout << "Skipped no line.\n";
   }
-  // The log is on; its file is made with its first entry, in a folder that must exist.
+  // The log is on; its file is made with its first entry, in a folder that must exist and take it.
+  std::error_code failed;
   if (!ARun.LogFile.empty() && Exists(ARun.LogFile))
     std::cout << "Driver's log: " << ARun.LogFile << '\n';
   else if (const std::string folder = FolderOf(ARun.LogFile);
-           !ARun.LogFile.empty() && !fs::is_directory(folder))
+           !ARun.LogFile.empty() && !fs::exists(fs::symlink_status(folder, failed)))
     std::cout << "Driver's log: not written, its folder " << folder << " does not exist (LogsDirectory in "
               << ConfigurationFile(AModule) << ")\n";
+  else if (const std::string fault =
+               ARun.LogFile.empty() ? std::string() : FolderFault(folder, NameOf(ARun.LogFile));
+           !fault.empty())
+    std::cout << "Driver's log: not written: " << fault << " (LogsDirectory in " << ConfigurationFile(AModule)
+              << ")\n";
   else if (!ARun.LogFile.empty())
     std::cout << "Driver's log: nothing written to " << ARun.LogFile << " in this run\n";
   else
@@ -620,6 +632,16 @@ void PrintReceived(const mirvane::RunMessages& ARun, const std::string& AStateme
   PrintImportSummary(ARun, AStatement, ModulePath(AOptions));
   std::cout << "Statement document: " << AOut << " (" << ASize << " bytes, " << (AOptions.Utf8 ? "UTF-8" : "UTF-16LE")
             << ")\n";
+}
+
+/// Where the symbolic link APath leads, made absolute, when it is written relative to its folder;
+/// empty for a link written whole and for any other file.
+fs::path RelativeLinkTarget(const std::string& APath) {
+  std::error_code failed;
+  if (!fs::is_symlink(fs::symlink_status(APath, failed))) return {};
+  const fs::path leads = fs::read_symlink(APath, failed);
+  if (failed || leads.is_absolute()) return {};
+  return (fs::path(AbsolutePath(APath)).parent_path() / leads).lexically_normal();
 }
 
 /// Does with the imported statement file AStatement what the settings of the run choose
@@ -643,7 +665,16 @@ int DisposeOfStatement(const mirvane::RunMessages& ARun, const std::string& ASta
         if (!os::FileSys::DirectoryExists(vcl::Utf8ToString(folder)))
           throw std::runtime_error("the folder " + folder + " (StatementFileMoveToDirectory) does not exist");
         // An earlier statement of the same name in the folder is never replaced.
-        os::FileSys::RenameFile(vcl::Utf8ToString(AStatement), vcl::Utf8ToString(target), false);
+        if (const fs::path leads = RelativeLinkTarget(AStatement); !leads.empty()) {
+          // A link written relative to its folder would lead elsewhere from the new one: it is written
+          // anew there, leading to the same file, and then goes from where it was.
+          std::error_code failed;
+          fs::create_symlink(leads, target, failed);
+          if (failed) throw std::runtime_error("it cannot be moved to " + target + ": " + failed.message());
+          os::FileSys::DeleteFile(vcl::Utf8ToString(AStatement));
+        } else {
+          os::FileSys::RenameFile(vcl::Utf8ToString(AStatement), vcl::Utf8ToString(target), false);
+        }
       } catch (const vcl::Exception& e) {
         std::cerr << stays << "it cannot be moved to " << target << ": " << vcl::StringToUtf8(e.Message()) << '\n';
         return kFile;
