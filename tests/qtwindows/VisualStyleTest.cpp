@@ -22,27 +22,28 @@
 
 #include "base/ScopeGuard.h"
 #include "components/FolderDialog.h"
-#include "components/QALVirtualStringTree.h"
 #include "components/ImageListACe.h"
 #include "components/InputDialog.h"
 #include "components/ModalDialog.h"
-#include "components/QCLComboBox.h"
-#include "components/QCLComboButton.h"
+#include "components/QALVirtualStringTree.h"
 #include "components/QCLBevel.h"
 #include "components/QCLCheckBox.h"
+#include "components/QCLComboBox.h"
+#include "components/QCLComboButton.h"
 #include "components/QCLControls.h"
 #include "components/QCLForm.h"
 #include "components/QCLGroupBox.h"
 #include "components/QCLLabel.h"
 #include "components/QCLListBox.h"
 #include "components/QCLMemo.h"
-#include "components/QCLSplitter.h"
-#include "components/QCLTreeView.h"
+#include "components/QCLMessageBoxForm.h"
 #include "components/QCLPageControlStyleHook.h"
 #include "components/QCLPopupMenu.h"
 #include "components/QCLRadioButton.h"
 #include "components/QCLRadioGroup.h"
 #include "components/QCLScrollingStyleHook.h"
+#include "components/QCLSplitter.h"
+#include "components/QCLTreeView.h"
 #include "components/QvEdit.h"
 #include "components/QvPageControl.h"
 #include "components/QvStringGrid.h"
@@ -873,6 +874,53 @@ TEST_F(QtStyle, EveryDialogInTheStyleHasTheWindowManagersFrame) {
     if (std::string(f.What) == "input query") {
       EXPECT_TRUE(Shot(top, "style_zefa_input_query.png"));
     }
+    form->Hide();
+  }
+}
+
+// A dialog's button bar is one colour under the style: the panels inside it that hold its buttons (the
+// modal dialog's and the input query's right-hand panel, the message box's panel with the copy button)
+// show the bar's colour, not the colour of a panel elsewhere, so the bar shows no lighter strip.
+TEST_F(QtStyle, TheInnerPanelsOfADialogsButtonBarShowTheBarsColour) {
+  FStyles->SetZefaStyle();
+  ASSERT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
+  ASSERT_NE(Named(u"acl_PanelBottomInModalDialog"), Named(u"acl_PanelColorDefault"));
+  const struct {
+    const char* What;
+    std::function<vcl::TForm*()> Make;
+    std::function<vcl::TWinControl*(vcl::TForm*)> Bar;
+    const char16_t* Inner;
+  } dialogs[] = {
+      {"modal dialog", [] { return new qcl::TModalDialog(nullptr); },
+       [](vcl::TForm* AForm) { return static_cast<qcl::TModalDialog*>(AForm)->pnBottom; }, u"pnButtons"},
+      {"input query", [] { return new qcl::TQvInputDialog(nullptr); },
+       [](vcl::TForm* AForm) { return static_cast<qcl::TQvInputDialog*>(AForm)->pnBottom; }, u"pnButtons"},
+      {"message box",
+       [] {
+         return new qcl::TQCLMessageBoxForm(u"Dotaz", u"Pokračovat?", u"", core::mdConfirm, core::mdbYesNo, 0,
+                                            0, 0);
+       },
+       [](vcl::TForm* AForm) { return static_cast<qcl::TQCLMessageBoxForm*>(AForm)->BottomPanel(); },
+       u"ButtonsLeftPanel"},
+  };
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.What);
+    vcl::TForm* form = d.Make();
+    vcl::TScopeExit freeForm([form] { form->Free(); });
+    if (form->Name().empty()) form->SetName(u"BarDialog");
+    form->Show();
+    Settle();
+    vcl::TWinControl* bar = d.Bar(form);
+    vcl::TWinControl* inner = nullptr;
+    for (vcl::Integer i = 0; i < bar->ControlCount(); ++i)
+      if (bar->Controls(i)->Name() == d.Inner) inner = dynamic_cast<vcl::TWinControl*>(bar->Controls(i));
+    ASSERT_NE(inner, nullptr);
+    ASSERT_GT(inner->Width(), 2);
+    const QImage picture = TopWidget(form->Name())->grab().toImage();
+    // Beside the inner panel, the bar itself.
+    const vcl::Integer barX = inner->Left() > 0 ? inner->Left() - 2 : inner->Left() + inner->Width() + 2;
+    EXPECT_EQ(PixelAt(picture, form, bar, {barX, 1}), Named(u"acl_PanelBottomInModalDialog"));
+    EXPECT_EQ(PixelAt(picture, form, inner, {1, 1}), Named(u"acl_PanelBottomInModalDialog"));
     form->Hide();
   }
 }
