@@ -5,6 +5,7 @@
 #include "components/DialogWaitWinBoard.h"
 #include "components/QCLDialog.h"
 #include "components/QCLMessageBoxForm.h"
+#include "components/QCLScrollBox.h"
 #include "ui/Clipbrd.h"
 #include "ui/StdCtrls.h"
 #include "ui/WindowHandles.h"
@@ -361,6 +362,37 @@ TEST_F(MessageBoxTest, AWordLongerThanTheScreenKeepsTheButtonsOnTheScreen) {
       EXPECT_LE(r.Right, screen.Right);
     }
     EXPECT_LE(box.Width(), screen.Width());
+  }
+}
+
+// A text a little lower than the screen: below the label's top margin it does not fit, and it
+// scrolls, instead of having its last lines cut off under the buttons - alone on the screen, and
+// cut to the work area of an active form's monitor.
+TEST_F(MessageBoxTest, ATextThatDoesNotFitBelowItsMarginScrolls) {
+  for (const bool withActive : {false, true}) {
+    SCOPED_TRACE(withActive ? "over an active form" : "alone");
+    std::unique_ptr<vcl::TForm> active;
+    if (withActive) {
+      active = std::make_unique<vcl::TForm>(nullptr);
+      active->SetBounds(100, 100, 600, 400);
+      active->Show();
+    }
+    bool fitted = false, scrolled = false;
+    for (int lines = 64; lines <= 82; ++lines) {
+      String text;
+      for (int i = 1; i <= lines; ++i) text += u"Řádek " + vcl::IntToStr(i) + u"\r\n";
+      qcl::TQCLMessageBoxForm box(u"Chyba", text + u"Poslední řádek", u"", core::mdError, core::mdbOk, 0, 0,
+                                  0);
+      qcl::TQCLLabel* label = box.MessageLabel();
+      if (box.ScrollBox()) {
+        scrolled = true;
+        EXPECT_EQ(label->Parent(), box.ScrollBox()) << lines;
+      } else {
+        fitted = true;
+        EXPECT_LE(label->Top() + label->Height(), box.ClientPanel()->ClientHeight()) << lines << " lines";
+      }
+    }
+    EXPECT_TRUE(fitted && scrolled) << "the texts reach both sides of the screen's height";
   }
 }
 
