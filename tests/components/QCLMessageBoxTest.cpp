@@ -331,18 +331,21 @@ TEST_F(MessageBoxTest, ABoxOpensOnTheMonitorOfTheActiveForm) {
   EXPECT_EQ(plain.Position(), vcl::poScreenCenter);
 }
 
+/// A shown form that a box is to open over (the active form, on its monitor).
+std::unique_ptr<vcl::TForm> ShownActiveForm() {
+  auto active = std::make_unique<vcl::TForm>(nullptr);
+  active->SetBounds(100, 100, 600, 400);
+  active->Show();
+  return active;
+}
+
 // A word too long for any line (a path, a key) makes no box wider than the screen: its buttons stay
 // where the user can click them, with or without an active form to centre on.
 TEST_F(MessageBoxTest, AWordLongerThanTheScreenKeepsTheButtonsOnTheScreen) {
   const String word(700, u'X');
   for (const bool withActive : {false, true}) {
     SCOPED_TRACE(withActive ? "over an active form" : "alone");
-    std::unique_ptr<vcl::TForm> active;
-    if (withActive) {
-      active = std::make_unique<vcl::TForm>(nullptr);
-      active->SetBounds(100, 100, 600, 400);
-      active->Show();
-    }
+    const std::unique_ptr<vcl::TForm> active = withActive ? ShownActiveForm() : nullptr;
     qcl::TQCLMessageBoxForm box(u"Chyba", u"Soubor " + word + u" nelze načíst.", u"", core::mdError,
                                 core::mdbOkCancel, 0, 0, 0);
     vcl::TRect ok{}, cancel{};
@@ -371,12 +374,7 @@ TEST_F(MessageBoxTest, AWordLongerThanTheScreenKeepsTheButtonsOnTheScreen) {
 TEST_F(MessageBoxTest, ATextThatDoesNotFitBelowItsMarginScrolls) {
   for (const bool withActive : {false, true}) {
     SCOPED_TRACE(withActive ? "over an active form" : "alone");
-    std::unique_ptr<vcl::TForm> active;
-    if (withActive) {
-      active = std::make_unique<vcl::TForm>(nullptr);
-      active->SetBounds(100, 100, 600, 400);
-      active->Show();
-    }
+    const std::unique_ptr<vcl::TForm> active = withActive ? ShownActiveForm() : nullptr;
     bool fitted = false, scrolled = false;
     for (int lines = 64; lines <= 82; ++lines) {
       String text;
