@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/ScopeGuard.h"
 #include "components/FolderDialog.h"
@@ -973,6 +974,68 @@ TEST_F(QtStyle, ButtonsWithAnImageACommandLinkAndASplitButtonInBothLooks) {
     // The image's inner square, 3 pixels in from the face's left and centred.
     const vcl::Integer face = styled ? 1 : 0;
     EXPECT_EQ(PixelAt(shot, &form, pictured, {face + 3 + 8, 15}), static_cast<TColor>(vcl::ColorToRGB(vcl::clYellow)));
+  }
+}
+
+// A button with an image and a caption wider than the rest of its face, aligned left, centred or
+// right, as a push button and as a link: the caption keeps clear of the image, which shows whole
+// (only its own green and yellow) in both looks.
+TEST_F(QtStyle, ACaptionKeepsClearOfTheButtonsImage) {
+  auto* images = new qcl::TQCLImageList;
+  vcl::TScopeExit freeImages([images] { vcl::TComponent::Free(images); });
+  images->SetSize(16, 16);
+  vcl::TBitmap picture16;
+  picture16.SetSize(16, 16);
+  picture16.Canvas()->Brush()->SetColor(vcl::clGreen);
+  picture16.Canvas()->FillRect(vcl::TRect{0, 0, 16, 16});
+  picture16.Canvas()->Brush()->SetColor(vcl::clYellow);
+  picture16.Canvas()->FillRect(vcl::TRect{4, 4, 12, 12});
+  images->AddMasked(&picture16, 0xFF00FF);
+  const TColor green = static_cast<TColor>(vcl::ColorToRGB(vcl::clGreen));
+  const TColor yellow = static_cast<TColor>(vcl::ColorToRGB(vcl::clYellow));
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "the platform's style" : "the system look");
+    if (styled)
+      FStyles->SetZefaStyle();
+    else
+      FStyles->SetSystemStyle(false);
+    vcl::TForm form(nullptr);
+    form.SetName(u"PicturedButtons");
+    form.SetBounds(100, 100, 330, 150);
+    std::vector<qcl::TQvButton*> buttons;
+    const vcl::TAlignment alignments[] = {vcl::taLeftJustify, vcl::taCenter, vcl::taRightJustify};
+    for (const qcl::TQCLPaintStyle look : {qcl::bpsButtonStyle, qcl::bpsLinkStyle})
+      for (size_t i = 0; i < std::size(alignments); ++i) {
+        auto* button = new qcl::TQvButton(&form);
+        button->SetParent(&form);
+        button->SetBounds(look == qcl::bpsButtonStyle ? 10 : 170, 10 + static_cast<vcl::Integer>(i) * 35, 140,
+                          30);
+        button->SetCaption(u"Uložit změny dokladu");
+        button->SetCaptionAlignment(alignments[i]);
+        button->SetPaintStyle(look);
+        button->SetImages(images);
+        button->SetImageIndex(0);
+        button->SetTabStop(false);  // no focus frame across the image
+        buttons.push_back(button);
+      }
+    form.Show();
+    Settle();
+    ASSERT_TRUE(Shot(u"PicturedButtons",
+                     styled ? "style_zefa_pictured_buttons.png" : "style_system_pictured_buttons.png"));
+    const QImage shot = TopWidget(u"PicturedButtons")->grab().toImage();
+    for (qcl::TQvButton* button : buttons) {
+      SCOPED_TRACE(std::to_string(button->Top()) +
+                   (button->PaintStyle() == qcl::bpsLinkStyle ? " link" : " button"));
+      const vcl::TButtonParts parts = button->Parts(button->ClientRect());
+      ASSERT_TRUE(parts.HasImage);
+      int foreign = 0;
+      for (vcl::Integer y = 1; y < 15; ++y)
+        for (vcl::Integer x = 1; x < 15; ++x) {
+          const TColor at = PixelAt(shot, &form, button, {parts.ImageAt.X + x, parts.ImageAt.Y + y});
+          foreign += at != green && at != yellow;
+        }
+      EXPECT_EQ(foreign, 0) << "pixels of the caption over the image";
+    }
   }
 }
 
