@@ -463,6 +463,10 @@ void TStrings::ErrorChanging() {
   throw EStringListError(u"String list cannot be changed while it tells of a change");
 }
 
+void TStrings::ErrorSorting() {
+  throw EStringListError(u"String list cannot be changed while it is being sorted");
+}
+
 // =================================================================================================
 // TStringList
 // =================================================================================================
@@ -651,13 +655,24 @@ void TStringList::CustomSort(const TStringListSortCompare& Compare) {
 }
 
 void TStringList::QuickSort(Integer L, Integer R, const TStringListSortCompare& Compare) {
-  QuickSortRange(
-      L, R, [&](Integer I, Integer J) { return Compare(*this, I, J); },
-      [&](Integer I, Integer J) { ExchangeItems(I, J); });
+  SortItems(L, R, [&](Integer I, Integer J) { return Compare(*this, I, J); });
+}
+
+void TStringList::SortItems(Integer L, Integer R, const std::function<Integer(Integer, Integer)>& ACompare) {
+  ++FSorting;
+  vcl::TScopeExit sorted([&] { --FSorting; });
+  QuickSortRange(L, R, ACompare, [&](Integer I, Integer J) { ExchangeItems(I, J); });
+}
+
+void TStringList::CheckChangeAllowed() const {
+  if (FTellingChanging > 0) ErrorChanging();
+  if (FSorting > 0) ErrorSorting();
 }
 
 void TStringList::SetSorted(bool Value) {
   if (FSorted == Value) return;
+  // The change a handler is told of was placed by the order rules it began with.
+  CheckChangeAllowed();
   if (Value && GetCount() > 1) {
     // The list is told of the sort once it is sorted, so that a line its change handler adds
     // takes its sorted place.
@@ -672,6 +687,7 @@ void TStringList::SetSorted(bool Value) {
 
 void TStringList::SetCaseSensitive(bool Value) {
   if (FCaseSensitive == Value) return;
+  CheckChangeAllowed();
   if (!FSorted || GetCount() <= 1) {
     FCaseSensitive = Value;
     return;
@@ -696,7 +712,7 @@ void TStringList::Changed() {
 void TStringList::Changing() {
   // A change handler told before a change must not change the list itself: the change under way
   // holds places and counts taken before it was told.
-  if (FTellingChanging > 0) ErrorChanging();
+  CheckChangeAllowed();
   if (UpdateCount() == 0 && OnChanging) {
     ++FTellingChanging;
     vcl::TScopeExit told([&] { --FTellingChanging; });

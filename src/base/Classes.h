@@ -229,6 +229,8 @@ class TStrings : public TObject {
   [[noreturn]] static void ErrorDuplicate();
   /// Raises EStringListError: a change asked for by an OnChanging handler of the same list.
   [[noreturn]] static void ErrorChanging();
+  /// Raises EStringListError: a change asked for while the list is being sorted.
+  [[noreturn]] static void ErrorSorting();
 
  private:
   Integer FUpdateCount = 0;
@@ -304,10 +306,12 @@ class TStringList : public TStrings {
   TDuplicates Duplicates() const { return FDuplicates; }
   void SetDuplicates(TDuplicates Value) { FDuplicates = Value; }
   bool Sorted() const { return FSorted; }
-  /// Setting True sorts the list; the change handlers are told once it is sorted.
+  /// Setting True sorts the list; the change handlers are told once it is sorted. A change asked
+  /// for by an OnChanging handler of the same list is refused (EStringListError).
   void SetSorted(bool Value);
   bool CaseSensitive() const { return FCaseSensitive; }
-  /// A change re-sorts a sorted list.
+  /// A change re-sorts a sorted list. A change asked for by an OnChanging handler of the same list is
+  /// refused (EStringListError).
   void SetCaseSensitive(bool Value);
   bool OwnsObjects() const { return FOwnsObjects; }
   void SetOwnsObjects(bool Value) { FOwnsObjects = Value; }
@@ -319,7 +323,8 @@ class TStringList : public TStrings {
   /// Raises OnChange (outside updates).
   virtual void Changed();
   /// Raises OnChanging (outside updates). A change asked for while OnChanging runs (the handler
-  /// changing its own list) is refused with EStringListError before anything changes.
+  /// changing its own list), or while the list is being sorted (its comparer changing it), is
+  /// refused with EStringListError before anything changes.
   virtual void Changing();
   /// Puts the line into the list at Index (0..Count) with change events; every insertion goes
   /// through here.
@@ -328,6 +333,10 @@ class TStringList : public TStrings {
   void InsertString(Integer Index, String&& S, TObject* AObject);
   /// Swaps two lines without checks or events (the sort uses it).
   void ExchangeItems(Integer Index1, Integer Index2);
+  /// Quicksorts lines L..R by ACompare(I, J) (negative, 0 or positive), swapping them by
+  /// ExchangeItems. Every change of the list asked for meanwhile (by the comparer) is refused with
+  /// EStringListError: the sort holds places taken before.
+  void SortItems(Integer L, Integer R, const std::function<Integer(Integer, Integer)>& ACompare);
 
  private:
   struct TStringItem {
@@ -335,6 +344,9 @@ class TStringList : public TStrings {
     TObject* FObject = nullptr;
   };
   void QuickSort(Integer L, Integer R, const TStringListSortCompare& Compare);
+  /// Raises EStringListError while a change of the list is refused (OnChanging handlers or sorts
+  /// running).
+  void CheckChangeAllowed() const;
 
   std::vector<TStringItem> FList;
   TDuplicates FDuplicates = dupIgnore;
@@ -342,6 +354,7 @@ class TStringList : public TStrings {
   bool FCaseSensitive = false;
   bool FOwnsObjects = false;
   Integer FTellingChanging = 0;  // OnChanging handlers running
+  Integer FSorting = 0;          // sorts running
 };
 
 }  // namespace vcl

@@ -71,7 +71,9 @@ vcl::IPtr<IQvXMLDOMDocument> TQvXMLDOMDocument::Clone() {
 // ---- saving ----
 
 void TQvXMLDOMDocument::SaveToStream(vcl::TStream& AStream, vcl::Integer AEncodingCodePage) {
-  IQRLXMLDocument& doc = Doc();
+  // The stream is the caller's: the tree lives to the end of the write whatever its writes do.
+  const vcl::IPtr<IQRLXMLDocument> keep(&Doc());
+  IQRLXMLDocument& doc = *keep;
   const vcl::String name = GetXMLEncodingName(AEncodingCodePage);
   const vcl::String previous = doc.GetEncoding();
   doc.SetEncoding(name);
@@ -79,11 +81,17 @@ void TQvXMLDOMDocument::SaveToStream(vcl::TStream& AStream, vcl::Integer AEncodi
   doc.SaveToStream(AStream);
 }
 
-void TQvXMLDOMDocument::SaveToStream(vcl::TStream& AStream) { Doc().SaveToStream(AStream); }
+void TQvXMLDOMDocument::SaveToStream(vcl::TStream& AStream) {
+  const vcl::IPtr<IQRLXMLDocument> keep(&Doc());
+  keep->SaveToStream(AStream);
+}
 
 void TQvXMLDOMDocument::SaveToStreamFilling(vcl::TStream& AStream, vcl::Integer AEncodingCodePage,
                                             const std::function<void()>& AFill) {
-  IQRLXMLDocument& doc = Doc();
+  // The fill may load another tree into this object, or let go of the object: the tree being
+  // written lives to the end of the write all the same.
+  const vcl::IPtr<IQRLXMLDocument> keep(&Doc());
+  IQRLXMLDocument& doc = *keep;
   TQvDOMNode* const parent = AppendTarget();
   VCL_ASSERT(parent != nullptr);
   const vcl::String name = GetXMLEncodingName(AEncodingCodePage);

@@ -47,7 +47,8 @@ struct IQvXMLDOMDocument : vcl::IInterface {
   /// attributes or children yet: in UTF-16LE or UTF-8 into a stream not in memory, they are written
   /// as they are added and not kept (IQRLXMLDocument::SaveToStreamFilling), and any other change to
   /// the document while AFill runs raises EInvalidOperation. Otherwise AFill runs first, unchecked, and
-  /// the document is saved as it then is.
+  /// the document is saved as it then is. A fill that loads another tree into this object, or lets go
+  /// of it, leaves the tree it began with to be written to its end.
   virtual void SaveToStreamFilling(vcl::TStream& AStream, vcl::Integer AEncodingCodePage,
                                    const std::function<void()>& AFill) = 0;
   /// Creates (or empties) the file and writes into it as SaveToStream.

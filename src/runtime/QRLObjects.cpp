@@ -80,7 +80,16 @@ TQRLInterfacedObject2::~TQRLInterfacedObject2() { FAppContext = nullptr; }
 
 void TQRLInterfacedObject2::BeforeDestruction() { Dispose(); }
 
+vcl::IPtr<vcl::IInterface> TQRLInterfacedObject2::KeepAlive() {
+  // An object on its way out (its last release is disposing of it), or one nobody counts, is left
+  // to its owner.
+  if (FDestroying.load(std::memory_order_acquire) || RefCount() == 0) return nullptr;
+  return vcl::IPtr<vcl::IInterface>(vcl::Identity(this));
+}
+
 void TQRLInterfacedObject2::ConnectToAppContext(const vcl::IPtr<IQvApplicationContext>& AAppContext) {
+  // The context let go of may hold the last reference to this object.
+  const vcl::IPtr<vcl::IInterface> keep = KeepAlive();
   FAppContext = AAppContext;
   AfterConnect();
 }
@@ -88,6 +97,8 @@ void TQRLInterfacedObject2::ConnectToAppContext(const vcl::IPtr<IQvApplicationCo
 vcl::IPtr<IQvApplicationContext> TQRLInterfacedObject2::GetAppContext() { return FAppContext; }
 
 void TQRLInterfacedObject2::Dispose() {
+  // The disposal may let go of the last reference to this object.
+  const vcl::IPtr<vcl::IInterface> keep = KeepAlive();
   DoDispose();
   FAppContext = nullptr;
 }

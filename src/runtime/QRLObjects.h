@@ -85,11 +85,13 @@ class TQRLInterfacedObject2 : public TQRLInterfacedObject,
   /// Disposes of the object (DoDispose, then the context reference is dropped).
   void BeforeDestruction() override;
 
-  /// Keeps a counted reference to AAppContext (null allowed), then calls AfterConnect.
+  /// Keeps a counted reference to AAppContext (null allowed), then calls AfterConnect. The object
+  /// lives until both are done, also when the context let go of held the last reference to it.
   void ConnectToAppContext(const vcl::IPtr<IQvApplicationContext>& AAppContext) override;
   /// The connected context; null when never connected or after Dispose.
   vcl::IPtr<IQvApplicationContext> GetAppContext() override;
-  /// Calls DoDispose, then drops the context reference. May be called again.
+  /// Calls DoDispose, then drops the context reference. May be called again. The object lives until
+  /// both are done, also when the disposal lets go of the last reference to it.
   void Dispose() override;
 
  protected:
@@ -99,6 +101,11 @@ class TQRLInterfacedObject2 : public TQRLInterfacedObject,
   virtual void AfterConnect();
 
   vcl::IPtr<IQvApplicationContext> FAppContext;
+
+ private:
+  /// A reference to this object for the length of a step that may let go of the last one (null for
+  /// an object on its way out or one nobody counts).
+  vcl::IPtr<vcl::IInterface> KeepAlive();
 };
 
 /// Class operations for classes that keep their own 32-bit count and implement IInterface themselves;

@@ -22,7 +22,6 @@
 #include "base/Exceptions.h"
 #include "base/FloatFormat.h"
 #include "base/Interface.h"
-#include "base/QuickSort.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/Types.h"
@@ -189,9 +188,7 @@ class TQvKeyStrings : public TQvStrings<T>, public IQvKeyStrings<T> {
       return c;
     }
     void QuickSort(Integer L, Integer R, IQvKeyStringsDataComparer* ADataComparer) {
-      vcl::QuickSortRange(
-          L, R, [&](Integer I, Integer J) { return CompareAt(I, J, ADataComparer); },
-          [&](Integer I, Integer J) { ExchangeItems(I, J); });
+      SortItems(L, R, [&](Integer I, Integer J) { return CompareAt(I, J, ADataComparer); });
     }
 
     TQvKeyDataType FKeyDataType = ktString;
@@ -201,7 +198,18 @@ class TQvKeyStrings : public TQvStrings<T>, public IQvKeyStrings<T> {
   static vcl::IPtr<IQvKeyStrings<T>> New() { return vcl::New<TQvKeyStrings<T>>(); }
 
   TQvKeyDataType GetKeyDataType() override { return Keys().KeyDataType(); }
-  void SetKeyDataType(TQvKeyDataType AValue) override { Keys().SetKeyDataType(AValue); }
+  /// A sorted list is sorted again by the new type.
+  void SetKeyDataType(TQvKeyDataType AValue) override {
+    if (AValue == Keys().KeyDataType()) return;
+    // Refused before the handlers are told of a sort.
+    VCL_ASSERT_MSG(AValue != ktUnknown && AValue != ktCurrency, u"Unsupported key data type");
+    Resorted([&] { Keys().SetKeyDataType(AValue); });
+  }
+  /// A sorted list is sorted again by the new case rule.
+  void SetCaseSensitive(vcl::Boolean AValue) override {
+    if (AValue == Keys().CaseSensitive()) return;
+    Resorted([&] { Keys().SetCaseSensitive(AValue); });
+  }
   Integer KeyCompare(const vcl::String& AKey1, const vcl::String& AKey2) override {
     return Keys().KeyCompare(AKey1, AKey2);
   }
@@ -232,6 +240,23 @@ class TQvKeyStrings : public TQvStrings<T>, public IQvKeyStrings<T> {
 
  private:
   TQvKeys& Keys() { return static_cast<TQvKeys&>(this->Items()); }
+
+  /// Changes how keys compare (AChange) and sorts a sorted list again by the new comparison, in one
+  /// update, so that the change handlers are told once it is sorted. A refused change leaves the list
+  /// as it was; a sort that fails half-way leaves it unsorted.
+  template <class F>
+  void Resorted(F&& AChange) {
+    if (!this->GetSorted() || this->GetCount() < 2) {
+      AChange();
+      return;
+    }
+    Keys().BeginUpdate();
+    vcl::TScopeExit endUpdate([&] { Keys().EndUpdate(); });
+    AChange();
+    Keys().SetSorted(false);
+    Sort(GetDataComparer());
+    Keys().SetSorted(true);
+  }
 };
 
 }  // namespace qrl

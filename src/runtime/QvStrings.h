@@ -218,8 +218,21 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   // ---- item access ----
   vcl::String GetString(Integer AIndex) override { return FItems->Get(AIndex); }
   void SetString(Integer AIndex, const vcl::String& Value) override { FItems->Put(AIndex, Value); }
-  T GetDataValue(Integer AIndex) override { return FDatavalues[Pos(AIndex)]; }
-  void SetDataValue(Integer AIndex, const T& Value) override { FDatavalues[Pos(AIndex)] = Value; }
+  T GetDataValue(Integer AIndex) override {
+    const size_t p = Pos(AIndex);
+    return p == NoPos ? T{} : FDatavalues[p];
+  }
+  void SetDataValue(Integer AIndex, const T& Value) override {
+    const size_t p = Pos(AIndex);
+    if (p != NoPos) {
+      FDatavalues[p] = Value;
+      return;
+    }
+    // A line a change handler added straight to the string list gets a value of its own now; the
+    // slot first, so that a refusal leaves nothing behind.
+    PutSlotQuietly(AIndex, FDatavalues.size());
+    FDatavalues.push_back(Value);
+  }
 
   // ---- properties ----
   Integer GetCount() override { return FItems->Count(); }
@@ -348,6 +361,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   }
 
   void Assign(const vcl::IPtr<IQvStrings<T>>& ASource) override {
+    VCL_ASSERT(ASource);  // before the entries go
     if (ASource.get() == static_cast<IQvStrings<T>*>(this)) return;
     Clear();
     AddGenericStrings(ASource);
@@ -371,11 +385,12 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
     const size_t p = Pos(AIndex);  // the index error comes before any change
     UpdateBlock([&] {
       FItems->Delete(AIndex);
+      if (p == NoPos) return;
       FDatavalues.erase(FDatavalues.begin() + static_cast<std::ptrdiff_t>(p));
       const Integer n = FItems->Count();
       for (Integer i = 0; i < n; ++i) {
-        const size_t q = Pos(i);
-        if (q > p) FItems->SetObjects(i, Slot(q - 1));
+        const size_t q = SlotPos(i);
+        if (q != NoPos && q > p) FItems->SetObjects(i, Slot(q - 1));
       }
     });
   }
@@ -413,7 +428,10 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
 
   Integer IndexOfData(const T& AValue) override {
     for (size_t p = 0; p < FDatavalues.size(); ++p) {
-      if (DefaultEquals(FDatavalues[p], AValue)) return FItems->IndexOfObject(Slot(p));
+      if (!DefaultEquals(FDatavalues[p], AValue)) continue;
+      // A value whose line a change handler deleted straight from the string list belongs to none.
+      const Integer i = FItems->IndexOfObject(Slot(p));
+      if (i >= 0) return i;
     }
     return -1;
   }
@@ -461,7 +479,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   TArray<T> ToDataValuesArray() override {
     TArray<T> r;
     r.reserve(FDatavalues.size());
-    for (Integer i = 0; i < GetCount(); ++i) r.push_back(FDatavalues[Pos(i)]);
+    for (Integer i = 0; i < GetCount(); ++i) r.push_back(GetDataValue(i));
     return r;
   }
 
@@ -504,9 +522,28 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   static vcl::TObject* Slot(size_t AP) noexcept {
     return reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(AP + 1));
   }
-  /// The data position of string AIndex (the list's index error for a bad index).
-  size_t Pos(Integer AIndex) const {
+  /// No data position: a line a change handler added straight to the string list it is told by
+  /// (its Sender). Such a line has the empty value until one is set.
+  static constexpr size_t NoPos = static_cast<size_t>(-1);
+  /// The position held in the slot of string AIndex (NoPos for an empty slot), while the values
+  /// are renumbered.
+  size_t SlotPos(Integer AIndex) const {
     return static_cast<size_t>(reinterpret_cast<intptr_t>(FItems->Objects(AIndex))) - 1;
+  }
+  /// The data position of string AIndex, or NoPos (the list's index error for a bad index).
+  size_t Pos(Integer AIndex) const {
+    const size_t p = SlotPos(AIndex);
+    return p < FDatavalues.size() ? p : NoPos;
+  }
+  /// Gives string AIndex the data position AP. This changes no string, so nobody is told.
+  void PutSlotQuietly(Integer AIndex, size_t AP) {
+    const vcl::TNotifyEvent changing = std::exchange(FItems->OnChanging, nullptr);
+    const vcl::TNotifyEvent changed = std::exchange(FItems->OnChange, nullptr);
+    vcl::TScopeExit restore([&] {
+      FItems->OnChanging = changing;
+      FItems->OnChange = changed;
+    });
+    FItems->SetObjects(AIndex, Slot(AP));
   }
 
   template <class Eq>
@@ -529,8 +566,8 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
     UpdateBlock([&] {
       const Integer n = FItems->Count();
       for (Integer i = 0; i < n; ++i) {
-        vcl::TObject* slot = FItems->Objects(i);
-        if (slot != nullptr && Pos(i) > AP) FItems->SetObjects(i, Slot(Pos(i) - 1));
+        const size_t q = SlotPos(i);
+        if (q != NoPos && q > AP) FItems->SetObjects(i, Slot(q - 1));
       }
     });
   }
@@ -550,13 +587,12 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   template <class F>
   void ReplaceAll(F&& AReplace) {
     UpdateBlock([&] {
+      const TArray<vcl::String> strings = FItems->ToStringArray();
+      const std::vector<vcl::TObject*> slots = FItems->ToObjectArray();
       vcl::TScopeExit renumber([&] {
-        // Every line the string list added itself has an empty slot; the lines are untouched when
-        // none has and their count is that of the values.
+        // The lines the string list took have empty slots; untouched lines keep their values.
+        if (FItems->ToObjectArray() == slots && FItems->ToStringArray() == strings) return;
         const Integer n = FItems->Count();
-        bool replaced = static_cast<size_t>(n) != FDatavalues.size();
-        for (Integer i = 0; i < n && !replaced; ++i) replaced = FItems->Objects(i) == nullptr;
-        if (!replaced) return;
         FDatavalues.assign(static_cast<size_t>(n), T{});
         for (Integer i = 0; i < n; ++i) FItems->SetObjects(i, Slot(static_cast<size_t>(i)));
       });

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -369,15 +371,17 @@ TEST(TStringListTest, ChangeEventsBracketEachChangeAndCollapseInsideUpdates) {
   EXPECT_EQ(rec.events, (std::vector<String>{u"changing 3", u"changed 0"}));
 }
 
+// A change handler that acts on its own list as it is told of a change to come.
+struct TActingOnChanging {
+  TStringList* List = nullptr;
+  void (*Act)(TStringList&) = nullptr;
+  void Changing(TObject*) { Act(*List); }
+};
+
 // A handler told before a change that changes its own list (the change under way holds a place or a
 // count taken before it was told) is refused, and the change it was told of does not happen; a handler
 // that refuses a change by raising leaves the list as it was, order rules included.
 TEST(TStringListTest, AHandlerToldBeforeAChangeCannotChangeItsOwnList) {
-  struct THandler {
-    TStringList* List = nullptr;
-    void (*Act)(TStringList&) = nullptr;
-    void Changing(TObject*) { Act(*List); }
-  };
   static const struct {
     const char* name;
     bool sorted;
@@ -423,8 +427,8 @@ TEST(TStringListTest, AHandlerToldBeforeAChangeCannotChangeItsOwnList) {
       Fill(list, {u"g", u"e", u"C", u"a"});
       if (change.sorted) list.SetSorted(true);
       const std::vector<String> before = Lines(list);
-      THandler told{&list, handler.act};
-      list.OnChanging = TNotifyEvent(&told, &THandler::Changing);
+      TActingOnChanging told{&list, handler.act};
+      list.OnChanging = TNotifyEvent(&told, &TActingOnChanging::Changing);
       EXPECT_ANY_THROW(change.change(list));
       list.OnChanging = nullptr;
       EXPECT_EQ(Lines(list), before);
@@ -434,6 +438,82 @@ TEST(TStringListTest, AHandlerToldBeforeAChangeCannotChangeItsOwnList) {
       for (Integer i = 0; i < list.Count(); ++i) EXPECT_EQ(list.IndexOf(list.Strings(i)), i);
       list.Add(u"f");  // the list goes on working
       EXPECT_EQ(list.Strings(list.IndexOf(u"f")), u"f");
+    }
+  }
+}
+
+// A sort's comparer that changes the list being sorted is refused, as the sort holds places taken
+// before: the sort ends with the error and the list keeps its lines, whatever their order.
+TEST(TStringListTest, ASortComparerCannotChangeTheListItSorts) {
+  static const struct {
+    const char* name;
+    void (*act)(TStringList&);
+  } rows[] = {
+      {"deletes", [](TStringList& AL) { AL.Delete(AL.Count() - 1); }},
+      {"adds", [](TStringList& AL) { AL.Add(u"x line long enough to live on the heap"); }},
+      {"clears", [](TStringList& AL) { AL.Clear(); }},
+      {"replaces a line", [](TStringList& AL) { AL.SetStrings(0, u"x"); }},
+      {"sets Sorted", [](TStringList& AL) { AL.SetSorted(true); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TStringList list;
+    for (const char16_t* s : {u"d", u"c", u"b", u"a", u"f", u"e"})
+      list.Add(String(s) + u" line long enough to live on the heap");
+    std::vector<String> before = Lines(list);
+    bool acted = false;
+    EXPECT_THROW(list.CustomSort([&](TStringList& AL, Integer AI, Integer AJ) {
+      if (!std::exchange(acted, true)) row.act(AL);
+      return CompareStr(AL.Strings(AI), AL.Strings(AJ));
+    }),
+                 EStringListError);
+    std::vector<String> after = Lines(list);
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(list.Sorted());
+    list.Sort();  // the list goes on working
+    list.Delete(0);
+    EXPECT_EQ(list.Count(), 5);
+  }
+}
+
+// A handler told before a change may not change the list's order rules either, also where that
+// reorders nothing yet (a list of one line): the change under way was placed by the old rules.
+TEST(TStringListTest, AHandlerToldBeforeAChangeCannotChangeTheOrderRules) {
+  static const struct {
+    const char* name;
+    std::initializer_list<const char16_t*> lines;
+    bool sorted;
+    void (*act)(TStringList&);
+  } rows[] = {
+      {"sets Sorted", {u"g"}, false, [](TStringList& AL) { AL.SetSorted(true); }},
+      {"sets Sorted of an empty list", {}, false, [](TStringList& AL) { AL.SetSorted(true); }},
+      {"clears Sorted", {u"g"}, true, [](TStringList& AL) { AL.SetSorted(false); }},
+      {"sets CaseSensitive of a sorted list",
+       {u"a"},
+       true,
+       [](TStringList& AL) { AL.SetCaseSensitive(true); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TStringList list;
+    list.SetDuplicates(dupAccept);
+    Fill(list, row.lines);
+    list.SetSorted(row.sorted);
+    const std::vector<String> before = Lines(list);
+    TActingOnChanging told{&list, row.act};
+    list.OnChanging = TNotifyEvent(&told, &TActingOnChanging::Changing);
+    EXPECT_THROW(list.Add(u"A"), EStringListError);
+    list.OnChanging = nullptr;
+    EXPECT_EQ(Lines(list), before);
+    EXPECT_EQ(list.Sorted(), row.sorted);
+    EXPECT_FALSE(list.CaseSensitive());
+    list.Add(u"A");
+    for (Integer i = 0; i < list.Count(); ++i) {
+      const Integer at = list.IndexOf(list.Strings(i));
+      ASSERT_GE(at, 0) << i;
+      EXPECT_EQ(CompareText(list.Strings(at), list.Strings(i)), 0) << i;
     }
   }
 }

@@ -1036,6 +1036,48 @@ class TPiecesStream : public vcl::TStream {
   size_t FLimit;
 };
 
+// A fill that replaces the document's tree (a load, CreateEmpty) or lets go of the document object
+// writes the tree it began with to its end, into a stream in memory or not; the object then holds
+// its new tree.
+TEST(XMLDOMDocumentTest, AFillReplacingTheTreeOrDroppingTheDocumentWritesTheTreeItBeganWith) {
+  static const struct {
+    const char* name;
+    void (*change)(IPtr<IQvXMLDOMDocument>&);
+    const char16_t* root;  // of the tree held afterwards; null: the object is gone
+  } rows[] = {
+      {"loads", [](IPtr<IQvXMLDOMDocument>& AD) { AD->LoadFromBytes(Bytes("<New/>"), true); }, u"New"},
+      {"creates an empty tree", [](IPtr<IQvXMLDOMDocument>& AD) { AD->CreateEmpty(u"New", u""); }, u"New"},
+      {"drops the document", [](IPtr<IQvXMLDOMDocument>& AD) { AD = nullptr; }, nullptr},
+  };
+  const auto build = [] {
+    IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
+    doc->CreateEmpty(u"Root", u"");
+    doc->AddChildElementWithText(u"Head", u"h");
+    doc->CreateChildElement(u"Rows");
+    return doc;
+  };
+  TBytes expected;
+  build()->SaveToBytes(expected, 65001);
+  for (const auto& row : rows) {
+    for (const bool inMemory : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (inMemory ? ", in memory" : ", not in memory"));
+      IPtr<IQvXMLDOMDocument> doc = build();
+      TPiecesStream pieces;
+      vcl::TMemoryStream memory;
+      vcl::TStream& out = inMemory ? static_cast<vcl::TStream&>(memory) : pieces;
+      doc->SaveToStreamFilling(out, 65001, [&] { row.change(doc); });
+      const TBytes written = inMemory ? TBytes(static_cast<const uint8_t*>(memory.Memory()),
+                                               static_cast<const uint8_t*>(memory.Memory()) + memory.Size())
+                                      : pieces.Bytes;
+      EXPECT_EQ(written, expected);
+      ASSERT_EQ(doc == nullptr, row.root == nullptr);
+      if (!doc) continue;
+      doc->OpenRoot();
+      EXPECT_EQ(doc->GetElementName(), row.root);
+    }
+  }
+}
+
 TEST(XMLDOMDocumentTest, AnyOtherStreamGetsTheBytesOfAMemoryStreamInBoundedPieces) {
   // Held rows of several shapes with escapes, an element holding a text longer than a piece, and
   // a document several pieces long.

@@ -300,6 +300,83 @@ TEST(QRLObjects, ObjectInAContextConnectsAndDisposes) {
   EXPECT_EQ(static_cast<qrl::TQvApplicationContext*>(ctx.get())->RefCount(), 1);
 }
 
+// A context that holds one object (as a context holds its add-ins).
+class THoldingContext : public vcl::TInterfacedObject, public qrl::IQvApplicationContext {
+  VCL_CLASS(THoldingContext, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, qrl::IQvApplicationContext)
+ public:
+  IPtr<IInterface> FHeld;
+  void GetExtension(const vcl::TGUID&, IPtr<IInterface>&) override {}
+  bool TryGetExtension(const vcl::TGUID&, IPtr<IInterface>&) override { return false; }
+  vcl::HRESULT QueryExtension(const vcl::TGUID&, IPtr<IInterface>&) override { return vcl::E_NOINTERFACE; }
+};
+
+// An object kept alive only by itself (until its disposal) or by its context.
+class TKeptAlive : public TLiving {
+  VCL_CLASS(TKeptAlive, TLiving)
+ public:
+  TKeptAlive(std::vector<std::string>* ALog, int* ADestroyed) : TLiving(ALog), FDestroyed(ADestroyed) {}
+  ~TKeptAlive() override { ++*FDestroyed; }
+  IPtr<IInterface> FSelf;
+
+ protected:
+  void DoDispose() override {
+    TLiving::DoDispose();
+    FSelf = nullptr;
+  }
+
+ private:
+  int* FDestroyed;
+};
+
+// Disposing of an object, or connecting it to another context, lets go of the last reference to it
+// (its own, or the context's it leaves): the step is finished first, and the object then destroyed
+// once.
+TEST(QRLObjects, AStepLettingGoOfTheLastReferenceFinishesBeforeTheObjectGoes) {
+  static const struct {
+    const char* name;
+    void (*setUp)(TKeptAlive&, IPtr<THoldingContext>&);
+    void (*step)(TKeptAlive&, const IPtr<THoldingContext>&);
+    std::vector<std::string> log;
+  } rows[] = {
+      {"Dispose dropping its own reference",
+       [](TKeptAlive& AObj, IPtr<THoldingContext>&) { AObj.FSelf = IPtr<IInterface>(vcl::Identity(&AObj)); },
+       [](TKeptAlive& AObj, const IPtr<THoldingContext>&) {
+         static_cast<qrl::IQvDisposable&>(AObj).Dispose();
+       },
+       {"dispose(alone)", "dispose(alone)"}},
+      {"ConnectToAppContext leaving the context that held it",
+       [](TKeptAlive& AObj, IPtr<THoldingContext>& AOld) {
+         AOld = vcl::New<THoldingContext>();
+         AOld->FHeld = IPtr<IInterface>(vcl::Identity(&AObj));
+         static_cast<qrl::IQvAppContext2&>(AObj).ConnectToAppContext(AOld);
+         AOld = nullptr;  // kept by the object, which it keeps
+       },
+       [](TKeptAlive& AObj, const IPtr<THoldingContext>& ANew) {
+         static_cast<qrl::IQvAppContext2&>(AObj).ConnectToAppContext(ANew);
+       },
+       {"connect", "connect", "dispose(connected)"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> log;
+    int destroyed = 0;
+    IPtr<THoldingContext> other;
+    TKeptAlive* object = nullptr;
+    {
+      IPtr<qrl::IQvDisposable> obj = vcl::New<TKeptAlive>(&log, &destroyed);
+      object = static_cast<TKeptAlive*>(obj.get());
+      row.setUp(*object, other);
+    }
+    ASSERT_EQ(destroyed, 0);
+    IPtr<THoldingContext> next = vcl::New<THoldingContext>();
+    row.step(*object, next);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(log, row.log);
+    EXPECT_EQ(next->RefCount(), 1) << "the object gone lets go of its context";
+  }
+}
+
 }  // namespace
 
 namespace {

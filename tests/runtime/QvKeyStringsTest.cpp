@@ -79,12 +79,77 @@ TEST(KeyStrings, AHandlerToldOfSortingFindsTheListSorted) {
   EXPECT_EQ(k->GetDataValue(at), 50);
 }
 
+// A sorted list whose keys come to compare otherwise (another case rule or key type) is sorted again
+// by the new comparison: every key is found at its place with its value, and a key already present
+// is not added twice.
+TEST(KeyStrings, ASortedListChangingItsComparisonSortsAgain) {
+  static const struct {
+    const char* name;
+    qrl::TQvKeyDataType type;
+    std::initializer_list<const char16_t*> keys;
+    void (*change)(qrl::IQvKeyStrings<vcl::NativeInt>&);
+    std::vector<String> sorted;
+  } rows[] = {
+      {"case",
+       qrl::ktASCIIString,
+       {u"c", u"B", u"a"},
+       [](qrl::IQvKeyStrings<vcl::NativeInt>& AK) { AK.SetCaseSensitive(true); },
+       {u"B", u"a", u"c"}},
+      {"case back",
+       qrl::ktASCIIString,
+       {u"c", u"B", u"a"},
+       [](qrl::IQvKeyStrings<vcl::NativeInt>& AK) {
+         AK.SetCaseSensitive(true);
+         AK.SetCaseSensitive(false);
+       },
+       {u"a", u"B", u"c"}},
+      {"key type",
+       qrl::ktString,
+       {u"9", u"10", u"2"},
+       [](qrl::IQvKeyStrings<vcl::NativeInt>& AK) { AK.SetKeyDataType(qrl::ktInteger); },
+       {u"2", u"9", u"10"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Keys k = Make(row.type, row.keys);
+    row.change(*k);
+    EXPECT_TRUE(k->GetSorted());
+    EXPECT_EQ(k->ToStringArray(), row.sorted);
+    for (Integer i = 0; i < k->GetCount(); ++i) {
+      const String key = k->GetString(i);
+      Integer at = -1;
+      EXPECT_TRUE(k->Find(key, at)) << vcl::StringToUtf8(key);
+      EXPECT_EQ(at, i);
+      EXPECT_EQ(k->IndexOf(key), i);
+      vcl::NativeInt original = 0;
+      for (const char16_t* s : row.keys) {
+        if (key == s) break;
+        ++original;
+      }
+      EXPECT_EQ(k->GetDataValue(i), original);
+    }
+    k->AddData(row.sorted.back(), 99);
+    EXPECT_EQ(k->GetCount(), static_cast<Integer>(row.sorted.size()));
+  }
+}
+
 TEST(KeyStrings, UnsupportedKeyTypesAreRefused) {
-  Keys k = Make(qrl::ktInteger, {}, false);
-  EXPECT_THROW(k->SetKeyDataType(qrl::ktCurrency), vcl::EAssertionFailed);
-  EXPECT_THROW(k->SetKeyDataType(qrl::ktUnknown), vcl::EAssertionFailed);
-  EXPECT_EQ(k->GetKeyDataType(), qrl::ktInteger) << "the previous type stays";
-  EXPECT_EQ(k->KeyCompare(u"9", u"10"), -1);
+  struct TCounter {
+    int Told = 0;
+    void Changed(vcl::TObject*) { ++Told; }
+  } counter;
+  for (const bool sorted : {false, true}) {
+    Keys k = Make(qrl::ktInteger, {u"10", u"2"}, sorted);
+    const std::vector<String> before = k->ToStringArray();
+    k->SetOnChange(vcl::TNotifyEvent(&counter, &TCounter::Changed));
+    EXPECT_THROW(k->SetKeyDataType(qrl::ktCurrency), vcl::EAssertionFailed);
+    EXPECT_THROW(k->SetKeyDataType(qrl::ktUnknown), vcl::EAssertionFailed);
+    k->SetOnChange(nullptr);
+    EXPECT_EQ(k->GetKeyDataType(), qrl::ktInteger) << "the previous type stays";
+    EXPECT_EQ(k->KeyCompare(u"9", u"10"), -1);
+    EXPECT_EQ(k->ToStringArray(), before);
+    EXPECT_EQ(counter.Told, 0) << "nobody is told of a refused change";
+  }
 }
 
 TEST(KeyStrings, FindAndFindExNeedASortedList) {
@@ -165,6 +230,31 @@ TEST(KeyStrings, EqualKeysFollowTheDataComparerWhenDuplicatesAreAccepted) {
   EXPECT_EQ(k->ToStringArray(), (std::vector<String>{u"1", u"1", u"2", u"2", u"2"}));
   EXPECT_EQ(k->ToDataValuesArray(), (std::vector<vcl::NativeInt>{1, 5, 3, 7, 9}));
   EXPECT_FALSE(k->GetSorted()) << "sorting does not mark the list sorted";
+}
+
+// A data comparer that deletes entries of the list it sorts is refused, and every remaining key keeps
+// its value.
+TEST(KeyStrings, ADataComparerCannotChangeTheListItSorts) {
+  class TDeleting : public vcl::TInterfacedObject, public qrl::IQvKeyStringsDataComparer {
+    VCL_INTERFACES(vcl::TInterfacedObject, qrl::IQvKeyStringsDataComparer)
+   public:
+    explicit TDeleting(qrl::IQvKeyStrings<vcl::NativeInt>* AList) : FList(AList) {}
+    Integer Compare(Integer, Integer) override {
+      FList->Delete(FList->GetCount() - 1);
+      return 0;
+    }
+
+   private:
+    qrl::IQvKeyStrings<vcl::NativeInt>* FList;
+  };
+  Keys k = TQvKeyStrings<vcl::NativeInt>::New();
+  k->SetDuplicates(vcl::dupAccept);
+  for (vcl::NativeInt v = 0; v < 6; ++v)
+    k->AddData(v % 2 ? u"same key, long enough for the heap" : u"another key, long enough for the heap", v);
+  EXPECT_THROW(k->Sort(vcl::New<TDeleting>(k.get())), vcl::EStringListError);
+  ASSERT_EQ(k->GetCount(), 6);
+  for (Integer i = 0; i < k->GetCount(); ++i)
+    EXPECT_EQ(k->GetString(i)[0] == u's', k->GetDataValue(i) % 2 == 1) << i;
 }
 
 }  // namespace

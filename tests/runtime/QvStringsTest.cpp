@@ -263,6 +263,63 @@ TEST(QvStringsTest, EntriesAHandlerChangesAsAStringIsAddedKeepValuesOfTheirOwn) 
   }
 }
 
+// A change handler is told by the inner string list (its Sender) and may change that list itself: a
+// line it adds there has the empty value until one is set, one it deletes takes its value out of
+// the look-ups, and every entry can still be read, set, found and deleted.
+TEST(QvStringsTest, LinesAHandlerChangesThroughItsSenderLeaveEveryEntryUsable) {
+  struct THandler {
+    void (*Act)(vcl::TStrings&) = nullptr;
+    bool Done = false;
+    void Changed(vcl::TObject* Sender) {
+      if (!std::exchange(Done, true)) Act(*static_cast<vcl::TStrings*>(Sender));
+    }
+  };
+  static const struct {
+    const char* name;
+    void (*act)(vcl::TStrings&);
+    S strings;
+    V values;  // after the handler
+  } rows[] = {
+      {"adds", [](vcl::TStrings& AL) { AL.Add(u"x"); }, {u"a", u"b", u"x"}, {1, 2, 0}},
+      {"inserts", [](vcl::TStrings& AL) { AL.Insert(0, u"x"); }, {u"x", u"a", u"b"}, {0, 1, 2}},
+      {"deletes", [](vcl::TStrings& AL) { AL.Delete(0); }, {u"b"}, {2}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto list = Make({{u"a", 1}});
+    THandler told{row.act};
+    list->SetOnChange(vcl::TNotifyEvent(&told, &THandler::Changed));
+    list->AddData(u"b", 2);
+    list->SetOnChange(nullptr);
+    ASSERT_TRUE(told.Done);
+    EXPECT_EQ(list->ToStringArray(), row.strings);
+    EXPECT_EQ(list->ToDataValuesArray(), row.values);
+    for (Integer i = 0; i < list->GetCount(); ++i) EXPECT_EQ(list->GetDataValue(i), row.values[i]) << i;
+    EXPECT_EQ(list->IndexOfData(2), list->IndexOf(u"b"));
+    EXPECT_EQ(list->IndexOfData(1), list->IndexOf(u"a"));
+    list->SetDataValue(list->IndexOf(u"b"), 1);  // the value a deleted line held, too
+    EXPECT_EQ(list->IndexOfData(1), list->IndexOf(u"a") >= 0 ? list->IndexOf(u"a") : list->IndexOf(u"b"));
+    const Integer n = list->GetCount();
+    for (Integer i = 0; i < n; ++i) list->SetDataValue(i, 10 + i);
+    for (Integer i = 0; i < n; ++i) EXPECT_EQ(list->IndexOfData(10 + i), i);
+    list->AddData(u"z", 9);
+    list->Delete(0);
+    V expected;
+    for (Integer i = 1; i < n; ++i) expected.push_back(10 + i);
+    expected.push_back(9);
+    EXPECT_EQ(list->ToDataValuesArray(), expected);
+    while (list->GetCount() > 0) list->Delete(list->GetCount() - 1);
+  }
+}
+
+// Assigning no list is refused before the entries are cleared.
+TEST(QvStringsTest, AssignOfNoListKeepsTheEntries) {
+  auto list = Make({{u"a", 1}});
+  EXPECT_THROW(list->Assign(nullptr), vcl::EAssertionFailed);
+  EXPECT_EQ(list->ToStringArray(), (S{u"a"}));
+  EXPECT_EQ(list->ToDataValuesArray(), (V{1}));
+}
+
 TEST(QvStringsTest, NameValueFormsKeepOrDropValues) {
   auto list = Make({{u"k=1", 10}, {u"m=2", 20}});
   list->SetValue(u"k", u"5");
