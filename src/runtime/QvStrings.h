@@ -636,10 +636,11 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
     std::vector<T> gone;  // the values replaced go once the list is whole again (as in Clear)
     UpdateBlock([&] {
       const TArray<vcl::String> strings = FItems->ToStringArray();
-      const std::vector<vcl::TObject*> slots = FItems->ToObjectArray();
+      // ("objects", not "slots": the Qt plugin's sources see this header with Qt's keyword macros.)
+      const std::vector<vcl::TObject*> objects = FItems->ToObjectArray();
       vcl::TScopeExit renumber([&] {
         // The lines the string list took have empty slots; untouched lines keep their values.
-        if (FItems->ToObjectArray() == slots && FItems->ToStringArray() == strings) return;
+        if (FItems->ToObjectArray() == objects && FItems->ToStringArray() == strings) return;
         const Integer n = FItems->Count();
         gone.swap(FDatavalues);
         FDatavalues.assign(static_cast<size_t>(n), T{});
