@@ -233,7 +233,9 @@ void TQvMenuMerger::Merge(vcl::TComponent* AOwner, vcl::TMenu* ATargetMenu, vcl:
   FPreviouslyMenusList.push_back(std::move(info));
   vcl::TScopeExit undo([&] { UnMerge(ATargetMenu->Items()); });
   BackupLevel(record.OldMenu(), ATargetMenu->Items(), record.OldMenuCode());
-  MergeLevel(AOwner, ATargetMenu->Items(), ASourceMenu->Items(), record);
+  // A menu merged into itself already shows all it would take; copying its unnamed items into the
+  // level being walked would never end. The merge is recorded all the same, for the UnMerge to come.
+  if (ASourceMenu != ATargetMenu) MergeLevel(AOwner, ATargetMenu->Items(), ASourceMenu->Items(), record);
   undo.Dismiss();
 }
 

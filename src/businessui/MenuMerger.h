@@ -90,7 +90,7 @@ class TQvMenuMerger : public qcl::TQvMenuMergerBase {
 
   /// Records ATargetMenu's tree and merges ASourceMenu's items into it; the copies are owned by
   /// AOwner. Raises EAssertionFailed without AOwner; any failure on the way undoes the merge and
-  /// goes on to the caller.
+  /// goes on to the caller. A menu merged into itself stays as it is (the merge is recorded).
   void Merge(vcl::TComponent* AOwner, vcl::TMenu* ATargetMenu, vcl::TMenu* ASourceMenu) override;
   /// Undoes the current merge of the menu whose root item is AItems; nothing without one.
   void UnMerge(vcl::TMenuItem* AItems) override;

@@ -14,9 +14,14 @@ void TQvCustomSiteRequest::Answer() {
 }
 
 void TQvValidateRequest::SetParams(const core::TQvParameters* AParams) {
-  if (AParams == &FParams) return;  // its own tree: clearing it first would lose it
-  FParams.Clear();
-  if (AParams) FParams.Assign(AParams);
+  if (AParams == &FParams) return;
+  if (!AParams) {
+    FParams.Clear();
+    return;
+  }
+  // Assign takes its copies before it lets anything go: a list of the request's own tree (a
+  // member, at any depth) is copied, not freed by a clearing first.
+  FParams.Assign(AParams);
 }
 
 vcl::IPtr<core::IQvValidateRequest> ValidateRequestOf(const vcl::TMessage& AMessage) {

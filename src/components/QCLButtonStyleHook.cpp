@@ -1,6 +1,8 @@
 // The push button's style hook.
 #include "components/QCLButtonStyleHook.h"
 
+#include <algorithm>
+
 #include "components/QCLControls.h"
 #include "components/QCLEdit.h"
 #include "components/QCLGroupBox.h"
@@ -68,6 +70,10 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
                                  : alignment == vcl::taRightJustify ? vcl::tfRight
                                                                     : vcl::tfCenter;
   if (auto* push = dynamic_cast<vcl::TButton*>(control); push && PaintImageAndOwnLook(ACanvas, *push, r, align, isDefault)) return;
+  // What the image leaves of the face: the caption keeps clear of it, however it is aligned.
+  TRect free = control->ClientRect();
+  if (auto* push = dynamic_cast<vcl::TButton*>(control))
+    if (const vcl::TButtonParts parts = push->Parts(r); parts.HasImage) free = parts.Caption;
   const bool marked = (button && enabled && isDefault) || focused;
   if (link) {
     if (marked || FMouseIn) {
@@ -89,6 +95,8 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
     text.Left = button->CaptionLeft();
     text.Right = button->CaptionRight();
   }
+  text = TRect{std::max(text.Left, free.Left), std::max(text.Top, free.Top), std::min(text.Right, free.Right),
+               std::min(text.Bottom, free.Bottom)};
   ACanvas.Font()->Assign(*control->Font());
   ACanvas.Brush()->SetStyle(vcl::bsClear);
   auto* pushButton = dynamic_cast<vcl::TButton*>(control);
@@ -115,8 +123,10 @@ void TQCLButtonStyleHook::Paint(vcl::TCanvas& ACanvas) {
   // ends that far from the caption's right limit.
   TRect t = text;
   const vcl::Integer offset = button ? button->LeftJustifyCaptionOffset() : 10;
-  if (!button) t.Left = 10;
-  else if (alignment == vcl::taLeftJustify) t.Left = offset;
+  if (!button)
+    t.Left = std::max<vcl::Integer>(10, free.Left);
+  else if (alignment == vcl::taLeftJustify)
+    t.Left = std::max(offset, free.Left);
   else if (alignment == vcl::taRightJustify) t.Right -= offset;
   else t.Left += 2;
   if (wrap) {

@@ -3,7 +3,8 @@
 // the named colour "acl_ControlSecondaryColorFull" around the default or focused button, and the
 // link look of a button whose PaintStyle is bpsLinkStyle (an underlined caption in a named colour,
 // framed while it is default, focused or under the mouse). The button's image (Images with
-// ImageIndex) stands at the face's left; a command link shows the style's arrow glyph (without an
+// ImageIndex) stands at the face's left, and the caption, however aligned, keeps clear of it; a
+// command link shows the style's arrow glyph (without an
 // image), its caption at 12 points (bold while default) and its note under it; a split button its
 // caption clear of the drop-down part, which shows the pressed face while it is pressed and a line
 // and an arrow in the caption's colour. A command

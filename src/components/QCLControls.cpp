@@ -223,9 +223,28 @@ void TQCLCustButton::SetDrawTransparentBorder(bool AValue) {
   Invalidate();
 }
 
+namespace {
+
+/// AControl lies in a dialog's button bar: its parent is the bar, or a default-coloured panel that
+/// lies in one (the panels that hold the bar's buttons on the right or on the left).
+bool InButtonBar(const vcl::TControl* AControl) {
+  for (const vcl::TWinControl* p = AControl->Parent(); p; p = p->Parent()) {
+    const auto* panel = dynamic_cast<const TQCLCustPanel*>(p);
+    if (!panel) return false;
+    if (panel->BottomInModalDialog()) return true;
+    if (panel->PanelColorScheme() != pcDefault) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 vcl::TColor TQCLCustPanel::GetBackgroundColor() {
   const bool styles = vcl::StyleServices()->Enabled();
-  const bool titleBand = FBottomInModalDialog || FColorScheme == pcFormTitleBackground;
+  // A default-coloured panel inside a button bar is part of the bar: it takes the bar's colour, so
+  // the bar shows no strip of another colour around its buttons.
+  const bool titleBand = FBottomInModalDialog || FColorScheme == pcFormTitleBackground ||
+                         (FColorScheme == pcDefault && InButtonBar(this));
   if (styles && (titleBand || FColorScheme == pcDefault)) {
     // Under the system style such a panel takes the face of what it lies on: a tab sheet's body or
     // the button face, whatever its Color.

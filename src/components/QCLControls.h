@@ -170,7 +170,9 @@ class TQCLCustPanel : public vcl::TCustomPanel, public TQCLOverlappedContainer, 
   /// The panel's effective background. With styles on, pcDefault, pcFormTitleBackground and a
   /// modal dialog's button bar (whatever its scheme) are, under the system style, the tab sheet's
   /// body on a tab sheet and the button face elsewhere, whatever Color says; under a custom style
-  /// they take "acl_PanelBottomInModalDialog" (button bar, title band) or "acl_PanelColorDefault". Otherwise by the scheme: pcTransparent the parent's background;
+  /// they take "acl_PanelBottomInModalDialog" (button bar, title band, and a pcDefault panel inside
+  /// a button bar, directly or through other pcDefault panels) or "acl_PanelColorDefault". Otherwise
+  /// by the scheme: pcTransparent the parent's background;
   /// pcStyleDefined the colour last read for ColorStyleDefName; pcTabSheetGray clAppWorkSpace with
   /// styles off, else "acl_PanelTabSheetGrayColor"; pcWizardWhite white with styles off, else
   /// "acl_PanelColorWizardWhite"; the others Color. Named colours come from the style manager

@@ -309,8 +309,10 @@ void TQCLMessageBoxForm::Layout() {
   FLabel->SetBounds(CFxDPIScaling::Scale(25) + iconWidth + CFxDPIScaling::Scale(10),
                     std::max(CFxDPIScaling::Scale(25), (height - bottom - textHeight) / 2), textWidth + 1, textHeight);
   FBottomPanel->BottomInModalDialogAdjust();
-  if (FClientPanel->Height() < textHeight) {
-    // A text taller than the screen scrolls: a box from the label's place to the panel's edges.
+  if (FLabel->Top() + textHeight > FClientPanel->ClientHeight()) {
+    // A text that does not fit below its top margin (the box was cut to the screen's height)
+    // scrolls: a box from the label's place to the panel's edges, so no line is lost under the
+    // buttons.
     FScrollBox = new TQCLScrollBox(this);
     FScrollBox->SetName(u"ScrollBox");
     FScrollBox->SetColor(FClientPanel->Color());

@@ -636,6 +636,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
     std::vector<T> gone;  // the values replaced go once the list is whole again (as in Clear)
     UpdateBlock([&] {
       const TArray<vcl::String> strings = FItems->ToStringArray();
+      // ("objects", not "slots": the Qt plugin's sources see this header with Qt's keyword macros.)
       const std::vector<vcl::TObject*> objects = FItems->ToObjectArray();
       vcl::TScopeExit renumber([&] {
         // The lines the string list took have empty slots; untouched lines keep their values.

@@ -278,6 +278,21 @@ TEST_F(MenuMergerTest, UnMergeAllRaisesWhileAMergeIsRecorded) {
   EXPECT_NO_THROW(FTarget->UnMergeAll());
 }
 
+// A menu merged into itself already shows every item it would take: it stays as it is, an unnamed
+// separator included, and the merge is still recorded, so the caller's UnMerge pairs with it.
+TEST_F(MenuMergerTest, AMenuMergedIntoItselfStaysAsItIs) {
+  auto* separator = new TMenuItem(&FOwner);
+  separator->SetCaption(u"-");
+  FTarget->Items()->Insert(1, separator);
+  const std::string before = Snapshot(FTarget->Items());
+  FTarget->Merge(FTarget);
+  EXPECT_EQ(Snapshot(FTarget->Items()), before);
+  EXPECT_THROW(FTarget->UnMergeAll(), vcl::Exception) << "the merge is recorded";
+  FTarget->UnMerge();
+  EXPECT_EQ(Snapshot(FTarget->Items()), before);
+  EXPECT_NO_THROW(FTarget->UnMergeAll());
+}
+
 TEST_F(MenuMergerTest, FreeingAMenuWithMergesLeftUndoesThemWithoutRaising) {
   TMenuItem* a = Add(FSource->Items(), u"miA", u"A");
   FTarget->Merge(FSource);

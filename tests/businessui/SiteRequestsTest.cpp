@@ -56,6 +56,9 @@ TEST(SiteRequests, SetParamsTakesACopy) {
   request->SetParams(own);  // its own tree: nothing is lost
   EXPECT_EQ(own->ParamAsString(u"_ID", u""), u"0800");
   EXPECT_EQ(own->ParamByName(u"Sub")->AsList()->ParamAsInteger(u"N", 0), 7);
+  request->SetParams(own->ParamByName(u"Sub")->AsList());  // a list of its own tree: its copy is taken first
+  EXPECT_EQ(own->ParamAsInteger(u"N", 0), 7);
+  EXPECT_EQ(own->ParamByName(u"_ID"), nullptr);
   request->SetParams(nullptr);
   EXPECT_EQ(own->Count(), 0);
 }

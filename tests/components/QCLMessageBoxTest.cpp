@@ -5,6 +5,7 @@
 #include "components/DialogWaitWinBoard.h"
 #include "components/QCLDialog.h"
 #include "components/QCLMessageBoxForm.h"
+#include "components/QCLScrollBox.h"
 #include "ui/Clipbrd.h"
 #include "ui/StdCtrls.h"
 #include "ui/WindowHandles.h"
@@ -330,18 +331,21 @@ TEST_F(MessageBoxTest, ABoxOpensOnTheMonitorOfTheActiveForm) {
   EXPECT_EQ(plain.Position(), vcl::poScreenCenter);
 }
 
+/// A shown form that a box is to open over (the active form, on its monitor).
+std::unique_ptr<vcl::TForm> ShownActiveForm() {
+  auto active = std::make_unique<vcl::TForm>(nullptr);
+  active->SetBounds(100, 100, 600, 400);
+  active->Show();
+  return active;
+}
+
 // A word too long for any line (a path, a key) makes no box wider than the screen: its buttons stay
 // where the user can click them, with or without an active form to centre on.
 TEST_F(MessageBoxTest, AWordLongerThanTheScreenKeepsTheButtonsOnTheScreen) {
   const String word(700, u'X');
   for (const bool withActive : {false, true}) {
     SCOPED_TRACE(withActive ? "over an active form" : "alone");
-    std::unique_ptr<vcl::TForm> active;
-    if (withActive) {
-      active = std::make_unique<vcl::TForm>(nullptr);
-      active->SetBounds(100, 100, 600, 400);
-      active->Show();
-    }
+    const std::unique_ptr<vcl::TForm> active = withActive ? ShownActiveForm() : nullptr;
     qcl::TQCLMessageBoxForm box(u"Chyba", u"Soubor " + word + u" nelze načíst.", u"", core::mdError,
                                 core::mdbOkCancel, 0, 0, 0);
     vcl::TRect ok{}, cancel{};
@@ -361,6 +365,32 @@ TEST_F(MessageBoxTest, AWordLongerThanTheScreenKeepsTheButtonsOnTheScreen) {
       EXPECT_LE(r.Right, screen.Right);
     }
     EXPECT_LE(box.Width(), screen.Width());
+  }
+}
+
+// A text a little lower than the screen: below the label's top margin it does not fit, and it
+// scrolls, instead of having its last lines cut off under the buttons - alone on the screen, and
+// cut to the work area of an active form's monitor.
+TEST_F(MessageBoxTest, ATextThatDoesNotFitBelowItsMarginScrolls) {
+  for (const bool withActive : {false, true}) {
+    SCOPED_TRACE(withActive ? "over an active form" : "alone");
+    const std::unique_ptr<vcl::TForm> active = withActive ? ShownActiveForm() : nullptr;
+    bool fitted = false, scrolled = false;
+    for (int lines = 64; lines <= 82; ++lines) {
+      String text;
+      for (int i = 1; i <= lines; ++i) text += u"Řádek " + vcl::IntToStr(i) + u"\r\n";
+      qcl::TQCLMessageBoxForm box(u"Chyba", text + u"Poslední řádek", u"", core::mdError, core::mdbOk, 0, 0,
+                                  0);
+      qcl::TQCLLabel* label = box.MessageLabel();
+      if (box.ScrollBox()) {
+        scrolled = true;
+        EXPECT_EQ(label->Parent(), box.ScrollBox()) << lines;
+      } else {
+        fitted = true;
+        EXPECT_LE(label->Top() + label->Height(), box.ClientPanel()->ClientHeight()) << lines << " lines";
+      }
+    }
+    EXPECT_TRUE(fitted && scrolled) << "the texts reach both sides of the screen's height";
   }
 }
 

@@ -19,30 +19,32 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/ScopeGuard.h"
 #include "components/FolderDialog.h"
-#include "components/QALVirtualStringTree.h"
 #include "components/ImageListACe.h"
 #include "components/InputDialog.h"
 #include "components/ModalDialog.h"
-#include "components/QCLComboBox.h"
-#include "components/QCLComboButton.h"
+#include "components/QALVirtualStringTree.h"
 #include "components/QCLBevel.h"
 #include "components/QCLCheckBox.h"
+#include "components/QCLComboBox.h"
+#include "components/QCLComboButton.h"
 #include "components/QCLControls.h"
 #include "components/QCLForm.h"
 #include "components/QCLGroupBox.h"
 #include "components/QCLLabel.h"
 #include "components/QCLListBox.h"
 #include "components/QCLMemo.h"
-#include "components/QCLSplitter.h"
-#include "components/QCLTreeView.h"
+#include "components/QCLMessageBoxForm.h"
 #include "components/QCLPageControlStyleHook.h"
 #include "components/QCLPopupMenu.h"
 #include "components/QCLRadioButton.h"
 #include "components/QCLRadioGroup.h"
 #include "components/QCLScrollingStyleHook.h"
+#include "components/QCLSplitter.h"
+#include "components/QCLTreeView.h"
 #include "components/QvEdit.h"
 #include "components/QvPageControl.h"
 #include "components/QvStringGrid.h"
@@ -877,6 +879,53 @@ TEST_F(QtStyle, EveryDialogInTheStyleHasTheWindowManagersFrame) {
   }
 }
 
+// A dialog's button bar is one colour under the style: the panels inside it that hold its buttons (the
+// modal dialog's and the input query's right-hand panel, the message box's panel with the copy button)
+// show the bar's colour, not the colour of a panel elsewhere, so the bar shows no lighter strip.
+TEST_F(QtStyle, TheInnerPanelsOfADialogsButtonBarShowTheBarsColour) {
+  FStyles->SetZefaStyle();
+  ASSERT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
+  ASSERT_NE(Named(u"acl_PanelBottomInModalDialog"), Named(u"acl_PanelColorDefault"));
+  const struct {
+    const char* What;
+    std::function<vcl::TForm*()> Make;
+    std::function<vcl::TWinControl*(vcl::TForm*)> Bar;
+    const char16_t* Inner;
+  } dialogs[] = {
+      {"modal dialog", [] { return new qcl::TModalDialog(nullptr); },
+       [](vcl::TForm* AForm) { return static_cast<qcl::TModalDialog*>(AForm)->pnBottom; }, u"pnButtons"},
+      {"input query", [] { return new qcl::TQvInputDialog(nullptr); },
+       [](vcl::TForm* AForm) { return static_cast<qcl::TQvInputDialog*>(AForm)->pnBottom; }, u"pnButtons"},
+      {"message box",
+       [] {
+         return new qcl::TQCLMessageBoxForm(u"Dotaz", u"Pokračovat?", u"", core::mdConfirm, core::mdbYesNo, 0,
+                                            0, 0);
+       },
+       [](vcl::TForm* AForm) { return static_cast<qcl::TQCLMessageBoxForm*>(AForm)->BottomPanel(); },
+       u"ButtonsLeftPanel"},
+  };
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.What);
+    vcl::TForm* form = d.Make();
+    vcl::TScopeExit freeForm([form] { form->Free(); });
+    if (form->Name().empty()) form->SetName(u"BarDialog");
+    form->Show();
+    Settle();
+    vcl::TWinControl* bar = d.Bar(form);
+    vcl::TWinControl* inner = nullptr;
+    for (vcl::Integer i = 0; i < bar->ControlCount(); ++i)
+      if (bar->Controls(i)->Name() == d.Inner) inner = dynamic_cast<vcl::TWinControl*>(bar->Controls(i));
+    ASSERT_NE(inner, nullptr);
+    ASSERT_GT(inner->Width(), 2);
+    const QImage picture = TopWidget(form->Name())->grab().toImage();
+    // Beside the inner panel, the bar itself.
+    const vcl::Integer barX = inner->Left() > 0 ? inner->Left() - 2 : inner->Left() + inner->Width() + 2;
+    EXPECT_EQ(PixelAt(picture, form, bar, {barX, 1}), Named(u"acl_PanelBottomInModalDialog"));
+    EXPECT_EQ(PixelAt(picture, form, inner, {1, 1}), Named(u"acl_PanelBottomInModalDialog"));
+    form->Hide();
+  }
+}
+
 // Push buttons with an image, a command link with its note and a split button, in the system look
 // (the visual layer paints them) and under the platform's style (the button hook does).
 TEST_F(QtStyle, ButtonsWithAnImageACommandLinkAndASplitButtonInBothLooks) {
@@ -925,6 +974,68 @@ TEST_F(QtStyle, ButtonsWithAnImageACommandLinkAndASplitButtonInBothLooks) {
     // The image's inner square, 3 pixels in from the face's left and centred.
     const vcl::Integer face = styled ? 1 : 0;
     EXPECT_EQ(PixelAt(shot, &form, pictured, {face + 3 + 8, 15}), static_cast<TColor>(vcl::ColorToRGB(vcl::clYellow)));
+  }
+}
+
+// A button with an image and a caption wider than the rest of its face, aligned left, centred or
+// right, as a push button and as a link: the caption keeps clear of the image, which shows whole
+// (only its own green and yellow) in both looks.
+TEST_F(QtStyle, ACaptionKeepsClearOfTheButtonsImage) {
+  auto* images = new qcl::TQCLImageList;
+  vcl::TScopeExit freeImages([images] { vcl::TComponent::Free(images); });
+  images->SetSize(16, 16);
+  vcl::TBitmap picture16;
+  picture16.SetSize(16, 16);
+  picture16.Canvas()->Brush()->SetColor(vcl::clGreen);
+  picture16.Canvas()->FillRect(vcl::TRect{0, 0, 16, 16});
+  picture16.Canvas()->Brush()->SetColor(vcl::clYellow);
+  picture16.Canvas()->FillRect(vcl::TRect{4, 4, 12, 12});
+  images->AddMasked(&picture16, 0xFF00FF);
+  const TColor green = static_cast<TColor>(vcl::ColorToRGB(vcl::clGreen));
+  const TColor yellow = static_cast<TColor>(vcl::ColorToRGB(vcl::clYellow));
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "the platform's style" : "the system look");
+    if (styled)
+      FStyles->SetZefaStyle();
+    else
+      FStyles->SetSystemStyle(false);
+    vcl::TForm form(nullptr);
+    form.SetName(u"PicturedButtons");
+    form.SetBounds(100, 100, 330, 150);
+    std::vector<qcl::TQvButton*> buttons;
+    const vcl::TAlignment alignments[] = {vcl::taLeftJustify, vcl::taCenter, vcl::taRightJustify};
+    for (const qcl::TQCLPaintStyle look : {qcl::bpsButtonStyle, qcl::bpsLinkStyle})
+      for (size_t i = 0; i < std::size(alignments); ++i) {
+        auto* button = new qcl::TQvButton(&form);
+        button->SetParent(&form);
+        button->SetBounds(look == qcl::bpsButtonStyle ? 10 : 170, 10 + static_cast<vcl::Integer>(i) * 35, 140,
+                          30);
+        button->SetCaption(u"Uložit změny dokladu");
+        button->SetCaptionAlignment(alignments[i]);
+        button->SetPaintStyle(look);
+        button->SetImages(images);
+        button->SetImageIndex(0);
+        button->SetTabStop(false);  // no focus frame across the image
+        buttons.push_back(button);
+      }
+    form.Show();
+    Settle();
+    ASSERT_TRUE(Shot(u"PicturedButtons",
+                     styled ? "style_zefa_pictured_buttons.png" : "style_system_pictured_buttons.png"));
+    const QImage shot = TopWidget(u"PicturedButtons")->grab().toImage();
+    for (qcl::TQvButton* button : buttons) {
+      SCOPED_TRACE(std::to_string(button->Top()) +
+                   (button->PaintStyle() == qcl::bpsLinkStyle ? " link" : " button"));
+      const vcl::TButtonParts parts = button->Parts(button->ClientRect());
+      ASSERT_TRUE(parts.HasImage);
+      int foreign = 0;
+      for (vcl::Integer y = 1; y < 15; ++y)
+        for (vcl::Integer x = 1; x < 15; ++x) {
+          const TColor at = PixelAt(shot, &form, button, {parts.ImageAt.X + x, parts.ImageAt.Y + y});
+          foreign += at != green && at != yellow;
+        }
+      EXPECT_EQ(foreign, 0) << "pixels of the caption over the image";
+    }
   }
 }
 
