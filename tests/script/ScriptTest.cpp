@@ -163,8 +163,9 @@ TEST_F(ScriptFixture, OnErrorFiresOnceWithTheInnermostPosition) {
       {"Modify", [](TfsScript& AProg) { AProg.Modify(u"Seen", u"Seen + 1"); }},
       {"CallFunction", [](TfsScript& AProg) { AProg.CallFunction(u"Look", vcl::VarArrayOf({})); }},
   };
-  for (const auto& [name, work] : inHandler) {
-    SCOPED_TRACE(name);
+  for (const auto& row : inHandler) {
+    const auto& work = row.second;  // a lambda may not take a structured binding (clang 14)
+    SCOPED_TRACE(row.first);
     std::vector<ErrorReport> reports;
     FHost.OnError = [&](TfsScript*, const vcl::String& AUnit, const vcl::String& APos,
                         const vcl::String& AMsg) {
