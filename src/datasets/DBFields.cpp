@@ -612,7 +612,10 @@ TDateTime TDateTimeField::GetAsDateTime() const {
 }
 
 void TDateTimeField::SetAsDateTimeValue(TDateTime AValue) {
-  if (!std::isfinite(AValue)) InvalidValue();
+  // From 2^53 days on a double holds no fraction of a day and no longer every day; far before that it
+  // is beyond every calendar. Refused before it becomes a day number, which it may not fit.
+  constexpr double kDaysHeldExactly = 9007199254740992.0;
+  if (!std::isfinite(AValue) || std::fabs(AValue) >= kDaysHeldExactly) InvalidValue();
   const TStamp s = ToStamp(AValue);
   switch (DataType()) {
     case ftDate:

@@ -116,6 +116,15 @@ TEST(Field, OutOfRangeAndUnconvertibleValuesAreRefused) {
   TOneField when(vcl::ftDate);
   EXPECT_THROW(when.Field->SetAsFloat(-700000), vcl::EDatabaseError);  // before day 1
   EXPECT_THROW(when.Field->SetAsBytes({1}), vcl::EDatabaseError);
+  // Beyond every calendar, and beyond a whole number of days a double holds exactly: refused as it is
+  // given, never converted to a day number first.
+  for (const vcl::TFieldType type : {vcl::ftDate, vcl::ftTime, vcl::ftDateTime}) {
+    for (const double value : {1e300, -1e300, 1e19}) {
+      TOneField far(type);
+      EXPECT_THROW(far.Field->SetAsFloat(value), vcl::EDatabaseError) << value;
+      EXPECT_TRUE(far.Field->IsNull());
+    }
+  }
   TOneField text(vcl::ftWideString, 5);
   text.Field->SetAsString(u"abc");
   EXPECT_THROW(text.Field->AsInteger(), vcl::EConvertError);
