@@ -100,10 +100,12 @@ class TQvHashTable {
     return result;
   }
 
-  /// Removes every entry; the slot array keeps its size.
+  /// Removes every entry; the slot array keeps its size. The entries go once the table is empty
+  /// and whole: the going of a value may add or remove entries.
   void Clear() {
-    for (TSlot& s : FSlots)
-      if (s.Hash != 0) s = TSlot{};
+    if (FCount == 0) return;
+    std::vector<TSlot> gone(FSlots.size());
+    gone.swap(FSlots);
     FCount = 0;
   }
 
