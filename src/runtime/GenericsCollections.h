@@ -543,8 +543,10 @@ class TQvHashEnumerator {
     FIndex = next;
     return true;
   }
-  /// The current pair, key or value; valid until the collection changes.
+  /// The current pair, key or value; valid until the collection changes. Where the collection no
+  /// longer holds it (removed, cleared, the table shrunk), "Argument out of range".
   const auto& GetCurrent() const {
+    if (!FTable->Used(FIndex)) RaiseArgumentOutOfRange();
     const TPair<K, V>& item = FTable->At(FIndex);
     if constexpr (APart == 0) return item;
     else if constexpr (APart == 1) return item.Key;

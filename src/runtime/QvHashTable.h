@@ -43,6 +43,10 @@ class TQvHashTable {
     while (i < n && FSlots[static_cast<size_t>(i)].Hash == 0) ++i;
     return i;
   }
+  /// True when slot ASlot exists and holds an entry.
+  bool Used(Integer ASlot) const noexcept {
+    return ASlot >= 0 && ASlot < SlotCount() && FSlots[static_cast<size_t>(ASlot)].Hash != 0;
+  }
   /// The entry of a used slot.
   TItem& At(Integer ASlot) noexcept { return FSlots[static_cast<size_t>(ASlot)].Item; }
   const TItem& At(Integer ASlot) const noexcept { return FSlots[static_cast<size_t>(ASlot)].Item; }

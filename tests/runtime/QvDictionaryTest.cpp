@@ -171,6 +171,40 @@ TEST(QvDictionary, KeysValuesAndEnumeratorsOutliveTheLastReference) {
   EXPECT_EQ(n, 5);
 }
 
+TEST(QvDictionary, AnEnumeratorWhoseEntryIsGoneRaisesInsteadOfReadingIt) {
+  static const struct {
+    const char* name;
+    void (*step)(IQvDictionary<String, String>&);
+  } rows[] = {
+      {"cleared and trimmed",
+       [](IQvDictionary<String, String>& AD) {
+         AD.Clear();
+         AD.TrimExcess();
+       }},
+      {"cleared", [](IQvDictionary<String, String>& AD) { AD.Clear(); }},
+      {"removed",
+       [](IQvDictionary<String, String>& AD) {
+         const TArray<String> keys = AD.GetKeys().ToArray();
+         for (const String& k : keys) AD.Remove(k);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto dict = CFxDictionaryFactory<String, String>::New();
+    for (int i = 0; i < 20; ++i) dict->Add(vcl::IntToStr(i), u"value");
+    auto pairs = dict->GetEnumerator();
+    EXPECT_THROW(pairs.GetCurrent(), vcl::EArgumentOutOfRangeException) << "before the first MoveNext";
+    ASSERT_TRUE(pairs.MoveNext());
+    ASSERT_TRUE(pairs.MoveNext());
+    auto keys = dict->GetKeys().GetEnumerator();
+    ASSERT_TRUE(keys.MoveNext());
+    row.step(*dict);
+    EXPECT_THROW(pairs.GetCurrent(), vcl::EArgumentOutOfRangeException);
+    EXPECT_THROW(keys.GetCurrent(), vcl::EArgumentOutOfRangeException);
+    EXPECT_FALSE(pairs.MoveNext());
+  }
+}
+
 // Values holding interfaces: the value a step lets go of may be the last reference to an object
 // whose going changes the dictionary (adds many keys, so that the table grows and moves, or removes
 // keys). The dictionary is whole when it goes: nothing is lost, nothing read where the table was.
