@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "base/SysUtils.h"
 #include "base/Utf.h"
 
 namespace {
@@ -54,6 +55,33 @@ TEST(KeyStrings, SortingComparesKeysByTheirType) {
   EXPECT_EQ(k->KeyCompare(u"9", u"10"), -1);
   k->SetSorted(true);  // the same value: nothing
   EXPECT_EQ(k->ToStringArray(), (std::vector<String>{u"1", u"2", u"3"}));
+}
+
+// A float key reading as not-a-number orders as a text that reads as no number (after every
+// number), so the keys keep one order and each is found where it stands.
+TEST(KeyStrings, AFloatKeyThatIsNotANumberSortsAfterTheNumbers) {
+  static const std::initializer_list<const char16_t*> orders[] = {
+      {u"3", u"NAN", u"1", u"2", u"5", u"4"},
+      {u"NAN", u"5", u"4", u"3", u"2", u"1"},
+      {u"2", u"4", u"NAN", u"nan", u"1", u"3", u"5"},
+  };
+  for (const auto& keys : orders) {
+    Keys k = Make(qrl::ktFloat, keys);
+    const std::vector<String> sorted = k->ToStringArray();
+    const size_t numbers = 5;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      if (i < numbers)
+        EXPECT_EQ(sorted[i], vcl::IntToStr(static_cast<Integer>(i + 1))) << i;
+      else
+        EXPECT_EQ(vcl::UpperCase(sorted[i]), u"NAN") << i;
+    }
+    for (Integer n = 1; n <= 5; ++n) {
+      Integer at = -1;
+      EXPECT_TRUE(k->Find(vcl::IntToStr(n), at)) << n;
+      EXPECT_EQ(at, n - 1);
+      EXPECT_EQ(k->IndexOf(vcl::IntToStr(n)), n - 1);
+    }
+  }
 }
 
 // A change handler told of the sort that makes the list sorted finds it sorted: a key it adds takes
