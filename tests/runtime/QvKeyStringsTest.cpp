@@ -257,4 +257,56 @@ TEST(KeyStrings, ADataComparerCannotChangeTheListItSorts) {
     EXPECT_EQ(k->GetString(i)[0] == u's', k->GetDataValue(i) % 2 == 1) << i;
 }
 
+// A change handler (told before or after) or a data comparer that lets go of the last reference to the
+// list while the list sorts itself, or changes how its keys compare, leaves the step to finish first.
+TEST(KeyStrings, ALetGoOfTheListWhileItSortsFinishesTheSortFirst) {
+  struct TDropping {
+    Keys* Owner;
+    void Drop(vcl::TObject*) { *Owner = nullptr; }
+  };
+  class TDroppingComparer : public vcl::TInterfacedObject, public qrl::IQvKeyStringsDataComparer {
+    VCL_INTERFACES(vcl::TInterfacedObject, qrl::IQvKeyStringsDataComparer)
+   public:
+    explicit TDroppingComparer(Keys* AOwner) : FOwner(AOwner) {}
+    Integer Compare(Integer AIndex1, Integer AIndex2) override {
+      *FOwner = nullptr;
+      return AIndex1 - AIndex2;
+    }
+
+   private:
+    Keys* FOwner;
+  };
+  static const struct {
+    const char* name;
+    bool sorted;
+    void (*step)(qrl::IQvKeyStrings<vcl::NativeInt>&, Keys&);
+  } rows[] = {
+      {"sets Sorted", false, [](qrl::IQvKeyStrings<vcl::NativeInt>& AK, Keys&) { AK.SetSorted(true); }},
+      {"sorts", false, [](qrl::IQvKeyStrings<vcl::NativeInt>& AK, Keys&) { AK.Sort(); }},
+      {"sorts by a data comparer that lets go of it", false,
+       [](qrl::IQvKeyStrings<vcl::NativeInt>& AK, Keys& AOwner) {
+         AK.Sort(vcl::New<TDroppingComparer>(&AOwner));
+       }},
+      {"changes its case rule", true,
+       [](qrl::IQvKeyStrings<vcl::NativeInt>& AK, Keys&) { AK.SetCaseSensitive(true); }},
+      {"changes its key type", true,
+       [](qrl::IQvKeyStrings<vcl::NativeInt>& AK, Keys&) { AK.SetKeyDataType(qrl::ktInteger); }},
+  };
+  for (const bool before : {true, false}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (before ? ", told before" : ", told after"));
+      Keys k = Make(qrl::ktString, {u"9", u"10", u"2", u"10"}, row.sorted);
+      k->SetDuplicates(vcl::dupAccept);
+      TDropping handler{&k};
+      if (before)
+        k->SetOnChanging(vcl::TNotifyEvent(&handler, &TDropping::Drop));
+      else
+        k->SetOnChange(vcl::TNotifyEvent(&handler, &TDropping::Drop));
+      qrl::IQvKeyStrings<vcl::NativeInt>* const sorting = k.get();
+      row.step(*sorting, k);
+      EXPECT_EQ(k, nullptr);
+    }
+  }
+}
+
 }  // namespace
