@@ -1645,6 +1645,49 @@ TEST(XMLDOMDocumentTest, NothingIsAppendedUnderANodeThatHoldsNoChildren) {
   }
 }
 
+// The cursor climbs from a comment beside the document element to the document node. There, an
+// element beside the document element, a text or a CDATA section is refused and the document stays
+// one that loads again. A comment is taken, and so is an element once the top holds none.
+TEST(XMLDOMDocumentTest, TheTopOfTheDocumentTakesOneElementAndNoText) {
+  static const struct {
+    const char* name;
+    void (*append)(IQvXMLDOMDocument&);
+  } refused[] = {
+      {"CreateChildElement", [](IQvXMLDOMDocument& AD) { AD.CreateChildElement(u"E"); }},
+      {"AddChildElementWithText", [](IQvXMLDOMDocument& AD) { AD.AddChildElementWithText(u"E", u"t"); }},
+      {"AddCData", [](IQvXMLDOMDocument& AD) { AD.AddCData(u"n"); }},
+      {"AppendDocument", [](IQvXMLDOMDocument& AD) { AD.AppendDocument(Load("<X/>")); }},
+      {"LoadFromDocument", [](IQvXMLDOMDocument& AD) { AD.LoadFromDocument(Load("<X/>"), false); }},
+  };
+  const auto atTheTop = [] {
+    IPtr<IQvXMLDOMDocument> doc = Load("<!--c--><R>x</R>");
+    EXPECT_TRUE(doc->PreviousElement());
+    EXPECT_TRUE(doc->OpenParent());
+    EXPECT_EQ(doc->GetElementName(), u"#document");
+    return doc;
+  };
+  const auto loadsAgain = [](IQvXMLDOMDocument& AD) {
+    TBytes saved;
+    AD.SaveToBytes(saved, 65001);
+    return Load(Utf8Of(saved))->GetPreviewString();
+  };
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.name);
+    IPtr<IQvXMLDOMDocument> doc = atTheTop();
+    const String before = doc->GetPreviewString();
+    EXPECT_THROW(row.append(*doc), vcl::EAssertionFailed);
+    EXPECT_EQ(doc->GetPreviewString(), before);
+    EXPECT_NO_THROW(loadsAgain(*doc));
+  }
+  IPtr<IQvXMLDOMDocument> doc = atTheTop();
+  doc->AddComment(u"d");
+  EXPECT_EQ(loadsAgain(*doc), u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><!--c--><R>x</R>\r\n<!--d-->");
+  doc->ClearChildElements();
+  doc->CreateChildElement(u"N");
+  doc->AddChildElementWithText(u"A", u"1");
+  EXPECT_EQ(loadsAgain(*doc), u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><N><A>1</A></N>");
+}
+
 TEST(XMLDOMDocumentTest, ElementDataInTheDocumentsEncoding) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
   doc->CreateEmpty(u"R", u"");
