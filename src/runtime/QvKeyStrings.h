@@ -17,6 +17,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <memory>
 
 #include "base/Exceptions.h"
@@ -178,9 +179,10 @@ class TQvKeyStrings : public TQvStrings<T>, public IQvKeyStrings<T> {
       Integer v;
       return !S.empty() && vcl::TryStrToInt(S, v) ? v : INT_MAX;
     }
+    /// "NaN" is no number either: it would compare equal to every key and leave a sorted list out of order.
     static double FloatKey(vcl::StringView S) {
       vcl::Extended v;
-      return !S.empty() && vcl::TryStrToFloat(S, v) ? v : DBL_MAX;
+      return !S.empty() && vcl::TryStrToFloat(S, v) && !std::isnan(v) ? v : DBL_MAX;
     }
     Integer CompareAt(Integer I, Integer J, IQvKeyStringsDataComparer* ADataComparer) {
       const Integer c = KeyCompare(Get(I), Get(J));

@@ -34,6 +34,10 @@ TEST(KeyStrings, SortingComparesKeysByTheirType) {
       {qrl::ktInteger, {u"10", u"9", u"abc", u"-3"}, {u"-3", u"9", u"10", u"abc"}},
       {qrl::ktInteger, {u"", u"5", u"1"}, {u"1", u"5", u""}},
       {qrl::ktFloat, {u"2,5", u"10", u"x", u"-0,5"}, {u"-0,5", u"2,5", u"10", u"x"}},
+      // "NaN" reads as no number: it orders with the texts that are none, after every number.
+      {qrl::ktFloat,
+       {u"3", u"NaN", u"1", u"2", u"5", u"4", u"0"},
+       {u"0", u"1", u"2", u"3", u"4", u"5", u"NaN"}},
       {qrl::ktString, {u"cukr", u"čaj", u"chléb", u"hrách"}, {u"cukr", u"čaj", u"hrách", u"chléb"}},
       {qrl::ktASCIIString, {u"b", u"C", u"a"}, {u"a", u"b", u"C"}},  // ordinal, case-blind by default
   };
@@ -48,6 +52,13 @@ TEST(KeyStrings, SortingComparesKeysByTheirType) {
         ++original;
       }
       EXPECT_EQ(k->GetDataValue(i), static_cast<vcl::NativeInt>(original));
+      // Every key is found, at a key equal to it.
+      const String key = k->GetString(i);
+      Integer at = -1;
+      EXPECT_TRUE(k->Find(key, at)) << vcl::StringToUtf8(key);
+      ASSERT_GE(at, 0);
+      ASSERT_LT(at, k->GetCount());
+      EXPECT_EQ(k->KeyCompare(k->GetString(at), key), 0) << vcl::StringToUtf8(key);
     }
   }
   Keys k = Make(qrl::ktInteger, {u"3", u"1", u"2"});
