@@ -514,6 +514,26 @@ TEST(XMLDOMDocumentTest, TypedReadsAndWrites) {
   EXPECT_EQ(d->ReadAsString(u"Missing", u"none"), u"none");
 }
 
+// A value written into an element that holds nothing (as an empty value is loaded back) is kept and
+// saved; an element that holds other elements but no text is left as it is.
+TEST(XMLDOMDocumentTest, AValueWrittenIntoAnEmptyElementIsKept) {
+  IPtr<IQvXMLDOMDocument> d = Load("<r><a/><b></b><c>1</c><d><x/></d><Date/></r>");
+  d->OpenRoot();
+  d->WriteAsString(u"a", u"v");
+  d->WriteAsInteger(u"b", 5);
+  d->WriteAsString(u"c", u"2");
+  d->WriteAsString(u"d", u"t");
+  d->WriteAsDate(u"Date", 45351.0);
+  EXPECT_EQ(d->ReadAsString(u"a", u"?"), u"v");
+  EXPECT_EQ(d->ReadAsInteger(u"b", 0), 5);
+  EXPECT_DOUBLE_EQ(d->ReadAsDateTime(u"Date", 0), 45351.0);
+  TBytes saved;
+  d->SaveToBytes(saved, 65001);
+  EXPECT_EQ(Utf8Of(saved),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><a>v</a><b>5</b><c>2</c><d><x/></d>"
+            "<Date>20240229</Date></r>\r\n");
+}
+
 TEST(XMLDOMDocumentTest, TextsHeldInOnePieceAreReadWithoutACopy) {
   IPtr<IQvXMLDOMDocument> d = Load(
       "<r><One>abc</One><Empty/><Ent>x &amp; y &#x10D;</Ent><Cd><![CDATA[<z>]]></Cd><Sub>t<x/></Sub>"
