@@ -104,9 +104,13 @@ void TQALSynEdit::ShowText(vcl::StringView AText) {
 }
 
 void TQALSynEdit::DataChange(vcl::TObject*) {
-  if (!IsDataLinkActive()) return;
+  if (!IsDataLinkActive()) {
+    FShownField = nullptr;
+    return;
+  }
   vcl::TField* field = FDataLink->Field();
   if (!field) {
+    FShownField = nullptr;
     ShowText(u"");
     return;
   }
@@ -114,6 +118,7 @@ void TQALSynEdit::DataChange(vcl::TObject*) {
     FBeginEdit = false;
     return;
   }
+  FShownField = field;
   if (!FieldAccessible()) {
     ShowText(kProtectedText);
     return;
@@ -143,7 +148,10 @@ void TQALSynEdit::LoadMemo() {
 }
 
 void TQALSynEdit::EditingChange(vcl::TObject*) {
-  if (IsDataLinkActive() && FDataLink->Editing() && FDataLink->DataSource()->DataSet()->State() != vcl::dsInsert)
+  // A link that becomes active on a record already being edited has shown nothing yet: its first
+  // data change loads the text.
+  if (IsDataLinkActive() && FDataLink->Editing() && FDataLink->DataSource()->DataSet()->State() != vcl::dsInsert &&
+      FShownField && FShownField == FDataLink->Field())
     FBeginEdit = true;
 }
 

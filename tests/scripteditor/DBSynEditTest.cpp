@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Streams.h"
+#include "base/Utf.h"
 #include "components/QCLScrollingStyleHook.h"
 #include "memdata/DataSetIntf.h"
 #include "memdata/ProtectedMemoryData.h"
@@ -117,6 +118,41 @@ TEST_F(DataEditor, ABlobFieldIsWrittenAsUtf16WithoutAByteOrderMark) {
   FData.Next();
   FData.First();
   EXPECT_EQ(FEd->Lines().Strings(1), u"end.");
+}
+
+// A window closed while its editor had put the record into edit state leaves the record so; an
+// editor opened on it then shows the record's text (a memo's too), and what the user types goes
+// into that text, not into an empty one.
+TEST_F(DataEditor, AnEditorOpenedOnARecordBeingEditedShowsItsText) {
+  for (const char16_t* name : {u"Name", u"Script"}) {
+    SCOPED_TRACE(vcl::StringToUtf8(name));
+    FData.Edit();
+    FData.FieldByName(name).SetAsString(u"begin\r\nend.\r\n");
+    FData.Post();
+    FEd->SetDataSource(&FSource);
+    FEd->SetDataField(name);
+    FEd->SetFocus();
+    FEd->SetCaretXY({1, 1});
+    FWs.TypeText(u"x");
+    vcl::Application()->ProcessMessages();
+    ASSERT_EQ(FData.State(), vcl::dsEdit);
+    const vcl::String held = FData.FieldByName(name).AsString();
+    delete FForm;
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 400, 300);
+    FEd = new TQALSynEdit(FForm);
+    FEd->SetParent(FForm);
+    FEd->SetBounds(0, 0, 400, 300);
+    FEd->SetDataSource(&FSource);
+    FEd->SetDataField(name);
+    FForm->Show();
+    FEd->SetFocus();
+    EXPECT_EQ(FEd->Text(), u"xbegin\r\nend.\r\n");
+    FWs.TypeText(u"y");
+    vcl::Application()->ProcessMessages();
+    FData.Post();
+    EXPECT_EQ(FData.FieldByName(name).AsString(), u"y" + held);
+  }
 }
 
 TEST_F(DataEditor, ADropPutsTheDatasetIntoEditStateSoTheDroppedTextIsPosted) {
