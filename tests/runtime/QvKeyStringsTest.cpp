@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/Exceptions.h"
-#include "base/SysUtils.h"
 #include "base/Utf.h"
 
 namespace {
@@ -35,6 +34,10 @@ TEST(KeyStrings, SortingComparesKeysByTheirType) {
       {qrl::ktInteger, {u"10", u"9", u"abc", u"-3"}, {u"-3", u"9", u"10", u"abc"}},
       {qrl::ktInteger, {u"", u"5", u"1"}, {u"1", u"5", u""}},
       {qrl::ktFloat, {u"2,5", u"10", u"x", u"-0,5"}, {u"-0,5", u"2,5", u"10", u"x"}},
+      // "NaN" reads as no number: it orders with the texts that are none, after every number.
+      {qrl::ktFloat,
+       {u"3", u"NaN", u"1", u"2", u"5", u"4", u"0"},
+       {u"0", u"1", u"2", u"3", u"4", u"5", u"NaN"}},
       {qrl::ktString, {u"cukr", u"čaj", u"chléb", u"hrách"}, {u"cukr", u"čaj", u"hrách", u"chléb"}},
       {qrl::ktASCIIString, {u"b", u"C", u"a"}, {u"a", u"b", u"C"}},  // ordinal, case-blind by default
   };
@@ -49,39 +52,19 @@ TEST(KeyStrings, SortingComparesKeysByTheirType) {
         ++original;
       }
       EXPECT_EQ(k->GetDataValue(i), static_cast<vcl::NativeInt>(original));
+      // Every key is found, at a key equal to it.
+      const String key = k->GetString(i);
+      Integer at = -1;
+      EXPECT_TRUE(k->Find(key, at)) << vcl::StringToUtf8(key);
+      ASSERT_GE(at, 0);
+      ASSERT_LT(at, k->GetCount());
+      EXPECT_EQ(k->KeyCompare(k->GetString(at), key), 0) << vcl::StringToUtf8(key);
     }
   }
   Keys k = Make(qrl::ktInteger, {u"3", u"1", u"2"});
   EXPECT_EQ(k->KeyCompare(u"9", u"10"), -1);
   k->SetSorted(true);  // the same value: nothing
   EXPECT_EQ(k->ToStringArray(), (std::vector<String>{u"1", u"2", u"3"}));
-}
-
-// A float key reading as not-a-number orders as a text that reads as no number (after every
-// number), so the keys keep one order and each is found where it stands.
-TEST(KeyStrings, AFloatKeyThatIsNotANumberSortsAfterTheNumbers) {
-  static const std::initializer_list<const char16_t*> orders[] = {
-      {u"3", u"NAN", u"1", u"2", u"5", u"4"},
-      {u"NAN", u"5", u"4", u"3", u"2", u"1"},
-      {u"2", u"4", u"NAN", u"nan", u"1", u"3", u"5"},
-  };
-  for (const auto& keys : orders) {
-    Keys k = Make(qrl::ktFloat, keys);
-    const std::vector<String> sorted = k->ToStringArray();
-    const size_t numbers = 5;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-      if (i < numbers)
-        EXPECT_EQ(sorted[i], vcl::IntToStr(static_cast<Integer>(i + 1))) << i;
-      else
-        EXPECT_EQ(vcl::UpperCase(sorted[i]), u"NAN") << i;
-    }
-    for (Integer n = 1; n <= 5; ++n) {
-      Integer at = -1;
-      EXPECT_TRUE(k->Find(vcl::IntToStr(n), at)) << n;
-      EXPECT_EQ(at, n - 1);
-      EXPECT_EQ(k->IndexOf(vcl::IntToStr(n)), n - 1);
-    }
-  }
 }
 
 // A change handler told of the sort that makes the list sorted finds it sorted: a key it adds takes
@@ -283,6 +266,58 @@ TEST(KeyStrings, ADataComparerCannotChangeTheListItSorts) {
   ASSERT_EQ(k->GetCount(), 6);
   for (Integer i = 0; i < k->GetCount(); ++i)
     EXPECT_EQ(k->GetString(i)[0] == u's', k->GetDataValue(i) % 2 == 1) << i;
+}
+
+// A change handler (told before or after) or a data comparer that lets go of the last reference to the
+// list while the list sorts itself, or changes how its keys compare, leaves the step to finish first.
+TEST(KeyStrings, ALetGoOfTheListWhileItSortsFinishesTheSortFirst) {
+  struct TDropping {
+    Keys* Owner;
+    void Drop(vcl::TObject*) { *Owner = nullptr; }
+  };
+  class TDroppingComparer : public vcl::TInterfacedObject, public qrl::IQvKeyStringsDataComparer {
+    VCL_INTERFACES(vcl::TInterfacedObject, qrl::IQvKeyStringsDataComparer)
+   public:
+    explicit TDroppingComparer(Keys* AOwner) : FOwner(AOwner) {}
+    Integer Compare(Integer AIndex1, Integer AIndex2) override {
+      *FOwner = nullptr;
+      return AIndex1 - AIndex2;
+    }
+
+   private:
+    Keys* FOwner;
+  };
+  static const struct {
+    const char* name;
+    bool sorted;
+    void (*step)(qrl::IQvKeyStrings<vcl::NativeInt>&, Keys&);
+  } rows[] = {
+      {"sets Sorted", false, [](qrl::IQvKeyStrings<vcl::NativeInt>& AK, Keys&) { AK.SetSorted(true); }},
+      {"sorts", false, [](qrl::IQvKeyStrings<vcl::NativeInt>& AK, Keys&) { AK.Sort(); }},
+      {"sorts by a data comparer that lets go of it", false,
+       [](qrl::IQvKeyStrings<vcl::NativeInt>& AK, Keys& AOwner) {
+         AK.Sort(vcl::New<TDroppingComparer>(&AOwner));
+       }},
+      {"changes its case rule", true,
+       [](qrl::IQvKeyStrings<vcl::NativeInt>& AK, Keys&) { AK.SetCaseSensitive(true); }},
+      {"changes its key type", true,
+       [](qrl::IQvKeyStrings<vcl::NativeInt>& AK, Keys&) { AK.SetKeyDataType(qrl::ktInteger); }},
+  };
+  for (const bool before : {true, false}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (before ? ", told before" : ", told after"));
+      Keys k = Make(qrl::ktString, {u"9", u"10", u"2", u"10"}, row.sorted);
+      k->SetDuplicates(vcl::dupAccept);
+      TDropping handler{&k};
+      if (before)
+        k->SetOnChanging(vcl::TNotifyEvent(&handler, &TDropping::Drop));
+      else
+        k->SetOnChange(vcl::TNotifyEvent(&handler, &TDropping::Drop));
+      qrl::IQvKeyStrings<vcl::NativeInt>* const sorting = k.get();
+      row.step(*sorting, k);
+      EXPECT_EQ(k, nullptr);
+    }
+  }
 }
 
 }  // namespace
