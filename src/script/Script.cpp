@@ -857,16 +857,21 @@ vcl::Variant TfsScript::InChildScript(bool AQuietErrors, F ARun) {
   TfsScript* evaluated = OwningProgram();
   ++evaluated->FEvaluating;
   vcl::TScopeExit endEvaluation([evaluated] { --evaluated->FEvaluating; });
-  // The child's lines are not the program's: no observer up the chain hears of them. Every one is
-  // put aside, not only the first: with that one gone, the lines and errors went to the next above.
+  // The child's lines and calls are not the program's: no observer up the chain hears of them (a
+  // call-stack watcher that evaluates would otherwise hear its own evaluation's call, and evaluate
+  // again). Every one is put aside, not only the first: with that one gone, the next above heard.
   std::vector<std::pair<TfsScript*, TfsRunLineEvent>> runLines;
+  std::vector<std::pair<TfsScript*, TfsCallStackChangeEvent>> callStacks;
   std::vector<std::pair<TfsScript*, TfsErrorEvent>> errors;
   vcl::TScopeExit restore([&] {
     for (auto& [script, handler] : runLines) script->OnRunLine = std::move(handler);
+    for (auto& [script, handler] : callStacks) script->OnCallStackChange = std::move(handler);
     for (auto& [script, handler] : errors) script->OnError = std::move(handler);
   });
   for (TfsScript* s = child.FParent; s; s = s->FParent) {
     if (s->OnRunLine) runLines.emplace_back(s, std::move(s->OnRunLine)), s->OnRunLine = nullptr;
+    if (s->OnCallStackChange)
+      callStacks.emplace_back(s, std::move(s->OnCallStackChange)), s->OnCallStackChange = nullptr;
     if (AQuietErrors && s->OnError) errors.emplace_back(s, std::move(s->OnError)), s->OnError = nullptr;
   }
   return ARun(child);

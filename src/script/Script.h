@@ -534,7 +534,7 @@ class TfsScript : public vcl::TComponent {
                     bool ALocal);
   /// Runs ARun (TfsScript& -> Variant) with a short-lived child script under the running program (or
   /// this script) for Evaluate and Modify: the owning program counts as evaluated meanwhile, and no
-  /// OnRunLine up the chain (and no OnError, when AQuietErrors) hears anything of it.
+  /// OnRunLine or OnCallStackChange up the chain (and no OnError, when AQuietErrors) hears of it.
   template <class F>
   vcl::Variant InChildScript(bool AQuietErrors, F ARun);
   /// CallFunction2, writing the parameters' values after the call into AParamsBack when given.

@@ -741,6 +741,26 @@ TEST_F(ScriptFixture, EvaluateDuringARunSeesTheRunningRoutinesLocals) {
   EXPECT_TRUE(FProg.OnRunLine) << "the handler is back after evaluating";
 }
 
+// A debugger shows the call stack and refreshes its watches whenever the stack changes: the
+// evaluations (also of the program's own routines) are no calls of the program, so the stack
+// hears none of them, instead of each evaluation's call asking for the next until the frames ran out.
+TEST_F(ScriptFixture, ACallStackWatcherThatEvaluatesHearsOnlyTheProgramsCalls) {
+  ASSERT_TRUE(
+      CompileOk("var x: Integer;\nfunction Twice(a: Integer): Integer;\nbegin\n  Result := a * 2\nend;\n"
+                "procedure P;\nbegin\n  x := 2;\n  WriteLn(x)\nend;\nbegin\n  P\nend."));
+  std::vector<std::string> stacks;
+  FHost.OnCallStackChange = [&](TfsScript*, const vcl::String& AText) {
+    stacks.push_back(ScriptU8(AText) + "watch " + ScriptU8(vcl::VarToStr(FProg.Evaluate(u"Twice(x) + 1"))));
+  };
+  FOut.clear();
+  FProg.Execute();
+  EXPECT_EQ(FOut, "2\n");
+  EXPECT_EQ(stacks, (std::vector<std::string>{"P Main\t6:11\r\nwatch 1", "P Main\t8:3\r\nwatch 1",
+                                              "P Main\t9:3\r\nwatch 5", "watch 5"}));
+  EXPECT_TRUE(FHost.OnCallStackChange) << "the watcher is back after evaluating";
+  EXPECT_EQ(FHost.CallStack()->Count(), 0);
+}
+
 // Building a text by appending keeps the text where it is, growing it now and then, instead of
 // making a new text on every append (which made building a text of n characters take n^2 steps).
 // The host's Mark, called after each append, counts the appends after which the text's characters
