@@ -939,14 +939,15 @@ vcl::Variant TfsScript::CallRoutine(TfsProcVariable* AFunc, const vcl::Variant& 
   vcl::TScopeExit clearARC([AFunc] {
     if (qrl::ARCVariantsEnabled) AFunc->ClearARCVariables(AFunc->SourcePos());
   });
-  vcl::Variant result = AFunc->GetValue();
-  // The parameters are read before the locals are put back: they are among them.
-  if (AParamsBack && vcl::VarIsArray(*AParamsBack)) {
+  // The parameters go back also when the routine raises: it gave its var parameters their values,
+  // as a script caller sees. They are read before the locals are put back: they are among them.
+  vcl::TScopeExit paramsBack([&] {
+    if (!AParamsBack || !vcl::VarIsArray(*AParamsBack)) return;
     vcl::Integer hi = vcl::VarArrayHighBound(*AParamsBack, 1);
     for (vcl::Integer i = 0; i <= hi && i < AFunc->Count(); ++i)
       vcl::VarArrayPut(*AParamsBack, AFunc->GetParam(i)->GetValue(), {i});
-  }
-  return result;
+  });
+  return AFunc->GetValue();
 }
 
 vcl::Variant TfsScript::CallFunction(const vcl::String& AName, const vcl::Variant& AParams, bool AGlobal) {

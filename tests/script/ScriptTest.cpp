@@ -816,6 +816,22 @@ TEST_F(ScriptFixture, CallFunctionPassesArgumentsAndGivesVarParametersBack) {
   EXPECT_TRUE(vcl::VarIsNull(FProg.CallFunction(u"WriteLn", vcl::VarArrayOf({})))) << "not a script routine";
 }
 
+// A routine that raises has given its var parameters their values all the same: the host that
+// calls it gets them back as a script calling it does (and as Free Pascal has it).
+TEST_F(ScriptFixture, CallFunctionGivesVarParametersBackAlsoWhenTheRoutineRaises) {
+  ASSERT_TRUE(
+      CompileOk("var n: Integer; s: string;\n"
+                "procedure P(var a: Integer; var t: string; k: Integer);\n"
+                "begin a := a + k; t := t + '!'; raise Exception.Create('boom') end;\n"
+                "begin n := 1; s := 'x'; try P(n, s, 4) except end; WriteLn(n, s) end."));
+  FProg.Execute();
+  EXPECT_EQ(FOut, "5x!\n") << "a script caller";
+  vcl::Variant args = vcl::VarArrayOf({1, vcl::Variant(u"x"), 4});
+  EXPECT_THROW(FProg.CallFunction1(u"P", args), vcl::Exception);
+  EXPECT_EQ(vcl::VarArrayGet(args, {0}).AsInteger(), 5);
+  EXPECT_EQ(ScriptU8(vcl::VarToStr(vcl::VarArrayGet(args, {1}))), "x!");
+}
+
 TEST_F(ScriptFixture, CallFunctionIntoTheRunningRoutineGivesTheInnerCallsVarParametersBack) {
   std::string inner;
   FHost.AddMethod(u"procedure Again(Depth: Integer)", [&](vcl::TObject*, vcl::TClass, const vcl::String&,
