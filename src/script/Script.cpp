@@ -816,19 +816,21 @@ bool TfsScript::Run() {
 
 void TfsScript::Execute() {
   CheckCompiledItems();
+  // A run started again while a terminated one runs runs whole, and the outer one still stops.
+  const bool terminatedBefore = FExecuteDepth > 0 && Terminated;
   ExitCalled = false;
   Terminated = false;
   IsRunning = true;
   MainProg = true;
   ++FExecuteDepth;
-  vcl::TScopeExit cleanUp([this] {
+  vcl::TScopeExit cleanUp([this, terminatedBefore] {
     if (qrl::ARCVariantsEnabled) {
       LogARC([] { return vcl::String(u"clear script execute"); });
       ClearLocalARCVariables(this);
     }
     // A run started again while one runs (from a routine of the host) that was terminated stops
     // the outer run too, which the flags are shared with.
-    const bool stopOuter = --FExecuteDepth > 0 && Terminated;
+    const bool stopOuter = --FExecuteDepth > 0 && (Terminated || terminatedBefore);
     ExitCalled = stopOuter;
     Terminated = stopOuter;
     IsRunning = FExecuteDepth > 0;

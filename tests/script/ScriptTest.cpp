@@ -404,13 +404,17 @@ TEST_F(ScriptFixture, TerminateStopsAnEndlessLoopAtTheNextStatement) {
 }
 
 // Terminate reaches the routine that runs and every call below it on the way out, also the outer
-// calls of a recursive routine (which share one local program with the inner call) and the outer
-// run of a program whose host started it again from a routine (Again).
+// calls of a recursive routine (which share one local program with the inner call), the outer
+// run of a program whose host started it again from a routine (Again), and the running routine
+// that the host calls again after the request (a watch evaluated, a routine called from native code).
+enum class TAfterTerminate { Nothing, EvaluateP, CallP, RunAgain };
+
 struct TerminateCase {
   const char* Name;
   const char* Source;
   int TerminateAtLine;  // the count of reported lines at which the host terminates
   const char* Output = "";  // written before
+  TAfterTerminate Then = TAfterTerminate::Nothing;
 };
 
 const TerminateCase kTerminations[] = {
@@ -432,6 +436,21 @@ const TerminateCase kTerminations[] = {
     {"RunStartedAgainFromARoutine",
      "var i: Integer;\nbegin\n  for i := 1 to 3 do begin Write(i); Again end;\n  Write(';end')\nend.", 6,
      "11"},
+    // Lines: the call, Result, the if, the loop, its Write.
+    {"RunningRoutineEvaluatedAfterTheRequest",
+     "function P(n: Integer): Integer;\nbegin\n  Result := n;\n  if n = 0 then while True do "
+     "Write('.')\nend;\n"
+     "begin P(0); WriteLn('after') end.",
+     5, "", TAfterTerminate::EvaluateP},
+    {"RunningRoutineCalledByTheHostAfterTheRequest",
+     "function P(n: Integer): Integer;\nbegin\n  Result := n;\n  if n = 0 then while True do "
+     "Write('.')\nend;\n"
+     "begin P(0); WriteLn('after') end.",
+     5, "", TAfterTerminate::CallP},
+    // Lines: the loop, the first Write; the run started again writes everything.
+    {"RunStartedAgainAfterTheRequest",
+     "var i: Integer;\nbegin\n  for i := 1 to 3 do Write(i);\n  Write(';end')\nend.", 2, "123;end",
+     TAfterTerminate::RunAgain},
 };
 
 class Terminating : public ScriptFixture, public ::testing::WithParamInterface<TerminateCase> {};
@@ -444,11 +463,24 @@ TEST_P(Terminating, StopsTheRunAtTheNextStatement) {
   });
   ASSERT_TRUE(CompileOk(GetParam().Source));
   int lines = 0;
+  const TAfterTerminate then = GetParam().Then;
+  vcl::Variant answer;
+  bool calling = false;  // the lines of the host's own call are not the run's
   FProg.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String&) {
-    if (++lines == GetParam().TerminateAtLine) FProg.Terminate();
+    if (calling) return;
+    if (++lines == GetParam().TerminateAtLine) {
+      FProg.Terminate();
+      if (then == TAfterTerminate::EvaluateP) answer = FProg.Evaluate(u"P(5)");
+      calling = true;
+      if (then == TAfterTerminate::CallP) answer = FProg.CallFunction(u"P", vcl::VarArrayOf({5}));
+      if (then == TAfterTerminate::RunAgain) FProg.Execute(), answer = 5;
+      calling = false;
+    }
+    if (lines == GetParam().TerminateAtLine + 100) FProg.Terminate();  // a run that went on ends
   };
   FOut.clear();
   FProg.Execute();
+  if (then != TAfterTerminate::Nothing) EXPECT_EQ(answer.AsInteger(), 5) << "the call asked for runs";
   EXPECT_EQ(FOut, GetParam().Output);
   EXPECT_EQ(lines, GetParam().TerminateAtLine) << "no statement ran after the request";
   EXPECT_FALSE(FProg.Terminated) << "reset for the next run";
