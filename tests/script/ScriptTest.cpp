@@ -480,7 +480,9 @@ TEST_P(Terminating, StopsTheRunAtTheNextStatement) {
   };
   FOut.clear();
   FProg.Execute();
-  if (then != TAfterTerminate::Nothing) EXPECT_EQ(answer.AsInteger(), 5) << "the call asked for runs";
+  if (then != TAfterTerminate::Nothing) {
+    EXPECT_EQ(answer.AsInteger(), 5) << "the call asked for runs";
+  }
   EXPECT_EQ(FOut, GetParam().Output);
   EXPECT_EQ(lines, GetParam().TerminateAtLine) << "no statement ran after the request";
   EXPECT_FALSE(FProg.Terminated) << "reset for the next run";
