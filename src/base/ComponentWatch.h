@@ -9,6 +9,11 @@
 //
 // The watch is a component without an owner; it may live on the stack or inside another object.
 // Not thread-safe: like the component it watches, it belongs to one thread.
+//
+// Survives serves the common case of a control that runs a step with the user's handlers in it (a
+// key's or a click's event, a choice made) and has more to do afterwards:
+//
+//   if (!vcl::Survives(this, [&] { TCustomControl::KeyDown(Key, Shift); })) return;
 #pragma once
 
 #include "base/Component.h"
@@ -48,5 +53,14 @@ class TComponentWatch final : public TComponent {
  private:
   T* FComponent = nullptr;
 };
+
+/// Runs AStep and answers whether AComponent is still there afterwards: a handler run by the step
+/// may close the form for good, and AComponent goes with it; then nothing of it may be touched.
+template <class TStep>
+[[nodiscard]] bool Survives(TComponent* AComponent, TStep&& AStep) {
+  const TComponentWatch<TComponent> watch(AComponent);
+  AStep();
+  return static_cast<bool>(watch);
+}
 
 }  // namespace vcl

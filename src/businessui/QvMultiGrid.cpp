@@ -1243,9 +1243,8 @@ void TQvMultiGrid::WMSetCursor(TMessage& M) {
 }
 
 void TQvMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
-  const TComponentWatch<TQvMultiGrid> self(this);  // OnKeyDown may close the form
-  TCustomControl::KeyDown(Key, Shift);
-  if (!self || Key == 0) return;
+  // OnKeyDown may close the form.
+  if (!Survives(this, [&] { TCustomControl::KeyDown(Key, Shift); }) || Key == 0) return;
   const TShiftState mods = Shift & kMgModifiers;
   if (mods == (ssShift | ssAlt) && (Key == VK_LEFT || Key == VK_RIGHT)) {
     if (TQvMultiGridCustomColumn* column = SelectedColumn())
@@ -1458,7 +1457,7 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
     if (LineToggleAvailable() && toggle.Contains(TPoint{X, Y})) {
       FVisibleLineClick = true;
     } else if ((FOptions & goHeaders) && X >= GapSize() && Y >= 0 && Y <= FRowHeight) {
-      Inherited<TCustomControl>(M);
+      if (!Survives(this, [&] { Inherited<TCustomControl>(M); })) return;  // OnMouseDown may close the form
       // A click on a caption (not on a border, where it starts sizing) is the column's header click.
       if (FGridState == gsNormal)
         if (TQvMultiGridCustomColumn* column = HeaderColumnAtPoint(X, Y); column && column->OnHeaderClick)
@@ -1478,7 +1477,9 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
         if (MultiSelect() && (shift & kMgModifiers) == ssCtrl) ExtendSelection(true, 0, 1, false, 0);
         break;
       }
-      if (before != FSelectedColumn && OnCellChange) OnCellChange(before, FSelectedColumn);
+      // OnCellChange may close the form, with this grid.
+      if (before != FSelectedColumn && OnCellChange && !Survives(this, [&] { OnCellChange(before, FSelectedColumn); }))
+        return;
     }
   }
   if (TryFocusGrid()) Inherited<TCustomControl>(M);
@@ -1584,9 +1585,7 @@ void TQvMultiGrid::WMKillFocus(TMessage& M) {
 void TQvMultiGrid::KeyPress(Char& Key) {
   const bool enter = Key == VK_RETURN && !(FOptions & goAlwaysShowEditor);
   if (enter && FGridLink->Active()) FGridLink->UpdateRecord();
-  const TComponentWatch<TQvMultiGrid> self(this);  // OnKeyPress may close the form
-  TCustomControl::KeyPress(Key);
-  if (!self) return;
+  if (!Survives(this, [&] { TCustomControl::KeyPress(Key); })) return;  // OnKeyPress may close the form
   if (enter && Key == VK_RETURN && !FEditMode && CanEditShow()) {
     LeaveCell(true);
     ShowEditor();

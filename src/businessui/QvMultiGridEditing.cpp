@@ -184,7 +184,8 @@ TQvMultiGridCustomColumn* TQvMultiGrid::SelectedColumn() {
 
 void TQvMultiGrid::SetSelectedColumn(TQvMultiGridCustomColumn* AValue) {
   if (AValue == FSelectedColumn) return;
-  if (OnCellChange) OnCellChange(FSelectedColumn, AValue);
+  // OnCellChange may close the form, with this grid.
+  if (OnCellChange && !Survives(this, [&] { OnCellChange(FSelectedColumn, AValue); })) return;
   LeaveCell(true);
   FSelectedColumn = AValue;
   FLastSelectedColumn = AValue;

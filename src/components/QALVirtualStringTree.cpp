@@ -60,9 +60,8 @@ void TQALCustVirtualStringTree::PaintNodeButton(vcl::TCanvas& ACanvas, qvcl::PVi
 
 void TQALCustVirtualStringTree::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   const vcl::Word key = Key;
-  const vcl::TComponentWatch<TQALCustVirtualStringTree> self(this);  // OnKeyDown may close the form
-  qvcl::TCustomVirtualStringTree::KeyDown(Key, Shift);
-  if (!self) return;
+  // OnKeyDown may close the form.
+  if (!vcl::Survives(this, [&] { qvcl::TCustomVirtualStringTree::KeyDown(Key, Shift); })) return;
   switch (key) {
     case vcl::VK_PRIOR:
     case vcl::VK_NEXT:

@@ -184,9 +184,8 @@ void TQCLCustCheckBox::StateClick() {
 }
 
 void TQCLCustCheckBox::KeyPress(vcl::Char& Key) {
-  const vcl::TComponentWatch<TQCLCustCheckBox> self(this);  // OnKeyPress may close the form
-  vcl::TCheckBox::KeyPress(Key);
-  if (!self || !IsDataLinkActive()) return;
+  // OnKeyPress may close the form.
+  if (!vcl::Survives(this, [&] { vcl::TCheckBox::KeyPress(Key); }) || !IsDataLinkActive()) return;
   if (Key == u'\b' || Key == u' ')
     FDataLink->Edit();
   else if (Key == 27)

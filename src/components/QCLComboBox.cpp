@@ -136,8 +136,8 @@ class TQCLComboEditPart : public vcl::TCustomEdit {
         if (FBox->DroppedDown()) M.Result |= vcl::DLGC_WANTALLKEYS;
         return;
       case vcl::WM_CHAR:
-        vcl::TCustomEdit::DefaultHandler(M);
-        FBox->EditCharTyped();
+        // The box's OnChange, run as the character changes the text, may close the form.
+        if (vcl::Survives(FBox, [&] { vcl::TCustomEdit::DefaultHandler(M); })) FBox->EditCharTyped();
         return;
       case vcl::WM_CUT:
       case vcl::WM_PASTE:
@@ -159,8 +159,10 @@ class TQCLComboEditPart : public vcl::TCustomEdit {
     if (Key == vcl::VK_DELETE && (Shift & (vcl::ssShift | vcl::ssCtrl)) == 0) SelectWholePair(false);
   }
   void KeyPress(vcl::Char& Key) override {
-    vcl::TCustomEdit::KeyPress(Key);
-    if (Key != 0) FBox->EditKeyPress(Key);
+    // The box's events, run as the key completes an item or puts the record into edit, may close
+    // the form, with the box and this part.
+    if (!vcl::Survives(this, [&] { vcl::TCustomEdit::KeyPress(Key); })) return;
+    if (Key != 0 && !vcl::Survives(this, [&] { FBox->EditKeyPress(Key); })) return;
     if (Key == vcl::VK_BACK) SelectWholePair(true);
   }
   void Change() override {
@@ -659,9 +661,8 @@ void TQCLCustComboBox::Change() {
 }
 
 void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
-  const vcl::TComponentWatch<TQCLCustComboBox> self(this);  // OnKeyDown may close the form
-  vcl::TCustomControl::KeyDown(Key, Shift);
-  if (!self) return;
+  // OnKeyDown may close the form.
+  if (!vcl::Survives(this, [&] { vcl::TCustomControl::KeyDown(Key, Shift); })) return;
   if (IsDataLinkActive() && (Key == vcl::VK_BACK || (Key >= 32 && Key <= 255)) && !FDroppedDown &&
       (Shift & vcl::ssAlt) == 0 && Key != vcl::VK_F4) {
     // A hidden value counts as one the dataset refuses to edit.
@@ -1145,13 +1146,17 @@ bool TQCLCustComboBox::EditKeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
   FTypedWritePending = false;
   RefuseInvalidChar(Key);  // before completing can put the dataset into edit mode
-  if (Key == vcl::VK_TAB && FAutoComplete && FAutoDropDown && FDroppedDown) CloseUp(false);
+  // The events of the steps below (OnCloseUp, OnDropDown, those of an item completed, OnChange as
+  // the record goes into edit) may close the form, with this box: the key then ends there.
+  if (Key == vcl::VK_TAB && FAutoComplete && FAutoDropDown && FDroppedDown &&
+      !vcl::Survives(this, [&] { CloseUp(false); }))
+    return;
   // Without AutoComplete the box's own key handling ends before dropping down or completing.
   if (FAutoComplete && Key >= u' ' && EditAllowed()) {
-    if (FAutoDropDown && !FDroppedDown) DropDown();
-    CompleteTyped(Key);
+    if (FAutoDropDown && !FDroppedDown && !vcl::Survives(this, [&] { DropDown(); })) return;
+    if (!vcl::Survives(this, [&] { CompleteTyped(Key); })) return;
   }
-  if (Key != 0) DataAwareKeyPress(Key);
+  if (Key != 0 && !vcl::Survives(this, [&] { DataAwareKeyPress(Key); })) return;
   // A character the edit part still types is written once it stands in the text.
   if (Key >= u' ' || Key == vcl::VK_BACK || Key == 22 || Key == 24) FTypedWritePending = true;
   else WriteTypedValue();
@@ -1190,10 +1195,8 @@ void TQCLCustComboBox::CompleteTyped(vcl::Char& Key) {
   FEdit->SetSelLength(static_cast<Integer>(completed.size() - candidate.size()));
   const bool changed = FItemIndex != found;
   SetIndexFromText(found);
-  if (changed) {
-    Click();
-    Select();
-  }
+  // OnClick and OnSelect may close the form, with this box.
+  if (changed && !(vcl::Survives(this, [&] { Click(); }) && vcl::Survives(this, [&] { Select(); }))) return;
   Change();
 }
 

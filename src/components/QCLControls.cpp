@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "components/DPIScaling.h"
 #include "components/QCLAction.h"
@@ -164,7 +165,8 @@ void TQCLCustPanel::WMQvFormActive(vcl::TMessage& M) {
 }
 
 void TQCLCustPanel::WndProc(vcl::TMessage& Message) {
-  vcl::TCustomPanel::WndProc(Message);
+  // A click on a button of the panel may close the form, with the panel.
+  if (!vcl::Survives(this, [&] { vcl::TCustomPanel::WndProc(Message); })) return;
   // The strips of overlapping windows lie in the frame: they are painted over it.
   if (Message.Msg == vcl::WM_NCPAINT && Message.LParam)
     PaintOverlapStrips(*reinterpret_cast<vcl::TCanvas*>(Message.LParam), {0, 0});

@@ -146,9 +146,8 @@ void TQCLCustMemo::Change() {
 }
 
 void TQCLCustMemo::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
-  const vcl::TComponentWatch<TQCLCustMemo> self(this);  // OnKeyDown may close the form
-  vcl::TCustomMemo::KeyDown(Key, Shift);
-  if (!self) return;
+  // OnKeyDown may close the form.
+  if (!vcl::Survives(this, [&] { vcl::TCustomMemo::KeyDown(Key, Shift); })) return;
   if (IsDataLinkActive() && FMemoLoaded &&
       (Key == vcl::VK_DELETE || (Key == vcl::VK_INSERT && (Shift & vcl::ssShift))))
     FDataLink->Edit();
@@ -160,9 +159,8 @@ void TQCLCustMemo::KeyPress(vcl::Char& Key) {
     Key = 0;
     return;
   }
-  const vcl::TComponentWatch<TQCLCustMemo> self(this);  // OnKeyPress may close the form
-  vcl::TCustomMemo::KeyPress(Key);
-  if (!self || !IsDataLinkActive() || Key == 0) return;
+  // OnKeyPress may close the form.
+  if (!vcl::Survives(this, [&] { vcl::TCustomMemo::KeyPress(Key); }) || !IsDataLinkActive() || Key == 0) return;
   if (!FMemoLoaded) {
     if (Key == u'\r') LoadMemo();
     Key = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/ComponentWatch.h"
 #include "base/DateUtils.h"
 #include "base/SysUtils.h"
 #include "ui/Graphics.h"
@@ -151,7 +152,8 @@ void TQCLMonthCalendar::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift
 }
 
 void TQCLMonthCalendar::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
-  vcl::TCustomControl::KeyDown(Key, Shift);
+  // OnKeyDown may close the form.
+  if (!vcl::Survives(this, [&] { vcl::TCustomControl::KeyDown(Key, Shift); })) return;
   const TDate base = FDate == 0 ? vcl::Date() : FDate;
   vcl::Word y, m, d;
   vcl::DecodeDate(base, y, m, d);
@@ -199,8 +201,8 @@ void TQCLPopupCalendar::SetValue(const vcl::IPtr<vcl::IInterface>& AValue) {
 }
 
 void TQCLPopupCalendar::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
-  TQCLPopupWindow::KeyDown(Key, Shift);
-  if (!FCalendar) return;
+  // OnKeyDown may close the form, with this popup.
+  if (!vcl::Survives(this, [&] { TQCLPopupWindow::KeyDown(Key, Shift); }) || !FCalendar) return;
   const vcl::TShiftState mods = Shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt);
   if (Key == kKeyT || Key == kKeyF5) {
     FCalendar->SetDate(vcl::Now());

@@ -1,6 +1,7 @@
 #include "components/QCLRadioGroup.h"
 
 #include "base/Classes.h"
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -128,7 +129,8 @@ void TQCLRadioGroup::ChangeValue(vcl::StringView AValue) {
 
 void TQCLRadioGroup::Click() {
   if (FInSetValue) return;
-  if (ItemIndex() >= 0) ChangeValue(ButtonValue(ItemIndex()));
+  // OnChange may close the form, with this group.
+  if (ItemIndex() >= 0 && !vcl::Survives(this, [&] { ChangeValue(ButtonValue(ItemIndex())); })) return;
   if (LinkActive() && FDataLink->Editing()) {
     FDataLink->Modified();
     FDataLink->UpdateRecord();
@@ -148,8 +150,8 @@ void TQCLRadioGroup::SetReadOnly(bool AValue) {
 }
 
 void TQCLRadioGroup::KeyPress(vcl::Char& Key) {
-  vcl::TCustomRadioGroup::KeyPress(Key);
-  if (!LinkActive()) return;
+  // OnKeyPress may close the form, with this group.
+  if (!vcl::Survives(this, [&] { vcl::TCustomRadioGroup::KeyPress(Key); }) || !LinkActive()) return;
   if (Key == u'\b' || Key == u' ') {
     FDataLink->Edit();
   } else if (Key == 27) {

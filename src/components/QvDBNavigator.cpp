@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/ComponentsTexts.h"
@@ -630,10 +631,11 @@ bool TQvCustomDBNavigator::ConfirmDeleteQuestion() {
 }
 
 void TQvCustomDBNavigator::BtnClick(TQvNavigateBtn AIndex) {
-  if (OnBeforeClick) OnBeforeClick(this, AIndex);
+  // OnBeforeClick and BeforeAction may close the form, with this navigator.
+  if (OnBeforeClick && !vcl::Survives(this, [&] { OnBeforeClick(this, AIndex); })) return;
   if (DataSource() != nullptr && DataSource()->State() != vcl::dsInactive) {
     bool allow = true;
-    if (BeforeAction) BeforeAction(this, AIndex, allow);
+    if (BeforeAction && !vcl::Survives(this, [&] { BeforeAction(this, AIndex, allow); })) return;
     if (!allow) return;
     vcl::TDataSet* data = DataSource()->DataSet();
     switch (AIndex) {

@@ -1401,7 +1401,7 @@ void TQVclCustomDBGrid::GoToColumn(Integer ADataCol, Integer ADirection) {
   if (ADirection != 0)
     while (raw >= FixedCols() && raw < ColCount() && !TabStops(raw)) raw += ADirection;
   if (raw < FixedCols() || raw >= ColCount() || raw == Col()) return;
-  ColExit();
+  if (!Survives(this, [&] { ColExit(); })) return;  // the handler may close the form
   SetCol(raw);
   ColEnter();
 }
@@ -2110,14 +2110,19 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
     TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
     return;
   }
+  // OnColExit and OnColEnter may close the form, with this grid: then the press ends there.
+  const TComponentWatch<TQVclCustomDBGrid> self(this);
   BeginDBUpdate();
-  auto end = TScopeExit([this] { EndDBUpdate(); });
+  auto end = TScopeExit([&] {
+    if (self) EndDBUpdate();
+  });
   FDataLink->UpdateRecord();
   StoreAndHideEditor();
   const Integer target = cell.Y - FTitleOffset;
   const Integer distance = target - FDataLink->ActiveRecord();
   if (distance != 0) FDataLink->MoveBy(MoveToRow(distance));
   if (cell.X >= FIndicatorOffset && !(FDBOptions & dgRowSelect)) GoToColumn(cell.X - FIndicatorOffset, 0);
+  if (!self) return;
   if (Button == mbLeft && (FDBOptions & dgMultiSelect)) {
     FSelecting = false;
     if (Shift & ssCtrl) {

@@ -1703,9 +1703,7 @@ void TQVclCustomGrid::WMUpdateUIState(TMessage& M) { M.Result = 1; }
 // ---- keyboard ------------------------------------------------------------------------------------
 
 void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
-  const TComponentWatch<TQVclCustomGrid> self(this);  // OnKeyDown may close the form
-  TCustomControl::KeyDown(Key, Shift);
-  if (!self) return;
+  if (!Survives(this, [&] { TCustomControl::KeyDown(Key, Shift); })) return;  // OnKeyDown may close the form
   if (!CanGridAcceptKey(Key, Shift)) Key = 0;
   if (Key == 0) return;
   TGridCoord cur = FCurrent, tl = FTopLeft;
@@ -1798,9 +1796,7 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TQVclCustomGrid::KeyPress(Char& Key) {
-  const TComponentWatch<TQVclCustomGrid> self(this);  // OnKeyPress may close the form
-  TCustomControl::KeyPress(Key);
-  if (!self) return;
+  if (!Survives(this, [&] { TCustomControl::KeyPress(Key); })) return;  // OnKeyPress may close the form
   if (!(FOptions & goAlwaysShowEditor) && Key == VK_RETURN) {
     if (FEditorMode) LeaveEditorMode();
     else ShowEditor();
@@ -2215,7 +2211,8 @@ void TQVclCustomGrid::DoExit() {
 }
 
 void TQVclCustomGrid::WMLButtonDown(TMessage& M) {
-  Inherited<TCustomControl>(M);
+  // The press's handlers (OnMouseDown, OnColEnter, OnColExit) may close the form, with this grid.
+  if (!Survives(this, [&] { Inherited<TCustomControl>(M); })) return;
   if (FInplaceEdit) FInplaceEdit->SetClickTime(static_cast<Integer>(TickCountOfWindowSystem()));
 }
 

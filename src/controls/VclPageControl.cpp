@@ -561,9 +561,7 @@ void TQVclCustomTabControl::MouseDown(TMouseButton Button, TShiftState Shift, In
 }
 
 void TQVclCustomTabControl::KeyDown(Word& Key, TShiftState Shift) {
-  const TComponentWatch<TQVclCustomTabControl> self(this);  // OnKeyDown may close the form
-  TCustomControl::KeyDown(Key, Shift);
-  if (!self) return;
+  if (!Survives(this, [&] { TCustomControl::KeyDown(Key, Shift); })) return;  // OnKeyDown may close the form
   const Integer n = static_cast<Integer>(FTabItems.size());
   if (n == 0) return;
   Integer next = FTabIndex;

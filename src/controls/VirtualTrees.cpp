@@ -180,15 +180,19 @@ void TBaseVirtualTree::SetExpanded(PVirtualNode ANode, bool AValue) {
     if (ANode->Children.empty() || Expanded(ANode)) return;
     ANode->States |= vsExpanded;
     RowsChanged(ANode, ANode->FSubtreeRows);
-    if (OnExpanded) OnExpanded(this, ANode);
   } else {
-    // The focus of a node that disappears goes to the collapsed node.
-    if (FFocusedNode && FFocusedNode != ANode && HasAsParent(FFocusedNode, ANode)) SetFocusedNode(ANode);
+    // The focus of a node that disappears goes to the collapsed node; OnFocusChanged may close the
+    // form, with this tree.
+    if (FFocusedNode && FFocusedNode != ANode && HasAsParent(FFocusedNode, ANode) &&
+        !vcl::Survives(this, [&] { SetFocusedNode(ANode); }))
+      return;
     RowsChanged(ANode, -ANode->FSubtreeRows);
     ANode->States &= ~static_cast<Cardinal>(vsExpanded);
-    if (OnCollapsed) OnCollapsed(this, ANode);
   }
   StructureChanged();
+  // Last, with the rows in place: the handler may close the form.
+  const TVTChangeEvent& handler = AValue ? OnExpanded : OnCollapsed;
+  if (handler) handler(this, ANode);
 }
 
 void TBaseVirtualTree::FullExpand(PVirtualNode ANode) {
@@ -413,8 +417,8 @@ void TBaseVirtualTree::SetFocusedNode(PVirtualNode ANode) {
   if (ANode == FRoot.get()) ANode = nullptr;
   if (ANode == FFocusedNode) return;
   FFocusedNode = ANode;
-  DoFocusChange(ANode, FHeader->MainColumn());
   Invalidate();
+  DoFocusChange(ANode, FHeader->MainColumn());  // last: the handler may close the form
 }
 
 void TBaseVirtualTree::SetSelected(PVirtualNode ANode, bool AValue) {
@@ -739,18 +743,19 @@ void TBaseVirtualTree::PaintDropMark(TCanvas& ACanvas) {
 
 // ---- Input
 
-void TBaseVirtualTree::SelectByUser(PVirtualNode ANode) {
-  if (!ANode) return;
-  if (!FMultiSelect) ClearSelection();
-  SetSelected(ANode, true);
-  SetFocusedNode(ANode);
+bool TBaseVirtualTree::SelectByUser(PVirtualNode ANode) {
+  if (!ANode) return true;
+  // OnChange and OnFocusChanged may close the form, with this tree.
+  if (!FMultiSelect && !vcl::Survives(this, [&] { ClearSelection(); })) return false;
+  if (!vcl::Survives(this, [&] { SetSelected(ANode, true); })) return false;
+  if (!vcl::Survives(this, [&] { SetFocusedNode(ANode); })) return false;
   ScrollIntoView(ANode);
+  return true;
 }
 
 void TBaseVirtualTree::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
-  const vcl::TComponentWatch<TBaseVirtualTree> self(this);  // OnKeyDown may close the form
-  vcl::TCustomControl::KeyDown(Key, Shift);
-  if (!self) return;
+  // OnKeyDown may close the form.
+  if (!vcl::Survives(this, [&] { vcl::TCustomControl::KeyDown(Key, Shift); })) return;
   if (Key == vcl::VK_ESCAPE && FDragging) {
     CancelDrag();
     return;
@@ -803,7 +808,7 @@ void TBaseVirtualTree::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shif
         TVirtualTreeColumn* col = FHeader->Column(i);
         if (!col->Visible()) continue;
         if (X >= left && X < left + col->Width()) {
-          DoHeaderClick(i);
+          if (!vcl::Survives(this, [&] { DoHeaderClick(i); })) return;  // the handler may close the form
           break;
         }
         left += col->Width();
@@ -813,15 +818,21 @@ void TBaseVirtualTree::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shif
     const Integer indent = NodeIndentLeft(node);
     const bool onButton = FShowButtons && HasChildren(node) && X >= indent - FIndent && X < indent &&
                           (FShowRoot || GetNodeLevel(node) > 0);
+    // The tree's events (OnExpanded, OnChange, OnFocusChanged, OnDragAllowed) may close the form,
+    // with this tree.
     if (onButton && Button == vcl::mbLeft) {
-      ToggleNode(node);
+      if (!vcl::Survives(this, [&] { ToggleNode(node); })) return;
     } else {
-      SelectByUser(node);
+      if (!SelectByUser(node)) return;
       if (Button == vcl::mbLeft && (Shift & vcl::ssDouble)) {
-        ToggleNode(node);
-      } else if (Button == vcl::mbLeft && DoDragAllowed(node, FHeader->MainColumn())) {
-        FDragCandidate = node;
-        FDragStart = {X, Y};
+        if (!vcl::Survives(this, [&] { ToggleNode(node); })) return;
+      } else if (Button == vcl::mbLeft) {
+        bool allowed = false;
+        if (!vcl::Survives(this, [&] { allowed = DoDragAllowed(node, FHeader->MainColumn()); })) return;
+        if (allowed) {
+          FDragCandidate = node;
+          FDragStart = {X, Y};
+        }
       }
     }
   }

@@ -398,7 +398,8 @@ class TBaseVirtualTree : public vcl::TCustomControl {
   void MainColumnSpan(Integer& ALeft, Integer& ARight);
   Integer NodeIndentLeft(PVirtualNode ANode);
   TDropMode DropModeAt(PVirtualNode ANode, Integer Y);
-  void SelectByUser(PVirtualNode ANode);
+  /// Selects and focuses ANode as a click or a key does; false when a handler freed the tree.
+  bool SelectByUser(PVirtualNode ANode);
 
   std::unique_ptr<TVirtualNode> FRoot;
   std::unique_ptr<TVTHeader> FHeader;

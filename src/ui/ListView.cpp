@@ -131,7 +131,8 @@ void TCustomListView::SetItemIndex(Integer AValue) {
   FItemIndex = AValue;
   if (FUpdateCount == 0) Invalidate();
   if (OnSelectItem) {
-    if (old >= 0) OnSelectItem(this, Item(old), false);
+    // The handler may close the form, with this view: then the item chosen is not told.
+    if (old >= 0 && !Survives(this, [&] { OnSelectItem(this, Item(old), false); })) return;
     if (AValue >= 0 && AValue == FItemIndex) OnSelectItem(this, Item(AValue), true);
   }
 }
@@ -279,14 +280,11 @@ void TCustomListView::DrawRow(Integer AIndex, const TRect& ARect) {
 void TCustomListView::SelectByUser(Integer AIndex) {
   if (FItemCount == 0) return;
   AIndex = std::clamp(AIndex, 0, FItemCount - 1);
-  SetItemIndex(AIndex);
-  MakeVisible(AIndex);
+  if (Survives(this, [&] { SetItemIndex(AIndex); })) MakeVisible(AIndex);  // OnSelectItem may close the form
 }
 
 void TCustomListView::KeyDown(Word& Key, TShiftState Shift) {
-  const TComponentWatch<TCustomListView> self(this);  // OnKeyDown may close the form
-  TCustomControl::KeyDown(Key, Shift);
-  if (!self) return;
+  if (!Survives(this, [&] { TCustomControl::KeyDown(Key, Shift); })) return;  // OnKeyDown may close the form
   const Integer page = std::max(1, VisibleRowCount() - 1);
   switch (Key) {
     case VK_UP: SelectByUser(FItemIndex < 0 ? 0 : FItemIndex - 1); break;
@@ -311,12 +309,9 @@ void TCustomListView::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
     }
   } else if (Button == mbLeft || Button == mbRight) {
     const Integer row = RowAtPos({X, Y});
-    if (row >= 0) SelectByUser(row);
-    if (Button == mbLeft && (Shift & ssDouble) && row >= 0) {
-      const TComponentWatch<TCustomListView> self(this);  // OnDblClick may close the form
-      DblClick();
-      if (!self) return;
-    }
+    // OnSelectItem and OnDblClick may close the form, with this view.
+    if (row >= 0 && !Survives(this, [&] { SelectByUser(row); })) return;
+    if (Button == mbLeft && (Shift & ssDouble) && row >= 0 && !Survives(this, [&] { DblClick(); })) return;
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
@@ -332,7 +327,8 @@ void TCustomListView::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
   FSizingColumn = -1;
   if (Button == mbLeft && !sizing && Y >= 0 && Y < FHeaderHeight) {
     const Integer column = ColumnAtX(X);
-    if (column >= 0 && OnColumnClick) OnColumnClick(this, Column(column));
+    // The handler may close the form, with this view.
+    if (column >= 0 && OnColumnClick && !Survives(this, [&] { OnColumnClick(this, Column(column)); })) return;
   }
   TCustomControl::MouseUp(Button, Shift, X, Y);
 }

@@ -73,9 +73,7 @@ void TButtonControl::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
 // OnKeyDown and OnKeyUp may close the form, with this control: the key then ends there.
 
 void TButtonControl::KeyDown(Word& Key, TShiftState Shift) {
-  const TComponentWatch<TButtonControl> self(this);
-  TCustomControl::KeyDown(Key, Shift);
-  if (!self) return;
+  if (!Survives(this, [&] { TCustomControl::KeyDown(Key, Shift); })) return;
   if (Key == VK_SPACE && !(Shift & (ssCtrl | ssAlt))) {
     FSpacePressed = true;
     Invalidate();
@@ -84,9 +82,7 @@ void TButtonControl::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TButtonControl::KeyUp(Word& Key, TShiftState Shift) {
-  const TComponentWatch<TButtonControl> self(this);
-  TCustomControl::KeyUp(Key, Shift);
-  if (!self) return;
+  if (!Survives(this, [&] { TCustomControl::KeyUp(Key, Shift); })) return;
   if (Key == VK_SPACE && FSpacePressed) {
     FSpacePressed = false;
     Invalidate();

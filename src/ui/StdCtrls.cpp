@@ -765,9 +765,7 @@ void TCustomListBox::DrawItem(Integer AIndex, const TRect& ARect, bool ASelected
 }
 
 void TCustomListBox::KeyDown(Word& Key, TShiftState Shift) {
-  const TComponentWatch<TCustomListBox> self(this);  // OnKeyDown may close the form
-  TCustomControl::KeyDown(Key, Shift);
-  if (!self) return;
+  if (!Survives(this, [&] { TCustomControl::KeyDown(Key, Shift); })) return;  // OnKeyDown may close the form
   const Integer page = std::max(1, VisibleItemCount() - 1);
   if (FMultiSelect) {
     Integer target = 0;
@@ -807,22 +805,23 @@ void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
   if (Button == mbLeft) {
     if (HandleAllocated() && CanFocus() && GetFocus() != Handle()) SetFocus();
     const Integer i = ItemAtPos({X, Y});
-    if (i >= 0 && FMultiSelect) SelectByUserMulti(i, Shift, true);
-    else if (i >= 0) SelectByUser(i);
+    // OnClick of the item chosen and OnDblClick may close the form, with this list.
+    const bool chosen = Survives(this, [&] {
+      if (i >= 0 && FMultiSelect) SelectByUserMulti(i, Shift, true);
+      else if (i >= 0) SelectByUser(i);
+    });
+    if (!chosen) return;
     // The system's list box reports the second press of a double click (LBN_DBLCLK).
-    if (Shift & ssDouble) {
-      const TComponentWatch<TCustomListBox> self(this);  // OnDblClick may close the form
-      DblClick();
-      if (!self) return;
-    }
+    if ((Shift & ssDouble) && !Survives(this, [&] { DblClick(); })) return;
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
 void TCustomListBox::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  if ((Shift & ssLeft) && MouseCapture() && !FMultiSelect) {
+  if ((Shift & ssLeft) && MouseCapture() && !FMultiSelect && Count() > 0) {
     const Integer i = ItemAtPos({X, Y}, false);
-    if (Count() > 0) SelectByUser(std::min(i, Count() - 1));
+    // OnClick may close the form.
+    if (!Survives(this, [&] { SelectByUser(std::min(i, Count() - 1)); })) return;
   }
   TCustomControl::MouseMove(Shift, X, Y);
 }

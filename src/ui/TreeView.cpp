@@ -687,9 +687,7 @@ void TCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
     Key = 0;
     return;
   }
-  const TComponentWatch<TCustomTreeView> self(this);  // OnKeyDown may close the form
-  TCustomControl::KeyDown(Key, Shift);
-  if (!self) return;
+  if (!Survives(this, [&] { TCustomControl::KeyDown(Key, Shift); })) return;  // OnKeyDown may close the form
   const auto& rows = VisibleNodes();
   if (rows.empty()) return;
   const Integer page = std::max(1, ClientHeight() / ItemHeight() - 1);
@@ -730,17 +728,16 @@ void TCustomTreeView::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
   if (Button == mbLeft) {
     const THitTests hit = GetHitTestInfoAt(X, Y);
     TTreeNode* node = GetNodeAt(X, Y);
+    // The tree's events (OnExpanded, OnChange, OnDblClick) may close the form, with this tree.
     if (node && (hit & htOnButton)) {
-      node->SetExpanded(!node->Expanded());
+      if (!Survives(this, [&] { node->SetExpanded(!node->Expanded()); })) return;
     } else if (node && (hit & (htOnItem | htOnIndent | htOnRight))) {
-      SetSelected(node);
+      if (!Survives(this, [&] { SetSelected(node); })) return;
       if (Shift & ssDouble) {
-        const TComponentWatch<TCustomTreeView> self(this);  // OnDblClick may close the form
-        DblClick();
-        if (!self) return;
+        if (!Survives(this, [&] { DblClick(); })) return;
         // The handler may also have deleted the node (the tree filled anew): only the node still
         // under the mouse toggles.
-        if (GetNodeAt(X, Y) == node) node->SetExpanded(!node->Expanded());
+        if (GetNodeAt(X, Y) == node && !Survives(this, [&] { node->SetExpanded(!node->Expanded()); })) return;
       } else if (FDragMode == dmAutomatic && (hit & htOnItem) && FSelected == node && !FDragging) {
         // A drag waits for the mouse to move past the threshold.
         FDragNode = node;

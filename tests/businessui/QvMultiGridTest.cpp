@@ -3167,6 +3167,41 @@ TEST_F(MultiGridEditTest, AKeyHandlerThatFreesTheFormLeavesTheFreedGridUntouched
   }
 }
 
+// OnCellChange may close the form for good: Tab or a click into another cell touches nothing of the
+// freed grid afterwards.
+TEST_F(MultiGridEditTest, ACellChangeHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
+  struct TCloser : TObject {
+    TForm** Form = nullptr;
+    int Count = 0;
+    void Run(TQvMultiGridCustomColumn*, TQvMultiGridCustomColumn*) {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  for (const bool click : {false, true}) {
+    SCOPED_TRACE(click ? "a click on the second cell of another row" : "Tab in the editor");
+    if (!FOrm) MakeForm();
+    Column(u"N", 0, 0, 0, 60);
+    Column(u"Name", 0, 0, 1, 100);
+    Fill(3);
+    Attach();
+    FGrid->SetEditMode(true);
+    Pump();
+    TCloser closer;
+    closer.Form = &FOrm;
+    FGrid->OnCellChange = {&closer, &TCloser::Run};
+    if (click) {
+      const TRect r = FGrid->RowRect(FGrid->VisualRow(1));
+      FWs.Click(FGrid->Handle(), {r.Left + 110, r.Top + 5});
+    } else {
+      FWs.PressKey(VK_TAB);
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 // The link's reset: after a cell changed the record is read again and the data set stays in its
 // edit; without a change the data set's edit is cancelled.
 TEST_F(MultiGridEditTest, TheLinksResetReadsAChangedRecordAgainAndCancelsAnUnchangedEdit) {

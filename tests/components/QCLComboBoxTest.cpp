@@ -229,6 +229,8 @@ TEST_F(ComboBoxTest, AHandlerThatFreesTheFormWhileAnItemIsChosenLeavesTheBoxAlon
     TEvent event;
     bool dropped;
     const char16_t* typed;  // typed instead of the down arrow
+    qcl::TComboBoxStyle style = qcl::csDropDownList;
+    bool bound = false;
   };
   const Case cases[] = {
       {"OnChange, by the down arrow", kChange, false, nullptr},
@@ -238,6 +240,13 @@ TEST_F(ComboBoxTest, AHandlerThatFreesTheFormWhileAnItemIsChosenLeavesTheBoxAlon
       {"OnChange, by a typed letter", kChange, false, u"n"},
       {"OnChange, by Enter in the dropped list", kChange, true, nullptr},
       {"OnCloseUp, by Enter in the dropped list", kCloseUp, true, nullptr},
+      {"edit part: OnChange, by a letter no item begins with", kChange, false, u"q", qcl::csDropDown},
+      {"edit part: OnChange, by a letter completing an item", kChange, false, u"n", qcl::csDropDown},
+      {"edit part: OnClick, by a letter completing an item", kClick, false, u"n", qcl::csDropDown},
+      {"edit part: OnChange, by Backspace", kChange, false, u"\b", qcl::csDropDown},
+      {"edit part, bound: OnChange, by Backspace", kChange, false, u"\b", qcl::csDropDown, true},
+      {"edit part, bound: OnValueChanged, by Backspace", kValueChanged, false, u"\b", qcl::csDropDown, true},
+      {"edit part, bound: OnChange, by a letter", kChange, false, u"q", qcl::csDropDown, true},
   };
   struct TCloser : vcl::TObject {
     vcl::TForm** Form;
@@ -250,8 +259,8 @@ TEST_F(ComboBoxTest, AHandlerThatFreesTheFormWhileAnItemIsChosenLeavesTheBoxAlon
       FForm = new vcl::TForm(nullptr);
       FForm->SetBounds(0, 0, 400, 300);
     }
-    auto* box = YesNo(qcl::csDropDownList, false);
-    box->SetItemIndex(0);
+    auto* box = YesNo(c.style, c.bound);
+    if (!c.bound) box->SetItemIndex(0);
     const vcl::TNotifyEvent close(&closer, &TCloser::Close);
     switch (c.event) {
       case kChange: box->OnChange = close; break;
@@ -266,13 +275,19 @@ TEST_F(ComboBoxTest, AHandlerThatFreesTheFormWhileAnItemIsChosenLeavesTheBoxAlon
       vcl::Application()->ProcessMessages();
       ASSERT_TRUE(box->DroppedDown());
     }
-    if (c.typed)
+    if (c.typed && c.typed[0] == u'\b') {
+      FWs.KeyDown(vcl::VK_BACK);
       FWs.TypeText(c.typed);
-    else
+      FWs.KeyUp(vcl::VK_BACK);
+    } else if (c.typed) {
+      FWs.TypeText(c.typed);
+    } else {
       FWs.PressKey(vcl::VK_DOWN);
+    }
     if (c.dropped) FWs.PressKey(vcl::VK_RETURN);
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(FForm, nullptr) << "the handler ran";
+    if (FData.State() != vcl::dsBrowse) FData.Cancel();
   }
   if (!FForm) FForm = new vcl::TForm(nullptr);
 }

@@ -1,6 +1,7 @@
 // The calendar popup on the headless window system: the keys its edit passes on, a click on a day
 // and the date handed over as a popup value.
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "QclTestSupport.h"
@@ -24,6 +25,10 @@ class CalendarTest : public QclFixture {
 
   void SetUp() override {
     QclFixture::SetUp();
+    MakeForm();
+  }
+  /// The form with the edit, focused, and the edit's calendar popup.
+  void MakeForm() {
     FForm = new vcl::TForm(nullptr);
     FForm->SetBounds(100, 100, 300, 200);
     FEdit = new vcl::TEdit(FForm);
@@ -34,7 +39,7 @@ class CalendarTest : public QclFixture {
     FEdit->SetFocus();
   }
   void TearDown() override {
-    FForm->Free();
+    if (FForm) FForm->Free();
     QclFixture::TearDown();
   }
   TDate Value() {
@@ -182,6 +187,44 @@ TEST_F(CalendarTest, TheKeysTypedIntoTheEditWhileTheCalendarIsOpenStepItsDate) {
     EXPECT_FALSE(edit->IsPopupVisible());
     EXPECT_EQ(edit->Text(), vcl::DateToStr(c.expected));
     edit->Free();
+  }
+}
+
+// OnKeyDown may close the form for good: the key touches nothing of the freed calendar afterwards,
+// whether the calendar stands on the form or drops down under a date edit.
+TEST_F(CalendarTest, AKeyHandlerThatFreesTheFormLeavesTheFreedCalendarUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Run(vcl::TObject*, vcl::Word&, vcl::TShiftState) {
+      ++Count;
+      std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "the popup of a date edit" : "a month calendar on the form");
+    if (!FForm) MakeForm();
+    TCloser closer;
+    closer.Form = &FForm;
+    if (dropped) {
+      auto* edit = new TDateEdit(FForm);
+      edit->SetParent(FForm);
+      edit->SetFocus();
+      vcl::Application()->ProcessMessages();
+      edit->PopupDropDown(true);
+      ASSERT_TRUE(edit->IsPopupVisible());
+      edit->calendar()->OnKeyDown = {&closer, &TCloser::Run};
+    } else {
+      auto* calendar = new qcl::TQCLMonthCalendar(FForm);
+      calendar->SetParent(FForm);
+      calendar->SetFocus();
+      calendar->OnKeyDown = {&closer, &TCloser::Run};
+    }
+    vcl::Application()->ProcessMessages();
+    FWs.PressKey(vcl::VK_RIGHT);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
   }
 }
 

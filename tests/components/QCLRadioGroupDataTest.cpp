@@ -2,6 +2,8 @@
 // chosen button writes its value into the record, read-only sources and data protection.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "DataLinkControlDoubles.h"
 #include "components/QCLRadioGroup.h"
 #include "datasets/DBLinks.h"
@@ -23,6 +25,10 @@ class QCLRadioGroupDataTest : public qcltest::QclFixture {
     FData.AppendRecord({Variant(u"X"), Variant(u"A")});
     FData.First();
     FSource.SetDataSet(&FData);
+    MakeForm();
+  }
+  /// The form with the group (Aktivní A, Neaktivní N) on it, shown.
+  void MakeForm() {
     FOrm = new vcl::TForm(nullptr);
     FOrm->SetBounds(0, 0, 300, 200);
     FGroup = new qcl::TQCLRadioGroup(FOrm);
@@ -35,7 +41,7 @@ class QCLRadioGroupDataTest : public qcltest::QclFixture {
     FOrm->Show();
   }
   void TearDown() override {
-    FOrm->Free();
+    if (FOrm) FOrm->Free();
     QclFixture::TearDown();
   }
   void Bind(const char16_t* AField) {
@@ -156,6 +162,55 @@ TEST_F(QCLRadioGroupDataTest, KeysStartEditingResetOrWriteTheRecord) {
   }
   // The key written: the record holds the group's value.
   EXPECT_EQ(Kind(), FGroup->Value());
+}
+
+// OnKeyPress and OnChange may close the form for good: the key or the click touches nothing of the
+// freed group nor of its data link afterwards.
+TEST_F(QCLRadioGroupDataTest, AHandlerThatFreesTheFormLeavesTheFreedGroupUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Close() {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+    void Press(vcl::TObject*, vcl::Char&) { Close(); }
+    void Change(vcl::TObject*) { Close(); }
+  };
+  struct TCase {
+    const char* What;
+    const char16_t* Typed;  // with OnKeyPress; null: a click on the first button, with OnChange
+    bool Editing;
+  };
+  const TCase cases[] = {
+      {"Space, OnKeyPress", u" ", false},         {"Backspace, OnKeyPress", u"\b", false},
+      {"Escape, OnKeyPress", u"\x1b", false},     {"a letter in an edited record, OnKeyPress", u"x", true},
+      {"a click on a button, OnChange", nullptr, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    Bind(u"Kind");
+    FData.Last();  // "X": no button checked, so the group keeps the focus
+    if (c.Editing) FData.Edit();
+    FGroup->SetFocus();
+    vcl::Application()->ProcessMessages();
+    ASSERT_TRUE(FGroup->Focused());
+    TCloser closer;
+    closer.Form = &FOrm;
+    if (c.Typed) {
+      FGroup->OnKeyPress = {&closer, &TCloser::Press};
+      FWs.TypeText(c.Typed);
+    } else {
+      FGroup->OnChange = {&closer, &TCloser::Change};
+      vcl::TRadioButton* first = FGroup->Buttons(0);
+      FWs.Click(first->Handle(), {5, first->Height() / 2});
+    }
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FData.State() != vcl::dsBrowse) FData.Cancel();
+  }
 }
 
 /// A field check that refuses every value: silently (EAbort) or with an error.

@@ -54,6 +54,10 @@ class NavigatorTest : public DataFormFixture {
   void SetUp() override {
     DataFormFixture::SetUp();
     OpenNumbers(5, false);
+    MakeNavigator();
+  }
+  /// The form with the navigator on it, shown.
+  void MakeNavigator() {
     NewForm(600, 200);
     Nav = new qcl::TQvDBNavigator(Form);
     Nav->SetParent(Form);
@@ -415,6 +419,57 @@ TEST_F(NavigatorTest, ArrowsMoveTheKeyboardsButtonAndSpaceClicksIt) {
   FWs.PressKey(vcl::VK_SPACE);
   Pump();
   EXPECT_EQ(N(), 1);
+}
+
+// A navigator's event may close the form for good (a button that ends the dialog): the click or
+// Space touches nothing of the freed navigator afterwards, whichever event freed it.
+TEST_F(NavigatorTest, AnEventThatFreesTheFormLeavesTheFreedNavigatorUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Close() {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+    void Click(vcl::TObject*, TQvNavigateBtn) { Close(); }
+    void Allow(vcl::TObject*, TQvNavigateBtn, bool&) { Close(); }
+  };
+  enum TEvent { kBeforeClick, kBeforeAction, kClick };
+  struct TCase {
+    const char* What;
+    TEvent Event;
+    bool Space;  // on the keyboard's button; else a click on Next
+  };
+  const TCase cases[] = {
+      {"a click, OnBeforeClick", kBeforeClick, false},
+      {"a click, BeforeAction", kBeforeAction, false},
+      {"a click, OnClick", kClick, false},
+      {"Space, OnBeforeClick", kBeforeClick, true},
+      {"Space, BeforeAction", kBeforeAction, true},
+      {"Space, OnClick", kClick, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!Form) MakeNavigator();
+    TCloser closer;
+    closer.Form = &Form;
+    switch (c.Event) {
+      case kBeforeClick: Nav->OnBeforeClick = {&closer, &TCloser::Click}; break;
+      case kBeforeAction: Nav->BeforeAction = {&closer, &TCloser::Allow}; break;
+      case kClick: Nav->OnClick = {&closer, &TCloser::Click}; break;
+    }
+    if (c.Space) {
+      Nav->SetTabStop(true);
+      Nav->SetFocus();
+      Pump();
+      FWs.PressKey(vcl::VK_SPACE);
+      Pump();
+    } else {
+      Press(qcl::qvnbNext);
+    }
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(Form, nullptr);
+  }
 }
 
 TEST_F(NavigatorTest, TheKeyboardsButtonShowsAFocusFrameUnlessAStyleShowsItsCaption) {

@@ -1369,6 +1369,48 @@ TEST_F(DBGridTest, AKeyHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
   }
 }
 
+// OnColExit and OnColEnter may close the form for good: Tab, an arrow or a click on another column
+// touches nothing of the freed grid afterwards.
+TEST_F(DBGridTest, AColumnHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Run(vcl::TObject*) {
+      ++Count;
+      std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  struct TCase {
+    const char* What;
+    bool Enter;     // OnColEnter, else OnColExit
+    vcl::Word Key;  // 0: a click on the second column
+  };
+  const TCase cases[] = {
+      {"Tab, OnColExit", false, vcl::VK_TAB},      {"Tab, OnColEnter", true, vcl::VK_TAB},
+      {"Right, OnColExit", false, vcl::VK_RIGHT},  {"Right, OnColEnter", true, vcl::VK_RIGHT},
+      {"a click, OnColExit", false, 0},            {"a click, OnColEnter", true, 0},
+  };
+  Fill(3);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    FGrid->SetOptions(FGrid->Options() | dgTabs);
+    Attach();
+    TCloser closer;
+    closer.Form = &FOrm;
+    (c.Enter ? FGrid->OnColEnter : FGrid->OnColExit) = {&closer, &TCloser::Run};
+    if (c.Key) {
+      FWs.PressKey(c.Key);
+    } else {
+      const vcl::TRect r = FGrid->CellRect(2, 2);
+      FWs.Click(FGrid->Handle(), {r.Left + 3, r.Top + 3});
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 // OnKeyDown fires once for each key, also when the grid has no active link or leaves the key to
 // the base grid.
 TEST_F(DBGridTest, OnKeyDownFiresOnceForEachKey) {

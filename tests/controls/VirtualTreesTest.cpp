@@ -46,7 +46,9 @@ struct TModel {
 
 class VirtualTree : public ::testing::Test {
  protected:
-  VirtualTree() {
+  VirtualTree() { MakeForm(); }
+  /// The form with the tree on it, shown.
+  void MakeForm() {
     FForm = new vcl::TForm(nullptr);
     FForm->SetBounds(0, 0, 400, 400);
     FTree = new TVirtualStringTree(FForm);
@@ -231,6 +233,59 @@ TEST_F(VirtualTree, AKeyHandlerThatFreesTheFormLeavesTheFreedTreeUntouched) {
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(closer.Count, 1);
   EXPECT_EQ(FForm, nullptr);
+}
+
+// A choice made by a click or a key may close the form for good: the tree whose OnChange,
+// OnFocusChanged or OnExpanded freed it touches nothing of itself afterwards.
+TEST_F(VirtualTree, AChoiceHandlerThatFreesTheFormLeavesTheFreedTreeUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Close() {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+    void Node(TBaseVirtualTree*, PVirtualNode) { Close(); }
+    void Focus(TBaseVirtualTree*, PVirtualNode, TColumnIndex) { Close(); }
+  };
+  enum TEvent { kChange, kFocus, kExpanded };
+  struct TCase {
+    const char* What;
+    TEvent Event;
+    vcl::Word Key;     // pressed; 0: a click at At
+    vcl::TPoint At;
+  };
+  const TCase cases[] = {
+      {"a click on a node, OnChange", kChange, 0, {100, 27}},
+      {"a click on a node, OnFocusChanged", kFocus, 0, {100, 27}},
+      {"Down, OnChange", kChange, vcl::VK_DOWN, {}},
+      {"Down, OnFocusChanged", kFocus, vcl::VK_DOWN, {}},
+      {"a click on a node's button, OnExpanded", kExpanded, 0, {9, 9}},
+      {"Right, OnExpanded", kExpanded, vcl::VK_RIGHT, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FForm) MakeForm();
+    FTree->SetRootNodeCount(3);
+    FTree->Repaint();
+    FTree->SetFocus();
+    FTree->SetFocusedNode(At({0}));
+    vcl::Application()->ProcessMessages();
+    TCloser closer;
+    closer.Form = &FForm;
+    switch (c.Event) {
+      case kChange: FTree->OnChange = {&closer, &TCloser::Node}; break;
+      case kFocus: FTree->OnFocusChanged = {&closer, &TCloser::Focus}; break;
+      case kExpanded: FTree->OnExpanded = {&closer, &TCloser::Node}; break;
+    }
+    if (c.Key)
+      FWs.PressKey(c.Key);
+    else
+      FWs.Click(FTree->Handle(), c.At);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
 }
 
 TEST_F(VirtualTree, DeletingANodeForgetsItsFocusAndSelectionAndFreesItsData) {

@@ -735,4 +735,99 @@ TEST_F(VisualTest, ADoubleClickHandlerThatFreesTheFormLeavesTheFreedControlUntou
   ASSERT_EQ(tree->Items()->Count(), 1);
 }
 
+// A choice made by a click or a key may close the form for good (a list that ends the dialog): the
+// list, list view or tree whose OnClick, OnSelectItem, OnColumnClick, OnChange or OnExpanded freed
+// it touches nothing of itself afterwards.
+TEST_F(VisualTest, AChoiceHandlerThatFreesTheFormLeavesTheFreedControlUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Close() {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+    void Notify(vcl::TObject*) { Close(); }
+    void Item(vcl::TObject*, vcl::TListItem*, bool) { Close(); }
+    void Column(vcl::TObject*, vcl::TListColumn*) { Close(); }
+    void Node(vcl::TObject*, vcl::TTreeNode*) { Close(); }
+  };
+  enum TAct { kClick, kDown, kTreeButton };
+  struct TCase {
+    const char* What;
+    std::function<vcl::TWinControl*(vcl::TForm*, TCloser&)> Make;
+    TAct Act;
+    vcl::TPoint At;  // of the click
+  };
+  const auto listBox = [](bool AMulti) {
+    return [AMulti](vcl::TForm* AForm, TCloser& ACloser) -> vcl::TWinControl* {
+      auto* list = new vcl::TListBox(AForm);
+      list->SetParent(AForm);
+      list->SetMultiSelect(AMulti);
+      list->Items()->Add(u"a");
+      list->Items()->Add(u"b");
+      list->OnClick = {&ACloser, &TCloser::Notify};
+      return list;
+    };
+  };
+  const auto listView = [](bool AColumn) {
+    return [AColumn](vcl::TForm* AForm, TCloser& ACloser) -> vcl::TWinControl* {
+      auto* view = new vcl::TListView(AForm);
+      view->SetParent(AForm);
+      view->AddColumn(u"name", 100);
+      view->SetItemCount(3);
+      if (AColumn) view->OnColumnClick = {&ACloser, &TCloser::Column};
+      else view->OnSelectItem = {&ACloser, &TCloser::Item};
+      return view;
+    };
+  };
+  const auto treeView = [](bool AExpand) {
+    return [AExpand](vcl::TForm* AForm, TCloser& ACloser) -> vcl::TWinControl* {
+      auto* tree = new vcl::TTreeView(AForm);
+      tree->SetParent(AForm);
+      vcl::TTreeNode* a = tree->Items()->Add(nullptr, u"a");
+      tree->Items()->AddChild(a, u"a1");
+      tree->Items()->Add(nullptr, u"b");
+      if (AExpand) tree->OnExpanded = {&ACloser, &TCloser::Node};
+      else tree->OnChange = {&ACloser, &TCloser::Node};
+      return tree;
+    };
+  };
+  const TCase cases[] = {
+      {"a click on a list box's item, OnClick", listBox(false), kClick, {20, 5}},
+      {"a click on a multi-select list box's item, OnClick", listBox(true), kClick, {20, 5}},
+      {"a click on a list view's row, OnSelectItem", listView(false), kClick, {20, 24}},
+      {"Down in a list view, OnSelectItem", listView(false), kDown, {}},
+      {"a click on a list view's column title, OnColumnClick", listView(true), kClick, {20, 5}},
+      {"a click on a tree's node, OnChange", treeView(false), kClick, {40, 5}},
+      {"a click on a tree's button, OnExpanded", treeView(true), kTreeButton, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) SetUp();
+    TCloser closer;
+    closer.Form = &FOrm;
+    vcl::TWinControl* control = c.Make(FOrm, closer);
+    control->SetBounds(10, 10, 200, 150);
+    FOrm->Show();
+    control->SetFocus();
+    Pump();
+    switch (c.Act) {
+      case kClick: FWs.Click(control->Handle(), c.At); break;
+      case kDown: FWs.PressKey(vcl::VK_DOWN); break;
+      case kTreeButton: {
+        auto* tree = static_cast<vcl::TTreeView*>(control);
+        const vcl::TRect item = tree->Items()->GetFirstNode()->DisplayRect(true);
+        Integer x = 0;
+        while (x < item.Left && !(tree->GetHitTestInfoAt(x, item.Top + 2) & vcl::htOnButton)) ++x;
+        ASSERT_LT(x, item.Left) << "the node shows its button";
+        FWs.Click(control->Handle(), {x, item.Top + 2});
+        break;
+      }
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 }  // namespace
