@@ -258,15 +258,15 @@ TEST_P(FbDbCommands, AHeldStatementReadOnAfterItsTransactionEndedIsRefusedAndRel
   const IPtr<IDbHoldSession> holds = FContext->Session().As<IDbHoldSession>();
   TActionItem item = TActionItem::Create(kClass, 1, true);
   item.DataSizeLimit = 500;
-  // Reads the rest of r's rows into AIds; the error code of a failed read, 0 after the end.
-  const auto readRest = [&](TActionResult& r, std::vector<String>& AIds) -> vcl::Integer {
-    for (int chunk = 0; chunk < 100 && !r.HoldSQLCommandID.empty(); ++chunk) {
+  // Reads the rest of AResult's rows into AIds; the error code of a failed read, 0 after the end.
+  const auto readRest = [&](TActionResult& AResult, std::vector<String>& AIds) -> vcl::Integer {
+    for (int chunk = 0; chunk < 100 && !AResult.HoldSQLCommandID.empty(); ++chunk) {
       try {
-        r = TExecuteActionNextDataCmd::New(r)->Run(FContext).As<IExecuteActionMsg>()->Result();
+        AResult = TExecuteActionNextDataCmd::New(AResult)->Run(FContext).As<IExecuteActionMsg>()->Result();
       } catch (const core::QvError& E) {
         return E.ErrorCode();
       }
-      r.Rows->Get()->Each([&](TQvMultiRowsBuffer& ARows) { AIds.push_back(ARows.GetStrData(0)); });
+      AResult.Rows->Get()->Each([&](TQvMultiRowsBuffer& ARows) { AIds.push_back(ARows.GetStrData(0)); });
     }
     return 0;
   };
