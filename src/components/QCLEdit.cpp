@@ -196,9 +196,13 @@ void TQCLCustEdit::EditingChanged() { SetEditReadOnly(FDataLink->ReadOnly()); }
 
 void TQCLCustEdit::ShowFieldValue() {
   vcl::TField* field = FDataLink->Field();
+  // Each text set runs OnChange, which may close the form: the edit goes, and nothing of it may be
+  // touched afterwards.
+  const vcl::TComponentWatch<TQCLCustEdit> self(this);
   if (!field) {
     SetAlignment(vcl::taLeftJustify);
     if (!EditMask().empty()) SetEditMask(u"");
+    if (!self) return;
     SetText(u"");
     return;
   }
@@ -210,16 +214,19 @@ void TQCLCustEdit::ShowFieldValue() {
   // The old text goes before the alignment changes, so it is never shown at the other edge.
   if (Alignment() != field->Alignment()) {
     SetText(u"");
+    if (!self) return;
     SetAlignment(field->Alignment());
   }
   // Only a changed mask is set: setting one lays the text out again and resets MaxLength.
   if (EditMask() != field->EditMask()) SetEditMask(field->EditMask());
+  if (!self) return;
   if ((field->DataType() == vcl::ftString || field->DataType() == vcl::ftWideString) && MaxLength() == 0)
     SetMaxLength(field->Size());
   if (FFocused && FDataLink->CanModify()) {
     SetText(field->Text());
   } else {
     SetText(field->DisplayText());
+    if (!self) return;
     if (FDataLink->Editing()) SetModified(true);
   }
 }

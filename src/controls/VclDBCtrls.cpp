@@ -48,7 +48,9 @@ void TFieldDataLink::SetField(TField* AValue) {
   FField = AValue;
   TDataSet* ds = DataSet();
   if (ds && ds->ControlsDisabled()) return;
+  const TLifeWatch self(this);  // the control's handlers may close the form (see RecordChanged)
   EditingChanged();
+  if (!self) return;
   RecordChanged(nullptr);
 }
 
@@ -60,7 +62,9 @@ void TFieldDataLink::SetEditingState(bool AValue) {
 }
 
 void TFieldDataLink::ActiveChanged() {
+  const TLifeWatch self(this);  // showing the field may close the form (see RecordChanged)
   UpdateField();
+  if (!self) return;
   DoActiveChange();
 }
 

@@ -462,8 +462,7 @@ void TDataSet::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
       break;
   }
   if (!ControlsDisabled() && FState != dsBlockRead) {
-    // By index: a handler may take a source away meanwhile.
-    for (size_t i = 0; i < FDataSources.size(); ++i) FDataSources[i]->DataEvent(AEvent, AInfo);
+    WalkDataSources([&](TDataSource* ASource) { ASource->DataEvent(AEvent, AInfo); });
     if (AEvent == deDataSetScroll || AEvent == deDataSetChange)
       for (Integer i = 0; i < FFields.Count(); ++i) {
         // The type test first: a move must not pay for a class test of every field.
@@ -497,7 +496,16 @@ void TDataSet::EnableControls() {
 
 void TDataSet::NotifyDisabledState(bool AEnabled) {
   // Past the disabled check of DataEvent: this is the one event the links hear while disabled.
-  for (size_t i = 0; i < FDataSources.size(); ++i) FDataSources[i]->DataEvent(deDisabledStateChange, AEnabled ? 1 : 0);
+  WalkDataSources([&](TDataSource* ASource) { ASource->DataEvent(deDisabledStateChange, AEnabled ? 1 : 0); });
+}
+
+template <class TVisit>
+void TDataSet::WalkDataSources(TVisit&& AVisit) {
+  // Over the sources as the walk began: a handler may free a form with its source (or add one), and
+  // a source that left meanwhile is passed over without the next one being skipped.
+  const std::vector<TDataSource*> sources = FDataSources;
+  for (TDataSource* s : sources)
+    if (std::find(FDataSources.begin(), FDataSources.end(), s) != FDataSources.end()) AVisit(s);
 }
 
 void TDataSet::RegisterDataSource(TDataSource* ADataSource) {

@@ -603,6 +603,9 @@ class TDataSet : public TComponent {
   void RegisterDataSource(TDataSource* ADataSource);
   // Sends deDisabledStateChange (Info 1: enabled again) to every data source.
   void NotifyDisabledState(bool AEnabled);
+  /// Calls AVisit for every source the dataset had as the walk began and still has when its turn comes.
+  template <class TVisit>
+  void WalkDataSources(TVisit&& AVisit);
   void UnRegisterDataSource(TDataSource* ADataSource);
   void CheckRequiredFields();
   /// Fields named in AFieldNames (";"-separated); EDatabaseError for a missing one.

@@ -15,9 +15,26 @@ bool LinkInEditModes(TDataSetState AState) { return AState == dsEdit || AState =
 TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDataSource::~TDataSource() {
+  for (TLinkWalk* w = FWalks; w; w = w->Outer) w->SourceGone = true;
   while (!FDataLinks.empty()) FDataLinks.back()->SetDataSource(nullptr);
   if (FDataSet) FDataSet->UnRegisterDataSource(this);
   FDataSet = nullptr;
+}
+
+template <class TVisit>
+bool TDataSource::WalkLinks(TVisit&& AVisit) {
+  TLinkWalk walk{FWalks};
+  FWalks = &walk;
+  TScopeExit pop([&] {
+    if (!walk.SourceGone) FWalks = walk.Outer;
+  });
+  const std::vector<TDataLink*> links = FDataLinks;
+  for (TDataLink* l : links) {
+    if (std::find(FDataLinks.begin(), FDataLinks.end(), l) == FDataLinks.end()) continue;
+    AVisit(l);
+    if (walk.SourceGone) return false;
+  }
+  return true;
 }
 
 bool TDataSource::IsLinkedTo(TDataSet* ADataSet) const {
@@ -48,8 +65,7 @@ void TDataSource::NotifyState() {
   const TDataSetState state = FEnabled && FDataSet ? FDataSet->State() : dsInactive;
   if (state == FState) return;
   FState = state;
-  const std::vector<TDataLink*> links = FDataLinks;
-  for (TDataLink* l : links) l->UpdateState();
+  if (!WalkLinks([](TDataLink* ALink) { ALink->UpdateState(); })) return;
   if (OnStateChange) OnStateChange(this);
 }
 
@@ -63,8 +79,7 @@ void TDataSource::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
     return;
   }
   if (FState == dsInactive) return;
-  // By index: a link may leave the source while it handles the event.
-  for (size_t i = 0; i < FDataLinks.size(); ++i) FDataLinks[i]->DataEvent(AEvent, AInfo);
+  if (!WalkLinks([&](TDataLink* ALink) { ALink->DataEvent(AEvent, AInfo); })) return;
   switch (AEvent) {
     case deFieldChange: case deRecordChange: case deDataSetChange: case deDataSetScroll: case deLayoutChange:
       if (OnDataChange) OnDataChange(this, AEvent == deFieldChange ? reinterpret_cast<TField*>(AInfo) : nullptr);
@@ -123,6 +138,7 @@ void TMasterDataLink::RecordChanged(TField* AField) {
 // ---- TDataLink
 
 TDataLink::~TDataLink() {
+  for (TLifeWatch* w = FWatches; w; w = w->FOuter) w->FLink = nullptr;
   if (FDataSource) FDataSource->RemoveDataLink(this);
 }
 
@@ -130,7 +146,9 @@ void TDataLink::SetDataSource(TDataSource* ADataSource) {
   if (ADataSource == FDataSource) return;
   if (FDataSource) {
     FDataSource->RemoveDataLink(this);
+    const TLifeWatch self(this);
     UpdateState();
+    if (!self) return;
   }
   if (ADataSource) ADataSource->AddDataLink(this);
 }
@@ -138,7 +156,9 @@ void TDataLink::SetDataSource(TDataSource* ADataSource) {
 TDataSet* TDataLink::DataSet() const { return FDataSource ? FDataSource->DataSet() : nullptr; }
 
 void TDataLink::UpdateState() {
+  const TLifeWatch self(this);  // the control may go as it hears the change
   SetActive(FDataSource && FDataSource->State() != dsInactive);
+  if (!self) return;
   SetEditing(FDataSource && LinkInEditModes(FDataSource->State()) && !FReadOnly);
 }
 

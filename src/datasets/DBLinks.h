@@ -72,12 +72,23 @@ class TDataSource : public TComponent {
  private:
   friend class TDataLink;
   friend class TDataSet;
+  /// A walk over the links under way; the source marks every one it is freed in.
+  struct TLinkWalk {
+    TLinkWalk* Outer = nullptr;
+    bool SourceGone = false;
+  };
   void AddDataLink(TDataLink* ALink);
   void RemoveDataLink(TDataLink* ALink);
   void NotifyState();
+  /// Calls AVisit for every link the source had as the walk began and still has when its turn
+  /// comes: a handler may free a control (and its link) or add one meanwhile. False when the source
+  /// itself was freed on the way (the walk then stops, touching nothing of it).
+  template <class TVisit>
+  bool WalkLinks(TVisit&& AVisit);
 
   TDataSet* FDataSet = nullptr;
   std::vector<TDataLink*> FDataLinks;
+  TLinkWalk* FWalks = nullptr;
   TDataSetState FState = dsInactive;
   bool FEnabled = true;
   bool FAutoEdit = true;
@@ -132,6 +143,29 @@ class TDataLink : public TObject {
 
   /// Called by the data source for each data event.
   virtual void DataEvent(TDataEvent AEvent, NativeInt AInfo);
+
+  /// A watch on a link while its code runs handlers: a handler may free the control that owns the
+  /// link, and the watch then answers false, so that nothing of the link is touched afterwards.
+  ///
+  ///   const TDataLink::TLifeWatch self(this);
+  ///   DoDataChange();
+  ///   if (!self) return;
+  class TLifeWatch {
+   public:
+    explicit TLifeWatch(TDataLink* ALink) noexcept : FLink(ALink), FOuter(ALink->FWatches) { ALink->FWatches = this; }
+    ~TLifeWatch() {
+      if (FLink) FLink->FWatches = FOuter;
+    }
+    TLifeWatch(const TLifeWatch&) = delete;
+    TLifeWatch& operator=(const TLifeWatch&) = delete;
+    /// Whether the link is still there.
+    explicit operator bool() const noexcept { return FLink != nullptr; }
+
+   private:
+    friend class TDataLink;
+    TDataLink* FLink;
+    TLifeWatch* FOuter;
+  };
   /// Runs AAction on the link's data source when the action takes it as a target; true when it did.
   virtual bool ExecuteAction(TBasicAction* AAction);
   /// Updates AAction for the link's data source when the action takes it as a target; true when it did.
@@ -167,6 +201,7 @@ class TDataLink : public TObject {
   void UpdateRange();
 
   TDataSource* FDataSource = nullptr;
+  TLifeWatch* FWatches = nullptr;
   Integer FFirstRecord = 0;
   Integer FBufferCount = 1;
   bool FActive = false;

@@ -149,6 +149,7 @@ void TFbConnection::Commit() {
   CheckDatabaseFile();
   ISC_STATUS_ARRAY status{};
   FbClient().isc_commit_transaction(status, &FTransaction);
+  if (!FTransaction) ++FTransactionEnds;
   FbCheck(status);
   CheckDatabaseFile();  // deleted while the commit ran
 }
@@ -158,6 +159,7 @@ void TFbConnection::Rollback() {
   ISC_STATUS_ARRAY status{};
   FbClient().isc_rollback_transaction(status, &FTransaction);
   FTransaction = 0;
+  ++FTransactionEnds;
   FbCheck(status);
 }
 
@@ -265,7 +267,10 @@ vcl::String TFbConnection::GetDBVersion() {
 void TFbConnection::Drop() {
   ISC_STATUS_ARRAY status{};
   const TFbClient& fb = FbClient();
-  if (FTransaction) fb.isc_rollback_transaction(status, &FTransaction);
+  if (FTransaction) {
+    fb.isc_rollback_transaction(status, &FTransaction);
+    ++FTransactionEnds;
+  }
   if (FReadTransaction) fb.isc_commit_transaction(status, &FReadTransaction);
   FTransaction = FReadTransaction = 0;
   ISC_STATUS_ARRAY dropStatus{};

@@ -30,6 +30,7 @@ enum : vcl::Integer {
   qeFbNotOpened = 12403,            ///< a statement is read that has not been run
   qeFbUnsupportedType = 12404,      ///< a column or parameter of a type the row buffers cannot hold
   qeFbDatabaseFileGone = 12405,     ///< the file of an embedded database was deleted or replaced
+  qeFbCursorTransactionEnded = 12406,  ///< rows are read on from a transaction that has ended
 };
 
 /// Where and as whom to attach.
@@ -94,6 +95,11 @@ class TFbConnection : public vcl::TInterfacedObject, public backend::IQvPersistC
   TFbConnection(isc_db_handle ADb, TFbConnectParams AParams);
   /// Where and as whom the connection attached.
   const TFbConnectParams& Params() const { return FParams; }
+  /// Whether AHandle (from WorkTransaction) is the explicit transaction.
+  bool IsExplicit(const isc_tr_handle* AHandle) const { return AHandle == &FTransaction; }
+  /// How many explicit transactions have ended (committed or rolled back) on this connection: a
+  /// cursor opened in one can tell whether its transaction is still the one running.
+  vcl::Integer TransactionEnds() const { return FTransactionEnds; }
 
  private:
   isc_tr_handle Start(const char* ATpb, short ALength);
@@ -109,6 +115,7 @@ class TFbConnection : public vcl::TInterfacedObject, public backend::IQvPersistC
   isc_tr_handle FTransaction = 0;
   isc_tr_handle FReadTransaction = 0;
   isc_tr_handle FAutoTransaction = 0;
+  vcl::Integer FTransactionEnds = 0;
 };
 
 }  // namespace fbdb

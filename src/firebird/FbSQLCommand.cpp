@@ -257,6 +257,7 @@ void TFbSQLCommand::Run(TBind&& ABind) {
   }
   if (select) {
     FCursorOpen = true;
+    FCursorTransaction = FConnection->IsExplicit(FTransaction) ? FConnection->TransactionEnds() : -1;
     FetchRow();
   } else {
     FEOF = !procedure;
@@ -570,7 +571,17 @@ void TFbSQLCommand::PrepareStructure(TQvRowBufferStructure& AStructure, backend:
   DescribeInto(AStructure);
 }
 
+void TFbSQLCommand::CheckCursorTransaction() {
+  // The engine closes a cursor with its transaction, and a row already fetched would read its blobs
+  // in whatever transaction runs now: the rest is refused rather than read half or from elsewhere.
+  if (FCursorTransaction < 0 || FCursorTransaction == FConnection->TransactionEnds()) return;
+  if (!FCursorOpen && FEOF) return;
+  Close();
+  throw core::QvError(qeFbCursorTransactionEnded, SCursorTransactionEnded, core::esSerious);
+}
+
 void TFbSQLCommand::Fetch(backend::TQvMultiRowsBuffer& ARowsBuffer) {
+  CheckCursorTransaction();
   if (FEOF) throw core::QvError(qeFbNotOpened, SNotOpened, core::esSerious);
   CopyRow(ARowsBuffer);
 }
@@ -580,6 +591,7 @@ bool TFbSQLCommand::Next() {
     FEOF = true;
     return false;
   }
+  CheckCursorTransaction();
   FetchRow();
   return !FEOF;
 }

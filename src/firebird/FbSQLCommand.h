@@ -61,9 +61,10 @@ class TFbSQLCommand : public vcl::TInterfacedObject, public backend::IQvSQLComma
   void PrepareStructure(backend::TQvRowBufferStructure& AStructure, backend::TQvRowBuffer& AParams) override;
   bool GetIsSelectSQL() override;
   /// Copies the current row into the current row of ARowsBuffer (whose structure is the columns').
-  /// QvError 12403 when there is no current row.
+  /// QvError 12403 when there is no current row. A select run in an explicit transaction that has
+  /// ended since (committed or rolled back) reads nothing more: QvError 12406, the cursor closed.
   void Fetch(backend::TQvMultiRowsBuffer& ARowsBuffer) override;
-  /// Moves to the next row; false at the end.
+  /// Moves to the next row; false at the end. QvError 12406 as for Fetch.
   bool Next() override;
   /// Prepares the statement. The values themselves are looked up by name at each run, so AParams
   /// may lack fields that a later run's buffer brings (the rows of a batch).
@@ -106,6 +107,8 @@ class TFbSQLCommand : public vcl::TInterfacedObject, public backend::IQvSQLComma
   void BindByPosition(const vcl::String& AOID, const vcl::Integer* AVersion);
   vcl::Integer ParamField(int AParam, backend::TQvCustomRowBuffer& AParams);
   void FetchRow();
+  /// QvError 12406 (the cursor closed) when the cursor's explicit transaction has ended.
+  void CheckCursorTransaction();
   void DescribeInto(backend::TQvRowBufferStructure& AStructure);
   void CopyRow(backend::TQvCustomRowBuffer& ABuffer);
   std::string ReadBlob(const ISC_QUAD& AId);
@@ -126,6 +129,9 @@ class TFbSQLCommand : public vcl::TInterfacedObject, public backend::IQvSQLComma
   std::vector<std::vector<char>> FOutData;
   std::vector<short> FOutNull;
   isc_tr_handle* FTransaction = nullptr;
+  /// The connection's TransactionEnds when the cursor was opened in the explicit transaction; -1
+  /// for a cursor of the connection's own reading transaction, which lasts as long as the connection.
+  vcl::Integer FCursorTransaction = -1;
   bool FCursorOpen = false;
   bool FEOF = true;
   vcl::Integer FRowsAffected = 0;

@@ -21,6 +21,9 @@ inline constexpr const char16_t* SUnknownConnection = u"Neznámé připojení k 
 inline constexpr const char16_t* STransactionActive = u"Transakce již probíhá";
 /// A transaction was committed or rolled back while none runs.
 inline constexpr const char16_t* SNoTransaction = u"Žádná transakce neprobíhá";
+/// Rows of a select were asked for after the transaction it was run in had ended.
+inline constexpr const char16_t* SCursorTransactionEnded =
+    u"Transakce, ve které byl příkaz SQL spuštěn, skončila; další řádky z něj nelze načíst. Spusťte příkaz znovu.";
 /// The database file went away under an open transaction: the file's path.
 inline constexpr const char16_t* SDatabaseFileGone =
     u"Soubor databáze \"%s\" byl smazán nebo nahrazen; změny transakce nelze uložit.";

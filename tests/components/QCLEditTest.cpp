@@ -10,6 +10,7 @@
 #include "DataLinkControlDoubles.h"
 #include "QclTestSupport.h"
 #include "RecordingProfiler.h"
+#include "base/ComponentWatch.h"
 #include "components/QCLCheckBox.h"
 #include "components/QCLComboBox.h"
 #include "components/QCLComboEdit.h"
@@ -134,6 +135,89 @@ class EditTest : public QclFixture {
   void FreeFormOnKeyDown(vcl::TObject* ASender, vcl::Word&, vcl::TShiftState) { FreeForm(ASender); }
   void FreeFormOnKeyPress(vcl::TObject* ASender, vcl::Char&) { FreeForm(ASender); }
 };
+
+
+// A bound edit's OnChange runs as the table scrolls or closes and may free a control (its own form
+// with its data source, itself, another edit): the edit that goes touches nothing of itself
+// afterwards, no control still shown misses the change, and none that went is called.
+TEST_F(EditTest, AChangeHandlerThatFreesControlsAsTheTableMovesLeavesTheOthersShowingIt) {
+  enum TVictim { vSelf, vNext, vFirst, vForm };
+  struct TCase {
+    const char* what;
+    TVictim victim;
+    bool close;  // the table closes (and opens again) instead of scrolling
+  };
+  const TCase cases[] = {
+      {"the edit frees itself as the table scrolls", vSelf, false},
+      {"the edit frees the edit before it as the table scrolls", vFirst, false},
+      {"the edit frees its form, with the data source, as the table scrolls", vForm, false},
+      {"the edit frees itself as the table closes", vSelf, true},
+      {"the edit frees the edit after it as the table closes", vNext, true},
+      {"the edit frees its form, with the data source, as the table closes", vForm, true},
+  };
+  struct TFreer {
+    vcl::TComponent* Victim = nullptr;
+    vcl::TForm** Form = nullptr;
+    void Free(vcl::TObject*) {
+      if (!Victim) return;
+      if (Form && Victim == *Form) *Form = nullptr;
+      vcl::TComponent::Free(std::exchange(Victim, nullptr));
+    }
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FForm) MakeForm();
+    if (FData.IsEmpty()) {  // a memory table closed keeps no records
+      FData.AppendRecord({vcl::Variant(u"Nováková"), vcl::Variant(u"heslo")});
+      FData.AppendRecord({vcl::Variant(u"Dvořák"), vcl::Variant(u"tajné")});
+    }
+    FData.First();
+    // The form's own source comes before the one of an edit on another form, which must hear the
+    // table whatever becomes of the first.
+    auto* source = new vcl::TDataSource(FForm);
+    source->SetDataSet(&FData);
+    auto* first = MakeEdit<qcl::TQCLEdit>();
+    auto* changing = MakeEdit<qcl::TQCLEdit>(40);
+    auto* last = MakeEdit<qcl::TQCLEdit>(72);
+    for (qcl::TQCLEdit* e : {first, changing, last}) {
+      e->SetDataSource(source);
+      e->SetDataField(u"Name");
+    }
+    vcl::TForm other(nullptr);
+    vcl::TDataSource otherSource;
+    otherSource.SetDataSet(&FData);
+    auto* elsewhere = new qcl::TQCLEdit(&other);
+    elsewhere->SetParent(&other);
+    elsewhere->SetDataSource(&otherSource);
+    elsewhere->SetDataField(u"Name");
+    TFreer freer;
+    freer.Form = &FForm;
+    vcl::TComponent* const victims[] = {changing, last, first, FForm};
+    freer.Victim = victims[c.victim];
+    changing->OnChange = vcl::TNotifyEvent(&freer, &TFreer::Free);
+    const vcl::TComponentWatch<qcl::TQCLEdit> firstWatch(first), changingWatch(changing), lastWatch(last);
+    if (c.close) {
+      FData.Close();
+      EXPECT_EQ(freer.Victim, nullptr) << "OnChange never ran";
+      EXPECT_EQ(elsewhere->Text(), u"");
+      for (qcl::TQCLEdit* e : {firstWatch.Get(), lastWatch.Get()})
+        if (e) {
+          EXPECT_EQ(e->Text(), u"") << (e == first ? "first" : "last");
+        }
+      FData.Open();
+    } else {
+      FData.Next();
+      EXPECT_EQ(freer.Victim, nullptr) << "OnChange never ran";
+      EXPECT_EQ(elsewhere->Text(), u"Dvořák");
+      for (qcl::TQCLEdit* e : {firstWatch.Get(), lastWatch.Get()})
+        if (e) {
+          EXPECT_EQ(e->Text(), u"Dvořák") << (e == first ? "first" : "last");
+        }
+    }
+    if (changingWatch) changing->OnChange = nullptr;
+    vcl::TComponent::Free(std::exchange(FForm, nullptr));
+  }
+}
 
 // ---- the data-aware edit base ----------------------------------------------------------------------
 

@@ -237,6 +237,79 @@ TEST_P(FbDbCommands, AHeldStatementWhoseNextReadFailsIsReleased) {
   EXPECT_FALSE(InTransaction(FContext));
 }
 
+// The engine closes a select's cursor with the explicit transaction it ran in. Read on after that
+// transaction's end, a held statement answers a clear error of its own (not the engine's cursor
+// error, and no row read in whatever transaction runs now) and is released; what the transaction
+// did stands, and the action runs again from its start. A statement held outside an explicit
+// transaction reads on across one that begins and ends meanwhile.
+TEST_P(FbDbCommands, AHeldStatementReadOnAfterItsTransactionEndedIsRefusedAndReleased) {
+  struct TCase {
+    const char* what;
+    bool heldInTransaction, commit, startAnother;
+  };
+  const TCase cases[] = {
+      {"committed", true, true, false},
+      {"committed, another begun", true, true, true},
+      {"rolled back", true, false, false},
+      {"rolled back, another begun", true, false, true},
+      {"held outside, a transaction committed meanwhile", false, true, false},
+  };
+  for (int i = 0; i < 30; ++i) Insert(Id(i), 1, u"Jméno " + vcl::IntToStr(i));
+  const IPtr<IDbHoldSession> holds = FContext->Session().As<IDbHoldSession>();
+  TActionItem item = TActionItem::Create(kClass, 1, true);
+  item.DataSizeLimit = 500;
+  // Reads the rest of AResult's rows into AIds; the error code of a failed read, 0 after the end.
+  const auto readRest = [&](TActionResult& AResult, std::vector<String>& AIds) -> vcl::Integer {
+    for (int chunk = 0; chunk < 100 && !AResult.HoldSQLCommandID.empty(); ++chunk) {
+      try {
+        AResult = TExecuteActionNextDataCmd::New(AResult)->Run(FContext).As<IExecuteActionMsg>()->Result();
+      } catch (const core::QvError& E) {
+        return E.ErrorCode();
+      }
+      AResult.Rows->Get()->Each([&](TQvMultiRowsBuffer& ARows) { AIds.push_back(ARows.GetStrData(0)); });
+    }
+    return 0;
+  };
+  int next = 30;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t rowsAtStart = static_cast<size_t>(Count(FContext));
+    if (c.heldInTransaction) TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(FContext);
+    TActionResult r = TExecuteActionCmd::New(item)->Run(FContext).As<IExecuteActionMsg>()->Result();
+    ASSERT_FALSE(r.HoldSQLCommandID.empty()) << "the first chunk holds the statement";
+    const String held = r.HoldSQLCommandID;
+    std::vector<String> ids;
+    r.Rows->Get()->Each([&](TQvMultiRowsBuffer& ARows) { ids.push_back(ARows.GetStrData(0)); });
+    if (!c.heldInTransaction) TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(FContext);
+    Insert(Id(next), 1, u"Nový");
+    const vcl::Integer before = Count(FContext);
+    if (c.commit) TCommitTransactionCmd::New()->Run(FContext);
+    else TRollbackTransactionCmd::New()->Run(FContext);
+    if (c.commit) ++next;
+    if (c.startAnother) TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(FContext);
+    const size_t first = ids.size();
+    const vcl::Integer failure = readRest(r, ids);
+    if (c.heldInTransaction) {
+      EXPECT_EQ(failure, qeFbCursorTransactionEnded);
+      EXPECT_EQ(ids.size(), first) << "rows were read after the transaction ended";
+      EXPECT_FALSE(holds->HeldSQLCommand(held).SQLCommand.FSecond) << "the statement is still held";
+      EXPECT_THROW(TExecuteActionNextDataCmd::New(r)->Run(FContext), vcl::EAssertionFailed);
+    } else {
+      EXPECT_EQ(failure, 0);
+      EXPECT_GE(ids.size(), rowsAtStart) << "the rows of the statement's own reading transaction";
+    }
+    if (c.startAnother) TRollbackTransactionCmd::New()->Run(FContext);
+    EXPECT_EQ(Count(FContext), c.commit ? before : before - 1);
+    // The action runs again from its start and reads every row.
+    r = TExecuteActionCmd::New(item)->Run(FContext).As<IExecuteActionMsg>()->Result();
+    ids.clear();
+    r.Rows->Get()->Each([&](TQvMultiRowsBuffer& ARows) { ids.push_back(ARows.GetStrData(0)); });
+    EXPECT_EQ(readRest(r, ids), 0);
+    EXPECT_EQ(static_cast<vcl::Integer>(ids.size()), Count(FContext));
+    EXPECT_FALSE(InTransaction(FContext));
+  }
+}
+
 TEST_P(FbDbCommands, PreparedActionTellsItsColumns) {
   const TActionResult r =
       TPrepareActionCmd::New(TActionItem::Create(kClass, 1, true))->Run(FContext).As<IPrepareActionMsg>()->Result();
