@@ -253,14 +253,35 @@ TEST_F(Mirvane, SendWritesThePaymentFileAndPrintsTheDriversMessage) {
 TEST_F(Mirvane, DriverFailuresExitWithOneAndSayWhy) {
   ASSERT_EQ(Mv({"props", "set", "ExportPath=" + (FDir / "export").string()}).Code, 0);
   std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
-  // The reason comes first, whole, then what was not done.
-  const RunResult send = Mv({"--file-naming", "-x", "send", "order.xml"});
-  EXPECT_EQ(send.Code, 1);
-  EXPECT_EQ(send.Err.rfind("Soubor " + (FDir / "export").string() + "/-x", 0), 0u) << send.Err;
-  const std::string end = ".EIB nelze vytvořit.\nOznačení souboru musí začínat písmenem A-Z nebo a-z nebo číslicí.\n"
-                          "mirvane: no payment file was written\n";
-  EXPECT_TRUE(send.Err.size() > end.size() && send.Err.compare(send.Err.size() - end.size(), end.size(), end) == 0)
-      << send.Err;
+  // A prefix no file's name may start with is wrong usage, refused with the rule as props set
+  // refuses it, under either option and whatever the case of the name; the last value counts.
+  const struct {
+    std::vector<std::string> Options;
+    const char* Refused;  // the value refused; nullptr: the file is written
+  } prefixes[] = {
+      {{"--file-naming", "-x"}, "-x"},
+      {{"--file-naming", "a.b"}, "a.b"},
+      {{"-x", "filenaming= /srv"}, " /srv"},
+      {{"--file-naming", "0001", "-x", "FileNaming=a b"}, "a b"},
+      {{"--file-naming", "a.b", "--file-naming", " x1 "}, nullptr},
+  };
+  for (const auto& c : prefixes) {
+    std::vector<std::string> arguments = c.Options;
+    arguments.insert(arguments.end(), {"send", "order.xml"});
+    const RunResult send = Mv(arguments);
+    SCOPED_TRACE(c.Options.back());
+    EXPECT_EQ(send.Code, c.Refused ? 2 : 0) << send.Err;
+    if (c.Refused)
+      EXPECT_NE(
+          send.Err.find("(the start of the payment file's name) takes only ASCII letters, digits, \"-\" and "
+                        "\"_\", beginning with a letter or a digit, not " +
+                        std::string(c.Refused) + "\n"),
+          std::string::npos)
+          << send.Err;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(FDir / "export"), fs::directory_iterator()), 1)
+      << "only the run with a prefix it takes wrote its file";
+  for (const auto& entry : fs::directory_iterator(FDir / "export")) fs::remove(entry.path());
 
   std::ofstream(FDir / "broken.xml", std::ios::binary) << "<ZEFA-RQ-PaymentOrder>";
   EXPECT_EQ(Mv({"send", "broken.xml"}).Code, 1);
@@ -287,8 +308,11 @@ TEST_F(Mirvane, DriverFailuresExitWithOneAndSayWhy) {
   std::ofstream(FDir / "unreadable.xml", std::ios::binary) << unreadable;
   const RunResult refused = Mv({"send", "unreadable.xml"});
   EXPECT_EQ(refused.Code, 1);
-  EXPECT_NE(refused.Err.find("Řádek 1 platebního příkazu:\nhodnotu \"1 234,56\" elementu Amount nelze přečíst."),
-            std::string::npos)
+  // The reason comes first, whole, then what was not done.
+  EXPECT_NE(
+      refused.Err.find("Řádek 1 platebního příkazu:\nhodnotu \"1 234,56\" elementu Amount nelze přečíst.\n"
+                       "mirvane: no payment file was written\n"),
+      std::string::npos)
       << refused.Err;
   EXPECT_TRUE(fs::is_empty(FDir / "export"));
 }

@@ -517,6 +517,17 @@ void FindWindowPlugin(const Options& AOptions) {
 
 int Send(const Options& AOptions) {
   if (AOptions.Arguments.size() != 2) throw UsageError("send takes one payment-order file");
+  // A prefix no payment file's name may start with is wrong usage, as props set refuses it: the
+  // value that counts (the last of the name) is checked before the order is read.
+  for (auto extra = AOptions.Extras.rbegin(); extra != AOptions.Extras.rend(); ++extra) {
+    if (!vcl::SameText(vcl::Utf8ToString(extra->first), u"FileNaming")) continue;
+    try {
+      mirvane::CheckFileNaming(extra->first, extra->second);
+    } catch (const std::invalid_argument& e) {
+      throw UsageError(e.what());
+    }
+    break;
+  }
   const std::string& path = AOptions.Arguments[1];
   // The driver reads the order where the system caches it: no copy of a large order is made.
   const auto order = mirvane::MapInputFile(path, "payment order");
