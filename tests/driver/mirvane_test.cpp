@@ -271,13 +271,13 @@ TEST_F(Mirvane, DriverFailuresExitWithOneAndSayWhy) {
     const RunResult send = Mv(arguments);
     SCOPED_TRACE(c.Options.back());
     EXPECT_EQ(send.Code, c.Refused ? 2 : 0) << send.Err;
-    if (c.Refused)
-      EXPECT_NE(
-          send.Err.find("(the start of the payment file's name) takes only ASCII letters, digits, \"-\" and "
-                        "\"_\", beginning with a letter or a digit, not " +
-                        std::string(c.Refused) + "\n"),
-          std::string::npos)
-          << send.Err;
+    if (!c.Refused) continue;
+    EXPECT_NE(
+        send.Err.find("(the start of the payment file's name) takes only ASCII letters, digits, \"-\" and "
+                      "\"_\", beginning with a letter or a digit, not " +
+                      std::string(c.Refused) + "\n"),
+        std::string::npos)
+        << send.Err;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(FDir / "export"), fs::directory_iterator()), 1)
       << "only the run with a prefix it takes wrote its file";
@@ -336,6 +336,23 @@ TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
   const RunResult withFile = Mv({"--visual", "receive", "import/VYPIS.TXT"}, true, noDisplay);
   EXPECT_EQ(withFile.Code, 2);
   EXPECT_NE(withFile.Err.find("takes no statement file"), std::string::npos) << withFile.Err;
+  // What the dialogs ask for cannot be given beside them as well: the driver would not read it.
+  const struct {
+    std::vector<std::string> Arguments;
+    const char* Said;
+  } asked[] = {
+      {{"--visual", "--file-naming", "ZZ99", "send", "order.xml"}, "asks for the payment file's prefix"},
+      {{"--foreign", "--visual", "send", "order.xml"}, "asks for the payment file's prefix"},
+      {{"--visual", "--domestic", "send", "order.xml"}, "asks for the payment file's prefix"},
+      {{"--visual", "-x", "foreignorlocal=Z", "send", "order.xml"}, "asks for the payment file's prefix"},
+      {{"--visual", "-x", "ImportFile=import/VYPIS.TXT", "receive"}, "lets you pick the statement file"},
+  };
+  for (const auto& c : asked) {
+    SCOPED_TRACE(c.Arguments[1] + " " + c.Arguments[2]);
+    const RunResult run = Mv(c.Arguments, true, noDisplay);
+    EXPECT_EQ(run.Code, 2) << run.Err;
+    EXPECT_NE(run.Err.find(c.Said), std::string::npos) << run.Err;
+  }
   EXPECT_NE(Mv({"--help"}, false).Out.find("--visual"), std::string::npos);
   // The properties dialog too: nothing shown, the reason given, the properties file as it was.
   const std::string props = MirvaneReadFile(FDir / "test.props");

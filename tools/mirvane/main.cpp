@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -90,9 +91,11 @@ const char kHelp[] =
     "                          followed, and the file it leads to is changed\n"
     "  -x, --extra NAME=VALUE  hand the driver an extra property (repeatable; the last value given\n"
     "                          for a name counts), e.g. -x FileNaming=0001\n"
-    "      --file-naming TEXT  the prefix of the payment file's name (extra property FileNaming)\n"
+    "      --file-naming TEXT  the prefix of the payment file's name (extra property FileNaming;\n"
+    "                          letters, digits, \"-\" and \"_\", the first a letter or a digit)\n"
     "      --foreign           write foreign payments (extra property ForeignOrLocal=Z)\n"
     "      --domestic          write domestic payments (extra property ForeignOrLocal=T, the default)\n"
+    "                          (these three, and -x ImportFile, not with --visual: its dialogs ask)\n"
     "  -o, --out FILE          receive: the statement document's file (default: the statement's\n"
     "                          name with the extension .xml, in the current folder)\n"
     "      --utf8              receive: write the statement document as UTF-8 instead of UTF-16LE\n"
@@ -515,8 +518,24 @@ void FindWindowPlugin(const Options& AOptions) {
   if (Exists(plugin)) setenv("MIRVANE_WINDOW_PLUGIN", plugin.c_str(), 1);
 }
 
+/// Raises UsageError with AWhy when a visual run is given an extra property named in ANames (ASCII
+/// case ignored): its dialogs ask for what those give, and the driver reads them only without
+/// dialogs, so the value would be passed over without a word.
+void RefuseWhatTheDialogsAsk(const Options& AOptions, std::initializer_list<vcl::StringView> ANames,
+                             const char* AWhy) {
+  if (!AOptions.Visual) return;
+  for (const auto& extra : AOptions.Extras)
+    for (const vcl::StringView name : ANames)
+      if (vcl::SameText(vcl::Utf8ToString(extra.first), name)) throw UsageError(AWhy);
+}
+
 int Send(const Options& AOptions) {
   if (AOptions.Arguments.size() != 2) throw UsageError("send takes one payment-order file");
+  RefuseWhatTheDialogsAsk(
+      AOptions, {u"FileNaming", u"ForeignOrLocal"},
+      "send --visual asks for the payment file's prefix and the kind of payments in its dialogs: "
+      "--file-naming, --foreign, --domestic and the extra properties FileNaming and "
+      "ForeignOrLocal count only without --visual");
   // A prefix no payment file's name may start with is wrong usage, as props set refuses it: the
   // value that counts (the last of the name) is checked before the order is read.
   for (auto extra = AOptions.Extras.rbegin(); extra != AOptions.Extras.rend(); ++extra) {
@@ -722,6 +741,10 @@ int DisposeOfStatement(const mirvane::RunMessages& ARun, const std::string& ASta
 int ReceiveVisually(const Options& AOptions) {
   if (AOptions.Arguments.size() != 1)
     throw UsageError("receive --visual takes no statement file: the driver lets you pick one of ImportPath");
+  RefuseWhatTheDialogsAsk(
+      AOptions, {u"ImportFile"},
+      "receive --visual lets you pick the statement file in its dialog: the extra property "
+      "ImportFile counts only without --visual");
   // Where the document will go is known only once the file is chosen; its folder is checked now.
   CheckWritable(AOptions.Out.empty() ? "statement.xml" : AOptions.Out, "statement document");
   if (!AOptions.Out.empty()) {
