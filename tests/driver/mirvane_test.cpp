@@ -1374,6 +1374,19 @@ TEST_F(Mirvane, ReceiveKeepsMovesOrDeletesTheStatementFileAsChosen) {
   EXPECT_NE(run.Err.find("stays where it is: it cannot be moved to"), std::string::npos) << run.Err;
   EXPECT_TRUE(fs::exists(FDir / "VYPIS.xml")) << "the document is written all the same";
 
+  // A statement in the folder it is to be moved to, however that is written, is where it is to be:
+  // it stays, and the run is done.
+  for (const std::string& folder : {std::string("import/"), (FDir / "." / "import").string()}) {
+    ASSERT_EQ(Mv({"props", "set", "StatementFileMoveToDirectory=" + folder}).Code, 0);
+    run = Mv({"receive", "import/VYPIS.TXT"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_TRUE(fs::exists(statement));
+    EXPECT_NE(run.Out.find("Statement file " + statement.string() + " stays: it is in " + folder +
+                           " (StatementFileMoveToDirectory) already.\n"),
+              std::string::npos)
+        << run.Out << run.Err;
+  }
+
   // props set refuses a move without a folder; a properties file that holds one all the same (another
   // program wrote it) is told at the run.
   ASSERT_EQ(Mv({"props", "set", "StatementFileMoveToDirectory="}).Code, 2);

@@ -694,6 +694,12 @@ int DisposeOfStatement(const mirvane::RunMessages& ARun, const std::string& ASta
       try {
         if (!os::FileSys::DirectoryExists(vcl::Utf8ToString(folder)))
           throw std::runtime_error("the folder " + folder + " (StatementFileMoveToDirectory) does not exist");
+        // A statement in that folder already (the folder written another way) is where it is to be.
+        if (std::error_code failed; fs::equivalent(FolderOf(AStatement), folder, failed)) {
+          std::cout << "Statement file " << AStatement << " stays: it is in " << folder
+                    << " (StatementFileMoveToDirectory) already.\n";
+          return kDone;
+        }
         // An earlier statement of the same name in the folder is never replaced.
         if (const fs::path leads = RelativeLinkTarget(AStatement); !leads.empty()) {
           // A link written relative to its folder would lead elsewhere from the new one: it is written
