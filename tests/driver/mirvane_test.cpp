@@ -1428,17 +1428,31 @@ TEST_F(Mirvane, AStatementBehindALinkMovesAsALinkThatStillLeadsToIt) {
                 "StatementFileMoveToDirectory=" + (FDir / "done" / "2026" / "12").string()})
                 .Code,
             0);
-  for (const fs::path& leads : {fs::path("../bank/VYPIS1.TXT"), FDir / "bank" / "VYPIS2.TXT"}) {
+  // The statement is named in the folder given (Given); its link stands in the folder that is
+  // (In): "linked" is a link to "import/deep", whose ".." is "import", not the test's folder.
+  fs::create_directory(FDir / "import" / "deep");
+  fs::create_directory_symlink("import/deep", FDir / "linked");
+  const struct {
+    fs::path Leads;
+    const char* Given;
+    const char* In;
+  } links[] = {
+      {"../bank/VYPIS1.TXT", "import", "import"},
+      {FDir / "bank" / "VYPIS2.TXT", "import", "import"},
+      {"../../bank/VYPIS3.TXT", "linked", "import/deep"},
+  };
+  for (const auto& link : links) {
+    const fs::path& leads = link.Leads;
     SCOPED_TRACE(leads.string());
     const fs::path name = leads.filename();
     std::ofstream(FDir / "bank" / name, std::ios::binary) << text;
-    fs::create_symlink(leads, FDir / "import" / name);
-    const RunResult run = Mv({"receive", "import/" + name.string()});
+    fs::create_symlink(leads, FDir / link.In / name);
+    const RunResult run = Mv({"receive", std::string(link.Given) + "/" + name.string()});
     ASSERT_EQ(run.Code, 0) << run.Err;
     const fs::path moved = FDir / "done" / "2026" / "12" / name;
     EXPECT_NE(run.Out.find("Statement file moved to " + moved.string() + ".\n"), std::string::npos)
         << run.Out;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(FDir / "import" / name)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(FDir / link.In / name)));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(moved)));
     EXPECT_EQ(MirvaneReadFile(moved), text);
   }

@@ -671,7 +671,15 @@ fs::path RelativeLinkTarget(const std::string& APath) {
   if (!fs::is_symlink(fs::symlink_status(APath, failed))) return {};
   const fs::path leads = fs::read_symlink(APath, failed);
   if (failed || leads.is_absolute()) return {};
-  return (fs::path(AbsolutePath(APath)).parent_path() / leads).lexically_normal();
+  // Read from the link's folder as the system reads it: a ".." after a folder that is itself a link
+  // goes up from where that link leads. So the folder is taken as the system finds it, and the
+  // shorter form, with such steps taken away by their names, serves only where it names the same
+  // file.
+  const fs::path named = fs::path(AbsolutePath(APath)).parent_path();
+  const fs::path folder = fs::canonical(named, failed);
+  const fs::path whole = (failed ? named : folder) / leads;
+  const fs::path shorter = whole.lexically_normal();
+  return fs::equivalent(shorter, whole, failed) ? shorter : whole;
 }
 
 /// Does with the imported statement file AStatement what the settings of the run choose
