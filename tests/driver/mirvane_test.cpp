@@ -1456,6 +1456,33 @@ TEST_F(Mirvane, AStatementBehindALinkMovesAsALinkThatStillLeadsToIt) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(moved)));
     EXPECT_EQ(MirvaneReadFile(moved), text);
   }
+
+  // Onto another file system (where the system has one in memory), where no link can be renamed to.
+  std::string archive = "/dev/shm/mv-archive-XXXXXX";
+  struct stat here {
+  }, there{};
+  if (::stat(FDir.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev ||
+      ::mkdtemp(archive.data()) == nullptr)
+    return;
+  const struct Gone {
+    fs::path Folder;
+    ~Gone() {
+      std::error_code failed;
+      fs::remove_all(Folder, failed);
+    }
+  } gone{archive};
+  ASSERT_EQ(Mv({"props", "set", "StatementFileMoveToDirectory=" + archive}).Code, 0);
+  for (const fs::path& leads : {fs::path("../bank/VYPIS4.TXT"), FDir / "bank" / "VYPIS5.TXT"}) {
+    SCOPED_TRACE(leads.string());
+    const fs::path name = leads.filename();
+    std::ofstream(FDir / "bank" / name, std::ios::binary) << text;
+    fs::create_symlink(leads, FDir / "import" / name);
+    const RunResult run = Mv({"receive", "import/" + name.string()});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(FDir / "import" / name)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(fs::path(archive) / name)));
+    EXPECT_EQ(MirvaneReadFile(fs::path(archive) / name), text);
+  }
 }
 
 // A statement whose every line was skipped is imported (an empty document): it moves as chosen, but

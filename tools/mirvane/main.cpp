@@ -664,13 +664,14 @@ void PrintReceived(const mirvane::RunMessages& ARun, const std::string& AStateme
             << ")\n";
 }
 
-/// Where the symbolic link APath leads, made absolute, when it is written relative to its folder;
-/// empty for a link written whole and for any other file.
-fs::path RelativeLinkTarget(const std::string& APath) {
+/// Where the symbolic link APath leads, as an absolute path (one written relative to its folder is
+/// made absolute); empty for any other file.
+fs::path LinkTarget(const std::string& APath) {
   std::error_code failed;
   if (!fs::is_symlink(fs::symlink_status(APath, failed))) return {};
   const fs::path leads = fs::read_symlink(APath, failed);
-  if (failed || leads.is_absolute()) return {};
+  if (failed) return {};
+  if (leads.is_absolute()) return leads;
   // Read from the link's folder as the system reads it: a ".." after a folder that is itself a link
   // goes up from where that link leads. So the folder is taken as the system finds it, and the
   // shorter form, with such steps taken away by their names, serves only where it names the same
@@ -709,9 +710,10 @@ int DisposeOfStatement(const mirvane::RunMessages& ARun, const std::string& ASta
           return kDone;
         }
         // An earlier statement of the same name in the folder is never replaced.
-        if (const fs::path leads = RelativeLinkTarget(AStatement); !leads.empty()) {
-          // A link written relative to its folder would lead elsewhere from the new one: it is written
-          // anew there, leading to the same file, and then goes from where it was.
+        if (const fs::path leads = LinkTarget(AStatement); !leads.empty()) {
+          // A link is written anew there, leading to the same file, and then goes from where it was:
+          // one written relative to its folder would lead elsewhere from the new one, and no link can
+          // be renamed onto another file system.
           std::error_code failed;
           fs::create_symlink(leads, target, failed);
           if (failed) throw std::runtime_error("it cannot be moved to " + target + ": " + failed.message());
