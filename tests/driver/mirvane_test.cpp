@@ -333,9 +333,18 @@ TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
     EXPECT_TRUE(fs::is_empty(FDir / "export"));
     EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
   }
-  const RunResult withFile = Mv({"--visual", "receive", "import/VYPIS.TXT"}, true, noDisplay);
-  EXPECT_EQ(withFile.Code, 2);
-  EXPECT_NE(withFile.Err.find("takes no statement file"), std::string::npos) << withFile.Err;
+  // The extra property that --visual gives counts as --visual, whoever gives it: the last one given.
+  for (const std::vector<std::string>& visual :
+       {std::vector<std::string>{"--visual"}, {"-x", "runvisual=A"}, {"-x", "RunVisual=N", "--visual"}}) {
+    std::vector<std::string> arguments = visual;
+    arguments.insert(arguments.end(), {"receive", "import/VYPIS.TXT"});
+    const RunResult withFile = Mv(arguments, true, noDisplay);
+    EXPECT_EQ(withFile.Code, 2) << visual[0];
+    EXPECT_NE(withFile.Err.find("takes no statement file"), std::string::npos) << withFile.Err;
+  }
+  const RunResult notVisual = Mv({"--visual", "-x", "RunVisual=N", "send", "order.xml"}, true, noDisplay);
+  EXPECT_EQ(notVisual.Code, 0) << notVisual.Err;
+  for (const auto& written : fs::directory_iterator(FDir / "export")) fs::remove(written.path());
   // What the dialogs ask for cannot be given beside them as well: the driver would not read it.
   const struct {
     std::vector<std::string> Arguments;

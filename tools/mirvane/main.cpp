@@ -219,6 +219,13 @@ Options ParseOptions(int argc, char** argv) {
       throw UsageError("unknown option " + arg);
     }
   }
+  // The driver runs with its dialogs when the last RunVisual given is "A", whether --visual or -x
+  // gave it: the run is readied and read as the driver runs it.
+  for (auto extra = options.Extras.rbegin(); extra != options.Extras.rend(); ++extra)
+    if (vcl::SameText(vcl::Utf8ToString(extra->first), u"RunVisual")) {
+      options.Visual = extra->second == "A";
+      break;
+    }
   return options;
 }
 
