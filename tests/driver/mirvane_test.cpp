@@ -187,6 +187,12 @@ TEST_F(Mirvane, UsageErrorsAndHelp) {
       {{"send", "missing-order.xml"}, 4},
       {{"receive", "missing-statement.TXT"}, 4},
       {{"props", "set", "NoSuchSetting=1"}, 2},
+      // What mirvane hands the driver itself is given by its options, not as an extra property: a
+      // document file of the user's own would replace the statement chosen in a visual receive.
+      {{"-x", "ReceivedDataFile=import/VYPIS.TXT", "--visual", "receive"}, 2},
+      {{"-x", "receiveddatafile=x.xml", "receive", "missing-statement.TXT"}, 2},
+      {{"--extra", "ReceivedDataEncoding=UTF-8", "receive", "missing-statement.TXT"}, 2},
+      {{"-x", "ImportFile=other.TXT", "receive", "missing-statement.TXT"}, 2},
   };
   for (const UsageCase& c : cases) {
     const RunResult run = Mv(c.Arguments);
@@ -354,7 +360,7 @@ TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
       {{"--foreign", "--visual", "send", "order.xml"}, "asks for the payment file's prefix"},
       {{"--visual", "--domestic", "send", "order.xml"}, "asks for the payment file's prefix"},
       {{"--visual", "-x", "foreignorlocal=Z", "send", "order.xml"}, "asks for the payment file's prefix"},
-      {{"--visual", "-x", "ImportFile=import/VYPIS.TXT", "receive"}, "lets you pick the statement file"},
+      {{"--visual", "-x", "ImportFile=import/VYPIS.TXT", "receive"}, "picked in its dialog with --visual"},
   };
   for (const auto& c : asked) {
     SCOPED_TRACE(c.Arguments[1] + " " + c.Arguments[2]);

@@ -95,7 +95,7 @@ const char kHelp[] =
     "                          letters, digits, \"-\" and \"_\", the first a letter or a digit)\n"
     "      --foreign           write foreign payments (extra property ForeignOrLocal=Z)\n"
     "      --domestic          write domestic payments (extra property ForeignOrLocal=T, the default)\n"
-    "                          (these three, and -x ImportFile, not with --visual: its dialogs ask)\n"
+    "                          (these three not with --visual: its dialogs ask)\n"
     "  -o, --out FILE          receive: the statement document's file (default: the statement's\n"
     "                          name with the extension .xml, in the current folder)\n"
     "      --utf8              receive: write the statement document as UTF-8 instead of UTF-16LE\n"
@@ -219,6 +219,21 @@ Options ParseOptions(int argc, char** argv) {
       throw UsageError("unknown option " + arg);
     }
   }
+  // The extra properties mirvane hands the driver itself follow its options and arguments: given
+  // beside them they would lead the driver elsewhere (a document file of the user's own, say, could
+  // be the statement picked in a visual receive, which the document would replace).
+  const struct {
+    const char16_t* Name;
+    const char* GivenBy;
+  } ownExtras[] = {
+      {u"ReceivedDataFile", "--out (receive)"},
+      {u"ReceivedDataEncoding", "--utf8 (receive)"},
+      {u"ImportFile", "the statement file given to receive, or picked in its dialog with --visual"}};
+  for (const auto& extra : options.Extras)
+    for (const auto& own : ownExtras)
+      if (vcl::SameText(vcl::Utf8ToString(extra.first), own.Name))
+        throw UsageError("mirvane gives the driver the extra property " + extra.first + " itself, from " +
+                         own.GivenBy + "; it is not taken with -x");
   // The driver runs with its dialogs when the last RunVisual given is "A", whether --visual or -x
   // gave it: the run is readied and read as the driver runs it.
   for (auto extra = options.Extras.rbegin(); extra != options.Extras.rend(); ++extra)
@@ -764,10 +779,6 @@ int DisposeOfStatement(const mirvane::RunMessages& ARun, const std::string& ASta
 int ReceiveVisually(const Options& AOptions) {
   if (AOptions.Arguments.size() != 1)
     throw UsageError("receive --visual takes no statement file: the driver lets you pick one of ImportPath");
-  RefuseWhatTheDialogsAsk(
-      AOptions, {u"ImportFile"},
-      "receive --visual lets you pick the statement file in its dialog: the extra property "
-      "ImportFile counts only without --visual");
   // Where the document will go is known only once the file is chosen; its folder is checked now.
   CheckWritable(AOptions.Out.empty() ? "statement.xml" : AOptions.Out, "statement document");
   if (!AOptions.Out.empty()) {
