@@ -87,6 +87,36 @@ class EditTest : public QclFixture {
     edit->SetBounds(8, ATop, 200, 21);
     return edit;
   }
+  enum TControlKind { ckEdit, ckMaskedEdit, ckMemo, ckDropDownList, ckDropDown };
+  /// An edit, masked edit, memo or combo box of the form, bound to Name when ABound.
+  vcl::TWinControl* MakeControl(TControlKind AKind, bool ABound) {
+    if (AKind == ckMemo) {
+      auto* memo = MakeEdit<qcl::TQCLMemo>();
+      memo->SetBounds(8, 8, 200, 80);
+      if (ABound) {
+        memo->SetDataSource(&FSource);
+        memo->SetDataField(u"Name");
+      }
+      return memo;
+    }
+    if (AKind == ckDropDownList || AKind == ckDropDown) {
+      auto* box = MakeEdit<qcl::TQCLComboBox>();
+      box->SetStyle(AKind == ckDropDownList ? qcl::csDropDownList : qcl::csDropDown);
+      for (const char16_t* item : {u"Nováková", u"Dvořák", u"Xaver"}) box->Items()->Add(item);
+      if (ABound) {
+        box->SetDataSource(&FSource);
+        box->SetDataField(u"Name");
+      }
+      return box;
+    }
+    auto* edit = MakeEdit<qcl::TQCLEdit>();
+    if (AKind == ckMaskedEdit) edit->SetEditMask(u"999;1;_");
+    if (ABound) {
+      edit->SetDataSource(&FSource);
+      edit->SetDataField(u"Name");
+    }
+    return edit;
+  }
   void ShowFocused(vcl::TWinControl* AControl) {
     FForm->Show();
     AControl->SetFocus();
@@ -418,43 +448,26 @@ TEST_F(EditTest, AChangeHandlerThatFreesTheFormLeavesTheFreedEditUntouched) {
   enum TStep { stPaste, stType, stDelete };
   struct TCase {
     const char* what;
-    bool memo, bound, masked;
+    TControlKind kind;
+    bool bound;
     TStep step;
   };
   const TCase cases[] = {
-      {"a paste into an edit", false, false, false, stPaste},
-      {"a paste into a bound edit", false, true, false, stPaste},
-      {"a paste into a memo", true, false, false, stPaste},
-      {"a character typed into an edit", false, false, false, stType},
-      {"a character typed into a masked edit", false, false, true, stType},
-      {"Delete in an edit", false, false, false, stDelete},
-      {"a character typed into a memo", true, false, false, stType},
-      {"a character typed into a bound memo", true, true, false, stType},
-      {"a character typed into a bound edit", false, true, false, stType},
+      {"a paste into an edit", ckEdit, false, stPaste},
+      {"a paste into a bound edit", ckEdit, true, stPaste},
+      {"a paste into a memo", ckMemo, false, stPaste},
+      {"a character typed into an edit", ckEdit, false, stType},
+      {"a character typed into a masked edit", ckMaskedEdit, false, stType},
+      {"Delete in an edit", ckEdit, false, stDelete},
+      {"a character typed into a memo", ckMemo, false, stType},
+      {"a character typed into a bound memo", ckMemo, true, stType},
+      {"a character typed into a bound edit", ckEdit, true, stType},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     if (!FForm) MakeForm();
-    vcl::TWinControl* control = nullptr;
-    if (c.memo) {
-      auto* memo = MakeEdit<qcl::TQCLMemo>();
-      memo->SetBounds(8, 8, 200, 80);
-      if (c.bound) {
-        memo->SetDataSource(&FSource);
-        memo->SetDataField(u"Name");
-      }
-      control = memo;
-    } else {
-      auto* edit = MakeEdit<qcl::TQCLEdit>();
-      if (c.masked) edit->SetEditMask(u"999;1;_");
-      if (c.bound) {
-        edit->SetDataSource(&FSource);
-        edit->SetDataField(u"Name");
-      } else if (!c.masked) {
-        edit->SetText(u"abc");
-      }
-      control = edit;
-    }
+    vcl::TWinControl* control = MakeControl(c.kind, c.bound);
+    if (c.kind == ckEdit && !c.bound) static_cast<qcl::TQCLEdit*>(control)->SetText(u"abc");
     ShowFocused(control);
     // Once the control has the focus, whose entry reads the field anew.
     if (auto* memo = dynamic_cast<qcl::TQCLMemo*>(control))
@@ -483,10 +496,9 @@ TEST_F(EditTest, AChangeHandlerThatFreesTheFormLeavesTheFreedEditUntouched) {
 // A key's own event may close the form for good: the edit, memo or combo box whose OnKeyDown or
 // OnKeyPress freed it touches nothing of itself afterwards, bound or not.
 TEST_F(EditTest, AKeyHandlerThatFreesTheFormLeavesTheFreedControlUntouched) {
-  enum TKind { kEdit, kMemo, kList, kDropDown };
   struct TCase {
     const char* what;
-    TKind kind;
+    TControlKind kind;
     bool bound, onKeyDown;
     std::function<void(vcl::THeadlessWindowSystem&)> key;
   };
@@ -503,46 +515,21 @@ TEST_F(EditTest, AKeyHandlerThatFreesTheFormLeavesTheFreedControlUntouched) {
   const auto del = [](vcl::THeadlessWindowSystem& AWs) { AWs.PressKey(vcl::VK_DELETE); };
   const auto down = [](vcl::THeadlessWindowSystem& AWs) { AWs.PressKey(vcl::VK_DOWN); };
   const TCase cases[] = {
-      {"Enter in an edit, OnKeyPress", kEdit, false, false, enter},
-      {"Enter in a bound edit, OnKeyPress", kEdit, true, false, enter},
-      {"a letter in a bound edit, OnKeyPress", kEdit, true, false, letter},
-      {"Delete in a bound edit, OnKeyDown", kEdit, true, true, del},
-      {"Delete in a memo, OnKeyDown", kMemo, false, true, del},
-      {"Delete in a bound memo, OnKeyDown", kMemo, true, true, del},
-      {"a letter in a bound memo, OnKeyPress", kMemo, true, false, letter},
-      {"Down in a bound drop-down list, OnKeyDown", kList, true, true, down},
-      {"a letter in a bound drop-down list, OnKeyPress", kList, true, false, letter},
-      {"Down in a combo box's edit part, OnKeyDown", kDropDown, false, true, down},
+      {"Enter in an edit, OnKeyPress", ckEdit, false, false, enter},
+      {"Enter in a bound edit, OnKeyPress", ckEdit, true, false, enter},
+      {"a letter in a bound edit, OnKeyPress", ckEdit, true, false, letter},
+      {"Delete in a bound edit, OnKeyDown", ckEdit, true, true, del},
+      {"Delete in a memo, OnKeyDown", ckMemo, false, true, del},
+      {"Delete in a bound memo, OnKeyDown", ckMemo, true, true, del},
+      {"a letter in a bound memo, OnKeyPress", ckMemo, true, false, letter},
+      {"Down in a bound drop-down list, OnKeyDown", ckDropDownList, true, true, down},
+      {"a letter in a bound drop-down list, OnKeyPress", ckDropDownList, true, false, letter},
+      {"Down in a combo box's edit part, OnKeyDown", ckDropDown, false, true, down},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     if (!FForm) MakeForm();
-    vcl::TWinControl* control = nullptr;
-    if (c.kind == kMemo) {
-      auto* memo = MakeEdit<qcl::TQCLMemo>();
-      memo->SetBounds(8, 8, 200, 80);
-      if (c.bound) {
-        memo->SetDataSource(&FSource);
-        memo->SetDataField(u"Name");
-      }
-      control = memo;
-    } else if (c.kind == kEdit) {
-      auto* edit = MakeEdit<qcl::TQCLEdit>();
-      if (c.bound) {
-        edit->SetDataSource(&FSource);
-        edit->SetDataField(u"Name");
-      }
-      control = edit;
-    } else {
-      auto* box = MakeEdit<qcl::TQCLComboBox>();
-      box->SetStyle(c.kind == kList ? qcl::csDropDownList : qcl::csDropDown);
-      for (const char16_t* item : {u"Nováková", u"Dvořák", u"Xaver"}) box->Items()->Add(item);
-      if (c.bound) {
-        box->SetDataSource(&FSource);
-        box->SetDataField(u"Name");
-      }
-      control = box;
-    }
+    vcl::TWinControl* control = MakeControl(c.kind, c.bound);
     ShowFocused(control);
     if (c.onKeyDown)
       control->OnKeyDown = vcl::TKeyEvent(this, &EditTest::FreeFormOnKeyDown);
