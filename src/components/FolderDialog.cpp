@@ -3,10 +3,12 @@
 
 #include <vector>
 
+#include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/ComponentsTexts.h"
 #include "components/QCLDialog.h"
+#include "components/QRLMessageBox.h"
 #include "os/FileSys.h"
 #include "os/Paths.h"
 
@@ -160,9 +162,22 @@ String TQvFolderDialog::ChosenFolder() const {
   return name == kParentFolderEntry ? FFolder : JoinFolder(FFolder, name);
 }
 
+bool TQvFolderDialog::SelectedNameRefused() {
+  const Integer index = lbFolders->ItemIndex();
+  if (index < 0) return false;
+  const String name = lbFolders->Items()->Strings(index);
+  if (name.find(u'\uFFFD') == String::npos) return false;
+  const String folder = JoinFolder(FFolder, name);
+  if (os::FileSys::DirectoryExists(folder)) return false;
+  QRLMessageBox::ShowMessage(Caption(), vcl::Format(SFolderNameNotUtf8, {folder}), core::mdWarning, false,
+                             this);
+  return true;
+}
+
 bool TQvFolderDialog::OpenSelected() {
   const Integer index = lbFolders->ItemIndex();
   if (index < 0) return false;
+  if (SelectedNameRefused()) return true;
   const String name = lbFolders->Items()->Strings(index);
   SetFolder(name == kParentFolderEntry ? ParentFolder(FFolder) : JoinFolder(FFolder, name));
   return true;
@@ -176,8 +191,12 @@ void TQvFolderDialog::OpenTypedPath() {
 bool TQvFolderDialog::CloseQuery() {
   if (ModalResult() == vcl::mrOk) {
     const String typed = TypedPath();
-    if (!typed.empty() && typed != FFolder && !os::FileSys::DirectoryExists(typed)) {
-      OpenTypedPath();
+    if (!typed.empty() && typed != FFolder) {
+      if (!os::FileSys::DirectoryExists(typed)) {
+        OpenTypedPath();
+        return false;
+      }
+    } else if (SelectedNameRefused()) {
       return false;
     }
   }

@@ -159,6 +159,11 @@ inline constexpr const char16_t* SFileNameNotUtf8 =
     u"Soubor %s\r\nnelze otevřít: jeho jméno není text v UTF-8 (znak \uFFFD stojí místo bajtů, které do "
     u"UTF-8 "
     u"nepatří). Přejmenujte jej.";
+/// A statement file that is the file the host has the statement document written into: its path.
+inline constexpr const char16_t* SStatementIsTheDocumentFile =
+    u"Soubor %s\r\nnelze načíst: dokument výpisu se má zapsat do téhož souboru (vlastnost ReceivedDataFile) "
+    u"a "
+    u"nahradil by jej.";
 /// A statement file that cannot be read: its path.
 inline constexpr const char16_t* SFileCannotBeRead = u"Soubor %s nelze načíst.";
 /// No statement folder is set in the driver's properties.

@@ -709,6 +709,16 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
     return false;
   }
 
+  // The document the host has written into a file of its own never goes into the statement read:
+  // it would replace the bank's file.
+  if (os::FileId statement, document; os::FileSys::GetFileId(fileName, statement) &&
+                                      os::FileSys::GetFileId(ExtraProperty(u"ReceivedDataFile"), document) &&
+                                      statement == document) {
+    Report(params, visual, DriverName, vcl::Format(SStatementIsTheDocumentFile, {fileName}), core::mdWarning,
+           true, true);
+    return false;
+  }
+
   TQvStatementImport import(*this, fileName);
   try {
     // Only a regular file is read: a FIFO would wait for a writer for ever and a device such as

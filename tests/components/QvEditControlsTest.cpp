@@ -262,6 +262,8 @@ TEST_F(ControlsTest, TheFolderDialogOpensSubFoldersAndChoosesTheSelectedOne) {
   fs::create_directories(root / "bank" / "out");
   fs::create_directories(root / "other");
   fs::create_directories(root / "bank" / ".git");  // hidden: never listed
+  // "ČESKE" in code page 1250, listed last.
+  fs::create_directories(root / "bank" / (std::string(1, '\xC8') + "ESKE"));
   std::ofstream(root / "bank" / "note.txt") << "";
   const String start = vcl::Utf8ToString((root / "bank").string());
   struct Case {
@@ -277,32 +279,60 @@ TEST_F(ControlsTest, TheFolderDialogOpensSubFoldersAndChoosesTheSelectedOne) {
          AWs.PressKey(vcl::VK_DOWN);
          AWs.PressKey(vcl::VK_RETURN);
          AWs.PressKey(vcl::VK_RETURN);
-       }, true, "bank/in"},
-      {"Enter on \"..\" goes up", [](vcl::THeadlessWindowSystem& AWs) {
+       },
+       true, "bank/in"},
+      {"Enter on \"..\" goes up",
+       [](vcl::THeadlessWindowSystem& AWs) {
          AWs.PressKey(vcl::VK_DOWN);
          AWs.PressKey(vcl::VK_RETURN);
          AWs.PressKey(vcl::VK_RETURN);
-       }, true, ""},
-      {"a double click opens the folder under the mouse", [](vcl::THeadlessWindowSystem& AWs) {
+       },
+       true, ""},
+      {"a double click opens the folder under the mouse",
+       [](vcl::THeadlessWindowSystem& AWs) {
          Later([&AWs] {
            auto* list = dynamic_cast<qcl::TQvFolderDialog*>(vcl::Screen()->ActiveCustomForm())->lbFolders;
            AWs.DoubleClick(list->Handle(), {5, list->ItemRect(2).Top + 3});  // "out"
            AWs.PressKey(vcl::VK_RETURN);
          });
-       }, true, "bank/out"},
-      {"a relative path typed into the path field opens with Enter", [](vcl::THeadlessWindowSystem& AWs) {
+       },
+       true, "bank/out"},
+      {"a relative path typed into the path field opens with Enter",
+       [](vcl::THeadlessWindowSystem& AWs) {
          AWs.PressKey(vcl::VK_TAB, vcl::ssShift);
          AWs.TypeText(u"../other");
          AWs.PressKey(vcl::VK_RETURN);
          AWs.PressKey(vcl::VK_RETURN);
-       }, true, "other"},
+       },
+       true, "other"},
       {"\"..\" opened with Right goes up; nothing selected chooses the folder shown",
        [](vcl::THeadlessWindowSystem& AWs) {
          AWs.PressKey(vcl::VK_DOWN);
          AWs.PressKey(vcl::VK_RIGHT);
          AWs.PressKey(vcl::VK_RETURN);
-       }, true, ""},
-      {"Escape cancels", [](vcl::THeadlessWindowSystem& AWs) { AWs.PressKey(vcl::VK_ESCAPE); }, false, "bank"},
+       },
+       true, ""},
+      {"Escape cancels", [](vcl::THeadlessWindowSystem& AWs) { AWs.PressKey(vcl::VK_ESCAPE); }, false,
+       "bank"},
+      // A folder named in another code page is listed with U+FFFD for its bytes, a name that leads
+      // nowhere: opening or choosing it says why (Enter closes the message) and the dialog stays.
+      {"a folder whose name is not UTF-8 text, opened with Enter, is refused for its name",
+       [](vcl::THeadlessWindowSystem& AWs) {
+         for (int i = 0; i < 4; ++i) AWs.PressKey(vcl::VK_DOWN);
+         AWs.PressKey(vcl::VK_RETURN);
+         AWs.PressKey(vcl::VK_RETURN);
+         AWs.PressKey(vcl::VK_ESCAPE);
+       },
+       false, "bank"},
+      {"a folder whose name is not UTF-8 text, chosen with OK, is refused for its name",
+       [](vcl::THeadlessWindowSystem& AWs) {
+         for (int i = 0; i < 4; ++i) AWs.PressKey(vcl::VK_DOWN);
+         AWs.PressKey(vcl::VK_TAB);
+         AWs.PressKey(vcl::VK_RETURN);
+         AWs.PressKey(vcl::VK_RETURN);
+         AWs.PressKey(vcl::VK_ESCAPE);
+       },
+       false, "bank"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -317,7 +347,8 @@ TEST_F(ControlsTest, TheFolderDialogOpensSubFoldersAndChoosesTheSelectedOne) {
   EXPECT_EQ(U8(dialog.Folder()), (root / "bank").string()) << "a missing folder shows its nearest parent";
   std::vector<std::string> listed;
   for (Integer i = 0; i < dialog.lbFolders->Items()->Count(); ++i) listed.push_back(U8(dialog.lbFolders->Items()->Strings(i)));
-  EXPECT_EQ(listed, (std::vector<std::string>{"..", "in", "out"})) << "folders only, hidden ones left out";
+  EXPECT_EQ(listed, (std::vector<std::string>{"..", "in", "out", "\uFFFDESKE"}))
+      << "folders only, hidden ones left out";
   EXPECT_EQ(U8(dialog.edFolder->Text()), (root / "bank").string()) << "the path field shows the folder";
   // A typed path that exists is chosen as it is; one that does not keeps the dialog open on its
   // nearest existing parent.

@@ -526,6 +526,20 @@ TEST_F(DriverExports, AStatementWrittenIntoAFileGivesTheBytesItWouldHoldAndAFail
   EXPECT_FALSE(fs::exists(missing.parent_path()));
   EXPECT_EQ(BlobString(u"Result_State"), u"N");
   EXPECT_NE(BlobString(u"ErrorMessage_NV").find(u"Dokument výpisu nelze uložit."), vcl::String::npos);
+  // The statement read is never the file the document goes into, however the host names it (the
+  // document would replace the bank's file): refused, saying so, and the statement stays as it was.
+  const std::string before = ReadFile(statement);
+  fs::create_hard_link(statement, FDir.Path() / "same.TXT");
+  for (const fs::path& same : {Import() / "." / "VYPIS.TXT", FDir.Path() / "same.TXT"}) {
+    SCOPED_TRACE(same.string());
+    ASSERT_EQ(FM->Extra(u"ReceivedDataFile", vcl::Utf8ToString(same.string()).c_str()), 1);
+    EXPECT_EQ(FM->ReceiveBankStatement(), 0);
+    EXPECT_TRUE(ReadFile(statement) == before);
+    EXPECT_EQ(BlobString(u"Result_State"), u"N");
+    EXPECT_NE(BlobString(u"ErrorMessage_NV").find(u"nahradil by jej"), vcl::String::npos)
+        << vcl::StringToUtf8(BlobString(u"ErrorMessage_NV"));
+  }
+  fs::remove(FDir.Path() / "same.TXT");
   // Without the file the document is held again.
   ASSERT_EQ(FM->Extra(u"ReceivedDataFile", u""), 1);
   EXPECT_EQ(FM->ReceiveBankStatement(), size);

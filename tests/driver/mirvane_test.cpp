@@ -187,6 +187,12 @@ TEST_F(Mirvane, UsageErrorsAndHelp) {
       {{"send", "missing-order.xml"}, 4},
       {{"receive", "missing-statement.TXT"}, 4},
       {{"props", "set", "NoSuchSetting=1"}, 2},
+      // What mirvane hands the driver itself is given by its options, not as an extra property: a
+      // document file of the user's own would replace the statement chosen in a visual receive.
+      {{"-x", "ReceivedDataFile=import/VYPIS.TXT", "--visual", "receive"}, 2},
+      {{"-x", "receiveddatafile=x.xml", "receive", "missing-statement.TXT"}, 2},
+      {{"--extra", "ReceivedDataEncoding=UTF-8", "receive", "missing-statement.TXT"}, 2},
+      {{"-x", "ImportFile=other.TXT", "receive", "missing-statement.TXT"}, 2},
   };
   for (const UsageCase& c : cases) {
     const RunResult run = Mv(c.Arguments);
@@ -253,14 +259,35 @@ TEST_F(Mirvane, SendWritesThePaymentFileAndPrintsTheDriversMessage) {
 TEST_F(Mirvane, DriverFailuresExitWithOneAndSayWhy) {
   ASSERT_EQ(Mv({"props", "set", "ExportPath=" + (FDir / "export").string()}).Code, 0);
   std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
-  // The reason comes first, whole, then what was not done.
-  const RunResult send = Mv({"--file-naming", "-x", "send", "order.xml"});
-  EXPECT_EQ(send.Code, 1);
-  EXPECT_EQ(send.Err.rfind("Soubor " + (FDir / "export").string() + "/-x", 0), 0u) << send.Err;
-  const std::string end = ".EIB nelze vytvořit.\nOznačení souboru musí začínat písmenem A-Z nebo a-z nebo číslicí.\n"
-                          "mirvane: no payment file was written\n";
-  EXPECT_TRUE(send.Err.size() > end.size() && send.Err.compare(send.Err.size() - end.size(), end.size(), end) == 0)
-      << send.Err;
+  // A prefix no file's name may start with is wrong usage, refused with the rule as props set
+  // refuses it, under either option and whatever the case of the name; the last value counts.
+  const struct {
+    std::vector<std::string> Options;
+    const char* Refused;  // the value refused; nullptr: the file is written
+  } prefixes[] = {
+      {{"--file-naming", "-x"}, "-x"},
+      {{"--file-naming", "a.b"}, "a.b"},
+      {{"-x", "filenaming= /srv"}, " /srv"},
+      {{"--file-naming", "0001", "-x", "FileNaming=a b"}, "a b"},
+      {{"--file-naming", "a.b", "--file-naming", " x1 "}, nullptr},
+  };
+  for (const auto& c : prefixes) {
+    std::vector<std::string> arguments = c.Options;
+    arguments.insert(arguments.end(), {"send", "order.xml"});
+    const RunResult send = Mv(arguments);
+    SCOPED_TRACE(c.Options.back());
+    EXPECT_EQ(send.Code, c.Refused ? 2 : 0) << send.Err;
+    if (!c.Refused) continue;
+    EXPECT_NE(
+        send.Err.find("(the start of the payment file's name) takes only ASCII letters, digits, \"-\" and "
+                      "\"_\", beginning with a letter or a digit, not " +
+                      std::string(c.Refused) + "\n"),
+        std::string::npos)
+        << send.Err;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(FDir / "export"), fs::directory_iterator()), 1)
+      << "only the run with a prefix it takes wrote its file";
+  for (const auto& entry : fs::directory_iterator(FDir / "export")) fs::remove(entry.path());
 
   std::ofstream(FDir / "broken.xml", std::ios::binary) << "<ZEFA-RQ-PaymentOrder>";
   EXPECT_EQ(Mv({"send", "broken.xml"}).Code, 1);
@@ -287,8 +314,11 @@ TEST_F(Mirvane, DriverFailuresExitWithOneAndSayWhy) {
   std::ofstream(FDir / "unreadable.xml", std::ios::binary) << unreadable;
   const RunResult refused = Mv({"send", "unreadable.xml"});
   EXPECT_EQ(refused.Code, 1);
-  EXPECT_NE(refused.Err.find("Řádek 1 platebního příkazu:\nhodnotu \"1 234,56\" elementu Amount nelze přečíst."),
-            std::string::npos)
+  // The reason comes first, whole, then what was not done.
+  EXPECT_NE(
+      refused.Err.find("Řádek 1 platebního příkazu:\nhodnotu \"1 234,56\" elementu Amount nelze přečíst.\n"
+                       "mirvane: no payment file was written\n"),
+      std::string::npos)
       << refused.Err;
   EXPECT_TRUE(fs::is_empty(FDir / "export"));
 }
@@ -309,9 +339,35 @@ TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
     EXPECT_TRUE(fs::is_empty(FDir / "export"));
     EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
   }
-  const RunResult withFile = Mv({"--visual", "receive", "import/VYPIS.TXT"}, true, noDisplay);
-  EXPECT_EQ(withFile.Code, 2);
-  EXPECT_NE(withFile.Err.find("takes no statement file"), std::string::npos) << withFile.Err;
+  // The extra property that --visual gives counts as --visual, whoever gives it: the last one given.
+  for (const std::vector<std::string>& visual :
+       {std::vector<std::string>{"--visual"}, {"-x", "runvisual=A"}, {"-x", "RunVisual=N", "--visual"}}) {
+    std::vector<std::string> arguments = visual;
+    arguments.insert(arguments.end(), {"receive", "import/VYPIS.TXT"});
+    const RunResult withFile = Mv(arguments, true, noDisplay);
+    EXPECT_EQ(withFile.Code, 2) << visual[0];
+    EXPECT_NE(withFile.Err.find("takes no statement file"), std::string::npos) << withFile.Err;
+  }
+  const RunResult notVisual = Mv({"--visual", "-x", "RunVisual=N", "send", "order.xml"}, true, noDisplay);
+  EXPECT_EQ(notVisual.Code, 0) << notVisual.Err;
+  for (const auto& written : fs::directory_iterator(FDir / "export")) fs::remove(written.path());
+  // What the dialogs ask for cannot be given beside them as well: the driver would not read it.
+  const struct {
+    std::vector<std::string> Arguments;
+    const char* Said;
+  } asked[] = {
+      {{"--visual", "--file-naming", "ZZ99", "send", "order.xml"}, "asks for the payment file's prefix"},
+      {{"--foreign", "--visual", "send", "order.xml"}, "asks for the payment file's prefix"},
+      {{"--visual", "--domestic", "send", "order.xml"}, "asks for the payment file's prefix"},
+      {{"--visual", "-x", "foreignorlocal=Z", "send", "order.xml"}, "asks for the payment file's prefix"},
+      {{"--visual", "-x", "ImportFile=import/VYPIS.TXT", "receive"}, "picked in its dialog with --visual"},
+  };
+  for (const auto& c : asked) {
+    SCOPED_TRACE(c.Arguments[1] + " " + c.Arguments[2]);
+    const RunResult run = Mv(c.Arguments, true, noDisplay);
+    EXPECT_EQ(run.Code, 2) << run.Err;
+    EXPECT_NE(run.Err.find(c.Said), std::string::npos) << run.Err;
+  }
   EXPECT_NE(Mv({"--help"}, false).Out.find("--visual"), std::string::npos);
   // The properties dialog too: nothing shown, the reason given, the properties file as it was.
   const std::string props = MirvaneReadFile(FDir / "test.props");
@@ -1333,6 +1389,19 @@ TEST_F(Mirvane, ReceiveKeepsMovesOrDeletesTheStatementFileAsChosen) {
   EXPECT_NE(run.Err.find("stays where it is: it cannot be moved to"), std::string::npos) << run.Err;
   EXPECT_TRUE(fs::exists(FDir / "VYPIS.xml")) << "the document is written all the same";
 
+  // A statement in the folder it is to be moved to, however that is written, is where it is to be:
+  // it stays, and the run is done.
+  for (const std::string& folder : {std::string("import/"), (FDir / "." / "import").string()}) {
+    ASSERT_EQ(Mv({"props", "set", "StatementFileMoveToDirectory=" + folder}).Code, 0);
+    run = Mv({"receive", "import/VYPIS.TXT"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_TRUE(fs::exists(statement));
+    EXPECT_NE(run.Out.find("Statement file " + statement.string() + " stays: it is in " + folder +
+                           " (StatementFileMoveToDirectory) already.\n"),
+              std::string::npos)
+        << run.Out << run.Err;
+  }
+
   // props set refuses a move without a folder; a properties file that holds one all the same (another
   // program wrote it) is told at the run.
   ASSERT_EQ(Mv({"props", "set", "StatementFileMoveToDirectory="}).Code, 2);
@@ -1374,19 +1443,60 @@ TEST_F(Mirvane, AStatementBehindALinkMovesAsALinkThatStillLeadsToIt) {
                 "StatementFileMoveToDirectory=" + (FDir / "done" / "2026" / "12").string()})
                 .Code,
             0);
-  for (const fs::path& leads : {fs::path("../bank/VYPIS1.TXT"), FDir / "bank" / "VYPIS2.TXT"}) {
+  // The statement is named in the folder given (Given); its link stands in the folder that is
+  // (In): "linked" is a link to "import/deep", whose ".." is "import", not the test's folder.
+  fs::create_directory(FDir / "import" / "deep");
+  fs::create_directory_symlink("import/deep", FDir / "linked");
+  const struct {
+    fs::path Leads;
+    const char* Given;
+    const char* In;
+  } links[] = {
+      {"../bank/VYPIS1.TXT", "import", "import"},
+      {FDir / "bank" / "VYPIS2.TXT", "import", "import"},
+      {"../../bank/VYPIS3.TXT", "linked", "import/deep"},
+  };
+  for (const auto& link : links) {
+    const fs::path& leads = link.Leads;
+    SCOPED_TRACE(leads.string());
+    const fs::path name = leads.filename();
+    std::ofstream(FDir / "bank" / name, std::ios::binary) << text;
+    fs::create_symlink(leads, FDir / link.In / name);
+    const RunResult run = Mv({"receive", std::string(link.Given) + "/" + name.string()});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    const fs::path moved = FDir / "done" / "2026" / "12" / name;
+    EXPECT_NE(run.Out.find("Statement file moved to " + moved.string() + ".\n"), std::string::npos)
+        << run.Out;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(FDir / link.In / name)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(moved)));
+    EXPECT_EQ(MirvaneReadFile(moved), text);
+  }
+
+  // Onto another file system (where the system has one in memory), where no link can be renamed to.
+  std::string archive = "/dev/shm/mv-archive-XXXXXX";
+  struct stat here {
+  }, there{};
+  if (::stat(FDir.c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev ||
+      ::mkdtemp(archive.data()) == nullptr)
+    return;
+  const struct Gone {
+    fs::path Folder;
+    ~Gone() {
+      std::error_code failed;
+      fs::remove_all(Folder, failed);
+    }
+  } gone{archive};
+  ASSERT_EQ(Mv({"props", "set", "StatementFileMoveToDirectory=" + archive}).Code, 0);
+  for (const fs::path& leads : {fs::path("../bank/VYPIS4.TXT"), FDir / "bank" / "VYPIS5.TXT"}) {
     SCOPED_TRACE(leads.string());
     const fs::path name = leads.filename();
     std::ofstream(FDir / "bank" / name, std::ios::binary) << text;
     fs::create_symlink(leads, FDir / "import" / name);
     const RunResult run = Mv({"receive", "import/" + name.string()});
-    ASSERT_EQ(run.Code, 0) << run.Err;
-    const fs::path moved = FDir / "done" / "2026" / "12" / name;
-    EXPECT_NE(run.Out.find("Statement file moved to " + moved.string() + ".\n"), std::string::npos)
-        << run.Out;
+    EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_FALSE(fs::exists(fs::symlink_status(FDir / "import" / name)));
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(moved)));
-    EXPECT_EQ(MirvaneReadFile(moved), text);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(fs::path(archive) / name)));
+    EXPECT_EQ(MirvaneReadFile(fs::path(archive) / name), text);
   }
 }
 

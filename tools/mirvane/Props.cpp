@@ -136,16 +136,6 @@ Blob SaveParams(core::TQvParameters& AParams) {
   return blob;
 }
 
-/// Raises std::invalid_argument unless AValue, trimmed as the driver takes it, is a prefix the
-/// driver can name a payment file with (CFxVelloncourtBankFiles::CheckFilePrefix).
-void CheckFileNaming(const std::string& AName, const std::string& AValue) {
-  if (hbd::CFxVelloncourtBankFiles::CheckFilePrefix(vcl::Trim(vcl::Utf8ToString(AValue))) !=
-      hbd::CFxVelloncourtBankFiles::TPrefixFault::None)
-    throw std::invalid_argument("the property " + AName +
-                                " (the start of the payment file's name) takes only ASCII letters, digits, \"-\" and "
-                                "\"_\", beginning with a letter or a digit, not " + AValue);
-}
-
 /// The ordinals of the six encodings a bank file may be in.
 constexpr vcl::Integer kLastEncoding = hbd::HBDEncodingHigh;
 
@@ -544,6 +534,16 @@ std::vector<PropertyText> DefaultProperties() {
   for (const Setting& s : kSettings)
     if (s.Default != nullptr) SetFromText(*params.NewFromDataType(s.Type, s.Name), Utf8(s.Name), Utf8(s.Default));
   return ListParams(params);
+}
+
+void CheckFileNaming(const std::string& AName, const std::string& AValue) {
+  if (hbd::CFxVelloncourtBankFiles::CheckFilePrefix(vcl::Trim(vcl::Utf8ToString(AValue))) !=
+      hbd::CFxVelloncourtBankFiles::TPrefixFault::None)
+    throw std::invalid_argument(
+        "the property " + AName +
+        " (the start of the payment file's name) takes only ASCII letters, digits, \"-\" and "
+        "\"_\", beginning with a letter or a digit, not " +
+        AValue);
 }
 
 bool IsKnownSetting(const std::string& AName) { return FindSetting(vcl::Utf8ToString(AName)) != nullptr; }

@@ -92,6 +92,9 @@ std::string StoredText(const Blob& ABlob, const std::string& AName);
 /// driver's settings list them.
 std::vector<PropertyText> DefaultProperties();
 
+/// Raises std::invalid_argument, naming the rule, unless AValue, trimmed as the driver takes it, is
+/// a prefix the driver can name a payment file with; AName names the setting or option given.
+void CheckFileNaming(const std::string& AName, const std::string& AValue);
 /// True when the driver knows the setting AName (ASCII case ignored).
 bool IsKnownSetting(const std::string& AName);
 /// The names of the driver's settings, separated by ", ".

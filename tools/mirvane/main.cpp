@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -90,9 +91,11 @@ const char kHelp[] =
     "                          followed, and the file it leads to is changed\n"
     "  -x, --extra NAME=VALUE  hand the driver an extra property (repeatable; the last value given\n"
     "                          for a name counts), e.g. -x FileNaming=0001\n"
-    "      --file-naming TEXT  the prefix of the payment file's name (extra property FileNaming)\n"
+    "      --file-naming TEXT  the prefix of the payment file's name (extra property FileNaming;\n"
+    "                          letters, digits, \"-\" and \"_\", the first a letter or a digit)\n"
     "      --foreign           write foreign payments (extra property ForeignOrLocal=Z)\n"
     "      --domestic          write domestic payments (extra property ForeignOrLocal=T, the default)\n"
+    "                          (these three not with --visual: its dialogs ask)\n"
     "  -o, --out FILE          receive: the statement document's file (default: the statement's\n"
     "                          name with the extension .xml, in the current folder)\n"
     "      --utf8              receive: write the statement document as UTF-8 instead of UTF-16LE\n"
@@ -216,6 +219,28 @@ Options ParseOptions(int argc, char** argv) {
       throw UsageError("unknown option " + arg);
     }
   }
+  // The extra properties mirvane hands the driver itself follow its options and arguments: given
+  // beside them they would lead the driver elsewhere (a document file of the user's own, say, could
+  // be the statement picked in a visual receive, which the document would replace).
+  const struct {
+    const char16_t* Name;
+    const char* GivenBy;
+  } ownExtras[] = {
+      {u"ReceivedDataFile", "--out (receive)"},
+      {u"ReceivedDataEncoding", "--utf8 (receive)"},
+      {u"ImportFile", "the statement file given to receive, or picked in its dialog with --visual"}};
+  for (const auto& extra : options.Extras)
+    for (const auto& own : ownExtras)
+      if (vcl::SameText(vcl::Utf8ToString(extra.first), own.Name))
+        throw UsageError("mirvane gives the driver the extra property " + extra.first + " itself, from " +
+                         own.GivenBy + "; it is not taken with -x");
+  // The driver runs with its dialogs when the last RunVisual given is "A", whether --visual or -x
+  // gave it: the run is readied and read as the driver runs it.
+  for (auto extra = options.Extras.rbegin(); extra != options.Extras.rend(); ++extra)
+    if (vcl::SameText(vcl::Utf8ToString(extra->first), u"RunVisual")) {
+      options.Visual = extra->second == "A";
+      break;
+    }
   return options;
 }
 
@@ -515,8 +540,35 @@ void FindWindowPlugin(const Options& AOptions) {
   if (Exists(plugin)) setenv("MIRVANE_WINDOW_PLUGIN", plugin.c_str(), 1);
 }
 
+/// Raises UsageError with AWhy when a visual run is given an extra property named in ANames (ASCII
+/// case ignored): its dialogs ask for what those give, and the driver reads them only without
+/// dialogs, so the value would be passed over without a word.
+void RefuseWhatTheDialogsAsk(const Options& AOptions, std::initializer_list<vcl::StringView> ANames,
+                             const char* AWhy) {
+  if (!AOptions.Visual) return;
+  for (const auto& extra : AOptions.Extras)
+    for (const vcl::StringView name : ANames)
+      if (vcl::SameText(vcl::Utf8ToString(extra.first), name)) throw UsageError(AWhy);
+}
+
 int Send(const Options& AOptions) {
   if (AOptions.Arguments.size() != 2) throw UsageError("send takes one payment-order file");
+  RefuseWhatTheDialogsAsk(
+      AOptions, {u"FileNaming", u"ForeignOrLocal"},
+      "send --visual asks for the payment file's prefix and the kind of payments in its dialogs: "
+      "--file-naming, --foreign, --domestic and the extra properties FileNaming and "
+      "ForeignOrLocal count only without --visual");
+  // A prefix no payment file's name may start with is wrong usage, as props set refuses it: the
+  // value that counts (the last of the name) is checked before the order is read.
+  for (auto extra = AOptions.Extras.rbegin(); extra != AOptions.Extras.rend(); ++extra) {
+    if (!vcl::SameText(vcl::Utf8ToString(extra->first), u"FileNaming")) continue;
+    try {
+      mirvane::CheckFileNaming(extra->first, extra->second);
+    } catch (const std::invalid_argument& e) {
+      throw UsageError(e.what());
+    }
+    break;
+  }
   const std::string& path = AOptions.Arguments[1];
   // The driver reads the order where the system caches it: no copy of a large order is made.
   const auto order = mirvane::MapInputFile(path, "payment order");
@@ -634,14 +686,23 @@ void PrintReceived(const mirvane::RunMessages& ARun, const std::string& AStateme
             << ")\n";
 }
 
-/// Where the symbolic link APath leads, made absolute, when it is written relative to its folder;
-/// empty for a link written whole and for any other file.
-fs::path RelativeLinkTarget(const std::string& APath) {
+/// Where the symbolic link APath leads, as an absolute path (one written relative to its folder is
+/// made absolute); empty for any other file.
+fs::path LinkTarget(const std::string& APath) {
   std::error_code failed;
   if (!fs::is_symlink(fs::symlink_status(APath, failed))) return {};
   const fs::path leads = fs::read_symlink(APath, failed);
-  if (failed || leads.is_absolute()) return {};
-  return (fs::path(AbsolutePath(APath)).parent_path() / leads).lexically_normal();
+  if (failed) return {};
+  if (leads.is_absolute()) return leads;
+  // Read from the link's folder as the system reads it: a ".." after a folder that is itself a link
+  // goes up from where that link leads. So the folder is taken as the system finds it, and the
+  // shorter form, with such steps taken away by their names, serves only where it names the same
+  // file.
+  const fs::path named = fs::path(AbsolutePath(APath)).parent_path();
+  const fs::path folder = fs::canonical(named, failed);
+  const fs::path whole = (failed ? named : folder) / leads;
+  const fs::path shorter = whole.lexically_normal();
+  return fs::equivalent(shorter, whole, failed) ? shorter : whole;
 }
 
 /// Does with the imported statement file AStatement what the settings of the run choose
@@ -664,10 +725,17 @@ int DisposeOfStatement(const mirvane::RunMessages& ARun, const std::string& ASta
       try {
         if (!os::FileSys::DirectoryExists(vcl::Utf8ToString(folder)))
           throw std::runtime_error("the folder " + folder + " (StatementFileMoveToDirectory) does not exist");
+        // A statement in that folder already (the folder written another way) is where it is to be.
+        if (std::error_code failed; fs::equivalent(FolderOf(AStatement), folder, failed)) {
+          std::cout << "Statement file " << AStatement << " stays: it is in " << folder
+                    << " (StatementFileMoveToDirectory) already.\n";
+          return kDone;
+        }
         // An earlier statement of the same name in the folder is never replaced.
-        if (const fs::path leads = RelativeLinkTarget(AStatement); !leads.empty()) {
-          // A link written relative to its folder would lead elsewhere from the new one: it is written
-          // anew there, leading to the same file, and then goes from where it was.
+        if (const fs::path leads = LinkTarget(AStatement); !leads.empty()) {
+          // A link is written anew there, leading to the same file, and then goes from where it was:
+          // one written relative to its folder would lead elsewhere from the new one, and no link can
+          // be renamed onto another file system.
           std::error_code failed;
           fs::create_symlink(leads, target, failed);
           if (failed) throw std::runtime_error("it cannot be moved to " + target + ": " + failed.message());
