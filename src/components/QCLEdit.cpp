@@ -214,8 +214,19 @@ void TQCLCustEdit::ShowFieldValue() {
   }
   // Only a changed mask is set: setting one lays the text out again and resets MaxLength.
   if (EditMask() != field->EditMask()) SetEditMask(field->EditMask());
-  if ((field->DataType() == vcl::ftString || field->DataType() == vcl::ftWideString) && MaxLength() == 0)
-    SetMaxLength(field->Size());
+  // An unlimited edit takes a string field's size; the size it took follows the field it shows
+  // (another field, another data set), so that a longer field is not cut short and a shorter one
+  // does not silently lose what was typed beyond it. A limit set by its owner stays.
+  const bool ownLimit = MaxLength() == 0 || (FFieldMaxLength != 0 && MaxLength() == FFieldMaxLength);
+  if (field->DataType() == vcl::ftString || field->DataType() == vcl::ftWideString) {
+    if (ownLimit) {
+      SetMaxLength(field->Size());
+      FFieldMaxLength = field->Size();
+    }
+  } else if (ownLimit && FFieldMaxLength != 0) {
+    SetMaxLength(0);
+    FFieldMaxLength = 0;
+  }
   if (FFocused && FDataLink->CanModify()) {
     SetText(field->Text());
   } else {

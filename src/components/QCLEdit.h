@@ -231,6 +231,7 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
   bool FAutoSelectOnEnter = false;
   bool FBaseReadOnly = false;
   bool FPopupOwned = false;
+  vcl::Integer FFieldMaxLength = 0;  // the MaxLength taken from the string field shown; 0 for none
 };
 
 /// With an active link: Delete, or Shift+Insert, puts the link into edit mode.
