@@ -622,6 +622,7 @@ void TQCLEditButton::TGlyph::Paint() {
     TQCLCustEditStyleHook::GetEditColors(edit, font, back);
     SetColor(back);
   }
+  edit->UpdateButtonColors();
   const vcl::TColor back = BackgroundColor();
   if (back != vcl::clFuchsia) {
     Canvas()->Brush()->SetStyle(vcl::bsSolid);
@@ -660,7 +661,11 @@ void TQCLEditButton::TGlyph::WndProc(TMessage& M) {
     case vcl::CM_MOUSELEAVE: SetState(bsNormal); break;
     case vcl::CM_MOUSEENTER: SetState(bsHot); break;
     case vcl::CM_VISIBLECHANGED: FButton->UpdateBounds(); break;
-    case vcl::CM_STYLECHANGED: ResetBitmapIndex(); break;
+    case vcl::CM_STYLECHANGED:
+      ResetBitmapIndex();
+      // Under a custom style each paint colours the glyph as its edit; without one it is the edit's.
+      if (!CustomStyleInForce()) SetParentColor(true);
+      break;
     default: return;
   }
   Invalidate();
@@ -818,6 +823,7 @@ void TQCLCustButtonedEdit::InitButtonColors() {
     FEditButtonNormalColor = vcl::clFuchsia;
     FEditButtonDisabledColor = vcl::clFuchsia;
     FEditButtonHotColor = NamedStyleColor(u"acl_EditButtonHot", vcl::clFuchsia);
+    FEditButtonFocusedColor = vcl::clFuchsia;  // not a colour of a look left behind
     return;
   }
   FEditButtonNormalColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
@@ -919,6 +925,15 @@ void TQCLCustButtonedEdit::EMSetReadOnly(TMessage& M) {
 void TQCLCustButtonedEdit::CMStyleChanged(TMessage& M) {
   Inherited<TQCLCustEdit>(M);
   SetImages(nullptr);
+  // The new look's named colours may still be loading: the glyph's next paint takes them.
+  FButtonColorsStale = true;
+  if (FButton) FButton->Glyph()->Invalidate();
+}
+
+void TQCLCustButtonedEdit::UpdateButtonColors() {
+  if (!FButtonColorsStale) return;
+  FButtonColorsStale = false;
+  InitButtonColors();
 }
 
 // ---- painting under a custom style -----------------------------------------------------------------
