@@ -189,16 +189,20 @@ void TGridModel::Posted(Integer AId, const TMonkeyTable::TRow& ARow, bool AInser
   if (AInserted) FLastInserted = AId;
 }
 
+bool TGridModel::TypesText(const TStep& AStep) {
+  static const vcl::Word kTextKeys[] = {vcl::VK_BACK, vcl::VK_DELETE, vcl::VK_SPACE, vcl::VK_INSERT, 'A', 'C',
+                                        'V'};
+  return AStep.Action == TAction::Type ||
+         (AStep.Action == TAction::Key &&
+          std::find(std::begin(kTextKeys), std::end(kTextKeys), AStep.Key) != std::end(kTextKeys));
+}
+
 void TGridModel::BeforeStep(const TStep& AStep, TSession& ASession) {
   FSession = &ASession;
   // Input left queued is delivered with the next step that is not: what it types is never seen in
   // the editor. A stretch of such steps that types (text, or a key that changes or pastes text) is
   // blind: the record it edits may hold anything the keys could have typed.
-  static const vcl::Word kTextKeys[] = {vcl::VK_BACK, vcl::VK_DELETE, vcl::VK_SPACE, vcl::VK_INSERT, 'A', 'C',
-                                        'V'};
-  const bool typing = AStep.Action == TAction::Type ||
-                      (AStep.Action == TAction::Key && std::find(std::begin(kTextKeys), std::end(kTextKeys),
-                                                                 AStep.Key) != std::end(kTextKeys));
+  const bool typing = Types ? Types(AStep) : TypesText(AStep);
   if (typing && (AStep.Queued || FInStretch)) FBlind = true;
   const bool starts = !FInStretch;
   if (AStep.Queued) FInStretch = true;
@@ -237,7 +241,8 @@ void TGridModel::AfterStep(const TStep& AStep, TSession& ASession) {
   const bool moved =
       FBefore.Visible && after.Visible && (at != FBeforeRecord || after.Field != FBefore.Field);
   const bool escape = AStep.Action == TAction::Key && AStep.Key == vcl::VK_ESCAPE;
-  if (FBefore.Visible && FBefore.Focused && (writes || (moved && !escape)) && !ASession.RefusedThisStep() &&
+  if (FBefore.Visible && FBefore.Focused && (writes || (moved && !escape && WritesOnLeaving)) &&
+      !ASession.RefusedThisStep() &&
       !FCancelledThisStep && !FBefore.Field.empty() && FBeforeRecord != TMonkeyTable::kNone) {
     const std::optional<String> want = Converted(FBefore.Field, FBefore.Text);
     if (want && *want != kAnyValue && *want != FBeforeValue) {

@@ -77,6 +77,13 @@ class TGridModel {
   std::function<std::optional<String>(const String& AField, const String& AText)> Convert;
   /// Whether the step writes the editor's text into its field (Enter without modifiers unless set).
   std::function<bool(const TStep& AStep, const String& AText)> Writes;
+  /// Whether the step may change the editor's text (unset: typed text, and Backspace, Delete, Space,
+  /// Insert, A, C and V).
+  std::function<bool(const TStep& AStep)> Types;
+  /// Whether leaving the cell for another one writes the editor's text (a cell's editor does; an
+  /// editor that writes as the user types need not).
+  bool WritesOnLeaving = true;
+  static bool TypesText(const TStep& AStep);
 
   /// To be called from the scene's BeforeStep and Check.
   void BeforeStep(const TStep& AStep, TSession& ASession);

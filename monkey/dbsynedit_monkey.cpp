@@ -37,6 +37,13 @@ class TDBSynEditScene : public monkey::TScene {
     FModel->Editor = [this] { return EditorView(); };
     // The editor writes the record while the user types; no key writes it as Enter does a cell's.
     FModel->Writes = [](const TStep&, const String&) { return false; };
+    // The editor writes each change at once; leaving it writes only what was not written yet.
+    FModel->WritesOnLeaving = false;
+    // Enter and Tab type into the editor too.
+    FModel->Types = [](const TStep& AStep) {
+      return monkey::TGridModel::TypesText(AStep) ||
+             (AStep.Action == monkey::TAction::Key && (AStep.Key == vcl::VK_RETURN || AStep.Key == vcl::VK_TAB));
+    };
     FModel->Convert = [this](const String& AField, const String& AText) { return Stored(AField, AText); };
   }
   ~TDBSynEditScene() override {

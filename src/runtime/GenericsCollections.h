@@ -30,6 +30,7 @@
 
 #include "base/Exceptions.h"
 #include "base/Interface.h"
+#include "base/ScopeGuard.h"
 #include "runtime/GenericsDefaults.h"
 #include "runtime/QvHashTable.h"
 #include "runtime/RuntimeTexts.h"
@@ -146,16 +147,9 @@ struct IQvList : vcl::IInterface {
   void Delete(Integer Index) {
     CheckIndex(Index);
     const auto pos = FInternalList.begin() + Index;
-    if (!FNotifying) {
-      if (pos + 1 == FInternalList.end())
-        FInternalList.pop_back();
-      else
-        FInternalList.erase(pos);
-      return;
-    }
-    T old = std::move(*pos);
+    T old = std::move(*pos);  // goes once the list is whole: its going may change the list
     FInternalList.erase(pos);
-    Notify(old, cnRemoved);
+    if (FNotifying) Notify(old, cnRemoved);
   }
   /// Deletes ACount items from AIndex; the range must lie within the list.
   void DeleteRange(Integer AIndex, Integer ACount) {
@@ -202,10 +196,13 @@ struct IQvList : vcl::IInterface {
     CheckIndex(0);
     return FInternalList.back();
   }
-  /// Deletes all items (each reported as removed) and releases the storage.
+  /// Deletes all items (each reported as removed) and releases the storage. Items added while
+  /// the removed ones go (by Notify or by a removed value's going) stay in the list.
   void Clear() {
-    SetCount(0);
-    std::vector<T>().swap(FInternalList);
+    std::vector<T> removed;
+    removed.swap(FInternalList);
+    if (FNotifying)
+      for (const T& item : removed) Notify(item, cnRemoved);
   }
   /// True when an item equals Value.
   Boolean Contains(const T& Value) const { return IndexOf(Value) >= 0; }
@@ -232,31 +229,67 @@ struct IQvList : vcl::IInterface {
   /// Sorts by the list's comparer (not stable).
   void Sort() { Sort(FComparer); }
   /// Sorts by AComparer (null: the list's comparer). A comparer that is not a consistent order
-  /// leaves the items in some order, never out of the list.
+  /// leaves the items in some order, never out of the list. The items are taken out of the list
+  /// while the comparer runs: a comparer that raises leaves them as they were, and what it adds to
+  /// the list meanwhile follows the sorted items (a list it reads looks empty).
   void Sort(const vcl::IPtr<IComparer<T>>& AComparer) {
-    const vcl::IPtr<IComparer<T>>& c = AComparer ? AComparer : FComparer;
-    if (c)
-      std::stable_sort(FInternalList.begin(), FInternalList.end(),
-                       [&](const T& AA, const T& AB) { return c->Compare(AA, AB) < 0; });
-    else
+    const vcl::IPtr<IComparer<T>> c = AComparer ? AComparer : FComparer;
+    if (!c) {
       std::sort(FInternalList.begin(), FInternalList.end(),
                 [](const T& AA, const T& AB) { return DefaultCompare(AA, AB) < 0; });
+      return;
+    }
+    const vcl::IPtr<vcl::IInterface> keep = KeepAlive();  // the comparer may let go of the list
+    std::vector<T> items;
+    items.swap(FInternalList);
+    bool sorted = false;
+    vcl::TScopeExit putBack([&] {
+      if (!sorted)
+        items.insert(items.end(), std::make_move_iterator(FInternalList.begin()),
+                     std::make_move_iterator(FInternalList.end()));
+      FInternalList.swap(items);
+    });
+    // An order of positions: the items themselves stay where they are until the order is known.
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t AA, size_t AB) { return c->Compare(items[AA], items[AB]) < 0; });
+    std::vector<T> result;
+    result.reserve(items.size() + FInternalList.size());
+    for (size_t i : order) result.push_back(std::move(items[i]));
+    result.insert(result.end(), std::make_move_iterator(FInternalList.begin()),
+                  std::make_move_iterator(FInternalList.end()));
+    items.swap(result);
+    sorted = true;
   }
   /// On a list sorted by the list's comparer: True with the lowest index whose item compares equal
   /// to Item; otherwise False with the index where Item would be inserted.
   Boolean BinarySearch(const T& Item, Integer& Index) const { return BinarySearch(Item, Index, FComparer); }
   /// The same by AComparer (null: the list's comparer).
+  /// A comparer that changes the list ends the search within what the list still holds.
   Boolean BinarySearch(const T& Item, Integer& Index, const vcl::IPtr<IComparer<T>>& AComparer) const {
-    const vcl::IPtr<IComparer<T>>& c = AComparer ? AComparer : FComparer;
+    const vcl::IPtr<IComparer<T>> c = AComparer ? AComparer : FComparer;
+    if (!c) {
+      const auto it = std::lower_bound(FInternalList.begin(), FInternalList.end(), Item,
+                                       [](const T& AA, const T& AB) { return DefaultCompare(AA, AB) < 0; });
+      Index = static_cast<Integer>(it - FInternalList.begin());
+      return it != FInternalList.end() && DefaultCompare(*it, Item) == 0;
+    }
+    const vcl::IPtr<vcl::IInterface> keep = const_cast<IQvList*>(this)->KeepAlive();
+    const T item = Item;  // Item may be an item of this list
     size_t lo = 0, hi = FInternalList.size();
     while (lo < hi) {
       const size_t mid = lo + (hi - lo) / 2;
-      const int r = c ? c->Compare(FInternalList[mid], Item) : DefaultCompare(FInternalList[mid], Item);
+      const T probe = FInternalList[mid];  // the comparer may change the list
+      const int r = c->Compare(probe, item);
       if (r < 0) lo = mid + 1; else hi = mid;
+      hi = std::min(hi, FInternalList.size());
+      lo = std::min(lo, hi);
     }
     Index = static_cast<Integer>(lo);
-    if (lo == FInternalList.size()) return false;
-    return (c ? c->Compare(FInternalList[lo], Item) : DefaultCompare(FInternalList[lo], Item)) == 0;
+    if (lo >= FInternalList.size()) return false;
+    const T probe = FInternalList[lo];
+    return c->Compare(probe, item) == 0;
   }
   /// Capacity := Count.
   void TrimExcess() { Reallocate(FInternalList.size()); }
@@ -320,6 +353,8 @@ struct IQvList : vcl::IInterface {
   /// The list's order and equality; null means the default rules for T. Read once, when the list
   /// is created.
   virtual vcl::IPtr<IComparer<T>> GetComparer() { return nullptr; }
+  /// A reference that keeps the list alive while a comparer runs (none for a list nobody counts).
+  virtual vcl::IPtr<vcl::IInterface> KeepAlive() { return nullptr; }
 
   /// Removes every item, reporting each as removed; errors of Notify are swallowed. For destructors
   /// of lists whose Notify must hear the items go.
@@ -373,13 +408,17 @@ struct IQvList : vcl::IInterface {
     if (ACount == 0) return;
     const auto b = FInternalList.begin() + static_cast<ptrdiff_t>(AFirst);
     const auto e = b + static_cast<ptrdiff_t>(ACount);
-    if (!FNotifying) {
-      FInternalList.erase(b, e);
-      return;
+    if constexpr (std::is_trivially_destructible_v<T>) {
+      if (!FNotifying) {
+        FInternalList.erase(b, e);
+        return;
+      }
     }
+    // The removed items go once the list is whole: the going of one may change the list.
     std::vector<T> removed(std::make_move_iterator(b), std::make_move_iterator(e));
     FInternalList.erase(b, e);
-    for (const T& item : removed) Notify(item, cnRemoved);
+    if (FNotifying)
+      for (const T& item : removed) Notify(item, cnRemoved);
   }
   /// Storage of exactly ACapacity places (never below Count).
   void Reallocate(size_t ACapacity) {
@@ -410,8 +449,12 @@ class TQvListEnumerator {
     }
     return false;
   }
-  /// The current item; valid until the list changes.
-  const T& GetCurrent() const { return (*FItems)[static_cast<size_t>(FIndex)]; }
+  /// The current item; valid until the list changes. Where the list no longer holds it (cleared
+  /// or shortened since), "Argument out of range".
+  const T& GetCurrent() const {
+    if (FIndex < 0 || static_cast<size_t>(FIndex) >= FItems->size()) RaiseArgumentOutOfRange();
+    return (*FItems)[static_cast<size_t>(FIndex)];
+  }
 
  private:
   vcl::IPtr<IQvList<T>> FList;
@@ -500,8 +543,10 @@ class TQvHashEnumerator {
     FIndex = next;
     return true;
   }
-  /// The current pair, key or value; valid until the collection changes.
+  /// The current pair, key or value; valid until the collection changes. Where the collection no
+  /// longer holds it (removed, cleared, the table shrunk), "Argument out of range".
   const auto& GetCurrent() const {
+    if (!FTable->Used(FIndex)) RaiseArgumentOutOfRange();
     const TPair<K, V>& item = FTable->At(FIndex);
     if constexpr (APart == 0) return item;
     else if constexpr (APart == 1) return item.Key;

@@ -162,6 +162,8 @@ void TQvSortedInterfaceList::Delete(const vcl::String& AValue) {
 
 void TQvSortedInterfaceList::Delete(Integer AIndex) {
   const Integer slot = FValues->GetDataValue(AIndex);
+  // The interface goes once its key is deleted: its going may change this list.
+  const vcl::IPtr<vcl::IInterface> gone = FObjects.Items(slot);
   FObjects.Put(slot, nullptr);
   FValues->Delete(AIndex);
 }

@@ -67,7 +67,7 @@ class TQvDictionary : public vcl::TInterfacedObject, public IQvDictionary<K, V> 
     const uint32_t h = FInternalDictionary->Hash(Key);
     const Integer i = FInternalDictionary->IndexOf(Key, h);
     if (i >= 0)
-      FInternalDictionary->At(i).Value = Value;
+      ReplaceValue(FInternalDictionary->At(i).Value, Value);
     else
       FInternalDictionary->AddNew(h, Key, Value);
   }
@@ -87,7 +87,7 @@ class TQvDictionary : public vcl::TInterfacedObject, public IQvDictionary<K, V> 
   void SetItem(const K& Key, const V& Value) override {
     auto* item = FInternalDictionary->Find(Key);
     if (!item) RaiseItemNotFound();
-    item->Value = Value;
+    ReplaceValue(item->Value, Value);
   }
   Integer GetCount() override final { return FInternalDictionary->Count(); }
   TKeyCollection GetKeys() override final { return TKeyCollection(FInternalDictionary.get(), Self()); }
@@ -103,6 +103,13 @@ class TQvDictionary : public vcl::TInterfacedObject, public IQvDictionary<K, V> 
   std::unique_ptr<TTable> FInternalDictionary;
 
  private:
+  /// Stores AValue in ASlot; the value replaced goes once it is stored, as its going may change
+  /// the dictionary (and move ASlot).
+  static void ReplaceValue(V& ASlot, const V& AValue) {
+    V value = AValue;  // AValue may lie in the table
+    [[maybe_unused]] V old = std::exchange(ASlot, std::move(value));
+  }
+
   vcl::IPtr<vcl::IInterface> Self() { return vcl::IPtr<vcl::IInterface>(vcl::Identity(this)); }
 
   vcl::IPtr<IEqualityComparer<K>> FComparer;  // until the table is made

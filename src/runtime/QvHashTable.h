@@ -43,6 +43,10 @@ class TQvHashTable {
     while (i < n && FSlots[static_cast<size_t>(i)].Hash == 0) ++i;
     return i;
   }
+  /// True when slot ASlot exists and holds an entry.
+  bool Used(Integer ASlot) const noexcept {
+    return ASlot >= 0 && ASlot < SlotCount() && FSlots[static_cast<size_t>(ASlot)].Hash != 0;
+  }
   /// The entry of a used slot.
   TItem& At(Integer ASlot) noexcept { return FSlots[static_cast<size_t>(ASlot)].Item; }
   const TItem& At(Integer ASlot) const noexcept { return FSlots[static_cast<size_t>(ASlot)].Item; }
@@ -100,10 +104,12 @@ class TQvHashTable {
     return result;
   }
 
-  /// Removes every entry; the slot array keeps its size.
+  /// Removes every entry; the slot array keeps its size. The entries go once the table is empty
+  /// and whole: the going of a value may add or remove entries.
   void Clear() {
-    for (TSlot& s : FSlots)
-      if (s.Hash != 0) s = TSlot{};
+    if (FCount == 0) return;
+    std::vector<TSlot> gone(FSlots.size());
+    gone.swap(FSlots);
     FCount = 0;
   }
 

@@ -38,6 +38,12 @@ class TQvList : public vcl::TInterfacedObject, public virtual IQvList<T> {
       if (AComparer->Compare(this->FInternalList[i], Value) == 0) return static_cast<Integer>(i);
     return -1;
   }
+
+ protected:
+  vcl::IPtr<vcl::IInterface> KeepAlive() override {
+    if (this->RefCount() == 0 || this->Destroying()) return nullptr;
+    return vcl::IPtr<vcl::IInterface>(vcl::Identity(this));
+  }
 };
 
 /// The list of class instances; with OwnsObjects (the default) it deletes each instance that leaves

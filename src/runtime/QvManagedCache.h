@@ -131,8 +131,10 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
 
   void Add(const K& AKey, const V& AValue) override {
     TQvChainEye* e = nullptr;
+    [[maybe_unused]] V old{};  // the value replaced goes last: its going may change the cache
     if (FItems->TryGetValue(AKey, e)) {
-      e->FValue = AValue;
+      V value = AValue;
+      old = std::exchange(e->FValue, std::move(value));
     } else {
       Append(AKey, AValue);
     }
@@ -143,14 +145,15 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
     Forget();
     TQvChainEye* e = nullptr;
     if (!FItems->TryGetValue(AKey, e)) return false;
-    AValue = e->FValue;
+    const V value = e->FValue;
     if (!FForgetWhen.Unlimited() && FForgetWhen.AgeGreater == 0 && e != FTail) {
       // Becomes the youngest, with a new age.
-      const V value = e->FValue;
       const K key = e->FKey;
       Remove(key);
       Append(key, value);
     }
+    // Last: the value AValue held may be the last reference to an object that changes the cache.
+    AValue = value;
     return true;
   }
 

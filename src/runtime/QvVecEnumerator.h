@@ -22,8 +22,12 @@ class TVecEnumerator {
     }
     return false;
   }
-  /// The item at the current index; only after MoveNext returned True.
-  const T& GetCurrent() const { return (*FItems)[static_cast<size_t>(FIndex)]; }
+  /// The item at the current index, after MoveNext returned True. Before that, or where the shared
+  /// array no longer holds the item (emptied or shortened by its owner), "Argument out of range".
+  const T& GetCurrent() const {
+    if (!FItems || FIndex < 0 || static_cast<size_t>(FIndex) >= FItems->size()) RaiseArgumentOutOfRange();
+    return (*FItems)[static_cast<size_t>(FIndex)];
+  }
 
  private:
   std::shared_ptr<std::vector<T>> FItems;

@@ -816,19 +816,21 @@ bool TfsScript::Run() {
 
 void TfsScript::Execute() {
   CheckCompiledItems();
+  // A run started again while a terminated one runs runs whole, and the outer one still stops.
+  const bool terminatedBefore = FExecuteDepth > 0 && Terminated;
   ExitCalled = false;
   Terminated = false;
   IsRunning = true;
   MainProg = true;
   ++FExecuteDepth;
-  vcl::TScopeExit cleanUp([this] {
+  vcl::TScopeExit cleanUp([this, terminatedBefore] {
     if (qrl::ARCVariantsEnabled) {
       LogARC([] { return vcl::String(u"clear script execute"); });
       ClearLocalARCVariables(this);
     }
     // A run started again while one runs (from a routine of the host) that was terminated stops
     // the outer run too, which the flags are shared with.
-    const bool stopOuter = --FExecuteDepth > 0 && Terminated;
+    const bool stopOuter = --FExecuteDepth > 0 && (Terminated || terminatedBefore);
     ExitCalled = stopOuter;
     Terminated = stopOuter;
     IsRunning = FExecuteDepth > 0;
@@ -857,16 +859,21 @@ vcl::Variant TfsScript::InChildScript(bool AQuietErrors, F ARun) {
   TfsScript* evaluated = OwningProgram();
   ++evaluated->FEvaluating;
   vcl::TScopeExit endEvaluation([evaluated] { --evaluated->FEvaluating; });
-  // The child's lines are not the program's: no observer up the chain hears of them. Every one is
-  // put aside, not only the first: with that one gone, the lines and errors went to the next above.
+  // The child's lines and calls are not the program's: no observer up the chain hears of them (a
+  // call-stack watcher that evaluates would otherwise hear its own evaluation's call, and evaluate
+  // again). Every one is put aside, not only the first: with that one gone, the next above heard.
   std::vector<std::pair<TfsScript*, TfsRunLineEvent>> runLines;
+  std::vector<std::pair<TfsScript*, TfsCallStackChangeEvent>> callStacks;
   std::vector<std::pair<TfsScript*, TfsErrorEvent>> errors;
   vcl::TScopeExit restore([&] {
     for (auto& [script, handler] : runLines) script->OnRunLine = std::move(handler);
+    for (auto& [script, handler] : callStacks) script->OnCallStackChange = std::move(handler);
     for (auto& [script, handler] : errors) script->OnError = std::move(handler);
   });
   for (TfsScript* s = child.FParent; s; s = s->FParent) {
     if (s->OnRunLine) runLines.emplace_back(s, std::move(s->OnRunLine)), s->OnRunLine = nullptr;
+    if (s->OnCallStackChange)
+      callStacks.emplace_back(s, std::move(s->OnCallStackChange)), s->OnCallStackChange = nullptr;
     if (AQuietErrors && s->OnError) errors.emplace_back(s, std::move(s->OnError)), s->OnError = nullptr;
   }
   return ARun(child);
@@ -934,14 +941,15 @@ vcl::Variant TfsScript::CallRoutine(TfsProcVariable* AFunc, const vcl::Variant& 
   vcl::TScopeExit clearARC([AFunc] {
     if (qrl::ARCVariantsEnabled) AFunc->ClearARCVariables(AFunc->SourcePos());
   });
-  vcl::Variant result = AFunc->GetValue();
-  // The parameters are read before the locals are put back: they are among them.
-  if (AParamsBack && vcl::VarIsArray(*AParamsBack)) {
+  // The parameters go back also when the routine raises: it gave its var parameters their values,
+  // as a script caller sees. They are read before the locals are put back: they are among them.
+  vcl::TScopeExit paramsBack([&] {
+    if (!AParamsBack || !vcl::VarIsArray(*AParamsBack)) return;
     vcl::Integer hi = vcl::VarArrayHighBound(*AParamsBack, 1);
     for (vcl::Integer i = 0; i <= hi && i < AFunc->Count(); ++i)
       vcl::VarArrayPut(*AParamsBack, AFunc->GetParam(i)->GetValue(), {i});
-  }
-  return result;
+  });
+  return AFunc->GetValue();
 }
 
 vcl::Variant TfsScript::CallFunction(const vcl::String& AName, const vcl::Variant& AParams, bool AGlobal) {

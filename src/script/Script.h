@@ -364,7 +364,8 @@ class TfsScript : public vcl::TComponent {
   /// Calls the script routine AName (looked up through the parents when AGlobal) with the elements of
   /// AParams (a Variant array) as its arguments; Null when there is no such routine.
   vcl::Variant CallFunction(const vcl::String& AName, const vcl::Variant& AParams, bool AGlobal = false);
-  /// As CallFunction, writing the parameters back into AParams afterwards (var parameters).
+  /// As CallFunction, writing the parameters back into AParams afterwards (var parameters), also when
+  /// the routine raises.
   vcl::Variant CallFunction1(const vcl::String& AName, vcl::Variant& AParams, bool AGlobal = false);
   /// As CallFunction for a routine already found; Null for a null routine.
   vcl::Variant CallFunction2(TfsProcVariable* AFunc, const vcl::Variant& AParams);
@@ -534,7 +535,7 @@ class TfsScript : public vcl::TComponent {
                     bool ALocal);
   /// Runs ARun (TfsScript& -> Variant) with a short-lived child script under the running program (or
   /// this script) for Evaluate and Modify: the owning program counts as evaluated meanwhile, and no
-  /// OnRunLine up the chain (and no OnError, when AQuietErrors) hears anything of it.
+  /// OnRunLine or OnCallStackChange up the chain (and no OnError, when AQuietErrors) hears of it.
   template <class F>
   vcl::Variant InChildScript(bool AQuietErrors, F ARun);
   /// CallFunction2, writing the parameters' values after the call into AParamsBack when given.

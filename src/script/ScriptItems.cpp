@@ -249,6 +249,9 @@ void TfsProcVariable::Run() {
   }
   TfsScript* savedRunning = main ? main->ProgRunning : nullptr;
   if (main) main->ProgRunning = prog;
+  // A call into a running routine whose run was terminated (a watch the host evaluates, a call from
+  // native code after the request) runs, and the outer calls still stop when it ends.
+  const bool terminatedBefore = wasExecuting && prog->Terminated;
   prog->ExitCalled = false;
   prog->Terminated = false;
   prog->IsRunning = true;
@@ -259,7 +262,7 @@ void TfsProcVariable::Run() {
   auto restore = [&] {
     // A run terminated meanwhile stops the outer calls of a recursion too: they share the local
     // program, whose flags an inner call would otherwise clear under them.
-    const bool stopOuter = wasExecuting && prog->Terminated;
+    const bool stopOuter = wasExecuting && (prog->Terminated || terminatedBefore);
     prog->ExitCalled = stopOuter;
     prog->Terminated = stopOuter;
     prog->IsRunning = wasExecuting;

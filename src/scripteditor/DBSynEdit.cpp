@@ -148,10 +148,15 @@ void TQALSynEdit::LoadMemo() {
 }
 
 void TQALSynEdit::EditingChange(vcl::TObject*) {
-  // A link that becomes active on a record already being edited has shown nothing yet: its first
-  // data change loads the text.
-  if (IsDataLinkActive() && FDataLink->Editing() && FDataLink->DataSource()->DataSet()->State() != vcl::dsInsert &&
-      FShownField && FShownField == FDataLink->Field())
+  // Only the dataset entering edit state under the text already shown is followed by a data change
+  // to skip: a link that becomes active on a record already being edited has shown nothing yet, and
+  // a memo loaded while the record is edited (which asks again) is followed by no such change, so a
+  // later cancel would be skipped and leave the editor showing what the record no longer holds.
+  const bool editing = IsDataLinkActive() && FDataLink->Editing();
+  const bool entered = editing && !FLinkEditing;
+  FLinkEditing = editing;
+  if (entered && FDataLink->DataSource()->DataSet()->State() != vcl::dsInsert && FShownField &&
+      FShownField == FDataLink->Field())
     FBeginEdit = true;
 }
 

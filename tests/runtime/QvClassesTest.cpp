@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -279,6 +280,66 @@ TEST(QvSortedInterfaceList, DuplicatesFollowTheChosenPolicy) {
     EXPECT_EQ(list.Add(u"k", y), 1) << "the slot is taken all the same";
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(list.FindObject(u"k"), x);
+  }
+}
+
+// The interface a step lets go of may be the last reference to an object whose going changes the
+// list (deletes another key, adds one): the step is done first, so it takes the key it was given.
+TEST(QvSortedInterfaceList, AnInterfaceWhoseGoingChangesTheListFindsTheStepDone) {
+  struct TGoing : vcl::TInterfacedObject {
+    std::function<void()> OnGone;
+    ~TGoing() override {
+      if (OnGone) OnGone();
+    }
+  };
+  static const struct {
+    const char* name;
+    bool adds;  // b's going adds key "late" (else it deletes key "a")
+    void (*step)(qrl::TQvSortedInterfaceList&);
+    std::vector<std::string> keys;  // each still holding its own interface
+  } rows[] = {
+      {"delete by key", false, [](qrl::TQvSortedInterfaceList& AL) { AL.Delete(u"b"); }, {"c", "d"}},
+      {"delete by position", false, [](qrl::TQvSortedInterfaceList& AL) { AL.Delete(1); }, {"c", "d"}},
+      {"delete adds",
+       true,
+       [](qrl::TQvSortedInterfaceList& AL) { AL.Delete(u"b"); },
+       {"a", "c", "d", "late"}},
+      {"replace adds",
+       true,
+       [](qrl::TQvSortedInterfaceList& AL) { AL.SetObjects(1, nullptr); },
+       {"a", "b", "c", "d", "late"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<IPtr<IInterface>> own;  // what each key was given, by object index
+    qrl::TQvSortedInterfaceList list;
+    for (const char16_t* key : {u"a", u"b", u"c", u"d"}) {
+      IPtr<TGoing> o = vcl::New<TGoing>();
+      if (key == std::u16string_view(u"b")) {
+        if (row.adds)
+          o->OnGone = [&list, &own] {
+            own.push_back(vcl::New<TToken>().As<IInterface>());
+            list.Add(u"late", own.back());
+          };
+        else
+          o->OnGone = [&list] { list.Delete(u"a"); };
+      }
+      list.Add(key, o.As<IInterface>());
+      if (key != std::u16string_view(u"b"))
+        own.push_back(o.As<IInterface>());
+      else
+        own.push_back(nullptr);  // only the list holds b's interface
+    }
+    row.step(list);
+    std::vector<std::string> keys;
+    for (Integer i = 0; i < list.Count(); ++i) {
+      keys.push_back(vcl::StringToUtf8(list.Items(i)));
+      if (keys.back() != "b") {
+        EXPECT_EQ(list.Objects(i), own[static_cast<size_t>(list.GetObjectIndexOf(list.Items(i)))])
+            << keys.back();
+      }
+    }
+    EXPECT_EQ(keys, row.keys);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "runtime/GenericsCollectionsFactory.h"
 
 using namespace qrl;
@@ -167,6 +169,91 @@ TEST(QvDictionary, KeysValuesAndEnumeratorsOutliveTheLastReference) {
     ++n;
   }
   EXPECT_EQ(n, 5);
+}
+
+TEST(QvDictionary, AnEnumeratorWhoseEntryIsGoneRaisesInsteadOfReadingIt) {
+  static const struct {
+    const char* name;
+    void (*step)(IQvDictionary<String, String>&);
+  } rows[] = {
+      {"cleared and trimmed",
+       [](IQvDictionary<String, String>& AD) {
+         AD.Clear();
+         AD.TrimExcess();
+       }},
+      {"cleared", [](IQvDictionary<String, String>& AD) { AD.Clear(); }},
+      {"removed",
+       [](IQvDictionary<String, String>& AD) {
+         const TArray<String> keys = AD.GetKeys().ToArray();
+         for (const String& k : keys) AD.Remove(k);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto dict = CFxDictionaryFactory<String, String>::New();
+    for (int i = 0; i < 20; ++i) dict->Add(vcl::IntToStr(i), u"value");
+    auto pairs = dict->GetEnumerator();
+    EXPECT_THROW(pairs.GetCurrent(), vcl::EArgumentOutOfRangeException) << "before the first MoveNext";
+    ASSERT_TRUE(pairs.MoveNext());
+    ASSERT_TRUE(pairs.MoveNext());
+    auto keys = dict->GetKeys().GetEnumerator();
+    ASSERT_TRUE(keys.MoveNext());
+    row.step(*dict);
+    EXPECT_THROW(pairs.GetCurrent(), vcl::EArgumentOutOfRangeException);
+    EXPECT_THROW(keys.GetCurrent(), vcl::EArgumentOutOfRangeException);
+    EXPECT_FALSE(pairs.MoveNext());
+  }
+}
+
+// Values holding interfaces: the value a step lets go of may be the last reference to an object
+// whose going changes the dictionary (adds many keys, so that the table grows and moves, or removes
+// keys). The dictionary is whole when it goes: nothing is lost, nothing read where the table was.
+TEST(QvDictionary, AValueWhoseGoingChangesTheDictionaryFindsItWhole) {
+  using TValue = TPair<IPtr<vcl::IInterface>, IPtr<vcl::IInterface>>;  // a record of two interfaces
+  using TDict = IPtr<IQvDictionary<String, TValue>>;
+  struct TGoing : vcl::TInterfacedObject {
+    std::function<void()> OnGone;
+    ~TGoing() override {
+      if (OnGone) OnGone();
+    }
+  };
+  const auto going = [](std::function<void()> AOnGone) {
+    IPtr<TGoing> o = vcl::New<TGoing>();
+    o->OnGone = std::move(AOnGone);
+    return IPtr<vcl::IInterface>(o);
+  };
+  static const struct {
+    const char* name;
+    void (*step)(TDict&);
+    int count;  // after the step: the 50 keys the going value added and what the step left
+  } rows[] = {
+      {"clear", [](TDict& AD) { AD->Clear(); }, 50},
+      {"value replaced", [](TDict& AD) { AD->AddOrSetValue(u"going", TValue()); }, 53},
+      {"item set", [](TDict& AD) { AD->SetItem(u"going", TValue()); }, 53},
+      {"removed", [](TDict& AD) { AD->Remove(u"going"); }, 52},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TDict dict = CFxDictionaryFactory<String, TValue>::New();
+    dict->Add(u"a", TValue());
+    dict->Add(u"going", TValue(going([&dict] {
+                                 for (int i = 0; i < 50; ++i) dict->Add(u"late" + vcl::IntToStr(i), TValue());
+                               }),
+                               nullptr));
+    dict->Add(u"b", TValue());
+    dict->TrimExcess();
+    row.step(dict);
+    EXPECT_EQ(dict->GetCount(), row.count);
+    int enumerated = 0;
+    for (const auto& pair : *dict) {
+      EXPECT_TRUE(dict->ContainsKey(pair.Key)) << vcl::StringToUtf8(pair.Key);
+      ++enumerated;
+    }
+    EXPECT_EQ(enumerated, row.count);
+    EXPECT_TRUE(dict->ContainsKey(u"late49"));
+    dict->Clear();
+    EXPECT_EQ(dict->GetCount(), 0);
+  }
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "runtime/GenericsCollectionsFactory.h"
 
@@ -312,6 +314,140 @@ TEST(QvList, EnumeratorKeepsListAliveAndStopsWhenItemsGo) {
   EXPECT_EQ(e.GetCurrent(), u"y");
   EXPECT_FALSE(e.MoveNext());
   EXPECT_FALSE(e.MoveNext());
+}
+
+TEST(QvList, AnEnumeratorWhoseItemIsGoneRaisesInsteadOfReadingIt) {
+  for (const bool clear : {true, false}) {
+    SCOPED_TRACE(clear ? "cleared" : "shortened");
+    auto list = CFxCollectionsFactory<String>::NewList();
+    list->AddRange({u"a", u"b", u"c"});
+    auto e = list->GetEnumerator();
+    ASSERT_TRUE(e.MoveNext());
+    ASSERT_TRUE(e.MoveNext());
+    if (clear)
+      list->Clear();
+    else
+      list->SetCount(1);
+    EXPECT_THROW(e.GetCurrent(), vcl::EArgumentOutOfRangeException);
+    EXPECT_FALSE(e.MoveNext());
+  }
+}
+
+// Values that are interfaces: the item a step lets go of may be the last reference to an object
+// whose going changes the list (adds items, deletes one). The list is whole when it goes.
+TEST(QvList, AnItemWhoseGoingChangesTheListFindsTheListWhole) {
+  using TList = IPtr<IQvList<IPtr<vcl::IInterface>>>;
+  struct TNamed : vcl::TInterfacedObject {
+    String Name;
+    std::function<void()> OnGone;
+    ~TNamed() override {
+      if (OnGone) OnGone();
+    }
+  };
+  const auto named = [](const String& AName, std::function<void()> AOnGone = nullptr) {
+    IPtr<TNamed> o = vcl::New<TNamed>();
+    o->Name = AName;
+    o->OnGone = std::move(AOnGone);
+    return IPtr<vcl::IInterface>(o);
+  };
+  static const struct {
+    const char* name;
+    bool adds;  // the going of b adds "late" ten times (else it removes d)
+    void (*step)(TList&);
+    std::vector<String> names;
+  } rows[] = {
+      {"clear adds", true, [](TList& AL) { AL->Clear(); }, std::vector<String>(10, u"late")},
+      {"set count adds",
+       true,
+       [](TList& AL) { AL->SetCount(1); },
+       {u"a", u"late", u"late", u"late", u"late", u"late", u"late", u"late", u"late", u"late", u"late"}},
+      {"delete range adds",
+       true,
+       [](TList& AL) { AL->DeleteRange(1, 1); },
+       {u"a", u"c", u"d", u"e", u"late", u"late", u"late", u"late", u"late", u"late", u"late", u"late",
+        u"late", u"late"}},
+      {"delete removes", false, [](TList& AL) { AL->Delete(1); }, {u"a", u"c", u"e"}},
+      {"delete range removes", false, [](TList& AL) { AL->DeleteRange(0, 2); }, {u"c", u"e"}},
+      {"clear removes", false, [](TList& AL) { AL->Clear(); }, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TList list = CFxCollectionsFactory<IPtr<vcl::IInterface>>::NewList();
+    IPtr<vcl::IInterface> d = named(u"d");
+    const auto adds = [&list, named] {
+      for (int i = 0; i < 10; ++i) list->Add(named(u"late"));
+    };
+    const auto removesD = [&list, &d] { list->Remove(d); };
+    list->Add(named(u"a"));
+    list->Add(named(u"b", row.adds ? std::function<void()>(adds) : std::function<void()>(removesD)));
+    list->Add(named(u"c"));
+    list->Add(d);
+    list->Add(named(u"e"));
+    list->TrimExcess();  // an item added now moves the storage
+    row.step(list);
+    std::vector<String> names;
+    for (const auto& item : *list) names.push_back(dynamic_cast<TNamed*>(item.get())->Name);
+    EXPECT_EQ(names, row.names);
+    d = nullptr;
+    list->Clear();
+  }
+}
+
+// A sort's comparer may raise, change the list or let go of its last reference: the sort loses
+// no item and never works in a list that is gone or moved.
+TEST(QvList, ASortWhoseComparerRaisesOrChangesTheListLosesNoItem) {
+  const auto make = [] {
+    auto list = CFxCollectionsFactory<String>::NewList();
+    for (int i = 0; i < 60; ++i) list->Add(vcl::IntToStr((i * 37) % 60));
+    return list;
+  };
+  const auto ordinal = [](const String& AA, const String& AB) { return AA < AB ? -1 : (AB < AA ? 1 : 0); };
+
+  for (const int limit : {1, 20, 200}) {
+    SCOPED_TRACE(limit);
+    auto list = make();
+    const TArray<String> before = list->ToArray();
+    int calls = 0;
+    auto raising = TComparer<String>::Construct([&](const String& AA, const String& AB) {
+      if (++calls > limit) throw vcl::EListError(u"refused");
+      return ordinal(AA, AB);
+    });
+    EXPECT_THROW(list->Sort(raising), vcl::EListError);
+    EXPECT_EQ(list->ToArray(), before);
+  }
+
+  auto list = make();
+  bool added = false;
+  auto adding = TComparer<String>::Construct([&](const String& AA, const String& AB) {
+    if (!std::exchange(added, true))
+      for (int i = 0; i < 100; ++i) list->Add(u"late");
+    return ordinal(AA, AB);
+  });
+  list->Sort(adding);
+  ASSERT_EQ(list->GetCount(), 160);
+  TArray<String> items = list->ToArray();
+  EXPECT_TRUE(std::is_sorted(items.begin(), items.begin() + 60));
+  EXPECT_EQ(items[60], u"late");
+  EXPECT_EQ(items[159], u"late");
+
+  IPtr<IQvList<String>> holder = make();
+  IQvList<String>* raw = holder.get();
+  auto dropping = TComparer<String>::Construct([&](const String& AA, const String& AB) {
+    holder = nullptr;
+    return ordinal(AA, AB);
+  });
+  raw->Sort(dropping);  // the list goes once the sort is done
+  EXPECT_EQ(holder, nullptr);
+
+  auto searched = make();
+  searched->Sort();
+  Integer index = -1;
+  auto clearing = TComparer<String>::Construct([&](const String& AA, const String& AB) {
+    searched->Clear();
+    return ordinal(AA, AB);
+  });
+  EXPECT_FALSE(searched->BinarySearch(u"59", index, clearing));
+  EXPECT_EQ(index, 0);
 }
 
 /// An outside enumerable over a fixed array.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 
@@ -205,6 +207,48 @@ TEST_F(ManagedCacheTest, RemoveAndClearReleaseTheValues) {
   // The cache held references: the values live on only through the test's own.
   c->Add(4, v1);
   c = nullptr;  // the destructor releases the rest
+}
+
+// The value a lookup or an add lets go of (the caller's old value, the replaced value) may be the
+// last reference to an object whose going changes the cache: the step is done before it goes.
+TEST_F(ManagedCacheTest, AValueWhoseGoingChangesTheCacheFindsTheStepDone) {
+  using TValue = TPair<vcl::IPtr<vcl::IInterface>, vcl::IPtr<vcl::IInterface>>;  // a record of two interfaces
+  using TCache = vcl::IPtr<TQvManagedCache<String, TValue>>;
+  struct TGoing : vcl::TInterfacedObject {
+    std::function<void()> OnGone;
+    ~TGoing() override {
+      if (OnGone) OnGone();
+    }
+  };
+  const auto going = [](std::function<void()> AOnGone) {
+    vcl::IPtr<TGoing> o = vcl::New<TGoing>();
+    o->OnGone = std::move(AOnGone);
+    return TValue(vcl::IPtr<vcl::IInterface>(o), nullptr);
+  };
+  const auto keys = [](TQvManagedCache<String, TValue>& AC) {
+    std::string r;
+    for (const auto& pair : AC.GetAllItems()) r += vcl::StringToUtf8(pair.Key);
+    return r;
+  };
+  {  // a lookup into a variable whose old value removes the entry found
+    TCache c = vcl::New<TQvManagedCache<String, TValue>>(0, 10);
+    c->Add(u"a", TValue());
+    c->Add(u"b", TValue());
+    TValue found = going([&c] { c->Remove(u"a"); });
+    EXPECT_TRUE(c->Find(u"a", found));
+    EXPECT_EQ(found.Key, nullptr);
+    EXPECT_EQ(keys(*c), "b");
+  }
+  {  // a replaced value whose going removes its own entry and adds another
+    TCache c = vcl::New<TQvManagedCache<String, TValue>>(0, 10);
+    c->Add(u"a", going([&c] {
+             c->Remove(u"a");
+             c->Add(u"c", TValue());
+           }));
+    c->Add(u"b", TValue());
+    c->Add(u"a", TValue());
+    EXPECT_EQ(keys(*c), "bc");
+  }
 }
 
 TEST_F(ManagedCacheTest, TheComparerDecidesWhichKeysAreTheSame) {

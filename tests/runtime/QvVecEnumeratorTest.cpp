@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Exceptions.h"
+
 using namespace qrl;
 
 namespace {
@@ -22,6 +24,20 @@ TEST(QvVecEnumerator, WalksSharedArrayOnce) {
 TEST(QvVecEnumerator, EmptyOrMissingArrayEndsAtOnce) {
   EXPECT_FALSE(TVecEnumerator<int>(std::make_shared<std::vector<int>>()).MoveNext());
   EXPECT_FALSE(TVecEnumerator<int>(nullptr).MoveNext());
+}
+
+TEST(QvVecEnumerator, ACurrentItemTheArrayNoLongerHoldsRaises) {
+  auto items = std::make_shared<std::vector<int>>(std::vector<int>{3, 4});
+  TVecEnumerator<int> e(items);
+  EXPECT_THROW(e.GetCurrent(), vcl::EArgumentOutOfRangeException) << "before the first MoveNext";
+  ASSERT_TRUE(e.MoveNext());
+  ASSERT_TRUE(e.MoveNext());
+  items->clear();  // the array is shared: its owner may empty it
+  EXPECT_THROW(e.GetCurrent(), vcl::EArgumentOutOfRangeException);
+  EXPECT_FALSE(e.MoveNext());
+  TVecEnumerator<int> none(nullptr);
+  EXPECT_FALSE(none.MoveNext());
+  EXPECT_THROW(none.GetCurrent(), vcl::EArgumentOutOfRangeException);
 }
 
 }  // namespace

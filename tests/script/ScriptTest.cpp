@@ -404,13 +404,17 @@ TEST_F(ScriptFixture, TerminateStopsAnEndlessLoopAtTheNextStatement) {
 }
 
 // Terminate reaches the routine that runs and every call below it on the way out, also the outer
-// calls of a recursive routine (which share one local program with the inner call) and the outer
-// run of a program whose host started it again from a routine (Again).
+// calls of a recursive routine (which share one local program with the inner call), the outer
+// run of a program whose host started it again from a routine (Again), and the running routine
+// that the host calls again after the request (a watch evaluated, a routine called from native code).
+enum class TAfterTerminate { Nothing, EvaluateP, CallP, RunAgain };
+
 struct TerminateCase {
   const char* Name;
   const char* Source;
   int TerminateAtLine;  // the count of reported lines at which the host terminates
   const char* Output = "";  // written before
+  TAfterTerminate Then = TAfterTerminate::Nothing;
 };
 
 const TerminateCase kTerminations[] = {
@@ -432,6 +436,21 @@ const TerminateCase kTerminations[] = {
     {"RunStartedAgainFromARoutine",
      "var i: Integer;\nbegin\n  for i := 1 to 3 do begin Write(i); Again end;\n  Write(';end')\nend.", 6,
      "11"},
+    // Lines: the call, Result, the if, the loop, its Write.
+    {"RunningRoutineEvaluatedAfterTheRequest",
+     "function P(n: Integer): Integer;\nbegin\n  Result := n;\n  if n = 0 then while True do "
+     "Write('.')\nend;\n"
+     "begin P(0); WriteLn('after') end.",
+     5, "", TAfterTerminate::EvaluateP},
+    {"RunningRoutineCalledByTheHostAfterTheRequest",
+     "function P(n: Integer): Integer;\nbegin\n  Result := n;\n  if n = 0 then while True do "
+     "Write('.')\nend;\n"
+     "begin P(0); WriteLn('after') end.",
+     5, "", TAfterTerminate::CallP},
+    // Lines: the loop, the first Write; the run started again writes everything.
+    {"RunStartedAgainAfterTheRequest",
+     "var i: Integer;\nbegin\n  for i := 1 to 3 do Write(i);\n  Write(';end')\nend.", 2, "123;end",
+     TAfterTerminate::RunAgain},
 };
 
 class Terminating : public ScriptFixture, public ::testing::WithParamInterface<TerminateCase> {};
@@ -444,11 +463,26 @@ TEST_P(Terminating, StopsTheRunAtTheNextStatement) {
   });
   ASSERT_TRUE(CompileOk(GetParam().Source));
   int lines = 0;
+  const TAfterTerminate then = GetParam().Then;
+  vcl::Variant answer;
+  bool calling = false;  // the lines of the host's own call are not the run's
   FProg.OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String&) {
-    if (++lines == GetParam().TerminateAtLine) FProg.Terminate();
+    if (calling) return;
+    if (++lines == GetParam().TerminateAtLine) {
+      FProg.Terminate();
+      if (then == TAfterTerminate::EvaluateP) answer = FProg.Evaluate(u"P(5)");
+      calling = true;
+      if (then == TAfterTerminate::CallP) answer = FProg.CallFunction(u"P", vcl::VarArrayOf({5}));
+      if (then == TAfterTerminate::RunAgain) FProg.Execute(), answer = 5;
+      calling = false;
+    }
+    if (lines == GetParam().TerminateAtLine + 100) FProg.Terminate();  // a run that went on ends
   };
   FOut.clear();
   FProg.Execute();
+  if (then != TAfterTerminate::Nothing) {
+    EXPECT_EQ(answer.AsInteger(), 5) << "the call asked for runs";
+  }
   EXPECT_EQ(FOut, GetParam().Output);
   EXPECT_EQ(lines, GetParam().TerminateAtLine) << "no statement ran after the request";
   EXPECT_FALSE(FProg.Terminated) << "reset for the next run";
@@ -741,6 +775,26 @@ TEST_F(ScriptFixture, EvaluateDuringARunSeesTheRunningRoutinesLocals) {
   EXPECT_TRUE(FProg.OnRunLine) << "the handler is back after evaluating";
 }
 
+// A debugger shows the call stack and refreshes its watches whenever the stack changes: the
+// evaluations (also of the program's own routines) are no calls of the program, so the stack
+// hears none of them, instead of each evaluation's call asking for the next until the frames ran out.
+TEST_F(ScriptFixture, ACallStackWatcherThatEvaluatesHearsOnlyTheProgramsCalls) {
+  ASSERT_TRUE(
+      CompileOk("var x: Integer;\nfunction Twice(a: Integer): Integer;\nbegin\n  Result := a * 2\nend;\n"
+                "procedure P;\nbegin\n  x := 2;\n  WriteLn(x)\nend;\nbegin\n  P\nend."));
+  std::vector<std::string> stacks;
+  FHost.OnCallStackChange = [&](TfsScript*, const vcl::String& AText) {
+    stacks.push_back(ScriptU8(AText) + "watch " + ScriptU8(vcl::VarToStr(FProg.Evaluate(u"Twice(x) + 1"))));
+  };
+  FOut.clear();
+  FProg.Execute();
+  EXPECT_EQ(FOut, "2\n");
+  EXPECT_EQ(stacks, (std::vector<std::string>{"P Main\t6:11\r\nwatch 1", "P Main\t8:3\r\nwatch 1",
+                                              "P Main\t9:3\r\nwatch 5", "watch 5"}));
+  EXPECT_TRUE(FHost.OnCallStackChange) << "the watcher is back after evaluating";
+  EXPECT_EQ(FHost.CallStack()->Count(), 0);
+}
+
 // Building a text by appending keeps the text where it is, growing it now and then, instead of
 // making a new text on every append (which made building a text of n characters take n^2 steps).
 // The host's Mark, called after each append, counts the appends after which the text's characters
@@ -794,6 +848,22 @@ TEST_F(ScriptFixture, CallFunctionPassesArgumentsAndGivesVarParametersBack) {
   EXPECT_EQ(vcl::VarArrayGet(args, {0}).AsInteger(), 42);
   EXPECT_TRUE(vcl::VarIsNull(FProg.CallFunction(u"Nothing", vcl::VarArrayOf({}))));
   EXPECT_TRUE(vcl::VarIsNull(FProg.CallFunction(u"WriteLn", vcl::VarArrayOf({})))) << "not a script routine";
+}
+
+// A routine that raises has given its var parameters their values all the same: the host that
+// calls it gets them back as a script calling it does (and as Free Pascal has it).
+TEST_F(ScriptFixture, CallFunctionGivesVarParametersBackAlsoWhenTheRoutineRaises) {
+  ASSERT_TRUE(
+      CompileOk("var n: Integer; s: string;\n"
+                "procedure P(var a: Integer; var t: string; k: Integer);\n"
+                "begin a := a + k; t := t + '!'; raise Exception.Create('boom') end;\n"
+                "begin n := 1; s := 'x'; try P(n, s, 4) except end; WriteLn(n, s) end."));
+  FProg.Execute();
+  EXPECT_EQ(FOut, "5x!\n") << "a script caller";
+  vcl::Variant args = vcl::VarArrayOf({1, vcl::Variant(u"x"), 4});
+  EXPECT_THROW(FProg.CallFunction1(u"P", args), vcl::Exception);
+  EXPECT_EQ(vcl::VarArrayGet(args, {0}).AsInteger(), 5);
+  EXPECT_EQ(ScriptU8(vcl::VarToStr(vcl::VarArrayGet(args, {1}))), "x!");
 }
 
 TEST_F(ScriptFixture, CallFunctionIntoTheRunningRoutineGivesTheInnerCallsVarParametersBack) {
