@@ -44,6 +44,28 @@ void TQvSiteRequestItem::DispatchMessage(bool& ADispatched) {
   ADispatched = message.Result == 0;
 }
 
+namespace {
+
+/// Takes the items of a receiving component out of the messenger's queues as it is being freed, so
+/// that no answer is delivered to it afterwards.
+class TQvReceiverWatch : public vcl::TComponent {
+  VCL_CLASS(TQvReceiverWatch, vcl::TComponent)
+ public:
+  explicit TQvReceiverWatch(TQvSiteRequestMessenger& AMessenger)
+      : vcl::TComponent(nullptr), FMessenger(AMessenger) {}
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation AOperation) override {
+    vcl::TComponent::Notification(AComponent, AOperation);
+    if (AOperation == vcl::opRemove) FMessenger.Forget(AComponent);
+  }
+
+ private:
+  TQvSiteRequestMessenger& FMessenger;
+};
+
+}  // namespace
+
+TQvSiteRequestMessenger::TQvSiteRequestMessenger() : FWatch(std::make_unique<TQvReceiverWatch>(*this)) {}
+
 TQvSiteRequestMessenger::~TQvSiteRequestMessenger() {
   while (!FSites.empty()) {
     auto& items = std::prev(FSites.end())->second;
@@ -56,6 +78,7 @@ void TQvSiteRequestMessenger::Add(const vcl::IPtr<core::IQvSiteRequest>& AReques
                                   vcl::Cardinal AMsg, vcl::TObject* AObject) {
   FSites[qrl::QRLGuid::Pack(ASiteID)].push_back(
       std::make_unique<TQvSiteRequestItem>(ARequest, AMsg, AObject, ++FLastSerial));
+  if (auto* component = dynamic_cast<vcl::TComponent*>(AObject)) component->FreeNotification(FWatch.get());
 }
 
 void TQvSiteRequestMessenger::Proceed(const vcl::TGUID& ASiteID) {

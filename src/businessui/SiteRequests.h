@@ -21,6 +21,7 @@
 #include <set>
 #include <vector>
 
+#include "base/Component.h"
 #include "base/Guid.h"
 #include "base/Interface.h"
 #include "base/Object.h"
@@ -114,12 +115,12 @@ class TQvSiteRequestItem : public vcl::TObject {
 };
 
 /// Per site, the queue of requests whose answers are still to be delivered, in the order added.
-/// The messenger owns the items; the objects they name must outlive them or be taken out of the
-/// queue with Cancel.
+/// The messenger owns the items. A component that receives answers is taken out of every queue as
+/// it is freed; any other object must outlive its items or be taken out with Forget or Cancel.
 class TQvSiteRequestMessenger : public vcl::TObject {
   VCL_CLASS(TQvSiteRequestMessenger, vcl::TObject)
  public:
-  TQvSiteRequestMessenger() = default;
+  TQvSiteRequestMessenger();
   ~TQvSiteRequestMessenger() override;
 
   /// Appends a delivery of ARequest as message AMsg to AObject to the queue of ASiteID (a new queue
@@ -162,6 +163,7 @@ class TQvSiteRequestMessenger : public vcl::TObject {
   std::map<vcl::String, TQueue> FSites;
   vcl::UInt64 FLastSerial = 0;
   std::set<vcl::UInt64> FDelivering;  // the serials of the items whose receivers run now
+  std::unique_ptr<vcl::TComponent> FWatch;  // hears of receivers being freed
 };
 
 /// The process's messenger; exists between InitializeSiteRequestMessangerUnit and

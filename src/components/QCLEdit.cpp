@@ -220,8 +220,19 @@ void TQCLCustEdit::ShowFieldValue() {
   // Only a changed mask is set: setting one lays the text out again and resets MaxLength.
   if (EditMask() != field->EditMask()) SetEditMask(field->EditMask());
   if (!self) return;
-  if ((field->DataType() == vcl::ftString || field->DataType() == vcl::ftWideString) && MaxLength() == 0)
-    SetMaxLength(field->Size());
+  // An unlimited edit takes a string field's size; the size it took follows the field it shows
+  // (another field, another data set), so that a longer field is not cut short and a shorter one
+  // does not silently lose what was typed beyond it. A limit set by its owner stays.
+  const bool ownLimit = MaxLength() == 0 || (FFieldMaxLength != 0 && MaxLength() == FFieldMaxLength);
+  if (field->DataType() == vcl::ftString || field->DataType() == vcl::ftWideString) {
+    if (ownLimit) {
+      SetMaxLength(field->Size());
+      FFieldMaxLength = field->Size();
+    }
+  } else if (ownLimit && FFieldMaxLength != 0) {
+    SetMaxLength(0);
+    FFieldMaxLength = 0;
+  }
   if (FFocused && FDataLink->CanModify()) {
     SetText(field->Text());
   } else {
@@ -618,6 +629,7 @@ void TQCLEditButton::TGlyph::Paint() {
     TQCLCustEditStyleHook::GetEditColors(edit, font, back);
     SetColor(back);
   }
+  edit->UpdateButtonColors();
   const vcl::TColor back = BackgroundColor();
   if (back != vcl::clFuchsia) {
     Canvas()->Brush()->SetStyle(vcl::bsSolid);
@@ -656,7 +668,11 @@ void TQCLEditButton::TGlyph::WndProc(TMessage& M) {
     case vcl::CM_MOUSELEAVE: SetState(bsNormal); break;
     case vcl::CM_MOUSEENTER: SetState(bsHot); break;
     case vcl::CM_VISIBLECHANGED: FButton->UpdateBounds(); break;
-    case vcl::CM_STYLECHANGED: ResetBitmapIndex(); break;
+    case vcl::CM_STYLECHANGED:
+      ResetBitmapIndex();
+      // Under a custom style each paint colours the glyph as its edit; without one it is the edit's.
+      if (!CustomStyleInForce()) SetParentColor(true);
+      break;
     default: return;
   }
   Invalidate();
@@ -814,6 +830,7 @@ void TQCLCustButtonedEdit::InitButtonColors() {
     FEditButtonNormalColor = vcl::clFuchsia;
     FEditButtonDisabledColor = vcl::clFuchsia;
     FEditButtonHotColor = NamedStyleColor(u"acl_EditButtonHot", vcl::clFuchsia);
+    FEditButtonFocusedColor = vcl::clFuchsia;  // not a colour of a look left behind
     return;
   }
   FEditButtonNormalColor = NamedStyleColor(u"acl_EditBackEnabled", vcl::clWindow);
@@ -915,6 +932,15 @@ void TQCLCustButtonedEdit::EMSetReadOnly(TMessage& M) {
 void TQCLCustButtonedEdit::CMStyleChanged(TMessage& M) {
   Inherited<TQCLCustEdit>(M);
   SetImages(nullptr);
+  // The new look's named colours may still be loading: the glyph's next paint takes them.
+  FButtonColorsStale = true;
+  if (FButton) FButton->Glyph()->Invalidate();
+}
+
+void TQCLCustButtonedEdit::UpdateButtonColors() {
+  if (!FButtonColorsStale) return;
+  FButtonColorsStale = false;
+  InitButtonColors();
 }
 
 // ---- painting under a custom style -----------------------------------------------------------------

@@ -231,6 +231,7 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
   bool FAutoSelectOnEnter = false;
   bool FBaseReadOnly = false;
   bool FPopupOwned = false;
+  vcl::Integer FFieldMaxLength = 0;  // the MaxLength taken from the string field shown; 0 for none
 };
 
 /// With an active link: Delete, or Shift+Insert, puts the link into edit mode.
@@ -364,6 +365,8 @@ class TQCLCustButtonedEdit : public TQCLCustEdit {
   vcl::TColor EditButtonDisabledColor() const noexcept { return FEditButtonDisabledColor; }
   vcl::TColor EditButtonHotColor() const noexcept { return FEditButtonHotColor; }
   vcl::TColor EditButtonFocusedColor() const noexcept { return FEditButtonFocusedColor; }
+  /// After a change of the look, the four colours again (InitButtonColors); the glyph's paint asks.
+  void UpdateButtonColors();
   /// The text keeps clear of a visible button: right margin = glyph width + 1.
   void UpdateEditMargins();
   /// Paints what stands for the button when there is no image to show: an ellipsis here.
@@ -396,7 +399,7 @@ class TQCLCustButtonedEdit : public TQCLCustEdit {
   void CMBorderChanged(vcl::TMessage& M);
   void CMMouseEnterLeave(vcl::TMessage& M);
   void EMSetReadOnly(vcl::TMessage& M);
-  /// A new style drops the images: the next paint takes them from the registry under that style.
+  /// A new style drops the images and the colours: the next paint takes them under that style.
   void CMStyleChanged(vcl::TMessage& M);
 
   vcl::TColor FEditButtonNormalColor = vcl::clFuchsia;
@@ -405,6 +408,7 @@ class TQCLCustButtonedEdit : public TQCLCustEdit {
   vcl::TColor FEditButtonFocusedColor = vcl::clFuchsia;
 
  private:
+  bool FButtonColorsStale = false;  // the look changed since InitButtonColors ran
   /// The glyph's click: recorded by the component profiler as "OnGlyphButtonClick" under the edit's
   /// name; shows and focuses the edit, then ButtonClick.
   void GlyphClick(vcl::TObject* Sender);

@@ -170,6 +170,10 @@ void TStyleManager::SetStyle(TCustomStyle* AStyle) {
   for (size_t i = 0; i < windows.size(); ++i)
     if (IsWindow(windows[i])) ClientAreaChanged(windows[i], clients[i]);
   Reattach();
+  // Controls that keep something of the look (images, colours) take the new one.
+  for (HWND h : GetAllWindows())
+    if (IsWindow(h))
+      if (TWinControl* c = FindControl(h)) c->Perform(CM_STYLECHANGED, 0, 0);
 }
 
 void TStyleManager::RegisterStyleHook(TClass AControlClass, THookFactory AFactory) {

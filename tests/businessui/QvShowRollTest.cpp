@@ -13,6 +13,7 @@
 #include "businessui/RollForms.h"
 #include "businessui/SiteRequests.h"
 #include "core/Params.h"
+#include "ui/ObjectMessages.h"
 
 namespace {
 
@@ -304,6 +305,52 @@ TEST_F(ShowRollCommand, WithoutARollOrItsSiteTheCommandFailsWithAnError) {
   FContext->FMakeSite = nullptr;
   EXPECT_THROW(Run(params), vcl::Exception) << "the site class makes nothing";
   EXPECT_EQ(FForms, "");
+}
+
+/// Counts the answers it receives as message 1690.
+class TAnswerReceiver : public vcl::TComponent, public vcl::TMessageTarget {
+  VCL_MESSAGE_HANDLERS(TAnswerReceiver, vcl::TMessageTarget,
+                       {businessui::WM_QV_SITEREQUEST, &TAnswerReceiver::WMAnswer})
+ public:
+  TAnswerReceiver(vcl::TComponent* AOwner, int& AAnswers) : vcl::TComponent(AOwner), FAnswers(AAnswers) {}
+  void WMAnswer(vcl::TMessage&) { ++FAnswers; }
+  int& FAnswers;
+};
+
+// The object that asked for a docked roll goes away before the site answers (its form is closed,
+// or it is freed by itself): the answer reaches nobody, and a second asker of the same site still
+// gets its own.
+TEST_F(ShowRollCommand, AnAskerFreedBeforeTheDockedSiteAnswersHearsNothing) {
+  FContext->SetService(core::CQvActiveSiteServiceKey, vcl::New<TActiveSite>());
+  FContext->SetService(core::CQvSiteContainerProviderKey, FProvider);
+  Arrange("");
+  for (const bool withItsForm : {true, false}) {
+    SCOPED_TRACE(withItsForm ? "freed with its form" : "freed by itself");
+    int gone = 0, staying = 0;
+    auto* form = new vcl::TComponent(nullptr);
+    auto* asker = new TAnswerReceiver(form, gone);
+    TAnswerReceiver other(nullptr, staying);
+    for (TAnswerReceiver* receiver : {asker, &other}) {
+      FRoll->FSite = nullptr;
+      core::TQvParameters params;
+      params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(true);
+      params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(receiver);
+      EXPECT_FALSE(Run(params));
+      FSite->AnswerWith(u"0800", u"Česká spořitelna");
+    }
+    ASSERT_EQ(businessui::SiteRequestMessenger().Count(kAskingSite), 2);
+    if (withItsForm)
+      form->Free();
+    else
+      asker->Free();
+    EXPECT_EQ(businessui::SiteRequestMessenger().Count(kAskingSite), 1)
+        << "the freed asker's answer left the queue";
+    businessui::SiteRequestMessenger().Proceed(kAskingSite);
+    EXPECT_EQ(staying, 1);
+    EXPECT_EQ(gone, 0);
+    EXPECT_EQ(businessui::SiteRequestMessenger().Count(kAskingSite), 0);
+    if (!withItsForm) form->Free();
+  }
 }
 
 }  // namespace

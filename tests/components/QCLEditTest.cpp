@@ -241,6 +241,56 @@ TEST_F(EditTest, ABoundEditShowsItsFieldAndWritesWhatIsTypedWhenTheFocusLeaves) 
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Dvořáková") << "leaving the edit wrote the record's field";
 }
 
+// An edit that took its length limit from a string field follows the field it is bound to next:
+// a longer field takes all that is typed, a shorter one refuses the rest while typing instead of
+// cutting it off silently when the record is written, and a number field has no limit of text. A
+// limit its owner set stays whatever the field.
+TEST_F(EditTest, TheLengthLimitTakenFromAFieldFollowsTheFieldShown) {
+  cmpl::TQvMemoryDataset data;
+  data.FieldDefs().Add(u"Long", vcl::ftString, 20);
+  data.FieldDefs().Add(u"Short", vcl::ftString, 5);
+  data.FieldDefs().Add(u"Amount", vcl::ftInteger);
+  data.Open();
+  data.AppendRecord({vcl::Variant(u"a"), vcl::Variant(u"b"), vcl::Variant(7)});
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  struct Row {
+    const char* what;
+    Integer ownLimit;
+    const char16_t* first;
+    const char16_t* second;
+    Integer limit;
+    const char16_t* written;
+  };
+  const Row rows[] = {
+      {"to a shorter field", 0, u"Long", u"Short", 5, u"b1234"},
+      {"to a longer field", 0, u"Short", u"Long", 20, u"a12345678"},
+      {"to a number field", 0, u"Short", u"Amount", 0, u"712345678"},
+      {"the owner's limit", 3, u"Short", u"Long", 3, u"a12"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto* edit = MakeEdit<qcl::TQCLEdit>();
+    auto* other = MakeEdit<qcl::TQCLEdit>(40);
+    edit->SetMaxLength(row.ownLimit);
+    edit->SetDataSource(&source);
+    edit->SetDataField(row.first);
+    edit->SetDataField(row.second);
+    EXPECT_EQ(edit->MaxLength(), row.limit);
+    ShowFocused(edit);
+    FWs.PressKey(vcl::VK_END);
+    FWs.TypeText(u"12345678");
+    Run();
+    other->SetFocus();
+    Run();
+    EXPECT_EQ(data.FieldByName(row.second).AsString(), row.written);
+    EXPECT_EQ(edit->Text(), row.written) << "the edit shows what the record holds";
+    data.Cancel();
+    edit->Free();
+    other->Free();
+  }
+}
+
 /// The first and the last column of AControl's client area, in its middle row, that the painting
 /// left in another colour than the background of column 1; {-1, -1} when none.
 std::pair<Integer, Integer> InkColumns(vcl::THeadlessWindowSystem& AWs, vcl::TWinControl* AControl) {

@@ -1128,4 +1128,71 @@ TEST_F(QtStyle, APopupMenuWithEntryImagesInBothLooks) {
   lists->DeleteImageList(u"PopupMenuImages");
 }
 
+/// Three buttoned edits (plain, focused, read-only) and a plain edit to move the focus to; the
+/// colours of their glyphs at a corner, in the middle and at the bottom.
+struct TGlyphForm {
+  vcl::TForm Form{nullptr};
+  qcl::TQvEdit* Edits[3];
+
+  TGlyphForm() {
+    Form.SetName(u"GlyphPicture");
+    Form.SetCaption(u"Tlačítka v editech");
+    Form.SetBounds(100, 100, 300, 160);
+    for (int i = 0; i < 3; ++i) {
+      Edits[i] = new qcl::TQvEdit(&Form);
+      Edits[i]->SetParent(&Form);
+      Edits[i]->SetBounds(10, 10 + 30 * i, 180, 21);
+      Edits[i]->SetText(u"Nováková");
+      Edits[i]->Button()->SetVisible(true);
+    }
+    Edits[2]->SetReadOnly(true);
+    auto* other = new vcl::TEdit(&Form);
+    other->SetParent(&Form);
+    other->SetBounds(10, 100, 100, 21);
+    Form.Show();
+    Edits[1]->SetFocus();
+    Settle();
+  }
+  std::vector<TColor> GlyphColours() {
+    const QImage picture = TopWidget(u"GlyphPicture")->grab().toImage();
+    const vcl::TPoint origin = qtpictures::WindowOrigin(Form);
+    std::vector<TColor> out;
+    for (qcl::TQvEdit* edit : Edits)
+      for (const vcl::TPoint p : {vcl::TPoint{1, 1}, vcl::TPoint{8, 9}, vcl::TPoint{1, 14}}) {
+        const vcl::TPoint at = edit->Button()->Glyph()->ClientToScreen(p);
+        const QRgb rgb = picture.pixel(at.X - origin.X, at.Y - origin.Y);
+        out.push_back(static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16)));
+      }
+    return out;
+  }
+};
+
+// A buttoned edit made under one look and shown when the look switches to the other paints its
+// glyph as an edit made under the new look: its images (or the dots without them) and its
+// background in each state, not what the old look left behind.
+TEST_F(QtStyle, AButtonedEditsGlyphFollowsALookSwitchedAtRunTime) {
+  const auto setLook = [this](bool AStyled) {
+    if (AStyled)
+      FStyles->SetZefaStyle();
+    else
+      FStyles->SetSystemStyle(false);
+  };
+  for (const bool toStyled : {false, true}) {
+    SCOPED_TRACE(toStyled ? "to the style" : "to the system look");
+    setLook(toStyled);
+    std::vector<TColor> fresh;
+    {
+      TGlyphForm made;
+      fresh = made.GlyphColours();
+    }
+    setLook(!toStyled);
+    TGlyphForm switched;
+    setLook(toStyled);
+    Settle();
+    ASSERT_TRUE(Shot(u"GlyphPicture", toStyled ? "style_zefa_glyphs_after_switch.png"
+                                               : "style_system_glyphs_after_switch.png"));
+    EXPECT_EQ(switched.GlyphColours(), fresh) << "plain, focused and read-only: corner, middle, bottom";
+  }
+}
+
 }  // namespace
