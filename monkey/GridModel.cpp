@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/DateUtils.h"
+#include "base/SysUtils.h"
 #include "base/Utf.h"
 
 namespace monkey {
@@ -21,13 +22,15 @@ std::string Narrow(const String& AText) { return vcl::StringToUtf8(AText); }
 
 TMonkeyTable::TMonkeyTable() : cmpl::TRxMemoryData(nullptr) {}
 
-void TMonkeyTable::Fill(Integer ACount) {
+void TMonkeyTable::Fill(Integer ACount, bool AWithNote) {
+  FWithNote = AWithNote;
   FieldDefs().Add(u"ID", vcl::ftInteger);
   FieldDefs().Add(u"Name", vcl::ftString, 12);
   FieldDefs().Add(u"Qty", vcl::ftInteger);
   FieldDefs().Add(u"Price", vcl::ftFloat);
   FieldDefs().Add(u"Due", vcl::ftDate);
   FieldDefs().Add(u"Paid", vcl::ftBoolean);
+  if (AWithNote) FieldDefs().Add(u"Note", vcl::ftWideMemo);
   Open();
   static const char16_t* const kNames[] = {u"Adam",      u"Božena", u"Cyril", u"Dana", u"Emil",
                                            u"Františka", u"Gustav", u"Hana",  u"Ivo",  u"Jana"};
@@ -39,6 +42,8 @@ void TMonkeyTable::Fill(Integer ACount) {
     FieldByName(u"Price").SetAsFloat(i * 12.5);
     FieldByName(u"Due").SetAsDateTime(vcl::EncodeDate(2026, 12, static_cast<vcl::Word>(i % 28 + 1)));
     FieldByName(u"Paid").SetAsBoolean(i % 3 == 0);
+    if (AWithNote && i % 2 == 1)
+      FieldByName(u"Note").SetAsString(u"řádek " + vcl::IntToStr(i) + u"\r\ndruhý\r\n");
     Post();
   }
   First();
@@ -118,7 +123,7 @@ TGridModel::~TGridModel() {
 std::optional<String> TGridModel::FieldConvert(const String& AField, const String& AText) {
   if (!FScratch) {
     FScratch = std::make_unique<TMonkeyTable>();
-    FScratch->Fill(0);
+    FScratch->Fill(0, FTable.WithNote());
   }
   try {
     if (FScratch->State() != vcl::dsInsert) FScratch->Insert();
@@ -184,16 +189,20 @@ void TGridModel::Posted(Integer AId, const TMonkeyTable::TRow& ARow, bool AInser
   if (AInserted) FLastInserted = AId;
 }
 
+bool TGridModel::TypesText(const TStep& AStep) {
+  static const vcl::Word kTextKeys[] = {vcl::VK_BACK, vcl::VK_DELETE, vcl::VK_SPACE, vcl::VK_INSERT, 'A', 'C',
+                                        'V'};
+  return AStep.Action == TAction::Type ||
+         (AStep.Action == TAction::Key &&
+          std::find(std::begin(kTextKeys), std::end(kTextKeys), AStep.Key) != std::end(kTextKeys));
+}
+
 void TGridModel::BeforeStep(const TStep& AStep, TSession& ASession) {
   FSession = &ASession;
   // Input left queued is delivered with the next step that is not: what it types is never seen in
   // the editor. A stretch of such steps that types (text, or a key that changes or pastes text) is
   // blind: the record it edits may hold anything the keys could have typed.
-  static const vcl::Word kTextKeys[] = {vcl::VK_BACK, vcl::VK_DELETE, vcl::VK_SPACE, vcl::VK_INSERT, 'A', 'C',
-                                        'V'};
-  const bool typing = AStep.Action == TAction::Type ||
-                      (AStep.Action == TAction::Key && std::find(std::begin(kTextKeys), std::end(kTextKeys),
-                                                                 AStep.Key) != std::end(kTextKeys));
+  const bool typing = Types ? Types(AStep) : TypesText(AStep);
   if (typing && (AStep.Queued || FInStretch)) FBlind = true;
   const bool starts = !FInStretch;
   if (AStep.Queued) FInStretch = true;
@@ -232,7 +241,8 @@ void TGridModel::AfterStep(const TStep& AStep, TSession& ASession) {
   const bool moved =
       FBefore.Visible && after.Visible && (at != FBeforeRecord || after.Field != FBefore.Field);
   const bool escape = AStep.Action == TAction::Key && AStep.Key == vcl::VK_ESCAPE;
-  if (FBefore.Visible && FBefore.Focused && (writes || (moved && !escape)) && !ASession.RefusedThisStep() &&
+  if (FBefore.Visible && FBefore.Focused && (writes || (moved && !escape && WritesOnLeaving)) &&
+      !ASession.RefusedThisStep() &&
       !FCancelledThisStep && !FBefore.Field.empty() && FBeforeRecord != TMonkeyTable::kNone) {
     const std::optional<String> want = Converted(FBefore.Field, FBefore.Text);
     if (want && *want != kAnyValue && *want != FBeforeValue) {

@@ -14,9 +14,9 @@
 
 namespace monkey {
 
-/// Fields ID (integer), Name (text of 12), Qty (integer), Price (float), Due (date), Paid (yes/no);
-/// ten records at first. Every stored record is kept as text (AsString, "<null>" for null) by its
-/// id, the number in its bookmark.
+/// Fields ID (integer), Name (text of 12), Qty (integer), Price (float), Due (date), Paid (yes/no)
+/// and, where asked for, Note (a memo of lines); ten records at first. Every stored record is kept as text
+/// (AsString, "<null>" for null) by its id, the number in its bookmark.
 class TMonkeyTable : public cmpl::TRxMemoryData {
  public:
   using TRow = std::map<String, String>;
@@ -24,8 +24,9 @@ class TMonkeyTable : public cmpl::TRxMemoryData {
   static constexpr Integer kNew = -1, kNone = 0;
 
   TMonkeyTable();
-  /// Defines the fields, opens the table and appends ACount records.
-  void Fill(Integer ACount);
+  /// Defines the fields (Note too with AWithNote), opens the table and appends ACount records.
+  void Fill(Integer ACount, bool AWithNote = false);
+  bool WithNote() const noexcept { return FWithNote; }
   /// The current record's id (kNew while inserting, kNone when there is none).
   Integer CurrentId();
   /// The fields of the current record (of the record being edited or inserted).
@@ -48,6 +49,7 @@ class TMonkeyTable : public cmpl::TRxMemoryData {
  private:
   Integer IdAt(Integer APos) { return Record(APos).Id; }
   std::map<Integer, TRow> FStored;
+  bool FWithNote = false;
 };
 
 /// What the user sees of a grid's cell editor: shown or not, whether keys go to it (it or its grid
@@ -75,6 +77,13 @@ class TGridModel {
   std::function<std::optional<String>(const String& AField, const String& AText)> Convert;
   /// Whether the step writes the editor's text into its field (Enter without modifiers unless set).
   std::function<bool(const TStep& AStep, const String& AText)> Writes;
+  /// Whether the step may change the editor's text (unset: typed text, and Backspace, Delete, Space,
+  /// Insert, A, C and V).
+  std::function<bool(const TStep& AStep)> Types;
+  /// Whether leaving the cell for another one writes the editor's text (a cell's editor does; an
+  /// editor that writes as the user types need not).
+  bool WritesOnLeaving = true;
+  static bool TypesText(const TStep& AStep);
 
   /// To be called from the scene's BeforeStep and Check.
   void BeforeStep(const TStep& AStep, TSession& ASession);

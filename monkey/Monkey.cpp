@@ -69,8 +69,20 @@ const TKeyName kKeys[] = {
     {'V', "V", "'V'"},
 };
 
+// The function keys and letters of windows with short cuts of their own (TKind::ShortCutKeys).
+const TKeyName kShortCutKeys[] = {
+    {vcl::VK_F1, "F1", "vcl::VK_F1"},
+    {vcl::VK_F2, "F2", "vcl::VK_F2"},
+    {0x72, "F3", "vcl::Word(0x72) /* F3 */"},
+    {vcl::VK_F4, "F4", "vcl::VK_F4"},
+    {'O', "O", "'O'"},
+    {'S', "S", "'S'"},
+};
+
 const TKeyName* KeyName(vcl::Word AKey) {
   for (const TKeyName& k : kKeys)
+    if (k.Key == AKey) return &k;
+  for (const TKeyName& k : kShortCutKeys)
     if (k.Key == AKey) return &k;
   return nullptr;
 }
@@ -373,6 +385,12 @@ std::vector<TStep> Generate(const TKind& AKind, uint64_t ASeed) {
     switch (s.Action) {
       case TAction::Type: s.Text = AnyText(r); break;
       case TAction::Key: {
+        if (AKind.ShortCutKeys > 0 && r.Chance(AKind.ShortCutKeys)) {
+          // Short cuts are mostly Ctrl or Shift with the key.
+          s.Key = kShortCutKeys[r.Below(static_cast<Integer>(std::size(kShortCutKeys)))].Key;
+          s.Shift = r.Chance(50) ? vcl::ssCtrl : r.Chance(40) ? vcl::ssShift : AnyShift(r);
+          break;
+        }
         s.Key = kKeys[r.Below(static_cast<Integer>(std::size(kKeys)))].Key;
         s.Shift = AnyShift(r);
         break;

@@ -147,6 +147,9 @@ struct TKind {
   TMix Mix{};
   /// Steps of a sequence.
   Integer Steps = 50;
+  /// The share in percent of keys drawn from F1-F4, O and S, mostly with Ctrl or Shift, for a
+  /// window's short cuts.
+  Integer ShortCutKeys = 0;
 };
 
 /// The kinds of this program (generated from monkey/*_monkey.cpp).

@@ -1587,6 +1587,7 @@ void TQRLXmlDocument::DeclareNamespace(TQvDOMNode* AParent, TQvDOMNode* AChild) 
 TQvDOMNode* TQRLXmlDocument::AppendChild(TQvDOMNode* AParent, TQvDOMNode* AChild) {
   RefuseWhileFilling();
   VCL_ASSERT(MayHoldChildren(AParent) && AChild != nullptr);
+  VCL_ASSERT(MayTake(AParent, AChild->NodeType(), 1, AChild));
   VCL_ASSERT(AChild->NodeType() != ATTRIBUTE_NODE && AChild->NodeType() != DOCUMENT_NODE);
   VCL_ASSERT(AParent != AChild);
   if (AChild->FirstChild())  // only a node with children can be an ancestor of AParent
@@ -1678,14 +1679,14 @@ void TQRLXmlDocument::SetText(TQvDOMNode* ANode, vcl::StringView AText) {
 }
 
 void TQRLXmlDocument::AppendElementWithText(TQvDOMNode* AParent, vcl::StringView AName, vcl::StringView AText) {
-  VCL_ASSERT(MayHoldChildren(AParent));
+  VCL_ASSERT(MayTake(AParent, ELEMENT_NODE));
   const TQvDOMName* name = InternChecked(AName);
   AppendElementsWithText(AParent, &name, &AText, 1);
 }
 
 TQvDOMNode* TQRLXmlDocument::AppendElement(TQvDOMNode* AParent, const TQvDOMName* AName) {
   RefuseWhileFilling();
-  VCL_ASSERT(MayHoldChildren(AParent) && Owns(AName) && AName->Allowed);
+  VCL_ASSERT(MayTake(AParent, ELEMENT_NODE) && Owns(AName) && AName->Allowed);
   TQvDOMNode* e = NewNode(ELEMENT_NODE, AName);
   e->FPendingNamespace = 1;
   if (FNamespaceDeclarations) return AppendChild(AParent, e);
@@ -1700,7 +1701,7 @@ TQvDOMNode* TQRLXmlDocument::AppendElement(TQvDOMNode* AParent, const TQvDOMName
 void TQRLXmlDocument::AppendElementsWithText(TQvDOMNode* AParent, const TQvDOMName* const* ANames,
                                              const vcl::StringView* ATexts, size_t ACount) {
   RefuseWhileFilling();
-  VCL_ASSERT(MayHoldChildren(AParent));
+  VCL_ASSERT(MayTake(AParent, ELEMENT_NODE, ACount));
   if (ACount == 0) return;
   for (size_t i = 0; i < ACount; ++i) VCL_ASSERT(Owns(ANames[i]) && ANames[i]->Allowed);
   if (AParent->FHeldChildren) CompleteHeldElement(AParent);
@@ -1746,7 +1747,7 @@ void TQRLXmlDocument::RaiseFilling() {
 void TQRLXmlDocument::AppendElementWithTexts(TQvDOMNode* AParent, const TQvDOMName* AName,
                                              const TQvDOMName* const* ANames, const vcl::StringView* ATexts,
                                              size_t ACount) {
-  VCL_ASSERT(MayHoldChildren(AParent));
+  VCL_ASSERT(MayTake(AParent, ELEMENT_NODE));
   size_t units = 0;
   for (size_t i = 0; i < ACount; ++i) units += ATexts[i].size();
   if (FFill && ACount == 0 && AParent == FFill->Parent) {

@@ -375,8 +375,9 @@ struct IQRLXMLDocument : vcl::IInterface {
   /// created in a namespace that is not the one in scope for its prefix at AParent gets the
   /// declaring attribute ("xmlns" or "xmlns:prefix"). Raises EAssertionFailed for an AParent that
   /// is neither an element nor the document node, for an attribute or a document node as AChild,
-  /// or for a node that would become its own descendant. The appends below refuse such an AParent
-  /// the same way.
+  /// for a node that would become its own descendant, or for a child the document node does not
+  /// take (a second element, a text, a CDATA section). The appends below refuse such an AParent the
+  /// same way.
   virtual TQvDOMNode* AppendChild(TQvDOMNode* AParent, TQvDOMNode* AChild) = 0;
   /// Detaches AChild from AParent (nothing when it is not AParent's child).
   virtual void RemoveChild(TQvDOMNode* AParent, TQvDOMNode* AChild) = 0;
@@ -593,6 +594,19 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   /// node (a text, a comment, an attribute) would never be written.
   static bool MayHoldChildren(const TQvDOMNode* ANode) noexcept {
     return ANode != nullptr && (ANode->NodeType() == ELEMENT_NODE || ANode->NodeType() == DOCUMENT_NODE);
+  }
+  /// Whether AParent may take ACount new children of type AType: a node that may hold children, but
+  /// the document node only comments, processing instructions and one element (besides AMoved, a
+  /// node being moved there), so that the document written can be read again.
+  static bool MayTake(const TQvDOMNode* AParent, TQvDOMNodeType AType, size_t ACount = 1,
+                      const TQvDOMNode* AMoved = nullptr) noexcept {
+    if (!MayHoldChildren(AParent)) return false;
+    if (AParent->NodeType() != DOCUMENT_NODE || ACount == 0) return true;
+    if (AType == COMMENT_NODE || AType == PROCESSING_INSTRUCTION_NODE) return true;
+    if (AType != ELEMENT_NODE || ACount > 1) return false;
+    for (const TQvDOMNode* c = AParent->FirstChild(); c; c = c->NextSibling())
+      if (c->NodeType() == ELEMENT_NODE && c != AMoved) return false;
+    return true;
   }
   /// Whether AName is an entry of this document's name table.
   bool Owns(const TQvDOMName* AName) const noexcept {

@@ -603,6 +603,9 @@ bool TQvXMLDOMDocument::WriteElement(const vcl::String& AName, const vcl::String
   IQRLXMLDocument& doc = Doc();
   if (c->NodeType() == TEXT_NODE) {
     doc.SetText(c, AText);
+  } else if (c->NodeType() == ELEMENT_NODE && !c->FirstChild()) {
+    // An element that holds nothing (an empty value, as it loads back) takes the text as its own.
+    doc.SetText(c, AText);
   } else {
     for (TQvDOMNode* t = c->FirstChild(); t; t = t->NextSibling())
       if (t->NodeType() == TEXT_NODE) doc.SetText(t, AText);

@@ -247,7 +247,8 @@ class TQvXMLDOMDocument : public qrl::TQvInterfacedObject, public IQvXMLDOMDocum
   bool ReadAsBoolean(const vcl::String& AElementName, bool ADefaultValue) override;
 
   /// The first child node of the cursor named AName (ASCII case ignored): a text node's value :=
-  /// AText, otherwise every text child's value := AText. False (nothing created) when none.
+  /// AText, an element holding nothing gets AText as its text, otherwise every text child's value :=
+  /// AText. False (nothing created) when none.
   bool WriteElement(const vcl::String& AName, const vcl::String& AText);
 
   /// The tree and the cursor node, for the helpers of this unit. The node's children are complete

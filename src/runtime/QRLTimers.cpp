@@ -41,7 +41,11 @@ void TQvTimerAllPlatforms::StopTimer(bool AFromOnTrimer) {
 }
 
 void TQvTimerAllPlatforms::Dispose() {
-  std::lock_guard lock(FDisposeLock);
+  std::unique_lock lock(FDisposeLock, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    DisposeWaitsForTick();
+    lock.lock();
+  }
   FOnTimer = nullptr;
 }
 

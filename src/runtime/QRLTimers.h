@@ -73,6 +73,9 @@ class TQvTimerAllPlatforms : public vcl::TObject {
   /// One slice of a cycle's sleep (1 to 500 ms), on the timer thread; Terminated is looked at after
   /// each. A descendant may wait otherwise; a failure ends the loop.
   virtual void SleepSlice(vcl::Cardinal AMilliseconds);
+  /// Called by Dispose, on its caller's thread, when a tick is running and Dispose is about to wait
+  /// for it to end; nothing here.
+  virtual void DisposeWaitsForTick() {}
 
   std::atomic<vcl::Cardinal> FThreadID{0};
 

@@ -17,6 +17,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <memory>
 
 #include "base/Exceptions.h"
@@ -178,9 +179,10 @@ class TQvKeyStrings : public TQvStrings<T>, public IQvKeyStrings<T> {
       Integer v;
       return !S.empty() && vcl::TryStrToInt(S, v) ? v : INT_MAX;
     }
+    /// "NaN" is no number either: it would compare equal to every key and leave a sorted list out of order.
     static double FloatKey(vcl::StringView S) {
       vcl::Extended v;
-      return !S.empty() && vcl::TryStrToFloat(S, v) ? v : DBL_MAX;
+      return !S.empty() && vcl::TryStrToFloat(S, v) && !std::isnan(v) ? v : DBL_MAX;
     }
     Integer CompareAt(Integer I, Integer J, IQvKeyStringsDataComparer* ADataComparer) {
       const Integer c = KeyCompare(Get(I), Get(J));
@@ -203,11 +205,13 @@ class TQvKeyStrings : public TQvStrings<T>, public IQvKeyStrings<T> {
     if (AValue == Keys().KeyDataType()) return;
     // Refused before the handlers are told of a sort.
     VCL_ASSERT_MSG(AValue != ktUnknown && AValue != ktCurrency, u"Unsupported key data type");
+    const auto keep = this->KeepAlive();
     Resorted([&] { Keys().SetKeyDataType(AValue); });
   }
   /// A sorted list is sorted again by the new case rule.
   void SetCaseSensitive(vcl::Boolean AValue) override {
     if (AValue == Keys().CaseSensitive()) return;
+    const auto keep = this->KeepAlive();
     Resorted([&] { Keys().SetCaseSensitive(AValue); });
   }
   Integer KeyCompare(const vcl::String& AKey1, const vcl::String& AKey2) override {
@@ -215,11 +219,15 @@ class TQvKeyStrings : public TQvStrings<T>, public IQvKeyStrings<T> {
   }
   /// Sorts with the comparer GetDataComparer gives.
   void Sort() override { Sort(GetDataComparer()); }
-  void Sort(const vcl::IPtr<IQvKeyStringsDataComparer>& ADataComparer) override { Keys().SortKeys(ADataComparer.get()); }
+  void Sort(const vcl::IPtr<IQvKeyStringsDataComparer>& ADataComparer) override {
+    const auto keep = this->KeepAlive();
+    Keys().SortKeys(ADataComparer.get());
+  }
   /// True sorts the entries (with GetDataComparer) and marks the list sorted in one update, so that
   /// the change handlers are told once it is sorted; the current value again does nothing.
   void SetSorted(vcl::Boolean AValue) override {
     if (AValue == this->GetSorted()) return;
+    const auto keep = this->KeepAlive();
     if (!AValue || this->GetCount() < 2) {
       Keys().SetSorted(AValue);
       return;

@@ -149,8 +149,11 @@ std::vector<vcl::Integer> PresentLogParts(const vcl::String& APath, vcl::Integer
       if (os::FileSys::FileExists(APath + u"." + vcl::IntToStr(i))) parts.push_back(i);
     return parts;
   }
-  const vcl::String prefix = ExtractFileName(APath) + u".";
+  const vcl::String name = ExtractFileName(APath);
+  const vcl::String prefix = name + u".";
+  bool listed = false;  // the log file being rotated is in the listing: the folder could be read
   for (const os::FileInfo& file : os::FileSys::FindFiles(ExtractFileDir(APath), u"*")) {
+    if (file.Name == name) listed = true;
     if (file.Name.size() <= prefix.size() || file.Name.compare(0, prefix.size(), prefix) != 0) continue;
     const vcl::StringView digits = vcl::StringView(file.Name).substr(prefix.size());
     if (digits.size() > 10 || digits[0] == u'0' ||
@@ -159,6 +162,13 @@ std::vector<vcl::Integer> PresentLogParts(const vcl::String& APath, vcl::Integer
     int64_t number = 0;
     for (char16_t c : digits) number = number * 10 + (c - u'0');
     if (number <= AParts) parts.push_back(static_cast<vcl::Integer>(number));
+  }
+  if (!listed) {
+    // A folder that can be written but not listed: the parts are looked up from the first to the
+    // first one missing. Each then moves to a name that is free, so no part is overwritten.
+    parts.clear();
+    for (vcl::Integer i = 1; i <= AParts && os::FileSys::FileExists(APath + u"." + vcl::IntToStr(i)); ++i)
+      parts.push_back(i);
   }
   std::sort(parts.rbegin(), parts.rend());
   return parts;

@@ -104,9 +104,13 @@ void TQALSynEdit::ShowText(vcl::StringView AText) {
 }
 
 void TQALSynEdit::DataChange(vcl::TObject*) {
-  if (!IsDataLinkActive()) return;
+  if (!IsDataLinkActive()) {
+    FShownField = nullptr;
+    return;
+  }
   vcl::TField* field = FDataLink->Field();
   if (!field) {
+    FShownField = nullptr;
     ShowText(u"");
     return;
   }
@@ -114,6 +118,7 @@ void TQALSynEdit::DataChange(vcl::TObject*) {
     FBeginEdit = false;
     return;
   }
+  FShownField = field;
   if (!FieldAccessible()) {
     ShowText(kProtectedText);
     return;
@@ -143,7 +148,15 @@ void TQALSynEdit::LoadMemo() {
 }
 
 void TQALSynEdit::EditingChange(vcl::TObject*) {
-  if (IsDataLinkActive() && FDataLink->Editing() && FDataLink->DataSource()->DataSet()->State() != vcl::dsInsert)
+  // Only the dataset entering edit state under the text already shown is followed by a data change
+  // to skip: a link that becomes active on a record already being edited has shown nothing yet, and
+  // a memo loaded while the record is edited (which asks again) is followed by no such change, so a
+  // later cancel would be skipped and leave the editor showing what the record no longer holds.
+  const bool editing = IsDataLinkActive() && FDataLink->Editing();
+  const bool entered = editing && !FLinkEditing;
+  FLinkEditing = editing;
+  if (entered && FDataLink->DataSource()->DataSet()->State() != vcl::dsInsert && FShownField &&
+      FShownField == FDataLink->Field())
     FBeginEdit = true;
 }
 

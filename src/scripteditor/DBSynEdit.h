@@ -94,6 +94,11 @@ class TQALSynEdit : public synedit::TCustomSynEdit, public qcl::IQvDataLinkContr
 
   std::unique_ptr<qcl::TQvFieldDataLink> FDataLink;
   bool FBeginEdit = false;
+  /// The field whose text the editor shows; null until an active link first loaded it. Compared
+  /// only, never read through.
+  vcl::TField* FShownField = nullptr;
+  /// Whether the link was editing when it last told of a change of its editing state.
+  bool FLinkEditing = false;
   bool FEditing = false;
   bool FLoading = false;
 };

@@ -514,6 +514,26 @@ TEST(XMLDOMDocumentTest, TypedReadsAndWrites) {
   EXPECT_EQ(d->ReadAsString(u"Missing", u"none"), u"none");
 }
 
+// A value written into an element that holds nothing (as an empty value is loaded back) is kept and
+// saved; an element that holds other elements but no text is left as it is.
+TEST(XMLDOMDocumentTest, AValueWrittenIntoAnEmptyElementIsKept) {
+  IPtr<IQvXMLDOMDocument> d = Load("<r><a/><b></b><c>1</c><d><x/></d><Date/></r>");
+  d->OpenRoot();
+  d->WriteAsString(u"a", u"v");
+  d->WriteAsInteger(u"b", 5);
+  d->WriteAsString(u"c", u"2");
+  d->WriteAsString(u"d", u"t");
+  d->WriteAsDate(u"Date", 45351.0);
+  EXPECT_EQ(d->ReadAsString(u"a", u"?"), u"v");
+  EXPECT_EQ(d->ReadAsInteger(u"b", 0), 5);
+  EXPECT_DOUBLE_EQ(d->ReadAsDateTime(u"Date", 0), 45351.0);
+  TBytes saved;
+  d->SaveToBytes(saved, 65001);
+  EXPECT_EQ(Utf8Of(saved),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><a>v</a><b>5</b><c>2</c><d><x/></d>"
+            "<Date>20240229</Date></r>\r\n");
+}
+
 TEST(XMLDOMDocumentTest, TextsHeldInOnePieceAreReadWithoutACopy) {
   IPtr<IQvXMLDOMDocument> d = Load(
       "<r><One>abc</One><Empty/><Ent>x &amp; y &#x10D;</Ent><Cd><![CDATA[<z>]]></Cd><Sub>t<x/></Sub>"
@@ -1643,6 +1663,49 @@ TEST(XMLDOMDocumentTest, NothingIsAppendedUnderANodeThatHoldsNoChildren) {
       EXPECT_FALSE(doc->HasSubElements());
     }
   }
+}
+
+// The cursor climbs from a comment beside the document element to the document node. There, an
+// element beside the document element, a text or a CDATA section is refused and the document stays
+// one that loads again. A comment is taken, and so is an element once the top holds none.
+TEST(XMLDOMDocumentTest, TheTopOfTheDocumentTakesOneElementAndNoText) {
+  static const struct {
+    const char* name;
+    void (*append)(IQvXMLDOMDocument&);
+  } refused[] = {
+      {"CreateChildElement", [](IQvXMLDOMDocument& AD) { AD.CreateChildElement(u"E"); }},
+      {"AddChildElementWithText", [](IQvXMLDOMDocument& AD) { AD.AddChildElementWithText(u"E", u"t"); }},
+      {"AddCData", [](IQvXMLDOMDocument& AD) { AD.AddCData(u"n"); }},
+      {"AppendDocument", [](IQvXMLDOMDocument& AD) { AD.AppendDocument(Load("<X/>")); }},
+      {"LoadFromDocument", [](IQvXMLDOMDocument& AD) { AD.LoadFromDocument(Load("<X/>"), false); }},
+  };
+  const auto atTheTop = [] {
+    IPtr<IQvXMLDOMDocument> doc = Load("<!--c--><R>x</R>");
+    EXPECT_TRUE(doc->PreviousElement());
+    EXPECT_TRUE(doc->OpenParent());
+    EXPECT_EQ(doc->GetElementName(), u"#document");
+    return doc;
+  };
+  const auto loadsAgain = [](IQvXMLDOMDocument& AD) {
+    TBytes saved;
+    AD.SaveToBytes(saved, 65001);
+    return Load(Utf8Of(saved))->GetPreviewString();
+  };
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.name);
+    IPtr<IQvXMLDOMDocument> doc = atTheTop();
+    const String before = doc->GetPreviewString();
+    EXPECT_THROW(row.append(*doc), vcl::EAssertionFailed);
+    EXPECT_EQ(doc->GetPreviewString(), before);
+    EXPECT_NO_THROW(loadsAgain(*doc));
+  }
+  IPtr<IQvXMLDOMDocument> doc = atTheTop();
+  doc->AddComment(u"d");
+  EXPECT_EQ(loadsAgain(*doc), u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><!--c--><R>x</R>\r\n<!--d-->");
+  doc->ClearChildElements();
+  doc->CreateChildElement(u"N");
+  doc->AddChildElementWithText(u"A", u"1");
+  EXPECT_EQ(loadsAgain(*doc), u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><N><A>1</A></N>");
 }
 
 TEST(XMLDOMDocumentTest, ElementDataInTheDocumentsEncoding) {

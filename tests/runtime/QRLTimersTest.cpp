@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 
 namespace {
 
@@ -98,6 +100,8 @@ class TGatedTimer : public TQvTimer {
     std::lock_guard guard(FLock);
     return FSlices;
   }
+  // Run by Dispose when it is about to wait for the tick under way.
+  std::function<void()> OnDisposeWaits;
 
  protected:
   void SleepSlice(vcl::Cardinal AMilliseconds) override {
@@ -109,6 +113,9 @@ class TGatedTimer : public TQvTimer {
       if (!FRealSleep && !FOpen) --FPasses;
     }
     if (FRealSleep) TQvTimer::SleepSlice(AMilliseconds);
+  }
+  void DisposeWaitsForTick() override {
+    if (OnDisposeWaits) OnDisposeWaits();
   }
 
  private:
@@ -194,26 +201,20 @@ TEST(Timers, StopFromTheEventLeavesTheTimerStartedUntilWaitedFor) {
   EXPECT_EQ(owner.ticks, 1);
 }
 
-// Dispose waits for the tick under way (held at its owner's gate) and no later cycle ticks.
+// Dispose waits for the tick under way (held at its owner's gate until Dispose is about to wait for
+// it) and no later cycle ticks.
 TEST(Timers, DisposeWaitsForTheRunningTickAndStopsFurtherTicks) {
   TOwner owner;
   owner.Hold();
   TGatedTimer timer;
+  vcl::TScopeExit letGo([&] { owner.Release(); });  // a failing test leaves no tick held
   timer.Open();
   timer.SetInterval(1);
+  timer.OnDisposeWaits = [&] { owner.Release(); };
   timer.StartTimer(owner.Event());
   ASSERT_TRUE(WaitUntil([&] { return owner.inTick.load(); }));
-  std::atomic<bool> disposing{false};
-  bool inTickAfterDispose = true;
-  std::thread disposer([&] {
-    disposing = true;
-    timer.Dispose();
-    inTickAfterDispose = owner.inTick;
-  });
-  ASSERT_TRUE(WaitUntil([&] { return disposing.load(); }));
-  owner.Release();
-  disposer.join();
-  EXPECT_FALSE(inTickAfterDispose);
+  timer.Dispose();
+  ASSERT_FALSE(owner.inTick) << "Dispose returned while the tick ran";
   const int ticks = owner.ticks;
   // Two more slices asked for: a whole cycle went by after the dispose.
   ASSERT_TRUE(timer.WaitSlices(timer.Slices().size() + 2));
@@ -226,6 +227,7 @@ TEST(Timers, TimedOutStopRaisesAndTheTimerStillOutlivesItsThread) {
   auto owner = std::make_unique<TOwner>();
   owner->Hold();  // the tick runs until the stop has timed out
   auto timer = std::make_unique<TQvTimer>(u"Slow");
+  vcl::TScopeExit letGo([&] { owner->Release(); });  // a failing test leaves no tick held
   timer->SetWaitTimeout(50);
   timer->SetInterval(0);
   timer->StartTimer(owner->Event());

@@ -34,6 +34,10 @@ TEST(KeyStrings, SortingComparesKeysByTheirType) {
       {qrl::ktInteger, {u"10", u"9", u"abc", u"-3"}, {u"-3", u"9", u"10", u"abc"}},
       {qrl::ktInteger, {u"", u"5", u"1"}, {u"1", u"5", u""}},
       {qrl::ktFloat, {u"2,5", u"10", u"x", u"-0,5"}, {u"-0,5", u"2,5", u"10", u"x"}},
+      // "NaN" reads as no number: it orders with the texts that are none, after every number.
+      {qrl::ktFloat,
+       {u"3", u"NaN", u"1", u"2", u"5", u"4", u"0"},
+       {u"0", u"1", u"2", u"3", u"4", u"5", u"NaN"}},
       {qrl::ktString, {u"cukr", u"čaj", u"chléb", u"hrách"}, {u"cukr", u"čaj", u"hrách", u"chléb"}},
       {qrl::ktASCIIString, {u"b", u"C", u"a"}, {u"a", u"b", u"C"}},  // ordinal, case-blind by default
   };
@@ -48,6 +52,13 @@ TEST(KeyStrings, SortingComparesKeysByTheirType) {
         ++original;
       }
       EXPECT_EQ(k->GetDataValue(i), static_cast<vcl::NativeInt>(original));
+      // Every key is found, at a key equal to it.
+      const String key = k->GetString(i);
+      Integer at = -1;
+      EXPECT_TRUE(k->Find(key, at)) << vcl::StringToUtf8(key);
+      ASSERT_GE(at, 0);
+      ASSERT_LT(at, k->GetCount());
+      EXPECT_EQ(k->KeyCompare(k->GetString(at), key), 0) << vcl::StringToUtf8(key);
     }
   }
   Keys k = Make(qrl::ktInteger, {u"3", u"1", u"2"});
@@ -255,6 +266,58 @@ TEST(KeyStrings, ADataComparerCannotChangeTheListItSorts) {
   ASSERT_EQ(k->GetCount(), 6);
   for (Integer i = 0; i < k->GetCount(); ++i)
     EXPECT_EQ(k->GetString(i)[0] == u's', k->GetDataValue(i) % 2 == 1) << i;
+}
+
+// A change handler (told before or after) or a data comparer that lets go of the last reference to the
+// list while the list sorts itself, or changes how its keys compare, leaves the step to finish first.
+TEST(KeyStrings, ALetGoOfTheListWhileItSortsFinishesTheSortFirst) {
+  struct TDropping {
+    Keys* Owner;
+    void Drop(vcl::TObject*) { *Owner = nullptr; }
+  };
+  class TDroppingComparer : public vcl::TInterfacedObject, public qrl::IQvKeyStringsDataComparer {
+    VCL_INTERFACES(vcl::TInterfacedObject, qrl::IQvKeyStringsDataComparer)
+   public:
+    explicit TDroppingComparer(Keys* AOwner) : FOwner(AOwner) {}
+    Integer Compare(Integer AIndex1, Integer AIndex2) override {
+      *FOwner = nullptr;
+      return AIndex1 - AIndex2;
+    }
+
+   private:
+    Keys* FOwner;
+  };
+  static const struct {
+    const char* name;
+    bool sorted;
+    void (*step)(qrl::IQvKeyStrings<vcl::NativeInt>&, Keys&);
+  } rows[] = {
+      {"sets Sorted", false, [](qrl::IQvKeyStrings<vcl::NativeInt>& AK, Keys&) { AK.SetSorted(true); }},
+      {"sorts", false, [](qrl::IQvKeyStrings<vcl::NativeInt>& AK, Keys&) { AK.Sort(); }},
+      {"sorts by a data comparer that lets go of it", false,
+       [](qrl::IQvKeyStrings<vcl::NativeInt>& AK, Keys& AOwner) {
+         AK.Sort(vcl::New<TDroppingComparer>(&AOwner));
+       }},
+      {"changes its case rule", true,
+       [](qrl::IQvKeyStrings<vcl::NativeInt>& AK, Keys&) { AK.SetCaseSensitive(true); }},
+      {"changes its key type", true,
+       [](qrl::IQvKeyStrings<vcl::NativeInt>& AK, Keys&) { AK.SetKeyDataType(qrl::ktInteger); }},
+  };
+  for (const bool before : {true, false}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (before ? ", told before" : ", told after"));
+      Keys k = Make(qrl::ktString, {u"9", u"10", u"2", u"10"}, row.sorted);
+      k->SetDuplicates(vcl::dupAccept);
+      TDropping handler{&k};
+      if (before)
+        k->SetOnChanging(vcl::TNotifyEvent(&handler, &TDropping::Drop));
+      else
+        k->SetOnChange(vcl::TNotifyEvent(&handler, &TDropping::Drop));
+      qrl::IQvKeyStrings<vcl::NativeInt>* const sorting = k.get();
+      row.step(*sorting, k);
+      EXPECT_EQ(k, nullptr);
+    }
+  }
 }
 
 }  // namespace

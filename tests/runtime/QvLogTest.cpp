@@ -1,6 +1,7 @@
 #include "runtime/QvLog.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "base/DateUtils.h"
 #include "base/Exceptions.h"
 #include "base/IniFiles.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "runtime/QRLTimers.h"
 
@@ -357,6 +359,31 @@ TEST_F(Log, RotationKeepsThePartsTheLimitAllows) {
         EXPECT_EQ(FileText(base + suffix), content);
       }
     }
+  }
+}
+
+// In a folder that can be written but not listed every part is still found and moved, so no part is
+// overwritten, whether the parts are looked up by name or found by a listing (a larger limit).
+TEST_F(Log, RotationInAFolderThatCannotBeListedKeepsEveryPart) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser lists any folder";
+  const std::string folder = FTmp.Native("logs");
+  const std::string base = folder + "/r.log";
+  for (const char* parts : {"5", "200"}) {
+    SCOPED_TRACE(std::string("MaxLogFileParts=") + parts);
+    for (const char* suffix : {"", ".1", ".2", ".3", ".4"}) std::filesystem::remove(base + suffix);
+    Config(std::string("Enabled=1\nLineFormat=%3:s\nFileNameFormat=r.log\nMaxLogSize=10\nMaxLogFileParts=") +
+           parts + "\n");
+    LogPtr log = MakeLog(u"L");
+    ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+    {
+      const vcl::TScopeExit listable([&] { ::chmod(folder.c_str(), 0755); });
+      for (const char16_t* text : {u"e1 padding", u"e2", u"e3 padding", u"e4", u"e5 padding", u"e6"})
+        log->WriteEvent(qrl::logSystem, text);
+    }
+    EXPECT_EQ(FileText(base + ".1"), "L e5 padding\r\nL e6\r\n");
+    EXPECT_EQ(FileText(base + ".2"), "L e3 padding\r\nL e4\r\n");
+    EXPECT_EQ(FileText(base + ".3"), "L e1 padding\r\nL e2\r\n");
+    EXPECT_FALSE(std::filesystem::exists(base + ".4"));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Streams.h"
+#include "base/Utf.h"
 #include "components/QCLScrollingStyleHook.h"
 #include "memdata/DataSetIntf.h"
 #include "memdata/ProtectedMemoryData.h"
@@ -117,6 +118,56 @@ TEST_F(DataEditor, ABlobFieldIsWrittenAsUtf16WithoutAByteOrderMark) {
   FData.Next();
   FData.First();
   EXPECT_EQ(FEd->Lines().Strings(1), u"end.");
+}
+
+// A window closed while its editor had put the record into edit state leaves the record so; an
+// editor opened on it then shows the record's text (a memo's too), follows the edit being
+// cancelled, and what the user types goes into the text the record holds.
+TEST_F(DataEditor, AnEditorOpenedOnARecordBeingEditedShowsItsTextAndFollowsACancel) {
+  struct TCase {
+    const char16_t* field;
+    bool cancel;
+    const char16_t* posted;
+  };
+  const TCase cases[] = {
+      {u"Name", false, u"yxbegin\r\nend."},
+      {u"Script", false, u"yxbegin\r\nend.\r\n"},
+      {u"Name", true, u"ybegin\r\nend."},
+      {u"Script", true, u"ybegin\r\nend.\r\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(vcl::StringToUtf8(c.field) + (c.cancel ? ", cancelled" : ""));
+    FData.Edit();
+    FData.FieldByName(c.field).SetAsString(u"begin\r\nend.\r\n");
+    FData.Post();
+    FEd->SetDataSource(&FSource);
+    FEd->SetDataField(c.field);
+    FEd->SetFocus();
+    FEd->SetCaretXY({1, 1});
+    FWs.TypeText(u"x");
+    vcl::Application()->ProcessMessages();
+    ASSERT_EQ(FData.State(), vcl::dsEdit);
+    delete FForm;
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 400, 300);
+    FEd = new TQALSynEdit(FForm);
+    FEd->SetParent(FForm);
+    FEd->SetBounds(0, 0, 400, 300);
+    FEd->SetDataSource(&FSource);
+    FEd->SetDataField(c.field);
+    FForm->Show();
+    FEd->SetFocus();
+    EXPECT_EQ(FEd->Text(), u"xbegin\r\nend.\r\n");
+    if (c.cancel) {
+      FData.Cancel();
+      EXPECT_EQ(FEd->Text(), u"begin\r\nend.\r\n") << "the editor shows the record as the cancel left it";
+    }
+    FEd->SetCaretXY({1, 1});
+    FWs.TypeText(u"y");
+    vcl::Application()->ProcessMessages();
+    FData.Post();
+    EXPECT_EQ(FData.FieldByName(c.field).AsString(), c.posted);
+  }
 }
 
 TEST_F(DataEditor, ADropPutsTheDatasetIntoEditStateSoTheDroppedTextIsPosted) {
