@@ -301,7 +301,11 @@ bool TQvIndex::ChangeKey(const vcl::String& AKey, int64_t ADataRef, const vcl::S
       const double newValue = KeyValue(ANewKey);
       for (; other < Count() && EntryCompare(FEntries[static_cast<size_t>(other)], ANewKey, newValue) == 0;
            ++other)
-        if (other != at) RaiseDuplicate();
+        if (other != at) {
+          // AddKey raises the index's own duplicate error (a package index names its key).
+          AddKey(ANewKey, ADataRef);
+          RaiseDuplicate();
+        }
     }
   }
   if (!DeleteKey(AKey, ADataRef)) return false;
