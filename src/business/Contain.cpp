@@ -293,6 +293,8 @@ TQvBucket* TQvBasicCollection::First() const { return GetBucket(0); }
 TQvBucket* TQvBasicCollection::Last() const { return GetBucket(Count() - 1); }
 
 vcl::Integer TQvBasicCollection::Add(TQvBucket* AData) {
+  // A bucket of this list moves to the end: held twice, it would be freed twice.
+  if (AData) std::erase(FItems, AData);
   FItems.push_back(AData);
   vcl::Integer index = Count() - 1;
   if (AData) AData->SetOwner(BucketOwner);
@@ -302,7 +304,12 @@ vcl::Integer TQvBasicCollection::Add(TQvBucket* AData) {
 
 void TQvBasicCollection::Insert(vcl::Integer Index, TQvBucket* AData) {
   if (Index < 0 || Index > Count()) vcl::detail::ListIndexError(Index);
+  // A bucket of this list moves to Index (counted in the list as it was): it stands once.
+  const auto before = std::find(FItems.begin(), FItems.end(), AData);
+  const bool held = AData && before != FItems.end();
+  const auto place = before - FItems.begin();
   FItems.insert(FItems.begin() + Index, AData);
+  if (held) FItems.erase(FItems.begin() + (place < Index ? place : place + 1));
   if (AData) AData->SetOwner(BucketOwner);
   Changed();
 }
@@ -353,7 +360,9 @@ void TQvBasicCollection::Clear() {
 
 void TQvBasicCollection::ImportContainer(const TQvContainer* AContainer) {
   if (!AContainer) return;
-  for (vcl::Integer i = 0; i < AContainer->Count(); ++i)
+  // The buckets held when the import began: a collection importing itself grows as it goes.
+  const vcl::Integer n = AContainer->Count();
+  for (vcl::Integer i = 0; i < n; ++i)
     if (const TQvBucket* bucket = AContainer->GetBucket(i)) Add(bucket->Clone());
 }
 

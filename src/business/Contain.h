@@ -264,8 +264,11 @@ class TQvBasicCollection : public TQvCollection {
   /// The first/last bucket; EListError when empty.
   TQvBucket* First() const override;
   TQvBucket* Last() const override;
-  /// Appends AData and makes this collection its owner (taking it out of its former collection).
+  /// Appends AData and makes this collection its owner (taking it out of its former collection; a
+  /// bucket of this collection moves to the end).
   vcl::Integer Add(TQvBucket* AData) override;
+  /// Inserts AData at Index (0..Count, EListError else), as Add does; a bucket of this collection
+  /// moves to Index, counted in the list as it was.
   void Insert(vcl::Integer Index, TQvBucket* AData) override;
   /// Takes the bucket out and frees it.
   void Delete(vcl::Integer Index) override;
@@ -277,7 +280,8 @@ class TQvBasicCollection : public TQvCollection {
   void Pack() override;
   /// Deletes the last bucket until none is left (one notification each).
   void Clear() override;
-  /// Adds a clone of every bucket of AContainer, in order.
+  /// Adds a clone of every bucket AContainer held when the import began, in order (also when it is
+  /// this collection).
   void ImportContainer(const TQvContainer* AContainer) override;
   /// A new basic collection with clones of all buckets (of their own classes), in order.
   TQvCollection* Clone() const override;

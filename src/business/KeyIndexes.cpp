@@ -168,6 +168,8 @@ void TQvIndex::SetKeyDataType(TQvKeyDataType AValue) {
   VCL_ASSERT_MSG(!FBuilded, u"KeyDataType cannot change once the index is built");
   VCL_ASSERT_MSG(AValue != ktUnknown && AValue != ktCurrency, u"Unsupported key data type");
   FKeyDataType = AValue;
+  // Keys added before the change compare by the new type too.
+  for (TEntry& e : FEntries) e.Value = KeyValue(e.Key);
 }
 
 void TQvIndex::SetCapacity(vcl::Integer AValue) {
@@ -284,12 +286,26 @@ bool TQvIndex::DeleteKey(const vcl::String& AKey, int64_t ADataRef) {
 }
 
 bool TQvIndex::ChangeKey(const vcl::String& AKey, int64_t ADataRef, const vcl::String& ANewKey) {
-  if (!FDuplicates && FSorted && KeyCompare(AKey, ANewKey) != 0) {
+  if (!FDuplicates && FSorted) {
+    // A unique index refuses a new key that another entry holds before anything is removed (it may
+    // hold a key twice when it was built accepting duplicates).
     vcl::Integer at = 0;
-    // Refused before anything is removed; AddKey raises the index's own duplicate error.
-    if (Find(ANewKey, at)) {
-      AddKey(ANewKey, ADataRef);
-      RaiseDuplicate();
+    if (!Find(AKey, at)) return false;
+    const double value = KeyValue(AKey);
+    while (at < Count() && EntryCompare(FEntries[static_cast<size_t>(at)], AKey, value) == 0 &&
+           FEntries[static_cast<size_t>(at)].Ref != ADataRef)
+      ++at;
+    if (at >= Count() || EntryCompare(FEntries[static_cast<size_t>(at)], AKey, value) != 0) return false;
+    vcl::Integer other = 0;
+    if (Find(ANewKey, other)) {
+      const double newValue = KeyValue(ANewKey);
+      for (; other < Count() && EntryCompare(FEntries[static_cast<size_t>(other)], ANewKey, newValue) == 0;
+           ++other)
+        if (other != at) {
+          // AddKey raises the index's own duplicate error (a package index names its key).
+          AddKey(ANewKey, ADataRef);
+          RaiseDuplicate();
+        }
     }
   }
   if (!DeleteKey(AKey, ADataRef)) return false;

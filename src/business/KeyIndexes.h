@@ -80,7 +80,8 @@ class TQvIndex {
   /// Assertion failure while a build is open.
   void SetAllowDuplicates(bool AValue);
   TQvKeyDataType GetKeyDataType() const noexcept { return FKeyDataType; }
-  /// Assertion failure while building or built, and for ktUnknown and ktCurrency.
+  /// Assertion failure while building or built, and for ktUnknown and ktCurrency. Keys added before
+  /// the change compare by the new type.
   void SetKeyDataType(TQvKeyDataType AValue);
   void SetCapacity(vcl::Integer AValue);
   bool Builded() const noexcept { return FBuilded; }

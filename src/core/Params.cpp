@@ -621,14 +621,17 @@ vcl::IPtr<TQvParameters::IQvFastFind> TQvParameters::FastFind() const {
 void TQvParameters::ChangeValues(const TQvParameters* AValues) {
   if (!AValues) return;
   // Values from this list's own tree are read from a copy: assigning a member frees the member's
-  // old subtree, which may hold the very list the values come from.
+  // old subtree, which may hold the very list the values come from. So are values whose tree holds
+  // this list: a step would change what the later values hold.
+  auto within = [](const TQvParameter* ANode, const TQvParameter* ATop) {
+    for (const TQvParameter* n = ANode; n; n = n->Owner())
+      if (n == ATop) return true;
+    return false;
+  };
   std::unique_ptr<TQvParameters> copy;
-  for (const TQvParameter* n = AValues; n; n = n->Owner()) {
-    if (n == this) {
-      copy.reset(AValues->Clone());
-      AValues = copy.get();
-      break;
-    }
+  if (within(AValues, this) || within(this, AValues)) {
+    copy.reset(AValues->Clone());
+    AValues = copy.get();
   }
   const Integer n = AValues->Count();
   for (Integer i = 0; i < n; ++i) {

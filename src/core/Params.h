@@ -362,7 +362,7 @@ class TQvParameters : public TQvParameter {
   vcl::IPtr<IQvFastFind> FastFind() const;
   /// For each member of AValues in order: a member of this list with the same name and DataType is
   /// assigned from it; other members of AValues are ignored. AValues may lie in this list's own
-  /// tree (it is then read from a copy).
+  /// tree, or this list in AValues' tree (the values are then read from a copy made at the call).
   void ChangeValues(const TQvParameters* AValues);
   /// Frees the first member named AName; true when there was one.
   bool DeleteByName(vcl::StringView AName);

@@ -110,6 +110,32 @@ TEST(BasicCollection, BucketsMoveBetweenCollectionsAndLeaveWhenFreed) {
   EXPECT_EQ(b.Count(), 1);
 }
 
+// A bucket added or inserted again into the collection that holds it moves there and stands once:
+// held twice, the collection would free it twice.
+TEST(BasicCollection, ABucketAddedAgainToItsCollectionMovesAndStandsOnce) {
+  TQvBasicCollection c;
+  TQvBucket* b[3];
+  for (int i = 0; i < 3; ++i) c.Add(b[i] = new TQvBucket(TQvVarRec::FromInteger(i)));
+  EXPECT_EQ(c.Add(b[0]), 2);
+  c.Insert(0, b[1]);
+  ASSERT_EQ(c.Count(), 3);
+  EXPECT_EQ(c.GetBucket(0), b[1]);
+  EXPECT_EQ(c.GetBucket(1), b[2]);
+  EXPECT_EQ(c.GetBucket(2), b[0]);
+  c.Delete(2);
+  EXPECT_EQ(c.IndexOf(b[0]), -1);
+}
+
+// A collection importing itself adds one copy of each bucket it held when the import began.
+TEST(BasicCollection, ACollectionImportingItselfCopiesEachBucketOnce) {
+  TQvBasicCollection c;
+  for (int i = 0; i < 2; ++i) c.Add(new TQvBucket(TQvVarRec::FromInteger(i)));
+  c.ImportContainer(&c);
+  ASSERT_EQ(c.Count(), 4);
+  EXPECT_EQ(c.GetBucket(3)->AsInteger(), 1);
+  EXPECT_NE(c.GetBucket(3), c.GetBucket(1));
+}
+
 TEST(BasicCollection, ClearNotifiesOncePerBucketAndCloneKeepsClasses) {
   struct TWatcher : vcl::TObject {
     int changes = 0;

@@ -219,6 +219,36 @@ TEST(KeyIndexes, AUniqueIndexNeverLosesAnEntryToAnotherReference) {
   EXPECT_EQ(Walk(index), (Entries{{u"B", 2}, {u"C", 1}}));
 }
 
+// The key type may change while the index is not built, also after keys were added: those keys then
+// order, and are found, by the new type as the keys added after the change are.
+TEST(KeyIndexes, KeysAddedBeforeTheKeyTypeChangedOrderByTheNewType) {
+  TQvIndex index(false);
+  index.AddKey(u"10", 1);
+  index.AddKey(u"x", 2);
+  index.SetKeyDataType(business::ktInteger);
+  Build(index, {{u"9", 3}});
+  EXPECT_EQ(Walk(index), (Entries{{u"9", 3}, {u"10", 1}, {u"x", 2}}));
+  int64_t ref = 0;
+  EXPECT_TRUE(index.SeekKey(u"10", ref));
+  EXPECT_EQ(ref, 1);
+  EXPECT_TRUE(index.DeleteKey(u"x", 2));
+  EXPECT_EQ(Walk(index), (Entries{{u"9", 3}, {u"10", 1}}));
+}
+
+// A unique index may hold a key twice when it was built accepting duplicates. A change of one of
+// those entries to its own key must be refused before anything is removed, and a change of a pair
+// the index does not hold answers false whatever the new key.
+TEST(KeyIndexes, AUniqueIndexChangeLosesNothingAndAnAbsentPairAnswersFalse) {
+  TQvIndex index(false);
+  Build(index, {{u"A", 0}, {u"A", 1}, {u"B", 2}});
+  index.SetAllowDuplicates(false);
+  EXPECT_THROW(index.ChangeKey(u"A", 0, u"a"), vcl::EStringListError);
+  EXPECT_EQ(Walk(index), (Entries{{u"A", 0}, {u"A", 1}, {u"B", 2}}));
+  EXPECT_FALSE(index.ChangeKey(u"C", 7, u"B"));
+  EXPECT_FALSE(index.ChangeKey(u"B", 7, u"B"));
+  EXPECT_EQ(Walk(index), (Entries{{u"A", 0}, {u"A", 1}, {u"B", 2}}));
+}
+
 TEST(KeyIndexes, MisuseIsAnAssertionFailure) {
   TQvIndex index(false);
   int64_t ref;

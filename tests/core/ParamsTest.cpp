@@ -330,6 +330,17 @@ TEST(Params, ChangeValuesFromAListOfItsOwnTree) {
     EXPECT_EQ(l.GetParam(0)->Name(), u"p");
     EXPECT_EQ(l.GetParam(0)->Text(), u"x=new;");
   }
+  {
+    // The list updated lies in the values' tree: the values are those given at the call, not what
+    // the first step made of them.
+    TQvParameters root;
+    root.NewFromDataType(dtString, u"a")->SetAsString(u"new");
+    TQvParameter* t = root.NewFromDataType(dtList, u"t");
+    t->NewFromDataType(dtString, u"a")->SetAsString(u"old");
+    t->NewFromDataType(dtList, u"t");
+    t->AsList()->ChangeValues(&root);
+    EXPECT_EQ(t->Text(), u"a=new;t=(a=old;t=())");
+  }
 }
 
 // ---- assign, clone, compare ----
