@@ -89,6 +89,9 @@ void TQvIndex::BeginBuild() {
 
 void TQvIndex::EndBuild() {
   VCL_ASSERT_MSG(!FBuilded, u"The index is built");
+  // A close without an open build is refused before the count goes below zero, where no later
+  // build would ever end.
+  VCL_ASSERT_MSG(FBuilding > 0, u"No build is open");
   --FBuilding;
   if (FBuilding == 0) {
     InternalEndBuild();

@@ -47,7 +47,7 @@ class TQvIndex {
   /// Opens a build (nested); assertion failure when built.
   void BeginBuild();
   /// Closes a build; the last one sorts and marks the index built. EStringListError when a unique
-  /// index met a key twice (the index is then cleared).
+  /// index met a key twice (the index is then cleared); assertion failure when no build is open.
   void EndBuild();
   /// Adds an entry: appended while unbuilt, at its key position once built (EStringListError for a
   /// present key of a unique index).

@@ -44,6 +44,15 @@ TEST(KeyIndexes, ABuildSortsByKeyThenByReference) {
   EXPECT_EQ(ref, 2);
 }
 
+// A close without an open build is refused and leaves the index as it was: the next build ends.
+TEST(KeyIndexes, AnEndWithoutABuildIsRefusedAndTheNextBuildStillEnds) {
+  TQvIndex index(false);
+  EXPECT_THROW(index.EndBuild(), vcl::EAssertionFailed);
+  Build(index, {{u"B", 1}, {u"A", 2}});
+  EXPECT_TRUE(index.Builded());
+  EXPECT_EQ(Walk(index), (Entries{{u"A", 2}, {u"B", 1}}));
+}
+
 TEST(KeyIndexes, NumericKeysOrderByValueAndIgnoreThePrefixFlag) {
   TQvIndex index(false);
   index.SetKeyDataType(business::ktInteger);
