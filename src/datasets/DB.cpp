@@ -17,6 +17,14 @@ namespace {
 
 bool InEditModes(TDataSetState AState) { return AState == dsEdit || AState == dsInsert || AState == dsSetKey; }
 
+// A filter handler reads the record it is shown. Moving the cursor, changing the records or closing
+// the dataset from it would pull the records from under the move that asked, which reads on by
+// position: refused.
+void CheckNotFiltering(const TDataSet& ADataSet) {
+  if (ADataSet.State() == dsFilter)
+    DatabaseError(u"Cannot move, change or close a dataset while it filters a record", &ADataSet);
+}
+
 // The tail of a record buffer of the in-memory record list, after the calculated area: the blob
 // values (a pointer to one TBytes per blob field), the record id, the position hint and the flag.
 constexpr Integer kTailBlobs = 0;
@@ -314,6 +322,7 @@ void TDataSet::SetActive(bool AValue) {
     }
     FModified = false;
   } else if (!AValue && FState != dsInactive) {
+    if (!Destroying()) CheckNotFiltering(*this);
     if (!Destroying()) DoBeforeClose();
     SetState(dsInactive);
     CloseCursor();
@@ -1178,6 +1187,7 @@ void TDataSet::Cancel() {
 
 void TDataSet::Delete() {
   CheckActive();
+  CheckNotFiltering(*this);
   if (FState == dsInsert || FState == dsSetKey) {
     Cancel();
     return;
@@ -1197,6 +1207,7 @@ void TDataSet::Delete() {
 
 void TDataSet::CheckBrowseMode() {
   CheckActive();
+  CheckNotFiltering(*this);
   DataEvent(deCheckBrowseMode, 0);
   switch (FState) {
     case dsEdit: case dsInsert:

@@ -378,6 +378,55 @@ TEST_F(TTable, GotoBookmarkOfAHiddenRecordStaysOnTheCurrentRecord) {
   grid.SetDataSource(nullptr);
 }
 
+// A filter handler that tries to move, change or close the table while a move filters its records
+// is refused: the move reads no record that is gone, the records stay, and the table is usable.
+TEST_F(TTable, AFilterHandlerCannotMoveChangeOrCloseTheTable) {
+  struct TCase {
+    const char* what;
+    std::function<void(TRxMemoryData&)> change;
+  };
+  const TCase cases[] = {
+      {"EmptyTable", [](TRxMemoryData& D) { D.EmptyTable(); }},
+      {"Close", [](TRxMemoryData& D) { D.Close(); }},
+      {"AppendRecord", [](TRxMemoryData& D) { D.AppendRecord({Variant(9), Variant(u"y")}); }},
+      {"Delete", [](TRxMemoryData& D) { D.Delete(); }},
+      {"Edit", [](TRxMemoryData& D) { D.Edit(); }},
+      {"SetFiltered(false)", [](TRxMemoryData& D) { D.SetFiltered(false); }},
+      {"First", [](TRxMemoryData& D) { D.First(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    md.SetFiltered(false);
+    md.OnFilterRecord = nullptr;
+    md.EmptyTable();
+    for (int i = 1; i <= 4; ++i) Add(i, u"x");
+    struct TChanging {
+      const TCase* c;
+      int refused = 0;
+      void Filter(TDataSet* D, bool& Accept) {
+        Accept = true;
+        if (D->FieldByName(u"N").AsInteger() != 3) return;
+        try {
+          c->change(static_cast<TRxMemoryData&>(*D));
+        } catch (const EDatabaseError&) {
+          ++refused;
+        }
+      }
+    } f{&c};
+    md.OnFilterRecord = {&f, &TChanging::Filter};
+    md.SetFiltered(true);
+    EXPECT_EQ((std::vector<Integer>{1, 2, 3, 4}), Ns());
+    EXPECT_GT(f.refused, 0);
+    EXPECT_EQ(4, md.RecordCount());
+    md.OnFilterRecord = nullptr;
+    md.SetFiltered(false);
+    md.Append();
+    md.FieldByName(u"N").SetAsInteger(50);
+    md.Post();
+    EXPECT_EQ(50, md.FieldByName(u"N").AsInteger()) << "the table is usable afterwards";
+  }
+}
+
 struct TCalc {
   void Calc(TDataSet* D) { D->FieldByName(u"Twice").SetAsInteger(D->FieldByName(u"N").AsInteger() * 2); }
   Variant Seen;
