@@ -16,9 +16,7 @@ TDataGridScene::~TDataGridScene() {
 }
 
 void TDataGridScene::Open() {
-  auto* form = new vcl::TForm(nullptr);
-  form->SetBounds(100, 100, 300, 200);
-  form->SetClientSize(520, 340);
+  auto* form = NewForm();
   FEdit = new vcl::TEdit(form);
   FEdit->SetParent(form);
   FEdit->SetBounds(0, 0, 520, 24);

@@ -309,6 +309,13 @@ void TScene::SetForm(vcl::TCustomForm* AForm) {
   FWatcher->Watch(AForm);
 }
 
+vcl::TForm* TScene::NewForm() {
+  auto* form = new vcl::TForm(nullptr);
+  form->SetBounds(100, 100, 300, 200);
+  form->SetClientSize(520, 340);
+  return form;
+}
+
 void TScene::FreeForm() {
   if (vcl::TCustomForm* f = Form()) f->Free();
 }

@@ -127,6 +127,9 @@ class TScene {
   /// Frees the form when it is still there. A scene calls it in its own destructor, before the
   /// data its form shows goes.
   void FreeForm();
+  /// A new form of client area 520 x 340 at (100, 100), not yet shown: the size the scenes lay
+  /// their controls out for.
+  static vcl::TForm* NewForm();
 
  private:
   class TWatcher;

@@ -52,9 +52,7 @@ class TDBSynEditScene : public monkey::TScene {
   }
 
   void Open() override {
-    auto* form = new vcl::TForm(nullptr);
-    form->SetBounds(100, 100, 300, 200);
-    form->SetClientSize(520, 340);
+    auto* form = NewForm();
     FEditor = new TEditor(form);
     FEditor->SetParent(form);
     FEditor->SetBounds(0, 0, 520, 200);

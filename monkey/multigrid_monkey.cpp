@@ -48,9 +48,7 @@ class TMultiGridScene : private TAppContextUnit, public monkey::TScene {
   }
 
   void Open() override {
-    auto* form = new vcl::TForm(nullptr);
-    form->SetBounds(100, 100, 300, 200);
-    form->SetClientSize(520, 340);
+    auto* form = NewForm();
     FEdit = new vcl::TEdit(form);
     FEdit->SetParent(form);
     FEdit->SetBounds(0, 0, 520, 24);
