@@ -332,11 +332,14 @@ struct IQvList : vcl::IInterface {
     CheckIndex(AIndex);
     if (SameInstance(FInternalList[static_cast<size_t>(AIndex)], AValue)) return;
     T value = AValue;  // AValue may be the item itself
-    T old = std::exchange(FInternalList[static_cast<size_t>(AIndex)], std::move(value));
-    if (FNotifying) {
-      Notify(old, cnRemoved);
-      NotifyCopy(FInternalList[static_cast<size_t>(AIndex)], cnAdded);
+    if (!FNotifying) {
+      [[maybe_unused]] T old = std::exchange(FInternalList[static_cast<size_t>(AIndex)], std::move(value));
+      return;
     }
+    // The value stored is reported from a copy: the going of the old one may change the list.
+    T old = std::exchange(FInternalList[static_cast<size_t>(AIndex)], value);
+    Notify(old, cnRemoved);
+    Notify(value, cnAdded);
   }
 
   /// Range-for support: `for (const T& item : *list)`.
@@ -359,12 +362,15 @@ struct IQvList : vcl::IInterface {
   /// Removes every item, reporting each as removed; errors of Notify are swallowed. For destructors
   /// of lists whose Notify must hear the items go.
   void ReleaseAll() noexcept {
-    std::vector<T> items;
-    items.swap(FInternalList);
-    for (const T& item : items) {
-      try {
-        Notify(item, cnRemoved);
-      } catch (...) {
+    // Until none is left: what the going of an item adds goes too.
+    while (!FInternalList.empty()) {
+      std::vector<T> items;
+      items.swap(FInternalList);
+      for (const T& item : items) {
+        try {
+          Notify(item, cnRemoved);
+        } catch (...) {
+        }
       }
     }
   }

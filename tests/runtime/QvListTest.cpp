@@ -564,6 +564,56 @@ TEST_F(QvObjectList, OwnershipChangeAffectsLaterRemovalsOnly) {
   EXPECT_TRUE(FFreed.empty());
 }
 
+// An owned instance whose going changes the list (clears it, deletes others, adds one) finds the
+// step that freed it done: the list is read no more where that instance stood, and whatever it
+// added is freed with the list.
+TEST_F(QvObjectList, AnInstanceWhoseGoingChangesTheListFindsTheStepDone) {
+  struct TGoing : TTracked {
+    using TTracked::TTracked;
+    std::function<void()> OnGone;
+    ~TGoing() override {
+      if (OnGone) OnGone();
+    }
+  };
+  using TList = IPtr<IQvObjectList<TTracked>>;
+  static const struct {
+    const char* name;
+    void (*going)(IQvObjectList<TTracked>&, TTracked* ALate);  // what the going of b does
+    void (*step)(TList&, TTracked* ANew);
+    size_t left;  // instances the list holds after the step
+  } rows[] = {
+      {"replaced, clears", [](IQvObjectList<TTracked>& AL, TTracked*) { AL.Clear(); },
+       [](TList& AL, TTracked* AN) { AL->SetItem(1, AN); }, 0},
+      {"replaced, deletes the first", [](IQvObjectList<TTracked>& AL, TTracked*) { AL.Delete(0); },
+       [](TList& AL, TTracked* AN) { AL->SetItem(1, AN); }, 2},
+      {"list goes, adds", [](IQvObjectList<TTracked>& AL, TTracked* ALate) { AL.Add(ALate); },
+       [](TList& AL, TTracked* AN) {
+         AL->Add(AN);
+         AL = nullptr;
+       },
+       0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    FFreed.clear();
+    TList list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
+    IQvObjectList<TTracked>* raw = list.get();
+    TTracked* late = Make();
+    auto* b = new TGoing(&FFreed);
+    b->OnGone = [raw, late, going = row.going] { going(*raw, late); };
+    list->AddRange({Make(), static_cast<TTracked*>(b), Make()});
+    row.step(list, Make());
+    if (list) {
+      EXPECT_EQ(list->GetCount(), static_cast<Integer>(row.left));
+      for (TTracked* item : list->ToArray()) EXPECT_FALSE(FFreed.count(item)) << "a freed instance is held";
+      list = nullptr;
+    }
+    EXPECT_TRUE(FFreed.count(b));
+    if (!FFreed.count(late)) delete late;  // the rows that never add it
+    EXPECT_EQ(FFreed.size(), 5u) << "every instance freed once";
+  }
+}
+
 TEST_F(QvObjectList, PackDropsEmptyPlaces) {
   auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
   TTracked *a = Make(), *b = Make();
