@@ -1,6 +1,7 @@
 #include "runtime/QvClasses.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "base/QuickSort.h"
 #include "base/ScopeGuard.h"
@@ -95,7 +96,7 @@ TQvObjectStringList::~TQvObjectStringList() {
   OnChange = nullptr;
   OnChanging = nullptr;
   try {
-    Clear();
+    while (GetCount() > 0) Clear();  // a line the going of an object adds goes too
   } catch (...) {
     // No exception leaves a destructor; the lines go with the base list.
   }
@@ -109,22 +110,27 @@ void TQvObjectStringList::PutObject(Integer Index, vcl::TObject* AObject) {
   if (!FMoving) delete old;
 }
 
-// Deleting and clearing free the objects and take the lines in one update: the change handlers are
-// told once both are done, so what they delete is never taken for the line under way.
+// Deleting and clearing take the lines, then free their objects, in one update: the change handlers
+// are told once both are done, and neither they nor an object's going (which may delete or add lines)
+// makes another line be taken for the one under way.
 void TQvObjectStringList::Delete(Integer Index) {
   if (Index < 0 || Index >= GetCount()) ErrorIndex(Index);
   BeginUpdate();
   vcl::TScopeExit endUpdate([&] { EndUpdate(); });
-  PutObject(Index, nullptr);
+  vcl::TObject* gone = GetObject(Index);
   TQRLStringList::Delete(Index);
+  delete gone;
 }
 
 void TQvObjectStringList::Clear() {
   if (GetCount() == 0) return;  // nothing changes, and nobody is told
   BeginUpdate();
   vcl::TScopeExit endUpdate([&] { EndUpdate(); });
-  for (Integer i = 0; i < GetCount(); ++i) PutObject(i, nullptr);
+  std::vector<vcl::TObject*> gone;
+  gone.reserve(static_cast<size_t>(GetCount()));
+  for (Integer i = 0; i < GetCount(); ++i) gone.push_back(GetObject(i));
   TQRLStringList::Clear();
+  for (vcl::TObject* o : gone) delete o;  // a line an object's going adds stays, with its object
 }
 
 void TQvObjectStringList::Move(Integer CurIndex, Integer NewIndex) {

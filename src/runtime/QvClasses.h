@@ -85,9 +85,9 @@ class TQvObjectStringList : public TQRLStringList {
   /// Storing the object already there does nothing; otherwise AObject is stored and the old one
   /// freed.
   void PutObject(vcl::Integer Index, vcl::TObject* AObject) override;
-  /// Frees the line's object, then deletes the line.
+  /// Deletes the line, then frees its object (whose going may change the list).
   void Delete(vcl::Integer Index) override;
-  /// Frees every line's object, then clears.
+  /// Clears, then frees every line's object; a line an object's going adds stays.
   void Clear() override;
   /// Moves the line with its object, which stays the list's (never freed on the way). The string
   /// list's errors (a sorted list, an index outside) come before any change.

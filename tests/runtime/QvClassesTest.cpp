@@ -190,6 +190,57 @@ TEST(QvObjectStringList, AHandlerDeletingALineMeetsTheDeletionDone) {
   }
 }
 
+// An object whose going deletes or adds a line, while its own line is deleted, the list cleared or
+// the list freed: the line asked for goes with its object, no other line is taken for it, and every
+// object is freed once.
+TEST(QvObjectStringList, AnObjectWhoseGoingChangesTheListFindsTheStepDone) {
+  struct TGoing : TMarker {
+    using TMarker::TMarker;
+    std::function<void()> OnGone;
+    ~TGoing() override {
+      if (OnGone) OnGone();
+    }
+  };
+  static const struct {
+    const char* name;
+    bool adds;      // the going of b inserts a line "late" with an object (else it deletes line 0)
+    bool destroys;  // the step is the list's end (else it is step)
+    void (*step)(qrl::TQvObjectStringList&);
+    const char16_t* left;
+  } rows[] = {
+      {"Delete, deletes another line", false, false, [](qrl::TQvObjectStringList& AL) { AL.Delete(1); },
+       u"c"},
+      {"Delete, adds a line", true, false, [](qrl::TQvObjectStringList& AL) { AL.Delete(1); }, u"late,a,c"},
+      {"Clear, adds a line", true, false, [](qrl::TQvObjectStringList& AL) { AL.Clear(); }, u"late"},
+      {"list freed, adds a line", true, true, nullptr, nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    int dead = 0;
+    {
+      auto list = std::make_unique<qrl::TQvObjectStringList>();
+      qrl::TQvObjectStringList* raw = list.get();
+      auto* b = new TGoing(dead);
+      list->AddObject(u"a", new TMarker(dead));
+      list->AddObject(u"b", b);
+      list->AddObject(u"c", new TMarker(dead));
+      if (row.adds)
+        b->OnGone = [raw, &dead] { raw->InsertObject(0, u"late", new TMarker(dead)); };
+      else
+        b->OnGone = [raw] { raw->Delete(0); };
+      if (row.destroys) {
+        list.reset();
+      } else {
+        row.step(*list);
+        EXPECT_EQ(list->CommaText(), row.left);
+        for (Integer i = 0; i < list->Count(); ++i) EXPECT_NE(list->GetObject(i), nullptr) << i;
+        EXPECT_EQ(dead, (row.adds ? 4 : 3) - list->Count()) << "every line gone took its object, no other";
+      }
+    }
+    EXPECT_EQ(dead, row.adds ? 4 : 3) << "every object freed once";
+  }
+}
+
 TEST(QvObjectStringList, MoveCarriesTheObjectAlongWithItsLine) {
   int dead = 0;
   {
