@@ -576,6 +576,7 @@ TQvParameter* FindMemberRecursive(const TQvParameter& ANode, StringView AName, I
 }  // namespace
 
 TQvParameter* TQvParameters::FindParamRecursive(StringView AName, Integer AOrder) const {
+  if (AOrder < 0) return nullptr;  // counting down from below 0 never reaches a match
   return FindMemberRecursive(*this, AName, AOrder);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 
@@ -256,6 +257,9 @@ TEST(Params, FindParamRecursive) {
   EXPECT_EQ(root.FindParamRecursive(u"x", 1), nullptr);
   EXPECT_EQ(root.FindParamRecursive(u"X", 0), nullptr);  // exact comparison
   EXPECT_EQ(root.FindParamRecursive(u"a", 0), a);
+  // An order below 0 counts down to no match, at the Integer's lower end too.
+  for (const vcl::Integer order : {-1, INT_MIN})
+    EXPECT_EQ(root.FindParamRecursive(u"x", order), nullptr) << order;
 }
 
 TEST(Params, FastFind) {
