@@ -100,7 +100,9 @@ class TObjectList : public TListOf<TObject*> {
   VCL_CLASS(TObjectList, TObject)
  public:
   explicit TObjectList(bool AOwnsObjects = true) : FOwnsObjects(AOwnsObjects) {}
-  ~TObjectList() override { Clear(); }
+  ~TObjectList() override {
+    while (Count() > 0) Clear();  // an object whose going adds one: that one goes too
+  }
   bool OwnsObjects() const noexcept { return FOwnsObjects; }
   void SetOwnsObjects(bool AValue) noexcept { FOwnsObjects = AValue; }
 

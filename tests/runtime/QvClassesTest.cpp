@@ -444,6 +444,18 @@ TEST(QvClassesLists, CreationFunctionsGiveFreshListsWithTheAskedOwnership) {
     borrowing->Add(&stay);
   }
   EXPECT_EQ(dead, 2);
+  // An object whose going adds another one while the owning list goes: that one goes too.
+  struct TAdding : TMarker {
+    TAdding(int& ADead, vcl::TObjectList& AList) : TMarker(ADead), Dead(ADead), List(AList) {}
+    ~TAdding() override { List.Add(new TMarker(Dead)); }
+    int& Dead;
+    vcl::TObjectList& List;
+  };
+  {
+    auto owning = qrl::CreateObjectList(true);
+    owning->Add(new TAdding(dead, *owning));
+  }
+  EXPECT_EQ(dead, 4);
 }
 
 }  // namespace
