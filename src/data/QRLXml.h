@@ -482,6 +482,25 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   TQRLXmlDocument();
   ~TQRLXmlDocument() override;
 
+  /// Whether ANode may hold children: an element or the document node. A child under any other
+  /// node (a text, a comment, an attribute) would never be written.
+  static bool MayHoldChildren(const TQvDOMNode* ANode) noexcept {
+    return ANode != nullptr && (ANode->NodeType() == ELEMENT_NODE || ANode->NodeType() == DOCUMENT_NODE);
+  }
+  /// Whether AParent may take ACount new children of type AType: a node that may hold children, but
+  /// the document node only comments, processing instructions and one element (besides AMoved, a
+  /// node being moved there), so that the document written can be read again.
+  static bool MayTake(const TQvDOMNode* AParent, TQvDOMNodeType AType, size_t ACount = 1,
+                      const TQvDOMNode* AMoved = nullptr) noexcept {
+    if (!MayHoldChildren(AParent)) return false;
+    if (AParent->NodeType() != DOCUMENT_NODE || ACount == 0) return true;
+    if (AType == COMMENT_NODE || AType == PROCESSING_INSTRUCTION_NODE) return true;
+    if (AType != ELEMENT_NODE || ACount > 1) return false;
+    for (const TQvDOMNode* c = AParent->FirstChild(); c; c = c->NextSibling())
+      if (c->NodeType() == ELEMENT_NODE && c != AMoved) return false;
+    return true;
+  }
+
   TQvDOMNode* DocumentNode() override {
     CompleteTextNodes();
     return FDocument;
@@ -590,24 +609,6 @@ class TQRLXmlDocument : public qrl::TQRLInterfacedObject, public IQRLXMLDocument
   static void LinkAttribute(TQvDOMNode* AElement, TQvDOMNode* AAttribute, TQvDOMNode* ALast) noexcept;
   /// Gives ANode the text AValue of the text store (its old value is not given back).
   static void HoldValue(TQvDOMNode* ANode, const char16_t* AValue) noexcept { ANode->FValue = AValue; }
-  /// Whether ANode may hold children: an element or the document node. A child under any other
-  /// node (a text, a comment, an attribute) would never be written.
-  static bool MayHoldChildren(const TQvDOMNode* ANode) noexcept {
-    return ANode != nullptr && (ANode->NodeType() == ELEMENT_NODE || ANode->NodeType() == DOCUMENT_NODE);
-  }
-  /// Whether AParent may take ACount new children of type AType: a node that may hold children, but
-  /// the document node only comments, processing instructions and one element (besides AMoved, a
-  /// node being moved there), so that the document written can be read again.
-  static bool MayTake(const TQvDOMNode* AParent, TQvDOMNodeType AType, size_t ACount = 1,
-                      const TQvDOMNode* AMoved = nullptr) noexcept {
-    if (!MayHoldChildren(AParent)) return false;
-    if (AParent->NodeType() != DOCUMENT_NODE || ACount == 0) return true;
-    if (AType == COMMENT_NODE || AType == PROCESSING_INSTRUCTION_NODE) return true;
-    if (AType != ELEMENT_NODE || ACount > 1) return false;
-    for (const TQvDOMNode* c = AParent->FirstChild(); c; c = c->NextSibling())
-      if (c->NodeType() == ELEMENT_NODE && c != AMoved) return false;
-    return true;
-  }
   /// Whether AName is an entry of this document's name table.
   bool Owns(const TQvDOMName* AName) const noexcept {
     return AName != nullptr && AName->Number < FNodes.NameCount() && &FNodes.Name(AName->Number) == AName;

@@ -1,6 +1,7 @@
 // The XML document with one cursor.
 #include "data/XML.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/FloatFormat.h"
@@ -194,6 +195,23 @@ TQvDOMNode* TQvXMLDOMDocument::CopyNode(const TQvDOMNode* ASource, TQvDOMNode* A
       if (n == ASource) break;
       n = n->NextSibling();
     }
+  }
+  if (ATarget->NodeType() == DOCUMENT_NODE) {
+    // What the top of the document refuses (a second element, a text) is refused before anything is
+    // copied: a copy of a whole document must not leave its comments there and stop at its element.
+    const size_t top = ASource->NodeType() == DOCUMENT_NODE ? 0 : npos;
+    std::vector<std::pair<TQvDOMNodeType, size_t>> counts;
+    for (const TItem& item : items) {
+      if (item.Parent != top || item.Source->NodeType() == DOCUMENT_NODE) continue;
+      const TQvDOMNodeType type = item.Source->NodeType();
+      const auto c =
+          std::find_if(counts.begin(), counts.end(), [type](const auto& AC) { return AC.first == type; });
+      if (c == counts.end())
+        counts.emplace_back(type, 1);
+      else
+        ++c->second;
+    }
+    for (const auto& c : counts) VCL_ASSERT(TQRLXmlDocument::MayTake(ATarget, c.first, c.second));
   }
   std::vector<TQvDOMNode*> copies(items.size(), nullptr);
   for (size_t i = 0; i < items.size(); ++i) {

@@ -1678,6 +1678,13 @@ TEST(XMLDOMDocumentTest, TheTopOfTheDocumentTakesOneElementAndNoText) {
       {"AddCData", [](IQvXMLDOMDocument& AD) { AD.AddCData(u"n"); }},
       {"AppendDocument", [](IQvXMLDOMDocument& AD) { AD.AppendDocument(Load("<X/>")); }},
       {"LoadFromDocument", [](IQvXMLDOMDocument& AD) { AD.LoadFromDocument(Load("<X/>"), false); }},
+      {"LoadFromDocument of a whole document",
+       [](IQvXMLDOMDocument& AD) {
+         IPtr<IQvXMLDOMDocument> whole = Load("<!--k--><X/>");  // a comment it may take, then an element
+         whole->PreviousElement();
+         whole->OpenParent();
+         AD.LoadFromDocument(whole, false);
+       }},
   };
   const auto atTheTop = [] {
     IPtr<IQvXMLDOMDocument> doc = Load("<!--c--><R>x</R>");
