@@ -214,14 +214,16 @@ struct IQvList : vcl::IInterface {
         return it == FInternalList.end() ? -1 : static_cast<Integer>(it - FInternalList.begin());
       }
     }
+    if (FComparer) return FindBy(FComparer, Value, true);
     for (size_t i = 0; i < FInternalList.size(); ++i)
-      if (ItemEquals(FInternalList[i], Value)) return static_cast<Integer>(i);
+      if (DefaultEquals(FInternalList[i], Value)) return static_cast<Integer>(i);
     return -1;
   }
   /// The last index whose item equals Value, or -1.
   Integer LastIndexOf(const T& Value) const {
+    if (FComparer) return FindBy(FComparer, Value, false);
     for (size_t i = FInternalList.size(); i-- > 0;)
-      if (ItemEquals(FInternalList[i], Value)) return static_cast<Integer>(i);
+      if (DefaultEquals(FInternalList[i], Value)) return static_cast<Integer>(i);
     return -1;
   }
   /// Reverses the order of the items.
@@ -375,6 +377,22 @@ struct IQvList : vcl::IInterface {
     }
   }
 
+  /// The first (AForward) or last index whose item AComparer compares as 0 with Value, or -1. The
+  /// comparer may change the list or let go of it: the list stays alive until the search is done,
+  /// each item is compared from a copy, and the search stays within what the list still holds.
+  Integer FindBy(const vcl::IPtr<IComparer<T>>& AComparer, const T& Value, bool AForward) const {
+    const vcl::IPtr<vcl::IInterface> keep = const_cast<IQvList*>(this)->KeepAlive();
+    const T value = Value;  // Value may be an item of this list
+    const size_t n = FInternalList.size();
+    for (size_t k = 0; k < n; ++k) {
+      const size_t i = AForward ? k : n - 1 - k;
+      if (i >= FInternalList.size()) continue;  // the list has become shorter
+      const T item = FInternalList[i];
+      if (AComparer->Compare(item, value) == 0) return static_cast<Integer>(i);
+    }
+    return -1;
+  }
+
   std::vector<T> FInternalList;
   vcl::IPtr<IComparer<T>> FComparer;  ///< null: the default rules
   bool FNotifying = true;             ///< false when Notify is known to do nothing
@@ -397,9 +415,6 @@ struct IQvList : vcl::IInterface {
       return detail::IntfKey(A) == detail::IntfKey(B);
     else
       return false;
-  }
-  bool ItemEquals(const T& A, const T& B) const {
-    return FComparer ? FComparer->Compare(A, B) == 0 : DefaultEquals(A, B);
   }
   void NotifyCopy(const T& AItem, TCollectionNotification AAction) {
     const T item = AItem;  // Notify may change the list

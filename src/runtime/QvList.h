@@ -33,10 +33,7 @@ class TQvList : public vcl::TInterfacedObject, public virtual IQvList<T> {
   using IQvList<T>::IndexOf;
   /// The first index whose item AComparer compares as 0 with Value, searching from 0; -1 if none.
   Integer IndexOf(const T& Value, const vcl::IPtr<IComparer<T>>& AComparer) const {
-    if (!AComparer) return IndexOf(Value);
-    for (size_t i = 0; i < this->FInternalList.size(); ++i)
-      if (AComparer->Compare(this->FInternalList[i], Value) == 0) return static_cast<Integer>(i);
-    return -1;
+    return AComparer ? this->FindBy(AComparer, Value, true) : IndexOf(Value);
   }
 
  protected:

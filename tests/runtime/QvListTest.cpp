@@ -450,6 +450,59 @@ TEST(QvList, ASortWhoseComparerRaisesOrChangesTheListLosesNoItem) {
   EXPECT_EQ(index, 0);
 }
 
+// A look-up whose comparer (the list's own or one given) clears the list or lets go of its last
+// reference reads no item that is gone and finishes before the list goes.
+TEST(QvList, ALookUpWhoseComparerChangesOrDropsTheListStaysWithinIt) {
+  // The list's own comparer runs Hook before it compares.
+  class THookedList : public TQvList<String> {
+   public:
+    std::function<void()> Hook;
+
+   protected:
+    IPtr<IComparer<String>> GetComparer() override {
+      return TComparer<String>::Construct([this](const String& AA, const String& AB) {
+        if (Hook) std::exchange(Hook, nullptr)();
+        return AA < AB ? -1 : (AB < AA ? 1 : 0);
+      });
+    }
+  };
+  static const struct {
+    const char* name;
+    Integer (*lookUp)(TQvList<String>&, const IPtr<IComparer<String>>& AGiven);
+  } lookUps[] = {
+      {"IndexOf", [](TQvList<String>& AL, const IPtr<IComparer<String>>&) { return AL.IndexOf(u"zz"); }},
+      {"LastIndexOf",
+       [](TQvList<String>& AL, const IPtr<IComparer<String>>&) { return AL.LastIndexOf(u"zz"); }},
+      {"Contains",
+       [](TQvList<String>& AL, const IPtr<IComparer<String>>&) { return Integer(AL.Contains(u"zz")); }},
+      {"Remove", [](TQvList<String>& AL, const IPtr<IComparer<String>>&) { return AL.Remove(u"zz"); }},
+      {"IndexOf with a comparer",
+       [](TQvList<String>& AL, const IPtr<IComparer<String>>& AG) { return AL.IndexOf(u"zz", AG); }},
+  };
+  for (const auto& lookUp : lookUps) {
+    for (const bool drops : {false, true}) {
+      SCOPED_TRACE(std::string(lookUp.name) + (drops ? ", drops the list" : ", clears the list"));
+      IPtr<THookedList> holder = vcl::New<THookedList>();
+      THookedList* raw = holder.get();
+      for (int i = 0; i < 50; ++i) raw->Add(vcl::IntToStr(i));
+      const std::function<void()> change = [&holder, raw, drops] {
+        if (drops)
+          holder = nullptr;
+        else
+          raw->Clear();
+      };
+      raw->Hook = change;
+      bool given = false;
+      auto comparer = TComparer<String>::Construct([&](const String& AA, const String& AB) {
+        if (!std::exchange(given, true)) change();
+        return AA < AB ? -1 : (AB < AA ? 1 : 0);
+      });
+      EXPECT_EQ(lookUp.lookUp(*raw, comparer), lookUp.name == std::string("Contains") ? 0 : -1);
+      EXPECT_EQ(holder == nullptr, drops);
+    }
+  }
+}
+
 /// An outside enumerable over a fixed array.
 class TArrayEnumerable : public vcl::TInterfacedObject, public IEnumerable<int> {
   VCL_INTERFACES(vcl::TInterfacedObject, IEnumerable<int>)
