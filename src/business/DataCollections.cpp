@@ -154,10 +154,16 @@ void TQvDataCollection::DataItemEvent(TQvDataItem* Item, TQvDataItemEventType Ev
           if (left) return;
           const std::ptrdiff_t at = FItems.IndexOf(Item);
           if (at < 0) return;
-          if (Item->GetFreeing() || Item->GetCollection() != nullptr)
-            FItems.Erase(static_cast<size_t>(at));
-          else
+          if (!Item->GetFreeing() && Item->GetCollection() == nullptr) {
             Item->AssignCollection(this);
+            return;
+          }
+          FItems.Erase(static_cast<size_t>(at));
+          try {
+            Changed();
+          } catch (const std::exception&) {
+            // the handler's error is the one passed on
+          }
         });
         Remove(Item);
         left = true;

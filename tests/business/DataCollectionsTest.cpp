@@ -232,22 +232,27 @@ TEST(DataCollections, AnItemMovedWhileItsLeavingDeletesRowsGoesToItsKeyPlace) {
 // collection no longer lists it (AddressSanitizer would report the freed item read by Keys).
 TEST(DataCollections, AnItemWhoseLeavingItsHandlerRefusesStaysUnlessItIsFreed) {
   struct TRefuser {
+    int Changes = 0;
     void Deleted(TQvDataItem*) { throw vcl::Exception(u"refused"); }
-  } refuser;
+    void Changed(vcl::TObject*) { ++Changes; }
+  };
   struct TRow {
     const char* Name;
     std::function<void(TQvDataCollection&, TQvDataItem*)> Leave;
     Strings Left;
+    int Changes;
   } rows[] = {
-      {"the item freed", [](auto&, TQvDataItem* AI) { delete AI; }, {u"A", u"C"}},
-      {"AddItem to another", [](auto& AO, TQvDataItem* AI) { AO.AddItem(AI); }, {u"A", u"B", u"C"}},
-      {"SetCollection", [](auto& AO, TQvDataItem* AI) { AI->SetCollection(&AO); }, {u"A", u"B", u"C"}},
+      {"the item freed", [](auto&, TQvDataItem* AI) { delete AI; }, {u"A", u"C"}, 1},
+      {"AddItem to another", [](auto& AO, TQvDataItem* AI) { AO.AddItem(AI); }, {u"A", u"B", u"C"}, 0},
+      {"SetCollection", [](auto& AO, TQvDataItem* AI) { AI->SetCollection(&AO); }, {u"A", u"B", u"C"}, 0},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     auto col = Collection(ktString, false, {u"A", u"B", u"C"});
     auto other = vcl::New<TQvDataCollection>(nullptr);
+    TRefuser refuser;
     col->SetOnDeleteDataItem(TQvDataItemNotifyEvent(&refuser, &TRefuser::Deleted));
+    col->SetOnDataChange(vcl::TNotifyEvent(&refuser, &TRefuser::Changed));
     TQvDataItem* item = col->GetItem(1);
     try {
       row.Leave(*other, item);
@@ -255,9 +260,11 @@ TEST(DataCollections, AnItemWhoseLeavingItsHandlerRefusesStaysUnlessItIsFreed) {
     }
     EXPECT_EQ(Keys(*col), row.Left);
     EXPECT_EQ(other->GetCount(), 0);
+    EXPECT_EQ(refuser.Changes, row.Changes);  // a grouped collection numbers its groups anew then
     if (row.Left.size() == 3)
       EXPECT_EQ(item->GetCollection(), static_cast<IQvCustomDataCollection*>(col.get()));
     col->SetOnDeleteDataItem(nullptr);
+    col->SetOnDataChange(nullptr);
     col = nullptr;  // frees what it owns, each item once
   }
 }
