@@ -146,7 +146,27 @@ void TQvDataCollection::DataItemEvent(TQvDataItem* Item, TQvDataItemEventType Ev
         const std::ptrdiff_t at = FItems.IndexOf(Item);
         if (at >= 0) FItems.Erase(static_cast<size_t>(at));
       } else {
+        // An OnDeleteDataItem that raises refuses the leaving: the item stays where it was, as this
+        // collection's. An item being freed, or one the handler gave to another collection before
+        // raising, goes all the same: no list may keep an item it does not own.
+        bool left = false;
+        vcl::TScopeExit refused([&] {
+          if (left) return;
+          const std::ptrdiff_t at = FItems.IndexOf(Item);
+          if (at < 0) return;
+          if (!Item->GetFreeing() && Item->GetCollection() == nullptr) {
+            Item->AssignCollection(this);
+            return;
+          }
+          FItems.Erase(static_cast<size_t>(at));
+          try {
+            Changed();
+          } catch (const std::exception&) {
+            // the handler's error is the one passed on
+          }
+        });
         Remove(Item);
+        left = true;
       }
       break;
     case deInsert:
@@ -267,8 +287,16 @@ size_t TQvDataCollection::SortedPlace(const TQvDataItem* Item, const vcl::String
 
 vcl::Integer TQvDataCollection::PutSorted(TQvDataItem* Item, const vcl::String& AKey, size_t APlace) {
   if (FItems.Keyed()) return static_cast<vcl::Integer>(FItems.InsertKeyed(Item, AKey, KeyBefore(AKey, false)));
-  // A handler of the item's leaving may have shortened the list meanwhile.
-  const size_t at = std::min(APlace, FItems.Size());
+  // A handler of the item's leaving may have changed the list meanwhile (deleted rows before the
+  // place): the place is found again. Should a key now fail to read, the item is not left outside
+  // every collection: it goes to the place found before, within the list.
+  size_t at = APlace;
+  try {
+    const vcl::Integer pos = SearchItemKeys(AKey, false, true, nullptr);
+    at = pos < 0 ? FItems.Size() : static_cast<size_t>(pos);
+  } catch (const std::exception&) {
+    at = std::min(APlace, FItems.Size());
+  }
   FItems.Insert(at, Item);
   return static_cast<vcl::Integer>(at);
 }

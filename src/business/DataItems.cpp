@@ -132,6 +132,7 @@ TQvDataItem::TQvDataItem() : FSerial(LiveItems().Register(this)) {}
 
 TQvDataItem::~TQvDataItem() {
   LiveItems().Unregister(FSerial);
+  FFreeing = true;
   try {
     LeaveCollection();
   } catch (const std::exception&) {

@@ -115,6 +115,9 @@ class TQvDataItem : public qrl::TQvNoRefCountObject, public profiler::IQvProfile
   void LeaveCollection();
 
   IQvCustomDataCollection* GetCollection() const noexcept { return FCollection; }
+  /// True while the item is being freed: its collection lets it go even when a handler of its
+  /// leaving refuses.
+  bool GetFreeing() const noexcept { return FFreeing; }
   /// Moves the item: deRemove to the current collection, then deInsert to AValue (which appends it,
   /// or puts it at its key position when AValue is sorted). The same collection again does nothing;
   /// null only removes it.
@@ -142,6 +145,7 @@ class TQvDataItem : public qrl::TQvNoRefCountObject, public profiler::IQvProfile
   // forever. The collection clears it (FreeOwnedItem, DataItemEvent) before the item leaves.
   IQvCustomDataCollection* FCollection = nullptr;
   bool FSelected = false;
+  bool FFreeing = false;
   vcl::Integer FGroupID = 0;
   uint64_t FSerial;
   vcl::IPtr<profiler::IQvProfiler> FProfiler;

@@ -196,6 +196,79 @@ TEST(DataCollections, AnItemThatLeavesAfterItsHandlerKeptItLeavesTheUndoListToo)
   }
 }
 
+// A handler of an item's leaving that deletes other rows (say the rows that depend on it) shortens
+// the list while the item moves within its sorted collection: the item still goes before the first
+// key that is not less than its own, in a collection that searches its items' keys (declared
+// sorted) as in one that keeps the keys it read.
+TEST(DataCollections, AnItemMovedWhileItsLeavingDeletesRowsGoesToItsKeyPlace) {
+  struct TFirstDeleter {
+    TQvDataCollection* Col;
+    bool Running = false;
+    void Deleted(TQvDataItem* AItem) {
+      if (Running || Col->GetItem(0) == AItem) return;
+      Running = true;
+      Col->Delete(0);
+      Running = false;
+    }
+  };
+  for (const bool holdsKeys : {false, true}) {
+    SCOPED_TRACE(holdsKeys ? "sorted" : "declared sorted");
+    auto col = Collection(ktInteger, false, {u"1", u"5", u"7"});
+    if (holdsKeys)
+      col->SetSorted(true);
+    else
+      col->SortedSoftly();
+    TFirstDeleter deleter{col.get()};
+    col->SetOnDeleteDataItem(TQvDataItemNotifyEvent(&deleter, &TFirstDeleter::Deleted));
+    col->AddItem(col->GetItem(1));  // "5" leaves and comes back; its leaving deletes "1"
+    EXPECT_EQ(Keys(*col), (Strings{u"5", u"7"}));
+    EXPECT_EQ(col->IndexOfKey(u"5", false, false), 0);
+    EXPECT_EQ(col->IndexOfKey(u"7", false, false), 1);
+  }
+}
+
+// An OnDeleteDataItem that raises refuses an item's leaving: an item moved elsewhere stays where it
+// was, still owned by its collection. An item freed by its caller goes all the same, and the
+// collection no longer lists it (AddressSanitizer would report the freed item read by Keys).
+TEST(DataCollections, AnItemWhoseLeavingItsHandlerRefusesStaysUnlessItIsFreed) {
+  struct TRefuser {
+    int Changes = 0;
+    void Deleted(TQvDataItem*) { throw vcl::Exception(u"refused"); }
+    void Changed(vcl::TObject*) { ++Changes; }
+  };
+  struct TRow {
+    const char* Name;
+    std::function<void(TQvDataCollection&, TQvDataItem*)> Leave;
+    Strings Left;
+    int Changes;
+  } rows[] = {
+      {"the item freed", [](auto&, TQvDataItem* AI) { delete AI; }, {u"A", u"C"}, 1},
+      {"AddItem to another", [](auto& AO, TQvDataItem* AI) { AO.AddItem(AI); }, {u"A", u"B", u"C"}, 0},
+      {"SetCollection", [](auto& AO, TQvDataItem* AI) { AI->SetCollection(&AO); }, {u"A", u"B", u"C"}, 0},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto col = Collection(ktString, false, {u"A", u"B", u"C"});
+    auto other = vcl::New<TQvDataCollection>(nullptr);
+    TRefuser refuser;
+    col->SetOnDeleteDataItem(TQvDataItemNotifyEvent(&refuser, &TRefuser::Deleted));
+    col->SetOnDataChange(vcl::TNotifyEvent(&refuser, &TRefuser::Changed));
+    TQvDataItem* item = col->GetItem(1);
+    try {
+      row.Leave(*other, item);
+    } catch (const vcl::Exception&) {
+    }
+    EXPECT_EQ(Keys(*col), row.Left);
+    EXPECT_EQ(other->GetCount(), 0);
+    EXPECT_EQ(refuser.Changes, row.Changes);  // a grouped collection numbers its groups anew then
+    if (row.Left.size() == 3)
+      EXPECT_EQ(item->GetCollection(), static_cast<IQvCustomDataCollection*>(col.get()));
+    col->SetOnDeleteDataItem(nullptr);
+    col->SetOnDataChange(nullptr);
+    col = nullptr;  // frees what it owns, each item once
+  }
+}
+
 class TGroupCounting : public TQvDataCollection {
  public:
   using TQvDataCollection::TQvDataCollection;
