@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "base/ComponentWatch.h"
 #include "base/Rtti.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -1188,9 +1189,12 @@ void TCustomSynEdit::KeyPress(vcl::Char& Key) {
 }
 
 void TCustomSynEdit::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
-  vcl::TCustomControl::MouseDown(Button, Shift, X, Y);
+  // The editor takes the keyboard before OnMouseDown, as the library's edits do, so a handler that
+  // sends the focus elsewhere has the last word. Leaving the other control, entering this one and
+  // OnMouseDown may each close the form.
+  if (Button == vcl::mbLeft && CanFocus() && !Focused() && !vcl::Survives(this, [&] { SetFocus(); })) return;
+  if (!vcl::Survives(this, [&] { vcl::TCustomControl::MouseDown(Button, Shift, X, Y); })) return;
   if (Button != vcl::mbLeft) return;
-  if (CanFocus() && !Focused()) SetFocus();
   const TBufferCoord pos = PixelsToRowColumn(X, Y);
   if (Shift & vcl::ssDouble) {
     const String line = LineText(pos.Line);
@@ -1227,20 +1231,17 @@ void TCustomSynEdit::Resize() {
   UpdateScrollBars();
 }
 
-void TCustomSynEdit::DoEnter() {
-  vcl::TCustomControl::DoEnter();
-  if (!HandleAllocated()) return;
+void TCustomSynEdit::WMSetFocus(vcl::TMessage& Message) {
+  Inherited<vcl::TCustomControl>(Message);
+  if (!HandleAllocated() || !Focused()) return;
   vcl::CreateCaret(Handle(), 2, LineHeight());
   UpdateCaret();
   vcl::ShowCaret(Handle());
 }
 
-void TCustomSynEdit::DoExit() {
-  if (HandleAllocated()) {
-    vcl::HideCaret(Handle());
-    vcl::DestroyCaret();
-  }
-  vcl::TCustomControl::DoExit();
+void TCustomSynEdit::WMKillFocus(vcl::TMessage& Message) {
+  if (HandleAllocated() && vcl::CaretOwner() == Handle()) vcl::DestroyCaret();
+  Inherited<vcl::TCustomControl>(Message);
 }
 
 TBufferCoord TCustomSynEdit::GetMatchingBracket(TBufferCoord APos) const {

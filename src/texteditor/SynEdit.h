@@ -49,7 +49,9 @@ struct TSynGutter {
 class TCustomSynEdit : public vcl::TCustomControl {
   VCL_CLASS(TCustomSynEdit, vcl::TCustomControl)
   VCL_MESSAGE_HANDLERS(TCustomSynEdit, vcl::TCustomControl, {vcl::WM_GETDLGCODE, &TCustomSynEdit::WMGetDlgCode},
-                       {vcl::WM_VSCROLL, &TCustomSynEdit::WMVScroll}, {vcl::WM_HSCROLL, &TCustomSynEdit::WMHScroll})
+                       {vcl::WM_VSCROLL, &TCustomSynEdit::WMVScroll}, {vcl::WM_HSCROLL, &TCustomSynEdit::WMHScroll},
+                       {vcl::WM_SETFOCUS, &TCustomSynEdit::WMSetFocus},
+                       {vcl::WM_KILLFOCUS, &TCustomSynEdit::WMKillFocus})
  public:
   explicit TCustomSynEdit(vcl::TComponent* AOwner = nullptr);
   ~TCustomSynEdit() override;
@@ -190,14 +192,17 @@ class TCustomSynEdit : public vcl::TCustomControl {
   /// The character cell's metrics are measured again after the font or the window changes.
   void FontChanged(vcl::TObject* Sender) override;
   void CreateWnd() override;
-  void DoEnter() override;
-  void DoExit() override;
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
  private:
   struct TChange;
   class TLines;
   void WMGetDlgCode(vcl::TMessage& Message);
+  // The caret goes with the window system's keyboard focus, not with the form's entering and
+  // leaving: a form made active again gives its control the focus back without entering it anew,
+  // and an OnEnter may send the focus on before its control ever gets it.
+  void WMSetFocus(vcl::TMessage& Message);
+  void WMKillFocus(vcl::TMessage& Message);
   void WMVScroll(vcl::TMessage& Message);
   void WMHScroll(vcl::TMessage& Message);
 

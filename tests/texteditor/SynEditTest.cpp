@@ -1,6 +1,8 @@
 // The editing control on the headless window system: commands, keys, undo, search and painting.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "texteditor/SynEdit.h"
@@ -9,6 +11,8 @@
 #include "ui/HeadlessWindows.h"
 #include "ui/Messages.h"
 #include "ui/PaintDevices.h"
+#include "ui/StdCtrls.h"
+#include "ui/WindowHandles.h"
 
 namespace {
 
@@ -425,3 +429,153 @@ TEST_F(Editor, ACommentOpenedAboveTheViewColoursTheLinesInIt) {
 }
 
 }  // namespace
+
+
+// ---- the keyboard focus, by the keys and the mouse ----
+
+// A form with an edit above two editors, and a second form with an edit: where the user's clicks
+// and Tab put the keyboard, and where the caret blinks.
+class EditorFocus : public ::testing::Test {
+ protected:
+  struct THandlers : vcl::TObject {
+    std::function<void()> Enter, Down;
+    void DoEnter(vcl::TObject*) {
+      if (Enter) Enter();
+    }
+    void DoDown(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, vcl::Integer, vcl::Integer) {
+      if (Down) Down();
+    }
+  };
+  EditorFocus() {
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 400, 300);
+    FEdit = new vcl::TEdit(FForm);
+    FEdit->SetParent(FForm);
+    FEdit->SetBounds(0, 0, 100, 20);
+    FEd = new TSynEdit(FForm);
+    FEd->SetParent(FForm);
+    FEd->SetBounds(0, 30, 400, 100);
+    FEd->Lines().SetText(u"one two three\nfour five");
+    FEd2 = new TSynEdit(FForm);
+    FEd2->SetParent(FForm);
+    FEd2->SetBounds(0, 140, 400, 100);
+    FOther = new vcl::TForm(nullptr);
+    FOther->SetBounds(420, 0, 200, 100);
+    FOtherEdit = new vcl::TEdit(FOther);
+    FOtherEdit->SetParent(FOther);
+    FOtherEdit->SetBounds(0, 0, 100, 20);
+    FForm->Show();
+    FOther->Show();
+    FEdit->SetFocus();
+    vcl::Application()->ProcessMessages();
+  }
+  ~EditorFocus() override {
+    delete FOther;
+    delete FForm;
+  }
+  // A click at the start of the second character of the editor's first line.
+  void ClickIntoTheText(TSynEdit* AEd) {
+    FWs.Click(AEd->Handle(), {AEd->GutterWidth() + AEd->CharWidth() + 1, 2});
+    vcl::Application()->ProcessMessages();
+  }
+  // The keyboard and a shown caret are in AControl, the caret where AControl's caret stands.
+  void ExpectKeyboardIn(vcl::TWinControl* AControl) {
+    EXPECT_EQ(vcl::GetFocus(), AControl->Handle());
+    EXPECT_EQ(FWs.CaretWindow(), AControl->Handle()) << "the caret blinks where the keys go";
+    EXPECT_TRUE(FWs.CaretShown());
+    if (auto* ed = dynamic_cast<TSynEdit*>(AControl))
+      EXPECT_EQ(FWs.CaretRect().TopLeft(), ed->RowColumnToPixels(ed->CaretXY()));
+  }
+
+  vcl::THeadlessWindowSystem FWs;
+  vcl::TScopedWindowSystem FInstalled{&FWs};
+  vcl::TForm* FForm;
+  vcl::TForm* FOther;
+  vcl::TEdit* FEdit;
+  vcl::TEdit* FOtherEdit;
+  TSynEdit* FEd;
+  TSynEdit* FEd2;
+  THandlers FHandlers;
+};
+
+TEST_F(EditorFocus, TheCaretBlinksInTheEditorThatHasTheKeyboard) {
+  FWs.PressKey(vcl::VK_TAB);
+  vcl::Application()->ProcessMessages();
+  ExpectKeyboardIn(FEd);
+
+  FEdit->SetFocus();
+  ClickIntoTheText(FEd);
+  ExpectKeyboardIn(FEd);
+  EXPECT_EQ(FEd->CaretXY(), (TBufferCoord{2, 1}));
+
+  // The user works in another window and comes back: the editor gets the keyboard again without
+  // being entered anew, and its caret comes back with it.
+  ClickIntoTheText(FEd2);
+  FWs.Click(FOtherEdit->Handle(), {5, 5});
+  vcl::Application()->ProcessMessages();
+  ExpectKeyboardIn(FOtherEdit);
+  FWs.Click(FEd2->Handle(), {FEd2->GutterWidth() + 3 * FEd2->CharWidth() + 1, 2});
+  vcl::Application()->ProcessMessages();
+  ExpectKeyboardIn(FEd2);
+  EXPECT_EQ(FEd2->CaretXY(), (TBufferCoord{1, 1})) << "its first line is empty";
+  FWs.Click(FOtherEdit->Handle(), {5, 5});
+  FOther->Free();
+  FOther = nullptr;
+  vcl::Application()->ProcessMessages();
+  FForm->SetFocus();
+  vcl::Application()->ProcessMessages();
+  ExpectKeyboardIn(FEd2);
+}
+
+// A handler may send the keyboard on while the editor takes it: OnEnter, entered by Tab or by a
+// click, and OnMouseDown. The control it went to has the keyboard and the caret.
+TEST_F(EditorFocus, AHandlerThatSendsTheKeyboardOnHasTheLastWord) {
+  struct Row {
+    const char* Name;
+    bool OnEnter;  // else OnMouseDown
+    bool ByTab;
+  };
+  const Row rows[] = {{"OnEnter by Tab", true, true}, {"OnEnter by a click", true, false}, {"OnMouseDown", false, false}};
+  FEd->OnEnter = vcl::TNotifyEvent(&FHandlers, &THandlers::DoEnter);
+  FEd->OnMouseDown = vcl::TMouseEvent(&FHandlers, &THandlers::DoDown);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    FEdit->SetFocus();
+    vcl::Application()->ProcessMessages();
+    std::function<void()> sendOn = [this] { FEd2->SetFocus(); };
+    (r.OnEnter ? FHandlers.Enter : FHandlers.Down) = sendOn;
+    if (r.ByTab) {
+      FWs.PressKey(vcl::VK_TAB);
+      vcl::Application()->ProcessMessages();
+    } else {
+      ClickIntoTheText(FEd);
+    }
+    ExpectKeyboardIn(FEd2);
+    FHandlers.Enter = FHandlers.Down = nullptr;
+  }
+}
+
+// An OnMouseDown that closes the form for good: the click leaves the freed editor untouched.
+TEST_F(EditorFocus, AMouseDownThatFreesTheFormEndsTheClick) {
+  for (bool focused : {false, true}) {
+    SCOPED_TRACE(focused ? "the editor has the keyboard" : "the edit has the keyboard");
+    if (!FForm) {
+      FForm = new vcl::TForm(nullptr);
+      FForm->SetBounds(0, 0, 400, 300);
+      FEd = new TSynEdit(FForm);
+      FEd->SetParent(FForm);
+      FEd->SetBounds(0, 30, 400, 100);
+      FEd->Lines().SetText(u"one");
+      FForm->Show();
+    }
+    if (focused) FEd->SetFocus();
+    FEd->OnMouseDown = vcl::TMouseEvent(&FHandlers, &THandlers::DoDown);
+    FHandlers.Down = [this] {
+      delete FForm;
+      FForm = nullptr;
+    };
+    ClickIntoTheText(FEd);
+    EXPECT_EQ(FForm, nullptr);
+    FHandlers.Down = nullptr;
+  }
+}
