@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "base/ComponentWatch.h"
 #include "base/Rtti.h"
@@ -166,6 +167,14 @@ void TCustomSynEdit::EndChange() {
   FRedo.clear();
   while (static_cast<Integer>(FUndo.size()) > FMaxUndo) FUndo.erase(FUndo.begin());
   FModified = true;
+  TextChanged();
+}
+
+void TCustomSynEdit::TextChanged() {
+  if (FCommandDepth > 0) {
+    FTextChangeWaiting = true;
+    return;
+  }
   DoLinesChanged();
   DoChange();
 }
@@ -354,8 +363,7 @@ void TCustomSynEdit::Redo() {
 }
 
 void TCustomSynEdit::TextRestored() {
-  DoLinesChanged();
-  DoChange();
+  TextChanged();
   EnsureCursorPosVisible();
   UpdateCaret();
   StatusChanged();
@@ -402,13 +410,35 @@ void TCustomSynEdit::SelectAll() {
 // ---- commands ----
 
 void TCustomSynEdit::CommandProcessor(TSynEditorCommand ACommand, vcl::Char AChar, void* AData) {
+  // Every handler may close the form, and the editor goes with it: the command runs whole, with
+  // its notifications held back, and each handler afterwards is the last thing done if it frees it.
+  const vcl::TComponentWatch<TCustomSynEdit> self(this);
   if (ACommand >= ecUserFirst) {
     if (OnProcessUserCommand) OnProcessUserCommand(this, ACommand, AChar, AData);
   } else if (OnProcessCommand) {
     OnProcessCommand(this, ACommand, AChar, AData);
   }
-  if (ACommand == ecNone) return;
-  ExecuteCommand(ACommand, AChar, AData);
+  if (!self || ACommand == ecNone) return;
+  {
+    ++FCommandDepth;
+    vcl::TScopeExit ran([&self] {
+      if (self) --self->FCommandDepth;
+    });
+    ExecuteCommand(ACommand, AChar, AData);
+  }
+  if (!self) return;
+  if (FCommandDepth == 0) {
+    if (std::exchange(FTextChangeWaiting, false)) {
+      DoLinesChanged();
+      if (!self) return;
+      DoChange();
+      if (!self) return;
+    }
+    if (std::exchange(FStatusChangeWaiting, false)) {
+      StatusChanged();
+      if (!self) return;
+    }
+  }
   if (OnCommandProcessed) OnCommandProcessed(this, ACommand, AChar, AData);
 }
 
@@ -932,6 +962,10 @@ void TCustomSynEdit::UpdateCaret() {
 }
 
 void TCustomSynEdit::StatusChanged() {
+  if (FCommandDepth > 0) {
+    FStatusChangeWaiting = true;
+    return;
+  }
   if (OnStatusChange) OnStatusChange(this);
 }
 
@@ -1142,7 +1176,7 @@ void TCustomSynEdit::WMHScroll(vcl::TMessage& Message) {
 }
 
 void TCustomSynEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
-  vcl::TCustomControl::KeyDown(Key, Shift);
+  if (!vcl::Survives(this, [&] { vcl::TCustomControl::KeyDown(Key, Shift); })) return;  // OnKeyDown may close the form
   const bool shift = (Shift & vcl::ssShift) != 0, ctrl = (Shift & vcl::ssCtrl) != 0;
   const TSynEditorCommand sel = shift ? ecSelection : 0;
   TSynEditorCommand command = ecNone;
@@ -1181,7 +1215,7 @@ void TCustomSynEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 }
 
 void TCustomSynEdit::KeyPress(vcl::Char& Key) {
-  vcl::TCustomControl::KeyPress(Key);
+  if (!vcl::Survives(this, [&] { vcl::TCustomControl::KeyPress(Key); })) return;  // OnKeyPress may close the form
   if (Key < u' ') return;  // control characters come as commands from KeyDown
   const vcl::Char c = Key;
   Key = 0;
@@ -1211,12 +1245,12 @@ void TCustomSynEdit::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift,
 }
 
 void TCustomSynEdit::MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) {
-  vcl::TCustomControl::MouseMove(Shift, X, Y);
+  if (!vcl::Survives(this, [&] { vcl::TCustomControl::MouseMove(Shift, X, Y); })) return;  // OnMouseMove may close the form
   if (FMouseSelecting && (Shift & vcl::ssLeft)) MoveCaret(PixelsToRowColumn(X, Y), true);
 }
 
 void TCustomSynEdit::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
-  vcl::TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (!vcl::Survives(this, [&] { vcl::TCustomControl::MouseUp(Button, Shift, X, Y); })) return;  // OnMouseUp may close the form
   if (Button == vcl::mbLeft) FMouseSelecting = false;
 }
 

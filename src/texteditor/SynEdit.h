@@ -99,7 +99,9 @@ class TCustomSynEdit : public vcl::TCustomControl {
 
   // ---- commands ----
   /// OnProcessCommand (or OnProcessUserCommand for user commands) may change or cancel (ecNone) the
-  /// command; then ExecuteCommand; then OnCommandProcessed.
+  /// command; then ExecuteCommand; then OnCommandProcessed. The command's own change of the text
+  /// and of the status is told (OnChange, OnStatusChange) once it has run, just before
+  /// OnCommandProcessed; a handler that frees the editor ends the command there.
   void CommandProcessor(TSynEditorCommand ACommand, vcl::Char AChar, void* AData);
   /// Runs one command. ecGotoXY and ecImeStr take a TBufferCoord* and a const String* as AData.
   virtual void ExecuteCommand(TSynEditorCommand ACommand, vcl::Char AChar, void* AData);
@@ -211,6 +213,8 @@ class TCustomSynEdit : public vcl::TCustomControl {
   String DeleteText(TBufferCoord AFrom, TBufferCoord ATo);
   void BeginChange();
   void EndChange();
+  /// DoLinesChanged and DoChange, or, while a command runs, a note to give them at its end.
+  void TextChanged();
   void ReplaceSelection(vcl::StringView AText);
   void MoveCaret(TBufferCoord APos, bool ASelect);
   TBufferCoord Clamp(TBufferCoord APos, bool APastEol) const;
@@ -265,6 +269,10 @@ class TCustomSynEdit : public vcl::TCustomControl {
   std::vector<std::vector<TChange>> FUndo, FRedo;
   std::vector<TChange>* FCurrentChange = nullptr;
   Integer FChangeDepth = 0;
+  // Commands running, and the notifications their changes wait to give when the outermost ends.
+  Integer FCommandDepth = 0;
+  bool FTextChangeWaiting = false;
+  bool FStatusChangeWaiting = false;
   bool FInternalEdit = false;
   Integer FMaxUndo = 1024;
   // The character cell, measured on first use after a change of font or window (0: not measured).

@@ -579,3 +579,76 @@ TEST_F(EditorFocus, AMouseDownThatFreesTheFormEndsTheClick) {
     FHandlers.Down = nullptr;
   }
 }
+
+// A handler run by the user's key or mouse that closes the form for good (OnKeyDown, OnKeyPress,
+// OnMouseUp, OnMouseMove, OnProcessCommand, OnChange, OnStatusChange): the key or the mouse leaves
+// the freed editor untouched.
+TEST(EditorHandlers, AHandlerThatFreesTheFormEndsTheKeyOrTheMouse) {
+  struct THandlers : vcl::TObject {
+    std::function<void()> Free;
+    void Notify(vcl::TObject*) { Free(); }
+    void Key(vcl::TObject*, vcl::Word&, vcl::TShiftState) { Free(); }
+    void Press(vcl::TObject*, vcl::Char&) { Free(); }
+    void Mouse(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, vcl::Integer, vcl::Integer) { Free(); }
+    void Move(vcl::TObject*, vcl::TShiftState, vcl::Integer, vcl::Integer) { Free(); }
+    void Command(vcl::TObject*, TSynEditorCommand&, vcl::Char&, void*) { Free(); }
+  };
+  vcl::THeadlessWindowSystem ws;
+  vcl::TScopedWindowSystem installed{&ws};
+  struct Row {
+    const char* Name;
+    void (*Attach)(TSynEdit& AEd, THandlers& AH);
+    void (*Act)(vcl::THeadlessWindowSystem& AWs, TSynEdit& AEd);
+  };
+  const auto typeA = [](vcl::THeadlessWindowSystem& AWs, TSynEdit&) { AWs.TypeText(u"a"); };
+  const auto enter = [](vcl::THeadlessWindowSystem& AWs, TSynEdit&) { AWs.PressKey(vcl::VK_RETURN); };
+  const auto back = [](vcl::THeadlessWindowSystem& AWs, TSynEdit&) { AWs.PressKey(vcl::VK_BACK); };
+  const auto right = [](vcl::THeadlessWindowSystem& AWs, TSynEdit&) { AWs.PressKey(vcl::VK_RIGHT); };
+  const auto undo = [](vcl::THeadlessWindowSystem& AWs, TSynEdit&) { AWs.PressKey('Z', vcl::ssCtrl); };
+  const auto drag = [](vcl::THeadlessWindowSystem& AWs, TSynEdit& AEd) {
+    const vcl::HWND h = AEd.Handle();
+    AWs.MouseDown(h, {60, 5});
+    AWs.MouseMove(h, {90, 5}, vcl::ssLeft);
+    AWs.MouseUp(h, {90, 5});
+  };
+  const Row rows[] = {
+      {"OnKeyDown by Enter", [](TSynEdit& AEd, THandlers& AH) { AEd.OnKeyDown = vcl::TKeyEvent(&AH, &THandlers::Key); }, enter},
+      {"OnKeyPress", [](TSynEdit& AEd, THandlers& AH) { AEd.OnKeyPress = vcl::TKeyPressEvent(&AH, &THandlers::Press); }, typeA},
+      {"OnProcessCommand", [](TSynEdit& AEd, THandlers& AH) { AEd.OnProcessCommand = TProcessCommandEvent(&AH, &THandlers::Command); }, typeA},
+      {"OnChange by a character", [](TSynEdit& AEd, THandlers& AH) { AEd.OnChange = vcl::TNotifyEvent(&AH, &THandlers::Notify); }, typeA},
+      {"OnChange by Enter", [](TSynEdit& AEd, THandlers& AH) { AEd.OnChange = vcl::TNotifyEvent(&AH, &THandlers::Notify); }, enter},
+      {"OnChange by Backspace", [](TSynEdit& AEd, THandlers& AH) { AEd.OnChange = vcl::TNotifyEvent(&AH, &THandlers::Notify); }, back},
+      {"OnChange by Ctrl+Z",
+       [](TSynEdit& AEd, THandlers& AH) {
+         AEd.CommandProcessor(ecChar, u'a', nullptr);
+         AEd.OnChange = vcl::TNotifyEvent(&AH, &THandlers::Notify);
+       },
+       undo},
+      {"OnStatusChange by Right", [](TSynEdit& AEd, THandlers& AH) { AEd.OnStatusChange = vcl::TNotifyEvent(&AH, &THandlers::Notify); }, right},
+      {"OnMouseMove", [](TSynEdit& AEd, THandlers& AH) { AEd.OnMouseMove = vcl::TMouseMoveEvent(&AH, &THandlers::Move); }, drag},
+      {"OnMouseUp", [](TSynEdit& AEd, THandlers& AH) { AEd.OnMouseUp = vcl::TMouseEvent(&AH, &THandlers::Mouse); }, drag},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    auto* form = new vcl::TForm(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+    auto* ed = new TSynEdit(form);
+    ed->SetParent(form);
+    ed->SetBounds(0, 0, 400, 300);
+    ed->Lines().SetText(u"one two\nthree");
+    ed->SetCaretXY({2, 1});
+    form->Show();
+    ed->SetFocus();
+    vcl::Application()->ProcessMessages();
+    THandlers h;
+    h.Free = [&form] {
+      delete form;
+      form = nullptr;
+    };
+    r.Attach(*ed, h);
+    r.Act(ws, *ed);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(form, nullptr);
+    delete form;
+  }
+}
