@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "core/Params.h"
@@ -326,10 +327,9 @@ void TQvCodeComplForm::ListKeyDown(vcl::TObject*, vcl::Word& Key, vcl::TShiftSta
 }
 
 void TQvCodeComplForm::ListDblClick(vcl::TObject*) {
-  if (OnKeyPress) {
-    vcl::Char enter = u'\r';
-    OnKeyPress(this, enter);
-  }
+  vcl::Char enter = u'\r';
+  // The host's handler may close the form, and this list goes with it.
+  if (OnKeyPress && !vcl::Survives(this, [&] { OnKeyPress(this, enter); })) return;
   DoCompletion();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/ComponentWatch.h"
 #include "base/SysUtils.h"
 #include "scripteditor/ScriptEditorTexts.h"
 #include "ui/Graphics.h"
@@ -168,7 +169,9 @@ void TQvCustomSynEdit::QualifierBeforeWord(vcl::StringView ALine, Integer APos, 
 
 void TQvCustomSynEdit::ShowCompletion() {
   if (!FCodeCompletionForm) return;
-  if (!CompletionShowing() && OnFilliSense) OnFilliSense(FCodeCompletionForm);
+  // The host's handler may close the form, and the editor goes with it.
+  if (!CompletionShowing() && OnFilliSense && !vcl::Survives(this, [&] { OnFilliSense(FCodeCompletionForm); }))
+    return;
   const auto caret = CaretXY();
   const String line = caret.Line <= Lines().Count() ? Lines().Strings(caret.Line - 1) : String();
   // The word up to the caret and where it starts.
@@ -203,6 +206,10 @@ void TQvCustomSynEdit::HideCompletion() {
 
 void TQvCustomSynEdit::CompletionDone(vcl::TObject*, TSDParEntity* AParEntity, Integer) {
   if (!AParEntity) return;
+  // The entity's text is taken first: a handler of the commands below (OnChange) may fill the parser
+  // anew, which frees the entity, or close the form, which frees the editor too.
+  const String text = AParEntity->ResultText();
+  const vcl::TComponentWatch<TQvCustomSynEdit> self(this);
   if (!WordAtCaret().empty()) {
     const auto caret = CaretXY();
     const String line = Lines().Strings(caret.Line - 1);
@@ -210,9 +217,10 @@ void TQvCustomSynEdit::CompletionDone(vcl::TObject*, TSDParEntity* AParEntity, I
     while (start > 0 && synedit::IsIdentChar(line[start - 1])) --start;
     synedit::TBufferCoord at{start + 1, caret.Line};
     CommandProcessor(synedit::ecGotoXY, 0, &at);
+    if (!self) return;
     CommandProcessor(synedit::ecDeleteWord, 0, nullptr);
+    if (!self) return;
   }
-  const String text = AParEntity->ResultText();
   CommandProcessor(synedit::ecImeStr, 0, const_cast<String*>(&text));
 }
 
@@ -268,7 +276,11 @@ void TQvCustomSynEdit::ExecuteParamCompletion(synedit::TSynCompletionType, vcl::
     --i;
   }
   if (name != gLastHintName || caret.Line != gLastHintLine) {
-    if (!CompletionShowing() && OnFilliSense) OnFilliSense(FCodeCompletionForm);
+    // The host's handler may close the form, and the editor goes with it.
+    if (!CompletionShowing() && OnFilliSense && !vcl::Survives(this, [&] { OnFilliSense(FCodeCompletionForm); })) {
+      CanExecute = false;
+      return;
+    }
     gLastHintName = name;
     gLastHintLine = caret.Line;
   }
@@ -311,9 +323,10 @@ void TQvCustomSynEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
         break;
       case vcl::VK_PRIOR: moveBy(-page); break;
       case vcl::VK_RETURN:
-        FCodeCompletionForm->DoCompletion();
-        HideCompletion();
-        break;
+        // Putting the name in runs the editor's handlers, which may close the form.
+        if (vcl::Survives(this, [&] { FCodeCompletionForm->DoCompletion(); })) HideCompletion();
+        Key = 0;
+        return;
       case vcl::VK_ESCAPE: HideCompletion(); break;
       default: consumed = false;
     }
@@ -416,7 +429,7 @@ void TQvCustomSynEdit::KeyPress(vcl::Char& Key) {
     return;
   }
   const vcl::Char typed = Key;
-  TQALSynEdit::KeyPress(Key);
+  if (!vcl::Survives(this, [&] { TQALSynEdit::KeyPress(Key); })) return;  // OnKeyPress, OnChange may close the form
   if (FParamCompletion && FCompletionEnabled &&
       (FISComplProp->IsTriggerChar(typed) || FISComplProp->Active()))
     FISComplProp->ActivateCompletion();
@@ -437,7 +450,8 @@ void TQvCustomSynEdit::KeyUp(vcl::Word& Key, vcl::TShiftState Shift) {
 }
 
 void TQvCustomSynEdit::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
-  TQALSynEdit::MouseDown(Button, Shift, X, Y);
+  // OnMouseDown, or the leaving and entering that taking the focus runs, may close the form.
+  if (!vcl::Survives(this, [&] { TQALSynEdit::MouseDown(Button, Shift, X, Y); })) return;
   HideCompletion();
 }
 

@@ -1,5 +1,6 @@
 #include "texteditor/SynCompletionProposal.h"
 
+#include "base/ComponentWatch.h"
 #include "texteditor/SynEdit.h"
 
 namespace synedit {
@@ -31,7 +32,8 @@ void TSynCompletionProposal::ActivateCompletion() {
   const vcl::TPoint at = FEditor->RowColumnToPixels(FEditor->CaretXY());
   Integer x = at.X, y = at.Y + FEditor->LineHeight();
   bool canExecute = true;
-  if (OnExecute) OnExecute(DefaultType, this, input, x, y, canExecute);
+  // The handler may close the form, and the editor with its proposal goes with it.
+  if (OnExecute && !vcl::Survives(this, [&] { OnExecute(DefaultType, this, input, x, y, canExecute); })) return;
   FActive = canExecute && FItems->Count() > 0;
 }
 

@@ -41,7 +41,8 @@ constexpr const char16_t* kScript =
 
 class ScriptEditor : public ::testing::Test {
  protected:
-  ScriptEditor() {
+  ScriptEditor() { Build(); }
+  void Build() {
     FForm = new vcl::TForm(nullptr);
     FForm->SetBounds(0, 0, 500, 300);
     FEd = new TQvSynEdit(FForm);
@@ -204,6 +205,117 @@ TEST_F(ScriptEditor, IncrementalSearchSelectsHitsAndEndsOnEscape) {
   Press(0x72, vcl::ssCtrl);
   EXPECT_TRUE(FEd->IncrementalSearching());
   EXPECT_EQ(FEd->SearchText(), u"bar");
+}
+
+// A host that parses the script anew on every change (to keep the completion current) frees the
+// entities the list's rows stand for while the chosen name is being put in: the name still comes.
+TEST_F(ScriptEditor, TheChosenNameComesAlsoWhenTheHostParsesAnewOnEachChange) {
+  struct THost : vcl::TObject {
+    std::function<void()> Parse;
+    void Changed(vcl::TObject*) { Parse(); }
+  } host;
+  host.Parse = [this] { Fill(FEd->CodeCompletionForm()); };
+  FEd->OnChange = vcl::TNotifyEvent(&host, &THost::Changed);
+  for (bool byMouse : {false, true}) {
+    SCOPED_TRACE(byMouse ? "a double click on the row" : "Enter");
+    FEd->Lines().SetStrings(11, u"");
+    At(1, 12);
+    Type(u"Cou");
+    Press(vcl::VK_SPACE, vcl::ssCtrl);
+    ASSERT_TRUE(ListShowing());
+    if (byMouse) {
+      FWs.DoubleClick(FEd->CodeCompletionForm()->ListBox()->Handle(), {20, 5});
+      vcl::Application()->ProcessMessages();
+    } else {
+      Press(vcl::VK_RETURN);
+    }
+    EXPECT_FALSE(ListShowing());
+    EXPECT_EQ(Line(12), u"Counter");
+  }
+}
+
+// A handler of the editor or of its host that closes the form for good, run by the user's key, a
+// pause, a click or a choice in the list: what the editor had still to do is left undone.
+TEST_F(ScriptEditor, AHandlerThatFreesTheFormEndsTheKeyTheClickOrTheChoice) {
+  struct THandlers : vcl::TObject {
+    std::function<void()> Free;
+    bool Armed = false;
+    void Notify(vcl::TObject*) {
+      if (Armed) Free();
+    }
+    void Fill(TQvCodeComplForm*) {
+      if (Armed) Free();
+    }
+    void Press(vcl::TObject*, vcl::Char&) {
+      if (Armed) Free();
+    }
+    void Mouse(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, vcl::Integer, vcl::Integer) {
+      if (Armed) Free();
+    }
+  } h;
+  h.Free = [this] {
+    delete FForm;
+    FForm = nullptr;
+  };
+  enum TWatched { kFill, kChange, kKeyPress, kMouseDown };
+  struct Row {
+    const char* Name;
+    TWatched Watched;
+    std::function<void()> Before;  // with the handler not armed yet
+    std::function<void()> Act;
+  };
+  const auto openList = [this] {
+    At(1, 12);
+    Type(u"Cou");
+    Press(vcl::VK_SPACE, vcl::ssCtrl);
+    ASSERT_TRUE(ListShowing());
+  };
+  const auto atLine = [this] { At(1, 12); };
+  const Row rows[] = {
+      {"OnFilliSense by Ctrl+Space", kFill, atLine, [this] { Press(vcl::VK_SPACE, vcl::ssCtrl); }},
+      {"OnFilliSense after a pause", kFill, atLine,
+       [this] {
+         FWs.KeyDown('O');
+         FWs.TypeText(u"o");
+         FWs.KeyUp('O');
+         vcl::Application()->ProcessMessages();
+         FWs.Advance(FEd->ISenceDelay() + 100);
+         vcl::Application()->ProcessMessages();
+       }},
+      // The hint of another name first, so the call's bracket asks for the parser to be filled.
+      {"OnFilliSense by the bracket of a call", kFill, [this] {
+         At(1, 12);
+         Type(u"Sum(");
+       },
+       [this] { Type(u"Foo("); }},
+      {"OnChange by Enter in the list", kChange, openList, [this] { Press(vcl::VK_RETURN); }},
+      {"OnChange by a double click on the list", kChange, openList,
+       [this] {
+         FWs.DoubleClick(FEd->CodeCompletionForm()->ListBox()->Handle(), {20, 5});
+         vcl::Application()->ProcessMessages();
+       }},
+      {"OnKeyPress by a letter", kKeyPress, atLine, [this] { Type(u"a"); }},
+      {"OnMouseDown by a click", kMouseDown, openList,
+       [this] {
+         FWs.Click(FEd->Handle(), {100, 100});
+         vcl::Application()->ProcessMessages();
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    if (!FForm) Build();
+    h.Armed = false;
+    switch (r.Watched) {
+      case kFill: FEd->OnFilliSense = TOnFilliSense(&h, &THandlers::Fill); break;
+      case kChange: FEd->OnChange = vcl::TNotifyEvent(&h, &THandlers::Notify); break;
+      case kKeyPress: FEd->OnKeyPress = vcl::TKeyPressEvent(&h, &THandlers::Press); break;
+      case kMouseDown: FEd->OnMouseDown = vcl::TMouseEvent(&h, &THandlers::Mouse); break;
+    }
+    r.Before();
+    h.Armed = true;
+    r.Act();
+    EXPECT_EQ(FForm, nullptr);
+  }
 }
 
 TEST_F(ScriptEditor, BracketsAroundTheCaretArePaintedInTheBracketColours) {
@@ -546,3 +658,4 @@ TEST(ComplListBox, KeepsItsSelectedRowsOnlyAcrossANewWindow) {
 
 }  // namespace
 }  // namespace scriptedit
+
