@@ -1,6 +1,7 @@
 #include "scripteditor/DBSynEdit.h"
 
 #include "base/CodePages.h"
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
@@ -197,20 +198,22 @@ void TQALSynEdit::ExecuteCommand(synedit::TSynEditorCommand ACommand, vcl::Char 
       FDataLink->Reset();
       return;  // Escape types nothing
     }
-    if (synedit::IsEditingCommand(ACommand)) EnterEdit();
+    if (synedit::IsEditingCommand(ACommand) && !EnterEdit()) return;
   }
   synedit::TCustomSynEdit::ExecuteCommand(ACommand, AChar, AData);
 }
 
-void TQALSynEdit::EnterEdit() {
-  FDataLink->Edit();
+bool TQALSynEdit::EnterEdit() {
+  // The dataset's handlers of the edit state may close the form, and the editor goes with it.
+  if (!vcl::Survives(this, [&] { FDataLink->Edit(); })) return false;
   // Entering the edit state is over: its reload (when the dataset sent one) was skipped, and
   // nothing later may be.
   FBeginEdit = false;
+  return true;
 }
 
 void TQALSynEdit::DragDrop(vcl::TObject* Source, Integer X, Integer Y) {
-  if (IsDataLinkActive()) EnterEdit();
+  if (IsDataLinkActive() && !EnterEdit()) return;
   synedit::TCustomSynEdit::DragDrop(Source, X, Y);
 }
 

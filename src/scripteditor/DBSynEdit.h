@@ -82,8 +82,9 @@ class TQALSynEdit : public synedit::TCustomSynEdit, public qcl::IQvDataLinkContr
 
  private:
   void EnsureLink();
-  /// Puts the dataset into edit state for a change the user is making.
-  void EnterEdit();
+  /// Puts the dataset into edit state for a change the user is making; false when a handler of the
+  /// dataset freed the editor meanwhile.
+  bool EnterEdit();
   void CMGetDataLink(vcl::TMessage& M);
   void DataChange(vcl::TObject* Sender);
   void EditingChange(vcl::TObject* Sender);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/Streams.h"
 #include "base/Utf.h"
 #include "components/QCLScrollingStyleHook.h"
@@ -70,6 +72,40 @@ TEST_F(DataEditor, TypingEditsTheRecordWithoutReloadingTheText) {
   Type(u"?");
   FData.Post();
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"first!?");
+}
+
+// A handler of the dataset that closes the form for good when a typed key puts the record into
+// edit state (BeforeEdit, AfterEdit): the key leaves the freed editor untouched.
+TEST_F(DataEditor, ADatasetHandlerThatFreesTheFormEndsTheKey) {
+  struct TFree : vcl::TObject {
+    std::function<void()> Go;
+    void DataSet(vcl::TDataSet*) { Go(); }
+  } free;
+  free.Go = [this] {
+    delete FForm;
+    FForm = nullptr;
+  };
+  for (bool before : {true, false}) {
+    SCOPED_TRACE(before ? "BeforeEdit" : "AfterEdit");
+    if (!FForm) {
+      FForm = new vcl::TForm(nullptr);
+      FForm->SetBounds(0, 0, 400, 300);
+      FEd = new TQALSynEdit(FForm);
+      FEd->SetParent(FForm);
+      FEd->SetBounds(0, 0, 400, 300);
+      FForm->Show();
+    }
+    FEd->SetDataSource(&FSource);
+    FEd->SetDataField(u"Name");
+    FEd->SetFocus();
+    vcl::Application()->ProcessMessages();
+    (before ? FData.BeforeEdit : FData.AfterEdit) = vcl::TDataSetNotifyEvent(&free, &TFree::DataSet);
+    FWs.TypeText(u"!");
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FForm, nullptr);
+    FData.Cancel();
+    FData.BeforeEdit = FData.AfterEdit = nullptr;
+  }
 }
 
 TEST_F(DataEditor, EscapeDropsWhatWasNotWrittenToTheField) {
