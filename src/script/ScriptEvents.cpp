@@ -91,8 +91,13 @@ std::any TfsNotifyEvent::GetMethod() { return vcl::TNotifyEvent(this, &TfsNotify
 void TfsNotifyEvent::DoEvent(vcl::TObject* Sender) {
   // Installed is the first custom event of the chain: every program's handler in attachment order,
   // then the native handler the first one keeps.
+  // A handler that frees the object ends the event: the rest of the chain and the native handler
+  // would be handed a freed sender.
   TfsEventFiring firing;
-  for (TfsCustomEvent* e = this; e; e = e->Next()) static_cast<TfsNotifyEvent*>(e)->CallHandler({ObjectRef(Sender)});
+  for (TfsCustomEvent* e = this; e; e = e->Next()) {
+    static_cast<TfsNotifyEvent*>(e)->CallHandler({ObjectRef(Sender)});
+    if (InstanceGone() || e->InstanceGone()) return;
+  }
   if (const auto* original = std::any_cast<vcl::TNotifyEvent>(&Original()); original && *original) (*original)(Sender);
 }
 
@@ -163,6 +168,7 @@ void TQvFsObserver::DropCustomEvents() {
 void TQvFsObserver::InstanceDestroyed() {
   FDestroyNotifier = nullptr;
   FInstanceGone = true;
+  for (auto& entry : FEntries) entry.second->FInstanceGone = true;
   if (FEventHelper) FEventHelper->FDeleteList.push_back(this);
 }
 
@@ -244,7 +250,9 @@ bool TfsEventHelper::ExistObserverForInstance(vcl::TObject* AInstance) const {
 
 void TfsEventHelper::DropEventsForInstance(vcl::TObject* AInstance) {
   auto it = std::find_if(FObservers.begin(), FObservers.end(), [&](const auto& AE) { return AE.first == AInstance; });
-  if (it != FObservers.end()) FObservers.erase(it);
+  if (it == FObservers.end()) return;
+  for (auto& entry : it->second->FEntries) entry.second->FInstanceGone = true;
+  FObservers.erase(it);
 }
 
 void TfsEventHelper::ClearAllCustomEvents() {

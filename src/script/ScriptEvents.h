@@ -57,6 +57,9 @@ class TfsCustomEvent : public vcl::TObject {
   vcl::TObject* Instance() const { return FInstance; }
   TfsCustomEvent* Next() const { return FNext; }
   const std::any& Original() const { return FOriginal; }
+  /// Whether the object whose event this is was freed (a handler may free it while the event fires:
+  /// then nothing more of the chain, the native handler neither, may hear of it).
+  bool InstanceGone() const { return FInstanceGone; }
 
  protected:
   /// Whether AMethod holds a TMethodType bound to this custom event (for Installed).
@@ -81,12 +84,13 @@ class TfsCustomEvent : public vcl::TObject {
   TQvFsObserver* FObserver = nullptr;
   TfsCustomEvent* FNext = nullptr;
   std::any FOriginal;
+  bool FInstanceGone = false;
 };
 
 
 /// The custom event of vcl::TNotifyEvent (procedure(Sender: TObject)): the installed (first) one
 /// calls the procedure of every custom event of the chain with the sender, then the native handler
-/// it keeps.
+/// it keeps; a procedure that frees the object ends the event there.
 class TfsNotifyEvent : public TfsCustomEvent {
   VCL_CLASS(TfsNotifyEvent, TfsCustomEvent)
  public:

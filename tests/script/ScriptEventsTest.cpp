@@ -337,7 +337,7 @@ TEST_F(ScriptEvents, ProceduresFreedByAnotherThreadLeaveTheEventsOfThisThreadAlo
   const vcl::TNotifyEvent click = FButton->OnClick;
   click(FButton);
   other.join();
-  EXPECT_EQ(FOut, "first;freed;native;");
+  EXPECT_EQ(FOut, "first;freed;") << "the native handler hears nothing of the freed button";
 }
 
 // A handler whose work fires its own event again (the native object calls back while the handler
@@ -363,6 +363,45 @@ TEST_F(ScriptEvents, AHandlerFiredAgainWhileItRunsKeepsItsOwnLocals) {
   FOut.clear();
   FButton->Click();
   EXPECT_EQ(FOut, "2;native;1;native;0;native;");
+}
+
+// A handler may free the object whose event fires (as closing its form does): the event ends there.
+// Neither a later program's handler nor the native handler is handed the freed sender.
+TEST_F(ScriptEvents, AHandlerThatFreesTheObjectEndsTheEvent) {
+  FHost.AddMethod(u"procedure FreeButton", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    vcl::TComponent::Free(FButton);
+    FButton = nullptr;
+    return vcl::Null();
+  });
+  struct Row {
+    const char* Name;
+    const char* First;
+    const char* Second;
+    const char* Heard;
+  };
+  const Row rows[] = {
+      {"the first program's", "FreeButton; Write('first;')", "Write('second;'); TClicker(Sender).OnClick := 0", "first;"},
+      {"the last program's", "Write('first;')", "FreeButton; Write('second;')", "first;second;"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    if (!FButton) {
+      FButton = new TClicker(nullptr);
+      FButton->OnClick = vcl::TNotifyEvent(&FNative, &TNative::Clicked);
+      FHost.SetVariables(u"Button", ObjectRef(FButton));
+    }
+    const std::string attach = " end;\nprocedure Attach; begin Button.OnClick := 'Clicked' end;\nbegin end.";
+    Load(FProg, std::string("procedure Clicked(Sender: TObject); begin ") + r.First + attach);
+    FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+    Load(FSecond, std::string("procedure Clicked(Sender: TObject); begin ") + r.Second + attach);
+    FSecond.CallFunction(u"Attach", vcl::VarArrayOf({}));
+    FOut.clear();
+    FButton->Click();
+    EXPECT_EQ(FButton, nullptr);
+    EXPECT_EQ(FOut, r.Heard);
+    FProg.Clear();
+    FSecond.Clear();
+  }
 }
 
 // An object that is no component, made by the script and held in ARC values: when the last value
@@ -456,3 +495,4 @@ TEST_F(ScriptEvents, ADestroyedComponentsObserverIsFreedAtTheNextAttachment) {
 }
 
 }  // namespace
+
