@@ -341,7 +341,9 @@ std::vector<TQvComplRowPart> TQvCodeComplForm::LayoutRow(
   auto* e = static_cast<const TSDParEntity*>(FList->Items()->Objects(AIndex));
   if (!e) return parts;
   const Integer h = ARowHeight;
-  const vcl::TColor kindColor = KindColor(e->StatementKind());
+  // The current row is black on the highlight throughout, its kind too; the others show their kind
+  // in its own colour.
+  const vcl::TColor kindColor = ASelected ? vcl::clBlack : KindColor(e->StatementKind());
   const vcl::TColor rowColor = ASelected ? vcl::clBlack : vcl::clWindowText;
   Integer x = h + 8;
   parts.push_back({x, String(KindCaption(e->StatementKind())), kindColor, 0});

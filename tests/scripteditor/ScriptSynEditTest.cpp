@@ -318,6 +318,30 @@ TEST_F(ScriptEditor, AHandlerThatFreesTheFormEndsTheKeyTheClickOrTheChoice) {
   }
 }
 
+// The list as painted: the current row's kind is black on the highlight, as the rest of that row;
+// the other rows show their kind in its own colour.
+TEST_F(ScriptEditor, TheCurrentRowOfTheListShowsItsKindInBlack) {
+  At(1, 12);
+  Type(u"Co");
+  Press(vcl::VK_SPACE, vcl::ssCtrl);
+  ASSERT_TRUE(ListShowing());
+  ASSERT_EQ(Rows(), (std::vector<String>{u"Counter", u"const", u"continue"}));
+  const auto painted = [this] {
+    FWs.ClearPaintLog();
+    FEd->CodeCompletionForm()->ListBox()->Repaint();
+    vcl::Application()->ProcessMessages();
+    std::string var;
+    for (const String& line : FWs.PaintLog()) {
+      const std::string text = vcl::StringToUtf8(line);
+      if (const size_t at = text.find("\"var\" "); at != std::string::npos) var = text.substr(at);
+    }
+    return var;
+  };
+  EXPECT_EQ(painted(), "\"var\" #000000") << "the current row";
+  Press(vcl::VK_DOWN);
+  EXPECT_EQ(painted(), "\"var\" #0000FF") << "another row";
+}
+
 TEST_F(ScriptEditor, BracketsAroundTheCaretArePaintedInTheBracketColours) {
   FEd->Lines().SetStrings(11, u"x := (1 + 2);");
   const std::string colour = vcl::StringToUtf8(vcl::ColorText(vcl::ColorToRGB(FEd->BracketFG())));
