@@ -403,7 +403,8 @@ void TQvCodeComplForm::ListDrawItem(vcl::TObject*, Integer Index, const vcl::TRe
   if (parts.empty()) return;
   const Integer x = parts.back().X;
   if (x > FRequiredWidth) FRequiredWidth = x;
-  if (Width() < x) SetBounds(Left(), Top(), x, Height());
+  // The row is drawn in the list's client area: the form widens by its frame (and a scroll bar) more.
+  if (FList->ClientWidth() < x) SetBounds(Left(), Top(), x + Width() - FList->ClientWidth(), Height());
 }
 
 }  // namespace scriptedit

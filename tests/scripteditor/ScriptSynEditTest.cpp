@@ -342,6 +342,22 @@ TEST_F(ScriptEditor, TheCurrentRowOfTheListShowsItsKindInBlack) {
   EXPECT_EQ(painted(), "\"var\" #0000FF") << "another row";
 }
 
+// A row wider than the list widens the pop-up so that the whole row shows inside its frame.
+TEST_F(ScriptEditor, TheListWidensToShowItsWidestRowWhole) {
+  FEd->Lines().SetText(
+      u"procedure CopyEverythingFromHereToThere(AFirstParameterWithALongName: Integer; const ASecond: String);\n"
+      u"begin end;\nbegin\n\nend.");
+  At(1, 4);
+  Type(u"Co");
+  Press(vcl::VK_SPACE, vcl::ssCtrl);
+  ASSERT_TRUE(ListShowing());
+  auto* form = FEd->CodeCompletionForm();
+  form->ListBox()->Repaint();
+  vcl::Application()->ProcessMessages();
+  EXPECT_GT(form->RequiredWidth(), 566) << "the row is wider than the list was";
+  EXPECT_GE(form->ListBox()->ClientWidth(), form->RequiredWidth());
+}
+
 TEST_F(ScriptEditor, BracketsAroundTheCaretArePaintedInTheBracketColours) {
   FEd->Lines().SetStrings(11, u"x := (1 + 2);");
   const std::string colour = vcl::StringToUtf8(vcl::ColorText(vcl::ColorToRGB(FEd->BracketFG())));
