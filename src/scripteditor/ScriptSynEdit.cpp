@@ -91,6 +91,14 @@ void TQvCustomSynEdit::Notification(vcl::TComponent* AComponent, vcl::TOperation
   if (AComponent == FSearchPanel) FSearchPanel = nullptr;
 }
 
+void TQvCustomSynEdit::SetParent(vcl::TWinControl* AParent) {
+  TQALSynEdit::SetParent(AParent);
+  if (!Destroying() && FSearchPanel && FSearchPanel->Parent() && FSearchPanel->Parent() != AParent) {
+    FSearchPanel->SetParent(AParent);
+    if (AParent) FSearchPanel->EnsureChildren();
+  }
+}
+
 void TQvCustomSynEdit::SetCompletionEnabled(bool AValue) {
   FCompletionEnabled = AValue;
   StopInsightTimer();

@@ -53,6 +53,9 @@ class TQvCustomSynEdit : public TQALSynEdit {
 
   TQvCodeComplForm* CodeCompletionForm() const noexcept { return FCodeCompletionForm; }
   synedit::TSynCompletionProposal* ParamProposal() const noexcept { return FISComplProp; }
+  /// A search panel standing on the old parent goes along to the new one: it stays beside the
+  /// editor, and no parent the editor left frees it.
+  void SetParent(vcl::TWinControl* AParent) override;
   TQvSynEditSearchPanel* SearchPanel() const noexcept { return FSearchPanel; }
   /// The module under which the edited script's declarations live in the completion's parser.
   const String& ModuleName() const noexcept { return FModuleName; }

@@ -17,6 +17,7 @@
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "texteditor/SynEditHighlighter.h"
+#include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/Messages.h"
@@ -356,6 +357,32 @@ TEST_F(ScriptEditor, TheListWidensToShowItsWidestRowWhole) {
   vcl::Application()->ProcessMessages();
   EXPECT_GT(form->RequiredWidth(), 566) << "the row is wider than the list was";
   EXPECT_GE(form->ListBox()->ClientWidth(), form->RequiredWidth());
+}
+
+// The search panel stands beside the editor: an editor moved to another parent during a search
+// takes it along, so the old parent's going leaves the search whole.
+TEST_F(ScriptEditor, TheSearchPanelFollowsTheEditorToAnotherParent) {
+  auto* box = new vcl::TPanel(FForm);
+  box->SetParent(FForm);
+  box->SetBounds(0, 0, 500, 300);
+  FEd->SetParent(box);
+  FEd->SetFocus();
+  At(1, 1);
+  Press('E', vcl::ssCtrl);
+  Type(u"su");
+  ASSERT_EQ(FEd->SearchPanel()->Parent(), box);
+  FEd->SetParent(FForm);
+  EXPECT_EQ(FEd->SearchPanel()->Parent(), FForm);
+  delete box;
+  vcl::Application()->ProcessMessages();
+  ASSERT_NE(FEd->SearchPanel(), nullptr);
+  FEd->SetFocus();
+  Type(u"m");
+  EXPECT_EQ(FEd->SelText(), u"Sum");
+  Press(vcl::VK_ESCAPE);
+  EXPECT_EQ(FEd->SearchPanel()->Parent(), nullptr);
+  Press('E', vcl::ssCtrl);
+  EXPECT_EQ(FEd->SearchPanel()->Parent(), FForm);
 }
 
 TEST_F(ScriptEditor, BracketsAroundTheCaretArePaintedInTheBracketColours) {
