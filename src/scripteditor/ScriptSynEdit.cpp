@@ -247,7 +247,9 @@ void TQvCustomSynEdit::StopInsightTimer() {
 
 void TQvCustomSynEdit::InsightTimerFired() {
   StopInsightTimer();
-  if (FCodeCompletion) ShowCompletion();
+  // A pause the user ended in another control or window opens nothing there, and opening the list
+  // would pull the keyboard back into the editor.
+  if (FCodeCompletion && HandleAllocated() && Focused()) ShowCompletion();
 }
 
 // ---- parameter hints ----

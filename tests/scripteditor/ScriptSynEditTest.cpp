@@ -21,6 +21,7 @@
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/Messages.h"
+#include "ui/StdCtrls.h"
 
 namespace scriptedit {
 namespace {
@@ -154,6 +155,38 @@ TEST_F(ScriptEditor, APauseAfterALetterOpensTheListADigitDoesNot) {
   FWs.Click(FEd->Handle(), {100, 100});
   vcl::Application()->ProcessMessages();
   EXPECT_FALSE(ListShowing());
+}
+
+// A pause after a letter opens the list only while the editor still has the keyboard: the user who
+// went on to another control or window meanwhile keeps typing there.
+TEST_F(ScriptEditor, APauseEndedElsewhereOpensNoListAndLeavesTheKeyboardWhereItWent) {
+  auto* edit = new vcl::TEdit(FForm);
+  edit->SetParent(FForm);
+  edit->SetBounds(0, 0, 100, 20);
+  FEd->SetBounds(0, 30, 500, 270);
+  auto* window = new vcl::TForm(FForm);
+  window->SetBounds(520, 0, 200, 100);
+  auto* windowEdit = new vcl::TEdit(window);
+  windowEdit->SetParent(window);
+  windowEdit->SetBounds(0, 0, 100, 20);
+  window->Show();
+  for (vcl::TEdit* target : {edit, windowEdit}) {
+    SCOPED_TRACE(target == edit ? "another control" : "another window");
+    FEd->SetFocus();
+    At(1, 12);
+    FWs.KeyDown('O');
+    FWs.TypeText(u"o");
+    FWs.KeyUp('O');
+    vcl::Application()->ProcessMessages();
+    ASSERT_TRUE(FEd->InsightTimerRunning());
+    FWs.Click(target->Handle(), {5, 5});
+    vcl::Application()->ProcessMessages();
+    FWs.Advance(FEd->ISenceDelay() + 100);
+    vcl::Application()->ProcessMessages();
+    EXPECT_FALSE(ListShowing());
+    EXPECT_TRUE(target->Focused());
+    FEd->Lines().SetStrings(11, u"");
+  }
 }
 
 TEST_F(ScriptEditor, ParameterHintsMarkTheArgumentBeingTyped) {
