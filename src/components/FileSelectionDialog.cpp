@@ -123,16 +123,23 @@ void TQvFileSelectionDialog::DoShow() {
     if (layout->ParamAsInteger(u"State", kStateNormal) == kStateMaximized) SetWindowState(vcl::wsMaximized);
   }
   const String widths = layout->ParamAsString(u"GridColumns", u"");
-  // No widths kept yet (the first call): the columns fill the list as without a list.
-  if (widths.empty()) FitLastColumn();
+  // A width that does not read as one (not a whole number, below 0) leaves its column as it is, so
+  // that a damaged list still lets the user choose a file; the last column without a width read
+  // (the first call among them) fills the list as without a list.
+  bool lastTaken = false;
   size_t start = 0;
   for (Integer column = 0; start < widths.size(); ++column) {
     size_t end = widths.find(u';', start);
     if (end == String::npos) end = widths.size();
-    const Integer columnWidth = vcl::StrToInt(vcl::StringView(widths).substr(start, end - start));
-    if (column < columns->Count()) columns->Items(column)->SetWidth(columnWidth);
+    Integer columnWidth = 0;
+    if (vcl::TryStrToInt(vcl::StringView(widths).substr(start, end - start), columnWidth) && columnWidth >= 0 &&
+        column < columns->Count()) {
+      columns->Items(column)->SetWidth(columnWidth);
+      lastTaken = column == columns->Count() - 1;
+    }
     start = end + 1;
   }
+  if (!lastTaken) FitLastColumn();
 }
 
 void TQvFileSelectionDialog::FitLastColumn() {

@@ -148,9 +148,12 @@ Integer ShowOnMainThread(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm,
   // configuration to ask, so no veil.
   vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
   const bool veiled = parent != nullptr && context && dynamic_cast<IQvWithoutModalVeil*>(AForm) == nullptr;
+  // The parent may go while the dialog is open (a form that asked to be released tells the user so
+  // over itself); its veil went with it.
+  const vcl::TComponentWatch<vcl::TCustomForm> veiledParent(veiled ? parent : nullptr);
   if (veiled) TBluringForm::BlurDialog(parent, context);
   vcl::TScopeExit removeVeil([&] {
-    if (veiled) TBluringForm::RemoveBlur(parent);
+    if (veiledParent) TBluringForm::RemoveBlur(parent);
   });
   return AForm->ShowModal();
 }

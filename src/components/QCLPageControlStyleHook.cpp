@@ -168,6 +168,8 @@ void TQCLPageControlStyleHook::Paint(vcl::TCanvas& ACanvas) {
   for (Integer i = 0; i < count; ++i)
     if (i != selected) DrawTab(ACanvas, i);
   if (selected >= 0 && selected < count) DrawTab(ACanvas, selected);
+  // A row wider than the control scrolls by its arrows, over the tabs that reach under them.
+  if (const TRect arrows = FPages->ScrollArrowsRect(); !arrows.IsEmpty()) FPages->PaintScrollArrows(ACanvas, arrows);
   if (!FPages->HiddenActiveTab() && !FPages->InDialog()) FPages->AnnounceBand(StripColor());
   FPages->RequestOverlaps();
 }

@@ -371,7 +371,16 @@ void TVCLCustomSpeedButton::Paint() {
   const TButtonState drawState = (FDrawHotAsExclusive && hot && FState != bsDisabled) ? bsDown : FState;
   FLastImage = FLastGlyph = -1;
   DrawGlyph(gr, drawState);
-  DrawCaption(tr, drawState);
+  // A caption longer than the room stays inside it: what a descendant draws beside the content
+  // (a drop-down mark) is not written over.
+  if (IPaintDevice* d = c.Device()) {
+    d->SaveState();
+    d->IntersectClipRect(content);
+    DrawCaption(tr, drawState);
+    d->RestoreState();
+  } else {
+    DrawCaption(tr, drawState);
+  }
   FLastGlyphRect = gr;
   FLastCaptionRect = tr;
 }

@@ -760,6 +760,8 @@ void TQVclPageControl::SetActivePage(TQvclTabSheet* AValue) {
   if (!self) return;
   if (!AValue) FTabIndex = -1;
   else if (AValue == FActivePage) FTabIndex = AValue->TabIndex();
+  // The new page's tab comes into sight, as a tab selected by a click or a key does.
+  ShowSelectedTab();
   Invalidate();
 }
 

@@ -137,6 +137,9 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
   /// scrolls the row back by a tab, on the right one on by a tab (ScrollTabs). Tabs do not reach
   /// under them. Empty while every tab fits, with MultiLine and with side tabs.
   TRect ScrollArrowsRect();
+  /// Paints the two scroll arrows into AArrows (ScrollArrowsRect) on C, the one that cannot scroll
+  /// greyed; the control's own painting and a style hook that paints the control call it.
+  void PaintScrollArrows(vcl::TCanvas& C, const TRect& AArrows);
   /// Scales position, size and font (the visual layer's rule), then TabWidth and TabHeight by the
   /// same ratio.
   void ChangeScale(Integer AM, Integer AD) override;
@@ -187,6 +190,8 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
   void UpdateTabSize();
   /// Re-lays the children and repaints (unless the tabs are being updated).
   void TabsChanged();
+  /// A single tab row scrolls so the selected tab lies within the client area.
+  void ShowSelectedTab();
 
   void CNNotify(vcl::TMessage& M);
   void CMDialogChar(vcl::TMessage& M);
@@ -205,13 +210,10 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
   /// The last tab that may come first in a scrolled row: the row's end then stands before the
   /// arrows (0 while every tab fits).
   Integer LastFirstVisibleTab();
-  void PaintScrollArrows(vcl::TCanvas& C, const TRect& AArrows);
   Integer StripExtent();
   void ImageListChange(vcl::TObject* Sender);
   /// Whether tab AIndex has an image of the list to show.
   bool TabShowsImage(Integer AIndex) const;
-  /// A single tab row scrolls so the selected tab lies within the client area.
-  void ShowSelectedTab();
 
   bool FHotTrack = false;
   vcl::TCustomImageList* FImages = nullptr;

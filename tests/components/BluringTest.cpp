@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "QclTestSupport.h"
+#include "base/ComponentWatch.h"
 #include "components/QCLDialog.h"
+#include "core/QCLServices.h"
+#include "ui/StdCtrls.h"
 #include "runtime/QvQorvaClientACe.h"
 
 namespace {
@@ -210,6 +213,38 @@ TEST(BluringForm, RemoveBlurFreesOnlyTheFirstVeilAndBlurDialogNeedsAContext) {
   qcl::TBluringForm::RemoveBlur(&panel);  // none left: nothing happens
   EXPECT_EQ(VeilsOn(&panel), 0);
   EXPECT_THROW(qcl::TBluringForm::BlurDialog(&panel, nullptr), vcl::EAssertionFailed);
+}
+
+class VeilParentTest : public QclFixture {
+ public:
+  vcl::TForm* Parent = nullptr;
+  void CloseAndTell(vcl::TObject*) {
+    Parent->Release();
+    core::QCLMessageBox::ShowSimpleMessage(u"Okno se zavírá.", Parent);
+  }
+};
+
+// The parent goes while its dialog is open: a button of the form asks the form to go (Release) and
+// tells the user so in a message box over it; the form is freed, with its veil, while the box is
+// open, and the box's end touches neither.
+TEST_F(VeilParentTest, AFormThatGoesUnderItsMessageBoxIsNotTouchedWhenTheBoxEnds) {
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qrl::IQvQorvaClientACe::IID, vcl::New<qrl::TQvQorvaClientDefaultsACe>().As<vcl::IInterface>());
+  Parent = new vcl::TForm(nullptr);
+  Parent->SetBounds(10, 10, 400, 300);
+  auto* button = new vcl::TButton(Parent);
+  button->SetParent(Parent);
+  button->SetBounds(10, 10, 120, 25);
+  button->OnClick = vcl::TNotifyEvent(this, &VeilParentTest::CloseAndTell);
+  const vcl::TComponentWatch<vcl::TForm> parent(Parent);
+  Parent->Show();
+  vcl::Application()->ProcessMessages();
+  FWs.Click(button->Handle(), {5, 5});
+  FWs.PressKey(vcl::VK_RETURN);  // the box's OK
+  vcl::Application()->ProcessMessages();
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(parent) << "the form went";
+  if (parent) Parent->Free();
 }
 
 }  // namespace

@@ -170,6 +170,68 @@ TEST_F(FileSelectionTest, TheLayoutIsKeptInTheCallersListFromOneCallToTheNext) {
   vcl::Screen()->OnActiveFormChange = nullptr;
 }
 
+// A kept layout whose column widths are partly unreadable (not a whole number, too large for one, a
+// width below 0, an empty part): the dialog opens all the same and the user picks a file; each
+// column whose width reads takes it, the name column keeps its own width otherwise and the last
+// column fills the list as without a kept width, and closing keeps the widths the columns then have.
+TEST_F(FileSelectionTest, UnreadableKeptColumnWidthsLeaveTheirColumnsAsTheyWere) {
+  struct Case {
+    const char16_t* kept;
+    Integer name;         // the first column's width as shown; -1: its own
+    Integer description;  // the second's; -1: the rest of the list
+  };
+  const Case cases[] = {
+      {u"abc;250;", -1, 250},
+      {u"180;2,5;", 180, -1},
+      {u"99999999999;250;", -1, 250},
+      {u"-50;250;", -1, 250},
+      {u";;", -1, -1},
+  };
+  struct TUser : vcl::TObject {
+    FileSelectionTest* Test = nullptr;
+    Integer Name = 0, Description = 0;
+    bool Filled = false;
+    void Activated(vcl::TObject*) {
+      if (auto* dialog = Test->Shown<qcl::TQvFileSelectionDialog>()) {
+        Name = dialog->grdList->Columns()->Items(0)->Width();
+        Description = dialog->grdList->Columns()->Items(1)->Width();
+        // Indicator, both columns and their lines fill the list between its 5-pixel edges.
+        Filled = 17 + Name + Description + 3 == dialog->grdList->ClientWidth() - 10;
+      }
+    }
+  } user;
+  user.Test = this;
+  vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&user, &TUser::Activated);
+  // The name column's own width.
+  core::TQvParameters fresh;
+  FWs.PressKey(vcl::VK_RETURN);
+  ASSERT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", FItems, true, u"", &fresh), 1);
+  const Integer ownName = user.Name;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.kept));
+    core::TQvParameters params;
+    params.GetOrCreateParam(core::dtList, u"FileSelDialogForm")
+        ->AsList()
+        ->GetOrCreateParam(core::dtString, u"GridColumns")
+        ->SetAsString(c.kept);
+    vcl::Application()->ProcessMessages();
+    user.Name = user.Description = 0;
+    FWs.PressKey(vcl::VK_RETURN);
+    Integer chosen = -2;
+    EXPECT_NO_THROW(chosen = qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", FItems, true, u"", &params));
+    EXPECT_EQ(chosen, 1) << "the user picked the first file in name order";
+    EXPECT_EQ(user.Name, c.name < 0 ? ownName : c.name);
+    if (c.description < 0) {
+      EXPECT_TRUE(user.Filled) << "the description column is " << user.Description << " wide";
+    } else {
+      EXPECT_EQ(user.Description, c.description);
+    }
+    EXPECT_EQ(U8(params.ParamByName(u"FileSelDialogForm")->AsList()->ParamAsString(u"GridColumns", u"")),
+              U8(vcl::IntToStr(user.Name) + u";" + vcl::IntToStr(user.Description) + u";"));
+  }
+  vcl::Screen()->OnActiveFormChange = nullptr;
+}
+
 TEST_F(FileSelectionTest, AnEmptyListIsNotShownAndTheDescriptionColumnIsOptional) {
   EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", {}, true, u""), -1);
   EXPECT_TRUE(FWs.WindowEvents().empty()) << "no window for an empty list";

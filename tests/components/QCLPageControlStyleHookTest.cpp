@@ -279,6 +279,38 @@ TEST_F(PageStyleHookTest, UnderThePlatformsStyleTheSelectedTabShowsTheMarkerOnIt
   }
 }
 
+// Under the platform's style a row of tabs wider than the page control shows its scroll arrows, as
+// the system look does: the one that cannot scroll greyed, and a click on the other scrolls the row.
+TEST_F(PageStyleHookTest, UnderThePlatformsStyleAnOverflowingRowShowsItsScrollArrows) {
+  TScopedPlatformStyle look;
+  auto* pages = MakePages(FForm, {10, 10, 400, 200}, 12);
+  for (Integer i = 0; i < 12; ++i) pages->Pages(i)->SetCaption(u"Dlouhý popis záložky " + vcl::IntToStr(i));
+  vcl::Application()->ProcessMessages();
+  const TRect arrows = pages->ScrollArrowsRect();
+  ASSERT_FALSE(arrows.IsEmpty()) << "the tabs overflow";
+  ASSERT_NE(vcl::TStyleManager::HookOf(pages), nullptr);
+  const vcl::TColorRef text = vcl::ColorToRGB(vcl::clBtnText), shadow = vcl::ColorToRGB(vcl::clBtnShadow);
+  // The ink of the glyph inside the frame of the back (false) or forward (true) button.
+  const auto glyph = [&](bool AForward) {
+    const Integer half = arrows.Width() / 2, left = AForward ? arrows.Left + half : arrows.Left;
+    bool inText = false, inShadow = false;
+    for (Integer y = arrows.Top + 2; y < arrows.Bottom - 2; ++y)
+      for (Integer x = left + 2; x < left + half - 2; ++x) {
+        const vcl::TColorRef c = FWs.PixelAt(pages->Handle(), {x, y});
+        inText = inText || c == text;
+        inShadow = inShadow || c == shadow;
+      }
+    return inText && !inShadow ? text : inShadow && !inText ? shadow : 1u;
+  };
+  EXPECT_EQ(glyph(false), shadow) << "at the row's start the back arrow is greyed";
+  EXPECT_EQ(glyph(true), text);
+  FWs.Click(pages->Handle(), {arrows.Right - arrows.Width() / 4, (arrows.Top + arrows.Bottom) / 2});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(pages->FirstVisibleTab(), 1);
+  EXPECT_EQ(glyph(false), text);
+  pages->Free();
+}
+
 // Side tabs turn their captions (the unselected tab's text stands taller than wide in its tab), and
 // a tab shows its page's image from the page control's list, none for an index past the list.
 TEST_F(PageStyleHookTest, SideTabsTurnTheirCaptionsAndTabsShowTheirPagesImages) {

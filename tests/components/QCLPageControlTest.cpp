@@ -2,6 +2,7 @@
 // the change events, the frame hooks of the sheets, the sheet margins and the wheel over the tabs.
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -297,6 +298,51 @@ TEST_F(PageControlTest, TheWheelScrollsOverflowingTabsOnlyOverTheTabBandAndGoesN
       EXPECT_EQ(after, before);
     }
     FForm->OnMouseWheel = {};
+    for (auto* s : sheets) s->Free();
+    pages->Free();
+  }
+}
+
+// A row of tabs wider than the page control: the page the user reaches by Ctrl+Tab or Ctrl+Shift+Tab,
+// the one a caller makes active and the one that takes the place of a page that goes all have their
+// tabs scrolled into sight (before the scroll arrows), in the system look and in the platform's.
+TEST_F(PageControlTest, TheActivePagesTabIsScrolledIntoSightHoweverThePageBecameActive) {
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "the platform's style" : "the system look");
+    std::optional<TScopedPlatformStyle> look;
+    if (styled) look.emplace();
+    std::vector<TLogSheet*> sheets;
+    auto* pages = MakePages(FForm, 12, sheets);
+    for (auto* s : sheets) s->SetCaption(u"Dlouhý popis záložky " + s->Name());
+    FForm->Show();
+    pages->SetActivePageIndex(0);
+    pages->SetFocus();
+    vcl::Application()->ProcessMessages();
+    ASSERT_FALSE(pages->ScrollArrowsRect().IsEmpty()) << "the tabs overflow";
+    const auto inSight = [&] {
+      const TRect r = pages->TabRect(pages->TabIndex());
+      return r.Left >= 0 && r.Right <= pages->ScrollArrowsRect().Left;
+    };
+    // Backwards from the first page to the last.
+    FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl | vcl::ssShift);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(pages->ActivePageIndex(), 11);
+    EXPECT_TRUE(inSight()) << "Ctrl+Shift+Tab: the last tab at " << pages->TabRect(11).Left;
+    // Forwards: the first page again, then on through the row.
+    for (Integer i = 0; i < 12; ++i) {
+      FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl);
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(pages->ActivePageIndex(), i);
+      EXPECT_TRUE(inSight()) << "Ctrl+Tab to page " << i << ": its tab at " << pages->TabRect(i).Left;
+    }
+    pages->SetActivePageIndex(2);
+    EXPECT_TRUE(inSight()) << "made active by the caller";
+    pages->SetActivePageIndex(11);
+    EXPECT_TRUE(inSight()) << "made active by the caller";
+    sheets[11]->SetTabVisible(false);  // the page before takes its place
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(pages->ActivePageIndex(), 10);
+    EXPECT_TRUE(inSight()) << "the neighbour of a hidden tab";
     for (auto* s : sheets) s->Free();
     pages->Free();
   }

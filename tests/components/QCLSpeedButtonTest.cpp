@@ -105,6 +105,31 @@ TEST_F(SpeedButtonTest, TheMarkIsATriangleAtTheRightEdgeEmbossedWhenDisabled) {
   EXPECT_EQ(at(x + 3, y + 2), without);
 }
 
+// A caption longer than the button keeps clear of the mark: in the mark's strip only the mark is
+// painted in the text colour, up and pressed alike.
+TEST_F(SpeedButtonTest, ALongCaptionKeepsClearOfTheMark) {
+  FButton->SetCaption(u"Zaúčtovat a odeslat všechny vybrané doklady");
+  FButton->SetDropDownMenu(FMenu);
+  const auto rgb = [](vcl::TColor C) { return static_cast<vcl::TColorRef>(vcl::ColorToRGB(C)); };
+  // The text colour's pixels in columns [AFrom, ATo) of the button's inside (the button at (20, 20)).
+  const auto ink = [&](Integer AFrom, Integer ATo) {
+    Integer n = 0;
+    for (Integer y = 20 + 2; y < 20 + 24 - 2; ++y)
+      for (Integer x = 20 + AFrom; x < 20 + ATo; ++x) n += FWs.PixelAt(FForm->Handle(), {x, y}) == rgb(vcl::clBtnText);
+    return n;
+  };
+  const Integer strip = 60 - qcl::TQCLCustSpeedButton::kDropDownMarkWidth;
+  for (const bool pressed : {false, true}) {
+    SCOPED_TRACE(pressed ? "pressed" : "up");
+    FButton->SetGroupIndex(pressed ? 1 : 0);
+    FButton->SetAllowAllUp(true);
+    FButton->SetDown(pressed);
+    vcl::Application()->ProcessMessages();
+    EXPECT_GT(ink(2, strip), 0) << "the caption shows left of the mark";
+    EXPECT_EQ(ink(strip, 60 - 1), 16) << "7, 5, 3 and 1 pixels of the mark, nothing of the caption";
+  }
+}
+
 TEST_F(SpeedButtonTest, APressDropsTheMenuBelowTheButtonUnlessAutoPopupIsOff) {
   FButton->SetDropDownMenu(FMenu);
   const vcl::TPoint origin = FButton->ClientToScreen({0, 0});
