@@ -786,3 +786,28 @@ TEST_F(RollComboEditTest, AFormFreedWhileTheRollsWindowIsOpenLeavesTheFreedEditU
 
 }  // namespace
 
+
+namespace {
+
+// The suggestions below the chosen one are painted in the list's colours, not in the chosen one's.
+TEST_F(RollComboEditTest, OnlyTheChosenSuggestionIsPaintedChosen) {
+  auto* edit = MakeEdit();
+  ShowFocused(edit);
+  Type(u"0");
+  Wait(600);
+  ASSERT_TRUE(edit->IsPopupVisible());
+  auto* list = Popup(edit)->List();
+  ASSERT_GE(list->Count(), 3);
+  ASSERT_EQ(list->ItemIndex(), 0);
+  const vcl::HWND window = list->Handle();
+  const vcl::TColorRef chosen = FWs.PixelAt(window, {2, list->EntryHeight(0) - 2});
+  Integer top = list->EntryHeight(0);
+  for (Integer i = 1; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(FWs.PixelAt(window, {2, top + list->EntryHeight(i) - 2}), vcl::ColorToRGB(list->Color()));
+    EXPECT_NE(FWs.PixelAt(window, {2, top + list->EntryHeight(i) - 2}), chosen);
+    top += list->EntryHeight(i);
+  }
+}
+
+}  // namespace
