@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/CmplQorva.h"
@@ -92,9 +93,13 @@ void TQvCustComboEdit::Change() {
 
 void TQvCustComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   FWasKeyDown = true;
+  // Enter validates and the button's key picks, through modal windows during which the form may
+  // be freed, with this edit: then the key ends there.
+  const vcl::TComponentWatch<TQvCustComboEdit> alive(this);
   if (Key == vcl::VK_RETURN && !IsPopupVisible()) ValidateText();
+  if (!alive) return;
   qcl::TQCLCustComboEdit::KeyDown(Key, Shift);
-  FKey = Key;
+  if (alive) FKey = Key;
 }
 
 void TQvCustComboEdit::KeyPress(vcl::Char& Key) {

@@ -10,6 +10,7 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "businessui/BusinessUITexts.h"
+#include "base/ComponentWatch.h"
 #include "businessui/MenuMerger.h"
 #include "businessui/QvRollComboEditPopup.h"
 #include "businessui/QvShowRoll.h"
@@ -399,18 +400,21 @@ void TQvCustRollComboEdit::ShowActionError(const vcl::Exception& E) {
 }
 
 void TQvCustRollComboEdit::ButtonClick() {
+  // The roll's window is modal: the edit's form may be freed while it is open, with the edit.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   try {
     TQvCustComboEdit::ButtonClick();
+    if (!alive) return;
     if (ReadOnly()) {
       OpenRollForDetails();
     } else {
       const bool result = ValidateOnButton();
-      if (!FInAsyncRequest) AdmitChange(result);
+      if (alive && !FInAsyncRequest) AdmitChange(result);
     }
   } catch (const vcl::EAbort&) {
     throw;
   } catch (const vcl::Exception& E) {
-    ShowActionError(E);
+    if (alive) ShowActionError(E);
   }
 }
 
@@ -434,7 +438,9 @@ bool TQvCustRollComboEdit::ValidateOnButton() {
   }
   if (GetFieldText(FTextField) != Text())
     SetStringParam(&params, u"_ID", FindFirst(Text()) ? FIDFirst : vcl::String());
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   const bool result = ShowRollForValidation(&params);
+  if (!alive) return false;  // gone with its form while the roll's window was open: nothing to take
   FInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
   if (!FInAsyncRequest) {
     if (!result) throw vcl::EAbort(u"Operation aborted");
@@ -444,6 +450,7 @@ bool TQvCustRollComboEdit::ValidateOnButton() {
 }
 
 void TQvCustRollComboEdit::OpenRollForDetails() {
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // the roll's window may outlive the edit
   try {
     core::TQvParameters params;
     params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(true);
@@ -458,7 +465,7 @@ void TQvCustRollComboEdit::OpenRollForDetails() {
     show(GetContext(), vcl::GetParentForm(this), FClassID, &params, 0, command);
   } catch (const vcl::EAbort&) {
   } catch (const vcl::Exception& E) {
-    ShowActionError(E);
+    if (alive) ShowActionError(E);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "base/SysUtils.h"
 #include "business/DataProtection.h"
 #include "businessui/BusinessUITexts.h"
+#include "base/ComponentWatch.h"
 #include "businessui/MenuMerger.h"
 #include "businessui/QALStrings.h"
 #include "businessui/QvCustRollComboEdit.h"
@@ -326,7 +327,7 @@ void TQvCustRollComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
       }
     }
   }
-  TQvCustComboEdit::KeyDown(Key, Shift);
+  if (!vcl::Survives(this, [&] { TQvCustComboEdit::KeyDown(Key, Shift); })) return;
   // Ctrl+Delete clears the value, never that of an edit the user may not change.
   if (Key == vcl::VK_DELETE && mods == vcl::ssCtrl && !ReadOnly()) {
     Clear();
@@ -418,6 +419,7 @@ void TQvCustRollComboEdit::MenuSelectAll(vcl::TObject*) {
 }
 
 void TQvCustRollComboEdit::MenuDisplaySettings(vcl::TObject*) {
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // the settings dialog is modal
   try {
     auto app = qrl::GetGlobalAppContext();
     auto factory = app ? app->TryGetExtension<qcl::IQvClassIdFactory>() : nullptr;
@@ -427,7 +429,7 @@ void TQvCustRollComboEdit::MenuDisplaySettings(vcl::TObject*) {
       settings->Execute(GetContext(), this);
   } catch (const vcl::EAbort&) {
   } catch (const vcl::Exception& E) {
-    ShowActionError(E);
+    if (alive) ShowActionError(E);
   }
 }
 

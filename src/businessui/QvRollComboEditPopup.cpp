@@ -203,6 +203,9 @@ void TQvPopupRollListBox::DrawEntry(vcl::Integer AIndex, const vcl::TRect& ARect
   const std::vector<vcl::String> words = item->GetIsError() ? std::vector<vcl::String>{} : WhispererFilterWords(FFilter);
   vcl::TRect rect = ARect;
   c.Brush()->SetStyle(vcl::bsSolid);
+  // Each entry starts from the list's colours: the item colours below set only what differs
+  // (without a style nothing for an entry that is not chosen), not the chosen entry's left over.
+  c.Brush()->SetColor(Color());
   if (HasHeader(item)) {
     const vcl::TColor back = c.Brush()->Color(), fore = c.Font()->Color();
     vcl::TRect header = rect;

@@ -111,6 +111,8 @@ bool TQvShowRoll::Execute(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCus
     RollLog(qrl::llLeave, u"QvShowRoll.InitRequest");
   }
   const bool withoutDecision = detailed && AParams->ParamAsBoolean(u"_WithoutDecision", false);
+  // The caller's form may be freed while a pass shows the roll: a later pass is shown without it.
+  const vcl::TComponentWatch<vcl::TCustomForm> parentForm(AParentForm);
 
   do {
     site->VerifyFormExists();
@@ -192,7 +194,7 @@ bool TQvShowRoll::Execute(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCus
       form->NormalizePosition(CallerRect(*AParams));
       form->SetCaption(site->GetCaption());
       form->SetWaitWinBoard();
-      ShowFormModal(form, AParentForm, request);
+      ShowFormModal(form, parentForm.Get(), request);
       // A form that let its site go (closed by the user, or freed) ends the call unanswered: a
       // form opened again would show a site that answers nothing, for ever.
       if (request->GetStatus() == core::srsWaiting && !site->GetContainer()) request->Cancel();

@@ -57,6 +57,23 @@ void TQvFormSiteContainer::AfterLink() {
   if (FForm) FForm->ContainerLinked(this);
 }
 
+void TQvFormSiteContainer::LeaveForm() noexcept {
+  // Hidden while the form's hosts still live: the menu leaves the form's main menu and the panels
+  // go back to the site's form instead of going with the hosts.
+  try {
+    SetVisible(false);
+  } catch (...) {  // the form is being freed: it goes on
+  }
+  // Nothing is shown in the freed form again, however the container is shown later.
+  if (TQvContainerPinList* pins = Pins()) {
+    try {
+      pins->Reset();
+    } catch (...) {  // as above
+    }
+  }
+  FForm = nullptr;
+}
+
 void TQvFormSiteContainer::BeforeUnlink() {
   if (FForm) FForm->ContainerUnlinked(this);
   TQvCustomSiteContainer::BeforeUnlink();
@@ -155,7 +172,7 @@ void TSiteContainerForm::ReleaseContainer() noexcept {
   }
   if (FContainer) {
     // the site did not let go: the container stays alive with it, without this form
-    FContainer->FForm = nullptr;
+    FContainer->LeaveForm();
     FContainer = nullptr;
   }
 }

@@ -61,6 +61,9 @@ class TQvFormSiteContainer : public TQvCustomSiteContainer {
   void UnFreeze() override;
 
   TSiteContainerForm* Form() const noexcept { return FForm; }
+  /// The form goes while the site still holds this container: what the pins show in the form goes
+  /// home to the site, the pins forget it all, and the container forgets the form.
+  void LeaveForm() noexcept;
   using TQvCustomSiteContainer::GetDefaultSize;
   TQvMenuContainerPin* MenuPin() const noexcept { return FMenu; }
   TQvControlContainerPin* PanelPin() const noexcept { return FPanel; }

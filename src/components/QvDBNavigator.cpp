@@ -546,14 +546,21 @@ void TQvCustomDBNavigator::DataChanged() {
   FButtons[qvnbUp]->SetEnabled(upEnable && !FReadOnly);
   FButtons[qvnbDown]->SetEnabled(downEnable && !FReadOnly);
   FButtons[qvnbFind]->SetEnabled(hasRecord && (FQvDBGrid != nullptr || FQvMultiGrid));
-  FButtons[qvnbDelete]->SetEnabled(!FReadOnly && Enabled() && active && data->CanModify() && hasRecord);
-  FButtons[qvnbInsert]->SetEnabled(!FReadOnly);
-  FButtons[qvnbAppend]->SetEnabled(!FReadOnly);
+  const bool canModify = CanAdd();
+  FButtons[qvnbDelete]->SetEnabled(canModify && hasRecord);
+  // As on an editing change: a step through a dataset that cannot be modified, or of a disabled
+  // navigator, offers nothing to add.
+  FButtons[qvnbInsert]->SetEnabled(canModify);
+  FButtons[qvnbAppend]->SetEnabled(canModify);
   if (OnChangeEnabled) OnChangeEnabled(this);
 }
 
+bool TQvCustomDBNavigator::CanAdd() {
+  return !FReadOnly && Enabled() && FDataLink->Active() && FDataLink->DataSet()->CanModify();
+}
+
 void TQvCustomDBNavigator::EditingChanged() {
-  const bool canModify = !FReadOnly && Enabled() && FDataLink->Active() && FDataLink->DataSet()->CanModify();
+  const bool canModify = CanAdd();
   FButtons[qvnbInsert]->SetEnabled(canModify);
   FButtons[qvnbAppend]->SetEnabled(canModify);
   if (OnChangeEnabled) OnChangeEnabled(this);
@@ -625,6 +632,12 @@ void TQvCustomDBNavigator::DropDownItemClicked(vcl::TObject* Sender) {
     }
 }
 
+bool TQvCustomDBNavigator::ConfirmedWhileHere() {
+  // An answer given after the form went with this navigator deletes nothing.
+  const vcl::TComponentWatch<TQvCustomDBNavigator> alive(this);
+  return ConfirmDeleteQuestion() && alive;
+}
+
 bool TQvCustomDBNavigator::ConfirmDeleteQuestion() {
   return QCLMessageBox::Show(cmpl::SConfirmation, FConfirmText, core::mdConfirm, core::mdbOkCancel, 0, 0,
                              false, vcl::GetParentForm(this), 0) == core::mrOk;
@@ -638,29 +651,34 @@ void TQvCustomDBNavigator::BtnClick(TQvNavigateBtn AIndex) {
     if (BeforeAction && !vcl::Survives(this, [&] { BeforeAction(this, AIndex, allow); })) return;
     if (!allow) return;
     vcl::TDataSet* data = DataSource()->DataSet();
-    switch (AIndex) {
-      case qvnbFirst: data->First(); break;
-      case qvnbPrior: data->Prior(); break;
-      case qvnbNext: data->Next(); break;
-      case qvnbLast: data->Last(); break;
-      case qvnbUp: MoveRecord(false); break;
-      case qvnbDown: MoveRecord(true); break;
-      case qvnbFind:
-        if (FQvMultiGrid) FQvMultiGrid->FindValueInGrid();
-        if (FQvDBGrid != nullptr) FQvDBGrid->FindValueInGrid();
-        break;
-      case qvnbInsert: data->Insert(); break;
-      case qvnbAppend: data->Append(); break;
-      case qvnbDelete:
-        if (FQvMultiGrid)
-          FQvMultiGrid->DoDelete();
-        else if (FQvDBGrid != nullptr)
-          FQvDBGrid->DoDelete();
-        else if (!FConfirmDelete || ConfirmDeleteQuestion())
-          data->Delete();
-        break;
-      default: break;  // the application's buttons: the events alone
-    }
+    // The action runs the dataset's events, waits for the delete's confirmation and runs a grid's
+    // command: any of them may free the form, with this navigator.
+    const auto action = [&] {
+      switch (AIndex) {
+        case qvnbFirst: data->First(); break;
+        case qvnbPrior: data->Prior(); break;
+        case qvnbNext: data->Next(); break;
+        case qvnbLast: data->Last(); break;
+        case qvnbUp: MoveRecord(false); break;
+        case qvnbDown: MoveRecord(true); break;
+        case qvnbFind:
+          if (FQvMultiGrid) FQvMultiGrid->FindValueInGrid();
+          if (FQvDBGrid != nullptr) FQvDBGrid->FindValueInGrid();
+          break;
+        case qvnbInsert: data->Insert(); break;
+        case qvnbAppend: data->Append(); break;
+        case qvnbDelete:
+          if (FQvMultiGrid)
+            FQvMultiGrid->DoDelete();
+          else if (FQvDBGrid != nullptr)
+            FQvDBGrid->DoDelete();
+          else if (!FConfirmDelete || ConfirmedWhileHere())
+            data->Delete();
+          break;
+        default: break;  // the application's buttons: the events alone
+      }
+    };
+    if (!vcl::Survives(this, action)) return;
   }
   if (OnClick) OnClick(this, AIndex);
 }

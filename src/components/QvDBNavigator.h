@@ -278,6 +278,9 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   void ActiveChanged();
 
  protected:
+  /// Whether a record may be added or deleted here: not read-only, enabled, over an open dataset
+  /// that can be modified.
+  bool CanAdd();
   void CreateWnd() override;
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
@@ -286,6 +289,8 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   virtual bool ConfirmDeleteQuestion();
 
  private:
+  /// ConfirmDeleteQuestion, answered True only while this navigator is still there.
+  bool ConfirmedWhileHere();
   friend class TQvNavButton;
   void CreateButtons();
   void ApplyTexts();

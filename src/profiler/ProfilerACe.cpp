@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/ScopeGuard.h"
 #include "os/Clock.h"
 #include "os/Process.h"
 #include "profiler/ProfilerArea.h"
@@ -29,6 +30,10 @@ uint32_t CurrentThreadId() {
   thread_local const uint32_t id = os::Process::GetCurrentThreadId();
   return id;
 }
+
+// Set while this thread exports the data store (and holds its lock exclusively): what the export
+// itself would record is dropped, and the store is read without waiting for the lock it holds.
+thread_local bool tExporting = false;
 
 }  // namespace
 
@@ -102,6 +107,7 @@ MIRVANE_PROFILER_AREAS(MIRVANE_PROFILER_GETTER)
 #undef MIRVANE_PROFILER_GETTER
 
 vcl::IPtr<IQvProfilerDataStore> TQvProfilerACe::GetDataStore() {
+  if (tExporting) return FDataStore;
   std::shared_lock<std::shared_mutex> store(FDataStoreLock);
   return FDataStore;
 }
@@ -152,6 +158,11 @@ void TQvProfilerACe::Record(bool AEnter, const vcl::String& AArea, const vcl::St
                             const vcl::String& AMethod, const vcl::IPtr<IQvMethodData>& AMD, int64_t APerfCntr) {
   // Checked under the store lock: Stop waits for the records in flight (see Stop), so none is
   // written after Stop returns.
+  if (tExporting) return;
+  // An export waits for the store: new records wait at the gate instead of keeping it waiting.
+  if (FExportPending.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> gate(FExportGate);
+  }
   std::shared_lock<std::shared_mutex> store(FDataStoreLock);
   if (!IsThreadProfiled() || !FDataStore) return;
   const int64_t counter = APerfCntr == -1 ? GetPerformanceCounter() : APerfCntr;
@@ -229,9 +240,16 @@ void TQvProfilerACe::PrepareOutput(const vcl::IPtr<IQvProfilerOutput>& AOutput) 
 
 void TQvProfilerACe::Export(const vcl::IPtr<vcl::IInterface>& ADestination, TQvOutputGroupBy AGroupBy) {
   VCL_ASSERT_MSG(ADestination, u"ADestination instance is required.");
-  auto store = GetDataStore();
-  if (store) {
-    store.As<IQvExportStatistics>()->Export(ADestination, AGroupBy);
+  // The replay reads the event stream and the method table that recording threads write, and
+  // empties both: threads that still record wait until it is done.
+  std::lock_guard<std::mutex> gate(FExportGate);
+  FExportPending.store(true, std::memory_order_release);
+  vcl::TScopeExit done([this] { FExportPending.store(false, std::memory_order_release); });
+  std::unique_lock<std::shared_mutex> store(FDataStoreLock);
+  tExporting = true;
+  vcl::TScopeExit exported([] { tExporting = false; });
+  if (FDataStore) {
+    FDataStore.As<IQvExportStatistics>()->Export(ADestination, AGroupBy);
   } else {
     ADestination.As<IQvProfilerOutputExport>()->End();
   }

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <vector>
 
@@ -109,7 +110,8 @@ class TQvProfilerACe : public qrl::TQvApplicationContextExtension,
   /// The window made by ShowControlForm; null before. The service frees it when disposed.
   vcl::TComponent* ControlForm() const noexcept { return FControlForm; }
 
-  /// Passes the export to the data store (which empties itself). Raises EAssertionFailed
+  /// Passes the export to the data store (which empties itself); threads that record meanwhile
+  /// wait for it, so a run may be exported while profiling goes on. Raises EAssertionFailed
   /// "ADestination instance is required." for null; without a data store only End is given.
   void Export(const vcl::IPtr<vcl::IInterface>& ADestination, TQvOutputGroupBy AGroupBy) override;
 
@@ -133,6 +135,8 @@ class TQvProfilerACe : public qrl::TQvApplicationContextExtension,
 #undef MIRVANE_PROFILER_FIELD
   vcl::IPtr<IQvProfilerDataStore> FDataStore;
   std::shared_mutex FDataStoreLock;  // guards fDataStore against recording threads
+  std::mutex FExportGate;            // held by an export; records wait at it while one is pending
+  std::atomic<bool> FExportPending{false};
   std::atomic<int32_t> FEnabled{0};
   std::shared_ptr<const std::vector<uint32_t>> FEnableThreads;  // replaced whole, read atomically
   std::atomic<int64_t> FFrequency{0};

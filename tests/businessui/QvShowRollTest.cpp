@@ -354,3 +354,49 @@ TEST_F(ShowRollCommand, AnAskerFreedBeforeTheDockedSiteAnswersHearsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Frees the caller's form in the first pass and switches the site to detailed, so that a second
+/// pass follows; records the parent form each pass is given.
+class TParentFreeingShowRoll : public businessui::TQvShowRoll {
+ public:
+  TParentFreeingShowRoll(TScriptedSite* const& ASite, vcl::TForm*& AParent, std::vector<vcl::TCustomForm*>& AParents)
+      : FSite(ASite), FParent(AParent), FParents(AParents) {}
+
+ protected:
+  void ShowFormModal(TRollForm* AForm, vcl::TCustomForm* AParentForm,
+                     const vcl::IPtr<core::IQvValidateRequest>&) override {
+    FParents.push_back(AParentForm);
+    AForm->Show();
+    if (FParent) {
+      std::exchange(FParent, nullptr)->Free();
+      FSite->FDetailed = true;
+    } else {
+      FSite->AnswerWith(u"0800", u"Česká spořitelna");
+    }
+    AForm->Hide();
+  }
+  TScriptedSite* const& FSite;
+  vcl::TForm*& FParent;
+  std::vector<vcl::TCustomForm*>& FParents;
+};
+
+// The caller's form freed while a pass shows the roll: the next pass is not shown over it.
+TEST_F(ShowRollCommand, ACallersFormFreedDuringAPassIsNotTheNextPassesParent) {
+  Arrange("");
+  auto* parent = new vcl::TForm(nullptr);
+  vcl::TForm* alive = parent;
+  std::vector<vcl::TCustomForm*> parents;
+  businessui::ModuleIOC().Exchange(u"ShowRoll", [&] {
+    return vcl::IPtr<vcl::IInterface>(
+        static_cast<businessui::IQvShowRoll*>(vcl::New<TParentFreeingShowRoll>(FSite, alive, parents).get()));
+  });
+  core::TQvParameters params;
+  EXPECT_TRUE(businessui::ShowRoll(vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(FContext.get())),
+                                   parent, vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(FRoll.get())),
+                                   &params, u""));
+  EXPECT_EQ(parents, (std::vector<vcl::TCustomForm*>{parent, nullptr}));
+}
+
+}  // namespace

@@ -304,3 +304,35 @@ TEST_F(SiteContainer, InitSiteOnAFormShowingASiteLinksTheNewOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The container's form freed while its site does not let go (its CloseQuery refuses, or the
+// container is frozen): what the form showed goes home to the site's form before the form goes,
+// and the site letting go later touches nothing of the freed form.
+TEST_F(SiteContainer, AFormFreedWhileItsSiteHoldsOnGivesTheSiteItsPiecesBack) {
+  for (const bool frozen : {false, true}) {
+    SCOPED_TRACE(frozen ? "frozen" : "the site refuses to close");
+    auto site = Linked();
+    FForm->Show();
+    ASSERT_TRUE(HostMenuHas(u"miSiteAction"));
+    vcl::IPtr<core::IQvSiteContainer> container = site->FContainer;
+    if (frozen)
+      container->Freeze(u"", {});
+    else
+      site->FCanClose = false;
+    std::exchange(FForm, nullptr)->Free();
+    ASSERT_EQ(site->FContainer, container) << "the site still holds its container";
+    EXPECT_EQ(site->FPanel->Parent(), site->FForm.get());
+    EXPECT_EQ(site->FStatusbar->Parent(), site->FForm.get());
+    EXPECT_NE(businessui::FindMenuItemByName(u"miSiteAction", site->FMenu->Items()), nullptr);
+    container->MakeVisible();  // shown again: there is no form to show it in
+    EXPECT_EQ(site->FPanel->Parent(), site->FForm.get());
+    if (frozen) container->UnFreeze();
+    site->FCanClose = true;
+    site->SetContainer(nullptr);
+    EXPECT_EQ(site->FPanel->Parent(), site->FForm.get());
+  }
+}
+
+}  // namespace

@@ -160,6 +160,41 @@ TEST_F(NavigatorTest, TheButtonsFollowTheDatasetsState) {
   }
 }
 
+/// A dataset that cannot be modified once its rows are in.
+struct TLockedDataset : cmpl::TQvMemoryDataset {
+  bool Locked = false;
+  bool GetCanModify() const override { return !Locked && cmpl::TQvMemoryDataset::GetCanModify(); }
+};
+
+// Insert, Append and Delete stay off where nothing may be added, in every position the user's
+// steps leave (not only after opening): over a dataset that cannot be modified, and on a disabled
+// navigator whose dataset moves.
+TEST_F(NavigatorTest, NothingCanBeAddedWhereTheDatasetOrTheNavigatorForbidsItWhereverTheUserMoves) {
+  TLockedDataset locked;
+  locked.FieldDefs().Add(u"N", vcl::ftInteger);
+  locked.Open();
+  for (Integer i = 1; i <= 5; ++i) locked.AppendRecord({vcl::Variant(i)});
+  locked.First();
+  locked.Locked = true;
+  vcl::TDataSource source;
+  source.SetDataSet(&locked);
+  Nav->SetDataSource(&source);
+  vcl::TScopeExit back([&] { Nav->SetDataSource(&Source); });
+  EXPECT_EQ(Enabled(), "NLD") << "opened on the first record";
+  const std::pair<TQvNavigateBtn, const char*> steps[] = {
+      {qcl::qvnbNext, "FPNLUD"}, {qcl::qvnbLast, "FPU"}, {qcl::qvnbPrior, "FPNLUD"}, {qcl::qvnbFirst, "NLD"}};
+  for (const auto& step : steps) {
+    const TQvNavigateBtn button = step.first;
+    SCOPED_TRACE(button);
+    Press(button);
+    EXPECT_EQ(Enabled(), step.second);
+  }
+  Nav->SetDataSource(&Source);
+  Nav->SetEnabled(false);
+  Data.Next();
+  EXPECT_EQ(Enabled(), "") << "a disabled navigator offers nothing when its dataset moves";
+}
+
 TEST_F(NavigatorTest, ApplicationButtonsAreEnabledOnlyWhenAskedAndTheDropDownAlways) {
   Nav->SetAllwaysEnabledUser(qcl::qvnbUser3, true);
   Nav->SetDataSource(nullptr);
@@ -651,6 +686,55 @@ TEST_F(NavigatorTest, ItSwitchesItsLinkThroughTheDataLinkControlInterface) {
   EXPECT_EQ(Enabled(), "NLDIAX") << "a switched-off link leaves the buttons as they were";
   control->SetDataLinkEnabled(true);
   EXPECT_EQ(Enabled(), "FPUIAX");
+}
+
+}  // namespace
+
+namespace {
+
+// The dataset's own event frees the form during a button's action (the handler of a step, of a new
+// record), or the form goes while the delete's confirmation waits: the freed navigator is touched
+// no more, no OnClick runs, and an answer given after the form went deletes nothing.
+TEST_F(NavigatorTest, AFormFreedDuringTheActionLeavesTheFreedNavigatorUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Clicks = 0;
+    void Close(vcl::TDataSet*) {
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+    void Click(vcl::TObject*, TQvNavigateBtn) { ++Clicks; }
+  } closer;
+  closer.Form = &Form;
+  struct TCase {
+    const char* What;
+    TQvNavigateBtn Button;
+    vcl::TDataSetNotifyEvent* Event;
+  };
+  const TCase cases[] = {
+      {"Next, the dataset's AfterScroll", qcl::qvnbNext, &Data.AfterScroll},
+      {"Last, the dataset's AfterScroll", qcl::qvnbLast, &Data.AfterScroll},
+      {"Insert, the dataset's AfterInsert", qcl::qvnbInsert, &Data.AfterInsert},
+      {"Delete, the form freed while the confirmation waits", qcl::qvnbDelete, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!Form) MakeNavigator();
+    Reset();
+    Nav->OnClick = {&closer, &TCloser::Click};
+    if (c.Event) {
+      *c.Event = {&closer, &TCloser::Close};
+    } else {
+      Later([&] {
+        closer.Close(nullptr);
+        Later([] { vcl::Screen()->ActiveCustomForm()->SetModalResult(vcl::mrOk); });
+      });
+    }
+    Press(c.Button);
+    if (c.Event) *c.Event = {};
+    EXPECT_EQ(Form, nullptr);
+    EXPECT_EQ(closer.Clicks, 0);
+  }
+  EXPECT_EQ(Data.RecordCount(), 5) << "the confirmation answered after the form went deleted nothing";
 }
 
 }  // namespace

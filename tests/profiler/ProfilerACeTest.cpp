@@ -8,6 +8,9 @@
 #include <thread>
 
 #include "ProfilerFixture.h"
+#include "TestTempFolder.h"
+#include "base/ScopeGuard.h"
+#include "profiler/ProfilerOutputStatistics.h"
 #include "base/Utf.h"
 #include "os/Process.h"
 #include "profiler/ProfilerArea.h"
@@ -210,6 +213,49 @@ TEST_F(ProfilerACe, StoppingWhileThreadsRecordIsRaceFree) {
   FService->Stop();
   stop = true;
   for (auto& t : threads) t.join();
+}
+
+
+// Saving a profile file while other threads still record: every save replays what was recorded
+// until then and reads back, the threads' calls whole; none fails or loses the run.
+TEST_F(ProfilerACe, SavingWhileThreadsRecordWritesWholeProfileFiles) {
+  mirvanetest::TempFolder folder("profiler-test-");
+  const vcl::String name = vcl::Utf8ToString(folder.Native("running.ap"));
+  SetStore();
+  FService->Start();
+  auto bo = FAce->GetBOProfiler();
+  std::atomic<bool> stop{false};
+  std::atomic<int> running{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      ++running;
+      while (!stop) {
+        bo->EnterProc(u"TX", u"Work", nullptr);
+        bo->ExitProc(u"TX", u"Work", nullptr);
+      }
+    });
+  vcl::TScopeExit join([&] {
+    stop = true;
+    for (auto& t : threads) t.join();
+  });
+  while (running < 4) std::this_thread::yield();
+  auto handler = FAce.As<IQvProfilingHandler>();
+  int32_t calls = 0;
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NO_THROW(CFxProfilerOutputStatistic::SaveToFile(handler, name));
+    auto results = CFxProfilerOutputStatistic::LoadFromFile(name, handler);
+    auto byMethod = results.ByAreaClassMethod.As<IQvMethodsList>();
+    for (int32_t m = 0; m < byMethod->GetCount(); ++m) {
+      calls += byMethod->GetItem(m)->GetNumberOfCalls();
+      EXPECT_EQ(byMethod->GetItem(m)->GetChildrenCalls()->GetCount(), 0) << "each thread's pairs match";
+    }
+    for (auto* o : {&results.ByAreaClassMethod, &results.ByAreaMethod, &results.ByArea})
+      CFxProfilerOutputStatistic::Dispose(*o);
+  }
+  EXPECT_GT(calls, 0);
+  FService->Stop();
 }
 
 }  // namespace

@@ -741,3 +741,73 @@ TEST(WhispererRowPiecesTest, TypedWordsAreBoldWhereverTheyOccurIgnoringCaseAndDi
 }
 
 }  // namespace
+
+namespace {
+
+// The edit's form freed while the roll's window is open for the pick Alt+Down asked for: whether
+// the user chose, cancelled, the roll failed or a read-only edit showed the record's details, the
+// freed edit is touched no more, and nothing is admitted or reported.
+TEST_F(RollComboEditTest, AFormFreedWhileTheRollsWindowIsOpenLeavesTheFreedEditUntouched) {
+  enum TEnd { kChosen, kCancelled, kFailed, kDetails };
+  int reported = 0;
+  vcl::TScopeExit releaseAlt([&] {  // Alt goes up as a key of its own
+    FWs.KeyUp(vcl::VK_MENU, 0);
+    Run();
+  });
+  for (const TEnd end : {kChosen, kCancelled, kFailed, kDetails}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    vcl::TForm* form = FForm;
+    auto previous = businessui::SetRollComboEditShowRoll(
+        [&](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
+            Integer, const String&) {
+          form->Free();  // while the window is open
+          if (end == kChosen) AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(kKB);
+          if (end == kFailed) throw vcl::Exception(u"the roll failed");
+          return end == kChosen;
+        });
+    vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+    auto* edit = MakeEdit();
+    if (end == kDetails) edit->SetReadOnly(true);
+    ShowFocused(edit);
+    FForm = new vcl::TForm(nullptr);  // the form of the next case and of TearDown
+    FLabel = new vcl::TLabel(FForm);
+    Later([&] {
+      if (auto* box = Shown<qcl::TQCLMessageBoxForm>()) {
+        ++reported;
+        box->SetModalResult(vcl::mrOk);
+      }
+    });
+    EXPECT_NO_THROW(Press(vcl::VK_DOWN, vcl::ssAlt));
+    EXPECT_TRUE(FAdmits.empty());
+  }
+  Wait(10);
+  EXPECT_EQ(reported, 0) << "no error reported over a freed form";
+}
+
+}  // namespace
+
+
+namespace {
+
+// The suggestions below the chosen one are painted in the list's colours, not in the chosen one's.
+TEST_F(RollComboEditTest, OnlyTheChosenSuggestionIsPaintedChosen) {
+  auto* edit = MakeEdit();
+  ShowFocused(edit);
+  Type(u"0");
+  Wait(600);
+  ASSERT_TRUE(edit->IsPopupVisible());
+  auto* list = Popup(edit)->List();
+  ASSERT_GE(list->Count(), 3);
+  ASSERT_EQ(list->ItemIndex(), 0);
+  const vcl::HWND window = list->Handle();
+  const vcl::TColorRef chosen = FWs.PixelAt(window, {2, list->EntryHeight(0) - 2});
+  Integer top = list->EntryHeight(0);
+  for (Integer i = 1; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(FWs.PixelAt(window, {2, top + list->EntryHeight(i) - 2}), vcl::ColorToRGB(list->Color()));
+    EXPECT_NE(FWs.PixelAt(window, {2, top + list->EntryHeight(i) - 2}), chosen);
+    top += list->EntryHeight(i);
+  }
+}
+
+}  // namespace
