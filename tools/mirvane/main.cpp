@@ -674,7 +674,8 @@ void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& ASt
   else
     std::cout << "Driver's log: off, nothing written; it can be switched on in " << ConfigurationFile(AModule)
               << ", beside the driver module (sections [Client], [Server] and [Log.VelloncourtBank] with "
-                 "Enabled=1)\n";
+                 "Enabled=1 and Level=3; LogsDirectory=FOLDER in a section [Logs] names its folder, the "
+                 "temporary folder without it)\n";
 }
 
 /// What a receive tells after the document AOut (ASize bytes) of the statement AStatement was
