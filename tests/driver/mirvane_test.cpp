@@ -1747,6 +1747,17 @@ TEST_F(Mirvane, StornoInEveryDialogIsExitCodeOneAndSaysWhatWasSaved) {
     }
   }
   EXPECT_EQ(Shown("StatementFileName"), "") << "Storno in the file selection chose no statement file";
+  // Without a properties file, Storno leaves none, and the line says so.
+  const std::string none = (FDir / "none.props").string();
+  PressOnceShown(display, "Escape");
+  const RunResult withoutFile = Mv({"--props", none, "props", "edit"}, false, environment);
+  EXPECT_EQ(withoutFile.Code, 1) << withoutFile.Out << withoutFile.Err;
+  EXPECT_NE(withoutFile.Err.find("mirvane: the properties dialog was left with Storno; nothing was saved, there is "
+                                 "still no properties file " +
+                                 none + "\n"),
+            std::string::npos)
+      << withoutFile.Err;
+  EXPECT_FALSE(fs::exists(none));
   // OK (Enter) saves the dialog's settings and says so.
   PressOnceShown(display, "Return");
   const RunResult ok = Mv({"props", "edit"}, true, environment);
