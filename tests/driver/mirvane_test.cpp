@@ -1895,6 +1895,15 @@ TEST_F(Mirvane, ReceiveWithoutImportPathSaysHowToSetIt) {
             std::string::npos)
       << missing.Err;
   EXPECT_NE(missing.Err.find("mirvane props set ImportPath=FOLDER"), std::string::npos) << missing.Err;
+  // A file in its place is no folder, and is not said to be missing.
+  ASSERT_EQ(Mv({"props", "set", "ImportPath=" + (FDir / "VYPIS.TXT").string()}).Code, 0);
+  const RunResult file = Mv({"receive", "VYPIS.TXT"});
+  EXPECT_EQ(file.Code, 1);
+  EXPECT_NE(file.Err.find("Cesta " + (FDir / "VYPIS.TXT").string() +
+                          " (vlastnost ImportPath) není adresář, proto nelze v operaci pokračovat."),
+            std::string::npos)
+      << file.Err;
+  EXPECT_NE(file.Err.find("mirvane props set ImportPath=FOLDER"), std::string::npos) << file.Err;
 }
 
 // props show lists the settings; what the driver keeps for itself only with --all.
