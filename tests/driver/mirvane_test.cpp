@@ -1824,6 +1824,37 @@ TEST_F(Mirvane, VisualRunsTellOnTheTerminalWhatTheirWindowsTold) {
   noToolkit(ok);
 }
 
+// A payment order the driver cannot read (no bytes, no XML) is told in a box of a visual run, as the
+// payments it refuses are, and on the terminal: a host that reads no messages shows its user why
+// nothing was written.
+TEST_F(Mirvane, AVisualSendOfAnOrderThatCannotBeReadTellsWhyInABox) {
+  const std::string display = StartX();
+  if (display.empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+  SetFolders();
+  const std::string environment = "-u WAYLAND_DISPLAY DISPLAY=" + display + " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0";
+  const struct {
+    const char* Order;
+    std::string Content;
+    const char* Said;
+  } cases[] = {
+      {"empty.xml", "", "Platební příkaz je prázdný: nemá ani jeden bajt.\n"},
+      {"broken.xml", "<ZEFA-RQ-PaymentOrder><Rows>", "Platební příkaz nelze přečíst.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Order);
+    std::ofstream(FDir / c.Order, std::ios::binary) << c.Content;
+    const fs::path shown = FDir / (std::string(c.Order) + ".shown");
+    // The window's title is noted while it is up, then Enter closes it.
+    PressOnceShown(display, "Return",
+                   "DISPLAY=" + display + " xdotool getwindowname \"$w\" >" + Quote(shown.string()));
+    const RunResult run = Mv({"--visual", "send", c.Order}, true, environment);
+    EXPECT_EQ(run.Code, 1) << run.Out << run.Err;
+    EXPECT_NE(run.Err.find("VelloncourtBank: " + std::string(c.Said)), std::string::npos) << run.Err;
+    EXPECT_EQ(MirvaneReadFile(shown), "VelloncourtBank\n") << "a box told it";
+    EXPECT_TRUE(fs::is_empty(FDir / "export"));
+  }
+}
+
 // A display that names no X server, or Wayland without Qt's Wayland plugin (or compositor), is told
 // as such: Qt would end the process (SIGABRT) on it. Nothing is shown or written, exit code 1.
 TEST_F(Mirvane, VisualRunsOnADisplayThatCannotBeOpenedSayWhy) {
