@@ -147,6 +147,9 @@ inline constexpr const char16_t* SPayeeAccountBadIBAN =
 /// The statement folder (ImportPath) does not exist: its path.
 inline constexpr const char16_t* SFolderMissing =
     u"Adresář %s (vlastnost ImportPath) neexistuje, proto nelze v operaci pokračovat.";
+/// The statement folder (ImportPath) is a file: its path.
+inline constexpr const char16_t* SFolderIsNoFolder =
+    u"Cesta %s (vlastnost ImportPath) není adresář, proto nelze v operaci pokračovat.";
 /// The caption of the statement-file choice.
 inline constexpr const char16_t* SSelectStatement = u"Vyberte prosím soubor výpisu";
 /// A statement folder without statement files: its path.

@@ -9,6 +9,7 @@
 #include "base/Format.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
+#include "core/MixFunc.h"
 #include "core/Params.h"
 #include "core/QCLServices.h"
 #include "data/XML.h"
@@ -267,6 +268,15 @@ void TQvCustomHBDriver::ReceiveRows(const vcl::IPtr<data::IQvXMLDOMDocument>& AR
 }
 
 void TQvCustomHBDriver::RecordFailure(vcl::StringView AText) {
+  // A visual run tells it in a box as well, as the bank's own refusals are told: the user of a host
+  // that reads no messages learns why nothing was made. Without a user interface it is only recorded.
+  if (vcl::String reason; RunVisual() && core::UserInterfaceAvailable(reason)) {
+    try {
+      core::ShowMessageEx(DoGetDriverName(), AText, core::mdWarning, nullptr, false, 0);
+    } catch (const std::exception&) {
+      // The box could not be shown: the failure is recorded below all the same.
+    }
+  }
   core::TQvParameters params;
   LoadProperties(params);
   AddErrorMessage(&params, DoGetDriverName() + u": " + vcl::String(AText));

@@ -195,7 +195,8 @@ class TQvCustomHBDriver {
   virtual void DoInitPaymentOrderSupportedUFs(qrl::TQRLStringList& AList);
 
  private:
-  /// Adds "<driver>: " + AText to ErrorMessage_NV of the blob, with Result_State "N".
+  /// Adds "<driver>: " + AText to ErrorMessage_NV of the blob, with Result_State "N"; a visual run
+  /// shows AText in a message box first.
   void RecordFailure(vcl::StringView AText);
 
   std::unique_ptr<vcl::TMemoryStream> FProperties;

@@ -680,7 +680,11 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
     return false;
   }
   if (!os::FileSys::DirectoryExists(folder)) {
-    Report(params, visual, SErrorCaption, vcl::Format(SFolderMissing, {folder}), core::mdError, true, false);
+    // A file in the folder's place is named as the user wrote it, not said to be missing.
+    const vcl::String path = folder.substr(0, folder.size() - 1);
+    const bool file = !path.empty() && os::FileSys::FileExists(path);
+    Report(params, visual, SErrorCaption, vcl::Format(file ? SFolderIsNoFolder : SFolderMissing, {file ? path : folder}),
+           core::mdError, true, false);
     return false;
   }
 

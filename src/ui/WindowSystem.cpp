@@ -1,10 +1,12 @@
 #include "ui/WindowSystem.h"
 
+#include <cerrno>
 #include <mutex>
 
 #include <string>
 
 #include "base/Utf.h"
+#include "os/system/SysFile.h"
 #include "os/system/SysLibrary.h"
 #include "os/system/SysProcess.h"
 #include "ui/Printers.h"
@@ -80,6 +82,21 @@ T* CreateFromPlugin(void* ALibrary, const char* ASymbol, const char* AWhat, std:
   return made;
 }
 
+/// Why the loader did not load the plugin AFile, in the words of the driver's messages that carry it:
+/// a plugin the loader did not find is said so in them; a file it refuses keeps the loader's own
+/// reason (ALoaderText), in brackets.
+std::string WhyNotLoaded(const std::string& AFile, const std::string& ALoaderText) {
+  if (ALoaderText.find(": cannot open shared object file") != std::string::npos) {
+    // A bare name is looked for in the system's library folders, a path is opened as it is.
+    if (AFile.find('/') == std::string::npos)
+      return "není v žádné ze složek, ve kterých systém hledá knihovny (jeho cestu určí MIRVANE_WINDOW_PLUGIN)";
+    os::sys::FileStat facts;
+    if (os::sys::StatPath(AFile.c_str(), facts) == ENOENT) return "soubor neexistuje";
+  }
+  if (ALoaderText.empty()) return "neznámá chyba";
+  return "zavaděč knihoven jej odmítl (" + ALoaderText + ")";
+}
+
 }  // namespace
 
 IWindowSystem* LoadNativeWindowSystem(String& AError) {
@@ -97,8 +114,7 @@ IWindowSystem* LoadNativeWindowSystem(String& AError) {
   void* library = os::sys::OpenLibrary(file.c_str());
   gPlugin = library;
   if (library == nullptr) {
-    const std::string why = os::sys::LoaderError();
-    failure = "Okenní modul " + file + " nelze načíst: " + (why.empty() ? "neznámá chyba" : why);
+    failure = "Okenní modul " + file + " nelze načíst: " + WhyNotLoaded(file, os::sys::LoaderError());
   } else {
     loaded = CreateFromPlugin<IWindowSystem, TCreateWindowSystemFunc>(library, "MirvaneCreateWindowSystem",
                                                                      "Okenní modul ", failure);

@@ -382,6 +382,44 @@ TEST_F(Mirvane, VisualRunsWithoutADisplaySayWhyAndDoNothing) {
   EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
 }
 
+// A window plugin that cannot be loaded is told in the words of the driver's other messages: one
+// not found where the system looks for libraries, a file that is not there, and only for a file the
+// loader refuses, its reason in brackets. The display is not opened before the plugin is loaded.
+TEST_F(Mirvane, AWindowPluginThatCannotBeLoadedIsToldInTheDriversWords) {
+  fs::create_directory(FDir / "module");
+  fs::copy_file(DriverModule(), FDir / "module" / "libVelloncourtBank.so");
+  const std::string module = (FDir / "module" / "libVelloncourtBank.so").string();
+  const std::string missing = (FDir / "missing.so").string();
+  SetFolders();
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  const struct {
+    std::string Plugin;  // MIRVANE_WINDOW_PLUGIN, empty: not set
+    std::string Said;
+  } cases[] = {
+      {"",
+       "Okenní modul libMirvaneQtWindows.so nelze načíst: není v žádné ze složek, ve kterých systém hledá "
+       "knihovny (jeho cestu určí MIRVANE_WINDOW_PLUGIN)\n"},
+      {missing, "Okenní modul " + missing + " nelze načíst: soubor neexistuje\n"},
+      {(FDir / "order.xml").string(),
+       "Okenní modul " + (FDir / "order.xml").string() + " nelze načíst: zavaděč knihoven jej odmítl ("},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"props", "edit"}, {"--visual", "send", "order.xml"}}) {
+      SCOPED_TRACE(c.Plugin + ": " + arguments[0]);
+      std::vector<std::string> withModule = {"--module", module};
+      withModule.insert(withModule.end(), arguments.begin(), arguments.end());
+      const RunResult run =
+          Mv(withModule, true,
+             "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u MIRVANE_WINDOW_PLUGIN DISPLAY=:99" +
+                 (c.Plugin.empty() ? std::string() : " MIRVANE_WINDOW_PLUGIN=" + Quote(c.Plugin)));
+      EXPECT_EQ(run.Code, 1) << run.Err;
+      EXPECT_NE(run.Err.find("VelloncourtBank: Okna nelze zobrazit: " + c.Said), std::string::npos) << run.Err;
+      EXPECT_EQ(run.Err.find("cannot open shared object file"), std::string::npos) << run.Err;
+    }
+  }
+}
+
 // Qt's offscreen platform in a user's environment is no display: a visual run and the properties
 // dialog say so at once instead of waiting for ever on a window nobody sees.
 TEST_F(Mirvane, AnInvisiblePlatformIsNoDisplayForVisualRuns) {
@@ -924,9 +962,57 @@ TEST_F(Mirvane, ReceiveSaysWhatItImportedAndSkippedAndWhereTheLogIs) {
                   "  ... and 2 more\nDriver's log: off, nothing written; it can be switched on in " +
                   (fs::canonical(FDir) / "other" / "QORVA.CFG").string() +
                   ", beside the driver module (sections [Client], [Server] and [Log.VelloncourtBank] with "
-                  "Enabled=1)\n"),
+                  "Enabled=1 and Level=3; LogsDirectory=FOLDER in a section [Logs] names its folder, the "
+                  "temporary folder without it)\n"),
               std::string::npos)
         << plain.Out;
+  }
+}
+
+// The line of a run without the driver's log says what switches it on, and a configuration written
+// as it says writes the log: the log's section with Enabled=1 and a level that keeps the skipped lines,
+// and LogsDirectory in [Logs] for its folder (the temporary folder without it). Enabled=1 alone writes
+// nothing, and the line says again what is missing.
+TEST_F(Mirvane, TheDriversLogSwitchedOnAsTheReceiveSaysIsWritten) {
+  fs::create_directory(FDir / "module");
+  fs::copy_file(DriverModule(), FDir / "module" / "libVelloncourtBank.so");
+  const std::string module = (FDir / "module" / "libVelloncourtBank.so").string();
+  const std::string configuration = (fs::canonical(FDir) / "module" / "QORVA.CFG").string();
+  const std::string logs = (FDir / "logs").string();
+  const std::string temporary = (FDir / "tmp").string();
+  fs::create_directory(logs);
+  fs::create_directory(temporary);
+  SetFolders();
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary)
+      << MirvaneStatementLine("1") << "\r\n" << MirvaneStatementLine("9") << "\r\n";
+  const std::string off =
+      "Driver's log: off, nothing written; it can be switched on in " + configuration +
+      ", beside the driver module (sections [Client], [Server] and [Log.VelloncourtBank] with Enabled=1 and "
+      "Level=3; LogsDirectory=FOLDER in a section [Logs] names its folder, the temporary folder without it)\n";
+  const std::string section = "[Client]\n[Server]\n[Log.VelloncourtBank]\nEnabled=1\n";
+  const struct {
+    const char* Title;
+    std::string Configuration;  // empty: none
+    std::string Said;           // the log's line, or its start when a log is written
+    bool Written;
+  } cases[] = {
+      {"no configuration", "", off, false},
+      {"Enabled=1 alone", section, off, false},
+      {"as the line says", section + "Level=3\n[Logs]\nLogsDirectory=" + logs + "\n", "Driver's log: " + logs + "/",
+       true},
+      {"without a folder", section + "Level=3\n", "Driver's log: " + temporary + "/", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Title);
+    fs::remove(FDir / "module" / "QORVA.CFG");
+    if (!c.Configuration.empty()) std::ofstream(FDir / "module" / "QORVA.CFG") << c.Configuration;
+    const RunResult run = Mv({"--module", module, "receive", "import/VYPIS.TXT"}, true, "TMPDIR=" + temporary);
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    const size_t at = run.Out.find(c.Said);
+    ASSERT_NE(at, std::string::npos) << run.Out;
+    if (!c.Written) continue;
+    const std::string logFile = run.Out.substr(at + 14, run.Out.find('\n', at) - at - 14);
+    EXPECT_NE(MirvaneReadFile(logFile).find("line 2 skipped: type \"9\""), std::string::npos) << logFile;
   }
 }
 
@@ -1661,6 +1747,17 @@ TEST_F(Mirvane, StornoInEveryDialogIsExitCodeOneAndSaysWhatWasSaved) {
     }
   }
   EXPECT_EQ(Shown("StatementFileName"), "") << "Storno in the file selection chose no statement file";
+  // Without a properties file, Storno leaves none, and the line says so.
+  const std::string none = (FDir / "none.props").string();
+  PressOnceShown(display, "Escape");
+  const RunResult withoutFile = Mv({"--props", none, "props", "edit"}, false, environment);
+  EXPECT_EQ(withoutFile.Code, 1) << withoutFile.Out << withoutFile.Err;
+  EXPECT_NE(withoutFile.Err.find("mirvane: the properties dialog was left with Storno; nothing was saved, there is "
+                                 "still no properties file " +
+                                 none + "\n"),
+            std::string::npos)
+      << withoutFile.Err;
+  EXPECT_FALSE(fs::exists(none));
   // OK (Enter) saves the dialog's settings and says so.
   PressOnceShown(display, "Return");
   const RunResult ok = Mv({"props", "edit"}, true, environment);
@@ -1725,6 +1822,37 @@ TEST_F(Mirvane, VisualRunsTellOnTheTerminalWhatTheirWindowsTold) {
   EXPECT_EQ(Shown("FileSelDialogForm"), layout);
   EXPECT_EQ(Shown("ExportPath"), (FDir / "export").string());
   noToolkit(ok);
+}
+
+// A payment order the driver cannot read (no bytes, no XML) is told in a box of a visual run, as the
+// payments it refuses are, and on the terminal: a host that reads no messages shows its user why
+// nothing was written.
+TEST_F(Mirvane, AVisualSendOfAnOrderThatCannotBeReadTellsWhyInABox) {
+  const std::string display = StartX();
+  if (display.empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+  SetFolders();
+  const std::string environment = "-u WAYLAND_DISPLAY DISPLAY=" + display + " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0";
+  const struct {
+    const char* Order;
+    std::string Content;
+    const char* Said;
+  } cases[] = {
+      {"empty.xml", "", "Platební příkaz je prázdný: nemá ani jeden bajt.\n"},
+      {"broken.xml", "<ZEFA-RQ-PaymentOrder><Rows>", "Platební příkaz nelze přečíst.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Order);
+    std::ofstream(FDir / c.Order, std::ios::binary) << c.Content;
+    const fs::path shown = FDir / (std::string(c.Order) + ".shown");
+    // The window's title is noted while it is up, then Enter closes it.
+    PressOnceShown(display, "Return",
+                   "DISPLAY=" + display + " xdotool getwindowname \"$w\" >" + Quote(shown.string()));
+    const RunResult run = Mv({"--visual", "send", c.Order}, true, environment);
+    EXPECT_EQ(run.Code, 1) << run.Out << run.Err;
+    EXPECT_NE(run.Err.find("VelloncourtBank: " + std::string(c.Said)), std::string::npos) << run.Err;
+    EXPECT_EQ(MirvaneReadFile(shown), "VelloncourtBank\n") << "a box told it";
+    EXPECT_TRUE(fs::is_empty(FDir / "export"));
+  }
 }
 
 // A display that names no X server, or Wayland without Qt's Wayland plugin (or compositor), is told
@@ -1798,6 +1926,15 @@ TEST_F(Mirvane, ReceiveWithoutImportPathSaysHowToSetIt) {
             std::string::npos)
       << missing.Err;
   EXPECT_NE(missing.Err.find("mirvane props set ImportPath=FOLDER"), std::string::npos) << missing.Err;
+  // A file in its place is no folder, and is not said to be missing.
+  ASSERT_EQ(Mv({"props", "set", "ImportPath=" + (FDir / "VYPIS.TXT").string()}).Code, 0);
+  const RunResult file = Mv({"receive", "VYPIS.TXT"});
+  EXPECT_EQ(file.Code, 1);
+  EXPECT_NE(file.Err.find("Cesta " + (FDir / "VYPIS.TXT").string() +
+                          " (vlastnost ImportPath) není adresář, proto nelze v operaci pokračovat."),
+            std::string::npos)
+      << file.Err;
+  EXPECT_NE(file.Err.find("mirvane props set ImportPath=FOLDER"), std::string::npos) << file.Err;
 }
 
 // props show lists the settings; what the driver keeps for itself only with --all.

@@ -459,7 +459,8 @@ std::string ChangedSettings(const mirvane::Blob& ABefore, const mirvane::Blob& A
 /// The line after a run that did not make what it is for (Storno in a dialog of a visual run, or a
 /// failure): what of it was saved to the properties file, that is the settings the driver changed
 /// (AChangedSettings, from ChangedSettings), or that only what it keeps for itself was (its
-/// messages, the statement file chosen, its dialogs' layout: AOwnSaved), or that nothing was.
+/// messages, the statement file chosen, its dialogs' layout: AOwnSaved), or that nothing was (and
+/// that there is no properties file, where there was none).
 void PrintNothingMade(const std::string& ANotMade, const std::string& AChangedSettings,
                       const std::string& APropsPath, bool AOwnSaved) {
   std::cerr << "mirvane: " << ANotMade << "; ";
@@ -468,6 +469,8 @@ void PrintNothingMade(const std::string& ANotMade, const std::string& AChangedSe
   else if (AOwnSaved)
     std::cerr << "only what the driver keeps for itself was saved to " << APropsPath
               << ", its settings stay as they were";
+  else if (!Exists(APropsPath))
+    std::cerr << "nothing was saved, there is still no properties file " << APropsPath;
   else
     std::cerr << "nothing was saved, the properties in " << APropsPath << " stay as they were";
   std::cerr << '\n';
@@ -674,7 +677,8 @@ void PrintImportSummary(const mirvane::RunMessages& ARun, const std::string& ASt
   else
     std::cout << "Driver's log: off, nothing written; it can be switched on in " << ConfigurationFile(AModule)
               << ", beside the driver module (sections [Client], [Server] and [Log.VelloncourtBank] with "
-                 "Enabled=1)\n";
+                 "Enabled=1 and Level=3; LogsDirectory=FOLDER in a section [Logs] names its folder, the "
+                 "temporary folder without it)\n";
 }
 
 /// What a receive tells after the document AOut (ASize bytes) of the statement AStatement was
