@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "MultiGridTestSupport.h"
@@ -630,6 +631,69 @@ TEST_F(InplaceEditorTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey)
   edit = OpenEditor();
   EXPECT_EQ(edit->EditStyle(), esSimple);
   FGrid->SetDataSource(nullptr);
+}
+
+// The mouse alone: a click on the cell's button drops the list, a click on an item takes it into the
+// cell and closes the list, and a click on the button of a dropped list closes it; the editor keeps
+// the focus throughout. Both lists: the pick list of a lookup column and the records of a lookup
+// field.
+TEST_F(InplaceEditorTest, AClickOnAnItemOfTheDroppedListTakesItIntoTheCell) {
+  lookuptest::TLookupTables t;
+  struct TCase {
+    const char* What;
+    std::function<void()> Show;
+    const char* Chosen;
+    std::function<std::string()> Stored;
+    const char* StoredChosen;
+  };
+  const TCase cases[] = {
+      {"a pick list",
+       [&] {
+         Add<TQvMultiGridLookupColumn>(u"Flag", 0)->Values()->SetText(u"Ano=1\nNe=0\nSnad=2");
+         Attach();
+       },
+       "Snad", [&] { return std::to_string(F(u"Flag").AsInteger()); }, "2"},
+      {"the records of a lookup field",
+       [&] {
+         Add<TQvMultiGridColumn>(u"Code", 0);
+         FGrid->SetDataSource(&t.Source);
+         Application()->ProcessMessages();
+       },
+       "eff", [&] { return S8(t.Key->AsString()); }, "F"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Show();
+    TQvInplaceEdit* edit = OpenEditor();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(edit->EditStyle(), esSimple);
+    const HWND button = edit->Button()->Glyph()->Handle();
+    FWs.Wait(1000);  // no double click with the case before
+    FWs.Click(button, {4, 4});
+    Application()->ProcessMessages();
+    ASSERT_TRUE(edit->ListVisible());
+    TQvPopupListbox* list = edit->EditStyle() == esPickList ? edit->PickListBox() : edit->DataListBox();
+    const TRect item = list->ItemRect(2);
+    FWs.Click(list->Handle(), {item.Left + 4, item.Top + 3});
+    Application()->ProcessMessages();
+    EXPECT_FALSE(edit->ListVisible());
+    EXPECT_FALSE(FWs.IsShown(list->Handle()));
+    EXPECT_EQ(S8(edit->Text()), c.Chosen);
+    EXPECT_EQ(c.Stored(), c.StoredChosen);
+    EXPECT_EQ(GetFocus(), edit->Handle()) << "the editor keeps the focus";
+    FWs.Wait(1000);
+    FWs.Click(button, {4, 4});
+    Application()->ProcessMessages();
+    ASSERT_TRUE(edit->ListVisible());
+    FWs.Wait(1000);
+    FWs.Click(button, {4, 4});
+    Application()->ProcessMessages();
+    EXPECT_FALSE(edit->ListVisible()) << "the button closes what it dropped";
+    EXPECT_EQ(S8(edit->Text()), c.Chosen);
+    FGrid->SetEditMode(false);
+    FGrid->SetDataSource(nullptr);
+    while (FGrid->ColumnCount() > 0) delete FGrid->Columns(0);
+  }
 }
 
 TEST_F(InplaceEditorTest, ALookupCellWithATwoFieldKeyWritesBothKeyFields) {
