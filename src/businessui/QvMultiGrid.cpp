@@ -1010,9 +1010,10 @@ void TQvMultiGrid::WMScroll(TMessage& M) {
 }
 
 bool TQvMultiGrid::WheelMovesRecords() {
-  const bool rollOpen = FInplaceEdit && dynamic_cast<TQvMultiGridCustomRollColumn*>(FSelectedColumn) &&
-                        FInplaceEdit->IsPopupVisible();
-  return !rollOpen && qcl::TWinControlHelper::IsInActiveWindow(this);
+  // Not under an open drop-down of the editor (a roll's suggestions, a pick or lookup list): its
+  // choice belongs to the record it was opened on.
+  const bool dropped = FInplaceEdit && FInplaceEdit->IsPopupVisible();
+  return !dropped && qcl::TWinControlHelper::IsInActiveWindow(this);
 }
 
 bool TQvMultiGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
@@ -1470,6 +1471,11 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
         r.Left -= EdgeLeft();
         r.Right += EdgeRight();
         if (!r.Contains(TPoint{X, Y})) continue;
+        // A dropped list hands its choice to the cell it was dropped for, as leaving the cell does,
+        // while the record is still the one of that row (after the move it would go to the row clicked).
+        if (i != FRowIndex && FEditMode && FInplaceEdit && FInplaceEdit->IsPopupVisible() &&
+            !Survives(this, [&] { FInplaceEdit->PopupCloseUp(true); }))
+          return;
         FClicking = true;
         TScopeExit clicked([&] { FClicking = false; });
         if (i != FRowIndex) MoveToRow(i);
