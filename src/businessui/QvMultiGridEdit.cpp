@@ -90,7 +90,8 @@ TQvPopupListbox::TQvPopupListbox(TQvInplaceEdit* AEditor) : TCustomListBox(AEdit
 void TQvPopupListbox::CreateParams(TCreateParams& Params) {
   TCustomListBox::CreateParams(Params);
   Params.Style = WS_POPUP | WS_BORDER;
-  Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  // Only these: the list box's sunken client edge would take the room its rows are sized for.
+  Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
   Params.ClassStyle |= kSaveBits;
 }
 

@@ -562,6 +562,7 @@ TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValu
   ASSERT_EQ(list->Items()->Count(), 3);
   EXPECT_EQ(list->ItemIndex(), 1) << "the cell's text is selected";
   EXPECT_EQ(list->Height(), 3 * 11 + 4) << "three items with seven rows allowed are three rows high";
+  EXPECT_GE(list->ClientHeight(), 3 * list->ItemHeight()) << "all three show, the last one whole";
   EXPECT_EQ(GetFocus(), edit->Handle()) << "the editor keeps the focus";
   Press(VK_UP);
   EXPECT_EQ(list->ItemIndex(), 0) << "the arrows move in the list, not the record";
