@@ -152,8 +152,10 @@ void TQvInplaceEdit::DropDown() {
   const Integer rows = std::max<Integer>(1, std::min<Integer>(static_cast<Integer>(column->DropDownRows()), count));
   list->HandleNeeded();
   Integer width = Width();
+  // A list that scrolls keeps its widest item clear of the scroll bar.
+  const Integer bar = count > rows ? GetSystemMetrics(SM_CXVSCROLL) : 0;
   for (Integer i = 0; i < count; ++i)
-    width = std::max(width, list->Canvas()->TextWidth(list->Items()->Strings(i)) + 8);
+    width = std::max(width, list->Canvas()->TextWidth(list->Items()->Strings(i)) + 8 + bar);
   const Integer height = rows * list->ItemHeight() + 4;
   TPoint at = Parent() ? Parent()->ClientToScreen({Left(), Top() + Height()}) : TPoint{Left(), Top() + Height()};
   if (at.Y + height > Screen()->Height()) at.Y -= height + Height();

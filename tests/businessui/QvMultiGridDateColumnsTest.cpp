@@ -592,6 +592,27 @@ TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValu
   EXPECT_EQ(F(u"Flag").AsInteger(), 1);
 }
 
+// A list of more items than it shows rows scrolls; its widest item still shows whole beside the
+// scroll bar.
+TEST_F(InplaceEditorTest, TheWidestItemOfAScrollingListShowsWhole) {
+  auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
+  String values;
+  for (Integer i = 0; i < 9; ++i)
+    values += (i == 4 ? String(u"Záloha na energie za čtvrté čtvrtletí roku 2026") : u"Položka " + IntToStr(i)) + u"=" +
+              IntToStr(i) + u"\n";
+  l->Values()->SetText(values);
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(edit->ListVisible());
+  TQvPopupListbox* list = edit->PickListBox();
+  ASSERT_EQ(list->Items()->Count(), 9);
+  ASSERT_LT(list->ClientHeight(), 9 * list->ItemHeight()) << "the list scrolls";
+  EXPECT_GE(list->ClientWidth(), list->Canvas()->TextWidth(list->Items()->Strings(4)) + 2);
+  Press(VK_ESCAPE);
+}
+
 TEST_F(InplaceEditorTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
   lookuptest::TLookupTables t;
   Add<TQvMultiGridColumn>(u"Code", 0);
