@@ -142,6 +142,10 @@ void TQvInplaceEdit::DropDown() {
   TQvPopupListbox* list = FActiveList;
   list->SetColor(Color());
   list->Font()->Assign(*Font());
+  // Each row as tall as a line of the font (11 pixels at least): a capital's accent and a descender
+  // show whole.
+  list->Canvas()->Font()->Assign(*list->Font());
+  list->SetItemHeight(std::max<Integer>(11, list->Canvas()->TextHeight(u"\u010cg")));
   if (list == FDataList) {
     FDataList->Fill(field);
   } else {

@@ -561,8 +561,9 @@ TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValu
   TQvPopupListbox* list = edit->PickListBox();
   ASSERT_EQ(list->Items()->Count(), 3);
   EXPECT_EQ(list->ItemIndex(), 1) << "the cell's text is selected";
-  EXPECT_EQ(list->Height(), 3 * 11 + 4) << "three items with seven rows allowed are three rows high";
+  EXPECT_EQ(list->Height(), 3 * list->ItemHeight() + 4) << "three items with seven rows allowed are three rows high";
   EXPECT_GE(list->ClientHeight(), 3 * list->ItemHeight()) << "all three show, the last one whole";
+  EXPECT_GE(list->ItemHeight(), list->Canvas()->TextHeight(u"Čg")) << "a row holds a line of the font";
   EXPECT_EQ(GetFocus(), edit->Handle()) << "the editor keeps the focus";
   Press(VK_UP);
   EXPECT_EQ(list->ItemIndex(), 0) << "the arrows move in the list, not the record";
