@@ -723,6 +723,9 @@ void TQvMultiGrid::DataSetChanged() {
 }
 
 void TQvMultiGrid::DataSetScrolled(Integer ADistance) {
+  // The record moved under a dropped list of the editor (code or another control moved it; the grid's
+  // own moves close the list first): the choice was made for the record left and goes nowhere.
+  if (FInplaceEdit && FInplaceEdit->IsPopupVisible()) FInplaceEdit->PopupCloseUp(false);
   if (ADistance != 0) {
     FActiveRows->Scroll(ADistance);
     Invalidate();

@@ -33,6 +33,7 @@
 #include "components/QvStringGrid.h"
 #include "components/QCLNamedColors.h"
 #include "businessui/QvMultiGridColumns.h"
+#include "controls/VCLSpeedButton.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "businessui/QvMultiGridRows.h"
 #include "businessui/QvMultiGridIndicators.h"
@@ -3390,6 +3391,42 @@ TEST_F(MultiGridEditTest, AClickOnAnotherRowWhileTheListIsDroppedLeavesThatRowAs
     ASSERT_TRUE(FGrid->InplaceEdit()->ListVisible());
     Key(VK_DOWN);
   }
+}
+
+// Another control moves the record while the cell's list is dropped (a button that takes no focus):
+// the list closes and its choice goes into no record, neither the one it was made on nor the next.
+TEST_F(MultiGridEditTest, ARecordMovedByAnotherControlClosesTheDroppedListUntaken) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  name->SetKind(ckCombo);
+  for (const char16_t* item : {u"alfa", u"beta"}) name->PickList()->Add(item);
+  Fill(3);
+  struct TNext : TObject {
+    TDataSet* Data = nullptr;
+    void Click(TObject*) { Data->Next(); }
+  } next;
+  next.Data = &FData;
+  auto* button = new qvcl::TVCLSpeedButton(FOrm);
+  button->SetBounds(420, 10, 40, 22);
+  button->SetParent(FOrm);
+  button->OnClick = {&next, &TNext::Click};
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  FWs.PressKey(VK_DOWN, ssAlt);
+  FWs.KeyUp(VK_MENU);
+  Pump();
+  ASSERT_TRUE(FGrid->InplaceEdit()->ListVisible());
+  Key(VK_DOWN);  // "alfa"
+  FWs.Click(FOrm->Handle(), {430, 20});
+  Pump();
+  EXPECT_FALSE(FGrid->InplaceEdit()->ListVisible());
+  EXPECT_EQ(FData.RecNo(), 2);
+  EXPECT_EQ(FData.State(), dsBrowse);
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 2");
+  FData.First();
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 1");
 }
 
 // The wheel over a dropped list moves no record (as over a dropped roll): the choice made in the list
