@@ -723,6 +723,9 @@ void TQvMultiGrid::DataSetChanged() {
 }
 
 void TQvMultiGrid::DataSetScrolled(Integer ADistance) {
+  // The record moved under a dropped list of the editor (code or another control moved it; the grid's
+  // own moves close the list first): the choice was made for the record left and goes nowhere.
+  if (FInplaceEdit && FInplaceEdit->IsPopupVisible()) FInplaceEdit->PopupCloseUp(false);
   if (ADistance != 0) {
     FActiveRows->Scroll(ADistance);
     Invalidate();
@@ -1010,9 +1013,10 @@ void TQvMultiGrid::WMScroll(TMessage& M) {
 }
 
 bool TQvMultiGrid::WheelMovesRecords() {
-  const bool rollOpen = FInplaceEdit && dynamic_cast<TQvMultiGridCustomRollColumn*>(FSelectedColumn) &&
-                        FInplaceEdit->IsPopupVisible();
-  return !rollOpen && qcl::TWinControlHelper::IsInActiveWindow(this);
+  // Not under an open drop-down of the editor (a roll's suggestions, a pick or lookup list): its
+  // choice belongs to the record it was opened on.
+  const bool dropped = FInplaceEdit && FInplaceEdit->IsPopupVisible();
+  return !dropped && qcl::TWinControlHelper::IsInActiveWindow(this);
 }
 
 bool TQvMultiGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
@@ -1470,6 +1474,11 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
         r.Left -= EdgeLeft();
         r.Right += EdgeRight();
         if (!r.Contains(TPoint{X, Y})) continue;
+        // A dropped list hands its choice to the cell it was dropped for, as leaving the cell does,
+        // while the record is still the one of that row (after the move it would go to the row clicked).
+        if (i != FRowIndex && FEditMode && FInplaceEdit && FInplaceEdit->IsPopupVisible() &&
+            !Survives(this, [&] { FInplaceEdit->PopupCloseUp(true); }))
+          return;
         FClicking = true;
         TScopeExit clicked([&] { FClicking = false; });
         if (i != FRowIndex) MoveToRow(i);

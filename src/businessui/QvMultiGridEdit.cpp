@@ -90,7 +90,8 @@ TQvPopupListbox::TQvPopupListbox(TQvInplaceEdit* AEditor) : TCustomListBox(AEdit
 void TQvPopupListbox::CreateParams(TCreateParams& Params) {
   TCustomListBox::CreateParams(Params);
   Params.Style = WS_POPUP | WS_BORDER;
-  Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+  // Only these: the list box's sunken client edge would take the room its rows are sized for.
+  Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
   Params.ClassStyle |= kSaveBits;
 }
 
@@ -141,6 +142,10 @@ void TQvInplaceEdit::DropDown() {
   TQvPopupListbox* list = FActiveList;
   list->SetColor(Color());
   list->Font()->Assign(*Font());
+  // Each row as tall as a line of the font (11 pixels at least): a capital's accent and a descender
+  // show whole.
+  list->Canvas()->Font()->Assign(*list->Font());
+  list->SetItemHeight(std::max<Integer>(11, list->Canvas()->TextHeight(u"\u010cg")));
   if (list == FDataList) {
     FDataList->Fill(field);
   } else {
@@ -151,8 +156,10 @@ void TQvInplaceEdit::DropDown() {
   const Integer rows = std::max<Integer>(1, std::min<Integer>(static_cast<Integer>(column->DropDownRows()), count));
   list->HandleNeeded();
   Integer width = Width();
+  // A list that scrolls keeps its widest item clear of the scroll bar.
+  const Integer bar = count > rows ? GetSystemMetrics(SM_CXVSCROLL) : 0;
   for (Integer i = 0; i < count; ++i)
-    width = std::max(width, list->Canvas()->TextWidth(list->Items()->Strings(i)) + 8);
+    width = std::max(width, list->Canvas()->TextWidth(list->Items()->Strings(i)) + 8 + bar);
   const Integer height = rows * list->ItemHeight() + 4;
   TPoint at = Parent() ? Parent()->ClientToScreen({Left(), Top() + Height()}) : TPoint{Left(), Top() + Height()};
   if (at.Y + height > Screen()->Height()) at.Y -= height + Height();

@@ -48,6 +48,8 @@ class TQvPopupListbox : public vcl::TCustomListBox {
   /// What was typed to search (Backspace and Escape clear it).
   const String& SearchText() const noexcept { return FSearchText; }
   void KeyPress(vcl::Char& Key) override;
+  /// Never: the editor keeps the focus while the list shows, also when an item is clicked.
+  bool CanFocus() override { return false; }
 
  protected:
   void CreateParams(vcl::TCreateParams& Params) override;

@@ -2439,6 +2439,7 @@ void TDBGridInplaceEdit::DropDown() {
       TField* f = c->Field();
       FDataList->SetColor(Color());
       FDataList->Font()->Assign(*Font());
+      FDataList->FitRowsToFont();
       FLookupSource->SetDataSet(f->LookupDataSet());
       TScopeExit detachOnError([&] { FLookupSource->SetDataSet(nullptr); });
       FDataList->Fill(f->LookupDataSet(), f->LookupKeyFields(), f->LookupResultField());

@@ -33,6 +33,11 @@ void TPopupListbox::CreateParams(TCreateParams& P) {
   P.WndParent = 0;
 }
 
+void TPopupListbox::FitRowsToFont() {
+  Canvas()->Font()->Assign(*Font());
+  SetItemHeight(std::max<Integer>(11, Canvas()->TextHeight(u"\u010cg")));
+}
+
 void TPopupListbox::KeyPress(Char& Key) {
   if (Key == VK_BACK || Key == VK_ESCAPE) {
     FSearchText.clear();
@@ -110,6 +115,7 @@ void TQVclInplaceEditList::DropDown() {
     LoadPickListItems();
     FPickList->SetColor(Color());
     FPickList->Font()->Assign(*Font());
+    FPickList->FitRowsToFont();
     const Integer n = FPickList->Count();
     const Integer rows = (FDropDownRows > 0 && n >= FDropDownRows) ? FDropDownRows : n;
     FPickList->SetHeight(rows * FPickList->ItemHeight() + 4);

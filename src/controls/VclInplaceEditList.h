@@ -26,6 +26,9 @@ class TPopupListbox : public vcl::TCustomListBox {
   const String& SearchText() const noexcept { return FSearchText; }
   /// Handles a typed character as the list does (type-ahead); for the editor that forwards keys.
   void TypeAhead(vcl::Char& Key) { KeyPress(Key); }
+  /// Makes each row as tall as a line of the list's font (11 pixels at least), so that a capital's
+  /// accent and a descender show whole.
+  void FitRowsToFont();
 
  protected:
   void CreateParams(vcl::TCreateParams& Params) override;

@@ -339,6 +339,10 @@ void TQVclCustomTabControl::LayoutRow(std::vector<TRect>& ARects, Integer& ARows
   const TRect client = ClientRect();
   const bool side = FTabPosition == tpLeft || FTabPosition == tpRight;
   const Integer room = (side ? client.Height() : client.Width()) - kStripMargin;
+  struct TPlace {
+    Integer Row, Pos, Width;
+  };
+  std::vector<TPlace> places;
   Integer pos = kStripMargin, row = 0;
   for (Integer i = 0; i < static_cast<Integer>(FTabItems.size()); ++i) {
     const TTab& t = FTabItems[static_cast<size_t>(i)];
@@ -348,12 +352,23 @@ void TQVclCustomTabControl::LayoutRow(std::vector<TRect>& ARects, Integer& ARows
       ++row;
       pos = kStripMargin;
     }
-    TRect r = side ? Rect(row * h, pos, (row + 1) * h, pos + w) : Rect(pos, kStripMargin + row * h, pos + w,
-                                                                        kStripMargin + (row + 1) * h);
-    ARects.push_back(r);
+    places.push_back({row, pos, w});
     pos += w;
   }
   ARows = FTabItems.empty() ? 0 : row + 1;
+  // Rows of tabs turn round so that the selected tab's row lies against the page, the rows after it
+  // beyond (buttons stay where they are).
+  Integer turn = 0;
+  if (ARows > 1 && FStyle == tsTabs && FTabIndex >= 0 && FTabIndex < static_cast<Integer>(places.size())) {
+    const Integer selected = places[static_cast<size_t>(FTabIndex)].Row;
+    const bool pageAfterStrip = FTabPosition == tpTop || FTabPosition == tpLeft;
+    turn = pageAfterStrip ? ARows - 1 - selected : ARows - selected;
+  }
+  for (const TPlace& p : places) {
+    const Integer shown = (p.Row + turn) % ARows;
+    ARects.push_back(side ? Rect(shown * h, p.Pos, (shown + 1) * h, p.Pos + p.Width)
+                          : Rect(p.Pos, kStripMargin + shown * h, p.Pos + p.Width, kStripMargin + (shown + 1) * h));
+  }
   if (FTabPosition == tpBottom)
     for (TRect& r : ARects) r.Offset(0, client.Height() - (kStripMargin + ARows * h) - kStripMargin + kStripMargin);
   if (FTabPosition == tpRight)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "MultiGridTestSupport.h"
@@ -560,7 +561,9 @@ TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValu
   TQvPopupListbox* list = edit->PickListBox();
   ASSERT_EQ(list->Items()->Count(), 3);
   EXPECT_EQ(list->ItemIndex(), 1) << "the cell's text is selected";
-  EXPECT_EQ(list->Height(), 3 * 11 + 4) << "three items with seven rows allowed are three rows high";
+  EXPECT_EQ(list->Height(), 3 * list->ItemHeight() + 4) << "three items with seven rows allowed are three rows high";
+  EXPECT_GE(list->ClientHeight(), 3 * list->ItemHeight()) << "all three show, the last one whole";
+  EXPECT_GE(list->ItemHeight(), list->Canvas()->TextHeight(u"Čg")) << "a row holds a line of the font";
   EXPECT_EQ(GetFocus(), edit->Handle()) << "the editor keeps the focus";
   Press(VK_UP);
   EXPECT_EQ(list->ItemIndex(), 0) << "the arrows move in the list, not the record";
@@ -588,6 +591,27 @@ TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValu
   Press(VK_DOWN, ssAlt);  // Alt+Down again closes it, accepting
   EXPECT_FALSE(edit->ListVisible());
   EXPECT_EQ(F(u"Flag").AsInteger(), 1);
+}
+
+// A list of more items than it shows rows scrolls; its widest item still shows whole beside the
+// scroll bar.
+TEST_F(InplaceEditorTest, TheWidestItemOfAScrollingListShowsWhole) {
+  auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
+  String values;
+  for (Integer i = 0; i < 9; ++i)
+    values += (i == 4 ? String(u"Záloha na energie za čtvrté čtvrtletí roku 2026") : u"Položka " + IntToStr(i)) + u"=" +
+              IntToStr(i) + u"\n";
+  l->Values()->SetText(values);
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(edit->ListVisible());
+  TQvPopupListbox* list = edit->PickListBox();
+  ASSERT_EQ(list->Items()->Count(), 9);
+  ASSERT_LT(list->ClientHeight(), 9 * list->ItemHeight()) << "the list scrolls";
+  EXPECT_GE(list->ClientWidth(), list->Canvas()->TextWidth(list->Items()->Strings(4)) + 2);
+  Press(VK_ESCAPE);
 }
 
 TEST_F(InplaceEditorTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
@@ -630,6 +654,69 @@ TEST_F(InplaceEditorTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey)
   edit = OpenEditor();
   EXPECT_EQ(edit->EditStyle(), esSimple);
   FGrid->SetDataSource(nullptr);
+}
+
+// The mouse alone: a click on the cell's button drops the list, a click on an item takes it into the
+// cell and closes the list, and a click on the button of a dropped list closes it; the editor keeps
+// the focus throughout. Both lists: the pick list of a lookup column and the records of a lookup
+// field.
+TEST_F(InplaceEditorTest, AClickOnAnItemOfTheDroppedListTakesItIntoTheCell) {
+  lookuptest::TLookupTables t;
+  struct TCase {
+    const char* What;
+    std::function<void()> Show;
+    const char* Chosen;
+    std::function<std::string()> Stored;
+    const char* StoredChosen;
+  };
+  const TCase cases[] = {
+      {"a pick list",
+       [&] {
+         Add<TQvMultiGridLookupColumn>(u"Flag", 0)->Values()->SetText(u"Ano=1\nNe=0\nSnad=2");
+         Attach();
+       },
+       "Snad", [&] { return std::to_string(F(u"Flag").AsInteger()); }, "2"},
+      {"the records of a lookup field",
+       [&] {
+         Add<TQvMultiGridColumn>(u"Code", 0);
+         FGrid->SetDataSource(&t.Source);
+         Application()->ProcessMessages();
+       },
+       "eff", [&] { return S8(t.Key->AsString()); }, "F"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Show();
+    TQvInplaceEdit* edit = OpenEditor();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(edit->EditStyle(), esSimple);
+    const HWND button = edit->Button()->Glyph()->Handle();
+    FWs.Wait(1000);  // no double click with the case before
+    FWs.Click(button, {4, 4});
+    Application()->ProcessMessages();
+    ASSERT_TRUE(edit->ListVisible());
+    TQvPopupListbox* list = edit->EditStyle() == esPickList ? edit->PickListBox() : edit->DataListBox();
+    const TRect item = list->ItemRect(2);
+    FWs.Click(list->Handle(), {item.Left + 4, item.Top + 3});
+    Application()->ProcessMessages();
+    EXPECT_FALSE(edit->ListVisible());
+    EXPECT_FALSE(FWs.IsShown(list->Handle()));
+    EXPECT_EQ(S8(edit->Text()), c.Chosen);
+    EXPECT_EQ(c.Stored(), c.StoredChosen);
+    EXPECT_EQ(GetFocus(), edit->Handle()) << "the editor keeps the focus";
+    FWs.Wait(1000);
+    FWs.Click(button, {4, 4});
+    Application()->ProcessMessages();
+    ASSERT_TRUE(edit->ListVisible());
+    FWs.Wait(1000);
+    FWs.Click(button, {4, 4});
+    Application()->ProcessMessages();
+    EXPECT_FALSE(edit->ListVisible()) << "the button closes what it dropped";
+    EXPECT_EQ(S8(edit->Text()), c.Chosen);
+    FGrid->SetEditMode(false);
+    FGrid->SetDataSource(nullptr);
+    while (FGrid->ColumnCount() > 0) delete FGrid->Columns(0);
+  }
 }
 
 TEST_F(InplaceEditorTest, ALookupCellWithATwoFieldKeyWritesBothKeyFields) {

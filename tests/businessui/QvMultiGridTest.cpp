@@ -33,6 +33,7 @@
 #include "components/QvStringGrid.h"
 #include "components/QCLNamedColors.h"
 #include "businessui/QvMultiGridColumns.h"
+#include "controls/VCLSpeedButton.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "businessui/QvMultiGridRows.h"
 #include "businessui/QvMultiGridIndicators.h"
@@ -3347,6 +3348,112 @@ TEST_F(MultiGridEditTest, AClickAwayFromARefusedTextKeepsTheCursorAndTheEditorIn
   EXPECT_TRUE(FGrid->InplaceEdit()->EditorVisible());
   EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + n->Left());
   EXPECT_EQ(FGrid->InplaceEdit()->Top(), area.Top + n->Top());
+}
+
+// A click on another row while the cell's list is dropped: the item chosen goes into the row it was
+// chosen in, as when the cell is left by a click on the same row; the row clicked keeps its text.
+TEST_F(MultiGridEditTest, AClickOnAnotherRowWhileTheListIsDroppedLeavesThatRowAsItWas) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  name->SetKind(ckCombo);
+  for (const char16_t* item : {u"alfa", u"beta"}) name->PickList()->Add(item);
+  Fill(3);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  ASSERT_EQ(U8(Cell()), "Name");
+  FWs.PressKey(VK_DOWN, ssAlt);
+  FWs.KeyUp(VK_MENU);
+  Pump();
+  ASSERT_TRUE(FGrid->InplaceEdit()->ListVisible());
+  Key(VK_DOWN);  // "alfa"
+  for (TQvMultiGridColumn* clicked : {n, name}) {
+    SCOPED_TRACE(U8(clicked->FieldName()));
+    const TRect third = FGrid->CellAreaRect(FGrid->VisualRow(2));
+    FWs.Click(FGrid->Handle(), {third.Left + clicked->Left() + 5, third.Top + clicked->Top() + 3});
+    Pump();
+    EXPECT_FALSE(FGrid->InplaceEdit()->ListVisible());
+    EXPECT_EQ(FData.RecNo(), 3);
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 3");
+    EXPECT_EQ(U8(Cell()), U8(clicked->FieldName()));
+    FData.First();
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "alfa");
+    // Once more from the first row, the list dropped on "alfa" with "beta" chosen.
+    FData.Edit();
+    FData.FieldByName(u"Name").SetAsString(u"name 1");
+    FData.Post();
+    Pump();
+    FGrid->SetSelectedColumn(name);
+    FWs.PressKey(VK_DOWN, ssAlt);
+    FWs.KeyUp(VK_MENU);
+    Pump();
+    ASSERT_TRUE(FGrid->InplaceEdit()->ListVisible());
+    Key(VK_DOWN);
+  }
+}
+
+// Another control moves the record while the cell's list is dropped (a button that takes no focus):
+// the list closes and its choice goes into no record, neither the one it was made on nor the next.
+TEST_F(MultiGridEditTest, ARecordMovedByAnotherControlClosesTheDroppedListUntaken) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  name->SetKind(ckCombo);
+  for (const char16_t* item : {u"alfa", u"beta"}) name->PickList()->Add(item);
+  Fill(3);
+  struct TNext : TObject {
+    TDataSet* Data = nullptr;
+    void Click(TObject*) { Data->Next(); }
+  } next;
+  next.Data = &FData;
+  auto* button = new qvcl::TVCLSpeedButton(FOrm);
+  button->SetBounds(420, 10, 40, 22);
+  button->SetParent(FOrm);
+  button->OnClick = {&next, &TNext::Click};
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  FWs.PressKey(VK_DOWN, ssAlt);
+  FWs.KeyUp(VK_MENU);
+  Pump();
+  ASSERT_TRUE(FGrid->InplaceEdit()->ListVisible());
+  Key(VK_DOWN);  // "alfa"
+  FWs.Click(FOrm->Handle(), {430, 20});
+  Pump();
+  EXPECT_FALSE(FGrid->InplaceEdit()->ListVisible());
+  EXPECT_EQ(FData.RecNo(), 2);
+  EXPECT_EQ(FData.State(), dsBrowse);
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 2");
+  FData.First();
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 1");
+}
+
+// The wheel over a dropped list moves no record (as over a dropped roll): the choice made in the list
+// stays the row's, and Enter takes it there.
+TEST_F(MultiGridEditTest, TheWheelMovesNoRecordWhileTheListIsDropped) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  name->SetKind(ckCombo);
+  for (const char16_t* item : {u"alfa", u"beta"}) name->PickList()->Add(item);
+  Fill(3);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  FWs.PressKey(VK_DOWN, ssAlt);
+  FWs.KeyUp(VK_MENU);
+  Pump();
+  ASSERT_TRUE(FGrid->InplaceEdit()->ListVisible());
+  Key(VK_DOWN);  // "alfa"
+  FWs.Wheel(FGrid->InplaceEdit()->Handle(), {3, 3}, -1);
+  Pump();
+  EXPECT_EQ(FData.RecNo(), 1);
+  EXPECT_TRUE(FGrid->InplaceEdit()->ListVisible());
+  Key(VK_RETURN);
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "alfa");
+  FData.Next();
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 2");
 }
 
 // A refused text stays typed and pending: every later step that would leave its cell (another

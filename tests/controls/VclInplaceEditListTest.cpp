@@ -90,7 +90,7 @@ TEST_F(EditListTest, DropDownSelectsTheTextAndSizesToTheItems) {
   e->DropDown();
   ASSERT_TRUE(e->ListVisible());
   EXPECT_EQ(e->PickList()->ItemIndex(), 1) << "the text B";
-  EXPECT_EQ(e->PickList()->Height(), 4 * 11 + 4);
+  EXPECT_EQ(e->PickList()->Height(), 4 * e->PickList()->ItemHeight() + 4);
   const vcl::TPoint corner = e->ClientToScreen({0, 0});
   EXPECT_EQ(e->PickList()->Top(), corner.Y + e->Height()) << "below the cell";
   e->CloseUp(false);
@@ -101,6 +101,22 @@ TEST_F(EditListTest, DropDownSelectsTheTextAndSizesToTheItems) {
   EXPECT_EQ(e->PickList()->ItemIndex(), -1) << "a text not in the list selects nothing";
   e->CloseUp(true);
   EXPECT_TRUE(FGrid->Edits.empty() || FGrid->Edits.back().find("=A") == std::string::npos);
+}
+
+// Each row of the list is as tall as a line of its font: a capital's accent ("Č", "Ž") and a
+// descender ("g") show whole, and the list is as tall as its rows.
+TEST_F(EditListTest, TheRowsOfTheListAreAsTallAsALineOfItsFont) {
+  FGrid->Items = {u"Čtvrtletí", u"Žádost", u"Úhrada gjpq"};
+  FGrid->Font()->SetSize(12);
+  TQVclInplaceEditList* e = Open(1);
+  e->SetDropDownRows(0);
+  FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+  FWs.KeyUp(vcl::VK_MENU);
+  Pump();
+  ASSERT_TRUE(e->ListVisible());
+  const Integer line = e->PickList()->Canvas()->TextHeight(u"Čg");
+  EXPECT_GE(e->PickList()->ItemHeight(), line);
+  EXPECT_EQ(e->PickList()->Height(), 3 * e->PickList()->ItemHeight() + 4);
 }
 
 TEST_F(EditListTest, AListWithoutRoomBelowTheCellOpensAboveIt) {

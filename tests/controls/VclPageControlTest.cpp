@@ -412,6 +412,37 @@ TEST_F(TabRowTest, TheSelectedTabOfAnOverflowingRowIsScrolledIntoView) {
   EXPECT_LE(FTabs->TabRect(29).Right, FTabs->ClientWidth()) << "rows wrap instead";
 }
 
+// Tabs on several rows: the selected tab's row lies against the page, whichever row the user clicks
+// a tab in, with the tabs above the page and below it.
+TEST_F(TabRowTest, TheRowOfTheSelectedTabLiesAgainstThePage) {
+  for (const char16_t* caption : {u"Obecné vlastnosti ovladače", u"Export plateb", u"Import výpisů z účtu", u"Ostatní"})
+    FTabs->Tabs()->Add(caption);
+  FTabs->SetMultiLine(true);
+  for (const TTabPosition position : {tpTop, tpBottom}) {
+    SCOPED_TRACE(position == tpTop ? "above the page" : "below the page");
+    FTabs->SetTabPosition(position);
+    Pump();
+    ASSERT_GT(FTabs->RowCount(), 1);
+    // Against the page: the lowest tabs over it, the highest under it.
+    const auto againstPage = [&](Integer AIndex) {
+      Integer edge = position == tpTop ? 0 : FTabs->ClientHeight();
+      for (Integer i = 0; i < FTabs->Tabs()->Count(); ++i)
+        edge = position == tpTop ? std::max(edge, FTabs->TabRect(i).Bottom) : std::min(edge, FTabs->TabRect(i).Top);
+      return position == tpTop ? FTabs->TabRect(AIndex).Bottom == edge : FTabs->TabRect(AIndex).Top == edge;
+    };
+    for (const Integer clicked : {3, 0, 2, 1}) {
+      const vcl::TRect r = FTabs->TabRect(clicked);
+      FWs.Click(FTabs->Handle(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+      FWs.Wait(1000);
+      Pump();
+      ASSERT_EQ(FTabs->TabIndex(), clicked);
+      EXPECT_TRUE(againstPage(clicked)) << "tab " << clicked << " at " << FTabs->TabRect(clicked).Top;
+      for (Integer i = 0; i < FTabs->Tabs()->Count(); ++i)
+        EXPECT_EQ(FTabs->IndexOfTabAt(FTabs->TabRect(i).Left + 2, FTabs->TabRect(i).Top + 2), i) << "tab " << i;
+    }
+  }
+}
+
 TEST_F(TabRowTest, AnOverflowingRowShowsScrollArrowsThatTheMouseScrollsItWith) {
   FTabs->Tabs()->Add(u"Příkazy");
   Pump();

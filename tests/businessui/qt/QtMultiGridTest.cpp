@@ -1,13 +1,16 @@
 // The multi-grid on the Qt window plugin (Qt's offscreen platform): an imported statement with
 // domestic rows on one line and foreign rows on two (IBAN, BIC), then marked rows with the info
 // panel's count, then the one-line display; each is rendered to a PNG under the build folder. Under
-// the platform's style the indicator column shows the style's images.
+// the platform's style the indicator column shows the style's images. A cell's pick list takes an
+// item clicked with the mouse.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 #include "../MultiGridTestSupport.h"
@@ -280,6 +283,94 @@ TEST_F(QtMultiGrid, AGridAlwaysShowingItsEditorPutsTheCaretInItFromTheFirstActiv
     EXPECT_NE(grid->InplaceEdit()->Text().find(u'7'), String::npos);
     data.Cancel();
     grid->OnLayoutIndexNeeded = {};
+    form->Free();
+    Pump();
+  }
+}
+
+// A cell's pick list dropped with Alt+Down and an item clicked with the mouse, in both looks: the
+// item goes into the cell and the list closes; long items widen the list.
+TEST_F(QtMultiGrid, AClickOnAnItemOfTheDroppedPickListTakesItIntoTheCell) {
+  const struct {
+    const char* What;
+    bool Styled;
+  } looks[] = {{"the system look", false}, {"the platform style", true}};
+  for (const auto& look : looks) {
+    SCOPED_TRACE(look.What);
+    std::optional<project::TQvZefaStyle> style;
+    if (look.Styled) {
+      style.emplace();
+      style->LoadFromFile(Utf8ToString(std::string(mirvanetest::SourceDir()) + "/src/project/Styles/ZEFA_Lux.vsf"));
+    }
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"N", ftInteger);
+    data.FieldDefs().Add(u"Purpose", ftString, 60);
+    data.Open();
+    for (Integer i = 1; i <= 6; ++i)
+      data.AppendRecord({Variant(i), Variant(String(u"Platba č. ") + Utf8ToString(std::to_string(i)))});
+    data.First();
+    TDataSource source;
+    source.SetDataSet(&data);
+    auto* form = new TForm(nullptr);
+    form->SetName(u"PurposeForm");
+    form->SetCaption(u"Účel platby");
+    form->SetBounds(40, 40, 420, 260);
+    auto* grid = new TQvMultiGrid(form);
+    grid->SetName(u"PurposeGrid");
+    grid->SetBounds(8, 8, 404, 240);
+    grid->SetParent(form);
+    auto* n = new TQvMultiGridColumn(form);
+    n->SetName(u"colN");
+    n->SetFieldName(u"N");
+    n->SetCaption(u"Číslo dokladu v účetnictví");
+    n->SetWidth(50);
+    n->SetParentComponent(grid);
+    auto* purpose = new TQvMultiGridColumn(form);
+    purpose->SetName(u"colPurpose");
+    purpose->SetFieldName(u"Purpose");
+    purpose->SetCaption(u"Účel");
+    purpose->SetOrder(1);
+    purpose->SetWidth(140);
+    purpose->SetKind(ckCombo);
+    for (const char16_t* item : {u"Nájem", u"Záloha na energie za čtvrté čtvrtletí roku 2026", u"Mzdy"})
+      purpose->PickList()->Add(item);
+    purpose->SetParentComponent(grid);
+    grid->SetOptions(grid->Options() | goRowLines | goColLines);
+    grid->SetDataSource(&source);
+    form->Show();
+    Pump();
+    grid->SetFocus();
+    grid->SetEditMode(true);
+    grid->SetSelectedColumn(purpose);
+    Pump();
+    TQvInplaceEdit* edit = grid->InplaceEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(edit->PickListBox(), nullptr);
+    edit->PickListBox()->SetName(u"PurposeList");
+    QWidget* top = qttest::FindWidget("PurposeForm");
+    ASSERT_NE(top, nullptr);
+    qttest::Key(QApplication::focusWidget() ? QApplication::focusWidget() : top, Qt::Key_Down, {}, Qt::AltModifier);
+    Pump();
+    ASSERT_TRUE(edit->ListVisible());
+    QWidget* list = qttest::FindWidget("PurposeList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(edit->PickListBox()->Width(), edit->Width()) << "the long item widens the list";
+    const std::string file = std::string("multigrid_pick_list") + (look.Styled ? "_styled" : "") + ".png";
+    EXPECT_TRUE(qttest::Screen(top, {list}).save(QString::fromStdString((qttest::ShotDir() / file).string())));
+    const TRect item = edit->PickListBox()->ItemRect(1);
+    const QPoint at(item.Left + 6, item.Top + 4);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(type, at, list->mapToGlobal(at), Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(list, &e);
+      Pump();
+    }
+    EXPECT_FALSE(edit->ListVisible());
+    EXPECT_EQ(StringToUtf8(edit->Text()), "Záloha na energie za čtvrté čtvrtletí roku 2026");
+    EXPECT_TRUE(edit->Focused()) << "the editor keeps the focus";
+    const std::string after = std::string("multigrid_pick_list_chosen") + (look.Styled ? "_styled" : "") + ".png";
+    EXPECT_TRUE(Shoot("PurposeForm", after.c_str()));
+    data.Cancel();
     form->Free();
     Pump();
   }
