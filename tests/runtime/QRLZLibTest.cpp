@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/HexBytes.h"
+#include "runtime/QRLBase64.h"
 #include "runtime/QRLStream.h"
 
 using namespace vcl;
@@ -190,9 +191,10 @@ TEST(QRLZDecompressionStream, SeeksForwardOnlyAndLeavesTheSourceAfterTheData) {
   EXPECT_EQ(b[0], sample[0]);
 }
 
-// A decompression stream knows its size only once read to its end: the stream toolkit reads it to
-// its end, as it reads any other stream, instead of taking it for empty; its position is kept.
-TEST(QRLZDecompressionStream, TheStreamToolkitReadsItToItsEnd) {
+// A decompression stream knows its size only once read to its end: the stream toolkit and Base64
+// read it to its end, as they read any other stream, instead of taking it for empty; its position
+// is kept.
+TEST(QRLZDecompressionStream, WholeStreamReadersReadItToItsEnd) {
   const TBytes sample = Sample();
   const auto packedOf = [](const TBytes& AData) {
     TQRLMemoryStream src(AData), packed;
@@ -220,6 +222,7 @@ TEST(QRLZDecompressionStream, TheStreamToolkitReadsItToItsEnd) {
   TQRLZDecompressionStream zText(textIn);
   EXPECT_TRUE(QRLStream::ContainsUTF16(&zText));
   EXPECT_EQ(QRLStream::ReadString(&zText, 1200), u"\uFEFFAč");
+  EXPECT_EQ(QRLBase64::EncodeBase64(&zText), QRLBase64::EncodeBase64(text));
   zText.SetPosition(2);
   TQRLMemoryStream loaded;
   loaded.LoadFromStream(&zText, 1200);
