@@ -338,13 +338,19 @@ vcl::Boolean TQvIntegerList::ItemSame(Integer AIndex, const vcl::IPtr<IQvCommonL
 
 vcl::IPtr<IQvInterfaceList> TQvInterfaceList::New() { return vcl::New<TQvInterfaceList>(); }
 
-TQvInterfaceList::~TQvInterfaceList() { ReleaseAll(); }
+TQvInterfaceList::~TQvInterfaceList() {
+  // What an entry's going adds while the list goes goes too.
+  while (!FItems.empty()) ReleaseValues(TakeValues());
+}
 
-void TQvInterfaceList::ReleaseAll() {
-  // Take the entries out first: releasing one may run code that looks at this list.
+std::vector<void*> TQvInterfaceList::TakeValues() noexcept {
   std::vector<void*> values;
   values.swap(FItems);
-  for (void* v : values)
+  return values;
+}
+
+void TQvInterfaceList::ReleaseValues(const std::vector<void*>& AValues) {
+  for (void* v : AValues)
     if (v) ValueToIntf(v)->Release();
 }
 
@@ -398,8 +404,11 @@ vcl::Boolean TQvInterfaceList::FindLast(const IQvInterfacePtr& AValue, Integer& 
 }
 
 void TQvInterfaceList::DoClear() {
-  ReleaseAll();
+  // The list is cleared before the entries are released: releasing one may run code that looks at
+  // this list, and what it adds stays, with its reference.
+  const std::vector<void*> values = TakeValues();
   TQvCustomPointerList::DoClear();
+  ReleaseValues(values);
 }
 
 void TQvInterfaceList::LoadItem(const IQvDataTreeNodePtr&) { throw EQvList(SQvInterfaceNotDeserializable); }

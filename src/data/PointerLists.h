@@ -267,7 +267,10 @@ class TQvInterfaceList : public TQvCustomInterfaceList, public IQvInterfaceList 
   vcl::Boolean ItemSame(vcl::Integer AIndex, const vcl::IPtr<IQvCommonList>& AOther) override;
 
  private:
-  void ReleaseAll();
+  /// Takes the entries out, leaving the list empty, for ReleaseValues.
+  std::vector<void*> TakeValues() noexcept;
+  /// Releases entries taken out: what a release adds to the list stays there.
+  static void ReleaseValues(const std::vector<void*>& AValues);
 };
 
 /// The messages of interface containers asked to be stored or read.

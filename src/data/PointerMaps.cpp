@@ -150,10 +150,9 @@ vcl::IPtr<IQvClassMap> TQvClassMap::New() { return vcl::New<TQvClassMap>(); }
 // ---------------------------------------------------------------------------------------------
 // TQvCustomInterfaceMap
 
-TQvCustomInterfaceMap::~TQvCustomInterfaceMap() { ReleaseAll(); }
+TQvCustomInterfaceMap::~TQvCustomInterfaceMap() { ReleaseValues(TakeValues()); }
 
-void TQvCustomInterfaceMap::ReleaseAll() {
-  // Take the values out first: releasing one may run code that looks at this map.
+std::vector<void*> TQvCustomInterfaceMap::TakeValues() {
   std::vector<void*> values;
   const Integer n = FItems->Count();
   for (Integer i = 0; i < n; ++i) {
@@ -161,13 +160,20 @@ void TQvCustomInterfaceMap::ReleaseAll() {
     PutValueAt(i, nullptr);
   }
   FItems->Clear();
-  for (void* v : values)
+  return values;
+}
+
+void TQvCustomInterfaceMap::ReleaseValues(const std::vector<void*>& AValues) {
+  for (void* v : AValues)
     if (v) MapValueToIntf(v)->Release();
 }
 
 void TQvCustomInterfaceMap::DoClear() {
-  ReleaseAll();
+  // The map is cleared before the values are released: releasing one may run code that looks at
+  // this map, and what it adds stays, with its reference.
+  const std::vector<void*> values = TakeValues();
   TQvCustomPointerMap::DoClear();
+  ReleaseValues(values);
 }
 
 void TQvCustomInterfaceMap::LoadItem(const IQvDataTreeNodePtr&, const String&) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "data/Containers.h"
 #include "data/PointerLists.h"
@@ -178,7 +179,10 @@ class TQvCustomInterfaceMap : public TQvCustomPointerMap {
   IQvInterfacePtr IntfRemoveByIndex(vcl::Integer AIndex);
 
  private:
-  void ReleaseAll();
+  /// Takes the values out, leaving the map empty, for ReleaseValues.
+  std::vector<void*> TakeValues();
+  /// Releases values taken out: what a release adds to the map stays there.
+  static void ReleaseValues(const std::vector<void*>& AValues);
 };
 
 class TQvInterfaceMap : public TQvCustomInterfaceMap, public IQvInterfaceMap {

@@ -19,6 +19,15 @@ namespace {
 
 bool XmlSameNameCI(vcl::StringView AA, vcl::StringView AB) noexcept { return vcl::SameText(AA, AB); }
 
+/// Whether ANode stands in its document. A cursor whose element another cursor on the same tree
+/// took out (ClearChildElements through a clone) stands outside it: what were added there would
+/// never be saved, so additions there are refused.
+bool InDocument(const TQvDOMNode* ANode) noexcept {
+  for (; ANode; ANode = ANode->ParentNode())
+    if (ANode->NodeType() == DOCUMENT_NODE) return true;
+  return false;
+}
+
 TQvXMLDOMDocument* Impl(const vcl::IPtr<IQvXMLDOMDocument>& AD) {
   auto* p = dynamic_cast<TQvXMLDOMDocument*>(AD.get());
   VCL_ASSERT(p != nullptr);
@@ -94,7 +103,7 @@ void TQvXMLDOMDocument::SaveToStreamFilling(vcl::TStream& AStream, vcl::Integer 
   const vcl::IPtr<IQRLXMLDocument> keep(&Doc());
   IQRLXMLDocument& doc = *keep;
   TQvDOMNode* const parent = AppendTarget();
-  VCL_ASSERT(parent != nullptr);
+  VCL_ASSERT(parent != nullptr && InDocument(parent));
   const vcl::String name = GetXMLEncodingName(AEncodingCodePage);
   const vcl::String previous = doc.GetEncoding();
   doc.SetEncoding(name);
@@ -252,7 +261,7 @@ void TQvXMLDOMDocument::AppendDocument(const vcl::IPtr<IQvXMLDOMDocument>& ADocu
   VCL_ASSERT(keep != nullptr);
   TQvDOMNode* source = keep->DocumentElement();
   TQvDOMNode* target = CurrentNode();
-  VCL_ASSERT(source != nullptr && target != nullptr);
+  VCL_ASSERT(source != nullptr && target != nullptr && InDocument(target));
   FNode = CopyNode(source, target);
 }
 
@@ -268,7 +277,7 @@ void TQvXMLDOMDocument::LoadFromDocument(const vcl::IPtr<IQvXMLDOMDocument>& ADo
     OpenRoot();
   } else {
     TQvDOMNode* target = CurrentNode();
-    VCL_ASSERT(target != nullptr);
+    VCL_ASSERT(target != nullptr && InDocument(target));
     CopyNode(source, target);
   }
 }
@@ -496,7 +505,7 @@ vcl::String TQvXMLDOMDocument::GetFileName() {
 void TQvXMLDOMDocument::CreateChildElement(const vcl::String& AName) {
   IQRLXMLDocument& doc = Doc();
   TQvDOMNode* cur = AppendTarget();
-  VCL_ASSERT(cur != nullptr);
+  VCL_ASSERT(cur != nullptr && InDocument(cur));
   TQvDOMNode* child = nullptr;
   if (QRLCustomXmlFunc::IsPrefixed(AName)) {
     const vcl::String prefix = QRLCustomXmlFunc::ExtractPrefix(AName);
@@ -518,7 +527,8 @@ void TQvXMLDOMDocument::CreateChildElement(const vcl::String& AName) {
 void TQvXMLDOMDocument::CreateChildTextNode(const vcl::String& AText) {
   IQRLXMLDocument& doc = Doc();
   TQvDOMNode* cur = CurrentNode();
-  if (!cur || cur->NodeType() != ELEMENT_NODE) vcl::AssertFailed(u"Assertion failure", __FILE__, __LINE__);
+  if (!cur || cur->NodeType() != ELEMENT_NODE || !InDocument(cur))
+    vcl::AssertFailed(u"Assertion failure", __FILE__, __LINE__);
   doc.SetText(cur, AText);
   if (!cur->FirstChild() || cur->FirstChild()->NodeType() != TEXT_NODE)
     vcl::AssertFailed(u"Assertion failure", __FILE__, __LINE__);
@@ -528,7 +538,7 @@ void TQvXMLDOMDocument::CreateChildTextNode(const vcl::String& AText) {
 void TQvXMLDOMDocument::AddChildElementWithText(const vcl::String& AName, vcl::StringView AText) {
   IQRLXMLDocument& doc = Doc();
   TQvDOMNode* cur = AppendTarget();
-  VCL_ASSERT(cur != nullptr);
+  VCL_ASSERT(cur != nullptr && InDocument(cur));
   doc.AppendElementWithText(cur, AName, AText);
 }
 
@@ -538,7 +548,7 @@ void TQvXMLDOMDocument::AddChildElementWithTexts(const TQvDOMName* AName, const 
                                                  const vcl::StringView* ATexts, size_t ACount) {
   IQRLXMLDocument& doc = Doc();
   TQvDOMNode* cur = AppendTarget();
-  VCL_ASSERT(cur != nullptr && AName != nullptr);
+  VCL_ASSERT(cur != nullptr && AName != nullptr && InDocument(cur));
   if (!doc.MayDeclareNamespaces() && !AName->Prefixed) {
     // No namespace is in scope anywhere: CreateChildElement would make a plain element.
     doc.AppendElementWithTexts(cur, AName, ANames, ATexts, ACount);
@@ -554,14 +564,14 @@ void TQvXMLDOMDocument::AddChildElementWithTexts(const TQvDOMName* AName, const 
 void TQvXMLDOMDocument::AddComment(const vcl::String& AComment) {
   IQRLXMLDocument& doc = Doc();
   TQvDOMNode* cur = CurrentNode();
-  VCL_ASSERT(cur != nullptr);
+  VCL_ASSERT(cur != nullptr && InDocument(cur));
   doc.AppendChild(cur, doc.CreateNode(COMMENT_NODE, {}, AComment));
 }
 
 void TQvXMLDOMDocument::AddCData(const vcl::String& ACData) {
   IQRLXMLDocument& doc = Doc();
   TQvDOMNode* cur = CurrentNode();
-  VCL_ASSERT(cur != nullptr);
+  VCL_ASSERT(cur != nullptr && InDocument(cur));
   doc.AppendChild(cur, doc.CreateNode(CDATA_SECTION_NODE, {}, ACData));
 }
 
@@ -575,6 +585,7 @@ void TQvXMLDOMDocument::SetAttributeValue(const vcl::String& AName, const vcl::S
   IQRLXMLDocument& doc = Doc();
   TQvDOMNode* cur = CurrentNode();
   if (!cur || cur->NodeType() != ELEMENT_NODE) return;
+  VCL_ASSERT(InDocument(cur));
   TQvDOMNode* last = nullptr;
   for (TQvDOMNode* a = cur->FirstAttribute(); a; a = a->NextSibling())
     if (XmlSameNameCI(a->NodeName(), AName)) last = a;
@@ -618,6 +629,7 @@ bool TQvXMLDOMDocument::WriteElement(const vcl::String& AName, const vcl::String
   TQvDOMNode* cur = CurrentNode();
   TQvDOMNode* c = cur ? cur->FindChild(AName) : nullptr;
   if (!c) return false;
+  VCL_ASSERT(InDocument(cur));
   IQRLXMLDocument& doc = Doc();
   if (c->NodeType() == TEXT_NODE) {
     doc.SetText(c, AText);

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "base/Exceptions.h"
-#include "base/ScopeGuard.h"
 #include "base/Streams.h"
+#include "runtime/QRLStream.h"
 
 namespace qrl {
 
@@ -59,15 +59,9 @@ String QRLBase64::EncodeBase64(const TBytes& AData) { return Encode(AData.data()
 
 String QRLBase64::EncodeBase64(vcl::TStream* AStream) {
   VCL_ASSERT(AStream != nullptr);
-  const vcl::Int64 saved = AStream->Position();
-  TBytes data;
-  {
-    vcl::TScopeExit restorePosition([&] { AStream->SetPosition(saved); });
-    AStream->SetPosition(0);
-    const vcl::Int64 size = AStream->Size();
-    data.resize(size > 0 ? static_cast<size_t>(size) : 0);
-    if (!data.empty()) AStream->ReadBuffer(data.data(), static_cast<vcl::Int64>(data.size()));
-  }
+  // From its start to its end (a stream that knows its size only once read, to where it ends),
+  // the position restored.
+  const TBytes data = QRLStream::ReadBytes(AStream);
   return Encode(data.data(), data.size());
 }
 

@@ -113,8 +113,9 @@ void QRLFile::SplitPathToParts(const String& AFullPath, String& ADrive, String& 
 String QRLFile::TrimPathWithEllipsis(const String& APath, Integer ACount) {
   String drive, folder, file;
   SplitPathToParts(APath, drive, folder, file);
-  const Integer keep = std::max<Integer>(
-      0, ACount - static_cast<Integer>(drive.size()) - static_cast<Integer>(file.size()) - 3);
+  // Counted in 64 bits: a count near the Integer's lower end must not wrap around.
+  const vcl::Int64 keep = std::max<vcl::Int64>(
+      0, vcl::Int64{ACount} - static_cast<vcl::Int64>(drive.size()) - static_cast<vcl::Int64>(file.size()) - 3);
   return drive + folder.substr(0, std::min<size_t>(folder.size(), static_cast<size_t>(keep))) + u"..." + file;
 }
 

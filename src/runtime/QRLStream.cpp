@@ -13,6 +13,55 @@
 
 namespace qrl {
 
+namespace {
+
+/// Reads into ABuffer until ACount bytes are there or the stream ends (a stream may give fewer
+/// bytes than asked before its end); returns the count read.
+vcl::Int64 ReadFull(vcl::TStream* AStream, vcl::Byte* ABuffer, vcl::Int64 ACount) {
+  vcl::Int64 got = 0;
+  while (got < ACount) {
+    const vcl::Int64 chunk = std::min<vcl::Int64>(ACount - got, INT32_MAX);
+    const vcl::Integer n = AStream->Read(ABuffer + got, static_cast<vcl::Integer>(chunk));
+    if (n <= 0) break;
+    got += n;
+  }
+  return got;
+}
+
+/// Up to ALimit bytes from the stream's position, fewer where it ends first. AKnown: the stream
+/// holds ALimit bytes by its size, which are taken in one block; otherwise (a stream that learns
+/// its end only by reading, as a decompression stream) the block grows with the bytes that come,
+/// so nothing is allocated for bytes the stream does not have.
+vcl::TBytes ReadUpTo(vcl::TStream* AStream, vcl::Int64 ALimit, bool AKnown) {
+  constexpr vcl::Int64 FirstBlock = 65536;
+  vcl::TBytes result;
+  vcl::Int64 got = 0;
+  while (got < ALimit) {
+    const vcl::Int64 room = AKnown ? ALimit : std::min(ALimit, std::max(FirstBlock, got * 2));
+    result.resize(static_cast<size_t>(room));
+    const vcl::Int64 n = ReadFull(AStream, result.data() + got, room - got);
+    got += n;
+    if (got < room) break;  // the end of the stream
+  }
+  result.resize(static_cast<size_t>(got));
+  return result;
+}
+
+/// The bytes from the stream's position to its end; the stream is left after them. A position
+/// before the beginning or past the end gives none. Raises EReadError when the stream gives fewer
+/// bytes than its size promised.
+vcl::TBytes ReadToEnd(vcl::TStream* AStream) {
+  const vcl::Int64 size = AStream->Size();
+  if (size < 0) return ReadUpTo(AStream, INT64_MAX, false);
+  const vcl::Int64 position = AStream->Position();
+  if (position < 0 || position >= size) return {};
+  vcl::TBytes bytes = ReadUpTo(AStream, size - position, true);
+  if (static_cast<vcl::Int64>(bytes.size()) < size - position) throw vcl::EReadError(u"Stream read error");
+  return bytes;
+}
+
+}  // namespace
+
 TQRLMemoryStream::TQRLMemoryStream(const vcl::TBytes& ABytes) {
   if (!ABytes.empty()) {
     WriteBuffer(ABytes.data(), static_cast<vcl::Int64>(ABytes.size()));
@@ -32,9 +81,7 @@ void TQRLMemoryStream::LoadFromFile(const vcl::String& AFileName, vcl::Integer A
 
 void TQRLMemoryStream::LoadFromStream(vcl::TStream* AStream, vcl::Integer ASourceEncoding) {
   VCL_ASSERT(AStream != nullptr);
-  const vcl::Int64 left = std::max<vcl::Int64>(AStream->Size() - AStream->Position(), 0);
-  vcl::TBytes bytes(static_cast<size_t>(left));
-  if (!bytes.empty()) AStream->ReadBuffer(bytes.data(), left);
+  const vcl::TBytes bytes = ReadToEnd(AStream);
   QRLStream::WriteBytes(this, QRLEncoding::Convert(bytes, ASourceEncoding, 1200));
 }
 
@@ -63,7 +110,13 @@ class TPositionKeeper {
  public:
   explicit TPositionKeeper(vcl::TStream* AStream) : FStream(AStream), FPosition(AStream->Position()) {}
   ~TPositionKeeper() {
+    // A stream that goes forward only (a decompression stream) is taken back by starting again.
     try {
+      if (FStream->Seek(FPosition, vcl::soBeginning) == FPosition) return;
+    } catch (...) {
+    }
+    try {
+      FStream->SetPosition(0);
       FStream->SetPosition(FPosition);
     } catch (...) {
     }
@@ -109,11 +162,12 @@ vcl::Int64 CopyLoop(vcl::TStream* ASource, vcl::Int64 ACount, Put&& APut) {
 
 bool QRLStream::ContainsUTF16(vcl::TStream* AStream, bool& ALittleEndian) {
   VCL_ASSERT(AStream != nullptr);
-  if (AStream->Size() < 2) return false;
+  const vcl::Int64 size = AStream->Size();  // below 0: known only once read
+  if (size >= 0 && size < 2) return false;
   TPositionKeeper keep(AStream);
   AStream->SetPosition(0);
   vcl::Byte bom[2] = {0, 0};
-  if (AStream->Read(bom, 2) != 2) return false;
+  if (ReadFull(AStream, bom, 2) != 2) return false;
   if (bom[0] == 0xFF && bom[1] == 0xFE) {
     ALittleEndian = true;
     return true;
@@ -134,29 +188,27 @@ vcl::TBytes QRLStream::ReadBytes(vcl::TStream* AStream, vcl::Int64 APosition, vc
   VCL_ASSERT(AStream != nullptr);
   if (ACount <= 0) return {};
   TPositionKeeper keep(AStream);
-  AStream->SetPosition(APosition);
-  // never allocate for bytes the stream does not have
-  const vcl::Int64 available = std::max<vcl::Int64>(0, AStream->Size() - APosition);
-  if (AReadBuffer && ACount > available) throw vcl::EReadError(u"Stream read error");
-  vcl::TBytes result(static_cast<size_t>(std::min(ACount, available)));
-  if (AReadBuffer) {
-    AStream->ReadBuffer(result.data(), ACount);
-  } else {
-    vcl::Int64 got = 0;
-    while (got < static_cast<vcl::Int64>(result.size())) {
-      const vcl::Int64 chunk = std::min<vcl::Int64>(static_cast<vcl::Int64>(result.size()) - got, INT32_MAX);
-      const vcl::Integer n = AStream->Read(result.data() + got, static_cast<vcl::Integer>(chunk));
-      if (n <= 0) break;
-      got += n;
-    }
-    result.resize(static_cast<size_t>(got));
+  // A position the stream does not take (one before the beginning, one a file refuses) holds no
+  // bytes: the stream stays where it was, and reading there would give other bytes.
+  vcl::Int64 wanted = 0;
+  vcl::Int64 size = 0;
+  if (APosition >= 0 && AStream->Seek(APosition, vcl::soBeginning) == APosition) {
+    size = AStream->Size();
+    // never allocate for bytes the stream does not have
+    wanted = size < 0 ? ACount : std::min(ACount, std::max<vcl::Int64>(0, size - APosition));
   }
+  if (AReadBuffer && wanted < ACount) throw vcl::EReadError(u"Stream read error");
+  vcl::TBytes result = ReadUpTo(AStream, wanted, size >= 0);
+  if (AReadBuffer && static_cast<vcl::Int64>(result.size()) < ACount) throw vcl::EReadError(u"Stream read error");
   return result;
 }
 
 vcl::TBytes QRLStream::ReadBytes(vcl::TStream* AStream) {
   VCL_ASSERT(AStream != nullptr);
-  return ReadBytes(AStream, 0, AStream->Size(), true);
+  const vcl::Int64 size = AStream->Size();
+  if (size >= 0) return ReadBytes(AStream, 0, size, true);
+  // A stream that knows its size only once read to its end (a decompression stream).
+  return ReadBytes(AStream, 0, INT64_MAX, false);
 }
 
 void QRLStream::WriteBytes(vcl::TStream* AStream, const vcl::TBytes& ABuffer) {
@@ -218,18 +270,28 @@ vcl::Int64 QRLStream::CopyFromReader(vcl::TReader* ASource, vcl::TStream* ADesti
 bool QRLStream::Equal(vcl::TStream* AStream1, vcl::TStream* AStream2, vcl::Integer ABlockSize) {
   VCL_ASSERT(AStream1 != nullptr && AStream2 != nullptr);
   VCL_ASSERT(ABlockSize > 0);
-  const vcl::Int64 size = AStream1->Size();
-  if (size != AStream2->Size()) return false;
-  std::vector<vcl::Byte> b1(static_cast<size_t>(ABlockSize)), b2(static_cast<size_t>(ABlockSize));
+  // Below 0: a stream that knows its size only once read to its end (a decompression stream); such
+  // streams are read to their ends to be compared.
+  const vcl::Int64 size1 = AStream1->Size();
+  const vcl::Int64 size2 = AStream2->Size();
+  if (size1 >= 0 && size2 >= 0 && size1 != size2) return false;
+  if (AStream1 == AStream2) {  // a stream equals itself; read from both sides it would not
+    AStream1->Seek(0, vcl::soEnd);
+    return true;
+  }
+  // No block larger than the data: a large block for small streams would allocate for nothing.
+  constexpr vcl::Int64 UnknownSizeBlock = 1 << 20;
+  const vcl::Int64 known = size1 >= 0 ? size1 : size2;
+  const vcl::Int64 block = std::min<vcl::Int64>(ABlockSize, known >= 0 ? std::max<vcl::Int64>(known, 1) : UnknownSizeBlock);
+  std::vector<vcl::Byte> b1(static_cast<size_t>(block)), b2(static_cast<size_t>(block));
   AStream1->SetPosition(0);
   AStream2->SetPosition(0);
-  while (AStream1->Position() < size) {
-    const vcl::Integer n1 = AStream1->Read(b1.data(), ABlockSize);
-    const vcl::Integer n2 = AStream2->Read(b2.data(), ABlockSize);
-    if (n1 <= 0) return false;  // the stream does not give what its size promised
-    if (n2 < n1 || std::memcmp(b1.data(), b2.data(), static_cast<size_t>(n1)) != 0) return false;
+  for (;;) {
+    const vcl::Int64 n1 = ReadFull(AStream1, b1.data(), block);
+    const vcl::Int64 n2 = ReadFull(AStream2, b2.data(), block);
+    if (n1 != n2 || std::memcmp(b1.data(), b2.data(), static_cast<size_t>(n1)) != 0) return false;
+    if (n1 < block) return true;  // both ended here
   }
-  return true;
 }
 
 }  // namespace qrl

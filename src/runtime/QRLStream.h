@@ -36,9 +36,9 @@ class TQRLMemoryStream : public vcl::TMemoryStream {
   /// LoadFromStream of the file opened for reading with writing denied to others. Raises
   /// EFOpenError when it cannot be opened.
   void LoadFromFile(const vcl::String& AFileName, vcl::Integer ASourceEncoding);
-  /// Reads AStream from its position to its end, converts the bytes from the code page
-  /// ASourceEncoding to UTF-16LE (code page 1200, no byte-order mark added or removed) and writes
-  /// them at this stream's position. Raises EQRLEncoding for an unknown code page (nothing is
+  /// Reads AStream from its position to its end (nothing from a position before its beginning),
+  /// converts the bytes from the code page ASourceEncoding to UTF-16LE (code page 1200, no
+  /// byte-order mark added or removed) and writes them at this stream's position. Raises EQRLEncoding for an unknown code page (nothing is
   /// written then) and EAssertionFailed for a null stream.
   void LoadFromStream(vcl::TStream* AStream, vcl::Integer ASourceEncoding);
   /// The whole content of a file. Raises EFOpenError when it cannot be opened.
@@ -71,10 +71,13 @@ class QRLStream {
 
   /// `ACount` bytes from `APosition` (nothing for `ACount` <= 0). `AReadBuffer`: all of them or
   /// EReadError "Stream read error" (raised before anything is allocated when the stream is too
-  /// short); otherwise up to `ACount`, cut to what was read. The position is restored, also after a
-  /// failure.
+  /// short); otherwise up to `ACount`, cut to what was read. A position the stream does not take
+  /// (before its beginning, or one a file refuses) holds no bytes. A stream that knows its size only
+  /// once read (Size() below 0, a decompression stream) is read as its bytes come. The position is
+  /// restored, also after a failure.
   static vcl::TBytes ReadBytes(vcl::TStream* AStream, vcl::Int64 APosition, vcl::Int64 ACount, bool AReadBuffer);
-  /// The whole stream from position 0; the position is restored.
+  /// The whole stream from position 0, to its end where its size is not known; the position is
+  /// restored.
   static vcl::TBytes ReadBytes(vcl::TStream* AStream);
   /// Writes the bytes at the position; EWriteError "Stream write error" when the stream takes fewer.
   /// Nothing for an empty array.
@@ -101,8 +104,9 @@ class QRLStream {
   /// As Copy, writing into a writer.
   static vcl::Int64 CopyToWriter(vcl::TStream* ASource, vcl::TWriter* ADestination, vcl::Int64 ACount);
 
-  /// Byte-wise equality in blocks of `ABlockSize` (> 0, asserted): False for different sizes. The
-  /// positions stay where the comparison left them.
+  /// Byte-wise equality in blocks of `ABlockSize` (> 0, asserted; no larger than the data): False
+  /// for different sizes; streams whose size is not known are read to their ends; a stream equals
+  /// itself. The positions stay where the comparison left them.
   static bool Equal(vcl::TStream* AStream1, vcl::TStream* AStream2, vcl::Integer ABlockSize);
 };
 

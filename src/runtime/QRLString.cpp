@@ -301,6 +301,7 @@ String QRLString::PadR(StringView Str, Integer Len, Char Ch) {
 }
 
 String QRLString::PadC(StringView Str, Integer Len, Char Ch) {
+  if (Len <= 0) return String();  // the centred cut of no characters, whatever the length
   const Integer l = LenOf(Str);
   if (l < Len) {
     const size_t h = static_cast<size_t>((Len - l) / 2);

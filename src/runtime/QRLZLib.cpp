@@ -193,7 +193,7 @@ vcl::Int64 TQRLCustomZDecompressionStream::Seek(vcl::Int64 Offset, vcl::TSeekOri
   }
   vcl::Int64 skip = -1;
   if (Origin == vcl::soCurrent && Offset >= 0) skip = Offset;
-  if (Origin == vcl::soBeginning && Offset - FState->totalOut >= 0) skip = Offset - FState->totalOut;
+  if (Origin == vcl::soBeginning && Offset >= FState->totalOut) skip = Offset - FState->totalOut;
   if (skip >= 0) {
     std::vector<vcl::Byte> scratch(std::min<vcl::Int64>(std::max<vcl::Int64>(skip, 1), 8192));
     while (skip > 0) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "base/Interface.h"
@@ -34,6 +36,17 @@ class TDestructionProbe : public vcl::TInterfacedObject {
 
  private:
   int* FDestroyed;
+};
+
+/// Runs an action as it goes (an entry whose going adds another to its container).
+class TGoingAction : public vcl::TInterfacedObject {
+  VCL_CLASS(TGoingAction, vcl::TInterfacedObject)
+ public:
+  explicit TGoingAction(std::function<void()> AOnGoing) : FOnGoing(std::move(AOnGoing)) {}
+  ~TGoingAction() override { FOnGoing(); }
+
+ private:
+  std::function<void()> FOnGoing;
 };
 
 /// A new probe counting into `*destroyed`, as the container's interface type.

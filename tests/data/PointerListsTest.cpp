@@ -261,6 +261,28 @@ TEST_F(PointerListsTest, InterfaceListHoldsOneReferencePerEntry) {
   EXPECT_EQ(destroyed, 6) << "the list's end releases its entries";
 }
 
+// An entry whose going adds another to the list: what it adds while the list is cleared stays in
+// the list, holding its reference, and what it adds while the list goes goes with it.
+TEST_F(PointerListsTest, WhatAnEntryAddsAsItGoesStaysOrGoesWithTheList) {
+  int destroyed = 0;
+  auto list = data::TQvInterfaceList::New();
+  data::IQvInterfaceList* raw = list.get();
+  const auto adding = [&] {
+    return data::IQvInterfacePtr(vcl::New<datatest::TGoingAction>([raw, &destroyed] { raw->Add(Probe(&destroyed)); }));
+  };
+  list->Add(adding());
+  list->Clear();
+  ASSERT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(destroyed, 0);
+  list->Clear();
+  EXPECT_EQ(list->GetCount(), 0);
+  EXPECT_EQ(destroyed, 1);
+  list->Add(adding());
+  list->Add(Probe(&destroyed));
+  list = nullptr;
+  EXPECT_EQ(destroyed, 3);
+}
+
 struct IFace1 : vcl::IInterface {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{4E9A2C17-8B3D-4F60-A5E1-7C2D9B0F3A48}");
 };

@@ -138,6 +138,30 @@ TEST_F(PointerMapsTest, InterfaceMapHoldsOneReferencePerValue) {
   EXPECT_EQ(destroyed, 8) << "the map's end releases its values";
 }
 
+// A value whose going adds another to the map: what it adds while the map is cleared stays in the
+// map, holding its reference, until the map is cleared again or goes.
+TEST_F(PointerMapsTest, WhatAValueAddsAsItGoesStaysOrGoesWithTheMap) {
+  int destroyed = 0;
+  auto map = data::TQvInterfaceMap::New();
+  data::IQvInterfaceMap* raw = map.get();
+  const auto adding = [&] {
+    return data::IQvInterfacePtr(
+        vcl::New<datatest::TGoingAction>([raw, &destroyed] { raw->Add(u"added", Probe(&destroyed)); }));
+  };
+  map->Add(u"a", adding());
+  map->Clear();
+  ASSERT_EQ(map->GetCount(), 1);
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_NE(map->GetValue(u"added"), nullptr);
+  map->Clear();
+  EXPECT_EQ(map->GetCount(), 0);
+  EXPECT_EQ(destroyed, 1);
+  map->Add(u"a", adding());
+  map->Clear();
+  map = nullptr;
+  EXPECT_EQ(destroyed, 2);
+}
+
 TEST_F(PointerMapsTest, PointerMapStoredFormRoundTrips) {
   auto root = data::NewDataTree();
   auto map = TQvPointerMap::New();

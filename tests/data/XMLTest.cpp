@@ -1715,6 +1715,54 @@ TEST(XMLDOMDocumentTest, TheTopOfTheDocumentTakesOneElementAndNoText) {
   EXPECT_EQ(loadsAgain(*doc), u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><N><A>1</A></N>");
 }
 
+// A cursor whose element another cursor on the same tree took out (ClearChildElements through a
+// clone) stands outside the document: what it would add there is refused, where it was accepted
+// and never saved; the document stays as it was, the cursor still reads its element, and once
+// moved back into the document it may add again.
+TEST(XMLDOMDocumentTest, NothingIsAddedUnderAnElementAnotherCursorTookOut) {
+  static const struct {
+    const char* name;
+    void (*add)(IQvXMLDOMDocument&);
+  } rows[] = {
+      {"CreateChildElement", [](IQvXMLDOMDocument& AD) { AD.CreateChildElement(u"C"); }},
+      {"AddChildElementWithText", [](IQvXMLDOMDocument& AD) { AD.AddChildElementWithText(u"C", u"t"); }},
+      {"AddChildElementWithTexts",
+       [](IQvXMLDOMDocument& AD) {
+         const data::TQvDOMName* name = AD.ElementName(u"C");
+         const data::TQvDOMName* names[] = {AD.ElementName(u"D")};
+         const vcl::StringView texts[] = {u"t"};
+         AD.AddChildElementWithTexts(name, names, texts, 1);
+       }},
+      {"CreateChildTextNode", [](IQvXMLDOMDocument& AD) { AD.CreateChildTextNode(u"t"); }},
+      {"AddComment", [](IQvXMLDOMDocument& AD) { AD.AddComment(u"n"); }},
+      {"AddCData", [](IQvXMLDOMDocument& AD) { AD.AddCData(u"n"); }},
+      {"SetAttributeValue", [](IQvXMLDOMDocument& AD) { AD.SetAttributeValue(u"a", u"1"); }},
+      {"WriteAsString", [](IQvXMLDOMDocument& AD) { AD.WriteAsString(u"B", u"1"); }},
+      {"AppendDocument", [](IQvXMLDOMDocument& AD) { AD.AppendDocument(Load("<X/>")); }},
+      {"LoadFromDocument", [](IQvXMLDOMDocument& AD) { AD.LoadFromDocument(Load("<X/>"), false); }},
+      {"SaveToStreamFilling",
+       [](IQvXMLDOMDocument& AD) {
+         vcl::TMemoryStream out;
+         AD.SaveToStreamFilling(out, 65001, [] {});
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    IPtr<IQvXMLDOMDocument> doc = Load("<R><A><B/></A></R>");
+    ASSERT_TRUE(doc->OpenElement(0));
+    IPtr<IQvXMLDOMDocument> other = doc->Clone();
+    other->OpenRoot();
+    other->ClearChildElements();
+    const String before = doc->GetPreviewString();
+    EXPECT_THROW(row.add(*doc), vcl::EAssertionFailed);
+    EXPECT_EQ(doc->GetPreviewString(), before);
+    EXPECT_EQ(doc->GetElementName(), u"A");
+    EXPECT_EQ(doc->GetElementCount(), 1);
+    doc->OpenRoot();
+    EXPECT_NO_THROW(row.add(*doc));
+  }
+}
+
 TEST(XMLDOMDocumentTest, ElementDataInTheDocumentsEncoding) {
   IPtr<IQvXMLDOMDocument> doc = NewXMLDOMDocument();
   doc->CreateEmpty(u"R", u"");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 
@@ -79,6 +80,9 @@ TEST(QRLFile, SplitAndTrimWithEllipsis) {
       {17, u"/dir/s...file.txt"},
       {20, u"/dir/sub/...file.txt"},  // the ellipsis stands even when all fits
       {99, u"/dir/sub/...file.txt"},
+      {-1, u"/...file.txt"},  // counts below 0, to the type's lower end, keep no folder character
+      {INT32_MIN, u"/...file.txt"},
+      {INT32_MAX, u"/dir/sub/...file.txt"},
   };
   for (const auto& row : trims) {
     SCOPED_TRACE(row.count);

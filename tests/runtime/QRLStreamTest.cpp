@@ -48,6 +48,15 @@ class TFullStream : public TQRLMemoryStream {
   Int64 Room;
 };
 
+/// Gives at most 3 bytes a read, as a pipe or a device may.
+class TTrickleStream : public TQRLMemoryStream {
+ public:
+  using TQRLMemoryStream::TQRLMemoryStream;
+  Integer Read(void* Buffer, Integer Count) override {
+    return TQRLMemoryStream::Read(Buffer, std::min<Integer>(Count, 3));
+  }
+};
+
 TEST(QRLStream, ContainsUTF16) {
   const struct { const char* hex; bool found; bool little; } rows[] = {
       {"", false, false}, {"FF", false, false}, {"FF FE", true, true}, {"FF FE 41 00", true, true},
@@ -138,6 +147,62 @@ TEST(QRLStream, ReadBytesRestoresThePosition) {
   TQRLMemoryStream w;
   QRLStream::WriteBytes(&w, {});
   EXPECT_EQ(w.Size(), 0);
+}
+
+// A position the stream does not take holds no bytes: a negative one (at the far end of the range
+// too, with a count that would reach back into the stream) reads nothing and allocates nothing for
+// it, and a read that must have its bytes fails; the position stays.
+TEST(QRLStream, ReadBytesBeforeTheBeginningReadsNothing) {
+  const struct {
+    Int64 position;
+    Int64 count;
+  } rows[] = {{-2, 4}, {-1, 1}, {INT64_MIN, 4}, {INT64_MIN, INT64_MAX}, {-(Int64(1) << 45), Int64(1) << 45}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.position) + " " + std::to_string(r.count));
+    TQRLMemoryStream m(Hex("01 02 03 04"));
+    m.SetPosition(1);
+    EXPECT_TRUE(QRLStream::ReadBytes(&m, r.position, r.count, false).empty());
+    EXPECT_THROW(QRLStream::ReadBytes(&m, r.position, r.count, true), EReadError);
+    EXPECT_EQ(m.Position(), 1);
+  }
+}
+
+// Equal compares the bytes of the streams, however they give them: a stream with itself, a stream
+// that gives a few bytes a read with one that gives them all; a block far larger than the streams
+// asks them for no more than they hold.
+TEST(QRLStream, EqualComparesTheBytesHoweverTheStreamsGiveThem) {
+  const TBytes data = Counting(10000);
+  TBytes other = data;
+  other[9999] ^= 1;
+  for (const Integer block : {1, 7, 4096, 20000}) {
+    SCOPED_TRACE(block);
+    TQRLMemoryStream self(data);
+    EXPECT_TRUE(QRLStream::Equal(&self, &self, block));
+    EXPECT_EQ(self.Position(), 10000);
+    TTrickleStream trickle(data);
+    TQRLMemoryStream same(data), changed(other);
+    EXPECT_TRUE(QRLStream::Equal(&trickle, &same, block));
+    EXPECT_TRUE(QRLStream::Equal(&same, &trickle, block));
+    EXPECT_FALSE(QRLStream::Equal(&trickle, &changed, block));
+    EXPECT_FALSE(QRLStream::Equal(&changed, &trickle, block));
+  }
+  TSpyStream small(Hex("01 02")), alike(Hex("01 02"));
+  EXPECT_TRUE(QRLStream::Equal(&small, &alike, 0x7FFFFFFF));
+  for (const Integer asked : small.Requests) EXPECT_LE(asked, 2);
+}
+
+// A byte-order mark that comes a byte a read is found.
+TEST(QRLStream, ContainsUTF16OfAStreamThatGivesAByteARead) {
+  class TByteStream : public TQRLMemoryStream {
+   public:
+    using TQRLMemoryStream::TQRLMemoryStream;
+    Integer Read(void* Buffer, Integer Count) override { return TQRLMemoryStream::Read(Buffer, std::min<Integer>(Count, 1)); }
+  };
+  TByteStream m(Hex("FE FF 00 41"));
+  bool little = true;
+  EXPECT_TRUE(QRLStream::ContainsUTF16(&m, little));
+  EXPECT_FALSE(little);
+  EXPECT_EQ(QRLStream::ReadBytes(&m, 1, 3, true), Hex("FF 00 41"));
 }
 
 TEST(QRLStream, TextInCodePages) {
@@ -269,6 +334,18 @@ TEST_F(QRLStreamFiles, LoadsATextInACodePageAsUtf16) {
   EXPECT_THROW(untouched.LoadFromStream(&source, 4242), qrl::EQRLEncoding);
   EXPECT_EQ(untouched.Size(), 0);
   EXPECT_THROW(fromFile.LoadFromFile(Path("missing.pas"), 1250), EFOpenError);
+}
+
+// A file refuses a position before its beginning: ReadBytes reads nothing there, where it read the
+// bytes at the file's position instead.
+TEST_F(QRLStreamFiles, ReadBytesBeforeTheBeginningOfAFileReadsNothing) {
+  Put("f.bin", "\x01\x02\x03\x04");
+  TQvFileStream f(Path("f.bin"), fmOpenRead);
+  f.SetPosition(1);
+  EXPECT_TRUE(QRLStream::ReadBytes(&f, -1, 2, false).empty());
+  EXPECT_THROW(QRLStream::ReadBytes(&f, -1, 2, true), EReadError);
+  EXPECT_EQ(f.Position(), 1);
+  EXPECT_EQ(QRLStream::ReadBytes(&f, 2, 2, true), Hex("03 04"));
 }
 
 TEST_F(QRLStreamFiles, FileStreamCreatesAndOpens) {

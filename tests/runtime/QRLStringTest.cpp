@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "base/AnsiString.h"
@@ -188,6 +189,11 @@ TEST(QRLStringTest, Padding) {
       {QRLString::PadC(u"ab", 6, u'*'), u"**ab**"},
       {QRLString::PadC(u"abcdef", 2, u'*'), u"cd"},
       {QRLString::PadC(u"abcdef", 3, u'*'), u"bcd"},
+      {QRLString::PadC(u"abc", 0, u'*'), u""},
+      {QRLString::PadC(u"abc", -1, u'*'), u""},  // to the Integer's lower end, without overflowing
+      {QRLString::PadC(u"abc", INT32_MIN, u'*'), u""},
+      {QRLString::PadL(u"abc", INT32_MIN, u'*'), u""},
+      {QRLString::PadR(u"abc", INT32_MIN, u'*'), u""},
       {QRLString::Replicate(u'x', -1), u""},
       {QRLString::LineBreak(2), u"\r\n\r\n"},
       {QRLString::FillChar(u"abcdef", 5, 9, u'-'), u"abcd--"},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/HexBytes.h"
+#include "runtime/QRLBase64.h"
 #include "runtime/QRLStream.h"
 
 using namespace vcl;
@@ -176,6 +177,11 @@ TEST(QRLZDecompressionStream, SeeksForwardOnlyAndLeavesTheSourceAfterTheData) {
   EXPECT_EQ(z.Position(), 114);
   EXPECT_THROW(z.Seek(50, soBeginning), EZDecompressionError);
   EXPECT_THROW(z.Seek(-2, soCurrent), EZDecompressionError);
+  for (const Int64 offset : {INT64_MIN, INT64_MIN + 1, Int64(-114)}) {
+    EXPECT_THROW(z.Seek(offset, soBeginning), EZDecompressionError) << offset;
+    EXPECT_THROW(z.Seek(offset, soCurrent), EZDecompressionError) << offset;
+  }
+  EXPECT_EQ(z.Position(), 114);
   EXPECT_THROW(z.Write(b, 1), EZDecompressionError);
   EXPECT_EQ(z.Seek(0, soEnd), Int64(sample.size()));
   EXPECT_EQ(z.Read(b, 16), 0);
@@ -183,6 +189,53 @@ TEST(QRLZDecompressionStream, SeeksForwardOnlyAndLeavesTheSourceAfterTheData) {
   EXPECT_EQ(z.Seek(0, soBeginning), 0);
   EXPECT_EQ(z.Read(b, 1), 1);
   EXPECT_EQ(b[0], sample[0]);
+}
+
+// A decompression stream knows its size only once read to its end: the stream toolkit and Base64
+// read it to its end, as they read any other stream, instead of taking it for empty; its position
+// is kept.
+TEST(QRLZDecompressionStream, WholeStreamReadersReadItToItsEnd) {
+  const TBytes sample = Sample();
+  const auto packedOf = [](const TBytes& AData) {
+    TQRLMemoryStream src(AData), packed;
+    QRLZLibFunc::Compress(&src, &packed, 0, 2);
+    packed.SetPosition(0);
+    return packed.ToBytes();
+  };
+  const TBytes packed = packedOf(sample);
+  TQRLMemoryStream in(packed);
+  TQRLZDecompressionStream z(in);
+  Byte b[5];
+  ASSERT_EQ(z.Read(b, 5), 5);
+  EXPECT_EQ(QRLStream::ReadBytes(&z), sample);
+  EXPECT_EQ(z.Position(), 5);
+  ASSERT_EQ(z.Read(b, 1), 1);
+  EXPECT_EQ(b[0], sample[5]);
+  EXPECT_EQ(QRLStream::ReadBytes(&z, 199990, 20, false), TBytes(sample.end() - 10, sample.end()));
+  EXPECT_THROW(QRLStream::ReadBytes(&z, 199990, 20, true), EReadError);
+  EXPECT_EQ(QRLStream::ReadBytes(&z, 100, 3, true), TBytes(sample.begin() + 100, sample.begin() + 103));
+  EXPECT_EQ(z.Position(), 6);
+
+  // A text and its byte-order mark, loaded and compared.
+  const TBytes text = {0xFF, 0xFE, 'A', 0, 0x0D, 0x01};
+  TQRLMemoryStream textIn(packedOf(text));
+  TQRLZDecompressionStream zText(textIn);
+  EXPECT_TRUE(QRLStream::ContainsUTF16(&zText));
+  EXPECT_EQ(QRLStream::ReadString(&zText, 1200), u"\uFEFFAč");
+  EXPECT_EQ(QRLBase64::EncodeBase64(&zText), QRLBase64::EncodeBase64(text));
+  zText.SetPosition(2);
+  TQRLMemoryStream loaded;
+  loaded.LoadFromStream(&zText, 1200);
+  EXPECT_EQ(loaded.ToBytes(), TBytes(text.begin() + 2, text.end()));
+
+  TQRLMemoryStream sameIn(packed), otherIn(packedOf(TBytes(sample.begin(), sample.end() - 1)));
+  TQRLZDecompressionStream same(sameIn), other(otherIn);
+  TQRLMemoryStream plain(sample);
+  z.SetPosition(0);
+  EXPECT_TRUE(QRLStream::Equal(&z, &same, 4096));
+  EXPECT_TRUE(QRLStream::Equal(&plain, &z, 4096));
+  EXPECT_FALSE(QRLStream::Equal(&z, &other, 4096));
+  EXPECT_FALSE(QRLStream::Equal(&other, &plain, 4096));
 }
 
 TEST(QRLZCompressionStream, WriteOnlyAndFinishedOnce) {
