@@ -118,6 +118,53 @@ TEST_F(TData, FakeFieldsComeFromTheirHandlerAndSeeTheRow) {
   EXPECT_EQ(ds.Row(1).Values.ParamByName(u"fake_Label"), nullptr);
 }
 
+// A record buffer serves one row after another: each row's fake field shows what the handler gives
+// for that row, never a value another row had or that was typed into the buffer, and a dataset that
+// reads its fields straight from the items still reads its fake fields from the record.
+TEST_F(TData, AFakeFieldShowsWhatItsHandlerGivesForItsOwnRow) {
+  struct TCase {
+    const char* Why;
+    std::function<String(const String&)> Label;  // what the handler gives for a name; none: no handler
+    bool Direct;
+    std::vector<String> Shown;  // Ann's, Bob's and Cyd's after a value was typed and posted in Ann's
+  } cases[] = {
+      {"no handler", nullptr, false, {u"", u"", u""}},
+      {"a handler giving Ann's only",
+       [](const String& AName) { return AName == u"Ann" ? String(u"first") : String(); },
+       false,
+       {u"first", u"", u""}},
+      {"read straight from the items", [](const String& AName) { return u"<" + AName + u">"; }, true,
+       {u"<Ann>", u"<Bob>", u"<Cyd>"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    TDataRows rows;
+    for (const auto& plan : ds.Plans) rows.AddRow(plan.ID, plan.Value, plan.Name, plan.Amount);
+    auto* name = new TWideStringField(&rows);
+    name->SetFieldName(u"NAME");
+    name->SetSize(20);
+    name->SetDataSet(&rows);
+    auto* fake = new TWideStringField(&rows);
+    fake->SetFieldName(u"FAKE_NOTE");
+    fake->SetSize(30);
+    fake->SetDataSet(&rows);
+    THandler<void(dynsql::TQvDataDataSet*, core::TQvParameters*)> get{
+        [&](dynsql::TQvDataDataSet* AD, core::TQvParameters* AP) {
+          const String label = c.Label(AD->FieldByName(u"NAME").AsString());
+          if (!label.empty()) AP->ParamByName(u"FAKE_NOTE")->SetAsString(label);
+        }};
+    if (c.Label) rows.OnGetFakeFields = get.Method();
+    rows.SetDirectFieldReading(c.Direct);
+    rows.Open();
+    rows.Edit();
+    fake->SetAsString(u"typed");
+    rows.Post();
+    std::vector<String> shown;
+    for (rows.First(); !rows.Eof(); rows.Next()) shown.push_back(fake->AsString());
+    EXPECT_EQ(shown, c.Shown);
+  }
+}
+
 TEST_F(TData, PostingWritesTheEditableFieldsAndSavesTheItem) {
   ds.Open();
   ds.Next();

@@ -564,6 +564,40 @@ TEST_F(TObjects, SelectionByIDsMarksTheRowsInCollectionOrder) {
   ds.SetSelected(u"0000000099", false);  // no such row: nothing
 }
 
+// A fake field follows the values its record shows: those of the object read again
+// (RefreshCurrentItem, UpdateFields), those of a new record's prefilled object, those of a field
+// written into the object at once.
+TEST_F(TObjects, AFakeFieldFollowsTheValuesOfItsRecordsObject) {
+  for (const char16_t* name : {u"ID", u"NAME", u"FAKE_LABEL"}) {
+    auto* f = name == String(u"ID") ? static_cast<TField*>(new TIntegerField(&ds)) : new TWideStringField(&ds);
+    if (auto* w = dynamic_cast<TWideStringField*>(f)) w->SetSize(30);
+    f->SetFieldName(name);
+    f->SetDataSet(&ds);
+  }
+  THandler<void(dynsql::TQvDataDataSet*, core::TQvParameters*)> get{
+      [](dynsql::TQvDataDataSet* AD, core::TQvParameters* AP) {
+        AP->ParamByName(u"FAKE_LABEL")->SetAsString(u"<" + AD->FieldByName(u"NAME").AsString() + u">");
+      }};
+  ds.OnGetFakeFields = get.Method();
+  space->Prepare = [](TBusinessDataDouble& AO) { AO.Values.ParamByName(u"NAME")->SetAsString(u"Nový"); };
+  ds.ForcedFieldUpdates = true;
+  ds.Open();
+  TField& label = ds.FieldByName(u"FAKE_LABEL");
+  EXPECT_EQ(label.AsString(), u"<Ann>");
+  people[0]->Values.ParamByName(u"NAME")->SetAsString(u"Anička");
+  ds.RefreshCurrentItem();
+  EXPECT_EQ(label.AsString(), u"<Anička>");
+  people[0]->Values.ParamByName(u"NAME")->SetAsString(u"Andula");
+  ds.UpdateFields(false, false);
+  EXPECT_EQ(label.AsString(), u"<Andula>");
+  ds.Append();
+  EXPECT_EQ(label.AsString(), u"<Nový>");
+  ds.FieldByName(u"NAME").SetAsString(u"Eva");
+  EXPECT_EQ(label.AsString(), u"<Eva>");
+  ds.Cancel();
+  EXPECT_EQ(label.AsString(), u"<Bob>");  // the last record, where Append went
+}
+
 TEST_F(TObjects, FieldsOfLinkedObjectsAreComputedAndABadOneIsLeftEmpty) {
   auto person = vcl::New<TLinkedPerson>();
   person->OID = u"0000000005";
