@@ -17,14 +17,6 @@ namespace {
 
 bool InEditModes(TDataSetState AState) { return AState == dsEdit || AState == dsInsert || AState == dsSetKey; }
 
-// A filter handler reads the record it is shown. Moving the cursor, changing the records or closing
-// the dataset from it would pull the records from under the move that asked, which reads on by
-// position: refused.
-void CheckNotFiltering(const TDataSet& ADataSet) {
-  if (ADataSet.State() == dsFilter)
-    DatabaseError(u"Cannot move, change or close a dataset while it filters a record", &ADataSet);
-}
-
 // The tail of a record buffer of the in-memory record list, after the calculated area: the blob
 // values (a pointer to one TBytes per blob field), the record id, the position hint and the flag.
 constexpr Integer kTailBlobs = 0;
@@ -322,7 +314,7 @@ void TDataSet::SetActive(bool AValue) {
     }
     FModified = false;
   } else if (!AValue && FState != dsInactive) {
-    if (!Destroying()) CheckNotFiltering(*this);
+    if (!Destroying()) CheckNoRecordInWork();
     if (!Destroying()) DoBeforeClose();
     SetState(dsInactive);
     CloseCursor();
@@ -1187,7 +1179,7 @@ void TDataSet::Cancel() {
 
 void TDataSet::Delete() {
   CheckActive();
-  CheckNotFiltering(*this);
+  CheckNoRecordInWork();
   if (FState == dsInsert || FState == dsSetKey) {
     Cancel();
     return;
@@ -1205,9 +1197,19 @@ void TDataSet::Delete() {
   DoAfterScroll();
 }
 
+// A filter or calculation handler reads the record it is shown. Moving the cursor, changing the
+// records or closing the dataset from it would pull the records from under the read that asked,
+// which reads on by position and writes into the record's buffer: refused.
+void TDataSet::CheckNoRecordInWork() const {
+  if (FState == dsFilter)
+    DatabaseError(u"Cannot move, change or close a dataset while it filters a record", this);
+  if (FState == dsCalcFields || FRecordComputations > 0)
+    DatabaseError(u"Cannot move, change or close a dataset while it calculates a record", this);
+}
+
 void TDataSet::CheckBrowseMode() {
   CheckActive();
-  CheckNotFiltering(*this);
+  CheckNoRecordInWork();
   DataEvent(deCheckBrowseMode, 0);
   switch (FState) {
     case dsEdit: case dsInsert:

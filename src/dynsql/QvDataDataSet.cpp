@@ -477,7 +477,11 @@ void TQvDataDataSet::ItemToRecordBuffer(TQvDataItem* AItem, TRecordBuffer ABuffe
 void TQvDataDataSet::ReadFakeFields(TRecordBuffer ABuffer) {
   if (FFakeFields.Count() == 0 || !OnGetFakeFields) return;
   FFakeFieldsBuffer = ABuffer;
-  vcl::TScopeExit clear([&] { FFakeFieldsBuffer = nullptr; });
+  BeginRecordComputation();
+  vcl::TScopeExit clear([&] {
+    FFakeFieldsBuffer = nullptr;
+    EndRecordComputation();
+  });
   // The handler starts from the record's own fake values, not from those of the row read last.
   BufferToParameters(FFakeFields, ABuffer, true);
   OnGetFakeFields(this, &FFakeFields);
@@ -678,7 +682,11 @@ void TQvDataDataSet::UpdateItemFromBuffer(TQvDataItem* AItem, TRecordBuffer ABuf
 void TQvDataDataSet::WriteFakeFields(TRecordBuffer ABuffer, TField* AField) {
   if (FFakeFields.Count() == 0 || !OnSetFakeFields) return;
   FFakeFieldsBuffer = ABuffer;
-  vcl::TScopeExit clear([&] { FFakeFieldsBuffer = nullptr; });
+  BeginRecordComputation();
+  vcl::TScopeExit clear([&] {
+    FFakeFieldsBuffer = nullptr;
+    EndRecordComputation();
+  });
   core::TQvParameters editable;
   CollectEditableParameters(editable, AField, true);
   if (editable.Count() == 0) return;

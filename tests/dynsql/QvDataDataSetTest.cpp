@@ -165,6 +165,67 @@ TEST_F(TData, AFakeFieldShowsWhatItsHandlerGivesForItsOwnRow) {
   }
 }
 
+// A fake-field handler that tries to move, change or close its dataset, while a read fills the
+// record or a post hands the record's values over, is refused: the read writes into no freed buffer,
+// the rows stay, and the dataset is usable afterwards.
+TEST_F(TData, AFakeFieldHandlerCannotMoveChangeOrCloseItsDataset) {
+  struct TCase {
+    const char* what;
+    std::function<void(TDataSet&)> change;
+  };
+  const TCase cases[] = {
+      {"Close", [](TDataSet& D) { D.Close(); }},
+      {"Refresh", [](TDataSet& D) { D.Refresh(); }},
+      {"Delete", [](TDataSet& D) { D.Delete(); }},
+      {"Next", [](TDataSet& D) { D.Next(); }},
+      {"Append", [](TDataSet& D) { D.Append(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDataRows rows;
+    for (const auto& plan : ds.Plans) rows.AddRow(plan.ID, plan.Value, plan.Name, plan.Amount);
+    for (const char16_t* n : {u"NAME", u"FAKE_LABEL"}) {
+      auto* f = new TWideStringField(&rows);
+      f->SetFieldName(n);
+      f->SetSize(20);
+      f->SetDataSet(&rows);
+    }
+    int refused = 0;
+    auto tryChange = [&](TDataSet& AD) {
+      try {
+        c.change(AD);
+      } catch (const EDatabaseError&) {
+        ++refused;
+      }
+    };
+    THandler<void(dynsql::TQvDataDataSet*, core::TQvParameters*)> get{
+        [&](dynsql::TQvDataDataSet* AD, core::TQvParameters* AP) {
+          const String name = AD->FieldByName(u"NAME").AsString();
+          if (name == u"Bob") tryChange(*AD);
+          AP->ParamByName(u"FAKE_LABEL")->SetAsString(u"<" + name + u">");
+        }};
+    THandler<void(dynsql::TQvDataDataSet*, core::TQvParameters*)> set{
+        [&](dynsql::TQvDataDataSet* AD, core::TQvParameters*) { tryChange(*AD); }};
+    rows.OnGetFakeFields = get.Method();
+    rows.Open();
+    std::vector<String> shown;
+    for (rows.First(); !rows.Eof(); rows.Next()) shown.push_back(rows.FieldByName(u"FAKE_LABEL").AsString());
+    EXPECT_EQ(shown, (std::vector<String>{u"<Ann>", u"<Bob>", u"<Cyd>"}));
+    EXPECT_GT(refused, 0);
+    refused = 0;
+    rows.OnSetFakeFields = set.Method();
+    rows.First();
+    rows.Edit();
+    rows.FieldByName(u"FAKE_LABEL").SetAsString(u"x");
+    rows.Post();
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(rows.RecordCount(), 3);
+    EXPECT_EQ(rows.State(), dsBrowse);
+    rows.Last();
+    EXPECT_EQ(rows.FieldByName(u"FAKE_LABEL").AsString(), u"<Cyd>") << "the dataset is usable afterwards";
+  }
+}
+
 TEST_F(TData, PostingWritesTheEditableFieldsAndSavesTheItem) {
   ds.Open();
   ds.Next();
@@ -856,3 +917,4 @@ TEST_F(TData, ProfiledMethodsEnterAndLeaveInPairs) {
 }
 
 }  // namespace
+
