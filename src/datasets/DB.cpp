@@ -1141,10 +1141,11 @@ void TDataSet::Post() {
     return;
   }
   if (FState != dsEdit && FState != dsInsert) return;
+  CheckNoRecordInWork();
   DataEvent(deCheckBrowseMode, 0);
   DoBeforePost();
   CheckRequiredFields();
-  CheckOperation([this] { InternalPost(); }, OnPostError);
+  CheckOperation([this] { RunRecordOperation([this] { InternalPost(); }); }, OnPostError);
   SetState(dsBrowse);
   Resync(0);
   DoAfterPost();
@@ -1168,6 +1169,7 @@ void TDataSet::Cancel() {
     return;
   }
   if (FState != dsEdit && FState != dsInsert) return;
+  CheckNoRecordInWork();
   DataEvent(deCheckBrowseMode, 0);
   DoBeforeCancel();
   UpdateCursorPos();
@@ -1190,7 +1192,7 @@ void TDataSet::Delete() {
   DoBeforeDelete();
   DoBeforeScroll();
   UpdateCursorPos();
-  CheckOperation([this] { InternalDelete(); }, OnDeleteError);
+  CheckOperation([this] { RunRecordOperation([this] { InternalDelete(); }); }, OnDeleteError);
   SetState(dsBrowse);
   Resync(0);
   DoAfterDelete();
@@ -1205,6 +1207,14 @@ void TDataSet::CheckNoRecordInWork() const {
     DatabaseError(u"Cannot move, change or close a dataset while it filters a record", this);
   if (FState == dsCalcFields || FRecordComputations > 0)
     DatabaseError(u"Cannot move, change or close a dataset while it calculates a record", this);
+  if (FRecordOperations > 0)
+    DatabaseError(u"Cannot move, change or close a dataset while it posts or deletes a record", this);
+}
+
+void TDataSet::RunRecordOperation(const std::function<void()>& AOperation) {
+  ++FRecordOperations;
+  TScopeExit held([this] { --FRecordOperations; });
+  AOperation();
 }
 
 void TDataSet::CheckBrowseMode() {

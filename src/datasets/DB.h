@@ -636,9 +636,12 @@ class TDataSet : public TComponent {
   /// Lets go of the blob streams over ABuffer, which is about to be freed.
   void LetGoBlobStreamsOver(TRecordBuffer ABuffer) noexcept;
   /// Raises EDatabaseError while a handler filters or computes a record (dsFilter, dsCalcFields,
-  /// BeginRecordComputation): moving, changing or closing the dataset then would pull the records
-  /// from under the read that asked.
+  /// BeginRecordComputation) or while the dataset posts or deletes one (InternalPost,
+  /// InternalDelete, with the handlers they call): moving, changing or closing the dataset then
+  /// would pull the records from under the operation that asked.
   void CheckNoRecordInWork() const;
+  /// Runs AOperation (InternalPost or InternalDelete) with the records held: see CheckNoRecordInWork.
+  void RunRecordOperation(const std::function<void()>& AOperation);
 
   TFieldDefs FFieldDefs;
   TFields FFields;
@@ -664,6 +667,7 @@ class TDataSet : public TComponent {
   TDataEvent FEnableEvent = deDataSetChange;
   TDataSetState FState = dsInactive;
   Integer FRecordComputations = 0;
+  Integer FRecordOperations = 0;
   bool FBOF = true;
   bool FEOF = true;
   bool FModified = false;

@@ -226,6 +226,62 @@ TEST_F(TData, AFakeFieldHandlerCannotMoveChangeOrCloseItsDataset) {
   }
 }
 
+// A validation handler that closes or refreshes the dataset while it posts or deletes a record is
+// refused: the post or delete fails with that refusal instead of saving or deleting an item the
+// close freed (or posting again without end), and the dataset stays open and usable.
+TEST_F(TData, AValidationHandlerCannotCloseTheDatasetItPostsOrDeletesFrom) {
+  struct TCase {
+    const char* Why;
+    bool Delete;
+    std::function<void(TDataSet&)> Change;
+  } cases[] = {
+      {"a post, closed", false, [](TDataSet& AD) { AD.Close(); }},
+      {"a post, refreshed", false, [](TDataSet& AD) { AD.Refresh(); }},
+      {"a post, moved", false, [](TDataSet& AD) { AD.First(); }},
+      {"a delete, closed", true, [](TDataSet& AD) { AD.Close(); }},
+  };
+  ds.Plans[1].Prepare = [](TRowItem& AI) {
+    AI.ValidateField = u"NAME";  // a warning the handler answers
+    AI.ValidateMsg = u"Opravdu?";
+    AI.DeleteOk = false;  // a deletion the handler answers
+    AI.DeleteMsg = u"Opravdu?";
+    std::shared_ptr<core::TQvParameters> stored(AI.Values.Clone());
+    AI.OnRefresh = [&AI, stored] { AI.Values.Assign(stored.get()); };
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    bool change = true;
+    THandler<void(dynsql::TQvDataDataSet*, const String&, bool&)> answer{
+        [&](dynsql::TQvDataDataSet* AD, const String&, bool& APerform) {
+          APerform = true;
+          if (change) c.Change(*AD);
+        }};
+    ds.OnValidate = answer.Method();
+    ds.OnValidateDelete = answer.Method();
+    ds.Open();
+    ds.Next();
+    if (c.Delete) {
+      EXPECT_THROW(ds.Delete(), EDatabaseError);
+      EXPECT_EQ(ds.Row(1).Deletes, 0);
+    } else {
+      ds.Edit();
+      ds.FieldByName(u"NAME").SetAsString(u"Bobby");
+      EXPECT_THROW(ds.Post(), EDatabaseError);
+      EXPECT_EQ(ds.State(), dsEdit);
+      EXPECT_EQ(ds.Row(1).Saves, 0);
+      ds.Cancel();
+    }
+    ASSERT_TRUE(ds.Active());
+    EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
+    change = false;
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"Bobby");
+    ds.Post();
+    EXPECT_EQ(ds.Row(1).Saves, 1) << "the dataset is usable afterwards";
+    ds.Close();
+  }
+}
+
 TEST_F(TData, PostingWritesTheEditableFieldsAndSavesTheItem) {
   ds.Open();
   ds.Next();
@@ -917,4 +973,5 @@ TEST_F(TData, ProfiledMethodsEnterAndLeaveInPairs) {
 }
 
 }  // namespace
+
 
