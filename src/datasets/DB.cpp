@@ -302,12 +302,16 @@ std::vector<TField*> TDataSet::FieldsByNames(const String& AFieldNames) const {
 // ---- opening and closing
 
 void TDataSet::SetActive(bool AValue) {
-  if (AValue && FState == dsInactive) {
+  // An open asked for while the dataset opens (by a handler its opening calls) is the open under
+  // way: opened again, it would read its records twice, or ask again without end.
+  if (AValue && FState == dsInactive && !FOpeningCursor) {
     DoBeforeOpen();
     FEnableEvent = deLayoutChange;
     FInternalCalcFields = false;
     {
+      FOpeningCursor = true;
       TScopeExit complete([this] {
+        FOpeningCursor = false;
         if (FState != dsOpening) OpenCursorComplete();
       });
       OpenCursor(false);

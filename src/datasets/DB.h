@@ -668,6 +668,7 @@ class TDataSet : public TComponent {
   TDataSetState FState = dsInactive;
   Integer FRecordComputations = 0;
   Integer FRecordOperations = 0;
+  bool FOpeningCursor = false;
   bool FBOF = true;
   bool FEOF = true;
   bool FModified = false;

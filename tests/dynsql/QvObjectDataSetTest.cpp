@@ -666,6 +666,28 @@ TEST_F(TObjects, FillingFromAMonikerCollectionLeavesOutDeletedAndFilteredRows) {
   EXPECT_EQ(names, (std::vector<String>{u"Cyd", u"Gus"}));
 }
 
+// A handler that opens the dataset again while it opens (its OnOpen, a row filter) changes nothing:
+// the rows are read once and the record buffers made once.
+TEST_F(TObjects, AnOpenAskedWhileTheDatasetOpensChangesNothing) {
+  auto collection = vcl::New<business::test::TMonikerCollectionDouble>();
+  for (int id : {3, 4}) collection->Monikers.push_back(TBusinessMonikerDouble::Of(Person(id, u"X")));
+  THandler<void(const IPtr<business::IQvBusinessMoniker>&, bool&)> filter{
+      [&](const IPtr<business::IQvBusinessMoniker>&, bool& AAccept) {
+        AAccept = true;
+        ds.Open();
+      }};
+  ds.OnFilterRowEvent = filter.Method();
+  THandler<void(TDataSet*)> fill{[&](TDataSet*) {
+    ds.Open();
+    ds.FillFromCollectionMoniker(collection);
+  }};
+  ds.OnOpen = fill.Method();
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 2);
+  ds.Close();
+  EXPECT_FALSE(ds.Active());
+}
+
 /// A scripting engine that notes the datasets it is told of.
 class TScriptEngineDouble : public vcl::TInterfacedObject, public core::IQvScriptingEngine, public core::IQvScriptDataSetAssign {
   VCL_CLASS(TScriptEngineDouble, vcl::TInterfacedObject)
@@ -1146,3 +1168,4 @@ TEST_F(TObjects, TheClassChangesOnlyWhileClosed) {
 }
 
 }  // namespace
+
