@@ -973,5 +973,3 @@ TEST_F(TData, ProfiledMethodsEnterAndLeaveInPairs) {
 }
 
 }  // namespace
-
-

@@ -1168,4 +1168,3 @@ TEST_F(TObjects, TheClassChangesOnlyWhileClosed) {
 }
 
 }  // namespace
-
