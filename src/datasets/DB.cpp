@@ -17,14 +17,6 @@ namespace {
 
 bool InEditModes(TDataSetState AState) { return AState == dsEdit || AState == dsInsert || AState == dsSetKey; }
 
-// A filter handler reads the record it is shown. Moving the cursor, changing the records or closing
-// the dataset from it would pull the records from under the move that asked, which reads on by
-// position: refused.
-void CheckNotFiltering(const TDataSet& ADataSet) {
-  if (ADataSet.State() == dsFilter)
-    DatabaseError(u"Cannot move, change or close a dataset while it filters a record", &ADataSet);
-}
-
 // The tail of a record buffer of the in-memory record list, after the calculated area: the blob
 // values (a pointer to one TBytes per blob field), the record id, the position hint and the flag.
 constexpr Integer kTailBlobs = 0;
@@ -310,19 +302,23 @@ std::vector<TField*> TDataSet::FieldsByNames(const String& AFieldNames) const {
 // ---- opening and closing
 
 void TDataSet::SetActive(bool AValue) {
-  if (AValue && FState == dsInactive) {
+  // An open asked for while the dataset opens (by a handler its opening calls) is the open under
+  // way: opened again, it would read its records twice, or ask again without end.
+  if (AValue && FState == dsInactive && !FOpeningCursor) {
     DoBeforeOpen();
     FEnableEvent = deLayoutChange;
     FInternalCalcFields = false;
     {
+      FOpeningCursor = true;
       TScopeExit complete([this] {
+        FOpeningCursor = false;
         if (FState != dsOpening) OpenCursorComplete();
       });
       OpenCursor(false);
     }
     FModified = false;
   } else if (!AValue && FState != dsInactive) {
-    if (!Destroying()) CheckNotFiltering(*this);
+    if (!Destroying()) CheckNoRecordInWork();
     if (!Destroying()) DoBeforeClose();
     SetState(dsInactive);
     CloseCursor();
@@ -1149,10 +1145,11 @@ void TDataSet::Post() {
     return;
   }
   if (FState != dsEdit && FState != dsInsert) return;
+  CheckNoRecordInWork();
   DataEvent(deCheckBrowseMode, 0);
   DoBeforePost();
   CheckRequiredFields();
-  CheckOperation([this] { InternalPost(); }, OnPostError);
+  CheckOperation([this] { RunRecordOperation([this] { InternalPost(); }); }, OnPostError);
   SetState(dsBrowse);
   Resync(0);
   DoAfterPost();
@@ -1176,6 +1173,7 @@ void TDataSet::Cancel() {
     return;
   }
   if (FState != dsEdit && FState != dsInsert) return;
+  CheckNoRecordInWork();
   DataEvent(deCheckBrowseMode, 0);
   DoBeforeCancel();
   UpdateCursorPos();
@@ -1187,7 +1185,7 @@ void TDataSet::Cancel() {
 
 void TDataSet::Delete() {
   CheckActive();
-  CheckNotFiltering(*this);
+  CheckNoRecordInWork();
   if (FState == dsInsert || FState == dsSetKey) {
     Cancel();
     return;
@@ -1198,16 +1196,34 @@ void TDataSet::Delete() {
   DoBeforeDelete();
   DoBeforeScroll();
   UpdateCursorPos();
-  CheckOperation([this] { InternalDelete(); }, OnDeleteError);
+  CheckOperation([this] { RunRecordOperation([this] { InternalDelete(); }); }, OnDeleteError);
   SetState(dsBrowse);
   Resync(0);
   DoAfterDelete();
   DoAfterScroll();
 }
 
+// A filter or calculation handler reads the record it is shown. Moving the cursor, changing the
+// records or closing the dataset from it would pull the records from under the read that asked,
+// which reads on by position and writes into the record's buffer: refused.
+void TDataSet::CheckNoRecordInWork() const {
+  if (FState == dsFilter)
+    DatabaseError(u"Cannot move, change or close a dataset while it filters a record", this);
+  if (FState == dsCalcFields || FRecordComputations > 0)
+    DatabaseError(u"Cannot move, change or close a dataset while it calculates a record", this);
+  if (FRecordOperations > 0)
+    DatabaseError(u"Cannot move, change or close a dataset while it posts or deletes a record", this);
+}
+
+void TDataSet::RunRecordOperation(const std::function<void()>& AOperation) {
+  ++FRecordOperations;
+  TScopeExit held([this] { --FRecordOperations; });
+  AOperation();
+}
+
 void TDataSet::CheckBrowseMode() {
   CheckActive();
-  CheckNotFiltering(*this);
+  CheckNoRecordInWork();
   DataEvent(deCheckBrowseMode, 0);
   switch (FState) {
     case dsEdit: case dsInsert:

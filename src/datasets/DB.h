@@ -566,6 +566,11 @@ class TDataSet : public TComponent {
   TRecordBuffer FilterBuffer() const noexcept { return FFilterBuffer; }
   /// Runs OnFilterRecord for ABuffer in state dsFilter; true when accepted (or not filtered).
   bool RecordFilterAccepts(TRecordBuffer ABuffer);
+  /// Between these two a descendant computes values of a record it reads through handlers of its
+  /// own (as OnCalcFields computes calculated fields): moving, changing or closing the dataset is
+  /// refused meanwhile. The calls nest.
+  void BeginRecordComputation() noexcept { ++FRecordComputations; }
+  void EndRecordComputation() noexcept { --FRecordComputations; }
   /// Runs AOperation; an EDatabaseError goes to AErrorEvent, which may retry or abort.
   template <class F>
   void CheckOperation(F AOperation, const TDataSetErrorEvent& AErrorEvent);
@@ -630,6 +635,13 @@ class TDataSet : public TComponent {
   void LetGoBlobStreams(bool AAll) noexcept;
   /// Lets go of the blob streams over ABuffer, which is about to be freed.
   void LetGoBlobStreamsOver(TRecordBuffer ABuffer) noexcept;
+  /// Raises EDatabaseError while a handler filters or computes a record (dsFilter, dsCalcFields,
+  /// BeginRecordComputation) or while the dataset posts or deletes one (InternalPost,
+  /// InternalDelete, with the handlers they call): moving, changing or closing the dataset then
+  /// would pull the records from under the operation that asked.
+  void CheckNoRecordInWork() const;
+  /// Runs AOperation (InternalPost or InternalDelete) with the records held: see CheckNoRecordInWork.
+  void RunRecordOperation(const std::function<void()>& AOperation);
 
   TFieldDefs FFieldDefs;
   TFields FFields;
@@ -654,6 +666,9 @@ class TDataSet : public TComponent {
   TDataSetState FDisableState = dsInactive;
   TDataEvent FEnableEvent = deDataSetChange;
   TDataSetState FState = dsInactive;
+  Integer FRecordComputations = 0;
+  Integer FRecordOperations = 0;
+  bool FOpeningCursor = false;
   bool FBOF = true;
   bool FEOF = true;
   bool FModified = false;

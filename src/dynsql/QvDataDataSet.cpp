@@ -465,13 +465,25 @@ void TQvDataDataSet::FillRecordBookmark(TRecordBuffer ABuffer) {
 void TQvDataDataSet::ItemToRecordBuffer(TQvDataItem* AItem, TRecordBuffer ABuffer) {
   AItem->GetFieldValues(&FRow);
   ParametersToBuffer(FRow, ABuffer, true, false);
+  // A buffer serves one row after another: a row's fake fields start empty, so that it shows what
+  // the handler gives for it, never what another row had or what was typed into the buffer before.
+  if (FFakeFields.Count() > 0) {
+    for (Integer i = 0; i < FFakeFields.Count(); ++i) FFakeFields.GetParam(i)->ClearData();
+    ParametersToBuffer(FFakeFields, ABuffer, true, false);
+  }
   ReadFakeFields(ABuffer);
 }
 
 void TQvDataDataSet::ReadFakeFields(TRecordBuffer ABuffer) {
   if (FFakeFields.Count() == 0 || !OnGetFakeFields) return;
   FFakeFieldsBuffer = ABuffer;
-  vcl::TScopeExit clear([&] { FFakeFieldsBuffer = nullptr; });
+  BeginRecordComputation();
+  vcl::TScopeExit clear([&] {
+    FFakeFieldsBuffer = nullptr;
+    EndRecordComputation();
+  });
+  // The handler starts from the record's own fake values, not from those of the row read last.
+  BufferToParameters(FFakeFields, ABuffer, true);
   OnGetFakeFields(this, &FFakeFields);
   ParametersToBuffer(FFakeFields, ABuffer, true, false);
 }
@@ -555,7 +567,8 @@ bool TQvDataDataSet::GetFieldData(const TField* AField, void* ABuffer) {
 
 void TQvDataDataSet::PrepareFieldData(const TField* AField, vcl::Byte* AData) {
   TQvCustomDataSet::PrepareFieldData(AField, AData);
-  if (!DirectFieldReading()) return;
+  // A fake field's value is the record's own: its item has none.
+  if (!DirectFieldReading() || IsFakeFieldName(AField->FieldName())) return;
   if (DataSetInEditModes(State()) && (CurrentRecord() == -1 || CurrentRecord() == ActiveRecord())) return;
   TQvDataItem* item = ActiveItem();
   if (!item) return;
@@ -669,7 +682,11 @@ void TQvDataDataSet::UpdateItemFromBuffer(TQvDataItem* AItem, TRecordBuffer ABuf
 void TQvDataDataSet::WriteFakeFields(TRecordBuffer ABuffer, TField* AField) {
   if (FFakeFields.Count() == 0 || !OnSetFakeFields) return;
   FFakeFieldsBuffer = ABuffer;
-  vcl::TScopeExit clear([&] { FFakeFieldsBuffer = nullptr; });
+  BeginRecordComputation();
+  vcl::TScopeExit clear([&] {
+    FFakeFieldsBuffer = nullptr;
+    EndRecordComputation();
+  });
   core::TQvParameters editable;
   CollectEditableParameters(editable, AField, true);
   if (editable.Count() == 0) return;

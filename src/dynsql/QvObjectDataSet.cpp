@@ -253,6 +253,8 @@ void TQvCustomObjectDataSet::DoOnNewRecord() {
   }
   ParametersToBuffer(Row(), ActiveBuffer(), true, false);
   FActiveBufferFromInsert = ActiveBuffer();
+  // The new record's fake fields follow the new object's values as a read row's do.
+  ReadFakeFields(ActiveBuffer());
   NotifyLinkedDataSets(1);
   TQvDataDataSet::DoOnNewRecord();
 }
@@ -340,6 +342,8 @@ void TQvCustomObjectDataSet::InternalUpdateFields(bool AWithoutChilds, bool AWit
   TRecordBuffer b = ActiveBuffer();
   if (!b) return;
   ParametersToBuffer(Row(), b, true, AWithChangeFields);
+  // The fake fields follow the values read again, as after a field written at once.
+  ReadFakeFields(b);
   {
     const bool old = FAfterInsertCalcFields;
     if (State() == vcl::dsInsert) FAfterInsertCalcFields = true;

@@ -118,6 +118,170 @@ TEST_F(TData, FakeFieldsComeFromTheirHandlerAndSeeTheRow) {
   EXPECT_EQ(ds.Row(1).Values.ParamByName(u"fake_Label"), nullptr);
 }
 
+// A record buffer serves one row after another: each row's fake field shows what the handler gives
+// for that row, never a value another row had or that was typed into the buffer, and a dataset that
+// reads its fields straight from the items still reads its fake fields from the record.
+TEST_F(TData, AFakeFieldShowsWhatItsHandlerGivesForItsOwnRow) {
+  struct TCase {
+    const char* Why;
+    std::function<String(const String&)> Label;  // what the handler gives for a name; none: no handler
+    bool Direct;
+    std::vector<String> Shown;  // Ann's, Bob's and Cyd's after a value was typed and posted in Ann's
+  } cases[] = {
+      {"no handler", nullptr, false, {u"", u"", u""}},
+      {"a handler giving Ann's only",
+       [](const String& AName) { return AName == u"Ann" ? String(u"first") : String(); },
+       false,
+       {u"first", u"", u""}},
+      {"read straight from the items", [](const String& AName) { return u"<" + AName + u">"; }, true,
+       {u"<Ann>", u"<Bob>", u"<Cyd>"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    TDataRows rows;
+    for (const auto& plan : ds.Plans) rows.AddRow(plan.ID, plan.Value, plan.Name, plan.Amount);
+    auto* name = new TWideStringField(&rows);
+    name->SetFieldName(u"NAME");
+    name->SetSize(20);
+    name->SetDataSet(&rows);
+    auto* fake = new TWideStringField(&rows);
+    fake->SetFieldName(u"FAKE_NOTE");
+    fake->SetSize(30);
+    fake->SetDataSet(&rows);
+    THandler<void(dynsql::TQvDataDataSet*, core::TQvParameters*)> get{
+        [&](dynsql::TQvDataDataSet* AD, core::TQvParameters* AP) {
+          const String label = c.Label(AD->FieldByName(u"NAME").AsString());
+          if (!label.empty()) AP->ParamByName(u"FAKE_NOTE")->SetAsString(label);
+        }};
+    if (c.Label) rows.OnGetFakeFields = get.Method();
+    rows.SetDirectFieldReading(c.Direct);
+    rows.Open();
+    rows.Edit();
+    fake->SetAsString(u"typed");
+    rows.Post();
+    std::vector<String> shown;
+    for (rows.First(); !rows.Eof(); rows.Next()) shown.push_back(fake->AsString());
+    EXPECT_EQ(shown, c.Shown);
+  }
+}
+
+// A fake-field handler that tries to move, change or close its dataset, while a read fills the
+// record or a post hands the record's values over, is refused: the read writes into no freed buffer,
+// the rows stay, and the dataset is usable afterwards.
+TEST_F(TData, AFakeFieldHandlerCannotMoveChangeOrCloseItsDataset) {
+  struct TCase {
+    const char* what;
+    std::function<void(TDataSet&)> change;
+  };
+  const TCase cases[] = {
+      {"Close", [](TDataSet& D) { D.Close(); }},
+      {"Refresh", [](TDataSet& D) { D.Refresh(); }},
+      {"Delete", [](TDataSet& D) { D.Delete(); }},
+      {"Next", [](TDataSet& D) { D.Next(); }},
+      {"Append", [](TDataSet& D) { D.Append(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDataRows rows;
+    for (const auto& plan : ds.Plans) rows.AddRow(plan.ID, plan.Value, plan.Name, plan.Amount);
+    for (const char16_t* n : {u"NAME", u"FAKE_LABEL"}) {
+      auto* f = new TWideStringField(&rows);
+      f->SetFieldName(n);
+      f->SetSize(20);
+      f->SetDataSet(&rows);
+    }
+    int refused = 0;
+    auto tryChange = [&](TDataSet& AD) {
+      try {
+        c.change(AD);
+      } catch (const EDatabaseError&) {
+        ++refused;
+      }
+    };
+    THandler<void(dynsql::TQvDataDataSet*, core::TQvParameters*)> get{
+        [&](dynsql::TQvDataDataSet* AD, core::TQvParameters* AP) {
+          const String name = AD->FieldByName(u"NAME").AsString();
+          if (name == u"Bob") tryChange(*AD);
+          AP->ParamByName(u"FAKE_LABEL")->SetAsString(u"<" + name + u">");
+        }};
+    THandler<void(dynsql::TQvDataDataSet*, core::TQvParameters*)> set{
+        [&](dynsql::TQvDataDataSet* AD, core::TQvParameters*) { tryChange(*AD); }};
+    rows.OnGetFakeFields = get.Method();
+    rows.Open();
+    std::vector<String> shown;
+    for (rows.First(); !rows.Eof(); rows.Next()) shown.push_back(rows.FieldByName(u"FAKE_LABEL").AsString());
+    EXPECT_EQ(shown, (std::vector<String>{u"<Ann>", u"<Bob>", u"<Cyd>"}));
+    EXPECT_GT(refused, 0);
+    refused = 0;
+    rows.OnSetFakeFields = set.Method();
+    rows.First();
+    rows.Edit();
+    rows.FieldByName(u"FAKE_LABEL").SetAsString(u"x");
+    rows.Post();
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(rows.RecordCount(), 3);
+    EXPECT_EQ(rows.State(), dsBrowse);
+    rows.Last();
+    EXPECT_EQ(rows.FieldByName(u"FAKE_LABEL").AsString(), u"<Cyd>") << "the dataset is usable afterwards";
+  }
+}
+
+// A validation handler that closes or refreshes the dataset while it posts or deletes a record is
+// refused: the post or delete fails with that refusal instead of saving or deleting an item the
+// close freed (or posting again without end), and the dataset stays open and usable.
+TEST_F(TData, AValidationHandlerCannotCloseTheDatasetItPostsOrDeletesFrom) {
+  struct TCase {
+    const char* Why;
+    bool Delete;
+    std::function<void(TDataSet&)> Change;
+  } cases[] = {
+      {"a post, closed", false, [](TDataSet& AD) { AD.Close(); }},
+      {"a post, refreshed", false, [](TDataSet& AD) { AD.Refresh(); }},
+      {"a post, moved", false, [](TDataSet& AD) { AD.First(); }},
+      {"a delete, closed", true, [](TDataSet& AD) { AD.Close(); }},
+  };
+  ds.Plans[1].Prepare = [](TRowItem& AI) {
+    AI.ValidateField = u"NAME";  // a warning the handler answers
+    AI.ValidateMsg = u"Opravdu?";
+    AI.DeleteOk = false;  // a deletion the handler answers
+    AI.DeleteMsg = u"Opravdu?";
+    std::shared_ptr<core::TQvParameters> stored(AI.Values.Clone());
+    AI.OnRefresh = [&AI, stored] { AI.Values.Assign(stored.get()); };
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    bool change = true;
+    THandler<void(dynsql::TQvDataDataSet*, const String&, bool&)> answer{
+        [&](dynsql::TQvDataDataSet* AD, const String&, bool& APerform) {
+          APerform = true;
+          if (change) c.Change(*AD);
+        }};
+    ds.OnValidate = answer.Method();
+    ds.OnValidateDelete = answer.Method();
+    ds.Open();
+    ds.Next();
+    if (c.Delete) {
+      EXPECT_THROW(ds.Delete(), EDatabaseError);
+      EXPECT_EQ(ds.Row(1).Deletes, 0);
+    } else {
+      ds.Edit();
+      ds.FieldByName(u"NAME").SetAsString(u"Bobby");
+      EXPECT_THROW(ds.Post(), EDatabaseError);
+      EXPECT_EQ(ds.State(), dsEdit);
+      EXPECT_EQ(ds.Row(1).Saves, 0);
+      ds.Cancel();
+    }
+    ASSERT_TRUE(ds.Active());
+    EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
+    change = false;
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"Bobby");
+    ds.Post();
+    EXPECT_EQ(ds.Row(1).Saves, 1) << "the dataset is usable afterwards";
+    ds.Close();
+  }
+}
+
 TEST_F(TData, PostingWritesTheEditableFieldsAndSavesTheItem) {
   ds.Open();
   ds.Next();

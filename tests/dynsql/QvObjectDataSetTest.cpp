@@ -564,6 +564,40 @@ TEST_F(TObjects, SelectionByIDsMarksTheRowsInCollectionOrder) {
   ds.SetSelected(u"0000000099", false);  // no such row: nothing
 }
 
+// A fake field follows the values its record shows: those of the object read again
+// (RefreshCurrentItem, UpdateFields), those of a new record's prefilled object, those of a field
+// written into the object at once.
+TEST_F(TObjects, AFakeFieldFollowsTheValuesOfItsRecordsObject) {
+  for (const char16_t* name : {u"ID", u"NAME", u"FAKE_LABEL"}) {
+    auto* f = name == String(u"ID") ? static_cast<TField*>(new TIntegerField(&ds)) : new TWideStringField(&ds);
+    if (auto* w = dynamic_cast<TWideStringField*>(f)) w->SetSize(30);
+    f->SetFieldName(name);
+    f->SetDataSet(&ds);
+  }
+  THandler<void(dynsql::TQvDataDataSet*, core::TQvParameters*)> get{
+      [](dynsql::TQvDataDataSet* AD, core::TQvParameters* AP) {
+        AP->ParamByName(u"FAKE_LABEL")->SetAsString(u"<" + AD->FieldByName(u"NAME").AsString() + u">");
+      }};
+  ds.OnGetFakeFields = get.Method();
+  space->Prepare = [](TBusinessDataDouble& AO) { AO.Values.ParamByName(u"NAME")->SetAsString(u"Nový"); };
+  ds.ForcedFieldUpdates = true;
+  ds.Open();
+  TField& label = ds.FieldByName(u"FAKE_LABEL");
+  EXPECT_EQ(label.AsString(), u"<Ann>");
+  people[0]->Values.ParamByName(u"NAME")->SetAsString(u"Anička");
+  ds.RefreshCurrentItem();
+  EXPECT_EQ(label.AsString(), u"<Anička>");
+  people[0]->Values.ParamByName(u"NAME")->SetAsString(u"Andula");
+  ds.UpdateFields(false, false);
+  EXPECT_EQ(label.AsString(), u"<Andula>");
+  ds.Append();
+  EXPECT_EQ(label.AsString(), u"<Nový>");
+  ds.FieldByName(u"NAME").SetAsString(u"Eva");
+  EXPECT_EQ(label.AsString(), u"<Eva>");
+  ds.Cancel();
+  EXPECT_EQ(label.AsString(), u"<Bob>");  // the last record, where Append went
+}
+
 TEST_F(TObjects, FieldsOfLinkedObjectsAreComputedAndABadOneIsLeftEmpty) {
   auto person = vcl::New<TLinkedPerson>();
   person->OID = u"0000000005";
@@ -630,6 +664,28 @@ TEST_F(TObjects, FillingFromAMonikerCollectionLeavesOutDeletedAndFilteredRows) {
   std::vector<String> names;
   for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName(u"NAME").AsString());
   EXPECT_EQ(names, (std::vector<String>{u"Cyd", u"Gus"}));
+}
+
+// A handler that opens the dataset again while it opens (its OnOpen, a row filter) changes nothing:
+// the rows are read once and the record buffers made once.
+TEST_F(TObjects, AnOpenAskedWhileTheDatasetOpensChangesNothing) {
+  auto collection = vcl::New<business::test::TMonikerCollectionDouble>();
+  for (int id : {3, 4}) collection->Monikers.push_back(TBusinessMonikerDouble::Of(Person(id, u"X")));
+  THandler<void(const IPtr<business::IQvBusinessMoniker>&, bool&)> filter{
+      [&](const IPtr<business::IQvBusinessMoniker>&, bool& AAccept) {
+        AAccept = true;
+        ds.Open();
+      }};
+  ds.OnFilterRowEvent = filter.Method();
+  THandler<void(TDataSet*)> fill{[&](TDataSet*) {
+    ds.Open();
+    ds.FillFromCollectionMoniker(collection);
+  }};
+  ds.OnOpen = fill.Method();
+  ds.Open();
+  EXPECT_EQ(ds.RecordCount(), 2);
+  ds.Close();
+  EXPECT_FALSE(ds.Active());
 }
 
 /// A scripting engine that notes the datasets it is told of.

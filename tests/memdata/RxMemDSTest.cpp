@@ -450,6 +450,58 @@ TEST(RxMemDSCalc, CalculatedFieldIsComputedAndReadsNullWhileFiltering) {
   EXPECT_TRUE(VarIsNull(calc.Seen));
 }
 
+// A calculation handler that tries to move, change or close the table while a move reads its
+// records is refused, as a filter handler is: the move reads no record that is gone and writes into
+// no freed buffer, the records stay, and the table is usable.
+TEST(RxMemDSCalc, ACalculationHandlerCannotMoveChangeOrCloseTheTable) {
+  struct TCase {
+    const char* what;
+    std::function<void(TRxMemoryData&)> change;
+  };
+  const TCase cases[] = {
+      {"Close", [](TRxMemoryData& D) { D.Close(); }},
+      {"Refresh", [](TRxMemoryData& D) { D.Refresh(); }},
+      {"EmptyTable", [](TRxMemoryData& D) { D.EmptyTable(); }},
+      {"AppendRecord", [](TRxMemoryData& D) { D.AppendRecord({Variant(9)}); }},
+      {"Delete", [](TRxMemoryData& D) { D.Delete(); }},
+      {"Edit", [](TRxMemoryData& D) { D.Edit(); }},
+      {"First", [](TRxMemoryData& D) { D.First(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRxMemoryData md;
+    AddField(md, ftInteger, u"N");
+    AddField(md, ftInteger, u"Twice", fkCalculated);
+    md.Open();
+    for (int i = 1; i <= 4; ++i) md.AppendRecord({Variant(i)});
+    struct TChanging {
+      const TCase* c;
+      int refused = 0;
+      void Calc(TDataSet* D) {
+        const Integer n = D->FieldByName(u"N").AsInteger();
+        D->FieldByName(u"Twice").SetAsInteger(n * 2);
+        if (n != 3) return;
+        try {
+          c->change(static_cast<TRxMemoryData&>(*D));
+        } catch (const EDatabaseError&) {
+          ++refused;
+        }
+      }
+    } calc{&c};
+    md.OnCalcFields = {&calc, &TChanging::Calc};
+    std::vector<Integer> twice;
+    for (md.First(); !md.Eof(); md.Next()) twice.push_back(md.FieldByName(u"Twice").AsInteger());
+    EXPECT_EQ((std::vector<Integer>{2, 4, 6, 8}), twice);
+    EXPECT_GT(calc.refused, 0);
+    EXPECT_EQ(4, md.RecordCount());
+    md.OnCalcFields = nullptr;
+    md.Append();
+    md.FieldByName(u"N").SetAsInteger(50);
+    md.Post();
+    EXPECT_EQ(50, md.FieldByName(u"N").AsInteger()) << "the table is usable afterwards";
+  }
+}
+
 struct TBlobTable : ::testing::Test {
   TRxMemoryData md;
   void SetUp() override {
