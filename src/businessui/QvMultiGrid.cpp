@@ -106,11 +106,15 @@ void TQvGridLink::RecordChanged(TField* AField) {
   if (FEnabled) FGrid->RecordChanged(AField);
 }
 void TQvGridLink::UpdateData() {
+  // The field's OnChange may close the form, with the grid and this link: nothing of it is touched then.
+  const TLifeWatch self(this);
   FInUpdateData = true;
-  TScopeExit done([&] { FInUpdateData = false; });
+  TScopeExit done([&] {
+    if (self) FInUpdateData = false;
+  });
   if (FModified) FGrid->WriteEditText();
   // A text the cell's column refused leaves the link modified: the next write offers it again.
-  FModified = false;
+  if (self) FModified = false;
 }
 
 // ---- construction ---------------------------------------------------------------------------------

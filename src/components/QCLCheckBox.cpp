@@ -178,7 +178,7 @@ void TQCLCustCheckBox::Toggle() {
 void TQCLCustCheckBox::StateClick() {
   if (IsDataLinkActive() && FDataLink->Editing() && !FInternalState.Contains(TQvDataLinkEventStates::desDataChange)) {
     FDataLink->Modified();
-    FDataLink->UpdateRecord();
+    if (!FDataLink->UpdateRecord()) return;  // the field's OnChange closed the form for good
   }
   vcl::TCheckBox::StateClick();
 }
@@ -236,12 +236,14 @@ void TQCLCustCheckBox::CMExit(vcl::TMessage& M) {
       vcl::TScopeExit keepFocus([&] {
         if (!written && CanFocus()) SetFocus();
       });
+      bool stays = true;
       try {
-        FDataLink->UpdateRecord();
+        stays = FDataLink->UpdateRecord();  // the field's OnChange may close the form for good
       } catch (const vcl::EAbort&) {
         // A silent abort lets the focus leave.
       }
       written = true;
+      if (!stays) return;
     }
   }
   Inherited<vcl::TCheckBox>(M);

@@ -820,7 +820,11 @@ void TQCLCustComboBox::DoExit() {
       if (FEdit) FEdit->SelectAll();
     });
     try {
-      FDataLink->UpdateRecord();
+      // The field's OnChange may close the form for good, with this box.
+      if (!FDataLink->UpdateRecord()) {
+        stay.Dismiss();
+        return;
+      }
     } catch (const vcl::EAbort&) {
     }
     stay.Dismiss();

@@ -304,7 +304,8 @@ bool TQCLCustEdit::HandleEnterEscape(Char Key) {
   }
   if (Key == vcl::VK_RETURN && !ReadOnly()) {
     (void)CanExitEdit();
-    if (IsDataLinkActive() && DataSetEditing(FDataLink.get())) FDataLink->UpdateRecord();
+    // The field's OnChange may close the form for good, with this edit: the key then stops here.
+    if (IsDataLinkActive() && DataSetEditing(FDataLink.get()) && !FDataLink->UpdateRecord()) return true;
   }
   return false;
 }
@@ -389,7 +390,11 @@ void TQCLCustEdit::CMExit(TMessage& M) {
     DoExitEdit();
     if (IsDataLinkActive() && DataSetEditing(FDataLink.get()) && !ReadOnly()) {
       try {
-        FDataLink->UpdateRecord();
+        // The field's OnChange may close the form for good, with this edit.
+        if (!FDataLink->UpdateRecord()) {
+          stay.Dismiss();
+          return;
+        }
       } catch (const vcl::EAbort&) {
       }
     }

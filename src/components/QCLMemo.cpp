@@ -251,7 +251,11 @@ void TQCLCustMemo::CMExit(vcl::TMessage& M) {
     if (data && (data->State() == vcl::dsEdit || data->State() == vcl::dsInsert || data->State() == vcl::dsSetKey)) {
       vcl::TScopeExit stay([this] { SetFocus(); });  // a refused value keeps the focus here
       try {
-        FDataLink->UpdateRecord();
+        // The field's OnChange may close the form for good, with this memo.
+        if (!FDataLink->UpdateRecord()) {
+          stay.Dismiss();
+          return;
+        }
       } catch (const vcl::EAbort&) {
         // a silent abort lets the focus leave
       }

@@ -133,7 +133,7 @@ void TQCLRadioGroup::Click() {
   if (ItemIndex() >= 0 && !vcl::Survives(this, [&] { ChangeValue(ButtonValue(ItemIndex())); })) return;
   if (LinkActive() && FDataLink->Editing()) {
     FDataLink->Modified();
-    FDataLink->UpdateRecord();
+    if (!FDataLink->UpdateRecord()) return;  // the field's OnChange closed the form for good
   }
   vcl::TCustomRadioGroup::Click();
 }
@@ -186,7 +186,8 @@ void TQCLRadioGroup::CMExit(vcl::TMessage& M) {
     const vcl::TDataSetState state = FDataLink->DataSet()->State();
     if (state == vcl::dsEdit || state == vcl::dsInsert || state == vcl::dsSetKey) {
       try {
-        FDataLink->UpdateRecord();
+        // The field's OnChange may close the form for good, with this group.
+        if (!FDataLink->UpdateRecord()) return;
       } catch (const vcl::EAbort&) {
         // A silent abort lets the focus leave; any other failure goes on to the caller.
       }

@@ -890,10 +890,14 @@ void TGridDataLink::RecordChanged(TField* AField) {
 }
 
 void TGridDataLink::UpdateData() {
+  // The field's OnChange may close the form, with the grid and this link: nothing of it is touched then.
+  const TLifeWatch self(this);
   FInUpdateData = true;
-  auto done = TScopeExit([this] { FInUpdateData = false; });
+  auto done = TScopeExit([&] {
+    if (self) FInUpdateData = false;
+  });
   if (FModified) FGrid->UpdateData();
-  FModified = false;
+  if (self) FModified = false;
 }
 
 // ---- TQVclCustomDBGrid: life cycle and layout ----------------------------------------------------

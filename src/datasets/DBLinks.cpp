@@ -230,14 +230,21 @@ bool TDataLink::Edit() {
   return FEditing;
 }
 
-void TDataLink::UpdateRecord() {
-  if (FUpdating) return;
+bool TDataLink::UpdateRecord() {
+  if (FUpdating) return true;
+  // Writing the field runs its OnChange, which may close the form that holds the control and this
+  // link: the flag is put back only on a link still there.
+  const TLifeWatch self(this);
   FUpdating = true;
   struct TReset {
+    const TLifeWatch& Self;
     bool& Flag;
-    ~TReset() { Flag = false; }
-  } reset{FUpdating};
+    ~TReset() {
+      if (Self) Flag = false;
+    }
+  } reset{self, FUpdating};
   UpdateData();
+  return static_cast<bool>(self);
 }
 
 Integer TDataLink::MoveBy(Integer ADistance) { return DataSet()->MoveBy(ADistance); }
@@ -344,7 +351,11 @@ void TFieldDataLink::RecordChanged(TField* AField) {
 
 void TFieldDataLink::UpdateData() {
   if (!FModified) return;
-  if (FField && OnUpdateData) OnUpdateData(this);
+  if (FField && OnUpdateData) {
+    const TLifeWatch self(this);  // the field's OnChange may free the control, with this link
+    OnUpdateData(this);
+    if (!self) return;
+  }
   FModified = false;
 }
 

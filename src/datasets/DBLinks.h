@@ -137,7 +137,9 @@ class TDataLink : public TObject {
   /// Asks the dataset to edit through the data source; true when the link is then editing.
   bool Edit();
   /// Writes the control's pending value (UpdateData) once, unless an update is already running.
-  void UpdateRecord();
+  /// Answers whether the link is still there afterwards: the field's OnChange may close the form
+  /// for good, with the control that owns the link, which then must touch nothing of itself.
+  bool UpdateRecord();
   /// Moves the dataset by ADistance records.
   Integer MoveBy(Integer ADistance);
 

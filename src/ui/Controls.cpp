@@ -580,24 +580,25 @@ void TControl::DoMouseUp(TMessage& M, TMouseButton Button) {
 }
 
 void TControl::WMLButtonDown(TMessage& M) {
-  DefaultHandler(M);
+  // The control's own press may take the focus, and OnExit or OnEnter may close the form for good.
+  if (!Survives(this, [&] { DefaultHandler(M); })) return;
   if (FControlStyle & csCaptureMouse) SetMouseCapture(true);
   if (FControlStyle & csClickEvents) FControlState |= csClicked;
   DoMouseDown(M, mbLeft, 0);
 }
 
 void TControl::WMRButtonDown(TMessage& M) {
-  DefaultHandler(M);
+  if (!Survives(this, [&] { DefaultHandler(M); })) return;  // as for the left button
   DoMouseDown(M, mbRight, 0);
 }
 
 void TControl::WMMButtonDown(TMessage& M) {
-  DefaultHandler(M);
+  if (!Survives(this, [&] { DefaultHandler(M); })) return;  // as for the left button
   DoMouseDown(M, mbMiddle, 0);
 }
 
 void TControl::WMLButtonDblClk(TMessage& M) {
-  DefaultHandler(M);
+  if (!Survives(this, [&] { DefaultHandler(M); })) return;  // as for a single press
   if (FControlStyle & csCaptureMouse) SetMouseCapture(true);
   if (FControlStyle & csClickEvents) {
     const TComponentWatch<TControl> self(this);  // OnDblClick may close the form

@@ -171,8 +171,9 @@ void TCustomForm::SetActiveControl(TWinControl* AControl) {
 
 void TCustomForm::FocusControl(TWinControl* AControl) {
   const bool wasActive = FActive;
+  const TComponentWatch<TCustomForm> self(this);  // OnExit or OnEnter may close the form for good
   SetActiveControl(AControl);
-  if (!wasActive) SetFocus();
+  if (!wasActive && self) SetFocus();
 }
 
 void TCustomForm::SetWindowFocus() {
@@ -207,38 +208,45 @@ bool TCustomForm::SetFocusedControl(TWinControl* AControl) {
   std::erase(screen->FForms, this);
   screen->FForms.insert(screen->FForms.begin(), this);
   if (AControl->ControlState() & csFocusing) return false;
+  // A handler of the messages below (OnDeactivate, OnActivate, OnExit, OnEnter) may close the form
+  // for good, and AControl goes with it: then neither is touched any more, and the caller hears that
+  // the focus went nowhere.
+  const TComponentWatch<TCustomForm> self(this);
+  const TComponentWatch<TWinControl> control(AControl);
+  const auto send = [&](HWND AWindow, Cardinal AMsg) { return SendFocusMessage(AWindow, AMsg) && self && control; };
   AControl->SetControlState(AControl->ControlState() | csFocusing);
   struct TDone {
-    TWinControl* C;
+    const TComponentWatch<TWinControl>& C;
     ~TDone() {
       if (C) C->SetControlState(C->ControlState() & ~csFocusing);
     }
-  } done{AControl};
+  } done{control};
   if (screen->FFocusedForm != this) {
     if (TCustomForm* old = screen->FFocusedForm) {
       screen->FFocusedForm = nullptr;
-      if (!SendFocusMessage(old->Handle(), CM_DEACTIVATE)) return false;
+      if (!send(old->Handle(), CM_DEACTIVATE)) return false;
     }
     screen->FFocusedForm = this;
-    if (!SendFocusMessage(Handle(), CM_ACTIVATE)) return false;
+    if (!send(Handle(), CM_ACTIVATE)) return false;
   }
   if (!FFocusedControl) FFocusedControl = this;
   if (FFocusedControl != AControl) {
     while (FFocusedControl && !FFocusedControl->ContainsControl(AControl)) {
       const HWND h = FFocusedControl->Handle();
       FFocusedControl = FFocusedControl->Parent();
-      if (!SendFocusMessage(h, CM_EXIT)) return false;
+      if (!send(h, CM_EXIT)) return false;
     }
     while (FFocusedControl != AControl) {
       TWinControl* step = AControl;
       while (step->Parent() != FFocusedControl) step = step->Parent();
       FFocusedControl = step;
-      if (!SendFocusMessage(step->Handle(), CM_ENTER)) return false;
+      if (!send(step->Handle(), CM_ENTER)) return false;
     }
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(AControl));
+    if (!self || !control) return false;
   }
   if (screen->OnActiveControlChange) screen->OnActiveControlChange(screen);
-  return true;
+  return self && control;
 }
 
 void TCustomForm::DefocusControl(TWinControl* AControl, bool ARemoving) {

@@ -784,7 +784,8 @@ void TCustomMemo::DefaultHandler(TMessage& M) {
       Invalidate();
       return;
     case WM_LBUTTONDOWN: {
-      if (HandleAllocated() && GetFocus() != Handle() && CanFocus()) SetFocus();
+      // OnExit or OnEnter of the focus change may close the form for good, with this memo.
+      if (HandleAllocated() && GetFocus() != Handle() && CanFocus() && !Survives(this, [this] { SetFocus(); })) return;
       const TMemoPos p = PosFromPoint(pointOf());
       SetSelection((M.WParam & MK_SHIFT) ? FAnchor : p, p);
       FSelectingByMouse = true;

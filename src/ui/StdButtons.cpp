@@ -66,7 +66,8 @@ TButtonControl::TButtonControl(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 void TButtonControl::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  if (Button == mbLeft && CanFocus() && !Focused()) SetFocus();
+  // OnExit or OnEnter of the focus change may close the form for good, with this button.
+  if (Button == mbLeft && CanFocus() && !Focused() && !Survives(this, [this] { SetFocus(); })) return;
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
@@ -295,7 +296,7 @@ void TButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integ
     // The drop-down part: no click when the mouse comes up.
     SetControlState(ControlState() & ~csClicked);
     SetMouseCapture(false);
-    if (CanFocus() && !Focused()) SetFocus();
+    if (CanFocus() && !Focused() && !Survives(this, [this] { SetFocus(); })) return;  // the form may go
     DropDownClick();
     return;
   }

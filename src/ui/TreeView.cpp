@@ -724,7 +724,8 @@ void TCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TCustomTreeView::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  if (HandleAllocated() && CanFocus() && GetFocus() != Handle()) SetFocus();
+  // OnExit or OnEnter of the focus change may close the form for good, with this tree.
+  if (HandleAllocated() && CanFocus() && GetFocus() != Handle() && !Survives(this, [this] { SetFocus(); })) return;
   if (Button == mbLeft) {
     const THitTests hit = GetHitTestInfoAt(X, Y);
     TTreeNode* node = GetNodeAt(X, Y);

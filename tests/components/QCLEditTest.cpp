@@ -134,6 +134,7 @@ class EditTest : public QclFixture {
   void FreeForm(vcl::TObject*) { std::exchange(FForm, nullptr)->Free(); }
   void FreeFormOnKeyDown(vcl::TObject* ASender, vcl::Word&, vcl::TShiftState) { FreeForm(ASender); }
   void FreeFormOnKeyPress(vcl::TObject* ASender, vcl::Char&) { FreeForm(ASender); }
+  void FreeFormOnFieldChange(vcl::TField*) { FreeForm(nullptr); }
 };
 
 
@@ -673,6 +674,87 @@ TEST_F(EditTest, AKeyHandlerThatFreesTheFormLeavesTheFreedControlUntouched) {
     Run();
     EXPECT_EQ(FForm, nullptr);
     if (FData.State() != vcl::dsBrowse) FData.Cancel();
+  }
+}
+
+// The field's OnChange closes the form for good as the bound control writes its text to the record:
+// the user leaves the control by Tab or a click, or presses Enter. The form owns the control and its
+// data source; the record is written, and nothing freed is touched afterwards.
+TEST_F(EditTest, AFieldChangeThatFreesTheFormAsTheControlWritesTheRecordLeavesNothingFreedTouched) {
+  enum TStep { stTab, stClick, stEnter };
+  struct TCase {
+    const char* what;
+    TControlKind kind;
+    TStep step;
+  };
+  const TCase cases[] = {
+      {"an edit left by Tab", ckEdit, stTab},
+      {"an edit left by a click", ckEdit, stClick},
+      {"Enter in an edit", ckEdit, stEnter},
+      {"a memo left by Tab", ckMemo, stTab},
+      {"a memo left by a click", ckMemo, stClick},
+  };
+  vcl::TField& name = FData.FieldByName(u"Name");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FForm) MakeForm();
+    auto* source = new vcl::TDataSource(FForm);
+    source->SetDataSet(&FData);
+    vcl::TWinControl* control = MakeControl(c.kind, false);
+    if (auto* edit = dynamic_cast<qcl::TQCLEdit*>(control)) {
+      edit->SetDataSource(source);
+      edit->SetDataField(u"Name");
+    } else {
+      auto* memo = static_cast<qcl::TQCLMemo*>(control);
+      memo->SetDataSource(source);
+      memo->SetDataField(u"Name");
+    }
+    auto* other = MakeEdit<qcl::TQCLEdit>(120);
+    ShowFocused(control);
+    FWs.TypeText(u"x");
+    Run();
+    name.OnChange = vcl::TFieldNotifyEvent(this, &EditTest::FreeFormOnFieldChange);
+    switch (c.step) {
+      case stTab: FWs.PressKey(vcl::VK_TAB); break;
+      case stClick: FWs.Click(other->Handle(), {5, 5}); break;
+      case stEnter: FWs.PressKey(vcl::VK_RETURN); break;
+    }
+    Run();
+    name.OnChange = nullptr;
+    EXPECT_EQ(FForm, nullptr);
+    EXPECT_NE(name.AsString().find(u'x'), String::npos) << "the record was written";
+    FData.Cancel();
+  }
+  // The field refusing the value instead: the focus stays in the control, whose form stays too.
+  for (const TCase& c : cases) {
+    if (c.step == stEnter) continue;
+    SCOPED_TRACE(c.what);
+    MakeForm();
+    auto* source = new vcl::TDataSource(FForm);
+    source->SetDataSet(&FData);
+    vcl::TWinControl* control = MakeControl(c.kind, false);
+    if (auto* edit = dynamic_cast<qcl::TQCLEdit*>(control)) {
+      edit->SetDataSource(source);
+      edit->SetDataField(u"Name");
+    } else {
+      auto* memo = static_cast<qcl::TQCLMemo*>(control);
+      memo->SetDataSource(source);
+      memo->SetDataField(u"Name");
+    }
+    auto* other = MakeEdit<qcl::TQCLEdit>(120);
+    ShowFocused(control);
+    FWs.TypeText(u"x");
+    Run();
+    name.OnValidate = vcl::TFieldNotifyEvent(this, &EditTest::RefuseName);
+    if (c.step == stTab) FWs.PressKey(vcl::VK_TAB);
+    else FWs.Click(other->Handle(), {5, 5});
+    Run();
+    name.OnValidate = nullptr;
+    ASSERT_NE(FForm, nullptr);
+    EXPECT_TRUE(control->Focused() || vcl::IsWindowWithin(vcl::GetFocus(), control->Handle()));
+    EXPECT_FALSE(other->Focused());
+    FData.Cancel();
+    vcl::TComponent::Free(std::exchange(FForm, nullptr));
   }
 }
 

@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "VisualTestSupport.h"
+#include "ui/Memo.h"
+#include "ui/StdButtons.h"
+#include "ui/StdCtrls.h"
 
 namespace vcltest {
 namespace {
@@ -74,6 +77,96 @@ TEST_F(Forms, TabAndShiftTabFollowTheTabOrderAndSkipWhatCannotTakeFocus) {
   FWs.PressKey(VK_TAB);
   Pump();
   EXPECT_EQ(FOrm->ActiveControl(), d);
+}
+
+// A host's "leaving this field closes the dialog": an OnExit or OnEnter that frees the form, run
+// by Tab or by a click on another control, even one inside a container or one that takes the focus
+// itself as it is pressed, leaves the freed form and its controls untouched.
+TEST_F(Forms, AnEnterOrExitHandlerThatFreesTheFormLeavesNothingFreedTouched) {
+  struct Handlers : TObject {
+    TForm** form;
+    void FreeForm(TObject*) {
+      TForm* f = *form;
+      *form = nullptr;
+      f->Free();
+    }
+  } handlers;
+  handlers.form = &FOrm;
+  enum TWho { wExitA, wExitPanel, wEnterB, wEnterPanel };
+  struct TCase {
+    const char* what;
+    TWho who;
+    bool click;
+  };
+  const TCase cases[] = {
+      {"Tab, the left control's OnExit", wExitA, false},
+      {"a click, the left control's OnExit", wExitA, true},
+      {"Tab, the left control's container's OnExit", wExitPanel, false},
+      {"Tab, the next control's OnEnter", wEnterB, false},
+      {"a click, the next control's OnEnter", wEnterB, true},
+      {"a click, the next control's container's OnEnter", wEnterPanel, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FOrm) {
+      FOrm = new TForm(nullptr);
+      FOrm->SetName(u"Form");
+      FOrm->SetBounds(100, 100, 316, 239);
+    }
+    auto* left = Probe(u"Left", Bounds(0, 0, 100, 100));
+    auto* right = Probe(u"Right", Bounds(150, 0, 100, 100));
+    left->SetControlStyle(left->ControlStyle() | csAcceptsControls);
+    right->SetControlStyle(right->ControlStyle() | csAcceptsControls);
+    left->SetTabStop(false);
+    right->SetTabStop(false);
+    auto* a = Probe(u"A", Bounds(5, 5, 50, 20), left);
+    auto* b = Probe(u"B", Bounds(5, 5, 50, 20), right);
+    const TNotifyEvent free(&handlers, &Handlers::FreeForm);
+    switch (c.who) {
+      case wExitA: a->OnExit = free; break;
+      case wExitPanel: left->OnExit = free; break;
+      case wEnterB: b->OnEnter = free; break;
+      case wEnterPanel: right->OnEnter = free; break;
+    }
+    FOrm->Show();
+    Pump();
+    ASSERT_TRUE(a->Focused());
+    if (c.click) FWs.Click(b->Handle(), {5, 5});
+    else FWs.PressKey(VK_TAB);
+    Pump();
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(Screen()->ActiveControl(), nullptr);
+  }
+  // The control clicked into is an edit, a memo, a list box or a button, each taking the focus itself.
+  const char* const kinds[] = {"an edit", "a memo", "a list box", "a button"};
+  for (int kind = 0; kind < 4; ++kind) {
+    SCOPED_TRACE(kinds[kind]);
+    FOrm = new TForm(nullptr);
+    FOrm->SetName(u"Form");
+    FOrm->SetBounds(100, 100, 316, 239);
+    auto* a = Probe(u"A", Bounds(0, 0, 50, 20));
+    a->OnExit = TNotifyEvent(&handlers, &Handlers::FreeForm);
+    TWinControl* target = nullptr;
+    switch (kind) {
+      case 0: target = new TEdit(FOrm); break;
+      case 1: target = new TMemo(FOrm); break;
+      case 2: {
+        auto* list = new TListBox(FOrm);
+        list->Items()->Add(u"první");
+        target = list;
+        break;
+      }
+      default: target = new TButton(FOrm); break;
+    }
+    target->SetBounds(0, 40, 120, 60);
+    target->SetParent(FOrm);
+    FOrm->Show();
+    Pump();
+    ASSERT_TRUE(a->Focused());
+    FWs.Click(target->Handle(), {5, 5});
+    Pump();
+    EXPECT_EQ(FOrm, nullptr);
+  }
 }
 
 TEST_F(Forms, KeysGoThroughPreviewThenTheControlAndAZeroKeyStopsThem) {

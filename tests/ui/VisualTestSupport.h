@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ComponentWatch.h"
 #include "base/Utf.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
@@ -73,7 +74,8 @@ class TProbe : public vcl::TCustomControl {
     Canvas()->FillRect(ClientRect());
   }
   void MouseDown(vcl::TMouseButton B, vcl::TShiftState S, Integer X, Integer Y) override {
-    if (CanFocus()) SetFocus();
+    // OnExit or OnEnter may close the form for good, with this probe.
+    if (CanFocus() && !vcl::Survives(this, [&] { SetFocus(); })) return;
     vcl::TCustomControl::MouseDown(B, S, X, Y);
   }
   void WMTimer(vcl::TMessage& M) { Note("timer " + U8(Name()) + " " + std::to_string(M.WParam)); }
