@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -39,17 +40,31 @@ T Read(const char* AData) {
 
 double Scaled(ISC_INT64 AValue, short AScale) { return static_cast<double>(AValue) * std::pow(10.0, AScale); }
 
+/// The platform's value of the engine's day and time: the day number, and the time of day as its
+/// fraction, counted away from zero (before 30 December 1899 the value is the day minus the time).
 double DateTimeOf(ISC_DATE ADate, ISC_TIME ATime) {
-  return static_cast<double>(ADate - kDayShift) + static_cast<double>(ATime) / kTimeUnitsPerDay;
+  const double day = static_cast<double>(ADate - kDayShift);
+  const double time = static_cast<double>(ATime) / kTimeUnitsPerDay;
+  return day < 0 ? day - time : day + time;
 }
 
-ISC_TIMESTAMP StampOf(double ADateTime) {
-  double days = std::floor(ADateTime);
-  double units = std::round((ADateTime - days) * kTimeUnitsPerDay);
+/// The first and the last day the engine's dates hold (1 January 1 and 31 December 9999), as day
+/// numbers of the platform.
+constexpr double kFirstDay = -693593.0;
+constexpr double kLastDay = 2958465.0;
+
+/// The engine's date and time of the platform's ADateTime, or nothing for a value outside the
+/// engine's calendar (a time of day alone, with AOnlyTime, fits whatever its day).
+std::optional<ISC_TIMESTAMP> StampOf(double ADateTime, bool AOnlyTime) {
+  if (!std::isfinite(ADateTime)) return std::nullopt;
+  double days = std::trunc(ADateTime);
+  double units = std::round(std::fabs(ADateTime - days) * kTimeUnitsPerDay);
   if (units >= kTimeUnitsPerDay) {
     days += 1;
     units = 0;
   }
+  if (AOnlyTime) days = 0;
+  if (days < kFirstDay || days > kLastDay) return std::nullopt;
   ISC_TIMESTAMP stamp;
   stamp.timestamp_date = static_cast<ISC_DATE>(days) + kDayShift;
   stamp.timestamp_time = static_cast<ISC_TIME>(units);
@@ -374,7 +389,11 @@ void TFbSQLCommand::BindField(int AParam, TQvCustomRowBuffer& ABuffer, vcl::Inte
     case core::dtDate: case core::dtDateTime: case core::dtTime: {
       const bool time = ABuffer.Structure().GetField(AField)->FDataType == core::dtTime;
       const TMaybe<double> f = ABuffer.GetFloatDataN(AField);
-      value.Stamp = StampOf(f.FValue);
+      const std::optional<ISC_TIMESTAMP> stamp = f.IsNothing() ? ISC_TIMESTAMP{} : StampOf(f.FValue, time);
+      if (!stamp)
+        throw core::QvError::CreateFmt(qeFbUnsupportedType, SDateOutOfRange, core::esSerious,
+                                       {FParamNames[static_cast<size_t>(AParam)]});
+      value.Stamp = *stamp;
       if (time) number(SQL_TYPE_TIME, 4, f.IsNothing(), &value.Stamp.timestamp_time);
       else number(SQL_TIMESTAMP, 8, f.IsNothing(), &value.Stamp);
       break;

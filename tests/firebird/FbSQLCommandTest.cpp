@@ -3,10 +3,12 @@
 #include "firebird/FbSQLCommand.h"
 
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
 #include "FbFixture.h"
+#include "base/DateUtils.h"
 #include "base/SysUtils.h"
 #include "core/QvError.h"
 #include "firebird/FbClient.h"
@@ -99,6 +101,54 @@ TEST_F(FbSQLCommandTest, ValuesTravelBothWaysWithTheirTypes) {
   EXPECT_EQ(s.GetField(s.FindField(u"D")).FDataType, core::dtDate);
 
   EXPECT_FALSE(Command(u"SELECT * FROM T WHERE ID=:ID")->Load(u"0000000002", row));
+}
+
+TEST_F(FbSQLCommandTest, DatesAndTimesTravelAsTheDayAndTimeTheyStandForAtBothEndsOfTheCalendar) {
+  // The engine's own text of each stamp shows the day and time it holds; read back, the value is the
+  // one sent, also before 30 December 1899, where the time of day counts away from zero.
+  const struct {
+    vcl::TDateTime Stamp;
+    const char16_t* Text;
+  } rows[] = {
+      {vcl::EncodeDateTime(1, 1, 1, 0, 0, 0, 0), u"0001-01-01 00:00:00.0000"},
+      {vcl::EncodeDateTime(1, 1, 1, 12, 30, 0, 0), u"0001-01-01 12:30:00.0000"},
+      {vcl::EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), u"1899-12-29 06:00:00.0000"},
+      {vcl::EncodeDateTime(1899, 12, 30, 18, 0, 0, 0), u"1899-12-30 18:00:00.0000"},
+      {vcl::EncodeDateTime(9999, 12, 31, 23, 59, 59, 0), u"9999-12-31 23:59:59.0000"},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    const String id = u"000000000" + vcl::IntToStr(++n);
+    TQvInputRowBuffer p;
+    p.NewStrData(u"ID", id);
+    p.NewIntData(u"VER", 1);
+    p.NewFloatData(u"TS", row.Stamp, core::dtDateTime);
+    p.NewFloatData(u"D", row.Stamp, core::dtDate);
+    Command(u"INSERT INTO T (ID, VER, TS, D) VALUES (:ID, :VER, :TS, CAST(:D AS DATE))")->Insert(p);
+    TQvRowBuffer got;
+    ASSERT_TRUE(Command(u"SELECT CAST(TS AS VARCHAR(30)), TS, D FROM T WHERE ID=:ID")->Load(id, got));
+    EXPECT_EQ(got.GetStrData(0), row.Text);
+    EXPECT_NEAR(got.GetFloatData(1), row.Stamp, 1e-9) << vcl::StringToUtf8(row.Text);
+    EXPECT_EQ(got.GetFloatData(2), vcl::DateOf(row.Stamp)) << vcl::StringToUtf8(row.Text);
+  }
+}
+
+TEST_F(FbSQLCommandTest, DatesBeyondTheCalendarAreRefusedBeforeAnythingRuns) {
+  const double dates[] = {1e12, -1e12, vcl::EncodeDate(9999, 12, 31) + 1, vcl::EncodeDate(1, 1, 1) - 1,
+                          std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+  for (double date : dates) {
+    TQvInputRowBuffer p;
+    p.NewStrData(u"ID", u"0000000001");
+    p.NewIntData(u"VER", 1);
+    p.NewFloatData(u"TS", date, core::dtDateTime);
+    try {
+      Command(u"INSERT INTO T (ID, VER, TS) VALUES (:ID, :VER, :TS)")->Insert(p);
+      ADD_FAILURE() << date << " was taken";
+    } catch (const core::QvError& E) {
+      EXPECT_NE(E.Message().find(u"TS"), String::npos) << vcl::StringToUtf8(E.Message());
+    }
+  }
+  EXPECT_EQ(Count(FConnection), 0);
 }
 
 TEST_F(FbSQLCommandTest, NullsTravelBothWays) {
