@@ -38,7 +38,12 @@ T Read(const char* AData) {
   return v;
 }
 
-double Scaled(ISC_INT64 AValue, short AScale) { return static_cast<double>(AValue) * std::pow(10.0, AScale); }
+/// The decimal AValue × 10^AScale as the double nearest to it: the digits are divided by the power of
+/// ten, which is exact, rather than multiplied by its inexact inverse (0.35 would read 0.35000000000000003).
+double Scaled(ISC_INT64 AValue, short AScale) {
+  const double value = static_cast<double>(AValue);
+  return AScale < 0 ? value / std::pow(10.0, -AScale) : value * std::pow(10.0, AScale);
+}
 
 /// The platform's value of the engine's day and time: the day number, and the time of day as its
 /// fraction, counted away from zero (before 30 December 1899 the value is the day minus the time).

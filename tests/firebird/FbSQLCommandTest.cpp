@@ -151,6 +151,29 @@ TEST_F(FbSQLCommandTest, DatesBeyondTheCalendarAreRefusedBeforeAnythingRuns) {
   EXPECT_EQ(Count(FConnection), 0);
 }
 
+TEST_F(FbSQLCommandTest, ScaledNumbersReadAsTheDecimalsTheyHold) {
+  // Each value read equals the double nearest to the decimal the column holds, as the same decimal
+  // written in the source does, so that amounts compare as the numbers they are.
+  FConnection->ExecuteImmediate(u"CREATE TABLE N (ID INTEGER NOT NULL, A NUMERIC(15,2), B NUMERIC(18,4), C DECIMAL(4,1))");
+  const struct {
+    const char16_t* Literals;
+    double A, B, C;
+  } rows[] = {
+      {u"0.35, 0.0003, 0.7", 0.35, 0.0003, 0.7},
+      {u"-0.41, -1.0013, -0.3", -0.41, -1.0013, -0.3},
+      {u"9876543210.57, 12345678.9069, 999.9", 9876543210.57, 12345678.9069, 999.9},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    FConnection->ExecuteImmediate(u"INSERT INTO N VALUES (" + vcl::IntToStr(++n) + u", " + row.Literals + u")");
+    TQvRowBuffer got;
+    ASSERT_TRUE(Command(u"SELECT A, B, C FROM N WHERE ID=:ID")->Load(vcl::IntToStr(n), got));
+    EXPECT_EQ(got.GetFloatData(0), row.A) << vcl::StringToUtf8(row.Literals);
+    EXPECT_EQ(got.GetFloatData(1), row.B) << vcl::StringToUtf8(row.Literals);
+    EXPECT_EQ(got.GetFloatData(2), row.C) << vcl::StringToUtf8(row.Literals);
+  }
+}
+
 TEST_F(FbSQLCommandTest, NullsTravelBothWays) {
   TQvInputRowBuffer p;
   p.NewStrData(u"ID", u"0000000001");
