@@ -360,7 +360,22 @@ void TFbSQLCommand::BindField(int AParam, TQvCustomRowBuffer& ABuffer, vcl::Inte
   const auto utf8 = [](const TMaybe<String>& AValue) {
     return TMaybe<std::string>::Create(AValue.IsNothing(), vcl::StringToUtf8(AValue.FValue));
   };
-  switch (ABuffer.Structure().GetField(AField)->FDataType) {
+  const core::TQvDataType type = ABuffer.Structure().GetField(AField)->FDataType;
+  if (BaseType(FInDescribed[static_cast<size_t>(AParam)]) == SQL_BOOLEAN) {
+    // A BOOLEAN column reads as the Integer 1 or 0, and the row buffers keep Booleans as "A" and "N":
+    // both go to the engine as its own TRUE and FALSE (any other text as it is).
+    const auto word = [&](bool AValue) { return std::string(AValue ? "TRUE" : "FALSE"); };
+    if (type == core::dtInteger || type == core::dtInt64) {
+      const TMaybe<vcl::Int64> n = ABuffer.GetInt64DataN(AField);
+      return BindText(AParam, TMaybe<std::string>::Create(n.IsNothing(), word(n.FValue != 0)), false);
+    }
+    if (type == core::dtString) {
+      const TMaybe<String> text = ABuffer.GetStrDataN(AField);
+      const bool yes = vcl::SameText(text.FValue, u"A"), no = vcl::SameText(text.FValue, u"N");
+      return BindText(AParam, yes || no ? TMaybe<std::string>::Create(text.IsNothing(), word(yes)) : utf8(text), false);
+    }
+  }
+  switch (type) {
     case core::dtString:
       BindText(AParam, utf8(ABuffer.GetStrDataN(AField)), false);
       break;

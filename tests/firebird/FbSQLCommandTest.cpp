@@ -174,6 +174,37 @@ TEST_F(FbSQLCommandTest, ScaledNumbersReadAsTheDecimalsTheyHold) {
   }
 }
 
+TEST_F(FbSQLCommandTest, ABooleanColumnTakesBackTheValuesItGivesAndTheBooleanTexts) {
+  // A BOOLEAN column reads as the Integer 1 or 0; that value, written back as it was read, and the
+  // Boolean texts "A" and "N" of the row buffers are what the column takes.
+  Insert(u"0000000001", 1, u"A");
+  const auto read = [&] {
+    TQvRowBuffer row;
+    EXPECT_TRUE(Command(u"SELECT OK FROM T WHERE ID=:ID")->Load(u"0000000001", row));
+    return row.GetIntDataN(0);
+  };
+  const auto update = [&](TQvInputRowBuffer& AParams) {
+    AParams.NewStrData(u"ID", u"0000000001");
+    Command(u"UPDATE T SET OK=:OK WHERE ID=:ID")->Save(AParams);
+  };
+  for (vcl::Int64 value : {1, 0}) {
+    TQvInputRowBuffer p;
+    p.NewInt64Data(u"OK", value);
+    update(p);
+    EXPECT_EQ(read().FValue, value);
+  }
+  for (const char16_t* text : {u"A", u"N", u"a"}) {
+    TQvInputRowBuffer p;
+    p.NewStrData(u"OK", text);
+    update(p);
+    EXPECT_EQ(read().FValue, text[0] == u'N' ? 0 : 1) << vcl::StringToUtf8(text);
+  }
+  TQvRowBuffer row;
+  ASSERT_TRUE(Command(u"SELECT OK, ID FROM T WHERE ID=:ID")->Load(u"0000000001", row));
+  Command(u"UPDATE T SET OK=:OK WHERE ID=:ID")->Save(row);
+  EXPECT_EQ(read().FValue, 1);
+}
+
 TEST_F(FbSQLCommandTest, NullsTravelBothWays) {
   TQvInputRowBuffer p;
   p.NewStrData(u"ID", u"0000000001");
