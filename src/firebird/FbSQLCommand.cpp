@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -37,19 +38,38 @@ T Read(const char* AData) {
   return v;
 }
 
-double Scaled(ISC_INT64 AValue, short AScale) { return static_cast<double>(AValue) * std::pow(10.0, AScale); }
-
-double DateTimeOf(ISC_DATE ADate, ISC_TIME ATime) {
-  return static_cast<double>(ADate - kDayShift) + static_cast<double>(ATime) / kTimeUnitsPerDay;
+/// The decimal AValue × 10^AScale as the double nearest to it: the digits are divided by the power of
+/// ten, which is exact, rather than multiplied by its inexact inverse (0.35 would read 0.35000000000000003).
+double Scaled(ISC_INT64 AValue, short AScale) {
+  const double value = static_cast<double>(AValue);
+  return AScale < 0 ? value / std::pow(10.0, -AScale) : value * std::pow(10.0, AScale);
 }
 
-ISC_TIMESTAMP StampOf(double ADateTime) {
-  double days = std::floor(ADateTime);
-  double units = std::round((ADateTime - days) * kTimeUnitsPerDay);
+/// The platform's value of the engine's day and time: the day number, and the time of day as its
+/// fraction, counted away from zero (before 30 December 1899 the value is the day minus the time).
+double DateTimeOf(ISC_DATE ADate, ISC_TIME ATime) {
+  const double day = static_cast<double>(ADate - kDayShift);
+  const double time = static_cast<double>(ATime) / kTimeUnitsPerDay;
+  return day < 0 ? day - time : day + time;
+}
+
+/// The first and the last day the engine's dates hold (1 January 1 and 31 December 9999), as day
+/// numbers of the platform.
+constexpr double kFirstDay = -693593.0;
+constexpr double kLastDay = 2958465.0;
+
+/// The engine's date and time of the platform's ADateTime, or nothing for a value outside the
+/// engine's calendar (a time of day alone, with AOnlyTime, fits whatever its day).
+std::optional<ISC_TIMESTAMP> StampOf(double ADateTime, bool AOnlyTime) {
+  if (!std::isfinite(ADateTime)) return std::nullopt;
+  double days = std::trunc(ADateTime);
+  double units = std::round(std::fabs(ADateTime - days) * kTimeUnitsPerDay);
   if (units >= kTimeUnitsPerDay) {
     days += 1;
     units = 0;
   }
+  if (AOnlyTime) days = 0;
+  if (days < kFirstDay || days > kLastDay) return std::nullopt;
   ISC_TIMESTAMP stamp;
   stamp.timestamp_date = static_cast<ISC_DATE>(days) + kDayShift;
   stamp.timestamp_time = static_cast<ISC_TIME>(units);
@@ -340,7 +360,22 @@ void TFbSQLCommand::BindField(int AParam, TQvCustomRowBuffer& ABuffer, vcl::Inte
   const auto utf8 = [](const TMaybe<String>& AValue) {
     return TMaybe<std::string>::Create(AValue.IsNothing(), vcl::StringToUtf8(AValue.FValue));
   };
-  switch (ABuffer.Structure().GetField(AField)->FDataType) {
+  const core::TQvDataType type = ABuffer.Structure().GetField(AField)->FDataType;
+  if (BaseType(FInDescribed[static_cast<size_t>(AParam)]) == SQL_BOOLEAN) {
+    // A BOOLEAN column reads as the Integer 1 or 0, and the row buffers keep Booleans as "A" and "N":
+    // both go to the engine as its own TRUE and FALSE (any other text as it is).
+    const auto word = [&](bool AValue) { return std::string(AValue ? "TRUE" : "FALSE"); };
+    if (type == core::dtInteger || type == core::dtInt64) {
+      const TMaybe<vcl::Int64> n = ABuffer.GetInt64DataN(AField);
+      return BindText(AParam, TMaybe<std::string>::Create(n.IsNothing(), word(n.FValue != 0)), false);
+    }
+    if (type == core::dtString) {
+      const TMaybe<String> text = ABuffer.GetStrDataN(AField);
+      const bool yes = vcl::SameText(text.FValue, u"A"), no = vcl::SameText(text.FValue, u"N");
+      return BindText(AParam, yes || no ? TMaybe<std::string>::Create(text.IsNothing(), word(yes)) : utf8(text), false);
+    }
+  }
+  switch (type) {
     case core::dtString:
       BindText(AParam, utf8(ABuffer.GetStrDataN(AField)), false);
       break;
@@ -374,7 +409,11 @@ void TFbSQLCommand::BindField(int AParam, TQvCustomRowBuffer& ABuffer, vcl::Inte
     case core::dtDate: case core::dtDateTime: case core::dtTime: {
       const bool time = ABuffer.Structure().GetField(AField)->FDataType == core::dtTime;
       const TMaybe<double> f = ABuffer.GetFloatDataN(AField);
-      value.Stamp = StampOf(f.FValue);
+      const std::optional<ISC_TIMESTAMP> stamp = f.IsNothing() ? ISC_TIMESTAMP{} : StampOf(f.FValue, time);
+      if (!stamp)
+        throw core::QvError::CreateFmt(qeFbUnsupportedType, SDateOutOfRange, core::esSerious,
+                                       {FParamNames[static_cast<size_t>(AParam)]});
+      value.Stamp = *stamp;
       if (time) number(SQL_TYPE_TIME, 4, f.IsNothing(), &value.Stamp.timestamp_time);
       else number(SQL_TIMESTAMP, 8, f.IsNothing(), &value.Stamp);
       break;

@@ -93,7 +93,13 @@ vcl::String TFbDbSession::CreateOID(const vcl::TGUID&) {
   rows.NewRow();
   pair.FSecond->Fetch(rows);
   pair.FSecond->Close();
-  return Base36(rows.GetInt64Data(0));
+  // Ten base-36 digits hold 1 … 36^10 - 1; 0 is the empty id, and a value past the end would lose
+  // its high digits and repeat an id given before.
+  constexpr vcl::Int64 kLastOID = 3656158440062975;
+  const vcl::Int64 value = rows.GetInt64Data(0);
+  if (value < 1 || value > kLastOID)
+    throw core::QvError::CreateFmt(qeFbOIDOutOfRange, SOIDOutOfRange, core::esSerious, {vcl::IntToStr(value)});
+  return Base36(value);
 }
 
 const TFbConnectParams& TFbDbSession::DatabaseOf(const vcl::TGUID& AId) const {

@@ -24,6 +24,8 @@ namespace fbdb {
 
 /// Error code of a connection id the session does not know.
 enum : vcl::Integer { qeFbUnknownConnection = 12405 };
+/// Error code of an object id the sequence can no longer give: its next value has no ten-digit form.
+enum : vcl::Integer { qeFbOIDOutOfRange = 12407 };
 
 class TFbDbSession : public vcl::TInterfacedObject,
                      public backend::ISession,

@@ -15,6 +15,13 @@ inline constexpr const char16_t* SNotOpened = u"Příkaz SQL nemá žádný aktu
 inline constexpr const char16_t* SUnsupportedType = u"Nepodporovaný typ sloupce %s (%d)";
 /// A text parameter longer than its column: the parameter's name.
 inline constexpr const char16_t* STextTooLong = u"Hodnota parametru %s je příliš dlouhá";
+/// A date or time parameter outside the database's calendar (1 January 1 to 31 December 9999): the
+/// parameter's name.
+inline constexpr const char16_t* SDateOutOfRange = u"Hodnota parametru %s je mimo rozsah data a času databáze";
+/// The object id sequence gave a value outside 1 … 36^10 − 1, which no ten-digit id stands for: the
+/// value.
+inline constexpr const char16_t* SOIDOutOfRange =
+    u"Posloupnost identifikátorů objektů vydala hodnotu %s, pro kterou nelze vytvořit identifikátor";
 /// A session was asked for a connection it does not know: the connection's name.
 inline constexpr const char16_t* SUnknownConnection = u"Neznámé připojení k databázi %s";
 /// A transaction was started while one runs.

@@ -476,6 +476,20 @@ TEST_P(FbDbCommands, ServiceCommands) {
   EXPECT_FALSE(std::filesystem::exists(FDir / "other.fdb"));
 }
 
+TEST_P(FbDbCommands, ObjectIdsAtTheEndOfTheirRangeAreRefusedRatherThanRepeated) {
+  // Ten base-36 digits reach 36^10 - 1; the value after it, or a sequence set below 1, has no id of
+  // its own (it would read as the empty id or as one given before).
+  ASSERT_EQ(vcl::VarToStr(Value(TCreateOIDCmd::New(kClass)->Run(FContext))), u"0000000001");
+  FConnection->ExecuteImmediate(u"ALTER SEQUENCE MV$OID RESTART WITH 3656158440062973");
+  EXPECT_EQ(vcl::VarToStr(Value(TCreateOIDCmd::New(kClass)->Run(FContext))), u"ZZZZZZZZZY");
+  EXPECT_EQ(vcl::VarToStr(Value(TCreateOIDCmd::New(kClass)->Run(FContext))), u"ZZZZZZZZZZ");
+  EXPECT_THROW(TCreateOIDCmd::New(kClass)->Run(FContext), core::QvError);
+  FConnection->ExecuteImmediate(u"ALTER SEQUENCE MV$OID RESTART WITH -2");
+  EXPECT_THROW(TCreateOIDCmd::New(kClass)->Run(FContext), core::QvError);  // -1
+  EXPECT_THROW(TCreateOIDCmd::New(kClass)->Run(FContext), core::QvError);  // 0
+  EXPECT_EQ(vcl::VarToStr(Value(TCreateOIDCmd::New(kClass)->Run(FContext))), u"0000000001");
+}
+
 // Every command runs on the embedded engine and once more through the tests' own server.
 INSTANTIATE_TEST_SUITE_P(Engines, FbDbCommands, ::testing::Values(TWhere::Embedded, TWhere::Server), WhereName);
 

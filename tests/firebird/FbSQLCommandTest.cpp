@@ -3,10 +3,12 @@
 #include "firebird/FbSQLCommand.h"
 
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
 #include "FbFixture.h"
+#include "base/DateUtils.h"
 #include "base/SysUtils.h"
 #include "core/QvError.h"
 #include "firebird/FbClient.h"
@@ -99,6 +101,108 @@ TEST_F(FbSQLCommandTest, ValuesTravelBothWaysWithTheirTypes) {
   EXPECT_EQ(s.GetField(s.FindField(u"D")).FDataType, core::dtDate);
 
   EXPECT_FALSE(Command(u"SELECT * FROM T WHERE ID=:ID")->Load(u"0000000002", row));
+}
+
+TEST_F(FbSQLCommandTest, DatesAndTimesTravelAsTheDayAndTimeTheyStandForAtBothEndsOfTheCalendar) {
+  // The engine's own text of each stamp shows the day and time it holds; read back, the value is the
+  // one sent, also before 30 December 1899, where the time of day counts away from zero.
+  const struct {
+    vcl::TDateTime Stamp;
+    const char16_t* Text;
+  } rows[] = {
+      {vcl::EncodeDateTime(1, 1, 1, 0, 0, 0, 0), u"0001-01-01 00:00:00.0000"},
+      {vcl::EncodeDateTime(1, 1, 1, 12, 30, 0, 0), u"0001-01-01 12:30:00.0000"},
+      {vcl::EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), u"1899-12-29 06:00:00.0000"},
+      {vcl::EncodeDateTime(1899, 12, 30, 18, 0, 0, 0), u"1899-12-30 18:00:00.0000"},
+      {vcl::EncodeDateTime(9999, 12, 31, 23, 59, 59, 0), u"9999-12-31 23:59:59.0000"},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    const String id = u"000000000" + vcl::IntToStr(++n);
+    TQvInputRowBuffer p;
+    p.NewStrData(u"ID", id);
+    p.NewIntData(u"VER", 1);
+    p.NewFloatData(u"TS", row.Stamp, core::dtDateTime);
+    p.NewFloatData(u"D", row.Stamp, core::dtDate);
+    Command(u"INSERT INTO T (ID, VER, TS, D) VALUES (:ID, :VER, :TS, CAST(:D AS DATE))")->Insert(p);
+    TQvRowBuffer got;
+    ASSERT_TRUE(Command(u"SELECT CAST(TS AS VARCHAR(30)), TS, D FROM T WHERE ID=:ID")->Load(id, got));
+    EXPECT_EQ(got.GetStrData(0), row.Text);
+    EXPECT_NEAR(got.GetFloatData(1), row.Stamp, 1e-9) << vcl::StringToUtf8(row.Text);
+    EXPECT_EQ(got.GetFloatData(2), vcl::DateOf(row.Stamp)) << vcl::StringToUtf8(row.Text);
+  }
+}
+
+TEST_F(FbSQLCommandTest, DatesBeyondTheCalendarAreRefusedBeforeAnythingRuns) {
+  const double dates[] = {1e12, -1e12, vcl::EncodeDate(9999, 12, 31) + 1, vcl::EncodeDate(1, 1, 1) - 1,
+                          std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+  for (double date : dates) {
+    TQvInputRowBuffer p;
+    p.NewStrData(u"ID", u"0000000001");
+    p.NewIntData(u"VER", 1);
+    p.NewFloatData(u"TS", date, core::dtDateTime);
+    try {
+      Command(u"INSERT INTO T (ID, VER, TS) VALUES (:ID, :VER, :TS)")->Insert(p);
+      ADD_FAILURE() << date << " was taken";
+    } catch (const core::QvError& E) {
+      EXPECT_NE(E.Message().find(u"TS"), String::npos) << vcl::StringToUtf8(E.Message());
+    }
+  }
+  EXPECT_EQ(Count(FConnection), 0);
+}
+
+TEST_F(FbSQLCommandTest, ScaledNumbersReadAsTheDecimalsTheyHold) {
+  // Each value read equals the double nearest to the decimal the column holds, as the same decimal
+  // written in the source does, so that amounts compare as the numbers they are.
+  FConnection->ExecuteImmediate(u"CREATE TABLE N (ID INTEGER NOT NULL, A NUMERIC(15,2), B NUMERIC(18,4), C DECIMAL(4,1))");
+  const struct {
+    const char16_t* Literals;
+    double A, B, C;
+  } rows[] = {
+      {u"0.35, 0.0003, 0.7", 0.35, 0.0003, 0.7},
+      {u"-0.41, -1.0013, -0.3", -0.41, -1.0013, -0.3},
+      {u"9876543210.57, 12345678.9069, 999.9", 9876543210.57, 12345678.9069, 999.9},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    FConnection->ExecuteImmediate(u"INSERT INTO N VALUES (" + vcl::IntToStr(++n) + u", " + row.Literals + u")");
+    TQvRowBuffer got;
+    ASSERT_TRUE(Command(u"SELECT A, B, C FROM N WHERE ID=:ID")->Load(vcl::IntToStr(n), got));
+    EXPECT_EQ(got.GetFloatData(0), row.A) << vcl::StringToUtf8(row.Literals);
+    EXPECT_EQ(got.GetFloatData(1), row.B) << vcl::StringToUtf8(row.Literals);
+    EXPECT_EQ(got.GetFloatData(2), row.C) << vcl::StringToUtf8(row.Literals);
+  }
+}
+
+TEST_F(FbSQLCommandTest, ABooleanColumnTakesBackTheValuesItGivesAndTheBooleanTexts) {
+  // A BOOLEAN column reads as the Integer 1 or 0; that value, written back as it was read, and the
+  // Boolean texts "A" and "N" of the row buffers are what the column takes.
+  Insert(u"0000000001", 1, u"A");
+  const auto read = [&] {
+    TQvRowBuffer row;
+    EXPECT_TRUE(Command(u"SELECT OK FROM T WHERE ID=:ID")->Load(u"0000000001", row));
+    return row.GetIntDataN(0);
+  };
+  const auto update = [&](TQvInputRowBuffer& AParams) {
+    AParams.NewStrData(u"ID", u"0000000001");
+    Command(u"UPDATE T SET OK=:OK WHERE ID=:ID")->Save(AParams);
+  };
+  for (vcl::Int64 value : {1, 0}) {
+    TQvInputRowBuffer p;
+    p.NewInt64Data(u"OK", value);
+    update(p);
+    EXPECT_EQ(read().FValue, value);
+  }
+  for (const char16_t* text : {u"A", u"N", u"a"}) {
+    TQvInputRowBuffer p;
+    p.NewStrData(u"OK", text);
+    update(p);
+    EXPECT_EQ(read().FValue, text[0] == u'N' ? 0 : 1) << vcl::StringToUtf8(text);
+  }
+  TQvRowBuffer row;
+  ASSERT_TRUE(Command(u"SELECT OK, ID FROM T WHERE ID=:ID")->Load(u"0000000001", row));
+  Command(u"UPDATE T SET OK=:OK WHERE ID=:ID")->Save(row);
+  EXPECT_EQ(read().FValue, 1);
 }
 
 TEST_F(FbSQLCommandTest, NullsTravelBothWays) {
