@@ -109,6 +109,11 @@ class TDialogsScene : private TAppContextUnit, public monkey::TScene {
   vcl::TControl* Target() override { return Form() ? FMessage : nullptr; }
   vcl::TWinControl* Other() override { return Form() ? FEdit : nullptr; }
   void BeforeStep(const TStep&, TSession& ASession) override { FSession = &ASession; }
+  /// The file selection's navigator offers the grids' find dialog, which the hosting application
+  /// supplies; without one the user is told it is not available.
+  bool IsRefusal(const vcl::Exception& E) const override {
+    return TScene::IsRefusal(E) || E.ClassName() == u"EQvDialogNotAvailable";
+  }
   void Check(const TStep&, TSession&) override {}
 
   void BeforeDialogInput(vcl::TCustomForm* AForm, const TStep& AInput, TSession& ASession) override {
