@@ -219,6 +219,10 @@ class TRollComboScene : private TRollUnits, public monkey::TScene {
         ASession.Fail("after Enter the edit does not show its value's code",
                       "the edit holds " + Bank(value) + " and shows \"" + Narrow(FEdit->Text()) + "\"");
     }
+    if (Editing() && !value.empty() && FEdit->Text() == Code(value) && field != value)
+      // A bank taken (from the drop-down, by Enter, by leaving the edit) is written into the record.
+      ASession.Fail("the edit shows a bank the record does not hold",
+                    "the edit holds and shows " + Bank(value) + ", the record being edited holds " + Bank(field));
     if (FTable.State() != vcl::dsBrowse) return;
     // The record is not being edited: the edit shows it.
     if (value != field)
