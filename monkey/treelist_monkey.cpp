@@ -1,6 +1,7 @@
 // The component library's tree view beside a list view, with the handlers a program puts on them:
 // the tree loads a node's children when it is expanded and drops them when it is collapsed (so
-// they are read afresh next time), Delete removes the selected node, a node dragged onto another
+// they are read afresh next time), Delete removes the selected node, Backspace reads the selected
+// node's siblings afresh, a node dragged onto another
 // moves under it; the list view (owner data) shows the children of the selected node, and a double
 // click on one of them selects it in the tree.
 //
@@ -150,9 +151,23 @@ class TTreeListScene : private TAppContextUnit, public monkey::TScene {
     FList->SetItemCount(n ? n->Count() : 0);
     FList->SetItemIndex(-1);
   }
+  /// Delete removes the selected node; Backspace reads the selected node's siblings afresh (its
+  /// parent's children are dropped and the parent opened again).
   void TreeKeyDown(vcl::TObject*, vcl::Word& AKey, vcl::TShiftState AShift) {
-    if (AKey != vcl::VK_DELETE || AShift != 0) return;
-    if (vcl::TTreeNode* n = FTree->Selected()) n->Delete();
+    if (AShift != 0) return;
+    vcl::TTreeNode* n = FTree->Selected();
+    if (AKey == vcl::VK_DELETE) {
+      if (n) n->Delete();
+    } else if (AKey == vcl::VK_BACK) {
+      if (n && n->Parent()) {
+        vcl::TTreeNode* parent = n->Parent();
+        parent->DeleteChildren();
+        parent->SetHasChildren(true);
+        parent->Expand(false);
+      }
+    } else {
+      return;
+    }
     ShowChildren();
     AKey = 0;
   }
