@@ -28,6 +28,7 @@
 #include "driverui/DriverWindows.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/Memo.h"
+#include "ui/Menus.h"
 #include "ui/StdButtons.h"
 #include "ui/StdCtrls.h"
 
@@ -176,9 +177,21 @@ class TDialogsScene : private TAppContextUnit, public monkey::TScene {
     return c;
   }
 
+  /// Whether a menu of AOwner or of a component it owns is open (its loop takes the keys).
+  static bool MenuOpen(vcl::TComponent* AOwner) {
+    for (Integer i = 0; i < AOwner->ComponentCount(); ++i) {
+      vcl::TComponent* c = AOwner->Components(i);
+      if (auto* menu = dynamic_cast<vcl::TPopupMenu*>(c); menu && menu->MenuActive()) return true;
+      if (MenuOpen(c)) return true;
+    }
+    return false;
+  }
+
   TExpectation Expect(vcl::TCustomForm* AForm, const TStep& AInput) {
     TExpectation e;
     e.Input = Describe(AInput);
+    // An open menu (a grid's title menu) takes the keys and the clicks first.
+    if (MenuOpen(AForm)) return e;
     if (auto* choice = dynamic_cast<qcl::TChoiceDialogForm*>(AForm)) e.Choice = choice->rgChoices->ItemIndex();
     if (auto* input = dynamic_cast<qcl::TQvInputDialog*>(AForm)) e.Text = input->edInput->Text();
     if (auto* files = dynamic_cast<qcl::TQvFileSelectionDialog*>(AForm))
