@@ -5,15 +5,19 @@
 // of banks: arrows, Page keys, Enter and double clicks choose, Escape and the close button cancel).
 // Seeds that leave 2 when divided by 3 make the edit multi-choice.
 //
-// After every step: the drop-down shows only under the focused edit; while the record is not being edited, the edit holds the record's value (the
-// identifier of its field) and shows that bank's code, and the label its name; after Enter on the
-// edit (with no drop-down open) the field being edited holds the edit's value and the edit shows
-// that value's code; a bank chosen in the roll form is the row the user chose there, and is what
-// the edit and the field then hold.
+// After every step: the drop-down shows only under the focused edit; while the record is not being
+// edited, the edit holds the record's value (the identifier of its field) and shows that bank's
+// code, and the label its name; after Enter on the edit (with no drop-down open) the field being
+// edited holds the edit's value and the edit shows that value's code; a bank the edit shows as
+// taken is the one the record being edited holds; a bank chosen in the roll form is the row the
+// user chose there, and is what the edit and the field then hold.
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "Monkey.h"
 #include "base/Utf.h"

@@ -9,6 +9,7 @@
 // expanded), and the last one the tree announced (OnChange); the rows the tree says are shown are
 // its expanded nodes in order, and its top row is one of them; the list holds as many rows as the
 // selected node has children, and its current row and top row lie within them.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>

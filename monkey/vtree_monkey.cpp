@@ -10,6 +10,7 @@
 // its place among its siblings; the rows are the nodes under expanded ones, in order, each at the
 // row the tree gives it and back, and the top row lies within them; the list holds as many rows as
 // the focused node has children.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
