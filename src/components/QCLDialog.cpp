@@ -149,8 +149,10 @@ Integer ShowOnMainThread(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm,
   vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext();
   const bool veiled = parent != nullptr && context && dynamic_cast<IQvWithoutModalVeil*>(AForm) == nullptr;
   if (veiled) TBluringForm::BlurDialog(parent, context);
+  // The parent may go while the dialog is open (its veil, a child of it, goes with it).
+  const vcl::TComponentWatch<vcl::TCustomForm> parentAlive(parent);
   vcl::TScopeExit removeVeil([&] {
-    if (veiled) TBluringForm::RemoveBlur(parent);
+    if (veiled && parentAlive) TBluringForm::RemoveBlur(parent);
   });
   return AForm->ShowModal();
 }
