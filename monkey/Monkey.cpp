@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <typeinfo>
 
+#include "base/ComponentWatch.h"
+#include "base/ScopeGuard.h"
 #include "base/Utf.h"
+#include "components/WindowedUI.h"
 #include "core/HeadlessUI.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/WindowHandles.h"
@@ -363,6 +366,12 @@ String AnyText(TRng& R) {
   return out;
 }
 
+vcl::TPoint HotSpot(const TKind& AKind, TRng& R) {
+  if (AKind.HotSpots.empty()) return AnyPoint(R);
+  const vcl::TPoint p = AKind.HotSpots[static_cast<size_t>(R.Below(static_cast<Integer>(AKind.HotSpots.size())))];
+  return {p.X + R.Between(-3, 3), p.Y + R.Between(-3, 3)};
+}
+
 }  // namespace
 
 std::vector<TStep> Generate(const TKind& AKind, uint64_t ASeed) {
@@ -404,10 +413,14 @@ std::vector<TStep> Generate(const TKind& AKind, uint64_t ASeed) {
       }
       case TAction::Click:
         s.From = AnyPoint(r);
+        if (AKind.HotSpotShare > 0 && r.Chance(AKind.HotSpotShare)) s.From = HotSpot(AKind, r);
         s.Button = r.Chance(80) ? vcl::mbLeft : vcl::mbRight;
         s.Shift = r.Chance(70) ? 0 : r.Chance(50) ? vcl::ssCtrl : r.Chance(80) ? vcl::ssShift : vcl::ssAlt;
         break;
-      case TAction::DoubleClick: s.From = AnyPoint(r); break;
+      case TAction::DoubleClick:
+        s.From = AnyPoint(r);
+        if (AKind.HotSpotShare > 0 && r.Chance(AKind.HotSpotShare)) s.From = HotSpot(AKind, r);
+        break;
       case TAction::Drag:
         s.From = AnyPoint(r);
         s.To = {s.From.X + r.Between(-160, 160), s.From.Y + r.Between(-120, 120)};
@@ -429,11 +442,46 @@ std::vector<TStep> Generate(const TKind& AKind, uint64_t ASeed) {
                        s.Action == TAction::DoubleClick || s.Action == TAction::Drag ||
                        s.Action == TAction::Wheel || s.Action == TAction::Close;
     s.Queued = input && r.Chance(8);
+    // Apart from the sequence's numbers, so that the sequences of a seed stay as they were.
+    s.DialogSeed = TRng(ASeed ^ (0xD1A1'0600'0000'0000ull + steps.size())).Next();
     if (s.Action == TAction::Free || s.Action == TAction::Release || s.Action == TAction::Close) gone = true;
     if (s.Action == TAction::Open) gone = false;
     steps.push_back(std::move(s));
   }
   return steps;
+}
+
+std::vector<TStep> DialogInput(uint64_t ADialogSeed, Integer AMax) {
+  TRng r(ADialogSeed);
+  std::vector<TStep> out;
+  for (Integer i = r.Between(1, AMax > 0 ? AMax : 1); i > 0; --i) {
+    TStep s;
+    const Integer n = r.Below(100);
+    if (n < 20) {
+      s.Action = TAction::Type;
+      s.Text = AnyText(r);
+    } else if (n < 70) {
+      s.Action = TAction::Key;
+      // The keys of dialogs come more often: they move between the controls and press buttons.
+      static const vcl::Word kDialogKeys[] = {vcl::VK_RETURN, vcl::VK_ESCAPE, vcl::VK_TAB,
+                                              vcl::VK_SPACE,  vcl::VK_UP,     vcl::VK_DOWN};
+      s.Key = r.Chance(35) ? kDialogKeys[r.Below(static_cast<Integer>(std::size(kDialogKeys)))]
+                           : kKeys[r.Below(static_cast<Integer>(std::size(kKeys)))].Key;
+      s.Shift = r.Chance(70) ? 0 : AnyShift(r);
+    } else if (n < 94) {
+      s.Action = n < 90 ? TAction::Click : TAction::DoubleClick;
+      s.From = {r.Below(1000), r.Below(1000)};
+      s.Button = s.Action == TAction::Click && r.Chance(15) ? vcl::mbRight : vcl::mbLeft;
+    } else if (n < 97) {
+      s.Action = TAction::Wheel;
+      s.From = {r.Below(1000), r.Below(1000)};
+      s.Amount = r.Chance(50) ? 1 : -1;
+    } else {
+      s.Action = TAction::Close;
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
 }
 
 const TKind* FindKind(const std::string& AName) {
@@ -446,12 +494,120 @@ const TKind* FindKind(const std::string& AName) {
 
 namespace {
 
+/// The user at a driven dialog: on a timer of the dialog's modal loop, each tick sends the next
+/// input of the step's dialog input to the topmost modal form; when they are used up, Escape, then
+/// the close button, then a cancel by the program; a dialog that outlasts all of them is a fault and
+/// is freed. One driver serves nested dialogs too (each tick goes to the topmost).
+class TDialogDriver {
+ public:
+  TDialogDriver(TSession& ASession, const TStep& AStep, Integer ANth)
+      : FSession(ASession),
+        FInput(DialogInput(AStep.DialogSeed + 0x9E37ull * static_cast<uint64_t>(ANth), ASession.Kind().DialogSteps)) {
+    Arm();
+  }
+  ~TDialogDriver() {
+    if (FTimer) vcl::KillTimerProc(FTimer);
+  }
+  TDialogDriver(const TDialogDriver&) = delete;
+  TDialogDriver& operator=(const TDialogDriver&) = delete;
+
+ private:
+  void Arm() {
+    FTimer = vcl::SetTimerProc(1, [this] { Tick(); });
+  }
+  static vcl::TCustomForm* TopModal() {
+    vcl::TCustomForm* top = nullptr;
+    for (Integer i = 0; i < vcl::Screen()->CustomFormCount(); ++i)
+      if (vcl::TCustomForm* f = vcl::Screen()->CustomForms(i); f->Modal() && f->Visible()) top = f;
+    return top;
+  }
+  void Tick() {
+    vcl::KillTimerProc(FTimer);
+    FTimer = 0;
+    vcl::TCustomForm* form = TopModal();
+    // The next tick first: the input may open a nested dialog, whose loop this timer drives too.
+    Arm();
+    vcl::THeadlessWindowSystem& ws = FSession.Ws();
+    // The input before is delivered whole first (a double click's second click comes later).
+    if (!form || !form->HandleAllocated() || ws.PendingInput() > 0) return;
+    const vcl::HWND h = form->Handle();
+    if (FNext < FInput.size()) {
+      const TStep& s = FInput[FNext++];
+      FSession.Scene().BeforeDialogInput(form, s, FSession);
+      const vcl::TPoint at{form->ClientWidth() * s.From.X / 1000, form->ClientHeight() * s.From.Y / 1000};
+      switch (s.Action) {
+        case TAction::Type: ws.TypeText(s.Text); break;
+        case TAction::Key:
+          ws.KeyDown(s.Key, s.Shift);
+          ws.TypeText(TextOfKey(s.Key, s.Shift));
+          ws.KeyUp(s.Key, s.Shift);
+          break;
+        case TAction::Click:
+          ws.MouseMove(h, at);
+          ws.MouseDown(h, at, s.Button);
+          ws.MouseUp(h, at, s.Button);
+          break;
+        case TAction::DoubleClick: ws.DoubleClick(h, at); break;
+        case TAction::Wheel: ws.Wheel(h, at, s.Amount); break;
+        case TAction::Close: ws.RequestClose(h); break;
+        default: break;
+      }
+      return;
+    }
+    // The input is used up: the user gives up.
+    TStep s;
+    switch (FGivingUp++) {
+      case 0:
+        s.Action = TAction::Key;
+        s.Key = vcl::VK_ESCAPE;
+        FSession.Scene().BeforeDialogInput(form, s, FSession);
+        ws.KeyDown(vcl::VK_ESCAPE);
+        ws.TypeText(u"\x1b");
+        ws.KeyUp(vcl::VK_ESCAPE);
+        break;
+      case 1:
+        s.Action = TAction::Close;
+        FSession.Scene().BeforeDialogInput(form, s, FSession);
+        ws.RequestClose(h);
+        break;
+      case 2:
+      case 3:
+        s.Action = TAction::Release;
+        FSession.Scene().BeforeDialogInput(form, s, FSession);
+        form->SetModalResult(vcl::mrCancel);
+        break;
+      default:
+        FSession.Report("a dialog does not close",
+                        "the dialog " + Narrow(form->ClassName()) + " \"" + Narrow(form->Caption()) +
+                            "\" stayed open after Escape, its close button and a cancel");
+        form->Free();
+        break;
+    }
+  }
+
+  TSession& FSession;
+  std::vector<TStep> FInput;
+  size_t FNext = 0;
+  Integer FGivingUp = 0;
+  vcl::Cardinal FTimer = 0;
+};
+
 /// The user of the message boxes and dialogs: each is answered with the step's answer, turned into
-/// a button the box has.
+/// a button the box has; for a scene that drives its dialogs, they are real windows driven by a
+/// TDialogDriver.
 class TAnsweringUI : public core::TQvHeadlessUIBackend {
  public:
   explicit TAnsweringUI(TSession& ASession) : FSession(ASession) {}
+  /// The dialogs are real windows from now on.
+  void Drive() {
+    if (!FWindowed) FWindowed = std::make_unique<qcl::TQvWindowedUIBackend>();
+  }
   Integer ShowMessageBox(const core::TQvMessageBoxRequest& ARequest) override {
+    if (FWindowed) {
+      const Integer result = Driven([&] { return FWindowed->ShowMessageBox(ARequest); });
+      FSession.Scene().DialogClosed(nullptr, result, FSession);
+      return result;
+    }
     const Integer a = FSession.Step().Answer;
     Integer r = a;
     switch (ARequest.Buttons) {
@@ -470,6 +626,12 @@ class TAnsweringUI : public core::TQvHeadlessUIBackend {
     return core::TQvHeadlessUIBackend::ShowMessageBox(ARequest);
   }
   Integer ShowModal(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm) override {
+    if (FWindowed) {
+      const vcl::TComponentWatch<vcl::TCustomForm> form(AForm);
+      const Integer result = Driven([&] { return FWindowed->ShowModal(AForm, AParentForm); });
+      FSession.Scene().DialogClosed(form.Get(), result, FSession);
+      return result;
+    }
     const Integer a = FSession.Step().Answer;
     FSession.CountAnswer();
     AnswerNext(a == vcl::mrYes ? vcl::mrOk : a);
@@ -477,7 +639,13 @@ class TAnsweringUI : public core::TQvHeadlessUIBackend {
   }
 
  private:
+  template <class F>
+  Integer Driven(F AShow) {
+    return FSession.DriveDialog(AShow);
+  }
+
   TSession& FSession;
+  std::unique_ptr<qcl::TQvWindowedUIBackend> FWindowed;
 };
 
 /// Hears the exceptions the application's handler is given (also in modal loops).
@@ -503,6 +671,19 @@ TSession::TSession(const TKind& AKind, uint64_t ASeed, vcl::THeadlessWindowSyste
 
 TSession::~TSession() = default;
 
+Integer TSession::DriveDialog(const std::function<Integer()>& AShow) {
+  if (FIndex != FDialogsStep) FDialogs = 0, FDialogsStep = FIndex;
+  std::unique_ptr<TDialogDriver> driver;
+  const bool outer = !FDriving;
+  if (outer) driver = std::make_unique<TDialogDriver>(*this, Step(), FDialogs);
+  ++FDialogs;
+  FDriving = true;
+  vcl::TScopeExit done([&] {
+    if (outer) FDriving = false;
+  });
+  return AShow();
+}
+
 void TSession::Fail(std::string ACode, std::string ADetail) {
   FEscaped.push_back(TFault{std::move(ACode), std::move(ADetail), {}});
   throw TStop{};
@@ -527,16 +708,22 @@ void TSession::Execute(const TStep& AStep) {
       FWs.TypeText(TextOfKey(AStep.Key, AStep.Shift));
       FWs.KeyUp(AStep.Key, AStep.Shift);
       break;
-    case TAction::Click:
+    case TAction::Click: {
       if (!h) return;
-      FWs.MouseMove(h, AStep.From, AStep.Shift);
-      FWs.MouseDown(h, AStep.From, AStep.Button, AStep.Shift);
-      FWs.MouseUp(h, AStep.From, AStep.Button, AStep.Shift);
+      vcl::TPoint at = AStep.From;
+      const vcl::HWND over = FScene->WindowOver(at);
+      FWs.MouseMove(over ? over : h, at, AStep.Shift);
+      FWs.MouseDown(over ? over : h, at, AStep.Button, AStep.Shift);
+      FWs.MouseUp(over ? over : h, at, AStep.Button, AStep.Shift);
       break;
-    case TAction::DoubleClick:
+    }
+    case TAction::DoubleClick: {
       if (!h) return;
-      FWs.DoubleClick(h, AStep.From);
+      vcl::TPoint at = AStep.From;
+      const vcl::HWND over = FScene->WindowOver(at);
+      FWs.DoubleClick(over ? over : h, at);
       break;
+    }
     case TAction::Drag: {
       if (!h) return;
       FWs.MouseMove(h, AStep.From, AStep.Shift);
@@ -549,10 +736,13 @@ void TSession::Execute(const TStep& AStep) {
       FWs.MouseUp(h, AStep.To, AStep.Button, AStep.Shift);
       break;
     }
-    case TAction::Wheel:
+    case TAction::Wheel: {
       if (!h) return;
-      FWs.Wheel(h, AStep.From, AStep.Amount, AStep.Shift);
+      vcl::TPoint at = AStep.From;
+      const vcl::HWND over = FScene->WindowOver(at);
+      FWs.Wheel(over ? over : h, at, AStep.Amount, AStep.Shift);
       break;
+    }
     case TAction::Resize:
       if (!h) return;
       FWs.ResizeByUser(h, {AStep.To.X, AStep.To.Y});
@@ -609,6 +799,7 @@ TFault TSession::Run(const std::vector<TStep>& ASteps, size_t& AStepIndex) {
   FStep = &none;
   try {
     FScene = FKind.Make(FSeed);
+    if (FScene->DrivesDialogs()) ui.Drive();
     FScene->Open();
     Pump();
     if (!FEscaped.empty()) throw TStop{};

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,7 +79,15 @@ struct TStep {
   Integer Answer = vcl::mrYes;
   /// The input stays queued: the next step comes before it is delivered (and no check runs).
   bool Queued = false;
+  /// Draws the input sent to the dialogs the step opens, where the scene drives them
+  /// (TScene::DrivesDialogs); fixed with the step, so a cut-down sequence sends the same.
+  uint64_t DialogSeed = 0;
 };
+
+/// The input a driven dialog gets, one after the other, from ADialogSeed: at most AMax steps of
+/// typed text, keys, clicks, double clicks, the wheel and the close button (Click and DoubleClick
+/// points in thousandths of the dialog's client width and height).
+std::vector<TStep> DialogInput(uint64_t ADialogSeed, Integer AMax);
 
 /// "Key Shift+Down", "Type \"12a\"", "Click (120, 80) right" ...; AAnswered adds the answer given
 /// to the message boxes the step raised.
@@ -120,6 +129,21 @@ class TScene {
   /// field's type), and the dataset's messages for a value outside a field's range and a required
   /// field left empty.
   virtual bool IsRefusal(const vcl::Exception& E) const;
+  /// Whether the dialogs and message boxes that a step opens are real windows, driven by input of
+  /// their own (DialogInput of the step's DialogSeed, then Escape, the close button and at last a
+  /// cancel), instead of being answered with the step's Answer.
+  virtual bool DrivesDialogs() const { return false; }
+  /// Where another window of the scene lies over the form at APoint (the form's client
+  /// coordinates; a drop-down shown under a control), the window a click there reaches, with APoint
+  /// turned into its client coordinates; 0 for the form.
+  virtual vcl::HWND WindowOver(vcl::TPoint& APoint) { return 0; }
+  /// Before each input sent to a driven dialog: AForm is the topmost modal form. The user giving
+  /// up comes as Escape, then Close (its close button), then Release (the program cancels it:
+  /// the modal result mrCancel is set).
+  virtual void BeforeDialogInput(vcl::TCustomForm* AForm, const TStep& AInput, TSession& ASession) {}
+  /// A driven dialog's modal loop ended with AResult (AForm null for a message box, whose form is
+  /// gone by then).
+  virtual void DialogClosed(vcl::TCustomForm* AForm, Integer AResult, TSession& ASession) {}
 
  protected:
   /// The scene's form; the scene learns when it is freed. Closing it frees it (OnClose).
@@ -153,6 +177,12 @@ struct TKind {
   /// The share in percent of keys drawn from F1-F4, O and S, mostly with Ctrl or Shift, for a
   /// window's short cuts.
   Integer ShortCutKeys = 0;
+  /// At most this many inputs for each driven dialog (TScene::DrivesDialogs).
+  Integer DialogSteps = 8;
+  /// Points of the form (client coordinates) where small parts of the window lie (an edit's
+  /// button): this share in percent of the clicks and double clicks lands within 3 pixels of one.
+  std::vector<vcl::TPoint> HotSpots{};
+  Integer HotSpotShare = 0;
 };
 
 /// The kinds of this program (generated from monkey/*_monkey.cpp).
@@ -189,6 +219,11 @@ class TSession {
   Integer AnswersThisStep() const noexcept { return FAnswers; }
   /// Called by the user-interface double: a box or dialog was answered.
   void CountAnswer() noexcept { ++FAnswers; }
+  const TKind& Kind() const noexcept { return FKind; }
+  /// Runs AShow, which shows a dialog modally, with the monkey at the dialog as its user (see
+  /// TScene::DrivesDialogs): for a scene's own calls of dialogs that do not go through the
+  /// user-interface backend. Nested dialogs are driven by the outer one's driver.
+  Integer DriveDialog(const std::function<Integer()>& AShow);
 
  private:
   void Execute(const TStep& AStep);
@@ -204,6 +239,10 @@ class TSession {
   Integer FAnswers = 0;
   std::vector<TFault> FEscaped;
   std::vector<size_t> FAnswered;
+  /// A dialog is being driven; the dialogs the step FDialogsStep opened so far.
+  bool FDriving = false;
+  Integer FDialogs = 0;
+  size_t FDialogsStep = SIZE_MAX;
 };
 
 /// AListener hears the number of every step before it runs (null: nobody).

@@ -187,12 +187,16 @@ TRect TTreeNode::DisplayRect(bool ATextOnly) const {
 void TTreeNode::DeleteChildren() {
   if (FChildren.empty()) return;
   TCustomTreeView* view = TreeView();
-  if (view && view->FSelected && view->FSelected->HasAsParent(this)) view->FSelected = this;
+  // A selected node among the children hands the selection to this node, announced once they
+  // are gone (the handler may free this node: nothing of it is touched after).
+  const bool selectionMoves = view && view->FSelected && view->FSelected->HasAsParent(this);
+  if (selectionMoves) view->FSelected = this;
   for (auto& child : FChildren)
     if (view) view->NodeDeleting(child.get());
   FChildren.clear();
   FExpanded = false;
   FOwner->Changed();
+  if (selectionMoves && !view->FDestroying) view->Change(this);
 }
 
 void TTreeNode::Delete() { FOwner->Delete(this); }

@@ -6,8 +6,11 @@
 
 #include "QclTestSupport.h"
 #include "RecordingProfiler.h"
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/Thread.h"
+#include "components/QCLMessageBox.h"
+#include "components/QCLMessageBoxForm.h"
 #include "os/TempFolder.h"
 #include "profiler/ProfilerACe.h"
 #include "profiler/ProfilerDataStore.h"
@@ -335,6 +338,32 @@ TEST_F(ModalServiceTest, ADialogAskedFromAnotherThreadRunsOnTheMainThreadAndItsF
     EXPECT_EQ(worker.Failure, "Okno Tisk nelze zobrazit: hlavní vlákno procesu nepřijímá zprávy.");
     EXPECT_EQ(worker.Result, -1);
   }
+}
+
+// The parent of an open dialog may go while the dialog is open (the user closes the main window, a
+// program's timer frees it): the dialog still answers, and the service, taking its veil off, no
+// longer reaches the parent that is gone (the veil went with it).
+TEST_F(ModalServiceTest, AParentFreedWhileItsDialogIsOpenIsNotReachedWhenTheDialogCloses) {
+  struct TClosing : vcl::TObject {
+    void Close(vcl::TObject*, vcl::TCloseAction& Action) { Action = vcl::caFree; }
+  } closing;
+  auto* parent = new vcl::TForm(nullptr);
+  parent->SetBounds(0, 0, 400, 300);
+  parent->OnClose = vcl::TCloseEvent(&closing, &TClosing::Close);
+  parent->Show();
+  const vcl::TComponentWatch<vcl::TForm> watch(parent);
+  Later([&] {
+    FWs.RequestClose(parent->Handle());  // the user closes the window under the box
+    Later([&] {
+      auto* box = Shown<qcl::TQCLMessageBoxForm>();
+      ASSERT_NE(box, nullptr);
+      EXPECT_FALSE(watch) << "the parent went while the box was open";
+      box->SetModalResult(vcl::mrOk);
+    });
+  });
+  EXPECT_EQ(qcl::QCLMessageBox::Show(u"Dotaz", u"Pokračovat?", core::mdConfirm, core::mdbOkCancel, 0, 0, false, parent, 0),
+            vcl::mrOk);
+  EXPECT_FALSE(watch);
 }
 
 }  // namespace

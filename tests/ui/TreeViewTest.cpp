@@ -114,23 +114,52 @@ TEST_F(TreeViewTest, AClickOnTheButtonTogglesAndOnTheTextSelects) {
   EXPECT_EQ(t->Selected(), a);
 }
 
-TEST_F(TreeViewTest, DeletingANodeDropsTheSelectionInside) {
-  vcl::TTreeView* t = NewTree();
-  vcl::TTreeNode* a = t->Items()->Add(nullptr, u"A");
-  a->SetHasChildren(true);
-  a->Expand(false);
-  t->SetSelected(a->Item(0));
-  int changes = 0;
-  struct TCounter : vcl::TObject {
-    int* N;
-    void Changed(vcl::TObject*, vcl::TTreeNode*) { ++*N; }
-  } counter;
-  counter.N = &changes;
-  t->OnChange = {&counter, &TCounter::Changed};
-  a->Delete();
-  EXPECT_EQ(t->Selected(), nullptr);
-  EXPECT_EQ(changes, 1);
-  EXPECT_EQ(t->Items()->Count(), 0);
+// A program that deletes the selected node, or reads a node's children afresh while one of them
+// is selected (DeleteChildren, as a refresh does), moves the selection off the nodes that go and
+// announces where it went, once they are gone: a view beside the tree that follows OnChange shows
+// the node the tree selects.
+TEST_F(TreeViewTest, DeletingNodesWithTheSelectionInsideAnnouncesWhereTheSelectionWent) {
+  struct TFollower : vcl::TObject {
+    vcl::TTreeView* Tree = nullptr;
+    int Changes = 0;
+    vcl::TTreeNode* Announced = nullptr;
+    Integer ChildrenThen = -1;
+    void Changed(vcl::TObject*, vcl::TTreeNode* Node) {
+      ++Changes;
+      Announced = Node;
+      ChildrenThen = Node ? Node->Count() : -1;  // what a list of its children would show
+    }
+  };
+  struct Case {
+    const char* what;
+    bool children;  // DeleteChildren of A, else Delete of A
+  };
+  for (const Case c : {Case{"the node deleted", false}, Case{"the node's children deleted", true}}) {
+    SCOPED_TRACE(c.what);
+    vcl::TTreeView* t = NewTree();
+    vcl::TTreeNode* a = t->Items()->Add(nullptr, u"A");
+    a->SetHasChildren(true);
+    a->Expand(false);
+    TFollower follower;
+    follower.Tree = t;
+    t->OnChange = {&follower, &TFollower::Changed};
+    // The user selects A's second child with a click on its text.
+    const vcl::TRect r = a->Item(1)->DisplayRect(true);
+    FWs.Click(t->Handle(), {r.Left + 2, r.Top + 2});
+    vcl::Application()->ProcessMessages();
+    ASSERT_EQ(t->Selected(), a->Item(1));
+    follower.Changes = 0;
+    if (c.children)
+      a->DeleteChildren();
+    else
+      a->Delete();
+    vcl::TTreeNode* expected = c.children ? a : nullptr;
+    EXPECT_EQ(t->Selected(), expected);
+    EXPECT_EQ(follower.Changes, 1) << "the move is announced once";
+    EXPECT_EQ(follower.Announced, expected);
+    if (c.children) EXPECT_EQ(follower.ChildrenThen, 0) << "announced once the children are gone";
+    t->Free();
+  }
 }
 
 TEST_F(TreeViewTest, CustomDrawingColoursTheItemBeforeItIsPainted) {
