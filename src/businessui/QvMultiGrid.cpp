@@ -970,10 +970,9 @@ void TQvMultiGrid::UpdateScrollBar() {
 }
 
 bool TQvMultiGrid::TryFocusGrid() {
-  if (Focused()) return true;
-  if (!CanFocus()) return true;
-  SetFocus();
-  return Focused();
+  if (Focused() || !CanFocus()) return true;
+  // A handler of the focus change may send the focus elsewhere, or close the form with this grid.
+  return TakeFocus() && Focused();
 }
 
 void TQvMultiGrid::WMScroll(TMessage& M) {

@@ -478,7 +478,7 @@ vcl::TRect TQCLCustComboBox::ButtonRect() {
 }
 
 void TQCLCustComboBox::SimpleListPress(Integer AIndex, bool ADouble) {
-  if (CanFocus()) SetFocus();
+  if (!TakeFocus()) return;
   const vcl::TComponentWatch<TQCLCustComboBox> self(this);  // a handler may close the form for good
   if (AIndex >= 0) SelectByUser(AIndex);
   if (ADouble && self) DblClick();
@@ -785,7 +785,7 @@ Integer TQCLCustComboBox::NextItemByLetter(vcl::Char AKey) const {
 }
 
 void TQCLCustComboBox::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
-  if (CanFocus()) SetFocus();
+  if (!TakeFocus()) return;
   vcl::TCustomControl::MouseDown(Button, Shift, X, Y);
   if (Button != vcl::mbLeft || !HasFocus() || FStyle == csSimple) return;
   if (FDroppedDown) CloseUp(false);
@@ -807,7 +807,7 @@ bool TQCLCustComboBox::DoMouseWheelUp(vcl::TShiftState, vcl::TPoint) {
 }
 
 void TQCLCustComboBox::DoEnter() {
-  vcl::TCustomControl::DoEnter();
+  if (!vcl::Survives(this, [this] { vcl::TCustomControl::DoEnter(); })) return;  // OnEnter may close the form
   Invalidate();
 }
 

@@ -241,7 +241,7 @@ void TQCLCustMemo::SetFocused(bool AValue) {
 
 void TQCLCustMemo::CMEnter(vcl::TMessage& M) {
   SetFocused(true);
-  Inherited<vcl::TCustomMemo>(M);
+  if (!vcl::Survives(this, [&] { Inherited<vcl::TCustomMemo>(M); })) return;  // OnEnter may close the form
   if (IsDataLinkActive() && FDataLink->CanModify()) SetMemoReadOnly(false);
 }
 

@@ -182,7 +182,9 @@ void TQvNavButton::Paint() {
 }
 
 void TQvNavButton::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
-  if (TQvCustomDBNavigator* nav = Navigator(); nav != nullptr && this != nav->DropDownButton()) nav->ButtonMouseDown(this);
+  if (TQvCustomDBNavigator* nav = Navigator();
+      nav != nullptr && this != nav->DropDownButton() && !nav->ButtonMouseDown(this))
+    return;
   qvcl::TVCLSpeedButton::MouseDown(Button, Shift, X, Y);
   if (Button == vcl::mbLeft && Enabled() && (FNavStyle & nsAllowTimer)) {
     StopRepeat();
@@ -747,15 +749,16 @@ void TQvCustomDBNavigator::SetFocusedButton(TQvNavigateBtn AValue) {
   FButtons[FFocusedButton]->Invalidate();
 }
 
-void TQvCustomDBNavigator::ButtonMouseDown(TQvNavButton* AButton) {
+bool TQvCustomDBNavigator::ButtonMouseDown(TQvNavButton* AButton) {
   const TQvNavigateBtn old = FFocusedButton;
   FFocusedButton = AButton->Index();
   if (!Focused()) {
-    if (TabStop() && CanFocus()) SetFocus();
+    if (TabStop() && !TakeFocus()) return false;
   } else if (old != FFocusedButton) {
     FButtons[old]->Invalidate();
     FButtons[FFocusedButton]->Invalidate();
   }
+  return true;
 }
 
 void TQvCustomDBNavigator::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {

@@ -297,7 +297,9 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   void ButtonClicked(vcl::TObject* Sender);
   void DropDownClicked(vcl::TObject* Sender);
   void DropDownItemClicked(vcl::TObject* Sender);
-  void ButtonMouseDown(TQvNavButton* AButton);
+  /// A press on AButton: it becomes the keyboard's button, and the navigator takes the focus. False
+  /// when a handler of the focus change closed the form for good, with the navigator.
+  bool ButtonMouseDown(TQvNavButton* AButton);
   bool CanClick();
   void MoveRecord(bool ADown);
   void MoveMarkedRows(cmpl::IQvMoveRecord& AMove, bool ADown);

@@ -1418,10 +1418,7 @@ void TQVclCustomDBGrid::ColExit() {
   if (OnColExit) OnColExit(this);
 }
 
-bool TQVclCustomDBGrid::AcquireFocus() {
-  if (HandleAllocated() && CanFocus() && GetFocus() != Handle()) SetFocus();
-  return true;
-}
+bool TQVclCustomDBGrid::AcquireFocus() { return !HandleAllocated() || TakeFocus(); }
 
 String TQVclCustomDBGrid::GetFieldText(TField* AField) {
   if (!AField) return {};

@@ -642,6 +642,7 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   void UpdateData();
   void EditingChanged();
   void InvalidateEditor();
+  /// Takes the focus as a press does; false when a handler of the focus change freed the grid.
   bool AcquireFocus();
   /// Moves to data column ADataCol (grid column + indicator), skipping columns that are not tab stops
   /// in direction ADirection.

@@ -1898,7 +1898,8 @@ void TQVclCustomGrid::WMSetCursor(TMessage& M) {
 void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   StoreAndHideEditor();
   if (HandleAllocated() && (CanFocus() || !GetParentForm(this))) {
-    if (GetFocus() != Handle()) SetFocus();
+    // OnExit or OnEnter of the focus change may close the form for good, with this grid.
+    if (GetFocus() != Handle() && !Survives(this, [this] { SetFocus(); })) return;
     if (!IsFocusedInActiveForm() && GetFocus() != Handle()) {
       SetMouseCapture(false);
       return;

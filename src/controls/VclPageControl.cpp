@@ -566,7 +566,7 @@ void TQVclCustomTabControl::MouseDown(TMouseButton Button, TShiftState Shift, In
   } else if (Button == mbLeft) {
     const Integer i = IndexOfTabAt(X, Y);
     if (i >= 0 && IsTabSelectable(i)) {
-      if (TabStop() && CanFocus() && !Focused()) SetFocus();
+      if (TabStop() && !TakeFocus()) return;
       const TComponentWatch<TQVclCustomTabControl> self(this);  // the page's change may free the form
       SelectTabByUser(i);
       if (!self) return;

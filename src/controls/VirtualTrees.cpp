@@ -799,7 +799,7 @@ TDropMode TBaseVirtualTree::DropModeAt(PVirtualNode ANode, Integer Y) {
 }
 
 void TBaseVirtualTree::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
-  if (HandleAllocated() && CanFocus() && vcl::GetFocus() != Handle()) SetFocus();
+  if (!TakeFocus()) return;
   FDragCandidate = nullptr;
   if (Y < FHeader->ShownHeight()) {
     if (Button == vcl::mbLeft) {

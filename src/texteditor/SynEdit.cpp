@@ -1224,9 +1224,8 @@ void TCustomSynEdit::KeyPress(vcl::Char& Key) {
 
 void TCustomSynEdit::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
   // The editor takes the keyboard before OnMouseDown, as the library's edits do, so a handler that
-  // sends the focus elsewhere has the last word. Leaving the other control, entering this one and
-  // OnMouseDown may each close the form.
-  if (Button == vcl::mbLeft && CanFocus() && !Focused() && !vcl::Survives(this, [&] { SetFocus(); })) return;
+  // sends the focus elsewhere has the last word. OnMouseDown may close the form too.
+  if (Button == vcl::mbLeft && !TakeFocus()) return;
   if (!vcl::Survives(this, [&] { vcl::TCustomControl::MouseDown(Button, Shift, X, Y); })) return;
   if (Button != vcl::mbLeft) return;
   const TBufferCoord pos = PixelsToRowColumn(X, Y);

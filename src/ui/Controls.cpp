@@ -1027,6 +1027,11 @@ bool TWinControl::CanFocus() {
 
 bool TWinControl::Focused() const { return FHandle != 0 && GetFocus() == FHandle; }
 
+bool TWinControl::TakeFocus() {
+  if (!CanFocus() || Focused()) return true;
+  return Survives(this, [this] { SetFocus(); });
+}
+
 void TWinControl::SetFocus() {
   if (TCustomForm* form = GetParentForm(this)) form->FocusControl(this);
   else if (FParentWindow) vcl::SetFocus(Handle());

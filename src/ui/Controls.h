@@ -468,6 +468,10 @@ class TWinControl : public TControl {
   /// Focuses the control through its form (or directly without one). Raises EInvalidOperation
   /// "Cannot focus a disabled or invisible window" when it cannot take the focus.
   virtual void SetFocus();
+  /// Takes the keyboard focus when it may and has it not, as a press of the mouse does. False when a
+  /// handler of the focus change (OnExit, OnEnter) closed the form for good, with this control,
+  /// which then must touch nothing of itself.
+  [[nodiscard]] bool TakeFocus();
 
   bool Showing() const override { return FShowing; }
   void Invalidate() override;

@@ -300,8 +300,7 @@ void TCustomListView::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TCustomListView::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  // OnExit or OnEnter of the focus change may close the form for good, with this list.
-  if (HandleAllocated() && CanFocus() && GetFocus() != Handle() && !Survives(this, [this] { SetFocus(); })) return;
+  if (!TakeFocus()) return;
   if (Button == mbLeft && Y < FHeaderHeight) {
     FSizingColumn = ColumnBorderAt(X);
     if (FSizingColumn >= 0) {

@@ -784,8 +784,7 @@ void TCustomMemo::DefaultHandler(TMessage& M) {
       Invalidate();
       return;
     case WM_LBUTTONDOWN: {
-      // OnExit or OnEnter of the focus change may close the form for good, with this memo.
-      if (HandleAllocated() && GetFocus() != Handle() && CanFocus() && !Survives(this, [this] { SetFocus(); })) return;
+      if (!TakeFocus()) return;
       const TMemoPos p = PosFromPoint(pointOf());
       SetSelection((M.WParam & MK_SHIFT) ? FAnchor : p, p);
       FSelectingByMouse = true;

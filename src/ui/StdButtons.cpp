@@ -66,8 +66,7 @@ TButtonControl::TButtonControl(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 void TButtonControl::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  // OnExit or OnEnter of the focus change may close the form for good, with this button.
-  if (Button == mbLeft && CanFocus() && !Focused() && !Survives(this, [this] { SetFocus(); })) return;
+  if (Button == mbLeft && !TakeFocus()) return;
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
@@ -296,7 +295,7 @@ void TButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integ
     // The drop-down part: no click when the mouse comes up.
     SetControlState(ControlState() & ~csClicked);
     SetMouseCapture(false);
-    if (CanFocus() && !Focused() && !Survives(this, [this] { SetFocus(); })) return;  // the form may go
+    if (!TakeFocus()) return;
     DropDownClick();
     return;
   }

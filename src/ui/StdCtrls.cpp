@@ -453,8 +453,7 @@ void TCustomEdit::DefaultHandler(TMessage& M) {
     case WM_LBUTTONDOWN: {
       const Integer i = CharFromPos(SignedLo(static_cast<NativeUInt>(M.LParam)));
       const bool ext = (M.WParam & MK_SHIFT) != 0;
-      // OnExit or OnEnter of the focus change may close the form for good, with this edit.
-      if (HandleAllocated() && GetFocus() != Handle() && CanFocus() && !Survives(this, [this] { SetFocus(); })) return;
+      if (!TakeFocus()) return;
       SetSelection(ext ? FAnchor : i, i);
       FSelectingByMouse = true;
       return;
@@ -804,8 +803,7 @@ void TCustomListBox::KeyDown(Word& Key, TShiftState Shift) {
 
 void TCustomListBox::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   if (Button == mbLeft) {
-    // OnExit or OnEnter of the focus change may close the form for good, with this list.
-    if (HandleAllocated() && CanFocus() && GetFocus() != Handle() && !Survives(this, [this] { SetFocus(); })) return;
+    if (!TakeFocus()) return;
     const Integer i = ItemAtPos({X, Y});
     // OnClick of the item chosen and OnDblClick may close the form, with this list.
     const bool chosen = Survives(this, [&] {

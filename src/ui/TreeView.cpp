@@ -728,8 +728,7 @@ void TCustomTreeView::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TCustomTreeView::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  // OnExit or OnEnter of the focus change may close the form for good, with this tree.
-  if (HandleAllocated() && CanFocus() && GetFocus() != Handle() && !Survives(this, [this] { SetFocus(); })) return;
+  if (!TakeFocus()) return;
   if (Button == mbLeft) {
     const THitTests hit = GetHitTestInfoAt(X, Y);
     TTreeNode* node = GetNodeAt(X, Y);

@@ -3203,6 +3203,41 @@ TEST_F(MultiGridEditTest, ACellChangeHandlerThatFreesTheFormLeavesTheFreedGridUn
   }
 }
 
+// A click that moves the focus into the grid may close the form for good: the other control's
+// OnExit or the grid's own OnEnter frees it, and the grid touches nothing of itself afterwards.
+TEST_F(MultiGridEditTest, AClickWhoseFocusChangeFreesTheFormLeavesTheFreedGridUntouched) {
+  struct TCloser : TObject {
+    TForm** Form = nullptr;
+    int Count = 0;
+    void Run(TObject*) {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  for (const bool onEnter : {false, true}) {
+    SCOPED_TRACE(onEnter ? "the grid's OnEnter" : "the edit's OnExit");
+    if (!FOrm) MakeForm();
+    Column(u"N", 0, 0, 0, 60);
+    Column(u"Name", 0, 0, 1, 100);
+    Fill(3);
+    Attach();
+    auto* edit = new TEdit(FOrm);
+    edit->SetParent(FOrm);
+    edit->SetBounds(0, FGrid->Top() + FGrid->Height() + 5, 100, 20);
+    edit->SetFocus();
+    Pump();
+    ASSERT_TRUE(edit->Focused());
+    TCloser closer;
+    closer.Form = &FOrm;
+    (onEnter ? FGrid->OnEnter : edit->OnExit) = {&closer, &TCloser::Run};
+    const TRect r = FGrid->RowRect(FGrid->VisualRow(1));
+    FWs.Click(FGrid->Handle(), {r.Left + 20, r.Top + 5});
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 // The link's reset: after a cell changed the record is read again and the data set stays in its
 // edit; without a change the data set's edit is cancelled.
 TEST_F(MultiGridEditTest, TheLinksResetReadsAChangedRecordAgainAndCancelsAnUnchangedEdit) {

@@ -22,6 +22,7 @@
 #include "ui/Clipbrd.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
+#include "ui/StdCtrls.h"
 #include "ui/WindowHandles.h"
 
 namespace {
@@ -288,6 +289,39 @@ TEST_F(ComboBoxTest, AHandlerThatFreesTheFormWhileAnItemIsChosenLeavesTheBoxAlon
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(FForm, nullptr) << "the handler ran";
     if (FData.State() != vcl::dsBrowse) FData.Cancel();
+  }
+  if (!FForm) FForm = new vcl::TForm(nullptr);
+}
+
+// A click that moves the focus into the box may close the form for good: the other control's OnExit
+// or the box's own OnEnter frees it, and the box drops nothing down.
+TEST_F(ComboBoxTest, AClickWhoseFocusChangeFreesTheFormLeavesTheBoxAlone) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form;
+    int Count = 0;
+    explicit TCloser(vcl::TForm** AForm) : Form(AForm) {}
+    void Close(vcl::TObject*) {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  for (const bool onEnter : {false, true}) {
+    SCOPED_TRACE(onEnter ? "the box's OnEnter" : "the edit's OnExit");
+    if (!FForm) {
+      FForm = new vcl::TForm(nullptr);
+      FForm->SetBounds(0, 0, 400, 300);
+    }
+    auto* box = YesNo(qcl::csDropDownList, false);
+    auto* edit = new vcl::TEdit(FForm);
+    edit->SetParent(FForm);
+    edit->SetBounds(0, 200, 100, 20);
+    ShowFocused(edit);
+    TCloser closer(&FForm);
+    (onEnter ? box->OnEnter : edit->OnExit) = {&closer, &TCloser::Close};
+    FWs.Click(box->Handle(), {5, 5});
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
   }
   if (!FForm) FForm = new vcl::TForm(nullptr);
 }

@@ -242,6 +242,25 @@ TEST_F(EditTest, ABoundEditShowsItsFieldAndWritesWhatIsTypedWhenTheFocusLeaves) 
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Dvořáková") << "leaving the edit wrote the record's field";
 }
 
+// An OnEnter that closes the form for good, run as the user clicks into a bound edit, leaves the
+// freed edit untouched.
+TEST_F(EditTest, AnEnterHandlerThatFreesTheFormLeavesTheFreedEditUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    void Run(vcl::TObject*) { std::exchange(*Form, nullptr)->Free(); }
+  } closer;
+  closer.Form = &FForm;
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  auto* other = MakeEdit<qcl::TQCLEdit>(40);
+  edit->SetDataSource(&FSource);
+  edit->SetDataField(u"Name");
+  ShowFocused(other);
+  edit->OnEnter = {&closer, &TCloser::Run};
+  FWs.Click(edit->Handle(), {5, 5});
+  Run();
+  EXPECT_EQ(FForm, nullptr);
+}
+
 // An edit that took its length limit from a string field follows the field it is bound to next:
 // a longer field takes all that is typed, a shorter one refuses the rest while typing instead of
 // cutting it off silently when the record is written, and a number field has no limit of text. A

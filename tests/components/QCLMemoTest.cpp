@@ -103,6 +103,24 @@ TEST_F(QCLMemoTest, ATextFieldShowsItsEditTextOnlyWhileFocused) {
   EXPECT_EQ(qcltest::U8(FMemo->Text()), "[Novák]");
 }
 
+// An OnEnter that closes the form for good, run as the user clicks into a bound memo, leaves the
+// freed memo untouched.
+TEST_F(QCLMemoTest, AnEnterHandlerThatFreesTheFormLeavesTheFreedMemoUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    void Run(vcl::TObject*) { std::exchange(*Form, nullptr)->Free(); }
+  } closer;
+  closer.Form = &FForm;
+  Bind(u"Note");
+  FOther->SetFocus();
+  Pump();
+  FMemo->OnEnter = {&closer, &TCloser::Run};
+  FWs.Click(FMemo->Handle(), {5, 5});
+  Pump();
+  EXPECT_EQ(FForm, nullptr);
+  FForm = new vcl::TForm(nullptr);  // for the fixture's end
+}
+
 TEST_F(QCLMemoTest, AReadOnlyMemoRefusesTheClipboardSilentlyAndStaysEnabled) {
   FMemo->SetText(u"beze změny");
   FMemo->SetReadOnly(true);

@@ -14,6 +14,7 @@
 #include "components/QCLDBGrid.h"
 #include "components/QCLEdit.h"
 #include "base/ScopeGuard.h"
+#include "ui/StdCtrls.h"
 #include "ui/Themes.h"
 #include "memdata/QvMemoryData.h"
 #include "ui/WindowHandles.h"
@@ -504,6 +505,38 @@ TEST_F(NavigatorTest, AnEventThatFreesTheFormLeavesTheFreedNavigatorUntouched) {
     }
     EXPECT_EQ(closer.Count, 1);
     EXPECT_EQ(Form, nullptr);
+  }
+}
+
+// A press on a button of a navigator that takes the focus may close the form for good: the other
+// control's OnExit or the navigator's own OnEnter frees it, and the press goes no further.
+TEST_F(NavigatorTest, APressWhoseFocusChangeFreesTheFormGoesNoFurther) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Run(vcl::TObject*) {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  for (const bool onEnter : {false, true}) {
+    SCOPED_TRACE(onEnter ? "the navigator's OnEnter" : "the edit's OnExit");
+    if (!Form) MakeNavigator();
+    Nav->SetTabStop(true);
+    auto* edit = new vcl::TEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(0, 100, 100, 20);
+    edit->SetFocus();
+    Pump();
+    ASSERT_TRUE(edit->Focused());
+    TCloser closer;
+    closer.Form = &Form;
+    (onEnter ? Nav->OnEnter : edit->OnExit) = {&closer, &TCloser::Run};
+    Log.clear();
+    Press(qcl::qvnbNext);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(Form, nullptr);
+    EXPECT_TRUE(Log.empty());
   }
 }
 

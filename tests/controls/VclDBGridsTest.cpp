@@ -117,6 +117,38 @@ struct TForwardOnlyData : cmpl::TRxMemoryData {
   using cmpl::TRxMemoryData::SetUniDirectional;
 };
 
+// A click that moves the focus into the grid may close the form for good: the other control's
+// OnExit or the grid's own OnEnter frees it, and the grid touches nothing of itself afterwards.
+TEST_F(DBGridTest, AClickWhoseFocusChangeFreesTheFormLeavesTheFreedGridUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Run(vcl::TObject*) {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  Fill(3);
+  for (const bool onEnter : {false, true}) {
+    SCOPED_TRACE(onEnter ? "the grid's OnEnter" : "the edit's OnExit");
+    if (!FOrm) MakeForm();
+    FGrid->SetDataSource(&FSource);
+    auto* edit = new vcl::TEdit(FOrm);
+    edit->SetParent(FOrm);
+    edit->SetBounds(0, 250, 100, 20);
+    edit->SetFocus();
+    Pump();
+    ASSERT_TRUE(edit->Focused());
+    TCloser closer;
+    closer.Form = &FOrm;
+    (onEnter ? FGrid->OnEnter : edit->OnExit) = {&closer, &TCloser::Run};
+    FWs.Click(FGrid->Handle(), {60, 40});
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 TEST_F(DBGridTest, AForwardOnlyDatasetIsRefusedWhenAssignedAndWhenItOpens) {
   const std::string refused = "Operation not allowed on a unidirectional dataset";
   Fill(3);

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "base/ComponentStreams.h"
 #include "base/Utf.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/StdCtrls.h"
 #include "ui/PaintDevices.h"
 
 namespace {
@@ -128,6 +130,43 @@ TEST(GridExtents, GrowShrinkMoveFollowTheRules) {
   EXPECT_TRUE(e.empty());
   EXPECT_EQ(MulDiv(5, 127, 10), 64);
   EXPECT_EQ(MulDiv(3, 127, 0), -1);
+}
+
+// A click that moves the focus into the grid may close the form for good: the other control's OnExit
+// or the grid's own OnEnter frees it, and the grid touches nothing of itself afterwards.
+TEST_F(GridTest, AClickWhoseFocusChangeFreesTheFormLeavesTheFreedGridUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Run(vcl::TObject*) {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  for (const bool onEnter : {false, true}) {
+    SCOPED_TRACE(onEnter ? "the grid's OnEnter" : "the edit's OnExit");
+    auto* edit = new vcl::TEdit(FOrm);
+    edit->SetParent(FOrm);
+    edit->SetBounds(0, 250, 100, 20);
+    edit->SetFocus();
+    Pump();
+    ASSERT_TRUE(edit->Focused());
+    TCloser closer;
+    closer.Form = &FOrm;
+    (onEnter ? FGrid->OnEnter : edit->OnExit) = {&closer, &TCloser::Run};
+    FWs.Click(FGrid->Handle(), {100, 50});
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    // A new form for the next case and the fixture's end.
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(100, 100, 516, 339);
+    FGrid = new TTestGrid(FOrm);
+    FGrid->SetBounds(0, 0, 400, 200);
+    FGrid->SetParent(FOrm);
+    FOrm->Show();
+    Pump();
+  }
 }
 
 TEST_F(GridTest, StoredExtentsRoundTripAndAShortListFails) {

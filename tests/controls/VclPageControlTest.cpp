@@ -15,6 +15,7 @@
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/StdCtrls.h"
 #include "ui/Themes.h"
 
 namespace {
@@ -253,6 +254,26 @@ TEST_F(PageControlTest, CtrlTabWalksThePagesAndWraps) {
 // A handler of OnChanging or OnChange may close the form for good, freeing the page control with
 // it: the click, arrow key, Ctrl+Tab or accelerator that changed the page then touches nothing of
 // the freed control.
+// A click on a tab that moves the focus into the page control may close the form for good: the other
+// control's OnExit or the page control's own OnEnter frees it, and the click goes no further.
+TEST_F(PageControlTest, AClickWhoseFocusChangeFreesTheFormGoesNoFurther) {
+  for (const bool onEnter : {false, true}) {
+    SCOPED_TRACE(onEnter ? "the page control's OnEnter" : "the edit's OnExit");
+    if (!FOrm) MakeForm();
+    auto* edit = new vcl::TEdit(FOrm);
+    edit->SetParent(FOrm);
+    edit->SetBounds(0, 305, 100, 20);
+    edit->SetFocus();
+    Pump();
+    ASSERT_TRUE(edit->Focused());
+    (onEnter ? FPages->OnEnter : edit->OnExit) = {this, &PageControlTest::FreeForm};
+    FLog.clear();
+    ClickTab(1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(std::count(FLog.begin(), FLog.end(), "changing"), 0);
+  }
+}
+
 TEST_F(PageControlTest, AChangeHandlerMayFreeTheFormWithThePageControl) {
   struct TCase {
     const char* What;

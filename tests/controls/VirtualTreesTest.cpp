@@ -12,6 +12,7 @@
 #include "controls/VirtualTrees.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/StdCtrls.h"
 
 namespace qvcl::virtualtreetest {
 namespace {
@@ -282,6 +283,37 @@ TEST_F(VirtualTree, AChoiceHandlerThatFreesTheFormLeavesTheFreedTreeUntouched) {
       FWs.PressKey(c.Key);
     else
       FWs.Click(FTree->Handle(), c.At);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+}
+
+// A click that moves the focus into the tree may close the form for good: the other control's
+// OnExit or the tree's own OnEnter frees it, and the tree touches nothing of itself afterwards.
+TEST_F(VirtualTree, AClickWhoseFocusChangeFreesTheFormLeavesTheFreedTreeUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Run(vcl::TObject*) {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  for (const bool onEnter : {false, true}) {
+    SCOPED_TRACE(onEnter ? "the tree's OnEnter" : "the edit's OnExit");
+    if (!FForm) MakeForm();
+    FTree->SetRootNodeCount(3);
+    auto* edit = new vcl::TEdit(FForm);
+    edit->SetParent(FForm);
+    edit->SetBounds(0, 300, 100, 20);
+    edit->SetFocus();
+    vcl::Application()->ProcessMessages();
+    ASSERT_TRUE(edit->Focused());
+    TCloser closer;
+    closer.Form = &FForm;
+    (onEnter ? FTree->OnEnter : edit->OnExit) = {&closer, &TCloser::Run};
+    FWs.Click(FTree->Handle(), {100, 27});
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(closer.Count, 1);
     EXPECT_EQ(FForm, nullptr);
