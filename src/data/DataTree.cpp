@@ -521,7 +521,10 @@ vcl::HRESULT TQvBinaryDataTreeNode::QueryInterface(const TGUID& AIid, void** AOb
   }
   vcl::HRESULT result = TInterfacedObject::QueryInterface(AIid, AObj);
   if (result == vcl::S_OK) return result;
-  for (const auto& ext : FRoot->Extensions) {
+  // The extensions of the moment, each held: one that adds or removes extensions while it is asked
+  // neither moves the list under this loop nor makes it skip the next one.
+  const std::vector<vcl::IPtr<vcl::IInterface>> extensions = FRoot->Extensions;
+  for (const auto& ext : extensions) {
     if (!ext) continue;
     result = ext->QueryInterface(AIid, AObj);
     if (result == vcl::S_OK) return result;

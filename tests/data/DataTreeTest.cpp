@@ -396,6 +396,41 @@ TEST(DataTreeNode, ExtensionsAnswerInterfacesForEveryHandleOfTheTree) {
   EXPECT_FALSE(vcl::Supports<IQvProbe>(t));
 }
 
+// An extension that, while it is asked, takes itself out of the tree's list or adds others to it.
+class TChangingExtension : public vcl::TInterfacedObject {
+  VCL_CLASS(TChangingExtension, vcl::TInterfacedObject)
+ public:
+  enum TChange { cRemoveItself, cAddOthers };
+  TChangingExtension(IPtr<IQvDataTreeNode> ANode, TChange AChange) : FNode(std::move(ANode)), FChange(AChange) {}
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override {
+    if (IPtr<IQvDataTreeNode> node = std::move(FNode)) {  // once, and without keeping the tree alive
+      if (FChange == cRemoveItself)
+        node->RemoveExtension(IPtr<vcl::IInterface>(this));
+      else
+        for (int i = 0; i < 20; ++i) node->AddExtension(IPtr<vcl::IInterface>(vcl::New<TProbe>(100 + i)));
+    }
+    return vcl::TInterfacedObject::QueryInterface(AIid, AObj);
+  }
+
+ private:
+  IPtr<IQvDataTreeNode> FNode;
+  TChange FChange;
+};
+
+TEST(DataTreeNode, AnExtensionMayChangeTheListWhileItIsAsked) {
+  for (auto change : {TChangingExtension::cRemoveItself, TChangingExtension::cAddOthers}) {
+    SCOPED_TRACE(change);
+    IPtr<IQvDataTreeNode> t = NewDataTree();
+    IPtr<vcl::IInterface> changing(vcl::New<TChangingExtension>(t, change));
+    t->AddExtension(changing);
+    t->AddExtension(IPtr<vcl::IInterface>(vcl::New<TProbe>(7)));
+    // The extensions present when the question came are asked, each once, in order.
+    IPtr<IQvProbe> probe;
+    EXPECT_TRUE(vcl::Supports<IQvProbe>(t, probe));
+    if (probe) EXPECT_EQ(probe->Id(), 7);
+  }
+}
+
 // ---- the binary form ----
 
 TBytes B(std::initializer_list<int> ABytes) {
