@@ -246,6 +246,25 @@ TEST_F(BuiltInCommands, NestedChildSeesTheParentsResultUnderTheVariable) {
   EXPECT_EQ(nested->Child().get(), childMsg.get());
 }
 
+TEST_F(BuiltInCommands, NestedChildReadsTheNamesOfALongBatchParent) {
+  // The names of a batch's answer chain one environment per item; a long batch must neither
+  // overflow the stack when a name is looked up through all of them nor when the chain is let go.
+  constexpr int kItems = 100000;
+  std::vector<IPtr<ICmd>> items;
+  items.reserve(kItems);
+  for (int i = 0; i < kItems; ++i) items.push_back(TEmptyCmd::New());
+  items.back() = Logging(FLog, u"last", TValueMsg::New(7));
+  Variant seenValue, seenMissing;
+  TNestedCmd::New(u"P", TBatchCmd::New(std::move(items)), TProbeCmd::New([&](const IPtr<IContext>& AC) {
+                    seenValue = AC->Env()->Apply(u"P.Value");
+                    seenMissing = AC->Env()->Apply(u"P.Other");
+                    return TEmptyMsg::New();
+                  }))
+      ->Run(FContext);
+  EXPECT_EQ(seenValue, Variant(7));
+  EXPECT_TRUE(vcl::VarIsEmpty(seenMissing));
+}
+
 TEST_F(BuiltInCommands, NestedParentWithoutMessageIsAnAssertion) {
   EXPECT_THROW(TNestedCmd::New(u"P", Logging(FLog, u"parent", nullptr), Logging(FLog, u"child", TEmptyMsg::New()))->Run(FContext),
                vcl::EAssertionFailed);

@@ -405,6 +405,17 @@ TEST_F(ReposCommands, ABrokenOlderPasswordIsKeptAndTheErrorPassesOn) {
   EXPECT_EQ(StoredPasswordValue()->Type, TQvStorageDataType::qvBinary);
 }
 
+TEST_F(ReposCommands, TheNamesOfAKeyWithManyValuesAreAnsweredAndLetGo) {
+  // One environment per value: a long chain neither overflows the stack when asked nor when let go.
+  constexpr int kValues = 100000;
+  std::vector<TReposValueItem> items;
+  items.reserve(kValues);
+  for (int i = 0; i < kValues; ++i) items.push_back(TReposValueItem::Create(u"V" + vcl::IntToStr(i), Variant(i)));
+  IPtr<IEnv> names = TReposValuesMsg::New(std::move(items))->NewEnv();
+  EXPECT_EQ(names->Apply(u"V0").AsInteger(), 0);
+  EXPECT_TRUE(vcl::VarIsEmpty(names->Apply(u"W")));
+}
+
 // ---- names of the messages ----
 
 TEST_F(ReposCommands, MessagesOfferTheirNames) {
