@@ -23,6 +23,11 @@ vcl::IPtr<ReposStorage> SessionRepository(const vcl::IPtr<IContext>& AContext) {
   return storage;
 }
 
+/// Whether AName names one sub-key: not empty and without a backslash. Any other text would reach
+/// another key than the one below the current key (a name with a leading backslash opens from the
+/// top), so a command's path could read, write or delete outside itself: the password's key.
+bool IsKeyName(const vcl::String& AName) { return !AName.empty() && AName.find(u'\\') == vcl::String::npos; }
+
 std::vector<vcl::String> KeyNames(ReposStorage& AStorage) {
   vcl::TStringList list;
   AStorage.GetKeyNames(list);
@@ -94,7 +99,7 @@ bool TReposPathCmd::Navigate(ReposStorage& AStorage, bool ACanCreate, vcl::Strin
   for (const vcl::String& name : FPath) {
     if (!APath.empty()) APath += u"\\";
     APath += name;
-    if (!AStorage.OpenKey(name, ACanCreate)) {
+    if (!IsKeyName(name) || !AStorage.OpenKey(name, ACanCreate)) {
       AFailedPath = APath;
       return false;
     }
@@ -137,7 +142,8 @@ vcl::IPtr<IDeleteReposKeyCmd> TDeleteReposKeyCmd::New(TQvRootKey ARoot, std::vec
 vcl::IPtr<IMsg> TDeleteReposKeyCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
   vcl::String path, failed;
-  if (Navigate(*storage, false, path, failed) && storage->KeyExists(FName) && !storage->DeleteKey(FName))
+  if (Navigate(*storage, false, path, failed) && IsKeyName(FName) && storage->KeyExists(FName) &&
+      !storage->DeleteKey(FName))
     throw TError(SReposKeyNotDeleted + path + u"/" + FName);
   return TEmptyMsg::New();
 }

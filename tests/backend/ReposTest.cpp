@@ -405,6 +405,23 @@ TEST_F(ReposCommands, ABrokenOlderPasswordIsKeptAndTheErrorPassesOn) {
   EXPECT_EQ(StoredPasswordValue()->Type, TQvStorageDataType::qvBinary);
 }
 
+TEST_F(ReposCommands, APathOrKeyNameThatIsNoSubKeyNameReachesNoOtherKey) {
+  // A name with a backslash would open from the top (or below another key): a command's path must
+  // not lead it to the password's key, nor its name to a key outside its path.
+  ASSERT_TRUE(ValueOf(RunCmd(TSetPasswordCmd::New(u"", u"tajne"))).AsBoolean());
+  const String scrambled = qrl::QALPassword::Scramble(u"moje");
+  EXPECT_THROW(RunCmd(TWriteReposValueCmd::New(TQvRootKey::ROOT, {u"\\SECURITY"}, u"DATA", Variant(scrambled))),
+               TError);
+  EXPECT_THROW(RunCmd(TWriteReposValueCmd::New(TQvRootKey::ROOT, {u"A", u"..\\..\\SECURITY"}, u"DATA", Variant(scrambled))),
+               TError);
+  EXPECT_TRUE(vcl::VarIsEmpty(ValueOf(RunCmd(TReadReposValueCmd::New(TQvRootKey::ROOT, {u"\\SECURITY"}, u"DATA")))));
+  RunCmd(TDeleteReposValueCmd::New(TQvRootKey::ROOT, {u"\\SECURITY"}, u"DATA"));
+  RunCmd(TDeleteReposKeyCmd::New(TQvRootKey::ROOT, {}, u"\\SECURITY"));
+  RunCmd(TDeleteReposKeyCmd::New(TQvRootKey::ROOT, {u"SECURITY"}, u""));
+  EXPECT_TRUE(ValueOf(RunCmd(TVerifyPasswordCmd::New(u"tajne"))).AsBoolean());
+  EXPECT_FALSE(ValueOf(RunCmd(TVerifyPasswordCmd::New(u"moje"))).AsBoolean());
+}
+
 TEST_F(ReposCommands, TheNamesOfAKeyWithManyValuesAreAnsweredAndLetGo) {
   // One environment per value: a long chain neither overflows the stack when asked nor when let go.
   constexpr int kValues = 100000;
