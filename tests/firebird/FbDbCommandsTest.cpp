@@ -373,6 +373,22 @@ TEST_P(FbDbCommands, BatchActionChangesEveryRowOrNone) {
   EXPECT_EQ(NameOf(FContext, u"0000000002"), u"nové 0000000002");
 }
 
+// A select run once per batch row: the answer holds the rows of every run, in batch order.
+TEST_P(FbDbCommands, BatchOfSelectsAnswersTheRowsOfEveryRun) {
+  for (int i = 1; i <= 3; ++i) Insert(Id(i), 1, u"Jméno " + vcl::IntToStr(i));
+  TActionItem item = TActionItem::Create(kClass, 5, true);
+  item.SQL = u"WHERE ID <> :SKIP";
+  for (const int skip : {1, 3}) {
+    core::TQvParameters p;
+    p.NewFromDataType(core::dtString, u"SKIP")->SetAsString(Id(skip));
+    item.AppendBatchRow(&p);
+  }
+  const TActionResult r = TExecuteActionCmd::New(item)->Run(FContext).As<IExecuteActionMsg>()->Result();
+  std::vector<String> ids;
+  r.Rows->Get()->Each([&](TQvMultiRowsBuffer& ARows) { ids.push_back(ARows.GetStrData(0)); });
+  EXPECT_EQ(ids, (std::vector<String>{Id(2), Id(3), Id(1), Id(2)}));
+}
+
 /// Class action 3 renaming every object named AOld to ANew, to change exactly one row.
 TActionItem RenameByName(const String& AOld, const String& ANew) {
   TActionItem item = TActionItem::Create(kClass, 3, true);
