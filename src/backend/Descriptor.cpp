@@ -125,7 +125,7 @@ void TQvCustomDescriptor::EndUpdate() {
 
 void TQvCustomDescriptor::Flush() {
   const vcl::Integer count = FParams->Count();
-  if (count == 0) return;
+  if (count == 0 || FDefaultKey.empty()) return;  // a closed descriptor has no key to write to
   TQvDescriptorRepositoryUse use(*this);
   vcl::String names;
   vcl::Variant values = vcl::VarArrayCreate({0, count - 1}, vcl::varVariant);
@@ -259,6 +259,9 @@ void TQvVersionStreamedDescriptor::DoRefresh() {
 }
 
 void TQvVersionStreamedDescriptor::Flush() {
+  // A closed descriptor (never opened, or closed by a refused write or a read that found no key) has
+  // no key: the storage would take the empty key for its current one and get the data there.
+  if (FDefaultKey.empty()) return;
   const vcl::Variant bytes = SaveToVariant();
   bool written = false;
   {

@@ -169,6 +169,30 @@ TEST_F(Descriptors, AWriteTheStorageRefusesClosesTheDescriptor) {
   EXPECT_EQ(d.DefaultKey(), u"");
 }
 
+// A closed descriptor has no key: writing it again (or one whose read found no key) must not put its
+// data into whatever key the storage has current, the top of the root.
+TEST_F(Descriptors, AClosedDescriptorWritesNothing) {
+  FStore->Refused.insert(u"\\THINGS");
+  TThingDescriptor refused(FCtx);
+  ASSERT_TRUE(refused.Open(u"X", TQvTypeOpen::toWriteOnly));
+  refused.Flush();
+  ASSERT_FALSE(refused.IsOpen());
+  refused.Name = u"znovu";
+  refused.Flush();
+  refused.BeginUpdate();
+  refused.EndUpdate();
+  TThingDescriptor missing(FCtx);
+  ASSERT_FALSE(missing.Open(u"NONE", TQvTypeOpen::toReadOnly));
+  missing.Flush();
+  TQvCustomDescriptor params(FCtx);
+  params.Params().NewFromDataType(core::dtString, u"A")->SetAsString(u"a");
+  params.Flush();
+  FStore->SetRoot(TQvRootKey::ROOT);
+  ASSERT_TRUE(FStore->Open(u"\\", false));
+  EXPECT_TRUE(FStore->Current().Values.empty());
+  EXPECT_EQ(CallsOf(u"WriteValuesEx "), 0);
+}
+
 TEST_F(Descriptors, TheRepositoryObjectLivesOnlyWhileItIsUsed) {
   Store(u"L", u"l", 1);
   EXPECT_EQ(FPool->HandedOut, FPool->TakenBack);  // every repository object was freed again
