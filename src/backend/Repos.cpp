@@ -25,7 +25,7 @@ vcl::IPtr<ReposStorage> SessionRepository(const vcl::IPtr<IContext>& AContext) {
 
 /// Whether AName names one sub-key: not empty and without a backslash. Any other text would reach
 /// another key than the one below the current key (a name with a leading backslash opens from the
-/// top), so a command's path could read, write or delete outside itself: the password's key.
+/// top), so a command would read, write or delete another key than the one its path names.
 bool IsKeyName(const vcl::String& AName) { return !AName.empty() && AName.find(u'\\') == vcl::String::npos; }
 
 std::vector<vcl::String> KeyNames(ReposStorage& AStorage) {

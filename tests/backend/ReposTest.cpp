@@ -406,8 +406,8 @@ TEST_F(ReposCommands, ABrokenOlderPasswordIsKeptAndTheErrorPassesOn) {
 }
 
 TEST_F(ReposCommands, APathOrKeyNameThatIsNoSubKeyNameReachesNoOtherKey) {
-  // A name with a backslash would open from the top (or below another key): a command's path must
-  // not lead it to the password's key, nor its name to a key outside its path.
+  // A name with a backslash would open from the top (or below another key): the command would work
+  // on another key than the one its path names, here the password's key instead of one below the top.
   ASSERT_TRUE(ValueOf(RunCmd(TSetPasswordCmd::New(u"", u"tajne"))).AsBoolean());
   const String scrambled = qrl::QALPassword::Scramble(u"moje");
   EXPECT_THROW(RunCmd(TWriteReposValueCmd::New(TQvRootKey::ROOT, {u"\\SECURITY"}, u"DATA", Variant(scrambled))),
