@@ -247,6 +247,10 @@ TEST_F(Descriptors, StorageErrorsWhileOpeningBecomeError1805NamingTheKey) {
         EXPECT_EQ(e.Severity(), core::esFatal);
       }
     }
+    // A read that broke off does not leave the descriptor open over what it had read.
+    EXPECT_FALSE(d.IsOpen());
+    EXPECT_EQ(d.DefaultKey(), u"");
+    EXPECT_EQ(d.ID(), u"");
     d.EndRepository();
   }
 }
@@ -302,6 +306,13 @@ TEST_F(Descriptors, AForeignLanguageClientMayNotWriteADescriptorWithCopies) {
                            u"Descriptor TThingDescriptor nepodporuje zápis v režimu cizojazyčného klienta");
   }
   EXPECT_FALSE(d.IsOpen());
+  // The refused descriptor stays closed: its update bracket writes nothing.
+  EXPECT_EQ(d.DefaultKey(), u"");
+  EXPECT_EQ(d.ID(), u"");
+  d.BeginUpdate();
+  d.Name = u"cizí";
+  d.EndUpdate();
+  EXPECT_EQ(FStore->Find(u"\\THINGS\\W"), nullptr);
   d.ForeignCopies = false;
   EXPECT_TRUE(d.Open(u"W", TQvTypeOpen::toWriteOnly));
 
