@@ -160,37 +160,30 @@ TEST_F(Descriptors, UpdateBracketsOnAReadOnlyDescriptorFail) {
   }
 }
 
-TEST_F(Descriptors, AWriteTheStorageRefusesClosesTheDescriptor) {
+// A refused write closes the descriptor. A closed descriptor has no key: writing it again (or one
+// whose read found no key) must not put its data into whatever key the storage has current, the top
+// of the root.
+TEST_F(Descriptors, AWriteTheStorageRefusesClosesTheDescriptorWhichThenWritesNothing) {
   FStore->Refused.insert(u"\\THINGS");
   TThingDescriptor d(FCtx);
   ASSERT_TRUE(d.Open(u"X", TQvTypeOpen::toWriteOnly));
   d.Flush();
   EXPECT_FALSE(d.IsOpen());
   EXPECT_EQ(d.DefaultKey(), u"");
-}
-
-// A closed descriptor has no key: writing it again (or one whose read found no key) must not put its
-// data into whatever key the storage has current, the top of the root.
-TEST_F(Descriptors, AClosedDescriptorWritesNothing) {
-  FStore->Refused.insert(u"\\THINGS");
-  TThingDescriptor refused(FCtx);
-  ASSERT_TRUE(refused.Open(u"X", TQvTypeOpen::toWriteOnly));
-  refused.Flush();
-  ASSERT_FALSE(refused.IsOpen());
-  refused.Name = u"znovu";
-  refused.Flush();
-  refused.BeginUpdate();
-  refused.EndUpdate();
+  d.Name = u"znovu";
+  d.Flush();
+  d.BeginUpdate();
+  d.EndUpdate();
   TThingDescriptor missing(FCtx);
   ASSERT_FALSE(missing.Open(u"NONE", TQvTypeOpen::toReadOnly));
   missing.Flush();
   TQvCustomDescriptor params(FCtx);
   params.Params().NewFromDataType(core::dtString, u"A")->SetAsString(u"a");
   params.Flush();
+  EXPECT_EQ(CallsOf(u"WriteValuesEx "), 0);
   FStore->SetRoot(TQvRootKey::ROOT);
   ASSERT_TRUE(FStore->Open(u"\\", false));
   EXPECT_TRUE(FStore->Current().Values.empty());
-  EXPECT_EQ(CallsOf(u"WriteValuesEx "), 0);
 }
 
 TEST_F(Descriptors, TheRepositoryObjectLivesOnlyWhileItIsUsed) {
