@@ -631,6 +631,10 @@ void TFbSQLCommand::Execute(backend::TQvRowBuffer& AParams, backend::TQvMultiRow
 void TFbSQLCommand::PrepareStructure(TQvRowBufferStructure& AStructure, backend::TQvRowBuffer&) {
   Prepare();
   DescribeInto(AStructure);
+  // Nothing runs here: the rows counted for an earlier run of this (kept) statement are not this
+  // use's, and a prepared action would answer them, or fail the one-row check over them.
+  FRowsAffected = 0;
+  FChangesPending = false;
 }
 
 void TFbSQLCommand::CheckCursorTransaction() {

@@ -58,7 +58,7 @@ class TFbSQLCommand : public vcl::TInterfacedObject, public backend::IQvSQLComma
   /// gather theirs in one); a procedure's output is that one row. A failure of the engine raises its error; a
   /// write outside an explicit transaction is then rolled back, otherwise committed at once.
   void Execute(backend::TQvRowBuffer& AParams, backend::TQvMultiRowsBuffer& AResultRows) override;
-  /// AStructure := the columns of the statement, without running it.
+  /// AStructure := the columns of the statement, without running it; RowsAffected answers 0 after it.
   void PrepareStructure(backend::TQvRowBufferStructure& AStructure, backend::TQvRowBuffer& AParams) override;
   bool GetIsSelectSQL() override;
   /// Copies the current row into the current row of ARowsBuffer (whose structure is the columns').

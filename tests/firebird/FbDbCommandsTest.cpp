@@ -422,6 +422,22 @@ TEST_P(FbDbCommands, AnActionThatMustChangeOneRowAndChangesTwoChangesNothing) {
   EXPECT_EQ(NameOf(FContext, u"0000000003"), u"D");
 }
 
+// Preparing runs nothing: the answer counts no rows, also when the session's statement of the action
+// ran before and changed or read some.
+TEST_P(FbDbCommands, APreparedActionCountsNoRowsOfAnEarlierRun) {
+  Insert(Id(1), 1, u"A");
+  Insert(Id(2), 1, u"A");
+  TActionItem rename = RenameByName(u"A", u"C");
+  rename.CheckOneRowAffected = false;
+  TActionItem list = TActionItem::Create(kClass, 1, true);
+  for (const TActionItem& item : {rename, list}) {
+    EXPECT_EQ(TExecuteActionCmd::New(item)->Run(FContext).As<IExecuteActionMsg>()->Result().RowsAffected, 2);
+    const TActionResult prepared = TPrepareActionCmd::New(item)->Run(FContext).As<IPrepareActionMsg>()->Result();
+    EXPECT_EQ(prepared.RowsAffected, 0);
+    EXPECT_EQ(prepared.Rows->Get()->RowCount(), 0);
+  }
+}
+
 // A commit the database refuses (a trigger on commit raises): the action fails with the database's
 // message, its own transaction is rolled back with the change, and the session works on.
 TEST_P(FbDbCommands, AnActionWhoseCommitIsRefusedReportsItAndKeepsNothing) {
