@@ -63,14 +63,15 @@ void StorePassword(ReposStorage& AStorage, const vcl::String& APassword) {
 }
 
 /// The stored password, the empty text when there is none. The older form (a persisted text
-/// parameter in binary data) is converted first; it is removed only after it was read whole.
+/// parameter in binary data) is converted first: read whole, then written over by the scrambled
+/// text. It is not deleted before: a write that fails would leave no password at all, and the empty
+/// text would pass for it.
 vcl::String StoredPassword(ReposStorage& AStorage) {
   AStorage.SetRootKey(TQvRootKey::ROOT);
   if (!AStorage.OpenKey(kSecurityKey, false) || !AStorage.ValueExists(kPasswordValue)) return vcl::String();
   if (AStorage.GetDataType(kPasswordValue) == TQvStorageDataType::qvBinary) {
     core::TQvStringParameter old;
     old.LoadFromVariant(AStorage.ReadData(kPasswordValue));
-    AStorage.DeleteValue(kPasswordValue);
     StorePassword(AStorage, old.AsString());
     VCL_ASSERT(AStorage.OpenKey(kSecurityKey, false));
   }

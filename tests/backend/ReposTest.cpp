@@ -398,6 +398,27 @@ TEST_F(ReposCommands, AnOlderBinaryPasswordIsConvertedOnFirstRead) {
   EXPECT_TRUE(ValueOf(RunCmd(TVerifyPasswordCmd::New(u"Staré"))).AsBoolean());
 }
 
+// A storage whose writes fail (full, or read-only) while the older password is converted: the
+// password stays as it was stored, instead of being gone and the empty text taken for it.
+class TWriteRefusingStorage : public test::TReposStorageDouble {
+ public:
+  using TReposStorageDouble::TReposStorageDouble;
+  void WriteData(const String&, const Variant&) override { throw vcl::EWriteError(u"Úložiště je jen pro čtení"); }
+};
+
+TEST_F(ReposCommands, AnOlderPasswordWhoseConversionCannotBeWrittenIsKept) {
+  core::TQvStringParameter old;
+  old.SetAsString(u"Staré");
+  FStore->Seed(TQvRootKey::ROOT, u"\\SECURITY", u"DATA", old.SaveToVariant());
+  FSession->Storage = vcl::New<TWriteRefusingStorage>(FStore);
+  EXPECT_THROW(RunCmd(TVerifyPasswordCmd::New(u"")), vcl::EWriteError);
+  ASSERT_NE(StoredPasswordValue(), nullptr);
+  EXPECT_EQ(StoredPasswordValue()->Type, TQvStorageDataType::qvBinary);
+  FSession->Storage = vcl::New<test::TReposStorageDouble>(FStore);
+  EXPECT_FALSE(ValueOf(RunCmd(TSetPasswordCmd::New(u"", u"cizí"))).AsBoolean());
+  EXPECT_TRUE(ValueOf(RunCmd(TVerifyPasswordCmd::New(u"Staré"))).AsBoolean());
+}
+
 TEST_F(ReposCommands, ABrokenOlderPasswordIsKeptAndTheErrorPassesOn) {
   FStore->Seed(TQvRootKey::ROOT, u"\\SECURITY", u"DATA", vcl::VarArrayOf({1, 2, 3}));
   EXPECT_ANY_THROW(RunCmd(TVerifyPasswordCmd::New(u"")));
