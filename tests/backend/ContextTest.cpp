@@ -209,6 +209,20 @@ TEST_F(BuiltInCommands, BatchItemWithoutMessageStopsTheBatch) {
   EXPECT_EQ(FLog, (std::vector<String>{u"1", u"nil"}));
 }
 
+// A batch, nested or with-lock command built without one of its commands fails its assertion when
+// run, before the items after it, instead of calling through nothing.
+TEST_F(BuiltInCommands, AMissingInnerCommandIsAnAssertion) {
+  const IPtr<ICmd> cases[] = {
+      TBatchCmd::New({Logging(FLog, u"1", TEmptyMsg::New()), nullptr, Logging(FLog, u"3", TEmptyMsg::New())}),
+      TNestedCmd::New(u"P", nullptr, Logging(FLog, u"child", TEmptyMsg::New())),
+      TNestedCmd::New(u"P", Logging(FLog, u"parent", TValueMsg::New(1)), nullptr),
+      TWithLockCmd::New(u"L", nullptr),
+  };
+  for (const IPtr<ICmd>& c : cases) EXPECT_THROW(c->Run(FContext), vcl::EAssertionFailed);
+  EXPECT_EQ(FLog, (std::vector<String>{u"1", u"parent"}));
+  EXPECT_EQ(TableCount(), 0);  // the with-lock entry goes with the failure
+}
+
 // ---- nested ----
 
 TEST_F(BuiltInCommands, NestedReturnsAnEmptyOrCachedParentWithoutRunningTheChild) {
