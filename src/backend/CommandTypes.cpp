@@ -244,7 +244,11 @@ vcl::IPtr<IMsg> TWithLockCmd::Run(const vcl::IPtr<IContext>& AContext) {
     }
     info.ZefaLoginUserName = client->LoginUserName();
   }
-  const vcl::IPtr<IServerLockTable> table = session->LockHost().As<LockTableProvider>()->ServerLockTable();
+  // A lock host that is none supports no provider either (As would answer none for it).
+  vcl::IPtr<LockTableProvider> provider;
+  if (!vcl::Supports<LockTableProvider>(session->LockHost(), provider)) vcl::RaiseIntfCastError();
+  const vcl::IPtr<IServerLockTable> table = provider->ServerLockTable();
+  if (!table) vcl::RaiseIntfCastError();
 
   bool entered = false;
   vcl::Integer index = -1;

@@ -444,8 +444,11 @@ TEST_F(BuiltInCommands, WithLockRemovesItsOwnEntryAfterOthersMoved) {
 }
 
 TEST_F(BuiltInCommands, WithLockNeedsALockTableProvider) {
-  FSession->FLockHost = vcl::New<vcl::TInterfacedObject>();
-  EXPECT_THROW(TWithLockCmd::New(u"L", Logging(FLog, u"cmd", TEmptyMsg::New()))->Run(FContext), vcl::EIntfCastError);
+  // A lock host without the provider, and none at all (a session that keeps no lock table).
+  for (const IPtr<vcl::IInterface>& host : {IPtr<vcl::IInterface>(vcl::New<vcl::TInterfacedObject>()), IPtr<vcl::IInterface>()}) {
+    FSession->FLockHost = host;
+    EXPECT_THROW(TWithLockCmd::New(u"L", Logging(FLog, u"cmd", TEmptyMsg::New()))->Run(FContext), vcl::EIntfCastError);
+  }
   EXPECT_TRUE(FLog.empty());
   EXPECT_EQ(FTable->Locks.load(), 0);
 }
