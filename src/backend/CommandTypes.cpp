@@ -154,9 +154,16 @@ vcl::IPtr<IReleaseSessionCmd> TReleaseSessionCmd::New() { return vcl::New<TRelea
 
 namespace {
 
+// Runs an inner command of a batch, nested or with-lock command. One built without it (New takes
+// none) is an assertion failure, not a call through nothing.
+vcl::IPtr<IMsg> RunInner(const vcl::IPtr<ICmd>& ACmd, const vcl::IPtr<IContext>& AContext) {
+  VCL_ASSERT_MSG(ACmd, u"A backend command holds no command to run.");
+  return ACmd->Run(AContext);
+}
+
 // Runs ACmd and insists on a message: none is an assertion failure naming the command's class.
 vcl::IPtr<IMsg> RunForMsg(const vcl::IPtr<ICmd>& ACmd, const vcl::IPtr<IContext>& AContext) {
-  vcl::IPtr<IMsg> msg = ACmd->Run(AContext);
+  vcl::IPtr<IMsg> msg = RunInner(ACmd, AContext);
   VCL_ASSERT_MSG(msg, vcl::Format(u"The return value of class \"%s\" is Nil, it must be a child of IMsg.",
                                   {ACmd->GetClassName()}));
   return msg;
@@ -216,7 +223,7 @@ vcl::IPtr<IMsg> TNestedCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<IMsg> parent = RunForMsg(FParent, AContext);
   if (vcl::Supports<IEmptyMsg>(parent) || vcl::Supports<ICachedMsg>(parent)) return parent;
   const vcl::IPtr<IContext> inner = AContext->WithEnv(backend::New::Nested(FVariable, parent->NewEnv()));
-  vcl::IPtr<IMsg> child = FChild->Run(inner);
+  vcl::IPtr<IMsg> child = RunInner(FChild, inner);
   return TNestedMsg::New(std::move(parent), std::move(child));
 }
 
@@ -237,7 +244,11 @@ vcl::IPtr<IMsg> TWithLockCmd::Run(const vcl::IPtr<IContext>& AContext) {
     }
     info.ZefaLoginUserName = client->LoginUserName();
   }
-  const vcl::IPtr<IServerLockTable> table = session->LockHost().As<LockTableProvider>()->ServerLockTable();
+  // A lock host that is none supports no provider either (As would answer none for it).
+  vcl::IPtr<LockTableProvider> provider;
+  if (!vcl::Supports<LockTableProvider>(session->LockHost(), provider)) vcl::RaiseIntfCastError();
+  const vcl::IPtr<IServerLockTable> table = provider->ServerLockTable();
+  if (!table) vcl::RaiseIntfCastError();
 
   bool entered = false;
   vcl::Integer index = -1;
@@ -253,7 +264,7 @@ vcl::IPtr<IMsg> TWithLockCmd::Run(const vcl::IPtr<IContext>& AContext) {
 
   // The entry goes also when the command fails: a failed run must not shut the lock id out for good.
   vcl::TScopeExit removeEntry([&] { RemoveOwnEntry(table, index, FLockId, token); });
-  return TOptionalMsg::New(FCmd->Run(AContext));
+  return TOptionalMsg::New(RunInner(FCmd, AContext));
 }
 
 vcl::IPtr<IMsg> TNopeCmd::Run(const vcl::IPtr<IContext>& AContext) {

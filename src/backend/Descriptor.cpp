@@ -6,6 +6,7 @@
 #include "base/Classes.h"
 #include "base/Format.h"
 #include "base/Rtti.h"
+#include "base/ScopeGuard.h"
 
 namespace backend {
 
@@ -66,7 +67,13 @@ bool TQvCustomDescriptor::OpenParams(TQvTypeOpen ATypeOpen, TQvRootKey ADefaultR
   FDefaultRoot = ADefaultRoot;
   FDefaultKey = ADefaultKey;
   try {
-    return DoOpen(ATypeOpen);
+    // An open that fails leaves the descriptor closed: a write refused to a foreign-language client
+    // would otherwise still reach the key at the next EndUpdate, and a read that broke off would
+    // stay open over half-read data.
+    vcl::TScopeExit closeOnFailure([&] { Close(); });
+    const bool opened = DoOpen(ATypeOpen);
+    closeOnFailure.Dismiss();
+    return opened;
   } catch (const core::QvError& e) {
     if (e.ErrorCode() == kErrDescriptorUntouched) throw;
     throw core::QvError(kErrCannotOpenKey, CannotOpenKeyText(ADefaultKey, e.Message()), core::esFatal);
@@ -125,7 +132,7 @@ void TQvCustomDescriptor::EndUpdate() {
 
 void TQvCustomDescriptor::Flush() {
   const vcl::Integer count = FParams->Count();
-  if (count == 0) return;
+  if (count == 0 || FDefaultKey.empty()) return;  // a closed descriptor has no key to write to
   TQvDescriptorRepositoryUse use(*this);
   vcl::String names;
   vcl::Variant values = vcl::VarArrayCreate({0, count - 1}, vcl::varVariant);
@@ -215,8 +222,9 @@ void TQvVersionStreamedDescriptor::WriteFields(core::TQvWriter&) const {}
 
 bool TQvVersionStreamedDescriptor::Open(const vcl::String& AID, TQvTypeOpen ATypeOpen) {
   FID = AID;
+  vcl::TScopeExit forgetOnFailure([&] { FID.clear(); });
   const bool opened = OpenParams(ATypeOpen, GetRootKey(), WithTrailingBackslash(DescriptorKey()) + AID);
-  if (!opened) FID.clear();
+  if (opened) forgetOnFailure.Dismiss();
   return opened;
 }
 
@@ -259,6 +267,9 @@ void TQvVersionStreamedDescriptor::DoRefresh() {
 }
 
 void TQvVersionStreamedDescriptor::Flush() {
+  // A closed descriptor (never opened, or closed by a refused write or a read that found no key) has
+  // no key: the storage would take the empty key for its current one and get the data there.
+  if (FDefaultKey.empty()) return;
   const vcl::Variant bytes = SaveToVariant();
   bool written = false;
   {

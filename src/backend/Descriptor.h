@@ -93,6 +93,7 @@ class TQvCustomDescriptor : public core::TQvPersistent {
   virtual bool BeginRepository();
   virtual void EndRepository();
   /// Writes the descriptor to its key: here one value per parameter (nothing without parameters).
+  /// A closed descriptor has no key and writes nothing.
   virtual void Flush();
   /// Back to closed: root ROOT, no key, no parameters.
   virtual void Close();
@@ -165,7 +166,7 @@ class TQvVersionStreamedDescriptor : public TQvCustomDescriptor {
   /// The version number, then the fields of the class's field table (ReadFields, WriteFields).
   void ReadData(core::TQvReader& Reader) override;
   void WriteData(core::TQvWriter& Writer) const override;
-  /// Writes "Data"; a write the storage refuses closes the descriptor.
+  /// Writes "Data"; a write the storage refuses closes the descriptor. Closed, it writes nothing.
   void Flush() override;
 
  protected:

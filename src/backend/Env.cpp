@@ -1,6 +1,8 @@
 // Name environments.
 #include "backend/Env.h"
 
+#include <utility>
+
 namespace backend {
 
 vcl::Variant TEmptyEnv::Apply(const vcl::String&) { return vcl::Unassigned(); }
@@ -8,10 +10,26 @@ vcl::Variant TEmptyEnv::Apply(const vcl::String&) { return vcl::Unassigned(); }
 TExtendedEnv::TExtendedEnv(vcl::IPtr<IEnv> AExt, vcl::IPtr<IEnv> AOrig)
     : FExt(std::move(AExt)), FOrig(std::move(AOrig)) {}
 
+TExtendedEnv::~TExtendedEnv() {
+  // The links that only this chain holds go one after the other, not each inside the one before.
+  vcl::IPtr<IEnv> next = std::move(FOrig);
+  while (next) {
+    auto* link = dynamic_cast<TExtendedEnv*>(next.get());
+    if (!link || link->RefCount() != 1) break;
+    vcl::IPtr<IEnv> after = std::move(link->FOrig);
+    next = std::move(after);
+  }
+}
+
 vcl::Variant TExtendedEnv::Apply(const vcl::String& AName) {
-  vcl::Variant v = FExt ? FExt->Apply(AName) : vcl::Unassigned();
-  if (!vcl::VarIsEmpty(v)) return v;
-  return FOrig ? FOrig->Apply(AName) : vcl::Unassigned();
+  for (TExtendedEnv* link = this;;) {
+    vcl::Variant v = link->FExt ? link->FExt->Apply(AName) : vcl::Unassigned();
+    if (!vcl::VarIsEmpty(v)) return v;
+    if (!link->FOrig) return vcl::Unassigned();
+    auto* next = dynamic_cast<TExtendedEnv*>(link->FOrig.get());
+    if (!next) return link->FOrig->Apply(AName);
+    link = next;
+  }
 }
 
 TValueEnv::TValueEnv(vcl::String AName, vcl::Variant AValue) : FName(std::move(AName)), FValue(std::move(AValue)) {}

@@ -33,11 +33,15 @@ class TEmptyEnv : public vcl::TInterfacedObject, public IEnv {
 };
 
 /// Asks fExt first and fOrig only when fExt answers Unassigned (a Null from fExt is final).
+///
+/// Environments extended one by one (those of a batch's messages) make a chain as long as the list:
+/// it is walked and let go link by link, so its length is not bounded by the stack.
 class TExtendedEnv : public vcl::TInterfacedObject, public IEnv {
   VCL_CLASS(TExtendedEnv, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IEnv)
  public:
   TExtendedEnv(vcl::IPtr<IEnv> AExt, vcl::IPtr<IEnv> AOrig);
+  ~TExtendedEnv() override;
   vcl::Variant Apply(const vcl::String& AName) override;
 
  private:

@@ -23,6 +23,11 @@ vcl::IPtr<ReposStorage> SessionRepository(const vcl::IPtr<IContext>& AContext) {
   return storage;
 }
 
+/// Whether AName names one sub-key: not empty and without a backslash. Any other text would reach
+/// another key than the one below the current key (a name with a leading backslash opens from the
+/// top), so a command would read, write or delete another key than the one its path names.
+bool IsKeyName(const vcl::String& AName) { return !AName.empty() && AName.find(u'\\') == vcl::String::npos; }
+
 std::vector<vcl::String> KeyNames(ReposStorage& AStorage) {
   vcl::TStringList list;
   AStorage.GetKeyNames(list);
@@ -58,14 +63,15 @@ void StorePassword(ReposStorage& AStorage, const vcl::String& APassword) {
 }
 
 /// The stored password, the empty text when there is none. The older form (a persisted text
-/// parameter in binary data) is converted first; it is removed only after it was read whole.
+/// parameter in binary data) is converted first: read whole, then written over by the scrambled
+/// text. It is not deleted before: a write that fails would leave no password at all, and the empty
+/// text would pass for it.
 vcl::String StoredPassword(ReposStorage& AStorage) {
   AStorage.SetRootKey(TQvRootKey::ROOT);
   if (!AStorage.OpenKey(kSecurityKey, false) || !AStorage.ValueExists(kPasswordValue)) return vcl::String();
   if (AStorage.GetDataType(kPasswordValue) == TQvStorageDataType::qvBinary) {
     core::TQvStringParameter old;
     old.LoadFromVariant(AStorage.ReadData(kPasswordValue));
-    AStorage.DeleteValue(kPasswordValue);
     StorePassword(AStorage, old.AsString());
     VCL_ASSERT(AStorage.OpenKey(kSecurityKey, false));
   }
@@ -94,7 +100,7 @@ bool TReposPathCmd::Navigate(ReposStorage& AStorage, bool ACanCreate, vcl::Strin
   for (const vcl::String& name : FPath) {
     if (!APath.empty()) APath += u"\\";
     APath += name;
-    if (!AStorage.OpenKey(name, ACanCreate)) {
+    if (!IsKeyName(name) || !AStorage.OpenKey(name, ACanCreate)) {
       AFailedPath = APath;
       return false;
     }
@@ -137,7 +143,8 @@ vcl::IPtr<IDeleteReposKeyCmd> TDeleteReposKeyCmd::New(TQvRootKey ARoot, std::vec
 vcl::IPtr<IMsg> TDeleteReposKeyCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
   vcl::String path, failed;
-  if (Navigate(*storage, false, path, failed) && storage->KeyExists(FName) && !storage->DeleteKey(FName))
+  if (Navigate(*storage, false, path, failed) && IsKeyName(FName) && storage->KeyExists(FName) &&
+      !storage->DeleteKey(FName))
     throw TError(SReposKeyNotDeleted + path + u"/" + FName);
   return TEmptyMsg::New();
 }

@@ -102,6 +102,7 @@ class TReposPathCmd : public TWireFields<TReposPathCmd, TCmd> {
   VCL_CLASS(TReposPathCmd, TCmd)
  protected:
   /// Selects Root, opens its top and then each name of Path in turn (creating them with ACanCreate).
+  /// A name that is empty or holds a backslash names no sub-key and cannot be opened.
   /// False when one of them cannot be opened; AFailedPath is then the path text up to and including
   /// the key that failed ("\" for the top). APath receives the path text of the names opened.
   bool Navigate(ReposStorage& AStorage, bool ACanCreate, vcl::String& APath, vcl::String& AFailedPath);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -600,14 +601,40 @@ bool TFbSQLCommand::Test(const String& AOID) {
   return found;
 }
 
+namespace {
+
+/// Whether AA and AB have the same fields: names, types and slots.
+bool SameFields(const TQvRowBufferStructure& AA, const TQvRowBufferStructure& AB) {
+  if (AA.GetFieldCount() != AB.GetFieldCount()) return false;
+  for (vcl::Integer i = 0; i < AA.GetFieldCount(); ++i) {
+    const auto& a = AA.GetField(i);
+    const auto& b = AB.GetField(i);
+    if (a.FFieldName != b.FFieldName || a.FDataType != b.FDataType || a.FBufferSize != b.FBufferSize ||
+        a.FFieldOffset != b.FFieldOffset)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TFbSQLCommand::Execute(backend::TQvRowBuffer& AParams, backend::TQvMultiRowsBuffer& AResultRows) {
   Run([&] { BindByName(AParams); });
-  if (Out()->sqld > 0) DescribeInto(AResultRows.Structure());
+  if (Out()->sqld == 0) return;
+  // Rows already read into a buffer of these columns stay: a statement run once per row of a batch
+  // gathers the rows of all its runs in one buffer.
+  TQvRowBufferStructure columns;
+  DescribeInto(columns);
+  if (!SameFields(columns, std::as_const(AResultRows.Structure()))) DescribeInto(AResultRows.Structure());
 }
 
 void TFbSQLCommand::PrepareStructure(TQvRowBufferStructure& AStructure, backend::TQvRowBuffer&) {
   Prepare();
   DescribeInto(AStructure);
+  // Nothing runs here: the rows counted for an earlier run of this (kept) statement are not this
+  // use's, and a prepared action would answer them, or fail the one-row check over them.
+  FRowsAffected = 0;
+  FChangesPending = false;
 }
 
 void TFbSQLCommand::CheckCursorTransaction() {

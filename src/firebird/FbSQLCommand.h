@@ -54,10 +54,11 @@ class TFbSQLCommand : public vcl::TInterfacedObject, public backend::IQvSQLComma
   bool Load(const vcl::String& AOID, backend::TQvRowBuffer& AResult) override;
   /// Runs the statement with its parameters from AParams by name (QvError 12402 for a missing one).
   /// A select leaves its cursor open on the first row (see GetEOF) and gives AResultRows the column
-  /// structure; a procedure's output is that one row. A failure of the engine raises its error; a
+  /// structure (a buffer that has those columns already keeps its rows, so that the runs of a batch
+  /// gather theirs in one); a procedure's output is that one row. A failure of the engine raises its error; a
   /// write outside an explicit transaction is then rolled back, otherwise committed at once.
   void Execute(backend::TQvRowBuffer& AParams, backend::TQvMultiRowsBuffer& AResultRows) override;
-  /// AStructure := the columns of the statement, without running it.
+  /// AStructure := the columns of the statement, without running it; RowsAffected answers 0 after it.
   void PrepareStructure(backend::TQvRowBufferStructure& AStructure, backend::TQvRowBuffer& AParams) override;
   bool GetIsSelectSQL() override;
   /// Copies the current row into the current row of ARowsBuffer (whose structure is the columns').

@@ -209,6 +209,20 @@ TEST_F(BuiltInCommands, BatchItemWithoutMessageStopsTheBatch) {
   EXPECT_EQ(FLog, (std::vector<String>{u"1", u"nil"}));
 }
 
+// A batch, nested or with-lock command built without one of its commands fails its assertion when
+// run, before the items after it, instead of calling through nothing.
+TEST_F(BuiltInCommands, AMissingInnerCommandIsAnAssertion) {
+  const IPtr<ICmd> cases[] = {
+      TBatchCmd::New({Logging(FLog, u"1", TEmptyMsg::New()), nullptr, Logging(FLog, u"3", TEmptyMsg::New())}),
+      TNestedCmd::New(u"P", nullptr, Logging(FLog, u"child", TEmptyMsg::New())),
+      TNestedCmd::New(u"P", Logging(FLog, u"parent", TValueMsg::New(1)), nullptr),
+      TWithLockCmd::New(u"L", nullptr),
+  };
+  for (const IPtr<ICmd>& c : cases) EXPECT_THROW(c->Run(FContext), vcl::EAssertionFailed);
+  EXPECT_EQ(FLog, (std::vector<String>{u"1", u"parent"}));
+  EXPECT_EQ(TableCount(), 0);  // the with-lock entry goes with the failure
+}
+
 // ---- nested ----
 
 TEST_F(BuiltInCommands, NestedReturnsAnEmptyOrCachedParentWithoutRunningTheChild) {
@@ -244,6 +258,25 @@ TEST_F(BuiltInCommands, NestedChildSeesTheParentsResultUnderTheVariable) {
   const auto nested = result.As<INestedMsg>();
   EXPECT_EQ(nested->Parent().get(), parent.get());
   EXPECT_EQ(nested->Child().get(), childMsg.get());
+}
+
+TEST_F(BuiltInCommands, NestedChildReadsTheNamesOfALongBatchParent) {
+  // The names of a batch's answer chain one environment per item; a long batch must neither
+  // overflow the stack when a name is looked up through all of them nor when the chain is let go.
+  constexpr int kItems = 100000;
+  std::vector<IPtr<ICmd>> items;
+  items.reserve(kItems);
+  for (int i = 0; i < kItems; ++i) items.push_back(TEmptyCmd::New());
+  items.back() = Logging(FLog, u"last", TValueMsg::New(7));
+  Variant seenValue, seenMissing;
+  TNestedCmd::New(u"P", TBatchCmd::New(std::move(items)), TProbeCmd::New([&](const IPtr<IContext>& AC) {
+                    seenValue = AC->Env()->Apply(u"P.Value");
+                    seenMissing = AC->Env()->Apply(u"P.Other");
+                    return TEmptyMsg::New();
+                  }))
+      ->Run(FContext);
+  EXPECT_EQ(seenValue, Variant(7));
+  EXPECT_TRUE(vcl::VarIsEmpty(seenMissing));
 }
 
 TEST_F(BuiltInCommands, NestedParentWithoutMessageIsAnAssertion) {
@@ -411,8 +444,11 @@ TEST_F(BuiltInCommands, WithLockRemovesItsOwnEntryAfterOthersMoved) {
 }
 
 TEST_F(BuiltInCommands, WithLockNeedsALockTableProvider) {
-  FSession->FLockHost = vcl::New<vcl::TInterfacedObject>();
-  EXPECT_THROW(TWithLockCmd::New(u"L", Logging(FLog, u"cmd", TEmptyMsg::New()))->Run(FContext), vcl::EIntfCastError);
+  // A lock host without the provider, and none at all (a session that keeps no lock table).
+  for (const IPtr<vcl::IInterface>& host : {IPtr<vcl::IInterface>(vcl::New<vcl::TInterfacedObject>()), IPtr<vcl::IInterface>()}) {
+    FSession->FLockHost = host;
+    EXPECT_THROW(TWithLockCmd::New(u"L", Logging(FLog, u"cmd", TEmptyMsg::New()))->Run(FContext), vcl::EIntfCastError);
+  }
   EXPECT_TRUE(FLog.empty());
   EXPECT_EQ(FTable->Locks.load(), 0);
 }

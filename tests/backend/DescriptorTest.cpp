@@ -160,13 +160,30 @@ TEST_F(Descriptors, UpdateBracketsOnAReadOnlyDescriptorFail) {
   }
 }
 
-TEST_F(Descriptors, AWriteTheStorageRefusesClosesTheDescriptor) {
+// A refused write closes the descriptor. A closed descriptor has no key: writing it again (or one
+// whose read found no key) must not put its data into whatever key the storage has current, the top
+// of the root.
+TEST_F(Descriptors, AWriteTheStorageRefusesClosesTheDescriptorWhichThenWritesNothing) {
   FStore->Refused.insert(u"\\THINGS");
   TThingDescriptor d(FCtx);
   ASSERT_TRUE(d.Open(u"X", TQvTypeOpen::toWriteOnly));
   d.Flush();
   EXPECT_FALSE(d.IsOpen());
   EXPECT_EQ(d.DefaultKey(), u"");
+  d.Name = u"znovu";
+  d.Flush();
+  d.BeginUpdate();
+  d.EndUpdate();
+  TThingDescriptor missing(FCtx);
+  ASSERT_FALSE(missing.Open(u"NONE", TQvTypeOpen::toReadOnly));
+  missing.Flush();
+  TQvCustomDescriptor params(FCtx);
+  params.Params().NewFromDataType(core::dtString, u"A")->SetAsString(u"a");
+  params.Flush();
+  EXPECT_EQ(CallsOf(u"WriteValuesEx "), 0);
+  FStore->SetRoot(TQvRootKey::ROOT);
+  ASSERT_TRUE(FStore->Open(u"\\", false));
+  EXPECT_TRUE(FStore->Current().Values.empty());
 }
 
 TEST_F(Descriptors, TheRepositoryObjectLivesOnlyWhileItIsUsed) {
@@ -223,6 +240,10 @@ TEST_F(Descriptors, StorageErrorsWhileOpeningBecomeError1805NamingTheKey) {
         EXPECT_EQ(e.Severity(), core::esFatal);
       }
     }
+    // A read that broke off does not leave the descriptor open over what it had read.
+    EXPECT_FALSE(d.IsOpen());
+    EXPECT_EQ(d.DefaultKey(), u"");
+    EXPECT_EQ(d.ID(), u"");
     d.EndRepository();
   }
 }
@@ -278,6 +299,13 @@ TEST_F(Descriptors, AForeignLanguageClientMayNotWriteADescriptorWithCopies) {
                            u"Descriptor TThingDescriptor nepodporuje zápis v režimu cizojazyčného klienta");
   }
   EXPECT_FALSE(d.IsOpen());
+  // The refused descriptor stays closed: its update bracket writes nothing.
+  EXPECT_EQ(d.DefaultKey(), u"");
+  EXPECT_EQ(d.ID(), u"");
+  d.BeginUpdate();
+  d.Name = u"cizí";
+  d.EndUpdate();
+  EXPECT_EQ(FStore->Find(u"\\THINGS\\W"), nullptr);
   d.ForeignCopies = false;
   EXPECT_TRUE(d.Open(u"W", TQvTypeOpen::toWriteOnly));
 

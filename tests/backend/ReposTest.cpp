@@ -398,11 +398,60 @@ TEST_F(ReposCommands, AnOlderBinaryPasswordIsConvertedOnFirstRead) {
   EXPECT_TRUE(ValueOf(RunCmd(TVerifyPasswordCmd::New(u"Staré"))).AsBoolean());
 }
 
+// A storage whose writes fail (full, or read-only) while the older password is converted: the
+// password stays as it was stored, instead of being gone and the empty text taken for it.
+class TWriteRefusingStorage : public test::TReposStorageDouble {
+ public:
+  using TReposStorageDouble::TReposStorageDouble;
+  void WriteData(const String&, const Variant&) override { throw vcl::EWriteError(u"Úložiště je jen pro čtení"); }
+};
+
+TEST_F(ReposCommands, AnOlderPasswordWhoseConversionCannotBeWrittenIsKept) {
+  core::TQvStringParameter old;
+  old.SetAsString(u"Staré");
+  FStore->Seed(TQvRootKey::ROOT, u"\\SECURITY", u"DATA", old.SaveToVariant());
+  FSession->Storage = vcl::New<TWriteRefusingStorage>(FStore);
+  EXPECT_THROW(RunCmd(TVerifyPasswordCmd::New(u"")), vcl::EWriteError);
+  ASSERT_NE(StoredPasswordValue(), nullptr);
+  EXPECT_EQ(StoredPasswordValue()->Type, TQvStorageDataType::qvBinary);
+  FSession->Storage = vcl::New<test::TReposStorageDouble>(FStore);
+  EXPECT_FALSE(ValueOf(RunCmd(TSetPasswordCmd::New(u"", u"cizí"))).AsBoolean());
+  EXPECT_TRUE(ValueOf(RunCmd(TVerifyPasswordCmd::New(u"Staré"))).AsBoolean());
+}
+
 TEST_F(ReposCommands, ABrokenOlderPasswordIsKeptAndTheErrorPassesOn) {
   FStore->Seed(TQvRootKey::ROOT, u"\\SECURITY", u"DATA", vcl::VarArrayOf({1, 2, 3}));
   EXPECT_ANY_THROW(RunCmd(TVerifyPasswordCmd::New(u"")));
   ASSERT_NE(StoredPasswordValue(), nullptr);
   EXPECT_EQ(StoredPasswordValue()->Type, TQvStorageDataType::qvBinary);
+}
+
+TEST_F(ReposCommands, APathOrKeyNameThatIsNoSubKeyNameReachesNoOtherKey) {
+  // A name with a backslash would open from the top (or below another key): the command would work
+  // on another key than the one its path names, here the password's key instead of one below the top.
+  ASSERT_TRUE(ValueOf(RunCmd(TSetPasswordCmd::New(u"", u"tajne"))).AsBoolean());
+  const String scrambled = qrl::QALPassword::Scramble(u"moje");
+  EXPECT_THROW(RunCmd(TWriteReposValueCmd::New(TQvRootKey::ROOT, {u"\\SECURITY"}, u"DATA", Variant(scrambled))),
+               TError);
+  EXPECT_THROW(RunCmd(TWriteReposValueCmd::New(TQvRootKey::ROOT, {u"A", u"..\\..\\SECURITY"}, u"DATA", Variant(scrambled))),
+               TError);
+  EXPECT_TRUE(vcl::VarIsEmpty(ValueOf(RunCmd(TReadReposValueCmd::New(TQvRootKey::ROOT, {u"\\SECURITY"}, u"DATA")))));
+  RunCmd(TDeleteReposValueCmd::New(TQvRootKey::ROOT, {u"\\SECURITY"}, u"DATA"));
+  RunCmd(TDeleteReposKeyCmd::New(TQvRootKey::ROOT, {}, u"\\SECURITY"));
+  RunCmd(TDeleteReposKeyCmd::New(TQvRootKey::ROOT, {u"SECURITY"}, u""));
+  EXPECT_TRUE(ValueOf(RunCmd(TVerifyPasswordCmd::New(u"tajne"))).AsBoolean());
+  EXPECT_FALSE(ValueOf(RunCmd(TVerifyPasswordCmd::New(u"moje"))).AsBoolean());
+}
+
+TEST_F(ReposCommands, TheNamesOfAKeyWithManyValuesAreAnsweredAndLetGo) {
+  // One environment per value: a long chain neither overflows the stack when asked nor when let go.
+  constexpr int kValues = 100000;
+  std::vector<TReposValueItem> items;
+  items.reserve(kValues);
+  for (int i = 0; i < kValues; ++i) items.push_back(TReposValueItem::Create(u"V" + vcl::IntToStr(i), Variant(i)));
+  IPtr<IEnv> names = TReposValuesMsg::New(std::move(items))->NewEnv();
+  EXPECT_EQ(names->Apply(u"V0").AsInteger(), 0);
+  EXPECT_TRUE(vcl::VarIsEmpty(names->Apply(u"W")));
 }
 
 // ---- names of the messages ----

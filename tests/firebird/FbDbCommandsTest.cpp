@@ -373,6 +373,22 @@ TEST_P(FbDbCommands, BatchActionChangesEveryRowOrNone) {
   EXPECT_EQ(NameOf(FContext, u"0000000002"), u"nové 0000000002");
 }
 
+// A select run once per batch row: the answer holds the rows of every run, in batch order.
+TEST_P(FbDbCommands, BatchOfSelectsAnswersTheRowsOfEveryRun) {
+  for (int i = 1; i <= 3; ++i) Insert(Id(i), 1, u"Jméno " + vcl::IntToStr(i));
+  TActionItem item = TActionItem::Create(kClass, 5, true);
+  item.SQL = u"WHERE ID <> :SKIP";
+  for (const int skip : {1, 3}) {
+    core::TQvParameters p;
+    p.NewFromDataType(core::dtString, u"SKIP")->SetAsString(Id(skip));
+    item.AppendBatchRow(&p);
+  }
+  const TActionResult r = TExecuteActionCmd::New(item)->Run(FContext).As<IExecuteActionMsg>()->Result();
+  std::vector<String> ids;
+  r.Rows->Get()->Each([&](TQvMultiRowsBuffer& ARows) { ids.push_back(ARows.GetStrData(0)); });
+  EXPECT_EQ(ids, (std::vector<String>{Id(2), Id(3), Id(1), Id(2)}));
+}
+
 /// Class action 3 renaming every object named AOld to ANew, to change exactly one row.
 TActionItem RenameByName(const String& AOld, const String& ANew) {
   TActionItem item = TActionItem::Create(kClass, 3, true);
@@ -404,6 +420,22 @@ TEST_P(FbDbCommands, AnActionThatMustChangeOneRowAndChangesTwoChangesNothing) {
   // The one row it may change stays changed.
   TExecuteActionCmd::New(RenameByName(u"B", u"D"))->Run(FContext);
   EXPECT_EQ(NameOf(FContext, u"0000000003"), u"D");
+}
+
+// Preparing runs nothing: the answer counts no rows, also when the session's statement of the action
+// ran before and changed or read some.
+TEST_P(FbDbCommands, APreparedActionCountsNoRowsOfAnEarlierRun) {
+  Insert(Id(1), 1, u"A");
+  Insert(Id(2), 1, u"A");
+  TActionItem rename = RenameByName(u"A", u"C");
+  rename.CheckOneRowAffected = false;
+  TActionItem list = TActionItem::Create(kClass, 1, true);
+  for (const TActionItem& item : {rename, list}) {
+    EXPECT_EQ(TExecuteActionCmd::New(item)->Run(FContext).As<IExecuteActionMsg>()->Result().RowsAffected, 2);
+    const TActionResult prepared = TPrepareActionCmd::New(item)->Run(FContext).As<IPrepareActionMsg>()->Result();
+    EXPECT_EQ(prepared.RowsAffected, 0);
+    EXPECT_EQ(prepared.Rows->Get()->RowCount(), 0);
+  }
 }
 
 // A commit the database refuses (a trigger on commit raises): the action fails with the database's
