@@ -414,7 +414,7 @@ void TQvCustRollComboEdit::MenuPopup(vcl::TObject*) {
 void TQvCustRollComboEdit::MenuCopy(vcl::TObject*) { vcl::Clipboard()->SetAsText(Text()); }
 
 void TQvCustRollComboEdit::MenuSelectAll(vcl::TObject*) {
-  if (CanFocus()) SetFocus();
+  if (!TakeFocus()) return;
   SelectAll();
 }
 

@@ -529,6 +529,7 @@ void TQCLCustEdit::PopupCloseUp(bool AAccept) {
         SetFocus();
       } catch (const vcl::Exception&) {
       }
+      if (!self) return;  // OnEnter closed the form
     }
     FForcedFocusOnPopupClose = true;
     SetReadOnly(false);
