@@ -14,8 +14,6 @@ namespace {
 
 const String kNull = u"<null>";
 
-std::string Narrow(const String& AText) { return vcl::StringToUtf8(AText); }
-
 }  // namespace
 
 // ---- the table --------------------------------------------------------------------------------

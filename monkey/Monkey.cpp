@@ -10,7 +10,9 @@
 #include "base/Utf.h"
 #include "components/WindowedUI.h"
 #include "core/HeadlessUI.h"
+#include "runtime/QvApplicationContext.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/ListView.h"
 #include "ui/WindowHandles.h"
 
 namespace monkey {
@@ -41,8 +43,6 @@ class TRng {
  private:
   uint64_t FState;
 };
-
-std::string Narrow(const String& AText) { return vcl::StringToUtf8(AText); }
 
 struct TKeyName {
   vcl::Word Key;
@@ -182,6 +182,8 @@ const char* AnswerName(Integer AAnswer) {
 }
 
 }  // namespace
+
+std::string Narrow(const String& AText) { return vcl::StringToUtf8(AText); }
 
 std::string Describe(const TStep& AStep, bool AAnswered) {
   std::string out;
@@ -331,6 +333,53 @@ bool TScene::IsRefusal(const vcl::Exception& E) const {
   return m.find(u"is not a valid value for field") != String::npos ||
          m.find(u"is not a valid boolean value for field") != String::npos ||
          m.find(u"must have a value") != String::npos;
+}
+
+TAppContextUnit::TAppContextUnit() { qrl::InitializeAppContextUnit(); }
+
+TAppContextUnit::~TAppContextUnit() { qrl::FinalizeAppContextUnit(); }
+
+// ---- a tree beside a list -----------------------------------------------------------------------
+
+vcl::TControl* TTreeBesideListScene::Target() { return Form() ? FTreeControl : nullptr; }
+
+vcl::TWinControl* TTreeBesideListScene::Other() { return Form() ? FList : nullptr; }
+
+void TTreeBesideListScene::PlaceTree(vcl::TForm* AForm, vcl::TWinControl* ATree, Integer ATreeWidth) {
+  FTreeControl = ATree;
+  FTreeWidth = ATreeWidth;
+  ATree->SetParent(AForm);
+  ATree->SetBounds(0, 28, ATreeWidth, 312);
+  ATree->SetAnchors(vcl::akLeft | vcl::akTop | vcl::akBottom);
+}
+
+void TTreeBesideListScene::PlaceList(vcl::TForm* AForm, std::initializer_list<std::pair<String, Integer>> AColumns) {
+  const Integer left = FTreeWidth + 4;
+  FList = new vcl::TListView(AForm);
+  FList->SetParent(AForm);
+  FList->SetBounds(left, 28, AForm->ClientWidth() - left, 312);
+  FList->SetAnchors(vcl::akLeft | vcl::akTop | vcl::akRight | vcl::akBottom);
+  for (const auto& [title, width] : AColumns) FList->AddColumn(title, width);
+  FList->OnData = {this, &TTreeBesideListScene::ListData};
+  FList->OnDblClick = {this, &TTreeBesideListScene::ListDblClick};
+}
+
+void TTreeBesideListScene::ShowForm(vcl::TForm* AForm) {
+  SetForm(AForm);
+  AForm->Show();
+  FTreeControl->SetFocus();
+}
+
+void TTreeBesideListScene::ShowChildren() {
+  FList->SetItemCount(CurrentChildCount());
+  FList->SetItemIndex(-1);
+}
+
+void TTreeBesideListScene::CheckListRows(TSession& ASession, const char* ACode, const std::string& ANodeName) {
+  const Integer want = CurrentChildCount();
+  if (FList->ItemCount() != want)
+    ASession.Fail(ACode, "the list holds " + std::to_string(FList->ItemCount()) + " rows, " + ANodeName + " has " +
+                             std::to_string(want) + " children");
 }
 
 // ---- generating ---------------------------------------------------------------------------------

@@ -31,8 +31,10 @@
 #include <cstdint>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Exceptions.h"
@@ -40,7 +42,9 @@
 
 namespace vcl {
 class THeadlessWindowSystem;
-}
+class TListItem;
+class TListView;
+}  // namespace vcl
 
 namespace monkey {
 
@@ -95,6 +99,9 @@ std::string Describe(const TStep& AStep, bool AAnswered = false);
 /// The step as test code of a fixture with the window system FWs, the form FOrm, the scripted user
 /// interface FUi and Pump().
 std::string AsCode(const TStep& AStep, bool AAnswered = false);
+
+/// AText in UTF-8, for what the monkey prints.
+std::string Narrow(const String& AText);
 
 /// A fault a check found: Code names its kind (a shorter sequence counts as the same failure only
 /// with the same code), Detail says what was seen.
@@ -158,6 +165,50 @@ class TScene {
  private:
   class TWatcher;
   std::unique_ptr<TWatcher> FWatcher;
+};
+
+/// The application context that the platform's windows ask for their services, for the scene's
+/// life: a scene names it as its first (private) base, so that it comes before the scene's form and
+/// goes after it. A scene that needs more units derives its own from this one.
+struct TAppContextUnit {
+  TAppContextUnit();
+  ~TAppContextUnit();
+  TAppContextUnit(const TAppContextUnit&) = delete;
+  TAppContextUnit& operator=(const TAppContextUnit&) = delete;
+};
+
+/// A tree (the target) at the form's left beside a list view (owner data, the other control) of the
+/// children of the tree's current node: what the scenes of the tree controls share. Open makes the
+/// form (NewForm), the tree on it, then PlaceTree, the tree's own settings, PlaceList and ShowForm.
+/// The scene's destructor calls FreeForm (the form's last events reach the scene's handlers).
+class TTreeBesideListScene : private TAppContextUnit, public TScene {
+ public:
+  vcl::TControl* Target() override;
+  vcl::TWinControl* Other() override;
+
+ protected:
+  /// ATree on AForm at its left, ATreeWidth wide, anchored to the form's left, top and bottom.
+  void PlaceTree(vcl::TForm* AForm, vcl::TWinControl* ATree, Integer ATreeWidth);
+  /// The list view (FList) beside the tree, filling the rest of AForm, with columns of the titles
+  /// and widths AColumns; its rows come from ListData, a double click goes to ListDblClick.
+  void PlaceList(vcl::TForm* AForm, std::initializer_list<std::pair<String, Integer>> AColumns);
+  /// Hands AForm to SetForm, shows it and focuses the tree.
+  void ShowForm(vcl::TForm* AForm);
+  /// The number of children of the tree's current node (0 when there is none).
+  virtual Integer CurrentChildCount() = 0;
+  virtual void ListData(vcl::TObject* Sender, vcl::TListItem* AItem) = 0;
+  virtual void ListDblClick(vcl::TObject* Sender) = 0;
+  /// The list shows the current node's children anew, no row current.
+  void ShowChildren();
+  /// Fails (ACode) when the list holds other than as many rows as the current node, ANodeName,
+  /// has children.
+  void CheckListRows(TSession& ASession, const char* ACode, const std::string& ANodeName);
+
+  vcl::TListView* FList = nullptr;
+
+ private:
+  vcl::TWinControl* FTreeControl = nullptr;
+  Integer FTreeWidth = 0;
 };
 
 /// How often each action is drawn, relative to the others.

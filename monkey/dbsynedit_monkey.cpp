@@ -14,12 +14,11 @@
 namespace {
 
 using monkey::Integer;
+using monkey::Narrow;
 using monkey::String;
 using monkey::TMonkeyTable;
 using monkey::TSession;
 using monkey::TStep;
-
-std::string Narrow(const String& AText) { return vcl::StringToUtf8(AText); }
 
 /// The bound editor, its link readable.
 class TEditor : public scriptedit::TQALSynEdit {

@@ -26,7 +26,6 @@
 #include "core/Params.h"
 #include "core/QCLServices.h"
 #include "driverui/DriverWindows.h"
-#include "runtime/QvApplicationContext.h"
 #include "ui/Memo.h"
 #include "ui/Menus.h"
 #include "ui/StdButtons.h"
@@ -35,12 +34,11 @@
 namespace {
 
 using monkey::Integer;
+using monkey::Narrow;
 using monkey::String;
 using monkey::TAction;
 using monkey::TSession;
 using monkey::TStep;
-
-std::string Narrow(const String& AText) { return vcl::StringToUtf8(AText); }
 
 std::string ResultName(Integer AResult) {
   switch (AResult) {
@@ -67,19 +65,16 @@ struct TExpectation {
   String Text;
 };
 
-struct TAppContextUnit {
-  TAppContextUnit() {
-    qrl::InitializeAppContextUnit();
-    core::InitializeParamsUnit();
-  }
-  ~TAppContextUnit() { qrl::FinalizeAppContextUnit(); }
+/// The context and the parameters the dialogs read, for the scene's life.
+struct TDialogUnits : monkey::TAppContextUnit {
+  TDialogUnits() { core::InitializeParamsUnit(); }
 };
 
 const core::TMsgDlgButtons kButtonSets[] = {core::mdbOk,          core::mdbOkCancel,         core::mdbYesNo,
                                             core::mdbYesNoCancel, core::mdbAbortRetryIgnore, core::mdbRetryCancel,
                                             core::mdbYesYesAllCancel};
 
-class TDialogsScene : private TAppContextUnit, public monkey::TScene {
+class TDialogsScene : private TDialogUnits, public monkey::TScene {
  public:
   ~TDialogsScene() override { FreeForm(); }
 

@@ -9,26 +9,19 @@
 #include "businessui/QvMultiGridDateColumns.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "runtime/QRLFormatSettings.h"
-#include "runtime/QvApplicationContext.h"
 #include "ui/StdCtrls.h"
 
 namespace {
 
 using monkey::Integer;
+using monkey::Narrow;
 using monkey::String;
 using monkey::TEditorView;
 using monkey::TMonkeyTable;
 using monkey::TSession;
 using monkey::TStep;
 
-std::string Narrow(const String& AText) { return vcl::StringToUtf8(AText); }
-
-struct TAppContextUnit {
-  TAppContextUnit() { qrl::InitializeAppContextUnit(); }
-  ~TAppContextUnit() { qrl::FinalizeAppContextUnit(); }
-};
-
-class TMultiGridScene : private TAppContextUnit, public monkey::TScene {
+class TMultiGridScene : private monkey::TAppContextUnit, public monkey::TScene {
  public:
   TMultiGridScene() {
     FTable.Fill(10);

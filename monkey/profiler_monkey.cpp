@@ -25,13 +25,12 @@
 namespace {
 
 using monkey::Integer;
+using monkey::Narrow;
 using monkey::String;
 using monkey::TSession;
 using monkey::TStep;
 using profilerforms::TQvProfilingForm;
 using profilerforms::TQvProfilingHandlerFrame;
-
-std::string Narrow(const String& AText) { return vcl::StringToUtf8(AText); }
 
 /// Calls by method ("AREA.Class.Method").
 using TCalls = std::map<std::string, int64_t>;
@@ -60,15 +59,9 @@ std::string Describe(const TCalls& ACalls) {
 }
 
 /// The units and the context the window needs, for the scene's life.
-struct TUnits {
-  TUnits() {
-    qrl::InitializeAppContextUnit();
-    profilerforms::InitializeProfilerFormsUnit();
-  }
-  ~TUnits() {
-    profilerforms::FinalizeProfilerFormsUnit();
-    qrl::FinalizeAppContextUnit();
-  }
+struct TUnits : monkey::TAppContextUnit {
+  TUnits() { profilerforms::InitializeProfilerFormsUnit(); }
+  ~TUnits() { profilerforms::FinalizeProfilerFormsUnit(); }
 };
 
 class TProfilerScene : private TUnits, public monkey::TScene {

@@ -18,11 +18,10 @@
 namespace {
 
 using monkey::Integer;
+using monkey::Narrow;
 using monkey::String;
 using monkey::TSession;
 using monkey::TStep;
-
-std::string Narrow(const String& AText) { return vcl::StringToUtf8(AText); }
 
 /// The settings the dialog saves, by name.
 const char16_t* const kSaved[] = {u"ExportPath",
@@ -53,14 +52,12 @@ class TDialog : public driverui::TQvVelloncourtBankPropertiesDialog {
   }
 };
 
-struct TContextUnits {
+struct TContextUnits : monkey::TAppContextUnit {
   TContextUnits() {
-    qrl::InitializeAppContextUnit();
     qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
         project::IQvInteractiveACe::IID, vcl::New<project::TQvInteractiveACe>().As<vcl::IInterface>());
     core::InitializeParamsUnit();
   }
-  ~TContextUnits() { qrl::FinalizeAppContextUnit(); }
 };
 
 class TPropertiesScene : private TContextUnits, public monkey::TScene {

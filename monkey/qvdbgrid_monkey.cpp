@@ -3,7 +3,6 @@
 // seeds select whole rows (the grid's own default).
 #include "GridScenes.h"
 #include "businessui/QvDBGrid.h"
-#include "runtime/QvApplicationContext.h"
 
 namespace {
 
@@ -23,13 +22,8 @@ class TQvDBGridScene : public monkey::TDataGridScene {
   bool FEditing;
 };
 
-/// The application context the platform's grid asks for its services, for the scene's life.
-struct TAppContextUnit {
-  TAppContextUnit() { qrl::InitializeAppContextUnit(); }
-  ~TAppContextUnit() { qrl::FinalizeAppContextUnit(); }
-};
-
-struct TContextScene : private TAppContextUnit, public TQvDBGridScene {
+/// With the application context the platform's grid asks for its services.
+struct TContextScene : private monkey::TAppContextUnit, public TQvDBGridScene {
   explicit TContextScene(bool AEditing) : TQvDBGridScene(AEditing) {}
 };
 

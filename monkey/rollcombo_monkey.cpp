@@ -32,26 +32,23 @@
 #include "refhost/RefContext.h"
 #include "refhost/RefRoll.h"
 #include "refhost/RefRollSite.h"
-#include "runtime/QvApplicationContext.h"
 #include "ui/ListView.h"
 #include "ui/StdLabels.h"
 
 namespace {
 
 using monkey::Integer;
+using monkey::Narrow;
 using monkey::String;
 using monkey::TSession;
 using monkey::TStep;
-
-std::string Narrow(const String& AText) { return vcl::StringToUtf8(AText); }
 
 /// The null identifier and the empty text are the same value: no bank.
 String Normal(const String& AID) { return AID == u"0000000000" ? String() : AID; }
 
 /// The units the edit, the roll form and the ShowRoll command use, for the scene's life.
-struct TRollUnits {
+struct TRollUnits : monkey::TAppContextUnit {
   TRollUnits() {
-    qrl::InitializeAppContextUnit();
     core::InitializeParamsUnit();
     businessui::InitializeMenuMergerUnit();
     businessui::InitializeSiteRequestMessangerUnit();
@@ -62,7 +59,6 @@ struct TRollUnits {
     businessui::FinalizeQvShowRollUnit();
     businessui::FinalizeSiteRequestMessangerUnit();
     businessui::FinalizeMenuMergerUnit();
-    qrl::FinalizeAppContextUnit();
   }
 };
 

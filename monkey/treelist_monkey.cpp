@@ -18,33 +18,24 @@
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "components/QCLTreeView.h"
-#include "runtime/QvApplicationContext.h"
 #include "ui/ListView.h"
 
 namespace {
 
 using monkey::Integer;
+using monkey::Narrow;
 using monkey::String;
 using monkey::TSession;
 using monkey::TStep;
 
-std::string Narrow(const String& AText) { return vcl::StringToUtf8(AText); }
-
-struct TAppContextUnit {
-  TAppContextUnit() { qrl::InitializeAppContextUnit(); }
-  ~TAppContextUnit() { qrl::FinalizeAppContextUnit(); }
-};
-
-class TTreeListScene : private TAppContextUnit, public monkey::TScene {
+class TTreeListScene : public monkey::TTreeBesideListScene {
  public:
   ~TTreeListScene() override { FreeForm(); }
 
   void Open() override {
     auto* form = NewForm();
     FTree = new qcl::TQCLTreeView(form);
-    FTree->SetParent(form);
-    FTree->SetBounds(0, 28, 260, 312);
-    FTree->SetAnchors(vcl::akLeft | vcl::akTop | vcl::akBottom);
+    PlaceTree(form, FTree, 260);
     FTree->SetDragMode(vcl::dmAutomatic);
     FTree->OnExpanding = {this, &TTreeListScene::Expanding};
     FTree->OnCollapsed = {this, &TTreeListScene::Collapsed};
@@ -53,25 +44,14 @@ class TTreeListScene : private TAppContextUnit, public monkey::TScene {
     FTree->OnKeyDown = {this, &TTreeListScene::TreeKeyDown};
     FTree->OnDragOver = {this, &TTreeListScene::DragOver};
     FTree->OnDragDrop = {this, &TTreeListScene::DragDrop};
-    FList = new vcl::TListView(form);
-    FList->SetParent(form);
-    FList->SetBounds(264, 28, 256, 312);
-    FList->SetAnchors(vcl::akLeft | vcl::akTop | vcl::akRight | vcl::akBottom);
-    FList->AddColumn(u"Název", 150);
-    FList->AddColumn(u"Větví", 80);
-    FList->OnData = {this, &TTreeListScene::ListData};
-    FList->OnDblClick = {this, &TTreeListScene::ListDblClick};
+    PlaceList(form, {{u"Název", 150}, {u"Větví", 80}});
     FAnnounced = nullptr;
     for (Integer i = 1; i <= 4; ++i) {
       vcl::TTreeNode* root = FTree->Items()->Add(nullptr, u"Účet " + vcl::IntToStr(i));
       root->SetHasChildren(true);
     }
-    SetForm(form);
-    form->Show();
-    FTree->SetFocus();
+    ShowForm(form);
   }
-  vcl::TControl* Target() override { return Form() ? FTree : nullptr; }
-  vcl::TWinControl* Other() override { return Form() ? FList : nullptr; }
 
   void Check(const TStep&, TSession& ASession) override {
     if (!Form()) return;
@@ -105,11 +85,7 @@ class TTreeListScene : private TAppContextUnit, public monkey::TScene {
                         std::to_string(shown.size()));
     if (vcl::TTreeNode* top = FTree->TopItem(); top && std::find(shown.begin(), shown.end(), top) == shown.end())
       ASession.Fail("the tree's top row is no shown node", "the top item is " + Name(top));
-    const Integer want = selected ? selected->Count() : 0;
-    if (FList->ItemCount() != want)
-      ASession.Fail("the list does not show the selected node's children",
-                    "the list holds " + std::to_string(FList->ItemCount()) + " rows, " + Name(selected) + " has " +
-                        std::to_string(want) + " children");
+    CheckListRows(ASession, "the list does not show the selected node's children", Name(selected));
     if (FList->ItemIndex() < -1 || FList->ItemIndex() >= FList->ItemCount())
       ASession.Fail("the list's current row is outside its rows",
                     "row " + std::to_string(FList->ItemIndex()) + " of " + std::to_string(FList->ItemCount()));
@@ -146,11 +122,9 @@ class TTreeListScene : private TAppContextUnit, public monkey::TScene {
     FAnnounced = ANode;
     ShowChildren();
   }
-  /// The list shows the selected node's children anew.
-  void ShowChildren() {
+  Integer CurrentChildCount() override {
     vcl::TTreeNode* n = FTree->Selected();
-    FList->SetItemCount(n ? n->Count() : 0);
-    FList->SetItemIndex(-1);
+    return n ? n->Count() : 0;
   }
   /// Delete removes the selected node; Backspace reads the selected node's siblings afresh (its
   /// parent's children are dropped and the parent opened again).
@@ -189,21 +163,20 @@ class TTreeListScene : private TAppContextUnit, public monkey::TScene {
     FTree->SetSelected(moved);
     ShowChildren();
   }
-  void ListData(vcl::TObject*, vcl::TListItem* AItem) {
+  void ListData(vcl::TObject*, vcl::TListItem* AItem) override {
     vcl::TTreeNode* n = FTree->Selected();
     if (!n || AItem->Index() < 0 || AItem->Index() >= n->Count()) return;
     vcl::TTreeNode* child = n->Item(AItem->Index());
     AItem->SetCaption(child->Text());
     AItem->SubItems()->Add(vcl::IntToStr(child->Count()));
   }
-  void ListDblClick(vcl::TObject*) {
+  void ListDblClick(vcl::TObject*) override {
     vcl::TTreeNode* n = FTree->Selected();
     const Integer i = FList->ItemIndex();
     if (n && i >= 0 && i < n->Count()) FTree->SetSelected(n->Item(i));
   }
 
   qcl::TQCLTreeView* FTree = nullptr;
-  vcl::TListView* FList = nullptr;
   /// The node the tree last announced as selected (compared, never read: it may be gone).
   vcl::TTreeNode* FAnnounced = nullptr;
   Integer FLoads = 0;

@@ -19,7 +19,6 @@
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "components/QALVirtualStringTree.h"
-#include "runtime/QvApplicationContext.h"
 #include "ui/ListView.h"
 
 namespace {
@@ -31,23 +30,14 @@ using monkey::TStep;
 using qvcl::Cardinal;
 using qvcl::PVirtualNode;
 
-std::string Narrow(const String& AText) { return vcl::StringToUtf8(AText); }
-
-struct TAppContextUnit {
-  TAppContextUnit() { qrl::InitializeAppContextUnit(); }
-  ~TAppContextUnit() { qrl::FinalizeAppContextUnit(); }
-};
-
-class TVirtualTreeScene : private TAppContextUnit, public monkey::TScene {
+class TVirtualTreeScene : public monkey::TTreeBesideListScene {
  public:
   ~TVirtualTreeScene() override { FreeForm(); }
 
   void Open() override {
     auto* form = NewForm();
     FTree = new qcl::TQALVirtualStringTree(form);
-    FTree->SetParent(form);
-    FTree->SetBounds(0, 28, 300, 312);
-    FTree->SetAnchors(vcl::akLeft | vcl::akTop | vcl::akBottom);
+    PlaceTree(form, FTree, 300);
     FTree->SetNodeDataSize(sizeof(Integer));
     FTree->Header()->AddColumn(u"Uzel", 180);
     FTree->Header()->AddColumn(u"Větví", 80);
@@ -62,21 +52,11 @@ class TVirtualTreeScene : private TAppContextUnit, public monkey::TScene {
     FTree->OnNodeMoved = {this, &TVirtualTreeScene::Reshown};
     FTree->OnDragAllowed = {this, &TVirtualTreeScene::DragAllowed};
     FTree->OnKeyDown = {this, &TVirtualTreeScene::TreeKeyDown};
-    FList = new vcl::TListView(form);
-    FList->SetParent(form);
-    FList->SetBounds(304, 28, 216, 312);
-    FList->SetAnchors(vcl::akLeft | vcl::akTop | vcl::akRight | vcl::akBottom);
-    FList->AddColumn(u"Uzel", 140);
-    FList->OnData = {this, &TVirtualTreeScene::ListData};
-    FList->OnDblClick = {this, &TVirtualTreeScene::ListDblClick};
+    PlaceList(form, {{u"Uzel", 140}});
     FAnnounced = nullptr;
     FTree->SetRootNodeCount(5);
-    SetForm(form);
-    form->Show();
-    FTree->SetFocus();
+    ShowForm(form);
   }
-  vcl::TControl* Target() override { return Form() ? FTree : nullptr; }
-  vcl::TWinControl* Other() override { return Form() ? FList : nullptr; }
 
   void Check(const TStep&, TSession& ASession) override {
     if (!Form()) return;
@@ -128,11 +108,7 @@ class TVirtualTreeScene : private TAppContextUnit, public monkey::TScene {
     if (FTree->TopRow() < 0 || (!shown.empty() && FTree->TopRow() >= static_cast<Integer>(shown.size())))
       ASession.Fail("the tree's top row is outside its rows",
                     "top row " + std::to_string(FTree->TopRow()) + " of " + std::to_string(shown.size()));
-    const Integer want = focused ? static_cast<Integer>(focused->ChildCount()) : 0;
-    if (FList->ItemCount() != want)
-      ASession.Fail("the list does not show the focused node's children",
-                    "the list holds " + std::to_string(FList->ItemCount()) + " rows, " + Name(focused) + " has " +
-                        std::to_string(want) + " children");
+    CheckListRows(ASession, "the list does not show the focused node's children", Name(focused));
   }
 
  private:
@@ -163,11 +139,9 @@ class TVirtualTreeScene : private TAppContextUnit, public monkey::TScene {
   }
   void Reshown(qvcl::TBaseVirtualTree*, PVirtualNode) { ShowChildren(); }
   void DragAllowed(qvcl::TBaseVirtualTree*, PVirtualNode, qvcl::TColumnIndex, bool& AAllowed) { AAllowed = true; }
-  /// The list shows the focused node's children anew.
-  void ShowChildren() {
+  Integer CurrentChildCount() override {
     PVirtualNode n = FTree->FocusedNode();
-    FList->SetItemCount(n ? static_cast<Integer>(n->ChildCount()) : 0);
-    FList->SetItemIndex(-1);
+    return n ? static_cast<Integer>(n->ChildCount()) : 0;
   }
   void TreeKeyDown(vcl::TObject*, vcl::Word& AKey, vcl::TShiftState AShift) {
     if (AKey != vcl::VK_DELETE || AShift != 0) return;
@@ -175,12 +149,12 @@ class TVirtualTreeScene : private TAppContextUnit, public monkey::TScene {
     ShowChildren();
     AKey = 0;
   }
-  void ListData(vcl::TObject*, vcl::TListItem* AItem) {
+  void ListData(vcl::TObject*, vcl::TListItem* AItem) override {
     PVirtualNode n = FTree->FocusedNode();
     if (!n || AItem->Index() < 0 || AItem->Index() >= static_cast<Integer>(n->ChildCount())) return;
     AItem->SetCaption(FTree->Text(n->Children[static_cast<size_t>(AItem->Index())].get()));
   }
-  void ListDblClick(vcl::TObject*) {
+  void ListDblClick(vcl::TObject*) override {
     PVirtualNode n = FTree->FocusedNode();
     const Integer i = FList->ItemIndex();
     if (n && i >= 0 && i < static_cast<Integer>(n->ChildCount())) {
@@ -191,7 +165,6 @@ class TVirtualTreeScene : private TAppContextUnit, public monkey::TScene {
   }
 
   qcl::TQALVirtualStringTree* FTree = nullptr;
-  vcl::TListView* FList = nullptr;
   /// The node the tree last announced as focused (compared, never read: it may be gone).
   PVirtualNode FAnnounced = nullptr;
   Integer FMade = 0;
