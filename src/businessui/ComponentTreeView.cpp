@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "businessui/BusinessUITexts.h"
 #include "core/MixFunc.h"
@@ -151,7 +152,12 @@ PVirtualNode TQvComponentTreeView::AddComponentToNode(PVirtualNode ANode, busine
   }
   SetExpanded(ANode, true);  // the node's existing children are made before the new one joins
   if (FRootComponent) FRootComponent->InsertComponent(component);
+  // The handlers may take the new component out again (the user cancels its set-up), its node, or
+  // close the form with this tree: what they took is not worked on any further.
+  const vcl::TComponentWatch<TQvComponentTreeView> self(this);
+  const vcl::TComponentWatch<TQvHierarchicalComponent> made(component);
   if (AfterCreateComponent) AfterCreateComponent(this, component);
+  if (!self || !made || !HasNode(ANode)) return nullptr;
   parent->Add(component);
   PVirtualNode node = AddComponentNode(ANode, component);
   SetExpanded(ANode, true);
@@ -159,16 +165,27 @@ PVirtualNode TQvComponentTreeView::AddComponentToNode(PVirtualNode ANode, busine
   SetFocusedNode(node);
   SetSelected(node, true);
   FLastInsertedClass = AClass;
+  const auto kept = [&] { return self && made && HasNode(node); };
   // The new component's default children, each with its own defaults.
   if (AfterAddComponent) AfterAddComponent(this, node);
+  if (!kept()) return nullptr;
   business::TQvHierarchicalComponentClassArray classes;
   component->AppendChildComponents(classes);
-  for (business::TQvHierarchicalComponentClass childClass : classes) AddComponentToNode(node, childClass);
+  for (business::TQvHierarchicalComponentClass childClass : classes) {
+    AddComponentToNode(node, childClass);
+    if (!kept()) return nullptr;
+  }
   ClearSelection();
   SetFocusedNode(node);
   SetSelected(node, true);
   ScrollIntoView(node);
   return node;
+}
+
+bool TQvComponentTreeView::HasNode(PVirtualNode ANode) const noexcept {
+  for (PVirtualNode n = GetFirst(); n; n = GetNext(n))
+    if (n == ANode) return true;
+  return false;
 }
 
 void TQvComponentTreeView::DeleteFocusedNode() {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "base/Utf.h"
 #include "businessui/ComponentTreeView.h"
@@ -89,7 +90,7 @@ class ComponentTree : public ::testing::Test {
     vcl::Application()->ProcessMessages();
   }
   ~ComponentTree() override {
-    FForm->Free();
+    if (FForm) FForm->Free();
     if (FRoot) FRoot->Free();
   }
 
@@ -330,6 +331,59 @@ TEST_F(ComponentTree, AComponentFreedElsewhereTakesItsNodeWithIt) {
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(FTree->GetFirst(), nullptr);
   EXPECT_EQ(FTree->RootComponent(), nullptr);
+}
+
+// A handler of the new component's events may take it away again: the user cancels its set-up and
+// the component, its node or the group it belongs to goes, or the form with the tree is closed.
+// The adding ends there, without a node, and leaves the rest of the tree as it is.
+TEST_F(ComponentTree, AHandlerThatTakesTheNewComponentAwayEndsTheAdding) {
+  struct TCase {
+    const char* Name;
+    bool OnCreate;      ///< in AfterCreateComponent, else in AfterAddComponent
+    int At;             ///< the event's call that takes something away (1 = the group's own)
+    const char* Takes;  ///< "component", "node", "group" (the group the leaf belongs to), "form"
+    const char* Shape;  ///< of the components afterwards
+  };
+  const TCase cases[] = {
+      {"the new group is freed on creation", true, 1, "component", "root(A(A1,A2),B,C)"},
+      {"the new group is deleted when added", false, 1, "component", "root(A(A1,A2),B,C)"},
+      {"the new group's node is deleted when added", false, 1, "node", "root(A(A1,A2),B(),C)"},
+      {"a default leaf deletes its group", false, 2, "group", "root(A(A1,A2),B,C)"},
+      {"a default leaf closes the form", false, 3, "form", "root(A(A1,A2),B((,)),C)"},  // the last case
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    while (FB->Count() > 0) FB->GetItem(FB->Count() - 1)->Free();
+    FTree->Load(FRoot);
+    FTree->FullExpand();
+    struct TTaker {
+      TQvComponentTreeView* tree;
+      vcl::TForm*& form;
+      const TCase* c;
+      int calls = 0;
+      TQvHierarchicalComponent* group = nullptr;
+      void Take(TQvHierarchicalComponent* AComponent, PVirtualNode ANode) {
+        if (++calls == 1) group = AComponent;
+        if (calls != c->At) return;
+        const std::string takes = c->Takes;
+        if (takes == "component") AComponent->Free();
+        else if (takes == "node") tree->DeleteNode(ANode);
+        else if (takes == "group") group->Free();
+        else std::exchange(form, nullptr)->Free();
+      }
+      void Created(vcl::TObject*, TQvHierarchicalComponent* AComponent) { if (c->OnCreate) Take(AComponent, nullptr); }
+      void Added(vcl::TObject* Sender, PVirtualNode ANode) {
+        if (!c->OnCreate) Take(static_cast<TQvComponentTreeView*>(Sender)->NodeComponent(ANode), ANode);
+      }
+    } taker{FTree, FForm, &c};
+    FTree->AfterCreateComponent = TQvAfterCreateComponentEvent(&taker, &TTaker::Created);
+    FTree->AfterAddComponent = TQvAfterAddComponentEvent(&taker, &TTaker::Added);
+    Focus(FB);
+    EXPECT_EQ(FTree->AddComponentToFocusedNode(TGroupNode::StaticClass()), nullptr);
+    EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), c.Shape);
+    if (std::string(c.Takes) == "component" || std::string(c.Takes) == "group")
+      EXPECT_EQ(vcl::StringToUtf8(TreeShape(FTree->GetFirst())), c.Shape);
+  }
 }
 
 }  // namespace
