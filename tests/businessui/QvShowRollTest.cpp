@@ -291,7 +291,7 @@ TEST_F(ShowRollCommand, ByClassIdentifierAsksTheContextsRollFactory) {
 }
 
 // A context that gives no roll for the class, no context at all, or a roll whose site class makes
-// nothing: the command says so with an error instead of reaching for what is not there.
+// nothing (or no context to make it in): the command says so with an error instead of reaching for what is not there.
 TEST_F(ShowRollCommand, WithoutARollOrItsSiteTheCommandFailsWithAnError) {
   Arrange("a");
   const vcl::TGUID banks = vcl::GuidOf("{11112222-3333-4444-5555-666677778888}");
@@ -304,6 +304,13 @@ TEST_F(ShowRollCommand, WithoutARollOrItsSiteTheCommandFailsWithAnError) {
       << "no context";
   FContext->FMakeSite = nullptr;
   EXPECT_THROW(Run(params), vcl::Exception) << "the site class makes nothing";
+  Arrange("a");
+  const int made = FContext->FSitesMade;
+  EXPECT_THROW(businessui::ShowRoll(nullptr, nullptr, vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(FRoll.get())),
+                                    &params, u""),
+               vcl::Exception)
+      << "no context to make the site in";
+  EXPECT_EQ(FContext->FSitesMade, made);
   EXPECT_EQ(FForms, "");
 }
 
