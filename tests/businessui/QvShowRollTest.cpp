@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "SiteFixture.h"
@@ -277,6 +279,23 @@ TEST_F(ShowRollCommand, AnEntryUnderTheProvidersKeyThatIsNoProviderShowsTheRollM
   params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&FAsker);
   EXPECT_TRUE(Run(params));
   EXPECT_EQ(FForms, "D");
+}
+
+// The caller's rectangle out at the integer's edges: no place next to it lies on a screen, and the
+// roll opens centred instead of reckoning places beyond the integer's range.
+TEST_F(ShowRollCommand, ACallersRectangleAtTheIntegersEdgesStillOpensTheRoll) {
+  constexpr vcl::Integer kMax = std::numeric_limits<vcl::Integer>::max(), kMin = std::numeric_limits<vcl::Integer>::min();
+  for (const vcl::Integer edge : {kMax, kMin}) {
+    Arrange("a");
+    FForms.clear();
+    core::TQvParameters params;
+    const vcl::Integer rect[4] = {edge, edge, edge, edge};
+    vcl::TBytes bytes(sizeof rect);
+    std::memcpy(bytes.data(), rect, sizeof rect);
+    params.GetOrCreateParam(core::dtBytes, u"_Rect")->SetAsBytes(bytes);
+    EXPECT_TRUE(Run(params));
+    EXPECT_EQ(FForms, "P");
+  }
 }
 
 TEST_F(ShowRollCommand, ByClassIdentifierAsksTheContextsRollFactory) {
