@@ -192,7 +192,10 @@ void TQvComponentTreeView::DeleteFocusedNode() {
   PVirtualNode node = FocusedNode();
   if (FReadOnly || !node) return;
   TQvHierarchicalComponent* c = NodeComponent(node);
-  if (!c || c == FRootComponent || !c->CanDelete()) return;
+  if (!c || c == FRootComponent) return;
+  const vcl::TComponentWatch<TQvComponentTreeView> self(this);
+  const bool allowed = c->CanDelete();
+  if (!allowed || !self || !HasNode(node)) return;  // the rule may ask the user, who may close the form
   DeleteNode(node);
   c->Free();
 }
@@ -200,18 +203,25 @@ void TQvComponentTreeView::DeleteFocusedNode() {
 bool TQvComponentTreeView::MoveNode(PVirtualNode ANode, PVirtualNode ATarget, qvcl::TVTNodeAttachMode AMode) {
   FMovedMethod = AMode;
   FNodeMoved = false;
-  const bool moved = MoveTo(ANode, ATarget, AMode) && FNodeMoved;
+  const vcl::TComponentWatch<TQvComponentTreeView> self(this);
+  const bool moved = MoveTo(ANode, ATarget, AMode);
+  if (!self) return false;
+  if (!HasNode(ANode)) return false;
   SetSelected(ANode, true);
   SetFocusedNode(ANode);
   ScrollIntoView(ANode);
-  return moved;
+  return moved && FNodeMoved;
 }
 
 bool TQvComponentTreeView::MoveFocusedNode(TQvMoveDirection ADirection) {
   bool result = false;
   PVirtualNode node = FocusedNode();
   TQvHierarchicalComponent* c = NodeComponent(node);
-  if (!FReadOnly && node && c && c->CanChangePosition()) {
+  // The components' rules may ask the user, who may close the form with this tree meanwhile.
+  const vcl::TComponentWatch<TQvComponentTreeView> self(this);
+  const bool movable = !FReadOnly && node && c && c->CanChangePosition();
+  if (!self) return false;
+  if (movable && HasNode(node)) {
     switch (ADirection) {
       case mdUp:
         if (PVirtualNode prev = GetPreviousSibling(node)) result = MoveNode(node, prev, qvcl::amInsertBefore);
@@ -227,6 +237,7 @@ bool TQvComponentTreeView::MoveFocusedNode(TQvMoveDirection ADirection) {
         break;
     }
   }
+  if (!self) return false;
   if (!result) {
     vcl::TCustomForm* form = vcl::GetParentForm(this);
     core::ShowMessageEx(dynsql::SWarningCaption, SMoveNotPossible, core::mdWarning, form, false, 0);
@@ -243,8 +254,12 @@ TQvHierarchicalComponent* TQvComponentTreeView::NewParent(PVirtualNode ATarget, 
 bool TQvComponentTreeView::DoNodeMoving(PVirtualNode ANode, PVirtualNode ATarget, qvcl::TVTNodeAttachMode AMode) {
   TQvHierarchicalComponent* c = NodeComponent(ANode);
   TQvHierarchicalComponent* parent = NewParent(ATarget, AMode);
+  const vcl::TComponentWatch<TQvComponentTreeView> self(this);
   bool allowed = c && parent && c->CanChangePosition() && c->CanMove();
   if (allowed && parent != c->Parent()) allowed = c->CanAcceptParent(parent);
+  // A rule that asked the user may have closed the form with this tree, or taken either node away.
+  if (!self) return false;
+  if (!HasNode(ANode) || !HasNode(ATarget)) allowed = false;
   FMovedNode = ANode;
   FMovedToNode = ATarget;
   FMovedMethod = AMode;

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "base/ComponentWatch.h"
 #include "base/Utf.h"
 #include "businessui/ComponentTreeView.h"
 #include "core/HeadlessUI.h"
@@ -56,6 +57,22 @@ class TGroupNode : public TTestNode {
   explicit TGroupNode(vcl::TComponent* AOwner = nullptr) : TTestNode(AOwner) {}
   void AppendChildComponents(business::TQvHierarchicalComponentClassArray& AClasses) override {
     AClasses = {TLeafNode::StaticClass(), TLeafNode::StaticClass()};
+  }
+};
+
+/// Asks the user (OnAsk) before it answers that it may be deleted or moved.
+class TAskingNode : public TTestNode {
+  VCL_CLASS(TAskingNode, TTestNode)
+ public:
+  explicit TAskingNode(vcl::TComponent* AOwner = nullptr) : TTestNode(AOwner) {}
+  bool CanDelete() override { return Ask(); }
+  bool CanChangePosition() override { return Ask(); }
+  std::function<void()> OnAsk;
+
+ private:
+  bool Ask() {
+    if (OnAsk) std::exchange(OnAsk, nullptr)();
+    return true;
   }
 };
 
@@ -383,6 +400,50 @@ TEST_F(ComponentTree, AHandlerThatTakesTheNewComponentAwayEndsTheAdding) {
     EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), c.Shape);
     if (std::string(c.Takes) == "component" || std::string(c.Takes) == "group")
       EXPECT_EQ(vcl::StringToUtf8(TreeShape(FTree->GetFirst())), c.Shape);
+  }
+}
+
+// A component's rule that asks the user before it answers (may this be deleted, may it move?) runs
+// the user's code: meanwhile the form with the tree may be closed for good. Deleting, a keyboard
+// move and a drop end there, touching nothing of the freed tree; the components stay as they were.
+TEST_F(ComponentTree, ARuleThatAsksTheUserMayCloseTheForm) {
+  for (const char* step : {"delete", "keyboard move", "drop"}) {
+    SCOPED_TRACE(step);
+    if (!FForm) {  // the previous step closed it
+      FForm = new vcl::TForm(nullptr);
+      FForm->SetBounds(0, 0, 300, 400);
+      FTree = new TQvComponentTreeView(FForm);
+      FTree->SetParent(FForm);
+      FTree->SetAlign(vcl::alClient);
+      FForm->Show();
+    }
+    auto* asking = Node<TAskingNode>(FB, u"Q");
+    FTree->Load(FRoot);
+    FTree->FullExpand();
+    vcl::Application()->ProcessMessages();
+    const vcl::TComponentWatch<vcl::TForm> form(FForm);
+    asking->OnAsk = [&form, this] {
+      FForm = nullptr;
+      form->Free();
+    };
+    Focus(asking);
+    const std::string s = step;
+    if (s == "delete") {
+      FTree->DeleteFocusedNode();
+    } else if (s == "keyboard move") {
+      EXPECT_FALSE(FTree->MoveFocusedNode(mdLeft));
+    } else {
+      const vcl::TRect from = FTree->GetDisplayRect(NodeOf(asking)), to = FTree->GetDisplayRect(NodeOf(FA));
+      const vcl::HWND handle = FTree->Handle();
+      FWs.MouseDown(handle, {60, from.Top + 5});
+      FWs.MouseMove(handle, {60, from.Top + 15}, vcl::ssLeft);
+      FWs.MouseMove(handle, {60, to.Top + 1}, vcl::ssLeft);
+      FWs.MouseUp(handle, {60, to.Top + 1});
+    }
+    vcl::Application()->ProcessMessages();
+    EXPECT_FALSE(form) << "the rule closed the form";
+    EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B(Q),C)");
+    asking->Free();
   }
 }
 
