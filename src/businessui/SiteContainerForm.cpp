@@ -71,7 +71,7 @@ void TQvFormSiteContainer::LeaveForm() noexcept {
     } catch (...) {  // as above
     }
   }
-  FForm = nullptr;
+  FForm.Set(nullptr);
 }
 
 void TQvFormSiteContainer::BeforeUnlink() {
@@ -89,7 +89,7 @@ void TQvFormSiteContainer::BeforePinsSwitch() {
 vcl::TWinControl* TQvFormSiteContainer::GetFocusedControl() { return FForm ? FForm->ActiveControl() : nullptr; }
 
 vcl::TControl* TQvFormSiteContainer::FindControl(const vcl::String& AName, vcl::TClass AClass) {
-  return FForm ? FindControlByName(FForm, AName, AClass) : nullptr;
+  return FForm ? FindControlByName(FForm.Get(), AName, AClass) : nullptr;
 }
 
 vcl::TMenuItem* TQvFormSiteContainer::MenuItemByName(const vcl::String& AName) {

@@ -335,4 +335,30 @@ TEST_F(SiteContainer, AFormFreedWhileItsSiteHoldsOnGivesTheSiteItsPiecesBack) {
   }
 }
 
+// The site lets go of the container when the form is freed, but something else still holds the
+// container (a site's code that keeps it to ask for its close later): the container asks nothing of
+// the freed form any more, and a close it had posted before finds no form either.
+TEST_F(SiteContainer, AContainerThatOutlivesItsFormTouchesNothingOfIt) {
+  auto site = Linked();
+  FForm->Show();
+  Pump();
+  vcl::IPtr<core::IQvSiteContainer> held = site->FContainer;
+  held->PostCloseSiteMessage();
+  FForm->Free();
+  FForm = nullptr;
+  EXPECT_FALSE(site->FContainer) << "the site let go";
+  auto* container = dynamic_cast<TQvFormSiteContainer*>(held.get());
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(container->Form(), nullptr);
+  held->PostCloseSiteMessage();
+  held->PostNotify(7);
+  EXPECT_EQ(held->MenuItemByName(u"miSiteAction"), nullptr);
+  held->Freeze(u"", nullptr);
+  held->UnFreeze();
+  held->UpdateContainer();
+  held->SetActiveControl(site->FPanel);
+  EXPECT_EQ(held->GetActiveControl(), nullptr);
+  Pump();
+}
+
 }  // namespace
