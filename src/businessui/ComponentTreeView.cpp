@@ -255,7 +255,8 @@ bool TQvComponentTreeView::DoNodeMoving(PVirtualNode ANode, PVirtualNode ATarget
   TQvHierarchicalComponent* c = NodeComponent(ANode);
   TQvHierarchicalComponent* parent = NewParent(ATarget, AMode);
   const vcl::TComponentWatch<TQvComponentTreeView> self(this);
-  bool allowed = c && parent && c->CanChangePosition() && c->CanMove();
+  // Read-only refuses every move, a drop too whose drag began while the tree could be edited.
+  bool allowed = !FReadOnly && c && parent && c->CanChangePosition() && c->CanMove();
   if (allowed && parent != c->Parent()) allowed = c->CanAcceptParent(parent);
   // A rule that asked the user may have closed the form with this tree, or taken either node away.
   if (!self) return false;
@@ -291,7 +292,7 @@ bool TQvComponentTreeView::DoDragAllowed(PVirtualNode ANode, qvcl::TColumnIndex 
 bool TQvComponentTreeView::DoDragOver(vcl::TObject* ASource, vcl::TShiftState AShift, qvcl::TDragState AState,
                                       vcl::TPoint APt, qvcl::TDropMode AMode, vcl::Integer& AEffect) {
   AEffect = qvcl::DROPEFFECT_MOVE;
-  return ASource == this && DropTargetNode() != nullptr;
+  return !FReadOnly && ASource == this && DropTargetNode() != nullptr;
 }
 
 void TQvComponentTreeView::DoDragDrop(vcl::TObject* ASource, const std::vector<vcl::Word>& AFormats,

@@ -81,14 +81,14 @@ class TQvComponentTreeView : public qcl::TQALVirtualStringTree {
   void DoInitNode(qvcl::PVirtualNode AParent, qvcl::PVirtualNode ANode,
                   qvcl::TVirtualNodeInitStates& AInitStates) override;
   void DoInitChildren(qvcl::PVirtualNode ANode, vcl::Cardinal& AChildCount) override;
-  /// The moved component must allow a change of position, the move to the new parent (CanMove),
-  /// and a new parent must be accepted by its class.
+  /// Not while read-only; the moved component must allow a change of position, the move to the new
+  /// parent (CanMove), and a new parent must be accepted by its class.
   bool DoNodeMoving(qvcl::PVirtualNode ANode, qvcl::PVirtualNode ATarget, qvcl::TVTNodeAttachMode AMode) override;
   /// Carries the move out on the components.
   void DoNodeMoved(qvcl::PVirtualNode ANode) override;
   /// Any node but the root's while not read-only.
   bool DoDragAllowed(qvcl::PVirtualNode ANode, qvcl::TColumnIndex AColumn) override;
-  /// Only drags of this tree onto a node.
+  /// Only drags of this tree onto a node, and not while read-only.
   bool DoDragOver(vcl::TObject* ASource, vcl::TShiftState AShift, qvcl::TDragState AState, vcl::TPoint APt,
                   qvcl::TDropMode AMode, vcl::Integer& AEffect) override;
   /// Above, on or below a node: before, last child, after; on the root: first or last child.

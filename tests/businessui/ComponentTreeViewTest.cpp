@@ -256,7 +256,18 @@ INSTANTIATE_TEST_SUITE_P(Table, ComponentTreeDrops, ::testing::ValuesIn(kDrops),
 TEST_F(ComponentTree, TheRootAndAReadOnlyTreeCannotBeDragged) {
   Drag(FRoot, FB, 1);
   EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B,C)");
+  // A drag begun while the tree could be edited and dropped after it turned read-only (its data
+  // went read-only meanwhile) moves nothing either.
+  const vcl::TRect from = FTree->GetDisplayRect(NodeOf(FB)), to = FTree->GetDisplayRect(NodeOf(FA));
+  FWs.MouseDown(FTree->Handle(), {60, from.Top + 5});
+  FWs.MouseMove(FTree->Handle(), {60, from.Top + 15}, vcl::ssLeft);
+  FWs.MouseMove(FTree->Handle(), {60, to.Top + 1}, vcl::ssLeft);
+  vcl::Application()->ProcessMessages();
+  ASSERT_TRUE(FTree->Dragging());
   FTree->SetReadOnly(true);
+  FWs.MouseUp(FTree->Handle(), {60, to.Top + 1});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B,C)");
   Drag(FB, FA, -1);
   EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B,C)");
 }
