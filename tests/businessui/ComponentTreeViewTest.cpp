@@ -257,14 +257,24 @@ TEST_F(ComponentTree, TheRootAndAReadOnlyTreeCannotBeDragged) {
   Drag(FRoot, FB, 1);
   EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B,C)");
   // A drag begun while the tree could be edited and dropped after it turned read-only (its data
-  // went read-only meanwhile) moves nothing either.
+  // went read-only meanwhile) shows no place to drop any more and moves nothing either.
   const vcl::TRect from = FTree->GetDisplayRect(NodeOf(FB)), to = FTree->GetDisplayRect(NodeOf(FA));
   FWs.MouseDown(FTree->Handle(), {60, from.Top + 5});
   FWs.MouseMove(FTree->Handle(), {60, from.Top + 15}, vcl::ssLeft);
   FWs.MouseMove(FTree->Handle(), {60, to.Top + 1}, vcl::ssLeft);
   vcl::Application()->ProcessMessages();
   ASSERT_TRUE(FTree->Dragging());
+  // The mark above A's row, painted while a drop is welcome and gone once the tree is read-only.
+  const vcl::TColorRef mark = vcl::ColorToRGB(FTree->Colors()->GetColor(qvcl::TVTColors::DropMarkColor));
+  const auto marked = [&] {
+    FTree->Repaint();
+    return FWs.PixelAt(FTree->Handle(), {to.Right - 4, to.Top}) == mark;
+  };
+  EXPECT_TRUE(marked());
   FTree->SetReadOnly(true);
+  FWs.MouseMove(FTree->Handle(), {60, to.Top + 1}, vcl::ssLeft);
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(marked());
   FWs.MouseUp(FTree->Handle(), {60, to.Top + 1});
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B,C)");
