@@ -239,7 +239,8 @@ void TSiteContainerForm::DoShow() {
     site->ApplySiteCommand(FSiteCommand);
     site->OpenDone();
   }
-  if (FContainer) FContainer->SetFocused(true);
+  // The site's handlers may have hidden the form again: a hidden form's container takes no focus.
+  if (FContainer && Visible()) FContainer->SetFocused(true);
 }
 
 void TSiteContainerForm::FormHide(vcl::TObject* Sender) {
