@@ -247,7 +247,8 @@ void TSiteContainerForm::FormHide(vcl::TObject* Sender) {
   (void)Sender;
   if (!FContainer || FContainer->GetFrozen()) return;
   FContainer->SetFocused(false);
-  FContainer->SetVisible(false);
+  // The site's Deactivate may have shown the form again: its container stays shown with it.
+  if (FContainer && !Visible()) FContainer->SetVisible(false);
 }
 
 void TSiteContainerForm::FormCloseQuery(vcl::TObject* Sender, bool& CanClose) {

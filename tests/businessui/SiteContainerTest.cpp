@@ -33,8 +33,9 @@ using sitetest::TScriptedSite;
 class TReentrantSite : public TScriptedSite {
  public:
   using TScriptedSite::TScriptedSite;
-  std::function<void()> OnActivate, OnShow, OnHide;
+  std::function<void()> OnActivate, OnDeactivate, OnShow, OnHide;
   void Activate() override { Run("Site.Activate", OnActivate); }
+  void Deactivate() override { Run("Site.Deactivate", OnDeactivate); }
   void Show() override { Run("Site.Show", OnShow); }
   void Hide() override { Run("Site.Hide", OnHide); }
 
@@ -383,8 +384,8 @@ TEST_F(SiteContainer, AContainerThatOutlivesItsFormTouchesNothingOfIt) {
 
 // The site's window events hide or show its form again while the container switches: afterwards
 // the container is shown exactly while the form is, and the site's panel is in the form's host
-// exactly then (a site whose Hide shows the form again left it shown and empty; one whose Show hides
-// it left the hidden form focused with the panel in it).
+// exactly then (a site whose Hide or Deactivate shows the form again left it shown and empty; one
+// whose Show hides it left the hidden form focused with the panel in it).
 TEST_F(SiteContainer, AWindowEventThatHidesOrShowsTheFormAgainLeavesContainerAndFormAlike) {
   const struct {
     const char* Name;
@@ -395,6 +396,7 @@ TEST_F(SiteContainer, AWindowEventThatHidesOrShowsTheFormAgainLeavesContainerAnd
       {"Activate hides the form", "Activate", false, false},
       {"Show hides the form", "Show", false, false},
       {"Hide shows the form again", "Hide", true, true},
+      {"Deactivate shows the form again", "Deactivate", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -403,10 +405,13 @@ TEST_F(SiteContainer, AWindowEventThatHidesOrShowsTheFormAgainLeavesContainerAnd
     FForm->InitSite(vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(site.get())), u"open");
     const std::function<void()> step = [this, &c] { c.ShowsForm ? FForm->Show() : FForm->Hide(); };
     const std::string event = c.Event;
-    (event == "Activate" ? site->OnActivate : event == "Show" ? site->OnShow : site->OnHide) = step;
+    (event == "Activate"     ? site->OnActivate
+     : event == "Deactivate" ? site->OnDeactivate
+     : event == "Show"       ? site->OnShow
+                             : site->OnHide) = step;
     FForm->Show();
     Pump();
-    if (event == "Hide") {
+    if (event == "Hide" || event == "Deactivate") {
       FForm->Hide();
       Pump();
     }
