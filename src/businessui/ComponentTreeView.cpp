@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "businessui/BusinessUITexts.h"
 #include "core/MixFunc.h"
@@ -151,7 +152,12 @@ PVirtualNode TQvComponentTreeView::AddComponentToNode(PVirtualNode ANode, busine
   }
   SetExpanded(ANode, true);  // the node's existing children are made before the new one joins
   if (FRootComponent) FRootComponent->InsertComponent(component);
+  // The handlers may take the new component out again (the user cancels its set-up), its node, or
+  // close the form with this tree: what they took is not worked on any further.
+  const vcl::TComponentWatch<TQvComponentTreeView> self(this);
+  const vcl::TComponentWatch<TQvHierarchicalComponent> made(component);
   if (AfterCreateComponent) AfterCreateComponent(this, component);
+  if (!self || !made || !HasNode(ANode)) return nullptr;
   parent->Add(component);
   PVirtualNode node = AddComponentNode(ANode, component);
   SetExpanded(ANode, true);
@@ -159,11 +165,16 @@ PVirtualNode TQvComponentTreeView::AddComponentToNode(PVirtualNode ANode, busine
   SetFocusedNode(node);
   SetSelected(node, true);
   FLastInsertedClass = AClass;
+  const auto kept = [&] { return self && made && HasNode(node); };
   // The new component's default children, each with its own defaults.
   if (AfterAddComponent) AfterAddComponent(this, node);
+  if (!kept()) return nullptr;
   business::TQvHierarchicalComponentClassArray classes;
   component->AppendChildComponents(classes);
-  for (business::TQvHierarchicalComponentClass childClass : classes) AddComponentToNode(node, childClass);
+  for (business::TQvHierarchicalComponentClass childClass : classes) {
+    AddComponentToNode(node, childClass);
+    if (!kept()) return nullptr;
+  }
   ClearSelection();
   SetFocusedNode(node);
   SetSelected(node, true);
@@ -171,11 +182,20 @@ PVirtualNode TQvComponentTreeView::AddComponentToNode(PVirtualNode ANode, busine
   return node;
 }
 
+bool TQvComponentTreeView::HasNode(PVirtualNode ANode) const noexcept {
+  for (PVirtualNode n = GetFirst(); n; n = GetNext(n))
+    if (n == ANode) return true;
+  return false;
+}
+
 void TQvComponentTreeView::DeleteFocusedNode() {
   PVirtualNode node = FocusedNode();
   if (FReadOnly || !node) return;
   TQvHierarchicalComponent* c = NodeComponent(node);
-  if (!c || c == FRootComponent || !c->CanDelete()) return;
+  if (!c || c == FRootComponent) return;
+  const vcl::TComponentWatch<TQvComponentTreeView> self(this);
+  const bool allowed = c->CanDelete();
+  if (!allowed || !self || !HasNode(node)) return;  // the rule may ask the user, who may close the form
   DeleteNode(node);
   c->Free();
 }
@@ -183,18 +203,25 @@ void TQvComponentTreeView::DeleteFocusedNode() {
 bool TQvComponentTreeView::MoveNode(PVirtualNode ANode, PVirtualNode ATarget, qvcl::TVTNodeAttachMode AMode) {
   FMovedMethod = AMode;
   FNodeMoved = false;
-  const bool moved = MoveTo(ANode, ATarget, AMode) && FNodeMoved;
+  const vcl::TComponentWatch<TQvComponentTreeView> self(this);
+  const bool moved = MoveTo(ANode, ATarget, AMode);
+  if (!self) return false;
+  if (!HasNode(ANode)) return false;
   SetSelected(ANode, true);
   SetFocusedNode(ANode);
   ScrollIntoView(ANode);
-  return moved;
+  return moved && FNodeMoved;
 }
 
 bool TQvComponentTreeView::MoveFocusedNode(TQvMoveDirection ADirection) {
   bool result = false;
   PVirtualNode node = FocusedNode();
   TQvHierarchicalComponent* c = NodeComponent(node);
-  if (!FReadOnly && node && c && c->CanChangePosition()) {
+  // The components' rules may ask the user, who may close the form with this tree meanwhile.
+  const vcl::TComponentWatch<TQvComponentTreeView> self(this);
+  const bool movable = !FReadOnly && node && c && c->CanChangePosition();
+  if (!self) return false;
+  if (movable && HasNode(node)) {
     switch (ADirection) {
       case mdUp:
         if (PVirtualNode prev = GetPreviousSibling(node)) result = MoveNode(node, prev, qvcl::amInsertBefore);
@@ -210,6 +237,7 @@ bool TQvComponentTreeView::MoveFocusedNode(TQvMoveDirection ADirection) {
         break;
     }
   }
+  if (!self) return false;
   if (!result) {
     vcl::TCustomForm* form = vcl::GetParentForm(this);
     core::ShowMessageEx(dynsql::SWarningCaption, SMoveNotPossible, core::mdWarning, form, false, 0);
@@ -226,8 +254,13 @@ TQvHierarchicalComponent* TQvComponentTreeView::NewParent(PVirtualNode ATarget, 
 bool TQvComponentTreeView::DoNodeMoving(PVirtualNode ANode, PVirtualNode ATarget, qvcl::TVTNodeAttachMode AMode) {
   TQvHierarchicalComponent* c = NodeComponent(ANode);
   TQvHierarchicalComponent* parent = NewParent(ATarget, AMode);
-  bool allowed = c && parent && c->CanChangePosition() && c->CanMove();
+  const vcl::TComponentWatch<TQvComponentTreeView> self(this);
+  // Read-only refuses every move, a drop too whose drag began while the tree could be edited.
+  bool allowed = !FReadOnly && c && parent && c->CanChangePosition() && c->CanMove();
   if (allowed && parent != c->Parent()) allowed = c->CanAcceptParent(parent);
+  // A rule that asked the user may have closed the form with this tree, or taken either node away.
+  if (!self) return false;
+  if (!HasNode(ANode) || !HasNode(ATarget)) allowed = false;
   FMovedNode = ANode;
   FMovedToNode = ATarget;
   FMovedMethod = AMode;
@@ -259,7 +292,7 @@ bool TQvComponentTreeView::DoDragAllowed(PVirtualNode ANode, qvcl::TColumnIndex 
 bool TQvComponentTreeView::DoDragOver(vcl::TObject* ASource, vcl::TShiftState AShift, qvcl::TDragState AState,
                                       vcl::TPoint APt, qvcl::TDropMode AMode, vcl::Integer& AEffect) {
   AEffect = qvcl::DROPEFFECT_MOVE;
-  return ASource == this && DropTargetNode() != nullptr;
+  return !FReadOnly && ASource == this && DropTargetNode() != nullptr;
 }
 
 void TQvComponentTreeView::DoDragDrop(vcl::TObject* ASource, const std::vector<vcl::Word>& AFormats,

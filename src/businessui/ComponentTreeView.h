@@ -46,7 +46,8 @@ class TQvComponentTreeView : public qcl::TQALVirtualStringTree {
   qvcl::PVirtualNode AddComponentToFocusedNode(business::TQvHierarchicalComponentClass AClass);
   /// A new component of AClass (owned by the root component) becomes the last child of ANode's
   /// component and gets a node, focused and selected; the classes the new component lists as its
-  /// default children follow under it, recursively. Null when read-only. Raises EAssertionFailed
+  /// default children follow under it, recursively. Null when read-only, and when a handler of
+  /// AfterCreateComponent or AfterAddComponent took the new component or its node away again. Raises EAssertionFailed
   /// for a null node or class, and QvError 2603 "Třídu %s není možné zařadit do třídy %s!" (the new
   /// class, the parent's class) when the class does not accept the parent; nothing is added then.
   qvcl::PVirtualNode AddComponentToNode(qvcl::PVirtualNode ANode, business::TQvHierarchicalComponentClass AClass);
@@ -80,14 +81,14 @@ class TQvComponentTreeView : public qcl::TQALVirtualStringTree {
   void DoInitNode(qvcl::PVirtualNode AParent, qvcl::PVirtualNode ANode,
                   qvcl::TVirtualNodeInitStates& AInitStates) override;
   void DoInitChildren(qvcl::PVirtualNode ANode, vcl::Cardinal& AChildCount) override;
-  /// The moved component must allow a change of position, the move to the new parent (CanMove),
-  /// and a new parent must be accepted by its class.
+  /// Not while read-only; the moved component must allow a change of position, the move to the new
+  /// parent (CanMove), and a new parent must be accepted by its class.
   bool DoNodeMoving(qvcl::PVirtualNode ANode, qvcl::PVirtualNode ATarget, qvcl::TVTNodeAttachMode AMode) override;
   /// Carries the move out on the components.
   void DoNodeMoved(qvcl::PVirtualNode ANode) override;
   /// Any node but the root's while not read-only.
   bool DoDragAllowed(qvcl::PVirtualNode ANode, qvcl::TColumnIndex AColumn) override;
-  /// Only drags of this tree onto a node.
+  /// Only drags of this tree onto a node, and not while read-only.
   bool DoDragOver(vcl::TObject* ASource, vcl::TShiftState AShift, qvcl::TDragState AState, vcl::TPoint APt,
                   qvcl::TDropMode AMode, vcl::Integer& AEffect) override;
   /// Above, on or below a node: before, last child, after; on the root: first or last child.
@@ -98,6 +99,8 @@ class TQvComponentTreeView : public qcl::TQALVirtualStringTree {
   /// A node for AComponent under AParent; the tree hears when the component is freed.
   qvcl::PVirtualNode AddComponentNode(qvcl::PVirtualNode AParent,
                                       business::TQvHierarchicalComponent* AComponent);
+  /// Whether ANode is still one of the tree's nodes (a handler may have deleted it).
+  bool HasNode(qvcl::PVirtualNode ANode) const noexcept;
   /// The number of children of AComponent the tree shows.
   vcl::Integer VisibleChildCount(business::TQvHierarchicalComponent* AComponent);
   bool IsHidden(business::TQvHierarchicalComponent* AComponent);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
+#include "base/ComponentWatch.h"
 #include "base/Rtti.h"
 #include "base/ScopeGuard.h"
 #include "base/SyncObjs.h"
@@ -200,21 +202,26 @@ bool FlashControl(vcl::TObject* AControl) {
   if (dynamic_cast<vcl::TCustomEdit*>(AControl) || dynamic_cast<qcl::TQCLCustComboBox*>(AControl) ||
       dynamic_cast<qcl::TQCLMonthCalendar*>(AControl)) {
     // Every control carries its colour here: an edit, a combo box or a calendar always flashes.
+    // The messages processed meanwhile may free it (its form is closed): the flash ends there.
+    const vcl::TComponentWatch<TControl> alive(control);
     const vcl::TColor kept = control->Color();
     vcl::TScopeExit restore([&] {
-      control->SetColor(kept);
+      if (alive) alive->SetColor(kept);
       vcl::Application()->ProcessMessages();
     });
     const vcl::TColor validation = qcl::CFxHighlightColors::Validation(), highlight = qcl::CFxHighlightColors::Highlight();
     for (const vcl::TColor colour : {validation, highlight, validation, highlight, validation}) {
-      control->SetColor(colour);
+      alive->SetColor(colour);
       vcl::Application()->ProcessMessages();
+      if (!alive) break;
       vcl::Sleep(50);
     }
     return true;
   }
   if (auto* container = dynamic_cast<vcl::TCustomControl*>(AControl)) {
-    for (Integer i = 0; i < container->ControlCount(); ++i)
+    // A child's flash may free the container with its form.
+    const vcl::TComponentWatch<vcl::TCustomControl> alive(container);
+    for (Integer i = 0; alive && i < container->ControlCount(); ++i)
       if (auto* child = dynamic_cast<vcl::TWinControl*>(container->Controls(i)); child && FlashControl(child)) break;
   }
   return false;
@@ -226,13 +233,17 @@ Integer CFxCtrls::CharsToPixels(const TControl* AControl, Integer ACountChars, T
   canvas.Font()->Assign(*AControl->Font());
   const vcl::TFontMetrics metrics = canvas.FontMetrics();
   // The average: every tenth character counted at the font's widest character in addition; the
-  // maximum: every character as wide as "W".
+  // maximum: every character as wide as "W". A count too large for the pixels of an integer gives
+  // the integer's limit.
+  const int64_t count = ACountChars;
+  int64_t pixels = 0;
   switch (AAverageSize) {
-    case dtMin: return ACountChars * metrics.AveCharWidth;
-    case dtAverage: return ACountChars * metrics.AveCharWidth + (ACountChars / 10) * metrics.MaxCharWidth;
-    case dtMax: return ACountChars * canvas.TextWidth(u"W");
+    case dtMin: pixels = count * metrics.AveCharWidth; break;
+    case dtAverage: pixels = count * metrics.AveCharWidth + (count / 10) * metrics.MaxCharWidth; break;
+    case dtMax: pixels = count * canvas.TextWidth(u"W"); break;
+    default: return -1;
   }
-  return -1;
+  return static_cast<Integer>(std::clamp<int64_t>(pixels, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
 }
 
 qcl::TQvPanel* CFxCtrls::CreateLabelPanel(vcl::TComponent* AOwner, vcl::TWinControl* AParent, vcl::TCustomLabel* ALabel) {

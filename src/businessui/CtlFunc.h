@@ -69,7 +69,7 @@ class CFxCtrls {
   static vcl::Integer TextToPixels(const vcl::TControl* AControl, vcl::StringView AText);
   /// The width of ACountChars characters of AControl's font: dtMin the average character width
   /// times the count, dtAverage plus a maximum width per ten characters, dtMax the count times the
-  /// width of "W". 0 without a control.
+  /// width of "W". 0 without a control; a width beyond the integer's range gives its limit.
   static vcl::Integer CharsToPixels(const vcl::TControl* AControl, vcl::Integer ACountChars, TQvAverageSize AAverageSize);
 
   /// A panel owned by AOwner on AParent, at ALabel's Left and Top, that takes ALabel: it paints its
@@ -144,8 +144,8 @@ void FlashActiveControl();
 /// Draws the eye to AControl: an edit, a combo box or a calendar shows the validation and the
 /// highlight colour in turn (validation, highlight, validation, highlight, validation, 50 ms each,
 /// the pending messages processed after each change), then gets its own colour back, also when
-/// something fails; True. A custom
-/// control flashes its windowed children in order up to the first that answers True, and answers
+/// something fails; True. A control freed meanwhile by the messages processed (its form closed)
+/// ends the flash; it is not touched again. A custom control flashes its windowed children in order up to the first that answers True, and answers
 /// False itself (so that an enclosing container goes on with its next child). Anything else: False.
 bool FlashControl(vcl::TObject* AControl);
 

@@ -87,7 +87,10 @@ bool TQvShowRoll::Execute(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCus
       if (auto cached = RollSiteOf(site); cached && cached->GetAsyncMode()) site = nullptr;
   }
   if (!site) {
-    vcl::IPtr<core::IQvContextualObject> created = AContext->CreateContextualObject(ARoll->SiteClassID());
+    // Without a context (a grid that has none) no site can be made: the same error as a site class
+    // the context makes nothing of.
+    vcl::IPtr<core::IQvContextualObject> created;
+    if (AContext) created = AContext->CreateContextualObject(ARoll->SiteClassID());
     site = vcl::IPtr<vcl::IInterface>(created).As<core::IQvSite>();
     if (!site) throw vcl::Exception(vcl::Format(SRollSiteNotAvailable, {vcl::GUIDToString(ARoll->SiteClassID())}));
   }

@@ -48,8 +48,8 @@ struct IQvShowRoll : vcl::IInterface {
   /// modal pass; False when the site was docked (the answer comes later) or no pass ran. AParams
   /// receives the request's parameters after every modal pass, "_RollMask" included. Failures of
   /// the site, the forms or docking reach the caller (a failed docking closes the site first and
-  /// leaves "_AsyncRequest" False); a nil roll, or a site class the context makes nothing of, raises
-  /// vcl::Exception before anything is shown.
+  /// leaves "_AsyncRequest" False); a nil roll, a site class the context makes nothing of, or no
+  /// context when the roll keeps no site raises vcl::Exception before anything is shown.
   virtual bool Execute(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCustomForm* AParentForm,
                        const vcl::IPtr<dynsql::IQvRoll>& ARoll, core::TQvParameters* AParams,
                        const vcl::String& ASiteCommand) = 0;

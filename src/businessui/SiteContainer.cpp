@@ -346,6 +346,9 @@ void TQvCustomSiteContainer::SetVisible(bool AValue) {
   FVisible = AValue;
   if (!AValue && FSite)
     if (auto events = WindowEventsOf(FSite)) events->Hide();
+  // The site's handler may have shown the container again (its form shown once more): that call
+  // switched the pins in already, and undoing them here would leave the shown form empty.
+  if (FVisible != AValue) return;
   BeforePinsSwitch();
   {
     vcl::TScopeExit after([this] { AfterPinsSwitch(); });

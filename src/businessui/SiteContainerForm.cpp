@@ -71,7 +71,7 @@ void TQvFormSiteContainer::LeaveForm() noexcept {
     } catch (...) {  // as above
     }
   }
-  FForm = nullptr;
+  FForm.Set(nullptr);
 }
 
 void TQvFormSiteContainer::BeforeUnlink() {
@@ -89,7 +89,7 @@ void TQvFormSiteContainer::BeforePinsSwitch() {
 vcl::TWinControl* TQvFormSiteContainer::GetFocusedControl() { return FForm ? FForm->ActiveControl() : nullptr; }
 
 vcl::TControl* TQvFormSiteContainer::FindControl(const vcl::String& AName, vcl::TClass AClass) {
-  return FForm ? FindControlByName(FForm, AName, AClass) : nullptr;
+  return FForm ? FindControlByName(FForm.Get(), AName, AClass) : nullptr;
 }
 
 vcl::TMenuItem* TQvFormSiteContainer::MenuItemByName(const vcl::String& AName) {
@@ -239,14 +239,16 @@ void TSiteContainerForm::DoShow() {
     site->ApplySiteCommand(FSiteCommand);
     site->OpenDone();
   }
-  if (FContainer) FContainer->SetFocused(true);
+  // The site's handlers may have hidden the form again: a hidden form's container takes no focus.
+  if (FContainer && Visible()) FContainer->SetFocused(true);
 }
 
 void TSiteContainerForm::FormHide(vcl::TObject* Sender) {
   (void)Sender;
   if (!FContainer || FContainer->GetFrozen()) return;
   FContainer->SetFocused(false);
-  FContainer->SetVisible(false);
+  // The site's Deactivate may have shown the form again: its container stays shown with it.
+  if (FContainer && !Visible()) FContainer->SetVisible(false);
 }
 
 void TSiteContainerForm::FormCloseQuery(vcl::TObject* Sender, bool& CanClose) {

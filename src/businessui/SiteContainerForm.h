@@ -12,6 +12,7 @@
 // The roll forms (RollForms.h) derive from it. Main thread only.
 #pragma once
 
+#include "base/ComponentWatch.h"
 #include "businessui/SiteContainer.h"
 #include "components/QvControlsIntf.h"
 #include "ui/Forms.h"
@@ -60,7 +61,8 @@ class TQvFormSiteContainer : public TQvCustomSiteContainer {
   /// Gives the hosts the Enabled states remembered by Freeze (True before any) and thaws.
   void UnFreeze() override;
 
-  TSiteContainerForm* Form() const noexcept { return FForm; }
+  /// The form; nil once the form is gone (a site's code may hold the container longer).
+  TSiteContainerForm* Form() const noexcept { return FForm.Get(); }
   /// The form goes while the site still holds this container: what the pins show in the form goes
   /// home to the site, the pins forget it all, and the container forgets the form.
   void LeaveForm() noexcept;
@@ -79,7 +81,8 @@ class TQvFormSiteContainer : public TQvCustomSiteContainer {
   vcl::TWinControl* GetFocusedControl() override;
   vcl::TControl* FindControl(const vcl::String& AName, vcl::TClass AClass) override;
 
-  TSiteContainerForm* FForm;
+  // The container may outlive its form: whatever holds it then reaches no freed form.
+  vcl::TComponentWatch<TSiteContainerForm> FForm;
   TQvMenuContainerPin* FMenu;           // owned by the pin list
   TQvControlContainerPin* FPanel;       // owned by the pin list
   TQvControlContainerPin* FStatusbar;   // owned by the pin list

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
@@ -96,17 +98,27 @@ TPoint QCLRect::GetHappyPosition(const TRect& AControlRect, Integer AWidth, Inte
   const TPoint shift = Shift(GetMonitorLeftTopPoint(), wa.TopLeft());
   const TPoint centre{wa.Left + (wa.Width() - AWidth) / 2, wa.Top + (wa.Height() - AHeight) / 2};
   if (IsNull(AControlRect)) return centre;
-  const TRect& r = AControlRect;
-  const Integer w = AWidth, h = AHeight;
+  // The places are reckoned wide: a rectangle out at the integer's edges gives places that no
+  // integer holds, and those are no places for the form.
+  const int64_t left = AControlRect.Left, top = AControlRect.Top, right = AControlRect.Right,
+                bottom = AControlRect.Bottom, w = AWidth, h = AHeight;
   // Centred on the work area itself, also when it is not the primary monitor's.
-  const Integer across = wa.Left + (wa.Width() - w) / 2, along = wa.Top + (wa.Height() - h) / 2;
-  const TPoint candidates[] = {
-      {r.Left, r.Bottom},      {r.Right, r.Top},        {r.Right - w, r.Bottom}, {r.Left - w, r.Top},
-      {r.Left, r.Top - h},     {r.Right, r.Bottom - h}, {r.Right - w, r.Top - h}, {r.Left - w, r.Bottom - h},
-      {across, r.Bottom},      {across, r.Top - h},     {r.Right, along},        {r.Left - w, along},
+  const int64_t across = wa.Left + (wa.Width() - w) / 2, along = wa.Top + (wa.Height() - h) / 2;
+  const struct {
+    int64_t X, Y;
+  } candidates[] = {
+      {left, bottom},   {right, top},          {right - w, bottom}, {left - w, top},
+      {left, top - h},  {right, bottom - h},   {right - w, top - h}, {left - w, bottom - h},
+      {across, bottom}, {across, top - h},     {right, along},       {left - w, along},
   };
-  for (const TPoint& p : candidates)
-    if (IsRectInAnyMonitor(vcl::Bounds(p.X, p.Y, w, h))) return AShifted ? TPoint{p.X - shift.X, p.Y - shift.Y} : p;
+  const auto fits = [](int64_t AValue) {
+    return AValue >= std::numeric_limits<Integer>::min() && AValue <= std::numeric_limits<Integer>::max();
+  };
+  for (const auto& c : candidates) {
+    if (!fits(c.X) || !fits(c.Y) || !fits(c.X + w) || !fits(c.Y + h)) continue;
+    const TPoint p{static_cast<Integer>(c.X), static_cast<Integer>(c.Y)};
+    if (IsRectInAnyMonitor(vcl::Bounds(p.X, p.Y, AWidth, AHeight))) return AShifted ? TPoint{p.X - shift.X, p.Y - shift.Y} : p;
+  }
   return centre;
 }
 

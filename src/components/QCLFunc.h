@@ -116,7 +116,7 @@ class QCLRect {
   /// above, right bottom-aligned, above right-aligned, left bottom-aligned, then below, above,
   /// right and left centred on the work area of the active form's monitor), moved by the work
   /// area's offset within its monitor when AShifted; the work area's centre for the null
-  /// rectangle or when nothing fits.
+  /// rectangle or when nothing fits (a place beyond the integer's range fits nowhere).
   static vcl::TPoint GetHappyPosition(const vcl::TRect& AControlRect, vcl::Integer AWidth, vcl::Integer AHeight,
                                       bool AShifted);
 };

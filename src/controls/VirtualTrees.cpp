@@ -860,7 +860,9 @@ void TBaseVirtualTree::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift,
     const bool accepted = FDropAccepted;
     const TDropMode mode = FLastDropMode;
     Integer effect = DROPEFFECT_MOVE;
-    if (accepted) DoDragDrop(this, {CF_VIRTUALTREE}, Shift, {X, Y}, effect, mode);
+    // The drop moves nodes under the rules of what they show, which may close the form.
+    if (accepted && !vcl::Survives(this, [&] { DoDragDrop(this, {CF_VIRTUALTREE}, Shift, {X, Y}, effect, mode); }))
+      return;
     CancelDrag();
   }
   FDragCandidate = nullptr;

@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
+#include "base/ComponentWatch.h"
 #include "base/Utf.h"
 #include "businessui/ComponentTreeView.h"
 #include "core/HeadlessUI.h"
@@ -58,6 +60,22 @@ class TGroupNode : public TTestNode {
   }
 };
 
+/// Asks the user (OnAsk) before it answers that it may be deleted or moved.
+class TAskingNode : public TTestNode {
+  VCL_CLASS(TAskingNode, TTestNode)
+ public:
+  explicit TAskingNode(vcl::TComponent* AOwner = nullptr) : TTestNode(AOwner) {}
+  bool CanDelete() override { return Ask(); }
+  bool CanChangePosition() override { return Ask(); }
+  std::function<void()> OnAsk;
+
+ private:
+  bool Ask() {
+    if (OnAsk) std::exchange(OnAsk, nullptr)();
+    return true;
+  }
+};
+
 /// The structure of a component subtree: "root(A(A1,A2),B,C)".
 String Shape(TQvHierarchicalComponent* C) {
   String s = C->GetDisplayName();
@@ -89,7 +107,7 @@ class ComponentTree : public ::testing::Test {
     vcl::Application()->ProcessMessages();
   }
   ~ComponentTree() override {
-    FForm->Free();
+    if (FForm) FForm->Free();
     if (FRoot) FRoot->Free();
   }
 
@@ -238,7 +256,28 @@ INSTANTIATE_TEST_SUITE_P(Table, ComponentTreeDrops, ::testing::ValuesIn(kDrops),
 TEST_F(ComponentTree, TheRootAndAReadOnlyTreeCannotBeDragged) {
   Drag(FRoot, FB, 1);
   EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B,C)");
+  // A drag begun while the tree could be edited and dropped after it turned read-only (its data
+  // went read-only meanwhile) shows no place to drop any more and moves nothing either.
+  const vcl::TRect from = FTree->GetDisplayRect(NodeOf(FB)), to = FTree->GetDisplayRect(NodeOf(FA));
+  FWs.MouseDown(FTree->Handle(), {60, from.Top + 5});
+  FWs.MouseMove(FTree->Handle(), {60, from.Top + 15}, vcl::ssLeft);
+  FWs.MouseMove(FTree->Handle(), {60, to.Top + 1}, vcl::ssLeft);
+  vcl::Application()->ProcessMessages();
+  ASSERT_TRUE(FTree->Dragging());
+  // The mark above A's row, painted while a drop is welcome and gone once the tree is read-only.
+  const vcl::TColorRef mark = vcl::ColorToRGB(FTree->Colors()->GetColor(qvcl::TVTColors::DropMarkColor));
+  const auto marked = [&] {
+    FTree->Repaint();
+    return FWs.PixelAt(FTree->Handle(), {to.Right - 4, to.Top}) == mark;
+  };
+  EXPECT_TRUE(marked());
   FTree->SetReadOnly(true);
+  FWs.MouseMove(FTree->Handle(), {60, to.Top + 1}, vcl::ssLeft);
+  vcl::Application()->ProcessMessages();
+  EXPECT_FALSE(marked());
+  FWs.MouseUp(FTree->Handle(), {60, to.Top + 1});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B,C)");
   Drag(FB, FA, -1);
   EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B,C)");
 }
@@ -330,6 +369,103 @@ TEST_F(ComponentTree, AComponentFreedElsewhereTakesItsNodeWithIt) {
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(FTree->GetFirst(), nullptr);
   EXPECT_EQ(FTree->RootComponent(), nullptr);
+}
+
+// A handler of the new component's events may take it away again: the user cancels its set-up and
+// the component, its node or the group it belongs to goes, or the form with the tree is closed.
+// The adding ends there, without a node, and leaves the rest of the tree as it is.
+TEST_F(ComponentTree, AHandlerThatTakesTheNewComponentAwayEndsTheAdding) {
+  struct TCase {
+    const char* Name;
+    bool OnCreate;      ///< in AfterCreateComponent, else in AfterAddComponent
+    int At;             ///< the event's call that takes something away (1 = the group's own)
+    const char* Takes;  ///< "component", "node", "group" (the group the leaf belongs to), "form"
+    const char* Shape;  ///< of the components afterwards
+  };
+  const TCase cases[] = {
+      {"the new group is freed on creation", true, 1, "component", "root(A(A1,A2),B,C)"},
+      {"the new group is deleted when added", false, 1, "component", "root(A(A1,A2),B,C)"},
+      {"the new group's node is deleted when added", false, 1, "node", "root(A(A1,A2),B(),C)"},
+      {"a default leaf deletes its group", false, 2, "group", "root(A(A1,A2),B,C)"},
+      {"a default leaf closes the form", false, 3, "form", "root(A(A1,A2),B((,)),C)"},  // the last case
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    while (FB->Count() > 0) FB->GetItem(FB->Count() - 1)->Free();
+    FTree->Load(FRoot);
+    FTree->FullExpand();
+    struct TTaker {
+      TQvComponentTreeView* tree;
+      vcl::TForm*& form;
+      const TCase* c;
+      int calls = 0;
+      TQvHierarchicalComponent* group = nullptr;
+      void Take(TQvHierarchicalComponent* AComponent, PVirtualNode ANode) {
+        if (++calls == 1) group = AComponent;
+        if (calls != c->At) return;
+        const std::string takes = c->Takes;
+        if (takes == "component") AComponent->Free();
+        else if (takes == "node") tree->DeleteNode(ANode);
+        else if (takes == "group") group->Free();
+        else std::exchange(form, nullptr)->Free();
+      }
+      void Created(vcl::TObject*, TQvHierarchicalComponent* AComponent) { if (c->OnCreate) Take(AComponent, nullptr); }
+      void Added(vcl::TObject* Sender, PVirtualNode ANode) {
+        if (!c->OnCreate) Take(static_cast<TQvComponentTreeView*>(Sender)->NodeComponent(ANode), ANode);
+      }
+    } taker{FTree, FForm, &c};
+    FTree->AfterCreateComponent = TQvAfterCreateComponentEvent(&taker, &TTaker::Created);
+    FTree->AfterAddComponent = TQvAfterAddComponentEvent(&taker, &TTaker::Added);
+    Focus(FB);
+    EXPECT_EQ(FTree->AddComponentToFocusedNode(TGroupNode::StaticClass()), nullptr);
+    EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), c.Shape);
+    if (std::string(c.Takes) == "component" || std::string(c.Takes) == "group")
+      EXPECT_EQ(vcl::StringToUtf8(TreeShape(FTree->GetFirst())), c.Shape);
+  }
+}
+
+// A component's rule that asks the user before it answers (may this be deleted, may it move?) runs
+// the user's code: meanwhile the form with the tree may be closed for good. Deleting, a keyboard
+// move and a drop end there, touching nothing of the freed tree; the components stay as they were.
+TEST_F(ComponentTree, ARuleThatAsksTheUserMayCloseTheForm) {
+  for (const char* step : {"delete", "keyboard move", "drop"}) {
+    SCOPED_TRACE(step);
+    if (!FForm) {  // the previous step closed it
+      FForm = new vcl::TForm(nullptr);
+      FForm->SetBounds(0, 0, 300, 400);
+      FTree = new TQvComponentTreeView(FForm);
+      FTree->SetParent(FForm);
+      FTree->SetAlign(vcl::alClient);
+      FForm->Show();
+    }
+    auto* asking = Node<TAskingNode>(FB, u"Q");
+    FTree->Load(FRoot);
+    FTree->FullExpand();
+    vcl::Application()->ProcessMessages();
+    const vcl::TComponentWatch<vcl::TForm> form(FForm);
+    asking->OnAsk = [&form, this] {
+      FForm = nullptr;
+      form->Free();
+    };
+    Focus(asking);
+    const std::string s = step;
+    if (s == "delete") {
+      FTree->DeleteFocusedNode();
+    } else if (s == "keyboard move") {
+      EXPECT_FALSE(FTree->MoveFocusedNode(mdLeft));
+    } else {
+      const vcl::TRect from = FTree->GetDisplayRect(NodeOf(asking)), to = FTree->GetDisplayRect(NodeOf(FA));
+      const vcl::HWND handle = FTree->Handle();
+      FWs.MouseDown(handle, {60, from.Top + 5});
+      FWs.MouseMove(handle, {60, from.Top + 15}, vcl::ssLeft);
+      FWs.MouseMove(handle, {60, to.Top + 1}, vcl::ssLeft);
+      FWs.MouseUp(handle, {60, to.Top + 1});
+    }
+    vcl::Application()->ProcessMessages();
+    EXPECT_FALSE(form) << "the rule closed the form";
+    EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B(Q),C)");
+    asking->Free();
+  }
 }
 
 }  // namespace

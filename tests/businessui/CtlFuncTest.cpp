@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "base/ComponentWatch.h"
 #include "base/Rtti.h"
 #include "base/ScopeGuard.h"
 #include "businessui/ComponentTreeView.h"
@@ -556,6 +557,34 @@ TEST_F(CtlFuncTest, TheActiveControlFlashesAndGetsItsColourBack) {
   EXPECT_EQ(businessui::ControlTextToPixels(edit, u"Příkaz"), businessui::CFxCtrls::TextToPixels(edit, u"Příkaz"));
 }
 
+// The user closes the form while its edit flashes (the close waits in the queue the flash
+// processes): the flash ends with the edit, which is not touched again; a panel whose edit's flash
+// closes the form goes no further through its children.
+TEST_F(CtlFuncTest, AFlashEndsWithTheFormClosedMeanwhile) {
+  for (const bool throughPanel : {false, true}) {
+    SCOPED_TRACE(throughPanel ? "through its panel" : "the edit itself");
+    auto* form = new vcl::TForm(nullptr);
+    form->SetBounds(10, 10, 300, 120);
+    auto* panel = new qcl::TQvPanel(form);
+    panel->SetParent(form);
+    panel->SetAlign(vcl::alClient);
+    auto* edit = new vcl::TEdit(form);
+    edit->SetParent(panel);
+    auto* second = new vcl::TEdit(form);
+    second->SetParent(panel);
+    second->SetTop(30);
+    form->Show();
+    vcl::Application()->ProcessMessages();
+    const vcl::TComponentWatch<vcl::TForm> alive(form);
+    form->Release();
+    if (throughPanel)
+      EXPECT_FALSE(businessui::FlashControl(panel));
+    else
+      EXPECT_TRUE(businessui::FlashControl(edit));
+    EXPECT_FALSE(alive);
+  }
+}
+
 TEST_F(CtlFuncTest, TextAndCharactersInPixelsOfTheControlsFont) {
   auto* edit = Make<vcl::TEdit>();
   edit->Font()->SetSize(12);
@@ -570,6 +599,12 @@ TEST_F(CtlFuncTest, TextAndCharactersInPixelsOfTheControlsFont) {
             25 * average + 2 * canvas.FontMetrics().MaxCharWidth);
   EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(edit, 25, businessui::dtMax), 25 * widest);
   EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(nullptr, 25, businessui::dtMax), 0);
+  // A count whose pixels do not fit an integer gives the integer's limit.
+  constexpr Integer kMax = std::numeric_limits<Integer>::max(), kMin = std::numeric_limits<Integer>::min();
+  for (const auto kind : {businessui::dtMin, businessui::dtAverage, businessui::dtMax}) {
+    EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(edit, kMax, kind), kMax);
+    EXPECT_EQ(businessui::CFxCtrls::CharsToPixels(edit, kMin, kind), kMin);
+  }
   // The control's own font counts, not a default one.
   auto* small = Make<vcl::TEdit>();
   small->Font()->SetSize(7);

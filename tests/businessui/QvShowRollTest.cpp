@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "SiteFixture.h"
@@ -279,6 +281,23 @@ TEST_F(ShowRollCommand, AnEntryUnderTheProvidersKeyThatIsNoProviderShowsTheRollM
   EXPECT_EQ(FForms, "D");
 }
 
+// The caller's rectangle out at the integer's edges: no place next to it lies on a screen, and the
+// roll opens centred instead of reckoning places beyond the integer's range.
+TEST_F(ShowRollCommand, ACallersRectangleAtTheIntegersEdgesStillOpensTheRoll) {
+  constexpr vcl::Integer kMax = std::numeric_limits<vcl::Integer>::max(), kMin = std::numeric_limits<vcl::Integer>::min();
+  for (const vcl::Integer edge : {kMax, kMin}) {
+    Arrange("a");
+    FForms.clear();
+    core::TQvParameters params;
+    const vcl::Integer rect[4] = {edge, edge, edge, edge};
+    vcl::TBytes bytes(sizeof rect);
+    std::memcpy(bytes.data(), rect, sizeof rect);
+    params.GetOrCreateParam(core::dtBytes, u"_Rect")->SetAsBytes(bytes);
+    EXPECT_TRUE(Run(params));
+    EXPECT_EQ(FForms, "P");
+  }
+}
+
 TEST_F(ShowRollCommand, ByClassIdentifierAsksTheContextsRollFactory) {
   Arrange("a");
   FContext->FRoll = vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(FRoll.get()));
@@ -291,7 +310,7 @@ TEST_F(ShowRollCommand, ByClassIdentifierAsksTheContextsRollFactory) {
 }
 
 // A context that gives no roll for the class, no context at all, or a roll whose site class makes
-// nothing: the command says so with an error instead of reaching for what is not there.
+// nothing (or no context to make it in): the command says so with an error instead of reaching for what is not there.
 TEST_F(ShowRollCommand, WithoutARollOrItsSiteTheCommandFailsWithAnError) {
   Arrange("a");
   const vcl::TGUID banks = vcl::GuidOf("{11112222-3333-4444-5555-666677778888}");
@@ -304,6 +323,13 @@ TEST_F(ShowRollCommand, WithoutARollOrItsSiteTheCommandFailsWithAnError) {
       << "no context";
   FContext->FMakeSite = nullptr;
   EXPECT_THROW(Run(params), vcl::Exception) << "the site class makes nothing";
+  Arrange("a");
+  const int made = FContext->FSitesMade;
+  EXPECT_THROW(businessui::ShowRoll(nullptr, nullptr, vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(FRoll.get())),
+                                    &params, u""),
+               vcl::Exception)
+      << "no context to make the site in";
+  EXPECT_EQ(FContext->FSitesMade, made);
   EXPECT_EQ(FForms, "");
 }
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "SiteFixture.h"
 #include "SiteTestSupport.h"
 #include "base/Exceptions.h"
@@ -24,6 +28,23 @@ using businessui::TQvFormSiteContainer;
 using businessui::TSiteContainerForm;
 using sitetest::TCallLog;
 using sitetest::TScriptedSite;
+
+/// A site whose window events run a step of the test once (they hide or show its form, say).
+class TReentrantSite : public TScriptedSite {
+ public:
+  using TScriptedSite::TScriptedSite;
+  std::function<void()> OnActivate, OnDeactivate, OnShow, OnHide;
+  void Activate() override { Run("Site.Activate", OnActivate); }
+  void Deactivate() override { Run("Site.Deactivate", OnDeactivate); }
+  void Show() override { Run("Site.Show", OnShow); }
+  void Hide() override { Run("Site.Hide", OnHide); }
+
+ private:
+  void Run(const char* ACall, std::function<void()>& AStep) {
+    FLog.Add(ACall);
+    if (AStep) std::exchange(AStep, nullptr)();
+  }
+};
 
 class SiteContainer : public sitetest::SiteFixture {
  protected:
@@ -332,6 +353,76 @@ TEST_F(SiteContainer, AFormFreedWhileItsSiteHoldsOnGivesTheSiteItsPiecesBack) {
     site->FCanClose = true;
     site->SetContainer(nullptr);
     EXPECT_EQ(site->FPanel->Parent(), site->FForm.get());
+  }
+}
+
+// The site lets go of the container when the form is freed, but something else still holds the
+// container (a site's code that keeps it to ask for its close later): the container asks nothing of
+// the freed form any more, and a close it had posted before finds no form either.
+TEST_F(SiteContainer, AContainerThatOutlivesItsFormTouchesNothingOfIt) {
+  auto site = Linked();
+  FForm->Show();
+  Pump();
+  vcl::IPtr<core::IQvSiteContainer> held = site->FContainer;
+  held->PostCloseSiteMessage();
+  FForm->Free();
+  FForm = nullptr;
+  EXPECT_FALSE(site->FContainer) << "the site let go";
+  auto* container = dynamic_cast<TQvFormSiteContainer*>(held.get());
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(container->Form(), nullptr);
+  held->PostCloseSiteMessage();
+  held->PostNotify(7);
+  EXPECT_EQ(held->MenuItemByName(u"miSiteAction"), nullptr);
+  held->Freeze(u"", nullptr);
+  held->UnFreeze();
+  held->UpdateContainer();
+  held->SetActiveControl(site->FPanel);
+  EXPECT_EQ(held->GetActiveControl(), nullptr);
+  Pump();
+}
+
+// The site's window events hide or show its form again while the container switches: afterwards
+// the container is shown exactly while the form is, and the site's panel is in the form's host
+// exactly then (a site whose Hide or Deactivate shows the form again left it shown and empty; one
+// whose Show hides it left the hidden form focused with the panel in it).
+TEST_F(SiteContainer, AWindowEventThatHidesOrShowsTheFormAgainLeavesContainerAndFormAlike) {
+  const struct {
+    const char* Name;
+    const char* Event;  ///< the site's window event that runs the step
+    bool ShowsForm;     ///< the step shows the form (else hides it)
+    bool Visible;       ///< the form afterwards
+  } cases[] = {
+      {"Activate hides the form", "Activate", false, false},
+      {"Show hides the form", "Show", false, false},
+      {"Hide shows the form again", "Hide", true, true},
+      {"Deactivate shows the form again", "Deactivate", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto site = vcl::New<TReentrantSite>(FLog);
+    FForm = new TSiteContainerForm(nullptr);
+    FForm->InitSite(vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(site.get())), u"open");
+    const std::function<void()> step = [this, &c] { c.ShowsForm ? FForm->Show() : FForm->Hide(); };
+    const std::string event = c.Event;
+    (event == "Activate"     ? site->OnActivate
+     : event == "Deactivate" ? site->OnDeactivate
+     : event == "Show"       ? site->OnShow
+                             : site->OnHide) = step;
+    FForm->Show();
+    Pump();
+    if (event == "Hide" || event == "Deactivate") {
+      FForm->Hide();
+      Pump();
+    }
+    EXPECT_EQ(FForm->Visible(), c.Visible);
+    const core::TQvSiteContainerStatus shown = core::scActive | core::scVisible | core::scFocused;
+    EXPECT_EQ(FForm->Container()->GetStatus(), c.Visible ? shown : core::scActive);
+    EXPECT_EQ(site->FPanel->Parent(), c.Visible ? static_cast<vcl::TWinControl*>(FForm->pnPanel) : site->FForm.get());
+    EXPECT_EQ(HostMenuHas(u"miSiteAction"), c.Visible);
+    FForm->Free();
+    FForm = nullptr;
+    Pump();
   }
 }
 
