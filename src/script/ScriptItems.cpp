@@ -228,7 +228,7 @@ void TfsProcVariable::RestoreLocals(size_t AMark) {
   FSaved.resize(std::min(AMark, FSaved.size()));
 }
 
-void TfsProcVariable::Run() {
+bool TfsProcVariable::Run(const TfsRunFrame& ARun) {
   FProgram->CheckCompiledItems();
   bool wasExecuting = FExecuting;
   FExecuting = true;
@@ -266,7 +266,7 @@ void TfsProcVariable::Run() {
     prog->ExitCalled = stopOuter;
     prog->Terminated = stopOuter;
     prog->IsRunning = wasExecuting;
-    if (main) main->ProgRunning = savedRunning;
+    if (main && !ScriptGone(main)) main->ProgRunning = savedRunning;
     FExecuting = wasExecuting;
   };
   auto unwind = [&] {
@@ -286,6 +286,7 @@ void TfsProcVariable::Run() {
     if (prog->Observed()) stackKeeper = prog->CallStackPush(FName, FSourceUnit, FSourcePos);
     prog->Statement()->Execute();
     unwind();
+    return true;
   } catch (...) {
     if (!unwound) {
       try {
@@ -294,18 +295,23 @@ void TfsProcVariable::Run() {
         // The failure of the body goes on; the unwinding's own is dropped.
       }
     }
+    // The program of the routine was freed by a handler: the call ends here, unless a run further
+    // out walks freed code too.
+    if (ARun.EndsAbandonment()) return false;
     throw;
   }
 }
 
 vcl::Variant TfsProcVariable::GetValue() {
-  Run();
+  TfsRunFrame run(FProgram->OwningProgram());
+  if (!Run(run)) return vcl::Null();
   // Result is read before the caller puts back a running call's locals (Result among them).
   return FIsFunc ? FRefItem->GetValue() : vcl::Null();
 }
 
 bool TfsProcVariable::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
-  Run();
+  TfsRunFrame run(FProgram->OwningProgram());
+  if (!Run(run)) return IntOrOther(vcl::Null(), AInt, AOther);
   if (FIsFunc && typeid(*FRefItem) == typeid(TfsVariable) && ReadIntegerVariable(FRefItem, AInt)) return true;
   return IntOrOther(FIsFunc ? FRefItem->GetValue() : vcl::Null(), AInt, AOther);
 }

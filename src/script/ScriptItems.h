@@ -22,6 +22,8 @@
 
 namespace script {
 
+class TfsRunFrame;
+
 class TfsScript;
 class TfsParamItem;
 
@@ -266,8 +268,10 @@ class TfsProcVariable : public TfsCustomVariable {
   void RestoreLocals(size_t AMark);
 
  private:
-  /// Runs the body under the routine's frame; Result keeps what it gave.
-  void Run();
+  /// Runs the body under the routine's frame; Result keeps what it gave. False when the routine's
+  /// program was freed meanwhile (by a handler) and the call ended at ARun: nothing of it remains
+  /// to be read.
+  bool Run(const TfsRunFrame& ARun);
   bool FExecuting = false;
   bool FIsFunc;
   std::unique_ptr<TfsScript> FProgram;

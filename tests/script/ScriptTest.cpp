@@ -1254,3 +1254,73 @@ TEST_F(ScriptFixture, RaisedObjectsReachTheHostAsTheirClassFromTheRaise) {
 }
 
 }  // namespace
+
+// A handler of the program's own lines frees the program (or its owner, or the host it hangs
+// under) while it runs: the run stops at once without touching what went, and nothing leaks. A
+// freed host leaves its items to the program until that run ends, which stops at its next call
+// of a routine compiled under the host.
+TEST_F(ScriptFixture, AScriptFreedByItsOwnLineHandlerStopsItsRun) {
+  const char* source =
+      "var i: Integer;\nprocedure P;\nbegin\n  i := i + 1;\n  WriteLn('P ', i)\nend;\nbegin\n  try\n    P;\n"
+      "    P\n  finally\n    WriteLn('finally')\n  end;\n  WriteLn('after')\nend.";
+  enum class TFree { Delete, Free, Owner, Host };
+  struct Row {
+    const char* Name;
+    TFree How;
+    const char* At;  // the line heard (the second time, for a routine's line) when it is freed
+    bool HostCalls;  // the host calls P instead of running the program
+    const char* Out;
+  };
+  const Row rows[] = {
+      {"DeletedInTheMainBlock", TFree::Delete, "10:5", false, "P 1\n"},
+      {"FreedInARoutine", TFree::Free, "5:3", false, "P 1\n"},
+      {"OwnerFreed", TFree::Owner, "10:5", false, "P 1\n"},
+      {"FreedInARoutineTheHostCalls", TFree::Delete, "5:3", true, "P 1\n"},
+      {"HostFreed", TFree::Host, "10:5", false, "P 1\nfinally\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    FOut.clear();
+    auto* owner = new vcl::TComponent(nullptr);
+    auto* host = new TfsScript(nullptr);
+    host->SetScriptingContext(&FContext);
+    script::TfsStdLib::Register(host, [this](const vcl::String& AS) { FOut += vcl::StringToUtf8(AS); });
+    auto* prog = new TfsScript(r.How == TFree::Owner ? owner : nullptr);
+    prog->SetParent(host);
+    prog->SetScriptingContext(&FContext);  // its own: the host may go
+    prog->SetScriptID(u"Main");
+    prog->Lines()->SetText(vcl::Utf8ToString(source));
+    ASSERT_TRUE(prog->Compile()) << ScriptU8(prog->ErrorMsg());
+    bool progGone = false, hostGone = false;
+    int heard = 0;
+    prog->OnRunLine = [&, r](TfsScript*, const vcl::String&, const vcl::String& APos) {
+      if (ScriptU8(APos) != r.At || (++heard < 2 && std::string(r.At) == "5:3")) return;
+      switch (r.How) {
+        case TFree::Delete: delete prog; break;
+        case TFree::Free: prog->Free(); break;
+        case TFree::Owner: owner->Free(); break;
+        case TFree::Host: delete host; break;
+      }
+      (r.How == TFree::Host ? hostGone : progGone) = true;
+    };
+    if (r.HostCalls) {
+      EXPECT_NO_THROW(prog->CallFunction(u"P", vcl::Variant()));
+      if (!progGone) EXPECT_NO_THROW(prog->CallFunction(u"P", vcl::Variant()));
+    } else if (r.How == TFree::Host) {
+      EXPECT_THROW(prog->Execute(), vcl::EInvalidOperation) << "its code named the host's items";
+    } else {
+      EXPECT_NO_THROW(prog->Execute());
+    }
+    EXPECT_EQ(FOut, r.Out);
+    if (r.How == TFree::Host) {
+      EXPECT_TRUE(hostGone);
+      EXPECT_EQ(prog->Parent(), nullptr);
+      EXPECT_THROW(prog->Execute(), vcl::EInvalidOperation);
+      delete prog;
+    } else {
+      EXPECT_TRUE(progGone);
+      delete host;
+    }
+    if (r.How != TFree::Owner) owner->Free();
+  }
+}
