@@ -11,6 +11,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "components/DataLinkControl.h"
@@ -89,9 +90,13 @@ class TQALSynEdit : public synedit::TCustomSynEdit, public qcl::IQvDataLinkContr
   void DataChange(vcl::TObject* Sender);
   void EditingChange(vcl::TObject* Sender);
   void UpdateData(vcl::TObject* Sender);
-  void LoadMemo();
+  /// The BLOB field's text; false when a handler freed the editor meanwhile (as for WhileLoading).
+  bool LoadMemo();
   void SetEditing(bool AValue);
-  void ShowText(vcl::StringView AText);
+  /// Runs AStep, which puts the field's text into the editor, as a load (no change of the field);
+  /// false when a handler told of the new text (OnChange) freed the editor.
+  bool WhileLoading(const std::function<void()>& AStep);
+  bool ShowText(vcl::StringView AText);
 
   std::unique_ptr<qcl::TQvFieldDataLink> FDataLink;
   bool FBeginEdit = false;
