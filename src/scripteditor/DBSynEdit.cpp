@@ -210,7 +210,7 @@ void TQALSynEdit::ExecuteCommand(synedit::TSynEditorCommand ACommand, vcl::Char 
       FDataLink->Reset();
       return;  // Escape types nothing
     }
-    if (synedit::IsEditingCommand(ACommand) && !EnterEdit()) return;
+    if (synedit::IsEditingCommand(ACommand) && (!EditsField() || !EnterEdit())) return;
   }
   synedit::TCustomSynEdit::ExecuteCommand(ACommand, AChar, AData);
 }
@@ -224,8 +224,13 @@ bool TQALSynEdit::EnterEdit() {
   return true;
 }
 
+bool TQALSynEdit::EditsField() const {
+  // The stars of a protected field are no text of the record: nothing may change them.
+  return !FDataLink->Field() || FieldAccessible();
+}
+
 void TQALSynEdit::DragDrop(vcl::TObject* Source, Integer X, Integer Y) {
-  if (IsDataLinkActive() && !EnterEdit()) return;
+  if (IsDataLinkActive() && (!EditsField() || !EnterEdit())) return;
   synedit::TCustomSynEdit::DragDrop(Source, X, Y);
 }
 

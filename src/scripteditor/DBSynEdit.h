@@ -65,7 +65,7 @@ class TQALSynEdit : public synedit::TCustomSynEdit, public qcl::IQvDataLinkContr
   /// Once the editor's properties were set in bulk: the link takes the editor's read-only flag.
   void Loaded();
   /// Runs editing commands: Escape typed drops the pending edit of the field, any other text change
-  /// puts the dataset into edit state first.
+  /// puts the dataset into edit state first; a protected field's stars take no change.
   void ExecuteCommand(synedit::TSynEditorCommand ACommand, vcl::Char AChar, void* AData) override;
   /// A drop changes the text: an active link puts the dataset into edit state first.
   void DragDrop(vcl::TObject* Source, Integer X, Integer Y) override;
@@ -86,6 +86,8 @@ class TQALSynEdit : public synedit::TCustomSynEdit, public qcl::IQvDataLinkContr
   /// Puts the dataset into edit state for a change the user is making; false when a handler of the
   /// dataset freed the editor meanwhile.
   bool EnterEdit();
+  /// Whether a change of the text may reach the linked field: not while it is protected.
+  bool EditsField() const;
   void CMGetDataLink(vcl::TMessage& M);
   void DataChange(vcl::TObject* Sender);
   void EditingChange(vcl::TObject* Sender);

@@ -124,6 +124,14 @@ TEST_F(DataEditor, AProtectedFieldShowsStarsStaysReadOnlyAndIsNeverWritten) {
   FEd->SetDataSource(&FSource);
   FEd->SetDataField(u"Secret");
   EXPECT_EQ(FEd->Text(), u"*****\r\n");
+  // The stars are no text of the record: keys typed into them change nothing, before any write of
+  // ReadOnly too, and the record is not put into edit state.
+  FEd->SetFocus();
+  vcl::Application()->ProcessMessages();
+  FWs.TypeText(u"x");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FEd->Text(), u"*****\r\n");
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
   FEd->SetReadOnly(false);
   EXPECT_TRUE(FEd->GetReadOnly());
   Type(u"x");
