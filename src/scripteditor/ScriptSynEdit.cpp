@@ -516,8 +516,9 @@ void TQvCustomSynEdit::PaintBracketHighlight(synedit::TTransientType ATransientT
     cv->Font()->SetStyle(attr->Style);
     cv->Font()->SetColor(fg);
     cv->Brush()->SetColor(bg);
+    // A bracket scrolled out of view to the left would be painted over the gutter.
     const vcl::TPoint p = RowColumnToPixels(at);
-    cv->TextOut(p.X, p.Y, token);
+    if (p.X >= GutterWidth()) cv->TextOut(p.X, p.Y, token);
     const auto match = GetMatchingBracket(at);
     if (match.Line > 0) {
       const vcl::TPoint q = RowColumnToPixels(match);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -446,6 +447,40 @@ TEST_F(ScriptEditor, BracketsAroundTheCaretArePaintedInTheBracketColours) {
   EXPECT_EQ(extra("("), 0);
   FEd->SetSelection({1, 12}, {6, 12});  // nor with a selection
   EXPECT_EQ(extra("("), 0);
+}
+
+// A bracket at the caret scrolled out of view to the left is not painted over the gutter's line
+// numbers; its partner in view still is.
+TEST_F(ScriptEditor, ABracketScrolledOutOfViewIsNotPaintedOverTheGutter) {
+  String line = u"(x := 0";
+  for (int i = 1; i <= 8; ++i) line += u" + " + vcl::IntToStr(i);
+  FEd->Lines().SetStrings(11, line + u");");
+  At(1, 12);
+  for (int i = 0; i < 2; ++i) FEd->Perform(vcl::WM_HSCROLL, vcl::SB_LINEDOWN, 0);
+  vcl::Application()->ProcessMessages();
+  ASSERT_EQ(FEd->LeftChar(), 3);
+  // The brackets painted left of the text and in view.
+  auto painted = [&] {
+    FWs.ClearPaintLog();
+    FEd->Repaint();
+    vcl::Application()->ProcessMessages();
+    int left = 0, shown = 0;
+    for (const String& entry : FWs.PaintLog()) {
+      int x = 0, y = 0;
+      char text[8] = {};
+      if (std::sscanf(vcl::StringToUtf8(entry).c_str(), "window: Text %d,%d \"%7[^\"]\"", &x, &y, text) != 3) continue;
+      if (std::string(text) != "(" && std::string(text) != ")") continue;
+      (x < FEd->GutterWidth() ? left : shown) += 1;
+    }
+    return std::pair{left, shown};
+  };
+  FEd->SetBracketHighlight(false);
+  const auto plain = painted();
+  FEd->SetBracketHighlight(true);
+  const auto lit = painted();
+  EXPECT_EQ(lit.first, plain.first) << "nothing drawn over the gutter";
+  EXPECT_EQ(plain.first, 0);
+  EXPECT_GT(lit.second, plain.second) << "the partner in view is highlighted";
 }
 
 // ---- the completion list ----
