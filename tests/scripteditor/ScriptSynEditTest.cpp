@@ -393,6 +393,28 @@ TEST_F(ScriptEditor, TheListWidensToShowItsWidestRowWhole) {
   EXPECT_GE(form->ListBox()->ClientWidth(), form->RequiredWidth());
 }
 
+// Widened for a long row near the screen's right edge, the pop-up moves left to stay on the screen
+// (and is never wider than the screen), so the end of the row is seen.
+TEST_F(ScriptEditor, AWidenedListStaysOnTheScreen) {
+  String params;
+  for (int i = 0; i < 12; ++i) params += u"AParameterNumber" + vcl::IntToStr(i) + u": Integer; ";
+  FEd->Lines().SetText(u"procedure CopyAll(" + params + u"AName: String);\nbegin end;\nbegin\n\nend.");
+  const Integer screen = vcl::Screen()->Width();
+  FForm->SetBounds(screen - 520, 0, 500, 300);
+  vcl::Application()->ProcessMessages();
+  At(1, 4);
+  Type(u"Co");
+  Press(vcl::VK_SPACE, vcl::ssCtrl);
+  ASSERT_TRUE(ListShowing());
+  auto* form = FEd->CodeCompletionForm();
+  form->ListBox()->Repaint();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(form->RequiredWidth(), 1000);
+  EXPECT_GE(form->Left(), 0);
+  EXPECT_LE(form->Left() + form->Width(), screen);
+  EXPECT_GE(form->ListBox()->ClientWidth(), std::min<Integer>(form->RequiredWidth(), screen - (form->Width() - form->ListBox()->ClientWidth())));
+}
+
 // The search panel stands beside the editor: an editor moved to another parent during a search
 // takes it along, so the old parent's going leaves the search whole.
 TEST_F(ScriptEditor, TheSearchPanelFollowsTheEditorToAnotherParent) {
