@@ -268,7 +268,13 @@ bool TQvCodeComplForm::CorrrectCompletion(StringView AFilter, StringView AParent
   gFilling = true;
   vcl::TScopeExit endFill([] { gFilling = false; });
   FFilter = AFilter;
-  FFindFromBegin = !ReadSiteSetting(u"FilterEx", vcl::Variant(false)).AsBoolean();
+  // A stored text that reads as no Boolean (an empty one, say) counts as the default.
+  bool filterEx = false;
+  try {
+    filterEx = ReadSiteSetting(u"FilterEx", vcl::Variant(false)).AsBoolean();
+  } catch (const vcl::EVariantError&) {
+  }
+  FFindFromBegin = !filterEx;
   vcl::TStringList found;
   const bool exact = FSDPasPar->CorrrectCompletion(AFilter, AParentClass, u"", ANameStream, ALine, FFindFromBegin, &found);
   auto* items = FList->Items();

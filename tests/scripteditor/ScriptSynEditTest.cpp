@@ -576,6 +576,47 @@ class TSettingsCacheDouble : public qorvatest::TCompanyCacheDouble {
   }
 };
 
+// A setting stored as text: one that reads as a Boolean counts as that; any other (empty, say)
+// counts as the default, and the list is filled all the same.
+class TTextSettingsCacheDouble : public qorvatest::TCompanyCacheDouble {
+ public:
+  String Text;
+  void LoadProperties(const vcl::String& ASubKey, core::TQvParameters* AParams) override {
+    if (ASubKey == u"FilterEx") AParams->NewFromDataType(core::dtString, u"FilterEx")->SetAsString(Text);
+  }
+};
+
+TEST_F(ScriptEditor, AFilterExSettingStoredAsTextThatIsNoBooleanCountsAsTheDefault) {
+  auto cache = vcl::New<TTextSettingsCacheDouble>();
+  auto site = vcl::New<qorvatest::TContextDouble>();
+  site->FCompany = vcl::IPtr<core::IQvCompanyCache>(cache.get());
+  FEd->CodeCompletionForm()->SetSiteContext(vcl::IPtr<core::IQvContext>(site.get()));
+  // What reaches the application from the keys' handlers (it would show it to the user).
+  struct TErrors : vcl::TObject {
+    std::vector<String> Seen;
+    void Heard(vcl::TObject*, const vcl::Exception& E) { Seen.push_back(E.Message()); }
+  } errors;
+  vcl::Application()->OnException = vcl::TExceptionEvent(&errors, &TErrors::Heard);
+  vcl::TScopeExit restore([] { vcl::Application()->OnException = {}; });
+  const struct {
+    const char16_t* Text;
+    bool Rows;  // TFoo and Foo contain "oo"; no name begins with it
+  } cases[] = {{u"True", true}, {u"1", true}, {u"False", false}, {u"", false}, {u"ano", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(vcl::StringToUtf8(c.Text));
+    cache->Text = c.Text;
+    FEd->Lines().SetStrings(11, u"");
+    At(1, 12);
+    Type(u"oo");
+    Press(vcl::VK_SPACE, vcl::ssCtrl);
+    EXPECT_EQ(ListShowing(), c.Rows);
+    EXPECT_EQ(Line(12), u"oo");
+    EXPECT_EQ(errors.Seen, std::vector<String>{});
+    errors.Seen.clear();
+    Press(vcl::VK_ESCAPE);
+  }
+}
+
 TEST_F(ComplList, TheSitesFilterExSettingMatchesInsideNames) {
   for (const char16_t* name : {u"TabControl", u"Absolute"}) {
     auto* e = new TSDParEntity(FForm->Parser()->RootEntity());
