@@ -505,6 +505,39 @@ TEST_F(ScriptEditor, ABracketScrolledOutOfViewIsNotPaintedOverTheGutter) {
   EXPECT_GT(lit.second, plain.second) << "the partner in view is highlighted";
 }
 
+// A handler told of the selection the incremental search makes (OnStatusChange) closes the form
+// for good: the typed character or F3 ends without touching the freed editor.
+TEST_F(ScriptEditor, AHandlerThatFreesTheFormOnASearchHitEndsTheKey) {
+  struct THandlers : vcl::TObject {
+    std::function<void()> Free;
+    bool Armed = false;
+    void Status(vcl::TObject*) {
+      if (Armed) Free();
+    }
+  } h;
+  h.Free = [this, &h] {
+    h.Armed = false;
+    delete FForm;
+    FForm = nullptr;
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+  } rows[] = {{"a typed character", [this] { Type(u"r"); }}, {"F3", [this] { Press(0x72); }}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    if (!FForm) Build();
+    At(1, 1);
+    Press('E', vcl::ssCtrl);
+    Type(u"ba");
+    ASSERT_EQ(FEd->SelText(), u"Ba");
+    FEd->OnStatusChange = vcl::TNotifyEvent(&h, &THandlers::Status);
+    h.Armed = true;
+    r.Act();
+    EXPECT_EQ(FForm, nullptr);
+  }
+}
+
 // ---- the completion list ----
 
 class ComplList : public ::testing::Test {
