@@ -56,8 +56,9 @@ void FreeLeftovers() noexcept {
   for (auto it = items.rbegin(); it != items.rend(); ++it) delete *it;
 }
 
-// Calls an observer of the host. When it freed a script whose run is on the stack, the runs unwind
-// up to the outermost such one, also when it raised: nothing may report to the freed script.
+// Calls an observer of the host (OnRunLine, OnCallStackChange, OnError). When it freed a script whose
+// run is on the stack, the runs unwind up to the outermost such one, also when it raised: nothing may
+// report to the freed script, and none of its code (a finally part) may run.
 template <class F>
 void Heard(F AHandler) {
   try {
@@ -1173,7 +1174,7 @@ void TfsScript::DoError(const vcl::String& AUnitName, const vcl::String& ASource
   for (TfsScript* s = this; s; s = s->FParent)
     if (s->OnError) {
       const TfsErrorEvent handler = s->OnError;  // the handler may clear or replace itself
-      handler(this, AUnitName, ASourcePos, AErrorMessage);
+      Heard([&] { handler(this, AUnitName, ASourcePos, AErrorMessage); });
       return;
     }
 }

@@ -1324,3 +1324,39 @@ TEST_F(ScriptFixture, AScriptFreedByItsOwnLineHandlerStopsItsRun) {
     if (r.How != TFree::Owner) owner->Free();
   }
 }
+
+namespace {
+
+// The same for a program freed by its own error or call-stack observer: the error's way out runs
+// none of the program's finally parts, and nothing reports to the freed program.
+TEST_F(ScriptFixture, AScriptFreedByItsOwnErrorOrCallStackHandlerStopsItsRun) {
+  const char* source =
+      "var i: Integer;\nprocedure P;\nbegin\n  try\n    i := 1 div i\n  finally\n    WriteLn('fin')\n  end\n"
+      "end;\nbegin\n  try\n    P\n  finally\n    WriteLn('outer fin')\n  end;\n  WriteLn('end')\nend.";
+  enum class TBy { Error, CallStack };
+  for (TBy by : {TBy::Error, TBy::CallStack}) {
+    SCOPED_TRACE(by == TBy::Error ? "OnError" : "OnCallStackChange");
+    FOut.clear();
+    auto* prog = new TfsScript(nullptr);
+    prog->SetParent(&FHost);
+    prog->SetScriptingContext(&FContext);
+    prog->SetScriptID(u"Main");
+    prog->Lines()->SetText(vcl::Utf8ToString(source));
+    ASSERT_TRUE(prog->Compile()) << ScriptU8(prog->ErrorMsg());
+    bool gone = false;
+    auto freeIt = [&] {
+      if (gone) return;
+      gone = true;
+      delete prog;
+    };
+    if (by == TBy::Error)
+      prog->OnError = [&](TfsScript*, const vcl::String&, const vcl::String&, const vcl::String&) { freeIt(); };
+    else
+      prog->OnCallStackChange = [&](TfsScript*, const vcl::String&) { freeIt(); };
+    EXPECT_NO_THROW(prog->Execute());
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(FOut, "");
+  }
+}
+
+}  // namespace
