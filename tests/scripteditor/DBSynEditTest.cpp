@@ -31,14 +31,18 @@ class DataEditor : public ::testing::Test {
     FData.FieldByName(u"Secret").SetAsString(u"hidden");
     FData.Post();
     FSource.SetDataSet(&FData);
+    BuildForm();
+  }
+  ~DataEditor() override { delete FForm; }
+  /// A shown form with the editor (below a strip of AEditorTop pixels).
+  void BuildForm(vcl::Integer AEditorTop = 0) {
     FForm = new vcl::TForm(nullptr);
     FForm->SetBounds(0, 0, 400, 300);
     FEd = new TQALSynEdit(FForm);
     FEd->SetParent(FForm);
-    FEd->SetBounds(0, 0, 400, 300);
+    FEd->SetBounds(0, AEditorTop, 400, 300 - AEditorTop);
     FForm->Show();
   }
-  ~DataEditor() override { delete FForm; }
   void Type(vcl::StringView AText) {
     for (auto c : AText) FEd->CommandProcessor(synedit::ecChar, c, nullptr);
   }
@@ -87,14 +91,7 @@ TEST_F(DataEditor, ADatasetHandlerThatFreesTheFormEndsTheKey) {
   };
   for (bool before : {true, false}) {
     SCOPED_TRACE(before ? "BeforeEdit" : "AfterEdit");
-    if (!FForm) {
-      FForm = new vcl::TForm(nullptr);
-      FForm->SetBounds(0, 0, 400, 300);
-      FEd = new TQALSynEdit(FForm);
-      FEd->SetParent(FForm);
-      FEd->SetBounds(0, 0, 400, 300);
-      FForm->Show();
-    }
+    if (!FForm) BuildForm();
     FEd->SetDataSource(&FSource);
     FEd->SetDataField(u"Name");
     FEd->SetFocus();
@@ -362,14 +359,7 @@ TEST_F(DataEditor, AHandlerThatFreesTheFormWhileTheFieldIsWrittenOrShownEndsTher
   FData.Post();
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
-    if (!FForm) {
-      FForm = new vcl::TForm(nullptr);
-      FForm->SetBounds(0, 0, 400, 300);
-      FEd = new TQALSynEdit(FForm);
-      FEd->SetParent(FForm);
-      FEd->SetBounds(0, 50, 400, 250);
-      FForm->Show();
-    }
+    if (!FForm) BuildForm(50);
     auto* other = new synedit::TSynEdit(FForm);
     other->SetParent(FForm);
     other->SetBounds(0, 0, 400, 50);

@@ -88,6 +88,16 @@ class ScriptEditor : public ::testing::Test {
     return rows;
   }
   bool ListShowing() { return FEd->CodeCompletionForm()->Visible(); }
+  /// Opens the list for "Co" on line 4 of the text and paints it: the list's form.
+  TQvCodeComplForm* OpenAndPaintList() {
+    At(1, 4);
+    Type(u"Co");
+    Press(vcl::VK_SPACE, vcl::ssCtrl);
+    auto* form = FEd->CodeCompletionForm();
+    form->ListBox()->Repaint();
+    vcl::Application()->ProcessMessages();
+    return form;
+  }
 
   vcl::THeadlessWindowSystem FWs;
   vcl::TScopedWindowSystem FInstalled{&FWs};
@@ -382,13 +392,8 @@ TEST_F(ScriptEditor, TheListWidensToShowItsWidestRowWhole) {
   FEd->Lines().SetText(
       u"procedure CopyEverythingFromHereToThere(AFirstParameterWithALongName: Integer; const ASecond: String);\n"
       u"begin end;\nbegin\n\nend.");
-  At(1, 4);
-  Type(u"Co");
-  Press(vcl::VK_SPACE, vcl::ssCtrl);
+  auto* form = OpenAndPaintList();
   ASSERT_TRUE(ListShowing());
-  auto* form = FEd->CodeCompletionForm();
-  form->ListBox()->Repaint();
-  vcl::Application()->ProcessMessages();
   EXPECT_GT(form->RequiredWidth(), 566) << "the row is wider than the list was";
   EXPECT_GE(form->ListBox()->ClientWidth(), form->RequiredWidth());
 }
@@ -402,13 +407,8 @@ TEST_F(ScriptEditor, AWidenedListStaysOnTheScreen) {
   const Integer screen = vcl::Screen()->Width();
   FForm->SetBounds(screen - 520, 0, 500, 300);
   vcl::Application()->ProcessMessages();
-  At(1, 4);
-  Type(u"Co");
-  Press(vcl::VK_SPACE, vcl::ssCtrl);
+  auto* form = OpenAndPaintList();
   ASSERT_TRUE(ListShowing());
-  auto* form = FEd->CodeCompletionForm();
-  form->ListBox()->Repaint();
-  vcl::Application()->ProcessMessages();
   EXPECT_EQ(form->RequiredWidth(), 1000);
   EXPECT_GE(form->Left(), 0);
   EXPECT_LE(form->Left() + form->Width(), screen);
