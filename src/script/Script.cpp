@@ -64,19 +64,28 @@ void Heard(F AHandler) {
   try {
     AHandler();
   } catch (...) {
-    if (tRuns.GoneRuns > 0) throw TfsRunAbandoned{};
+    CheckRunAbandoned();
     throw;
   }
-  if (tRuns.GoneRuns > 0) throw TfsRunAbandoned{};
+  CheckRunAbandoned();
 }
 }  // namespace
+
+std::atomic<std::uint32_t> gScriptRunsGone{0};
+
+void CheckRunAbandonedOnThread() {
+  if (tRuns.GoneRuns > 0) throw TfsRunAbandoned{};
+}
 const void* const RTTIAddedBy = &kRTTITag;
 
 TfsRunFrame::TfsRunFrame(TfsScript* AOwner) : FIndex(tRuns.Runs.size()) { tRuns.Runs.push_back({AOwner, false}); }
 
 TfsRunFrame::~TfsRunFrame() {
   VCL_ASSERT(tRuns.Runs.size() == FIndex + 1);
-  if (tRuns.Runs.back().Gone) --tRuns.GoneRuns;
+  if (tRuns.Runs.back().Gone) {
+    --tRuns.GoneRuns;
+    gScriptRunsGone.fetch_sub(1, std::memory_order_relaxed);
+  }
   tRuns.Runs.pop_back();
   if (tRuns.Runs.empty() && (!tRuns.Gone.empty() || !tRuns.Items.empty() || !tRuns.Statements.empty()))
     FreeLeftovers();
@@ -117,6 +126,7 @@ TfsScript::~TfsScript() {
       if (run.Owner == this && !run.Gone) {
         run.Gone = true;
         ++tRuns.GoneRuns;
+        gScriptRunsGone.fetch_add(1, std::memory_order_relaxed);
       }
   } else {
     FStatement.reset();

@@ -575,6 +575,16 @@ struct TfsRunAbandoned {};
 /// Whether AScript was freed while a run was on the thread's stack (the run has not ended yet).
 bool ScriptGone(const TfsScript* AScript);
 
+/// The runs whose script was freed and that have not ended yet, on every thread: while none is,
+/// CheckRunAbandoned asks nothing more.
+extern std::atomic<std::uint32_t> gScriptRunsGone;
+/// Raises TfsRunAbandoned when the calling thread has a run whose script was freed: after a callback
+/// of the host returned (an observer, a routine, a property), whose code freed the running script.
+void CheckRunAbandonedOnThread();
+inline void CheckRunAbandoned() {
+  if (gScriptRunsGone.load(std::memory_order_relaxed) != 0) CheckRunAbandonedOnThread();
+}
+
 /// Load-time work of the script unit: enters TfsScript in the class registry, so that streaming
 /// finds it by name. Unload-time work: takes it out again.
 void InitializeScriptUnit();

@@ -1360,3 +1360,48 @@ TEST_F(ScriptFixture, AScriptFreedByItsOwnErrorOrCallStackHandlerStopsItsRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A routine of the host that frees the running program (the form that owns it closed,
+// say): the program's run stops there, in its main block or in a routine, at whatever depth.
+TEST_F(ScriptFixture, AScriptFreedByARoutineOfTheHostStopsItsRun) {
+  TfsScript* prog = nullptr;
+  auto freeIt = [&] {
+    delete prog;
+    prog = nullptr;
+  };
+  FHost.AddMethod(u"procedure CloseAll", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    freeIt();
+    return vcl::Null();
+  });
+  FHost.AddMethod(u"function CloseAndCount: Integer", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    freeIt();
+    return 1;
+  });
+  const struct {
+    const char* Name;
+    const char* Call;
+  } rows[] = {{"a procedure", "CloseAll"}, {"a function", "i := i + CloseAndCount"}};
+  for (const auto& r : rows) {
+    for (bool inRoutine : {false, true}) {
+      SCOPED_TRACE(std::string(r.Name) + (inRoutine ? " in a routine" : " in the main block"));
+      FOut.clear();
+      prog = new TfsScript(nullptr);
+      prog->SetParent(&FHost);
+      prog->SetScriptingContext(&FContext);
+      prog->SetScriptID(u"Main");
+      const std::string call = r.Call;
+      prog->Lines()->SetText(vcl::Utf8ToString(
+          inRoutine ? "var i: Integer;\nprocedure P;\nbegin\n  try\n    " + call +
+                          ";\n    i := 2\n  finally\n    WriteLn('fin')\n  end\nend;\nbegin\n  P;\n  WriteLn('end')\nend."
+                    : "var i: Integer;\nbegin\n  " + call + ";\n  i := 3;\n  WriteLn('end')\nend."));
+      ASSERT_TRUE(prog->Compile()) << ScriptU8(prog->ErrorMsg());
+      EXPECT_NO_THROW(prog->Execute());
+      EXPECT_EQ(prog, nullptr);
+      EXPECT_EQ(FOut, "");
+    }
+  }
+}
+
+}  // namespace
