@@ -950,15 +950,20 @@ void TfsScript::Terminate() {
 
 template <class F>
 vcl::Variant TfsScript::InChildScript(bool AQuietErrors, F ARun) {
+  // The program evaluated; a routine of the host that the expression calls may free it (a run of
+  // its code, so that what it leaves stays until the child and the clean-ups below are done).
+  TfsScript* evaluated = OwningProgram();
+  TfsRunFrame run(evaluated);
   TfsScript child;
   child.FLocalProgram = true;
   child.SetParent(ProgRunning ? ProgRunning : this);
   child.OnGetVarValue = OnGetVarValue;
   child.SetSyntaxType(FSyntaxType);
   // The program's requested exception waits for its own next statement (CheckPendingException).
-  TfsScript* evaluated = OwningProgram();
   ++evaluated->FEvaluating;
-  vcl::TScopeExit endEvaluation([evaluated] { --evaluated->FEvaluating; });
+  vcl::TScopeExit endEvaluation([evaluated] {
+    if (!ScriptGone(evaluated)) --evaluated->FEvaluating;
+  });
   // The child's lines and calls are not the program's: no observer up the chain hears of them (a
   // call-stack watcher that evaluates would otherwise hear its own evaluation's call, and evaluate
   // again). Every one is put aside, not only the first: with that one gone, the next above heard.
@@ -966,9 +971,12 @@ vcl::Variant TfsScript::InChildScript(bool AQuietErrors, F ARun) {
   std::vector<std::pair<TfsScript*, TfsCallStackChangeEvent>> callStacks;
   std::vector<std::pair<TfsScript*, TfsErrorEvent>> errors;
   vcl::TScopeExit restore([&] {
-    for (auto& [script, handler] : runLines) script->OnRunLine = std::move(handler);
-    for (auto& [script, handler] : callStacks) script->OnCallStackChange = std::move(handler);
-    for (auto& [script, handler] : errors) script->OnError = std::move(handler);
+    for (auto& [script, handler] : runLines)
+      if (!ScriptGone(script)) script->OnRunLine = std::move(handler);
+    for (auto& [script, handler] : callStacks)
+      if (!ScriptGone(script)) script->OnCallStackChange = std::move(handler);
+    for (auto& [script, handler] : errors)
+      if (!ScriptGone(script)) script->OnError = std::move(handler);
   });
   for (TfsScript* s = child.FParent; s; s = s->FParent) {
     if (s->OnRunLine) runLines.emplace_back(s, std::move(s->OnRunLine)), s->OnRunLine = nullptr;
@@ -976,7 +984,14 @@ vcl::Variant TfsScript::InChildScript(bool AQuietErrors, F ARun) {
       callStacks.emplace_back(s, std::move(s->OnCallStackChange)), s->OnCallStackChange = nullptr;
     if (AQuietErrors && s->OnError) errors.emplace_back(s, std::move(s->OnError)), s->OnError = nullptr;
   }
-  return ARun(child);
+  try {
+    return ARun(child);
+  } catch (const TfsRunAbandoned&) {
+    // The program was freed meanwhile: the evaluation ends here, unless a run further out walks
+    // freed code too.
+    if (!run.EndsAbandonment()) throw;
+    return vcl::Null();
+  }
 }
 
 vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {

@@ -1405,3 +1405,43 @@ TEST_F(ScriptFixture, AScriptFreedByARoutineOfTheHostStopsItsRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// An expression evaluated in a program (a watch of the host) calls a routine of the host that frees
+// the program: the evaluation answers Null, the program's observers are not put back into it, and a
+// run of the program in progress stops.
+TEST_F(ScriptFixture, AScriptFreedByAnExpressionEvaluatedInItEndsTheEvaluation) {
+  TfsScript* prog = nullptr;
+  FHost.AddMethod(u"function CloseAndCount: Integer", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    delete prog;
+    prog = nullptr;
+    return 1;
+  });
+  for (bool running : {false, true}) {
+    SCOPED_TRACE(running ? "while it runs" : "between runs");
+    FOut.clear();
+    prog = new TfsScript(nullptr);
+    prog->SetParent(&FHost);
+    prog->SetScriptingContext(&FContext);
+    prog->SetScriptID(u"Main");
+    prog->Lines()->SetText(u"var i: Integer;\nbegin\n  i := 1;\n  i := 2;\n  WriteLn('end')\nend.");
+    ASSERT_TRUE(prog->Compile());
+    vcl::Variant value = 0;
+    prog->OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String& APos) {
+      if (running && APos == u"4:3") value = prog->Evaluate(u"CloseAndCount + i");
+    };
+    if (running) {
+      EXPECT_NO_THROW(prog->Execute());
+      EXPECT_EQ(FOut, "");
+    } else {
+      prog->Execute();
+      EXPECT_EQ(FOut, "end\n");
+      value = prog->Evaluate(u"CloseAndCount + i");
+      EXPECT_TRUE(vcl::VarIsNull(value));
+    }
+    EXPECT_EQ(prog, nullptr);
+  }
+}
+
+}  // namespace
