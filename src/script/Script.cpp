@@ -51,6 +51,7 @@ void FreeLeftovers() noexcept {
   // program), which no run walks any more.
   auto statements = std::move(tRuns.Statements);
   auto items = std::move(tRuns.Items);
+  gScriptsGone.fetch_sub(static_cast<std::uint32_t>(tRuns.Gone.size()), std::memory_order_relaxed);
   tRuns.Gone.clear();
   statements.clear();
   for (auto it = items.rbegin(); it != items.rend(); ++it) delete *it;
@@ -100,8 +101,10 @@ bool TfsRunFrame::EndsAbandonment() const {
   return true;
 }
 
-bool ScriptGone(const TfsScript* AScript) {
-  return AScript && !tRuns.Gone.empty() && std::find(tRuns.Gone.begin(), tRuns.Gone.end(), AScript) != tRuns.Gone.end();
+std::atomic<std::uint32_t> gScriptsGone{0};
+
+bool ScriptGoneOnThread(const TfsScript* AScript) {
+  return AScript && std::find(tRuns.Gone.begin(), tRuns.Gone.end(), AScript) != tRuns.Gone.end();
 }
 
 TfsScript::TfsScript(vcl::TComponent* AOwner)
@@ -110,7 +113,8 @@ TfsScript::TfsScript(vcl::TComponent* AOwner)
       FCallStack(std::make_unique<vcl::TStringList>()),
       FStatement(std::make_unique<TfsStatement>(this, vcl::String(), vcl::String())) {
   // A script freed under a run may have stood at this address.
-  if (!tRuns.Gone.empty()) std::erase(tRuns.Gone, this);
+  if (!tRuns.Gone.empty())
+    gScriptsGone.fetch_sub(static_cast<std::uint32_t>(std::erase(tRuns.Gone, this)), std::memory_order_relaxed);
 }
 
 TfsScript::~TfsScript() {
@@ -120,6 +124,7 @@ TfsScript::~TfsScript() {
     // Freed by a handler while a run walks it (its own OnRunLine, say): the runs keep its
     // statements and items until the outermost one ends, and its own runs stop.
     tRuns.Gone.push_back(this);
+    gScriptsGone.fetch_add(1, std::memory_order_relaxed);
     tRuns.Statements.push_back(std::move(FStatement));
     FreeWhere([](TfsCustomVariable*) { return true; }, &tRuns.Items);
     for (auto& run : tRuns.Runs)

@@ -545,8 +545,9 @@ class TfsScript : public vcl::TComponent {
   TfsClassVariable* Placeholder(bool ANewInstanceBeforeConstructor);
 };
 
-/// One run of a script's code on the calling thread: an Execute, or a call of one of its routines
-/// (by a program, the host or an event). While runs are on the thread's stack, a script that a
+/// One run of a script's code on the calling thread: an Execute, a call of one of its routines by the
+/// host or an event (CallFunction), an evaluation (Evaluate, Modify); a routine called by the code of
+/// a run is part of it. While runs are on the thread's stack, a script that a
 /// handler frees (its own OnRunLine, say, or the owner it belongs to) leaves its statements and
 /// items, which the runs walk, until the outermost run ends; its own runs stop at once (see
 /// TfsRunAbandoned) without touching it again, and the scripts under it keep running.
@@ -572,8 +573,14 @@ class TfsRunFrame {
 /// neither script code (except, finally) nor an error handler runs on the way.
 struct TfsRunAbandoned {};
 
+/// The scripts freed under runs that have not ended yet, on every thread: while there are none,
+/// ScriptGone asks nothing more.
+extern std::atomic<std::uint32_t> gScriptsGone;
+bool ScriptGoneOnThread(const TfsScript* AScript);
 /// Whether AScript was freed while a run was on the thread's stack (the run has not ended yet).
-bool ScriptGone(const TfsScript* AScript);
+inline bool ScriptGone(const TfsScript* AScript) {
+  return gScriptsGone.load(std::memory_order_relaxed) != 0 && ScriptGoneOnThread(AScript);
+}
 
 /// The runs whose script was freed and that have not ended yet, on every thread: while none is,
 /// CheckRunAbandoned asks nothing more.

@@ -228,7 +228,7 @@ void TfsProcVariable::RestoreLocals(size_t AMark) {
   FSaved.resize(std::min(AMark, FSaved.size()));
 }
 
-bool TfsProcVariable::Run(const TfsRunFrame& ARun) {
+void TfsProcVariable::Run() {
   FProgram->CheckCompiledItems();
   bool wasExecuting = FExecuting;
   FExecuting = true;
@@ -286,7 +286,6 @@ bool TfsProcVariable::Run(const TfsRunFrame& ARun) {
     if (prog->Observed()) stackKeeper = prog->CallStackPush(FName, FSourceUnit, FSourcePos);
     prog->Statement()->Execute();
     unwind();
-    return true;
   } catch (...) {
     if (!unwound) {
       try {
@@ -295,23 +294,18 @@ bool TfsProcVariable::Run(const TfsRunFrame& ARun) {
         // The failure of the body goes on; the unwinding's own is dropped.
       }
     }
-    // The program of the routine was freed by a handler: the call ends here, unless a run further
-    // out walks freed code too.
-    if (ARun.EndsAbandonment()) return false;
     throw;
   }
 }
 
 vcl::Variant TfsProcVariable::GetValue() {
-  TfsRunFrame run(FProgram->OwningProgram());
-  if (!Run(run)) return vcl::Null();
+  Run();
   // Result is read before the caller puts back a running call's locals (Result among them).
   return FIsFunc ? FRefItem->GetValue() : vcl::Null();
 }
 
 bool TfsProcVariable::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
-  TfsRunFrame run(FProgram->OwningProgram());
-  if (!Run(run)) return IntOrOther(vcl::Null(), AInt, AOther);
+  Run();
   if (FIsFunc && typeid(*FRefItem) == typeid(TfsVariable) && ReadIntegerVariable(FRefItem, AInt)) return true;
   return IntOrOther(FIsFunc ? FRefItem->GetValue() : vcl::Null(), AInt, AOther);
 }

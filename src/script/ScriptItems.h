@@ -22,8 +22,6 @@
 
 namespace script {
 
-class TfsRunFrame;
-
 class TfsScript;
 class TfsParamItem;
 
@@ -268,10 +266,8 @@ class TfsProcVariable : public TfsCustomVariable {
   void RestoreLocals(size_t AMark);
 
  private:
-  /// Runs the body under the routine's frame; Result keeps what it gave. False when the routine's
-  /// program was freed meanwhile (by a handler) and the call ended at ARun: nothing of it remains
-  /// to be read.
-  bool Run(const TfsRunFrame& ARun);
+  /// Runs the body under the routine's frame; Result keeps what it gave.
+  void Run();
   bool FExecuting = false;
   bool FIsFunc;
   std::unique_ptr<TfsScript> FProgram;
