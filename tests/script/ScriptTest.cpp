@@ -1408,6 +1408,30 @@ TEST_F(ScriptFixture, AScriptFreedByARoutineOfTheHostStopsItsRun) {
 
 namespace {
 
+// A variable's hook (OnGetVarValue) that frees the program while the program reads the variable:
+// the run stops there.
+TEST_F(ScriptFixture, AScriptFreedByAVariablesHookStopsItsRun) {
+  for (const char* type : {"Integer", "String"}) {
+    SCOPED_TRACE(type);
+    FOut.clear();
+    auto* prog = new TfsScript(nullptr);
+    prog->SetParent(&FHost);
+    prog->SetScriptingContext(&FContext);
+    prog->SetScriptID(u"Main");
+    prog->Lines()->SetText(vcl::Utf8ToString(std::string("var v: ") + type +
+                                             ";\nbegin\n  WriteLn('start');\n  WriteLn(v);\n  WriteLn('end')\nend."));
+    ASSERT_TRUE(prog->Compile()) << ScriptU8(prog->ErrorMsg());
+    prog->Find(u"v")->SetOnGetVarValue([&](const vcl::String&, script::TfsVarType, vcl::Variant&) {
+      delete prog;
+      prog = nullptr;
+      return vcl::Variant(7);
+    });
+    EXPECT_NO_THROW(prog->Execute());
+    EXPECT_EQ(prog, nullptr);
+    EXPECT_EQ(FOut, "start\n");
+  }
+}
+
 // An expression evaluated in a program (a watch of the host) calls a routine of the host that frees
 // the program: the evaluation answers Null, the program's observers are not put back into it, and a
 // run of the program in progress stops.
