@@ -152,5 +152,7 @@ inline constexpr const char16_t* SExprRecursiveCall = u"Rekurzivní volání nen
 inline constexpr const char16_t* SExprUnknownFunction = u"Neznámá funkce: %s";
 /// A value list that holds a value twice: the value.
 inline constexpr const char16_t* SDuplicateListValue = u"Duplicitní hodnota \"%s\" v seznamu";
+/// A value list that would come to hold itself (through a list value).
+inline constexpr const char16_t* SValueListHoldsItself = u"Seznam hodnot nemůže obsahovat sám sebe";
 
 }  // namespace business

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "base/Classes.h"
 #include "base/Exceptions.h"
@@ -116,6 +118,29 @@ IPtr<IQvValueList> OneItemList(const IPtr<IQvValue>& AItem) {
   list->Add(AItem);
   return list;
 }
+
+// Whether AList is ATargetList or holds, directly or inside the lists its list values hold, the
+// list ATargetList or the value ATargetValue. A list that held itself would never end being cloned,
+// written out or freed, so every way of putting a list value into a list asks this first.
+bool Reaches(IQvValueList* AList, const IQvValueList* ATargetList, const IQvValue* ATargetValue) {
+  std::vector<IQvValueList*> todo{AList};
+  std::unordered_set<IQvValueList*> seen;
+  while (!todo.empty()) {
+    IQvValueList* list = todo.back();
+    todo.pop_back();
+    if (list == ATargetList) return true;
+    if (!seen.insert(list).second) continue;
+    for (Integer i = 0; i < list->Count(); ++i) {
+      IPtr<IQvValue> item = list->Items(i);
+      if (item.get() == ATargetValue) return true;
+      if (item->DataType() == valList)
+        if (IPtr<IQvValueList> held = item->AsList()) todo.push_back(held.get());
+    }
+  }
+  return false;
+}
+
+[[noreturn]] void RaiseHoldsItself() { throw vcl::EListError(SValueListHoldsItself); }
 
 class TQvIntegerValue final : public TQvAbstractValue {
  public:
@@ -438,6 +463,7 @@ class TQvListValue final : public TQvAbstractValue {
   void SetAsString(const String& AValue) override { Hold(NewStringValue(AValue)); }
   void SetAsGUID(const TGUID& AValue) override { Hold(NewGUIDValue(AValue)); }
   void SetAsList(const IPtr<IQvValueList>& AValue) override {
+    if (AValue && Reaches(AValue.get(), nullptr, this)) RaiseHoldsItself();
     if (AValue)
       FValue = AValue;
     else
@@ -495,6 +521,7 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
   void SetItems(Integer AIndex, const IPtr<IQvValue>& AValue) override {
     VCL_ASSERT(AValue);
     CheckIndex(AIndex, Count() - 1);
+    CheckNotHeld(AValue);
     auto& slot = FItems[static_cast<size_t>(AIndex)];
     // The replaced value no longer belongs to the list; unregistering keeps it from calling a list
     // that may end before it.
@@ -515,6 +542,7 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
   }
   void Add(const IPtr<IQvValue>& AItem) override {
     VCL_ASSERT(AItem);
+    CheckNotHeld(AItem);
     if (!FSorted) {
       FItems.push_back(AItem);
     } else {
@@ -545,6 +573,7 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
     VCL_ASSERT(!FSorted);
     VCL_ASSERT(AItem);
     CheckIndex(AIndex, Count());
+    CheckNotHeld(AItem);
     FItems.insert(FItems.begin() + AIndex, AItem);
     AItem->AddListener(this);
   }
@@ -700,6 +729,10 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
   static void CheckIndex(Integer AIndex, Integer AMax) {
     if (AIndex < 0 || AIndex > AMax)
       throw vcl::EListError(vcl::Format(u"List index out of bounds (%d)", {AIndex}));
+  }
+  // Raises when AItem is a list value whose list is this one or holds it.
+  void CheckNotHeld(const IPtr<IQvValue>& AItem) {
+    if (AItem->DataType() == valList && Reaches(AItem->AsList().get(), this, nullptr)) RaiseHoldsItself();
   }
   // True when AValue still stands in the list at an index other than AExcept.
   bool Holds(const IPtr<IQvValue>& AValue, Integer AExcept) const {

@@ -223,6 +223,10 @@ void TQvCustomObjectDataSet::ReadObjectIntoRow(const IPtr<IQvBusinessObject>& AO
 // -- new records
 
 IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CreateBusinessObject() {
+  // The new record has no object until this returns: its handlers may not post, cancel, move or
+  // close the dataset meanwhile (the refusal is theirs to catch; let go, it drops the insert).
+  BeginRecordComputation();
+  vcl::TScopeExit computed([this] { EndRecordComputation(); });
   IPtr<IQvBusinessObject> object = DoInsertObject();
   if (!object) {
     object = CheckObjectSpace()->CreateObject(GetBusinessObjectCLSID());

@@ -115,7 +115,9 @@ class TQvCustomObjectDataSet : public TQvDataDataSet,
   /// Appends a record whose new object takes the current object's data.
   void AppendWithCarry() override;
   /// The new object of an inserted record: OnInsertObject's, else a new, newed and prefilled one of
-  /// the object space. Raises "DataSet doesn't support inserting data." when there is none.
+  /// the object space. Raises "DataSet doesn't support inserting data." when there is none. Its
+  /// handlers (OnInsertObject, OnBeforePrefillObject, OnFinalPrefillObject) cannot move, change or
+  /// close the dataset: the record they make has no object yet (EDatabaseError).
   vcl::IPtr<business::IQvBusinessObject> CreateBusinessObject();
   /// Marks AItem selected (and refreshes it with ARefresh).
   void SetSelected(business::TQvDataItem* AItem, bool ARefresh);

@@ -30,20 +30,113 @@ namespace script {
 
 namespace {
 const char kRTTITag = 1;
+
+// The runs of script code on this thread (TfsRunFrame), and what the scripts freed under them left
+// for them: freed when the outermost run ends.
+struct TRunStack {
+  struct TRun {
+    TfsScript* Owner;
+    bool Gone;
+  };
+  std::vector<TRun> Runs;  // outermost first
+  size_t GoneRuns = 0;     // runs whose script was freed
+  std::vector<const TfsScript*> Gone;
+  std::vector<std::unique_ptr<TfsStatement>> Statements;
+  std::vector<TfsCustomVariable*> Items;  // freed last-first
+};
+thread_local TRunStack tRuns;
+
+void FreeLeftovers() noexcept {
+  // The statements first: they point at the items. Freeing may free scripts (a routine's local
+  // program), which no run walks any more.
+  auto statements = std::move(tRuns.Statements);
+  auto items = std::move(tRuns.Items);
+  gScriptsGone.fetch_sub(static_cast<std::uint32_t>(tRuns.Gone.size()), std::memory_order_relaxed);
+  tRuns.Gone.clear();
+  statements.clear();
+  for (auto it = items.rbegin(); it != items.rend(); ++it) delete *it;
+}
+
+// Calls an observer of the host (OnRunLine, OnCallStackChange, OnError). When it freed a script whose
+// run is on the stack, the runs unwind up to the outermost such one, also when it raised: nothing may
+// report to the freed script, and none of its code (a finally part) may run.
+template <class F>
+void Heard(F AHandler) {
+  try {
+    AHandler();
+  } catch (...) {
+    CheckRunAbandoned();
+    throw;
+  }
+  CheckRunAbandoned();
+}
+}  // namespace
+
+std::atomic<std::uint32_t> gScriptRunsGone{0};
+
+void CheckRunAbandonedOnThread() {
+  if (tRuns.GoneRuns > 0) throw TfsRunAbandoned{};
 }
 const void* const RTTIAddedBy = &kRTTITag;
+
+TfsRunFrame::TfsRunFrame(TfsScript* AOwner) : FIndex(tRuns.Runs.size()) { tRuns.Runs.push_back({AOwner, false}); }
+
+TfsRunFrame::~TfsRunFrame() {
+  VCL_ASSERT(tRuns.Runs.size() == FIndex + 1);
+  if (tRuns.Runs.back().Gone) {
+    --tRuns.GoneRuns;
+    gScriptRunsGone.fetch_sub(1, std::memory_order_relaxed);
+  }
+  tRuns.Runs.pop_back();
+  if (tRuns.Runs.empty() && (!tRuns.Gone.empty() || !tRuns.Items.empty() || !tRuns.Statements.empty()))
+    FreeLeftovers();
+}
+
+bool TfsRunFrame::Gone() const { return tRuns.Runs[FIndex].Gone; }
+
+bool TfsRunFrame::EndsAbandonment() const {
+  if (!Gone()) return false;
+  for (size_t i = 0; i < FIndex; ++i)
+    if (tRuns.Runs[i].Gone) return false;
+  return true;
+}
+
+std::atomic<std::uint32_t> gScriptsGone{0};
+
+bool ScriptGoneOnThread(const TfsScript* AScript) {
+  return AScript && std::find(tRuns.Gone.begin(), tRuns.Gone.end(), AScript) != tRuns.Gone.end();
+}
 
 TfsScript::TfsScript(vcl::TComponent* AOwner)
     : vcl::TComponent(AOwner),
       FLines(std::make_unique<vcl::TStringList>()),
       FCallStack(std::make_unique<vcl::TStringList>()),
-      FStatement(std::make_unique<TfsStatement>(this, vcl::String(), vcl::String())) {}
+      FStatement(std::make_unique<TfsStatement>(this, vcl::String(), vcl::String())) {
+  // A script freed under a run may have stood at this address.
+  if (!tRuns.Gone.empty())
+    gScriptsGone.fetch_sub(static_cast<std::uint32_t>(std::erase(tRuns.Gone, this)), std::memory_order_relaxed);
+}
 
 TfsScript::~TfsScript() {
   // A script under this one asks its chain again.
   gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
-  FStatement.reset();
-  FreeWhere([](TfsCustomVariable*) { return true; });
+  if (!tRuns.Runs.empty() && Running()) {
+    // Freed by a handler while a run walks it (its own OnRunLine, say): the runs keep its
+    // statements and items until the outermost one ends, and its own runs stop.
+    tRuns.Gone.push_back(this);
+    gScriptsGone.fetch_add(1, std::memory_order_relaxed);
+    tRuns.Statements.push_back(std::move(FStatement));
+    FreeWhere([](TfsCustomVariable*) { return true; }, &tRuns.Items);
+    for (auto& run : tRuns.Runs)
+      if (run.Owner == this && !run.Gone) {
+        run.Gone = true;
+        ++tRuns.GoneRuns;
+        gScriptRunsGone.fetch_add(1, std::memory_order_relaxed);
+      }
+  } else {
+    FStatement.reset();
+    FreeWhere([](TfsCustomVariable*) { return true; });
+  }
   if (FParent) std::erase(FParent->FChildren, this);
   for (TfsScript* child : FChildren) {
     child->FParent = nullptr;
@@ -139,7 +232,8 @@ void TfsScript::ForgetNativeClasses(std::span<TfsCustomVariable* const> AItems) 
   }
 }
 
-bool TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred) {
+bool TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred,
+                          std::vector<TfsCustomVariable*>* AKeep) {
   std::vector<TfsCustomVariable*> doomed;
   // An item added under several names is freed once.
   std::unordered_set<TfsCustomVariable*> seen;
@@ -156,6 +250,10 @@ bool TfsScript::FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred) 
   for (const TEntry& e : FItems) FIndex[e.Upper] = e.Item;
   if (!doomed.empty()) ForgetNativeClasses(doomed);
   if (!doomed.empty()) TfsEventHelper::HandlersGone(doomed);
+  if (AKeep) {
+    AKeep->insert(AKeep->end(), doomed.begin(), doomed.end());
+    return !doomed.empty();
+  }
   // Later items may refer to earlier ones (a routine's local program to the types before it).
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) delete *it;
   return !doomed.empty();
@@ -816,6 +914,7 @@ bool TfsScript::Run() {
 
 void TfsScript::Execute() {
   CheckCompiledItems();
+  TfsRunFrame run(this);
   // A run started again while a terminated one runs runs whole, and the outer one still stops.
   const bool terminatedBefore = FExecuteDepth > 0 && Terminated;
   ExitCalled = false;
@@ -823,7 +922,8 @@ void TfsScript::Execute() {
   IsRunning = true;
   MainProg = true;
   ++FExecuteDepth;
-  vcl::TScopeExit cleanUp([this, terminatedBefore] {
+  vcl::TScopeExit cleanUp([this, terminatedBefore, &run] {
+    if (run.Gone()) return;
     if (qrl::ARCVariantsEnabled) {
       LogARC([] { return vcl::String(u"clear script execute"); });
       ClearLocalARCVariables(this);
@@ -838,7 +938,12 @@ void TfsScript::Execute() {
   qrl::TScriptingContext* sc = ScriptingContext();
   vcl::TScopeExit popFrame([sc] { sc->PopFrame(); });
   sc->PushFrame(FScriptID, vcl::String(), ClassName() + u".Execute");
-  FStatement->Execute();
+  try {
+    FStatement->Execute();
+  } catch (const TfsRunAbandoned&) {
+    // Freed by a handler: the run ends here, unless a run further out walks freed code too.
+    if (!run.EndsAbandonment()) throw;
+  }
 }
 
 void TfsScript::Terminate() {
@@ -850,15 +955,20 @@ void TfsScript::Terminate() {
 
 template <class F>
 vcl::Variant TfsScript::InChildScript(bool AQuietErrors, F ARun) {
+  // The program evaluated; a routine of the host that the expression calls may free it (a run of
+  // its code, so that what it leaves stays until the child and the clean-ups below are done).
+  TfsScript* evaluated = OwningProgram();
+  TfsRunFrame run(evaluated);
   TfsScript child;
   child.FLocalProgram = true;
   child.SetParent(ProgRunning ? ProgRunning : this);
   child.OnGetVarValue = OnGetVarValue;
   child.SetSyntaxType(FSyntaxType);
   // The program's requested exception waits for its own next statement (CheckPendingException).
-  TfsScript* evaluated = OwningProgram();
   ++evaluated->FEvaluating;
-  vcl::TScopeExit endEvaluation([evaluated] { --evaluated->FEvaluating; });
+  vcl::TScopeExit endEvaluation([evaluated] {
+    if (!ScriptGone(evaluated)) --evaluated->FEvaluating;
+  });
   // The child's lines and calls are not the program's: no observer up the chain hears of them (a
   // call-stack watcher that evaluates would otherwise hear its own evaluation's call, and evaluate
   // again). Every one is put aside, not only the first: with that one gone, the next above heard.
@@ -866,9 +976,12 @@ vcl::Variant TfsScript::InChildScript(bool AQuietErrors, F ARun) {
   std::vector<std::pair<TfsScript*, TfsCallStackChangeEvent>> callStacks;
   std::vector<std::pair<TfsScript*, TfsErrorEvent>> errors;
   vcl::TScopeExit restore([&] {
-    for (auto& [script, handler] : runLines) script->OnRunLine = std::move(handler);
-    for (auto& [script, handler] : callStacks) script->OnCallStackChange = std::move(handler);
-    for (auto& [script, handler] : errors) script->OnError = std::move(handler);
+    for (auto& [script, handler] : runLines)
+      if (!ScriptGone(script)) script->OnRunLine = std::move(handler);
+    for (auto& [script, handler] : callStacks)
+      if (!ScriptGone(script)) script->OnCallStackChange = std::move(handler);
+    for (auto& [script, handler] : errors)
+      if (!ScriptGone(script)) script->OnError = std::move(handler);
   });
   for (TfsScript* s = child.FParent; s; s = s->FParent) {
     if (s->OnRunLine) runLines.emplace_back(s, std::move(s->OnRunLine)), s->OnRunLine = nullptr;
@@ -876,7 +989,14 @@ vcl::Variant TfsScript::InChildScript(bool AQuietErrors, F ARun) {
       callStacks.emplace_back(s, std::move(s->OnCallStackChange)), s->OnCallStackChange = nullptr;
     if (AQuietErrors && s->OnError) errors.emplace_back(s, std::move(s->OnError)), s->OnError = nullptr;
   }
-  return ARun(child);
+  try {
+    return ARun(child);
+  } catch (const TfsRunAbandoned&) {
+    // The program was freed meanwhile: the evaluation ends here, unless a run further out walks
+    // freed code too.
+    if (!run.EndsAbandonment()) throw;
+    return vcl::Null();
+  }
 }
 
 vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
@@ -926,6 +1046,8 @@ vcl::Variant TfsScript::CallFunction2(TfsProcVariable* AFunc, const vcl::Variant
 
 vcl::Variant TfsScript::CallRoutine(TfsProcVariable* AFunc, const vcl::Variant& AParams, vcl::Variant* AParamsBack) {
   if (!AFunc) return vcl::Null();
+  // Declared first, so that what a script freed meanwhile stays until the clean-ups below ran.
+  TfsRunFrame run(AFunc->Prog()->OwningProgram());
   bool wasExecuting = AFunc->Executing();
   const size_t saved = wasExecuting ? AFunc->SaveLocals() : 0;
   // A routine called while it runs gets the running call's locals back however this call ends.
@@ -949,7 +1071,14 @@ vcl::Variant TfsScript::CallRoutine(TfsProcVariable* AFunc, const vcl::Variant& 
     for (vcl::Integer i = 0; i <= hi && i < AFunc->Count(); ++i)
       vcl::VarArrayPut(*AParamsBack, AFunc->GetParam(i)->GetValue(), {i});
   });
-  return AFunc->GetValue();
+  try {
+    return AFunc->GetValue();
+  } catch (const TfsRunAbandoned&) {
+    // The routine's program was freed by a handler: the call ends here, unless a run further out
+    // walks freed code too.
+    if (!run.EndsAbandonment()) throw;
+    return vcl::Null();
+  }
 }
 
 vcl::Variant TfsScript::CallFunction(const vcl::String& AName, const vcl::Variant& AParams, bool AGlobal) {
@@ -1013,7 +1142,7 @@ void TfsScript::CheckPendingException() {
 void TfsScript::NotifyCallStack(TfsScript* AKeeper) {
   // A copy is called, as the handler may clear or replace itself.
   const TfsCallStackChangeEvent handler = AKeeper->OnCallStackChange;
-  handler(this, AKeeper->FCallStack->Text());
+  Heard([&] { handler(this, AKeeper->FCallStack->Text()); });
 }
 
 TfsScript* TfsScript::CallStackKeeper() const {
@@ -1028,7 +1157,9 @@ TfsScript* TfsScript::CallStackPush(const vcl::String& ARoutine, const vcl::Stri
   if (!s) return nullptr;
   s->FCallStack->Add(ARoutine + u" " + AUnit + u"\t" + APos);
   // An observer that raises stops the call before it starts: its line goes again.
-  vcl::TScopeExit takeBack([s] { s->FCallStack->Delete(s->FCallStack->Count() - 1); });
+  vcl::TScopeExit takeBack([s] {
+    if (!ScriptGone(s)) s->FCallStack->Delete(s->FCallStack->Count() - 1);
+  });
   NotifyCallStack(s);
   takeBack.Dismiss();
   return s;
@@ -1037,7 +1168,7 @@ TfsScript* TfsScript::CallStackPush(const vcl::String& ARoutine, const vcl::Stri
 void TfsScript::CallStackPop() { CallStackPop(CallStackKeeper()); }
 
 void TfsScript::CallStackPop(TfsScript* AKeeper) {
-  if (!AKeeper || AKeeper->FCallStack->Count() == 0) return;
+  if (!AKeeper || ScriptGone(AKeeper) || AKeeper->FCallStack->Count() == 0) return;
   AKeeper->FCallStack->Delete(AKeeper->FCallStack->Count() - 1);
   if (AKeeper->OnCallStackChange) NotifyCallStack(AKeeper);
 }
@@ -1064,7 +1195,7 @@ void TfsScript::DoRunLine(const vcl::String& AUnitName, const vcl::String& ASour
   for (TfsScript* s = this; s; s = s->FParent)
     if (s->OnRunLine) {
       const TfsRunLineEvent handler = s->OnRunLine;  // the handler may clear or replace itself
-      handler(this, AUnitName, ASourcePos);
+      Heard([&] { handler(this, AUnitName, ASourcePos); });
       return;
     }
 }
@@ -1073,7 +1204,7 @@ void TfsScript::DoError(const vcl::String& AUnitName, const vcl::String& ASource
   for (TfsScript* s = this; s; s = s->FParent)
     if (s->OnError) {
       const TfsErrorEvent handler = s->OnError;  // the handler may clear or replace itself
-      handler(this, AUnitName, ASourcePos, AErrorMessage);
+      Heard([&] { handler(this, AUnitName, ASourcePos, AErrorMessage); });
       return;
     }
 }

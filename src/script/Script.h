@@ -468,8 +468,10 @@ class TfsScript : public vcl::TComponent {
   friend class TfsClassVariable;
   void AddEntry(const vcl::String& AName, TfsCustomVariable* AItem, bool AOwned);
   void Reindex(const vcl::String& AUpper);
-  /// Frees the items APred selects; whether it freed any.
-  bool FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred);
+  /// Frees the items APred selects; whether it freed any. With AKeep they are taken out and handed
+  /// over there instead (in the order they would be freed last-first), still whole.
+  bool FreeWhere(const std::function<bool(TfsCustomVariable*)>& APred,
+                 std::vector<TfsCustomVariable*>* AKeep = nullptr);
   /// The native classes connected to AItems (ConnectNativeToScriptingClass, AddClass) in any
   /// script of this one's tree are forgotten: the items leave or go.
   void ForgetNativeClasses(std::span<TfsCustomVariable* const> AItems);
@@ -542,6 +544,53 @@ class TfsScript : public vcl::TComponent {
   vcl::Variant CallRoutine(TfsProcVariable* AFunc, const vcl::Variant& AParams, vcl::Variant* AParamsBack);
   TfsClassVariable* Placeholder(bool ANewInstanceBeforeConstructor);
 };
+
+/// One run of a script's code on the calling thread: an Execute, a call of one of its routines by the
+/// host or an event (CallFunction), an evaluation (Evaluate, Modify); a routine called by the code of
+/// a run is part of it. While runs are on the thread's stack, a script that a
+/// handler frees (its own OnRunLine, say, or the owner it belongs to) leaves its statements and
+/// items, which the runs walk, until the outermost run ends; its own runs stop at once (see
+/// TfsRunAbandoned) without touching it again, and the scripts under it keep running.
+class TfsRunFrame {
+ public:
+  /// A run of the code of AOwner (a program, the program a routine belongs to).
+  explicit TfsRunFrame(TfsScript* AOwner);
+  ~TfsRunFrame();
+  TfsRunFrame(const TfsRunFrame&) = delete;
+  TfsRunFrame& operator=(const TfsRunFrame&) = delete;
+  /// Whether the script of this run was freed meanwhile: nothing may touch it any more.
+  bool Gone() const;
+  /// Whether a TfsRunAbandoned ends at this run: its script was freed and no run further out
+  /// belongs to a freed script. Such a run returns to its caller as if it had ended.
+  bool EndsAbandonment() const;
+
+ private:
+  size_t FIndex;
+};
+
+/// Raised after a handler returned that freed a script whose run is on the thread's stack: the runs
+/// unwind up to the outermost one of a freed script, which ends there. No vcl::Exception, so that
+/// neither script code (except, finally) nor an error handler runs on the way.
+struct TfsRunAbandoned {};
+
+/// The scripts freed under runs that have not ended yet, on every thread: while there are none,
+/// ScriptGone asks nothing more.
+extern std::atomic<std::uint32_t> gScriptsGone;
+bool ScriptGoneOnThread(const TfsScript* AScript);
+/// Whether AScript was freed while a run was on the thread's stack (the run has not ended yet).
+inline bool ScriptGone(const TfsScript* AScript) {
+  return gScriptsGone.load(std::memory_order_relaxed) != 0 && ScriptGoneOnThread(AScript);
+}
+
+/// The runs whose script was freed and that have not ended yet, on every thread: while none is,
+/// CheckRunAbandoned asks nothing more.
+extern std::atomic<std::uint32_t> gScriptRunsGone;
+/// Raises TfsRunAbandoned when the calling thread has a run whose script was freed: after a callback
+/// of the host returned (an observer, a routine, a property), whose code freed the running script.
+void CheckRunAbandonedOnThread();
+inline void CheckRunAbandoned() {
+  if (gScriptRunsGone.load(std::memory_order_relaxed) != 0) CheckRunAbandonedOnThread();
+}
 
 /// Load-time work of the script unit: enters TfsScript in the class registry, so that streaming
 /// finds it by name. Unload-time work: takes it out again.

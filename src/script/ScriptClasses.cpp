@@ -62,6 +62,8 @@ vcl::Variant TfsPropertyHelper::GetValue() {
   } else if (OnGetValueNew) {
     result = OnGetValueNew(instance, FClassRef, FUppercaseName, this);
   }
+  // The host's getter may have freed the running script.
+  CheckRunAbandoned();
   if (FTyp == fvtBool && !vcl::VarIsNull(result)) result = vcl::Variant(!(result == vcl::Variant(0)));
   return result;
 }
@@ -82,6 +84,8 @@ void TfsPropertyHelper::SetValue(const vcl::Variant& AValue) {
     OnSetValue(instance, FClassRef, FUppercaseName, AValue);
   else if (OnSetValueNew)
     OnSetValueNew(instance, FClassRef, FUppercaseName, AValue, this);
+  // The object's setter, or the host's, may have freed the running script.
+  CheckRunAbandoned();
 }
 
 void TfsPropertyHelper::SetArrayElement(TfsVarType AElementType, const vcl::String& AElementTypeName) {
@@ -138,6 +142,7 @@ vcl::Variant TfsMethodHelper::CallOld(const vcl::String& AName) {
   // The array is Null again after the call, whatever the callback did with it.
   vcl::TScopeExit reset([&args, n] { args = n > 0 ? NullArray(n) : vcl::Variant(); });
   vcl::Variant r = OnCall(Instance(), FClassRef, AName, args);
+  CheckRunAbandoned();  // the host's routine may have freed the running script
   bool fits = n > 0 && vcl::VarIsArray(args) && vcl::VarArrayDimCount(args) == 1 &&
               vcl::VarArrayLowBound(args, 1) == 0 && vcl::VarArrayHighBound(args, 1) == n - 1;
   if (fits)
@@ -158,6 +163,7 @@ vcl::Variant TfsMethodHelper::GetValue() {
     // What the callback wraps into an ARC value is recorded with the type the script knows it by.
     if (FProgram) FProgram->ScriptingContext()->FLastNewType = FParentRef ? FParentRef->TypeName() : FTypeName;
     r = OnCallNew(instance, FClassRef, name, this);
+    CheckRunAbandoned();
   } else if (DirectCall) {
     std::vector<vcl::Variant> args;
     args.reserve(static_cast<size_t>(Count()));
@@ -172,6 +178,7 @@ vcl::Variant TfsMethodHelper::GetValue() {
 
 vcl::Variant TfsMethodHelper::CallDirect(const vcl::Variant* AArgs) {
   vcl::Variant r = DirectCall(AArgs);
+  CheckRunAbandoned();
   Typed(r);
   return r;
 }
@@ -192,11 +199,13 @@ void TfsMethodHelper::SetValue(const vcl::Variant& AValue) {
     for (vcl::Integer k = 0; k < n; ++k) vcl::VarArrayPut(args, GetParam(k)->GetValue(), {k});
     vcl::VarArrayPut(args, AValue, {n});
     OnCall(Instance(), FClassRef, FUppercaseName + u".SET", args);
+    CheckRunAbandoned();
     return;
   }
   vcl::Variant outer = std::exchange(FSetValue, AValue);
   vcl::TScopeExit reset([&] { FSetValue = std::move(outer); });
   OnCallNew(Instance(), FClassRef, FUppercaseName + u".SET", this);
+  CheckRunAbandoned();
 }
 
 vcl::Variant TfsMethodHelper::Params(vcl::Integer AIndex) const {

@@ -97,6 +97,7 @@ TScriptingAttribute* TfsCustomVariable::GetAttribute(vcl::Integer AIndex) const 
 vcl::Variant TfsVariable::GetValue() {
   if (FOnGetVarValue) {
     vcl::Variant r = FOnGetVarValue(FName, FTyp, FValue);
+    CheckRunAbandoned();  // the host's hook may have freed the running script
     if (!vcl::VarIsNull(r)) return r;
   }
   return FValue;
@@ -133,6 +134,7 @@ vcl::Variant TfsStringVariable::GetValue() {
   if (FOnGetVarValue) {
     vcl::Variant old = FStr;
     vcl::Variant r = FOnGetVarValue(FName, FTyp, old);
+    CheckRunAbandoned();
     if (!vcl::VarIsNull(r)) return r;
   }
   return vcl::Variant(FStr);
@@ -266,7 +268,7 @@ void TfsProcVariable::Run() {
     prog->ExitCalled = stopOuter;
     prog->Terminated = stopOuter;
     prog->IsRunning = wasExecuting;
-    if (main) main->ProgRunning = savedRunning;
+    if (main && !ScriptGone(main)) main->ProgRunning = savedRunning;
     FExecuting = wasExecuting;
   };
   auto unwind = [&] {

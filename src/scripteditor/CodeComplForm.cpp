@@ -268,7 +268,13 @@ bool TQvCodeComplForm::CorrrectCompletion(StringView AFilter, StringView AParent
   gFilling = true;
   vcl::TScopeExit endFill([] { gFilling = false; });
   FFilter = AFilter;
-  FFindFromBegin = !ReadSiteSetting(u"FilterEx", vcl::Variant(false)).AsBoolean();
+  // A stored text that reads as no Boolean (an empty one, say) counts as the default.
+  bool filterEx = false;
+  try {
+    filterEx = ReadSiteSetting(u"FilterEx", vcl::Variant(false)).AsBoolean();
+  } catch (const vcl::EVariantError&) {
+  }
+  FFindFromBegin = !filterEx;
   vcl::TStringList found;
   const bool exact = FSDPasPar->CorrrectCompletion(AFilter, AParentClass, u"", ANameStream, ALine, FFindFromBegin, &found);
   auto* items = FList->Items();
@@ -404,7 +410,12 @@ void TQvCodeComplForm::ListDrawItem(vcl::TObject*, Integer Index, const vcl::TRe
   const Integer x = parts.back().X;
   if (x > FRequiredWidth) FRequiredWidth = x;
   // The row is drawn in the list's client area: the form widens by its frame (and a scroll bar) more.
-  if (FList->ClientWidth() < x) SetBounds(Left(), Top(), x + Width() - FList->ClientWidth(), Height());
+  // Widened, it stays on the screen: it moves left as far as it would pass the right edge.
+  if (FList->ClientWidth() < x) {
+    const Integer screen = vcl::Screen()->Width();
+    const Integer width = std::min<Integer>(x + Width() - FList->ClientWidth(), screen);
+    if (width > Width()) SetBounds(std::clamp<Integer>(Left(), 0, screen - width), Top(), width, Height());
+  }
 }
 
 }  // namespace scriptedit

@@ -98,10 +98,19 @@ void TQALSynEdit::Notification(vcl::TComponent* AComponent, vcl::TOperation Oper
   if (Operation == vcl::opRemove && FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);
 }
 
-void TQALSynEdit::ShowText(vcl::StringView AText) {
+bool TQALSynEdit::WhileLoading(const std::function<void()>& AStep) {
+  // The editor's OnChange, told of the new text, may close the form, and the editor goes with it.
+  const vcl::TComponentWatch<TQALSynEdit> self(this);
   FLoading = true;
-  vcl::TScopeExit done([this] { FLoading = false; });
-  SetText(AText);
+  vcl::TScopeExit done([&] {
+    if (self) FLoading = false;
+  });
+  AStep();
+  return static_cast<bool>(self);
+}
+
+bool TQALSynEdit::ShowText(vcl::StringView AText) {
+  return WhileLoading([&] { SetText(AText); });
 }
 
 void TQALSynEdit::DataChange(vcl::TObject*) {
@@ -125,27 +134,29 @@ void TQALSynEdit::DataChange(vcl::TObject*) {
     return;
   }
   const synedit::TBufferCoord caret = CaretXY();
-  if (field->IsBlob()) LoadMemo();
-  else ShowText(field->Text());
+  if (!(field->IsBlob() ? LoadMemo() : ShowText(field->Text()))) return;
   SetCaretXY(caret);
   if (OnLoadData) OnLoadData(this);
 }
 
-void TQALSynEdit::LoadMemo() {
-  if (!IsDataLinkActive()) return;
+bool TQALSynEdit::LoadMemo() {
+  if (!IsDataLinkActive()) return true;
+  bool alive = true;
   try {
     auto stream = FDataLink->DataSource()->DataSet()->CreateBlobStream(FDataLink->Field(), vcl::bmRead);
-    FLoading = true;
-    vcl::TScopeExit done([this] { FLoading = false; });
-    BeginUpdate();
-    vcl::TScopeExit endUpdate([this] { EndUpdate(); });
-    Lines().LoadFromStream(*stream, &vcl::TEncoding::Unicode());
+    alive = WhileLoading([&] {
+      BeginUpdate();
+      vcl::TScopeExit endUpdate([this] { EndUpdate(); });
+      Lines().LoadFromStream(*stream, &vcl::TEncoding::Unicode());
+    });
   } catch (const vcl::EInvalidOperation& e) {
-    ShowText(u"(" + e.Message() + u")");
+    alive = ShowText(u"(" + e.Message() + u")");
   }
+  if (!alive) return false;
   SetModified(false);
   ClearUndo();
   EditingChange(this);
+  return true;
 }
 
 void TQALSynEdit::EditingChange(vcl::TObject*) {
@@ -186,7 +197,8 @@ void TQALSynEdit::DoChange() {
 void TQALSynEdit::DoLinesChanged() {
   if (IsDataLinkActive() && !FLoading) {
     FDataLink->Modified();
-    if (FDataLink->Editing()) FDataLink->UpdateRecord();
+    // The field's handlers, told of the new value, may close the form, and the editor goes with it.
+    if (FDataLink->Editing() && !vcl::Survives(this, [&] { FDataLink->UpdateRecord(); })) return;
   }
   synedit::TCustomSynEdit::DoLinesChanged();
 }
@@ -198,7 +210,7 @@ void TQALSynEdit::ExecuteCommand(synedit::TSynEditorCommand ACommand, vcl::Char 
       FDataLink->Reset();
       return;  // Escape types nothing
     }
-    if (synedit::IsEditingCommand(ACommand) && !EnterEdit()) return;
+    if (synedit::IsEditingCommand(ACommand) && (!EditsField() || !EnterEdit())) return;
   }
   synedit::TCustomSynEdit::ExecuteCommand(ACommand, AChar, AData);
 }
@@ -212,8 +224,13 @@ bool TQALSynEdit::EnterEdit() {
   return true;
 }
 
+bool TQALSynEdit::EditsField() const {
+  // The stars of a protected field are no text of the record: nothing may change them.
+  return !FDataLink->Field() || FieldAccessible();
+}
+
 void TQALSynEdit::DragDrop(vcl::TObject* Source, Integer X, Integer Y) {
-  if (IsDataLinkActive() && !EnterEdit()) return;
+  if (IsDataLinkActive() && (!EditsField() || !EnterEdit())) return;
   synedit::TCustomSynEdit::DragDrop(Source, X, Y);
 }
 
@@ -223,12 +240,15 @@ void TQALSynEdit::SetEditing(bool AValue) {
   if (FDataLink && (!FDataLink->Field() || !FDataLink->Field()->IsBlob())) FDataLink->Reset();
 }
 
+// Showing the field's value again (SetEditing) or writing it (UpdateRecord) runs the handlers of the
+// editor and of the field, which may close the form: the editor goes with it.
 void TQALSynEdit::DoEnter() {
-  SetEditing(true);
+  if (!vcl::Survives(this, [&] { SetEditing(true); })) return;
   synedit::TCustomSynEdit::DoEnter();
 }
 
 void TQALSynEdit::DoExit() {
+  const vcl::TComponentWatch<TQALSynEdit> self(this);
   if (IsDataLinkActive() && !GetReadOnly()) {
     const auto state = FDataLink->DataSource()->DataSet()->State();
     if (state == vcl::dsEdit || state == vcl::dsInsert || state == vcl::dsSetKey) {
@@ -237,12 +257,14 @@ void TQALSynEdit::DoExit() {
       } catch (const vcl::EAbort&) {
         // a silent abort keeps the edit and the focus moves on
       } catch (const vcl::Exception&) {
-        SetFocus();  // the text could not be posted: the user stays in the editor to mend it
+        if (self) SetFocus();  // the text could not be posted: the user stays in the editor to mend it
         throw;
       }
+      if (!self) return;
     }
   }
   SetEditing(false);
+  if (!self) return;
   synedit::TCustomSynEdit::DoExit();
 }
 

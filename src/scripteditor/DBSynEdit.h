@@ -11,6 +11,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "components/DataLinkControl.h"
@@ -64,7 +65,7 @@ class TQALSynEdit : public synedit::TCustomSynEdit, public qcl::IQvDataLinkContr
   /// Once the editor's properties were set in bulk: the link takes the editor's read-only flag.
   void Loaded();
   /// Runs editing commands: Escape typed drops the pending edit of the field, any other text change
-  /// puts the dataset into edit state first.
+  /// puts the dataset into edit state first; a protected field's stars take no change.
   void ExecuteCommand(synedit::TSynEditorCommand ACommand, vcl::Char AChar, void* AData) override;
   /// A drop changes the text: an active link puts the dataset into edit state first.
   void DragDrop(vcl::TObject* Source, Integer X, Integer Y) override;
@@ -85,13 +86,19 @@ class TQALSynEdit : public synedit::TCustomSynEdit, public qcl::IQvDataLinkContr
   /// Puts the dataset into edit state for a change the user is making; false when a handler of the
   /// dataset freed the editor meanwhile.
   bool EnterEdit();
+  /// Whether a change of the text may reach the linked field: not while it is protected.
+  bool EditsField() const;
   void CMGetDataLink(vcl::TMessage& M);
   void DataChange(vcl::TObject* Sender);
   void EditingChange(vcl::TObject* Sender);
   void UpdateData(vcl::TObject* Sender);
-  void LoadMemo();
+  /// The BLOB field's text; false when a handler freed the editor meanwhile (as for WhileLoading).
+  bool LoadMemo();
   void SetEditing(bool AValue);
-  void ShowText(vcl::StringView AText);
+  /// Runs AStep, which puts the field's text into the editor, as a load (no change of the field);
+  /// false when a handler told of the new text (OnChange) freed the editor.
+  bool WhileLoading(const std::function<void()>& AStep);
+  bool ShowText(vcl::StringView AText);
 
   std::unique_ptr<qcl::TQvFieldDataLink> FDataLink;
   bool FBeginEdit = false;

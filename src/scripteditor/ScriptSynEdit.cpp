@@ -386,7 +386,7 @@ void TQvCustomSynEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   TQALSynEdit::KeyDown(Key, Shift);
 }
 
-void TQvCustomSynEdit::SearchStep(vcl::Char AKey) {
+bool TQvCustomSynEdit::SearchStep(vcl::Char AKey) {
   const bool findNext = AKey == 1;
   if (AKey == vcl::VK_BACK) {
     if (!FSearchText.empty()) FSearchText.pop_back();
@@ -415,7 +415,9 @@ void TQvCustomSynEdit::SearchStep(vcl::Char AKey) {
           ++from.Line;
         }
         from.Char = static_cast<Integer>(rest) + 1;
-        SetSelection(from, {from.Char + static_cast<Integer>(FSearchText.size()), from.Line});
+        // The editor's handlers told of the new selection (OnStatusChange) may close the form.
+        if (!vcl::Survives(this, [&] { SetSelection(from, {from.Char + static_cast<Integer>(FSearchText.size()), from.Line}); }))
+          return false;
       } else if (!findNext && AKey != vcl::VK_BACK) {
         FSearchText.pop_back();
       }
@@ -425,10 +427,11 @@ void TQvCustomSynEdit::SearchStep(vcl::Char AKey) {
   }
   FClearKey = true;
   FSearchPanel->ShowSearchText(FSearchText);
+  return true;
 }
 
 void TQvCustomSynEdit::KeyPress(vcl::Char& Key) {
-  if (FFastSearch && FIncrementalSearching) SearchStep(Key);
+  if (FFastSearch && FIncrementalSearching && !SearchStep(Key)) return;
   if (FClearKey) {
     FClearKey = false;
     Key = 0;
@@ -516,8 +519,9 @@ void TQvCustomSynEdit::PaintBracketHighlight(synedit::TTransientType ATransientT
     cv->Font()->SetStyle(attr->Style);
     cv->Font()->SetColor(fg);
     cv->Brush()->SetColor(bg);
+    // A bracket scrolled out of view to the left would be painted over the gutter.
     const vcl::TPoint p = RowColumnToPixels(at);
-    cv->TextOut(p.X, p.Y, token);
+    if (p.X >= GutterWidth()) cv->TextOut(p.X, p.Y, token);
     const auto match = GetMatchingBracket(at);
     if (match.Line > 0) {
       const vcl::TPoint q = RowColumnToPixels(match);

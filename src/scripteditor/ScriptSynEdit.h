@@ -117,7 +117,8 @@ class TQvCustomSynEdit : public TQALSynEdit {
   void GetUsesStream(const String& AModuleName, vcl::TStrings* AStream);
   void CMVisibleChanged(vcl::TMessage& M);
   void EndSearch();
-  void SearchStep(vcl::Char AKey);
+  /// One key of the incremental search (1: the next hit); false when a handler freed the editor.
+  bool SearchStep(vcl::Char AKey);
   void PaintBracketHighlight(synedit::TTransientType ATransientType);
   bool CompletionShowing() const;
 

@@ -298,8 +298,16 @@ void TCustomSynEdit::LinesChangedOutside() {
     FChangedInUpdate = true;
     return;
   }
+  LinesChangedNotify();
+}
+
+void TCustomSynEdit::LinesChangedNotify() {
+  // A handler told of the change may free the editor (close its form).
+  const vcl::TComponentWatch<TCustomSynEdit> self(this);
   DoLinesChanged();
+  if (!self) return;
   DoChange();
+  if (!self) return;
   UpdateScrollBars();
   Invalidate();
 }
@@ -313,10 +321,7 @@ void TCustomSynEdit::EndUpdate() {
   FLines->EndUpdate();
   if (--FUpdateCount > 0 || !FChangedInUpdate) return;
   FChangedInUpdate = false;
-  DoLinesChanged();
-  DoChange();
-  UpdateScrollBars();
-  Invalidate();
+  LinesChangedNotify();
 }
 
 void TCustomSynEdit::SetModified(bool AValue) {

@@ -222,6 +222,8 @@ class TCustomSynEdit : public vcl::TCustomControl {
   TBufferCoord WordStart(TBufferCoord APos) const;
   TBufferCoord WordEnd(TBufferCoord APos) const;
   void LinesChangedOutside();
+  /// DoLinesChanged, DoChange, then the scroll bars and the view, unless a handler freed the editor.
+  void LinesChangedNotify();
   /// After undo or redo: the notifications and the view of a changed text.
   void TextRestored();
   void UpdateScrollBars();

@@ -457,6 +457,44 @@ TEST(ValueList, CloneAssignStringsAndText) {
   EXPECT_EQ(fromLines->Items(1)->DataType(), valString);
 }
 
+// A list cannot come to hold itself, directly or through the lists its list values hold: the add
+// or write is refused and changes nothing, so cloning, reading and freeing the lists end. The same
+// list held twice side by side is no cycle.
+TEST(ValueList, AListIsNeverMadeToHoldItself) {
+  struct Row {
+    const char* Name;
+    std::function<void(const IPtr<IQvValueList>& AOuter, const IPtr<IQvValueList>& AInner)> Make;
+  };
+  const Row rows[] = {
+      {"AddItself", [](auto& AOuter, auto&) { AOuter->Add(AOuter); }},
+      {"InsertItself", [](auto& AOuter, auto&) { AOuter->Insert(AOuter, 1); }},
+      {"AddAValueHoldingIt", [](auto& AOuter, auto&) { AOuter->Add(NewListValue(AOuter)); }},
+      {"SetItemsToAValueHoldingIt", [](auto& AOuter, auto&) { AOuter->SetItems(0, NewListValue(AOuter)); }},
+      {"InnerListAddsTheOuter", [](auto& AOuter, auto& AInner) { AInner->Add(AOuter); }},
+      {"ItsOwnItemMadeToHoldIt", [](auto& AOuter, auto&) { AOuter->Items(1)->SetAsList(AOuter); }},
+      {"InnerItemMadeToHoldTheOuter", [](auto& AOuter, auto& AInner) { AInner->Items(1)->SetAsList(AOuter); }},
+      {"InnerItemMadeToHoldItsList", [](auto&, auto& AInner) { AInner->Items(1)->SetAsList(AInner); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    auto inner = Ints({5});
+    inner->Add(valList);
+    auto outer = Ints({1});
+    outer->Add(inner);
+    EXPECT_THROW(r.Make(outer, inner), vcl::EListError);
+    EXPECT_EQ(Items(outer), "1,5");
+    EXPECT_EQ(Items(inner), "5,");
+    EXPECT_EQ(outer->Clone()->Items(1)->AsList()->Count(), 2);
+    EXPECT_EQ(inner->Items(1)->AsList()->Count(), 0);
+  }
+  auto twice = Ints({1});
+  auto shared = Ints({2});
+  twice->Add(shared);
+  twice->Add(shared);
+  twice->Items(1)->SetAsList(shared);
+  EXPECT_EQ(Items(twice->Clone()), "1,2,2");
+}
+
 TEST(ValueList, TreeFormAddsAndReplacesChildren) {
   auto source = NewValueList();
   source->Add(vcl::Integer(5));

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "base/ScopeGuard.h"
 #include "base/Utf.h"
 #include "business/BusinessDataDoubles.h"
@@ -191,6 +195,61 @@ TEST_F(TObjects, ANewRecordWhoseObjectCannotBeMadeIsDropped) {
   ds.Post();
   EXPECT_EQ(ds.RecordCount(), 3);
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Given");
+}
+
+// While the new record's object is being made (OnInsertObject, OnBeforePrefillObject,
+// OnFinalPrefillObject) the record has no object to post: a handler that posts, cancels, moves or
+// closes the dataset is refused, and the insert goes on whole. A handler that lets the refusal go
+// drops the insert; the dataset stays usable.
+TEST_F(TObjects, TheDatasetCannotBeChangedWhileTheNewRecordsObjectIsMade) {
+  struct Row {
+    const char* Name;
+    std::function<void(TDataSet&)> Act;
+  };
+  const Row rows[] = {
+      {"Post", [](TDataSet& AD) { AD.Post(); }},
+      {"Cancel", [](TDataSet& AD) { AD.Cancel(); }},
+      {"First", [](TDataSet& AD) { AD.First(); }},
+      {"Close", [](TDataSet& AD) { AD.Close(); }},
+  };
+  for (const Row& r : rows) {
+    for (const bool letGo : {false, true}) {
+      SCOPED_TRACE(std::string(r.Name) + (letGo ? " let go" : " caught"));
+      std::vector<String> refused;
+      THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)> final{
+          [&](dynsql::TQvCustomObjectDataSet* ADS, const IPtr<business::IQvBusinessObject>&) {
+            try {
+              r.Act(*ADS);
+            } catch (const EDatabaseError& e) {
+              refused.push_back(e.Message());
+              if (letGo) throw;
+            }
+          }};
+      ds.OnFinalPrefillObject = final.Method();
+      ds.Open();
+      ds.Next();
+      if (letGo) {
+        EXPECT_THROW(ds.Append(), EDatabaseError);
+        EXPECT_EQ(ds.State(), dsBrowse);
+        EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+        ds.OnFinalPrefillObject = {};
+        ds.Append();
+      } else {
+        ds.Append();
+      }
+      EXPECT_EQ(refused, (std::vector<String>{u"Cannot move, change or close a dataset while it calculates a record"}));
+      ASSERT_EQ(ds.State(), dsInsert);
+      ASSERT_FALSE(space->Created.empty());
+      EXPECT_EQ(ds.CurrentObject().get(), static_cast<business::IQvBusinessObject*>(space->Created.back().get()));
+      ds.FieldByName(u"NAME").SetAsString(u"Cyd");
+      ds.Post();
+      EXPECT_EQ(ds.RecordCount(), 3);
+      EXPECT_EQ(space->Created.back()->Saves, 1);
+      EXPECT_EQ(space->Created.back()->Values.ParamByName(u"NAME")->AsString(), u"Cyd");
+      ds.Close();
+      ds.OnFinalPrefillObject = {};
+    }
+  }
 }
 
 struct TSaveFailure {

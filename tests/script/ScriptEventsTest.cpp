@@ -496,3 +496,30 @@ TEST_F(ScriptEvents, ADestroyedComponentsObserverIsFreedAtTheNextAttachment) {
 
 }  // namespace
 
+
+namespace {
+
+// A handler procedure frees its own program (through a routine of the host) while the event fires:
+// the procedure's run ends safely, its custom event is gone, and the native handler still hears the
+// event, then and later.
+TEST_F(ScriptEvents, AHandlerThatFreesItsOwnProgramEndsItsRunAndLeavesTheNativeHandler) {
+  auto* prog = new TfsScript(nullptr);
+  prog->SetParent(&FHost);
+  prog->SetScriptID(u"P");
+  FHost.AddMethod(u"procedure FreeMe", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    delete prog;
+    prog = nullptr;
+    return vcl::Null();
+  });
+  Load(*prog,
+       "var n: Integer;\n"
+       "procedure Clicked(Sender: TObject); begin Write('script;'); n := 1; FreeMe; n := n + 1 end;\n"
+       "begin Button.OnClick := 'Clicked' end.");
+  FButton->Click();
+  EXPECT_EQ(prog, nullptr);
+  EXPECT_EQ(FOut, "script;native;");
+  FButton->Click();
+  EXPECT_EQ(FOut, "script;native;native;");
+}
+
+}  // namespace

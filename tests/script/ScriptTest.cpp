@@ -1254,3 +1254,218 @@ TEST_F(ScriptFixture, RaisedObjectsReachTheHostAsTheirClassFromTheRaise) {
 }
 
 }  // namespace
+
+// A handler of the program's own lines frees the program (or its owner, or the host it hangs
+// under) while it runs: the run stops at once without touching what went, and nothing leaks. A
+// freed host leaves its items to the program until that run ends, which stops at its next call
+// of a routine compiled under the host.
+TEST_F(ScriptFixture, AScriptFreedByItsOwnLineHandlerStopsItsRun) {
+  const char* source =
+      "var i: Integer;\nprocedure P;\nbegin\n  i := i + 1;\n  WriteLn('P ', i)\nend;\nbegin\n  try\n    P;\n"
+      "    P\n  finally\n    WriteLn('finally')\n  end;\n  WriteLn('after')\nend.";
+  enum class TFree { Delete, Free, Owner, Host };
+  struct Row {
+    const char* Name;
+    TFree How;
+    const char* At;  // the line heard (the second time, for a routine's line) when it is freed
+    bool HostCalls;  // the host calls P instead of running the program
+    const char* Out;
+  };
+  const Row rows[] = {
+      {"DeletedInTheMainBlock", TFree::Delete, "10:5", false, "P 1\n"},
+      {"FreedInARoutine", TFree::Free, "5:3", false, "P 1\n"},
+      {"OwnerFreed", TFree::Owner, "10:5", false, "P 1\n"},
+      {"FreedInARoutineTheHostCalls", TFree::Delete, "5:3", true, "P 1\n"},
+      {"HostFreed", TFree::Host, "10:5", false, "P 1\nfinally\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    FOut.clear();
+    auto* owner = new vcl::TComponent(nullptr);
+    auto* host = new TfsScript(nullptr);
+    host->SetScriptingContext(&FContext);
+    script::TfsStdLib::Register(host, [this](const vcl::String& AS) { FOut += vcl::StringToUtf8(AS); });
+    auto* prog = new TfsScript(r.How == TFree::Owner ? owner : nullptr);
+    prog->SetParent(host);
+    prog->SetScriptingContext(&FContext);  // its own: the host may go
+    prog->SetScriptID(u"Main");
+    prog->Lines()->SetText(vcl::Utf8ToString(source));
+    ASSERT_TRUE(prog->Compile()) << ScriptU8(prog->ErrorMsg());
+    bool progGone = false, hostGone = false;
+    int heard = 0;
+    prog->OnRunLine = [&, r](TfsScript*, const vcl::String&, const vcl::String& APos) {
+      if (ScriptU8(APos) != r.At || (++heard < 2 && std::string(r.At) == "5:3")) return;
+      switch (r.How) {
+        case TFree::Delete: delete prog; break;
+        case TFree::Free: prog->Free(); break;
+        case TFree::Owner: owner->Free(); break;
+        case TFree::Host: delete host; break;
+      }
+      (r.How == TFree::Host ? hostGone : progGone) = true;
+    };
+    if (r.HostCalls) {
+      EXPECT_NO_THROW(prog->CallFunction(u"P", vcl::Variant()));
+      if (!progGone) EXPECT_NO_THROW(prog->CallFunction(u"P", vcl::Variant()));
+    } else if (r.How == TFree::Host) {
+      EXPECT_THROW(prog->Execute(), vcl::EInvalidOperation) << "its code named the host's items";
+    } else {
+      EXPECT_NO_THROW(prog->Execute());
+    }
+    EXPECT_EQ(FOut, r.Out);
+    if (r.How == TFree::Host) {
+      EXPECT_TRUE(hostGone);
+      EXPECT_EQ(prog->Parent(), nullptr);
+      EXPECT_THROW(prog->Execute(), vcl::EInvalidOperation);
+      delete prog;
+    } else {
+      EXPECT_TRUE(progGone);
+      delete host;
+    }
+    if (r.How != TFree::Owner) owner->Free();
+  }
+}
+
+namespace {
+
+// The same for a program freed by its own error or call-stack observer: the error's way out runs
+// none of the program's finally parts, and nothing reports to the freed program.
+TEST_F(ScriptFixture, AScriptFreedByItsOwnErrorOrCallStackHandlerStopsItsRun) {
+  const char* source =
+      "var i: Integer;\nprocedure P;\nbegin\n  try\n    i := 1 div i\n  finally\n    WriteLn('fin')\n  end\n"
+      "end;\nbegin\n  try\n    P\n  finally\n    WriteLn('outer fin')\n  end;\n  WriteLn('end')\nend.";
+  enum class TBy { Error, CallStack };
+  for (TBy by : {TBy::Error, TBy::CallStack}) {
+    SCOPED_TRACE(by == TBy::Error ? "OnError" : "OnCallStackChange");
+    FOut.clear();
+    auto* prog = new TfsScript(nullptr);
+    prog->SetParent(&FHost);
+    prog->SetScriptingContext(&FContext);
+    prog->SetScriptID(u"Main");
+    prog->Lines()->SetText(vcl::Utf8ToString(source));
+    ASSERT_TRUE(prog->Compile()) << ScriptU8(prog->ErrorMsg());
+    bool gone = false;
+    auto freeIt = [&] {
+      if (gone) return;
+      gone = true;
+      delete prog;
+    };
+    if (by == TBy::Error)
+      prog->OnError = [&](TfsScript*, const vcl::String&, const vcl::String&, const vcl::String&) { freeIt(); };
+    else
+      prog->OnCallStackChange = [&](TfsScript*, const vcl::String&) { freeIt(); };
+    EXPECT_NO_THROW(prog->Execute());
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(FOut, "");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A routine of the host that frees the running program (the form that owns it closed,
+// say): the program's run stops there, in its main block or in a routine, at whatever depth.
+TEST_F(ScriptFixture, AScriptFreedByARoutineOfTheHostStopsItsRun) {
+  TfsScript* prog = nullptr;
+  auto freeIt = [&] {
+    delete prog;
+    prog = nullptr;
+  };
+  FHost.AddMethod(u"procedure CloseAll", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    freeIt();
+    return vcl::Null();
+  });
+  FHost.AddMethod(u"function CloseAndCount: Integer", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    freeIt();
+    return 1;
+  });
+  const struct {
+    const char* Name;
+    const char* Call;
+  } rows[] = {{"a procedure", "CloseAll"}, {"a function", "i := i + CloseAndCount"}};
+  for (const auto& r : rows) {
+    for (bool inRoutine : {false, true}) {
+      SCOPED_TRACE(std::string(r.Name) + (inRoutine ? " in a routine" : " in the main block"));
+      FOut.clear();
+      prog = new TfsScript(nullptr);
+      prog->SetParent(&FHost);
+      prog->SetScriptingContext(&FContext);
+      prog->SetScriptID(u"Main");
+      const std::string call = r.Call;
+      prog->Lines()->SetText(vcl::Utf8ToString(
+          inRoutine ? "var i: Integer;\nprocedure P;\nbegin\n  try\n    " + call +
+                          ";\n    i := 2\n  finally\n    WriteLn('fin')\n  end\nend;\nbegin\n  P;\n  WriteLn('end')\nend."
+                    : "var i: Integer;\nbegin\n  " + call + ";\n  i := 3;\n  WriteLn('end')\nend."));
+      ASSERT_TRUE(prog->Compile()) << ScriptU8(prog->ErrorMsg());
+      EXPECT_NO_THROW(prog->Execute());
+      EXPECT_EQ(prog, nullptr);
+      EXPECT_EQ(FOut, "");
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A variable's hook (OnGetVarValue) that frees the program while the program reads the variable:
+// the run stops there.
+TEST_F(ScriptFixture, AScriptFreedByAVariablesHookStopsItsRun) {
+  for (const char* type : {"Integer", "String"}) {
+    SCOPED_TRACE(type);
+    FOut.clear();
+    auto* prog = new TfsScript(nullptr);
+    prog->SetParent(&FHost);
+    prog->SetScriptingContext(&FContext);
+    prog->SetScriptID(u"Main");
+    prog->Lines()->SetText(vcl::Utf8ToString(std::string("var v: ") + type +
+                                             ";\nbegin\n  WriteLn('start');\n  WriteLn(v);\n  WriteLn('end')\nend."));
+    ASSERT_TRUE(prog->Compile()) << ScriptU8(prog->ErrorMsg());
+    prog->Find(u"v")->SetOnGetVarValue([&](const vcl::String&, script::TfsVarType, vcl::Variant&) {
+      delete prog;
+      prog = nullptr;
+      return vcl::Variant(7);
+    });
+    EXPECT_NO_THROW(prog->Execute());
+    EXPECT_EQ(prog, nullptr);
+    EXPECT_EQ(FOut, "start\n");
+  }
+}
+
+// An expression evaluated in a program (a watch of the host) calls a routine of the host that frees
+// the program: the evaluation answers Null, the program's observers are not put back into it, and a
+// run of the program in progress stops.
+TEST_F(ScriptFixture, AScriptFreedByAnExpressionEvaluatedInItEndsTheEvaluation) {
+  TfsScript* prog = nullptr;
+  FHost.AddMethod(u"function CloseAndCount: Integer", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    delete prog;
+    prog = nullptr;
+    return 1;
+  });
+  for (bool running : {false, true}) {
+    SCOPED_TRACE(running ? "while it runs" : "between runs");
+    FOut.clear();
+    prog = new TfsScript(nullptr);
+    prog->SetParent(&FHost);
+    prog->SetScriptingContext(&FContext);
+    prog->SetScriptID(u"Main");
+    prog->Lines()->SetText(u"var i: Integer;\nbegin\n  i := 1;\n  i := 2;\n  WriteLn('end')\nend.");
+    ASSERT_TRUE(prog->Compile());
+    vcl::Variant value = 0;
+    prog->OnRunLine = [&](TfsScript*, const vcl::String&, const vcl::String& APos) {
+      if (running && APos == u"4:3") value = prog->Evaluate(u"CloseAndCount + i");
+    };
+    if (running) {
+      EXPECT_NO_THROW(prog->Execute());
+      EXPECT_EQ(FOut, "");
+    } else {
+      prog->Execute();
+      EXPECT_EQ(FOut, "end\n");
+      value = prog->Evaluate(u"CloseAndCount + i");
+      EXPECT_TRUE(vcl::VarIsNull(value));
+    }
+    EXPECT_EQ(prog, nullptr);
+  }
+}
+
+}  // namespace

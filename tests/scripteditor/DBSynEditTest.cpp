@@ -31,14 +31,18 @@ class DataEditor : public ::testing::Test {
     FData.FieldByName(u"Secret").SetAsString(u"hidden");
     FData.Post();
     FSource.SetDataSet(&FData);
+    BuildForm();
+  }
+  ~DataEditor() override { delete FForm; }
+  /// A shown form with the editor (below a strip of AEditorTop pixels).
+  void BuildForm(vcl::Integer AEditorTop = 0) {
     FForm = new vcl::TForm(nullptr);
     FForm->SetBounds(0, 0, 400, 300);
     FEd = new TQALSynEdit(FForm);
     FEd->SetParent(FForm);
-    FEd->SetBounds(0, 0, 400, 300);
+    FEd->SetBounds(0, AEditorTop, 400, 300 - AEditorTop);
     FForm->Show();
   }
-  ~DataEditor() override { delete FForm; }
   void Type(vcl::StringView AText) {
     for (auto c : AText) FEd->CommandProcessor(synedit::ecChar, c, nullptr);
   }
@@ -87,14 +91,7 @@ TEST_F(DataEditor, ADatasetHandlerThatFreesTheFormEndsTheKey) {
   };
   for (bool before : {true, false}) {
     SCOPED_TRACE(before ? "BeforeEdit" : "AfterEdit");
-    if (!FForm) {
-      FForm = new vcl::TForm(nullptr);
-      FForm->SetBounds(0, 0, 400, 300);
-      FEd = new TQALSynEdit(FForm);
-      FEd->SetParent(FForm);
-      FEd->SetBounds(0, 0, 400, 300);
-      FForm->Show();
-    }
+    if (!FForm) BuildForm();
     FEd->SetDataSource(&FSource);
     FEd->SetDataField(u"Name");
     FEd->SetFocus();
@@ -124,6 +121,14 @@ TEST_F(DataEditor, AProtectedFieldShowsStarsStaysReadOnlyAndIsNeverWritten) {
   FEd->SetDataSource(&FSource);
   FEd->SetDataField(u"Secret");
   EXPECT_EQ(FEd->Text(), u"*****\r\n");
+  // The stars are no text of the record: keys typed into them change nothing, before any write of
+  // ReadOnly too, and the record is not put into edit state.
+  FEd->SetFocus();
+  vcl::Application()->ProcessMessages();
+  FWs.TypeText(u"x");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FEd->Text(), u"*****\r\n");
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
   FEd->SetReadOnly(false);
   EXPECT_TRUE(FEd->GetReadOnly());
   Type(u"x");
@@ -307,6 +312,72 @@ TEST_F(DataEditor, AFailedWriteOnLeavingKeepsTheFocusAndASilentAbortLetsItGo) {
     EXPECT_EQ(FEd->Focused(), c.FocusStays);
     FData.FieldByName(u"Name").OnValidate = {};
     FData.Cancel();
+  }
+}
+
+// A handler of the field (OnValidate, as the editor writes its text) or of the editor (OnChange, as
+// the field's text is shown) closes the form for good: the typing, the leaving, the entering or the
+// dataset's move that ran it ends without touching the freed editor.
+TEST_F(DataEditor, AHandlerThatFreesTheFormWhileTheFieldIsWrittenOrShownEndsThere) {
+  struct TFree : vcl::TObject {
+    std::function<void()> Go;
+    void Field(vcl::TField*) { Go(); }
+    void Notify(vcl::TObject*) { Go(); }
+  } free;
+  free.Go = [this] {
+    delete FForm;
+    FForm = nullptr;
+  };
+  enum class TBy { FieldValidate, EditorChange };
+  struct Row {
+    const char* Name;
+    const char16_t* Field;
+    TBy By;
+    std::function<void(synedit::TSynEdit* AOther)> Before, Act;
+  };
+  const Row rows[] = {
+      {"TypingWhileTheRecordIsEdited", u"Name", TBy::FieldValidate,
+       [this](auto*) {
+         FData.Edit();
+         FEd->SetCaretXY({6, 1});
+       },
+       [this](auto*) { FWs.TypeText(u"!"); }},
+      {"LeavingTheEditor", u"Name", TBy::FieldValidate,
+       [this](auto*) {
+         FEd->SetCaretXY({6, 1});
+         Type(u"!");
+       },
+       [](auto* AOther) { AOther->SetFocus(); }},
+      {"EnteringTheEditor", u"Name", TBy::EditorChange, [](auto* AOther) { AOther->SetFocus(); },
+       [this](auto*) { FEd->SetFocus(); }},
+      {"TheDatasetMoving", u"Name", TBy::EditorChange, [](auto*) {}, [this](auto*) { FData.Next(); }},
+      {"TheDatasetMovingUnderABlob", u"Script", TBy::EditorChange, [](auto*) {}, [this](auto*) { FData.Next(); }},
+  };
+  FData.Append();
+  FData.FieldByName(u"Name").SetAsString(u"second");
+  FData.FieldByName(u"Script").SetAsString(u"begin end.");
+  FData.Post();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    if (!FForm) BuildForm(50);
+    auto* other = new synedit::TSynEdit(FForm);
+    other->SetParent(FForm);
+    other->SetBounds(0, 0, 400, 50);
+    FData.First();
+    FEd->SetDataSource(&FSource);
+    FEd->SetDataField(r.Field);
+    FEd->SetFocus();
+    vcl::Application()->ProcessMessages();
+    r.Before(other);
+    if (r.By == TBy::FieldValidate)
+      FData.FieldByName(r.Field).OnValidate = vcl::TFieldNotifyEvent(&free, &TFree::Field);
+    else
+      FEd->OnChange = vcl::TNotifyEvent(&free, &TFree::Notify);
+    r.Act(other);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FForm, nullptr);
+    FData.FieldByName(r.Field).OnValidate = {};
+    if (FData.State() != vcl::dsBrowse) FData.Cancel();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -87,6 +88,16 @@ class ScriptEditor : public ::testing::Test {
     return rows;
   }
   bool ListShowing() { return FEd->CodeCompletionForm()->Visible(); }
+  /// Opens the list for "Co" on line 4 of the text and paints it: the list's form.
+  TQvCodeComplForm* OpenAndPaintList() {
+    At(1, 4);
+    Type(u"Co");
+    Press(vcl::VK_SPACE, vcl::ssCtrl);
+    auto* form = FEd->CodeCompletionForm();
+    form->ListBox()->Repaint();
+    vcl::Application()->ProcessMessages();
+    return form;
+  }
 
   vcl::THeadlessWindowSystem FWs;
   vcl::TScopedWindowSystem FInstalled{&FWs};
@@ -381,15 +392,27 @@ TEST_F(ScriptEditor, TheListWidensToShowItsWidestRowWhole) {
   FEd->Lines().SetText(
       u"procedure CopyEverythingFromHereToThere(AFirstParameterWithALongName: Integer; const ASecond: String);\n"
       u"begin end;\nbegin\n\nend.");
-  At(1, 4);
-  Type(u"Co");
-  Press(vcl::VK_SPACE, vcl::ssCtrl);
+  auto* form = OpenAndPaintList();
   ASSERT_TRUE(ListShowing());
-  auto* form = FEd->CodeCompletionForm();
-  form->ListBox()->Repaint();
-  vcl::Application()->ProcessMessages();
   EXPECT_GT(form->RequiredWidth(), 566) << "the row is wider than the list was";
   EXPECT_GE(form->ListBox()->ClientWidth(), form->RequiredWidth());
+}
+
+// Widened for a long row near the screen's right edge, the pop-up moves left to stay on the screen
+// (and is never wider than the screen), so the end of the row is seen.
+TEST_F(ScriptEditor, AWidenedListStaysOnTheScreen) {
+  String params;
+  for (int i = 0; i < 12; ++i) params += u"AParameterNumber" + vcl::IntToStr(i) + u": Integer; ";
+  FEd->Lines().SetText(u"procedure CopyAll(" + params + u"AName: String);\nbegin end;\nbegin\n\nend.");
+  const Integer screen = vcl::Screen()->Width();
+  FForm->SetBounds(screen - 520, 0, 500, 300);
+  vcl::Application()->ProcessMessages();
+  auto* form = OpenAndPaintList();
+  ASSERT_TRUE(ListShowing());
+  EXPECT_EQ(form->RequiredWidth(), 1000);
+  EXPECT_GE(form->Left(), 0);
+  EXPECT_LE(form->Left() + form->Width(), screen);
+  EXPECT_GE(form->ListBox()->ClientWidth(), std::min<Integer>(form->RequiredWidth(), screen - (form->Width() - form->ListBox()->ClientWidth())));
 }
 
 // The search panel stands beside the editor: an editor moved to another parent during a search
@@ -446,6 +469,73 @@ TEST_F(ScriptEditor, BracketsAroundTheCaretArePaintedInTheBracketColours) {
   EXPECT_EQ(extra("("), 0);
   FEd->SetSelection({1, 12}, {6, 12});  // nor with a selection
   EXPECT_EQ(extra("("), 0);
+}
+
+// A bracket at the caret scrolled out of view to the left is not painted over the gutter's line
+// numbers; its partner in view still is.
+TEST_F(ScriptEditor, ABracketScrolledOutOfViewIsNotPaintedOverTheGutter) {
+  String line = u"(x := 0";
+  for (int i = 1; i <= 8; ++i) line += u" + " + vcl::IntToStr(i);
+  FEd->Lines().SetStrings(11, line + u");");
+  At(1, 12);
+  for (int i = 0; i < 2; ++i) FEd->Perform(vcl::WM_HSCROLL, vcl::SB_LINEDOWN, 0);
+  vcl::Application()->ProcessMessages();
+  ASSERT_EQ(FEd->LeftChar(), 3);
+  // The brackets painted left of the text and in view.
+  auto painted = [&] {
+    FWs.ClearPaintLog();
+    FEd->Repaint();
+    vcl::Application()->ProcessMessages();
+    int left = 0, shown = 0;
+    for (const String& entry : FWs.PaintLog()) {
+      int x = 0, y = 0;
+      char text[8] = {};
+      if (std::sscanf(vcl::StringToUtf8(entry).c_str(), "window: Text %d,%d \"%7[^\"]\"", &x, &y, text) != 3) continue;
+      if (std::string(text) != "(" && std::string(text) != ")") continue;
+      (x < FEd->GutterWidth() ? left : shown) += 1;
+    }
+    return std::pair{left, shown};
+  };
+  FEd->SetBracketHighlight(false);
+  const auto plain = painted();
+  FEd->SetBracketHighlight(true);
+  const auto lit = painted();
+  EXPECT_EQ(lit.first, plain.first) << "nothing drawn over the gutter";
+  EXPECT_EQ(plain.first, 0);
+  EXPECT_GT(lit.second, plain.second) << "the partner in view is highlighted";
+}
+
+// A handler told of the selection the incremental search makes (OnStatusChange) closes the form
+// for good: the typed character or F3 ends without touching the freed editor.
+TEST_F(ScriptEditor, AHandlerThatFreesTheFormOnASearchHitEndsTheKey) {
+  struct THandlers : vcl::TObject {
+    std::function<void()> Free;
+    bool Armed = false;
+    void Status(vcl::TObject*) {
+      if (Armed) Free();
+    }
+  } h;
+  h.Free = [this, &h] {
+    h.Armed = false;
+    delete FForm;
+    FForm = nullptr;
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+  } rows[] = {{"a typed character", [this] { Type(u"r"); }}, {"F3", [this] { Press(0x72); }}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    if (!FForm) Build();
+    At(1, 1);
+    Press('E', vcl::ssCtrl);
+    Type(u"ba");
+    ASSERT_EQ(FEd->SelText(), u"Ba");
+    FEd->OnStatusChange = vcl::TNotifyEvent(&h, &THandlers::Status);
+    h.Armed = true;
+    r.Act();
+    EXPECT_EQ(FForm, nullptr);
+  }
 }
 
 // ---- the completion list ----
@@ -518,6 +608,47 @@ class TSettingsCacheDouble : public qorvatest::TCompanyCacheDouble {
     if (ASubKey == u"FilterEx") AParams->NewFromDataType(core::dtBoolean, u"FilterEx")->SetAsBoolean(FilterEx);
   }
 };
+
+// A setting stored as text: one that reads as a Boolean counts as that; any other (empty, say)
+// counts as the default, and the list is filled all the same.
+class TTextSettingsCacheDouble : public qorvatest::TCompanyCacheDouble {
+ public:
+  String Text;
+  void LoadProperties(const vcl::String& ASubKey, core::TQvParameters* AParams) override {
+    if (ASubKey == u"FilterEx") AParams->NewFromDataType(core::dtString, u"FilterEx")->SetAsString(Text);
+  }
+};
+
+TEST_F(ScriptEditor, AFilterExSettingStoredAsTextThatIsNoBooleanCountsAsTheDefault) {
+  auto cache = vcl::New<TTextSettingsCacheDouble>();
+  auto site = vcl::New<qorvatest::TContextDouble>();
+  site->FCompany = vcl::IPtr<core::IQvCompanyCache>(cache.get());
+  FEd->CodeCompletionForm()->SetSiteContext(vcl::IPtr<core::IQvContext>(site.get()));
+  // What reaches the application from the keys' handlers (it would show it to the user).
+  struct TErrors : vcl::TObject {
+    std::vector<String> Seen;
+    void Heard(vcl::TObject*, const vcl::Exception& E) { Seen.push_back(E.Message()); }
+  } errors;
+  vcl::Application()->OnException = vcl::TExceptionEvent(&errors, &TErrors::Heard);
+  vcl::TScopeExit restore([] { vcl::Application()->OnException = {}; });
+  const struct {
+    const char16_t* Text;
+    bool Rows;  // TFoo and Foo contain "oo"; no name begins with it
+  } cases[] = {{u"True", true}, {u"1", true}, {u"False", false}, {u"", false}, {u"ano", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(vcl::StringToUtf8(c.Text));
+    cache->Text = c.Text;
+    FEd->Lines().SetStrings(11, u"");
+    At(1, 12);
+    Type(u"oo");
+    Press(vcl::VK_SPACE, vcl::ssCtrl);
+    EXPECT_EQ(ListShowing(), c.Rows);
+    EXPECT_EQ(Line(12), u"oo");
+    EXPECT_EQ(errors.Seen, std::vector<String>{});
+    errors.Seen.clear();
+    Press(vcl::VK_ESCAPE);
+  }
+}
 
 TEST_F(ComplList, TheSitesFilterExSettingMatchesInsideNames) {
   for (const char16_t* name : {u"TabControl", u"Absolute"}) {
