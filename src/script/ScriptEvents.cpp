@@ -248,6 +248,14 @@ bool TfsEventHelper::ExistObserverForInstance(vcl::TObject* AInstance) const {
   return false;
 }
 
+void TfsEventHelper::ChangeObServerInstance(vcl::TObject* AOldInstance, vcl::TObject* ANewInstance) {
+  for (auto& e : FObservers)
+    if (e.first == AOldInstance) {
+      e.first = ANewInstance;
+      return;
+    }
+}
+
 void TfsEventHelper::DropEventsForInstance(vcl::TObject* AInstance) {
   auto it = std::find_if(FObservers.begin(), FObservers.end(), [&](const auto& AE) { return AE.first == AInstance; });
   if (it == FObservers.end()) return;

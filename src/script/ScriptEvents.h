@@ -182,6 +182,9 @@ class TfsEventHelper : public TfsCustomHelper {
   TQvFsObserver* GetObserver(vcl::TObject* AInstance, const vcl::Variant& AInstanceValue = vcl::Variant());
   bool ExistObserver() const { return !FObservers.empty(); }
   bool ExistObserverForInstance(vcl::TObject* AInstance) const;
+  /// The observer filed under AOldInstance is filed under ANewInstance from now on (an object that
+  /// takes another's place); the object whose event it serves stays the same.
+  void ChangeObServerInstance(vcl::TObject* AOldInstance, vcl::TObject* ANewInstance);
   /// Frees the observer of AInstance (the event property is not touched).
   void DropEventsForInstance(vcl::TObject* AInstance);
   /// Detaches every custom event, putting the native handlers back.

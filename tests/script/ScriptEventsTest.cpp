@@ -480,6 +480,22 @@ TEST_F(ScriptEvents, OnlyProceduresCanBeAttached) {
             "RAISED: Event handler must be a procedure");
 }
 
+// An observer filed anew under another object: found under that object, no longer under the old
+// one, and still serving the event of the object it was made for.
+TEST_F(ScriptEvents, AnObserverFiledUnderAnotherObjectKeepsServingItsOwn) {
+  Load(FProg, kFirst);
+  FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
+  TClicker other(nullptr);
+  FEvent->ChangeObServerInstance(&other, FButton);  // no observer is filed under it: nothing changes
+  EXPECT_FALSE(FEvent->ExistObserverForInstance(&other));
+  FEvent->ChangeObServerInstance(FButton, &other);
+  EXPECT_TRUE(FEvent->ExistObserverForInstance(&other));
+  EXPECT_FALSE(FEvent->ExistObserverForInstance(FButton));
+  FButton->Click();
+  EXPECT_EQ(FOut, "first;native;");
+  FEvent->ChangeObServerInstance(&other, FButton);  // back, so that the program detaches it
+}
+
 TEST_F(ScriptEvents, ADestroyedComponentsObserverIsFreedAtTheNextAttachment) {
   Load(FProg, kFirst);
   FProg.CallFunction(u"Attach", vcl::VarArrayOf({}));
