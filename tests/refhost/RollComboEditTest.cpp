@@ -811,3 +811,77 @@ TEST_F(RollComboEditTest, OnlyTheChosenSuggestionIsPaintedChosen) {
 }
 
 }  // namespace
+
+namespace {
+
+// An OnAdmit handler may close the form for good (a choice that ends the dialog): whatever way the
+// user confirmed the value, nothing of the freed edit is touched after it.
+TEST_F(RollComboEditTest, AnOnAdmitThatFreesTheFormLeavesTheFreedEditUntouched) {
+  enum TWay { kEnter, kTab, kSuggestionEnter, kSuggestionClick, kPendingEnter, kButton, kCtrlDelete };
+  struct TCase {
+    const char* What;
+    TWay Way;
+  };
+  const TCase cases[] = {
+      {"Enter", kEnter},
+      {"Tab", kTab},
+      {"Enter in the suggestions", kSuggestionEnter},
+      {"a click on a suggestion", kSuggestionClick},
+      {"Enter with a suggestion pending", kPendingEnter},
+      {"the button's pick", kButton},
+      {"Ctrl+Delete", kCtrlDelete},
+  };
+  auto previous = businessui::SetRollComboEditShowRoll(
+      [](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
+         Integer, const String&) {
+        AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(kKB);
+        return true;
+      });
+  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    int admitted = 0;
+    auto* edit = MakeEdit();
+    auto* other = new vcl::TEdit(FForm);
+    other->SetParent(FForm);
+    other->SetBounds(8, 60, 100, 21);
+    edit->SetWhisperer(c.Way == kSuggestionEnter || c.Way == kSuggestionClick || c.Way == kPendingEnter);
+    edit->OnAdmit = [&](vcl::TObject*, bool) {
+      ++admitted;
+      if (FForm) std::exchange(FForm, nullptr)->Free();
+    };
+    ShowFocused(edit);
+    switch (c.Way) {
+      case kEnter: Type(u"0800"); Press(vcl::VK_RETURN); break;
+      case kTab:
+        for (const vcl::Char c : String(u"0800")) {  // keys as the keyboard gives them: down, character, up
+          FWs.KeyDown(c);
+          FWs.TypeText(String(1, c));
+          FWs.KeyUp(c);
+        }
+        Press(vcl::VK_TAB);
+        break;
+      case kSuggestionEnter: Type(u"08"); Wait(600); Press(vcl::VK_RETURN); break;
+      case kSuggestionClick: {
+        Type(u"08");
+        Wait(600);
+        auto* list = Popup(edit)->List();
+        const vcl::TRect r = list->ItemRect(0);
+        FWs.Click(list->Handle(), {r.Left + 5, r.Top + 5});
+        Run();
+        break;
+      }
+      case kPendingEnter: Type(u"08"); Press(vcl::VK_RETURN); break;
+      case kButton: Press(vcl::VK_DOWN, vcl::ssAlt); FWs.KeyUp(vcl::VK_MENU, 0); Run(); break;
+      case kCtrlDelete: edit->SetDataText(kKB); Press(vcl::VK_DELETE, vcl::ssCtrl); break;
+    }
+    EXPECT_EQ(admitted, 1);
+    EXPECT_EQ(FForm, nullptr);
+    if (!FForm) {
+      FForm = new vcl::TForm(nullptr);  // the form of the next case and of TearDown
+      FLabel = new vcl::TLabel(FForm);
+    }
+  }
+}
+
+}  // namespace
