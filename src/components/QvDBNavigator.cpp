@@ -525,6 +525,14 @@ void TQvCustomDBNavigator::LayoutButtons() {
       }
     }
   }
+  // The keyboard's button is one the user sees: a button hidden (not among VisibleButtons, or gone
+  // into the menu) hands that role to the first one shown, so Space never runs a hidden action.
+  if (!FButtons[FFocusedButton]->Visible())
+    for (int b = qvnbFirst; b <= qvnbUser9; ++b)
+      if (FButtons[b]->Visible()) {
+        SetFocusedButton(TQvNavigateBtn(b));
+        break;
+      }
   ApplyTexts();
 }
 

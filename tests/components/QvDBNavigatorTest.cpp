@@ -738,3 +738,41 @@ TEST_F(NavigatorTest, AFormFreedDuringTheActionLeavesTheFreedNavigatorUntouched)
 }
 
 }  // namespace
+
+namespace {
+
+// The keyboard's button is always one the user sees: Space never runs the action of a button that
+// is not among VisibleButtons or went into the "Více" menu.
+TEST_F(NavigatorTest, SpaceClicksOnlyAShownButton) {
+  Nav->SetTabStop(true);
+  Nav->SetFocus();
+  Pump();
+  // First (the keyboard's button from the start) is not shown: Next is the first one shown.
+  Data.First();
+  Data.Next();
+  Data.Next();
+  Nav->SetVisibleButtons(qcl::NavButtons({qcl::qvnbNext, qcl::qvnbLast}));
+  Pump();
+  FWs.PressKey(vcl::VK_SPACE);
+  Pump();
+  EXPECT_EQ(N(), 4) << "Next stepped, not the hidden First";
+  EXPECT_EQ(Nav->FocusedButton(), qcl::qvnbNext);
+  // The keyboard's button goes into the menu of a narrowed navigator.
+  Nav->SetVisibleButtons(qcl::kDefaultNavButtons);
+  Pump();
+  for (int i = 0; i < 9; ++i) FWs.PressKey(vcl::VK_RIGHT);
+  Pump();
+  ASSERT_EQ(Nav->FocusedButton(), qcl::qvnbDelete);
+  Nav->SetWidth(230);
+  Pump();
+  ASSERT_FALSE(Nav->GetButton(qcl::qvnbDelete)->Visible());
+  Log.clear();
+  Data.First();
+  Nav->SetConfirmDelete(false);
+  FWs.PressKey(vcl::VK_SPACE);
+  Pump();
+  EXPECT_EQ(Data.RecordCount(), 5);
+  EXPECT_TRUE(Nav->GetButton(Nav->FocusedButton())->Visible());
+}
+
+}  // namespace
