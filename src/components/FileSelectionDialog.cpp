@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/ComponentsTexts.h"
@@ -226,6 +227,9 @@ String ExecuteFileSelectionDialog(vcl::TCustomForm* AParentForm, vcl::StringView
                                   vcl::StringView AMask, const TQvGetFileDescriptionRoutine& ADescriptionRoutine,
                                   vcl::StringView ADefaultFile, core::TQvParameters* AParams) {
   return RunFileSelection(ACaption, AParams, [&](TQvFileSelectionDialog& AForm) -> String {
+    // The listing lets waiting input through: the user may close the caller's form for good
+    // meanwhile, and the dialog then shows without it.
+    const vcl::TComponentWatch<vcl::TCustomForm> parentForm(AParentForm);
     AForm.FileIterator->SetRootFolder(String(AFolder));
     AForm.FFileMask = String(AMask);
     AForm.FGetDescriptionRountine = ADescriptionRoutine;
@@ -240,7 +244,7 @@ String ExecuteFileSelectionDialog(vcl::TCustomForm* AParentForm, vcl::StringView
       AForm.FileIterator->Iterate();
       AForm.dtMain->SortOnFields(u"FileName", true, false);
     }
-    if (!ChooseRow(AForm, AParentForm, ADefaultFile)) return {};
+    if (!ChooseRow(AForm, parentForm.Get(), ADefaultFile)) return {};
     return core::NormalizeFolder(AFolder) + AForm.dtMainFileName->AsString();
   });
 }

@@ -373,3 +373,28 @@ TEST_F(FolderSelectionTest, TheChosenFileComesBackWithItsFolderAndTheRoutineDesc
 }
 
 }  // namespace
+
+namespace {
+
+// The listing lets waiting input through, so the user may close the caller's form for good while
+// the folder is being listed: the dialog then shows without it and the choice still comes back.
+TEST_F(FolderSelectionTest, ACallersFormClosedWhileTheFolderIsListedIsNotTheDialogsParent) {
+  struct TFreeOnClose : vcl::TObject {
+    void Close(vcl::TObject*, vcl::TCloseAction& Action) { Action = vcl::caFree; }
+  } closer;
+  auto* parent = new vcl::TForm(nullptr);
+  parent->SetBounds(0, 0, 300, 200);
+  parent->OnClose = {&closer, &TFreeOnClose::Close};
+  parent->Show();
+  vcl::Application()->ProcessMessages();
+  const vcl::TComponentWatch<vcl::TForm> alive(parent);
+  FWs.RequestClose(parent->Handle());  // the user closes it as the listing starts
+  FKeys = {vcl::VK_RETURN};
+  EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(parent, u"Výpis", Folder(), u"*.TXT", nullptr, u"", nullptr)),
+            (FRoot / "a.TXT").string());
+  EXPECT_FALSE(alive) << "closed for good while listed";
+  EXPECT_EQ(FListed, "a.TXT b.txt ");
+  if (alive) alive->Free();
+}
+
+}  // namespace
