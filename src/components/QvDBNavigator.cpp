@@ -359,6 +359,9 @@ void TQvCustomDBNavigator::SetButtonCaption(TQvNavigateBtn AButton, vcl::StringV
   if (FCaptions[AButton] == AValue) return;
   FCaptions[AButton] = String(AValue);
   ApplyTexts();
+  // An action button is as wide as its caption: a new caption lays the bar out again (the buttons
+  // that no longer fit go into the Více menu).
+  LayoutButtons();
 }
 
 void TQvCustomDBNavigator::SetButtonHint(TQvNavigateBtn AButton, vcl::StringView AValue) {

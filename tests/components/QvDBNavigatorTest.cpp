@@ -776,3 +776,26 @@ TEST_F(NavigatorTest, SpaceClicksOnlyAShownButton) {
 }
 
 }  // namespace
+
+namespace {
+
+// An action button is as wide as its caption: a caption set on a shown navigator lays the bar out
+// again, so a longer one is not cut and the buttons that no longer fit go into the Více menu.
+TEST_F(NavigatorTest, ANewCaptionOfAShownNavigatorLaysTheBarOutAgain) {
+  Nav->SetVisibleButtons(qcl::kDefaultNavButtons | qcl::NavButtons({qcl::qvnbUser1, qcl::qvnbUser2}));
+  Pump();
+  ASSERT_FALSE(Nav->DropDownButton()->Visible()) << "the short captions fit";
+  qcl::TQvNavButton* user1 = Nav->GetButton(qcl::qvnbUser1);
+  Nav->SetButtonCaption(qcl::qvnbUser1, u"Tisk");
+  Pump();
+  EXPECT_EQ(user1->Width(), user1->GetOptimalWidth()) << "a shorter caption, a narrower button";
+  Nav->SetButtonCaption(qcl::qvnbUser1, u"Vytisknout všechny vybrané platební příkazy najednou a odeslat je");
+  Pump();
+  EXPECT_TRUE(Nav->DropDownButton()->Visible());
+  EXPECT_FALSE(user1->Visible()) << "in the menu, whole";
+  ASSERT_FALSE(Nav->DropDownMenu().empty());
+  EXPECT_EQ(Nav->DropDownMenu().front()->Tag(), qcl::qvnbUser1);
+  EXPECT_LE(Nav->DropDownButton()->Left() + Nav->DropDownButton()->Width(), Nav->ClientWidth());
+}
+
+}  // namespace
