@@ -1,6 +1,10 @@
 // Geometry and colour helpers of the component library.
 #include "components/QCLFunc.h"
 
+#include <cstdint>
+
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 
@@ -91,13 +95,28 @@ TPoint QCLRect::GetMonitorLeftTopPoint() {
 
 TPoint QCLRect::GetPrimaryMonitorZeroPoint() { return vcl::Screen()->PrimaryMonitor().WorkareaRect.TopLeft(); }
 
+Integer QCLRect::CentredStart(Integer AStart, Integer AExtent, Integer ASize) noexcept {
+  const int64_t at = int64_t{AStart} + (int64_t{AExtent} - ASize) / 2;
+  return static_cast<Integer>(
+      std::clamp<int64_t>(at, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
+}
+
 TPoint QCLRect::GetHappyPosition(const TRect& AControlRect, Integer AWidth, Integer AHeight, bool AShifted) {
   const TRect wa = GetScreenBounds();
   const TPoint shift = Shift(GetMonitorLeftTopPoint(), wa.TopLeft());
-  const TPoint centre{wa.Left + (wa.Width() - AWidth) / 2, wa.Top + (wa.Height() - AHeight) / 2};
+  const TPoint centre{CentredStart(wa.Left, wa.Width(), AWidth), CentredStart(wa.Top, wa.Height(), AHeight)};
   if (IsNull(AControlRect)) return centre;
+  // A size that no monitor's work area holds (a damaged stored one) has no place beside the
+  // rectangle; one below zero is taken as none.
+  const Integer w = std::max<Integer>(AWidth, 0), h = std::max<Integer>(AHeight, 0);
+  bool fits = false;
+  const vcl::TScreen* screen = vcl::Screen();
+  for (Integer i = 0; i < screen->MonitorCount() && !fits; ++i) {
+    const TRect m = screen->Monitors(i).WorkareaRect;
+    fits = w <= m.Width() && h <= m.Height();
+  }
+  if (!fits) return centre;
   const TRect& r = AControlRect;
-  const Integer w = AWidth, h = AHeight;
   // Centred on the work area itself, also when it is not the primary monitor's.
   const Integer across = wa.Left + (wa.Width() - w) / 2, along = wa.Top + (wa.Height() - h) / 2;
   const TPoint candidates[] = {

@@ -30,6 +30,10 @@ class QCLRect {
  public:
   QCLRect() = delete;
 
+  /// Where something ASize long starts when centred on the stretch AExtent long from AStart:
+  /// AStart + (AExtent - ASize) / 2, taken wide and kept within the Integer's range, so that a
+  /// damaged size (near the integer's limits) gives a far-off start instead of an overflow.
+  static vcl::Integer CentredStart(vcl::Integer AStart, vcl::Integer AExtent, vcl::Integer ASize) noexcept;
   /// Bottom - Top; Right - Left.
   static vcl::Integer Height(const vcl::TRect& R) noexcept { return R.Bottom - R.Top; }
   static vcl::Integer Width(const vcl::TRect& R) noexcept { return R.Right - R.Left; }
