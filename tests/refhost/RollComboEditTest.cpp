@@ -642,6 +642,9 @@ TEST_F(RollComboEditTest, PackedExtraPropertiesComeBackAndBadPiecesTakeTheirDefa
       {u"Code;Name;0;0;0", u"Code;Name;30;0;0"},
       {u"Name", u"Name;;30;0;0"},
       {u"", u";;30;0;0"},
+      // A damaged stored layout: numbers beyond any screen take their defaults too.
+      {u"Code;Name;2147483647;2147483647;2147483647", u"Code;Name;30;0;0"},
+      {u"Code;Name;99999999999;32768;32767", u"Code;Name;30;0;32767"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.packed));
