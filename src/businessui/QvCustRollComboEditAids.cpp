@@ -17,6 +17,7 @@
 #include "components/FormHooks.h"
 #include "components/DPIScaling.h"
 #include "components/FrameIntf.h"
+#include "components/QCLFunc.h"
 #include "components/ModalDialog.h"
 #include "core/CFxString.h"
 #include "dynsql/QvObjectDataSet.h"
@@ -46,14 +47,10 @@ struct IQvRollComboEditDisplaySettings : vcl::IInterface {
 
 vcl::String QuotedItem(const vcl::String& AItem) { return qrl::QRLString::SysQuotedStrWhenContainsChars(AItem, u",'"); }
 
-/// The largest width or place a stored layout may give (the window system's coordinate range): a
-/// larger one is damaged and would leave the integer's range once scaled and added to a place.
-constexpr vcl::Integer kMaxLayoutExtent = 32767;
-
-/// A positive integer piece up to kMaxLayoutExtent, else ADefault.
+/// A positive integer piece that a screen can hold (QCLRect::MaxLayoutExtent), else ADefault.
 vcl::Integer PositiveOr(const vcl::String& APiece, vcl::Integer ADefault) {
   vcl::Integer value = 0;
-  return vcl::TryStrToInt(vcl::Trim(APiece), value) && value > 0 && value <= kMaxLayoutExtent ? value : ADefault;
+  return vcl::TryStrToInt(vcl::Trim(APiece), value) && value > 0 && value <= qcl::QCLRect::MaxLayoutExtent ? value : ADefault;
 }
 
 }  // namespace

@@ -186,6 +186,8 @@ TEST_F(FileSelectionTest, UnreadableKeptColumnWidthsLeaveTheirColumnsAsTheyWere)
       {u"99999999999;250;", -1, 250},
       {u"-50;250;", -1, 250},
       {u";;", -1, -1},
+      {u"2147483647;250;", -1, 250},  // beyond any screen: a damaged width
+      {u"180;32768;", 180, -1},
   };
   struct TUser : vcl::TObject {
     FileSelectionTest* Test = nullptr;
