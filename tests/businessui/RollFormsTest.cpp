@@ -174,3 +174,27 @@ TEST_F(RollForms, ADamagedStoredLayoutOpensTheFormOnTheWorkArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored size below the detailed form's minimum (900 x 550) near the work area's corner: the place
+// is found for the size the form takes, so the grown form stays on the work area.
+TEST_F(RollForms, AStoredSizeBelowTheMinimumNearTheCornerKeepsTheGrownFormOnTheWorkArea) {
+  auto stored = std::make_unique<core::TQvParameters>();
+  stored->GetOrCreateParam(core::dtInteger, u"LargeWidth")->SetAsInteger(600);
+  stored->GetOrCreateParam(core::dtInteger, u"LargeHeight")->SetAsInteger(400);
+  stored->GetOrCreateParam(core::dtInteger, u"LargeLeft")->SetAsInteger(1300);
+  stored->GetOrCreateParam(core::dtInteger, u"LargeTop")->SetAsInteger(600);
+  stored->GetOrCreateParam(core::dtInteger, u"LargeState")->SetAsInteger(1);
+  FCache->FStored[Key(u"RollFormContainers")] = std::move(stored);
+  auto* f = Open<TRollForm>();
+  f->Show();
+  Pump();
+  const vcl::TRect work = vcl::Screen()->WorkAreaRect(), at = f->BoundsRect();
+  EXPECT_EQ(at.Width(), 900);
+  EXPECT_EQ(at.Height(), 550);
+  EXPECT_LE(at.Right, work.Right);
+  EXPECT_LE(at.Bottom, work.Bottom);
+}
+
+}  // namespace
