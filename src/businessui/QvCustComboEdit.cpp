@@ -130,8 +130,10 @@ void TQvCustComboEdit::CMEnter(vcl::TMessage& M) {
 void TQvCustComboEdit::DoExitEdit() {
   qcl::TQCLCustComboEdit::DoExitEdit();
   if (FChangedByUser || (FWasKeyDown && Text() != FTextBeforeKeyDown)) {
+    // The value taken may end the form for good (a handler of its admission), with this edit.
+    const vcl::TComponentWatch<TQvCustComboEdit> alive(this);
     ValidateText();
-    FChangedByUser = false;
+    if (alive) FChangedByUser = false;
   }
 }
 

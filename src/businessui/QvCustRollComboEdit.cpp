@@ -319,25 +319,36 @@ bool TQvCustRollComboEdit::CorrectDataText() {
 
 void TQvCustRollComboEdit::ValidateText() {
   if (FInAsyncRequest || ReadOnly()) return;
+  // The value taken is admitted, and OnAdmit may close the form for good, with this edit.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   if (SuggestionPending() && EditCanModify()) AcceptPopupValue();
+  if (!alive) return;
   if (!IsDataLinkActive() || !DataSource() || DataLink()->Editing()) {
     AdmitChange(CorrectDataText());
-    if (GetMultiChoice()) FTextFirst.clear();
+    if (alive && GetMultiChoice()) FTextFirst.clear();
   }
 }
 
 void TQvCustRollComboEdit::AdmitChange(bool AValid) {
+  // The record's events and OnAdmit may close the form for good, with this edit: nothing of it is
+  // touched afterwards.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   if (IsDataLinkActive() && !ReadOnly() && DataSetEditingState(DataLink())) {
     try {
       DataLink()->UpdateRecord();
     } catch (...) {
-      SelectAll();
-      if (CanFocus()) SetFocus();
+      if (alive) {
+        SelectAll();
+        if (CanFocus()) SetFocus();
+      }
       throw;
     }
+    if (!alive) return;
   }
   if (FChangeAdmited) {
-    vcl::TScopeExit clear([this] { FChangeAdmited = false; });
+    vcl::TScopeExit clear([this, &alive] {
+      if (alive) FChangeAdmited = false;
+    });
     if (OnAdmit) OnAdmit(this, AValid);
   }
 }

@@ -17,6 +17,7 @@
 #include "components/FormHooks.h"
 #include "components/DPIScaling.h"
 #include "components/FrameIntf.h"
+#include "components/QCLFunc.h"
 #include "components/ModalDialog.h"
 #include "core/CFxString.h"
 #include "dynsql/QvObjectDataSet.h"
@@ -46,10 +47,10 @@ struct IQvRollComboEditDisplaySettings : vcl::IInterface {
 
 vcl::String QuotedItem(const vcl::String& AItem) { return qrl::QRLString::SysQuotedStrWhenContainsChars(AItem, u",'"); }
 
-/// A positive integer piece, else ADefault.
+/// A positive integer piece that a screen can hold (QCLRect::MaxLayoutExtent), else ADefault.
 vcl::Integer PositiveOr(const vcl::String& APiece, vcl::Integer ADefault) {
   vcl::Integer value = 0;
-  return vcl::TryStrToInt(vcl::Trim(APiece), value) && value > 0 ? value : ADefault;
+  return vcl::TryStrToInt(vcl::Trim(APiece), value) && value > 0 && value <= qcl::QCLRect::MaxLayoutExtent ? value : ADefault;
 }
 
 }  // namespace

@@ -42,8 +42,8 @@ void TRollForm::LoadProperties() {
 void TRollForm::PropertiesLoaded(core::TQvParameters* AParams) {
   FWidth = AParams->ParamAsInteger(u"LargeWidth", 600);
   FHeight = AParams->ParamAsInteger(u"LargeHeight", 400);
-  FLeft = AParams->ParamAsInteger(u"LargeLeft", (vcl::Screen()->Width() - FWidth) / 2);
-  FTop = AParams->ParamAsInteger(u"LargeTop", (vcl::Screen()->Height() - FHeight) / 2);
+  FLeft = AParams->ParamAsInteger(u"LargeLeft", qcl::QCLRect::CentredStart(0, vcl::Screen()->Width(), FWidth));
+  FTop = AParams->ParamAsInteger(u"LargeTop", qcl::QCLRect::CentredStart(0, vcl::Screen()->Height(), FHeight));
   FState = AParams->ParamAsInteger(u"LargeState", 1);
 }
 

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/ComponentsTexts.h"
 #include "components/FormHooks.h"
 #include "components/QCLDialog.h"
+#include "components/QCLFunc.h"
 #include "core/CFxString.h"
 #include "core/QCLServices.h"
 #include "runtime/QRLFile.h"
@@ -123,9 +125,10 @@ void TQvFileSelectionDialog::DoShow() {
     if (layout->ParamAsInteger(u"State", kStateNormal) == kStateMaximized) SetWindowState(vcl::wsMaximized);
   }
   const String widths = layout->ParamAsString(u"GridColumns", u"");
-  // A width that does not read as one (not a whole number, below 0) leaves its column as it is, so
-  // that a damaged list still lets the user choose a file; the last column without a width read
-  // (the first call among them) fills the list as without a list.
+  // A width that does not read as one (not a whole number, below 0, beyond the window system's
+  // coordinates) leaves its column as it is, so that a damaged list still lets the user choose a
+  // file; the last column without a width read (the first call among them) fills the list as
+  // without a list.
   bool lastTaken = false;
   size_t start = 0;
   for (Integer column = 0; start < widths.size(); ++column) {
@@ -133,7 +136,7 @@ void TQvFileSelectionDialog::DoShow() {
     if (end == String::npos) end = widths.size();
     Integer columnWidth = 0;
     if (vcl::TryStrToInt(vcl::StringView(widths).substr(start, end - start), columnWidth) && columnWidth >= 0 &&
-        column < columns->Count()) {
+        columnWidth <= QCLRect::MaxLayoutExtent && column < columns->Count()) {
       columns->Items(column)->SetWidth(columnWidth);
       lastTaken = column == columns->Count() - 1;
     }
@@ -226,6 +229,9 @@ String ExecuteFileSelectionDialog(vcl::TCustomForm* AParentForm, vcl::StringView
                                   vcl::StringView AMask, const TQvGetFileDescriptionRoutine& ADescriptionRoutine,
                                   vcl::StringView ADefaultFile, core::TQvParameters* AParams) {
   return RunFileSelection(ACaption, AParams, [&](TQvFileSelectionDialog& AForm) -> String {
+    // The listing lets waiting input through: the user may close the caller's form for good
+    // meanwhile, and the dialog then shows without it.
+    const vcl::TComponentWatch<vcl::TCustomForm> parentForm(AParentForm);
     AForm.FileIterator->SetRootFolder(String(AFolder));
     AForm.FFileMask = String(AMask);
     AForm.FGetDescriptionRountine = ADescriptionRoutine;
@@ -240,7 +246,7 @@ String ExecuteFileSelectionDialog(vcl::TCustomForm* AParentForm, vcl::StringView
       AForm.FileIterator->Iterate();
       AForm.dtMain->SortOnFields(u"FileName", true, false);
     }
-    if (!ChooseRow(AForm, AParentForm, ADefaultFile)) return {};
+    if (!ChooseRow(AForm, parentForm.Get(), ADefaultFile)) return {};
     return core::NormalizeFolder(AFolder) + AForm.dtMainFileName->AsString();
   });
 }

@@ -386,8 +386,14 @@ void TQCLCustEdit::CMExit(TMessage& M) {
       SelectAll();
       if (CanFocus()) SetFocus();
     });
+    // The exit's validation may take a value whose handler closes the form for good, with this edit.
+    const vcl::TComponentWatch<TQCLCustEdit> self(this);
     canExit = CanExitEdit();
-    DoExitEdit();
+    if (self) DoExitEdit();
+    if (!self) {
+      stay.Dismiss();
+      return;
+    }
     if (IsDataLinkActive() && DataSetEditing(FDataLink.get()) && !ReadOnly()) {
       try {
         // The field's OnChange may close the form for good, with this edit.

@@ -93,15 +93,31 @@ TPoint QCLRect::GetMonitorLeftTopPoint() {
 
 TPoint QCLRect::GetPrimaryMonitorZeroPoint() { return vcl::Screen()->PrimaryMonitor().WorkareaRect.TopLeft(); }
 
+Integer QCLRect::CentredStart(Integer AStart, Integer AExtent, Integer ASize) noexcept {
+  const int64_t at = int64_t{AStart} + (int64_t{AExtent} - ASize) / 2;
+  return static_cast<Integer>(
+      std::clamp<int64_t>(at, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
+}
+
 TPoint QCLRect::GetHappyPosition(const TRect& AControlRect, Integer AWidth, Integer AHeight, bool AShifted) {
   const TRect wa = GetScreenBounds();
   const TPoint shift = Shift(GetMonitorLeftTopPoint(), wa.TopLeft());
-  const TPoint centre{wa.Left + (wa.Width() - AWidth) / 2, wa.Top + (wa.Height() - AHeight) / 2};
+  const TPoint centre{CentredStart(wa.Left, wa.Width(), AWidth), CentredStart(wa.Top, wa.Height(), AHeight)};
   if (IsNull(AControlRect)) return centre;
+  // A size that no monitor's work area holds (a damaged stored one) has no place beside the
+  // rectangle; one below zero is taken as none.
+  const Integer width = std::max<Integer>(AWidth, 0), height = std::max<Integer>(AHeight, 0);
+  bool fits = false;
+  const vcl::TScreen* screen = vcl::Screen();
+  for (Integer i = 0; i < screen->MonitorCount() && !fits; ++i) {
+    const TRect m = screen->Monitors(i).WorkareaRect;
+    fits = width <= m.Width() && height <= m.Height();
+  }
+  if (!fits) return centre;
   // The places are reckoned wide: a rectangle out at the integer's edges gives places that no
   // integer holds, and those are no places for the form.
   const int64_t left = AControlRect.Left, top = AControlRect.Top, right = AControlRect.Right,
-                bottom = AControlRect.Bottom, w = AWidth, h = AHeight;
+                bottom = AControlRect.Bottom, w = width, h = height;
   // Centred on the work area itself, also when it is not the primary monitor's.
   const int64_t across = wa.Left + (wa.Width() - w) / 2, along = wa.Top + (wa.Height() - h) / 2;
   const struct {
@@ -111,13 +127,13 @@ TPoint QCLRect::GetHappyPosition(const TRect& AControlRect, Integer AWidth, Inte
       {left, top - h},  {right, bottom - h},   {right - w, top - h}, {left - w, bottom - h},
       {across, bottom}, {across, top - h},     {right, along},       {left - w, along},
   };
-  const auto fits = [](int64_t AValue) {
+  const auto holds = [](int64_t AValue) {
     return AValue >= std::numeric_limits<Integer>::min() && AValue <= std::numeric_limits<Integer>::max();
   };
   for (const auto& c : candidates) {
-    if (!fits(c.X) || !fits(c.Y) || !fits(c.X + w) || !fits(c.Y + h)) continue;
+    if (!holds(c.X) || !holds(c.Y) || !holds(c.X + w) || !holds(c.Y + h)) continue;
     const TPoint p{static_cast<Integer>(c.X), static_cast<Integer>(c.Y)};
-    if (IsRectInAnyMonitor(vcl::Bounds(p.X, p.Y, AWidth, AHeight))) return AShifted ? TPoint{p.X - shift.X, p.Y - shift.Y} : p;
+    if (IsRectInAnyMonitor(vcl::Bounds(p.X, p.Y, width, height))) return AShifted ? TPoint{p.X - shift.X, p.Y - shift.Y} : p;
   }
   return centre;
 }

@@ -30,6 +30,13 @@ class QCLRect {
  public:
   QCLRect() = delete;
 
+  /// The largest width or place a stored layout may give a control: the window system's coordinate
+  /// range. A larger one is damaged; taken, it would leave the integer's range once scaled or added.
+  static constexpr vcl::Integer MaxLayoutExtent = 32767;
+  /// Where something ASize long starts when centred on the stretch AExtent long from AStart:
+  /// AStart + (AExtent - ASize) / 2, taken wide and kept within the Integer's range, so that a
+  /// damaged size (near the integer's limits) gives a far-off start instead of an overflow.
+  static vcl::Integer CentredStart(vcl::Integer AStart, vcl::Integer AExtent, vcl::Integer ASize) noexcept;
   /// Bottom - Top; Right - Left.
   static vcl::Integer Height(const vcl::TRect& R) noexcept { return R.Bottom - R.Top; }
   static vcl::Integer Width(const vcl::TRect& R) noexcept { return R.Right - R.Left; }

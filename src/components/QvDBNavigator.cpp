@@ -361,6 +361,9 @@ void TQvCustomDBNavigator::SetButtonCaption(TQvNavigateBtn AButton, vcl::StringV
   if (FCaptions[AButton] == AValue) return;
   FCaptions[AButton] = String(AValue);
   ApplyTexts();
+  // An action button is as wide as its caption: a new caption lays the bar out again (the buttons
+  // that no longer fit go into the Více menu).
+  LayoutButtons();
 }
 
 void TQvCustomDBNavigator::SetButtonHint(TQvNavigateBtn AButton, vcl::StringView AValue) {
@@ -527,6 +530,14 @@ void TQvCustomDBNavigator::LayoutButtons() {
       }
     }
   }
+  // The keyboard's button is one the user sees: a button hidden (not among VisibleButtons, or gone
+  // into the menu) hands that role to the first one shown, so Space never runs a hidden action.
+  if (!FButtons[FFocusedButton]->Visible())
+    for (int b = qvnbFirst; b <= qvnbUser9; ++b)
+      if (FButtons[b]->Visible()) {
+        SetFocusedButton(TQvNavigateBtn(b));
+        break;
+      }
   ApplyTexts();
 }
 

@@ -368,6 +368,17 @@ void TVCLCustomSpeedButton::Paint() {
   if (!Text().empty()) caption = c.TextExtent(Text());
   TRect gr, tr;
   LayoutGlyphAndCaption(content, GlyphSize(), caption, gr, tr);
+  if (FDrawTextFlags & DT_END_ELLIPSIS) {
+    // A caption wider than its room is cut to the room beside the glyph, so that it ends in an
+    // ellipsis instead of losing letters at both ends.
+    Integer left = content.Left, right = content.Right;
+    if (GlyphSize().cx > 0 && FLayout == blGlyphLeft) left = std::max(left, gr.Right);
+    if (GlyphSize().cx > 0 && FLayout == blGlyphRight) right = std::min(right, gr.Left);
+    if (tr.Left < left || tr.Right > right) {
+      tr.Left = std::max(tr.Left, left);
+      tr.Right = std::max(tr.Left, std::min(tr.Right, right));
+    }
+  }
   const TButtonState drawState = (FDrawHotAsExclusive && hot && FState != bsDisabled) ? bsDown : FState;
   FLastImage = FLastGlyph = -1;
   DrawGlyph(gr, drawState);

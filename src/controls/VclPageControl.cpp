@@ -141,6 +141,12 @@ void TQVclCustomTabControl::ShowSelectedTab() {
 
 void TQVclCustomTabControl::TabsChanged() {
   if (FUpdating) return;
+  // Tabs that went (removed or hidden) may leave a scrolled row with room before its arrows: the
+  // row then shows the tabs before, as far as its end allows, with the selection in sight.
+  if (FFirstVisibleTab > 0 && HandleAllocated()) {
+    FFirstVisibleTab = std::min(FFirstVisibleTab, LastFirstVisibleTab());
+    ShowSelectedTab();
+  }
   Realign();
   Invalidate();
 }

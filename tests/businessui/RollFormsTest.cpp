@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "SiteFixture.h"
 #include "SiteTestSupport.h"
 #include "components/WaitWinBoards.h"
@@ -128,6 +130,71 @@ TEST_F(RollForms, ClosingGivesTheWaitBoardBack) {
   f->Close();
   EXPECT_EQ(core::WaitWinManager().Board(), before);
   core::WaitWinManager().SetBoard(nullptr, true);
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged stored layout (sizes and places near the integer's limits, below zero, an unknown
+// state) opens the detailed form next to its caller's rectangle or centred, always on the work
+// area, and no sum on the way leaves the integer's range.
+TEST_F(RollForms, ADamagedStoredLayoutOpensTheFormOnTheWorkArea) {
+  constexpr vcl::Integer kMax = std::numeric_limits<vcl::Integer>::max(), kMin = std::numeric_limits<vcl::Integer>::min();
+  struct TCase {
+    const char* What;
+    vcl::Integer Width, Height, Left, Top, State;
+  };
+  const TCase cases[] = {
+      {"sizes below zero", -5, -5, -5, -5, 2},
+      {"the largest values", kMax, kMax, kMax, kMax, 3},
+      {"the smallest values", kMin, kMin, kMin, kMin, 7},
+      {"a fitting size far away", 1000, 700, kMin, kMax, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto stored = std::make_unique<core::TQvParameters>();
+    stored->GetOrCreateParam(core::dtInteger, u"LargeWidth")->SetAsInteger(c.Width);
+    stored->GetOrCreateParam(core::dtInteger, u"LargeHeight")->SetAsInteger(c.Height);
+    stored->GetOrCreateParam(core::dtInteger, u"LargeLeft")->SetAsInteger(c.Left);
+    stored->GetOrCreateParam(core::dtInteger, u"LargeTop")->SetAsInteger(c.Top);
+    stored->GetOrCreateParam(core::dtInteger, u"LargeState")->SetAsInteger(c.State);
+    FCache->FStored[Key(u"RollFormContainers")] = std::move(stored);
+    auto* f = Open<TRollForm>();
+    f->NormalizePosition(vcl::TRect{100, 100, 200, 120});
+    f->Show();
+    Pump();
+    const vcl::TRect work = vcl::Screen()->WorkAreaRect(), at = f->BoundsRect();
+    EXPECT_TRUE(at.Left >= work.Left && at.Top >= work.Top && at.Right <= work.Right && at.Bottom <= work.Bottom)
+        << at.Left << "," << at.Top << " " << at.Width() << "x" << at.Height();
+    CloseSite();
+    f->Free();
+    FForm = nullptr;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A stored size below the detailed form's minimum (900 x 550) near the work area's corner: the place
+// is found for the size the form takes, so the grown form stays on the work area.
+TEST_F(RollForms, AStoredSizeBelowTheMinimumNearTheCornerKeepsTheGrownFormOnTheWorkArea) {
+  auto stored = std::make_unique<core::TQvParameters>();
+  stored->GetOrCreateParam(core::dtInteger, u"LargeWidth")->SetAsInteger(600);
+  stored->GetOrCreateParam(core::dtInteger, u"LargeHeight")->SetAsInteger(400);
+  stored->GetOrCreateParam(core::dtInteger, u"LargeLeft")->SetAsInteger(1300);
+  stored->GetOrCreateParam(core::dtInteger, u"LargeTop")->SetAsInteger(600);
+  stored->GetOrCreateParam(core::dtInteger, u"LargeState")->SetAsInteger(1);
+  FCache->FStored[Key(u"RollFormContainers")] = std::move(stored);
+  auto* f = Open<TRollForm>();
+  f->Show();
+  Pump();
+  const vcl::TRect work = vcl::Screen()->WorkAreaRect(), at = f->BoundsRect();
+  EXPECT_EQ(at.Width(), 900);
+  EXPECT_EQ(at.Height(), 550);
+  EXPECT_LE(at.Right, work.Right);
+  EXPECT_LE(at.Bottom, work.Bottom);
 }
 
 }  // namespace

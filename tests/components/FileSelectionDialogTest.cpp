@@ -186,6 +186,8 @@ TEST_F(FileSelectionTest, UnreadableKeptColumnWidthsLeaveTheirColumnsAsTheyWere)
       {u"99999999999;250;", -1, 250},
       {u"-50;250;", -1, 250},
       {u";;", -1, -1},
+      {u"2147483647;250;", -1, 250},  // beyond any screen: a damaged width
+      {u"180;32768;", 180, -1},
   };
   struct TUser : vcl::TObject {
     FileSelectionTest* Test = nullptr;
@@ -370,6 +372,31 @@ TEST_F(FolderSelectionTest, TheChosenFileComesBackWithItsFolderAndTheRoutineDesc
             "")
       << "a missing folder lists nothing, and OK on nothing chooses nothing";
   EXPECT_EQ(FListed, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The listing lets waiting input through, so the user may close the caller's form for good while
+// the folder is being listed: the dialog then shows without it and the choice still comes back.
+TEST_F(FolderSelectionTest, ACallersFormClosedWhileTheFolderIsListedIsNotTheDialogsParent) {
+  struct TFreeOnClose : vcl::TObject {
+    void Close(vcl::TObject*, vcl::TCloseAction& Action) { Action = vcl::caFree; }
+  } closer;
+  auto* parent = new vcl::TForm(nullptr);
+  parent->SetBounds(0, 0, 300, 200);
+  parent->OnClose = {&closer, &TFreeOnClose::Close};
+  parent->Show();
+  vcl::Application()->ProcessMessages();
+  const vcl::TComponentWatch<vcl::TForm> alive(parent);
+  FWs.RequestClose(parent->Handle());  // the user closes it as the listing starts
+  FKeys = {vcl::VK_RETURN};
+  EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(parent, u"Výpis", Folder(), u"*.TXT", nullptr, u"", nullptr)),
+            (FRoot / "a.TXT").string());
+  EXPECT_FALSE(alive) << "closed for good while listed";
+  EXPECT_EQ(FListed, "a.TXT b.txt ");
+  if (alive) alive->Free();
 }
 
 }  // namespace

@@ -54,6 +54,10 @@ TEST_F(HappyPositionTest, TakesTheFirstPlaceThatLiesOnTheWorkArea) {
       {"BottomRightCornerGoesBelowRightAligned", {1800, 100, 1920, 120}, 200, 150, {1720, 120}},
       {"BottomCornerGoesAbove", {1800, 1000, 1920, 1030}, 200, 150, {1720, 850}},
       {"TooLargeGivesTheCentre", {100, 100, 300, 120}, 1920, 1040, {0, 0}},
+      // A damaged stored size: centred as far as an Integer reaches, never overflowing on the way.
+      {"LargerThanAnyMonitorGivesTheCentre", {100, 100, 300, 120}, 2000, 100, {-40, 470}},
+      {"TheLargestSizeGivesTheCentre", {100, 100, 300, 120}, 2147483647, 2147483647, {-1073740863, -1073741303}},
+      {"ASizeBelowZeroIsNoSize", {100, 100, 300, 120}, -2147483647 - 1, -2147483647 - 1, {100, 120}},
   };
   for (const PlacementRow& row : rows) {
     EXPECT_EQ(QCLRect::GetHappyPosition(row.control, row.width, row.height, false), row.expected) << row.name;

@@ -510,3 +510,48 @@ TEST_F(FreeingPageControlTest, AHandlerFreeingTheFormThePageControlOrAPageLeaves
 }
 
 }  // namespace
+
+namespace {
+
+// Tabs before a row scrolled to its end go (hidden or their pages freed): the row shows the tabs
+// before the active one again up to its arrows, instead of the active tab alone before an empty
+// strip with the others out of reach of the greyed forward arrow.
+TEST_F(PageControlTest, TabsGoingFromAScrolledRowLeaveNoEmptyStripBeforeTheArrows) {
+  for (const bool freeThem : {false, true}) {
+    SCOPED_TRACE(freeThem ? "pages freed" : "tabs hidden");
+    std::vector<TLogSheet*> sheets;
+    auto* pages = MakePages(FForm, 12, sheets);
+    for (auto* s : sheets) s->SetCaption(u"Dlouhý popis " + s->Name());
+    pages->SetTabPosition(qvcl::tpBottom);
+    FForm->Show();
+    pages->SetActivePageIndex(11);
+    pages->SetFocus();
+    vcl::Application()->ProcessMessages();
+    for (int i = 0; i < 20; ++i) FWs.Wheel(pages->Handle(), {20, pages->Height() - 10}, -1);
+    vcl::Application()->ProcessMessages();
+    ASSERT_GT(pages->FirstVisibleTab(), 0) << "the wheel scrolled the row to its end";
+    for (int i = 0; i <= 5; ++i) {
+      if (freeThem) {
+        sheets[i]->Free();
+        sheets[i] = nullptr;
+      } else {
+        sheets[i]->SetTabVisible(false);
+      }
+    }
+    std::erase(sheets, nullptr);
+    vcl::Application()->ProcessMessages();
+    const TRect arrows = pages->ScrollArrowsRect();
+    ASSERT_FALSE(arrows.IsEmpty()) << "six long tabs still overflow";
+    const Integer last = pages->Tabs()->Count() - 1;
+    const TRect active = pages->TabRect(pages->TabIndex());
+    EXPECT_EQ(pages->TabIndex(), last);
+    EXPECT_TRUE(active.Left >= 0 && active.Right <= arrows.Left) << "the active tab in sight";
+    EXPECT_GT(pages->TabRect(last).Right + pages->TabRect(last).Width(), arrows.Left)
+        << "the row reaches the arrows: no room for another tab is left empty";
+    EXPECT_LT(pages->TabRect(last - 1).Left, arrows.Left) << "the tab before the active one shows";
+    for (auto* s : sheets) s->Free();
+    pages->Free();
+  }
+}
+
+}  // namespace

@@ -771,3 +771,64 @@ TEST_F(NavigatorTest, AFormFreedDuringTheActionLeavesTheFreedNavigatorUntouched)
 }
 
 }  // namespace
+
+namespace {
+
+// The keyboard's button is always one the user sees: Space never runs the action of a button that
+// is not among VisibleButtons or went into the "Více" menu.
+TEST_F(NavigatorTest, SpaceClicksOnlyAShownButton) {
+  Nav->SetTabStop(true);
+  Nav->SetFocus();
+  Pump();
+  // First (the keyboard's button from the start) is not shown: Next is the first one shown.
+  Data.First();
+  Data.Next();
+  Data.Next();
+  Nav->SetVisibleButtons(qcl::NavButtons({qcl::qvnbNext, qcl::qvnbLast}));
+  Pump();
+  FWs.PressKey(vcl::VK_SPACE);
+  Pump();
+  EXPECT_EQ(N(), 4) << "Next stepped, not the hidden First";
+  EXPECT_EQ(Nav->FocusedButton(), qcl::qvnbNext);
+  // The keyboard's button goes into the menu of a narrowed navigator.
+  Nav->SetVisibleButtons(qcl::kDefaultNavButtons);
+  Pump();
+  for (int i = 0; i < 9; ++i) FWs.PressKey(vcl::VK_RIGHT);
+  Pump();
+  ASSERT_EQ(Nav->FocusedButton(), qcl::qvnbDelete);
+  Nav->SetWidth(230);
+  Pump();
+  ASSERT_FALSE(Nav->GetButton(qcl::qvnbDelete)->Visible());
+  Log.clear();
+  Data.First();
+  Nav->SetConfirmDelete(false);
+  FWs.PressKey(vcl::VK_SPACE);
+  Pump();
+  EXPECT_EQ(Data.RecordCount(), 5);
+  EXPECT_TRUE(Nav->GetButton(Nav->FocusedButton())->Visible());
+}
+
+}  // namespace
+
+namespace {
+
+// An action button is as wide as its caption: a caption set on a shown navigator lays the bar out
+// again, so a longer one is not cut and the buttons that no longer fit go into the Více menu.
+TEST_F(NavigatorTest, ANewCaptionOfAShownNavigatorLaysTheBarOutAgain) {
+  Nav->SetVisibleButtons(qcl::kDefaultNavButtons | qcl::NavButtons({qcl::qvnbUser1, qcl::qvnbUser2}));
+  Pump();
+  ASSERT_FALSE(Nav->DropDownButton()->Visible()) << "the short captions fit";
+  qcl::TQvNavButton* user1 = Nav->GetButton(qcl::qvnbUser1);
+  Nav->SetButtonCaption(qcl::qvnbUser1, u"Tisk");
+  Pump();
+  EXPECT_EQ(user1->Width(), user1->GetOptimalWidth()) << "a shorter caption, a narrower button";
+  Nav->SetButtonCaption(qcl::qvnbUser1, u"Vytisknout všechny vybrané platební příkazy najednou a odeslat je");
+  Pump();
+  EXPECT_TRUE(Nav->DropDownButton()->Visible());
+  EXPECT_FALSE(user1->Visible()) << "in the menu, whole";
+  ASSERT_FALSE(Nav->DropDownMenu().empty());
+  EXPECT_EQ(Nav->DropDownMenu().front()->Tag(), qcl::qvnbUser1);
+  EXPECT_LE(Nav->DropDownButton()->Left() + Nav->DropDownButton()->Width(), Nav->ClientWidth());
+}
+
+}  // namespace

@@ -410,3 +410,37 @@ TEST_F(SpeedButtonActionTest, AClickExecutesTheAction) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caption wider than its button with the end-ellipsis flag is cut to the button's room (where the
+// ellipsis then shows), beside the glyph, instead of being centred on the button and losing letters
+// at both ends.
+TEST_F(SpeedButtonTest, ACaptionWiderThanTheButtonIsCutToItsRoomForTheEllipsis) {
+  struct TCase {
+    const char* What;
+    bool Glyph;
+    TButtonLayout Layout;
+  };
+  const TCase cases[] = {{"a caption alone", false, blGlyphLeft},
+                         {"beside a glyph on the left", true, blGlyphLeft},
+                         {"beside a glyph on the right", true, blGlyphRight}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FA->SetBounds(10, 10, 60, 24);
+    vcl::TBitmap g;
+    g.SetSize(c.Glyph ? 16 : 0, c.Glyph ? 16 : 0);
+    FA->SetGlyph(&g);
+    FA->SetLayout(c.Layout);
+    FA->SetCaption(u"Vytisknout všechny vybrané příkazy");
+    FA->SetDrawTextFlags(FA->DrawTextFlags() | DT_END_ELLIPSIS);
+    FA->Repaint();
+    const vcl::TRect t = FA->LastCaptionRect(), gr = FA->LastGlyphRect();
+    EXPECT_GE(t.Left, 1);
+    EXPECT_LE(t.Right, 60 - 1) << "within the frame";
+    EXPECT_GT(t.Width(), 0);
+    if (c.Glyph) EXPECT_TRUE(c.Layout == blGlyphLeft ? t.Left >= gr.Right : t.Right <= gr.Left) << "beside the glyph";
+  }
+}
+
+}  // namespace

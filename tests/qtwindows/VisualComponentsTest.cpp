@@ -407,3 +407,53 @@ TEST_F(QtComponentPictures, CharactersInPixelsCountEveryTenthAtTheFontsWidestCha
 }
 
 }  // namespace
+
+#include "components/QvDBNavigator.h"
+#include "datasets/DBFields.h"
+#include "memdata/QvMemoryData.h"
+
+namespace {
+
+// Navigators with long captions: an action button's caption set on the shown bar lays it out again
+// (what does not fit goes behind "Více"), and move buttons showing text in their 24 pixels end their
+// captions in an ellipsis instead of losing letters at both ends. Enabled, narrow, disabled and
+// read-only bars in one picture.
+TEST_F(QtComponentPictures, LongNavigatorCaptionsStayInTheirButtons) {
+  cmpl::TQvMemoryDataset data;
+  data.FieldDefs().Add(u"N", vcl::ftInteger);
+  data.Open();
+  for (int i = 1; i <= 5; ++i) data.AppendRecord({vcl::Variant(i)});
+  data.First();
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  vcl::TForm form(nullptr);
+  form.SetName(u"NavForm");
+  form.SetCaption(u"Navigátor");
+  form.SetBounds(100, 100, 620, 200);
+  qcl::TQvDBNavigator* navs[4];
+  for (int i = 0; i < 4; ++i) {
+    auto* nav = new qcl::TQvDBNavigator(&form);
+    nav->SetParent(&form);
+    nav->SetBounds(8, 8 + i * 40, i == 1 ? 300 : 600, 28);
+    nav->SetVisibleButtons(qcl::kDefaultNavButtons | qcl::NavButtons({qcl::qvnbUser1, qcl::qvnbUser2}));
+    nav->SetButtonCaption(qcl::qvnbUser1, u"Vytisknout všechny vybrané platební příkazy najednou");
+    nav->SetButtonCaption(qcl::qvnbUser2, u"Odeslat");
+    nav->SetAllwaysEnabledUser(qcl::qvnbUser1, true);
+    nav->SetDataSource(&source);
+    navs[i] = nav;
+  }
+  navs[2]->SetEnabled(false);
+  navs[3]->SetReadOnly(true);
+  navs[3]->SetBtnMoveCaptionType(qcl::qvnbtText);
+  form.Show();
+  Settle();
+  QWidget* top = TopWidget(u"NavForm");
+  ASSERT_NE(top, nullptr);
+  EXPECT_TRUE(Shot(top, "navigator_long_captions.png"));
+  for (qcl::TQvDBNavigator* nav : {navs[0], navs[1], navs[2]}) {
+    EXPECT_TRUE(nav->DropDownButton()->Visible()) << "the long caption does not fit";
+    EXPECT_FALSE(nav->GetButton(qcl::qvnbUser1)->Visible());
+  }
+}
+
+}  // namespace

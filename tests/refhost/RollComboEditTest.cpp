@@ -642,6 +642,9 @@ TEST_F(RollComboEditTest, PackedExtraPropertiesComeBackAndBadPiecesTakeTheirDefa
       {u"Code;Name;0;0;0", u"Code;Name;30;0;0"},
       {u"Name", u"Name;;30;0;0"},
       {u"", u";;30;0;0"},
+      // A damaged stored layout: numbers beyond any screen take their defaults too.
+      {u"Code;Name;2147483647;2147483647;2147483647", u"Code;Name;30;0;0"},
+      {u"Code;Name;99999999999;32768;32767", u"Code;Name;30;0;32767"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.packed));
@@ -807,6 +810,80 @@ TEST_F(RollComboEditTest, OnlyTheChosenSuggestionIsPaintedChosen) {
     EXPECT_EQ(FWs.PixelAt(window, {2, top + list->EntryHeight(i) - 2}), vcl::ColorToRGB(list->Color()));
     EXPECT_NE(FWs.PixelAt(window, {2, top + list->EntryHeight(i) - 2}), chosen);
     top += list->EntryHeight(i);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An OnAdmit handler may close the form for good (a choice that ends the dialog): whatever way the
+// user confirmed the value, nothing of the freed edit is touched after it.
+TEST_F(RollComboEditTest, AnOnAdmitThatFreesTheFormLeavesTheFreedEditUntouched) {
+  enum TWay { kEnter, kTab, kSuggestionEnter, kSuggestionClick, kPendingEnter, kButton, kCtrlDelete };
+  struct TCase {
+    const char* What;
+    TWay Way;
+  };
+  const TCase cases[] = {
+      {"Enter", kEnter},
+      {"Tab", kTab},
+      {"Enter in the suggestions", kSuggestionEnter},
+      {"a click on a suggestion", kSuggestionClick},
+      {"Enter with a suggestion pending", kPendingEnter},
+      {"the button's pick", kButton},
+      {"Ctrl+Delete", kCtrlDelete},
+  };
+  auto previous = businessui::SetRollComboEditShowRoll(
+      [](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
+         Integer, const String&) {
+        AParams->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(kKB);
+        return true;
+      });
+  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    int admitted = 0;
+    auto* edit = MakeEdit();
+    auto* other = new vcl::TEdit(FForm);
+    other->SetParent(FForm);
+    other->SetBounds(8, 60, 100, 21);
+    edit->SetWhisperer(c.Way == kSuggestionEnter || c.Way == kSuggestionClick || c.Way == kPendingEnter);
+    edit->OnAdmit = [&](vcl::TObject*, bool) {
+      ++admitted;
+      if (FForm) std::exchange(FForm, nullptr)->Free();
+    };
+    ShowFocused(edit);
+    switch (c.Way) {
+      case kEnter: Type(u"0800"); Press(vcl::VK_RETURN); break;
+      case kTab:
+        for (const vcl::Char c : String(u"0800")) {  // keys as the keyboard gives them: down, character, up
+          FWs.KeyDown(c);
+          FWs.TypeText(String(1, c));
+          FWs.KeyUp(c);
+        }
+        Press(vcl::VK_TAB);
+        break;
+      case kSuggestionEnter: Type(u"08"); Wait(600); Press(vcl::VK_RETURN); break;
+      case kSuggestionClick: {
+        Type(u"08");
+        Wait(600);
+        auto* list = Popup(edit)->List();
+        const vcl::TRect r = list->ItemRect(0);
+        FWs.Click(list->Handle(), {r.Left + 5, r.Top + 5});
+        Run();
+        break;
+      }
+      case kPendingEnter: Type(u"08"); Press(vcl::VK_RETURN); break;
+      case kButton: Press(vcl::VK_DOWN, vcl::ssAlt); FWs.KeyUp(vcl::VK_MENU, 0); Run(); break;
+      case kCtrlDelete: edit->SetDataText(kKB); Press(vcl::VK_DELETE, vcl::ssCtrl); break;
+    }
+    EXPECT_EQ(admitted, 1);
+    EXPECT_EQ(FForm, nullptr);
+    if (!FForm) {
+      FForm = new vcl::TForm(nullptr);  // the form of the next case and of TearDown
+      FLabel = new vcl::TLabel(FForm);
+    }
   }
 }
 
