@@ -231,10 +231,19 @@ bool TCustomForm::SetFocusedControl(TWinControl* AControl) {
   }
   if (!FFocusedControl) FFocusedControl = this;
   if (FFocusedControl != AControl) {
-    while (FFocusedControl && !FFocusedControl->ContainsControl(AControl)) {
-      const HWND h = FFocusedControl->Handle();
-      FFocusedControl = FFocusedControl->Parent();
-      if (!send(h, CM_EXIT)) return false;
+    TWinControl* const left = FFocusedControl;
+    const TComponentWatch<TWinControl> leftThere(left);
+    try {
+      while (FFocusedControl && !FFocusedControl->ContainsControl(AControl)) {
+        const HWND h = FFocusedControl->Handle();
+        FFocusedControl = FFocusedControl->Parent();
+        if (!send(h, CM_EXIT)) return false;
+      }
+    } catch (...) {
+      // An OnExit that raises refuses the change: the control that had the focus keeps it, and the
+      // caller hears the exception.
+      if (self && leftThere && static_cast<TControl*>(left) != this) RefuseFocusChange(left);
+      throw;
     }
     while (FFocusedControl != AControl) {
       TWinControl* step = AControl;
@@ -247,6 +256,17 @@ bool TCustomForm::SetFocusedControl(TWinControl* AControl) {
   }
   if (screen->OnActiveControlChange) screen->OnActiveControlChange(screen);
   return self && control;
+}
+
+void TCustomForm::RefuseFocusChange(TWinControl* AControl) noexcept {
+  FFocusedControl = AControl;
+  FActiveControl = AControl;
+  Screen()->FActiveControl = AControl;
+  // The window system has already moved the keyboard to the new control: it goes back.
+  try {
+    if (AControl->CanFocus()) vcl::SetFocus(AControl->Handle());
+  } catch (...) {
+  }
 }
 
 void TCustomForm::DefocusControl(TWinControl* AControl, bool ARemoving) {

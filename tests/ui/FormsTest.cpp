@@ -169,6 +169,84 @@ TEST_F(Forms, AnEnterOrExitHandlerThatFreesTheFormLeavesNothingFreedTouched) {
   }
 }
 
+// An OnExit that raises refuses the step: by Tab or by a click, the control keeps the focus (the
+// form's, the screen's and the window system's), the next control hears no OnEnter, and the
+// exception is reported. Once the handler lets it go, the focus moves as usual.
+TEST_F(Forms, AnExitHandlerThatRaisesKeepsTheFocusWhereItWas) {
+  struct Handlers : TObject {
+    bool refuse = true;
+    int reported = 0;
+    TEventLog* log = nullptr;
+    void Exit(TObject* AS) {
+      log->Exit(AS);
+      if (refuse) throw Exception(u"Hodnota chybí");
+    }
+    void Report(TObject*, const Exception&) { ++reported; }
+  } handlers;
+  TEventLog events;  // the probes' own log notes their paints too
+  handlers.log = &events;
+  Application()->OnException = TExceptionEvent(&handlers, &Handlers::Report);
+  const TScopeExit quiet([] { Application()->OnException = nullptr; });
+  enum TWho { wControl, wContainer };
+  const struct {
+    const char* what;
+    TWho who;
+    bool click;
+  } cases[] = {
+      {"Tab, the control's OnExit", wControl, false},
+      {"a click, the control's OnExit", wControl, true},
+      {"Tab, the container's OnExit", wContainer, false},
+      {"a click, the container's OnExit", wContainer, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FOrm->Free();
+    FOrm = new TForm(nullptr);
+    FOrm->SetName(u"Form");
+    FOrm->SetBounds(100, 100, 316, 239);
+    auto* left = Probe(u"Left", Bounds(0, 0, 100, 100));
+    left->SetControlStyle(left->ControlStyle() | csAcceptsControls);
+    left->SetTabStop(false);
+    auto* a = Probe(u"A", Bounds(5, 5, 50, 20), left);
+    auto* b = Probe(u"B", Bounds(150, 5, 50, 20));
+    (c.who == wControl ? static_cast<TWinControl*>(a) : left)->OnExit = TNotifyEvent(&handlers, &Handlers::Exit);
+    b->OnEnter = TNotifyEvent(&events, &TEventLog::Enter);
+    a->OnKeyPress = TKeyPressEvent(&events, &TEventLog::KeyPress);
+    FOrm->Show();
+    Pump();
+    ASSERT_TRUE(a->Focused());
+    handlers.refuse = true;
+    handlers.reported = 0;
+    events.Clear();
+    const auto step = [&] {
+      if (c.click) FWs.Click(b->Handle(), {5, 5});
+      else FWs.PressKey(VK_TAB);
+      Pump();
+    };
+    step();
+    EXPECT_EQ(handlers.reported, 1);
+    EXPECT_EQ(events.Lines, (std::vector<std::string>{c.who == wControl ? "exit A" : "exit Left"}));
+    EXPECT_TRUE(a->Focused());
+    EXPECT_FALSE(b->Focused());
+    EXPECT_EQ(FOrm->ActiveControl(), a);
+    EXPECT_EQ(Screen()->ActiveControl(), a);
+    EXPECT_EQ(FWs.SystemFocus(), a->Handle());
+    // Typing goes to the control that kept the focus.
+    events.Clear();
+    FWs.TypeText(u"x");
+    Pump();
+    EXPECT_EQ(events.Lines, (std::vector<std::string>{"keypress A x"}));
+    handlers.refuse = false;
+    events.Clear();
+    step();
+    EXPECT_EQ(handlers.reported, 1);
+    EXPECT_TRUE(b->Focused());
+    EXPECT_EQ(FOrm->ActiveControl(), b);
+    EXPECT_EQ(FWs.SystemFocus(), b->Handle());
+    EXPECT_EQ(events.Lines.back(), "enter B");
+  }
+}
+
 TEST_F(Forms, KeysGoThroughPreviewThenTheControlAndAZeroKeyStopsThem) {
   struct Consumer : TObject {
     std::vector<std::string>* log;
