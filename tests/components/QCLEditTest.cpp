@@ -758,6 +758,55 @@ TEST_F(EditTest, AFieldChangeThatFreesTheFormAsTheControlWritesTheRecordLeavesNo
   }
 }
 
+// A masked edit left half filled, by Tab or by a click on another control, refuses to let the focus
+// go: the error is reported and the edit keeps the focus (the form's, the screen's and the window
+// system's), so that what is typed next completes its value; the other control hears no OnEnter.
+TEST_F(EditTest, AMaskedEditLeftHalfFilledKeepsTheFocus) {
+  struct TReports : vcl::TObject {
+    int count = 0;
+    void Report(vcl::TObject*, const vcl::Exception&) { ++count; }
+  } reports;
+  vcl::Application()->OnException = vcl::TExceptionEvent(&reports, &TReports::Report);
+  const vcl::TScopeExit quiet([] { vcl::Application()->OnException = nullptr; });
+  for (const bool click : {false, true}) {
+    SCOPED_TRACE(click ? "a click" : "Tab");
+    if (!FForm) MakeForm();
+    auto* edit = MakeEdit<qcl::TQCLEdit>();
+    edit->SetEditMask(u"000;1;_");
+    auto* other = MakeEdit<qcl::TQCLEdit>(40);
+    TNotifyCounter enters, exits;
+    other->OnEnter = enters.Event();
+    edit->OnExit = exits.Event();
+    ShowFocused(edit);
+    reports.count = 0;
+    const auto leave = [&] {
+      FWs.Advance(1000);  // not a double click
+      if (click) FWs.Click(other->Handle(), {5, 5});
+      else FWs.PressKey(vcl::VK_TAB);
+      Run();
+    };
+    FWs.TypeText(u"1");
+    leave();
+    EXPECT_EQ(reports.count, 1);
+    EXPECT_EQ(FForm->ActiveControl(), edit);
+    EXPECT_EQ(vcl::Screen()->ActiveControl(), edit);
+    EXPECT_EQ(FWs.SystemFocus(), edit->Handle());
+    EXPECT_EQ(enters.Count, 0);
+    EXPECT_EQ(exits.Count, 0);
+    FWs.TypeText(u"23");
+    Run();
+    EXPECT_EQ(edit->Text(), u"123");
+    EXPECT_EQ(other->Text(), u"");
+    leave();
+    EXPECT_EQ(reports.count, 1);
+    EXPECT_EQ(FForm->ActiveControl(), other);
+    EXPECT_EQ(FWs.SystemFocus(), other->Handle());
+    EXPECT_EQ(enters.Count, 1);
+    EXPECT_EQ(exits.Count, 1);
+    vcl::TComponent::Free(std::exchange(FForm, nullptr));
+  }
+}
+
 TEST_F(EditTest, AReadOnlyEditNeverFiresOnExitNorWritesTheRecord) {
   auto* edit = MakeEdit<qcl::TQCLEdit>();
   auto* other = MakeEdit<qcl::TQCLEdit>(40);
