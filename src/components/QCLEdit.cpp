@@ -378,7 +378,12 @@ void TQCLCustEdit::CMEnter(TMessage& M) {
 }
 
 void TQCLCustEdit::CMExit(TMessage& M) {
-  if (ReadOnly()) return;
+  if (ReadOnly()) {
+    // Nothing to write and no OnExit; the edit only knows that it has lost the focus, so that it
+    // shows its field as an edit without the focus does once it is writable again.
+    SetFocused(false);
+    return;
+  }
   bool canExit = true;
   {
     // A refused value keeps the focus here, with the text selected for typing over.

@@ -823,6 +823,32 @@ TEST_F(EditTest, AReadOnlyEditNeverFiresOnExitNorWritesTheRecord) {
   EXPECT_EQ(exits.Count, 1) << "the read-only edit ignored the focus exit";
 }
 
+// A bound edit left while read-only and made writable afterwards shows its field as an edit does
+// without the focus: the display text, not the text to be typed over.
+TEST_F(EditTest, AnEditLeftWhileReadOnlyShowsTheDisplayTextOnceWritable) {
+  struct TTexts : vcl::TObject {
+    void GetText(vcl::TField* AField, String& AText, bool ADisplay) {
+      AText = (ADisplay ? u"zobrazit " : u"psát ") + AField->AsString();
+    }
+  } texts;
+  vcl::TField& name = FData.FieldByName(u"Name");
+  name.OnGetText = vcl::TFieldGetTextEvent(&texts, &TTexts::GetText);
+  const vcl::TScopeExit plain([&] { name.OnGetText = nullptr; });
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  auto* other = MakeEdit<qcl::TQCLEdit>(40);
+  edit->SetDataSource(&FSource);
+  edit->SetDataField(u"Name");
+  edit->SetReadOnly(true);
+  ShowFocused(edit);
+  FWs.PressKey(vcl::VK_TAB);
+  Run();
+  ASSERT_EQ(FForm->ActiveControl(), other);
+  edit->SetReadOnly(false);
+  FData.Next();
+  Run();
+  EXPECT_EQ(edit->Text(), u"zobrazit Dvořák");
+}
+
 /// A popup that offers the value "z popupu" and notes the keys it is given.
 class TNotingPopup : public qcl::TQCLPopupWindow {
  public:
@@ -1718,5 +1744,6 @@ TEST_F(EditTest, ABoundEditEnteredAgainOnceItsFieldCanChangeIsWritableWithItsBut
   Run();
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Novákováová");
 }
+
 
 }  // namespace
