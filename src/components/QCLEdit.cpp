@@ -873,7 +873,8 @@ void TQCLCustButtonedEdit::PaintGlyphWithoutImage(vcl::TCanvas& ACanvas, const v
 
 void TQCLCustButtonedEdit::GlyphClick(vcl::TObject*) {
   const auto profiled = FProfiling.Enter(Name(), u"OnGlyphButtonClick");
-  TWinControlHelper::ShowAndFocus(this);
+  // The control the focus leaves may close the form for good in its OnExit, with this edit.
+  if (!vcl::Survives(this, [this] { TWinControlHelper::ShowAndFocus(this); })) return;
   ButtonClick();
 }
 

@@ -758,6 +758,43 @@ TEST_F(EditTest, AFieldChangeThatFreesTheFormAsTheControlWritesTheRecordLeavesNo
   }
 }
 
+// The focus is moved to an edit to act there (a field asking for its control's focus, as a check of
+// the record pointing at the field to put right; a click on the edit's button glyph), and the
+// control the focus leaves closes the form for good in its OnExit: the edit, its link and its
+// button go with the form, and nothing of them is touched afterwards (no button click either),
+// whether the data source goes too or stays.
+TEST_F(EditTest, AFocusChangeThatFreesTheFormStopsWhatWasToFollowInTheEdit) {
+  enum TWay { wFieldRequest, wFieldRequestSourceOnForm, wGlyphClick };
+  const struct {
+    const char* what;
+    TWay way;
+  } cases[] = {
+      {"a field's request, a data source of its own", wFieldRequest},
+      {"a field's request, the form's data source", wFieldRequestSourceOnForm},
+      {"a click on the button glyph", wGlyphClick},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FForm) MakeForm();
+    vcl::TDataSource* source = c.way == wFieldRequestSourceOnForm ? new vcl::TDataSource(FForm) : &FSource;
+    source->SetDataSet(&FData);
+    auto* first = MakeEdit<qcl::TQCLEdit>();
+    auto* bound = MakeEdit<qcl::TQCLEdit>(40);
+    bound->SetDataSource(source);
+    bound->SetDataField(u"Name");
+    bound->Button()->SetVisible(true);
+    TNotifyCounter clicks;
+    bound->OnButtonClick = clicks.Event();
+    first->OnExit = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+    ShowFocused(first);
+    if (c.way == wGlyphClick) FWs.Click(bound->Button()->Glyph()->Handle(), {3, 3});
+    else FData.FieldByName(u"Name").FocusControl();
+    Run();
+    EXPECT_EQ(FForm, nullptr);
+    EXPECT_EQ(clicks.Count, 0);
+  }
+}
+
 // A masked edit left half filled, by Tab or by a click on another control, refuses to let the focus
 // go: the error is reported and the edit keeps the focus (the form's, the screen's and the window
 // system's), so that what is typed next completes its value; the other control hears no OnEnter.
@@ -1744,6 +1781,5 @@ TEST_F(EditTest, ABoundEditEnteredAgainOnceItsFieldCanChangeIsWritableWithItsBut
   Run();
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Novákováová");
 }
-
 
 }  // namespace
