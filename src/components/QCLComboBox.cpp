@@ -78,7 +78,8 @@ class TQCLComboBoxList : public vcl::TCustomListBox {
       vcl::TCustomListBox::MouseDown(Button, Shift, X, Y);
       return;
     }
-    FBox->SimpleListPress(ItemAtPos({X, Y}), (Shift & vcl::ssDouble) != 0);
+    // The press may close the form for good (see SimpleListPress), with the box and this list.
+    if (!vcl::Survives(this, [&] { FBox->SimpleListPress(ItemAtPos({X, Y}), (Shift & vcl::ssDouble) != 0); })) return;
     vcl::TCustomControl::MouseDown(Button, Shift, X, Y);
   }
   void MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) override {
@@ -478,8 +479,11 @@ vcl::TRect TQCLCustComboBox::ButtonRect() {
 }
 
 void TQCLCustComboBox::SimpleListPress(Integer AIndex, bool ADouble) {
+  // A handler may close the form for good: the OnExit of the control the focus leaves, this box's
+  // OnEnter, a handler of the choice.
+  const vcl::TComponentWatch<TQCLCustComboBox> self(this);
   if (CanFocus()) SetFocus();
-  const vcl::TComponentWatch<TQCLCustComboBox> self(this);  // a handler may close the form for good
+  if (!self) return;
   if (AIndex >= 0) SelectByUser(AIndex);
   if (ADouble && self) DblClick();
 }
@@ -785,8 +789,10 @@ Integer TQCLCustComboBox::NextItemByLetter(vcl::Char AKey) const {
 }
 
 void TQCLCustComboBox::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
-  if (CanFocus()) SetFocus();
-  vcl::TCustomControl::MouseDown(Button, Shift, X, Y);
+  // The OnExit of the control the focus leaves, this box's OnEnter or its OnMouseDown may close the
+  // form for good, with this box.
+  if (CanFocus() && !vcl::Survives(this, [this] { SetFocus(); })) return;
+  if (!vcl::Survives(this, [&] { vcl::TCustomControl::MouseDown(Button, Shift, X, Y); })) return;
   if (Button != vcl::mbLeft || !HasFocus() || FStyle == csSimple) return;
   if (FDroppedDown) CloseUp(false);
   else DropDown();
@@ -807,8 +813,9 @@ bool TQCLCustComboBox::DoMouseWheelUp(vcl::TShiftState, vcl::TPoint) {
 }
 
 void TQCLCustComboBox::DoEnter() {
-  vcl::TCustomControl::DoEnter();
+  // Before OnEnter, which may close the form for good, with this box.
   Invalidate();
+  vcl::TCustomControl::DoEnter();
 }
 
 void TQCLCustComboBox::DoExit() {

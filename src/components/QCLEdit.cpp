@@ -369,7 +369,8 @@ void TQCLCustEdit::SetFocused(bool AValue) {
 void TQCLCustEdit::CMEnter(TMessage& M) {
   SetFocused(true);
   EditStateChanged();
-  Inherited<vcl::TCustomMaskEdit>(M);
+  // OnEnter may close the form for good, with this edit.
+  if (!vcl::Survives(this, [&] { Inherited<vcl::TCustomMaskEdit>(M); })) return;
   // A bound edit is read-only while its field cannot change, and writable again (its button with it)
   // once it can: the read-only state an earlier entry set does not outlive its cause.
   if (IsDataLinkActive()) SetEditReadOnly(!FDataLink->CanModify());

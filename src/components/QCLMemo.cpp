@@ -241,7 +241,8 @@ void TQCLCustMemo::SetFocused(bool AValue) {
 
 void TQCLCustMemo::CMEnter(vcl::TMessage& M) {
   SetFocused(true);
-  Inherited<vcl::TCustomMemo>(M);
+  // OnEnter may close the form for good, with this memo.
+  if (!vcl::Survives(this, [&] { Inherited<vcl::TCustomMemo>(M); })) return;
   if (IsDataLinkActive() && FDataLink->CanModify()) SetMemoReadOnly(false);
 }
 

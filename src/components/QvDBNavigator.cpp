@@ -182,7 +182,10 @@ void TQvNavButton::Paint() {
 }
 
 void TQvNavButton::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
-  if (TQvCustomDBNavigator* nav = Navigator(); nav != nullptr && this != nav->DropDownButton()) nav->ButtonMouseDown(this);
+  // The navigator takes the focus, and the OnExit of the control the focus leaves may close the
+  // form for good, with the navigator and this button.
+  if (TQvCustomDBNavigator* nav = Navigator(); nav != nullptr && this != nav->DropDownButton())
+    if (!vcl::Survives(this, [&] { nav->ButtonMouseDown(this); })) return;
   qvcl::TVCLSpeedButton::MouseDown(Button, Shift, X, Y);
   if (Button == vcl::mbLeft && Enabled() && (FNavStyle & nsAllowTimer)) {
     StopRepeat();

@@ -27,6 +27,7 @@
 #include "runtime/QRLFile.h"
 #include "ui/Actions.h"
 #include "ui/Clipbrd.h"
+#include "components/QvDBNavigator.h"
 #include "ui/Menus.h"
 #include "ui/PaintDevices.h"
 #include "ui/StdButtons.h"
@@ -792,6 +793,66 @@ TEST_F(EditTest, AFocusChangeThatFreesTheFormStopsWhatWasToFollowInTheEdit) {
     Run();
     EXPECT_EQ(FForm, nullptr);
     EXPECT_EQ(clicks.Count, 0);
+  }
+}
+
+// The focus comes to a bound control by Tab or by a click, and a handler closes the form for good:
+// the control's own OnEnter, or the OnExit of the control the focus leaves (a click into a control
+// that takes the focus itself as it is pressed). The control goes with the form and nothing of it
+// is touched afterwards.
+TEST_F(EditTest, AnEnterOrExitHandlerThatFreesTheFormLeavesTheControlEnteredUntouched) {
+  const struct {
+    const char* what;
+    TControlKind kind;
+  } kinds[] = {{"an edit", ckEdit},   {"a masked edit", ckMaskedEdit},          {"a memo", ckMemo},
+               {"a combo box", ckDropDown}, {"a drop-down list", ckDropDownList}};
+  for (const auto& k : kinds)
+    for (const bool click : {false, true})
+      for (const bool onEnter : {true, false}) {
+        if (!onEnter && !click) continue;
+        SCOPED_TRACE(std::string(k.what) + (click ? ", a click" : ", Tab") + (onEnter ? ", its OnEnter" : ", OnExit"));
+        if (!FForm) MakeForm();
+        auto* first = MakeEdit<qcl::TQCLEdit>();
+        vcl::TWinControl* control = MakeControl(k.kind, true);
+        control->SetTop(40);
+        (onEnter ? control->OnEnter : first->OnExit) = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+        ShowFocused(first);
+        FWs.Advance(1000);  // not a double click
+        if (click) FWs.Click(control->Handle(), {5, 5});
+        else FWs.PressKey(vcl::VK_TAB);
+        Run();
+        EXPECT_EQ(FForm, nullptr);
+      }
+  // A press on a part of a control that takes the focus for it: an item of a simple combo box's
+  // list, a navigator's button.
+  for (const bool navigator : {false, true}) {
+    SCOPED_TRACE(navigator ? "a navigator's button" : "a simple combo box's list");
+    if (!FForm) MakeForm();
+    auto* first = MakeEdit<qcl::TQCLEdit>();
+    first->OnExit = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+    vcl::HWND window = 0;
+    vcl::TPoint at{5, 5};
+    if (navigator) {
+      auto* nav = new qcl::TQvDBNavigator(FForm);
+      nav->SetParent(FForm);
+      nav->SetBounds(8, 40, 240, 25);
+      nav->SetDataSource(&FSource);
+      nav->SetTabStop(true);  // it takes the focus as a button is pressed
+      window = nav->Handle();
+      at.X += nav->GetButton(qcl::qvnbNext)->Left();
+    } else {
+      auto* box = new qcl::TQCLComboBox(FForm);
+      box->SetParent(FForm);
+      box->SetBounds(8, 40, 150, 120);
+      box->SetStyle(qcl::csSimple);
+      for (const char16_t* city : {u"Praha", u"Plzeň", u"Brno"}) box->AddItem(city);
+      window = box->List()->Handle();
+    }
+    ShowFocused(first);
+    FWs.Advance(1000);
+    FWs.Click(window, at);
+    Run();
+    EXPECT_EQ(FForm, nullptr);
   }
 }
 
