@@ -137,9 +137,10 @@ TEST_F(Forms, AnEnterOrExitHandlerThatFreesTheFormLeavesNothingFreedTouched) {
     EXPECT_EQ(FOrm, nullptr);
     EXPECT_EQ(Screen()->ActiveControl(), nullptr);
   }
-  // The control clicked into is an edit, a memo, a list box or a button, each taking the focus itself.
-  const char* const kinds[] = {"an edit", "a memo", "a list box", "a button"};
-  for (int kind = 0; kind < 4; ++kind) {
+  // The control clicked into is an edit, a memo, a list box, a button, a check box or a radio
+  // button, each taking the focus itself.
+  const char* const kinds[] = {"an edit", "a memo", "a list box", "a button", "a check box", "a radio button"};
+  for (int kind = 0; kind < 6; ++kind) {
     SCOPED_TRACE(kinds[kind]);
     FOrm = new TForm(nullptr);
     FOrm->SetName(u"Form");
@@ -156,7 +157,9 @@ TEST_F(Forms, AnEnterOrExitHandlerThatFreesTheFormLeavesNothingFreedTouched) {
         target = list;
         break;
       }
-      default: target = new TButton(FOrm); break;
+      case 3: target = new TButton(FOrm); break;
+      case 4: target = new TCheckBox(FOrm); break;
+      default: target = new TRadioButton(FOrm); break;
     }
     target->SetBounds(0, 40, 120, 60);
     target->SetParent(FOrm);
