@@ -27,6 +27,8 @@
 #include "runtime/QRLFile.h"
 #include "ui/Actions.h"
 #include "ui/Clipbrd.h"
+#include "components/QCLControls.h"
+#include "components/QCLRadioGroup.h"
 #include "components/QvDBNavigator.h"
 #include "ui/Menus.h"
 #include "ui/PaintDevices.h"
@@ -854,6 +856,47 @@ TEST_F(EditTest, AnEnterOrExitHandlerThatFreesTheFormLeavesTheControlEnteredUnto
     Run();
     EXPECT_EQ(FForm, nullptr);
   }
+}
+
+// Under a custom style, a button, a check box or a radio group gets the focus by a click or by Tab
+// while a handler closes the form for good (the OnExit of the control left, or the control's own
+// OnEnter): the control and its style hook go with the form and nothing of them is touched
+// afterwards.
+TEST_F(EditTest, AStyledControlEnteredAsTheFormClosesIsNotTouchedAfterwards) {
+  TRecordingStyle recording;
+  TScopedStyle style(&recording);
+  enum TKind { kButton, kCheckBox, kRadioGroup };
+  enum TWay { wClickLeftExit, wClickOwnEnter, wTabOwnEnter };
+  const char* const kindNames[] = {"a button", "a check box", "a radio group"};
+  const char* const wayNames[] = {"a click, the OnExit of the control left", "a click, its OnEnter", "Tab, its OnEnter"};
+  for (const TKind kind : {kButton, kCheckBox, kRadioGroup})
+    for (const TWay way : {wClickLeftExit, wClickOwnEnter, wTabOwnEnter}) {
+      SCOPED_TRACE(std::string(kindNames[kind]) + ", " + wayNames[way]);
+      if (!FForm) MakeForm();
+      auto* first = MakeEdit<qcl::TQCLEdit>();
+      vcl::TWinControl* control = nullptr;
+      vcl::TWinControl* pressed = nullptr;
+      switch (kind) {
+        case kButton: control = pressed = new qcl::TQCLButton(FForm); break;
+        case kCheckBox: control = pressed = new qcl::TQCLCheckBox(FForm); break;
+        case kRadioGroup: control = new qcl::TQCLRadioGroup(FForm); break;
+      }
+      control->SetParent(FForm);
+      control->SetBounds(8, 40, 150, kind == kRadioGroup ? 80 : 25);
+      if (auto* group = dynamic_cast<qcl::TQCLRadioGroup*>(control)) {
+        group->Items()->Add(u"hotově");
+        group->Items()->Add(u"kartou");
+        group->SetItemIndex(0);
+        pressed = group->Buttons(1);
+      }
+      (way == wClickLeftExit ? first->OnExit : control->OnEnter) = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+      ShowFocused(first);
+      FWs.Advance(1000);  // not a double click
+      if (way == wTabOwnEnter) FWs.PressKey(vcl::VK_TAB);
+      else FWs.Click(pressed->Handle(), {5, 5});
+      Run();
+      EXPECT_EQ(FForm, nullptr);
+    }
 }
 
 // A masked edit left half filled, by Tab or by a click on another control, refuses to let the focus
