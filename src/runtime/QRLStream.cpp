@@ -100,9 +100,17 @@ class TPositionKeeper {
 constexpr vcl::Int64 CopyStartBuf = 256;
 constexpr vcl::Int64 CopyMaxBuf = 65536;
 
-/// The copy loop shared by Copy and CopyToWriter; `put` takes the bytes read.
+/// The copy loop shared by Copy and CopyToWriter; `put` takes the bytes read. AOverItself: the
+/// destination writes into the source itself, and reading and writing move the stream's one
+/// position: written block by block, each block would land on bytes not read yet. The bytes are
+/// then read whole first and written where reading ended.
 template <class Put>
-vcl::Int64 CopyLoop(vcl::TStream* ASource, vcl::Int64 ACount, Put&& APut) {
+vcl::Int64 CopyLoop(vcl::TStream* ASource, vcl::Int64 ACount, bool AOverItself, Put&& APut) {
+  if (AOverItself) {
+    const vcl::TBytes bytes = vcl::ReadStreamUpTo(*ASource, ACount > 0 ? ACount : INT64_MAX);
+    if (!bytes.empty()) APut(bytes.data(), static_cast<vcl::Int64>(bytes.size()));
+    return static_cast<vcl::Int64>(bytes.size());
+  }
   vcl::Int64 bufSize = CopyStartBuf;
   if (ACount > 0 && ACount < bufSize) bufSize = ACount;
   std::vector<vcl::Byte> buffer(static_cast<size_t>(bufSize), 0);
@@ -204,20 +212,14 @@ void QRLStream::ConvertEncoding(vcl::TStream* AStream, vcl::Integer ASourceCP, v
 
 vcl::Int64 QRLStream::Copy(vcl::TStream* ASource, vcl::TStream* ADestination, vcl::Int64 ACount) {
   VCL_ASSERT(ASource != nullptr && ADestination != nullptr);
-  if (ASource == ADestination) {
-    // Reading and writing move the stream's one position: written block by block, each block would
-    // land on bytes not read yet. The bytes are read whole first and written where reading ended.
-    const vcl::TBytes bytes = vcl::ReadStreamUpTo(*ASource, ACount > 0 ? ACount : INT64_MAX);
-    WriteBytes(ADestination, bytes);
-    return static_cast<vcl::Int64>(bytes.size());
-  }
-  return CopyLoop(ASource, ACount,
+  return CopyLoop(ASource, ACount, ASource == ADestination,
                   [ADestination](const vcl::Byte* AData, vcl::Int64 AN) { ADestination->WriteBuffer(AData, AN); });
 }
 
 vcl::Int64 QRLStream::CopyToWriter(vcl::TStream* ASource, vcl::TWriter* ADestination, vcl::Int64 ACount) {
   VCL_ASSERT(ASource != nullptr && ADestination != nullptr);
-  return CopyLoop(ASource, ACount, [ADestination](const vcl::Byte* AData, vcl::Int64 AN) { ADestination->Write(AData, AN); });
+  return CopyLoop(ASource, ACount, &ADestination->Stream() == ASource,
+                  [ADestination](const vcl::Byte* AData, vcl::Int64 AN) { ADestination->Write(AData, AN); });
 }
 
 vcl::Int64 QRLStream::CopyFromReader(vcl::TReader* ASource, vcl::TStream* ADestination, vcl::Int64 ACount) {

@@ -103,8 +103,8 @@ TEST(QRLStream, CopyCountsAndBufferGrowth) {
   EXPECT_THROW(QRLStream::Copy(&src, &full, 0), EWriteError);
 }
 
-// A stream copied into itself: the bytes read are written after them, none written over before it
-// is read.
+// A stream copied into itself, or into a writer over it: the bytes read are written after them,
+// none written over before it is read.
 TEST(QRLStream, CopyOfAStreamIntoItselfWritesTheBytesAsTheyWere) {
   const struct { size_t size; Int64 start; Int64 count; Int64 copied; } rows[] = {
       {1000, 0, 0, 1000}, {1000, 300, 0, 700}, {100000, 0, 0, 100000}, {5000, 100, 2000, 2000}, {0, 0, 0, 0},
@@ -123,6 +123,17 @@ TEST(QRLStream, CopyOfAStreamIntoItselfWritesTheBytesAsTheyWere) {
     EXPECT_EQ(m.ToBytes(), expected) << r.size << "/" << r.start << "/" << r.count;
     EXPECT_EQ(m.Position(), static_cast<Int64>(at + copy.size()));
   }
+  // The same through a writer over the stream itself.
+  const TBytes data = Counting(20000);
+  TQRLMemoryStream m(data);
+  {
+    TWriter writer(m, 4096);
+    EXPECT_EQ(QRLStream::CopyToWriter(&m, &writer, 0), 20000);
+    writer.FlushBuffer();
+  }
+  TBytes twice = data;
+  twice.insert(twice.end(), data.begin(), data.end());
+  EXPECT_EQ(m.ToBytes(), twice);
 }
 
 TEST(QRLStream, ReaderAndWriterCopies) {
