@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 
 #include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
@@ -221,10 +222,22 @@ bool TCustomForm::SetFocusedControl(TWinControl* AControl) {
       if (C) C->SetControlState(C->ControlState() & ~csFocusing);
     }
   } done{control};
+  // The window system has moved to this form whatever the form left says: an OnDeactivate that
+  // raises does not keep this form from becoming the focused one, and its exception goes on once it
+  // has.
+  std::exception_ptr deactivateFailed;
+  const TScopeExit passOn([&] {
+    if (deactivateFailed) std::rethrow_exception(deactivateFailed);
+  });
   if (screen->FFocusedForm != this) {
     if (TCustomForm* old = screen->FFocusedForm) {
       screen->FFocusedForm = nullptr;
-      if (!send(old->Handle(), CM_DEACTIVATE)) return false;
+      try {
+        if (!send(old->Handle(), CM_DEACTIVATE)) return false;
+      } catch (...) {
+        if (!self || !control) throw;
+        deactivateFailed = std::current_exception();
+      }
     }
     screen->FFocusedForm = this;
     if (!send(Handle(), CM_ACTIVATE)) return false;

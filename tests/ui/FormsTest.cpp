@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "VisualTestSupport.h"
 #include "ui/Memo.h"
@@ -248,6 +249,47 @@ TEST_F(Forms, AnExitHandlerThatRaisesKeepsTheFocusWhereItWas) {
     EXPECT_EQ(FWs.SystemFocus(), b->Handle());
     EXPECT_EQ(events.Lines.back(), "enter B");
   }
+}
+
+// A click into another form while the form left raises in its OnDeactivate: the other form still
+// becomes the focused one (its OnActivate runs, the screen names it, the keys go to it) and the
+// exception is reported.
+TEST_F(Forms, AnOnDeactivateThatRaisesDoesNotKeepTheNextFormFromActivating) {
+  struct Handlers : TObject {
+    int reported = 0;
+    void Raise(TObject*) { throw Exception(u"Nelze odejít"); }
+    void Report(TObject*, const Exception&) { ++reported; }
+  } handlers;
+  Application()->OnException = TExceptionEvent(&handlers, &Handlers::Report);
+  const TScopeExit quiet([] { Application()->OnException = nullptr; });
+  TEventLog events;  // the probes' own log notes their paints too
+  auto* a = Probe(u"A", Bounds(5, 5, 50, 20));
+  std::unique_ptr<TForm> other(new TForm(nullptr));
+  other->SetName(u"Other");
+  other->SetBounds(500, 100, 316, 239);
+  auto* b = new TProbe(other.get(), &FLog);
+  b->SetName(u"B");
+  b->SetBounds(5, 5, 50, 20);
+  b->SetParent(other.get());
+  b->OnKeyPress = TKeyPressEvent(&events, &TEventLog::KeyPress);
+  FOrm->Show();
+  other->Show();
+  Pump();
+  a->SetFocus();
+  Pump();
+  ASSERT_EQ(Screen()->FocusedForm(), FOrm);
+  FOrm->OnDeactivate = TNotifyEvent(&handlers, &Handlers::Raise);
+  other->OnActivate = TNotifyEvent(&events, &TEventLog::Activate);
+  FWs.Click(b->Handle(), {5, 5});
+  Pump();
+  EXPECT_EQ(handlers.reported, 1);
+  EXPECT_EQ(Screen()->FocusedForm(), other.get());
+  EXPECT_EQ(Screen()->ActiveControl(), b);
+  EXPECT_EQ(FWs.SystemFocus(), b->Handle());
+  FWs.TypeText(u"x");
+  Pump();
+  EXPECT_EQ(events.Lines, (std::vector<std::string>{"activate Other", "keypress B x"}));
+  FOrm->OnDeactivate = nullptr;
 }
 
 TEST_F(Forms, KeysGoThroughPreviewThenTheControlAndAZeroKeyStopsThem) {
