@@ -4,13 +4,6 @@ namespace backend {
 
 namespace {
 
-vcl::TBytes ReadRest(vcl::TStream& AStream) {
-  const vcl::Int64 rest = AStream.Size() - AStream.Position();
-  vcl::TBytes bytes(rest > 0 ? static_cast<size_t>(rest) : 0);
-  if (!bytes.empty()) AStream.ReadBuffer(bytes.data(), static_cast<vcl::Int64>(bytes.size()));
-  return bytes;
-}
-
 /// Up to ACount bytes from the stream's position, the position left as it was.
 vcl::TBytes Peek(vcl::TStream& AStream, vcl::Integer ACount) {
   const vcl::Int64 at = AStream.Position();
@@ -24,11 +17,11 @@ vcl::TBytes Peek(vcl::TStream& AStream, vcl::Integer ACount) {
 }  // namespace
 
 void TIcon::LoadFromStream(vcl::TStream& AStream) {
-  FImage = ReadRest(AStream);
+  FImage = vcl::ReadStreamRest(AStream);
   FFromBitmap = false;
 }
 
-void TQvBitmap::LoadFromStream(vcl::TStream& AStream) { FImage = ReadRest(AStream); }
+void TQvBitmap::LoadFromStream(vcl::TStream& AStream) { FImage = vcl::ReadStreamRest(AStream); }
 
 void TQvBitmap::ConvertBitmapToIcon(TIcon& AIcon) const {
   AIcon.FImage = FImage;

@@ -384,9 +384,7 @@ void TStrings::SetDefaultEncoding(const TEncoding& Value) {
 }
 
 void TStrings::LoadFromStream(TStream& Stream, const TEncoding* AEncoding) {
-  const Int64 size = Stream.Size() - Stream.Position();
-  TBytes buffer(size > 0 ? static_cast<size_t>(size) : 0);
-  if (!buffer.empty()) Stream.ReadBuffer(buffer.data(), static_cast<Int64>(buffer.size()));
+  const TBytes buffer = ReadStreamRest(Stream);
 
   const TEncoding* enc = nullptr;
   size_t skip = 0;

@@ -135,11 +135,56 @@ void TStream::WriteBuffer(const void* Buffer, Int64 Count) {
   }
 }
 
+Int64 StreamRemaining(TStream& Stream) {
+  const Int64 size = Stream.Size();
+  if (size < 0) return -1;
+  const Int64 position = Stream.Position();
+  return position < 0 || position >= size ? 0 : size - position;
+}
+
+TBytes ReadStreamUpTo(TStream& Stream, Int64 Limit) {
+  const Int64 left = StreamRemaining(Stream);
+  const bool known = left >= 0;
+  if (known) Limit = std::min(Limit, left);
+  constexpr Int64 FirstBlock = 65536;
+  TBytes result;
+  Int64 got = 0;
+  while (got < Limit) {
+    const Int64 room = known ? Limit : std::min(Limit, std::max(FirstBlock, got * 2));
+    result.resize(static_cast<size_t>(room));
+    while (got < room) {
+      const Integer n = Stream.Read(result.data() + got, static_cast<Integer>(std::min<Int64>(room - got, INT_MAX)));
+      if (n <= 0) break;
+      got += n;
+    }
+    if (got < room) break;  // the end of the stream
+  }
+  result.resize(static_cast<size_t>(got));
+  return result;
+}
+
+TBytes ReadStreamRest(TStream& Stream) {
+  const Int64 left = StreamRemaining(Stream);
+  TBytes bytes = ReadStreamUpTo(Stream, left >= 0 ? left : std::numeric_limits<Int64>::max());
+  if (left >= 0 && static_cast<Int64>(bytes.size()) < left) throw EReadError(u"Stream read error");
+  return bytes;
+}
+
 Int64 TStream::CopyFrom(TStream& Source, Int64 Count) {
   if (Count <= 0) {
     Source.SetPosition(0);
     Count = Source.Size();
     if (Count <= 0) return 0;
+  }
+  if (&Source == this) {
+    // Reading and writing move the stream's one position: written block by block, each block would
+    // land on bytes not read yet. The bytes are read whole first and written where reading ended.
+    const Int64 left = StreamRemaining(*this);
+    if (left >= 0 && left < Count) throw EReadError(u"Stream read error");
+    TBytes bytes(static_cast<size_t>(Count));
+    ReadBuffer(bytes.data(), Count);
+    WriteBuffer(bytes.data(), Count);
+    return Count;
   }
   constexpr Int64 MaxBufSize = 0x10000;
   std::vector<Byte> buffer(static_cast<size_t>(std::min(Count, MaxBufSize)));

@@ -131,6 +131,21 @@ class TStream : public TObject {
   TStream& operator=(const TStream&) = delete;
 };
 
+/// The bytes from the stream's position to its end: none at or past the end or before the
+/// beginning; -1 for a stream that learns its end only by reading (Size() below 0, a decompression
+/// stream).
+Int64 StreamRemaining(TStream& Stream);
+
+/// Up to `Limit` bytes from the stream's position, fewer where it ends first; the stream is left
+/// after them. Nothing is allocated for bytes the stream does not have: where its size is not known
+/// the block grows with the bytes that come.
+TBytes ReadStreamUpTo(TStream& Stream, Int64 Limit);
+
+/// The bytes from the stream's position to its end (none from a position at or past the end or
+/// before the beginning); the stream is left after them. Raises EReadError "Stream read error" when
+/// the stream gives fewer bytes than its size promised.
+TBytes ReadStreamRest(TStream& Stream);
+
 /// A stream over a block of memory that a descendant provides (SetPointer). Reading and seeking
 /// only; seeking is never clamped.
 class TCustomMemoryStream : public TStream {

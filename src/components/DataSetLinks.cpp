@@ -1,6 +1,7 @@
 // The component library's data links.
 #include "components/DataSetLinks.h"
 
+#include "base/ComponentWatch.h"
 #include "components/QvControlsIntf.h"
 #include "ui/Controls.h"
 
@@ -105,8 +106,10 @@ void TQvFieldDataLink::FocusControl(vcl::TField** Field) {
   if (Field == nullptr || *Field == nullptr || *Field != this->Field()) return;
   auto* control = dynamic_cast<vcl::TWinControl*>(Control());
   if (control == nullptr) return;
+  // Another control's OnExit may close the form for good, with the control and this link it owns.
+  const vcl::TComponentWatch<vcl::TWinControl> there(control);
   TWinControlHelper::ShowAndFocus(control);
-  if (control->Focused()) *Field = nullptr;
+  if (there && control->Focused()) *Field = nullptr;
 }
 
 }  // namespace qcl

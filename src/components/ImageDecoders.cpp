@@ -172,12 +172,7 @@ vcl::TPixelBuffer DecodeDib(std::span<const uint8_t> AData, size_t APixelsAt, bo
 
 }  // namespace
 
-vcl::TBytes ReadRest(vcl::TStream* AStream) {
-  const vcl::Int64 left = AStream->Size() - AStream->Position();
-  vcl::TBytes bytes(static_cast<size_t>(std::max<vcl::Int64>(left, 0)));
-  if (!bytes.empty()) AStream->ReadBuffer(bytes.data(), static_cast<vcl::Int64>(bytes.size()));
-  return bytes;
-}
+vcl::TBytes ReadRest(vcl::TStream* AStream) { return vcl::ReadStreamRest(*AStream); }
 
 vcl::TPixelBuffer DecodeBmp(std::span<const uint8_t> AData) {
   if (AData.size() < 2 || AData[0] != 'B' || AData[1] != 'M') Fail(u"Data nejsou bitmapa");

@@ -230,7 +230,7 @@ void TQCLButtonStyleHook::WndProc(vcl::TMessage& M) {
     case vcl::WM_KILLFOCUS:
     case vcl::CM_ENABLEDCHANGED:
     case vcl::CM_TEXTCHANGED:
-      CallDefaultProc(M);
+      if (!CallDefaultProcWatched(M)) return;  // OnEnter or OnExit closed the form, with the button
       Control()->Invalidate();
       return;
     default:

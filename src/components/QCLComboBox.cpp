@@ -78,7 +78,8 @@ class TQCLComboBoxList : public vcl::TCustomListBox {
       vcl::TCustomListBox::MouseDown(Button, Shift, X, Y);
       return;
     }
-    FBox->SimpleListPress(ItemAtPos({X, Y}), (Shift & vcl::ssDouble) != 0);
+    // The press may close the form for good (see SimpleListPress), with the box and this list.
+    if (!vcl::Survives(this, [&] { FBox->SimpleListPress(ItemAtPos({X, Y}), (Shift & vcl::ssDouble) != 0); })) return;
     vcl::TCustomControl::MouseDown(Button, Shift, X, Y);
   }
   void MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) override {
@@ -786,7 +787,8 @@ Integer TQCLCustComboBox::NextItemByLetter(vcl::Char AKey) const {
 
 void TQCLCustComboBox::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
   if (!TakeFocus()) return;
-  vcl::TCustomControl::MouseDown(Button, Shift, X, Y);
+  // OnMouseDown may close the form for good, with this box.
+  if (!vcl::Survives(this, [&] { vcl::TCustomControl::MouseDown(Button, Shift, X, Y); })) return;
   if (Button != vcl::mbLeft || !HasFocus() || FStyle == csSimple) return;
   if (FDroppedDown) CloseUp(false);
   else DropDown();
@@ -807,8 +809,9 @@ bool TQCLCustComboBox::DoMouseWheelUp(vcl::TShiftState, vcl::TPoint) {
 }
 
 void TQCLCustComboBox::DoEnter() {
-  if (!vcl::Survives(this, [this] { vcl::TCustomControl::DoEnter(); })) return;  // OnEnter may close the form
+  // Before OnEnter, which may close the form for good, with this box.
   Invalidate();
+  vcl::TCustomControl::DoEnter();
 }
 
 void TQCLCustComboBox::DoExit() {

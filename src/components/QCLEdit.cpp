@@ -369,7 +369,8 @@ void TQCLCustEdit::SetFocused(bool AValue) {
 void TQCLCustEdit::CMEnter(TMessage& M) {
   SetFocused(true);
   EditStateChanged();
-  if (!vcl::Survives(this, [&] { Inherited<vcl::TCustomMaskEdit>(M); })) return;  // OnEnter may close the form
+  // OnEnter may close the form for good, with this edit.
+  if (!vcl::Survives(this, [&] { Inherited<vcl::TCustomMaskEdit>(M); })) return;
   // A bound edit is read-only while its field cannot change, and writable again (its button with it)
   // once it can: the read-only state an earlier entry set does not outlive its cause.
   if (IsDataLinkActive()) SetEditReadOnly(!FDataLink->CanModify());
@@ -378,7 +379,12 @@ void TQCLCustEdit::CMEnter(TMessage& M) {
 }
 
 void TQCLCustEdit::CMExit(TMessage& M) {
-  if (ReadOnly()) return;
+  if (ReadOnly()) {
+    // Nothing to write and no OnExit; the edit only knows that it has lost the focus, so that it
+    // shows its field as an edit without the focus does once it is writable again.
+    SetFocused(false);
+    return;
+  }
   bool canExit = true;
   {
     // A refused value keeps the focus here, with the text selected for typing over.
@@ -875,7 +881,8 @@ void TQCLCustButtonedEdit::PaintGlyphWithoutImage(vcl::TCanvas& ACanvas, const v
 
 void TQCLCustButtonedEdit::GlyphClick(vcl::TObject*) {
   const auto profiled = FProfiling.Enter(Name(), u"OnGlyphButtonClick");
-  TWinControlHelper::ShowAndFocus(this);
+  // The control the focus leaves may close the form for good in its OnExit, with this edit.
+  if (!vcl::Survives(this, [this] { TWinControlHelper::ShowAndFocus(this); })) return;
   ButtonClick();
 }
 

@@ -241,7 +241,8 @@ void TQCLCustMemo::SetFocused(bool AValue) {
 
 void TQCLCustMemo::CMEnter(vcl::TMessage& M) {
   SetFocused(true);
-  if (!vcl::Survives(this, [&] { Inherited<vcl::TCustomMemo>(M); })) return;  // OnEnter may close the form
+  // OnEnter may close the form for good, with this memo.
+  if (!vcl::Survives(this, [&] { Inherited<vcl::TCustomMemo>(M); })) return;
   if (IsDataLinkActive() && FDataLink->CanModify()) SetMemoReadOnly(false);
 }
 

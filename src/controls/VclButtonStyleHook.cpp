@@ -61,7 +61,13 @@ void TVclButtonStyleHook::HandlePress(TMessage& M) {
     return;
   }
   if (PressCounts(M)) {
-    if (FControl->CanFocus()) FControl->SetFocus();
+    if (FControl->CanFocus()) {
+      // Taking the focus runs OnExit and OnEnter, which may close the form for good, with the
+      // button and this hook.
+      const TComponentWatch<TWinControl> control(FControl);
+      FControl->SetFocus();
+      if (!control) return;
+    }
     SetCapture(FControl->Handle());
     FPressed = true;
     FMouseDown = true;
@@ -75,7 +81,7 @@ void TVclButtonStyleHook::WndProc(TMessage& M) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       SetRedraw(FControl->Handle(), false);
-      CallDefaultProc(M);
+      if (!CallDefaultProcWatched(M)) return;  // OnEnter or OnExit closed the form, with the button
       SetRedraw(FControl->Handle(), true);
       Invalidate();
       return;

@@ -54,8 +54,8 @@ vcl::Integer TQvZefaStyle::GetStyleMetric(vcl::TStyleMetric AMetric) const {
 }
 
 void TQvZefaStyle::LoadStyleSource(vcl::TStream* AStream) {
-  std::string bytes(static_cast<size_t>(AStream->Size() - AStream->Position()), '\0');
-  if (!bytes.empty()) AStream->ReadBuffer(bytes.data(), static_cast<vcl::Integer>(bytes.size()));
+  const vcl::TBytes rest = vcl::ReadStreamRest(*AStream);
+  const std::string bytes(rest.begin(), rest.end());
   vcl::TStringList lines;
   lines.SetText(vcl::Utf8ToString(bytes));
   vcl::String name = u"ZEFA_Lux";

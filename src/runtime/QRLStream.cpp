@@ -28,38 +28,6 @@ vcl::Int64 ReadFull(vcl::TStream* AStream, vcl::Byte* ABuffer, vcl::Int64 ACount
   return got;
 }
 
-/// Up to ALimit bytes from the stream's position, fewer where it ends first. AKnown: the stream
-/// holds ALimit bytes by its size, which are taken in one block; otherwise (a stream that learns
-/// its end only by reading, as a decompression stream) the block grows with the bytes that come,
-/// so nothing is allocated for bytes the stream does not have.
-vcl::TBytes ReadUpTo(vcl::TStream* AStream, vcl::Int64 ALimit, bool AKnown) {
-  constexpr vcl::Int64 FirstBlock = 65536;
-  vcl::TBytes result;
-  vcl::Int64 got = 0;
-  while (got < ALimit) {
-    const vcl::Int64 room = AKnown ? ALimit : std::min(ALimit, std::max(FirstBlock, got * 2));
-    result.resize(static_cast<size_t>(room));
-    const vcl::Int64 n = ReadFull(AStream, result.data() + got, room - got);
-    got += n;
-    if (got < room) break;  // the end of the stream
-  }
-  result.resize(static_cast<size_t>(got));
-  return result;
-}
-
-/// The bytes from the stream's position to its end; the stream is left after them. A position
-/// before the beginning or past the end gives none. Raises EReadError when the stream gives fewer
-/// bytes than its size promised.
-vcl::TBytes ReadToEnd(vcl::TStream* AStream) {
-  const vcl::Int64 size = AStream->Size();
-  if (size < 0) return ReadUpTo(AStream, INT64_MAX, false);
-  const vcl::Int64 position = AStream->Position();
-  if (position < 0 || position >= size) return {};
-  vcl::TBytes bytes = ReadUpTo(AStream, size - position, true);
-  if (static_cast<vcl::Int64>(bytes.size()) < size - position) throw vcl::EReadError(u"Stream read error");
-  return bytes;
-}
-
 }  // namespace
 
 TQRLMemoryStream::TQRLMemoryStream(const vcl::TBytes& ABytes) {
@@ -81,7 +49,7 @@ void TQRLMemoryStream::LoadFromFile(const vcl::String& AFileName, vcl::Integer A
 
 void TQRLMemoryStream::LoadFromStream(vcl::TStream* AStream, vcl::Integer ASourceEncoding) {
   VCL_ASSERT(AStream != nullptr);
-  const vcl::TBytes bytes = ReadToEnd(AStream);
+  const vcl::TBytes bytes = vcl::ReadStreamRest(*AStream);
   QRLStream::WriteBytes(this, QRLEncoding::Convert(bytes, ASourceEncoding, 1200));
 }
 
@@ -132,9 +100,17 @@ class TPositionKeeper {
 constexpr vcl::Int64 CopyStartBuf = 256;
 constexpr vcl::Int64 CopyMaxBuf = 65536;
 
-/// The copy loop shared by Copy and CopyToWriter; `put` takes the bytes read.
+/// The copy loop shared by Copy and CopyToWriter; `put` takes the bytes read. AOverItself: the
+/// destination writes into the source itself, and reading and writing move the stream's one
+/// position: written block by block, each block would land on bytes not read yet. The bytes are
+/// then read whole first and written where reading ended.
 template <class Put>
-vcl::Int64 CopyLoop(vcl::TStream* ASource, vcl::Int64 ACount, Put&& APut) {
+vcl::Int64 CopyLoop(vcl::TStream* ASource, vcl::Int64 ACount, bool AOverItself, Put&& APut) {
+  if (AOverItself) {
+    const vcl::TBytes bytes = vcl::ReadStreamUpTo(*ASource, ACount > 0 ? ACount : INT64_MAX);
+    if (!bytes.empty()) APut(bytes.data(), static_cast<vcl::Int64>(bytes.size()));
+    return static_cast<vcl::Int64>(bytes.size());
+  }
   vcl::Int64 bufSize = CopyStartBuf;
   if (ACount > 0 && ACount < bufSize) bufSize = ACount;
   std::vector<vcl::Byte> buffer(static_cast<size_t>(bufSize), 0);
@@ -190,15 +166,11 @@ vcl::TBytes QRLStream::ReadBytes(vcl::TStream* AStream, vcl::Int64 APosition, vc
   TPositionKeeper keep(AStream);
   // A position the stream does not take (one before the beginning, one a file refuses) holds no
   // bytes: the stream stays where it was, and reading there would give other bytes.
-  vcl::Int64 wanted = 0;
-  vcl::Int64 size = 0;
-  if (APosition >= 0 && AStream->Seek(APosition, vcl::soBeginning) == APosition) {
-    size = AStream->Size();
-    // never allocate for bytes the stream does not have
-    wanted = size < 0 ? ACount : std::min(ACount, std::max<vcl::Int64>(0, size - APosition));
-  }
-  if (AReadBuffer && wanted < ACount) throw vcl::EReadError(u"Stream read error");
-  vcl::TBytes result = ReadUpTo(AStream, wanted, size >= 0);
+  const bool there = APosition >= 0 && AStream->Seek(APosition, vcl::soBeginning) == APosition;
+  // below 0: the stream learns its end only by reading
+  const vcl::Int64 left = there ? vcl::StreamRemaining(*AStream) : 0;
+  if (AReadBuffer && left >= 0 && left < ACount) throw vcl::EReadError(u"Stream read error");
+  vcl::TBytes result = there ? vcl::ReadStreamUpTo(*AStream, ACount) : vcl::TBytes();
   if (AReadBuffer && static_cast<vcl::Int64>(result.size()) < ACount) throw vcl::EReadError(u"Stream read error");
   return result;
 }
@@ -240,13 +212,14 @@ void QRLStream::ConvertEncoding(vcl::TStream* AStream, vcl::Integer ASourceCP, v
 
 vcl::Int64 QRLStream::Copy(vcl::TStream* ASource, vcl::TStream* ADestination, vcl::Int64 ACount) {
   VCL_ASSERT(ASource != nullptr && ADestination != nullptr);
-  return CopyLoop(ASource, ACount,
+  return CopyLoop(ASource, ACount, ASource == ADestination,
                   [ADestination](const vcl::Byte* AData, vcl::Int64 AN) { ADestination->WriteBuffer(AData, AN); });
 }
 
 vcl::Int64 QRLStream::CopyToWriter(vcl::TStream* ASource, vcl::TWriter* ADestination, vcl::Int64 ACount) {
   VCL_ASSERT(ASource != nullptr && ADestination != nullptr);
-  return CopyLoop(ASource, ACount, [ADestination](const vcl::Byte* AData, vcl::Int64 AN) { ADestination->Write(AData, AN); });
+  return CopyLoop(ASource, ACount, &ADestination->Stream() == ASource,
+                  [ADestination](const vcl::Byte* AData, vcl::Int64 AN) { ADestination->Write(AData, AN); });
 }
 
 vcl::Int64 QRLStream::CopyFromReader(vcl::TReader* ASource, vcl::TStream* ADestination, vcl::Int64 ACount) {

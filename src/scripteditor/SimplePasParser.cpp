@@ -1,6 +1,8 @@
 #include "scripteditor/SimplePasParser.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "runtime/QRLStream.h"
 
@@ -19,10 +21,11 @@ bool TSimplePasParser::Run(const String& AUnitName, vcl::TStream* ASourceStream)
     }
     return Run(text);
   }
-  const vcl::Int64 left = std::max<vcl::Int64>(ASourceStream->Size() - ASourceStream->Position(), 0);
-  String text(static_cast<size_t>(left / 2), u'\0');
-  // A last odd byte is half a character: it is left in the stream.
-  if (!text.empty()) ASourceStream->ReadBuffer(text.data(), static_cast<vcl::Int64>(text.size() * 2));
+  // A last odd byte is half a character: it is left in the stream where its size is known.
+  const vcl::Int64 left = vcl::StreamRemaining(*ASourceStream);
+  const vcl::TBytes bytes = vcl::ReadStreamUpTo(*ASourceStream, left >= 0 ? left - left % 2 : INT64_MAX);
+  String text(bytes.size() / 2, u'\0');
+  if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
   return Run(text);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/Classes.h"
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 
 #include "ui/StdButtons.h"
@@ -388,7 +389,8 @@ void TCustomRadioGroup::UpdateButtons() {
 }
 
 void TCustomRadioGroup::WndProc(TMessage& Message) {
-  TCustomControl::WndProc(Message);
+  // Taking the focus runs OnExit and OnEnter, which may close the form for good, with this group.
+  if (!Survives(this, [&] { TCustomControl::WndProc(Message); })) return;
   if (Message.Msg != WM_SETFOCUS || !Focused()) return;
   if (TRadioButton* checked = Buttons(FItemIndex); checked && checked->CanFocus()) checked->SetFocus();
 }

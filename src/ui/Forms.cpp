@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 
 #include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
@@ -221,20 +222,41 @@ bool TCustomForm::SetFocusedControl(TWinControl* AControl) {
       if (C) C->SetControlState(C->ControlState() & ~csFocusing);
     }
   } done{control};
+  // The window system has moved to this form whatever the form left says: an OnDeactivate that
+  // raises does not keep this form from becoming the focused one, and its exception goes on once it
+  // has.
+  std::exception_ptr deactivateFailed;
+  const TScopeExit passOn([&] {
+    if (deactivateFailed) std::rethrow_exception(deactivateFailed);
+  });
   if (screen->FFocusedForm != this) {
     if (TCustomForm* old = screen->FFocusedForm) {
       screen->FFocusedForm = nullptr;
-      if (!send(old->Handle(), CM_DEACTIVATE)) return false;
+      try {
+        if (!send(old->Handle(), CM_DEACTIVATE)) return false;
+      } catch (...) {
+        if (!self || !control) throw;
+        deactivateFailed = std::current_exception();
+      }
     }
     screen->FFocusedForm = this;
     if (!send(Handle(), CM_ACTIVATE)) return false;
   }
   if (!FFocusedControl) FFocusedControl = this;
   if (FFocusedControl != AControl) {
-    while (FFocusedControl && !FFocusedControl->ContainsControl(AControl)) {
-      const HWND h = FFocusedControl->Handle();
-      FFocusedControl = FFocusedControl->Parent();
-      if (!send(h, CM_EXIT)) return false;
+    TWinControl* const left = FFocusedControl;
+    const TComponentWatch<TWinControl> leftThere(left);
+    try {
+      while (FFocusedControl && !FFocusedControl->ContainsControl(AControl)) {
+        const HWND h = FFocusedControl->Handle();
+        FFocusedControl = FFocusedControl->Parent();
+        if (!send(h, CM_EXIT)) return false;
+      }
+    } catch (...) {
+      // An OnExit that raises refuses the change: the control that had the focus keeps it, and the
+      // caller hears the exception.
+      if (self && leftThere && static_cast<TControl*>(left) != this) RefuseFocusChange(left);
+      throw;
     }
     while (FFocusedControl != AControl) {
       TWinControl* step = AControl;
@@ -247,6 +269,17 @@ bool TCustomForm::SetFocusedControl(TWinControl* AControl) {
   }
   if (screen->OnActiveControlChange) screen->OnActiveControlChange(screen);
   return self && control;
+}
+
+void TCustomForm::RefuseFocusChange(TWinControl* AControl) noexcept {
+  FFocusedControl = AControl;
+  FActiveControl = AControl;
+  Screen()->FActiveControl = AControl;
+  // The window system has already moved the keyboard to the new control: it goes back.
+  try {
+    if (AControl->CanFocus()) vcl::SetFocus(AControl->Handle());
+  } catch (...) {
+  }
 }
 
 void TCustomForm::DefocusControl(TWinControl* AControl, bool ARemoving) {

@@ -67,7 +67,9 @@ class TCustomForm : public TWinControl {
   void FocusControl(TWinControl* AControl);
   /// Moves the form's focus to AControl (already focused by the window functions): CM_DEACTIVATE
   /// and CM_ACTIVATE between forms, CM_EXIT up from the control that had it, CM_ENTER down to the
-  /// new one, CM_FOCUSCHANGED. False when a handler moved the focus elsewhere meanwhile.
+  /// new one, CM_FOCUSCHANGED. False when a handler moved the focus elsewhere meanwhile. An OnExit
+  /// that raises refuses the change: the control that had the focus keeps it (the window focus
+  /// going back to it), and the exception goes on to the caller.
   bool SetFocusedControl(TWinControl* AControl);
   /// AControl goes away or cannot keep the focus: the form's focus moves off it.
   void DefocusControl(TWinControl* AControl, bool ARemoving);
@@ -179,6 +181,8 @@ class TCustomForm : public TWinControl {
   void WMSysCommand(TMessage& M);
 
  private:
+  /// Puts the focus back on AControl, which had it before a refused change.
+  void RefuseFocusChange(TWinControl* AControl) noexcept;
   friend class TApplication;
   std::unique_ptr<TCanvas> FCanvas;
   TWinControl* FActiveControl = nullptr;

@@ -574,7 +574,8 @@ void TRadioButton::SetChecked(bool AValue) {
 void TRadioButton::Click() { SetChecked(true); }
 
 void TRadioButton::WndProc(TMessage& Message) {
-  TGlyphButtonControl::WndProc(Message);
+  // Taking the focus runs OnExit and OnEnter, which may close the form for good, with this button.
+  if (!Survives(this, [&] { TGlyphButtonControl::WndProc(Message); })) return;
   if (Message.Msg != WM_SETFOCUS || FChecked || (ControlState() & csLButtonDown) || !Focused()) return;
   if (auto* from = dynamic_cast<TRadioButton*>(FindControl(static_cast<HWND>(Message.WParam)));
       from && from != this && from->Parent() == Parent())

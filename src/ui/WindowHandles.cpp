@@ -1145,7 +1145,23 @@ HWND SetFocus(HWND AWindow) {
   if (AWindow && (!IsWindowVisible(AWindow) || !IsWindowEnabled(AWindow))) return 0;
   s.Focus = AWindow;
   if (IWindowSystem* ws = WindowSystem()) ws->SetFocus(AWindow);
-  if (old && Find(old)) SendMessage(old, WM_KILLFOCUS, AWindow, 0);
+  if (old && Find(old)) {
+    try {
+      SendMessage(old, WM_KILLFOCUS, AWindow, 0);
+    } catch (...) {
+      // The window refused to let the focus go (a value it cannot keep): it keeps the focus and
+      // hears it come back, and the caller hears why.
+      if (s.Focus == AWindow && Find(old)) {
+        s.Focus = old;
+        if (IWindowSystem* ws = WindowSystem()) ws->SetFocus(old);
+        try {
+          SendMessage(old, WM_SETFOCUS, AWindow, 0);
+        } catch (...) {
+        }
+      }
+      throw;
+    }
+  }
   if (AWindow && s.Focus == AWindow) SendMessage(AWindow, WM_SETFOCUS, old, 0);
   return old;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include "backend/BOSwitches.h"
@@ -11,6 +12,7 @@
 #include "backend/ReposDoubles.h"
 #include "backend/ServiceFactory.h"
 #include "runtime/QRLGuid.h"
+#include "runtime/QRLZLib.h"
 
 namespace backend {
 namespace {
@@ -371,6 +373,23 @@ TEST_F(ModuleDescriptors, AnImageBecomesAnIconDirectlyOrThroughTheBitmapConversi
   }
   TQvBitmapDescriptor d(Ctx());
   EXPECT_THROW(d.GetDataAsIcon(nullptr), vcl::EAssertionFailed);
+}
+
+// An icon or a bitmap loads from the rest of any stream: one that learns its end only by reading (a
+// decompression stream) gives all its bytes; a position before the beginning gives none.
+TEST(DescriptorGraphics, AnIconTakesTheRestOfAnyStream) {
+  const vcl::TBytes image{0, 0, 1, 0, 1, 0, 16, 16};
+  vcl::TBytesStream plain(image), packed;
+  qrl::QRLZLibFunc::Compress(&plain, &packed, 0, 2);
+  packed.SetPosition(0);
+  qrl::TQRLZDecompressionStream unpacked(packed);
+  TIcon icon;
+  icon.LoadFromStream(unpacked);
+  EXPECT_EQ(icon.Image(), image);
+  vcl::TBytesStream before(image);
+  before.SetPosition(std::numeric_limits<vcl::Int64>::min() + 1);
+  icon.LoadFromStream(before);
+  EXPECT_EQ(icon.Image(), vcl::TBytes());
 }
 
 // ---- product information ----

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 
 #include <cstdio>
@@ -665,6 +667,35 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"empty", {}, 1250, false, {}},
         LoadCase{"bomOnly", {0xEF, 0xBB, 0xBF}, 65001, true, {}}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+// A stream that learns its end only by reading (as a decompression stream): its size is -1.
+class TUnsizedStream : public TBytesStream {
+ public:
+  using TBytesStream::TBytesStream;
+  Int64 Size() override { return -1; }
+};
+
+// The list takes what lies from the stream's position to its end: nothing from a position past the
+// end or before the beginning, everything from a stream whose size is not known before reading.
+TEST(TStringListTest, LoadFromStreamTakesTheRestOfAnyStream) {
+  const TBytes text = B("a\r\nb");
+  TBytesStream past(text);
+  past.SetPosition(100);
+  TBytesStream before(text);
+  before.SetPosition(std::numeric_limits<Int64>::min() + 1);
+  TUnsizedStream unsized(text);
+  const struct {
+    const char* what;
+    TStream& stream;
+    std::vector<String> lines;
+  } rows[] = {{"past the end", past, {}}, {"before the beginning", before, {}}, {"size unknown", unsized, {u"a", u"b"}}};
+  for (const auto& r : rows) {
+    TStringList list;
+    list.Add(u"old");
+    list.LoadFromStream(r.stream);
+    EXPECT_EQ(Lines(list), r.lines) << r.what;
+  }
+}
 
 TEST(TStringListTest, LoadWithAGivenEncodingSkipsOnlyItsOwnMark) {
   TStringList list;

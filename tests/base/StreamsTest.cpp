@@ -336,6 +336,20 @@ TEST(Stream, CopyFromAShortSourceRaisesAndKeepsWhatWasCopied) {
   EXPECT_EQ(dest.CopyFrom(empty, 0), 0);
 }
 
+// A stream copied into itself: the bytes read land after them, none written over before it is read.
+TEST(Stream, CopyFromItselfWritesTheBytesAsTheyWere) {
+  for (const int size : {100, 100000}) {
+    const TBytes data = Range(size);
+    vcl::TMemoryStream s;
+    s.WriteBuffer(data.data(), static_cast<Int64>(size));
+    EXPECT_EQ(s.CopyFrom(s, 0), static_cast<Int64>(size)) << size;
+    TBytes twice = data;
+    twice.insert(twice.end(), data.begin(), data.end());
+    EXPECT_EQ(Content(s), twice) << size;
+    EXPECT_EQ(s.Position(), static_cast<Int64>(2 * size));
+  }
+}
+
 TEST(MemoryStream, LoadFromStreamKeepsThePositionWhenItStillFits) {
   vcl::TBytesStream source(Range(8));
   source.SetPosition(6);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -386,6 +387,20 @@ TEST(NewGraphicFromStream, LoadsTheDetectedFormatAndPutsThePositionBack) {
   // Without loading, an empty graphic of the kind; no graphic for a format without decoder.
   vcl::TBytesStream emf(Bytes{1, 0, 0, 0});
   EXPECT_EQ(std::unique_ptr<vcl::TGraphic>(qcl::QCLGraphic::NewGraphic(&emf, true)), nullptr);
+}
+
+// A picture loads from the rest of any stream: one that learns its end only by reading (a
+// decompression stream) gives all its bytes; a position before the beginning gives none.
+TEST(LoadFromStream, TakesTheRestOfAnyStream) {
+  const Bytes png = Png({1, 1, 8, 6, 0, {}, {}, {0, 4, 5, 6, 7}});
+  vcl::TBytesStream packed(Deflate(png));
+  qrl::TQRLZDecompressionStream unpacked(packed);
+  qcl::TPNGImage image;
+  image.LoadFromStream(&unpacked);
+  EXPECT_EQ(Words(image.Image()), std::vector<uint32_t>{0x04050607});
+  vcl::TBytesStream before(png);
+  before.SetPosition(std::numeric_limits<vcl::Int64>::min() + 1);
+  EXPECT_THROW(image.LoadFromStream(&before), qcl::EInvalidGraphic);
 }
 
 // A bitmap assigned from a PNG with partly transparent pixels shows the image laid over white, every

@@ -27,6 +27,9 @@
 #include "runtime/QRLFile.h"
 #include "ui/Actions.h"
 #include "ui/Clipbrd.h"
+#include "components/QCLControls.h"
+#include "components/QCLRadioGroup.h"
+#include "components/QvDBNavigator.h"
 #include "ui/Menus.h"
 #include "ui/PaintDevices.h"
 #include "ui/StdButtons.h"
@@ -777,6 +780,193 @@ TEST_F(EditTest, AFieldChangeThatFreesTheFormAsTheControlWritesTheRecordLeavesNo
   }
 }
 
+// The focus is moved to an edit to act there (a field asking for its control's focus, as a check of
+// the record pointing at the field to put right; a click on the edit's button glyph), and the
+// control the focus leaves closes the form for good in its OnExit: the edit, its link and its
+// button go with the form, and nothing of them is touched afterwards (no button click either),
+// whether the data source goes too or stays.
+TEST_F(EditTest, AFocusChangeThatFreesTheFormStopsWhatWasToFollowInTheEdit) {
+  enum TWay { wFieldRequest, wFieldRequestSourceOnForm, wGlyphClick };
+  const struct {
+    const char* what;
+    TWay way;
+  } cases[] = {
+      {"a field's request, a data source of its own", wFieldRequest},
+      {"a field's request, the form's data source", wFieldRequestSourceOnForm},
+      {"a click on the button glyph", wGlyphClick},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FForm) MakeForm();
+    vcl::TDataSource* source = c.way == wFieldRequestSourceOnForm ? new vcl::TDataSource(FForm) : &FSource;
+    source->SetDataSet(&FData);
+    auto* first = MakeEdit<qcl::TQCLEdit>();
+    auto* bound = MakeEdit<qcl::TQCLEdit>(40);
+    bound->SetDataSource(source);
+    bound->SetDataField(u"Name");
+    bound->Button()->SetVisible(true);
+    TNotifyCounter clicks;
+    bound->OnButtonClick = clicks.Event();
+    first->OnExit = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+    ShowFocused(first);
+    if (c.way == wGlyphClick) FWs.Click(bound->Button()->Glyph()->Handle(), {3, 3});
+    else FData.FieldByName(u"Name").FocusControl();
+    Run();
+    EXPECT_EQ(FForm, nullptr);
+    EXPECT_EQ(clicks.Count, 0);
+  }
+}
+
+// The focus comes to a bound control by Tab or by a click, and a handler closes the form for good:
+// the control's own OnEnter, or the OnExit of the control the focus leaves (a click into a control
+// that takes the focus itself as it is pressed). The control goes with the form and nothing of it
+// is touched afterwards.
+TEST_F(EditTest, AnEnterOrExitHandlerThatFreesTheFormLeavesTheControlEnteredUntouched) {
+  const struct {
+    const char* what;
+    TControlKind kind;
+  } kinds[] = {{"an edit", ckEdit},   {"a masked edit", ckMaskedEdit},          {"a memo", ckMemo},
+               {"a combo box", ckDropDown}, {"a drop-down list", ckDropDownList}};
+  for (const auto& k : kinds)
+    for (const bool click : {false, true})
+      for (const bool onEnter : {true, false}) {
+        if (!onEnter && !click) continue;
+        SCOPED_TRACE(std::string(k.what) + (click ? ", a click" : ", Tab") + (onEnter ? ", its OnEnter" : ", OnExit"));
+        if (!FForm) MakeForm();
+        auto* first = MakeEdit<qcl::TQCLEdit>();
+        vcl::TWinControl* control = MakeControl(k.kind, true);
+        control->SetTop(40);
+        (onEnter ? control->OnEnter : first->OnExit) = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+        ShowFocused(first);
+        FWs.Advance(1000);  // not a double click
+        if (click) FWs.Click(control->Handle(), {5, 5});
+        else FWs.PressKey(vcl::VK_TAB);
+        Run();
+        EXPECT_EQ(FForm, nullptr);
+      }
+  // A press on a part of a control that takes the focus for it: an item of a simple combo box's
+  // list, a navigator's button.
+  for (const bool navigator : {false, true}) {
+    SCOPED_TRACE(navigator ? "a navigator's button" : "a simple combo box's list");
+    if (!FForm) MakeForm();
+    auto* first = MakeEdit<qcl::TQCLEdit>();
+    first->OnExit = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+    vcl::HWND window = 0;
+    vcl::TPoint at{5, 5};
+    if (navigator) {
+      auto* nav = new qcl::TQvDBNavigator(FForm);
+      nav->SetParent(FForm);
+      nav->SetBounds(8, 40, 240, 25);
+      nav->SetDataSource(&FSource);
+      nav->SetTabStop(true);  // it takes the focus as a button is pressed
+      window = nav->Handle();
+      at.X += nav->GetButton(qcl::qvnbNext)->Left();
+    } else {
+      auto* box = new qcl::TQCLComboBox(FForm);
+      box->SetParent(FForm);
+      box->SetBounds(8, 40, 150, 120);
+      box->SetStyle(qcl::csSimple);
+      for (const char16_t* city : {u"Praha", u"Plzeň", u"Brno"}) box->AddItem(city);
+      window = box->List()->Handle();
+    }
+    ShowFocused(first);
+    FWs.Advance(1000);
+    FWs.Click(window, at);
+    Run();
+    EXPECT_EQ(FForm, nullptr);
+  }
+}
+
+// Under a custom style, a button, a check box or a radio group gets the focus by a click or by Tab
+// while a handler closes the form for good (the OnExit of the control left, or the control's own
+// OnEnter): the control and its style hook go with the form and nothing of them is touched
+// afterwards.
+TEST_F(EditTest, AStyledControlEnteredAsTheFormClosesIsNotTouchedAfterwards) {
+  TRecordingStyle recording;
+  TScopedStyle style(&recording);
+  enum TKind { kButton, kCheckBox, kRadioGroup };
+  enum TWay { wClickLeftExit, wClickOwnEnter, wTabOwnEnter };
+  const char* const kindNames[] = {"a button", "a check box", "a radio group"};
+  const char* const wayNames[] = {"a click, the OnExit of the control left", "a click, its OnEnter", "Tab, its OnEnter"};
+  for (const TKind kind : {kButton, kCheckBox, kRadioGroup})
+    for (const TWay way : {wClickLeftExit, wClickOwnEnter, wTabOwnEnter}) {
+      SCOPED_TRACE(std::string(kindNames[kind]) + ", " + wayNames[way]);
+      if (!FForm) MakeForm();
+      auto* first = MakeEdit<qcl::TQCLEdit>();
+      vcl::TWinControl* control = nullptr;
+      vcl::TWinControl* pressed = nullptr;
+      switch (kind) {
+        case kButton: control = pressed = new qcl::TQCLButton(FForm); break;
+        case kCheckBox: control = pressed = new qcl::TQCLCheckBox(FForm); break;
+        case kRadioGroup: control = new qcl::TQCLRadioGroup(FForm); break;
+      }
+      control->SetParent(FForm);
+      control->SetBounds(8, 40, 150, kind == kRadioGroup ? 80 : 25);
+      if (auto* group = dynamic_cast<qcl::TQCLRadioGroup*>(control)) {
+        group->Items()->Add(u"hotově");
+        group->Items()->Add(u"kartou");
+        group->SetItemIndex(0);
+        pressed = group->Buttons(1);
+      }
+      (way == wClickLeftExit ? first->OnExit : control->OnEnter) = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+      ShowFocused(first);
+      FWs.Advance(1000);  // not a double click
+      if (way == wTabOwnEnter) FWs.PressKey(vcl::VK_TAB);
+      else FWs.Click(pressed->Handle(), {5, 5});
+      Run();
+      EXPECT_EQ(FForm, nullptr);
+    }
+}
+
+// A masked edit left half filled, by Tab or by a click on another control, refuses to let the focus
+// go: the error is reported and the edit keeps the focus (the form's, the screen's and the window
+// system's), so that what is typed next completes its value; the other control hears no OnEnter.
+TEST_F(EditTest, AMaskedEditLeftHalfFilledKeepsTheFocus) {
+  struct TReports : vcl::TObject {
+    int count = 0;
+    void Report(vcl::TObject*, const vcl::Exception&) { ++count; }
+  } reports;
+  vcl::Application()->OnException = vcl::TExceptionEvent(&reports, &TReports::Report);
+  const vcl::TScopeExit quiet([] { vcl::Application()->OnException = nullptr; });
+  for (const bool click : {false, true}) {
+    SCOPED_TRACE(click ? "a click" : "Tab");
+    if (!FForm) MakeForm();
+    auto* edit = MakeEdit<qcl::TQCLEdit>();
+    edit->SetEditMask(u"000;1;_");
+    auto* other = MakeEdit<qcl::TQCLEdit>(40);
+    TNotifyCounter enters, exits;
+    other->OnEnter = enters.Event();
+    edit->OnExit = exits.Event();
+    ShowFocused(edit);
+    reports.count = 0;
+    const auto leave = [&] {
+      FWs.Advance(1000);  // not a double click
+      if (click) FWs.Click(other->Handle(), {5, 5});
+      else FWs.PressKey(vcl::VK_TAB);
+      Run();
+    };
+    FWs.TypeText(u"1");
+    leave();
+    EXPECT_EQ(reports.count, 1);
+    EXPECT_EQ(FForm->ActiveControl(), edit);
+    EXPECT_EQ(vcl::Screen()->ActiveControl(), edit);
+    EXPECT_EQ(FWs.SystemFocus(), edit->Handle());
+    EXPECT_EQ(enters.Count, 0);
+    EXPECT_EQ(exits.Count, 0);
+    FWs.TypeText(u"23");
+    Run();
+    EXPECT_EQ(edit->Text(), u"123");
+    EXPECT_EQ(other->Text(), u"");
+    leave();
+    EXPECT_EQ(reports.count, 1);
+    EXPECT_EQ(FForm->ActiveControl(), other);
+    EXPECT_EQ(FWs.SystemFocus(), other->Handle());
+    EXPECT_EQ(enters.Count, 1);
+    EXPECT_EQ(exits.Count, 1);
+    vcl::TComponent::Free(std::exchange(FForm, nullptr));
+  }
+}
+
 TEST_F(EditTest, AReadOnlyEditNeverFiresOnExitNorWritesTheRecord) {
   auto* edit = MakeEdit<qcl::TQCLEdit>();
   auto* other = MakeEdit<qcl::TQCLEdit>(40);
@@ -791,6 +981,32 @@ TEST_F(EditTest, AReadOnlyEditNeverFiresOnExitNorWritesTheRecord) {
   other->SetFocus();
   Run();
   EXPECT_EQ(exits.Count, 1) << "the read-only edit ignored the focus exit";
+}
+
+// A bound edit left while read-only and made writable afterwards shows its field as an edit does
+// without the focus: the display text, not the text to be typed over.
+TEST_F(EditTest, AnEditLeftWhileReadOnlyShowsTheDisplayTextOnceWritable) {
+  struct TTexts : vcl::TObject {
+    void GetText(vcl::TField* AField, String& AText, bool ADisplay) {
+      AText = (ADisplay ? u"zobrazit " : u"psát ") + AField->AsString();
+    }
+  } texts;
+  vcl::TField& name = FData.FieldByName(u"Name");
+  name.OnGetText = vcl::TFieldGetTextEvent(&texts, &TTexts::GetText);
+  const vcl::TScopeExit plain([&] { name.OnGetText = nullptr; });
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  auto* other = MakeEdit<qcl::TQCLEdit>(40);
+  edit->SetDataSource(&FSource);
+  edit->SetDataField(u"Name");
+  edit->SetReadOnly(true);
+  ShowFocused(edit);
+  FWs.PressKey(vcl::VK_TAB);
+  Run();
+  ASSERT_EQ(FForm->ActiveControl(), other);
+  edit->SetReadOnly(false);
+  FData.Next();
+  Run();
+  EXPECT_EQ(edit->Text(), u"zobrazit Dvořák");
 }
 
 /// A popup that offers the value "z popupu" and notes the keys it is given.

@@ -9,10 +9,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "base/Exceptions.h"
 #include "base/Utf.h"
+#include "runtime/QRLZLib.h"
 
 namespace {
 
@@ -242,6 +244,35 @@ TEST(ZefaStyle, LoadFromFileReadsOnlyIntoAStyleSource) {
   sourced.LoadFromFile(vcl::Utf8ToString(file));
   EXPECT_EQ(sourced.Loaded, "style bytes");
   EXPECT_THROW(sourced.LoadFromFile(vcl::Utf8ToString(folder + "/missing.vsf")), vcl::EFOpenError);
+}
+
+// A descendant hands the style source its own stream: the style reads what lies from the position
+// to the end, nothing from a position past the end or before the beginning, everything from a
+// stream that learns its end only by reading (a decompression stream).
+TEST(ZefaStyle, TheStyleSourceIsTheRestOfAnyStream) {
+  struct TStreamedStyle : TQvZefaStyle {
+    using TQvZefaStyle::LoadStyleSource;
+  };
+  const std::string source = "[Style]\nName = Sklo\n";
+  const vcl::TBytes bytes(source.begin(), source.end());
+  vcl::TBytesStream plain(bytes), packed;
+  qrl::QRLZLibFunc::Compress(&plain, &packed, 0, 2);
+  packed.SetPosition(0);
+  qrl::TQRLZDecompressionStream unpacked(packed);
+  vcl::TBytesStream past(bytes);
+  past.SetPosition(1000);
+  vcl::TBytesStream before(bytes);
+  before.SetPosition(std::numeric_limits<vcl::Int64>::min() + 1);
+  const struct {
+    const char* what;
+    vcl::TStream& stream;
+    const char16_t* name;
+  } rows[] = {{"size unknown", unpacked, u"Sklo"}, {"past the end", past, u"ZEFA_Lux"}, {"before the beginning", before, u"ZEFA_Lux"}};
+  for (const auto& r : rows) {
+    TStreamedStyle style;
+    style.LoadStyleSource(&r.stream);
+    EXPECT_EQ(style.Name(), r.name) << r.what;
+  }
 }
 
 }  // namespace

@@ -103,6 +103,39 @@ TEST(QRLStream, CopyCountsAndBufferGrowth) {
   EXPECT_THROW(QRLStream::Copy(&src, &full, 0), EWriteError);
 }
 
+// A stream copied into itself, or into a writer over it: the bytes read are written after them,
+// none written over before it is read.
+TEST(QRLStream, CopyOfAStreamIntoItselfWritesTheBytesAsTheyWere) {
+  const struct { size_t size; Int64 start; Int64 count; Int64 copied; } rows[] = {
+      {1000, 0, 0, 1000}, {1000, 300, 0, 700}, {100000, 0, 0, 100000}, {5000, 100, 2000, 2000}, {0, 0, 0, 0},
+  };
+  for (const auto& r : rows) {
+    const TBytes data = Counting(r.size);
+    TQRLMemoryStream m(data);
+    m.SetPosition(r.start);
+    EXPECT_EQ(QRLStream::Copy(&m, &m, r.count), r.copied) << r.size << "/" << r.start << "/" << r.count;
+    // the copy lands where reading ended, over what followed it
+    TBytes expected = data;
+    const size_t at = static_cast<size_t>(r.start + r.copied);
+    const TBytes copy(data.begin() + r.start, data.begin() + r.start + r.copied);
+    if (expected.size() < at + copy.size()) expected.resize(at + copy.size());
+    std::copy(copy.begin(), copy.end(), expected.begin() + static_cast<std::ptrdiff_t>(at));
+    EXPECT_EQ(m.ToBytes(), expected) << r.size << "/" << r.start << "/" << r.count;
+    EXPECT_EQ(m.Position(), static_cast<Int64>(at + copy.size()));
+  }
+  // The same through a writer over the stream itself.
+  const TBytes data = Counting(20000);
+  TQRLMemoryStream m(data);
+  {
+    TWriter writer(m, 4096);
+    EXPECT_EQ(QRLStream::CopyToWriter(&m, &writer, 0), 20000);
+    writer.FlushBuffer();
+  }
+  TBytes twice = data;
+  twice.insert(twice.end(), data.begin(), data.end());
+  EXPECT_EQ(m.ToBytes(), twice);
+}
+
 TEST(QRLStream, ReaderAndWriterCopies) {
   const TBytes data = Counting(5000);
   TQRLMemoryStream src(data), dst;

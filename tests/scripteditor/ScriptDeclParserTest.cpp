@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "os/TempFolder.h"
 #include "runtime/QRLStream.h"
+#include "runtime/QRLZLib.h"
 
 namespace scriptedit {
 namespace {
@@ -262,6 +264,27 @@ TEST(SimplePasParserSources, AFileInTheDefaultAnsiPageOrAUtf16Stream) {
   UsesCollector fromStream;
   EXPECT_TRUE(fromStream.Run(u"ignored.pas", &stream));
   EXPECT_EQ(fromStream.Uses, std::vector<String>{u"Čeněk"});
+}
+
+// The source is the rest of any stream: nothing from a position past the end or before the
+// beginning, everything from a stream that learns its end only by reading (a decompression stream).
+TEST(SimplePasParserSources, TheRestOfAnyStream) {
+  const String text = u"uses Čeněk; begin end.";
+  qrl::TQRLMemoryStream plain, packed;
+  plain.WriteBuffer(text.data(), static_cast<vcl::Int64>(text.size() * 2));
+  plain.SetPosition(0);
+  qrl::QRLZLibFunc::Compress(&plain, &packed, 0, 2);
+  packed.SetPosition(0);
+  qrl::TQRLZDecompressionStream unpacked(packed);
+  UsesCollector fromUnpacked;
+  EXPECT_TRUE(fromUnpacked.Run(u"ignored.pas", &unpacked));
+  EXPECT_EQ(fromUnpacked.Uses, std::vector<String>{u"Čeněk"});
+  for (const vcl::Int64 at : {vcl::Int64{1000}, std::numeric_limits<vcl::Int64>::min() + 1}) {
+    plain.SetPosition(at);
+    UsesCollector outside;
+    outside.Run(u"ignored.pas", &plain);
+    EXPECT_EQ(outside.Uses, std::vector<String>{}) << at;
+  }
 }
 
 TEST(DeclEntityTest, DeclarationTextsOfRegisteredMethods) {

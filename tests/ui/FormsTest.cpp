@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "VisualTestSupport.h"
 #include "ui/Memo.h"
@@ -137,9 +138,10 @@ TEST_F(Forms, AnEnterOrExitHandlerThatFreesTheFormLeavesNothingFreedTouched) {
     EXPECT_EQ(FOrm, nullptr);
     EXPECT_EQ(Screen()->ActiveControl(), nullptr);
   }
-  // The control clicked into is an edit, a memo, a list box or a button, each taking the focus itself.
-  const char* const kinds[] = {"an edit", "a memo", "a list box", "a button"};
-  for (int kind = 0; kind < 4; ++kind) {
+  // The control clicked into is an edit, a memo, a list box, a button, a check box or a radio
+  // button, each taking the focus itself.
+  const char* const kinds[] = {"an edit", "a memo", "a list box", "a button", "a check box", "a radio button"};
+  for (int kind = 0; kind < 6; ++kind) {
     SCOPED_TRACE(kinds[kind]);
     FOrm = new TForm(nullptr);
     FOrm->SetName(u"Form");
@@ -156,7 +158,9 @@ TEST_F(Forms, AnEnterOrExitHandlerThatFreesTheFormLeavesNothingFreedTouched) {
         target = list;
         break;
       }
-      default: target = new TButton(FOrm); break;
+      case 3: target = new TButton(FOrm); break;
+      case 4: target = new TCheckBox(FOrm); break;
+      default: target = new TRadioButton(FOrm); break;
     }
     target->SetBounds(0, 40, 120, 60);
     target->SetParent(FOrm);
@@ -167,6 +171,125 @@ TEST_F(Forms, AnEnterOrExitHandlerThatFreesTheFormLeavesNothingFreedTouched) {
     Pump();
     EXPECT_EQ(FOrm, nullptr);
   }
+}
+
+// An OnExit that raises refuses the step: by Tab or by a click, the control keeps the focus (the
+// form's, the screen's and the window system's), the next control hears no OnEnter, and the
+// exception is reported. Once the handler lets it go, the focus moves as usual.
+TEST_F(Forms, AnExitHandlerThatRaisesKeepsTheFocusWhereItWas) {
+  struct Handlers : TObject {
+    bool refuse = true;
+    int reported = 0;
+    TEventLog* log = nullptr;
+    void Exit(TObject* AS) {
+      log->Exit(AS);
+      if (refuse) throw Exception(u"Hodnota chybí");
+    }
+    void Report(TObject*, const Exception&) { ++reported; }
+  } handlers;
+  TEventLog events;  // the probes' own log notes their paints too
+  handlers.log = &events;
+  Application()->OnException = TExceptionEvent(&handlers, &Handlers::Report);
+  const TScopeExit quiet([] { Application()->OnException = nullptr; });
+  enum TWho { wControl, wContainer };
+  const struct {
+    const char* what;
+    TWho who;
+    bool click;
+  } cases[] = {
+      {"Tab, the control's OnExit", wControl, false},
+      {"a click, the control's OnExit", wControl, true},
+      {"Tab, the container's OnExit", wContainer, false},
+      {"a click, the container's OnExit", wContainer, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FOrm->Free();
+    FOrm = new TForm(nullptr);
+    FOrm->SetName(u"Form");
+    FOrm->SetBounds(100, 100, 316, 239);
+    auto* left = Probe(u"Left", Bounds(0, 0, 100, 100));
+    left->SetControlStyle(left->ControlStyle() | csAcceptsControls);
+    left->SetTabStop(false);
+    auto* a = Probe(u"A", Bounds(5, 5, 50, 20), left);
+    auto* b = Probe(u"B", Bounds(150, 5, 50, 20));
+    (c.who == wControl ? static_cast<TWinControl*>(a) : left)->OnExit = TNotifyEvent(&handlers, &Handlers::Exit);
+    b->OnEnter = TNotifyEvent(&events, &TEventLog::Enter);
+    a->OnKeyPress = TKeyPressEvent(&events, &TEventLog::KeyPress);
+    FOrm->Show();
+    Pump();
+    ASSERT_TRUE(a->Focused());
+    handlers.refuse = true;
+    handlers.reported = 0;
+    events.Clear();
+    const auto step = [&] {
+      if (c.click) FWs.Click(b->Handle(), {5, 5});
+      else FWs.PressKey(VK_TAB);
+      Pump();
+    };
+    step();
+    EXPECT_EQ(handlers.reported, 1);
+    EXPECT_EQ(events.Lines, (std::vector<std::string>{c.who == wControl ? "exit A" : "exit Left"}));
+    EXPECT_TRUE(a->Focused());
+    EXPECT_FALSE(b->Focused());
+    EXPECT_EQ(FOrm->ActiveControl(), a);
+    EXPECT_EQ(Screen()->ActiveControl(), a);
+    EXPECT_EQ(FWs.SystemFocus(), a->Handle());
+    // Typing goes to the control that kept the focus.
+    events.Clear();
+    FWs.TypeText(u"x");
+    Pump();
+    EXPECT_EQ(events.Lines, (std::vector<std::string>{"keypress A x"}));
+    handlers.refuse = false;
+    events.Clear();
+    step();
+    EXPECT_EQ(handlers.reported, 1);
+    EXPECT_TRUE(b->Focused());
+    EXPECT_EQ(FOrm->ActiveControl(), b);
+    EXPECT_EQ(FWs.SystemFocus(), b->Handle());
+    EXPECT_EQ(events.Lines.back(), "enter B");
+  }
+}
+
+// A click into another form while the form left raises in its OnDeactivate: the other form still
+// becomes the focused one (its OnActivate runs, the screen names it, the keys go to it) and the
+// exception is reported.
+TEST_F(Forms, AnOnDeactivateThatRaisesDoesNotKeepTheNextFormFromActivating) {
+  struct Handlers : TObject {
+    int reported = 0;
+    void Raise(TObject*) { throw Exception(u"Nelze odejít"); }
+    void Report(TObject*, const Exception&) { ++reported; }
+  } handlers;
+  Application()->OnException = TExceptionEvent(&handlers, &Handlers::Report);
+  const TScopeExit quiet([] { Application()->OnException = nullptr; });
+  TEventLog events;  // the probes' own log notes their paints too
+  auto* a = Probe(u"A", Bounds(5, 5, 50, 20));
+  std::unique_ptr<TForm> other(new TForm(nullptr));
+  other->SetName(u"Other");
+  other->SetBounds(500, 100, 316, 239);
+  auto* b = new TProbe(other.get(), &FLog);
+  b->SetName(u"B");
+  b->SetBounds(5, 5, 50, 20);
+  b->SetParent(other.get());
+  b->OnKeyPress = TKeyPressEvent(&events, &TEventLog::KeyPress);
+  FOrm->Show();
+  other->Show();
+  Pump();
+  a->SetFocus();
+  Pump();
+  ASSERT_EQ(Screen()->FocusedForm(), FOrm);
+  FOrm->OnDeactivate = TNotifyEvent(&handlers, &Handlers::Raise);
+  other->OnActivate = TNotifyEvent(&events, &TEventLog::Activate);
+  FWs.Click(b->Handle(), {5, 5});
+  Pump();
+  EXPECT_EQ(handlers.reported, 1);
+  EXPECT_EQ(Screen()->FocusedForm(), other.get());
+  EXPECT_EQ(Screen()->ActiveControl(), b);
+  EXPECT_EQ(FWs.SystemFocus(), b->Handle());
+  FWs.TypeText(u"x");
+  Pump();
+  EXPECT_EQ(events.Lines, (std::vector<std::string>{"activate Other", "keypress B x"}));
+  FOrm->OnDeactivate = nullptr;
 }
 
 TEST_F(Forms, KeysGoThroughPreviewThenTheControlAndAZeroKeyStopsThem) {
