@@ -221,8 +221,8 @@ std::vector<TField*> TQvInplaceEdit::LookupKeyFields(TQvMultiGridCustomColumn* A
 void TQvInplaceEdit::AcceptLookupKey(const Variant& AKey) {
   const std::vector<TField*> keys = FGrid ? LookupKeyFields(FGrid->FSelectedColumn) : std::vector<TField*>{};
   if (keys.empty()) return;
-  FGrid->DataLink()->Edit();
-  if (!FGrid->DataLink()->Editing()) return;
+  // Not editing, or the dataset's handlers of the edit state closed the form with this editor.
+  if (!FGrid->DataLink()->Edit()) return;
   if (keys.size() == 1) {
     keys.front()->SetAsVariant(AKey);
   } else {

@@ -345,9 +345,10 @@ bool TQvMultiGrid::CanEditModify() {
   TField* f = column->Field();
   if (!f || !f->CanModify()) return false;
   if (f->IsBlob() && f->DataType() != ftWideMemo && !f->OnSetText) return false;
-  FGridLink->Edit();
-  if (FGridLink->Editing()) FGridLink->Modified();
-  return FGridLink->Editing();
+  // False as well when the dataset's handlers of the edit state closed the form, with this grid.
+  if (!FGridLink->Edit()) return false;
+  FGridLink->Modified();
+  return true;
 }
 
 bool TQvMultiGrid::CanEditAcceptKey(Char AKey) {
@@ -372,6 +373,7 @@ void TQvMultiGrid::EditButtonClick() {
   const TComponentWatch<TQvMultiGrid> self(this);
   try {
     bool allowed = CanEditModify();
+    if (!self) return;  // the dataset's handlers of the edit state closed the form
     if (column && column->OnAllowUserAction) column->OnAllowUserAction(column, allowed);
     if (allowed && column && self) {
       UpdateText();

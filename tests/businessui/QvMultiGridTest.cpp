@@ -4780,4 +4780,81 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsC
   FGrid->SetDataSource(nullptr);
 }
 
+// Starting an edit runs the dataset's BeforeEdit and AfterEdit, which may close the form for good
+// (a record that may not be changed here ends the dialog): the key, click or paste that started it
+// touches nothing of the freed grid, editor or column afterwards.
+TEST_F(MultiGridEditTest, AnEditStartedFromTheCellWhoseHandlerFreesTheFormLeavesTheFreedGridUntouched) {
+  struct TCloser : TObject {
+    TForm** Form = nullptr;
+    int Count = 0;
+    void Run(TDataSet*) {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+    void Allow(TQvMultiGridCustomColumn*, bool&) {}
+  };
+  TQvMultiGridColumn* name = nullptr;
+  auto dropDown = [&] {
+    FWs.PressKey(VK_DOWN, ssAlt);
+    FWs.KeyUp(VK_MENU);
+    Pump();
+  };
+  struct TCase {
+    const char* What;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"a letter typed", [&] { Type(u"x"); }},
+      {"Backspace", [&] { Type(u"\b"); }},
+      {"Delete", [&] { Key(VK_DELETE); }},
+      {"a paste", [&] { FGrid->InplaceEdit()->Perform(WM_PASTE, 0, 0); }},
+      {"a pick-list item taken with Enter",
+       [&] {
+         dropDown();
+         Key(VK_DOWN);
+         Key(VK_RETURN);
+       }},
+      {"a pick-list item clicked",
+       [&] {
+         dropDown();
+         FWs.Click(FGrid->InplaceEdit()->PickListBox()->Handle(), {5, 3});
+       }},
+      {"the ellipsis action (Ctrl+Enter) of a column that asks whether it is allowed",
+       [&] {
+         name->SetButtonStyle(cbsEllipsis);
+         FGrid->SetEditMode(false);
+         FGrid->SetEditMode(true);
+         FGrid->SetSelectedColumn(name);
+         Pump();
+         Key(VK_RETURN, ssCtrl);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    FData.Close();
+    FData.Open();
+    Column(u"N", 0, 0, 0, 60);
+    name = Column(u"Name", 0, 0, 1, 100);
+    name->SetKind(ckCombo);
+    for (const char16_t* item : {u"alfa", u"beta"}) name->PickList()->Add(item);
+    Fill(3);
+    Attach();
+    FGrid->SetEditMode(true);
+    Pump();
+    Key(VK_TAB);
+    ASSERT_EQ(U8(Cell()), "Name");
+    TCloser closer;
+    closer.Form = &FOrm;
+    name->OnAllowUserAction = {&closer, &TCloser::Allow};
+    FData.BeforeEdit = {&closer, &TCloser::Run};
+    c.Act();
+    Pump();
+    FData.BeforeEdit = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    FData.Cancel();
+  }
+}
+
 }  // namespace multigrid_test
