@@ -324,10 +324,11 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   // --- moving and painting
   /// Moves the dataset ADistance records (AScrollOnly: scrolls the window, the current record keeps
   /// its place on screen); posts or cancels an inserted record first, and appends past the end when
-  /// appending is allowed.
-  void MoveBy(Integer ADistance, bool AScrollOnly = false);
-  /// A click on data row ARow.
-  void MoveToRow(Integer ARow);
+  /// appending is allowed. False when the dataset's handlers (scroll, post, cancel, a new record)
+  /// closed the form for good, with this grid, which then must touch nothing of itself.
+  bool MoveBy(Integer ADistance, bool AScrollOnly = false);
+  /// A click on data row ARow. False when the dataset's handlers closed the form, with this grid.
+  bool MoveToRow(Integer ARow);
   void ExecuteGridAction(TQvGridAction AAction);
   void UpdateScrollBar();
   /// Invalidates visual row AIndex over the client width (and the header).

@@ -264,8 +264,12 @@ void TQvMultiGrid::SelectNextCell(bool AForward) {
   if (FWrapFlag != 0) {
     const Integer wrap = FWrapFlag;
     const Integer recNo = DataSet() ? DataSet()->RecNo() : 0;
-    TScopeExit clear([&] { FWrapFlag = 0; });
-    MoveBy(wrap);
+    // The move's handlers may close the form, with this grid: then nothing of it is touched.
+    const TComponentWatch<TQvMultiGrid> self(this);
+    TScopeExit clear([&] {
+      if (self) FWrapFlag = 0;
+    });
+    if (!MoveBy(wrap)) return;
     ResetSelectionAnchor();
     // The record changed: its first (or, backwards, last) editable cell. A move that went nowhere
     // keeps the cursor where it was.

@@ -1221,16 +1221,8 @@ TEST_F(InplaceEditorTest, ALookupChoiceWhoseEditHandlerFreesTheFormLeavesTheFree
   TQvInplaceEdit* edit = OpenEditor();
   ASSERT_NE(edit, nullptr);
   ASSERT_EQ(edit->EditStyle(), esDataList);
-  struct TCloser : TObject {
-    TForm** Form = nullptr;
-    int Count = 0;
-    void Run(TDataSet*) {
-      ++Count;
-      if (*Form) std::exchange(*Form, nullptr)->Free();
-    }
-  } closer;
-  closer.Form = &FOrm;
-  t.Orders.BeforeEdit = {&closer, &TCloser::Run};
+  TFormFreer closer(&FOrm);
+  t.Orders.BeforeEdit = closer.Event();
   Press(VK_DOWN, ssAlt);
   ASSERT_TRUE(edit->ListVisible());
   Press(VK_DOWN);

@@ -4784,15 +4784,9 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsC
 // (a record that may not be changed here ends the dialog): the key, click or paste that started it
 // touches nothing of the freed grid, editor or column afterwards.
 TEST_F(MultiGridEditTest, AnEditStartedFromTheCellWhoseHandlerFreesTheFormLeavesTheFreedGridUntouched) {
-  struct TCloser : TObject {
-    TForm** Form = nullptr;
-    int Count = 0;
-    void Run(TDataSet*) {
-      ++Count;
-      if (*Form) std::exchange(*Form, nullptr)->Free();
-    }
+  struct TAsk : TObject {
     void Allow(TQvMultiGridCustomColumn*, bool&) {}
-  };
+  } ask;
   TQvMultiGridColumn* name = nullptr;
   auto dropDown = [&] {
     FWs.PressKey(VK_DOWN, ssAlt);
@@ -4844,16 +4838,98 @@ TEST_F(MultiGridEditTest, AnEditStartedFromTheCellWhoseHandlerFreesTheFormLeaves
     Pump();
     Key(VK_TAB);
     ASSERT_EQ(U8(Cell()), "Name");
-    TCloser closer;
-    closer.Form = &FOrm;
-    name->OnAllowUserAction = {&closer, &TCloser::Allow};
-    FData.BeforeEdit = {&closer, &TCloser::Run};
+    TFormFreer closer(&FOrm);
+    name->OnAllowUserAction = {&ask, &TAsk::Allow};
+    FData.BeforeEdit = closer.Event();
     c.Act();
     Pump();
     FData.BeforeEdit = {};
     EXPECT_EQ(closer.Count, 1);
     EXPECT_EQ(FOrm, nullptr);
     FData.Cancel();
+  }
+}
+
+// A move of the record runs the dataset's scroll handlers (and, past the end, those of a new record),
+// which may close the form for good (a chosen record ends the dialog): the Tab that wraps to another
+// record, the arrow and page keys, Ctrl+End and a click on another row touch nothing of the freed
+// grid or editor afterwards.
+TEST_F(MultiGridEditTest, AMoveWhoseDatasetHandlerFreesTheFormLeavesTheFreedGridUntouched) {
+  TFormFreer closer(&FOrm);
+  const TDataSetNotifyEvent close = closer.Event();
+  struct TCase {
+    const char* What;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"Tab past the last cell (AfterScroll)",
+       [&] {
+         Key(VK_TAB);
+         FData.AfterScroll = close;
+         Key(VK_TAB);
+       }},
+      {"Shift+Tab before the first cell (BeforeScroll)",
+       [&] {
+         Key(VK_DOWN);
+         FData.BeforeScroll = close;
+         Key(VK_TAB, ssShift);
+       }},
+      {"a typed text, then Tab past the last cell (BeforeScroll)",
+       [&] {
+         Key(VK_TAB);
+         Type(u"x");
+         FData.BeforeScroll = close;
+         Key(VK_TAB);
+       }},
+      {"Down (AfterScroll)",
+       [&] {
+         FData.AfterScroll = close;
+         Key(VK_DOWN);
+       }},
+      {"Page Down (AfterScroll)",
+       [&] {
+         FData.AfterScroll = close;
+         Key(VK_NEXT);
+       }},
+      {"Ctrl+End (AfterScroll)",
+       [&] {
+         FData.AfterScroll = close;
+         Key(VK_END, ssCtrl);
+       }},
+      {"Down past the end appends (AfterInsert)",
+       [&] {
+         FGrid->SetOptions(FGrid->Options() | goAllowAppend);
+         Key(VK_END, ssCtrl);
+         FData.AfterInsert = close;
+         Key(VK_DOWN);
+       }},
+      {"a click on another row (AfterScroll)",
+       [&] {
+         FData.AfterScroll = close;
+         const TRect r = FGrid->RowRect(FGrid->VisualRow(1));
+         FWs.Click(FGrid->Handle(), {r.Left + 110, r.Top + 5});
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    FData.Close();
+    FData.Open();
+    Column(u"N", 0, 0, 0, 60);
+    Column(u"Name", 0, 0, 1, 100);
+    Fill(3);
+    Attach();
+    FGrid->SetEditMode(true);
+    Pump();
+    closer.Count = 0;
+    c.Act();
+    Pump();
+    FData.AfterScroll = {};
+    FData.BeforeScroll = {};
+    FData.AfterInsert = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FData.State() != dsBrowse) FData.Cancel();
   }
 }
 
