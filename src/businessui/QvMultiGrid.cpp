@@ -1507,7 +1507,7 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
           if (self) FClicking = false;
         });
         if (i != FRowIndex && !MoveToRow(i)) return;
-        if (FEditMode) PlaceCellCursorAt(i, X, Y);
+        if (FEditMode && !PlaceCellCursorAt(i, X, Y)) return;
         if (MultiSelect() && (shift & kMgModifiers) == ssCtrl) ExtendSelection(true, 0, 1, false, 0);
         break;
       }

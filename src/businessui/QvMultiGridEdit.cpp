@@ -191,7 +191,7 @@ void TQvInplaceEdit::CloseUp(bool AAccept) {
   if (AAccept && chosen && FGrid && EditCanModify()) {
     InitValue(value);
     FGrid->UpdateText();
-    FGrid->WriteEditText();
+    if (!FGrid->WriteEditText()) return;  // the field's handlers closed the form, with this editor
     SelectAll();
   }
 }

@@ -97,7 +97,9 @@ struct TFormFreer : TObject {
     ++Count;
     if (*Form) std::exchange(*Form, nullptr)->Free();
   }
+  void RunForField(TField*) { Run(nullptr); }
   TDataSetNotifyEvent Event() { return {this, &TFormFreer::Run}; }
+  TFieldNotifyEvent FieldEvent() { return {this, &TFormFreer::RunForField}; }
 };
 
 /// Chooses layout 1 for foreign rows.

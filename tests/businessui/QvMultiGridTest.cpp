@@ -2584,6 +2584,26 @@ class MultiGridEditTest : public MultiGridTest {
     FWs.TypeText(AText);
     Pump();
   }
+  /// Columns N and Name, Name a pick list of "alfa" and "beta"; three records; the grid in edit
+  /// mode with the cell cursor on Name. Answers the Name column.
+  TQvMultiGridColumn* EditPickListCell() {
+    Column(u"N", 0, 0, 0, 60);
+    TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+    name->SetKind(ckCombo);
+    for (const char16_t* item : {u"alfa", u"beta"}) name->PickList()->Add(item);
+    Fill(3);
+    Attach();
+    FGrid->SetEditMode(true);
+    Pump();
+    Key(VK_TAB);
+    return name;
+  }
+  /// Alt+Down in the editor (drops its list down).
+  void DropDownList() {
+    FWs.PressKey(VK_DOWN, ssAlt);
+    FWs.KeyUp(VK_MENU);
+    Pump();
+  }
   /// Opens ARows and shows them through ASource with an "ID" column, marking allowed.
   void ShowMarkable(TDataSet& ARows, TDataSource& ASource) {
     ARows.Open();
@@ -4788,11 +4808,6 @@ TEST_F(MultiGridEditTest, AnEditStartedFromTheCellWhoseHandlerFreesTheFormLeaves
     void Allow(TQvMultiGridCustomColumn*, bool&) {}
   } ask;
   TQvMultiGridColumn* name = nullptr;
-  auto dropDown = [&] {
-    FWs.PressKey(VK_DOWN, ssAlt);
-    FWs.KeyUp(VK_MENU);
-    Pump();
-  };
   struct TCase {
     const char* What;
     std::function<void()> Act;
@@ -4804,13 +4819,13 @@ TEST_F(MultiGridEditTest, AnEditStartedFromTheCellWhoseHandlerFreesTheFormLeaves
       {"a paste", [&] { FGrid->InplaceEdit()->Perform(WM_PASTE, 0, 0); }},
       {"a pick-list item taken with Enter",
        [&] {
-         dropDown();
+         DropDownList();
          Key(VK_DOWN);
          Key(VK_RETURN);
        }},
       {"a pick-list item clicked",
        [&] {
-         dropDown();
+         DropDownList();
          FWs.Click(FGrid->InplaceEdit()->PickListBox()->Handle(), {5, 3});
        }},
       {"the ellipsis action (Ctrl+Enter) of a column that asks whether it is allowed",
@@ -4828,15 +4843,7 @@ TEST_F(MultiGridEditTest, AnEditStartedFromTheCellWhoseHandlerFreesTheFormLeaves
     if (!FOrm) MakeForm();
     FData.Close();
     FData.Open();
-    Column(u"N", 0, 0, 0, 60);
-    name = Column(u"Name", 0, 0, 1, 100);
-    name->SetKind(ckCombo);
-    for (const char16_t* item : {u"alfa", u"beta"}) name->PickList()->Add(item);
-    Fill(3);
-    Attach();
-    FGrid->SetEditMode(true);
-    Pump();
-    Key(VK_TAB);
+    name = EditPickListCell();
     ASSERT_EQ(U8(Cell()), "Name");
     TFormFreer closer(&FOrm);
     name->OnAllowUserAction = {&ask, &TAsk::Allow};
@@ -4927,6 +4934,53 @@ TEST_F(MultiGridEditTest, AMoveWhoseDatasetHandlerFreesTheFormLeavesTheFreedGrid
     FData.AfterScroll = {};
     FData.BeforeScroll = {};
     FData.AfterInsert = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FData.State() != dsBrowse) FData.Cancel();
+  }
+}
+
+// The typed text is written into the field when the cell is left, and the field's OnChange may close
+// the form for good (a value chosen ends the dialog): Enter, Tab, Down, a click on another cell or
+// row, a pick-list choice, F2 and leaving the grid touch nothing of the freed grid or editor afterwards.
+TEST_F(MultiGridEditTest, AWrittenTextWhoseFieldHandlerFreesTheFormLeavesTheFreedGridUntouched) {
+  TFormFreer closer(&FOrm);
+  auto clickRow = [&](Integer ARow, Integer AX) {
+    const TRect r = FGrid->RowRect(FGrid->VisualRow(ARow));
+    FWs.Click(FGrid->Handle(), {r.Left + AX, r.Top + 5});
+  };
+  struct TCase {
+    const char* What;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"Enter", [&] { Key(VK_RETURN); }},
+      {"Tab", [&] { Key(VK_TAB); }},
+      {"Down", [&] { Key(VK_DOWN); }},
+      {"F2", [&] { Key(VK_F2); }},
+      {"a click on another cell of the row", [&] { clickRow(0, 10); }},
+      {"a click on another row", [&] { clickRow(1, 110); }},
+      {"leaving the grid", [&] { OtherControl()->SetFocus(); }},
+      {"a pick-list item taken with Enter",
+       [&] {
+         DropDownList();
+         Key(VK_DOWN);
+         Key(VK_RETURN);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    FData.Close();
+    FData.Open();
+    EditPickListCell();
+    ASSERT_EQ(U8(Cell()), "Name");
+    closer.Count = 0;
+    if (std::string(c.What).rfind("a pick-list", 0) != 0) Type(u"alf");
+    FData.FieldByName(u"Name").OnChange = closer.FieldEvent();
+    c.Act();
+    Pump();
+    FData.FieldByName(u"Name").OnChange = {};
     EXPECT_EQ(closer.Count, 1);
     EXPECT_EQ(FOrm, nullptr);
     if (FData.State() != dsBrowse) FData.Cancel();
