@@ -836,7 +836,8 @@ void TQvInplaceEdit::Change() {
   TQCLEdit::Change();
   if (FBlock || !FGrid) return;
   TQvMultiGridCustomColumn* column = FGrid->FSelectedColumn;
-  if (column) column->Change();
+  // The column's OnChangeEvent may close the form for good, with this editor.
+  if (column && !Survives(this, [&] { column->Change(); })) return;
   if (column && (column->CompleteEnabled() || column->Kind() == ckLookup) && Text() != FLastText && RollColumn()) {
     SuggestionStep();
   } else if (column && (column->CompleteEnabled() || column->Kind() == ckLookup) && Text() != FLastText) {

@@ -4987,4 +4987,32 @@ TEST_F(MultiGridEditTest, AWrittenTextWhoseFieldHandlerFreesTheFormLeavesTheFree
   }
 }
 
+// The column's OnChangeEvent runs on every change of the editor's text and may close the form for
+// good (a code typed whole chooses the record): the key touches nothing of the freed editor afterwards.
+TEST_F(MultiGridEditTest, AColumnChangeHandlerThatFreesTheFormLeavesTheFreedEditorUntouched) {
+  struct TCloser : TObject {
+    TForm** Form = nullptr;
+    int Count = 0;
+    void Run(TQvMultiGridCustomColumn*) {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+  } closer;
+  closer.Form = &FOrm;
+  for (const char16_t* typed : {u"x", u"\b"}) {
+    SCOPED_TRACE(U8(typed));
+    if (!FOrm) MakeForm();
+    FData.Close();
+    FData.Open();
+    TQvMultiGridColumn* name = EditPickListCell();
+    name->SetKind(ckText);
+    closer.Count = 0;
+    name->OnChangeEvent = {&closer, &TCloser::Run};
+    Type(typed);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FData.State() != dsBrowse) FData.Cancel();
+  }
+}
+
 }  // namespace multigrid_test
