@@ -838,42 +838,51 @@ bool TQvMultiGrid::GetColumnReadOnlyByEvent(TQvMultiGridCustomColumn* AColumn) {
 
 // ---- moving ---------------------------------------------------------------------------------------
 
-void TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
+bool TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
   TDataSet* ds = DataSet();
-  if (!FGridLink->Active() || !ds || ADistance == 0) return;
+  if (!FGridLink->Active() || !ds || ADistance == 0) return true;
+  // Every step below runs the dataset's handlers, which may close the form for good with this grid.
+  const TComponentWatch<TQvMultiGrid> self(this);
   if (ds->State() == dsInsert) {
     ds->UpdateRecord();
+    if (!self) return false;
     if (!ds->Modified() && !FGridLink->IsModified()) {
       // An empty new record: going back (or from inside the data) drops it; going on past the end
       // keeps it, so a repeated "next" does not append another one.
       if (ADistance < 0 || !ds->Eof()) {
         ds->Cancel();
+        if (!self) return false;
         LeaveCell(true);
         ResetCell();
       }
-      return;
+      return static_cast<bool>(self);
     }
     ds->Post();
   } else {
     ds->CheckBrowseMode();
   }
+  if (!self) return false;
   RefreshRow(FRowIndex);
   Integer r = FRowIndex;
   const Integer buffer = FGridLink->BufferCount();
   if (AScrollOnly) {
     const Integer first = ADistance < 1 ? ADistance - r : ADistance + buffer - r - 1;
     const Integer achieved = ds->MoveBy(first);
+    if (!self) return false;
     ds->MoveBy(ADistance - achieved);
   } else {
     r += ADistance;
     const Integer achieved = ds->MoveBy(ADistance);
+    if (!self) return false;
     if ((r < 0 || r >= buffer) && achieved == ADistance) {
       ds->MoveBy(0);
       ds->MoveBy(0);
     }
   }
+  if (!self) return false;
   if (ADistance == 1 && ds->Eof() && !AScrollOnly && (FOptions & goAllowAppend) && CanEditShow() && !FReadOnly) {
     dynsql::CFxDataset::Append(ds);
+    if (!self) return false;
     SetEditMode(true);
     SetFirstColumn();
   } else if (FEditMode && !FSelectedColumn) {
@@ -881,27 +890,33 @@ void TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
   }
   // The row the move aimed at, when it lies on screen (a move beyond it scrolled every row anyway).
   if (r >= 0 && r < buffer) RefreshRow(r);
+  return true;
 }
 
-void TQvMultiGrid::MoveToRow(Integer ARow) {
+bool TQvMultiGrid::MoveToRow(Integer ARow) {
   RefreshRow(FRowIndex);
   TDataSet* ds = DataSet();
   if (FGridLink->Active() && ds && ARow < FDataRowCount) {
     Integer base = FRowIndex;
     if (FGridLink->Editing() && !ds->Modified() && FRowIndex == FDataRowCount - 1 && ds->State() == dsInsert) --base;
-    ds->MoveBy(ARow - base);
+    // The dataset's handlers of the move may close the form, with this grid.
+    if (!Survives(this, [&] { ds->MoveBy(ARow - base); })) return false;
     ResetSelectionAnchor();
   }
   RefreshRow(ARow);
+  return true;
 }
 
 void TQvMultiGrid::ExecuteGridAction(TQvGridAction AAction) {
   TDataSet* ds = DataSet();
   if (!FGridLink->Active() || !ds) return;
   const Integer page = FGridLink->BufferCount();
+  // The dataset's handlers of a move may close the form for good, with this grid.
   auto move = [&](Integer ADistance, bool AScrollOnly) {
-    MoveBy(ADistance, AScrollOnly);
-    ResetSelectionAnchor();
+    if (MoveBy(ADistance, AScrollOnly)) ResetSelectionAnchor();
+  };
+  auto extendPage = [&](Integer ADistance, Integer AMode) {
+    if (Survives(this, [&] { ExtendSelection(true, ADistance, AMode, true, AMode == 0 ? 1 : 5); })) Invalidate();
   };
   switch (AAction) {
     case TQvGridAction::ToggleEditMode: SetEditMode(!FEditMode); break;
@@ -913,31 +928,34 @@ void TQvMultiGrid::ExecuteGridAction(TQvGridAction AAction) {
     case TQvGridAction::LineDown: move(1, true); break;
     case TQvGridAction::PageUp: move(-page, false); break;
     case TQvGridAction::PageDown: move(page, false); break;
-    case TQvGridAction::FirstRecord: ds->First(); ResetSelectionAnchor(); break;
-    case TQvGridAction::LastRecord: ds->Last(); ResetSelectionAnchor(); break;
+    case TQvGridAction::FirstRecord:
+      if (Survives(this, [&] { ds->First(); })) ResetSelectionAnchor();
+      break;
+    case TQvGridAction::LastRecord:
+      if (Survives(this, [&] { ds->Last(); })) ResetSelectionAnchor();
+      break;
     case TQvGridAction::InsertRecord:
     case TQvGridAction::AppendRecord: {
       const bool insert = AAction == TQvGridAction::InsertRecord;
       if (!(FOptions & (insert ? goAllowInsert : goAllowAppend)) || !CanEditShow() || FReadOnly) break;
-      if (insert) ds->Insert();
-      else dynsql::CFxDataset::Append(ds);
+      if (!Survives(this, [&] { insert ? ds->Insert() : dynsql::CFxDataset::Append(ds); })) break;
       SetEditMode(true);
       SetFirstColumn();
       break;
     }
     case TQvGridAction::Cancel:
       FGridLink->Reset();
-      if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
+      if ((ds->State() == dsEdit || ds->State() == dsInsert) && !Survives(this, [&] { ds->Cancel(); })) break;
       if (!(FOptions & goAlwaysShowEditor)) SetEditMode(false);
       break;
     case TQvGridAction::ExtendUp: ExtendSelection(true, -1, 0, true, 1); break;
     case TQvGridAction::ExtendDown: ExtendSelection(true, 1, 0, true, 1); break;
-    case TQvGridAction::ExtendPageUp: ExtendSelection(true, -page, 0, true, 1); Invalidate(); break;
-    case TQvGridAction::ExtendPageDown: ExtendSelection(true, page, 0, true, 1); Invalidate(); break;
+    case TQvGridAction::ExtendPageUp: extendPage(-page, 0); break;
+    case TQvGridAction::ExtendPageDown: extendPage(page, 0); break;
     case TQvGridAction::ToggleUp: ExtendSelection(true, -1, 1, false, 5); break;
     case TQvGridAction::ToggleDown: ExtendSelection(true, 1, 1, false, 5); break;
-    case TQvGridAction::TogglePageUp: ExtendSelection(true, -page, 1, true, 5); Invalidate(); break;
-    case TQvGridAction::TogglePageDown: ExtendSelection(true, page, 1, true, 5); Invalidate(); break;
+    case TQvGridAction::TogglePageUp: extendPage(-page, 1); break;
+    case TQvGridAction::TogglePageDown: extendPage(page, 1); break;
     case TQvGridAction::ToggleAndDown: ExtendSelection(true, 1, 1, false, 0); break;
     case TQvGridAction::MarkAll: SelectAll(); break;
     case TQvGridAction::UnmarkAll: UnselectAll(); break;
@@ -1212,7 +1230,7 @@ void TQvMultiGrid::ExtendSelection(bool AToggle, Integer ADistance, Integer AMod
   if (ADistance == 0) {
     RepaintCurrentRow();
   } else if (!(MultiSelect() && AToggle && ARange)) {
-    MoveBy(ADistance);
+    if (!MoveBy(ADistance)) return;
   } else {
     // Walk record by record towards the distance, marking by the anchor rule.
     const Integer step = ADistance > 0 ? 1 : -1;
@@ -1224,7 +1242,7 @@ void TQvMultiGrid::ExtendSelection(bool AToggle, Integer ADistance, Integer AMod
         if (beyond || remaining != 0) apply(beyond);
       }
       if (remaining == 0) break;
-      MoveBy(step);
+      if (!MoveBy(step)) return;
       remaining -= step;
     }
     RepaintSelectedRows();
@@ -1483,9 +1501,12 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
             !Survives(this, [&] { FInplaceEdit->PopupCloseUp(true); }))
           return;
         FClicking = true;
-        TScopeExit clicked([&] { FClicking = false; });
-        if (i != FRowIndex) MoveToRow(i);
-        if (FEditMode) PlaceCellCursorAt(i, X, Y);
+        const TComponentWatch<TQvMultiGrid> self(this);
+        TScopeExit clicked([&] {
+          if (self) FClicking = false;
+        });
+        if (i != FRowIndex && !MoveToRow(i)) return;
+        if (FEditMode && !PlaceCellCursorAt(i, X, Y)) return;
         if (MultiSelect() && (shift & kMgModifiers) == ssCtrl) ExtendSelection(true, 0, 1, false, 0);
         break;
       }

@@ -324,10 +324,11 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   // --- moving and painting
   /// Moves the dataset ADistance records (AScrollOnly: scrolls the window, the current record keeps
   /// its place on screen); posts or cancels an inserted record first, and appends past the end when
-  /// appending is allowed.
-  void MoveBy(Integer ADistance, bool AScrollOnly = false);
-  /// A click on data row ARow.
-  void MoveToRow(Integer ARow);
+  /// appending is allowed. False when the dataset's handlers (scroll, post, cancel, a new record)
+  /// closed the form for good, with this grid, which then must touch nothing of itself.
+  bool MoveBy(Integer ADistance, bool AScrollOnly = false);
+  /// A click on data row ARow. False when the dataset's handlers closed the form, with this grid.
+  bool MoveToRow(Integer ARow);
   void ExecuteGridAction(TQvGridAction AAction);
   void UpdateScrollBar();
   /// Invalidates visual row AIndex over the client width (and the header).
@@ -450,8 +451,9 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   void SetEditText(TQvMultiGridCustomColumn* AColumn, const String& AValue);
   /// Writes a modified edit text into the selected column (which converts and validates it) while
   /// the dataset edits or inserts; the modified mark is cleared in every case. Errors of the
-  /// column pass on.
-  void WriteEditText();
+  /// column pass on. False when the field's handlers (OnValidate, OnChange) closed the form for
+  /// good, with this grid, which then must touch nothing of itself.
+  bool WriteEditText();
   /// The text the editor shows: the kept edit text after a focus loss suspended editing, else the
   /// selected column's text.
   String GetEditText();
@@ -593,12 +595,14 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   bool CanEditShow();
   bool CanEditGrid();
   void ResetCell();
-  void LeaveCell(bool AClearLast);
+  /// Writes a pending text and closes the cell's drop-downs; false when the field's handlers closed
+  /// the form meanwhile (nothing of the grid may be touched then).
+  bool LeaveCell(bool AClearLast);
   static void CopyItemPointers(business::IQvDataItemList* AItems, vcl::TList* AList);
   /// Edit mode, after a click at (X, Y) in data row ARow: the cell cursor takes the clicked column
   /// (a read-only one leaves it where the cell logic puts it), typed text is written first and the
-  /// editor is placed over the new cell.
-  void PlaceCellCursorAt(Integer ARow, Integer X, Integer Y);
+  /// editor is placed over the new cell. False when the field's handlers closed the form meanwhile.
+  bool PlaceCellCursorAt(Integer ARow, Integer X, Integer Y);
   /// The layout of data row ARow (the default layout for a row without one).
   const std::vector<TQvMultiGridCustomColumn*>* RowLayout(Integer ARow);
   void DeleteMarked();

@@ -191,7 +191,7 @@ void TQvInplaceEdit::CloseUp(bool AAccept) {
   if (AAccept && chosen && FGrid && EditCanModify()) {
     InitValue(value);
     FGrid->UpdateText();
-    FGrid->WriteEditText();
+    if (!FGrid->WriteEditText()) return;  // the field's handlers closed the form, with this editor
     SelectAll();
   }
 }
@@ -221,8 +221,8 @@ std::vector<TField*> TQvInplaceEdit::LookupKeyFields(TQvMultiGridCustomColumn* A
 void TQvInplaceEdit::AcceptLookupKey(const Variant& AKey) {
   const std::vector<TField*> keys = FGrid ? LookupKeyFields(FGrid->FSelectedColumn) : std::vector<TField*>{};
   if (keys.empty()) return;
-  FGrid->DataLink()->Edit();
-  if (!FGrid->DataLink()->Editing()) return;
+  // Not editing, or the dataset's handlers of the edit state closed the form with this editor.
+  if (!FGrid->DataLink()->Edit()) return;
   if (keys.size() == 1) {
     keys.front()->SetAsVariant(AKey);
   } else {
@@ -267,15 +267,22 @@ bool TQvInplaceEdit::DropDownKeys(Word& Key, TShiftState Shift) {
     // The arrows first bring a pending search in; with a choice to make they move in the list,
     // else the suggestion is taken and the grid moves on.
     auto roll = column->Roll();
-    if (SuggestionPending() && roll && roll->HasWhisperer() && !roll->HasOnlyAutoCompleteDataSource())
-      ProcessChangeTimer(nullptr);
+    // A lone suggestion is taken at once, and the value written may close the form, with this editor.
+    if (SuggestionPending() && roll && roll->HasWhisperer() && !roll->HasOnlyAutoCompleteDataSource() &&
+        !Survives(this, [&] { ProcessChangeTimer(nullptr); })) {
+      Key = 0;
+      return true;
+    }
     TQvRollComboEditPopup* popup = dynamic_cast<TQvRollComboEditPopup*>(FPopup);
     if (popup && popup->Visible() && popup->ItemCount() > 1) {
       popup->Perform(WM_KEYDOWN, Key, 0);
       Key = 0;
       return true;
     }
-    if (SuggestionPending() || GetPopupVisible()) PopupCloseUp(true);
+    if ((SuggestionPending() || GetPopupVisible()) && !TakeSuggestion()) {
+      Key = 0;
+      return true;
+    }
     return false;
   }
   if (Key == VK_END && GetPopupVisible()) {
@@ -283,8 +290,16 @@ bool TQvInplaceEdit::DropDownKeys(Word& Key, TShiftState Shift) {
     Key = 0;
     return true;
   }
-  if (Key == VK_RETURN && SuggestionPending()) PopupCloseUp(true);
+  if (Key == VK_RETURN && SuggestionPending() && !TakeSuggestion()) {
+    Key = 0;
+    return true;
+  }
   return false;
+}
+
+bool TQvInplaceEdit::TakeSuggestion() {
+  // The value written runs the dataset's and the field's handlers, which may close the form.
+  return Survives(this, [&] { PopupCloseUp(true); });
 }
 
 void TQvInplaceEdit::CMWantSpecialKey(TMessage& M) {
@@ -816,15 +831,19 @@ void TQvInplaceEdit::ApplySuggestion(const IPtr<dynsql::IQvWhispererItem>& AItem
   if (!column || !AItem || core::IsEmptyOID(AItem->GetID()) || FListVisible) return;
   TField* field = column->Field();
   if (!field) return;
-  field->DataSet()->Edit();
-  field->SetAsString(AItem->GetID());
+  // The dataset's and the field's handlers may close the form for good, with this editor.
+  if (!Survives(this, [&] {
+        field->DataSet()->Edit();
+        field->SetAsString(AItem->GetID());
+      }))
+    return;
   FGrid->FSuspendedEditMode = false;
   const String text = FGrid->GetEditText();
   if (Trim(text).empty()) {
     FGrid->FEditTextModified = false;
   } else {
     FGrid->SetEditText(column, text);
-    FGrid->WriteEditText();
+    if (!FGrid->WriteEditText()) return;
     InitValue(text);
   }
   Invalidate();
@@ -836,7 +855,8 @@ void TQvInplaceEdit::Change() {
   TQCLEdit::Change();
   if (FBlock || !FGrid) return;
   TQvMultiGridCustomColumn* column = FGrid->FSelectedColumn;
-  if (column) column->Change();
+  // The column's OnChangeEvent may close the form for good, with this editor.
+  if (column && !Survives(this, [&] { column->Change(); })) return;
   if (column && (column->CompleteEnabled() || column->Kind() == ckLookup) && Text() != FLastText && RollColumn()) {
     SuggestionStep();
   } else if (column && (column->CompleteEnabled() || column->Kind() == ckLookup) && Text() != FLastText) {

@@ -233,6 +233,8 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   void StartChangeTimer();
   void StopChangeTimer();
   void ProcessChangeTimer(vcl::TObject* Sender);
+  /// PopupCloseUp(true) for a key; false when the value it wrote closed the form, with this editor.
+  bool TakeSuggestion();
   /// Writes the suggested record into the cell.
   void ApplySuggestion(const vcl::IPtr<dynsql::IQvWhispererItem>& AItem);
   void SetTextFromPopup(vcl::TObject* Sender, const String& AText);

@@ -186,7 +186,7 @@ void TQvMultiGrid::SetSelectedColumn(TQvMultiGridCustomColumn* AValue) {
   if (AValue == FSelectedColumn) return;
   // OnCellChange may close the form, with this grid.
   if (OnCellChange && !Survives(this, [&] { OnCellChange(FSelectedColumn, AValue); })) return;
-  LeaveCell(true);
+  if (!LeaveCell(true)) return;
   FSelectedColumn = AValue;
   FLastSelectedColumn = AValue;
   if (const auto* layout = RowLayout(FInplaceRow < 0 ? FRowIndex : FInplaceRow)) {
@@ -208,16 +208,16 @@ void TQvMultiGrid::SetFirstColumn() {
         if ((*layout)[i] == chosen && chosen->Visible() && !chosen->ReadOnly()) FInplaceCol = static_cast<Integer>(i);
     }
   }
-  LeaveCell(true);
+  if (!LeaveCell(true)) return;
   UpdateEdit();
 }
 
-void TQvMultiGrid::PlaceCellCursorAt(Integer ARow, Integer X, Integer Y) {
+bool TQvMultiGrid::PlaceCellCursorAt(Integer ARow, Integer X, Integer Y) {
   // The typed text goes into the cell it was typed in before the cursor moves: a refused text keeps
   // the cursor, and the editor, in that cell; a written one may give the row another layout.
   if (FEditTextModified) {
     CloseRollDropDown();
-    if (FGridLink->Active()) FGridLink->UpdateRecord();
+    if (FGridLink->Active() && !FGridLink->UpdateRecord()) return false;  // the field's handlers closed the form
   }
   TQvMultiGridCustomColumn* clicked = ColumnAtPoint(ARow, X, Y);
   const bool readOnly = clicked && clicked->ReadOnly();
@@ -228,12 +228,14 @@ void TQvMultiGrid::PlaceCellCursorAt(Integer ARow, Integer X, Integer Y) {
     }
   }
   FInplaceRow = ARow;
-  LeaveCell(!readOnly);
+  if (!LeaveCell(!readOnly)) return false;
   UpdateEdit();
+  return true;
 }
 
-void TQvMultiGrid::LeaveCell(bool AClearLast) {
-  if (FEditTextModified && !FDestroying && FGridLink->Active()) FGridLink->UpdateRecord();
+bool TQvMultiGrid::LeaveCell(bool AClearLast) {
+  // Writing the pending text runs the field's handlers, which may close the form with this grid.
+  if (FEditTextModified && !FDestroying && FGridLink->Active() && !FGridLink->UpdateRecord()) return false;
   if (FLastSelectedColumn) {
     try {
       FLastSelectedColumn->CloseUp();
@@ -247,11 +249,12 @@ void TQvMultiGrid::LeaveCell(bool AClearLast) {
   if (AClearLast) FLastSelectedColumn = nullptr;
   FSelectedColumn = nullptr;
   if (FActiveRows && FRowIndex >= 0) InvalidateRow(VisualRow(FRowIndex));
+  return true;
 }
 
 void TQvMultiGrid::ResetCell() {
   if (FEditMode && FClicking) return;
-  LeaveCell(false);
+  if (!LeaveCell(false)) return;
   FInplaceCol = -1;
   FInplaceRow = -1;
   UpdateEdit();
@@ -259,19 +262,23 @@ void TQvMultiGrid::ResetCell() {
 
 void TQvMultiGrid::SelectNextCell(bool AForward) {
   TQvMultiGridCustomColumn* before = SelectedColumn();
-  LeaveCell(true);
+  if (!LeaveCell(true)) return;
   FInplaceCol = FindEditableColumn(AForward, AForward ? FInplaceCol + 1 : FInplaceCol - 1, FWrapFlag);
   if (FWrapFlag != 0) {
     const Integer wrap = FWrapFlag;
     const Integer recNo = DataSet() ? DataSet()->RecNo() : 0;
-    TScopeExit clear([&] { FWrapFlag = 0; });
-    MoveBy(wrap);
+    // The move's handlers may close the form, with this grid: then nothing of it is touched.
+    const TComponentWatch<TQvMultiGrid> self(this);
+    TScopeExit clear([&] {
+      if (self) FWrapFlag = 0;
+    });
+    if (!MoveBy(wrap)) return;
     ResetSelectionAnchor();
     // The record changed: its first (or, backwards, last) editable cell. A move that went nowhere
     // keeps the cursor where it was.
     Integer ignored = 0;
     FInplaceRow = FRowIndex;
-    LeaveCell(true);
+    if (!LeaveCell(true)) return;
     if (DataSet() && (DataSet()->RecNo() != recNo || DataSet()->State() == dsInsert)) {
       if (const auto* layout = RowLayout(FInplaceRow))
         FInplaceCol = FindEditableColumn(wrap > 0, wrap > 0 ? 0 : static_cast<Integer>(layout->size()) - 1, ignored);
@@ -283,7 +290,7 @@ void TQvMultiGrid::SelectNextCell(bool AForward) {
     }
   }
   FWrapFlag = 0;
-  LeaveCell(true);
+  if (!LeaveCell(true)) return;
   UpdateEdit();
   TQvMultiGridCustomColumn* after = SelectedColumn();
   if (after != before && OnCellChange) OnCellChange(before, after);
@@ -323,19 +330,21 @@ String TQvMultiGrid::GetEditText() {
   return FSelectedColumn->GetText();
 }
 
-void TQvMultiGrid::WriteEditText() {
+bool TQvMultiGrid::WriteEditText() {
   const bool pending = FSelectedColumn && FEditTextModified;
   FEditTextModified = false;
-  if (!pending) return;
+  if (!pending) return true;
   TDataSet* ds = DataSet();
-  if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert)) return;
-  if (!FGridLink->Edit()) return;
+  if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert)) return true;
+  if (!FGridLink->Edit()) return true;
   // A text the column refuses stays pending: the next step out of the cell offers it again (and is
   // refused again) instead of dropping it unsaid; Escape drops it.
   FEditTextModified = true;
-  FSelectedColumn->SetText(FEditText);
+  // The field's handlers (OnValidate, OnChange) may close the form for good, with this grid.
+  if (!Survives(this, [&] { FSelectedColumn->SetText(FEditText); })) return false;
   FEditTextModified = false;
   if (!FDestroying) RepaintCurrentRow();
+  return true;
 }
 
 bool TQvMultiGrid::CanEditModify() {
@@ -345,9 +354,10 @@ bool TQvMultiGrid::CanEditModify() {
   TField* f = column->Field();
   if (!f || !f->CanModify()) return false;
   if (f->IsBlob() && f->DataType() != ftWideMemo && !f->OnSetText) return false;
-  FGridLink->Edit();
-  if (FGridLink->Editing()) FGridLink->Modified();
-  return FGridLink->Editing();
+  // False as well when the dataset's handlers of the edit state closed the form, with this grid.
+  if (!FGridLink->Edit()) return false;
+  FGridLink->Modified();
+  return true;
 }
 
 bool TQvMultiGrid::CanEditAcceptKey(Char AKey) {
@@ -372,10 +382,11 @@ void TQvMultiGrid::EditButtonClick() {
   const TComponentWatch<TQvMultiGrid> self(this);
   try {
     bool allowed = CanEditModify();
+    if (!self) return;  // the dataset's handlers of the edit state closed the form
     if (column && column->OnAllowUserAction) column->OnAllowUserAction(column, allowed);
     if (allowed && column && self) {
       UpdateText();
-      WriteEditText();
+      if (!WriteEditText()) return;  // the field's handlers closed the form
       column->UserAction();
       if (self) UpdateEdit();
     }
@@ -446,7 +457,7 @@ void TQvMultiGrid::CMChildKey(TMessage& M) {
       CloseRollDropDown();  // its value is taken before the cell is left
       if (IsTabAtDataEnd((shift & ssShift) ? 1 : 0)) {
         UpdateText();
-        FGridLink->UpdateRecord();
+        if (!FGridLink->UpdateRecord()) M.Result = 1;  // the field's handlers closed the form
         break;  // the form moves the focus on
       }
       SelectNextCell(!(shift & ssShift));
@@ -455,7 +466,7 @@ void TQvMultiGrid::CMChildKey(TMessage& M) {
     case VK_RETURN:
       if (shift == 0) {
         UpdateText();
-        if (!Trim(FEditText).empty()) WriteEditText();
+        if (!Trim(FEditText).empty() && !WriteEditText()) M.Result = 1;  // the field's handlers closed the form
       }
       break;
     case VK_SPACE:
@@ -502,12 +513,15 @@ void TQvMultiGrid::CMChildKey(TMessage& M) {
 void TQvMultiGrid::CMExit(TMessage& M) {
   if (FOptions & goClearHighlightRowOnLostFocus) FActiveRows->Refresh();
   if (FGridLink->Active()) {
-    // A value its column refuses keeps the user in the grid: the focus comes back.
-    TScopeExit stay([this] {
-      if (CanFocus()) SetFocus();
+    // A value its column refuses keeps the user in the grid: the focus comes back. The field's
+    // handlers may close the form for good, with this grid: nothing of it is touched then.
+    const TComponentWatch<TQvMultiGrid> self(this);
+    TScopeExit stay([&] {
+      if (self && CanFocus()) SetFocus();
     });
     FinalizeColumns();
     stay.Dismiss();
+    if (!self) return;
   }
   Inherited<TCustomControl>(M);
 }

@@ -102,17 +102,21 @@ void TQVclInplaceEditList::AdjustFormattingRect() {
   Perform(EM_SCROLLCARET, 0, 0);
 }
 
-void TQVclInplaceEditList::LoadPickListItems() {
-  if (FPickListLoaded) return;
-  if (OnGetPickListitems && Grid()) OnGetPickListitems(Grid()->Col(), Grid()->Row(), PickList()->Items());
+bool TQVclInplaceEditList::LoadPickListItems() {
+  if (FPickListLoaded) return true;
+  if (OnGetPickListitems && Grid()) {
+    vcl::TStrings* items = PickList()->Items();
+    if (!Survives(this, [&] { OnGetPickListitems(Grid()->Col(), Grid()->Row(), items); })) return false;
+  }
   FPickListLoaded = PickList()->Count() > 0;
+  return true;
 }
 
 void TQVclInplaceEditList::DropDown() {
   if (FListVisible || !FActiveList) return;
   FActiveList->SetWidth(Width());
   if (FActiveList == FPickList) {
-    LoadPickListItems();
+    if (!LoadPickListItems()) return;  // the handler closed the form
     FPickList->SetColor(Color());
     FPickList->Font()->Assign(*Font());
     FPickList->FitRowsToFont();
@@ -253,7 +257,8 @@ void TQVclInplaceEditList::MouseDown(TMouseButton Button, TShiftState Shift, Int
       SetMouseCapture(true);
       FTracking = true;
       TrackButton(X, Y);
-      if (FActiveList) DropDown();
+      // Filling the list may close the form, with this editor.
+      if (FActiveList && !Survives(this, [&] { DropDown(); })) return;
     }
   }
   TQVclInplaceEdit::MouseDown(Button, Shift, X, Y);
@@ -291,7 +296,7 @@ void TQVclInplaceEditList::DblClick() {
     return;
   }
   if (FEditStyle == esPickList && FActiveList == FPickList) {
-    LoadPickListItems();
+    if (!LoadPickListItems()) return;  // the handler closed the form
     const Integer n = FPickList->Count();
     if (n == 0 || !EditCanModify()) return;
     const Integer cur = FPickList->Items()->IndexOf(Text());

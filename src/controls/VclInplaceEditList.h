@@ -71,8 +71,9 @@ class TQVclInplaceEditList : public TQVclInplaceEdit {
   virtual void DropDown();
   /// Closes the list; with AAccept a chosen value other than the text becomes the text.
   virtual void CloseUp(bool AAccept);
-  /// Fills the pick list for the cell once (again while it stays empty).
-  virtual void LoadPickListItems();
+  /// Fills the pick list for the cell once (again while it stays empty). False when the handler
+  /// closed the form for good, with this editor, which then must touch nothing of itself.
+  virtual bool LoadPickListItems();
   /// Alt+Up/Down toggles the list; Enter or Escape close it; consumed keys become 0.
   virtual void HandleDropDownKeys(vcl::Word& Key, vcl::TShiftState Shift);
   virtual void FireEditButtonClick();

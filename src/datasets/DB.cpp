@@ -1213,6 +1213,8 @@ void TDataSet::CheckNoRecordInWork() const {
     DatabaseError(u"Cannot move, change or close a dataset while it calculates a record", this);
   if (FRecordOperations > 0)
     DatabaseError(u"Cannot move, change or close a dataset while it posts or deletes a record", this);
+  if (FFieldValidations > 0)
+    DatabaseError(u"Cannot move, change or close a dataset while a field validates its value", this);
 }
 
 void TDataSet::RunRecordOperation(const std::function<void()>& AOperation) {

@@ -636,9 +636,10 @@ class TDataSet : public TComponent {
   /// Lets go of the blob streams over ABuffer, which is about to be freed.
   void LetGoBlobStreamsOver(TRecordBuffer ABuffer) noexcept;
   /// Raises EDatabaseError while a handler filters or computes a record (dsFilter, dsCalcFields,
-  /// BeginRecordComputation) or while the dataset posts or deletes one (InternalPost,
-  /// InternalDelete, with the handlers they call): moving, changing or closing the dataset then
-  /// would pull the records from under the operation that asked.
+  /// BeginRecordComputation), while a field's OnValidate judges a value about to be written, or
+  /// while the dataset posts or deletes one (InternalPost, InternalDelete, with the handlers they
+  /// call): moving, changing or closing the dataset then would pull the records (and the field)
+  /// from under the operation that asked.
   void CheckNoRecordInWork() const;
   /// Runs AOperation (InternalPost or InternalDelete) with the records held: see CheckNoRecordInWork.
   void RunRecordOperation(const std::function<void()>& AOperation);
@@ -668,6 +669,7 @@ class TDataSet : public TComponent {
   TDataSetState FState = dsInactive;
   Integer FRecordComputations = 0;
   Integer FRecordOperations = 0;
+  Integer FFieldValidations = 0;  // OnValidate handlers running (TField::Validate)
   bool FOpeningCursor = false;
   bool FBOF = true;
   bool FEOF = true;

@@ -274,15 +274,21 @@ void TField::SetTextValue(const String& AValue) {
 
 void TField::Validate(const void* Buffer) {
   if (!OnValidate) return;
+  // The value is written into the record after the handler: the dataset refuses to move, change or
+  // close itself meanwhile (a close would free the record and this field with it).
+  TDataSet* held = FDataSet;
   FValidating = true;
   FValidateBuffer = Buffer;
+  if (held) ++held->FFieldValidations;
   struct TReset {
     TField* F;
+    TDataSet* Held;
     ~TReset() {
       F->FValidating = false;
       F->FValidateBuffer = nullptr;
+      if (Held) --Held->FFieldValidations;
     }
-  } reset{this};
+  } reset{this, held};
   OnValidate(this);
 }
 

@@ -226,8 +226,10 @@ Integer TDataLink::RecordCount() const {
 }
 
 bool TDataLink::Edit() {
-  if (!FEditing && FDataSource) FDataSource->Edit();
-  return FEditing;
+  if (FEditing || !FDataSource) return FEditing;
+  const TLifeWatch self(this);
+  FDataSource->Edit();
+  return self && FEditing;
 }
 
 bool TDataLink::UpdateRecord() {

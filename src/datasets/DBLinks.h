@@ -134,7 +134,9 @@ class TDataLink : public TObject {
   Integer RecordCount() const;
   /// The dataset buffer index of the link's first record.
   Integer FirstRecord() const noexcept { return FFirstRecord; }
-  /// Asks the dataset to edit through the data source; true when the link is then editing.
+  /// Asks the dataset to edit through the data source; true when the link is then editing. False
+  /// when the dataset's handlers of the edit state (BeforeEdit, AfterEdit...) closed the form for
+  /// good, with the control that owns the link, which then must touch nothing of itself.
   bool Edit();
   /// Writes the control's pending value (UpdateData) once, unless an update is already running.
   /// Answers whether the link is still there afterwards: the field's OnChange may close the form

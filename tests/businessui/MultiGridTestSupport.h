@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridColumns.h"
@@ -85,6 +86,21 @@ inline void AddStatementColumns(TQvMultiGrid* AGrid, TComponent* AOwner) {
   }
   AGrid->EndLayout();
 }
+
+/// A dataset handler that closes the form for good (a record chosen or refused ends the dialog):
+/// frees the form its pointer holds, once, and counts the calls.
+struct TFormFreer : TObject {
+  TForm** Form = nullptr;
+  int Count = 0;
+  explicit TFormFreer(TForm** AForm) : Form(AForm) {}
+  void Run(TDataSet*) {
+    ++Count;
+    if (*Form) std::exchange(*Form, nullptr)->Free();
+  }
+  void RunForField(TField*) { Run(nullptr); }
+  TDataSetNotifyEvent Event() { return {this, &TFormFreer::Run}; }
+  TFieldNotifyEvent FieldEvent() { return {this, &TFormFreer::RunForField}; }
+};
 
 /// Chooses layout 1 for foreign rows.
 class TStatementLayouts : public TObject {

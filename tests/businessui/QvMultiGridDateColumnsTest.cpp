@@ -54,7 +54,7 @@ class DateColumnsTest : public ::testing::Test {
   }
   void TearDown() override {
     FData.Cancel();
-    FOrm->Free();
+    if (FOrm) FOrm->Free();
     Application()->ProcessMessages();
   }
   template <class C>
@@ -1211,4 +1211,25 @@ TEST_F(InplaceEditorTest, TheEditedCellShowsWhatItsFieldGetsMeanwhileButKeepsTyp
 }
 
 }  // namespace
+// The lookup list's choice starts an edit whose handler may close the form for good: Enter touches
+// nothing of the freed editor afterwards.
+TEST_F(InplaceEditorTest, ALookupChoiceWhoseEditHandlerFreesTheFormLeavesTheFreedEditorUntouched) {
+  lookuptest::TLookupTables t;
+  Add<TQvMultiGridColumn>(u"Code", 0);
+  FGrid->SetDataSource(&t.Source);
+  Application()->ProcessMessages();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->EditStyle(), esDataList);
+  TFormFreer closer(&FOrm);
+  t.Orders.BeforeEdit = closer.Event();
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(edit->ListVisible());
+  Press(VK_DOWN);
+  Press(VK_RETURN);
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
+  t.Orders.BeforeEdit = {};
+  t.Orders.Cancel();
+}
 }  // namespace multigrid_test

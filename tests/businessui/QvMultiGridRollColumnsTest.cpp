@@ -1040,4 +1040,46 @@ TEST(MultiGridUnit, RegistersItsClassesByNameOnceAndTakesThemBackAtTheLastEnd) {
   EXPECT_EQ(GetClass(u"TQvMultiGrid"), nullptr);
 }
 
+// The suggestion taken is written into the field, whose OnChange may close the form for good (the
+// record chosen ends the dialog): the key that took it touches nothing of the freed editor afterwards.
+TEST_F(RollSuggestionTest, ATakenSuggestionWhoseFieldHandlerFreesTheFormLeavesTheFreedEditorUntouched) {
+  struct TCloser : TObject {
+    TForm** Form = nullptr;
+    int Count = 0;
+    void Run(TField*) {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+  } closer;
+  closer.Form = &FOrm;
+  struct TCase {
+    const char* What;
+    bool Shown;  // the list shown after the pause
+    Word Key;
+  };
+  const TCase cases[] = {{"Enter before the pause", false, VK_RETURN},
+                         {"Up before the pause (a lone suggestion)", false, VK_UP},
+                         {"Enter on the shown list", true, VK_RETURN}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TQvInplaceEdit* edit = OpenEditor();
+    ASSERT_NE(edit, nullptr);
+    edit->SelectAll();
+    Type(u"01");
+    if (c.Shown) {
+      edit->SelectAll();
+      Type(u"0");
+      Wait(700);
+      ASSERT_TRUE(edit->SuggestionPopup()->Visible());
+    }
+    closer.Count = 0;
+    FData.FieldByName(u"BankID").OnChange = {&closer, &TCloser::Run};
+    Press(c.Key);
+    FData.FieldByName(u"BankID").OnChange = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FData.State() != dsBrowse) FData.Cancel();
+  }
+}
+
 }  // namespace

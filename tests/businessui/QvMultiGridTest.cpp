@@ -2584,6 +2584,26 @@ class MultiGridEditTest : public MultiGridTest {
     FWs.TypeText(AText);
     Pump();
   }
+  /// Columns N and Name, Name a pick list of "alfa" and "beta"; three records; the grid in edit
+  /// mode with the cell cursor on Name. Answers the Name column.
+  TQvMultiGridColumn* EditPickListCell() {
+    Column(u"N", 0, 0, 0, 60);
+    TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+    name->SetKind(ckCombo);
+    for (const char16_t* item : {u"alfa", u"beta"}) name->PickList()->Add(item);
+    Fill(3);
+    Attach();
+    FGrid->SetEditMode(true);
+    Pump();
+    Key(VK_TAB);
+    return name;
+  }
+  /// Alt+Down in the editor (drops its list down).
+  void DropDownList() {
+    FWs.PressKey(VK_DOWN, ssAlt);
+    FWs.KeyUp(VK_MENU);
+    Pump();
+  }
   /// Opens ARows and shows them through ASource with an "ID" column, marking allowed.
   void ShowMarkable(TDataSet& ARows, TDataSource& ASource) {
     ARows.Open();
@@ -4813,6 +4833,221 @@ TEST_F(MultiGridEditTest, DataDatasetIsMarkedAndUnmarkedByIdentifiersThroughItsC
   EXPECT_EQ(U8(rows.FieldByName(u"ID").AsString()), "3") << "the walk comes back to the current record";
   rows.OnFilterRecord = {};
   FGrid->SetDataSource(nullptr);
+}
+
+// Starting an edit runs the dataset's BeforeEdit and AfterEdit, which may close the form for good
+// (a record that may not be changed here ends the dialog): the key, click or paste that started it
+// touches nothing of the freed grid, editor or column afterwards.
+TEST_F(MultiGridEditTest, AnEditStartedFromTheCellWhoseHandlerFreesTheFormLeavesTheFreedGridUntouched) {
+  struct TAsk : TObject {
+    void Allow(TQvMultiGridCustomColumn*, bool&) {}
+  } ask;
+  TQvMultiGridColumn* name = nullptr;
+  struct TCase {
+    const char* What;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"a letter typed", [&] { Type(u"x"); }},
+      {"Backspace", [&] { Type(u"\b"); }},
+      {"Delete", [&] { Key(VK_DELETE); }},
+      {"a paste", [&] { FGrid->InplaceEdit()->Perform(WM_PASTE, 0, 0); }},
+      {"a pick-list item taken with Enter",
+       [&] {
+         DropDownList();
+         Key(VK_DOWN);
+         Key(VK_RETURN);
+       }},
+      {"a pick-list item clicked",
+       [&] {
+         DropDownList();
+         FWs.Click(FGrid->InplaceEdit()->PickListBox()->Handle(), {5, 3});
+       }},
+      {"the ellipsis action (Ctrl+Enter) of a column that asks whether it is allowed",
+       [&] {
+         name->SetButtonStyle(cbsEllipsis);
+         FGrid->SetEditMode(false);
+         FGrid->SetEditMode(true);
+         FGrid->SetSelectedColumn(name);
+         Pump();
+         Key(VK_RETURN, ssCtrl);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    FData.Close();
+    FData.Open();
+    name = EditPickListCell();
+    ASSERT_EQ(U8(Cell()), "Name");
+    TFormFreer closer(&FOrm);
+    name->OnAllowUserAction = {&ask, &TAsk::Allow};
+    FData.BeforeEdit = closer.Event();
+    c.Act();
+    Pump();
+    FData.BeforeEdit = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    FData.Cancel();
+  }
+}
+
+// A move of the record runs the dataset's scroll handlers (and, past the end, those of a new record),
+// which may close the form for good (a chosen record ends the dialog): the Tab that wraps to another
+// record, the arrow and page keys, Ctrl+End and a click on another row touch nothing of the freed
+// grid or editor afterwards.
+TEST_F(MultiGridEditTest, AMoveWhoseDatasetHandlerFreesTheFormLeavesTheFreedGridUntouched) {
+  TFormFreer closer(&FOrm);
+  const TDataSetNotifyEvent close = closer.Event();
+  struct TCase {
+    const char* What;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"Tab past the last cell (AfterScroll)",
+       [&] {
+         Key(VK_TAB);
+         FData.AfterScroll = close;
+         Key(VK_TAB);
+       }},
+      {"Shift+Tab before the first cell (BeforeScroll)",
+       [&] {
+         Key(VK_DOWN);
+         FData.BeforeScroll = close;
+         Key(VK_TAB, ssShift);
+       }},
+      {"a typed text, then Tab past the last cell (BeforeScroll)",
+       [&] {
+         Key(VK_TAB);
+         Type(u"x");
+         FData.BeforeScroll = close;
+         Key(VK_TAB);
+       }},
+      {"Down (AfterScroll)",
+       [&] {
+         FData.AfterScroll = close;
+         Key(VK_DOWN);
+       }},
+      {"Page Down (AfterScroll)",
+       [&] {
+         FData.AfterScroll = close;
+         Key(VK_NEXT);
+       }},
+      {"Ctrl+End (AfterScroll)",
+       [&] {
+         FData.AfterScroll = close;
+         Key(VK_END, ssCtrl);
+       }},
+      {"Down past the end appends (AfterInsert)",
+       [&] {
+         FGrid->SetOptions(FGrid->Options() | goAllowAppend);
+         Key(VK_END, ssCtrl);
+         FData.AfterInsert = close;
+         Key(VK_DOWN);
+       }},
+      {"a click on another row (AfterScroll)",
+       [&] {
+         FData.AfterScroll = close;
+         const TRect r = FGrid->RowRect(FGrid->VisualRow(1));
+         FWs.Click(FGrid->Handle(), {r.Left + 110, r.Top + 5});
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    FData.Close();
+    FData.Open();
+    Column(u"N", 0, 0, 0, 60);
+    Column(u"Name", 0, 0, 1, 100);
+    Fill(3);
+    Attach();
+    FGrid->SetEditMode(true);
+    Pump();
+    closer.Count = 0;
+    c.Act();
+    Pump();
+    FData.AfterScroll = {};
+    FData.BeforeScroll = {};
+    FData.AfterInsert = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FData.State() != dsBrowse) FData.Cancel();
+  }
+}
+
+// The typed text is written into the field when the cell is left, and the field's OnChange may close
+// the form for good (a value chosen ends the dialog): Enter, Tab, Down, a click on another cell or
+// row, a pick-list choice, F2 and leaving the grid touch nothing of the freed grid or editor afterwards.
+TEST_F(MultiGridEditTest, AWrittenTextWhoseFieldHandlerFreesTheFormLeavesTheFreedGridUntouched) {
+  TFormFreer closer(&FOrm);
+  auto clickRow = [&](Integer ARow, Integer AX) {
+    const TRect r = FGrid->RowRect(FGrid->VisualRow(ARow));
+    FWs.Click(FGrid->Handle(), {r.Left + AX, r.Top + 5});
+  };
+  struct TCase {
+    const char* What;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"Enter", [&] { Key(VK_RETURN); }},
+      {"Tab", [&] { Key(VK_TAB); }},
+      {"Down", [&] { Key(VK_DOWN); }},
+      {"F2", [&] { Key(VK_F2); }},
+      {"a click on another cell of the row", [&] { clickRow(0, 10); }},
+      {"a click on another row", [&] { clickRow(1, 110); }},
+      {"leaving the grid", [&] { OtherControl()->SetFocus(); }},
+      {"a pick-list item taken with Enter",
+       [&] {
+         DropDownList();
+         Key(VK_DOWN);
+         Key(VK_RETURN);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    FData.Close();
+    FData.Open();
+    EditPickListCell();
+    ASSERT_EQ(U8(Cell()), "Name");
+    closer.Count = 0;
+    if (std::string(c.What).rfind("a pick-list", 0) != 0) Type(u"alf");
+    FData.FieldByName(u"Name").OnChange = closer.FieldEvent();
+    c.Act();
+    Pump();
+    FData.FieldByName(u"Name").OnChange = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FData.State() != dsBrowse) FData.Cancel();
+  }
+}
+
+// The column's OnChangeEvent runs on every change of the editor's text and may close the form for
+// good (a code typed whole chooses the record): the key touches nothing of the freed editor afterwards.
+TEST_F(MultiGridEditTest, AColumnChangeHandlerThatFreesTheFormLeavesTheFreedEditorUntouched) {
+  struct TCloser : TObject {
+    TForm** Form = nullptr;
+    int Count = 0;
+    void Run(TQvMultiGridCustomColumn*) {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+  } closer;
+  closer.Form = &FOrm;
+  for (const char16_t* typed : {u"x", u"\b"}) {
+    SCOPED_TRACE(U8(typed));
+    if (!FOrm) MakeForm();
+    FData.Close();
+    FData.Open();
+    TQvMultiGridColumn* name = EditPickListCell();
+    name->SetKind(ckText);
+    closer.Count = 0;
+    name->OnChangeEvent = {&closer, &TCloser::Run};
+    Type(typed);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FData.State() != dsBrowse) FData.Cancel();
+  }
 }
 
 }  // namespace multigrid_test

@@ -2125,4 +2125,63 @@ TEST_F(PersistentFieldsTest, AFieldFreedWhileTheControlsAreDisabledLaysOutFromTh
   EXPECT_EQ(FGrid->ColCount(), 2);
 }
 
+// A choice in the pick list starts the edit, whose BeforeEdit may close the form for good (a record
+// that may not be changed here ends the dialog): the key, click or double click that chose touches
+// nothing of the freed grid or editor afterwards.
+TEST_F(DBGridTest, APickListChoiceWhoseEditHandlerFreesTheFormLeavesTheFreedEditorUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Run(vcl::TDataSet*) {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  auto dropDown = [&] {
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    FWs.KeyUp(vcl::VK_MENU);
+    Pump();
+  };
+  struct TCase {
+    const char* What;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"Alt+Down, Down, Enter",
+       [&] {
+         dropDown();
+         Key(vcl::VK_DOWN);
+         Key(vcl::VK_RETURN);
+       }},
+      {"an item clicked",
+       [&] {
+         dropDown();
+         auto* e = static_cast<TQVclInplaceEditList*>(FGrid->InplaceEditor());
+         FWs.Click(e->PickList()->Handle(), {5, 3});
+       }},
+      {"a double click (the next item)", [&] { FWs.DoubleClick(FGrid->InplaceEditor()->Handle(), {5, 5}); }},
+  };
+  Fill(3);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    Attach();
+    FGrid->Columns()->SetState(csCustomized);
+    FGrid->Columns()->Items(1)->PickList()->Add(u"alpha");
+    FGrid->Columns()->Items(1)->PickList()->Add(u"beta");
+    FGrid->SetSelectedIndex(1);
+    FGrid->SetEditorMode(true);
+    Pump();
+    TCloser closer;
+    closer.Form = &FOrm;
+    FData.BeforeEdit = {&closer, &TCloser::Run};
+    c.Act();
+    Pump();
+    FData.BeforeEdit = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    FData.Cancel();
+  }
+}
+
 }  // namespace

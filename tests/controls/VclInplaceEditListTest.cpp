@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Utf.h"
@@ -26,6 +28,8 @@ class TListGrid : public TQVclDrawGrid {
   std::vector<std::string> Edits;
   int Fills = 0;
   String Text = u"B";
+  /// Runs instead of giving the items when the list is filled (a handler that closes the form).
+  std::function<void()> BeforeFill;
 
  protected:
   TEditStyle CellEditorStyle(Integer ACol, Integer) override {
@@ -42,6 +46,10 @@ class TListGrid : public TQVclDrawGrid {
   }
   void Fill(Integer, Integer, vcl::TStrings* AItems) {
     ++Fills;
+    if (BeforeFill) {
+      BeforeFill();
+      return;
+    }
     AItems->Clear();
     for (const String& s : Items) AItems->Add(s);
   }
@@ -61,7 +69,7 @@ class EditListTest : public ::testing::Test {
     Pump();
   }
   void TearDown() override {
-    FOrm->Free();
+    if (FOrm) FOrm->Free();
     vcl::Application()->ProcessMessages();
   }
   void Pump() { vcl::Application()->ProcessMessages(); }
@@ -219,6 +227,35 @@ TEST_F(EditListTest, EllipsisButtonFiresOnReleaseOverItAndFromTheKeyboard) {
   Key(vcl::VK_DOWN, vcl::ssAlt);
   EXPECT_EQ(clicks, 3);
   EXPECT_EQ(Open(3)->EditStyle(), esSimple);
+}
+
+// OnGetPickListitems may close the form for good (no values: the dialog ends): the Alt+Down, the
+// double click and the click on the button that asked for the items touch nothing of the freed
+// editor afterwards.
+TEST_F(EditListTest, APickListFillThatFreesTheFormLeavesTheFreedEditorUntouched) {
+  struct TCase {
+    const char* What;
+    std::function<void(TQVclInplaceEditList*)> Act;
+  };
+  const TCase cases[] = {
+      {"Alt+Down", [&](TQVclInplaceEditList*) { Key(vcl::VK_DOWN, vcl::ssAlt); }},
+      {"a double click", [&](TQVclInplaceEditList* AE) { FWs.DoubleClick(AE->Handle(), {5, 5}); }},
+      {"a click on the button", [&](TQVclInplaceEditList* AE) { FWs.Click(AE->Handle(), {AE->Width() - 3, 5}); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) SetUp();
+    TQVclInplaceEditList* e = Open(1);
+    int fills = 0;
+    FGrid->BeforeFill = [&] {
+      ++fills;
+      std::exchange(FOrm, nullptr)->Free();
+    };
+    c.Act(e);
+    Pump();
+    EXPECT_EQ(fills, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
 }
 
 }  // namespace

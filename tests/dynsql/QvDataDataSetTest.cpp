@@ -972,4 +972,40 @@ TEST_F(TData, ProfiledMethodsEnterAndLeaveInPairs) {
   EXPECT_TRUE(open.empty());
 }
 
+// A field's OnValidate runs before the value is written into the record: a handler that closes,
+// cancels, deletes or leaves the record meanwhile would have the value written into a freed record
+// (the close frees the field too) or into another row. The dataset refuses, the value is not
+// written, and the edit stays as it was and can be posted.
+TEST_F(TData, AFieldValidationThatMovesChangesOrClosesTheDatasetIsRefused) {
+  struct TCase {
+    const char* What;
+    std::function<void(TDataRows&)> Act;
+  };
+  const TCase cases[] = {
+      {"Close", [](TDataRows& d) { d.Close(); }},   {"Cancel", [](TDataRows& d) { d.Cancel(); }},
+      {"Delete", [](TDataRows& d) { d.Delete(); }}, {"Next", [](TDataRows& d) { d.Next(); }},
+      {"Refresh", [](TDataRows& d) { d.Refresh(); }}, {"Post", [](TDataRows& d) { d.Post(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ds.Open();
+    THandler<void(vcl::TField*)> validate;
+    validate.F = [&](vcl::TField*) { c.Act(ds); };
+    TField& name = ds.FieldByName(u"NAME");
+    name.OnValidate = validate.Method();
+    ds.Edit();
+    EXPECT_THROW(name.SetAsString(u"Zed"), EDatabaseError);
+    ASSERT_TRUE(ds.Active());
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(name.AsString(), u"Ann");
+    name.OnValidate = {};
+    name.SetAsString(u"Ada");
+    ds.Post();
+    EXPECT_EQ(Names(), (std::vector<String>{u"Ada", u"Bob", u"Cyd"}));
+    EXPECT_EQ(ds.Row(0).Saves, 1);
+    EXPECT_EQ(ds.Row(1).Deletes, 0);
+    ds.Close();
+  }
+}
+
 }  // namespace
