@@ -982,9 +982,9 @@ TEST_F(TData, AFieldValidationThatMovesChangesOrClosesTheDatasetIsRefused) {
     std::function<void(TDataRows&)> Act;
   };
   const TCase cases[] = {
-      {"Close", [](TDataRows& d) { d.Close(); }},   {"Cancel", [](TDataRows& d) { d.Cancel(); }},
-      {"Delete", [](TDataRows& d) { d.Delete(); }}, {"Next", [](TDataRows& d) { d.Next(); }},
-      {"Refresh", [](TDataRows& d) { d.Refresh(); }}, {"Post", [](TDataRows& d) { d.Post(); }},
+      {"Close", [](TDataRows& AData) { AData.Close(); }},   {"Cancel", [](TDataRows& AData) { AData.Cancel(); }},
+      {"Delete", [](TDataRows& AData) { AData.Delete(); }}, {"Next", [](TDataRows& AData) { AData.Next(); }},
+      {"Refresh", [](TDataRows& AData) { AData.Refresh(); }}, {"Post", [](TDataRows& AData) { AData.Post(); }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
