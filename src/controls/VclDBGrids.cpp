@@ -1881,7 +1881,7 @@ void TQVclCustomDBGrid::DoSelection(bool ASelect, Integer ADirection) {
   }
   const TBookmark before = ds->GetBookmark();
   const bool beforeSelected = FBookmarks->Find(before);
-  FDataLink->MoveBy(ADirection);
+  if (!Survives(this, [&] { FDataLink->MoveBy(ADirection); })) return;  // AfterScroll may close the form
   const TBookmark after = ds->GetBookmark();
   if (after == before) return;
   if (FBookmarks->Find(after) && beforeSelected && before != FSelectionAnchor) {
@@ -1894,12 +1894,15 @@ void TQVclCustomDBGrid::DoSelection(bool ASelect, Integer ADirection) {
 
 void TQVclCustomDBGrid::NextRow(bool ASelect) {
   TDataSet* ds = FDataLink->DataSet();
-  if (ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified()) {
-    if (ds->Eof()) return;
-    ds->Cancel();
-  } else {
-    DoSelection(ASelect, 1);
-  }
+  if (ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified() && ds->Eof()) return;
+  // The dataset's handlers run by the move may close the form, with this grid.
+  if (!Survives(this, [&] {
+        if (ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified())
+          ds->Cancel();
+        else
+          DoSelection(ASelect, 1);
+      }))
+    return;
   if (ds->Eof() && (FDBOptions & dgEditing) && ds->CanModify() && !FReadOnly && !ASelect) ds->Append();
 }
 
@@ -1931,6 +1934,12 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   TDataSet* ds = FDataLink->DataSet();
   const bool ctrl = Shift & ssCtrl;
   const bool shift = Shift & ssShift;
+  // Writing the typed text runs the field's OnChange and OnValidate, and moving the record runs the
+  // dataset's handlers: any of them may close the form, and this grid goes with it.
+  const auto updated = [&] {
+    FDataLink->UpdateRecord();
+    return static_cast<bool>(self);
+  };
   auto leaveEditor = [&] {
     if (!(FDBOptions & dgAlwaysShowEditor)) LeaveEditorMode();
   };
@@ -1942,7 +1951,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       case VK_PRIOR:
       case VK_DOWN:
       case VK_NEXT: {
-        FDataLink->UpdateRecord();
+        if (!updated()) return;
         ClearSelection();
         leaveEditor();
         const Integer active = FDataLink->ActiveRecord();
@@ -1963,26 +1972,26 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   }
   switch (Key) {
     case VK_UP:
-      FDataLink->UpdateRecord();
+      if (!updated()) return;
       leaveEditor();
       StepToPriorRow(shift);
       Key = 0;
       return;
     case VK_DOWN:
-      FDataLink->UpdateRecord();
+      if (!updated()) return;
       leaveEditor();
       NextRow(shift);
       Key = 0;
       return;
     case VK_PRIOR:
-      FDataLink->UpdateRecord();
+      if (!updated()) return;
       ClearSelection();
       leaveEditor();
       FDataLink->MoveBy(-VisibleRowCount());
       Key = 0;
       return;
     case VK_NEXT:
-      FDataLink->UpdateRecord();
+      if (!updated()) return;
       ClearSelection();
       leaveEditor();
       FDataLink->MoveBy(VisibleRowCount());
@@ -1993,7 +2002,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       // With Ctrl, and in a grid that selects whole rows (or has one data column), the keys go to
       // the first and last record; otherwise they go to the first and last column.
       if (ctrl || (FDBOptions & dgRowSelect) || ColCount() == FIndicatorOffset + 1) {
-        FDataLink->UpdateRecord();
+        if (!updated()) return;
         ClearSelection();
         leaveEditor();
         if (Key == VK_HOME) ds->First();
@@ -2017,6 +2026,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
         } else if (!(FDBOptions & dgConfirmDelete) || ConfirmDelete(u"Delete record?")) {
           if (FBookmarks->Count() == 1) ds->GotoBookmark(FBookmarks->SomeOne());
           ds->Delete();
+          if (!self) return;
           FBookmarks->Clear();
         }
         Key = 0;
@@ -2036,11 +2046,12 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
         while (next >= FixedCols() && next < ColCount() && !TabStops(next)) next += dir;
         if (next < FixedCols() || next >= ColCount()) {
           // Past the last (first) column: the next (previous) record, at its first (last) column.
-          FDataLink->UpdateRecord();
+          if (!updated()) return;
           if (dir > 0)
             NextRow(false);
           else
             StepToPriorRow(false);
+          if (!self) return;
           next = dir > 0 ? FixedCols() : ColCount() - 1;
           while (next >= FixedCols() && next < ColCount() && !TabStops(next)) next += dir;
           if (next >= FixedCols() && next < ColCount()) GoToColumn(next - FIndicatorOffset, 0);
@@ -2070,9 +2081,12 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
 
 void TQVclCustomDBGrid::KeyPress(Char& Key) {
   if (Key == VK_RETURN && !(FDBOptions & dgAlwaysShowEditor) && FEditorMode) {
-    // Enter writes the edited text to the field.
-    UpdateText();
-    FDataLink->UpdateRecord();
+    // Enter writes the edited text to the field; its OnChange or OnValidate may close the form.
+    if (!Survives(this, [&] {
+          UpdateText();
+          FDataLink->UpdateRecord();
+        }))
+      return;
   }
   TQVclCustomGrid::KeyPress(Key);
 }
@@ -2091,14 +2105,12 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
     return;
   }
   if (Sizing(X, Y) || !FDataLink->Active()) {
-    FDataLink->UpdateRecord();
-    TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+    if (Survives(this, [&] { FDataLink->UpdateRecord(); })) TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
     return;
   }
   const TGridCoord cell = MouseCoord(X, Y);
   if (cell.X < 0 && cell.Y < 0) {
-    FDataLink->UpdateRecord();
-    TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+    if (Survives(this, [&] { FDataLink->UpdateRecord(); })) TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
     return;
   }
   if (TColumn* master = nullptr; Button == mbLeft && IsOnExpandButton(X, Y, master)) {
@@ -2107,21 +2119,24 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
     return;
   }
   if (cell.Y < FTitleOffset) {
-    FDataLink->UpdateRecord();
-    TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+    if (Survives(this, [&] { FDataLink->UpdateRecord(); })) TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
     return;
   }
-  // OnColExit and OnColEnter may close the form, with this grid: then the press ends there.
+  // OnColExit and OnColEnter, the field's OnChange and OnValidate as the typed text is written, and
+  // the dataset's handlers as the record moves may close the form, with this grid: then the press
+  // ends there.
   const TComponentWatch<TQVclCustomDBGrid> self(this);
   BeginDBUpdate();
   auto end = TScopeExit([&] {
     if (self) EndDBUpdate();
   });
   FDataLink->UpdateRecord();
+  if (!self) return;
   StoreAndHideEditor();
   const Integer target = cell.Y - FTitleOffset;
   const Integer distance = target - FDataLink->ActiveRecord();
   if (distance != 0) FDataLink->MoveBy(MoveToRow(distance));
+  if (!self) return;
   if (cell.X >= FIndicatorOffset && !(FDBOptions & dgRowSelect)) GoToColumn(cell.X - FIndicatorOffset, 0);
   if (!self) return;
   if (Button == mbLeft && (FDBOptions & dgMultiSelect)) {
@@ -2198,11 +2213,14 @@ void TQVclCustomDBGrid::CMExit(TMessage& M) {
       if (CanFocus()) SetFocus();
     });
     TDataSet* ds = FDataLink->DataSet();
+    // The field's or the dataset's handlers may close the form, with this grid.
+    const TComponentWatch<TQVclCustomDBGrid> self(this);
     if ((FDBOptions & dgCancelOnExit) && ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified())
       ds->Cancel();
     else
       FDataLink->UpdateRecord();
     refocus.Dismiss();
+    if (!self) return;
   }
   Inherited<TQVclCustomGrid>(M);
 }

@@ -2184,4 +2184,122 @@ TEST_F(DBGridTest, APickListChoiceWhoseEditHandlerFreesTheFormLeavesTheFreedEdit
   }
 }
 
+// Writing the typed text runs the field's OnChange and OnValidate and the dataset's BeforePost, and
+// moving the record runs AfterScroll: any of them may close the form for good (a value that ends the
+// dialog). The key, the click or the focus leaving the grid that ran it touches nothing of the freed
+// grid or editor afterwards.
+TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFreedGridUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Close() {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+    void OnField(vcl::TField*) { Close(); }
+    void OnData(vcl::TDataSet*) { Close(); }
+  };
+  enum THandler { hChange, hValidate, hBeforePost, hAfterScroll };
+  enum TAction {
+    aEnter,
+    aTab,
+    aDown,
+    aShiftDown,
+    aUp,
+    aPageDown,
+    aCtrlDelete,
+    aClickRow,
+    aClickCell,
+    aClickTitle,
+    aLeave
+  };
+  struct TCase {
+    THandler Handler;
+    TAction Action;
+  };
+  const char* const handlerNames[] = {"the field's OnChange", "the field's OnValidate", "BeforePost",
+                                      "AfterScroll"};
+  const char* const actionNames[] = {"Enter",
+                                     "Tab",
+                                     "Down",
+                                     "Shift+Down",
+                                     "Up",
+                                     "Page Down",
+                                     "Ctrl+Delete",
+                                     "a click on another row",
+                                     "a click on another cell",
+                                     "a click on a title",
+                                     "a click on another control"};
+  const TCase cases[] = {
+      {hChange, aEnter},          {hChange, aTab},
+      {hChange, aDown},           {hChange, aUp},
+      {hChange, aPageDown},       {hChange, aClickRow},
+      {hChange, aClickCell},      {hChange, aClickTitle},
+      {hChange, aLeave},          {hValidate, aEnter},
+      {hValidate, aTab},          {hValidate, aDown},
+      {hValidate, aClickCell},    {hValidate, aLeave},
+      {hBeforePost, aTab},        {hAfterScroll, aTab},
+      {hAfterScroll, aShiftDown}, {hAfterScroll, aCtrlDelete},
+      {hAfterScroll, aClickRow},
+  };
+  Fill(5);
+  vcl::TField& name = FData.FieldByName(u"Name");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(handlerNames[c.Handler]) + ", " + actionNames[c.Action]);
+    if (!FOrm) MakeForm();
+    FGrid->SetOptions(FGrid->Options() | dgEditing | dgTabs);
+    if (c.Action == aShiftDown) FGrid->SetOptions(FGrid->Options() | dgMultiSelect);
+    auto* edit = new vcl::TEdit(FOrm);
+    edit->SetParent(FOrm);
+    edit->SetBounds(0, 250, 100, 20);
+    Attach();
+    FData.First();
+    Key(vcl::VK_DOWN);
+    FGrid->SetSelectedIndex(1);
+    Pump();
+    if (c.Handler != hAfterScroll) {
+      FWs.TypeText(u"x");  // the editor opens with the typed text, the record in edit
+      Pump();
+      ASSERT_EQ(FData.State(), vcl::dsEdit);
+    }
+    TCloser closer;
+    closer.Form = &FOrm;
+    switch (c.Handler) {
+      case hChange: name.OnChange = {&closer, &TCloser::OnField}; break;
+      case hValidate: name.OnValidate = {&closer, &TCloser::OnField}; break;
+      case hBeforePost: FData.BeforePost = {&closer, &TCloser::OnData}; break;
+      case hAfterScroll: FData.AfterScroll = {&closer, &TCloser::OnData}; break;
+    }
+    const auto click = [&](Integer ACol, Integer ARow) {
+      const vcl::TRect r = FGrid->CellRect(ACol, ARow);
+      FWs.Click(FGrid->Handle(), {r.Left + 3, r.Top + 3});
+    };
+    switch (c.Action) {
+      case aEnter:
+        FWs.KeyDown(vcl::VK_RETURN);
+        FWs.TypeText(u"\r");
+        FWs.KeyUp(vcl::VK_RETURN);
+        break;
+      case aTab: FWs.PressKey(vcl::VK_TAB); break;
+      case aDown: FWs.PressKey(vcl::VK_DOWN); break;
+      case aShiftDown: FWs.PressKey(vcl::VK_DOWN, vcl::ssShift); break;
+      case aUp: FWs.PressKey(vcl::VK_UP); break;
+      case aPageDown: FWs.PressKey(vcl::VK_NEXT); break;
+      case aCtrlDelete: FWs.PressKey(vcl::VK_DELETE, vcl::ssCtrl); break;
+      case aClickRow: click(2, 4); break;
+      case aClickCell: click(1, 2); break;
+      case aClickTitle: click(1, 0); break;
+      case aLeave: FWs.Click(edit->Handle(), {3, 3}); break;
+    }
+    Pump();
+    name.OnChange = {};
+    name.OnValidate = {};
+    FData.BeforePost = {};
+    FData.AfterScroll = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FData.State() != vcl::dsBrowse) FData.Cancel();
+  }
+}
+
 }  // namespace
