@@ -135,16 +135,25 @@ String ResolveObjId(const IPtr<IContext>& AContext, const String& AObjId) {
   return vcl::VarIsEmpty(v) ? AObjId : vcl::VarToStrDef(v, String());
 }
 
+/// True when AItem is run once per batch row and its batch rows carry an "OBJID" of their own.
+bool BatchRowsNameTheirObjects(const TActionItem& AItem) {
+  return AItem.BatchRows && AItem.BatchRows->Get() &&
+         AItem.BatchRows->Get()->Structure().FindField(u"OBJID") >= 0;
+}
+
 /// The action to run: AItem with parameters of its own, a copy of AItem's followed by the object id
 /// (resolved by the context's names) and the free SQL text. The caller's parameters stay as they
 /// were: a command run in the process shares them with the caller, who may run the action again
 /// (for another object, whose id would otherwise come after the first one's).
-TActionItem WithPreparedParams(const IPtr<IContext>& AContext, const TActionItem& AItem) {
+/// When AObjIdFromRows, each batch row names its object: the action's object id is left out, as a
+/// second "OBJID" before the rows' one would be the one the statement binds for every row.
+TActionItem WithPreparedParams(const IPtr<IContext>& AContext, const TActionItem& AItem,
+                               bool AObjIdFromRows = false) {
   TActionItem item = AItem;
   item.Params = qrl::TRc<TQvInputRowBuffer>::New(new TQvInputRowBuffer());
   TQvInputRowBuffer& params = *item.Params->Get();
   if (AItem.Params && AItem.Params->Get()) params.AssignFrom(AItem.Params->Get());
-  if (item.ObjId.IsJust() && !item.ObjId.FValue.empty())
+  if (!AObjIdFromRows && item.ObjId.IsJust() && !item.ObjId.FValue.empty())
     params.NewStrData(u"OBJID", ResolveObjId(AContext, item.ObjId.FValue));
   if (!item.SQL.empty()) params.NewStrData(u"@{SQL}", item.SQL);
   return item;
@@ -448,7 +457,7 @@ void SetActionErrorLog(qrl::TQvErrorLog* ALog) { gErrorLog.store(ALog); }
 void InitializeBackendDbActionUnit() {
   TDbActionHandlers handlers;
   handlers.Execute = [](const IPtr<IContext>& AContext, const TActionItem& AItem) {
-    const TActionItem item = WithPreparedParams(AContext, AItem);
+    const TActionItem item = WithPreparedParams(AContext, AItem, BatchRowsNameTheirObjects(AItem));
     if (item.BatchRows && item.BatchRows->Get()) return ExecuteBatchActionSQL(AContext, item);
     return ExecuteActionSQL(AContext, item);
   };

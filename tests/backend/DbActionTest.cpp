@@ -385,6 +385,29 @@ TEST_F(DbAction, BatchRunsEachRowWithTheActionParametersFirst) {
   EXPECT_TRUE(r.HoldSQLCommandID.empty());
 }
 
+// An object action whose batch rows name their own objects: each run binds its row's object id, not
+// the action's, and a row that changed nothing is reported with its own id.
+TEST_F(DbAction, BatchRowsNamingTheirObjectsOverrideTheActionsObjectId) {
+  FSession->Setup = [](TActionCommandDouble& AC) {
+    AC.IsSelect = false;
+    AC.AffectedPerRun = {1, 1, 0};
+  };
+  FSession->Descriptor->SetCmdObjectAction(12, u"UPDATE T SET X = :X WHERE ID = :OBJID");
+  TActionItem item = BatchItem({u"0000000001", u"000000002B", u"0000000003"});
+  item.ObjId = TMaybe<String>::Create(false, u"0000000009");
+  try {
+    TExecuteActionCmd::New(item)->Run(FCtx);
+    ADD_FAILURE() << "no error";
+  } catch (const core::QvError& E) {
+    EXPECT_EQ(E.ErrorCode(), 1110);
+    EXPECT_EQ(E.ExtendedText(), u"0000000003");
+  }
+  EXPECT_TRUE(Logged(u"SQLCommand BatchAction" + kPacked + u"-112"));
+  EXPECT_TRUE(Logged(u"Execute A=a OBJID=0000000001 X=1"));
+  EXPECT_TRUE(Logged(u"Execute A=a OBJID=000000002B X=2"));
+  EXPECT_TRUE(Logged(u"Execute A=a OBJID=0000000003 X=3"));
+}
+
 TEST_F(DbAction, BatchRowChangingNoRowStopsAndRollsBackItsOwnTransaction) {
   FSession->Setup = [](TActionCommandDouble& AC) {
     AC.IsSelect = false;

@@ -355,6 +355,18 @@ TActionItem RenameBatch(std::initializer_list<const char16_t*> AIds) {
   return item;
 }
 
+// An object action with an object id of its own whose batch rows name their objects: each row changes
+// its own object, the action's object stays as it was.
+TEST_P(FbDbCommands, BatchRowsNamingTheirObjectsChangeThoseObjectsOnly) {
+  Insert(u"0000000001", 1, u"A");
+  Insert(u"0000000002", 1, u"B");
+  TActionItem item = RenameBatch({u"0000000002"});
+  item.ObjId = TMaybe<String>::Create(false, u"0000000001");
+  TExecuteActionCmd::New(item)->Run(FContext);
+  EXPECT_EQ(NameOf(FContext, u"0000000001"), u"A");
+  EXPECT_EQ(NameOf(FContext, u"0000000002"), u"nové 0000000002");
+}
+
 TEST_P(FbDbCommands, BatchActionChangesEveryRowOrNone) {
   Insert(u"0000000001", 1, u"A");
   Insert(u"0000000002", 1, u"B");
