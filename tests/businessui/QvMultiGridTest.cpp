@@ -21,27 +21,27 @@
 #include "BatchAnswers.h"
 #include "CopyRightDoubles.h"
 #include "FindDialogDoubles.h"
+#include "FormCloser.h"
 #include "MultiGridTestSupport.h"
 #include "base/ScopeGuard.h"
-#include "components/CheckingDataSet.h"
-#include "components/DPIScaling.h"
-#include "ui/ImgList.h"
-#include "core/QCLServices.h"
-#include "businessui/BusinessUITexts.h"
-#include "components/DataLinkControl.h"
-#include "components/WaitWinBoards.h"
-#include "components/QvStringGrid.h"
-#include "components/QCLNamedColors.h"
-#include "businessui/QvMultiGridColumns.h"
-#include "controls/VCLSpeedButton.h"
-#include "businessui/QvMultiGridEdit.h"
-#include "businessui/QvMultiGridRows.h"
-#include "businessui/QvMultiGridIndicators.h"
-#include "businessui/GridDialogs.h"
-#include "components/FrameIntf.h"
 #include "base/ScopeGuard.h"
 #include "business/Operations.h"
+#include "businessui/BusinessUITexts.h"
+#include "businessui/GridDialogs.h"
+#include "businessui/QvMultiGridColumns.h"
+#include "businessui/QvMultiGridEdit.h"
+#include "businessui/QvMultiGridIndicators.h"
+#include "businessui/QvMultiGridRows.h"
+#include "components/CheckingDataSet.h"
+#include "components/DPIScaling.h"
+#include "components/DataLinkControl.h"
+#include "components/FrameIntf.h"
+#include "components/QCLNamedColors.h"
+#include "components/QvStringGrid.h"
+#include "components/WaitWinBoards.h"
+#include "controls/VCLSpeedButton.h"
 #include "core/HeadlessUI.h"
+#include "core/QCLServices.h"
 #include "dynsql/DataRows.h"
 #include "memdata/ProtectedMemoryData.h"
 #include "project/ZefaStylesACe.h"
@@ -49,9 +49,10 @@
 #include "runtime/QvApplicationContext.h"
 #include "ui/Clipbrd.h"
 #include "ui/HeadlessWindows.h"
+#include "ui/ImgList.h"
+#include "ui/Messages.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
-#include "ui/Messages.h"
 #include "ui/WindowHandles.h"
 
 namespace multigrid_test {
@@ -3226,14 +3227,6 @@ TEST_F(MultiGridEditTest, ACellChangeHandlerThatFreesTheFormLeavesTheFreedGridUn
 // A click that moves the focus into the grid may close the form for good: the other control's
 // OnExit or the grid's own OnEnter frees it, and the grid touches nothing of itself afterwards.
 TEST_F(MultiGridEditTest, AClickWhoseFocusChangeFreesTheFormLeavesTheFreedGridUntouched) {
-  struct TCloser : TObject {
-    TForm** Form = nullptr;
-    int Count = 0;
-    void Run(TObject*) {
-      ++Count;
-      if (*Form) std::exchange(*Form, nullptr)->Free();
-    }
-  };
   for (const bool onEnter : {false, true}) {
     SCOPED_TRACE(onEnter ? "the grid's OnEnter" : "the edit's OnExit");
     if (!FOrm) MakeForm();
@@ -3241,15 +3234,10 @@ TEST_F(MultiGridEditTest, AClickWhoseFocusChangeFreesTheFormLeavesTheFreedGridUn
     Column(u"Name", 0, 0, 1, 100);
     Fill(3);
     Attach();
-    auto* edit = new TEdit(FOrm);
-    edit->SetParent(FOrm);
-    edit->SetBounds(0, FGrid->Top() + FGrid->Height() + 5, 100, 20);
-    edit->SetFocus();
-    Pump();
+    auto* edit = mvtest::FocusedEdit(FOrm, vcl::Bounds(0, FGrid->Top() + FGrid->Height() + 5, 100, 20));
     ASSERT_TRUE(edit->Focused());
-    TCloser closer;
-    closer.Form = &FOrm;
-    (onEnter ? FGrid->OnEnter : edit->OnExit) = {&closer, &TCloser::Run};
+    mvtest::TFormCloser closer(&FOrm);
+    (onEnter ? FGrid->OnEnter : edit->OnExit) = {&closer, &mvtest::TFormCloser::Close};
     const TRect r = FGrid->RowRect(FGrid->VisualRow(1));
     FWs.Click(FGrid->Handle(), {r.Left + 20, r.Top + 5});
     Pump();

@@ -11,6 +11,7 @@
 
 #include "CheckingDataSet.h"
 #include "DataLinkControlDoubles.h"
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "components/ImageListACe.h"
 #include "components/QCLEdit.h"
@@ -20,9 +21,9 @@
 #include "memdata/DataSetIntf.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Clipbrd.h"
+#include "ui/StdCtrls.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
-#include "ui/StdCtrls.h"
 #include "ui/WindowHandles.h"
 
 namespace {
@@ -296,15 +297,6 @@ TEST_F(ComboBoxTest, AHandlerThatFreesTheFormWhileAnItemIsChosenLeavesTheBoxAlon
 // A click that moves the focus into the box may close the form for good: the other control's OnExit
 // or the box's own OnEnter frees it, and the box drops nothing down.
 TEST_F(ComboBoxTest, AClickWhoseFocusChangeFreesTheFormLeavesTheBoxAlone) {
-  struct TCloser : vcl::TObject {
-    vcl::TForm** Form;
-    int Count = 0;
-    explicit TCloser(vcl::TForm** AForm) : Form(AForm) {}
-    void Close(vcl::TObject*) {
-      ++Count;
-      if (*Form) std::exchange(*Form, nullptr)->Free();
-    }
-  };
   for (const bool onEnter : {false, true}) {
     SCOPED_TRACE(onEnter ? "the box's OnEnter" : "the edit's OnExit");
     if (!FForm) {
@@ -312,12 +304,10 @@ TEST_F(ComboBoxTest, AClickWhoseFocusChangeFreesTheFormLeavesTheBoxAlone) {
       FForm->SetBounds(0, 0, 400, 300);
     }
     auto* box = YesNo(qcl::csDropDownList, false);
-    auto* edit = new vcl::TEdit(FForm);
-    edit->SetParent(FForm);
-    edit->SetBounds(0, 200, 100, 20);
-    ShowFocused(edit);
-    TCloser closer(&FForm);
-    (onEnter ? box->OnEnter : edit->OnExit) = {&closer, &TCloser::Close};
+    FForm->Show();
+    auto* edit = mvtest::FocusedEdit(FForm, vcl::Bounds(0, 200, 100, 20));
+    mvtest::TFormCloser closer(&FForm);
+    (onEnter ? box->OnEnter : edit->OnExit) = {&closer, &mvtest::TFormCloser::Close};
     FWs.Click(box->Handle(), {5, 5});
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(closer.Count, 1);

@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "DataLinkControlDoubles.h"
+#include "FormCloser.h"
 #include "QclTestSupport.h"
+#include "base/ScopeGuard.h"
 #include "components/QCLComboBox.h"
 #include "components/QCLDBGrid.h"
 #include "components/QCLEdit.h"
-#include "base/ScopeGuard.h"
+#include "memdata/QvMemoryData.h"
 #include "ui/StdCtrls.h"
 #include "ui/Themes.h"
-#include "memdata/QvMemoryData.h"
 #include "ui/WindowHandles.h"
 
 namespace {
@@ -511,27 +512,14 @@ TEST_F(NavigatorTest, AnEventThatFreesTheFormLeavesTheFreedNavigatorUntouched) {
 // A press on a button of a navigator that takes the focus may close the form for good: the other
 // control's OnExit or the navigator's own OnEnter frees it, and the press goes no further.
 TEST_F(NavigatorTest, APressWhoseFocusChangeFreesTheFormGoesNoFurther) {
-  struct TCloser : vcl::TObject {
-    vcl::TForm** Form = nullptr;
-    int Count = 0;
-    void Run(vcl::TObject*) {
-      ++Count;
-      if (*Form) std::exchange(*Form, nullptr)->Free();
-    }
-  };
   for (const bool onEnter : {false, true}) {
     SCOPED_TRACE(onEnter ? "the navigator's OnEnter" : "the edit's OnExit");
     if (!Form) MakeNavigator();
     Nav->SetTabStop(true);
-    auto* edit = new vcl::TEdit(Form);
-    edit->SetParent(Form);
-    edit->SetBounds(0, 100, 100, 20);
-    edit->SetFocus();
-    Pump();
+    auto* edit = mvtest::FocusedEdit(Form, vcl::Bounds(0, 100, 100, 20));
     ASSERT_TRUE(edit->Focused());
-    TCloser closer;
-    closer.Form = &Form;
-    (onEnter ? Nav->OnEnter : edit->OnExit) = {&closer, &TCloser::Run};
+    mvtest::TFormCloser closer(&Form);
+    (onEnter ? Nav->OnEnter : edit->OnExit) = {&closer, &mvtest::TFormCloser::Close};
     Log.clear();
     Press(qcl::qvnbNext);
     EXPECT_EQ(closer.Count, 1);

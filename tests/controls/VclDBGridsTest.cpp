@@ -12,6 +12,7 @@
 #include <tuple>
 #include <utility>
 
+#include "FormCloser.h"
 #include "base/ComponentStreams.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
@@ -120,28 +121,15 @@ struct TForwardOnlyData : cmpl::TRxMemoryData {
 // A click that moves the focus into the grid may close the form for good: the other control's
 // OnExit or the grid's own OnEnter frees it, and the grid touches nothing of itself afterwards.
 TEST_F(DBGridTest, AClickWhoseFocusChangeFreesTheFormLeavesTheFreedGridUntouched) {
-  struct TCloser : vcl::TObject {
-    vcl::TForm** Form = nullptr;
-    int Count = 0;
-    void Run(vcl::TObject*) {
-      ++Count;
-      if (*Form) std::exchange(*Form, nullptr)->Free();
-    }
-  };
   Fill(3);
   for (const bool onEnter : {false, true}) {
     SCOPED_TRACE(onEnter ? "the grid's OnEnter" : "the edit's OnExit");
     if (!FOrm) MakeForm();
     FGrid->SetDataSource(&FSource);
-    auto* edit = new vcl::TEdit(FOrm);
-    edit->SetParent(FOrm);
-    edit->SetBounds(0, 250, 100, 20);
-    edit->SetFocus();
-    Pump();
+    auto* edit = mvtest::FocusedEdit(FOrm, vcl::Bounds(0, 250, 100, 20));
     ASSERT_TRUE(edit->Focused());
-    TCloser closer;
-    closer.Form = &FOrm;
-    (onEnter ? FGrid->OnEnter : edit->OnExit) = {&closer, &TCloser::Run};
+    mvtest::TFormCloser closer(&FOrm);
+    (onEnter ? FGrid->OnEnter : edit->OnExit) = {&closer, &mvtest::TFormCloser::Close};
     FWs.Click(FGrid->Handle(), {60, 40});
     Pump();
     EXPECT_EQ(closer.Count, 1);

@@ -8,12 +8,13 @@
 #include <string>
 #include <utility>
 
+#include "FormCloser.h"
 #include "base/ComponentStreams.h"
 #include "base/Utf.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
-#include "ui/StdCtrls.h"
 #include "ui/PaintDevices.h"
+#include "ui/StdCtrls.h"
 
 namespace {
 
@@ -135,25 +136,12 @@ TEST(GridExtents, GrowShrinkMoveFollowTheRules) {
 // A click that moves the focus into the grid may close the form for good: the other control's OnExit
 // or the grid's own OnEnter frees it, and the grid touches nothing of itself afterwards.
 TEST_F(GridTest, AClickWhoseFocusChangeFreesTheFormLeavesTheFreedGridUntouched) {
-  struct TCloser : vcl::TObject {
-    vcl::TForm** Form = nullptr;
-    int Count = 0;
-    void Run(vcl::TObject*) {
-      ++Count;
-      if (*Form) std::exchange(*Form, nullptr)->Free();
-    }
-  };
   for (const bool onEnter : {false, true}) {
     SCOPED_TRACE(onEnter ? "the grid's OnEnter" : "the edit's OnExit");
-    auto* edit = new vcl::TEdit(FOrm);
-    edit->SetParent(FOrm);
-    edit->SetBounds(0, 250, 100, 20);
-    edit->SetFocus();
-    Pump();
+    auto* edit = mvtest::FocusedEdit(FOrm, vcl::Bounds(0, 250, 100, 20));
     ASSERT_TRUE(edit->Focused());
-    TCloser closer;
-    closer.Form = &FOrm;
-    (onEnter ? FGrid->OnEnter : edit->OnExit) = {&closer, &TCloser::Run};
+    mvtest::TFormCloser closer(&FOrm);
+    (onEnter ? FGrid->OnEnter : edit->OnExit) = {&closer, &mvtest::TFormCloser::Close};
     FWs.Click(FGrid->Handle(), {100, 50});
     Pump();
     EXPECT_EQ(closer.Count, 1);

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "FormCloser.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
@@ -292,27 +293,14 @@ TEST_F(VirtualTree, AChoiceHandlerThatFreesTheFormLeavesTheFreedTreeUntouched) {
 // A click that moves the focus into the tree may close the form for good: the other control's
 // OnExit or the tree's own OnEnter frees it, and the tree touches nothing of itself afterwards.
 TEST_F(VirtualTree, AClickWhoseFocusChangeFreesTheFormLeavesTheFreedTreeUntouched) {
-  struct TCloser : vcl::TObject {
-    vcl::TForm** Form = nullptr;
-    int Count = 0;
-    void Run(vcl::TObject*) {
-      ++Count;
-      if (*Form) std::exchange(*Form, nullptr)->Free();
-    }
-  };
   for (const bool onEnter : {false, true}) {
     SCOPED_TRACE(onEnter ? "the tree's OnEnter" : "the edit's OnExit");
     if (!FForm) MakeForm();
     FTree->SetRootNodeCount(3);
-    auto* edit = new vcl::TEdit(FForm);
-    edit->SetParent(FForm);
-    edit->SetBounds(0, 300, 100, 20);
-    edit->SetFocus();
-    vcl::Application()->ProcessMessages();
+    auto* edit = mvtest::FocusedEdit(FForm, vcl::Bounds(0, 300, 100, 20));
     ASSERT_TRUE(edit->Focused());
-    TCloser closer;
-    closer.Form = &FForm;
-    (onEnter ? FTree->OnEnter : edit->OnExit) = {&closer, &TCloser::Run};
+    mvtest::TFormCloser closer(&FForm);
+    (onEnter ? FTree->OnEnter : edit->OnExit) = {&closer, &mvtest::TFormCloser::Close};
     FWs.Click(FTree->Handle(), {100, 27});
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(closer.Count, 1);
