@@ -1935,11 +1935,8 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   const bool ctrl = Shift & ssCtrl;
   const bool shift = Shift & ssShift;
   // Writing the typed text runs the field's OnChange and OnValidate, and moving the record runs the
-  // dataset's handlers: any of them may close the form, and this grid goes with it.
-  const auto updated = [&] {
-    FDataLink->UpdateRecord();
-    return static_cast<bool>(self);
-  };
+  // dataset's handlers: any of them may close the form, and this grid goes with it (UpdateRecord
+  // answers whether the grid's link, and so the grid, is still there).
   auto leaveEditor = [&] {
     if (!(FDBOptions & dgAlwaysShowEditor)) LeaveEditorMode();
   };
@@ -1951,7 +1948,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       case VK_PRIOR:
       case VK_DOWN:
       case VK_NEXT: {
-        if (!updated()) return;
+        if (!FDataLink->UpdateRecord()) return;
         ClearSelection();
         leaveEditor();
         const Integer active = FDataLink->ActiveRecord();
@@ -1972,26 +1969,26 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
   }
   switch (Key) {
     case VK_UP:
-      if (!updated()) return;
+      if (!FDataLink->UpdateRecord()) return;
       leaveEditor();
       StepToPriorRow(shift);
       Key = 0;
       return;
     case VK_DOWN:
-      if (!updated()) return;
+      if (!FDataLink->UpdateRecord()) return;
       leaveEditor();
       NextRow(shift);
       Key = 0;
       return;
     case VK_PRIOR:
-      if (!updated()) return;
+      if (!FDataLink->UpdateRecord()) return;
       ClearSelection();
       leaveEditor();
       FDataLink->MoveBy(-VisibleRowCount());
       Key = 0;
       return;
     case VK_NEXT:
-      if (!updated()) return;
+      if (!FDataLink->UpdateRecord()) return;
       ClearSelection();
       leaveEditor();
       FDataLink->MoveBy(VisibleRowCount());
@@ -2002,7 +1999,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       // With Ctrl, and in a grid that selects whole rows (or has one data column), the keys go to
       // the first and last record; otherwise they go to the first and last column.
       if (ctrl || (FDBOptions & dgRowSelect) || ColCount() == FIndicatorOffset + 1) {
-        if (!updated()) return;
+        if (!FDataLink->UpdateRecord()) return;
         ClearSelection();
         leaveEditor();
         if (Key == VK_HOME) ds->First();
@@ -2046,7 +2043,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
         while (next >= FixedCols() && next < ColCount() && !TabStops(next)) next += dir;
         if (next < FixedCols() || next >= ColCount()) {
           // Past the last (first) column: the next (previous) record, at its first (last) column.
-          if (!updated()) return;
+          if (!FDataLink->UpdateRecord()) return;
           if (dir > 0)
             NextRow(false);
           else
@@ -2105,12 +2102,12 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
     return;
   }
   if (Sizing(X, Y) || !FDataLink->Active()) {
-    if (Survives(this, [&] { FDataLink->UpdateRecord(); })) TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+    if (FDataLink->UpdateRecord()) TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
     return;
   }
   const TGridCoord cell = MouseCoord(X, Y);
   if (cell.X < 0 && cell.Y < 0) {
-    if (Survives(this, [&] { FDataLink->UpdateRecord(); })) TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+    if (FDataLink->UpdateRecord()) TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
     return;
   }
   if (TColumn* master = nullptr; Button == mbLeft && IsOnExpandButton(X, Y, master)) {
@@ -2119,7 +2116,7 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
     return;
   }
   if (cell.Y < FTitleOffset) {
-    if (Survives(this, [&] { FDataLink->UpdateRecord(); })) TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+    if (FDataLink->UpdateRecord()) TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
     return;
   }
   // OnColExit and OnColEnter, the field's OnChange and OnValidate as the typed text is written, and

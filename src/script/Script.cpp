@@ -938,12 +938,8 @@ void TfsScript::Execute() {
   qrl::TScriptingContext* sc = ScriptingContext();
   vcl::TScopeExit popFrame([sc] { sc->PopFrame(); });
   sc->PushFrame(FScriptID, vcl::String(), ClassName() + u".Execute");
-  try {
-    FStatement->Execute();
-  } catch (const TfsRunAbandoned&) {
-    // Freed by a handler: the run ends here, unless a run further out walks freed code too.
-    if (!run.EndsAbandonment()) throw;
-  }
+  // Freed by a handler, the script's run ends here, unless a run further out walks freed code too.
+  run.Guarded([this] { FStatement->Execute(); });
 }
 
 void TfsScript::Terminate() {
@@ -989,14 +985,9 @@ vcl::Variant TfsScript::InChildScript(bool AQuietErrors, F ARun) {
       callStacks.emplace_back(s, std::move(s->OnCallStackChange)), s->OnCallStackChange = nullptr;
     if (AQuietErrors && s->OnError) errors.emplace_back(s, std::move(s->OnError)), s->OnError = nullptr;
   }
-  try {
-    return ARun(child);
-  } catch (const TfsRunAbandoned&) {
-    // The program was freed meanwhile: the evaluation ends here, unless a run further out walks
-    // freed code too.
-    if (!run.EndsAbandonment()) throw;
-    return vcl::Null();
-  }
+  // The program freed meanwhile, the evaluation ends here, unless a run further out walks freed
+  // code too.
+  return run.Guarded([&] { return ARun(child); });
 }
 
 vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
@@ -1071,14 +1062,9 @@ vcl::Variant TfsScript::CallRoutine(TfsProcVariable* AFunc, const vcl::Variant& 
     for (vcl::Integer i = 0; i <= hi && i < AFunc->Count(); ++i)
       vcl::VarArrayPut(*AParamsBack, AFunc->GetParam(i)->GetValue(), {i});
   });
-  try {
-    return AFunc->GetValue();
-  } catch (const TfsRunAbandoned&) {
-    // The routine's program was freed by a handler: the call ends here, unless a run further out
-    // walks freed code too.
-    if (!run.EndsAbandonment()) throw;
-    return vcl::Null();
-  }
+  // The routine's program freed by a handler, the call ends here, unless a run further out walks
+  // freed code too.
+  return run.Guarded([AFunc] { return AFunc->GetValue(); });
 }
 
 vcl::Variant TfsScript::CallFunction(const vcl::String& AName, const vcl::Variant& AParams, bool AGlobal) {

@@ -545,6 +545,11 @@ class TfsScript : public vcl::TComponent {
   TfsClassVariable* Placeholder(bool ANewInstanceBeforeConstructor);
 };
 
+/// Raised after a handler returned that freed a script whose run is on the thread's stack: the runs
+/// unwind up to the outermost one of a freed script, which ends there. No vcl::Exception, so that
+/// neither script code (except, finally) nor an error handler runs on the way.
+struct TfsRunAbandoned {};
+
 /// One run of a script's code on the calling thread: an Execute, a call of one of its routines by the
 /// host or an event (CallFunction), an evaluation (Evaluate, Modify); a routine called by the code of
 /// a run is part of it. While runs are on the thread's stack, a script that a
@@ -563,15 +568,24 @@ class TfsRunFrame {
   /// Whether a TfsRunAbandoned ends at this run: its script was freed and no run further out
   /// belongs to a freed script. Such a run returns to its caller as if it had ended.
   bool EndsAbandonment() const;
+  /// Runs AStep, a step of this run. When its script was freed under it and the abandonment ends
+  /// here (EndsAbandonment), the run returns to its caller as if it had ended: nothing, or Null.
+  template <class F>
+  auto Guarded(F AStep) -> decltype(AStep()) {
+    try {
+      return AStep();
+    } catch (const TfsRunAbandoned&) {
+      if (!EndsAbandonment()) throw;
+      if constexpr (std::is_void_v<decltype(AStep())>)
+        return;
+      else
+        return vcl::Null();
+    }
+  }
 
  private:
   size_t FIndex;
 };
-
-/// Raised after a handler returned that freed a script whose run is on the thread's stack: the runs
-/// unwind up to the outermost one of a freed script, which ends there. No vcl::Exception, so that
-/// neither script code (except, finally) nor an error handler runs on the way.
-struct TfsRunAbandoned {};
 
 /// The scripts freed under runs that have not ended yet, on every thread: while there are none,
 /// ScriptGone asks nothing more.

@@ -198,7 +198,7 @@ void TQALSynEdit::DoLinesChanged() {
   if (IsDataLinkActive() && !FLoading) {
     FDataLink->Modified();
     // The field's handlers, told of the new value, may close the form, and the editor goes with it.
-    if (FDataLink->Editing() && !vcl::Survives(this, [&] { FDataLink->UpdateRecord(); })) return;
+    if (FDataLink->Editing() && !FDataLink->UpdateRecord()) return;
   }
   synedit::TCustomSynEdit::DoLinesChanged();
 }
