@@ -134,4 +134,7 @@ inline constexpr const char16_t* SMenuMergeInconsistent =
 /// A cached evaluation result that is not there.
 inline constexpr const char16_t* SCachedValueNotFound = u"Hodnota v cachi nenalezena";
 
+/// A site container form given no site to show.
+inline constexpr const char16_t* SSiteMissing = u"Formuláři nebyl předán žádný site.";
+
 }  // namespace businessui

@@ -335,12 +335,7 @@ void ApplyFormPlacement(vcl::TCustomForm& AForm, Integer ATop, Integer ALeft, In
   if (AHeight < 0) AHeight = own.Height();
   // The form's size constraints decide the size it takes: the place is found for that size, so that
   // a stored size below the form's minimum does not leave the grown form off the work area.
-  if (const vcl::TSizeConstraints* c = AForm.Constraints()) {
-    if (c->MaxWidth() > 0) AWidth = std::min(AWidth, c->MaxWidth());
-    if (c->MaxHeight() > 0) AHeight = std::min(AHeight, c->MaxHeight());
-    AWidth = std::max(AWidth, c->MinWidth());
-    AHeight = std::max(AHeight, c->MinHeight());
-  }
+  AForm.Constraints()->Apply(AWidth, AHeight);
   if (work.Width() < AWidth || work.Height() < AHeight) AState = 3;
   AWidth = std::min(AWidth, work.Width());
   AHeight = std::min(AHeight, work.Height());

@@ -2,6 +2,7 @@
 
 #include "base/ScopeGuard.h"
 #include "business/ObjectSpaces.h"
+#include "businessui/BusinessUITexts.h"
 #include "businessui/CtlFunc.h"
 #include "components/QCLControls.h"
 #include "components/QvMainMenu.h"
@@ -178,6 +179,8 @@ void TSiteContainerForm::ReleaseContainer() noexcept {
 }
 
 void TSiteContainerForm::InitSite(const vcl::IPtr<core::IQvSite>& ASite, const vcl::String& ASiteCommand) {
+  // Without a site there is nothing to show: the site shown now stays.
+  if (!ASite) throw vcl::EArgumentNilException(SSiteMissing);
   if (FContainer) FContainer->SetSite(nullptr);
   vcl::IPtr<core::IQvSiteContainer> container = CreateContainer();
   FSiteCommand = ASiteCommand;

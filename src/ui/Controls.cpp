@@ -39,6 +39,15 @@ void TSizeConstraints::SetMinHeight(Integer Value) { SetMin(Value, FMinHeight, F
 void TSizeConstraints::SetMaxWidth(Integer Value) { SetMax(Value, FMinWidth, FMaxWidth); }
 void TSizeConstraints::SetMaxHeight(Integer Value) { SetMax(Value, FMinHeight, FMaxHeight); }
 
+void TSizeConstraints::Apply(Integer& AWidth, Integer& AHeight) const noexcept {
+  if (FMinWidth > 0 && AWidth < FMinWidth) AWidth = FMinWidth;
+  if (FMaxWidth > 0 && AWidth > FMaxWidth) AWidth = FMaxWidth;
+  if (FMinHeight > 0 && AHeight < FMinHeight) AHeight = FMinHeight;
+  if (FMaxHeight > 0 && AHeight > FMaxHeight) AHeight = FMaxHeight;
+  if (AWidth < 0) AWidth = 0;
+  if (AHeight < 0) AHeight = 0;
+}
+
 }  // namespace vcl
 
 // ---- The control model -----------------------------------------------------------------------
@@ -231,7 +240,7 @@ void TControl::ChangeScale(Integer AM, Integer AD) {
 }
 
 void TControl::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
-  ApplyConstraints(AWidth, AHeight);
+  FConstraints.Apply(AWidth, AHeight);
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
   const bool resized = AWidth != FWidth || AHeight != FHeight;
   InvalidateControl(FVisible, false);
@@ -243,15 +252,6 @@ void TControl::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AH
   Invalidate();
   if (FParent) FParent->RequestAlign();
   if (resized) Resize();
-}
-
-void TControl::ApplyConstraints(Integer& AWidth, Integer& AHeight) const {
-  if (FConstraints.MinWidth() > 0 && AWidth < FConstraints.MinWidth()) AWidth = FConstraints.MinWidth();
-  if (FConstraints.MaxWidth() > 0 && AWidth > FConstraints.MaxWidth()) AWidth = FConstraints.MaxWidth();
-  if (FConstraints.MinHeight() > 0 && AHeight < FConstraints.MinHeight()) AHeight = FConstraints.MinHeight();
-  if (FConstraints.MaxHeight() > 0 && AHeight > FConstraints.MaxHeight()) AHeight = FConstraints.MaxHeight();
-  if (AWidth < 0) AWidth = 0;
-  if (AHeight < 0) AHeight = 0;
 }
 
 TRect TControl::ClientRect() { return {0, 0, FWidth, FHeight}; }
@@ -1062,7 +1062,7 @@ TPoint TWinControl::ClientOrigin() {
 }
 
 void TWinControl::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
-  ApplyConstraints(AWidth, AHeight);
+  FConstraints.Apply(AWidth, AHeight);
   if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
   const bool resized = AWidth != Width() || AHeight != Height();
   FLeft = ALeft;

@@ -48,6 +48,9 @@ class TSizeConstraints : public TObject {
   void SetMaxWidth(Integer Value);
   void SetMaxHeight(Integer Value);
 
+  /// AWidth and AHeight brought within the constraints, never negative.
+  void Apply(Integer& AWidth, Integer& AHeight) const noexcept;
+
  private:
   Integer FMinWidth = 0;
   Integer FMinHeight = 0;
@@ -367,8 +370,6 @@ class TControl : public TComponent {
   void CMParentShowHintChanged(TMessage& M);
   void CMVisibleChanged(TMessage& M);
   void CMEnabledChanged(TMessage& M);
-  /// AWidth and AHeight within the constraints, never negative.
-  void ApplyConstraints(Integer& AWidth, Integer& AHeight) const;
 
  private:
   friend class TWinControl;

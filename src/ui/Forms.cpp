@@ -958,7 +958,7 @@ void TCustomForm::WMSizingMouse(TMessage& M) {
   if (FSizingEdges & weTop) r.Top = std::min(r.Top + dy, r.Bottom - minH);
   if (FSizingEdges & weBottom) r.Bottom = std::max(r.Bottom + dy, r.Top + minH);
   Integer w = r.Width(), h = r.Height();
-  ApplyConstraints(w, h);
+  Constraints()->Apply(w, h);
   // The sides not pressed stay where they are.
   SetBounds(FSizingEdges & weLeft ? r.Right - w : r.Left, FSizingEdges & weTop ? r.Bottom - h : r.Top, w, h);
 }

@@ -324,6 +324,16 @@ TEST_F(SiteContainer, InitSiteOnAFormShowingASiteLinksTheNewOne) {
   EXPECT_EQ(second->FPanel->Parent(), FForm->pnPanel);
 }
 
+// No site at all is refused before anything changes: the site shown stays linked and shown.
+TEST_F(SiteContainer, InitSiteWithoutASiteIsRefusedAndTheShownSiteStays) {
+  auto site = Linked();
+  FForm->Show();
+  EXPECT_THROW(FForm->InitSite(nullptr, u"again"), vcl::EArgumentNilException);
+  ASSERT_NE(FForm->Container(), nullptr);
+  EXPECT_EQ(FForm->Container()->GetSite().get(), static_cast<core::IQvSite*>(site.get()));
+  EXPECT_EQ(site->FPanel->Parent(), FForm->pnPanel);
+}
+
 }  // namespace
 
 namespace {
