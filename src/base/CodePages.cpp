@@ -182,8 +182,10 @@ void IconvEncode(const std::string& AName, const Char* AChars, size_t ACount, st
   h.Reset(AOut);  // return a stateful page to its initial state
 }
 
+// AWindowsPage: a Windows single-byte page, whose only state is a letter held back for a combining
+// mark that may follow (1255, 1258).
 void IconvDecode(const std::string& AName, const uint8_t* ABytes, size_t ACount, String& AOut,
-                 THoles AHoles = 0) {
+                 THoles AHoles = 0, bool AWindowsPage = false) {
   TConverter h(kUtf16, AName.c_str());
   if (!h.IsOpen()) throw EEncodingError(u"No mapping for the code page " + AsciiToString(AName));
   std::string buf;
@@ -194,6 +196,8 @@ void IconvDecode(const std::string& AName, const uint8_t* ABytes, size_t ACount,
     const TConverter::TStop stop = h.Convert(in, inLeft, buf);
     if (stop == TConverter::TStop::Done) break;
     const bool incomplete = stop == TConverter::TStop::Incomplete;
+    // A letter held back comes before the byte that could not be read, not after it.
+    if (AWindowsPage) h.Reset(buf);
     const Char hole = static_cast<uint8_t>(*in);
     buf.append(reinterpret_cast<const char*>(!incomplete && HoleAt(AHoles, hole) ? &hole : &kFffd), 2);
     if (incomplete) break;  // the input ends inside a character
@@ -244,8 +248,11 @@ THoles RejectedC1Bytes(const std::string& AName) {
   return holes;
 }
 
+// The Windows single-byte pages that go through iconv.
+bool IsWindowsPage(Integer ACodePage) { return ACodePage == 874 || (ACodePage >= 1251 && ACodePage <= 1258); }
+
 THoles WindowsHolesOf(Integer ACodePage) {
-  if (ACodePage != 874 && (ACodePage < 1251 || ACodePage > 1258)) return 0;
+  if (!IsWindowsPage(ACodePage)) return 0;
   static const std::array<THoles, 9> holes = [] {  // [0] for 874, [n] for 1250 + n
     std::array<THoles, 9> made{};
     made[0] = RejectedC1Bytes(IconvNameOf(874));
@@ -440,6 +447,7 @@ TMBCSEncoding::TMBCSEncoding(Integer ACodePage)
     FIconvName = IconvNameOf(ACodePage);
     if (IconvKnows(FIconvName)) {
       FHoles = WindowsHolesOf(ACodePage);
+      FWindowsPage = IsWindowsPage(ACodePage);
       return;
     }
   }
@@ -480,7 +488,7 @@ void TMBCSEncoding::Decode(const uint8_t* ABytes, size_t ACount, String& AOut) c
   if (FCodec)
     FCodec->Decode(ABytes, ACount, AOut);
   else
-    IconvDecode(FIconvName, ABytes, ACount, AOut, FHoles);
+    IconvDecode(FIconvName, ABytes, ACount, AOut, FHoles, FWindowsPage);
 }
 
 // ---- Unicode encodings ----

@@ -170,6 +170,7 @@ class TMBCSEncoding : public TEncoding {
   const TSingleByteCodec* FCodec = nullptr;  // shared built-in table, or null for iconv
   std::string FIconvName;
   uint32_t FHoles = 0;  // the undefined bytes 80-9F of a Windows page read as C1 controls, bit 0 = 80
+  bool FWindowsPage = false;  // a Windows single-byte page through iconv (874, 1251 to 1258)
 };
 
 class TUTF8Encoding : public TEncoding {

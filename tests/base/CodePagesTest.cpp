@@ -159,6 +159,8 @@ TEST(CodePages, DecodingNeverFailsAndMarksWhatItCannotRead) {
       {1251, {0x98, 0xC0}, u"\u0098А"},
       {1258, {'O', 'K'}, u"OK"},                        // the last letter, though a mark could follow
       {1255, {0xE0}, u"א"},
+      {1258, {'A', 0x81, 'B'}, u"A\u0081B"},          // the held letter keeps its place
+      {1255, {0xE0, 0xCA}, u"א\uFFFD"},
       {65000, {'A', '+', 'A', 'X', '0', '-'}, u"AŽ"},
   };
   for (const auto& row : rows) {
