@@ -134,7 +134,15 @@ using TConverter = os::sys::CharsetConverter;
 
 constexpr const char* kUtf16 = "UTF-16LE";  // char16_t in memory on this (little-endian) machine
 
-void IconvEncode(const std::string& AName, const Char* AChars, size_t ACount, std::string& AOut) {
+// The bytes 80 to 9F a Windows single-byte page leaves undefined, one bit each (bit 0 = 80): Windows
+// reads each as the C1 control of the same number and writes that control back as the byte, so
+// text passes through such a page unchanged.
+using THoles = uint32_t;
+
+bool HoleAt(THoles AHoles, char32_t ACp) { return ACp >= 0x80 && ACp <= 0x9F && (AHoles >> (ACp - 0x80)) & 1; }
+
+void IconvEncode(const std::string& AName, const Char* AChars, size_t ACount, std::string& AOut,
+                 THoles AHoles = 0) {
   TConverter h(AName.c_str(), kUtf16);
   if (!h.IsOpen()) throw EEncodingError(u"No mapping for the code page " + AsciiToString(AName));
   const char* in = reinterpret_cast<const char*>(AChars);
@@ -152,6 +160,10 @@ void IconvEncode(const std::string& AName, const Char* AChars, size_t ACount, st
     }
     in += units * 2;
     inLeft -= std::min(inLeft, units * 2);
+    if (HoleAt(AHoles, cp)) {
+      AOut.push_back(static_cast<char>(cp));
+      continue;
+    }
     const char32_t base = DecompositionBase(cp);
     bool done = false;
     if (base != 0 && base <= 0xFFFF) {
@@ -170,7 +182,10 @@ void IconvEncode(const std::string& AName, const Char* AChars, size_t ACount, st
   h.Reset(AOut);  // return a stateful page to its initial state
 }
 
-void IconvDecode(const std::string& AName, const uint8_t* ABytes, size_t ACount, String& AOut) {
+// AWindowsPage: a Windows single-byte page, whose only state is a letter held back for a combining
+// mark that may follow (1255, 1258).
+void IconvDecode(const std::string& AName, const uint8_t* ABytes, size_t ACount, String& AOut,
+                 THoles AHoles = 0, bool AWindowsPage = false) {
   TConverter h(kUtf16, AName.c_str());
   if (!h.IsOpen()) throw EEncodingError(u"No mapping for the code page " + AsciiToString(AName));
   std::string buf;
@@ -181,11 +196,15 @@ void IconvDecode(const std::string& AName, const uint8_t* ABytes, size_t ACount,
     const TConverter::TStop stop = h.Convert(in, inLeft, buf);
     if (stop == TConverter::TStop::Done) break;
     const bool incomplete = stop == TConverter::TStop::Incomplete;
-    buf.append(reinterpret_cast<const char*>(&kFffd), 2);
+    // A letter held back comes before the byte that could not be read, not after it.
+    if (AWindowsPage) h.Reset(buf);
+    const Char hole = static_cast<uint8_t>(*in);
+    buf.append(reinterpret_cast<const char*>(!incomplete && HoleAt(AHoles, hole) ? &hole : &kFffd), 2);
     if (incomplete) break;  // the input ends inside a character
     ++in;
     --inLeft;
   }
+  h.Reset(buf);  // the letter a page (1255, 1258) held back for a combining mark that never came
   const size_t start = AOut.size();
   AOut.resize(start + buf.size() / 2);
   std::memcpy(AOut.data() + start, buf.data(), (buf.size() / 2) * 2);
@@ -212,6 +231,35 @@ std::string IconvNameOf(Integer ACodePage) {
     case 10000: return "MACINTOSH";
     default: return "CP" + NarrowIntToStr(ACodePage);
   }
+}
+
+// The holes of a Windows single-byte page that goes through iconv (874, 1251 to 1258): the bytes 80
+// to 9F iconv rejects. Other pages have none.
+THoles RejectedC1Bytes(const std::string& AName) {
+  THoles holes = 0;
+  for (int b = 0x80; b <= 0x9F; ++b) {
+    TConverter h(kUtf16, AName.c_str());  // a fresh one each: 1255 and 1258 hold a letter back
+    const char byte = static_cast<char>(b);
+    const char* in = &byte;
+    size_t inLeft = 1;
+    std::string out;
+    if (h.Convert(in, inLeft, out) == TConverter::TStop::Unconvertible) holes |= THoles(1) << (b - 0x80);
+  }
+  return holes;
+}
+
+// The Windows single-byte pages that go through iconv.
+bool IsWindowsPage(Integer ACodePage) { return ACodePage == 874 || (ACodePage >= 1251 && ACodePage <= 1258); }
+
+THoles WindowsHolesOf(Integer ACodePage) {
+  if (!IsWindowsPage(ACodePage)) return 0;
+  static const std::array<THoles, 9> holes = [] {  // [0] for 874, [n] for 1250 + n
+    std::array<THoles, 9> made{};
+    made[0] = RejectedC1Bytes(IconvNameOf(874));
+    for (int cp = 1251; cp <= 1258; ++cp) made[cp - 1250] = RejectedC1Bytes(IconvNameOf(cp));
+    return made;
+  }();
+  return holes[ACodePage == 874 ? 0 : ACodePage - 1250];
 }
 
 bool IconvKnows(const std::string& AName) {
@@ -397,7 +445,11 @@ TMBCSEncoding::TMBCSEncoding(Integer ACodePage)
   if (FCodec) return;
   if (ACodePage > 0 && ACodePage <= 65535) {
     FIconvName = IconvNameOf(ACodePage);
-    if (IconvKnows(FIconvName)) return;
+    if (IconvKnows(FIconvName)) {
+      FHoles = WindowsHolesOf(ACodePage);
+      FWindowsPage = IsWindowsPage(ACodePage);
+      return;
+    }
   }
   throw EEncodingError(u"No mapping for the Unicode character exists in the target multi-byte code page " +
                        AsciiToString(NarrowIntToStr(ACodePage)));
@@ -429,14 +481,14 @@ void TMBCSEncoding::Encode(const Char* AChars, size_t ACount, std::string& AOut)
   if (FCodec)
     FCodec->Encode(AChars, ACount, AOut);
   else
-    IconvEncode(FIconvName, AChars, ACount, AOut);
+    IconvEncode(FIconvName, AChars, ACount, AOut, FHoles);
 }
 
 void TMBCSEncoding::Decode(const uint8_t* ABytes, size_t ACount, String& AOut) const {
   if (FCodec)
     FCodec->Decode(ABytes, ACount, AOut);
   else
-    IconvDecode(FIconvName, ABytes, ACount, AOut);
+    IconvDecode(FIconvName, ABytes, ACount, AOut, FHoles, FWindowsPage);
 }
 
 // ---- Unicode encodings ----

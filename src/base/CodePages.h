@@ -7,8 +7,10 @@
 // the C library; every other code page goes through the C library's iconv.
 //
 // Conversion rules, the same for every page:
-//   - decoding never fails: a byte sequence the page does not define becomes U+FFFD, except the five
-//     bytes that 1250 leaves undefined (81 83 88 90 98), which become U+0081... as Windows reads them;
+//   - decoding never fails: a byte sequence the page does not define becomes U+FFFD, except the
+//     bytes 80 to 9F that a Windows single-byte page (874, 1250 to 1258) leaves undefined (81 83 88
+//     90 98 in 1250, 98 in 1251, 81 8D 8F 90 9D in 1252, ...): these become the C1 control of the
+//     same number, U+0081..., as Windows reads them, and that control is written back as the byte;
 //   - encoding never fails: a character the page lacks becomes its best-fit character (the base
 //     letter of its canonical decomposition, "à" -> "a") when the page holds that, else "?";
 //     one "?" per code point, surrogate pairs included.
@@ -167,6 +169,8 @@ class TMBCSEncoding : public TEncoding {
   Cardinal FCodePage;
   const TSingleByteCodec* FCodec = nullptr;  // shared built-in table, or null for iconv
   std::string FIconvName;
+  uint32_t FHoles = 0;  // the undefined bytes 80-9F of a Windows page read as C1 controls, bit 0 = 80
+  bool FWindowsPage = false;  // a Windows single-byte page through iconv (874, 1251 to 1258)
 };
 
 class TUTF8Encoding : public TEncoding {

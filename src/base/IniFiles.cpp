@@ -106,7 +106,8 @@ String TMemIniFile::DecodeFileText(const std::string& Bytes) {
 TMemIniFile::TMemIniFile(const String& AFileName) : TCustomIniFile(AFileName) {
   if (AFileName.empty() || AFileName.find(u'\0') != String::npos) return;
   os::sys::FileStat st;
-  if (os::sys::StatPath(StringToUtf8(AFileName).c_str(), st) != 0 || st.IsDirectory) return;
+  // Only a plain file is read: a pipe in its place would keep the reader waiting for a writer.
+  if (os::sys::StatPath(StringToUtf8(AFileName).c_str(), st) != 0 || !st.IsRegular) return;
   std::string bytes;
   {
     TFileStream stream(AFileName, fmOpenRead | fmShareDenyNone);

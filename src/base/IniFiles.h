@@ -61,8 +61,8 @@ class TCustomIniFile : public TObject {
 class TMemIniFile : public TCustomIniFile {
   VCL_CLASS(TMemIniFile, TCustomIniFile)
  public:
-  /// Reads `AFileName`; a file that does not exist gives an empty INI file. Raises EFOpenError when
-  /// the file exists but cannot be read.
+  /// Reads `AFileName`; a file that does not exist, or a name that is no plain file (a folder, a
+  /// pipe), gives an empty INI file. Raises EFOpenError when the file exists but cannot be read.
   explicit TMemIniFile(const String& AFileName);
   ~TMemIniFile() override;
 

@@ -42,7 +42,8 @@ bool ReadFlag(const vcl::String& AValueName) {
   }
 }
 
-/// True stores "1" (creating the key); False deletes the value when the key exists.
+/// True stores "1" (creating the key); False deletes the value when the key exists and the store
+/// can be opened.
 void WriteFlag(const vcl::String& AValueName, bool AValue) {
   const vcl::String path = os::RegistryStore::DefaultPath();
   if (AValue) {
@@ -58,8 +59,12 @@ void WriteFlag(const vcl::String& AValueName, bool AValue) {
     return;
   }
   if (path.empty()) return;
-  os::RegistryStore store(path);
-  if (store.KeyExists(kQorvaRegistryKey)) store.DeleteValue(kQorvaRegistryKey, AValueName);
+  try {
+    os::RegistryStore store(path);
+    if (store.KeyExists(kQorvaRegistryKey)) store.DeleteValue(kQorvaRegistryKey, AValueName);
+  } catch (const vcl::Exception&) {
+    // A store that cannot be opened holds no value to remove, as a missing key does not.
+  }
 }
 
 /// A flag variable: anything but "0" is set.

@@ -61,8 +61,9 @@ TColor ParseColorValue(vcl::StringView AValue) {
                   blue = HexPair(AValue.substr(5, 2), ok);
     return ok ? red + green * 256 + blue * 65536 : 0;
   }
-  TColor color = 0;
-  Integer factor = 1, read = 0;
+  // The sum is made in 32 bits that wrap: a number too large for its byte spills into the next ones.
+  uint32_t color = 0, factor = 1;
+  Integer read = 0;
   size_t start = 0;
   while (start <= AValue.size() && read < 3) {
     size_t end = AValue.find(u',', start);
@@ -71,13 +72,13 @@ TColor ParseColorValue(vcl::StringView AValue) {
     if (part.empty()) break;
     Integer n = 0;
     if (vcl::TryStrToInt(part, n)) {
-      color += n * factor;
+      color += static_cast<uint32_t>(n) * factor;
       factor *= 256;
       ++read;
     }
     start = end + 1;
   }
-  return color;
+  return static_cast<TColor>(color);
 }
 
 namespace {

@@ -30,7 +30,9 @@ class Iconv {
     char* op = reinterpret_cast<char*>(out);
     size_t il = 1, ol = sizeof out;
     iconv(FDecode, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(FDecode, &ip, &il, &op, &ol) == (size_t)-1 || sizeof out - ol != 2) return -1;
+    if (iconv(FDecode, &ip, &il, &op, &ol) == (size_t)-1) return -1;
+    iconv(FDecode, nullptr, nullptr, &op, &ol);  // a letter held back for a combining mark
+    if (sizeof out - ol != 2) return -1;
     return out[0];
   }
   // The single byte of a character, or -1 when iconv cannot write it as one byte.
@@ -52,8 +54,10 @@ struct PageRow {
   int codePage;
   const char* iconvName;
   // What a byte that iconv rejects must read as: -1 = the C1 control of the same number (Windows'
-  // reading of the holes of 1250), otherwise this character.
+  // reading of the holes of its single-byte pages, which writes the control back as the byte),
+  // otherwise this character.
   long undefinedAs;
+  bool builtIn = true;  // a table of its own rather than iconv
 };
 
 class SingleBytePage : public ::testing::TestWithParam<PageRow> {};
@@ -64,7 +68,7 @@ TEST_P(SingleBytePage, AgreesWithIconvOnEveryByteBothWays) {
   ASSERT_TRUE(oracle.ok());
   auto enc = TEncoding::GetEncoding(row.codePage);
   EXPECT_EQ(enc->CodePage(), static_cast<vcl::Cardinal>(row.codePage));
-  EXPECT_TRUE(enc->IsSingleByte());
+  EXPECT_EQ(enc->IsSingleByte(), row.builtIn);
   for (int b = 0; b < 256; ++b) {
     SCOPED_TRACE(b);
     const uint8_t byte = static_cast<uint8_t>(b);
@@ -74,8 +78,11 @@ TEST_P(SingleBytePage, AgreesWithIconvOnEveryByteBothWays) {
     if (expected >= 0) {
       EXPECT_EQ(static_cast<long>(decoded[0]), expected);
       EXPECT_EQ(enc->GetBytes(decoded), TBytes{byte});
+    } else if (row.undefinedAs < 0) {
+      EXPECT_EQ(static_cast<long>(decoded[0]), b);
+      EXPECT_EQ(enc->GetBytes(decoded), TBytes{byte});
     } else {
-      EXPECT_EQ(static_cast<long>(decoded[0]), row.undefinedAs < 0 ? b : row.undefinedAs);
+      EXPECT_EQ(static_cast<long>(decoded[0]), row.undefinedAs);
     }
   }
 }
@@ -96,7 +103,11 @@ TEST_P(SingleBytePage, EncodesEveryCharacterIconvWritesAsOneByteTheSameWay) {
 INSTANTIATE_TEST_SUITE_P(CodePages, SingleBytePage,
                          ::testing::Values(PageRow{1250, "CP1250", -1}, PageRow{852, "CP852", 0},
                                            PageRow{28592, "ISO-8859-2", 0},
-                                           PageRow{20127, "ASCII", 0xFFFD}),
+                                           PageRow{20127, "ASCII", 0xFFFD},
+                                           PageRow{1251, "CP1251", -1, false},
+                                           PageRow{1252, "CP1252", -1, false},
+                                           PageRow{1254, "CP1254", -1, false},
+                                           PageRow{1258, "CP1258", -1, false}),
                          [](const auto& AInfo) { return std::to_string(AInfo.param.codePage); });
 
 struct EncodeRow {
@@ -144,6 +155,12 @@ TEST(CodePages, DecodingNeverFailsAndMarksWhatItCannotRead) {
       {932, {0x93, 0xFA, 0x96, 0x7B}, u"日本"},
       {932, {0x41, 0x93}, u"A\uFFFD"},                 // ends inside a character
       {1252, {0x80, 0xE9}, u"€é"},
+      {1252, {'a', 0x81, 0x9D}, u"a\u0081\u009D"},  // the holes of a Windows page: C1 controls
+      {1251, {0x98, 0xC0}, u"\u0098А"},
+      {1258, {'O', 'K'}, u"OK"},                        // the last letter, though a mark could follow
+      {1255, {0xE0}, u"א"},
+      {1258, {'A', 0x81, 'B'}, u"A\u0081B"},          // the held letter keeps its place
+      {1255, {0xE0, 0xCA}, u"א\uFFFD"},
       {65000, {'A', '+', 'A', 'X', '0', '-'}, u"AŽ"},
   };
   for (const auto& row : rows) {

@@ -512,6 +512,30 @@ TEST(XMLTreeTest, Windows1250ThroughTheUnknownEncodingHandler) {
   EXPECT_EQ(Save(t, {}), xml);
 }
 
+// Other single-byte pages the handler serves: a Vietnamese letter that could take a tone mark after
+// it, and a byte the page leaves undefined (read as the C1 control of that number, as Windows does).
+TEST(XMLTreeTest, OtherWindowsPagesThroughTheUnknownEncodingHandler) {
+  struct Case {
+    const char16_t* encoding;
+    std::string bytes;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {u"windows-1258", "\xC3n \xD0\xF5", u"\u0102n \u0110\u01A1"},
+      {u"windows-1252", "\x81\xE9", u"\u0081\u00E9"},
+      {u"windows-1251", "\x98\xC0", u"\u0098\u0410"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(vcl::StringToUtf8(c.encoding));
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"" + vcl::StringToUtf8(c.encoding) + "\"?>\n<r>" + c.bytes + "</r>";
+    TQvXMLTree t;
+    ASSERT_NO_THROW(LoadText(t, xml));
+    EXPECT_EQ(t.GetElementText(), c.text);
+    EXPECT_EQ(Save(t, {}), xml);
+  }
+}
+
 TEST(XMLTreeTest, CharactersTheOutputPageLacksAreWrittenAsReferencesAndReadBack) {
   struct Case {
     const char* what;

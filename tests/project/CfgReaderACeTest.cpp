@@ -1,6 +1,12 @@
 // The configuration-section loader: defaults, lazy loading, clamping, reload, failures and the log.
 #include "project/CfgReaderACe.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "ProjectFixture.h"
@@ -99,6 +105,29 @@ TEST_F(CfgReader, MissingFileOrSectionGivesTheDefaults) {
   FControl->Reload();
   EXPECT_EQ(FSection->GetCount(), 5);
   EXPECT_FALSE(FSection->GetFlag());
+}
+
+// A pipe in place of the file is not opened, so the getter does not wait for a writer to come; the
+// section keeps its defaults. (The writer here lets any reader that waits go on, and counts them.)
+TEST_F(CfgReader, APipeInPlaceOfTheFileGivesTheDefaultsWithoutWaiting) {
+  const std::string path = FTmp.Native("settings.cfg");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::atomic<bool> done{false};
+  std::atomic<int> waited{0};
+  std::thread writer([path, &done, &waited] {
+    while (!done.load()) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);  // succeeds only while a reader waits
+      if (fd >= 0) {
+        ++waited;
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  EXPECT_EQ(FSection->GetCount(), 5);
+  done = true;
+  writer.join();
+  EXPECT_EQ(waited.load(), 0);
 }
 
 TEST_F(CfgReader, ReadsEverySectionOnceAndClampsBoundedIntegers) {

@@ -98,7 +98,7 @@ TEST_F(Env, SettingFlagsWritesAndDeletesTheStoredValues) {
   EXPECT_TRUE(FEnv->GetIsSecretOle());
 }
 
-TEST_F(Env, AStoreThatCannotBeWrittenRaisesTheStoreError) {
+TEST_F(Env, AStoreThatCannotBeWrittenRaisesTheStoreErrorOnSettingOnly) {
   // A folder where the store's file should be: nothing can be written there.
   std::filesystem::create_directory(FTmp.Native("store-is-a-folder"));
   ScopedEnv unwritable(u"QORVA_REGISTRY", FTmp / "store-is-a-folder");
@@ -110,6 +110,9 @@ TEST_F(Env, AStoreThatCannotBeWrittenRaisesTheStoreError) {
               u"Nepodařilo se uložit hodnotu do registrů windows (HKEY_CURRENT_USER/\\Software\\Zefa Software\\Qorva/SystemUser)");
   }
   EXPECT_FALSE(FEnv->GetIsSystemUser());
+  // Clearing a flag in a store that cannot be opened is no error: there is no value to remove.
+  EXPECT_NO_THROW(FEnv->SetIsSystemUser(false));
+  EXPECT_NO_THROW(FEnv->SetIsDeveloper(false));
 }
 
 TEST_F(Env, ExistsMeansAFile) {

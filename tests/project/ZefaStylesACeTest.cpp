@@ -26,6 +26,9 @@ TEST(ColorValues, EveryFormOfAValue) {
       {u"#10203", 0},          {u"#zz2030", 0},             {u"", 0},
       {u"systemcolor: clwhite", 0xFFFFFF},                 {u"stylecolor: scedit", 0xFFFFFF},
       {u"stylecolor: nothing", 0xFFFFFF},  // an unknown style colour is the edit's
+      // Numbers too large for their byte wrap around in 32 bits as the sum is made.
+      {u"0,0,32768", static_cast<TColor>(0x80000000u)},
+      {u"2147483647,2147483647", 0x7FFFFEFF},
   };
   for (const auto& [value, color] : cases) EXPECT_EQ(project::ParseColorValue(value), color) << vcl::StringToUtf8(value);
   EXPECT_EQ(project::ParseColorValue(u"systemcolor: clbtnface"),

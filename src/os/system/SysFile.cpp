@@ -20,6 +20,7 @@ void FillStat(const struct stat& ASt, FileStat& AOut) {
   AOut.Inode = static_cast<uint64_t>(ASt.st_ino);
   AOut.Permissions = static_cast<uint32_t>(ASt.st_mode & 07777);
   AOut.IsDirectory = S_ISDIR(ASt.st_mode);
+  AOut.IsRegular = S_ISREG(ASt.st_mode);
   AOut.Size = static_cast<int64_t>(ASt.st_size);
 }
 

@@ -43,6 +43,7 @@ struct FileStat {
   uint64_t Inode = 0;
   uint32_t Permissions = 0;  ///< the permission bits (07777)
   bool IsDirectory = false;
+  bool IsRegular = false;    ///< a plain file: no directory, pipe, socket or device
   int64_t Size = 0;          ///< bytes
 };
 
