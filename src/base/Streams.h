@@ -166,8 +166,9 @@ class TCustomMemoryStream : public TStream {
   virtual void SaveToStream(TStream& Stream);
   /// Writes all the data to the file `FileName`, replacing it. The data go to a temporary file in the
   /// same folder that is renamed into place, so a failure leaves the old file as it was (its
-  /// permission bits are kept; a symbolic link at that name is replaced by the file). Refused like an
-  /// opener while a stream of the process denies writing to the file. Raises
+  /// permission bits are kept; a symbolic link at that name is followed, and the file it leads to
+  /// is the one replaced). Refused like an opener while a stream of the process denies writing to
+  /// the file. Raises
   /// EFCreateError (with the OS text) when the file cannot be made, EWriteError when writing fails.
   void SaveToFile(const String& FileName);
 

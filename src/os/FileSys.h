@@ -143,6 +143,7 @@ class FileSys {
   /// Replaces the content of `path` with `bytes`: written and flushed to disk under a temporary
   /// name in the same folder, then renamed into place, so readers see either the old content or
   /// the new, never a part. An existing file keeps its permissions; a new one gets the usual ones.
+  /// A symbolic link at `path` is followed: the file it leads to takes the content.
   /// Raises vcl::EOSError; on failure the old content stays and no temporary file is left.
   static void WriteFileAtomic(const vcl::String& APath, std::string_view ABytes);
   /// WriteFileAtomic of `size` bytes that `fill` writes in place: it gets the start of the file's

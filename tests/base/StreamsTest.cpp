@@ -600,6 +600,26 @@ TEST_F(FileStreams, MemoryStreamFileRoundTrip) {
   EXPECT_THROW(back.LoadFromFile(Path("none.bin")), vcl::EFOpenError);
 }
 
+// A name that is a symbolic link (relative, to another link, or to a file not made yet): the file
+// it leads to takes the data and the links stay links.
+TEST_F(FileStreams, SaveToFileThroughALinkWritesTheFileItLeadsTo) {
+  std::filesystem::create_directory(FDir / "real");
+  Put("real/data.bin", "old");
+  std::filesystem::create_symlink("real/data.bin", FDir / "first");
+  std::filesystem::create_symlink(FDir / "first", FDir / "second");
+  std::filesystem::create_symlink("real/made.bin", FDir / "dangling");
+  vcl::TBytesStream m(Range(5));
+  for (const char* link : {"first", "second"}) {
+    m.SaveToFile(Path(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(FDir / link)) << link;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(FDir / "first"));
+  EXPECT_EQ(Read("real/data.bin"), "\x01\x02\x03\x04\x05");
+  m.SaveToFile(Path("dangling"));
+  EXPECT_TRUE(std::filesystem::is_symlink(FDir / "dangling"));
+  EXPECT_EQ(Read("real/made.bin"), "\x01\x02\x03\x04\x05");
+}
+
 TEST_F(FileStreams, SaveToFileThatCannotBeWrittenKeepsTheOldFile) {
   Put("keep.txt", "precious");
   vcl::TBytesStream m(Range(10));

@@ -27,6 +27,7 @@
 #include "base/Utf.h"
 #include "core/Params.h"
 #include "os/FileSys.h"
+#include "os/system/SysReplacingFile.h"
 
 namespace {
 
@@ -277,29 +278,15 @@ std::string ModulePath(const Options& AOptions) {
 #endif
 }
 
-/// APath with the symbolic links that it names followed to where they lead (at most as many as the
-/// system follows; a link to a link is followed on): a file behind a link is read and written there,
-/// its link staying a link. APath as it is when it names no link.
-std::string FollowLinks(const std::string& APath) {
-  fs::path path = APath;
-  std::error_code failed;
-  for (int link = 0; link < 40 && fs::is_symlink(fs::symlink_status(path, failed)); ++link) {
-    const fs::path target = fs::read_symlink(path, failed);
-    if (failed) break;
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  return path.string();
-}
-
 /// The properties file, a link followed: the settings are changed in the file it leads to (one kept
 /// for several users, say), not replaced by a file of their own in the link's place.
 std::string PropsPath(const Options& AOptions) {
-  if (!AOptions.Props.empty()) return FollowLinks(AOptions.Props);
+  if (!AOptions.Props.empty()) return os::sys::FollowLinks(AOptions.Props);
   if (std::string env = Getenv("MIRVANE_PROPS"); !env.empty()) {
     CheckUtf8(env, "MIRVANE_PROPS");
-    return FollowLinks(env);
+    return os::sys::FollowLinks(env);
   }
-  return FollowLinks("mirvane.props");
+  return os::sys::FollowLinks("mirvane.props");
 }
 
 std::string AbsolutePath(const std::string& APath) {

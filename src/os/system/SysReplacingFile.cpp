@@ -108,10 +108,10 @@ int TReplacingFile::RemoveStaleFiles(const std::string& Folder) {
 }
 
 int TReplacingFile::Create(const std::string& Target, unsigned Mode) {
-  FTarget = Target;
-  RemoveStaleFiles(FolderOf(Target));
+  FTarget = FollowLinks(Target);
+  RemoveStaleFiles(FolderOf(FTarget));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TempNameBeside(Target);
+    std::string name = TempNameBeside(FTarget);
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(Mode));
     if (fd < 0) {
       if (errno != EEXIST) return errno;
@@ -183,6 +183,19 @@ int RemoveFileIfUnlocked(const std::string& APath, bool& ARemoved) {
   }
   ::close(fd);
   return err;
+}
+
+std::string FollowLinks(const std::string& APath) {
+  std::string path = APath;
+  std::vector<char> buffer(4096);
+  for (int link = 0; link < 40; ++link) {
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0 || static_cast<size_t>(n) >= buffer.size()) break;  // no link (or none readable)
+    std::string target(buffer.data(), static_cast<size_t>(n));
+    if (target.empty()) break;
+    path = target.front() == '/' ? target : FolderOf(path) + target;
+  }
+  return path;
 }
 
 int RenameNoReplace(const std::string& From, const std::string& To) {

@@ -35,7 +35,8 @@ class TReplacingFile {
 
   /// Removes the unheld temporary files of killed writers from `Target`'s folder, then creates a
   /// new, empty temporary file with permission bits `Mode` (less the umask) beside `Target`, in the
-  /// same folder so that the rename stays on one file system, and locks it. Returns 0, or the errno
+  /// same folder so that the rename stays on one file system, and locks it. A `Target` that is a
+  /// symbolic link is followed (FollowLinks): the file it leads to is the one replaced. Returns 0, or the errno
   /// value of the failure (EEXIST when no free name was found).
   int Create(const std::string& Target, unsigned Mode);
   /// The descriptor of the temporary file, open for reading and writing (so it can be mapped); -1
@@ -71,6 +72,12 @@ class TReplacingFile {
 /// while the name still names the locked file. `removed` tells whether it was. Returns 0 (also
 /// when it was held, is a link or is no regular file) or the errno value of the failure.
 int RemoveFileIfUnlocked(const std::string& APath, bool& ARemoved);
+
+/// `Path` with the symbolic links it names followed to where they lead (at most as many as the
+/// system follows; a link to a link is followed on, a link to nothing gives the name it leads to):
+/// a file behind a link is replaced there, its link staying a link. `Path` itself when it names no
+/// link.
+std::string FollowLinks(const std::string& Path);
 
 /// Renames `From` to `To` only when no file is named `To`, atomically where the file system allows
 /// (RENAME_NOREPLACE, else a hard link and an unlink; folders by a plain rename after a check).
