@@ -436,6 +436,29 @@ TEST_F(DbAction, ABatchFieldThatIsAlsoAnActionParameterIsRefusedBeforeAnyRow) {
   }
 }
 
+// A parameter list the batch refuses leaves the batch as it was: the batch runs the rows it took and
+// no empty row in place of the refused one.
+TEST_F(DbAction, ARefusedBatchRowLeavesTheBatchAsItWas) {
+  FSession->Setup = [](TActionCommandDouble& AC) {
+    AC.IsSelect = false;
+    AC.Affected = 1;
+  };
+  TActionItem item = BatchItem({u"0000000001"});
+  core::TQvParameters wrongType;
+  wrongType.NewFromDataType(core::dtString, u"OBJID")->SetAsString(u"0000000002");
+  wrongType.NewFromDataType(core::dtString, u"X")->SetAsString(u"2");
+  EXPECT_THROW(item.AppendBatchRow(&wrongType), vcl::EAssertionFailed);
+  core::TQvParameters good;
+  good.NewFromDataType(core::dtString, u"OBJID")->SetAsString(u"0000000003");
+  good.NewFromDataType(core::dtInteger, u"X")->SetAsInteger(3);
+  item.AppendBatchRow(&good);
+  EXPECT_EQ(item.BatchRows->Get()->RowCount(), 2);
+  TExecuteActionCmd::New(item)->Run(FCtx);
+  EXPECT_EQ(std::count_if(FLog->begin(), FLog->end(), [](const String& AE) { return AE.rfind(u"Execute", 0) == 0; }), 2);
+  EXPECT_TRUE(Logged(u"Execute A=a OBJID=0000000001 X=1"));
+  EXPECT_TRUE(Logged(u"Execute A=a OBJID=0000000003 X=3"));
+}
+
 TEST_F(DbAction, BatchRowChangingNoRowStopsAndRollsBackItsOwnTransaction) {
   FSession->Setup = [](TActionCommandDouble& AC) {
     AC.IsSelect = false;
