@@ -1149,6 +1149,15 @@ void TQvInputRowBuffer::Assign(TQvInputRowBuffer& ASource) {
 
 void TQvBatchRowsBuffer::CreateStructure(const core::TQvParameters* AParams) {
   VCL_ASSERT(AParams);
+  // Every type is checked before the structure changes: a refused list leaves it as it was.
+  for (vcl::Integer i = 0; i < AParams->Count(); ++i) {
+    switch (const core::TQvDataType t = AParams->GetParam(i)->DataType()) {
+      case core::dtString: case core::dtBoolean: case core::dtInteger: case core::dtFloat: case core::dtInt64:
+      case core::dtVarBytes: case core::dtMemo: case core::dtDate: case core::dtTime: case core::dtDateTime:
+        break;
+      default: VCL_ASSERT_MSG(false, core::QvDataTypeName(t));
+    }
+  }
   FStructure.BeginUpdate();
   vcl::TScopeExit endUpdate([&] { FStructure.EndUpdate(); });
   FStructure.Clear();
@@ -1158,11 +1167,8 @@ void TQvBatchRowsBuffer::CreateStructure(const core::TQvParameters* AParams) {
     switch (p->DataType()) {
       case core::dtString: f->Init(p->Name(), core::dtString, 4); break;
       case core::dtBoolean: f->Init(p->Name(), core::dtString, 12); break;
-      case core::dtInteger: case core::dtFloat: case core::dtInt64: case core::dtVarBytes: case core::dtMemo:
-        f->Init(p->Name(), p->DataType(), 0);
-        break;
       case core::dtDate: case core::dtTime: case core::dtDateTime: f->Init(p->Name(), core::dtFloat, 0); break;
-      default: VCL_ASSERT_MSG(false, core::QvDataTypeName(p->DataType()));
+      default: f->Init(p->Name(), p->DataType(), 0); break;
     }
   }
   FStructure.CalculateRecordSize();
@@ -1171,11 +1177,21 @@ void TQvBatchRowsBuffer::CreateStructure(const core::TQvParameters* AParams) {
 void TQvBatchRowsBuffer::NewRowFromParameters(const core::TQvParameters* AParams) {
   VCL_ASSERT(AParams);
   if (FStructure.GetFieldCount() == 0 && FRowCount == 0) CreateStructure(AParams);
+  AppendRowFromParameters(AParams);
+}
+
+void TQvBatchRowsBuffer::AppendRowFromParameters(const core::TQvParameters* AParams) {
+  CheckParameters(AParams);
   NewRow();
-  FillFromParameters(AParams);
+  StoreParameters(AParams);
 }
 
 void TQvBatchRowsBuffer::FillFromParameters(const core::TQvParameters* AParams) {
+  CheckParameters(AParams);
+  StoreParameters(AParams);
+}
+
+void TQvBatchRowsBuffer::CheckParameters(const core::TQvParameters* AParams) {
   VCL_ASSERT(AParams);
   VCL_ASSERT_MSG(AParams->Count() == FStructure.GetFieldCount(), u"Parameters do not match the batch structure");
   for (vcl::Integer i = 0; i < AParams->Count(); ++i) {
@@ -1187,6 +1203,9 @@ void TQvBatchRowsBuffer::FillFromParameters(const core::TQvParameters* AParams) 
     if (want == core::dtDate || want == core::dtTime || want == core::dtDateTime) want = core::dtFloat;
     VCL_ASSERT_MSG(want == f.FDataType, u"Parameter " + p->Name() + u" does not match the type of its field");
   }
+}
+
+void TQvBatchRowsBuffer::StoreParameters(const core::TQvParameters* AParams) {
   for (vcl::Integer i = 0; i < AParams->Count(); ++i) {
     const core::TQvParameter* p = AParams->GetParam(i);
     switch (Fld(i).FDataType) {

@@ -396,6 +396,9 @@ class TQvBatchRowsBuffer : public TQvMultiRowsBuffer {
   void NewRowFromParameters(const core::TQvParameters* AParams);
   /// Checks names and types of every parameter against the structure first, then stores the values.
   void FillFromParameters(const core::TQvParameters* AParams);
+  /// A new row filled from AParams; a list that FillFromParameters would refuse is refused before the
+  /// row is added, so the buffer stays as it was.
+  void AppendRowFromParameters(const core::TQvParameters* AParams);
   TMaybe<vcl::String> GetStrDataN(vcl::Integer AIndex) override;
   void SetStrDataN(vcl::Integer AIndex, const TMaybe<vcl::String>& AValue) override;
   /// Each string field's MaxStrSize := the largest byte count in its rows.
@@ -404,6 +407,12 @@ class TQvBatchRowsBuffer : public TQvMultiRowsBuffer {
   void NetSave(IQvTCPWriter& AWriter) override;
   /// Not supported.
   void AssignFrom(TQvCustomRowBuffer* ARowBuffer) override;
+
+ private:
+  /// Asserts that AParams has the structure's names (ignoring case) and types, in order.
+  void CheckParameters(const core::TQvParameters* AParams);
+  /// Writes AParams' values into the current row; the list has been checked.
+  void StoreParameters(const core::TQvParameters* AParams);
 };
 
 /// Row buffers and parameters.

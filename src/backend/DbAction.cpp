@@ -348,6 +348,9 @@ vcl::Integer BuildBatchParams(TQvInputRowBuffer& AParams, TQvBatchRowsBuffer& AB
   const TQvRowBufferStructure& batch = ABatch.Structure();
   for (vcl::Integer i = 0; i < batch.FieldCount(); ++i) {
     const TQvRowBufferField& f = batch.GetField(i);
+    // A statement binds the first field of a name: the action's value would stand for every row's.
+    VCL_ASSERT_MSG(ABase.Structure().FindField(f.FFieldName) < 0,
+                   u"Batch field " + f.FFieldName + u" is also a parameter of the action");
     switch (f.FDataType) {
       case core::dtString:
         AParams.NewStrData(f.FFieldName, String(static_cast<size_t>(std::max<vcl::Integer>(f.MaxStrSize, 0)), u' '));

@@ -111,9 +111,7 @@ void TActionItem::AppendBatchRow(const core::TQvParameters* AData) {
     rows->Get()->CreateStructure(AData);
     BatchRows = rows;
   }
-  TQvBatchRowsBuffer* b = BatchRows->Get();
-  b->NewRow();
-  b->FillFromParameters(AData);
+  BatchRows->Get()->AppendRowFromParameters(AData);
 }
 
 bool TActionItem::HasAnyBatchRow() const { return BatchRows && BatchRows->Get()->RowCount() > 0; }

@@ -11,6 +11,7 @@
 #include "base/DateUtils.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "base/ThreadLocal.h"
 #include "core/DatabaseLocalization.h"
 #include "runtime/QRLDateTime.h"
 #include "runtime/QRLPlatform.h"
@@ -48,6 +49,33 @@ TQvNonNativeClientInfo* FindEntry(vcl::TStringList& AList, const vcl::String& AK
 
 bool ListIsEmpty() { return gCount.load() == 0; }
 
+/// Takes the entry of the thread AKey out of the registry, with the log's event; nothing when it has none.
+void DeleteEntry(const vcl::String& AKey) {
+  if (ListIsEmpty()) return;
+  std::lock_guard guard(RegistryLock());
+  vcl::TStringList* list = gList.load();
+  vcl::Integer index = 0;
+  if (!list || !FindEntry(*list, AKey, index)) return;
+  if (qrl::TQvCustomLog* log = ActiveLog()) log->WriteEventFmt(qrl::logNotice, SLogClientEnded, {AKey});
+  list->Delete(index);  // frees the info
+  --gCount;
+}
+
+/// Made when a thread registers; the thread's end frees it, and with it the thread's entry, so that a
+/// thread that ends without DeleteClient leaves nothing for a later thread the system gives its
+/// identifier.
+struct TThreadEntryOwner {
+  vcl::String Key;
+  ~TThreadEntryOwner() {
+    try {
+      DeleteEntry(Key);
+    } catch (...) {
+      // The thread ends whatever the log does.
+    }
+  }
+};
+vcl::TThreadLocal<TThreadEntryOwner> tEntryOwner;
+
 }  // namespace
 
 vcl::TStrings& CFxNonNativeClient::List() {
@@ -84,6 +112,7 @@ void CFxNonNativeClient::SetClientLanguage(const vcl::String& ALanguage) {
   if (ALanguage == core::CFxUserLang::UserLanguage() || ALanguage.empty()) return;
   auto& list = static_cast<vcl::TStringList&>(List());
   const vcl::String key = ThreadKey();
+  tEntryOwner.Get().Key = key;
   {
     std::lock_guard guard(RegistryLock());
     vcl::Integer index = 0;
@@ -98,17 +127,7 @@ void CFxNonNativeClient::SetClientLanguage(const vcl::String& ALanguage) {
   }
 }
 
-void CFxNonNativeClient::DeleteClient() {
-  if (ListIsEmpty()) return;
-  auto& list = static_cast<vcl::TStringList&>(List());
-  const vcl::String key = ThreadKey();
-  std::lock_guard guard(RegistryLock());
-  vcl::Integer index = 0;
-  if (!FindEntry(list, key, index)) return;
-  if (qrl::TQvCustomLog* log = ActiveLog()) log->WriteEventFmt(qrl::logNotice, SLogClientEnded, {key});
-  list.Delete(index);  // frees the info
-  --gCount;
-}
+void CFxNonNativeClient::DeleteClient() { DeleteEntry(ThreadKey()); }
 
 void CFxNonNativeClient::TestInstrumentedStorage(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) {
   if (!IsNonNativeClient()) return;

@@ -45,7 +45,8 @@ class CFxNonNativeClient {
   /// Registers the calling thread with ALanguage. The user language and the empty text register
   /// nothing; a thread keeps the first language it was registered with.
   static void SetClientLanguage(const vcl::String& ALanguage);
-  /// Forgets the calling thread; nothing when it is not registered.
+  /// Forgets the calling thread; nothing when it is not registered. A thread that ends registered is
+  /// forgotten at its end all the same.
   static void DeleteClient();
   /// The registry: sorted, owning its TQvNonNativeClientInfo objects, made on first use. Read it under
   /// no assumption that other threads keep still.

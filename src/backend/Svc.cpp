@@ -12,18 +12,33 @@ namespace backend {
 
 namespace {
 
-// The calling thread's backend profiler and service cache; set once, cleared by the thread's
-// clean-up. Behind thread keys, not C++ thread_local, which would keep the module from unloading.
+// The calling thread's backend profiler and service cache, and the application context they came
+// from; set once per context, cleared by the thread's clean-up. Behind thread keys, not C++
+// thread_local, which would keep the module from unloading.
 struct TThreadVariables {
   vcl::IPtr<profiler::IQvProfiler> Profiler;
   vcl::IPtr<IBackendServiceCache> ServiceCache;
+  // Held, so that another context made at the same address is never taken for this one.
+  Run::TAppContext AppContext;
 };
 vcl::TThreadLocal<TThreadVariables> tThreadVariables;
 
 void ClearThreadVariables() { tThreadVariables.Reset(); }
 
+/// The thread's variables for AAppContext: those of another context are dropped, so that a command
+/// runs through the cache, services and profiler of its own context.
+TThreadVariables& ThreadVariables(const Run::TAppContext& AAppContext) {
+  TThreadVariables& variables = tThreadVariables.Get();
+  if (variables.AppContext.get() != AAppContext.get()) {
+    variables.Profiler = nullptr;
+    variables.ServiceCache = nullptr;
+    variables.AppContext = AAppContext;
+  }
+  return variables;
+}
+
 vcl::IPtr<profiler::IQvProfiler> ThreadProfiler(const Run::TAppContext& AAppContext) {
-  vcl::IPtr<profiler::IQvProfiler>& threadProfiler = tThreadVariables.Get().Profiler;
+  vcl::IPtr<profiler::IQvProfiler>& threadProfiler = ThreadVariables(AAppContext).Profiler;
   if (!threadProfiler) {
     vcl::IPtr<profiler::IQvProfilerACe> ace;
     if (vcl::Supports<profiler::IQvProfilerACe>(AAppContext, ace)) threadProfiler = ace->GetBackendProfiler();
@@ -60,7 +75,7 @@ vcl::IPtr<IMsg> Run::Cmd(const TAppContext& AAppContext, const TConnection& ACon
                          const vcl::IPtr<ICmd>& ACmd) {
   if (!ACmd) return nullptr;
   if (!AAppContext) throw vcl::EIntfCastError(u"Interface not supported");
-  vcl::IPtr<IBackendServiceCache>& threadCache = tThreadVariables.Get().ServiceCache;
+  vcl::IPtr<IBackendServiceCache>& threadCache = ThreadVariables(AAppContext).ServiceCache;
   if (!threadCache) {
     vcl::IPtr<IBackendServiceCache> cache = AAppContext.As<BackendServiceCache>()->GetThreadCache();
     if (!cache) throw vcl::EIntfCastError(u"The backend service cache provider answered no cache.");

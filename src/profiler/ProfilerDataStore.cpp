@@ -1,6 +1,8 @@
 // The profiler's data store and its event stream.
 #include "profiler/ProfilerDataStore.h"
 
+#include <cstring>
+
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
@@ -164,7 +166,10 @@ void TQvProfilerDataStore::Init() { FMethodsList = std::make_unique<TQvMethodHas
 
 void TQvProfilerDataStore::Open() {
   std::lock_guard<std::mutex> lock(FCriticalSection);
-  if (!FStream && !FDisposed) FStream = CreateStream();
+  if (FStream || FDisposed) return;
+  FStream = CreateStream();
+  FBuffered = dynamic_cast<TQRLWriteBufferedStream*>(FStream.get());
+  FWritten = 0;
 }
 
 std::unique_ptr<vcl::TStream> TQvProfilerDataStore::CreateStream() {
@@ -188,10 +193,17 @@ std::unique_ptr<vcl::TStream> TQvProfilerDataStore::CreateStream() {
 void TQvProfilerDataStore::Clear() {
   {
     std::lock_guard<std::mutex> lock(FCriticalSection);
-    if (auto* buffered = dynamic_cast<TQRLWriteBufferedStream*>(FStream.get()))
-      buffered->Clear();
-    else if (FStream)
+    if (FBuffered) {
+      try {
+        FBuffered->Clear();
+      } catch (const vcl::Exception&) {
+        // The held bytes could not be written, and they were to go anyway.
+        FBuffered->Stream()->SetSize(0);
+      }
+    } else if (FStream) {
       FStream->SetSize(0);
+    }
+    FWritten = 0;
   }
   FMethodsList->Clear();
 }
@@ -201,6 +213,7 @@ void TQvProfilerDataStore::Dispose() {
   {
     std::lock_guard<std::mutex> lock(FCriticalSection);
     FDisposed = true;
+    FBuffered = nullptr;
     stream = std::move(FStream);
   }
   stream.reset();  // a buffered stream flushes and closes its file
@@ -222,17 +235,46 @@ uint32_t TQvProfilerDataStore::GetMethodID(const vcl::String& AArea, const vcl::
 
 void TQvProfilerDataStore::WriteRecord(uint8_t ATag, uint32_t AMethodID, int64_t APerfCntr,
                                        const vcl::IPtr<IQvMethodData>& AMD) {
+  // The record is made whole first and written in one piece, so that the stream never takes part of it.
+  vcl::Byte head[14];
+  head[0] = ATag;
+  std::memcpy(head + 1, &AMethodID, 4);
+  std::memcpy(head + 5, &APerfCntr, 8);
+  head[13] = AMD ? kTagData : kTagNoData;
+  vcl::TMemoryStream withData;
+  if (AMD) {
+    withData.WriteBuffer(head, sizeof head);
+    AMD.As<IQvProfilerStream>()->WriteToStream(withData);
+  }
+  const void* record = AMD ? withData.Memory() : head;
+  const vcl::Int64 size = AMD ? withData.Size() : vcl::Int64(sizeof head);
+
   std::lock_guard<std::mutex> lock(FCriticalSection);
   if (!FStream) return;
-  FStream->WriteBufferData(ATag);
-  FStream->WriteBufferData(AMethodID);
-  FStream->WriteBufferData(APerfCntr);
-  if (!AMD) {
-    FStream->WriteBufferData(kTagNoData);
-    return;
+  // The bytes of whole records that the stream read back holds. The buffer is flushed only between
+  // records: a record that does not fit the room left goes after a flush, and one larger than the
+  // buffer straight to the file, so the file always ends with a whole record.
+  vcl::Int64 whole = FBuffered ? FWritten - FBuffered->BufferPosition() : FStream->Position();
+  try {
+    if (FBuffered && size > FBuffered->BufferSize() - FBuffered->BufferPosition()) {
+      FBuffered->Flush();
+      whole = FWritten;
+    }
+    FStream->WriteBuffer(record, size);
+  } catch (...) {
+    // A failed write (a failed flush empties the buffer) leaves part of it in the file: cut back to
+    // the last whole record, where the next record then starts.
+    try {
+      vcl::TStream* read = FBuffered ? FBuffered->Stream() : FStream.get();
+      read->SetSize(whole);
+      read->SetPosition(whole);
+      FWritten = whole;
+    } catch (const vcl::Exception&) {
+      // The stream cannot even be cut back; the write's own failure is the one reported.
+    }
+    throw;
   }
-  FStream->WriteBufferData(kTagData);
-  AMD.As<IQvProfilerStream>()->WriteToStream(*FStream);
+  FWritten += size;
 }
 
 void TQvProfilerDataStore::EnterProc(uint32_t AMethodID, uint32_t, int64_t APerfCntr,
@@ -290,8 +332,7 @@ void TQvProfilerDataStore::Export(const vcl::IPtr<vcl::IInterface>& ADestination
     std::lock_guard<std::mutex> lock(FCriticalSection);
     if (FStream) {
       FStream->WriteBufferData(kTagEnd);
-      auto* buffered = dynamic_cast<TQRLWriteBufferedStream*>(FStream.get());
-      source = buffered ? buffered->Stream() : FStream.get();
+      source = FBuffered ? FBuffered->Stream() : FStream.get();
       source->SetPosition(0);
     }
   }

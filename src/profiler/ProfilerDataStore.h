@@ -30,6 +30,8 @@
 
 namespace profiler {
 
+class TQRLWriteBufferedStream;
+
 /// Method data: name/value pairs describing one call, immutable once built.
 class TQvMethodData : public vcl::TInterfacedObject, public IQvProfilerStream, public IQvMethodData {
   VCL_CLASS(TQvMethodData, vcl::TInterfacedObject)
@@ -106,7 +108,9 @@ class TQvProfilerDataStore : public vcl::TInterfacedObject,
   uint32_t GetMethodID(const vcl::String& AArea, const vcl::String& AClass, const vcl::String& AMethod,
                        uint32_t AThreadID) override;
   /// Writes one record (tag 2) under the store's lock. An event before Open or after Dispose is
-  /// dropped. A failing write (a full disk) passes on; the lock is released.
+  /// dropped. A failing write (a full disk) passes on; the lock is released, and the event stream is
+  /// cut back to its last whole record, so that what follows is read back in step: the records the
+  /// write buffer held when the write failed are lost with it.
   void EnterProc(uint32_t AMethodID, uint32_t AThreadID, int64_t APerfCntr, const vcl::IPtr<IQvMethodData>& AMD) override;
   /// As EnterProc with the tag 3.
   void ExitProc(uint32_t AMethodID, uint32_t AThreadID, int64_t APerfCntr, const vcl::IPtr<IQvMethodData>& AMD) override;
@@ -132,6 +136,10 @@ class TQvProfilerDataStore : public vcl::TInterfacedObject,
 
   std::unique_ptr<TQvMethodHashList> FMethodsList = std::make_unique<TQvMethodHashList>();
   std::unique_ptr<vcl::TStream> FStream;
+  // FStream when it is the write-buffered stream over the temporary file, else null.
+  TQRLWriteBufferedStream* FBuffered = nullptr;
+  // The bytes of the records written since the stream was last emptied.
+  vcl::Int64 FWritten = 0;
   std::mutex FCriticalSection;
   vcl::IPtr<IQvProfilerOutputExport> FProfilerOutput;
   vcl::String FTempFileName;

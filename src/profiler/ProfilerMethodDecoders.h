@@ -71,21 +71,29 @@ class TQvSRVMethodDecoder : public TQvCustomDataDecoder, public IQvMethodDecoder
 };
 
 /// Decodes TCP method texts; a text with fewer than three "?" or no command number does not decode.
+/// The parts are those of the pattern (.*)\?(.*)\?(\d+)\?(.*) with "." stopping at line breaks:
+/// the first line that has a "?<digits>?" after another "?" decodes, split at its last "?<digits>?"
+/// and the "?" before it. The split is made by hand in one pass, as the data part may run to
+/// megabytes, where the pattern's backtracking would exceed the engine's match limit.
 class TQvTCPMethodDecoder : public TQvCustomDataDecoder, public IQvTCPMethodDecoder {
   VCL_CLASS(TQvTCPMethodDecoder, TQvCustomDataDecoder)
   VCL_INTERFACES(TQvCustomDataDecoder, IQvTCPMethodDecoder)
  public:
-  vcl::String GetObjectMethod() override;
+  bool Decode(const vcl::String& AValue) override;
+  vcl::String GetObjectMethod() override { return FObject + u"." + FMethod; }
   vcl::Integer GetCommand() override;
   vcl::String GetCommandName() override { return CommandName(GetCommand()); }
-  vcl::String GetData() override { return Group(4); }
+  vcl::String GetData() override { return FData; }
 
   /// 1 "CreateObject", 2 "DropObject", 3 "CallMethod", 4 "CastObject", 5 "Ping", 6 "Result",
   /// 7 "Check"; any other number "Unknown".
   static vcl::String CommandName(vcl::Integer ACommand);
 
- protected:
-  void InitRegEx(qrl::TQvRegEx& ARegEx) override;
+ private:
+  /// Splits the line AValue[ABegin, AEnd) (no line break inside); false when it does not decode.
+  bool DecodeLine(const vcl::String& AValue, size_t ABegin, size_t AEnd);
+
+  vcl::String FObject, FMethod, FCommand, FData;  // the parts of the last Decode, empty after a failed one
 };
 
 }  // namespace profiler

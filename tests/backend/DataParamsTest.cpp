@@ -160,8 +160,10 @@ TEST(BatchRowsBuffer, MismatchedListFailsBeforeAnyValue) {
   core::TQvParameters p;
   b.NewRowFromParameters(Row(p, u"NAME", u"a", 1));
   EXPECT_THROW(b.NewRowFromParameters(Row(p, u"OTHER", u"b", 2)), vcl::EAssertionFailed);
-  EXPECT_EQ(b.GetStrData(0), u"");  // the new row holds nothing of the refused list
-  EXPECT_EQ(b.GetIntData(1), 0);
+  // The refused list adds no row and changes the current one in nothing.
+  EXPECT_EQ(b.RowCount(), 1);
+  EXPECT_EQ(b.GetStrData(0), u"a");
+  EXPECT_EQ(b.GetIntData(1), 1);
   core::TQvParameters wrongType;
   wrongType.NewFromDataType(core::dtInteger, u"NAME");
   wrongType.NewFromDataType(core::dtInteger, u"N");
@@ -191,10 +193,25 @@ TEST(BatchRowsBuffer, AMismatchAtALaterFieldStoresNothingOfTheList) {
     Row(p, u"NAME", u"b", 2);
     s(p);
     EXPECT_THROW(b.NewRowFromParameters(&p), vcl::EAssertionFailed);
-    EXPECT_EQ(b.GetStrData(0), u"") << "the refused list's name is not in its row";
-    EXPECT_EQ(b.GetIntData(1), 0);
-    EXPECT_EQ(b.GetStrData(2), u"");
+    EXPECT_EQ(b.RowCount(), 1) << "the refused list adds no row";
+    EXPECT_EQ(b.GetStrData(0), u"a") << "the refused list's name is not in the row";
+    EXPECT_EQ(b.GetIntData(1), 1);
+    EXPECT_FALSE(b.GetBoolData(2));
   }
+}
+
+// A first list with a type a batch cannot hold gives the buffer no structure: the next list makes it.
+TEST(BatchRowsBuffer, ARefusedFirstListLeavesNoStructure) {
+  TQvBatchRowsBuffer b;
+  core::TQvParameters p;
+  Row(p, u"NAME", u"a", 1);
+  p.NewFromDataType(core::dtCurrency, u"PRICE");
+  EXPECT_THROW(b.NewRowFromParameters(&p), vcl::EAssertionFailed);
+  EXPECT_EQ(b.Structure().GetFieldCount(), 0);
+  EXPECT_EQ(b.RowCount(), 0);
+  b.NewRowFromParameters(Row(p, u"NAME", u"b", 2));
+  ASSERT_EQ(b.RowCount(), 1);
+  EXPECT_EQ(b.GetStrData(0), u"b");
 }
 
 TEST(ParamMultiRowsBuffer, ReadsCurrentRowByName) {

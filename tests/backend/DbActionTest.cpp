@@ -11,6 +11,7 @@
 #include "backend/DbDoubles.h"
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "core/QvError.h"
 #include "runtime/QRLGuid.h"
 
@@ -405,6 +406,56 @@ TEST_F(DbAction, BatchRowsNamingTheirObjectsOverrideTheActionsObjectId) {
   EXPECT_TRUE(Logged(u"SQLCommand BatchAction" + kPacked + u"-112"));
   EXPECT_TRUE(Logged(u"Execute A=a OBJID=0000000001 X=1"));
   EXPECT_TRUE(Logged(u"Execute A=a OBJID=000000002B X=2"));
+  EXPECT_TRUE(Logged(u"Execute A=a OBJID=0000000003 X=3"));
+}
+
+// A name that the action's parameters and the batch rows both carry would bind the action's value
+// for every row (the first field of a name is the one a statement binds): such a batch is refused
+// before any row runs, whatever the letter case.
+TEST_F(DbAction, ABatchFieldThatIsAlsoAnActionParameterIsRefusedBeforeAnyRow) {
+  FSession->Setup = [](TActionCommandDouble& AC) {
+    AC.IsSelect = false;
+    AC.Affected = 1;
+  };
+  const struct {
+    const char16_t *name, *batchField;
+  } cases[] = {{u"X", u"X"}, {u"x", u"X"}, {u"OBJID", u"OBJID"}, {u"objid", u"OBJID"}};
+  for (const auto& [name, batchField] : cases) {
+    SCOPED_TRACE(vcl::StringToUtf8(name));
+    FLog->clear();
+    TActionItem item = BatchItem({u"0000000001", u"0000000002"});
+    item.Params->Get()->NewStrData(name, u"7");
+    try {
+      TExecuteActionCmd::New(item)->Run(FCtx);
+      ADD_FAILURE() << "ran";
+    } catch (const vcl::EAssertionFailed& E) {
+      EXPECT_NE(E.Message().find(u"Batch field " + String(batchField)), String::npos) << vcl::StringToUtf8(E.Message());
+    }
+    EXPECT_FALSE(std::any_of(FLog->begin(), FLog->end(), [](const String& AE) { return AE.rfind(u"Execute", 0) == 0; }));
+    EXPECT_FALSE(Logged(u"Commit"));
+  }
+}
+
+// A parameter list the batch refuses leaves the batch as it was: the batch runs the rows it took and
+// no empty row in place of the refused one.
+TEST_F(DbAction, ARefusedBatchRowLeavesTheBatchAsItWas) {
+  FSession->Setup = [](TActionCommandDouble& AC) {
+    AC.IsSelect = false;
+    AC.Affected = 1;
+  };
+  TActionItem item = BatchItem({u"0000000001"});
+  core::TQvParameters wrongType;
+  wrongType.NewFromDataType(core::dtString, u"OBJID")->SetAsString(u"0000000002");
+  wrongType.NewFromDataType(core::dtString, u"X")->SetAsString(u"2");
+  EXPECT_THROW(item.AppendBatchRow(&wrongType), vcl::EAssertionFailed);
+  core::TQvParameters good;
+  good.NewFromDataType(core::dtString, u"OBJID")->SetAsString(u"0000000003");
+  good.NewFromDataType(core::dtInteger, u"X")->SetAsInteger(3);
+  item.AppendBatchRow(&good);
+  EXPECT_EQ(item.BatchRows->Get()->RowCount(), 2);
+  TExecuteActionCmd::New(item)->Run(FCtx);
+  EXPECT_EQ(std::count_if(FLog->begin(), FLog->end(), [](const String& AE) { return AE.rfind(u"Execute", 0) == 0; }), 2);
+  EXPECT_TRUE(Logged(u"Execute A=a OBJID=0000000001 X=1"));
   EXPECT_TRUE(Logged(u"Execute A=a OBJID=0000000003 X=3"));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +103,40 @@ TEST_F(NonNativeClients, EachThreadSeesOnlyItsOwnLanguage) {
   for (auto& t : threads) t.join();
   for (size_t i = 0; i < languages.size(); ++i) EXPECT_EQ(right[i], 50) << i;
   EXPECT_FALSE(CFxNonNativeClient::IsNonNativeClient());  // the test's own thread was never registered
+}
+
+// A thread that ends while registered takes its entry with it, so that a later thread the system gives
+// the same identifier does not start out as that thread's foreign-language client.
+TEST_F(NonNativeClients, AThreadThatEndsRegisteredLeavesNoEntryBehind) {
+  const struct {
+    const char* name;
+    std::function<void()> body;
+  } cases[] = {
+      {"registered", [] { CFxNonNativeClient::SetClientLanguage(u"en"); }},
+      {"deleted", [] {
+         CFxNonNativeClient::SetClientLanguage(u"en");
+         CFxNonNativeClient::DeleteClient();
+       }},
+      {"registered again", [] {
+         CFxNonNativeClient::SetClientLanguage(u"en");
+         CFxNonNativeClient::DeleteClient();
+         CFxNonNativeClient::SetClientLanguage(u"de");
+       }},
+  };
+  CFxNonNativeClient::SetClientLanguage(u"sk");  // this thread's entry stays while others end
+  auto& list = static_cast<vcl::TStringList&>(CFxNonNativeClient::List());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    String key;
+    std::thread([&] {
+      c.body();
+      key = ThreadKey();
+    }).join();
+    vcl::Integer index = -1;
+    EXPECT_FALSE(list.Find(key, index));
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_TRUE(CFxNonNativeClient::IsNonNativeClient());
+  }
 }
 
 // ---- the registry's log and the unit's life ----

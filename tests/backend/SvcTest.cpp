@@ -222,6 +222,34 @@ TEST_F(RunTest, ThreadsKeepTheirOwnCacheAndTheCleanupClearsIt) {
   EXPECT_EQ(FLog.front(), u"Provider.GetThreadCache");
 }
 
+// The thread's cache and profiler belong to the context they came from: a second context used on the
+// same thread runs through its own cache, services and profiler, and the first one again through its own.
+TEST_F(RunTest, ASecondContextOnTheThreadRunsThroughItsOwnCacheAndProfiler) {
+  auto first = MakeContext(true, true);
+  const vcl::IPtr<TCacheDouble> firstCache = FCache;
+  const vcl::IPtr<TServiceDouble> firstService = FCreated;
+  Run::Cmd(first, FNone, TNopeCmd::New());
+  auto second = MakeContext(true, true);
+  FLog.clear();
+  Run::Cmd(second, FNone, TEmptyCmd::New());
+  EXPECT_EQ(FLog, (Log{u"Provider.GetThreadCache", u"Cache.Get", u"Factory.CreateObject", u"GetBackendProfiler",
+                      u"Enter Run TEmptyCmd", u"Created.Execute TEmptyCmd", u"Exit Run TEmptyCmd", u"Cache.Put"}));
+  EXPECT_EQ(FCache->Returned.size(), 1u);
+  EXPECT_EQ(firstCache->Returned.size(), 1u);
+  EXPECT_EQ(firstService->LastCmd->GetClassName(), u"TNopeCmd");
+
+  FLog.clear();
+  Run::Cmd(first, FNone, TEmptyCmd::New());
+  EXPECT_EQ(FLog.front(), u"Provider.GetThreadCache");
+  EXPECT_EQ(firstCache->Returned.size(), 2u);
+  EXPECT_EQ(FCache->Returned.size(), 1u);
+  // the same context again: nothing asked anew
+  FLog.clear();
+  Run::Cmd(first, FNone, TNopeCmd::New());
+  EXPECT_EQ(std::count(FLog.begin(), FLog.end(), u"Provider.GetThreadCache"), 0);
+  EXPECT_EQ(std::count(FLog.begin(), FLog.end(), u"GetBackendProfiler"), 0);
+}
+
 TEST_F(RunTest, ServiceFailureStillGivesTheServiceBackAndClosesTheProfile) {
   auto ctx = MakeContext(true, true);
   FCreated->Answer = [](const vcl::IPtr<ICmd>&) -> vcl::IPtr<IMsg> { throw TError(u"backend down"); };

@@ -290,6 +290,17 @@ TEST_F(AreaWrappers, TCPDetailRowsComeFromTheMethodText) {
   EXPECT_TRUE(area->GetDetailRows(Call(u"TCP", u"x", u"Obj?Call")).empty());
 }
 
+// A call that carried megabytes shows its command and its data like any other.
+TEST_F(AreaWrappers, TCPCallsWithMegabytesOfDataShowTheirCommandAndData) {
+  auto area = vcl::New<TQvProfilerAreaTCP>(Ctx());
+  EXPECT_EQ(area->GetMethodName(Call(u"TCP", u"x", u"Obj?Call?3?" + String(6 * 1024 * 1024, u'4'))),
+            u"Obj.Call.CallMethod");
+  const auto rows = area->GetDetailRows(Call(u"TCP", u"x", u"Obj?Call?3?" + String(2 * 24 * 40000, u'4')));
+  ASSERT_EQ(rows.size(), 40000u);
+  EXPECT_EQ(rows.back()[0], u"000EA5E8:");
+  EXPECT_EQ(rows.back()[25], String(24, u'D'));
+}
+
 TEST_F(AreaWrappers, AreasAndColours) {
   const vcl::IPtr<profiler::IQvProfilerArea> areas[] = {vcl::New<TQvProfilerAreaPSA>(Ctx()),
                                                         vcl::New<TQvProfilerAreaAppServer>(Ctx()),

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -190,6 +193,71 @@ TEST(TQvProfilerDataStoreTest, TemporaryFileIsDeletedOnDispose) {
   EXPECT_NO_THROW(store->EnterProc(id, 1, 1, nullptr));
   store->Open();
   EXPECT_TRUE(store->TempFileName().empty());
+}
+
+/// Limits the size of the files the process writes, as a full disk would (the signal of an overlong
+/// write ignored, so that the write fails instead), for one scope.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t ABytes) {
+    getrlimit(RLIMIT_FSIZE, &FOld);
+    FOldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FOld;
+    limit.rlim_cur = ABytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    std::signal(SIGXFSZ, FOldSignal);
+  }
+
+ private:
+  rlimit FOld{};
+  void (*FOldSignal)(int) = nullptr;
+};
+
+// A record whose write fails half-way through (the file may grow no more) is reported to the
+// recording call, and the event file stays whole: once there is room again, the run exports with
+// the records written after the failure and those before it that reached the file.
+TEST(TQvProfilerDataStoreTest, AWriteThatFailsHalfWayLeavesTheEventFileWhole) {
+  auto store = vcl::New<TQvProfilerDataStore>();
+  store->Init();
+  store->Open();
+  ASSERT_FALSE(store->TempFileName().empty());
+  const uint32_t before = store->GetMethodID(u"BO", u"TX", u"Before", 1);
+  const uint32_t after = store->GetMethodID(u"BO", u"TX", u"After", 1);
+  const vcl::String names[] = {u"data"};
+  const vcl::String value(301, u'x');
+  const vcl::TVarRec values[] = {value};
+  const auto md = TQvMethodData::New(names, values);
+  int pairs = 0;
+  bool failed = false;
+  {
+    const TFileSizeLimit limit(100000);
+    try {
+      for (; pairs < 10000; ++pairs) {
+        store->EnterProc(before, 1, 10 * pairs, md);
+        store->ExitProc(before, 1, 10 * pairs + 3, nullptr);
+      }
+    } catch (const vcl::EWriteError&) {
+      failed = true;
+    }
+  }
+  ASSERT_TRUE(failed) << "the size limit stopped no write";
+  for (int i = 0; i < 50; ++i) {
+    store->EnterProc(after, 1, 1000000 + 10 * i, nullptr);
+    store->ExitProc(after, 1, 1000000 + 10 * i + 5, nullptr);
+  }
+  TOutput out;
+  store->Export(out.Output.As<vcl::IInterface>(), ogbAreaClassMethod);
+  const auto afterStat = out.Stat(u"After");
+  ASSERT_TRUE(afterStat);
+  EXPECT_EQ(afterStat->GetNumberOfCalls(), 50);
+  const auto beforeStat = out.Stat(u"Before");
+  ASSERT_TRUE(beforeStat);
+  EXPECT_GT(beforeStat->GetNumberOfCalls(), 100);
+  EXPECT_LE(beforeStat->GetNumberOfCalls(), pairs);
+  store->Dispose();
 }
 
 // Threads write while another disposes the store: every record is whole and nothing is used after

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
+#include <random>
 
+#include "base/SysUtils.h"
 #include "base/Utf.h"
+#include "runtime/QRLRegEx.h"
 
 namespace profiler {
 namespace {
@@ -119,6 +123,49 @@ INSTANTIATE_TEST_SUITE_P(
         TCPRow{"NoCommand", u"Obj?Call", false, u"", 0, u"", u""},
         TCPRow{"CommandNotANumber", u"Obj?Call?x?00", false, u"", 0, u"", u""}),
     [](const auto& AInfo) { return std::string(AInfo.param.name); });
+
+// A payload of megabytes decodes like a short one, its data whole.
+TEST(TCPDecoderLongData, MegabytesOfDataDecode) {
+  const vcl::String data(6 * 1024 * 1024, u'A');  // 3 MB in hexadecimal
+  vcl::IPtr<IQvTCPMethodDecoder> decoder = vcl::New<TQvTCPMethodDecoder>();
+  ASSERT_TRUE(decoder->Decode(u"Obj?Call?3?" + data));
+  EXPECT_EQ(vcl::StringToUtf8(decoder->GetObjectMethod()), "Obj.Call");
+  EXPECT_EQ(decoder->GetCommand(), 3);
+  EXPECT_TRUE(decoder->GetData() == data);
+  // The split is the last possible one of the first line that has one, also behind the long data.
+  ASSERT_TRUE(decoder->Decode(u"A?B?1?" + data + u"?C?2?EE\nX?Y?3?FF"));
+  EXPECT_EQ(decoder->GetCommand(), 2);
+  EXPECT_EQ(vcl::StringToUtf8(decoder->GetData()), "EE");
+  EXPECT_TRUE(decoder->GetObjectMethod() == u"A?B?1?" + data + u".C");
+}
+
+// The decoder's split against the engine running the area's pattern, on random short texts of the
+// characters that matter: "?", digits of the Basic plane and beyond it, letters, a non-digit beyond it,
+// and line breaks.
+TEST(TCPDecoderLongData, SplitsAsTheAreasPattern) {
+  const vcl::String alphabet[] = {u"?", u"?", u"?", u"1", u"2", u"0", u"\u0663", u"\U0001D7CE",
+                                  u"A", u"x", u"\U0001F600", u"\n", u"\r", u"\u2028", u" "};
+  qrl::TQvRegEx regex;
+  regex.SetRegEx(u"(.*)\\?(.*)\\?(\\d+)\\?(.*)");
+  vcl::IPtr<IQvTCPMethodDecoder> decoder = vcl::New<TQvTCPMethodDecoder>();
+  std::mt19937 random(20261216);
+  int decoded = 0;
+  for (int round = 0; round < 20000; ++round) {
+    vcl::String text;
+    const size_t length = random() % 16;
+    for (size_t i = 0; i < length; ++i) text += alphabet[random() % std::size(alphabet)];
+    regex.SetSubject(text);
+    const bool expected = regex.Match();
+    ASSERT_EQ(decoder->Decode(text), expected) << vcl::StringToUtf8(text);
+    if (!expected) continue;
+    ++decoded;
+    ASSERT_EQ(decoder->GetObjectMethod(), regex.GetSubExpressions(1) + u"." + regex.GetSubExpressions(2))
+        << vcl::StringToUtf8(text);
+    ASSERT_EQ(decoder->GetCommand(), vcl::StrToIntDef(regex.GetSubExpressions(3), -1)) << vcl::StringToUtf8(text);
+    ASSERT_EQ(decoder->GetData(), regex.GetSubExpressions(4)) << vcl::StringToUtf8(text);
+  }
+  EXPECT_GT(decoded, 500);
+}
 
 TEST(TCPDecoderCommandName, NamesEveryCommand) {
   const char* const names[] = {"Unknown", "CreateObject", "DropObject", "CallMethod", "CastObject",
