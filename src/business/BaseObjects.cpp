@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/Contnrs.h"
 #include "base/Exceptions.h"
 #include "business/BusinessTexts.h"
@@ -175,8 +176,12 @@ void TQvComponentHolder::SetComponent(vcl::TComponent* AValue) {
 
 void TQvComponentHolder::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   if (Operation == vcl::opRemove && AComponent == FComponent && FComponent) {
-    if (OnFreeNotify) OnFreeNotify(this, AComponent);
-    FComponent = nullptr;
+    if (OnFreeNotify) {
+      // The handler may free this holder, or hold another component: neither is undone here.
+      const TQvFreeNotifyEvent handler = OnFreeNotify;
+      if (!vcl::Survives(this, [&] { handler(this, AComponent); })) return;
+    }
+    if (FComponent == AComponent) FComponent = nullptr;
   }
   vcl::TComponent::Notification(AComponent, Operation);
 }

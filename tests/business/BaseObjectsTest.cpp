@@ -242,6 +242,22 @@ TEST(ComponentHolder, RemembersTheComponentAndHearsWhenItGoes) {
   other->Free();
 }
 
+// An OnFreeNotify handler that has the holder hold another component, or that frees the holder: the
+// other component stays held (and is let go when the holder goes), and the freed holder is not touched.
+TEST(ComponentHolder, AHandlerThatHoldsAnotherComponentOrFreesTheHolderIsHeeded) {
+  auto* holder = new TQvComponentHolder();
+  auto* edit = new TEdit();
+  auto* next = new TEdit();
+  next->SetName(u"Next");
+  holder->OnFreeNotify = [&](vcl::TObject*, vcl::TComponent*) { holder->SetComponent(next); };
+  holder->SetComponent(edit);
+  edit->Free();
+  EXPECT_EQ(holder->Component(), next);
+  EXPECT_EQ(holder->ComponentName(), u"Next");
+  holder->OnFreeNotify = [&](vcl::TObject*, vcl::TComponent*) { holder->Free(); };
+  next->Free();  // the holder goes in its handler
+}
+
 TEST(ComponentHolder, AControlWithoutANameGivesItsNearestNamedParent) {
   TControl form, panel;
   form.SetName(u"Form");
