@@ -1,6 +1,7 @@
 #include "backend/DescriptorIterator.h"
 
 #include "base/Exceptions.h"
+#include "base/SysUtils.h"
 
 namespace backend {
 
@@ -40,11 +41,12 @@ TQvCustomDescriptor* TQvCustomDescriptorIterator::NewDescriptor() {
 }
 
 TQvCustomDescriptor* TQvCustomDescriptorIterator::GetDescriptor(const vcl::String& AName) {
-  if (FCached && FCachedName == AName) return FCached.get();
+  if (FCached && !FCachedKeyDeleted && FCachedName == AName) return FCached.get();
   if (!Repository().KeyExists(AName)) return nullptr;
   std::unique_ptr<TQvCustomDescriptor> made(NewDescriptor());
   FCached = std::move(made);  // the former descriptor goes
   FCachedName = AName;
+  FCachedKeyDeleted = false;
   return FCached.get();
 }
 
@@ -64,6 +66,7 @@ bool TQvCustomDescriptorIterator::DeleteItem(const vcl::String& AIdent) {
   vcl::Integer index = FNames->IndexOf(AIdent);
   if (index < 0) return false;
   FNames->Delete(index);
+  if (vcl::AnsiSameText(FCachedName, AIdent)) FCachedKeyDeleted = true;
   TQvRepository& repos = RootRepository();
   repos.CloseKey();
   return Repository().DeleteKey(AIdent);
@@ -72,6 +75,7 @@ bool TQvCustomDescriptorIterator::DeleteItem(const vcl::String& AIdent) {
 bool TQvCustomDescriptorIterator::DeleteAllKey() {
   FNames->Clear();
   FNamesLoaded = true;
+  FCachedKeyDeleted = true;
   TQvRepository& repos = RootRepository();
   repos.CloseKey();
   return repos.DeleteKey(FKey);

@@ -54,9 +54,10 @@ class TQvCustomDescriptorIterator : public core::TQvPersistent {
   /// descriptor.
   TQvCustomDescriptor* NewItem(const vcl::String& AIdent);
   /// Deletes the sub-key AIdent; false (nothing touched) when AIdent is not a listed name (case
-  /// ignored). A cached descriptor of that name stays cached.
+  /// ignored). A descriptor cached for that name is not handed out again (its key is gone); it lives
+  /// on until the next descriptor is made, Refresh or the iterator's end.
   bool DeleteItem(const vcl::String& AIdent);
-  /// Forgets every name and deletes the folder key itself.
+  /// Forgets every name and deletes the folder key itself (the cached descriptor as in DeleteItem).
   bool DeleteAllKey();
   /// The iterator's repository object at the root ROOT, with the folder opened (created when missing).
   TQvRepository& Repository();
@@ -95,6 +96,7 @@ class TQvCustomDescriptorIterator : public core::TQvPersistent {
   bool FNamesLoaded = false;
   vcl::String FCachedName;
   std::unique_ptr<TQvCustomDescriptor> FCached;
+  bool FCachedKeyDeleted = false;  // the cached descriptor's key was deleted: it is not handed out
 };
 
 }  // namespace backend

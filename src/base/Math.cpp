@@ -14,9 +14,17 @@ namespace {
 
 [[noreturn]] void InvalidOp() { throw EInvalidOp(u"Invalid floating point operation"); }
 
+bool FitsInt64(double AR) noexcept { return AR >= -9223372036854775808.0 && AR < 9223372036854775808.0; }
+
 Int64 ToInt64(double AR) {
-  if (!(AR >= -9223372036854775808.0 && AR < 9223372036854775808.0)) InvalidOp();
+  if (!FitsInt64(AR)) InvalidOp();
   return static_cast<Int64>(AR);
+}
+
+bool TryToInt64(double AR, Int64& AResult) noexcept {
+  if (!FitsInt64(AR)) return false;
+  AResult = static_cast<Int64>(AR);
+  return true;
 }
 
 Integer ToInteger(double AR) {
@@ -52,6 +60,10 @@ Int64 Round(Extended X) {
 }
 
 Int64 Trunc(Extended X) { return ToInt64(std::trunc(X)); }
+
+bool TryRound(Extended X, Int64& AResult) noexcept { return TryToInt64(std::nearbyint(X), AResult); }
+
+bool TryTrunc(Extended X, Int64& AResult) noexcept { return TryToInt64(std::trunc(X), AResult); }
 
 Extended Int(Extended X) { return std::trunc(X); }
 

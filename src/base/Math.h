@@ -25,6 +25,10 @@ Int64 Round(Extended X);
 /// X with its fraction cut off (toward zero). Raises EInvalidOp as Round.
 Int64 Trunc(Extended X);
 
+/// Round and Trunc that answer false, leaving AResult alone, where those raise.
+bool TryRound(Extended X, Int64& AResult) noexcept;
+bool TryTrunc(Extended X, Int64& AResult) noexcept;
+
 /// The whole part of X as a double (toward zero); NaN and the infinities pass through.
 Extended Int(Extended X);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/Contnrs.h"
 #include "base/Exceptions.h"
 #include "business/BusinessTexts.h"
@@ -44,20 +45,40 @@ void TQvHierarchicalComponent::SetParent(TQvHierarchicalComponent* AParent) {
   ParentChanged();
 }
 
+bool TQvHierarchicalComponent::IsWithin(const TQvHierarchicalComponent* AAncestor) const noexcept {
+  for (const TQvHierarchicalComponent* c = this; c; c = c->FParent)
+    if (c == AAncestor) return true;
+  return false;
+}
+
 void TQvHierarchicalComponent::Insert(vcl::Integer AIndex, TQvHierarchicalComponent* AItem) {
   VCL_ASSERT(AItem != nullptr);
-  if (AItem->FParent) throw core::QvError(kInsertedTwice, SItemInsertedTwice, core::esFatal);
+  // A component placed already, and one that would become its own ancestor (itself, or a component
+  // this one lies within), cannot be inserted: the tree would own it twice or hold a cycle.
+  if (AItem->FParent || IsWithin(AItem)) throw core::QvError(kInsertedTwice, SItemInsertedTwice, core::esFatal);
   if (!FItems) FItems = std::make_unique<std::vector<TQvHierarchicalComponent*>>();
   if (AIndex < 0 || AIndex > Count()) vcl::detail::ListIndexError(AIndex);
   FItems->insert(FItems->begin() + AIndex, AItem);
-  AItem->SetParent(this);
+  try {
+    AItem->SetParent(this);
+  } catch (...) {
+    // A child that refuses the parent is not this one's: freeing this one must not free it.
+    FItems->erase(FItems->begin() + AIndex);
+    throw;
+  }
 }
 
 void TQvHierarchicalComponent::Delete(vcl::Integer AIndex) {
   if (AIndex < 0 || !FItems || AIndex >= Count()) RaiseBadIndex();
   TQvHierarchicalComponent* item = (*FItems)[static_cast<size_t>(AIndex)];
   FItems->erase(FItems->begin() + AIndex);
-  item->SetParent(nullptr);
+  try {
+    item->SetParent(nullptr);
+  } catch (...) {
+    // A child that refuses to leave stays where it was, this one's.
+    FItems->insert(FItems->begin() + AIndex, item);
+    throw;
+  }
 }
 
 void TQvHierarchicalComponent::Remove(TQvHierarchicalComponent* AItem) {
@@ -99,6 +120,16 @@ void TQvHierarchicalComponent::Assign(const vcl::TObject* ASource) {
                              ClassName());
   }
   if (source == this) return;
+  if (source->IsWithin(this)) {
+    // A source inside this tree would go with the children that Clear frees: its copy serves.
+    vcl::TObjectFactory make = source->ClassType()->Factory;
+    if (!make) throw vcl::EConvertError(u"Cannot assign a " + source->ClassName() + u" to a " + ClassName());
+    std::unique_ptr<TQvHierarchicalComponent, void (*)(TQvHierarchicalComponent*)> copy(
+        static_cast<TQvHierarchicalComponent*>(make()), [](TQvHierarchicalComponent* AC) { AC->Free(); });
+    copy->Assign(source);
+    Assign(copy.get());
+    return;
+  }
   Clear();
   for (vcl::Integer i = 0; i < source->Count(); ++i) {
     const TQvHierarchicalComponent* child = source->GetItem(i);
@@ -145,8 +176,12 @@ void TQvComponentHolder::SetComponent(vcl::TComponent* AValue) {
 
 void TQvComponentHolder::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   if (Operation == vcl::opRemove && AComponent == FComponent && FComponent) {
-    if (OnFreeNotify) OnFreeNotify(this, AComponent);
-    FComponent = nullptr;
+    if (OnFreeNotify) {
+      // The handler may free this holder, or hold another component: neither is undone here.
+      const TQvFreeNotifyEvent handler = OnFreeNotify;
+      if (!vcl::Survives(this, [&] { handler(this, AComponent); })) return;
+    }
+    if (FComponent == AComponent) FComponent = nullptr;
   }
   vcl::TComponent::Notification(AComponent, Operation);
 }

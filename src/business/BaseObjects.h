@@ -31,11 +31,12 @@ class TQvHierarchicalComponent : public vcl::TComponent {
 
   /// Insert(Count(), AItem).
   void Add(TQvHierarchicalComponent* AItem) { Insert(Count(), AItem); }
-  /// Inserts AItem at AIndex and becomes its parent. QvError 1754 when AItem has a parent already;
-  /// EListError for an index outside 0..Count().
+  /// Inserts AItem at AIndex and becomes its parent. QvError 1754 when AItem has a parent already or
+  /// is this component or one it lies within; EListError for an index outside 0..Count(). When
+  /// AItem's ParentChanging refuses, AItem is not inserted.
   void Insert(vcl::Integer AIndex, TQvHierarchicalComponent* AItem);
   /// Takes the child at AIndex out of the list without freeing it (it becomes a root). QvError 1753
-  /// for an invalid index.
+  /// for an invalid index. When the child's ParentChanging refuses, it stays in the list.
   void Delete(vcl::Integer AIndex);
   /// Delete at AItem's index; QvError 1755 when AItem is not a child.
   void Remove(TQvHierarchicalComponent* AItem);
@@ -45,6 +46,8 @@ class TQvHierarchicalComponent : public vcl::TComponent {
   TQvHierarchicalComponent* GetItem(vcl::Integer AIndex) const;
   vcl::Integer Count() const { return FItems ? static_cast<vcl::Integer>(FItems->size()) : 0; }
   TQvHierarchicalComponent* Parent() const { return FParent; }
+  /// Whether AAncestor is this component or one of its ancestors.
+  bool IsWithin(const TQvHierarchicalComponent* AAncestor) const noexcept;
   /// The own position in the parent's list; -1 without a parent.
   vcl::Integer ItemIndex() const { return FParent ? FParent->IndexOf(this) : -1; }
   /// Moves the component within its parent to AValue clamped into 0..Count-1; nothing without a parent.

@@ -302,7 +302,9 @@ vcl::IPtr<IQvFieldInfo> TQvFieldInfoExtension::GetField(const vcl::String& AName
 }
 
 bool TQvFieldInfoExtension::FieldValidate(vcl::Integer ACode) {
-  for (const vcl::IPtr<IQvFieldInfo>& field : FFields)
+  // The infos asked are those held when the call began: an info's validation may add infos meanwhile.
+  const std::vector<vcl::IPtr<IQvFieldInfo>> fields = FFields;
+  for (const vcl::IPtr<IQvFieldInfo>& field : fields)
     if (field->GetCode() == ACode && !field->Validate()) return false;
   return true;
 }

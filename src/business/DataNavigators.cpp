@@ -259,12 +259,14 @@ void TQvDataCollectionNavigator::SetChanged(const vcl::String& AId) {
 
 void TQvDataSetNotifyEventHandlers::Invoke(TQvDataSetNotifyEventType AType, vcl::TDataSet* ADataSet) {
   if (!FEventHandlers) return;
-  // A copy: a handler may add or remove handlers while the list is being fired.
+  // A copy: a handler may add or remove handlers, or dispose the list, while the list is being fired.
+  // One added meanwhile waits for the next firing; one removed meanwhile is not called any more.
   std::vector<THandler> handlers;
   const vcl::Integer n = FEventHandlers->GetCount();
   for (vcl::Integer i = 0; i < n; ++i) handlers.push_back(FEventHandlers->GetItem(i));
   for (const THandler& h : handlers) {
-    if (!h || !h->GetActive() || h->EventType() != AType) continue;
+    if (!FEventHandlers) return;
+    if (!h || !FEventHandlers->Contains(h) || !h->GetActive() || h->EventType() != AType) continue;
     vcl::IPtr<IQvDataSetNotifyEventHandler> handler;
     if (vcl::Supports<IQvDataSetNotifyEventHandler>(h.get(), handler)) handler->Invoke(ADataSet);
   }

@@ -446,7 +446,11 @@ bool TQvQREvaluator::TryEvalAsInteger(const String& AExpr, int64_t& AResult, Str
   const TQREvResult r = Eval(AExpr);
   switch (r.Kind) {
     case resInt: AResult = r.intResult; return true;
-    case resDouble: AResult = vcl::Round(r.dblResult); return true;
+    case resDouble:
+      // A number no 64-bit integer holds is not a valid integer value, as a text of one is not.
+      if (vcl::TryRound(r.dblResult, AResult)) return true;
+      AError = vcl::Format(u"'%s' is not a valid integer value", {vcl::FloatToStr(r.dblResult)});
+      return false;
     case resString: {
       vcl::Int64 v = 0;
       if (!vcl::TryStrToInt64(r.strResult, v)) {

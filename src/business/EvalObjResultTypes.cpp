@@ -75,7 +75,9 @@ TQvEvalDisplayResult TQvEvalDisplayResult::ResultPercent(TQvEvalDisplayResult& A
   return *this;
 }
 TQvEvalDisplayResult TQvEvalDisplayResult::ResultBackColor(vcl::Integer& AValue) const {
-  AValue = IsError() ? 0xFFFFFF : static_cast<vcl::Integer>(vcl::Trunc(DataExt));
+  // A number no 64-bit integer holds is no colour: white, as for a failure.
+  vcl::Int64 colour = 0;
+  AValue = !IsError() && vcl::TryTrunc(DataExt, colour) ? static_cast<vcl::Integer>(colour) : 0xFFFFFF;
   return *this;
 }
 TQvEvalDisplayResult TQvEvalDisplayResult::ErrorMessage(String& AErrorMessage) const {

@@ -14,6 +14,7 @@
 #include "base/Exceptions.h"
 #include "base/FloatFormat.h"
 #include "base/Format.h"
+#include "base/Math.h"
 
 namespace business {
 
@@ -21,10 +22,8 @@ namespace {
 
 using qrl::QRLFloat;
 
-// A value as whole millionths.
-vcl::Int64 Millionths(double AValue) {
-  return static_cast<vcl::Int64>(std::trunc(QRLFloat::RoundArithmetic(AValue * 1000000.0, 0)));
-}
+// A value as whole millionths; one that no 64-bit integer holds raises EInvalidOp (Trunc).
+vcl::Int64 Millionths(double AValue) { return vcl::Trunc(QRLFloat::RoundArithmetic(AValue * 1000000.0, 0)); }
 
 bool NoRestriction(double AIndivisibleQuantity, double AUnitRate) {
   return QRLFloat::IsZero(AIndivisibleQuantity, 3) || QRLFloat::IsZero(AUnitRate, 3);
@@ -50,10 +49,9 @@ double CFxIndivisibleQuantity::RoundForIndivisibleQuantity(double AQuantity, dou
                                                            double AUnitRate, qrl::TQvRoundTypes AType) {
   if (AType == qrl::ctNone || NoRestriction(AIndivisibleQuantity, AUnitRate)) return AQuantity;
   VCL_ASSERT_MSG(AType != qrl::ctArithmeticSK, u"Unsupported rounding of an indivisible quantity");
-  const vcl::Int64 q = static_cast<vcl::Int64>(
-      std::trunc(QRLFloat::RoundDown(QRLFloat::RoundArithmetic(AQuantity * 1000000.0, 0), 0)));
-  const vcl::Int64 u = static_cast<vcl::Int64>(std::trunc(
-      QRLFloat::RoundDown(QRLFloat::RoundArithmetic(AIndivisibleQuantity * AUnitRate, 6) * 1000000.0, 0)));
+  const vcl::Int64 q = vcl::Trunc(QRLFloat::RoundDown(QRLFloat::RoundArithmetic(AQuantity * 1000000.0, 0), 0));
+  const vcl::Int64 u =
+      vcl::Trunc(QRLFloat::RoundDown(QRLFloat::RoundArithmetic(AIndivisibleQuantity * AUnitRate, 6) * 1000000.0, 0));
   if (u == 0) StepTooSmall(AIndivisibleQuantity, AUnitRate);
   const vcl::Int64 r = q % u;
   if (r <= 0) return AQuantity;

@@ -118,7 +118,9 @@ void TQvPackageIndex::Load() {
     for (vcl::Integer c = FPackage->GetFirstCookie(); c >= 0; c = FPackage->GetNextCookie(c)) {
       ++n;
       if (n % 100000 == 0) FPackage->WaitWinChangeText(vcl::Format(SLoadingKeyDataCount, {name, n}));
-      const vcl::String key = FKeyIndex == 0 ? FPackage->GetOID(c) : FPackage->GetKey(c, FKeyIndex - 1);
+      const TQvPackageItem* item = FPackage->Item(c);
+      if (FKeyIndex != 0 && !item->FiledAt(FKeyIndex - 1)) continue;  // no value at this position
+      const vcl::String key = FKeyIndex == 0 ? item->OID : item->GetKey(FKeyIndex - 1);
       if (filesEmpty || !key.empty()) AddKey(key, c);
     }
     FPackage->WaitWinChangeText(vcl::Format(SLoadingKeyDataCount, {name, n}));
@@ -273,8 +275,11 @@ vcl::Integer TQvMonikerPackage::Add(const vcl::String& AOID) {
 void TQvMonikerPackage::Filter(vcl::Integer ACookie) {
   if (!OnFilterItem || !IsValidCookie(ACookie)) return;
   bool accept = true;
+  const uint64_t clearings = FClearings;
   OnFilterItem(Item(ACookie), accept);
-  if (!accept) Delete(ACookie);
+  // A handler that deleted the entry itself, or cleared the package (whose cookies then start anew),
+  // has already done what a rejection does.
+  if (!accept && clearings == FClearings && IsValidCookie(ACookie)) Delete(ACookie);
 }
 
 vcl::Integer TQvMonikerPackage::Add(const std::vector<vcl::String>& AValues, vcl::Integer AIdIndex) {
@@ -346,7 +351,7 @@ void TQvMonikerPackage::Delete(vcl::Integer ACookie) {
     if (GetIndex(0)->DeleteKey(item->OID, ACookie)) {
       for (vcl::Integer p = 1; p < IndexCount(); ++p) {
         TQvPackageIndex* index = FIndexes[static_cast<size_t>(p)].second.get();
-        if (index->Active() && (!item->KeysInitialized() || index->KeyIndex() - 1 < item->GetKeyCount()))
+        if (index->Active() && item->FiledAt(index->KeyIndex() - 1))
           index->Unfile(item->GetKey(index->KeyIndex() - 1), ACookie);
       }
     }
@@ -357,6 +362,7 @@ void TQvMonikerPackage::Delete(vcl::Integer ACookie) {
 }
 
 void TQvMonikerPackage::Clear() {
+  ++FClearings;
   FDataList.clear();
   FOpened.clear();
   FUsed = 0;
@@ -457,29 +463,46 @@ void TQvMonikerPackage::PopulateKeys(vcl::Integer ACookie, bool ANew) {
   moniker->GetBusinessObject()->PopulateKeys(&list, FKeysDefinition);
   item = Item(ACookie);
   if (FIndexed) {
-    // The indexes that took the new values give them back when a later one refuses its value: the
-    // entry keeps its old keys, and the indexes hold it as before.
-    std::vector<std::pair<TQvPackageIndex*, vcl::Integer>> moved;
+    // Every active key index moves the entry from where it holds it to where its new keys file it: a
+    // position the entry had no value for takes it, one it has no value for any more lets it go.
+    // The indexes that moved it put it back when a later one refuses its value: the entry keeps its
+    // old keys, and the indexes hold it as before.
+    struct TMove {
+      TQvPackageIndex* Index;
+      vcl::String Old, New;
+      bool Was, Now;
+    };
+    std::vector<TMove> moved;
     vcl::TScopeExit restore([&] {
       for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-        const vcl::String& now = list.Strings(it->second);
-        if (ANew)
-          it->first->Unfile(now, ACookie);
+        if (it->Was && it->Now)
+          it->Index->Refile(it->New, ACookie, it->Old);
+        else if (it->Was)
+          it->Index->File(it->Old, ACookie);
         else
-          it->first->Refile(now, ACookie, item->GetKey(it->second));
+          it->Index->Unfile(it->New, ACookie);
       }
     });
-    for (vcl::Integer k = 0; k < list.Count(); ++k) {
-      TQvPackageIndex* index = ActiveKeyIndex(k);
-      if (!index) continue;
-      if (ANew) {
-        index->File(list.Strings(k), ACookie);
-      } else if (item->GetKey(k) != list.Strings(k)) {
-        index->Refile(item->GetKey(k), ACookie, list.Strings(k));
+    const vcl::Integer count = list.Count();
+    for (vcl::Integer p = 1; p < IndexCount(); ++p) {
+      TQvPackageIndex* index = FIndexes[static_cast<size_t>(p)].second.get();
+      if (!index->Active()) continue;
+      const vcl::Integer k = index->KeyIndex() - 1;
+      // A new entry is in no key index yet.
+      TMove move{index, {}, {}, !ANew && item->FiledAt(k), count == 0 || k < count};
+      if (move.Was) move.Old = item->GetKey(k);
+      if (k < count) move.New = list.Strings(k);
+      if (move.Was && move.Now) {
+        if (move.Old == move.New) continue;
+        index->Refile(move.Old, ACookie, move.New);
+      } else if (move.Was) {
+        index->Unfile(move.Old, ACookie);
+      } else if (move.Now) {
+        index->File(move.New, ACookie);
       } else {
         continue;
       }
-      moved.emplace_back(index, k);
+      moved.push_back(std::move(move));
     }
     restore.Dismiss();
   }

@@ -99,6 +99,9 @@ class TQvPackageItem {
   /// Sets the number of key values (new ones empty).
   void SetKeyCount(vcl::Integer AValue) { FKeys.resize(static_cast<size_t>(std::max(AValue, 0))); }
   bool KeysInitialized() const noexcept { return !FKeys.empty(); }
+  /// Whether an active key index of position AIndex holds the entry: one without keys is filed under
+  /// the empty key at every position, one with keys only at the positions it has values for.
+  bool FiledAt(vcl::Integer AIndex) const noexcept { return FKeys.empty() || (AIndex >= 0 && AIndex < GetKeyCount()); }
   /// The stored value; empty while no key is initialised. QvError 3307 for a position outside
   /// 0..KeyCount-1 of initialised keys.
   vcl::String GetKey(vcl::Integer AIndex) const;
@@ -300,6 +303,8 @@ class TQvMonikerPackage : public vcl::TObject {
   vcl::IPtr<IQvKeysDefinition> FKeysDefinition;
   std::vector<std::pair<vcl::String, std::unique_ptr<TQvPackageIndex>>> FIndexes;
   bool FIndexed = false;
+  // Counts the clearings, after which cookies are given again from 0.
+  uint64_t FClearings = 0;
   vcl::IPtr<core::IQvWaitWinObject> FWaitWin;
 };
 

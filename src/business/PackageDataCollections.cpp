@@ -126,7 +126,11 @@ bool TQvMonikerPackageData::HasMoniker() { return GetCollection() ? Package()->H
 
 void TQvMonikerPackageData::Save() {
   TQvMonikerData::Save();
+  // A new object gets its OID on save. Where the OID is the row's key (no ordering key), the
+  // collection hears of the new key, as of any other key change.
+  const vcl::String key = GetKey();
   Package()->SetOID(FCookie, GetMoniker()->GetOID());
+  if (GetKey() != key) NotifyCollection(deChangeKey);
 }
 
 void TQvMonikerPackageData::DataChanged() {

@@ -306,6 +306,24 @@ TEST_F(PersistDescriptors, TheIteratorKeepsOneDescriptorAndListsEachNameOnce) {
   EXPECT_EQ(after.Count(), 0);
 }
 
+// A descriptor cached for a name whose key is then deleted (on its own or with the whole folder)
+// is not handed out for that name any more: the key is gone, so the iterator answers null, and a key
+// made anew under the name gets a descriptor of its own.
+TEST_F(PersistDescriptors, TheIteratorHandsOutNoDescriptorOfADeletedKey) {
+  for (const bool wholeFolder : {false, true}) {
+    SCOPED_TRACE(wholeFolder ? "the folder deleted" : "the item deleted");
+    TCountingIterator it(Ctx());
+    TQvCustomDescriptor* a = it.NewItem(u"A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(wholeFolder ? it.DeleteAllKey() : it.DeleteItem(u"a"));
+    EXPECT_EQ(it.ItemByName(u"A"), nullptr);
+    EXPECT_NE(it.NewItem(u"A"), nullptr);
+    EXPECT_EQ(TCountingIterator::sAlive, 1);
+    it.DeleteAllKey();
+  }
+  EXPECT_EQ(TCountingIterator::sAlive, 0);
+}
+
 // ---- class registrations and modules ----
 
 TEST_F(PersistDescriptors, AClassRegistrationIsStoredAndItsPropertiesArePublished) {

@@ -136,6 +136,77 @@ TEST(HierarchicalComponent, AssignCopiesEveryLevelWithTheSameClasses) {
   target->Free();
 }
 
+// A component inserted into itself or into a component below it would make the tree a cycle: it is
+// refused as a component inserted twice, and the tree stays as it was.
+TEST(HierarchicalComponent, AComponentCannotBecomeItsOwnAncestor) {
+  const int before = gAlive;
+  TNode* root = Node(u"root");
+  TNode* a = Node(u"a");
+  TNode* a1 = Node(u"a1");
+  root->Add(a);
+  a->Add(a1);
+  struct TCase {
+    const char* Name;
+    TNode* Parent;
+    TNode* Item;
+  } cases[] = {{"itself", root, root}, {"its child", a, root}, {"its grandchild", a1, root}, {"a child into itself", a, a}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(CodeOf([&] { c.Parent->Add(c.Item); }), 1754);
+  }
+  EXPECT_EQ(root->Parent(), nullptr);
+  EXPECT_EQ(Names(*root), (std::vector<vcl::String>{u"a"}));
+  EXPECT_EQ(Names(*a), (std::vector<vcl::String>{u"a1"}));
+  root->Free();
+  EXPECT_EQ(gAlive, before);
+}
+
+// Assigning a component from a part of its own subtree copies that part, though Clear frees it.
+TEST(HierarchicalComponent, AssignFromAPartOfTheOwnTreeCopiesIt) {
+  const int before = gAlive;
+  TNode* root = Node(u"root");
+  TNode* a = Node(u"a");
+  root->Add(a);
+  a->Add(Node(u"a1"));
+  a->Add(new TLeaf());
+  a->GetItem(0)->Add(Node(u"deep"));
+  root->Assign(a);
+  ASSERT_EQ(root->Count(), 2);
+  EXPECT_EQ(root->GetItem(0)->Count(), 1);
+  EXPECT_EQ(root->GetItem(1)->ClassName(), u"TLeaf");
+  root->Free();
+  EXPECT_EQ(gAlive, before);
+}
+
+// A component whose ParentChanging refuses the change stays where it was: refused as a child it is
+// no child (freeing the would-be parent leaves it alone), refused as a root it stays a child.
+class TRefusingNode : public TNode {
+  VCL_CLASS(TRefusingNode, TNode)
+ public:
+  bool Refuse = true;
+  void ParentChanging(TQvHierarchicalComponent* ANewParent) override {
+    if (Refuse) throw core::QvError(9, u"refused", core::esFatal);
+  }
+};
+
+TEST(HierarchicalComponent, ARefusedParentChangeLeavesTheTreeAsItWas) {
+  const int before = gAlive;
+  TNode* root = Node(u"root");
+  root->Add(Node(u"a"));
+  auto* refusing = new TRefusingNode();
+  EXPECT_EQ(CodeOf([&] { root->Insert(0, refusing); }), 9);
+  EXPECT_EQ(Names(*root), (std::vector<vcl::String>{u"a"}));
+  EXPECT_EQ(refusing->Parent(), nullptr);
+  refusing->Refuse = false;
+  root->Insert(0, refusing);
+  refusing->Refuse = true;
+  EXPECT_EQ(CodeOf([&] { root->Remove(refusing); }), 9);
+  EXPECT_EQ(root->IndexOf(refusing), 0);
+  EXPECT_EQ(refusing->Parent(), root);
+  root->Free();  // frees the refusing child with the others
+  EXPECT_EQ(gAlive, before);
+}
+
 // A control of the class library, as far as the holder needs one: a parent control.
 class TControl : public vcl::TComponent {
   VCL_CLASS(TControl, vcl::TComponent)
@@ -169,6 +240,22 @@ TEST(ComponentHolder, RemembersTheComponentAndHearsWhenItGoes) {
   holder->SetComponent(other);
   holder->Free();
   other->Free();
+}
+
+// An OnFreeNotify handler that has the holder hold another component, or that frees the holder: the
+// other component stays held (and is let go when the holder goes), and the freed holder is not touched.
+TEST(ComponentHolder, AHandlerThatHoldsAnotherComponentOrFreesTheHolderIsHeeded) {
+  auto* holder = new TQvComponentHolder();
+  auto* edit = new TEdit();
+  auto* next = new TEdit();
+  next->SetName(u"Next");
+  holder->OnFreeNotify = [&](vcl::TObject*, vcl::TComponent*) { holder->SetComponent(next); };
+  holder->SetComponent(edit);
+  edit->Free();
+  EXPECT_EQ(holder->Component(), next);
+  EXPECT_EQ(holder->ComponentName(), u"Next");
+  holder->OnFreeNotify = [&](vcl::TObject*, vcl::TComponent*) { holder->Free(); };
+  next->Free();  // the holder goes in its handler
 }
 
 TEST(ComponentHolder, AControlWithoutANameGivesItsNearestNamedParent) {

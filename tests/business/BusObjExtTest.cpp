@@ -475,6 +475,53 @@ TEST(BusinessObjectExtensions, FieldInfosAreKeptInOneExtensionPerObject) {
   EXPECT_THROW(CFxBOExt::GetFieldInfo(object, u"Nothing"), vcl::EAssertionFailed);
 }
 
+// A field info of the host whose validation adds further field infos to its object (as a lazily
+// described object may): the validation of the field goes on over the infos it began with.
+class TAddingFieldInfo : public vcl::TInterfacedObject, public IQvFieldInfo {
+  VCL_INTERFACES(vcl::TInterfacedObject, IQvFieldInfo)
+ public:
+  TAddingFieldInfo(vcl::String AName, vcl::Integer ACode, bool AValid) : FName(std::move(AName)), FCode(ACode), FValid(AValid) {}
+  vcl::Integer GetCode() override { return FCode; }
+  vcl::String GetName() override { return FName; }
+  vcl::String GetDisplayLabel() override { return FName; }
+  vcl::Integer GetSize() override { return 0; }
+  vcl::Integer GetPrecision() override { return 0; }
+  vcl::Integer GetDisplayPrecision() override { return 0; }
+  vcl::String GetDisplayFormat() override { return {}; }
+  bool Validate() override {
+    ++Validations;
+    for (int i = 0; i < AddCount; ++i)
+      CFxBOExt::AddFieldInfo(vcl::IPtr<IQvBusinessObject>(AddTo),
+                             vcl::New<TAddingFieldInfo>(FName + vcl::IntToStr(i) + u"_" + vcl::IntToStr(Validations), FCode, false));
+    return FValid;
+  }
+  int AddCount = 0;
+  int Validations = 0;
+  IQvBusinessObject* AddTo = nullptr;
+
+ private:
+  vcl::String FName;
+  vcl::Integer FCode;
+  bool FValid;
+};
+
+TEST(BusinessObjectExtensions, AFieldInfoThatAddsFieldInfosWhileValidatedLeavesTheValidationSound) {
+  auto row = NewRow();
+  vcl::IPtr<IQvBusinessObject> object(row.get());
+  auto adding = vcl::New<TAddingFieldInfo>(u"First", 5, true);
+  adding->AddCount = 40;  // enough to move the list of infos
+  adding->AddTo = object.get();
+  CFxBOExt::AddFieldInfo(object, adding);
+  CFxBOExt::AddFieldInfo(object, vcl::New<TAddingFieldInfo>(u"Second", 5, true));
+  ASSERT_EQ(row->FExtensions.size(), 1u);
+  vcl::IPtr<IQvBOValidationExtension> validation;
+  ASSERT_TRUE(vcl::Supports<IQvBOValidationExtension>(row->FExtensions[0], validation));
+  EXPECT_TRUE(validation->FieldValidate(5)) << "the infos added meanwhile wait for the next validation";
+  EXPECT_EQ(adding->Validations, 1);
+  adding->AddCount = 0;
+  EXPECT_FALSE(validation->FieldValidate(5)) << "now the added infos (invalid) take part";
+}
+
 class TAssignFunc : public vcl::TInterfacedObject, public IQvBOAssignFunc {
   VCL_INTERFACES(vcl::TInterfacedObject, IQvBOAssignFunc)
  public:

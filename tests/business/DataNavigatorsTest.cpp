@@ -263,4 +263,54 @@ TEST(DataSetNotifyEventHandlers, OnlyActiveHandlersOfTheTypeAreCalledInOrder) {
   EXPECT_EQ(calls, (std::vector<int>{0, 3}));
 }
 
+// A handler that removes a later handler from the list, or disposes the list (its owner going away),
+// while the list is being fired: the removed handler, and after the disposal every further one, is
+// not called any more; a handler added meanwhile waits for the next firing.
+TEST(DataSetNotifyEventHandlers, AHandlerThatChangesTheListWhileItIsFiredStopsWhatItRemoved) {
+  using THandler = vcl::IPtr<qrl::IQvEventHandler<TQvDataSetNotifyEventType>>;
+  struct TChanger : vcl::TObject {
+    std::function<void()> Change;
+    void Fire(vcl::TDataSet*) { Change(); }
+  };
+  enum TChange { cRemove, cDispose, cAdd };
+  struct TCase {
+    const char* Name;
+    TChange Change;
+    std::vector<int> Calls;
+  } cases[] = {
+      {"removes the next handler", cRemove, {2}},
+      {"disposes the list", cDispose, {}},
+      {"adds a handler", cAdd, {1, 2}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto list = vcl::New<TQvDataSetNotifyEventHandlers>();
+    std::vector<int> calls;
+    THandlerSpy spies[3];
+    for (int i = 0; i < 3; ++i) {
+      spies[i].Calls = &calls;
+      spies[i].Tag = i;
+    }
+    auto handler = [&](THandlerSpy& ASpy) {
+      return THandler(vcl::New<TQvDataSetNotifyEventHandler>(neAfterPost, true,
+                                                             vcl::TDataSetNotifyEvent(&ASpy, &THandlerSpy::Fire)));
+    };
+    const THandler next = handler(spies[1]);
+    const THandler last = handler(spies[2]);
+    const THandler added = handler(spies[0]);
+    TChanger changer;
+    changer.Change = [&] {
+      if (c.Change == cRemove) list->Remove(next);
+      if (c.Change == cDispose) list->Dispose();
+      if (c.Change == cAdd) list->Add(added);
+    };
+    list->Add(THandler(vcl::New<TQvDataSetNotifyEventHandler>(neAfterPost, true,
+                                                               vcl::TDataSetNotifyEvent(&changer, &TChanger::Fire))));
+    list->Add(next);
+    list->Add(last);
+    list->Invoke(neAfterPost, nullptr);
+    EXPECT_EQ(calls, c.Calls);
+  }
+}
+
 }  // namespace

@@ -288,3 +288,28 @@ TEST(FieldListEvaluator, PlainValuesAndLinksLoadedOncePerClass) {
 }
 
 }  // namespace
+namespace {
+
+// A number that no 64-bit integer holds: the integer forms fail (the Def forms give the default)
+// instead of raising, and as a background colour it is white, as a failed colour expression is.
+TEST_F(ObjectEvaluator, ANumberBeyondTheIntegersIsNoIntegerAndNoColour) {
+  const String huge = u"[PRICE]*1000000000000.5*1000000000000000";
+  int64_t i = 5;
+  String error;
+  EXPECT_FALSE(FE.TryEvalObjectAsInteger(AsObject(FOrder), huge, i, error));
+  EXPECT_EQ(i, 0) << "the initial value";
+  EXPECT_EQ(error, u"'1,25000000000063E28' is not a valid integer value");
+  EXPECT_EQ(FE.EvalObjectAsIntegerDef(AsObject(FOrder), huge, -1), -1);
+  EXPECT_EQ(FE.EvalObjectAsInteger(AsObject(FOrder), u"[PRICE]*2"), 25) << "in range as before";
+  struct TColour {
+    const char16_t* Expression;
+    vcl::Integer Colour;
+  } colours[] = {{u"[PRICE]*1000000000000.5*1000000000000000", 0xFFFFFF}, {u"[PRICE]*2.1", 26}, {u"[NOPE]", 0xFFFFFF}};
+  for (const TColour& c : colours) {
+    vcl::Integer colour = -1;
+    FE.EvalDisplay(AsObject(FOrder), nullptr, c.Expression, u"").ResultBackColor(colour);
+    EXPECT_EQ(colour, c.Colour) << vcl::StringToUtf8(c.Expression);
+  }
+}
+
+}  // namespace

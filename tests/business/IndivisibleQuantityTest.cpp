@@ -54,4 +54,13 @@ TEST(IndivisibleQuantity, Rounds) {
                vcl::EArgumentOutOfRangeException);
 }
 
+// A quantity or step of more millionths than a 64-bit integer holds is an invalid operation, as the
+// class library's Trunc reports it, not an undefined conversion.
+TEST(IndivisibleQuantity, AQuantityBeyondTheMillionthsIsAnInvalidOperation) {
+  EXPECT_THROW(CFxIndivisibleQuantity::TestForIndivisibleQuantity(1e13, 0.5, 1), vcl::EInvalidOp);
+  EXPECT_THROW(CFxIndivisibleQuantity::TestForIndivisibleQuantity(7, 1e13, 1), vcl::EInvalidOp);
+  EXPECT_THROW(CFxIndivisibleQuantity::RoundForIndivisibleQuantity(1e13, 0.5, 1, qrl::ctUp), vcl::EInvalidOp);
+  EXPECT_TRUE(CFxIndivisibleQuantity::TestForIndivisibleQuantity(1e12, 0.5, 1)) << "the largest still counted";
+}
+
 }  // namespace

@@ -617,3 +617,91 @@ TEST(PackageMonikers, WithoutAnObjectHandlerTheContextsFactoryMakesTheMoniker) {
 }
 
 }  // namespace
+
+// An OnFilterItem handler that deletes the entry it rejects, or clears the package, has done what the
+// rejection does: adding goes on without an error, and an entry added by the handler stays.
+struct TDeletingFilter {
+  TQvMonikerPackage* Package;
+  std::function<void(TQvMonikerPackage&, vcl::Integer)> Change;
+  void Filter(TQvPackageItem* AItem, bool& Accept) {
+    Accept = false;
+    Change(*Package, Package->Count() - 1);
+  }
+};
+
+TEST_F(Packages, AFilterThatDeletesItsEntryOrClearsThePackageRejectsWithoutAnError) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TQvMonikerPackage&, vcl::Integer)> Change;
+    std::vector<vcl::String> OIDs;  // what the package holds afterwards
+  } cases[] = {
+      {"deletes the entry", [](TQvMonikerPackage& AP, vcl::Integer ACookie) { AP.Delete(ACookie); }, {u"0"}},
+      {"clears the package", [](TQvMonikerPackage& AP, vcl::Integer) { AP.Clear(); }, {}},
+      {"clears the package and adds another",
+       [](TQvMonikerPackage& AP, vcl::Integer) {
+         AP.Clear();
+         AP.Add(u"other");
+       },
+       {u"other"}},
+  };
+  for (const TCase& c : cases) {
+    for (const bool valueRow : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (valueRow ? ", value row" : ", OID alone"));
+      package.OnFilterItem = nullptr;
+      package.Clear();
+      package.Add(u"0");
+      TDeletingFilter filter{&package, c.Change};
+      package.OnFilterItem = TQvFilterItemEvent(&filter, &TDeletingFilter::Filter);
+      EXPECT_EQ(ErrorCode([&] { valueRow ? package.Add({u"x", u"k"}, 0) : package.Add({u"x"}, 0); }), 0);
+      package.OnFilterItem = nullptr;
+      std::vector<vcl::String> oids;
+      for (const vcl::Integer cookie : Cookies()) oids.push_back(package.GetOID(cookie));
+      EXPECT_EQ(oids, c.OIDs);
+    }
+  }
+}
+
+// An entry is held by the active key indexes at the positions it has values for (an entry without
+// keys under the empty key at all): when its object gives it fewer or more keys, the indexes follow,
+// and deleting it leaves no cookie behind; loading an index skips entries without a value there.
+TEST_F(Packages, KeyIndexesFollowAnEntryWhoseNumberOfKeysChanges) {
+  using E = std::vector<std::pair<vcl::String, int64_t>>;
+  struct TCase {
+    const char* Name;
+    std::vector<vcl::String> Row;               // OID first, then the stored keys
+    std::vector<vcl::String> ObjectKeys;        // what the object gives
+    E Code, Amount;                             // the key indexes afterwards
+  } cases[] = {
+      {"fewer keys", {u"7", u"Q", u"5"}, {u"R"}, {{u"R", 0}}, {}},
+      {"more keys", {u"7", u"Q"}, {u"R", u"9"}, {{u"R", 0}}, {{u"9", 0}}},
+      {"no keys", {u"7", u"Q", u"5"}, {}, {{u"", 0}}, {}},  // the unique Amount index files no empty key
+  };
+  for (const TCase& c : cases) {
+    for (const bool loadFirst : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (loadFirst ? ", indexes loaded first" : ", indexes loaded after"));
+      package.Clear();
+      package.GetKeysDefinition()->GetKeyDescriptions()->Clear();
+      TwoKeys(true);
+      const vcl::Integer amount = 2;
+      package.RebuildIndexes();
+      if (loadFirst) {
+        package.GetIndex(1);
+        package.GetIndex(amount);
+      }
+      const vcl::Integer cookie = package.Add(c.Row, 0);
+      if (!loadFirst) {
+        EXPECT_EQ(ErrorCode([&] { package.GetIndex(1); }), 0);
+        EXPECT_EQ(ErrorCode([&] { package.GetIndex(amount); }), 0) << "an entry without a value there";
+      }
+      objects[u"7"] = vcl::New<TKeyedObjectDouble>();
+      objects[u"7"]->OID = u"7";
+      objects[u"7"]->Keys = c.ObjectKeys;
+      EXPECT_EQ(ErrorCode([&] { package.PopulateKeys(cookie, false); }), 0);
+      EXPECT_EQ(IndexEntries(1), c.Code);
+      EXPECT_EQ(IndexEntries(amount), c.Amount);
+      package.Delete(cookie);
+      EXPECT_EQ(IndexEntries(1), E{});
+      EXPECT_EQ(IndexEntries(amount), E{}) << "a deleted entry leaves no cookie in a key index";
+    }
+  }
+}

@@ -185,6 +185,25 @@ TEST_F(PackageCollections, SavingANewObjectGivesThePackageItsOIDAndDropsTheOldMo
   EXPECT_EQ(row->GetID(), u"0000000042");
 }
 
+// In a collection sorted by the OIDs (no ordering key), a saved new object's OID is the row's new
+// key: the row moves to the place of that key, and a key search finds it there and not by its old OID.
+TEST_F(PackageCollections, ASavedRowOfACollectionSortedByOIDTakesThePlaceOfItsNewOID) {
+  Rows({u"A", u"B", u"C"});
+  col->SetOrder(0);
+  col->SetSorted(true);
+  TQvMonikerPackageData* row = col->GetPackageData(0);
+  const vcl::IPtr<IQvBusinessMoniker> moniker = row->GetMoniker();
+  objects[u"1"]->Keys = {u"A", u"G"};
+  objects[u"1"]->OIDOnSave = u"9";
+  static_cast<TPackageMonikerDouble*>(moniker.get())->OID = u"9";
+  col->Events.clear();
+  row->Save();
+  EXPECT_EQ(col->Events, (std::vector<TQvDataItemEventType>{deChangeKey}));
+  EXPECT_EQ(business::test::Keys(*col), (std::vector<vcl::String>{u"2", u"3", u"9"}));
+  EXPECT_EQ(col->IndexOfKey(u"9", false, false), 2);
+  EXPECT_EQ(col->IndexOfKey(u"1", false, false), -1);
+}
+
 // Rows added to a sorted collection (filling it from the package, or one row by its cookie) take
 // the places of their keys in this collection, so key searches find them.
 TEST_F(PackageCollections, RowsAddedToASortedCollectionTakeThePlacesOfTheirKeys) {
