@@ -4965,9 +4965,16 @@ TEST_F(MultiGridEditTest, AMoveWhoseDatasetHandlerFreesTheFormLeavesTheFreedGrid
 
 // The typed text is written into the field when the cell is left, and the field's OnChange may close
 // the form for good (a value chosen ends the dialog): Enter, Tab, Down, a click on another cell or
-// row, a pick-list choice, F2 and leaving the grid touch nothing of the freed grid or editor afterwards.
+// row, a pick-list choice, F2 and leaving the grid touch nothing of the freed grid or editor afterwards;
+// nor do the host's calls that leave the cell (a column taken away or moved, the grid made read-only,
+// another field focused), also while a highlighted pick-list item is handed over as the cell is left.
 TEST_F(MultiGridEditTest, AWrittenTextWhoseFieldHandlerFreesTheFormLeavesTheFreedGridUntouched) {
   TFormFreer closer(&FOrm);
+  auto nColumn = [&] {
+    for (Integer i = 0; i < FGrid->ColumnCount(); ++i)
+      if (FGrid->Columns(i)->FieldName() == u"N") return FGrid->Columns(i);
+    return static_cast<TQvMultiGridCustomColumn*>(nullptr);
+  };
   auto clickRow = [&](Integer ARow, Integer AX) {
     const TRect r = FGrid->RowRect(FGrid->VisualRow(ARow));
     FWs.Click(FGrid->Handle(), {r.Left + AX, r.Top + 5});
@@ -4989,6 +4996,16 @@ TEST_F(MultiGridEditTest, AWrittenTextWhoseFieldHandlerFreesTheFormLeavesTheFree
          DropDownList();
          Key(VK_DOWN);
          Key(VK_RETURN);
+       }},
+      {"another column taken away by the host", [&] { nColumn()->Free(); }},
+      {"another column moved by the host", [&] { nColumn()->SetOrder(5); }},
+      {"the grid made read-only by the host", [&] { FGrid->SetReadOnly(true); }},
+      {"the host focusing another field", [&] { FData.FieldByName(u"N").FocusControl(); }},
+      {"a pick-list item highlighted as the host takes another column away",
+       [&] {
+         DropDownList();
+         Key(VK_DOWN);
+         nColumn()->Free();
        }},
   };
   for (const TCase& c : cases) {
