@@ -774,15 +774,18 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   friend class TQvColExtender;
   friend class TQvDBGridDataLink;
   /// Runs AWork with the grid detached from its data source and the position, the left column
-  /// and (with AReselect) the selection restored afterwards, also when AWork raises.
+  /// and (with AReselect) the selection restored afterwards, also when AWork raises. A dataset
+  /// handler that closed the form meanwhile (the grid gone) leaves nothing to restore.
   template <class F>
   void Detached(F&& AWork);
   /// Runs AOnRow on every row of ARecNos (when given) or of ABookmarks (invalid ones are dropped),
-  /// the dataset positioned there; one wait-window step per row.
+  /// the dataset positioned there; one wait-window step per row. The walk ends when a dataset
+  /// handler of a move closed the form, with this grid.
   void WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& ARecNos, std::vector<vcl::TBookmark>& ABookmarks,
                 const String& AWaitText, const std::function<void()>& AOnRow);
   /// Runs AOnRow on every row of AData limited to AIDs by its data parameters ("_AllowedStrings"),
   /// the parameters put back afterwards, also when AOnRow raises; one wait-window step per row.
+  /// The walk ends when a dataset handler of a move closed the form, with this grid.
   void WalkAllowedRows(dynsql::TQvDataDataSet& AData, IQvDataParamsHolder& AHolder, const TPackedIDs& AIDs,
                        const String& AWaitText, const std::function<void()>& AOnRow);
   void SelectedRowsChanged(vcl::TObject* Sender);

@@ -14,6 +14,7 @@
 
 #include "BatchAnswers.h"
 #include "ExportSheet.h"
+#include "FormCloser.h"
 #include "GridTestSupport.h"
 #include "os/TempFolder.h"
 #include "businessui/QvDBGrid.h"
@@ -762,6 +763,51 @@ TEST_F(QvDBGridCopyTest, MassDeleteCollectsErrorsAndCancelStopsTheBatch) {
   EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 2");
   EXPECT_NE(forms.Errors.find(u"- Záznam je zamčen"), String::npos) << U8(forms.Errors);
   EXPECT_EQ(FRows.RecordCount(), 2);
+}
+
+// A dataset handler that closes the form for good while the grid deletes or copies its marked rows
+// (the last wanted row gone ends the dialog): the freed grid is touched no more, no further row is
+// deleted, nothing is copied, and the dataset keeps its own delete question.
+TEST_F(QvDBGridCopyTest, ADatasetHandlerThatFreesTheFormEndsTheGridsRowWork) {
+  mvtest::TFormCloser closer(&FOrm);
+  dynsql_test::THandler<void(vcl::TDataSet*)> freeForm{[&](vcl::TDataSet*) { closer.Close(); }};
+  struct TCase {
+    const char* What;
+    bool OnDelete;  // the handler is AfterDelete, else AfterScroll
+    Integer Deleted;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"a mass delete whose AfterDelete frees the form", true, 1, [&] { FGrid->DoDelete(); }},
+      {"a mass delete whose AfterScroll frees the form", false, 0, [&] { FGrid->DoDelete(); }},
+      {"a copy to the clipboard whose AfterScroll frees the form", false, 0,
+       [&] { FGrid->SaveDataToClipboard(false, 0); }},
+      {"a copy by bookmark whose AfterScroll frees the form", false, 0, [&] { FGrid->SaveDataToClipboard2(false, 0); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) {
+      ShowGrid();
+      for (const char16_t* name : {u"NAME", u"AMOUNT"}) FGrid->QvColumns()->AddColumn()->SetFieldName(name);
+    }
+    FGrid->SelectRows(u"A000000002;A000000003;A000000004");
+    const Integer before = FRows.RecordCount();
+    closer.Count = 0;
+    if (std::string(c.What).find("delete") != std::string::npos) FUi.AnswerNext(core::mrYes);
+    TBatchAnswers forms({});
+    vcl::Clipboard()->SetAsText(u"before");
+    (c.OnDelete ? FRows.AfterDelete : FRows.AfterScroll) = freeForm.Method();
+    c.Act();
+    FRows.AfterDelete = {};
+    FRows.AfterScroll = {};
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(FRows.RecordCount(), before - c.Deleted) << "the batch ends with the grid";
+    EXPECT_EQ(Clip(), "before");
+    EXPECT_FALSE(FRows.OnValidateDelete) << "the dataset's own question is back";
+    EXPECT_EQ(FUi.PendingAnswers(), 0u);
+  }
 }
 
 // Without the grid's delete option neither the command nor Alt+Delete asks or deletes anything.

@@ -2599,6 +2599,17 @@ class MultiGridEditTest : public MultiGridTest {
     Key(VK_TAB);
     return name;
   }
+  /// A new form when a handler freed the last one; the table emptied and ARecords records shown
+  /// in the columns N and Name of the attached grid.
+  void ShowNumbersAndNamesAgain(Integer ARecords) {
+    if (!FOrm) MakeForm();
+    FData.Close();
+    FData.Open();
+    Column(u"N", 0, 0, 0, 60);
+    Column(u"Name", 0, 0, 1, 100);
+    Fill(ARecords);
+    Attach();
+  }
   /// Alt+Down in the editor (drops its list down).
   void DropDownList() {
     FWs.PressKey(VK_DOWN, ssAlt);
@@ -4942,13 +4953,7 @@ TEST_F(MultiGridEditTest, AMoveWhoseDatasetHandlerFreesTheFormLeavesTheFreedGrid
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    if (!FOrm) MakeForm();
-    FData.Close();
-    FData.Open();
-    Column(u"N", 0, 0, 0, 60);
-    Column(u"Name", 0, 0, 1, 100);
-    Fill(3);
-    Attach();
+    ShowNumbersAndNamesAgain(3);
     FGrid->SetEditMode(true);
     Pump();
     closer.Count = 0;
@@ -5052,6 +5057,58 @@ TEST_F(MultiGridEditTest, AColumnChangeHandlerThatFreesTheFormLeavesTheFreedEdit
     EXPECT_EQ(closer.Count, 1);
     EXPECT_EQ(FOrm, nullptr);
     if (FData.State() != dsBrowse) FData.Cancel();
+  }
+}
+
+
+// A dataset handler may close the form for good while a command of the grid works on the current
+// or the marked records (the record deleted or reached ends the dialog): Alt+Delete, Ctrl+C and
+// Ctrl+F touch nothing of the freed grid afterwards, a mass delete deletes no further record and
+// the copy copies nothing.
+TEST_F(MultiGridEditTest, ACommandWhoseDatasetHandlerFreesTheFormLeavesTheFreedGridUntouched) {
+  griddialogtest::TRegisteredFindDialog registered;
+  TFormFreer closer(&FOrm);
+  enum TOn { OnDelete, OnScroll, OnPost };
+  struct TCase {
+    const char* What;
+    TOn On;
+    bool Marked;
+    Integer Deleted;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"Alt+Delete of the current record, AfterDelete", OnDelete, false, 1, [&] { Key(VK_DELETE, ssAlt); }},
+      {"Alt+Delete of marked records, AfterDelete", OnDelete, true, 1, [&] { Key(VK_DELETE, ssAlt); }},
+      {"Alt+Delete of marked records, AfterScroll", OnScroll, true, 0, [&] { Key(VK_DELETE, ssAlt); }},
+      {"Ctrl+C of marked records, AfterScroll", OnScroll, true, 0, [&] { Key(u'C', ssCtrl); }},
+      {"Ctrl+F over a typed text, AfterPost", OnPost, false, 0,
+       [&] {
+         FGrid->SetEditMode(true);
+         Pump();
+         Key(VK_TAB);
+         Type(u"hledaný");
+         Key(u'F', ssCtrl);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ShowNumbersAndNamesAgain(4);
+    FGrid->SetOptions(FGrid->Options() | goAllowDelete);
+    if (c.Marked) MarkRecords({2, 3});
+    FData.First();
+    closer.Count = 0;
+    if (std::string(c.What).rfind("Alt+Delete", 0) == 0) FUi.AnswerNext(core::mrYes);
+    Clipboard()->SetAsText(u"before");
+    TDataSetNotifyEvent& event = c.On == OnDelete ? FData.AfterDelete : c.On == OnScroll ? FData.AfterScroll : FData.AfterPost;
+    event = closer.Event();
+    c.Act();
+    Pump();
+    event = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(FData.RecordCount(), 4 - c.Deleted);
+    EXPECT_EQ(U8(Clipboard()->AsText()), "before");
+    EXPECT_EQ(FUi.PendingAnswers(), 0u);
   }
 }
 
