@@ -796,7 +796,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// Selects again the rows AAddMarks adds to the selection, in one update of it.
   void ReselectRows(const std::function<void(qvcl::TBookmarkList&)>& AAddMarks);
   /// Whether the rows of ASource may be copied: a dataset, the user's copy right, and (AWithQuestion,
-  /// more than ALimit rows selected) the user's yes.
+  /// more than ALimit rows selected) the user's yes. A record being edited or inserted is posted
+  /// then (False when its handlers closed the form, with this grid).
   bool MayCopy(vcl::TDataSet* ASource, bool AWithQuestion, Integer ALimit);
   bool CheckCopyRight();
   /// A "$A$B" column's cell: A's text right-aligned before a strip as wide as B's display width,

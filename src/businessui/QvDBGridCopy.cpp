@@ -266,7 +266,11 @@ void TQvDBGrid::ReselectBookmarks(const std::vector<vcl::TBookmark>& ABookmarks)
 }
 
 bool TQvDBGrid::MayCopy(vcl::TDataSet* ASource, bool AWithQuestion, Integer ALimit) {
-  return ASource && CheckCopyRight() && AskCopyQuestion(AWithQuestion, ALimit);
+  if (!ASource || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return false;
+  // The walk over the rows would post a record being edited or inserted at its first move, after
+  // the rows to walk were taken: an inserted record would shift them, and the grid would come back
+  // to another row. It is posted before.
+  return !ASource->Active() || vcl::Survives(this, [&] { ASource->CheckBrowseMode(); });
 }
 
 bool TQvDBGrid::AskCopyQuestion(bool AWithQuestion, Integer ALimit) {

@@ -224,6 +224,10 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
   TDataSet* ds = DataSet();
   if (!FGridLink->Active() || !ds) return;
   if (!CheckGridCopyRight(Context(), GetParentForm(this))) return;
+  // The walk over the rows would post a record being edited or inserted at its first move, and the
+  // grid could not come back to an inserted one: it is posted before (its handlers may close the
+  // form, with this grid).
+  if (!Survives(this, [&] { ds->CheckBrowseMode(); })) return;
   std::vector<TQvMultiGridCustomColumn*> columns;
   String text = GetTitleForClipboard(columns) + u"\r\n";
   // The dataset's handlers of a move may close the form for good, with this grid and its columns:

@@ -765,6 +765,35 @@ TEST_F(QvDBGridCopyTest, MassDeleteCollectsErrorsAndCancelStopsTheBatch) {
   EXPECT_EQ(FRows.RecordCount(), 2);
 }
 
+// A copy while a record is being inserted among the marked rows posts it before it takes the rows:
+// the marked rows are copied and stay marked, and the grid stays on the new record. (Posted by the
+// walk's first move, the new record shifted the rows taken: it was copied and marked in place of a
+// marked one, and the grid came back to another row.)
+TEST_F(QvDBGridCopyTest, ACopyWhileARecordIsInsertedPostsItFirstAndCopiesTheMarkedRows) {
+  const std::pair<const char*, std::function<void()>> copies[] = {
+      {"by ID", [&] { FGrid->SaveDataToClipboard(false, 0); }},
+      {"by bookmark", [&] { FGrid->SaveDataToClipboard2(false, 0); }},
+  };
+  for (const auto& [what, copy] : copies) {
+    SCOPED_TRACE(what);
+    FGrid->SelectRows(u"A000000002;A000000003");
+    FRows.First();
+    FRows.Next();
+    FRows.Insert();
+    FRows.FieldByName(u"ID").SetAsInteger(9);
+    FRows.FieldByName(u"NAME").SetAsString(u"new");
+    copy();
+    EXPECT_EQ(FRows.State(), vcl::dsBrowse);
+    const std::string text = Clip();
+    EXPECT_NE(text.find("\"two lines\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"tab here\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"new\""), std::string::npos) << text;
+    EXPECT_EQ(Selected(), "A000000002;A000000003");
+    EXPECT_EQ(U8(FRows.FieldByName(u"NAME").AsString()), "new") << "the grid stays on the new record";
+    FRows.Delete();
+  }
+}
+
 // A dataset handler that closes the form for good while the grid deletes or copies its marked rows
 // (the last wanted row gone ends the dialog): the freed grid is touched no more, no further row is
 // deleted, nothing is copied, and the dataset keeps its own delete question.

@@ -5061,6 +5061,26 @@ TEST_F(MultiGridEditTest, AColumnChangeHandlerThatFreesTheFormLeavesTheFreedEdit
 }
 
 
+// Ctrl+C while a new record is being typed posts it before the marked rows are copied: the grid
+// stays on the new record (the copy's first move posted it, and the grid came back to the last row
+// copied instead).
+TEST_F(MultiGridEditTest, CtrlCWhileARecordIsInsertedPostsItFirstAndStaysOnIt) {
+  ShowNumbersAndNamesAgain(4);
+  FGrid->SetOptions(FGrid->Options() | goAllowInsert);
+  MarkRecords({2, 3});
+  FData.First();
+  Key(VK_INSERT, ssAlt);
+  ASSERT_EQ(FData.State(), dsInsert);
+  Key(VK_TAB);
+  Type(u"nový");
+  Key(u'C', ssCtrl);
+  EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n2\t\"name 2\"\r\n3\t\"name 3\"\r\n");
+  EXPECT_EQ(FData.State(), dsBrowse);
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "nový") << "the grid stays on the new record";
+  EXPECT_EQ(FData.RecordCount(), 5);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 2);
+}
+
 // A dataset handler may close the form for good while a command of the grid works on the current
 // or the marked records (the record deleted or reached ends the dialog): Alt+Delete, Ctrl+C and
 // Ctrl+F touch nothing of the freed grid afterwards, a mass delete deletes no further record and
