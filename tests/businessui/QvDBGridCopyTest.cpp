@@ -800,18 +800,28 @@ TEST_F(QvDBGridCopyTest, ACopyWhileARecordIsInsertedPostsItFirstAndCopiesTheMark
 TEST_F(QvDBGridCopyTest, ADatasetHandlerThatFreesTheFormEndsTheGridsRowWork) {
   mvtest::TFormCloser closer(&FOrm);
   dynsql_test::THandler<void(vcl::TDataSet*)> freeForm{[&](vcl::TDataSet*) { closer.Close(); }};
+  vcl::TStringList strings;
+  Integer opened = 0;
   struct TCase {
     const char* What;
-    bool OnDelete;  // the handler is AfterDelete, else AfterScroll
+    vcl::TDataSetNotifyEvent vcl::TDataSet::*Handler;
     Integer Deleted;
     std::function<void()> Act;
   };
   const TCase cases[] = {
-      {"a mass delete whose AfterDelete frees the form", true, 1, [&] { FGrid->DoDelete(); }},
-      {"a mass delete whose AfterScroll frees the form", false, 0, [&] { FGrid->DoDelete(); }},
-      {"a copy to the clipboard whose AfterScroll frees the form", false, 0,
+      {"a mass delete whose AfterDelete frees the form", &vcl::TDataSet::AfterDelete, 1, [&] { FGrid->DoDelete(); }},
+      {"a mass delete whose AfterScroll frees the form", &vcl::TDataSet::AfterScroll, 0, [&] { FGrid->DoDelete(); }},
+      {"a copy to the clipboard whose AfterScroll frees the form", &vcl::TDataSet::AfterScroll, 0,
        [&] { FGrid->SaveDataToClipboard(false, 0); }},
-      {"a copy by bookmark whose AfterScroll frees the form", false, 0, [&] { FGrid->SaveDataToClipboard2(false, 0); }},
+      {"a copy by bookmark whose AfterScroll frees the form", &vcl::TDataSet::AfterScroll, 0,
+       [&] { FGrid->SaveDataToClipboard2(false, 0); }},
+      {"a copy to strings whose AfterScroll frees the form", &vcl::TDataSet::AfterScroll, 0,
+       [&] { FGrid->SaveDataToStrings(false, 1, true, true, 0, &strings); }},
+      {"an export whose BeforeScroll frees the form", &vcl::TDataSet::BeforeScroll, 0,
+       [&] {
+         FGrid->ExportTarget.Open = [&](const String&) { return ++opened > 0; };
+         FGrid->ExportData(false, 0);
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -825,15 +835,16 @@ TEST_F(QvDBGridCopyTest, ADatasetHandlerThatFreesTheFormEndsTheGridsRowWork) {
     if (std::string(c.What).find("delete") != std::string::npos) FUi.AnswerNext(core::mrYes);
     TBatchAnswers forms({});
     vcl::Clipboard()->SetAsText(u"before");
-    (c.OnDelete ? FRows.AfterDelete : FRows.AfterScroll) = freeForm.Method();
+    FRows.*c.Handler = freeForm.Method();
     c.Act();
-    FRows.AfterDelete = {};
-    FRows.AfterScroll = {};
+    FRows.*c.Handler = {};
     Pump();
     EXPECT_EQ(closer.Count, 1);
     EXPECT_EQ(FOrm, nullptr);
     EXPECT_EQ(FRows.RecordCount(), before - c.Deleted) << "the batch ends with the grid";
     EXPECT_EQ(Clip(), "before");
+    EXPECT_EQ(strings.Count(), 0);
+    EXPECT_EQ(opened, 0);
     EXPECT_FALSE(FRows.OnValidateDelete) << "the dataset's own question is back";
     EXPECT_EQ(FUi.PendingAnswers(), 0u);
   }
