@@ -774,15 +774,18 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   friend class TQvColExtender;
   friend class TQvDBGridDataLink;
   /// Runs AWork with the grid detached from its data source and the position, the left column
-  /// and (with AReselect) the selection restored afterwards, also when AWork raises.
+  /// and (with AReselect) the selection restored afterwards, also when AWork raises. A dataset
+  /// handler that closed the form meanwhile (the grid gone) leaves nothing to restore.
   template <class F>
   void Detached(F&& AWork);
   /// Runs AOnRow on every row of ARecNos (when given) or of ABookmarks (invalid ones are dropped),
-  /// the dataset positioned there; one wait-window step per row.
+  /// the dataset positioned there; one wait-window step per row. The walk ends when a dataset
+  /// handler of a move closed the form, with this grid.
   void WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& ARecNos, std::vector<vcl::TBookmark>& ABookmarks,
                 const String& AWaitText, const std::function<void()>& AOnRow);
   /// Runs AOnRow on every row of AData limited to AIDs by its data parameters ("_AllowedStrings"),
   /// the parameters put back afterwards, also when AOnRow raises; one wait-window step per row.
+  /// The walk ends when a dataset handler of a move closed the form, with this grid.
   void WalkAllowedRows(dynsql::TQvDataDataSet& AData, IQvDataParamsHolder& AHolder, const TPackedIDs& AIDs,
                        const String& AWaitText, const std::function<void()>& AOnRow);
   void SelectedRowsChanged(vcl::TObject* Sender);
@@ -793,7 +796,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// Selects again the rows AAddMarks adds to the selection, in one update of it.
   void ReselectRows(const std::function<void(qvcl::TBookmarkList&)>& AAddMarks);
   /// Whether the rows of ASource may be copied: a dataset, the user's copy right, and (AWithQuestion,
-  /// more than ALimit rows selected) the user's yes.
+  /// more than ALimit rows selected) the user's yes. A record being edited or inserted is posted
+  /// then (False when its handlers closed the form, with this grid).
   bool MayCopy(vcl::TDataSet* ASource, bool AWithQuestion, Integer ALimit);
   bool CheckCopyRight();
   /// A "$A$B" column's cell: A's text right-aligned before a strip as wide as B's display width,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/ComponentWatch.h"
 #include "base/DateUtils.h"
 #include "base/FloatFormat.h"
 #include "base/Format.h"
@@ -187,17 +188,22 @@ void TQvDBGrid::Detached(F&& AWork) {
   vcl::TDataSet* ds = source->DataSet();
   const vcl::TBookmark position = ds->Active() ? ds->GetBookmark() : vcl::TBookmark();
   const Integer left = LeftCol();
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
   BeginDBUpdate();
   vcl::TScopeExit restore([&] {
+    if (!self) return;
     SetDataSource(source);
-    if (!position.empty() && ds->BookmarkValid(position)) ds->GotoBookmark(position);
+    if (!position.empty() && ds->BookmarkValid(position) && !vcl::Survives(this, [&] { ds->GotoBookmark(position); }))
+      return;
     if (LeftCol() != left && left < ColCount()) SetLeftCol(left);
     EndDBUpdate();
   });
   // The grid neither paints nor scrolls per row while the rows are walked.
   SetDataSource(nullptr);
   FDetachedDataSet = ds;
-  vcl::TScopeExit unlink([&] { FDetachedDataSet = nullptr; });
+  vcl::TScopeExit unlink([&] {
+    if (self) FDetachedDataSet = nullptr;
+  });
   AWork(ds);
 }
 
@@ -209,7 +215,7 @@ void TQvDBGrid::WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& AR
   if (!AWaitText.empty()) wait = std::make_unique<TGridWaitWindow>(u"", AWaitText, static_cast<Integer>(count));
   if (!ARecNos.empty()) {
     for (Integer recNo : ARecNos) {
-      ADataSet->SetRecNo(recNo);
+      if (!vcl::Survives(this, [&] { ADataSet->SetRecNo(recNo); })) return;
       AOnRow();
       if (wait) wait->Step();
     }
@@ -217,7 +223,7 @@ void TQvDBGrid::WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& AR
   }
   for (size_t i = 0; i < ABookmarks.size();) {
     if (ADataSet->BookmarkValid(ABookmarks[i])) {
-      ADataSet->GotoBookmark(ABookmarks[i]);
+      if (!vcl::Survives(this, [&] { ADataSet->GotoBookmark(ABookmarks[i]); })) return;
       AOnRow();
       ++i;
     } else {
@@ -239,7 +245,8 @@ void TQvDBGrid::WalkAllowedRows(dynsql::TQvDataDataSet& AData, IQvDataParamsHold
   limited.NewFromDataType(core::dtObject, u"_AllowedStrings")->SetAsObject(&allowed);
   AData.SetDataParams(limited);
   vcl::TScopeExit back([&] { AData.SetDataParams(saved); });
-  for (AData.First(); !AData.Eof(); AData.Next()) {
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
+  for (AData.First(); self && !AData.Eof(); AData.Next()) {
     AOnRow();
     wait.Step();
   }
@@ -259,7 +266,11 @@ void TQvDBGrid::ReselectBookmarks(const std::vector<vcl::TBookmark>& ABookmarks)
 }
 
 bool TQvDBGrid::MayCopy(vcl::TDataSet* ASource, bool AWithQuestion, Integer ALimit) {
-  return ASource && CheckCopyRight() && AskCopyQuestion(AWithQuestion, ALimit);
+  if (!ASource || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return false;
+  // The walk over the rows would post a record being edited or inserted at its first move, after
+  // the rows to walk were taken: an inserted record would shift them, and the grid would come back
+  // to another row. It is posted before.
+  return !ASource->Active() || vcl::Survives(this, [&] { ASource->CheckBrowseMode(); });
 }
 
 bool TQvDBGrid::AskCopyQuestion(bool AWithQuestion, Integer ALimit) {
@@ -282,8 +293,10 @@ void TQvDBGrid::SaveDataToClipboard(bool AWithQuestion, Integer ALimit) {
   TProfiledCall profiled(*this, u"SaveDataToClipboard");
   if (!IsDataDataSetDriven() || !MayCopy(DataDataSet(), AWithQuestion, ALimit)) return;
   // The rows are selected again only when there was a selection. The clipboard copies the text
-  // from where it was built.
-  vcl::Clipboard()->SetAsText(CopiedRowsText(true, SelectedRows()->Count() > 0, true));
+  // from where it was built; a copy the rows' handlers ended by closing the form copies nothing.
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
+  String text = CopiedRowsText(true, SelectedRows()->Count() > 0, true);
+  if (self) vcl::Clipboard()->SetAsText(text);
 }
 
 void TQvDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading, bool ASelectRowsAgain,
@@ -299,7 +312,9 @@ void TQvDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading
     for (const String& id : identifiers) AList->Add(id);
     return;
   }
-  AList->AddMoved(CopiedRowsText(AWithColumnHeading != 0, ASelectRowsAgain, AShowWaitWin));
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
+  String text = CopiedRowsText(AWithColumnHeading != 0, ASelectRowsAgain, AShowWaitWin);
+  if (self) AList->AddMoved(std::move(text));
 }
 
 String TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectRowsAgain, bool AShowWaitWin) {
@@ -318,8 +333,9 @@ String TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectRowsAgain, bool 
   if (ASelectRowsAgain)
     for (const vcl::TBookmark& b : rows) ids.Add(GetID(b));
   TRowText text(AWithHeading ? heading + u"\r\n" : String(), std::max(rows.size(), recNos.size()));
+  const vcl::TComponentWatch<TQvDBGrid> self(this);  // the rows' dataset handlers may close the form
   vcl::TScopeExit reselect([&] {
-    if (!ASelectRowsAgain) return;
+    if (!ASelectRowsAgain || !self) return;
     rows = {};
     if (recNos.empty()) {
       SelectIDs(ids);
@@ -349,13 +365,14 @@ void TQvDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
   std::vector<String> identifiers;
   BuildHeadingLine(heading, identifiers);
   TRowText text(heading + u"\r\n", std::max(rows.size(), recNos.size()));
+  const vcl::TComponentWatch<TQvDBGrid> self(this);  // the rows' dataset handlers may close the form
   vcl::TScopeExit reselect([&] {
-    if (hadSelection) ReselectBookmarks(rows);
+    if (hadSelection && self) ReselectBookmarks(rows);
   });
   Detached([&](vcl::TDataSet* AData) {
     WalkRows(AData, recNos, rows, SCopyWaitText, [&] { text.Add(BuildRowLine(identifiers)); });
   });
-  vcl::Clipboard()->SetAsText(text.Take());
+  if (self) vcl::Clipboard()->SetAsText(text.Take());
 }
 
 void TQvDBGrid::CopyCellContentToClipboard() {
@@ -478,8 +495,9 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   TPackedIDs ids;
   if (holder)
     for (const vcl::TBookmark& b : rows) ids.Add(GetID(b));
+  const vcl::TComponentWatch<TQvDBGrid> self(this);  // the rows' dataset handlers may close the form
   vcl::TScopeExit reselect([&] {
-    if (!hadSelection) return;
+    if (!hadSelection || !self) return;
     if (holder) SelectIDs(ids);
     else ReselectBookmarks(rows);
   });
@@ -500,9 +518,9 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
     }
     WalkRows(AData, recNos, rows, SExportWaitText, addRow);
     // Every marked row went away meanwhile: the export still carries the row the grid stands on.
-    if (recNos.empty() && rows.empty() && !AData->IsEmpty()) addRow();
+    if (self && recNos.empty() && rows.empty() && !AData->IsEmpty()) addRow();
   });
-  WriteExport(columns, cells);
+  if (self) WriteExport(columns, cells);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The platform data grid's delete: the selected rows in one batch (one confirmation, the dataset's
 // validation questions answered once for all rows when the user asks so, collected errors, a
 // result dialog), or the current record alone.
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "business/BusinessObjects.h"
 #include "businessui/BusinessUITexts.h"
@@ -49,9 +50,15 @@ void TQvDBGrid::DeleteSelected() {
     return;
   const std::vector<vcl::TBookmark> rows = SelectedBookmarks(false);
   const TGridDeleteQuestion question(DataDataSet(), {this, &TQvDBGrid::ValidateDeleteForSelected});
+  // The dataset's handlers of a move or a delete may close the form for good, with this grid and
+  // its batch: the batch ends there, and nothing of the grid is touched afterwards (the freed grid
+  // stopped its batch).
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
   qcl::TQvAutoConfirmationMaster& batch = *FDeleteAutoConfirmation;
   batch.Start(SDeleteWaitCaption, SDeleteWaitText);
-  vcl::TScopeExit stop([&batch] { batch.Stop(); });
+  vcl::TScopeExit stop([&] {
+    if (self) batch.Stop();
+  });
   FCancelDeleteSelected = false;
   Integer deleted = 0;
   for (const vcl::TBookmark& b : rows) {
@@ -60,11 +67,14 @@ void TQvDBGrid::DeleteSelected() {
     try {
       if (!ds->BookmarkValid(b)) continue;
       ds->GotoBookmark(b);
+      if (!self) return;
       if (auto* ods = ObjectDataSet())
         if (auto object = ods->CurrentObject()) FActualConfirmationObjectName = object->GetDisplayName();
       ds->Delete();
+      if (!self) return;
       ++deleted;
     } catch (const vcl::Exception& E) {
+      if (!self) throw;
       batch.AddConvertedError(E, FActualConfirmationObjectName);
       if (FCancelDeleteSelected) break;
     }

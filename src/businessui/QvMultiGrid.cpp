@@ -207,9 +207,9 @@ void TQvMultiGrid::SetOptions(TQvMultiGridOptions AValue) {
     if (changed & (goHeaders | goRowLines)) CalculateRowCount();
     if ((changed & goHeaders) && DataSource()) DataSetChanged();
     if (changed & goAlwaysShowEditor) {
-      if (!(FOptions & goAlwaysShowEditor) || FEditMode) SetEditMode(false);
-      else SetEditMode(true);
-      ResetCell();
+      // Leaving the edited cell writes its text, and the field's handlers may close the form.
+      if (!SetEditMode((FOptions & goAlwaysShowEditor) && !FEditMode)) return;
+      if (!ResetCell()) return;
     }
     RepaintGrid();
     // Switched on while editing, the editor was hidden above: it shows again.
@@ -226,8 +226,9 @@ void TQvMultiGrid::SetGapSize(Integer AValue) {
 
 void TQvMultiGrid::SetReadOnly(bool AValue) {
   FReadOnly = AValue;
-  if (AValue) SetEditMode(false);
-  else if (FOptions & goAlwaysShowEditor) SetEditMode(true);
+  // Leaving the edited cell writes its text, and the field's handlers may close the form.
+  if (AValue && !SetEditMode(false)) return;
+  if (!AValue && (FOptions & goAlwaysShowEditor)) SetEditMode(true);
   RepaintGrid();
 }
 
@@ -413,7 +414,7 @@ void TQvMultiGrid::RebuildLayouts() {
                    [](const TQvMultiGridCustomColumn* A, const TQvMultiGridCustomColumn* B) { return CompareColumns(A, B) < 0; });
   if (OnLayoutsChange) OnLayoutsChange(this);
   FLayouts.clear();
-  LeaveCell(true);
+  if (!LeaveCell(true)) return;  // the field's handlers closed the form, with this grid
   FLayouts.emplace_back();
   for (TQvMultiGridCustomColumn* c : FColumns) {
     const size_t layout = static_cast<size_t>(std::max(c->Layout(), 0));
@@ -700,11 +701,11 @@ void TQvMultiGrid::LinkActive() {
     FEditTextModified = false;
     FOldRecordCount = DataSet()->RecordCount();
   } else {
-    SetEditMode(false);
+    if (!SetEditMode(false)) return;
     FOldRecordCount = 0;
   }
   UpdateDataRowCount();
-  SetRowIndex(row);
+  if (!SetRowIndex(row)) return;
   UpdateScrollBar();
   if (FGridLink->Active()) SetEditMode(FOptions & goAlwaysShowEditor);
   FActiveRows->Clear();
@@ -738,27 +739,29 @@ void TQvMultiGrid::DataSetScrolled(Integer ADistance) {
 }
 
 void TQvMultiGrid::SyncRow() {
-  SetRowIndex(FGridLink->Active() ? FGridLink->ActiveRecord() : 0);
+  // Leaving the cell writes its pending text, and the field's handlers may close the form.
+  if (!SetRowIndex(FGridLink->Active() ? FGridLink->ActiveRecord() : 0)) return;
   if (FWrapFlag == 0) {
-    ResetCell();
+    if (!ResetCell()) return;
   } else if (FWrapFlag < 0) {
     const auto* layout = RowLayout(FRowIndex);
     FInplaceCol = layout ? static_cast<Integer>(layout->size()) - 1 : 0;
   } else {
     FInplaceCol = 0;
   }
-  if (FSelectedColumn) LeaveCell(false);
+  if (FSelectedColumn && !LeaveCell(false)) return;
   UpdateScrollBar();
 }
 
-void TQvMultiGrid::SetRowIndex(Integer ARow) {
+bool TQvMultiGrid::SetRowIndex(Integer ARow) {
   InvalidateRow(VisualRow(FRowIndex));
   if (FRowIndex >= 0 && FActiveRows->Exists(FRowIndex)) FActiveRows->Rows(FRowIndex).SetDirty(true);
   FRowIndex = ARow;
-  ResetCell();
+  if (!ResetCell()) return false;
   FInplaceRow = ARow;
   InvalidateRow(0);
   InvalidateRow(VisualRow(ARow));
+  return true;
 }
 
 void TQvMultiGrid::RefreshRow(Integer ARow) {
@@ -769,7 +772,7 @@ void TQvMultiGrid::RefreshRow(Integer ARow) {
 void TQvMultiGrid::EditingChanged() {
   TDataSet* ds = DataSet();
   if (FGridLink->Editing() && Focused()) SetEditMode(true);
-  else if (!FGridLink->Editing() && !(FOptions & goAlwaysShowEditor)) SetEditMode(false);
+  else if (!FGridLink->Editing() && !(FOptions & goAlwaysShowEditor) && !SetEditMode(false)) return;
   bool repainted = false;
   if (FInserting) {
     FActiveRows->Clear();
@@ -799,9 +802,10 @@ void TQvMultiGrid::FocusField(TField** AField) {
           // is put back afterwards.
           const Integer found = static_cast<Integer>(i);
           FInplaceCol = found;
-          LeaveCell(true);
+          if (!LeaveCell(true)) return;
+          const TComponentWatch<TQvMultiGrid> self(this);  // the focus change runs OnExit handlers
           qcl::TWinControlHelper::ShowAndFocus(this);
-          LeaveCell(true);
+          if (!self || !LeaveCell(true)) return;
           FInplaceCol = found;
           FWrapFlag = 0;
           UpdateEdit();
@@ -851,9 +855,7 @@ bool TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
       // keeps it, so a repeated "next" does not append another one.
       if (ADistance < 0 || !ds->Eof()) {
         ds->Cancel();
-        if (!self) return false;
-        LeaveCell(true);
-        ResetCell();
+        if (!self || !LeaveCell(true) || !ResetCell()) return false;
       }
       return static_cast<bool>(self);
     }
@@ -1620,7 +1622,7 @@ void TQvMultiGrid::KeyPress(Char& Key) {
   if (enter && FGridLink->Active()) FGridLink->UpdateRecord();
   if (!Survives(this, [&] { TCustomControl::KeyPress(Key); })) return;  // OnKeyPress may close the form
   if (enter && Key == VK_RETURN && !FEditMode && CanEditShow()) {
-    LeaveCell(true);
+    if (!LeaveCell(true)) return;
     ShowEditor();
     Key = 0;
   }

@@ -245,7 +245,9 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// Raised to the default row height; the row count follows.
   void SetRowHeight(Integer AValue);
   bool EditMode() const noexcept { return FEditMode; }
-  void SetEditMode(bool AValue);
+  /// False when the handlers run as the editor goes (the pending text written) closed the form,
+  /// with this grid.
+  bool SetEditMode(bool AValue);
   /// The column of the cell cursor in the edited row (see QvMultiGridEditing.cpp); null for none.
   TQvMultiGridCustomColumn* SelectedColumn();
   /// Moves the cell cursor to AValue: OnCellChange (old, new), the old cell is left.
@@ -441,8 +443,8 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// Edit mode on: the current row repaints and the editor is placed.
   void ShowEditor();
   /// Edit mode off: the editor's text is taken (the editor is hidden even when that fails) and the
-  /// cell left.
-  void HideEditor();
+  /// cell left. False when the handlers run as the cell is left closed the form, with this grid.
+  bool HideEditor();
   /// Places the editor over the current cell (nothing outside edit mode); a read-only column hides it.
   void UpdateEdit();
   /// Takes the editor's text as the grid's edit text.
@@ -588,13 +590,15 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   void RebuildLayouts();
   void CalculateRowCount();
   void UpdateDataRowCount();
-  void SetRowIndex(Integer ARow);
+  /// False when the handlers run as the cell is left closed the form, with this grid.
+  bool SetRowIndex(Integer ARow);
   void RefreshRow(Integer ARow);
   void SyncRow();
   bool TryFocusGrid();
   bool CanEditShow();
   bool CanEditGrid();
-  void ResetCell();
+  /// False when the handlers run as the cell is left closed the form, with this grid.
+  bool ResetCell();
   /// Writes a pending text and closes the cell's drop-downs; false when the field's handlers closed
   /// the form meanwhile (nothing of the grid may be touched then).
   bool LeaveCell(bool AClearLast);

@@ -1,5 +1,6 @@
 // The multi-grid's commands on the current or the marked records: delete, find and copy to the
 // clipboard.
+#include "base/ComponentWatch.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -60,7 +61,8 @@ void TQvMultiGrid::DeleteCurrent() {
   if (!AskDelete(this, SDeleteCurrentQuestion)) return;
   {
     TGridWaitWindow wait(SDeleteWaitCaption, SDeleteWaitText);
-    ds->Delete();
+    // The dataset's handlers of the delete may close the form for good, with this grid.
+    if (!Survives(this, [&] { ds->Delete(); })) return;
   }
   DoAfterDelete();
 }
@@ -85,16 +87,23 @@ void TQvMultiGrid::DeleteMarked() {
   });
 
   Integer deleted = 0;
+  // The dataset's handlers of a move or a delete may close the form for good, with this grid and
+  // its batch: the batch ends there, and nothing of the grid is touched afterwards (the freed grid
+  // stopped its batch).
+  const TComponentWatch<TQvMultiGrid> self(this);
   {
     FDeleteAutoConfirmation->Start(SDeleteWaitCaption, SDeleteWaitText);
     FDeleteDlgIdent = CreateGUID();
     FCancelDeleteSelected = false;
     TScopeExit stop([&] {
+      if (!self) return;
       FDeleteDlgIdent = TGUID{};
       FDeleteAutoConfirmation->Stop();
     });
     BeginSelectedRowsChange();
-    TScopeExit marksChanged([&] { EndSelectedRowsChange(); });
+    TScopeExit marksChanged([&] {
+      if (self) EndSelectedRowsChange();
+    });
     for (const TBookmark& mark : marks) {
       FDeleteAutoConfirmation->Update();
       // A record deleted meanwhile (its bookmark gone) is what the user asked for: counted.
@@ -103,9 +112,10 @@ void TQvMultiGrid::DeleteMarked() {
         try {
           ds->GotoBookmark(mark);
         } catch (const dynsql::EQvDatabaseError& E) {
-          if (E.ErrorCode() != BookmarkGoneErrorCode) throw;
+          if (!self || E.ErrorCode() != BookmarkGoneErrorCode) throw;
           gone = true;
         }
+        if (!self) return;
       }
       if (gone) {
         FBookmarks->DeleteItem(mark);
@@ -118,14 +128,17 @@ void TQvMultiGrid::DeleteMarked() {
         if (auto object = objects->CurrentObject()) FActualConfirmationObjectName = object->GetDisplayName();
       try {
         ds->Delete();
+        if (!self) return;
         FBookmarks->DeleteItem(mark);
         ++FSelectedRowsChangeCounter;
         ++deleted;
       } catch (const EAbort&) {
         // The user kept the record (No or Cancel in its confirmation): no error of the batch.
       } catch (const Exception& E) {
+        if (!self) throw;
         FDeleteAutoConfirmation->AddConvertedError(E, FActualConfirmationObjectName);
       }
+      if (!self) return;  // a handler of the kept record closed the form
       if (FCancelDeleteSelected) break;
     }
   }
@@ -146,7 +159,10 @@ void TQvMultiGrid::ValidateDeleteForSelected(dynsql::TQvDataDataSet*, const Stri
 // ---- find ---------------------------------------------------------------------------------------------
 
 void TQvMultiGrid::FindValueInGrid() {
-  if (TDataSet* ds = DataSet()) dynsql::PostDataSetIfInEditModes(ds, GetParentForm(this), false);
+  // Posting runs the dataset's handlers, which may close the form for good, with this grid.
+  if (TDataSet* ds = DataSet();
+      ds && !Survives(this, [&] { dynsql::PostDataSetIfInEditModes(ds, GetParentForm(this), false); }))
+    return;
   CFxGridFindDialog::ExecuteMultiGridFindDialog(this);
 }
 
@@ -208,13 +224,20 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
   TDataSet* ds = DataSet();
   if (!FGridLink->Active() || !ds) return;
   if (!CheckGridCopyRight(Context(), GetParentForm(this))) return;
+  // The walk over the rows would post a record being edited or inserted at its first move, and the
+  // grid could not come back to an inserted one: it is posted before (its handlers may close the
+  // form, with this grid).
+  if (!Survives(this, [&] { ds->CheckBrowseMode(); })) return;
   std::vector<TQvMultiGridCustomColumn*> columns;
   String text = GetTitleForClipboard(columns) + u"\r\n";
+  // The dataset's handlers of a move may close the form for good, with this grid and its columns:
+  // the copy ends there and copies nothing.
+  const TComponentWatch<TQvMultiGrid> self(this);
   {
     TGridWaitWindow wait(u"", SCopyWaitText, FBookmarks->Count());
     const TBookmark current = ds->GetBookmark();
     TScopeExit back([&] {
-      if (!current.empty() && ds->BookmarkValid(current)) ds->GotoBookmark(current);
+      if (self && !current.empty() && ds->BookmarkValid(current)) ds->GotoBookmark(current);
     });
     if (auto* data = dynamic_cast<dynsql::TQvDataDataSet*>(ds)) {
       // A data dataset's rows in the order of its collection, each sought by its identifier.
@@ -222,7 +245,9 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
       FillSortedStringsFromSelectedRows(&ids);
       for (Integer i = 0; i < ids.Count(); ++i) {
         wait.Step();
-        if (data->SeekID(ids.Strings(i))) text += GetRowForClipboard(columns) + u"\r\n";
+        const bool found = data->SeekID(ids.Strings(i));
+        if (!self) return;
+        if (found) text += GetRowForClipboard(columns) + u"\r\n";
       }
     } else if (FBookmarks->Count() > 0) {
       for (Integer i = 0; i < FBookmarks->Count(); ++i) {
@@ -230,6 +255,7 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
         wait.Step();
         if (!ds->BookmarkValid(mark)) continue;
         ds->GotoBookmark(mark);
+        if (!self) return;
         text += GetRowForClipboard(columns) + u"\r\n";
       }
     } else {

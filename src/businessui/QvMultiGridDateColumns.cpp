@@ -359,13 +359,22 @@ bool TQvMultiGridDateColumn::StepDate(Word AKey, TShiftState AShift, String& ATe
 
 // ---- TQvMultiGridNumericTimeColumn ----------------------------------------------------------------------
 
-String TQvMultiGridNumericTimeColumn::GetEditMask() { return FMask.empty() ? String(DefaultEditMask) : FMask; }
+String TQvMultiGridNumericTimeColumn::GetEditMask() {
+  String mask = BaseEditMask();
+  // A duration of more hours than the mask has digits for would be cut to the mask's width as it is
+  // edited, and its hours would take the minutes typed after them: the hours get the digits shown.
+  const std::size_t hourDigits = mask.find(u"\\:");
+  const std::size_t shown = GetText().find(u':');
+  if (hourDigits != String::npos && shown != String::npos && shown > hourDigits)
+    mask.insert(0, shown - hourDigits, u'9');
+  return mask;
+}
 
 String TQvMultiGridNumericTimeColumn::GetText() {
   TField* f = Field();
   if (f == nullptr) return {};
   if (MgProtected(this, f)) return String(cmpl::ProtectedFieldText);
-  const bool seconds = Trim(GetEditMask()) == SecondsEditMask;
+  const bool seconds = Trim(BaseEditMask()) == SecondsEditMask;
   const double value = f->AsFloat();
   String text = qrl::QRLFloat::IsZero(value, 2) ? String(seconds ? u"00:00:00" : u"00:00:00,00")
                                                  : qrl::CFxDateTime::FormatDurationInS(value, seconds ? 0 : 2, true);

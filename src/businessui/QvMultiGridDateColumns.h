@@ -144,7 +144,8 @@ class TQvMultiGridNumericTimeColumn : public TQvMultiGridCustomColumn {
 
   const String& EditMask() const noexcept { return FMask; }
   void SetEditMask(const String& AValue) { FMask = AValue; }
-  /// EditMask, or DefaultEditMask while it is empty.
+  /// EditMask, or DefaultEditMask while it is empty; with as many more hour digits as the current
+  /// duration shows beyond the mask's (100 hours and more in a mask of two hour digits).
   String GetEditMask() override;
 
   /// The field's seconds as "hh:mm:ss,ff" ("hh:mm:ss" with SecondsEditMask); a zero duration is
@@ -158,6 +159,8 @@ class TQvMultiGridNumericTimeColumn : public TQvMultiGridCustomColumn {
   void SetText(const String& AText) override;
 
  private:
+  /// EditMask, or DefaultEditMask while it is empty.
+  String BaseEditMask() const { return FMask.empty() ? String(DefaultEditMask) : FMask; }
   String FMask;
 };
 

@@ -60,10 +60,11 @@ bool TQvMultiGrid::CanEditGrid() {
 
 bool TQvMultiGrid::CanEditShow() { return LayoutCount() > 0 && (FOptions & goAllowEdit) && CanEditGrid(); }
 
-void TQvMultiGrid::SetEditMode(bool AValue) {
-  if (AValue == FEditMode) return;
-  if (!AValue) HideEditor();
-  else if (CanEditShow()) ShowEditor();
+bool TQvMultiGrid::SetEditMode(bool AValue) {
+  if (AValue == FEditMode) return true;
+  if (!AValue) return HideEditor();
+  if (CanEditShow()) ShowEditor();
+  return true;
 }
 
 void TQvMultiGrid::ShowEditor() {
@@ -72,7 +73,7 @@ void TQvMultiGrid::ShowEditor() {
   UpdateEdit();
 }
 
-void TQvMultiGrid::HideEditor() {
+bool TQvMultiGrid::HideEditor() {
   FEditMode = false;
   {
     TScopeExit hide([&] {
@@ -80,7 +81,7 @@ void TQvMultiGrid::HideEditor() {
     });
     UpdateText();
   }
-  LeaveCell(true);
+  return LeaveCell(true);
 }
 
 void TQvMultiGrid::UpdateEdit() {
@@ -237,14 +238,17 @@ bool TQvMultiGrid::LeaveCell(bool AClearLast) {
   // Writing the pending text runs the field's handlers, which may close the form with this grid.
   if (FEditTextModified && !FDestroying && FGridLink->Active() && !FGridLink->UpdateRecord()) return false;
   if (FLastSelectedColumn) {
+    // The choice handed over is written into the field, whose handlers may close the form too.
+    const TComponentWatch<TQvMultiGrid> self(this);
     try {
       FLastSelectedColumn->CloseUp();
       // A dropped list of the editor hands its choice over before the cell is left.
       if (FInplaceEdit && FInplaceEdit->IsPopupVisible()) FInplaceEdit->PopupCloseUp(true);
     } catch (const Exception&) {
       // A drop-down that fails to close must not keep the cursor in the cell.
-      FLastSelectedColumn = nullptr;
+      if (self) FLastSelectedColumn = nullptr;
     }
+    if (!self) return false;
   }
   if (AClearLast) FLastSelectedColumn = nullptr;
   FSelectedColumn = nullptr;
@@ -252,12 +256,13 @@ bool TQvMultiGrid::LeaveCell(bool AClearLast) {
   return true;
 }
 
-void TQvMultiGrid::ResetCell() {
-  if (FEditMode && FClicking) return;
-  if (!LeaveCell(false)) return;
+bool TQvMultiGrid::ResetCell() {
+  if (FEditMode && FClicking) return true;
+  if (!LeaveCell(false)) return false;
   FInplaceCol = -1;
   FInplaceRow = -1;
   UpdateEdit();
+  return true;
 }
 
 void TQvMultiGrid::SelectNextCell(bool AForward) {

@@ -176,7 +176,9 @@ bool TQCLDBGrid::GridFocused() const { return Focused(); }
 bool TQCLDBGrid::Locate(const String& AField, const vcl::Variant& AValue, Integer APosition) {
   if (DataLink() == nullptr || DataLink()->DataSet() == nullptr) return false;
   vcl::TDataSet* data = DataLink()->DataSet();
-  const bool found = data->Locate(AField, AValue, 0);
+  bool found = false;
+  // The found record's handlers may close the form for good, with this grid.
+  if (!vcl::Survives(this, [&] { found = data->Locate(AField, AValue, 0); })) return found;
   if (found) {
     // Going forward and back again scrolls the found record down to the wanted row.
     const Integer moved = data->MoveBy(VisibleRowCount() - APosition);

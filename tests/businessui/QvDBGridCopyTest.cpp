@@ -14,6 +14,7 @@
 
 #include "BatchAnswers.h"
 #include "ExportSheet.h"
+#include "FormCloser.h"
 #include "GridTestSupport.h"
 #include "os/TempFolder.h"
 #include "businessui/QvDBGrid.h"
@@ -762,6 +763,91 @@ TEST_F(QvDBGridCopyTest, MassDeleteCollectsErrorsAndCancelStopsTheBatch) {
   EXPECT_EQ(U8(forms.Result), "Počet smazaných záznamů: 2");
   EXPECT_NE(forms.Errors.find(u"- Záznam je zamčen"), String::npos) << U8(forms.Errors);
   EXPECT_EQ(FRows.RecordCount(), 2);
+}
+
+// A copy while a record is being inserted among the marked rows posts it before it takes the rows:
+// the marked rows are copied and stay marked, and the grid stays on the new record. (Posted by the
+// walk's first move, the new record shifted the rows taken: it was copied and marked in place of a
+// marked one, and the grid came back to another row.)
+TEST_F(QvDBGridCopyTest, ACopyWhileARecordIsInsertedPostsItFirstAndCopiesTheMarkedRows) {
+  const std::pair<const char*, std::function<void()>> copies[] = {
+      {"by ID", [&] { FGrid->SaveDataToClipboard(false, 0); }},
+      {"by bookmark", [&] { FGrid->SaveDataToClipboard2(false, 0); }},
+  };
+  for (const auto& [what, copy] : copies) {
+    SCOPED_TRACE(what);
+    FGrid->SelectRows(u"A000000002;A000000003");
+    FRows.First();
+    FRows.Next();
+    FRows.Insert();
+    FRows.FieldByName(u"ID").SetAsInteger(9);
+    FRows.FieldByName(u"NAME").SetAsString(u"new");
+    copy();
+    EXPECT_EQ(FRows.State(), vcl::dsBrowse);
+    const std::string text = Clip();
+    EXPECT_NE(text.find("\"two lines\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"tab here\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"new\""), std::string::npos) << text;
+    EXPECT_EQ(Selected(), "A000000002;A000000003");
+    EXPECT_EQ(U8(FRows.FieldByName(u"NAME").AsString()), "new") << "the grid stays on the new record";
+    FRows.Delete();
+  }
+}
+
+// A dataset handler that closes the form for good while the grid deletes or copies its marked rows
+// (the last wanted row gone ends the dialog): the freed grid is touched no more, no further row is
+// deleted, nothing is copied, and the dataset keeps its own delete question.
+TEST_F(QvDBGridCopyTest, ADatasetHandlerThatFreesTheFormEndsTheGridsRowWork) {
+  mvtest::TFormCloser closer(&FOrm);
+  dynsql_test::THandler<void(vcl::TDataSet*)> freeForm{[&](vcl::TDataSet*) { closer.Close(); }};
+  vcl::TStringList strings;
+  Integer opened = 0;
+  struct TCase {
+    const char* What;
+    vcl::TDataSetNotifyEvent vcl::TDataSet::*Handler;
+    Integer Deleted;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"a mass delete whose AfterDelete frees the form", &vcl::TDataSet::AfterDelete, 1, [&] { FGrid->DoDelete(); }},
+      {"a mass delete whose AfterScroll frees the form", &vcl::TDataSet::AfterScroll, 0, [&] { FGrid->DoDelete(); }},
+      {"a copy to the clipboard whose AfterScroll frees the form", &vcl::TDataSet::AfterScroll, 0,
+       [&] { FGrid->SaveDataToClipboard(false, 0); }},
+      {"a copy by bookmark whose AfterScroll frees the form", &vcl::TDataSet::AfterScroll, 0,
+       [&] { FGrid->SaveDataToClipboard2(false, 0); }},
+      {"a copy to strings whose AfterScroll frees the form", &vcl::TDataSet::AfterScroll, 0,
+       [&] { FGrid->SaveDataToStrings(false, 1, true, true, 0, &strings); }},
+      {"an export whose BeforeScroll frees the form", &vcl::TDataSet::BeforeScroll, 0,
+       [&] {
+         FGrid->ExportTarget.Open = [&](const String&) { return ++opened > 0; };
+         FGrid->ExportData(false, 0);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) {
+      ShowGrid();
+      for (const char16_t* name : {u"NAME", u"AMOUNT"}) FGrid->QvColumns()->AddColumn()->SetFieldName(name);
+    }
+    FGrid->SelectRows(u"A000000002;A000000003;A000000004");
+    const Integer before = FRows.RecordCount();
+    closer.Count = 0;
+    if (std::string(c.What).find("delete") != std::string::npos) FUi.AnswerNext(core::mrYes);
+    TBatchAnswers forms({});
+    vcl::Clipboard()->SetAsText(u"before");
+    FRows.*c.Handler = freeForm.Method();
+    c.Act();
+    FRows.*c.Handler = {};
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(FRows.RecordCount(), before - c.Deleted) << "the batch ends with the grid";
+    EXPECT_EQ(Clip(), "before");
+    EXPECT_EQ(strings.Count(), 0);
+    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(FRows.OnValidateDelete) << "the dataset's own question is back";
+    EXPECT_EQ(FUi.PendingAnswers(), 0u);
+  }
 }
 
 // Without the grid's delete option neither the command nor Alt+Delete asks or deletes anything.

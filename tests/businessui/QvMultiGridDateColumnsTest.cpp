@@ -880,6 +880,41 @@ TEST_F(InplaceEditorTest, TypedNumbersKeepTheBoundsAndDurationsAreNoNumbers) {
   EXPECT_EQ(std::count(typed.begin(), typed.end(), ':'), std::count(before.begin(), before.end(), ':')) << typed;
 }
 
+// A duration of a hundred hours and more does not fit the two hour digits of the default mask: the
+// editor's mask takes the digits the hours show, so minutes typed after them stay minutes (cut to
+// the mask, 100 hours with 3 typed into the minutes were 300 hours). The next row's mask fits its own.
+TEST_F(InplaceEditorTest, ADurationOfAHundredHoursAndMoreKeepsItsHoursAsItsMinutesAreTyped) {
+  Add<TQvMultiGridNumericTimeColumn>(u"Secs", 0);
+  Attach();
+  struct TCase {
+    double Seconds;
+    const char* Shown;
+    double Stored;  // after a 3 typed as the minutes' first digit
+  };
+  const TCase cases[] = {
+      {100 * 3600.0, "100:00:00,00", 100 * 3600.0 + 30 * 60},
+      {3599999.99, "999:59:59,99", 3599999.99 - 20 * 60},
+      {1000 * 3600.0, "1000:00:00,00", 1000 * 3600.0 + 30 * 60},
+      {2 * 3600.0, "02:00:00,00", 2 * 3600.0 + 30 * 60},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    FData.Edit();
+    F(u"Secs").SetAsFloat(c.Seconds);
+    FData.Post();
+    FGrid->SetEditMode(false);
+    TQvInplaceEdit* edit = OpenEditor();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(S8(edit->Text()), c.Shown);
+    edit->SetSelStart(static_cast<Integer>(edit->Text().find(u':')) + 1);
+    edit->SetSelLength(0);
+    Type(u"3");
+    Press(VK_RETURN);
+    EXPECT_NEAR(F(u"Secs").AsFloat(), c.Stored, 1e-6);
+    if (FData.State() != dsBrowse) FData.Post();
+  }
+}
+
 // An integer cell keeps the bounds of OnGetBoundaryValues as a float cell does: a digit that would
 // take the typed number out of them is refused, so leaving the cell writes a number within them.
 TEST_F(InplaceEditorTest, AnIntegerCellKeepsTheBoundsTypedAndLeft) {

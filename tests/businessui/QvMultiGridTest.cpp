@@ -2599,6 +2599,17 @@ class MultiGridEditTest : public MultiGridTest {
     Key(VK_TAB);
     return name;
   }
+  /// A new form when a handler freed the last one; the table emptied and ARecords records shown
+  /// in the columns N and Name of the attached grid.
+  void ShowNumbersAndNamesAgain(Integer ARecords) {
+    if (!FOrm) MakeForm();
+    FData.Close();
+    FData.Open();
+    Column(u"N", 0, 0, 0, 60);
+    Column(u"Name", 0, 0, 1, 100);
+    Fill(ARecords);
+    Attach();
+  }
   /// Alt+Down in the editor (drops its list down).
   void DropDownList() {
     FWs.PressKey(VK_DOWN, ssAlt);
@@ -4942,13 +4953,7 @@ TEST_F(MultiGridEditTest, AMoveWhoseDatasetHandlerFreesTheFormLeavesTheFreedGrid
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    if (!FOrm) MakeForm();
-    FData.Close();
-    FData.Open();
-    Column(u"N", 0, 0, 0, 60);
-    Column(u"Name", 0, 0, 1, 100);
-    Fill(3);
-    Attach();
+    ShowNumbersAndNamesAgain(3);
     FGrid->SetEditMode(true);
     Pump();
     closer.Count = 0;
@@ -4965,9 +4970,16 @@ TEST_F(MultiGridEditTest, AMoveWhoseDatasetHandlerFreesTheFormLeavesTheFreedGrid
 
 // The typed text is written into the field when the cell is left, and the field's OnChange may close
 // the form for good (a value chosen ends the dialog): Enter, Tab, Down, a click on another cell or
-// row, a pick-list choice, F2 and leaving the grid touch nothing of the freed grid or editor afterwards.
+// row, a pick-list choice, F2 and leaving the grid touch nothing of the freed grid or editor afterwards;
+// nor do the host's calls that leave the cell (a column taken away or moved, the grid made read-only,
+// another field focused), also while a highlighted pick-list item is handed over as the cell is left.
 TEST_F(MultiGridEditTest, AWrittenTextWhoseFieldHandlerFreesTheFormLeavesTheFreedGridUntouched) {
   TFormFreer closer(&FOrm);
+  auto nColumn = [&] {
+    for (Integer i = 0; i < FGrid->ColumnCount(); ++i)
+      if (FGrid->Columns(i)->FieldName() == u"N") return FGrid->Columns(i);
+    return static_cast<TQvMultiGridCustomColumn*>(nullptr);
+  };
   auto clickRow = [&](Integer ARow, Integer AX) {
     const TRect r = FGrid->RowRect(FGrid->VisualRow(ARow));
     FWs.Click(FGrid->Handle(), {r.Left + AX, r.Top + 5});
@@ -4989,6 +5001,16 @@ TEST_F(MultiGridEditTest, AWrittenTextWhoseFieldHandlerFreesTheFormLeavesTheFree
          DropDownList();
          Key(VK_DOWN);
          Key(VK_RETURN);
+       }},
+      {"another column taken away by the host", [&] { nColumn()->Free(); }},
+      {"another column moved by the host", [&] { nColumn()->SetOrder(5); }},
+      {"the grid made read-only by the host", [&] { FGrid->SetReadOnly(true); }},
+      {"the host focusing another field", [&] { FData.FieldByName(u"N").FocusControl(); }},
+      {"a pick-list item highlighted as the host takes another column away",
+       [&] {
+         DropDownList();
+         Key(VK_DOWN);
+         nColumn()->Free();
        }},
   };
   for (const TCase& c : cases) {
@@ -5035,6 +5057,78 @@ TEST_F(MultiGridEditTest, AColumnChangeHandlerThatFreesTheFormLeavesTheFreedEdit
     EXPECT_EQ(closer.Count, 1);
     EXPECT_EQ(FOrm, nullptr);
     if (FData.State() != dsBrowse) FData.Cancel();
+  }
+}
+
+
+// Ctrl+C while a new record is being typed posts it before the marked rows are copied: the grid
+// stays on the new record (the copy's first move posted it, and the grid came back to the last row
+// copied instead).
+TEST_F(MultiGridEditTest, CtrlCWhileARecordIsInsertedPostsItFirstAndStaysOnIt) {
+  ShowNumbersAndNamesAgain(4);
+  FGrid->SetOptions(FGrid->Options() | goAllowInsert);
+  MarkRecords({2, 3});
+  FData.First();
+  Key(VK_INSERT, ssAlt);
+  ASSERT_EQ(FData.State(), dsInsert);
+  Key(VK_TAB);
+  Type(u"nový");
+  Key(u'C', ssCtrl);
+  EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n2\t\"name 2\"\r\n3\t\"name 3\"\r\n");
+  EXPECT_EQ(FData.State(), dsBrowse);
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "nový") << "the grid stays on the new record";
+  EXPECT_EQ(FData.RecordCount(), 5);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 2);
+}
+
+// A dataset handler may close the form for good while a command of the grid works on the current
+// or the marked records (the record deleted or reached ends the dialog): Alt+Delete, Ctrl+C and
+// Ctrl+F touch nothing of the freed grid afterwards, a mass delete deletes no further record and
+// the copy copies nothing.
+TEST_F(MultiGridEditTest, ACommandWhoseDatasetHandlerFreesTheFormLeavesTheFreedGridUntouched) {
+  griddialogtest::TRegisteredFindDialog registered;
+  TFormFreer closer(&FOrm);
+  enum TOn { OnDelete, OnScroll, OnPost };
+  struct TCase {
+    const char* What;
+    TOn On;
+    bool Marked;
+    Integer Deleted;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"Alt+Delete of the current record, AfterDelete", OnDelete, false, 1, [&] { Key(VK_DELETE, ssAlt); }},
+      {"Alt+Delete of marked records, AfterDelete", OnDelete, true, 1, [&] { Key(VK_DELETE, ssAlt); }},
+      {"Alt+Delete of marked records, AfterScroll", OnScroll, true, 0, [&] { Key(VK_DELETE, ssAlt); }},
+      {"Ctrl+C of marked records, AfterScroll", OnScroll, true, 0, [&] { Key(u'C', ssCtrl); }},
+      {"Ctrl+F over a typed text, AfterPost", OnPost, false, 0,
+       [&] {
+         FGrid->SetEditMode(true);
+         Pump();
+         Key(VK_TAB);
+         Type(u"hledaný");
+         Key(u'F', ssCtrl);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ShowNumbersAndNamesAgain(4);
+    FGrid->SetOptions(FGrid->Options() | goAllowDelete);
+    if (c.Marked) MarkRecords({2, 3});
+    FData.First();
+    closer.Count = 0;
+    if (std::string(c.What).rfind("Alt+Delete", 0) == 0) FUi.AnswerNext(core::mrYes);
+    Clipboard()->SetAsText(u"before");
+    TDataSetNotifyEvent& event = c.On == OnDelete ? FData.AfterDelete : c.On == OnScroll ? FData.AfterScroll : FData.AfterPost;
+    event = closer.Event();
+    c.Act();
+    Pump();
+    event = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(FData.RecordCount(), 4 - c.Deleted);
+    EXPECT_EQ(U8(Clipboard()->AsText()), "before");
+    EXPECT_EQ(FUi.PendingAnswers(), 0u);
   }
 }
 

@@ -189,6 +189,23 @@ TEST_F(QCLDBGridTest, LocateBringsTheFoundRecordIntoTheWantedRowAndKeepsItCurren
   EXPECT_EQ(N(), 20);
 }
 
+// The found record's AfterScroll may close the form for good (the record sought ends the dialog):
+// Locate answers that it found it and touches nothing of the freed grid.
+TEST_F(QCLDBGridTest, ALocateWhoseScrollHandlerFreesTheFormLeavesTheFreedGridUntouched) {
+  struct TFreer : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    void Run(vcl::TDataSet*) {
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+  } freer;
+  freer.Form = &Form;
+  Data.AfterScroll = {&freer, &TFreer::Run};
+  EXPECT_TRUE(FGrid->Locate(u"N", vcl::Variant(20), 2));
+  Data.AfterScroll = {};
+  EXPECT_EQ(Form, nullptr);
+  EXPECT_EQ(N(), 20);
+}
+
 TEST_F(QCLDBGridTest, RowsAreAtLeast25PixelsAndTheIndicatorColumnCanBeSuppressed) {
   EXPECT_GE(FGrid->CellRect(1, 1).Height(), 25);
   EXPECT_GE(FGrid->CellRect(1, 0).Height(), 30);
