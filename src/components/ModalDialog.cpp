@@ -253,8 +253,9 @@ void TModalDialog::ShowHelp() {
 void TModalDialog::btnHelpClick(vcl::TObject*) { ShowHelp(); }
 
 void TModalDialog::btnOKClick(vcl::TObject*) {
-  // A control that refuses to give up the focus keeps the dialog open.
-  if (btnOK->CanFocus()) btnOK->SetFocus();
+  // A control that refuses to give up the focus keeps the dialog open; one whose OnExit closes the
+  // dialog for good ends it, and nothing of it is touched then.
+  if (!btnOK->TakeFocus()) return;
   if (ActiveControl() == btnOK) SetModalResult(vcl::mrOk);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DataLinkControlDoubles.h"
+#include "FormCloser.h"
 #include "FrameTestSupport.h"
 #include "QclTestSupport.h"
 #include "backend/TCPComm.h"
@@ -474,6 +475,24 @@ TEST_F(ModalDialogTest, OkLeavesTheDialogOpenWhileAControlKeepsTheFocus) {
   EXPECT_EQ(dialog.Edit->Left(), 5);
   EXPECT_EQ(dialog.Edit->Top(), 5);
   EXPECT_EQ(dialog.Edit->Width(), dialog.pnClient->ClientWidth() - 10);
+}
+
+// Enter clicks OK without the press moving the focus first: OK takes it then, and the edit's OnExit
+// may close the dialog for good. The modal loop ends, and nothing of the freed dialog is touched.
+TEST_F(ModalDialogTest, EnterWhoseFocusChangeFreesTheDialogEndsItWithoutTouchingIt) {
+  vcl::TForm* dialog = new TTestDialog;
+  auto* owner = static_cast<TTestDialog*>(dialog);
+  auto* edit = new qcl::TQvEdit(owner);
+  edit->SetParent(owner->pnClient);
+  edit->SetBounds(10, 10, 100, 21);
+  owner->SetActiveControl(edit);
+  mvtest::TFormCloser closer(&dialog);
+  edit->OnExit = {&closer, &mvtest::TFormCloser::Close};
+  FWs.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(qcl::QCLDialog::ShowModal(owner, static_cast<vcl::TCustomForm*>(nullptr)), vcl::mrCancel);
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(dialog, nullptr);
+  while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
 }
 
 /// A dialog whose combo box, bound to a field, is filled by the dialog's own FillComboBox.
