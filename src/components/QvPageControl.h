@@ -166,7 +166,8 @@ class TQvPageControl : public TQCLPageControl, public IQvFrameControllerInjectio
   /// names the current page.
   void FilterAction(vcl::TObject* Sender, vcl::TContainedAction* AAction, bool& AActive);
   void UpdateNavigators();
-  void UpdateFirstFocus();
+  /// Moves the focus to the control OnGetFirstFocus names; false when the form went meanwhile.
+  bool UpdateFirstFocus();
   /// With the process's style manager: the tabs' captions padded for the system style or not
   /// (CFxTheme::UpdateTabsCaption). Nothing without one.
   void UpdateTabsCaption();
