@@ -166,22 +166,15 @@ vcl::HRESULT TQvPageControl::QueryInterface(const vcl::TGUID& AIid, void** AObj)
   return vcl::S_OK;
 }
 
-void TQvPageControl::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
-  TQCLPageControl::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && AComponent == FActionListController) FActionListController = nullptr;
-}
-
 void TQvPageControl::SetActionListController(TQvActionListController* AValue) {
-  if (AValue == FActionListController) return;
-  if (TQvActionListController* old = FActionListController) {
-    FActionListController = nullptr;
-    old->RemoveFreeNotification(this);
+  if (AValue == FActionListController.Get()) return;
+  if (TQvActionListController* old = FActionListController.Get()) {
+    FActionListController.Set(nullptr);
     old->OnPrepare = {};
     old->RefreshActions();
   }
-  FActionListController = AValue;
+  FActionListController.Set(AValue);
   if (AValue) {
-    AValue->FreeNotification(this);
     AValue->OnPrepare = TQCLPrepareActionEvent(this, &TQvPageControl::FilterAction);
     AValue->RefreshActions();
   }

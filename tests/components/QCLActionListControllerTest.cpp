@@ -302,6 +302,43 @@ TEST_F(ActionListControllerTest, AWideButtonWidensTheBoxUnlessItIsHidden) {
   EXPECT_EQ(FBox->Width(), optimal + 2 * FBox->LayoutDistance());  // the width it had
 }
 
+// A box given to a controller whose box is hidden is hidden too; the box it replaces, and the box
+// itself when the controller shows it again, come back at the width they had.
+TEST_F(ActionListControllerTest, ABoxGivenWhileHiddenIsHiddenAndComesBackAtItsWidth) {
+  Add<qcl::TQCLAction>(u"Ulozit");
+  FController->SetHiddenControlBox(true);
+  Bind();
+  EXPECT_EQ(FBox->Width(), 0);
+  auto* other = new qcl::TQvControlBox(FForm);
+  other->SetParent(FForm);
+  other->SetBounds(200, 0, 90, 300);
+  FController->SetControlBox(other);
+  EXPECT_EQ(FBox->Width(), 120) << "the box let go";
+  EXPECT_EQ(other->Width(), 0);
+  FController->SetHiddenControlBox(false);
+  EXPECT_EQ(other->Width(), 90);
+  EXPECT_EQ(FBox->Width(), 120);
+}
+
+// A form frees what it owns from the last made to the first, telling none of them: a controller
+// made before its action list, box and menu finds them gone when its own turn comes.
+TEST_F(ActionListControllerTest, AControllerMadeBeforeItsListBoxAndMenuGoesWithTheirForm) {
+  auto* form = new vcl::TForm(nullptr);
+  auto* controller = new qcl::TQvActionListController(form);
+  auto* list = new vcl::TActionList(form);
+  auto* action = new qcl::TQCLAction(form);
+  action->SetName(u"Ulozit");
+  action->SetActionList(list);
+  auto* box = new qcl::TQvControlBox(form);
+  box->SetParent(form);
+  auto* menu = new vcl::TPopupMenu(form);
+  controller->SetControlBox(box);
+  controller->SetMenuItem(menu->Items());
+  controller->SetActionList(list);
+  ASSERT_EQ(controller->GeneratedControls().size(), 1u);
+  form->Free();
+}
+
 TEST_F(ActionListControllerTest, AToolControlIsDrivenAndReleased) {
   auto* tool = new qcl::TQvButton(FForm);
   tool->SetParent(FForm);

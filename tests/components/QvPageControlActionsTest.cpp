@@ -536,6 +536,15 @@ TEST_F(QvPageControlPagesTest, AFirstFocusWhoseWayFreesTheFormLeavesTheFreedPage
   FForm = new vcl::TForm(nullptr);  // for the fixture's end
 }
 
+// A form frees what it owns from the last made to the first, telling none of them: a page control
+// made before its action-list controller finds it gone when its own turn comes.
+TEST_F(QvPageControlPagesTest, APageControlMadeBeforeItsActionListControllerGoesWithTheirForm) {
+  auto* controller = new qcl::TQvActionListController(FForm);
+  FPages->SetActionListController(controller);
+  std::exchange(FForm, nullptr)->Free();
+  FForm = new vcl::TForm(nullptr);  // for the fixture's end
+}
+
 TEST_F(QvPageControlPagesTest, TheActionsFollowTheCurrentPageAndAFreedControllerIsForgotten) {
   auto* list = new vcl::TActionList(FForm);
   const char16_t* categories[] = {u"Orders", u"Items;Notes", u"*"};
