@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "backend/TCPComm.h"
+#include "base/ComponentWatch.h"
 #include "components/ComponentsTexts.h"
 #include "components/FormHooks.h"
 #include "components/FrameController.h"
@@ -268,7 +269,9 @@ bool TModalDialog::DoValidate() {
 }
 
 bool TModalDialog::CloseQuery() {
-  TQvCustomModalDialog::CloseQuery();
+  // The dialog's own OnCloseQuery may refuse the close, or free the dialog: neither is validated.
+  bool canClose = false;
+  if (!vcl::Survives(this, [&] { canClose = TQvCustomModalDialog::CloseQuery(); }) || !canClose) return false;
   return !(ModalResult() == vcl::mrOk && !Validate());
 }
 
