@@ -354,9 +354,7 @@ TEST_F(ActionListControllerTest, AGeneratedControlWhoseActionFreesTheFormLeavesN
   for (const TKind kind : {kButton, kCheckBox, kComboButton}) {
     SCOPED_TRACE(kind);
     if (!FForm) {
-      FForm = new vcl::TForm(nullptr);
-      FForm->SetBounds(0, 0, 500, 400);
-      FForm->Show();
+      NewForm();
       Build();
     }
     mvtest::TFormCloser closer(&FForm);

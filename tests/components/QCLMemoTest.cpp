@@ -17,6 +17,13 @@ namespace {
 
 using vcl::Variant;
 
+/// Shows a field's display text in brackets and its edit text bare.
+struct TBracketedDisplay : vcl::TObject {
+  void GetText(vcl::TField* F, vcl::String& Text, bool Display) {
+    Text = (Display ? u"[" : u"") + F->AsString() + (Display ? u"]" : u"");
+  }
+};
+
 class QCLMemoTest : public qcltest::QclFormFixture {
  protected:
   void SetUp() override {
@@ -88,12 +95,8 @@ TEST_F(QCLMemoTest, EscapeIsDroppedAndCtrlAAloneSelectsAll) {
 }
 
 TEST_F(QCLMemoTest, ATextFieldShowsItsEditTextOnlyWhileFocused) {
-  struct TBrackets : vcl::TObject {
-    void GetText(vcl::TField* F, vcl::String& Text, bool Display) {
-      Text = (Display ? u"[" : u"") + F->AsString() + (Display ? u"]" : u"");
-    }
-  } brackets;
-  FData.FieldByName(u"Name").OnGetText = {&brackets, &TBrackets::GetText};
+  TBracketedDisplay brackets;
+  FData.FieldByName(u"Name").OnGetText = {&brackets, &TBracketedDisplay::GetText};
   Bind(u"Name");
   EXPECT_EQ(qcltest::U8(FMemo->Text()), "[Novák]");
   FMemo->SetFocus();
@@ -126,12 +129,8 @@ TEST_F(QCLMemoTest, AnEnterHandlerThatFreesTheFormLeavesTheFreedMemoUntouched) {
 // outside); the OnChange of that text may close the form for good, on entering and on leaving. The
 // freed memo is left untouched.
 TEST_F(QCLMemoTest, AnOnChangeThatFreesTheFormAsTheFocusComesOrGoesLeavesTheFreedMemoUntouched) {
-  struct TBrackets : vcl::TObject {
-    void GetText(vcl::TField* F, vcl::String& Text, bool Display) {
-      Text = (Display ? u"[" : u"") + F->AsString() + (Display ? u"]" : u"");
-    }
-  } brackets;
-  FData.FieldByName(u"Name").OnGetText = {&brackets, &TBrackets::GetText};
+  TBracketedDisplay brackets;
+  FData.FieldByName(u"Name").OnGetText = {&brackets, &TBracketedDisplay::GetText};
   for (const bool entering : {true, false}) {
     SCOPED_TRACE(entering ? "entering" : "leaving");
     vcl::TForm* form = new vcl::TForm(nullptr);

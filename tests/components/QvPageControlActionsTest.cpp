@@ -515,9 +515,7 @@ TEST_F(QvPageControlPagesTest, AFirstFocusWhoseWayFreesTheFormLeavesTheFreedPage
   for (const bool onEnter : {true, false}) {
     SCOPED_TRACE(onEnter ? "OnEnter" : "OnExit");
     if (!FForm) {
-      FForm = new vcl::TForm(nullptr);
-      FForm->SetBounds(0, 0, 500, 400);
-      FForm->Show();
+      NewForm();
       BuildPages();
     }
     auto* before = new vcl::TEdit(FForm);
