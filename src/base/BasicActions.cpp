@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 
 namespace vcl {
@@ -62,9 +63,15 @@ bool TBasicActionLink::Execute(TComponent* AComponent) {
   if (!FAction) return false;
   FAction->SetActionComponent(AComponent);
   TBasicAction* action = FAction;
+  // The action's handler may close the form for good: the client that owns this link goes with it
+  // (and the link), and the action may go too. Nothing freed is touched afterwards.
+  const TComponentWatch<TComponent> client(AComponent);
+  const TComponentWatch<TBasicAction> actionAlive(action);
   TScopeExit reset([&] {
-    // The action may have left the link while it ran; it is reset only while the link holds it.
-    if (FAction == action) action->SetActionComponent(nullptr);
+    if (!actionAlive) return;
+    // The action may have left the link while it ran; it is reset only while the link holds it,
+    // or when the client that ran it is gone.
+    if ((AComponent && !client) || FAction == action) action->SetActionComponent(nullptr);
   });
   return action->Execute();
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "backend/TCPComm.h"
+#include "base/ComponentWatch.h"
 #include "components/ComponentsTexts.h"
 #include "components/FormHooks.h"
 #include "components/FrameController.h"
@@ -253,8 +254,9 @@ void TModalDialog::ShowHelp() {
 void TModalDialog::btnHelpClick(vcl::TObject*) { ShowHelp(); }
 
 void TModalDialog::btnOKClick(vcl::TObject*) {
-  // A control that refuses to give up the focus keeps the dialog open.
-  if (btnOK->CanFocus()) btnOK->SetFocus();
+  // A control that refuses to give up the focus keeps the dialog open; one whose OnExit closes the
+  // dialog for good ends it, and nothing of it is touched then.
+  if (!btnOK->TakeFocus()) return;
   if (ActiveControl() == btnOK) SetModalResult(vcl::mrOk);
 }
 
@@ -267,7 +269,9 @@ bool TModalDialog::DoValidate() {
 }
 
 bool TModalDialog::CloseQuery() {
-  TQvCustomModalDialog::CloseQuery();
+  // The dialog's own OnCloseQuery may refuse the close, or free the dialog: neither is validated.
+  bool canClose = false;
+  if (!vcl::Survives(this, [&] { canClose = TQvCustomModalDialog::CloseQuery(); }) || !canClose) return false;
   return !(ModalResult() == vcl::mrOk && !Validate());
 }
 

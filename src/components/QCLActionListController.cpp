@@ -36,6 +36,9 @@ void ForgetGenerated(std::vector<T*>& AList, const vcl::TComponent* AItem) {
 TQCLCustActionListController::TQCLCustActionListController(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {}
 
 TQCLCustActionListController::~TQCLCustActionListController() {
+  if (!FActionListAlive) FActionList = nullptr;
+  if (!FControlBoxAlive) FControlBox = nullptr;
+  if (!FMenuItemAlive) FMenuItem = nullptr;
   ClearGenerated();
   if (FActionList) FActionList->RemoveFreeNotification(this);
   if (FControlBox) FControlBox->RemoveFreeNotification(this);
@@ -47,18 +50,28 @@ void TQCLCustActionListController::SetActionList(vcl::TCustomActionList* AValue)
   if (FActionList) FActionList->RemoveFreeNotification(this);
   ClearGenerated();
   FActionList = AValue;
+  FActionListAlive.Set(AValue);
   if (AValue) AValue->FreeNotification(this);
   RefreshActions();
 }
 
 void TQCLCustActionListController::SetControlBox(TQCLCustControlBox* AValue) {
   if (FControlBox == AValue) return;
-  if (FControlBox) FControlBox->RemoveFreeNotification(this);
+  if (FControlBox) {
+    FControlBox->RemoveFreeNotification(this);
+    // The hidden box let go has its width back; the one that takes its place is hidden in turn.
+    if (FHiddenControlBox && !FControlBox->Destroying()) FControlBox->SetWidth(FSavedBoxWidth);
+  }
   FreeControls();
   FControlBox = AValue;
+  FControlBoxAlive.Set(AValue);
   if (AValue) {
     AValue->FreeNotification(this);
     AValue->SetLayoutDistance(FControlsDistance);
+    if (FHiddenControlBox) {
+      FSavedBoxWidth = AValue->Width();
+      AValue->SetWidth(0);
+    }
   }
   RefreshActions();
 }
@@ -68,6 +81,7 @@ void TQCLCustActionListController::SetMenuItem(vcl::TMenuItem* AValue) {
   if (FMenuItem) FMenuItem->RemoveFreeNotification(this);
   FreeMenuItems();
   FMenuItem = AValue;
+  FMenuItemAlive.Set(AValue);
   if (AValue) AValue->FreeNotification(this);
   RefreshActions();
 }

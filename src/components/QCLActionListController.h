@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "base/ComponentWatch.h"
 #include "components/ControlBox.h"
 #include "components/QCLAction.h"
 #include "components/QCLMultiAction.h"
@@ -131,6 +132,11 @@ class TQCLCustActionListController : public vcl::TComponent {
   vcl::TCustomActionList* FActionList = nullptr;
   TQCLCustControlBox* FControlBox = nullptr;
   vcl::TMenuItem* FMenuItem = nullptr;
+  // A form frees its components without telling each other: a list or box of the same owner made
+  // after this controller may be gone when its destructor runs. These watches tell it.
+  vcl::TComponentWatch<vcl::TCustomActionList> FActionListAlive;
+  vcl::TComponentWatch<TQCLCustControlBox> FControlBoxAlive;
+  vcl::TComponentWatch<vcl::TMenuItem> FMenuItemAlive;
   bool FHiddenControlBox = false;
   vcl::Integer FSavedBoxWidth = 0;
   vcl::Integer FButtonHeight = 25;

@@ -233,14 +233,16 @@ void TQCLCustMemo::WMClear(vcl::TMessage& M) {
 }
 void TQCLCustMemo::WMUndo(vcl::TMessage& M) { GuardedClipboard(M, &TQCLCustMemo::BeforeUndo, &TQCLCustMemo::AfterUndo, true); }
 
-void TQCLCustMemo::SetFocused(bool AValue) {
-  if (FFocused == AValue) return;
+bool TQCLCustMemo::SetFocused(bool AValue) {
+  if (FFocused == AValue) return true;
   FFocused = AValue;
-  if (IsDataLinkActive() && (!Field() || !Field()->IsBlob())) FDataLink->Reset();
+  // The field shown again (edit text or display text) fires OnChange, which may close the form.
+  if (IsDataLinkActive() && (!Field() || !Field()->IsBlob())) return vcl::Survives(this, [&] { FDataLink->Reset(); });
+  return true;
 }
 
 void TQCLCustMemo::CMEnter(vcl::TMessage& M) {
-  SetFocused(true);
+  if (!SetFocused(true)) return;
   // OnEnter may close the form for good, with this memo.
   if (!vcl::Survives(this, [&] { Inherited<vcl::TCustomMemo>(M); })) return;
   if (IsDataLinkActive() && FDataLink->CanModify()) SetMemoReadOnly(false);
@@ -263,8 +265,7 @@ void TQCLCustMemo::CMExit(vcl::TMessage& M) {
       stay.Dismiss();
     }
   }
-  SetFocused(false);
-  Inherited<vcl::TCustomMemo>(M);
+  if (SetFocused(false)) Inherited<vcl::TCustomMemo>(M);
 }
 
 void TQCLCustMemo::CMGetDataLink(vcl::TMessage& M) {

@@ -107,7 +107,8 @@ class TQCLCustMemo : public vcl::TCustomMemo {
  private:
   void CreateDataLink();
   bool FieldAccessible() const;
-  void SetFocused(bool AValue);
+  /// Notes the focus and shows the field again; false when a handler freed the memo meanwhile.
+  bool SetFocused(bool AValue);
   void DataChange(vcl::TObject* Sender);
   void EditingChange(vcl::TObject* Sender);
   void UpdateData(vcl::TObject* Sender);

@@ -166,22 +166,15 @@ vcl::HRESULT TQvPageControl::QueryInterface(const vcl::TGUID& AIid, void** AObj)
   return vcl::S_OK;
 }
 
-void TQvPageControl::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
-  TQCLPageControl::Notification(AComponent, Operation);
-  if (Operation == vcl::opRemove && AComponent == FActionListController) FActionListController = nullptr;
-}
-
 void TQvPageControl::SetActionListController(TQvActionListController* AValue) {
-  if (AValue == FActionListController) return;
-  if (TQvActionListController* old = FActionListController) {
-    FActionListController = nullptr;
-    old->RemoveFreeNotification(this);
+  if (AValue == FActionListController.Get()) return;
+  if (TQvActionListController* old = FActionListController.Get()) {
+    FActionListController.Set(nullptr);
     old->OnPrepare = {};
     old->RefreshActions();
   }
-  FActionListController = AValue;
+  FActionListController.Set(AValue);
   if (AValue) {
-    AValue->FreeNotification(this);
     AValue->OnPrepare = TQCLPrepareActionEvent(this, &TQvPageControl::FilterAction);
     AValue->RefreshActions();
   }
@@ -203,8 +196,7 @@ void TQvPageControl::Change() {
       true, false);
   if (!self) return;
   UpdateNavigators();
-  UpdateFirstFocus();
-  UpdateTabsCaption();
+  if (UpdateFirstFocus()) UpdateTabsCaption();
 }
 
 void TQvPageControl::UpdateActivePage() {
@@ -259,20 +251,22 @@ void TQvPageControl::UpdateNavigators() {
   for (vcl::Integer i = 0; i < PageCount(); ++i) ShowNavigators(Pages(i), Pages(i) == ActivePage());
 }
 
-void TQvPageControl::UpdateFirstFocus() {
-  if (Focused() || !OnGetFirstFocus) return;
+bool TQvPageControl::UpdateFirstFocus() {
+  if (Focused() || !OnGetFirstFocus) return true;
   auto* page = dynamic_cast<TQvTabSheet*>(ActivePage());
   vcl::TWinControl* control = nullptr;
-  OnGetFirstFocus(this, page, control);
+  // The handler, and the controls entered and left on the focus's way, may free the form with this
+  // page control.
+  if (!vcl::Survives(this, [&] { OnGetFirstFocus(this, page, control); })) return false;
   if (!page || !control || !TWinControlHelper::CanSetFocus(this) || !TWinControlHelper::ContainsControl(page, control))
-    return;
+    return true;
   vcl::TCustomForm* form = vcl::GetParentForm(this);
-  if (!form) return;
+  if (!form) return true;
   vcl::TWinControl* active = form->ActiveControl();
-  if (active && active != page && !TWinControlHelper::ContainsControl(page, active)) return;
+  if (active && active != page && !TWinControlHelper::ContainsControl(page, active)) return true;
   // Back from the control and forward again: the focus lands on it when it is a tab stop.
-  TWinControlHelper::SelectNext(page, control, false, true);
-  TWinControlHelper::SelectNext(page, form->ActiveControl(), true, true);
+  return vcl::Survives(this, [&] { TWinControlHelper::SelectNext(page, control, false, true); }) &&
+         vcl::Survives(this, [&] { TWinControlHelper::SelectNext(page, form->ActiveControl(), true, true); });
 }
 
 void TQvPageControl::DestroyWnd() {

@@ -12,6 +12,7 @@
 //   sheet->SetCaption(u"&Platební příkazy");
 #pragma once
 
+#include "base/ComponentWatch.h"
 #include "components/FrameIntf.h"
 #include "components/QCLActionListController.h"
 #include "components/QCLPageControl.h"
@@ -126,7 +127,7 @@ class TQvPageControl : public TQCLPageControl, public IQvFrameControllerInjectio
   /// The controller whose actions follow the page: it shows only the actions whose category names
   /// the current page (CategoryNamesPage). Not owned; forgotten when it is freed. A change takes the
   /// filter from the old controller and gives it to the new one, and both refresh.
-  TQvActionListController* ActionListController() const noexcept { return FActionListController; }
+  TQvActionListController* ActionListController() const noexcept { return FActionListController.Get(); }
   void SetActionListController(TQvActionListController* AValue);
   /// The frame controller of frames placed on the page control itself; null when none was given.
   const vcl::IPtr<IQvFrameController>& FrameController() const noexcept { return FFrameController; }
@@ -137,7 +138,6 @@ class TQvPageControl : public TQCLPageControl, public IQvFrameControllerInjectio
   vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override;
   int32_t AddRef() noexcept override { return -1; }
   int32_t Release() noexcept override { return -1; }
-  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
 
   TQvSetPageVisibleEvent OnSetPageVisible;
   TQvGetFirstFocusEvent OnGetFirstFocus;
@@ -166,12 +166,15 @@ class TQvPageControl : public TQCLPageControl, public IQvFrameControllerInjectio
   /// names the current page.
   void FilterAction(vcl::TObject* Sender, vcl::TContainedAction* AAction, bool& AActive);
   void UpdateNavigators();
-  void UpdateFirstFocus();
+  /// Moves the focus to the control OnGetFirstFocus names; false when the form went meanwhile.
+  bool UpdateFirstFocus();
   /// With the process's style manager: the tabs' captions padded for the system style or not
   /// (CFxTheme::UpdateTabsCaption). Nothing without one.
   void UpdateTabsCaption();
 
-  TQvActionListController* FActionListController = nullptr;
+  // Watched, not told: a controller of the same owner made after the page control goes first when
+  // their form is freed, and nobody tells the page control.
+  vcl::TComponentWatch<TQvActionListController> FActionListController;
   vcl::IPtr<IQvFrameController> FFrameController;
   vcl::Integer FRestorePageIndex = -1;
   bool FUpdatingTabsCaption = false;

@@ -432,9 +432,12 @@ Integer TCustomForm::ShowModal() {
         FModalResult = mrCancel;
       } else if (FModalResult != mrNone) {
         TCloseAction action = caNone;
-        if (CloseQuery()) {
+        const bool canClose = CloseQuery();
+        if (!self) return mrCancel;
+        if (canClose) {
           action = caHide;
           DoClose(action);
+          if (!self) return mrCancel;
         }
         if (action == caNone) FModalResult = mrNone;
       }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DataLinkControlDoubles.h"
+#include "FormCloser.h"
 #include "FrameTestSupport.h"
 #include "QclTestSupport.h"
 #include "backend/TCPComm.h"
@@ -474,6 +475,64 @@ TEST_F(ModalDialogTest, OkLeavesTheDialogOpenWhileAControlKeepsTheFocus) {
   EXPECT_EQ(dialog.Edit->Left(), 5);
   EXPECT_EQ(dialog.Edit->Top(), 5);
   EXPECT_EQ(dialog.Edit->Width(), dialog.pnClient->ClientWidth() - 10);
+}
+
+// Enter clicks OK without the press moving the focus first: OK takes it then, and the edit's OnExit
+// may close the dialog for good. The modal loop ends, and nothing of the freed dialog is touched.
+TEST_F(ModalDialogTest, EnterWhoseFocusChangeFreesTheDialogEndsItWithoutTouchingIt) {
+  vcl::TForm* dialog = new TTestDialog;
+  auto* owner = static_cast<TTestDialog*>(dialog);
+  auto* edit = new qcl::TQvEdit(owner);
+  edit->SetParent(owner->pnClient);
+  edit->SetBounds(10, 10, 100, 21);
+  owner->SetActiveControl(edit);
+  mvtest::TFormCloser closer(&dialog);
+  edit->OnExit = {&closer, &mvtest::TFormCloser::Close};
+  FWs.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(qcl::QCLDialog::ShowModal(owner, static_cast<vcl::TCustomForm*>(nullptr)), vcl::mrCancel);
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(dialog, nullptr);
+  while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+}
+
+// The dialog's own OnCloseQuery may refuse the close: Escape then leaves the dialog open (and OK
+// is not validated), until the handler lets it go.
+TEST_F(ModalDialogTest, AnOnCloseQueryThatRefusesKeepsTheDialogOpen) {
+  struct TVeto : vcl::TObject {
+    int Asked = 0;
+    void Query(vcl::TObject*, bool& ACanClose) { ACanClose = ++Asked > 1; }
+  } veto;
+  TTestDialog dialog;
+  dialog.OnCloseQuery = {&veto, &TVeto::Query};
+  FWs.PressKey(vcl::VK_RETURN);  // refused: stays open
+  FWs.PressKey(vcl::VK_ESCAPE);  // let go
+  EXPECT_EQ(Show(dialog), vcl::mrCancel);
+  EXPECT_EQ(veto.Asked, 2);
+  EXPECT_EQ(dialog.Validations, 0) << "a refused close is not validated";
+  while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+}
+
+// A handler of the closing (OnCloseQuery or OnClose) may free the dialog for good: the modal loop
+// ends with Cancel and touches nothing of it.
+TEST_F(ModalDialogTest, AClosingHandlerThatFreesTheDialogEndsItWithoutTouchingIt) {
+  for (const bool onClose : {false, true}) {
+    SCOPED_TRACE(onClose ? "OnClose" : "OnCloseQuery");
+    vcl::TForm* dialog = new TTestDialog;
+    auto* shown = static_cast<TTestDialog*>(dialog);
+    mvtest::TFormCloser closer(&dialog);
+    struct TQueryCloser : vcl::TObject {
+      mvtest::TFormCloser* Closer;
+      void Query(vcl::TObject*, bool&) { Closer->Close(); }
+      void Close(vcl::TObject*, vcl::TCloseAction&) { Closer->Close(); }
+    } handler;
+    handler.Closer = &closer;
+    if (onClose) shown->OnClose = {&handler, &TQueryCloser::Close};
+    else shown->OnCloseQuery = {&handler, &TQueryCloser::Query};
+    FWs.PressKey(vcl::VK_RETURN);
+    EXPECT_EQ(qcl::QCLDialog::ShowModal(shown, static_cast<vcl::TCustomForm*>(nullptr)), vcl::mrCancel);
+    EXPECT_EQ(closer.Count, 1);
+    while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  }
 }
 
 /// A dialog whose combo box, bound to a field, is filled by the dialog's own FillComboBox.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "components/ChoiceDialog.h"
 #include "components/QCLCheckAction.h"
@@ -30,6 +31,10 @@ class ActionListControllerTest : public QclFormFixture {
  protected:
   void SetUp() override {
     QclFormFixture::SetUp();
+    Build();
+  }
+  /// The action list, the box, the menu and the controller on FForm.
+  void Build() {
     FList = new vcl::TActionList(FForm);
     FBox = new qcl::TQvControlBox(FForm);
     FBox->SetParent(FForm);
@@ -68,6 +73,8 @@ class ActionListControllerTest : public QclFormFixture {
   }
 
  public:
+  mvtest::TFormCloser* FCloser = nullptr;
+  void CloseOnItem(vcl::TObject*, Integer) { FCloser->Close(); }
   void Hide(vcl::TObject*, vcl::TContainedAction*, bool& Active) { Active = false; }
   void Popping(vcl::TObject*) { ++Popups; }
   int Popups = 0;
@@ -300,6 +307,79 @@ TEST_F(ActionListControllerTest, AWideButtonWidensTheBoxUnlessItIsHidden) {
   EXPECT_EQ(FBox->Width(), 0);
   FController->SetHiddenControlBox(false);
   EXPECT_EQ(FBox->Width(), optimal + 2 * FBox->LayoutDistance());  // the width it had
+}
+
+// A box given to a controller whose box is hidden is hidden too; the box it replaces, and the box
+// itself when the controller shows it again, come back at the width they had.
+TEST_F(ActionListControllerTest, ABoxGivenWhileHiddenIsHiddenAndComesBackAtItsWidth) {
+  Add<qcl::TQCLAction>(u"Ulozit");
+  FController->SetHiddenControlBox(true);
+  Bind();
+  EXPECT_EQ(FBox->Width(), 0);
+  auto* other = new qcl::TQvControlBox(FForm);
+  other->SetParent(FForm);
+  other->SetBounds(200, 0, 90, 300);
+  FController->SetControlBox(other);
+  EXPECT_EQ(FBox->Width(), 120) << "the box let go";
+  EXPECT_EQ(other->Width(), 0);
+  FController->SetHiddenControlBox(false);
+  EXPECT_EQ(other->Width(), 90);
+  EXPECT_EQ(FBox->Width(), 120);
+}
+
+// A form frees what it owns from the last made to the first, telling none of them: a controller
+// made before its action list, box and menu finds them gone when its own turn comes.
+TEST_F(ActionListControllerTest, AControllerMadeBeforeItsListBoxAndMenuGoesWithTheirForm) {
+  auto* form = new vcl::TForm(nullptr);
+  auto* controller = new qcl::TQvActionListController(form);
+  auto* list = new vcl::TActionList(form);
+  auto* action = new qcl::TQCLAction(form);
+  action->SetName(u"Ulozit");
+  action->SetActionList(list);
+  auto* box = new qcl::TQvControlBox(form);
+  box->SetParent(form);
+  auto* menu = new vcl::TPopupMenu(form);
+  controller->SetControlBox(box);
+  controller->SetMenuItem(menu->Items());
+  controller->SetActionList(list);
+  ASSERT_EQ(controller->GeneratedControls().size(), 1u);
+  form->Free();
+}
+
+// A generated button, check box or combo button clicked by the user runs its action, whose handler
+// may close the form for good: the control, its action link and the action go with it, and none
+// of them is touched afterwards (the check box runs its action at once, not deferred).
+TEST_F(ActionListControllerTest, AGeneratedControlWhoseActionFreesTheFormLeavesNothingFreedTouched) {
+  enum TKind { kButton, kCheckBox, kComboButton };
+  for (const TKind kind : {kButton, kCheckBox, kComboButton}) {
+    SCOPED_TRACE(kind);
+    if (!FForm) {
+      NewForm();
+      Build();
+    }
+    mvtest::TFormCloser closer(&FForm);
+    FCloser = &closer;
+    qcl::TQCLAction* action = nullptr;
+    switch (kind) {
+      case kButton: action = Add<qcl::TQCLAction>(u"Ulozit"); break;
+      case kCheckBox: action = Add<qcl::TQCLCustCheckAction>(u"Filtr"); break;
+      case kComboButton: {
+        auto* multi = Add<qcl::TQvMultiAction>(u"Tisk");
+        multi->Items()->Add(u"Sestava");
+        multi->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &ActionListControllerTest::CloseOnItem);
+        action = multi;
+        break;
+      }
+    }
+    action->OnExecute = {&closer, &mvtest::TFormCloser::Close};
+    Bind();
+    auto* control = static_cast<vcl::TWinControl*>(FController->GeneratedControls()[0]);
+    FWs.Click(control->Handle(), {5, 5});
+    vcl::Application()->ProcessMessages();  // the deferred run of a button's click
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  FForm = new vcl::TForm(nullptr);  // for the fixture's end
 }
 
 TEST_F(ActionListControllerTest, AToolControlIsDrivenAndReleased) {

@@ -3,6 +3,7 @@
 // frame and colours under the platform's style.
 #include <gtest/gtest.h>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "components/QCLMemo.h"
 #include "datasets/DBLinks.h"
@@ -15,6 +16,13 @@
 namespace {
 
 using vcl::Variant;
+
+/// Shows a field's display text in brackets and its edit text bare.
+struct TBracketedDisplay : vcl::TObject {
+  void GetText(vcl::TField* F, vcl::String& Text, bool Display) {
+    Text = (Display ? u"[" : u"") + F->AsString() + (Display ? u"]" : u"");
+  }
+};
 
 class QCLMemoTest : public qcltest::QclFormFixture {
  protected:
@@ -87,12 +95,8 @@ TEST_F(QCLMemoTest, EscapeIsDroppedAndCtrlAAloneSelectsAll) {
 }
 
 TEST_F(QCLMemoTest, ATextFieldShowsItsEditTextOnlyWhileFocused) {
-  struct TBrackets : vcl::TObject {
-    void GetText(vcl::TField* F, vcl::String& Text, bool Display) {
-      Text = (Display ? u"[" : u"") + F->AsString() + (Display ? u"]" : u"");
-    }
-  } brackets;
-  FData.FieldByName(u"Name").OnGetText = {&brackets, &TBrackets::GetText};
+  TBracketedDisplay brackets;
+  FData.FieldByName(u"Name").OnGetText = {&brackets, &TBracketedDisplay::GetText};
   Bind(u"Name");
   EXPECT_EQ(qcltest::U8(FMemo->Text()), "[Novák]");
   FMemo->SetFocus();
@@ -119,6 +123,37 @@ TEST_F(QCLMemoTest, AnEnterHandlerThatFreesTheFormLeavesTheFreedMemoUntouched) {
   Pump();
   EXPECT_EQ(FForm, nullptr);
   FForm = new vcl::TForm(nullptr);  // for the fixture's end
+}
+
+// A bound memo shows its field again as the focus comes and goes (edit text inside, display text
+// outside); the OnChange of that text may close the form for good, on entering and on leaving. The
+// freed memo is left untouched.
+TEST_F(QCLMemoTest, AnOnChangeThatFreesTheFormAsTheFocusComesOrGoesLeavesTheFreedMemoUntouched) {
+  TBracketedDisplay brackets;
+  FData.FieldByName(u"Name").OnGetText = {&brackets, &TBracketedDisplay::GetText};
+  for (const bool entering : {true, false}) {
+    SCOPED_TRACE(entering ? "entering" : "leaving");
+    vcl::TForm* form = new vcl::TForm(nullptr);
+    form->SetBounds(0, 0, 500, 400);
+    form->Show();
+    auto* memo = new qcl::TQvMemo(form);
+    memo->SetParent(form);
+    memo->SetBounds(10, 10, 200, 100);
+    memo->SetDataSource(&FSource);
+    memo->SetDataField(u"Name");
+    auto* other = new qcl::TQvMemo(form);
+    other->SetParent(form);
+    other->SetBounds(10, 150, 200, 100);
+    (entering ? other : memo)->SetFocus();
+    Pump();
+    mvtest::TFormCloser closer(&form);
+    memo->OnChange = {&closer, &mvtest::TFormCloser::Close};
+    FWs.Click((entering ? memo : other)->Handle(), {5, 5});
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+    if (form) form->Free();
+  }
 }
 
 TEST_F(QCLMemoTest, AReadOnlyMemoRefusesTheClipboardSilentlyAndStaysEnabled) {

@@ -216,6 +216,10 @@ class QclFormFixture : public QclFixture {
 
   void SetUp() override {
     QclFixture::SetUp();
+    NewForm();
+  }
+  /// A new shown form of 500 x 400 pixels in FForm (after a handler of the test freed the last one).
+  void NewForm() {
     FForm = new vcl::TForm(nullptr);
     FForm->SetBounds(0, 0, 500, 400);
     FForm->Show();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "components/FrameController.h"
 #include "components/QvDBNavigator.h"
@@ -71,6 +72,10 @@ class QvPageControlPagesTest : public qcltest::QclFormFixture {
 
   void SetUp() override {
     QclFormFixture::SetUp();
+    BuildPages();
+  }
+  /// The page control on FForm with the pages "Orders", "Items" and "Notes".
+  void BuildPages() {
     FPages = new qcl::TQvPageControl(FForm);
     FPages->SetParent(FForm);
     FPages->SetBounds(0, 0, 400, 300);
@@ -501,6 +506,41 @@ TEST_F(QvPageControlPagesTest, NavigatorsShowOnlyOnTheActivePageAndTheFirstFocus
   EXPECT_EQ(FForm->ActiveControl(), second);
   ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
   EXPECT_FALSE(navigator->Visible());
+}
+
+// The first focus goes back from the handler's control and forward again: the control before it
+// is entered and left on the way, and its OnEnter or OnExit may close the form for good. The page
+// change then ends there, touching nothing of the freed page control.
+TEST_F(QvPageControlPagesTest, AFirstFocusWhoseWayFreesTheFormLeavesTheFreedPageControlUntouched) {
+  for (const bool onEnter : {true, false}) {
+    SCOPED_TRACE(onEnter ? "OnEnter" : "OnExit");
+    if (!FForm) {
+      NewForm();
+      BuildPages();
+    }
+    auto* before = new vcl::TEdit(FForm);
+    before->SetParent(FSheets[1]);
+    auto* first = new vcl::TEdit(FForm);
+    first->SetParent(FSheets[1]);
+    first->SetTop(40);
+    FFirst = first;
+    FPages->OnGetFirstFocus = qcl::TQvGetFirstFocusEvent(this, &QvPageControlPagesTest::FirstFocus);
+    mvtest::TFormCloser closer(&FForm);
+    (onEnter ? before->OnEnter : before->OnExit) = {&closer, &mvtest::TFormCloser::Close};
+    EXPECT_FALSE(FPages->ShowPage(FSheets[1])) << "the change ended with the form";
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  FForm = new vcl::TForm(nullptr);  // for the fixture's end
+}
+
+// A form frees what it owns from the last made to the first, telling none of them: a page control
+// made before its action-list controller finds it gone when its own turn comes.
+TEST_F(QvPageControlPagesTest, APageControlMadeBeforeItsActionListControllerGoesWithTheirForm) {
+  auto* controller = new qcl::TQvActionListController(FForm);
+  FPages->SetActionListController(controller);
+  std::exchange(FForm, nullptr)->Free();
+  FForm = new vcl::TForm(nullptr);  // for the fixture's end
 }
 
 TEST_F(QvPageControlPagesTest, TheActionsFollowTheCurrentPageAndAFreedControllerIsForgotten) {
