@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 
@@ -179,10 +180,27 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 void TComponent::DestroyComponents() noexcept {
   while (!FComponents.empty()) {
     TComponent* c = FComponents.back();
-    // Taken out without notifications: the owner is going and tells nobody of each one.
-    FComponents.pop_back();
-    c->FOwner = nullptr;
-    c->Free();
+    if (!(c->FComponentState & csFreeNotification)) {
+      // Taken out without notifications: the owner is going, and nobody asked to hear of this one.
+      FComponents.pop_back();
+      c->FOwner = nullptr;
+      c->Free();
+      continue;
+    }
+    // One that others asked to hear of (its siblings too, whose free notifications the owner
+    // carries) is taken out with the notification, so nobody keeps it once it is freed. A hearer
+    // may free it itself.
+    const TComponentWatch<TComponent> alive(c);
+    try {
+      RemoveComponent(c);
+    } catch (...) {
+    }
+    if (!alive) continue;
+    if (c->FOwner == this) {
+      EraseLast(FComponents, c);
+      c->FOwner = nullptr;
+    }
+    alive.Get()->Free();
   }
 }
 

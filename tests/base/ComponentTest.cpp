@@ -57,6 +57,20 @@ TEST(Component, OwnerFreesItsComponentsLastFirstAndTellsNobodyOfEach) {
   EXPECT_EQ(j, (Journal{"destroy b", "destroy a", "destroy owner"}));
 }
 
+// A component that a sibling (or anyone) asked to hear of is taken out with the notification as
+// its owner frees it, so a sibling made before it, which goes later, keeps no freed pointer.
+TEST(Component, AnOwnerFreeingAComponentThatASiblingWatchesTellsTheSibling) {
+  Journal j;
+  auto* owner = new TProbe(nullptr, "owner", j);
+  auto* a = new TProbe(owner, "a", j);
+  auto* b = new TProbe(owner, "b", j);
+  new TProbe(owner, "c", j);
+  b->FreeNotification(a);
+  j.clear();
+  owner->Free();
+  EXPECT_EQ(j, (Journal{"destroy c", "owner -b", "b -b", "a -b", "destroy b", "destroy a", "destroy owner"}));
+}
+
 TEST(Component, FreeingAnOwnedComponentTellsItsOwnerAndSiblings) {
   Journal j;
   auto* owner = new TProbe(nullptr, "owner", j);
