@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ComponentWatch.h"
 #include "base/DateUtils.h"
 #include "base/FloatFormat.h"
 #include "base/Format.h"
@@ -338,7 +339,9 @@ bool TQCLCustStringGrid::ShowRowSelectFocusRect() {
 // ---- rows, selection and sorting -----------------------------------------------------------------
 
 bool TQCLCustStringGrid::SelectCell(Integer ACol, Integer ARow) {
-  const bool result = qvcl::TQVclStringGrid::SelectCell(ACol, ARow);
+  // OnSelectCell may close the form for good, with this grid: a freed grid selects nothing.
+  bool result = false;
+  if (!vcl::Survives(this, [&] { result = qvcl::TQVclStringGrid::SelectCell(ACol, ARow); })) return false;
   if (HandleAllocated()) {
     InvalidateRow(ARow);
     InvalidateRow(Row());
@@ -381,8 +384,13 @@ void TQCLCustStringGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shif
       if (o->OrderSorted() == 0) o->SetSortDirection(o->SortDirection() == sdAscending ? sdDescending : sdAscending);
       FColumnsOptions->ClearOrderSort();
       o->SetOrderSorted(0);
+      // OnClickSort, and OnSelectCell as the current cell follows its data, may close the form for
+      // good, with this grid.
+      const vcl::TComponentWatch<TQCLCustStringGrid> self(this);
       if (OnClickSort) OnClickSort(this, cell.X, cell.Y);
+      if (!self) return;
       SortByOptions();
+      if (!self) return;
       InvalidateRow(0);
     }
   }
