@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 
 namespace vcl {
@@ -62,9 +63,11 @@ bool TBasicActionLink::Execute(TComponent* AComponent) {
   if (!FAction) return false;
   FAction->SetActionComponent(AComponent);
   TBasicAction* action = FAction;
+  // OnExecute may close the form for good, with the action, the client and this link: the reset
+  // touches neither the link nor a freed action, and leaves an action another client runs now.
+  const TComponentWatch<TBasicAction> alive(action);
   TScopeExit reset([&] {
-    // The action may have left the link while it ran; it is reset only while the link holds it.
-    if (FAction == action) action->SetActionComponent(nullptr);
+    if (alive && action->ActionComponent() == AComponent) action->SetActionComponent(nullptr);
   });
   return action->Execute();
 }
