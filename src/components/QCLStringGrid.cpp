@@ -162,20 +162,31 @@ void TQCLCustStringGrid::TopLeftChanged() {
 void TQCLCustStringGrid::Resize() {
   qvcl::TQVclStringGrid::Resize();
   if (!FResizeCol) return;
+  FFitted.resize(static_cast<size_t>(ColCount()));
+  // A column still as the last fitting left it counts with the share it got, not with the rounded
+  // (or raised to its minimum) width.
+  const auto share = [this](Integer ACol) {
+    const TFitted& f = FFitted[static_cast<size_t>(ACol)];
+    return f.Width == ColWidths(ACol) && f.Share > 0 ? f.Share : static_cast<double>(ColWidths(ACol));
+  };
   Integer w = ClientWidth() - ColCount();
-  Integer s = 0;
+  double s = 0;
   for (Integer c = 0; c < ColCount(); ++c) {
     const TQCLColumnOptions* o = FColumnsOptions->FindColumnOptions(c);
-    if (o && o->EnableResize()) s += ColWidths(c);
+    if (o && o->EnableResize()) s += share(c);
     else w -= ColWidths(c);
   }
-  if (s == 0) return;
+  // Without room for them the columns stay as they are (the grid shows their start): shares of no
+  // room would lose the proportions for good.
+  if (s <= 0 || w - FResizeSpace <= 0) return;
   const double factor = static_cast<double>(w - FResizeSpace) / s;
   for (Integer c = 0; c < ColCount(); ++c) {
     const TQCLColumnOptions* o = FColumnsOptions->FindColumnOptions(c);
     if (!o || !o->EnableResize()) continue;
-    const Integer width = static_cast<Integer>(std::nearbyint(factor * ColWidths(c)));
-    SetColWidths(c, std::max(width, o->MinResize()));
+    const double exact = factor * share(c);
+    const Integer width = std::max(static_cast<Integer>(std::nearbyint(exact)), o->MinResize());
+    SetColWidths(c, width);
+    FFitted[static_cast<size_t>(c)] = {width, exact};
   }
   TopLeftChanged();
 }

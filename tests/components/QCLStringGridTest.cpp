@@ -272,6 +272,28 @@ INSTANTIATE_TEST_SUITE_P(Widths, ColumnFitting,
                                            FitRow{"AtLeastTheMinimum", 150, 0, 150, 375}),
                          [](const ::testing::TestParamInfo<FitRow>& info) { return std::string(info.param.name); });
 
+// A grid made narrower than its room for the fitted columns, or only a few pixels wider, and then
+// wide again shows them in their proportions again (none vanishes for good).
+TEST_F(StringGrid, FittedColumnsComeBackInTheirProportionsAfterAVeryNarrowGrid) {
+  FGrid->SetColCount(2);
+  FGrid->SetColWidths(0, 100);
+  FGrid->SetColWidths(1, 300);
+  Options(0)->SetEnableResize(true);
+  Options(1)->SetEnableResize(true);
+  FGrid->SetResizeCol(true);
+  for (const Integer narrow : {3, 7, 10, 40}) {
+    SCOPED_TRACE(narrow);
+    FGrid->SetWidth(narrow);
+    Pump();
+    EXPECT_GE(FGrid->ColWidths(0), 0);
+    EXPECT_GE(FGrid->ColWidths(1), 0);
+    FGrid->SetWidth(506);
+    Pump();
+    EXPECT_EQ(FGrid->ColWidths(0), 125);
+    EXPECT_EQ(FGrid->ColWidths(1), 375);
+  }
+}
+
 TEST_F(StringGrid, FittingSkipsColumnsWithoutEnableResize) {
   FGrid->SetColCount(2);
   FGrid->SetColWidths(0, 100);
@@ -521,4 +543,5 @@ TEST_F(StringGrid, AHandlerThatClosesTheFormEndsThePressOrKeyThatRanIt) {
 }
 
 }  // namespace
+
 
