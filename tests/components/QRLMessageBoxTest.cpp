@@ -211,7 +211,6 @@ TEST_F(QRLMessageBoxTest, ALongWordIsBrokenInsideTheBoxAndCopiedWhole) {
   const std::u16string path =
       u"/home/uzivatel/Dokumenty/Banka/Vypisy/2026/prosinec/" + std::u16string(120, u'x') + u".gpc";
   const std::u16string text = u"Soubor " + path + u"\r\nnelze načíst.";
-  std::vector<std::string> painted;
   Later([&] {
     auto* box = Shown<qcl::TQRLMessageBoxForm>();
     ASSERT_NE(box, nullptr);
