@@ -63,15 +63,11 @@ bool TBasicActionLink::Execute(TComponent* AComponent) {
   if (!FAction) return false;
   FAction->SetActionComponent(AComponent);
   TBasicAction* action = FAction;
-  // The action's handler may close the form for good: the client that owns this link goes with it
-  // (and the link), and the action may go too. Nothing freed is touched afterwards.
-  const TComponentWatch<TComponent> client(AComponent);
-  const TComponentWatch<TBasicAction> actionAlive(action);
+  // OnExecute may close the form for good, with the action, the client and this link: the reset
+  // touches neither the link nor a freed action, and leaves an action another client runs now.
+  const TComponentWatch<TBasicAction> alive(action);
   TScopeExit reset([&] {
-    if (!actionAlive) return;
-    // The action may have left the link while it ran; it is reset only while the link holds it,
-    // or when the client that ran it is gone.
-    if ((AComponent && !client) || FAction == action) action->SetActionComponent(nullptr);
+    if (alive && action->ActionComponent() == AComponent) action->SetActionComponent(nullptr);
   });
   return action->Execute();
 }

@@ -30,10 +30,12 @@ vcl::HRESULT TQvDataLink::QueryInterface(const vcl::TGUID& AIID, void** AObj) no
 void TQvDataLink::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
   FEnabled = Value;
-  if (FEnabled) {
-    DataSetChanged();
-    EditingChanged();
-  }
+  if (!FEnabled) return;
+  // The control's catching up runs its handlers, which may close the form with the control and
+  // this link: then nothing more is told.
+  const TLifeWatch self(this);
+  DataSetChanged();
+  if (self) EditingChanged();
 }
 
 void TQvDataLink::ActiveChanged() {
@@ -80,10 +82,11 @@ vcl::HRESULT TQvFieldDataLink::QueryInterface(const vcl::TGUID& AIID, void** AOb
 void TQvFieldDataLink::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
   FEnabled = Value;
-  if (FEnabled) {
-    Reset();
-    EditingChanged();
-  }
+  if (!FEnabled) return;
+  // The control shows the record: its OnChange may close the form with the control and this link.
+  const TLifeWatch self(this);
+  Reset();
+  if (self) EditingChanged();
 }
 
 void TQvFieldDataLink::DoDataChange() {

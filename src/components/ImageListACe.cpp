@@ -200,6 +200,8 @@ void TQvImageListACe::RegisterImageList(vcl::StringView AImageListName, TQCLImag
   std::unique_ptr<TQCLImageList> list(AImageList);  // taken over whatever follows
   VCL_ASSERT(!AImageListName.empty());
   VCL_ASSERT(list != nullptr);
+  // Taken from its owner too: a form that owned it would free it under the registry.
+  if (vcl::TComponent* owner = list->Owner()) owner->RemoveComponent(list.get());
   auto d = std::make_unique<TQvImageListDescription>(AImageListName, ANumGlyphs, list->Width(), list->Height(),
                                                      u"", AMaskColor);
   d->FImageList = std::move(list);

@@ -74,8 +74,8 @@ class TQvImageListDescription {
 
 struct IQvImageListACe : virtual qrl::IQvApplicationContextExtension {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{D54B74DA-C53F-40F6-B971-53CD92AFEC92}");
-  /// Registers AImageList under AImageListName, taking it over in every case (freed with its
-  /// entry, or at once when the call fails). Raises EAssertionFailed for an empty name or a null
+  /// Registers AImageList under AImageListName, taking it over in every case, from its owner too
+  /// (freed with its entry, or at once when the call fails). Raises EAssertionFailed for an empty name or a null
   /// list and EImageListDescriptorAlreadyExists for a name taken.
   virtual void RegisterImageList(vcl::StringView AImageListName, TQCLImageList* AImageList, vcl::Integer ANumGlyphs,
                                  vcl::TColor AMaskColor) = 0;

@@ -1279,13 +1279,12 @@ TQCLCustComboBoxStyleHook::TQCLCustComboBoxStyleHook(vcl::TWinControl* AControl)
     if (vcl::IPtr<qrl::IQvApplicationContext> context = qrl::GetGlobalAppContext()) {
       vcl::IPtr<vcl::IInterface> ext;
       if (context->TryGetExtension(IQvImageListACe::IID, ext) && ext)
-        FButtonImageList = ext.As<IQvImageListACe>()->GetImageList(u"ComponentImages");
+        FButtonImageList.Set(ext.As<IQvImageListACe>()->GetImageList(u"ComponentImages"));
     }
   }
 }
 
 TQCLCustComboBoxStyleHook::~TQCLCustComboBoxStyleHook() {
-  FButtonImageList = nullptr;
   StopListTimer();
   FControl->WindowProc = FOldProc;
 }

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "base/Classes.h"
+#include "base/ComponentWatch.h"
 #include "base/Events.h"
 #include "components/CorrectDataProtectionAccessible.h"
 #include "components/DataLinkControl.h"
@@ -469,11 +470,11 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
   bool MouseOnButton() const noexcept { return FMouseOnButton; }
   vcl::TColor BrushColor() const noexcept { return FBrushColor; }
   vcl::TColor FontColor() const noexcept { return FFontColor; }
-  /// The glyphs of the button; null without a custom style or registry.
-  vcl::TCustomImageList* ButtonImages() const noexcept { return FButtonImageList; }
+  /// The glyphs of the button; null without a custom style or registry, or once they are freed.
+  vcl::TCustomImageList* ButtonImages() const noexcept { return FButtonImageList.Get(); }
   /// The glyphs hold one for the button's state (otherwise the box draws its arrow itself).
   bool HasButtonGlyph();
-  void SetButtonImages(vcl::TCustomImageList* AValue) noexcept { FButtonImageList = AValue; }
+  void SetButtonImages(vcl::TCustomImageList* AValue) { FButtonImageList.Set(AValue); }
 
   /// The look of one part of the dropped list's scroll bar.
   enum TListBarLook { lblNormal, lblHot, lblPressed };
@@ -510,7 +511,9 @@ class TQCLCustComboBoxStyleHook : public vcl::TObject {
  private:
   vcl::TWinControl* FControl;
   vcl::TWndMethod FOldProc;
-  vcl::TCustomImageList* FButtonImageList = nullptr;
+  /// The button's glyphs; they may be freed while the box lives (a named list deleted from the
+  /// image-list registry), and the button is then painted without them.
+  vcl::TComponentWatch<vcl::TCustomImageList> FButtonImageList;
   bool FMouseOnButton = false;
   bool FMouseInControl = false;
   /// The control or (for a box) its edit part has the focus.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -249,9 +250,11 @@ bool TQCLSaveDialog::Execute() {
     FProfilerFetched = true;
     FProfiler = UserInteractionProfiler();
   }
-  if (FProfiler) FProfiler->EnterProc(u"QCLSaveDialog", u"Execute", nullptr);
+  // Held here: the dialog may be gone when its form is (see Execute with a window).
+  const auto profiler = FProfiler;
+  if (profiler) profiler->EnterProc(u"QCLSaveDialog", u"Execute", nullptr);
   vcl::TScopeExit exitProc([&] {
-    if (FProfiler) FProfiler->ExitProc(u"QCLSaveDialog", u"Execute", nullptr);
+    if (profiler) profiler->ExitProc(u"QCLSaveDialog", u"Execute", nullptr);
   });
   CheckCanShowWindow(ClassName());
   vcl::TCustomForm* parent = FModalParentForm && !IsReservedParent(FModalParentForm) ? FModalParentForm : nullptr;
@@ -270,6 +273,9 @@ bool TQCLSaveDialog::Execute(vcl::HWND AParentWnd) {
   // The form is made, shown and freed on the windows' thread while a calling worker waits;
   // FileName and FilterIndex are set there on confirmation.
   return AnswerOnMainThread(title, [&] {
+    // A dialog placed on a form goes with it when the form is closed for good while the dialog is
+    // open: then the choice has nowhere to go.
+    const vcl::TComponentWatch<TQCLSaveDialog> self(this);
     auto* form = new TQvSaveDialogForm(nullptr);
     vcl::TScopeExit freeForm([&] { form->Free(); });
     form->SetCaption(title);
@@ -289,7 +295,7 @@ bool TQCLSaveDialog::Execute(vcl::HWND AParentWnd) {
     if (OnShowForm) OnShowForm(*form);
 
     TQvDialogData data;
-    if (TaskModalDialog(*form, data) != vcl::mrOk) return false;
+    if (TaskModalDialog(*form, data) != vcl::mrOk || !self) return false;
     FileName = form->FileName();
     FilterIndex = form->FilterIndex();
     return true;
@@ -325,7 +331,9 @@ bool TQCLSaveDialog::ExecuteDialogOf(TQCLSaveDialog* (*AMake)(vcl::TComponent* A
     });
   }
   vcl::TCustomForm* parent = AParentForm && !IsReservedParent(AParentForm) ? AParentForm : nullptr;
-  TQCLSaveDialog* dialog = AMake(parent);
+  // The dialog serves this call only and belongs to no form: a parent closed for good while it is
+  // open (by a timer, a queued message) neither takes it away under the user nor keeps its veil.
+  TQCLSaveDialog* dialog = AMake(nullptr);
   vcl::TScopeExit freeDialog([&] { dialog->Free(); });
   dialog->SetModalParentForm(parent);
   dialog->DefaultExt = ADefaultExt;
@@ -335,9 +343,10 @@ bool TQCLSaveDialog::ExecuteDialogOf(TQCLSaveDialog* (*AMake)(vcl::TComponent* A
   dialog->Title = ATitle;
   dialog->Options = AOptions;
   dialog->FileName = AFileName;
+  const vcl::TComponentWatch<vcl::TCustomForm> veiled(parent);
   if (parent) TBluringForm::BlurDialog(parent, qrl::GetGlobalAppContext());
   vcl::TScopeExit removeBlur([&] {
-    if (parent) TBluringForm::RemoveBlur(parent);
+    if (veiled) TBluringForm::RemoveBlur(veiled.Get());
   });
   if (!dialog->Execute(parent)) return false;
   AFileName = dialog->FileName;

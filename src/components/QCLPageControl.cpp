@@ -77,8 +77,8 @@ TQCLPageControl::TQCLPageControl(vcl::TComponent* AOwner) : TQCLCustPageControl(
 bool TQCLPageControl::QvSetActivePage(TQCLTabSheet* APage) {
   if (APage == ActivePage()) return true;
   if (APage && APage->PageControl() != this) return false;
-  // OnChanging, the sheets' OnShow and OnHide may free the form with this control: the change then
-  // ends there, reported as made only when it was.
+  // OnChanging, the sheets' OnShow and OnHide, and OnChange may free the form with this control:
+  // the change then ends there, reported as made only when the control is still there.
   const vcl::TComponentWatch<TQCLPageControl> self(this);
   bool allow = true;
   if (OnChanging) OnChanging(this, allow);
@@ -86,7 +86,7 @@ bool TQCLPageControl::QvSetActivePage(TQCLTabSheet* APage) {
   TQCLCustPageControl::SetActivePage(APage);
   if (!self) return false;
   if (OnChange) OnChange(this);
-  return true;
+  return self.Get() != nullptr;
 }
 
 void TQCLPageControl::SetActivePageIndex(Integer AValue) {

@@ -115,8 +115,9 @@ class TQCLPageControl : public TQCLCustPageControl,
   ~TQCLPageControl() override;
 
   /// Makes APage the active page: True at once when it is; False for a page of another page
-  /// control; otherwise OnChanging may refuse (False), else the page changes and OnChange runs. The
-  /// new sheet's frames are not activated here.
+  /// control; otherwise OnChanging may refuse (False), else the page changes and OnChange runs.
+  /// False as well when a handler freed the control (its form closed). The new sheet's frames are
+  /// not activated here.
   virtual bool QvSetActivePage(TQCLTabSheet* APage);
   /// Sets the index through the platform page control; a change activates the new page's frames.
   void SetActivePageIndex(vcl::Integer AValue);

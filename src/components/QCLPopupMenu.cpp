@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "components/DPIScaling.h"
 #include "components/ImageListACe.h"
 #include "runtime/QvApplicationContext.h"
@@ -28,8 +29,9 @@ vcl::String TQCLCustPopupMenu::ShownCaption(const vcl::TMenuItem* AItem) {
 
 void TQCLCustPopupMenu::DoPopup(vcl::TObject* Sender) {
   FFilledSubMenus.clear();
+  const vcl::TComponentWatch<TQCLCustPopupMenu> self(this);  // OnPopup may close the form, with this menu
   vcl::TPopupMenu::DoPopup(Sender);
-  for (vcl::Integer i = 0; i < Items()->Count(); ++i)
+  for (vcl::Integer i = 0; self && i < Items()->Count(); ++i)
     if (vcl::TBasicAction* action = Items()->Items(i)->Action()) action->Update();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ComponentWatch.h"
 #include "base/DateUtils.h"
 #include "base/FloatFormat.h"
 #include "base/Format.h"
@@ -161,20 +162,31 @@ void TQCLCustStringGrid::TopLeftChanged() {
 void TQCLCustStringGrid::Resize() {
   qvcl::TQVclStringGrid::Resize();
   if (!FResizeCol) return;
+  FFitted.resize(static_cast<size_t>(ColCount()));
+  // A column still as the last fitting left it counts with the share it got, not with the rounded
+  // (or raised to its minimum) width.
+  const auto share = [this](Integer ACol) {
+    const TFitted& f = FFitted[static_cast<size_t>(ACol)];
+    return f.Width == ColWidths(ACol) && f.Share > 0 ? f.Share : static_cast<double>(ColWidths(ACol));
+  };
   Integer w = ClientWidth() - ColCount();
-  Integer s = 0;
+  double s = 0;
   for (Integer c = 0; c < ColCount(); ++c) {
     const TQCLColumnOptions* o = FColumnsOptions->FindColumnOptions(c);
-    if (o && o->EnableResize()) s += ColWidths(c);
+    if (o && o->EnableResize()) s += share(c);
     else w -= ColWidths(c);
   }
-  if (s == 0) return;
+  // Without room for them the columns stay as they are (the grid shows their start): shares of no
+  // room would lose the proportions for good.
+  if (s <= 0 || w - FResizeSpace <= 0) return;
   const double factor = static_cast<double>(w - FResizeSpace) / s;
   for (Integer c = 0; c < ColCount(); ++c) {
     const TQCLColumnOptions* o = FColumnsOptions->FindColumnOptions(c);
     if (!o || !o->EnableResize()) continue;
-    const Integer width = static_cast<Integer>(std::nearbyint(factor * ColWidths(c)));
-    SetColWidths(c, std::max(width, o->MinResize()));
+    const double exact = factor * share(c);
+    const Integer width = std::max(static_cast<Integer>(std::nearbyint(exact)), o->MinResize());
+    SetColWidths(c, width);
+    FFitted[static_cast<size_t>(c)] = {width, exact};
   }
   TopLeftChanged();
 }
@@ -338,7 +350,9 @@ bool TQCLCustStringGrid::ShowRowSelectFocusRect() {
 // ---- rows, selection and sorting -----------------------------------------------------------------
 
 bool TQCLCustStringGrid::SelectCell(Integer ACol, Integer ARow) {
-  const bool result = qvcl::TQVclStringGrid::SelectCell(ACol, ARow);
+  // OnSelectCell may close the form for good, with this grid: a freed grid selects nothing.
+  bool result = false;
+  if (!vcl::Survives(this, [&] { result = qvcl::TQVclStringGrid::SelectCell(ACol, ARow); })) return false;
   if (HandleAllocated()) {
     InvalidateRow(ARow);
     InvalidateRow(Row());
@@ -381,8 +395,13 @@ void TQCLCustStringGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shif
       if (o->OrderSorted() == 0) o->SetSortDirection(o->SortDirection() == sdAscending ? sdDescending : sdAscending);
       FColumnsOptions->ClearOrderSort();
       o->SetOrderSorted(0);
+      // OnClickSort, and OnSelectCell as the current cell follows its data, may close the form for
+      // good, with this grid.
+      const vcl::TComponentWatch<TQCLCustStringGrid> self(this);
       if (OnClickSort) OnClickSort(this, cell.X, cell.Y);
+      if (!self) return;
       SortByOptions();
+      if (!self) return;
       InvalidateRow(0);
     }
   }

@@ -135,7 +135,8 @@ class TQCLCustStringGrid : public qvcl::TQVclStringGrid {
 
   /// Fit the columns with EnableResize to the client width whenever the window's size changes:
   /// the width left by the other columns (and one pixel a grid line) less ResizeSpace is shared in
-  /// proportion to their widths, each at least its MinResize.
+  /// proportion to their widths, each at least its MinResize. Without such width (a grid narrower
+  /// than its other columns and ResizeSpace) they stay as they are.
   bool ResizeCol() const noexcept { return FResizeCol; }
   void SetResizeCol(bool AValue) noexcept { FResizeCol = AValue; }
   Integer ResizeSpace() const noexcept { return FResizeSpace; }
@@ -219,6 +220,14 @@ class TQCLCustStringGrid : public qvcl::TQVclStringGrid {
 
   bool FResizeCol = false;
   Integer FResizeSpace = 4;
+  /// Per column, the width the last fitting gave it and the unrounded share that width stands for:
+  /// while the width is unchanged the next fitting goes on from the share, so that a grid made
+  /// very narrow and wide again gets its columns back in their proportions.
+  struct TFitted {
+    Integer Width = -1;
+    double Share = 0;
+  };
+  std::vector<TFitted> FFitted;
   std::unique_ptr<TQCLListColumnOptions> FColumnsOptions;
   bool FClickSort = false;
   bool FVisibleCursor = false;

@@ -58,6 +58,28 @@ bool IconType(Cardinal AFlags, core::TMsgDlgType& AType) {
   }
 }
 
+// AText as the box shows it in lines of at most AWidth pixels: a word wider than that (a long path)
+// is broken where the line is full, as the system's box does, instead of running out of the box.
+String BreakLongWords(vcl::TCanvas& ACanvas, const String& AText, Integer AWidth) {
+  String shown;
+  size_t i = 0;
+  while (i < AText.size()) {
+    size_t end = i;
+    while (end < AText.size() && AText[end] != u' ' && AText[end] != u'\r' && AText[end] != u'\n') ++end;
+    String word = AText.substr(i, end - i);
+    while (ACanvas.TextWidth(word) > AWidth) {
+      size_t fit = 1;
+      while (fit < word.size() && ACanvas.TextWidth(word.substr(0, fit + 1)) <= AWidth) ++fit;
+      shown += word.substr(0, fit) + u"\r\n";
+      word.erase(0, fit);
+    }
+    shown += word;
+    if (end < AText.size()) shown += AText[end];
+    i = end + 1;
+  }
+  return shown;
+}
+
 qrl::TQvCustomLog* ActiveLog() {
   qrl::TQvCustomLog* log = qrl::ModalWindows;
   return log && log->Active() ? log : nullptr;
@@ -69,7 +91,7 @@ qrl::TQvCustomLog* ActiveLog() {
 
 TQRLMessageBoxForm::TQRLMessageBoxForm(vcl::StringView ACaption, vcl::StringView AText, Cardinal AFlags,
                                        bool AYesYesAllCancel)
-    : vcl::TForm(nullptr), FFlags(AFlags) {
+    : vcl::TForm(nullptr), FFlags(AFlags), FText(AText) {
   SetName(u"QRLMessageBox");
   SetCaption(ACaption);
   SetBorderStyle(vcl::bsDialog);
@@ -102,7 +124,7 @@ TQRLMessageBoxForm::TQRLMessageBoxForm(vcl::StringView ACaption, vcl::StringView
   FLabel->SetBounds(textLeft, kMargin + (icon ? 8 : 0), textWidth, 13);
   FLabel->SetAutoSize(true);
   FLabel->SetShowAccelChar(false);  // the text shows as it is, "&" too
-  FLabel->SetCaption(AText);
+  FLabel->SetCaption(BreakLongWords(measure, FText, textWidth));
 
   const std::vector<TButtonSpec> specs = ButtonsOf(AFlags, AYesYesAllCancel);
   const bool help = (AFlags & MB_HELP) != 0;
@@ -175,7 +197,7 @@ void TQRLMessageBoxForm::Paint() {
 }
 
 String TQRLMessageBoxForm::GetClipboardText() {
-  String text = kSystemBoxSeparator + Caption() + u"\r\n" + kSystemBoxSeparator + FLabel->Caption() + u"\r\n" + kSystemBoxSeparator;
+  String text = kSystemBoxSeparator + Caption() + u"\r\n" + kSystemBoxSeparator + FText + u"\r\n" + kSystemBoxSeparator;
   for (vcl::TButton* button : FButtons) text += vcl::StripAccelChars(button->Caption()) + u"   ";
   return text + u"\r\n" + kSystemBoxSeparator;
 }

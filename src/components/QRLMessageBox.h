@@ -45,7 +45,7 @@ class TQRLMessageBoxForm : public vcl::TForm, public IQvShowTopMostForm {
   /// The buttons in display order.
   const std::vector<vcl::TButton*>& Buttons() const noexcept { return FButtons; }
   /// The text of the box (after the copy tip was added).
-  vcl::String Text() const { return FLabel->Caption(); }
+  vcl::String Text() const { return FText; }
   /// What Ctrl+C copies: dashes around the caption, the text and the buttons' captions.
   vcl::String GetClipboardText();
   /// A box whose buttons include neither Cancel nor a single OK cannot be closed.
@@ -62,6 +62,7 @@ class TQRLMessageBoxForm : public vcl::TForm, public IQvShowTopMostForm {
 
  private:
   vcl::Cardinal FFlags;
+  vcl::String FText;
   vcl::TLabel* FLabel = nullptr;
   std::vector<vcl::TButton*> FButtons;
   bool FClosable = false;

@@ -779,7 +779,9 @@ void TQVclCustomGrid::InvalidateFullRows(const TGridRect& G, const TGridDrawInfo
 
 void TQVclCustomGrid::SetCurrentCell(Integer ACol, Integer ARow, bool AMoveAnchor, bool AShow) {
   if (ACol < 0 || ACol >= FColCount || ARow < 0 || ARow >= FRowCount) InvalidOp(u"Grid index out of range");
-  if (!SelectCell(ACol, ARow)) return;
+  // OnSelectCell may close the form for good, with this grid: then the move ends there.
+  bool selectable = false;
+  if (!Survives(this, [&] { selectable = SelectCell(ACol, ARow); }) || !selectable) return;
   const TGridRect oldSel = Selection();
   const TGridCoord oldCur = FCurrent;
   FCurrent = {ACol, ARow};
@@ -800,7 +802,7 @@ void TQVclCustomGrid::GoToColRow(Integer ACol, Integer ARow, bool AMoveAnchor, b
 }
 
 void TQVclCustomGrid::GoToCell(Integer ACol, Integer ARow, bool AMoveAnchor) {
-  SetCurrentCell(ACol, ARow, AMoveAnchor, true);
+  if (!Survives(this, [&] { SetCurrentCell(ACol, ARow, AMoveAnchor, true); })) return;
   PrepareEditor();
   Click();
 }
@@ -1896,6 +1898,9 @@ void TQVclCustomGrid::WMSetCursor(TMessage& M) {
 }
 
 void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  // OnDblClick, OnSelectCell and OnClick may close the form for good, with this grid: then the press
+  // ends there.
+  const TComponentWatch<TQVclCustomGrid> self(this);
   StoreAndHideEditor();
   if (HandleAllocated() && (CanFocus() || !GetParentForm(this))) {
     // OnExit or OnEnter of the focus change may close the form for good, with this grid.
@@ -1907,6 +1912,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
   }
   if (Button == mbLeft && (Shift & ssDouble)) {
     DblClick();
+    if (!self) return;
   } else if (Button == mbLeft) {
     TGridDrawInfo d;
     ComputeDrawInfo(d);
@@ -1951,14 +1957,17 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
         ShowEditor();
       } else {
         SetCurrentCell(hit.X, hit.Y, true, true);
+        if (!self) return;
         PrepareEditor();
       }
       Click();
+      if (!self) return;
     } else {
       FGridState = gsSelecting;
       SetTimer(Handle(), GridTimerId, 60);
       if (Shift & ssShift) SetAnchorCell(hit);
       else SetCurrentCell(hit.X, hit.Y, true, true);
+      if (!self) return;
     }
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "base/StrUtils.h"
@@ -558,7 +559,10 @@ class TPopupMenuLoop {
   /// Opens a level for AParent's visible children beside AAnchor (screen rectangle of the entry
   /// that opens it; for the first level an empty rectangle at the popup point).
   bool Open(TMenuItem* AParent, const TRect& AAnchor, bool AFirstLevel) {
-    if (!AFirstLevel) FM->SubMenuOpening(AParent);
+    if (!AFirstLevel) {
+      FM->SubMenuOpening(AParent);
+      if (!FL.Menu) return false;  // the click freed the menu, its items and its loop's windows
+    }
     TLoop::TLevel level;
     level.Parent = AParent;
     // Lines that separate nothing are not shown: none before the first entry, none after the
@@ -711,7 +715,8 @@ class TPopupMenuLoop {
         else if (FM->EndsSideways()) EndWith(TPopupMenu::leLeft);
         break;
       case VK_RIGHT:
-        if (!OpenSelected(deepest, true) && !Column(1) && FM->EndsSideways()) EndWith(TPopupMenu::leRight);
+        if (OpenSelected(deepest, true) || !FL.Menu) break;  // opened, or its filling click freed the menu
+        if (!Column(1) && FM->EndsSideways()) EndWith(TPopupMenu::leRight);
         break;
       default: break;
     }
@@ -958,7 +963,11 @@ void TPopupMenu::Popup(Integer X, Integer Y) {
   if (FLoop) return;
   FLoopEnd = leOther;
   FPopupPoint = {X, Y};
+  // OnPopup, a sub-menu's filling click and OnExitMenu may close the form for good, with this menu:
+  // nothing of it is touched after that.
+  const TComponentWatch<TPopupMenu> self(this);
   DoPopup(this);
+  if (!self) return;
   TMenuItem* shown = ShownItems();
   if (FLoop) return;
   if (!shown || !HasVisibleChild(shown)) {
@@ -1005,6 +1014,7 @@ void TPopupMenu::Popup(Integer X, Integer Y) {
   FPendingClick = chosen;
   if (chosen) chosen->FreeNotification(this);
   MenuLoopEnded();
+  if (!self) return;
   TMenuItem* click = FPendingClick;
   FPendingClick = nullptr;
   if (click) {

@@ -117,6 +117,16 @@ TEST_F(ImageListACeTest, RegisteredListsAreOwnedOnceDeletedAndNeverRegisteredTwi
   FReg->DeleteImageList(u"MINE");
   EXPECT_EQ(FReg->ImageListCount(), 58);
   EXPECT_FALSE(FReg->ImageListExists(u"Mine"));
+
+  // A list made with an owner is taken from it: the owner's end leaves the registered list alone.
+  auto* form = new vcl::TForm(nullptr);
+  auto* owned = ListOf(8, 4, {vcl::clRed});
+  form->InsertComponent(owned);
+  FReg->RegisterImageList(u"Owned", owned, 1, 0xFF00FF);
+  EXPECT_EQ(owned->Owner(), nullptr);
+  form->Free();
+  ASSERT_EQ(FReg->GetImageList(u"Owned"), owned);
+  EXPECT_EQ(owned->Count(), 1);
 }
 
 TEST_F(ImageListACeTest, TheColourVariantIsLoadedOnTheNextReload) {
@@ -312,3 +322,4 @@ TEST_F(ImageListACeTest, TheImageControlPaintsTheChosenImageOfItsListOnItsForm) 
 }
 
 }  // namespace
+

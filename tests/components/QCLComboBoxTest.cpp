@@ -2402,4 +2402,26 @@ TEST_F(ComboBoxTest, AFailedClipboardStepOfABoxWithoutEditPartPutsItsTextBack) {
   EXPECT_EQ(box->Text(), u"Ano");
 }
 
+// The registry's component images are deleted while a styled box shows its button from them (a
+// list that goes frees its images): the box paints on, its button without the glyphs.
+TEST_F(ComboBoxTest, UnderTheStyleABoxWhoseButtonImagesAreDeletedPaintsWithoutThem) {
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qcl::IQvImageListACe::IID, vcl::New<qcl::TQvImageListACe>().As<vcl::IInterface>());
+  TScopedPlatformStyle style;
+  auto* box = YesNo(qcl::csDropDownList, false);
+  box->SetItemIndex(0);
+  ShowFocused(box);
+  vcl::Application()->ProcessMessages();
+  auto* hook = vcl::TStyleManager::HookOf<qcl::TQCLCustComboBoxStyleHook>(box);
+  ASSERT_NE(hook, nullptr);
+  ASSERT_TRUE(hook->HasButtonGlyph());
+  qcl::GlobalImageLists()->DeleteImageList(u"ComponentImages");
+  box->Invalidate();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(hook->ButtonImages(), nullptr);
+  EXPECT_FALSE(hook->HasButtonGlyph());
+  box->Free();
+}
+
 }  // namespace
+

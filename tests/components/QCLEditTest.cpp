@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DataLinkControlDoubles.h"
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "RecordingProfiler.h"
 #include "base/ComponentWatch.h"
@@ -475,6 +476,16 @@ TEST_F(EditTest, AnEditWhoseLinkIsSwitchedOffKeepsStillUntilItIsSwitchedOnAgain)
   EXPECT_EQ(edit->Text(), u"Nováková") << "a switched-off link does not show the scroll";
   control->SetDataLinkEnabled(true);
   EXPECT_EQ(edit->Text(), u"Dvořák") << "switched on, the edit shows the record it stands on";
+
+  // Switched on, the edit shows the record: its OnChange may close the form for good, with the edit
+  // and its link, and nothing of them is touched afterwards.
+  control = nullptr;
+  edit->SetDataLinkEnabled(false);
+  FData.Prior();
+  mvtest::TFormCloser closer(&FForm);
+  edit->OnChange = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+  edit->SetDataLinkEnabled(true);
+  EXPECT_EQ(closer.Count, 1);
 }
 
 TEST_F(EditTest, EnterAndEscapeReachTheFormsButtonsAndActOnTheRecordFirst) {
@@ -1906,3 +1917,4 @@ TEST_F(EditTest, ABoundEditEnteredAgainOnceItsFieldCanChangeIsWritableWithItsBut
 }
 
 }  // namespace
+

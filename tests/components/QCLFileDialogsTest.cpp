@@ -283,4 +283,36 @@ TEST(SystemDialogs, TheOwnerIsSetOnlyForAWindow) {
   EXPECT_EQ(data.OwnerWnd, 9u);
 }
 
+// The parent form is closed for good while the dialog is open (a timer, a queued message), then the
+// user names a file: ExecuteDialog hands the choice over; a dialog placed on that form went with it,
+// and its Execute answers False.
+TEST_F(SaveDialogTest, AParentClosedWhileTheDialogIsOpen) {
+  for (const bool placed : {false, true}) {
+    SCOPED_TRACE(placed ? "a dialog placed on the form" : "ExecuteDialog");
+    auto* parent = new vcl::TForm(nullptr);
+    parent->SetBounds(50, 50, 400, 300);
+    parent->Show();
+    vcl::Application()->ProcessMessages();
+    Later([&] {
+      parent->Free();
+      Later([&] {
+        FWs.TypeText(u"x");
+        FWs.PressKey(vcl::VK_RETURN);
+      });
+    });
+    String file;
+    vcl::Integer index = 1;
+    if (placed) {
+      auto* dialog = new qcl::TQCLSaveDialog(parent);
+      dialog->InitialDir = Folder();
+      EXPECT_FALSE(dialog->Execute(parent));
+    } else {
+      EXPECT_TRUE(qcl::TQCLSaveDialog::ExecuteDialog(u"", u"", Folder(), u"", 0, index, file, parent));
+      EXPECT_EQ(U8(file), (FDir / "x").string());
+    }
+    Settle();
+  }
+}
+
 }  // namespace
+

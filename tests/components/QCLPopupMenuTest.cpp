@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -30,6 +31,14 @@ class PopupMenuTest : public QclFormFixture {
  protected:
   void SetUp() override {
     QclFormFixture::SetUp();
+    MakeMenu();
+  }
+  /// A menu on the form (a shown one made anew when the last went), which has the focus.
+  void MakeMenu() {
+    if (!FForm) {
+      FForm = new vcl::TForm(nullptr);
+      FForm->Show();
+    }
     FForm->SetBounds(0, 0, 400, 300);
     FForm->SetFocus();
     vcl::Application()->ProcessMessages();
@@ -558,4 +567,39 @@ TEST_F(ThemedPopupMenuTest, AnEntryWithALargeImageIsHighEnoughAndItsCaptionStart
   EXPECT_TRUE(after);
 }
 
+// OnPopup, a sub-menu's filling click or OnExitMenu that closes the form for good takes the menu
+// (owned by the form) and its items with it: the popup ends there, and the entry chosen before is
+// not clicked.
+TEST_F(PopupMenuTest, AHandlerThatClosesTheFormEndsThePopupWithoutTouchingTheMenu) {
+  enum THandler { hOnPopup, hSubMenuClick, hOnExitMenu };
+  for (const THandler handler : {hOnPopup, hSubMenuClick, hOnExitMenu}) {
+    SCOPED_TRACE(handler);
+    if (!FForm) MakeMenu();
+    mvtest::TFormCloser closer(&FForm);
+    Add(u"První");
+    auto* sub = Add(u"Vnořené");
+    Add(u"Stálá", sub);
+    menu->OnExitMenu = {};
+    switch (handler) {
+      case hOnPopup: menu->OnPopup = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close); break;
+      case hSubMenuClick: sub->OnClick = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close); break;
+      case hOnExitMenu: menu->OnExitMenu = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close); break;
+    }
+    Log.clear();
+    // Down onto the first entry, then Enter chooses it; Right opens the sub-menu of the second.
+    if (handler != hOnPopup) Later([&] {
+      if (handler == hSubMenuClick) FWs.PressKey(vcl::VK_UP);
+      else FWs.PressKey(vcl::VK_DOWN);
+      FWs.PressKey(handler == hSubMenuClick ? vcl::VK_RIGHT : vcl::VK_RETURN);
+    });
+    menu->Popup(50, 50);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+    EXPECT_TRUE(Log.empty()) << "nothing clicked after the form went";
+    vcl::Application()->ProcessMessages();
+  }
+  MakeMenu();
+}
+
 }  // namespace
+

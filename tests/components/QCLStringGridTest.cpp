@@ -2,6 +2,7 @@
 // header (direction, detected column types, several keys, the current cell following its data),
 // inserting and deleting rows, captions, column fitting, the painted header, sort marker and cursor
 // glyph, and the platform-wide heights and lines of TQvStringGrid.
+#include "FormCloser.h"
 #include "TestTempFolder.h"
 #include "components/QCLStringGrid.h"
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -41,7 +43,9 @@ class TTestStringGrid : public TQvStringGrid {
 
 class StringGrid : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { MakeGrid(); }
+  /// A shown form of client 500 x 300 with a grid of three columns.
+  void MakeGrid() {
     FOrm = new vcl::TForm(nullptr);
     FOrm->SetBounds(100, 100, 516, 339);  // client 500 x 300
     FGrid = new TTestStringGrid(FOrm);
@@ -53,7 +57,7 @@ class StringGrid : public ::testing::Test {
     Pump();
   }
   void TearDown() override {
-    FOrm->Free();
+    vcl::TComponent::Free(FOrm);
     vcl::Application()->ProcessMessages();
     SetGridRowHeightMode(0);
     SetGridHorizontalLines(false);
@@ -268,6 +272,28 @@ INSTANTIATE_TEST_SUITE_P(Widths, ColumnFitting,
                                            FitRow{"AtLeastTheMinimum", 150, 0, 150, 375}),
                          [](const ::testing::TestParamInfo<FitRow>& info) { return std::string(info.param.name); });
 
+// A grid made narrower than its room for the fitted columns, or only a few pixels wider, and then
+// wide again shows them in their proportions again (none vanishes for good).
+TEST_F(StringGrid, FittedColumnsComeBackInTheirProportionsAfterAVeryNarrowGrid) {
+  FGrid->SetColCount(2);
+  FGrid->SetColWidths(0, 100);
+  FGrid->SetColWidths(1, 300);
+  Options(0)->SetEnableResize(true);
+  Options(1)->SetEnableResize(true);
+  FGrid->SetResizeCol(true);
+  for (const Integer narrow : {3, 7, 10, 40}) {
+    SCOPED_TRACE(narrow);
+    FGrid->SetWidth(narrow);
+    Pump();
+    EXPECT_GE(FGrid->ColWidths(0), 0);
+    EXPECT_GE(FGrid->ColWidths(1), 0);
+    FGrid->SetWidth(506);
+    Pump();
+    EXPECT_EQ(FGrid->ColWidths(0), 125);
+    EXPECT_EQ(FGrid->ColWidths(1), 375);
+  }
+}
+
 TEST_F(StringGrid, FittingSkipsColumnsWithoutEnableResize) {
   FGrid->SetColCount(2);
   FGrid->SetColWidths(0, 100);
@@ -459,4 +485,63 @@ TEST(QvStringGrid, VerticalLinesFollowThePlatformsHorizontalLinesSwitch) {
   SetGridHorizontalLines(false);
 }
 
+/// Closes the form for good from the grid's handlers.
+struct TGridFormCloser : mvtest::TFormCloser {
+  using mvtest::TFormCloser::TFormCloser;
+  void Sorted(vcl::TObject*, Integer, Integer) { Close(); }
+  void Selecting(vcl::TObject*, Integer, Integer, bool&) { Close(); }
+};
+
+// A handler that closes the form for good, run by a click, a double click or a key on the grid:
+// the grid goes with the form and nothing of it is touched afterwards.
+TEST_F(StringGrid, AHandlerThatClosesTheFormEndsThePressOrKeyThatRanIt) {
+  struct Case {
+    const char* what;
+    void (*Arm)(TTestStringGrid&, TGridFormCloser&);
+    enum { ckHeader, ckCell, ckDown, ckDouble } input;
+  };
+  const Case cases[] = {
+      {"OnClickSort, by a click on a sortable header",
+       [](TTestStringGrid& G, TGridFormCloser& C) {
+         G.ColumnsOptions()->GetColumnOptions(0)->SetEnableSort(true);
+         G.SetClickSort(true);
+         G.OnClickSort = {&C, &TGridFormCloser::Sorted};
+       },
+       Case::ckHeader},
+      {"OnSelectCell, by a click on a cell",
+       [](TTestStringGrid& G, TGridFormCloser& C) { G.OnSelectCell = {&C, &TGridFormCloser::Selecting}; }, Case::ckCell},
+      {"OnSelectCell, by Down",
+       [](TTestStringGrid& G, TGridFormCloser& C) { G.OnSelectCell = {&C, &TGridFormCloser::Selecting}; }, Case::ckDown},
+      {"OnDblClick, by a double click",
+       [](TTestStringGrid& G, TGridFormCloser& C) { G.OnDblClick = {&C, &TGridFormCloser::Close}; }, Case::ckDouble},
+      {"OnClick of an editing grid, by a click on another cell",
+       [](TTestStringGrid& G, TGridFormCloser& C) {
+         G.SetOptions(G.Options() | qvcl::goEditing);
+         G.OnClick = {&C, &TGridFormCloser::Close};
+       },
+       Case::ckCell},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FOrm) MakeGrid();
+    Fill({"b|2", "c|3", "a|1"});
+    FGrid->SetFocus();
+    Pump();
+    TGridFormCloser closer(&FOrm);
+    c.Arm(*FGrid, closer);
+    const vcl::TRect cell = FGrid->CellRect(1, 2);
+    switch (c.input) {
+      case Case::ckHeader: ClickHeader(0); break;
+      case Case::ckCell: FWs.Click(FGrid->Handle(), {cell.Left + 5, cell.Top + 5}); break;
+      case Case::ckDown: FWs.PressKey(vcl::VK_DOWN); break;
+      case Case::ckDouble: FWs.DoubleClick(FGrid->Handle(), {cell.Left + 5, cell.Top + 5}); break;
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 }  // namespace
+
+

@@ -4,6 +4,7 @@
 
 #include "QclTestSupport.h"
 #include "base/ScopeGuard.h"
+#include "components/ComponentsTexts.h"
 #include "components/QCLDialog.h"
 #include "ui/Clipbrd.h"
 
@@ -204,4 +205,42 @@ TEST_F(QRLMessageBoxTest, SimpleAndFormattedMessages) {
   EXPECT_EQ(qcl::QRLMessageBox::BeepCount(), beeps + 1);
 }
 
+// A word wider than the box's text (a long path in an error) is broken where the line is full, as
+// the system's box does: all of it shows inside the box; the box's text and its copy keep it whole.
+TEST_F(QRLMessageBoxTest, ALongWordIsBrokenInsideTheBoxAndCopiedWhole) {
+  const std::u16string path =
+      u"/home/uzivatel/Dokumenty/Banka/Vypisy/2026/prosinec/" + std::u16string(120, u'x') + u".gpc";
+  const std::u16string text = u"Soubor " + path + u"\r\nnelze načíst.";
+  Later([&] {
+    auto* box = Shown<qcl::TQRLMessageBoxForm>();
+    ASSERT_NE(box, nullptr);
+    vcl::TLabel* label = nullptr;
+    for (vcl::Integer i = 0; i < box->ComponentCount(); ++i)
+      if (auto* l = dynamic_cast<vcl::TLabel*>(box->Components(i))) label = l;
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->Left() + label->Width(), box->ClientWidth());
+    FWs.ClearPaintLog();
+    box->Repaint();
+    vcl::TCanvas measure;
+    measure.Font()->Assign(*label->Font());
+    std::u16string joined;
+    for (const vcl::String& l : FWs.PaintLog()) {
+      const std::string line = U8(l);
+      const size_t at = line.find(": Text ");
+      if (at == std::string::npos || line.find('"') == std::string::npos) continue;
+      const vcl::String shown = vcl::Utf8ToString(line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1));
+      if (shown.find(u"xxx") == vcl::String::npos) continue;
+      EXPECT_LE(measure.TextWidth(shown), label->Width()) << line;
+      joined += shown;
+    }
+    EXPECT_NE(joined.find(std::u16string(120, u'x') + u".gpc"), std::u16string::npos) << "all of the path shows";
+    EXPECT_EQ(box->Text(), vcl::String(text) + u"\r\n\r\n" + qcl::SMessageCopyTip);
+    FWs.PressKey('C', vcl::ssCtrl);
+    FWs.PressKey(vcl::VK_RETURN);
+  });
+  qcl::QRLMessageBox::Show(u"Chyba", text, core::mdError, core::mdbOk, 0, 0, false, nullptr);
+  EXPECT_NE(vcl::Clipboard()->AsText().find(path), vcl::String::npos);
+}
+
 }  // namespace
+

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Messages.h"
@@ -171,4 +172,23 @@ TEST_F(WinControlHelper, ShowAndFocusActivatesNestedSheetsFromTheOutsideIn) {
   EXPECT_TRUE(edit->Focused());
 }
 
+// A page control's OnChange that closes the form for good, as ShowAndFocus brings the control's
+// sheet forward: nothing more is activated or focused, and the answer is False.
+TEST_F(WinControlHelper, ShowAndFocusEndsWhenAPageChangeClosesTheForm) {
+  qcl::TQCLTabSheet* outer[2];
+  qcl::TQCLTabSheet* inner[2];
+  auto* outerPages = TwoSheets(FForm, FForm, u"outer", outer);
+  TwoSheets(FForm, outer[1], u"inner", inner);
+  auto* edit = new vcl::TEdit(FForm);
+  edit->SetParent(inner[1]);
+  vcl::Application()->ProcessMessages();
+  edits[0]->SetFocus();
+  mvtest::TFormCloser closer(&FForm);
+  outerPages->OnChange = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+  EXPECT_FALSE(TWinControlHelper::ShowAndFocus(edit));
+  EXPECT_EQ(closer.Count, 1);
+  FForm = new vcl::TForm(nullptr);
+}
+
 }  // namespace
+

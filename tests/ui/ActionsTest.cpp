@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <utility>
 
 #include "ui/Actions.h"
 #include "ui/Forms.h"
@@ -104,6 +105,29 @@ TEST_F(ActionsTest, AClickExecutesTheActionUnlessOnClickIsAnotherHandler) {
   FButton->OnClick = vcl::TNotifyEvent(&FRec, &TRecorder::Clicked);
   FButton->Click();
   EXPECT_EQ(FRec.Calls, (std::vector<std::string>{"click"}));
+}
+
+// An action whose OnExecute closes the form for good, clicked on a button of that form: the action,
+// the button and its link go with the form, and nothing of them is touched afterwards.
+TEST_F(ActionsTest, AnActionThatClosesTheFormOfTheClickedButtonEndsTheClick) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form;
+    int Count = 0;
+    void Close(vcl::TObject*) {
+      ++Count;
+      std::exchange(*Form, nullptr)->Free();
+    }
+  } closer;
+  closer.Form = &FOrm;
+  FAction->OnExecute = vcl::TNotifyEvent(&closer, &TCloser::Close);
+  FButton->SetAction(FAction);
+  FButton->SetBounds(10, 10, 75, 25);
+  FOrm->Show();
+  Pump();
+  FWs.Click(FButton->Handle(), {5, 5});
+  Pump();
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
 }
 
 struct TExecutionRow {
