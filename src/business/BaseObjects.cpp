@@ -106,7 +106,15 @@ void TQvHierarchicalComponent::SetItemIndex(vcl::Integer AValue) {
   if (value == current) return;
   TQvHierarchicalComponent* parent = FParent;
   parent->Delete(current);
-  parent->Insert(value, this);
+  try {
+    parent->Insert(value, this);
+  } catch (...) {
+    // A child that refuses to come back after it left is put back where it was, unasked: it
+    // stays in the tree, owned, rather than outside it with no owner.
+    parent->FItems->insert(parent->FItems->begin() + current, this);
+    FParent = parent;
+    throw;
+  }
 }
 
 void TQvHierarchicalComponent::Clear() {

@@ -184,8 +184,9 @@ class TRefusingNode : public TNode {
   VCL_CLASS(TRefusingNode, TNode)
  public:
   bool Refuse = true;
+  bool RefuseOnlyAParent = false;  // leaving is let be, coming into a parent refused
   void ParentChanging(TQvHierarchicalComponent* ANewParent) override {
-    if (Refuse) throw core::QvError(9, u"refused", core::esFatal);
+    if (Refuse && (ANewParent || !RefuseOnlyAParent)) throw core::QvError(9, u"refused", core::esFatal);
   }
 };
 
@@ -203,6 +204,12 @@ TEST(HierarchicalComponent, ARefusedParentChangeLeavesTheTreeAsItWas) {
   EXPECT_EQ(CodeOf([&] { root->Remove(refusing); }), 9);
   EXPECT_EQ(root->IndexOf(refusing), 0);
   EXPECT_EQ(refusing->Parent(), root);
+  // Moved within its parent, a child that leaves but refuses to come back stays where it was.
+  refusing->RefuseOnlyAParent = true;
+  EXPECT_EQ(CodeOf([&] { refusing->SetItemIndex(1); }), 9);
+  EXPECT_EQ(root->IndexOf(refusing), 0);
+  EXPECT_EQ(refusing->Parent(), root);
+  EXPECT_EQ(Names(*root), (std::vector<vcl::String>{refusing->Name(), u"a"}));
   root->Free();  // frees the refusing child with the others
   EXPECT_EQ(gAlive, before);
 }
