@@ -27,6 +27,7 @@
 #include "base/Utf.h"
 #include "core/Params.h"
 #include "os/FileSys.h"
+#include "os/Process.h"
 
 namespace {
 
@@ -1005,6 +1006,9 @@ int Info(const Options& AOptions) {
 
 int main(int argc, char** argv) {
   try {
+    // A file-size limit reached while a payment file, a statement document or the properties
+    // file is written is an error reported as such, the half-written temporary file removed.
+    os::Process::FailWritesPastTheFileSizeLimit();
     core::InitializeParamsUnit();  // the parameter classes, for reading and writing the blob
     const Options options = ParseOptions(argc, argv);
     if (options.Arguments.empty()) throw UsageError("no command given");
