@@ -486,6 +486,27 @@ TEST_F(Mirvane, ReceiveWritesTheStatementDocument) {
 #if defined(MIRVANE_BUILD_DIR) && defined(MIRVANE_CMAKE)
 // A run that leaves every property as it found it does not write the properties file again (no
 // new file in its place, nothing flushed); one that changes a property does.
+// An option given an empty value (a script's variable left unset) is wrong usage, not the option
+// left out: the default document would replace a file of the statement's name, and the properties
+// file $MIRVANE_PROPS names would be changed instead of the one meant.
+TEST_F(Mirvane, AnOptionGivenAnEmptyValueIsRefused) {
+  SetFolders();
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  std::ofstream(FDir / "VYPIS.xml") << "an older document";
+  std::ofstream(FDir / "other.props") << "";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-o", "", "receive", "import/VYPIS.TXT"},
+        std::vector<std::string>{"--out", "", "receive", "import/VYPIS.TXT"},
+        std::vector<std::string>{"-p", "", "props", "set", "FileNaming=0009"},
+        std::vector<std::string>{"-m", "", "info"}}) {
+    const RunResult run = Mv(arguments, false, "MIRVANE_PROPS=other.props");
+    EXPECT_EQ(run.Code, 2) << arguments[0] << "\n" << run.Err;
+    EXPECT_NE(run.Err.find("needs a value, not an empty text"), std::string::npos) << run.Err;
+  }
+  EXPECT_EQ(MirvaneReadFile(FDir / "VYPIS.xml"), "an older document");
+  EXPECT_EQ(MirvaneReadFile(FDir / "other.props"), "");
+}
+
 TEST_F(Mirvane, ARunThatChangesNoPropertyLeavesThePropertiesFileAsItIs) {
   SetFolders();
   std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";

@@ -177,6 +177,9 @@ Options ParseOptions(int argc, char** argv) {
   Options options;
   auto value = [&](int& i, const std::string& name) -> std::string {
     if (i + 1 >= argc) throw UsageError("the option " + name + " needs a value");
+    // An empty value (a variable of a script left unset, say) is no value: read as the option not
+    // given, it would have a default file written or the one $MIRVANE_PROPS names changed.
+    if (argv[i + 1][0] == '\0') throw UsageError("the option " + name + " needs a value, not an empty text");
     return argv[++i];
   };
   bool onlyArguments = false;
