@@ -201,6 +201,11 @@ TEST_F(Mirvane, UsageErrorsAndHelp) {
     EXPECT_EQ(run.Code, c.Code) << shown << "\n" << run.Err;
     EXPECT_FALSE(run.Err.empty()) << shown;
   }
+  // A module that is a FIFO is refused at once; the loader would wait on it for a writer.
+  ASSERT_EQ(mkfifo((FDir / "driver.so").c_str(), 0600), 0);
+  const RunResult fifo = Mv({"--module", (FDir / "driver.so").string(), "info"});
+  EXPECT_EQ(fifo.Code, 3) << fifo.Err;
+  EXPECT_NE(fifo.Err.find("driver.so: it is no regular file"), std::string::npos) << fifo.Err;
 }
 
 TEST_F(Mirvane, PropertiesAreSetShownAndTyped) {
