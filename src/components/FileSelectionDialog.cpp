@@ -30,8 +30,8 @@ constexpr Integer kStateNormal = 1, kStateMinimized = 2, kStateMaximized = 3;
 constexpr Integer kFileNameSize = 255;
 constexpr Integer kDescriptionSize = 100;
 
-vcl::TWideStringField* AddTextField(cmpl::TQvMemoryDataset* ADataSet, vcl::TComponent* AOwner, const char16_t* AName,
-                                    const char16_t* ALabel, Integer ASize) {
+vcl::TWideStringField* AddTextField(cmpl::TQvMemoryDataset* ADataSet, vcl::TComponent* AOwner,
+                                    const char16_t* AName, const char16_t* ALabel, Integer ASize) {
   auto* field = new vcl::TWideStringField(AOwner);
   field->SetFieldName(AName);
   field->SetDisplayLabel(ALabel);

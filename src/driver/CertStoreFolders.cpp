@@ -84,7 +84,8 @@ bool ValidStoreName(const vcl::String& AName) {
 std::string ReadStoreFile(const vcl::String& APath, int64_t AMost) {
   std::string bytes;
   os::FileSys::ReadRegularFilePieces(APath, [&](std::string_view APiece) {
-    if (static_cast<int64_t>(bytes.size() + APiece.size()) > AMost) throw vcl::EOSError(u"File too large", EINVAL);
+    if (static_cast<int64_t>(bytes.size() + APiece.size()) > AMost)
+      throw vcl::EOSError(u"File too large", EINVAL);
     bytes.append(APiece);
   });
   return bytes;

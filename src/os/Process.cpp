@@ -3,9 +3,9 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
-#include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 

@@ -698,12 +698,14 @@ void TCustomMemo::HandleKey(TMessage& M) {
   switch (key) {
     case VK_LEFT:
       if (!ext && !(FAnchor == FCaret)) MoveCaret(SelFrom(), false);
-      else if (FCaret.Col > 0) MoveCaret({FCaret.Line, PrevCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)}, ext);
+      else if (FCaret.Col > 0)
+        MoveCaret({FCaret.Line, PrevCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)}, ext);
       else if (FCaret.Line > 0) MoveCaret({FCaret.Line - 1, lineLen(FCaret.Line - 1)}, ext);
       return;
     case VK_RIGHT:
       if (!ext && !(FAnchor == FCaret)) MoveCaret(SelTo(), false);
-      else if (FCaret.Col < lineLen(FCaret.Line)) MoveCaret({FCaret.Line, NextCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)}, ext);
+      else if (FCaret.Col < lineLen(FCaret.Line))
+        MoveCaret({FCaret.Line, NextCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)}, ext);
       else if (FCaret.Line + 1 < static_cast<Integer>(FLines.size())) MoveCaret({FCaret.Line + 1, 0}, ext);
       return;
     case VK_UP: vertical(-1); return;
@@ -724,8 +726,10 @@ void TCustomMemo::HandleKey(TMessage& M) {
       } else if (!EditCanModify()) {
         MessageBeep(0);
       } else if (FAnchor == FCaret) {
-        TMemoPos next = FCaret.Col < lineLen(FCaret.Line) ? TMemoPos{FCaret.Line, NextCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)}
-                                                           : TMemoPos{FCaret.Line + 1, 0};
+        TMemoPos next =
+            FCaret.Col < lineLen(FCaret.Line)
+                ? TMemoPos{FCaret.Line, NextCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)}
+                : TMemoPos{FCaret.Line + 1, 0};
         ReplaceRange(FCaret, next, u"", true);
       } else {
         ReplaceRange(SelFrom(), SelTo(), u"", true);
@@ -749,7 +753,8 @@ void TCustomMemo::HandleChar(TMessage& M) {
     case VK_BACK:
       if (!EditCanModify()) return;
       if (FAnchor == FCaret) {
-        if (FCaret.Col > 0) FAnchor = {FCaret.Line, PrevCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)};
+        if (FCaret.Col > 0)
+          FAnchor = {FCaret.Line, PrevCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)};
         else if (FCaret.Line > 0)
           FAnchor = {FCaret.Line - 1, static_cast<Integer>(FLines[static_cast<size_t>(FCaret.Line - 1)].size())};
       }

@@ -386,11 +386,14 @@ void TCustomEdit::HandleKey(TMessage& M) {
     // A step goes over a whole character: both units of a surrogate pair.
     case VK_LEFT:
       if (!ext && SelLength() > 0 && !ctrl) moveTo(SelStart());
-      else moveTo(ctrl ? wordLeft(FCaret) : static_cast<Integer>(PrevCharPos(t, static_cast<size_t>(FCaret))));
+      else
+        moveTo(ctrl ? wordLeft(FCaret) : static_cast<Integer>(PrevCharPos(t, static_cast<size_t>(FCaret))));
       break;
     case VK_RIGHT:
       if (!ext && SelLength() > 0 && !ctrl) moveTo(SelStart() + SelLength());
-      else moveTo(ctrl ? wordRight(FCaret) : std::min(static_cast<Integer>(NextCharPos(t, static_cast<size_t>(FCaret))), n));
+      else
+        moveTo(ctrl ? wordRight(FCaret)
+                    : std::min(static_cast<Integer>(NextCharPos(t, static_cast<size_t>(FCaret))), n));
       break;
     case VK_HOME: moveTo(0); break;
     case VK_END: moveTo(n); break;
@@ -399,7 +402,8 @@ void TCustomEdit::HandleKey(TMessage& M) {
         CutToClipboard();
       } else if (EditCanModify()) {
         if (SelLength() == 0 && FCaret < n)
-          FCaret = ctrl ? wordRight(FCaret) : static_cast<Integer>(NextCharPos(t, static_cast<size_t>(FCaret)));
+          FCaret =
+              ctrl ? wordRight(FCaret) : static_cast<Integer>(NextCharPos(t, static_cast<size_t>(FCaret)));
         ReplaceSelection(u"");
       }
       break;
@@ -421,7 +425,8 @@ void TCustomEdit::HandleChar(TMessage& M) {
     case 26: Undo(); return;                   // Ctrl+Z
     case VK_BACK:
       if (!EditCanModify()) return;
-      if (SelLength() == 0 && FCaret > 0) FAnchor = static_cast<Integer>(PrevCharPos(Text(), static_cast<size_t>(FCaret)));
+      if (SelLength() == 0 && FCaret > 0)
+        FAnchor = static_cast<Integer>(PrevCharPos(Text(), static_cast<size_t>(FCaret)));
       ReplaceSelection(u"");
       return;
     default: break;

@@ -93,7 +93,8 @@ TEST_F(FileSelectionTest, ALongNameIsChosenWhole) {
   EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u""), 1);
   vcl::Application()->ProcessMessages();
   FWs.PressKey(vcl::VK_RETURN);
-  EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, longest), 1) << "as the default file";
+  EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, longest), 1)
+      << "as the default file";
 }
 
 TEST_F(FileSelectionTest, ADoubleClickOnARowConfirmsIt) {

@@ -235,7 +235,8 @@ TEST_F(CryptoStores, FifosAndDevicesAreRefusedWithoutWaiting) {
     My()->Items(0)->ProviderName();
     ADD_FAILURE() << "provider information from a FIFO";
   } catch (const hbd::ECryptoObjectsException& e) {
-    EXPECT_EQ(e.Message().rfind(u"Selhalo získání vlastnosti CERT_KEY_PROV_INFO_PROP_ID certifikátu (Last error: 22 = ", 0),
+    EXPECT_EQ(e.Message().rfind(
+                  u"Selhalo získání vlastnosti CERT_KEY_PROV_INFO_PROP_ID certifikátu (Last error: 22 = ", 0),
               0u)
         << vcl::StringToUtf8(e.Message());
   }

@@ -669,13 +669,16 @@ TEST_F(Mirvane, AFileSizeLimitReachedMidwayIsReportedAndLeavesNoPartOfTheFile) {
   SetFolders();
   std::string rows;
   for (int i = 0; i < 3000; ++i)
-    rows += "<Row><Amount>" + std::to_string(i + 1) + ".50</Amount><TargetBankAccount>2400123456/2010"
+    rows += "<Row><Amount>" + std::to_string(i + 1) +
+            ".50</Amount><TargetBankAccount>2400123456/2010"
             "</TargetBankAccount><SentDate>20261215</SentDate></Row>";
   std::ofstream(FDir / "order.xml", std::ios::binary)
-      << "<O><BankAccount><BankAccount>19-2000145399/5940</BankAccount></BankAccount><Rows>" << rows << "</Rows></O>";
+      << "<O><BankAccount><BankAccount>19-2000145399/5940</BankAccount></BankAccount><Rows>" << rows
+      << "</Rows></O>";
   const auto limited = [&](const std::string& AArguments) {
-    const std::string command = "cd " + Quote(FDir.string()) + " && ulimit -f 64 && timeout 120 " + Quote(kMirvaneName) +
-                                " --props test.props " + AArguments + " >out.txt 2>err.txt";
+    const std::string command = "cd " + Quote(FDir.string()) + " && ulimit -f 64 && timeout 120 " +
+                                Quote(kMirvaneName) + " --props test.props " + AArguments +
+                                " >out.txt 2>err.txt";
     const int status = std::system(("bash -c " + Quote(command)).c_str());
     return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, MirvaneReadFile(FDir / "out.txt"),
                      MirvaneReadFile(FDir / "err.txt")};
@@ -695,7 +698,8 @@ TEST_F(Mirvane, AFileSizeLimitReachedMidwayIsReportedAndLeavesNoPartOfTheFile) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(FDir)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"err.txt", "export", "import", "order.xml", "out.txt", "test.props"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"err.txt", "export", "import", "order.xml", "out.txt", "test.props"}));
 }
 
 TEST_F(Mirvane, ReceiveChecksItsOutputBeforeTheDriverRuns) {
