@@ -38,6 +38,23 @@ struct TUtf8Check {
 /// at a time (eight without SSE2).
 TUtf8Check CheckUtf8(std::string_view ABytes) noexcept;
 
+/// Whether APos (a position between units of AText) falls between the two units of a surrogate pair,
+/// where no character starts and no step of an editor may stop.
+inline bool InsideSurrogatePair(StringView AText, size_t APos) noexcept {
+  return APos > 0 && APos < AText.size() && AText[APos - 1] >= 0xD800 && AText[APos - 1] <= 0xDBFF &&
+         AText[APos] >= 0xDC00 && AText[APos] <= 0xDFFF;
+}
+/// The position one character before APos in AText: back over both units of a surrogate pair.
+inline size_t PrevCharPos(StringView AText, size_t APos) noexcept {
+  if (APos == 0) return 0;
+  return InsideSurrogatePair(AText, APos - 1) ? APos - 2 : APos - 1;
+}
+/// The position one character after APos in AText: on over both units of a surrogate pair.
+inline size_t NextCharPos(StringView AText, size_t APos) noexcept {
+  if (APos >= AText.size()) return AText.size();
+  return InsideSurrogatePair(AText, APos + 1) ? APos + 2 : APos + 1;
+}
+
 /// The ACount ASCII bytes at AFrom as UTF-16 units at ATo (room for ACount units); inline, a loop
 /// the compiler makes vector code of.
 inline void WidenAscii(const uint8_t* AFrom, size_t ACount, char16_t* ATo) noexcept {

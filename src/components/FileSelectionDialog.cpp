@@ -25,12 +25,17 @@ const char16_t kLayoutList[] = u"FileSelDialogForm";
 // The kept show state, as the form placement of the business controls writes it.
 constexpr Integer kStateNormal = 1, kStateMinimized = 2, kStateMaximized = 3;
 
-vcl::TWideStringField* AddTextField(cmpl::TQvMemoryDataset* ADataSet, vcl::TComponent* AOwner, const char16_t* AName,
-                                    const char16_t* ALabel) {
+// The most characters a file's name holds: a file system takes 255 bytes, and no UTF-8 text has more
+// UTF-16 units than bytes. A name cut shorter would name no file.
+constexpr Integer kFileNameSize = 255;
+constexpr Integer kDescriptionSize = 100;
+
+vcl::TWideStringField* AddTextField(cmpl::TQvMemoryDataset* ADataSet, vcl::TComponent* AOwner,
+                                    const char16_t* AName, const char16_t* ALabel, Integer ASize) {
   auto* field = new vcl::TWideStringField(AOwner);
   field->SetFieldName(AName);
   field->SetDisplayLabel(ALabel);
-  field->SetSize(100);
+  field->SetSize(ASize);
   field->SetDataSet(ADataSet);
   return field;
 }
@@ -41,9 +46,9 @@ TQvFileSelectionDialog::TQvFileSelectionDialog(vcl::TComponent* AOwner) : TQvMem
   SetName(u"QvFileSelectionDialog");
   SetBorderStyle(vcl::bsSizeable);
   SetClientSize(440, 255);
-  dtMainFileName = AddTextField(dtMain, this, u"FileName", SFileNameColumn);
+  dtMainFileName = AddTextField(dtMain, this, u"FileName", SFileNameColumn, kFileNameSize);
   dtMainFileName->SetDisplayWidth(30);
-  dtMainDescription = AddTextField(dtMain, this, u"Description", SDescriptionColumn);
+  dtMainDescription = AddTextField(dtMain, this, u"Description", SDescriptionColumn, kDescriptionSize);
   qvcl::TDBGridColumns* columns = grdList->Columns();
   columns->BeginUpdate();
   for (const char16_t* name : {u"FileName", u"Description"}) columns->Add()->SetFieldName(name);

@@ -21,6 +21,8 @@ namespace {
 
 // Certificate files larger than this are not certificates; they are skipped unread.
 constexpr int64_t kMaxCertificateFile = 4 * 1024 * 1024;
+// The provider information is two short lines; anything larger is no information of ours.
+constexpr int64_t kMaxProvFile = 64 * 1024;
 
 const char16_t* const kCertificateMasks[] = {u"*.pem", u"*.crt", u"*.cer", u"*.der"};
 
@@ -54,7 +56,7 @@ TCertContext* NewContext(X509* ACert, const vcl::String& AFile) {
 void ReadCertificateFile(const vcl::String& APath, std::vector<TCertContext*>& AOut) {
   std::string bytes;
   try {
-    bytes = os::FileSys::ReadFile(APath);
+    bytes = ReadStoreFile(APath, kMaxCertificateFile);
   } catch (const vcl::Exception&) {
     return;
   }
@@ -78,6 +80,16 @@ bool ValidStoreName(const vcl::String& AName) {
 }
 
 }  // namespace
+
+std::string ReadStoreFile(const vcl::String& APath, int64_t AMost) {
+  std::string bytes;
+  os::FileSys::ReadRegularFilePieces(APath, [&](std::string_view APiece) {
+    if (static_cast<int64_t>(bytes.size() + APiece.size()) > AMost)
+      throw vcl::EOSError(u"File too large", EINVAL);
+    bytes.append(APiece);
+  });
+  return bytes;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Stores
@@ -185,15 +197,9 @@ bool CertGetKeyProvInfo(const TCertContext* AContext, TCertKeyProvInfo& AInfo, i
   info.ProvType = 1;
   const vcl::String provFile = stem + u".prov";
   if (os::FileSys::FileExists(provFile) || os::FileSys::DirectoryExists(provFile)) {
-    // The information is two short lines; anything large is no information of ours.
-    constexpr int64_t kMaxProvFile = 64 * 1024;
     std::string text;
     try {
-      if (os::FileSys::FileExists(provFile) && os::FileSys::FileSize(provFile) > kMaxProvFile) {
-        AError = EINVAL;
-        return false;
-      }
-      text = os::FileSys::ReadFile(provFile);
+      text = ReadStoreFile(provFile, kMaxProvFile);
     } catch (const vcl::EOSError& e) {
       AError = e.ErrorCode != 0 ? e.ErrorCode : EIO;
       return false;

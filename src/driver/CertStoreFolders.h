@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/Types.h"
@@ -69,6 +70,11 @@ class TCertStoreFolder {
 };
 
 using HCERTSTORE = TCertStoreFolder*;
+
+/// The bytes of a file of a store (a certificate, a key, provider information) when it is a regular
+/// file of at most AMost bytes. Raises vcl::EOSError: EINVAL for a FIFO, a device or a folder (refused
+/// at once, without waiting for a writer) and for a larger file, the system's error otherwise.
+std::string ReadStoreFile(const vcl::String& APath, int64_t AMost);
 
 /// The root folder of the current user's stores (not created).
 vcl::String CertStoreRoot();

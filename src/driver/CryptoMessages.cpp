@@ -2,7 +2,6 @@
 // (see CryptoObjects.h). The private key of a certificate is the key file of its store entry
 // (CertStoreFolders.h).
 #include <cerrno>
-#include <climits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,7 +10,6 @@
 #include "base/Utf.h"
 #include "driver/CryptoLibrary.h"
 #include "driver/CryptoObjects.h"
-#include "os/FileSys.h"
 #include "runtime/QRLBase64.h"
 
 namespace hbd {
@@ -153,13 +151,15 @@ TKey PrivateKeyOf(TCertContext* AContext) {
   TCertKeyProvInfo info;
   int32_t error = 0;
   if (!CertGetKeyProvInfo(AContext, info, error)) return TKey();
+  // A key file is a few kilobytes; a larger one is no key of ours.
+  constexpr int64_t kMaxKeyFile = 1024 * 1024;
   std::string pem;
   try {
-    pem = os::FileSys::ReadFile(info.KeyFile);
+    pem = ReadStoreFile(info.KeyFile, kMaxKeyFile);
   } catch (const vcl::Exception&) {
     return TKey();
   }
-  if (pem.empty() || pem.size() > static_cast<size_t>(INT_MAX)) return TKey();
+  if (pem.empty()) return TKey();
   const TCryptoFunctions& c = Crypto();
   TBio bio(c.BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   if (!bio) return TKey();

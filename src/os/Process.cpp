@@ -3,8 +3,9 @@
 
 #include <dlfcn.h>
 #include <link.h>
-#include <sched.h>
 #include <pwd.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -213,5 +214,7 @@ void Process::SystemVersion(int32_t& AMajor, int32_t& AMinor, int32_t& APatch) {
 }
 
 void Process::Sleep(uint32_t AMilliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(AMilliseconds)); }
+
+void Process::FailWritesPastTheFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace os

@@ -80,6 +80,12 @@ class Process {
 
   /// Suspends the calling thread for `milliseconds`.
   static void Sleep(uint32_t AMilliseconds);
+
+  /// Has a write past the process's limit of file sizes (RLIMIT_FSIZE, `ulimit -f`) fail with the
+  /// error EFBIG, which the writer reports and cleans up after, instead of ending the process with
+  /// SIGXFSZ in the middle of the write. For host programs: a module leaves the process's signals
+  /// as its host set them. Programs started later get the signal's default again (Exec).
+  static void FailWritesPastTheFileSizeLimit();
 };
 
 }  // namespace os

@@ -7,6 +7,7 @@
 #include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "ui/Clipbrd.h"
 #include "ui/Forms.h"
 #include "ui/StdLabels.h"
@@ -198,6 +199,7 @@ Integer TCustomEdit::CharFromPos(Integer X) {
   Integer best = 0;
   Integer bestDist = -1;
   for (Integer i = 0; i <= n; ++i) {
+    if (InsideSurrogatePair(t, static_cast<size_t>(i))) continue;  // no character starts there
     const Integer d = std::abs(PosFromChar(i).X - X);
     if (bestDist < 0 || d < bestDist) {
       best = i;
@@ -381,13 +383,17 @@ void TCustomEdit::HandleKey(TMessage& M) {
     return AP;
   };
   switch (key) {
+    // A step goes over a whole character: both units of a surrogate pair.
     case VK_LEFT:
       if (!ext && SelLength() > 0 && !ctrl) moveTo(SelStart());
-      else moveTo(ctrl ? wordLeft(FCaret) : std::max(FCaret - 1, 0));
+      else
+        moveTo(ctrl ? wordLeft(FCaret) : static_cast<Integer>(PrevCharPos(t, static_cast<size_t>(FCaret))));
       break;
     case VK_RIGHT:
       if (!ext && SelLength() > 0 && !ctrl) moveTo(SelStart() + SelLength());
-      else moveTo(ctrl ? wordRight(FCaret) : std::min(FCaret + 1, n));
+      else
+        moveTo(ctrl ? wordRight(FCaret)
+                    : std::min(static_cast<Integer>(NextCharPos(t, static_cast<size_t>(FCaret))), n));
       break;
     case VK_HOME: moveTo(0); break;
     case VK_END: moveTo(n); break;
@@ -395,7 +401,9 @@ void TCustomEdit::HandleKey(TMessage& M) {
       if (shift & ssShift) {
         CutToClipboard();
       } else if (EditCanModify()) {
-        if (SelLength() == 0 && FCaret < n) FCaret = ctrl ? wordRight(FCaret) : FCaret + 1;
+        if (SelLength() == 0 && FCaret < n)
+          FCaret =
+              ctrl ? wordRight(FCaret) : static_cast<Integer>(NextCharPos(t, static_cast<size_t>(FCaret)));
         ReplaceSelection(u"");
       }
       break;
@@ -417,7 +425,8 @@ void TCustomEdit::HandleChar(TMessage& M) {
     case 26: Undo(); return;                   // Ctrl+Z
     case VK_BACK:
       if (!EditCanModify()) return;
-      if (SelLength() == 0 && FCaret > 0) FAnchor = FCaret - 1;
+      if (SelLength() == 0 && FCaret > 0)
+        FAnchor = static_cast<Integer>(PrevCharPos(Text(), static_cast<size_t>(FCaret)));
       ReplaceSelection(u"");
       return;
     default: break;

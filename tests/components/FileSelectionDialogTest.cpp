@@ -83,6 +83,20 @@ TEST_F(FileSelectionTest, KeysAndClicksPickAFileAndTheIndexIsTheCallers) {
   }
 }
 
+// A file's name may be as long as a file system takes one (255 bytes): the row chosen is the file
+// listed, not a name cut short that matches no file.
+TEST_F(FileSelectionTest, ALongNameIsChosenWhole) {
+  const String longest = String(251, u'y') + u".TXT";
+  const std::vector<qcl::TQvFileSelectionRow> items = {{u"a.TXT", u""}, {longest, u"Ze dne: 01.03.2024"}};
+  FWs.PressKey(vcl::VK_DOWN);
+  FWs.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, u""), 1);
+  vcl::Application()->ProcessMessages();
+  FWs.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", items, true, longest), 1)
+      << "as the default file";
+}
+
 TEST_F(FileSelectionTest, ADoubleClickOnARowConfirmsIt) {
   struct TClicker : vcl::TObject {
     vcl::THeadlessWindowSystem* Ws = nullptr;

@@ -223,6 +223,34 @@ TEST_F(CryptoStores, DamagedProviderInformationRaisesTheAdaptersError) {
   }
 }
 
+// A FIFO or a device among a store's files is no certificate, key or provider information: it is
+// refused at once instead of being waited on (a FIFO without a writer) or read without end.
+TEST_F(CryptoStores, FifosAndDevicesAreRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo((FRoot / "My" / "h_pipe.pem").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", FRoot / "My" / "i_zero.crt");
+  EXPECT_EQ(My()->Count(), 5);
+
+  ASSERT_EQ(mkfifo((FRoot / "My" / "a_novak.prov").c_str(), 0600), 0);
+  try {
+    My()->Items(0)->ProviderName();
+    ADD_FAILURE() << "provider information from a FIFO";
+  } catch (const hbd::ECryptoObjectsException& e) {
+    EXPECT_EQ(e.Message().rfind(
+                  u"Selhalo získání vlastnosti CERT_KEY_PROV_INFO_PROP_ID certifikátu (Last error: 22 = ", 0),
+              0u)
+        << vcl::StringToUtf8(e.Message());
+  }
+  fs::remove(FRoot / "My" / "a_novak.prov");
+
+  // The key file a device: the certificate claims its key, but signing finds none.
+  fs::remove(FRoot / "My" / "a_novak.key");
+  fs::create_symlink("/dev/zero", FRoot / "My" / "a_novak.key");
+  vcl::IPtr<hbd::IQvCryptCertificate> novak = My()->Items(0);
+  EXPECT_EQ(novak->ProviderName(), u"a_novak.key");
+  EXPECT_THROW(hbd::TQvCrypt::SignMessage({1, 2, 3}, novak, hbd::algRSA_SHA256RSA, false, false),
+               hbd::ECryptoObjectsException);
+}
+
 TEST_F(CryptoStores, ProviderInformationThatCannotBeWritten) {
   vcl::IPtr<hbd::IQvCryptCertificate> novak = My()->Items(0);
   vcl::IPtr<hbd::IQvCryptCertificateInternals> internals = novak.As<hbd::IQvCryptCertificateInternals>();

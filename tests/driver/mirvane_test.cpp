@@ -201,6 +201,11 @@ TEST_F(Mirvane, UsageErrorsAndHelp) {
     EXPECT_EQ(run.Code, c.Code) << shown << "\n" << run.Err;
     EXPECT_FALSE(run.Err.empty()) << shown;
   }
+  // A module that is a FIFO is refused at once; the loader would wait on it for a writer.
+  ASSERT_EQ(mkfifo((FDir / "driver.so").c_str(), 0600), 0);
+  const RunResult fifo = Mv({"--module", (FDir / "driver.so").string(), "info"});
+  EXPECT_EQ(fifo.Code, 3) << fifo.Err;
+  EXPECT_NE(fifo.Err.find("driver.so: it is no regular file"), std::string::npos) << fifo.Err;
 }
 
 TEST_F(Mirvane, PropertiesAreSetShownAndTyped) {
@@ -486,6 +491,27 @@ TEST_F(Mirvane, ReceiveWritesTheStatementDocument) {
 #if defined(MIRVANE_BUILD_DIR) && defined(MIRVANE_CMAKE)
 // A run that leaves every property as it found it does not write the properties file again (no
 // new file in its place, nothing flushed); one that changes a property does.
+// An option given an empty value (a script's variable left unset) is wrong usage, not the option
+// left out: the default document would replace a file of the statement's name, and the properties
+// file $MIRVANE_PROPS names would be changed instead of the one meant.
+TEST_F(Mirvane, AnOptionGivenAnEmptyValueIsRefused) {
+  SetFolders();
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  std::ofstream(FDir / "VYPIS.xml") << "an older document";
+  std::ofstream(FDir / "other.props") << "";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-o", "", "receive", "import/VYPIS.TXT"},
+        std::vector<std::string>{"--out", "", "receive", "import/VYPIS.TXT"},
+        std::vector<std::string>{"-p", "", "props", "set", "FileNaming=0009"},
+        std::vector<std::string>{"-m", "", "info"}}) {
+    const RunResult run = Mv(arguments, false, "MIRVANE_PROPS=other.props");
+    EXPECT_EQ(run.Code, 2) << arguments[0] << "\n" << run.Err;
+    EXPECT_NE(run.Err.find("needs a value, not an empty text"), std::string::npos) << run.Err;
+  }
+  EXPECT_EQ(MirvaneReadFile(FDir / "VYPIS.xml"), "an older document");
+  EXPECT_EQ(MirvaneReadFile(FDir / "other.props"), "");
+}
+
 TEST_F(Mirvane, ARunThatChangesNoPropertyLeavesThePropertiesFileAsItIs) {
   SetFolders();
   std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
@@ -617,8 +643,9 @@ TEST_F(Mirvane, AReceiveThatCannotWriteItsWholeDocumentLeavesNoPartOfIt) {
   // In either encoding.
   for (const std::string option : {"", " --utf8"}) {
     SCOPED_TRACE(option);
-    // Files may grow to 256 KiB only: the document fails midway (EFBIG), the properties still fit.
-    const std::string command = "cd " + Quote(FDir.string()) + " && trap '' XFSZ && ulimit -f 256 && timeout 120 " +
+    // Files may grow to 256 KiB only: the document fails midway (EFBIG, not the signal that would
+    // end mirvane there), the properties still fit.
+    const std::string command = "cd " + Quote(FDir.string()) + " && ulimit -f 256 && timeout 120 " +
                                 Quote(kMirvaneName) + " --props " + Quote((FDir / "test.props").string()) +
                                 " receive" + option + " import/VYPIS.TXT >out.txt 2>err.txt";
     const int status = std::system(("bash -c " + Quote(command)).c_str());
@@ -633,6 +660,46 @@ TEST_F(Mirvane, AReceiveThatCannotWriteItsWholeDocumentLeavesNoPartOfIt) {
     EXPECT_EQ(names, (std::vector<std::string>{"VYPIS.xml", "err.txt", "export", "import", "out.txt", "test.props",
                                                "whole.xml"}));
   }
+}
+
+// A file-size limit (ulimit -f) reached while the payment file or the properties file is written is
+// reported, with the file left as it was and no part of the new one anywhere, instead of ending
+// mirvane midway with a temporary file left behind.
+TEST_F(Mirvane, AFileSizeLimitReachedMidwayIsReportedAndLeavesNoPartOfTheFile) {
+  SetFolders();
+  std::string rows;
+  for (int i = 0; i < 3000; ++i)
+    rows += "<Row><Amount>" + std::to_string(i + 1) +
+            ".50</Amount><TargetBankAccount>2400123456/2010"
+            "</TargetBankAccount><SentDate>20261215</SentDate></Row>";
+  std::ofstream(FDir / "order.xml", std::ios::binary)
+      << "<O><BankAccount><BankAccount>19-2000145399/5940</BankAccount></BankAccount><Rows>" << rows
+      << "</Rows></O>";
+  const auto limited = [&](const std::string& AArguments) {
+    const std::string command = "cd " + Quote(FDir.string()) + " && ulimit -f 64 && timeout 120 " +
+                                Quote(kMirvaneName) + " --props test.props " + AArguments +
+                                " >out.txt 2>err.txt";
+    const int status = std::system(("bash -c " + Quote(command)).c_str());
+    return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, MirvaneReadFile(FDir / "out.txt"),
+                     MirvaneReadFile(FDir / "err.txt")};
+  };
+
+  const RunResult send = limited("send order.xml");
+  EXPECT_EQ(send.Code, 1) << send.Err;
+  EXPECT_NE(send.Err.find("nelze vytvo\xC5\x99it."), std::string::npos) << send.Err;
+  EXPECT_NE(send.Err.find("no payment file was written"), std::string::npos) << send.Err;
+  EXPECT_TRUE(fs::is_empty(FDir / "export"));
+
+  const std::string props = MirvaneReadFile(FDir / "test.props");
+  const RunResult set = limited("props set RunBeforeImport=" + std::string(100'000, 'x'));
+  EXPECT_EQ(set.Code, 4) << set.Err.substr(0, 300);
+  EXPECT_NE(set.Err.find("cannot write"), std::string::npos) << set.Err.substr(0, 300);
+  EXPECT_TRUE(MirvaneReadFile(FDir / "test.props") == props) << "the properties as they were";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(FDir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"err.txt", "export", "import", "order.xml", "out.txt", "test.props"}));
 }
 
 TEST_F(Mirvane, ReceiveChecksItsOutputBeforeTheDriverRuns) {

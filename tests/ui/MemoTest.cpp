@@ -89,6 +89,30 @@ TEST_F(MemoTest, TypingEnterBackspaceAndDeleteEditLines) {
   EXPECT_EQ(m->SelLength(), 1);
 }
 
+// A character of two UTF-16 units is one step for Left, Right, Delete and Backspace, as in the edit.
+TEST_F(MemoTest, ACharacterOfTwoUnitsIsOneStep) {
+  vcl::TMemo* m = NewMemo();
+  m->SetFocus();
+  const String text = u"a\U0001F600b";
+  FWs.TypeText(text);
+  FWs.PressKey(vcl::VK_LEFT);
+  FWs.PressKey(vcl::VK_LEFT);
+  Pump();
+  EXPECT_EQ(m->SelStart(), 1);
+  FWs.PressKey(vcl::VK_RIGHT, vcl::ssShift);
+  Pump();
+  EXPECT_EQ(m->SelLength(), 2);
+  FWs.PressKey(vcl::VK_LEFT);
+  FWs.PressKey(vcl::VK_DELETE);
+  Pump();
+  EXPECT_TRUE(m->Text() == u"ab");
+  m->SetText(text);
+  m->SetSelStart(3);
+  FWs.TypeText(u"\b");
+  Pump();
+  EXPECT_TRUE(m->Text() == u"ab");
+}
+
 TEST_F(MemoTest, UndoPutsBackTheLastChangeAndRedoesIt) {
   vcl::TMemo* m = NewMemo();
   m->SetText(u"jedna\r\ndvě");

@@ -115,6 +115,43 @@ TEST_F(EditTest, NavigationKeysMoveAndExtend) {
   EXPECT_EQ(FEdit->Text(), u"ac def") << "the last case deleted one character";
 }
 
+// A character outside the basic plane (two UTF-16 units) is one step for the caret, Delete and
+// Backspace: half of it left behind would be saved as U+FFFD.
+TEST_F(EditTest, ACharacterOfTwoUnitsIsOneStep) {
+  const String text = u"a\U0001F600b";  // a, the pair D83D DE00, b
+  Type(text.c_str());
+  EXPECT_EQ(FEdit->Text(), text);
+  static const TStdCtrlsKeyCase cases[] = {
+      {"left over it", vcl::VK_LEFT, 0, 3, text.c_str(), 1, 0},
+      {"right over it", vcl::VK_RIGHT, 0, 1, text.c_str(), 3, 0},
+      {"shift left over it", vcl::VK_LEFT, vcl::ssShift, 3, text.c_str(), 1, 2},
+      {"shift right over it", vcl::VK_RIGHT, vcl::ssShift, 1, text.c_str(), 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FEdit->SetSelStart(c.Start);
+    Key(c.Key, c.Shift);
+    EXPECT_EQ(FEdit->SelStart(), c.SelStart);
+    EXPECT_EQ(FEdit->SelLength(), c.SelLength);
+  }
+  FEdit->SetSelStart(1);
+  Key(vcl::VK_DELETE);
+  EXPECT_EQ(FEdit->Text(), u"ab");
+  FEdit->SetText(text);
+  FEdit->SetSelStart(3);
+  Key(vcl::VK_BACK);
+  Type(u"\b");
+  EXPECT_EQ(FEdit->Text(), u"ab");
+  EXPECT_EQ(FEdit->SelStart(), 1);
+  // A click between its two halves puts the caret before or after it, never between.
+  FEdit->SetText(text);
+  for (Integer x = 0; x < FEdit->ClientWidth(); ++x) {
+    FWs.Click(FEdit->Handle(), vcl::Point(x, 5));
+    Pump();
+    EXPECT_NE(FEdit->SelStart(), 2) << x;
+  }
+}
+
 TEST_F(EditTest, MaxLengthCutsTypingAndPastingButNotCode) {
   FEdit->SetMaxLength(4);
   Type(u"abcdef");

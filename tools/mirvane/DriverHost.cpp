@@ -2,12 +2,27 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <limits>
+
+#include "base/Exceptions.h"
+#include "base/Utf.h"
+#include "os/FileSys.h"
 
 namespace mirvane {
 
 DriverHost::DriverHost(const std::string& APath) : FPath(APath) {
+  // A path names a file the loader would open and wait on were it a FIFO: anything but a regular
+  // file (a link to one is followed) is refused first. A bare name is the loader's to search.
+  if (APath.find('/') != std::string::npos) {
+    try {
+      os::FileSys::CheckRegularFile(vcl::Utf8ToString(APath));
+    } catch (const vcl::EOSError& e) {
+      if (e.ErrorCode == EINVAL)
+        throw ModuleError("cannot load the driver module " + APath + ": it is no regular file");
+    }
+  }
   FModule = dlopen(APath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (FModule == nullptr) {
     // The loader's reason starts with the file's name, which the message gives once.

@@ -27,6 +27,7 @@
 #include "base/Utf.h"
 #include "core/Params.h"
 #include "os/FileSys.h"
+#include "os/Process.h"
 #include "os/system/SysReplacingFile.h"
 
 namespace {
@@ -177,6 +178,9 @@ Options ParseOptions(int argc, char** argv) {
   Options options;
   auto value = [&](int& i, const std::string& name) -> std::string {
     if (i + 1 >= argc) throw UsageError("the option " + name + " needs a value");
+    // An empty value (a variable of a script left unset, say) is no value: read as the option not
+    // given, it would have a default file written or the one $MIRVANE_PROPS names changed.
+    if (argv[i + 1][0] == '\0') throw UsageError("the option " + name + " needs a value, not an empty text");
     return argv[++i];
   };
   bool onlyArguments = false;
@@ -992,6 +996,9 @@ int Info(const Options& AOptions) {
 
 int main(int argc, char** argv) {
   try {
+    // A file-size limit reached while a payment file, a statement document or the properties
+    // file is written is an error reported as such, the half-written temporary file removed.
+    os::Process::FailWritesPastTheFileSizeLimit();
     core::InitializeParamsUnit();  // the parameter classes, for reading and writing the blob
     const Options options = ParseOptions(argc, argv);
     if (options.Arguments.empty()) throw UsageError("no command given");
