@@ -2,6 +2,7 @@
 // (see CryptoObjects.h). The private key of a certificate is the key file of its store entry
 // (CertStoreFolders.h).
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,6 +76,8 @@ TCertContext* ContextOf(const vcl::IPtr<IQvCryptCertificate>& ACertificate) {
 
 TBio MemoryBio(const vcl::TBytes& ABytes) {
   static const unsigned char kEmpty = 0;
+  // The library counts a memory buffer in an int: a larger content would be signed or encrypted cut.
+  if (ABytes.size() > static_cast<size_t>(std::numeric_limits<int>::max())) Fail(EFBIG);
   TBio bio(Crypto().BIO_new_mem_buf(ABytes.empty() ? &kEmpty : ABytes.data(), static_cast<int>(ABytes.size())));
   if (!bio) Fail(ENOMEM);
   return bio;
