@@ -693,9 +693,12 @@ bool TControl::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
 }
 
 bool TControl::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
+  // The handlers, and what the control does for a notch (a data grid moves the record), may close
+  // the form with this control: the wheel then counts as handled and nothing of it is touched.
+  const TComponentWatch<TControl> self(this);
   bool handled = false;
   if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
-  if (handled) return true;
+  if (handled || !self) return true;
   FWheelAccumulator += WheelDelta;
   while (FWheelAccumulator >= WHEEL_DELTA || FWheelAccumulator <= -WHEEL_DELTA) {
     if (FWheelAccumulator < 0) {
@@ -705,6 +708,7 @@ bool TControl::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MouseP
       FWheelAccumulator -= WHEEL_DELTA;
       handled = DoMouseWheelUp(Shift, MousePos);
     }
+    if (!self) return true;
   }
   return handled;
 }
