@@ -777,22 +777,30 @@ void TQVclCustomGrid::InvalidateFullRows(const TGridRect& G, const TGridDrawInfo
 
 // ---- movement ------------------------------------------------------------------------------------
 
-void TQVclCustomGrid::SetCurrentCell(Integer ACol, Integer ARow, bool AMoveAnchor, bool AShow) {
+bool TQVclCustomGrid::SetCurrentCell(Integer ACol, Integer ARow, bool AMoveAnchor, bool AShow) {
   if (ACol < 0 || ACol >= FColCount || ARow < 0 || ARow >= FRowCount) InvalidOp(u"Grid index out of range");
-  if (!SelectCell(ACol, ARow)) return;
+  // OnSelectCell, OnSetEditText as the editor's text goes back and OnTopLeftChanged as the grid
+  // scrolls may close the form, with this grid: the move ends there.
+  const TComponentWatch<TQVclCustomGrid> self(this);
+  const bool allowed = SelectCell(ACol, ARow);
+  if (!self) return false;
+  if (!allowed) return true;
   const TGridRect oldSel = Selection();
   const TGridCoord oldCur = FCurrent;
   FCurrent = {ACol, ARow};
   if (!(FOptions & goAlwaysShowEditor)) LeaveEditorMode();
+  if (!self) return false;
   if (AMoveAnchor || !(FOptions & goRangeSelect)) {
     FAnchor = FCurrent;
     if (FOptions & goRowSelect) FAnchor.X = FColCount - 1;
   }
   if (FOptions & goRowSelect) FCurrent.X = FTopLeft.X;
   if (AShow) ScrollCellIntoView(FCurrent);
+  if (!self) return false;
   RepaintSelectionChange(oldSel);
   InvalidateOneCell(oldCur.X, oldCur.Y);
   InvalidateOneCell(FCurrent.X, FCurrent.Y);
+  return true;
 }
 
 void TQVclCustomGrid::GoToColRow(Integer ACol, Integer ARow, bool AMoveAnchor, bool AShow) {
@@ -800,7 +808,7 @@ void TQVclCustomGrid::GoToColRow(Integer ACol, Integer ARow, bool AMoveAnchor, b
 }
 
 void TQVclCustomGrid::GoToCell(Integer ACol, Integer ARow, bool AMoveAnchor) {
-  SetCurrentCell(ACol, ARow, AMoveAnchor, true);
+  if (!SetCurrentCell(ACol, ARow, AMoveAnchor, true)) return;
   PrepareEditor();
   Click();
 }
@@ -813,7 +821,7 @@ void TQVclCustomGrid::SetAnchorCell(TGridCoord A) {
   const TGridRect old = Selection();
   FAnchor = A;
   if (FOptions & goRowSelect) FAnchor.X = FColCount - 1;
-  ScrollCellIntoView(A);
+  if (!Survives(this, [&] { ScrollCellIntoView(A); })) return;  // OnTopLeftChanged may close the form
   RepaintSelectionChange(old);
 }
 
@@ -895,7 +903,7 @@ void TQVclCustomGrid::RelocateGridColumn(Integer FromIndex, Integer ToIndex) {
   AdjustIndexForMove(FInplaceCol, FromIndex, ToIndex);
   if (HandleAllocated())
     InvalidateGridRect({std::min(FromIndex, ToIndex), 0, std::max(FromIndex, ToIndex), VisibleRowCount() + 1});
-  ColumnMoved(FromIndex, ToIndex);
+  if (!Survives(this, [&] { ColumnMoved(FromIndex, ToIndex); })) return;  // the handler may close the form
   if (widths) ColWidthsChanged();
   PrepareEditor();
 }
@@ -906,7 +914,7 @@ void TQVclCustomGrid::RelocateGridRow(Integer FromIndex, Integer ToIndex) {
   AdjustIndexForMove(FCurrent.Y, FromIndex, ToIndex);
   AdjustIndexForMove(FAnchor.Y, FromIndex, ToIndex);
   AdjustIndexForMove(FInplaceRow, FromIndex, ToIndex);
-  RowMoved(FromIndex, ToIndex);
+  if (!Survives(this, [&] { RowMoved(FromIndex, ToIndex); })) return;  // the handler may close the form
   if (heights) RowHeightsAdjusted();
   PrepareEditor();
 }
@@ -992,7 +1000,9 @@ void TQVclCustomGrid::PrepareEditor() {
 
 void TQVclCustomGrid::StoreAndHideEditor() {
   if (!FInplaceEdit) return;
+  const TComponentWatch<TQVclCustomGrid> self(this);  // OnSetEditText may close the form
   auto done = TScopeExit([&] {
+    if (!self) return;
     FInplaceCol = FInplaceRow = -1;
     FInplaceEdit->HideEditor();
   });
@@ -1789,7 +1799,8 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
   const TGridCoord maxTL = LargestTopLeft({FColCount - 1, FRowCount - 1}, d);
   tl.X = std::clamp(tl.X, FFixedCols, std::max(FFixedCols, maxTL.X));
   tl.Y = std::clamp(tl.Y, FFixedRows, std::max(FFixedRows, maxTL.Y));
-  if (!(tl == FTopLeft)) SetTopLeftCell(tl.X, tl.Y);
+  // OnTopLeftChanged may close the form, with this grid.
+  if (!(tl == FTopLeft) && !Survives(this, [&] { SetTopLeftCell(tl.X, tl.Y); })) return;
   cur.X = std::clamp(cur.X, FFixedCols, FColCount - 1);
   cur.Y = std::clamp(cur.Y, FFixedRows, FRowCount - 1);
   if (!(cur == FCurrent)) GoToCell(cur.X, cur.Y, !(Shift & ssShift));
@@ -1896,7 +1907,11 @@ void TQVclCustomGrid::WMSetCursor(TMessage& M) {
 }
 
 void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  // OnSetEditText as the editor's text goes back, OnSelectCell and OnTopLeftChanged as the current
+  // cell moves, and OnClick may close the form for good, with this grid: the press ends there.
+  const TComponentWatch<TQVclCustomGrid> self(this);
   StoreAndHideEditor();
+  if (!self) return;
   if (HandleAllocated() && (CanFocus() || !GetParentForm(this))) {
     // OnExit or OnEnter of the focus change may close the form for good, with this grid.
     if (GetFocus() != Handle() && !Survives(this, [this] { SetFocus(); })) return;
@@ -1921,6 +1936,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
     } else if (hit.X < FFixedCols || hit.Y < FFixedRows) {
       FEditorModeBeforeMoving = FEditorMode;
       if (FEditorMode) StoreAndHideEditor();
+      if (!self) return;
       if (FHotTrackCell.Rect.Left != -1 && FHotTrackCell.Rect.Top != -1) {
         FHotTrackCell.Pressed = true;
         FHotTrackCell.Button = Button;
@@ -1950,15 +1966,17 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
       if (hit == FCurrent) {
         ShowEditor();
       } else {
-        SetCurrentCell(hit.X, hit.Y, true, true);
+        if (!SetCurrentCell(hit.X, hit.Y, true, true)) return;
         PrepareEditor();
       }
       Click();
+      if (!self) return;
     } else {
       FGridState = gsSelecting;
       SetTimer(Handle(), GridTimerId, 60);
       if (Shift & ssShift) SetAnchorCell(hit);
       else SetCurrentCell(hit.X, hit.Y, true, true);
+      if (!self) return;
     }
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
@@ -2051,8 +2069,12 @@ void TQVclCustomGrid::TrackMoveAndScroll(Integer Mouse, Integer CellHit, TGridDr
 }
 
 void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  // OnSelectCell, OnClick, OnColumnMoved or OnRowMoved and OnFixedCellClick may close the form for
+  // good, with this grid: the release ends there.
+  const TComponentWatch<TQVclCustomGrid> self(this);
   {
     auto done = TScopeExit([&] {
+      if (!self) return;
       if (FGridState != gsNormal) Invalidate();  // the line or marker goes
       FGridState = gsNormal;
       if (FHotTrackCell.Pressed) {
@@ -2065,7 +2087,7 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
     ComputeDrawInfo(d);
     switch (FGridState) {
       case gsSelecting:
-        MouseMove(Shift, X, Y);
+        if (!Survives(this, [&] { MouseMove(Shift, X, Y); })) return;
         KillTimer(Handle(), GridTimerId);
         PrepareEditor();
         Click();
@@ -2091,6 +2113,7 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
         } else if (MayEndRowMove(FMoveIndex, FMovePos, pt) && FMoveIndex != FMovePos) {
           RelocateGridRow(FMoveIndex, FMovePos);
         }
+        if (!self) return;
         FGridState = gsNormal;
         Invalidate();  // the marker goes
         FEditorMode = FEditorModeBeforeMoving;
@@ -2109,7 +2132,7 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
       }
     }
   }
-  TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (self) TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
 void TQVclCustomGrid::RepaintHotTrack() {
