@@ -401,7 +401,8 @@ bool TVCLCustomSpeedButton::Inside(Integer X, Integer Y) {
 }
 
 void TVCLCustomSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  TGraphicControl::MouseDown(Button, Shift, X, Y);
+  // OnMouseDown may close the form for good, with this button.
+  if (!vcl::Survives(this, [&] { TGraphicControl::MouseDown(Button, Shift, X, Y); })) return;
   if (Button == mbLeft && Enabled()) {
     if (!FDown) {
       FState = bsDown;
@@ -425,7 +426,8 @@ void TVCLCustomSpeedButton::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 }
 
 void TVCLCustomSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  TGraphicControl::MouseUp(Button, Shift, X, Y);
+  // OnMouseUp may close the form for good, with this button.
+  if (!vcl::Survives(this, [&] { TGraphicControl::MouseUp(Button, Shift, X, Y); })) return;
   if (!FDragging) return;
   FDragging = false;
   const bool inside = Inside(X, Y);
@@ -474,7 +476,8 @@ void TVCLCustomSpeedButton::CMMouseLeave(TMessage& M) {
 }
 
 void TVCLCustomSpeedButton::WMLButtonDblClk(TMessage& M) {
-  Inherited<TGraphicControl>(M);
+  // The press's OnMouseDown may close the form for good, with this button.
+  if (!vcl::Survives(this, [&] { Inherited<TGraphicControl>(M); })) return;
   if (FDown) DblClick();
 }
 

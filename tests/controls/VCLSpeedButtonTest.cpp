@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "base/Exceptions.h"
+#include "FormCloser.h"
 #include "base/Utf.h"
 #include "ui/Actions.h"
 #include "ui/Forms.h"
@@ -441,6 +443,63 @@ TEST_F(SpeedButtonTest, ACaptionWiderThanTheButtonIsCutToItsRoomForTheEllipsis) 
     EXPECT_GT(t.Width(), 0);
     if (c.Glyph) EXPECT_TRUE(c.Layout == blGlyphLeft ? t.Left >= gr.Right : t.Right <= gr.Left) << "beside the glyph";
   }
+}
+
+// The button's mouse handlers may close the form for good (a button that ends the dialog as it is
+// pressed, released or double-clicked): the press, the release or the double click that ran them
+// touches nothing of the freed button afterwards.
+TEST_F(SpeedButtonTest, AMouseHandlerThatFreesTheFormLeavesTheFreedButtonUntouched) {
+  enum THandler { hMouseDown, hMouseUp, hDblClick };
+  struct TCase {
+    const char* What;
+    THandler Handler;
+    bool DoubleClick;
+  };
+  const TCase cases[] = {{"OnMouseDown, a click", hMouseDown, false},
+                         {"OnMouseUp, a click", hMouseUp, false},
+                         {"OnMouseDown, a double click", hMouseDown, true},
+                         {"OnDblClick, a double click", hDblClick, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) {
+      FOrm = new vcl::TForm(nullptr);
+      FOrm->SetBounds(100, 100, 316, 239);
+      FA = Make(10);
+      FOrm->Show();
+      Pump();
+    }
+    // A double click reaches a button that is down: one of a group.
+    FA->SetGroupIndex(1);
+    FA->SetDown(true);
+    mvtest::TFormCloser closer(&FOrm);
+    struct TMouse : vcl::TObject {
+      mvtest::TFormCloser* Closer;
+      bool OnlyDouble;
+      void Run(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState AShift, Integer, Integer) {
+        if (!OnlyDouble || (AShift & vcl::ssDouble)) Closer->Close();
+      }
+    } mouse;
+    mouse.Closer = &closer;
+    mouse.OnlyDouble = c.DoubleClick;
+    switch (c.Handler) {
+      case hMouseDown: FA->OnMouseDown = {&mouse, &TMouse::Run}; break;
+      case hMouseUp: FA->OnMouseUp = {&mouse, &TMouse::Run}; break;
+      case hDblClick: FA->OnDblClick = {&closer, &mvtest::TFormCloser::Close}; break;
+    }
+    const vcl::TPoint at{FA->Left() + 5, FA->Top() + 5};
+    const vcl::HWND form = FOrm->Handle();
+    if (c.DoubleClick) {
+      FWs.DoubleClick(form, at);
+    } else {
+      FWs.MouseDown(form, at);
+      Pump();
+      if (FOrm) FWs.MouseUp(form, at);
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+  FOrm = new vcl::TForm(nullptr);  // for the fixture's end
 }
 
 }  // namespace
