@@ -460,7 +460,7 @@ void TVCLCustomSpeedButton::UpdateHotTracking() {
 }
 
 void TVCLCustomSpeedButton::CMMouseEnter(TMessage& M) {
-  Inherited<TGraphicControl>(M);
+  if (!vcl::Survives(this, [&] { Inherited<TGraphicControl>(M); })) return;  // OnMouseEnter may close the form
   if ((FFlat && !FMouseInControl && Enabled() && !MouseCapture()) || StyleServices()->Enabled()) {
     FMouseInControl = true;
     if (Enabled()) Invalidate();
@@ -468,7 +468,7 @@ void TVCLCustomSpeedButton::CMMouseEnter(TMessage& M) {
 }
 
 void TVCLCustomSpeedButton::CMMouseLeave(TMessage& M) {
-  Inherited<TGraphicControl>(M);
+  if (!vcl::Survives(this, [&] { Inherited<TGraphicControl>(M); })) return;  // OnMouseLeave may close the form
   if ((FFlat && FMouseInControl && Enabled() && !FDragging) || StyleServices()->Enabled()) {
     FMouseInControl = false;
     if (Enabled()) Invalidate();

@@ -1983,6 +1983,9 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
 }
 
 void TQVclCustomGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  // A drag over the cells moves the current cell or scrolls: OnSelectCell or OnTopLeftChanged may
+  // close the form for good, with this grid.
+  const TComponentWatch<TQVclCustomGrid> self(this);
   TGridDrawInfo d;
   ComputeDrawInfo(d);
   switch (FGridState) {
@@ -2031,7 +2034,7 @@ void TQVclCustomGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
       break;
     }
   }
-  TCustomControl::MouseMove(Shift, X, Y);
+  if (self) TCustomControl::MouseMove(Shift, X, Y);
 }
 
 void TQVclCustomGrid::MoveAndScroll(Integer Mouse, Integer CellHit, TGridDrawInfo& D, bool Columns, TPoint MousePt) {
@@ -2252,7 +2255,7 @@ void TQVclCustomGrid::CMFontChanged(TMessage& M) {
 }
 
 void TQVclCustomGrid::CMMouseLeave(TMessage& M) {
-  Inherited<TCustomControl>(M);
+  if (!Survives(this, [&] { Inherited<TCustomControl>(M); })) return;  // OnMouseLeave may close the form
   if (FHotTrackCell.Rect.Left != -1 && FHotTrackCell.Rect.Top != -1) {
     RepaintHotTrack();
     FHotTrackCell.Rect = {-1, -1, -1, -1};

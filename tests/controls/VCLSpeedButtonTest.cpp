@@ -446,19 +446,22 @@ TEST_F(SpeedButtonTest, ACaptionWiderThanTheButtonIsCutToItsRoomForTheEllipsis) 
 }
 
 // The button's mouse handlers may close the form for good (a button that ends the dialog as it is
-// pressed, released or double-clicked): the press, the release or the double click that ran them
-// touches nothing of the freed button afterwards.
+// pressed, released, double-clicked or passed over): the press, the release, the double click or the
+// mouse's move that ran them touches nothing of the freed button afterwards.
 TEST_F(SpeedButtonTest, AMouseHandlerThatFreesTheFormLeavesTheFreedButtonUntouched) {
-  enum THandler { hMouseDown, hMouseUp, hDblClick };
+  enum THandler { hMouseDown, hMouseUp, hDblClick, hMouseEnter, hMouseLeave };
+  enum TAction { aClick, aDoubleClick, aMouseOverAndOff };
   struct TCase {
     const char* What;
     THandler Handler;
-    bool DoubleClick;
+    TAction Action;
   };
-  const TCase cases[] = {{"OnMouseDown, a click", hMouseDown, false},
-                         {"OnMouseUp, a click", hMouseUp, false},
-                         {"OnMouseDown, a double click", hMouseDown, true},
-                         {"OnDblClick, a double click", hDblClick, true}};
+  const TCase cases[] = {{"OnMouseDown, a click", hMouseDown, aClick},
+                         {"OnMouseUp, a click", hMouseUp, aClick},
+                         {"OnMouseDown, a double click", hMouseDown, aDoubleClick},
+                         {"OnDblClick, a double click", hDblClick, aDoubleClick},
+                         {"OnMouseEnter, the mouse over the button", hMouseEnter, aMouseOverAndOff},
+                         {"OnMouseLeave, the mouse off the button", hMouseLeave, aMouseOverAndOff}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     if (!FOrm) {
@@ -480,20 +483,28 @@ TEST_F(SpeedButtonTest, AMouseHandlerThatFreesTheFormLeavesTheFreedButtonUntouch
       }
     } mouse;
     mouse.Closer = &closer;
-    mouse.OnlyDouble = c.DoubleClick;
+    mouse.OnlyDouble = c.Action == aDoubleClick;
     switch (c.Handler) {
       case hMouseDown: FA->OnMouseDown = {&mouse, &TMouse::Run}; break;
       case hMouseUp: FA->OnMouseUp = {&mouse, &TMouse::Run}; break;
       case hDblClick: FA->OnDblClick = {&closer, &mvtest::TFormCloser::Close}; break;
+      case hMouseEnter: FA->OnMouseEnter = {&closer, &mvtest::TFormCloser::Close}; break;
+      case hMouseLeave: FA->OnMouseLeave = {&closer, &mvtest::TFormCloser::Close}; break;
     }
     const vcl::TPoint at{FA->Left() + 5, FA->Top() + 5};
     const vcl::HWND form = FOrm->Handle();
-    if (c.DoubleClick) {
-      FWs.DoubleClick(form, at);
-    } else {
-      FWs.MouseDown(form, at);
-      Pump();
-      if (FOrm) FWs.MouseUp(form, at);
+    switch (c.Action) {
+      case aClick:
+        FWs.MouseDown(form, at);
+        Pump();
+        if (FOrm) FWs.MouseUp(form, at);
+        break;
+      case aDoubleClick: FWs.DoubleClick(form, at); break;
+      case aMouseOverAndOff:
+        FWs.MouseMove(form, at);
+        Pump();
+        if (FOrm) FWs.MouseMove(form, {200, 150});
+        break;
     }
     Pump();
     EXPECT_EQ(closer.Count, 1);

@@ -793,32 +793,38 @@ TEST_F(GridTest, WheelMovesTheRowAndUpdateUIStateStopsAtTheGrid) {
 
 // A draw grid's handlers run as the user moves: OnSelectCell as the current cell changes,
 // OnSetEditText as the editor's text goes back, OnTopLeftChanged as the grid scrolls, OnClick after a
-// move and OnColumnMoved as a dragged column lands. Any of them may close the form for good; the key,
+// move, OnColumnMoved as a dragged column lands and OnMouseLeave as the mouse goes. Any of them may close the form for good; the key,
 // the click, the wheel or the drag that ran it touches nothing of the freed grid or editor afterwards.
 TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouched) {
   struct TCloser : mvtest::TFormCloser {
     using mvtest::TFormCloser::TFormCloser;
-    void Select(vcl::TObject*, Integer, Integer, bool&) { Close(); }
+    // Closes on a move away from the first cell (a press on it selects it again).
+    void Select(vcl::TObject*, Integer ACol, Integer ARow, bool&) {
+      if (ACol != 1 || ARow != 1) Close();
+    }
+    void Crossed(vcl::TObject*) { Close(); }
     void SetText(vcl::TObject*, Integer, Integer, const String&) { Close(); }
     void Moved(vcl::TObject*, Integer, Integer) { Close(); }
   };
-  enum THandler { hSelectCell, hSetEditText, hTopLeft, hClick, hColumnMoved };
-  enum TAction { aRight, aTab, aDown, aPageDown, aWheel, aClickCell, aShiftClickBelow, aEnter, aDownInEditor, aDragColumn };
+  enum THandler { hSelectCell, hSetEditText, hTopLeft, hClick, hColumnMoved, hMouseLeave };
+  enum TAction { aRight, aTab, aDown, aPageDown, aWheel, aClickCell, aShiftClickBelow, aDragSelect, aEnter, aDownInEditor,
+                 aDragColumn, aMouseOut };
   struct TCase {
     THandler Handler;
     TAction Action;
   };
   const char* const handlerNames[] = {"OnSelectCell", "OnSetEditText", "OnTopLeftChanged", "OnClick",
-                                      "OnColumnMoved"};
+                                      "OnColumnMoved", "OnMouseLeave"};
   const char* const actionNames[] = {"Right",   "Tab",   "Down",          "Page Down",
-                                     "the wheel", "a click on a cell", "a Shift+click on the row half shown", "Enter in the editor", "Down in the editor",
-                                     "a column dragged by its title"};
+                                     "the wheel", "a click on a cell", "a Shift+click on the row half shown", "a drag over cells", "Enter in the editor", "Down in the editor",
+                                     "a column dragged by its title", "the mouse moved off the grid"};
   const TCase cases[] = {
       {hSelectCell, aRight},       {hSelectCell, aTab},           {hSelectCell, aPageDown},
       {hSelectCell, aWheel},       {hSelectCell, aClickCell},     {hSelectCell, aDownInEditor},
       {hSetEditText, aEnter},      {hSetEditText, aDownInEditor}, {hSetEditText, aClickCell},
       {hTopLeft, aPageDown},       {hTopLeft, aDown}          ,  {hTopLeft, aWheel},          {hTopLeft, aShiftClickBelow},
       {hClick, aRight},            {hClick, aClickCell},          {hColumnMoved, aDragColumn},
+      {hSelectCell, aDragSelect},  {hMouseLeave, aMouseOut},
   };
   FOrm->Free();
   FOrm = nullptr;
@@ -829,9 +835,10 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
     auto* grid = new TQVclDrawGrid(FOrm);
     grid->SetBounds(0, 0, 400, 200);
     grid->SetRowCount(30);
-    // A Shift+click extends the selection of a grid that does not edit.
-    grid->SetOptions(grid->Options() | goTabs | goColMoving |
-                     (c.Action == aShiftClickBelow ? goRangeSelect : goEditing));
+    // A Shift+click extends the selection of a grid that does not edit; a drag over the cells of a
+    // grid that neither edits nor selects ranges moves the current cell.
+    grid->SetOptions((grid->Options() & ~goRangeSelect) | goTabs | goColMoving |
+                     (c.Action == aShiftClickBelow ? goRangeSelect : c.Action == aDragSelect ? 0 : goEditing));
     grid->SetParent(FOrm);
     FOrm->Show();
     grid->SetFocus();
@@ -851,6 +858,7 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
       case hTopLeft: grid->OnTopLeftChanged = {&closer, &TCloser::Close}; break;
       case hClick: grid->OnClick = {&closer, &TCloser::Close}; break;
       case hColumnMoved: grid->OnColumnMoved = {&closer, &TCloser::Moved}; break;
+      case hMouseLeave: grid->OnMouseLeave = {&closer, &TCloser::Crossed}; break;
     }
     const auto cellPoint = [&](Integer ACol, Integer ARow) {
       const vcl::TRect r = grid->CellRect(ACol, ARow);
@@ -876,6 +884,18 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
         FWs.KeyUp(vcl::VK_RETURN);
         break;
       case aDownInEditor: FWs.PressKey(vcl::VK_DOWN); break;
+      case aDragSelect:
+        FWs.MouseDown(grid->Handle(), cellPoint(1, 1));
+        Pump();
+        FWs.MouseMove(grid->Handle(), cellPoint(3, 3), vcl::ssLeft);
+        Pump();
+        if (FOrm) FWs.MouseUp(grid->Handle(), cellPoint(3, 3));
+        break;
+      case aMouseOut:
+        FWs.MouseMove(grid->Handle(), cellPoint(2, 2));
+        Pump();
+        FWs.MouseMove(FOrm->Handle(), {450, 250});
+        break;
       case aDragColumn: {
         const vcl::TPoint from = cellPoint(1, 0), to = cellPoint(3, 0);
         FWs.MouseDown(grid->Handle(), from);
