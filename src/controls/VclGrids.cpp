@@ -1183,7 +1183,10 @@ void TQVclCustomGrid::SyncScrollThumbs() {
 }
 
 void TQVclCustomGrid::HandleScrollCommand(Integer ScrollBar, Integer Code, Integer Pos, bool) {
-  if (Visible() && TabStop() && HandleAllocated() && CanFocus() && GetFocus() != Handle()) SetFocus();
+  // OnExit or OnEnter of the focus change may close the form for good, with this grid.
+  if (Visible() && TabStop() && HandleAllocated() && CanFocus() && GetFocus() != Handle() &&
+      !Survives(this, [this] { SetFocus(); }))
+    return;
   TGridDrawInfo d;
   ComputeDrawInfo(d);
   if (ScrollBar == SB_HORZ && FColCount == 1) {

@@ -806,25 +806,27 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
     void SetText(vcl::TObject*, Integer, Integer, const String&) { Close(); }
     void Moved(vcl::TObject*, Integer, Integer) { Close(); }
   };
-  enum THandler { hSelectCell, hSetEditText, hTopLeft, hClick, hColumnMoved, hMouseLeave };
+  enum THandler { hSelectCell, hSetEditText, hTopLeft, hClick, hColumnMoved, hMouseLeave, hOtherExit };
   enum TAction { aRight, aTab, aDown, aPageDown, aWheel, aClickCell, aShiftClickBelow, aDragSelect, aEnter, aDownInEditor,
-                 aDragColumn, aMouseOut };
+                 aDragColumn, aMouseOut, aScrollBar };
   struct TCase {
     THandler Handler;
     TAction Action;
   };
   const char* const handlerNames[] = {"OnSelectCell", "OnSetEditText", "OnTopLeftChanged", "OnClick",
-                                      "OnColumnMoved", "OnMouseLeave"};
+                                      "OnColumnMoved", "OnMouseLeave", "another control's OnExit"};
   const char* const actionNames[] = {"Right",   "Tab",   "Down",          "Page Down",
                                      "the wheel", "a click on a cell", "a Shift+click on the row half shown", "a drag over cells", "Enter in the editor", "Down in the editor",
-                                     "a column dragged by its title", "the mouse moved off the grid"};
+                                     "a column dragged by its title", "the mouse moved off the grid",
+                                     "a line down on the scroll bar"};
   const TCase cases[] = {
       {hSelectCell, aRight},       {hSelectCell, aTab},           {hSelectCell, aPageDown},
       {hSelectCell, aWheel},       {hSelectCell, aClickCell},     {hSelectCell, aDownInEditor},
       {hSetEditText, aEnter},      {hSetEditText, aDownInEditor}, {hSetEditText, aClickCell},
       {hTopLeft, aPageDown},       {hTopLeft, aDown}          ,  {hTopLeft, aWheel},          {hTopLeft, aShiftClickBelow},
       {hClick, aRight},            {hClick, aClickCell},          {hColumnMoved, aDragColumn},
-      {hSelectCell, aDragSelect},  {hMouseLeave, aMouseOut},
+      {hSelectCell, aDragSelect},  {hMouseLeave, aMouseOut},      {hOtherExit, aScrollBar},
+      {hTopLeft, aScrollBar},
   };
   FOrm->Free();
   FOrm = nullptr;
@@ -859,6 +861,9 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
       case hClick: grid->OnClick = {&closer, &TCloser::Close}; break;
       case hColumnMoved: grid->OnColumnMoved = {&closer, &TCloser::Moved}; break;
       case hMouseLeave: grid->OnMouseLeave = {&closer, &TCloser::Crossed}; break;
+      case hOtherExit:
+        mvtest::FocusedEdit(FOrm, vcl::Bounds(0, 250, 100, 20))->OnExit = {&closer, &TCloser::Crossed};
+        break;
     }
     const auto cellPoint = [&](Integer ACol, Integer ARow) {
       const vcl::TRect r = grid->CellRect(ACol, ARow);
@@ -884,6 +889,7 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
         FWs.KeyUp(vcl::VK_RETURN);
         break;
       case aDownInEditor: FWs.PressKey(vcl::VK_DOWN); break;
+      case aScrollBar: vcl::SendMessage(grid->Handle(), vcl::WM_VSCROLL, vcl::SB_LINEDOWN, 0); break;
       case aDragSelect:
         FWs.MouseDown(grid->Handle(), cellPoint(1, 1));
         Pump();
