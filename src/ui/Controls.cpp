@@ -680,15 +680,17 @@ void TControl::CMMouseWheel(TMessage& M) {
   else if (FParent) M.Result = FParent->Perform(CM_MOUSEWHEEL, M.WParam, M.LParam);
 }
 
+// A handler that closes the form with this control has handled the notch: the controls that move
+// on an unhandled notch (grids) touch nothing of themselves then.
 bool TControl::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
   bool handled = false;
-  if (OnMouseWheelDown) OnMouseWheelDown(this, Shift, MousePos, handled);
+  if (OnMouseWheelDown && !Survives(this, [&] { OnMouseWheelDown(this, Shift, MousePos, handled); })) return true;
   return handled;
 }
 
 bool TControl::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   bool handled = false;
-  if (OnMouseWheelUp) OnMouseWheelUp(this, Shift, MousePos, handled);
+  if (OnMouseWheelUp && !Survives(this, [&] { OnMouseWheelUp(this, Shift, MousePos, handled); })) return true;
   return handled;
 }
 

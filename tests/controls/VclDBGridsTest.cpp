@@ -1389,6 +1389,30 @@ TEST_F(DBGridTest, AKeyHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
   }
 }
 
+// The wheel's own handler may close the form for good and leave the notch to the grid: the grid
+// moves no record of the freed form.
+TEST_F(DBGridTest, AWheelHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
+  struct TCloser : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    void Wheel(vcl::TObject*, vcl::TShiftState, vcl::TPoint, bool&) { Close(); }
+  };
+  Fill(5);
+  for (const bool down : {true, false}) {
+    SCOPED_TRACE(down ? "down" : "up");
+    if (!FOrm) MakeForm();
+    Attach();
+    FData.First();
+    FData.MoveBy(2);
+    TCloser closer(&FOrm);
+    (down ? FGrid->OnMouseWheelDown : FGrid->OnMouseWheelUp) = {&closer, &TCloser::Wheel};
+    FWs.Wheel(FGrid->Handle(), {3, 25}, down ? -1 : 1);
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(N(), 3) << "no record moved";
+  }
+}
+
 // OnColExit and OnColEnter may close the form for good: Tab, an arrow or a click on another column
 // touches nothing of the freed grid afterwards.
 TEST_F(DBGridTest, AColumnHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {

@@ -793,7 +793,8 @@ TEST_F(GridTest, WheelMovesTheRowAndUpdateUIStateStopsAtTheGrid) {
 
 // A draw grid's handlers run as the user moves: OnSelectCell as the current cell changes,
 // OnSetEditText as the editor's text goes back, OnTopLeftChanged as the grid scrolls, OnClick after a
-// move, OnColumnMoved as a dragged column lands and OnMouseLeave as the mouse goes. Any of them may close the form for good; the key,
+// move, OnColumnMoved as a dragged column lands, OnMouseLeave as the mouse goes and OnMouseWheelDown
+// as the wheel turns. Any of them may close the form for good; the key,
 // the click, the wheel or the drag that ran it touches nothing of the freed grid or editor afterwards.
 TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouched) {
   struct TCloser : mvtest::TFormCloser {
@@ -803,10 +804,11 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
       if (ACol != 1 || ARow != 1) Close();
     }
     void Crossed(vcl::TObject*) { Close(); }
+    void Wheel(vcl::TObject*, vcl::TShiftState, vcl::TPoint, bool&) { Close(); }  // leaves the notch
     void SetText(vcl::TObject*, Integer, Integer, const String&) { Close(); }
     void Moved(vcl::TObject*, Integer, Integer) { Close(); }
   };
-  enum THandler { hSelectCell, hSetEditText, hTopLeft, hClick, hColumnMoved, hMouseLeave, hOtherExit };
+  enum THandler { hSelectCell, hSetEditText, hTopLeft, hClick, hColumnMoved, hMouseLeave, hOtherExit, hWheelDown };
   enum TAction { aRight, aTab, aDown, aPageDown, aWheel, aClickCell, aShiftClickBelow, aDragSelect, aEnter, aDownInEditor,
                  aDragColumn, aMouseOut, aScrollBar };
   struct TCase {
@@ -814,7 +816,8 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
     TAction Action;
   };
   const char* const handlerNames[] = {"OnSelectCell", "OnSetEditText", "OnTopLeftChanged", "OnClick",
-                                      "OnColumnMoved", "OnMouseLeave", "another control's OnExit"};
+                                      "OnColumnMoved", "OnMouseLeave", "another control's OnExit",
+                                      "OnMouseWheelDown"};
   const char* const actionNames[] = {"Right",   "Tab",   "Down",          "Page Down",
                                      "the wheel", "a click on a cell", "a Shift+click on the row half shown", "a drag over cells", "Enter in the editor", "Down in the editor",
                                      "a column dragged by its title", "the mouse moved off the grid",
@@ -826,7 +829,7 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
       {hTopLeft, aPageDown},       {hTopLeft, aDown}          ,  {hTopLeft, aWheel},          {hTopLeft, aShiftClickBelow},
       {hClick, aRight},            {hClick, aClickCell},          {hColumnMoved, aDragColumn},
       {hSelectCell, aDragSelect},  {hMouseLeave, aMouseOut},      {hOtherExit, aScrollBar},
-      {hTopLeft, aScrollBar},
+      {hTopLeft, aScrollBar},      {hWheelDown, aWheel},
   };
   FOrm->Free();
   FOrm = nullptr;
@@ -861,6 +864,7 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
       case hClick: grid->OnClick = {&closer, &TCloser::Close}; break;
       case hColumnMoved: grid->OnColumnMoved = {&closer, &TCloser::Moved}; break;
       case hMouseLeave: grid->OnMouseLeave = {&closer, &TCloser::Crossed}; break;
+      case hWheelDown: grid->OnMouseWheelDown = {&closer, &TCloser::Wheel}; break;
       case hOtherExit:
         mvtest::FocusedEdit(FOrm, vcl::Bounds(0, 250, 100, 20))->OnExit = {&closer, &TCloser::Crossed};
         break;
