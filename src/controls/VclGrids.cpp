@@ -2236,7 +2236,7 @@ void TQVclCustomGrid::WMKillFocus(TMessage& M) {
 }
 
 void TQVclCustomGrid::DoExit() {
-  TCustomControl::DoExit();
+  if (!Survives(this, [this] { TCustomControl::DoExit(); })) return;  // OnExit may close the form
   if (!(FOptions & goAlwaysShowEditor)) StoreAndHideEditor();
 }
 

@@ -793,8 +793,8 @@ TEST_F(GridTest, WheelMovesTheRowAndUpdateUIStateStopsAtTheGrid) {
 
 // A draw grid's handlers run as the user moves: OnSelectCell as the current cell changes,
 // OnSetEditText as the editor's text goes back, OnTopLeftChanged as the grid scrolls, OnClick after a
-// move, OnColumnMoved as a dragged column lands, OnMouseLeave as the mouse goes and OnMouseWheelDown
-// as the wheel turns. Any of them may close the form for good; the key,
+// move, OnColumnMoved as a dragged column lands, OnMouseLeave as the mouse goes, OnMouseWheelDown
+// as the wheel turns and OnExit as the focus leaves. Any of them may close the form for good; the key,
 // the click, the wheel or the drag that ran it touches nothing of the freed grid or editor afterwards.
 TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouched) {
   struct TCloser : mvtest::TFormCloser {
@@ -808,20 +808,20 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
     void SetText(vcl::TObject*, Integer, Integer, const String&) { Close(); }
     void Moved(vcl::TObject*, Integer, Integer) { Close(); }
   };
-  enum THandler { hSelectCell, hSetEditText, hTopLeft, hClick, hColumnMoved, hMouseLeave, hOtherExit, hWheelDown };
+  enum THandler { hSelectCell, hSetEditText, hTopLeft, hClick, hColumnMoved, hMouseLeave, hOtherExit, hWheelDown, hExit };
   enum TAction { aRight, aTab, aDown, aPageDown, aWheel, aClickCell, aShiftClickBelow, aDragSelect, aEnter, aDownInEditor,
-                 aDragColumn, aMouseOut, aScrollBar };
+                 aDragColumn, aMouseOut, aScrollBar, aClickOther };
   struct TCase {
     THandler Handler;
     TAction Action;
   };
   const char* const handlerNames[] = {"OnSelectCell", "OnSetEditText", "OnTopLeftChanged", "OnClick",
                                       "OnColumnMoved", "OnMouseLeave", "another control's OnExit",
-                                      "OnMouseWheelDown"};
+                                      "OnMouseWheelDown", "OnExit"};
   const char* const actionNames[] = {"Right",   "Tab",   "Down",          "Page Down",
                                      "the wheel", "a click on a cell", "a Shift+click on the row half shown", "a drag over cells", "Enter in the editor", "Down in the editor",
                                      "a column dragged by its title", "the mouse moved off the grid",
-                                     "a line down on the scroll bar"};
+                                     "a line down on the scroll bar", "a click on another control"};
   const TCase cases[] = {
       {hSelectCell, aRight},       {hSelectCell, aTab},           {hSelectCell, aPageDown},
       {hSelectCell, aWheel},       {hSelectCell, aClickCell},     {hSelectCell, aDownInEditor},
@@ -829,7 +829,7 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
       {hTopLeft, aPageDown},       {hTopLeft, aDown}          ,  {hTopLeft, aWheel},          {hTopLeft, aShiftClickBelow},
       {hClick, aRight},            {hClick, aClickCell},          {hColumnMoved, aDragColumn},
       {hSelectCell, aDragSelect},  {hMouseLeave, aMouseOut},      {hOtherExit, aScrollBar},
-      {hTopLeft, aScrollBar},      {hWheelDown, aWheel},
+      {hTopLeft, aScrollBar},      {hWheelDown, aWheel},        {hExit, aClickOther},
   };
   FOrm->Free();
   FOrm = nullptr;
@@ -865,6 +865,7 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
       case hColumnMoved: grid->OnColumnMoved = {&closer, &TCloser::Moved}; break;
       case hMouseLeave: grid->OnMouseLeave = {&closer, &TCloser::Crossed}; break;
       case hWheelDown: grid->OnMouseWheelDown = {&closer, &TCloser::Wheel}; break;
+      case hExit: grid->OnExit = {&closer, &TCloser::Crossed}; break;
       case hOtherExit:
         mvtest::FocusedEdit(FOrm, vcl::Bounds(0, 250, 100, 20))->OnExit = {&closer, &TCloser::Crossed};
         break;
@@ -893,6 +894,13 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
         FWs.KeyUp(vcl::VK_RETURN);
         break;
       case aDownInEditor: FWs.PressKey(vcl::VK_DOWN); break;
+      case aClickOther: {
+        auto* other = new vcl::TEdit(FOrm);
+        other->SetBounds(0, 250, 100, 20);
+        other->SetParent(FOrm);
+        FWs.Click(other->Handle(), {3, 3});
+        break;
+      }
       case aScrollBar: vcl::SendMessage(grid->Handle(), vcl::WM_VSCROLL, vcl::SB_LINEDOWN, 0); break;
       case aDragSelect:
         FWs.MouseDown(grid->Handle(), cellPoint(1, 1));
