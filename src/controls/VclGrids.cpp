@@ -1911,7 +1911,8 @@ void TQVclCustomGrid::WMSetCursor(TMessage& M) {
 
 void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   // OnSetEditText as the editor's text goes back, OnSelectCell and OnTopLeftChanged as the current
-  // cell moves, and OnClick may close the form for good, with this grid: the press ends there.
+  // cell moves, OnClick and OnDblClick may close the form for good, with this grid: the press ends
+  // there.
   const TComponentWatch<TQVclCustomGrid> self(this);
   StoreAndHideEditor();
   if (!self) return;
@@ -1925,6 +1926,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
   }
   if (Button == mbLeft && (Shift & ssDouble)) {
     DblClick();
+    if (!self) return;
   } else if (Button == mbLeft) {
     TGridDrawInfo d;
     ComputeDrawInfo(d);

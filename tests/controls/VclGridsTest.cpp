@@ -793,9 +793,10 @@ TEST_F(GridTest, WheelMovesTheRowAndUpdateUIStateStopsAtTheGrid) {
 
 // A draw grid's handlers run as the user moves: OnSelectCell as the current cell changes,
 // OnSetEditText as the editor's text goes back, OnTopLeftChanged as the grid scrolls, OnClick after a
-// move, OnColumnMoved as a dragged column lands, OnMouseLeave as the mouse goes, OnMouseWheelDown
-// as the wheel turns and OnExit as the focus leaves. Any of them may close the form for good; the key,
-// the click, the wheel or the drag that ran it touches nothing of the freed grid or editor afterwards.
+// move, OnDblClick, OnColumnMoved as a dragged column lands, OnMouseLeave as the mouse goes,
+// OnMouseWheelDown as the wheel turns and OnExit as the focus leaves. Any of them may close the
+// form for good; the key, the click, the wheel or the drag that ran it touches nothing of the freed
+// grid or editor afterwards.
 TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouched) {
   struct TCloser : mvtest::TFormCloser {
     using mvtest::TFormCloser::TFormCloser;
@@ -808,20 +809,21 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
     void SetText(vcl::TObject*, Integer, Integer, const String&) { Close(); }
     void Moved(vcl::TObject*, Integer, Integer) { Close(); }
   };
-  enum THandler { hSelectCell, hSetEditText, hTopLeft, hClick, hColumnMoved, hMouseLeave, hOtherExit, hWheelDown, hExit };
+  enum THandler { hSelectCell, hSetEditText, hTopLeft, hClick, hColumnMoved, hMouseLeave, hOtherExit, hWheelDown, hExit, hDblClick };
   enum TAction { aRight, aTab, aDown, aPageDown, aWheel, aClickCell, aShiftClickBelow, aDragSelect, aEnter, aDownInEditor,
-                 aDragColumn, aMouseOut, aScrollBar, aClickOther };
+                 aDragColumn, aMouseOut, aScrollBar, aClickOther, aDoubleClick };
   struct TCase {
     THandler Handler;
     TAction Action;
   };
   const char* const handlerNames[] = {"OnSelectCell", "OnSetEditText", "OnTopLeftChanged", "OnClick",
                                       "OnColumnMoved", "OnMouseLeave", "another control's OnExit",
-                                      "OnMouseWheelDown", "OnExit"};
+                                      "OnMouseWheelDown", "OnExit", "OnDblClick"};
   const char* const actionNames[] = {"Right",   "Tab",   "Down",          "Page Down",
                                      "the wheel", "a click on a cell", "a Shift+click on the row half shown", "a drag over cells", "Enter in the editor", "Down in the editor",
                                      "a column dragged by its title", "the mouse moved off the grid",
-                                     "a line down on the scroll bar", "a click on another control"};
+                                     "a line down on the scroll bar", "a click on another control",
+                                     "a double click on a cell"};
   const TCase cases[] = {
       {hSelectCell, aRight},       {hSelectCell, aTab},           {hSelectCell, aPageDown},
       {hSelectCell, aWheel},       {hSelectCell, aClickCell},     {hSelectCell, aDownInEditor},
@@ -829,7 +831,7 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
       {hTopLeft, aPageDown},       {hTopLeft, aDown}          ,  {hTopLeft, aWheel},          {hTopLeft, aShiftClickBelow},
       {hClick, aRight},            {hClick, aClickCell},          {hColumnMoved, aDragColumn},
       {hSelectCell, aDragSelect},  {hMouseLeave, aMouseOut},      {hOtherExit, aScrollBar},
-      {hTopLeft, aScrollBar},      {hWheelDown, aWheel},        {hExit, aClickOther},
+      {hTopLeft, aScrollBar},      {hWheelDown, aWheel},        {hExit, aClickOther},        {hDblClick, aDoubleClick},
   };
   FOrm->Free();
   FOrm = nullptr;
@@ -866,6 +868,7 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
       case hMouseLeave: grid->OnMouseLeave = {&closer, &TCloser::Crossed}; break;
       case hWheelDown: grid->OnMouseWheelDown = {&closer, &TCloser::Wheel}; break;
       case hExit: grid->OnExit = {&closer, &TCloser::Crossed}; break;
+      case hDblClick: grid->OnDblClick = {&closer, &TCloser::Crossed}; break;
       case hOtherExit:
         mvtest::FocusedEdit(FOrm, vcl::Bounds(0, 250, 100, 20))->OnExit = {&closer, &TCloser::Crossed};
         break;
@@ -894,6 +897,7 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
         FWs.KeyUp(vcl::VK_RETURN);
         break;
       case aDownInEditor: FWs.PressKey(vcl::VK_DOWN); break;
+      case aDoubleClick: FWs.DoubleClick(grid->Handle(), cellPoint(3, 3)); break;
       case aClickOther: {
         auto* other = new vcl::TEdit(FOrm);
         other->SetBounds(0, 250, 100, 20);
