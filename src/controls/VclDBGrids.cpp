@@ -1408,7 +1408,7 @@ void TQVclCustomDBGrid::GoToColumn(Integer ADataCol, Integer ADirection) {
     while (raw >= FixedCols() && raw < ColCount() && !TabStops(raw)) raw += ADirection;
   if (raw < FixedCols() || raw >= ColCount() || raw == Col()) return;
   if (!Survives(this, [&] { ColExit(); })) return;  // the handler may close the form
-  SetCol(raw);
+  if (!Survives(this, [&] { SetCol(raw); })) return;  // so may OnClick as the current cell moves
   ColEnter();
 }
 

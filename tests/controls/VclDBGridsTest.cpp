@@ -1413,8 +1413,8 @@ TEST_F(DBGridTest, AWheelHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
   }
 }
 
-// OnColExit and OnColEnter may close the form for good: Tab, an arrow or a click on another column
-// touches nothing of the freed grid afterwards.
+// OnColExit, OnColEnter and OnClick (the current cell moved) may close the form for good: Tab, an
+// arrow or a click on another column touches nothing of the freed grid afterwards.
 TEST_F(DBGridTest, AColumnHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
   struct TCloser : vcl::TObject {
     vcl::TForm** Form = nullptr;
@@ -1424,15 +1424,18 @@ TEST_F(DBGridTest, AColumnHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
       std::exchange(*Form, nullptr)->Free();
     }
   };
+  enum THandler { hColExit, hColEnter, hClick };
   struct TCase {
     const char* What;
-    bool Enter;     // OnColEnter, else OnColExit
+    THandler Handler;
     vcl::Word Key;  // 0: a click on the second column
   };
   const TCase cases[] = {
-      {"Tab, OnColExit", false, vcl::VK_TAB},      {"Tab, OnColEnter", true, vcl::VK_TAB},
-      {"Right, OnColExit", false, vcl::VK_RIGHT},  {"Right, OnColEnter", true, vcl::VK_RIGHT},
-      {"a click, OnColExit", false, 0},            {"a click, OnColEnter", true, 0},
+      {"Tab, OnColExit", hColExit, vcl::VK_TAB},      {"Tab, OnColEnter", hColEnter, vcl::VK_TAB},
+      {"Right, OnColExit", hColExit, vcl::VK_RIGHT},  {"Right, OnColEnter", hColEnter, vcl::VK_RIGHT},
+      {"a click, OnColExit", hColExit, 0},            {"a click, OnColEnter", hColEnter, 0},
+      {"Tab, OnClick", hClick, vcl::VK_TAB},          {"Right, OnClick", hClick, vcl::VK_RIGHT},
+      {"a click, OnClick", hClick, 0},
   };
   Fill(3);
   for (const TCase& c : cases) {
@@ -1442,7 +1445,8 @@ TEST_F(DBGridTest, AColumnHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
     Attach();
     TCloser closer;
     closer.Form = &FOrm;
-    (c.Enter ? FGrid->OnColEnter : FGrid->OnColExit) = {&closer, &TCloser::Run};
+    (c.Handler == hColEnter ? FGrid->OnColEnter : c.Handler == hColExit ? FGrid->OnColExit : FGrid->OnClick) = {
+        &closer, &TCloser::Run};
     if (c.Key) {
       FWs.PressKey(c.Key);
     } else {
