@@ -43,6 +43,14 @@ class SpeedButtonTest : public ::testing::Test {
     return b;
   }
   void Clicked(vcl::TObject*) { ++FClicks; }
+  /// FA, 100 x 30, with a 16 x 16 glyph and the caption "OK".
+  void GiveAGlyphAndACaption() {
+    FA->SetBounds(10, 10, 100, 30);
+    vcl::TBitmap g;
+    g.SetSize(16, 16);
+    FA->SetGlyph(&g);
+    FA->SetCaption(u"OK");
+  }
   void Pump() { vcl::Application()->ProcessMessages(); }
   void Press(TVCLSpeedButton* AB, vcl::TPoint AP) {
     FWs.MouseDown(FOrm->Handle(), {AB->Left() + AP.X, AB->Top() + AP.Y});
@@ -226,11 +234,7 @@ TEST_F(SpeedButtonTest, GroupedButtonsBehaveLikeRadioButtons) {
 }
 
 TEST_F(SpeedButtonTest, LayoutPlacesGlyphAndCaption) {
-  FA->SetBounds(10, 10, 100, 30);
-  vcl::TBitmap g;
-  g.SetSize(16, 16);
-  FA->SetGlyph(&g);
-  FA->SetCaption(u"OK");
+  GiveAGlyphAndACaption();
   struct TCase {
     TButtonLayout Layout;
     Integer Margin, Spacing;
@@ -257,6 +261,28 @@ TEST_F(SpeedButtonTest, LayoutPlacesGlyphAndCaption) {
       EXPECT_EQ(between, (free - 3) / 2);
     }
     EXPECT_EQ(g.Top - 1, (28 - 16 + 1) / 2) << "centred vertically";
+  }
+}
+
+// Margin and Spacing at the ends of the Integer range lay the glyph and the caption out far outside
+// the button, on every side, without the arithmetic overflowing.
+TEST_F(SpeedButtonTest, MarginAndSpacingAtTheIntegerLimitsLayOutOutsideTheButton) {
+  GiveAGlyphAndACaption();
+  const auto outside = [](const vcl::TRect& R) { return R.Left >= 100 || R.Right <= 0 || R.Top >= 30 || R.Bottom <= 0; };
+  for (const TButtonLayout layout : {blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom}) {
+    for (const Integer value : {Integer(2147483647), Integer(-2147483647 - 1)}) {
+      SCOPED_TRACE(std::to_string(layout) + " " + std::to_string(value));
+      FA->SetLayout(layout);
+      FA->SetMargin(-1);
+      FA->SetSpacing(value);
+      FA->Repaint();
+      const vcl::TRect t = FA->LastCaptionRect();
+      if (value > 0) EXPECT_TRUE(outside(t)) << "the caption lies beyond the button";
+      FA->SetSpacing(4);
+      FA->SetMargin(value);  // a negative margin other than -1 is ignored
+      FA->Repaint();
+      if (value > 0) EXPECT_TRUE(outside(FA->LastGlyphRect()));
+    }
   }
 }
 
