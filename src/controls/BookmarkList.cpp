@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "controls/VclDBGrids.h"
 
@@ -151,9 +152,14 @@ void TBookmarkList::Delete() {
   ds->DisableControls();
   auto enable = TScopeExit([ds] { ds->EnableControls(); });
   const std::vector<TBookmark> snapshot = ToArray();
+  // The dataset's handlers of a deletion may close the form, with the grid and this list it owns:
+  // then the selection is gone and the deleting ends.
+  const bool watched = FGrid != nullptr;
+  const TComponentWatch<TQVclCustomDBGrid> grid(FGrid);
   for (const TBookmark& b : snapshot) {
     ds->GotoBookmark(b);
     ds->Delete();
+    if (watched && !grid) return;
     Remove(b);
   }
 }

@@ -1,6 +1,7 @@
 #include "controls/VCLSpeedButton.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
@@ -227,21 +228,24 @@ TSize TVCLCustomSpeedButton::GlyphSize() const {
 }
 
 void TVCLCustomSpeedButton::LayoutGlyphAndCaption(const TRect& C, TSize G, TSize T, TRect& GR, TRect& TR) {
-  const TSize client{C.Width(), C.Height()};
-  TPoint gp{}, tp{};
+  // Margin and Spacing may be any Integer: the positions are worked out in 64 bits and brought back
+  // into the Integer range, where a far-off glyph or caption simply lies outside the button.
+  using Wide = std::int64_t;
+  const Wide cx = C.Width(), cy = C.Height();
+  Wide gx = 0, gy = 0, tx = 0, ty = 0;
   const bool horz = FLayout == blGlyphLeft || FLayout == blGlyphRight;
   if (horz) {
-    gp.Y = (client.cy - G.cy + 1) / 2;
-    tp.Y = (client.cy - T.cy + 1) / 2;
+    gy = (cy - G.cy + 1) / 2;
+    ty = (cy - T.cy + 1) / 2;
   } else {
-    gp.X = (client.cx - G.cx + 1) / 2;
-    tp.X = (client.cx - T.cx + 1) / 2;
+    gx = (cx - G.cx + 1) / 2;
+    tx = (cx - T.cx + 1) / 2;
   }
-  Integer spacing = FSpacing, margin = FMargin;
+  Wide spacing = FSpacing, margin = FMargin;
   if (T.cx == 0 || G.cx == 0) spacing = 0;
-  const Integer clientLen = horz ? client.cx : client.cy;
-  const Integer glyphLen = horz ? G.cx : G.cy;
-  const Integer textLen = horz ? T.cx : T.cy;
+  const Wide clientLen = horz ? cx : cy;
+  const Wide glyphLen = horz ? G.cx : G.cy;
+  const Wide textLen = horz ? T.cx : T.cy;
   if (margin == -1) {
     if (spacing < 0) {
       margin = (clientLen - glyphLen - textLen) / 3;
@@ -254,24 +258,29 @@ void TVCLCustomSpeedButton::LayoutGlyphAndCaption(const TRect& C, TSize G, TSize
   }
   switch (FLayout) {
     case blGlyphLeft:
-      gp.X = margin;
-      tp.X = gp.X + G.cx + spacing;
+      gx = margin;
+      tx = gx + G.cx + spacing;
       break;
     case blGlyphRight:
-      gp.X = client.cx - margin - G.cx;
-      tp.X = gp.X - spacing - T.cx;
+      gx = cx - margin - G.cx;
+      tx = gx - spacing - T.cx;
       break;
     case blGlyphTop:
-      gp.Y = margin;
-      tp.Y = gp.Y + G.cy + spacing;
+      gy = margin;
+      ty = gy + G.cy + spacing;
       break;
     case blGlyphBottom:
-      gp.Y = client.cy - margin - G.cy;
-      tp.Y = gp.Y - spacing - T.cy;
+      gy = cy - margin - G.cy;
+      ty = gy - spacing - T.cy;
       break;
   }
-  GR = Bounds(C.Left + gp.X, C.Top + gp.Y, G.cx, G.cy);
-  TR = Bounds(C.Left + tp.X, C.Top + tp.Y, T.cx, T.cy);
+  // Far enough outside any button that a rectangle's right or bottom edge still fits an Integer.
+  const auto at = [](Integer AOrigin, Wide AOffset) {
+    constexpr Wide kFar = 1 << 30;
+    return static_cast<Integer>(std::clamp<Wide>(AOrigin + AOffset, -kFar, kFar));
+  };
+  GR = Bounds(at(C.Left, gx), at(C.Top, gy), G.cx, G.cy);
+  TR = Bounds(at(C.Left, tx), at(C.Top, ty), T.cx, T.cy);
 }
 
 void TVCLCustomSpeedButton::DrawGlyph(TRect At, TButtonState AState) {
@@ -401,7 +410,8 @@ bool TVCLCustomSpeedButton::Inside(Integer X, Integer Y) {
 }
 
 void TVCLCustomSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  TGraphicControl::MouseDown(Button, Shift, X, Y);
+  // OnMouseDown may close the form for good, with this button.
+  if (!vcl::Survives(this, [&] { TGraphicControl::MouseDown(Button, Shift, X, Y); })) return;
   if (Button == mbLeft && Enabled()) {
     if (!FDown) {
       FState = bsDown;
@@ -425,7 +435,8 @@ void TVCLCustomSpeedButton::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 }
 
 void TVCLCustomSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  TGraphicControl::MouseUp(Button, Shift, X, Y);
+  // OnMouseUp may close the form for good, with this button.
+  if (!vcl::Survives(this, [&] { TGraphicControl::MouseUp(Button, Shift, X, Y); })) return;
   if (!FDragging) return;
   FDragging = false;
   const bool inside = Inside(X, Y);
@@ -458,7 +469,7 @@ void TVCLCustomSpeedButton::UpdateHotTracking() {
 }
 
 void TVCLCustomSpeedButton::CMMouseEnter(TMessage& M) {
-  Inherited<TGraphicControl>(M);
+  if (!vcl::Survives(this, [&] { Inherited<TGraphicControl>(M); })) return;  // OnMouseEnter may close the form
   if ((FFlat && !FMouseInControl && Enabled() && !MouseCapture()) || StyleServices()->Enabled()) {
     FMouseInControl = true;
     if (Enabled()) Invalidate();
@@ -466,7 +477,7 @@ void TVCLCustomSpeedButton::CMMouseEnter(TMessage& M) {
 }
 
 void TVCLCustomSpeedButton::CMMouseLeave(TMessage& M) {
-  Inherited<TGraphicControl>(M);
+  if (!vcl::Survives(this, [&] { Inherited<TGraphicControl>(M); })) return;  // OnMouseLeave may close the form
   if ((FFlat && FMouseInControl && Enabled() && !FDragging) || StyleServices()->Enabled()) {
     FMouseInControl = false;
     if (Enabled()) Invalidate();
@@ -474,7 +485,8 @@ void TVCLCustomSpeedButton::CMMouseLeave(TMessage& M) {
 }
 
 void TVCLCustomSpeedButton::WMLButtonDblClk(TMessage& M) {
-  Inherited<TGraphicControl>(M);
+  // The press's OnMouseDown may close the form for good, with this button.
+  if (!vcl::Survives(this, [&] { Inherited<TGraphicControl>(M); })) return;
   if (FDown) DblClick();
 }
 

@@ -133,7 +133,7 @@ void TVclButtonStyleHook::WndProc(TMessage& M) {
       return;
     }
     case WM_MOUSEMOVE:
-      CallDefaultProc(M);
+      if (!CallDefaultProcWatched(M)) return;  // OnMouseMove closed the form, with the button
       if (FMouseDown) {
         const TPoint local{SignedLo(static_cast<NativeUInt>(M.LParam)), SignedHi(static_cast<NativeUInt>(M.LParam))};
         const TPoint screen = vcl::ClientToScreen(FControl->Handle(), local);
@@ -146,12 +146,10 @@ void TVclButtonStyleHook::WndProc(TMessage& M) {
       }
       return;
     case CM_MOUSEENTER:
-      CallDefaultProc(M);
-      MouseEnter();
+      if (CallDefaultProcWatched(M)) MouseEnter();  // unless OnMouseEnter closed the form
       return;
     case CM_MOUSELEAVE:
-      CallDefaultProc(M);
-      MouseLeave();
+      if (CallDefaultProcWatched(M)) MouseLeave();  // unless OnMouseLeave closed the form
       return;
     case WM_PAINT: {
       TPaintStruct ps;

@@ -1396,17 +1396,19 @@ void TQVclCustomDBGrid::SetSelectedIndex(Integer AValue) { GoToColumn(AValue, 0)
 void TQVclCustomDBGrid::GoToColumn(Integer ADataCol, Integer ADirection) {
   // The text typed into the cell being left goes into that cell's field first: once the column
   // has changed, the pending edit would be taken for the new cell's.
-  if (FDataLink->Active()) {
-    UpdateText();
-    FDataLink->UpdateData();
-  }
+  // The field's OnChange or OnValidate may close the form, with this grid.
+  if (FDataLink->Active() && !Survives(this, [&] {
+        UpdateText();
+        FDataLink->UpdateData();
+      }))
+    return;
   Integer raw = ADataCol + FIndicatorOffset;
   if (raw < FixedCols() || raw >= ColCount()) return;
   if (ADirection != 0)
     while (raw >= FixedCols() && raw < ColCount() && !TabStops(raw)) raw += ADirection;
   if (raw < FixedCols() || raw >= ColCount() || raw == Col()) return;
   if (!Survives(this, [&] { ColExit(); })) return;  // the handler may close the form
-  SetCol(raw);
+  if (!Survives(this, [&] { SetCol(raw); })) return;  // so may OnClick as the current cell moves
   ColEnter();
 }
 
@@ -2031,7 +2033,8 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       }
       break;
     case VK_ESCAPE:
-      FDataLink->Reset();
+      // Dropping the edit runs the dataset's cancel handlers, which may close the form.
+      if (!Survives(this, [&] { FDataLink->Reset(); })) return;
       ClearSelection();
       if (!(FDBOptions & dgAlwaysShowEditor)) LeaveEditorMode();
       Key = 0;
@@ -2205,13 +2208,14 @@ void TQVclCustomDBGrid::AutoScrollStep(Byte Direction) {
 
 void TQVclCustomDBGrid::CMExit(TMessage& M) {
   if (!FReadOnly && FDataLink->Active()) {
+    // The field's or the dataset's handlers may close the form, with this grid, also when they
+    // refuse the text.
+    const TComponentWatch<TQVclCustomDBGrid> self(this);
     // A text its field refuses keeps the user in the grid to mend it: the focus comes back.
-    TScopeExit refocus([this] {
-      if (CanFocus()) SetFocus();
+    TScopeExit refocus([&] {
+      if (self && CanFocus()) SetFocus();
     });
     TDataSet* ds = FDataLink->DataSet();
-    // The field's or the dataset's handlers may close the form, with this grid.
-    const TComponentWatch<TQVclCustomDBGrid> self(this);
     if ((FDBOptions & dgCancelOnExit) && ds->State() == dsInsert && !ds->Modified() && !FDataLink->IsModified())
       ds->Cancel();
     else

@@ -777,24 +777,30 @@ void TQVclCustomGrid::InvalidateFullRows(const TGridRect& G, const TGridDrawInfo
 
 // ---- movement ------------------------------------------------------------------------------------
 
-void TQVclCustomGrid::SetCurrentCell(Integer ACol, Integer ARow, bool AMoveAnchor, bool AShow) {
+bool TQVclCustomGrid::SetCurrentCell(Integer ACol, Integer ARow, bool AMoveAnchor, bool AShow) {
   if (ACol < 0 || ACol >= FColCount || ARow < 0 || ARow >= FRowCount) InvalidOp(u"Grid index out of range");
-  // OnSelectCell may close the form for good, with this grid: then the move ends there.
-  bool selectable = false;
-  if (!Survives(this, [&] { selectable = SelectCell(ACol, ARow); }) || !selectable) return;
+  // OnSelectCell, OnSetEditText as the editor's text goes back and OnTopLeftChanged as the grid
+  // scrolls may close the form, with this grid: the move ends there.
+  const TComponentWatch<TQVclCustomGrid> self(this);
+  const bool allowed = SelectCell(ACol, ARow);
+  if (!self) return false;
+  if (!allowed) return true;
   const TGridRect oldSel = Selection();
   const TGridCoord oldCur = FCurrent;
   FCurrent = {ACol, ARow};
   if (!(FOptions & goAlwaysShowEditor)) LeaveEditorMode();
+  if (!self) return false;
   if (AMoveAnchor || !(FOptions & goRangeSelect)) {
     FAnchor = FCurrent;
     if (FOptions & goRowSelect) FAnchor.X = FColCount - 1;
   }
   if (FOptions & goRowSelect) FCurrent.X = FTopLeft.X;
   if (AShow) ScrollCellIntoView(FCurrent);
+  if (!self) return false;
   RepaintSelectionChange(oldSel);
   InvalidateOneCell(oldCur.X, oldCur.Y);
   InvalidateOneCell(FCurrent.X, FCurrent.Y);
+  return true;
 }
 
 void TQVclCustomGrid::GoToColRow(Integer ACol, Integer ARow, bool AMoveAnchor, bool AShow) {
@@ -802,7 +808,7 @@ void TQVclCustomGrid::GoToColRow(Integer ACol, Integer ARow, bool AMoveAnchor, b
 }
 
 void TQVclCustomGrid::GoToCell(Integer ACol, Integer ARow, bool AMoveAnchor) {
-  if (!Survives(this, [&] { SetCurrentCell(ACol, ARow, AMoveAnchor, true); })) return;
+  if (!SetCurrentCell(ACol, ARow, AMoveAnchor, true)) return;
   PrepareEditor();
   Click();
 }
@@ -815,7 +821,7 @@ void TQVclCustomGrid::SetAnchorCell(TGridCoord A) {
   const TGridRect old = Selection();
   FAnchor = A;
   if (FOptions & goRowSelect) FAnchor.X = FColCount - 1;
-  ScrollCellIntoView(A);
+  if (!Survives(this, [&] { ScrollCellIntoView(A); })) return;  // OnTopLeftChanged may close the form
   RepaintSelectionChange(old);
 }
 
@@ -897,7 +903,7 @@ void TQVclCustomGrid::RelocateGridColumn(Integer FromIndex, Integer ToIndex) {
   AdjustIndexForMove(FInplaceCol, FromIndex, ToIndex);
   if (HandleAllocated())
     InvalidateGridRect({std::min(FromIndex, ToIndex), 0, std::max(FromIndex, ToIndex), VisibleRowCount() + 1});
-  ColumnMoved(FromIndex, ToIndex);
+  if (!Survives(this, [&] { ColumnMoved(FromIndex, ToIndex); })) return;  // the handler may close the form
   if (widths) ColWidthsChanged();
   PrepareEditor();
 }
@@ -908,7 +914,7 @@ void TQVclCustomGrid::RelocateGridRow(Integer FromIndex, Integer ToIndex) {
   AdjustIndexForMove(FCurrent.Y, FromIndex, ToIndex);
   AdjustIndexForMove(FAnchor.Y, FromIndex, ToIndex);
   AdjustIndexForMove(FInplaceRow, FromIndex, ToIndex);
-  RowMoved(FromIndex, ToIndex);
+  if (!Survives(this, [&] { RowMoved(FromIndex, ToIndex); })) return;  // the handler may close the form
   if (heights) RowHeightsAdjusted();
   PrepareEditor();
 }
@@ -994,7 +1000,9 @@ void TQVclCustomGrid::PrepareEditor() {
 
 void TQVclCustomGrid::StoreAndHideEditor() {
   if (!FInplaceEdit) return;
+  const TComponentWatch<TQVclCustomGrid> self(this);  // OnSetEditText may close the form
   auto done = TScopeExit([&] {
+    if (!self) return;
     FInplaceCol = FInplaceRow = -1;
     FInplaceEdit->HideEditor();
   });
@@ -1175,7 +1183,10 @@ void TQVclCustomGrid::SyncScrollThumbs() {
 }
 
 void TQVclCustomGrid::HandleScrollCommand(Integer ScrollBar, Integer Code, Integer Pos, bool) {
-  if (Visible() && TabStop() && HandleAllocated() && CanFocus() && GetFocus() != Handle()) SetFocus();
+  // OnExit or OnEnter of the focus change may close the form for good, with this grid.
+  if (Visible() && TabStop() && HandleAllocated() && CanFocus() && GetFocus() != Handle() &&
+      !Survives(this, [this] { SetFocus(); }))
+    return;
   TGridDrawInfo d;
   ComputeDrawInfo(d);
   if (ScrollBar == SB_HORZ && FColCount == 1) {
@@ -1791,7 +1802,8 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
   const TGridCoord maxTL = LargestTopLeft({FColCount - 1, FRowCount - 1}, d);
   tl.X = std::clamp(tl.X, FFixedCols, std::max(FFixedCols, maxTL.X));
   tl.Y = std::clamp(tl.Y, FFixedRows, std::max(FFixedRows, maxTL.Y));
-  if (!(tl == FTopLeft)) SetTopLeftCell(tl.X, tl.Y);
+  // OnTopLeftChanged may close the form, with this grid.
+  if (!(tl == FTopLeft) && !Survives(this, [&] { SetTopLeftCell(tl.X, tl.Y); })) return;
   cur.X = std::clamp(cur.X, FFixedCols, FColCount - 1);
   cur.Y = std::clamp(cur.Y, FFixedRows, FRowCount - 1);
   if (!(cur == FCurrent)) GoToCell(cur.X, cur.Y, !(Shift & ssShift));
@@ -1898,10 +1910,12 @@ void TQVclCustomGrid::WMSetCursor(TMessage& M) {
 }
 
 void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  // OnDblClick, OnSelectCell and OnClick may close the form for good, with this grid: then the press
-  // ends there.
+  // OnSetEditText as the editor's text goes back, OnSelectCell and OnTopLeftChanged as the current
+  // cell moves, OnClick and OnDblClick may close the form for good, with this grid: the press ends
+  // there.
   const TComponentWatch<TQVclCustomGrid> self(this);
   StoreAndHideEditor();
+  if (!self) return;
   if (HandleAllocated() && (CanFocus() || !GetParentForm(this))) {
     // OnExit or OnEnter of the focus change may close the form for good, with this grid.
     if (GetFocus() != Handle() && !Survives(this, [this] { SetFocus(); })) return;
@@ -1927,6 +1941,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
     } else if (hit.X < FFixedCols || hit.Y < FFixedRows) {
       FEditorModeBeforeMoving = FEditorMode;
       if (FEditorMode) StoreAndHideEditor();
+      if (!self) return;
       if (FHotTrackCell.Rect.Left != -1 && FHotTrackCell.Rect.Top != -1) {
         FHotTrackCell.Pressed = true;
         FHotTrackCell.Button = Button;
@@ -1956,8 +1971,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
       if (hit == FCurrent) {
         ShowEditor();
       } else {
-        SetCurrentCell(hit.X, hit.Y, true, true);
-        if (!self) return;
+        if (!SetCurrentCell(hit.X, hit.Y, true, true)) return;
         PrepareEditor();
       }
       Click();
@@ -1974,6 +1988,9 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
 }
 
 void TQVclCustomGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  // A drag over the cells moves the current cell or scrolls: OnSelectCell or OnTopLeftChanged may
+  // close the form for good, with this grid.
+  const TComponentWatch<TQVclCustomGrid> self(this);
   TGridDrawInfo d;
   ComputeDrawInfo(d);
   switch (FGridState) {
@@ -2022,7 +2039,7 @@ void TQVclCustomGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
       break;
     }
   }
-  TCustomControl::MouseMove(Shift, X, Y);
+  if (self) TCustomControl::MouseMove(Shift, X, Y);
 }
 
 void TQVclCustomGrid::MoveAndScroll(Integer Mouse, Integer CellHit, TGridDrawInfo& D, bool Columns, TPoint MousePt) {
@@ -2060,8 +2077,12 @@ void TQVclCustomGrid::TrackMoveAndScroll(Integer Mouse, Integer CellHit, TGridDr
 }
 
 void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  // OnSelectCell, OnClick, OnColumnMoved or OnRowMoved and OnFixedCellClick may close the form for
+  // good, with this grid: the release ends there.
+  const TComponentWatch<TQVclCustomGrid> self(this);
   {
     auto done = TScopeExit([&] {
+      if (!self) return;
       if (FGridState != gsNormal) Invalidate();  // the line or marker goes
       FGridState = gsNormal;
       if (FHotTrackCell.Pressed) {
@@ -2074,7 +2095,7 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
     ComputeDrawInfo(d);
     switch (FGridState) {
       case gsSelecting:
-        MouseMove(Shift, X, Y);
+        if (!Survives(this, [&] { MouseMove(Shift, X, Y); })) return;
         KillTimer(Handle(), GridTimerId);
         PrepareEditor();
         Click();
@@ -2100,6 +2121,7 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
         } else if (MayEndRowMove(FMoveIndex, FMovePos, pt) && FMoveIndex != FMovePos) {
           RelocateGridRow(FMoveIndex, FMovePos);
         }
+        if (!self) return;
         FGridState = gsNormal;
         Invalidate();  // the marker goes
         FEditorMode = FEditorModeBeforeMoving;
@@ -2118,7 +2140,7 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
       }
     }
   }
-  TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (self) TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
 void TQVclCustomGrid::RepaintHotTrack() {
@@ -2216,7 +2238,7 @@ void TQVclCustomGrid::WMKillFocus(TMessage& M) {
 }
 
 void TQVclCustomGrid::DoExit() {
-  TCustomControl::DoExit();
+  if (!Survives(this, [this] { TCustomControl::DoExit(); })) return;  // OnExit may close the form
   if (!(FOptions & goAlwaysShowEditor)) StoreAndHideEditor();
 }
 
@@ -2238,7 +2260,7 @@ void TQVclCustomGrid::CMFontChanged(TMessage& M) {
 }
 
 void TQVclCustomGrid::CMMouseLeave(TMessage& M) {
-  Inherited<TCustomControl>(M);
+  if (!Survives(this, [&] { Inherited<TCustomControl>(M); })) return;  // OnMouseLeave may close the form
   if (FHotTrackCell.Rect.Left != -1 && FHotTrackCell.Rect.Top != -1) {
     RepaintHotTrack();
     FHotTrackCell.Rect = {-1, -1, -1, -1};

@@ -377,7 +377,9 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   // --- movement, editor hosting, invalidation
   void GoToColRow(Integer ACol, Integer ARow, bool AMoveAnchor, bool AShow);
   void GoToCell(Integer ACol, Integer ARow, bool AMoveAnchor);
-  void SetCurrentCell(Integer ACol, Integer ARow, bool AMoveAnchor, bool AShow);
+  /// Makes (ACol, ARow) the current cell, unless OnSelectCell refuses; answers whether the grid is
+  /// still there afterwards (the handlers run on the way may close the form, with this grid).
+  bool SetCurrentCell(Integer ACol, Integer ARow, bool AMoveAnchor, bool AShow);
   void SetAnchorCell(TGridCoord ANewAnchor);
   void Initialize();
   void ChangeSize(Integer NewColCount, Integer NewRowCount);

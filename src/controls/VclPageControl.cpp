@@ -199,15 +199,20 @@ void TQVclCustomTabControl::SetTabPosition(TTabPosition AValue) {
   TabsChanged();
 }
 
+namespace {
+// Tab widths and heights are 16-bit values: beyond that the tab strip's arithmetic overflows.
+constexpr Integer kMaxTabExtent = 32767;
+}  // namespace
+
 void TQVclCustomTabControl::SetTabHeight(Integer AValue) {
-  if (AValue < 0) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
+  if (AValue < 0 || AValue > kMaxTabExtent) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
   if (FTabSize.Y == AValue) return;
   FTabSize.Y = AValue;
   UpdateTabSize();
 }
 
 void TQVclCustomTabControl::SetTabWidth(Integer AValue) {
-  if (AValue < 0) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
+  if (AValue < 0 || AValue > kMaxTabExtent) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
   if (FTabSize.X == AValue) return;
   FTabSize.X = AValue;
   UpdateTabSize();
@@ -313,8 +318,9 @@ void TQVclCustomTabControl::CMFontChanged(TMessage& M) {
 
 void TQVclCustomTabControl::ChangeScale(Integer AM, Integer AD) {
   TCustomControl::ChangeScale(AM, AD);
-  SetTabWidth(MulDiv(TabWidth(), AM, AD));
-  SetTabHeight(MulDiv(DetermineTabHeight(), AM, AD));
+  // A scaled size keeps within what a tab can be.
+  SetTabWidth(std::clamp(MulDiv(TabWidth(), AM, AD), 0, kMaxTabExtent));
+  SetTabHeight(std::clamp(MulDiv(DetermineTabHeight(), AM, AD), 0, kMaxTabExtent));
 }
 
 Integer TQVclCustomTabControl::StripExtent() {

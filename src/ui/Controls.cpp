@@ -680,22 +680,27 @@ void TControl::CMMouseWheel(TMessage& M) {
   else if (FParent) M.Result = FParent->Perform(CM_MOUSEWHEEL, M.WParam, M.LParam);
 }
 
+// A handler that closes the form with this control has handled the notch: the controls that move
+// on an unhandled notch (grids) touch nothing of themselves then.
 bool TControl::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
   bool handled = false;
-  if (OnMouseWheelDown) OnMouseWheelDown(this, Shift, MousePos, handled);
+  if (OnMouseWheelDown && !Survives(this, [&] { OnMouseWheelDown(this, Shift, MousePos, handled); })) return true;
   return handled;
 }
 
 bool TControl::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   bool handled = false;
-  if (OnMouseWheelUp) OnMouseWheelUp(this, Shift, MousePos, handled);
+  if (OnMouseWheelUp && !Survives(this, [&] { OnMouseWheelUp(this, Shift, MousePos, handled); })) return true;
   return handled;
 }
 
 bool TControl::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
+  // The handlers, and what the control does for a notch (a data grid moves the record), may close
+  // the form with this control: the wheel then counts as handled and nothing of it is touched.
+  const TComponentWatch<TControl> self(this);
   bool handled = false;
   if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
-  if (handled) return true;
+  if (handled || !self) return true;
   FWheelAccumulator += WheelDelta;
   while (FWheelAccumulator >= WHEEL_DELTA || FWheelAccumulator <= -WHEEL_DELTA) {
     if (FWheelAccumulator < 0) {
@@ -705,6 +710,7 @@ bool TControl::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MouseP
       FWheelAccumulator -= WHEEL_DELTA;
       handled = DoMouseWheelUp(Shift, MousePos);
     }
+    if (!self) return true;
   }
   return handled;
 }

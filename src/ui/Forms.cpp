@@ -706,6 +706,8 @@ void TApplication::TrackMouse(TMsg& Msg) {
   if (old) old->Perform(CM_MOUSELEAVE, 0, 0);
   if (c && FMouseControl == c) {
     c->Perform(CM_MOUSEENTER, 0, 0);
+    // OnMouseEnter may close the form for good: the control is gone then (and forgotten here).
+    if (FMouseControl != c) return;
     FHint = LongHint(c->Hint());
     if (OnHint) OnHint(this);
     DispatchEvents([this](TApplicationEvents* AC) {

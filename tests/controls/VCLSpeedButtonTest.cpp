@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "base/Exceptions.h"
+#include "FormCloser.h"
 #include "base/Utf.h"
 #include "ui/Actions.h"
 #include "ui/Forms.h"
@@ -41,6 +43,14 @@ class SpeedButtonTest : public ::testing::Test {
     return b;
   }
   void Clicked(vcl::TObject*) { ++FClicks; }
+  /// FA, 100 x 30, with a 16 x 16 glyph and the caption "OK".
+  void GiveAGlyphAndACaption() {
+    FA->SetBounds(10, 10, 100, 30);
+    vcl::TBitmap g;
+    g.SetSize(16, 16);
+    FA->SetGlyph(&g);
+    FA->SetCaption(u"OK");
+  }
   void Pump() { vcl::Application()->ProcessMessages(); }
   void Press(TVCLSpeedButton* AB, vcl::TPoint AP) {
     FWs.MouseDown(FOrm->Handle(), {AB->Left() + AP.X, AB->Top() + AP.Y});
@@ -224,11 +234,7 @@ TEST_F(SpeedButtonTest, GroupedButtonsBehaveLikeRadioButtons) {
 }
 
 TEST_F(SpeedButtonTest, LayoutPlacesGlyphAndCaption) {
-  FA->SetBounds(10, 10, 100, 30);
-  vcl::TBitmap g;
-  g.SetSize(16, 16);
-  FA->SetGlyph(&g);
-  FA->SetCaption(u"OK");
+  GiveAGlyphAndACaption();
   struct TCase {
     TButtonLayout Layout;
     Integer Margin, Spacing;
@@ -255,6 +261,28 @@ TEST_F(SpeedButtonTest, LayoutPlacesGlyphAndCaption) {
       EXPECT_EQ(between, (free - 3) / 2);
     }
     EXPECT_EQ(g.Top - 1, (28 - 16 + 1) / 2) << "centred vertically";
+  }
+}
+
+// Margin and Spacing at the ends of the Integer range lay the glyph and the caption out far outside
+// the button, on every side, without the arithmetic overflowing.
+TEST_F(SpeedButtonTest, MarginAndSpacingAtTheIntegerLimitsLayOutOutsideTheButton) {
+  GiveAGlyphAndACaption();
+  const auto outside = [](const vcl::TRect& R) { return R.Left >= 100 || R.Right <= 0 || R.Top >= 30 || R.Bottom <= 0; };
+  for (const TButtonLayout layout : {blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom}) {
+    for (const Integer value : {Integer(2147483647), Integer(-2147483647 - 1)}) {
+      SCOPED_TRACE(std::to_string(layout) + " " + std::to_string(value));
+      FA->SetLayout(layout);
+      FA->SetMargin(-1);
+      FA->SetSpacing(value);
+      FA->Repaint();
+      const vcl::TRect t = FA->LastCaptionRect();
+      if (value > 0) EXPECT_TRUE(outside(t)) << "the caption lies beyond the button";
+      FA->SetSpacing(4);
+      FA->SetMargin(value);  // a negative margin other than -1 is ignored
+      FA->Repaint();
+      if (value > 0) EXPECT_TRUE(outside(FA->LastGlyphRect()));
+    }
   }
 }
 
@@ -441,6 +469,74 @@ TEST_F(SpeedButtonTest, ACaptionWiderThanTheButtonIsCutToItsRoomForTheEllipsis) 
     EXPECT_GT(t.Width(), 0);
     if (c.Glyph) EXPECT_TRUE(c.Layout == blGlyphLeft ? t.Left >= gr.Right : t.Right <= gr.Left) << "beside the glyph";
   }
+}
+
+// The button's mouse handlers may close the form for good (a button that ends the dialog as it is
+// pressed, released, double-clicked or passed over): the press, the release, the double click or the
+// mouse's move that ran them touches nothing of the freed button afterwards.
+TEST_F(SpeedButtonTest, AMouseHandlerThatFreesTheFormLeavesTheFreedButtonUntouched) {
+  enum THandler { hMouseDown, hMouseUp, hDblClick, hMouseEnter, hMouseLeave };
+  enum TAction { aClick, aDoubleClick, aMouseOverAndOff };
+  struct TCase {
+    const char* What;
+    THandler Handler;
+    TAction Action;
+  };
+  const TCase cases[] = {{"OnMouseDown, a click", hMouseDown, aClick},
+                         {"OnMouseUp, a click", hMouseUp, aClick},
+                         {"OnMouseDown, a double click", hMouseDown, aDoubleClick},
+                         {"OnDblClick, a double click", hDblClick, aDoubleClick},
+                         {"OnMouseEnter, the mouse over the button", hMouseEnter, aMouseOverAndOff},
+                         {"OnMouseLeave, the mouse off the button", hMouseLeave, aMouseOverAndOff}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) {
+      FOrm = new vcl::TForm(nullptr);
+      FOrm->SetBounds(100, 100, 316, 239);
+      FA = Make(10);
+      FOrm->Show();
+      Pump();
+    }
+    // A double click reaches a button that is down: one of a group.
+    FA->SetGroupIndex(1);
+    FA->SetDown(true);
+    mvtest::TFormCloser closer(&FOrm);
+    struct TMouse : vcl::TObject {
+      mvtest::TFormCloser* Closer;
+      bool OnlyDouble;
+      void Run(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState AShift, Integer, Integer) {
+        if (!OnlyDouble || (AShift & vcl::ssDouble)) Closer->Close();
+      }
+    } mouse;
+    mouse.Closer = &closer;
+    mouse.OnlyDouble = c.Action == aDoubleClick;
+    switch (c.Handler) {
+      case hMouseDown: FA->OnMouseDown = {&mouse, &TMouse::Run}; break;
+      case hMouseUp: FA->OnMouseUp = {&mouse, &TMouse::Run}; break;
+      case hDblClick: FA->OnDblClick = {&closer, &mvtest::TFormCloser::Close}; break;
+      case hMouseEnter: FA->OnMouseEnter = {&closer, &mvtest::TFormCloser::Close}; break;
+      case hMouseLeave: FA->OnMouseLeave = {&closer, &mvtest::TFormCloser::Close}; break;
+    }
+    const vcl::TPoint at{FA->Left() + 5, FA->Top() + 5};
+    const vcl::HWND form = FOrm->Handle();
+    switch (c.Action) {
+      case aClick:
+        FWs.MouseDown(form, at);
+        Pump();
+        if (FOrm) FWs.MouseUp(form, at);
+        break;
+      case aDoubleClick: FWs.DoubleClick(form, at); break;
+      case aMouseOverAndOff:
+        FWs.MouseMove(form, at);
+        Pump();
+        if (FOrm) FWs.MouseMove(form, {200, 150});
+        break;
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+  FOrm = new vcl::TForm(nullptr);  // for the fixture's end
 }
 
 }  // namespace

@@ -154,13 +154,18 @@ class TBareStyle : public vcl::TCustomStyle {
   vcl::String Name() const override { return u"Bare"; }
 };
 
-class StyleHookClosing : public ::testing::TestWithParam<bool> {
+enum TClosingHandler { chPress, chRelease, chMove, chEnter, chLeave };
+
+class StyleHookClosing : public ::testing::TestWithParam<TClosingHandler> {
  public:
-  void Closing(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, Integer, Integer) {
+  void Close() {
     ++FClosed;
     FForm->Close();
     vcl::Application()->ProcessMessages();  // as the loop of a message box shown next would
   }
+  void Closing(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, Integer, Integer) { Close(); }
+  void ClosingOnMove(vcl::TObject*, vcl::TShiftState, Integer, Integer) { Close(); }
+  void ClosingOnCrossing(vcl::TObject*) { Close(); }
   void FreeOnClose(vcl::TObject*, vcl::TCloseAction& Action) { Action = vcl::caFree; }
 
  protected:
@@ -187,18 +192,36 @@ TEST_P(StyleHookClosing, AHandlerThatClosesTheFormLeavesTheFreedHookAlone) {
   auto* button = new TButtonWindow(FForm.Get());
   button->SetBounds(10, 10, 100, 30);
   button->SetParent(FForm.Get());
-  (GetParam() ? button->OnMouseUp : button->OnMouseDown) = vcl::TMouseEvent(this, &StyleHookClosing::Closing);
+  switch (GetParam()) {
+    case chPress: button->OnMouseDown = vcl::TMouseEvent(this, &StyleHookClosing::Closing); break;
+    case chRelease: button->OnMouseUp = vcl::TMouseEvent(this, &StyleHookClosing::Closing); break;
+    case chMove: button->OnMouseMove = vcl::TMouseMoveEvent(this, &StyleHookClosing::ClosingOnMove); break;
+    case chEnter: button->OnMouseEnter = vcl::TNotifyEvent(this, &StyleHookClosing::ClosingOnCrossing); break;
+    case chLeave: button->OnMouseLeave = vcl::TNotifyEvent(this, &StyleHookClosing::ClosingOnCrossing); break;
+  }
   FForm->Show();
   vcl::Application()->ProcessMessages();
   ASSERT_NE(vcl::TStyleManager::HookOf<TVclButtonStyleHook>(button), nullptr);
-  FWs.Click(button->Handle(), {10, 10});
+  const vcl::HWND form = FForm->Handle();
+  if (GetParam() == chLeave) {
+    FWs.MouseMove(button->Handle(), {10, 10});
+    vcl::Application()->ProcessMessages();
+    FWs.MouseMove(form, {200, 200});
+  } else {
+    FWs.Click(button->Handle(), {10, 10});
+  }
   while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(FClosed, 1);
   EXPECT_FALSE(FForm) << "the handler closed the form and freed it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Handlers, StyleHookClosing, ::testing::Values(false, true),
-                         [](const auto& AInfo) { return std::string(AInfo.param ? "Release" : "Press"); });
+std::string ClosingHandlerName(const ::testing::TestParamInfo<TClosingHandler>& AInfo) {
+  const char* const names[] = {"Press", "Release", "Move", "Enter", "Leave"};
+  return names[AInfo.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, StyleHookClosing, ::testing::Values(chPress, chRelease, chMove, chEnter, chLeave),
+                         ClosingHandlerName);
 
 }  // namespace

@@ -1389,8 +1389,32 @@ TEST_F(DBGridTest, AKeyHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
   }
 }
 
-// OnColExit and OnColEnter may close the form for good: Tab, an arrow or a click on another column
-// touches nothing of the freed grid afterwards.
+// The wheel's own handler may close the form for good and leave the notch to the grid: the grid
+// moves no record of the freed form.
+TEST_F(DBGridTest, AWheelHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
+  struct TCloser : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    void Wheel(vcl::TObject*, vcl::TShiftState, vcl::TPoint, bool&) { Close(); }
+  };
+  Fill(5);
+  for (const bool down : {true, false}) {
+    SCOPED_TRACE(down ? "down" : "up");
+    if (!FOrm) MakeForm();
+    Attach();
+    FData.First();
+    FData.MoveBy(2);
+    TCloser closer(&FOrm);
+    (down ? FGrid->OnMouseWheelDown : FGrid->OnMouseWheelUp) = {&closer, &TCloser::Wheel};
+    FWs.Wheel(FGrid->Handle(), {3, 25}, down ? -1 : 1);
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(N(), 3) << "no record moved";
+  }
+}
+
+// OnColExit, OnColEnter and OnClick (the current cell moved) may close the form for good: Tab, an
+// arrow or a click on another column touches nothing of the freed grid afterwards.
 TEST_F(DBGridTest, AColumnHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
   struct TCloser : vcl::TObject {
     vcl::TForm** Form = nullptr;
@@ -1400,15 +1424,18 @@ TEST_F(DBGridTest, AColumnHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
       std::exchange(*Form, nullptr)->Free();
     }
   };
+  enum THandler { hColExit, hColEnter, hClick };
   struct TCase {
     const char* What;
-    bool Enter;     // OnColEnter, else OnColExit
+    THandler Handler;
     vcl::Word Key;  // 0: a click on the second column
   };
   const TCase cases[] = {
-      {"Tab, OnColExit", false, vcl::VK_TAB},      {"Tab, OnColEnter", true, vcl::VK_TAB},
-      {"Right, OnColExit", false, vcl::VK_RIGHT},  {"Right, OnColEnter", true, vcl::VK_RIGHT},
-      {"a click, OnColExit", false, 0},            {"a click, OnColEnter", true, 0},
+      {"Tab, OnColExit", hColExit, vcl::VK_TAB},      {"Tab, OnColEnter", hColEnter, vcl::VK_TAB},
+      {"Right, OnColExit", hColExit, vcl::VK_RIGHT},  {"Right, OnColEnter", hColEnter, vcl::VK_RIGHT},
+      {"a click, OnColExit", hColExit, 0},            {"a click, OnColEnter", hColEnter, 0},
+      {"Tab, OnClick", hClick, vcl::VK_TAB},          {"Right, OnClick", hClick, vcl::VK_RIGHT},
+      {"a click, OnClick", hClick, 0},
   };
   Fill(3);
   for (const TCase& c : cases) {
@@ -1418,7 +1445,8 @@ TEST_F(DBGridTest, AColumnHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
     Attach();
     TCloser closer;
     closer.Form = &FOrm;
-    (c.Enter ? FGrid->OnColEnter : FGrid->OnColExit) = {&closer, &TCloser::Run};
+    (c.Handler == hColEnter ? FGrid->OnColEnter : c.Handler == hColExit ? FGrid->OnColExit : FGrid->OnClick) = {
+        &closer, &TCloser::Run};
     if (c.Key) {
       FWs.PressKey(c.Key);
     } else {
@@ -2172,10 +2200,11 @@ TEST_F(DBGridTest, APickListChoiceWhoseEditHandlerFreesTheFormLeavesTheFreedEdit
   }
 }
 
-// Writing the typed text runs the field's OnChange and OnValidate and the dataset's BeforePost, and
-// moving the record runs AfterScroll: any of them may close the form for good (a value that ends the
-// dialog). The key, the click or the focus leaving the grid that ran it touches nothing of the freed
-// grid or editor afterwards.
+// Writing the typed text runs the field's OnChange and OnValidate and the dataset's BeforePost,
+// moving the record runs AfterScroll, Escape runs AfterCancel, the first key typed into the editor
+// AfterEdit and Ctrl+Delete AfterDelete: any of them may close the form for good (a value that ends the dialog), and OnValidate
+// may refuse the text as well. The key, the wheel, the click or the focus leaving the grid that ran
+// it touches nothing of the freed grid or editor afterwards.
 TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFreedGridUntouched) {
   struct TCloser : vcl::TObject {
     vcl::TForm** Form = nullptr;
@@ -2185,17 +2214,36 @@ TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFr
       if (*Form) std::exchange(*Form, nullptr)->Free();
     }
     void OnField(vcl::TField*) { Close(); }
+    void OnFieldRaise(vcl::TField*) {
+      Close();
+      throw vcl::Exception(u"refused");
+    }
     void OnData(vcl::TDataSet*) { Close(); }
   };
-  enum THandler { hChange, hValidate, hBeforePost, hAfterScroll };
+  enum THandler { hChange, hValidate, hValidateRaise, hBeforePost, hAfterScroll, hAfterCancel, hAfterEdit, hAfterDelete };
   enum TAction {
     aEnter,
     aTab,
+    aShiftTab,
+    aShiftTabRow,
     aDown,
     aShiftDown,
     aUp,
     aPageDown,
+    aPageUp,
+    aCtrlUp,
+    aCtrlDown,
+    aCtrlHome,
+    aCtrlEnd,
+    aCtrlLeft,
+    aRightAtEnd,
     aCtrlDelete,
+    aCtrlDeleteSelected,
+    aEscape,
+    aWheel,
+    aTypeInEditor,
+    aBackspaceInEditor,
+    aDeleteInEditor,
     aClickRow,
     aClickCell,
     aClickTitle,
@@ -2205,58 +2253,106 @@ TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFr
     THandler Handler;
     TAction Action;
   };
-  const char* const handlerNames[] = {"the field's OnChange", "the field's OnValidate", "BeforePost",
-                                      "AfterScroll"};
+  const char* const handlerNames[] = {"the field's OnChange", "the field's OnValidate",
+                                      "the field's OnValidate, raising", "BeforePost",
+                                      "AfterScroll", "AfterCancel", "AfterEdit", "AfterDelete"};
   const char* const actionNames[] = {"Enter",
                                      "Tab",
+                                     "Shift+Tab to the previous column",
+                                     "Shift+Tab to the previous record",
                                      "Down",
                                      "Shift+Down",
                                      "Up",
                                      "Page Down",
+                                     "Page Up",
+                                     "Ctrl+Up",
+                                     "Ctrl+Down",
+                                     "Ctrl+Home",
+                                     "Ctrl+End",
+                                     "Ctrl+Left",
+                                     "Right at the end of the editor's text",
                                      "Ctrl+Delete",
+                                     "Ctrl+Delete of two selected records",
+                                     "Escape, twice",
+                                     "the wheel",
+                                     "a letter typed into the editor",
+                                     "Backspace in the editor",
+                                     "Delete in the editor",
                                      "a click on another row",
                                      "a click on another cell",
                                      "a click on a title",
                                      "a click on another control"};
   const TCase cases[] = {
       {hChange, aEnter},          {hChange, aTab},
+      {hChange, aShiftTab},       {hChange, aShiftTabRow},
       {hChange, aDown},           {hChange, aUp},
-      {hChange, aPageDown},       {hChange, aClickRow},
-      {hChange, aClickCell},      {hChange, aClickTitle},
-      {hChange, aLeave},          {hValidate, aEnter},
-      {hValidate, aTab},          {hValidate, aDown},
-      {hValidate, aClickCell},    {hValidate, aLeave},
-      {hBeforePost, aTab},        {hAfterScroll, aTab},
-      {hAfterScroll, aShiftDown}, {hAfterScroll, aCtrlDelete},
-      {hAfterScroll, aClickRow},
+      {hChange, aPageDown},       {hChange, aPageUp},
+      {hChange, aCtrlUp},         {hChange, aCtrlDown},
+      {hChange, aCtrlHome},       {hChange, aCtrlEnd},
+      {hChange, aCtrlLeft},       {hChange, aRightAtEnd},
+      {hChange, aClickRow},       {hChange, aClickCell},
+      {hChange, aClickTitle},     {hChange, aLeave},
+      {hValidate, aEnter},        {hValidate, aTab},
+      {hValidate, aShiftTab},     {hValidate, aDown},
+      {hValidate, aClickCell},    {hValidate, aClickTitle},
+      {hValidate, aLeave},        {hValidateRaise, aLeave},
+      {hValidateRaise, aEnter},   {hValidateRaise, aDown},
+      {hValidateRaise, aShiftTab}, {hBeforePost, aTab},
+      {hBeforePost, aShiftTabRow}, {hBeforePost, aCtrlHome},
+      {hBeforePost, aWheel},      {hAfterScroll, aTab},
+      {hAfterScroll, aShiftTabRow}, {hAfterScroll, aShiftDown},
+      {hAfterScroll, aPageUp},    {hAfterScroll, aCtrlUp},
+      {hAfterScroll, aCtrlDown},  {hAfterScroll, aCtrlHome},
+      {hAfterScroll, aCtrlEnd},   {hAfterScroll, aWheel},
+      {hAfterScroll, aCtrlDelete}, {hAfterScroll, aClickRow},
+      {hAfterCancel, aEscape},    {hAfterEdit, aTypeInEditor},
+      {hAfterEdit, aBackspaceInEditor}, {hAfterEdit, aDeleteInEditor},
+      {hAfterDelete, aCtrlDelete}, {hAfterDelete, aCtrlDeleteSelected},
   };
-  Fill(5);
-  vcl::TField& name = FData.FieldByName(u"Name");
   for (const TCase& c : cases) {
+    FData.EmptyTable();  // the same five records for each case: an earlier one may have posted its text
+    Fill(5);
+    // The text is typed into the Name column, or into the N column where Shift+Tab leaves the row.
+    vcl::TField& field = FData.FieldByName(c.Action == aShiftTabRow ? u"N" : u"Name");
     SCOPED_TRACE(std::string(handlerNames[c.Handler]) + ", " + actionNames[c.Action]);
     if (!FOrm) MakeForm();
     FGrid->SetOptions(FGrid->Options() | dgEditing | dgTabs);
-    if (c.Action == aShiftDown) FGrid->SetOptions(FGrid->Options() | dgMultiSelect);
+    if (c.Action == aShiftDown || c.Action == aCtrlDeleteSelected) FGrid->SetOptions(FGrid->Options() | dgMultiSelect);
+    // Ctrl+Home, Ctrl+End, Ctrl+Left and Right at the end of the text move the caret in the editor;
+    // they reach the grid from there when the editor stays.
+    if (c.Handler != hAfterScroll && (c.Action == aCtrlHome || c.Action == aCtrlEnd || c.Action == aCtrlLeft ||
+                                      c.Action == aRightAtEnd))
+      FGrid->SetOptions(FGrid->Options() | dgAlwaysShowEditor);
     auto* edit = new vcl::TEdit(FOrm);
     edit->SetParent(FOrm);
     edit->SetBounds(0, 250, 100, 20);
     Attach();
     FData.First();
     Key(vcl::VK_DOWN);
-    FGrid->SetSelectedIndex(1);
+    Key(vcl::VK_DOWN);
+    FGrid->SetSelectedIndex(c.Action == aShiftTabRow ? 0 : 1);
     Pump();
-    if (c.Handler != hAfterScroll) {
-      FWs.TypeText(u"x");  // the editor opens with the typed text, the record in edit
+    if (c.Handler == hAfterEdit) {
+      Key(vcl::VK_F2);  // the editor opens on the record in browse
+      ASSERT_TRUE(FGrid->EditorMode());
+      ASSERT_EQ(FData.State(), vcl::dsBrowse);
+    } else if (c.Handler != hAfterScroll && c.Handler != hAfterDelete) {
+      // The editor opens with the typed text, the record in edit.
+      FWs.TypeText(c.Action == aShiftTabRow ? u"7" : u"x");
       Pump();
       ASSERT_EQ(FData.State(), vcl::dsEdit);
     }
     TCloser closer;
     closer.Form = &FOrm;
     switch (c.Handler) {
-      case hChange: name.OnChange = {&closer, &TCloser::OnField}; break;
-      case hValidate: name.OnValidate = {&closer, &TCloser::OnField}; break;
+      case hChange: field.OnChange = {&closer, &TCloser::OnField}; break;
+      case hValidate: field.OnValidate = {&closer, &TCloser::OnField}; break;
+      case hValidateRaise: field.OnValidate = {&closer, &TCloser::OnFieldRaise}; break;
       case hBeforePost: FData.BeforePost = {&closer, &TCloser::OnData}; break;
       case hAfterScroll: FData.AfterScroll = {&closer, &TCloser::OnData}; break;
+      case hAfterCancel: FData.AfterCancel = {&closer, &TCloser::OnData}; break;
+      case hAfterEdit: FData.AfterEdit = {&closer, &TCloser::OnData}; break;
+      case hAfterDelete: FData.AfterDelete = {&closer, &TCloser::OnData}; break;
     }
     const auto click = [&](Integer ACol, Integer ARow) {
       const vcl::TRect r = FGrid->CellRect(ACol, ARow);
@@ -2269,21 +2365,56 @@ TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFr
         FWs.KeyUp(vcl::VK_RETURN);
         break;
       case aTab: FWs.PressKey(vcl::VK_TAB); break;
+      case aShiftTab:
+      case aShiftTabRow: FWs.PressKey(vcl::VK_TAB, vcl::ssShift); break;
       case aDown: FWs.PressKey(vcl::VK_DOWN); break;
       case aShiftDown: FWs.PressKey(vcl::VK_DOWN, vcl::ssShift); break;
       case aUp: FWs.PressKey(vcl::VK_UP); break;
       case aPageDown: FWs.PressKey(vcl::VK_NEXT); break;
+      case aPageUp: FWs.PressKey(vcl::VK_PRIOR); break;
+      case aCtrlUp: FWs.PressKey(vcl::VK_UP, vcl::ssCtrl); break;
+      case aCtrlDown: FWs.PressKey(vcl::VK_DOWN, vcl::ssCtrl); break;
+      case aCtrlHome: FWs.PressKey(vcl::VK_HOME, vcl::ssCtrl); break;
+      case aCtrlEnd: FWs.PressKey(vcl::VK_END, vcl::ssCtrl); break;
+      case aCtrlLeft: FWs.PressKey(vcl::VK_LEFT, vcl::ssCtrl); break;
+      case aRightAtEnd:
+        FWs.PressKey(vcl::VK_END);
+        FWs.PressKey(vcl::VK_RIGHT);
+        break;
       case aCtrlDelete: FWs.PressKey(vcl::VK_DELETE, vcl::ssCtrl); break;
-      case aClickRow: click(2, 4); break;
-      case aClickCell: click(1, 2); break;
+      case aCtrlDeleteSelected:
+        Key(vcl::VK_DOWN, vcl::ssShift);
+        FWs.PressKey(vcl::VK_DELETE, vcl::ssCtrl);
+        break;
+      case aEscape:
+        FWs.PressKey(vcl::VK_ESCAPE);  // the typed text goes
+        Pump();
+        if (FOrm) FWs.PressKey(vcl::VK_ESCAPE);  // the edit goes
+        break;
+      case aWheel: FWs.Wheel(FGrid->Handle(), {3, 25}, -1); break;
+      case aTypeInEditor: FWs.TypeText(u"y"); break;
+      case aBackspaceInEditor:
+        FWs.KeyDown(vcl::VK_BACK);
+        FWs.TypeText(u"\b");
+        FWs.KeyUp(vcl::VK_BACK);
+        break;
+      case aDeleteInEditor:
+        FWs.PressKey(vcl::VK_HOME);
+        FWs.PressKey(vcl::VK_DELETE);
+        break;
+      case aClickRow: click(2, 5); break;
+      case aClickCell: click(1, 3); break;
       case aClickTitle: click(1, 0); break;
       case aLeave: FWs.Click(edit->Handle(), {3, 3}); break;
     }
     Pump();
-    name.OnChange = {};
-    name.OnValidate = {};
+    field.OnChange = {};
+    field.OnValidate = {};
     FData.BeforePost = {};
     FData.AfterScroll = {};
+    FData.AfterCancel = {};
+    FData.AfterEdit = {};
+    FData.AfterDelete = {};
     EXPECT_EQ(closer.Count, 1);
     EXPECT_EQ(FOrm, nullptr);
     if (FData.State() != vcl::dsBrowse) FData.Cancel();

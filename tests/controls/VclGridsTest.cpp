@@ -791,4 +791,152 @@ TEST_F(GridTest, WheelMovesTheRowAndUpdateUIStateStopsAtTheGrid) {
   EXPECT_EQ(FGrid->Perform(vcl::WM_UPDATEUISTATE, 0, 0), 1);
 }
 
+// A draw grid's handlers run as the user moves: OnSelectCell as the current cell changes,
+// OnSetEditText as the editor's text goes back, OnTopLeftChanged as the grid scrolls, OnClick after a
+// move, OnDblClick, OnColumnMoved as a dragged column lands, OnMouseLeave as the mouse goes,
+// OnMouseWheelDown as the wheel turns and OnExit as the focus leaves. Any of them may close the
+// form for good; the key, the click, the wheel or the drag that ran it touches nothing of the freed
+// grid or editor afterwards.
+TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouched) {
+  struct TCloser : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    // Closes on a move away from the first cell (a press on it selects it again).
+    void Select(vcl::TObject*, Integer ACol, Integer ARow, bool&) {
+      if (ACol != 1 || ARow != 1) Close();
+    }
+    void Crossed(vcl::TObject*) { Close(); }
+    void Wheel(vcl::TObject*, vcl::TShiftState, vcl::TPoint, bool&) { Close(); }  // leaves the notch
+    void SetText(vcl::TObject*, Integer, Integer, const String&) { Close(); }
+    void Moved(vcl::TObject*, Integer, Integer) { Close(); }
+  };
+  enum THandler { hSelectCell, hSetEditText, hTopLeft, hClick, hColumnMoved, hMouseLeave, hOtherExit, hWheelDown, hExit, hDblClick };
+  enum TAction { aRight, aTab, aDown, aPageDown, aWheel, aClickCell, aShiftClickBelow, aDragSelect, aEnter, aDownInEditor,
+                 aDragColumn, aMouseOut, aScrollBar, aClickOther, aDoubleClick };
+  struct TCase {
+    THandler Handler;
+    TAction Action;
+  };
+  const char* const handlerNames[] = {"OnSelectCell", "OnSetEditText", "OnTopLeftChanged", "OnClick",
+                                      "OnColumnMoved", "OnMouseLeave", "another control's OnExit",
+                                      "OnMouseWheelDown", "OnExit", "OnDblClick"};
+  const char* const actionNames[] = {"Right",   "Tab",   "Down",          "Page Down",
+                                     "the wheel", "a click on a cell", "a Shift+click on the row half shown", "a drag over cells", "Enter in the editor", "Down in the editor",
+                                     "a column dragged by its title", "the mouse moved off the grid",
+                                     "a line down on the scroll bar", "a click on another control",
+                                     "a double click on a cell"};
+  const TCase cases[] = {
+      {hSelectCell, aRight},       {hSelectCell, aTab},           {hSelectCell, aPageDown},
+      {hSelectCell, aWheel},       {hSelectCell, aClickCell},     {hSelectCell, aDownInEditor},
+      {hSetEditText, aEnter},      {hSetEditText, aDownInEditor}, {hSetEditText, aClickCell},
+      {hTopLeft, aPageDown},       {hTopLeft, aDown}          ,  {hTopLeft, aWheel},          {hTopLeft, aShiftClickBelow},
+      {hClick, aRight},            {hClick, aClickCell},          {hColumnMoved, aDragColumn},
+      {hSelectCell, aDragSelect},  {hMouseLeave, aMouseOut},      {hOtherExit, aScrollBar},
+      {hTopLeft, aScrollBar},      {hWheelDown, aWheel},        {hExit, aClickOther},        {hDblClick, aDoubleClick},
+  };
+  FOrm->Free();
+  FOrm = nullptr;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(handlerNames[c.Handler]) + ", " + actionNames[c.Action]);
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(100, 100, 516, 339);
+    auto* grid = new TQVclDrawGrid(FOrm);
+    grid->SetBounds(0, 0, 400, 200);
+    grid->SetRowCount(30);
+    // A Shift+click extends the selection of a grid that does not edit; a drag over the cells of a
+    // grid that neither edits nor selects ranges moves the current cell.
+    grid->SetOptions((grid->Options() & ~goRangeSelect) | goTabs | goColMoving |
+                     (c.Action == aShiftClickBelow ? goRangeSelect : c.Action == aDragSelect ? 0 : goEditing));
+    grid->SetParent(FOrm);
+    FOrm->Show();
+    grid->SetFocus();
+    Pump();
+    const bool inEditor = c.Action == aEnter || c.Action == aDownInEditor || c.Handler == hSetEditText;
+    if (inEditor) {
+      FWs.TypeText(u"\r");
+      FWs.TypeText(u"x");
+      Pump();
+      ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Focused());
+    }
+    if (c.Handler == hTopLeft) grid->SetRow(grid->VisibleRowCount());  // the last row shown whole: a step down scrolls
+    TCloser closer(&FOrm);
+    switch (c.Handler) {
+      case hSelectCell: grid->OnSelectCell = {&closer, &TCloser::Select}; break;
+      case hSetEditText: grid->OnSetEditText = {&closer, &TCloser::SetText}; break;
+      case hTopLeft: grid->OnTopLeftChanged = {&closer, &TCloser::Close}; break;
+      case hClick: grid->OnClick = {&closer, &TCloser::Close}; break;
+      case hColumnMoved: grid->OnColumnMoved = {&closer, &TCloser::Moved}; break;
+      case hMouseLeave: grid->OnMouseLeave = {&closer, &TCloser::Crossed}; break;
+      case hWheelDown: grid->OnMouseWheelDown = {&closer, &TCloser::Wheel}; break;
+      case hExit: grid->OnExit = {&closer, &TCloser::Crossed}; break;
+      case hDblClick: grid->OnDblClick = {&closer, &TCloser::Crossed}; break;
+      case hOtherExit:
+        mvtest::FocusedEdit(FOrm, vcl::Bounds(0, 250, 100, 20))->OnExit = {&closer, &TCloser::Crossed};
+        break;
+    }
+    const auto cellPoint = [&](Integer ACol, Integer ARow) {
+      const vcl::TRect r = grid->CellRect(ACol, ARow);
+      return vcl::TPoint{r.Left + 5, r.Top + 5};
+    };
+    switch (c.Action) {
+      case aRight: FWs.PressKey(vcl::VK_RIGHT); break;
+      case aTab: FWs.PressKey(vcl::VK_TAB); break;
+      case aPageDown: FWs.PressKey(vcl::VK_NEXT); break;
+      case aDown: FWs.PressKey(vcl::VK_DOWN); break;
+      case aWheel: FWs.Wheel(grid->Handle(), cellPoint(2, 2), -1); break;
+      case aClickCell: FWs.Click(grid->Handle(), cellPoint(3, 3)); break;
+      case aShiftClickBelow: {
+        const vcl::TPoint at = cellPoint(2, grid->TopRow() + grid->VisibleRowCount());
+        ASSERT_LT(at.Y, grid->ClientHeight());
+        FWs.MouseDown(grid->Handle(), at, vcl::mbLeft, vcl::ssShift);
+        FWs.MouseUp(grid->Handle(), at, vcl::mbLeft, vcl::ssShift);
+        break;
+      }
+      case aEnter:
+        FWs.KeyDown(vcl::VK_RETURN);
+        FWs.TypeText(u"\r");
+        FWs.KeyUp(vcl::VK_RETURN);
+        break;
+      case aDownInEditor: FWs.PressKey(vcl::VK_DOWN); break;
+      case aDoubleClick: FWs.DoubleClick(grid->Handle(), cellPoint(3, 3)); break;
+      case aClickOther: {
+        auto* other = new vcl::TEdit(FOrm);
+        other->SetBounds(0, 250, 100, 20);
+        other->SetParent(FOrm);
+        FWs.Click(other->Handle(), {3, 3});
+        break;
+      }
+      case aScrollBar: vcl::SendMessage(grid->Handle(), vcl::WM_VSCROLL, vcl::SB_LINEDOWN, 0); break;
+      case aDragSelect:
+        FWs.MouseDown(grid->Handle(), cellPoint(1, 1));
+        Pump();
+        FWs.MouseMove(grid->Handle(), cellPoint(3, 3), vcl::ssLeft);
+        Pump();
+        if (FOrm) FWs.MouseUp(grid->Handle(), cellPoint(3, 3));
+        break;
+      case aMouseOut:
+        FWs.MouseMove(grid->Handle(), cellPoint(2, 2));
+        Pump();
+        FWs.MouseMove(FOrm->Handle(), {450, 250});
+        break;
+      case aDragColumn: {
+        const vcl::TPoint from = cellPoint(1, 0), to = cellPoint(3, 0);
+        FWs.MouseDown(grid->Handle(), from);
+        FWs.MouseMove(grid->Handle(), {from.X + 10, from.Y}, vcl::ssLeft);
+        FWs.MouseMove(grid->Handle(), to, vcl::ssLeft);
+        FWs.MouseUp(grid->Handle(), to);
+        break;
+      }
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FOrm) {
+      FOrm->Free();
+      FOrm = nullptr;
+    }
+  }
+  // The fixture's form for its end.
+  FOrm = new vcl::TForm(nullptr);
+}
+
 }  // namespace

@@ -601,6 +601,29 @@ TEST_F(TabRowTest, ScalingScalesFixedTabSizes) {
   EXPECT_EQ(FTabs->TabIndex(), 1);
 }
 
+// A tab is at most 32767 pixels wide or high: a larger size is refused like a negative one (the
+// strip's arithmetic would overflow), and scaling stops at the largest.
+TEST_F(TabRowTest, TabSizesBeyondSixteenBitsAreRefusedAndScalingStopsAtTheLargest) {
+  for (const char16_t* caption : {u"a", u"b"}) FTabs->Tabs()->Add(caption);
+  FTabs->SetTabIndex(0);
+  FTabs->SetTabWidth(32767);
+  FTabs->SetTabHeight(32767);
+  Pump();
+  FTabs->Repaint();
+  for (const Integer size : {32768, 2147483647, -1}) {
+    SCOPED_TRACE(size);
+    EXPECT_THROW(FTabs->SetTabWidth(size), vcl::EInvalidOperation);
+    EXPECT_THROW(FTabs->SetTabHeight(size), vcl::EInvalidOperation);
+    EXPECT_EQ(FTabs->TabWidth(), 32767);
+    EXPECT_EQ(FTabs->TabHeight(), 32767);
+  }
+  FTabs->ScaleBy(2, 1);
+  Pump();
+  FTabs->Repaint();
+  EXPECT_EQ(FTabs->TabWidth(), 32767);
+  EXPECT_EQ(FTabs->TabHeight(), 32767);
+}
+
 TEST_F(TabRowTest, ANewFontLaysTheChildrenOutBelowTheNewTabs) {
   FTabs->Tabs()->Add(u"Příkazy");
   auto* child = new vcl::TPanel(FOrm);
