@@ -1108,6 +1108,8 @@ void TDataSet::DoInsertAppendRecord(const std::vector<Variant>& AValues, bool AA
   SetFields(AValues);
   DataEvent(deCheckBrowseMode, 0);
   DoBeforePost();
+  // BeforePost may have cancelled the edit or closed the dataset: there is nothing left to post.
+  if (FState != dsEdit && FState != dsInsert) return;
   CheckRequiredFields();
   CheckOperation([this, AAppend] { InternalAddRecord(ActiveBuffer(), AAppend); }, OnPostError);
   drop.Dismiss();
@@ -1148,6 +1150,8 @@ void TDataSet::Post() {
   CheckNoRecordInWork();
   DataEvent(deCheckBrowseMode, 0);
   DoBeforePost();
+  // BeforePost may have cancelled the edit or closed the dataset: there is nothing left to post.
+  if (FState != dsEdit && FState != dsInsert) return;
   CheckRequiredFields();
   CheckOperation([this] { RunRecordOperation([this] { InternalPost(); }); }, OnPostError);
   SetState(dsBrowse);
@@ -1195,6 +1199,8 @@ void TDataSet::Delete() {
   DataEvent(deCheckBrowseMode, 0);
   DoBeforeDelete();
   DoBeforeScroll();
+  // BeforeDelete or BeforeScroll may have closed the dataset: there is no record left to delete.
+  if (FState == dsInactive) return;
   UpdateCursorPos();
   CheckOperation([this] { RunRecordOperation([this] { InternalDelete(); }); }, OnDeleteError);
   SetState(dsBrowse);

@@ -411,6 +411,54 @@ TEST(DataSetProtocol, ErrorsLeaveTheDataSetUsable) {
   }
 }
 
+// A BeforePost or BeforeDelete that cancels the edit or closes the dataset ends the post or the
+// delete there: nothing is written into a closed dataset or a dropped record, no record goes.
+TEST(DataSetProtocol, ABeforeHandlerThatCancelsOrClosesEndsThePostOrDelete) {
+  enum TStep { Post, InsertRecord, Delete };
+  struct TCase {
+    const char* Name;
+    TStep Step;
+    bool Close;  // else the handler cancels
+  } cases[] = {{"BeforePost cancels", Post, false},
+               {"BeforePost closes", Post, true},
+               {"BeforePost of InsertRecord cancels", InsertRecord, false},
+               {"BeforePost of InsertRecord closes", InsertRecord, true},
+               {"BeforeDelete closes", Delete, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TVectorDataSet ds(dbtest::FiveRows());
+    ds.Open();
+    struct THandler {
+      bool Close;
+      void Run(vcl::TDataSet* ADataSet) {
+        if (Close)
+          ADataSet->Close();
+        else
+          ADataSet->Cancel();
+      }
+    } handler{c.Close};
+    ds.Next();
+    ds.BeforeDelete = ds.BeforePost = {&handler, &THandler::Run};
+    switch (c.Step) {
+      case Post:
+        ds.Edit();
+        SetName(ds, u"Q");
+        ds.Post();
+        break;
+      case InsertRecord:
+        ds.InsertRecord({100, u"Q"});
+        break;
+      case Delete:
+        ds.Delete();
+        break;
+    }
+    EXPECT_EQ(ds.State(), c.Close ? vcl::dsInactive : vcl::dsBrowse);
+    ds.BeforeDelete = ds.BeforePost = nullptr;
+    ds.Open();
+    EXPECT_EQ(Names(ds), "ABCDE");
+  }
+}
+
 // A new record whose OnNewRecord fails stays pending as the handler left it: what the handler set
 // is shown, and a post stores that record where it was inserted or appended (not a copy of the
 // stored record the cursor stood on), a cancel drops it.
