@@ -3,6 +3,7 @@
 
 #include "base/IcuLibrary.h"
 #include "base/SysUtils.h"
+#include "base/Utf.h"
 
 namespace profiler {
 
@@ -39,7 +40,7 @@ bool IsLineBreak(vcl::Char AC) {
 bool IsDigitAt(const vcl::String& AValue, size_t AAt, size_t AEnd, size_t& ALength) {
   const vcl::Char c = AValue[AAt];
   ALength = 1;
-  if (c >= 0xD800 && c <= 0xDBFF && AAt + 1 < AEnd && AValue[AAt + 1] >= 0xDC00 && AValue[AAt + 1] <= 0xDFFF) {
+  if (vcl::InsideSurrogatePair(vcl::StringView(AValue).substr(0, AEnd), AAt + 1)) {
     ALength = 2;
     const UChar32 cp = 0x10000 + ((UChar32(c) - 0xD800) << 10) + (UChar32(AValue[AAt + 1]) - 0xDC00);
     const vcl::TIcuFunctions* icu = vcl::IcuOrNull();
