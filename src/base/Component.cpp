@@ -144,6 +144,10 @@ void TComponent::RemoveFreeNotifications() noexcept {
 }
 
 void TComponent::RemoveNotification(TComponent* AComponent) noexcept {
+  // Only the last watcher of the list leaving clears the mark: one that never was in it (a sibling
+  // that goes, told to its owner's components) leaves the requests of same-owner siblings, which
+  // the list does not hold, standing.
+  if (!FFreeNotifies.Contains(AComponent)) return;
   FFreeNotifies.Remove(AComponent);
   if (FFreeNotifies.Empty()) FComponentState &= static_cast<Word>(~csFreeNotification);
 }

@@ -71,6 +71,22 @@ TEST(Component, AnOwnerFreeingAComponentThatASiblingWatchesTellsTheSibling) {
   EXPECT_EQ(j, (Journal{"destroy c", "owner -b", "b -b", "a -b", "destroy b", "destroy a", "destroy owner"}));
 }
 
+// A watched sibling that goes first, taken out with its notification, leaves the other watched one
+// marked: its watcher hears of it as well.
+TEST(Component, AnOwnerFreeingTwoWatchedSiblingsTellsTheWatcherOfBoth) {
+  Journal j;
+  auto* owner = new TProbe(nullptr, "owner", j);
+  auto* a = new TProbe(owner, "a", j);
+  auto* b = new TProbe(owner, "b", j);
+  auto* c = new TProbe(owner, "c", j);
+  b->FreeNotification(a);
+  c->FreeNotification(a);
+  j.clear();
+  owner->Free();
+  EXPECT_EQ(j, (Journal{"owner -c", "c -c", "b -c", "a -c", "destroy c", "owner -b", "b -b", "a -b", "destroy b",
+                        "destroy a", "destroy owner"}));
+}
+
 TEST(Component, FreeingAnOwnedComponentTellsItsOwnerAndSiblings) {
   Journal j;
   auto* owner = new TProbe(nullptr, "owner", j);
