@@ -132,8 +132,9 @@ class TQCLCustActionListController : public vcl::TComponent {
   vcl::TCustomActionList* FActionList = nullptr;
   TQCLCustControlBox* FControlBox = nullptr;
   vcl::TMenuItem* FMenuItem = nullptr;
-  // A form frees its components without telling each other: a list or box of the same owner made
-  // after this controller may be gone when its destructor runs. These watches tell it.
+  // Besides the free notifications: a form frees a component untold once the last watcher outside
+  // the form has let it go, so a list or box of the same owner made after this controller may be
+  // gone when its destructor runs. These watches tell it.
   vcl::TComponentWatch<vcl::TCustomActionList> FActionListAlive;
   vcl::TComponentWatch<TQCLCustControlBox> FControlBoxAlive;
   vcl::TComponentWatch<vcl::TMenuItem> FMenuItemAlive;

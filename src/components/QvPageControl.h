@@ -172,8 +172,8 @@ class TQvPageControl : public TQCLPageControl, public IQvFrameControllerInjectio
   /// (CFxTheme::UpdateTabsCaption). Nothing without one.
   void UpdateTabsCaption();
 
-  // Watched, not told: a controller of the same owner made after the page control goes first when
-  // their form is freed, and nobody tells the page control.
+  // Watched: a controller of the same owner made after the page control goes first when their form
+  // is freed.
   vcl::TComponentWatch<TQvActionListController> FActionListController;
   vcl::IPtr<IQvFrameController> FFrameController;
   vcl::Integer FRestorePageIndex = -1;
