@@ -1192,11 +1192,15 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
     case uddtPercent: {
       cv.Brush()->SetColor(grid->Color());
       cv.FillRect(ARect);
-      const double f = value.DataExt;
-      const Integer e = static_cast<Integer>(std::lround((ARect.Right - ARect.Left) * (1 - f)));
-      Integer barRight = ARect.Right - e;
-      const bool over = barRight > ARect.Right;
+      // The uncovered part is rounded in floating point: a fraction far beyond the cell's width
+      // (either way) must not wrap around in integers. Above 100 % the bar fills the cell; at or
+      // below 0 (or not a number) there is none.
+      const Integer width = ARect.Right - ARect.Left;
+      const double e = std::round(width * (1 - value.DataExt));
+      const bool over = e < 0;
+      Integer barRight = ARect.Left;
       if (over) barRight = ARect.Right;
+      else if (e < width) barRight = ARect.Right - static_cast<Integer>(e);
       TRect bar{ARect.Left + 1, ARect.Top + 1, std::max(ARect.Left + 1, barRight - 1), ARect.Bottom - 1};
       vcl::TColor colour;
       if (over) colour = Props.IsOver100Color ? Props.Over100Color : SignalColor(u"acl_SignalColor_Red", vcl::TColor(0x3C3CD8));

@@ -158,7 +158,9 @@ bool TQvMultiGridCustomRollColumn::ShowRollWindow(core::TQvParameters* AParams) 
   TCustomForm* form = FGrid ? GetParentForm(FGrid) : nullptr;
   // The roll the column already holds (its parameters initialised, OnAfterLoadRoll heard) is the
   // one shown; the factory is not asked for another.
-  if (FRoll) return ShowRoll(GetContext(), form, FRoll, AParams, u"");
+  // The window is handed a roll of its own: the form (and this column with its roll) may be closed
+  // while the window is open.
+  if (const IPtr<dynsql::IQvRoll> roll = FRoll) return ShowRoll(GetContext(), form, roll, AParams, u"");
   const TQvShowRollByCLSID& show = RollComboEditShowRoll();
   if (!show) throw core::QvError(9, core::SQvNotSupported, core::esSerious);
   return show(GetContext(), form, FClassID, AParams, FSecurityMask, u"");
@@ -166,6 +168,9 @@ bool TQvMultiGridCustomRollColumn::ShowRollWindow(core::TQvParameters* AParams) 
 
 bool TQvMultiGridCustomRollColumn::Validate(dynsql::TQvValidate AType) {
   if (FInAsyncRequest) throw core::QvError(2501, u"Validate is in async request", core::esSerious);
+  // The roll's window, the validation hooks and the value written may close the form for good,
+  // with this column: then nothing of it is touched any more and the answer is False.
+  const TComponentWatch<TQvMultiGridCustomRollColumn> self(this);
   auto roll = Roll();
   if (!roll) return false;
   if (!Visible()) return true;
@@ -176,9 +181,11 @@ bool TQvMultiGridCustomRollColumn::Validate(dynsql::TQvValidate AType) {
     FillParams(&params, AType);
   }
   DoBeforeValidate(false, &params, AType);
+  if (!self) return false;
   bool result = false;
   if (AType == dynsql::vkList) {
     const bool chosen = ShowRollWindow(&params);
+    if (!self) return false;
     FInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
     if (!FInAsyncRequest && !chosen) throw EAbort(u"Operation aborted");
     result = chosen;
@@ -195,7 +202,7 @@ bool TQvMultiGridCustomRollColumn::Validate(dynsql::TQvValidate AType) {
   }
   FInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
   FAsyncType = AType;
-  if (!FInAsyncRequest) ProcessValidateResult(AType, &params, result);
+  if (!FInAsyncRequest && !Survives(this, [&] { ProcessValidateResult(AType, &params, result); })) return false;
   return result;
 }
 
@@ -213,7 +220,7 @@ void TQvMultiGridCustomRollColumn::ProcessValidateResult(dynsql::TQvValidate ATy
       AResult = false;
     }
   }
-  WriteDataText(false);
+  if (!Survives(this, [this] { WriteDataText(false); })) return;
   DoAfterValidate(AResult, AParams, AType);
 }
 
@@ -242,17 +249,21 @@ void TQvMultiGridCustomRollColumn::DoAfterValidate(bool AResult, core::TQvParame
 
 bool TQvMultiGridCustomRollColumn::CorrectDataText() {
   if (FCorrectingDataText) return false;
+  const TComponentWatch<TQvMultiGridCustomRollColumn> self(this);
   FCorrectingDataText = true;
-  TScopeExit restore([this] { FCorrectingDataText = false; });
+  TScopeExit restore([this, &self] {
+    if (self) FCorrectingDataText = false;
+  });
   if (ReadOnly()) return false;
   const bool result = Validate(dynsql::vkFindExact);
+  if (!self) return false;
   if (!result) FDataText = NullID();
   return result;
 }
 
 void TQvMultiGridCustomRollColumn::WriteDataText(bool ACorrect) {
   if (!FColumnLink->Editing()) return;
-  if (ACorrect) CorrectDataText();
+  if (ACorrect && !Survives(this, [this] { CorrectDataText(); })) return;
   TField* f = Field();
   if (f && cmpl::GetProtectedText(*f) != FDataText) cmpl::SetProtectedText(*f, FDataText);
 }
@@ -262,10 +273,11 @@ void TQvMultiGridCustomRollColumn::LinkUpdateData(TObject*) { WriteDataText(true
 void TQvMultiGridCustomRollColumn::FinishUserAction(bool) {
   if (FInAsyncRequest || !FColumnLink->DataSource()) return;
   FColumnLink->Modified();
+  const TComponentWatch<TQvMultiGridCustomRollColumn> self(this);
   try {
-    FColumnLink->UpdateRecord();
+    if (!FColumnLink->UpdateRecord()) return;  // the value written closed the form
   } catch (...) {
-    if (FGrid && FGrid->InplaceEdit()) FGrid->InplaceEdit()->SelectAll();
+    if (self && FGrid && FGrid->InplaceEdit()) FGrid->InplaceEdit()->SelectAll();
     throw;
   }
   FIDSelectedFromRoll = false;
@@ -275,7 +287,8 @@ void TQvMultiGridCustomRollColumn::UserAction() {
   const TComponentWatch<TQvMultiGridCustomRollColumn> self(this);  // the handler may close the form
   TQvMultiGridCustomColumn::UserAction();
   if (!self || ReadOnly()) return;
-  FinishUserAction(Validate(dynsql::vkList));
+  const bool result = Validate(dynsql::vkList);
+  if (self) FinishUserAction(result);
 }
 
 void TQvMultiGridCustomRollColumn::WMValidateRequest(TMessage& M) {
@@ -290,8 +303,9 @@ void TQvMultiGridCustomRollColumn::WMValidateRequest(TMessage& M) {
   // An accepted pick is written as chosen: the validation that runs while the record is updated
   // must not look the record up again by the text the site sent.
   if (FAsyncType == dynsql::vkList) FIDSelectedFromRoll = true;
-  ProcessValidateResult(FAsyncType, request->GetParams(), result);
-  FinishUserAction(result);
+  // The hooks and the value written may close the form for good, with this column.
+  if (!Survives(this, [&] { ProcessValidateResult(FAsyncType, request->GetParams(), result); })) return;
+  if (!Survives(this, [&] { FinishUserAction(result); })) return;
   if (FGrid) FGrid->UpdateEdit();
 }
 
@@ -354,7 +368,7 @@ void TQvMultiGridCustomRollColumn::SetText(const String& AText) {
   // A read-only column keeps the field as it is (its DataText may be older than the field).
   if (!FColumnLink->Active() || !Field() || ReadOnly()) return;
   FText = AText;
-  CorrectDataText();
+  if (!Survives(this, [this] { CorrectDataText(); })) return;
   if (FColumnLink->Editing()) cmpl::SetProtectedText(*Field(), FDataText);
 }
 

@@ -300,10 +300,12 @@ TEST_F(QvColExtenderTest, TitleCaptionsAreCondensedWhileStylesAreOn) {
 }
 
 // A percentage paints a bar as long as its fraction of the cell; above 100 % the bar fills the cell
-// in the over-100 colour with a marker at its right end; 0 paints no bar.
+// in the over-100 colour with a marker at its right end; 0 paints no bar. A fraction far beyond the
+// cell's width either way (a plan near zero) is over 100 % or paints no bar, not wrapped around.
 TEST_F(QvColExtenderTest, APercentageBarIsAsLongAsItsFraction) {
   using namespace businessui;
-  FMemory.AppendRecord({Variant(5.0), Variant(0.0), Variant(int64_t(0)), Variant(u"y"), Variant(0.0)});
+  for (const double pct : {0.0, 3e7, -3e7})
+    FMemory.AppendRecord({Variant(5.0), Variant(pct), Variant(int64_t(0)), Variant(u"y"), Variant(0.0)});
   TQvColumn* percent = Column(udtLinked, uddtPercent, u"PCT");
   percent->SetWidth(100);
   auto& p = percent->ColExtender()->Props;
@@ -330,6 +332,10 @@ TEST_F(QvColExtenderTest, APercentageBarIsAsLongAsItsFraction) {
       << "the marker at the right end";
   EXPECT_EQ(at(2, 2), grid) << "0: no bar";
   EXPECT_EQ(at(2, 50), grid);
+  for (const Integer x : {10, 60}) {
+    EXPECT_EQ(at(3, x), red) << "3e7: over 100 %, at " << x;
+    EXPECT_EQ(at(4, x), grid) << "-3e7: no bar, at " << x;
+  }
 }
 
 // A signed quantity shows its number without the minus and the sign at the cell's left: "-" for a

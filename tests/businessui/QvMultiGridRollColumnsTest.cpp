@@ -1083,3 +1083,100 @@ TEST_F(RollSuggestionTest, ATakenSuggestionWhoseFieldHandlerFreesTheFormLeavesTh
 }
 
 }  // namespace
+
+namespace {
+
+/// Closes the form for good from whichever handler it is hung on.
+struct TRollFormCloser : TObject {
+  TForm** Form = nullptr;
+  int Count = 0;
+  void Field(TField*) { Run(); }
+  void Run() {
+    ++Count;
+    if (*Form) std::exchange(*Form, nullptr)->Free();
+  }
+};
+
+// The roll's window, the validation hooks and the field's handlers of the value written may close
+// the form for good (the record picked ends the dialog): the pick or the typed code then touches
+// nothing of the freed column, grid or roll.
+TEST_F(RollColumnTest, APickOrCodeWhoseHandlerFreesTheFormLeavesTheFreedColumnUntouched) {
+  TRollFormCloser closer;
+  closer.Form = &FOrm;
+  enum TWhere { wField, wAfterValidate, wWindow };
+  struct TCase {
+    const char* What;
+    TWhere Where;
+    bool Typed;  // a code typed and Enter, else Ctrl+Enter picks through the roll's window
+  };
+  const TCase cases[] = {{"the field's OnChange on a pick", wField, false},
+                         {"OnAfterValidate of a pick", wAfterValidate, false},
+                         {"the roll's window", wWindow, false},
+                         {"the field's OnChange on a typed code", wField, true},
+                         {"OnAfterValidate of a typed code", wAfterValidate, true}};
+  const TShowRollWindowScript::TWindow window = FWindow;
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.What);
+    auto* c = MakeGrid();
+    FGrid->SetFocus();
+    FGrid->SetEditMode(true);
+    Application()->ProcessMessages();
+    FPick = u"0000000008";
+    closer.Count = 0;
+    FWindow = window;
+    if (k.Where == wField) FData.FieldByName(u"BankID").OnChange = {&closer, &TRollFormCloser::Field};
+    if (k.Where == wAfterValidate)
+      c->OnAfterValidate = [&closer](TObject*, bool, core::TQvParameters*, dynsql::TQvValidate) { closer.Run(); };
+    if (k.Where == wWindow)
+      FWindow = [&closer, window](TCustomForm* AForm, const IPtr<dynsql::IQvRoll>& ARoll, core::TQvParameters* AParams) {
+        closer.Run();  // the user closed the form while the window was open
+        return window(AForm, ARoll, AParams);
+      };
+    if (k.Typed) {
+      FGrid->InplaceEdit()->SelectAll();
+      FWs.TypeText(u"0100");
+      FWs.PressKey(VK_RETURN);
+    } else {
+      FWs.PressKey(VK_RETURN, ssCtrl);
+    }
+    Application()->ProcessMessages();
+    FData.FieldByName(u"BankID").OnChange = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FData.State() != dsBrowse) FData.Cancel();
+    if (FOrm) std::exchange(FOrm, nullptr)->Free();
+  }
+  FWindow = window;
+}
+
+// The site's later answer to a pick: its hooks and the value written may close the form too.
+TEST_F(RollColumnTest, AnAnswerWhoseHandlerFreesTheFormLeavesTheFreedColumnUntouched) {
+  TRollFormCloser closer;
+  closer.Form = &FOrm;
+  for (const bool inField : {true, false}) {
+    SCOPED_TRACE(inField ? "the field's OnChange" : "OnAfterValidate");
+    auto* c = MakeGrid(true);
+    FData.Edit();
+    FAsync = true;
+    c->UserAction();
+    ASSERT_TRUE(c->InAsyncRequest());
+    closer.Count = 0;
+    if (inField) FData.FieldByName(u"BankID").OnChange = {&closer, &TRollFormCloser::Field};
+    else c->OnAfterValidate = [&closer](TObject*, bool, core::TQvParameters*, dynsql::TQvValidate) { closer.Run(); };
+    const TGUID site = GuidOf("{0B7E5D2A-8C41-4F3A-9E6B-1D2C3B4A5F62}");
+    auto request = New<TQvValidateRequest>();
+    request->SetParams(&FWindowParams);
+    request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(u"0000000015");
+    request->SetResult(true);
+    SiteRequestMessenger().Add(request->AsSiteRequest(), site, WM_QV_SITEREQUEST, c);
+    SiteRequestMessenger().Proceed(site);
+    FData.FieldByName(u"BankID").OnChange = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(SiteRequestMessenger().Count(site), 0);
+    if (FData.State() != dsBrowse) FData.Cancel();
+    if (FOrm) std::exchange(FOrm, nullptr)->Free();
+  }
+}
+
+}  // namespace
