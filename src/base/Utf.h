@@ -54,6 +54,13 @@ inline size_t NextCharPos(StringView AText, size_t APos) noexcept {
   if (APos >= AText.size()) return AText.size();
   return InsideSurrogatePair(AText, APos + 1) ? APos + 2 : APos + 1;
 }
+/// PrevCharPos and NextCharPos for the columns and carets the controls keep as Integer.
+inline Integer PrevCharCol(StringView AText, Integer ACol) noexcept {
+  return static_cast<Integer>(PrevCharPos(AText, static_cast<size_t>(ACol)));
+}
+inline Integer NextCharCol(StringView AText, Integer ACol) noexcept {
+  return static_cast<Integer>(NextCharPos(AText, static_cast<size_t>(ACol)));
+}
 
 /// The ACount ASCII bytes at AFrom as UTF-16 units at ATo (room for ACount units); inline, a loop
 /// the compiler makes vector code of.

@@ -17,15 +17,6 @@ constexpr Integer kMemoMarginY = 1;
 
 bool MemoBlank(Char C) noexcept { return C == u' ' || C == u'\t'; }
 
-/// The column one character before / after ACol in ALine: a step goes over both units of a
-/// surrogate pair.
-Integer PrevCol(const String& ALine, Integer ACol) noexcept {
-  return static_cast<Integer>(PrevCharPos(ALine, static_cast<size_t>(ACol)));
-}
-Integer NextCol(const String& ALine, Integer ACol) noexcept {
-  return static_cast<Integer>(NextCharPos(ALine, static_cast<size_t>(ACol)));
-}
-
 /// AText cut at CR LF, LF or CR; at least one part.
 std::vector<String> MemoSplitLines(StringView AText) {
   std::vector<String> parts(1);
@@ -699,13 +690,13 @@ void TCustomMemo::HandleKey(TMessage& M) {
     case VK_LEFT:
       if (!ext && !(FAnchor == FCaret)) MoveCaret(SelFrom(), false);
       else if (FCaret.Col > 0)
-        MoveCaret({FCaret.Line, PrevCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)}, ext);
+        MoveCaret({FCaret.Line, PrevCharCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)}, ext);
       else if (FCaret.Line > 0) MoveCaret({FCaret.Line - 1, lineLen(FCaret.Line - 1)}, ext);
       return;
     case VK_RIGHT:
       if (!ext && !(FAnchor == FCaret)) MoveCaret(SelTo(), false);
       else if (FCaret.Col < lineLen(FCaret.Line))
-        MoveCaret({FCaret.Line, NextCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)}, ext);
+        MoveCaret({FCaret.Line, NextCharCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)}, ext);
       else if (FCaret.Line + 1 < static_cast<Integer>(FLines.size())) MoveCaret({FCaret.Line + 1, 0}, ext);
       return;
     case VK_UP: vertical(-1); return;
@@ -728,7 +719,7 @@ void TCustomMemo::HandleKey(TMessage& M) {
       } else if (FAnchor == FCaret) {
         TMemoPos next =
             FCaret.Col < lineLen(FCaret.Line)
-                ? TMemoPos{FCaret.Line, NextCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)}
+                ? TMemoPos{FCaret.Line, NextCharCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)}
                 : TMemoPos{FCaret.Line + 1, 0};
         ReplaceRange(FCaret, next, u"", true);
       } else {
@@ -754,7 +745,7 @@ void TCustomMemo::HandleChar(TMessage& M) {
       if (!EditCanModify()) return;
       if (FAnchor == FCaret) {
         if (FCaret.Col > 0)
-          FAnchor = {FCaret.Line, PrevCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)};
+          FAnchor = {FCaret.Line, PrevCharCol(FLines[static_cast<size_t>(FCaret.Line)], FCaret.Col)};
         else if (FCaret.Line > 0)
           FAnchor = {FCaret.Line - 1, static_cast<Integer>(FLines[static_cast<size_t>(FCaret.Line - 1)].size())};
       }

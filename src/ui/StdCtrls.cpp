@@ -387,13 +387,13 @@ void TCustomEdit::HandleKey(TMessage& M) {
     case VK_LEFT:
       if (!ext && SelLength() > 0 && !ctrl) moveTo(SelStart());
       else
-        moveTo(ctrl ? wordLeft(FCaret) : static_cast<Integer>(PrevCharPos(t, static_cast<size_t>(FCaret))));
+        moveTo(ctrl ? wordLeft(FCaret) : PrevCharCol(t, FCaret));
       break;
     case VK_RIGHT:
       if (!ext && SelLength() > 0 && !ctrl) moveTo(SelStart() + SelLength());
       else
         moveTo(ctrl ? wordRight(FCaret)
-                    : std::min(static_cast<Integer>(NextCharPos(t, static_cast<size_t>(FCaret))), n));
+                    : std::min(NextCharCol(t, FCaret), n));
       break;
     case VK_HOME: moveTo(0); break;
     case VK_END: moveTo(n); break;
@@ -403,7 +403,7 @@ void TCustomEdit::HandleKey(TMessage& M) {
       } else if (EditCanModify()) {
         if (SelLength() == 0 && FCaret < n)
           FCaret =
-              ctrl ? wordRight(FCaret) : static_cast<Integer>(NextCharPos(t, static_cast<size_t>(FCaret)));
+              ctrl ? wordRight(FCaret) : NextCharCol(t, FCaret);
         ReplaceSelection(u"");
       }
       break;
@@ -426,7 +426,7 @@ void TCustomEdit::HandleChar(TMessage& M) {
     case VK_BACK:
       if (!EditCanModify()) return;
       if (SelLength() == 0 && FCaret > 0)
-        FAnchor = static_cast<Integer>(PrevCharPos(Text(), static_cast<size_t>(FCaret)));
+        FAnchor = PrevCharCol(Text(), FCaret);
       ReplaceSelection(u"");
       return;
     default: break;
