@@ -1106,11 +1106,7 @@ void TDataSet::DoInsertAppendRecord(const std::vector<Variant>& AValues, bool AA
   DoInsertAppend(AAppend);
   TScopeExit drop([this] { Cancel(); });
   SetFields(AValues);
-  DataEvent(deCheckBrowseMode, 0);
-  DoBeforePost();
-  // BeforePost may have cancelled the edit or closed the dataset: there is nothing left to post.
-  if (FState != dsEdit && FState != dsInsert) return;
-  CheckRequiredFields();
+  if (!ReadyToPost()) return;
   CheckOperation([this, AAppend] { InternalAddRecord(ActiveBuffer(), AAppend); }, OnPostError);
   drop.Dismiss();
   SetState(dsBrowse);
@@ -1131,6 +1127,14 @@ void TDataSet::ClearFields() {
     if (f->FFieldKind == fkData && !f->ReadOnly()) f->Clear();
 }
 
+bool TDataSet::ReadyToPost() {
+  DataEvent(deCheckBrowseMode, 0);
+  DoBeforePost();
+  if (FState != dsEdit && FState != dsInsert) return false;
+  CheckRequiredFields();
+  return true;
+}
+
 void TDataSet::CheckRequiredFields() {
   for (TField* f : FFields)
     if (f->Required() && !f->ReadOnly() && f->FFieldKind == fkData && f->IsNull())
@@ -1148,11 +1152,7 @@ void TDataSet::Post() {
   }
   if (FState != dsEdit && FState != dsInsert) return;
   CheckNoRecordInWork();
-  DataEvent(deCheckBrowseMode, 0);
-  DoBeforePost();
-  // BeforePost may have cancelled the edit or closed the dataset: there is nothing left to post.
-  if (FState != dsEdit && FState != dsInsert) return;
-  CheckRequiredFields();
+  if (!ReadyToPost()) return;
   CheckOperation([this] { RunRecordOperation([this] { InternalPost(); }); }, OnPostError);
   SetState(dsBrowse);
   Resync(0);

@@ -613,6 +613,9 @@ class TDataSet : public TComponent {
   void WalkDataSources(TVisit&& AVisit);
   void UnRegisterDataSource(TDataSource* ADataSource);
   void CheckRequiredFields();
+  /// The controls write their edits, BeforePost runs and the required fields are checked. False when
+  /// BeforePost cancelled the edit or closed the dataset: nothing is left to post.
+  bool ReadyToPost();
   /// Fields named in AFieldNames (";"-separated); EDatabaseError for a missing one.
   std::vector<TField*> FieldsByNames(const String& AFieldNames) const;
   /// Reads the records from the first through GetRecord into the scan buffer until one matches the
