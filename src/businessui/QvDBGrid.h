@@ -818,7 +818,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// The text of the copy by ID (SaveDataToStrings): the heading line with AWithHeading, then one line
   /// per selected row (the current row without a selection), the copied rows selected again with
   /// ASelectRowsAgain (by their own bookmarks where a record number reached them, else by ID).
-  String CopiedRowsText(bool AWithHeading, bool ASelectRowsAgain, bool AShowWaitWin);
+  /// Nothing when the rows' dataset handlers closed the form with the grid: there is no copy.
+  std::optional<String> CopiedRowsText(bool AWithHeading, bool ASelectRowsAgain, bool AShowWaitWin);
   /// SelectRows with the IDs of AIDs (nothing for none), without a string list where the rows are
   /// marked by their collection.
   void SelectIDs(const TPackedIDs& AIDs);

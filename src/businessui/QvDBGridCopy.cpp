@@ -292,11 +292,9 @@ bool TQvDBGrid::CheckCopyRight() {
 void TQvDBGrid::SaveDataToClipboard(bool AWithQuestion, Integer ALimit) {
   TProfiledCall profiled(*this, u"SaveDataToClipboard");
   if (!IsDataDataSetDriven() || !MayCopy(DataDataSet(), AWithQuestion, ALimit)) return;
-  // The rows are selected again only when there was a selection. The clipboard copies the text
-  // from where it was built; a copy the rows' handlers ended by closing the form copies nothing.
-  const vcl::TComponentWatch<TQvDBGrid> self(this);
-  String text = CopiedRowsText(true, SelectedRows()->Count() > 0, true);
-  if (self) vcl::Clipboard()->SetAsText(text);
+  // The rows are selected again only when there was a selection.
+  if (std::optional<String> text = CopiedRowsText(true, SelectedRows()->Count() > 0, true))
+    vcl::Clipboard()->SetAsText(*text);
 }
 
 void TQvDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading, bool ASelectRowsAgain,
@@ -312,12 +310,11 @@ void TQvDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading
     for (const String& id : identifiers) AList->Add(id);
     return;
   }
-  const vcl::TComponentWatch<TQvDBGrid> self(this);
-  String text = CopiedRowsText(AWithColumnHeading != 0, ASelectRowsAgain, AShowWaitWin);
-  if (self) AList->AddMoved(std::move(text));
+  if (std::optional<String> text = CopiedRowsText(AWithColumnHeading != 0, ASelectRowsAgain, AShowWaitWin))
+    AList->AddMoved(std::move(*text));
 }
 
-String TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectRowsAgain, bool AShowWaitWin) {
+std::optional<String> TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectRowsAgain, bool AShowWaitWin) {
   dynsql::TQvDataDataSet* data = DataDataSet();
   String heading;
   std::vector<String> identifiers;
@@ -351,6 +348,7 @@ String TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectRowsAgain, bool 
     WalkRows(AData, recNos, rows, AShowWaitWin ? SCopyWaitText : u"",
              [&] { text.Add(BuildRowLine(identifiers)); });
   });
+  if (!self) return std::nullopt;
   return text.Take();
 }
 
