@@ -1024,8 +1024,15 @@ void TQVclCustomGrid::LeaveEditorMode() {
   StoreAndHideEditor();
 }
 
+bool TQVclCustomGrid::ShowEditorInView() {
+  FEditorMode = true;
+  if (MayShowEditor() && !Survives(this, [&] { ScrollCellIntoView(FCurrent); })) return false;
+  PrepareEditor();
+  return true;
+}
+
 void TQVclCustomGrid::ShowEditorWithChar(Char Ch) {
-  ShowEditor();
+  if (!ShowEditorInView()) return;
   if (FInplaceEdit && FInplaceEdit->HandleAllocated())
     PostMessage(FInplaceEdit->Handle(), WM_CHAR, static_cast<WPARAM>(Ch), 0);
 }
@@ -1795,7 +1802,10 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
       }
       break;
     case VK_F2:
-      if (!ctrl) SetEditorMode(true);
+      if (ctrl) break;
+      if (!ShowEditorInView()) return;
+      if (FInplaceEdit) FInplaceEdit->Deselect();
+      tl = FTopLeft;
       break;
     default: break;
   }
@@ -1813,7 +1823,7 @@ void TQVclCustomGrid::KeyPress(Char& Key) {
   if (!Survives(this, [&] { TCustomControl::KeyPress(Key); })) return;  // OnKeyPress may close the form
   if (!(FOptions & goAlwaysShowEditor) && Key == VK_RETURN) {
     if (FEditorMode) LeaveEditorMode();
-    else ShowEditor();
+    else ShowEditorInView();
     Key = 0;
   }
 }

@@ -402,6 +402,10 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   void ShowEditor();
   void LeaveEditorMode();
   void ShowEditorWithChar(vcl::Char Ch);
+  /// ShowEditor for the user starting to edit (typing, F2, Enter): a current cell scrolled out of
+  /// view comes back first, so the editor and what is typed into it are seen before they are stored.
+  /// False when OnTopLeftChanged closed the form with the grid.
+  bool ShowEditorInView();
   void RequestEditorRefill();
 
   // --- scrolling

@@ -680,6 +680,35 @@ TEST_F(DBGridTest, TypedTextGoesIntoItsOwnCellsFieldWhenTheUserMovesToAnotherCol
 
 // Insert adds a record only in a grid that edits: with dgEditing, not read-only, over a dataset
 // that can change.
+// The user scrolled the current cell out of view and then starts to edit it (typing, F2): the
+// grid brings the cell back, so the editor and what is typed into it are seen before they are stored.
+TEST_F(DBGridTest, EditingACellScrolledOutOfViewBringsItBackFirst) {
+  Fill(3);
+  Attach();
+  FGrid->Columns()->Items(1)->SetWidth(600);
+  struct TCase {
+    const char* Name;
+    std::function<void()> Start;
+  };
+  const TCase cases[] = {
+      {"typing", [&] { FWs.TypeText(u"7"); }},
+      {"F2", [&] { FWs.PressKey(vcl::VK_F2); }},
+  };
+  for (const TCase& c : cases) {
+    FGrid->SetSelectedIndex(0);
+    FGrid->Perform(vcl::WM_HSCROLL, vcl::SB_LINEDOWN, 0);
+    Pump();
+    ASSERT_GT(FGrid->LeftCol(), 1) << c.Name << ": the N column is scrolled out of view";
+    c.Start();
+    Pump();
+    EXPECT_EQ(FGrid->LeftCol(), 1) << c.Name;
+    ASSERT_NE(FGrid->InplaceEditor(), nullptr) << c.Name;
+    EXPECT_TRUE(FGrid->InplaceEditor()->Visible()) << c.Name;
+    Key(vcl::VK_ESCAPE);
+    Key(vcl::VK_ESCAPE);
+  }
+}
+
 TEST_F(DBGridTest, InsertAddsARecordOnlyInAGridThatEdits) {
   struct TCase {
     const char* What;
