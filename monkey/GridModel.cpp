@@ -251,7 +251,9 @@ void TGridModel::AfterStep(const TStep& AStep, TSession& ASession) {
         const Integer id = FBeforeRecord == TMonkeyTable::kNew ? FLastInserted : FBeforeRecord;
         if (const auto it = FExpected.find(id); it != FExpected.end()) now = it->second[FBefore.Field];
       }
-      if (now && *now != *want)
+      // An empty editor over a null field shows what the field shows: nothing is owed to it.
+      const bool emptyOverNull = FBefore.Text.empty() && now && *now == kNull;
+      if (now && *now != *want && !emptyOverNull)
         ASession.Fail("typed text not written",
                       "the editor showed \"" + Narrow(FBefore.Text) + "\" in field " + Narrow(FBefore.Field) +
                           " of " +
