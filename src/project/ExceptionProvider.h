@@ -26,6 +26,8 @@ class CFxExceptionProvider {
   static bool Unhook();
   static bool IsHooked();
   /// Registers or removes a method called for every raised exception; True when the list changed.
+  /// RemoveNotifier returns once no other thread is in a notification any more, so the method's
+  /// object may go then.
   static bool AddNotifier(const TQvExceptNotifyMethod& ANotifyMethod);
   static bool RemoveNotifier(const TQvExceptNotifyMethod& ANotifyMethod);
 

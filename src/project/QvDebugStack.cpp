@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -80,9 +81,16 @@ struct THookState {
   std::mutex Lock;
   std::atomic<vcl::Integer> Count{0};
   std::vector<TQvExceptNotifyMethod> Notifiers;
+  // Notification passes under way (each works on its own copy of Notifiers), and how many of them
+  // stand in DebugRemoveNotifier, waiting for the others; both guarded by Lock.
+  vcl::Integer Passes = 0;
+  vcl::Integer PassesRemoving = 0;
+  std::condition_variable PassEnded;
   ~THookState() { Count.store(0); }
 };
 THookState gHook;
+// Set while the calling thread runs a notification pass.
+thread_local bool tInNotifyPass = false;
 
 }  // namespace
 
@@ -111,13 +119,22 @@ void NoteRaise(void* AObject, std::type_info* AType, void* AAddress) noexcept {
     {
       std::lock_guard<std::mutex> guard(gHook.Lock);
       if (gHook.Count.load() > 0) notifiers = gHook.Notifiers;
+      if (!notifiers.empty()) ++gHook.Passes;
     }
-    for (const TQvExceptNotifyMethod& notify : notifiers) {
-      try {
-        notify(E, AAddress, false);
-      } catch (...) {
-        // A notifier never replaces the exception being raised.
+    if (!notifiers.empty()) {
+      // The pass is counted from the copy on, so that a removal waits for it (DebugRemoveNotifier).
+      tInNotifyPass = true;
+      for (const TQvExceptNotifyMethod& notify : notifiers) {
+        try {
+          notify(E, AAddress, false);
+        } catch (...) {
+          // A notifier never replaces the exception being raised.
+        }
       }
+      tInNotifyPass = false;
+      std::lock_guard<std::mutex> guard(gHook.Lock);
+      --gHook.Passes;
+      gHook.PassEnded.notify_all();
     }
   } catch (...) {
   }
@@ -229,10 +246,17 @@ bool DebugAddNotifier(const TQvExceptNotifyMethod& ANotifier) {
 }
 
 bool DebugRemoveNotifier(const TQvExceptNotifyMethod& ANotifier) {
-  std::lock_guard<std::mutex> guard(gHook.Lock);
+  std::unique_lock<std::mutex> guard(gHook.Lock);
   auto it = std::find(gHook.Notifiers.begin(), gHook.Notifiers.end(), ANotifier);
   if (it == gHook.Notifiers.end()) return false;
   gHook.Notifiers.erase(it);
+  // A raise on another thread may have taken the list before: the notifier's owner may go once this
+  // returns, so the passes under way are waited for. A pass that is itself removing a notifier (this
+  // thread's, or another's waiting here too) is not waited for, or two would wait for each other.
+  const bool inPass = tInNotifyPass;
+  if (inPass) ++gHook.PassesRemoving;
+  gHook.PassEnded.wait(guard, [] { return gHook.Passes <= gHook.PassesRemoving; });
+  if (inPass) --gHook.PassesRemoving;
   return true;
 }
 

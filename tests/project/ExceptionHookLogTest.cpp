@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 
 #include "ProjectFixture.h"
 #include "StdRegex.h"
@@ -141,6 +145,32 @@ TEST_F(HookFixture, TheProfilerBracketsEachNotification) {
   const std::string enter = "enter TQvExceptionHookLog.ExceptNotifyProc", exit = "exit TQvExceptionHookLog.ExceptNotifyProc";
   EXPECT_EQ(recorder->Calls, (std::vector<std::string>{enter, exit, enter, exit}));
   EXPECT_EQ(Count(), 3u);
+}
+
+// A profiler whose bracket takes a while on the raising thread, and tells when it began.
+class TSlowProfiler : public profiler::TQvDummyProfiler {
+  VCL_CLASS(TSlowProfiler, profiler::TQvDummyProfiler)
+ public:
+  TSlowProfiler() : profiler::TQvDummyProfiler(u"E") {}
+  std::atomic<bool> Entered{false};
+  bool GetEnabled() override { return true; }
+  using profiler::TQvDummyProfiler::EnterProc;
+  void EnterProc(const vcl::String&, const vcl::String&, const vcl::IPtr<profiler::IQvMethodData>&) override {
+    Entered.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+};
+
+TEST_F(HookFixture, TheUnitsEndWaitsForANotificationUnderWayOnAnotherThread) {
+  auto slow = vcl::New<TSlowProfiler>();
+  profiler::SetProcessProfilers(slow.As<profiler::IQvProfiler>(), nullptr);
+  HookWithLog();
+  std::thread raiser([] { RaiseAndCatch(RaiseConvertError); });
+  while (!slow->Entered.load()) std::this_thread::yield();
+  // The unit's end takes the notifier away and frees the log while the other thread is notifying it.
+  project::FinalizeExceptionHookLogUnit();
+  raiser.join();
+  profiler::SetProcessProfilers(nullptr, nullptr);
 }
 
 // ---- the extension -------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -257,6 +258,42 @@ TEST_F(RaiseHook, EachThreadKeepsItsOwnRecordAndEveryRaiseIsCounted) {
   EXPECT_EQ(FRecorder.Calls, 1 + kThreads * kRaises);
   EXPECT_EQ(withStack, kThreads * kRaises);
   EXPECT_EQ(project::DebugLastRaiseFrames(), mine);
+}
+
+// A notifier that takes a while on the raising thread, or removes itself from inside its call.
+struct TSlowNotifier {
+  std::atomic<bool> Inside{false};
+  std::atomic<bool> Entered{false};
+  bool RemoveItself = false;
+  void Notify(const std::exception*, void*, bool) {
+    Inside.store(true);
+    Entered.store(true);
+    if (RemoveItself) {
+      project::DebugRemoveNotifier(Method());
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    Inside.store(false);
+  }
+  TQvExceptNotifyMethod Method() { return TQvExceptNotifyMethod(this, &TSlowNotifier::Notify); }
+};
+
+TEST_F(RaiseHook, ARemovalWaitsForANotificationUnderWayElsewhereButNotForItsOwn) {
+  project::DebugHookExceptions();
+  TSlowNotifier slow;
+  ASSERT_TRUE(project::DebugAddNotifier(slow.Method()));
+  std::thread raiser([this] { RaiseAndCatch(QvDebugStackRaiseConvertError); });
+  while (!slow.Entered.load()) std::this_thread::yield();
+  EXPECT_TRUE(project::DebugRemoveNotifier(slow.Method()));
+  EXPECT_FALSE(slow.Inside.load()) << "the removal returned while the other thread was still notifying";
+  raiser.join();
+
+  TSlowNotifier self;
+  self.RemoveItself = true;
+  ASSERT_TRUE(project::DebugAddNotifier(self.Method()));
+  RaiseAndCatch(QvDebugStackRaiseConvertError);  // returns: the pass does not wait for itself
+  EXPECT_TRUE(self.Entered.load());
+  EXPECT_FALSE(project::DebugRemoveNotifier(self.Method()));
 }
 
 }  // namespace
