@@ -1936,6 +1936,42 @@ TEST_F(DBGridTest, BookmarkListRefreshDropsDeletedRecords) {
   EXPECT_THROW(list.CurrentRowSelected(), EInvalidGridOperation);
 }
 
+// The refresh first posts a pending edit; its BeforePost may close the form for good (with the grid
+// and the list it owns) or close the dataset, and the refresh ends without touching what went.
+TEST_F(DBGridTest, ABookmarkRefreshWhosePostingHandlerFreesTheFormOrClosesTheDataEnds) {
+  for (const bool freeForm : {true, false}) {
+    SCOPED_TRACE(freeForm ? "form freed" : "dataset closed");
+    if (!FOrm) MakeForm();
+    if (!FData.Active()) FData.Open();
+    FData.Last();
+    while (!FData.IsEmpty()) FData.Delete();
+    Fill(5);
+    Attach();
+    TBookmarkList* list = FGrid->SelectedRows();
+    list->SetCurrentRowSelected(true);
+    FData.Next();
+    list->SetCurrentRowSelected(true);
+    FData.Edit();
+    FData.FieldByName(u"Name").SetAsString(u"changed");
+    struct TCloser : mvtest::TFormCloser {
+      using mvtest::TFormCloser::TFormCloser;
+      void FreeForm(vcl::TDataSet*) { Close(); }
+      void CloseData(vcl::TDataSet* ADataSet) { ADataSet->Close(); }
+    } closer(&FOrm);
+    FData.BeforePost = {&closer, freeForm ? &TCloser::FreeForm : &TCloser::CloseData};
+    bool refreshed = true;
+    try {
+      refreshed = list->Refresh();
+    } catch (const vcl::Exception&) {
+      refreshed = false;  // a posting refused by the closing is reported, not hidden
+    }
+    FData.BeforePost = {};
+    EXPECT_FALSE(refreshed);
+    EXPECT_EQ(closer.Count, freeForm ? 1 : 0);
+    if (FOrm) FGrid->SetDataSource(nullptr);
+  }
+}
+
 }  // namespace
 
 namespace {
