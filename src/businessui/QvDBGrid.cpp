@@ -1232,9 +1232,13 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
     }
     case uddtDifferenceInQuantity: {
       String t = value.Data;
-      const bool negative = t.find(u'-') != String::npos;
+      // The sign is a minus that does not follow an exponent mark: "1E-7" is a tiny positive.
+      std::size_t minus = t.find(u'-');
+      while (minus != String::npos && minus > 0 && (t[minus - 1] == u'E' || t[minus - 1] == u'e'))
+        minus = t.find(u'-', minus + 1);
+      const bool negative = minus != String::npos;
       const bool positive = t.find_first_of(u"123456789") != String::npos;
-      if (negative) t.erase(t.find(u'-'), 1);
+      if (negative) t.erase(minus, 1);
       textCell(t);
       const String sign = negative ? u"-" : positive ? u"+" : u"";
       if (!sign.empty()) cv.TextOut(ARect.Left + space, ARect.Top + 2, sign);

@@ -364,9 +364,17 @@ String TQvMultiGridNumericTimeColumn::GetEditMask() {
   // A duration of more hours than the mask has digits for would be cut to the mask's width as it is
   // edited, and its hours would take the minutes typed after them: the hours get the digits shown.
   const std::size_t hourDigits = mask.find(u"\\:");
-  const std::size_t shown = GetText().find(u':');
+  const String text = GetText();
+  const std::size_t shown = text.find(u':');
   if (hourDigits != String::npos && shown != String::npos && shown > hourDigits)
     mask.insert(0, shown - hourDigits, u'9');
+  // A negative duration shows its sign in the first hour place: that place takes any character, so
+  // the sign stays as the rest is edited (and may be typed over).
+  const std::size_t hoursEnd = mask.find(u"\\:");
+  if (hoursEnd != String::npos && shown != String::npos && text.starts_with(u'-')) {
+    const std::size_t place = mask.find_first_of(u"09");
+    if (place < hoursEnd) mask[place] = u'c';
+  }
   return mask;
 }
 
@@ -383,7 +391,7 @@ String TQvMultiGridNumericTimeColumn::GetText() {
     const std::size_t hourDigits = FMask.find(u"\\:");
     const std::size_t colon = text.find(u':');
     if (hourDigits != String::npos && hourDigits > 2 && colon != String::npos && colon < 3)
-      text.insert(0, 3 - colon, u'0');
+      text.insert(text.starts_with(u'-') ? 1 : 0, 3 - colon, u'0');
   }
   return text;
 }
@@ -394,6 +402,9 @@ void TQvMultiGridNumericTimeColumn::SetText(const String& AText) {
   if (OnSetTextEvent) OnSetTextEvent(this, text);
   TField* f = Field();
   if (f == nullptr || MgProtected(this, f)) return;
+  // A leading minus is the sign of the whole duration.
+  const bool negative = text.starts_with(u'-');
+  if (negative) text.erase(0, 1);
   const std::size_t first = text.find(u':');
   const std::size_t second = first == String::npos ? String::npos : text.find(u':', first + 1);
   const String hoursText = text.substr(0, first);
@@ -405,8 +416,9 @@ void TQvMultiGridNumericTimeColumn::SetText(const String& AText) {
   // Minutes and seconds beyond a full minute or hour are no duration anyone meant: refused, the
   // field keeps what it held.
   if (minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59.99 || hours < 0)
-    MgRefuse(this, f, Format(SMgValueNotAllowed, {text}));
-  f->SetAsFloat(hours * 3600 + minutes * 60 + seconds);
+    MgRefuse(this, f, Format(SMgValueNotAllowed, {negative ? u"-" + text : text}));
+  const Extended length = hours * 3600 + minutes * 60 + seconds;
+  f->SetAsFloat(negative ? -length : length);
 }
 
 // ---- TQvMultiGridLookupColumn ---------------------------------------------------------------------------

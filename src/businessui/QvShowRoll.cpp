@@ -1,5 +1,6 @@
 #include "businessui/QvShowRoll.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/ComponentWatch.h"
@@ -190,8 +191,9 @@ bool TQvShowRoll::Execute(const vcl::IPtr<core::IQvContext>& AContext, vcl::TCus
       vcl::Integer minW = form->Constraints()->MinWidth(), minH = form->Constraints()->MinHeight();
       vcl::Integer maxW = form->Constraints()->MaxWidth(), maxH = form->Constraints()->MaxHeight();
       site->GetConstraints(minW, minH, maxW, maxH);
-      form->Constraints()->SetMinWidth(minW);
-      form->Constraints()->SetMinHeight(minH);
+      // A site may ask for a form larger than any screen holds: it gets the screen at most.
+      form->Constraints()->SetMinWidth(std::min(minW, vcl::Screen()->Width()));
+      form->Constraints()->SetMinHeight(std::min(minH, vcl::Screen()->Height()));
       form->Constraints()->SetMaxWidth(maxW);
       form->Constraints()->SetMaxHeight(maxH);
       form->NormalizePosition(CallerRect(*AParams));

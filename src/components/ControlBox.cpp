@@ -68,6 +68,9 @@ void TQCLCustControlBox::SetLayoutDirection(TLayoutDirection AValue) {
 }
 
 void TQCLCustControlBox::SetLayoutDistance(Integer AValue) {
+  // A gap wider than a few hundred pixels lays out as the widest one: the box, its overflow box and
+  // the popup stay sizes a screen holds, and the sums of the layout stay within the integer.
+  AValue = std::clamp<Integer>(AValue, -kMaxLayoutDistance, kMaxLayoutDistance);
   if (FLayoutDistance == AValue) return;
   FLayoutDistance = AValue;
   if (FMoreCB) FMoreCB->SetLayoutDistance(AValue);

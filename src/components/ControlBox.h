@@ -44,6 +44,8 @@ class TQCLCustControlBox : public TQCLPanel {
   void SetLayoutType(TLayoutType AValue);
   TLayoutDirection LayoutDirection() const noexcept { return FLayoutDirection; }
   void SetLayoutDirection(TLayoutDirection AValue);
+  /// The largest gap (either way) LayoutDistance takes; larger values are brought to it.
+  static constexpr vcl::Integer kMaxLayoutDistance = 255;
   /// Pixels between two controls and between the controls and the box's sides.
   vcl::Integer LayoutDistance() const noexcept { return FLayoutDistance; }
   void SetLayoutDistance(vcl::Integer AValue);

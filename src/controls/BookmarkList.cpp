@@ -169,11 +169,17 @@ bool TBookmarkList::Refresh() {
   TDataSet* ds = DataSet();
   if (!ds) return false;
   auto* own = dynamic_cast<IQvOwnGetInvalidBookmaks*>(ds);
+  // Posting a pending edit runs the dataset's handlers, which may close the form for good with the
+  // grid and this list it owns (and a dataset the form owns): then nothing is left to refresh.
+  const bool watched = FGrid != nullptr;
+  const TComponentWatch<TQVclCustomDBGrid> grid(FGrid);
+  const TComponentWatch<TDataSet> data(ds);
   auto done = TScopeExit([&] {
-    ds->UpdateCursorPos();
-    if (result) InvalidateGrid();
+    if (data) ds->UpdateCursorPos();
+    if (result && (!watched || grid)) InvalidateGrid();
   });
   ds->CheckBrowseMode();
+  if (watched && !grid) return false;
   if (Count() != 1 && own) {
     const TBookmarkSet invalid = own->GetInvalidBookmarks(*this);
     for (const TBookmark& b : invalid) {

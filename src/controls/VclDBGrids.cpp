@@ -1484,12 +1484,17 @@ void TQVclCustomDBGrid::WriteCellText(TCanvas& C, TRect R, Integer DX, Integer D
   const Integer w = C.TextWidth(AText);
   Integer left;
   switch (AAlignment) {
-    case taRightJustify: left = R.Right - w - 3; break;
+    case taRightJustify:
+      left = R.Right - w - 3;
+      // A text wider than the cell starts where a left-aligned one does and is cut at the right:
+      // a number keeps its sign and leading digits.
+      if (left < R.Left) left = R.Left + DX;
+      break;
     case taCenter: left = R.Left + (R.Right - R.Left) / 2 - w / 2; break;
     default: left = R.Left + DX; break;
   }
   TRect clip = R;
-  clip.Right = std::min(clip.Right - (AAlignment == taLeftJustify ? 0 : 0), ARightLimit);
+  clip.Right = std::min(clip.Right, ARightLimit);
   C.Brush()->SetStyle(bsClear);
   C.TextRect(clip, left, R.Top + DY, AText);
   C.Brush()->SetStyle(bsSolid);

@@ -620,7 +620,7 @@ void TQVclCustomGrid::ComputeDrawInfoForSize(TGridDrawInfo& D, Integer UseWidth,
     A.FixedBoundary = A.GridBegin;
     for (Integer i = 0; i < A.FixedCellCount; ++i) {
       const Integer e = ExtentOf(A, i);
-      if (e != -1) A.FixedBoundary += e + A.EffectiveLineWidth;
+      if (e != -1) A.FixedBoundary = GridAdvance(A.FixedBoundary, e, A.EffectiveLineWidth);
     }
   };
   auto axisStep = [&](TGridAxisDrawInfo& A, Integer UseExtent) {
@@ -631,7 +631,7 @@ void TQVclCustomGrid::ComputeDrawInfoForSize(TGridDrawInfo& D, Integer UseWidth,
     for (Integer i = A.FirstGridCell; i < A.GridCellCount; ++i) {
       const Integer e = ExtentOf(A, i);
       if (e < 0) continue;
-      A.GridBoundary += e + A.EffectiveLineWidth;
+      A.GridBoundary = GridAdvance(A.GridBoundary, e, A.EffectiveLineWidth);
       if (A.GridBoundary > A.GridExtent + A.EffectiveLineWidth) {
         A.LastFullVisibleCell = i - 1;
         A.GridBoundary = A.GridExtent;
@@ -660,7 +660,7 @@ TGridCoord TQVclCustomGrid::PointToCell(Integer X, Integer Y, const TGridDrawInf
       line = A.FixedBoundary;
     }
     for (Integer i = start; i < stop; ++i) {
-      line += ExtentOf(A, i) + A.EffectiveLineWidth;
+      line = GridAdvance(line, ExtentOf(A, i), A.EffectiveLineWidth);
       if (N < line) return i;
     }
     return -1;
@@ -688,7 +688,7 @@ Integer TQVclCustomGrid::LinePos(const TGridAxisDrawInfo& A, Integer Line) const
   }
   for (Integer i = start; i < Line; ++i) {
     const Integer e = ExtentOf(A, i);
-    if (e != -1) result += e + A.EffectiveLineWidth;
+    if (e != -1) result = GridAdvance(result, e, A.EffectiveLineWidth);
     if (result > A.GridExtent) return A.GridBegin;
   }
   return result;
@@ -712,7 +712,7 @@ void TQVclCustomGrid::CellRangeToClientRect(const TGridRect& G, TRect& R, bool I
     }
     Start = LinePos(A, Min);
     End = std::max(LinePos(A, Max), Start);
-    End += ExtentOf(A, Max);
+    End = GridAdvance(End, ExtentOf(A, Max));
     End = std::min(End, A.GridBegin + A.GridExtent);
     if (IncludeLine) End += A.EffectiveLineWidth;
     return true;
@@ -1051,7 +1051,7 @@ Integer TQVclCustomGrid::CalcMaxCell(const TGridAxisDrawInfo& A, Integer Start) 
   for (Integer i = Start; i >= A.FixedCellCount; --i) {
     const Integer e = ExtentOf(A, i);
     if (e >= 0) {
-      line -= e + A.EffectiveLineWidth;
+      line = GridAdvance(line, -(std::int64_t{e} + A.EffectiveLineWidth));
       if (line < A.FixedBoundary) {
         if (result == Start && ExtentOf(A, Start) <= 0) result = i;
         break;
@@ -1080,7 +1080,7 @@ class TQvUpdateScrollRange : public TObject {
       const Integer e = FGrid->ExtentOf(A, i);
       lastExtent = e;
       if (e > 0) {
-        line -= e + A.EffectiveLineWidth;
+        line = GridAdvance(line, -(std::int64_t{e} + A.EffectiveLineWidth));
         if (line < A.FixedBoundary) break;
       }
       result = i;
@@ -1107,7 +1107,7 @@ class TQvUpdateScrollRange : public TObject {
 
 void TQVclCustomGrid::SetAxisRangeHorz(TGridDrawInfo& D, TGridCoord& MaxTopLeft, bool& Updated) {
   if (FColCount == 1) {
-    SetScrollRange(Handle(), SB_HORZ, 0, std::max(0, ColWidths(0) - ClientWidth()), true);
+    SetScrollRange(Handle(), SB_HORZ, 0, std::max(0, GridAdvance(ColWidths(0), -ClientWidth())), true);
     return;
   }
   TQvUpdateScrollRange r(this);
@@ -1179,7 +1179,7 @@ void TQVclCustomGrid::SyncScrollThumbs() {
       // the right edge (or its start at the left one).
       const Integer colWidth = ColWidths(d.Horz.FirstGridCell);
       const Integer space = ClientWidth() - d.Horz.FixedBoundary;
-      if (FColOffset > 0 && colWidth - FColOffset < space) ScrollColumnTo(colWidth - space);
+      if (FColOffset > 0 && GridAdvance(colWidth, -FColOffset) < space) ScrollColumnTo(GridAdvance(colWidth, -space));
       setPos(SB_HORZ, FColOffset);
     } else {
       setPos(SB_HORZ, MulDiv(FTopLeft.X - FFixedCols, 127, maxTL.X - FFixedCols));
@@ -1210,7 +1210,7 @@ void TQVclCustomGrid::HandleScrollCommand(Integer ScrollBar, Integer Code, Integ
         if (FOptions & goThumbTracking) v = Pos;
         break;
       case SB_TOP: v = 0; break;
-      case SB_BOTTOM: v = colWidth - space; break;
+      case SB_BOTTOM: v = GridAdvance(colWidth, -space); break;
       default: break;
     }
     ScrollColumnTo(v);
@@ -1259,7 +1259,7 @@ void TQVclCustomGrid::ScrollColumnTo(Integer AOffset) {
   TGridDrawInfo d;
   ComputeDrawInfo(d);
   const Integer space = ClientWidth() - d.Horz.FixedBoundary;
-  const Integer v = std::clamp(AOffset, 0, std::max(0, ColWidths(d.Horz.FirstGridCell) - space));
+  const Integer v = std::clamp(AOffset, 0, std::max(0, GridAdvance(ColWidths(d.Horz.FirstGridCell), -space)));
   if (v == FColOffset) return;
   const Integer old = FColOffset;
   FColOffset = v;
@@ -1291,7 +1291,7 @@ void TQVclCustomGrid::AfterTopLeftMove(TGridCoord Old) {
       Integer sum = 0;
       for (Integer i = std::min(AFrom, ATo); i < std::max(AFrom, ATo); ++i) {
         const Integer e = ExtentOf(A, i);
-        if (e >= 0) sum += e + A.EffectiveLineWidth;
+        if (e >= 0) sum = GridAdvance(sum, e, A.EffectiveLineWidth);
         if (sum > area) {
           whole = true;
           break;
@@ -1332,7 +1332,7 @@ void TQVclCustomGrid::ScrollContentsWithInfo(Integer DX, Integer DY, const TGrid
     if (I > 0) {
       Integer sum = 0, col = FColCount - 1;
       while (col > 0) {
-        sum += std::max(0, ColWidths(col));
+        sum = GridAdvance(sum, std::max(0, ColWidths(col)));
         if (sum > I) break;
         --col;
       }
@@ -1505,7 +1505,7 @@ void TQVclCustomGrid::PaintAxisLines(const TGridDrawInfo& D, bool Columns, Integ
   const Integer minorStart = Columns ? B.Top : B.Left;
   const Integer minorStop = Columns ? B.Bottom : B.Right;
   Integer cell = FirstCell;
-  Integer pos = majorStart + A.EffectiveLineWidth / 2 + ExtentOf(A, cell);
+  Integer pos = GridAdvance(majorStart + A.EffectiveLineWidth / 2, ExtentOf(A, cell));
   const Integer maxStroke = std::max(D.Vert.LastFullVisibleCell + FFixedRows - FTopLeft.Y,
                                      D.Horz.LastFullVisibleCell + FFixedCols - FTopLeft.X) + 3;
   for (Integer n = 0; n < maxStroke; ++n) {
@@ -1517,9 +1517,9 @@ void TQVclCustomGrid::PaintAxisLines(const TGridDrawInfo& D, bool Columns, Integ
       c.LineTo(minorStop, pos);
     }
     ++cell;
-    while (cell < A.GridCellCount && ExtentOf(A, cell) + A.EffectiveLineWidth <= 0) ++cell;
+    while (cell < A.GridCellCount && std::int64_t{ExtentOf(A, cell)} + A.EffectiveLineWidth <= 0) ++cell;
     if (cell >= A.GridCellCount) break;
-    pos += ExtentOf(A, cell) + A.EffectiveLineWidth;
+    pos = GridAdvance(pos, ExtentOf(A, cell), A.EffectiveLineWidth);
     if (pos > majorStop + A.EffectiveLineWidth || cell > A.LastFullVisibleCell + 1) break;
   }
 }
@@ -1555,8 +1555,8 @@ void TQVclCustomGrid::PaintRegionCells(const TGridDrawInfo& D, Integer StartCol,
     for (Integer col = StartCol; x < StopX && col < FColCount; ++col) {
       const Integer w = ColWidths(col);
       if (w == -1) continue;
-      const TRect where{x, y, x + w, y + h};
-      x += w + D.Horz.EffectiveLineWidth;
+      const TRect where{x, y, GridAdvance(x, w), GridAdvance(y, h)};
+      x = GridAdvance(x, w, D.Horz.EffectiveLineWidth);
       if (w <= 0 || IntersectRect(where, clip).IsEmpty()) continue;
       TGridDrawState state = BaseState;
       if (hot && PointInGridRect(col, row, FHotTrackCell.Rect)) {
@@ -1589,7 +1589,7 @@ void TQVclCustomGrid::PaintRegionCells(const TGridDrawInfo& D, Integer StartCol,
         c.FrameRect(f);
       }
     }
-    y += (h == -1 ? D.Vert.EffectiveLineWidth - 1 : h + D.Vert.EffectiveLineWidth);
+    y = h == -1 ? y + D.Vert.EffectiveLineWidth - 1 : GridAdvance(y, h, D.Vert.EffectiveLineWidth);
   }
 }
 
@@ -1627,8 +1627,8 @@ void TQVclCustomGrid::PaintCellBackground(const TRect& ARect, TColor AColor, TGr
     if (ARow != 0) {
       if (ACol == 0) {
         Integer w = 0;
-        for (Integer i = 0; i < FFixedCols; ++i) w += std::max(0, ColWidths(i));
-        r.Right = r.Left + w;
+        for (Integer i = 0; i < FFixedCols; ++i) w = GridAdvance(w, std::max(0, ColWidths(i)));
+        r.Right = GridAdvance(r.Left, w);
       }
       c.Brush()->SetColor(AColor);
       c.FillRect(r);
@@ -1649,11 +1649,14 @@ void TQVclCustomGrid::PaintCellBackground(const TRect& ARect, TColor AColor, TGr
     const TColorRef bottom = ColorToRGB((AState & gdPressed) ? FGradientStartColor : FGradientEndColor);
     const Integer h = std::max<Integer>(r.Height() - 1, 1);
     auto mix = [&](Integer AShift, Integer AY) {
-      const Integer a = (top >> AShift) & 0xFF, b = (bottom >> AShift) & 0xFF;
+      const std::int64_t a = (top >> AShift) & 0xFF, b = (bottom >> AShift) & 0xFF;
       return static_cast<TColorRef>((a + (b - a) * AY / h) & 0xFF) << AShift;
     };
     c.Brush()->SetStyle(bsSolid);
-    for (Integer y = 0; y < r.Height(); ++y) {
+    // Only the lines that can show: a cell may be far taller than the window.
+    const TRect clip = c.ClipRect();
+    const Integer stop = std::min(r.Height(), clip.Bottom - r.Top);
+    for (Integer y = std::max(0, clip.Top - r.Top); y < stop; ++y) {
       c.Brush()->SetColor(static_cast<TColor>(mix(0, y) | mix(8, y) | mix(16, y)));
       c.FillRect({r.Left, r.Top + y, r.Right, r.Top + y + 1});
     }
@@ -1688,11 +1691,11 @@ void TQVclCustomGrid::DrawRowEdges(Integer FirstRow, const TGridDrawInfo& D) {
   Integer top = D.Vert.FixedBoundary;
   for (Integer row = FirstRow; top < D.Vert.GridBoundary && row < FRowCount; ++row) {
     const Integer h = RowHeights(row);
-    const TRect l{0, top, inset, top + h};
-    const TRect r{D.Horz.GridBoundary, top, D.Horz.GridBoundary + inset, top + h};
+    const TRect l{0, top, inset, GridAdvance(top, h)};
+    const TRect r{D.Horz.GridBoundary, top, D.Horz.GridBoundary + inset, GridAdvance(top, h)};
     if (!l.IsEmpty() && !IntersectRect(l, clip).IsEmpty()) DrawRowEdge(l, row, true, D.Vert.EffectiveLineWidth);
     if (!r.IsEmpty() && !IntersectRect(r, clip).IsEmpty()) DrawRowEdge(r, row, false, D.Vert.EffectiveLineWidth);
-    top += h + D.Vert.EffectiveLineWidth;
+    top = GridAdvance(top, h, D.Vert.EffectiveLineWidth);
   }
 }
 
@@ -1866,7 +1869,7 @@ void TQVclCustomGrid::HitTestSizing(Integer X, Integer Y, TGridState& State, Int
     }
     Integer line = A.FixedBoundary;
     for (Integer i = A.FirstGridCell; i < A.GridCellCount; ++i) {
-      line += ExtentOf(A, i);
+      line = GridAdvance(line, ExtentOf(A, i));
       if (line > A.GridBoundary) break;
       if (line - back <= P && P <= line - back + range) {
         State = S;
@@ -2114,7 +2117,8 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
       case gsColSizing: {
         const TGridAxisDrawInfo& A = FGridState == gsColSizing ? d.Horz : d.Vert;
         Integer start = A.FixedBoundary;
-        for (Integer i = A.FirstGridCell; i < FSizingIndex; ++i) start += std::max(0, ExtentOf(A, i)) + A.EffectiveLineWidth;
+        for (Integer i = A.FirstGridCell; i < FSizingIndex; ++i)
+          start = GridAdvance(start, std::max(0, ExtentOf(A, i)), A.EffectiveLineWidth);
         const Integer size = FSizingPos - start;
         if (size > 1) {
           if (FGridState == gsColSizing) SetColWidths(FSizingIndex, size);

@@ -15,6 +15,8 @@
 // drawn cells. A width or height of -1 hides a column or row. Main thread only.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -74,6 +76,19 @@ struct TGridAxisDrawInfo {
   Integer GridCellCount = 0;
   TGetExtentsFunc GetExtent = nullptr;
 };
+
+/// Positions along an axis are sums of extents, and an extent may be anything an integer holds. The
+/// sums are worked out wide and kept within +-kGridFarPos: a position that far lies outside every
+/// window, and the distance between two such positions still fits an integer.
+inline constexpr Integer kGridFarPos = 0x3FFFFFFF;
+/// APos moved by AStep, kept within +-kGridFarPos.
+inline Integer GridAdvance(Integer APos, std::int64_t AStep) noexcept {
+  return static_cast<Integer>(std::clamp<std::int64_t>(std::int64_t{APos} + AStep, -kGridFarPos, kGridFarPos));
+}
+/// APos moved past a cell of AExtent and the line after it, kept within +-kGridFarPos.
+inline Integer GridAdvance(Integer APos, Integer AExtent, Integer ALine) noexcept {
+  return GridAdvance(APos, std::int64_t{AExtent} + ALine);
+}
 
 struct TGridDrawInfo {
   TGridAxisDrawInfo Horz;

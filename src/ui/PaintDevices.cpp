@@ -191,7 +191,9 @@ void TRasterDevice::FillSpan(Integer Y, Integer X1, Integer X2, const TBrushSpec
     });
     return;
   }
-  for (Integer x = X1; x <= X2; ++x) {
+  if (py < FClip.Top || py >= FClip.Bottom) return;
+  // Only the part the clip lets through: a span may reach far beyond the image.
+  for (Integer x = std::max(X1, FClip.Left - FOrigin.X), stop = std::min(X2, FClip.Right - 1 - FOrigin.X); x <= stop; ++x) {
     const Integer px = x + FOrigin.X;
     bool on = true;
     switch (Brush.Style) {
@@ -208,7 +210,9 @@ void TRasterDevice::FillSpan(Integer Y, Integer X1, Integer X2, const TBrushSpec
 }
 
 void TRasterDevice::FillRect(const TRect& R, const TBrushSpec& Brush) {
-  for (Integer y = R.Top; y < R.Bottom; ++y) FillSpan(y, R.Left, R.Right - 1, Brush);
+  // Only the rows the clip lets through: a rectangle may reach far beyond the image.
+  const Integer stop = std::min(R.Bottom, FClip.Bottom - FOrigin.Y);
+  for (Integer y = std::max(R.Top, FClip.Top - FOrigin.Y); y < stop; ++y) FillSpan(y, R.Left, R.Right - 1, Brush);
 }
 
 void TRasterDevice::Line(TPoint AFrom, TPoint ATo, const TPenSpec& Pen) {
@@ -221,8 +225,10 @@ void TRasterDevice::Line(TPoint AFrom, TPoint ATo, const TPenSpec& Pen) {
       if (AFrom.X != ATo.X) FillSpan(AFrom.Y, std::min(AFrom.X, ATo.X + (ATo.X < AFrom.X ? 1 : 0)),
                                      std::max(AFrom.X, ATo.X + (ATo.X < AFrom.X ? 1 : 0)) - (ATo.X > AFrom.X ? 1 : 0), ink);
     } else {
-      const Integer step = ATo.Y > AFrom.Y ? 1 : -1;
-      for (Integer y = AFrom.Y; y != ATo.Y; y += step) FillSpan(y, AFrom.X, AFrom.X, ink);
+      // The rows between the ends (without the end point) that the clip lets through.
+      const Integer top = ATo.Y > AFrom.Y ? AFrom.Y : ATo.Y + 1, bottom = ATo.Y > AFrom.Y ? ATo.Y : AFrom.Y + 1;
+      const Integer stop = std::min(bottom, FClip.Bottom - FOrigin.Y);
+      for (Integer y = std::max(top, FClip.Top - FOrigin.Y); y < stop; ++y) FillSpan(y, AFrom.X, AFrom.X, ink);
     }
     return;
   }

@@ -343,6 +343,9 @@ TEST_F(QvColExtenderTest, APercentageBarIsAsLongAsItsFraction) {
 TEST_F(QvColExtenderTest, ASignedQuantityShowsItsSignAtTheLeft) {
   using namespace businessui;
   FMemory.AppendRecord({Variant(5.0), Variant(0.0), Variant(int64_t(0)), Variant(u"y"), Variant(0.0)});
+  // Tiny quantities shown with an exponent ("1E-7", "-1E-7"): the minus of the exponent is no sign.
+  FMemory.AppendRecord({Variant(5.0), Variant(0.0), Variant(int64_t(0)), Variant(u"y"), Variant(1e-7)});
+  FMemory.AppendRecord({Variant(5.0), Variant(0.0), Variant(int64_t(0)), Variant(u"y"), Variant(-1e-7)});
   TQvColumn* quantity = Column(udtLinked, uddtDifferenceInQuantity, u"QTY");
   quantity->SetWidth(100);
   quantity->SetAlignment(qvcl::taRightJustify);
@@ -367,6 +370,26 @@ TEST_F(QvColExtenderTest, ASignedQuantityShowsItsSignAtTheLeft) {
   EXPECT_GT(ink(1, true), 0) << "3 has a sign";
   EXPECT_EQ(ink(2, true), 0) << "0 has none";
   EXPECT_EQ(ink(0, false), ink(1, false)) << "-5 shows one digit, as 3 does: the minus went to the sign";
+  EXPECT_GT(ink(3, true), 0) << "1E-7 has a sign";
+  EXPECT_EQ(ink(3, false), ink(4, false)) << "1E-7 shows its whole exponent, as -1E-7 does";
+  // The signs painted at the rows' left: "+" for 1E-7, "-" for -1E-7.
+  const auto sign = [&](Integer ARecord) {
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + ARecord);
+    std::string painted;
+    for (const String& l : FWs.PaintLog()) {
+      const std::string t = U8(l);
+      const size_t at = t.find(": Text ");
+      if (at == std::string::npos) continue;
+      const Integer x = std::stoi(t.substr(at + 7));
+      const Integer y = std::stoi(t.substr(t.find(',', at) + 1));
+      const size_t quote = t.find('"', at);
+      if (x >= r.Left && x < r.Left + 20 && y >= r.Top && y < r.Bottom)
+        painted = t.substr(quote + 1, t.find('"', quote + 1) - quote - 1);
+    }
+    return painted;
+  };
+  EXPECT_EQ(sign(3), "+");
+  EXPECT_EQ(sign(4), "-");
 }
 
 // With BackFillRectangle the value's colour fills a rounded rectangle inside the cell; the cell's

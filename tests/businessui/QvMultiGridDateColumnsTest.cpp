@@ -883,22 +883,33 @@ TEST_F(InplaceEditorTest, TypedNumbersKeepTheBoundsAndDurationsAreNoNumbers) {
 // A duration of a hundred hours and more does not fit the two hour digits of the default mask: the
 // editor's mask takes the digits the hours show, so minutes typed after them stay minutes (cut to
 // the mask, 100 hours with 3 typed into the minutes were 300 hours). The next row's mask fits its own.
-TEST_F(InplaceEditorTest, ADurationOfAHundredHoursAndMoreKeepsItsHoursAsItsMinutesAreTyped) {
-  Add<TQvMultiGridNumericTimeColumn>(u"Secs", 0);
+// A negative duration keeps its sign in the first hour place (the digits laid into the mask without
+// it stored -1 hour as +31 hours).
+TEST_F(InplaceEditorTest, ADurationKeepsItsHoursAndItsSignAsItsMinutesAreTyped) {
+  auto* column = Add<TQvMultiGridNumericTimeColumn>(u"Secs", 0);
   Attach();
   struct TCase {
     double Seconds;
     const char* Shown;
     double Stored;  // after a 3 typed as the minutes' first digit
+    const char16_t* Mask = u"";
   };
   const TCase cases[] = {
       {100 * 3600.0, "100:00:00,00", 100 * 3600.0 + 30 * 60},
       {3599999.99, "999:59:59,99", 3599999.99 - 20 * 60},
       {1000 * 3600.0, "1000:00:00,00", 1000 * 3600.0 + 30 * 60},
       {2 * 3600.0, "02:00:00,00", 2 * 3600.0 + 30 * 60},
+      // A negative duration keeps its sign: the typed minutes add to its length.
+      {-3600.0, "-1:00:00,00", -(3600.0 + 30 * 60)},
+      {-12 * 3600.0 - 0.5, "-12:00:00,50", -(12 * 3600.0 + 30 * 60 + 0.5)},
+      {-100 * 3600.0, "-100:00:00,00", -(100 * 3600.0 + 30 * 60)},
+      // A mask of three hour digits pads the hours after the sign.
+      {2 * 3600.0, "002:00:00,00", 2 * 3600.0 + 30 * 60, u"999\\:99\\:99\\,99;1;0"},
+      {-3600.0, "-01:00:00,00", -(3600.0 + 30 * 60), u"999\\:99\\:99\\,99;1;0"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Shown);
+    column->SetEditMask(c.Mask);
     FData.Edit();
     F(u"Secs").SetAsFloat(c.Seconds);
     FData.Post();

@@ -298,6 +298,25 @@ TEST_F(ShowRollCommand, ACallersRectangleAtTheIntegersEdgesStillOpensTheRoll) {
   }
 }
 
+// A site that asks for a form as wide as an integer holds, or for very many pixels: the form takes
+// the widest size the window system can place, and the roll opens and answers.
+TEST_F(ShowRollCommand, ASiteAskingForTheWidestFormStillOpensTheRoll) {
+  for (const vcl::Integer width : {std::numeric_limits<vcl::Integer>::max(), 100000000}) {
+    SCOPED_TRACE(width);
+    Arrange("a");
+    const auto make = FContext->FMakeSite;
+    FContext->FMakeSite = [this, make, width] {
+      auto made = make();
+      FSite->FMinWidth = width;
+      return made;
+    };
+    FForms.clear();
+    core::TQvParameters params;
+    EXPECT_TRUE(Run(params));
+    EXPECT_EQ(FForms, "P");
+  }
+}
+
 TEST_F(ShowRollCommand, ByClassIdentifierAsksTheContextsRollFactory) {
   Arrange("a");
   FContext->FRoll = vcl::IPtr<dynsql::IQvRoll>(static_cast<dynsql::IQvRoll*>(FRoll.get()));

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "QclTestSupport.h"
 #include "components/ComponentsTexts.h"
 #include "components/QCLFunc.h"
@@ -526,6 +529,36 @@ TEST_F(ControlBoxOverflowTest, RepeatedLayoutsKeepTheSameControlsOnTheBoxInEvery
       EXPECT_EQ(InOverflow(), 3);
     }
   }
+}
+
+// Layout distances at the integer's ends in every direction, with the overflow box: the distance is
+// brought to the widest gap, the layout ends with every control on the box or in the overflow box,
+// and the popup stays a size a screen can hold.
+TEST_F(ControlBoxOverflowTest, LayoutDistancesAtTheIntegerLimitsLayOutEveryDirection) {
+  using Box = qcl::TQCLCustControlBox;
+  constexpr Integer kMax = std::numeric_limits<Integer>::max(), kMin = std::numeric_limits<Integer>::min();
+  for (const Integer distance : {kMax, kMin}) {
+    for (const TShortBox& row : kShortBoxes) {
+      for (const Box::TLayoutType type : {Box::ltOpposite}) {
+        SCOPED_TRACE(std::to_string(distance) + " " + row.Name + " " + std::to_string(type));
+        FBox->SetLayoutDistance(8);
+        FBox->SetLayoutDirection(row.Direction);
+        FBox->SetLayoutType(type);
+        FBox->SetBounds(0, 0, row.Width, row.Height);
+        FBox->SetLayoutDistance(distance);
+        EXPECT_EQ(FBox->LayoutDistance(), distance > 0 ? Box::kMaxLayoutDistance : -Box::kMaxLayoutDistance);
+        FBox->Realign();
+        Integer placed = 0;
+        for (auto* b : FButtons) placed += b->Parent() == FBox || b->Parent() == FBox->MoreBox();
+        EXPECT_EQ(placed, 5);
+        if (FBox->MoreBox()) {
+          EXPECT_LE(FBox->MoreBox()->Width(), 65536);
+          EXPECT_LE(FBox->MoreBox()->Height(), 65536);
+        }
+      }
+    }
+  }
+  FBox->SetLayoutDistance(8);
 }
 
 }  // namespace

@@ -1738,6 +1738,54 @@ TEST_F(DBGridTest, ATitleWiderThanItsColumnShowsItsBeginning) {
   }
 }
 
+// A right-aligned number wider than its column is painted from the cell's start, as a left-aligned
+// one, and cut at the right: its sign and leading digits show. A number that fits stays at the right.
+TEST_F(DBGridTest, ANumberWiderThanItsColumnShowsItsSignAndLeadingDigits) {
+  Fill(2);
+  Attach();
+  FGrid->Columns()->SetState(csCustomized);
+  TColumn* column = FGrid->Columns()->Items(0);
+  column->SetWidth(60);
+  // The ink of the first data row's number cell, one text per column of pixels.
+  auto painted = [&](Integer AValue, TAlignment AAlignment) {
+    FData.First();
+    FData.Edit();
+    FData.FieldByName(u"N").SetAsInteger(AValue);
+    FData.Post();
+    column->SetAlignment(AAlignment);
+    FGrid->SetFocus();
+    FData.Last();  // the first row is not the current one: no highlight over it
+    Pump();
+    FGrid->Repaint();
+    const vcl::TRect r = FGrid->CellRect(1, 1);
+    const vcl::TColorRef back = FWs.PixelAt(FGrid->Handle(), {r.Left + 1, r.Bottom - 2});
+    std::string ink;
+    for (Integer x = r.Left; x < r.Right; ++x) {
+      bool any = false;
+      for (Integer y = r.Top; y < r.Bottom; ++y) any = any || FWs.PixelAt(FGrid->Handle(), {x, y}) != back;
+      ink += any ? '#' : '.';
+    }
+    return ink;
+  };
+  struct TCase {
+    Integer Value;
+    bool Fits;
+  };
+  for (const TCase& c : {TCase{-2147483647 - 1, false}, TCase{2147483647, false}, TCase{-12, true}}) {
+    SCOPED_TRACE(c.Value);
+    const std::string right = painted(c.Value, taRightJustify);
+    const std::string left = painted(c.Value, taLeftJustify);
+    ASSERT_NE(right.find('#'), std::string::npos) << "the number shows";
+    if (c.Fits) {
+      EXPECT_NE(right, left) << "a number that fits stands at the right edge";
+      EXPECT_GT(right.find('#'), left.find('#'));
+    } else {
+      EXPECT_EQ(right, left) << "painted from the cell's start, cut at the right";
+    }
+  }
+  FGrid->SetDataSource(nullptr);
+}
+
 TEST_F(DBGridTest, ALookupCellWhoseKeyCannotChangeEditsAsPlainText) {
   struct TCase {
     const char* What;
@@ -1915,6 +1963,42 @@ TEST_F(DBGridTest, BookmarkListRefreshDropsDeletedRecords) {
   FData.Close();
   EXPECT_EQ(list.Count(), 0) << "the link going inactive clears the selection";
   EXPECT_THROW(list.CurrentRowSelected(), EInvalidGridOperation);
+}
+
+// The refresh first posts a pending edit; its BeforePost may close the form for good (with the grid
+// and the list it owns) or close the dataset, and the refresh ends without touching what went.
+TEST_F(DBGridTest, ABookmarkRefreshWhosePostingHandlerFreesTheFormOrClosesTheDataEnds) {
+  for (const bool freeForm : {true, false}) {
+    SCOPED_TRACE(freeForm ? "form freed" : "dataset closed");
+    if (!FOrm) MakeForm();
+    if (!FData.Active()) FData.Open();
+    FData.Last();
+    while (!FData.IsEmpty()) FData.Delete();
+    Fill(5);
+    Attach();
+    TBookmarkList* list = FGrid->SelectedRows();
+    list->SetCurrentRowSelected(true);
+    FData.Next();
+    list->SetCurrentRowSelected(true);
+    FData.Edit();
+    FData.FieldByName(u"Name").SetAsString(u"changed");
+    struct TCloser : mvtest::TFormCloser {
+      using mvtest::TFormCloser::TFormCloser;
+      void FreeForm(vcl::TDataSet*) { Close(); }
+      void CloseData(vcl::TDataSet* ADataSet) { ADataSet->Close(); }
+    } closer(&FOrm);
+    FData.BeforePost = {&closer, freeForm ? &TCloser::FreeForm : &TCloser::CloseData};
+    bool refreshed = true;
+    try {
+      refreshed = list->Refresh();
+    } catch (const vcl::Exception&) {
+      refreshed = false;  // a posting refused by the closing is reported, not hidden
+    }
+    FData.BeforePost = {};
+    EXPECT_FALSE(refreshed);
+    EXPECT_EQ(closer.Count, freeForm ? 1 : 0);
+    if (FOrm) FGrid->SetDataSource(nullptr);
+  }
 }
 
 }  // namespace

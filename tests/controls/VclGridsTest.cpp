@@ -940,3 +940,79 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
 }
 
 }  // namespace
+
+// Extents at the ends of the integer range: the grid paints, scrolls, moves and answers clicks with
+// its geometry kept in range, and every step ends.
+TEST_F(GridTest, ExtentsAtTheIntegerLimitsPaintScrollAndAnswerClicks) {
+  struct TCase {
+    const char* Name;
+    Integer ColWidth;   // every column (the default), 0 = unchanged
+    Integer RowHeight;  // every row (the default), 0 = unchanged
+    Integer OneCol;     // the width of column 2 alone, 0 = unchanged
+    Integer OneRow;     // the height of row 2 alone, 0 = unchanged
+  };
+  const TCase cases[] = {
+      {"widest default width", 2147483647, 0, 0, 0},
+      {"widest default height", 0, 2147483647, 0, 0},
+      {"many wide columns and tall rows", 100000000, 100000000, 0, 0},
+      {"one widest column and row", 0, 0, 2147483647, 2147483647},
+      {"one column and row at the lowest", 0, 0, -2147483647 - 1, -2147483647 - 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FGrid->SetScrollBars(ssBoth);
+    FGrid->SetColCount(60);
+    FGrid->SetRowCount(60);
+    FGrid->SetFixedCols(3);
+    FGrid->SetFixedRows(3);
+    if (c.ColWidth) FGrid->SetDefaultColWidth(c.ColWidth);
+    if (c.RowHeight) FGrid->SetDefaultRowHeight(c.RowHeight);
+    if (c.OneCol) FGrid->SetColWidths(2, c.OneCol);
+    if (c.OneRow) FGrid->SetRowHeights(2, c.OneRow);
+    FGrid->SetFixedCols(1);
+    FGrid->SetFixedRows(1);
+    Pump();
+    FGrid->SetFocus();
+    FGrid->Repaint();
+    for (vcl::Word k : {vcl::VK_RIGHT, vcl::VK_DOWN, vcl::VK_NEXT, vcl::VK_END, vcl::VK_PRIOR, vcl::VK_HOME}) Key(k);
+    Key(vcl::VK_END, vcl::ssCtrl);
+    EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{59, 59}));
+    FGrid->Repaint();
+    FWs.Click(FGrid->Handle(), {150, 100});
+    FWs.Wheel(FGrid->Handle(), {150, 100}, -3);
+    for (Integer code : {vcl::SB_PAGEUP, vcl::SB_LINEDOWN, vcl::SB_BOTTOM, vcl::SB_TOP}) {
+      FGrid->Perform(vcl::WM_HSCROLL, code, 0);
+      FGrid->Perform(vcl::WM_VSCROLL, code, 0);
+    }
+    Key(vcl::VK_HOME, vcl::ssCtrl);
+    Pump();
+    EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{1, 1}));
+    TGridDrawInfo d;
+    FGrid->ComputeDrawInfo(d);
+    EXPECT_LE(d.Horz.GridBoundary, FGrid->ClientWidth());
+    EXPECT_LE(d.Vert.GridBoundary, FGrid->ClientHeight());
+    const vcl::TRect cell = FGrid->CellRect(2, 2);
+    if (!cell.IsEmpty()) {
+      FWs.Click(FGrid->Handle(), {cell.Left + 3, cell.Top + 3});
+      Pump();
+      EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{2, 2})) << "a click lands on its cell";
+    }
+    FGrid->SetDefaultColWidth(64);
+    FGrid->SetDefaultRowHeight(24);
+  }
+  // A single column scrolls by pixels: its range and offset stay within the integer at both ends.
+  FGrid->SetFixedCols(0);
+  FGrid->SetColCount(1);
+  for (const Integer width : {2147483647, -2147483647 - 1}) {
+    SCOPED_TRACE(width);
+    FGrid->SetColWidths(0, width);
+    Pump();
+    for (Integer code : {vcl::SB_BOTTOM, vcl::SB_PAGEUP, vcl::SB_LINEDOWN, vcl::SB_TOP, vcl::SB_BOTTOM})
+      FGrid->Perform(vcl::WM_HSCROLL, code, 0);
+    FGrid->Repaint();
+    vcl::TScrollInfo si;
+    vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_HORZ, si);
+    EXPECT_GE(si.nMax, 0);
+    EXPECT_EQ(si.nMax > 0, width > 0) << "only a wide column has a range";
+  }
+}
