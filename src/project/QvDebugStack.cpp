@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <typeinfo>
+#include <utility>
 
 #include "base/Exceptions.h"
 #include "base/Format.h"
@@ -80,9 +83,16 @@ struct THookState {
   std::mutex Lock;
   std::atomic<vcl::Integer> Count{0};
   std::vector<TQvExceptNotifyMethod> Notifiers;
+  // The notifications under way, by the number each took as it began (Begun counts them), so a
+  // removal can wait for those that may still call what it removed.
+  uint64_t Begun = 0;
+  std::set<uint64_t> Running;
+  std::condition_variable Ended;
   ~THookState() { Count.store(0); }
 };
 THookState gHook;
+// The number of the notification the calling thread runs, 0 outside one.
+thread_local uint64_t tNotification = 0;
 
 }  // namespace
 
@@ -110,7 +120,11 @@ void NoteRaise(void* AObject, std::type_info* AType, void* AAddress) noexcept {
     std::vector<TQvExceptNotifyMethod> notifiers;
     {
       std::lock_guard<std::mutex> guard(gHook.Lock);
-      if (gHook.Count.load() > 0) notifiers = gHook.Notifiers;
+      if (gHook.Count.load() > 0 && !gHook.Notifiers.empty()) {
+        notifiers = gHook.Notifiers;
+        tNotification = ++gHook.Begun;
+        gHook.Running.insert(tNotification);
+      }
     }
     for (const TQvExceptNotifyMethod& notify : notifiers) {
       try {
@@ -120,6 +134,11 @@ void NoteRaise(void* AObject, std::type_info* AType, void* AAddress) noexcept {
       }
     }
   } catch (...) {
+  }
+  if (tNotification != 0) {
+    std::lock_guard<std::mutex> guard(gHook.Lock);
+    gHook.Running.erase(std::exchange(tNotification, 0));
+    gHook.Ended.notify_all();
   }
   tInRaiseHook = false;
 }
@@ -229,10 +248,21 @@ bool DebugAddNotifier(const TQvExceptNotifyMethod& ANotifier) {
 }
 
 bool DebugRemoveNotifier(const TQvExceptNotifyMethod& ANotifier) {
-  std::lock_guard<std::mutex> guard(gHook.Lock);
+  std::unique_lock<std::mutex> guard(gHook.Lock);
   auto it = std::find(gHook.Notifiers.begin(), gHook.Notifiers.end(), ANotifier);
   if (it == gHook.Notifiers.end()) return false;
   gHook.Notifiers.erase(it);
+  // Notifications of other threads that began before may still call it: the caller frees its
+  // object next, so wait for them to end (the calling thread's own one, when it is inside one,
+  // goes on after the removal; later ones do not see the notifier).
+  const uint64_t before = gHook.Begun;
+  gHook.Ended.wait(guard, [before] {
+    for (const uint64_t running : gHook.Running) {
+      if (running > before) break;
+      if (running != tNotification) return false;
+    }
+    return true;
+  });
   return true;
 }
 

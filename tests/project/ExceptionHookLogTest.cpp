@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 
 #include "ProjectFixture.h"
 #include "StdRegex.h"
@@ -141,6 +145,40 @@ TEST_F(HookFixture, TheProfilerBracketsEachNotification) {
   const std::string enter = "enter TQvExceptionHookLog.ExceptNotifyProc", exit = "exit TQvExceptionHookLog.ExceptNotifyProc";
   EXPECT_EQ(recorder->Calls, (std::vector<std::string>{enter, exit, enter, exit}));
   EXPECT_EQ(Count(), 3u);
+}
+
+// A profiler that holds the notification of another thread inside the log until the test let it go.
+class TLingeringProfiler : public profiler::TQvDummyProfiler {
+  VCL_CLASS(TLingeringProfiler, profiler::TQvDummyProfiler)
+ public:
+  TLingeringProfiler() : profiler::TQvDummyProfiler(u"E") {}
+  std::atomic<bool> Inside{false}, Left{false};
+  std::thread::id Main = std::this_thread::get_id();
+  bool GetEnabled() override { return true; }
+  using profiler::TQvDummyProfiler::EnterProc;
+  void EnterProc(const vcl::String&, const vcl::String&, const vcl::IPtr<profiler::IQvMethodData>&) override {
+    if (std::this_thread::get_id() == Main) return;
+    Inside = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  using profiler::TQvDummyProfiler::ExitProc;
+  void ExitProc(const vcl::String&, const vcl::String&, const vcl::IPtr<profiler::IQvMethodData>&) override {
+    if (std::this_thread::get_id() != Main) Left = true;
+  }
+};
+
+// The unit's finalization takes the notifier away and frees the log while another thread may just
+// be telling the log of its exception: the log goes only once that notification has ended.
+TEST_F(HookFixture, TheLogOutlivesANotificationRunningOnAnotherThreadAsItIsFreed) {
+  auto lingerer = vcl::New<TLingeringProfiler>();
+  profiler::SetProcessProfilers(lingerer.As<profiler::IQvProfiler>(), nullptr);
+  HookWithLog();
+  std::thread raiser([] { RaiseAndCatch(RaiseConvertError); });
+  while (!lingerer->Inside) std::this_thread::yield();
+  project::FinalizeExceptionHookLogUnit();
+  FLog = nullptr;
+  EXPECT_TRUE(lingerer->Left) << "the log was freed while it was being told";
+  raiser.join();
 }
 
 // ---- the extension -------------------------------------------------------------------------------
