@@ -1,5 +1,7 @@
 // A named pipe in place of a file, for tests of readers that must not wait for a writer: while it
 // stands, a thread lets any opener that waits for the other end go on, and counts the readers.
+// It starts only after a grace time, so that a look at the pipe that does not wait (an open without
+// waiting, closed again at once) is not taken for a reader that waits.
 #pragma once
 
 #include <fcntl.h>
@@ -35,8 +37,14 @@ class TPipeWaiters {
 
  private:
   void Release() {
+    const auto start = std::chrono::steady_clock::now();
     while (!FDone.load()) {
-      // A writer's open without waiting succeeds only while a reader waits.
+      if (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+      // A writer's open without waiting succeeds only while a reader has the pipe open: by now,
+      // one that waits.
       if (const int fd = ::open(FPath.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
         ++FReaders;
         ::close(fd);
