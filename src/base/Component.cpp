@@ -16,6 +16,12 @@ namespace {
   throw EListError(u"List index out of bounds (" + String(n.begin(), n.end()) + u")");
 }
 
+// A mark of the state word kept to itself (no state of its own to show): a component of the same
+// owner asked to hear of this one. Such requests are held by csFreeNotification alone, so that
+// mark stays when the list of the other watchers empties.
+constexpr Word csWatchedBySibling = 0x8000;
+static_assert((csWatchedBySibling & (csDestroying | csFreeNotification)) == 0);
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -144,12 +150,13 @@ void TComponent::RemoveFreeNotifications() noexcept {
 }
 
 void TComponent::RemoveNotification(TComponent* AComponent) noexcept {
-  // Only the last watcher of the list leaving clears the mark: one that never was in it (a sibling
-  // that goes, told to its owner's components) leaves the requests of same-owner siblings, which
-  // the list does not hold, standing.
+  // Only the last watcher of the list leaving clears the mark, and only when no same-owner sibling
+  // asked: the list does not hold their requests. One that never was in it (a sibling that goes,
+  // told to its owner's components) changes nothing.
   if (!FFreeNotifies.Contains(AComponent)) return;
   FFreeNotifies.Remove(AComponent);
-  if (FFreeNotifies.Empty()) FComponentState &= static_cast<Word>(~csFreeNotification);
+  if (FFreeNotifies.Empty() && !(FComponentState & csWatchedBySibling))
+    FComponentState &= static_cast<Word>(~csFreeNotification);
 }
 
 TComponent* TComponent::Components(Integer AIndex) const {
@@ -215,6 +222,8 @@ void TComponent::FreeNotification(TComponent* AComponent) {
       FFreeNotifies.Append(AComponent);
       AComponent->FreeNotification(this);
     }
+  } else {
+    FComponentState |= csWatchedBySibling;
   }
   FComponentState |= csFreeNotification;
 }

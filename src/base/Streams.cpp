@@ -37,6 +37,10 @@ constexpr const char16_t* SMemoryStreamError = u"Out of memory while expanding m
 // Every open TFileStream of the process is listed with the access it has and the access it lets
 // others have; an opener is refused when either side denies the other's access.
 
+// TFileStream's own failure code (no system code) for a name that is no plain file (a pipe, socket
+// or device): it is refused with "Not a regular file", without waiting for a pipe's other end.
+constexpr int kNotAPlainFile = -1;
+
 struct ShareEntry {
   uint64_t Id;
   uint64_t Dev;
@@ -406,7 +410,7 @@ TFileStream::TFileStream(const String& AFileName, Word Mode, Cardinal Rights)
     : THandleStream(-1), FFileName(AFileName) {
   const bool create = (Mode & fmCreate) == fmCreate;
   auto fail = [&](int AErr) {
-    const String text = u"\". " + SysErrorMessage(AErr);
+    const String text = u"\". " + (AErr == kNotAPlainFile ? String(u"Not a regular file") : SysErrorMessage(AErr));
     if (create) throw EFCreateError(u"Cannot create file \"" + ExpandFileName(AFileName) + text);
     throw EFOpenError(u"Cannot open file \"" + ExpandFileName(AFileName) + text);
   };
@@ -435,17 +439,23 @@ TFileStream::TFileStream(const String& AFileName, Word Mode, Cardinal Rights)
     // Emptied only after the share check, so a refused opener cannot destroy another's data.
     flags = os::sys::ofReadWrite | os::sys::ofCreate | ((Mode & fmExclusive) ? os::sys::ofExclusive : 0u);
   } else {
-    flags = share.Read && share.Write ? os::sys::ofReadWrite : share.Write ? os::sys::ofWrite : os::sys::ofRead;
+    // Without the flag the open of a pipe would wait for its other end; the flag changes nothing
+    // for a plain file, and the kind is checked on the open file below.
+    flags = (share.Read && share.Write ? os::sys::ofReadWrite : share.Write ? os::sys::ofWrite : os::sys::ofRead) |
+            os::sys::ofNonBlock;
   }
   const uint32_t rights = Rights == 0 ? 0666 : (Rights & 07777);
   int fd = -1;
-  if (const int openError = os::sys::OpenFile(path.c_str(), flags, rights, fd)) fail(openError);
+  if (const int openError = os::sys::OpenFile(path.c_str(), flags, rights, fd))
+    fail(openError == ENXIO && !create ? kNotAPlainFile : openError);  // a pipe nobody reads
 
   os::sys::FileStat st;
   int err = os::sys::StatFile(fd, st);
   if (err == 0) {
     if (st.IsDirectory) {
       err = EISDIR;
+    } else if (!st.IsRegular) {
+      err = kNotAPlainFile;  // a pipe, socket or device: no file to read, write or empty
     } else {
       share.Dev = st.Device;
       share.Ino = st.Inode;

@@ -62,8 +62,10 @@ void TQvHierarchicalComponent::Insert(vcl::Integer AIndex, TQvHierarchicalCompon
   try {
     AItem->SetParent(this);
   } catch (...) {
-    // A child that refuses the parent is not this one's: freeing this one must not free it.
+    // A child that refuses the parent is not this one's: freeing this one must not free it. One
+    // that refused only after its parent changed (ParentChanged) is given none again.
     FItems->erase(FItems->begin() + AIndex);
+    if (AItem->FParent == this) AItem->FParent = nullptr;
     throw;
   }
 }
@@ -75,8 +77,10 @@ void TQvHierarchicalComponent::Delete(vcl::Integer AIndex) {
   try {
     item->SetParent(nullptr);
   } catch (...) {
-    // A child that refuses to leave stays where it was, this one's.
+    // A child that refuses to leave stays where it was, this one's (also one that refused only
+    // after it had left, in ParentChanged), so freeing this one frees it once.
     FItems->insert(FItems->begin() + AIndex, item);
+    item->FParent = this;
     throw;
   }
 }

@@ -629,7 +629,9 @@ std::unique_ptr<TQvMonikerPackage> TQvMonikerPackage::CloneStructure() const {
   copy->FBusinessObjectCLSID = FBusinessObjectCLSID;
   copy->MaxMonikers = MaxMonikers;
   copy->MinMonikers = MinMonikers;
-  copy->FKeysDefinition = FKeysDefinition;
+  // A copy of the keys, not the same definition: the entries of each package hold their key values
+  // by position, so a later change of this package's keys must not move the copy's.
+  copy->FKeysDefinition->Assign(FKeysDefinition);
   return copy;
 }
 

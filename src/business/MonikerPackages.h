@@ -254,7 +254,8 @@ class TQvMonikerPackage : public vcl::TObject {
   bool HoldsMoniker(vcl::Integer ACookie) const;
 
   // ---- copies and collections
-  /// A new package with the same object space, class, window limits and keys definition.
+  /// A new package with the same object space, class and window limits, and a copy of the keys
+  /// definition (the copy's keys stay as they are when this package's keys change later).
   std::unique_ptr<TQvMonikerPackage> CloneStructure() const;
   /// CloneStructure plus copies of every entry, renumbered 0..UsedItemCount-1; indexes rebuilt when
   /// this package is indexed.

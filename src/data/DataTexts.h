@@ -76,6 +76,8 @@ inline constexpr const char16_t* SMarshalCannotCreate = u"Nepodařilo se vytvoř
 inline constexpr const char16_t* SQvSortedInsert = u"Nelze vkládat do setříděného seznamu.";
 /// A duplicate into a list that refuses them: the value.
 inline constexpr const char16_t* SQvDuplicateValue = u"Seznam již obsahuje hodnotu %s";
+/// A map or interface list given itself, or something that holds it, as a value.
+inline constexpr const char16_t* SQvHoldsItself = u"Seznam nemůže obsahovat sám sebe.";
 /// The SQLite library cannot be loaded: its name.
 inline constexpr const char16_t* SSQLiteNotLoaded = u"Knihovnu %s se nepodařilo nahrát.";
 /// A procedure missing from the SQLite library: the procedure and the library.

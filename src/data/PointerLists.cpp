@@ -7,6 +7,7 @@
 #include "base/Format.h"
 #include "base/SysUtils.h"
 #include "data/DataTexts.h"
+#include "data/PointerMaps.h"
 #include "runtime/QvClasses.h"
 
 namespace data {
@@ -355,6 +356,7 @@ void TQvInterfaceList::ReleaseValues(const std::vector<void*>& AValues) {
 }
 
 Integer TQvInterfaceList::Add(const IQvInterfacePtr& AValue) {
+  RefuseToHoldItself(vcl::Identity(this), AValue);
   bool stored = false;
   const Integer index = AddValue(IntfToValue(AValue), stored);
   if (stored && AValue) AValue->AddRef();
@@ -362,6 +364,7 @@ Integer TQvInterfaceList::Add(const IQvInterfacePtr& AValue) {
 }
 
 void TQvInterfaceList::Insert(const IQvInterfacePtr& AValue, Integer AIndex) {
+  RefuseToHoldItself(vcl::Identity(this), AValue);
   InsertValue(IntfToValue(AValue), AIndex);
   if (AValue) AValue->AddRef();
 }
@@ -380,7 +383,9 @@ IQvInterfacePtr TQvInterfaceList::GetItem(Integer AIndex) { return IQvInterfaceP
 void TQvInterfaceList::SetItem(Integer AIndex, const IQvInterfacePtr& AValue) {
   CheckNotSorted();
   // Read the old entry first so an index error leaves the references alone.
-  const IQvInterfacePtr old = IQvInterfacePtr::Adopt(ValueToIntf(ValueAt(AIndex)));
+  void* held = ValueAt(AIndex);
+  RefuseToHoldItself(vcl::Identity(this), AValue);
+  const IQvInterfacePtr old = IQvInterfacePtr::Adopt(ValueToIntf(held));
   if (AValue) AValue->AddRef();
   PutValue(AIndex, IntfToValue(AValue));
 }

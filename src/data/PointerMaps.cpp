@@ -1,8 +1,11 @@
 #include "data/PointerMaps.h"
 
 #include <cstdint>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "data/DataTexts.h"
 #include "runtime/QRLHashes.h"
 
 namespace data {
@@ -182,7 +185,25 @@ void TQvCustomInterfaceMap::LoadItem(const IQvDataTreeNodePtr&, const String&) {
 
 void TQvCustomInterfaceMap::SaveItem(const IQvDataTreeNodePtr&, Integer) { throw EQvList(SQvInterfaceNotSerializable); }
 
+void RefuseToHoldItself(const vcl::IInterface* AContainer, const IQvInterfacePtr& AValue) {
+  std::vector<IQvInterfacePtr> todo{AValue};
+  std::unordered_set<const vcl::IInterface*> seen;
+  while (!todo.empty()) {
+    const IQvInterfacePtr value = std::move(todo.back());
+    todo.pop_back();
+    vcl::IInterface* identity = vcl::IdentityOf(value.get());
+    if (!identity || !seen.insert(identity).second) continue;
+    if (identity == AContainer) throw EQvList(SQvHoldsItself);
+    if (auto* map = dynamic_cast<TQvCustomInterfaceMap*>(identity)) {
+      for (Integer i = 0; i < map->GetCount(); ++i) todo.push_back(map->IntfGetByIndex(i));
+    } else if (auto* list = dynamic_cast<TQvInterfaceList*>(identity)) {
+      for (Integer i = 0; i < list->GetCount(); ++i) todo.push_back(list->GetItem(i));
+    }
+  }
+}
+
 Integer TQvCustomInterfaceMap::IntfAdd(const String& AKey, const IQvInterfacePtr& AValue) {
+  RefuseToHoldItself(vcl::Identity(this), AValue);
   bool stored = false;
   const Integer index = AddValue(AKey, MapIntfToValue(AValue), stored);
   if (stored && AValue) AValue->AddRef();
@@ -210,7 +231,9 @@ IQvInterfacePtr TQvCustomInterfaceMap::IntfGetByIndex(Integer AIndex) {
 
 void TQvCustomInterfaceMap::IntfSetByIndex(Integer AIndex, const IQvInterfacePtr& AValue) {
   // Read the old value first so an index error leaves the references alone; the old one goes last.
-  const IQvInterfacePtr old = IQvInterfacePtr::Adopt(MapValueToIntf(ValueAt(AIndex)));
+  void* held = ValueAt(AIndex);
+  RefuseToHoldItself(vcl::Identity(this), AValue);
+  const IQvInterfacePtr old = IQvInterfacePtr::Adopt(MapValueToIntf(held));
   if (AValue) AValue->AddRef();
   PutValueAt(AIndex, MapIntfToValue(AValue));
 }

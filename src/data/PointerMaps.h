@@ -158,9 +158,15 @@ class TQvClassMap : public TQvCustomClassMap {
   static vcl::IPtr<IQvClassMap> New();
 };
 
+/// Raises EQvList when AValue is AContainer or holds it, directly or through the maps of counted
+/// references and the interface lists it holds: such a ring would never be freed, and a map
+/// saving itself would never end.
+void RefuseToHoldItself(const vcl::IInterface* AContainer, const IQvInterfacePtr& AValue);
+
 /// The engine of the maps of counted references: one reference is held on every stored value.
 class TQvCustomInterfaceMap : public TQvCustomPointerMap {
   QV_SERIALIZABLE(TQvCustomInterfaceMap, TQvCustomPointerMap)
+  friend void RefuseToHoldItself(const vcl::IInterface* AContainer, const IQvInterfacePtr& AValue);
  public:
   ~TQvCustomInterfaceMap() override;
 

@@ -1,10 +1,13 @@
 // Dynamic libraries.
 #include "os/Library.h"
 
+#include <cerrno>
 #include <string>
 
 #include "base/ThreadLocal.h"
+#include "base/Exceptions.h"
 #include "base/Utf.h"
+#include "os/FileSys.h"
 #include "os/system/SysLibrary.h"
 
 namespace os {
@@ -24,6 +27,18 @@ Library::THandle Library::LoadLibrary(const vcl::String& AName) {
   if (AName.empty() || AName.find(u'\0') != vcl::String::npos) {
     gLastError.Get() = u"invalid library name";
     return nullptr;
+  }
+  // A path names a file the loader would open and wait on were it a pipe: anything but a regular
+  // file (a link to one is followed) is refused first. A bare name is the loader's to search.
+  if (AName.find(u'/') != vcl::String::npos) {
+    try {
+      FileSys::CheckRegularFile(AName);
+    } catch (const vcl::EOSError& e) {
+      if (e.ErrorCode == EINVAL) {
+        gLastError.Get() = AName + u": not a regular file";
+        return nullptr;
+      }
+    }
   }
   void* handle = sys::OpenLibrary(vcl::StringToUtf8(AName).c_str());
   if (handle == nullptr) TakeError(u"cannot load library");

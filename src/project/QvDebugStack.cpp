@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <typeinfo>
+#include <utility>
 
 #include "base/Exceptions.h"
 #include "base/Format.h"
@@ -81,16 +83,19 @@ struct THookState {
   std::mutex Lock;
   std::atomic<vcl::Integer> Count{0};
   std::vector<TQvExceptNotifyMethod> Notifiers;
-  // Notification passes under way (each works on its own copy of Notifiers), and how many of them
-  // stand in DebugRemoveNotifier, waiting for the others; both guarded by Lock.
-  vcl::Integer Passes = 0;
-  vcl::Integer PassesRemoving = 0;
-  std::condition_variable PassEnded;
+  // The notifications under way, by the number each took as it began (Begun counts them), so a
+  // removal can wait for those that may still call what it removed.
+  uint64_t Begun = 0;
+  std::set<uint64_t> Running;
+  // Those of Running whose threads stand in a removal themselves: not waited for, or two threads
+  // each removing from inside a notification would wait for each other.
+  std::set<uint64_t> Removing;
+  std::condition_variable Ended;
   ~THookState() { Count.store(0); }
 };
 THookState gHook;
-// Set while the calling thread runs a notification pass.
-thread_local bool tInNotifyPass = false;
+// The number of the notification the calling thread runs, 0 outside one.
+thread_local uint64_t tNotification = 0;
 
 }  // namespace
 
@@ -118,25 +123,25 @@ void NoteRaise(void* AObject, std::type_info* AType, void* AAddress) noexcept {
     std::vector<TQvExceptNotifyMethod> notifiers;
     {
       std::lock_guard<std::mutex> guard(gHook.Lock);
-      if (gHook.Count.load() > 0) notifiers = gHook.Notifiers;
-      if (!notifiers.empty()) ++gHook.Passes;
-    }
-    if (!notifiers.empty()) {
-      // The pass is counted from the copy on, so that a removal waits for it (DebugRemoveNotifier).
-      tInNotifyPass = true;
-      for (const TQvExceptNotifyMethod& notify : notifiers) {
-        try {
-          notify(E, AAddress, false);
-        } catch (...) {
-          // A notifier never replaces the exception being raised.
-        }
+      if (gHook.Count.load() > 0 && !gHook.Notifiers.empty()) {
+        notifiers = gHook.Notifiers;
+        tNotification = ++gHook.Begun;
+        gHook.Running.insert(tNotification);
       }
-      tInNotifyPass = false;
-      std::lock_guard<std::mutex> guard(gHook.Lock);
-      --gHook.Passes;
-      gHook.PassEnded.notify_all();
+    }
+    for (const TQvExceptNotifyMethod& notify : notifiers) {
+      try {
+        notify(E, AAddress, false);
+      } catch (...) {
+        // A notifier never replaces the exception being raised.
+      }
     }
   } catch (...) {
+  }
+  if (tNotification != 0) {
+    std::lock_guard<std::mutex> guard(gHook.Lock);
+    gHook.Running.erase(std::exchange(tNotification, 0));
+    gHook.Ended.notify_all();
   }
   tInRaiseHook = false;
 }
@@ -250,13 +255,22 @@ bool DebugRemoveNotifier(const TQvExceptNotifyMethod& ANotifier) {
   auto it = std::find(gHook.Notifiers.begin(), gHook.Notifiers.end(), ANotifier);
   if (it == gHook.Notifiers.end()) return false;
   gHook.Notifiers.erase(it);
-  // A raise on another thread may have taken the list before: the notifier's owner may go once this
-  // returns, so the passes under way are waited for. A pass that is itself removing a notifier (this
-  // thread's, or another's waiting here too) is not waited for, or two would wait for each other.
-  const bool inPass = tInNotifyPass;
-  if (inPass) ++gHook.PassesRemoving;
-  gHook.PassEnded.wait(guard, [] { return gHook.Passes <= gHook.PassesRemoving; });
-  if (inPass) --gHook.PassesRemoving;
+  // Notifications of other threads that began before may still call it: the caller frees its
+  // object next, so wait for them to end (the calling thread's own one, when it is inside one,
+  // goes on after the removal; later ones do not see the notifier).
+  const uint64_t before = gHook.Begun;
+  if (tNotification != 0) {
+    gHook.Removing.insert(tNotification);
+    gHook.Ended.notify_all();
+  }
+  gHook.Ended.wait(guard, [before] {
+    for (const uint64_t running : gHook.Running) {
+      if (running > before) break;
+      if (running != tNotification && gHook.Removing.count(running) == 0) return false;
+    }
+    return true;
+  });
+  if (tNotification != 0) gHook.Removing.erase(tNotification);
   return true;
 }
 

@@ -88,10 +88,9 @@ bool DebugHookExceptions();
 bool DebugUnhookExceptions();
 /// The nesting count.
 vcl::Integer DebugHookCount();
-/// Adds or removes a notifier; each returns whether the list changed (a notifier stands once). A
-/// removal returns once no other thread is notifying any more (a raise there may have taken the
-/// list before), so the notifier's owner may go then; the caller must hold nothing a notifier waits
-/// for.
+/// Adds or removes a notifier; each returns whether the list changed (a notifier stands once).
+/// A removal returns once no other thread still runs a notification that may call the notifier,
+/// so its object may be freed next.
 bool DebugAddNotifier(const TQvExceptNotifyMethod& ANotifier);
 bool DebugRemoveNotifier(const TQvExceptNotifyMethod& ANotifier);
 /// The frames recorded for the calling thread's last raise while hooked, from the raising function

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/Utf.h"
 
@@ -85,6 +87,40 @@ TEST(Component, AnOwnerFreeingTwoWatchedSiblingsTellsTheWatcherOfBoth) {
   owner->Free();
   EXPECT_EQ(j, (Journal{"owner -c", "c -c", "b -c", "a -c", "destroy c", "owner -b", "b -b", "a -b", "destroy b",
                         "destroy a", "destroy owner"}));
+}
+
+// A sibling's request to hear of a component outlasts an outsider that asked too and let go (a
+// watch while a handler runs, say): the owner still tells the sibling as it frees the component.
+TEST(Component, AnOutsiderLettingGoLeavesASiblingsRequestStanding) {
+  struct Row {
+    const char* how;
+    // Lets the outsider (which asked to hear of AWatched) go; answers whether it freed it.
+    std::function<bool(TProbe* AWatched, TProbe* AOutsider)> letGo;
+  };
+  const Row rows[] = {
+      {"removal", [](TProbe* w, TProbe* o) { return w->RemoveFreeNotification(o), false; }},
+      {"removal from the other side", [](TProbe* w, TProbe* o) { return o->RemoveFreeNotification(w), false; }},
+      {"outsider freed", [](TProbe*, TProbe* o) { return o->Free(), true; }},
+      {"a watch that ends", [](TProbe* w, TProbe* o) {
+         o->Free();
+         EXPECT_TRUE(vcl::Survives(w, [] {}));
+         return true;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.how);
+    Journal j;
+    auto* owner = new TProbe(nullptr, "owner", j);
+    auto* a = new TProbe(owner, "a", j);
+    auto* b = new TProbe(owner, "b", j);
+    b->FreeNotification(a);
+    auto* outsider = new TProbe(nullptr, "outsider", j);
+    b->FreeNotification(outsider);
+    if (!row.letGo(b, outsider)) outsider->Free();
+    j.clear();
+    owner->Free();
+    EXPECT_EQ(j, (Journal{"owner -b", "b -b", "a -b", "destroy b", "destroy a", "destroy owner"}));
+  }
 }
 
 TEST(Component, FreeingAnOwnedComponentTellsItsOwnerAndSiblings) {

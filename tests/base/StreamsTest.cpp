@@ -14,10 +14,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "PipeWaiters.h"
 #include "TempDirFixture.h"
+#include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/SysError.h"
 #include "base/Utf.h"
@@ -456,6 +459,40 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenErrorRow{"", vcl::fmOpenRead, false, "Is a directory"},
                       OpenErrorRow{"", vcl::fmCreate, true, "Is a directory"},
                       OpenErrorRow{"x.txt", vcl::Word(vcl::fmOpenRead | 0x0003), false, "Invalid argument"}));
+
+// A pipe in place of a file is refused at once, whatever the mode and whoever opens it (the
+// loaders of string lists and memory streams among them), instead of waiting for its other end.
+TEST_F(FileStreams, APipeIsRefusedWithoutWaitingForItsOtherEnd) {
+  const std::string full = (FDir / "pipe").string();
+  mvtest::TPipeWaiters pipe(full);
+  ASSERT_TRUE(pipe.Made());
+  struct Row {
+    const char* what;
+    std::function<void()> open;
+    const char* verb;
+  };
+  const String name = Path("pipe");
+  const Row rows[] = {
+      {"read", [&] { vcl::TFileStream f(name, vcl::fmOpenRead | vcl::fmShareDenyNone); }, "open"},
+      {"write", [&] { vcl::TFileStream f(name, vcl::fmOpenWrite); }, "open"},
+      {"read and write", [&] { vcl::TFileStream f(name, vcl::fmOpenReadWrite); }, "open"},
+      {"create", [&] { vcl::TFileStream f(name, vcl::fmCreate); }, "create"},
+      {"memory stream", [&] { vcl::TMemoryStream().LoadFromFile(name); }, "open"},
+      {"string list", [&] { vcl::TStringList().LoadFromFile(name); }, "open"},
+  };
+  for (const Row& row : rows) {
+    try {
+      row.open();
+      ADD_FAILURE() << row.what << ": no error";
+    } catch (const vcl::EStreamError& e) {
+      EXPECT_EQ(Utf8(e.Message()), std::string("Cannot ") + row.verb + " file \"" + full + "\". Not a regular file")
+          << row.what;
+    }
+  }
+  pipe.Stop();
+  EXPECT_EQ(pipe.ReadersWaited(), 0);
+  EXPECT_TRUE(std::filesystem::is_fifo(full));
+}
 
 TEST_F(FileStreams, ARelativeNameIsExpandedInTheMessage) {
   const auto cwd = std::filesystem::current_path();

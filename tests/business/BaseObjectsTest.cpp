@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
@@ -212,6 +214,54 @@ TEST(HierarchicalComponent, ARefusedParentChangeLeavesTheTreeAsItWas) {
   EXPECT_EQ(Names(*root), (std::vector<vcl::String>{refusing->Name(), u"a"}));
   root->Free();  // frees the refusing child with the others
   EXPECT_EQ(gAlive, before);
+}
+
+// A child whose ParentChanged raises (after the parent changed) on leaving or on coming into a
+// parent: the step is undone, so the child's parent and the parent's list agree, and freeing the
+// tree frees the child once.
+class TChangedRaisingNode : public TNode {
+  VCL_CLASS(TChangedRaisingNode, TNode)
+ public:
+  enum { kNever, kLeaving, kComing } RaiseWhen = kNever;
+  void ParentChanged() override {
+    if ((RaiseWhen == kLeaving && !Parent()) || (RaiseWhen == kComing && Parent()))
+      throw core::QvError(9, u"refused", core::esFatal);
+  }
+};
+
+TEST(HierarchicalComponent, AParentChangedThatRaisesUndoesTheStep) {
+  struct Row {
+    const char* step;
+    decltype(TChangedRaisingNode::kNever) raiseWhen;
+    bool startsInside;
+    std::function<void(TNode* root, TChangedRaisingNode* child)> run;
+    bool endsInside;
+  };
+  const Row rows[] = {
+      {"Insert", TChangedRaisingNode::kComing, false, [](TNode* r, TChangedRaisingNode* c) { r->Insert(0, c); }, false},
+      {"Remove", TChangedRaisingNode::kLeaving, true, [](TNode* r, TChangedRaisingNode* c) { r->Remove(c); }, true},
+      {"SetItemIndex leaving", TChangedRaisingNode::kLeaving, true,
+       [](TNode*, TChangedRaisingNode* c) { c->SetItemIndex(1); }, true},
+      {"SetItemIndex coming back", TChangedRaisingNode::kComing, true,
+       [](TNode*, TChangedRaisingNode* c) { c->SetItemIndex(1); }, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.step);
+    const int before = gAlive;
+    TNode* root = Node(u"root");
+    root->Add(Node(u"a"));
+    auto* child = new TChangedRaisingNode();
+    if (row.startsInside) root->Insert(0, child);
+    child->RaiseWhen = row.raiseWhen;
+    EXPECT_EQ(CodeOf([&] { row.run(root, child); }), 9);
+    EXPECT_EQ(root->IndexOf(child), row.endsInside ? 0 : -1);
+    EXPECT_EQ(child->Parent(), row.endsInside ? root : nullptr);
+    EXPECT_EQ(root->Count(), row.endsInside ? 2 : 1);
+    child->RaiseWhen = TChangedRaisingNode::kNever;
+    if (!row.endsInside) child->Free();
+    root->Free();
+    EXPECT_EQ(gAlive, before);
+  }
 }
 
 // A control of the class library, as far as the holder needs one: a parent control.

@@ -454,7 +454,35 @@ TEST_F(Packages, CloneRenumbersCookiesWithoutMonikersAndRebuildsIndexes) {
   int64_t ref;
   EXPECT_TRUE(copy->GetIndex(0)->SeekKey(u"4", ref));
   EXPECT_EQ(ref, 2);
-  EXPECT_EQ(copy->GetKeysDefinition().get(), package.GetKeysDefinition().get());
+  vcl::TStringList names, copied;
+  package.GetKeysDefinition()->FillKeyNames(&names);
+  copy->GetKeysDefinition()->FillKeyNames(&copied);
+  EXPECT_EQ(copied.Text(), names.Text());
+}
+
+// A copy keeps the keys it was made with: a later change of the original's keys definition (which
+// the original's own entries and indexes then have to follow) leaves the copy's keys where they were.
+TEST_F(Packages, ACopyKeepsItsKeysWhenTheOriginalsKeysDefinitionChanges) {
+  TwoKeys();
+  package.Add({u"1", u"A", u"5"}, 0);
+  package.Add({u"2", u"B", u"6"}, 0);
+  package.RebuildIndexes();
+  package.GetIndex(2);
+  for (const bool structureOnly : {false, true}) {
+    SCOPED_TRACE(structureOnly ? "CloneStructure" : "Clone");
+    const std::unique_ptr<TQvMonikerPackage> copy = structureOnly ? package.CloneStructure() : package.Clone();
+    if (structureOnly) copy->Add({u"1", u"A", u"5"}, 0);
+    package.GetKeysDefinition()->GetKeyDescriptions()->Clear();
+    business::test::AddKeys(package.GetKeysDefinition(), {{u"Amount", u"A.Amount", ktInteger, 0}});
+    EXPECT_EQ(copy->GetKeyByName(u"Code", 0), u"A");
+    EXPECT_EQ(copy->GetKeyByName(u"Amount", 0), u"5");
+    copy->RebuildIndexes();
+    int64_t ref = -1;
+    EXPECT_TRUE(copy->GetIndex(2)->SeekKey(u"5", ref));
+    EXPECT_EQ(ref, 0);
+    package.GetKeysDefinition()->GetKeyDescriptions()->Clear();
+    TwoKeys();
+  }
 }
 
 TEST_F(Packages, AddingAMonikerFillsItsKeysFromTheObject) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "ContainerFixture.h"
@@ -249,6 +250,88 @@ TEST_F(PointerMapsTest, InterfaceMapHasAStoredFormOnlyWhileEmpty) {
     FAIL() << "an interface was read";
   } catch (const data::EQvList& e) {
     EXPECT_EQ(e.Message(), u"Interface objekt nepodporuje deserializaci");
+  }
+}
+
+// A serialisable value that counts its going.
+class TGoneProbe : public data::TQvSerializableObject {
+  QV_SERIALIZABLE(TGoneProbe, data::TQvSerializableObject)
+ public:
+  ~TGoneProbe() override {
+    if (Gone) ++*Gone;
+  }
+  int* Gone = nullptr;
+
+ protected:
+  void DoLoad(const data::IQvDataTreeNodePtr&) override {}
+  void DoSave(const data::IQvDataTreeNodePtr&) override {}
+  void DoClear() override {}
+};
+
+// A map (or interface list) given itself, or something that holds it, as a value refuses it and
+// stays as it was: such a ring would never be freed, and a map saving itself would never end.
+TEST_F(PointerMapsTest, AMapRefusesToHoldItselfDirectlyOrThroughAnother) {
+  using SerMap = vcl::IPtr<data::IQvSerializableMap>;
+  const auto newMap = [] { return data::Marshal()->CreateObject(u"SerializableMap").As<data::IQvSerializableMap>(); };
+  struct Row {
+    const char* how;
+    // Makes `map` (holding one entry "probe") hold itself in some way; `other` is free to use.
+    std::function<void(const SerMap& map, const SerMap& other)> ring;
+    Integer kept;  // the map's entries afterwards: "probe" and what the way added before the refusal
+  };
+  const Row rows[] = {
+      {"Add of itself", [](const SerMap& m, const SerMap&) { m->Add(u"self", Ser(m)); }, 1},
+      {"SetValue of itself", [](const SerMap& m, const SerMap&) { m->SetValue(u"probe", Ser(m)); }, 1},
+      {"SetValueByIndex of itself", [](const SerMap& m, const SerMap&) { m->SetValueByIndex(0, Ser(m)); }, 1},
+      {"through another map",
+       [](const SerMap& m, const SerMap& o) {
+         o->Add(u"back", Ser(m));
+         m->Add(u"other", Ser(o));
+       },
+       1},
+      {"through a map in another map",
+       [newMap](const SerMap& m, const SerMap& o) {
+         const SerMap inner = newMap();
+         inner->Add(u"back", Ser(m));
+         o->Add(u"inner", Ser(inner));
+         m->SetValue(u"probe", Ser(o));
+       },
+       1},
+      {"through an interface list",
+       [](const SerMap& m, const SerMap&) {
+         auto list = data::TQvInterfaceList::New();
+         list->Add(m);
+         m->Add(u"list", list.As<data::IQvSerializable>());
+       },
+       1},
+      {"an interface list given a map that holds it",
+       [](const SerMap& m, const SerMap&) {
+         auto list = data::TQvInterfaceList::New();
+         m->Add(u"list", list.As<data::IQvSerializable>());
+         list->Insert(m, 0);
+       },
+       2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.how);
+    int destroyed = 0;
+    SerMap map = newMap(), other = newMap();
+    auto probe = vcl::New<TGoneProbe>();
+    probe->Gone = &destroyed;
+    map->Add(u"probe", probe.As<data::IQvSerializable>());
+    probe = nullptr;
+    try {
+      row.ring(map, other);
+      ADD_FAILURE() << "no error";
+    } catch (const data::EQvList& e) {
+      EXPECT_EQ(e.Message(), u"Seznam nemůže obsahovat sám sebe.");
+    }
+    EXPECT_EQ(map->GetCount(), row.kept);
+    EXPECT_NE(map->GetValue(u"probe"), nullptr) << "the entry it had";
+    data::Marshal()->Save(data::NewDataTree(), u"Map", Ser(map));  // ends
+    map = nullptr;
+    other = nullptr;
+    EXPECT_EQ(destroyed, 1) << "the map went with its values";
   }
 }
 

@@ -1,6 +1,8 @@
 // The XML tree: cursor, editing, bookmarks and paths, parsing and the writer.
 #include "data/XMLTree.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PipeWaiters.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
@@ -657,6 +660,25 @@ TEST(XMLTreeTest, FilesAreReplacedAsAWhole) {
   back.LoadFromFile(wpath);
   EXPECT_EQ(back.GetChildElementText(u"a"), u"1");
   EXPECT_THROW(back.LoadFromFile(wpath + u".missing"), vcl::Exception);
+}
+
+// A pipe named as the file is refused at once with the file's name, instead of waiting for a writer.
+TEST(XMLTreeTest, APipeInPlaceOfTheFileIsRefusedWithoutWaiting) {
+  const std::string path = testing::TempDir() + "xmltree_pipe.xml";
+  ::unlink(path.c_str());
+  mvtest::TPipeWaiters pipe(path);
+  ASSERT_TRUE(pipe.Made());
+  TQvXMLTree t;
+  try {
+    t.LoadFromFile(vcl::Utf8ToString(path));
+    ADD_FAILURE() << "no error";
+  } catch (const vcl::Exception& e) {
+    EXPECT_NE(e.Message().find(u"Not a regular file"), String::npos) << vcl::StringToUtf8(e.Message());
+    EXPECT_NE(e.Message().find(u"xmltree_pipe.xml"), String::npos);
+  }
+  pipe.Stop();
+  EXPECT_EQ(pipe.ReadersWaited(), 0);
+  ::unlink(path.c_str());
 }
 
 }  // namespace

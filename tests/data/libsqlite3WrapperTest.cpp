@@ -1,5 +1,7 @@
 #include "data/libsqlite3Wrapper.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 // The library's own header, after ours: its constants must agree with ours (a differing macro
@@ -14,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "PipeWaiters.h"
 #include "base/Utf.h"
 
 namespace {
@@ -365,6 +368,27 @@ TEST_F(SQLite3Wrapper, MissingLibraryOrEntryPointRaisesTheCzechMessage) {
   data::SetSQLite3LibraryName(u"");
   EXPECT_EQ(data::SQLite3LibraryName(), u"libsqlite3.so.0");
   EXPECT_EQ(W::sqlite3_libversion_number(), SQLITE_VERSION_NUMBER);
+}
+
+// A library named by a path that is a pipe is refused at once, as a library that cannot be loaded,
+// instead of the loader waiting for a writer.
+TEST_F(SQLite3Wrapper, ALibraryPathThatIsAPipeIsRefusedWithoutWaiting) {
+  const std::string path = testing::TempDir() + "libsqlite3-pipe.so";
+  ::unlink(path.c_str());
+  mvtest::TPipeWaiters pipe(path);
+  ASSERT_TRUE(pipe.Made());
+  data::SetSQLite3LibraryName(vcl::Utf8ToString(path));
+  try {
+    W::sqlite3_libversion_number();
+    ADD_FAILURE() << "no exception";
+  } catch (const CFxSQLite3Wrapper::ESQLite3WrapperLoadLibrary& e) {
+    EXPECT_EQ(e.Message(), u"Knihovnu " + vcl::Utf8ToString(path) + u" se nepodařilo nahrát.");
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  pipe.Stop();
+  EXPECT_EQ(pipe.ReadersWaited(), 0);
+  ::unlink(path.c_str());
 }
 
 TEST_F(SQLite3Wrapper, LoadedOncePerProcessUntilFinalized) {

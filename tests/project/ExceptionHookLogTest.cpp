@@ -147,30 +147,38 @@ TEST_F(HookFixture, TheProfilerBracketsEachNotification) {
   EXPECT_EQ(Count(), 3u);
 }
 
-// A profiler whose bracket takes a while on the raising thread, and tells when it began.
-class TSlowProfiler : public profiler::TQvDummyProfiler {
-  VCL_CLASS(TSlowProfiler, profiler::TQvDummyProfiler)
+// A profiler that holds the notification of another thread inside the log until the test let it go.
+class TLingeringProfiler : public profiler::TQvDummyProfiler {
+  VCL_CLASS(TLingeringProfiler, profiler::TQvDummyProfiler)
  public:
-  TSlowProfiler() : profiler::TQvDummyProfiler(u"E") {}
-  std::atomic<bool> Entered{false};
+  TLingeringProfiler() : profiler::TQvDummyProfiler(u"E") {}
+  std::atomic<bool> Inside{false}, Left{false};
+  std::thread::id Main = std::this_thread::get_id();
   bool GetEnabled() override { return true; }
   using profiler::TQvDummyProfiler::EnterProc;
   void EnterProc(const vcl::String&, const vcl::String&, const vcl::IPtr<profiler::IQvMethodData>&) override {
-    Entered.store(true);
+    if (std::this_thread::get_id() == Main) return;
+    Inside = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  using profiler::TQvDummyProfiler::ExitProc;
+  void ExitProc(const vcl::String&, const vcl::String&, const vcl::IPtr<profiler::IQvMethodData>&) override {
+    if (std::this_thread::get_id() != Main) Left = true;
   }
 };
 
-TEST_F(HookFixture, TheUnitsEndWaitsForANotificationUnderWayOnAnotherThread) {
-  auto slow = vcl::New<TSlowProfiler>();
-  profiler::SetProcessProfilers(slow.As<profiler::IQvProfiler>(), nullptr);
+// The unit's finalization takes the notifier away and frees the log while another thread may just
+// be telling the log of its exception: the log goes only once that notification has ended.
+TEST_F(HookFixture, TheLogOutlivesANotificationRunningOnAnotherThreadAsItIsFreed) {
+  auto lingerer = vcl::New<TLingeringProfiler>();
+  profiler::SetProcessProfilers(lingerer.As<profiler::IQvProfiler>(), nullptr);
   HookWithLog();
   std::thread raiser([] { RaiseAndCatch(RaiseConvertError); });
-  while (!slow->Entered.load()) std::this_thread::yield();
-  // The unit's end takes the notifier away and frees the log while the other thread is notifying it.
+  while (!lingerer->Inside) std::this_thread::yield();
   project::FinalizeExceptionHookLogUnit();
+  FLog = nullptr;
+  EXPECT_TRUE(lingerer->Left) << "the log was freed while it was being told";
   raiser.join();
-  profiler::SetProcessProfilers(nullptr, nullptr);
 }
 
 // ---- the extension -------------------------------------------------------------------------------

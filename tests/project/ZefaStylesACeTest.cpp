@@ -1,4 +1,5 @@
 // The style manager's colour files and named colours.
+#include "PipeWaiters.h"
 #include "TestTempFolder.h"
 #include "project/ZefaStylesACe.h"
 
@@ -170,6 +171,29 @@ TEST_F(StyleManager, AStyleFileThatDoesNotReadStopsTheOperationAndKeepsTheSystem
     Write("ZEFA_Lux.vsf", text);
     EXPECT_THROW(FStyles->SetZefaStyle(), vcl::EAbort) << text;
     EXPECT_FALSE(vcl::TStyleManager::IsCustomStyleActive()) << text;
+  }
+}
+
+// A pipe in place of a style or colour file stops the operation at once with an error instead of
+// waiting for a writer.
+TEST_F(StyleManager, APipeInPlaceOfAStyleFileStopsWithoutWaiting) {
+  const auto writeAll = [this] {
+    Write("ZEFA_Lux.vsf", "[Style]\nName = ZEFA_Lux\n");
+    Write("default.acl", "[colors]\n");
+    Write("ZEFA_Lux.acl", "[colors]\n");
+  };
+  for (const char* piped : {"ZEFA_Lux.vsf", "ZEFA_Lux.acl", "default.acl"}) {
+    SCOPED_TRACE(piped);
+    writeAll();
+    fs::remove(FFolder / piped);
+    mvtest::TPipeWaiters pipe((FFolder / piped).string());
+    ASSERT_TRUE(pipe.Made());
+    EXPECT_THROW(FStyles->SetZefaStyle(), vcl::Exception);
+    pipe.Stop();
+    EXPECT_EQ(pipe.ReadersWaited(), 0);
+    fs::remove(FFolder / piped);
+    writeAll();
+    FStyles->SetSystemStyle(false);
   }
 }
 
