@@ -296,4 +296,62 @@ TEST_F(RaiseHook, ARemovalWaitsForANotificationUnderWayElsewhereButNotForItsOwn)
   EXPECT_FALSE(project::DebugRemoveNotifier(self.Method()));
 }
 
+// Two threads, each inside a notification, remove each other's notifier: neither removal waits for
+// the other's notification, or both would wait for ever.
+struct TCrossRemover {
+  std::atomic<int>* Arrived = nullptr;
+  TCrossRemover* Other = nullptr;
+  std::atomic<std::thread::id> Remover{};
+  void Notify(const std::exception*, void*, bool) {
+    if (std::this_thread::get_id() != Remover.load()) return;
+    Arrived->fetch_add(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (Arrived->load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    project::DebugRemoveNotifier(Other->Method());
+  }
+  TQvExceptNotifyMethod Method() { return TQvExceptNotifyMethod(this, &TCrossRemover::Notify); }
+};
+
+TEST_F(RaiseHook, TwoThreadsRemovingEachOthersNotifierFromInsideANotificationBothGoOn) {
+  project::DebugHookExceptions();
+  std::atomic<int> arrived{0};
+  TCrossRemover p, q;
+  p.Arrived = q.Arrived = &arrived;
+  p.Other = &q;
+  q.Other = &p;
+  std::atomic<int> done{0};
+  const auto raise = [&done] {
+    try {
+      QvDebugStackRaiseConvertError();
+    } catch (...) {
+    }
+    done.fetch_add(1);
+  };
+  ASSERT_TRUE(project::DebugAddNotifier(p.Method()));
+  ASSERT_TRUE(project::DebugAddNotifier(q.Method()));
+  std::thread first([&] {
+    p.Remover = std::this_thread::get_id();
+    while (q.Remover.load() == std::thread::id()) std::this_thread::yield();
+    raise();
+  });
+  std::thread second([&] {
+    q.Remover = std::this_thread::get_id();
+    while (p.Remover.load() == std::thread::id()) std::this_thread::yield();
+    raise();
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (done.load() < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (done.load() < 2) {
+    ADD_FAILURE() << "the two removals wait for each other";
+    first.detach();
+    second.detach();
+    return;
+  }
+  first.join();
+  second.join();
+  EXPECT_FALSE(project::DebugRemoveNotifier(p.Method()));
+  EXPECT_FALSE(project::DebugRemoveNotifier(q.Method()));
+}
+
 }  // namespace
