@@ -174,7 +174,7 @@ void TQCLCustStringGrid::Resize() {
   for (Integer c = 0; c < ColCount(); ++c) {
     const TQCLColumnOptions* o = FColumnsOptions->FindColumnOptions(c);
     if (o && o->EnableResize()) s += share(c);
-    else w -= ColWidths(c);
+    else w = qvcl::GridAdvance(w, -std::int64_t{ColWidths(c)});
   }
   // Without room for them the columns stay as they are (the grid shows their start): shares of no
   // room would lose the proportions for good.

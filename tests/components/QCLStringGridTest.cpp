@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -304,6 +305,27 @@ TEST_F(StringGrid, FittingSkipsColumnsWithoutEnableResize) {
   Pump();
   EXPECT_EQ(FGrid->ColWidths(0), 100);
   EXPECT_EQ(FGrid->ColWidths(1), 506 - 2 - 100 - 4);
+}
+
+// Columns that keep their widths at the integer's limits beside a fitted one: the room left is
+// reckoned without overflow, and a grid the kept columns overfill leaves the fitted one as it is.
+TEST_F(StringGrid, FittingBesideColumnsAtTheIntegerLimitsReckonsTheRoomWithoutOverflow) {
+  FGrid->SetColCount(3);
+  Options(2)->SetEnableResize(true);
+  for (const Integer kept : {std::numeric_limits<Integer>::max(), std::numeric_limits<Integer>::min()}) {
+    SCOPED_TRACE(kept);
+    FGrid->SetResizeCol(false);
+    FGrid->SetColWidths(0, kept);
+    FGrid->SetColWidths(1, kept);
+    FGrid->SetColWidths(2, 300);
+    FGrid->SetWidth(300);
+    FGrid->SetResizeCol(true);
+    FGrid->SetWidth(506);
+    Pump();
+    if (kept > 0) EXPECT_EQ(FGrid->ColWidths(2), 300) << "no room left: the fitted column stays";
+    else EXPECT_GT(FGrid->ColWidths(2), 300) << "the room the negative widths leave goes to it";
+    FGrid->Repaint();
+  }
 }
 
 TEST_F(StringGrid, PaintsTheHeaderTextTheSortMarkerAfterItAndTheCursorGlyph) {
