@@ -20,7 +20,8 @@ class Library {
   using THandle = void*;
 
   /// Loads the library `name` (a bare name is searched the system's usual way; a name with "/" is
-  /// taken as a path) with its symbols resolved at once and kept local to it. Returns the handle,
+  /// taken as a path, and one that is no regular file, such as a pipe, is refused without being
+  /// opened) with its symbols resolved at once and kept local to it. Returns the handle,
   /// which the caller releases with FreeLibrary, or nullptr on failure; then LastError() gives the
   /// loader's text. Never raises. Loading an already loaded library returns it again, counted.
   static THandle LoadLibrary(const vcl::String& AName);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cerrno>
 #include <cstdlib>
@@ -257,13 +258,15 @@ bool DebugRemoveNotifier(const TQvExceptNotifyMethod& ANotifier) {
   gHook.Notifiers.erase(it);
   // Notifications of other threads that began before may still call it: the caller frees its
   // object next, so wait for them to end (the calling thread's own one, when it is inside one,
-  // goes on after the removal; later ones do not see the notifier).
+  // goes on after the removal; later ones do not see the notifier). The wait is bounded: at the
+  // module's unload the loader's lock is held, and a notification that asks the loader for a
+  // symbol's name waits for that lock, so it could never end.
   const uint64_t before = gHook.Begun;
   if (tNotification != 0) {
     gHook.Removing.insert(tNotification);
     gHook.Ended.notify_all();
   }
-  gHook.Ended.wait(guard, [before] {
+  gHook.Ended.wait_for(guard, std::chrono::seconds(5), [before] {
     for (const uint64_t running : gHook.Running) {
       if (running > before) break;
       if (running != tNotification && gHook.Removing.count(running) == 0) return false;

@@ -89,8 +89,8 @@ bool DebugUnhookExceptions();
 /// The nesting count.
 vcl::Integer DebugHookCount();
 /// Adds or removes a notifier; each returns whether the list changed (a notifier stands once).
-/// A removal returns once no other thread still runs a notification that may call the notifier,
-/// so its object may be freed next.
+/// A removal returns once no other thread still runs a notification that may call the notifier
+/// (waiting 5 seconds at most), so its object may be freed next.
 bool DebugAddNotifier(const TQvExceptNotifyMethod& ANotifier);
 bool DebugRemoveNotifier(const TQvExceptNotifyMethod& ANotifier);
 /// The frames recorded for the calling thread's last raise while hooked, from the raising function

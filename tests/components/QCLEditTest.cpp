@@ -1916,5 +1916,22 @@ TEST_F(EditTest, ABoundEditEnteredAgainOnceItsFieldCanChangeIsWritableWithItsBut
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Novákováová");
 }
 
+// An edit made before its image list on the same form, the list lent for a while to an edit of
+// another form that lets it go again: the form frees the list first and still tells the edit, which
+// then touches no freed list as it goes.
+TEST_F(EditTest, AnEditMadeBeforeItsImagesGoesWithTheirFormAfterAnotherEditLetThemGo) {
+  auto* edit = new qcl::TQCLEdit(FForm);
+  edit->SetParent(FForm);
+  auto* images = new vcl::TImageList(FForm);
+  edit->SetImages(images);
+  auto* otherForm = new vcl::TForm(nullptr);
+  auto* other = new qcl::TQCLEdit(otherForm);
+  other->SetImages(images);
+  other->SetImages(nullptr);
+  vcl::TComponent::Free(FForm);  // the image list (made last) goes first
+  FForm = nullptr;
+  vcl::TComponent::Free(otherForm);
+}
+
 }  // namespace
 

@@ -339,7 +339,8 @@ TEST_F(RaiseHook, TwoThreadsRemovingEachOthersNotifierFromInsideANotificationBot
     while (p.Remover.load() == std::thread::id()) std::this_thread::yield();
     raise();
   });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Well within the bound a removal waits at most.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (done.load() < 2 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (done.load() < 2) {
