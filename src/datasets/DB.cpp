@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "base/ComponentWatch.h"
 #include "base/Rtti.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
@@ -308,6 +309,9 @@ void TDataSet::SetActive(bool AValue) {
     DoBeforeOpen();
     FEnableEvent = deLayoutChange;
     FInternalCalcFields = false;
+    // AfterOpen or AfterScroll may free the dataset (its form closed for good): nothing of it is
+    // touched afterwards.
+    const TComponentWatch<TDataSet> self(this);
     {
       FOpeningCursor = true;
       TScopeExit complete([this] {
@@ -316,6 +320,7 @@ void TDataSet::SetActive(bool AValue) {
       });
       OpenCursor(false);
     }
+    if (!self) return;
     FModified = false;
   } else if (!AValue && FState != dsInactive) {
     if (!Destroying()) CheckNoRecordInWork();
@@ -350,7 +355,7 @@ void TDataSet::OpenCursorComplete() {
   TScopeExit finish([this] {
     if (FInternalOpenComplete) {
       SetState(dsBrowse);
-      DoAfterOpen();
+      if (!Survives(this, [this] { DoAfterOpen(); })) return;
       if (!IsEmpty()) DoAfterScroll();
     } else {
       SetState(dsInactive);
@@ -1095,7 +1100,8 @@ void TDataSet::DoInsertAppend(bool AAppend) {
   }
   FModified = false;
   DataEvent(deDataSetChange, 0);
-  DoAfterInsert();
+  // AfterInsert may free the dataset (its form closed for good): then there is no scroll to tell.
+  if (!Survives(this, [this] { DoAfterInsert(); })) return;
   DoAfterScroll();
 }
 
@@ -1205,7 +1211,8 @@ void TDataSet::Delete() {
   CheckOperation([this] { RunRecordOperation([this] { InternalDelete(); }); }, OnDeleteError);
   SetState(dsBrowse);
   Resync(0);
-  DoAfterDelete();
+  // AfterDelete may free the dataset (its form closed for good): then there is no scroll to tell.
+  if (!Survives(this, [this] { DoAfterDelete(); })) return;
   DoAfterScroll();
 }
 
