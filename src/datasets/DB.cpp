@@ -751,30 +751,44 @@ bool TDataSet::RecordFilterAccepts(TRecordBuffer ABuffer) {
 
 // ---- navigation
 
-void TDataSet::First() {
-  CheckBrowseMode();
-  DoBeforeScroll();
-  ClearBuffers();
-  TScopeExit done([this] {
-    FBOF = true;
-    DataEvent(deDataSetChange, 0);
-    DoAfterScroll();
-  });
-  InternalFirst();
-  GetNextRecords();
-}
+void TDataSet::First() { MoveToEnd(true); }
 
-void TDataSet::Last() {
+void TDataSet::Last() { MoveToEnd(false); }
+
+void TDataSet::MoveToEnd(bool AFirst) {
   CheckBrowseMode();
   DoBeforeScroll();
+  const TBookmark shown = GetBookmark();
   ClearBuffers();
-  TScopeExit done([this] {
-    FEOF = true;
+  bool moved = false;
+  TScopeExit done([this, AFirst, &moved] {
+    if (moved) (AFirst ? FBOF : FEOF) = true;
     DataEvent(deDataSetChange, 0);
     DoAfterScroll();
   });
-  InternalLast();
-  GetPriorRecords();
+  try {
+    if (AFirst) {
+      InternalFirst();
+      GetNextRecords();
+    } else {
+      InternalLast();
+      GetPriorRecords();
+    }
+    moved = true;
+  } catch (...) {
+    // A source that fails while it moves (its connection lost) would leave the window cleared: the
+    // dataset would look empty, and an Edit there would add a record. It shows the record it was
+    // on instead, as far as the source can read it again.
+    if (!shown.empty()) {
+      try {
+        InternalGotoBookmark(shown.data());
+        Resync(rmExact | rmCenter);
+      } catch (const std::exception&) {
+        // the move's failure is the one passed on
+      }
+    }
+    throw;
+  }
 }
 
 Integer TDataSet::MoveBy(Integer ADistance) {

@@ -1068,3 +1068,58 @@ TEST_F(TData, AFieldValidationThatMovesChangesOrClosesTheDatasetIsRefused) {
 }
 
 }  // namespace
+
+// A collection whose pages of rows are loaded as the cursor reaches them; the load fails while
+// Fail is set (the connection to the database lost).
+class TPagedCollection : public business::TQvDataCollection {
+ public:
+  using business::TQvDataCollection::TQvDataCollection;
+  bool Fail = false;
+  bool NeedPrefetch(Integer, business::TQvPrefetchDirection) override { return true; }
+  void DoPrefetch(const std::vector<business::TQvDataItem*>&) override {
+    if (Fail) throw core::QvError(5, u"Connection lost", core::esSerious);
+  }
+};
+
+// A move to the first or the last row whose page cannot be loaded leaves the dataset on the row
+// it showed: it does not look empty, and an edit there changes that row instead of adding one.
+TEST(TDataPages, AMoveToAnEndWhosePageFailsStaysOnTheRowItShowed) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  struct TCase {
+    const char* What;
+    Integer From;
+    std::function<void(TDataSet&)> Move;
+  };
+  const TCase cases[] = {
+      {"Last", 1, [](TDataSet& D) { D.Last(); }},
+      {"First", 3, [](TDataSet& D) { D.First(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TPagedCollection* pages = nullptr;
+    TDataRows ds(nullptr, [&](TDataSet* D) {
+      auto made = vcl::New<TPagedCollection>(D);
+      pages = made.get();
+      return IPtr<business::IQvCustomDataCollection>(made);
+    });
+    ds.AddRow(u"0000000001", 10, u"Ann");
+    ds.AddRow(u"0000000002", 20, u"Bob");
+    ds.AddRow(u"0000000003", 30, u"Cyd");
+    ds.AddRow(u"0000000004", 40, u"Dee");
+    ds.Open();
+    ds.SetRecNo(c.From);
+    const String shown = ds.FieldByName(u"NAME").AsString();
+    pages->Fail = true;
+    EXPECT_THROW(c.Move(ds), core::QvError);
+    pages->Fail = false;
+    EXPECT_FALSE(ds.Bof() && ds.Eof()) << "the dataset does not look empty";
+    EXPECT_EQ(ds.RecNo(), c.From);
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), shown);
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"changed");
+    ds.Post();
+    EXPECT_EQ(ds.Collection()->GetCount(), 4) << "no row is added";
+    EXPECT_EQ(ds.Row(c.From - 1).Values.ParamByName(u"NAME")->AsString(), u"changed");
+  }
+}
