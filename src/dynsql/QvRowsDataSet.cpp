@@ -147,7 +147,8 @@ IPtr<cmpl::IQRLSorter> TQvNotPositionedRowsObjectDataSet::CreateSorter() {
 }
 
 void TQvNotPositionedRowsObjectDataSet::DoAfterOpen() {
-  TQvObjectDataSet::DoAfterOpen();
+  // AfterOpen may free the dataset (its form closed for good): then there is no sorting to show.
+  if (!vcl::Survives(this, [this] { TQvObjectDataSet::DoAfterOpen(); })) return;
   Sorter().ActualizeSortingInfo();
 }
 

@@ -287,8 +287,9 @@ TEST_F(TRows, ARowsDatasetFreedWhileItsCloseFailsLeavesTheHeaderUntouched) {
   EXPECT_EQ(header.State(), dsBrowse);
 }
 
-// The form that owns the rows dataset may be closed for good from its AfterPost or AfterDelete:
-// the dataset goes with the form and updates no header fields afterwards.
+// The form that owns the rows dataset may be closed for good from its AfterPost, AfterDelete or
+// AfterOpen: the dataset goes with the form and updates neither header fields nor its sorting
+// afterwards.
 TEST_F(TRows, ARowsDatasetFreedByItsAfterHandlerUpdatesNothingAfterwards) {
   struct TCase {
     const char* What;
@@ -303,6 +304,11 @@ TEST_F(TRows, ARowsDatasetFreedByItsAfterHandlerUpdatesNothingAfterwards) {
          D.Post();
        }},
       {"Delete, AfterDelete", &TDataSet::AfterDelete, [](TDataSet& D) { D.Delete(); }},
+      {"Open, AfterOpen", &TDataSet::AfterOpen,
+       [](TDataSet& D) {
+         D.Close();
+         D.Open();
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
