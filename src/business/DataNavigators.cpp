@@ -260,7 +260,10 @@ void TQvDataCollectionNavigator::SetChanged(const vcl::String& AId) {
 void TQvDataSetNotifyEventHandlers::Invoke(TQvDataSetNotifyEventType AType, vcl::TDataSet* ADataSet) {
   if (!FEventHandlers) return;
   // A copy: a handler may add or remove handlers, or dispose the list, while the list is being fired.
-  // One added meanwhile waits for the next firing; one removed meanwhile is not called any more.
+  // One added meanwhile waits for the next firing; one removed meanwhile is not called any more. A
+  // handler may also free the list's owner, and with it its reference to the list: the list stays
+  // until the firing ends.
+  const vcl::IPtr<IQvDataSetNotifyEventHandlers> self(this);
   std::vector<THandler> handlers;
   const vcl::Integer n = FEventHandlers->GetCount();
   for (vcl::Integer i = 0; i < n; ++i) handlers.push_back(FEventHandlers->GetItem(i));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "base/ComponentWatch.h"
 #include "base/Rtti.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
@@ -308,6 +309,9 @@ void TDataSet::SetActive(bool AValue) {
     DoBeforeOpen();
     FEnableEvent = deLayoutChange;
     FInternalCalcFields = false;
+    // AfterOpen or AfterScroll may free the dataset (its form closed for good): nothing of it is
+    // touched afterwards.
+    const TComponentWatch<TDataSet> self(this);
     {
       FOpeningCursor = true;
       TScopeExit complete([this] {
@@ -316,6 +320,7 @@ void TDataSet::SetActive(bool AValue) {
       });
       OpenCursor(false);
     }
+    if (!self) return;
     FModified = false;
   } else if (!AValue && FState != dsInactive) {
     if (!Destroying()) CheckNoRecordInWork();
@@ -350,7 +355,7 @@ void TDataSet::OpenCursorComplete() {
   TScopeExit finish([this] {
     if (FInternalOpenComplete) {
       SetState(dsBrowse);
-      DoAfterOpen();
+      if (!Survives(this, [this] { DoAfterOpen(); })) return;
       if (!IsEmpty()) DoAfterScroll();
     } else {
       SetState(dsInactive);
@@ -746,30 +751,44 @@ bool TDataSet::RecordFilterAccepts(TRecordBuffer ABuffer) {
 
 // ---- navigation
 
-void TDataSet::First() {
-  CheckBrowseMode();
-  DoBeforeScroll();
-  ClearBuffers();
-  TScopeExit done([this] {
-    FBOF = true;
-    DataEvent(deDataSetChange, 0);
-    DoAfterScroll();
-  });
-  InternalFirst();
-  GetNextRecords();
-}
+void TDataSet::First() { MoveToEnd(true); }
 
-void TDataSet::Last() {
+void TDataSet::Last() { MoveToEnd(false); }
+
+void TDataSet::MoveToEnd(bool AFirst) {
   CheckBrowseMode();
   DoBeforeScroll();
+  const TBookmark shown = GetBookmark();
   ClearBuffers();
-  TScopeExit done([this] {
-    FEOF = true;
+  bool moved = false;
+  TScopeExit done([this, AFirst, &moved] {
+    if (moved) (AFirst ? FBOF : FEOF) = true;
     DataEvent(deDataSetChange, 0);
     DoAfterScroll();
   });
-  InternalLast();
-  GetPriorRecords();
+  try {
+    if (AFirst) {
+      InternalFirst();
+      GetNextRecords();
+    } else {
+      InternalLast();
+      GetPriorRecords();
+    }
+    moved = true;
+  } catch (...) {
+    // A source that fails while it moves (its connection lost) would leave the window cleared: the
+    // dataset would look empty, and an Edit there would add a record. It shows the record it was
+    // on instead, as far as the source can read it again.
+    if (!shown.empty()) {
+      try {
+        InternalGotoBookmark(shown.data());
+        Resync(rmExact | rmCenter);
+      } catch (const std::exception&) {
+        // the move's failure is the one passed on
+      }
+    }
+    throw;
+  }
 }
 
 Integer TDataSet::MoveBy(Integer ADistance) {
@@ -1095,7 +1114,8 @@ void TDataSet::DoInsertAppend(bool AAppend) {
   }
   FModified = false;
   DataEvent(deDataSetChange, 0);
-  DoAfterInsert();
+  // AfterInsert may free the dataset (its form closed for good): then there is no scroll to tell.
+  if (!Survives(this, [this] { DoAfterInsert(); })) return;
   DoAfterScroll();
 }
 
@@ -1205,7 +1225,8 @@ void TDataSet::Delete() {
   CheckOperation([this] { RunRecordOperation([this] { InternalDelete(); }); }, OnDeleteError);
   SetState(dsBrowse);
   Resync(0);
-  DoAfterDelete();
+  // AfterDelete may free the dataset (its form closed for good): then there is no scroll to tell.
+  if (!Survives(this, [this] { DoAfterDelete(); })) return;
   DoAfterScroll();
 }
 

@@ -546,6 +546,9 @@ class TDataSet : public TComponent {
   Integer GetPriorRecords();
   /// Empties the window (Bof and Eof).
   void ClearBuffers();
+  /// First (AFirst) or Last: the window read again from that end. A source that fails on the way
+  /// leaves the record shown before, read again, in the window; the failure passes on.
+  void MoveToEnd(bool AFirst);
   /// Makes buffer 0 the window's only and active record.
   void ActivateBuffers();
   /// Sizes the window to AValue buffers and the spare (0: frees them all), keeping the active record.

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "business/BusinessFields.h"
@@ -124,6 +125,10 @@ TQvDataDataSet::~TQvDataDataSet() {
   } catch (...) {
   }
   FUpdates.Clear();
+  // A registered handler may free the dataset while the list is fired: the handlers after it are
+  // not given the freed dataset.
+  vcl::IPtr<qrl::IQvDisposable> handlers;
+  if (vcl::Supports<qrl::IQvDisposable>(FEventHandlers, handlers)) handlers->Dispose();
   FNavigator = nullptr;
   FDeleted = nullptr;
   if (FCollection) {
@@ -1144,10 +1149,12 @@ void TQvDataDataSet::InvokeHandlers(business::TQvDataSetNotifyEventType AType) {
     InvokeHandlers(business::Type);    \
     TQvCustomDataSet::Name();          \
   }
-#define MIRVANE_AFTER(Name, Type)      \
-  void TQvDataDataSet::Name() {        \
-    TQvCustomDataSet::Name();          \
-    InvokeHandlers(business::Type);    \
+// An After handler may free the dataset (its form closed for good): the registered handlers are
+// then not told.
+#define MIRVANE_AFTER(Name, Type)                                                \
+  void TQvDataDataSet::Name() {                                                  \
+    if (!vcl::Survives(this, [this] { TQvCustomDataSet::Name(); })) return;      \
+    InvokeHandlers(business::Type);                                              \
   }
 MIRVANE_BEFORE(DoBeforeOpen, neBeforeOpen)
 MIRVANE_AFTER(DoAfterOpen, neAfterOpen)
@@ -1174,7 +1181,7 @@ void TQvDataDataSet::DoAfterInsert() {
     vcl::TScopeExit restore([&] { FAfterInsertCalcFields = old; });
     if (TRecordBuffer b = ActiveBuffer()) GetCalcFields(b);
   }
-  TQvCustomDataSet::DoAfterInsert();
+  if (!vcl::Survives(this, [this] { TQvCustomDataSet::DoAfterInsert(); })) return;
   InvokeHandlers(business::neAfterInsert);
 }
 
@@ -1188,7 +1195,10 @@ void PostDataSetIfInEditModes(vcl::TDataSet* ADataSet, vcl::TCustomForm*, bool A
   }
   const TQvDataDataSetOptions old = data->Options();
   data->SetOptions(old | DataSetOption(doNoSoftValidate));
+  // AfterPost may free the dataset (its form closed for good): its options are then gone with it.
+  const vcl::TComponentWatch<TQvDataDataSet> self(data);
   vcl::TScopeExit restore([&] {
+    if (!self) return;
     if (!((old >> doNoSoftValidate) & 1))
       data->SetOptions(data->Options() & static_cast<TQvDataDataSetOptions>(~DataSetOption(doNoSoftValidate)));
   });

@@ -1,5 +1,6 @@
 #include "dynsql/QvPackageDataSet.h"
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "business/BusinessStructure.h"
 #include "business/KeysDefinition.h"
@@ -50,7 +51,8 @@ bool TQvPackageDataSet::CanSortField(const String& AFieldName) {
 }
 
 void TQvPackageDataSet::DoAfterOpen() {
-  TQvCustomObjectDataSet::DoAfterOpen();
+  // AfterOpen may free the dataset (its form closed for good): then there is no sorting to show.
+  if (!vcl::Survives(this, [this] { TQvCustomObjectDataSet::DoAfterOpen(); })) return;
   Sorter().ActualizeSortingInfo();
 }
 

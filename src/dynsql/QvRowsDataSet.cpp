@@ -1,5 +1,6 @@
 #include "dynsql/QvRowsDataSet.h"
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "core/QvError.h"
 #include "dynsql/QvKeysSorter.h"
@@ -146,7 +147,8 @@ IPtr<cmpl::IQRLSorter> TQvNotPositionedRowsObjectDataSet::CreateSorter() {
 }
 
 void TQvNotPositionedRowsObjectDataSet::DoAfterOpen() {
-  TQvObjectDataSet::DoAfterOpen();
+  // AfterOpen may free the dataset (its form closed for good): then there is no sorting to show.
+  if (!vcl::Survives(this, [this] { TQvObjectDataSet::DoAfterOpen(); })) return;
   Sorter().ActualizeSortingInfo();
 }
 
@@ -206,13 +208,14 @@ void TQvNotPositionedRowsObjectDataSet::DoBeforeCancel() {
   UpdateHeaderFields();
 }
 
+// The handlers may free the dataset (its form closed for good): then there is no header to update.
 void TQvNotPositionedRowsObjectDataSet::DoAfterPost() {
-  TQvObjectDataSet::DoAfterPost();
+  if (!vcl::Survives(this, [this] { TQvObjectDataSet::DoAfterPost(); })) return;
   UpdateHeaderFields();
 }
 
 void TQvNotPositionedRowsObjectDataSet::DoAfterDelete() {
-  TQvObjectDataSet::DoAfterDelete();
+  if (!vcl::Survives(this, [this] { TQvObjectDataSet::DoAfterDelete(); })) return;
   UpdateHeaderFields();
 }
 

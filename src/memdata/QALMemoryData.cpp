@@ -1,5 +1,7 @@
 #include "memdata/QALMemoryData.h"
 
+#include "base/ComponentWatch.h"
+
 namespace cmpl {
 
 using namespace vcl;
@@ -63,7 +65,8 @@ void TQALMemoryDataset::SortOnFields(const String& AFieldNames, bool ACaseInsens
 }
 
 void TQALMemoryDataset::DoAfterOpen() {
-  TRxMemoryData::DoAfterOpen();
+  // AfterOpen may free the dataset (its form closed for good): then there is no sorting to show.
+  if (!vcl::Survives(this, [this] { TRxMemoryData::DoAfterOpen(); })) return;
   Sorter()->ActualizeSortingInfo();
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -781,6 +782,51 @@ TEST(DataSetEvents, HandlersAreCopiedByName) {
                                "OnNewRecord:Insert", "AfterScroll:Insert"}));
   EXPECT_TRUE(vcl::GetPropInfo(&target, u"OnCalcFields") != nullptr);
   EXPECT_TRUE(vcl::GetPropInfo(&target, u"OnFilterRecord") != nullptr);
+}
+
+// The form that owns a dataset may be closed for good from one of the dataset's After handlers
+// (the record deleted or added ends the dialog). The dataset goes with the form; the step that ran
+// the handler touches nothing of it afterwards and tells no further event.
+struct TOwnerFreer : vcl::TObject {
+  vcl::TComponent* Owner = nullptr;
+  int Freed = 0, Scrolled = 0;
+  void Free(TDataSet*) {
+    ++Freed;
+    delete Owner;
+    Owner = nullptr;
+  }
+  void Scroll(TDataSet*) { ++Scrolled; }
+};
+
+TEST(DataSet, AnAfterHandlerThatFreesTheDatasetsOwnerEndsTheStepThere) {
+  struct TCase {
+    const char* What;
+    vcl::TDataSetNotifyEvent TDataSet::*Event;
+    std::function<void(TDataSet&)> Act;
+  };
+  const TCase cases[] = {
+      {"Delete, AfterDelete", &TDataSet::AfterDelete, [](TDataSet& D) { D.Delete(); }},
+      {"Append, AfterInsert", &TDataSet::AfterInsert, [](TDataSet& D) { D.Append(); }},
+      {"Insert, AfterInsert", &TDataSet::AfterInsert, [](TDataSet& D) { D.Insert(); }},
+      {"Open, AfterOpen", &TDataSet::AfterOpen,
+       [](TDataSet& D) {
+         D.Close();
+         D.Open();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TOwnerFreer freer;
+    freer.Owner = new vcl::TComponent(nullptr);
+    auto* ds = new TDataSet(freer.Owner);
+    Numbers(*ds, {1, 2, 3});
+    ds->*c.Event = vcl::TDataSetNotifyEvent(&freer, &TOwnerFreer::Free);
+    ds->AfterScroll = vcl::TDataSetNotifyEvent(&freer, &TOwnerFreer::Scroll);
+    c.Act(*ds);
+    EXPECT_EQ(freer.Freed, 1);
+    EXPECT_EQ(freer.Owner, nullptr);
+    EXPECT_EQ(freer.Scrolled, 0) << "no scroll is told of a freed dataset";
+  }
 }
 
 }  // namespace

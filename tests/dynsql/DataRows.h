@@ -82,7 +82,12 @@ class TRowItem : public business::TQvDataItem {
 
 class TDataRows : public dynsql::TQvDataDataSet {
  public:
-  explicit TDataRows(vcl::TComponent* AOwner = nullptr) : dynsql::TQvDataDataSet(AOwner) { Initialize(); }
+  using TCollectionMaker = std::function<vcl::IPtr<business::IQvCustomDataCollection>(vcl::TDataSet*)>;
+  /// AMakeCollection, when given, makes the dataset's collection (a plain data collection else).
+  explicit TDataRows(vcl::TComponent* AOwner = nullptr, TCollectionMaker AMakeCollection = {})
+      : dynsql::TQvDataDataSet(AOwner), FMakeCollection(std::move(AMakeCollection)) {
+    Initialize();
+  }
   ~TDataRows() override {
     try {
       Close();
@@ -173,8 +178,12 @@ class TDataRows : public dynsql::TQvDataDataSet {
     }
   }
   vcl::IPtr<business::IQvCustomDataCollection> CreateDataCollection() override {
+    if (FMakeCollection) return FMakeCollection(this);
     return vcl::New<business::TQvDataCollection>(this);
   }
+
+ private:
+  TCollectionMaker FMakeCollection;
 };
 
 }  // namespace dynsql_test

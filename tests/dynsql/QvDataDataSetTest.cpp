@@ -874,6 +874,65 @@ TEST_F(TData, RegisteredHandlersRunBeforeTheBeforeEventsAndAfterTheAfterEvents) 
   EXPECT_EQ(calls, (std::vector<String>{u"handler before", u"own before", u"own after", u"handler after"}));
 }
 
+// The form that owns the dataset may be closed for good from an After handler of the dataset or
+// from a registered handler: the dataset goes with the form, and neither the registered handlers
+// left nor the dataset's own steps run on it afterwards.
+TEST(TDataFreed, AnAfterHandlerThatFreesTheDatasetsOwnerEndsTheStepThere) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  enum TBy { Own, Registered };
+  struct TCase {
+    const char* What;
+    TBy By;
+    TDataSetNotifyEvent TDataSet::*Event;
+    business::TQvDataSetNotifyEventType Type;
+    std::function<void(TDataSet&)> Act;
+  };
+  const auto post = [](TDataSet& D) {
+    D.Edit();
+    D.FieldByName(u"NAME").SetAsString(u"Bobby");
+    D.Post();
+  };
+  const TCase cases[] = {
+      {"Post, AfterPost", Own, &TDataSet::AfterPost, business::neAfterPost, post},
+      {"Post, a registered after-post handler", Registered, nullptr, business::neAfterPost, post},
+      {"Delete, AfterDelete", Own, &TDataSet::AfterDelete, business::neAfterDelete, [](TDataSet& D) { D.Delete(); }},
+      {"Delete, a registered after-delete handler", Registered, nullptr, business::neAfterDelete,
+       [](TDataSet& D) { D.Delete(); }},
+      {"Append, AfterInsert", Own, &TDataSet::AfterInsert, business::neAfterInsert, [](TDataSet& D) { D.Append(); }},
+      {"Next, AfterScroll", Own, &TDataSet::AfterScroll, business::neAfterScroll, [](TDataSet& D) { D.Next(); }},
+      {"a post without soft validation, AfterPost", Own, &TDataSet::AfterPost, business::neAfterPost,
+       [](TDataSet& D) {
+         D.Edit();
+         dynsql::PostDataSetIfInEditModes(&D, nullptr, true);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TComponent* owner = new TComponent(nullptr);
+    auto* ds = new TDataRows(owner);
+    ds->AddRow(u"0000000001", 10, u"Ann");
+    ds->AddRow(u"0000000002", 20, u"Bob");
+    ds->Open();
+    int freed = 0, later = 0;
+    THandler<void(TDataSet*)> freeOwner{[&](TDataSet*) {
+      ++freed;
+      delete owner;
+      owner = nullptr;
+    }};
+    THandler<void(TDataSet*)> after{[&](TDataSet*) { ++later; }};
+    if (c.By == Own) ds->*c.Event = freeOwner.Method();
+    const auto freeing = vcl::New<business::TQvDataSetNotifyEventHandler>(c.Type, true, freeOwner.Method());
+    if (c.By == Registered) ds->AddEvent(freeing.As<qrl::IQvEventHandler<business::TQvDataSetNotifyEventType>>());
+    const auto next = vcl::New<business::TQvDataSetNotifyEventHandler>(c.Type, true, after.Method());
+    ds->AddEvent(next.As<qrl::IQvEventHandler<business::TQvDataSetNotifyEventType>>());
+    c.Act(*ds);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(later, 0) << "no handler is given the freed dataset";
+  }
+}
+
 TEST_F(TData, TheGroupAndSelectionFieldsShowTheItemsGroupAndSelection) {
   ds.SetSelectFieldName(u"SEL");
   ds.Plans[1].Prepare = [](TRowItem& AI) { AI.SetSelected(true); };
@@ -1009,3 +1068,58 @@ TEST_F(TData, AFieldValidationThatMovesChangesOrClosesTheDatasetIsRefused) {
 }
 
 }  // namespace
+
+// A collection whose pages of rows are loaded as the cursor reaches them; the load fails while
+// Fail is set (the connection to the database lost).
+class TPagedCollection : public business::TQvDataCollection {
+ public:
+  using business::TQvDataCollection::TQvDataCollection;
+  bool Fail = false;
+  bool NeedPrefetch(Integer, business::TQvPrefetchDirection) override { return true; }
+  void DoPrefetch(const std::vector<business::TQvDataItem*>&) override {
+    if (Fail) throw core::QvError(5, u"Connection lost", core::esSerious);
+  }
+};
+
+// A move to the first or the last row whose page cannot be loaded leaves the dataset on the row
+// it showed: it does not look empty, and an edit there changes that row instead of adding one.
+TEST(TDataPages, AMoveToAnEndWhosePageFailsStaysOnTheRowItShowed) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  struct TCase {
+    const char* What;
+    Integer From;
+    std::function<void(TDataSet&)> Move;
+  };
+  const TCase cases[] = {
+      {"Last", 1, [](TDataSet& D) { D.Last(); }},
+      {"First", 3, [](TDataSet& D) { D.First(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TPagedCollection* pages = nullptr;
+    TDataRows ds(nullptr, [&](TDataSet* D) {
+      auto made = vcl::New<TPagedCollection>(D);
+      pages = made.get();
+      return IPtr<business::IQvCustomDataCollection>(made);
+    });
+    ds.AddRow(u"0000000001", 10, u"Ann");
+    ds.AddRow(u"0000000002", 20, u"Bob");
+    ds.AddRow(u"0000000003", 30, u"Cyd");
+    ds.AddRow(u"0000000004", 40, u"Dee");
+    ds.Open();
+    ds.SetRecNo(c.From);
+    const String shown = ds.FieldByName(u"NAME").AsString();
+    pages->Fail = true;
+    EXPECT_THROW(c.Move(ds), core::QvError);
+    pages->Fail = false;
+    EXPECT_FALSE(ds.Bof() && ds.Eof()) << "the dataset does not look empty";
+    EXPECT_EQ(ds.RecNo(), c.From);
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), shown);
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"changed");
+    ds.Post();
+    EXPECT_EQ(ds.Collection()->GetCount(), 4) << "no row is added";
+    EXPECT_EQ(ds.Row(c.From - 1).Values.ParamByName(u"NAME")->AsString(), u"changed");
+  }
+}

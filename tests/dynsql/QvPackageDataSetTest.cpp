@@ -244,6 +244,25 @@ TEST_F(TPackage, RollFiltersAreSetOnceTakeTheObjectSpaceEventAndAreDisposedWithT
   EXPECT_TRUE(filters->Disposed);
 }
 
+// The form that owns a package dataset may be closed for good from its AfterOpen: the dataset goes
+// with the form and shows no sorting afterwards.
+TEST_F(TPackage, ADatasetFreedByItsAfterOpenShowsNoSortingAfterwards) {
+  TComponent* owner = new TComponent(nullptr);
+  auto* other = new dynsql::TQvCompactDataSet(owner);
+  other->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kQvPackageDataSetClass));
+  other->OnGetObjectSpace = getSpace.Method();
+  int freed = 0;
+  THandler<void(TDataSet*)> freeOwner{[&](TDataSet*) {
+    ++freed;
+    delete owner;
+    owner = nullptr;
+  }};
+  other->AfterOpen = freeOwner.Method();
+  other->Open();
+  EXPECT_EQ(freed, 1);
+  EXPECT_EQ(owner, nullptr);
+}
+
 TEST(TQvPackageDataSet, WithoutPackageEveryUseOfItFails) {
   dynsql::TQvPackageDataSet ds;
   try {

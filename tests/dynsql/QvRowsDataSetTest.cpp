@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "business/BusinessDataDoubles.h"
 #include "business/MonikerCollectionDoubles.h"
 #include "business/MonikerFactoryDoubles.h"
@@ -283,6 +285,52 @@ TEST_F(TRows, ARowsDatasetFreedWhileItsCloseFailsLeavesTheHeaderUntouched) {
   header.Edit();
   header.Post();  // runs the registered handlers
   EXPECT_EQ(header.State(), dsBrowse);
+}
+
+// The form that owns the rows dataset may be closed for good from its AfterPost, AfterDelete or
+// AfterOpen: the dataset goes with the form and updates neither header fields nor its sorting
+// afterwards.
+TEST_F(TRows, ARowsDatasetFreedByItsAfterHandlerUpdatesNothingAfterwards) {
+  struct TCase {
+    const char* What;
+    TDataSetNotifyEvent TDataSet::*Event;
+    std::function<void(TDataSet&)> Act;
+  };
+  const TCase cases[] = {
+      {"Post, AfterPost", &TDataSet::AfterPost,
+       [](TDataSet& D) {
+         D.Edit();
+         D.FieldByName(u"TEXT").SetAsString(u"changed");
+         D.Post();
+       }},
+      {"Delete, AfterDelete", &TDataSet::AfterDelete, [](TDataSet& D) { D.Delete(); }},
+      {"Open, AfterOpen", &TDataSet::AfterOpen,
+       [](TDataSet& D) {
+         D.Close();
+         D.Open();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TComponent* owner = new TComponent(nullptr);
+    auto* lines = new TQvNotPositionedRowsObjectDataSet(owner);
+    lines->OnGetObjectSpace = getSpace.Method();
+    lines->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate) | dynsql::DataSetOption(dynsql::doNoValidateDelete));
+    lines->RefreshBeforeDelete = false;
+    lines->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+    lines->SetHeaderSource(&headerSource);
+    lines->Open();
+    int freed = 0;
+    THandler<void(TDataSet*)> freeOwner{[&](TDataSet*) {
+      ++freed;
+      delete owner;
+      owner = nullptr;
+    }};
+    lines->*c.Event = freeOwner.Method();
+    c.Act(*lines);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(owner, nullptr);
+  }
 }
 
 TEST(TQvNotPositionedRows, WithoutHeaderOpeningFails) {

@@ -265,6 +265,29 @@ TEST(QvMemoryDataset, AnyOtherOpenFailureIsTriedOnceMore) {
   }
 }
 
+// The form that owns a memory dataset may be closed for good from its AfterOpen: the dataset goes
+// with the form and shows no sorting afterwards.
+struct TOwnerFreer : TObject {
+  TComponent* Owner = nullptr;
+  int Freed = 0;
+  void Free(TDataSet*) {
+    ++Freed;
+    delete Owner;
+    Owner = nullptr;
+  }
+};
+
+TEST(QvMemoryDataset, ADatasetFreedByItsAfterOpenShowsNoSortingAfterwards) {
+  TOwnerFreer freer;
+  freer.Owner = new TComponent(nullptr);
+  auto* md = new TQvMemoryDataset(freer.Owner);
+  md->FieldDefs().Add(u"FileName", ftWideString, 100);
+  md->AfterOpen = TDataSetNotifyEvent(&freer, &TOwnerFreer::Free);
+  md->Open();
+  EXPECT_EQ(freer.Freed, 1);
+  EXPECT_EQ(freer.Owner, nullptr);
+}
+
 struct TRequiredLoad : ::testing::Test {
   TRxMemoryData src;
   TQALMemoryDataset md;
