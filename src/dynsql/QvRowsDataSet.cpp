@@ -67,12 +67,16 @@ void TQvNotPositionedRowsObjectDataSet::CheckHeaderDataSet() {
 void TQvNotPositionedRowsObjectDataSet::SetHeaderDataSet(vcl::TDataSet* ADataSet) {
   auto* header = dynamic_cast<TQvCustomObjectDataSet*>(ADataSet);
   if (header == FHeaderDataSet && (header || !ADataSet)) return;
-  if (FHeaderDataSet) {
-    FHeaderDataSet->RemoveLinkedDataSet(this);
-    FHeaderDataSet->RemoveEvent(AsHandler(FHandlerOnBeforePost));
-    FHeaderDataSet->RemoveEvent(AsHandler(FHandlerOnBeforeCancel));
-    FHeaderDataSet->RemoveFreeNotification(this);
-    if (HeaderDatasetBeforeSet) HeaderDatasetBeforeSet(FHeaderDataSet);
+  if (TQvCustomObjectDataSet* old = FHeaderDataSet) {
+    old->RemoveLinkedDataSet(this);
+    old->RemoveEvent(AsHandler(FHandlerOnBeforePost));
+    old->RemoveEvent(AsHandler(FHandlerOnBeforeCancel));
+    old->RemoveFreeNotification(this);
+    // No header holds this dataset now. The handler may take another header itself: it was asked
+    // for last, so it stands.
+    FHeaderDataSet = nullptr;
+    if (HeaderDatasetBeforeSet) HeaderDatasetBeforeSet(old);
+    if (FHeaderDataSet) return;
   }
   FHeaderDataSet = header;
   if (FHeaderDataSet) {
