@@ -1,5 +1,6 @@
 #include "dynsql/QvRowsDataSet.h"
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "core/QvError.h"
 #include "dynsql/QvKeysSorter.h"
@@ -27,7 +28,10 @@ bool InEditModes(vcl::TDataSetState AState) {
 }  // namespace
 
 void TQvHeaderDataLink::ActiveChanged() {
+  // A handler of the header change may free the rows dataset, and this link with it.
+  const TLifeWatch self(this);
   FRowsDataSet->CheckHeaderDataSet();
+  if (!self) return;
   vcl::TDataLink::ActiveChanged();
 }
 
@@ -56,7 +60,7 @@ TQvNotPositionedRowsObjectDataSet::~TQvNotPositionedRowsObjectDataSet() {
 }
 
 void TQvNotPositionedRowsObjectDataSet::SetHeaderSource(vcl::TDataSource* AValue) {
-  FHeaderLink->SetDataSource(AValue);
+  if (!vcl::Survives(this, [&] { FHeaderLink->SetDataSource(AValue); })) return;
   CheckHeaderDataSet();
 }
 
@@ -72,10 +76,10 @@ void TQvNotPositionedRowsObjectDataSet::SetHeaderDataSet(vcl::TDataSet* ADataSet
     old->RemoveEvent(AsHandler(FHandlerOnBeforePost));
     old->RemoveEvent(AsHandler(FHandlerOnBeforeCancel));
     old->RemoveFreeNotification(this);
-    // No header holds this dataset now. The handler may take another header itself: it was asked
-    // for last, so it stands.
+    // No header holds this dataset now. The handler may take another header itself (it was asked
+    // for last, so it stands) or free this dataset; either ends the change here.
     FHeaderDataSet = nullptr;
-    if (HeaderDatasetBeforeSet) HeaderDatasetBeforeSet(old);
+    if (HeaderDatasetBeforeSet && !vcl::Survives(this, [&] { HeaderDatasetBeforeSet(old); })) return;
     if (FHeaderDataSet) return;
   }
   FHeaderDataSet = header;

@@ -285,43 +285,54 @@ TEST_F(TRows, ARowsDatasetFreedWhileItsCloseFailsLeavesTheHeaderUntouched) {
   EXPECT_EQ(header.State(), dsBrowse);
 }
 
-// A handler told that the old header is let go may take another header itself; that header stands,
-// and the header the caller asked for holds nothing of the rows dataset, so that once the rows are
-// freed no header calls them.
-TEST_F(TRows, AHeaderTheOldHeadersHandlerTakesStandsAndNoOtherHoldsTheRows) {
-  TQvObjectDataSet taken, asked;
-  for (TQvObjectDataSet* h : {&taken, &asked}) {
-    h->OnGetObjectSpace = getSpace.Method();
-    h->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
-    h->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kDocument));
-    h->OnOpen = openHeader.Method();
-    h->Open();
-  }
-  TDataSource takenSource, askedSource;
-  takenSource.SetDataSet(&taken);
-  askedSource.SetDataSet(&asked);
-  auto* lines = new TQvNotPositionedRowsObjectDataSet;
-  lines->OnGetObjectSpace = getSpace.Method();
-  lines->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
-  lines->SetHeaderSource(&headerSource);
-  std::vector<TDataSet*> letGo;
-  THandler<void(TDataSet*)> before{[&](TDataSet* AOld) {
-    letGo.push_back(AOld);
-    if (letGo.size() == 1) lines->SetHeaderSource(&takenSource);
-  }};
-  lines->HeaderDatasetBeforeSet = before.Method();
-  lines->SetHeaderSource(&askedSource);
-  EXPECT_EQ(letGo, std::vector<TDataSet*>{&header});
-  EXPECT_EQ(lines->HeaderDataSet(), &taken);
-  EXPECT_EQ(lines->HeaderSource(), &takenSource);
-  lines->HeaderDatasetBeforeSet = {};
-  lines->Free();
-  // Every header tells its linked datasets and runs its handlers: none may reach the freed rows.
-  for (TQvObjectDataSet* h : {&header, &taken, &asked}) {
-    h->RefreshCurrentItem();
-    h->Edit();
-    h->Post();
-    EXPECT_EQ(h->State(), dsBrowse);
+// A handler told that the old header is let go may take another header itself (that header stands,
+// and the header the caller asked for holds nothing of the rows dataset) or free the rows dataset
+// (as its form closes); either way, once the rows are gone no header calls them.
+TEST_F(TRows, AHandlerOfTheOldHeaderMayTakeAnotherOrFreeTheRowsAndNoHeaderHoldsThem) {
+  for (bool freeRows : {false, true}) {
+    SCOPED_TRACE(freeRows ? "the handler frees the rows" : "the handler takes another header");
+    TQvObjectDataSet taken, asked;
+    for (TQvObjectDataSet* h : {&taken, &asked}) {
+      h->OnGetObjectSpace = getSpace.Method();
+      h->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+      h->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kDocument));
+      h->OnOpen = openHeader.Method();
+      h->Open();
+    }
+    TDataSource takenSource, askedSource;
+    takenSource.SetDataSet(&taken);
+    askedSource.SetDataSet(&asked);
+    auto* lines = new TQvNotPositionedRowsObjectDataSet;
+    lines->OnGetObjectSpace = getSpace.Method();
+    lines->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+    lines->SetHeaderSource(&headerSource);
+    std::vector<TDataSet*> letGo;
+    THandler<void(TDataSet*)> before{[&](TDataSet* AOld) {
+      letGo.push_back(AOld);
+      if (letGo.size() > 1) return;
+      if (freeRows) {
+        lines->Free();
+        lines = nullptr;
+      } else {
+        lines->SetHeaderSource(&takenSource);
+      }
+    }};
+    lines->HeaderDatasetBeforeSet = before.Method();
+    lines->SetHeaderSource(&askedSource);
+    EXPECT_EQ(letGo, std::vector<TDataSet*>{&header});
+    if (lines) {
+      EXPECT_EQ(lines->HeaderDataSet(), &taken);
+      EXPECT_EQ(lines->HeaderSource(), &takenSource);
+      lines->HeaderDatasetBeforeSet = {};
+      lines->Free();
+    }
+    // Every header tells its linked datasets and runs its handlers: none may reach the freed rows.
+    for (TQvObjectDataSet* h : {&header, &taken, &asked}) {
+      h->RefreshCurrentItem();
+      h->Edit();
+      h->Post();
+      EXPECT_EQ(h->State(), dsBrowse);
+    }
   }
 }
 
