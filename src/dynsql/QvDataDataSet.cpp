@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "business/BusinessFields.h"
@@ -1126,8 +1127,16 @@ void TQvDataDataSet::RemoveLinkedDataSet(TQvDataDataSet* ADataSet) {
 }
 
 void TQvDataDataSet::NotifyLinkedDataSets(vcl::Byte AValue) {
+  // A linked dataset's handler may free another linked dataset, or this one (a form closes): the
+  // walk goes over the list as it was, passes over those that have left it since (a dataset leaves
+  // it as it goes), and ends when this dataset went.
   const std::vector<TQvDataDataSet*> linked = FLinkedDatasetList;
-  for (TQvDataDataSet* ds : linked) ds->LinkedDataSetChanged(this, AValue);
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
+  for (TQvDataDataSet* ds : linked) {
+    if (!self) return;
+    if (std::find(FLinkedDatasetList.begin(), FLinkedDatasetList.end(), ds) == FLinkedDatasetList.end()) continue;
+    ds->LinkedDataSetChanged(this, AValue);
+  }
 }
 
 void TQvDataDataSet::AssignLinks(TQvDataDataSet& ASource) {

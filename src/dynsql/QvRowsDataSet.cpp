@@ -264,7 +264,9 @@ void TQvNotPositionedRowsObjectDataSet::CancelPendingRow(vcl::TDataSet*) {
 
 void TQvNotPositionedRowsObjectDataSet::LinkedDataSetChanged(TQvDataDataSet* ADataSet, vcl::Byte AValue) {
   TQvObjectDataSet::LinkedDataSetChanged(ADataSet, AValue);
-  if (OnLinkedDatasetNotificationEvent) OnLinkedDatasetNotificationEvent(ADataSet, AValue);
+  if (OnLinkedDatasetNotificationEvent &&
+      !vcl::Survives(this, [&] { OnLinkedDatasetNotificationEvent(ADataSet, AValue); }))
+    return;
   if (AValue == 1) {
     if (InEditModes(State())) Cancel();
     if (State() != vcl::dsInactive) {

@@ -336,6 +336,49 @@ TEST_F(TRows, AHandlerOfTheOldHeaderMayTakeAnotherOrFreeTheRowsAndNoHeaderHoldsT
   }
 }
 
+// The header tells its rows datasets, one after another, that it moved; a handler of the first
+// that frees the second (its form closes) or the first itself ends nothing but what went: no freed
+// dataset is told or read afterwards.
+TEST_F(TRows, ARowsHandlerThatFreesADatasetWhileTheHeaderTellsItsRowsLeavesTheFreedOneAlone) {
+  enum class TFrees { OtherRows, OwnRows };
+  for (TFrees frees : {TFrees::OtherRows, TFrees::OwnRows}) {
+    SCOPED_TRACE(frees == TFrees::OtherRows ? "the other rows freed" : "its own rows freed");
+    TQvObjectDataSet head;
+    head.OnGetObjectSpace = getSpace.Method();
+    head.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kDocument));
+    head.OnOpen = openHeader.Method();
+    head.Open();
+    TDataSource headSource;
+    headSource.SetDataSet(&head);
+    TQvNotPositionedRowsObjectDataSet* rows[2];
+    for (auto*& r : rows) {
+      r = new TQvNotPositionedRowsObjectDataSet;
+      r->OnGetObjectSpace = getSpace.Method();
+      r->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+      r->SetHeaderSource(&headSource);
+      r->Open();
+    }
+    int told = 0;
+    THandler<void(dynsql::TQvDataDataSet*, Integer)> heard{[&](dynsql::TQvDataDataSet*, Integer) {
+      if (++told > 1) return;
+      switch (frees) {
+        case TFrees::OtherRows: rows[1]->Free(); rows[1] = nullptr; break;
+        case TFrees::OwnRows: rows[0]->Free(); rows[0] = nullptr; break;
+      }
+    }};
+    rows[0]->OnLinkedDatasetNotificationEvent = heard.Method();
+    THandler<void(dynsql::TQvDataDataSet*, Integer)> second{[&](dynsql::TQvDataDataSet*, Integer) { ++told; }};
+    rows[1]->OnLinkedDatasetNotificationEvent = second.Method();
+    head.RefreshCurrentItem();
+    EXPECT_EQ(told, frees == TFrees::OtherRows ? 1 : 2) << "the rows still there are told";
+    for (auto* r : rows)
+      if (r) {
+        r->OnLinkedDatasetNotificationEvent = {};
+        r->Free();
+      }
+  }
+}
+
 TEST(TQvNotPositionedRows, WithoutHeaderOpeningFails) {
   TQvNotPositionedRowsObjectDataSet rows;
   auto space = vcl::New<TSpace>();
