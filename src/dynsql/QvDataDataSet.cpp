@@ -1130,6 +1130,7 @@ void TQvDataDataSet::NotifyLinkedDataSets(vcl::Byte AValue) {
   // A linked dataset's handler may free another linked dataset, or this one (a form closes): the
   // walk goes over the list as it was, passes over those that have left it since (a dataset leaves
   // it as it goes), and ends when this dataset went.
+  if (FLinkedDatasetList.empty()) return;
   const std::vector<TQvDataDataSet*> linked = FLinkedDatasetList;
   const vcl::TComponentWatch<TQvDataDataSet> self(this);
   for (TQvDataDataSet* ds : linked) {
