@@ -28,7 +28,9 @@ void TQvEventDispatcher::DispatchEvent(const vcl::TMessage& AEvent) const {
   // the walk goes over the list as it was, and passes over those that have left it since (a listener
   // that left may be gone, so it is only compared, never reached).
   const std::vector<vcl::TObject*> listeners = FListeners;
+  const std::weak_ptr<char> alive = FAlive;
   for (vcl::TObject* listener : listeners) {
+    if (alive.expired()) return;
     if (std::find(FListeners.begin(), FListeners.end(), listener) == FListeners.end()) continue;
     if (auto* l = dynamic_cast<TQvMessageListener*>(listener))
       l->Dispatch(message);

@@ -11,6 +11,7 @@
 // have no handlers and let the message pass.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "base/Interface.h"
@@ -32,6 +33,8 @@ class TQvMessageListener : public vcl::TObject {
 class TQvEventDispatcher {
  public:
   TQvEventDispatcher() = default;
+  TQvEventDispatcher(const TQvEventDispatcher&) = delete;
+  TQvEventDispatcher& operator=(const TQvEventDispatcher&) = delete;
 
   /// Adds AListener unless it is listed already; nullptr is ignored.
   void AddListener(vcl::TObject* AListener);
@@ -42,13 +45,16 @@ class TQvEventDispatcher {
   /// Copies AEvent once and hands that copy to every listener in list order, so a Result set by one
   /// listener is seen by the later ones; AEvent itself is not written back. A listener may add or
   /// remove listeners while it handles the message: one that left is not called any more, one that
-  /// came in hears the next message.
+  /// came in hears the next message. A listener that frees the dispatcher (its window closed and let go
+  /// of the dynamic SQL owning it) ends the dispatch: nobody after it hears this message.
   void DispatchEvent(const vcl::TMessage& AEvent) const;
 
   vcl::Integer Count() const { return static_cast<vcl::Integer>(FListeners.size()); }
 
  private:
   std::vector<vcl::TObject*> FListeners;
+  // Lives as long as the dispatcher: a dispatch under way learns from it that a listener freed it.
+  std::shared_ptr<char> FAlive = std::make_shared<char>();
 };
 
 }  // namespace dynsql

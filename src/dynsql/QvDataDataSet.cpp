@@ -1131,8 +1131,17 @@ void TQvDataDataSet::RemoveLinkedDataSet(TQvDataDataSet* ADataSet) {
 }
 
 void TQvDataDataSet::NotifyLinkedDataSets(vcl::Byte AValue) {
+  // A linked dataset's handler may free another linked dataset, or this one (a form closes): the
+  // walk goes over the list as it was, passes over those that have left it since (a dataset leaves
+  // it as it goes), and ends when this dataset went.
+  if (FLinkedDatasetList.empty()) return;
   const std::vector<TQvDataDataSet*> linked = FLinkedDatasetList;
-  for (TQvDataDataSet* ds : linked) ds->LinkedDataSetChanged(this, AValue);
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
+  for (TQvDataDataSet* ds : linked) {
+    if (!self) return;
+    if (std::find(FLinkedDatasetList.begin(), FLinkedDatasetList.end(), ds) == FLinkedDatasetList.end()) continue;
+    ds->LinkedDataSetChanged(this, AValue);
+  }
 }
 
 void TQvDataDataSet::AssignLinks(TQvDataDataSet& ASource) {

@@ -28,7 +28,10 @@ bool InEditModes(vcl::TDataSetState AState) {
 }  // namespace
 
 void TQvHeaderDataLink::ActiveChanged() {
+  // A handler of the header change may free the rows dataset, and this link with it.
+  const TLifeWatch self(this);
   FRowsDataSet->CheckHeaderDataSet();
+  if (!self) return;
   vcl::TDataLink::ActiveChanged();
 }
 
@@ -57,7 +60,7 @@ TQvNotPositionedRowsObjectDataSet::~TQvNotPositionedRowsObjectDataSet() {
 }
 
 void TQvNotPositionedRowsObjectDataSet::SetHeaderSource(vcl::TDataSource* AValue) {
-  FHeaderLink->SetDataSource(AValue);
+  if (!vcl::Survives(this, [&] { FHeaderLink->SetDataSource(AValue); })) return;
   CheckHeaderDataSet();
 }
 
@@ -68,12 +71,16 @@ void TQvNotPositionedRowsObjectDataSet::CheckHeaderDataSet() {
 void TQvNotPositionedRowsObjectDataSet::SetHeaderDataSet(vcl::TDataSet* ADataSet) {
   auto* header = dynamic_cast<TQvCustomObjectDataSet*>(ADataSet);
   if (header == FHeaderDataSet && (header || !ADataSet)) return;
-  if (FHeaderDataSet) {
-    FHeaderDataSet->RemoveLinkedDataSet(this);
-    FHeaderDataSet->RemoveEvent(AsHandler(FHandlerOnBeforePost));
-    FHeaderDataSet->RemoveEvent(AsHandler(FHandlerOnBeforeCancel));
-    FHeaderDataSet->RemoveFreeNotification(this);
-    if (HeaderDatasetBeforeSet) HeaderDatasetBeforeSet(FHeaderDataSet);
+  if (TQvCustomObjectDataSet* old = FHeaderDataSet) {
+    old->RemoveLinkedDataSet(this);
+    old->RemoveEvent(AsHandler(FHandlerOnBeforePost));
+    old->RemoveEvent(AsHandler(FHandlerOnBeforeCancel));
+    old->RemoveFreeNotification(this);
+    // No header holds this dataset now. The handler may take another header itself (it was asked
+    // for last, so it stands) or free this dataset; either ends the change here.
+    FHeaderDataSet = nullptr;
+    if (HeaderDatasetBeforeSet && !vcl::Survives(this, [&] { HeaderDatasetBeforeSet(old); })) return;
+    if (FHeaderDataSet) return;
   }
   FHeaderDataSet = header;
   if (FHeaderDataSet) {
@@ -259,7 +266,9 @@ void TQvNotPositionedRowsObjectDataSet::CancelPendingRow(vcl::TDataSet*) {
 
 void TQvNotPositionedRowsObjectDataSet::LinkedDataSetChanged(TQvDataDataSet* ADataSet, vcl::Byte AValue) {
   TQvObjectDataSet::LinkedDataSetChanged(ADataSet, AValue);
-  if (OnLinkedDatasetNotificationEvent) OnLinkedDatasetNotificationEvent(ADataSet, AValue);
+  if (OnLinkedDatasetNotificationEvent &&
+      !vcl::Survives(this, [&] { OnLinkedDatasetNotificationEvent(ADataSet, AValue); }))
+    return;
   if (AValue == 1) {
     if (InEditModes(State())) Cancel();
     if (State() != vcl::dsInactive) {

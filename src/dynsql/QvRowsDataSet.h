@@ -63,7 +63,9 @@ class TQvNotPositionedRowsObjectDataSet : public TQvObjectDataSet {
   void SetHeaderSource(vcl::TDataSource* AValue);
   /// The header dataset; nullptr when none or not an object dataset.
   TQvCustomObjectDataSet* HeaderDataSet() const noexcept { return FHeaderDataSet; }
-  /// Takes the link's dataset as the header when the link is active.
+  /// Takes the link's dataset as the header when the link is active. HeaderDatasetBeforeSet hears of
+  /// the old header once this dataset has left it; a header that handler takes stands instead, and
+  /// a handler that frees this dataset ends the change.
   void CheckHeaderDataSet();
   /// The row collection of the header's current object: OnGetRowsCollection's, else the object's
   /// default rows; nullptr without a current header object. QvError 7400 "NotAssignedHeaderDataSet"

@@ -1,5 +1,6 @@
 #include "memdata/DataSetSorter.h"
 
+#include "base/ComponentWatch.h"
 #include "base/SysUtils.h"
 #include "memdata/MemDataTexts.h"
 
@@ -43,7 +44,12 @@ void TQRLCustomDataSetSorter::TQvSortingItems::Refresh(const IPtr<IQRLFieldsSort
 bool TQRLCustomDataSetSorter::SortData(const IPtr<IQRLFieldsSortCrate>& ADataCrate) {
   if (!ADataCrate) throw EQRLDataSetSorterException(SSorterWithoutCrate);
   if (ADataCrate->GetCount() == 0) return false;
+  // The dataset's handlers (the order changed) may free the dataset, as its form closes, and with
+  // it the sorter it holds: the sorter lives to the end of the sort, which ends once the dataset went.
+  const IPtr<IQRLSorter> self(this);
+  const vcl::TComponentWatch<vcl::TDataSet> dataSet(FServicedDataSet);
   if (!DoSortData(ADataCrate)) return false;
+  if (FServicedDataSet && !dataSet) return true;
   RefreshSortingItems(ADataCrate);
   DoAfterSort();
   return true;

@@ -11,7 +11,9 @@ using namespace vcl;
 bool TQALMemoryDataset::TQALSorter::DoSortData(const IPtr<IQRLFieldsSortCrate>& ADataCrate) {
   // Only the first entry's direction counts, for every field.
   const bool descending = ADataCrate->GetItems(0)->GetSortingType() == dssDescending;
-  FDataSet->SortOnFields(FieldNamesFromCrate(ADataCrate), true, descending);
+  // A handler of the sort may free the dataset (its form closes): the sort ends there.
+  if (!vcl::Survives(FDataSet, [&] { FDataSet->SortOnFields(FieldNamesFromCrate(ADataCrate), true, descending); }))
+    return false;
   if (FDataSet->OnDatasetSorted) FDataSet->OnDatasetSorted(this);
   return true;
 }
@@ -60,7 +62,7 @@ HRESULT TQALMemoryDataset::QueryInterface(const TGUID& AIID, void** AObj) noexce
 }
 
 void TQALMemoryDataset::SortOnFields(const String& AFieldNames, bool ACaseInsensitive, bool ADescending) {
-  TRxMemoryData::SortOnFields(AFieldNames, ACaseInsensitive, ADescending);
+  if (!vcl::Survives(this, [&] { TRxMemoryData::SortOnFields(AFieldNames, ACaseInsensitive, ADescending); })) return;
   Sorter()->ActualizeSortingInfo();
 }
 

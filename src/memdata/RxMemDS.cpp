@@ -7,6 +7,7 @@
 #include <iterator>
 #include <utility>
 
+#include "base/ComponentWatch.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
@@ -978,7 +979,8 @@ Integer TRxMemoryData::CompareMemoryRecords(const TMemoryRecord& AItem1, const T
 
 void TRxMemoryData::SortOnFields(const String& AFieldNames, bool ACaseInsensitive, bool ADescending) {
   String names = AFieldNames;
-  DoBeforeSort(names, ACaseInsensitive, ADescending);
+  // The handler may free the dataset (its form closes): nothing is sorted then.
+  if (!vcl::Survives(this, [&] { DoBeforeSort(names, ACaseInsensitive, ADescending); })) return;
   FIndexList.clear();
   auto forget = OnExit([this] { FIndexList.clear(); });
   for (const String& name : SplitNames(names)) {

@@ -106,6 +106,47 @@ TEST(EventDispatcher, ListenerMayLeaveAddAndFreeOthersWhileHandling) {
   EXPECT_EQ(log.size(), 7u);
 }
 
+// Frees the dispatcher that calls it, as a window that closes on the message and lets go of the
+// dynamic SQL owning the dispatcher does; nested, it does so from a message it sends itself.
+class TOwnerCloser : public TQvMessageListener {
+  VCL_CLASS(TOwnerCloser, TQvMessageListener)
+ public:
+  TOwnerCloser(std::unique_ptr<TQvEventDispatcher>& AOwner, std::vector<std::string>& ALog, bool ANested)
+      : FOwner(AOwner), FLog(ALog), FNested(ANested) {}
+  void Dispatch(vcl::TMessage& AMessage) override {
+    FLog.push_back("closer:" + std::to_string(AMessage.Msg - kMsg));
+    if (FNested && AMessage.Msg == kMsg) {
+      FOwner->DispatchEvent(vcl::TMessage{kMsg + 1, 0, 0, 0});
+      return;
+    }
+    FOwner.reset();
+  }
+
+ private:
+  std::unique_ptr<TQvEventDispatcher>& FOwner;
+  std::vector<std::string>& FLog;
+  bool FNested;
+};
+
+TEST(EventDispatcher, AListenerThatFreesTheDispatcherEndsTheDispatch) {
+  for (bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "freed in a nested dispatch" : "freed in the dispatch");
+    std::vector<std::string> log;
+    auto d = std::make_unique<TQvEventDispatcher>();
+    TRecorder a(log, "a", 1), z(log, "z", 9);
+    TOwnerCloser closer(d, log, nested);
+    d->AddListener(&a);
+    d->AddListener(&closer);
+    d->AddListener(&z);
+    d->DispatchEvent(vcl::TMessage{kMsg, 0, 0, 0});
+    EXPECT_EQ(d, nullptr);
+    const std::vector<std::string> expected =
+        nested ? std::vector<std::string>{"a:0", "closer:0", "a:default", "closer:1"}
+               : std::vector<std::string>{"a:0", "closer:0"};
+    EXPECT_EQ(log, expected) << "nobody hears the message after the dispatcher went";
+  }
+}
+
 TEST(EventDispatcher, InterfaceListenerIsItsObject) {
   auto obj = vcl::New<qrl::TQvInterfacedObject>();
   TQvEventDispatcher d;

@@ -116,6 +116,32 @@ TEST_F(TSorting, RequestsThatNoKeyServesChangeNothing) {
   EXPECT_EQ(sorter->GetCurrentSorting()->GetCount(), 0);
 }
 
+// The dataset tells of its new order while the sort runs; a handler that frees the dataset there,
+// as its form closes, takes the sorter the dataset held with it, and the sort ends at once.
+TEST(TSortingFreed, AnOrderHandlerThatFreesTheDatasetEndsTheSort) {
+  IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();
+  space->Dummies[kClass] = vcl::New<TKeyedDummy>();
+  dynsql_test::THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{
+      [&](TObject*) { return IPtr<business::IQvObjectSpace>(space); }};
+  auto* ds = new dynsql::TQvObjectDataSet;
+  ds->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+  ds->OnGetObjectSpace = getSpace.Method();
+  auto def = business::CfxKeysDefinitionFactory::New();
+  def->GetKeyDescriptions()->Add(static_cast<TKeyedDummy*>(space->Dummies[kClass].get())->Keys[0]);
+  ds->SetKeysDefinition(def);
+  int heard = 0;
+  dynsql_test::THandler<void(TObject*)> freeIt{[&](TObject*) {
+    ++heard;
+    ds->Free();
+    ds = nullptr;
+  }};
+  ds->OnChangeOrder = freeIt.Method();
+  cmpl::IQRLDataSetSort* sortable = ds;
+  EXPECT_TRUE(sortable->SortByField(u"NAME", cmpl::dssAscending));
+  EXPECT_EQ(heard, 1);
+  EXPECT_EQ(ds, nullptr);
+}
+
 TEST(TSortingLater, TheClassKeysAreLookedForAgainOnceTheObjectSpaceIsThere) {
   // A grid asks about its titles before the form has handed the dataset its object space.
   IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();

@@ -333,6 +333,100 @@ TEST_F(TRows, ARowsDatasetFreedByItsAfterHandlerUpdatesNothingAfterwards) {
   }
 }
 
+// A handler told that the old header is let go may take another header itself (that header stands,
+// and the header the caller asked for holds nothing of the rows dataset) or free the rows dataset
+// (as its form closes); either way, once the rows are gone no header calls them.
+TEST_F(TRows, AHandlerOfTheOldHeaderMayTakeAnotherOrFreeTheRowsAndNoHeaderHoldsThem) {
+  for (bool freeRows : {false, true}) {
+    SCOPED_TRACE(freeRows ? "the handler frees the rows" : "the handler takes another header");
+    TQvObjectDataSet taken, asked;
+    for (TQvObjectDataSet* h : {&taken, &asked}) {
+      h->OnGetObjectSpace = getSpace.Method();
+      h->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+      h->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kDocument));
+      h->OnOpen = openHeader.Method();
+      h->Open();
+    }
+    TDataSource takenSource, askedSource;
+    takenSource.SetDataSet(&taken);
+    askedSource.SetDataSet(&asked);
+    auto* lines = new TQvNotPositionedRowsObjectDataSet;
+    lines->OnGetObjectSpace = getSpace.Method();
+    lines->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+    lines->SetHeaderSource(&headerSource);
+    std::vector<TDataSet*> letGo;
+    THandler<void(TDataSet*)> before{[&](TDataSet* AOld) {
+      letGo.push_back(AOld);
+      if (letGo.size() > 1) return;
+      if (freeRows) {
+        lines->Free();
+        lines = nullptr;
+      } else {
+        lines->SetHeaderSource(&takenSource);
+      }
+    }};
+    lines->HeaderDatasetBeforeSet = before.Method();
+    lines->SetHeaderSource(&askedSource);
+    EXPECT_EQ(letGo, std::vector<TDataSet*>{&header});
+    if (lines) {
+      EXPECT_EQ(lines->HeaderDataSet(), &taken);
+      EXPECT_EQ(lines->HeaderSource(), &takenSource);
+      lines->HeaderDatasetBeforeSet = {};
+      lines->Free();
+    }
+    // Every header tells its linked datasets and runs its handlers: none may reach the freed rows.
+    for (TQvObjectDataSet* h : {&header, &taken, &asked}) {
+      h->RefreshCurrentItem();
+      h->Edit();
+      h->Post();
+      EXPECT_EQ(h->State(), dsBrowse);
+    }
+  }
+}
+
+// The header tells its rows datasets, one after another, that it moved; a handler of the first
+// that frees the second (its form closes) or the first itself ends nothing but what went: no freed
+// dataset is told or read afterwards.
+TEST_F(TRows, ARowsHandlerThatFreesADatasetWhileTheHeaderTellsItsRowsLeavesTheFreedOneAlone) {
+  enum class TFrees { OtherRows, OwnRows };
+  for (TFrees frees : {TFrees::OtherRows, TFrees::OwnRows}) {
+    SCOPED_TRACE(frees == TFrees::OtherRows ? "the other rows freed" : "its own rows freed");
+    TQvObjectDataSet head;
+    head.OnGetObjectSpace = getSpace.Method();
+    head.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kDocument));
+    head.OnOpen = openHeader.Method();
+    head.Open();
+    TDataSource headSource;
+    headSource.SetDataSet(&head);
+    TQvNotPositionedRowsObjectDataSet* rows[2];
+    for (auto*& r : rows) {
+      r = new TQvNotPositionedRowsObjectDataSet;
+      r->OnGetObjectSpace = getSpace.Method();
+      r->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+      r->SetHeaderSource(&headSource);
+      r->Open();
+    }
+    int told = 0;
+    THandler<void(dynsql::TQvDataDataSet*, Integer)> heard{[&](dynsql::TQvDataDataSet*, Integer) {
+      if (++told > 1) return;
+      switch (frees) {
+        case TFrees::OtherRows: rows[1]->Free(); rows[1] = nullptr; break;
+        case TFrees::OwnRows: rows[0]->Free(); rows[0] = nullptr; break;
+      }
+    }};
+    rows[0]->OnLinkedDatasetNotificationEvent = heard.Method();
+    THandler<void(dynsql::TQvDataDataSet*, Integer)> second{[&](dynsql::TQvDataDataSet*, Integer) { ++told; }};
+    rows[1]->OnLinkedDatasetNotificationEvent = second.Method();
+    head.RefreshCurrentItem();
+    EXPECT_EQ(told, frees == TFrees::OtherRows ? 1 : 2) << "the rows still there are told";
+    for (auto* r : rows)
+      if (r) {
+        r->OnLinkedDatasetNotificationEvent = {};
+        r->Free();
+      }
+  }
+}
+
 TEST(TQvNotPositionedRows, WithoutHeaderOpeningFails) {
   TQvNotPositionedRowsObjectDataSet rows;
   auto space = vcl::New<TSpace>();

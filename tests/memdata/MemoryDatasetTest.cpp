@@ -65,6 +65,38 @@ TEST_F(TFileList, SortDataSortsAllFieldsInTheFirstEntrysDirection) {
   EXPECT_EQ(u"Popis", Sort().GetSortingItems(1)->GetTitle());
 }
 
+// The dialog closes from a handler of its list's sort (a title button clicked): the dataset goes,
+// with the sorter it holds, and the sort ends there.
+TEST(QvMemoryDataset, ASortHandlerThatFreesTheDatasetEndsTheSort) {
+  struct TCloser {
+    TQvMemoryDataset* DataSet = nullptr;
+    int Heard = 0;
+    void Close() {
+      ++Heard;
+      DataSet->Free();
+      DataSet = nullptr;
+    }
+    void Before(TObject*, String&, bool&, bool&) { Close(); }
+    void Sorted(TObject*) { Close(); }
+  };
+  for (bool before : {false, true}) {
+    SCOPED_TRACE(before ? "OnBeforeSort frees it" : "OnDatasetSorted frees it");
+    TCloser closer;
+    closer.DataSet = new TQvMemoryDataset;
+    closer.DataSet->FieldDefs().Add(u"FileName", ftWideString, 100);
+    closer.DataSet->Open();
+    for (const char16_t* f : {u"b.gpc", u"a.gpc"}) closer.DataSet->AppendRecord({Variant(String(f))});
+    if (before)
+      closer.DataSet->OnBeforeSort = {&closer, &TCloser::Before};
+    else
+      closer.DataSet->OnDatasetSorted = {&closer, &TCloser::Sorted};
+    IQRLDataSetSort* sortable = closer.DataSet;
+    sortable->SortByField(u"FileName", dssAscending);
+    EXPECT_EQ(closer.Heard, 1);
+    EXPECT_EQ(closer.DataSet, nullptr);
+  }
+}
+
 TEST_F(TFileList, DirectSortsAndOpeningReportTheSortFieldsWithoutTitles) {
   Sort().SortByField(u"Nazev", dssAscending);
   md.SortOnFields(u"FileName", true, true);
