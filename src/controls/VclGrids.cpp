@@ -1856,7 +1856,10 @@ void TQVclCustomGrid::HitTestSizing(Integer X, Integer Y, TGridState& State, Int
     }
     Integer line = A.FixedBoundary;
     for (Integer i = A.FirstGridCell; i < A.GridCellCount; ++i) {
-      line += ExtentOf(A, i);
+      // A hidden cell has no edge to take hold of and takes no room, as in the painted grid.
+      const Integer e = ExtentOf(A, i);
+      if (e < 0) continue;
+      line += e;
       if (line > A.GridBoundary) break;
       if (line - back <= P && P <= line - back + range) {
         State = S;
@@ -2104,7 +2107,8 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
       case gsColSizing: {
         const TGridAxisDrawInfo& A = FGridState == gsColSizing ? d.Horz : d.Vert;
         Integer start = A.FixedBoundary;
-        for (Integer i = A.FirstGridCell; i < FSizingIndex; ++i) start += std::max(0, ExtentOf(A, i)) + A.EffectiveLineWidth;
+        for (Integer i = A.FirstGridCell; i < FSizingIndex; ++i)
+          if (const Integer e = ExtentOf(A, i); e >= 0) start += e + A.EffectiveLineWidth;
         const Integer size = FSizingPos - start;
         if (size > 1) {
           if (FGridState == gsColSizing) SetColWidths(FSizingIndex, size);

@@ -593,6 +593,38 @@ TEST_F(GridTest, DraggingAColumnEdgeSizesItUnlessTooSmall) {
   EXPECT_EQ(FGrid->ColWidths(1), 84) << "a width of 1 pixel or less is refused";
 }
 
+// A hidden column has no edge and takes no room: a press beside the line before it holds nothing, and
+// a column sized after hidden ones ends where the user lets its edge go, with thin and thick lines.
+TEST_F(GridTest, HiddenColumnsAreNeitherTakenHoldOfNorCountedWhenTheUserSizesAColumn) {
+  const vcl::TShiftState none = 0;
+  FGrid->SetOptions(FGrid->Options() | goColSizing);
+  for (const Integer lineWidth : {1, 9}) {
+    SCOPED_TRACE("grid lines " + std::to_string(lineWidth) + " wide");
+    FGrid->SetGridLineWidth(lineWidth);
+    for (Integer c = 1; c < FGrid->ColCount(); ++c) FGrid->SetColWidths(c, 64);
+    FGrid->SetColWidths(1, -1);
+    Pump();
+    const auto drag = [&](Integer AFrom, Integer ATo) {
+      FWs.MouseDown(FGrid->Handle(), {AFrom, 10}, vcl::mbLeft, none);
+      FWs.MouseMove(FGrid->Handle(), {(AFrom + ATo) / 2, 10}, vcl::ssLeft);
+      FWs.MouseMove(FGrid->Handle(), {ATo, 10}, vcl::ssLeft);
+      FWs.MouseUp(FGrid->Handle(), {ATo, 10}, vcl::mbLeft, none);
+      Pump();
+    };
+    // Just inside column 2, next to the line of the fixed column: nothing is sized.
+    const Integer start = FGrid->CellRect(2, 0).Left;
+    drag(start + lineWidth / 2 + 1, start + 40);
+    EXPECT_EQ(FGrid->ColWidths(1), -1) << "the hidden column stays hidden";
+    EXPECT_EQ(FGrid->ColWidths(2), 64);
+    // The right edge of column 2, after the hidden column, dragged 30 pixels on.
+    const Integer edge = FGrid->CellRect(2, 0).Right;
+    drag(edge, edge + 30);
+    EXPECT_EQ(FGrid->ColWidths(2), 94);
+    EXPECT_EQ(FGrid->CellRect(2, 0).Right, edge + 30);
+    EXPECT_EQ(FGrid->ColWidths(1), -1);
+  }
+}
+
 TEST_F(GridTest, TheSplitPointerShowsOverTheEdgesThatCanBeSized) {
   const Integer colEdge = 64 + 1 + 64;  // the end of column 1, in the title row
   const Integer rowEdge = 24 + 1 + 24;  // the end of row 1, in the fixed column
