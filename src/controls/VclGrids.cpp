@@ -788,7 +788,16 @@ bool TQVclCustomGrid::SetCurrentCell(Integer ACol, Integer ARow, bool AMoveAncho
   const TGridRect oldSel = Selection();
   const TGridCoord oldCur = FCurrent;
   FCurrent = {ACol, ARow};
-  if (!(FOptions & goAlwaysShowEditor)) LeaveEditorMode();
+  if (!(FOptions & goAlwaysShowEditor)) {
+    try {
+      LeaveEditorMode();
+    } catch (...) {
+      // The editor's text was refused (OnSetEditText raised): the grid stays on its cell, or the
+      // anchor left behind would select both cells.
+      if (self) FCurrent = oldCur;
+      throw;
+    }
+  }
   if (!self) return false;
   if (AMoveAnchor || !(FOptions & goRangeSelect)) {
     FAnchor = FCurrent;

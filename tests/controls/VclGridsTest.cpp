@@ -727,6 +727,45 @@ TEST_F(GridTest, EnterTogglesTheEditorWhichWritesItsTextBack) {
   EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"q");
 }
 
+// A move whose editor text the grid's owner refuses (OnSetEditText raises) does not happen: the cell
+// stays current and alone selected, instead of the current cell moving on with the anchor left behind.
+TEST_F(GridTest, AMoveWhoseEditorTextIsRefusedStaysOnTheCell) {
+  struct TRefuser : vcl::TObject {
+    void SetText(vcl::TObject*, Integer, Integer, const String& AValue) {
+      if (AValue == u"bad") throw vcl::Exception(u"Not a valid value");
+    }
+  } refuser;
+  auto* grid = new TQVclDrawGrid(FOrm);
+  grid->SetBounds(0, 0, 400, 200);
+  grid->SetParent(FOrm);
+  grid->SetOptions(grid->Options() | goEditing | goTabs);
+  grid->OnSetEditText = {&refuser, &TRefuser::SetText};
+  for (const vcl::Word key : {vcl::VK_DOWN, vcl::VK_TAB, vcl::VK_RIGHT}) {
+    SCOPED_TRACE("key " + std::to_string(key));
+    grid->SetEditorMode(false);
+    grid->SetCol(1);
+    grid->SetRow(1);
+    grid->SetFocus();
+    Pump();
+    FWs.TypeText(u"\r");
+    FWs.TypeText(u"bad");
+    Pump();
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Focused());
+    FWs.PressKey(key);
+    Pump();
+    EXPECT_EQ(grid->Col(), 1);
+    EXPECT_EQ(grid->Row(), 1);
+    const TGridRect sel = grid->Selection();
+    EXPECT_TRUE(sel.Left == 1 && sel.Right == 1 && sel.Top == 1 && sel.Bottom == 1)
+        << sel.Left << "," << sel.Top << " - " << sel.Right << "," << sel.Bottom;
+    // The cell the user stays on is the focused one, not painted as a selected cell beside it.
+    grid->Repaint();
+    const vcl::TRect r = grid->CellRect(1, 1);
+    EXPECT_NE(FWs.PixelAt(grid->Handle(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}),
+              vcl::ColorToRGB(vcl::clHighlight));
+  }
+}
+
 TEST_F(GridTest, AnOpenEditorFollowsItsCellWhenTheUserResizesTheForm) {
   FGrid->SetAnchors(vcl::akLeft | vcl::akTop | vcl::akRight | vcl::akBottom);
   FGrid->SetCol(4);
