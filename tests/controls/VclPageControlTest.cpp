@@ -325,6 +325,36 @@ TEST_F(PageControlTest, AChangeHandlerMayFreeTheFormWithThePageControl) {
   }
 }
 
+// The page lies beside the strip on every side: against the row of the selected tab and clear of the
+// other rows, and, with every tab hidden (a page shown by code, as in a wizard), over the whole control.
+TEST_F(PageControlTest, ThePageLiesBesideEveryRowOfTabsAndFillsTheControlWithoutTabs) {
+  const vcl::TColorRef activeTab = vcl::ColorToRGB(vcl::clWindow);
+  for (TFrameSheet* s : FSheets) s->SetCaption(u"Obecné vlastnosti ovladače " + s->Name());
+  FPages->SetMultiLine(true);
+  for (const TTabPosition position : {tpTop, tpBottom, tpLeft, tpRight}) {
+    SCOPED_TRACE("tabs on side " + std::to_string(position));
+    FPages->SetTabPosition(position);
+    for (TFrameSheet* s : FSheets) s->SetTabVisible(true);
+    Pump();
+    ASSERT_GT(FPages->RowCount(), 1);
+    for (const Integer clicked : {2, 0, 1}) {
+      ClickTab(clicked);
+      ASSERT_EQ(FPages->TabIndex(), clicked);
+      const vcl::TRect page = FPages->ActivePage()->BoundsRect();
+      for (Integer i = 0; i < FPages->Tabs()->Count(); ++i)
+        EXPECT_TRUE(vcl::IntersectRect(page, FPages->TabRect(i)).IsEmpty()) << "tab " << i << " under the page";
+      const vcl::TRect t = FPages->TabRect(clicked);
+      EXPECT_EQ(FWs.PixelAt(FPages->Handle(), {t.Left + 4, t.Top + 4}), activeTab) << "the selected tab is seen";
+    }
+    for (TFrameSheet* s : FSheets) s->SetTabVisible(false);
+    FPages->SetActivePage(FSheets[1]);
+    Pump();
+    const vcl::TRect page = FSheets[1]->BoundsRect();
+    EXPECT_GE(page.Width(), FPages->ClientWidth() - 4);
+    EXPECT_GE(page.Height(), FPages->ClientHeight() - 6);
+  }
+}
+
 TEST(TabControl, SetterRulesAndTabStringErrors) {
   TQVclTabControl tabs;
   tabs.Tabs()->Add(u"one");
