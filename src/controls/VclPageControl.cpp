@@ -802,7 +802,17 @@ void TQVclPageControl::ChangeActivePage(TQvclTabSheet* Page) {
   const TComponentWatch<TQvclTabSheet> page(Page);
   TCustomForm* form = GetParentForm(this);
   if (form && FActivePage && form->ActiveControl() && FActivePage->ContainsControl(form->ActiveControl())) {
-    form->SetActiveControl(FActivePage);
+    try {
+      form->SetActiveControl(FActivePage);
+    } catch (...) {
+      // A control that raises as it loses the focus refuses the change as one that keeps the focus
+      // does: the tab of the page still shown is selected again (the user's step selected the new one).
+      if (self && FActivePage) {
+        FTabIndex = FActivePage->TabIndex();
+        Invalidate();
+      }
+      throw;
+    }
     if (!self || (Page && !page)) return;
     if (FActivePage && form->ActiveControl() != FActivePage) {
       FTabIndex = FActivePage->TabIndex();

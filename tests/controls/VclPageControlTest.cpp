@@ -355,6 +355,44 @@ TEST_F(PageControlTest, ThePageLiesBesideEveryRowOfTabsAndFillsTheControlWithout
   }
 }
 
+// An OnExit that raises refuses the page change as one that keeps the focus does: the tab of the page
+// still shown stays selected, whether the user chose the new one by its accelerator or by a click on a
+// page control that is no tab stop (the focus stays in the edit until the page changes).
+TEST_F(PageControlTest, AnExitThatRaisesKeepsTheTabOfThePageStillShown) {
+  struct TRefuser : vcl::TObject {
+    void Exit(vcl::TObject*) { throw vcl::Exception(u"Value required"); }
+  } refuser;
+  for (const bool accelerator : {true, false}) {
+    SCOPED_TRACE(accelerator ? "Alt+B" : "a click on tab B");
+    FOrm->Free();
+    MakeForm();
+    FSheets[1]->SetCaption(u"&B");
+    FPages->SetTabStop(false);
+    auto* edit = new vcl::TEdit(FOrm);
+    edit->SetParent(FSheets[0]);
+    edit->SetBounds(10, 10, 100, 20);
+    edit->SetFocus();
+    Pump();
+    edit->OnExit = {&refuser, &TRefuser::Exit};
+    if (accelerator) {
+      FWs.KeyDown(u'B', vcl::ssAlt);
+      FWs.TypeText(u"b");
+      FWs.KeyUp(u'B', vcl::ssAlt);
+    } else {
+      ClickTab(1);
+    }
+    Pump();
+    EXPECT_EQ(FPages->ActivePage(), FSheets[0]);
+    EXPECT_TRUE(FSheets[0]->Visible());
+    EXPECT_EQ(FPages->TabIndex(), 0);
+    FPages->Repaint();
+    const vcl::TRect b = FPages->TabRect(1);
+    EXPECT_NE(FWs.PixelAt(FPages->Handle(), {b.Left + 4, b.Top + 4}), vcl::ColorToRGB(vcl::clWindow))
+        << "tab B is not painted as the selected one";
+    edit->OnExit = {};
+  }
+}
+
 TEST(TabControl, SetterRulesAndTabStringErrors) {
   TQVclTabControl tabs;
   tabs.Tabs()->Add(u"one");
