@@ -2009,7 +2009,11 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
         return;
       }
-      break;
+      // To the first or last column shown: a hidden column is passed over, as by Ctrl+Left/Right.
+      if (Key == VK_HOME) GoToColumn(0, 1);
+      else GoToColumn(ColCount() - 1 - FIndicatorOffset, -1);
+      Key = 0;
+      return;
     case VK_INSERT:
       if (!ctrl && !shift && ds->CanModify() && !FReadOnly && (FDBOptions & dgEditing)) {
         ClearSelection();

@@ -226,6 +226,30 @@ TEST_F(DBGridTest, HomeAndEndGoToTheEndRecordsOfARowSelectGridAndToTheEndColumns
   EXPECT_EQ(N(), 1);
 }
 
+// Home and End go to the first and last column shown: a hidden column at either end is passed over,
+// or the user's typing would go unseen into its field.
+TEST_F(DBGridTest, HomeAndEndPassOverHiddenColumnsAtTheEnds) {
+  Fill(3);
+  for (const char16_t* f : {u"Name", u"N", u"Name", u"N"}) FGrid->Columns()->Add()->SetFieldName(f);
+  FGrid->Columns()->Items(0)->SetVisible(false);
+  FGrid->Columns()->Items(3)->SetVisible(false);
+  Attach();
+  Key(vcl::VK_RIGHT);
+  ASSERT_EQ(FGrid->SelectedIndex(), 1) << "the first column shown";
+  Key(vcl::VK_END);
+  EXPECT_EQ(FGrid->SelectedIndex(), 2);
+  FWs.TypeText(u"renamed\r");
+  Pump();
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"renamed") << "typed into the column shown";
+  EXPECT_EQ(N(), 1);
+  Key(vcl::VK_HOME);
+  EXPECT_EQ(FGrid->SelectedIndex(), 1);
+  FWs.TypeText(u"7\r");
+  Pump();
+  EXPECT_EQ(N(), 7);
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"renamed");
+}
+
 TEST_F(DBGridTest, KeysMoveTheDatasetAndDownAtTheEndAppends) {
   Fill(20);
   Attach();
