@@ -1519,7 +1519,8 @@ void TQVclCustomGrid::PaintAxisLines(const TGridDrawInfo& D, bool Columns, Integ
       c.LineTo(minorStop, pos);
     }
     ++cell;
-    while (cell < A.GridCellCount && ExtentOf(A, cell) + A.EffectiveLineWidth <= 0) ++cell;
+    // A hidden cell takes no room, whatever the width of the lines (as in the draw information).
+    while (cell < A.GridCellCount && (ExtentOf(A, cell) < 0 || ExtentOf(A, cell) + A.EffectiveLineWidth <= 0)) ++cell;
     if (cell >= A.GridCellCount) break;
     pos += ExtentOf(A, cell) + A.EffectiveLineWidth;
     if (pos > majorStop + A.EffectiveLineWidth || cell > A.LastFullVisibleCell + 1) break;
@@ -1591,7 +1592,7 @@ void TQVclCustomGrid::PaintRegionCells(const TGridDrawInfo& D, Integer StartCol,
         c.FrameRect(f);
       }
     }
-    y += (h == -1 ? D.Vert.EffectiveLineWidth - 1 : h + D.Vert.EffectiveLineWidth);
+    if (h >= 0) y += h + D.Vert.EffectiveLineWidth;  // a hidden row takes no room, as in the draw information
   }
 }
 
@@ -1690,6 +1691,7 @@ void TQVclCustomGrid::DrawRowEdges(Integer FirstRow, const TGridDrawInfo& D) {
   Integer top = D.Vert.FixedBoundary;
   for (Integer row = FirstRow; top < D.Vert.GridBoundary && row < FRowCount; ++row) {
     const Integer h = RowHeights(row);
+    if (h < 0) continue;  // hidden: no edges, no room
     const TRect l{0, top, inset, top + h};
     const TRect r{D.Horz.GridBoundary, top, D.Horz.GridBoundary + inset, top + h};
     if (!l.IsEmpty() && !IntersectRect(l, clip).IsEmpty()) DrawRowEdge(l, row, true, D.Vert.EffectiveLineWidth);

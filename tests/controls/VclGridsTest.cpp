@@ -559,6 +559,28 @@ TEST_F(GridTest, PaintsLinesInTheirColoursAndEveryVisibleCellOnce) {
   EXPECT_TRUE(black);
 }
 
+// Grid lines wider than a pixel stay between the cells after a hidden column or row: a hidden cell takes
+// no room in the lines, nor a hidden row in the rows painted, just as where the cells are clicked.
+TEST_F(GridTest, ThickLinesAndCellsStayWhereTheCellsAreAcrossHiddenColumnsAndRows) {
+  FGrid->SetGridLineWidth(3);
+  FGrid->SetColWidths(2, -1);
+  FGrid->SetRowHeights(2, -1);
+  Pump();
+  FGrid->Repaint();
+  const auto pixel = [&](Integer X, Integer Y) { return FWs.PixelAt(FGrid->Handle(), {X, Y}); };
+  const vcl::TRect col1 = FGrid->CellRect(1, 4), col3 = FGrid->CellRect(3, 4), row3 = FGrid->CellRect(4, 3);
+  ASSERT_EQ(FGrid->CellRect(3, 1).Left, col1.Right + 3) << "the hidden column takes no room";
+  ASSERT_EQ(row3.Top, FGrid->CellRect(4, 1).Bottom + 3) << "nor the hidden row";
+  const vcl::TColorRef line = pixel(col1.Right + 1, col1.Top + 5);  // the line after column 1, before the hidden one
+  const vcl::TColorRef cell = pixel(col3.Left + 20, col3.Top + 5);
+  ASSERT_NE(line, cell);
+  EXPECT_EQ(pixel(col3.Left, col3.Top + 5), cell) << "column 3 begins with its cell";
+  for (Integer x = col3.Right; x < col3.Right + 3; ++x) EXPECT_EQ(pixel(x, col3.Top + 5), line) << "x " << x;
+  EXPECT_EQ(pixel(row3.Left + 20, row3.Top), cell) << "row 3 begins with its cell";
+  EXPECT_EQ(pixel(row3.Left + 20, row3.Bottom - 1), cell);
+  for (Integer y = row3.Bottom; y < row3.Bottom + 3; ++y) EXPECT_EQ(pixel(row3.Left + 20, y), line) << "y " << y;
+}
+
 TEST_F(GridTest, InsetsGetRowEdgesForEveryVisibleRow) {
   FGrid->Inset = 5;
   FGrid->Edges.clear();
