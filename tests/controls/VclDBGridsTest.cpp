@@ -234,7 +234,6 @@ TEST_F(DBGridTest, HomeAndEndPassOverHiddenColumnsAtTheEnds) {
   FGrid->Columns()->Items(0)->SetVisible(false);
   FGrid->Columns()->Items(3)->SetVisible(false);
   Attach();
-  Key(vcl::VK_RIGHT);
   ASSERT_EQ(FGrid->SelectedIndex(), 1) << "the first column shown";
   Key(vcl::VK_END);
   EXPECT_EQ(FGrid->SelectedIndex(), 2);
@@ -248,6 +247,33 @@ TEST_F(DBGridTest, HomeAndEndPassOverHiddenColumnsAtTheEnds) {
   Pump();
   EXPECT_EQ(N(), 7);
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"renamed");
+}
+
+// The current column is always one the user sees: a grid opening on a hidden column starts on the
+// next one shown, and hiding the current column moves to the nearest one shown, the text typed into it
+// going into its own field first. Otherwise the user's typing went unseen into a hidden column's field.
+TEST_F(DBGridTest, TheCurrentColumnIsNeverAHiddenOne) {
+  Fill(3);
+  for (const char16_t* f : {u"Name", u"N", u"Name"}) FGrid->Columns()->Add()->SetFieldName(f);
+  FGrid->Columns()->Items(0)->SetVisible(false);
+  Attach();
+  EXPECT_EQ(FGrid->SelectedIndex(), 1) << "the first column shown";
+  FWs.TypeText(u"9\r");
+  Pump();
+  EXPECT_EQ(N(), 9);
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"name 1");
+  Key(vcl::VK_RIGHT);
+  ASSERT_EQ(FGrid->SelectedIndex(), 2);
+  FWs.TypeText(u"abc");
+  Pump();
+  FGrid->Columns()->Items(2)->SetVisible(false);
+  Pump();
+  EXPECT_EQ(FGrid->SelectedIndex(), 1) << "no column shown after it: the one before";
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"abc") << "the typed text went into its own field";
+  FWs.TypeText(u"5\r");
+  Pump();
+  EXPECT_EQ(N(), 5);
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"abc");
 }
 
 TEST_F(DBGridTest, KeysMoveTheDatasetAndDownAtTheEndAppends) {
