@@ -660,7 +660,9 @@ TGridCoord TQVclCustomGrid::PointToCell(Integer X, Integer Y, const TGridDrawInf
       line = A.FixedBoundary;
     }
     for (Integer i = start; i < stop; ++i) {
-      line += ExtentOf(A, i) + A.EffectiveLineWidth;
+      const Integer e = ExtentOf(A, i);
+      if (e < 0) continue;  // hidden: no room, nothing to hit
+      line += e + A.EffectiveLineWidth;
       if (N < line) return i;
     }
     return -1;

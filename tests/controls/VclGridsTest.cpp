@@ -581,6 +581,31 @@ TEST_F(GridTest, ThickLinesAndCellsStayWhereTheCellsAreAcrossHiddenColumnsAndRow
   for (Integer y = row3.Bottom; y < row3.Bottom + 3; ++y) EXPECT_EQ(pixel(row3.Left + 20, y), line) << "y " << y;
 }
 
+// A click lands on the cell painted under it after a hidden column or row, with lines wider than a
+// pixel too: a hidden cell is never hit and takes no room.
+TEST_F(GridTest, AClickAfterAHiddenColumnOrRowLandsOnTheCellUnderIt) {
+  FGrid->SetOptions(FGrid->Options() & ~goRangeSelect);
+  FGrid->SetColWidths(2, -1);
+  FGrid->SetRowHeights(2, -1);
+  for (const Integer lineWidth : {1, 3}) {
+    SCOPED_TRACE("grid lines " + std::to_string(lineWidth) + " wide");
+    FGrid->SetGridLineWidth(lineWidth);
+    Pump();
+    for (const auto& [col, row] : {std::pair<Integer, Integer>{3, 3}, {4, 4}, {3, 4}, {4, 3}}) {
+      const vcl::TRect r = FGrid->CellRect(col, row);
+      for (const vcl::TPoint at : {vcl::TPoint{r.Left, r.Top}, vcl::TPoint{r.Right - 1, r.Bottom - 1}}) {
+        FGrid->SetCol(1);
+        FGrid->SetRow(1);
+        FWs.Click(FGrid->Handle(), at);
+        FWs.Wait(1000);  // no double click with the next one
+        Pump();
+        EXPECT_EQ(FGrid->Col(), col) << at.X << "," << at.Y;
+        EXPECT_EQ(FGrid->Row(), row) << at.X << "," << at.Y;
+      }
+    }
+  }
+}
+
 TEST_F(GridTest, InsetsGetRowEdgesForEveryVisibleRow) {
   FGrid->Inset = 5;
   FGrid->Edges.clear();
