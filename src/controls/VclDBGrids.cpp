@@ -386,7 +386,7 @@ void TColumn::SetVisible(bool AValue) {
   // The current column hidden: the grid goes to the nearest column shown, the text typed into the
   // hidden one going into its own field first, or the user would go on typing into a column unseen.
   TQVclCustomDBGrid* grid = Grid();
-  const Integer current = grid ? grid->SelectedIndex() : -1;
+  const Integer current = grid && grid->DataLink()->Active() ? grid->SelectedIndex() : -1;
   if (current < 0 || current >= FCollection->Count() || FCollection->Items(current)->Showing()) return;
   if (const Integer to = grid->ShownColumnNear(current); to >= 0) grid->GoToColumn(to, 0);
 }

@@ -226,42 +226,30 @@ TEST_F(DBGridTest, HomeAndEndGoToTheEndRecordsOfARowSelectGridAndToTheEndColumns
   EXPECT_EQ(N(), 1);
 }
 
-// Home and End go to the first and last column shown: a hidden column at either end is passed over,
-// or the user's typing would go unseen into its field.
-TEST_F(DBGridTest, HomeAndEndPassOverHiddenColumnsAtTheEnds) {
+// The current column is always one the user sees, or the user's typing goes unseen into a hidden
+// column's field: a grid opening on a hidden column starts on the next one shown; Home and End go to
+// the first and last column shown; hiding the current column moves to the nearest one shown, the text
+// typed into it going into its own field first.
+TEST_F(DBGridTest, TheCurrentColumnIsNeverAHiddenOne) {
   Fill(3);
   for (const char16_t* f : {u"Name", u"N", u"Name", u"N"}) FGrid->Columns()->Add()->SetFieldName(f);
   FGrid->Columns()->Items(0)->SetVisible(false);
   FGrid->Columns()->Items(3)->SetVisible(false);
   Attach();
-  ASSERT_EQ(FGrid->SelectedIndex(), 1) << "the first column shown";
+  const auto typed = [&](vcl::StringView AText, Integer AN, vcl::StringView AName) {
+    FWs.TypeText(AText);
+    Pump();
+    EXPECT_EQ(N(), AN) << U8(String(AText));
+    EXPECT_EQ(FData.FieldByName(u"Name").AsString(), AName) << U8(String(AText));
+  };
+  EXPECT_EQ(FGrid->SelectedIndex(), 1) << "the first column shown";
+  typed(u"9\r", 9, u"name 1");
   Key(vcl::VK_END);
   EXPECT_EQ(FGrid->SelectedIndex(), 2);
-  FWs.TypeText(u"renamed\r");
-  Pump();
-  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"renamed") << "typed into the column shown";
-  EXPECT_EQ(N(), 1);
+  typed(u"renamed\r", 9, u"renamed");
   Key(vcl::VK_HOME);
   EXPECT_EQ(FGrid->SelectedIndex(), 1);
-  FWs.TypeText(u"7\r");
-  Pump();
-  EXPECT_EQ(N(), 7);
-  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"renamed");
-}
-
-// The current column is always one the user sees: a grid opening on a hidden column starts on the
-// next one shown, and hiding the current column moves to the nearest one shown, the text typed into it
-// going into its own field first. Otherwise the user's typing went unseen into a hidden column's field.
-TEST_F(DBGridTest, TheCurrentColumnIsNeverAHiddenOne) {
-  Fill(3);
-  for (const char16_t* f : {u"Name", u"N", u"Name"}) FGrid->Columns()->Add()->SetFieldName(f);
-  FGrid->Columns()->Items(0)->SetVisible(false);
-  Attach();
-  EXPECT_EQ(FGrid->SelectedIndex(), 1) << "the first column shown";
-  FWs.TypeText(u"9\r");
-  Pump();
-  EXPECT_EQ(N(), 9);
-  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"name 1");
+  typed(u"7\r", 7, u"renamed");
   Key(vcl::VK_RIGHT);
   ASSERT_EQ(FGrid->SelectedIndex(), 2);
   FWs.TypeText(u"abc");
@@ -270,10 +258,7 @@ TEST_F(DBGridTest, TheCurrentColumnIsNeverAHiddenOne) {
   Pump();
   EXPECT_EQ(FGrid->SelectedIndex(), 1) << "no column shown after it: the one before";
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"abc") << "the typed text went into its own field";
-  FWs.TypeText(u"5\r");
-  Pump();
-  EXPECT_EQ(N(), 5);
-  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"abc");
+  typed(u"5\r", 5, u"abc");
 }
 
 TEST_F(DBGridTest, KeysMoveTheDatasetAndDownAtTheEndAppends) {
