@@ -383,6 +383,12 @@ void TColumn::SetVisible(bool AValue) {
   if (AValue == FVisible) return;
   FVisible = AValue;
   Changed(true);
+  // The current column hidden: the grid goes to the nearest column shown, the text typed into the
+  // hidden one going into its own field first, or the user would go on typing into a column unseen.
+  TQVclCustomDBGrid* grid = Grid();
+  const Integer current = grid && grid->DataLink()->Active() ? grid->SelectedIndex() : -1;
+  if (current < 0 || current >= FCollection->Count() || FCollection->Items(current)->Showing()) return;
+  if (const Integer to = grid->ShownColumnNear(current); to >= 0) grid->GoToColumn(to, 0);
 }
 
 TColumn* TColumn::ParentColumn() const noexcept {
@@ -1325,6 +1331,12 @@ void TQVclCustomDBGrid::LinkActive(bool AValue) {
   if (!AValue) StoreAndHideEditor();
   FBookmarks->SetLinkActive(AValue);
   LayoutChanged();
+  // A grid opening on a hidden column starts on the nearest column shown (nothing is typed yet).
+  if (const Integer current = SelectedIndex(); AValue && current >= 0 && current < FColumns->Count() &&
+                                               !FColumns->Items(current)->Showing()) {
+    const Integer to = ShownColumnNear(current);
+    if (to >= 0 && !SetCurrentCell(to + FIndicatorOffset, Row(), true, true)) return;
+  }
   FreePopupGrids();
   UpdateScrollBar();
   if (AValue && (FDBOptions & dgAlwaysShowEditor)) ShowEditor();
@@ -1410,6 +1422,13 @@ void TQVclCustomDBGrid::GoToColumn(Integer ADataCol, Integer ADirection) {
   if (!Survives(this, [&] { ColExit(); })) return;  // the handler may close the form
   if (!Survives(this, [&] { SetCol(raw); })) return;  // so may OnClick as the current cell moves
   ColEnter();
+}
+
+Integer TQVclCustomDBGrid::ShownColumnNear(Integer ADataCol) const {
+  for (const Integer step : {1, -1})
+    for (Integer i = ADataCol + step; i >= 0 && i < FColumns->Count(); i += step)
+      if (FColumns->Items(i)->Showing()) return i;
+  return -1;
 }
 
 void TQVclCustomDBGrid::ColEnter() {
@@ -2014,7 +2033,11 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
         return;
       }
-      break;
+      // To the first or last column shown: a hidden column is passed over, as by Ctrl+Left/Right.
+      if (Key == VK_HOME) GoToColumn(0, 1);
+      else GoToColumn(ColCount() - 1 - FIndicatorOffset, -1);
+      Key = 0;
+      return;
     case VK_INSERT:
       if (!ctrl && !shift && ds->CanModify() && !FReadOnly && (FDBOptions & dgEditing)) {
         ClearSelection();

@@ -647,6 +647,8 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   /// Moves to data column ADataCol (grid column + indicator), skipping columns that are not tab stops
   /// in direction ADirection.
   void GoToColumn(Integer ADataCol, Integer ADirection);
+  /// The shown data column nearest to ADataCol, looking forward first; -1 when none is shown.
+  Integer ShownColumnNear(Integer ADataCol) const;
   TColumn* ColumnOf(Integer AGridCol) const;
 
   void WMVScroll(vcl::TMessage& M);

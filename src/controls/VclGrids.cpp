@@ -660,7 +660,9 @@ TGridCoord TQVclCustomGrid::PointToCell(Integer X, Integer Y, const TGridDrawInf
       line = A.FixedBoundary;
     }
     for (Integer i = start; i < stop; ++i) {
-      line = GridAdvance(line, ExtentOf(A, i), A.EffectiveLineWidth);
+      const Integer e = ExtentOf(A, i);
+      if (e < 0) continue;  // hidden: no room, nothing to hit
+      line = GridAdvance(line, e, A.EffectiveLineWidth);
       if (N < line) return i;
     }
     return -1;
@@ -788,7 +790,16 @@ bool TQVclCustomGrid::SetCurrentCell(Integer ACol, Integer ARow, bool AMoveAncho
   const TGridRect oldSel = Selection();
   const TGridCoord oldCur = FCurrent;
   FCurrent = {ACol, ARow};
-  if (!(FOptions & goAlwaysShowEditor)) LeaveEditorMode();
+  if (!(FOptions & goAlwaysShowEditor)) {
+    try {
+      LeaveEditorMode();
+    } catch (...) {
+      // The editor's text was refused (OnSetEditText raised): the grid stays on its cell, or the
+      // anchor left behind would select both cells.
+      if (self) FCurrent = oldCur;
+      throw;
+    }
+  }
   if (!self) return false;
   if (AMoveAnchor || !(FOptions & goRangeSelect)) {
     FAnchor = FCurrent;
@@ -1517,7 +1528,10 @@ void TQVclCustomGrid::PaintAxisLines(const TGridDrawInfo& D, bool Columns, Integ
       c.LineTo(minorStop, pos);
     }
     ++cell;
-    while (cell < A.GridCellCount && std::int64_t{ExtentOf(A, cell)} + A.EffectiveLineWidth <= 0) ++cell;
+    // A hidden cell takes no room, whatever the width of the lines (as in the draw information).
+    while (cell < A.GridCellCount &&
+           (ExtentOf(A, cell) < 0 || std::int64_t{ExtentOf(A, cell)} + A.EffectiveLineWidth <= 0))
+      ++cell;
     if (cell >= A.GridCellCount) break;
     pos = GridAdvance(pos, ExtentOf(A, cell), A.EffectiveLineWidth);
     if (pos > majorStop + A.EffectiveLineWidth || cell > A.LastFullVisibleCell + 1) break;
@@ -1589,7 +1603,8 @@ void TQVclCustomGrid::PaintRegionCells(const TGridDrawInfo& D, Integer StartCol,
         c.FrameRect(f);
       }
     }
-    y = h == -1 ? y + D.Vert.EffectiveLineWidth - 1 : GridAdvance(y, h, D.Vert.EffectiveLineWidth);
+    // A hidden row takes no room, as in the draw information.
+    if (h >= 0) y = GridAdvance(y, h, D.Vert.EffectiveLineWidth);
   }
 }
 
@@ -1691,6 +1706,7 @@ void TQVclCustomGrid::DrawRowEdges(Integer FirstRow, const TGridDrawInfo& D) {
   Integer top = D.Vert.FixedBoundary;
   for (Integer row = FirstRow; top < D.Vert.GridBoundary && row < FRowCount; ++row) {
     const Integer h = RowHeights(row);
+    if (h < 0) continue;  // hidden: no edges, no room
     const TRect l{0, top, inset, GridAdvance(top, h)};
     const TRect r{D.Horz.GridBoundary, top, D.Horz.GridBoundary + inset, GridAdvance(top, h)};
     if (!l.IsEmpty() && !IntersectRect(l, clip).IsEmpty()) DrawRowEdge(l, row, true, D.Vert.EffectiveLineWidth);
@@ -1869,7 +1885,10 @@ void TQVclCustomGrid::HitTestSizing(Integer X, Integer Y, TGridState& State, Int
     }
     Integer line = A.FixedBoundary;
     for (Integer i = A.FirstGridCell; i < A.GridCellCount; ++i) {
-      line = GridAdvance(line, ExtentOf(A, i));
+      // A hidden cell has no edge to take hold of and takes no room, as in the painted grid.
+      const Integer e = ExtentOf(A, i);
+      if (e < 0) continue;
+      line = GridAdvance(line, e);
       if (line > A.GridBoundary) break;
       if (line - back <= P && P <= line - back + range) {
         State = S;
@@ -2118,7 +2137,7 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
         const TGridAxisDrawInfo& A = FGridState == gsColSizing ? d.Horz : d.Vert;
         Integer start = A.FixedBoundary;
         for (Integer i = A.FirstGridCell; i < FSizingIndex; ++i)
-          start = GridAdvance(start, std::max(0, ExtentOf(A, i)), A.EffectiveLineWidth);
+          if (const Integer e = ExtentOf(A, i); e >= 0) start = GridAdvance(start, e, A.EffectiveLineWidth);
         const Integer size = FSizingPos - start;
         if (size > 1) {
           if (FGridState == gsColSizing) SetColWidths(FSizingIndex, size);

@@ -323,16 +323,6 @@ void TQVclCustomTabControl::ChangeScale(Integer AM, Integer AD) {
   SetTabHeight(std::clamp(MulDiv(DetermineTabHeight(), AM, AD), 0, kMaxTabExtent));
 }
 
-Integer TQVclCustomTabControl::StripExtent() {
-  std::vector<TRect> rects;
-  Integer rows = 0;
-  LayoutTabs(rects, rows);
-  if (FTabItems.empty()) return 0;
-  Integer extent = 0;
-  for (const TRect& r : rects) extent = std::max(extent, (FTabPosition == tpLeft || FTabPosition == tpRight) ? r.Right : r.Bottom);
-  return extent;
-}
-
 void TQVclCustomTabControl::LayoutTabs(std::vector<TRect>& ARects, Integer& ARows) {
   LayoutRow(ARects, ARows);
   // Without MultiLine the row scrolls to show the first visible tab.
@@ -466,14 +456,21 @@ void TQVclCustomTabControl::ScrollTabs(Integer Delta) {
 }
 
 TRect TQVclCustomTabControl::DisplayRect() {
+  // The page lies against the inner edge of the strip, across every row of tabs (the first tab's
+  // row need not be the one next to the page); without tabs it has the whole client area.
   TRect r = ClientRect();
-  const Integer strip = StripExtent();
-  switch (FTabPosition) {
-    case tpTop: r.Top += strip + 2; break;
-    case tpBottom: r.Bottom = std::max(r.Top, r.Bottom - (r.Bottom - TabRect(0).Top)); break;
-    case tpLeft: r.Left += strip; break;
-    case tpRight: r.Right -= r.Right - TabRect(0).Left; break;
+  std::vector<TRect> rects;
+  Integer rows = 0;
+  LayoutTabs(rects, rows);
+  for (const TRect& t : rects) {
+    switch (FTabPosition) {
+      case tpTop: r.Top = std::max(r.Top, t.Bottom); break;
+      case tpBottom: r.Bottom = std::min(r.Bottom, t.Top); break;
+      case tpLeft: r.Left = std::max(r.Left, t.Right); break;
+      case tpRight: r.Right = std::min(r.Right, t.Left); break;
+    }
   }
+  if (FTabPosition == tpTop) r.Top += 2;
   r.Inflate(-2, -2);
   if (r.Right < r.Left) r.Right = r.Left;
   if (r.Bottom < r.Top) r.Bottom = r.Top;
@@ -805,7 +802,17 @@ void TQVclPageControl::ChangeActivePage(TQvclTabSheet* Page) {
   const TComponentWatch<TQvclTabSheet> page(Page);
   TCustomForm* form = GetParentForm(this);
   if (form && FActivePage && form->ActiveControl() && FActivePage->ContainsControl(form->ActiveControl())) {
-    form->SetActiveControl(FActivePage);
+    try {
+      form->SetActiveControl(FActivePage);
+    } catch (...) {
+      // A control that raises as it loses the focus refuses the change as one that keeps the focus
+      // does: the tab of the page still shown is selected again (the user's step selected the new one).
+      if (self && FActivePage) {
+        FTabIndex = FActivePage->TabIndex();
+        Invalidate();
+      }
+      throw;
+    }
     if (!self || (Page && !page)) return;
     if (FActivePage && form->ActiveControl() != FActivePage) {
       FTabIndex = FActivePage->TabIndex();

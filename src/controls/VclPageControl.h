@@ -210,7 +210,6 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
   /// The last tab that may come first in a scrolled row: the row's end then stands before the
   /// arrows (0 while every tab fits).
   Integer LastFirstVisibleTab();
-  Integer StripExtent();
   void ImageListChange(vcl::TObject* Sender);
   /// Whether tab AIndex has an image of the list to show.
   bool TabShowsImage(Integer AIndex) const;

@@ -226,6 +226,41 @@ TEST_F(DBGridTest, HomeAndEndGoToTheEndRecordsOfARowSelectGridAndToTheEndColumns
   EXPECT_EQ(N(), 1);
 }
 
+// The current column is always one the user sees, or the user's typing goes unseen into a hidden
+// column's field: a grid opening on a hidden column starts on the next one shown; Home and End go to
+// the first and last column shown; hiding the current column moves to the nearest one shown, the text
+// typed into it going into its own field first.
+TEST_F(DBGridTest, TheCurrentColumnIsNeverAHiddenOne) {
+  Fill(3);
+  for (const char16_t* f : {u"Name", u"N", u"Name", u"N"}) FGrid->Columns()->Add()->SetFieldName(f);
+  FGrid->Columns()->Items(0)->SetVisible(false);
+  FGrid->Columns()->Items(3)->SetVisible(false);
+  Attach();
+  const auto typed = [&](vcl::StringView AText, Integer AN, vcl::StringView AName) {
+    FWs.TypeText(AText);
+    Pump();
+    EXPECT_EQ(N(), AN) << U8(String(AText));
+    EXPECT_EQ(FData.FieldByName(u"Name").AsString(), AName) << U8(String(AText));
+  };
+  EXPECT_EQ(FGrid->SelectedIndex(), 1) << "the first column shown";
+  typed(u"9\r", 9, u"name 1");
+  Key(vcl::VK_END);
+  EXPECT_EQ(FGrid->SelectedIndex(), 2);
+  typed(u"renamed\r", 9, u"renamed");
+  Key(vcl::VK_HOME);
+  EXPECT_EQ(FGrid->SelectedIndex(), 1);
+  typed(u"7\r", 7, u"renamed");
+  Key(vcl::VK_RIGHT);
+  ASSERT_EQ(FGrid->SelectedIndex(), 2);
+  FWs.TypeText(u"abc");
+  Pump();
+  FGrid->Columns()->Items(2)->SetVisible(false);
+  Pump();
+  EXPECT_EQ(FGrid->SelectedIndex(), 1) << "no column shown after it: the one before";
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"abc") << "the typed text went into its own field";
+  typed(u"5\r", 5, u"abc");
+}
+
 TEST_F(DBGridTest, KeysMoveTheDatasetAndDownAtTheEndAppends) {
   Fill(20);
   Attach();

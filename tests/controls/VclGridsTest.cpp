@@ -559,6 +559,53 @@ TEST_F(GridTest, PaintsLinesInTheirColoursAndEveryVisibleCellOnce) {
   EXPECT_TRUE(black);
 }
 
+// Grid lines wider than a pixel stay between the cells after a hidden column or row: a hidden cell takes
+// no room in the lines, nor a hidden row in the rows painted, just as where the cells are clicked.
+TEST_F(GridTest, ThickLinesAndCellsStayWhereTheCellsAreAcrossHiddenColumnsAndRows) {
+  FGrid->SetGridLineWidth(3);
+  FGrid->SetColWidths(2, -1);
+  FGrid->SetRowHeights(2, -1);
+  Pump();
+  FGrid->Repaint();
+  const auto pixel = [&](Integer X, Integer Y) { return FWs.PixelAt(FGrid->Handle(), {X, Y}); };
+  const vcl::TRect col1 = FGrid->CellRect(1, 4), col3 = FGrid->CellRect(3, 4), row3 = FGrid->CellRect(4, 3);
+  ASSERT_EQ(FGrid->CellRect(3, 1).Left, col1.Right + 3) << "the hidden column takes no room";
+  ASSERT_EQ(row3.Top, FGrid->CellRect(4, 1).Bottom + 3) << "nor the hidden row";
+  const vcl::TColorRef line = pixel(col1.Right + 1, col1.Top + 5);  // the line after column 1, before the hidden one
+  const vcl::TColorRef cell = pixel(col3.Left + 20, col3.Top + 5);
+  ASSERT_NE(line, cell);
+  EXPECT_EQ(pixel(col3.Left, col3.Top + 5), cell) << "column 3 begins with its cell";
+  for (Integer x = col3.Right; x < col3.Right + 3; ++x) EXPECT_EQ(pixel(x, col3.Top + 5), line) << "x " << x;
+  EXPECT_EQ(pixel(row3.Left + 20, row3.Top), cell) << "row 3 begins with its cell";
+  EXPECT_EQ(pixel(row3.Left + 20, row3.Bottom - 1), cell);
+  for (Integer y = row3.Bottom; y < row3.Bottom + 3; ++y) EXPECT_EQ(pixel(row3.Left + 20, y), line) << "y " << y;
+}
+
+// A click lands on the cell painted under it after a hidden column or row, with lines wider than a
+// pixel too: a hidden cell is never hit and takes no room.
+TEST_F(GridTest, AClickAfterAHiddenColumnOrRowLandsOnTheCellUnderIt) {
+  FGrid->SetOptions(FGrid->Options() & ~goRangeSelect);
+  FGrid->SetColWidths(2, -1);
+  FGrid->SetRowHeights(2, -1);
+  for (const Integer lineWidth : {1, 3}) {
+    SCOPED_TRACE("grid lines " + std::to_string(lineWidth) + " wide");
+    FGrid->SetGridLineWidth(lineWidth);
+    Pump();
+    for (const auto& [col, row] : {std::pair<Integer, Integer>{3, 3}, {4, 4}, {3, 4}, {4, 3}}) {
+      const vcl::TRect r = FGrid->CellRect(col, row);
+      for (const vcl::TPoint at : {vcl::TPoint{r.Left, r.Top}, vcl::TPoint{r.Right - 1, r.Bottom - 1}}) {
+        FGrid->SetCol(1);
+        FGrid->SetRow(1);
+        FWs.Click(FGrid->Handle(), at);
+        FWs.Wait(1000);  // no double click with the next one
+        Pump();
+        EXPECT_EQ(FGrid->Col(), col) << at.X << "," << at.Y;
+        EXPECT_EQ(FGrid->Row(), row) << at.X << "," << at.Y;
+      }
+    }
+  }
+}
+
 TEST_F(GridTest, InsetsGetRowEdgesForEveryVisibleRow) {
   FGrid->Inset = 5;
   FGrid->Edges.clear();
@@ -591,6 +638,38 @@ TEST_F(GridTest, DraggingAColumnEdgeSizesItUnlessTooSmall) {
   FWs.MouseUp(FGrid->Handle(), {66, 10});
   Pump();
   EXPECT_EQ(FGrid->ColWidths(1), 84) << "a width of 1 pixel or less is refused";
+}
+
+// A hidden column has no edge and takes no room: a press beside the line before it holds nothing, and
+// a column sized after hidden ones ends where the user lets its edge go, with thin and thick lines.
+TEST_F(GridTest, HiddenColumnsAreNeitherTakenHoldOfNorCountedWhenTheUserSizesAColumn) {
+  const vcl::TShiftState none = 0;
+  FGrid->SetOptions(FGrid->Options() | goColSizing);
+  for (const Integer lineWidth : {1, 9}) {
+    SCOPED_TRACE("grid lines " + std::to_string(lineWidth) + " wide");
+    FGrid->SetGridLineWidth(lineWidth);
+    for (Integer c = 1; c < FGrid->ColCount(); ++c) FGrid->SetColWidths(c, 64);
+    FGrid->SetColWidths(1, -1);
+    Pump();
+    const auto drag = [&](Integer AFrom, Integer ATo) {
+      FWs.MouseDown(FGrid->Handle(), {AFrom, 10}, vcl::mbLeft, none);
+      FWs.MouseMove(FGrid->Handle(), {(AFrom + ATo) / 2, 10}, vcl::ssLeft);
+      FWs.MouseMove(FGrid->Handle(), {ATo, 10}, vcl::ssLeft);
+      FWs.MouseUp(FGrid->Handle(), {ATo, 10}, vcl::mbLeft, none);
+      Pump();
+    };
+    // Just inside column 2, next to the line of the fixed column: nothing is sized.
+    const Integer start = FGrid->CellRect(2, 0).Left;
+    drag(start + lineWidth / 2 + 1, start + 40);
+    EXPECT_EQ(FGrid->ColWidths(1), -1) << "the hidden column stays hidden";
+    EXPECT_EQ(FGrid->ColWidths(2), 64);
+    // The right edge of column 2, after the hidden column, dragged 30 pixels on.
+    const Integer edge = FGrid->CellRect(2, 0).Right;
+    drag(edge, edge + 30);
+    EXPECT_EQ(FGrid->ColWidths(2), 94);
+    EXPECT_EQ(FGrid->CellRect(2, 0).Right, edge + 30);
+    EXPECT_EQ(FGrid->ColWidths(1), -1);
+  }
 }
 
 TEST_F(GridTest, TheSplitPointerShowsOverTheEdgesThatCanBeSized) {
@@ -693,6 +772,45 @@ TEST_F(GridTest, EnterTogglesTheEditorWhichWritesItsTextBack) {
   Pump();
   ASSERT_TRUE(FGrid->EditorMode());
   EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"q");
+}
+
+// A move whose editor text the grid's owner refuses (OnSetEditText raises) does not happen: the cell
+// stays current and alone selected, instead of the current cell moving on with the anchor left behind.
+TEST_F(GridTest, AMoveWhoseEditorTextIsRefusedStaysOnTheCell) {
+  struct TRefuser : vcl::TObject {
+    void SetText(vcl::TObject*, Integer, Integer, const String& AValue) {
+      if (AValue == u"bad") throw vcl::Exception(u"Not a valid value");
+    }
+  } refuser;
+  auto* grid = new TQVclDrawGrid(FOrm);
+  grid->SetBounds(0, 0, 400, 200);
+  grid->SetParent(FOrm);
+  grid->SetOptions(grid->Options() | goEditing | goTabs);
+  grid->OnSetEditText = {&refuser, &TRefuser::SetText};
+  for (const vcl::Word key : {vcl::VK_DOWN, vcl::VK_TAB, vcl::VK_RIGHT}) {
+    SCOPED_TRACE("key " + std::to_string(key));
+    grid->SetEditorMode(false);
+    grid->SetCol(1);
+    grid->SetRow(1);
+    grid->SetFocus();
+    Pump();
+    FWs.TypeText(u"\r");
+    FWs.TypeText(u"bad");
+    Pump();
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Focused());
+    FWs.PressKey(key);
+    Pump();
+    EXPECT_EQ(grid->Col(), 1);
+    EXPECT_EQ(grid->Row(), 1);
+    const TGridRect sel = grid->Selection();
+    EXPECT_TRUE(sel.Left == 1 && sel.Right == 1 && sel.Top == 1 && sel.Bottom == 1)
+        << sel.Left << "," << sel.Top << " - " << sel.Right << "," << sel.Bottom;
+    // The cell the user stays on is the focused one, not painted as a selected cell beside it.
+    grid->Repaint();
+    const vcl::TRect r = grid->CellRect(1, 1);
+    EXPECT_NE(FWs.PixelAt(grid->Handle(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}),
+              vcl::ColorToRGB(vcl::clHighlight));
+  }
 }
 
 TEST_F(GridTest, AnOpenEditorFollowsItsCellWhenTheUserResizesTheForm) {

@@ -325,6 +325,74 @@ TEST_F(PageControlTest, AChangeHandlerMayFreeTheFormWithThePageControl) {
   }
 }
 
+// The page lies beside the strip on every side: against the row of the selected tab and clear of the
+// other rows, and, with every tab hidden (a page shown by code, as in a wizard), over the whole control.
+TEST_F(PageControlTest, ThePageLiesBesideEveryRowOfTabsAndFillsTheControlWithoutTabs) {
+  const vcl::TColorRef activeTab = vcl::ColorToRGB(vcl::clWindow);
+  for (TFrameSheet* s : FSheets) s->SetCaption(u"Obecné vlastnosti ovladače " + s->Name());
+  FPages->SetMultiLine(true);
+  for (const TTabPosition position : {tpTop, tpBottom, tpLeft, tpRight}) {
+    SCOPED_TRACE("tabs on side " + std::to_string(position));
+    FPages->SetTabPosition(position);
+    for (TFrameSheet* s : FSheets) s->SetTabVisible(true);
+    Pump();
+    ASSERT_GT(FPages->RowCount(), 1);
+    for (const Integer clicked : {2, 0, 1}) {
+      ClickTab(clicked);
+      ASSERT_EQ(FPages->TabIndex(), clicked);
+      const vcl::TRect page = FPages->ActivePage()->BoundsRect();
+      for (Integer i = 0; i < FPages->Tabs()->Count(); ++i)
+        EXPECT_TRUE(vcl::IntersectRect(page, FPages->TabRect(i)).IsEmpty()) << "tab " << i << " under the page";
+      const vcl::TRect t = FPages->TabRect(clicked);
+      EXPECT_EQ(FWs.PixelAt(FPages->Handle(), {t.Left + 4, t.Top + 4}), activeTab) << "the selected tab is seen";
+    }
+    for (TFrameSheet* s : FSheets) s->SetTabVisible(false);
+    FPages->SetActivePage(FSheets[1]);
+    Pump();
+    const vcl::TRect page = FSheets[1]->BoundsRect();
+    EXPECT_GE(page.Width(), FPages->ClientWidth() - 4);
+    EXPECT_GE(page.Height(), FPages->ClientHeight() - 6);
+  }
+}
+
+// An OnExit that raises refuses the page change as one that keeps the focus does: the tab of the page
+// still shown stays selected, whether the user chose the new one by its accelerator or by a click on a
+// page control that is no tab stop (the focus stays in the edit until the page changes).
+TEST_F(PageControlTest, AnExitThatRaisesKeepsTheTabOfThePageStillShown) {
+  struct TRefuser : vcl::TObject {
+    void Exit(vcl::TObject*) { throw vcl::Exception(u"Value required"); }
+  } refuser;
+  for (const bool accelerator : {true, false}) {
+    SCOPED_TRACE(accelerator ? "Alt+B" : "a click on tab B");
+    FOrm->Free();
+    MakeForm();
+    FSheets[1]->SetCaption(u"&B");
+    FPages->SetTabStop(false);
+    auto* edit = new vcl::TEdit(FOrm);
+    edit->SetParent(FSheets[0]);
+    edit->SetBounds(10, 10, 100, 20);
+    edit->SetFocus();
+    Pump();
+    edit->OnExit = {&refuser, &TRefuser::Exit};
+    if (accelerator) {
+      FWs.KeyDown(u'B', vcl::ssAlt);
+      FWs.TypeText(u"b");
+      FWs.KeyUp(u'B', vcl::ssAlt);
+    } else {
+      ClickTab(1);
+    }
+    Pump();
+    EXPECT_EQ(FPages->ActivePage(), FSheets[0]);
+    EXPECT_TRUE(FSheets[0]->Visible());
+    EXPECT_EQ(FPages->TabIndex(), 0);
+    FPages->Repaint();
+    const vcl::TRect b = FPages->TabRect(1);
+    EXPECT_NE(FWs.PixelAt(FPages->Handle(), {b.Left + 4, b.Top + 4}), vcl::ColorToRGB(vcl::clWindow))
+        << "tab B is not painted as the selected one";
+    edit->OnExit = {};
+  }
+}
+
 TEST(TabControl, SetterRulesAndTabStringErrors) {
   TQVclTabControl tabs;
   tabs.Tabs()->Add(u"one");
