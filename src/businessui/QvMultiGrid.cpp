@@ -946,7 +946,9 @@ void TQvMultiGrid::ExecuteGridAction(TQvGridAction AAction) {
       break;
     }
     case TQvGridAction::Cancel:
-      FGridLink->Reset();
+      // Cancelling the edit runs the dataset's handlers (AfterCancel, AfterScroll), which may close
+      // the form for good, with this grid.
+      if (!Survives(this, [&] { FGridLink->Reset(); })) break;
       if ((ds->State() == dsEdit || ds->State() == dsInsert) && !Survives(this, [&] { ds->Cancel(); })) break;
       if (!(FOptions & goAlwaysShowEditor)) SetEditMode(false);
       break;

@@ -6,6 +6,7 @@
 #include "businessui/QvMultiGridColumns.h"
 #include "core/QvError.h"
 #include "runtime/QvLogs.h"
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
@@ -240,15 +241,18 @@ void TQvMultiGridBookmarkList::Delete() {
   ds->DisableControls();
   TScopeExit enable([&] { ds->EnableControls(); });
   for (Integer i = Count() - 1; i >= 0; --i) {
-    ds->GotoBookmark(FList[static_cast<size_t>(i)]);
-    ds->Delete();
+    // The dataset's handlers (AfterScroll, AfterDelete) may close the form for good, with the grid
+    // and this list: then no further record is deleted.
+    const TBookmark mark = FList[static_cast<size_t>(i)];
+    if (!Survives(FGrid, [&] { ds->GotoBookmark(mark); }) || !Survives(FGrid, [&] { ds->Delete(); })) return;
     RemoveAt(i);
   }
 }
 
 bool TQvMultiGridBookmarkList::Refresh() {
   TDataSet* ds = DataSet();
-  ds->CheckBrowseMode();
+  // Posting a pending edit runs the dataset's handlers, which may close the form, with this list.
+  if (!Survives(FGrid, [&] { ds->CheckBrowseMode(); })) return false;
   bool removed = false;
   for (Integer i = Count() - 1; i >= 0; --i)
     if (!ds->BookmarkValid(FList[static_cast<size_t>(i)])) {

@@ -5088,7 +5088,7 @@ TEST_F(MultiGridEditTest, CtrlCWhileARecordIsInsertedPostsItFirstAndStaysOnIt) {
 TEST_F(MultiGridEditTest, ACommandWhoseDatasetHandlerFreesTheFormLeavesTheFreedGridUntouched) {
   griddialogtest::TRegisteredFindDialog registered;
   TFormFreer closer(&FOrm);
-  enum TOn { OnDelete, OnScroll, OnPost };
+  enum TOn { OnDelete, OnScroll, OnPost, OnCancel };
   struct TCase {
     const char* What;
     TOn On;
@@ -5109,6 +5109,28 @@ TEST_F(MultiGridEditTest, ACommandWhoseDatasetHandlerFreesTheFormLeavesTheFreedG
          Type(u"hledaný");
          Key(u'F', ssCtrl);
        }},
+      {"Escape leaving a new record, AfterCancel", OnCancel, false, 0,
+       [&] {
+         // Only the Escape's cancel: the insert cancels the edit the editor began, too.
+         const TDataSetNotifyEvent handler = std::exchange(FData.AfterCancel, {});
+         FGrid->SetOptions(FGrid->Options() | goAllowInsert);
+         FGrid->SetEditMode(true);
+         Pump();
+         Key(VK_INSERT, ssAlt);
+         ASSERT_EQ(FData.State(), dsInsert);
+         FData.AfterCancel = handler;
+         Key(VK_ESCAPE);
+       }},
+      {"the host deleting the marked records, AfterDelete", OnDelete, true, 1,
+       [&] { FGrid->SelectedRows()->Delete(); }},
+      {"the host deleting the marked records, AfterScroll", OnScroll, true, 0,
+       [&] { FGrid->SelectedRows()->Delete(); }},
+      {"the host refreshing the marks over an edited record, AfterPost", OnPost, true, 0,
+       [&] {
+         FData.Edit();
+         FData.FieldByName(u"Name").SetAsString(u"changed");
+         FGrid->SelectedRows()->Refresh();
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -5119,7 +5141,10 @@ TEST_F(MultiGridEditTest, ACommandWhoseDatasetHandlerFreesTheFormLeavesTheFreedG
     closer.Count = 0;
     if (std::string(c.What).rfind("Alt+Delete", 0) == 0) FUi.AnswerNext(core::mrYes);
     Clipboard()->SetAsText(u"before");
-    TDataSetNotifyEvent& event = c.On == OnDelete ? FData.AfterDelete : c.On == OnScroll ? FData.AfterScroll : FData.AfterPost;
+    TDataSetNotifyEvent& event = c.On == OnDelete   ? FData.AfterDelete
+                                 : c.On == OnScroll ? FData.AfterScroll
+                                 : c.On == OnCancel ? FData.AfterCancel
+                                                    : FData.AfterPost;
     event = closer.Event();
     c.Act();
     Pump();
