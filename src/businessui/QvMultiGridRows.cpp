@@ -293,9 +293,12 @@ void TQvMultiGridBookmarkList::RemoveSorted(std::vector<TBookmark> ABookmarks) {
 // ---- column order ---------------------------------------------------------------------------------
 
 Integer CompareColumns(const TQvMultiGridCustomColumn* A, const TQvMultiGridCustomColumn* B) noexcept {
-  if (A->Layout() != B->Layout()) return A->Layout() - B->Layout();
-  if (A->Line() != B->Line()) return A->Line() - B->Line();
-  return A->Order() - B->Order();
+  // Compared, not subtracted: numbers far apart (a negative order beside a large one) must not
+  // overflow into the opposite sign.
+  const auto sign = [](Integer AX, Integer AY) -> Integer { return (AX > AY) - (AX < AY); };
+  if (A->Layout() != B->Layout()) return sign(A->Layout(), B->Layout());
+  if (A->Line() != B->Line()) return sign(A->Line(), B->Line());
+  return sign(A->Order(), B->Order());
 }
 
 }  // namespace businessui

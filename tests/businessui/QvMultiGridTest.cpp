@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -354,12 +355,29 @@ TEST(MultiGridColumnOrder, ColumnsCompareByLayoutThenLineThenOrder) {
   };
   const TCase cases[] = {
       {{0, 5, 5}, {1, 0, 0}, -1}, {{1, 0, 7}, {1, 1, 0}, -1}, {{1, 1, 3}, {1, 1, 2}, 1}, {{2, 1, 3}, {2, 1, 3}, 0},
+      // Numbers far apart: their difference does not fit an integer.
+      {{0, 0, 2000000000}, {0, 0, -2000000000}, 1}, {{0, INT_MIN, 0}, {0, 1, 0}, -1},
+      {{INT_MIN, 0, 0}, {1, 0, 0}, -1}, {{INT_MAX, 0, 0}, {-1, 0, 0}, 1},
   };
   for (const TCase& t : cases) {
     const auto a = column(t.A[0], t.A[1], t.A[2]), b = column(t.B[0], t.B[1], t.B[2]);
     const Integer result = CompareColumns(a.get(), b.get());
     EXPECT_EQ((result > 0) - (result < 0), t.Sign) << t.A[0] << t.A[1] << t.A[2] << " vs " << t.B[0] << t.B[1] << t.B[2];
   }
+}
+
+// The host may number the columns of a line freely, negative and large numbers alike.
+TEST_F(MultiGridTest, ColumnsWhoseOrdersLieFarApartStandInTheirOrder) {
+  Column(u"N", 0, 0, 2000000000, 60);
+  Column(u"Name", 0, 0, -2000000000, 100);
+  Column(u"Kind", 0, 0, 0, 40);
+  Fill(2);
+  Attach();
+  const auto* layout = FGrid->Layouts(0);
+  ASSERT_NE(layout, nullptr);
+  std::string order;
+  for (const TQvMultiGridCustomColumn* c : *layout) order += U8(c->FieldName()) + " ";
+  EXPECT_EQ(order, "Name Kind N ");
 }
 
 TEST_F(MultiGridTest, BeginAndEndLayoutRebuildOnceForTwoHundredColumns) {
