@@ -1180,3 +1180,50 @@ TEST_F(RollColumnTest, AnAnswerWhoseHandlerFreesTheFormLeavesTheFreedColumnUntou
 }
 
 }  // namespace
+
+namespace {
+
+// The site answers a pick later; meanwhile the user may cancel the record's edit, move on and edit
+// another record. The answer belongs to the record it was asked for and must not land elsewhere.
+TEST_F(RollColumnTest, AnAnswerThatComesAfterTheUserLeftTheRecordIsDropped) {
+  FData.AppendRecord({Variant(String(u"0000000009")), Variant(String(u"b"))});
+  FData.First();
+  auto* c = MakeGrid(true);
+  auto* note = new TQvMultiGridColumn(FOrm);
+  note->SetFieldName(u"Note");
+  note->SetOrder(1);
+  note->SetParentComponent(FGrid);
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  ASSERT_EQ(FGrid->SelectedColumn(), c);
+  FAsync = true;
+  FWs.PressKey(VK_RETURN, ssCtrl);  // the bank's roll docks and waits for the user's choice
+  Application()->ProcessMessages();
+  ASSERT_TRUE(c->InAsyncRequest());
+  FWs.PressKey(VK_ESCAPE);  // the first payment's edit is cancelled
+  FWs.PressKey(VK_DOWN);
+  FWs.PressKey(VK_TAB);
+  FWs.TypeText(u"zz");  // the second payment is being edited
+  Application()->ProcessMessages();
+  ASSERT_EQ(FData.RecNo(), 2);
+  ASSERT_EQ(FData.State(), dsEdit);
+
+  const TGUID site = GuidOf("{0B7E5D2A-8C41-4F3A-9E6B-1D2C3B4A5F63}");
+  auto request = New<TQvValidateRequest>();
+  request->SetParams(&FWindowParams);
+  request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(u"0000000015");
+  request->SetResult(true);
+  SiteRequestMessenger().Add(request->AsSiteRequest(), site, WM_QV_SITEREQUEST, c);
+  SiteRequestMessenger().Proceed(site);
+  Application()->ProcessMessages();
+  EXPECT_EQ(SiteRequestMessenger().Count(site), 0);
+  EXPECT_FALSE(c->InAsyncRequest());
+  EXPECT_EQ(S8(Stored()), "0000000009") << "the second payment keeps its bank";
+  FData.Post();
+  EXPECT_EQ(S8(FData.FieldByName(u"Note").AsString()), "zz");
+  FData.First();
+  EXPECT_EQ(S8(Stored()), "0000000009") << "the cancelled edit of the first payment stays cancelled";
+}
+
+}  // namespace
