@@ -386,6 +386,8 @@ void TQvMultiGridCustomRollColumn::SetText(const String& AText) {
   // A read-only column keeps the field as it is (its DataText may be older than the field).
   if (!FColumnLink->Active() || !Field() || ReadOnly()) return;
   FText = AText;
+  // A text set now replaces a pick not yet written (one the record refused): it is validated itself.
+  FIDSelectedFromRoll = false;
   if (!Survives(this, [this] { CorrectDataText(); })) return;
   if (FColumnLink->Editing()) cmpl::SetProtectedText(*Field(), FDataText);
 }

@@ -476,6 +476,36 @@ TEST_F(RollColumnTest, APickTheRecordRefusesIsReportedAndNotStored) {
   EXPECT_TRUE(FGrid->EditMode()) << "the cell stays open for another try";
 }
 
+// After a pick the record refused, the code the user types instead is the value: it is validated
+// and written, not the refused pick again under the typed code.
+TEST_F(RollColumnTest, ACodeTypedAfterARefusedPickIsTheValueWritten) {
+  auto* c = MakeGrid();
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  struct TRefusal : TObject {
+    void Validate(TField* AField) {
+      if (AField->AsString() == u"0000000008") throw Exception(u"Banka je zablokována.");
+    }
+  } refusal;
+  FData.FieldByName(u"BankID").OnValidate = {&refusal, &TRefusal::Validate};
+  TScopeExit release([&] { FData.FieldByName(u"BankID").OnValidate = {}; });
+  FPick = u"0000000008";
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  FWs.PressKey(VK_RETURN, ssCtrl);  // the pick is refused and reported
+  Application()->ProcessMessages();
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  FGrid->InplaceEdit()->SelectAll();
+  FWs.TypeText(u"0100");
+  FWs.PressKey(VK_RETURN);
+  Application()->ProcessMessages();
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u) << "the typed bank is not refused";
+  EXPECT_EQ(S8(c->DataText()), "0000000015");
+  EXPECT_EQ(S8(Stored()), "0000000015");
+  EXPECT_EQ(S8(FGrid->InplaceEdit()->Text()), "0100");
+}
+
 TEST_F(RollColumnTest, TheRollsWindowShowsTheColumnsOwnRoll) {
   auto* c = MakeGrid();
   FGrid->SetFocus();
