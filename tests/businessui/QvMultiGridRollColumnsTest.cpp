@@ -1256,4 +1256,41 @@ TEST_F(RollColumnTest, AnAnswerThatComesAfterTheUserLeftTheRecordIsDropped) {
   EXPECT_EQ(S8(Stored()), "0000000009") << "the cancelled edit of the first payment stays cancelled";
 }
 
+// The site answers while the user types into another cell of the record: the pick is written and
+// the typed text stays in its cell, to be written in turn.
+TEST_F(RollColumnTest, AnAnswerKeepsTheTextTypedIntoAnotherCell) {
+  auto* c = MakeGrid(true);
+  auto* note = new TQvMultiGridColumn(FOrm);
+  note->SetFieldName(u"Note");
+  note->SetOrder(1);
+  note->SetParentComponent(FGrid);
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  FAsync = true;
+  FWs.PressKey(VK_RETURN, ssCtrl);
+  FWs.PressKey(VK_TAB);
+  Application()->ProcessMessages();
+  ASSERT_TRUE(c->InAsyncRequest());
+  ASSERT_EQ(FGrid->SelectedColumn(), note);
+  FGrid->InplaceEdit()->SelectAll();
+  FWs.TypeText(u"zz");
+  Application()->ProcessMessages();
+
+  const TGUID site = GuidOf("{0B7E5D2A-8C41-4F3A-9E6B-1D2C3B4A5F64}");
+  auto request = New<TQvValidateRequest>();
+  request->SetParams(&FWindowParams);
+  request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(u"0000000015");
+  request->SetResult(true);
+  SiteRequestMessenger().Add(request->AsSiteRequest(), site, WM_QV_SITEREQUEST, c);
+  SiteRequestMessenger().Proceed(site);
+  Application()->ProcessMessages();
+  EXPECT_EQ(S8(Stored()), "0000000015");
+  EXPECT_EQ(S8(FGrid->InplaceEdit()->Text()), "zz");
+  FWs.PressKey(VK_RETURN);
+  Application()->ProcessMessages();
+  EXPECT_EQ(S8(FData.FieldByName(u"Note").AsString()), "zz");
+  EXPECT_EQ(S8(Stored()), "0000000015");
+}
+
 }  // namespace

@@ -5103,6 +5103,38 @@ TEST_F(MultiGridEditTest, CtrlCWhileARecordIsInsertedPostsItFirstAndStaysOnIt) {
 // or the marked records (the record deleted or reached ends the dialog): Alt+Delete, Ctrl+C and
 // Ctrl+F touch nothing of the freed grid afterwards, a mass delete deletes no further record and
 // the copy copies nothing.
+// The editor moved over the same cell (the window resized, the gap or a column's width changed)
+// keeps the text typed into it and not yet written; Enter then writes that text.
+TEST_F(MultiGridEditTest, ATextTypedIntoACellStaysWhenTheEditorIsMovedOverIt) {
+  struct TCase {
+    const char* What;
+    std::function<void()> Move;
+  };
+  const TCase cases[] = {
+      {"the window resized", [&] { FOrm->SetBounds(100, 100, 600, 420); }},
+      {"the gap widened", [&] { FGrid->SetGapSize(20); }},
+      {"another column widened", [&] { FGrid->Columns(0)->SetWidth(80); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ShowNumbersAndNamesAgain(3);
+    FGrid->SetAlign(alClient);
+    FGrid->SetEditMode(true);
+    Pump();
+    Key(VK_TAB);
+    ASSERT_EQ(U8(Cell()), "Name");
+    FGrid->InplaceEdit()->SelectAll();
+    Type(u"zz");
+    c.Move();
+    Pump();
+    EXPECT_EQ(U8(EditorText()), "zz");
+    Key(VK_RETURN);
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "zz");
+    if (FData.State() != dsBrowse) FData.Cancel();
+    std::exchange(FOrm, nullptr)->Free();
+  }
+}
+
 TEST_F(MultiGridEditTest, ACommandWhoseDatasetHandlerFreesTheFormLeavesTheFreedGridUntouched) {
   griddialogtest::TRegisteredFindDialog registered;
   TFormFreer closer(&FOrm);
