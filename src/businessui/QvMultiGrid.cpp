@@ -2051,9 +2051,10 @@ void TQvMultiGrid::PaintImageCell(Integer AVisualRow) {
   if (header || !FImages || FImages->Count() == 0) return;
   const Integer row = (FOptions & goHeaders) ? AVisualRow - 1 : AVisualRow;
   if (row >= FActiveRows->Count()) return;
-  const Integer index = FActiveRows->Rows(row).ImageIndex() - 1;  // 1-based; 0 shows none
-  if (index < 0) return;
-  const Integer image = std::min(index, FImages->Count() - 1);
+  // 1-based: 0 and below show none (compared before counting down: the field may hold any integer).
+  const Integer stored = FActiveRows->Rows(row).ImageIndex();
+  if (stored < 1) return;
+  const Integer image = std::min(stored - 1, FImages->Count() - 1);
   FImages->Draw(FCanvas, r.Right - FImages->Width(), r.Top + (r.Height() - FImages->Height()) / 2, image, true);
 }
 

@@ -1947,6 +1947,14 @@ TEST_F(MultiGridTest, TheImagesColumnShowsEachRowsImageAndFollowsAChangeOfItsLis
   Pump();
   EXPECT_NE(imageOf(0), ColorToRGB(clRed)) << "0 shows no image";
   EXPECT_NE(imageOf(0), ColorToRGB(clBlue));
+  for (const Integer stored : {-1, INT_MIN}) {
+    FData.Edit();
+    FData.FieldByName(u"N").SetAsInteger(stored);
+    FData.Post();
+    Pump();
+    EXPECT_NE(imageOf(0), ColorToRGB(clRed)) << stored << " shows no image";
+    EXPECT_NE(imageOf(0), ColorToRGB(clBlue)) << stored;
+  }
   delete images;
   Pump();
   EXPECT_EQ(FGrid->Images(), nullptr);
