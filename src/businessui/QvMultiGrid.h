@@ -568,6 +568,7 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
  private:
   friend class TQvActiveRow;
   friend class TQvInplaceEdit;
+  friend class TQvMultiGridCustomRollColumn;
   void WMScroll(vcl::TMessage& M);
   void WMGetDlgCode(vcl::TMessage& M);
   /// Over the client area the horizontal split while a column is sized or over a header border

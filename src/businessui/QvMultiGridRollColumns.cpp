@@ -310,7 +310,11 @@ void TQvMultiGridCustomRollColumn::WMValidateRequest(TMessage& M) {
   // The hooks and the value written may close the form for good, with this column.
   if (!Survives(this, [&] { ProcessValidateResult(FAsyncType, request->GetParams(), result); })) return;
   if (!Survives(this, [&] { FinishUserAction(result); })) return;
-  if (FGrid) FGrid->UpdateEdit();
+  if (!FGrid) return;
+  // The pick answers for this column's cell: it replaces what was typed there meanwhile (the text
+  // typed into another cell stays).
+  if (FGrid->FSelectedColumn == this) FGrid->FEditTextModified = false;
+  FGrid->UpdateEdit();
 }
 
 TBookmark TQvMultiGridCustomRollColumn::CurrentRecord() {

@@ -246,6 +246,26 @@ class RollColumnTest : public ::testing::Test {
     return c;
   }
   String Stored() { return FData.FieldByName(u"BankID").AsString(); }
+  /// A second column, on the payment's note, beside the bank.
+  TQvMultiGridColumn* AddNoteColumn() {
+    auto* note = new TQvMultiGridColumn(FOrm);
+    note->SetFieldName(u"Note");
+    note->SetOrder(1);
+    note->SetParentComponent(FGrid);
+    return note;
+  }
+  /// The site's later answer to the pick AColumn awaits: the record AID chosen, delivered now.
+  void Answer(TQvMultiGridCustomRollColumn* AColumn, const char16_t* AID) {
+    const TGUID site = GuidOf("{0B7E5D2A-8C41-4F3A-9E6B-1D2C3B4A5F63}");
+    auto request = New<TQvValidateRequest>();
+    request->SetParams(&FWindowParams);
+    request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(AID);
+    request->SetResult(true);
+    SiteRequestMessenger().Add(request->AsSiteRequest(), site, WM_QV_SITEREQUEST, AColumn);
+    SiteRequestMessenger().Proceed(site);
+    Application()->ProcessMessages();
+    EXPECT_EQ(SiteRequestMessenger().Count(site), 0) << "the delivery is done";
+  }
 
   THeadlessWindowSystem FWs;
   TScopedWindowSystem FInstalled{&FWs};
@@ -1219,10 +1239,7 @@ TEST_F(RollColumnTest, AnAnswerThatComesAfterTheUserLeftTheRecordIsDropped) {
   FData.AppendRecord({Variant(String(u"0000000009")), Variant(String(u"b"))});
   FData.First();
   auto* c = MakeGrid(true);
-  auto* note = new TQvMultiGridColumn(FOrm);
-  note->SetFieldName(u"Note");
-  note->SetOrder(1);
-  note->SetParentComponent(FGrid);
+  AddNoteColumn();
   FGrid->SetFocus();
   FGrid->SetEditMode(true);
   Application()->ProcessMessages();
@@ -1239,15 +1256,7 @@ TEST_F(RollColumnTest, AnAnswerThatComesAfterTheUserLeftTheRecordIsDropped) {
   ASSERT_EQ(FData.RecNo(), 2);
   ASSERT_EQ(FData.State(), dsEdit);
 
-  const TGUID site = GuidOf("{0B7E5D2A-8C41-4F3A-9E6B-1D2C3B4A5F63}");
-  auto request = New<TQvValidateRequest>();
-  request->SetParams(&FWindowParams);
-  request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(u"0000000015");
-  request->SetResult(true);
-  SiteRequestMessenger().Add(request->AsSiteRequest(), site, WM_QV_SITEREQUEST, c);
-  SiteRequestMessenger().Proceed(site);
-  Application()->ProcessMessages();
-  EXPECT_EQ(SiteRequestMessenger().Count(site), 0);
+  Answer(c, u"0000000015");
   EXPECT_FALSE(c->InAsyncRequest());
   EXPECT_EQ(S8(Stored()), "0000000009") << "the second payment keeps its bank";
   FData.Post();
@@ -1260,10 +1269,7 @@ TEST_F(RollColumnTest, AnAnswerThatComesAfterTheUserLeftTheRecordIsDropped) {
 // the typed text stays in its cell, to be written in turn.
 TEST_F(RollColumnTest, AnAnswerKeepsTheTextTypedIntoAnotherCell) {
   auto* c = MakeGrid(true);
-  auto* note = new TQvMultiGridColumn(FOrm);
-  note->SetFieldName(u"Note");
-  note->SetOrder(1);
-  note->SetParentComponent(FGrid);
+  TQvMultiGridColumn* note = AddNoteColumn();
   FGrid->SetFocus();
   FGrid->SetEditMode(true);
   Application()->ProcessMessages();
@@ -1277,20 +1283,33 @@ TEST_F(RollColumnTest, AnAnswerKeepsTheTextTypedIntoAnotherCell) {
   FWs.TypeText(u"zz");
   Application()->ProcessMessages();
 
-  const TGUID site = GuidOf("{0B7E5D2A-8C41-4F3A-9E6B-1D2C3B4A5F64}");
-  auto request = New<TQvValidateRequest>();
-  request->SetParams(&FWindowParams);
-  request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(u"0000000015");
-  request->SetResult(true);
-  SiteRequestMessenger().Add(request->AsSiteRequest(), site, WM_QV_SITEREQUEST, c);
-  SiteRequestMessenger().Proceed(site);
-  Application()->ProcessMessages();
+  Answer(c, u"0000000015");
   EXPECT_EQ(S8(Stored()), "0000000015");
   EXPECT_EQ(S8(FGrid->InplaceEdit()->Text()), "zz");
   FWs.PressKey(VK_RETURN);
   Application()->ProcessMessages();
   EXPECT_EQ(S8(FData.FieldByName(u"Note").AsString()), "zz");
   EXPECT_EQ(S8(Stored()), "0000000015");
+}
+
+// What was typed into the roll's own cell while its answer was awaited gives way to the pick.
+TEST_F(RollColumnTest, AnAnswerReplacesTheTextTypedIntoItsOwnCell) {
+  auto* c = MakeGrid(true);
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  FAsync = true;
+  FWs.PressKey(VK_RETURN, ssCtrl);
+  Application()->ProcessMessages();
+  ASSERT_TRUE(c->InAsyncRequest());
+  FGrid->InplaceEdit()->SelectAll();
+  FWs.TypeText(u"01");
+  Application()->ProcessMessages();
+  Answer(c, u"0000000008");
+  EXPECT_EQ(S8(FGrid->InplaceEdit()->Text()), "0800");
+  FWs.PressKey(VK_RETURN);
+  Application()->ProcessMessages();
+  EXPECT_EQ(S8(Stored()), "0000000008");
 }
 
 }  // namespace
