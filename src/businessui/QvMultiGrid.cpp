@@ -525,7 +525,7 @@ void TQvMultiGrid::SetVisibleLine(Integer AValue) {
     FVisibleLine = AValue;
   }
   CalculateRowCount();
-  SyncRow();
+  if (!SyncRow()) return;  // the text written on leaving the cell closed the form, with this grid
   RebuildLayouts();
 }
 
@@ -723,7 +723,7 @@ void TQvMultiGrid::DataSetChanged() {
     RepaintGrid();
   }
   FRecordChanged = false;
-  SyncRow();
+  if (!SyncRow()) return;  // the text written on leaving the cell closed the form, with this grid
   if (TDataSet* ds = DataSet()) FOldRecordCount = ds->RecordCount();
 }
 
@@ -738,19 +738,20 @@ void TQvMultiGrid::DataSetScrolled(Integer ADistance) {
   SyncRow();
 }
 
-void TQvMultiGrid::SyncRow() {
+bool TQvMultiGrid::SyncRow() {
   // Leaving the cell writes its pending text, and the field's handlers may close the form.
-  if (!SetRowIndex(FGridLink->Active() ? FGridLink->ActiveRecord() : 0)) return;
+  if (!SetRowIndex(FGridLink->Active() ? FGridLink->ActiveRecord() : 0)) return false;
   if (FWrapFlag == 0) {
-    if (!ResetCell()) return;
+    if (!ResetCell()) return false;
   } else if (FWrapFlag < 0) {
     const auto* layout = RowLayout(FRowIndex);
     FInplaceCol = layout ? static_cast<Integer>(layout->size()) - 1 : 0;
   } else {
     FInplaceCol = 0;
   }
-  if (FSelectedColumn && !LeaveCell(false)) return;
+  if (FSelectedColumn && !LeaveCell(false)) return false;
   UpdateScrollBar();
+  return true;
 }
 
 bool TQvMultiGrid::SetRowIndex(Integer ARow) {

@@ -594,7 +594,9 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// False when the handlers run as the cell is left closed the form, with this grid.
   bool SetRowIndex(Integer ARow);
   void RefreshRow(Integer ARow);
-  void SyncRow();
+  /// The row and cell cursors after the link's record; false when the handlers run as the cell is
+  /// left closed the form, with this grid.
+  bool SyncRow();
   bool TryFocusGrid();
   bool CanEditShow();
   bool CanEditGrid();

@@ -5038,6 +5038,10 @@ TEST_F(MultiGridEditTest, AWrittenTextWhoseFieldHandlerFreesTheFormLeavesTheFree
          Key(VK_DOWN);
          nColumn()->Free();
        }},
+      {"Ctrl+Space showing one line", [&] { Key(VK_SPACE, ssCtrl); }},
+      {"the host showing one line", [&] { FGrid->SetVisibleLine(0); }},
+      {"the host resyncing the dataset", [&] { FData.Resync({}); }},
+      {"the host refreshing the dataset", [&] { FData.Refresh(); }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
