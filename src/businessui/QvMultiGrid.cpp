@@ -525,7 +525,7 @@ void TQvMultiGrid::SetVisibleLine(Integer AValue) {
     FVisibleLine = AValue;
   }
   CalculateRowCount();
-  SyncRow();
+  if (!SyncRow()) return;  // the text written on leaving the cell closed the form, with this grid
   RebuildLayouts();
 }
 
@@ -723,7 +723,7 @@ void TQvMultiGrid::DataSetChanged() {
     RepaintGrid();
   }
   FRecordChanged = false;
-  SyncRow();
+  if (!SyncRow()) return;  // the text written on leaving the cell closed the form, with this grid
   if (TDataSet* ds = DataSet()) FOldRecordCount = ds->RecordCount();
 }
 
@@ -738,19 +738,20 @@ void TQvMultiGrid::DataSetScrolled(Integer ADistance) {
   SyncRow();
 }
 
-void TQvMultiGrid::SyncRow() {
+bool TQvMultiGrid::SyncRow() {
   // Leaving the cell writes its pending text, and the field's handlers may close the form.
-  if (!SetRowIndex(FGridLink->Active() ? FGridLink->ActiveRecord() : 0)) return;
+  if (!SetRowIndex(FGridLink->Active() ? FGridLink->ActiveRecord() : 0)) return false;
   if (FWrapFlag == 0) {
-    if (!ResetCell()) return;
+    if (!ResetCell()) return false;
   } else if (FWrapFlag < 0) {
     const auto* layout = RowLayout(FRowIndex);
     FInplaceCol = layout ? static_cast<Integer>(layout->size()) - 1 : 0;
   } else {
     FInplaceCol = 0;
   }
-  if (FSelectedColumn && !LeaveCell(false)) return;
+  if (FSelectedColumn && !LeaveCell(false)) return false;
   UpdateScrollBar();
+  return true;
 }
 
 bool TQvMultiGrid::SetRowIndex(Integer ARow) {
@@ -946,7 +947,9 @@ void TQvMultiGrid::ExecuteGridAction(TQvGridAction AAction) {
       break;
     }
     case TQvGridAction::Cancel:
-      FGridLink->Reset();
+      // Cancelling the edit runs the dataset's handlers (AfterCancel, AfterScroll), which may close
+      // the form for good, with this grid.
+      if (!Survives(this, [&] { FGridLink->Reset(); })) break;
       if ((ds->State() == dsEdit || ds->State() == dsInsert) && !Survives(this, [&] { ds->Cancel(); })) break;
       if (!(FOptions & goAlwaysShowEditor)) SetEditMode(false);
       break;
@@ -2049,9 +2052,10 @@ void TQvMultiGrid::PaintImageCell(Integer AVisualRow) {
   if (header || !FImages || FImages->Count() == 0) return;
   const Integer row = (FOptions & goHeaders) ? AVisualRow - 1 : AVisualRow;
   if (row >= FActiveRows->Count()) return;
-  const Integer index = FActiveRows->Rows(row).ImageIndex() - 1;  // 1-based; 0 shows none
-  if (index < 0) return;
-  const Integer image = std::min(index, FImages->Count() - 1);
+  // 1-based: 0 and below show none (compared before counting down: the field may hold any integer).
+  const Integer stored = FActiveRows->Rows(row).ImageIndex();
+  if (stored < 1) return;
+  const Integer image = std::min(stored - 1, FImages->Count() - 1);
   FImages->Draw(FCanvas, r.Right - FImages->Width(), r.Top + (r.Height() - FImages->Height()) / 2, image, true);
 }
 

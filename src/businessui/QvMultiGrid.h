@@ -568,6 +568,7 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
  private:
   friend class TQvActiveRow;
   friend class TQvInplaceEdit;
+  friend class TQvMultiGridCustomRollColumn;
   void WMScroll(vcl::TMessage& M);
   void WMGetDlgCode(vcl::TMessage& M);
   /// Over the client area the horizontal split while a column is sized or over a header border
@@ -593,7 +594,9 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// False when the handlers run as the cell is left closed the form, with this grid.
   bool SetRowIndex(Integer ARow);
   void RefreshRow(Integer ARow);
-  void SyncRow();
+  /// The row and cell cursors after the link's record; false when the handlers run as the cell is
+  /// left closed the form, with this grid.
+  bool SyncRow();
   bool TryFocusGrid();
   bool CanEditShow();
   bool CanEditGrid();

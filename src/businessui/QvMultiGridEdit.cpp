@@ -350,7 +350,9 @@ void TQvInplaceEdit::Move(const TRect& ALoc) {
     Hide();
     return;
   }
-  UpdateContents();
+  // Moved over the same cell (the grid resized, its gap changed), the editor keeps the text typed
+  // and not yet written; only a new cell reads its contents.
+  if (!FGrid || !FGrid->FEditTextModified || FContentsColumn != FGrid->FSelectedColumn) UpdateContents();
   HandleNeeded();
   SetBoundsRect(ALoc);
   SetVisible(true);
@@ -396,6 +398,7 @@ void TQvInplaceEdit::SetFocus() {
 
 void TQvInplaceEdit::UpdateContents() {
   TQvMultiGridCustomColumn* column = FGrid ? FGrid->FSelectedColumn : nullptr;
+  FContentsColumn = column;
   TQvEditStyle style = esSimple;
   if (column) {
     switch (column->ButtonStyle()) {

@@ -241,6 +241,8 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   vcl::IPtr<business::IQvBusinessObject> GridDataObject() const;
 
   String FLastText = String(1, u'\x01');
+  /// The column whose cell UpdateContents last showed (only compared, never reached through).
+  const void* FContentsColumn = nullptr;
   TQvMultiGrid* FGrid = nullptr;
   vcl::Word FKey = 0;
   /// The key fields a lookup list writes for AColumn: its lookup field's key fields (one or more,

@@ -202,6 +202,7 @@ bool TQvMultiGridCustomRollColumn::Validate(dynsql::TQvValidate AType) {
   }
   FInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
   FAsyncType = AType;
+  if (FInAsyncRequest) FAsyncRecord = CurrentRecord();
   if (!FInAsyncRequest && !Survives(this, [&] { ProcessValidateResult(AType, &params, result); })) return false;
   return result;
 }
@@ -297,6 +298,9 @@ void TQvMultiGridCustomRollColumn::WMValidateRequest(TMessage& M) {
   FInAsyncRequest = false;
   const IPtr<core::IQvValidateRequest> request = ValidateRequestOf(M);
   if (!request) return;
+  // The user may have left the record (or cancelled its insertion) while the site answered: the
+  // answer is then dropped, not written into the record current now.
+  if (!OnAskedRecord()) return;
   const bool result = request->GetResult();
   // A pick the user cancelled changes nothing.
   if (FAsyncType == dynsql::vkList && !result) return;
@@ -306,7 +310,25 @@ void TQvMultiGridCustomRollColumn::WMValidateRequest(TMessage& M) {
   // The hooks and the value written may close the form for good, with this column.
   if (!Survives(this, [&] { ProcessValidateResult(FAsyncType, request->GetParams(), result); })) return;
   if (!Survives(this, [&] { FinishUserAction(result); })) return;
-  if (FGrid) FGrid->UpdateEdit();
+  if (!FGrid) return;
+  // The pick answers for this column's cell: it replaces what was typed there meanwhile (the text
+  // typed into another cell stays).
+  if (FGrid->FSelectedColumn == this) FGrid->FEditTextModified = false;
+  FGrid->UpdateEdit();
+}
+
+TBookmark TQvMultiGridCustomRollColumn::CurrentRecord() {
+  TDataSet* ds = FColumnLink->DataSet();
+  return ds && ds->Active() ? ds->GetBookmark() : TBookmark{};
+}
+
+bool TQvMultiGridCustomRollColumn::OnAskedRecord() {
+  TDataSet* ds = FColumnLink->DataSet();
+  if (!ds || !ds->Active()) return false;
+  const TBookmark current = CurrentRecord();
+  // A record being inserted has no bookmark yet: the answer stays with the insertion.
+  if (current.empty() || FAsyncRecord.empty()) return current.empty() && FAsyncRecord.empty() && ds->State() == dsInsert;
+  return ds->CompareBookmarks(current, FAsyncRecord) == 0;
 }
 
 // ---- texts ------------------------------------------------------------------------------------------
@@ -368,6 +390,8 @@ void TQvMultiGridCustomRollColumn::SetText(const String& AText) {
   // A read-only column keeps the field as it is (its DataText may be older than the field).
   if (!FColumnLink->Active() || !Field() || ReadOnly()) return;
   FText = AText;
+  // A text set now replaces a pick not yet written (one the record refused): it is validated itself.
+  FIDSelectedFromRoll = false;
   if (!Survives(this, [this] { CorrectDataText(); })) return;
   if (FColumnLink->Editing()) cmpl::SetProtectedText(*Field(), FDataText);
 }

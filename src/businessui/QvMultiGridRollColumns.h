@@ -132,11 +132,17 @@ class TQvMultiGridCustomRollColumn : public TQvMultiGridCustomColumn, public vcl
   virtual bool ShowRollWindow(core::TQvParameters* AParams);
   /// The link's UpdateData: DataText into the field.
   void LinkUpdateData(vcl::TObject* Sender);
+  /// The bookmark of the column's current record (empty without one).
+  vcl::TBookmark CurrentRecord();
+  /// Whether the column's dataset still stands on the record the awaited answer was asked for.
+  bool OnAskedRecord();
 
   vcl::TGUID FClassID{};
   vcl::IPtr<dynsql::IQvRoll> FRoll;
   bool FInAsyncRequest = false;
   dynsql::TQvValidate FAsyncType = dynsql::vkFindExact;
+  /// The record the awaited answer belongs to (its bookmark; empty for a record being inserted).
+  vcl::TBookmark FAsyncRecord;
   bool FForcedField = false;
   vcl::Integer FSecurityMask = 0;
   vcl::String FDataText;

@@ -6,6 +6,7 @@
 #include "businessui/QvMultiGridColumns.h"
 #include "core/QvError.h"
 #include "runtime/QvLogs.h"
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
@@ -240,15 +241,18 @@ void TQvMultiGridBookmarkList::Delete() {
   ds->DisableControls();
   TScopeExit enable([&] { ds->EnableControls(); });
   for (Integer i = Count() - 1; i >= 0; --i) {
-    ds->GotoBookmark(FList[static_cast<size_t>(i)]);
-    ds->Delete();
+    // The dataset's handlers (AfterScroll, AfterDelete) may close the form for good, with the grid
+    // and this list: then no further record is deleted.
+    const TBookmark mark = FList[static_cast<size_t>(i)];
+    if (!Survives(FGrid, [&] { ds->GotoBookmark(mark); }) || !Survives(FGrid, [&] { ds->Delete(); })) return;
     RemoveAt(i);
   }
 }
 
 bool TQvMultiGridBookmarkList::Refresh() {
   TDataSet* ds = DataSet();
-  ds->CheckBrowseMode();
+  // Posting a pending edit runs the dataset's handlers, which may close the form, with this list.
+  if (!Survives(FGrid, [&] { ds->CheckBrowseMode(); })) return false;
   bool removed = false;
   for (Integer i = Count() - 1; i >= 0; --i)
     if (!ds->BookmarkValid(FList[static_cast<size_t>(i)])) {
@@ -289,9 +293,12 @@ void TQvMultiGridBookmarkList::RemoveSorted(std::vector<TBookmark> ABookmarks) {
 // ---- column order ---------------------------------------------------------------------------------
 
 Integer CompareColumns(const TQvMultiGridCustomColumn* A, const TQvMultiGridCustomColumn* B) noexcept {
-  if (A->Layout() != B->Layout()) return A->Layout() - B->Layout();
-  if (A->Line() != B->Line()) return A->Line() - B->Line();
-  return A->Order() - B->Order();
+  // Compared, not subtracted: numbers far apart (a negative order beside a large one) must not
+  // overflow into the opposite sign.
+  const auto sign = [](Integer AX, Integer AY) -> Integer { return (AX > AY) - (AX < AY); };
+  if (A->Layout() != B->Layout()) return sign(A->Layout(), B->Layout());
+  if (A->Line() != B->Line()) return sign(A->Line(), B->Line());
+  return sign(A->Order(), B->Order());
 }
 
 }  // namespace businessui

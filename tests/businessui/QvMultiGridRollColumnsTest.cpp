@@ -246,6 +246,26 @@ class RollColumnTest : public ::testing::Test {
     return c;
   }
   String Stored() { return FData.FieldByName(u"BankID").AsString(); }
+  /// A second column, on the payment's note, beside the bank.
+  TQvMultiGridColumn* AddNoteColumn() {
+    auto* note = new TQvMultiGridColumn(FOrm);
+    note->SetFieldName(u"Note");
+    note->SetOrder(1);
+    note->SetParentComponent(FGrid);
+    return note;
+  }
+  /// The site's later answer to the pick AColumn awaits: the record AID chosen, delivered now.
+  void Answer(TQvMultiGridCustomRollColumn* AColumn, const char16_t* AID) {
+    const TGUID site = GuidOf("{0B7E5D2A-8C41-4F3A-9E6B-1D2C3B4A5F63}");
+    auto request = New<TQvValidateRequest>();
+    request->SetParams(&FWindowParams);
+    request->GetParams()->GetOrCreateParam(core::dtString, u"_ID")->SetAsString(AID);
+    request->SetResult(true);
+    SiteRequestMessenger().Add(request->AsSiteRequest(), site, WM_QV_SITEREQUEST, AColumn);
+    SiteRequestMessenger().Proceed(site);
+    Application()->ProcessMessages();
+    EXPECT_EQ(SiteRequestMessenger().Count(site), 0) << "the delivery is done";
+  }
 
   THeadlessWindowSystem FWs;
   TScopedWindowSystem FInstalled{&FWs};
@@ -474,6 +494,36 @@ TEST_F(RollColumnTest, APickTheRecordRefusesIsReportedAndNotStored) {
   EXPECT_EQ(ui.MessageBoxes().size(), 1u);
   EXPECT_NE(Stored(), u"0000000008");
   EXPECT_TRUE(FGrid->EditMode()) << "the cell stays open for another try";
+}
+
+// After a pick the record refused, the code the user types instead is the value: it is validated
+// and written, not the refused pick again under the typed code.
+TEST_F(RollColumnTest, ACodeTypedAfterARefusedPickIsTheValueWritten) {
+  auto* c = MakeGrid();
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  struct TRefusal : TObject {
+    void Validate(TField* AField) {
+      if (AField->AsString() == u"0000000008") throw Exception(u"Banka je zablokována.");
+    }
+  } refusal;
+  FData.FieldByName(u"BankID").OnValidate = {&refusal, &TRefusal::Validate};
+  TScopeExit release([&] { FData.FieldByName(u"BankID").OnValidate = {}; });
+  FPick = u"0000000008";
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installedUi(&ui);
+  FWs.PressKey(VK_RETURN, ssCtrl);  // the pick is refused and reported
+  Application()->ProcessMessages();
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  FGrid->InplaceEdit()->SelectAll();
+  FWs.TypeText(u"0100");
+  FWs.PressKey(VK_RETURN);
+  Application()->ProcessMessages();
+  EXPECT_EQ(ui.MessageBoxes().size(), 1u) << "the typed bank is not refused";
+  EXPECT_EQ(S8(c->DataText()), "0000000015");
+  EXPECT_EQ(S8(Stored()), "0000000015");
+  EXPECT_EQ(S8(FGrid->InplaceEdit()->Text()), "0100");
 }
 
 TEST_F(RollColumnTest, TheRollsWindowShowsTheColumnsOwnRoll) {
@@ -1177,6 +1227,89 @@ TEST_F(RollColumnTest, AnAnswerWhoseHandlerFreesTheFormLeavesTheFreedColumnUntou
     if (FData.State() != dsBrowse) FData.Cancel();
     if (FOrm) std::exchange(FOrm, nullptr)->Free();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The site answers a pick later; meanwhile the user may cancel the record's edit, move on and edit
+// another record. The answer belongs to the record it was asked for and must not land elsewhere.
+TEST_F(RollColumnTest, AnAnswerThatComesAfterTheUserLeftTheRecordIsDropped) {
+  FData.AppendRecord({Variant(String(u"0000000009")), Variant(String(u"b"))});
+  FData.First();
+  auto* c = MakeGrid(true);
+  AddNoteColumn();
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  ASSERT_EQ(FGrid->SelectedColumn(), c);
+  FAsync = true;
+  FWs.PressKey(VK_RETURN, ssCtrl);  // the bank's roll docks and waits for the user's choice
+  Application()->ProcessMessages();
+  ASSERT_TRUE(c->InAsyncRequest());
+  FWs.PressKey(VK_ESCAPE);  // the first payment's edit is cancelled
+  FWs.PressKey(VK_DOWN);
+  FWs.PressKey(VK_TAB);
+  FWs.TypeText(u"zz");  // the second payment is being edited
+  Application()->ProcessMessages();
+  ASSERT_EQ(FData.RecNo(), 2);
+  ASSERT_EQ(FData.State(), dsEdit);
+
+  Answer(c, u"0000000015");
+  EXPECT_FALSE(c->InAsyncRequest());
+  EXPECT_EQ(S8(Stored()), "0000000009") << "the second payment keeps its bank";
+  FData.Post();
+  EXPECT_EQ(S8(FData.FieldByName(u"Note").AsString()), "zz");
+  FData.First();
+  EXPECT_EQ(S8(Stored()), "0000000009") << "the cancelled edit of the first payment stays cancelled";
+}
+
+// The site answers while the user types into another cell of the record: the pick is written and
+// the typed text stays in its cell, to be written in turn.
+TEST_F(RollColumnTest, AnAnswerKeepsTheTextTypedIntoAnotherCell) {
+  auto* c = MakeGrid(true);
+  TQvMultiGridColumn* note = AddNoteColumn();
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  FAsync = true;
+  FWs.PressKey(VK_RETURN, ssCtrl);
+  FWs.PressKey(VK_TAB);
+  Application()->ProcessMessages();
+  ASSERT_TRUE(c->InAsyncRequest());
+  ASSERT_EQ(FGrid->SelectedColumn(), note);
+  FGrid->InplaceEdit()->SelectAll();
+  FWs.TypeText(u"zz");
+  Application()->ProcessMessages();
+
+  Answer(c, u"0000000015");
+  EXPECT_EQ(S8(Stored()), "0000000015");
+  EXPECT_EQ(S8(FGrid->InplaceEdit()->Text()), "zz");
+  FWs.PressKey(VK_RETURN);
+  Application()->ProcessMessages();
+  EXPECT_EQ(S8(FData.FieldByName(u"Note").AsString()), "zz");
+  EXPECT_EQ(S8(Stored()), "0000000015");
+}
+
+// What was typed into the roll's own cell while its answer was awaited gives way to the pick.
+TEST_F(RollColumnTest, AnAnswerReplacesTheTextTypedIntoItsOwnCell) {
+  auto* c = MakeGrid(true);
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Application()->ProcessMessages();
+  FAsync = true;
+  FWs.PressKey(VK_RETURN, ssCtrl);
+  Application()->ProcessMessages();
+  ASSERT_TRUE(c->InAsyncRequest());
+  FGrid->InplaceEdit()->SelectAll();
+  FWs.TypeText(u"01");
+  Application()->ProcessMessages();
+  Answer(c, u"0000000008");
+  EXPECT_EQ(S8(FGrid->InplaceEdit()->Text()), "0800");
+  FWs.PressKey(VK_RETURN);
+  Application()->ProcessMessages();
+  EXPECT_EQ(S8(Stored()), "0000000008");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -354,12 +355,29 @@ TEST(MultiGridColumnOrder, ColumnsCompareByLayoutThenLineThenOrder) {
   };
   const TCase cases[] = {
       {{0, 5, 5}, {1, 0, 0}, -1}, {{1, 0, 7}, {1, 1, 0}, -1}, {{1, 1, 3}, {1, 1, 2}, 1}, {{2, 1, 3}, {2, 1, 3}, 0},
+      // Numbers far apart: their difference does not fit an integer.
+      {{0, 0, 2000000000}, {0, 0, -2000000000}, 1}, {{0, INT_MIN, 0}, {0, 1, 0}, -1},
+      {{INT_MIN, 0, 0}, {1, 0, 0}, -1}, {{INT_MAX, 0, 0}, {-1, 0, 0}, 1},
   };
   for (const TCase& t : cases) {
     const auto a = column(t.A[0], t.A[1], t.A[2]), b = column(t.B[0], t.B[1], t.B[2]);
     const Integer result = CompareColumns(a.get(), b.get());
     EXPECT_EQ((result > 0) - (result < 0), t.Sign) << t.A[0] << t.A[1] << t.A[2] << " vs " << t.B[0] << t.B[1] << t.B[2];
   }
+}
+
+// The host may number the columns of a line freely, negative and large numbers alike.
+TEST_F(MultiGridTest, ColumnsWhoseOrdersLieFarApartStandInTheirOrder) {
+  Column(u"N", 0, 0, 2000000000, 60);
+  Column(u"Name", 0, 0, -2000000000, 100);
+  Column(u"Kind", 0, 0, 0, 40);
+  Fill(2);
+  Attach();
+  const auto* layout = FGrid->Layouts(0);
+  ASSERT_NE(layout, nullptr);
+  std::string order;
+  for (const TQvMultiGridCustomColumn* c : *layout) order += U8(c->FieldName()) + " ";
+  EXPECT_EQ(order, "Name Kind N ");
 }
 
 TEST_F(MultiGridTest, BeginAndEndLayoutRebuildOnceForTwoHundredColumns) {
@@ -1929,6 +1947,14 @@ TEST_F(MultiGridTest, TheImagesColumnShowsEachRowsImageAndFollowsAChangeOfItsLis
   Pump();
   EXPECT_NE(imageOf(0), ColorToRGB(clRed)) << "0 shows no image";
   EXPECT_NE(imageOf(0), ColorToRGB(clBlue));
+  for (const Integer stored : {-1, INT_MIN}) {
+    FData.Edit();
+    FData.FieldByName(u"N").SetAsInteger(stored);
+    FData.Post();
+    Pump();
+    EXPECT_NE(imageOf(0), ColorToRGB(clRed)) << stored << " shows no image";
+    EXPECT_NE(imageOf(0), ColorToRGB(clBlue)) << stored;
+  }
   delete images;
   Pump();
   EXPECT_EQ(FGrid->Images(), nullptr);
@@ -5012,6 +5038,10 @@ TEST_F(MultiGridEditTest, AWrittenTextWhoseFieldHandlerFreesTheFormLeavesTheFree
          Key(VK_DOWN);
          nColumn()->Free();
        }},
+      {"Ctrl+Space showing one line", [&] { Key(VK_SPACE, ssCtrl); }},
+      {"the host showing one line", [&] { FGrid->SetVisibleLine(0); }},
+      {"the host resyncing the dataset", [&] { FData.Resync({}); }},
+      {"the host refreshing the dataset", [&] { FData.Refresh(); }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -5085,10 +5115,42 @@ TEST_F(MultiGridEditTest, CtrlCWhileARecordIsInsertedPostsItFirstAndStaysOnIt) {
 // or the marked records (the record deleted or reached ends the dialog): Alt+Delete, Ctrl+C and
 // Ctrl+F touch nothing of the freed grid afterwards, a mass delete deletes no further record and
 // the copy copies nothing.
+// The editor moved over the same cell (the window resized, the gap or a column's width changed)
+// keeps the text typed into it and not yet written; Enter then writes that text.
+TEST_F(MultiGridEditTest, ATextTypedIntoACellStaysWhenTheEditorIsMovedOverIt) {
+  struct TCase {
+    const char* What;
+    std::function<void()> Move;
+  };
+  const TCase cases[] = {
+      {"the window resized", [&] { FOrm->SetBounds(100, 100, 600, 420); }},
+      {"the gap widened", [&] { FGrid->SetGapSize(20); }},
+      {"another column widened", [&] { FGrid->Columns(0)->SetWidth(80); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ShowNumbersAndNamesAgain(3);
+    FGrid->SetAlign(alClient);
+    FGrid->SetEditMode(true);
+    Pump();
+    Key(VK_TAB);
+    ASSERT_EQ(U8(Cell()), "Name");
+    FGrid->InplaceEdit()->SelectAll();
+    Type(u"zz");
+    c.Move();
+    Pump();
+    EXPECT_EQ(U8(EditorText()), "zz");
+    Key(VK_RETURN);
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "zz");
+    if (FData.State() != dsBrowse) FData.Cancel();
+    std::exchange(FOrm, nullptr)->Free();
+  }
+}
+
 TEST_F(MultiGridEditTest, ACommandWhoseDatasetHandlerFreesTheFormLeavesTheFreedGridUntouched) {
   griddialogtest::TRegisteredFindDialog registered;
   TFormFreer closer(&FOrm);
-  enum TOn { OnDelete, OnScroll, OnPost };
+  enum TOn { OnDelete, OnScroll, OnPost, OnCancel };
   struct TCase {
     const char* What;
     TOn On;
@@ -5109,6 +5171,28 @@ TEST_F(MultiGridEditTest, ACommandWhoseDatasetHandlerFreesTheFormLeavesTheFreedG
          Type(u"hledaný");
          Key(u'F', ssCtrl);
        }},
+      {"Escape leaving a new record, AfterCancel", OnCancel, false, 0,
+       [&] {
+         // Only the Escape's cancel: the insert cancels the edit the editor began, too.
+         const TDataSetNotifyEvent handler = std::exchange(FData.AfterCancel, {});
+         FGrid->SetOptions(FGrid->Options() | goAllowInsert);
+         FGrid->SetEditMode(true);
+         Pump();
+         Key(VK_INSERT, ssAlt);
+         ASSERT_EQ(FData.State(), dsInsert);
+         FData.AfterCancel = handler;
+         Key(VK_ESCAPE);
+       }},
+      {"the host deleting the marked records, AfterDelete", OnDelete, true, 1,
+       [&] { FGrid->SelectedRows()->Delete(); }},
+      {"the host deleting the marked records, AfterScroll", OnScroll, true, 0,
+       [&] { FGrid->SelectedRows()->Delete(); }},
+      {"the host refreshing the marks over an edited record, AfterPost", OnPost, true, 0,
+       [&] {
+         FData.Edit();
+         FData.FieldByName(u"Name").SetAsString(u"changed");
+         FGrid->SelectedRows()->Refresh();
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -5119,7 +5203,10 @@ TEST_F(MultiGridEditTest, ACommandWhoseDatasetHandlerFreesTheFormLeavesTheFreedG
     closer.Count = 0;
     if (std::string(c.What).rfind("Alt+Delete", 0) == 0) FUi.AnswerNext(core::mrYes);
     Clipboard()->SetAsText(u"before");
-    TDataSetNotifyEvent& event = c.On == OnDelete ? FData.AfterDelete : c.On == OnScroll ? FData.AfterScroll : FData.AfterPost;
+    TDataSetNotifyEvent& event = c.On == OnDelete   ? FData.AfterDelete
+                                 : c.On == OnScroll ? FData.AfterScroll
+                                 : c.On == OnCancel ? FData.AfterCancel
+                                                    : FData.AfterPost;
     event = closer.Event();
     c.Act();
     Pump();
