@@ -361,12 +361,22 @@ void CheckFolderTakes(const std::string& AFolder, const std::string& AName, cons
     throw FileError(ACannot + ": " + fault);
 }
 
+/// Raises FileError, ACannot followed by the reason, when APath is a file its user may not write:
+/// made read-only to keep it. The outputs are written under another name and renamed over the
+/// file, which its permissions would not stop.
+void CheckNotReadOnly(const std::string& APath, const std::string& ACannot) {
+  if (access(APath.c_str(), W_OK) == 0 || errno != EACCES) return;
+  throw FileError(ACannot + ": it is read-only (its permissions do not let you write it) and would be replaced");
+}
+
 /// Raises FileError unless a file can be written to APath the way WriteBlobFile writes it: APath
-/// is no folder, its folder exists and takes a file of its name (CheckFolderTakes).
+/// is no folder, its folder exists and takes a file of its name (CheckFolderTakes), and an existing
+/// file may be written (CheckNotReadOnly).
 void CheckWritable(const std::string& APath, const char* AWhat) {
   const std::string cannot = std::string("cannot write the ") + AWhat + " " + APath;
   if (os::FileSys::DirectoryExists(vcl::Utf8ToString(APath))) throw FileError(cannot + ": it is a folder");
   CheckFolderTakes(FolderOf(APath), NameOf(APath), cannot);
+  CheckNotReadOnly(APath, cannot);
 }
 
 /// Raises FileError unless the settings in ABlob name a folder for the payment file (ExportPath)
@@ -946,6 +956,7 @@ int Props(const Options& AOptions) {
         changed.push_back(name);
       }
       mirvane::CheckSettingsTogether(blob, changed);
+      CheckNotReadOnly(propsPath, "cannot write the properties file " + propsPath);
       mirvane::WriteBlobFile(propsPath, blob);
     });
     return kDone;
@@ -968,7 +979,10 @@ int Props(const Options& AOptions) {
         (found ? removed : absent).push_back(name);
       }
       mirvane::CheckSettingsTogether(blob, removed);
-      if (!removed.empty()) mirvane::WriteBlobFile(propsPath, blob);
+      if (!removed.empty()) {
+        CheckNotReadOnly(propsPath, "cannot write the properties file " + propsPath);
+        mirvane::WriteBlobFile(propsPath, blob);
+      }
       for (const std::string& name : removed) std::cout << "Removed " << name << ".\n";
       for (const std::string& name : absent) std::cout << "No entry " << name << " in " << propsPath << ".\n";
     });
