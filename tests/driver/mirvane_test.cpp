@@ -907,6 +907,31 @@ TEST_F(Mirvane, ReceiveRefusesAnOutputThatIsItsStatementOrThePropertiesFile) {
   }
 }
 
+// The program run before an import (RunBeforeImport) runs before the statement file is looked for,
+// so it may fetch the statement named; one that is still missing after it is told by the driver.
+TEST_F(Mirvane, TheProgramBeforeAnImportMayFetchTheStatementNamed) {
+  SetFolders();
+  std::ofstream(FDir / "fetched.txt", std::ios::binary) << MirvaneStatementLine("1") + "\r\n";
+  ASSERT_EQ(Mv({"props", "set", "RunBeforeImport=cp " + Quote((FDir / "fetched.txt").string()) + " %2VYPIS.TXT"}).Code,
+            0);
+  const RunResult fetched = Mv({"receive", "import/VYPIS.TXT"});
+  EXPECT_EQ(fetched.Code, 0) << fetched.Err;
+  EXPECT_NE(fetched.Out.find("Imported 1 payment from " + (FDir / "import" / "VYPIS.TXT").string()), std::string::npos)
+      << fetched.Out;
+  EXPECT_TRUE(fs::exists(FDir / "VYPIS.xml"));
+  const RunResult missing = Mv({"receive", "import/NONE.TXT"});
+  EXPECT_EQ(missing.Code, 1) << missing.Err;
+  EXPECT_NE(missing.Err.find("VelloncourtBank: Soubor " + (FDir / "import" / "NONE.TXT").string() + " neexistuje."),
+            std::string::npos)
+      << missing.Err;
+  EXPECT_FALSE(fs::exists(FDir / "NONE.xml"));
+  // Without such a program a missing statement is told before the driver runs, as before.
+  ASSERT_EQ(Mv({"props", "unset", "RunBeforeImport"}).Code, 0);
+  const RunResult without = Mv({"receive", "import/NONE.TXT"});
+  EXPECT_EQ(without.Code, 4) << without.Err;
+  EXPECT_NE(without.Err.find("cannot read the statement file import/NONE.TXT"), std::string::npos) << without.Err;
+}
+
 // A file its user may not write (made read-only to keep it) is not put aside for a new one, as no
 // program writing into it could: neither the statement document nor the properties file a run or
 // props set saves. Nothing is run or written (exit code 4), and the file stays as it was.

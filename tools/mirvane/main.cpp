@@ -814,14 +814,30 @@ int ReceiveVisually(const Options& AOptions) {
   return DisposeOfStatement(run, chosen);
 }
 
+/// True when the statement file AStatement is missing (no file, no link of that name) and the
+/// properties in APropsPath name a program to run before an import (RunBeforeImport), which may
+/// bring it.
+bool MayBeFetched(const std::string& AStatement, const std::string& APropsPath) {
+  struct stat facts {};
+  if (lstat(AStatement.c_str(), &facts) == 0 || errno != ENOENT) return false;
+  try {
+    const mirvane::Blob stored = mirvane::ReadBlobFile(APropsPath);
+    return !vcl::Trim(vcl::Utf8ToString(mirvane::StoredText(stored, "RunBeforeImport"))).empty();
+  } catch (const std::exception&) {
+    return false;  // a properties file that cannot be read is told by the run
+  }
+}
+
 int Receive(const Options& AOptions) {
   if (AOptions.Visual) return ReceiveVisually(AOptions);
   if (AOptions.Arguments.size() != 2) throw UsageError("receive takes one statement file");
   const std::string statement = AOptions.Arguments[1];
   const std::string out = AOptions.Out.empty() ? DefaultStatementOut(statement) : AOptions.Out;
   // The driver reads the statement itself; what mirvane can tell before is told here, in its own
-  // terms (exit code 4, as for a payment order that cannot be read).
-  mirvane::CheckInputFile(statement, "statement file");
+  // terms (exit code 4, as for a payment order that cannot be read). A statement that is not there
+  // yet may be fetched by the program the driver runs before the import: the driver looks for it
+  // after that program and says so when it is still missing.
+  if (!MayBeFetched(statement, PropsPath(AOptions))) mirvane::CheckInputFile(statement, "statement file");
   CheckWritable(out, "statement document");
   CheckOutputIsRegular(out, "statement document");
   CheckOutputIsNoInput(out, statement, PropsPath(AOptions));
