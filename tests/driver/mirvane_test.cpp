@@ -907,6 +907,70 @@ TEST_F(Mirvane, ReceiveRefusesAnOutputThatIsItsStatementOrThePropertiesFile) {
   }
 }
 
+// The program run before an import (RunBeforeImport) runs before the statement file is looked for,
+// so it may fetch the statement named; one that is still missing after it is told by the driver.
+TEST_F(Mirvane, TheProgramBeforeAnImportMayFetchTheStatementNamed) {
+  SetFolders();
+  std::ofstream(FDir / "fetched.txt", std::ios::binary) << MirvaneStatementLine("1") + "\r\n";
+  ASSERT_EQ(Mv({"props", "set", "RunBeforeImport=cp " + Quote((FDir / "fetched.txt").string()) + " %2VYPIS.TXT"}).Code,
+            0);
+  const RunResult fetched = Mv({"receive", "import/VYPIS.TXT"});
+  EXPECT_EQ(fetched.Code, 0) << fetched.Err;
+  EXPECT_NE(fetched.Out.find("Imported 1 payment from " + (FDir / "import" / "VYPIS.TXT").string()), std::string::npos)
+      << fetched.Out;
+  EXPECT_TRUE(fs::exists(FDir / "VYPIS.xml"));
+  const RunResult missing = Mv({"receive", "import/NONE.TXT"});
+  EXPECT_EQ(missing.Code, 1) << missing.Err;
+  EXPECT_NE(missing.Err.find("VelloncourtBank: Soubor " + (FDir / "import" / "NONE.TXT").string() + " neexistuje."),
+            std::string::npos)
+      << missing.Err;
+  EXPECT_FALSE(fs::exists(FDir / "NONE.xml"));
+  // Without such a program a missing statement is told before the driver runs, as before.
+  ASSERT_EQ(Mv({"props", "unset", "RunBeforeImport"}).Code, 0);
+  const RunResult without = Mv({"receive", "import/NONE.TXT"});
+  EXPECT_EQ(without.Code, 4) << without.Err;
+  EXPECT_NE(without.Err.find("cannot read the statement file import/NONE.TXT"), std::string::npos) << without.Err;
+}
+
+// A file its user may not write (made read-only to keep it) is not put aside for a new one, as no
+// program writing into it could: neither the statement document nor the properties file a run or
+// props set saves. Nothing is run or written (exit code 4), and the file stays as it was.
+TEST_F(Mirvane, AReadOnlyDocumentOrPropertiesFileIsNotReplaced) {
+  SetFolders();
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") + "\r\n";
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  // The superuser may write every file: the runs are made as another user.
+  std::string asUser;
+  if (::geteuid() == 0) {
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "the superuser writes every file";
+    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    ASSERT_EQ(std::system(("chown -R 65534:65534 " + Quote(FDir.string()) + " && chmod 755 " + Quote(FDir.string())).c_str()), 0);
+  }
+  std::ofstream(FDir / "kept.xml", std::ios::binary) << "kept";
+  fs::permissions(FDir / "kept.xml", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const RunResult receive = Mv({"receive", "--out", "kept.xml", "import/VYPIS.TXT"}, true, asUser);
+  EXPECT_EQ(receive.Code, 4) << receive.Err;
+  EXPECT_NE(receive.Err.find("cannot write the statement document kept.xml: it is read-only"), std::string::npos)
+      << receive.Err;
+  EXPECT_EQ(MirvaneReadFile(FDir / "kept.xml"), "kept");
+  EXPECT_TRUE(fs::exists(FDir / "import" / "VYPIS.TXT"));
+
+  const std::string props = MirvaneReadFile(FDir / "test.props");
+  fs::permissions(FDir / "test.props", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::vector<std::vector<std::string>> runs = {
+      {"send", "order.xml"}, {"receive", "import/VYPIS.TXT"}, {"props", "set", "FileNaming=0002"},
+      {"props", "unset", "ImportPath"}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const RunResult run = Mv(args, true, asUser);
+    EXPECT_EQ(run.Code, 4) << run.Err;
+    EXPECT_NE(run.Err.find("test.props: it is read-only"), std::string::npos) << run.Err;
+    EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
+    EXPECT_TRUE(fs::is_empty(FDir / "export"));
+    EXPECT_FALSE(fs::exists(FDir / "VYPIS.xml"));
+  }
+}
+
 // A name or value whose bytes are not UTF-8 (a file named in code page 1250, say) would reach the
 // driver changed: an existing file would be "missing", a setting would name another folder. It is
 // refused at once, the byte named, and nothing is changed.

@@ -405,10 +405,14 @@ TEST_F(Forms, WhileAFormIsModalTheOthersTakeNoInput) {
   ok->OnClick = TNotifyEvent(&closer, &Closer::Click);
   dialog->HandleNeeded();
   FWs.Click(behind->Handle(), {5, 5});
+  // The window manager's close button of the form behind: nothing, now or once the dialog is done.
+  FWs.RequestClose(FOrm->Handle());
   FWs.Click(ok->Handle(), {5, 5});
   EXPECT_EQ(dialog->ShowModal(), mrOk);
   EXPECT_EQ(std::count(FLog.Lines.begin(), FLog.Lines.end(), "click Behind"), 0);
   EXPECT_TRUE(FOrm->Enabled());
+  Pump();
+  EXPECT_TRUE(FOrm->Visible());
   FWs.Click(behind->Handle(), {5, 5});
   Pump();
   EXPECT_EQ(std::count(FLog.Lines.begin(), FLog.Lines.end(), "click Behind"), 1);

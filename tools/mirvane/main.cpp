@@ -361,12 +361,22 @@ void CheckFolderTakes(const std::string& AFolder, const std::string& AName, cons
     throw FileError(ACannot + ": " + fault);
 }
 
+/// Raises FileError, ACannot followed by the reason, when APath is a file its user may not write:
+/// made read-only to keep it. The outputs are written under another name and renamed over the
+/// file, which its permissions would not stop.
+void CheckNotReadOnly(const std::string& APath, const std::string& ACannot) {
+  if (access(APath.c_str(), W_OK) == 0 || errno != EACCES) return;
+  throw FileError(ACannot + ": it is read-only (its permissions do not let you write it) and would be replaced");
+}
+
 /// Raises FileError unless a file can be written to APath the way WriteBlobFile writes it: APath
-/// is no folder, its folder exists and takes a file of its name (CheckFolderTakes).
+/// is no folder, its folder exists and takes a file of its name (CheckFolderTakes), and an existing
+/// file may be written (CheckNotReadOnly).
 void CheckWritable(const std::string& APath, const char* AWhat) {
   const std::string cannot = std::string("cannot write the ") + AWhat + " " + APath;
   if (os::FileSys::DirectoryExists(vcl::Utf8ToString(APath))) throw FileError(cannot + ": it is a folder");
   CheckFolderTakes(FolderOf(APath), NameOf(APath), cannot);
+  CheckNotReadOnly(APath, cannot);
 }
 
 /// Raises FileError unless the settings in ABlob name a folder for the payment file (ExportPath)
@@ -804,14 +814,30 @@ int ReceiveVisually(const Options& AOptions) {
   return DisposeOfStatement(run, chosen);
 }
 
+/// True when the statement file AStatement is missing (no file, no link of that name) and the
+/// properties in APropsPath name a program to run before an import (RunBeforeImport), which may
+/// bring it.
+bool MayBeFetched(const std::string& AStatement, const std::string& APropsPath) {
+  struct stat facts {};
+  if (lstat(AStatement.c_str(), &facts) == 0 || errno != ENOENT) return false;
+  try {
+    const mirvane::Blob stored = mirvane::ReadBlobFile(APropsPath);
+    return !vcl::Trim(vcl::Utf8ToString(mirvane::StoredText(stored, "RunBeforeImport"))).empty();
+  } catch (const std::exception&) {
+    return false;  // a properties file that cannot be read is told by the run
+  }
+}
+
 int Receive(const Options& AOptions) {
   if (AOptions.Visual) return ReceiveVisually(AOptions);
   if (AOptions.Arguments.size() != 2) throw UsageError("receive takes one statement file");
   const std::string statement = AOptions.Arguments[1];
   const std::string out = AOptions.Out.empty() ? DefaultStatementOut(statement) : AOptions.Out;
   // The driver reads the statement itself; what mirvane can tell before is told here, in its own
-  // terms (exit code 4, as for a payment order that cannot be read).
-  mirvane::CheckInputFile(statement, "statement file");
+  // terms (exit code 4, as for a payment order that cannot be read). A statement that is not there
+  // yet may be fetched by the program the driver runs before the import: the driver looks for it
+  // after that program and says so when it is still missing.
+  if (!MayBeFetched(statement, PropsPath(AOptions))) mirvane::CheckInputFile(statement, "statement file");
   CheckWritable(out, "statement document");
   CheckOutputIsRegular(out, "statement document");
   CheckOutputIsNoInput(out, statement, PropsPath(AOptions));
@@ -946,6 +972,7 @@ int Props(const Options& AOptions) {
         changed.push_back(name);
       }
       mirvane::CheckSettingsTogether(blob, changed);
+      CheckNotReadOnly(propsPath, "cannot write the properties file " + propsPath);
       mirvane::WriteBlobFile(propsPath, blob);
     });
     return kDone;
@@ -968,7 +995,10 @@ int Props(const Options& AOptions) {
         (found ? removed : absent).push_back(name);
       }
       mirvane::CheckSettingsTogether(blob, removed);
-      if (!removed.empty()) mirvane::WriteBlobFile(propsPath, blob);
+      if (!removed.empty()) {
+        CheckNotReadOnly(propsPath, "cannot write the properties file " + propsPath);
+        mirvane::WriteBlobFile(propsPath, blob);
+      }
       for (const std::string& name : removed) std::cout << "Removed " << name << ".\n";
       for (const std::string& name : absent) std::cout << "No entry " << name << " in " << propsPath << ".\n";
     });
