@@ -8,8 +8,8 @@
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "core/MixFunc.h"
-#include "os/FileSys.h"
 #include "os/RegistryStore.h"
+#include "os/system/SysFile.h"
 #include "project/ProjectTexts.h"
 #include "project/QorvaEnvACe.h"
 #include "runtime/QRLPlatform.h"
@@ -26,6 +26,13 @@ using vcl::TColor;
 namespace {
 
 const char16_t kStyleName[] = u"ZEFA_Lux";
+
+/// Whether AFileName names a plain file. Only such a style or colour file is read: a pipe in its
+/// place would keep the reader (and so the start-up) waiting for a writer.
+bool IsPlainFile(const String& AFileName) {
+  os::sys::FileStat st;
+  return os::sys::StatPath(vcl::StringToUtf8(AFileName).c_str(), st) == 0 && st.IsRegular;
+}
 
 /// The text after AMarker in AValue, trimmed; False when AMarker is not there.
 bool After(vcl::StringView AValue, vcl::StringView AMarker, String& ARest) {
@@ -179,7 +186,7 @@ TColor TQvZefaStyleManagerACe::GetZEFAColor(const String& AColorName) {
 }
 
 void TQvZefaStyleManagerACe::LoadColorFile(const String& AFileName) {
-  if (!os::FileSys::FileExists(AFileName)) throw ECannotLoadACL(vcl::Format(SStyleACLNotLoaded, {AFileName}));
+  if (!IsPlainFile(AFileName)) throw ECannotLoadACL(vcl::Format(SStyleACLNotLoaded, {AFileName}));
   vcl::TStringList lines;
   lines.LoadFromFile(AFileName);
   const String variant = vcl::IntToStr(FColorForACL) + u"|";
@@ -234,7 +241,7 @@ void TQvZefaStyleManagerACe::LoadACLColors(const String& AFileName, Integer) {
 
 bool TQvZefaStyleManagerACe::LoadZefaStyleFiles(String& AMissing) {
   const String styleFile = StyleFile(u".vsf");
-  if (!os::FileSys::FileExists(styleFile)) {
+  if (!IsPlainFile(styleFile)) {
     AMissing = vcl::Format(SStyleVSFNotLoaded, {styleFile});
     return false;
   }

@@ -53,8 +53,9 @@ struct IQvZefaStyleManagerACe : virtual qrl::IQvApplicationContextExtension {
   /// colours of "default.acl" only, or those of the platform's style too.
   virtual void SetSystemStyle(bool AForcedZefa) = 0;
   /// The platform's look: raises ECannotLoadVSF when its style file is missing or cannot be read,
-  /// ECannotLoadACL when a colour file is missing. The visual layer paints the system's look: the
-  /// style file's drawing is not interpreted, its colour files are.
+  /// ECannotLoadACL when a colour file is missing (a name that is no plain file, a pipe say, counts
+  /// as missing). The visual layer paints the system's look: the style file's drawing is not
+  /// interpreted, its colour files are.
   virtual void SetZefaStyle() = 0;
   /// The colour of that name (case ignored). An unknown name answers white ($FFFFFF) until a style
   /// was applied and raises EQvZEFAColorNotDefined afterwards.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "PipeWaiters.h"
 #include "ProjectFixture.h"
 
 namespace {
@@ -108,26 +109,12 @@ TEST_F(CfgReader, MissingFileOrSectionGivesTheDefaults) {
 }
 
 // A pipe in place of the file is not opened, so the getter does not wait for a writer to come; the
-// section keeps its defaults. (The writer here lets any reader that waits go on, and counts them.)
+// section keeps its defaults.
 TEST_F(CfgReader, APipeInPlaceOfTheFileGivesTheDefaultsWithoutWaiting) {
-  const std::string path = FTmp.Native("settings.cfg");
-  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  std::atomic<bool> done{false};
-  std::atomic<int> waited{0};
-  std::thread writer([path, &done, &waited] {
-    while (!done.load()) {
-      const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);  // succeeds only while a reader waits
-      if (fd >= 0) {
-        ++waited;
-        ::close(fd);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
+  projecttest::TPipeWaiters pipe(FTmp.Native("settings.cfg"));
+  ASSERT_TRUE(pipe.Made());
   EXPECT_EQ(FSection->GetCount(), 5);
-  done = true;
-  writer.join();
-  EXPECT_EQ(waited.load(), 0);
+  EXPECT_EQ(pipe.Waited(), 0);
 }
 
 TEST_F(CfgReader, ReadsEverySectionOnceAndClampsBoundedIntegers) {

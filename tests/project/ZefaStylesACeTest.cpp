@@ -160,6 +160,31 @@ TEST_F(StyleManager, TheStyleFileMakesThePlatformsLookActiveUntilTheSystemLookCo
   EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), face);
 }
 
+// A pipe in place of a style or colour file is not opened (the start-up would wait for a writer
+// for good): it counts as a file that is not there.
+TEST_F(StyleManager, APipeInPlaceOfAStyleFileIsNotThere) {
+  const struct {
+    const char* pipe;
+    bool vsf;  // which "cannot load" error: the style file's or a colour file's
+  } cases[] = {{"ZEFA_Lux.vsf", true}, {"default.acl", false}, {"ZEFA_Lux.acl", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pipe);
+    const std::pair<const char*, const char*> files[] = {
+        {"ZEFA_Lux.vsf", "[Style]\nName = ZEFA_Lux\n"}, {"default.acl", "[colors]\n"}, {"ZEFA_Lux.acl", "[colors]\n"}};
+    for (const auto& [name, text] : files) {
+      fs::remove(FFolder / name);
+      if (std::string(name) != c.pipe) Write(name, text);
+    }
+    projecttest::TPipeWaiters pipe((FFolder / c.pipe).string());
+    ASSERT_TRUE(pipe.Made());
+    if (c.vsf)
+      EXPECT_THROW(FStyles->SetZefaStyle(), project::ECannotLoadVSF);
+    else
+      EXPECT_THROW(FStyles->SetZefaStyle(), project::ECannotLoadACL);
+    EXPECT_EQ(pipe.Waited(), 0);
+  }
+}
+
 TEST_F(StyleManager, AStyleFileThatDoesNotReadStopsTheOperationAndKeepsTheSystemLook) {
   Write("default.acl", "[colors]\n");
   Write("ZEFA_Lux.acl", "[colors]\n");

@@ -36,7 +36,7 @@ TEST(QRLDllFunc, LoadsLibrariesAndTheirEntryPoints) {
 TEST(QRLDllFunc, AFailedLoadLeavesTheTextWithTheWindowsCode) {
   ostest::TempFolder t;
   std::ofstream(t.Native("notalib.so")) << "plain text, not a library";
-  static const struct {
+  const struct {
     String name;
     const char16_t* code;
   } rows[] = {

@@ -65,7 +65,12 @@ class ScopedVar {
 };
 
 TEST(QRLSystem, AppIdleTimeIsZeroUntilReset) {
-  EXPECT_EQ(QRLSystem::GetAppIdleTime(), 0u);
+  // The start of the idle period lives as long as the process, so "never reset" is asked of a
+  // freshly started copy of this program (an earlier test or round here may have reset it).
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(QRLSystem::GetAppIdleTime() == 0 ? 0 : 1), testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
   QRLSystem::ResetAppIdleTime();
   EXPECT_EQ(QRLSystem::GetAppIdleTime(), 0u);
 }
