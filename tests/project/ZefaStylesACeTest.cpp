@@ -221,6 +221,21 @@ TEST_F(StyleManager, TheStoredSelectionIsAppliedAtStartUp) {
   ::unsetenv("QORVA_REGISTRY");
 }
 
+// A pipe in place of the store of the selection is not read either: the start-up takes the default.
+TEST_F(StyleManager, APipeInPlaceOfTheStoredSelectionGivesTheDefault) {
+  const std::string store = (FFolder / "registry.ini").string();
+  ::setenv("QORVA_REGISTRY", store.c_str(), 1);
+  Write("default.acl", "[colors]\n");
+  Write("ZEFA_Lux.acl", "[colors]\n");
+  Write("ZEFA_Lux.vsf", "[Style]\n");
+  projecttest::TPipeWaiters pipe(store);
+  ASSERT_TRUE(pipe.Made());
+  FStyles->SetStyleFromRegistry(project::ssSystem);
+  EXPECT_EQ(FStyles->GetSelectedStyle(), project::ssSystem);
+  EXPECT_EQ(pipe.Waited(), 0);
+  ::unsetenv("QORVA_REGISTRY");
+}
+
 TEST_F(StyleManager, TheStartUpLooksForTheStoredStyleOnceAndRaisesNothingForAMissingFile) {
   // Without the style files: False and ECannotLoadVSF's message, nothing raised, the system look.
   vcl::String problem, again;
