@@ -218,20 +218,12 @@ TEST_F(StyleManager, TheStoredSelectionIsAppliedAtStartUp) {
   std::ofstream(store) << "[Software\\Zefa Software\\Qorva\\SelectedStyle]\n\"SelectedStyleIndex\"=\"7\"\n";
   FStyles->SetStyleFromRegistry(project::ssSystem);
   EXPECT_EQ(FStyles->GetSelectedStyle(), project::ssSystem) << "an unknown stored value: the default";
-  ::unsetenv("QORVA_REGISTRY");
-}
-
-// A pipe in place of the store of the selection is not read either: the start-up takes the default.
-TEST_F(StyleManager, APipeInPlaceOfTheStoredSelectionGivesTheDefault) {
-  const std::string store = (FFolder / "registry.ini").string();
-  ::setenv("QORVA_REGISTRY", store.c_str(), 1);
-  Write("default.acl", "[colors]\n");
-  Write("ZEFA_Lux.acl", "[colors]\n");
-  Write("ZEFA_Lux.vsf", "[Style]\n");
+  // A pipe in place of the store is not read (the start-up would wait for a writer): the default.
+  fs::remove(store);
   projecttest::TPipeWaiters pipe(store);
   ASSERT_TRUE(pipe.Made());
-  FStyles->SetStyleFromRegistry(project::ssSystem);
-  EXPECT_EQ(FStyles->GetSelectedStyle(), project::ssSystem);
+  FStyles->SetStyleFromRegistry(project::ssZefa);
+  EXPECT_EQ(FStyles->GetSelectedStyle(), project::ssZefa);
   EXPECT_EQ(pipe.Waited(), 0);
   ::unsetenv("QORVA_REGISTRY");
 }
