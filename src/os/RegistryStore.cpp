@@ -325,7 +325,8 @@ std::string Serialize(const Document& ADoc) {
 Document Load(const vcl::String& AFileName) {
   if (AFileName.empty() || FileSys::GetAttributes(AFileName) == FileSys::faInvalid) return Document();
   try {
-    return Parse(FileSys::ReadFile(AFileName));
+    // Only a plain file is read: a pipe in its place would keep the reader waiting for a writer.
+    return Parse(FileSys::ReadRegularFile(AFileName));
   } catch (const vcl::EOSError& e) {
     if (e.ErrorCode == ENOENT) return Document();  // removed meanwhile
     throw;

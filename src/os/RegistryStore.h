@@ -48,7 +48,8 @@ class RegistryStore {
   /// The store's file.
   const vcl::String& FileName() const { return FFileName; }
 
-  // --- reading: a missing file is an empty store; an unreadable one raises vcl::EOSError ------
+  // --- reading: a missing file is an empty store; an unreadable one, or a name that is no plain
+  //     file (a folder, a pipe), raises vcl::EOSError -----------------------------------------
 
   /// True when the key exists (the root key "" always does).
   bool KeyExists(const vcl::String& AKey) const;

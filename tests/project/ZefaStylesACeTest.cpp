@@ -241,6 +241,13 @@ TEST_F(StyleManager, TheStoredSelectionIsAppliedAtStartUp) {
   std::ofstream(store) << "[Software\\Zefa Software\\Qorva\\SelectedStyle]\n\"SelectedStyleIndex\"=\"7\"\n";
   FStyles->SetStyleFromRegistry(project::ssSystem);
   EXPECT_EQ(FStyles->GetSelectedStyle(), project::ssSystem) << "an unknown stored value: the default";
+  // A pipe in place of the store is not read (the start-up would wait for a writer): the default.
+  fs::remove(store);
+  projecttest::TPipeWaiters pipe(store);
+  ASSERT_TRUE(pipe.Made());
+  FStyles->SetStyleFromRegistry(project::ssZefa);
+  EXPECT_EQ(FStyles->GetSelectedStyle(), project::ssZefa);
+  EXPECT_EQ(pipe.Waited(), 0);
   ::unsetenv("QORVA_REGISTRY");
 }
 
