@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ComponentWatch.h"
 #include "base/DateUtils.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
@@ -1290,9 +1291,15 @@ String TQvDBGrid::SortFieldOf(qvcl::TColumn* AColumn) {
 }
 
 void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
+  // The dataset's handlers (AfterPost of the pending edit, OnAfterSort) may close the form for good:
+  // nothing of the freed grid is touched afterwards.
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
   vcl::TDataSet* ds = DataSet();
   // A pending edit is posted first, also when the click only fires the event.
-  if (ds && IsEditState(ds)) ds->Post();
+  if (ds && IsEditState(ds)) {
+    ds->Post();
+    if (!self) return;
+  }
   auto* sorter = dynamic_cast<cmpl::IQRLDataSetSort*>(ds);
   if (!ds || !sorter || (Options() & qvcl::dgDisableSorting) || !Column || Column->Index() != FPressedColIndex) {
     qcl::TQCLDBGrid::TitleClick(Column);
@@ -1308,14 +1315,18 @@ void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
   DisablePaint();
   {
     vcl::TScopeExit enable([&] {
+      if (!self) return;
       if (LeftCol() != left && left < ColCount()) SetLeftCol(left);
       EnablePaint();
     });
     auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
-    crate->Add(field, direction, Column->Title()->Caption());
-    if (!sorter->SortData(crate))
-      core::ShowMessageEx(dynsql::SInformationCaption, vcl::Format(SCannotSort, {Column->Title()->Caption()}),
-                          core::mdInformation, vcl::GetParentForm(this), false, 0);
+    const String caption = Column->Title()->Caption();
+    crate->Add(field, direction, caption);
+    const bool sorted = sorter->SortData(crate);
+    if (!self) return;
+    if (!sorted)
+      core::ShowMessageEx(dynsql::SInformationCaption, vcl::Format(SCannotSort, {caption}), core::mdInformation,
+                          vcl::GetParentForm(this), false, 0);
   }
   qcl::TQCLDBGrid::TitleClick(Column);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FormCloser.h"
 #include "GridTestSupport.h"
 #include "ObjectGridRows.h"
 #include "backend/TCPComm.h"
@@ -541,6 +542,39 @@ TEST_F(QvColExtenderTest, ATitleClickSortsAndTheNextOneTurnsTheDirection) {
   EXPECT_EQ(clickTitle(), 10.0);
   FGrid->SetOptions(FGrid->Options() | qvcl::dgDisableSorting);
   EXPECT_EQ(clickTitle(), 10.0) << "sorting switched off";
+}
+
+// The dataset's OnAfterSort, or the AfterPost of an edit the click posts first, may close the form
+// for good (the sort chosen ends the dialog): the title click touches nothing of the freed grid
+// afterwards.
+struct TPostedCloser : mvtest::TFormCloser {
+  using mvtest::TFormCloser::TFormCloser;
+  void Posted(vcl::TDataSet*) { Close(); }
+};
+
+TEST_F(QvColExtenderTest, ATitleClickWhoseDatasetHandlerFreesTheFormLeavesTheFreedGridUntouched) {
+  for (const bool onPost : {false, true}) {
+    SCOPED_TRACE(onPost ? "AfterPost" : "OnAfterSort");
+    if (!FOrm) ShowGrid();
+    FGrid->SetTitleButtons(true);
+    FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+    Pump();
+    TPostedCloser closer(&FOrm);
+    if (onPost) {
+      FMemory.Edit();
+      FMemory.FieldByName(u"QTY").SetAsFloat(7);
+      FMemory.AfterPost = vcl::TDataSetNotifyEvent(&closer, &TPostedCloser::Posted);
+    } else {
+      FMemory.OnAfterSort = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+    }
+    const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset(), 0);
+    FWs.Click(FGrid->Handle(), {title.Left + 5, title.Top + 5});
+    Pump();
+    FMemory.OnAfterSort = {};
+    FMemory.AfterPost = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
 }
 
 /// A memory dataset that cannot sort KIND and, when told, fails every sort.
