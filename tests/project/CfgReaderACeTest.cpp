@@ -111,10 +111,11 @@ TEST_F(CfgReader, MissingFileOrSectionGivesTheDefaults) {
 // A pipe in place of the file is not opened, so the getter does not wait for a writer to come; the
 // section keeps its defaults.
 TEST_F(CfgReader, APipeInPlaceOfTheFileGivesTheDefaultsWithoutWaiting) {
-  projecttest::TPipeWaiters pipe(FTmp.Native("settings.cfg"));
+  mvtest::TPipeWaiters pipe(FTmp.Native("settings.cfg"));
   ASSERT_TRUE(pipe.Made());
   EXPECT_EQ(FSection->GetCount(), 5);
-  EXPECT_EQ(pipe.Waited(), 0);
+  pipe.Stop();
+  EXPECT_EQ(pipe.ReadersWaited(), 0);
 }
 
 TEST_F(CfgReader, ReadsEverySectionOnceAndClampsBoundedIntegers) {

@@ -175,13 +175,14 @@ TEST_F(StyleManager, APipeInPlaceOfAStyleFileIsNotThere) {
       fs::remove(FFolder / name);
       if (std::string(name) != c.pipe) Write(name, text);
     }
-    projecttest::TPipeWaiters pipe((FFolder / c.pipe).string());
+    mvtest::TPipeWaiters pipe((FFolder / c.pipe).string());
     ASSERT_TRUE(pipe.Made());
     if (c.vsf)
       EXPECT_THROW(FStyles->SetZefaStyle(), project::ECannotLoadVSF);
     else
       EXPECT_THROW(FStyles->SetZefaStyle(), project::ECannotLoadACL);
-    EXPECT_EQ(pipe.Waited(), 0);
+    pipe.Stop();
+  EXPECT_EQ(pipe.ReadersWaited(), 0);
   }
 }
 
@@ -196,29 +197,6 @@ TEST_F(StyleManager, AStyleFileThatDoesNotReadStopsTheOperationAndKeepsTheSystem
     Write("ZEFA_Lux.vsf", text);
     EXPECT_THROW(FStyles->SetZefaStyle(), vcl::EAbort) << text;
     EXPECT_FALSE(vcl::TStyleManager::IsCustomStyleActive()) << text;
-  }
-}
-
-// A pipe in place of a style or colour file stops the operation at once with an error instead of
-// waiting for a writer.
-TEST_F(StyleManager, APipeInPlaceOfAStyleFileStopsWithoutWaiting) {
-  const auto writeAll = [this] {
-    Write("ZEFA_Lux.vsf", "[Style]\nName = ZEFA_Lux\n");
-    Write("default.acl", "[colors]\n");
-    Write("ZEFA_Lux.acl", "[colors]\n");
-  };
-  for (const char* piped : {"ZEFA_Lux.vsf", "ZEFA_Lux.acl", "default.acl"}) {
-    SCOPED_TRACE(piped);
-    writeAll();
-    fs::remove(FFolder / piped);
-    mvtest::TPipeWaiters pipe((FFolder / piped).string());
-    ASSERT_TRUE(pipe.Made());
-    EXPECT_THROW(FStyles->SetZefaStyle(), vcl::Exception);
-    pipe.Stop();
-    EXPECT_EQ(pipe.ReadersWaited(), 0);
-    fs::remove(FFolder / piped);
-    writeAll();
-    FStyles->SetSystemStyle(false);
   }
 }
 
@@ -243,11 +221,12 @@ TEST_F(StyleManager, TheStoredSelectionIsAppliedAtStartUp) {
   EXPECT_EQ(FStyles->GetSelectedStyle(), project::ssSystem) << "an unknown stored value: the default";
   // A pipe in place of the store is not read (the start-up would wait for a writer): the default.
   fs::remove(store);
-  projecttest::TPipeWaiters pipe(store);
+  mvtest::TPipeWaiters pipe(store);
   ASSERT_TRUE(pipe.Made());
   FStyles->SetStyleFromRegistry(project::ssZefa);
   EXPECT_EQ(FStyles->GetSelectedStyle(), project::ssZefa);
-  EXPECT_EQ(pipe.Waited(), 0);
+  pipe.Stop();
+  EXPECT_EQ(pipe.ReadersWaited(), 0);
   ::unsetenv("QORVA_REGISTRY");
 }
 
