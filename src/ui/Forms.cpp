@@ -475,7 +475,12 @@ void TCustomForm::Release() {
   else Free();
 }
 
-void TCustomForm::WMClose(TMessage&) { Close(); }
+// A modal form under a modal one of its own takes no close from the window manager, as it takes no
+// click: kept, the request would end it as cancelled once the other is done, and its edits with it.
+void TCustomForm::WMClose(TMessage&) {
+  if (FModal && HandleAllocated() && !IsWindowEnabled(Handle())) return;
+  Close();
+}
 
 void TCustomForm::WMActivateApp(TMessage& M) { Application()->ActivationChanged(M.WParam != 0); }
 

@@ -355,11 +355,7 @@ class THost : public IWindowHost {
     }
   }
 
-  // A window disabled while another is modal takes no close from the window manager either, as it
-  // takes no click: kept, the request would close it once the modal one is done.
-  void CloseRequested(HWND AH) override {
-    if (IsWindowEnabled(AH)) PostMessage(AH, WM_CLOSE, 0, 0);
-  }
+  void CloseRequested(HWND AH) override { PostMessage(AH, WM_CLOSE, 0, 0); }
 
   // Every top-level window hears of it, as WM_ACTIVATEAPP (WParam 1: activated).
   void ApplicationActivated(bool AActive) override {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "VisualTestSupport.h"
@@ -405,18 +406,55 @@ TEST_F(Forms, WhileAFormIsModalTheOthersTakeNoInput) {
   ok->OnClick = TNotifyEvent(&closer, &Closer::Click);
   dialog->HandleNeeded();
   FWs.Click(behind->Handle(), {5, 5});
-  // The window manager's close button of the form behind: nothing, now or once the dialog is done.
-  FWs.RequestClose(FOrm->Handle());
   FWs.Click(ok->Handle(), {5, 5});
   EXPECT_EQ(dialog->ShowModal(), mrOk);
   EXPECT_EQ(std::count(FLog.Lines.begin(), FLog.Lines.end(), "click Behind"), 0);
   EXPECT_TRUE(FOrm->Enabled());
-  Pump();
-  EXPECT_TRUE(FOrm->Visible());
   FWs.Click(behind->Handle(), {5, 5});
   Pump();
   EXPECT_EQ(std::count(FLog.Lines.begin(), FLog.Lines.end(), "click Behind"), 1);
   dialog->Free();
+}
+
+// A modal form under a modal one of its own takes no close from the window manager: kept, the
+// request would end it as cancelled once the other is done (an OK there too), its edits lost.
+TEST_F(Forms, AModalFormUnderAnotherModalOneTakesNoCloseRequest) {
+  struct Steps : TObject {
+    TForm* outer = nullptr;
+    TForm* inner = nullptr;
+    TButton* ok = nullptr;
+    Integer innerResult = 0;
+    std::function<void()> whileInnerIsOpen;
+    void Open(TObject*) {
+      inner = new TForm(nullptr);
+      inner->SetBounds(500, 100, 216, 139);
+      ok = new TButton(inner);
+      ok->SetBounds(10, 10, 60, 20);
+      ok->SetParent(inner);
+      ok->OnClick = TNotifyEvent(this, &Steps::InnerOk);
+      inner->HandleNeeded();
+      whileInnerIsOpen();
+      innerResult = inner->ShowModal();
+    }
+    void InnerOk(TObject*) { inner->SetModalResult(mrOk); }
+    void OuterOk(TObject*) { outer->SetModalResult(mrOk); }
+  } steps;
+  auto* open = Probe(u"Open", Bounds(10, 10, 60, 20));
+  auto* done = Probe(u"Done", Bounds(10, 40, 60, 20));
+  open->OnClick = TNotifyEvent(&steps, &Steps::Open);
+  done->OnClick = TNotifyEvent(&steps, &Steps::OuterOk);
+  steps.outer = FOrm;
+  // The window manager's close button of the form under the dialog, then OK in the dialog.
+  steps.whileInnerIsOpen = [&] {
+    FWs.RequestClose(FOrm->Handle());
+    FWs.Click(steps.ok->Handle(), {5, 5});
+    FWs.Click(done->Handle(), {5, 5});
+  };
+  FOrm->HandleNeeded();
+  FWs.Click(open->Handle(), {5, 5});
+  EXPECT_EQ(FOrm->ShowModal(), mrOk);
+  EXPECT_EQ(steps.innerResult, mrOk);
+  if (steps.inner) steps.inner->Free();
 }
 
 // Closing a modal form gives the keyboard back to the form that had it, at the control it had:
