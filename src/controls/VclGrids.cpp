@@ -2320,7 +2320,7 @@ void TQVclCustomGrid::WMSize(TMessage& M) {
   Invalidate();
   // An open editor covers its cell as the new size shows it (cut by the grid's edge, or whole
   // again), as after a scroll: left as it was, its text and caret ran on past the grid's edge.
-  if (FEditorMode && FInplaceEdit && FInplaceEdit->EditorVisible())
+  if (FEditorMode && FInplaceEdit && FInplaceEdit->HandleAllocated() && FInplaceEdit->Visible())
     FInplaceEdit->UpdateLoc(CellRect(FCurrent.X, FCurrent.Y));
 }
 
@@ -2357,7 +2357,9 @@ void TQVclInplaceEdit::InvalidateEditor() {
 }
 
 void TQVclInplaceEdit::HideEditor() {
-  if (!HandleAllocated() || !IsWindowVisible(Handle())) return;
+  // The editor's own mark counts, not whether it shows: on a hidden form it is hidden all the same,
+  // or it would come back with the form over a cell it no longer edits.
+  if (!HandleAllocated() || !Visible()) return;
   InvalidateEditor();
   // The grid takes the focus before the window goes, so that it hears it from the editor: a hidden
   // window loses its focus to nobody, and the grid would show the editor again on it.

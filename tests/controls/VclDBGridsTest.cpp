@@ -744,6 +744,31 @@ TEST_F(DBGridTest, EditingACellScrolledOutOfViewBringsItBackFirst) {
   }
 }
 
+// The user edits a cell on a low row, hides the form and makes it smaller: the rows the grid shows
+// change while it is hidden. Shown again, the editor stands over the current cell, or is hidden.
+TEST_F(DBGridTest, AnEditorOnAFormResizedWhileHiddenComesBackOverTheCurrentCell) {
+  Fill(30);
+  FGrid->SetAlign(vcl::alClient);
+  Attach();
+  FGrid->SetSelectedIndex(1);
+  for (int i = 0; i < 7; ++i) Key(vcl::VK_DOWN);
+  FWs.TypeText(u"21");
+  Pump();
+  ASSERT_TRUE(FGrid->InplaceEditor() && FGrid->InplaceEditor()->Visible());
+  FOrm->Hide();
+  Pump();
+  FWs.ResizeByUser(FOrm->Handle(), {FOrm->Width(), 120});
+  Pump();
+  FOrm->Show();
+  Pump();
+  TQVclInplaceEdit* editor = FGrid->InplaceEditor();
+  if (editor && editor->EditorVisible()) {
+    const vcl::TRect cell = FGrid->CellRect(FGrid->Col(), FGrid->Row());
+    EXPECT_EQ(editor->Top(), cell.Top);
+    EXPECT_EQ(editor->Left(), cell.Left);
+  }
+}
+
 TEST_F(DBGridTest, InsertAddsARecordOnlyInAGridThatEdits) {
   struct TCase {
     const char* What;
