@@ -98,12 +98,12 @@ TEST(Component, AnOutsiderLettingGoLeavesASiblingsRequestStanding) {
     std::function<bool(TProbe* AWatched, TProbe* AOutsider)> letGo;
   };
   const Row rows[] = {
-      {"removal", [](TProbe* w, TProbe* o) { return w->RemoveFreeNotification(o), false; }},
-      {"removal from the other side", [](TProbe* w, TProbe* o) { return o->RemoveFreeNotification(w), false; }},
-      {"outsider freed", [](TProbe*, TProbe* o) { return o->Free(), true; }},
-      {"a watch that ends", [](TProbe* w, TProbe* o) {
-         o->Free();
-         EXPECT_TRUE(vcl::Survives(w, [] {}));
+      {"removal", [](TProbe* AWatched, TProbe* AOutsider) { return AWatched->RemoveFreeNotification(AOutsider), false; }},
+      {"removal from the other side", [](TProbe* AWatched, TProbe* AOutsider) { return AOutsider->RemoveFreeNotification(AWatched), false; }},
+      {"outsider freed", [](TProbe*, TProbe* AOutsider) { return AOutsider->Free(), true; }},
+      {"a watch that ends", [](TProbe* AWatched, TProbe* AOutsider) {
+         AOutsider->Free();
+         EXPECT_TRUE(vcl::Survives(AWatched, [] {}));
          return true;
        }},
   };

@@ -234,16 +234,16 @@ TEST(HierarchicalComponent, AParentChangedThatRaisesUndoesTheStep) {
     const char* step;
     decltype(TChangedRaisingNode::kNever) raiseWhen;
     bool startsInside;
-    std::function<void(TNode* root, TChangedRaisingNode* child)> run;
+    std::function<void(TNode* ARoot, TChangedRaisingNode* AChild)> run;
     bool endsInside;
   };
   const Row rows[] = {
-      {"Insert", TChangedRaisingNode::kComing, false, [](TNode* r, TChangedRaisingNode* c) { r->Insert(0, c); }, false},
-      {"Remove", TChangedRaisingNode::kLeaving, true, [](TNode* r, TChangedRaisingNode* c) { r->Remove(c); }, true},
+      {"Insert", TChangedRaisingNode::kComing, false, [](TNode* ARoot, TChangedRaisingNode* AChild) { ARoot->Insert(0, AChild); }, false},
+      {"Remove", TChangedRaisingNode::kLeaving, true, [](TNode* ARoot, TChangedRaisingNode* AChild) { ARoot->Remove(AChild); }, true},
       {"SetItemIndex leaving", TChangedRaisingNode::kLeaving, true,
-       [](TNode*, TChangedRaisingNode* c) { c->SetItemIndex(1); }, true},
+       [](TNode*, TChangedRaisingNode* AChild) { AChild->SetItemIndex(1); }, true},
       {"SetItemIndex coming back", TChangedRaisingNode::kComing, true,
-       [](TNode*, TChangedRaisingNode* c) { c->SetItemIndex(1); }, true},
+       [](TNode*, TChangedRaisingNode* AChild) { AChild->SetItemIndex(1); }, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.step);

@@ -275,40 +275,40 @@ TEST_F(PointerMapsTest, AMapRefusesToHoldItselfDirectlyOrThroughAnother) {
   const auto newMap = [] { return data::Marshal()->CreateObject(u"SerializableMap").As<data::IQvSerializableMap>(); };
   struct Row {
     const char* how;
-    // Makes `map` (holding one entry "probe") hold itself in some way; `other` is free to use.
-    std::function<void(const SerMap& map, const SerMap& other)> ring;
+    // Makes AMap (holding one entry "probe") hold itself in some way; AOther is free to use.
+    std::function<void(const SerMap& AMap, const SerMap& AOther)> ring;
     Integer kept;  // the map's entries afterwards: "probe" and what the way added before the refusal
   };
   const Row rows[] = {
-      {"Add of itself", [](const SerMap& m, const SerMap&) { m->Add(u"self", Ser(m)); }, 1},
-      {"SetValue of itself", [](const SerMap& m, const SerMap&) { m->SetValue(u"probe", Ser(m)); }, 1},
-      {"SetValueByIndex of itself", [](const SerMap& m, const SerMap&) { m->SetValueByIndex(0, Ser(m)); }, 1},
+      {"Add of itself", [](const SerMap& AMap, const SerMap&) { AMap->Add(u"self", Ser(AMap)); }, 1},
+      {"SetValue of itself", [](const SerMap& AMap, const SerMap&) { AMap->SetValue(u"probe", Ser(AMap)); }, 1},
+      {"SetValueByIndex of itself", [](const SerMap& AMap, const SerMap&) { AMap->SetValueByIndex(0, Ser(AMap)); }, 1},
       {"through another map",
-       [](const SerMap& m, const SerMap& o) {
-         o->Add(u"back", Ser(m));
-         m->Add(u"other", Ser(o));
+       [](const SerMap& AMap, const SerMap& AOther) {
+         AOther->Add(u"back", Ser(AMap));
+         AMap->Add(u"other", Ser(AOther));
        },
        1},
       {"through a map in another map",
-       [newMap](const SerMap& m, const SerMap& o) {
+       [newMap](const SerMap& AMap, const SerMap& AOther) {
          const SerMap inner = newMap();
-         inner->Add(u"back", Ser(m));
-         o->Add(u"inner", Ser(inner));
-         m->SetValue(u"probe", Ser(o));
+         inner->Add(u"back", Ser(AMap));
+         AOther->Add(u"inner", Ser(inner));
+         AMap->SetValue(u"probe", Ser(AOther));
        },
        1},
       {"through an interface list",
-       [](const SerMap& m, const SerMap&) {
+       [](const SerMap& AMap, const SerMap&) {
          auto list = data::TQvInterfaceList::New();
-         list->Add(m);
-         m->Add(u"list", list.As<data::IQvSerializable>());
+         list->Add(AMap);
+         AMap->Add(u"list", list.As<data::IQvSerializable>());
        },
        1},
       {"an interface list given a map that holds it",
-       [](const SerMap& m, const SerMap&) {
+       [](const SerMap& AMap, const SerMap&) {
          auto list = data::TQvInterfaceList::New();
-         m->Add(u"list", list.As<data::IQvSerializable>());
-         list->Insert(m, 0);
+         AMap->Add(u"list", list.As<data::IQvSerializable>());
+         list->Insert(AMap, 0);
        },
        2},
   };
