@@ -50,9 +50,12 @@ void RegisterPngResource(vcl::StringView AName, vcl::TBytes AData) {
 TQCLCustImage::TQCLCustImage(vcl::TComponent* AOwner)
     : vcl::TGraphicControl(AOwner), FPicture(std::make_unique<vcl::TPicture>()) {
   SetBounds(0, 0, 105, 105);
+  FPicture->OnChange = vcl::TNotifyEvent(this, &TQCLCustImage::PictureChanged);
 }
 
-TQCLCustImage::~TQCLCustImage() = default;
+TQCLCustImage::~TQCLCustImage() { FPicture->OnChange = nullptr; }
+
+void TQCLCustImage::PictureChanged(vcl::TObject*) { Invalidate(); }
 
 void TQCLCustImage::PictureLoaded() {
   SetBounds(Left(), Top(), FPicture->Width(), FPicture->Height());

@@ -31,7 +31,7 @@ class TQCLCustImage : public vcl::TGraphicControl {
   explicit TQCLCustImage(vcl::TComponent* AOwner = nullptr);
   ~TQCLCustImage() override;
 
-  /// The picture shown at the top-left.
+  /// The picture shown at the top-left; any change to it (drawing on its bitmap too) repaints.
   vcl::TPicture* Picture() const noexcept { return FPicture.get(); }
   /// The control follows the picture's size whenever a picture is loaded.
   bool AutoSize() const noexcept { return FAutoSize; }
@@ -55,6 +55,7 @@ class TQCLCustImage : public vcl::TGraphicControl {
 
  private:
   void PictureLoaded();
+  void PictureChanged(vcl::TObject* Sender);
   std::unique_ptr<vcl::TPicture> FPicture;
   bool FAutoSize = false;
   vcl::String FImageListName;

@@ -243,7 +243,28 @@ void TBrush::Assign(const TBrush& ASource) {
 TCanvas::TCanvas()
     : FFont(std::make_unique<TFont>()), FPen(std::make_unique<TPen>()), FBrush(std::make_unique<TBrush>()) {}
 
-TCanvas::~TCanvas() = default;
+TCanvas::~TCanvas() {
+  if (FGoneWhileChanging) *FGoneWhileChanging = true;
+}
+
+void TCanvas::Changed() {
+  if (!OnChange || FChanging) return;
+  bool gone = false;
+  FChanging = true;
+  FGoneWhileChanging = &gone;
+  const auto done = [&] {
+    if (gone) return;
+    FChanging = false;
+    FGoneWhileChanging = nullptr;
+  };
+  try {
+    OnChange(this);
+  } catch (...) {
+    done();
+    throw;
+  }
+  done();
+}
 
 IPaintDevice& TCanvas::RequireDevice() {
   if (!FDevice) throw EInvalidOperation(u"Canvas does not allow drawing");
@@ -259,28 +280,39 @@ IPaintDevice& TCanvas::MeasureDevice() {
 void TCanvas::LineTo(Integer X, Integer Y) {
   RequireDevice().Line(FPenPos, {X, Y}, FPen->Spec());
   FPenPos = {X, Y};
+  Changed();
 }
 
 void TCanvas::Polyline(const std::vector<TPoint>& APoints) {
   IPaintDevice& d = RequireDevice();
   for (size_t i = 1; i < APoints.size(); ++i) d.Line(APoints[i - 1], APoints[i], FPen->Spec());
+  Changed();
 }
 
-void TCanvas::Polygon(const std::vector<TPoint>& APoints) { RequireDevice().Polygon(APoints, FPen->Spec(), FBrush->Spec()); }
+void TCanvas::Polygon(const std::vector<TPoint>& APoints) {
+  RequireDevice().Polygon(APoints, FPen->Spec(), FBrush->Spec());
+  Changed();
+}
 
 void TCanvas::Rectangle(Integer X1, Integer Y1, Integer X2, Integer Y2) {
   RequireDevice().Rectangle({X1, Y1, X2, Y2}, FPen->Spec(), FBrush->Spec());
+  Changed();
 }
 
 void TCanvas::RoundRect(Integer X1, Integer Y1, Integer X2, Integer Y2, Integer X3, Integer Y3) {
   RequireDevice().RoundRect({X1, Y1, X2, Y2}, X3, Y3, FPen->Spec(), FBrush->Spec());
+  Changed();
 }
 
 void TCanvas::Ellipse(Integer X1, Integer Y1, Integer X2, Integer Y2) {
   RequireDevice().Ellipse({X1, Y1, X2, Y2}, FPen->Spec(), FBrush->Spec());
+  Changed();
 }
 
-void TCanvas::FillRect(const TRect& R) { RequireDevice().FillRect(R, FBrush->Spec()); }
+void TCanvas::FillRect(const TRect& R) {
+  RequireDevice().FillRect(R, FBrush->Spec());
+  Changed();
+}
 
 void TCanvas::FrameRect(const TRect& R) {
   if (R.IsEmpty()) return;
@@ -290,6 +322,7 @@ void TCanvas::FrameRect(const TRect& R) {
   d.FillRect({R.Left, R.Bottom - 1, R.Right, R.Bottom}, b);
   d.FillRect({R.Left, R.Top + 1, R.Left + 1, R.Bottom - 1}, b);
   d.FillRect({R.Right - 1, R.Top + 1, R.Right, R.Bottom - 1}, b);
+  Changed();
 }
 
 void TCanvas::DrawFocusRect(const TRect& R) {
@@ -308,6 +341,7 @@ void TCanvas::DrawFocusRect(const TRect& R) {
     dot(R.Left, y);
     if (R.Right - 1 > R.Left) dot(R.Right - 1, y);
   }
+  Changed();
 }
 
 void TCanvas::TextOut(Integer X, Integer Y, StringView AText) {
@@ -315,6 +349,7 @@ void TCanvas::TextOut(Integer X, Integer Y, StringView AText) {
   const TBrushSpec brush = FBrush->Spec();
   d.Text({X, Y}, AText, FFont->Spec(), brush.Style == bsClear ? nullptr : &brush, nullptr);
   FPenPos = {X + d.TextExtent(FFont->Spec(), AText).cx, Y};
+  Changed();
 }
 
 void TCanvas::TextRect(const TRect& R, Integer X, Integer Y, StringView AText) {
@@ -322,6 +357,7 @@ void TCanvas::TextRect(const TRect& R, Integer X, Integer Y, StringView AText) {
   const TBrushSpec brush = FBrush->Spec();
   if (brush.Style != bsClear) d.FillRect(R, brush);
   d.Text({X, Y}, AText, FFont->Spec(), nullptr, &R);
+  Changed();
 }
 
 TPoint TCanvas::TextRect(TRect& R, StringView AText, TTextFormat AFormat) {
@@ -340,6 +376,7 @@ TPoint TCanvas::TextRect(TRect& R, StringView AText, TTextFormat AFormat) {
   if (AFormat & tfVerticalCenter) y = R.Top + (R.Height() - extent.cy) / 2;
   else if (AFormat & tfBottom) y = R.Bottom - extent.cy;
   d.Text({x, y}, text, font, nullptr, (AFormat & tfNoClip) ? nullptr : &R);
+  Changed();
   return {x, y};
 }
 
@@ -355,6 +392,7 @@ void TCanvas::Draw(Integer X, Integer Y, const TGraphic* AGraphic) {
 void TCanvas::StretchDraw(const TRect& R, const TGraphic* AGraphic) {
   if (!AGraphic || AGraphic->Empty()) return;
   RequireDevice().DrawImage(R, AGraphic->DrawPixels(), {0, 0, AGraphic->Width(), AGraphic->Height()});
+  Changed();
 }
 
 void TCanvas::CopyRect(const TRect& ADest, TCanvas* ACanvas, const TRect& ASource) {
@@ -363,6 +401,7 @@ void TCanvas::CopyRect(const TRect& ADest, TCanvas* ACanvas, const TRect& ASourc
   if (!ACanvas || !ACanvas->FDevice || !ACanvas->FDevice->ReadPixels(ASource, pixels))
     throw EInvalidOperation(u"Canvas does not allow drawing");
   d.DrawImage(ADest, pixels, {0, 0, pixels.Width, pixels.Height});
+  Changed();
 }
 
 TColor TCanvas::Pixel(Integer X, Integer Y) {
@@ -373,6 +412,7 @@ TColor TCanvas::Pixel(Integer X, Integer Y) {
 
 void TCanvas::SetPixel(Integer X, Integer Y, TColor AColor) {
   RequireDevice().FillRect({X, Y, X + 1, Y + 1}, {ColorToRGB(AColor), bsSolid});
+  Changed();
 }
 
 TRect TCanvas::ClipRect() const { return FDevice ? FDevice->ClipBox() : TRect{}; }
@@ -395,7 +435,10 @@ void TBitmap::SetSize(Integer AWidth, Integer AHeight) {
 }
 
 TCanvas* TBitmap::Canvas() {
-  if (!FCanvas) FCanvas = std::make_unique<TCanvas>();
+  if (!FCanvas) {
+    FCanvas = std::make_unique<TCanvas>();
+    FCanvas->OnChange = TNotifyEvent(this, &TBitmap::CanvasChanged);
+  }
   if (!FDevice) {
     if (IWindowSystem* ws = WindowSystem()) FDevice = ws->NewImageDevice(FImage);
     else FDevice = std::make_unique<TRasterDevice>(FImage);
@@ -441,30 +484,42 @@ void TIcon::Assign(const TGraphic& ASource) {
 
 TPicture::TPicture() = default;
 
-TPicture::~TPicture() = default;
+TPicture::~TPicture() {
+  if (FGraphic) FGraphic->OnChange = nullptr;
+}
 
-void TPicture::SetGraphic(const TGraphic* AGraphic) {
-  if (!AGraphic) {
-    FGraphic.reset();
-  } else if (dynamic_cast<const TIcon*>(AGraphic)) {
-    auto icon = std::make_unique<TIcon>();
-    icon->SetImage(AGraphic->Image());
-    FGraphic = std::move(icon);
-  } else {
-    auto bmp = std::make_unique<TBitmap>();
-    bmp->Assign(*AGraphic);
-    FGraphic = std::move(bmp);
-  }
+void TPicture::Changed(TObject*) {
   if (OnChange) OnChange(this);
 }
 
+void TPicture::Hold(std::unique_ptr<TGraphic> AGraphic) {
+  if (FGraphic) FGraphic->OnChange = nullptr;
+  FGraphic = std::move(AGraphic);
+  if (FGraphic) FGraphic->OnChange = TNotifyEvent(this, &TPicture::Changed);
+  Changed();
+}
+
+void TPicture::SetGraphic(const TGraphic* AGraphic) {
+  if (!AGraphic) {
+    Hold(nullptr);
+  } else if (dynamic_cast<const TIcon*>(AGraphic)) {
+    auto icon = std::make_unique<TIcon>();
+    icon->SetImage(AGraphic->Image());
+    Hold(std::move(icon));
+  } else {
+    auto bmp = std::make_unique<TBitmap>();
+    bmp->Assign(*AGraphic);
+    Hold(std::move(bmp));
+  }
+}
+
 TBitmap* TPicture::Bitmap() {
-  if (!dynamic_cast<TBitmap*>(FGraphic.get())) FGraphic = std::make_unique<TBitmap>();
+  if (!dynamic_cast<TBitmap*>(FGraphic.get())) Hold(std::make_unique<TBitmap>());
   return static_cast<TBitmap*>(FGraphic.get());
 }
 
 TIcon* TPicture::Icon() {
-  if (!dynamic_cast<TIcon*>(FGraphic.get())) FGraphic = std::make_unique<TIcon>();
+  if (!dynamic_cast<TIcon*>(FGraphic.get())) Hold(std::make_unique<TIcon>());
   return static_cast<TIcon*>(FGraphic.get());
 }
 

@@ -232,10 +232,16 @@ class TCanvas : public TObject {
   /// The clip rectangle of the device (logical coordinates); empty without a device.
   TRect ClipRect() const;
 
+  /// Told after each drawing operation (not after measuring, reading or moving the pen). Drawing
+  /// done by the handler itself tells nobody again; the handler may free the canvas.
+  TNotifyEvent OnChange;
+
  protected:
   /// Raises EInvalidOperation when there is no device.
   IPaintDevice& RequireDevice();
   IPaintDevice& MeasureDevice();
+  /// Calls OnChange unless it is running already; the last thing a drawing operation does.
+  void Changed();
 
  private:
   std::unique_ptr<TFont> FFont;
@@ -243,6 +249,8 @@ class TCanvas : public TObject {
   std::unique_ptr<TBrush> FBrush;
   IPaintDevice* FDevice = nullptr;
   TPoint FPenPos;
+  bool FChanging = false;
+  bool* FGoneWhileChanging = nullptr;  // set when the canvas is freed by its OnChange handler
 };
 
 /// A picture that a canvas can draw.
@@ -293,9 +301,11 @@ class TBitmap : public TGraphic {
   TPixelBuffer DrawPixels() const override;
   /// The pixels, to change directly; call Modified afterwards.
   TPixelBuffer& Pixels() noexcept { return FImage; }
+  /// Called when the pixels changed (also after each drawing on the canvas): tells OnChange.
   void Modified();
 
  private:
+  void CanvasChanged(TObject* ASender) { (void)ASender; Modified(); }
   void ReleaseDevice();
   std::unique_ptr<TCanvas> FCanvas;
   std::unique_ptr<IPaintDevice> FDevice;
@@ -328,9 +338,13 @@ class TPicture : public TObject {
   TIcon* Icon();
   Integer Width() const noexcept { return FGraphic ? FGraphic->Width() : 0; }
   Integer Height() const noexcept { return FGraphic ? FGraphic->Height() : 0; }
+  /// Told when the picture takes or drops a graphic and when the graphic held changes (drawing on
+  /// the bitmap's canvas too).
   TNotifyEvent OnChange;
 
  private:
+  void Hold(std::unique_ptr<TGraphic> AGraphic);
+  void Changed(TObject* ASender = nullptr);
   std::unique_ptr<TGraphic> FGraphic;
 };
 

@@ -1,6 +1,8 @@
 // The image-list registry, bitmaps from named lists and the message box's pictures taken from them.
 #include "components/ImageListACe.h"
 
+#include <functional>
+
 #include "QclTestSupport.h"
 #include "components/ImageDecoders.h"
 #include "components/ModuleBitmaps.h"
@@ -318,6 +320,38 @@ TEST_F(ImageListACeTest, TheImageControlPaintsTheChosenImageOfItsListOnItsForm) 
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(FWs.PixelAt(form.Handle(), {12, 12}), s.pixel) << "index " << s.index;
     EXPECT_EQ(FWs.PixelAt(form.Handle(), {17, 12}), vcl::clWhite) << "past the image's 6 pixels";
+  }
+}
+
+TEST_F(ImageListACeTest, TheImageControlShowsChangesMadeToItsPicture) {
+  vcl::TForm form(nullptr);
+  form.SetBounds(0, 0, 100, 80);
+  form.SetColor(vcl::clWhite);
+  auto* img = new qcl::TQCLImage(&form);
+  img->SetParent(&form);
+  img->SetBounds(10, 10, 20, 20);
+  form.Show();
+  vcl::TBitmap lime;
+  Strip(lime, 8, 8, {vcl::clLime});
+  struct {
+    const char* name;
+    std::function<void()> change;
+    vcl::TColorRef pixel;
+  } steps[] = {
+      {"a graphic given to the picture", [&] { img->Picture()->SetGraphic(&lime); }, vcl::clLime},
+      {"drawing on the picture's bitmap",
+       [&] {
+         vcl::TCanvas& c = *img->Picture()->Bitmap()->Canvas();
+         c.Brush()->SetColor(vcl::clBlue);
+         c.FillRect({0, 0, 8, 8});
+       },
+       vcl::clBlue},
+      {"the picture emptied", [&] { img->Picture()->SetGraphic(nullptr); }, vcl::clWhite},
+  };
+  for (const auto& s : steps) {
+    s.change();
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FWs.PixelAt(form.Handle(), {12, 12}), s.pixel) << s.name;
   }
 }
 

@@ -194,6 +194,44 @@ TEST_F(SpeedButtonTest, ButtonsShareOneGlyphListPerSizeAndGiveItBack) {
   EXPECT_EQ(GlyphCache(), nullptr) << "the last button frees the empty cache";
 }
 
+/// A speed button that counts its paints.
+class TCountingSpeedButton : public TVCLSpeedButton {
+ public:
+  using TVCLSpeedButton::TVCLSpeedButton;
+  int Paints = 0;
+
+ protected:
+  void Paint() override {
+    ++Paints;
+    TVCLSpeedButton::Paint();
+  }
+};
+
+TEST_F(SpeedButtonTest, DrawingOnTheGlyphsCanvasReachesTheScreenInOneRepaint) {
+  auto* b = new TCountingSpeedButton(FOrm);
+  b->SetBounds(150, 10, 40, 40);
+  b->SetParent(FOrm);
+  auto red = Glyph(16, 16, vcl::clRed, vcl::clOlive);
+  b->SetGlyph(red.get());
+  Pump();
+  const vcl::TRect g = b->LastGlyphRect();
+  ASSERT_EQ(g.Width(), 16);
+  const auto at = [&](Integer X, Integer Y) {
+    return FWs.PixelAt(FOrm->Handle(), {b->Left() + g.Left + X, b->Top() + g.Top + Y});
+  };
+  ASSERT_EQ(at(8, 8), vcl::ColorToRGB(vcl::clRed));
+  const int paints = b->Paints;
+  vcl::TCanvas& c = *b->Glyph()->Canvas();
+  c.Brush()->SetColor(vcl::clBlue);
+  c.FillRect(vcl::Rect(4, 4, 12, 12));
+  for (Integer x = 0; x < 16; ++x) c.SetPixel(x, 0, vcl::clLime);
+  Pump();
+  EXPECT_EQ(at(8, 8), vcl::ColorToRGB(vcl::clBlue)) << "the new drawing is shown, not the old image";
+  EXPECT_EQ(at(5, 0), vcl::ColorToRGB(vcl::clLime));
+  EXPECT_EQ(at(1, 8), vcl::ColorToRGB(vcl::clRed)) << "the part not drawn over stays";
+  EXPECT_EQ(b->Paints - paints, 1) << "many drawing calls, one repaint";
+}
+
 TEST_F(SpeedButtonTest, PressDragAndReleaseFollowTheStateMachine) {
   Press(FA, {5, 5});
   EXPECT_EQ(FA->State(), bsDown);

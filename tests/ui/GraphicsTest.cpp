@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "base/Exceptions.h"
 #include "ui/PaintDevices.h"
@@ -185,6 +187,86 @@ TEST_F(CanvasOnBitmap, DrawStretchDrawAndCopyRectMovePixels) {
   C().Draw(30, 10, &masked);
   EXPECT_EQ(At(30, 10), 0x00FF00u);
   EXPECT_EQ(At(31, 10), 0xFFFFFFu);
+}
+
+/// Counts the change notices it hears; runs Then inside each.
+struct TChangeCounter : TObject {
+  int n = 0;
+  std::function<void()> Then;
+  void Changed(TObject*) {
+    ++n;
+    if (Then) Then();
+  }
+};
+
+TEST_F(CanvasOnBitmap, EveryDrawingOperationTellsTheBitmapOnceAndNothingElseDoes) {
+  TChangeCounter counter;
+  FBmp.OnChange = TNotifyEvent(&counter, &TChangeCounter::Changed);
+  TBitmap red, empty;
+  red.SetSize(2, 2);
+  TBitmap source;
+  source.SetSize(4, 4);
+  struct {
+    const char* name;
+    std::function<void(TCanvas&)> act;
+    int notices;
+  } cases[] = {
+      {"LineTo", [](TCanvas& c) { c.LineTo(5, 5); }, 1},
+      {"Polyline", [](TCanvas& c) { c.Polyline({{0, 0}, {3, 3}, {6, 0}}); }, 1},
+      {"Polygon", [](TCanvas& c) { c.Polygon({{0, 0}, {3, 3}, {6, 0}}); }, 1},
+      {"Rectangle", [](TCanvas& c) { c.Rectangle(1, 1, 5, 5); }, 1},
+      {"RoundRect", [](TCanvas& c) { c.RoundRect(1, 1, 9, 9, 3, 3); }, 1},
+      {"Ellipse", [](TCanvas& c) { c.Ellipse(1, 1, 9, 9); }, 1},
+      {"FillRect", [](TCanvas& c) { c.FillRect({0, 0, 3, 3}); }, 1},
+      {"FrameRect", [](TCanvas& c) { c.FrameRect({0, 0, 5, 5}); }, 1},
+      {"DrawFocusRect", [](TCanvas& c) { c.DrawFocusRect({0, 0, 5, 5}); }, 1},
+      {"TextOut", [](TCanvas& c) { c.TextOut(0, 0, u"ab"); }, 1},
+      {"TextRect at a point", [](TCanvas& c) { c.TextRect({0, 0, 20, 15}, 1, 1, u"ab"); }, 1},
+      {"TextRect with a format",
+       [](TCanvas& c) {
+         TRect r{0, 0, 20, 15};
+         c.TextRect(r, u"ab", tfCenter);
+       },
+       1},
+      {"Draw", [&](TCanvas& c) { c.Draw(1, 1, &red); }, 1},
+      {"StretchDraw", [&](TCanvas& c) { c.StretchDraw({0, 0, 8, 8}, &red); }, 1},
+      {"CopyRect", [&](TCanvas& c) { c.CopyRect({0, 0, 4, 4}, source.Canvas(), {0, 0, 4, 4}); }, 1},
+      {"SetPixel", [](TCanvas& c) { c.SetPixel(2, 2, clRed); }, 1},
+      {"Draw of an empty graphic", [&](TCanvas& c) { c.Draw(1, 1, &empty); }, 0},
+      {"MoveTo", [](TCanvas& c) { c.MoveTo(3, 3); }, 0},
+      {"TextExtent", [](TCanvas& c) { (void)c.TextExtent(u"ab"); }, 0},
+      {"Pixel", [](TCanvas& c) { (void)c.Pixel(1, 1); }, 0},
+  };
+  for (const auto& k : cases) {
+    counter.n = 0;
+    k.act(C());
+    EXPECT_EQ(counter.n, k.notices) << k.name;
+  }
+}
+
+TEST(Canvas, AChangeHandlerMayDrawRaiseOrFreeTheBitmap) {
+  TBitmap bmp;
+  bmp.SetSize(4, 4);
+  TChangeCounter counter;
+  bmp.OnChange = TNotifyEvent(&counter, &TChangeCounter::Changed);
+  counter.Then = [&] { bmp.Canvas()->SetPixel(0, 0, clRed); };
+  bmp.Canvas()->SetPixel(1, 1, clBlue);
+  EXPECT_EQ(counter.n, 1) << "the handler's own drawing is not told again";
+  EXPECT_EQ(bmp.Image().Pixel(0, 0), 0x0000FFu);
+  counter.Then = [] { throw EInvalidOperation(u"refused"); };
+  EXPECT_THROW(bmp.Canvas()->SetPixel(2, 2, clBlue), EInvalidOperation);
+  counter.Then = nullptr;
+  bmp.Canvas()->SetPixel(3, 3, clBlue);
+  EXPECT_EQ(counter.n, 3) << "a handler that raised leaves the next drawing told";
+
+  auto owned = std::make_unique<TBitmap>();
+  owned->SetSize(4, 4);
+  TChangeCounter freer;
+  freer.Then = [&] { owned.reset(); };
+  owned->OnChange = TNotifyEvent(&freer, &TChangeCounter::Changed);
+  owned->Canvas()->FillRect({0, 0, 4, 4});
+  EXPECT_EQ(owned, nullptr);
+  EXPECT_EQ(freer.n, 1);
 }
 
 TEST(Canvas, DrawingWithoutADeviceRaisesButMeasuringWorks) {
