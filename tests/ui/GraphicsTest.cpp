@@ -211,31 +211,31 @@ TEST_F(CanvasOnBitmap, EveryDrawingOperationTellsTheBitmapOnceAndNothingElseDoes
     std::function<void(TCanvas&)> act;
     int notices;
   } cases[] = {
-      {"LineTo", [](TCanvas& c) { c.LineTo(5, 5); }, 1},
-      {"Polyline", [](TCanvas& c) { c.Polyline({{0, 0}, {3, 3}, {6, 0}}); }, 1},
-      {"Polygon", [](TCanvas& c) { c.Polygon({{0, 0}, {3, 3}, {6, 0}}); }, 1},
-      {"Rectangle", [](TCanvas& c) { c.Rectangle(1, 1, 5, 5); }, 1},
-      {"RoundRect", [](TCanvas& c) { c.RoundRect(1, 1, 9, 9, 3, 3); }, 1},
-      {"Ellipse", [](TCanvas& c) { c.Ellipse(1, 1, 9, 9); }, 1},
-      {"FillRect", [](TCanvas& c) { c.FillRect({0, 0, 3, 3}); }, 1},
-      {"FrameRect", [](TCanvas& c) { c.FrameRect({0, 0, 5, 5}); }, 1},
-      {"DrawFocusRect", [](TCanvas& c) { c.DrawFocusRect({0, 0, 5, 5}); }, 1},
-      {"TextOut", [](TCanvas& c) { c.TextOut(0, 0, u"ab"); }, 1},
-      {"TextRect at a point", [](TCanvas& c) { c.TextRect({0, 0, 20, 15}, 1, 1, u"ab"); }, 1},
+      {"LineTo", [](TCanvas& ACanvas) { ACanvas.LineTo(5, 5); }, 1},
+      {"Polyline", [](TCanvas& ACanvas) { ACanvas.Polyline({{0, 0}, {3, 3}, {6, 0}}); }, 1},
+      {"Polygon", [](TCanvas& ACanvas) { ACanvas.Polygon({{0, 0}, {3, 3}, {6, 0}}); }, 1},
+      {"Rectangle", [](TCanvas& ACanvas) { ACanvas.Rectangle(1, 1, 5, 5); }, 1},
+      {"RoundRect", [](TCanvas& ACanvas) { ACanvas.RoundRect(1, 1, 9, 9, 3, 3); }, 1},
+      {"Ellipse", [](TCanvas& ACanvas) { ACanvas.Ellipse(1, 1, 9, 9); }, 1},
+      {"FillRect", [](TCanvas& ACanvas) { ACanvas.FillRect({0, 0, 3, 3}); }, 1},
+      {"FrameRect", [](TCanvas& ACanvas) { ACanvas.FrameRect({0, 0, 5, 5}); }, 1},
+      {"DrawFocusRect", [](TCanvas& ACanvas) { ACanvas.DrawFocusRect({0, 0, 5, 5}); }, 1},
+      {"TextOut", [](TCanvas& ACanvas) { ACanvas.TextOut(0, 0, u"ab"); }, 1},
+      {"TextRect at a point", [](TCanvas& ACanvas) { ACanvas.TextRect({0, 0, 20, 15}, 1, 1, u"ab"); }, 1},
       {"TextRect with a format",
-       [](TCanvas& c) {
+       [](TCanvas& ACanvas) {
          TRect r{0, 0, 20, 15};
-         c.TextRect(r, u"ab", tfCenter);
+         ACanvas.TextRect(r, u"ab", tfCenter);
        },
        1},
-      {"Draw", [&](TCanvas& c) { c.Draw(1, 1, &red); }, 1},
-      {"StretchDraw", [&](TCanvas& c) { c.StretchDraw({0, 0, 8, 8}, &red); }, 1},
-      {"CopyRect", [&](TCanvas& c) { c.CopyRect({0, 0, 4, 4}, source.Canvas(), {0, 0, 4, 4}); }, 1},
-      {"SetPixel", [](TCanvas& c) { c.SetPixel(2, 2, clRed); }, 1},
-      {"Draw of an empty graphic", [&](TCanvas& c) { c.Draw(1, 1, &empty); }, 0},
-      {"MoveTo", [](TCanvas& c) { c.MoveTo(3, 3); }, 0},
-      {"TextExtent", [](TCanvas& c) { (void)c.TextExtent(u"ab"); }, 0},
-      {"Pixel", [](TCanvas& c) { (void)c.Pixel(1, 1); }, 0},
+      {"Draw", [&](TCanvas& ACanvas) { ACanvas.Draw(1, 1, &red); }, 1},
+      {"StretchDraw", [&](TCanvas& ACanvas) { ACanvas.StretchDraw({0, 0, 8, 8}, &red); }, 1},
+      {"CopyRect", [&](TCanvas& ACanvas) { ACanvas.CopyRect({0, 0, 4, 4}, source.Canvas(), {0, 0, 4, 4}); }, 1},
+      {"SetPixel", [](TCanvas& ACanvas) { ACanvas.SetPixel(2, 2, clRed); }, 1},
+      {"Draw of an empty graphic", [&](TCanvas& ACanvas) { ACanvas.Draw(1, 1, &empty); }, 0},
+      {"MoveTo", [](TCanvas& ACanvas) { ACanvas.MoveTo(3, 3); }, 0},
+      {"TextExtent", [](TCanvas& ACanvas) { (void)ACanvas.TextExtent(u"ab"); }, 0},
+      {"Pixel", [](TCanvas& ACanvas) { (void)ACanvas.Pixel(1, 1); }, 0},
   };
   for (const auto& k : cases) {
     counter.n = 0;
