@@ -145,8 +145,9 @@ class TQCLComboEditPart : public vcl::TCustomEdit {
       case vcl::WM_CLEAR:
       case vcl::WM_UNDO: {
         const String before = Text();
-        vcl::TCustomEdit::DefaultHandler(M);
-        FBox->EditClipboard(M.Msg, before);
+        // Asking whether the text may change puts the record into edit, whose events may close
+        // the form, with the box.
+        if (vcl::Survives(FBox, [&] { vcl::TCustomEdit::DefaultHandler(M); })) FBox->EditClipboard(M.Msg, before);
         return;
       }
       default: vcl::TCustomEdit::DefaultHandler(M);

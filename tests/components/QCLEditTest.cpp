@@ -821,7 +821,9 @@ TEST_F(EditTest, AnAfterEditThatFreesTheFormAsTheFirstKeyStartsEditingLeavesTheF
     TControlKind kind;
     vcl::Word key;  // pressed, then its character typed when it has one
     const char16_t* text;
+    vcl::TShiftState shift = 0;
   };
+  vcl::Clipboard()->SetAsText(u"vloženo");
   const TCase cases[] = {
       {"a letter in an edit", ckEdit, u'X', u"x"},
       {"Delete in an edit", ckEdit, vcl::VK_DELETE, nullptr},
@@ -832,6 +834,9 @@ TEST_F(EditTest, AnAfterEditThatFreesTheFormAsTheFirstKeyStartsEditingLeavesTheF
       {"Backspace in a drop-down combo box", ckDropDown, vcl::VK_BACK, u"\b"},
       {"Down in a drop-down list", ckDropDownList, vcl::VK_DOWN, nullptr},
       {"F4 in a drop-down list", ckDropDownList, vcl::VK_F4, nullptr},
+      {"Ctrl+V in an edit", ckEdit, u'V', u"\x16", vcl::ssCtrl},
+      {"Ctrl+V in a drop-down combo box", ckDropDown, u'V', u"\x16", vcl::ssCtrl},
+      {"Shift+Insert in a drop-down combo box", ckDropDown, vcl::VK_INSERT, nullptr, vcl::ssShift},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -840,9 +845,9 @@ TEST_F(EditTest, AnAfterEditThatFreesTheFormAsTheFirstKeyStartsEditingLeavesTheF
     ShowFocused(control);
     ASSERT_EQ(FData.State(), vcl::dsBrowse);
     FData.AfterEdit = vcl::TDataSetNotifyEvent(this, &EditTest::FreeFormOnDataSet);
-    FWs.KeyDown(c.key);
+    FWs.KeyDown(c.key, c.shift);
     if (c.text) FWs.TypeText(c.text);
-    FWs.KeyUp(c.key);
+    FWs.KeyUp(c.key, c.shift);
     Run();
     FData.AfterEdit = nullptr;
     EXPECT_EQ(FForm, nullptr);
