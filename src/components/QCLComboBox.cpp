@@ -145,8 +145,9 @@ class TQCLComboEditPart : public vcl::TCustomEdit {
       case vcl::WM_CLEAR:
       case vcl::WM_UNDO: {
         const String before = Text();
-        vcl::TCustomEdit::DefaultHandler(M);
-        FBox->EditClipboard(M.Msg, before);
+        // Asking whether the text may change puts the record into edit, whose events may close
+        // the form, with the box.
+        if (vcl::Survives(FBox, [&] { vcl::TCustomEdit::DefaultHandler(M); })) FBox->EditClipboard(M.Msg, before);
         return;
       }
       default: vcl::TCustomEdit::DefaultHandler(M);
@@ -539,7 +540,7 @@ void TQCLCustComboBox::CMGetDataLink(TMessage& M) {
 
 void TQCLCustComboBox::DropDown() {
   if (FDroppedDown || FStyle == csSimple) return;
-  if (IsDataLinkActive()) FDataLink->Edit();
+  if (!StartEditing()) return;
   // The handler may fill the items just before the list shows them.
   if (OnDropDown) OnDropDown(this);
   if (FDroppedDown || ItemCount() == 0) return;
@@ -590,7 +591,8 @@ void TQCLCustComboBox::SelectByUser(Integer AIndex) {
   AIndex = std::clamp<Integer>(AIndex, 0, ItemCount() - 1);
   if (AIndex == FItemIndex) return;
   // A hidden value ("*****") is not the user's to change, read-only or not.
-  if (!FieldAccessible() || (IsDataLinkActive() && !FDataLink->Edit())) return;
+  bool editing = false;
+  if (!FieldAccessible() || !StartEditing(&editing) || !editing) return;
   ShowItem(AIndex);  // Change below tells OnValueChanged
   if (FDroppedDown) FList->SetItemIndex(AIndex);
   if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) hook->ListNotified();
@@ -643,7 +645,7 @@ void TQCLCustComboBox::WriteTypedValue() {
 }
 
 void TQCLCustComboBox::Click() {
-  if (IsDataLinkActive()) FDataLink->Edit();
+  if (!StartEditing()) return;
   const vcl::TComponentWatch<TQCLCustComboBox> self(this);  // OnClick may close the form for good
   vcl::TCustomControl::Click();
   if (self && IsDataLinkActive() && FDataLink->Editing()) {
@@ -653,7 +655,7 @@ void TQCLCustComboBox::Click() {
 }
 
 void TQCLCustComboBox::Change() {
-  if (IsDataLinkActive()) FDataLink->Edit();
+  if (!StartEditing()) return;
   const vcl::TComponentWatch<TQCLCustComboBox> self(this);  // OnChange may close the form for good
   if (OnChange) OnChange(this);
   if (!self) return;
@@ -667,7 +669,9 @@ void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   if (IsDataLinkActive() && (Key == vcl::VK_BACK || (Key >= 32 && Key <= 255)) && !FDroppedDown &&
       (Shift & vcl::ssAlt) == 0 && Key != vcl::VK_F4) {
     // A hidden value counts as one the dataset refuses to edit.
-    if ((!FieldAccessible() || !FDataLink->Edit()) && (Key == vcl::VK_UP || Key == vcl::VK_DOWN)) Key = 0;
+    bool editing = false;
+    if (FieldAccessible() && !StartEditing(&editing)) return;
+    if (!editing && (Key == vcl::VK_UP || Key == vcl::VK_DOWN)) Key = 0;
   }
   const bool alt = (Shift & vcl::ssAlt) != 0;
   if (Key == vcl::VK_F4 || (alt && (Key == vcl::VK_DOWN || Key == vcl::VK_UP))) {
@@ -754,7 +758,9 @@ void TQCLCustComboBox::SearchByKey(vcl::Char& Key) {
     }
   }
   if (Key < u' ') return;
-  if (IsDataLinkActive() && !FDataLink->Edit()) {
+  bool editing = false;
+  if (!StartEditing(&editing)) return;
+  if (!editing) {
     Key = 0;
     return;
   }
@@ -1110,6 +1116,13 @@ void TQCLCustComboBox::SetFocus() {
 
 bool TQCLCustComboBox::HasFocus() const { return Focused() || (FEdit && FEdit->Focused()); }
 
+bool TQCLCustComboBox::StartEditing(bool* AEditing) {
+  bool editing = true;
+  if (IsDataLinkActive() && !vcl::Survives(this, [&] { editing = FDataLink->Edit(); })) return false;
+  if (AEditing) *AEditing = editing;
+  return true;
+}
+
 bool TQCLCustComboBox::EditAllowed() {
   return !ReadOnly() && FieldAccessible() && (!IsDataLinkActive() || FDataLink->Edit());
 }
@@ -1159,9 +1172,11 @@ void TQCLCustComboBox::EditKeyPress(vcl::Char& Key) {
       !vcl::Survives(this, [&] { CloseUp(false); }))
     return;
   // Without AutoComplete the box's own key handling ends before dropping down or completing.
-  if (FAutoComplete && Key >= u' ' && EditAllowed()) {
-    if (FAutoDropDown && !FDroppedDown && !vcl::Survives(this, [&] { DropDown(); })) return;
-    if (!vcl::Survives(this, [&] { CompleteTyped(Key); })) return;
+  if (FAutoComplete && Key >= u' ') {
+    bool allowed = false;  // asking puts the record into edit, whose events may close the form
+    if (!vcl::Survives(this, [&] { allowed = EditAllowed(); })) return;
+    if (allowed && FAutoDropDown && !FDroppedDown && !vcl::Survives(this, [&] { DropDown(); })) return;
+    if (allowed && !vcl::Survives(this, [&] { CompleteTyped(Key); })) return;
   }
   if (Key != 0 && !vcl::Survives(this, [&] { DataAwareKeyPress(Key); })) return;
   // A character the edit part still types is written once it stands in the text.

@@ -326,6 +326,10 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   /// Whether the user may change the text now: not read-only, not showing a field the user may not
   /// see ("*****" stays, even before ReadOnly is assigned again), and a bound box's link edits.
   bool EditAllowed();
+  /// Puts the bound record into edit (nothing without an active link) and tells in AEditing whether
+  /// it edits (always without a link); answers whether the box is still there: the data set's
+  /// events on entering edit may close the form for good.
+  [[nodiscard]] bool StartEditing(bool* AEditing = nullptr);
   /// A clipboard or undo message that the edit part handled, guarded here.
   void EditClipboard(vcl::Cardinal AMsg, const vcl::String& ABefore);
   // The list's doors into the box.

@@ -1,5 +1,6 @@
 #include "components/QCLComboButton.h"
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "ui/Forms.h"
 #include "ui/Graphics.h"
@@ -91,7 +92,8 @@ void TQCLCustComboButton::DropDown() {
   }
   if (!Enabled()) return;
   if (!FForcedMenu && FPopupMenu->Items()->Count() > 0) FPopupMenu->Items()->Items(0)->SetDefault(true);
-  if (OnPopup) OnPopup(this);
+  // OnPopup may close the form for good, with this button and its menu: no menu opens then.
+  if (OnPopup && !vcl::Survives(this, [this] { OnPopup(this); })) return;
   if (FDoNotPopupMenu) return;
   const vcl::TPoint p = ClientToScreen({0, Height()});
   FPopupMenu->Popup(p.X, p.Y);

@@ -253,9 +253,17 @@ bool TQCLCustEdit::EditCanModify() {
 }
 
 void TQCLCustEdit::Reset() {
-  if (!IsDataLinkActive()) return;
-  FDataLink->Reset();
+  if (IsDataLinkActive()) (void)ResetToField();
+}
+
+bool TQCLCustEdit::StartEditing() {
+  return !IsDataLinkActive() || vcl::Survives(this, [this] { FDataLink->Edit(); });
+}
+
+bool TQCLCustEdit::ResetToField() {
+  if (!vcl::Survives(this, [this] { FDataLink->Reset(); })) return false;
   SelectAll();
+  return true;
 }
 
 void TQCLCustEdit::Change() {
@@ -265,26 +273,29 @@ void TQCLCustEdit::Change() {
 
 // Keys.
 
-void DataAwareKeyDown(TQCLCustEdit* AEdit, TQvFieldDataLink* ALink, vcl::Word& Key, vcl::TShiftState Shift) {
-  if (!AEdit->IsDataLinkActive()) return;
-  if (Key == vcl::VK_DELETE || (Key == vcl::VK_INSERT && (Shift & vcl::ssShift) != 0)) ALink->Edit();
+bool DataAwareKeyDown(TQCLCustEdit* AEdit, TQvFieldDataLink* ALink, vcl::Word& Key, vcl::TShiftState Shift) {
+  if (!AEdit->IsDataLinkActive()) return true;
+  if (Key == vcl::VK_DELETE || (Key == vcl::VK_INSERT && (Shift & vcl::ssShift) != 0))
+    return vcl::Survives(AEdit, [ALink] { ALink->Edit(); });
+  return true;
 }
 
-void DataAwareKeyPress(TQCLCustEdit* AEdit, TQvFieldDataLink* ALink, Char& Key, bool AIsValid) {
-  if (!AEdit->IsDataLinkActive()) return;
+bool DataAwareKeyPress(TQCLCustEdit* AEdit, TQvFieldDataLink* ALink, Char& Key, bool AIsValid) {
+  if (!AEdit->IsDataLinkActive()) return true;
   if (Key >= 32 && !AIsValid) {
     vcl::MessageBeep(0);
     Key = 0;
   }
   const Char k = Key;
-  if (k <= 7 || (k >= 9 && k <= 21) || k == 23 || k == 25 || k == 26 || (k >= 28 && k <= 31)) return;
+  if (k <= 7 || (k >= 9 && k <= 21) || k == 23 || k == 25 || k == 26 || (k >= 28 && k <= 31)) return true;
   if (k == vcl::VK_ESCAPE) {
-    ALink->Reset();
-    AEdit->SelectAll();
     Key = 0;
-    return;
+    return AEdit->ResetToField();
   }
-  if (!ALink->Edit()) Key = 0;
+  bool editing = false;
+  if (!vcl::Survives(AEdit, [&] { editing = ALink->Edit(); })) return false;
+  if (!editing) Key = 0;
+  return true;
 }
 
 void TQCLCustEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
@@ -293,7 +304,7 @@ void TQCLCustEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
     Key = 0;
     return;
   }
-  DataAwareKeyDown(this, FDataLink.get(), Key, Shift);
+  if (!DataAwareKeyDown(this, FDataLink.get(), Key, Shift)) return;
   vcl::TCustomMaskEdit::KeyDown(Key, Shift);
 }
 
@@ -321,9 +332,9 @@ void TQCLCustEdit::CNKeyDown(TMessage& M) {
       M.Result = 1;
       return;
     }
-    if (M.WParam == vcl::VK_ESCAPE && IsDataLinkActive()) {
-      FDataLink->Reset();
-      SelectAll();
+    if (M.WParam == vcl::VK_ESCAPE && IsDataLinkActive() && !ResetToField()) {
+      M.Result = 1;
+      return;
     }
   }
   Inherited<vcl::TCustomMaskEdit>(M);
@@ -345,7 +356,7 @@ void TQCLCustEdit::KeyPress(Char& Key) {
     }
   }
   const bool valid = IsValidChar(Key);
-  DataAwareKeyPress(this, FDataLink.get(), Key, valid);
+  if (!DataAwareKeyPress(this, FDataLink.get(), Key, valid)) return;
   vcl::TCustomMaskEdit::KeyPress(Key);
 }
 
@@ -514,7 +525,7 @@ void TQCLCustEdit::FreePopup() {
 bool TQCLCustEdit::GetPopupVisible() { return FPopup && FPopup->Visible(); }
 
 void TQCLCustEdit::PopupDropDown(bool ADisableEdit) {
-  if (IsDataLinkActive()) FDataLink->Edit();
+  if (!StartEditing()) return;
   FDisableEditOnPopup = ADisableEdit;
   TQCLPopupWindow* popup = GetPopup();
   if (!popup || ReadOnly() || !Enabled() || popup->Visible() || !Focused()) return;
@@ -560,9 +571,8 @@ void TQCLCustEdit::PopupCloseUp(bool AAccept) {
 bool TQCLCustEdit::AcceptPopupValue() {
   const bool has = PopupHasValue();
   if (has) {
-    if (IsDataLinkActive()) FDataLink->Edit();
     const vcl::TComponentWatch<TQCLCustEdit> self(this);
-    ApplyPopupValue();
+    if (StartEditing()) ApplyPopupValue();
     if (self) SelectAll();
   }
   return has;
@@ -887,7 +897,7 @@ void TQCLCustButtonedEdit::GlyphClick(vcl::TObject*) {
 }
 
 void TQCLCustButtonedEdit::ButtonClick() {
-  if (IsDataLinkActive()) DataLink()->Edit();
+  if (!StartEditing()) return;
   if (OnButtonClick) OnButtonClick(this);
   else DoDefaultButtonClick();
 }

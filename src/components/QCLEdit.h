@@ -112,6 +112,12 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
   Integer GetFontHeight();
   /// With an active link: reads the field's value again and selects all.
   virtual void Reset();
+  /// Shows the field's value again and selects all of it; answers whether the edit is still there
+  /// (the text coming back runs OnChange, which may close the form for good).
+  bool ResetToField();
+  /// Puts the bound record into edit (nothing without an active link); answers whether the edit is
+  /// still there (the data set's events on entering edit may close the form for good).
+  [[nodiscard]] bool StartEditing();
 
   /// Opens the popup under the edit (see the contract in QCLEdit.cpp); with ADisableEdit the text
   /// cannot be changed while it shows.
@@ -234,11 +240,14 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
   vcl::Integer FFieldMaxLength = 0;  // the MaxLength taken from the string field shown; 0 for none
 };
 
-/// With an active link: Delete, or Shift+Insert, puts the link into edit mode.
-void DataAwareKeyDown(TQCLCustEdit* AEdit, TQvFieldDataLink* ALink, vcl::Word& Key, vcl::TShiftState Shift);
+/// With an active link: Delete, or Shift+Insert, puts the link into edit mode. Answers whether AEdit
+/// is still there (the data set's events on entering edit may close the form for good).
+[[nodiscard]] bool DataAwareKeyDown(TQCLCustEdit* AEdit, TQvFieldDataLink* ALink, vcl::Word& Key,
+                                    vcl::TShiftState Shift);
 /// With an active link: a printable key the field refuses beeps and becomes #0; Escape resets the
 /// link and selects all; Backspace, Ctrl+V, Ctrl+X and printable keys become #0 when the link cannot edit.
-void DataAwareKeyPress(TQCLCustEdit* AEdit, TQvFieldDataLink* ALink, vcl::Char& Key, bool AIsValid);
+/// Answers whether AEdit is still there, as DataAwareKeyDown does.
+[[nodiscard]] bool DataAwareKeyPress(TQCLCustEdit* AEdit, TQvFieldDataLink* ALink, vcl::Char& Key, bool AIsValid);
 
 class TQCLCustButtonedEdit;
 

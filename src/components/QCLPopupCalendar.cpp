@@ -1,5 +1,6 @@
 #include "components/QCLPopupCalendar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/ComponentWatch.h"
@@ -39,6 +40,9 @@ TQCLMonthCalendar::TQCLMonthCalendar(vcl::TComponent* AOwner) : vcl::TCustomCont
 }
 
 void TQCLMonthCalendar::SetDate(TDate AValue) {
+  // A step past the first or the last day there is (a day, a week) stays on that day: a date
+  // beyond them has no text and would be handed over as nonsense.
+  AValue = std::clamp<TDate>(AValue, vcl::MinDateTime, std::floor(vcl::MaxDateTime));
   FDate = AValue == 0 ? 0 : Day(AValue);
   ShowMonthOf(FDate == 0 ? vcl::Date() : FDate);
 }

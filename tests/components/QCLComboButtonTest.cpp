@@ -10,6 +10,7 @@
 #include <functional>
 #include <utility>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "components/QCLMultiAction.h"
 #include "components/QCLStyleHooks.h"
@@ -217,6 +218,35 @@ TEST_F(ComboButtonTest, AltDownOpensUnlessTheActionIsDisabledAndDoNotPopupMenuOn
   FButton->SetDoNotPopupMenu(true);
   FButton->DropDown();
   EXPECT_EQ(FLog, std::vector<std::string>{"onpopup"});
+}
+
+// OnPopup closes the form for good as the drop-down is about to open, by a click on the drop-down
+// part or by Alt+Down: the button and its menu go with the form, and no menu opens from them.
+TEST_F(ComboButtonTest, AnOnPopupThatFreesTheFormOpensNoMenuAndLeavesTheFreedButtonUntouched) {
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Alt+Down" : "a click on the drop-down part");
+    if (!FForm) NewForm();
+    if (!FButton) {
+      FButton = new qcl::TQvComboButton(FForm);
+      FButton->SetBounds(10, 10, 100, 25);
+      FButton->SetParent(FForm);
+    }
+    SetItems({u"Sestava", u"Export"});
+    mvtest::TFormCloser closer(&FForm);
+    FButton->OnPopup = qcl::TComboButtonOnPopupEvent(&closer, &mvtest::TFormCloser::Close);
+    if (byKey) {
+      FButton->SetFocus();
+      vcl::Application()->ProcessMessages();
+      FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+      vcl::Application()->ProcessMessages();
+    } else {
+      ClickAt(FButton->Width() - 5);
+    }
+    FButton = nullptr;
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  NewForm();
 }
 
 TEST_F(ComboButtonTest, AMultiActionGivesItsItemsAndThePlatformButtonRunsThemThroughIt) {

@@ -139,6 +139,9 @@ class EditTest : public QclFixture {
   void FreeFormOnKeyDown(vcl::TObject* ASender, vcl::Word&, vcl::TShiftState) { FreeForm(ASender); }
   void FreeFormOnKeyPress(vcl::TObject* ASender, vcl::Char&) { FreeForm(ASender); }
   void FreeFormOnFieldChange(vcl::TField*) { FreeForm(nullptr); }
+  void FreeFormOnDataSet(vcl::TDataSet*) {
+    if (FForm) FreeForm(nullptr);
+  }
 };
 
 
@@ -791,6 +794,67 @@ TEST_F(EditTest, AFieldChangeThatFreesTheFormAsTheControlWritesTheRecordLeavesNo
   }
 }
 
+// Escape takes the field's value back into a bound edit the user typed into, and the edit's
+// OnChange closes the form for good as that text comes back: the form, the edit and its link go,
+// nothing of them is touched afterwards, and the record keeps the field's value.
+TEST_F(EditTest, AChangeHandlerThatFreesTheFormAsEscapeTakesTheFieldBackLeavesTheFreedEditUntouched) {
+  auto* edit = static_cast<qcl::TQCLEdit*>(MakeControl(ckEdit, true));
+  ShowFocused(edit);
+  FWs.PressKey(vcl::VK_END);
+  FWs.TypeText(u"k");
+  Run();
+  ASSERT_EQ(FData.State(), vcl::dsEdit);
+  edit->OnChange = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+  FWs.PressKey(vcl::VK_ESCAPE);
+  Run();
+  EXPECT_EQ(FForm, nullptr);
+  EXPECT_EQ(FCancelClicks, 0) << "the form's cancel button went with it";
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Nováková");
+  FData.Cancel();
+}
+
+// The data set's AfterEdit closes the form for good as the user's first change puts the record into
+// edit: the control that asked for edit mode goes with the form and touches nothing of itself.
+TEST_F(EditTest, AnAfterEditThatFreesTheFormAsTheFirstKeyStartsEditingLeavesTheFreedControlUntouched) {
+  struct TCase {
+    const char* what;
+    TControlKind kind;
+    vcl::Word key;  // pressed, then its character typed when it has one
+    const char16_t* text;
+    vcl::TShiftState shift = 0;
+  };
+  vcl::Clipboard()->SetAsText(u"vloženo");
+  const TCase cases[] = {
+      {"a letter in an edit", ckEdit, u'X', u"x"},
+      {"Delete in an edit", ckEdit, vcl::VK_DELETE, nullptr},
+      {"a letter in a memo", ckMemo, u'X', u"x"},
+      {"Delete in a memo", ckMemo, vcl::VK_DELETE, nullptr},
+      {"a letter in a drop-down combo box", ckDropDown, u'X', u"x"},
+      {"Delete in a drop-down combo box", ckDropDown, vcl::VK_DELETE, nullptr},
+      {"Backspace in a drop-down combo box", ckDropDown, vcl::VK_BACK, u"\b"},
+      {"Down in a drop-down list", ckDropDownList, vcl::VK_DOWN, nullptr},
+      {"F4 in a drop-down list", ckDropDownList, vcl::VK_F4, nullptr},
+      {"Ctrl+V in an edit", ckEdit, u'V', u"\x16", vcl::ssCtrl},
+      {"Ctrl+V in a drop-down combo box", ckDropDown, u'V', u"\x16", vcl::ssCtrl},
+      {"Shift+Insert in a drop-down combo box", ckDropDown, vcl::VK_INSERT, nullptr, vcl::ssShift},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FForm) MakeForm();
+    vcl::TWinControl* control = MakeControl(c.kind, true);
+    ShowFocused(control);
+    ASSERT_EQ(FData.State(), vcl::dsBrowse);
+    FData.AfterEdit = vcl::TDataSetNotifyEvent(this, &EditTest::FreeFormOnDataSet);
+    FWs.KeyDown(c.key, c.shift);
+    if (c.text) FWs.TypeText(c.text);
+    FWs.KeyUp(c.key, c.shift);
+    Run();
+    FData.AfterEdit = nullptr;
+    EXPECT_EQ(FForm, nullptr);
+    FData.Cancel();
+  }
+}
+
 // The focus is moved to an edit to act there (a field asking for its control's focus, as a check of
 // the record pointing at the field to put right; a click on the edit's button glyph), and the
 // control the focus leaves closes the form for good in its OnExit: the edit, its link and its
@@ -1163,6 +1227,32 @@ TEST_F(EditTest, AHandlerThatFreesTheFormLeavesTheEditItsButtonAndItsPopupAlone)
     }
     Run();
     EXPECT_EQ(FForm, nullptr) << "the handler ran";
+  }
+}
+
+// The data set's AfterEdit closes the form for good as the button of a bound edit, clicked or by
+// Alt+Down, puts the record into edit: the edit, its button and its popup go with the form, and
+// neither the button's handler nor the popup runs.
+TEST_F(EditTest, AnAfterEditThatFreesTheFormAsTheButtonStartsEditingLeavesTheFreedEditUntouched) {
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "Alt+Down" : "a click on the glyph");
+    if (!FForm) MakeForm();
+    auto* edit = MakeEdit<TPopupEdit>();
+    edit->Button()->SetVisible(true);
+    edit->SetDataSource(&FSource);
+    edit->SetDataField(u"Name");
+    if (byKey) edit->OnButtonClick = vcl::TNotifyEvent(this, &EditTest::ButtonClick);
+    ShowFocused(edit);
+    ASSERT_EQ(FData.State(), vcl::dsBrowse);
+    FData.AfterEdit = vcl::TDataSetNotifyEvent(this, &EditTest::FreeFormOnDataSet);
+    FButtonClicks = 0;
+    if (byKey) FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    else FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+    Run();
+    FData.AfterEdit = nullptr;
+    EXPECT_EQ(FForm, nullptr);
+    EXPECT_EQ(FButtonClicks, 0);
+    FData.Cancel();
   }
 }
 

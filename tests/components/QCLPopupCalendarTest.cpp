@@ -190,6 +190,44 @@ TEST_F(CalendarTest, TheKeysTypedIntoTheEditWhileTheCalendarIsOpenStepItsDate) {
   }
 }
 
+// A step past the last or before the first day there is stays on that day, and Enter hands that
+// day over to the edit (a day beyond them had no text and came over as "00.00.0000").
+TEST_F(CalendarTest, AStepPastTheFirstOrLastDayStaysOnIt) {
+  const TDate first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31);
+  struct Case {
+    const char* what;
+    TDate start;
+    vcl::Word key;
+  };
+  const Case cases[] = {
+      {"keypad plus on the last day", last, 107},
+      {"Right on the last day", last, vcl::VK_RIGHT},
+      {"Down on the last day", last - 3, vcl::VK_DOWN},
+      {"keypad minus on the first day", first, 109},
+      {"Left on the first day", first, vcl::VK_LEFT},
+      {"Up on the first day", first + 3, vcl::VK_UP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TDate expected = c.start >= last - 3 ? last : first;
+    auto* edit = new TDateEdit(FForm);
+    edit->SetParent(FForm);
+    edit->SetBounds(8, 40, 150, 21);
+    edit->SetFocus();
+    vcl::Application()->ProcessMessages();
+    edit->calendar()->Calendar()->SetDate(c.start);
+    edit->PopupDropDown(true);
+    ASSERT_TRUE(edit->IsPopupVisible());
+    FWs.PressKey(c.key);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(edit->calendar()->Calendar()->Date(), expected);
+    FWs.PressKey(vcl::VK_RETURN);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(edit->Text(), vcl::DateToStr(expected));
+    edit->Free();
+  }
+}
+
 // OnKeyDown may close the form for good: the key touches nothing of the freed calendar afterwards,
 // whether the calendar stands on the form or drops down under a date edit.
 TEST_F(CalendarTest, AKeyHandlerThatFreesTheFormLeavesTheFreedCalendarUntouched) {
