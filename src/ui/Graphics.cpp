@@ -6,6 +6,7 @@
 #include "base/ComponentStreams.h"
 #include "base/Exceptions.h"
 #include "base/Rtti.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "ui/PaintDevices.h"
 
@@ -252,18 +253,12 @@ void TCanvas::Changed() {
   bool gone = false;
   FChanging = true;
   FGoneWhileChanging = &gone;
-  const auto done = [&] {
+  TScopeExit done([&] {
     if (gone) return;
     FChanging = false;
     FGoneWhileChanging = nullptr;
-  };
-  try {
-    OnChange(this);
-  } catch (...) {
-    done();
-    throw;
-  }
-  done();
+  });
+  OnChange(this);
 }
 
 IPaintDevice& TCanvas::RequireDevice() {
