@@ -571,9 +571,15 @@ vcl::IPtr<IQvBusinessMoniker> TQvMonikerPackage::GetMoniker(vcl::Integer ACookie
     if (object) {
       moniker = object->CreateMoniker();
     } else {
+      // Without an object space (or its application context) there is no factory to ask: the caller
+      // learns so, and the entry stays without a moniker.
+      VCL_ASSERT_MSG(FObjectSpace, u"The package has no object space to make its monikers in");
+      const vcl::IPtr<qrl::IQvApplicationContext> context = FObjectSpace->GetAppContext();
+      VCL_ASSERT_MSG(context, u"The package's object space has no application context");
       vcl::IPtr<vcl::IInterface> ext;
-      FObjectSpace->GetAppContext()->GetExtension(IQvMonikerFactory::IID, ext);  // raises when there is none
+      context->GetExtension(IQvMonikerFactory::IID, ext);  // raises when there is none
       moniker = As<IQvMonikerFactory>(ext)->NewMoniker(0, 3, FBusinessObjectCLSID, oid, 0);
+      VCL_ASSERT_MSG(moniker, u"The moniker factory made no moniker");
       moniker->ConnectToObjectSpace(vcl::IPtr<vcl::IInterface>(FObjectSpace));
     }
     // The handler or the factory may have deleted the entry, cleared the package, or given the entry

@@ -564,9 +564,11 @@ class TMonikerFactory : public vcl::TInterfacedObject, public IQvMonikerFactory 
   VCL_INTERFACES(vcl::TInterfacedObject, IQvMonikerFactory)
  public:
   std::vector<std::tuple<vcl::Integer, vcl::Integer, vcl::TGUID, vcl::String, vcl::Integer>> Asked;
+  bool MakesNone = false;
   vcl::IPtr<IQvBusinessMoniker> NewMoniker(vcl::Integer A1, vcl::Integer A2, const vcl::TGUID& ACLSID,
                                            const vcl::String& AOID, vcl::Integer A3) override {
     Asked.emplace_back(A1, A2, ACLSID, AOID, A3);
+    if (MakesNone) return nullptr;
     auto m = vcl::New<TPackageMonikerDouble>();
     m->OID = AOID;
     return m;
@@ -639,6 +641,34 @@ TEST(PackageMonikers, WithoutAnObjectHandlerTheContextsFactoryMakesTheMoniker) {
     package.GetMoniker(c);  // held: not made again
     ASSERT_EQ(factory->Asked.size(), 1u);
     EXPECT_EQ(factory->Asked[0], std::make_tuple(0, 3, clsid, vcl::String(u"0000000009"), 0));
+  }
+  space->Context = nullptr;
+  vcl::IPtr<qrl::IQvApplicationContext>(context.get()).As<qrl::IQvDisposable>()->Dispose();
+}
+
+// A package asked for a moniker it has no way to make (no object handler and no object space, a space
+// without an application context, or a factory that makes none) says so, and its entry stays without a
+// moniker: once the way is there, the same entry gets its moniker.
+TEST(PackageMonikers, AMonikerThatCannotBeMadeIsAnErrorAndTheEntryStaysUsable) {
+  auto context = vcl::New<qrl::TQvApplicationContext>();
+  auto factory = vcl::New<TMonikerFactory>();
+  vcl::IPtr<qrl::IQvApplicationContext>(context.get())
+      .As<qrl::IQvApplicationContextInternals>()
+      ->RegisterExtension(IQvMonikerFactory::IID, vcl::IPtr<vcl::IInterface>(factory.get()));
+  auto space = vcl::New<TContextSpace>();
+  {
+    TQvMonikerPackage package;
+    const vcl::Integer c = package.Add(u"0000000007");
+    EXPECT_THROW(package.GetMoniker(c), vcl::EAssertionFailed);  // no object space
+    package.SetObjectSpace(vcl::IPtr<IQvObjectSpace>(space.get()));
+    EXPECT_THROW(package.GetMoniker(c), vcl::EAssertionFailed);  // a space without a context
+    space->Context = vcl::IPtr<qrl::IQvApplicationContext>(context.get());
+    factory->MakesNone = true;
+    EXPECT_THROW(package.GetMoniker(c), vcl::EAssertionFailed);
+    EXPECT_FALSE(package.HoldsMoniker(c));
+    factory->MakesNone = false;
+    EXPECT_EQ(package.GetMoniker(c)->GetOID(), u"0000000007");
+    EXPECT_TRUE(package.HoldsMoniker(c));
   }
   space->Context = nullptr;
   vcl::IPtr<qrl::IQvApplicationContext>(context.get()).As<qrl::IQvDisposable>()->Dispose();
