@@ -39,6 +39,21 @@ TQCLMonthCalendar::TQCLMonthCalendar(vcl::TComponent* AOwner) : vcl::TCustomCont
   SetDate(vcl::Date());
 }
 
+namespace {
+
+/// AMonths months from ADate by the run-time library's month arithmetic; a step that would leave the
+/// years there are ends beyond the first or last day, which SetDate keeps on that day.
+vcl::TDateTime StepMonths(vcl::TDateTime ADate, int AMonths) {
+  vcl::Word y, m, d;
+  vcl::DecodeDate(ADate, y, m, d);
+  const int month = y * 12 + (m - 1) + AMonths;
+  if (month < 12) return vcl::MinDateTime - 1;
+  if (month > 9999 * 12 + 11) return vcl::MaxDateTime + 1;
+  return vcl::IncMonth(ADate, AMonths);
+}
+
+}  // namespace
+
 void TQCLMonthCalendar::SetDate(TDate AValue) {
   // A step past the first or the last day there is (a day, a week) stays on that day: a date
   // beyond them has no text and would be handed over as nonsense.
@@ -59,7 +74,8 @@ TDate TQCLMonthCalendar::FirstShown() const { return FMonth - MondayIndex(FMonth
 TDate TQCLMonthCalendar::DayAt(Integer X, Integer Y) const {
   const Integer top = kCaption + kDayNames;
   if (X < kWeekColumn || X >= kWeekColumn + 7 * kCell || Y < top || Y >= top + kRows * kRow) return 0;
-  return FirstShown() + (Y - top) / kRow * 7 + (X - kWeekColumn) / kCell;
+  const TDate day = FirstShown() + (Y - top) / kRow * 7 + (X - kWeekColumn) / kCell;
+  return day <= std::floor(vcl::MaxDateTime) ? day : 0;  // the empty cells after the last day there is
 }
 
 TRect TQCLMonthCalendar::DayRect(TDate ADay) const {
@@ -109,18 +125,20 @@ void TQCLMonthCalendar::Paint() {
   c.LineTo(kWeekColumn + 7 * kCell, kCaption + kDayNames - 1);
   c.MoveTo(kWeekColumn - 1, kCaption + kDayNames);
   c.LineTo(kWeekColumn - 1, kCaption + kDayNames + kRows * kRow);
-  const TDate first = FirstShown(), today = vcl::Date();
-  for (Integer row = 0; row < kRows; ++row) {
+  // In the last month there is, the rows after its last day show no days.
+  const TDate first = FirstShown(), today = vcl::Date(), nextMonth = StepMonths(FMonth, 1);
+  const TDate lastDay = std::floor(vcl::MaxDateTime);
+  for (Integer row = 0; row < kRows && first + row * 7 <= lastDay; ++row) {
     const Integer top = kCaption + kDayNames + row * kRow;
     TRect week{0, top, kWeekColumn - 2, top + kRow};
     c.Font()->SetColor(vcl::clGrayText);
     c.TextRect(week, vcl::IntToStr(vcl::WeekOfTheYear(first + row * 7)),
                vcl::tfSingleLine | vcl::tfCenter | vcl::tfVerticalCenter);
-    for (Integer col = 0; col < 7; ++col) {
+    for (Integer col = 0; col < 7 && first + row * 7 + col <= lastDay; ++col) {
       const TDate day = first + row * 7 + col;
       TRect r = DayRect(day);
       vcl::DecodeDate(day, y, m, d);
-      const bool inMonth = day >= FMonth && day < vcl::IncMonth(FMonth, 1);
+      const bool inMonth = day >= FMonth && day < nextMonth;
       if (day == FDate) {
         c.Brush()->SetStyle(vcl::bsSolid);
         c.Brush()->SetColor(Focused() ? vcl::clHighlight : vcl::clBtnFace);
@@ -142,11 +160,11 @@ void TQCLMonthCalendar::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift
   vcl::TCustomControl::MouseUp(Button, Shift, X, Y);
   if (Button != vcl::mbLeft || Shift != 0) return;
   if (PrevMonthRect().Contains({X, Y})) {
-    ShowMonthOf(vcl::IncMonth(FMonth, -1));
+    ShowMonthOf(std::max<TDate>(StepMonths(FMonth, -1), vcl::MinDateTime));
     return;
   }
   if (NextMonthRect().Contains({X, Y})) {
-    ShowMonthOf(vcl::IncMonth(FMonth, 1));
+    ShowMonthOf(std::min<TDate>(StepMonths(FMonth, 1), vcl::MaxDateTime));
     return;
   }
   const TDate day = DayAt(X, Y);
@@ -166,8 +184,8 @@ void TQCLMonthCalendar::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
     case vcl::VK_RIGHT: SetDate(base + 1); break;
     case vcl::VK_UP: SetDate(base - 7); break;
     case vcl::VK_DOWN: SetDate(base + 7); break;
-    case vcl::VK_PRIOR: SetDate(vcl::IncMonth(base, -1)); break;
-    case vcl::VK_NEXT: SetDate(vcl::IncMonth(base, 1)); break;
+    case vcl::VK_PRIOR: SetDate(StepMonths(base, -1)); break;
+    case vcl::VK_NEXT: SetDate(StepMonths(base, 1)); break;
     case vcl::VK_HOME: SetDate(vcl::EncodeDate(y, m, 1)); break;
     case vcl::VK_END: SetDate(vcl::EncodeDate(y, m, vcl::DaysInAMonth(y, m))); break;
     default: return;
@@ -218,10 +236,10 @@ void TQCLPopupCalendar::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
       FCalendar->SetDate(base + sign);
       Key = 0;
     } else if (mods == vcl::ssShift) {
-      FCalendar->SetDate(sign > 0 ? CFxMonthCalendar::IncMonth(base) : CFxMonthCalendar::DecMonth(base));
+      FCalendar->SetDate(StepMonths(base, sign));
       Key = 0;
     } else if (mods == (vcl::ssShift | vcl::ssCtrl)) {
-      FCalendar->SetDate(sign > 0 ? CFxMonthCalendar::IncYear(base) : CFxMonthCalendar::DecYear(base));
+      FCalendar->SetDate(StepMonths(base, 12 * sign));
       Key = 0;
     }
   }

@@ -1,6 +1,7 @@
 // The calendar popup on the headless window system: the keys its edit passes on, a click on a day
 // and the date handed over as a popup value.
 #include <cmath>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -190,22 +191,30 @@ TEST_F(CalendarTest, TheKeysTypedIntoTheEditWhileTheCalendarIsOpenStepItsDate) {
   }
 }
 
-// A step past the last or before the first day there is stays on that day, and Enter hands that
-// day over to the edit (a day beyond them had no text and came over as "00.00.0000").
+// A step past the last or before the first day there is (a day, a week, a month, a year) stays on
+// that day, the calendar paints its month, and Enter hands that day over to the edit (a day beyond
+// them had no text and came over as "00.00.0000"; a month or year beyond them was an error).
 TEST_F(CalendarTest, AStepPastTheFirstOrLastDayStaysOnIt) {
   const TDate first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31);
   struct Case {
     const char* what;
     TDate start;
     vcl::Word key;
+    vcl::TShiftState shift;
   };
   const Case cases[] = {
-      {"keypad plus on the last day", last, 107},
-      {"Right on the last day", last, vcl::VK_RIGHT},
-      {"Down on the last day", last - 3, vcl::VK_DOWN},
-      {"keypad minus on the first day", first, 109},
-      {"Left on the first day", first, vcl::VK_LEFT},
-      {"Up on the first day", first + 3, vcl::VK_UP},
+      {"keypad plus on the last day", last, 107, 0},
+      {"Right on the last day", last, vcl::VK_RIGHT, 0},
+      {"Down on the last day", last - 3, vcl::VK_DOWN, 0},
+      {"Shift+plus in the last month", last - 3, 107, vcl::ssShift},
+      {"Shift+Ctrl+plus in the last year", last - 3, 107, vcl::ssShift | vcl::ssCtrl},
+      {"Page Down in the last month", last - 3, vcl::VK_NEXT, 0},
+      {"keypad minus on the first day", first, 109, 0},
+      {"Left on the first day", first, vcl::VK_LEFT, 0},
+      {"Up on the first day", first + 3, vcl::VK_UP, 0},
+      {"Shift+minus in the first month", first + 3, 109, vcl::ssShift},
+      {"Shift+Ctrl+minus in the first year", first + 3, 109, vcl::ssShift | vcl::ssCtrl},
+      {"Page Up in the first month", first + 3, vcl::VK_PRIOR, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -218,13 +227,51 @@ TEST_F(CalendarTest, AStepPastTheFirstOrLastDayStaysOnIt) {
     edit->calendar()->Calendar()->SetDate(c.start);
     edit->PopupDropDown(true);
     ASSERT_TRUE(edit->IsPopupVisible());
-    FWs.PressKey(c.key);
+    FWs.PressKey(c.key, c.shift);
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(edit->calendar()->Calendar()->Date(), expected);
+    EXPECT_NO_THROW(edit->calendar()->Calendar()->Repaint());
     FWs.PressKey(vcl::VK_RETURN);
     vcl::Application()->ProcessMessages();
     EXPECT_EQ(edit->Text(), vcl::DateToStr(expected));
     edit->Free();
+  }
+}
+
+// The first and the last month there are paint every day of theirs (the last month stopped after its
+// first cell), and a click on an empty cell after the last day selects nothing.
+TEST_F(CalendarTest, TheFirstAndLastMonthsPaintEveryDayOfTheirs) {
+  struct Case {
+    const char* what;
+    TDate day;
+    int days;  // the cells painted with a day: the month's and the greyed ones before it
+  };
+  const Case cases[] = {{"December 9999", EncodeDate(9999, 12, 31), 2 + 31},
+                        {"January 1", EncodeDate(1, 1, 1), 42}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* calendar = new qcl::TQCLMonthCalendar(FForm);
+    calendar->SetParent(FForm);
+    calendar->SetDate(c.day);
+    vcl::Application()->ProcessMessages();
+    FWs.ClearPaintLog();
+    calendar->Repaint();
+    int days = 0;
+    for (const vcl::String& line : FWs.PaintLog()) {
+      int x = 0, y = 0;
+      if (std::sscanf(vcl::StringToUtf8(line).c_str(), "window: Text %d,%d", &x, &y) == 2 && x >= 24 && y >= 36) ++days;
+    }
+    EXPECT_EQ(days, c.days);
+    struct TSelected {
+      int Count = 0;
+      void Select(vcl::TObject*) { ++Count; }
+    } selected;
+    calendar->OnSelectDay = vcl::TNotifyEvent(&selected, &TSelected::Select);
+    FWs.Click(calendar->Handle(), {calendar->ClientWidth() - 5, calendar->ClientHeight() - 5});
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(selected.Count, c.days < 42 ? 0 : 1);
+    EXPECT_EQ(calendar->Date(), c.days < 42 ? c.day : c.day + 41);
+    calendar->Free();
   }
 }
 
