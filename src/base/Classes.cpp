@@ -4,12 +4,16 @@
 #include "base/QuickSort.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <typeindex>
 #include <utility>
 
 #include "base/AnsiString.h"
 #include "base/CodePages.h"
 #include "base/Exceptions.h"
+#include "base/ModuleInit.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
@@ -22,6 +26,41 @@ String IntText(Integer AV) { return IntToStr(AV); }
 
 // Skips characters 1..32 (the class library treats them as blanks in delimited text).
 inline bool IsBlankChar(Char AC) noexcept { return AC >= 1 && AC <= u' '; }
+
+// The encoding a list keeps for AEncoding: a process-wide one, never the caller's object (which may
+// be gone by the next save). That is the shared encoding of its code page when it is the same kind
+// of encoding; an encoding the shared ones do not know (the platform's own table of a code page)
+// is kept as one copy of its kind per code page for the life of the process.
+const TEncoding& KeptEncoding(const TEncoding& AEncoding) {
+  const auto codePage = static_cast<Integer>(AEncoding.CodePage());
+  using TKey = std::pair<std::type_index, Integer>;
+  using TCopies = std::map<TKey, std::unique_ptr<TEncoding>>;
+  static std::mutex* lock = new std::mutex;
+  static TCopies* copies = [] {
+    static TCopies* made = new TCopies;
+    AtModuleRelease([] {
+      delete made;
+      delete lock;
+    });
+    return made;
+  }();
+  const TKey key(typeid(AEncoding), codePage);
+  {
+    std::lock_guard<std::mutex> guard(*lock);
+    if (auto it = copies->find(key); it != copies->end()) return *it->second;
+  }
+  try {
+    const TEncoding& shared = TEncoding::Shared(codePage);
+    if (typeid(shared) == typeid(AEncoding)) return shared;
+  } catch (const EEncodingError&) {
+    // no shared encoding of this code page: a copy of the caller's serves
+  }
+  std::unique_ptr<TEncoding> copy = AEncoding.Clone();
+  std::lock_guard<std::mutex> guard(*lock);
+  auto& slot = (*copies)[key];
+  if (!slot) slot = std::move(copy);
+  return *slot;
+}
 
 bool StartsWithBytes(const TBytes& ABuffer, const TBytes& APreamble) {
   return !APreamble.empty() && ABuffer.size() >= APreamble.size() &&
@@ -380,7 +419,7 @@ const TEncoding& TStrings::DefaultEncoding() const {
 }
 
 void TStrings::SetDefaultEncoding(const TEncoding& Value) {
-  FDefaultEncoding = &TEncoding::Shared(static_cast<Integer>(Value.CodePage()));
+  FDefaultEncoding = &KeptEncoding(Value);
 }
 
 void TStrings::LoadFromStream(TStream& Stream, const TEncoding* AEncoding) {
@@ -389,7 +428,7 @@ void TStrings::LoadFromStream(TStream& Stream, const TEncoding* AEncoding) {
   const TEncoding* enc = nullptr;
   size_t skip = 0;
   if (AEncoding) {
-    enc = &TEncoding::Shared(static_cast<Integer>(AEncoding->CodePage()));
+    enc = &KeptEncoding(*AEncoding);
     const TBytes bom = enc->GetPreamble();
     if (StartsWithBytes(buffer, bom)) skip = bom.size();
   } else {

@@ -420,7 +420,7 @@ void SetPropValue(TObject& AInstance, StringView AName, const Variant& AValue) {
     case tkLString:
     case tkWString:
     case tkUString:
-      return SetStrProp(AInstance, prop, AValue.AsString());
+      return SetStrProp(AInstance, prop, VarToStr(AValue));  // Null reads as empty text
     case tkVariant:
       return SetVariantProp(AInstance, prop, AValue);
     default:

@@ -123,8 +123,11 @@ vcl::String TScriptingContext::Callstack() {
     vcl::String line;
     try {
       const TCallstack& entry = FCallstack[static_cast<size_t>(i)];
-      const TCallstackInfo& info = entry.InfoRef ? *entry.InfoRef : entry.CallstackInfo;
-      line = u"\r\n" + FrameText(entry.FrameIndex) + u" " + (info ? info() : vcl::String());
+      // The text runs on a copy of the function: a text that runs script may push entries (which
+      // can move the slots) or pop this one (which lets its function go) while it is being built.
+      const vcl::String frame = FrameText(entry.FrameIndex);
+      const TCallstackInfo info = entry.InfoRef ? *entry.InfoRef : entry.CallstackInfo;
+      line = u"\r\n" + frame + u" " + (info ? info() : vcl::String());
     } catch (const vcl::Exception& e) {
       line = u"\r\n" + vcl::Format(u"Exception: %s", {e.Message()});
     }

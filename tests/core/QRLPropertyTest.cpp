@@ -127,6 +127,23 @@ TEST_F(QRLPropertyTest, MissingPropertiesReadAsDefaultsAndIgnoreWrites) {
   EXPECT_THROW(CFxRTTI::GetPropValue(&FEditor, missing), vcl::EPropertyError);
 }
 
+// A Null written to a text property clears the text, as the class library reads Null as text (a
+// script copying an empty database field into a caption); numbers still refuse it.
+TEST_F(QRLPropertyTest, SetPropValueWritesNullAsEmptyTextOnly) {
+  FEditor.FCaption = u"old";
+  CFxRTTI::SetPropValue(&FEditor, u"Caption", vcl::Null());
+  EXPECT_EQ(FEditor.FCaption, u"");
+  FEditor.FCaption = u"old";
+  CFxRTTI::SetPropValue(&FEditor, u"Caption", vcl::Variant());
+  EXPECT_EQ(FEditor.FCaption, u"");
+  FEditor.FColor = 7;
+  FEditor.FRatio = 0.5;
+  EXPECT_THROW(CFxRTTI::SetPropValue(&FEditor, u"Color", vcl::Null()), vcl::EVariantTypeCastError);
+  EXPECT_THROW(CFxRTTI::SetPropValue(&FEditor, u"Ratio", vcl::Null()), vcl::EVariantTypeCastError);
+  EXPECT_EQ(FEditor.FColor, 7);
+  EXPECT_EQ(FEditor.FRatio, 0.5);
+}
+
 TEST_F(QRLPropertyTest, WrongKindsAndUncheckedObjectsFail) {
   EXPECT_THROW(QRLProperty::GetStrProp(&FEditor, u"Color"), vcl::EPropertyConvertError);
   EXPECT_THROW(QRLProperty::SetBooleanProp(&FEditor, u"Caption", true), vcl::EPropertyConvertError);

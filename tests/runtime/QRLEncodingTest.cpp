@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Classes.h"
 #include "base/Streams.h"
 
 namespace {
@@ -94,6 +95,32 @@ TEST(QRLEncoding, KamenickyAgreesWithTheFreePascalTable) {
     }
   }
   EXPECT_EQ(differing, 6);
+}
+
+// A bank file in Kamenický read and written through a string list: the list keeps an encoding of
+// its own for the next save (the caller's object is gone by then), as for any other code page.
+TEST(QRLEncoding, KamenickyServesTheStringListsLoadSaveAndDefault) {
+  const TBytes cestina = {0x80, 0x65, 0xA8, 0x74, 0x69, 0x6E, 0x61, 0x0D, 0x0A};
+  vcl::TStringList lines;
+  {
+    auto enc = QRLEncoding::NewEncoding(895);
+    vcl::TBytesStream in(cestina);
+    lines.LoadFromStream(in, enc.get());
+  }
+  ASSERT_EQ(lines.Count(), 1);
+  EXPECT_EQ(lines.Strings(0), u"Čeština");
+  ASSERT_NE(lines.Encoding(), nullptr);
+  EXPECT_EQ(lines.Encoding()->CodePage(), 895u);
+  vcl::TBytesStream out;
+  lines.SaveToStream(out, nullptr);
+  EXPECT_EQ(out.Bytes(), cestina) << "saved in the page it was read in";
+
+  vcl::TStringList byDefault;
+  byDefault.SetDefaultEncoding(*QRLEncoding::NewEncoding(895));
+  vcl::TBytesStream again(cestina);
+  byDefault.LoadFromStream(again, nullptr);
+  ASSERT_EQ(byDefault.Count(), 1);
+  EXPECT_EQ(byDefault.Strings(0), u"Čeština");
 }
 
 TEST(QRLEncoding, NewEncodingFailures) {

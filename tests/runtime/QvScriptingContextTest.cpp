@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -153,6 +154,47 @@ TEST(ScriptingContext, FailingEntryTextGivesAnExceptionLine) {
   EXPECT_EQ(sc.Callstack(), u"\r\nRun (Main):  \r\nException: bad value\r\nRun (Main):  ok");
   sc.PushCallstack([]() -> String { throw std::runtime_error("foreign"); });
   EXPECT_THROW(sc.Callstack(), std::runtime_error) << "only the class library's exceptions are caught";
+}
+
+// An entry's text may run script that itself pushes and pops entries (a description that reads a
+// script object's property). Pushed when the slots are full, they move the slots and the small
+// function kept in them; popped past the entry, they let its function go. Either way the text under
+// way must be built whole.
+TEST(ScriptingContext, EntryTextThatPushesOrPopsEntriesIsBuiltWhole) {
+  const String tail(200, u'a');
+  struct Row {
+    const char* name;
+    std::function<TScriptingContext::TCallstackInfo(TScriptingContext&)> make;
+    String text;
+  };
+  const Row rows[] = {
+      {"push into full slots",
+       [](TScriptingContext& ASc) -> TScriptingContext::TCallstackInfo {
+         return [&ASc, count = 7] {
+           ASc.PushCallstack([] { return String(u"inner"); });
+           ASc.PopCallstack();
+           return u"top " + String(static_cast<size_t>(count), u'a');
+         };
+       },
+       u"top aaaaaaa"},
+      {"pop its own entry",
+       [tail](TScriptingContext& ASc) -> TScriptingContext::TCallstackInfo {
+         return [&ASc, tail] {
+           ASc.PopCallstack();
+           return u"top " + tail;
+         };
+       },
+       u"top " + tail},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TScriptingContext sc(10);
+    for (int i = 0; i < 99; ++i) sc.PushCallstack([] { return String(u"x"); });
+    sc.PushCallstack(row.make(sc));
+    ASSERT_EQ(sc.CallstackLength(), 100);
+    const String text = sc.Callstack();
+    EXPECT_EQ(text.substr(0, 3 + row.text.size()), u"\r\n " + row.text);
+  }
 }
 
 TEST(ScriptingContext, EntryOfAFailedPushNamesNoFrame) {

@@ -71,6 +71,13 @@ TEST_F(ScriptClasses, PublishedFieldsAreReadAndWritten) {
   EXPECT_TRUE(FThing.FActive);
 }
 
+// A Null written to a published text (an empty database field copied into it) clears the text.
+TEST_F(ScriptClasses, NullWrittenToAPublishedTextClearsIt) {
+  FHost.AddVariable(u"FieldValue", u"Variant", vcl::Null());
+  EXPECT_EQ(RunText("begin\n  Thing.Name := FieldValue;\n  WriteLn('[', Thing.Name, ']')\nend."), "[]\n");
+  EXPECT_EQ(FThing.FName, u"");
+}
+
 TEST_F(ScriptClasses, DescendantsFindTheAncestorsMembers) {
   FSpecial.FName = u"s";
   EXPECT_EQ(RunText("begin WriteLn(Special.Name, ' ', Special.Describe('>')) end."), "s >s/DESCRIBE\n");
