@@ -184,8 +184,8 @@ class TStrings : public TObject {
 
   /// The encoding a load uses when the bytes carry no byte-order mark and a save uses when no
   /// encoding was given or detected. Until set, the process default 8-bit page (1250). Encodings
-  /// are shared process-wide objects: the list keeps the shared encoding of the given code page,
-  /// never the caller's object.
+  /// are kept as process-wide objects, never the caller's object: the shared encoding of the given
+  /// code page when it is of the same kind, else one process-wide copy of the given one.
   const TEncoding& DefaultEncoding() const;
   void SetDefaultEncoding(const TEncoding& Value);
   /// The encoding of the last load (given or detected), used by the next save without an encoding;
