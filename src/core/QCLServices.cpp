@@ -170,6 +170,12 @@ void TQvWaitWinManager::DoHide() {
 
 void TQvWaitWinManager::Update(bool ADebounced) {
   if (!FShown) return;
+  // The request on top is suspended (a dialog is open over it): a request that ended inside the
+  // dialog gives the screen back to the dialog, not to the suspended window.
+  if (!FItems.empty() && FItems.back().BreakCount > 0) {
+    DoHide();
+    return;
+  }
   if (FProcessFormsMessages)
     if (IQvUIBackend* backend = gBackend.load()) backend->ProcessFormsPaintMessages();
   // Like the board, the taskbar follows the steps at most once a second.
