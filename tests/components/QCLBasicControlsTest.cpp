@@ -19,15 +19,20 @@ using vcl::Integer;
 class QCLBasicControlsTest : public qcltest::QclFormFixture {
  protected:
   void Pump() { vcl::Application()->ProcessMessages(); }
+  /// A shown list of three items on FForm that tracks the item under the mouse.
+  qcl::TQCLListBox* HotTrackingList() {
+    auto* list = new qcl::TQCLListBox(FForm);
+    list->SetParent(FForm);
+    list->SetBounds(10, 10, 150, 100);
+    for (const char16_t* s : {u"jedna", u"dvě", u"tři"}) list->Items()->Add(s);
+    list->SetHighLightRow(true);
+    Pump();
+    return list;
+  }
 };
 
 TEST_F(QCLBasicControlsTest, TheHotTrackedRowShowsInTheInactiveSelectionColoursUntilTheMouseLeaves) {
-  auto* list = new qcl::TQCLListBox(FForm);
-  list->SetParent(FForm);
-  list->SetBounds(10, 10, 150, 100);
-  for (const char16_t* s : {u"jedna", u"dvě", u"tři"}) list->Items()->Add(s);
-  list->SetHighLightRow(true);
-  Pump();
+  qcl::TQCLListBox* list = HotTrackingList();
   const vcl::TRect row = list->ItemRect(1);
   FWs.MouseMove(list->Handle(), {20, row.Top + 3});
   Pump();
@@ -144,12 +149,7 @@ TEST_F(QCLBasicControlsTest, AMouseHandlerThatClosesTheFormEndsTheStepThatRanIt)
     const vcl::TNotifyEvent close(&closer, &mvtest::TFormCloser::Close);
     vcl::HWND control = 0;
     if (step == DragOverList || step == LeaveList) {
-      auto* list = new qcl::TQCLListBox(FForm);
-      list->SetParent(FForm);
-      list->SetBounds(10, 10, 150, 100);
-      for (const char16_t* s : {u"jedna", u"dvě", u"tři"}) list->Items()->Add(s);
-      list->SetHighLightRow(true);
-      Pump();
+      qcl::TQCLListBox* list = HotTrackingList();
       control = list->Handle();
       FWs.MouseMove(control, {20, 3});
       if (step == DragOverList) {
