@@ -1,6 +1,7 @@
 // The user-interface seam.
 #include "core/QCLServices.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "base/ThreadLocal.h"
@@ -253,8 +254,12 @@ void TQvWaitWinManager::Stop(Integer ATimeOut) {
     if (IQvUIBackend* backend = gBackend.load()) backend->ResetCursor();
     return;
   }
+  // A request that ends while a dialog suspended it hands the suspension to the one under it: the
+  // dialog is still open, and its end resumes that one.
+  const Integer suspended = std::max<Integer>(FItems.back().BreakCount, 0);
   FItems.pop_back();
   if (!FItems.empty()) {
+    FItems.back().BreakCount += suspended;
     Update(false);
     return;
   }

@@ -3,6 +3,8 @@
 // manager's default board.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "QclTestSupport.h"
 #include "components/QCLDialog.h"
 #include "components/WaitWinForm.h"
@@ -161,6 +163,44 @@ TEST_F(WaitWinFormTest, AnOperationRunFromADialogLeavesTheSuspendedWaitWindowAwa
   auto* form = Shown<qcl::TWaitWinForm>();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(qcltest::U8(form->lblText()->Caption()), "Načítám...");
+  manager.StopAll();
+  qcl::FinalizeWaitWinFormUnit();
+}
+
+// An operation that ends while the dialog that suspended its window is open (its work finished on a
+// timer) leaves the suspension to the operation under it: when a later dialog of that one is open,
+// a short operation run from it does not bring the suspended window back either.
+TEST_F(WaitWinFormTest, AnOperationEndedUnderItsDialogLeavesTheOuterOneSuspendedToTheEnd) {
+  qcl::InitializeWaitWinFormUnit();
+  core::TQvWaitWinManager& manager = core::WaitWinManager();
+  manager.Start(u"Import", u"Načítám...", -1, 0);
+  manager.Start(u"Banka", u"Čekám na odpověď...", -1, 0);
+  const auto dialog = [&](const std::function<void()>& AWhileOpen) {
+    vcl::TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    qcltest::Later([&] {
+      AWhileOpen();
+      form.SetModalResult(vcl::mrOk);
+    });
+    qcl::QCLDialog::ShowModal(&form, static_cast<vcl::TCustomForm*>(nullptr));
+  };
+  const auto waitFormShown = [&] { return Shown<qcl::TWaitWinForm>() != nullptr && Shown<qcl::TWaitWinForm>()->Visible(); };
+  bool shownInFirst = true, shownInSecond = true;
+  dialog([&] {
+    manager.Stop(0);  // the answer came while the dialog was open
+    shownInFirst = waitFormShown();
+  });
+  EXPECT_FALSE(shownInFirst);
+  EXPECT_TRUE(waitFormShown()) << "the dialog closed: the import's window is back";
+  dialog([&] {
+    manager.Start(u"Kontrola", u"Kontroluji...", -1, 0);
+    manager.Stop(0);
+    shownInSecond = waitFormShown();
+  });
+  EXPECT_FALSE(shownInSecond);
+  ASSERT_NE(manager.Top(), nullptr);
+  EXPECT_EQ(manager.Top()->BreakCount, 0);
+  EXPECT_TRUE(waitFormShown());
   manager.StopAll();
   qcl::FinalizeWaitWinFormUnit();
 }
