@@ -215,7 +215,7 @@ void TQCLButtonStyleHook::WndProc(vcl::TMessage& M) {
     }
     case vcl::CM_MOUSEENTER:
     case vcl::CM_MOUSELEAVE:
-      CallDefaultProc(M);
+      if (!CallDefaultProcWatched(M)) return;  // OnMouseEnter or OnMouseLeave closed the form, with the button
       FMouseIn = M.Msg == vcl::CM_MOUSEENTER;
       Control()->Invalidate();
       return;

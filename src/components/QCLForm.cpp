@@ -44,6 +44,7 @@ TQCLFormStyleHook::TQCLFormStyleHook(vcl::TWinControl* AControl)
 }
 
 TQCLFormStyleHook::~TQCLFormStyleHook() {
+  for (TDispatch* d = FDispatch; d != nullptr; d = d->Outer) d->Gone = true;
   FControl->WindowProc = FOldProc;
   if (FForm && FForm->Destroying()) return;
   if (FMenuBarHidden && FForm->MenuBar()) FForm->MenuBar()->SetVisible(true);
@@ -123,13 +124,23 @@ void TQCLFormStyleHook::Entry(TMessage& Message) {
 }
 
 bool TQCLFormStyleHook::HandleMessage(TMessage& Message) {
+  TDispatch dispatch{false, FDispatch};
+  FDispatch = &dispatch;
   FHandled = false;
   if (Message.Msg == vcl::WM_NCACTIVATE) {
     if (vcl::StyleServices()->Available()) WndProc(Message);
-    return FHandled;
+  } else if (StyleActive()) {
+    WndProc(Message);
   }
-  if (StyleActive()) WndProc(Message);
+  if (dispatch.Gone) return true;  // the form went, and its message with it
+  FDispatch = dispatch.Outer;
   return FHandled;
+}
+
+bool TQCLFormStyleHook::PassOn(TMessage& Message) {
+  TDispatch* const dispatch = FDispatch;
+  FOldProc(Message);
+  return dispatch == nullptr || !dispatch->Gone;
 }
 
 void TQCLFormStyleHook::WndProc(TMessage& Message) {
@@ -137,7 +148,9 @@ void TQCLFormStyleHook::WndProc(TMessage& Message) {
   if ((state == vcl::wsNormal && (Message.Msg == vcl::WM_NCHITTEST || Message.Msg == vcl::WM_NCMOUSEMOVE)) ||
       (state == vcl::wsMaximized && (Message.Msg == vcl::WM_SYSCOMMAND || Message.Msg == vcl::WM_NCLBUTTONDOWN)))
     InvalidateNC();
-  FHandled = Handle(Message);
+  TDispatch* const dispatch = FDispatch;
+  const bool handled = Handle(Message);
+  if (dispatch == nullptr || !dispatch->Gone) FHandled = handled;
 }
 
 bool TQCLFormStyleHook::Handle(TMessage& Message) {
@@ -177,11 +190,11 @@ bool TQCLFormStyleHook::Handle(TMessage& Message) {
     case vcl::WM_SIZE:
       // A module hosted by another program has no main form: its minimized form is left alone.
       if (FForm->WindowState() == vcl::wsMinimized && !vcl::Application()->MainForm()) return false;
-      FOldProc(Message);
+      if (!PassOn(Message)) return true;
       UpdateFrame();
       return true;
     case vcl::CM_DIALOGCHAR:
-      FOldProc(Message);
+      if (!PassOn(Message)) return true;
       // The menu bar's accelerators answer only to Alt with the letter.
       if (Message.Result == 0 && (Message.LParam & vcl::AltMask))
         if (vcl::TMenuBar* bar = FForm->MenuBar(); bar && bar->Showing() && bar->Enabled() && FForm->Enabled())
@@ -203,7 +216,7 @@ bool TQCLFormStyleHook::Handle(TMessage& Message) {
       return false;
     case vcl::CM_ACTIVATE:
     case vcl::CM_DEACTIVATE:
-      FOldProc(Message);
+      if (!PassOn(Message)) return true;
       FFormActive = Message.Msg == vcl::CM_ACTIVATE;
       InvalidateNC();
       return true;

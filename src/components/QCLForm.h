@@ -111,8 +111,17 @@ class TQCLFormStyleHook : public vcl::TObject {
   void PaintFrame(vcl::TCanvas& ACanvas, vcl::Integer AWidth, vcl::Integer AHeight);
 
  private:
+  /// One message being handled. A handler it runs (OnActivate, OnDeactivate, a click by an
+  /// accelerator) may close the form for good, and the hook goes with the form: its destructor
+  /// marks every message still in hand, whose handling then touches nothing of it.
+  struct TDispatch {
+    bool Gone = false;
+    TDispatch* Outer = nullptr;
+  };
   /// The hook's message handling; False: the form's own.
   bool Handle(vcl::TMessage& Message);
+  /// The form's own handling of Message; False when the form (and this hook) went meanwhile.
+  bool PassOn(vcl::TMessage& Message);
   void Entry(vcl::TMessage& Message);
   /// A form without a main menu or with an empty one shows no menu bar.
   void FreeMainMenuBarHook();
@@ -128,6 +137,7 @@ class TQCLFormStyleHook : public vcl::TObject {
   bool FMenuBarHidden = false;
   bool FHandled = false;
   bool FInSetText = false;
+  TDispatch* FDispatch = nullptr;  ///< the innermost message in hand
 };
 
 }  // namespace qcl

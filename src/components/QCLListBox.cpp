@@ -1,6 +1,7 @@
 // The component library's list box.
 #include "components/QCLListBox.h"
 
+#include "base/ComponentWatch.h"
 #include "components/QCLNamedColors.h"
 #include "project/ZefaStylesACe.h"
 #include "runtime/QvApplicationContext.h"
@@ -62,7 +63,9 @@ void TQCLCustListBox::DrawItem(vcl::Integer AIndex, const vcl::TRect& ARect, boo
 }
 
 void TQCLCustListBox::MouseMove(vcl::TShiftState Shift, vcl::Integer X, vcl::Integer Y) {
-  vcl::TCustomListBox::MouseMove(Shift, X, Y);
+  // OnMouseMove, and OnClick of a selection dragged with the button down, may close the form for
+  // good, with this list.
+  if (!vcl::Survives(this, [&] { vcl::TCustomListBox::MouseMove(Shift, X, Y); })) return;
   if (!FHighLightRow) return;
   const vcl::Integer index = ItemAtPos({X, Y}, true);
   if (index == FHighLightIndex) return;
@@ -71,7 +74,7 @@ void TQCLCustListBox::MouseMove(vcl::TShiftState Shift, vcl::Integer X, vcl::Int
 }
 
 void TQCLCustListBox::CMMouseLeave(vcl::TMessage& M) {
-  Inherited<vcl::TCustomListBox>(M);
+  if (!vcl::Survives(this, [&] { Inherited<vcl::TCustomListBox>(M); })) return;  // OnMouseLeave may close the form
   if (FHighLightIndex < 0) return;
   FHighLightIndex = -1;
   Invalidate();

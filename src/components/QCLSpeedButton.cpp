@@ -74,9 +74,10 @@ bool TQCLCustSpeedButton::DropDown(bool AForce) {
 bool TQCLCustSpeedButton::CheckBtnMenuDropDown() { return DropDown(true); }
 
 void TQCLCustSpeedButton::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
-  qvcl::TVCLSpeedButton::MouseDown(Button, Shift, X, Y);
-  // An entry of the menu may close the form and free the button with it.
+  // OnMouseDown, and an entry of the menu, may close the form and free the button with it.
   const vcl::TComponentWatch<TQCLCustSpeedButton> self(this);
+  qvcl::TVCLSpeedButton::MouseDown(Button, Shift, X, Y);
+  if (!self) return;
   // The button does not stay pressed while the menu runs.
   if (DropDown(false) && self) MouseUp(Button, Shift, X, Y);
 }

@@ -1,6 +1,7 @@
 // The component library's splitter.
 #include "components/QCLSplitter.h"
 
+#include "base/ComponentWatch.h"
 #include "components/QCLListBox.h"
 #include "components/QCLNamedColors.h"
 
@@ -59,13 +60,13 @@ void TQCLCustSplitter::Paint() {
 }
 
 void TQCLCustSplitter::CMMouseEnter(vcl::TMessage& M) {
-  Inherited<vcl::TSplitter>(M);
+  if (!vcl::Survives(this, [&] { Inherited<vcl::TSplitter>(M); })) return;  // OnMouseEnter may close the form
   FMouseOn = true;
   Repaint();
 }
 
 void TQCLCustSplitter::CMMouseLeave(vcl::TMessage& M) {
-  Inherited<vcl::TSplitter>(M);
+  if (!vcl::Survives(this, [&] { Inherited<vcl::TSplitter>(M); })) return;  // OnMouseLeave may close the form
   FMouseOn = false;
   Repaint();
 }

@@ -9,9 +9,11 @@
 #include "components/ComponentsTexts.h"
 #include "components/ModuleBitmaps.h"
 #include "components/QCLDialog.h"
+#include "components/QCLScrollBox.h"
 #include "core/CoreTexts.h"
 #include "runtime/QvLogs.h"
 #include "ui/Clipbrd.h"
+#include "ui/WindowHandles.h"
 
 namespace qcl {
 
@@ -95,6 +97,7 @@ TQRLMessageBoxForm::TQRLMessageBoxForm(vcl::StringView ACaption, vcl::StringView
   SetName(u"QRLMessageBox");
   SetCaption(ACaption);
   SetBorderStyle(vcl::bsDialog);
+  SetBounds(0, 0, 480, 320);  // a frame to take off first: the client size below is exact then
   SetColor(vcl::clBtnFace);
   SetKeyPreview(true);
 
@@ -130,8 +133,27 @@ TQRLMessageBoxForm::TQRLMessageBoxForm(vcl::StringView ACaption, vcl::StringView
   const bool help = (AFlags & MB_HELP) != 0;
   const Integer buttonCount = static_cast<Integer>(specs.size()) + (help ? 1 : 0);
   const Integer buttonsWidth = buttonCount * kButtonWidth + (buttonCount - 1) * kButtonGap;
-  const Integer textBottom = std::max(FLabel->Top() + FLabel->Height(), icon ? kMargin + kIconSize : 0);
-  const Integer clientWidth = std::max(textLeft + textWidth + kMargin, buttonsWidth + 2 * kMargin);
+  Integer textBottom = std::max(FLabel->Top() + FLabel->Height(), icon ? kMargin + kIconSize : 0);
+  // A text taller than the screen (a long report of a failure) scrolls in a box that ends where the
+  // box still fits the work area, so that neither the text's start nor the buttons are off the
+  // screen; Ctrl+C still copies it whole.
+  const vcl::TRect frame = vcl::WindowSystem() ? vcl::WindowSystem()->FrameInsets() : vcl::TRect{};
+  const Integer room = vcl::Screen()->WorkAreaRect().Height() - frame.Top - frame.Bottom - kMargin - kBarHeight;
+  Integer scrollBar = 0;
+  if (textBottom > room && room > FLabel->Top()) {
+    scrollBar = vcl::GetSystemMetrics(vcl::SM_CXVSCROLL);
+    auto* scroll = new TQCLScrollBox(this);
+    scroll->SetName(u"ScrollBox");
+    scroll->SetParent(this);
+    scroll->SetColor(vcl::clWindow);
+    scroll->SetBounds(textLeft, FLabel->Top(), textWidth + scrollBar, room - FLabel->Top());
+    FLabel->SetParent(scroll);
+    FLabel->SetLeft(0);
+    FLabel->SetTop(0);
+    scroll->ContentChanged();
+    textBottom = room;
+  }
+  const Integer clientWidth = std::max(textLeft + textWidth + scrollBar + kMargin, buttonsWidth + 2 * kMargin);
   const Integer clientHeight = textBottom + kMargin + kBarHeight;
   SetClientSize(clientWidth, clientHeight);
 
@@ -296,8 +318,14 @@ Integer QRLMessageBox::Show(vcl::StringView ACaption, vcl::StringView AText, cor
     form->SetShowTopMostForm(parent == ShowTopMostFormParent);
     const vcl::TRect area =
         owner ? owner->BoundsRect() : vcl::Bounds(0, 0, vcl::Screen()->Width(), vcl::Screen()->Height());
-    form->SetLeft(area.Left + (area.Width() - form->Width()) / 2);
-    form->SetTop(area.Top + (area.Height() - form->Height()) / 2);
+    // Centred over its owner (the screen), but kept on the work area of that monitor: a tall box
+    // over an owner near an edge would have its text or buttons off the screen or under the
+    // taskbar.
+    const vcl::TPoint centre{area.Left + area.Width() / 2, area.Top + area.Height() / 2};
+    const vcl::TRect work = vcl::Screen()->MonitorFromPoint(centre).WorkareaRect;
+    const auto within = [](Integer AStart, Integer ALow, Integer AHigh) { return std::max(ALow, std::min(AStart, AHigh)); };
+    form->SetLeft(within(area.Left + (area.Width() - form->Width()) / 2, work.Left, work.Right - form->Width()));
+    form->SetTop(within(area.Top + (area.Height() - form->Height()) / 2, work.Top, work.Bottom - form->Height()));
 
     const vcl::HWND popup = owner && owner->HandleAllocated() ? owner->Handle() : 0;
     CFxShowWindows::MessageBoxHandler(popup, true);

@@ -422,7 +422,8 @@ void TVCLCustomSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, In
 }
 
 void TVCLCustomSpeedButton::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  TGraphicControl::MouseMove(Shift, X, Y);
+  // OnMouseMove may close the form for good, with this button.
+  if (!vcl::Survives(this, [&] { TGraphicControl::MouseMove(Shift, X, Y); })) return;
   if (FDragging) {
     const TButtonState s = Inside(X, Y) ? (FDown ? bsExclusive : bsDown) : (FDown ? bsExclusive : bsUp);
     if (s != FState) {

@@ -1,6 +1,7 @@
 // The user-interface seam.
 #include "core/QCLServices.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "base/ThreadLocal.h"
@@ -170,6 +171,12 @@ void TQvWaitWinManager::DoHide() {
 
 void TQvWaitWinManager::Update(bool ADebounced) {
   if (!FShown) return;
+  // The request on top is suspended (a dialog is open over it): a request that ended inside the
+  // dialog gives the screen back to the dialog, not to the suspended window.
+  if (!FItems.empty() && FItems.back().BreakCount > 0) {
+    DoHide();
+    return;
+  }
   if (FProcessFormsMessages)
     if (IQvUIBackend* backend = gBackend.load()) backend->ProcessFormsPaintMessages();
   // Like the board, the taskbar follows the steps at most once a second.
@@ -247,8 +254,12 @@ void TQvWaitWinManager::Stop(Integer ATimeOut) {
     if (IQvUIBackend* backend = gBackend.load()) backend->ResetCursor();
     return;
   }
+  // A request that ends while a dialog suspended it hands the suspension to the one under it: the
+  // dialog is still open, and its end resumes that one.
+  const Integer suspended = std::max<Integer>(FItems.back().BreakCount, 0);
   FItems.pop_back();
   if (!FItems.empty()) {
+    FItems.back().BreakCount += suspended;
     Update(false);
     return;
   }

@@ -2,6 +2,7 @@
 // the system style.
 #include <gtest/gtest.h>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "components/QCLBevel.h"
 #include "components/QCLGroupBox.h"
@@ -18,15 +19,20 @@ using vcl::Integer;
 class QCLBasicControlsTest : public qcltest::QclFormFixture {
  protected:
   void Pump() { vcl::Application()->ProcessMessages(); }
+  /// A shown list of three items on FForm that tracks the item under the mouse.
+  qcl::TQCLListBox* HotTrackingList() {
+    auto* list = new qcl::TQCLListBox(FForm);
+    list->SetParent(FForm);
+    list->SetBounds(10, 10, 150, 100);
+    for (const char16_t* s : {u"jedna", u"dvě", u"tři"}) list->Items()->Add(s);
+    list->SetHighLightRow(true);
+    Pump();
+    return list;
+  }
 };
 
 TEST_F(QCLBasicControlsTest, TheHotTrackedRowShowsInTheInactiveSelectionColoursUntilTheMouseLeaves) {
-  auto* list = new qcl::TQCLListBox(FForm);
-  list->SetParent(FForm);
-  list->SetBounds(10, 10, 150, 100);
-  for (const char16_t* s : {u"jedna", u"dvě", u"tři"}) list->Items()->Add(s);
-  list->SetHighLightRow(true);
-  Pump();
+  qcl::TQCLListBox* list = HotTrackingList();
   const vcl::TRect row = list->ItemRect(1);
   FWs.MouseMove(list->Handle(), {20, row.Top + 3});
   Pump();
@@ -130,6 +136,49 @@ TEST_F(QCLBasicControlsTest, ASplitterDrawsItsLineInTheMiddleThickerUnderTheMous
   FWs.MouseMove(FForm->Handle(), {300, 50});
   Pump();
   EXPECT_FALSE(splitter->MouseOn());
+}
+
+// A mouse step whose handler closes the form for good: a selection dragged over a list whose
+// OnClick closes it, the mouse leaving a hot-tracking list, and the mouse entering or leaving a
+// splitter. The step ends there and nothing of the freed control is touched.
+TEST_F(QCLBasicControlsTest, AMouseHandlerThatClosesTheFormEndsTheStepThatRanIt) {
+  enum TStep { DragOverList, LeaveList, EnterSplitter, LeaveSplitter };
+  for (const TStep step : {DragOverList, LeaveList, EnterSplitter, LeaveSplitter}) {
+    SCOPED_TRACE(step);
+    mvtest::TFormCloser closer(&FForm);
+    const vcl::TNotifyEvent close(&closer, &mvtest::TFormCloser::Close);
+    vcl::HWND control = 0;
+    if (step == DragOverList || step == LeaveList) {
+      qcl::TQCLListBox* list = HotTrackingList();
+      control = list->Handle();
+      FWs.MouseMove(control, {20, 3});
+      if (step == DragOverList) {
+        FWs.MouseDown(control, {20, 3});
+        Pump();
+        list->OnClick = close;
+        FWs.MouseMove(control, {20, list->ItemRect(1).Top + 3}, vcl::ssLeft);
+      } else {
+        list->OnMouseLeave = close;
+        Pump();
+        FWs.MouseMove(FForm->Handle(), {300, 300});
+      }
+    } else {
+      auto* splitter = new qcl::TQCLSplitter(FForm);
+      splitter->SetParent(FForm);
+      splitter->SetAlign(vcl::alLeft);
+      splitter->SetLeft(200);
+      (step == EnterSplitter ? splitter->OnMouseEnter : splitter->OnMouseLeave) = close;
+      Pump();
+      FWs.MouseMove(FForm->Handle(), {splitter->Left() + 2, 50});
+      if (step == LeaveSplitter) {
+        Pump();
+        FWs.MouseMove(FForm->Handle(), {300, 50});
+      }
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    if (!FForm) NewForm();
+  }
 }
 
 TEST_F(QCLBasicControlsTest, ABevelIsAOnePixelOutlineInOneColour) {

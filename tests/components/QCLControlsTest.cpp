@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "components/QCLButtonStyleHook.h"
 #include "base/ScopeGuard.h"
@@ -665,6 +666,31 @@ TEST_F(ButtonBarTest, UnderThePlatformsStyleAButtonShowsPressedWhileHeldDown) {
   EXPECT_EQ(face(), pressed) << "the space bar held down";
   FWs.KeyUp(vcl::VK_SPACE);
   EXPECT_EQ(face(), normal) << "focused, not pressed";
+}
+
+// Under the style a button whose OnMouseEnter or OnMouseLeave closes its form for good: the
+// style's tracking of the mouse ends there and touches nothing of the freed button.
+TEST_F(ButtonBarTest, UnderThePlatformsStyleAMouseHandlerThatClosesTheFormEndsTheTracking) {
+  TScopedPlatformStyle look;
+  for (const bool leave : {false, true}) {
+    SCOPED_TRACE(leave ? "OnMouseLeave" : "OnMouseEnter");
+    auto* form = new vcl::TForm(nullptr);
+    form->SetBounds(0, 0, 300, 200);
+    mvtest::TFormCloser closer(&form);
+    auto* button = new qcl::TQvButton(form);
+    button->SetParent(form);
+    button->SetBounds(10, 10, 80, 25);
+    (leave ? button->OnMouseLeave : button->OnMouseEnter) = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+    form->Show();
+    vcl::Application()->ProcessMessages();
+    FWs.MouseMove(button->Handle(), {5, 5});
+    vcl::Application()->ProcessMessages();
+    if (form) FWs.MouseMove(form->Handle(), {200, 150});
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+    if (form) form->Free();
+  }
 }
 
 // A button takes Enabled from its action, and follows it when the action changes.

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "DataLinkControlDoubles.h"
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "base/ScopeGuard.h"
 #include "components/QCLForm.h"
 #include "ui/Menus.h"
+#include "ui/StdCtrls.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
 
@@ -322,6 +324,41 @@ TEST_F(QCLFormStyleHookTest, TheFrameIsRepaintedBeforeTheMessagesOfItsState) {
     EXPECT_EQ(hook->Invalidations, row.Invalidations) << row.Name;
   }
   FForm->SetWindowState(vcl::wsNormal);
+}
+
+// Under the style a form that a handler closes for good while the hook hands it a message: its
+// OnDeactivate as another form is clicked, and a button's OnClick run by its accelerator key. The
+// hook goes with the form and its handling of the message ends there.
+TEST_F(QCLFormStyleHookTest, AFormClosedByAHandlerOfItsMessageIsLeftAlone) {
+  for (const bool deactivate : {true, false}) {
+    SCOPED_TRACE(deactivate ? "OnDeactivate" : "a button's accelerator");
+    vcl::TForm other(nullptr);
+    other.SetBounds(500, 100, 200, 200);
+    other.Show();
+    vcl::TForm* form = new TQCLForm(nullptr);
+    form->SetBounds(10, 10, 300, 200);
+    mvtest::TFormCloser closer(&form);
+    auto* button = new vcl::TButton(form);
+    button->SetParent(form);
+    button->SetBounds(10, 10, 80, 25);
+    button->SetCaption(u"&Zavřít");
+    form->Show();
+    button->SetFocus();
+    Pump();
+    ASSERT_NE(vcl::TStyleManager::HookOf<TQCLFormStyleHook>(form), nullptr);
+    const vcl::TNotifyEvent close(&closer, &mvtest::TFormCloser::Close);
+    if (deactivate) {
+      form->OnDeactivate = close;
+      FWs.Click(other.Handle(), {50, 50});
+    } else {
+      button->OnClick = close;
+      FWs.TypeText(u"z");
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+    if (form) form->Free();
+  }
 }
 
 TEST_F(QCLFormStyleHookTest, NonClientActivationRepaintsTheCaptionAndStaysTheForms) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "base/ComponentWatch.h"
 #include "components/ImageListACe.h"
@@ -37,6 +38,10 @@ class SpeedButtonTest : public QclFormFixture {
  protected:
   void SetUp() override {
     QclFormFixture::SetUp();
+    MakeButton();
+  }
+  /// The button and its menu on FForm (also on a new form, after a handler freed the last one).
+  void MakeButton() {
     FButton = new TOpenSpeedButton(FForm);
     FButton->SetParent(FForm);
     FButton->SetBounds(20, 20, 60, 24);
@@ -154,6 +159,39 @@ TEST_F(SpeedButtonTest, APressDropsTheMenuBelowTheButtonUnlessAutoPopupIsOff) {
   EXPECT_EQ(FButton->MenuPoint(), (vcl::TPoint{30, 24}));
   FMenu->SetAlignment(vcl::TPopupMenu::paRight);
   EXPECT_EQ(FButton->MenuPoint(), (vcl::TPoint{61, 24}));
+}
+
+// A button with a drop-down menu whose OnMouseDown or OnMouseMove closes the form for good: the
+// press or move ends there, with no menu and nothing of the freed button touched.
+TEST_F(SpeedButtonTest, AMouseHandlerThatClosesTheFormEndsThePressOrMove) {
+  struct TCloser : vcl::TObject {
+    explicit TCloser(vcl::TForm** AForm) : Closer(AForm) {}
+    mvtest::TFormCloser Closer;
+    void Down(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, Integer, Integer) { Closer.Close(); }
+    void Move(vcl::TObject*, vcl::TShiftState, Integer, Integer) { Closer.Close(); }
+  };
+  for (const bool press : {true, false}) {
+    SCOPED_TRACE(press ? "OnMouseDown" : "OnMouseMove");
+    TCloser closer(&FForm);
+    FButton->SetDropDownMenu(FMenu);
+    if (press)
+      FButton->OnMouseDown = vcl::TMouseEvent(&closer, &TCloser::Down);
+    else
+      FButton->OnMouseMove = vcl::TMouseMoveEvent(&closer, &TCloser::Move);
+    FLog.clear();
+    const vcl::HWND form = FForm->Handle();
+    if (press)
+      FWs.MouseDown(form, {30, 30});
+    else
+      FWs.MouseMove(form, {30, 30});
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(closer.Closer.Count, 1);
+    EXPECT_TRUE(FLog.empty());
+    if (!FForm) {
+      NewForm();
+      MakeButton();
+    }
+  }
 }
 
 // Without an image-list registry a named list loads nothing: the glyph the button has stays.

@@ -6,6 +6,7 @@
 #include "base/ScopeGuard.h"
 #include "components/ComponentsTexts.h"
 #include "components/QCLDialog.h"
+#include "components/QCLScrollBox.h"
 #include "ui/Clipbrd.h"
 
 namespace {
@@ -114,6 +115,38 @@ TEST_F(QRLMessageBoxTest, ButtonsAndKeysAnswerTheSystemsIdentifiers) {
   EXPECT_EQ(FSpy.Captions, (std::vector<std::string>{"&Ano", "&Ne", "Storno"}));
 }
 
+// The box stands on the work area with its buttons painted inside it, where a click reaches them:
+// a short text and one taller than the screen, whose lines scroll from the first one on.
+TEST_F(QRLMessageBoxTest, TheButtonsShowAndAnswerAClickAlsoUnderATextTallerThanTheScreen) {
+  std::u16string tall;
+  for (int i = 1; i <= 400; ++i) tall += u"Řádek " + vcl::IntToStr(i) + u" protokolu chyby\r\n";
+  for (const std::u16string& text : {std::u16string(u"Pokračovat?"), tall}) {
+    SCOPED_TRACE(text.size());
+    Later([&] {
+      auto* box = Shown<qcl::TQRLMessageBoxForm>();
+      ASSERT_NE(box, nullptr);
+      const vcl::TRect work = vcl::Screen()->WorkAreaRect();
+      const vcl::TRect bounds = box->BoundsRect();
+      EXPECT_TRUE(bounds.Top >= work.Top && bounds.Bottom <= work.Bottom) << bounds.Top << ".." << bounds.Bottom;
+      vcl::TButton* no = box->Buttons()[1];
+      EXPECT_LE(no->Top() + no->Height(), box->ClientHeight());
+      // The button's face is painted on the box (nothing is painted outside its client area).
+      EXPECT_EQ(FWs.PixelAt(no->Handle(), {no->Width() / 2, 3}), vcl::ColorToRGB(vcl::clBtnFace));
+      if (text.size() > 100) {
+        qcl::TQCLScrollBox* scroll = nullptr;
+        for (vcl::Integer i = 0; i < box->ComponentCount() && !scroll; ++i)
+          scroll = dynamic_cast<qcl::TQCLScrollBox*>(box->Components(i));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->Position(), 0) << "the text starts at its first line";
+        EXPECT_GT(scroll->ContentHeight(), scroll->ClientHeight());
+      }
+      FWs.Click(no->Handle(), {10, 10});
+    });
+    EXPECT_EQ(qcl::QRLMessageBox::Show(u"Dotaz", text, core::mdConfirm, core::mdbYesNo, 0, 0, false, nullptr),
+              qcl::IDNO);
+  }
+}
+
 TEST_F(QRLMessageBoxTest, CtrlCCopiesTheBox) {
   FWs.PressKey('C', vcl::ssCtrl);
   FWs.PressKey(vcl::VK_RETURN);
@@ -130,8 +163,8 @@ TEST_F(QRLMessageBoxTest, TheOwnerIsTheActiveFormOrNoneAndTopMostOnRequest) {
   vcl::Application()->ProcessMessages();
   FWs.PressKey(vcl::VK_RETURN);
   Show(core::mdbOk);
-  EXPECT_EQ(FSpy.Centre.X, 550);  // centred over the active form
-  EXPECT_EQ(FSpy.Centre.Y, 400);
+  EXPECT_NEAR(FSpy.Centre.X, 550, 1);  // centred over the active form (an odd size halves down)
+  EXPECT_NEAR(FSpy.Centre.Y, 400, 1);
   EXPECT_FALSE(FSpy.TopMost);
 
   FWs.PressKey(vcl::VK_RETURN);

@@ -3,8 +3,12 @@
 // manager's default board.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "QclTestSupport.h"
+#include "components/QCLDialog.h"
 #include "components/WaitWinForm.h"
+#include "ui/StdCtrls.h"
 
 namespace {
 
@@ -120,6 +124,85 @@ TEST_F(WaitWinFormTest, TheManagersDefaultBoardShowsTheFormUntilTheLastStop) {
   EXPECT_EQ(vcl::Screen()->Cursor(), vcl::crDefault);
   qcl::FinalizeWaitWinFormUnit();
   EXPECT_EQ(manager.ActiveBoard(), nullptr);
+}
+
+// A long operation opens a dialog, whose button runs a short operation of its own: the wait window
+// of that one comes and goes, and the suspended one stays away until the dialog closes.
+TEST_F(WaitWinFormTest, AnOperationRunFromADialogLeavesTheSuspendedWaitWindowAway) {
+  qcl::InitializeWaitWinFormUnit();
+  core::TQvWaitWinManager& manager = core::WaitWinManager();
+  manager.Start(u"Import", u"Načítám...", -1, 0);
+  vcl::TForm dialog(nullptr);
+  dialog.SetBounds(0, 0, 300, 200);
+  auto* check = new vcl::TButton(&dialog);
+  check->SetParent(&dialog);
+  check->SetBounds(10, 10, 100, 25);
+  struct TCheck : vcl::TObject {
+    bool InnerShown = false;
+    void Click(vcl::TObject*) {
+      core::TQvWaitWinManager& m = core::WaitWinManager();
+      m.Start(u"Kontrola", u"Kontroluji...", -1, 0);
+      InnerShown = m.Top() != nullptr;
+      m.Stop(0);
+    }
+  } checker;
+  check->OnClick = vcl::TNotifyEvent(&checker, &TCheck::Click);
+  bool formAfter = true;
+  vcl::TCursor cursorAfter = vcl::crHourGlass;
+  qcltest::Later([&] {
+    FWs.Click(check->Handle(), {5, 5});
+    vcl::Application()->ProcessMessages();
+    formAfter = Shown<qcl::TWaitWinForm>() != nullptr && Shown<qcl::TWaitWinForm>()->Visible();
+    cursorAfter = vcl::Screen()->Cursor();
+    dialog.SetModalResult(vcl::mrOk);
+  });
+  qcl::QCLDialog::ShowModal(&dialog, static_cast<vcl::TCustomForm*>(nullptr));
+  EXPECT_TRUE(checker.InnerShown);
+  EXPECT_FALSE(formAfter);
+  EXPECT_EQ(cursorAfter, vcl::crDefault);
+  auto* form = Shown<qcl::TWaitWinForm>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(qcltest::U8(form->lblText()->Caption()), "Načítám...");
+  manager.StopAll();
+  qcl::FinalizeWaitWinFormUnit();
+}
+
+// An operation that ends while the dialog that suspended its window is open (its work finished on a
+// timer) leaves the suspension to the operation under it: when a later dialog of that one is open,
+// a short operation run from it does not bring the suspended window back either.
+TEST_F(WaitWinFormTest, AnOperationEndedUnderItsDialogLeavesTheOuterOneSuspendedToTheEnd) {
+  qcl::InitializeWaitWinFormUnit();
+  core::TQvWaitWinManager& manager = core::WaitWinManager();
+  manager.Start(u"Import", u"Načítám...", -1, 0);
+  manager.Start(u"Banka", u"Čekám na odpověď...", -1, 0);
+  const auto dialog = [&](const std::function<void()>& AWhileOpen) {
+    vcl::TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    qcltest::Later([&] {
+      AWhileOpen();
+      form.SetModalResult(vcl::mrOk);
+    });
+    qcl::QCLDialog::ShowModal(&form, static_cast<vcl::TCustomForm*>(nullptr));
+  };
+  const auto waitFormShown = [&] { return Shown<qcl::TWaitWinForm>() != nullptr && Shown<qcl::TWaitWinForm>()->Visible(); };
+  bool shownInFirst = true, shownInSecond = true;
+  dialog([&] {
+    manager.Stop(0);  // the answer came while the dialog was open
+    shownInFirst = waitFormShown();
+  });
+  EXPECT_FALSE(shownInFirst);
+  EXPECT_TRUE(waitFormShown()) << "the dialog closed: the import's window is back";
+  dialog([&] {
+    manager.Start(u"Kontrola", u"Kontroluji...", -1, 0);
+    manager.Stop(0);
+    shownInSecond = waitFormShown();
+  });
+  EXPECT_FALSE(shownInSecond);
+  ASSERT_NE(manager.Top(), nullptr);
+  EXPECT_EQ(manager.Top()->BreakCount, 0);
+  EXPECT_TRUE(waitFormShown());
+  manager.StopAll();
+  qcl::FinalizeWaitWinFormUnit();
 }
 
 }  // namespace
