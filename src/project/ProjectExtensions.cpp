@@ -1,6 +1,7 @@
 // The composite of a project's extensions.
 #include "project/ProjectExtensions.h"
 
+#include "base/ScopeGuard.h"
 #include "project/ProjectTexts.h"
 
 namespace project {
@@ -34,9 +35,15 @@ TContextPtr TQvProjectExtensions::GetAppContext() {
 }
 
 void TQvProjectExtensions::Dispose() {
-  if (!FExtensions) return;
-  for (const vcl::IPtr<IQvProjectExtension>& extension : *FExtensions)
+  if (!FExtensions || FDisposing) return;
+  FDisposing = true;
+  vcl::TScopeExit endDisposing([&] { FDisposing = false; });
+  // By position, each extension held while it is disposed: one that registers another meanwhile may
+  // move the list.
+  for (size_t i = 0; i < FExtensions->size(); ++i) {
+    const vcl::IPtr<IQvProjectExtension> extension = (*FExtensions)[i];
     extension.As<qrl::IQvDisposable>()->Dispose();
+  }
   FExtensions.reset();
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "ProjectFixture.h"
 #include "core/HeadlessUI.h"
@@ -319,6 +321,62 @@ TEST_F(Extensions, NilArgumentsAreRefusedBeforeAnyHook) {
   }
   EXPECT_THROW(extension->GetAppContext(), project::EProjectException);
   EXPECT_TRUE(gEvents.empty());
+}
+
+// An extension whose disposal runs a step of its own: one that registers another extension with the
+// composite disposing it, or disposes that composite again.
+class TDisposingExtension : public TRecordingExtension {
+  VCL_CLASS(TDisposingExtension, TRecordingExtension)
+ public:
+  TDisposingExtension(std::string AName, std::function<void()> AOnDispose)
+      : TRecordingExtension(std::move(AName)), FOnDispose(std::move(AOnDispose)) {}
+
+ protected:
+  void DoDispose() override {
+    TRecordingExtension::DoDispose();
+    if (auto step = std::exchange(FOnDispose, nullptr)) step();
+  }
+
+ private:
+  std::function<void()> FOnDispose;
+};
+
+TEST_F(Extensions, ADisposalThatChangesTheCompositeDisposesEachExtensionOnce) {
+  using TExtensions = std::vector<vcl::IPtr<project::IQvProjectExtension>>;
+  struct TCase {
+    const char* Name;
+    std::function<void(project::TQvProjectExtensions&, TExtensions&)> During;
+    std::vector<std::string> Expected;
+  };
+  const TCase cases[] = {
+      {"registers another",
+       [](project::TQvProjectExtensions& AAll, TExtensions& AHeld) {
+         AHeld.push_back(vcl::New<TRecordingExtension>("C").As<project::IQvProjectExtension>());
+         AAll.RegisterExtension(AHeld.back());
+       },
+       {"A.Dispose", "B.Dispose", "C.Dispose"}},
+      {"disposes the composite again", [](project::TQvProjectExtensions& AAll, TExtensions&) { AAll.Dispose(); },
+       {"A.Dispose", "B.Dispose"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    gEvents.clear();
+    // Held here, so that only the composite's disposal is seen (releasing an extension disposes it
+    // once more).
+    TExtensions held;
+    auto all = vcl::New<project::TQvProjectExtensions>();
+    all->ConnectToAppContext(qrl::GetGlobalAppContext());
+    project::TQvProjectExtensions* raw = all.get();
+    TExtensions* heldByStep = &held;
+    auto during = c.During;
+    held.push_back(vcl::New<TDisposingExtension>("A", [raw, heldByStep, during] { during(*raw, *heldByStep); })
+                       .As<project::IQvProjectExtension>());
+    held.push_back(vcl::New<TRecordingExtension>("B").As<project::IQvProjectExtension>());
+    all->RegisterExtensions({held[0], held[1]});
+    all->Dispose();
+    EXPECT_EQ(gEvents, c.Expected);
+    EXPECT_EQ(all->Count(), 0u);
+  }
 }
 
 // ---- the message box on errors -----------------------------------------------------------------
