@@ -148,6 +148,17 @@ TColumnClass ClassOfFieldType(Integer AType) {
   vcl::AssertFailed(u"Unknown field type: " + vcl::IntToStr(AType), __FILE__, __LINE__);
 }
 
+/// Appends a child AName to AData and lets AFill write the table into it. When AFill raises, the
+/// child is taken out again: a table that failed half-way leaves nothing that a later load would take
+/// for the whole table.
+template <class F>
+void AddChildWhole(const IQvDataTreeNodePtr& AData, const String& AName, F&& AFill) {
+  IQvDataTreeNodePtr child = AData->AddChild(AName);
+  vcl::TScopeExit dropOnFailure([&] { child->Delete(); });
+  AFill(child);
+  dropOnFailure.Dismiss();
+}
+
 }  // namespace
 
 void RegisterSQLite3Collations(sqlite3* ADatabase) {
@@ -196,25 +207,11 @@ Integer SQLite3DeclaredFieldType(const char16_t* ADeclType) {
 
 // ---- datasets
 
-void TQvMarshal::SaveDataSet(const IQvDataTreeNodePtr& AData, const String& AName, vcl::TDataSet* ADataSet) {
-  VCL_ASSERT(AData);
-  if (!ADataSet) return;
-  if (!ADataSet->Active()) ADataSet->Open();
-  const Integer recNo = ADataSet->RecNo();
-  struct TRestore {
-    vcl::TDataSet* DataSet;
-    Integer RecNo;
-    ~TRestore() {
-      try {
-        if (RecNo > 0 && RecNo <= DataSet->RecordCount()) DataSet->SetRecNo(RecNo);
-      } catch (...) {
-      }
-    }
-  } restore{ADataSet, recNo};
+namespace {
 
-  ADataSet->First();
-  IQvDataTreeNodePtr node = AData->AddChild(AName);
-  IQvDataTreeNodePtr defs = node->AddChild(u"FieldDefs");
+/// The definitions and the records of ADataSet, from its first record on, into ANode.
+void WriteDataSet(const IQvDataTreeNodePtr& ANode, vcl::TDataSet* ADataSet) {
+  IQvDataTreeNodePtr defs = ANode->AddChild(u"FieldDefs");
   for (Integer i = 0; i < ADataSet->FieldDefs().Count(); ++i) {
     const vcl::TFieldDef& d = ADataSet->FieldDefs().Items(i);
     IQvDataTreeNodePtr def = defs->AddChild(u"FieldDef");
@@ -222,7 +219,7 @@ void TQvMarshal::SaveDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
     def->WriteInteger(u"DataType", static_cast<Integer>(d.DataType), 0);
     def->WriteInteger(u"Size", d.Size, 0);
   }
-  IQvDataTreeNodePtr rows = node->AddChild(u"Rows");
+  IQvDataTreeNodePtr rows = ANode->AddChild(u"Rows");
   for (; !ADataSet->Eof(); ADataSet->Next()) {
     IQvDataTreeNodePtr row = rows->AddChild(u"Row");
     for (Integer i = 0; i < ADataSet->FieldCount(); ++i) {
@@ -253,6 +250,28 @@ void TQvMarshal::SaveDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
       }
     }
   }
+}
+
+}  // namespace
+
+void TQvMarshal::SaveDataSet(const IQvDataTreeNodePtr& AData, const String& AName, vcl::TDataSet* ADataSet) {
+  VCL_ASSERT(AData);
+  if (!ADataSet) return;
+  if (!ADataSet->Active()) ADataSet->Open();
+  const Integer recNo = ADataSet->RecNo();
+  struct TRestore {
+    vcl::TDataSet* DataSet;
+    Integer RecNo;
+    ~TRestore() {
+      try {
+        if (RecNo > 0 && RecNo <= DataSet->RecordCount()) DataSet->SetRecNo(RecNo);
+      } catch (...) {
+      }
+    }
+  } restore{ADataSet, recNo};
+
+  ADataSet->First();
+  AddChildWhole(AData, AName, [&](const IQvDataTreeNodePtr& ANode) { WriteDataSet(ANode, ADataSet); });
 }
 
 void TQvMarshal::LoadDataSet(const IQvDataTreeNodePtr& AData, const String& AName, vcl::TDataSet* ADataSet) {
@@ -344,58 +363,59 @@ void TQvMarshal::SaveSQLite3Table(const IQvDataTreeNodePtr& AData, const String&
     columns.emplace_back(name ? String(name) : String(), type);
   }
 
-  IQvDataTreeNodePtr node = AData->AddChild(AName);
-  IQvDataTreeNodePtr defs = node->AddChild(u"FieldDefs");
-  for (const auto& [name, type] : columns) {
-    IQvDataTreeNodePtr def = defs->AddChild(u"FieldDef");
-    def->WriteInteger(u"DataType", type, 0);
-    def->WriteString(u"Name", name, u"");
-  }
-  IQvDataTreeNodePtr rows = node->AddChild(u"Rows");
-  do {
-    IQvDataTreeNodePtr row = rows->AddChild(u"R");
-    for (int i = 0; i < count; ++i) {
-      IQvDataTreeNodePtr value = row->AddChild(u"F");
-      switch (W::sqlite3_column_type(h, i)) {
-        case SQLITE_INTEGER: {
-          // Values beyond 32 bits are kept whole as 64-bit integers.
-          const vcl::Int64 v = W::sqlite3_column_int64(h, i);
-          if (v >= INT32_MIN && v <= INT32_MAX) value->SetAsInteger(static_cast<Integer>(v));
-          else value->SetAsInt64(v);
-          break;
-        }
-        case SQLITE_FLOAT:
-          value->SetAsFloat(W::sqlite3_column_double(h, i));
-          break;
-        case SQLITE3_TEXT: {
-          const auto* text = static_cast<const char16_t*>(W::sqlite3_column_text16(h, i));
-          if (!text) RaiseSQLite(ADatabase);
-          const int bytes = W::sqlite3_column_bytes16(h, i);
-          value->SetAsString(vcl::StringView(text, static_cast<size_t>(bytes) / 2));
-          break;
-        }
-        case SQLITE_BLOB: {
-          const auto* data = static_cast<const uint8_t*>(W::sqlite3_column_blob(h, i));
-          const int bytes = W::sqlite3_column_bytes(h, i);
-          // An empty blob has no data pointer; that is a value, not a failure.
-          if (!data && bytes > 0) RaiseSQLite(ADatabase);
-          if (classes[static_cast<size_t>(i)] == TColumnClass::Clob)
-            value->SetAsString(TextOfUtf16Bytes(data, static_cast<size_t>(bytes)));
-          else
-            value->SetAsData(data ? vcl::TBytes(data, data + bytes) : vcl::TBytes());
-          break;
-        }
-        default:  // NULL
-          switch (classes[static_cast<size_t>(i)]) {
-            case TColumnClass::Integer: value->SetAsInteger(0); break;
-            case TColumnClass::Int64: value->SetAsInt64(0); break;
-            case TColumnClass::Float: value->SetAsFloat(0); break;
-            case TColumnClass::Blob: value->SetAsData({}); break;
-            default: value->SetAsString(u""); break;
-          }
-      }
+  AddChildWhole(AData, AName, [&](const IQvDataTreeNodePtr& ANode) {
+    IQvDataTreeNodePtr defs = ANode->AddChild(u"FieldDefs");
+    for (const auto& [name, type] : columns) {
+      IQvDataTreeNodePtr def = defs->AddChild(u"FieldDef");
+      def->WriteInteger(u"DataType", type, 0);
+      def->WriteString(u"Name", name, u"");
     }
-  } while (stmt.Step());
+    IQvDataTreeNodePtr rows = ANode->AddChild(u"Rows");
+    do {
+      IQvDataTreeNodePtr row = rows->AddChild(u"R");
+      for (int i = 0; i < count; ++i) {
+        IQvDataTreeNodePtr value = row->AddChild(u"F");
+        switch (W::sqlite3_column_type(h, i)) {
+          case SQLITE_INTEGER: {
+            // Values beyond 32 bits are kept whole as 64-bit integers.
+            const vcl::Int64 v = W::sqlite3_column_int64(h, i);
+            if (v >= INT32_MIN && v <= INT32_MAX) value->SetAsInteger(static_cast<Integer>(v));
+            else value->SetAsInt64(v);
+            break;
+          }
+          case SQLITE_FLOAT:
+            value->SetAsFloat(W::sqlite3_column_double(h, i));
+            break;
+          case SQLITE3_TEXT: {
+            const auto* text = static_cast<const char16_t*>(W::sqlite3_column_text16(h, i));
+            if (!text) RaiseSQLite(ADatabase);
+            const int bytes = W::sqlite3_column_bytes16(h, i);
+            value->SetAsString(vcl::StringView(text, static_cast<size_t>(bytes) / 2));
+            break;
+          }
+          case SQLITE_BLOB: {
+            const auto* data = static_cast<const uint8_t*>(W::sqlite3_column_blob(h, i));
+            const int bytes = W::sqlite3_column_bytes(h, i);
+            // An empty blob has no data pointer; that is a value, not a failure.
+            if (!data && bytes > 0) RaiseSQLite(ADatabase);
+            if (classes[static_cast<size_t>(i)] == TColumnClass::Clob)
+              value->SetAsString(TextOfUtf16Bytes(data, static_cast<size_t>(bytes)));
+            else
+              value->SetAsData(data ? vcl::TBytes(data, data + bytes) : vcl::TBytes());
+            break;
+          }
+          default:  // NULL
+            switch (classes[static_cast<size_t>(i)]) {
+              case TColumnClass::Integer: value->SetAsInteger(0); break;
+              case TColumnClass::Int64: value->SetAsInt64(0); break;
+              case TColumnClass::Float: value->SetAsFloat(0); break;
+              case TColumnClass::Blob: value->SetAsData({}); break;
+              default: value->SetAsString(u""); break;
+            }
+        }
+      }
+    } while (stmt.Step());
+  });
 }
 
 void TQvMarshal::LoadSQLite3Table(const IQvDataTreeNodePtr& AData, const String& AName, sqlite3* ADatabase,

@@ -256,6 +256,30 @@ TEST(SaveSQLite3Table, FailuresCarrySQLiteMessages) {
   EXPECT_THROW(m.SaveSQLite3Table(tree, u"U", nullptr, u"u"), vcl::EAssertionFailed);
 }
 
+// The SQL function checked(a): a, or a failure for the row whose a is gUnreadable.
+int gUnreadable = 0;
+constexpr int kDeterministic = 0x800;  // the function flag a generated column asks for
+void Checked(sqlite3_context* AContext, int, sqlite3_value** AArgs) {
+  const int a = W::sqlite3_value_int(AArgs[0]);
+  if (a == gUnreadable) W::sqlite3_result_error(AContext, "row cannot be read", -1);
+  else W::sqlite3_result_int(AContext, a);
+}
+
+TEST(SaveSQLite3Table, AFailureOnTheWayLeavesNoPartialNode) {
+  TDatabase db;
+  ASSERT_EQ(W::sqlite3_create_function(db.Handle(), "checked", 1, SQLITE_UTF8 | kDeterministic, nullptr,
+                                       &Checked, nullptr, nullptr),
+            SQLITE_OK);
+  db.Exec("CREATE TABLE t (a INTEGER, x INTEGER GENERATED ALWAYS AS (checked(a)) VIRTUAL)");
+  db.Exec("INSERT INTO t (a) VALUES (1), (2), (3)");
+  gUnreadable = 2;  // the second row fails while it is stepped to
+  auto tree = NewDataTree();
+  data::TQvMarshal m;
+  EXPECT_THROW(m.SaveSQLite3Table(tree, u"T", db.Handle(), u"t"), data::EQvSQLite3);
+  gUnreadable = 0;
+  EXPECT_FALSE(tree->GetFirstChild());
+}
+
 // ---- loading tables -----------------------------------------------------------------------------
 
 TEST(LoadSQLite3Table, RoundTripKeepsEveryValue) {
@@ -501,6 +525,26 @@ TEST(SaveDataSet, UnsupportedFieldTypeFailsAndKeepsPosition) {
   data::TQvMarshal m;
   EXPECT_THROW(m.SaveDataSet(NewDataTree(), u"DS", &ds), vcl::EAssertionFailed);
   EXPECT_EQ(ds.RecNo(), 3);
+}
+
+// A dataset whose second record cannot be fetched.
+struct TFailingFetch {
+  void Run(vcl::TDataSet* ADataSet) {
+    if (ADataSet->RecNo() == 2) throw vcl::EDatabaseError(u"fetch failed");
+  }
+};
+
+TEST(SaveDataSet, AFailureOnTheWayLeavesNoPartialNode) {
+  vcl::TDataSet ds;
+  FillDataSet(ds);
+  ds.SetRecNo(1);
+  TFailingFetch failing;
+  ds.AfterScroll = {&failing, &TFailingFetch::Run};
+  auto tree = NewDataTree();
+  data::TQvMarshal m;
+  EXPECT_THROW(m.SaveDataSet(tree, u"DS", &ds), vcl::EDatabaseError);
+  EXPECT_FALSE(tree->GetFirstChild());
+  ds.AfterScroll = {};
 }
 
 TEST(LoadDataSet, RoundTripRebuildsDefinitionsAndRecords) {
