@@ -13,8 +13,12 @@ template <class F>
 void TQvProjectExtensions::ForEach(F&& AProc) {
   if (!FExtensions) return;
   // A copy, so an extension that registers another while the event runs does not disturb the walk.
+  // An extension that disposes the composite ends it: the disposed ones hear nothing more.
   const std::vector<vcl::IPtr<IQvProjectExtension>> extensions = *FExtensions;
-  for (const vcl::IPtr<IQvProjectExtension>& extension : extensions) AProc(extension);
+  for (const vcl::IPtr<IQvProjectExtension>& extension : extensions) {
+    if (!FExtensions) return;
+    AProc(extension);
+  }
 }
 
 void TQvProjectExtensions::RegisterExtension(const vcl::IPtr<IQvProjectExtension>& AExtension) {

@@ -162,6 +162,44 @@ TEST_F(DLLProject, AFailingExtensionIsLoggedAndLeavesNoProject) {
   EXPECT_EQ(gPrevious, (std::vector<int32_t>{1, 0}));
 }
 
+// A project whose first extension disposes the project from its preparation.
+class TDisposingPreparation : public TRecordingExtension {
+  VCL_CLASS(TDisposingPreparation, TRecordingExtension)
+ public:
+  using TRecordingExtension::TRecordingExtension;
+
+ protected:
+  void DoRunPreparation(const project::TProjectPtr& AProject) override {
+    Note("RunPreparation");
+    AProject.As<qrl::IQvDisposable>()->Dispose();
+  }
+};
+
+class TDisposedProject : public TTestProject {
+  VCL_CLASS(TDisposedProject, TTestProject)
+ public:
+  static vcl::IPtr<project::TQvDLLProject> NewProject() { return vcl::New<TDisposedProject>(); }
+
+ protected:
+  void RegisterProjectExtensions(const vcl::IPtr<project::IQvProjectExtensionsInternals>& AExtensions) override {
+    AExtensions->RegisterExtension(vcl::New<TDisposingPreparation>("A").As<project::IQvProjectExtension>());
+    AExtensions->RegisterExtension(vcl::New<TRecordingExtension>("B").As<project::IQvProjectExtension>());
+  }
+};
+
+TEST_F(DLLProject, AnExtensionThatDisposesTheProjectStopsTheAttach) {
+  EXPECT_FALSE(Run(&TDisposedProject::NewProject));
+  EXPECT_FALSE(project::TQvDLLProject::LiveProject());
+  EXPECT_EQ(gPrevious, (std::vector<int32_t>{project::DLL_PROCESS_ATTACH}));
+  const std::vector<std::string> expected = {"A.Register",       "B.Register", "A.Initialize", "B.Initialize",
+                                             "A.RunPreparation", "A.Dispose",  "B.Dispose"};
+  ASSERT_GE(gEvents.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(gEvents.begin(), gEvents.begin() + expected.size()), expected);
+  // Nothing after the dispose but the disposals of the releases: no further event of the attach.
+  for (size_t i = expected.size(); i < gEvents.size(); ++i)
+    EXPECT_EQ(gEvents[i].substr(1), ".Dispose") << gEvents[i];
+}
+
 TEST_F(DLLProject, ProjectOperationsOfAProgramAreNotImplemented) {
   auto project = TTestProject::NewProject();
   EXPECT_THROW(project->GetAppContext(), project::EAppContextIsNil);
