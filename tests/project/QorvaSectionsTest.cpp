@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
+#include <utility>
 
 #include "ProjectFixture.h"
 #include "os/Process.h"
@@ -243,6 +245,33 @@ TEST_F(Sections, BuildInformationWithAndWithoutHotfix) {
   EXPECT_EQ(info->VersionString(), u"24.0.11");
   EXPECT_EQ(info->BuildConfiguration(), u"release");
   EXPECT_EQ(info->GetNationalLocalization(), u"SK");
+}
+
+// Build information that, once it has answered whether there is a hotfix, lets another thread reload
+// it from gOtherFile (waiting a moment for that) before it goes on.
+vcl::String gOtherFile;
+std::thread gReloader;
+
+class TReloadedBuildInfo : public project::TQvBuildInfoACe {
+  VCL_CLASS(TReloadedBuildInfo, project::TQvBuildInfoACe)
+ public:
+  bool HasHotfix() override {
+    const bool result = project::TQvBuildInfoACe::HasHotfix();
+    if (!gOtherFile.empty()) {
+      gReloader = std::thread([this, file = std::exchange(gOtherFile, vcl::String())] { Reload(file); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return result;
+  }
+};
+
+TEST_F(Sections, AVersionWithHotfixIsTheVersionOfOneLoad) {
+  auto info = Register<TReloadedBuildInfo, project::IQvBuildInfoACe>(Context());
+  info.As<project::IQvCfgSectionACe>()->Reload(WriteFile("hotfix.ver", "[SERVICEPACK]\nVersion=3\n"));
+  gOtherFile = WriteFile("plain.ver", "[SERVICEPACK]\nVersion=0\n");
+  EXPECT_EQ(info->VersionStringWithHotFix(), u"24.0.11.3") << "not half of one load and half of the next";
+  gReloader.join();
+  EXPECT_EQ(info->VersionStringWithHotFix(), u"24.0.11");
 }
 
 TEST_F(Sections, BuildInformationReadsOnlyTheFileBesideTheModule) {
