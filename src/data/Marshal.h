@@ -223,7 +223,8 @@ class TQvMarshal : public vcl::TObject {
   // (the columns) and "Rows" (one node per value).
 
   /// Writes every record of ADataSet (nothing for a null dataset, and no node AName when it fails
-  /// on the way); the dataset is opened when closed and keeps its current record.
+  /// on the way); the dataset is opened when closed and keeps its current record. A dataset that a
+  /// handler of its own frees meanwhile is left alone: EAbort, and no node.
   void SaveDataSet(const IQvDataTreeNodePtr& AData, const vcl::String& AName, vcl::TDataSet* ADataSet);
   /// Empties and closes ADataSet, then rebuilds its field definitions and records from the first
   /// child AName of AData; stops quietly where a node is missing.

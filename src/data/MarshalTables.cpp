@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Classes.h"
+#include "base/ComponentWatch.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
@@ -209,8 +210,14 @@ Integer SQLite3DeclaredFieldType(const char16_t* ADeclType) {
 
 namespace {
 
+/// Raises EAbort when the dataset is gone: a handler of its own (a scroll ending the dialog that owns
+/// it) may free it while it is saved, and then nothing of it may be touched any more.
+void CheckStillThere(const vcl::TComponentWatch<vcl::TDataSet>& ADataSet) {
+  if (!ADataSet) throw vcl::EAbort(u"Operation aborted");
+}
+
 /// The definitions and the records of ADataSet, from its first record on, into ANode.
-void WriteDataSet(const IQvDataTreeNodePtr& ANode, vcl::TDataSet* ADataSet) {
+void WriteDataSet(const IQvDataTreeNodePtr& ANode, const vcl::TComponentWatch<vcl::TDataSet>& ADataSet) {
   IQvDataTreeNodePtr defs = ANode->AddChild(u"FieldDefs");
   for (Integer i = 0; i < ADataSet->FieldDefs().Count(); ++i) {
     const vcl::TFieldDef& d = ADataSet->FieldDefs().Items(i);
@@ -220,7 +227,7 @@ void WriteDataSet(const IQvDataTreeNodePtr& ANode, vcl::TDataSet* ADataSet) {
     def->WriteInteger(u"Size", d.Size, 0);
   }
   IQvDataTreeNodePtr rows = ANode->AddChild(u"Rows");
-  for (; !ADataSet->Eof(); ADataSet->Next()) {
+  for (; !ADataSet->Eof(); ADataSet->Next(), CheckStillThere(ADataSet)) {
     IQvDataTreeNodePtr row = rows->AddChild(u"Row");
     for (Integer i = 0; i < ADataSet->FieldCount(); ++i) {
       vcl::TField& f = ADataSet->Fields(i);
@@ -257,21 +264,24 @@ void WriteDataSet(const IQvDataTreeNodePtr& ANode, vcl::TDataSet* ADataSet) {
 void TQvMarshal::SaveDataSet(const IQvDataTreeNodePtr& AData, const String& AName, vcl::TDataSet* ADataSet) {
   VCL_ASSERT(AData);
   if (!ADataSet) return;
+  const vcl::TComponentWatch<vcl::TDataSet> watch(ADataSet);
   if (!ADataSet->Active()) ADataSet->Open();
+  CheckStillThere(watch);
   const Integer recNo = ADataSet->RecNo();
   struct TRestore {
-    vcl::TDataSet* DataSet;
+    const vcl::TComponentWatch<vcl::TDataSet>& DataSet;
     Integer RecNo;
     ~TRestore() {
       try {
-        if (RecNo > 0 && RecNo <= DataSet->RecordCount()) DataSet->SetRecNo(RecNo);
+        if (DataSet && RecNo > 0 && RecNo <= DataSet->RecordCount()) DataSet->SetRecNo(RecNo);
       } catch (...) {
       }
     }
-  } restore{ADataSet, recNo};
+  } restore{watch, recNo};
 
   ADataSet->First();
-  AddChildWhole(AData, AName, [&](const IQvDataTreeNodePtr& ANode) { WriteDataSet(ANode, ADataSet); });
+  CheckStillThere(watch);
+  AddChildWhole(AData, AName, [&](const IQvDataTreeNodePtr& ANode) { WriteDataSet(ANode, watch); });
 }
 
 void TQvMarshal::LoadDataSet(const IQvDataTreeNodePtr& AData, const String& AName, vcl::TDataSet* ADataSet) {

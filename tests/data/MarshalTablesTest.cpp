@@ -547,6 +547,32 @@ TEST(SaveDataSet, AFailureOnTheWayLeavesNoPartialNode) {
   ds.AfterScroll = {};
 }
 
+// A handler that frees its dataset (the dialog owning it ends) when it runs at record At.
+struct TDataSetFreer {
+  vcl::TDataSet** DataSet = nullptr;
+  int At = 2;
+  void Run(vcl::TDataSet* ADataSet) {
+    if (*DataSet && ADataSet->RecNo() == At) std::exchange(*DataSet, nullptr)->Free();
+  }
+};
+
+TEST(SaveDataSet, ADataSetFreedByItsOwnScrollIsLeftAloneAndNothingIsWritten) {
+  for (int at : {1, 2}) {  // on the move to the first record, or to the next one
+    SCOPED_TRACE(at);
+    auto* ds = new vcl::TDataSet();
+    FillDataSet(*ds);
+    ds->SetRecNo(2);
+    TDataSetFreer freer{&ds, at};
+    ds->AfterScroll = {&freer, &TDataSetFreer::Run};
+    auto tree = NewDataTree();
+    data::TQvMarshal m;
+    EXPECT_THROW(m.SaveDataSet(tree, u"DS", ds), vcl::EAbort);
+    EXPECT_EQ(ds, nullptr);
+    EXPECT_FALSE(tree->GetFirstChild());
+    if (ds) ds->Free();
+  }
+}
+
 TEST(LoadDataSet, RoundTripRebuildsDefinitionsAndRecords) {
   vcl::TDataSet source;
   FillDataSet(source);
