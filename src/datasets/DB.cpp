@@ -327,7 +327,8 @@ void TDataSet::SetActive(bool AValue) {
     if (!Destroying()) DoBeforeClose();
     SetState(dsInactive);
     CloseCursor();
-    if (!Destroying()) DoAfterClose();
+    // AfterClose may free the dataset (its form closed for good): nothing of it is touched then.
+    if (!Destroying() && !Survives(this, [this] { DoAfterClose(); })) return;
     FModified = false;
   }
 }

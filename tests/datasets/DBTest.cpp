@@ -813,6 +813,7 @@ TEST(DataSet, AnAfterHandlerThatFreesTheDatasetsOwnerEndsTheStepThere) {
          D.Close();
          D.Open();
        }},
+      {"Close, AfterClose", &TDataSet::AfterClose, [](TDataSet& ADataSet) { ADataSet.Close(); }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
