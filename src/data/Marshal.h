@@ -227,7 +227,8 @@ class TQvMarshal : public vcl::TObject {
   /// handler of its own frees meanwhile is left alone: EAbort, and no node.
   void SaveDataSet(const IQvDataTreeNodePtr& AData, const vcl::String& AName, vcl::TDataSet* ADataSet);
   /// Empties and closes ADataSet, then rebuilds its field definitions and records from the first
-  /// child AName of AData; stops quietly where a node is missing.
+  /// child AName of AData; stops quietly where a node is missing. A dataset that a handler of its
+  /// own frees meanwhile is left alone: EAbort.
   void LoadDataSet(const IQvDataTreeNodePtr& AData, const vcl::String& AName, vcl::TDataSet* ADataSet);
   /// Writes the rows of the table in ROWID order; nothing at all for an empty table, nor when a row
   /// fails on the way.

@@ -287,17 +287,29 @@ void TQvMarshal::SaveDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
 void TQvMarshal::LoadDataSet(const IQvDataTreeNodePtr& AData, const String& AName, vcl::TDataSet* ADataSet) {
   VCL_ASSERT(AData);
   VCL_ASSERT(ADataSet != nullptr);
+  // Its own handlers may free the dataset (the dialog owning it ends): after each step that runs
+  // them, nothing of it is touched when it is gone.
+  const vcl::TComponentWatch<vcl::TDataSet> watch(ADataSet);
   if (ADataSet->Active()) {
     if (!ADataSet->IsEmpty()) {
       ADataSet->First();
+      CheckStillThere(watch);
       ADataSet->Edit();
-      vcl::TScopeExit cancel([&] { ADataSet->Cancel(); });
-      while (!ADataSet->IsEmpty()) ADataSet->Delete();
+      CheckStillThere(watch);
+      vcl::TScopeExit cancel([&] {
+        if (watch) ADataSet->Cancel();
+      });
+      while (!ADataSet->IsEmpty()) {
+        ADataSet->Delete();
+        CheckStillThere(watch);
+      }
       // Deleting the record being edited ends the edit; what is left pending is posted.
       if (ADataSet->State() == vcl::dsEdit || ADataSet->State() == vcl::dsInsert) ADataSet->Post();
+      CheckStillThere(watch);
       cancel.Dismiss();
     }
     ADataSet->Close();
+    CheckStillThere(watch);
   }
   ADataSet->FieldDefs().Clear();
 
@@ -310,13 +322,18 @@ void TQvMarshal::LoadDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
                               static_cast<vcl::TFieldType>(def->ReadInteger(u"DataType", 0)),
                               def->ReadInteger(u"Size", 0), false);
   ADataSet->Open();
+  CheckStillThere(watch);
   IQvDataTreeNodePtr rows = node->GetChild(u"Rows");
   if (!rows) return;
 
   ADataSet->Edit();
-  vcl::TScopeExit cancel([&] { ADataSet->Cancel(); });
+  CheckStillThere(watch);
+  vcl::TScopeExit cancel([&] {
+    if (watch) ADataSet->Cancel();
+  });
   for (IQvDataTreeNodePtr row = rows->GetFirstChild(); row; row = row->GetNext()) {
     ADataSet->Append();
+    CheckStillThere(watch);
     Integer k = 0;
     for (IQvDataTreeNodePtr value = row->GetFirstChild(); value; value = value->GetNext(), ++k) {
       vcl::TField& f = ADataSet->Fields(k);
@@ -347,6 +364,7 @@ void TQvMarshal::LoadDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
   }
   cancel.Dismiss();
   ADataSet->Post();
+  CheckStillThere(watch);
   ADataSet->First();
 }
 

@@ -547,12 +547,16 @@ TEST(SaveDataSet, AFailureOnTheWayLeavesNoPartialNode) {
   ds.AfterScroll = {};
 }
 
-// A handler that frees its dataset (the dialog owning it ends) when it runs at record At.
+// A handler that frees its dataset (the dialog owning it ends): Run when it runs at record At, Any
+// the first time it runs.
 struct TDataSetFreer {
   vcl::TDataSet** DataSet = nullptr;
   int At = 2;
   void Run(vcl::TDataSet* ADataSet) {
     if (*DataSet && ADataSet->RecNo() == At) std::exchange(*DataSet, nullptr)->Free();
+  }
+  void Any(vcl::TDataSet*) {
+    if (*DataSet) std::exchange(*DataSet, nullptr)->Free();
   }
 };
 
@@ -609,6 +613,35 @@ TEST(LoadDataSet, RoundTripRebuildsDefinitionsAndRecords) {
   EXPECT_FALSE(target.FieldByName(u"Count").IsNull());
   EXPECT_EQ(target.FieldByName(u"Count").AsInteger(), 0);
   EXPECT_EQ(target.FieldByName(u"Name").AsString(), u"");
+}
+
+TEST(LoadDataSet, ADataSetFreedByItsOwnHandlerIsLeftAlone) {
+  auto tree = NewDataTree();
+  {
+    vcl::TDataSet source;
+    source.FieldDefs().Add(u"A", vcl::ftInteger, 0, false);
+    source.Open();
+    source.Append();
+    source.Fields(0).SetAsInteger(7);
+    source.Post();
+    data::TQvMarshal().SaveDataSet(tree, u"DS", &source);
+  }
+  const struct {
+    const char* Name;
+    vcl::TDataSetNotifyEvent vcl::TDataSet::*Event;
+  } cases[] = {{"AfterClose", &vcl::TDataSet::AfterClose},  // the old content goes
+               {"AfterOpen", &vcl::TDataSet::AfterOpen},    // the new definitions come
+               {"AfterPost", &vcl::TDataSet::AfterPost}};   // the records are in
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* ds = new vcl::TDataSet();
+    FillDataSet(*ds);  // open, with records
+    TDataSetFreer freer{&ds};
+    ds->*c.Event = {&freer, &TDataSetFreer::Any};
+    EXPECT_THROW(data::TQvMarshal().LoadDataSet(tree, u"DS", ds), vcl::EAbort);
+    EXPECT_EQ(ds, nullptr);
+    if (ds) ds->Free();
+  }
 }
 
 TEST(LoadDataSet, StopsWhereNodesAreMissing) {
