@@ -621,9 +621,11 @@ TEST(LoadDataSet, ADataSetFreedByItsOwnHandlerIsLeftAlone) {
     vcl::TDataSet source;
     source.FieldDefs().Add(u"A", vcl::ftInteger, 0, false);
     source.Open();
-    source.Append();
-    source.Fields(0).SetAsInteger(7);
-    source.Post();
+    for (int v : {7, 8}) {
+      source.Append();
+      source.Fields(0).SetAsInteger(v);
+      source.Post();
+    }
     data::TQvMarshal().SaveDataSet(tree, u"DS", &source);
   }
   const struct {
@@ -631,7 +633,7 @@ TEST(LoadDataSet, ADataSetFreedByItsOwnHandlerIsLeftAlone) {
     vcl::TDataSetNotifyEvent vcl::TDataSet::*Event;
   } cases[] = {{"AfterClose", &vcl::TDataSet::AfterClose},  // the old content goes
                {"AfterOpen", &vcl::TDataSet::AfterOpen},    // the new definitions come
-               {"AfterPost", &vcl::TDataSet::AfterPost}};   // the records are in
+               {"AfterPost", &vcl::TDataSet::AfterPost}};   // the first record is in
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     auto* ds = new vcl::TDataSet();
