@@ -522,11 +522,16 @@ vcl::HRESULT TQvBinaryDataTreeNode::QueryInterface(const TGUID& AIid, void** AOb
   vcl::HRESULT result = TInterfacedObject::QueryInterface(AIid, AObj);
   if (result == vcl::S_OK) return result;
   // The extensions of the moment, each held: one that adds or removes extensions while it is asked
-  // neither moves the list under this loop nor makes it skip the next one.
+  // neither moves the list under this loop nor makes it skip the next one. One that is being asked
+  // already, further out (a handle of this very tree, or one that asks the tree back), is not asked
+  // again: the question would only come back to it.
   const std::vector<vcl::IPtr<vcl::IInterface>> extensions = FRoot->Extensions;
+  std::vector<const vcl::IInterface*>& asking = FRoot->Asking;
   for (const auto& ext : extensions) {
-    if (!ext) continue;
+    if (!ext || std::find(asking.begin(), asking.end(), ext.get()) != asking.end()) continue;
+    asking.push_back(ext.get());
     result = ext->QueryInterface(AIid, AObj);
+    asking.pop_back();
     if (result == vcl::S_OK) return result;
   }
   *AObj = nullptr;

@@ -103,6 +103,8 @@ struct TQvBinaryDataTreeRoot {
   TQvBinaryDataTreeRec* Rec = nullptr;
   int32_t RefCount = 0;
   std::vector<vcl::IPtr<vcl::IInterface>> Extensions;
+  /// The extensions being asked for an interface at the moment, outermost first.
+  std::vector<const vcl::IInterface*> Asking;
 };
 
 struct IQvDataTreeAttribute;

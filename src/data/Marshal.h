@@ -222,13 +222,16 @@ class TQvMarshal : public vcl::TObject {
   // Tabular data in a data tree (MarshalTables.cpp): a child AName of AData holding "FieldDefs"
   // (the columns) and "Rows" (one node per value).
 
-  /// Writes every record of ADataSet (nothing for a null dataset); the dataset is opened when
-  /// closed and keeps its current record.
+  /// Writes every record of ADataSet (nothing for a null dataset, and no node AName when it fails
+  /// on the way); the dataset is opened when closed and keeps its current record. A dataset that a
+  /// handler of its own frees meanwhile is left alone: EAbort, and no node.
   void SaveDataSet(const IQvDataTreeNodePtr& AData, const vcl::String& AName, vcl::TDataSet* ADataSet);
   /// Empties and closes ADataSet, then rebuilds its field definitions and records from the first
-  /// child AName of AData; stops quietly where a node is missing.
+  /// child AName of AData; stops quietly where a node is missing. A dataset that a handler of its
+  /// own frees meanwhile is left alone: EAbort.
   void LoadDataSet(const IQvDataTreeNodePtr& AData, const vcl::String& AName, vcl::TDataSet* ADataSet);
-  /// Writes the rows of the table in ROWID order; nothing at all for an empty table.
+  /// Writes the rows of the table in ROWID order; nothing at all for an empty table, nor when a row
+  /// fails on the way.
   void SaveSQLite3Table(const IQvDataTreeNodePtr& AData, const vcl::String& AName, sqlite3* ADatabase,
                         const vcl::String& ATableName);
   /// Creates the table from the first child AName of AData and inserts its rows, in no transaction

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Classes.h"
+#include "base/ComponentWatch.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
@@ -148,6 +149,17 @@ TColumnClass ClassOfFieldType(Integer AType) {
   vcl::AssertFailed(u"Unknown field type: " + vcl::IntToStr(AType), __FILE__, __LINE__);
 }
 
+/// Appends a child AName to AData and lets AFill write the table into it. When AFill raises, the
+/// child is taken out again: a table that failed half-way leaves nothing that a later load would take
+/// for the whole table.
+template <class F>
+void AddChildWhole(const IQvDataTreeNodePtr& AData, const String& AName, F&& AFill) {
+  IQvDataTreeNodePtr child = AData->AddChild(AName);
+  vcl::TScopeExit dropOnFailure([&] { child->Delete(); });
+  AFill(child);
+  dropOnFailure.Dismiss();
+}
+
 }  // namespace
 
 void RegisterSQLite3Collations(sqlite3* ADatabase) {
@@ -196,25 +208,17 @@ Integer SQLite3DeclaredFieldType(const char16_t* ADeclType) {
 
 // ---- datasets
 
-void TQvMarshal::SaveDataSet(const IQvDataTreeNodePtr& AData, const String& AName, vcl::TDataSet* ADataSet) {
-  VCL_ASSERT(AData);
-  if (!ADataSet) return;
-  if (!ADataSet->Active()) ADataSet->Open();
-  const Integer recNo = ADataSet->RecNo();
-  struct TRestore {
-    vcl::TDataSet* DataSet;
-    Integer RecNo;
-    ~TRestore() {
-      try {
-        if (RecNo > 0 && RecNo <= DataSet->RecordCount()) DataSet->SetRecNo(RecNo);
-      } catch (...) {
-      }
-    }
-  } restore{ADataSet, recNo};
+namespace {
 
-  ADataSet->First();
-  IQvDataTreeNodePtr node = AData->AddChild(AName);
-  IQvDataTreeNodePtr defs = node->AddChild(u"FieldDefs");
+/// Raises EAbort when the dataset is gone: a handler of its own (a scroll ending the dialog that owns
+/// it) may free it while it is saved, and then nothing of it may be touched any more.
+void CheckStillThere(const vcl::TComponentWatch<vcl::TDataSet>& ADataSet) {
+  if (!ADataSet) throw vcl::EAbort(u"Operation aborted");
+}
+
+/// The definitions and the records of ADataSet, from its first record on, into ANode.
+void WriteDataSet(const IQvDataTreeNodePtr& ANode, const vcl::TComponentWatch<vcl::TDataSet>& ADataSet) {
+  IQvDataTreeNodePtr defs = ANode->AddChild(u"FieldDefs");
   for (Integer i = 0; i < ADataSet->FieldDefs().Count(); ++i) {
     const vcl::TFieldDef& d = ADataSet->FieldDefs().Items(i);
     IQvDataTreeNodePtr def = defs->AddChild(u"FieldDef");
@@ -222,8 +226,8 @@ void TQvMarshal::SaveDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
     def->WriteInteger(u"DataType", static_cast<Integer>(d.DataType), 0);
     def->WriteInteger(u"Size", d.Size, 0);
   }
-  IQvDataTreeNodePtr rows = node->AddChild(u"Rows");
-  for (; !ADataSet->Eof(); ADataSet->Next()) {
+  IQvDataTreeNodePtr rows = ANode->AddChild(u"Rows");
+  for (; !ADataSet->Eof(); ADataSet->Next(), CheckStillThere(ADataSet)) {
     IQvDataTreeNodePtr row = rows->AddChild(u"Row");
     for (Integer i = 0; i < ADataSet->FieldCount(); ++i) {
       vcl::TField& f = ADataSet->Fields(i);
@@ -255,20 +259,57 @@ void TQvMarshal::SaveDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
   }
 }
 
+}  // namespace
+
+void TQvMarshal::SaveDataSet(const IQvDataTreeNodePtr& AData, const String& AName, vcl::TDataSet* ADataSet) {
+  VCL_ASSERT(AData);
+  if (!ADataSet) return;
+  const vcl::TComponentWatch<vcl::TDataSet> watch(ADataSet);
+  if (!ADataSet->Active()) ADataSet->Open();
+  CheckStillThere(watch);
+  const Integer recNo = ADataSet->RecNo();
+  struct TRestore {
+    const vcl::TComponentWatch<vcl::TDataSet>& DataSet;
+    Integer RecNo;
+    ~TRestore() {
+      try {
+        if (DataSet && RecNo > 0 && RecNo <= DataSet->RecordCount()) DataSet->SetRecNo(RecNo);
+      } catch (...) {
+      }
+    }
+  } restore{watch, recNo};
+
+  ADataSet->First();
+  CheckStillThere(watch);
+  AddChildWhole(AData, AName, [&](const IQvDataTreeNodePtr& ANode) { WriteDataSet(ANode, watch); });
+}
+
 void TQvMarshal::LoadDataSet(const IQvDataTreeNodePtr& AData, const String& AName, vcl::TDataSet* ADataSet) {
   VCL_ASSERT(AData);
   VCL_ASSERT(ADataSet != nullptr);
+  // Its own handlers may free the dataset (the dialog owning it ends): after each step that runs
+  // them, nothing of it is touched when it is gone.
+  const vcl::TComponentWatch<vcl::TDataSet> watch(ADataSet);
   if (ADataSet->Active()) {
     if (!ADataSet->IsEmpty()) {
       ADataSet->First();
+      CheckStillThere(watch);
       ADataSet->Edit();
-      vcl::TScopeExit cancel([&] { ADataSet->Cancel(); });
-      while (!ADataSet->IsEmpty()) ADataSet->Delete();
+      CheckStillThere(watch);
+      vcl::TScopeExit cancel([&] {
+        if (watch) ADataSet->Cancel();
+      });
+      while (!ADataSet->IsEmpty()) {
+        ADataSet->Delete();
+        CheckStillThere(watch);
+      }
       // Deleting the record being edited ends the edit; what is left pending is posted.
       if (ADataSet->State() == vcl::dsEdit || ADataSet->State() == vcl::dsInsert) ADataSet->Post();
+      CheckStillThere(watch);
       cancel.Dismiss();
     }
     ADataSet->Close();
+    CheckStillThere(watch);
   }
   ADataSet->FieldDefs().Clear();
 
@@ -281,13 +322,18 @@ void TQvMarshal::LoadDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
                               static_cast<vcl::TFieldType>(def->ReadInteger(u"DataType", 0)),
                               def->ReadInteger(u"Size", 0), false);
   ADataSet->Open();
+  CheckStillThere(watch);
   IQvDataTreeNodePtr rows = node->GetChild(u"Rows");
   if (!rows) return;
 
   ADataSet->Edit();
-  vcl::TScopeExit cancel([&] { ADataSet->Cancel(); });
+  CheckStillThere(watch);
+  vcl::TScopeExit cancel([&] {
+    if (watch) ADataSet->Cancel();
+  });
   for (IQvDataTreeNodePtr row = rows->GetFirstChild(); row; row = row->GetNext()) {
     ADataSet->Append();
+    CheckStillThere(watch);
     Integer k = 0;
     for (IQvDataTreeNodePtr value = row->GetFirstChild(); value; value = value->GetNext(), ++k) {
       vcl::TField& f = ADataSet->Fields(k);
@@ -318,6 +364,7 @@ void TQvMarshal::LoadDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
   }
   cancel.Dismiss();
   ADataSet->Post();
+  CheckStillThere(watch);
   ADataSet->First();
 }
 
@@ -344,58 +391,59 @@ void TQvMarshal::SaveSQLite3Table(const IQvDataTreeNodePtr& AData, const String&
     columns.emplace_back(name ? String(name) : String(), type);
   }
 
-  IQvDataTreeNodePtr node = AData->AddChild(AName);
-  IQvDataTreeNodePtr defs = node->AddChild(u"FieldDefs");
-  for (const auto& [name, type] : columns) {
-    IQvDataTreeNodePtr def = defs->AddChild(u"FieldDef");
-    def->WriteInteger(u"DataType", type, 0);
-    def->WriteString(u"Name", name, u"");
-  }
-  IQvDataTreeNodePtr rows = node->AddChild(u"Rows");
-  do {
-    IQvDataTreeNodePtr row = rows->AddChild(u"R");
-    for (int i = 0; i < count; ++i) {
-      IQvDataTreeNodePtr value = row->AddChild(u"F");
-      switch (W::sqlite3_column_type(h, i)) {
-        case SQLITE_INTEGER: {
-          // Values beyond 32 bits are kept whole as 64-bit integers.
-          const vcl::Int64 v = W::sqlite3_column_int64(h, i);
-          if (v >= INT32_MIN && v <= INT32_MAX) value->SetAsInteger(static_cast<Integer>(v));
-          else value->SetAsInt64(v);
-          break;
-        }
-        case SQLITE_FLOAT:
-          value->SetAsFloat(W::sqlite3_column_double(h, i));
-          break;
-        case SQLITE3_TEXT: {
-          const auto* text = static_cast<const char16_t*>(W::sqlite3_column_text16(h, i));
-          if (!text) RaiseSQLite(ADatabase);
-          const int bytes = W::sqlite3_column_bytes16(h, i);
-          value->SetAsString(vcl::StringView(text, static_cast<size_t>(bytes) / 2));
-          break;
-        }
-        case SQLITE_BLOB: {
-          const auto* data = static_cast<const uint8_t*>(W::sqlite3_column_blob(h, i));
-          const int bytes = W::sqlite3_column_bytes(h, i);
-          // An empty blob has no data pointer; that is a value, not a failure.
-          if (!data && bytes > 0) RaiseSQLite(ADatabase);
-          if (classes[static_cast<size_t>(i)] == TColumnClass::Clob)
-            value->SetAsString(TextOfUtf16Bytes(data, static_cast<size_t>(bytes)));
-          else
-            value->SetAsData(data ? vcl::TBytes(data, data + bytes) : vcl::TBytes());
-          break;
-        }
-        default:  // NULL
-          switch (classes[static_cast<size_t>(i)]) {
-            case TColumnClass::Integer: value->SetAsInteger(0); break;
-            case TColumnClass::Int64: value->SetAsInt64(0); break;
-            case TColumnClass::Float: value->SetAsFloat(0); break;
-            case TColumnClass::Blob: value->SetAsData({}); break;
-            default: value->SetAsString(u""); break;
-          }
-      }
+  AddChildWhole(AData, AName, [&](const IQvDataTreeNodePtr& ANode) {
+    IQvDataTreeNodePtr defs = ANode->AddChild(u"FieldDefs");
+    for (const auto& [name, type] : columns) {
+      IQvDataTreeNodePtr def = defs->AddChild(u"FieldDef");
+      def->WriteInteger(u"DataType", type, 0);
+      def->WriteString(u"Name", name, u"");
     }
-  } while (stmt.Step());
+    IQvDataTreeNodePtr rows = ANode->AddChild(u"Rows");
+    do {
+      IQvDataTreeNodePtr row = rows->AddChild(u"R");
+      for (int i = 0; i < count; ++i) {
+        IQvDataTreeNodePtr value = row->AddChild(u"F");
+        switch (W::sqlite3_column_type(h, i)) {
+          case SQLITE_INTEGER: {
+            // Values beyond 32 bits are kept whole as 64-bit integers.
+            const vcl::Int64 v = W::sqlite3_column_int64(h, i);
+            if (v >= INT32_MIN && v <= INT32_MAX) value->SetAsInteger(static_cast<Integer>(v));
+            else value->SetAsInt64(v);
+            break;
+          }
+          case SQLITE_FLOAT:
+            value->SetAsFloat(W::sqlite3_column_double(h, i));
+            break;
+          case SQLITE3_TEXT: {
+            const auto* text = static_cast<const char16_t*>(W::sqlite3_column_text16(h, i));
+            if (!text) RaiseSQLite(ADatabase);
+            const int bytes = W::sqlite3_column_bytes16(h, i);
+            value->SetAsString(vcl::StringView(text, static_cast<size_t>(bytes) / 2));
+            break;
+          }
+          case SQLITE_BLOB: {
+            const auto* data = static_cast<const uint8_t*>(W::sqlite3_column_blob(h, i));
+            const int bytes = W::sqlite3_column_bytes(h, i);
+            // An empty blob has no data pointer; that is a value, not a failure.
+            if (!data && bytes > 0) RaiseSQLite(ADatabase);
+            if (classes[static_cast<size_t>(i)] == TColumnClass::Clob)
+              value->SetAsString(TextOfUtf16Bytes(data, static_cast<size_t>(bytes)));
+            else
+              value->SetAsData(data ? vcl::TBytes(data, data + bytes) : vcl::TBytes());
+            break;
+          }
+          default:  // NULL
+            switch (classes[static_cast<size_t>(i)]) {
+              case TColumnClass::Integer: value->SetAsInteger(0); break;
+              case TColumnClass::Int64: value->SetAsInt64(0); break;
+              case TColumnClass::Float: value->SetAsFloat(0); break;
+              case TColumnClass::Blob: value->SetAsData({}); break;
+              default: value->SetAsString(u""); break;
+            }
+        }
+      }
+    } while (stmt.Step());
+  });
 }
 
 void TQvMarshal::LoadSQLite3Table(const IQvDataTreeNodePtr& AData, const String& AName, sqlite3* ADatabase,

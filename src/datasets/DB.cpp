@@ -120,6 +120,17 @@ void RegisterDataSetClass() {
       .Register();
 }
 
+/// Leaves a pending edit (CheckBrowseMode) and answers whether the dataset is still there: posting
+/// may run an AfterPost that frees it (its form closed for good). Only a pending edit is watched.
+bool LeavesEditAlive(TDataSet& ADataSet) {
+  const TDataSetState state = ADataSet.State();
+  if (state != dsEdit && state != dsInsert && state != dsSetKey) {
+    ADataSet.CheckBrowseMode();
+    return true;
+  }
+  return Survives(&ADataSet, [&ADataSet] { ADataSet.CheckBrowseMode(); });
+}
+
 }  // namespace
 
 // ---- field definitions
@@ -327,7 +338,8 @@ void TDataSet::SetActive(bool AValue) {
     if (!Destroying()) DoBeforeClose();
     SetState(dsInactive);
     CloseCursor();
-    if (!Destroying()) DoAfterClose();
+    // AfterClose may free the dataset (its form closed for good): nothing of it is touched then.
+    if (!Destroying() && !Survives(this, [this] { DoAfterClose(); })) return;
     FModified = false;
   }
 }
@@ -413,7 +425,7 @@ void TDataSet::SetFiltered(bool AValue) {
     FFiltered = AValue;
     return;
   }
-  CheckBrowseMode();
+  if (!LeavesEditAlive(*this)) return;
   if (FFiltered == AValue) return;
   FFiltered = AValue;
   First();
@@ -756,7 +768,7 @@ void TDataSet::First() { MoveToEnd(true); }
 void TDataSet::Last() { MoveToEnd(false); }
 
 void TDataSet::MoveToEnd(bool AFirst) {
-  CheckBrowseMode();
+  if (!LeavesEditAlive(*this)) return;
   DoBeforeScroll();
   const TBookmark shown = GetBookmark();
   ClearBuffers();
@@ -792,7 +804,7 @@ void TDataSet::MoveToEnd(bool AFirst) {
 }
 
 Integer TDataSet::MoveBy(Integer ADistance) {
-  CheckBrowseMode();
+  if (!LeavesEditAlive(*this)) return 0;
   Integer result = 0;
   DoBeforeScroll();
   if ((ADistance > 0 && !FEOF) || (ADistance < 0 && !FBOF)) {
@@ -852,7 +864,7 @@ TBookmark TDataSet::GetBookmark() const {
 
 void TDataSet::GotoBookmark(const TBookmark& ABookmark) {
   if (ABookmark.empty()) return;
-  CheckBrowseMode();
+  if (!LeavesEditAlive(*this)) return;
   DoBeforeScroll();
   InternalGotoBookmark(ABookmark.data());
   Resync(rmExact | rmCenter);
@@ -901,7 +913,7 @@ void TDataSet::GotoScanRecord() {
 }
 
 bool TDataSet::Locate(const String& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
-  CheckBrowseMode();
+  if (!LeavesEditAlive(*this)) return false;
   const std::vector<TField*> keys = FieldsByNames(AKeyFields);
   if (FindRecordByKeys(keys, AKeyValues, AOptions) < 0) return false;
   GotoScanRecord();
@@ -911,7 +923,7 @@ bool TDataSet::Locate(const String& AKeyFields, const Variant& AKeyValues, TLoca
 // ---- searching by key
 
 void TDataSet::BeginKeyEntry(bool AClear) {
-  CheckBrowseMode();
+  if (!LeavesEditAlive(*this)) return;
   if (AClear) {
     InternalInitRecord(FKeyBuffer);
     ClearCalcFields(FKeyBuffer);
@@ -947,7 +959,7 @@ void TDataSet::KeyValues(std::vector<TField*>& AFields, std::vector<Variant>& AV
 }
 
 bool TDataSet::GotoKey() {
-  CheckBrowseMode();
+  if (!LeavesEditAlive(*this)) return false;
   std::vector<TField*> fields;
   std::vector<Variant> values;
   KeyValues(fields, values);
@@ -959,7 +971,7 @@ bool TDataSet::GotoKey() {
 }
 
 void TDataSet::GotoNearest() {
-  CheckBrowseMode();
+  if (!LeavesEditAlive(*this)) return;
   std::vector<TField*> fields;
   std::vector<Variant> values;
   KeyValues(fields, values);
@@ -1005,7 +1017,7 @@ void TDataSet::GetFieldList(std::vector<TField*>& AList, const String& AFieldNam
 }
 
 Variant TDataSet::Lookup(const String& AKeyFields, const Variant& AKeyValues, const String& AResultFields) {
-  CheckBrowseMode();
+  if (!LeavesEditAlive(*this)) return Variant();
   const std::vector<TField*> keys = FieldsByNames(AKeyFields);
   const std::vector<TField*> results = FieldsByNames(AResultFields);
   if (FindRecordByKeys(keys, AKeyValues, 0) < 0) return Null();
@@ -1040,7 +1052,7 @@ void TDataSet::SetFieldValues(const String& AFieldNames, const Variant& AValue) 
 
 void TDataSet::Edit() {
   if (FState == dsEdit || FState == dsInsert) return;
-  CheckBrowseMode();
+  if (!LeavesEditAlive(*this)) return;
   if (!CanModify()) DatabaseError(u"Cannot modify a read-only dataset", this);
   if (FRecordCount == 0) {
     Append();
@@ -1056,7 +1068,7 @@ void TDataSet::Edit() {
 }
 
 void TDataSet::DoInsertAppend(bool AAppend) {
-  CheckBrowseMode();
+  if (!LeavesEditAlive(*this)) return;
   if (!CanModify()) DatabaseError(u"Cannot modify a read-only dataset", this);
   DoBeforeInsert();
   DoBeforeScroll();
@@ -1274,7 +1286,7 @@ void TDataSet::UpdateRecord() {
 }
 
 void TDataSet::Refresh() {
-  CheckBrowseMode();
+  if (!LeavesEditAlive(*this)) return;
   DoBeforeRefresh();
   UpdateCursorPos();
   InternalRefresh();
@@ -1485,7 +1497,7 @@ Integer TDataSet::GetRecNo() const {
 }
 
 void TDataSet::SetRecNoValue(Integer AValue) {
-  CheckBrowseMode();
+  if (!LeavesEditAlive(*this)) return;
   if (AValue < 1 || AValue > FStore->Count()) DatabaseError(u"Record not found", this);
   DoBeforeScroll();
   FStore->Position = AValue - 1;

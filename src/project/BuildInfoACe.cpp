@@ -1,6 +1,8 @@
 // The build information add-in.
 #include "project/BuildInfoACe.h"
 
+#include <mutex>
+
 #include "base/Format.h"
 #include "os/Process.h"
 #include "runtime/QRLEncoding.h"
@@ -24,6 +26,9 @@ vcl::String TQvBuildInfoACe::VersionString() {
 }
 
 vcl::String TQvBuildInfoACe::VersionStringWithHotFix() {
+  // Both reads under one hold of the lock: a reload by another thread between them would give a
+  // version of neither load (the hotfix seen, then its number 0).
+  std::lock_guard<TQvConfigSectionACe> guard(*this);
   if (!HasHotfix()) return VersionString();
   return vcl::Format(u"%d.%d.%d.%d%s", {TQvBuildInfo::MajorVersion, TQvBuildInfo::MinorVersion,
                                         TQvBuildInfo::BuildVersion, GetHotfixVersion(), vcl::String()});

@@ -36,7 +36,7 @@ struct IQvBuildInfoACe : virtual qrl::IQvApplicationContextExtension {
   virtual vcl::String GetRawSystemCode() = 0;
   /// "24.0.11".
   virtual vcl::String VersionString() = 0;
-  /// "24.0.11.<hotfix>" with a hotfix, else VersionString.
+  /// "24.0.11.<hotfix>" with a hotfix, else VersionString; both of one load.
   virtual vcl::String VersionStringWithHotFix() = 0;
   /// "release".
   virtual vcl::String BuildConfiguration() = 0;

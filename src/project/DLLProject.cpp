@@ -128,24 +128,34 @@ void TQvDLLProject::ProcessAttach() {
     if (!types) vcl::RaiseIntfCastError();
     FExtensions = types->New(kProjectExtensionsName).As<IQvProjectExtensions>();
     FExtensions.As<qrl::IQvAppContext2>()->ConnectToAppContext(GetAppContext());
-    RegisterProjectExtensions(FExtensions.As<IQvProjectExtensionsInternals>());
-    FExtensions->RegisterAplicationContextExtensions(self, top);
-    FExtensions->InitializeAplicationContextExtensions(self, top);
+    RegisterProjectExtensions(AttachExtensions().As<IQvProjectExtensionsInternals>());
+    AttachExtensions()->RegisterAplicationContextExtensions(self, top);
+    AttachExtensions()->InitializeAplicationContextExtensions(self, top);
     AppendProjectExeNameUpper(u" (" + GetName() + u")");
 
-    FExtensions->RunPreparation(self);
-    FExtensions->CheckActiveCodePage(self);
-    FExtensions->CheckLCIDCodePage(self);
-    GetApplication()->Initialize();
-    FExtensions->UpdateConfiguration(self);
+    AttachExtensions()->RunPreparation(self);
+    AttachExtensions()->CheckActiveCodePage(self);
+    AttachExtensions()->CheckLCIDCodePage(self);
+    AttachApplication()->Initialize();
+    AttachExtensions()->UpdateConfiguration(self);
     BeforeLoadStyle();
     LoadStyle();
     BeforeRun();
-    GetApplication()->Run();
+    AttachApplication()->Run();
   } catch (const vcl::Exception& E) {
     LogFmt(qrl::llException, SLogExceptionOccurred, {E.ClassName(), E.Message()});
     throw;
   }
+}
+
+vcl::IPtr<IQvProjectExtensions> TQvDLLProject::AttachExtensions() {
+  GetAppContext();
+  return FExtensions;
+}
+
+vcl::IPtr<IQvApplication> TQvDLLProject::AttachApplication() {
+  GetAppContext();
+  return FApplication;
 }
 
 void TQvDLLProject::Dispose() {

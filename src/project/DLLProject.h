@@ -119,6 +119,12 @@ class TQvDLLProject : public qrl::TQRLInterfacedObject,
   bool FIsInternalOLE = false;
 
  private:
+  /// The composite and the application for the next step of the attach. The project's own context
+  /// is asked first, so that a project disposed meanwhile (by one of its extensions, say) stops the
+  /// attach with EAppContextIsNil instead of going on with what the dispose let go.
+  vcl::IPtr<IQvProjectExtensions> AttachExtensions();
+  vcl::IPtr<IQvApplication> AttachApplication();
+
   qrl::TQvCustomLog* FLog = nullptr;
   vcl::IPtr<qrl::IQvApplicationContext> FAppContext;
   vcl::IPtr<IQvProjectExtensions> FExtensions;

@@ -1,6 +1,7 @@
 // The composite of a project's extensions.
 #include "project/ProjectExtensions.h"
 
+#include "base/ScopeGuard.h"
 #include "project/ProjectTexts.h"
 
 namespace project {
@@ -12,8 +13,12 @@ template <class F>
 void TQvProjectExtensions::ForEach(F&& AProc) {
   if (!FExtensions) return;
   // A copy, so an extension that registers another while the event runs does not disturb the walk.
+  // An extension that disposes the composite ends it: the disposed ones hear nothing more.
   const std::vector<vcl::IPtr<IQvProjectExtension>> extensions = *FExtensions;
-  for (const vcl::IPtr<IQvProjectExtension>& extension : extensions) AProc(extension);
+  for (const vcl::IPtr<IQvProjectExtension>& extension : extensions) {
+    if (!FExtensions) return;
+    AProc(extension);
+  }
 }
 
 void TQvProjectExtensions::RegisterExtension(const vcl::IPtr<IQvProjectExtension>& AExtension) {
@@ -34,9 +39,15 @@ TContextPtr TQvProjectExtensions::GetAppContext() {
 }
 
 void TQvProjectExtensions::Dispose() {
-  if (!FExtensions) return;
-  for (const vcl::IPtr<IQvProjectExtension>& extension : *FExtensions)
+  if (!FExtensions || FDisposing) return;
+  FDisposing = true;
+  vcl::TScopeExit endDisposing([&] { FDisposing = false; });
+  // By position, each extension held while it is disposed: one that registers another meanwhile may
+  // move the list.
+  for (size_t i = 0; i < FExtensions->size(); ++i) {
+    const vcl::IPtr<IQvProjectExtension> extension = (*FExtensions)[i];
     extension.As<qrl::IQvDisposable>()->Dispose();
+  }
   FExtensions.reset();
 }
 

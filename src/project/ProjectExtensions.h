@@ -83,7 +83,8 @@ class TQvProjectExtensions : public qrl::TQRLInterfacedObject,
   /// Raises EProjectException "Aplikační kontext není k dispozici!" when there is none.
   TContextPtr GetAppContext() override;
   /// Disposes each extension in registration order, then lets the list go. When one raises, the
-  /// later ones are not disposed and the list is kept.
+  /// later ones are not disposed and the list is kept. An extension registered while the others are
+  /// disposed is disposed in its turn; a Dispose from within an extension's own does nothing more.
   void Dispose() override;
   /// Dispose, when the list is still held.
   void BeforeDestruction() override;
@@ -120,6 +121,7 @@ class TQvProjectExtensions : public qrl::TQRLInterfacedObject,
 
   std::unique_ptr<std::vector<vcl::IPtr<IQvProjectExtension>>> FExtensions;
   TContextPtr FAppContext;
+  bool FDisposing = false;
 };
 
 }  // namespace project

@@ -1,6 +1,8 @@
 // The telemetry configuration section.
 #include "project/QorvaTelemetryACe.h"
 
+#include <mutex>
+
 #include "base/Format.h"
 #include "project/BuildInfoACe.h"
 
@@ -110,6 +112,9 @@ vcl::String TQvQorvaTelemetryACe::GetRaiseException(TQvTelemetryMeasurements AMe
 }
 
 bool TQvQorvaTelemetryACe::IsSetDefaultValues() {
+  // Every value of one load: a reload by another thread between two getters would compare a mix of
+  // two loads, which may equal the defaults when neither load does.
+  std::lock_guard<TQvConfigSectionACe> guard(*this);
   bool result = GetEnabled() && GetTimer() == TQvTelemetryDefaults::Timer(FBuildKind) &&
                 GetMaximumRecordsForOneSend() == 50 && GetMainURL() == TQvTelemetryDefaults::MainURL(FBuildKind) &&
                 GetRoleURL() == TQvTelemetryDefaults::RoleURL() && GetTelemetryTrySendDays() == 14 &&

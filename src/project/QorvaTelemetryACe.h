@@ -52,8 +52,8 @@ struct IQvQorvaTelemetryACe : virtual qrl::IQvApplicationContextExtension {
   virtual vcl::Integer GetTelemetryTrySendDays() = 0;
   virtual vcl::Integer GetTelemetryDataPreservationDays() = 0;
   virtual vcl::String GetRaiseException(TQvTelemetryMeasurements AMeasurement) = 0;
-  /// True when every compared value equals its default of the build kind (the labels and the
-  /// twelve texts are not compared).
+  /// True when every compared value of one load equals its default of the build kind (the labels
+  /// and the twelve texts are not compared).
   virtual bool IsSetDefaultValues() = 0;
   virtual vcl::Integer GetAppServerConnectionsLogMaxTimeToSave() = 0;
 

@@ -431,6 +431,18 @@ TEST(DataTreeNode, AnExtensionMayChangeTheListWhileItIsAsked) {
   }
 }
 
+TEST(DataTreeNode, AnExtensionThatIsAHandleOfTheSameTreeIsAskedOnce) {
+  IPtr<IQvDataTreeNode> t = NewDataTree();
+  IPtr<IQvDataTreeNode> c = t->AddChild(u"c");
+  t->AddExtension(c);
+  EXPECT_FALSE(vcl::Supports<IQvProbe>(t));
+  t->AddExtension(IPtr<vcl::IInterface>(vcl::New<TProbe>(3)));
+  IPtr<IQvProbe> probe;
+  ASSERT_TRUE(vcl::Supports<IQvProbe>(c, probe));
+  EXPECT_EQ(probe->Id(), 3);
+  t->RemoveExtension(c);
+}
+
 // ---- the binary form ----
 
 TBytes B(std::initializer_list<int> ABytes) {

@@ -256,6 +256,30 @@ TEST(SaveSQLite3Table, FailuresCarrySQLiteMessages) {
   EXPECT_THROW(m.SaveSQLite3Table(tree, u"U", nullptr, u"u"), vcl::EAssertionFailed);
 }
 
+// The SQL function checked(a): a, or a failure for the row whose a is gUnreadable.
+int gUnreadable = 0;
+constexpr int kDeterministic = 0x800;  // the function flag a generated column asks for
+void Checked(sqlite3_context* AContext, int, sqlite3_value** AArgs) {
+  const int a = W::sqlite3_value_int(AArgs[0]);
+  if (a == gUnreadable) W::sqlite3_result_error(AContext, "row cannot be read", -1);
+  else W::sqlite3_result_int(AContext, a);
+}
+
+TEST(SaveSQLite3Table, AFailureOnTheWayLeavesNoPartialNode) {
+  TDatabase db;
+  ASSERT_EQ(W::sqlite3_create_function(db.Handle(), "checked", 1, SQLITE_UTF8 | kDeterministic, nullptr,
+                                       &Checked, nullptr, nullptr),
+            SQLITE_OK);
+  db.Exec("CREATE TABLE t (a INTEGER, x INTEGER GENERATED ALWAYS AS (checked(a)) VIRTUAL)");
+  db.Exec("INSERT INTO t (a) VALUES (1), (2), (3)");
+  gUnreadable = 2;  // the second row fails while it is stepped to
+  auto tree = NewDataTree();
+  data::TQvMarshal m;
+  EXPECT_THROW(m.SaveSQLite3Table(tree, u"T", db.Handle(), u"t"), data::EQvSQLite3);
+  gUnreadable = 0;
+  EXPECT_FALSE(tree->GetFirstChild());
+}
+
 // ---- loading tables -----------------------------------------------------------------------------
 
 TEST(LoadSQLite3Table, RoundTripKeepsEveryValue) {
@@ -503,6 +527,56 @@ TEST(SaveDataSet, UnsupportedFieldTypeFailsAndKeepsPosition) {
   EXPECT_EQ(ds.RecNo(), 3);
 }
 
+// A dataset whose second record cannot be fetched.
+struct TFailingFetch {
+  void Run(vcl::TDataSet* ADataSet) {
+    if (ADataSet->RecNo() == 2) throw vcl::EDatabaseError(u"fetch failed");
+  }
+};
+
+TEST(SaveDataSet, AFailureOnTheWayLeavesNoPartialNode) {
+  vcl::TDataSet ds;
+  FillDataSet(ds);
+  ds.SetRecNo(1);
+  TFailingFetch failing;
+  ds.AfterScroll = {&failing, &TFailingFetch::Run};
+  auto tree = NewDataTree();
+  data::TQvMarshal m;
+  EXPECT_THROW(m.SaveDataSet(tree, u"DS", &ds), vcl::EDatabaseError);
+  EXPECT_FALSE(tree->GetFirstChild());
+  ds.AfterScroll = {};
+}
+
+// A handler that frees its dataset (the dialog owning it ends): Run when it runs at record At, Any
+// the first time it runs.
+struct TDataSetFreer {
+  vcl::TDataSet** DataSet = nullptr;
+  int At = 2;
+  void Run(vcl::TDataSet* ADataSet) {
+    if (*DataSet && ADataSet->RecNo() == At) std::exchange(*DataSet, nullptr)->Free();
+  }
+  void Any(vcl::TDataSet*) {
+    if (*DataSet) std::exchange(*DataSet, nullptr)->Free();
+  }
+};
+
+TEST(SaveDataSet, ADataSetFreedByItsOwnScrollIsLeftAloneAndNothingIsWritten) {
+  for (int at : {1, 2}) {  // on the move to the first record, or to the next one
+    SCOPED_TRACE(at);
+    auto* ds = new vcl::TDataSet();
+    FillDataSet(*ds);
+    ds->SetRecNo(2);
+    TDataSetFreer freer{&ds, at};
+    ds->AfterScroll = {&freer, &TDataSetFreer::Run};
+    auto tree = NewDataTree();
+    data::TQvMarshal m;
+    EXPECT_THROW(m.SaveDataSet(tree, u"DS", ds), vcl::EAbort);
+    EXPECT_EQ(ds, nullptr);
+    EXPECT_FALSE(tree->GetFirstChild());
+    if (ds) ds->Free();
+  }
+}
+
 TEST(LoadDataSet, RoundTripRebuildsDefinitionsAndRecords) {
   vcl::TDataSet source;
   FillDataSet(source);
@@ -539,6 +613,37 @@ TEST(LoadDataSet, RoundTripRebuildsDefinitionsAndRecords) {
   EXPECT_FALSE(target.FieldByName(u"Count").IsNull());
   EXPECT_EQ(target.FieldByName(u"Count").AsInteger(), 0);
   EXPECT_EQ(target.FieldByName(u"Name").AsString(), u"");
+}
+
+TEST(LoadDataSet, ADataSetFreedByItsOwnHandlerIsLeftAlone) {
+  auto tree = NewDataTree();
+  {
+    vcl::TDataSet source;
+    source.FieldDefs().Add(u"A", vcl::ftInteger, 0, false);
+    source.Open();
+    for (int v : {7, 8}) {
+      source.Append();
+      source.Fields(0).SetAsInteger(v);
+      source.Post();
+    }
+    data::TQvMarshal().SaveDataSet(tree, u"DS", &source);
+  }
+  const struct {
+    const char* Name;
+    vcl::TDataSetNotifyEvent vcl::TDataSet::*Event;
+  } cases[] = {{"AfterClose", &vcl::TDataSet::AfterClose},  // the old content goes
+               {"AfterOpen", &vcl::TDataSet::AfterOpen},    // the new definitions come
+               {"AfterPost", &vcl::TDataSet::AfterPost}};   // the first record is in
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* ds = new vcl::TDataSet();
+    FillDataSet(*ds);  // open, with records
+    TDataSetFreer freer{&ds};
+    ds->*c.Event = {&freer, &TDataSetFreer::Any};
+    EXPECT_THROW(data::TQvMarshal().LoadDataSet(tree, u"DS", ds), vcl::EAbort);
+    EXPECT_EQ(ds, nullptr);
+    if (ds) ds->Free();
+  }
 }
 
 TEST(LoadDataSet, StopsWhereNodesAreMissing) {

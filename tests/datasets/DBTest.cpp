@@ -813,6 +813,20 @@ TEST(DataSet, AnAfterHandlerThatFreesTheDatasetsOwnerEndsTheStepThere) {
          D.Close();
          D.Open();
        }},
+      {"Close, AfterClose", &TDataSet::AfterClose, [](TDataSet& ADataSet) { ADataSet.Close(); }},
+      // Steps that first post the record being edited.
+      {"Append posting, AfterPost", &TDataSet::AfterPost,
+       [](TDataSet& ADataSet) {
+         ADataSet.Edit();
+         ADataSet.Fields(0).SetAsInteger(9);
+         ADataSet.Append();
+       }},
+      {"Next posting, AfterPost", &TDataSet::AfterPost,
+       [](TDataSet& ADataSet) {
+         ADataSet.Edit();
+         ADataSet.Fields(0).SetAsInteger(9);
+         ADataSet.Next();
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "ProjectFixture.h"
 #include "core/HeadlessUI.h"
@@ -158,6 +160,44 @@ TEST_F(DLLProject, AFailingExtensionIsLoggedAndLeavesNoProject) {
   FHook = nullptr;
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "PROCESS_DETACH"), 0);
   EXPECT_EQ(gPrevious, (std::vector<int32_t>{1, 0}));
+}
+
+// A project whose first extension disposes the project from its preparation.
+class TDisposingPreparation : public TRecordingExtension {
+  VCL_CLASS(TDisposingPreparation, TRecordingExtension)
+ public:
+  using TRecordingExtension::TRecordingExtension;
+
+ protected:
+  void DoRunPreparation(const project::TProjectPtr& AProject) override {
+    Note("RunPreparation");
+    AProject.As<qrl::IQvDisposable>()->Dispose();
+  }
+};
+
+class TDisposedProject : public TTestProject {
+  VCL_CLASS(TDisposedProject, TTestProject)
+ public:
+  static vcl::IPtr<project::TQvDLLProject> NewProject() { return vcl::New<TDisposedProject>(); }
+
+ protected:
+  void RegisterProjectExtensions(const vcl::IPtr<project::IQvProjectExtensionsInternals>& AExtensions) override {
+    AExtensions->RegisterExtension(vcl::New<TDisposingPreparation>("A").As<project::IQvProjectExtension>());
+    AExtensions->RegisterExtension(vcl::New<TRecordingExtension>("B").As<project::IQvProjectExtension>());
+  }
+};
+
+TEST_F(DLLProject, AnExtensionThatDisposesTheProjectStopsTheAttach) {
+  EXPECT_FALSE(Run(&TDisposedProject::NewProject));
+  EXPECT_FALSE(project::TQvDLLProject::LiveProject());
+  EXPECT_EQ(gPrevious, (std::vector<int32_t>{project::DLL_PROCESS_ATTACH}));
+  const std::vector<std::string> expected = {"A.Register",       "B.Register", "A.Initialize", "B.Initialize",
+                                             "A.RunPreparation", "A.Dispose",  "B.Dispose"};
+  ASSERT_GE(gEvents.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(gEvents.begin(), gEvents.begin() + expected.size()), expected);
+  // Nothing after the dispose but the disposals of the releases: no further event of the attach.
+  for (size_t i = expected.size(); i < gEvents.size(); ++i)
+    EXPECT_EQ(gEvents[i].substr(1), ".Dispose") << gEvents[i];
 }
 
 TEST_F(DLLProject, ProjectOperationsOfAProgramAreNotImplemented) {
@@ -319,6 +359,62 @@ TEST_F(Extensions, NilArgumentsAreRefusedBeforeAnyHook) {
   }
   EXPECT_THROW(extension->GetAppContext(), project::EProjectException);
   EXPECT_TRUE(gEvents.empty());
+}
+
+// An extension whose disposal runs a step of its own: one that registers another extension with the
+// composite disposing it, or disposes that composite again.
+class TDisposingExtension : public TRecordingExtension {
+  VCL_CLASS(TDisposingExtension, TRecordingExtension)
+ public:
+  TDisposingExtension(std::string AName, std::function<void()> AOnDispose)
+      : TRecordingExtension(std::move(AName)), FOnDispose(std::move(AOnDispose)) {}
+
+ protected:
+  void DoDispose() override {
+    TRecordingExtension::DoDispose();
+    if (auto step = std::exchange(FOnDispose, nullptr)) step();
+  }
+
+ private:
+  std::function<void()> FOnDispose;
+};
+
+TEST_F(Extensions, ADisposalThatChangesTheCompositeDisposesEachExtensionOnce) {
+  using TExtensions = std::vector<vcl::IPtr<project::IQvProjectExtension>>;
+  struct TCase {
+    const char* Name;
+    std::function<void(project::TQvProjectExtensions&, TExtensions&)> During;
+    std::vector<std::string> Expected;
+  };
+  const TCase cases[] = {
+      {"registers another",
+       [](project::TQvProjectExtensions& AAll, TExtensions& AHeld) {
+         AHeld.push_back(vcl::New<TRecordingExtension>("C").As<project::IQvProjectExtension>());
+         AAll.RegisterExtension(AHeld.back());
+       },
+       {"A.Dispose", "B.Dispose", "C.Dispose"}},
+      {"disposes the composite again", [](project::TQvProjectExtensions& AAll, TExtensions&) { AAll.Dispose(); },
+       {"A.Dispose", "B.Dispose"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    gEvents.clear();
+    // Held here, so that only the composite's disposal is seen (releasing an extension disposes it
+    // once more).
+    TExtensions held;
+    auto all = vcl::New<project::TQvProjectExtensions>();
+    all->ConnectToAppContext(qrl::GetGlobalAppContext());
+    project::TQvProjectExtensions* raw = all.get();
+    TExtensions* heldByStep = &held;
+    auto during = c.During;
+    held.push_back(vcl::New<TDisposingExtension>("A", [raw, heldByStep, during] { during(*raw, *heldByStep); })
+                       .As<project::IQvProjectExtension>());
+    held.push_back(vcl::New<TRecordingExtension>("B").As<project::IQvProjectExtension>());
+    all->RegisterExtensions({held[0], held[1]});
+    all->Dispose();
+    EXPECT_EQ(gEvents, c.Expected);
+    EXPECT_EQ(all->Count(), 0u);
+  }
 }
 
 // ---- the message box on errors -----------------------------------------------------------------

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
+#include <utility>
 
 #include "ProjectFixture.h"
 #include "os/Process.h"
@@ -243,6 +245,55 @@ TEST_F(Sections, BuildInformationWithAndWithoutHotfix) {
   EXPECT_EQ(info->VersionString(), u"24.0.11");
   EXPECT_EQ(info->BuildConfiguration(), u"release");
   EXPECT_EQ(info->GetNationalLocalization(), u"SK");
+}
+
+// Sections that, once they have answered their first value of a compound answer, let another thread
+// reload them from gOtherFile (waiting a moment for that) before they go on.
+vcl::String gOtherFile;
+std::thread gReloader;
+
+void ReloadMeanwhile(project::TQvConfigSectionACe& ASection) {
+  if (gOtherFile.empty()) return;
+  gReloader = std::thread([&ASection, file = std::exchange(gOtherFile, vcl::String())] { ASection.Reload(file); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+class TReloadedBuildInfo : public project::TQvBuildInfoACe {
+  VCL_CLASS(TReloadedBuildInfo, project::TQvBuildInfoACe)
+ public:
+  bool HasHotfix() override {
+    const bool result = project::TQvBuildInfoACe::HasHotfix();
+    ReloadMeanwhile(*this);
+    return result;
+  }
+};
+
+class TReloadedTelemetry : public project::TQvQorvaTelemetryACe {
+  VCL_CLASS(TReloadedTelemetry, project::TQvQorvaTelemetryACe)
+ public:
+  TReloadedTelemetry() : project::TQvQorvaTelemetryACe(0) {}
+  bool GetEnabled() override {
+    const bool result = project::TQvQorvaTelemetryACe::GetEnabled();
+    ReloadMeanwhile(*this);
+    return result;
+  }
+};
+
+TEST_F(Sections, CompoundAnswersComeFromOneLoad) {
+  auto info = Register<TReloadedBuildInfo, project::IQvBuildInfoACe>(Context());
+  info.As<project::IQvCfgSectionACe>()->Reload(WriteFile("hotfix.ver", "[SERVICEPACK]\nVersion=3\n"));
+  gOtherFile = WriteFile("plain.ver", "[SERVICEPACK]\nVersion=0\n");
+  EXPECT_EQ(info->VersionStringWithHotFix(), u"24.0.11.3") << "not the hotfix of one load and the number of the next";
+  gReloader.join();
+  EXPECT_EQ(info->VersionStringWithHotFix(), u"24.0.11");
+
+  // Neither file holds the defaults; the first one's Enabled with the second one's rest would.
+  auto telemetry = Register<TReloadedTelemetry, project::IQvQorvaTelemetryACe>(Context());
+  telemetry.As<project::IQvCfgSectionACe>()->Reload(WriteFile("timer.cfg", "[Telemetry]\nTimer=5\n"));
+  gOtherFile = WriteFile("disabled.cfg", "[Telemetry]\nEnabled=0\n");
+  EXPECT_FALSE(telemetry->IsSetDefaultValues());
+  gReloader.join();
+  EXPECT_FALSE(telemetry->GetEnabled());
 }
 
 TEST_F(Sections, BuildInformationReadsOnlyTheFileBesideTheModule) {
