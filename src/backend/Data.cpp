@@ -236,18 +236,19 @@ void TQvRowBufferStructure::LoadStructure(IQvTCPReader& AReader) {
   }
   int32_t recordSize = AReader.ReadInteger();
   if (recordSize < 0 || recordSize > QvMaxWireRecordSize) Malformed(u"record size " + vcl::IntToStr(recordSize));
+  // The slots follow one another in field order from the start of the record, as every structure
+  // lays them out: a field appended later goes after the last slot, and a copy takes the bytes of
+  // the slots' total size. Slots in another order or with gaps between them would be overwritten
+  // by such a field, or lost by such a copy.
+  int64_t end = 0;
   for (const auto& f : fields) {
     bool blob = FRowBufferOwner && FRowBufferOwner->IsBlobType(f.FDataType);
-    if (f.FBufferSize < 1 || f.FBufferSize - 1 < MinValueArea(f.FDataType, blob) || f.FFieldOffset < 0 ||
+    if (f.FBufferSize < 1 || f.FBufferSize - 1 < MinValueArea(f.FDataType, blob) ||
         int64_t(f.FFieldOffset) + f.FBufferSize > recordSize)
       Malformed(u"field " + f.FFieldName + u" does not fit its record");
+    if (f.FFieldOffset != end) Malformed(u"field " + f.FFieldName + u" does not follow the field before it");
+    end += f.FBufferSize;
   }
-  // Slots never share bytes: a value written to one field must not change another.
-  std::vector<std::pair<int64_t, int64_t>> spans;
-  for (const auto& f : fields) spans.emplace_back(f.FFieldOffset, int64_t(f.FFieldOffset) + f.FBufferSize);
-  std::sort(spans.begin(), spans.end());
-  for (size_t i = 1; i < spans.size(); ++i)
-    if (spans[i].first < spans[i - 1].second) Malformed(u"fields overlap");
   FFields = std::move(fields);
   FRecordSize = recordSize;
   RecomputeHasBlobs();

@@ -287,6 +287,11 @@ TEST(RowBufferWire, MalformedInputIsRefused) {
        [](IQvTCPWriter&) {}},
       {"overlapping slots", [&](IQvTCPWriter& AW) { AW.WriteInteger(2); field(AW, u"A", 13, 13, 0); field(AW, u"B", 3, 5, 8); AW.WriteInteger(18); },
        [](IQvTCPWriter&) {}},
+      // A field appended to such a row would overwrite A; a copy of it would lose B.
+      {"slots out of field order", [&](IQvTCPWriter& AW) { AW.WriteInteger(2); field(AW, u"A", 3, 5, 5); field(AW, u"B", 3, 5, 0); AW.WriteInteger(10); },
+       [](IQvTCPWriter& AW) { uint8_t b[10] = {}; AW.WriteInteger(10); AW.WriteBinary(b, 10); AW.WriteBoolean(false); }},
+      {"gap between slots", [&](IQvTCPWriter& AW) { AW.WriteInteger(2); field(AW, u"A", 3, 5, 0); field(AW, u"B", 3, 5, 10); AW.WriteInteger(15); },
+       [](IQvTCPWriter& AW) { uint8_t b[15] = {}; AW.WriteInteger(15); AW.WriteBinary(b, 15); AW.WriteBoolean(false); }},
       {"huge record", [&](IQvTCPWriter& AW) { AW.WriteInteger(1); field(AW, u"A", 3, 5, 0); AW.WriteInteger(0x7FFFFFF0); },
        [](IQvTCPWriter&) {}},
       {"short record", [&](IQvTCPWriter& AW) { AW.WriteInteger(1); field(AW, u"A", 3, 5, 0); AW.WriteInteger(5); },
