@@ -362,7 +362,20 @@ void TFbSQLCommand::BindField(int AParam, TQvCustomRowBuffer& ABuffer, vcl::Inte
     return TMaybe<std::string>::Create(AValue.IsNothing(), vcl::StringToUtf8(AValue.FValue));
   };
   const core::TQvDataType type = ABuffer.Structure().GetField(AField)->FDataType;
-  if (BaseType(FInDescribed[static_cast<size_t>(AParam)]) == SQL_BOOLEAN) {
+  const int described = BaseType(FInDescribed[static_cast<size_t>(AParam)]);
+  // The day number (and time of day as its fraction) of a date or time in the form the engine takes
+  // for its date and time columns; AOnlyTime keeps the time of day alone.
+  const auto stamp = [&](bool AOnlyTime) {
+    const TMaybe<double> f = ABuffer.GetFloatDataN(AField);
+    const std::optional<ISC_TIMESTAMP> at = f.IsNothing() ? ISC_TIMESTAMP{} : StampOf(f.FValue, AOnlyTime);
+    if (!at)
+      throw core::QvError::CreateFmt(qeFbUnsupportedType, SDateOutOfRange, core::esSerious,
+                                     {FParamNames[static_cast<size_t>(AParam)]});
+    value.Stamp = *at;
+    if (AOnlyTime) number(SQL_TYPE_TIME, 4, f.IsNothing(), &value.Stamp.timestamp_time);
+    else number(SQL_TIMESTAMP, 8, f.IsNothing(), &value.Stamp);
+  };
+  if (described == SQL_BOOLEAN) {
     // A BOOLEAN column reads as the Integer 1 or 0, and the row buffers keep Booleans as "A" and "N":
     // both go to the engine as its own TRUE and FALSE (any other text as it is).
     const auto word = [&](bool AValue) { return std::string(AValue ? "TRUE" : "FALSE"); };
@@ -402,23 +415,18 @@ void TFbSQLCommand::BindField(int AParam, TQvCustomRowBuffer& ABuffer, vcl::Inte
       break;
     }
     case core::dtFloat: {
+      // Dates and times given as parameters travel as plain day numbers: for a date or time column
+      // the number is the day and time it stands for (the engine takes no number there).
+      if (described == SQL_TIMESTAMP || described == SQL_TYPE_DATE || described == SQL_TYPE_TIME)
+        return stamp(described == SQL_TYPE_TIME);
       const TMaybe<double> f = ABuffer.GetFloatDataN(AField);
       value.Float = f.FValue;
       number(SQL_DOUBLE, 8, f.IsNothing(), &value.Float);
       break;
     }
-    case core::dtDate: case core::dtDateTime: case core::dtTime: {
-      const bool time = ABuffer.Structure().GetField(AField)->FDataType == core::dtTime;
-      const TMaybe<double> f = ABuffer.GetFloatDataN(AField);
-      const std::optional<ISC_TIMESTAMP> stamp = f.IsNothing() ? ISC_TIMESTAMP{} : StampOf(f.FValue, time);
-      if (!stamp)
-        throw core::QvError::CreateFmt(qeFbUnsupportedType, SDateOutOfRange, core::esSerious,
-                                       {FParamNames[static_cast<size_t>(AParam)]});
-      value.Stamp = *stamp;
-      if (time) number(SQL_TYPE_TIME, 4, f.IsNothing(), &value.Stamp.timestamp_time);
-      else number(SQL_TIMESTAMP, 8, f.IsNothing(), &value.Stamp);
+    case core::dtDate: case core::dtDateTime: case core::dtTime:
+      stamp(type == core::dtTime);
       break;
-    }
     default:
       throw core::QvError::CreateFmt(
           qeFbUnsupportedType, SUnsupportedType, core::esSerious,

@@ -133,6 +133,41 @@ TEST_F(FbSQLCommandTest, DatesAndTimesTravelAsTheDayAndTimeTheyStandForAtBothEnd
   }
 }
 
+// Dates and times given as typed parameters (as the entity and action requests take them) reach the
+// row buffer as plain day numbers; written to date, timestamp and time columns they stand for their
+// day and time of day.
+TEST_F(FbSQLCommandTest, DatesGivenAsParametersAreWrittenAsTheDayAndTimeTheyStandFor) {
+  const struct {
+    double Value;
+    const char16_t* Text;  // TS, then D and TM, as the engine writes them
+  } rows[] = {
+      {45000.75, u"2023-03-15 18:00:00.0000 2023-03-15 18:00:00.0000"},
+      {vcl::EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), u"1899-12-29 06:00:00.0000 1899-12-29 06:00:00.0000"},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    const String id = u"000000000" + vcl::IntToStr(++n);
+    SCOPED_TRACE(vcl::StringToUtf8(id));
+    core::TQvParameters params;
+    params.NewFromDataType(core::dtString, u"ID")->SetAsString(id);
+    params.NewFromDataType(core::dtInteger, u"VER")->SetAsInteger(1);
+    params.NewFromDataType(core::dtDateTime, u"TS")->SetAsDateTime(row.Value);
+    params.NewFromDataType(core::dtDate, u"D")->SetAsDateTime(row.Value);
+    params.NewFromDataType(core::dtTime, u"TM")->SetAsDateTime(row.Value);
+    TQvInputRowBuffer p;
+    p.NewFromParams(&params);
+    Command(u"INSERT INTO T (ID, VER, TS, D, TM) VALUES (:ID, :VER, :TS, :D, :TM)")->Insert(p);
+    TQvRowBuffer got;
+    ASSERT_TRUE(Command(u"SELECT CAST(TS AS VARCHAR(30)) || ' ' || CAST(D AS VARCHAR(10)) || ' ' || CAST(TM AS VARCHAR(13)), "
+                        u"TS, D, TM FROM T WHERE ID=:ID")
+                    ->Load(id, got));
+    EXPECT_EQ(got.GetStrData(0), row.Text);
+    EXPECT_NEAR(got.GetFloatData(1), row.Value, 1e-9);
+    EXPECT_EQ(got.GetFloatData(2), vcl::DateOf(row.Value));
+    EXPECT_NEAR(got.GetFloatData(3), std::fabs(row.Value - vcl::DateOf(row.Value)), 1e-9);
+  }
+}
+
 TEST_F(FbSQLCommandTest, DatesBeyondTheCalendarAreRefusedBeforeAnythingRuns) {
   const double dates[] = {1e12, -1e12, vcl::EncodeDate(9999, 12, 31) + 1, vcl::EncodeDate(1, 1, 1) - 1,
                           std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
