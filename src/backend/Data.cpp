@@ -413,9 +413,18 @@ void TQvCustomRowBuffer::CopyRecordFrom(TQvCustomRowBuffer& ASource) {
   CopyRowBlobs(ASource, ASource.FRowBuffer, FRowBuffer);
 }
 
+void TQvCustomRowBuffer::CheckCopyableFrom(const TQvCustomRowBuffer& ASource) const {
+  const TQvRowBufferStructure& s = ASource.FStructure;
+  for (vcl::Integer i = 0; i < s.GetFieldCount(); ++i) {
+    const core::TQvDataType t = s.GetField(i).FDataType;
+    VCL_ASSERT_MSG(ASource.IsBlobType(t) == IsBlobType(t), u"This assignment is not implemented");
+  }
+}
+
 void TQvCustomRowBuffer::AssignFrom(TQvCustomRowBuffer* ARowBuffer) {
   VCL_ASSERT(ARowBuffer);
   if (ARowBuffer == this) return;
+  CheckCopyableFrom(*ARowBuffer);
   FStructure.AssignFrom(&ARowBuffer->FStructure);
   SetBufferSize(GetRecordSize(), true);
   CopyRecordFrom(*ARowBuffer);
@@ -898,6 +907,7 @@ void TQvMultiRowsBuffer::GuessRowsCount(vcl::Integer ACount) {
 void TQvMultiRowsBuffer::AssignFrom(TQvCustomRowBuffer* ARowBuffer) {
   VCL_ASSERT(ARowBuffer);
   if (ARowBuffer == this) return;
+  CheckCopyableFrom(*ARowBuffer);
   if (auto* multi = dynamic_cast<TQvMultiRowsBuffer*>(ARowBuffer)) {
     Clear();
     FStructure.AssignFrom(&multi->FStructure);
@@ -1008,6 +1018,7 @@ void TQvInputRowBuffer::Clear() {
 void TQvInputRowBuffer::AssignFrom(TQvCustomRowBuffer* ARowBuffer) {
   VCL_ASSERT(ARowBuffer);
   if (ARowBuffer == this) return;
+  CheckCopyableFrom(*ARowBuffer);
   FreeRowBuffer();  // the old row's blobs go with it
   FDataSize = 0;
   TModifyGuard guard(FCanModifyStructure);
