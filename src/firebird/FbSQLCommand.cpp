@@ -31,6 +31,8 @@ constexpr double kTimeUnitsPerDay = 86400.0 * 10000.0;
 
 int BaseType(const XSQLVAR& AVar) { return AVar.sqltype & ~1; }
 bool IsText(const XSQLVAR& AVar) { return BaseType(AVar) == SQL_TEXT || BaseType(AVar) == SQL_VARYING; }
+/// A text column of the character set OCTETS: binary data.
+bool IsOctets(const XSQLVAR& AVar) { return IsText(AVar) && (AVar.sqlsubtype & 0xFF) == kOctets; }
 
 template <class T>
 T Read(const char* AData) {
@@ -98,6 +100,8 @@ core::TQvDataType ColumnType(const XSQLVAR& AVar, vcl::Integer& ACapacity) {
   ACapacity = 0;
   switch (BaseType(AVar)) {
     case SQL_TEXT: case SQL_VARYING:
+      // Bytes of no character set are no text: they read as they are.
+      if (IsOctets(AVar)) return core::dtVarBytes;
       // UTF-16 code units never outnumber UTF-8 bytes, and a UTF8 column of n characters holds at
       // most 2n units.
       ACapacity = std::max<vcl::Integer>(1, (AVar.sqlsubtype & 0xFF) == kUtf8 ? AVar.sqllen / 2 : AVar.sqllen);
@@ -499,6 +503,10 @@ void TFbSQLCommand::CopyRow(TQvCustomRowBuffer& ABuffer) {
         std::string_view bytes = BaseType(v) == SQL_VARYING
                                      ? std::string_view(d + 2, std::min<size_t>(Read<uint16_t>(d), size_t(v.sqllen)))
                                      : std::string_view(d, size_t(v.sqllen));
+        if (IsOctets(v)) {
+          ABuffer.SetBlobDataN(f, TMaybe<vcl::TBytes>::Create(null, vcl::TBytes(bytes.begin(), bytes.end())));
+          break;
+        }
         if (BaseType(v) == SQL_TEXT)
           while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
         String text = vcl::Utf8ToString(bytes);

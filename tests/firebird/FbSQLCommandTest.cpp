@@ -240,6 +240,30 @@ TEST_F(FbSQLCommandTest, ABooleanColumnTakesBackTheValuesItGivesAndTheBooleanTex
   EXPECT_EQ(read().FValue, 1);
 }
 
+// A column of the character set OCTETS holds bytes, not text: they read as those bytes (a byte that
+// is no UTF-8, a zero, trailing blanks included) and, given back as a parameter, find their row.
+TEST_F(FbSQLCommandTest, BinaryTextColumnsReadAsTheirBytes) {
+  FConnection->ExecuteImmediate(
+      u"CREATE TABLE B (ID VARCHAR(10) NOT NULL PRIMARY KEY, K CHAR(4) CHARACTER SET OCTETS, "
+      u"V VARCHAR(4) CHARACTER SET OCTETS)");
+  FConnection->ExecuteImmediate(u"INSERT INTO B VALUES ('0000000001', x'41FF0020', x'00E82020')");
+  TQvRowBuffer got;
+  ASSERT_TRUE(Command(u"SELECT K, V FROM B WHERE ID=:ID")->Load(u"0000000001", got));
+  EXPECT_EQ(got.GetBlobData(0), (vcl::TBytes{0x41, 0xFF, 0x00, 0x20}));
+  EXPECT_EQ(got.GetBlobData(1), (vcl::TBytes{0x00, 0xE8, 0x20, 0x20}));
+
+  TQvInputRowBuffer p;
+  p.NewBlobData(u"K", got.GetBlobData(0));
+  p.NewBlobData(u"V", got.GetBlobData(1));
+  TQvMultiRowsBuffer rows;
+  auto find = Command(u"SELECT ID FROM B WHERE K=:K AND V=:V");
+  find->Execute(p, rows);
+  ASSERT_FALSE(find->GetEOF());
+  rows.NewRow();
+  find->Fetch(rows);
+  EXPECT_EQ(rows.GetStrData(0), u"0000000001");
+}
+
 TEST_F(FbSQLCommandTest, NullsTravelBothWays) {
   TQvInputRowBuffer p;
   p.NewStrData(u"ID", u"0000000001");
