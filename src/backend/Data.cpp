@@ -812,9 +812,11 @@ void TQvCustomRowBuffer::NetLoad(IQvTCPReader& AReader) {
 // ---------------------------------------------------------------------------------------------------
 // TQvMultiRowsBuffer
 
-vcl::Integer TQvMultiRowsBuffer::GetRecordSize() const {
-  int64_t size = int64_t(FAvailableRows) * FStructure.RecordSize();
-  VCL_ASSERT(size <= std::numeric_limits<vcl::Integer>::max());
+vcl::Integer TQvMultiRowsBuffer::GetRecordSize() const { return BlockSize(FAvailableRows); }
+
+vcl::Integer TQvMultiRowsBuffer::BlockSize(vcl::Integer ARows) const {
+  int64_t size = int64_t(ARows) * FStructure.RecordSize();
+  VCL_ASSERT(size >= 0 && size <= std::numeric_limits<vcl::Integer>::max());
   return static_cast<vcl::Integer>(size);
 }
 
@@ -866,9 +868,10 @@ void TQvMultiRowsBuffer::NewRow() {
     // After loading no rows the capacity is 0: make room for one row at least.
     vcl::Integer grow = std::max<vcl::Integer>(1, std::min<vcl::Integer>(FAvailableRows, 100000));
     VCL_ASSERT(int64_t(FAvailableRows) + grow <= std::numeric_limits<vcl::Integer>::max());
+    const vcl::Integer size = BlockSize(FAvailableRows + grow);
     FAvailableRows += grow;
     size_t rowStart = FRowBuffer;
-    SetBufferSize(GetRecordSize(), false);
+    SetBufferSize(size, false);
     FRowBuffer = rowStart;
   }
   size_t rec = size_t(FStructure.RecordSize());
@@ -899,9 +902,12 @@ void TQvMultiRowsBuffer::Each(const std::function<void(TQvMultiRowsBuffer&, vcl:
 void TQvMultiRowsBuffer::GuessRowsCount(vcl::Integer ACount) {
   VCL_ASSERT(ACount > 0 && FRowCount == 0);
   if (ACount == FAvailableRows && FAllocated) return;
+  // A count whose block cannot be had is refused before anything changes: a capacity above the
+  // block would let the next rows be written past its end.
+  const vcl::Integer size = BlockSize(ACount);
   ClearRowsData();
   FAvailableRows = ACount;
-  SetBufferSize(GetRecordSize(), true);
+  SetBufferSize(size, true);
 }
 
 void TQvMultiRowsBuffer::AssignFrom(TQvCustomRowBuffer* ARowBuffer) {
@@ -956,8 +962,9 @@ void TQvMultiRowsBuffer::NetLoad(IQvTCPReader& AReader) {
   // Every row brings at least its record bytes (and a tag for them even when the record is empty).
   CheckAvailable(AReader, rows < 0 ? -1 : int64_t(rows) * std::max<int64_t>(rec, 1));
   FRowCount = 0;
+  const vcl::Integer size = BlockSize(rows);
   FAvailableRows = rows;
-  SetBufferSize(GetRecordSize(), true);
+  SetBufferSize(size, true);
   for (int32_t r = 0; r < rows; ++r) {
     NewRow();
     AReader.ReadBinary(FData.data() + FRowBuffer, static_cast<int32_t>(rec));

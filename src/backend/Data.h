@@ -288,6 +288,8 @@ class TQvMultiRowsBuffer : public TQvCustomRowBuffer {
 
  protected:
   void SaveRows(IQvTCPWriter& AWriter);
+  /// The bytes of a block of ARows records (asserted to fit an Integer).
+  vcl::Integer BlockSize(vcl::Integer ARows) const;
   vcl::Integer FRowCount = 0;
   vcl::Integer FAvailableRows = 100;
 };

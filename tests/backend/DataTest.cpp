@@ -1,6 +1,8 @@
 // Row buffers: field sizing, typed access, conversions, and the wire format in both directions.
 #include "backend/Data.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "BackendDoubles.h"
@@ -379,6 +381,24 @@ TEST(MultiRowsBuffer, RowsGrowWalkAndTravel) {
   none.NewRow();
   none.AssignFrom(&single);
   EXPECT_EQ(none.GetIntData(0), 77);
+}
+
+// A row count whose block would not fit is refused before the capacity changes: rows added
+// afterwards go into the block the buffer has (they were written past its end).
+TEST(MultiRowsBuffer, ARefusedRowCountLeavesTheBufferAsItWas) {
+  TQvMultiRowsBuffer b;
+  Define(b, {{u"N", core::dtInteger, 0}});
+  b.NewRow();
+  b.ClearRowsData();
+  EXPECT_THROW(b.GuessRowsCount(std::numeric_limits<vcl::Integer>::max() / 5 + 1), vcl::EAssertionFailed);
+  EXPECT_EQ(b.AvailableRows(), 100);
+  for (int i = 0; i < 250; ++i) {
+    b.NewRow();
+    b.SetIntData(0, i);
+  }
+  int sum = 0;
+  b.Each([&](TQvMultiRowsBuffer& AB) { sum += AB.GetIntData(0); });
+  EXPECT_EQ(sum, 249 * 250 / 2);
 }
 
 TEST(MultiRowsBuffer, RowCountBeyondTheMessageIsRefused) {
