@@ -137,6 +137,11 @@ std::string TFbSQLCommand::EngineSQL(const String& ASQL, std::vector<String>& AN
   out.reserve(ASQL.size());
   const size_t n = ASQL.size();
   size_t i = 0;
+  // In the body of an EXECUTE BLOCK (after the AS that ends its header) ":name" is one of the
+  // block's own variables, not a parameter of the statement.
+  int words = 0;
+  bool block = false, body = false;
+  int depth = 0;
   while (i < n) {
     const char16_t c = ASQL[i];
     if (c == u'\'' || c == u'"') {  // a literal or a quoted name, doubled quotes inside
@@ -155,13 +160,25 @@ std::string TFbSQLCommand::EngineSQL(const String& ASQL, std::vector<String>& AN
       j = j == String::npos ? n : j + 2;
       out.append(ASQL, i, j - i);
       i = j;
-    } else if (c == u':' && i + 1 < n && IsNameStart(ASQL[i + 1])) {
+    } else if (c == u':' && !body && i + 1 < n && IsNameStart(ASQL[i + 1])) {
       size_t j = i + 1;
       while (j < n && IsNamePart(ASQL[j])) ++j;
       ANames.push_back(ASQL.substr(i + 1, j - i - 1));
       out += u'?';
       i = j;
+    } else if (IsNameStart(c) && (i == 0 || !IsNamePart(ASQL[i - 1]))) {
+      size_t j = i;
+      while (j < n && IsNamePart(ASQL[j])) ++j;
+      const String word = ASQL.substr(i, j - i);
+      ++words;
+      if (words == 1) block = vcl::SameText(word, u"EXECUTE");
+      else if (words == 2) block = block && vcl::SameText(word, u"BLOCK");
+      else if (block && depth == 0 && vcl::SameText(word, u"AS")) body = true;
+      out += word;
+      i = j;
     } else {
+      if (c == u'(') ++depth;
+      if (c == u')') --depth;
       out += c;
       ++i;
     }

@@ -57,12 +57,35 @@ TEST(FbSQLCommandText, NamedParametersBecomeMarksOutsideQuotesAndComments) {
       {u"SELECT 1 /* :D */ FROM T WHERE E=:e", "SELECT 1 /* :D */ FROM T WHERE E=?", {u"e"}},
       {u"SELECT 'unclosed :F", "SELECT 'unclosed :F", {}},
       {u"UPDATE T SET X=:X WHERE Y=:X", "UPDATE T SET X=? WHERE Y=?", {u"X", u"X"}},
+      {u"SELECT CAST(:A AS INTEGER) AS B FROM T WHERE C=:C", "SELECT CAST(? AS INTEGER) AS B FROM T WHERE C=?",
+       {u"A", u"C"}},
+      // The body of a block names the block's own variables.
+      {u"execute block (X INTEGER = :X, S VARCHAR(5) = :S) RETURNS (Y INTEGER) AS DECLARE Z INTEGER; "
+       u"BEGIN Z = :X * 2; SELECT :Z + 1 FROM RDB$DATABASE INTO :Y; SUSPEND; END",
+       "execute block (X INTEGER = ?, S VARCHAR(5) = ?) RETURNS (Y INTEGER) AS DECLARE Z INTEGER; "
+       "BEGIN Z = :X * 2; SELECT :Z + 1 FROM RDB$DATABASE INTO :Y; SUSPEND; END",
+       {u"X", u"S"}},
   };
   for (const TRow& row : rows) {
     std::vector<String> names;
     EXPECT_EQ(TFbSQLCommand::EngineSQL(row.SQL, names), row.Engine);
     EXPECT_EQ(names, row.Names) << row.Engine;
   }
+}
+
+// A block whose body uses its variables runs with the statement's parameters in its header.
+TEST_F(FbSQLCommandTest, AnExecuteBlockReadsItsOwnVariablesInItsBody) {
+  TQvInputRowBuffer p;
+  p.NewIntData(u"X", 5);
+  TQvMultiRowsBuffer rows;
+  auto block = Command(
+      u"EXECUTE BLOCK (X INTEGER = :X) RETURNS (Y INTEGER) AS DECLARE Z INTEGER; "
+      u"BEGIN Z = :X * 2; SELECT :Z + 1 FROM RDB$DATABASE INTO :Y; SUSPEND; END");
+  block->Execute(p, rows);
+  ASSERT_FALSE(block->GetEOF());
+  rows.NewRow();
+  block->Fetch(rows);
+  EXPECT_EQ(rows.GetIntData(0), 11);
 }
 
 TEST_F(FbSQLCommandTest, ValuesTravelBothWaysWithTheirTypes) {
