@@ -236,18 +236,19 @@ void TQvRowBufferStructure::LoadStructure(IQvTCPReader& AReader) {
   }
   int32_t recordSize = AReader.ReadInteger();
   if (recordSize < 0 || recordSize > QvMaxWireRecordSize) Malformed(u"record size " + vcl::IntToStr(recordSize));
+  // The slots follow one another in field order from the start of the record, as every structure
+  // lays them out: a field appended later goes after the last slot, and a copy takes the bytes of
+  // the slots' total size. Slots in another order or with gaps between them would be overwritten
+  // by such a field, or lost by such a copy.
+  int64_t end = 0;
   for (const auto& f : fields) {
     bool blob = FRowBufferOwner && FRowBufferOwner->IsBlobType(f.FDataType);
-    if (f.FBufferSize < 1 || f.FBufferSize - 1 < MinValueArea(f.FDataType, blob) || f.FFieldOffset < 0 ||
+    if (f.FBufferSize < 1 || f.FBufferSize - 1 < MinValueArea(f.FDataType, blob) ||
         int64_t(f.FFieldOffset) + f.FBufferSize > recordSize)
       Malformed(u"field " + f.FFieldName + u" does not fit its record");
+    if (f.FFieldOffset != end) Malformed(u"field " + f.FFieldName + u" does not follow the field before it");
+    end += f.FBufferSize;
   }
-  // Slots never share bytes: a value written to one field must not change another.
-  std::vector<std::pair<int64_t, int64_t>> spans;
-  for (const auto& f : fields) spans.emplace_back(f.FFieldOffset, int64_t(f.FFieldOffset) + f.FBufferSize);
-  std::sort(spans.begin(), spans.end());
-  for (size_t i = 1; i < spans.size(); ++i)
-    if (spans[i].first < spans[i - 1].second) Malformed(u"fields overlap");
   FFields = std::move(fields);
   FRecordSize = recordSize;
   RecomputeHasBlobs();
@@ -412,9 +413,18 @@ void TQvCustomRowBuffer::CopyRecordFrom(TQvCustomRowBuffer& ASource) {
   CopyRowBlobs(ASource, ASource.FRowBuffer, FRowBuffer);
 }
 
+void TQvCustomRowBuffer::CheckCopyableFrom(const TQvCustomRowBuffer& ASource) const {
+  const TQvRowBufferStructure& s = ASource.FStructure;
+  for (vcl::Integer i = 0; i < s.GetFieldCount(); ++i) {
+    const core::TQvDataType t = s.GetField(i).FDataType;
+    VCL_ASSERT_MSG(ASource.IsBlobType(t) == IsBlobType(t), u"This assignment is not implemented");
+  }
+}
+
 void TQvCustomRowBuffer::AssignFrom(TQvCustomRowBuffer* ARowBuffer) {
   VCL_ASSERT(ARowBuffer);
   if (ARowBuffer == this) return;
+  CheckCopyableFrom(*ARowBuffer);
   FStructure.AssignFrom(&ARowBuffer->FStructure);
   SetBufferSize(GetRecordSize(), true);
   CopyRecordFrom(*ARowBuffer);
@@ -802,9 +812,11 @@ void TQvCustomRowBuffer::NetLoad(IQvTCPReader& AReader) {
 // ---------------------------------------------------------------------------------------------------
 // TQvMultiRowsBuffer
 
-vcl::Integer TQvMultiRowsBuffer::GetRecordSize() const {
-  int64_t size = int64_t(FAvailableRows) * FStructure.RecordSize();
-  VCL_ASSERT(size <= std::numeric_limits<vcl::Integer>::max());
+vcl::Integer TQvMultiRowsBuffer::GetRecordSize() const { return BlockSize(FAvailableRows); }
+
+vcl::Integer TQvMultiRowsBuffer::BlockSize(vcl::Integer ARows) const {
+  int64_t size = int64_t(ARows) * FStructure.RecordSize();
+  VCL_ASSERT(size >= 0 && size <= std::numeric_limits<vcl::Integer>::max());
   return static_cast<vcl::Integer>(size);
 }
 
@@ -856,9 +868,10 @@ void TQvMultiRowsBuffer::NewRow() {
     // After loading no rows the capacity is 0: make room for one row at least.
     vcl::Integer grow = std::max<vcl::Integer>(1, std::min<vcl::Integer>(FAvailableRows, 100000));
     VCL_ASSERT(int64_t(FAvailableRows) + grow <= std::numeric_limits<vcl::Integer>::max());
+    const vcl::Integer size = BlockSize(FAvailableRows + grow);
     FAvailableRows += grow;
     size_t rowStart = FRowBuffer;
-    SetBufferSize(GetRecordSize(), false);
+    SetBufferSize(size, false);
     FRowBuffer = rowStart;
   }
   size_t rec = size_t(FStructure.RecordSize());
@@ -889,14 +902,18 @@ void TQvMultiRowsBuffer::Each(const std::function<void(TQvMultiRowsBuffer&, vcl:
 void TQvMultiRowsBuffer::GuessRowsCount(vcl::Integer ACount) {
   VCL_ASSERT(ACount > 0 && FRowCount == 0);
   if (ACount == FAvailableRows && FAllocated) return;
+  // A count whose block cannot be had is refused before anything changes: a capacity above the
+  // block would let the next rows be written past its end.
+  const vcl::Integer size = BlockSize(ACount);
   ClearRowsData();
   FAvailableRows = ACount;
-  SetBufferSize(GetRecordSize(), true);
+  SetBufferSize(size, true);
 }
 
 void TQvMultiRowsBuffer::AssignFrom(TQvCustomRowBuffer* ARowBuffer) {
   VCL_ASSERT(ARowBuffer);
   if (ARowBuffer == this) return;
+  CheckCopyableFrom(*ARowBuffer);
   if (auto* multi = dynamic_cast<TQvMultiRowsBuffer*>(ARowBuffer)) {
     Clear();
     FStructure.AssignFrom(&multi->FStructure);
@@ -945,8 +962,9 @@ void TQvMultiRowsBuffer::NetLoad(IQvTCPReader& AReader) {
   // Every row brings at least its record bytes (and a tag for them even when the record is empty).
   CheckAvailable(AReader, rows < 0 ? -1 : int64_t(rows) * std::max<int64_t>(rec, 1));
   FRowCount = 0;
+  const vcl::Integer size = BlockSize(rows);
   FAvailableRows = rows;
-  SetBufferSize(GetRecordSize(), true);
+  SetBufferSize(size, true);
   for (int32_t r = 0; r < rows; ++r) {
     NewRow();
     AReader.ReadBinary(FData.data() + FRowBuffer, static_cast<int32_t>(rec));
@@ -1007,6 +1025,7 @@ void TQvInputRowBuffer::Clear() {
 void TQvInputRowBuffer::AssignFrom(TQvCustomRowBuffer* ARowBuffer) {
   VCL_ASSERT(ARowBuffer);
   if (ARowBuffer == this) return;
+  CheckCopyableFrom(*ARowBuffer);
   FreeRowBuffer();  // the old row's blobs go with it
   FDataSize = 0;
   TModifyGuard guard(FCanModifyStructure);

@@ -230,6 +230,10 @@ class TQvCustomRowBuffer {
   void CopyRowBlobs(TQvCustomRowBuffer& ASource, size_t ASourceStart, size_t ARowStart);
   /// Copies the source's current record and its blobs into the current row (same structure).
   void CopyRecordFrom(TQvCustomRowBuffer& ASource);
+  /// Asserts that every field of ASource keeps its values where this buffer keeps them (in the record
+  /// or outside it): a record copied from a buffer that holds some inside and this one outside (or the
+  /// reverse) would read another value's bytes.
+  void CheckCopyableFrom(const TQvCustomRowBuffer& ASource) const;
   void WriteRowBlobs(IQvTCPWriter& AWriter, size_t ARowStart);
   void ReadRowBlobs(IQvTCPReader& AReader, size_t ARowStart);
   void WriteHeader(IQvTCPWriter& AWriter, bool AWithStructure);
@@ -284,6 +288,8 @@ class TQvMultiRowsBuffer : public TQvCustomRowBuffer {
 
  protected:
   void SaveRows(IQvTCPWriter& AWriter);
+  /// The bytes of a block of ARows records (asserted to fit an Integer).
+  vcl::Integer BlockSize(vcl::Integer ARows) const;
   vcl::Integer FRowCount = 0;
   vcl::Integer FAvailableRows = 100;
 };

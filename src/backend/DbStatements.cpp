@@ -124,9 +124,23 @@ void RunStatement(const IPtr<IContext>& AContext, const vcl::TGUID& APersistClas
   }
 }
 
-/// Whether ASQL is a statement of the kind AWord (its first word, upper-cased; leading blanks skipped).
+/// Whether ASQL is a statement of the kind AWord (its first word, upper-cased; leading blanks and
+/// comments skipped: a stored text may begin with a note, and the statement is still an update).
 bool StartsWithWord(const String& ASQL, const char16_t* AWord) {
-  return vcl::AnsiUpperCase(vcl::TrimLeft(ASQL).substr(0, 6)) == AWord;
+  size_t at = 0;
+  for (;;) {
+    while (at < ASQL.size() && ASQL[at] <= u' ') ++at;
+    if (ASQL.compare(at, 2, u"--") == 0) {
+      const size_t end = ASQL.find(u'\n', at);
+      at = end == String::npos ? ASQL.size() : end + 1;
+    } else if (ASQL.compare(at, 2, u"/*") == 0) {
+      const size_t end = ASQL.find(u"*/", at + 2);
+      at = end == String::npos ? ASQL.size() : end + 2;
+    } else {
+      break;
+    }
+  }
+  return vcl::AnsiUpperCase(ASQL.substr(at, 6)) == AWord;
 }
 
 TQvInputRowBuffer& ParamsOf(const IPtr<qrl::IRc<TQvInputRowBuffer>>& AParams, const TStatementKind& AKind,

@@ -229,10 +229,17 @@ bool TQvVersionStreamedDescriptor::Open(const vcl::String& AID, TQvTypeOpen ATyp
 }
 
 bool TQvVersionStreamedDescriptor::Delete(const vcl::String& AID) {
+  // An identifier that is no key name would delete the key holding every descriptor of the kind (an
+  // empty one) or a key elsewhere: it names no descriptor.
+  if (!IsReposKeyName(AID)) return false;
+  return DeleteKey(WithTrailingBackslash(DescriptorKey()) + AID);
+}
+
+bool TQvVersionStreamedDescriptor::DeleteKey(const vcl::String& AKey) {
   TQvDescriptorRepositoryUse use(*this);
   TQvRepository& repos = Repository();
   repos.SetRootKey(GetRootKey());
-  return repos.DeleteKey(WithTrailingBackslash(DescriptorKey()) + AID);
+  return repos.DeleteKey(AKey);
 }
 
 void TQvVersionStreamedDescriptor::ReadData(core::TQvReader& Reader) {

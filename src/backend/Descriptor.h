@@ -160,7 +160,8 @@ class TQvVersionStreamedDescriptor : public TQvCustomDescriptor {
 
   /// Opens the key DescriptorKey\AID under GetRootKey; when that fails the identifier is emptied.
   bool Open(const vcl::String& AID, TQvTypeOpen ATypeOpen);
-  /// Deletes the key DescriptorKey\AID; the descriptor itself stays as it is.
+  /// Deletes the key DescriptorKey\AID (nothing, answering false, for an AID that is no key name);
+  /// the descriptor itself stays as it is.
   bool Delete(const vcl::String& AID);
 
   /// The version number, then the fields of the class's field table (ReadFields, WriteFields).
@@ -170,6 +171,8 @@ class TQvVersionStreamedDescriptor : public TQvCustomDescriptor {
   void Flush() override;
 
  protected:
+  /// Deletes AKey under GetRootKey.
+  bool DeleteKey(const vcl::String& AKey);
   virtual vcl::Integer GetVersion() const;
   virtual TQvRootKey GetRootKey() const;
   virtual vcl::String GetDescriptorKey() const = 0;

@@ -108,7 +108,7 @@ void TQvBitmapDescriptor::GetDataAsIcon(TIcon* AIcon) {
 // ---- TQvAboutRqDescriptor ----
 
 bool TQvAboutRqDescriptor::Open(TQvTypeOpen ATypeOpen) { return TQvVersionStreamedDescriptor::Open(u"", ATypeOpen); }
-bool TQvAboutRqDescriptor::Delete() { return TQvVersionStreamedDescriptor::Delete(u""); }
+bool TQvAboutRqDescriptor::Delete() { return DeleteKey(DescriptorKey()); }
 bool TQvAboutRqDescriptor::SupportsNonNativeClient() { return false; }
 vcl::Integer TQvAboutRqDescriptor::GetVersion() const { return 6; }
 vcl::String TQvAboutRqDescriptor::GetDescriptorKey() const { return u"ABOUTRQ\\"; }

@@ -144,7 +144,9 @@ void CFxNonNativeClient::TestInstrumentedStorage(const vcl::IPtr<qrl::IQvApplica
       vcl::String folder = qrl::QRLQorvaEnv::QRLPackagePath();
       if (!folder.empty() && folder.back() != u'/' && folder.back() != u'\\') folder += u'/';
       bool loaded = false;
-      repos.OpenKey(languageKey, true);
+      // Loaded anywhere else (the key current when the copy's key cannot be made), the file would land
+      // at the top of the repository.
+      if (!repos.OpenKey(languageKey, true)) return;
       {
         // no half-made copy that the next client would take as done
         vcl::TScopeExit deleteCopy([&] { repos.DeleteKey(languageKey); });

@@ -225,6 +225,8 @@ bool TQvBOExtraFieldsDescriptor::Open(const vcl::TGUID& AConnectionID, const vcl
 }
 
 bool TQvBOExtraFieldsDescriptor::Delete(const vcl::TGUID& AConnectionID, const vcl::String& ATableName) {
+  // No table (or a path for one) would delete the extra fields of every table of the connection.
+  if (!IsReposKeyName(ATableName)) return false;
   TQvDescriptorRepositoryUse use(*this);
   TQvRepository& repos = Repository();
   repos.SetRootKey(TQvRootKey::ROOT);

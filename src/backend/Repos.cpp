@@ -26,7 +26,6 @@ vcl::IPtr<ReposStorage> SessionRepository(const vcl::IPtr<IContext>& AContext) {
 /// Whether AName names one sub-key: not empty and without a backslash. Any other text would reach
 /// another key than the one below the current key (a name with a leading backslash opens from the
 /// top), so a command would read, write or delete another key than the one its path names.
-bool IsKeyName(const vcl::String& AName) { return !AName.empty() && AName.find(u'\\') == vcl::String::npos; }
 
 std::vector<vcl::String> KeyNames(ReposStorage& AStorage) {
   vcl::TStringList list;
@@ -100,7 +99,7 @@ bool TReposPathCmd::Navigate(ReposStorage& AStorage, bool ACanCreate, vcl::Strin
   for (const vcl::String& name : FPath) {
     if (!APath.empty()) APath += u"\\";
     APath += name;
-    if (!IsKeyName(name) || !AStorage.OpenKey(name, ACanCreate)) {
+    if (!IsReposKeyName(name) || !AStorage.OpenKey(name, ACanCreate)) {
       AFailedPath = APath;
       return false;
     }
@@ -143,7 +142,7 @@ vcl::IPtr<IDeleteReposKeyCmd> TDeleteReposKeyCmd::New(TQvRootKey ARoot, std::vec
 vcl::IPtr<IMsg> TDeleteReposKeyCmd::Run(const vcl::IPtr<IContext>& AContext) {
   vcl::IPtr<ReposStorage> storage = SessionRepository(AContext);
   vcl::String path, failed;
-  if (Navigate(*storage, false, path, failed) && IsKeyName(FName) && storage->KeyExists(FName) &&
+  if (Navigate(*storage, false, path, failed) && IsReposKeyName(FName) && storage->KeyExists(FName) &&
       !storage->DeleteKey(FName))
     throw TError(SReposKeyNotDeleted + path + u"/" + FName);
   return TEmptyMsg::New();

@@ -49,6 +49,10 @@ vcl::String StorageDataTypePrefix(TQvStorageDataType AType) {
   return u"unknown:";
 }
 
+bool IsReposKeyName(const vcl::String& AName) {
+  return !AName.empty() && AName.find(u'\\') == vcl::String::npos;
+}
+
 // ---- life cycle ----
 
 TQvRepository::TQvRepository(TAppContext AAppContext, bool AUseLocalStorage)

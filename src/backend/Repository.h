@@ -50,6 +50,10 @@ struct TQvDataInfo {
 /// text for qvString.
 vcl::String StorageDataTypePrefix(TQvStorageDataType AType);
 
+/// Whether AName names one key below the current one: not empty and no path (no backslash). Any other
+/// name would open from the top, or name the current key itself.
+bool IsReposKeyName(const vcl::String& AName);
+
 class TQvRepository : public vcl::TObject {
   VCL_CLASS(TQvRepository, vcl::TObject)
  public:

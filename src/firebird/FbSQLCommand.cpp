@@ -31,6 +31,8 @@ constexpr double kTimeUnitsPerDay = 86400.0 * 10000.0;
 
 int BaseType(const XSQLVAR& AVar) { return AVar.sqltype & ~1; }
 bool IsText(const XSQLVAR& AVar) { return BaseType(AVar) == SQL_TEXT || BaseType(AVar) == SQL_VARYING; }
+/// A text column of the character set OCTETS: binary data.
+bool IsOctets(const XSQLVAR& AVar) { return IsText(AVar) && (AVar.sqlsubtype & 0xFF) == kOctets; }
 
 template <class T>
 T Read(const char* AData) {
@@ -98,6 +100,8 @@ core::TQvDataType ColumnType(const XSQLVAR& AVar, vcl::Integer& ACapacity) {
   ACapacity = 0;
   switch (BaseType(AVar)) {
     case SQL_TEXT: case SQL_VARYING:
+      // Bytes of no character set are no text: they read as they are.
+      if (IsOctets(AVar)) return core::dtVarBytes;
       // UTF-16 code units never outnumber UTF-8 bytes, and a UTF8 column of n characters holds at
       // most 2n units.
       ACapacity = std::max<vcl::Integer>(1, (AVar.sqlsubtype & 0xFF) == kUtf8 ? AVar.sqllen / 2 : AVar.sqllen);
@@ -133,6 +137,11 @@ std::string TFbSQLCommand::EngineSQL(const String& ASQL, std::vector<String>& AN
   out.reserve(ASQL.size());
   const size_t n = ASQL.size();
   size_t i = 0;
+  // In the body of an EXECUTE BLOCK (after the AS that ends its header) ":name" is one of the
+  // block's own variables, not a parameter of the statement.
+  int words = 0;
+  bool block = false, body = false;
+  int depth = 0;
   while (i < n) {
     const char16_t c = ASQL[i];
     if (c == u'\'' || c == u'"') {  // a literal or a quoted name, doubled quotes inside
@@ -151,13 +160,25 @@ std::string TFbSQLCommand::EngineSQL(const String& ASQL, std::vector<String>& AN
       j = j == String::npos ? n : j + 2;
       out.append(ASQL, i, j - i);
       i = j;
-    } else if (c == u':' && i + 1 < n && IsNameStart(ASQL[i + 1])) {
+    } else if (c == u':' && !body && i + 1 < n && IsNameStart(ASQL[i + 1])) {
       size_t j = i + 1;
       while (j < n && IsNamePart(ASQL[j])) ++j;
       ANames.push_back(ASQL.substr(i + 1, j - i - 1));
       out += u'?';
       i = j;
+    } else if (IsNameStart(c) && (i == 0 || !IsNamePart(ASQL[i - 1]))) {
+      size_t j = i;
+      while (j < n && IsNamePart(ASQL[j])) ++j;
+      const String word = ASQL.substr(i, j - i);
+      ++words;
+      if (words == 1) block = vcl::SameText(word, u"EXECUTE");
+      else if (words == 2) block = block && vcl::SameText(word, u"BLOCK");
+      else if (block && depth == 0 && vcl::SameText(word, u"AS")) body = true;
+      out += word;
+      i = j;
     } else {
+      if (c == u'(') ++depth;
+      if (c == u')') --depth;
       out += c;
       ++i;
     }
@@ -362,7 +383,20 @@ void TFbSQLCommand::BindField(int AParam, TQvCustomRowBuffer& ABuffer, vcl::Inte
     return TMaybe<std::string>::Create(AValue.IsNothing(), vcl::StringToUtf8(AValue.FValue));
   };
   const core::TQvDataType type = ABuffer.Structure().GetField(AField)->FDataType;
-  if (BaseType(FInDescribed[static_cast<size_t>(AParam)]) == SQL_BOOLEAN) {
+  const int described = BaseType(FInDescribed[static_cast<size_t>(AParam)]);
+  // The day number (and time of day as its fraction) of a date or time in the form the engine takes
+  // for its date and time columns; AOnlyTime keeps the time of day alone.
+  const auto stamp = [&](bool AOnlyTime) {
+    const TMaybe<double> f = ABuffer.GetFloatDataN(AField);
+    const std::optional<ISC_TIMESTAMP> at = f.IsNothing() ? ISC_TIMESTAMP{} : StampOf(f.FValue, AOnlyTime);
+    if (!at)
+      throw core::QvError::CreateFmt(qeFbUnsupportedType, SDateOutOfRange, core::esSerious,
+                                     {FParamNames[static_cast<size_t>(AParam)]});
+    value.Stamp = *at;
+    if (AOnlyTime) number(SQL_TYPE_TIME, 4, f.IsNothing(), &value.Stamp.timestamp_time);
+    else number(SQL_TIMESTAMP, 8, f.IsNothing(), &value.Stamp);
+  };
+  if (described == SQL_BOOLEAN) {
     // A BOOLEAN column reads as the Integer 1 or 0, and the row buffers keep Booleans as "A" and "N":
     // both go to the engine as its own TRUE and FALSE (any other text as it is).
     const auto word = [&](bool AValue) { return std::string(AValue ? "TRUE" : "FALSE"); };
@@ -402,23 +436,18 @@ void TFbSQLCommand::BindField(int AParam, TQvCustomRowBuffer& ABuffer, vcl::Inte
       break;
     }
     case core::dtFloat: {
+      // Dates and times given as parameters travel as plain day numbers: for a date or time column
+      // the number is the day and time it stands for (the engine takes no number there).
+      if (described == SQL_TIMESTAMP || described == SQL_TYPE_DATE || described == SQL_TYPE_TIME)
+        return stamp(described == SQL_TYPE_TIME);
       const TMaybe<double> f = ABuffer.GetFloatDataN(AField);
       value.Float = f.FValue;
       number(SQL_DOUBLE, 8, f.IsNothing(), &value.Float);
       break;
     }
-    case core::dtDate: case core::dtDateTime: case core::dtTime: {
-      const bool time = ABuffer.Structure().GetField(AField)->FDataType == core::dtTime;
-      const TMaybe<double> f = ABuffer.GetFloatDataN(AField);
-      const std::optional<ISC_TIMESTAMP> stamp = f.IsNothing() ? ISC_TIMESTAMP{} : StampOf(f.FValue, time);
-      if (!stamp)
-        throw core::QvError::CreateFmt(qeFbUnsupportedType, SDateOutOfRange, core::esSerious,
-                                       {FParamNames[static_cast<size_t>(AParam)]});
-      value.Stamp = *stamp;
-      if (time) number(SQL_TYPE_TIME, 4, f.IsNothing(), &value.Stamp.timestamp_time);
-      else number(SQL_TIMESTAMP, 8, f.IsNothing(), &value.Stamp);
+    case core::dtDate: case core::dtDateTime: case core::dtTime:
+      stamp(type == core::dtTime);
       break;
-    }
     default:
       throw core::QvError::CreateFmt(
           qeFbUnsupportedType, SUnsupportedType, core::esSerious,
@@ -491,6 +520,10 @@ void TFbSQLCommand::CopyRow(TQvCustomRowBuffer& ABuffer) {
         std::string_view bytes = BaseType(v) == SQL_VARYING
                                      ? std::string_view(d + 2, std::min<size_t>(Read<uint16_t>(d), size_t(v.sqllen)))
                                      : std::string_view(d, size_t(v.sqllen));
+        if (IsOctets(v)) {
+          ABuffer.SetBlobDataN(f, TMaybe<vcl::TBytes>::Create(null, vcl::TBytes(bytes.begin(), bytes.end())));
+          break;
+        }
         if (BaseType(v) == SQL_TEXT)
           while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
         String text = vcl::Utf8ToString(bytes);

@@ -36,7 +36,8 @@ class TFbSQLCommand : public vcl::TInterfacedObject, public backend::IQvSQLComma
   ~TFbSQLCommand() override;
 
   /// The text the engine runs: every ":NAME" outside quotes and comments becomes "?" and its NAME is
-  /// appended to ANames, in order.
+  /// appended to ANames, in order; in the body of an EXECUTE BLOCK ":NAME" stays (a variable of the
+  /// block).
   static std::string EngineSQL(const vcl::String& ASQL, std::vector<vcl::String>& ANames);
 
   /// True when no current row is left to read.

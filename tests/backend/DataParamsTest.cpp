@@ -214,6 +214,54 @@ TEST(BatchRowsBuffer, ARefusedFirstListLeavesNoStructure) {
   EXPECT_EQ(b.GetStrData(0), u"b");
 }
 
+// A batch keeps its strings outside the record, the other buffers inside it: a copy of its rows into
+// one of them would read the string's reference as its text. Such a copy is refused and the buffer
+// keeps what it held; a batch without strings copies as any buffer does.
+TEST(BatchRowsBuffer, ACopyIntoABufferThatKeepsStringsInsideIsRefused) {
+  core::TQvParameters p;
+  TQvBatchRowsBuffer batch;
+  batch.NewRowFromParameters(Row(p, u"NAME", u"ab", 1));
+  TQvBatchRowsBuffer numbers;
+  core::TQvParameters n;
+  n.NewFromDataType(core::dtInteger, u"N")->SetAsInteger(7);
+  numbers.NewRowFromParameters(&n);
+  struct TCase {
+    const char* what;
+    std::function<void(TQvCustomRowBuffer*)> copy;
+    std::function<vcl::String()> held;
+  };
+  TQvMultiRowsBuffer multi;
+  TQvRowBuffer single;
+  TQvInputRowBuffer input;
+  for (TQvCustomRowBuffer* b : {static_cast<TQvCustomRowBuffer*>(&multi), static_cast<TQvCustomRowBuffer*>(&single)}) {
+    b->Structure().BeginUpdate();
+    b->Structure().AddNewField()->Init(u"OLD", core::dtString, 3);
+    b->Structure().CalculateRecordSize();
+    b->Structure().EndUpdate();
+  }
+  multi.NewRow();
+  multi.SetStrData(0, u"old");
+  single.SetStrData(0, u"old");
+  input.NewStrData(u"OLD", u"old");
+  const TCase cases[] = {
+      {"multi-row", [&](TQvCustomRowBuffer* AFrom) { multi.AssignFrom(AFrom); multi.FirstRow(); },
+       [&] { return multi.Structure().Text() + u"=" + multi.GetDataAsString(0); }},
+      {"single row", [&](TQvCustomRowBuffer* AFrom) { single.AssignFrom(AFrom); },
+       [&] { return single.Structure().Text() + u"=" + single.GetDataAsString(0); }},
+      {"input", [&](TQvCustomRowBuffer* AFrom) { input.AssignFrom(AFrom); },
+       [&] { return input.Structure().Text() + u"=" + input.GetDataAsString(0); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    batch.FirstRow();
+    EXPECT_THROW(c.copy(&batch), vcl::EAssertionFailed);
+    EXPECT_EQ(c.held(), u"OLD=old");
+    numbers.FirstRow();
+    c.copy(&numbers);
+    EXPECT_EQ(c.held(), u"N=7");
+  }
+}
+
 TEST(ParamMultiRowsBuffer, ReadsCurrentRowByName) {
   TQvParamMultiRowsBuffer b;
   auto& s = b.Structure();

@@ -1,6 +1,8 @@
 // Row buffers: field sizing, typed access, conversions, and the wire format in both directions.
 #include "backend/Data.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "BackendDoubles.h"
@@ -287,6 +289,11 @@ TEST(RowBufferWire, MalformedInputIsRefused) {
        [](IQvTCPWriter&) {}},
       {"overlapping slots", [&](IQvTCPWriter& AW) { AW.WriteInteger(2); field(AW, u"A", 13, 13, 0); field(AW, u"B", 3, 5, 8); AW.WriteInteger(18); },
        [](IQvTCPWriter&) {}},
+      // A field appended to such a row would overwrite A; a copy of it would lose B.
+      {"slots out of field order", [&](IQvTCPWriter& AW) { AW.WriteInteger(2); field(AW, u"A", 3, 5, 5); field(AW, u"B", 3, 5, 0); AW.WriteInteger(10); },
+       [](IQvTCPWriter& AW) { uint8_t b[10] = {}; AW.WriteInteger(10); AW.WriteBinary(b, 10); AW.WriteBoolean(false); }},
+      {"gap between slots", [&](IQvTCPWriter& AW) { AW.WriteInteger(2); field(AW, u"A", 3, 5, 0); field(AW, u"B", 3, 5, 10); AW.WriteInteger(15); },
+       [](IQvTCPWriter& AW) { uint8_t b[15] = {}; AW.WriteInteger(15); AW.WriteBinary(b, 15); AW.WriteBoolean(false); }},
       {"huge record", [&](IQvTCPWriter& AW) { AW.WriteInteger(1); field(AW, u"A", 3, 5, 0); AW.WriteInteger(0x7FFFFFF0); },
        [](IQvTCPWriter&) {}},
       {"short record", [&](IQvTCPWriter& AW) { AW.WriteInteger(1); field(AW, u"A", 3, 5, 0); AW.WriteInteger(5); },
@@ -374,6 +381,24 @@ TEST(MultiRowsBuffer, RowsGrowWalkAndTravel) {
   none.NewRow();
   none.AssignFrom(&single);
   EXPECT_EQ(none.GetIntData(0), 77);
+}
+
+// A row count whose block would not fit is refused before the capacity changes: rows added
+// afterwards go into the block the buffer has (they were written past its end).
+TEST(MultiRowsBuffer, ARefusedRowCountLeavesTheBufferAsItWas) {
+  TQvMultiRowsBuffer b;
+  Define(b, {{u"N", core::dtInteger, 0}});
+  b.NewRow();
+  b.ClearRowsData();
+  EXPECT_THROW(b.GuessRowsCount(std::numeric_limits<vcl::Integer>::max() / 5 + 1), vcl::EAssertionFailed);
+  EXPECT_EQ(b.AvailableRows(), 100);
+  for (int i = 0; i < 250; ++i) {
+    b.NewRow();
+    b.SetIntData(0, i);
+  }
+  int sum = 0;
+  b.Each([&](TQvMultiRowsBuffer& AB) { sum += AB.GetIntData(0); });
+  EXPECT_EQ(sum, 249 * 250 / 2);
 }
 
 TEST(MultiRowsBuffer, RowCountBeyondTheMessageIsRefused) {

@@ -181,10 +181,12 @@ TEST_F(DbStatements, AnUpdateOrDeleteThatMatchesNoRowIsReportedAsChangedByAnothe
   const std::vector<TChangedCase> updates = {
       {u"UPDATE T SET A=1", true},   {u"update T set A=1", true},   {u"Update T", true},
       {u"\r\n  UPDATE T SET A=1", true}, {u"EXECUTE PROCEDURE P", false}, {u"UPDAT", false},
+      {u"/* the version guards the row */ UPDATE T SET A=1", true}, {u"-- note\r\nupdate T set A=1", true},
+      {u"/* UPDATE T */ EXECUTE PROCEDURE P", false}, {u"/* unclosed UPDATE", false},
   };
   const std::vector<TChangedCase> deletes = {
       {u"DELETE FROM T", true}, {u"delete from T", true}, {u" \tDELETE FROM T", true},
-      {u"EXECUTE PROCEDURE D", false}, {u"", false},
+      {u"EXECUTE PROCEDURE D", false}, {u"", false}, {u"-- a\n-- b\n/**/DELETE FROM T", true},
   };
   const auto check = [&](const TChangedCase& AC, bool AUpdate) {
     SCOPED_TRACE(vcl::StringToUtf8(AC.SQL));

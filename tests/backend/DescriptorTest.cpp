@@ -213,6 +213,22 @@ TEST_F(Descriptors, DeleteRemovesTheKeyAndLeavesTheDescriptorOpen) {
   EXPECT_FALSE(again.Open(u"D", TQvTypeOpen::toReadOnly));
 }
 
+// An identifier that is no key name names no descriptor: deleting it deletes nothing, where the key
+// it makes would be the one holding every descriptor of the kind.
+TEST_F(Descriptors, DeletingAnIdentifierThatIsNoKeyNameDeletesNothing) {
+  Store(u"A", u"a", 1);
+  Store(u"B", u"b", 2);
+  TThingDescriptor d(FCtx);
+  for (const char16_t* id : {u"", u"\\", u"\\A"}) {
+    SCOPED_TRACE(vcl::StringToUtf8(id));
+    EXPECT_FALSE(d.Delete(id));
+    for (const char16_t* kept : {u"A", u"B"}) {
+      TThingDescriptor again(FCtx);
+      EXPECT_TRUE(again.Open(kept, TQvTypeOpen::toReadOnly)) << vcl::StringToUtf8(kept);
+    }
+  }
+}
+
 TEST_F(Descriptors, StorageErrorsWhileOpeningBecomeError1805NamingTheKey) {
   Store(u"E", u"e", 1);
   struct Case {

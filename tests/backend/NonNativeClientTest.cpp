@@ -201,18 +201,24 @@ TEST_F(NonNativeClientLog, FinalizationForgetsEveryClient) {
 
 // ---- the language copy of the repository ----
 
-/// A storage whose LoadKey can fail.
+/// A storage whose LoadKey can fail, and which may refuse to make new keys.
 class TLoadingStorage : public TComStorageDouble {
   VCL_CLASS(TLoadingStorage, TComStorageDouble)
  public:
-  TLoadingStorage(std::shared_ptr<TMemoryStore> AStore, bool ALoads) : TComStorageDouble(std::move(AStore)), FLoads(ALoads) {}
+  TLoadingStorage(std::shared_ptr<TMemoryStore> AStore, bool ALoads, bool ACreates)
+      : TComStorageDouble(std::move(AStore)), FLoads(ALoads), FCreates(ACreates) {}
   bool LoadKey(const vcl::String& AFileName) override {
     TComStorageDouble::LoadKey(AFileName);
     return FLoads;
   }
+  bool OpenKey(const vcl::String& AKey, bool ACanCreate) override {
+    if (ACanCreate && !FCreates && !KeyExists(AKey)) return false;
+    return TComStorageDouble::OpenKey(AKey, ACanCreate);
+  }
 
  private:
   bool FLoads;
+  bool FCreates;
 };
 
 class TPoolDouble : public vcl::TInterfacedObject, public LocalStoragePool, public LocalStorageSource {
@@ -222,9 +228,10 @@ class TPoolDouble : public vcl::TInterfacedObject, public LocalStoragePool, publ
   explicit TPoolDouble(std::shared_ptr<TMemoryStore> AStore) : FStore(std::move(AStore)) {}
   int HandedOut = 0;
   bool Loads = true;
+  bool Creates = true;
   vcl::IPtr<IQvComStorage> Get() override {
     ++HandedOut;
-    return vcl::IPtr<IQvComStorage>(vcl::New<TLoadingStorage>(FStore, Loads));
+    return vcl::IPtr<IQvComStorage>(vcl::New<TLoadingStorage>(FStore, Loads, Creates));
   }
   void Put(const vcl::IPtr<IQvComStorage>&) override {}
   vcl::IPtr<LocalStoragePool> GetLocalStoragePool() override { return vcl::IPtr<LocalStoragePool>(this); }
@@ -304,6 +311,18 @@ TEST_F(InstrumentedStorage, ACopyThatFailsToLoadIsNotLeftBehindAsPrepared) {
   EXPECT_EQ(Calls(u"LoadKey"), 2);
   FStore->SetRoot(TQvRootKey::ROOT);
   EXPECT_NE(FStore->Find(u"\\LANG\\cs"), nullptr);
+}
+
+// A storage that cannot make the key of the copy loads nothing: the file would go to whatever key
+// was current (the top of the repository) and be loaded there again by every later client.
+TEST_F(InstrumentedStorage, ACopyWhoseKeyCannotBeMadeLoadsNothing) {
+  FPool->Creates = false;
+  CFxNonNativeClient::SetClientLanguage(u"en");
+  CFxNonNativeClient::TestInstrumentedStorage(Ctx());
+  EXPECT_EQ(LockCalls(), (std::vector<String>{u"Lock " + FLockKey, u"Unlock " + FLockKey}));
+  EXPECT_EQ(Calls(u"LoadKey"), 0);
+  FStore->SetRoot(TQvRootKey::ROOT);
+  EXPECT_EQ(FStore->Find(u"\\LANG\\cs"), nullptr);
 }
 
 }  // namespace

@@ -458,6 +458,10 @@ TEST_F(PersistDescriptors, ExtraFieldsLiveInTheSharedStorageUnderTheUpperCaseTab
   EXPECT_EQ(r.FieldsAssociatedBy(u", T."), u", T.A, T.B");
   EXPECT_EQ(r.FieldsForUpdate(), u",A=:A,B=:B");
 
+  // No table names none: the extra fields of the connection's tables stay.
+  EXPECT_FALSE(r.Delete(kConnection, u""));
+  FShared->SetRoot(TQvRootKey::ROOT);
+  EXPECT_NE(FShared->Find(key), nullptr);
   EXPECT_TRUE(r.Delete(kConnection, u"Orders"));
   FShared->SetRoot(TQvRootKey::ROOT);
   EXPECT_EQ(FShared->Find(key), nullptr);

@@ -57,12 +57,35 @@ TEST(FbSQLCommandText, NamedParametersBecomeMarksOutsideQuotesAndComments) {
       {u"SELECT 1 /* :D */ FROM T WHERE E=:e", "SELECT 1 /* :D */ FROM T WHERE E=?", {u"e"}},
       {u"SELECT 'unclosed :F", "SELECT 'unclosed :F", {}},
       {u"UPDATE T SET X=:X WHERE Y=:X", "UPDATE T SET X=? WHERE Y=?", {u"X", u"X"}},
+      {u"SELECT CAST(:A AS INTEGER) AS B FROM T WHERE C=:C", "SELECT CAST(? AS INTEGER) AS B FROM T WHERE C=?",
+       {u"A", u"C"}},
+      // The body of a block names the block's own variables.
+      {u"execute block (X INTEGER = :X, S VARCHAR(5) = :S) RETURNS (Y INTEGER) AS DECLARE Z INTEGER; "
+       u"BEGIN Z = :X * 2; SELECT :Z + 1 FROM RDB$DATABASE INTO :Y; SUSPEND; END",
+       "execute block (X INTEGER = ?, S VARCHAR(5) = ?) RETURNS (Y INTEGER) AS DECLARE Z INTEGER; "
+       "BEGIN Z = :X * 2; SELECT :Z + 1 FROM RDB$DATABASE INTO :Y; SUSPEND; END",
+       {u"X", u"S"}},
   };
   for (const TRow& row : rows) {
     std::vector<String> names;
     EXPECT_EQ(TFbSQLCommand::EngineSQL(row.SQL, names), row.Engine);
     EXPECT_EQ(names, row.Names) << row.Engine;
   }
+}
+
+// A block whose body uses its variables runs with the statement's parameters in its header.
+TEST_F(FbSQLCommandTest, AnExecuteBlockReadsItsOwnVariablesInItsBody) {
+  TQvInputRowBuffer p;
+  p.NewIntData(u"X", 5);
+  TQvMultiRowsBuffer rows;
+  auto block = Command(
+      u"EXECUTE BLOCK (X INTEGER = :X) RETURNS (Y INTEGER) AS DECLARE Z INTEGER; "
+      u"BEGIN Z = :X * 2; SELECT :Z + 1 FROM RDB$DATABASE INTO :Y; SUSPEND; END");
+  block->Execute(p, rows);
+  ASSERT_FALSE(block->GetEOF());
+  rows.NewRow();
+  block->Fetch(rows);
+  EXPECT_EQ(rows.GetIntData(0), 11);
 }
 
 TEST_F(FbSQLCommandTest, ValuesTravelBothWaysWithTheirTypes) {
@@ -130,6 +153,41 @@ TEST_F(FbSQLCommandTest, DatesAndTimesTravelAsTheDayAndTimeTheyStandForAtBothEnd
     EXPECT_EQ(got.GetStrData(0), row.Text);
     EXPECT_NEAR(got.GetFloatData(1), row.Stamp, 1e-9) << vcl::StringToUtf8(row.Text);
     EXPECT_EQ(got.GetFloatData(2), vcl::DateOf(row.Stamp)) << vcl::StringToUtf8(row.Text);
+  }
+}
+
+// Dates and times given as typed parameters (as the entity and action requests take them) reach the
+// row buffer as plain day numbers; written to date, timestamp and time columns they stand for their
+// day and time of day.
+TEST_F(FbSQLCommandTest, DatesGivenAsParametersAreWrittenAsTheDayAndTimeTheyStandFor) {
+  const struct {
+    double Value;
+    const char16_t* Text;  // TS, then D and TM, as the engine writes them
+  } rows[] = {
+      {45000.75, u"2023-03-15 18:00:00.0000 2023-03-15 18:00:00.0000"},
+      {vcl::EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), u"1899-12-29 06:00:00.0000 1899-12-29 06:00:00.0000"},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    const String id = u"000000000" + vcl::IntToStr(++n);
+    SCOPED_TRACE(vcl::StringToUtf8(id));
+    core::TQvParameters params;
+    params.NewFromDataType(core::dtString, u"ID")->SetAsString(id);
+    params.NewFromDataType(core::dtInteger, u"VER")->SetAsInteger(1);
+    params.NewFromDataType(core::dtDateTime, u"TS")->SetAsDateTime(row.Value);
+    params.NewFromDataType(core::dtDate, u"D")->SetAsDateTime(row.Value);
+    params.NewFromDataType(core::dtTime, u"TM")->SetAsDateTime(row.Value);
+    TQvInputRowBuffer p;
+    p.NewFromParams(&params);
+    Command(u"INSERT INTO T (ID, VER, TS, D, TM) VALUES (:ID, :VER, :TS, :D, :TM)")->Insert(p);
+    TQvRowBuffer got;
+    ASSERT_TRUE(Command(u"SELECT CAST(TS AS VARCHAR(30)) || ' ' || CAST(D AS VARCHAR(10)) || ' ' || CAST(TM AS VARCHAR(13)), "
+                        u"TS, D, TM FROM T WHERE ID=:ID")
+                    ->Load(id, got));
+    EXPECT_EQ(got.GetStrData(0), row.Text);
+    EXPECT_NEAR(got.GetFloatData(1), row.Value, 1e-9);
+    EXPECT_EQ(got.GetFloatData(2), vcl::DateOf(row.Value));
+    EXPECT_NEAR(got.GetFloatData(3), std::fabs(row.Value - vcl::DateOf(row.Value)), 1e-9);
   }
 }
 
@@ -203,6 +261,30 @@ TEST_F(FbSQLCommandTest, ABooleanColumnTakesBackTheValuesItGivesAndTheBooleanTex
   ASSERT_TRUE(Command(u"SELECT OK, ID FROM T WHERE ID=:ID")->Load(u"0000000001", row));
   Command(u"UPDATE T SET OK=:OK WHERE ID=:ID")->Save(row);
   EXPECT_EQ(read().FValue, 1);
+}
+
+// A column of the character set OCTETS holds bytes, not text: they read as those bytes (a byte that
+// is no UTF-8, a zero, trailing blanks included) and, given back as a parameter, find their row.
+TEST_F(FbSQLCommandTest, BinaryTextColumnsReadAsTheirBytes) {
+  FConnection->ExecuteImmediate(
+      u"CREATE TABLE B (ID VARCHAR(10) NOT NULL PRIMARY KEY, K CHAR(4) CHARACTER SET OCTETS, "
+      u"V VARCHAR(4) CHARACTER SET OCTETS)");
+  FConnection->ExecuteImmediate(u"INSERT INTO B VALUES ('0000000001', x'41FF0020', x'00E82020')");
+  TQvRowBuffer got;
+  ASSERT_TRUE(Command(u"SELECT K, V FROM B WHERE ID=:ID")->Load(u"0000000001", got));
+  EXPECT_EQ(got.GetBlobData(0), (vcl::TBytes{0x41, 0xFF, 0x00, 0x20}));
+  EXPECT_EQ(got.GetBlobData(1), (vcl::TBytes{0x00, 0xE8, 0x20, 0x20}));
+
+  TQvInputRowBuffer p;
+  p.NewBlobData(u"K", got.GetBlobData(0));
+  p.NewBlobData(u"V", got.GetBlobData(1));
+  TQvMultiRowsBuffer rows;
+  auto find = Command(u"SELECT ID FROM B WHERE K=:K AND V=:V");
+  find->Execute(p, rows);
+  ASSERT_FALSE(find->GetEOF());
+  rows.NewRow();
+  find->Fetch(rows);
+  EXPECT_EQ(rows.GetStrData(0), u"0000000001");
 }
 
 TEST_F(FbSQLCommandTest, NullsTravelBothWays) {
