@@ -2601,6 +2601,14 @@ class MultiGridEditTest : public MultiGridTest {
     Column(u"N", 1, 0, 1, 60);
     Column(u"Kind", 1, 1, 0, 40);
   }
+  /// Whether the editor is shown over AColumn's cell in the current row.
+  bool EditorOverCell(const TQvMultiGridCustomColumn* AColumn) {
+    const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(FGrid->RowIndex()));
+    const TRect cell{area.Left + AColumn->Left(), area.Top + AColumn->Top(),
+                     area.Left + AColumn->Left() + AColumn->Width(), area.Top + AColumn->Top() + AColumn->Height()};
+    TQvInplaceEdit* edit = FGrid->InplaceEdit();
+    return edit && edit->EditorVisible() && edit->PosEqual(cell);
+  }
   /// The editor's text and the column of the cell cursor.
   String EditorText() { return FGrid->InplaceEdit() ? FGrid->InplaceEdit()->Text() : String(u"<none>"); }
   String Cell() {
@@ -3428,6 +3436,39 @@ TEST_F(MultiGridEditTest, AClickAwayFromARefusedTextKeepsTheCursorAndTheEditorIn
   EXPECT_TRUE(FGrid->InplaceEdit()->EditorVisible());
   EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + n->Left());
   EXPECT_EQ(FGrid->InplaceEdit()->Top(), area.Top + n->Top());
+}
+
+// With the focus gone from the form (hidden) the editor hides. The form, resized while hidden and
+// shown again, shows no editor where the cell was before the resize; F2 brings it back over the
+// cell as it now is.
+TEST_F(MultiGridEditTest, AnEditorHiddenWithItsFormIsNotLeftOverTheOldPlaceOfItsCell) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100, true);
+  FGrid->SetAnchors(akLeft | akTop | akRight | akBottom);
+  Fill(3);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(FGrid->RowIndex()));
+  FWs.Click(FGrid->Handle(), {area.Left + name->Left() + 5, area.Top + name->Top() + 3});
+  Pump();
+  ASSERT_EQ(U8(Cell()), "Name");
+  ASSERT_TRUE(EditorOverCell(name));
+  const Integer narrow = name->Width();
+  FOrm->Hide();
+  Pump();
+  FWs.ResizeByUser(FOrm->Handle(), {760, 300});
+  Pump();
+  ASSERT_GT(name->Width(), narrow) << "the elastic column takes the new width";
+  EXPECT_FALSE(FGrid->InplaceEdit()->EditorVisible());
+  FOrm->Show();
+  Pump();
+  EXPECT_FALSE(FGrid->InplaceEdit()->EditorVisible()) << "the editor is " << FGrid->InplaceEdit()->Width()
+                                                      << " wide, the cell " << name->Width();
+  // The rows changed with the size, which ended the editing; F2 opens the editor over the cell.
+  Key(VK_F2);
+  EXPECT_TRUE(EditorOverCell(name)) << "the editor is " << FGrid->InplaceEdit()->Width() << " wide, the cell "
+                                    << name->Width();
 }
 
 // A click on another row while the cell's list is dropped: the item chosen goes into the row it was
