@@ -1511,7 +1511,10 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
           if (self) FClicking = false;
         });
         if (i != FRowIndex && !MoveToRow(i)) return;
-        if (FEditMode && !PlaceCellCursorAt(i, X, Y)) return;
+        // The clicked record may now stand on another row: leaving an empty appended row drops it,
+        // and the rows above it move down. The cell is found at the same place in the record's row.
+        const Integer down = RowRect(VisualRow(FRowIndex)).Top - RowRect(VisualRow(i)).Top;
+        if (FEditMode && !PlaceCellCursorAt(FRowIndex, X, Y + down)) return;
         if (MultiSelect() && (shift & kMgModifiers) == ssCtrl) ExtendSelection(true, 0, 1, false, 0);
         break;
       }

@@ -3438,6 +3438,32 @@ TEST_F(MultiGridEditTest, AClickAwayFromARefusedTextKeepsTheCursorAndTheEditorIn
   EXPECT_EQ(FGrid->InplaceEdit()->Top(), area.Top + n->Top());
 }
 
+// Ctrl+End and Down append an empty record below the last one. A click on a row above it leaves
+// the empty record, which vanishes: the rows above it move down by one, and the record clicked
+// stands one row lower than where it was clicked. The editor goes over its cell there.
+TEST_F(MultiGridEditTest, AClickAwayFromAnEmptyAppendedRecordPutsTheEditorOnTheRowOfTheRecordClicked) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(40);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_END, ssCtrl);
+  Key(VK_DOWN);
+  ASSERT_EQ(FData.State(), dsInsert);
+  const Integer appended = FGrid->RowIndex();
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(appended - 2));
+  FWs.Click(FGrid->Handle(), {area.Left + name->Left() + 5, area.Top + name->Top() + 3});
+  Pump();
+  ASSERT_EQ(FData.State(), dsBrowse);
+  EXPECT_EQ(FData.RecNo(), 39) << "the record shown where the click was";
+  EXPECT_EQ(FGrid->RowIndex(), appended - 1);
+  EXPECT_EQ(U8(Cell()), "Name");
+  EXPECT_EQ(U8(EditorText()), "name 39");
+  EXPECT_TRUE(EditorOverCell(name)) << "the editor lies at " << FGrid->InplaceEdit()->Top() << ", the row at "
+                                    << FGrid->CellAreaRect(FGrid->VisualRow(FGrid->RowIndex())).Top;
+}
+
 // With the focus gone from the form (hidden) the editor hides. The form, resized while hidden and
 // shown again, shows no editor where the cell was before the resize; F2 brings it back over the
 // cell as it now is.
