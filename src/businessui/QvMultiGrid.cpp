@@ -1,6 +1,7 @@
 #include "businessui/QvMultiGrid.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
@@ -151,6 +152,22 @@ TQvMultiGrid::~TQvMultiGrid() {
 }
 
 namespace {
+
+/// Runs AWrite, a step that leaves the cell and so writes its pending text (false: the field's
+/// handlers closed the form, with AGrid; AClosed tells). A text its column refuses keeps the cell,
+/// but the step's caller has changed the grid already and must put it right: the refusal is
+/// answered, to pass on after that. An error after which the grid is gone passes on at once.
+template <class F>
+std::exception_ptr KeepRefusal(TQvMultiGrid* AGrid, bool& AClosed, F&& AWrite) {
+  const TComponentWatch<TQvMultiGrid> self(AGrid);
+  try {
+    AClosed = !AWrite();
+  } catch (...) {
+    if (!self) throw;
+    return std::current_exception();
+  }
+  return nullptr;
+}
 
 /// Whether pixel sizes follow the screen's font (the user interface is scaled).
 bool MgScaleUI() {
@@ -408,13 +425,16 @@ void TQvMultiGrid::LayoutChanged() {
   RebuildLayouts();
 }
 
-void TQvMultiGrid::RebuildLayouts() {
+void TQvMultiGrid::RebuildLayouts(bool ALeaveCell) {
   ++FLayoutRebuilds;
   std::stable_sort(FColumns.begin(), FColumns.end(),
                    [](const TQvMultiGridCustomColumn* A, const TQvMultiGridCustomColumn* B) { return CompareColumns(A, B) < 0; });
   if (OnLayoutsChange) OnLayoutsChange(this);
   FLayouts.clear();
-  if (!LeaveCell(true)) return;  // the field's handlers closed the form, with this grid
+  bool closed = false;
+  const std::exception_ptr refused =
+      ALeaveCell ? KeepRefusal(this, closed, [&] { return LeaveCell(true); }) : nullptr;
+  if (closed) return;  // the field's handlers closed the form, with this grid
   FLayouts.emplace_back();
   for (TQvMultiGridCustomColumn* c : FColumns) {
     const size_t layout = static_cast<size_t>(std::max(c->Layout(), 0));
@@ -429,6 +449,7 @@ void TQvMultiGrid::RebuildLayouts() {
   for (TQvGridEventCustomSink* sink : std::vector<TQvGridEventCustomSink*>(FSinks))
     if (std::ranges::find(FSinks, sink) != FSinks.end()) sink->ColumnLayoutChanged();
   RepaintGrid();
+  if (refused) std::rethrow_exception(refused);
 }
 
 Integer TQvMultiGrid::RowWidth() {
@@ -525,8 +546,13 @@ void TQvMultiGrid::SetVisibleLine(Integer AValue) {
     FVisibleLine = AValue;
   }
   CalculateRowCount();
-  if (!SyncRow()) return;  // the text written on leaving the cell closed the form, with this grid
-  RebuildLayouts();
+  bool closed = false;
+  const std::exception_ptr refused = KeepRefusal(this, closed, [&] { return SyncRow(); });
+  if (closed) return;  // the text written on leaving the cell closed the form, with this grid
+  // A refused text was offered once; the layouts of the lines now shown are built without offering
+  // it again.
+  RebuildLayouts(!refused);
+  if (refused) std::rethrow_exception(refused);
 }
 
 String TQvMultiGrid::ColumnWidthsText() const {
@@ -1511,7 +1537,10 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
           if (self) FClicking = false;
         });
         if (i != FRowIndex && !MoveToRow(i)) return;
-        if (FEditMode && !PlaceCellCursorAt(i, X, Y)) return;
+        // The clicked record may now stand on another row: leaving an empty appended row drops it,
+        // and the rows above it move down. The cell is found at the same place in the record's row.
+        const Integer down = RowRect(VisualRow(FRowIndex)).Top - RowRect(VisualRow(i)).Top;
+        if (FEditMode && !PlaceCellCursorAt(FRowIndex, X, Y + down)) return;
         if (MultiSelect() && (shift & kMgModifiers) == ssCtrl) ExtendSelection(true, 0, 1, false, 0);
         break;
       }

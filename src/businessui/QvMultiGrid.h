@@ -588,7 +588,9 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   void WMSetReadOnly(vcl::TMessage& M);
   void WMReleaseRowImages(vcl::TMessage& M);
 
-  void RebuildLayouts();
+  /// Builds the layouts from the columns. ALeaveCell: the current cell is left first (its pending
+  /// text written); a text its column refuses passes on once the layouts stand.
+  void RebuildLayouts(bool ALeaveCell = true);
   void CalculateRowCount();
   void UpdateDataRowCount();
   /// False when the handlers run as the cell is left closed the form, with this grid.

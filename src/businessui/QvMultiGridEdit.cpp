@@ -331,7 +331,7 @@ bool TQvInplaceEdit::EditorVisible() const { return Visible(); }
 bool TQvInplaceEdit::PosEqual(const TRect& ALoc) const { return TRect{Left(), Top(), Left() + Width(), Top() + Height()} == ALoc; }
 
 void TQvInplaceEdit::Hide() {
-  if (!HandleAllocated() || !IsWindowVisible(Handle())) return;
+  if (!HandleAllocated() || !Visible()) return;
   const bool hadFocus = GetFocus() == Handle();
   SetVisible(false);
   if (hadFocus && FGrid && FGrid->HandleAllocated()) vcl::SetFocus(FGrid->Handle());

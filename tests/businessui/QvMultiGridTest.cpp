@@ -2601,6 +2601,14 @@ class MultiGridEditTest : public MultiGridTest {
     Column(u"N", 1, 0, 1, 60);
     Column(u"Kind", 1, 1, 0, 40);
   }
+  /// Whether the editor is shown over AColumn's cell in the current row.
+  bool EditorOverCell(const TQvMultiGridCustomColumn* AColumn) {
+    const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(FGrid->RowIndex()));
+    TRect cell = AColumn->GetBoundsRect();
+    cell.Offset(area.Left, area.Top);
+    TQvInplaceEdit* edit = FGrid->InplaceEdit();
+    return edit && edit->EditorVisible() && edit->PosEqual(cell);
+  }
   /// The editor's text and the column of the cell cursor.
   String EditorText() { return FGrid->InplaceEdit() ? FGrid->InplaceEdit()->Text() : String(u"<none>"); }
   String Cell() {
@@ -3428,6 +3436,124 @@ TEST_F(MultiGridEditTest, AClickAwayFromARefusedTextKeepsTheCursorAndTheEditorIn
   EXPECT_TRUE(FGrid->InplaceEdit()->EditorVisible());
   EXPECT_EQ(FGrid->InplaceEdit()->Left(), area.Left + n->Left());
   EXPECT_EQ(FGrid->InplaceEdit()->Top(), area.Top + n->Top());
+}
+
+// Ctrl+End and Down append an empty record below the last one. A click on a row above it leaves
+// the empty record, which vanishes: the rows above it move down by one, and the record clicked
+// stands one row lower than where it was clicked. The editor goes over its cell there.
+TEST_F(MultiGridEditTest, AClickAwayFromAnEmptyAppendedRecordPutsTheEditorOnTheRowOfTheRecordClicked) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(40);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_END, ssCtrl);
+  Key(VK_DOWN);
+  ASSERT_EQ(FData.State(), dsInsert);
+  const Integer appended = FGrid->RowIndex();
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(appended - 2));
+  FWs.Click(FGrid->Handle(), {area.Left + name->Left() + 5, area.Top + name->Top() + 3});
+  Pump();
+  ASSERT_EQ(FData.State(), dsBrowse);
+  EXPECT_EQ(FData.RecNo(), 39) << "the record shown where the click was";
+  EXPECT_EQ(FGrid->RowIndex(), appended - 1);
+  EXPECT_EQ(U8(Cell()), "Name");
+  EXPECT_EQ(U8(EditorText()), "name 39");
+  EXPECT_TRUE(EditorOverCell(name)) << "the editor lies at " << FGrid->InplaceEdit()->Top() << ", the row at "
+                                    << FGrid->CellAreaRect(FGrid->VisualRow(FGrid->RowIndex())).Top;
+}
+
+// A step that changes the columns (Shift+Alt+Left narrows the cell's column, Ctrl+Space shows only
+// the first line) leaves the cell first, and its column refuses the text typed there. The refusal
+// is told once, but the columns change all the same and the grid goes on with them as they now are.
+// Narrowed, the cell keeps the text and the editor over it. One line shown, the rows are lower and
+// more of them fit: the grid reads its rows again, which ends the editing as any change of their
+// number does, and F2 starts it again in the one line.
+TEST_F(MultiGridEditTest, AColumnChangeWhoseCellRefusesItsTextStillShowsTheChangedColumns) {
+  struct TCase {
+    const char* Name;
+    Word Key;
+    TShiftState Shift;
+    Integer NWidth, VisibleLine;
+    bool KindShown, StillEditing;
+  };
+  const TCase cases[] = {{"narrowing the column", VK_LEFT, ssShift | ssAlt, 58, -1, true, true},
+                         {"showing the first line", VK_SPACE, ssCtrl, 60, 0, false, false}};
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.Name);
+    std::exchange(FOrm, nullptr)->Free();
+    ShowNumbersAndNamesAgain(3);
+    TQvMultiGridCustomColumn* n = FGrid->ColumnByName(u"colN0");
+    ASSERT_NE(n, nullptr);
+    TQvMultiGridColumn* kind = Column(u"Kind", 0, 1, 0, 40);
+    FGrid->SetEditMode(true);
+    Pump();
+    ASSERT_EQ(U8(Cell()), "N");
+    const size_t told = FUi.MessageBoxes().size();
+    Type(u"5.");
+    Key(t.Key, t.Shift);
+    if (t.Shift & ssAlt) FWs.KeyUp(VK_MENU);
+    EXPECT_EQ(FUi.MessageBoxes().size(), told + 1) << "the refusal was told once";
+    EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 1);
+    EXPECT_EQ(n->Width(), t.NWidth);
+    EXPECT_EQ(FGrid->VisibleLine(), t.VisibleLine);
+    const auto* layout = FGrid->Layouts(0);
+    ASSERT_NE(layout, nullptr) << "the grid has its layout";
+    EXPECT_EQ(std::find(layout->begin(), layout->end(), kind) != layout->end(), t.KindShown);
+    if (t.StillEditing) {
+      EXPECT_EQ(U8(EditorText()), "5.");
+      EXPECT_TRUE(EditorOverCell(n));
+      Type(u"7");  // over the text, selected whole again as the editor was placed anew
+    } else {
+      EXPECT_FALSE(FGrid->InplaceEdit()->EditorVisible());
+      Key(VK_F2);
+      EXPECT_EQ(U8(EditorText()), "1");
+    }
+    EXPECT_EQ(U8(Cell()), "N");
+    EXPECT_TRUE(EditorOverCell(n));
+    // Tab goes on to Name, then to Kind on the second line or, with only the first one shown, to
+    // the next record.
+    Key(VK_TAB);
+    EXPECT_EQ(U8(Cell()), "Name");
+    EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), t.StillEditing ? 7 : 1);
+    Key(VK_TAB);
+    EXPECT_EQ(U8(Cell()), t.KindShown ? "Kind" : "N");
+    EXPECT_EQ(FData.RecNo(), t.KindShown ? 1 : 2);
+  }
+}
+
+// With the focus gone from the form (hidden) the editor hides. The form, resized while hidden and
+// shown again, shows no editor where the cell was before the resize; F2 brings it back over the
+// cell as it now is.
+TEST_F(MultiGridEditTest, AnEditorHiddenWithItsFormIsNotLeftOverTheOldPlaceOfItsCell) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100, true);
+  FGrid->SetAnchors(akLeft | akTop | akRight | akBottom);
+  Fill(3);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(FGrid->RowIndex()));
+  FWs.Click(FGrid->Handle(), {area.Left + name->Left() + 5, area.Top + name->Top() + 3});
+  Pump();
+  ASSERT_EQ(U8(Cell()), "Name");
+  ASSERT_TRUE(EditorOverCell(name));
+  const Integer narrow = name->Width();
+  FOrm->Hide();
+  Pump();
+  FWs.ResizeByUser(FOrm->Handle(), {760, 300});
+  Pump();
+  ASSERT_GT(name->Width(), narrow) << "the elastic column takes the new width";
+  EXPECT_FALSE(FGrid->InplaceEdit()->EditorVisible());
+  FOrm->Show();
+  Pump();
+  EXPECT_FALSE(FGrid->InplaceEdit()->EditorVisible()) << "the editor is " << FGrid->InplaceEdit()->Width()
+                                                      << " wide, the cell " << name->Width();
+  // The rows changed with the size, which ended the editing; F2 opens the editor over the cell.
+  Key(VK_F2);
+  EXPECT_TRUE(EditorOverCell(name)) << "the editor is " << FGrid->InplaceEdit()->Width() << " wide, the cell "
+                                    << name->Width();
 }
 
 // A click on another row while the cell's list is dropped: the item chosen goes into the row it was
