@@ -555,16 +555,40 @@ TStructureManagerEntry& Entry() {
 
 }  // namespace
 
+namespace {
+
+// Whether this thread is inside a Read or Write callback, and so holds the entry's lock already. A
+// class that fills its structure may need another class's structure meanwhile (a linked class, a
+// field extension registering its field): the nested call runs under the lock the thread holds,
+// where taking the lock again would wait for ever on the thread itself.
+thread_local bool tInsideEntry = false;
+
+void CallInside(const StructureManager::TProc& AProc, const vcl::IPtr<IQvStructureManager>& AManager) {
+  tInsideEntry = true;
+  vcl::TScopeExit leave([] { tInsideEntry = false; });
+  AProc(AManager);
+}
+
+}  // namespace
+
 void StructureManager::Read(const TProc& AProc) {
   TStructureManagerEntry& e = Entry();
+  if (tInsideEntry) {
+    if (e.Manager) AProc(e.Manager);
+    return;
+  }
   std::shared_lock lock(e.Lock);
-  if (e.Manager) AProc(e.Manager);
+  if (e.Manager) CallInside(AProc, e.Manager);
 }
 
 void StructureManager::Write(const TProc& AProc) {
   TStructureManagerEntry& e = Entry();
+  if (tInsideEntry) {
+    AProc(e.Manager);
+    return;
+  }
   std::unique_lock lock(e.Lock);
-  AProc(e.Manager);
+  CallInside(AProc, e.Manager);
 }
 
 void StructureManager::Register(vcl::IPtr<IQvStructureManager> AManager) {

@@ -200,7 +200,8 @@ class StructureManager {
   /// Readers may run at the same time; Register waits for them.
   static void Read(const TProc& AProc);
   /// Calls AProc with the global structure manager, also when none is registered (AProc then gets
-  /// null); no reader runs meanwhile.
+  /// null); no reader runs meanwhile. Read and Write called from inside a callback run at once,
+  /// under the lock the outer call holds.
   static void Write(const TProc& AProc);
   /// Makes AManager the global structure manager (none removes it). The structure-manager unit
   /// registers its manager at load and removes it at unload.

@@ -448,6 +448,34 @@ TEST(BusinessObjectExtensions, FactoriesRegisterTheirFieldInTheClassStructure) {
 
 // ---- field infos and assign functions ----
 
+// A class that fills or reads its structure may have a linked class register a field meanwhile, on
+// the same thread: the nested registration must neither wait for the lock its thread holds nor fail.
+TEST(BusinessObjectExtensions, AFieldRegisteredWhileAnotherStructureIsFilledOrReadLandsInItsClass) {
+  InitializeBusinessStructureUnit();
+  vcl::TScopeExit done([] { FinalizeBusinessStructureUnit(); });
+  const vcl::TGUID invoice = vcl::GuidOf("{12345678-0000-0000-0000-000000000911}");
+  const vcl::TGUID firm = vcl::GuidOf("{12345678-0000-0000-0000-000000000912}");
+  const auto fieldCount = [](const vcl::TGUID& AClass) {
+    vcl::Integer count = -1;
+    business::StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>& AManager) {
+      void* found = nullptr;
+      if (AManager->FindStructure(AClass, IQvFieldsStructure::IID, &found))
+        count = vcl::IPtr<IQvFieldsStructure>::Adopt(static_cast<IQvFieldsStructure*>(found))->GetCount();
+    });
+    return count;
+  };
+  business::StructureManager::Write([&](const vcl::IPtr<IQvStructureManager>&) {
+    CFxBOExt::CreatedAt(911)->RegisterStructure(invoice);
+    CFxBOExt::CreatedBy(912)->RegisterStructure(firm);
+    EXPECT_EQ(fieldCount(firm), 1);
+  });
+  business::StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>&) {
+    CFxBOExt::CorrectedAt(913)->RegisterStructure(firm);
+  });
+  EXPECT_EQ(fieldCount(invoice), 1);
+  EXPECT_EQ(fieldCount(firm), 2);
+}
+
 TEST(BusinessObjectExtensions, FieldInfosAreKeptInOneExtensionPerObject) {
   auto row = NewRow();
   row->AddField(u"Quantity", 10, vcl::Variant(24.0), 6);
