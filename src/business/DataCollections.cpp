@@ -49,6 +49,9 @@ void TQvDataItemCollection::RemoveLink(vcl::TNotifyEvent AEventProc) {
 }
 
 void TQvDataItemCollection::NotifyLinks() {
+  // A link may drop the last reference to the collection (its navigator going with its data set):
+  // the walk ends on a collection still there.
+  const vcl::IPtr<qrl::IQvInstance> self(this);
   const size_t n = FLinks.size();
   ++FNotifying;
   struct TDone {
@@ -91,6 +94,8 @@ void TQvDataCollection::FreeOwnedItem(TQvDataItem* Item) {
 // ---- notifications and groups
 
 void TQvDataCollection::Changed() {
+  // OnDataChange may drop the last reference to the collection (its data set closing).
+  const vcl::IPtr<IQvCustomDataCollection> self(this);
   GroupsChanged();
   if (FOnDataChange) FOnDataChange(this);
   if (FStopNotifyLinks == 0) NotifyLinks();
@@ -137,6 +142,7 @@ void TQvDataCollection::EndGroupUpdate() {
 }
 
 void TQvDataCollection::DataItemEvent(TQvDataItem* Item, TQvDataItemEventType Event) {
+  const vcl::IPtr<IQvCustomDataCollection> self(this);  // as in Delete
   switch (Event) {
     case deRemove:
       Item->AssignCollection(nullptr);
@@ -312,6 +318,9 @@ void TQvDataCollection::TakeOut(TQvDataItem* Item) {
 }
 
 void TQvDataCollection::Delete(vcl::Integer Index) {
+  // OnDeleteDataItem and OnDataChange may drop the last reference to the collection: the step ends
+  // on a collection still there, which goes after it.
+  const vcl::IPtr<IQvCustomDataCollection> self(this);
   TQvDataItem* item = GetItem(Index);
   FDeleting.push_back(item);
   {
@@ -356,6 +365,7 @@ void TQvDataCollection::Move(vcl::Integer CurIndex, vcl::Integer NewIndex) {
 }
 
 void TQvDataCollection::Clear() {
+  const vcl::IPtr<IQvCustomDataCollection> self(this);  // as in Delete
   BeginGroupUpdate();
   struct TEnd {
     TQvDataCollection* Self;
@@ -624,6 +634,7 @@ void TQvDataCollection::CheckOrderKey() const {
 }
 
 void TQvDataCollection::ApplySort() {
+  const vcl::IPtr<IQvCustomDataCollection> self(this);  // as in Delete
   CheckOrderKey();
   Sort();
   Changed();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 
 #include "business/CollectionDoubles.h"
 #include "core/QvError.h"
@@ -334,6 +335,47 @@ TEST(DataCollections, LinksAreCalledPerChangeUnlessSuspended) {
 
 // A link that unregisters another (or frees its owner) during a notification must not be called
 // afterwards; under AddressSanitizer a call into the freed owner would abort.
+// The owner of a collection (a data set) may drop its reference, the last one, from a handler the
+// collection calls: the step that called the handler ends on a collection still there, which goes
+// when the step is over.
+TEST(DataCollections, AHandlerThatDropsTheLastReferenceLetsTheStepEnd) {
+  struct TOwner : vcl::TObject {
+    vcl::IPtr<IQvCustomDataCollection> Held;
+    void Changed(vcl::TObject*) { Held = nullptr; }
+    void Deleted(TQvDataItem*) { Held = nullptr; }
+  };
+  struct {
+    const char* step;
+    bool sorted, onDelete;
+    std::function<void(IQvCustomDataCollection&)> run;
+  } rows[] = {
+      {"delete", false, false, [](IQvCustomDataCollection& AC) { AC.Delete(0); }},
+      {"delete, dropped on deleting", false, true, [](IQvCustomDataCollection& AC) { AC.Delete(1); }},
+      {"clear", false, true, [](IQvCustomDataCollection& AC) { AC.Clear(); }},
+      {"add", false, false, [](IQvCustomDataCollection& AC) { AC.AddItem(new TKeyItem(u"D", u"4")); }},
+      {"add sorted", true, false, [](IQvCustomDataCollection& AC) { AC.AddItem(new TKeyItem(u"D", u"4")); }},
+      {"sort", false, false, [](IQvCustomDataCollection& AC) { AC.SetSorted(true); }},
+      {"item leaves", false, false, [](IQvCustomDataCollection& AC) { AC.GetItem(0)->SetCollection(nullptr); }},
+  };
+  for (const auto& row : rows) {
+    TOwner owner;
+    TQvDataItem* left = nullptr;
+    {
+      auto col = Collection(ktString, row.sorted, {u"C", u"A", u"B"});
+      left = col->GetItem(0);
+      owner.Held = vcl::IPtr<IQvCustomDataCollection>(col.get());
+    }
+    IQvCustomDataCollection& col = *owner.Held;
+    if (row.onDelete)
+      col.SetOnDeleteDataItem(TQvDataItemNotifyEvent(&owner, &TOwner::Deleted));
+    else
+      col.SetOnDataChange(vcl::TNotifyEvent(&owner, &TOwner::Changed));
+    row.run(col);
+    EXPECT_EQ(owner.Held, nullptr) << row.step;
+    if (std::string(row.step) == "item leaves") delete left;  // nobody's since it left
+  }
+}
+
 TEST(DataCollections, ALinkRemovedDuringANotificationIsNotCalledAnyMore) {
   auto col = Collection(ktString, false, {});
   TLink first;
