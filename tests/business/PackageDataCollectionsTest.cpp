@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 #include "FirebirdTestEnvironment.h"
 #include "backend/DbCommands.h"
@@ -202,6 +203,33 @@ TEST_F(PackageCollections, ASavedRowOfACollectionSortedByOIDTakesThePlaceOfItsNe
   EXPECT_EQ(business::test::Keys(*col), (std::vector<vcl::String>{u"2", u"3", u"9"}));
   EXPECT_EQ(col->IndexOfKey(u"9", false, false), 2);
   EXPECT_EQ(col->IndexOfKey(u"1", false, false), -1);
+}
+
+// A handler of the key change that saving reports (the data set's OnDataChange) may delete the saved
+// row: the save ends there, without touching the freed row.
+TEST_F(PackageCollections, ARowDeletedByAHandlerOfItsSaveEndsTheSave) {
+  struct TDeleter : vcl::TObject {
+    IQvCustomDataCollection* Collection = nullptr;
+    TQvDataItem* Row = nullptr;
+    void Changed(vcl::TObject*) {
+      if (Row) Collection->Remove(std::exchange(Row, nullptr));
+    }
+  };
+  Rows({u"A", u"B"});
+  col->SetOrder(1);
+  col->SetSorted(true);
+  TQvMonikerPackageData* row = col->GetPackageData(0);
+  row->GetMoniker();
+  objects[u"1"]->Keys = {u"Z", u"G"};
+  TDeleter deleter;
+  deleter.Collection = col.get();
+  deleter.Row = row;
+  col->SetOnDataChange(vcl::TNotifyEvent(&deleter, &TDeleter::Changed));
+  row->Save();
+  EXPECT_EQ(objects[u"1"]->Saves, 1);
+  EXPECT_EQ(deleter.Row, nullptr);
+  EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"});
+  EXPECT_EQ(package.GetKey(0, 0), u"Z");
 }
 
 // Rows added to a sorted collection (filling it from the package, or one row by its cookie) take
