@@ -232,6 +232,28 @@ TEST_F(PackageCollections, ARowDeletedByAHandlerOfItsSaveEndsTheSave) {
   EXPECT_EQ(package.GetKey(0, 0), u"Z");
 }
 
+// The data set that shows the package may let its collection go, the last reference to it, from a
+// handler of the filling: the fill ends on a collection still there, which goes after it.
+TEST_F(PackageCollections, ACollectionDroppedByAHandlerWhileFilledLetsTheFillEnd) {
+  struct TOwner : vcl::TObject {
+    vcl::IPtr<IQvCustomDataCollection> Held;
+    void Changed(vcl::TObject*) { Held = nullptr; }
+  };
+  Rows({u"A", u"B", u"C"});
+  TOwner owner;
+  TPackageCollection* shown = nullptr;
+  {
+    auto other = vcl::New<TPackageCollection>(nullptr);
+    other->SetDataPointer(&package);
+    shown = other.get();
+    owner.Held = vcl::IPtr<IQvCustomDataCollection>(other.get());
+  }
+  shown->SetOnDataChange(vcl::TNotifyEvent(&owner, &TOwner::Changed));
+  package.FillCollection(shown);
+  EXPECT_EQ(owner.Held, nullptr);
+  EXPECT_EQ(package.UsedItemCount(), 3);
+}
+
 // Rows added to a sorted collection (filling it from the package, or one row by its cookie) take
 // the places of their keys in this collection, so key searches find them.
 TEST_F(PackageCollections, RowsAddedToASortedCollectionTakeThePlacesOfTheirKeys) {
