@@ -17,6 +17,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/Classes.h"
@@ -295,6 +296,9 @@ class TQvStructure : public vcl::TInterfacedObject,
  private:
   class TKeysView;
   void ValidateAndComplete(TQvBusinessFieldDescRecord& ADesc);
+  /// Adds copies of ADescs through the clone services: every copy is validated, against the fields
+  /// held and the others of the batch, before any is added, so a refused one adds none.
+  void AddFieldCopies(const std::vector<std::pair<const TQvBusinessFieldDescRecord*, vcl::String>>& ADescs);
   void AddKeyCopy(const TQvBusinessKeyDescRecord& ADesc);
   void CheckKeyName(const vcl::String& AName);
   void RebuildFieldIndexes();
