@@ -117,8 +117,9 @@ TEST(MonikerStandaloneData, ARowDeletedByAHandlerOfItsChangeEndsItsStep) {
     col->SetOrder(1);
     col->SetSorted(true);
     auto moniker = Moniker(u"1", {u"A", u"G"});
-    moniker->Object = vcl::New<business::test::TBusinessDataDouble>(
-        std::vector<business::test::TFieldPlan>{{u"Name", core::dtString}});
+    business::test::TFieldPlan name;
+    name.Name = u"Name";
+    moniker->Object = vcl::New<business::test::TBusinessDataDouble>(std::vector<business::test::TFieldPlan>{name});
     auto* item = new TQvMonikerStandaloneData(moniker);
     col->AddItem(item);
     col->AddItem(new TQvMonikerStandaloneData(Moniker(u"2", {u"M", u"G"})));
