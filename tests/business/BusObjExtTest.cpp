@@ -705,4 +705,30 @@ TEST_F(RowValidations, TheTotalMustBeUnitPriceTimesQuantity) {
   EXPECT_EQ(FRow->FErrors.size(), 1u);
 }
 
+// The header's price precision rounds the computed total; the header itself is the row's to hold:
+// once the row lets its header go, the validation keeps it no longer.
+TEST_F(RowValidations, TheHeaderRoundsTheTotalWithoutBeingKeptByTheValidation) {
+  struct THeader : TRowDouble {
+    bool* Gone = nullptr;
+    ~THeader() override { *Gone = true; }
+  };
+  bool gone = false;
+  {
+    auto header = vcl::New<THeader>();
+    header->Gone = &gone;
+    header->AddField(u"PricePrecision", 50, vcl::Variant(0));
+    FRow->FHeader = TBusinessMonikerDouble::Of(vcl::IPtr<IQvBusinessObject>(header.get()));
+  }
+  FRow->AddField(u"Quantity", 1, vcl::Variant(3.0), 6);
+  FRow->AddField(u"UnitPrice", 6, vcl::Variant(3.3333), 4);
+  FRow->AddField(u"TotalPrice", 7, vcl::Variant(10.0), 4);
+  FRow->FChanged = {7};
+  vcl::IPtr<IQvBusinessObject> object(FRow.get());
+  auto check = CFxBOExt::TotalPriceValidation(object);
+  EXPECT_TRUE(check->FieldValidate(7)) << "9.9999 rounded to two places by the header's setting";
+  FRow->FHeader = nullptr;  // the host lets the header go
+  EXPECT_TRUE(gone);
+  EXPECT_FALSE(check->FieldValidate(7)) << "without a header nothing is rounded";
+}
+
 }  // namespace
