@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <utility>
 
 #include "business/BusinessDataDoubles.h"
 #include "business/CollectionDoubles.h"
@@ -92,13 +91,6 @@ TEST(MonikerStandaloneData, AnotherMonikerSendsKeyThenGroupKeyChangesTheSameOneN
 // A handler of the change a row reports (here the data set's OnDataChange) may delete that very row:
 // the row's step ends there, touching nothing of the freed row.
 TEST(MonikerStandaloneData, ARowDeletedByAHandlerOfItsChangeEndsItsStep) {
-  struct TDeleter : vcl::TObject {
-    IQvCustomDataCollection* Collection = nullptr;
-    TQvDataItem* Row = nullptr;
-    void Changed(vcl::TObject*) {
-      if (Row) Collection->Remove(std::exchange(Row, nullptr));
-    }
-  };
   struct {
     const char* step;
     std::function<void(TQvMonikerStandaloneData&)> run;
@@ -123,10 +115,7 @@ TEST(MonikerStandaloneData, ARowDeletedByAHandlerOfItsChangeEndsItsStep) {
     auto* item = new TQvMonikerStandaloneData(moniker);
     col->AddItem(item);
     col->AddItem(new TQvMonikerStandaloneData(Moniker(u"2", {u"M", u"G"})));
-    TDeleter deleter;
-    deleter.Collection = col.get();
-    deleter.Row = item;
-    col->SetOnDataChange(vcl::TNotifyEvent(&deleter, &TDeleter::Changed));
+    business::test::TRowDeleter deleter(*col, item);
     row.run(*item);
     EXPECT_EQ(deleter.Row, nullptr) << row.step;
     EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"}) << row.step;

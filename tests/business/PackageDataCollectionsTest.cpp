@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <utility>
 
 #include "FirebirdTestEnvironment.h"
 #include "backend/DbCommands.h"
@@ -208,23 +207,13 @@ TEST_F(PackageCollections, ASavedRowOfACollectionSortedByOIDTakesThePlaceOfItsNe
 // A handler of the key change that saving reports (the data set's OnDataChange) may delete the saved
 // row: the save ends there, without touching the freed row.
 TEST_F(PackageCollections, ARowDeletedByAHandlerOfItsSaveEndsTheSave) {
-  struct TDeleter : vcl::TObject {
-    IQvCustomDataCollection* Collection = nullptr;
-    TQvDataItem* Row = nullptr;
-    void Changed(vcl::TObject*) {
-      if (Row) Collection->Remove(std::exchange(Row, nullptr));
-    }
-  };
   Rows({u"A", u"B"});
   col->SetOrder(1);
   col->SetSorted(true);
   TQvMonikerPackageData* row = col->GetPackageData(0);
   row->GetMoniker();
   objects[u"1"]->Keys = {u"Z", u"G"};
-  TDeleter deleter;
-  deleter.Collection = col.get();
-  deleter.Row = row;
-  col->SetOnDataChange(vcl::TNotifyEvent(&deleter, &TDeleter::Changed));
+  business::test::TRowDeleter deleter(*col, row);
   row->Save();
   EXPECT_EQ(objects[u"1"]->Saves, 1);
   EXPECT_EQ(deleter.Row, nullptr);
