@@ -235,7 +235,7 @@ vcl::Integer TQvDataCollection::AddItem(TQvDataItem* Item) {
     key = KeyOf(Item);
     place = SortedPlace(Item, key);
   }
-  Item->LeaveCollection();
+  if (!Item->LeaveCollection()) return -1;  // freed by a handler of its leaving: nothing to add
   vcl::Integer result;
   if (FSorted) {
     result = PutSorted(Item, key, place);
@@ -255,7 +255,7 @@ void TQvDataCollection::InsertItem(vcl::Integer Index, TQvDataItem* Item) {
   }
   // Checked before the item leaves its collection (this one included, which then holds one less).
   if (Index < 0 || Index > GetCount() - (IndexOf(Item) >= 0 ? 1 : 0)) RaiseIndexOutOfBounds();
-  Item->LeaveCollection();
+  if (!Item->LeaveCollection()) return;  // freed by a handler of its leaving
   FItems.Insert(static_cast<size_t>(Index), Item);
   Item->AssignCollection(this);
   Changed();
@@ -278,7 +278,7 @@ vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item) {
 vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item, const vcl::String& AKey) {
   // The place is found first: a key the search cannot read leaves the item where it was.
   const size_t place = SortedPlace(Item, AKey);
-  TakeOut(Item);
+  if (!TakeOut(Item)) return -1;  // freed by a handler of its leaving
   return PutSorted(Item, AKey, place);
 }
 
@@ -307,14 +307,15 @@ vcl::Integer TQvDataCollection::PutSorted(TQvDataItem* Item, const vcl::String& 
   return static_cast<vcl::Integer>(at);
 }
 
-void TQvDataCollection::TakeOut(TQvDataItem* Item) {
+bool TQvDataCollection::TakeOut(TQvDataItem* Item) {
   if (Item->GetCollection() == static_cast<IQvCustomDataCollection*>(this)) {
     const std::ptrdiff_t at = FItems.IndexOf(Item);
     if (at >= 0) FItems.Erase(static_cast<size_t>(at));
   } else {
-    Item->LeaveCollection();
+    if (!Item->LeaveCollection()) return false;
     Item->AssignCollection(this);
   }
+  return true;
 }
 
 void TQvDataCollection::Delete(vcl::Integer Index) {
@@ -322,19 +323,21 @@ void TQvDataCollection::Delete(vcl::Integer Index) {
   // on a collection still there, which goes after it.
   const vcl::IPtr<IQvCustomDataCollection> self(this);
   TQvDataItem* item = GetItem(Index);
+  const uint64_t serial = item->GetSerial();
   FDeleting.push_back(item);
   {
     vcl::TScopeExit done([&] { FDeleting.erase(std::find(FDeleting.begin(), FDeleting.end(), item)); });
     if (FOnDeleteDataItem) FOnDeleteDataItem(item);
   }
   // The handler may have moved the list; take out that very item. An item the handler took out (to
-  // another collection, or freed) is no longer this collection's to free.
+  // another collection, or freed) is no longer this collection's to free. One it freed while it was
+  // leaving (it names no collection then, so nothing took it out) leaves only its place.
   const std::ptrdiff_t at = static_cast<size_t>(Index) < FItems.Size() && FItems.Get(static_cast<size_t>(Index)) == item
                                 ? Index
                                 : FItems.IndexOf(item);
   if (at >= 0) {
     FItems.Erase(static_cast<size_t>(at));
-    FreeOwnedItem(item);
+    if (TQvDataItem::IsAlive(serial)) FreeOwnedItem(item);
   }
   Changed();
 }

@@ -190,16 +190,22 @@ bool TQvDataItem::NotifyCollection(TQvDataItemEventType AEvent) {
   return IsAlive(serial);
 }
 
-void TQvDataItem::LeaveCollection() {
+bool TQvDataItem::LeaveCollection() {
+  // Taken first: a handler of the leaving (OnDeleteDataItem) may free the item, after which nothing
+  // of it may be read. One being freed already (no longer alive by its serial) is not freed again.
+  const uint64_t serial = FSerial;
+  const bool freeing = FFreeing;
   while (IQvCustomDataCollection* from = FCollection) {
     from->DataItemEvent(this, deRemove);
+    if (!freeing && !IsAlive(serial)) return false;
     if (FCollection == from) break;  // a collection that keeps it
   }
+  return true;
 }
 
 void TQvDataItem::SetCollection(IQvCustomDataCollection* AValue) {
   if (AValue == FCollection) return;
-  LeaveCollection();
+  if (!LeaveCollection()) return;  // freed by a handler of its leaving
   FCollection = AValue;
   NotifyCollection(deInsert);
 }

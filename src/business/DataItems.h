@@ -115,8 +115,9 @@ class TQvDataItem : public qrl::TQvNoRefCountObject, public profiler::IQvProfile
   static bool IsAlive(uint64_t ASerial) noexcept;
   /// Sends deRemove to the collection until the item names none: a handler of its leaving (a
   /// collection's OnDeleteDataItem keeping it in an undo list) may have handed it to another one,
-  /// which it then leaves as well, so that no list keeps an item that another one owns.
-  void LeaveCollection();
+  /// which it then leaves as well, so that no list keeps an item that another one owns. False when
+  /// such a handler freed the item: the caller then touches nothing of it any more.
+  bool LeaveCollection();
 
   IQvCustomDataCollection* GetCollection() const noexcept { return FCollection; }
   /// True while the item is being freed: its collection lets it go even when a handler of its

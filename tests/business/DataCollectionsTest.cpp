@@ -161,6 +161,35 @@ TEST(DataCollections, ADeletedItemMovedToAnUndoListByItsHandlerIsMovedOnce) {
 // An item its collection's OnDeleteDataItem hands to an undo list while the item leaves for somewhere
 // else (moved within its collection, moved to another collection, freed) leaves the undo list too:
 // every list holds only items that name it, and freeing the collections frees each item once.
+// An item leaving its collection (for another one, or for none) passes through OnDeleteDataItem,
+// which may free it: the collection then only lets its place go, and the leaving ends there.
+TEST(DataCollections, AnItemFreedByTheHandlerOfItsLeavingLeavesOnlyItsPlace) {
+  struct TFreeing : vcl::TObject {
+    int Freed = 0;
+    void Deleted(TQvDataItem* AItem) {
+      ++Freed;
+      delete AItem;
+    }
+  };
+  enum { kToAnother, kToNone, kAddedToAnother, kAddedToAnotherSorted };
+  for (const int way : {kToAnother, kToNone, kAddedToAnother, kAddedToAnotherSorted}) {
+    TFreeing freeing;
+    auto from = Collection(ktString, false, {u"A", u"B"});
+    auto to = Collection(ktString, way == kAddedToAnotherSorted, {});
+    TChangeRecorder changes(*to);
+    from->SetOnDeleteDataItem(TQvDataItemNotifyEvent(&freeing, &TFreeing::Deleted));
+    TQvDataItem* item = from->GetItem(0);
+    if (way == kToAnother || way == kToNone)
+      item->SetCollection(way == kToAnother ? to.get() : nullptr);
+    else
+      EXPECT_EQ(to->AddItem(item), -1);
+    EXPECT_EQ(freeing.Freed, 1);
+    EXPECT_EQ(Keys(*from), (Strings{u"B"}));
+    EXPECT_EQ(to->GetCount(), 0);
+    EXPECT_EQ(changes.Changes, 0);
+  }
+}
+
 TEST(DataCollections, AnItemThatLeavesAfterItsHandlerKeptItLeavesTheUndoListToo) {
   auto other = vcl::New<TQvDataCollection>(nullptr);
   struct TRow {
