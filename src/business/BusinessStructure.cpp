@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "backend/BusinessModel.h"
@@ -346,7 +347,9 @@ void TQvStructure::UnregisterKey(const vcl::String& AKeyName) {
 }
 
 void TQvStructure::AddFields(const vcl::IPtr<IQvFieldsStructure>& ASource) {
-  for (vcl::Integer i = 0; i < ASource->GetCount(); ++i) AddFieldDesc(ASource->GetDesc(i), u"");
+  std::vector<std::pair<const TQvBusinessFieldDescRecord*, vcl::String>> descs;
+  for (vcl::Integer i = 0; i < ASource->GetCount(); ++i) descs.emplace_back(ASource->GetDesc(i), vcl::String());
+  AddFieldCopies(descs);
 }
 
 bool TQvStructure::AddField(const vcl::IPtr<IQvFieldsStructure>& ASource, const vcl::String& AName,
@@ -364,33 +367,54 @@ void TQvStructure::GiveUpUniqueCodes() {
 }
 
 void TQvStructure::AddFieldDesc(const TQvBusinessFieldDescRecord* ADesc, const vcl::String& ANewName) {
-  VCL_ASSERT(ADesc != nullptr);
-  auto copy = std::make_shared<TQvBusinessFieldDescRecord>(*ADesc);
-  if (!ANewName.empty()) copy->Name = ANewName;
-  {
-    // A copy's code need not be unique; a copy that is refused leaves the codes unique as they were.
-    const bool unique = std::exchange(FHasUniqueCodes, false);
-    vcl::TScopeExit restore([&] { FHasUniqueCodes = unique; });
-    ValidateAndComplete(*copy);
-  }
-  GiveUpUniqueCodes();
-  FCloned = true;
-  AddFieldRecord(std::move(copy));
+  AddFieldCopies({{ADesc, ANewName}});
 }
 
 void TQvStructure::AddFieldArray(const TQvBusinessFieldDescArray& AArray) {
-  for (const TQvBusinessFieldDescRecord& field : AArray) AddFieldDesc(&field, u"");
+  std::vector<std::pair<const TQvBusinessFieldDescRecord*, vcl::String>> descs;
+  for (const TQvBusinessFieldDescRecord& field : AArray) descs.emplace_back(&field, vcl::String());
+  AddFieldCopies(descs);
+}
+
+void TQvStructure::AddFieldCopies(
+    const std::vector<std::pair<const TQvBusinessFieldDescRecord*, vcl::String>>& ADescs) {
+  std::vector<std::shared_ptr<TQvBusinessFieldDescRecord>> copies;
+  {
+    // A copy's code need not be unique; copies that are refused leave the codes unique as they were.
+    const bool unique = std::exchange(FHasUniqueCodes, false);
+    vcl::TScopeExit restore([&] { FHasUniqueCodes = unique; });
+    std::set<vcl::String> names;
+    for (const auto& [desc, newName] : ADescs) {
+      VCL_ASSERT(desc != nullptr);
+      auto copy = std::make_shared<TQvBusinessFieldDescRecord>(*desc);
+      if (!newName.empty()) copy->Name = newName;
+      ValidateAndComplete(*copy);
+      if (!names.insert(UpperName(copy->Name)).second)
+        RaiseStructureError(kDuplicateName, SDuplicateFieldName, u"Name=" + copy->Name);
+      copies.push_back(std::move(copy));
+    }
+  }
+  if (copies.empty()) return;
+  GiveUpUniqueCodes();
+  FCloned = true;
+  for (auto& copy : copies) AddFieldRecord(std::move(copy));
 }
 
 void TQvStructure::AddKeys(const vcl::IPtr<IQvKeysStructure>& ASource) {
   const auto* view = dynamic_cast<const TKeysView*>(ASource.get());
+  // Every name is checked before any key is added: a key refused adds none of them.
+  std::vector<std::shared_ptr<TQvBusinessKeyDescRecord>> keys;
+  std::set<vcl::String> names;
   for (vcl::Integer i = 0; i < ASource->GetCount(); ++i) {
     std::shared_ptr<TQvBusinessKeyDescRecord> key =
         view ? view->Owner().FKeyDescriptors[static_cast<size_t>(i)]
              : std::make_shared<TQvBusinessKeyDescRecord>(*ASource->GetDesc(i));
     const vcl::String name = UpperName(key->FName);
-    if (FKeyNames.count(name) != 0) qrl::RaiseDuplicateItem();
-    FKeyNames.emplace(name, static_cast<vcl::Integer>(FKeyDescriptors.size()));
+    if (FKeyNames.count(name) != 0 || !names.insert(name).second) qrl::RaiseDuplicateItem();
+    keys.push_back(std::move(key));
+  }
+  for (auto& key : keys) {
+    FKeyNames.emplace(UpperName(key->FName), static_cast<vcl::Integer>(FKeyDescriptors.size()));
     FKeyDescriptors.push_back(std::move(key));
   }
 }
@@ -555,16 +579,40 @@ TStructureManagerEntry& Entry() {
 
 }  // namespace
 
+namespace {
+
+// Whether this thread is inside a Read or Write callback, and so holds the entry's lock already. A
+// class that fills its structure may need another class's structure meanwhile (a linked class, a
+// field extension registering its field): the nested call runs under the lock the thread holds,
+// where taking the lock again would wait for ever on the thread itself.
+thread_local bool tInsideEntry = false;
+
+void CallInside(const StructureManager::TProc& AProc, const vcl::IPtr<IQvStructureManager>& AManager) {
+  tInsideEntry = true;
+  vcl::TScopeExit leave([] { tInsideEntry = false; });
+  AProc(AManager);
+}
+
+}  // namespace
+
 void StructureManager::Read(const TProc& AProc) {
   TStructureManagerEntry& e = Entry();
+  if (tInsideEntry) {
+    if (e.Manager) AProc(e.Manager);
+    return;
+  }
   std::shared_lock lock(e.Lock);
-  if (e.Manager) AProc(e.Manager);
+  if (e.Manager) CallInside(AProc, e.Manager);
 }
 
 void StructureManager::Write(const TProc& AProc) {
   TStructureManagerEntry& e = Entry();
+  if (tInsideEntry) {
+    AProc(e.Manager);
+    return;
+  }
   std::unique_lock lock(e.Lock);
-  AProc(e.Manager);
+  CallInside(AProc, e.Manager);
 }
 
 void StructureManager::Register(vcl::IPtr<IQvStructureManager> AManager) {

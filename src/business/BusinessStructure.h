@@ -17,6 +17,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/Classes.h"
@@ -200,7 +201,8 @@ class StructureManager {
   /// Readers may run at the same time; Register waits for them.
   static void Read(const TProc& AProc);
   /// Calls AProc with the global structure manager, also when none is registered (AProc then gets
-  /// null); no reader runs meanwhile.
+  /// null); no reader runs meanwhile. Read and Write called from inside a callback run at once,
+  /// under the lock the outer call holds.
   static void Write(const TProc& AProc);
   /// Makes AManager the global structure manager (none removes it). The structure-manager unit
   /// registers its manager at load and removes it at unload.
@@ -294,6 +296,9 @@ class TQvStructure : public vcl::TInterfacedObject,
  private:
   class TKeysView;
   void ValidateAndComplete(TQvBusinessFieldDescRecord& ADesc);
+  /// Adds copies of ADescs through the clone services: every copy is validated, against the fields
+  /// held and the others of the batch, before any is added, so a refused one adds none.
+  void AddFieldCopies(const std::vector<std::pair<const TQvBusinessFieldDescRecord*, vcl::String>>& ADescs);
   void AddKeyCopy(const TQvBusinessKeyDescRecord& ADesc);
   void CheckKeyName(const vcl::String& AName);
   void RebuildFieldIndexes();

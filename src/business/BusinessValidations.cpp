@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "base/Hash.h"
+#include "base/SysUtils.h"
 
 namespace business {
 
@@ -26,6 +29,32 @@ TQvBOFieldRollParamKind MonikerKind(const vcl::IPtr<IQvBusinessMoniker>& AMonike
 }
 
 
+// Feeds AParam's tree into AHash as the basic comparison (IsSame with ckBasic) tells trees apart.
+// That comparison finds members by name, whatever their order and the case of their names, so they
+// go in here in the order of their upper-cased names, each with its data type and its value bytes
+// (none for lists, objects and interfaces, whose values it does not compare byte by byte).
+void UpdateHashByName(const core::TQvParameter& AParam, vcl::THashBobJenkins& AHash) {
+  AHash.Update(vcl::UpperCase(AParam.Name()));
+  const auto type = static_cast<uint8_t>(AParam.DataType());
+  AHash.Update(&type, 1);
+  if (type != core::dtList && type != core::dtObject && type != core::dtInterface) {
+    const vcl::Integer size = AParam.DataSize();
+    if (size > 0) {
+      std::vector<uint8_t> bytes(static_cast<size_t>(size));
+      AParam.GetData(bytes.data(), size);
+      AHash.Update(bytes.data(), bytes.size());
+    }
+  }
+  std::vector<std::pair<vcl::String, const core::TQvParameter*>> members;
+  for (vcl::Integer i = 0; i < AParam.Count(); ++i) {
+    const core::TQvParameter* member = AParam.GetParam(i);
+    members.emplace_back(vcl::UpperCase(member->Name()), member);
+  }
+  std::stable_sort(members.begin(), members.end(),
+                   [](const auto& AA, const auto& AB) { return AA.first < AB.first; });
+  for (const auto& member : members) UpdateHashByName(*member.second, AHash);
+}
+
 class TEC : public vcl::TInterfacedObject, public qrl::IEqualityComparer<TQvBOFieldRollParams> {
   VCL_CLASS(TEC, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, qrl::IEqualityComparer<TQvBOFieldRollParams>)
@@ -40,7 +69,7 @@ class TEC : public vcl::TInterfacedObject, public qrl::IEqualityComparer<TQvBOFi
 
   vcl::Integer GetHashCode(const TQvBOFieldRollParams& Value) override {
     vcl::THashBobJenkins hash;
-    Value.Params().UpdateHash(hash);
+    UpdateHashByName(Value.Params(), hash);
     auto codes = Value.InternalDependsOn->ToArray();
     std::sort(codes.begin(), codes.end());
     for (vcl::Integer code : codes) {

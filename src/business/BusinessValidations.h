@@ -7,7 +7,7 @@
 //   p.Add(u"Firm", firmOid, pkRelated);             // both switches on
 //   p.Add(u"Date", u"2024-01-31", std::vector<vcl::Integer>{5});   // depends on field 5, unrelated
 //   auto ec = TQvBOFieldRollParams::EqualityComparer();
-//   ec->GetHashCode(p);                               // lookup3 over names, kinds, codes, switches
+//   ec->GetHashCode(p);                               // lookup3 over names, types, codes, switches
 #pragma once
 
 #include <concepts>
@@ -44,7 +44,8 @@ struct TQvBOFieldRollParams {
   TQvBOFieldRollParams Clone() const { return Create(*this); }
 
   /// Equality and hash of roll parameters: equal when the lists are the same by the basic comparison,
-  /// the code sets hold the same codes and both records refer to the very same switch objects.
+  /// the code sets hold the same codes and both records refer to the very same switch objects. The
+  /// hash takes the parameters in the order of their names, so records equal so hash alike.
   static vcl::IPtr<qrl::IEqualityComparer<TQvBOFieldRollParams>> EqualityComparer();
 
   void SetRelatedFilter();

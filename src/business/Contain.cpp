@@ -273,7 +273,11 @@ void TQvContainer::ReleaseBucket(TQvBucket* ABucket) {
 
 // ---- TQvBasicCollection ----
 
-TQvBasicCollection::~TQvBasicCollection() { Clear(); }
+TQvBasicCollection::~TQvBasicCollection() {
+  *FAlive = false;
+  FAlive = std::make_shared<bool>(true);  // the destructor's own clear runs to its end
+  Clear();
+}
 
 void TQvBasicCollection::CheckIndex(vcl::Integer Index) const {
   if (Index < 0 || Index >= Count()) vcl::detail::ListIndexError(Index);
@@ -355,14 +359,16 @@ void TQvBasicCollection::Pack() {
 }
 
 void TQvBasicCollection::Clear() {
-  while (!FItems.empty()) Delete(Count() - 1);
+  const std::shared_ptr<bool> alive = FAlive;
+  while (*alive && !FItems.empty()) Delete(Count() - 1);
 }
 
 void TQvBasicCollection::ImportContainer(const TQvContainer* AContainer) {
   if (!AContainer) return;
   // The buckets held when the import began: a collection importing itself grows as it goes.
   const vcl::Integer n = AContainer->Count();
-  for (vcl::Integer i = 0; i < n; ++i)
+  const std::shared_ptr<bool> alive = FAlive;
+  for (vcl::Integer i = 0; i < n && *alive; ++i)
     if (const TQvBucket* bucket = AContainer->GetBucket(i)) Add(bucket->Clone());
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -278,10 +279,11 @@ class TQvBasicCollection : public TQvCollection {
   void Move(vcl::Integer CurIndex, vcl::Integer NewIndex) override;
   /// Drops null entries.
   void Pack() override;
-  /// Deletes the last bucket until none is left (one notification each).
+  /// Deletes the last bucket until none is left (one notification each). A handler that frees the
+  /// collection ends the clear.
   void Clear() override;
   /// Adds a clone of every bucket AContainer held when the import began, in order (also when it is
-  /// this collection).
+  /// this collection). A handler that frees the collection ends the import.
   void ImportContainer(const TQvContainer* AContainer) override;
   /// A new basic collection with clones of all buckets (of their own classes), in order.
   TQvCollection* Clone() const override;
@@ -294,6 +296,9 @@ class TQvBasicCollection : public TQvCollection {
  private:
   void CheckIndex(vcl::Integer Index) const;
   std::vector<TQvBucket*> FItems;
+  /// False once the collection is being destroyed; the loops that notify hold a share of it, so
+  /// that they learn it after a handler freed the collection.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 template <class B>

@@ -49,6 +49,9 @@ void TQvDataItemCollection::RemoveLink(vcl::TNotifyEvent AEventProc) {
 }
 
 void TQvDataItemCollection::NotifyLinks() {
+  // A link may drop the last reference to the collection (its navigator going with its data set):
+  // the walk ends on a collection still there.
+  const vcl::IPtr<qrl::IQvInstance> self(this);
   const size_t n = FLinks.size();
   ++FNotifying;
   struct TDone {
@@ -91,6 +94,8 @@ void TQvDataCollection::FreeOwnedItem(TQvDataItem* Item) {
 // ---- notifications and groups
 
 void TQvDataCollection::Changed() {
+  // OnDataChange may drop the last reference to the collection (its data set closing).
+  const vcl::IPtr<IQvCustomDataCollection> self(this);
   GroupsChanged();
   if (FOnDataChange) FOnDataChange(this);
   if (FStopNotifyLinks == 0) NotifyLinks();
@@ -137,6 +142,7 @@ void TQvDataCollection::EndGroupUpdate() {
 }
 
 void TQvDataCollection::DataItemEvent(TQvDataItem* Item, TQvDataItemEventType Event) {
+  const vcl::IPtr<IQvCustomDataCollection> self(this);  // as in Delete
   switch (Event) {
     case deRemove:
       Item->AssignCollection(nullptr);
@@ -229,7 +235,7 @@ vcl::Integer TQvDataCollection::AddItem(TQvDataItem* Item) {
     key = KeyOf(Item);
     place = SortedPlace(Item, key);
   }
-  Item->LeaveCollection();
+  if (!Item->LeaveCollection()) return -1;  // freed by a handler of its leaving: nothing to add
   vcl::Integer result;
   if (FSorted) {
     result = PutSorted(Item, key, place);
@@ -249,7 +255,7 @@ void TQvDataCollection::InsertItem(vcl::Integer Index, TQvDataItem* Item) {
   }
   // Checked before the item leaves its collection (this one included, which then holds one less).
   if (Index < 0 || Index > GetCount() - (IndexOf(Item) >= 0 ? 1 : 0)) RaiseIndexOutOfBounds();
-  Item->LeaveCollection();
+  if (!Item->LeaveCollection()) return;  // freed by a handler of its leaving
   FItems.Insert(static_cast<size_t>(Index), Item);
   Item->AssignCollection(this);
   Changed();
@@ -272,7 +278,7 @@ vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item) {
 vcl::Integer TQvDataCollection::InsertSorted(TQvDataItem* Item, const vcl::String& AKey) {
   // The place is found first: a key the search cannot read leaves the item where it was.
   const size_t place = SortedPlace(Item, AKey);
-  TakeOut(Item);
+  if (!TakeOut(Item)) return -1;  // freed by a handler of its leaving
   return PutSorted(Item, AKey, place);
 }
 
@@ -301,31 +307,37 @@ vcl::Integer TQvDataCollection::PutSorted(TQvDataItem* Item, const vcl::String& 
   return static_cast<vcl::Integer>(at);
 }
 
-void TQvDataCollection::TakeOut(TQvDataItem* Item) {
+bool TQvDataCollection::TakeOut(TQvDataItem* Item) {
   if (Item->GetCollection() == static_cast<IQvCustomDataCollection*>(this)) {
     const std::ptrdiff_t at = FItems.IndexOf(Item);
     if (at >= 0) FItems.Erase(static_cast<size_t>(at));
   } else {
-    Item->LeaveCollection();
+    if (!Item->LeaveCollection()) return false;
     Item->AssignCollection(this);
   }
+  return true;
 }
 
 void TQvDataCollection::Delete(vcl::Integer Index) {
+  // OnDeleteDataItem and OnDataChange may drop the last reference to the collection: the step ends
+  // on a collection still there, which goes after it.
+  const vcl::IPtr<IQvCustomDataCollection> self(this);
   TQvDataItem* item = GetItem(Index);
+  const uint64_t serial = item->GetSerial();
   FDeleting.push_back(item);
   {
     vcl::TScopeExit done([&] { FDeleting.erase(std::find(FDeleting.begin(), FDeleting.end(), item)); });
     if (FOnDeleteDataItem) FOnDeleteDataItem(item);
   }
   // The handler may have moved the list; take out that very item. An item the handler took out (to
-  // another collection, or freed) is no longer this collection's to free.
+  // another collection, or freed) is no longer this collection's to free. One it freed while it was
+  // leaving (it names no collection then, so nothing took it out) leaves only its place.
   const std::ptrdiff_t at = static_cast<size_t>(Index) < FItems.Size() && FItems.Get(static_cast<size_t>(Index)) == item
                                 ? Index
                                 : FItems.IndexOf(item);
   if (at >= 0) {
     FItems.Erase(static_cast<size_t>(at));
-    FreeOwnedItem(item);
+    if (TQvDataItem::IsAlive(serial)) FreeOwnedItem(item);
   }
   Changed();
 }
@@ -356,6 +368,7 @@ void TQvDataCollection::Move(vcl::Integer CurIndex, vcl::Integer NewIndex) {
 }
 
 void TQvDataCollection::Clear() {
+  const vcl::IPtr<IQvCustomDataCollection> self(this);  // as in Delete
   BeginGroupUpdate();
   struct TEnd {
     TQvDataCollection* Self;
@@ -624,6 +637,7 @@ void TQvDataCollection::CheckOrderKey() const {
 }
 
 void TQvDataCollection::ApplySort() {
+  const vcl::IPtr<IQvCustomDataCollection> self(this);  // as in Delete
   CheckOrderKey();
   Sort();
   Changed();

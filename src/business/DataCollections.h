@@ -328,8 +328,8 @@ class TQvDataCollection : public TQvDataItemCollection, public IQvDataCollection
   };
   TKeyBefore KeyBefore(const vcl::String& AKey, bool APartial) const;
   /// Readies Item for InsertSorted: out of this collection's list when it is in it, else out of
-  /// its other collection and named as this one's.
-  void TakeOut(TQvDataItem* Item);
+  /// its other collection and named as this one's; false when a handler of its leaving freed it.
+  bool TakeOut(TQvDataItem* Item);
   /// Where Item, whose key is AKey, goes among the items (Item itself left out), for PutSorted;
   /// changes nothing. Without held keys it reads the items' keys and raises what a key raises.
   size_t SortedPlace(const TQvDataItem* Item, const vcl::String& AKey);

@@ -65,6 +65,15 @@ TLiveItems& LiveItems() {
   return *items;
 }
 
+// The end of AMethod of AItem for the item's profiler, as a step to run when the method ends: it
+// reports to the profiler held at the start, since a handler of the change the method makes may
+// free the item meanwhile.
+auto ProfilerExitStep(TQvDataItem* AItem, const char16_t* AMethod) {
+  return [profiler = AItem->GetProfiler(), name = AItem->ClassName(), AMethod] {
+    if (profiler) profiler->ExitProc(name, AMethod, nullptr);
+  };
+}
+
 [[noreturn]] void Abstract() { throw vcl::EAbstractError(u"Abstract Error"); }
 
 vcl::IPtr<IQvBusinessObject> ObjectOf(TQvMonikerData* AItem) {
@@ -172,20 +181,31 @@ vcl::TBytes TQvDataItem::AsDataBookmark() {
   return r;
 }
 
-void TQvDataItem::NotifyCollection(TQvDataItemEventType AEvent) {
-  if (FCollection) FCollection->DataItemEvent(this, AEvent);
+bool TQvDataItem::IsAlive(uint64_t ASerial) noexcept { return LiveItems().Find(ASerial) != nullptr; }
+
+bool TQvDataItem::NotifyCollection(TQvDataItemEventType AEvent) {
+  if (!FCollection) return true;
+  const uint64_t serial = FSerial;
+  FCollection->DataItemEvent(this, AEvent);
+  return IsAlive(serial);
 }
 
-void TQvDataItem::LeaveCollection() {
+bool TQvDataItem::LeaveCollection() {
+  // Taken first: a handler of the leaving (OnDeleteDataItem) may free the item, after which nothing
+  // of it may be read. One being freed already (no longer alive by its serial) is not freed again.
+  const uint64_t serial = FSerial;
+  const bool freeing = FFreeing;
   while (IQvCustomDataCollection* from = FCollection) {
     from->DataItemEvent(this, deRemove);
+    if (!freeing && !IsAlive(serial)) return false;
     if (FCollection == from) break;  // a collection that keeps it
   }
+  return true;
 }
 
 void TQvDataItem::SetCollection(IQvCustomDataCollection* AValue) {
   if (AValue == FCollection) return;
-  LeaveCollection();
+  if (!LeaveCollection()) return;  // freed by a handler of its leaving
   FCollection = AValue;
   NotifyCollection(deInsert);
 }
@@ -231,7 +251,7 @@ void TQvMonikerData::GetFieldValues(core::TQvParameters* AParams) {
 
 void TQvMonikerData::SetFieldValues(core::TQvParameters* AParams) {
   ProfilerEnter(u"SetFieldValues");
-  vcl::TScopeExit exit([this] { ProfilerExit(u"SetFieldValues"); });
+  vcl::TScopeExit exit(ProfilerExitStep(this, u"SetFieldValues"));
   const vcl::IPtr<IQvBusinessData> data = As<IQvBusinessData>(ObjectOf(this));
   vcl::IPtr<qrl::IRc<core::TQvParameters>> enabled;
   if (data->ExcludeDisabledFields(AParams, enabled, true, false)) {

@@ -107,12 +107,17 @@ class TQvDataItem : public qrl::TQvNoRefCountObject, public profiler::IQvProfile
   /// valid in this process while the item lives.
   virtual vcl::TBytes AsDataBookmark();
 
-  /// Sends AEvent to the collection (its DataItemEvent); nothing without a collection.
-  void NotifyCollection(TQvDataItemEventType AEvent);
+  /// Sends AEvent to the collection (its DataItemEvent); nothing without a collection. False when a
+  /// handler the collection called (OnDataChange, OnDeleteDataItem, a link) freed the item meanwhile:
+  /// the caller then touches nothing of it any more.
+  bool NotifyCollection(TQvDataItemEventType AEvent);
+  /// Whether the item whose serial is ASerial still lives.
+  static bool IsAlive(uint64_t ASerial) noexcept;
   /// Sends deRemove to the collection until the item names none: a handler of its leaving (a
   /// collection's OnDeleteDataItem keeping it in an undo list) may have handed it to another one,
-  /// which it then leaves as well, so that no list keeps an item that another one owns.
-  void LeaveCollection();
+  /// which it then leaves as well, so that no list keeps an item that another one owns. False when
+  /// such a handler freed the item: the caller then touches nothing of it any more.
+  bool LeaveCollection();
 
   IQvCustomDataCollection* GetCollection() const noexcept { return FCollection; }
   /// True while the item is being freed: its collection lets it go even when a handler of its
@@ -139,6 +144,7 @@ class TQvDataItem : public qrl::TQvNoRefCountObject, public profiler::IQvProfile
   /// Reports the start and the end of AMethod of this item to its profiler, when it has one.
   void ProfilerEnter(const vcl::String& AMethod);
   void ProfilerExit(const vcl::String& AMethod);
+  const vcl::IPtr<profiler::IQvProfiler>& GetProfiler() const noexcept { return FProfiler; }
 
  private:
   // Not counted: the collection owns its items, so a counted reference back would keep both alive

@@ -182,27 +182,33 @@ double TQvTotalPriceValidationExtension::ReadFloat(vcl::Integer ACode) {
   return param->AsFloat();
 }
 
+vcl::IPtr<IQvBusinessObject> TQvTotalPriceValidationExtension::HeaderObject() {
+  vcl::IPtr<IQvDataRow> row = As<IQvDataRow>(FObj);
+  VCL_ASSERT_MSG(row, u"The row is no data row");
+  vcl::IPtr<IQvBusinessMoniker> header = row->GetHeader();
+  if (!header || header->GetIsNull()) return nullptr;
+  vcl::IPtr<IQvBusinessObject> object = header->GetBusinessObject();
+  if (vcl::IPtr<IQvNestedDataRow> nested = As<IQvNestedDataRow>(vcl::Identity(object.get()))) {
+    vcl::IPtr<IQvBusinessMoniker> own = nested->GetOwnHeader();
+    if (own && !own->GetIsNull()) object = own->GetBusinessObject();
+  }
+  return object;
+}
+
 double TQvTotalPriceValidationExtension::RoundByHeader(double AValue) {
+  // The header is asked of the row every time, not kept: it is the row's to hold and to let go.
+  const vcl::IPtr<IQvBusinessObject> header = HeaderObject();
   if (!FLoadedHeaderFieldCodePricePrecision) {
-    vcl::IPtr<IQvDataRow> row = As<IQvDataRow>(FObj);
-    VCL_ASSERT_MSG(row, u"The row is no data row");
     // Without a header yet the product is not rounded; the rule is resolved once a header exists.
-    vcl::IPtr<IQvBusinessMoniker> header = row->GetHeader();
-    if (!header || header->GetIsNull()) return AValue;
-    vcl::IPtr<IQvBusinessObject> object = header->GetBusinessObject();
-    if (vcl::IPtr<IQvNestedDataRow> nested = As<IQvNestedDataRow>(vcl::Identity(object.get()))) {
-      vcl::IPtr<IQvBusinessMoniker> own = nested->GetOwnHeader();
-      if (own && !own->GetIsNull()) object = own->GetBusinessObject();
-    }
-    FHeader = object;
+    if (!header) return AValue;
     vcl::IPtr<IQvBusinessData> headerData;
     FFldHeaderPricePrecision =
-        vcl::Supports<IQvBusinessData>(object, headerData) ? headerData->GetFieldCode(u"PricePrecision") : 0;
+        vcl::Supports<IQvBusinessData>(header, headerData) ? headerData->GetFieldCode(u"PricePrecision") : 0;
     FLoadedHeaderFieldCodePricePrecision = true;
   }
-  if (FFldHeaderPricePrecision == 0 || !FHeader) return AValue;
+  if (FFldHeaderPricePrecision == 0 || !header) return AValue;
   vcl::IPtr<IQvFieldValueReader> reader;
-  VCL_ASSERT_MSG(vcl::Supports<IQvFieldValueReader>(FHeader, reader), u"The header gives no field values");
+  VCL_ASSERT_MSG(vcl::Supports<IQvFieldValueReader>(header, reader), u"The header gives no field values");
   std::unique_ptr<core::TQvParameter> param(core::TQvParameter::CreateFromDataType(core::dtInteger, u"P"));
   reader->ReadFieldValue(FFldHeaderPricePrecision, param.get(), false);
   return core::RoundBySetting(AValue, param->AsInteger());

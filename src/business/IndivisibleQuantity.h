@@ -144,13 +144,14 @@ class TQvTotalPriceValidationExtension : public vcl::TInterfacedObject, public I
   bool FieldValidate(vcl::Integer ACode) override;
 
  private:
+  /// The row's header object now (its own header for a nested one); null without a header.
+  vcl::IPtr<IQvBusinessObject> HeaderObject();
   double RoundByHeader(double AValue);
   double ReadFloat(vcl::Integer ACode);
   vcl::IInterface* FObj;
   vcl::Integer FFldTotalPrice = 0, FFldUnitPrice = 0, FFldQuantity = 0, FFldUnitRate = 0;
   bool FLoadedHeaderFieldCodePricePrecision = false;
   vcl::Integer FFldHeaderPricePrecision = -1;
-  vcl::IPtr<IQvBusinessObject> FHeader;
   vcl::Integer FFldTotalPricePrecision = 0, FFldUnitPricePrecision = 0, FFldQuantityPrecision = 0,
                FFldUnitRatePrecision = 0;
 };

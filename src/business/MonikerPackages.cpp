@@ -653,6 +653,9 @@ std::unique_ptr<TQvMonikerPackage> TQvMonikerPackage::Clone() const {
 }
 
 void TQvMonikerPackage::FillCollection(TQvCustPackageDataCollection* ACollection) {
+  // A handler of the filling (OnDataChange) may drop the last reference to the collection: the fill
+  // ends on a collection still there.
+  const vcl::IPtr<IQvCustomDataCollection> keep(ACollection);
   ACollection->BeginStopNotifyLinks();
   struct TEnd {
     TQvCustPackageDataCollection* Collection;

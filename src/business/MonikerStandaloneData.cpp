@@ -62,8 +62,8 @@ vcl::String TQvMonikerStandaloneData::GetAdditionalKeyByExpression(const vcl::St
 }
 
 void TQvMonikerStandaloneData::DataChanged() {
-  NotifyCollection(deChangeKey);
-  NotifyCollection(deChangeGroupKey);
+  // A handler of the first change may free the item.
+  if (NotifyCollection(deChangeKey)) NotifyCollection(deChangeGroupKey);
 }
 
 }  // namespace business

@@ -1,6 +1,7 @@
 // The business layer's settings from QORVA.CFG and its load-time tables.
 #include "business/Objects.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <variant>
 
@@ -128,9 +129,10 @@ void ReadKeys(const vcl::TMemIniFile& AIni, const vcl::String& APackagePath, S& 
             if (AMember != nullptr) {
               ASettings.*AMember = AIni.ReadInteger(section, key, ASettings.*AMember);
             } else {
-              // The absolute value of the number, kept as an unsigned byte.
+              // The absolute value of the number, kept as an unsigned byte: a larger one is the
+              // longest wait the byte holds, not what is left over above a multiple of 256.
               const vcl::Int64 value = AIni.ReadInteger(section, key, ASettings.POSMaxWaitTime);
-              ASettings.POSMaxWaitTime = static_cast<vcl::Byte>(std::llabs(value) & 0xFF);
+              ASettings.POSMaxWaitTime = static_cast<vcl::Byte>(std::min<vcl::Int64>(std::llabs(value), 255));
             }
           } else if (AMember != nullptr) {
             ASettings.*AMember = AIni.ReadString(section, key, ASettings.*AMember);

@@ -125,7 +125,9 @@ vcl::String TQvMonikerPackageData::GetMonikerOID() {
 bool TQvMonikerPackageData::HasMoniker() { return GetCollection() ? Package()->HoldsMoniker(FCookie) : false; }
 
 void TQvMonikerPackageData::Save() {
+  const uint64_t serial = GetSerial();
   TQvMonikerData::Save();
+  if (!IsAlive(serial)) return;  // a handler of the change freed the row
   // A new object gets its OID on save. Where the OID is the row's key (no ordering key), the
   // collection hears of the new key, as of any other key change.
   const vcl::String key = GetKey();

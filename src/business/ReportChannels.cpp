@@ -83,8 +83,11 @@ void EvalMultiPointField(const IPtr<IQvReportDataContext>& AContext, TQREvResult
   const TQvBusinessFieldDescRecord desc = data->GetFieldDescription(subField);
   core::TQvParameters params;
   params.Clear();
-  core::TQvParameter* p = params.NewFromDataType(desc.DataType, subField);
+  params.NewFromDataType(desc.DataType, subField);
   data->GetFieldValues(&params, false);
+  // The value is read from the list as the object left it: an object may fill it anew.
+  if (params.Count() == 0) return;
+  const core::TQvParameter* p = params.GetParam(0);
   switch (desc.DataType) {
     case core::dtString: case core::dtWord: case core::dtBlob: case core::dtMemo: case core::dtGuid:
       AResult = TQREvResult::Str(p->AsString());

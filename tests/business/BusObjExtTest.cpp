@@ -448,6 +448,34 @@ TEST(BusinessObjectExtensions, FactoriesRegisterTheirFieldInTheClassStructure) {
 
 // ---- field infos and assign functions ----
 
+// A class that fills or reads its structure may have a linked class register a field meanwhile, on
+// the same thread: the nested registration must neither wait for the lock its thread holds nor fail.
+TEST(BusinessObjectExtensions, AFieldRegisteredWhileAnotherStructureIsFilledOrReadLandsInItsClass) {
+  InitializeBusinessStructureUnit();
+  vcl::TScopeExit done([] { FinalizeBusinessStructureUnit(); });
+  const vcl::TGUID invoice = vcl::GuidOf("{12345678-0000-0000-0000-000000000911}");
+  const vcl::TGUID firm = vcl::GuidOf("{12345678-0000-0000-0000-000000000912}");
+  const auto fieldCount = [](const vcl::TGUID& AClass) {
+    vcl::Integer count = -1;
+    business::StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>& AManager) {
+      void* found = nullptr;
+      if (AManager->FindStructure(AClass, IQvFieldsStructure::IID, &found))
+        count = vcl::IPtr<IQvFieldsStructure>::Adopt(static_cast<IQvFieldsStructure*>(found))->GetCount();
+    });
+    return count;
+  };
+  business::StructureManager::Write([&](const vcl::IPtr<IQvStructureManager>&) {
+    CFxBOExt::CreatedAt(911)->RegisterStructure(invoice);
+    CFxBOExt::CreatedBy(912)->RegisterStructure(firm);
+    EXPECT_EQ(fieldCount(firm), 1);
+  });
+  business::StructureManager::Read([&](const vcl::IPtr<IQvStructureManager>&) {
+    CFxBOExt::CorrectedAt(913)->RegisterStructure(firm);
+  });
+  EXPECT_EQ(fieldCount(invoice), 1);
+  EXPECT_EQ(fieldCount(firm), 2);
+}
+
 TEST(BusinessObjectExtensions, FieldInfosAreKeptInOneExtensionPerObject) {
   auto row = NewRow();
   row->AddField(u"Quantity", 10, vcl::Variant(24.0), 6);
@@ -675,6 +703,32 @@ TEST_F(RowValidations, TheTotalMustBeUnitPriceTimesQuantity) {
   FRow->FFields[u"UnitRate"].value = vcl::Variant(0.0);
   EXPECT_TRUE(check->FieldValidate(7));  // a zero rate converts nothing and is not divided by
   EXPECT_EQ(FRow->FErrors.size(), 1u);
+}
+
+// The header's price precision rounds the computed total; the header itself is the row's to hold:
+// once the row lets its header go, the validation keeps it no longer.
+TEST_F(RowValidations, TheHeaderRoundsTheTotalWithoutBeingKeptByTheValidation) {
+  struct THeader : TRowDouble {
+    bool* Gone = nullptr;
+    ~THeader() override { *Gone = true; }
+  };
+  bool gone = false;
+  {
+    auto header = vcl::New<THeader>();
+    header->Gone = &gone;
+    header->AddField(u"PricePrecision", 50, vcl::Variant(0));
+    FRow->FHeader = TBusinessMonikerDouble::Of(vcl::IPtr<IQvBusinessObject>(header.get()));
+  }
+  FRow->AddField(u"Quantity", 1, vcl::Variant(3.0), 6);
+  FRow->AddField(u"UnitPrice", 6, vcl::Variant(3.3333), 4);
+  FRow->AddField(u"TotalPrice", 7, vcl::Variant(10.0), 4);
+  FRow->FChanged = {7};
+  vcl::IPtr<IQvBusinessObject> object(FRow.get());
+  auto check = CFxBOExt::TotalPriceValidation(object);
+  EXPECT_TRUE(check->FieldValidate(7)) << "9.9999 rounded to two places by the header's setting";
+  FRow->FHeader = nullptr;  // the host lets the header go
+  EXPECT_TRUE(gone);
+  EXPECT_FALSE(check->FieldValidate(7)) << "without a header nothing is rounded";
 }
 
 }  // namespace

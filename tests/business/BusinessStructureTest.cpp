@@ -260,12 +260,17 @@ TEST_F(Structure, CloneServicesGiveUpUniqueCodes) {
 }
 
 // A copy the clone services refuse leaves the structure as it was: its codes stay unique (found by
-// code, a second field of a code refused) and it does not count as cloned.
+// code, a second field of a code refused) and it does not count as cloned. A batch of copies (a
+// structure's fields or keys, an array) of which one is refused adds none of them.
 TEST(StructureCloneServices, ARefusedCopyLeavesTheStructureAsItWas) {
+  // A source whose second field and second key have the names the structure holds.
+  vcl::IPtr<TQvStructure> source = vcl::New<TQvNewStructure>();
+  for (auto f : {Field(u"B", 2), Field(u"a", 7)}) source->RegisterField(&f);
+  for (auto k : {Key(u"K"), Key(u"id")}) source->RegisterKey(&k);
   struct TCase {
     const char* Name;
     std::function<void(TQvStructure&)> Add;
-    int Code;
+    int Code;  // -1: the list's duplicate error
   } cases[] = {
       {"field of a name it holds",
        [](TQvStructure& AS) {
@@ -285,6 +290,27 @@ TEST(StructureCloneServices, ARefusedCopyLeavesTheStructureAsItWas) {
          View<IQvKeysStructureCloneServices>(vcl::IPtr<TQvStructure>(&AS))->AddKeyDesc(&k);
        },
        1525},
+      {"fields, one of a name it holds",
+       [&](TQvStructure& AS) {
+         View<IQvFieldsStructureCloneServices>(vcl::IPtr<TQvStructure>(&AS))->AddFields(View<IQvFieldsStructure>(source));
+       },
+       1545},
+      {"array, one of a name it holds",
+       [&](TQvStructure& AS) {
+         View<IQvFieldsStructureCloneServices>(vcl::IPtr<TQvStructure>(&AS))->AddFieldArray(source->CreateArray());
+       },
+       1545},
+      {"array naming one field twice",
+       [](TQvStructure& AS) {
+         View<IQvFieldsStructureCloneServices>(vcl::IPtr<TQvStructure>(&AS))
+             ->AddFieldArray({Field(u"C", 3), Field(u"c", 4)});
+       },
+       1545},
+      {"keys, one of a name it holds",
+       [&](TQvStructure& AS) {
+         View<IQvKeysStructureCloneServices>(vcl::IPtr<TQvStructure>(&AS))->AddKeys(View<IQvKeysStructure>(source));
+       },
+       -1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -293,7 +319,11 @@ TEST(StructureCloneServices, ARefusedCopyLeavesTheStructureAsItWas) {
     s->RegisterField(&a);
     auto id = Key(u"ID");
     s->RegisterKey(&id);
-    EXPECT_EQ(ErrorCodeOf([&] { c.Add(*s); }), c.Code);
+    if (c.Code < 0)
+      EXPECT_THROW(c.Add(*s), vcl::EListError);
+    else
+      EXPECT_EQ(ErrorCodeOf([&] { c.Add(*s); }), c.Code);
+    EXPECT_EQ(View<IQvKeysStructure>(s)->GetCount(), 1);
     EXPECT_TRUE(s->GetHasUniqueCodes());
     EXPECT_FALSE(s->GetCloned());
     EXPECT_TRUE(s->HasField(1));

@@ -203,4 +203,30 @@ TEST(RollParamsHash, EqualRecordsHashAlikeAndTheCloneIsNotEqual) {
   EXPECT_FALSE(ec->Equals(p, renamed));
 }
 
+// Parameters are compared by name, whatever their order and the case of the name: equal records
+// found so must hash alike, or a dictionary keyed by them would not find them.
+TEST(RollParamsHash, ListsEqualByNameHashAlikeWhateverTheOrderOrCase) {
+  const auto ec = TQvBOFieldRollParams::EqualityComparer();
+  TQvBOFieldRollParams p = QvBOFieldRollParams::New();
+  p.Add(u"Firm", u"1000000001", pkRelated);
+  p.Add(u"Date", 45000.0, pkRelated);
+  struct {
+    const char* what;
+    const char16_t* first;
+    const char16_t* second;
+  } rows[] = {{"other order", u"Date", u"Firm"}, {"other case", u"FIRM", u"date"}};
+  for (const auto& row : rows) {
+    TQvBOFieldRollParams other = p;  // the same switches
+    other.InternalParams = QvBOFieldRollParams::New().InternalParams;
+    for (const char16_t* name : {row.first, row.second}) {
+      if (vcl::SameText(name, u"Firm"))
+        other.Params().GetOrCreateParam(core::dtString, name)->SetAsString(u"1000000001");
+      else
+        other.Params().GetOrCreateParam(core::dtFloat, name)->SetAsFloat(45000.0);
+    }
+    ASSERT_TRUE(ec->Equals(p, other)) << row.what;
+    EXPECT_EQ(ec->GetHashCode(p), ec->GetHashCode(other)) << row.what;
+  }
+}
+
 }  // namespace

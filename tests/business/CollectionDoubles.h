@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/Classes.h"
@@ -55,6 +56,21 @@ class TChangeRecorder {
 
   void Changed(vcl::TObject*) { ++Changes; }
   void Deleted(TQvDataItem* AItem) { DeletedItems.push_back(AItem); }
+};
+
+/// A collection's OnDataChange that deletes one row (the first change after Row is set), as a data
+/// set's handler may delete the row whose change it hears of.
+class TRowDeleter : public vcl::TObject {
+ public:
+  TRowDeleter(IQvCustomDataCollection& ACollection, TQvDataItem* ARow) : Collection(&ACollection), Row(ARow) {
+    ACollection.SetOnDataChange(vcl::TNotifyEvent(this, &TRowDeleter::Changed));
+  }
+  IQvCustomDataCollection* Collection;
+  TQvDataItem* Row;  // null once deleted
+
+  void Changed(vcl::TObject*) {
+    if (Row) Collection->Remove(std::exchange(Row, nullptr));
+  }
 };
 
 /// The keys of the items of a collection in list order.

@@ -1,6 +1,8 @@
 // Buckets, their conversions, and the basic collection's ownership and notifications.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "business/Contain.h"
 #include "core/QvError.h"
 
@@ -150,6 +152,36 @@ TEST(BasicCollection, ClearNotifiesOncePerBucketAndCloneKeepsClasses) {
   ASSERT_EQ(copy->Count(), 3);
   EXPECT_EQ(copy->GetBucket(2)->ClassName(), u"TNamedBucket");
   EXPECT_NE(copy->ItemByKey(u"named:1"), nullptr);
+}
+
+// An OnChange handler may free the collection it hears from, in the middle of a Clear or an import
+// that would notify it again: the collection is gone, and the operation ends there.
+TEST(BasicCollection, AHandlerThatFreesTheCollectionEndsItsClearOrImport) {
+  struct TFreeing : vcl::TObject {
+    TQvBasicCollection* Doomed = nullptr;
+    int Calls = 0;
+    void Changed(vcl::TObject*) {
+      ++Calls;
+      delete std::exchange(Doomed, nullptr);
+    }
+  };
+  TQvBasicCollection source;
+  for (int i = 0; i < 3; ++i) source.Add(new TQvBucket(TQvVarRec::FromInteger(i)));
+  for (const bool clearing : {true, false}) {
+    TFreeing watcher;
+    auto* c = new TQvBasicCollection();
+    if (clearing)
+      for (int i = 0; i < 3; ++i) c->Add(new TQvBucket(TQvVarRec::FromInteger(i)));
+    watcher.Doomed = c;
+    c->OnChange = vcl::TNotifyEvent(&watcher, &TFreeing::Changed);
+    if (clearing)
+      c->Clear();
+    else
+      c->ImportContainer(&source);
+    EXPECT_EQ(watcher.Doomed, nullptr);
+    EXPECT_GE(watcher.Calls, 1) << (clearing ? "clear" : "import");
+  }
+  EXPECT_EQ(source.Count(), 3);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 
 #include "business/CollectionDoubles.h"
 #include "core/QvError.h"
@@ -160,6 +161,35 @@ TEST(DataCollections, ADeletedItemMovedToAnUndoListByItsHandlerIsMovedOnce) {
 // An item its collection's OnDeleteDataItem hands to an undo list while the item leaves for somewhere
 // else (moved within its collection, moved to another collection, freed) leaves the undo list too:
 // every list holds only items that name it, and freeing the collections frees each item once.
+// An item leaving its collection (for another one, or for none) passes through OnDeleteDataItem,
+// which may free it: the collection then only lets its place go, and the leaving ends there.
+TEST(DataCollections, AnItemFreedByTheHandlerOfItsLeavingLeavesOnlyItsPlace) {
+  struct TFreeing : vcl::TObject {
+    int Freed = 0;
+    void Deleted(TQvDataItem* AItem) {
+      ++Freed;
+      delete AItem;
+    }
+  };
+  enum { kToAnother, kToNone, kAddedToAnother, kAddedToAnotherSorted };
+  for (const int way : {kToAnother, kToNone, kAddedToAnother, kAddedToAnotherSorted}) {
+    TFreeing freeing;
+    auto from = Collection(ktString, false, {u"A", u"B"});
+    auto to = Collection(ktString, way == kAddedToAnotherSorted, {});
+    TChangeRecorder changes(*to);
+    from->SetOnDeleteDataItem(TQvDataItemNotifyEvent(&freeing, &TFreeing::Deleted));
+    TQvDataItem* item = from->GetItem(0);
+    if (way == kToAnother || way == kToNone)
+      item->SetCollection(way == kToAnother ? to.get() : nullptr);
+    else
+      EXPECT_EQ(to->AddItem(item), -1);
+    EXPECT_EQ(freeing.Freed, 1);
+    EXPECT_EQ(Keys(*from), (Strings{u"B"}));
+    EXPECT_EQ(to->GetCount(), 0);
+    EXPECT_EQ(changes.Changes, 0);
+  }
+}
+
 TEST(DataCollections, AnItemThatLeavesAfterItsHandlerKeptItLeavesTheUndoListToo) {
   auto other = vcl::New<TQvDataCollection>(nullptr);
   struct TRow {
@@ -334,6 +364,47 @@ TEST(DataCollections, LinksAreCalledPerChangeUnlessSuspended) {
 
 // A link that unregisters another (or frees its owner) during a notification must not be called
 // afterwards; under AddressSanitizer a call into the freed owner would abort.
+// The owner of a collection (a data set) may drop its reference, the last one, from a handler the
+// collection calls: the step that called the handler ends on a collection still there, which goes
+// when the step is over.
+TEST(DataCollections, AHandlerThatDropsTheLastReferenceLetsTheStepEnd) {
+  struct TOwner : vcl::TObject {
+    vcl::IPtr<IQvCustomDataCollection> Held;
+    void Changed(vcl::TObject*) { Held = nullptr; }
+    void Deleted(TQvDataItem*) { Held = nullptr; }
+  };
+  struct {
+    const char* step;
+    bool sorted, onDelete;
+    std::function<void(IQvCustomDataCollection&)> run;
+  } rows[] = {
+      {"delete", false, false, [](IQvCustomDataCollection& AC) { AC.Delete(0); }},
+      {"delete, dropped on deleting", false, true, [](IQvCustomDataCollection& AC) { AC.Delete(1); }},
+      {"clear", false, true, [](IQvCustomDataCollection& AC) { AC.Clear(); }},
+      {"add", false, false, [](IQvCustomDataCollection& AC) { AC.AddItem(new TKeyItem(u"D", u"4")); }},
+      {"add sorted", true, false, [](IQvCustomDataCollection& AC) { AC.AddItem(new TKeyItem(u"D", u"4")); }},
+      {"sort", false, false, [](IQvCustomDataCollection& AC) { AC.SetSorted(true); }},
+      {"item leaves", false, false, [](IQvCustomDataCollection& AC) { AC.GetItem(0)->SetCollection(nullptr); }},
+  };
+  for (const auto& row : rows) {
+    TOwner owner;
+    TQvDataItem* left = nullptr;
+    {
+      auto col = Collection(ktString, row.sorted, {u"C", u"A", u"B"});
+      left = col->GetItem(0);
+      owner.Held = vcl::IPtr<IQvCustomDataCollection>(col.get());
+    }
+    IQvCustomDataCollection& col = *owner.Held;
+    if (row.onDelete)
+      col.SetOnDeleteDataItem(TQvDataItemNotifyEvent(&owner, &TOwner::Deleted));
+    else
+      col.SetOnDataChange(vcl::TNotifyEvent(&owner, &TOwner::Changed));
+    row.run(col);
+    EXPECT_EQ(owner.Held, nullptr) << row.step;
+    if (std::string(row.step) == "item leaves") delete left;  // nobody's since it left
+  }
+}
+
 TEST(DataCollections, ALinkRemovedDuringANotificationIsNotCalledAnyMore) {
   auto col = Collection(ktString, false, {});
   TLink first;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "business/BusinessDataDoubles.h"
 #include "business/CollectionDoubles.h"
 #include "business/DataCollections.h"
 
@@ -83,6 +86,40 @@ TEST(MonikerStandaloneData, AnotherMonikerSendsKeyThenGroupKeyChangesTheSameOneN
   row->SetMoniker(Moniker(u"3", {u"Z", u"G"}));
   EXPECT_EQ(col->Events, (std::vector<TQvDataItemEventType>{deChangeKey, deChangeGroupKey}));
   EXPECT_EQ(col->GetItem(1), row);  // moved to its new key position
+}
+
+// A handler of the change a row reports (here the data set's OnDataChange) may delete that very row:
+// the row's step ends there, touching nothing of the freed row.
+TEST(MonikerStandaloneData, ARowDeletedByAHandlerOfItsChangeEndsItsStep) {
+  struct {
+    const char* step;
+    std::function<void(TQvMonikerStandaloneData&)> run;
+  } rows[] = {
+      {"another moniker", [](TQvMonikerStandaloneData& AR) { AR.SetMoniker(Moniker(u"3", {u"Z", u"G"})); }},
+      {"fields written",
+       [](TQvMonikerStandaloneData& AR) {
+         core::TQvParameters params;
+         params.NewFromDataType(core::dtString, u"Name")->SetAsString(u"Nový");
+         AR.SetFieldValues(&params);
+       }},
+      {"saved", [](TQvMonikerStandaloneData& AR) { AR.Save(); }},
+  };
+  for (const auto& row : rows) {
+    auto col = vcl::New<TEventCollection>(nullptr);
+    col->SetOrder(1);
+    col->SetSorted(true);
+    auto moniker = Moniker(u"1", {u"A", u"G"});
+    business::test::TFieldPlan name;
+    name.Name = u"Name";
+    moniker->Object = vcl::New<business::test::TBusinessDataDouble>(std::vector<business::test::TFieldPlan>{name});
+    auto* item = new TQvMonikerStandaloneData(moniker);
+    col->AddItem(item);
+    col->AddItem(new TQvMonikerStandaloneData(Moniker(u"2", {u"M", u"G"})));
+    business::test::TRowDeleter deleter(*col, item);
+    row.run(*item);
+    EXPECT_EQ(deleter.Row, nullptr) << row.step;
+    EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"}) << row.step;
+  }
 }
 
 }  // namespace

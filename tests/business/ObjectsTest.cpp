@@ -152,7 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ClampRow{"RestoreTransactionByteCount", "-1", 250, 100000000, 5},
                       ClampRow{"RestoreTransactionByteCount", "0", 250, 0, 5},
                       ClampRow{"POSMaxWaitTime", "-7", 250, 100000000, 7},
-                      ClampRow{"POSMaxWaitTime", "$10", 250, 100000000, 16}));
+                      ClampRow{"POSMaxWaitTime", "$10", 250, 100000000, 16},
+                      // More than a byte holds is the most it holds, not what is left over above 256.
+                      ClampRow{"POSMaxWaitTime", "256", 250, 100000000, 255},
+                      ClampRow{"POSMaxWaitTime", "-300", 250, 100000000, 255},
+                      ClampRow{"POSMaxWaitTime", "-2147483648", 250, 100000000, 255}));
 
 TEST_F(BusinessSettingsFile, ScrambledProxyPasswordLosesItsLastFiveCharacters) {
   // A text that cannot be unscrambled leaves the password empty.

@@ -204,6 +204,45 @@ TEST_F(PackageCollections, ASavedRowOfACollectionSortedByOIDTakesThePlaceOfItsNe
   EXPECT_EQ(col->IndexOfKey(u"1", false, false), -1);
 }
 
+// A handler of the key change that saving reports (the data set's OnDataChange) may delete the saved
+// row: the save ends there, without touching the freed row.
+TEST_F(PackageCollections, ARowDeletedByAHandlerOfItsSaveEndsTheSave) {
+  Rows({u"A", u"B"});
+  col->SetOrder(1);
+  col->SetSorted(true);
+  TQvMonikerPackageData* row = col->GetPackageData(0);
+  row->GetMoniker();
+  objects[u"1"]->Keys = {u"Z", u"G"};
+  business::test::TRowDeleter deleter(*col, row);
+  row->Save();
+  EXPECT_EQ(objects[u"1"]->Saves, 1);
+  EXPECT_EQ(deleter.Row, nullptr);
+  EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"});
+  EXPECT_EQ(package.GetKey(0, 0), u"Z");
+}
+
+// The data set that shows the package may let its collection go, the last reference to it, from a
+// handler of the filling: the fill ends on a collection still there, which goes after it.
+TEST_F(PackageCollections, ACollectionDroppedByAHandlerWhileFilledLetsTheFillEnd) {
+  struct TOwner : vcl::TObject {
+    vcl::IPtr<IQvCustomDataCollection> Held;
+    void Changed(vcl::TObject*) { Held = nullptr; }
+  };
+  Rows({u"A", u"B", u"C"});
+  TOwner owner;
+  TPackageCollection* shown = nullptr;
+  {
+    auto other = vcl::New<TPackageCollection>(nullptr);
+    other->SetDataPointer(&package);
+    shown = other.get();
+    owner.Held = vcl::IPtr<IQvCustomDataCollection>(other.get());
+  }
+  shown->SetOnDataChange(vcl::TNotifyEvent(&owner, &TOwner::Changed));
+  package.FillCollection(shown);
+  EXPECT_EQ(owner.Held, nullptr);
+  EXPECT_EQ(package.UsedItemCount(), 3);
+}
+
 // Rows added to a sorted collection (filling it from the package, or one row by its cookie) take
 // the places of their keys in this collection, so key searches find them.
 TEST_F(PackageCollections, RowsAddedToASortedCollectionTakeThePlacesOfTheirKeys) {

@@ -102,6 +102,29 @@ class TFailingSpace : public business::test::TObjectSpaceDouble {
   }
 };
 
+// An object that answers its field values by filling the list anew, from a row of its own: the
+// parameter asked for is replaced by the one that carries the value.
+class TRowCopyingObject : public TRecordObjectDouble {
+ public:
+  void GetFieldValues(core::TQvParameters* AParams, bool) override {
+    core::TQvParameters row;
+    for (vcl::Integer i = 0; i < AParams->Count(); ++i) {
+      const core::TQvParameter* asked = AParams->GetParam(i);
+      row.NewFromDataType(asked->DataType(), asked->Name())->Assign(Fields.ParamByName(asked->Name()));
+    }
+    AParams->Assign(&row);
+  }
+};
+
+TEST_F(ReportFields, AnObjectThatFillsTheListAnewIsReadFromTheListItFilled) {
+  auto firm = vcl::New<TRowCopyingObject>();
+  firm->Set(u"NAME", core::dtString)->SetAsString(u"Novák");
+  firm->Set(u"AGE", core::dtInteger)->SetAsInteger(42);
+  FSpace->Objects[{kCustomer, u"1000000001"}] = vcl::IPtr<IQvBusinessObject>(firm.get());
+  EXPECT_EQ(Read(u"Orders.Customer.NAME"), "str:Novák");
+  EXPECT_EQ(Read(u"Orders.Customer.AGE"), "int:42");
+}
+
 TEST_F(ReportFields, AFailedLoadReadsAsNoObjectAndLoadsAreCached) {
   auto space = vcl::New<TFailingSpace>();
   space->Objects = FSpace->Objects;
