@@ -215,8 +215,13 @@ void TQvCustRollComboEdit::ProcessValidateResult(dynsql::TQvValidate AType, core
   } else {
     ClearData();
   }
+  // The field's events and OnAfterValidate may close the form for good, with this edit: nothing of
+  // it is touched afterwards.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   WriteDataTextToField();
+  if (!alive) return;
   DoAfterValidate(AResult, AParams, AType);
+  if (!alive) return;
   UpdateConnectedControl(false);
   if (!FWasKeyDown) FTextBeforeKeyDown = Text();
 }
@@ -263,8 +268,9 @@ bool TQvCustRollComboEdit::ApplyDataText(const vcl::String& AValue, bool AForce)
   if (!AForce && AValue == DataText()) return false;
   FDataText = AValue;
   FDataTextChanged = true;
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // the validation's handlers may free it
   if (RollValidate(dynsql::vkLookUp)) {
-    UpdateConnectedControl(false);
+    if (alive) UpdateConnectedControl(false);
     return true;
   }
   return false;
@@ -310,10 +316,13 @@ void TQvCustRollComboEdit::ClearData() {
 bool TQvCustRollComboEdit::CorrectDataText() {
   if (FCorrectingDataText) return false;
   FCorrectingDataText = true;
-  vcl::TScopeExit restore([this] { FCorrectingDataText = false; });
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // the validation's handlers may free it
+  vcl::TScopeExit restore([this, &alive] {
+    if (alive) FCorrectingDataText = false;
+  });
   if (ReadOnly()) return false;
   const bool result = !Text().empty() && RollValidate(dynsql::vkFindExact);
-  if (!result) ClearData();
+  if (!result && alive) ClearData();
   return result;
 }
 
@@ -324,7 +333,9 @@ void TQvCustRollComboEdit::ValidateText() {
   if (SuggestionPending() && EditCanModify()) AcceptPopupValue();
   if (!alive) return;
   if (!IsDataLinkActive() || !DataSource() || DataLink()->Editing()) {
-    AdmitChange(CorrectDataText());
+    const bool valid = CorrectDataText();
+    if (!alive) return;
+    AdmitChange(valid);
     if (alive && GetMultiChoice()) FTextFirst.clear();
   }
 }
@@ -354,13 +365,16 @@ void TQvCustRollComboEdit::AdmitChange(bool AValid) {
 }
 
 bool TQvCustRollComboEdit::ValidateWithAlert(const vcl::String& AFieldDescription, const vcl::String& AWholeText) {
+  // The validation's handlers, and anything run while the warning waits, may close the form for
+  // good, with this edit: no warning is shown over a freed form and the freed edit is not shown.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   const bool result = RollValidate(dynsql::vkFindExact);
-  if (!result) {
+  if (!result && alive) {
     const vcl::String text =
         AWholeText.empty() ? vcl::Format(SRollValueRequired, {AFieldDescription}) : AWholeText;
     qcl::QCLMessageBox::ShowMessage(SRollValueRequiredCaption, text, core::mdWarning, true,
                                     vcl::GetParentForm(this), 0);
-    qcl::TWinControlHelper::ShowAndFocus(this);
+    if (alive) qcl::TWinControlHelper::ShowAndFocus(this);
   }
   return result;
 }
@@ -488,10 +502,9 @@ void TQvCustRollComboEdit::WMValidateRequest(vcl::TMessage& M) {
   FInAsyncRequest = false;
   // The answer of a roll docked for this edit: an accepted choice is taken like one made modally.
   const vcl::IPtr<core::IQvValidateRequest> request = ValidateRequestOf(M);
-  if (request && request->GetResult()) {
-    ProcessValidateResult(dynsql::vkList, request->GetParams(), true);
+  if (request && request->GetResult() &&
+      vcl::Survives(this, [&] { ProcessValidateResult(dynsql::vkList, request->GetParams(), true); }))
     AdmitChange(true);
-  }
 }
 
 // ---- the connected control -------------------------------------------------------------------------

@@ -174,7 +174,10 @@ void TQvCustRollComboEdit::ApplyPopupValue() {
     vcl::IPtr<vcl::IInterface> value = FPopup->GetValue();
     vcl::Supports(value.get(), item);
   }
-  if (item && !core::IsEmptyOID(item->GetID()) && ApplyFoundID(item->GetID(), true)) AdmitChange(true);
+  if (!item || core::IsEmptyOID(item->GetID())) return;
+  // The validation's handlers may close the form for good, with this edit.
+  bool found = false;
+  if (vcl::Survives(this, [&] { found = ApplyFoundID(item->GetID(), true); }) && found) AdmitChange(true);
 }
 
 bool TQvCustRollComboEdit::ApplyFoundID(const vcl::String& AID, bool AForce) {

@@ -14,6 +14,7 @@
 #include "businessui/SiteRequests.h"
 #include "components/ModalDialog.h"
 #include "components/QCLMessageBoxForm.h"
+#include "FormCloser.h"
 #include "components/QclTestSupport.h"
 #include "core/QvError.h"
 #include "datasets/DBFields.h"
@@ -750,6 +751,76 @@ namespace {
 // The edit's form freed while the roll's window is open for the pick Alt+Down asked for: whether
 // the user chose, cancelled, the roll failed or a read-only edit showed the record's details, the
 // freed edit is touched no more, and nothing is admitted or reported.
+// A validation runs OnAfterValidate, and the form's own check of a required code (its OK button
+// asking ValidateWithAlert) warns about an unknown code and then shows the edit. A form closed for
+// good by that handler, or while the warning waits, takes the edit with it: nothing of the freed
+// edit is touched afterwards, and no warning is shown over the freed form.
+TEST_F(RollComboEditTest, AFormFreedWhileACodeIsValidatedLeavesTheFreedEditUntouched) {
+  enum TWay { kEnter, kSuggestion, kCheck };
+  struct TCase {
+    const char* What;
+    TWay Way;
+    const char16_t* Typed;
+    bool ByHandler;  // OnAfterValidate frees the form; else the form goes while the warning waits
+  };
+  const TCase cases[] = {
+      {"Enter on an unknown code, OnAfterValidate", kEnter, u"0999", true},
+      {"Enter on a known code, OnAfterValidate", kEnter, u"0800", true},
+      {"Enter taking a suggestion, OnAfterValidate", kSuggestion, u"08", true},
+      {"the form's check, OnAfterValidate", kCheck, u"0999", true},
+      {"the form's check, the form freed while the warning waits", kCheck, u"0999", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FForm) {
+      FForm = new vcl::TForm(nullptr);
+      FForm->SetBounds(0, 0, 500, 300);
+    }
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(c.Way == kSuggestion);
+    auto* ok = new vcl::TButton(FForm);
+    ok->SetParent(FForm);
+    ok->SetBounds(8, 100, 75, 25);
+    struct TOk : vcl::TObject {
+      TQvCustRollComboEdit* Edit = nullptr;
+      int Count = 0;
+      void Click(vcl::TObject*) {
+        ++Count;
+        EXPECT_FALSE(Edit->ValidateWithAlert(u"Banka", u""));
+      }
+    } check;
+    check.Edit = edit;
+    ok->OnClick = {&check, &TOk::Click};
+    ShowFocused(edit);
+    Type(c.Typed);
+    if (c.Way == kSuggestion) {
+      Wait(600);
+      ASSERT_TRUE(edit->IsPopupVisible());
+    }
+    mvtest::TFormCloser closer(&FForm);
+    if (c.ByHandler)
+      edit->OnAfterValidate = [&closer](vcl::TObject*, bool, core::TQvParameters*, dynsql::TQvValidate) { closer.Close(); };
+    int boxes = 0;
+    Later([&] {
+      if (auto* box = Shown<qcl::TQCLMessageBoxForm>()) {
+        ++boxes;
+        closer.Close();
+        box->SetModalResult(vcl::mrOk);
+      }
+    });
+    if (c.Way == kCheck)
+      FWs.Click(ok->Handle(), {5, 5});
+    else
+      FWs.PressKey(vcl::VK_RETURN);
+    Run();
+    Wait(10);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+    EXPECT_EQ(boxes, c.ByHandler ? 0 : 1) << "no warning over a freed form";
+  }
+  FForm = new vcl::TForm(nullptr);  // for TearDown
+}
+
 TEST_F(RollComboEditTest, AFormFreedWhileTheRollsWindowIsOpenLeavesTheFreedEditUntouched) {
   enum TEnd { kChosen, kCancelled, kFailed, kDetails };
   int reported = 0;
