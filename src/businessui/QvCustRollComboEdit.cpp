@@ -401,10 +401,14 @@ void TQvCustRollComboEdit::ShowFieldValue() {
                                 ? cmpl::GetProtectedAsString(*field)
                                 : cmpl::GetProtectedText(*field);
   {
+    // The look-up's handlers may close the form for good, with this edit.
+    const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
     FDoNotFindFirstValid = true;
-    vcl::TScopeExit restore([this] { FDoNotFindFirstValid = false; });
+    vcl::TScopeExit restore([this, &alive] {
+      if (alive) FDoNotFindFirstValid = false;
+    });
     ApplyDataText(value, false);
-    if (!FDataTextChanged) {
+    if (alive && !FDataTextChanged) {
       SetTextKeepingPrevious(GetFieldText(FTextField));
       UpdateConnectedControl(false);
     }
@@ -413,7 +417,8 @@ void TQvCustRollComboEdit::ShowFieldValue() {
 
 void TQvCustRollComboEdit::UpdateFieldText() {
   VCL_ASSERT(IsDataLinkActive() && Field());
-  CorrectDataText();
+  // The validation's handlers may close the form for good, with this edit: nothing is written then.
+  if (!vcl::Survives(this, [this] { CorrectDataText(); })) return;
   cmpl::SetProtectedText(*Field(), FDataText);
 }
 

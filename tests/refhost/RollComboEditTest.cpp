@@ -821,6 +821,56 @@ TEST_F(RollComboEditTest, AFormFreedWhileACodeIsValidatedLeavesTheFreedEditUntou
   FForm = new vcl::TForm(nullptr);  // for TearDown
 }
 
+// A bound edit looks up the code of each record shown and validates the typed code when the record
+// is written; both run OnAfterValidate. A handler that closes the form for good, run as the form's
+// own button moves to the next record or writes the record, leaves the freed edit untouched.
+TEST_F(RollComboEditTest, ABoundEditWhoseValidationFreesTheFormLeavesTheFreedEditUntouched) {
+  for (const bool post : {false, true}) {
+    SCOPED_TRACE(post ? "the typed code written with the record" : "the next record's code looked up");
+    if (!FForm) {
+      FForm = new vcl::TForm(nullptr);
+      FForm->SetBounds(0, 0, 500, 300);
+    }
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"Bank", vcl::ftString, 10);
+    data.Open();
+    data.AppendRecord({vcl::Variant(kKB)});
+    data.AppendRecord({vcl::Variant(kCS)});
+    data.First();
+    vcl::TDataSource source;
+    source.SetDataSet(&data);
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"Bank");
+    auto* button = new vcl::TButton(FForm);
+    button->SetParent(FForm);
+    button->SetBounds(8, 100, 75, 25);
+    struct TStep : vcl::TObject {
+      vcl::TDataSet* Data = nullptr;
+      bool Post = false;
+      void Click(vcl::TObject*) {
+        if (Post)
+          Data->Post();
+        else
+          Data->Next();
+      }
+    } step;
+    step.Data = &data;
+    step.Post = post;
+    button->OnClick = {&step, &TStep::Click};
+    ShowFocused(edit);
+    if (post) Type(u"0800");
+    mvtest::TFormCloser closer(&FForm);
+    edit->OnAfterValidate = [&closer](vcl::TObject*, bool, core::TQvParameters*, dynsql::TQvValidate) { closer.Close(); };
+    FWs.Click(button->Handle(), {5, 5});
+    Run();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  FForm = new vcl::TForm(nullptr);  // for TearDown
+}
+
 TEST_F(RollComboEditTest, AFormFreedWhileTheRollsWindowIsOpenLeavesTheFreedEditUntouched) {
   enum TEnd { kChosen, kCancelled, kFailed, kDetails };
   int reported = 0;
