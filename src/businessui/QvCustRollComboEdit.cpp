@@ -189,13 +189,16 @@ bool TQvCustRollComboEdit::RollValidate(dynsql::TQvValidate AType) {
     SetStringParam(&params, u"_Text", kHidden);
     result = true;
   }
-  if (!result && AType == dynsql::vkLookUp) SetText(u"");
+  if (!result && AType == dynsql::vkLookUp && !vcl::Survives(this, [this] { SetText(u""); })) return result;
   ProcessValidateResult(AType, &params, result);
   return result;
 }
 
 void TQvCustRollComboEdit::ProcessValidateResult(dynsql::TQvValidate AType, core::TQvParameters* AParams,
                                                  bool AResult) {
+  // The texts set here run OnChange, and the field's events and OnAfterValidate run as well: any of
+  // them may close the form for good, with this edit. Nothing of it is touched afterwards.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   if (AResult) {
     ApplyValidationResult(AParams);
   } else if (auto roll = GetRoll()) {
@@ -215,9 +218,7 @@ void TQvCustRollComboEdit::ProcessValidateResult(dynsql::TQvValidate AType, core
   } else {
     ClearData();
   }
-  // The field's events and OnAfterValidate may close the form for good, with this edit: nothing of
-  // it is touched afterwards.
-  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
+  if (!alive) return;
   WriteDataTextToField();
   if (!alive) return;
   DoAfterValidate(AResult, AParams, AType);
@@ -233,7 +234,10 @@ void TQvCustRollComboEdit::ApplyValidationResult(core::TQvParameters* AParams) {
     if (AdmitsOnIDChange() && !FDisableAdmiting) FChangeAdmited = true;
   }
   FDoNotFindFirstValid = true;
-  vcl::TScopeExit restore([this] { FDoNotFindFirstValid = false; });
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // OnChange may free it
+  vcl::TScopeExit restore([this, &alive] {
+    if (alive) FDoNotFindFirstValid = false;
+  });
   SetTextKeepingPrevious(GetFieldText(FTextField));
 }
 
@@ -308,7 +312,7 @@ vcl::String TQvCustRollComboEdit::GetNullDataText() {
 }
 
 void TQvCustRollComboEdit::ClearData() {
-  SetText(u"");
+  if (!vcl::Survives(this, [this] { SetText(u""); })) return;  // OnChange may free it
   FDataText = GetNullDataText();
   ClearConnectedCaption();
 }
@@ -410,7 +414,7 @@ void TQvCustRollComboEdit::ShowFieldValue() {
     ApplyDataText(value, false);
     if (alive && !FDataTextChanged) {
       SetTextKeepingPrevious(GetFieldText(FTextField));
-      UpdateConnectedControl(false);
+      if (alive) UpdateConnectedControl(false);
     }
   }
 }
@@ -558,7 +562,8 @@ void TQvCustRollComboEdit::UpdateConnectedControl(bool AClear) {
 
 void TQvCustRollComboEdit::SetTextKeepingPrevious(const vcl::String& AText) {
   if (Text() != AText) {
-    TQvCustComboEdit::SetTextKeepingPrevious(AText);
+    // OnChange may close the form for good, with this edit.
+    if (!vcl::Survives(this, [&] { TQvCustComboEdit::SetTextKeepingPrevious(AText); })) return;
     UpdateConnectedControl(AText.empty());
   } else if (AText.empty() && core::IsEmptyOID(DataText())) {
     UpdateConnectedControl(true);

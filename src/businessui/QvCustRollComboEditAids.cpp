@@ -76,7 +76,7 @@ qcl::TQCLPopupWindow* TQvCustRollComboEdit::CreatePopup() {
 TQvRollComboEditPopup* TQvCustRollComboEdit::WhispererPopup() { return dynamic_cast<TQvRollComboEditPopup*>(GetPopup()); }
 
 void TQvCustRollComboEdit::SetTextFromPopup(vcl::TObject*, const vcl::String& AText) {
-  SetTextKeepingPrevious(AText);
+  if (!vcl::Survives(this, [&] { SetTextKeepingPrevious(AText); })) return;  // OnChange may free it
   SetSelLength(0);
   SetSelStart(static_cast<vcl::Integer>(Text().size()));
 }
@@ -92,7 +92,7 @@ void TQvCustRollComboEdit::UpdateWhisperer() {
 
 void TQvCustRollComboEdit::Change() {
   if (!FDisableAdmiting) FChangeAdmited = true;
-  TQvCustComboEdit::Change();
+  if (!vcl::Survives(this, [this] { TQvCustComboEdit::Change(); })) return;  // OnChange may free it
   if (!FDisableWhispererWindowUpdate && IsPopupVisible() && Enabled() && Visible() && !ReadOnly())
     StartChangeTimer();
 }
@@ -286,12 +286,16 @@ vcl::String TQvCustRollComboEdit::GetTokenAtCaret(const vcl::String& AText, vcl:
       !AFound && !FTextChanging) {
     // A comma behind a complete item: the item as the roll writes it, then the comma.
     FTextChanging = true;
-    vcl::TScopeExit restore([this] { FTextChanging = false; });
+    const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // OnChange may free it
+    vcl::TScopeExit restore([this, &alive] {
+      if (alive) FTextChanging = false;
+    });
     const size_t cut = std::min(AText.size(), FTempText.size() + 1);
     const vcl::String text = AText.substr(0, AText.size() - cut) + QuotedItem(FTextFirst) + u",";
     FTempText.clear();
     FTextFirst.clear();
     SetText(text);
+    if (!alive) return result;
     SetSelLength(0);
     SetSelStart(static_cast<vcl::Integer>(Text().size()));
   } else if (AFound) {
@@ -322,11 +326,15 @@ void TQvCustRollComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
       FTempText = FTextFirst;
       if (!FTextFirst.empty()) {
         FDoNotFindFirstValid = true;
-        vcl::TScopeExit restore([this] { FDoNotFindFirstValid = false; });
+        const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // OnChange may free it
+        vcl::TScopeExit restore([this, &alive] {
+          if (alive) FDoNotFindFirstValid = false;
+        });
         SetText(Text() + u",");
+        Key = 0;
+        if (!alive) return;
         SetSelStart(static_cast<vcl::Integer>(Text().size()));
         FTextFirst.clear();
-        Key = 0;
         return;
       }
     }

@@ -871,6 +871,57 @@ TEST_F(RollComboEditTest, ABoundEditWhoseValidationFreesTheFormLeavesTheFreedEdi
   FForm = new vcl::TForm(nullptr);  // for TearDown
 }
 
+// The edit puts texts in itself: a completion while typing, the roll's text of a confirmed code, an
+// item taken with Ctrl+Right, an item written as the roll has it behind a comma. Each runs OnChange,
+// and one that closes the form for good leaves the freed edit untouched.
+TEST_F(RollComboEditTest, AnOnChangeThatFreesTheFormAsTheEditSetsItsTextLeavesTheFreedEditUntouched) {
+  struct TCase {
+    const char* What;
+    bool MultiChoice;
+    const char16_t* Typed;
+    vcl::Word Key;  // pressed after typing (0: none)
+    vcl::TShiftState Shift;
+    const char16_t* Freeing;  // the text whose change frees the form
+  };
+  const TCase cases[] = {
+      {"a completion while typing", true, u"08", 0, 0, u"0800"},
+      {"the roll's text of a code confirmed with Enter", false, u" 0300 ", vcl::VK_RETURN, 0, u"0300"},
+      {"an item taken with Ctrl+Right", true, u"08,03", vcl::VK_RIGHT, vcl::ssCtrl, u"0800,0300,"},
+      {"an item written as the roll has it behind a comma", true, u"0100,0300,", 0, 0, u"0100,0300,"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FForm) {
+      FForm = new vcl::TForm(nullptr);
+      FForm->SetBounds(0, 0, 500, 300);
+    }
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetMultiChoice(c.MultiChoice);
+    ShowFocused(edit);
+    struct TChange : vcl::TObject {
+      mvtest::TFormCloser* Closer = nullptr;
+      TQvCustRollComboEdit* Edit = nullptr;
+      String Freeing;
+      void Run(vcl::TObject*) {
+        if (Closer->Count == 0 && Edit->Text() == Freeing) Closer->Close();
+      }
+    };
+    mvtest::TFormCloser closer(&FForm);
+    TChange change;
+    change.Closer = &closer;
+    change.Edit = edit;
+    change.Freeing = c.Freeing;
+    edit->OnChange = {&change, &TChange::Run};
+    FWs.TypeText(c.Typed);
+    Run();
+    if (c.Key && FForm) Press(c.Key, c.Shift);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  FForm = new vcl::TForm(nullptr);  // for TearDown
+}
+
 TEST_F(RollComboEditTest, AFormFreedWhileTheRollsWindowIsOpenLeavesTheFreedEditUntouched) {
   enum TEnd { kChosen, kCancelled, kFailed, kDetails };
   int reported = 0;
