@@ -339,6 +339,34 @@ TEST_F(RollComboEditTest, APickWaitingForItsAnswerRefusesASecondOneAndTakesTheAn
   EXPECT_EQ(FAdmits, std::vector<bool>{true});
 }
 
+// The answer of a pick in the roll docked beside the form is validated when it comes; an
+// OnAfterValidate that closes the form for good then leaves the freed edit untouched (nothing is
+// admitted).
+TEST_F(RollComboEditTest, AnAnswerWhoseValidationFreesTheFormLeavesTheFreedEditUntouched) {
+  businessui::InitializeSiteRequestMessangerUnit();
+  vcl::TScopeExit finalize([] { businessui::FinalizeSiteRequestMessangerUnit(); });
+  auto previous = businessui::SetRollComboEditShowRoll(
+      [](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
+         Integer, const String&) {
+        AParams->GetOrCreateParam(core::dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);  // docked beside the form
+        return false;
+      });
+  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  auto* edit = MakeEdit();
+  ShowFocused(edit);
+  FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+  Run();
+  mvtest::TFormCloser closer(&FForm);
+  edit->OnAfterValidate = [&closer](vcl::TObject*, bool, core::TQvParameters*, dynsql::TQvValidate) { closer.Close(); };
+  const vcl::TGUID site = vcl::GuidOf("{5A1E0B7C-0000-4000-8000-000000000056}");
+  AnswerOnSite(edit, site, kKB);
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FForm, nullptr);
+  EXPECT_TRUE(FAdmits.empty());
+  EXPECT_EQ(businessui::SiteRequestMessenger().Count(site), 0);
+  FForm = new vcl::TForm(nullptr);  // for TearDown
+}
+
 // The edit takes only the answer it waits for. A record chosen in the details window that a
 // read-only edit opened comes back through the same site, but changes neither the edit nor its
 // field; the answer to the edit's own pick is taken and written into the field.
