@@ -305,16 +305,32 @@ TEST_F(RollComboEditTest, TheButtonPicksThroughTheRollsWindowAndACancelChangesNo
       << "a read-only edit opens the roll for the record's details";
 }
 
+/// While it lives the roll's window is docked beside the form: a pick waits for the site's answer,
+/// which the site request messenger delivers.
+class TDockedRoll {
+ public:
+  TDockedRoll() {
+    businessui::InitializeSiteRequestMessangerUnit();
+    FPrevious = businessui::SetRollComboEditShowRoll(
+        [](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
+           Integer, const String&) {
+          AParams->GetOrCreateParam(core::dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);
+          return false;
+        });
+  }
+  ~TDockedRoll() {
+    businessui::SetRollComboEditShowRoll(FPrevious);
+    businessui::FinalizeSiteRequestMessangerUnit();
+  }
+  TDockedRoll(const TDockedRoll&) = delete;
+  TDockedRoll& operator=(const TDockedRoll&) = delete;
+
+ private:
+  businessui::TQvShowRollByCLSID FPrevious;
+};
+
 TEST_F(RollComboEditTest, APickWaitingForItsAnswerRefusesASecondOneAndTakesTheAnswerWhenItComes) {
-  businessui::InitializeSiteRequestMessangerUnit();
-  vcl::TScopeExit finalize([] { businessui::FinalizeSiteRequestMessangerUnit(); });
-  auto previous = businessui::SetRollComboEditShowRoll(
-      [](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
-         Integer, const String&) {
-        AParams->GetOrCreateParam(core::dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);  // docked beside the form
-        return false;
-      });
-  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  const TDockedRoll docked;
   auto* edit = MakeEdit();
   ShowFocused(edit);
   edit->DoButtonClick();
@@ -343,15 +359,7 @@ TEST_F(RollComboEditTest, APickWaitingForItsAnswerRefusesASecondOneAndTakesTheAn
 // OnAfterValidate that closes the form for good then leaves the freed edit untouched (nothing is
 // admitted).
 TEST_F(RollComboEditTest, AnAnswerWhoseValidationFreesTheFormLeavesTheFreedEditUntouched) {
-  businessui::InitializeSiteRequestMessangerUnit();
-  vcl::TScopeExit finalize([] { businessui::FinalizeSiteRequestMessangerUnit(); });
-  auto previous = businessui::SetRollComboEditShowRoll(
-      [](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
-         Integer, const String&) {
-        AParams->GetOrCreateParam(core::dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);  // docked beside the form
-        return false;
-      });
-  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  const TDockedRoll docked;
   auto* edit = MakeEdit();
   ShowFocused(edit);
   FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
