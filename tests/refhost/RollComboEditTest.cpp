@@ -47,8 +47,7 @@ class RollComboEditTest : public QclFixture {
   void SetUp() override {
     QclFixture::SetUp();
     FHost->AddRoll(refhost::kBanksRollClassID, FBanks.As<dynsql::IQvRoll>());
-    FForm = new vcl::TForm(nullptr);
-    FForm->SetBounds(0, 0, 500, 300);
+    EnsureForm();
     FLabel = new vcl::TLabel(FForm);
     FLabel->SetParent(FForm);
     FLabel->SetBounds(220, 12, 200, 17);
@@ -56,6 +55,12 @@ class RollComboEditTest : public QclFixture {
   void TearDown() override {
     FForm->Free();
     QclFixture::TearDown();
+  }
+  /// The form as SetUp makes it, again after a case freed it.
+  void EnsureForm() {
+    if (FForm) return;
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 500, 300);
   }
 
   TQvCustRollComboEdit* MakeEdit(Integer ATop = 8) {
@@ -808,10 +813,7 @@ TEST_F(RollComboEditTest, AFormFreedWhileACodeIsValidatedLeavesTheFreedEditUntou
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    if (!FForm) {
-      FForm = new vcl::TForm(nullptr);
-      FForm->SetBounds(0, 0, 500, 300);
-    }
+    EnsureForm();
     auto* edit = MakeEdit();
     edit->SetWhisperer(c.Way == kSuggestion);
     auto* ok = new vcl::TButton(FForm);
@@ -863,10 +865,7 @@ TEST_F(RollComboEditTest, AFormFreedWhileACodeIsValidatedLeavesTheFreedEditUntou
 TEST_F(RollComboEditTest, ABoundEditWhoseValidationFreesTheFormLeavesTheFreedEditUntouched) {
   for (const bool post : {false, true}) {
     SCOPED_TRACE(post ? "the typed code written with the record" : "the next record's code looked up");
-    if (!FForm) {
-      FForm = new vcl::TForm(nullptr);
-      FForm->SetBounds(0, 0, 500, 300);
-    }
+    EnsureForm();
     cmpl::TRxMemoryData data;
     data.FieldDefs().Add(u"Bank", vcl::ftString, 10);
     data.Open();
@@ -927,10 +926,7 @@ TEST_F(RollComboEditTest, AnOnChangeThatFreesTheFormAsTheEditSetsItsTextLeavesTh
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    if (!FForm) {
-      FForm = new vcl::TForm(nullptr);
-      FForm->SetBounds(0, 0, 500, 300);
-    }
+    EnsureForm();
     auto* edit = MakeEdit();
     edit->SetWhisperer(false);
     edit->SetMultiChoice(c.MultiChoice);
