@@ -789,9 +789,6 @@ TEST(WhispererRowPiecesTest, TypedWordsAreBoldWhereverTheyOccurIgnoringCaseAndDi
 
 namespace {
 
-// The edit's form freed while the roll's window is open for the pick Alt+Down asked for: whether
-// the user chose, cancelled, the roll failed or a read-only edit showed the record's details, the
-// freed edit is touched no more, and nothing is admitted or reported.
 // A validation runs OnAfterValidate, and the form's own check of a required code (its OK button
 // asking ValidateWithAlert) warns about an unknown code and then shows the edit. A form closed for
 // good by that handler, or while the warning waits, takes the edit with it: nothing of the freed
@@ -954,6 +951,9 @@ TEST_F(RollComboEditTest, AnOnChangeThatFreesTheFormAsTheEditSetsItsTextLeavesTh
   FForm = new vcl::TForm(nullptr);  // for TearDown
 }
 
+// The edit's form freed while the roll's window is open for the pick Alt+Down asked for: whether
+// the user chose, cancelled, the roll failed or a read-only edit showed the record's details, the
+// freed edit is touched no more, and nothing is admitted or reported.
 TEST_F(RollComboEditTest, AFormFreedWhileTheRollsWindowIsOpenLeavesTheFreedEditUntouched) {
   enum TEnd { kChosen, kCancelled, kFailed, kDetails };
   int reported = 0;
