@@ -283,12 +283,16 @@ bool TQvCustRollComboEdit::ApplyDataText(const vcl::String& AValue, bool AForce)
 vcl::String TQvCustRollComboEdit::DataText() { return OnGetDataText ? OnGetDataText(this, FDataText) : FDataText; }
 
 void TQvCustRollComboEdit::SetDataText(const vcl::String& AValue) {
+  // The look-up's handlers may close the form for good, with this edit.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   {
     FDisableAdmiting = true;
-    vcl::TScopeExit restore([this] { FDisableAdmiting = false; });
+    vcl::TScopeExit restore([this, &alive] {
+      if (alive) FDisableAdmiting = false;
+    });
     ApplyDataText(AValue, false);
   }
-  FPreviousText = Text();
+  if (alive) FPreviousText = Text();
 }
 
 bool TQvCustRollComboEdit::IsEmpty() { return core::IsEmptyOID(DataText()); }

@@ -376,8 +376,8 @@ void TQvCustRollComboEdit::Clear() {
     if (editing || DataLink()->Edit()) Field()->SetAsString(kNullID);
     return;
   }
-  SetDataText(kNullID);
-  Change();
+  // The look-up's handlers and OnChange may close the form for good, with this edit.
+  if (!vcl::Survives(this, [this] { SetDataText(kNullID); }) || !vcl::Survives(this, [this] { Change(); })) return;
   AdmitChange(false);
 }
 

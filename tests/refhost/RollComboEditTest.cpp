@@ -789,12 +789,13 @@ TEST(WhispererRowPiecesTest, TypedWordsAreBoldWhereverTheyOccurIgnoringCaseAndDi
 
 namespace {
 
-// A validation runs OnAfterValidate, and the form's own check of a required code (its OK button
-// asking ValidateWithAlert) warns about an unknown code and then shows the edit. A form closed for
+// A validation (Enter, a suggestion taken, Ctrl+Delete's look-up of the cleared value) runs
+// OnAfterValidate, and the form's own check of a required code (its OK button asking
+// ValidateWithAlert) warns about an unknown code and then shows the edit. A form closed for
 // good by that handler, or while the warning waits, takes the edit with it: nothing of the freed
 // edit is touched afterwards, and no warning is shown over the freed form.
 TEST_F(RollComboEditTest, AFormFreedWhileACodeIsValidatedLeavesTheFreedEditUntouched) {
-  enum TWay { kEnter, kSuggestion, kCheck };
+  enum TWay { kEnter, kSuggestion, kCheck, kClear };
   struct TCase {
     const char* What;
     TWay Way;
@@ -807,6 +808,7 @@ TEST_F(RollComboEditTest, AFormFreedWhileACodeIsValidatedLeavesTheFreedEditUntou
       {"Enter taking a suggestion, OnAfterValidate", kSuggestion, u"08", true},
       {"the form's check, OnAfterValidate", kCheck, u"0999", true},
       {"the form's check, the form freed while the warning waits", kCheck, u"0999", false},
+      {"Ctrl+Delete clearing a chosen code, OnAfterValidate", kClear, u"0800", true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -832,6 +834,7 @@ TEST_F(RollComboEditTest, AFormFreedWhileACodeIsValidatedLeavesTheFreedEditUntou
       Wait(600);
       ASSERT_TRUE(edit->IsPopupVisible());
     }
+    if (c.Way == kClear) Press(vcl::VK_RETURN);  // a chosen code to clear
     mvtest::TFormCloser closer(&FForm);
     if (c.ByHandler)
       edit->OnAfterValidate = [&closer](vcl::TObject*, bool, core::TQvParameters*, dynsql::TQvValidate) { closer.Close(); };
@@ -845,6 +848,8 @@ TEST_F(RollComboEditTest, AFormFreedWhileACodeIsValidatedLeavesTheFreedEditUntou
     });
     if (c.Way == kCheck)
       FWs.Click(ok->Handle(), {5, 5});
+    else if (c.Way == kClear)
+      FWs.PressKey(vcl::VK_DELETE, vcl::ssCtrl);
     else
       FWs.PressKey(vcl::VK_RETURN);
     Run();
