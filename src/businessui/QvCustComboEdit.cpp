@@ -62,30 +62,41 @@ void TQvCustComboEdit::AutoComplete() {
   const vcl::Integer caret = SelStart();
   vcl::Integer start = 0, length = 0;
   bool found = false;
+  // Each text set runs OnChange, which may close the form for good, with this edit.
+  const vcl::TComponentWatch<TQvCustComboEdit> alive(this);
   const vcl::String token = GetTokenAtCaret(Text(), caret, start, length, found);
-  if (token.empty()) return;
+  if (!alive || token.empty()) return;
   FComplete = false;
-  vcl::TScopeExit restore([this] { FComplete = true; });
+  vcl::TScopeExit restore([this, &alive] {
+    if (alive) FComplete = true;
+  });
   if (!found && !FindFirst(token)) return;
-  if (FAutoLookUp) ApplyFoundID(FIDFirst, false);
+  if (FAutoLookUp && !vcl::Survives(this, [this] { ApplyFoundID(FIDFirst, false); })) return;
   {
     FDisableWhispererWindowUpdate = true;
-    vcl::TScopeExit enable([this] { FDisableWhispererWindowUpdate = false; });
+    vcl::TScopeExit enable([this, &alive] {
+      if (alive) FDisableWhispererWindowUpdate = false;
+    });
     const vcl::String text = Text();
     const size_t keep = text.size() >= static_cast<size_t>(length) ? text.size() - static_cast<size_t>(length) : 0;
     SetTextKeepingPrevious(text.substr(0, keep) + FTextFirst);
   }
+  if (!alive) return;
   Perform(vcl::EM_SETSEL, static_cast<vcl::WPARAM>(start + static_cast<vcl::Integer>(FTextFirst.size()) - 1),
           static_cast<vcl::LPARAM>(caret));
 }
 
 void TQvCustComboEdit::Change() {
+  // OnChange, and the text a completion puts in, may close the form for good, with this edit.
+  const vcl::TComponentWatch<TQvCustComboEdit> alive(this);
   qcl::TQCLCustComboEdit::Change();
+  if (!alive) return;
   const vcl::Integer length = static_cast<vcl::Integer>(Text().size());
   if (!FDoNotFindFirstValid && FComplete &&
       ((FKey != vcl::VK_BACK && FKey != vcl::VK_DELETE) || IsWhispererMode()) && length >= FMinLength &&
       (FLastTextLength < length || IsWhispererMode()))
     AutoComplete();
+  if (!alive) return;
   // A completed tail that is still selected is not counted: typing over it makes the text grow.
   const vcl::Integer size = static_cast<vcl::Integer>(Text().size());
   FLastTextLength = SelLength() > 0 && SelStart() + SelLength() == size ? SelStart() : size;

@@ -189,13 +189,16 @@ bool TQvCustRollComboEdit::RollValidate(dynsql::TQvValidate AType) {
     SetStringParam(&params, u"_Text", kHidden);
     result = true;
   }
-  if (!result && AType == dynsql::vkLookUp) SetText(u"");
+  if (!result && AType == dynsql::vkLookUp && !vcl::Survives(this, [this] { SetText(u""); })) return result;
   ProcessValidateResult(AType, &params, result);
   return result;
 }
 
 void TQvCustRollComboEdit::ProcessValidateResult(dynsql::TQvValidate AType, core::TQvParameters* AParams,
                                                  bool AResult) {
+  // The texts set here run OnChange, and the field's events and OnAfterValidate run as well: any of
+  // them may close the form for good, with this edit. Nothing of it is touched afterwards.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   if (AResult) {
     ApplyValidationResult(AParams);
   } else if (auto roll = GetRoll()) {
@@ -215,8 +218,11 @@ void TQvCustRollComboEdit::ProcessValidateResult(dynsql::TQvValidate AType, core
   } else {
     ClearData();
   }
+  if (!alive) return;
   WriteDataTextToField();
+  if (!alive) return;
   DoAfterValidate(AResult, AParams, AType);
+  if (!alive) return;
   UpdateConnectedControl(false);
   if (!FWasKeyDown) FTextBeforeKeyDown = Text();
 }
@@ -228,7 +234,10 @@ void TQvCustRollComboEdit::ApplyValidationResult(core::TQvParameters* AParams) {
     if (AdmitsOnIDChange() && !FDisableAdmiting) FChangeAdmited = true;
   }
   FDoNotFindFirstValid = true;
-  vcl::TScopeExit restore([this] { FDoNotFindFirstValid = false; });
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // OnChange may free it
+  vcl::TScopeExit restore([this, &alive] {
+    if (alive) FDoNotFindFirstValid = false;
+  });
   SetTextKeepingPrevious(GetFieldText(FTextField));
 }
 
@@ -263,8 +272,9 @@ bool TQvCustRollComboEdit::ApplyDataText(const vcl::String& AValue, bool AForce)
   if (!AForce && AValue == DataText()) return false;
   FDataText = AValue;
   FDataTextChanged = true;
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // the validation's handlers may free it
   if (RollValidate(dynsql::vkLookUp)) {
-    UpdateConnectedControl(false);
+    if (alive) UpdateConnectedControl(false);
     return true;
   }
   return false;
@@ -273,12 +283,16 @@ bool TQvCustRollComboEdit::ApplyDataText(const vcl::String& AValue, bool AForce)
 vcl::String TQvCustRollComboEdit::DataText() { return OnGetDataText ? OnGetDataText(this, FDataText) : FDataText; }
 
 void TQvCustRollComboEdit::SetDataText(const vcl::String& AValue) {
+  // The look-up's handlers may close the form for good, with this edit.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   {
     FDisableAdmiting = true;
-    vcl::TScopeExit restore([this] { FDisableAdmiting = false; });
+    vcl::TScopeExit restore([this, &alive] {
+      if (alive) FDisableAdmiting = false;
+    });
     ApplyDataText(AValue, false);
   }
-  FPreviousText = Text();
+  if (alive) FPreviousText = Text();
 }
 
 bool TQvCustRollComboEdit::IsEmpty() { return core::IsEmptyOID(DataText()); }
@@ -302,7 +316,7 @@ vcl::String TQvCustRollComboEdit::GetNullDataText() {
 }
 
 void TQvCustRollComboEdit::ClearData() {
-  SetText(u"");
+  if (!vcl::Survives(this, [this] { SetText(u""); })) return;  // OnChange may free it
   FDataText = GetNullDataText();
   ClearConnectedCaption();
 }
@@ -310,10 +324,13 @@ void TQvCustRollComboEdit::ClearData() {
 bool TQvCustRollComboEdit::CorrectDataText() {
   if (FCorrectingDataText) return false;
   FCorrectingDataText = true;
-  vcl::TScopeExit restore([this] { FCorrectingDataText = false; });
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // the validation's handlers may free it
+  vcl::TScopeExit restore([this, &alive] {
+    if (alive) FCorrectingDataText = false;
+  });
   if (ReadOnly()) return false;
   const bool result = !Text().empty() && RollValidate(dynsql::vkFindExact);
-  if (!result) ClearData();
+  if (!result && alive) ClearData();
   return result;
 }
 
@@ -324,7 +341,9 @@ void TQvCustRollComboEdit::ValidateText() {
   if (SuggestionPending() && EditCanModify()) AcceptPopupValue();
   if (!alive) return;
   if (!IsDataLinkActive() || !DataSource() || DataLink()->Editing()) {
-    AdmitChange(CorrectDataText());
+    const bool valid = CorrectDataText();
+    if (!alive) return;
+    AdmitChange(valid);
     if (alive && GetMultiChoice()) FTextFirst.clear();
   }
 }
@@ -354,13 +373,16 @@ void TQvCustRollComboEdit::AdmitChange(bool AValid) {
 }
 
 bool TQvCustRollComboEdit::ValidateWithAlert(const vcl::String& AFieldDescription, const vcl::String& AWholeText) {
+  // The validation's handlers, and anything run while the warning waits, may close the form for
+  // good, with this edit: no warning is shown over a freed form and the freed edit is not shown.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   const bool result = RollValidate(dynsql::vkFindExact);
-  if (!result) {
+  if (!result && alive) {
     const vcl::String text =
         AWholeText.empty() ? vcl::Format(SRollValueRequired, {AFieldDescription}) : AWholeText;
     qcl::QCLMessageBox::ShowMessage(SRollValueRequiredCaption, text, core::mdWarning, true,
                                     vcl::GetParentForm(this), 0);
-    qcl::TWinControlHelper::ShowAndFocus(this);
+    if (alive) qcl::TWinControlHelper::ShowAndFocus(this);
   }
   return result;
 }
@@ -387,19 +409,24 @@ void TQvCustRollComboEdit::ShowFieldValue() {
                                 ? cmpl::GetProtectedAsString(*field)
                                 : cmpl::GetProtectedText(*field);
   {
+    // The look-up's handlers may close the form for good, with this edit.
+    const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
     FDoNotFindFirstValid = true;
-    vcl::TScopeExit restore([this] { FDoNotFindFirstValid = false; });
+    vcl::TScopeExit restore([this, &alive] {
+      if (alive) FDoNotFindFirstValid = false;
+    });
     ApplyDataText(value, false);
-    if (!FDataTextChanged) {
+    if (alive && !FDataTextChanged) {
       SetTextKeepingPrevious(GetFieldText(FTextField));
-      UpdateConnectedControl(false);
+      if (alive) UpdateConnectedControl(false);
     }
   }
 }
 
 void TQvCustRollComboEdit::UpdateFieldText() {
   VCL_ASSERT(IsDataLinkActive() && Field());
-  CorrectDataText();
+  // The validation's handlers may close the form for good, with this edit: nothing is written then.
+  if (!vcl::Survives(this, [this] { CorrectDataText(); })) return;
   cmpl::SetProtectedText(*Field(), FDataText);
 }
 
@@ -488,10 +515,9 @@ void TQvCustRollComboEdit::WMValidateRequest(vcl::TMessage& M) {
   FInAsyncRequest = false;
   // The answer of a roll docked for this edit: an accepted choice is taken like one made modally.
   const vcl::IPtr<core::IQvValidateRequest> request = ValidateRequestOf(M);
-  if (request && request->GetResult()) {
-    ProcessValidateResult(dynsql::vkList, request->GetParams(), true);
+  if (request && request->GetResult() &&
+      vcl::Survives(this, [&] { ProcessValidateResult(dynsql::vkList, request->GetParams(), true); }))
     AdmitChange(true);
-  }
 }
 
 // ---- the connected control -------------------------------------------------------------------------
@@ -540,7 +566,8 @@ void TQvCustRollComboEdit::UpdateConnectedControl(bool AClear) {
 
 void TQvCustRollComboEdit::SetTextKeepingPrevious(const vcl::String& AText) {
   if (Text() != AText) {
-    TQvCustComboEdit::SetTextKeepingPrevious(AText);
+    // OnChange may close the form for good, with this edit.
+    if (!vcl::Survives(this, [&] { TQvCustComboEdit::SetTextKeepingPrevious(AText); })) return;
     UpdateConnectedControl(AText.empty());
   } else if (AText.empty() && core::IsEmptyOID(DataText())) {
     UpdateConnectedControl(true);

@@ -76,7 +76,7 @@ qcl::TQCLPopupWindow* TQvCustRollComboEdit::CreatePopup() {
 TQvRollComboEditPopup* TQvCustRollComboEdit::WhispererPopup() { return dynamic_cast<TQvRollComboEditPopup*>(GetPopup()); }
 
 void TQvCustRollComboEdit::SetTextFromPopup(vcl::TObject*, const vcl::String& AText) {
-  SetTextKeepingPrevious(AText);
+  if (!vcl::Survives(this, [&] { SetTextKeepingPrevious(AText); })) return;  // OnChange may free it
   SetSelLength(0);
   SetSelStart(static_cast<vcl::Integer>(Text().size()));
 }
@@ -92,7 +92,7 @@ void TQvCustRollComboEdit::UpdateWhisperer() {
 
 void TQvCustRollComboEdit::Change() {
   if (!FDisableAdmiting) FChangeAdmited = true;
-  TQvCustComboEdit::Change();
+  if (!vcl::Survives(this, [this] { TQvCustComboEdit::Change(); })) return;  // OnChange may free it
   if (!FDisableWhispererWindowUpdate && IsPopupVisible() && Enabled() && Visible() && !ReadOnly())
     StartChangeTimer();
 }
@@ -174,7 +174,10 @@ void TQvCustRollComboEdit::ApplyPopupValue() {
     vcl::IPtr<vcl::IInterface> value = FPopup->GetValue();
     vcl::Supports(value.get(), item);
   }
-  if (item && !core::IsEmptyOID(item->GetID()) && ApplyFoundID(item->GetID(), true)) AdmitChange(true);
+  if (!item || core::IsEmptyOID(item->GetID())) return;
+  // The validation's handlers may close the form for good, with this edit.
+  bool found = false;
+  if (vcl::Survives(this, [&] { found = ApplyFoundID(item->GetID(), true); }) && found) AdmitChange(true);
 }
 
 bool TQvCustRollComboEdit::ApplyFoundID(const vcl::String& AID, bool AForce) {
@@ -283,12 +286,16 @@ vcl::String TQvCustRollComboEdit::GetTokenAtCaret(const vcl::String& AText, vcl:
       !AFound && !FTextChanging) {
     // A comma behind a complete item: the item as the roll writes it, then the comma.
     FTextChanging = true;
-    vcl::TScopeExit restore([this] { FTextChanging = false; });
+    const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // OnChange may free it
+    vcl::TScopeExit restore([this, &alive] {
+      if (alive) FTextChanging = false;
+    });
     const size_t cut = std::min(AText.size(), FTempText.size() + 1);
     const vcl::String text = AText.substr(0, AText.size() - cut) + QuotedItem(FTextFirst) + u",";
     FTempText.clear();
     FTextFirst.clear();
     SetText(text);
+    if (!alive) return result;
     SetSelLength(0);
     SetSelStart(static_cast<vcl::Integer>(Text().size()));
   } else if (AFound) {
@@ -319,11 +326,15 @@ void TQvCustRollComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
       FTempText = FTextFirst;
       if (!FTextFirst.empty()) {
         FDoNotFindFirstValid = true;
-        vcl::TScopeExit restore([this] { FDoNotFindFirstValid = false; });
+        const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // OnChange may free it
+        vcl::TScopeExit restore([this, &alive] {
+          if (alive) FDoNotFindFirstValid = false;
+        });
         SetText(Text() + u",");
+        Key = 0;
+        if (!alive) return;
         SetSelStart(static_cast<vcl::Integer>(Text().size()));
         FTextFirst.clear();
-        Key = 0;
         return;
       }
     }
@@ -365,8 +376,8 @@ void TQvCustRollComboEdit::Clear() {
     if (editing || DataLink()->Edit()) Field()->SetAsString(kNullID);
     return;
   }
-  SetDataText(kNullID);
-  Change();
+  // The look-up's handlers and OnChange may close the form for good, with this edit.
+  if (!vcl::Survives(this, [this] { SetDataText(kNullID); }) || !vcl::Survives(this, [this] { Change(); })) return;
   AdmitChange(false);
 }
 

@@ -394,6 +394,8 @@ void TQCLDBGrid::Traced(const char16_t* ABefore, const char16_t* AAfter, const c
                          qrl::logDebug);
   };
   write(ABefore);
+  // A key or a click may close the form for good, with this grid: its end is not traced then.
+  const vcl::TComponentWatch<TQCLDBGrid> self(this);
   try {
     AStep();
   } catch (const vcl::Exception& E) {
@@ -404,7 +406,7 @@ void TQCLDBGrid::Traced(const char16_t* ABefore, const char16_t* AAfter, const c
     log->WriteException(AException, E, qrl::logError);
     throw;
   }
-  write(AAfter);
+  if (self) write(AAfter);
 }
 
 void TQCLDBGrid::WndProc(vcl::TMessage& Message) {
@@ -417,7 +419,10 @@ void TQCLDBGrid::WndProc(vcl::TMessage& Message) {
   // leaves the counter 1 higher.
   const Integer number = FNumberMessage;
   FNumberMessage = number + 100001;
-  vcl::TScopeExit lower([this] { FNumberMessage -= 100000; });
+  const vcl::TComponentWatch<TQCLDBGrid> self(this);
+  vcl::TScopeExit lower([this, &self] {
+    if (self) FNumberMessage -= 100000;
+  });
   Traced(u"TQCLDBGrid.WndProc_Before:", u"TQCLDBGrid.WndProc_After :", u"TQCLDBGrid.WndProc.ExceptMessage:",
          u"TQCLDBGrid.WndProc.Exception:", number, Message, [&] {
            if (Message.Msg == vcl::WM_PAINT)

@@ -1075,13 +1075,20 @@ void TQCLCustEditStyleHook::WndProc(TMessage& M) {
                        (m >= 0xBD32 && m <= 0xBD38);
   // These only refresh the hook's colours; the control handles the message itself.
   if (colours && StyleActive()) RefreshColors();
-  FOldProc(M);
-  // The window layer paints the frame with every paint of the window and then hands the hook the
-  // window's canvas.
-  if (m == vcl::WM_NCPAINT && M.LParam && StyleActive()) PaintNC(*reinterpret_cast<vcl::TCanvas*>(M.LParam));
   // The frame's colour follows the focus and the state: it is painted again when they change.
   const bool frameState = m == vcl::WM_SETFOCUS || m == vcl::WM_KILLFOCUS || m == vcl::CM_ENABLEDCHANGED ||
                           m == vcl::EM_SETREADONLY;
+  const bool paintsFrame = m == vcl::WM_NCPAINT && M.LParam;
+  if (!frameState && !paintsFrame) {
+    FOldProc(M);
+    return;
+  }
+  // The focus moving runs the form's OnEnter and OnExit and the edit's checks on leaving: a handler
+  // may close the form for good, and the control goes with this hook.
+  if (!vcl::Survives(FControl, [&] { FOldProc(M); })) return;
+  // The window layer paints the frame with every paint of the window and then hands the hook the
+  // window's canvas.
+  if (paintsFrame && StyleActive()) PaintNC(*reinterpret_cast<vcl::TCanvas*>(M.LParam));
   if (frameState && StyleActive() && FControl->HandleAllocated()) vcl::InvalidateFrame(FControl->Handle());
 }
 

@@ -1,6 +1,7 @@
 // The style hook of the platform's scrolling controls.
 #include "components/QCLScrollingStyleHook.h"
 
+#include "base/ComponentWatch.h"
 #include "base/SysUtils.h"
 #include "components/QCLEdit.h"
 #include "runtime/QvLogs.h"
@@ -156,28 +157,37 @@ void TQCLScrollingStyleHook::WndProc(vcl::TMessage& M) {
     number = FNumberMessage++;
     TraceMessage(u"TQCLScrollingStyleHook.WndProc_Before:" + Suffix(number), M);
   }
+  if ((M.Msg == vcl::WM_VSCROLL || M.Msg == vcl::WM_HSCROLL) && HoldThumb(M)) {
+    if (number >= 0) TraceMessage(u"TQCLScrollingStyleHook.WndProc_After :" + Suffix(number), M);
+    return;
+  }
+  if (M.Msg == vcl::WM_LBUTTONUP || M.Msg == 0x00A2) ReleaseThumbs();
+  const bool after = number >= 0 || M.Msg == vcl::WM_NCPAINT || M.Msg == vcl::CM_CHILDKEY;
+  if (!after) {
+    FOldProc(M);
+    return;
+  }
+  // A key or a click may close the form for good, and the control goes with this hook: nothing of
+  // either is touched afterwards, not even to trace the message's end.
+  const vcl::TComponentWatch<vcl::TWinControl> control(FControl);
   try {
-    if ((M.Msg == vcl::WM_VSCROLL || M.Msg == vcl::WM_HSCROLL) && HoldThumb(M)) {
-      // answered here
-    } else {
-      if (M.Msg == vcl::WM_LBUTTONUP || M.Msg == 0x00A2) ReleaseThumbs();
-      if (M.Msg == vcl::WM_PAINT) TracedStep(u"Paint", [&] { FOldProc(M); });
-      else if (M.Msg == vcl::WM_ERASEBKGND) TracedStep(u"PaintBackground", [&] { FOldProc(M); });
-      else FOldProc(M);
-      if (M.Msg == vcl::WM_NCPAINT && M.LParam && FControl->HandleAllocated()) {
-        // The window layer painted the frame; the bars in the style and the corner are the hook's.
-        vcl::TCanvas& canvas = *reinterpret_cast<vcl::TCanvas*>(M.LParam);
-        TracedStep(u"PaintNC", [&] {
-          TracedStep(u"PaintScroll", [&] { PaintScroll(canvas); });
-          PaintCorner(canvas, CornerRect(FControl->Handle()));
-        });
-      } else if (M.Msg == vcl::CM_CHILDKEY && FControl->HandleAllocated()) {
-        // A key of a child may have scrolled the control: its bars are painted again.
-        vcl::InvalidateFrame(FControl->Handle());
-      }
+    if (M.Msg == vcl::WM_PAINT) TracedStep(u"Paint", [&] { FOldProc(M); });
+    else if (M.Msg == vcl::WM_ERASEBKGND) TracedStep(u"PaintBackground", [&] { FOldProc(M); });
+    else FOldProc(M);
+    if (!control) return;
+    if (M.Msg == vcl::WM_NCPAINT && M.LParam && FControl->HandleAllocated()) {
+      // The window layer painted the frame; the bars in the style and the corner are the hook's.
+      vcl::TCanvas& canvas = *reinterpret_cast<vcl::TCanvas*>(M.LParam);
+      TracedStep(u"PaintNC", [&] {
+        TracedStep(u"PaintScroll", [&] { PaintScroll(canvas); });
+        PaintCorner(canvas, CornerRect(FControl->Handle()));
+      });
+    } else if (M.Msg == vcl::CM_CHILDKEY && FControl->HandleAllocated()) {
+      // A key of a child may have scrolled the control: its bars are painted again.
+      vcl::InvalidateFrame(FControl->Handle());
     }
   } catch (const std::exception& E) {
-    if (number >= 0) {
+    if (number >= 0 && control) {
       TraceMessage(u"TQCLScrollingStyleHook.WndProc.ExceptMessage:" + Suffix(number), M);
       FLog->WriteException(u"TQCLScrollingStyleHook.WndProc.Exception:" + Suffix(number), E, qrl::logError);
     }

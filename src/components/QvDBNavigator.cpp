@@ -704,7 +704,11 @@ void TQvCustomDBNavigator::MoveRecord(bool ADown) {
   }
   vcl::TDataSet* data = DataSource()->DataSet();
   data->DisableControls();
-  vcl::TScopeExit enable([data] { data->EnableControls(); });
+  // The dataset's events may close the form, with this navigator and perhaps the dataset itself.
+  const vcl::TComponentWatch<vcl::TDataSet> dataThere(data);
+  vcl::TScopeExit enable([&dataThere] {
+    if (dataThere) dataThere->EnableControls();
+  });
   auto* move = dynamic_cast<cmpl::IQvMoveRecord*>(data);
   if (move == nullptr) return;
   if (FQvMultiGrid && data->State() != vcl::dsEdit && data->State() != vcl::dsInsert) {
@@ -727,28 +731,34 @@ void TQvCustomDBNavigator::MoveMarkedRows(cmpl::IQvMoveRecord& AMove, bool ADown
     return;
   }
   const vcl::TBookmark current = data->GetBookmark();
+  // Each step runs the dataset's events (AfterScroll), which may close the form with this
+  // navigator: nothing more is moved or marked then.
+  const auto step = [this](auto AStep) { return vcl::Survives(this, AStep); };
   // The marked records by position: the one nearest the end they move to goes first, so that
   // they keep their order. A mark whose record is gone is dropped.
   std::vector<std::pair<Integer, vcl::TBookmark>> rows;
   for (const vcl::TBookmark& mark : marks)
     if (data->BookmarkValid(mark)) {
-      data->GotoBookmark(mark);
+      if (!step([&] { data->GotoBookmark(mark); })) return;
       rows.emplace_back(data->RecNo(), mark);
     }
   std::sort(rows.begin(), rows.end(), [ADown](const auto& AA, const auto& AB) { return ADown ? AA.first > AB.first : AA.first < AB.first; });
   std::vector<vcl::TBookmark> moved;
   const bool atEnd = rows.empty() || rows.front().first == (ADown ? data->RecordCount() : 1);
   for (const auto& [position, mark] : rows) {
-    data->GotoBookmark(mark);
-    if (!atEnd) {
-      if (ADown)
-        AMove.MoveRecordDown();
-      else
-        AMove.MoveRecordUp();
-    }
+    const vcl::TBookmark at = mark;
+    if (!step([&] {
+          data->GotoBookmark(at);
+          if (atEnd) return;
+          if (ADown)
+            AMove.MoveRecordDown();
+          else
+            AMove.MoveRecordUp();
+        }))
+      return;
     moved.push_back(data->GetBookmark());  // the moved record's bookmark, wherever it went
   }
-  if (data->BookmarkValid(current)) data->GotoBookmark(current);
+  if (data->BookmarkValid(current) && !step([&] { data->GotoBookmark(current); })) return;
   FQvMultiGrid->MarkRows(moved);
 }
 

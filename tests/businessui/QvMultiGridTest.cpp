@@ -39,6 +39,7 @@
 #include "components/FrameIntf.h"
 #include "components/QCLNamedColors.h"
 #include "components/QvStringGrid.h"
+#include "components/QCLScrollingStyleHook.h"
 #include "components/WaitWinBoards.h"
 #include "controls/VCLSpeedButton.h"
 #include "core/HeadlessUI.h"
@@ -3228,6 +3229,43 @@ TEST_F(MultiGridEditTest, AKeyHandlerThatFreesTheFormLeavesTheFreedGridUntouched
     FWs.KeyDown(c.Key);
     if (c.Typed) FWs.TypeText(c.Typed);
     FWs.KeyUp(c.Key);
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
+// Under a custom style the grid's scrolling hook repaints the bars after a key of the editor. An
+// OnKeyDown that closes the form for good, run for a key pressed in the editor, frees the grid and
+// its hook with it: nothing of either is touched afterwards.
+TEST_F(MultiGridEditTest, UnderACustomStyleAKeyHandlerThatFreesTheFormLeavesTheFreedHookUntouched) {
+  InitializeQvMultiGridUnit();
+  TScopeExit unit([] { FinalizeQvMultiGridUnit(); });
+  TCustomStyle custom;
+  TStyleManager::SetStyle(&custom);
+  TScopeExit back([] { TStyleManager::SetStyle(nullptr); });
+  struct TCloser : TObject {
+    TForm** Form = nullptr;
+    int Count = 0;
+    void Down(TObject*, Word&, TShiftState) {
+      ++Count;
+      std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  for (const Word key : {Word(VK_DOWN), Word(u'A')}) {
+    SCOPED_TRACE(key);
+    if (!FOrm) MakeForm();
+    Column(u"N", 0, 0, 0, 60);
+    Column(u"Name", 0, 0, 1, 100);
+    Fill(3);
+    Attach();
+    ASSERT_NE(TStyleManager::HookOf<qcl::TQCLScrollingStyleHook>(FGrid), nullptr);
+    FGrid->SetEditMode(true);
+    Pump();
+    TCloser closer;
+    closer.Form = &FOrm;
+    FGrid->OnKeyDown = {&closer, &TCloser::Down};
+    FWs.PressKey(key);
     Pump();
     EXPECT_EQ(closer.Count, 1);
     EXPECT_EQ(FOrm, nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DataLinkControlDoubles.h"
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "base/SysUtils.h"
 #include "components/QCLNamedColors.h"
@@ -289,6 +290,36 @@ TEST_F(QCLDBGridTest, AnActiveLogTracesEveryMessageNumberedAndPaintsInsideIt) {
                            "TQCLDBGrid.WndProc.Exception: !",
                        }));
   FGrid->OnKeyDown = {};
+}
+
+// While the log traces the grid, a key whose OnKeyDown closes the form for good frees the grid inside
+// the traced message: the end of the message is not traced and nothing of the freed grid is touched.
+TEST_F(QCLDBGridTest, WhileTracedAKeyWhoseHandlerFreesTheFormLeavesTheFreedGridUntouched) {
+  qrl::InitializeEventMonitorUnit();
+  qrl::InitializeLogUnit();
+  auto* traceLog = new TTraceLog();  // not registered: no configuration reaches it
+  vcl::TScopeExit letGo([traceLog] {
+    traceLog->Free();
+    qrl::FinalizeLogUnit();
+    qrl::FinalizeEventMonitorUnit();
+  });
+  traceLog->On = true;
+  FGrid->SetTraceLog(traceLog);
+  mvtest::TFormCloser closer(&Form);
+  struct TKeys {
+    mvtest::TFormCloser* Closer;
+    void KeyDown(vcl::TObject*, vcl::Word&, vcl::TShiftState) { Closer->Close(); }
+  } keys{&closer};
+  FGrid->OnKeyDown = {&keys, &TKeys::KeyDown};
+  FGrid->SetFocus();
+  Pump();
+  traceLog->Lines.clear();
+  FWs.PressKey(vcl::VK_DOWN);
+  Pump();
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(Form, nullptr);
+  ASSERT_FALSE(traceLog->Lines.empty());
+  EXPECT_EQ(traceLog->Lines.front().rfind("TQCLDBGrid.WndProc_Before:", 0), 0u) << "the key's message was traced";
 }
 
 TEST(QCLDBGridIndicators, UnderACustomStyleOnlyMarksOfSelectedAndInsertedRowsShow) {

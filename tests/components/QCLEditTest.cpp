@@ -268,6 +268,34 @@ TEST_F(EditTest, AnEnterHandlerThatFreesTheFormLeavesTheFreedEditUntouched) {
   EXPECT_EQ(FForm, nullptr);
 }
 
+// Under the platform's style the edit's hook repaints the frame when the focus comes or goes. An
+// OnEnter or OnExit that closes the form for good, run as the user clicks from one edit into the
+// other, frees the edit and its hook with it: nothing of either is touched afterwards.
+TEST_F(EditTest, UnderThePlatformsStyleAFocusHandlerThatFreesTheFormLeavesTheFreedHookUntouched) {
+  struct TCase {
+    const char* what;
+    bool enter;  // OnEnter of the edit clicked into, else OnExit of the edit left
+  };
+  const TCase cases[] = {{"OnEnter of the edit clicked into", true}, {"OnExit of the edit left", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FForm) MakeForm();
+    mvtest::TFormCloser closer(&FForm);
+    auto* left = MakeEdit<qcl::TQCLEdit>();
+    auto* entered = MakeEdit<qcl::TQCLEdit>(40);
+    entered->SetDataSource(&FSource);
+    entered->SetDataField(u"Name");
+    TScopedPlatformStyle look;
+    ShowFocused(left);
+    ASSERT_NE(vcl::TStyleManager::HookOf<qcl::TQCLCustEditStyleHook>(left), nullptr);
+    (c.enter ? entered->OnEnter : left->OnExit) = {&closer, &mvtest::TFormCloser::Close};
+    FWs.Click(entered->Handle(), {5, 5});
+    Run();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+}
+
 // An edit that took its length limit from a string field follows the field it is bound to next:
 // a longer field takes all that is typed, a shorter one refuses the rest while typing instead of
 // cutting it off silently when the record is written, and a number field has no limit of text. A

@@ -4,6 +4,7 @@
 #include "components/QCLScrollingStyleHook.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QclTestSupport.h"
@@ -14,6 +15,7 @@
 #include "components/QCLTreeView.h"
 #include "project/ZefaStylesACe.h"
 #include "runtime/QvEventMonitor.h"
+#include "runtime/QvLogs.h"
 #include "ui/StdCtrls.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
@@ -229,6 +231,38 @@ TEST_F(ScrollingHookTest, TheBarsArePaintedThroughTheStyleInTracedStepsAndAgainA
   FList->Perform(vcl::CM_CHILDKEY, vcl::VK_DOWN, 0);
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(style.Of(vcl::teScrollBar).size(), 4u);
+}
+
+// While the named log traces the hooked list, a key whose handler closes the form for good frees the
+// list and its hook with it: the trace of the message's end touches nothing of either.
+TEST_F(ScrollingHookTest, WhileTracedAKeyWhoseHandlerFreesTheFormLeavesTheFreedHookUntouched) {
+  qrl::InitializeLogsUnit();  // before the hook, which takes the named log when it is made
+  vcl::TScopeExit logs([] { qrl::FinalizeLogsUnit(); });
+  TScopedPlatformStyle style;
+  auto* list = new qcl::TQCLListBox(FForm);
+  list->SetParent(FForm);
+  list->SetBounds(170, 8, 120, 120);
+  for (int i = 0; i < 60; ++i) list->Items()->Add(u"řádek " + vcl::IntToStr(i));
+  list->SetFocus();
+  vcl::Application()->ProcessMessages();
+  ASSERT_NE(vcl::TStyleManager::HookOf<qcl::TQCLScrollingStyleHook>(list), nullptr);
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Key(vcl::TObject*, vcl::Word&, vcl::TShiftState) {
+      ++Count;
+      std::exchange(*Form, nullptr)->Free();
+    }
+  } closer;
+  closer.Form = &FForm;
+  list->OnKeyDown = {&closer, &TCloser::Key};
+  qrl::GridPaintMsg->SetEnabled(true);
+  vcl::TScopeExit quiet([] { qrl::GridPaintMsg->SetEnabled(false); });
+  FWs.PressKey(vcl::VK_DOWN);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FForm, nullptr);
+  FForm = new vcl::TForm(nullptr);  // for the fixture's tear-down
 }
 
 TEST_F(ScrollingHookTest, ABarOfAbsurdSizeIsNotPaintedButTraced) {

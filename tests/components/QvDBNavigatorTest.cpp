@@ -758,6 +758,41 @@ TEST_F(NavigatorTest, AFormFreedDuringTheActionLeavesTheFreedNavigatorUntouched)
   EXPECT_EQ(Data.RecordCount(), 5) << "the confirmation answered after the form went deleted nothing";
 }
 
+// Up and Down walk the marked rows of the multi-grid, and each step runs the dataset's AfterScroll.
+// One that closes the form for good stops the move: nothing of the freed navigator or its grid is
+// touched afterwards.
+TEST_F(NavigatorTest, AnAfterScrollThatFreesTheFormStopsTheMoveOfTheMarkedRows) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Scroll(vcl::TDataSet*) {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  for (const TQvNavigateBtn button : {qcl::qvnbDown, qcl::qvnbUp}) {
+    SCOPED_TRACE(button == qcl::qvnbDown ? "Down" : "Up");
+    if (!Form) MakeNavigator();
+    Reset();
+    TFakeMultiGrid* grid = AttachFakeGrid(Nav, new vcl::TComponent(Form));
+    for (const Integer n : {2, 4}) {
+      ASSERT_TRUE(Data.Locate(u"N", vcl::Variant(n), {}));
+      grid->Marks.push_back(Data.GetBookmark());
+    }
+    if (button == qcl::qvnbDown)
+      Data.First();  // Down is offered away from the end, Up away from the beginning
+    else
+      Data.Last();
+    TCloser closer;
+    closer.Form = &Form;
+    Data.AfterScroll = {&closer, &TCloser::Scroll};
+    Press(button);
+    Data.AfterScroll = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(Form, nullptr);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -14,6 +14,7 @@
 #include "businessui/SiteRequests.h"
 #include "components/ModalDialog.h"
 #include "components/QCLMessageBoxForm.h"
+#include "FormCloser.h"
 #include "components/QclTestSupport.h"
 #include "core/QvError.h"
 #include "datasets/DBFields.h"
@@ -46,8 +47,7 @@ class RollComboEditTest : public QclFixture {
   void SetUp() override {
     QclFixture::SetUp();
     FHost->AddRoll(refhost::kBanksRollClassID, FBanks.As<dynsql::IQvRoll>());
-    FForm = new vcl::TForm(nullptr);
-    FForm->SetBounds(0, 0, 500, 300);
+    EnsureForm();
     FLabel = new vcl::TLabel(FForm);
     FLabel->SetParent(FForm);
     FLabel->SetBounds(220, 12, 200, 17);
@@ -55,6 +55,12 @@ class RollComboEditTest : public QclFixture {
   void TearDown() override {
     FForm->Free();
     QclFixture::TearDown();
+  }
+  /// The form as SetUp makes it, again after a case freed it.
+  void EnsureForm() {
+    if (FForm) return;
+    FForm = new vcl::TForm(nullptr);
+    FForm->SetBounds(0, 0, 500, 300);
   }
 
   TQvCustRollComboEdit* MakeEdit(Integer ATop = 8) {
@@ -304,16 +310,32 @@ TEST_F(RollComboEditTest, TheButtonPicksThroughTheRollsWindowAndACancelChangesNo
       << "a read-only edit opens the roll for the record's details";
 }
 
+/// While it lives the roll's window is docked beside the form: a pick waits for the site's answer,
+/// which the site request messenger delivers.
+class TDockedRoll {
+ public:
+  TDockedRoll() {
+    businessui::InitializeSiteRequestMessangerUnit();
+    FPrevious = businessui::SetRollComboEditShowRoll(
+        [](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
+           Integer, const String&) {
+          AParams->GetOrCreateParam(core::dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);
+          return false;
+        });
+  }
+  ~TDockedRoll() {
+    businessui::SetRollComboEditShowRoll(FPrevious);
+    businessui::FinalizeSiteRequestMessangerUnit();
+  }
+  TDockedRoll(const TDockedRoll&) = delete;
+  TDockedRoll& operator=(const TDockedRoll&) = delete;
+
+ private:
+  businessui::TQvShowRollByCLSID FPrevious;
+};
+
 TEST_F(RollComboEditTest, APickWaitingForItsAnswerRefusesASecondOneAndTakesTheAnswerWhenItComes) {
-  businessui::InitializeSiteRequestMessangerUnit();
-  vcl::TScopeExit finalize([] { businessui::FinalizeSiteRequestMessangerUnit(); });
-  auto previous = businessui::SetRollComboEditShowRoll(
-      [](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters* AParams,
-         Integer, const String&) {
-        AParams->GetOrCreateParam(core::dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);  // docked beside the form
-        return false;
-      });
-  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  const TDockedRoll docked;
   auto* edit = MakeEdit();
   ShowFocused(edit);
   edit->DoButtonClick();
@@ -336,6 +358,26 @@ TEST_F(RollComboEditTest, APickWaitingForItsAnswerRefusesASecondOneAndTakesTheAn
   EXPECT_EQ(edit->DataText(), kKB);
   EXPECT_EQ(edit->Text(), u"0100");
   EXPECT_EQ(FAdmits, std::vector<bool>{true});
+}
+
+// The answer of a pick in the roll docked beside the form is validated when it comes; an
+// OnAfterValidate that closes the form for good then leaves the freed edit untouched (nothing is
+// admitted).
+TEST_F(RollComboEditTest, AnAnswerWhoseValidationFreesTheFormLeavesTheFreedEditUntouched) {
+  const TDockedRoll docked;
+  auto* edit = MakeEdit();
+  ShowFocused(edit);
+  FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+  Run();
+  mvtest::TFormCloser closer(&FForm);
+  edit->OnAfterValidate = [&closer](vcl::TObject*, bool, core::TQvParameters*, dynsql::TQvValidate) { closer.Close(); };
+  const vcl::TGUID site = vcl::GuidOf("{5A1E0B7C-0000-4000-8000-000000000056}");
+  AnswerOnSite(edit, site, kKB);
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FForm, nullptr);
+  EXPECT_TRUE(FAdmits.empty());
+  EXPECT_EQ(businessui::SiteRequestMessenger().Count(site), 0);
+  FForm = new vcl::TForm(nullptr);  // for TearDown
 }
 
 // The edit takes only the answer it waits for. A record chosen in the details window that a
@@ -746,6 +788,173 @@ TEST(WhispererRowPiecesTest, TypedWordsAreBoldWhereverTheyOccurIgnoringCaseAndDi
 }  // namespace
 
 namespace {
+
+// A validation (Enter, a suggestion taken, Ctrl+Delete's look-up of the cleared value) runs
+// OnAfterValidate, and the form's own check of a required code (its OK button asking
+// ValidateWithAlert) warns about an unknown code and then shows the edit. A form closed for
+// good by that handler, or while the warning waits, takes the edit with it: nothing of the freed
+// edit is touched afterwards, and no warning is shown over the freed form.
+TEST_F(RollComboEditTest, AFormFreedWhileACodeIsValidatedLeavesTheFreedEditUntouched) {
+  enum TWay { kEnter, kSuggestion, kCheck, kClear };
+  struct TCase {
+    const char* What;
+    TWay Way;
+    const char16_t* Typed;
+    bool ByHandler;  // OnAfterValidate frees the form; else the form goes while the warning waits
+  };
+  const TCase cases[] = {
+      {"Enter on an unknown code, OnAfterValidate", kEnter, u"0999", true},
+      {"Enter on a known code, OnAfterValidate", kEnter, u"0800", true},
+      {"Enter taking a suggestion, OnAfterValidate", kSuggestion, u"08", true},
+      {"the form's check, OnAfterValidate", kCheck, u"0999", true},
+      {"the form's check, the form freed while the warning waits", kCheck, u"0999", false},
+      {"Ctrl+Delete clearing a chosen code, OnAfterValidate", kClear, u"0800", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    EnsureForm();
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(c.Way == kSuggestion);
+    auto* ok = new vcl::TButton(FForm);
+    ok->SetParent(FForm);
+    ok->SetBounds(8, 100, 75, 25);
+    struct TOk : vcl::TObject {
+      TQvCustRollComboEdit* Edit = nullptr;
+      int Count = 0;
+      void Click(vcl::TObject*) {
+        ++Count;
+        EXPECT_FALSE(Edit->ValidateWithAlert(u"Banka", u""));
+      }
+    } check;
+    check.Edit = edit;
+    ok->OnClick = {&check, &TOk::Click};
+    ShowFocused(edit);
+    Type(c.Typed);
+    if (c.Way == kSuggestion) {
+      Wait(600);
+      ASSERT_TRUE(edit->IsPopupVisible());
+    }
+    if (c.Way == kClear) Press(vcl::VK_RETURN);  // a chosen code to clear
+    mvtest::TFormCloser closer(&FForm);
+    if (c.ByHandler)
+      edit->OnAfterValidate = [&closer](vcl::TObject*, bool, core::TQvParameters*, dynsql::TQvValidate) { closer.Close(); };
+    int boxes = 0;
+    Later([&] {
+      if (auto* box = Shown<qcl::TQCLMessageBoxForm>()) {
+        ++boxes;
+        closer.Close();
+        box->SetModalResult(vcl::mrOk);
+      }
+    });
+    if (c.Way == kCheck)
+      FWs.Click(ok->Handle(), {5, 5});
+    else if (c.Way == kClear)
+      FWs.PressKey(vcl::VK_DELETE, vcl::ssCtrl);
+    else
+      FWs.PressKey(vcl::VK_RETURN);
+    Run();
+    Wait(10);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+    EXPECT_EQ(boxes, c.ByHandler ? 0 : 1) << "no warning over a freed form";
+  }
+  FForm = new vcl::TForm(nullptr);  // for TearDown
+}
+
+// A bound edit looks up the code of each record shown and validates the typed code when the record
+// is written; both run OnAfterValidate. A handler that closes the form for good, run as the form's
+// own button moves to the next record or writes the record, leaves the freed edit untouched.
+TEST_F(RollComboEditTest, ABoundEditWhoseValidationFreesTheFormLeavesTheFreedEditUntouched) {
+  for (const bool post : {false, true}) {
+    SCOPED_TRACE(post ? "the typed code written with the record" : "the next record's code looked up");
+    EnsureForm();
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"Bank", vcl::ftString, 10);
+    data.Open();
+    data.AppendRecord({vcl::Variant(kKB)});
+    data.AppendRecord({vcl::Variant(kCS)});
+    data.First();
+    vcl::TDataSource source;
+    source.SetDataSet(&data);
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"Bank");
+    auto* button = new vcl::TButton(FForm);
+    button->SetParent(FForm);
+    button->SetBounds(8, 100, 75, 25);
+    struct TStep : vcl::TObject {
+      vcl::TDataSet* Data = nullptr;
+      bool Post = false;
+      void Click(vcl::TObject*) {
+        if (Post)
+          Data->Post();
+        else
+          Data->Next();
+      }
+    } step;
+    step.Data = &data;
+    step.Post = post;
+    button->OnClick = {&step, &TStep::Click};
+    ShowFocused(edit);
+    if (post) Type(u"0800");
+    mvtest::TFormCloser closer(&FForm);
+    edit->OnAfterValidate = [&closer](vcl::TObject*, bool, core::TQvParameters*, dynsql::TQvValidate) { closer.Close(); };
+    FWs.Click(button->Handle(), {5, 5});
+    Run();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  FForm = new vcl::TForm(nullptr);  // for TearDown
+}
+
+// The edit puts texts in itself: a completion while typing, the roll's text of a confirmed code, an
+// item taken with Ctrl+Right, an item written as the roll has it behind a comma. Each runs OnChange,
+// and one that closes the form for good leaves the freed edit untouched.
+TEST_F(RollComboEditTest, AnOnChangeThatFreesTheFormAsTheEditSetsItsTextLeavesTheFreedEditUntouched) {
+  struct TCase {
+    const char* What;
+    bool MultiChoice;
+    const char16_t* Typed;
+    vcl::Word Key;  // pressed after typing (0: none)
+    vcl::TShiftState Shift;
+    const char16_t* Freeing;  // the text whose change frees the form
+  };
+  const TCase cases[] = {
+      {"a completion while typing", true, u"08", 0, 0, u"0800"},
+      {"the roll's text of a code confirmed with Enter", false, u" 0300 ", vcl::VK_RETURN, 0, u"0300"},
+      {"an item taken with Ctrl+Right", true, u"08,03", vcl::VK_RIGHT, vcl::ssCtrl, u"0800,0300,"},
+      {"an item written as the roll has it behind a comma", true, u"0100,0300,", 0, 0, u"0100,0300,"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    EnsureForm();
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetMultiChoice(c.MultiChoice);
+    ShowFocused(edit);
+    struct TChange : vcl::TObject {
+      mvtest::TFormCloser* Closer = nullptr;
+      TQvCustRollComboEdit* Edit = nullptr;
+      String Freeing;
+      void Run(vcl::TObject*) {
+        if (Closer->Count == 0 && Edit->Text() == Freeing) Closer->Close();
+      }
+    };
+    mvtest::TFormCloser closer(&FForm);
+    TChange change;
+    change.Closer = &closer;
+    change.Edit = edit;
+    change.Freeing = c.Freeing;
+    edit->OnChange = {&change, &TChange::Run};
+    FWs.TypeText(c.Typed);
+    Run();
+    if (c.Key && FForm) Press(c.Key, c.Shift);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  FForm = new vcl::TForm(nullptr);  // for TearDown
+}
 
 // The edit's form freed while the roll's window is open for the pick Alt+Down asked for: whether
 // the user chose, cancelled, the roll failed or a read-only edit showed the record's details, the
