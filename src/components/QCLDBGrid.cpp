@@ -293,6 +293,14 @@ void TQCLDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Int
   }
 }
 
+qvcl::TColumn* TQCLDBGrid::PressedCol() const {
+  // The columns may be laid out anew after the press; the pressed one is then no column of the grid
+  // any more, and freed.
+  for (Integer i = 0; FPressedCol && i < Columns()->Count(); ++i)
+    if (Columns()->Items(i) == FPressedCol) return FPressedCol;
+  return nullptr;
+}
+
 void TQCLDBGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
   if (Button == vcl::mbRight && (Options() & qvcl::dgTitles) && FTitleButtons) {
     const qvcl::TGridCoord cell = MouseCoord(X, Y);
