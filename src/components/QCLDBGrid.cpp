@@ -289,7 +289,7 @@ void TQCLDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Int
   if (Button == vcl::mbLeft && FMultiSelect && DataLink()->Active() && (Shift & vcl::ssCtrl) &&
       !DataLink()->DataSet()->IsEmpty()) {
     SelectedRows()->SetCurrentRowSelected(!SelectedRows()->CurrentRowSelected());
-    Invalidate();
+    if (self) Invalidate();
   }
 }
 

@@ -1633,6 +1633,32 @@ TEST_F(QvDBGridTest, AScrollHandlerThatFreesTheFormLeavesTheFreedGridUntouched) 
   FSource.SetDataSet(&FData);
 }
 
+// AfterSelectionChanged closes the form for good when a Ctrl+click marks or unmarks a row: the freed
+// grid and its marks are touched no more.
+TEST_F(QvDBGridTest, ASelectionHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
+  mvtest::TFormCloser closer(&FOrm);
+  dynsql_test::THandler<void(vcl::TObject*, vcl::TStrings*)> freeForm{
+      [&](vcl::TObject*, vcl::TStrings*) { closer.Close(); }};
+  const std::pair<const char*, Integer> cases[] = {{"a Ctrl+click marks row 4", 3}, {"a Ctrl+click unmarks row 2", 1}};
+  for (const auto& [what, row] : cases) {
+    SCOPED_TRACE(what);
+    if (!FOrm) ShowGrid();
+    FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+    FGrid->SelectRows(u"R002");
+    FData.First();
+    Pump();
+    closer.Count = 0;
+    FGrid->AfterSelectionChanged = freeForm.Method();
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + row);
+    const vcl::TPoint at{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    FWs.MouseDown(FGrid->Handle(), at, vcl::mbLeft, vcl::ssCtrl);
+    FWs.MouseUp(FGrid->Handle(), at, vcl::mbLeft, vcl::ssCtrl);
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 /// The host's report channels: names them "CH1", "CH2", .. and logs what the grid asks.
 class TLoggedChannels : public vcl::TInterfacedObject, public business::IQvReportChannels {
   VCL_CLASS(TLoggedChannels, vcl::TInterfacedObject)
