@@ -293,12 +293,15 @@ void TQCLDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Int
   }
 }
 
+bool TQCLDBGrid::HasColumn(const qvcl::TColumn* AColumn) const {
+  for (Integer i = 0; AColumn && i < Columns()->Count(); ++i)
+    if (Columns()->Items(i) == AColumn) return true;
+  return false;
+}
+
 qvcl::TColumn* TQCLDBGrid::PressedCol() const {
-  // The columns may be laid out anew after the press; the pressed one is then no column of the grid
-  // any more, and freed.
-  for (Integer i = 0; FPressedCol && i < Columns()->Count(); ++i)
-    if (Columns()->Items(i) == FPressedCol) return FPressedCol;
-  return nullptr;
+  // The columns may be laid out anew after the press; the pressed one is then gone, and freed.
+  return HasColumn(FPressedCol) ? FPressedCol : nullptr;
 }
 
 void TQCLDBGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
