@@ -1328,7 +1328,8 @@ void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
       core::ShowMessageEx(dynsql::SInformationCaption, vcl::Format(SCannotSort, {caption}), core::mdInformation,
                           vcl::GetParentForm(this), false, 0);
   }
-  qcl::TQCLDBGrid::TitleClick(Column);
+  // The sort's handlers may have laid the columns out anew: a column gone is handed to nobody.
+  if (HasColumn(Column)) qcl::TQCLDBGrid::TitleClick(Column);
 }
 
 void TQvDBGrid::CheckTitleButton(Integer ACol, Integer, bool& AEnabled) {

@@ -74,6 +74,8 @@ bool TQvDBGrid::KeyDownCommon(vcl::Word& AKey, vcl::TShiftState AShift, bool ASe
   const Integer page = VisibleRowCount();
   const Integer whole = ASequenced ? ds->RecordCount() : kWholeDataSet;
   const bool sideways = (Options() & qvcl::dgRowSelect) || RowHighlight();
+  // The dataset's scroll handlers of a move may close the form for good, with this grid.
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
   const auto rangeKey = [&](bool AToggle) {
     switch (AKey) {
       case vcl::VK_PRIOR: MoveAndMark(-page, AToggle, true, AShift); return true;
@@ -119,7 +121,7 @@ bool TQvDBGrid::KeyDownCommon(vcl::Word& AKey, vcl::TShiftState AShift, bool ASe
   }
   if (mods == ssShift) {
     if (!rangeKey(false)) return true;
-    Invalidate();
+    if (self) Invalidate();
     return false;
   }
   if (mods == (ssShift | ssCtrl)) {
@@ -128,7 +130,7 @@ bool TQvDBGrid::KeyDownCommon(vcl::Word& AKey, vcl::TShiftState AShift, bool ASe
       return false;
     }
     if (!rangeKey(true)) return true;
-    Invalidate();
+    if (self) Invalidate();
     return false;
   }
   if (mods != 0) return true;
@@ -154,12 +156,12 @@ bool TQvDBGrid::KeyDownCommon(vcl::Word& AKey, vcl::TShiftState AShift, bool ASe
         return false;
       }
       MoveWithoutMarking(1, 0);
-      if (ds->Eof() && ds->CanModify() && !ReadOnly() && (Options() & qvcl::dgEditing)) ds->Append();
+      if (self && ds->Eof() && ds->CanModify() && !ReadOnly() && (Options() & qvcl::dgEditing)) ds->Append();
       return false;
     case vcl::VK_INSERT:
       if (MultiSelect()) {
         MoveAndMark(0, true, false, AShift);
-        MoveWithoutMarking(1, 0);
+        if (self) MoveWithoutMarking(1, 0);
       }
       return false;
     default:
@@ -251,6 +253,8 @@ void TQvDBGrid::WndProc(vcl::TMessage& Message) {
 }
 
 void TQvDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
+  // The dataset's scroll handlers of the move, OnDblClick or OnMouseDown may close the form.
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
   FMouseCoordinates = {X, Y};
   if (DataDataSet() && DataLink()->Active()) {
     const qvcl::TGridCoord cell = MouseCoord(X, Y);
@@ -258,16 +262,17 @@ void TQvDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Inte
       const Integer distance = cell.Y - Row();
       if (Button == vcl::mbLeft && (Shift & kModifiers) == ssShift) {
         MoveAndMark(distance, false, true, ssShift);
+        if (!self) return;
         Invalidate();
       } else {
         // A new record left untouched vanishes with a move, and the rows below it come up: the
         // base grid's move, made for that, takes the user to the row clicked (this one only ends
         // a range).
         MoveWithoutMarking(MoveToRow(distance) == distance ? distance : 0, 0);
+        if (!self) return;
       }
     }
   }
-  const vcl::TComponentWatch<TQvDBGrid> self(this);  // OnDblClick or OnMouseDown may close the form
   qcl::TQCLDBGrid::MouseDown(Button, Shift, X, Y);
   if (!self) return;
   if (MultiSelect() && DataLink()->Active() && (Shift & ssCtrl)) UpdateInfoGridPanel();

@@ -3,6 +3,7 @@
 // and the lists of marked rows.
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -21,6 +22,33 @@
 
 namespace businessui {
 
+namespace {
+
+// The dataset's scroll handlers detached while the grid walks its records on its own and comes back
+// to where it was: the user moved nowhere, and a handler that closes the form would free the grid
+// in the middle of the walk. The controls are kept still meanwhile too.
+class TQuietWalk {
+ public:
+  explicit TQuietWalk(vcl::TDataSet* ADataSet)
+      : FDataSet(ADataSet), FBefore(ADataSet->BeforeScroll), FAfter(ADataSet->AfterScroll) {
+    FDataSet->DisableControls();
+    FDataSet->BeforeScroll = {};
+    FDataSet->AfterScroll = {};
+  }
+  ~TQuietWalk() {
+    FDataSet->BeforeScroll = FBefore;
+    FDataSet->AfterScroll = FAfter;
+    FDataSet->EnableControls();
+  }
+  TQuietWalk(const TQuietWalk&) = delete;
+  TQuietWalk& operator=(const TQuietWalk&) = delete;
+
+ private:
+  vcl::TDataSet* FDataSet;
+  vcl::TDataSetNotifyEvent FBefore, FAfter;
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Change notification
@@ -150,8 +178,7 @@ Integer TQvDBGrid::SelectRowsInCommonDataSet(TQvHowToSelectCommonDataSet AHow, v
   qvcl::TBookmarkList* marks = SelectedRows();
   BeginSelectedRowsChange();
   vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
-  ds->DisableControls();
-  vcl::TScopeExit enable([ds] { ds->EnableControls(); });
+  const TQuietWalk quiet(ds);
   marks->BeginUpdate();
   vcl::TScopeExit endMarks([marks] { marks->EndUpdate(); });
   const vcl::TBookmark saved = ds->GetBookmark();
@@ -439,13 +466,15 @@ std::vector<vcl::TBookmark> TQvDBGrid::SortSelectedRows() {
     CollectionScan([&](Integer, const vcl::TBookmark& AB) { out.push_back(AB); });
     return out;
   }
-  if (data) return data->SortBookmarkList(marks->ToArray());
+  if (data) {
+    const TQuietWalk quiet(data);  // the sort walks the records and comes back
+    return data->SortBookmarkList(marks->ToArray());
+  }
   // Any other dataset: walked in its order.
   const vcl::TBookmark saved = ds->GetBookmark();
-  ds->DisableControls();
+  const TQuietWalk quiet(ds);
   vcl::TScopeExit back([&] {
     if (!saved.empty() && ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
-    ds->EnableControls();
   });
   for (ds->First(); !ds->Eof() && static_cast<Integer>(out.size()) < marks->Count(); ds->Next())
     if (vcl::TBookmark b = ds->GetBookmark(); marks->Find(b)) out.push_back(std::move(b));
@@ -517,15 +546,20 @@ bool TQvDBGrid::GotoSelected(Integer ADirection) {
     dynsql::TQvDataDataSet* data = DataDataSet();
     if (!data) return false;
     rows.push_back(current);
+    const TQuietWalk quiet(data);  // the sort walks the records and comes back
     rows = data->SortBookmarkList(rows);
   }
   const auto it = std::find(rows.begin(), rows.end(), current);
   if (it == rows.end()) return false;
   const std::ptrdiff_t at = (it - rows.begin()) + ADirection;
   if (at < 0 || at >= static_cast<std::ptrdiff_t>(rows.size())) return false;
-  // The step itself changes no order: the kept list stays.
+  // The step itself changes no order: the kept list stays. The dataset's scroll handlers may close
+  // the form, with this grid.
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
   FSteppingBetweenMarks = true;
-  vcl::TScopeExit stepped([this] { FSteppingBetweenMarks = false; });
+  vcl::TScopeExit stepped([&] {
+    if (self) FSteppingBetweenMarks = false;
+  });
   ds->GotoBookmark(rows[static_cast<size_t>(at)]);
   return true;
 }
@@ -540,9 +574,15 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
   const bool sequenced = IsSequenced();
   if (sequenced ? ds->RecNo() < 0 || ds->RecordCount() < 1 : ds->IsEmpty()) return;
   qvcl::TBookmarkList* marks = SelectedRows();
+  // The dataset's scroll handlers of the move may close the form for good, with this grid: then
+  // nothing of it is touched any more.
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
   BeginSelectedRowsChange();
-  vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
+  vcl::TScopeExit end([&] {
+    if (self) EndSelectedRowsChange();
+  });
   vcl::TScopeExit after([&] {
+    if (!self) return;
     FLastShift = AShift;
     Invalidate();
   });
@@ -572,7 +612,7 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
     if (R + ACount > N) ACount = N - R;
     if (std::abs(ACount) <= DataLink()->BufferCount()) ds->MoveBy(ACount);
     else ds->SetRecNo(R + ACount);
-    if (!extend) return;
+    if (!self || !extend) return;
     business::TQvDataItem* anchorItem = nullptr;
     items->GetDataItemByBookmark(FLastSelectionBookmark, anchorItem);
     const Integer A = anchorItem ? items->IndexOf(anchorItem) : S;
@@ -592,11 +632,7 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
   }
   // Any other dataset: step record by record, marking as it goes; the dataset's scroll handler would
   // otherwise run for every row passed.
-  ds->DisableControls();
-  vcl::TScopeExit enable([ds] { ds->EnableControls(); });
-  const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
-  ds->AfterScroll = {};
-  vcl::TScopeExit scrollBack([&] { ds->AfterScroll = afterScroll; });
+  const TQuietWalk quiet(ds);
   const bool forward = ACount > 0;
   for (;;) {
     if (extend) {
@@ -634,7 +670,9 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
 void TQvDBGrid::MoveWithoutMarking(Integer ACount, Integer AKind) {
   vcl::TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return;
+  const vcl::TComponentWatch<TQvDBGrid> self(this);  // the dataset's scroll handlers may close the form
   vcl::TScopeExit after([&] {
+    if (!self) return;
     FLastShift = 0;
     FRangeStarted = false;
   });

@@ -205,10 +205,7 @@ TQvColumn* TQvDBGrid::TQvTitleMenu::CurrentCol() {
 }
 
 void TQvDBGrid::TQvTitleMenu::ForgetGoneColumn() {
-  if (!FCurrentCol) return;
-  for (Integer i = 0; i < FGrid->Columns()->Count(); ++i)
-    if (FGrid->Columns()->Items(i) == FCurrentCol) return;
-  FCurrentCol = nullptr;
+  if (!FGrid->HasColumn(FCurrentCol)) FCurrentCol = nullptr;
 }
 
 void TQvDBGrid::TQvTitleMenu::RebuildMenus(bool AColIsFixed) {

@@ -289,8 +289,19 @@ void TQCLDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Int
   if (Button == vcl::mbLeft && FMultiSelect && DataLink()->Active() && (Shift & vcl::ssCtrl) &&
       !DataLink()->DataSet()->IsEmpty()) {
     SelectedRows()->SetCurrentRowSelected(!SelectedRows()->CurrentRowSelected());
-    Invalidate();
+    if (self) Invalidate();
   }
+}
+
+bool TQCLDBGrid::HasColumn(const qvcl::TColumn* AColumn) const {
+  for (Integer i = 0; AColumn && i < Columns()->Count(); ++i)
+    if (Columns()->Items(i) == AColumn) return true;
+  return false;
+}
+
+qvcl::TColumn* TQCLDBGrid::PressedCol() const {
+  // The columns may be laid out anew after the press; the pressed one is then gone, and freed.
+  return HasColumn(FPressedCol) ? FPressedCol : nullptr;
 }
 
 void TQCLDBGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {

@@ -148,8 +148,12 @@ class TQCLDBGrid : public TQCLCustDBGrid {
   vcl::Integer GetColWidths(vcl::Integer AIndex) const { return ColWidths(AIndex); }
   /// The column shown in grid column ACol (the indicator counted off), or null.
   virtual qvcl::TColumn* ColumnFromGridCol(vcl::Integer ACol, vcl::Integer ARow);
-  /// The column under the last mouse press (null outside the data columns).
-  qvcl::TColumn* PressedCol() const noexcept { return FPressedCol; }
+  /// The column under the last mouse press (null outside the data columns, and once that column
+  /// went with a new layout of the columns).
+  qvcl::TColumn* PressedCol() const;
+  /// Whether AColumn is one of the grid's columns now (a held column may have gone with a new
+  /// layout of the columns, and been freed).
+  bool HasColumn(const qvcl::TColumn* AColumn) const;
   /// Makes AValue the pressed column, as a press on it would (null: none).
   void SetPressedCol(qvcl::TColumn* AValue) noexcept { FPressedCol = AValue; }
   /// The grid's cell object (owned by the grid).

@@ -60,8 +60,9 @@ template <class TMember>
 void TBookmarkList::Insert(TMember&& B) {
   CheckNotIterating();
   FList.insert(std::forward<TMember>(B));  // a present member stays; no copy is made for it
-  if (FUpdates == 0) Changed();
   FTempValid = false;
+  // The change event comes last: its handler may free the grid, and this list with it.
+  if (FUpdates == 0) Changed();
 }
 
 void TBookmarkList::Add(const TBookmark& B) { Insert(B); }
@@ -77,8 +78,8 @@ void TBookmarkList::Remove(const TBookmark& B) {
   auto it = FList.find(B);
   if (it == FList.end()) throw EListError(u"List index out of bounds (%d)");
   FList.erase(it);
-  Changed();
   FTempValid = false;
+  Changed();
 }
 
 void TBookmarkList::Clear() {
@@ -94,16 +95,16 @@ void TBookmarkList::Clear() {
 void TBookmarkList::EndUpdate() {
   if (FUpdates <= 0) return;
   if (--FUpdates == 0) {
-    Changed();
     InvalidateGrid();
+    Changed();
   }
 }
 
 void TBookmarkList::SetSelected(const TBookmark& B, bool AValue) {
   if (B.empty() || Find(B) == AValue) return;
+  if (FUpdates == 0) InvalidateCurrentRow();
   if (AValue) Add(B);
   else Remove(B);
-  if (FUpdates == 0) InvalidateCurrentRow();
 }
 
 bool TBookmarkList::CurrentRowSelected() const { return Find(CurrentRow()); }
@@ -111,9 +112,9 @@ bool TBookmarkList::CurrentRowSelected() const { return Find(CurrentRow()); }
 void TBookmarkList::SetCurrentRowSelected(bool AValue) {
   const TBookmark b = CurrentRow();
   if (b.empty() || Find(b) == AValue) return;
+  InvalidateCurrentRow();
   if (AValue) Add(b);
   else Remove(b);
-  InvalidateCurrentRow();
 }
 
 const std::vector<TBookmark>& TBookmarkList::ToArray() const {

@@ -577,6 +577,32 @@ TEST_F(QvColExtenderTest, ATitleClickWhoseDatasetHandlerFreesTheFormLeavesTheFre
   }
 }
 
+// The dataset's OnAfterSort lays the columns out anew: the column clicked is gone, and OnTitleClick
+// is not handed the freed column.
+TEST_F(QvColExtenderTest, ATitleClickWhoseSortLaysTheColumnsOutAnewHandsOutNoFreedColumn) {
+  FGrid->SetTitleButtons(true);
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  Pump();
+  dynsql_test::THandler<void(vcl::TObject*)> relayout{[&](vcl::TObject*) {
+    FGrid->QvColumns()->Clear();
+    FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
+    FGrid->QvColumns()->AddColumn()->SetFieldName(u"AMOUNT");
+  }};
+  std::vector<String> heard;
+  dynsql_test::THandler<void(qvcl::TColumn*)> onTitle{
+      [&](qvcl::TColumn* AColumn) { heard.push_back(AColumn ? AColumn->FieldName() : u"none"); }};
+  FMemory.OnAfterSort = relayout.Method();
+  FGrid->OnTitleClick = onTitle.Method();
+  const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset(), 0);
+  FWs.Click(FGrid->Handle(), {title.Left + 5, title.Top + 5});
+  Pump();
+  FMemory.OnAfterSort = {};
+  FMemory.First();
+  EXPECT_EQ(FMemory.FieldByName(u"AMOUNT").AsFloat(), 10.0) << "sorted";
+  EXPECT_EQ(FGrid->Columns()->Count(), 2);
+  EXPECT_TRUE(heard.empty());
+}
+
 /// A memory dataset that cannot sort KIND and, when told, fails every sort.
 class TChoosyMemory : public cmpl::TQvMemoryDataset {
  public:

@@ -283,6 +283,24 @@ TEST_F(QvDBGridCopyTest, OneCellIsCopiedAsTheColumnShowsIt) {
   }
 }
 
+// The column last pressed with the mouse is gone when the columns are laid out anew: the cell copy
+// takes the selected column instead of the freed one.
+TEST_F(QvDBGridCopyTest, ACellCopyAfterThePressedColumnWentTakesTheSelectedOne) {
+  FGrid->SetOptions(FGrid->Options() & ~qvcl::dgRowSelect);
+  const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset() + 1, FGrid->TitleOffset());
+  FWs.Click(FGrid->Handle(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  Pump();
+  vcl::Clipboard()->SetAsText(u"before");
+  FGrid->CopyCellContentToClipboard();
+  ASSERT_EQ(Clip(), "1234,50") << "the pressed column";
+  FGrid->QvColumns()->Clear();
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  Pump();
+  FGrid->SetSelectedIndex(0);
+  FGrid->CopyCellContentToClipboard();
+  EXPECT_EQ(Clip(), "say \"hi\"");
+}
+
 // Nothing marked: the export holds the current row only and marks nothing; when no program takes the
 // file the user is told so.
 TEST_F(QvDBGridCopyTest, AnExportWithoutMarksTakesTheCurrentRowAndSaysWhenNoProgramOpensIt) {

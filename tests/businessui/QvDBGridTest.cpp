@@ -11,6 +11,7 @@
 
 #include "BatchAnswers.h"
 #include "ExportSheet.h"
+#include "FormCloser.h"
 #include "FindDialogDoubles.h"
 #include "GridTestSupport.h"
 #include "ObjectGridRows.h"
@@ -1564,6 +1565,96 @@ TEST_F(QvDBGridTest, AClickHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
       FWs.Click(FGrid->Handle(), at);
     Pump();
     EXPECT_EQ(freed, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
+// The dataset's scroll handler closes the form for good while a key or a click moves the grid's
+// dataset: the freed grid is touched no more. A walk of the grid's own over a dataset that is not a
+// data dataset (marking all rows, a Shift range) comes back or marks as it goes and runs no scroll
+// handler at all: the form stays and the rows are marked.
+TEST_F(QvDBGridTest, AScrollHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
+  cmpl::TRxMemoryData common;
+  common.FieldDefs().Add(u"N", vcl::ftInteger);
+  common.Open();
+  for (Integer i = 1; i <= 12; ++i) common.AppendRecord({vcl::Variant(i)});
+  mvtest::TFormCloser closer(&FOrm);
+  dynsql_test::THandler<void(vcl::TDataSet*)> freeForm{[&](vcl::TDataSet*) { closer.Close(); }};
+  const auto before = &vcl::TDataSet::BeforeScroll;
+  const auto after = &vcl::TDataSet::AfterScroll;
+  struct TCase {
+    const char* What;
+    bool Common;
+    vcl::Word Key;  // 0: a click on the fourth row
+    vcl::TShiftState Shift;
+    vcl::TDataSetNotifyEvent vcl::TDataSet::*Handler;
+    Integer Marked;  // -1: the handler closes the form; else the marks left by a walk without handlers
+  };
+  const TCase cases[] = {
+      {"Down", false, vcl::VK_DOWN, 0, after, -1},
+      {"End", false, vcl::VK_END, 0, after, -1},
+      {"Shift+Down", false, vcl::VK_DOWN, vcl::ssShift, after, -1},
+      {"Shift+PgDn", false, vcl::VK_NEXT, vcl::ssShift, after, -1},
+      {"Insert", false, vcl::VK_INSERT, 0, after, -1},
+      {"Alt+Down to the next marked row", false, vcl::VK_DOWN, vcl::ssAlt, after, -1},
+      {"a click on a row", false, 0, 0, after, -1},
+      {"Down over a common dataset", true, vcl::VK_DOWN, 0, after, -1},
+      {"Ctrl+A over a common dataset", true, 'A', vcl::ssCtrl, after, 12},
+      {"Shift+Down over a common dataset", true, vcl::VK_DOWN, vcl::ssShift, before, 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    vcl::TDataSet& ds = c.Common ? static_cast<vcl::TDataSet&>(common) : FData;
+    FSource.SetDataSet(&ds);
+    if (!FOrm) ShowGrid();
+    FGrid->UnselectAll();
+    ds.First();
+    if (!c.Common) FGrid->SelectRows(u"R003;R005");
+    Pump();
+    closer.Count = 0;
+    ds.*c.Handler = freeForm.Method();
+    if (c.Key) {
+      Press(c.Key, c.Shift);
+    } else {
+      const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + 3);
+      FWs.Click(FGrid->Handle(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+      Pump();
+    }
+    ds.*c.Handler = {};
+    if (c.Marked < 0) {
+      EXPECT_EQ(closer.Count, 1);
+      EXPECT_EQ(FOrm, nullptr);
+      continue;
+    }
+    EXPECT_EQ(closer.Count, 0);
+    ASSERT_NE(FOrm, nullptr);
+    EXPECT_EQ(FGrid->SelectedRows()->Count(), c.Marked);
+  }
+  FSource.SetDataSet(&FData);
+}
+
+// AfterSelectionChanged closes the form for good when a Ctrl+click marks or unmarks a row: the freed
+// grid and its marks are touched no more.
+TEST_F(QvDBGridTest, ASelectionHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
+  mvtest::TFormCloser closer(&FOrm);
+  dynsql_test::THandler<void(vcl::TObject*, vcl::TStrings*)> freeForm{
+      [&](vcl::TObject*, vcl::TStrings*) { closer.Close(); }};
+  const std::pair<const char*, Integer> cases[] = {{"a Ctrl+click marks row 4", 3}, {"a Ctrl+click unmarks row 2", 1}};
+  for (const auto& [what, row] : cases) {
+    SCOPED_TRACE(what);
+    if (!FOrm) ShowGrid();
+    FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+    FGrid->SelectRows(u"R002");
+    FData.First();
+    Pump();
+    closer.Count = 0;
+    FGrid->AfterSelectionChanged = freeForm.Method();
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + row);
+    const vcl::TPoint at{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    FWs.MouseDown(FGrid->Handle(), at, vcl::mbLeft, vcl::ssCtrl);
+    FWs.MouseUp(FGrid->Handle(), at, vcl::mbLeft, vcl::ssCtrl);
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
     EXPECT_EQ(FOrm, nullptr);
   }
 }
