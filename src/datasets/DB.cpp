@@ -1122,9 +1122,15 @@ void TDataSet::DoInsertAppend(bool AAppend) {
 void TDataSet::DoInsertAppendRecord(const std::vector<Variant>& AValues, bool AAppend) {
   // The values are set on a new record in the edit states and posted through InternalAddRecord. A
   // record that cannot be stored (a value or a required field refused, the source refusing) leaves
-  // nothing pending: the new record is dropped and the dataset shows the records it had.
+  // nothing pending: the new record is dropped and the dataset shows the records it had. A handler
+  // that frees the dataset (its form closed for good) gives the step up: AfterInsert here, BeforePost
+  // by its EAbort, which drops nothing of the freed dataset.
+  const TComponentWatch<TDataSet> self(this);
   DoInsertAppend(AAppend);
-  TScopeExit drop([this] { Cancel(); });
+  if (!self) throw EAbort(u"Operation aborted");
+  TScopeExit drop([this, &self] {
+    if (self) Cancel();
+  });
   SetFields(AValues);
   if (!ReadyToPost()) return;
   CheckOperation([this, AAppend] { InternalAddRecord(ActiveBuffer(), AAppend); }, OnPostError);

@@ -829,4 +829,82 @@ TEST(DataSet, AnAfterHandlerThatFreesTheDatasetsOwnerEndsTheStepThere) {
   }
 }
 
+// A Before handler may free the dataset (its form closed for good: the user's step is refused so).
+// The step it was to precede is given up as when the handler aborts it: EAbort reaches the caller,
+// nothing of the freed dataset is touched on the way and no After handler is told.
+TEST(DataSet, ABeforeHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
+  using TEvent = vcl::TDataSetNotifyEvent TDataSet::*;
+  struct TCase {
+    const char* What;
+    TEvent Event;
+    std::function<void(TDataSet&)> Prepare;
+    std::function<void(TDataSet&)> Act;
+  };
+  const auto none = [](TDataSet&) {};
+  const auto edited = [](TDataSet& AData) {
+    AData.SetRecNo(2);
+    AData.Edit();
+    AData.Fields(0).SetAsInteger(20);
+  };
+  const TCase cases[] = {
+      {"Close, BeforeClose", &TDataSet::BeforeClose, none, [](TDataSet& AData) { AData.Close(); }},
+      {"Open, BeforeOpen", &TDataSet::BeforeOpen, [](TDataSet& AData) { AData.Close(); },
+       [](TDataSet& AData) { AData.Open(); }},
+      {"First, BeforeScroll", &TDataSet::BeforeScroll, none, [](TDataSet& AData) { AData.First(); }},
+      {"Last, BeforeScroll", &TDataSet::BeforeScroll, none, [](TDataSet& AData) { AData.Last(); }},
+      {"Next, BeforeScroll", &TDataSet::BeforeScroll, [](TDataSet& AData) { AData.First(); },
+       [](TDataSet& AData) { AData.Next(); }},
+      {"Prior, BeforeScroll", &TDataSet::BeforeScroll, none, [](TDataSet& AData) { AData.Prior(); }},
+      {"SetRecNo, BeforeScroll", &TDataSet::BeforeScroll, none, [](TDataSet& AData) { AData.SetRecNo(1); }},
+      {"GotoBookmark, BeforeScroll", &TDataSet::BeforeScroll, none,
+       [](TDataSet& AData) {
+         const vcl::TBookmark b = AData.GetBookmark();
+         AData.GotoBookmark(b);
+       }},
+      {"Locate, BeforeScroll", &TDataSet::BeforeScroll, none,
+       [](TDataSet& AData) { AData.Locate(u"N", vcl::Variant(1), 0); }},
+      {"GotoKey, BeforeScroll", &TDataSet::BeforeScroll,
+       [](TDataSet& AData) {
+         AData.SetKey();
+         AData.Fields(0).SetAsInteger(2);
+       },
+       [](TDataSet& AData) { AData.GotoKey(); }},
+      {"Append, BeforeInsert", &TDataSet::BeforeInsert, none, [](TDataSet& AData) { AData.Append(); }},
+      {"Insert, BeforeScroll", &TDataSet::BeforeScroll, none, [](TDataSet& AData) { AData.Insert(); }},
+      {"Edit, BeforeEdit", &TDataSet::BeforeEdit, none, [](TDataSet& AData) { AData.Edit(); }},
+      {"Post, BeforePost", &TDataSet::BeforePost, edited, [](TDataSet& AData) { AData.Post(); }},
+      {"Next past an edit, BeforePost", &TDataSet::BeforePost, edited, [](TDataSet& AData) { AData.Next(); }},
+      {"AppendRecord, BeforePost", &TDataSet::BeforePost, none,
+       [](TDataSet& AData) { AData.AppendRecord({vcl::Variant(9)}); }},
+      // the new record's AfterInsert comes before its values and its post
+      {"InsertRecord, AfterInsert", &TDataSet::AfterInsert, none,
+       [](TDataSet& AData) { AData.InsertRecord({vcl::Variant(9)}); }},
+      {"Cancel, BeforeCancel", &TDataSet::BeforeCancel, edited, [](TDataSet& AData) { AData.Cancel(); }},
+      {"Delete, BeforeDelete", &TDataSet::BeforeDelete, none, [](TDataSet& AData) { AData.Delete(); }},
+      {"Delete, BeforeScroll", &TDataSet::BeforeScroll, none, [](TDataSet& AData) { AData.Delete(); }},
+      {"Refresh, BeforeRefresh", &TDataSet::BeforeRefresh, none, [](TDataSet& AData) { AData.Refresh(); }},
+  };
+  struct TFreer : TOwnerFreer {
+    int ToldAfterwards = 0;
+    void After(TDataSet*) { ToldAfterwards += Freed; }
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TFreer freer;
+    freer.Owner = new vcl::TComponent(nullptr);
+    auto* ds = new TDataSet(freer.Owner);
+    Numbers(*ds, {1, 2, 3});
+    c.Prepare(*ds);
+    for (TEvent after : {&TDataSet::AfterOpen, &TDataSet::AfterClose, &TDataSet::AfterInsert,
+                         &TDataSet::AfterEdit, &TDataSet::AfterPost, &TDataSet::AfterCancel,
+                         &TDataSet::AfterDelete, &TDataSet::AfterScroll, &TDataSet::AfterRefresh})
+      ds->*after = vcl::TDataSetNotifyEvent(&freer, &TFreer::After);
+    ds->*c.Event = vcl::TDataSetNotifyEvent(&freer, &TFreer::Free);
+    EXPECT_THROW(c.Act(*ds), vcl::EAbort);
+    EXPECT_EQ(freer.Freed, 1);
+    EXPECT_EQ(freer.Owner, nullptr);
+    EXPECT_EQ(freer.ToldAfterwards, 0) << "no After handler is told of a freed dataset";
+  }
+}
+
 }  // namespace
