@@ -704,7 +704,11 @@ void TQvCustomDBNavigator::MoveRecord(bool ADown) {
   }
   vcl::TDataSet* data = DataSource()->DataSet();
   data->DisableControls();
-  vcl::TScopeExit enable([data] { data->EnableControls(); });
+  // The move runs the dataset's handlers, which may free it (its form closed for good).
+  const vcl::TComponentWatch<vcl::TDataSet> alive(data);
+  vcl::TScopeExit enable([&alive] {
+    if (alive) alive->EnableControls();
+  });
   auto* move = dynamic_cast<cmpl::IQvMoveRecord*>(data);
   if (move == nullptr) return;
   if (FQvMultiGrid && data->State() != vcl::dsEdit && data->State() != vcl::dsInsert) {
