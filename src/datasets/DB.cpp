@@ -461,7 +461,7 @@ void TDataSet::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
       if (FState != dsSetKey) {
         if (field->FFieldKind == fkData && FAutoCalcFields && FCalcFieldsSize != 0 && ActiveBuffer())
           CalculateFields(ActiveBuffer());
-        field->Change();
+        if (field->OnChange) RunHandlers([field] { field->Change(); });
       }
       break;
     }
@@ -472,7 +472,16 @@ void TDataSet::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
       break;
   }
   if (!ControlsDisabled() && FState != dsBlockRead) {
-    WalkDataSources([&](TDataSource* ASource) { ASource->DataEvent(AEvent, AInfo); });
+    const auto tell = [&] {
+      WalkDataSources([&](TDataSource* ASource) { ASource->DataEvent(AEvent, AInfo); });
+    };
+    // Before a step the links write their controls' pending values (deUpdateRecord) and the details
+    // post or drop their pending records (deCheckBrowseMode): the handlers run so may free this
+    // dataset (its form closed for good), which gives up the step, as a Before handler's would.
+    if (AEvent == deUpdateRecord || AEvent == deCheckBrowseMode)
+      RunHandlers(tell);
+    else
+      tell();
     if (AEvent == deDataSetScroll || AEvent == deDataSetChange)
       for (Integer i = 0; i < FFields.Count(); ++i) {
         // The type test first: a move must not pay for a class test of every field.
@@ -1556,7 +1565,7 @@ void TDataSet::SetFieldData(TField* AField, const void* ABuffer) {
       DatabaseError(u"Field '" + AField->DisplayName() + u"' cannot be modified", this);
     const size_t no = static_cast<size_t>(AField->FieldNo() - 1);
     if (no >= FStoreOffsets.size() || FStoreOffsets[no] < 0) DatabaseError(u"Field '" + AField->DisplayName() + u"' not found", this);
-    AField->Validate(ABuffer);
+    ValidateFieldValue(AField, ABuffer);
     p = b + FStoreOffsets[no];
   }
   const size_t size = static_cast<size_t>(AField->DataSize());

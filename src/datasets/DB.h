@@ -578,30 +578,36 @@ class TDataSet : public TComponent {
   /// Runs AOperation; an EDatabaseError goes to AErrorEvent, which may retry or abort.
   template <class F>
   void CheckOperation(F AOperation, const TDataSetErrorEvent& AErrorEvent);
-  /// Runs the handlers of a Before event (AHandlers calls them). A handler may free the dataset (the
-  /// form that owns it closed for good): the step the event was to precede is then given up with
+  /// Runs handlers that a step of the dataset calls before it goes on (AHandlers calls them): those
+  /// of a Before event, the links' work before the step, a field's OnValidate and OnChange. A handler
+  /// may free the dataset (the form that owns it closed for good): the step is then given up with
   /// EAbort, as when a handler aborts it, so that neither the rest of the event, nor the step, nor
   /// its callers touch the freed dataset.
   template <class F>
-  void RunBefore(F AHandlers);
+  void RunHandlers(F AHandlers);
+  /// Runs AField's OnValidate for the value in ABuffer that is about to be written, through
+  /// RunHandlers: a handler that frees the dataset gives up the write.
+  void ValidateFieldValue(TField* AField, const void* ABuffer) {
+    if (AField->OnValidate) RunHandlers([AField, ABuffer] { AField->Validate(ABuffer); });
+  }
 
-  virtual void DoBeforeOpen() { if (BeforeOpen) RunBefore([this] { BeforeOpen(this); }); }
+  virtual void DoBeforeOpen() { if (BeforeOpen) RunHandlers([this] { BeforeOpen(this); }); }
   virtual void DoAfterOpen() { if (AfterOpen) AfterOpen(this); }
-  virtual void DoBeforeClose() { if (BeforeClose) RunBefore([this] { BeforeClose(this); }); }
+  virtual void DoBeforeClose() { if (BeforeClose) RunHandlers([this] { BeforeClose(this); }); }
   virtual void DoAfterClose() { if (AfterClose) AfterClose(this); }
-  virtual void DoBeforeInsert() { if (BeforeInsert) RunBefore([this] { BeforeInsert(this); }); }
+  virtual void DoBeforeInsert() { if (BeforeInsert) RunHandlers([this] { BeforeInsert(this); }); }
   virtual void DoAfterInsert() { if (AfterInsert) AfterInsert(this); }
-  virtual void DoBeforeEdit() { if (BeforeEdit) RunBefore([this] { BeforeEdit(this); }); }
+  virtual void DoBeforeEdit() { if (BeforeEdit) RunHandlers([this] { BeforeEdit(this); }); }
   virtual void DoAfterEdit() { if (AfterEdit) AfterEdit(this); }
-  virtual void DoBeforePost() { if (BeforePost) RunBefore([this] { BeforePost(this); }); }
+  virtual void DoBeforePost() { if (BeforePost) RunHandlers([this] { BeforePost(this); }); }
   virtual void DoAfterPost() { if (AfterPost) AfterPost(this); }
-  virtual void DoBeforeCancel() { if (BeforeCancel) RunBefore([this] { BeforeCancel(this); }); }
+  virtual void DoBeforeCancel() { if (BeforeCancel) RunHandlers([this] { BeforeCancel(this); }); }
   virtual void DoAfterCancel() { if (AfterCancel) AfterCancel(this); }
-  virtual void DoBeforeDelete() { if (BeforeDelete) RunBefore([this] { BeforeDelete(this); }); }
+  virtual void DoBeforeDelete() { if (BeforeDelete) RunHandlers([this] { BeforeDelete(this); }); }
   virtual void DoAfterDelete() { if (AfterDelete) AfterDelete(this); }
-  virtual void DoBeforeScroll() { if (BeforeScroll) RunBefore([this] { BeforeScroll(this); }); }
+  virtual void DoBeforeScroll() { if (BeforeScroll) RunHandlers([this] { BeforeScroll(this); }); }
   virtual void DoAfterScroll() { if (AfterScroll) AfterScroll(this); }
-  virtual void DoBeforeRefresh() { if (BeforeRefresh) RunBefore([this] { BeforeRefresh(this); }); }
+  virtual void DoBeforeRefresh() { if (BeforeRefresh) RunHandlers([this] { BeforeRefresh(this); }); }
   virtual void DoAfterRefresh() { if (AfterRefresh) AfterRefresh(this); }
   virtual void DoOnCalcFields() { if (OnCalcFields) OnCalcFields(this); }
   virtual void DoOnNewRecord() { if (OnNewRecord) OnNewRecord(this); }
@@ -749,7 +755,7 @@ void TDataSet::CheckOperation(F AOperation, const TDataSetErrorEvent& AErrorEven
 }
 
 template <class F>
-void TDataSet::RunBefore(F AHandlers) {
+void TDataSet::RunHandlers(F AHandlers) {
   if (!Survives(this, AHandlers)) throw EAbort(u"Operation aborted");
 }
 

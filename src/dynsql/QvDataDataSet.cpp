@@ -1155,10 +1155,10 @@ void TQvDataDataSet::InvokeHandlers(business::TQvDataSetNotifyEventType AType) {
 
 // A registered handler may free the dataset (its form closed for good): the step is then given up
 // before the dataset's own handler.
-#define MIRVANE_BEFORE(Name, Type)                         \
-  void TQvDataDataSet::Name() {                            \
-    RunBefore([this] { InvokeHandlers(business::Type); }); \
-    TQvCustomDataSet::Name();                              \
+#define MIRVANE_BEFORE(Name, Type)                           \
+  void TQvDataDataSet::Name() {                              \
+    RunHandlers([this] { InvokeHandlers(business::Type); }); \
+    TQvCustomDataSet::Name();                                \
   }
 // An After handler may free the dataset (its form closed for good): the registered handlers are
 // then not told.

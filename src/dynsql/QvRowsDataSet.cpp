@@ -194,12 +194,12 @@ void TQvNotPositionedRowsObjectDataSet::UpdateHeaderFields() {
 // good) and so give up the step.
 void TQvNotPositionedRowsObjectDataSet::DoBeforeEdit() {
   TQvObjectDataSet::DoBeforeEdit();
-  RunBefore([this] { EditHeader(); });
+  RunHandlers([this] { EditHeader(); });
 }
 
 void TQvNotPositionedRowsObjectDataSet::DoBeforeInsert() {
   TQvObjectDataSet::DoBeforeInsert();
-  RunBefore([this] { EditHeader(); });
+  RunHandlers([this] { EditHeader(); });
 }
 
 void TQvNotPositionedRowsObjectDataSet::DoBeforeCancel() {
@@ -209,7 +209,7 @@ void TQvNotPositionedRowsObjectDataSet::DoBeforeCancel() {
   if (IPtr<IQvBusinessObject> object = CurrentObject()) {
     // OnDeleteObject may free this dataset (its form closed for good), which gives up the cancel.
     if (OnDeleteObject)
-      RunBefore([&] { OnDeleteObject(this, object); });
+      RunHandlers([&] { OnDeleteObject(this, object); });
     else
       object->MarkForDelete();
     if (rows) {

@@ -907,4 +907,54 @@ TEST(DataSet, ABeforeHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
   }
 }
 
+// Handlers that a step runs before it goes on besides the Before events: a field's OnValidate and
+// OnChange as a value is written, and the controls writing their pending values (the source's
+// OnUpdateData) before a post. One that frees the dataset's owner gives the step up just the same.
+TEST(DataSet, AFieldOrControlHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
+  struct TFreer : TOwnerFreer {
+    void Field(vcl::TField*) { Free(nullptr); }
+    void Source(vcl::TObject*) { Free(nullptr); }
+  };
+  struct TCase {
+    const char* What;
+    std::function<void(TDataSet&, vcl::TDataSource&, TFreer&)> Arm;
+    std::function<void(TDataSet&)> Act;
+  };
+  const auto writeField = [](TDataSet& AData) { AData.Fields(0).SetAsInteger(5); };
+  const auto onUpdateData = [](TDataSet&, vcl::TDataSource& ASource, TFreer& AFreer) {
+    ASource.OnUpdateData = {&AFreer, &TFreer::Source};
+  };
+  const TCase cases[] = {
+      {"a value written, OnValidate",
+       [](TDataSet& AData, vcl::TDataSource&, TFreer& AFreer) {
+         AData.Fields(0).OnValidate = {&AFreer, &TFreer::Field};
+       },
+       writeField},
+      {"a value written, OnChange",
+       [](TDataSet& AData, vcl::TDataSource&, TFreer& AFreer) {
+         AData.Fields(0).OnChange = {&AFreer, &TFreer::Field};
+       },
+       writeField},
+      {"Post, the controls' values written", onUpdateData, [](TDataSet& AData) { AData.Post(); }},
+      {"Next past an edit, the controls' values written", onUpdateData,
+       [](TDataSet& AData) { AData.Next(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TFreer freer;
+    freer.Owner = new vcl::TComponent(nullptr);
+    auto* ds = new TDataSet(freer.Owner);
+    Numbers(*ds, {1, 2, 3});
+    auto* source = new vcl::TDataSource(freer.Owner);
+    source->SetDataSet(ds);
+    ds->First();
+    ds->Edit();
+    ds->Fields(1).SetAsString(u"x");
+    c.Arm(*ds, *source, freer);
+    EXPECT_THROW(c.Act(*ds), vcl::EAbort);
+    EXPECT_EQ(freer.Freed, 1);
+    EXPECT_EQ(freer.Owner, nullptr);
+  }
+}
+
 }  // namespace
