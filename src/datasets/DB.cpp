@@ -1111,14 +1111,16 @@ void TDataSet::DoInsertAppend(bool AAppend) {
   InternalInsert();
   SetState(dsInsert);
   {
-    TScopeExit undo([this] {
+    // OnNewRecord may also free the dataset (its form closed for good), which gives up the step.
+    const TComponentWatch<TDataSet> self(this);
+    TScopeExit undo([this, &self] {
       // OnNewRecord failed: the state stays dsInsert with the new record as the handler left it (a
       // cancel would lose what the handler did), and the controls are shown the window holding it.
       // It is not read again: that would put a stored record into the new record's buffer, which a
       // post then stores as a copy.
-      DataEvent(deDataSetChange, 0);
+      if (self) DataEvent(deDataSetChange, 0);
     });
-    DoOnNewRecord();
+    RunHandlers([this] { DoOnNewRecord(); });
     undo.Dismiss();
   }
   FModified = false;

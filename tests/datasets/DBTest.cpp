@@ -908,8 +908,9 @@ TEST(DataSet, ABeforeHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
 }
 
 // Handlers that a step runs before it goes on besides the Before events: a field's OnValidate and
-// OnChange as a value is written, and the controls writing their pending values (the source's
-// OnUpdateData) before a post. One that frees the dataset's owner gives the step up just the same.
+// OnChange as a value is written, OnNewRecord, and the controls writing their pending values (the
+// source's OnUpdateData) before a post. One that frees the dataset's owner gives the step up just
+// the same.
 TEST(DataSet, AFieldOrControlHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
   struct TFreer : TOwnerFreer {
     void Field(vcl::TField*) { Free(nullptr); }
@@ -935,6 +936,12 @@ TEST(DataSet, AFieldOrControlHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
          AData.Fields(0).OnChange = {&AFreer, &TFreer::Field};
        },
        writeField},
+      {"Append, OnNewRecord",
+       [](TDataSet& AData, vcl::TDataSource&, TFreer& AFreer) {
+         AData.Cancel();
+         AData.OnNewRecord = {&AFreer, &TFreer::Free};
+       },
+       [](TDataSet& AData) { AData.Append(); }},
       {"Post, the controls' values written", onUpdateData, [](TDataSet& AData) { AData.Post(); }},
       {"Next past an edit, the controls' values written", onUpdateData,
        [](TDataSet& AData) { AData.Next(); }},
