@@ -580,9 +580,9 @@ class TDataSet : public TComponent {
   void CheckOperation(F AOperation, const TDataSetErrorEvent& AErrorEvent);
   /// Runs handlers that a step of the dataset calls before it goes on (AHandlers calls them): those
   /// of a Before event, the links' work before the step, a field's OnValidate and OnChange,
-  /// OnNewRecord. A handler may free the dataset (the form that owns it closed for good): the step is
-  /// then given up with EAbort, as when a handler aborts it, so that neither the rest of the event,
-  /// nor the step, nor its callers touch the freed dataset.
+  /// OnNewRecord, the error handlers (OnPostError ...). A handler may free the dataset (the form that
+  /// owns it closed for good): the step is then given up with EAbort, as when a handler aborts it, so
+  /// that neither the rest of the event, nor the step, nor its callers touch the freed dataset.
   template <class F>
   void RunHandlers(F AHandlers);
   /// Runs AField's OnValidate for the value in ABuffer that is about to be written, through
@@ -747,7 +747,8 @@ void TDataSet::CheckOperation(F AOperation, const TDataSetErrorEvent& AErrorEven
       return;
     } catch (EDatabaseError& e) {
       TDataAction action = daFail;
-      if (AErrorEvent) AErrorEvent(this, e, action);
+      // The handler may free the dataset (its form closed for good): nothing is tried again then.
+      if (AErrorEvent) RunHandlers([&] { AErrorEvent(this, e, action); });
       if (action == daFail) throw;
       if (action == daAbort) throw EAbort(u"Operation aborted");
     }

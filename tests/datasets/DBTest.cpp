@@ -907,6 +907,30 @@ TEST(DataSet, ABeforeHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
   }
 }
 
+// A post the source refuses goes to OnPostError, which may close the form that owns the dataset for
+// good and still ask for another try: nothing is tried again on the freed dataset, the post is given
+// up with EAbort.
+TEST(DataSet, APostErrorHandlerThatFreesTheDatasetsOwnerEndsThePost) {
+  struct TRefusing : TDataSet {
+    using TDataSet::TDataSet;
+    void InternalPost() override { throw vcl::EDatabaseError(u"refused"); }
+  };
+  struct TFreer : TOwnerFreer {
+    void Error(TDataSet*, vcl::EDatabaseError&, vcl::TDataAction& AAction) {
+      Free(nullptr);
+      AAction = vcl::daRetry;
+    }
+  } freer;
+  freer.Owner = new vcl::TComponent(nullptr);
+  auto* ds = new TRefusing(freer.Owner);
+  Numbers(*ds, {});
+  ds->Append();
+  ds->Fields(0).SetAsInteger(1);
+  ds->OnPostError = {&freer, &TFreer::Error};
+  EXPECT_THROW(ds->Post(), vcl::EAbort);
+  EXPECT_EQ(freer.Freed, 1);
+}
+
 // Handlers that a step runs before it goes on besides the Before events: a field's OnValidate and
 // OnChange as a value is written, OnNewRecord, and the controls writing their pending values (the
 // source's OnUpdateData) before a post. One that frees the dataset's owner gives the step up just
