@@ -796,6 +796,13 @@ struct TOwnerFreer : vcl::TObject {
     Owner = nullptr;
   }
   void Scroll(TDataSet*) { ++Scrolled; }
+  /// A dataset of the numbers 1, 2, 3 owned by a new Owner.
+  TDataSet* OwnedNumbers() {
+    Owner = new vcl::TComponent(nullptr);
+    auto* ds = new TDataSet(Owner);
+    Numbers(*ds, {1, 2, 3});
+    return ds;
+  }
 };
 
 TEST(DataSet, AnAfterHandlerThatFreesTheDatasetsOwnerEndsTheStepThere) {
@@ -817,9 +824,7 @@ TEST(DataSet, AnAfterHandlerThatFreesTheDatasetsOwnerEndsTheStepThere) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     TOwnerFreer freer;
-    freer.Owner = new vcl::TComponent(nullptr);
-    auto* ds = new TDataSet(freer.Owner);
-    Numbers(*ds, {1, 2, 3});
+    TDataSet* ds = freer.OwnedNumbers();
     ds->*c.Event = vcl::TDataSetNotifyEvent(&freer, &TOwnerFreer::Free);
     ds->AfterScroll = vcl::TDataSetNotifyEvent(&freer, &TOwnerFreer::Scroll);
     c.Act(*ds);
@@ -891,9 +896,7 @@ TEST(DataSet, ABeforeHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     TFreer freer;
-    freer.Owner = new vcl::TComponent(nullptr);
-    auto* ds = new TDataSet(freer.Owner);
-    Numbers(*ds, {1, 2, 3});
+    TDataSet* ds = freer.OwnedNumbers();
     c.Prepare(*ds);
     for (TEvent after : {&TDataSet::AfterOpen, &TDataSet::AfterClose, &TDataSet::AfterInsert,
                          &TDataSet::AfterEdit, &TDataSet::AfterPost, &TDataSet::AfterCancel,
@@ -973,9 +976,7 @@ TEST(DataSet, AFieldOrControlHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     TFreer freer;
-    freer.Owner = new vcl::TComponent(nullptr);
-    auto* ds = new TDataSet(freer.Owner);
-    Numbers(*ds, {1, 2, 3});
+    TDataSet* ds = freer.OwnedNumbers();
     auto* source = new vcl::TDataSource(freer.Owner);
     source->SetDataSet(ds);
     ds->First();
