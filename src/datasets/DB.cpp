@@ -473,7 +473,7 @@ void TDataSet::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
       if (FState != dsSetKey) {
         if (field->FFieldKind == fkData && FAutoCalcFields && FCalcFieldsSize != 0 && ActiveBuffer())
           CalculateFields(ActiveBuffer());
-        field->Change();
+        if (field->OnChange) RunHandlers([field] { field->Change(); });
       }
       break;
     }
@@ -484,7 +484,16 @@ void TDataSet::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
       break;
   }
   if (!ControlsDisabled() && FState != dsBlockRead) {
-    WalkDataSources([&](TDataSource* ASource) { ASource->DataEvent(AEvent, AInfo); });
+    const auto tell = [&] {
+      WalkDataSources([&](TDataSource* ASource) { ASource->DataEvent(AEvent, AInfo); });
+    };
+    // Before a step the links write their controls' pending values (deUpdateRecord) and the details
+    // post or drop their pending records (deCheckBrowseMode): the handlers run so may free this
+    // dataset (its form closed for good), which gives up the step, as a Before handler's would.
+    if (AEvent == deUpdateRecord || AEvent == deCheckBrowseMode)
+      RunHandlers(tell);
+    else
+      tell();
     if (AEvent == deDataSetScroll || AEvent == deDataSetChange)
       for (Integer i = 0; i < FFields.Count(); ++i) {
         // The type test first: a move must not pay for a class test of every field.
@@ -1114,14 +1123,16 @@ void TDataSet::DoInsertAppend(bool AAppend) {
   InternalInsert();
   SetState(dsInsert);
   {
-    TScopeExit undo([this] {
+    // OnNewRecord may also free the dataset (its form closed for good), which gives up the step.
+    const TComponentWatch<TDataSet> self(this);
+    TScopeExit undo([this, &self] {
       // OnNewRecord failed: the state stays dsInsert with the new record as the handler left it (a
       // cancel would lose what the handler did), and the controls are shown the window holding it.
       // It is not read again: that would put a stored record into the new record's buffer, which a
       // post then stores as a copy.
-      DataEvent(deDataSetChange, 0);
+      if (self) DataEvent(deDataSetChange, 0);
     });
-    DoOnNewRecord();
+    RunHandlers([this] { DoOnNewRecord(); });
     undo.Dismiss();
   }
   FModified = false;
@@ -1134,9 +1145,15 @@ void TDataSet::DoInsertAppend(bool AAppend) {
 void TDataSet::DoInsertAppendRecord(const std::vector<Variant>& AValues, bool AAppend) {
   // The values are set on a new record in the edit states and posted through InternalAddRecord. A
   // record that cannot be stored (a value or a required field refused, the source refusing) leaves
-  // nothing pending: the new record is dropped and the dataset shows the records it had.
+  // nothing pending: the new record is dropped and the dataset shows the records it had. A handler
+  // that frees the dataset (its form closed for good) gives the step up: AfterInsert here, BeforePost
+  // by its EAbort, which drops nothing of the freed dataset.
+  const TComponentWatch<TDataSet> self(this);
   DoInsertAppend(AAppend);
-  TScopeExit drop([this] { Cancel(); });
+  if (!self) throw EAbort(u"Operation aborted");
+  TScopeExit drop([this, &self] {
+    if (self) Cancel();
+  });
   SetFields(AValues);
   if (!ReadyToPost()) return;
   CheckOperation([this, AAppend] { InternalAddRecord(ActiveBuffer(), AAppend); }, OnPostError);
@@ -1562,7 +1579,7 @@ void TDataSet::SetFieldData(TField* AField, const void* ABuffer) {
       DatabaseError(u"Field '" + AField->DisplayName() + u"' cannot be modified", this);
     const size_t no = static_cast<size_t>(AField->FieldNo() - 1);
     if (no >= FStoreOffsets.size() || FStoreOffsets[no] < 0) DatabaseError(u"Field '" + AField->DisplayName() + u"' not found", this);
-    AField->Validate(ABuffer);
+    ValidateFieldValue(AField, ABuffer);
     p = b + FStoreOffsets[no];
   }
   const size_t size = static_cast<size_t>(AField->DataSize());

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/Component.h"
+#include "base/ComponentWatch.h"
 #include "base/Events.h"
 #include "base/Streams.h"
 #include "base/Types.h"
@@ -577,24 +578,36 @@ class TDataSet : public TComponent {
   /// Runs AOperation; an EDatabaseError goes to AErrorEvent, which may retry or abort.
   template <class F>
   void CheckOperation(F AOperation, const TDataSetErrorEvent& AErrorEvent);
+  /// Runs handlers that a step of the dataset calls before it goes on (AHandlers calls them): those
+  /// of a Before event, the links' work before the step, a field's OnValidate and OnChange,
+  /// OnNewRecord, the error handlers (OnPostError ...). A handler may free the dataset (the form that
+  /// owns it closed for good): the step is then given up with EAbort, as when a handler aborts it, so
+  /// that neither the rest of the event, nor the step, nor its callers touch the freed dataset.
+  template <class F>
+  void RunHandlers(F AHandlers);
+  /// Runs AField's OnValidate for the value in ABuffer that is about to be written, through
+  /// RunHandlers: a handler that frees the dataset gives up the write.
+  void ValidateFieldValue(TField* AField, const void* ABuffer) {
+    if (AField->OnValidate) RunHandlers([AField, ABuffer] { AField->Validate(ABuffer); });
+  }
 
-  virtual void DoBeforeOpen() { if (BeforeOpen) BeforeOpen(this); }
+  virtual void DoBeforeOpen() { if (BeforeOpen) RunHandlers([this] { BeforeOpen(this); }); }
   virtual void DoAfterOpen() { if (AfterOpen) AfterOpen(this); }
-  virtual void DoBeforeClose() { if (BeforeClose) BeforeClose(this); }
+  virtual void DoBeforeClose() { if (BeforeClose) RunHandlers([this] { BeforeClose(this); }); }
   virtual void DoAfterClose() { if (AfterClose) AfterClose(this); }
-  virtual void DoBeforeInsert() { if (BeforeInsert) BeforeInsert(this); }
+  virtual void DoBeforeInsert() { if (BeforeInsert) RunHandlers([this] { BeforeInsert(this); }); }
   virtual void DoAfterInsert() { if (AfterInsert) AfterInsert(this); }
-  virtual void DoBeforeEdit() { if (BeforeEdit) BeforeEdit(this); }
+  virtual void DoBeforeEdit() { if (BeforeEdit) RunHandlers([this] { BeforeEdit(this); }); }
   virtual void DoAfterEdit() { if (AfterEdit) AfterEdit(this); }
-  virtual void DoBeforePost() { if (BeforePost) BeforePost(this); }
+  virtual void DoBeforePost() { if (BeforePost) RunHandlers([this] { BeforePost(this); }); }
   virtual void DoAfterPost() { if (AfterPost) AfterPost(this); }
-  virtual void DoBeforeCancel() { if (BeforeCancel) BeforeCancel(this); }
+  virtual void DoBeforeCancel() { if (BeforeCancel) RunHandlers([this] { BeforeCancel(this); }); }
   virtual void DoAfterCancel() { if (AfterCancel) AfterCancel(this); }
-  virtual void DoBeforeDelete() { if (BeforeDelete) BeforeDelete(this); }
+  virtual void DoBeforeDelete() { if (BeforeDelete) RunHandlers([this] { BeforeDelete(this); }); }
   virtual void DoAfterDelete() { if (AfterDelete) AfterDelete(this); }
-  virtual void DoBeforeScroll() { if (BeforeScroll) BeforeScroll(this); }
+  virtual void DoBeforeScroll() { if (BeforeScroll) RunHandlers([this] { BeforeScroll(this); }); }
   virtual void DoAfterScroll() { if (AfterScroll) AfterScroll(this); }
-  virtual void DoBeforeRefresh() { if (BeforeRefresh) BeforeRefresh(this); }
+  virtual void DoBeforeRefresh() { if (BeforeRefresh) RunHandlers([this] { BeforeRefresh(this); }); }
   virtual void DoAfterRefresh() { if (AfterRefresh) AfterRefresh(this); }
   virtual void DoOnCalcFields() { if (OnCalcFields) OnCalcFields(this); }
   virtual void DoOnNewRecord() { if (OnNewRecord) OnNewRecord(this); }
@@ -734,11 +747,17 @@ void TDataSet::CheckOperation(F AOperation, const TDataSetErrorEvent& AErrorEven
       return;
     } catch (EDatabaseError& e) {
       TDataAction action = daFail;
-      if (AErrorEvent) AErrorEvent(this, e, action);
+      // The handler may free the dataset (its form closed for good): nothing is tried again then.
+      if (AErrorEvent) RunHandlers([&] { AErrorEvent(this, e, action); });
       if (action == daFail) throw;
       if (action == daAbort) throw EAbort(u"Operation aborted");
     }
   }
+}
+
+template <class F>
+void TDataSet::RunHandlers(F AHandlers) {
+  if (!Survives(this, AHandlers)) throw EAbort(u"Operation aborted");
 }
 
 }  // namespace vcl

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <exception>
 
+#include "base/ComponentWatch.h"
 #include "base/Currency.h"
 #include "base/DateUtils.h"
 #include "base/FloatFormat.h"
 #include "base/FormatSettings.h"
+#include "base/ScopeGuard.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
@@ -276,19 +278,21 @@ void TField::Validate(const void* Buffer) {
   if (!OnValidate) return;
   // The value is written into the record after the handler: the dataset refuses to move, change or
   // close itself meanwhile (a close would free the record and this field with it).
+  // The handler may also free the dataset, or this field (their form closed for good): what is gone
+  // is left alone.
   TDataSet* held = FDataSet;
   FValidating = true;
   FValidateBuffer = Buffer;
   if (held) ++held->FFieldValidations;
-  struct TReset {
-    TField* F;
-    TDataSet* Held;
-    ~TReset() {
-      F->FValidating = false;
-      F->FValidateBuffer = nullptr;
-      if (Held) --Held->FFieldValidations;
+  const TComponentWatch<TField> self(this);
+  const TComponentWatch<TDataSet> dataSet(held);
+  TScopeExit reset([&] {
+    if (self) {
+      FValidating = false;
+      FValidateBuffer = nullptr;
     }
-  } reset{this, held};
+    if (dataSet) --dataSet->FFieldValidations;
+  });
   OnValidate(this);
 }
 

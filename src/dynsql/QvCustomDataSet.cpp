@@ -641,7 +641,7 @@ void TQvCustomDataSet::SetFieldData(TField* AField, const void* ABuffer) {
     if (st == vcl::dsCalcFields) RaiseDatabaseError(u"Dataset not in edit or insert mode", nullptr, 0);
     if (AField->ReadOnly() && st != vcl::dsSetKey && st != vcl::dsFilter)
       FieldError(u"Field '%s' cannot be modified", *AField, this);
-    AField->Validate(ABuffer);
+    ValidateFieldValue(AField, ABuffer);
     if (AField->FieldKind() != vcl::fkInternalCalc) {
       Byte* p = b + FieldOffset(AField);
       if (ABuffer) std::memcpy(p, ABuffer, size);

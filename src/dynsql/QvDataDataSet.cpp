@@ -1153,10 +1153,12 @@ void TQvDataDataSet::AssignLinks(TQvDataDataSet& ASource) {
 
 void TQvDataDataSet::InvokeHandlers(business::TQvDataSetNotifyEventType AType) { FEventHandlers->Invoke(AType, this); }
 
-#define MIRVANE_BEFORE(Name, Type)     \
-  void TQvDataDataSet::Name() {        \
-    InvokeHandlers(business::Type);    \
-    TQvCustomDataSet::Name();          \
+// A registered handler may free the dataset (its form closed for good): the step is then given up
+// before the dataset's own handler.
+#define MIRVANE_BEFORE(Name, Type)                           \
+  void TQvDataDataSet::Name() {                              \
+    RunHandlers([this] { InvokeHandlers(business::Type); }); \
+    TQvCustomDataSet::Name();                                \
   }
 // An After handler may free the dataset (its form closed for good): the registered handlers are
 // then not told.

@@ -190,14 +190,16 @@ void TQvNotPositionedRowsObjectDataSet::UpdateHeaderFields() {
   if (auto* header = dynamic_cast<TQvCustomObjectDataSet*>(source->DataSet())) header->UpdateFields(false, false);
 }
 
+// The header's edit runs the header's handlers, which may free this dataset (its form closed for
+// good) and so give up the step.
 void TQvNotPositionedRowsObjectDataSet::DoBeforeEdit() {
   TQvObjectDataSet::DoBeforeEdit();
-  EditHeader();
+  RunHandlers([this] { EditHeader(); });
 }
 
 void TQvNotPositionedRowsObjectDataSet::DoBeforeInsert() {
   TQvObjectDataSet::DoBeforeInsert();
-  EditHeader();
+  RunHandlers([this] { EditHeader(); });
 }
 
 void TQvNotPositionedRowsObjectDataSet::DoBeforeCancel() {
@@ -205,8 +207,11 @@ void TQvNotPositionedRowsObjectDataSet::DoBeforeCancel() {
   if (State() != vcl::dsInsert) return;
   IPtr<IQvBusinessMonikerCollection> rows = GetRowsCollection();
   if (IPtr<IQvBusinessObject> object = CurrentObject()) {
-    if (OnDeleteObject) OnDeleteObject(this, object);
-    else object->MarkForDelete();
+    // OnDeleteObject may free this dataset (its form closed for good), which gives up the cancel.
+    if (OnDeleteObject)
+      RunHandlers([&] { OnDeleteObject(this, object); });
+    else
+      object->MarkForDelete();
     if (rows) {
       const Integer i = rows->IndexOfObject(object);
       if (i != -1) rows->Remove(i);
@@ -254,10 +259,8 @@ void TQvNotPositionedRowsObjectDataSet::PostPendingRow(vcl::TDataSet*) {
     Post();
     return;
   }
-  SetOptions(Options() | DataSetOption(doNoSoftValidate));
-  vcl::TScopeExit restore(
-      [&] { SetOptions(Options() & static_cast<TQvDataDataSetOptions>(~DataSetOption(doNoSoftValidate))); });
-  Post();
+  // The row's BeforePost may free this dataset (its form closed for good): its options go with it.
+  PostDataSetIfInEditModes(this, nullptr, true);
 }
 
 void TQvNotPositionedRowsObjectDataSet::CancelPendingRow(vcl::TDataSet*) {

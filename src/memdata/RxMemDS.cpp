@@ -772,7 +772,7 @@ void TRxMemoryData::SetFieldData(TField* AField, const void* ABuffer) {
     if (State() == dsCalcFields || State() == dsFilter) DatabaseError(u"Dataset not in edit or insert mode", this);
     if (AField->ReadOnly() && State() != dsSetKey)
       DatabaseError(u"Field '" + AField->DisplayName() + u"' cannot be modified", this);
-    AField->Validate(ABuffer);
+    ValidateFieldValue(AField, ABuffer);
     if (AField->FieldKind() != fkInternalCalc) {
       Byte* p = const_cast<Byte*>(FieldSlot(AField, b));
       if (const Integer v = VariantIndex(AField); p && v >= 0) {

@@ -883,6 +883,44 @@ TEST_F(EditTest, AnAfterEditThatFreesTheFormAsTheFirstKeyStartsEditingLeavesTheF
   }
 }
 
+// The form usually owns the dataset its controls show: a BeforeEdit that closes the form for good as
+// the user's first change asks for edit mode frees the dataset under that step. The edit is given
+// up there, and nothing of the dataset or the control is touched afterwards.
+TEST_F(EditTest, ABeforeEditThatFreesTheFormWithItsDatasetLeavesBothUntouched) {
+  struct TCase {
+    const char* what;
+    TControlKind kind;
+    vcl::Word key;  // pressed, then its character typed when it has one
+    const char16_t* text;
+  };
+  const TCase cases[] = {
+      {"a letter in an edit", ckEdit, u'X', u"x"},
+      {"Delete in an edit", ckEdit, vcl::VK_DELETE, nullptr},
+      {"a letter in a memo", ckMemo, u'X', u"x"},
+      {"a letter in a drop-down combo box", ckDropDown, u'X', u"x"},
+      {"Down in a drop-down list", ckDropDownList, vcl::VK_DOWN, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FForm) MakeForm();
+    auto* data = new cmpl::TRxMemoryData(FForm);
+    data->FieldDefs().Add(u"Name", vcl::ftString, 20);
+    data->Open();
+    data->AppendRecord({vcl::Variant(u"Nováková")});
+    FSource.SetDataSet(data);
+    vcl::TWinControl* control = MakeControl(c.kind, true);
+    ShowFocused(control);
+    data->BeforeEdit = vcl::TDataSetNotifyEvent(this, &EditTest::FreeFormOnDataSet);
+    FWs.KeyDown(c.key);
+    if (c.text) FWs.TypeText(c.text);
+    FWs.KeyUp(c.key);
+    Run();
+    EXPECT_EQ(FForm, nullptr);
+    EXPECT_EQ(FSource.DataSet(), nullptr) << "the dataset went with the form";
+  }
+  FSource.SetDataSet(&FData);
+}
+
 // The focus is moved to an edit to act there (a field asking for its control's focus, as a check of
 // the record pointing at the field to put right; a click on the edit's button glyph), and the
 // control the focus leaves closes the form for good in its OnExit: the edit, its link and its

@@ -793,6 +793,50 @@ TEST_F(NavigatorTest, AnAfterScrollThatFreesTheFormStopsTheMoveOfTheMarkedRows) 
   }
 }
 
+// The form usually owns the navigator's dataset too: a Before handler of the dataset that closes the
+// form for good frees the dataset under the action the button asked for. The action is given up
+// there, and nothing of the dataset or the navigator is touched afterwards (the dataset's controls
+// are not enabled again after a move of the record either).
+TEST_F(NavigatorTest, ABeforeHandlerThatFreesTheFormWithItsDatasetLeavesBothUntouched) {
+  struct TCloser : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    void OnData(vcl::TDataSet*) { Close(); }
+    void OnClick(vcl::TObject*, TQvNavigateBtn) { ++Clicks; }
+    int Clicks = 0;
+  };
+  using TEvent = vcl::TDataSetNotifyEvent vcl::TDataSet::*;
+  struct TCase {
+    const char* What;
+    TQvNavigateBtn Button;
+    TEvent Event;
+  };
+  const TCase cases[] = {
+      {"Next, BeforeScroll", qcl::qvnbNext, &vcl::TDataSet::BeforeScroll},
+      {"Last, BeforeScroll", qcl::qvnbLast, &vcl::TDataSet::BeforeScroll},
+      {"Down, BeforeScroll as the record moves", qcl::qvnbDown, &vcl::TDataSet::BeforeScroll},
+      {"Insert, BeforeInsert", qcl::qvnbInsert, &vcl::TDataSet::BeforeInsert},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!Form) MakeNavigator();
+    auto* data = new cmpl::TQvMemoryDataset(Form);
+    data->FieldDefs().Add(u"N", vcl::ftInteger);
+    data->Open();
+    for (Integer i = 1; i <= 3; ++i) data->AppendRecord({vcl::Variant(i)});
+    data->First();
+    auto* source = new vcl::TDataSource(Form);
+    source->SetDataSet(data);
+    Nav->SetDataSource(source);
+    TCloser closer(&Form);
+    Nav->OnClick = {&closer, &TCloser::OnClick};
+    data->*c.Event = {&closer, &TCloser::OnData};
+    Press(c.Button);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(Form, nullptr);
+    EXPECT_EQ(closer.Clicks, 0);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -2594,4 +2594,68 @@ TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFr
   }
 }
 
+// The form usually owns the grid's dataset too: a Before handler of the dataset that closes the
+// form for good frees the dataset under the step the grid's key asked for. The step is given up
+// there and neither the dataset nor the grid is touched afterwards.
+TEST_F(DBGridTest, ABeforeHandlerThatFreesTheFormWithItsDatasetLeavesBothUntouched) {
+  struct TCloser : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    void OnData(vcl::TDataSet*) { Close(); }
+  };
+  using TEvent = vcl::TDataSetNotifyEvent vcl::TDataSet::*;
+  struct TCase {
+    const char* What;
+    TEvent Event;
+    bool Typed;  // a letter typed into the Name cell first: the record in edit
+    vcl::Word Key;
+    vcl::TShiftState Shift;
+  };
+  const TCase cases[] = {
+      {"Down, BeforeScroll", &vcl::TDataSet::BeforeScroll, false, vcl::VK_DOWN, 0},
+      {"Up, BeforeScroll", &vcl::TDataSet::BeforeScroll, false, vcl::VK_UP, 0},
+      {"Page Down, BeforeScroll", &vcl::TDataSet::BeforeScroll, false, vcl::VK_NEXT, 0},
+      {"Ctrl+Home, BeforeScroll", &vcl::TDataSet::BeforeScroll, false, vcl::VK_HOME, vcl::ssCtrl},
+      {"Down past the typed text, BeforePost", &vcl::TDataSet::BeforePost, true, vcl::VK_DOWN, 0},
+      {"Tab past the typed text, BeforePost", &vcl::TDataSet::BeforePost, true, vcl::VK_TAB, 0},
+      {"Ctrl+Delete, BeforeDelete", &vcl::TDataSet::BeforeDelete, false, vcl::VK_DELETE, vcl::ssCtrl},
+      {"Insert, BeforeInsert", &vcl::TDataSet::BeforeInsert, false, vcl::VK_INSERT, 0},
+      {"a letter typed, BeforeEdit", &vcl::TDataSet::BeforeEdit, false, 0, 0},
+      {"Escape twice after the typed text, BeforeCancel", &vcl::TDataSet::BeforeCancel, true, vcl::VK_ESCAPE,
+       0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    auto* data = new cmpl::TRxMemoryData(FOrm);
+    data->FieldDefs().Add(u"N", vcl::ftInteger);
+    data->FieldDefs().Add(u"Name", vcl::ftString, 20);
+    data->Open();
+    for (Integer i = 1; i <= 5; ++i) data->AppendRecord({vcl::Variant(i), vcl::Variant(u"name")});
+    data->SetRecNo(3);
+    auto* source = new vcl::TDataSource(FOrm);
+    source->SetDataSet(data);
+    FGrid->SetOptions(FGrid->Options() | dgEditing | dgTabs);
+    FGrid->SetDataSource(source);
+    FGrid->SetFocus();
+    FGrid->SetSelectedIndex(1);
+    Pump();
+    if (c.Typed) {
+      FWs.TypeText(u"x");
+      Pump();
+      ASSERT_EQ(data->State(), vcl::dsEdit);
+    }
+    TCloser closer(&FOrm);
+    data->*c.Event = {&closer, &TCloser::OnData};
+    if (c.Key == 0) {
+      FWs.TypeText(u"y");
+    } else {
+      FWs.PressKey(c.Key, c.Shift);
+      if (c.Key == vcl::VK_ESCAPE && FOrm) FWs.PressKey(c.Key, c.Shift);  // the first drops the text
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 }  // namespace

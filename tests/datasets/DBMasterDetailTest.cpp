@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VectorDataSet.h"
@@ -236,6 +237,41 @@ TEST(NestedDataSet, IsTiedToItsFieldAndHearsTheParentMove) {
   parent.Close();
   EXPECT_EQ(nested.DataSetField(), nullptr);
   nested.SetDataSetField(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A detail posts its pending edit as its master moves: the detail's BeforePost may close the form
+// that owns the master for good. The master's move is given up with EAbort, touching nothing of the
+// freed master.
+TEST(MasterDetailFreed, ADetailsBeforePostThatFreesTheMasterGivesUpTheMastersMove) {
+  struct TFreer : vcl::TObject {
+    vcl::TComponent* Owner = nullptr;
+    int Freed = 0;
+    void Free(TDataSet*) {
+      ++Freed;
+      delete std::exchange(Owner, nullptr);
+    }
+  } freer;
+  freer.Owner = new vcl::TComponent(nullptr);
+  auto* orders = new TDataSet(freer.Owner);
+  FillOrders(*orders);
+  auto* source = new vcl::TDataSource(freer.Owner);
+  source->SetDataSet(orders);
+  TOrderLines lines;
+  lines.Open();
+  lines.AppendRecord({1, String(u"a")});
+  lines.MasterLink.SetFieldNames(u"Id");
+  lines.MasterLink.SetDataSource(source);
+  lines.Edit();
+  lines.FieldByName(u"Line").SetAsString(u"z");
+  lines.BeforePost = {&freer, &TFreer::Free};
+  EXPECT_THROW(orders->Next(), vcl::EAbort);
+  EXPECT_EQ(freer.Freed, 1);
+  EXPECT_EQ(lines.State(), vcl::dsBrowse) << "the detail's own post went through";
+  EXPECT_EQ(lines.DataSource(), nullptr) << "the master's source went with it";
 }
 
 }  // namespace

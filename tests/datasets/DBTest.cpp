@@ -796,6 +796,13 @@ struct TOwnerFreer : vcl::TObject {
     Owner = nullptr;
   }
   void Scroll(TDataSet*) { ++Scrolled; }
+  /// A dataset of the numbers 1, 2, 3 owned by a new Owner.
+  TDataSet* OwnedNumbers() {
+    Owner = new vcl::TComponent(nullptr);
+    auto* ds = new TDataSet(Owner);
+    Numbers(*ds, {1, 2, 3});
+    return ds;
+  }
 };
 
 TEST(DataSet, AnAfterHandlerThatFreesTheDatasetsOwnerEndsTheStepThere) {
@@ -831,15 +838,168 @@ TEST(DataSet, AnAfterHandlerThatFreesTheDatasetsOwnerEndsTheStepThere) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     TOwnerFreer freer;
-    freer.Owner = new vcl::TComponent(nullptr);
-    auto* ds = new TDataSet(freer.Owner);
-    Numbers(*ds, {1, 2, 3});
+    TDataSet* ds = freer.OwnedNumbers();
     ds->*c.Event = vcl::TDataSetNotifyEvent(&freer, &TOwnerFreer::Free);
     ds->AfterScroll = vcl::TDataSetNotifyEvent(&freer, &TOwnerFreer::Scroll);
     c.Act(*ds);
     EXPECT_EQ(freer.Freed, 1);
     EXPECT_EQ(freer.Owner, nullptr);
     EXPECT_EQ(freer.Scrolled, 0) << "no scroll is told of a freed dataset";
+  }
+}
+
+// A Before handler may free the dataset (its form closed for good: the user's step is refused so).
+// The step it was to precede is given up as when the handler aborts it: EAbort reaches the caller,
+// nothing of the freed dataset is touched on the way and no After handler is told.
+TEST(DataSet, ABeforeHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
+  using TEvent = vcl::TDataSetNotifyEvent TDataSet::*;
+  struct TCase {
+    const char* What;
+    TEvent Event;
+    std::function<void(TDataSet&)> Prepare;
+    std::function<void(TDataSet&)> Act;
+  };
+  const auto none = [](TDataSet&) {};
+  const auto edited = [](TDataSet& AData) {
+    AData.SetRecNo(2);
+    AData.Edit();
+    AData.Fields(0).SetAsInteger(20);
+  };
+  const TCase cases[] = {
+      {"Close, BeforeClose", &TDataSet::BeforeClose, none, [](TDataSet& AData) { AData.Close(); }},
+      {"Open, BeforeOpen", &TDataSet::BeforeOpen, [](TDataSet& AData) { AData.Close(); },
+       [](TDataSet& AData) { AData.Open(); }},
+      {"First, BeforeScroll", &TDataSet::BeforeScroll, none, [](TDataSet& AData) { AData.First(); }},
+      {"Last, BeforeScroll", &TDataSet::BeforeScroll, none, [](TDataSet& AData) { AData.Last(); }},
+      {"Next, BeforeScroll", &TDataSet::BeforeScroll, [](TDataSet& AData) { AData.First(); },
+       [](TDataSet& AData) { AData.Next(); }},
+      {"Prior, BeforeScroll", &TDataSet::BeforeScroll, none, [](TDataSet& AData) { AData.Prior(); }},
+      {"SetRecNo, BeforeScroll", &TDataSet::BeforeScroll, none, [](TDataSet& AData) { AData.SetRecNo(1); }},
+      {"GotoBookmark, BeforeScroll", &TDataSet::BeforeScroll, none,
+       [](TDataSet& AData) {
+         const vcl::TBookmark b = AData.GetBookmark();
+         AData.GotoBookmark(b);
+       }},
+      {"Locate, BeforeScroll", &TDataSet::BeforeScroll, none,
+       [](TDataSet& AData) { AData.Locate(u"N", vcl::Variant(1), 0); }},
+      {"GotoKey, BeforeScroll", &TDataSet::BeforeScroll,
+       [](TDataSet& AData) {
+         AData.SetKey();
+         AData.Fields(0).SetAsInteger(2);
+       },
+       [](TDataSet& AData) { AData.GotoKey(); }},
+      {"Append, BeforeInsert", &TDataSet::BeforeInsert, none, [](TDataSet& AData) { AData.Append(); }},
+      {"Insert, BeforeScroll", &TDataSet::BeforeScroll, none, [](TDataSet& AData) { AData.Insert(); }},
+      {"Edit, BeforeEdit", &TDataSet::BeforeEdit, none, [](TDataSet& AData) { AData.Edit(); }},
+      {"Post, BeforePost", &TDataSet::BeforePost, edited, [](TDataSet& AData) { AData.Post(); }},
+      {"Next past an edit, BeforePost", &TDataSet::BeforePost, edited, [](TDataSet& AData) { AData.Next(); }},
+      {"AppendRecord, BeforePost", &TDataSet::BeforePost, none,
+       [](TDataSet& AData) { AData.AppendRecord({vcl::Variant(9)}); }},
+      // the new record's AfterInsert comes before its values and its post
+      {"InsertRecord, AfterInsert", &TDataSet::AfterInsert, none,
+       [](TDataSet& AData) { AData.InsertRecord({vcl::Variant(9)}); }},
+      {"Cancel, BeforeCancel", &TDataSet::BeforeCancel, edited, [](TDataSet& AData) { AData.Cancel(); }},
+      {"Delete, BeforeDelete", &TDataSet::BeforeDelete, none, [](TDataSet& AData) { AData.Delete(); }},
+      {"Delete, BeforeScroll", &TDataSet::BeforeScroll, none, [](TDataSet& AData) { AData.Delete(); }},
+      {"Refresh, BeforeRefresh", &TDataSet::BeforeRefresh, none, [](TDataSet& AData) { AData.Refresh(); }},
+  };
+  struct TFreer : TOwnerFreer {
+    int ToldAfterwards = 0;
+    void After(TDataSet*) { ToldAfterwards += Freed; }
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TFreer freer;
+    TDataSet* ds = freer.OwnedNumbers();
+    c.Prepare(*ds);
+    for (TEvent after : {&TDataSet::AfterOpen, &TDataSet::AfterClose, &TDataSet::AfterInsert,
+                         &TDataSet::AfterEdit, &TDataSet::AfterPost, &TDataSet::AfterCancel,
+                         &TDataSet::AfterDelete, &TDataSet::AfterScroll, &TDataSet::AfterRefresh})
+      ds->*after = vcl::TDataSetNotifyEvent(&freer, &TFreer::After);
+    ds->*c.Event = vcl::TDataSetNotifyEvent(&freer, &TFreer::Free);
+    EXPECT_THROW(c.Act(*ds), vcl::EAbort);
+    EXPECT_EQ(freer.Freed, 1);
+    EXPECT_EQ(freer.Owner, nullptr);
+    EXPECT_EQ(freer.ToldAfterwards, 0) << "no After handler is told of a freed dataset";
+  }
+}
+
+// A post the source refuses goes to OnPostError, which may close the form that owns the dataset for
+// good and still ask for another try: nothing is tried again on the freed dataset, the post is given
+// up with EAbort.
+TEST(DataSet, APostErrorHandlerThatFreesTheDatasetsOwnerEndsThePost) {
+  struct TRefusing : TDataSet {
+    using TDataSet::TDataSet;
+    void InternalPost() override { throw vcl::EDatabaseError(u"refused"); }
+  };
+  struct TFreer : TOwnerFreer {
+    void Error(TDataSet*, vcl::EDatabaseError&, vcl::TDataAction& AAction) {
+      Free(nullptr);
+      AAction = vcl::daRetry;
+    }
+  } freer;
+  freer.Owner = new vcl::TComponent(nullptr);
+  auto* ds = new TRefusing(freer.Owner);
+  Numbers(*ds, {});
+  ds->Append();
+  ds->Fields(0).SetAsInteger(1);
+  ds->OnPostError = {&freer, &TFreer::Error};
+  EXPECT_THROW(ds->Post(), vcl::EAbort);
+  EXPECT_EQ(freer.Freed, 1);
+}
+
+// Handlers that a step runs before it goes on besides the Before events: a field's OnValidate and
+// OnChange as a value is written, OnNewRecord, and the controls writing their pending values (the
+// source's OnUpdateData) before a post. One that frees the dataset's owner gives the step up just
+// the same.
+TEST(DataSet, AFieldOrControlHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
+  struct TFreer : TOwnerFreer {
+    void Field(vcl::TField*) { Free(nullptr); }
+    void Source(vcl::TObject*) { Free(nullptr); }
+  };
+  struct TCase {
+    const char* What;
+    std::function<void(TDataSet&, vcl::TDataSource&, TFreer&)> Arm;
+    std::function<void(TDataSet&)> Act;
+  };
+  const auto writeField = [](TDataSet& AData) { AData.Fields(0).SetAsInteger(5); };
+  const auto onUpdateData = [](TDataSet&, vcl::TDataSource& ASource, TFreer& AFreer) {
+    ASource.OnUpdateData = {&AFreer, &TFreer::Source};
+  };
+  const TCase cases[] = {
+      {"a value written, OnValidate",
+       [](TDataSet& AData, vcl::TDataSource&, TFreer& AFreer) {
+         AData.Fields(0).OnValidate = {&AFreer, &TFreer::Field};
+       },
+       writeField},
+      {"a value written, OnChange",
+       [](TDataSet& AData, vcl::TDataSource&, TFreer& AFreer) {
+         AData.Fields(0).OnChange = {&AFreer, &TFreer::Field};
+       },
+       writeField},
+      {"Append, OnNewRecord",
+       [](TDataSet& AData, vcl::TDataSource&, TFreer& AFreer) {
+         AData.Cancel();
+         AData.OnNewRecord = {&AFreer, &TFreer::Free};
+       },
+       [](TDataSet& AData) { AData.Append(); }},
+      {"Post, the controls' values written", onUpdateData, [](TDataSet& AData) { AData.Post(); }},
+      {"Next past an edit, the controls' values written", onUpdateData,
+       [](TDataSet& AData) { AData.Next(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TFreer freer;
+    TDataSet* ds = freer.OwnedNumbers();
+    auto* source = new vcl::TDataSource(freer.Owner);
+    source->SetDataSet(ds);
+    ds->First();
+    ds->Edit();
+    ds->Fields(1).SetAsString(u"x");
+    c.Arm(*ds, *source, freer);
+    EXPECT_THROW(c.Act(*ds), vcl::EAbort);
+    EXPECT_EQ(freer.Freed, 1);
+    EXPECT_EQ(freer.Owner, nullptr);
   }
 }
 

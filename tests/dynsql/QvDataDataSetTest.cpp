@@ -933,6 +933,78 @@ TEST(TDataFreed, AnAfterHandlerThatFreesTheDatasetsOwnerEndsTheStepThere) {
   }
 }
 
+// A Before handler of the dataset, or a registered one run ahead of it, may close the form that owns
+// the dataset for good: the step is given up with EAbort, the dataset's own handler is not given the
+// freed dataset, nor is any After handler.
+TEST(TDataFreed, ABeforeHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  enum TBy { Own, Registered };
+  struct TCase {
+    const char* What;
+    TDataSetNotifyEvent TDataSet::*Event;
+    business::TQvDataSetNotifyEventType Type;
+    std::function<void(TDataSet&)> Prepare;
+    std::function<void(TDataSet&)> Act;
+  };
+  const auto none = [](TDataSet&) {};
+  const auto edited = [](TDataSet& AData) {
+    AData.Edit();
+    AData.FieldByName(u"NAME").SetAsString(u"Bobby");
+  };
+  const TCase cases[] = {
+      {"Next", &TDataSet::BeforeScroll, business::neBeforeScroll, none,
+       [](TDataSet& AData) { AData.Next(); }},
+      {"SetRecNo", &TDataSet::BeforeScroll, business::neBeforeScroll, none,
+       [](TDataSet& AData) { AData.SetRecNo(2); }},
+      {"Post", &TDataSet::BeforePost, business::neBeforePost, edited, [](TDataSet& AData) { AData.Post(); }},
+      {"Cancel", &TDataSet::BeforeCancel, business::neBeforeCancel, edited,
+       [](TDataSet& AData) { AData.Cancel(); }},
+      {"Edit", &TDataSet::BeforeEdit, business::neBeforeEdit, none, [](TDataSet& AData) { AData.Edit(); }},
+      {"Append", &TDataSet::BeforeInsert, business::neBeforeInsert, none,
+       [](TDataSet& AData) { AData.Append(); }},
+      {"Delete", &TDataSet::BeforeDelete, business::neBeforeDelete, none,
+       [](TDataSet& AData) { AData.Delete(); }},
+      {"Close", &TDataSet::BeforeClose, business::neBeforeClose, none,
+       [](TDataSet& AData) { AData.Close(); }},
+      {"Open", &TDataSet::BeforeOpen, business::neBeforeOpen, [](TDataSet& AData) { AData.Close(); },
+       [](TDataSet& AData) { AData.Open(); }},
+  };
+  for (const TCase& c : cases) {
+    for (const TBy by : {Own, Registered}) {
+      SCOPED_TRACE(std::string(c.What) + (by == Own ? ", its own handler" : ", a registered handler"));
+      TComponent* owner = new TComponent(nullptr);
+      auto* ds = new TDataRows(owner);
+      ds->AddRow(u"0000000001", 10, u"Ann");
+      ds->AddRow(u"0000000002", 20, u"Bob");
+      ds->Open();
+      c.Prepare(*ds);
+      int freed = 0, later = 0;
+      THandler<void(TDataSet*)> freeOwner{[&](TDataSet*) {
+        ++freed;
+        delete owner;
+        owner = nullptr;
+      }};
+      THandler<void(TDataSet*)> after{[&](TDataSet*) { later += freed; }};
+      for (TDataSetNotifyEvent TDataSet::*e :
+           {&TDataSet::AfterScroll, &TDataSet::AfterPost, &TDataSet::AfterCancel, &TDataSet::AfterEdit,
+            &TDataSet::AfterInsert, &TDataSet::AfterDelete, &TDataSet::AfterClose, &TDataSet::AfterOpen})
+        ds->*e = after.Method();
+      const auto freeing = vcl::New<business::TQvDataSetNotifyEventHandler>(c.Type, true, freeOwner.Method());
+      if (by == Own) {
+        ds->*c.Event = freeOwner.Method();
+      } else {
+        ds->AddEvent(freeing.As<qrl::IQvEventHandler<business::TQvDataSetNotifyEventType>>());
+        ds->*c.Event = after.Method();
+      }
+      EXPECT_THROW(c.Act(*ds), EAbort);
+      EXPECT_EQ(freed, 1);
+      EXPECT_EQ(owner, nullptr);
+      EXPECT_EQ(later, 0) << "no handler is given the freed dataset";
+    }
+  }
+}
+
 TEST_F(TData, TheGroupAndSelectionFieldsShowTheItemsGroupAndSelection) {
   ds.SetSelectFieldName(u"SEL");
   ds.Plans[1].Prepare = [](TRowItem& AI) { AI.SetSelected(true); };

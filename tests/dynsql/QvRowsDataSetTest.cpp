@@ -427,6 +427,99 @@ TEST_F(TRows, ARowsHandlerThatFreesADatasetWhileTheHeaderTellsItsRowsLeavesTheFr
   }
 }
 
+// The header posts or cancels its pending row before itself, and a row's edit or new row puts the
+// header into edit: the handlers of the one run inside a step of the other. A handler that frees the
+// header, the rows or the form holding both gives up the step of each dataset that went, and
+// nothing of them is touched afterwards.
+TEST_F(TRows, AHandlerThatFreesTheHeaderOrItsRowsInsideTheOthersStepGivesUpTheFreedOnesStep) {
+  enum class TFrees { Both, Header, Rows };
+  struct TCase {
+    const char* What;
+    TFrees Frees;
+    bool OnHeader;                         // the freeing handler is the header's (else the rows')
+    TDataSetNotifyEvent TDataSet::*Event;  // none: the rows' OnDeleteObject, told of a new row dropped
+    bool RowEdited;
+    std::function<void(TDataSet& AHeader, TDataSet& ARows)> Act;
+  };
+  const auto headerPost = [](TDataSet& AHeader, TDataSet&) { AHeader.Post(); };
+  const auto headerCancel = [](TDataSet& AHeader, TDataSet&) { AHeader.Cancel(); };
+  const auto rowEdit = [](TDataSet&, TDataSet& ARows) { ARows.Edit(); };
+  const auto rowAppend = [](TDataSet&, TDataSet& ARows) { ARows.Append(); };
+  const TCase cases[] = {
+      {"the header's post, the row's BeforePost frees the form", TFrees::Both, false, &TDataSet::BeforePost,
+       true, headerPost},
+      {"the header's post, the row's BeforePost frees the header", TFrees::Header, false,
+       &TDataSet::BeforePost, true, headerPost},
+      {"the header's cancel, the row's BeforeCancel frees the form", TFrees::Both, false,
+       &TDataSet::BeforeCancel, true, headerCancel},
+      {"the header's cancel, the row's BeforeCancel frees the header", TFrees::Header, false,
+       &TDataSet::BeforeCancel, true, headerCancel},
+      {"a row's edit, the header's BeforeEdit frees the form", TFrees::Both, true, &TDataSet::BeforeEdit,
+       false, rowEdit},
+      {"a row's edit, the header's BeforeEdit frees the rows", TFrees::Rows, true, &TDataSet::BeforeEdit,
+       false, rowEdit},
+      {"a new row, the header's BeforeEdit frees the rows", TFrees::Rows, true, &TDataSet::BeforeEdit, false,
+       rowAppend},
+      {"a new row's cancel, OnDeleteObject frees the form", TFrees::Both, false, nullptr, false,
+       [](TDataSet&, TDataSet& ARows) {
+         ARows.Append();
+         ARows.Cancel();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TComponent* form = new TComponent(nullptr);
+    TComponent* headerOwner = c.Frees == TFrees::Rows ? nullptr : form;
+    TComponent* rowsOwner = c.Frees == TFrees::Header ? nullptr : form;
+    auto* head = new TQvObjectDataSet(headerOwner);
+    THandler<void(TDataSet*)> fill{[&](TDataSet*) {
+      for (auto& d : documents) head->AddMoniker(TBusinessMonikerDouble::Of(d));
+    }};
+    head->OnGetObjectSpace = getSpace.Method();
+    head->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+    head->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kDocument));
+    head->OnOpen = fill.Method();
+    head->Open();
+    auto* source = new TDataSource(headerOwner);
+    source->SetDataSet(head);
+    auto* lines = new TQvNotPositionedRowsObjectDataSet(rowsOwner);
+    lines->OnGetObjectSpace = getSpace.Method();
+    lines->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+    // The lines of the doubles cannot be validated: a row whose post goes through skips it. The
+    // others post with validation, as rows of a header do by default.
+    if (c.Frees == TFrees::Header) lines->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+    lines->SetHeaderSource(source);
+    lines->Open();
+    if (c.RowEdited) {
+      lines->Edit();
+      lines->FieldByName(u"TEXT").SetAsString(u"changed");
+      ASSERT_EQ(head->State(), dsEdit);
+    }
+    int freed = 0;
+    THandler<void(TDataSet*)> freeForm{[&](TDataSet*) {
+      ++freed;
+      delete form;
+      form = nullptr;
+    }};
+    THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)> dropped{
+        [&](dynsql::TQvCustomObjectDataSet* ADataSet, const IPtr<business::IQvBusinessObject>&) {
+          freeForm.F(ADataSet);
+        }};
+    if (c.Event)
+      (c.OnHeader ? static_cast<TDataSet*>(head) : lines)->*c.Event = freeForm.Method();
+    else
+      lines->OnDeleteObject = dropped.Method();
+    EXPECT_THROW(c.Act(*head, *lines), EAbort);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(form, nullptr);
+    if (!rowsOwner) delete lines;
+    if (!headerOwner) {
+      delete source;
+      delete head;
+    }
+  }
+}
+
 TEST(TQvNotPositionedRows, WithoutHeaderOpeningFails) {
   TQvNotPositionedRowsObjectDataSet rows;
   auto space = vcl::New<TSpace>();
