@@ -5,6 +5,16 @@
 
 namespace profiler {
 
+namespace {
+
+/// The ticks from AFrom to ATo. The counter may pass the end of its range during a run, so the
+/// difference wraps as the counter does, like the sums of the statistics.
+int64_t TicksBetween(int64_t AFrom, int64_t ATo) noexcept {
+  return static_cast<int64_t>(static_cast<uint64_t>(ATo) - static_cast<uint64_t>(AFrom));
+}
+
+}  // namespace
+
 // ---- TQvStack
 
 TQvStack::TThreadStack& TQvStack::ThreadStack(uint32_t AThreadID) {
@@ -70,7 +80,7 @@ void TQvProfilerOutputStack::DoExitProc(const vcl::IPtr<IQvProfilerMathodCallDat
     DoMethodEnter(ACallData);
     return;
   }
-  DoMethodExit(record->GetHashedData(), parent, APerfCntr - record->GetPerfCntr(), record->GetMD(), AMD);
+  DoMethodExit(record->GetHashedData(), parent, TicksBetween(record->GetPerfCntr(), APerfCntr), record->GetMD(), AMD);
 }
 
 void TQvProfilerOutputStack::DoEnd() {
@@ -78,8 +88,9 @@ void TQvProfilerOutputStack::DoEnd() {
   if (!FStack) return;
   vcl::IPtr<IQvStackRecord> record, parent;
   for (FStack->PopAny(record, parent); record; FStack->PopAny(record, parent)) {
-    const int64_t stop = std::max(FStopPerfCntr, record->GetPerfCntr());
-    DoMethodExit(record->GetHashedData(), parent, stop - record->GetPerfCntr(), record->GetMD(), nullptr);
+    // A call entered after the last exit is closed with no time, never a negative one.
+    const int64_t ticks = std::max<int64_t>(TicksBetween(record->GetPerfCntr(), FStopPerfCntr), 0);
+    DoMethodExit(record->GetHashedData(), parent, ticks, record->GetMD(), nullptr);
   }
 }
 

@@ -402,31 +402,35 @@ void TQvProfilingHandlerFrame::RefreshFilter() {
 void TQvProfilingHandlerFrame::ApplyFilter(const String& AText) {
   String text = AText;
   if (FMethodsList && !vcl::Trim(text).empty()) {
-    // A pattern that does not compile keeps the filter applied before it; the box says so.
-    qrl::TQvRegEx regex;
-    regex.SetOptions({qrl::TQvRegEx::preCaseLess});
-    try {
-      regex.SetRegEx(text);
+    // The rows whose method matches APattern. Matching can fail as well as compiling: the engine
+    // gives up on a pattern that backtracks too much over a long method name.
+    const auto matching = [this](const String& APattern) {
+      qrl::TQvRegEx regex;
+      regex.SetOptions({qrl::TQvRegEx::preCaseLess});
+      regex.SetRegEx(APattern);
       regex.Study();
-      FFilterRefused = false;
-    } catch (const vcl::Exception& E) {
-      FFilterRefused = true;
-      edMethodStatisticsFilter->SetHint(E.Message());
-      text = FAppliedFilter;
-      if (!vcl::Trim(text).empty()) {
-        regex.SetRegEx(text);
-        regex.Study();
-      }
-    }
-    edMethodStatisticsFilter->SetColor(FFilterRefused ? kRefusedFilterColor : FFilterColor);
-    edMethodStatisticsFilter->SetShowHint(FFilterRefused);
-    if (!vcl::Trim(text).empty()) {
       auto visible = std::make_unique<std::vector<Integer>>();
       const Integer count = FMethodsList->GetCount();
       for (Integer i = 0; i < count; ++i) {
         regex.SetSubject(FMethodsList->GetItem(i)->GetDisplayMethod());
         if (regex.Match()) visible->push_back(i);
       }
+      return visible;
+    };
+    // A pattern that fails keeps the filter applied before it; the box says so.
+    std::unique_ptr<std::vector<Integer>> visible;
+    try {
+      visible = matching(text);
+      FFilterRefused = false;
+    } catch (const vcl::Exception& E) {
+      FFilterRefused = true;
+      edMethodStatisticsFilter->SetHint(E.Message());
+      text = FAppliedFilter;
+      if (!vcl::Trim(text).empty()) visible = matching(text);
+    }
+    edMethodStatisticsFilter->SetColor(FFilterRefused ? kRefusedFilterColor : FFilterColor);
+    edMethodStatisticsFilter->SetShowHint(FFilterRefused);
+    if (visible) {
       FMethodsListVisibleIndexes = std::move(visible);
       FAppliedFilter = text;
       lvMethodStatistics->BeginUpdate();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ProfilerFixture.h"
 #include "profiler/ProfilerMethodStatistics.h"
 
@@ -65,6 +67,25 @@ TEST(TQvProfilerOutputStatisticsTest, ThreadsAreClosedInTheOrderFirstSeen) {
   // Thread 5 before thread 3: both close at 40.
   EXPECT_EQ(out.Stat(u"X", 5)->GetWithChildren(), 30);
   EXPECT_EQ(out.Stat(u"Y", 3)->GetWithChildren(), 28);
+}
+
+// The counter may pass the end of its range during a run: a call's time is still the ticks from
+// its enter to its exit, also for a call that the end of the data closes.
+TEST(TQvProfilerOutputStatisticsTest, ACounterThatWrapsAroundStillGivesTheTicksBetween) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  TOutput out;
+  Replay(out, {{true, u"A", kMax - 5}, {true, u"B", kMax - 3}, {false, u"B", kMin + 1}});
+  EXPECT_EQ(out.Stat(u"B")->GetWithChildren(), 5);
+  // A is still open at the end and closes at the last exit.
+  EXPECT_EQ(out.Stat(u"A")->GetWithChildren(), 7);
+  EXPECT_EQ(out.Stat(u"A")->GetWithoutChildren(), 2);
+
+  // Both ends of the range in one call: counted, whatever the time shown.
+  TOutput ends;
+  Replay(ends, {{true, u"C", kMin}, {false, u"C", kMax}, {true, u"D", kMax}, {false, u"D", kMin}});
+  EXPECT_EQ(ends.Stat(u"C")->GetNumberOfCalls(), 1);
+  EXPECT_EQ(ends.Stat(u"D")->GetWithChildren(), 1);
 }
 
 TEST(TQvProfilerOutputStatisticsTest, AnExitWithoutEnterGetsNoInventedDuration) {

@@ -169,6 +169,30 @@ TEST_F(ProfilingWindow, AnInvalidPatternKeepsThePreviousFilterAndMarksTheBox) {
   EXPECT_EQ(First()->edMethodStatisticsFilter->Color(), normal);
 }
 
+// A pattern that compiles but that the engine gives up on while matching (too much backtracking
+// over a long method name) is refused like one that does not compile, as the user types it.
+TEST_F(ProfilingWindow, APatternTheEngineGivesUpOnIsRefusedLikeAnInvalidOne) {
+  FWindow->actStart->Execute();
+  Call(u"BO", u"TOrder", u"Load", 100, 400);
+  Call(u"BO", u"TOrder", String(40, u'a'), 500, 600);
+  FWindow->actStop->Execute();
+  vcl::Application()->ProcessMessages();
+  auto* box = First()->edMethodStatisticsFilter;
+  const vcl::TColor normal = box->Color();
+  FWs.Click(box->Handle(), {5, 5});
+  FWs.TypeText(u"(a|a)*");
+  vcl::Application()->ProcessMessages();
+  ASSERT_FALSE(First()->FilterRefused());
+  ASSERT_EQ(Rows().size(), 2u);
+  FWs.TypeText(u"[0-9]");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(box->Text()), "(a|a)*[0-9]");
+  EXPECT_TRUE(First()->FilterRefused());
+  EXPECT_NE(box->Color(), normal);
+  EXPECT_FALSE(box->Hint().empty()) << "the box says why";
+  EXPECT_EQ(Rows().size(), 2u) << "the previous filter still applies";
+}
+
 TEST_F(ProfilingWindow, SortingByAColumnTwiceReversesTheOrderAndKeepsTheSelection) {
   Run();
   vcl::TListView* view = First()->lvMethodStatistics;
