@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "FormCloser.h"
 #include "VisualTestSupport.h"
 #include "ui/Memo.h"
 #include "ui/StdButtons.h"
@@ -110,11 +111,7 @@ TEST_F(Forms, AnEnterOrExitHandlerThatFreesTheFormLeavesNothingFreedTouched) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    if (!FOrm) {
-      FOrm = new TForm(nullptr);
-      FOrm->SetName(u"Form");
-      FOrm->SetBounds(100, 100, 316, 239);
-    }
+    if (!FOrm) MakeForm();
     auto* left = Probe(u"Left", Bounds(0, 0, 100, 100));
     auto* right = Probe(u"Right", Bounds(150, 0, 100, 100));
     left->SetControlStyle(left->ControlStyle() | csAcceptsControls);
@@ -144,9 +141,7 @@ TEST_F(Forms, AnEnterOrExitHandlerThatFreesTheFormLeavesNothingFreedTouched) {
   const char* const kinds[] = {"an edit", "a memo", "a list box", "a button", "a check box", "a radio button"};
   for (int kind = 0; kind < 6; ++kind) {
     SCOPED_TRACE(kinds[kind]);
-    FOrm = new TForm(nullptr);
-    FOrm->SetName(u"Form");
-    FOrm->SetBounds(100, 100, 316, 239);
+    MakeForm();
     auto* a = Probe(u"A", Bounds(0, 0, 50, 20));
     a->OnExit = TNotifyEvent(&handlers, &Handlers::FreeForm);
     TWinControl* target = nullptr;
@@ -171,6 +166,66 @@ TEST_F(Forms, AnEnterOrExitHandlerThatFreesTheFormLeavesNothingFreedTouched) {
     FWs.Click(target->Handle(), {5, 5});
     Pump();
     EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
+// A handler that closes the form for good while the form is being resized (by the user, or by
+// SetBounds), while its controls are aligned, or while it is first shown (Show, ShowModal): the
+// resizing, the alignment and the showing stop there, and nothing of the freed form is touched.
+TEST_F(Forms, AResizeShowOrActivateHandlerThatFreesTheFormLeavesNothingFreedTouched) {
+  enum TWho { wForm, wPanel, wSwatch, wRest, wShow, wActivate };
+  enum THow { hUserResize, hSetBounds, hSwatchHeight, hShow, hShowModal };
+  struct TCase {
+    const char* what;
+    TWho who;
+    THow how;
+  };
+  const TCase cases[] = {
+      {"the user resizes the form, its OnResize", wForm, hUserResize},
+      {"SetBounds, the form's OnResize", wForm, hSetBounds},
+      {"the user resizes the form, a top-aligned panel's OnResize", wPanel, hUserResize},
+      {"SetBounds, a top-aligned panel's OnResize", wPanel, hSetBounds},
+      {"the user resizes the form, a top-aligned graphic control's OnResize", wSwatch, hUserResize},
+      {"a graphic control's new height, the client-aligned panel's OnResize", wRest, hSwatchHeight},
+      {"Show, OnShow", wShow, hShow},
+      {"ShowModal, OnShow", wShow, hShowModal},
+      {"Show, OnActivate", wActivate, hShow},
+      {"ShowModal, OnActivate", wActivate, hShowModal},
+  };
+  mvtest::TFormCloser closer(&FOrm);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FOrm) MakeForm();
+    auto* swatch = new TSwatch(FOrm);
+    swatch->SetBounds(0, 0, 50, 20);
+    swatch->SetAlign(alTop);
+    swatch->SetParent(FOrm);
+    auto* panel = Probe(u"Panel", Bounds(0, 20, 50, 40));
+    panel->SetAlign(alTop);
+    auto* rest = Probe(u"Rest", Bounds(0, 60, 50, 40));
+    rest->SetAlign(alClient);
+    const TNotifyEvent close(&closer, &mvtest::TFormCloser::Close);
+    const int before = closer.Count;
+    if (c.who == wShow) FOrm->OnShow = close;
+    if (c.who == wActivate) FOrm->OnActivate = close;
+    if (c.how == hShow) {
+      FOrm->Show();
+    } else if (c.how == hShowModal) {
+      EXPECT_EQ(FOrm ? FOrm->ShowModal() : mrNone, mrCancel);
+    } else {
+      FOrm->Show();
+      Pump();
+      ASSERT_NE(FOrm, nullptr);
+      TControl* const owners[] = {FOrm, panel, swatch, rest};
+      owners[c.who]->OnResize = close;
+      if (c.how == hUserResize) FWs.ResizeByUser(FOrm->Handle(), {400, 300});
+      else if (c.how == hSetBounds) FOrm->SetBounds(100, 100, 416, 339);
+      else swatch->SetHeight(30);
+    }
+    Pump();
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(closer.Count, before + 1);
+    EXPECT_EQ(Screen()->ActiveCustomForm(), nullptr);
   }
 }
 
@@ -206,9 +261,7 @@ TEST_F(Forms, AnExitHandlerThatRaisesKeepsTheFocusWhereItWas) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FOrm->Free();
-    FOrm = new TForm(nullptr);
-    FOrm->SetName(u"Form");
-    FOrm->SetBounds(100, 100, 316, 239);
+    MakeForm();
     auto* left = Probe(u"Left", Bounds(0, 0, 100, 100));
     left->SetControlStyle(left->ControlStyle() | csAcceptsControls);
     left->SetTabStop(false);
