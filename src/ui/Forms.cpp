@@ -359,7 +359,8 @@ void TCustomForm::CMShowingChanged(TMessage& M) {
       if (f != this) f->FActive = false;
     SetActive(true);
   } else {
-    if (OnHide) OnHide(this);
+    // OnHide may close the form for good: then the hiding ends there.
+    if (OnHide && !Survives(this, [this] { OnHide(this); })) return;
     const bool hadFocus = Screen()->FFocusedForm == this;
     Inherited<TWinControl>(M);
     FActive = false;

@@ -170,11 +170,12 @@ TEST_F(Forms, AnEnterOrExitHandlerThatFreesTheFormLeavesNothingFreedTouched) {
 }
 
 // A handler that closes the form for good while the form is being resized (by the user, or by
-// SetBounds), while its controls are aligned, or while it is first shown (Show, ShowModal): the
-// resizing, the alignment and the showing stop there, and nothing of the freed form is touched.
-TEST_F(Forms, AResizeShowOrActivateHandlerThatFreesTheFormLeavesNothingFreedTouched) {
-  enum TWho { wForm, wPanel, wSwatch, wRest, wShow, wActivate };
-  enum THow { hUserResize, hSetBounds, hSwatchHeight, hShow, hShowModal };
+// SetBounds), while its controls are aligned, while it is first shown (Show, ShowModal) or while it
+// is hidden: the resizing, the alignment, the showing and the hiding stop there, and nothing of the
+// freed form is touched.
+TEST_F(Forms, AResizeShowActivateOrHideHandlerThatFreesTheFormLeavesNothingFreedTouched) {
+  enum TWho { wForm, wPanel, wSwatch, wRest, wShow, wActivate, wHide };
+  enum THow { hUserResize, hSetBounds, hSwatchHeight, hShow, hShowModal, hHide, hClose, hUserClose };
   struct TCase {
     const char* what;
     TWho who;
@@ -191,6 +192,9 @@ TEST_F(Forms, AResizeShowOrActivateHandlerThatFreesTheFormLeavesNothingFreedTouc
       {"ShowModal, OnShow", wShow, hShowModal},
       {"Show, OnActivate", wActivate, hShow},
       {"ShowModal, OnActivate", wActivate, hShowModal},
+      {"Hide, OnHide", wHide, hHide},
+      {"Close, OnHide", wHide, hClose},
+      {"the user closes the form, OnHide", wHide, hUserClose},
   };
   mvtest::TFormCloser closer(&FOrm);
   for (const TCase& c : cases) {
@@ -217,10 +221,16 @@ TEST_F(Forms, AResizeShowOrActivateHandlerThatFreesTheFormLeavesNothingFreedTouc
       Pump();
       ASSERT_NE(FOrm, nullptr);
       TControl* const owners[] = {FOrm, panel, swatch, rest};
-      owners[c.who]->OnResize = close;
-      if (c.how == hUserResize) FWs.ResizeByUser(FOrm->Handle(), {400, 300});
-      else if (c.how == hSetBounds) FOrm->SetBounds(100, 100, 416, 339);
-      else swatch->SetHeight(30);
+      if (c.who == wHide) FOrm->OnHide = close;
+      else owners[c.who]->OnResize = close;
+      switch (c.how) {
+        case hUserResize: FWs.ResizeByUser(FOrm->Handle(), {400, 300}); break;
+        case hSetBounds: FOrm->SetBounds(100, 100, 416, 339); break;
+        case hSwatchHeight: swatch->SetHeight(30); break;
+        case hHide: FOrm->Hide(); break;
+        case hClose: FOrm->Close(); break;
+        default: FWs.RequestClose(FOrm->Handle()); break;
+      }
     }
     Pump();
     EXPECT_EQ(FOrm, nullptr);
