@@ -18,7 +18,6 @@ TWaitWinForm::TWaitWinForm(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   SetCaption(u"WaitWinForm");
   SetColor(vcl::clBtnFace);
   SetPosition(vcl::poDesigned);
-  SetBounds(0, 0, 360, 140);  // a frame to take off first: the client size below is exact then
   SetClientSize(337, 97);
   FLabel = new TQCLLabel(this);
   FLabel->SetName(u"lblText");

@@ -258,7 +258,13 @@ void TControl::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AH
 TRect TControl::ClientRect() { return {0, 0, FWidth, FHeight}; }
 
 void TControl::SetClientSize(Integer AWidth, Integer AHeight) {
-  const TRect c = ClientRect();
+  TRect c = ClientRect();
+  // A window not yet as large as its frame has no client area to tell the frame by: it takes the
+  // size asked for first, and then the frame on top of it.
+  if ((c.Width() <= 0 && AWidth > 0) || (c.Height() <= 0 && AHeight > 0)) {
+    SetBounds(FLeft, FTop, std::max(FWidth, AWidth), std::max(FHeight, AHeight));
+    c = ClientRect();
+  }
   SetBounds(FLeft, FTop, FWidth - c.Width() + AWidth, FHeight - c.Height() + AHeight);
 }
 

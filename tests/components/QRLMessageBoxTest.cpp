@@ -130,8 +130,8 @@ TEST_F(QRLMessageBoxTest, TheOwnerIsTheActiveFormOrNoneAndTopMostOnRequest) {
   vcl::Application()->ProcessMessages();
   FWs.PressKey(vcl::VK_RETURN);
   Show(core::mdbOk);
-  EXPECT_EQ(FSpy.Centre.X, 550);  // centred over the active form
-  EXPECT_EQ(FSpy.Centre.Y, 400);
+  EXPECT_NEAR(FSpy.Centre.X, 550, 1);  // centred over the active form (an odd size halves down)
+  EXPECT_NEAR(FSpy.Centre.Y, 400, 1);
   EXPECT_FALSE(FSpy.TopMost);
 
   FWs.PressKey(vcl::VK_RETURN);

@@ -780,6 +780,27 @@ TEST_F(FormsAndFrames, AUserResizeReachesTheFormAndItsAlignedChildren) {
   EXPECT_EQ(FWs.Surface(FOrm->Handle())->Width, 500);
 }
 
+// A new form given its client size before it has any size of its own shows that client area whole,
+// inside its frame, with any border: a control along its bottom edge is painted on the screen.
+TEST_F(FormsAndFrames, ANewFormsClientSizeIsItsClientAreaInsideTheFrame) {
+  for (const TFormBorderStyle style : {bsSizeable, bsDialog, bsToolWindow, bsNone}) {
+    SCOPED_TRACE(style);
+    FOrm->Free();
+    FOrm = new TForm(nullptr);
+    FOrm->SetBorderStyle(style);
+    FOrm->SetClientSize(300, 150);
+    auto* bottom = Probe(u"Bottom", Bounds(0, 0, 10, 20));
+    bottom->SetAlign(alBottom);
+    bottom->SetColor(clRed);
+    FOrm->Show();
+    Pump();
+    EXPECT_EQ(FOrm->ClientRect(), Rect(0, 0, 300, 150));
+    ASSERT_NE(FWs.Surface(FOrm->Handle()), nullptr);
+    EXPECT_EQ(FWs.Surface(FOrm->Handle())->Height, 150);
+    EXPECT_EQ(FWs.PixelAt(bottom->Handle(), {150, 18}), ColorToRGB(clRed));
+  }
+}
+
 TEST_F(FormsAndFrames, AControlOrTheApplicationCanChangeOrRefuseAHint) {
   struct Hints : TObject {
     bool refuse = false;
