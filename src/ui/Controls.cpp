@@ -250,14 +250,21 @@ void TControl::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AH
   FHeight = AHeight;
   if (!FParent || !FParent->FRealigning) UpdateAnchorRules();
   Invalidate();
-  if (FParent) FParent->RequestAlign();
+  // The parent's alignment runs the OnResize of the other controls, which may close the form.
+  if (FParent && !Survives(this, [this] { FParent->RequestAlign(); })) return;
   if (resized) Resize();
 }
 
 TRect TControl::ClientRect() { return {0, 0, FWidth, FHeight}; }
 
 void TControl::SetClientSize(Integer AWidth, Integer AHeight) {
-  const TRect c = ClientRect();
+  TRect c = ClientRect();
+  // A window not yet as large as its frame has no client area to tell the frame by: it takes the
+  // size asked for first, and then the frame on top of it.
+  if ((c.Width() <= 0 && AWidth > 0) || (c.Height() <= 0 && AHeight > 0)) {
+    SetBounds(FLeft, FTop, std::max(FWidth, AWidth), std::max(FHeight, AHeight));
+    c = ClientRect();
+  }
   SetBounds(FLeft, FTop, FWidth - c.Width() + AWidth, FHeight - c.Height() + AHeight);
 }
 
@@ -1076,18 +1083,21 @@ void TWinControl::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer
   FWidth = AWidth;
   FHeight = AHeight;
   if (!FParent || !FParent->FRealigning) UpdateAnchorRules();
+  // An OnResize here or of a control aligned in this one may close the form for good, with this
+  // control: then nothing of it is touched any more.
+  const TComponentWatch<TWinControl> self(this);
   if (FHandle) {
     SetWindowPos(FHandle, BoundsRect());  // WM_SIZE realigns and resizes
   } else if (resized) {
-    Realign();
+    if (!Survives(this, [this] { Realign(); })) return;
     Resize();
   }
-  if (FParent) FParent->RequestAlign();
+  if (self && FParent) FParent->RequestAlign();
 }
 
 void TWinControl::WMSize(TMessage& M) {
   DefaultHandler(M);
-  Realign();
+  if (!Survives(this, [this] { Realign(); })) return;  // a control aligned here may close the form
   Resize();
 }
 
@@ -1117,10 +1127,11 @@ void TWinControl::EnableAlign() {
 void TWinControl::Realign() {
   if (FAlignLevel > 0 || FRealigning) return;
   FRealigning = true;
-  struct TDone {
-    bool& F;
-    ~TDone() { F = false; }
-  } done{FRealigning};
+  // An OnResize of a control aligned here may close the form for good, with this control.
+  const TComponentWatch<TWinControl> self(this);
+  const TScopeExit done([&self] {
+    if (self) self->FRealigning = false;
+  });
   TRect r = ClientRect();
   AlignControls(nullptr, r);
 }
@@ -1131,7 +1142,8 @@ void TWinControl::AlignControls(TControl* AControl, TRect& ARect) {
   if (now != FClientSizeSeen) {
     const TSize old = FClientSizeSeen;
     FClientSizeSeen = now;
-    for (TControl* c : std::vector<TControl*>(FControls)) c->AnchorsParentResized(old, now);
+    for (TControl* c : std::vector<TControl*>(FControls))
+      if (!Survives(this, [&] { c->AnchorsParentResized(old, now); })) return;
   }
   for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
     std::vector<TControl*> list;
@@ -1146,26 +1158,34 @@ void TWinControl::AlignControls(TControl* AControl, TRect& ARect) {
         default: return false;
       }
     });
+    // A control's OnResize may close the form for good, with this control and its other
+    // controls: then the alignment ends.
+    const TComponentWatch<TWinControl> self(this);
     for (TControl* c : list) {
       switch (a) {
         case alTop:
           c->SetBounds(ARect.Left, ARect.Top, ARect.Width(), c->Height());
+          if (!self) return;
           ARect.Top += c->Height();
           break;
         case alBottom:
           c->SetBounds(ARect.Left, ARect.Bottom - c->Height(), ARect.Width(), c->Height());
+          if (!self) return;
           ARect.Bottom -= c->Height();
           break;
         case alLeft:
           c->SetBounds(ARect.Left, ARect.Top, c->Width(), ARect.Height());
+          if (!self) return;
           ARect.Left += c->Width();
           break;
         case alRight:
           c->SetBounds(ARect.Right - c->Width(), ARect.Top, c->Width(), ARect.Height());
+          if (!self) return;
           ARect.Right -= c->Width();
           break;
         default:
           c->SetBounds(ARect.Left, ARect.Top, ARect.Width(), ARect.Height());
+          if (!self) return;
           break;
       }
     }

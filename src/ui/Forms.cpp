@@ -345,12 +345,13 @@ void TCustomForm::DoShow() {
 
 void TCustomForm::CMShowingChanged(TMessage& M) {
   if (Showing()) {
-    struct TShowing {
-      bool& Flag;
-      explicit TShowing(bool& AFlag) : Flag(AFlag) { Flag = true; }
-      ~TShowing() { Flag = false; }
-    } showing{FBeingShown};
-    DoShow();
+    // OnShow or OnActivate may close the form for good: then the showing ends there.
+    const TComponentWatch<TCustomForm> self(this);
+    FBeingShown = true;
+    const TScopeExit shown([&self] {
+      if (self) self->FBeingShown = false;
+    });
+    if (!Survives(this, [this] { DoShow(); })) return;
     Inherited<TWinControl>(M);
     if (FWindowState != wsNormal && HandleAllocated())
       if (IWindowSystem* ws = WindowSystem()) ws->SetWindowState(Handle(), FWindowState);
@@ -358,7 +359,8 @@ void TCustomForm::CMShowingChanged(TMessage& M) {
       if (f != this) f->FActive = false;
     SetActive(true);
   } else {
-    if (OnHide) OnHide(this);
+    // OnHide may close the form for good: then the hiding ends there.
+    if (OnHide && !Survives(this, [this] { OnHide(this); })) return;
     const bool hadFocus = Screen()->FFocusedForm == this;
     Inherited<TWinControl>(M);
     FActive = false;
@@ -374,7 +376,8 @@ void TCustomForm::CMShowingChanged(TMessage& M) {
 }
 
 void TCustomForm::Show() {
-  SetVisible(true);
+  // OnShow or OnActivate may close the form for good.
+  if (!Survives(this, [this] { SetVisible(true); })) return;
   if (Showing() && !FActive) SetActive(true);
 }
 
@@ -415,6 +418,7 @@ Integer TCustomForm::ShowModal() {
     }
   } restore{self, disabled, Screen()->ActiveCustomForm()};
   Show();
+  if (!self) return mrCancel;
   {
     // The form goes away however the loop ends: a handler of the closing may raise to the caller.
     TScopeExit hide([&] {

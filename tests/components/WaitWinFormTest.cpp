@@ -56,6 +56,19 @@ TEST_F(WaitWinFormTest, TheProgressBarTakesItsRoomOnlyWhenThereIsProgress) {
   EXPECT_EQ(FBoard->Form(), nullptr);
 }
 
+// The form's client area is as laid out, inside the window's frame: the full progress bar is
+// painted on the screen, its bottom row too.
+TEST_F(WaitWinFormTest, TheProgressBarIsPaintedInsideTheClientArea) {
+  FBoard->Show(WaitItem(u"Import", u"Řádek 10", 10, 10));
+  vcl::Application()->ProcessMessages();
+  qcl::TWaitWinForm* form = FBoard->Form();
+  ASSERT_NE(form, nullptr);
+  qcl::TQCLProgressBar* bar = form->barProgress();
+  EXPECT_EQ(form->ClientHeight(), 97);
+  EXPECT_LE(bar->Top() + bar->Height(), form->ClientHeight());
+  EXPECT_EQ(FWs.PixelAt(bar->Handle(), {bar->Width() / 2, bar->Height() - 3}), vcl::ColorToRGB(vcl::clHighlight));
+}
+
 TEST_F(WaitWinFormTest, UpdatingOnlyTheTextRepaintsTheLabelNotTheForm) {
   FBoard->Show(WaitItem(u"Import", u"jedna", -1));
   vcl::Application()->ProcessMessages();

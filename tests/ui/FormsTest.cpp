@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "FormCloser.h"
 #include "VisualTestSupport.h"
 #include "ui/Memo.h"
 #include "ui/StdButtons.h"
@@ -110,11 +111,7 @@ TEST_F(Forms, AnEnterOrExitHandlerThatFreesTheFormLeavesNothingFreedTouched) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    if (!FOrm) {
-      FOrm = new TForm(nullptr);
-      FOrm->SetName(u"Form");
-      FOrm->SetBounds(100, 100, 316, 239);
-    }
+    if (!FOrm) MakeForm();
     auto* left = Probe(u"Left", Bounds(0, 0, 100, 100));
     auto* right = Probe(u"Right", Bounds(150, 0, 100, 100));
     left->SetControlStyle(left->ControlStyle() | csAcceptsControls);
@@ -144,9 +141,7 @@ TEST_F(Forms, AnEnterOrExitHandlerThatFreesTheFormLeavesNothingFreedTouched) {
   const char* const kinds[] = {"an edit", "a memo", "a list box", "a button", "a check box", "a radio button"};
   for (int kind = 0; kind < 6; ++kind) {
     SCOPED_TRACE(kinds[kind]);
-    FOrm = new TForm(nullptr);
-    FOrm->SetName(u"Form");
-    FOrm->SetBounds(100, 100, 316, 239);
+    MakeForm();
     auto* a = Probe(u"A", Bounds(0, 0, 50, 20));
     a->OnExit = TNotifyEvent(&handlers, &Handlers::FreeForm);
     TWinControl* target = nullptr;
@@ -171,6 +166,76 @@ TEST_F(Forms, AnEnterOrExitHandlerThatFreesTheFormLeavesNothingFreedTouched) {
     FWs.Click(target->Handle(), {5, 5});
     Pump();
     EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
+// A handler that closes the form for good while the form is being resized (by the user, or by
+// SetBounds), while its controls are aligned, while it is first shown (Show, ShowModal) or while it
+// is hidden: the resizing, the alignment, the showing and the hiding stop there, and nothing of the
+// freed form is touched.
+TEST_F(Forms, AResizeShowActivateOrHideHandlerThatFreesTheFormLeavesNothingFreedTouched) {
+  enum TWho { wForm, wPanel, wSwatch, wRest, wShow, wActivate, wHide };
+  enum THow { hUserResize, hSetBounds, hSwatchHeight, hShow, hShowModal, hHide, hClose, hUserClose };
+  struct TCase {
+    const char* what;
+    TWho who;
+    THow how;
+  };
+  const TCase cases[] = {
+      {"the user resizes the form, its OnResize", wForm, hUserResize},
+      {"SetBounds, the form's OnResize", wForm, hSetBounds},
+      {"the user resizes the form, a top-aligned panel's OnResize", wPanel, hUserResize},
+      {"SetBounds, a top-aligned panel's OnResize", wPanel, hSetBounds},
+      {"the user resizes the form, a top-aligned graphic control's OnResize", wSwatch, hUserResize},
+      {"a graphic control's new height, the client-aligned panel's OnResize", wRest, hSwatchHeight},
+      {"Show, OnShow", wShow, hShow},
+      {"ShowModal, OnShow", wShow, hShowModal},
+      {"Show, OnActivate", wActivate, hShow},
+      {"ShowModal, OnActivate", wActivate, hShowModal},
+      {"Hide, OnHide", wHide, hHide},
+      {"Close, OnHide", wHide, hClose},
+      {"the user closes the form, OnHide", wHide, hUserClose},
+  };
+  mvtest::TFormCloser closer(&FOrm);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FOrm) MakeForm();
+    auto* swatch = new TSwatch(FOrm);
+    swatch->SetBounds(0, 0, 50, 20);
+    swatch->SetAlign(alTop);
+    swatch->SetParent(FOrm);
+    auto* panel = Probe(u"Panel", Bounds(0, 20, 50, 40));
+    panel->SetAlign(alTop);
+    auto* rest = Probe(u"Rest", Bounds(0, 60, 50, 40));
+    rest->SetAlign(alClient);
+    const TNotifyEvent close(&closer, &mvtest::TFormCloser::Close);
+    const int before = closer.Count;
+    if (c.who == wShow) FOrm->OnShow = close;
+    if (c.who == wActivate) FOrm->OnActivate = close;
+    if (c.how == hShow) {
+      FOrm->Show();
+    } else if (c.how == hShowModal) {
+      EXPECT_EQ(FOrm ? FOrm->ShowModal() : mrNone, mrCancel);
+    } else {
+      FOrm->Show();
+      Pump();
+      ASSERT_NE(FOrm, nullptr);
+      TControl* const owners[] = {FOrm, panel, swatch, rest};
+      if (c.who == wHide) FOrm->OnHide = close;
+      else owners[c.who]->OnResize = close;
+      switch (c.how) {
+        case hUserResize: FWs.ResizeByUser(FOrm->Handle(), {400, 300}); break;
+        case hSetBounds: FOrm->SetBounds(100, 100, 416, 339); break;
+        case hSwatchHeight: swatch->SetHeight(30); break;
+        case hHide: FOrm->Hide(); break;
+        case hClose: FOrm->Close(); break;
+        default: FWs.RequestClose(FOrm->Handle()); break;
+      }
+    }
+    Pump();
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(closer.Count, before + 1);
+    EXPECT_EQ(Screen()->ActiveCustomForm(), nullptr);
   }
 }
 
@@ -206,9 +271,7 @@ TEST_F(Forms, AnExitHandlerThatRaisesKeepsTheFocusWhereItWas) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FOrm->Free();
-    FOrm = new TForm(nullptr);
-    FOrm->SetName(u"Form");
-    FOrm->SetBounds(100, 100, 316, 239);
+    MakeForm();
     auto* left = Probe(u"Left", Bounds(0, 0, 100, 100));
     left->SetControlStyle(left->ControlStyle() | csAcceptsControls);
     left->SetTabStop(false);
@@ -715,6 +778,27 @@ TEST_F(FormsAndFrames, AUserResizeReachesTheFormAndItsAlignedChildren) {
   EXPECT_EQ(std::count(FLog.Lines.begin(), FLog.Lines.end(), "resize Form"), 1);
   ASSERT_NE(FWs.Surface(FOrm->Handle()), nullptr);
   EXPECT_EQ(FWs.Surface(FOrm->Handle())->Width, 500);
+}
+
+// A new form given its client size before it has any size of its own shows that client area whole,
+// inside its frame, with any border: a control along its bottom edge is painted on the screen.
+TEST_F(FormsAndFrames, ANewFormsClientSizeIsItsClientAreaInsideTheFrame) {
+  for (const TFormBorderStyle style : {bsSizeable, bsDialog, bsToolWindow, bsNone}) {
+    SCOPED_TRACE(style);
+    FOrm->Free();
+    FOrm = new TForm(nullptr);
+    FOrm->SetBorderStyle(style);
+    FOrm->SetClientSize(300, 150);
+    auto* bottom = Probe(u"Bottom", Bounds(0, 0, 10, 20));
+    bottom->SetAlign(alBottom);
+    bottom->SetColor(clRed);
+    FOrm->Show();
+    Pump();
+    EXPECT_EQ(FOrm->ClientRect(), Rect(0, 0, 300, 150));
+    ASSERT_NE(FWs.Surface(FOrm->Handle()), nullptr);
+    EXPECT_EQ(FWs.Surface(FOrm->Handle())->Height, 150);
+    EXPECT_EQ(FWs.PixelAt(bottom->Handle(), {150, 18}), ColorToRGB(clRed));
+  }
 }
 
 TEST_F(FormsAndFrames, AControlOrTheApplicationCanChangeOrRefuseAHint) {

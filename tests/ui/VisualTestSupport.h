@@ -113,7 +113,9 @@ class TSwatch : public vcl::TGraphicControl {
 /// Each test: a headless window system and a form of 300 x 200 client pixels at 100, 100.
 class VisualTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { MakeForm(); }
+  /// The form of the test, made anew (after a handler freed the last one).
+  void MakeForm() {
     FOrm = new vcl::TForm(nullptr);
     FOrm->SetName(u"Form");
     FOrm->SetBounds(100, 100, 316, 239);  // frame 8 + 8 wide, 31 + 8 high
