@@ -1,6 +1,8 @@
 // The host program mirvane, run as a user runs it: its commands, the properties file it keeps, its
 // messages and its exit codes.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -486,6 +490,61 @@ TEST_F(Mirvane, ReceiveWritesTheStatementDocument) {
   const RunResult named = Mv({"receive", "--out", "elsewhere.xml", "import/VYPIS.TXT"});
   ASSERT_EQ(named.Code, 0) << named.Err;
   EXPECT_EQ(MirvaneReadFile(FDir / "elsewhere.xml"), document);
+}
+
+// A receive ended by Ctrl+C, kill or a closed terminal while it writes a large document leaves no
+// partly written document behind: not the hidden file it is written under first (which would lie
+// in the folder, as large as what was written, until the next write there), not the file of the
+// document's name, which keeps what it held. The run ends by the signal, as before.
+TEST_F(Mirvane, AReceiveEndedByASignalLeavesNoPartOfTheDocument) {
+  SetFolders();
+  {
+    std::ofstream big(FDir / "import" / "BIG.TXT", std::ios::binary);
+    const std::string line = MirvaneStatementLine("1") + "\r\n";
+    for (int i = 0; i < 400000; ++i) big << line;
+  }
+  const std::string props = MirvaneReadFile(FDir / "test.props");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    std::ofstream(FDir / "big.xml") << "an older document";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (const int each : {SIGINT, SIGTERM, SIGHUP}) ::signal(each, SIG_DFL);
+      if (::chdir(FDir.c_str()) != 0) ::_exit(125);
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      ::dup2(quiet, 1);
+      ::execl(kMirvaneName, kMirvaneName, "--props", "test.props", "--out", "big.xml", "receive", "import/BIG.TXT",
+              static_cast<char*>(nullptr));
+      ::_exit(126);
+    }
+    // The signal comes once the document is being written.
+    bool writing = false;
+    for (int i = 0; i < 6000 && !writing; ++i) {
+      for (const auto& entry : fs::directory_iterator(FDir)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code error;
+        if (name.rfind(".big.xml.", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp" &&
+            fs::file_size(entry.path(), error) > 0)
+          writing = true;
+      }
+      if (!writing) ::usleep(10000);
+    }
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(writing) << "the document was not seen being written";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(FDir)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(".big.xml.", 0) == 0) left.push_back(name);
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
+    EXPECT_EQ(MirvaneReadFile(FDir / "big.xml"), "an older document");
+    EXPECT_TRUE(fs::exists(FDir / "import" / "BIG.TXT"));
+    EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
+  }
 }
 
 #if defined(MIRVANE_BUILD_DIR) && defined(MIRVANE_CMAKE)

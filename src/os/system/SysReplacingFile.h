@@ -25,6 +25,8 @@ namespace os::sys {
 /// installed or removed, also after Close. A process killed while writing leaves its temporary file
 /// behind unlocked: each Create first removes the temporary files of this kind in the target's folder
 /// that no one holds, so the next write beside it takes the left-over away and a running one's stays.
+/// Ctrl+C, SIGTERM or SIGHUP, where they end the process by default, remove the temporary files
+/// being written first.
 class TReplacingFile {
  public:
   TReplacingFile() = default;
@@ -65,6 +67,7 @@ class TReplacingFile {
   int FHandle = -1;
   int FLock = -1;  // a second descriptor of the temporary file that holds its lock
   bool FInstalled = false;
+  int FSlot = -1;  // where a signal that ends the process finds the temporary file to remove
 };
 
 /// Removes the regular file `path` only when no one holds an advisory lock on it: it is opened
