@@ -116,9 +116,9 @@ struct TEndingSignals {
   }
 };
 
-// The slot of APath, or -1 when none is free or the path does not fit (the file is then left to
-// the next writer's clean-up, as after any kill).
-int Enlist(const std::string& APath) {
+}  // namespace
+
+int EnlistTemporaryFile(const std::string& APath) {
   static std::once_flag once;
   std::call_once(once, [] { static TEndingSignals handlers; });
   if (APath.size() >= PATH_MAX) return -1;
@@ -132,19 +132,17 @@ int Enlist(const std::string& APath) {
   return -1;
 }
 
-void Discharge(int& ASlot) {
+void DischargeTemporaryFile(int& ASlot) {
   if (ASlot < 0) return;
   gLive[ASlot].State.store(0, std::memory_order_release);
   ASlot = -1;
 }
 
-}  // namespace
-
 TReplacingFile::~TReplacingFile() {
   Close(false);
   // Removed while still locked, so no clean-up can take it for a left-over meanwhile.
   if (!FInstalled && !FTempName.empty()) ::unlink(FTempName.c_str());
-  Discharge(FSlot);
+  DischargeTemporaryFile(FSlot);
   Unlock();
 }
 
@@ -201,7 +199,7 @@ int TReplacingFile::Create(const std::string& Target, unsigned Mode) {
       FHandle = fd;
       FLock = lock;
       FTempName = std::move(name);
-      FSlot = Enlist(FTempName);
+      FSlot = EnlistTemporaryFile(FTempName);
       return 0;
     }
     if (lock >= 0) ::close(lock);
@@ -230,7 +228,7 @@ int TReplacingFile::Install(bool Replace) {
   if (err == 0)
     err = Replace ? (::rename(FTempName.c_str(), FTarget.c_str()) == 0 ? 0 : errno)
                   : RenameNoReplace(FTempName, FTarget);
-  Discharge(FSlot);
+  DischargeTemporaryFile(FSlot);
   if (err == 0) {
     FInstalled = true;
     Unlock();
