@@ -25,6 +25,7 @@
 #include "os/FileSys.h"
 #include "os/system/SysFile.h"
 #include "os/system/SysProcess.h"
+#include "os/system/SysReplacingFile.h"
 #include "runtime/QRLEncoding.h"
 
 namespace hbd {
@@ -644,6 +645,7 @@ TQvPaymentFileWriter::TQvPaymentFileWriter(const vcl::String& AFolder) : FFolder
       continue;
     FTempName = std::move(name);
     FStream = std::move(stream);
+    FSignalSlot = os::sys::EnlistTemporaryFile(path);
   }
   FBuffer.reserve(kWriteBufferSize);
 }
@@ -656,6 +658,7 @@ TQvPaymentFileWriter::~TQvPaymentFileWriter() {
     } catch (const vcl::Exception&) {
     }
   }
+  os::sys::DischargeTemporaryFile(FSignalSlot);
   FStream.reset();
 }
 
@@ -721,6 +724,7 @@ bool TQvPaymentFileWriter::Publish(const vcl::String& AFileName) {
     throw;
   }
   FPublished = true;
+  os::sys::DischargeTemporaryFile(FSignalSlot);
   FStream.reset();  // the lock goes with the temporary name
   // The new name is an entry of the folder: only a synced folder keeps it through a power loss.
   os::FileSys::SyncDirectory(FFolder.empty() ? vcl::String(u".") : FFolder);

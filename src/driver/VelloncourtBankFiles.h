@@ -226,6 +226,7 @@ class TQvPaymentFileWriter {
   int64_t FWritingBack = 0;     // of those, the bytes whose way to the device has started
   bool FClosed = false;
   bool FPublished = false;
+  int FSignalSlot = -1;  // where a signal that ends the process finds the temporary file to remove
 };
 
 }  // namespace hbd

@@ -1,6 +1,8 @@
 // The host program mirvane, run as a user runs it: its commands, the properties file it keeps, its
 // messages and its exit codes.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -486,6 +490,82 @@ TEST_F(Mirvane, ReceiveWritesTheStatementDocument) {
   const RunResult named = Mv({"receive", "--out", "elsewhere.xml", "import/VYPIS.TXT"});
   ASSERT_EQ(named.Code, 0) << named.Err;
   EXPECT_EQ(MirvaneReadFile(FDir / "elsewhere.xml"), document);
+}
+
+// A receive or send ended by Ctrl+C, kill or a closed terminal while it writes a large document or
+// payment file leaves no partly written file behind: not the hidden file it is written under first
+// (which would lie in the folder, as large as what was written, until the next write there), not
+// the file of the document's name, which keeps what it held. The run ends by the signal, as before.
+TEST_F(Mirvane, ARunEndedByASignalLeavesNoPartOfWhatItWrote) {
+  SetFolders();
+  {
+    std::ofstream big(FDir / "import" / "BIG.TXT", std::ios::binary);
+    const std::string line = MirvaneStatementLine("1") + "\r\n";
+    for (int i = 0; i < 400000; ++i) big << line;
+  }
+  {
+    const std::string order = kMirvaneOrder;
+    const size_t rows = order.find("<Row>"), end = order.find("</Rows>");
+    std::ofstream big(FDir / "order.xml", std::ios::binary);
+    big << order.substr(0, rows);
+    for (int i = 0; i < 200000; ++i) big << order.substr(rows, end - rows);
+    big << order.substr(end);
+  }
+  const std::string props = MirvaneReadFile(FDir / "test.props");
+  struct SignalCase {
+    std::vector<const char*> Arguments;
+    fs::path Folder;     // where the file is written
+    std::string Hidden;  // how the name it is written under first begins
+  };
+  const std::vector<SignalCase> cases = {
+      {{"--out", "big.xml", "receive", "import/BIG.TXT"}, FDir, ".big.xml."},
+      {{"send", "order.xml"}, FDir / "export", ".payment-"},
+  };
+  const auto hidden = [](const fs::path& AFolder, const std::string& AStart, bool AWritten) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(AFolder)) {
+      const std::string name = entry.path().filename().string();
+      std::error_code error;
+      if (name.rfind(AStart, 0) == 0 && (!AWritten || fs::file_size(entry.path(), error) > 0)) names.push_back(name);
+    }
+    return names;
+  };
+  for (const SignalCase& c : cases) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(c.Arguments.front()) + ", " + strsignal(signal));
+      std::ofstream(FDir / "big.xml") << "an older document";
+      std::vector<const char*> argv = {kMirvaneName, "--props", "test.props"};
+      argv.insert(argv.end(), c.Arguments.begin(), c.Arguments.end());
+      argv.push_back(nullptr);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (const int each : {SIGINT, SIGTERM, SIGHUP}) ::signal(each, SIG_DFL);
+        if (::chdir(FDir.c_str()) != 0) ::_exit(125);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::execv(kMirvaneName, const_cast<char* const*>(argv.data()));
+        ::_exit(126);
+      }
+      // The signal comes once the file is being written.
+      bool writing = false;
+      for (int i = 0; i < 6000 && !writing; ++i) {
+        writing = !hidden(c.Folder, c.Hidden, true).empty();
+        if (!writing) ::usleep(10000);
+      }
+      ::kill(child, signal);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(writing) << "the file was not seen being written";
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+      const std::vector<std::string> left = hidden(c.Folder, c.Hidden, false);
+      EXPECT_TRUE(left.empty()) << left.front();
+      EXPECT_TRUE(fs::is_empty(FDir / "export"));
+      EXPECT_EQ(MirvaneReadFile(FDir / "big.xml"), "an older document");
+      EXPECT_TRUE(fs::exists(FDir / "import" / "BIG.TXT"));
+      EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), props);
+    }
+  }
 }
 
 #if defined(MIRVANE_BUILD_DIR) && defined(MIRVANE_CMAKE)

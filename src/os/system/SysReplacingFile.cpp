@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -13,6 +15,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace os::sys {
@@ -63,12 +67,82 @@ std::string TempNameBeside(const std::string& APath) {
   return folder + "." + name + suffix;
 }
 
+// The temporary files being written, kept where a signal handler can read them without taking a
+// lock: a slot is claimed (1), filled, then published (2); cleared in the reverse order.
+struct TLiveSlot {
+  std::atomic<int> State{0};
+  char Path[PATH_MAX];
+};
+constexpr int kLiveSlots = 16;
+TLiveSlot gLive[kLiveSlots];
+
+// The signals that end a process by default (Ctrl+C, kill, a closed terminal) and the handler each
+// had before ours, which is put back when this code is unloaded.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+bool gHandled[std::size(kEndingSignals)] = {};
+
+// A signal that ends the process: the temporary files it is writing go first (they would lie in
+// their folders until the next write there), then the signal ends it as it would have.
+void OnEndingSignal(int ASignal) {
+  for (TLiveSlot& slot : gLive)
+    if (slot.State.load(std::memory_order_acquire) == 2) ::unlink(slot.Path);
+  ::signal(ASignal, SIG_DFL);
+  ::raise(ASignal);  // delivered as the handler returns
+}
+
+// Takes over only the signals left at their default action: one the host ignores or handles does
+// not end the process here, and a writer may go on.
+struct TEndingSignals {
+  TEndingSignals() {
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      struct sigaction former{};
+      if (::sigaction(kEndingSignals[i], nullptr, &former) != 0 || (former.sa_flags & SA_SIGINFO) != 0 ||
+          former.sa_handler != SIG_DFL)
+        continue;
+      struct sigaction action{};
+      action.sa_handler = &OnEndingSignal;
+      sigemptyset(&action.sa_mask);
+      gHandled[i] = ::sigaction(kEndingSignals[i], &action, nullptr) == 0;
+    }
+  }
+  // This code may be unloaded while the process goes on: a handler still ours is put back.
+  ~TEndingSignals() {
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      struct sigaction current{};
+      if (gHandled[i] && ::sigaction(kEndingSignals[i], nullptr, &current) == 0 &&
+          (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == &OnEndingSignal)
+        ::signal(kEndingSignals[i], SIG_DFL);
+    }
+  }
+};
+
 }  // namespace
+
+int EnlistTemporaryFile(const std::string& APath) {
+  static std::once_flag once;
+  std::call_once(once, [] { static TEndingSignals handlers; });
+  if (APath.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kLiveSlots; ++i) {
+    int expected = 0;
+    if (!gLive[i].State.compare_exchange_strong(expected, 1, std::memory_order_acquire)) continue;
+    std::memcpy(gLive[i].Path, APath.c_str(), APath.size() + 1);
+    gLive[i].State.store(2, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void DischargeTemporaryFile(int& ASlot) {
+  if (ASlot < 0) return;
+  gLive[ASlot].State.store(0, std::memory_order_release);
+  ASlot = -1;
+}
 
 TReplacingFile::~TReplacingFile() {
   Close(false);
   // Removed while still locked, so no clean-up can take it for a left-over meanwhile.
   if (!FInstalled && !FTempName.empty()) ::unlink(FTempName.c_str());
+  DischargeTemporaryFile(FSlot);
   Unlock();
 }
 
@@ -125,6 +199,7 @@ int TReplacingFile::Create(const std::string& Target, unsigned Mode) {
       FHandle = fd;
       FLock = lock;
       FTempName = std::move(name);
+      FSlot = EnlistTemporaryFile(FTempName);
       return 0;
     }
     if (lock >= 0) ::close(lock);
@@ -153,6 +228,7 @@ int TReplacingFile::Install(bool Replace) {
   if (err == 0)
     err = Replace ? (::rename(FTempName.c_str(), FTarget.c_str()) == 0 ? 0 : errno)
                   : RenameNoReplace(FTempName, FTarget);
+  DischargeTemporaryFile(FSlot);
   if (err == 0) {
     FInstalled = true;
     Unlock();

@@ -25,6 +25,8 @@ namespace os::sys {
 /// installed or removed, also after Close. A process killed while writing leaves its temporary file
 /// behind unlocked: each Create first removes the temporary files of this kind in the target's folder
 /// that no one holds, so the next write beside it takes the left-over away and a running one's stays.
+/// Ctrl+C, SIGTERM or SIGHUP, where they end the process by default, remove the temporary files
+/// being written first.
 class TReplacingFile {
  public:
   TReplacingFile() = default;
@@ -65,7 +67,17 @@ class TReplacingFile {
   int FHandle = -1;
   int FLock = -1;  // a second descriptor of the temporary file that holds its lock
   bool FInstalled = false;
+  int FSlot = -1;  // where a signal that ends the process finds the temporary file to remove
 };
+
+/// Enlists `Path`, a temporary file being written, to be removed when SIGINT, SIGTERM or SIGHUP ends
+/// the process (where the signal is left at its default action, which ends the process); returns
+/// the slot to give DischargeTemporaryFile once the file is renamed or removed, or -1 when none is
+/// free or the path is too long (the file is then left to the next clean-up, as after a kill).
+/// TReplacingFile enlists its temporary files itself.
+int EnlistTemporaryFile(const std::string& Path);
+/// Takes the file of `Slot` off the list; sets `Slot` to -1. Nothing for -1.
+void DischargeTemporaryFile(int& Slot);
 
 /// Removes the regular file `path` only when no one holds an advisory lock on it: it is opened
 /// (a symbolic link is not followed) and locked exclusively without waiting, and unlinked only
