@@ -42,7 +42,8 @@ TQvCustomDescriptor* TQvCustomDescriptorIterator::NewDescriptor() {
 
 TQvCustomDescriptor* TQvCustomDescriptorIterator::GetDescriptor(const vcl::String& AName) {
   if (FCached && !FCachedKeyDeleted && FCachedName == AName) return FCached.get();
-  if (!Repository().KeyExists(AName)) return nullptr;
+  TQvRepository* repos = OpenFolder();
+  if (!repos || !repos->KeyExists(AName)) return nullptr;
   std::unique_ptr<TQvCustomDescriptor> made(NewDescriptor());
   FCached = std::move(made);  // the former descriptor goes
   FCachedName = AName;
@@ -51,13 +52,16 @@ TQvCustomDescriptor* TQvCustomDescriptorIterator::GetDescriptor(const vcl::Strin
 }
 
 std::unique_ptr<TQvCustomDescriptor> TQvCustomDescriptorIterator::GetUncachedDescriptor(const vcl::String& AName) {
-  if (!Repository().KeyExists(AName)) return nullptr;
+  TQvRepository* repos = OpenFolder();
+  if (!repos || !repos->KeyExists(AName)) return nullptr;
   return std::unique_ptr<TQvCustomDescriptor>(NewDescriptor());
 }
 
 TQvCustomDescriptor* TQvCustomDescriptorIterator::NewItem(const vcl::String& AIdent) {
   EnsureNames();
-  if (Repository().CreateKey(AIdent) && FNames->IndexOf(AIdent) < 0) FNames->Add(AIdent);
+  TQvRepository* repos = OpenFolder();
+  if (!repos) return nullptr;
+  if (repos->CreateKey(AIdent) && FNames->IndexOf(AIdent) < 0) FNames->Add(AIdent);
   return GetDescriptor(AIdent);
 }
 
@@ -65,11 +69,12 @@ bool TQvCustomDescriptorIterator::DeleteItem(const vcl::String& AIdent) {
   EnsureNames();
   vcl::Integer index = FNames->IndexOf(AIdent);
   if (index < 0) return false;
+  RootRepository().CloseKey();
+  TQvRepository* repos = OpenFolder();
+  if (!repos) return false;
   FNames->Delete(index);
   if (vcl::AnsiSameText(FCachedName, AIdent)) FCachedKeyDeleted = true;
-  TQvRepository& repos = RootRepository();
-  repos.CloseKey();
-  return Repository().DeleteKey(AIdent);
+  return repos->DeleteKey(AIdent);
 }
 
 bool TQvCustomDescriptorIterator::DeleteAllKey() {
@@ -90,10 +95,15 @@ TQvRepository& TQvCustomDescriptorIterator::RootRepository() {
 }
 
 TQvRepository& TQvCustomDescriptorIterator::Repository() {
+  OpenFolder();
+  return RootRepository();
+}
+
+TQvRepository* TQvCustomDescriptorIterator::OpenFolder() {
   TQvRepository& repos = RootRepository();
   repos.SetRootKey(TQvRootKey::ROOT);
-  repos.OpenKey(FKey, true);
-  return repos;
+  // Where the folder cannot be opened the repository stands at its top, whose keys are no items.
+  return repos.OpenKey(FKey, true) ? &repos : nullptr;
 }
 
 void TQvCustomDescriptorIterator::Refresh() {

@@ -60,6 +60,8 @@ class TQvCustomDescriptorIterator : public core::TQvPersistent {
   /// Forgets every name and deletes the folder key itself (the cached descriptor as in DeleteItem).
   bool DeleteAllKey();
   /// The iterator's repository object at the root ROOT, with the folder opened (created when missing).
+  /// When the folder cannot be opened it stands at the top of the repository; the item calls above
+  /// then answer null or false and touch nothing.
   TQvRepository& Repository();
   /// Drops the cached descriptor and the names, then reads the names again.
   virtual void Refresh();
@@ -93,6 +95,8 @@ class TQvCustomDescriptorIterator : public core::TQvPersistent {
 
  private:
   void EnsureNames();
+  /// The repository with the folder opened (created when missing); null when it cannot be opened.
+  TQvRepository* OpenFolder();
   bool FNamesLoaded = false;
   vcl::String FCachedName;
   std::unique_ptr<TQvCustomDescriptor> FCached;

@@ -8,6 +8,7 @@
 #include "base/Contnrs.h"
 #include "base/Exceptions.h"
 #include "base/FloatFormat.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "core/QvError.h"
 #include "runtime/QRLSystem.h"
@@ -76,15 +77,20 @@ TQvBucket::TQvBucket(const TQvVarRec& AData) : FData(AData) {
   }
 }
 
-TQvBucket::~TQvBucket() { NotifyContainer(beRemove); }
-
 void TQvBucket::ConvertError() const {
   throw core::QvError(qeBucketConvert, u"BucketConvert", core::esFatal);
 }
 
+TQvBucket::~TQvBucket() {
+  *FAlive = false;
+  NotifyContainer(beRemove);
+}
+
 void TQvBucket::SetOwner(TQvContainer* AOwner) {
   if (AOwner == FOwner) return;
+  const std::shared_ptr<bool> alive = FAlive;
   NotifyContainer(beRemove);
+  if (!*alive) return;
   FOwner = AOwner;
   NotifyContainer(beInsert);
 }
@@ -254,7 +260,15 @@ vcl::IPtr<vcl::IInterface> TQvBucket::AsInterface() const {
 // ---- TQvContainer ----
 
 void TQvContainer::DoBucketNotify(TQvBucket* Bucket, TQvBucketEventType Event) {
-  if (FOnBucketNotify) FOnBucketNotify(Bucket, Event);
+  if (FOnBucketNotify) {
+    const std::shared_ptr<bool> alive = FAlive, bucketAlive = Bucket->AliveFlag();
+    FOnBucketNotify(Bucket, Event);
+    if (!*bucketAlive) return;
+    if (!*alive) {
+      Bucket->FOwner = nullptr;  // it must not tell the freed container of its own end
+      return;
+    }
+  }
   if (Event == beInsert) Bucket->FOwner = BucketOwner;
   else if (Event == beRemove) Bucket->FOwner = nullptr;
 }
@@ -276,6 +290,8 @@ void TQvContainer::ReleaseBucket(TQvBucket* ABucket) {
 TQvBasicCollection::~TQvBasicCollection() {
   *FAlive = false;
   FAlive = std::make_shared<bool>(true);  // the destructor's own clear runs to its end
+  // A bucket leaving while a handler frees the collection is freed by whoever made it leave.
+  for (TQvBucket* bucket : FLeaving) std::erase(FItems, bucket);
   Clear();
 }
 
@@ -301,7 +317,7 @@ vcl::Integer TQvBasicCollection::Add(TQvBucket* AData) {
   if (AData) std::erase(FItems, AData);
   FItems.push_back(AData);
   vcl::Integer index = Count() - 1;
-  if (AData) AData->SetOwner(BucketOwner);
+  if (!TakeIn(AData)) return -1;
   Changed();
   return index;
 }
@@ -314,8 +330,16 @@ void TQvBasicCollection::Insert(vcl::Integer Index, TQvBucket* AData) {
   const auto place = before - FItems.begin();
   FItems.insert(FItems.begin() + Index, AData);
   if (held) FItems.erase(FItems.begin() + (place < Index ? place : place + 1));
-  if (AData) AData->SetOwner(BucketOwner);
-  Changed();
+  if (TakeIn(AData)) Changed();
+}
+
+bool TQvBasicCollection::TakeIn(TQvBucket* AData) {
+  if (!AData) return true;
+  const std::shared_ptr<bool> alive = FAlive, bucketAlive = AData->AliveFlag();
+  AData->SetOwner(BucketOwner);
+  if (!*alive) return false;
+  // A bucket freed by a handler on its way in has left the list as it went.
+  return *bucketAlive;
 }
 
 void TQvBasicCollection::Delete(vcl::Integer Index) {
@@ -396,11 +420,21 @@ void TQvBasicCollection::Sort() {
 }
 
 void TQvBasicCollection::DoBucketNotify(TQvBucket* Bucket, TQvBucketEventType Event) {
-  TQvCollection::DoBucketNotify(Bucket, Event);
-  if (Event == beRemove) {
-    auto it = std::find(FItems.begin(), FItems.end(), Bucket);
-    if (it != FItems.end()) FItems.erase(it);
+  if (Event != beRemove) {
+    TQvCollection::DoBucketNotify(Bucket, Event);
+    return;
   }
+  const std::shared_ptr<bool> alive = FAlive;
+  FLeaving.push_back(Bucket);
+  {
+    vcl::TScopeExit left([&] {
+      if (*alive) FLeaving.pop_back();
+    });
+    TQvCollection::DoBucketNotify(Bucket, Event);
+  }
+  if (!*alive) return;
+  auto it = std::find(FItems.begin(), FItems.end(), Bucket);
+  if (it != FItems.end()) FItems.erase(it);
 }
 
 }  // namespace business

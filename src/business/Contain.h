@@ -122,7 +122,8 @@ class TQvBucket : public vcl::TObject {
 
   TQvContainer* Owner() const { return FOwner; }
   /// Moves the bucket to another owner: beRemove to the current one, beInsert to the new one. Only
-  /// Add and Insert put a bucket into a collection's list.
+  /// Add and Insert put a bucket into a collection's list. A handler that frees the bucket ends the
+  /// move.
   virtual void SetOwner(TQvContainer* AOwner);
   TQvVarKind DataType() const { return FData.VType; }
   /// The held value, referring to the bucket's own copies.
@@ -175,6 +176,10 @@ class TQvBucket : public vcl::TObject {
 
   TQvBucketNotifyEvent OnNotify;
 
+  /// False once the bucket is being destroyed; a step that notifies holds a share of it to learn
+  /// whether a handler freed the bucket.
+  const std::shared_ptr<bool>& AliveFlag() const { return FAlive; }
+
  protected:
   /// A new bucket of this object's class made from AData; every descendant overrides it.
   virtual TQvBucket* NewInstance(const TQvVarRec& AData) const { return new TQvBucket(AData); }
@@ -185,6 +190,7 @@ class TQvBucket : public vcl::TObject {
 
   TQvVarRec FData;
   TQvContainer* FOwner = nullptr;
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   // Copies of the owned kinds.
   double FExtended = 0;
   std::string FShortString;
@@ -203,10 +209,13 @@ class TQvContainer : public vcl::TObject {
   VCL_CLASS(TQvContainer, vcl::TObject)
  public:
   TQvContainer() : BucketOwner(this) {}
+  ~TQvContainer() override { *FAlive = false; }
   virtual vcl::Integer Count() const = 0;
   virtual TQvBucket* GetBucket(vcl::Integer Index) const = 0;
   bool IsEmpty() const { return Count() <= 0; }
   /// OnBucketNotify, then for beInsert the bucket's owner becomes BucketOwner, for beRemove none.
+  /// When the handler freed the container the bucket (if it is still there) has no owner; when it
+  /// freed the bucket nothing more is done.
   virtual void DoBucketNotify(TQvBucket* Bucket, TQvBucketEventType Event);
   virtual void SetOnBucketNotify(TQvContainerNotifyEvent AHandler) { FOnBucketNotify = std::move(AHandler); }
   const TQvContainerNotifyEvent& OnBucketNotify() const { return FOnBucketNotify; }
@@ -225,6 +234,11 @@ class TQvContainer : public vcl::TObject {
  protected:
   /// Clears the bucket's owner (so its destructor tells nobody) and frees it.
   static void ReleaseBucket(TQvBucket* ABucket);
+
+  /// False once the container is being destroyed; the steps that notify hold a share of it, so
+  /// that they learn it after a handler freed the container. A descendant whose destructor notifies
+  /// clears it first and goes on with a fresh one.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
  private:
   TQvContainerNotifyEvent FOnBucketNotify;
@@ -266,7 +280,8 @@ class TQvBasicCollection : public TQvCollection {
   TQvBucket* First() const override;
   TQvBucket* Last() const override;
   /// Appends AData and makes this collection its owner (taking it out of its former collection; a
-  /// bucket of this collection moves to the end).
+  /// bucket of this collection moves to the end). -1 when a handler freed the collection or the
+  /// bucket on its way in (no change is notified then).
   vcl::Integer Add(TQvBucket* AData) override;
   /// Inserts AData at Index (0..Count, EListError else), as Add does; a bucket of this collection
   /// moves to Index, counted in the list as it was.
@@ -295,10 +310,13 @@ class TQvBasicCollection : public TQvCollection {
 
  private:
   void CheckIndex(vcl::Integer Index) const;
+  /// Makes the collection AData's owner (a null AData: nothing); false when a handler freed the
+  /// collection or the bucket meanwhile.
+  bool TakeIn(TQvBucket* AData);
   std::vector<TQvBucket*> FItems;
-  /// False once the collection is being destroyed; the loops that notify hold a share of it, so
-  /// that they learn it after a handler freed the collection.
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  /// The buckets whose leaving is being told (innermost last): a handler that frees the collection
+  /// meanwhile does not free them with it.
+  std::vector<TQvBucket*> FLeaving;
 };
 
 template <class B>

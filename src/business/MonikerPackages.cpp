@@ -363,6 +363,9 @@ void TQvMonikerPackage::Delete(vcl::Integer ACookie) {
 
 void TQvMonikerPackage::Clear() {
   ++FClearings;
+  // The entries go at the end, with the package already empty: their monikers' ends may call back
+  // into it.
+  std::vector<std::unique_ptr<TQvPackageItem>> gone = std::move(FDataList);
   FDataList.clear();
   FOpened.clear();
   FUsed = 0;
@@ -384,8 +387,9 @@ void TQvMonikerPackage::SetOID(vcl::Integer ACookie, const vcl::String& AValue) 
   if (item->OID == AValue) return;
   if (FIndexed) GetIndex(0)->ChangeKey(item->OID, ACookie, AValue);
   item->OID = AValue;
-  item->Moniker = nullptr;
+  vcl::IPtr<IQvBusinessMoniker> released = std::move(item->Moniker);
   Close(ACookie, item);
+  released = nullptr;  // after the entry is in order: the moniker's end may call back into the package
 }
 
 vcl::String TQvMonikerPackage::GetKey(vcl::Integer ACookie, vcl::Integer AKeyIndex) const {
@@ -621,9 +625,12 @@ void TQvMonikerPackage::ReleaseUnusedMonikers() {
       ++at;
       continue;
     }
-    item->Moniker = nullptr;
+    // The entry leaves the window before its moniker goes: the moniker's end may call back into the
+    // package (delete or add entries, ask for monikers, trim again) and finds it in order.
+    vcl::IPtr<IQvBusinessMoniker> released = std::move(item->Moniker);
     item->FOpened = false;
     FOpened.erase(FOpened.begin() + static_cast<std::ptrdiff_t>(at));
+    released = nullptr;
   }
 }
 

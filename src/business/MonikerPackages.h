@@ -222,7 +222,8 @@ class TQvMonikerPackage : public vcl::TObject {
   vcl::Integer Add(const vcl::IPtr<IQvBusinessMoniker>& AMoniker);
   /// Empties the slot (QvError 3301 for an invalid cookie); other cookies stay.
   void Delete(vcl::Integer ACookie);
-  /// Frees every entry; cookies start at 0 again; the package is no longer indexed.
+  /// Frees every entry; cookies start at 0 again; the package is no longer indexed. The entries go
+  /// after the package is empty: an entry added from a moniker's end meanwhile stays.
   void Clear();
 
   // ---- OIDs, keys, monikers

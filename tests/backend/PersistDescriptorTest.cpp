@@ -324,6 +324,24 @@ TEST_F(PersistDescriptors, TheIteratorHandsOutNoDescriptorOfADeletedKey) {
   EXPECT_EQ(TCountingIterator::sAlive, 0);
 }
 
+// A folder that cannot be opened holds no items: adding, asking for or deleting one touches nothing,
+// where it used to act on the keys at the top of the repository.
+TEST_F(PersistDescriptors, TheIteratorOfAFolderThatCannotBeOpenedActsOnNothing) {
+  FStore->SetRoot(TQvRootKey::ROOT);
+  ASSERT_TRUE(FStore->Open(u"\\OTHER", true));  // a key at the top that a slip would reach
+  FStore->Refused.insert(u"\\TEST");
+  TCountingIterator it(Ctx());
+  EXPECT_EQ(it.NewItem(u"A"), nullptr);
+  EXPECT_EQ(it.Count(), 0);
+  EXPECT_EQ(it.ItemByName(u"OTHER"), nullptr);
+  EXPECT_EQ(it.GetUncachedDescriptor(u"OTHER"), nullptr);
+  EXPECT_FALSE(it.DeleteItem(u"A"));
+  EXPECT_EQ(TCountingIterator::sAlive, 0);
+  FStore->SetRoot(TQvRootKey::ROOT);
+  EXPECT_EQ(FStore->Find(u"\\A"), nullptr);
+  EXPECT_NE(FStore->Find(u"\\OTHER"), nullptr);
+}
+
 // ---- class registrations and modules ----
 
 TEST_F(PersistDescriptors, AClassRegistrationIsStoredAndItsPropertiesArePublished) {

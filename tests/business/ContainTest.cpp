@@ -184,4 +184,83 @@ TEST(BasicCollection, AHandlerThatFreesTheCollectionEndsItsClearOrImport) {
   EXPECT_EQ(source.Count(), 3);
 }
 
+// An OnBucketNotify handler may free the collection it hears from, or the bucket it hears about, in
+// the middle of the step that notifies it: the step ends there, touching neither again. A bucket
+// leaving a collection that is freed while it leaves is not freed with it.
+TEST(BasicCollection, ABucketHandlerThatFreesWhatItHearsOfEndsTheStep) {
+  enum TStep { sAdd, sInsert, sImport, sSetOwner, sMoveIn, sDeleteBucket };
+  enum class TFreed { Collection, Bucket };
+  struct TCase {
+    const char* Name;
+    TStep Step;
+    TFreed Freed;
+    TQvBucketEventType On;
+  };
+  const TCase cases[] = {
+      {"add frees the collection", sAdd, TFreed::Collection, beInsert},
+      {"insert frees the collection", sInsert, TFreed::Collection, beInsert},
+      {"import frees the collection", sImport, TFreed::Collection, beInsert},
+      {"a loose bucket's owner set, the owner freed", sSetOwner, TFreed::Collection, beInsert},
+      {"a bucket moved in, its old collection freed as it leaves", sMoveIn, TFreed::Collection, beRemove},
+      {"a bucket freed, its collection freed as it leaves", sDeleteBucket, TFreed::Collection, beRemove},
+      {"add frees the bucket", sAdd, TFreed::Bucket, beInsert},
+      {"insert frees the bucket", sInsert, TFreed::Bucket, beInsert},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* heard = new TQvBasicCollection();  // the collection whose handler frees
+    heard->Add(new TQvBucket(TQvVarRec::FromInteger(1)));
+    struct TCounter : vcl::TObject {
+      int Changes = 0;
+      void Changed(vcl::TObject*) { ++Changes; }
+    } counter;
+    TQvBasicCollection other;  // the collection a moved bucket goes to
+    TQvBasicCollection source;
+    source.Add(new TQvBucket(TQvVarRec::FromInteger(2)));
+    auto* bucket = new TQvBucket(TQvVarRec::FromInteger(3));
+    if (c.Step == sMoveIn || c.Step == sDeleteBucket) heard->Add(bucket);
+    other.OnChange = vcl::TNotifyEvent(&counter, &TCounter::Changed);
+    int calls = 0;
+    const TQvBucketEventType on = c.On;
+    const TFreed freed = c.Freed;
+    heard->SetOnBucketNotify([&, on, freed](TQvBucket* ABucket, TQvBucketEventType AEvent) {
+      if (AEvent != on || calls++ > 0) return;
+      if (freed == TFreed::Collection)
+        delete std::exchange(heard, nullptr);
+      else
+        delete ABucket;
+    });
+    TQvBasicCollection* const target = heard;
+    switch (c.Step) {
+      case sAdd: EXPECT_EQ(target->Add(bucket), -1); break;  // the bucket stands in no list
+      case sInsert: target->Insert(0, bucket); break;
+      case sImport:
+        target->ImportContainer(&source);
+        delete bucket;  // not used by an import
+        break;
+      case sSetOwner: bucket->SetOwner(target); break;
+      case sMoveIn: other.Add(bucket); break;
+      case sDeleteBucket: delete bucket; break;
+    }
+    EXPECT_EQ(calls, 1);
+    if (c.Freed == TFreed::Bucket) {
+      ASSERT_NE(heard, nullptr);
+      EXPECT_EQ(heard->Count(), 1);  // only the bucket it held before
+    } else {
+      EXPECT_EQ(heard, nullptr);
+    }
+    if (c.Step == sSetOwner) {
+      EXPECT_EQ(bucket->Owner(), nullptr);  // its owner is gone
+      delete bucket;
+    }
+    if (c.Step == sMoveIn) {
+      ASSERT_EQ(other.Count(), 1);
+      EXPECT_EQ(other.GetBucket(0), bucket);
+      EXPECT_EQ(bucket->Owner(), &other);
+      EXPECT_EQ(counter.Changes, 1);
+    }
+    delete heard;
+  }
+}
+
 }  // namespace

@@ -194,6 +194,78 @@ TEST_F(Packages, AnObjectHandlerThatChangesItsEntryLeavesThePackageSound) {
   }
 }
 
+// A moniker the package lets go (the window trimmed, its entry given another OID) may call back into
+// the package from its end: the step finishes with the package sound, every opened entry holding its
+// moniker.
+TEST_F(Packages, AMonikerWhoseEndCallsBackIntoThePackageLeavesItSound) {
+  struct TEndingMoniker : TPackageMonikerDouble {
+    std::function<void()> OnEnd;
+    ~TEndingMoniker() override {
+      if (auto end = std::move(OnEnd)) end();
+    }
+  };
+  // An object that hands out one moniker that calls back at its end.
+  struct TEndingObject : TKeyedObjectDouble {
+    std::function<void()> OnEnd;
+    vcl::IPtr<IQvBusinessMoniker> CreateMoniker() override {
+      auto m = vcl::New<TEndingMoniker>();
+      m->OID = OID;
+      m->OnEnd = std::move(OnEnd);
+      return m;
+    }
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void(TQvMonikerPackage&)> Back;
+  } cases[] = {
+      {"deletes its own entry", [](TQvMonikerPackage& AP) { AP.Delete(0); }},
+      {"deletes another opened entry", [](TQvMonikerPackage& AP) { AP.Delete(1); }},
+      {"adds an entry", [](TQvMonikerPackage& AP) { AP.Add(u"9"); }},
+      {"asks for another moniker", [](TQvMonikerPackage& AP) { AP.GetMoniker(4); }},
+      {"clears the package", [](TQvMonikerPackage& AP) { AP.Clear(); }},
+  };
+  for (const TCase& c : cases)
+    for (const bool trimmed : {true, false}) {
+      SCOPED_TRACE(c.Name);
+      SCOPED_TRACE(trimmed ? "the window trimmed" : "another OID");
+      package.Clear();
+      objects.clear();
+      package.MaxMonikers = 3;
+      package.MinMonikers = 1;
+      auto first = vcl::New<TEndingObject>();
+      first->OID = u"0";
+      auto back = c.Back;
+      int ends = 0;
+      first->OnEnd = [this, back, &ends] {
+        ++ends;
+        back(package);
+      };
+      objects[u"0"] = first;
+      for (int i = 0; i < 5; ++i) package.Add(vcl::IntToStr(i));
+      if (trimmed)
+        for (vcl::Integer cookie = 0; cookie < 4; ++cookie) package.GetMoniker(cookie);  // the fourth trims
+      else {
+        package.GetMoniker(0);
+        package.SetOID(0, u"8");
+      }
+      EXPECT_EQ(ends, 1);
+      for (vcl::Integer cookie : package.Opened()) EXPECT_TRUE(package.HoldsMoniker(cookie)) << cookie;
+    }
+  // Cleared: an entry added from a moniker's end is the package's only one, not lost with the others.
+  package.Clear();
+  objects.clear();
+  auto adding = vcl::New<TEndingObject>();
+  adding->OID = u"0";
+  adding->OnEnd = [this] { package.Add(u"9"); };
+  objects[u"0"] = adding;
+  for (int i = 0; i < 5; ++i) package.Add(vcl::IntToStr(i));
+  package.GetMoniker(0);
+  package.Clear();
+  ASSERT_EQ(Cookies().size(), 1u);
+  EXPECT_EQ(package.GetOID(Cookies().front()), u"9");
+  EXPECT_EQ(package.UsedItemCount(), 1);
+}
+
 TEST_F(Packages, SetOIDMovesTheEntryInTheOIDIndexAndDropsItsMoniker) {
   package.Add(u"1");
   package.Add(u"2");
