@@ -185,6 +185,36 @@ TEST_F(MultiGridTest, LayoutListHoldsLayoutZeroAndEveryLayoutUpToTheLastUsed) {
   EXPECT_EQ(FGrid->Layouts(5), nullptr);
 }
 
+// The grid keeps a list per layout and a height and a menu item per line, up to the largest number
+// used: a layout or line beyond what a grid can show is refused and the column stays as it was.
+TEST_F(MultiGridTest, ALayoutOrLineBeyondTheLimitIsRefusedAndTheColumnStaysAsItWas) {
+  TQvMultiGridColumn* name = Column(u"Name", 1, 1, 0, 50);
+  using TSetter = void (TQvMultiGridCustomColumn::*)(Integer);
+  struct TCase {
+    const char* Name;
+    TSetter Set;
+    Integer Value;
+  };
+  const Integer limit = TQvMultiGridCustomColumn::kMaxLayoutOrLine;
+  for (const TCase& c : {TCase{"layout", &TQvMultiGridCustomColumn::SetLayout, limit + 1},
+                         TCase{"layout 1e8", &TQvMultiGridCustomColumn::SetLayout, 100000000},
+                         TCase{"line", &TQvMultiGridCustomColumn::SetLine, limit + 1},
+                         TCase{"line at the integer limit", &TQvMultiGridCustomColumn::SetLine, INT_MAX}}) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_THROW((name->*c.Set)(c.Value), EInvalidOperation);
+    EXPECT_EQ(name->Layout(), 1);
+    EXPECT_EQ(name->Line(), 1);
+    EXPECT_EQ(FGrid->LayoutCount(), 2);
+    EXPECT_EQ(FGrid->FillLinePopup()->Items()->Count(), 3);
+  }
+  // The limit itself is a layout and a line like any other.
+  name->SetLayout(limit);
+  name->SetLine(limit);
+  EXPECT_EQ(FGrid->LayoutCount(), limit + 1);
+  EXPECT_EQ(FGrid->Layouts(limit)->size(), 1u);
+  EXPECT_EQ(FGrid->FillLinePopup()->Items()->Count(), limit + 2);
+}
+
 TEST_F(MultiGridTest, ElasticColumnTakesTheRestOfItsLineButNeverLessThanThreePixels) {
   FGrid->SetOptions(FGrid->Options() | goColLines | goGap);
   FGrid->BeginLayout();
@@ -378,6 +408,32 @@ TEST_F(MultiGridTest, ColumnsWhoseOrdersLieFarApartStandInTheirOrder) {
   std::string order;
   for (const TQvMultiGridCustomColumn* c : *layout) order += U8(c->FieldName()) + " ";
   EXPECT_EQ(order, "Name Kind N ");
+}
+
+// Columns as wide as a column may be, more of them in a line than an integer can add up: the columns
+// still stand in their order, the elastic one keeps its three pixels, and the grid paints and
+// edits. A wider column is refused and keeps its width.
+TEST_F(MultiGridTest, ColumnsAtTheWidestStandInARowAndTheGridStillPaintsAndEditsAndWiderIsRefused) {
+  const Integer widest = TQvMultiGridCustomColumn::kMaxWidth;
+  FGrid->BeginLayout();
+  std::vector<TQvMultiGridColumn*> wide;
+  for (Integer i = 0; i < 25; ++i) wide.push_back(Column(u"N", 0, 0, i, widest));
+  TQvMultiGridColumn* kind = Column(u"Kind", 0, 0, 25, 40, true);
+  FGrid->EndLayout();
+  Fill(3);
+  Attach();
+  // Far out the places stop growing, but never run back.
+  for (size_t i = 1; i < wide.size(); ++i) EXPECT_GE(wide[i]->Left(), wide[i - 1]->Left()) << i;
+  EXPECT_GT(wide[9]->Left(), wide[8]->Left());
+  EXPECT_GE(kind->Left(), wide.back()->Left());
+  EXPECT_EQ(kind->Width(), 3);
+  FGrid->SetEditMode(true);
+  FGrid->Repaint();
+  for (size_t i = 1; i < wide.size(); ++i) Key(VK_TAB);
+  EXPECT_EQ(FGrid->SelectedColumn(), wide.back());
+  EXPECT_THROW(wide[0]->SetWidth(widest + 1), EInvalidOperation);
+  EXPECT_THROW(wide[0]->SetWidth(INT_MAX), EInvalidOperation);
+  EXPECT_EQ(wide[0]->Width(), widest);
 }
 
 TEST_F(MultiGridTest, BeginAndEndLayoutRebuildOnceForTwoHundredColumns) {
