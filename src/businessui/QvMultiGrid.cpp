@@ -648,6 +648,19 @@ void TQvMultiGrid::CalculateRowCount() {
   FRowCount = rows;
   FGridLink->SetBufferCount(std::max<Integer>(1, FRowCount));
   UpdateDataRowCount();
+  if (FEditMode && FEditTextModified && FSelectedColumn && FGridLink->Active()) {
+    // Text typed into the cell and not yet written: the record and the cell stay, only the rows
+    // around them change. Reading the rows again would drop the text, and writing it here, in the
+    // middle of a size change, could be refused; the editor keeps it over the cell where it now is.
+    InvalidateRow(VisualRow(FRowIndex));
+    FRowIndex = FGridLink->ActiveRecord();
+    FInplaceRow = FRowIndex;
+    UpdateScrollBar();
+    FActiveRows->Clear();
+    RepaintGrid();
+    UpdateEdit();
+    return;
+  }
   LinkActive();
 }
 

@@ -3612,6 +3612,48 @@ TEST_F(MultiGridEditTest, AnEditorHiddenWithItsFormIsNotLeftOverTheOldPlaceOfIts
                                     << name->Width();
 }
 
+// Text typed into a cell and not yet written survives a resize of the form that changes how many
+// rows the grid shows, whether the current row stays in place or the rows move under it: the editor
+// keeps the text over the cell, and leaving the cell writes it.
+TEST_F(MultiGridEditTest, TextTypedIntoACellSurvivesAResizeThatChangesTheNumberOfRows) {
+  struct TCase {
+    const char* Name;
+    Integer RecNo;       // the record edited
+    Integer FormHeight;  // the form's new height
+  };
+  for (const TCase& c : {TCase{"more rows", 1, 580}, TCase{"fewer rows, the current one gone below", 11, 300}}) {
+    SCOPED_TRACE(c.Name);
+    if (FOrm) FOrm->Free();
+    Pump();
+    FData.Close();
+    FData.Open();
+    MakeForm();
+    Column(u"N", 0, 0, 0, 60);
+    TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100, true);
+    FGrid->SetAnchors(akLeft | akTop | akRight | akBottom);
+    Fill(30);
+    FData.SetRecNo(c.RecNo);
+    Attach();
+    FGrid->SetEditMode(true);
+    Pump();
+    const Integer rowsBefore = FGrid->RowCount();
+    Key(VK_TAB);
+    ASSERT_EQ(U8(Cell()), "Name");
+    Type(u"nový");
+    ASSERT_EQ(U8(EditorText()), "nový");
+    FWs.ResizeByUser(FOrm->Handle(), {FOrm->Width(), c.FormHeight});
+    Pump();
+    ASSERT_NE(FGrid->RowCount(), rowsBefore) << "the resize changes the number of rows";
+    EXPECT_EQ(U8(Cell()), "Name");
+    EXPECT_EQ(U8(EditorText()), "nový");
+    EXPECT_TRUE(EditorOverCell(name));
+    EXPECT_EQ(FData.RecNo(), c.RecNo);
+    Key(VK_DOWN);
+    FData.SetRecNo(c.RecNo);
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "nový");
+  }
+}
+
 // A click on another row while the cell's list is dropped: the item chosen goes into the row it was
 // chosen in, as when the cell is left by a click on the same row; the row clicked keeps its text.
 TEST_F(MultiGridEditTest, AClickOnAnotherRowWhileTheListIsDroppedLeavesThatRowAsItWas) {
