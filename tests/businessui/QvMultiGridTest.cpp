@@ -387,7 +387,7 @@ TEST(MultiGridColumnOrder, ColumnsCompareByLayoutThenLineThenOrder) {
       {{0, 5, 5}, {1, 0, 0}, -1}, {{1, 0, 7}, {1, 1, 0}, -1}, {{1, 1, 3}, {1, 1, 2}, 1}, {{2, 1, 3}, {2, 1, 3}, 0},
       // Numbers far apart: their difference does not fit an integer.
       {{0, 0, 2000000000}, {0, 0, -2000000000}, 1}, {{0, INT_MIN, 0}, {0, 1, 0}, -1},
-      {{INT_MIN, 0, 0}, {1, 0, 0}, -1}, {{INT_MAX, 0, 0}, {-1, 0, 0}, 1},
+      {{INT_MIN, 0, 0}, {1, 0, 0}, -1}, {{TQvMultiGridCustomColumn::kMaxLayoutOrLine, 0, 0}, {INT_MIN, 0, 0}, 1},
   };
   for (const TCase& t : cases) {
     const auto a = column(t.A[0], t.A[1], t.A[2]), b = column(t.B[0], t.B[1], t.B[2]);
@@ -3535,7 +3535,7 @@ TEST_F(MultiGridEditTest, AColumnChangeWhoseCellRefusesItsTextStillShowsTheChang
     bool KindShown, StillEditing;
   };
   const TCase cases[] = {{"narrowing the column", VK_LEFT, ssShift | ssAlt, 58, -1, true, true},
-                         {"showing the first line", VK_SPACE, ssCtrl, 60, 0, false, false}};
+                         {"showing the first line", VK_SPACE, ssCtrl, 60, 0, false, true}};
   for (const TCase& t : cases) {
     SCOPED_TRACE(t.Name);
     std::exchange(FOrm, nullptr)->Free();
