@@ -23,6 +23,7 @@
 #include "components/QCLNamedColors.h"
 #include "components/QvControlsIntf.h"
 #include "components/QvStringGrid.h"
+#include "controls/VclGrids.h"
 #include "core/QCLServices.h"
 #include "dynsql/DatasetHelpers.h"
 #include "dynsql/QvDataDataSet.h"
@@ -474,8 +475,7 @@ void TQvMultiGrid::UpdateLayoutGeometry() {
       }
     Integer height = 0;
     for (Integer line = 0; line <= lastLine; ++line) {
-      height += lineHeight[static_cast<size_t>(line)];
-      if (rowLines && line < lastLine) ++height;
+      height = qvcl::GridAdvance(height, lineHeight[static_cast<size_t>(line)], rowLines && line < lastLine ? 1 : 0);
     }
     largest = std::max(largest, height);
     if (largest < 1) largest = DefaultRowHeight();
@@ -491,9 +491,9 @@ void TQvMultiGrid::UpdateLayoutGeometry() {
         } else {
           // Silently: a change notice would rebuild the layouts this loop is walking.
           if (c->Elastic()) c->ClearElasticSilently();
-          others += c->Width();
+          others = qvcl::GridAdvance(others, c->Width());
         }
-        if (colLines) ++others;
+        if (colLines) others = qvcl::GridAdvance(others, 1);
       }
       if (elastic) {
         Integer w = rowWidth - others - GapSize() - ImagesWidth();
@@ -504,10 +504,10 @@ void TQvMultiGrid::UpdateLayoutGeometry() {
       for (TQvMultiGridCustomColumn* c : layout) {
         if (c->Line() != line || !c->Visible()) continue;
         c->SetPlace(left, top);
-        left += c->Width() + (colLines ? 1 : 0);
+        left = qvcl::GridAdvance(left, c->Width(), colLines ? 1 : 0);
       }
       const Integer h = lineHeight[static_cast<size_t>(line)];
-      top += h + (rowLines && h > 0 ? 1 : 0);
+      top = qvcl::GridAdvance(top, h, rowLines && h > 0 ? 1 : 0);
     }
   }
   if (FLayouts.empty()) largest = DefaultRowHeight();
@@ -648,6 +648,19 @@ void TQvMultiGrid::CalculateRowCount() {
   FRowCount = rows;
   FGridLink->SetBufferCount(std::max<Integer>(1, FRowCount));
   UpdateDataRowCount();
+  if (FEditMode && FEditTextModified && FSelectedColumn && FGridLink->Active()) {
+    // Text typed into the cell and not yet written: the record and the cell stay, only the rows
+    // around them change. Reading the rows again would drop the text, and writing it here, in the
+    // middle of a size change, could be refused; the editor keeps it over the cell where it now is.
+    InvalidateRow(VisualRow(FRowIndex));
+    FRowIndex = FGridLink->ActiveRecord();
+    FInplaceRow = FRowIndex;
+    UpdateScrollBar();
+    FActiveRows->Clear();
+    RepaintGrid();
+    UpdateEdit();
+    return;
+  }
   LinkActive();
 }
 

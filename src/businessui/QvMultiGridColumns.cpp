@@ -128,7 +128,16 @@ void TQvMultiGridCustomColumn::SetHint(const String& AValue) {
   Changed();
 }
 
+namespace {
+
+void CheckAtMost(const TQvMultiGridCustomColumn* AColumn, Integer AValue, Integer ALimit) {
+  if (AValue > ALimit) throw EInvalidOperation(Format(u"%s property out of range", {AColumn->ClassName()}));
+}
+
+}  // namespace
+
 void TQvMultiGridCustomColumn::SetWidth(Integer AValue) {
+  CheckAtMost(this, AValue, kMaxWidth);
   if (AValue == FWidth) return;
   FWidth = AValue;
   if (!FVisible) FSaveWidth = AValue;
@@ -148,12 +157,14 @@ void TQvMultiGridCustomColumn::SetHeight(Integer AValue) {
 }
 
 void TQvMultiGridCustomColumn::SetLayout(Integer AValue) {
+  CheckAtMost(this, AValue, kMaxLayoutOrLine);
   if (AValue == FLayout) return;
   FLayout = AValue;
   Changed();
 }
 
 void TQvMultiGridCustomColumn::SetLine(Integer AValue) {
+  CheckAtMost(this, AValue, kMaxLayoutOrLine);
   if (AValue == FLine) return;
   FLine = AValue;
   Changed();

@@ -65,8 +65,12 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   void SetCaption(const String& AValue);
   const String& Hint() const noexcept { return FHint; }
   void SetHint(const String& AValue);
+  /// The widest a column is: the grid adds a cell's place and width, and its own edges, in plain
+  /// integers.
+  static constexpr Integer kMaxWidth = 100000000;
   Integer Width() const noexcept { return FWidth; }
-  /// Stores the width (also the saved width while hidden) and asks the grid to rebuild.
+  /// Stores the width (also the saved width while hidden) and asks the grid to rebuild. A width
+  /// above kMaxWidth raises EInvalidOperation and leaves the column as it was.
   void SetWidth(Integer AValue);
   /// Stores the width the grid's layout gives an elastic column (no rebuild).
   void SetWidthSilently(Integer AValue) noexcept { FWidth = AValue; }
@@ -76,9 +80,15 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   /// and never less than the grid's text height.
   Integer Height() const;
   void SetHeight(Integer AValue);
+  /// The largest layout and line a column takes. The grid keeps a column list for every layout up to
+  /// the largest used, and a height and a menu item for every line: a thousand of either lies far
+  /// beyond what a grid can show.
+  static constexpr Integer kMaxLayoutOrLine = 999;
   Integer Layout() const noexcept { return FLayout; }
+  /// A value above kMaxLayoutOrLine raises EInvalidOperation and leaves the column as it was.
   void SetLayout(Integer AValue);
   Integer Line() const noexcept { return FLine; }
+  /// A value above kMaxLayoutOrLine raises EInvalidOperation and leaves the column as it was.
   void SetLine(Integer AValue);
   Integer Order() const noexcept { return FOrder; }
   void SetOrder(Integer AValue);

@@ -186,6 +186,36 @@ TEST_F(MultiGridTest, LayoutListHoldsLayoutZeroAndEveryLayoutUpToTheLastUsed) {
   EXPECT_EQ(FGrid->Layouts(5), nullptr);
 }
 
+// The grid keeps a list per layout and a height and a menu item per line, up to the largest number
+// used: a layout or line beyond what a grid can show is refused and the column stays as it was.
+TEST_F(MultiGridTest, ALayoutOrLineBeyondTheLimitIsRefusedAndTheColumnStaysAsItWas) {
+  TQvMultiGridColumn* name = Column(u"Name", 1, 1, 0, 50);
+  using TSetter = void (TQvMultiGridCustomColumn::*)(Integer);
+  struct TCase {
+    const char* Name;
+    TSetter Set;
+    Integer Value;
+  };
+  const Integer limit = TQvMultiGridCustomColumn::kMaxLayoutOrLine;
+  for (const TCase& c : {TCase{"layout", &TQvMultiGridCustomColumn::SetLayout, limit + 1},
+                         TCase{"layout 1e8", &TQvMultiGridCustomColumn::SetLayout, 100000000},
+                         TCase{"line", &TQvMultiGridCustomColumn::SetLine, limit + 1},
+                         TCase{"line at the integer limit", &TQvMultiGridCustomColumn::SetLine, INT_MAX}}) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_THROW((name->*c.Set)(c.Value), EInvalidOperation);
+    EXPECT_EQ(name->Layout(), 1);
+    EXPECT_EQ(name->Line(), 1);
+    EXPECT_EQ(FGrid->LayoutCount(), 2);
+    EXPECT_EQ(FGrid->FillLinePopup()->Items()->Count(), 3);
+  }
+  // The limit itself is a layout and a line like any other.
+  name->SetLayout(limit);
+  name->SetLine(limit);
+  EXPECT_EQ(FGrid->LayoutCount(), limit + 1);
+  EXPECT_EQ(FGrid->Layouts(limit)->size(), 1u);
+  EXPECT_EQ(FGrid->FillLinePopup()->Items()->Count(), limit + 2);
+}
+
 TEST_F(MultiGridTest, ElasticColumnTakesTheRestOfItsLineButNeverLessThanThreePixels) {
   FGrid->SetOptions(FGrid->Options() | goColLines | goGap);
   FGrid->BeginLayout();
@@ -358,7 +388,7 @@ TEST(MultiGridColumnOrder, ColumnsCompareByLayoutThenLineThenOrder) {
       {{0, 5, 5}, {1, 0, 0}, -1}, {{1, 0, 7}, {1, 1, 0}, -1}, {{1, 1, 3}, {1, 1, 2}, 1}, {{2, 1, 3}, {2, 1, 3}, 0},
       // Numbers far apart: their difference does not fit an integer.
       {{0, 0, 2000000000}, {0, 0, -2000000000}, 1}, {{0, INT_MIN, 0}, {0, 1, 0}, -1},
-      {{INT_MIN, 0, 0}, {1, 0, 0}, -1}, {{INT_MAX, 0, 0}, {-1, 0, 0}, 1},
+      {{INT_MIN, 0, 0}, {1, 0, 0}, -1}, {{TQvMultiGridCustomColumn::kMaxLayoutOrLine, 0, 0}, {INT_MIN, 0, 0}, 1},
   };
   for (const TCase& t : cases) {
     const auto a = column(t.A[0], t.A[1], t.A[2]), b = column(t.B[0], t.B[1], t.B[2]);
@@ -379,6 +409,32 @@ TEST_F(MultiGridTest, ColumnsWhoseOrdersLieFarApartStandInTheirOrder) {
   std::string order;
   for (const TQvMultiGridCustomColumn* c : *layout) order += U8(c->FieldName()) + " ";
   EXPECT_EQ(order, "Name Kind N ");
+}
+
+// Columns as wide as a column may be, more of them in a line than an integer can add up: the columns
+// still stand in their order, the elastic one keeps its three pixels, and the grid paints and
+// edits. A wider column is refused and keeps its width.
+TEST_F(MultiGridTest, ColumnsAtTheWidestStandInARowAndTheGridStillPaintsAndEditsAndWiderIsRefused) {
+  const Integer widest = TQvMultiGridCustomColumn::kMaxWidth;
+  FGrid->BeginLayout();
+  std::vector<TQvMultiGridColumn*> wide;
+  for (Integer i = 0; i < 25; ++i) wide.push_back(Column(u"N", 0, 0, i, widest));
+  TQvMultiGridColumn* kind = Column(u"Kind", 0, 0, 25, 40, true);
+  FGrid->EndLayout();
+  Fill(3);
+  Attach();
+  // Far out the places stop growing, but never run back.
+  for (size_t i = 1; i < wide.size(); ++i) EXPECT_GE(wide[i]->Left(), wide[i - 1]->Left()) << i;
+  EXPECT_GT(wide[9]->Left(), wide[8]->Left());
+  EXPECT_GE(kind->Left(), wide.back()->Left());
+  EXPECT_EQ(kind->Width(), 3);
+  FGrid->SetEditMode(true);
+  FGrid->Repaint();
+  for (size_t i = 1; i < wide.size(); ++i) Key(VK_TAB);
+  EXPECT_EQ(FGrid->SelectedColumn(), wide.back());
+  EXPECT_THROW(wide[0]->SetWidth(widest + 1), EInvalidOperation);
+  EXPECT_THROW(wide[0]->SetWidth(INT_MAX), EInvalidOperation);
+  EXPECT_EQ(wide[0]->Width(), widest);
 }
 
 TEST_F(MultiGridTest, BeginAndEndLayoutRebuildOnceForTwoHundredColumns) {
@@ -3517,7 +3573,7 @@ TEST_F(MultiGridEditTest, AColumnChangeWhoseCellRefusesItsTextStillShowsTheChang
     bool KindShown, StillEditing;
   };
   const TCase cases[] = {{"narrowing the column", VK_LEFT, ssShift | ssAlt, 58, -1, true, true},
-                         {"showing the first line", VK_SPACE, ssCtrl, 60, 0, false, false}};
+                         {"showing the first line", VK_SPACE, ssCtrl, 60, 0, false, true}};
   for (const TCase& t : cases) {
     SCOPED_TRACE(t.Name);
     std::exchange(FOrm, nullptr)->Free();
@@ -3592,6 +3648,48 @@ TEST_F(MultiGridEditTest, AnEditorHiddenWithItsFormIsNotLeftOverTheOldPlaceOfIts
   Key(VK_F2);
   EXPECT_TRUE(EditorOverCell(name)) << "the editor is " << FGrid->InplaceEdit()->Width() << " wide, the cell "
                                     << name->Width();
+}
+
+// Text typed into a cell and not yet written survives a resize of the form that changes how many
+// rows the grid shows, whether the current row stays in place or the rows move under it: the editor
+// keeps the text over the cell, and leaving the cell writes it.
+TEST_F(MultiGridEditTest, TextTypedIntoACellSurvivesAResizeThatChangesTheNumberOfRows) {
+  struct TCase {
+    const char* Name;
+    Integer RecNo;       // the record edited
+    Integer FormHeight;  // the form's new height
+  };
+  for (const TCase& c : {TCase{"more rows", 1, 580}, TCase{"fewer rows, the current one gone below", 11, 300}}) {
+    SCOPED_TRACE(c.Name);
+    if (FOrm) FOrm->Free();
+    Pump();
+    FData.Close();
+    FData.Open();
+    MakeForm();
+    Column(u"N", 0, 0, 0, 60);
+    TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100, true);
+    FGrid->SetAnchors(akLeft | akTop | akRight | akBottom);
+    Fill(30);
+    FData.SetRecNo(c.RecNo);
+    Attach();
+    FGrid->SetEditMode(true);
+    Pump();
+    const Integer rowsBefore = FGrid->RowCount();
+    Key(VK_TAB);
+    ASSERT_EQ(U8(Cell()), "Name");
+    Type(u"nový");
+    ASSERT_EQ(U8(EditorText()), "nový");
+    FWs.ResizeByUser(FOrm->Handle(), {FOrm->Width(), c.FormHeight});
+    Pump();
+    ASSERT_NE(FGrid->RowCount(), rowsBefore) << "the resize changes the number of rows";
+    EXPECT_EQ(U8(Cell()), "Name");
+    EXPECT_EQ(U8(EditorText()), "nový");
+    EXPECT_TRUE(EditorOverCell(name));
+    EXPECT_EQ(FData.RecNo(), c.RecNo);
+    Key(VK_DOWN);
+    FData.SetRecNo(c.RecNo);
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "nový");
+  }
 }
 
 // A click on another row while the cell's list is dropped: the item chosen goes into the row it was
