@@ -695,13 +695,27 @@ TEST(PackageMonikers, ANonInteractiveContextKeepsTheWaitWindow) {
   vcl::IPtr<qrl::IQvApplicationContext>(context.get()).As<qrl::IQvDisposable>()->Dispose();
 }
 
+/// An application context with the host's moniker factory, and an object space that answers it
+/// while Context is set.
+struct TFactoryContext {
+  vcl::IPtr<qrl::TQvApplicationContext> context = vcl::New<qrl::TQvApplicationContext>();
+  vcl::IPtr<TMonikerFactory> factory = vcl::New<TMonikerFactory>();
+  vcl::IPtr<TContextSpace> space = vcl::New<TContextSpace>();
+
+  TFactoryContext() {
+    vcl::IPtr<qrl::IQvApplicationContext>(context.get())
+        .As<qrl::IQvApplicationContextInternals>()
+        ->RegisterExtension(IQvMonikerFactory::IID, vcl::IPtr<vcl::IInterface>(factory.get()));
+  }
+  ~TFactoryContext() {
+    space->Context = nullptr;
+    vcl::IPtr<qrl::IQvApplicationContext>(context.get()).As<qrl::IQvDisposable>()->Dispose();
+  }
+};
+
 TEST(PackageMonikers, WithoutAnObjectHandlerTheContextsFactoryMakesTheMoniker) {
-  auto context = vcl::New<qrl::TQvApplicationContext>();
-  auto factory = vcl::New<TMonikerFactory>();
-  vcl::IPtr<qrl::IQvApplicationContext>(context.get())
-      .As<qrl::IQvApplicationContextInternals>()
-      ->RegisterExtension(IQvMonikerFactory::IID, vcl::IPtr<vcl::IInterface>(factory.get()));
-  auto space = vcl::New<TContextSpace>();
+  TFactoryContext f;
+  auto& [context, factory, space] = f;
   space->Context = vcl::IPtr<qrl::IQvApplicationContext>(context.get());
   const vcl::TGUID clsid = vcl::GuidOf("{6B6B6B6B-0000-0000-0000-000000000001}");
   {
@@ -714,20 +728,14 @@ TEST(PackageMonikers, WithoutAnObjectHandlerTheContextsFactoryMakesTheMoniker) {
     ASSERT_EQ(factory->Asked.size(), 1u);
     EXPECT_EQ(factory->Asked[0], std::make_tuple(0, 3, clsid, vcl::String(u"0000000009"), 0));
   }
-  space->Context = nullptr;
-  vcl::IPtr<qrl::IQvApplicationContext>(context.get()).As<qrl::IQvDisposable>()->Dispose();
 }
 
 // A package asked for a moniker it has no way to make (no object handler and no object space, a space
 // without an application context, or a factory that makes none) says so, and its entry stays without a
 // moniker: once the way is there, the same entry gets its moniker.
 TEST(PackageMonikers, AMonikerThatCannotBeMadeIsAnErrorAndTheEntryStaysUsable) {
-  auto context = vcl::New<qrl::TQvApplicationContext>();
-  auto factory = vcl::New<TMonikerFactory>();
-  vcl::IPtr<qrl::IQvApplicationContext>(context.get())
-      .As<qrl::IQvApplicationContextInternals>()
-      ->RegisterExtension(IQvMonikerFactory::IID, vcl::IPtr<vcl::IInterface>(factory.get()));
-  auto space = vcl::New<TContextSpace>();
+  TFactoryContext f;
+  auto& [context, factory, space] = f;
   {
     TQvMonikerPackage package;
     const vcl::Integer c = package.Add(u"0000000007");
@@ -742,8 +750,6 @@ TEST(PackageMonikers, AMonikerThatCannotBeMadeIsAnErrorAndTheEntryStaysUsable) {
     EXPECT_EQ(package.GetMoniker(c)->GetOID(), u"0000000007");
     EXPECT_TRUE(package.HoldsMoniker(c));
   }
-  space->Context = nullptr;
-  vcl::IPtr<qrl::IQvApplicationContext>(context.get()).As<qrl::IQvDisposable>()->Dispose();
 }
 
 }  // namespace
