@@ -11,6 +11,7 @@
 #include "backend/ReposDoubles.h"
 #include "backend/ServiceFactory.h"
 #include "base/Rtti.h"
+#include "base/Utf.h"
 
 namespace backend {
 namespace {

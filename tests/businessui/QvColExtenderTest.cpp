@@ -26,6 +26,7 @@
 #include "ui/Styles.h"
 #include "ui/Themes.h"
 #include "base/ScopeGuard.h"
+#include "base/Utf.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "MultiGridTestSupport.h"
 #include "base/ScopeGuard.h"
 #include "base/ScopeGuard.h"
+#include "base/Utf.h"
 #include "business/Operations.h"
 #include "businessui/BusinessUITexts.h"
 #include "businessui/GridDialogs.h"

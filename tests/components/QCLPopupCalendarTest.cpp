@@ -7,6 +7,7 @@
 
 #include "QclTestSupport.h"
 #include "base/DateUtils.h"
+#include "base/Utf.h"
 #include "components/QCLEdit.h"
 #include "components/QCLPopupCalendar.h"
 #include "ui/StdCtrls.h"

@@ -10,6 +10,7 @@
 #include "FbFixture.h"
 #include "base/DateUtils.h"
 #include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "core/QvError.h"
 #include "firebird/FbClient.h"
 

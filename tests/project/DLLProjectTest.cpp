@@ -23,6 +23,7 @@
 #include "project/QorvaSectionsACe.h"
 #include "project/QorvaTelemetryACe.h"
 #include "project/BuildInfoACe.h"
+#include "base/Utf.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "project/QorvaClientACe.h"
 #include "project/QorvaSectionsACe.h"
 #include "project/QorvaTelemetryACe.h"
+#include "base/Utf.h"
 
 namespace {
 

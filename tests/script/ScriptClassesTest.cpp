@@ -11,6 +11,7 @@
 #include "ScriptFixture.h"
 #include "base/Fields.h"
 #include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "script/ScriptClasses.h"
 
 namespace {
