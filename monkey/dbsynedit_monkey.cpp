@@ -117,8 +117,13 @@ class TDBSynEditScene : public monkey::TScene {
     FLines.SetText(AText);
     return FLines.Text();
   }
-  /// What the editor shows when it loads AField: its text as the editor's lines give it back.
-  String Fresh(vcl::TField& AField) { return AsLines(AField.IsNull() ? String() : AField.AsString()); }
+  /// What the editor shows when it loads AField: its text as the editor's lines give it back; a
+  /// one-line value that ends with a break shows one more line, so that it is written back whole.
+  String Fresh(vcl::TField& AField) {
+    String text = AField.IsNull() ? String() : AField.AsString();
+    if (!AField.IsBlob() && !text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text += u"\r\n";
+    return AsLines(text);
+  }
   std::string RecordName() {
     if (FTable.CurrentId() == TMonkeyTable::kNew) return "the new record";
     return "the record of ID " + Narrow(FTable.FieldByName(u"ID").AsString());

@@ -109,6 +109,14 @@ bool TQALSynEdit::WhileLoading(const std::function<void()>& AStep) {
   return static_cast<bool>(self);
 }
 
+String TQALSynEdit::ValueAsLines(String AValue) {
+  // The lines drop a text's last break, and a value is written back without the break that ends
+  // the last line: a value that ends with a break shows one more (empty) line, so that what is
+  // written back is the value again.
+  if (!AValue.empty() && (AValue.back() == u'\n' || AValue.back() == u'\r')) AValue += u"\r\n";
+  return AValue;
+}
+
 bool TQALSynEdit::ShowText(vcl::StringView AText) {
   return WhileLoading([&] { SetText(AText); });
 }
@@ -134,7 +142,7 @@ void TQALSynEdit::DataChange(vcl::TObject*) {
     return;
   }
   const synedit::TBufferCoord caret = CaretXY();
-  if (!(field->IsBlob() ? LoadMemo() : ShowText(field->Text()))) return;
+  if (!(field->IsBlob() ? LoadMemo() : ShowText(ValueAsLines(field->Text())))) return;
   SetCaretXY(caret);
   if (OnLoadData) OnLoadData(this);
 }

@@ -99,6 +99,8 @@ class TQALSynEdit : public synedit::TCustomSynEdit, public qcl::IQvDataLinkContr
   /// false when a handler told of the new text (OnChange) freed the editor.
   bool WhileLoading(const std::function<void()>& AStep);
   bool ShowText(vcl::StringView AText);
+  /// The text that shows a one-line field's AValue so that writing it back gives AValue again.
+  static String ValueAsLines(String AValue);
 
   std::unique_ptr<qcl::TQvFieldDataLink> FDataLink;
   bool FBeginEdit = false;

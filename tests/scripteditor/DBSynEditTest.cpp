@@ -105,6 +105,39 @@ TEST_F(DataEditor, ADatasetHandlerThatFreesTheFormEndsTheKey) {
   }
 }
 
+// A one-line value that ends with line breaks (typed Enter, posted, shown again) keeps them when the
+// record is edited again through the editor: what is shown is what is written back.
+TEST_F(DataEditor, AValueEndingWithALineBreakIsWrittenBackAsItWasShown) {
+  FEd->SetDataSource(&FSource);
+  FEd->SetDataField(u"Name");
+  FEd->SetFocus();
+  vcl::Application()->ProcessMessages();
+  for (const char16_t* value : {u"\r\n", u"a\r\n", u"\r\n\r\n", u"a\r\nb\r\n", u"a\r\nb"}) {
+    SCOPED_TRACE(vcl::StringToUtf8(value));
+    FData.Edit();
+    FData.FieldByName(u"Name").SetAsString(value);
+    FData.Post();
+    FWs.PressKey(vcl::VK_END, vcl::ssCtrl);
+    FWs.TypeText(u"x");
+    FWs.PressKey(vcl::VK_BACK);
+    vcl::Application()->ProcessMessages();
+    ASSERT_EQ(FData.State(), vcl::dsEdit);
+    FData.Post();
+    EXPECT_EQ(FData.FieldByName(u"Name").AsString(), value);
+  }
+  // Enter typed at the end of a value adds one break, and the value shown again keeps it.
+  FData.Edit();
+  FData.FieldByName(u"Name").SetAsString(u"a");
+  FData.Post();
+  FWs.PressKey(vcl::VK_END, vcl::ssCtrl);
+  FWs.PressKey(vcl::VK_RETURN);
+  FWs.TypeText(u"\r");  // the character a window system delivers after the key
+  vcl::Application()->ProcessMessages();
+  FData.Post();
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"a\r\n");
+  EXPECT_EQ(FEd->Text(), u"a\r\n\r\n");
+}
+
 TEST_F(DataEditor, EscapeDropsWhatWasNotWrittenToTheField) {
   FSource.SetAutoEdit(false);  // typing cannot put the dataset into edit state
   FEd->SetDataSource(&FSource);
@@ -171,9 +204,9 @@ TEST_F(DataEditor, AnEditorOpenedOnARecordBeingEditedShowsItsTextAndFollowsACanc
     const char16_t* posted;
   };
   const TCase cases[] = {
-      {u"Name", false, u"yxbegin\r\nend."},
+      {u"Name", false, u"yxbegin\r\nend.\r\n"},
       {u"Script", false, u"yxbegin\r\nend.\r\n"},
-      {u"Name", true, u"ybegin\r\nend."},
+      {u"Name", true, u"ybegin\r\nend.\r\n"},
       {u"Script", true, u"ybegin\r\nend.\r\n"},
   };
   for (const TCase& c : cases) {
@@ -198,10 +231,13 @@ TEST_F(DataEditor, AnEditorOpenedOnARecordBeingEditedShowsItsTextAndFollowsACanc
     FEd->SetDataField(c.field);
     FForm->Show();
     FEd->SetFocus();
-    EXPECT_EQ(FEd->Text(), u"xbegin\r\nend.\r\n");
+    // A one-line field's value that ends with a break shows one more line (its text is written back
+    // without the last line's break).
+    const String more = c.field == String(u"Name") ? u"\r\n" : u"";
+    EXPECT_EQ(FEd->Text(), u"xbegin\r\nend.\r\n" + more);
     if (c.cancel) {
       FData.Cancel();
-      EXPECT_EQ(FEd->Text(), u"begin\r\nend.\r\n") << "the editor shows the record as the cancel left it";
+      EXPECT_EQ(FEd->Text(), u"begin\r\nend.\r\n" + more) << "the editor shows the record as the cancel left it";
     }
     FEd->SetCaretXY({1, 1});
     FWs.TypeText(u"y");
