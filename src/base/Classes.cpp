@@ -33,33 +33,17 @@ inline bool IsBlankChar(Char AC) noexcept { return AC >= 1 && AC <= u' '; }
 // is kept as one copy of its kind per code page for the life of the process.
 const TEncoding& KeptEncoding(const TEncoding& AEncoding) {
   const auto codePage = static_cast<Integer>(AEncoding.CodePage());
-  using TKey = std::pair<std::type_index, Integer>;
-  using TCopies = std::map<TKey, std::unique_ptr<TEncoding>>;
-  static std::mutex* lock = new std::mutex;
-  static TCopies* copies = [] {
-    static TCopies* made = new TCopies;
-    AtModuleRelease([] {
-      delete made;
-      delete lock;
-    });
-    return made;
-  }();
-  const TKey key(typeid(AEncoding), codePage);
-  {
-    std::lock_guard<std::mutex> guard(*lock);
-    if (auto it = copies->find(key); it != copies->end()) return *it->second;
-  }
+  struct TCopies : TKeptValues<std::map<std::pair<std::type_index, Integer>, std::unique_ptr<TEncoding>>> {};
+  TCopies& copies = ModuleLifetime<TCopies>();
+  const std::pair<std::type_index, Integer> key(typeid(AEncoding), codePage);
+  if (const TEncoding* copy = copies.Find(key)) return *copy;
   try {
     const TEncoding& shared = TEncoding::Shared(codePage);
     if (typeid(shared) == typeid(AEncoding)) return shared;
   } catch (const EEncodingError&) {
     // no shared encoding of this code page: a copy of the caller's serves
   }
-  std::unique_ptr<TEncoding> copy = AEncoding.Clone();
-  std::lock_guard<std::mutex> guard(*lock);
-  auto& slot = (*copies)[key];
-  if (!slot) slot = std::move(copy);
-  return *slot;
+  return copies.Keep(key, AEncoding.Clone());
 }
 
 bool StartsWithBytes(const TBytes& ABuffer, const TBytes& APreamble) {

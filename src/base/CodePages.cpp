@@ -414,23 +414,10 @@ const TEncoding& TEncoding::Shared(Integer ACodePage) {
   if (ACodePage == 0) ACodePage = kSystemAnsiCodePage;
   // Kept for the life of the process: callers hold plain references from any thread.
   // (A module that is unloaded frees the cache with its other process-lifetime objects.)
-  using TCache = std::unordered_map<Integer, std::unique_ptr<TEncoding>>;
-  static std::mutex* lock = new std::mutex;
-  static TCache* cache = [] {
-    static TCache* made = new TCache;
-    AtModuleRelease([] {
-      delete made;
-      delete lock;
-    });
-    return made;
-  }();
-  std::lock_guard<std::mutex> guard(*lock);
-  auto it = cache->find(ACodePage);
-  if (it != cache->end()) return *it->second;
-  auto enc = GetEncoding(ACodePage);
-  const TEncoding& ref = *enc;
-  cache->emplace(ACodePage, std::move(enc));
-  return ref;
+  struct TCache : TKeptValues<std::unordered_map<Integer, std::unique_ptr<TEncoding>>> {};
+  TCache& cache = ModuleLifetime<TCache>();
+  if (const TEncoding* found = cache.Find(ACodePage)) return *found;
+  return cache.Keep(ACodePage, GetEncoding(ACodePage));
 }
 
 TBytes TEncoding::Convert(const TEncoding& ASource, const TEncoding& ADestination, const TBytes& ABytes) {

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -76,5 +77,42 @@ class TModuleUnits {
 void AtModuleRelease(void (*AProc)());
 /// Runs and forgets the registered releases. The module's unload calls it; nothing else should.
 void RunModuleReleases() noexcept;
+
+/// The one object of type T kept for the life of the process: made on first use, freed by the
+/// module's release (see AtModuleRelease). Each user names a type of its own.
+template <class T>
+T& ModuleLifetime() {
+  static T* const made = new T;
+  static const bool willRelease = (AtModuleRelease([] { delete made; }), true);
+  (void)willRelease;
+  return *made;
+}
+
+/// A map of owned values shared by every thread; a value once kept stays where it is (callers hold
+/// plain references to it) until the map goes.
+template <class TMap>
+class TKeptValues {
+ public:
+  using TKey = typename TMap::key_type;
+  using TValue = typename TMap::mapped_type::element_type;
+
+  /// The value kept under AKey; null when there is none yet.
+  const TValue* Find(const TKey& AKey) const {
+    std::lock_guard<std::mutex> guard(FLock);
+    auto it = FValues.find(AKey);
+    return it == FValues.end() ? nullptr : it->second.get();
+  }
+  /// Keeps AValue under AKey unless another thread kept one first; answers the one kept.
+  const TValue& Keep(const TKey& AKey, std::unique_ptr<TValue> AValue) {
+    std::lock_guard<std::mutex> guard(FLock);
+    auto& slot = FValues[AKey];
+    if (!slot) slot = std::move(AValue);
+    return *slot;
+  }
+
+ private:
+  mutable std::mutex FLock;
+  TMap FValues;
+};
 
 }  // namespace vcl
