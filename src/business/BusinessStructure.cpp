@@ -581,48 +581,67 @@ TStructureManagerEntry& Entry() {
 
 namespace {
 
-// Whether this thread is inside a Read or Write callback, and so holds the entry's lock already. A
-// class that fills its structure may need another class's structure meanwhile (a linked class, a
-// field extension registering its field): the nested call runs under the lock the thread holds,
-// where taking the lock again would wait for ever on the thread itself.
-thread_local bool tInsideEntry = false;
+// What this thread holds of the entry's lock while it runs a Read or Write callback. A class that
+// fills its structure may need another class's structure meanwhile (a linked class, a field
+// extension registering its field): a nested call must not take the lock its thread holds again,
+// which would wait for ever on the thread itself.
+enum class THeld { None, Shared, Exclusive };
+thread_local THeld tHeld = THeld::None;
+// The read lock this thread holds while tHeld is Shared.
+thread_local std::shared_lock<std::shared_mutex>* tReadLock = nullptr;
 
-void CallInside(const StructureManager::TProc& AProc, const vcl::IPtr<IQvStructureManager>& AManager) {
-  tInsideEntry = true;
-  vcl::TScopeExit leave([] { tInsideEntry = false; });
-  AProc(AManager);
+// Runs AStep with the entry's lock held exclusively. Inside a Write callback it runs at once. Inside
+// a Read callback the thread's read lock gives way for the step (other readers may still be
+// running, and a change must not run beside them) and is taken again after it.
+void Exclusively(const std::function<void()>& AStep) {
+  TStructureManagerEntry& e = Entry();
+  if (tHeld == THeld::Exclusive) return AStep();
+  std::shared_lock<std::shared_mutex>* const readLock = tHeld == THeld::Shared ? tReadLock : nullptr;
+  if (readLock) readLock->unlock();
+  vcl::TScopeExit relock([readLock] {
+    if (readLock) readLock->lock();
+  });
+  std::unique_lock lock(e.Lock);
+  const THeld outer = std::exchange(tHeld, THeld::Exclusive);
+  vcl::TScopeExit leave([outer] { tHeld = outer; });
+  AStep();
 }
 
 }  // namespace
 
 void StructureManager::Read(const TProc& AProc) {
   TStructureManagerEntry& e = Entry();
-  if (tInsideEntry) {
-    if (e.Manager) AProc(e.Manager);
+  // The callback gets its own reference: a write nested in it may register another manager.
+  if (tHeld != THeld::None) {
+    const vcl::IPtr<IQvStructureManager> manager = e.Manager;
+    if (manager) AProc(manager);
     return;
   }
   std::shared_lock lock(e.Lock);
-  if (e.Manager) CallInside(AProc, e.Manager);
+  const vcl::IPtr<IQvStructureManager> manager = e.Manager;
+  if (!manager) return;
+  tHeld = THeld::Shared;
+  tReadLock = &lock;
+  vcl::TScopeExit leave([] {
+    tHeld = THeld::None;
+    tReadLock = nullptr;
+  });
+  AProc(manager);
 }
 
 void StructureManager::Write(const TProc& AProc) {
-  TStructureManagerEntry& e = Entry();
-  if (tInsideEntry) {
-    AProc(e.Manager);
-    return;
-  }
-  std::unique_lock lock(e.Lock);
-  CallInside(AProc, e.Manager);
+  Exclusively([&] {
+    const vcl::IPtr<IQvStructureManager> manager = Entry().Manager;
+    AProc(manager);
+  });
 }
 
 void StructureManager::Register(vcl::IPtr<IQvStructureManager> AManager) {
-  TStructureManagerEntry& e = Entry();
   vcl::IPtr<IQvStructureManager> previous;
-  {
-    std::unique_lock lock(e.Lock);
-    previous = std::move(e.Manager);
-    e.Manager = std::move(AManager);
-  }
+  Exclusively([&] {
+    previous = std::move(Entry().Manager);
+    Entry().Manager = std::move(AManager);
+  });
   // The previous manager is released outside the lock, so that its destruction may read the entry.
 }
 

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
 #include "backend/BusinessModel.h"
 #include "base/Classes.h"
 #include "base/Contnrs.h"
+#include "base/ScopeGuard.h"
 #include "base/Utf.h"
 #include "core/QvError.h"
 #include "runtime/QRLFormatSettings.h"
@@ -592,6 +594,38 @@ TEST(StructureManager, ConcurrentCallersOfOneClassShareOneStructure) {
     for (int t = 0; t < kThreads; ++t) distinct.insert(seen[static_cast<size_t>(t)][static_cast<size_t>(c)]);
     EXPECT_EQ(distinct.size(), 1u) << "class " << c;
   }
+}
+
+// A write nested in a read (a class read that has a linked class register a field) changes the
+// structures: it waits for the readers of other threads instead of running beside them, and the
+// read goes on afterwards.
+TEST(StructureManager, AWriteNestedInAReadWaitsForTheReadersOfOtherThreads) {
+  InitializeBusinessStructureUnit();
+  vcl::TScopeExit done([] { FinalizeBusinessStructureUnit(); });
+  std::atomic<bool> readerIn{false}, readerInside{false}, wrote{false}, wroteBeside{false};
+  std::thread reader([&] {
+    business::StructureManager::Read([&](const vcl::IPtr<business::IQvStructureManager>&) {
+      readerInside = true;
+      readerIn = true;
+      // Stays a while, unless a write has run meanwhile.
+      for (int i = 0; i < 20 && !wrote; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      readerInside = false;
+    });
+  });
+  while (!readerIn) std::this_thread::yield();
+  bool readOn = false;
+  business::StructureManager::Read([&](const vcl::IPtr<business::IQvStructureManager>& AManager) {
+    business::StructureManager::Write([&](const vcl::IPtr<business::IQvStructureManager>& AWritten) {
+      wroteBeside = readerInside.load();
+      wrote = true;
+      EXPECT_EQ(AWritten, AManager);
+    });
+    readOn = AManager != nullptr;
+  });
+  reader.join();
+  EXPECT_TRUE(wrote);
+  EXPECT_FALSE(wroteBeside) << "the write ran while another thread was reading";
+  EXPECT_TRUE(readOn);
 }
 
 TEST(StructureManager, TheUnitRegistersTheManagerForTheAccessEntry) {
