@@ -44,6 +44,30 @@ inline bool GridCopiesAsEmptyDate(const vcl::TField* AField) {
          (AField->IsNull() || AField->AsDateTime() == core::CFxDate::NullDate());
 }
 
+/// The dataset's scroll handlers detached while a grid walks its records on its own and comes back
+/// to where it was: the user moved nowhere, and a handler that closes the form would free the grid
+/// in the middle of the walk. The controls are kept still meanwhile too.
+class TQuietWalk {
+ public:
+  explicit TQuietWalk(vcl::TDataSet* ADataSet)
+      : FDataSet(ADataSet), FBefore(ADataSet->BeforeScroll), FAfter(ADataSet->AfterScroll) {
+    FDataSet->DisableControls();
+    FDataSet->BeforeScroll = {};
+    FDataSet->AfterScroll = {};
+  }
+  ~TQuietWalk() {
+    FDataSet->BeforeScroll = FBefore;
+    FDataSet->AfterScroll = FAfter;
+    FDataSet->EnableControls();
+  }
+  TQuietWalk(const TQuietWalk&) = delete;
+  TQuietWalk& operator=(const TQuietWalk&) = delete;
+
+ private:
+  vcl::TDataSet* FDataSet;
+  vcl::TDataSetNotifyEvent FBefore, FAfter;
+};
+
 /// A mass delete's question about a row's delete warning, standing in for a data dataset's own
 /// OnValidateDelete while the guard lives; the handler the dataset had (the application's) comes
 /// back when it ends, also when the delete raises. Nothing without a data dataset.
