@@ -3,6 +3,7 @@
 // cell-text helpers of a copied row.
 #pragma once
 
+#include "base/ComponentWatch.h"
 #include "base/Types.h"
 #include "businessui/BusinessUITexts.h"
 #include "core/CoreFunc.h"
@@ -79,13 +80,14 @@ class TGridDeleteQuestion {
     FData->OnValidateDelete = AQuestion;
   }
   ~TGridDeleteQuestion() {
+    // Rows the form owns go with it when a handler of the delete closes the form: nothing to give back.
     if (FData) FData->OnValidateDelete = FOwn;
   }
   TGridDeleteQuestion(const TGridDeleteQuestion&) = delete;
   TGridDeleteQuestion& operator=(const TGridDeleteQuestion&) = delete;
 
  private:
-  dynsql::TQvDataDataSet* FData;
+  vcl::TComponentWatch<dynsql::TQvDataDataSet> FData;
   dynsql::TQvDataDataSetValidateEvent FOwn;
 };
 

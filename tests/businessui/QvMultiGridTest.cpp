@@ -4794,6 +4794,35 @@ TEST_F(MultiGridEditTest, AMassDeleteNeverDeletesARecordItsObjectRefuses) {
   }
 }
 
+// The rows a mass delete (Alt+Delete) walks may belong to the form: a dataset handler that closes the
+// form for good frees them with the grid in the middle of the batch. Nothing of the freed grid or of
+// the freed rows is touched afterwards (their controls, their delete question).
+TEST_F(MultiGridEditTest, AMassDeleteOverRowsOfTheFormEndsWhenTheFormGoes) {
+  TFormFreer closer(&FOrm);
+  for (const auto handler : {&TDataSet::AfterDelete, &TDataSet::AfterScroll}) {
+    if (!FOrm) MakeForm();
+    auto* rows = new dynsql_test::TDataRows(FOrm);
+    for (Integer i = 1; i <= 4; ++i) rows->AddRow(u"A" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+    auto* source = new TDataSource(FOrm);
+    ShowMarkable(*rows, *source);
+    FGrid->SetEditMode(false);
+    FGrid->SetFocus();
+    Pump();
+    FGrid->SelectAll();
+    rows->First();
+    ASSERT_EQ(FGrid->SelectedRows()->Count(), 4);
+    closer.Count = 0;
+    FUi.AnswerNext(core::mrYes);
+    gridtest::TBatchAnswers forms({});
+    rows->*handler = closer.Event();
+    Key(VK_DELETE, ssAlt);
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(FUi.PendingAnswers(), 0u);
+  }
+}
+
 // The dataset's own delete question (the application's handler) is the grid's only while a mass
 // delete runs: afterwards the application's handler answers again, also after a delete that raised.
 TEST_F(MultiGridEditTest, AMassDeleteGivesTheDatasetsOwnDeleteQuestionBack) {
