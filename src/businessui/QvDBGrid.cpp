@@ -1228,8 +1228,8 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
         const vcl::TBrushStyle saved = cv.Brush()->Style();
         cv.Brush()->SetStyle(vcl::bsClear);
         cv.Font()->SetColor(vcl::clWindowText);
-        cv.TextOut(ARect.Left + (ARect.Right - ARect.Left - cv.TextWidth(value.Data)) / 2 + 1,
-                   ARect.Top + (height - cv.TextHeight(value.Data)) / 2, value.Data);
+        cv.TextRect(ARect, ARect.Left + (ARect.Right - ARect.Left - cv.TextWidth(value.Data)) / 2 + 1,
+                    ARect.Top + (height - cv.TextHeight(value.Data)) / 2, value.Data);
         cv.Brush()->SetStyle(saved);
       }
       break;

@@ -415,9 +415,9 @@ TEST_F(QvColExtenderTest, ABackFillRectangleLeavesTheCellsEdgeInTheRowsColour) {
   EXPECT_NE(FWs.PixelAt(FGrid->Handle(), {r.Right - 2, middle}), vcl::ColorToRGB(vcl::clRed));
 }
 
-// A value wider than its cell stays in the cell: on a rounded background (right aligned) and in a
-// narrow system column "$A$B" (B's strip wider than the cell) nothing is drawn over the column on the
-// left, an empty one here.
+// A value wider than its cell stays in the cell: on a rounded background (right aligned), in a
+// narrow system column "$A$B" (B's strip wider than the cell) and as a percentage's text nothing is
+// drawn over the column on the left, an empty one here.
 TEST_F(QvColExtenderTest, ALongValueStaysInItsCell) {
   using namespace businessui;
   struct TCase {
@@ -438,6 +438,13 @@ TEST_F(QvColExtenderTest, ALongValueStaysInItsCell) {
          AC->SetFieldName(u"$AMOUNT$KIND");
          AC->ColExtender()->SetActiveOnSystem(true);
        }},
+      {"a percentage's text in a narrow cell", [](TQvColumn* AC) {
+         AC->ColExtender()->SetActive(true);
+         AC->ColExtender()->Props.FieldName = u"PCT";
+         AC->ColExtender()->Props.DisplayType = uddtPercent;
+         AC->ColExtender()->Props.DisplayPercent = true;
+         AC->SetWidth(8);
+       }},
   };
   FMemory.Edit();
   FMemory.FieldByName(u"KIND").SetAsString(u"WWWWWWWWWW");
@@ -448,8 +455,8 @@ TEST_F(QvColExtenderTest, ALongValueStaysInItsCell) {
     FGrid->QvColumns()->Clear();
     FGrid->QvColumns()->AddColumn()->SetWidth(80);  // no field: an empty column
     TQvColumn* value = FGrid->QvColumns()->AddColumn();
-    c.Make(value);
     value->SetWidth(40);
+    c.Make(value);
     FGrid->Invalidate();
     Pump();
     const vcl::TRect left = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset());
