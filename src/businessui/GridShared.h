@@ -3,6 +3,7 @@
 // cell-text helpers of a copied row.
 #pragma once
 
+#include "base/ComponentWatch.h"
 #include "base/Types.h"
 #include "businessui/BusinessUITexts.h"
 #include "core/CoreFunc.h"
@@ -44,6 +45,30 @@ inline bool GridCopiesAsEmptyDate(const vcl::TField* AField) {
          (AField->IsNull() || AField->AsDateTime() == core::CFxDate::NullDate());
 }
 
+/// The dataset's scroll handlers detached while a grid walks its records on its own and comes back
+/// to where it was: the user moved nowhere, and a handler that closes the form would free the grid
+/// in the middle of the walk. The controls are kept still meanwhile too.
+class TQuietWalk {
+ public:
+  explicit TQuietWalk(vcl::TDataSet* ADataSet)
+      : FDataSet(ADataSet), FBefore(ADataSet->BeforeScroll), FAfter(ADataSet->AfterScroll) {
+    FDataSet->DisableControls();
+    FDataSet->BeforeScroll = {};
+    FDataSet->AfterScroll = {};
+  }
+  ~TQuietWalk() {
+    FDataSet->BeforeScroll = FBefore;
+    FDataSet->AfterScroll = FAfter;
+    FDataSet->EnableControls();
+  }
+  TQuietWalk(const TQuietWalk&) = delete;
+  TQuietWalk& operator=(const TQuietWalk&) = delete;
+
+ private:
+  vcl::TDataSet* FDataSet;
+  vcl::TDataSetNotifyEvent FBefore, FAfter;
+};
+
 /// A mass delete's question about a row's delete warning, standing in for a data dataset's own
 /// OnValidateDelete while the guard lives; the handler the dataset had (the application's) comes
 /// back when it ends, also when the delete raises. Nothing without a data dataset.
@@ -55,13 +80,14 @@ class TGridDeleteQuestion {
     FData->OnValidateDelete = AQuestion;
   }
   ~TGridDeleteQuestion() {
+    // Rows the form owns go with it when a handler of the delete closes the form: nothing to give back.
     if (FData) FData->OnValidateDelete = FOwn;
   }
   TGridDeleteQuestion(const TGridDeleteQuestion&) = delete;
   TGridDeleteQuestion& operator=(const TGridDeleteQuestion&) = delete;
 
  private:
-  dynsql::TQvDataDataSet* FData;
+  vcl::TComponentWatch<dynsql::TQvDataDataSet> FData;
   dynsql::TQvDataDataSetValidateEvent FOwn;
 };
 

@@ -1080,8 +1080,9 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
       cv.TextRect(ARect, x, ARect.Top + y, T);
       return;
     }
-    // The cell keeps the row's colour; the value stands on a rounded rectangle of its own colour
-    // (the grid's when no colour was found).
+    // The cell keeps the row's colour; the value stands on a rounded rectangle of its own colour,
+    // or of the row's when no colour was found (the row's font colour stays readable on it: white
+    // on the highlight, not on the grid's white).
     cv.FillRect(ARect);
     const vcl::TColor penColour = cv.Pen()->Color(), brushColour = cv.Brush()->Color();
     const vcl::TBrushStyle brushStyle = cv.Brush()->Style();
@@ -1092,13 +1093,14 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
       cv.Brush()->SetColor(brushColour);
       cv.Font()->SetColor(fontColour);
     });
-    const vcl::TColor fill = backFound ? back : grid->Color();
+    const vcl::TColor fill = backFound ? back : brushColour;
     cv.Pen()->SetColor(fill);
     cv.Brush()->SetColor(fill);
     cv.RoundRect(ARect.Left + 3, ARect.Top + 3, ARect.Right - 3, ARect.Bottom - 3, 3, 3);
     cv.Brush()->SetStyle(vcl::bsClear);
     if (Props.IsForeColor) cv.Font()->SetColor(Props.ForeColor);
-    cv.TextOut(x, ARect.Top + y, T);
+    // A value wider than the cell stays in it, as without the rounded background.
+    cv.TextRect(ARect, x, ARect.Top + y, T);
   };
 
   const auto checkBox = [&](bool AChecked, bool AEnabled) {
@@ -1173,8 +1175,9 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
     const vcl::TBrushStyle brushStyle = cv.Brush()->Style();
     vcl::TScopeExit restore([&] { cv.Brush()->SetStyle(brushStyle); });
     cv.Brush()->SetStyle(vcl::bsClear);
-    cv.TextOut(ARect.Left + free, ARect.Top + y, a);
-    cv.TextOut(ARect.Right - wB - 2, ARect.Top + y, fieldB.DisplayText());
+    // Both texts stay in the cell: B's strip may be wider than a narrow cell.
+    cv.TextRect(ARect, ARect.Left + free, ARect.Top + y, a);
+    cv.TextRect(ARect, ARect.Right - wB - 2, ARect.Top + y, fieldB.DisplayText());
     return;
   }
 
@@ -1225,8 +1228,8 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
         const vcl::TBrushStyle saved = cv.Brush()->Style();
         cv.Brush()->SetStyle(vcl::bsClear);
         cv.Font()->SetColor(vcl::clWindowText);
-        cv.TextOut(ARect.Left + (ARect.Right - ARect.Left - cv.TextWidth(value.Data)) / 2 + 1,
-                   ARect.Top + (height - cv.TextHeight(value.Data)) / 2, value.Data);
+        cv.TextRect(ARect, ARect.Left + (ARect.Right - ARect.Left - cv.TextWidth(value.Data)) / 2 + 1,
+                    ARect.Top + (height - cv.TextHeight(value.Data)) / 2, value.Data);
         cv.Brush()->SetStyle(saved);
       }
       break;

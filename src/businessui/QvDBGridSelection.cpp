@@ -22,34 +22,6 @@
 
 namespace businessui {
 
-namespace {
-
-// The dataset's scroll handlers detached while the grid walks its records on its own and comes back
-// to where it was: the user moved nowhere, and a handler that closes the form would free the grid
-// in the middle of the walk. The controls are kept still meanwhile too.
-class TQuietWalk {
- public:
-  explicit TQuietWalk(vcl::TDataSet* ADataSet)
-      : FDataSet(ADataSet), FBefore(ADataSet->BeforeScroll), FAfter(ADataSet->AfterScroll) {
-    FDataSet->DisableControls();
-    FDataSet->BeforeScroll = {};
-    FDataSet->AfterScroll = {};
-  }
-  ~TQuietWalk() {
-    FDataSet->BeforeScroll = FBefore;
-    FDataSet->AfterScroll = FAfter;
-    FDataSet->EnableControls();
-  }
-  TQuietWalk(const TQuietWalk&) = delete;
-  TQuietWalk& operator=(const TQuietWalk&) = delete;
-
- private:
-  vcl::TDataSet* FDataSet;
-  vcl::TDataSetNotifyEvent FBefore, FAfter;
-};
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------------
 // Change notification
 

@@ -1064,8 +1064,7 @@ void TQvMultiGrid::WMScroll(TMessage& M) {
       } else if (pos > 1) {
         if (pos >= ds->RecordCount()) {
           ExecuteGridAction(TQvGridAction::LastRecord);
-        } else {
-          ds->SetRecNo(pos);
+        } else if (Survives(this, [&] { ds->SetRecNo(pos); })) {
           ResetSelectionAnchor();
         }
       } else {
@@ -1173,13 +1172,7 @@ void TQvMultiGrid::SelectAll() {
     TScopeExit end([&] { EndSelectedRowsChange(); });
     TGridWaitWindow wait(SMarkCaption, SMarkText);
     if (!ds->IsEmpty()) {
-      ds->DisableControls();
-      const TDataSetNotifyEvent afterScroll = ds->AfterScroll;
-      ds->AfterScroll = {};
-      TScopeExit restore([&] {
-        ds->AfterScroll = afterScroll;
-        ds->EnableControls();
-      });
+      const TQuietWalk quiet(ds);
       const TBookmark current = ds->GetBookmark();
       std::vector<TBookmark> all;
       all.reserve(static_cast<size_t>(std::max<Integer>(ds->RecordCount(), 0)));
@@ -1245,8 +1238,13 @@ void TQvMultiGrid::InvertSelectedRows() {
 }
 
 void TQvMultiGrid::ExtendSelection(bool AToggle, Integer ADistance, Integer AMode, bool ARange, Integer AShiftKind) {
+  // A move runs the dataset's scroll handlers, which may close the form for good with this grid:
+  // the step ends there, its bracket with it.
+  const TComponentWatch<TQvMultiGrid> self(this);
   BeginSelectedRowsChange();
-  TScopeExit end([&] { EndSelectedRowsChange(); });
+  TScopeExit end([&] {
+    if (self) EndSelectedRowsChange();
+  });
   TDataSet* ds = DataSet();
   if (!ds || !FGridLink->Active()) return;
   const Integer recNo = ds->RecNo(), count = ds->RecordCount();

@@ -18,6 +18,7 @@
 #include "runtime/QRLDateTime.h"
 #include "runtime/QRLFormatSettings.h"
 #include "datasets/DBFields.h"
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/FloatFormat.h"
 #include "base/Format.h"
@@ -72,6 +73,9 @@ String NormalizeNumberText(const String& AText) {
 
 TQvMultiGridCustomColumn::TQvMultiGridCustomColumn(TComponent* AOwner)
     : TComponent(AOwner), FColumnLink(std::make_unique<qcl::TQvFieldDataLink>()) {
+  // The column is the link's control: a handler the link's news reach may close the form, and the
+  // link then knows that it went with its column.
+  FColumnLink->SetControl(this);
   FColumnLink->OnDataChange = {this, &TQvMultiGridCustomColumn::DataChange};
   FColumnLink->OnActiveChange = {this, &TQvMultiGridCustomColumn::ActiveChange};
 }
@@ -342,11 +346,16 @@ void TQvMultiGridCustomColumn::SetText(const String& AText) {
 
 void TQvMultiGridCustomColumn::DataChange(TObject*) {
   if (Destroying() || !FColumnLink->Active()) return;
+  // The handlers below (the column's, the grid's read-only question) may close the form for good,
+  // with this column and its grid: nothing of them is touched afterwards.
+  const TComponentWatch<TQvMultiGridCustomColumn> self(this);
   if (FGrid && FGrid->EditedRowLayout() == FLayout) RefreshText();
+  if (!self) return;
   // The cell being edited shows the field's new value.
   if (FGrid && FGrid->InplaceEdit()) FGrid->InplaceEdit()->ColumnDataChanged(this);
+  if (!self) return;
   if (OnDataChangeEvent) OnDataChangeEvent(this);
-  UpdateReadOnly();
+  if (self) UpdateReadOnly();
 }
 
 void TQvMultiGridCustomColumn::UpdateReadOnly() {
@@ -355,11 +364,15 @@ void TQvMultiGridCustomColumn::UpdateReadOnly() {
     if (dynsql::TQvCustomObjectDataSet* objects = GridObjectDataSet())
       if (IPtr<IInterface> object = objects->CurrentObject(); object && !CheckObjectReadOnly(object))
         FReadOnly = ObjectDeniesEditing(object);
-  if (!ReadOnly()) FReadOnly = FReadOnlyBackup || (FGrid && FGrid->GetColumnReadOnlyByEvent(this));
+  if (!ReadOnly()) {
+    bool readOnly = FReadOnlyBackup;
+    if (!readOnly && FGrid && !Survives(this, [&] { readOnly = FGrid->GetColumnReadOnlyByEvent(this); })) return;
+    FReadOnly = readOnly;
+  }
   // A record whose column may be changed puts the grid into edit mode, on the first editable cell.
   if (!ReadOnly() && FGrid && !FGrid->EditMode()) {
-    FGrid->SetEditMode(true);
-    if (FGrid->EditMode()) FGrid->SetFirstColumn();
+    TQvMultiGrid* grid = FGrid;
+    if (Survives(grid, [grid] { grid->SetEditMode(true); }) && grid->EditMode()) grid->SetFirstColumn();
   }
 }
 

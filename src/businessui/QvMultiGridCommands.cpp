@@ -76,14 +76,19 @@ void TQvMultiGrid::DeleteMarked() {
   marks.reserve(static_cast<size_t>(FBookmarks->Count()));
   for (Integer i = 0; i < FBookmarks->Count(); ++i) marks.push_back(FBookmarks->Items(i));
 
+  // The rows may belong to the form and go with it when a handler closes the form: what is put
+  // back at the end is put back only on rows still there.
+  const TComponentWatch<TDataSet> rowsThere(ds);
   ds->DisableControls();
-  TScopeExit enable([ds] { ds->EnableControls(); });
+  TScopeExit enable([&rowsThere] {
+    if (rowsThere) rowsThere->EnableControls();
+  });
   const TGridDeleteQuestion question(dynamic_cast<dynsql::TQvDataDataSet*>(ds),
                                      {this, &TQvMultiGrid::ValidateDeleteForSelected});
   auto* rows = dynamic_cast<dynsql::TQvNotPositionedRowsObjectDataSet*>(ds);
   if (rows) rows->SetUpdateHeaderDatasetFields(false);
-  TScopeExit detach([rows] {
-    if (rows) rows->SetUpdateHeaderDatasetFields(true);
+  TScopeExit detach([rows, &rowsThere] {
+    if (rows && rowsThere) rows->SetUpdateHeaderDatasetFields(true);
   });
 
   Integer deleted = 0;

@@ -169,8 +169,7 @@ Integer TQvMultiGrid::WalkAndMark(TQvHowToSelectCommonDataSet AHow, const std::v
   {
     TScopeExit end([&] { EndSelectedRowsChange(); });
     TGridWaitWindow wait(SMarkCaption, SMarkText);
-    ds->DisableControls();
-    TScopeExit enable([ds] { ds->EnableControls(); });
+    const TQuietWalk quiet(ds);
     dynsql::TQvDataDataSet* data = DataDataSet();
     const bool useList = data && AIDs && !AIDs->empty();
     std::vector<String> listed;

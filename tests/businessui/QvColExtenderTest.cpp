@@ -1,6 +1,7 @@
 // The column extender's cell values over an in-memory dataset: linked fields by display type,
 // enumerations, expressions with their masks, the identificator, and the copy of a 64-bit integer.
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -412,6 +413,81 @@ TEST_F(QvColExtenderTest, ABackFillRectangleLeavesTheCellsEdgeInTheRowsColour) {
   EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), {r.Right - 8, middle}), vcl::ColorToRGB(vcl::clRed));
   EXPECT_NE(FWs.PixelAt(FGrid->Handle(), {r.Left + 1, r.Top + 1}), vcl::ColorToRGB(vcl::clRed));
   EXPECT_NE(FWs.PixelAt(FGrid->Handle(), {r.Right - 2, middle}), vcl::ColorToRGB(vcl::clRed));
+}
+
+// A value wider than its cell stays in the cell: on a rounded background (right aligned), in a
+// narrow system column "$A$B" (B's strip wider than the cell) and as a percentage's text nothing is
+// drawn over the column on the left, an empty one here.
+TEST_F(QvColExtenderTest, ALongValueStaysInItsCell) {
+  using namespace businessui;
+  struct TCase {
+    const char* What;
+    std::function<void(TQvColumn*)> Make;
+  };
+  const TCase cases[] = {
+      {"a rounded background",
+       [](TQvColumn* AC) {
+         AC->ColExtender()->SetActive(true);
+         AC->ColExtender()->Props.FieldName = u"KIND";
+         AC->ColExtender()->Props.IsBackColor = true;
+         AC->ColExtender()->Props.BackColor = vcl::clYellow;
+         AC->ColExtender()->Props.BackFillRectangle = true;
+         AC->SetAlignment(qvcl::taRightJustify);
+       }},
+      {"a system column", [](TQvColumn* AC) {
+         AC->SetFieldName(u"$AMOUNT$KIND");
+         AC->ColExtender()->SetActiveOnSystem(true);
+       }},
+      {"a percentage's text in a narrow cell", [](TQvColumn* AC) {
+         AC->ColExtender()->SetActive(true);
+         AC->ColExtender()->Props.FieldName = u"PCT";
+         AC->ColExtender()->Props.DisplayType = uddtPercent;
+         AC->ColExtender()->Props.DisplayPercent = true;
+         AC->SetWidth(8);
+       }},
+  };
+  FMemory.Edit();
+  FMemory.FieldByName(u"KIND").SetAsString(u"WWWWWWWWWW");
+  FMemory.Post();
+  FMemory.Last();  // the long value's row is not the current one
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FGrid->QvColumns()->Clear();
+    FGrid->QvColumns()->AddColumn()->SetWidth(80);  // no field: an empty column
+    TQvColumn* value = FGrid->QvColumns()->AddColumn();
+    value->SetWidth(40);
+    c.Make(value);
+    FGrid->Invalidate();
+    Pump();
+    const vcl::TRect left = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset());
+    Integer ink = 0;
+    for (Integer y = left.Top; y < left.Bottom; ++y)
+      for (Integer x = left.Left; x < left.Right; ++x) ink += FWs.PixelAt(FGrid->Handle(), {x, y}) == 0;
+    EXPECT_EQ(ink, 0) << "the empty column on the left stays empty";
+  }
+}
+
+// On the current row of the focused grid (highlighted: the row's colours, not the column's) a value
+// on a rounded background stands on the row's colour and stays readable in the row's font colour.
+TEST_F(QvColExtenderTest, TheCurrentRowsValueOnARoundedBackgroundIsReadable) {
+  using namespace businessui;
+  TQvColumn* kind = Column(udtLinked, uddtDefault, u"KIND");
+  kind->SetWidth(60);
+  kind->ColExtender()->Props.BackFillRectangle = true;
+  FMemory.Edit();
+  FMemory.FieldByName(u"KIND").SetAsString(u"WW");
+  FMemory.Post();
+  FGrid->SetFocus();
+  FGrid->Invalidate();
+  Pump();
+  ASSERT_TRUE(FGrid->Focused());
+  const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset());
+  const vcl::TColorRef fill = FWs.PixelAt(FGrid->Handle(), {r.Right - 6, (r.Top + r.Bottom) / 2});
+  EXPECT_EQ(fill, vcl::ColorToRGB(vcl::clHighlight)) << "the row's colour";
+  Integer text = 0;
+  for (Integer y = r.Top + 4; y < r.Bottom - 4; ++y)
+    for (Integer x = r.Left + 4; x < r.Right - 4; ++x) text += FWs.PixelAt(FGrid->Handle(), {x, y}) != fill;
+  EXPECT_GT(text, 0) << "the value is seen on it";
 }
 
 // A system column "$A$B" shows field A's text right-aligned in front of field B's, B in a strip as

@@ -868,6 +868,37 @@ TEST_F(QvDBGridCopyTest, ADatasetHandlerThatFreesTheFormEndsTheGridsRowWork) {
   }
 }
 
+// The rows the grid deletes may belong to the form: a dataset handler that closes the form for good
+// frees them with the grid in the middle of the batch. Nothing of the freed grid or of the freed rows
+// is touched afterwards (the dataset's delete question is not handed back to freed rows).
+TEST_F(QvDBGridCopyTest, AMassDeleteOverRowsOfTheFormEndsWhenTheFormGoes) {
+  FOrm->Free();
+  FOrm = nullptr;
+  mvtest::TFormCloser closer(&FOrm);
+  dynsql_test::THandler<void(vcl::TDataSet*)> freeForm{[&](vcl::TDataSet*) { closer.Close(); }};
+  for (const auto handler : {&vcl::TDataSet::AfterDelete, &vcl::TDataSet::AfterScroll}) {
+    ShowGrid();
+    auto* rows = new dynsql_test::TDataRows(FOrm);
+    for (Integer i = 1; i <= 4; ++i) rows->AddRow(RowID(i), i, u"row " + vcl::IntToStr(i), i);
+    rows->Open();
+    auto* source = new vcl::TDataSource(FOrm);
+    source->SetDataSet(rows);
+    FGrid->SetDataSource(source);
+    Pump();
+    FGrid->SelectRows(RowID(2) + u";" + RowID(3) + u";" + RowID(4));
+    ASSERT_EQ(FGrid->SelectedRows()->Count(), 3);
+    closer.Count = 0;
+    FUi.AnswerNext(core::mrYes);
+    TBatchAnswers forms({});
+    rows->*handler = freeForm.Method();
+    FGrid->DoDelete();
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(FUi.PendingAnswers(), 0u);
+  }
+}
+
 // Without the grid's delete option neither the command nor Alt+Delete asks or deletes anything.
 TEST_F(QvDBGridCopyTest, WithoutTheDeleteOptionNothingIsDeleted) {
   FGrid->SetQvOptions(0);

@@ -4794,6 +4794,35 @@ TEST_F(MultiGridEditTest, AMassDeleteNeverDeletesARecordItsObjectRefuses) {
   }
 }
 
+// The rows a mass delete (Alt+Delete) walks may belong to the form: a dataset handler that closes the
+// form for good frees them with the grid in the middle of the batch. Nothing of the freed grid or of
+// the freed rows is touched afterwards (their controls, their delete question).
+TEST_F(MultiGridEditTest, AMassDeleteOverRowsOfTheFormEndsWhenTheFormGoes) {
+  TFormFreer closer(&FOrm);
+  for (const auto handler : {&TDataSet::AfterDelete, &TDataSet::AfterScroll}) {
+    if (!FOrm) MakeForm();
+    auto* rows = new dynsql_test::TDataRows(FOrm);
+    for (Integer i = 1; i <= 4; ++i) rows->AddRow(u"A" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+    auto* source = new TDataSource(FOrm);
+    ShowMarkable(*rows, *source);
+    FGrid->SetEditMode(false);
+    FGrid->SetFocus();
+    Pump();
+    FGrid->SelectAll();
+    rows->First();
+    ASSERT_EQ(FGrid->SelectedRows()->Count(), 4);
+    closer.Count = 0;
+    FUi.AnswerNext(core::mrYes);
+    gridtest::TBatchAnswers forms({});
+    rows->*handler = closer.Event();
+    Key(VK_DELETE, ssAlt);
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(FUi.PendingAnswers(), 0u);
+  }
+}
+
 // The dataset's own delete question (the application's handler) is the grid's only while a mass
 // delete runs: afterwards the application's handler answers again, also after a delete that raised.
 TEST_F(MultiGridEditTest, AMassDeleteGivesTheDatasetsOwnDeleteQuestionBack) {
@@ -5239,6 +5268,11 @@ TEST_F(MultiGridEditTest, AMoveWhoseDatasetHandlerFreesTheFormLeavesTheFreedGrid
          const TRect r = FGrid->RowRect(FGrid->VisualRow(1));
          FWs.Click(FGrid->Handle(), {r.Left + 110, r.Top + 5});
        }},
+      {"the scroll bar's thumb dropped on a record (AfterScroll)",
+       [&] {
+         FData.AfterScroll = close;
+         SendMessage(FGrid->Handle(), WM_VSCROLL, static_cast<WPARAM>(MakeLParam(SB_THUMBPOSITION, 2)), 0);
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -5254,6 +5288,100 @@ TEST_F(MultiGridEditTest, AMoveWhoseDatasetHandlerFreesTheFormLeavesTheFreedGrid
     EXPECT_EQ(closer.Count, 1);
     EXPECT_EQ(FOrm, nullptr);
     if (FData.State() != dsBrowse) FData.Cancel();
+  }
+}
+
+// The marking keys move the dataset and walk it (Shift+Down marks a range record by record, Ctrl+A
+// and the host's marking walk go through every record of a dataset that is not a data dataset): a
+// scroll handler that closes the form for good ends the step or is not run by the walk, which comes
+// back to where it started; nothing of the freed grid is touched afterwards.
+TEST_F(MultiGridEditTest, AMarkingStepWhoseDatasetHandlerFreesTheFormLeavesTheFreedGridUntouched) {
+  TFormFreer closer(&FOrm);
+  struct TCase {
+    const char* What;
+    std::function<void()> Act;
+    bool Before;
+    int Closed;
+  };
+  const auto key = [&](Word AKey, TShiftState AShift) { return [this, AKey, AShift] { Key(AKey, AShift); }; };
+  const TCase cases[] = {
+      {"Shift+Down (AfterScroll)", key(VK_DOWN, ssShift), false, 1},
+      {"Shift+Down (BeforeScroll)", key(VK_DOWN, ssShift), true, 1},
+      {"Ctrl+Shift+Down (AfterScroll)", key(VK_DOWN, ssShift | ssCtrl), false, 1},
+      {"Insert (AfterScroll)", key(VK_INSERT, 0), false, 1},
+      {"Shift+Page Down (AfterScroll)", key(VK_NEXT, ssShift), false, 1},
+      {"Ctrl+Shift+Page Down (AfterScroll)", key(VK_NEXT, ssShift | ssCtrl), false, 1},
+      {"Ctrl+A (BeforeScroll)", key(u'A', ssCtrl), true, 0},
+      {"Ctrl+Insert (AfterScroll)", key(VK_INSERT, ssCtrl), false, 0},
+      {"the host's inverting walk (BeforeScroll)", [&] { FGrid->SelectRowsInCommonDataSet(hsInverse, nullptr); }, true, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ShowNumbersAndNamesAgain(3);
+    FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+    Pump();
+    closer.Count = 0;
+    (c.Before ? FData.BeforeScroll : FData.AfterScroll) = closer.Event();
+    c.Act();
+    Pump();
+    FData.AfterScroll = {};
+    FData.BeforeScroll = {};
+    EXPECT_EQ(closer.Count, c.Closed);
+    if (c.Closed == 0) {
+      ASSERT_NE(FOrm, nullptr);
+      EXPECT_EQ(FGrid->SelectedRows()->Count(), 3) << "every record marked";
+      EXPECT_EQ(FData.RecNo(), 1) << "back where the walk started";
+    } else {
+      EXPECT_EQ(FOrm, nullptr);
+    }
+  }
+}
+
+// A column hears every change of its record (a move): its OnDataChangeEvent, and the grid's
+// read-only question asked then, may close the form for good (a value chosen ends the dialog); the
+// columns, their links, the grid and its editor are touched no more.
+TEST_F(MultiGridEditTest, AColumnHandlerOfAChangedRecordThatFreesTheFormLeavesTheFreedColumnsUntouched) {
+  struct TCloser : TObject {
+    TForm** Form = nullptr;
+    int Count = 0;
+    void Close() {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+    void Column(TQvMultiGridCustomColumn*) { Close(); }
+    void ReadOnly(TQvMultiGridCustomColumn*, bool&) { Close(); }
+  } closer;
+  closer.Form = &FOrm;
+  struct TCase {
+    const char* What;
+    std::function<void(TQvMultiGridColumn*)> Arm;
+    bool EditMode;
+    bool Typed;
+  };
+  const auto onDataChange = [&](TQvMultiGridColumn* AC) { AC->OnDataChangeEvent = {&closer, &TCloser::Column}; };
+  const TCase cases[] = {
+      {"OnDataChangeEvent, Down while browsing", onDataChange, false, false},
+      {"OnDataChangeEvent, Down while editing", onDataChange, true, false},
+      {"OnDataChangeEvent, a typed text written with Enter", onDataChange, true, true},
+      {"the grid's OnGetColumnReadOnly, Down while browsing",
+       [&](TQvMultiGridColumn*) { FGrid->OnGetColumnReadOnly = {&closer, &TCloser::ReadOnly}; }, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ShowNumbersAndNamesAgain(3);
+    FGrid->SetEditMode(c.EditMode);
+    Pump();
+    closer.Count = 0;
+    c.Arm(static_cast<TQvMultiGridColumn*>(FGrid->SelectedColumn() ? FGrid->SelectedColumn() : FGrid->Columns(0)));
+    if (c.Typed) {
+      Type(u"7");
+      Key(VK_RETURN);
+    } else {
+      Key(VK_DOWN);
+    }
+    Pump();
+    EXPECT_GE(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
   }
 }
 
