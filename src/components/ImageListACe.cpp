@@ -148,6 +148,8 @@ void TQvImageListDescription::ReloadImages() {
     GetImageList();
     return;
   }
+  // A registered list has no resource to load from: clearing it would lose its images for good.
+  if (FResourceName.empty()) return;
   FImageList->Clear();
   LoadImages();
 }

@@ -63,7 +63,8 @@ class TQvImageListDescription {
 
   /// The list, made and loaded on first use.
   TQCLImageList* GetImageList();
-  /// Clears and loads an existing list again; otherwise GetImageList.
+  /// Clears and loads an existing list again; otherwise GetImageList. A list without a resource
+  /// name (a registered one) keeps its images.
   void ReloadImages();
   /// Cuts the resource (its colour variant "<name>_<n>" when fColorForACL is above 0 and the module
   /// has it) into images of fWidth x fHeight, fMaskColor transparent. Nothing without a resource

@@ -182,6 +182,14 @@ TEST_F(ImageListACeTest, TheColourVariantIsLoadedOnTheNextReload) {
     EXPECT_EQ(ImagePixel(list, 1, 5, 5), s.expected) << "colour " << s.colour << (s.reload ? " reloaded" : "");
   }
   EXPECT_EQ(FReg->ImageListCount(), 58) << "a reload registers no list twice";
+
+  // A list registered in place of a built-in one has no resource to load from: a reload keeps it.
+  FReg->DeleteImageList(u"ToolbarImages");
+  FReg->RegisterImageList(u"ToolbarImages", ListOf(16, 16, {vcl::clLime}), 1, 0xFF00FF);
+  FReg->ReLoadComponentImages();
+  qcl::TQCLImageList* own = FReg->GetImageList(u"ToolbarImages");
+  ASSERT_EQ(own->Count(), 1);
+  EXPECT_EQ(ImagePixel(own, 0, 5, 5), static_cast<vcl::TColorRef>(vcl::clLime));
 }
 
 TEST_F(ImageListACeTest, FillImageListTakesTheChosenImagesInOrder) {
