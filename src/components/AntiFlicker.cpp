@@ -49,23 +49,31 @@ void CFxAntiFlicker::Run(vcl::TWinControl* AControl, const std::function<void()>
   vcl::TScopeExit leave([&] { Running().erase(AControl); });
   // AProc may free the control (a handler that closes its form): then nothing is resumed on it.
   const vcl::TComponentWatch<vcl::TWinControl> alive(AControl);
-  if (redraw) SetRedraw(AControl, false);
   auto* override = dynamic_cast<IQCLControlOverrideAlign*>(AControl);
-  if (AWithDisableAlign) {
-    if (override) override->DisableAlign();
-    AControl->DisableAlign();
-  }
+  // Only what was suspended is resumed, also when a later suspension step fails: a control left
+  // with its redraw off would never paint again.
+  bool redrawOff = false, overrideOff = false, alignOff = false;
   vcl::TScopeExit resume([&] {
     if (!alive) return;
-    if (AWithDisableAlign) {
-      AControl->EnableAlign();
-      if (override) override->EnableAlign();
-    }
-    if (redraw) {
+    if (alignOff) AControl->EnableAlign();
+    if (overrideOff) override->EnableAlign();
+    if (redrawOff) {
       SetRedraw(AControl, true);
       if (AControl->HandleAllocated()) RepaintAll(AControl->Handle());
     }
   });
+  if (redraw) {
+    SetRedraw(AControl, false);
+    redrawOff = true;
+  }
+  if (AWithDisableAlign) {
+    if (override) {
+      override->DisableAlign();
+      overrideOff = true;
+    }
+    AControl->DisableAlign();
+    alignOff = true;
+  }
   AProc();
 }
 

@@ -148,6 +148,8 @@ void TQvImageListDescription::ReloadImages() {
     GetImageList();
     return;
   }
+  // A registered list has no resource to load from: clearing it would lose its images for good.
+  if (FResourceName.empty()) return;
   FImageList->Clear();
   LoadImages();
 }
@@ -197,6 +199,10 @@ void TQvImageListACe::DoDispose() {
 
 void TQvImageListACe::RegisterImageList(vcl::StringView AImageListName, TQCLImageList* AImageList,
                                         vcl::Integer ANumGlyphs, vcl::TColor AMaskColor) {
+  // A list held here already stays with its entry: taking it over again would free it twice.
+  for (const auto& d : FImageListDesc)
+    if (AImageList != nullptr && d->FImageList.get() == AImageList)
+      throw EImageListDescriptorAlreadyExists(vcl::Format(SImageListRegisteredTwice, {d->FImageListName}));
   std::unique_ptr<TQCLImageList> list(AImageList);  // taken over whatever follows
   VCL_ASSERT(!AImageListName.empty());
   VCL_ASSERT(list != nullptr);
@@ -252,14 +258,17 @@ void TQvImageListACe::FillImageListWithImages(TQCLImageList* AImageList, vcl::St
   TQvImageListDescription* d = vcl::Trim(AGlobImageListName).empty() ? nullptr : Find(vcl::Trim(AGlobImageListName));
   if (d == nullptr) throw EImageListACe(vcl::Format(SImageListMissing, {vcl::String(AGlobImageListName)}));
   TQCLImageList* source = d->GetImageList();
-  AImageList->Clear();
+  // All images are taken before AImageList is cleared: it may be the source list itself, and an
+  // index outside the source leaves it as it was.
+  std::vector<std::unique_ptr<vcl::TIcon>> icons;
   for (vcl::Byte index : AIndexesList) {
     vcl::TBitmap image;
     source->GetBitmap(index, &image);
-    vcl::TIcon icon;
-    icon.Assign(image);
-    AImageList->AddIcon(&icon);
+    icons.push_back(std::make_unique<vcl::TIcon>());
+    icons.back()->Assign(image);
   }
+  AImageList->Clear();
+  for (const auto& icon : icons) AImageList->AddIcon(icon.get());
 }
 
 void TQvImageListACe::SetColorForACL(vcl::Integer AValue) { FColorForACL = AValue; }

@@ -63,7 +63,8 @@ class TQvImageListDescription {
 
   /// The list, made and loaded on first use.
   TQCLImageList* GetImageList();
-  /// Clears and loads an existing list again; otherwise GetImageList.
+  /// Clears and loads an existing list again; otherwise GetImageList. A list without a resource
+  /// name (a registered one) keeps its images.
   void ReloadImages();
   /// Cuts the resource (its colour variant "<name>_<n>" when fColorForACL is above 0 and the module
   /// has it) into images of fWidth x fHeight, fMaskColor transparent. Nothing without a resource
@@ -75,8 +76,10 @@ class TQvImageListDescription {
 struct IQvImageListACe : virtual qrl::IQvApplicationContextExtension {
   static constexpr vcl::TGUID IID = vcl::GuidOf("{D54B74DA-C53F-40F6-B971-53CD92AFEC92}");
   /// Registers AImageList under AImageListName, taking it over in every case, from its owner too
-  /// (freed with its entry, or at once when the call fails). Raises EAssertionFailed for an empty name or a null
-  /// list and EImageListDescriptorAlreadyExists for a name taken.
+  /// (freed with its entry, or at once when the call fails), except a list the registry holds
+  /// already: that one is refused with EImageListDescriptorAlreadyExists naming its entry, and
+  /// stays with it. Raises EAssertionFailed for an empty name or a null list and
+  /// EImageListDescriptorAlreadyExists for a name taken.
   virtual void RegisterImageList(vcl::StringView AImageListName, TQCLImageList* AImageList, vcl::Integer ANumGlyphs,
                                  vcl::TColor AMaskColor) = 0;
   virtual vcl::Integer ImageListCount() = 0;
@@ -91,9 +94,9 @@ struct IQvImageListACe : virtual qrl::IQvApplicationContextExtension {
   virtual void ReLoadComponentImages() = 0;
   /// The glyph count of the entry; 1 when the name is not registered.
   virtual vcl::Integer GetGlyphCount(vcl::StringView AImageListName) = 0;
-  /// Clears AImageList and adds the images AIndexesList of the list AGlobImageListName, in order.
-  /// Raises EImageListACe for a name that is not registered (AImageList unchanged) and
-  /// EInvalidOperation for an index outside that list.
+  /// Clears AImageList and adds the images AIndexesList of the list AGlobImageListName, in order;
+  /// AImageList may be that list itself. Raises EImageListACe for a name that is not registered
+  /// and EInvalidOperation for an index outside that list, AImageList unchanged in both cases.
   virtual void FillImageListWithImages(TQCLImageList* AImageList, vcl::StringView AGlobImageListName,
                                        const std::vector<vcl::Byte>& AIndexesList) = 0;
   /// The colour variant the next ReLoadComponentImages loads (0: none).

@@ -4,6 +4,7 @@
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
+#include "os/FileSys.h"
 #include "profiler/HelperTStream.h"
 #include "profiler/ProfilerMethodStatistics.h"
 #include "profiler/ProfilerMethods.h"
@@ -153,27 +154,48 @@ void CFxProfilerOutputStatistic::Dispose(vcl::IPtr<IQvProfilerOutput>& AOutput) 
   if (vcl::IPtr<qrl::IQvDisposable> d; vcl::Supports(output, d)) d->Dispose();
 }
 
+namespace {
+
+/// The profile file after its header: the three outputs and the trailer.
+void WriteBlocks(vcl::TStream& AStream, IQvProfilerOutput& AByAreaClassMethod, IQvProfilerOutput& AByAreaMethod,
+                 IQvProfilerOutput& AByArea) {
+  for (IQvProfilerOutput* o : {&AByAreaClassMethod, &AByAreaMethod, &AByArea})
+    vcl::IPtr<IQvProfilerOutput>(o).As<IQvProfilerStream>()->WriteToStream(AStream);
+  TStreamHelper::WriteUTF8String(AStream, CFxProfilerOutputStatistic::FileTrailer);
+}
+
+std::string_view BytesOf(vcl::TMemoryStream& AStream) {
+  return {static_cast<const char*>(AStream.Memory()), static_cast<size_t>(AStream.Size())};
+}
+
+}  // namespace
+
 void CFxProfilerOutputStatistic::WriteResults(vcl::TStream& AStream, IQvProfilerOutput& AByAreaClassMethod,
                                               IQvProfilerOutput& AByAreaMethod, IQvProfilerOutput& AByArea) {
   TStreamHelper::WriteUTF8String(AStream, FileHeader);
-  for (IQvProfilerOutput* o : {&AByAreaClassMethod, &AByAreaMethod, &AByArea})
-    vcl::IPtr<IQvProfilerOutput>(o).As<IQvProfilerStream>()->WriteToStream(AStream);
-  TStreamHelper::WriteUTF8String(AStream, FileTrailer);
+  WriteBlocks(AStream, AByAreaClassMethod, AByAreaMethod, AByArea);
 }
 
 void CFxProfilerOutputStatistic::SaveToFile(const vcl::IPtr<IQvProfilingHandler>& AProfilerHandler,
                                             const vcl::String& AFileName) {
-  TQvProfileResults results;
-  results.ByAreaClassMethod = New(AProfilerHandler);
-  AProfilerHandler.As<IQvExportStatistics>()->Export(results.ByAreaClassMethod, ogbAreaClassMethod);
-  auto regroup = results.ByAreaClassMethod.As<IQvExportStatistics>();
-  results.ByAreaMethod = New(AProfilerHandler);
-  regroup->Export(results.ByAreaMethod, ogbAreaMethod);
-  results.ByArea = New(AProfilerHandler);
-  regroup->Export(results.ByArea, ogbArea);
-  vcl::TMemoryStream data;
-  WriteResults(data, *results.ByAreaClassMethod, *results.ByAreaMethod, *results.ByArea);
-  data.SaveToFile(AFileName);
+  // The replay empties the data store: the file is made and its header written first, so that a
+  // target that cannot be written fails while the recorded events are still there.
+  os::FileSys::WriteFileAtomicPieces(AFileName, [&](const std::function<void(std::string_view)>& AWrite) {
+    vcl::TMemoryStream data;
+    TStreamHelper::WriteUTF8String(data, FileHeader);
+    AWrite(BytesOf(data));
+    TQvProfileResults results;
+    results.ByAreaClassMethod = New(AProfilerHandler);
+    AProfilerHandler.As<IQvExportStatistics>()->Export(results.ByAreaClassMethod, ogbAreaClassMethod);
+    auto regroup = results.ByAreaClassMethod.As<IQvExportStatistics>();
+    results.ByAreaMethod = New(AProfilerHandler);
+    regroup->Export(results.ByAreaMethod, ogbAreaMethod);
+    results.ByArea = New(AProfilerHandler);
+    regroup->Export(results.ByArea, ogbArea);
+    data.Clear();
+    WriteBlocks(data, *results.ByAreaClassMethod, *results.ByAreaMethod, *results.ByArea);
+    AWrite(BytesOf(data));
+  });
 }
 
 TQvProfileResults CFxProfilerOutputStatistic::LoadFromStream(vcl::TStream& AStream, const vcl::String& AFileName,

@@ -104,7 +104,9 @@ class CFxProfilerOutputStatistic {
                            IQvProfilerOutput& AByArea);
   /// Replays what AProfilerHandler (also IQvExportStatistics) recorded into a new output, regroups
   /// it twice and writes the three into the profile file AFileName. The file appears whole under
-  /// its name or not at all; the recorded events are gone either way.
+  /// its name or not at all. A target that cannot be made (no such folder, a folder of that name,
+  /// a folder that refuses new files) fails before the replay, and the recorded events stay for
+  /// another try; once replayed they are gone, also when the rest of the writing fails.
   static void SaveToFile(const vcl::IPtr<IQvProfilingHandler>& AProfilerHandler, const vcl::String& AFileName);
   /// Reads a profile file form from AStream. Raises EProfiler "Zdá se, že soubor %s neobsahuje
   /// profilovací údaje." (AFileName for %s) for a wrong header or trailer, EProfilerDataVersion for

@@ -560,9 +560,11 @@ TQvProfilerAreaForm* TQvProfilingHandlerFrame::GetAreaForm(const IPtr<profiler::
   VCL_ASSERT(AArea);
   const String code = AArea->GetArea();
   if (auto it = FAreaFrameCache.find(code); it != FAreaFrameCache.end()) return it->second;
+  // An area without a detail form of its own (one that nobody registered: "STCL", or an area of a
+  // profile file made elsewhere) shows the base form's "no detail" instead of failing on each of
+  // its rows.
   IPtr<profiler::IQvProfilerAreaFrame> frame;
-  VCL_ASSERT_MSG(vcl::Supports(AArea, frame), code);
-  vcl::TComponent* made = frame->CreateForm(this);
+  vcl::TComponent* made = vcl::Supports(AArea, frame) ? frame->CreateForm(this) : new TQvProfilerAreaForm(this);
   auto* form = dynamic_cast<TQvProfilerAreaForm*>(made);
   if (!form) {
     if (made) made->Free();

@@ -23,7 +23,11 @@ class TLoggingControl : public vcl::TCustomControl, public qcl::IQCLControlOverr
     if (M.Msg == vcl::WM_SETREDRAW) log.push_back(M.WParam ? "redraw on" : "redraw off");
     vcl::TCustomControl::DefaultHandler(M);
   }
-  void DisableAlign() override { log.push_back("override disable"); }
+  bool refuseDisable = false;  // the override's suspension fails
+  void DisableAlign() override {
+    if (refuseDisable) throw vcl::Exception(u"cannot suspend");
+    log.push_back("override disable");
+  }
   void EnableAlign() override { log.push_back("override enable"); }
 
  protected:
@@ -116,6 +120,16 @@ TEST_F(AntiFlickerTest, ARefusedRedrawRaisesAndTheControlIsSuspendedAgainNextTim
     qcl::CFxAntiFlicker::Run(refusing, [] {}, true, false);
     EXPECT_EQ(refusing->offs, offs + 1) << "the next run suspends the control again";
   }
+}
+
+TEST_F(AntiFlickerTest, AnOverrideThatFailsToSuspendLeavesTheControlDrawing) {
+  FControl->refuseDisable = true;
+  bool ran = false;
+  EXPECT_THROW(qcl::CFxAntiFlicker::Run(FControl, [&] { ran = true; }, true, true), vcl::Exception);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(FControl->log, (std::vector<std::string>{"redraw off", "redraw on"}));
+  EXPECT_TRUE(vcl::IsRedrawOn(FControl->Handle()));
+  EXPECT_FALSE(qcl::CFxAntiFlicker::Active());
 }
 
 /// The headless screen at a chosen resolution.

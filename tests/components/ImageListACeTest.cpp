@@ -131,6 +131,34 @@ TEST_F(ImageListACeTest, RegisteredListsAreOwnedOnceDeletedAndNeverRegisteredTwi
   EXPECT_EQ(owned->Count(), 1);
 }
 
+// A list the registry holds already, offered again, is refused and stays with its entry: taking it
+// over a second time would free it twice.
+TEST_F(ImageListACeTest, AListTheRegistryHoldsIsRefusedAndStaysWithItsEntry) {
+  auto* mine = ListOf(8, 4, {vcl::clRed, vcl::clBlue});
+  FReg->RegisterImageList(u"Mine", mine, 2, 0xFF00FF);
+  qcl::TQCLImageList* buttons = FReg->GetImageList(u"ButtonImages");
+  const struct {
+    const char16_t* name;
+    qcl::TQCLImageList* list;
+    const char16_t* entry;
+  } offered[] = {{u"Mine", mine, u"Mine"}, {u"Yours", mine, u"Mine"}, {u"MyButtons", buttons, u"ButtonImages"}};
+  for (const auto& o : offered) {
+    SCOPED_TRACE(U8(o.name));
+    try {
+      FReg->RegisterImageList(o.name, o.list, 1, 0xFF00FF);
+      ADD_FAILURE() << "registered twice";
+    } catch (const qcl::EImageListDescriptorAlreadyExists& e) {
+      EXPECT_EQ(U8(e.Message()), "Pokus o druhou registraci ImageListu s názvem " + U8(o.entry));
+    }
+    EXPECT_EQ(FReg->GetImageList(o.entry), o.list);
+    EXPECT_FALSE(FReg->ImageListExists(u"Yours"));
+  }
+  EXPECT_EQ(mine->Count(), 2);
+  EXPECT_EQ(ImagePixel(mine, 1, 1, 1), static_cast<vcl::TColorRef>(vcl::clBlue));
+  FReg->DeleteImageList(u"Mine");
+  EXPECT_EQ(FReg->ImageListCount(), 58);
+}
+
 TEST_F(ImageListACeTest, TheColourVariantIsLoadedOnTheNextReload) {
   qcl::RegisterBitmapResource(u"ButtonImages",
                               [](vcl::TBitmap& B) { Strip(B, 40, 20, {vcl::clRed, vcl::clRed}); });
@@ -154,6 +182,14 @@ TEST_F(ImageListACeTest, TheColourVariantIsLoadedOnTheNextReload) {
     EXPECT_EQ(ImagePixel(list, 1, 5, 5), s.expected) << "colour " << s.colour << (s.reload ? " reloaded" : "");
   }
   EXPECT_EQ(FReg->ImageListCount(), 58) << "a reload registers no list twice";
+
+  // A list registered in place of a built-in one has no resource to load from: a reload keeps it.
+  FReg->DeleteImageList(u"ToolbarImages");
+  FReg->RegisterImageList(u"ToolbarImages", ListOf(16, 16, {vcl::clLime}), 1, 0xFF00FF);
+  FReg->ReLoadComponentImages();
+  qcl::TQCLImageList* own = FReg->GetImageList(u"ToolbarImages");
+  ASSERT_EQ(own->Count(), 1);
+  EXPECT_EQ(ImagePixel(own, 0, 5, 5), static_cast<vcl::TColorRef>(vcl::clLime));
 }
 
 TEST_F(ImageListACeTest, FillImageListTakesTheChosenImagesInOrder) {
@@ -167,6 +203,14 @@ TEST_F(ImageListACeTest, FillImageListTakesTheChosenImagesInOrder) {
   EXPECT_THROW(FReg->FillImageListWithImages(&target, u"NoSuchList", {0}), qcl::EImageListACe);
   EXPECT_EQ(target.Count(), 3) << "unchanged by the failed call";
   EXPECT_THROW(FReg->FillImageListWithImages(&target, u"Colours", {3}), vcl::EInvalidOperation);
+  EXPECT_EQ(target.Count(), 3) << "an index outside the list changes nothing";
+
+  // The registered list filled from itself: its images are taken before it is cleared.
+  qcl::TQCLImageList* colours = FReg->GetImageList(u"Colours");
+  FReg->FillImageListWithImages(colours, u"Colours", {1, 0});
+  ASSERT_EQ(colours->Count(), 2);
+  EXPECT_EQ(ImagePixel(colours, 0, 1, 1), static_cast<vcl::TColorRef>(vcl::clLime));
+  EXPECT_EQ(ImagePixel(colours, 1, 1, 1), static_cast<vcl::TColorRef>(vcl::clRed));
 }
 
 TEST_F(ImageListACeTest, BitmapsFromNamedListsAreTransparentCopiesAndBadIndexesChangeNothing) {
@@ -356,4 +400,3 @@ TEST_F(ImageListACeTest, TheImageControlShowsChangesMadeToItsPicture) {
 }
 
 }  // namespace
-

@@ -147,5 +147,24 @@ TEST(ProfileFileTest, DamagedFilesAreRefusedWithTheirError) {
   }
 }
 
+// The replay empties the data store: a target that cannot be made must fail before it, so that
+// the run can still be saved somewhere else.
+TEST(ProfileFileTest, ATargetThatCannotBeMadeKeepsTheRunForAnotherTry) {
+  TTempFolder folder;
+  std::filesystem::create_directories(vcl::StringToUtf8(folder.File("folder.ap")));
+  for (const char* target : {"no-such-folder/run.ap", "folder.ap"}) {
+    SCOPED_TRACE(target);
+    auto handler = HandlerWithRun();
+    EXPECT_THROW(CFxProfilerOutputStatistic::SaveToFile(handler, folder.File(target)), vcl::EOSError);
+    EXPECT_EQ(handler->Store->MethodsList().GetCount(), 3) << "the run is still recorded";
+    const vcl::String good = folder.File("good.ap");
+    CFxProfilerOutputStatistic::SaveToFile(handler, good);
+    auto results = CFxProfilerOutputStatistic::LoadFromFile(good, handler);
+    EXPECT_EQ(results.ByAreaClassMethod.As<IQvMethodsList>()->GetCount(), 3);
+    EXPECT_EQ(results.ByArea.As<IQvMethodsList>()->GetCount(), 2);
+    handler->Store->Dispose();
+  }
+}
+
 }  // namespace
 }  // namespace profiler

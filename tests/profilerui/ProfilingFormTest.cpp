@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ScopeGuard.h"
 #include "base/Utf.h"
 #include "core/HeadlessUI.h"
 #include "os/Clock.h"
@@ -303,6 +304,40 @@ TEST_F(ProfilingWindow, TheExportIsTabSeparatedUtf16WithAByteOrderMarkInTheFile)
   // The save dialog offers the text as what it is.
   EXPECT_NE(First()->QCLSaveDialog1->Filter.find(u"*.txt"), String::npos);
   EXPECT_EQ(First()->QCLSaveDialog1->DefaultExt, u"txt");
+}
+
+// Calls of an area that nobody registered (no detail form of its own) show the base detail form:
+// Stop and the keys that move onto their rows report no failure.
+TEST_F(ProfilingWindow, RowsOfAnAreaWithoutItsOwnDetailFormShowTheBaseDetail) {
+  struct TReported {
+    std::vector<std::string> Messages;
+    void Handle(vcl::TObject*, const vcl::Exception& E) { Messages.push_back(U8(E.Message())); }
+  } reported;
+  vcl::Application()->OnException = vcl::TExceptionEvent(&reported, &TReported::Handle);
+  vcl::TScopeExit unhook([] { vcl::Application()->OnException = {}; });
+  FWindow->actStart->Execute();
+  Call(u"ZZ", u"TX", u"Go", 0, 5000);
+  Call(u"BO", u"TOrder", u"Load", 100, 400);
+  FWindow->SetFocus();
+  FWs.PressKey(vcl::VK_F2, vcl::ssCtrl);
+  vcl::Application()->ProcessMessages();
+  ASSERT_FALSE(FHandler->GetEnabled()) << "Ctrl+F2 stops";
+  ASSERT_EQ(First()->lvMethodStatistics->ItemCount(), 2);
+  EXPECT_EQ(SelectedRow(), "ZZ.TX.Go");
+  const auto detailShown = [&] {
+    auto* form = First()->SelectedFrameForm();
+    return form && form->pnFrame->Visible() && form->pnFrame->Parent() == First()->pnMethodDetail;
+  };
+  EXPECT_TRUE(detailShown());
+  First()->lvMethodStatistics->SetFocus();
+  for (vcl::Word key : {vcl::VK_DOWN, vcl::VK_UP}) {
+    FWs.PressKey(key, 0);
+    vcl::Application()->ProcessMessages();
+    EXPECT_TRUE(detailShown()) << SelectedRow();
+  }
+  EXPECT_EQ(SelectedRow(), "ZZ.TX.Go");
+  EXPECT_EQ(U8(First()->SelectedFrameForm()->lblDescription->Caption()), "No detail avaliable.");
+  EXPECT_EQ(reported.Messages, std::vector<std::string>{});
 }
 
 TEST_F(ProfilingWindow, ASavedProfileLoadsBackAndTheCaptionNamesIt) {
