@@ -1,5 +1,6 @@
 #include "businessui/RollForms.h"
 
+#include "base/ComponentWatch.h"
 #include "businessui/CtlFunc.h"
 #include "components/DialogWaitWinBoard.h"
 #include "components/QCLFunc.h"
@@ -74,7 +75,8 @@ void TRollForm::NormalizePosition(const vcl::TRect& ARect) {
 }
 
 void TRollForm::DoShow() {
-  TSiteContainerForm::DoShow();
+  // The site's code run by the showing may free the form.
+  if (!vcl::Survives(this, [this] { TSiteContainerForm::DoShow(); })) return;
   FLoading = false;
   ApplyFormPlacement(*this, FTop, FLeft, FWidth, FHeight, FState);
   SetWaitWinBoard();

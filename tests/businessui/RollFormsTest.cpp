@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "SiteFixture.h"
 #include "SiteTestSupport.h"
@@ -195,6 +197,34 @@ TEST_F(RollForms, AStoredSizeBelowTheMinimumNearTheCornerKeepsTheGrownFormOnTheW
   EXPECT_EQ(at.Height(), 550);
   EXPECT_LE(at.Right, work.Right);
   EXPECT_LE(at.Bottom, work.Bottom);
+}
+
+}  // namespace
+
+namespace {
+
+// The site's code run as a roll form shows may free the form for good: the form's own steps after
+// the showing (its placement, its wait board) touch nothing of the freed form.
+TEST_F(RollForms, ASiteThatFreesTheFormAsItShowsLeavesTheFreedFormUntouched) {
+  for (const bool popup : {false, true})
+    for (const char* when : {"ApplySiteCommand", "OpenDone"}) {
+      SCOPED_TRACE(std::string(popup ? "popup, " : "detailed, ") + when);
+      auto site = vcl::New<sitetest::TFormFreeingSite>(FLog);
+      site->When = when;
+      FSite = site;
+      int freed = 0;
+      site->FreeForm = [this, &freed] {
+        ++freed;
+        std::exchange(FForm, nullptr)->Free();
+      };
+      if (popup)
+        Open<TRollPopupForm>()->Show();
+      else
+        Open<TRollForm>()->Show();
+      Pump();
+      EXPECT_EQ(freed, 1);
+      EXPECT_EQ(FForm, nullptr);
+    }
 }
 
 }  // namespace
