@@ -353,7 +353,8 @@ void TQvCustRollComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 void TQvCustRollComboEdit::KeyPress(vcl::Char& Key) {
   const bool accept = GetMultiChoice() && Key == u',' && SelLength() > 0 && !FTextFirst.empty() &&
                       FTextFirst.find(u',') == vcl::String::npos;
-  TQvCustComboEdit::KeyPress(Key);
+  // OnKeyPress may close the form for good, with this edit.
+  if (!vcl::Survives(this, [&] { TQvCustComboEdit::KeyPress(Key); })) return;
   if (accept && Key == u',') {
     // The completion is taken as it stands and the comma typed behind it.
     FTempText.clear();

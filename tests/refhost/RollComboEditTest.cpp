@@ -1096,4 +1096,28 @@ TEST_F(RollComboEditTest, AnOnAdmitThatFreesTheFormLeavesTheFreedEditUntouched) 
   }
 }
 
+
+// A comma typed over the selected completion of a multi-choice edit takes the completion; the
+// edit's OnKeyPress runs first and may close the form for good: the freed edit is left untouched.
+TEST_F(RollComboEditTest, AnOnKeyPressThatFreesTheFormAsACommaTakesTheCompletionLeavesTheFreedEditUntouched) {
+  auto* edit = MakeEdit();
+  edit->SetWhisperer(false);
+  edit->SetMultiChoice(true);
+  ShowFocused(edit);
+  Type(u"08");
+  ASSERT_EQ(edit->Text(), u"0800");
+  ASSERT_EQ(edit->SelLength(), 2) << "the completed tail is selected";
+  mvtest::TFormCloser closer(&FForm);
+  struct TPress : vcl::TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    void Run(vcl::TObject*, vcl::Char&) { Closer->Close(); }
+  } press;
+  press.Closer = &closer;
+  edit->OnKeyPress = {&press, &TPress::Run};
+  Type(u",");
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FForm, nullptr);
+  EnsureForm();  // for TearDown
+}
+
 }  // namespace
