@@ -491,7 +491,7 @@ void TQvCustRollComboEdit::SetExtraProperties(const vcl::String& ATextField, con
     FConnectedControl->SetWidth(AConnectedControlWidth);
   }
   FHasActualConnectedControlText = false;
-  RefreshDataText();
+  if (!RefreshDataText()) return;
   ApplyReadOnly();
 }
 
@@ -518,7 +518,8 @@ void TQvCustRollComboEdit::RevertToDefaultExtraProperties() {
   vcl::String textField, connectedField;
   vcl::Integer width = 0, left = 0, connectedWidth = 0;
   GetDefaultExtraProperties(textField, connectedField, width, left, connectedWidth);
-  SetExtraProperties(textField, connectedField, width, left, connectedWidth);
+  // The record shown again runs OnChange, which may close the form for good, with this edit.
+  if (!vcl::Survives(this, [&] { SetExtraProperties(textField, connectedField, width, left, connectedWidth); })) return;
   FIsDefaultsFilled = false;
 }
 

@@ -637,7 +637,8 @@ void TControl::WMLButtonUp(TMessage& M) {
 }
 
 void TControl::WMRButtonUp(TMessage& M) {
-  DefaultHandler(M);
+  // The release opens the context menu, whose entry may close the form for good, with this control.
+  if (!Survives(this, [&] { DefaultHandler(M); })) return;
   DoMouseUp(M, mbRight);
 }
 
