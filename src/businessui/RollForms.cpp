@@ -122,8 +122,9 @@ void TQvRollPopupContainer::PlaceSiteComponent(vcl::Integer AKind, vcl::TCompone
 TRollPopupForm::TRollPopupForm(vcl::TComponent* AOwner) : TRollForm(AOwner) {
   SetCaption(u"RollPopupForm");
   SetBorderStyle(vcl::bsSizeToolWin);
-  SetClientSize(339, 294);
+  // The popup's own minimum first: under the detailed form's it would take that size as its own.
   core::SetMinSizeConstraints(Constraints(), 1);
+  SetClientSize(339, 294);
   FState = 1;
 }
 

@@ -228,3 +228,27 @@ TEST_F(RollForms, ASiteThatFreesTheFormAsItShowsLeavesTheFreedFormUntouched) {
 }
 
 }  // namespace
+namespace {
+
+// A damaged stored size of the popup (below zero) leaves the popup its own compact size, not the
+// detailed form's minimum.
+TEST_F(RollForms, ADamagedStoredSizeLeavesThePopupCompact) {
+  for (const vcl::Integer size : {-5, std::numeric_limits<vcl::Integer>::min()}) {
+    SCOPED_TRACE(size);
+    auto stored = std::make_unique<core::TQvParameters>();
+    stored->GetOrCreateParam(core::dtInteger, u"SmallWidth")->SetAsInteger(size);
+    stored->GetOrCreateParam(core::dtInteger, u"SmallHeight")->SetAsInteger(size);
+    FCache->FStored[Key(u"RollPopupContainers")] = std::move(stored);
+    auto* f = Open<TRollPopupForm>();
+    f->NormalizePosition(vcl::TRect{100, 100, 200, 120});
+    f->Show();
+    Pump();
+    EXPECT_EQ(f->Width(), 400) << "the popup's minimum width";
+    EXPECT_EQ(f->ClientHeight(), 294);
+    CloseSite();
+    f->Free();
+    FForm = nullptr;
+  }
+}
+
+}  // namespace
