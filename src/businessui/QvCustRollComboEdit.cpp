@@ -302,11 +302,10 @@ void TQvCustRollComboEdit::Prefill() {
   RollValidate(dynsql::vkPrefill);
 }
 
-void TQvCustRollComboEdit::RefreshDataText() {
-  if (FClassID == vcl::TGUID{}) return;
+bool TQvCustRollComboEdit::RefreshDataText() {
+  if (FClassID == vcl::TGUID{}) return true;
   const vcl::String old = DataText();
-  SetDataText(u"");
-  SetDataText(old);
+  return vcl::Survives(this, [this] { SetDataText(u""); }) && vcl::Survives(this, [&] { SetDataText(old); });
 }
 
 vcl::String TQvCustRollComboEdit::GetNullDataText() {

@@ -253,7 +253,9 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
   void OpenRollForDetails();
   void UpdateConnectedControl(bool AClear);
   void ClearConnectedCaption();
-  void RefreshDataText();
+  /// Shows the chosen record again (after the text field changed); False when the edit is gone:
+  /// each text set runs OnChange, which may close the form for good, with this edit.
+  bool RefreshDataText();
   vcl::String GetNullDataText();
   void ApplyReadOnly() { SetReadOnly(FBaseReadOnly); }
   bool IsOnSiteForm();

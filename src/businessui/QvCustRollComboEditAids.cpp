@@ -353,7 +353,8 @@ void TQvCustRollComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 void TQvCustRollComboEdit::KeyPress(vcl::Char& Key) {
   const bool accept = GetMultiChoice() && Key == u',' && SelLength() > 0 && !FTextFirst.empty() &&
                       FTextFirst.find(u',') == vcl::String::npos;
-  TQvCustComboEdit::KeyPress(Key);
+  // OnKeyPress may close the form for good, with this edit.
+  if (!vcl::Survives(this, [&] { TQvCustComboEdit::KeyPress(Key); })) return;
   if (accept && Key == u',') {
     // The completion is taken as it stands and the comma typed behind it.
     FTempText.clear();
@@ -490,7 +491,7 @@ void TQvCustRollComboEdit::SetExtraProperties(const vcl::String& ATextField, con
     FConnectedControl->SetWidth(AConnectedControlWidth);
   }
   FHasActualConnectedControlText = false;
-  RefreshDataText();
+  if (!RefreshDataText()) return;
   ApplyReadOnly();
 }
 
@@ -517,7 +518,8 @@ void TQvCustRollComboEdit::RevertToDefaultExtraProperties() {
   vcl::String textField, connectedField;
   vcl::Integer width = 0, left = 0, connectedWidth = 0;
   GetDefaultExtraProperties(textField, connectedField, width, left, connectedWidth);
-  SetExtraProperties(textField, connectedField, width, left, connectedWidth);
+  // The record shown again runs OnChange, which may close the form for good, with this edit.
+  if (!vcl::Survives(this, [&] { SetExtraProperties(textField, connectedField, width, left, connectedWidth); })) return;
   FIsDefaultsFilled = false;
 }
 

@@ -1,5 +1,6 @@
 #include "businessui/RollForms.h"
 
+#include "base/ComponentWatch.h"
 #include "businessui/CtlFunc.h"
 #include "components/DialogWaitWinBoard.h"
 #include "components/QCLFunc.h"
@@ -74,7 +75,8 @@ void TRollForm::NormalizePosition(const vcl::TRect& ARect) {
 }
 
 void TRollForm::DoShow() {
-  TSiteContainerForm::DoShow();
+  // The site's code run by the showing may free the form.
+  if (!vcl::Survives(this, [this] { TSiteContainerForm::DoShow(); })) return;
   FLoading = false;
   ApplyFormPlacement(*this, FTop, FLeft, FWidth, FHeight, FState);
   SetWaitWinBoard();
@@ -120,8 +122,9 @@ void TQvRollPopupContainer::PlaceSiteComponent(vcl::Integer AKind, vcl::TCompone
 TRollPopupForm::TRollPopupForm(vcl::TComponent* AOwner) : TRollForm(AOwner) {
   SetCaption(u"RollPopupForm");
   SetBorderStyle(vcl::bsSizeToolWin);
-  SetClientSize(339, 294);
+  // The popup's own minimum first: under the detailed form's it would take that size as its own.
   core::SetMinSizeConstraints(Constraints(), 1);
+  SetClientSize(339, 294);
   FState = 1;
 }
 

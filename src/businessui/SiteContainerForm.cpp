@@ -1,5 +1,8 @@
 #include "businessui/SiteContainerForm.h"
 
+#include <utility>
+
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "business/ObjectSpaces.h"
 #include "businessui/BusinessUITexts.h"
@@ -42,6 +45,7 @@ TQvFormSiteContainer::~TQvFormSiteContainer() {
   }
   // A container whose site had let go already was not unlinked above: its form must not keep it.
   if (FForm && FForm->FContainer == this) FForm->FContainer = nullptr;
+  if (FForm && FForm->FUnlinking == this) FForm->FUnlinking = nullptr;
 }
 
 void TQvFormSiteContainer::PlaceSiteComponent(vcl::Integer AKind, vcl::TComponent* AComponent) {
@@ -76,6 +80,9 @@ void TQvFormSiteContainer::LeaveForm() noexcept {
 }
 
 void TQvFormSiteContainer::BeforeUnlink() {
+  vcl::TScopeExit unlinked([this] {
+    if (FForm && FForm->FUnlinking == this) FForm->FUnlinking = nullptr;
+  });
   if (FForm) FForm->ContainerUnlinked(this);
   TQvCustomSiteContainer::BeforeUnlink();
 }
@@ -165,6 +172,8 @@ void TSiteContainerForm::DestroyingStarted() noexcept {
 }
 
 void TSiteContainerForm::ReleaseContainer() noexcept {
+  // Freed while the container unlinks its site: the container goes on without this form.
+  if (FUnlinking) std::exchange(FUnlinking, nullptr)->LeaveForm();
   if (!FContainer) return;
   vcl::IPtr<core::IQvSiteContainer> keep(static_cast<core::IQvSiteContainer*>(FContainer));
   try {
@@ -197,7 +206,7 @@ void TSiteContainerForm::ContainerLinked(TQvFormSiteContainer* AContainer) {
 }
 
 void TSiteContainerForm::ContainerUnlinked(TQvFormSiteContainer* AContainer) {
-  (void)AContainer;
+  FUnlinking = AContainer;
   {
     // The container goes whatever the save does: a failed save reaches the caller, and the form
     // keeps no pointer to a container that may be freed next.
@@ -237,10 +246,11 @@ void TSiteContainerForm::DoShow() {
   vcl::TForm::DoShow();
   if (!FContainer) return;
   vcl::IPtr<core::IQvSiteContainer> keep(static_cast<core::IQvSiteContainer*>(FContainer));
-  FContainer->SetVisible(true);
-  if (vcl::IPtr<core::IQvSite> site = FContainer->GetSite()) {
-    site->ApplySiteCommand(FSiteCommand);
-    site->OpenDone();
+  // The site's handlers may free the form: nothing of it is touched afterwards.
+  if (!vcl::Survives(this, [&] { FContainer->SetVisible(true); })) return;
+  if (vcl::IPtr<core::IQvSite> site = FContainer ? FContainer->GetSite() : nullptr) {
+    if (!vcl::Survives(this, [&] { site->ApplySiteCommand(FSiteCommand); })) return;
+    if (!vcl::Survives(this, [&] { site->OpenDone(); })) return;
   }
   // The site's handlers may have hidden the form again: a hidden form's container takes no focus.
   if (FContainer && Visible()) FContainer->SetFocused(true);
@@ -258,11 +268,15 @@ void TSiteContainerForm::FormCloseQuery(vcl::TObject* Sender, bool& CanClose) {
   (void)Sender;
   if (FClosing) return;
   FClosing = true;
-  vcl::TScopeExit done([this] { FClosing = false; });
+  // The site's handlers may free the form: nothing of it is touched afterwards.
+  const vcl::TComponentWatch<TSiteContainerForm> alive(this);
+  vcl::TScopeExit done([this, &alive] {
+    if (alive) FClosing = false;
+  });
   if (!FContainer) return;
   vcl::IPtr<core::IQvSiteContainer> keep(static_cast<core::IQvSiteContainer*>(FContainer));
   CanClose = FContainer->CanCloseSiteNow();
-  if (CanClose) FContainer->CloseSite();
+  if (CanClose && alive) FContainer->CloseSite();
 }
 
 vcl::IPtr<business::IQvWindowEvents> TSiteContainerForm::SiteInput() {

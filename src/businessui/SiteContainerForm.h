@@ -151,6 +151,9 @@ class TSiteContainerForm : public vcl::TForm {
   void WMHelp(vcl::TMessage& M);
 
   TQvFormSiteContainer* FContainer = nullptr;
+  /// The container while it unlinks its site, after the form forgot it: the site's handlers that
+  /// run meanwhile may free the form, and the container's pins must leave the hosts first.
+  TQvFormSiteContainer* FUnlinking = nullptr;
   bool FClosing = false;
   vcl::String FSiteCommand;
   vcl::Integer FHelpContext = 0;

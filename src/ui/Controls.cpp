@@ -637,7 +637,8 @@ void TControl::WMLButtonUp(TMessage& M) {
 }
 
 void TControl::WMRButtonUp(TMessage& M) {
-  DefaultHandler(M);
+  // The release opens the context menu, whose entry may close the form for good, with this control.
+  if (!Survives(this, [&] { DefaultHandler(M); })) return;
   DoMouseUp(M, mbRight);
 }
 
@@ -1284,9 +1285,22 @@ void TWinControl::KeyPress(Char& Key) {
   if (OnKeyPress) OnKeyPress(this, Key);
 }
 
+namespace {
+
+/// A form that previews its controls' keys sees the key first, and its handler may free the form,
+/// with AControl. Answers whether the key ends there: the form took it, or AControl is gone.
+template <class TPreview>
+bool PreviewEndsKey(TWinControl* AControl, TPreview&& APreview) {
+  TCustomForm* form = GetParentForm(AControl);
+  if (!form || static_cast<TWinControl*>(form) == AControl || !form->KeyPreview()) return false;
+  const TComponentWatch<TWinControl> self(AControl);
+  return APreview(form) || !self;
+}
+
+}  // namespace
+
 bool TWinControl::DoKeyDown(TMessage& M) {
-  TCustomForm* form = GetParentForm(this);
-  if (form && static_cast<TWinControl*>(form) != this && form->KeyPreview() && form->DoKeyDown(M)) return true;
+  if (PreviewEndsKey(this, [&](TCustomForm* AForm) { return AForm->DoKeyDown(M); })) return true;
   if (!(ControlStyle() & csNoStdEvents)) {
     Word key = static_cast<Word>(M.WParam);
     KeyDown(key, KeyDataToShiftState(M.LParam));
@@ -1297,8 +1311,7 @@ bool TWinControl::DoKeyDown(TMessage& M) {
 }
 
 bool TWinControl::DoKeyUp(TMessage& M) {
-  TCustomForm* form = GetParentForm(this);
-  if (form && static_cast<TWinControl*>(form) != this && form->KeyPreview() && form->DoKeyUp(M)) return true;
+  if (PreviewEndsKey(this, [&](TCustomForm* AForm) { return AForm->DoKeyUp(M); })) return true;
   if (!(ControlStyle() & csNoStdEvents)) {
     Word key = static_cast<Word>(M.WParam);
     KeyUp(key, KeyDataToShiftState(M.LParam));
@@ -1309,8 +1322,7 @@ bool TWinControl::DoKeyUp(TMessage& M) {
 }
 
 bool TWinControl::DoKeyPress(TMessage& M) {
-  TCustomForm* form = GetParentForm(this);
-  if (form && static_cast<TWinControl*>(form) != this && form->KeyPreview() && form->DoKeyPress(M)) return true;
+  if (PreviewEndsKey(this, [&](TCustomForm* AForm) { return AForm->DoKeyPress(M); })) return true;
   if (!(ControlStyle() & csNoStdEvents)) {
     Char key = static_cast<Char>(M.WParam);
     KeyPress(key);

@@ -465,10 +465,12 @@ void TCustomForm::Close() {
     FModalResult = mrCancel;
     return;
   }
-  if (!CloseQuery()) return;
+  // OnCloseQuery and OnClose may free the form: nothing of it is touched afterwards.
+  const TComponentWatch<TCustomForm> self(this);
+  if (!CloseQuery() || !self) return;
   TCloseAction action = caHide;
   DoClose(action);
-  if (action == caNone) return;
+  if (!self || action == caNone) return;
   if (Application()->MainForm() == this) Application()->Terminate();
   if (action == caFree) Release();
   else Hide();
@@ -695,8 +697,8 @@ bool TApplication::MenuKey(TMsg& Msg, TCustomForm* AForm) {
   }
   if (AForm && AForm->OnShortCut) {
     bool handled = false;
-    AForm->OnShortCut(Msg, handled);
-    if (handled) return true;
+    // A handler that frees the form ends the key there.
+    if (!Survives(AForm, [&] { AForm->OnShortCut(Msg, handled); }) || handled) return true;
   }
   TMainMenu* menu = AForm && AForm->Enabled() ? AForm->Menu() : nullptr;
   return menu && menu->IsShortCut(ShortCut(key, shift));

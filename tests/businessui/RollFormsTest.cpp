@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "SiteFixture.h"
 #include "SiteTestSupport.h"
@@ -195,6 +197,58 @@ TEST_F(RollForms, AStoredSizeBelowTheMinimumNearTheCornerKeepsTheGrownFormOnTheW
   EXPECT_EQ(at.Height(), 550);
   EXPECT_LE(at.Right, work.Right);
   EXPECT_LE(at.Bottom, work.Bottom);
+}
+
+}  // namespace
+
+namespace {
+
+// The site's code run as a roll form shows may free the form for good: the form's own steps after
+// the showing (its placement, its wait board) touch nothing of the freed form.
+TEST_F(RollForms, ASiteThatFreesTheFormAsItShowsLeavesTheFreedFormUntouched) {
+  for (const bool popup : {false, true})
+    for (const char* when : {"ApplySiteCommand", "OpenDone"}) {
+      SCOPED_TRACE(std::string(popup ? "popup, " : "detailed, ") + when);
+      auto site = vcl::New<sitetest::TFormFreeingSite>(FLog);
+      site->When = when;
+      FSite = site;
+      int freed = 0;
+      site->FreeForm = [this, &freed] {
+        ++freed;
+        std::exchange(FForm, nullptr)->Free();
+      };
+      if (popup)
+        Open<TRollPopupForm>()->Show();
+      else
+        Open<TRollForm>()->Show();
+      Pump();
+      EXPECT_EQ(freed, 1);
+      EXPECT_EQ(FForm, nullptr);
+    }
+}
+
+}  // namespace
+namespace {
+
+// A damaged stored size of the popup (below zero) leaves the popup its own compact size, not the
+// detailed form's minimum.
+TEST_F(RollForms, ADamagedStoredSizeLeavesThePopupCompact) {
+  for (const vcl::Integer size : {-5, std::numeric_limits<vcl::Integer>::min()}) {
+    SCOPED_TRACE(size);
+    auto stored = std::make_unique<core::TQvParameters>();
+    stored->GetOrCreateParam(core::dtInteger, u"SmallWidth")->SetAsInteger(size);
+    stored->GetOrCreateParam(core::dtInteger, u"SmallHeight")->SetAsInteger(size);
+    FCache->FStored[Key(u"RollPopupContainers")] = std::move(stored);
+    auto* f = Open<TRollPopupForm>();
+    f->NormalizePosition(vcl::TRect{100, 100, 200, 120});
+    f->Show();
+    Pump();
+    EXPECT_EQ(f->Width(), 400) << "the popup's minimum width";
+    EXPECT_EQ(f->ClientHeight(), 294);
+    CloseSite();
+    f->Free();
+    FForm = nullptr;
+  }
 }
 
 }  // namespace

@@ -436,4 +436,63 @@ TEST_F(SiteContainer, AWindowEventThatHidesOrShowsTheFormAgainLeavesContainerAnd
   }
 }
 
+// The site's code runs inside the form's showing, its keys and its closing, and may free the form
+// for good: the form, its key handling and the container's unlink touch nothing of it afterwards
+// (the form showed through the freed form; a key went on to the freed edit after the form's key
+// preview, or to the freed form's menu after its short cut; the close asked the freed form and
+// switched the pins back through its freed menu).
+TEST_F(SiteContainer, ASiteThatFreesItsFormLeavesTheFreedFormUntouched) {
+  enum TWay { kShow, kKey, kClose };
+  const struct {
+    const char* Name;
+    const char* When;  ///< the site's call that frees the form
+    TWay Way;
+  } cases[] = {
+      {"the site command applied as the form shows", "ApplySiteCommand", kShow},
+      {"the site's OpenDone", "OpenDone", kShow},
+      {"the site's Show as the container shows", "Show", kShow},
+      {"a key pressed in an edit, the site's KeyDown", "KeyDown", kKey},
+      {"a key typed in an edit, the site's KeyPress", "KeyPress", kKey},
+      {"a key released in an edit, the site's KeyUp", "KeyUp", kKey},
+      {"a key the site is asked for as its short cut", "IsShortCut", kKey},
+      {"the window closed by the user, the site's CloseQuery", "CloseQuery", kClose},
+      {"the window closed by the user, the site's Deactivate", "Deactivate", kClose},
+      {"the window closed by the user, the site's Hide", "Hide", kClose},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto site = vcl::New<sitetest::TFormFreeingSite>(FLog);
+    FForm = new TSiteContainerForm(nullptr);
+    FForm->InitSite(vcl::IPtr<core::IQvSite>(static_cast<core::IQvSite*>(site.get())), u"open");
+    auto* edit = new vcl::TEdit(FForm);
+    edit->SetParent(site->FPanel);
+    int freed = 0;
+    site->When = c.When;
+    site->FreeForm = [this, &freed] {
+      ++freed;
+      std::exchange(FForm, nullptr)->Free();
+    };
+    FForm->Show();
+    Pump();
+    if (c.Way != kShow) {
+      ASSERT_NE(FForm, nullptr);
+      edit->SetFocus();
+      Pump();
+    }
+    if (c.Way == kKey) {
+      FWs.KeyDown(0x41);
+      FWs.TypeText(u"a");
+      FWs.KeyUp(0x41);
+      Pump();
+    } else if (c.Way == kClose) {
+      FWs.RequestClose(FForm->Handle());
+      Pump();
+    }
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(FForm, nullptr);
+    EXPECT_EQ(site->FPanel->Parent(), site->FForm.get()) << "the site's panel is back in the site's form";
+    Pump();
+  }
+}
+
 }  // namespace

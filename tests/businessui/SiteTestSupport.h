@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Utf.h"
@@ -221,6 +222,45 @@ class TScriptedSite : public vcl::TInterfacedObject,
   bool FCanClose = true;
   bool FFailEnum = false;
   bool FFailApply = false;
+};
+
+/// A site whose window event or site call named When frees its form once.
+class TFormFreeingSite : public TScriptedSite {
+ public:
+  using TScriptedSite::TScriptedSite;
+  std::string When;
+  std::function<void()> FreeForm;
+  void ApplySiteCommand(const String& ASiteCommand) override {
+    TScriptedSite::ApplySiteCommand(ASiteCommand);
+    Run("ApplySiteCommand");
+  }
+  void OpenDone() override { TScriptedSite::OpenDone(); Run("OpenDone"); }
+  void Show() override { TScriptedSite::Show(); Run("Show"); }
+  void Hide() override { TScriptedSite::Hide(); Run("Hide"); }
+  void Deactivate() override { TScriptedSite::Deactivate(); Run("Deactivate"); }
+  void CloseQuery(bool& CanClose) override {
+    TScriptedSite::CloseQuery(CanClose);
+    Run("CloseQuery");
+  }
+  void KeyDown(vcl::Word& Key, business::TQvShiftState Shift) override {
+    TScriptedSite::KeyDown(Key, Shift);
+    Run("KeyDown");
+  }
+  void KeyPress(vcl::Char& Key) override { TScriptedSite::KeyPress(Key); Run("KeyPress"); }
+  void KeyUp(vcl::Word& Key, business::TQvShiftState Shift) override {
+    TScriptedSite::KeyUp(Key, Shift);
+    Run("KeyUp");
+  }
+  bool IsShortCut(business::TQvWMKey& AMessage) override {
+    const bool taken = TScriptedSite::IsShortCut(AMessage);
+    Run("IsShortCut");
+    return taken;
+  }
+
+ private:
+  void Run(const char* AWhen) {
+    if (When == AWhen && FreeForm) std::exchange(FreeForm, nullptr)();
+  }
 };
 
 /// A roll that keeps its site, answers its site class and mask, and nothing else.

@@ -1096,4 +1096,54 @@ TEST_F(RollComboEditTest, AnOnAdmitThatFreesTheFormLeavesTheFreedEditUntouched) 
   }
 }
 
+
+// A comma typed over the selected completion of a multi-choice edit takes the completion; the
+// edit's OnKeyPress runs first and may close the form for good: the freed edit is left untouched.
+TEST_F(RollComboEditTest, AnOnKeyPressThatFreesTheFormAsACommaTakesTheCompletionLeavesTheFreedEditUntouched) {
+  auto* edit = MakeEdit();
+  edit->SetWhisperer(false);
+  edit->SetMultiChoice(true);
+  ShowFocused(edit);
+  Type(u"08");
+  ASSERT_EQ(edit->Text(), u"0800");
+  ASSERT_EQ(edit->SelLength(), 2) << "the completed tail is selected";
+  mvtest::TFormCloser closer(&FForm);
+  struct TPress : vcl::TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    void Run(vcl::TObject*, vcl::Char&) { Closer->Close(); }
+  } press;
+  press.Closer = &closer;
+  edit->OnKeyPress = {&press, &TPress::Run};
+  Type(u",");
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FForm, nullptr);
+  EnsureForm();  // for TearDown
+}
+
+
+// "Výchozí nastavení zobrazení" in the edit's menu shows the chosen record again with the default
+// layout; each text it sets runs OnChange, and one that closes the form for good leaves the freed
+// edit (and the control whose right click opened the menu) untouched.
+TEST_F(RollComboEditTest, AnOnChangeThatFreesTheFormAsTheMenuRestoresTheDefaultLayoutLeavesTheFreedEditUntouched) {
+  auto* edit = MakeEdit();
+  edit->SetConnectedControl(FLabel);
+  edit->SetDataText(kKB);
+  edit->SetPackedExtraProperties(u"Name;Code;150;230;180");
+  ShowFocused(edit);
+  mvtest::TFormCloser closer(&FForm);
+  struct TChange : vcl::TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    void Run(vcl::TObject*) { Closer->Close(); }
+  } change;
+  change.Closer = &closer;
+  edit->OnChange = {&change, &TChange::Run};
+  FWs.Click(edit->Handle(), {20, 10}, vcl::mbRight);
+  for (int i = 0; i < 4; ++i) FWs.PressKey(vcl::VK_DOWN);  // the fifth entry, behind a separator
+  FWs.PressKey(vcl::VK_RETURN);
+  Run();
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FForm, nullptr);
+  EnsureForm();  // for TearDown
+}
+
 }  // namespace
