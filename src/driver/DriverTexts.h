@@ -144,6 +144,10 @@ inline constexpr const char16_t* SPayeeAccountNotDomestic =
     u"6 číslic, číslo nejvýše 10 číslic, kód banky 4 číslice) ani IBAN takového účtu.";
 inline constexpr const char16_t* SPayeeAccountBadIBAN =
     u"Řádek %d platebního příkazu:\r\n\"%s\" elementu TargetBankAccount není IBAN: kontrolní číslice nesouhlasí.";
+/// The ordering account given in the order, which is no domestic account nor the IBAN of one: its text.
+inline constexpr const char16_t* SOrderingAccountNotDomestic =
+    u"\"%s\" elementu BankAccount (účet příkazce) není tuzemský účet (předčíslí nejvýše 6 číslic, číslo nejvýše "
+    u"10 číslic, kód banky 4 číslice) ani IBAN takového účtu.";
 /// The statement folder (ImportPath) does not exist: its path.
 inline constexpr const char16_t* SFolderMissing =
     u"Adresář %s (vlastnost ImportPath) neexistuje, proto nelze v operaci pokračovat.";

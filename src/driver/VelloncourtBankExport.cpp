@@ -1096,6 +1096,14 @@ vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOr
            core::mdWarning, true, false);
     return 0;
   }
+  // Lines of both kinds carry the ordering account's prefix and number: one given that is no
+  // account of the domestic form (nor the IBAN of one) would reach the bank as a wrong payer.
+  if (const vcl::StringView ordering = AOrder.OrderingAccount(); !IsBlank(ordering) && !IsDomesticAccount(ordering)) {
+    AStreamed.reset();  // the lines written while the order was read go first
+    Report(params, visual, DriverName, vcl::Format(SOrderingAccountNotDomestic, {QuotedValue(ordering)}),
+           core::mdWarning, true, false);
+    return 0;
+  }
 
   TQvPaymentFilePlan plan;
   if (AStreamed)

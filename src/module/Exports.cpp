@@ -2,6 +2,8 @@
 // whatever was raised, into its zero result: nothing raised inside the module reaches the host.
 #include "module/Exports.h"
 
+#include <pthread.h>
+
 #include <cstring>
 
 #include "base/Exceptions.h"
@@ -17,9 +19,25 @@ hbd::TQvCustomHBDriver& Driver() {
   return *hbd::HBDriver;
 }
 
-/// Runs AOperation and gives its result, or 0 when it raised anything.
+// The module has one driver object, and it serves one call at a time: a host that calls from
+// several threads has its calls taken in turn. A call made from within another on the same thread
+// (from a dialog's message loop, say) goes on. Set up before any code runs and never torn down, so
+// it serves a call made while the process ends as well.
+pthread_mutex_t gCallLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+
+/// Holds the module's calls for the one call it lives in.
+class TCallTurn {
+ public:
+  TCallTurn() noexcept { pthread_mutex_lock(&gCallLock); }
+  ~TCallTurn() { pthread_mutex_unlock(&gCallLock); }
+  TCallTurn(const TCallTurn&) = delete;
+  TCallTurn& operator=(const TCallTurn&) = delete;
+};
+
+/// Runs AOperation in the module's turn and gives its result, or 0 when it raised anything.
 template <class F>
 int32_t Guarded(F AOperation) noexcept {
+  const TCallTurn turn;
   try {
     return AOperation();
   } catch (...) {
@@ -37,6 +55,7 @@ MV_EXPORT void GetDriverID(MvDriverGuid* AGuid) {
   if (AGuid == nullptr) return;
   static_assert(sizeof(MvDriverGuid) == sizeof(vcl::TGUID) && sizeof(MvDriverGuid) == 16);
   vcl::TGUID id{};
+  const TCallTurn turn;
   try {
     id = Driver().GetDriverID();
   } catch (...) {

@@ -5,6 +5,7 @@
 // the life of the process, which an unload would leave behind.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -874,6 +876,63 @@ TEST_F(DriverExports, NullTextsAreEmpty) {
   EXPECT_EQ(FM->SetExtraProperty(u"RunVisual", nullptr), 1);
   InitWithFolders();
   EXPECT_EQ(FM->Send(kOrder), 1) << "an empty RunVisual is not visual";
+}
+
+/// Runs ABody on a thread of its own, started with pthread_create: this file loads the built
+/// module, which the ThreadSanitizer build does not make, so it must stay out of that build's
+/// programs (which take the test files that start standard threads).
+class HostThread {
+ public:
+  explicit HostThread(std::function<void()> ABody) : FBody(std::move(ABody)) {
+    if (pthread_create(&FThread, nullptr, &Run, this) != 0) throw std::runtime_error("pthread_create");
+  }
+  ~HostThread() { pthread_join(FThread, nullptr); }
+  HostThread(const HostThread&) = delete;
+  HostThread& operator=(const HostThread&) = delete;
+
+ private:
+  static void* Run(void* AThis) {
+    static_cast<HostThread*>(AThis)->FBody();
+    return nullptr;
+  }
+  std::function<void()> FBody;
+  pthread_t FThread{};
+};
+
+// A host that calls the exports from several threads at once (a payment order sent while a
+// statement is received and the settings are handed over again and read back) has its calls taken
+// one after the other: each does its whole job, and the module's one driver object is never used
+// by two calls at once.
+TEST_F(DriverExports, CallsFromSeveralThreadsAreTakenInTurn) {
+  InitWithFolders();
+  const std::vector<uint8_t> blob = FM->Blob();
+  const fs::path statement = Import() / "VYPIS.TXT";
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += StatementLine("1", "+" + std::to_string(100 + i)) + "\r\n";
+  WriteCp1250(statement, lines);
+  ASSERT_EQ(FM->Extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str()), 1);
+  constexpr int kRounds = 15;
+  int sent = 0, received = 0, handedOver = 0;
+  {
+    HostThread sender([&] {
+      for (int i = 0; i < kRounds; ++i) sent += FM->Send(kOrder);
+    });
+    HostThread receiver([&] {
+      for (int i = 0; i < kRounds; ++i)
+        if (const int32_t size = FM->ReceiveBankStatement(); size > 0)
+          received += FM->Received(size).size() == static_cast<size_t>(size);
+    });
+    HostThread settings([&] {
+      for (int i = 0; i < 10 * kRounds; ++i) {
+        handedOver += FM->InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size()));
+        FM->Blob();
+      }
+    });
+  }
+  EXPECT_EQ(sent, kRounds);
+  EXPECT_EQ(received, kRounds);
+  EXPECT_EQ(handedOver, 10 * kRounds);
+  EXPECT_EQ(FilesIn(Export()).size(), static_cast<size_t>(kRounds));
 }
 
 }  // namespace

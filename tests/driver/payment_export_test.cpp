@@ -756,6 +756,51 @@ TEST_F(PaymentExportTest, PaymentsThatCannotBePaidAreRefusedByRowAndValue) {
     }
 }
 
+// The ordering account is split into its prefix and number in lines of both kinds: one given that
+// is no account (text, a number without its bank code, an IBAN whose check digits fail or of an
+// account abroad) refuses the order before anything is written, naming it, wherever it stands;
+// one of the domestic form, or the IBAN of such an account, is written.
+TEST_F(PaymentExportTest, AnOrderingAccountThatIsNoAccountRefusesTheOrder) {
+  const std::string rows =
+      "<Rows><Row><Amount>1</Amount><TargetBankAccount>2000145399/0800</TargetBankAccount></Row></Rows>";
+  const std::string notDomestic =
+      "\" elementu BankAccount (účet příkazce) není tuzemský účet (předčíslí nejvýše 6 číslic, číslo nejvýše "
+      "10 číslic, kód banky 4 číslice) ani IBAN takového účtu.";
+  const struct {
+    std::string Account;
+    const char* Field;  // the ordering account's field in a domestic line; null: refused
+  } cases[] = {
+      {"abc", nullptr},
+      {"2000145399", nullptr},
+      {"35-1234567890", nullptr},
+      {"CZ66 0800 0000 1920 0014 5399", nullptr},
+      {"DE89 3704 0044 0532 0130 00", nullptr},
+      {"35-1234567890/5940", "1234567890"},
+      {"CZ65 0800 0000 1920 0014 5399", "2000145399"},
+  };
+  for (const auto& c : cases)
+    for (const char16_t* kind : {u"T", u"Z"})
+      for (const bool holderFirst : {true, false}) {
+        SCOPED_TRACE(c.Account + " " + PaymentU8(kind) + (holderFirst ? "" : ", ordering account last"));
+        Reset();
+        Settings({{u"ExportPath", Path("exp")}});
+        Extra(u"ForeignOrLocal", kind);
+        const std::string holder = "<BankAccount><BankAccount>" + c.Account + "</BankAccount></BankAccount>";
+        const vcl::Integer sent = Send("<Order>" + (holderFirst ? holder + rows : rows + holder) + "</Order>");
+        if (c.Field != nullptr) {
+          EXPECT_EQ(sent, 1) << PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u""));
+          ASSERT_EQ(Files().size(), 1u);
+          EXPECT_NE(File(Files()[0]).find(c.Field), std::string::npos) << File(Files()[0]);
+          std::filesystem::remove(FTmp.Native("exp/" + Files()[0]));
+          continue;
+        }
+        EXPECT_EQ(sent, 0);
+        EXPECT_EQ(PaymentU8(Blob().ParamAsString(u"ErrorMessage_NV", u"")), "\"" + c.Account + notDomestic);
+        EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+        EXPECT_TRUE(Files().empty()) << "neither a payment file nor a temporary one";
+      }
+}
+
 TEST_F(PaymentExportTest, ForeignFileForKindZInAnyCase) {
   Extra(u"ForeignOrLocal", u"z");
   ASSERT_EQ(Send(kTwoRows), 1);
