@@ -91,7 +91,9 @@ void TQVclInplaceEditList::RefillEditorContents() {
   FButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
   FEditStyle = Grid() ? Grid()->CellEditorStyle(Grid()->Col(), Grid()->Row()) : esSimple;
   if (FEditStyle == esPickList) FActiveList = PickList();
+  const TComponentWatch<TQVclInplaceEditList> self(this);  // the grid's handlers may close the form
   TQVclInplaceEdit::RefillEditorContents();
+  if (!self) return;
   FTextBeforeEditing = Text();
 }
 

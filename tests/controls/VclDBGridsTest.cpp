@@ -1617,6 +1617,50 @@ TEST_F(DBGridTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
   FGrid->SetDataSource(nullptr);
 }
 
+// The key written by a lookup choice runs the key field's OnChange, which may close the form for
+// good (a choice that ends the dialog): the key or the click that chose touches nothing freed.
+TEST_F(DBGridTest, ALookupChoiceWhoseKeyChangeFreesTheFormLeavesTheFreedEditorUntouched) {
+  const struct {
+    const char* What;
+    bool Click;
+  } cases[] = {{"Alt+Down, Down, Enter", false}, {"Alt+Down, a click on the last record", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    TLookupTables t;
+    mvtest::TFormCloser closer(&FOrm);
+    struct TOnKey : vcl::TObject {
+      mvtest::TFormCloser* Closer = nullptr;
+      void Change(vcl::TField*) { Closer->Close(); }
+    } onKey;
+    onKey.Closer = &closer;
+    FGrid->SetDataSource(&t.Source);
+    Pump();
+    FGrid->SetFocus();
+    FGrid->SetSelectedIndex(2);
+    FGrid->SetEditorMode(true);
+    Pump();
+    auto* e = dynamic_cast<TDBGridInplaceEdit*>(FGrid->InplaceEditor());
+    ASSERT_NE(e, nullptr);
+    t.Key->OnChange = {&onKey, &TOnKey::Change};
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    Pump();
+    ASSERT_TRUE(e->ListVisible());
+    if (c.Click) {
+      TDBGridLookupList* list = e->DataList();
+      FWs.Click(list->Handle(), {5, 2 * list->ItemHeight() + 3});
+    } else {
+      FWs.PressKey(vcl::VK_DOWN);
+      FWs.PressKey(vcl::VK_RETURN);
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    t.Key->OnChange = {};
+    if (FOrm) FGrid->SetDataSource(nullptr);
+  }
+}
+
 TEST(LookupListKeys, AKeyOfSeveralFieldsFindsItsRecordPartByPart) {
   using vcl::Variant;
   vcl::TDataSet banks;
@@ -2420,7 +2464,8 @@ TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFr
     aClickRow,
     aClickCell,
     aClickTitle,
-    aLeave
+    aLeave,
+    aThumbDrop
   };
   struct TCase {
     THandler Handler;
@@ -2454,7 +2499,8 @@ TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFr
                                      "a click on another row",
                                      "a click on another cell",
                                      "a click on a title",
-                                     "a click on another control"};
+                                     "a click on another control",
+                                     "a thumb drop on the scroll bar of a dataset without record numbers"};
   const TCase cases[] = {
       {hChange, aEnter},          {hChange, aTab},
       {hChange, aShiftTab},       {hChange, aShiftTabRow},
@@ -2478,6 +2524,7 @@ TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFr
       {hAfterScroll, aCtrlDown},  {hAfterScroll, aCtrlHome},
       {hAfterScroll, aCtrlEnd},   {hAfterScroll, aWheel},
       {hAfterScroll, aCtrlDelete}, {hAfterScroll, aClickRow},
+      {hAfterScroll, aThumbDrop},
       {hAfterCancel, aEscape},    {hAfterEdit, aTypeInEditor},
       {hAfterEdit, aBackspaceInEditor}, {hAfterEdit, aDeleteInEditor},
       {hAfterDelete, aCtrlDelete}, {hAfterDelete, aCtrlDeleteSelected},
@@ -2496,6 +2543,8 @@ TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFr
     if (c.Handler != hAfterScroll && (c.Action == aCtrlHome || c.Action == aCtrlEnd || c.Action == aCtrlLeft ||
                                       c.Action == aRightAtEnd))
       FGrid->SetOptions(FGrid->Options() | dgAlwaysShowEditor);
+    // A filtered table has no record numbers: its scroll bar has the three positions 0, 2 and 4.
+    FData.SetFiltered(c.Action == aThumbDrop);
     auto* edit = new vcl::TEdit(FOrm);
     edit->SetParent(FOrm);
     edit->SetBounds(0, 250, 100, 20);
@@ -2579,6 +2628,9 @@ TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFr
       case aClickCell: click(1, 3); break;
       case aClickTitle: click(1, 0); break;
       case aLeave: FWs.Click(edit->Handle(), {3, 3}); break;
+      case aThumbDrop:  // the record between the ends goes a page down
+        vcl::SendMessage(FGrid->Handle(), vcl::WM_VSCROLL, static_cast<vcl::WPARAM>((3 << 16) | vcl::SB_THUMBPOSITION), 0);
+        break;
     }
     Pump();
     field.OnChange = {};
