@@ -1617,6 +1617,48 @@ TEST_F(DBGridTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
   FGrid->SetDataSource(nullptr);
 }
 
+// A pick list of every item (DropDownRows 0) taller than the screen: it keeps to the side of the cell
+// with more room, cut to whole rows, and scrolls, with the cell's value in view; the keys still reach
+// its last item.
+TEST_F(DBGridTest, APickListTallerThanTheScreenStaysOnTheScreenAndScrolls) {
+  for (const Integer formTop : {100, 700}) {
+    SCOPED_TRACE("the form at " + std::to_string(formTop));
+    FData.EmptyTable();
+    FData.AppendRecord({vcl::Variant(1), vcl::Variant(u"item 250")});
+    FOrm->SetTop(formTop);
+    Attach();
+    FGrid->Columns()->SetState(csCustomized);
+    TColumn* c = FGrid->Columns()->Items(1);
+    c->PickList()->Clear();
+    for (Integer i = 0; i < 300; ++i) c->PickList()->Add(u"item " + vcl::Utf8ToString(std::to_string(i)));
+    c->SetDropDownRows(0);
+    FGrid->SetSelectedIndex(1);
+    FGrid->SetEditorMode(true);
+    Pump();
+    Key(vcl::VK_DOWN, vcl::ssAlt);
+    auto* e = dynamic_cast<TQVclInplaceEditList*>(FGrid->InplaceEditor());
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->ListVisible());
+    TPopupListbox* list = e->PickList();
+    const Integer cellTop = e->ClientToScreen({0, 0}).Y, cellBottom = cellTop + e->Height();
+    EXPECT_GE(list->Top(), 0);
+    EXPECT_LE(list->Top() + list->Height(), vcl::Screen()->Height());
+    EXPECT_TRUE(list->Top() >= cellBottom || list->Top() + list->Height() <= cellTop) << "the cell stays uncovered";
+    EXPECT_EQ((list->Height() - 4) % list->ItemHeight(), 0) << "whole rows";
+    EXPECT_EQ(list->ItemIndex(), 250);
+    EXPECT_GE(list->ItemIndex(), list->TopIndex());
+    EXPECT_LT(list->ItemIndex(), list->TopIndex() + list->VisibleItemCount()) << "the cell's value is in view";
+    Key(vcl::VK_END);
+    Key(vcl::VK_RETURN);
+    EXPECT_FALSE(e->ListVisible());
+    EXPECT_EQ(e->Text(), u"item 299");
+    FWs.PressKey(vcl::VK_ESCAPE);
+    FWs.PressKey(vcl::VK_ESCAPE);
+    Pump();
+    FGrid->SetDataSource(nullptr);
+  }
+}
+
 // The key written by a lookup choice runs the key field's OnChange, which may close the form for
 // good (a choice that ends the dialog): the key or the click that chose touches nothing freed.
 TEST_F(DBGridTest, ALookupChoiceWhoseKeyChangeFreesTheFormLeavesTheFreedEditorUntouched) {
