@@ -752,6 +752,10 @@ void TQVclPageControl::DeleteTab(TQvclTabSheet* Page, Integer Index) {
   if (active) {
     const Integer count = Tabs()->Count();
     FTabIndex = count == 0 ? -1 : std::min(Index, count - 1);
+  } else if (FActivePage && FActivePage->TabIndex() >= 0) {
+    // The page shown keeps its tab, also when the page going is the one just left (its OnHide freed
+    // it while the selected tab was still its own).
+    FTabIndex = FActivePage->TabIndex();
   }
   UpdateActivePage();
 }

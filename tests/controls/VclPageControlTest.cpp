@@ -369,6 +369,49 @@ TEST_F(PageControlTest, AChangingHandlerThatFreesTheNextPageLeavesAPageThatIsThe
   }
 }
 
+// A page may free itself as it is left (OnHide of a page that is not kept): the page the user went
+// to is the one shown, with its tab, whichever way the user went.
+TEST_F(PageControlTest, APageThatFreesItselfAsItIsLeftLeavesThePageGoneToShown) {
+  struct TFreer : vcl::TObject {
+    TFrameSheet* Page = nullptr;
+    void Hide(vcl::TObject*) {
+      if (Page) std::exchange(Page, nullptr)->Free();
+    }
+  };
+  auto AltKey = [&](char16_t ALetter) {
+    FWs.KeyDown(ALetter, vcl::ssAlt);
+    FWs.TypeText(vcl::String(1, static_cast<char16_t>(ALetter - u'A' + u'a')));
+    FWs.KeyUp(ALetter, vcl::ssAlt);
+  };
+  const struct {
+    const char* What;
+    std::function<void()> Act;
+  } cases[] = {
+      {"click on the tab", [&] { ClickTab(1); }},
+      {"arrow key", [&] { FWs.PressKey(vcl::VK_RIGHT); }},
+      {"Ctrl+Tab", [&] { FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl); }},
+      {"accelerator", [&] { AltKey(u'B'); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (FOrm) FOrm->Free();
+    MakeForm();
+    FSheets[1]->SetCaption(u"&B");
+    TFreer freer;
+    freer.Page = FSheets[0];
+    FSheets[0]->OnHide = {&freer, &TFreer::Hide};
+    FPages->SetFocus();
+    Pump();
+    c.Act();
+    Pump();
+    ASSERT_EQ(freer.Page, nullptr) << "the handler ran";
+    ASSERT_EQ(FPages->PageCount(), 2);
+    EXPECT_EQ(FPages->ActivePage(), FSheets[1]);
+    EXPECT_EQ(FPages->TabIndex(), FSheets[1]->PageIndex());
+    EXPECT_TRUE(FSheets[1]->Visible());
+  }
+}
+
 // The page lies beside the strip on every side: against the row of the selected tab and clear of the
 // other rows, and, with every tab hidden (a page shown by code, as in a wizard), over the whole control.
 TEST_F(PageControlTest, ThePageLiesBesideEveryRowOfTabsAndFillsTheControlWithoutTabs) {
