@@ -785,7 +785,8 @@ bool TQVclCustomGrid::SetCurrentCell(Integer ACol, Integer ARow, bool AMoveAncho
   const TComponentWatch<TQVclCustomGrid> self(this);
   const bool allowed = SelectCell(ACol, ARow);
   if (!self) return false;
-  if (!allowed) return true;
+  // OnSelectCell may have taken the cell away with rows or columns: the grid stays where it is.
+  if (!allowed || ACol >= FColCount || ARow >= FRowCount) return true;
   const TGridRect oldSel = Selection();
   const TGridCoord oldCur = FCurrent;
   FCurrent = {ACol, ARow};
