@@ -111,6 +111,16 @@ class DBGridTest : public GridFixture {
     Pump();
   }
   Integer N() { return FData.FieldByName(u"N").AsInteger(); }
+  /// The grid on the orders of AT, its editor open on their lookup cell "Code".
+  TDBGridInplaceEdit* EditLookupCell(TLookupTables& AT) {
+    FGrid->SetDataSource(&AT.Source);
+    Pump();
+    FGrid->SetFocus();
+    FGrid->SetSelectedIndex(2);
+    FGrid->SetEditorMode(true);
+    Pump();
+    return dynamic_cast<TDBGridInplaceEdit*>(FGrid->InplaceEditor());
+  }
 };
 
 /// An in-memory table that can be made to read forward only.
@@ -1578,13 +1588,7 @@ TEST_F(DBGridTest, OnKeyDownFiresOnceForEachKey) {
 
 TEST_F(DBGridTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
   TLookupTables t;
-  FGrid->SetDataSource(&t.Source);
-  Pump();
-  FGrid->SetFocus();
-  FGrid->SetSelectedIndex(2);
-  FGrid->SetEditorMode(true);
-  Pump();
-  auto* e = dynamic_cast<TDBGridInplaceEdit*>(FGrid->InplaceEditor());
+  TDBGridInplaceEdit* e = EditLookupCell(t);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->EditStyle(), esPickList);
   EXPECT_TRUE(e->UseDataList());
@@ -1676,13 +1680,7 @@ TEST_F(DBGridTest, ALookupChoiceWhoseKeyChangeFreesTheFormLeavesTheFreedEditorUn
       void Change(vcl::TField*) { Closer->Close(); }
     } onKey;
     onKey.Closer = &closer;
-    FGrid->SetDataSource(&t.Source);
-    Pump();
-    FGrid->SetFocus();
-    FGrid->SetSelectedIndex(2);
-    FGrid->SetEditorMode(true);
-    Pump();
-    auto* e = dynamic_cast<TDBGridInplaceEdit*>(FGrid->InplaceEditor());
+    TDBGridInplaceEdit* e = EditLookupCell(t);
     ASSERT_NE(e, nullptr);
     t.Key->OnChange = {&onKey, &TOnKey::Change};
     FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);

@@ -325,14 +325,18 @@ TEST_F(PageControlTest, AChangeHandlerMayFreeTheFormWithThePageControl) {
   }
 }
 
-// OnChanging may free the page the user is going to: the click, arrow key, Ctrl+Tab or accelerator
-// then stays on a page that is still there, with its tab.
-TEST_F(PageControlTest, AChangingHandlerThatFreesTheNextPageLeavesAPageThatIsThere) {
+// A page may be freed on the way between two pages: by OnChanging (the page the user is going to) or
+// by its own OnHide (the page left, one that is not kept). The click, arrow key, Ctrl+Tab or
+// accelerator then ends on a page that is still there, shown with its tab: the one gone to when it
+// stayed.
+TEST_F(PageControlTest, APageFreedOnTheWayLeavesAPageThatIsThereShown) {
   struct TFreer : vcl::TObject {
     TFrameSheet* Page = nullptr;
-    void Changing(vcl::TObject*, bool&) {
+    void Free() {
       if (Page) std::exchange(Page, nullptr)->Free();
     }
+    void Changing(vcl::TObject*, bool&) { Free(); }
+    void Hide(vcl::TObject*) { Free(); }
   };
   auto AltKey = [&](char16_t ALetter) {
     FWs.KeyDown(ALetter, vcl::ssAlt);
@@ -342,73 +346,39 @@ TEST_F(PageControlTest, AChangingHandlerThatFreesTheNextPageLeavesAPageThatIsThe
   const struct {
     const char* What;
     std::function<void()> Act;
-  } cases[] = {
+  } paths[] = {
       {"click on the tab", [&] { ClickTab(1); }},
       {"arrow key", [&] { FWs.PressKey(vcl::VK_RIGHT); }},
       {"Ctrl+Tab", [&] { FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl); }},
       {"accelerator", [&] { AltKey(u'B'); }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.What);
-    if (FOrm) FOrm->Free();
-    MakeForm();
-    FSheets[1]->SetCaption(u"&B");
-    TFreer freer;
-    freer.Page = FSheets[1];
-    FPages->OnChanging = {&freer, &TFreer::Changing};
-    FPages->SetFocus();
-    Pump();
-    c.Act();
-    Pump();
-    ASSERT_EQ(freer.Page, nullptr) << "the handler ran";
-    ASSERT_EQ(FPages->PageCount(), 2);
-    TQvclTabSheet* active = FPages->ActivePage();
-    ASSERT_TRUE(active == FSheets[0] || active == FSheets[2]);
-    EXPECT_EQ(FPages->TabIndex(), active->PageIndex());
-    EXPECT_TRUE(active->Visible());
-  }
-}
-
-// A page may free itself as it is left (OnHide of a page that is not kept): the page the user went
-// to is the one shown, with its tab, whichever way the user went.
-TEST_F(PageControlTest, APageThatFreesItselfAsItIsLeftLeavesThePageGoneToShown) {
-  struct TFreer : vcl::TObject {
-    TFrameSheet* Page = nullptr;
-    void Hide(vcl::TObject*) {
-      if (Page) std::exchange(Page, nullptr)->Free();
+  for (const bool onHide : {false, true}) {
+    for (const auto& c : paths) {
+      SCOPED_TRACE(std::string(onHide ? "the page left frees itself as it hides, " : "OnChanging frees the next page, ") +
+                   c.What);
+      if (FOrm) FOrm->Free();
+      MakeForm();
+      FSheets[1]->SetCaption(u"&B");
+      TFreer freer;
+      if (onHide) {
+        freer.Page = FSheets[0];
+        FSheets[0]->OnHide = {&freer, &TFreer::Hide};
+      } else {
+        freer.Page = FSheets[1];
+        FPages->OnChanging = {&freer, &TFreer::Changing};
+      }
+      FPages->SetFocus();
+      Pump();
+      c.Act();
+      Pump();
+      ASSERT_EQ(freer.Page, nullptr) << "the handler ran";
+      ASSERT_EQ(FPages->PageCount(), 2);
+      TQvclTabSheet* active = FPages->ActivePage();
+      if (onHide) EXPECT_EQ(active, FSheets[1]);
+      ASSERT_TRUE(active == FSheets[0] || active == FSheets[1] || active == FSheets[2]);
+      EXPECT_EQ(FPages->TabIndex(), active->PageIndex());
+      EXPECT_TRUE(active->Visible());
     }
-  };
-  auto AltKey = [&](char16_t ALetter) {
-    FWs.KeyDown(ALetter, vcl::ssAlt);
-    FWs.TypeText(vcl::String(1, static_cast<char16_t>(ALetter - u'A' + u'a')));
-    FWs.KeyUp(ALetter, vcl::ssAlt);
-  };
-  const struct {
-    const char* What;
-    std::function<void()> Act;
-  } cases[] = {
-      {"click on the tab", [&] { ClickTab(1); }},
-      {"arrow key", [&] { FWs.PressKey(vcl::VK_RIGHT); }},
-      {"Ctrl+Tab", [&] { FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl); }},
-      {"accelerator", [&] { AltKey(u'B'); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.What);
-    if (FOrm) FOrm->Free();
-    MakeForm();
-    FSheets[1]->SetCaption(u"&B");
-    TFreer freer;
-    freer.Page = FSheets[0];
-    FSheets[0]->OnHide = {&freer, &TFreer::Hide};
-    FPages->SetFocus();
-    Pump();
-    c.Act();
-    Pump();
-    ASSERT_EQ(freer.Page, nullptr) << "the handler ran";
-    ASSERT_EQ(FPages->PageCount(), 2);
-    EXPECT_EQ(FPages->ActivePage(), FSheets[1]);
-    EXPECT_EQ(FPages->TabIndex(), FSheets[1]->PageIndex());
-    EXPECT_TRUE(FSheets[1]->Visible());
   }
 }
 
