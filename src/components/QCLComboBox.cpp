@@ -541,8 +541,8 @@ void TQCLCustComboBox::CMGetDataLink(TMessage& M) {
 void TQCLCustComboBox::DropDown() {
   if (FDroppedDown || FStyle == csSimple) return;
   if (!StartEditing()) return;
-  // The handler may fill the items just before the list shows them.
-  if (OnDropDown) OnDropDown(this);
+  // The handler may fill the items just before the list shows them, or close the form for good.
+  if (OnDropDown && !vcl::Survives(this, [&] { OnDropDown(this); })) return;
   if (FDroppedDown || ItemCount() == 0) return;
   if (!FList) FList = new TQCLComboBoxList(this, false);
   FillList();
@@ -764,7 +764,7 @@ void TQCLCustComboBox::SearchByKey(vcl::Char& Key) {
     Key = 0;
     return;
   }
-  if (FAutoComplete && FAutoDropDown && !FDroppedDown) DropDown();
+  if (FAutoComplete && FAutoDropDown && !FDroppedDown && !vcl::Survives(this, [&] { DropDown(); })) return;
   if (!FAutoComplete) return;
   // All the letters typed in quick succession search from the first item; letters that match no
   // item leave the search as it was. The first half of a surrogate pair is tried with its second

@@ -1317,7 +1317,7 @@ void TQVclCustomDBGrid::UpdateActive() {
   if (newRow != Row() && newRow < RowCount()) {
     if (!(FDBOptions & dgAlwaysShowEditor)) StoreAndHideEditor();
     SetCurrentCell(Col(), newRow, false, false);
-    RequestEditorRefill();
+    if (!RequestEditorRefill()) return;  // the field's OnGetText closed the form
   }
   if (!KeepsEditorText() && SelectedField() && SelectedField()->Text() != FEditText) InvalidateEditor();
 }
@@ -2353,7 +2353,10 @@ void TQVclCustomDBGrid::WMVScroll(TMessage& M) {
         else ds->Last();
         break;
       }
-      auto stamp = TScopeExit([this, ws] {
+      // The move's AfterScroll may close the form, with this grid.
+      const TComponentWatch<TQVclCustomDBGrid> self(this);
+      auto stamp = TScopeExit([this, ws, &self] {
+        if (!self) return;
         FLastScrollTime = ws ? ws->TickCount() : 0;
         FScrollTimeStamped = true;
       });
@@ -2467,7 +2470,9 @@ TDBGridInplaceEdit::~TDBGridInplaceEdit() = default;
 TQVclCustomDBGrid* TDBGridInplaceEdit::DBGrid() const { return dynamic_cast<TQVclCustomDBGrid*>(Grid()); }
 
 void TDBGridInplaceEdit::RefillEditorContents() {
+  const TComponentWatch<TDBGridInplaceEdit> self(this);  // the field's OnGetText may close the form
   TQVclInplaceEditList::RefillEditorContents();
+  if (!self) return;
   if (FUseDataList) {
     if (!FDataList) FDataList = new TDBGridLookupList(this);
     SetActiveList(FDataList);
@@ -2519,7 +2524,9 @@ void TDBGridInplaceEdit::CloseUp(bool AAccept) {
   if (!AAccept || !f || !f->DataSet()) return;
   TField* key = f->DataSet()->FindField(f->KeyFields());
   if (!grid->CanEditModifyField(key)) return;
+  const TComponentWatch<TDBGridInplaceEdit> self(this);  // the key's OnChange may close the form
   key->SetAsVariant(chosen);
+  if (!self) return;
   // The lookup field now answers the new key's text; the editor shows it.
   SetText(grid->GetEditText(grid->Col(), grid->Row()));
   Invalidate();

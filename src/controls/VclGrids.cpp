@@ -469,8 +469,7 @@ void TQVclCustomGrid::SetGridLineWidth(Integer AValue) {
   if (AValue == FGridLineWidth) return;
   FGridLineWidth = AValue;
   UpdateScrollRange();
-  PrepareEditor();
-  Invalidate();
+  if (PrepareEditor()) Invalidate();
 }
 
 void TQVclCustomGrid::SetDrawingStyle(TGridDrawingStyle AValue) {
@@ -786,7 +785,8 @@ bool TQVclCustomGrid::SetCurrentCell(Integer ACol, Integer ARow, bool AMoveAncho
   const TComponentWatch<TQVclCustomGrid> self(this);
   const bool allowed = SelectCell(ACol, ARow);
   if (!self) return false;
-  if (!allowed) return true;
+  // OnSelectCell may have taken the cell away with rows or columns: the grid stays where it is.
+  if (!allowed || ACol >= FColCount || ARow >= FRowCount) return true;
   const TGridRect oldSel = Selection();
   const TGridCoord oldCur = FCurrent;
   FCurrent = {ACol, ARow};
@@ -819,8 +819,7 @@ void TQVclCustomGrid::GoToColRow(Integer ACol, Integer ARow, bool AMoveAnchor, b
 }
 
 void TQVclCustomGrid::GoToCell(Integer ACol, Integer ARow, bool AMoveAnchor) {
-  if (!SetCurrentCell(ACol, ARow, AMoveAnchor, true)) return;
-  PrepareEditor();
+  if (!SetCurrentCell(ACol, ARow, AMoveAnchor, true) || !PrepareEditor()) return;
   Click();
 }
 
@@ -979,8 +978,8 @@ bool TQVclCustomGrid::IsActiveControl() {
   return HandleAllocated() && IsWindowWithin(GetFocus(), Handle());
 }
 
-void TQVclCustomGrid::PrepareEditor() {
-  if (!MayShowEditor()) return;
+bool TQVclCustomGrid::PrepareEditor() {
+  if (!MayShowEditor()) return true;
   bool refill = false;
   if (!FInplaceEdit) {
     FInplaceEdit = CreateEditor();
@@ -994,19 +993,33 @@ void TQVclCustomGrid::PrepareEditor() {
   if (refill) {
     FInplaceCol = FCurrent.X;
     FInplaceRow = FCurrent.Y;
-    {
+    // OnGetEditText and OnGetEditMask may close the form, with this grid. When they raise, the
+    // editor holds no text of the cell: it forgets the cell, or the next move would write that
+    // empty text over the cell.
+    const TComponentWatch<TQVclCustomGrid> self(this);
+    try {
       // The texts the editor passes through while it is filled are not the user's: its change
       // notifications are not handed back, or the cell would be emptied before it is read.
       FRefillingEditor = true;
-      auto refilled = TScopeExit([this] { FRefillingEditor = false; });
+      auto refilled = TScopeExit([&] {
+        if (self) FRefillingEditor = false;
+      });
       FInplaceEdit->RefillEditorContents();
+    } catch (...) {
+      if (self) {
+        FInplaceCol = FInplaceRow = -1;
+        FInplaceEdit->HideEditor();
+      }
+      throw;
     }
+    if (!self) return false;
     FCanEditModify = FInplaceEdit->MaxLength() != -1;
     FInplaceEdit->SetColor(Color());
     FInplaceEdit->Font()->Assign(*Font());
     FInplaceEdit->SelectAll();
   }
   if (MayShowEditor()) FInplaceEdit->Move(CellRect(FCurrent.X, FCurrent.Y));
+  return true;
 }
 
 void TQVclCustomGrid::StoreAndHideEditor() {
@@ -1038,8 +1051,7 @@ void TQVclCustomGrid::LeaveEditorMode() {
 bool TQVclCustomGrid::ShowEditorInView() {
   FEditorMode = true;
   if (MayShowEditor() && !Survives(this, [&] { ScrollCellIntoView(FCurrent); })) return false;
-  PrepareEditor();
-  return true;
+  return PrepareEditor();
 }
 
 void TQVclCustomGrid::ShowEditorWithChar(Char Ch) {
@@ -1048,9 +1060,9 @@ void TQVclCustomGrid::ShowEditorWithChar(Char Ch) {
     PostMessage(FInplaceEdit->Handle(), WM_CHAR, static_cast<WPARAM>(Ch), 0);
 }
 
-void TQVclCustomGrid::RequestEditorRefill() {
+bool TQVclCustomGrid::RequestEditorRefill() {
   FInplaceCol = FInplaceRow = -1;
-  PrepareEditor();
+  return PrepareEditor();
 }
 
 // ---- scrolling -----------------------------------------------------------------------------------
@@ -2129,7 +2141,7 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
       case gsSelecting:
         if (!Survives(this, [&] { MouseMove(Shift, X, Y); })) return;
         KillTimer(Handle(), GridTimerId);
-        PrepareEditor();
+        if (!PrepareEditor()) return;
         Click();
         break;
       case gsRowSizing:
@@ -2398,8 +2410,14 @@ void TQVclInplaceEdit::AdjustFormattingRect() {
 
 void TQVclInplaceEdit::RefillEditorContents() {
   SetText(u"");
-  SetEditMask(FGrid->GetEditMask(FGrid->Col(), FGrid->Row()));
-  SetText(FGrid->GetEditText(FGrid->Col(), FGrid->Row()));
+  // The grid's OnGetEditMask and OnGetEditText may close the form, with this editor.
+  const TComponentWatch<TQVclInplaceEdit> self(this);
+  const String mask = FGrid->GetEditMask(FGrid->Col(), FGrid->Row());
+  if (!self) return;
+  SetEditMask(mask);
+  const String text = FGrid->GetEditText(FGrid->Col(), FGrid->Row());
+  if (!self) return;
+  SetText(text);
   SetMaxLength(FGrid->GetEditLimit());
 }
 

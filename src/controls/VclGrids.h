@@ -411,7 +411,10 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   /// Whether the grid is its form's active control (also while its editor has the focus); without
   /// a form, whether the focus is in the grid's window or inside it.
   bool IsActiveControl();
-  void PrepareEditor();
+  /// Fills the editor for the current cell and places it; false when OnGetEditText or
+  /// OnGetEditMask closed the form with the grid. When they raise, the editor forgets the cell and
+  /// hides before the exception goes on: it holds none of the cell's text to write back.
+  bool PrepareEditor();
   void StoreAndHideEditor();
   void UpdateText();
   void ShowEditor();
@@ -421,7 +424,8 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   /// view comes back first, so the editor and what is typed into it are seen before they are stored.
   /// False when OnTopLeftChanged closed the form with the grid.
   bool ShowEditorInView();
-  void RequestEditorRefill();
+  /// PrepareEditor for the current cell's text afresh; false when the grid went with its form.
+  bool RequestEditorRefill();
 
   // --- scrolling
   void UpdateScrollRange();

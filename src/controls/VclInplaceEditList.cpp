@@ -91,7 +91,9 @@ void TQVclInplaceEditList::RefillEditorContents() {
   FButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
   FEditStyle = Grid() ? Grid()->CellEditorStyle(Grid()->Col(), Grid()->Row()) : esSimple;
   if (FEditStyle == esPickList) FActiveList = PickList();
+  const TComponentWatch<TQVclInplaceEditList> self(this);  // the grid's handlers may close the form
   TQVclInplaceEdit::RefillEditorContents();
+  if (!self) return;
   FTextBeforeEditing = Text();
 }
 
@@ -130,6 +132,7 @@ void TQVclInplaceEditList::DropDown() {
     FPickList->SetWidth(widest);
   }
   const TPoint corner = ClientToScreen({0, 0});
+  FitListToScreen(corner.Y);
   Integer top = corner.Y + Height();
   if (top + FActiveList->Height() > Screen()->Height()) top = corner.Y - FActiveList->Height();
   FActiveList->SetBounds(corner.X, top, FActiveList->Width(), FActiveList->Height());
@@ -138,6 +141,18 @@ void TQVclInplaceEditList::DropDown() {
   ShowWindow(FActiveList->Handle(), true);
   FListVisible = true;
   Invalidate();
+}
+
+void TQVclInplaceEditList::FitListToScreen(Integer AEditorTop) {
+  const Integer below = Screen()->Height() - (AEditorTop + Height());
+  if (FActiveList->Height() <= below || FActiveList->Height() <= AEditorTop) return;
+  // Taller than the room on either side (every item of a long list): the list keeps to the side with
+  // more room, in whole rows, and scrolls; the selected item stays in view.
+  const Integer room = std::max(below, AEditorTop);
+  auto* list = dynamic_cast<TCustomListBox*>(FActiveList);
+  const Integer row = list && list->ItemHeight() > 0 ? list->ItemHeight() : 1;
+  FActiveList->SetHeight(std::max<Integer>(1, (room - 4) / row) * row + 4);
+  if (list) list->SetItemIndex(list->ItemIndex());
 }
 
 void TQVclInplaceEditList::CloseUp(bool AAccept) {

@@ -95,6 +95,9 @@ class TQVclInplaceEditList : public TQVclInplaceEdit {
 
  private:
   bool HasButton() const noexcept { return FEditStyle != esSimple; }
+  /// Cuts a list taller than the screen's room above and below the editor (whose top is at
+  /// AEditorTop on the screen) to the larger room.
+  void FitListToScreen(Integer AEditorTop);
   void TrackButton(Integer X, Integer Y);
   void EndButtonTracking();
 

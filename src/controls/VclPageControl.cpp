@@ -269,6 +269,7 @@ void TQVclCustomTabControl::SelectTabByUser(Integer AIndex) {
   const TComponentWatch<TQVclCustomTabControl> self(this);  // OnChanging may close the form for good
   if (Perform(CN_NOTIFY, static_cast<WPARAM>(static_cast<NativeInt>(TCN_SELCHANGING)), 0) != 0 || !self)
     return;
+  if (AIndex >= static_cast<Integer>(FTabItems.size())) return;  // OnChanging took the tab away
   FTabIndex = AIndex;
   ShowSelectedTab();
   Invalidate();
@@ -289,8 +290,9 @@ void TQVclCustomTabControl::CMDialogChar(TMessage& M) {
     if (!vcl::IsAccel(key, FTabItems[static_cast<size_t>(i)].Text)) continue;
     if (!IsTabSelectable(i) || !CanFocus()) continue;
     M.Result = 1;
-    const TComponentWatch<TQVclCustomTabControl> self(this);  // OnChanging may close the form for good
-    if (CanChange() && self) {
+    const TComponentWatch<TQVclCustomTabControl> self(this);
+    // OnChanging may close the form, or take the tab away.
+    if (CanChange() && self && i < static_cast<Integer>(FTabItems.size())) {
       // The tab is selected as a click selects it: a page control takes the page that goes with it
       // in the change that follows, in one step.
       TQVclCustomTabControl::WriteTabIndex(i);
@@ -750,6 +752,10 @@ void TQVclPageControl::DeleteTab(TQvclTabSheet* Page, Integer Index) {
   if (active) {
     const Integer count = Tabs()->Count();
     FTabIndex = count == 0 ? -1 : std::min(Index, count - 1);
+  } else if (FActivePage && FActivePage->TabIndex() >= 0) {
+    // The page shown keeps its tab, also when the page going is the one just left (its OnHide freed
+    // it while the selected tab was still its own).
+    FTabIndex = FActivePage->TabIndex();
   }
   UpdateActivePage();
 }
@@ -902,8 +908,10 @@ TQvclTabSheet* TQVclPageControl::FindNextPage(TQvclTabSheet* Cur, bool AGoForwar
 
 void TQVclPageControl::SelectNextPage(bool AGoForward, bool ACheckTabVisible) {
   TQvclTabSheet* p = FindNextPage(FActivePage, AGoForward, ACheckTabVisible, false);
-  const TComponentWatch<TQVclPageControl> self(this);  // OnChanging may close the form for good
-  if (p && p != FActivePage && CanChange() && self) {
+  // OnChanging may close the form for good, or free the page it would go to.
+  const TComponentWatch<TQVclPageControl> self(this);
+  const TComponentWatch<TQvclTabSheet> page(p);
+  if (p && p != FActivePage && CanChange() && self && page) {
     SetActivePage(p);
     if (self) PerformTabChange();
   }

@@ -294,6 +294,41 @@ TEST_F(ComboBoxTest, AHandlerThatFreesTheFormWhileAnItemIsChosenLeavesTheBoxAlon
   if (!FForm) FForm = new vcl::TForm(nullptr);
 }
 
+// OnDropDown may close the form for good (a box that offers a dialog instead of its list): the key,
+// the click or the typed letter that opened the list touches nothing of the freed box.
+TEST_F(ComboBoxTest, AnOnDropDownThatFreesTheFormLeavesTheBoxAlone) {
+  const struct {
+    const char* What;
+    qcl::TComboBoxStyle Style;
+    std::function<void(qcl::TQCLComboBox*)> Act;
+  } cases[] = {
+      {"F4", qcl::csDropDownList, [&](qcl::TQCLComboBox*) { FWs.PressKey(vcl::VK_F4); }},
+      {"Alt+Down", qcl::csDropDownList, [&](qcl::TQCLComboBox*) { FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt); }},
+      {"a click on the box", qcl::csDropDownList, [&](qcl::TQCLComboBox* ABox) { FWs.Click(ABox->Handle(), {40, 10}); }},
+      {"a letter in the list", qcl::csDropDownList, [&](qcl::TQCLComboBox*) { FWs.TypeText(u"a"); }},
+      {"a letter in the edit part", qcl::csDropDown, [&](qcl::TQCLComboBox*) { FWs.TypeText(u"a"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FForm) {
+      FForm = new vcl::TForm(nullptr);
+      FForm->SetBounds(0, 0, 400, 300);
+    }
+    auto* box = YesNo(c.Style, false);
+    box->SetAutoDropDown(true);
+    mvtest::TFormCloser closer(&FForm);
+    box->OnDropDown = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+    ShowFocused(box);
+    c.Act(box);
+    vcl::Application()->ProcessMessages();
+    FWs.KeyUp(vcl::VK_MENU);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  if (!FForm) FForm = new vcl::TForm(nullptr);
+}
+
 // A click that moves the focus into the box may close the form for good: the other control's OnExit
 // or the box's own OnEnter frees it, and the box drops nothing down.
 TEST_F(ComboBoxTest, AClickWhoseFocusChangeFreesTheFormLeavesTheBoxAlone) {

@@ -111,6 +111,16 @@ class DBGridTest : public GridFixture {
     Pump();
   }
   Integer N() { return FData.FieldByName(u"N").AsInteger(); }
+  /// The grid on the orders of AT, its editor open on their lookup cell "Code".
+  TDBGridInplaceEdit* EditLookupCell(TLookupTables& AT) {
+    FGrid->SetDataSource(&AT.Source);
+    Pump();
+    FGrid->SetFocus();
+    FGrid->SetSelectedIndex(2);
+    FGrid->SetEditorMode(true);
+    Pump();
+    return dynamic_cast<TDBGridInplaceEdit*>(FGrid->InplaceEditor());
+  }
 };
 
 /// An in-memory table that can be made to read forward only.
@@ -1578,13 +1588,7 @@ TEST_F(DBGridTest, OnKeyDownFiresOnceForEachKey) {
 
 TEST_F(DBGridTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
   TLookupTables t;
-  FGrid->SetDataSource(&t.Source);
-  Pump();
-  FGrid->SetFocus();
-  FGrid->SetSelectedIndex(2);
-  FGrid->SetEditorMode(true);
-  Pump();
-  auto* e = dynamic_cast<TDBGridInplaceEdit*>(FGrid->InplaceEditor());
+  TDBGridInplaceEdit* e = EditLookupCell(t);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->EditStyle(), esPickList);
   EXPECT_TRUE(e->UseDataList());
@@ -1615,6 +1619,86 @@ TEST_F(DBGridTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
   e->CloseUp(false);
   EXPECT_EQ(t.Key->AsString(), u"F") << "a list closed without accepting writes nothing";
   FGrid->SetDataSource(nullptr);
+}
+
+// A pick list of every item (DropDownRows 0) taller than the screen: it keeps to the side of the cell
+// with more room, cut to whole rows, and scrolls, with the cell's value in view; the keys still reach
+// its last item.
+TEST_F(DBGridTest, APickListTallerThanTheScreenStaysOnTheScreenAndScrolls) {
+  for (const Integer formTop : {100, 700}) {
+    SCOPED_TRACE("the form at " + std::to_string(formTop));
+    FData.EmptyTable();
+    FData.AppendRecord({vcl::Variant(1), vcl::Variant(u"item 250")});
+    FOrm->SetTop(formTop);
+    Attach();
+    FGrid->Columns()->SetState(csCustomized);
+    TColumn* c = FGrid->Columns()->Items(1);
+    c->PickList()->Clear();
+    for (Integer i = 0; i < 300; ++i) c->PickList()->Add(u"item " + vcl::Utf8ToString(std::to_string(i)));
+    c->SetDropDownRows(0);
+    FGrid->SetSelectedIndex(1);
+    FGrid->SetEditorMode(true);
+    Pump();
+    Key(vcl::VK_DOWN, vcl::ssAlt);
+    auto* e = dynamic_cast<TQVclInplaceEditList*>(FGrid->InplaceEditor());
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->ListVisible());
+    TPopupListbox* list = e->PickList();
+    const Integer cellTop = e->ClientToScreen({0, 0}).Y, cellBottom = cellTop + e->Height();
+    EXPECT_GE(list->Top(), 0);
+    EXPECT_LE(list->Top() + list->Height(), vcl::Screen()->Height());
+    EXPECT_TRUE(list->Top() >= cellBottom || list->Top() + list->Height() <= cellTop) << "the cell stays uncovered";
+    EXPECT_EQ((list->Height() - 4) % list->ItemHeight(), 0) << "whole rows";
+    EXPECT_EQ(list->ItemIndex(), 250);
+    EXPECT_GE(list->ItemIndex(), list->TopIndex());
+    EXPECT_LT(list->ItemIndex(), list->TopIndex() + list->VisibleItemCount()) << "the cell's value is in view";
+    Key(vcl::VK_END);
+    Key(vcl::VK_RETURN);
+    EXPECT_FALSE(e->ListVisible());
+    EXPECT_EQ(e->Text(), u"item 299");
+    FWs.PressKey(vcl::VK_ESCAPE);
+    FWs.PressKey(vcl::VK_ESCAPE);
+    Pump();
+    FGrid->SetDataSource(nullptr);
+  }
+}
+
+// The key written by a lookup choice runs the key field's OnChange, which may close the form for
+// good (a choice that ends the dialog): the key or the click that chose touches nothing freed.
+TEST_F(DBGridTest, ALookupChoiceWhoseKeyChangeFreesTheFormLeavesTheFreedEditorUntouched) {
+  const struct {
+    const char* What;
+    bool Click;
+  } cases[] = {{"Alt+Down, Down, Enter", false}, {"Alt+Down, a click on the last record", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    TLookupTables t;
+    mvtest::TFormCloser closer(&FOrm);
+    struct TOnKey : vcl::TObject {
+      mvtest::TFormCloser* Closer = nullptr;
+      void Change(vcl::TField*) { Closer->Close(); }
+    } onKey;
+    onKey.Closer = &closer;
+    TDBGridInplaceEdit* e = EditLookupCell(t);
+    ASSERT_NE(e, nullptr);
+    t.Key->OnChange = {&onKey, &TOnKey::Change};
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    Pump();
+    ASSERT_TRUE(e->ListVisible());
+    if (c.Click) {
+      TDBGridLookupList* list = e->DataList();
+      FWs.Click(list->Handle(), {5, 2 * list->ItemHeight() + 3});
+    } else {
+      FWs.PressKey(vcl::VK_DOWN);
+      FWs.PressKey(vcl::VK_RETURN);
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    t.Key->OnChange = {};
+    if (FOrm) FGrid->SetDataSource(nullptr);
+  }
 }
 
 TEST(LookupListKeys, AKeyOfSeveralFieldsFindsItsRecordPartByPart) {
@@ -2420,7 +2504,8 @@ TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFr
     aClickRow,
     aClickCell,
     aClickTitle,
-    aLeave
+    aLeave,
+    aThumbDrop
   };
   struct TCase {
     THandler Handler;
@@ -2454,7 +2539,8 @@ TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFr
                                      "a click on another row",
                                      "a click on another cell",
                                      "a click on a title",
-                                     "a click on another control"};
+                                     "a click on another control",
+                                     "a thumb drop on the scroll bar of a dataset without record numbers"};
   const TCase cases[] = {
       {hChange, aEnter},          {hChange, aTab},
       {hChange, aShiftTab},       {hChange, aShiftTabRow},
@@ -2478,6 +2564,7 @@ TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFr
       {hAfterScroll, aCtrlDown},  {hAfterScroll, aCtrlHome},
       {hAfterScroll, aCtrlEnd},   {hAfterScroll, aWheel},
       {hAfterScroll, aCtrlDelete}, {hAfterScroll, aClickRow},
+      {hAfterScroll, aThumbDrop},
       {hAfterCancel, aEscape},    {hAfterEdit, aTypeInEditor},
       {hAfterEdit, aBackspaceInEditor}, {hAfterEdit, aDeleteInEditor},
       {hAfterDelete, aCtrlDelete}, {hAfterDelete, aCtrlDeleteSelected},
@@ -2496,6 +2583,8 @@ TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFr
     if (c.Handler != hAfterScroll && (c.Action == aCtrlHome || c.Action == aCtrlEnd || c.Action == aCtrlLeft ||
                                       c.Action == aRightAtEnd))
       FGrid->SetOptions(FGrid->Options() | dgAlwaysShowEditor);
+    // A filtered table has no record numbers: its scroll bar has the three positions 0, 2 and 4.
+    FData.SetFiltered(c.Action == aThumbDrop);
     auto* edit = new vcl::TEdit(FOrm);
     edit->SetParent(FOrm);
     edit->SetBounds(0, 250, 100, 20);
@@ -2579,6 +2668,9 @@ TEST_F(DBGridTest, ADataHandlerThatFreesTheFormAsTheGridWritesOrMovesLeavesTheFr
       case aClickCell: click(1, 3); break;
       case aClickTitle: click(1, 0); break;
       case aLeave: FWs.Click(edit->Handle(), {3, 3}); break;
+      case aThumbDrop:  // the record between the ends goes a page down
+        vcl::SendMessage(FGrid->Handle(), vcl::WM_VSCROLL, static_cast<vcl::WPARAM>((3 << 16) | vcl::SB_THUMBPOSITION), 0);
+        break;
     }
     Pump();
     field.OnChange = {};

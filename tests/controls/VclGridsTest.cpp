@@ -899,6 +899,49 @@ TEST_F(GridTest, SelectCellEventCanRefuseAMove) {
   EXPECT_EQ(FGrid->Col(), 2);
 }
 
+// OnSelectCell may take away rows or columns, the cell asked for among them: the current cell then
+// stays on the grid rather than move to a cell that is no longer there.
+TEST_F(GridTest, ASelectCellThatTakesTheCellAwayKeepsTheCurrentCellOnTheGrid) {
+  struct TTaker : vcl::TObject {
+    TTestGrid* Grid = nullptr;
+    void Select(vcl::TObject*, Integer AC, Integer AR, bool&) {
+      if (AR >= 3) Grid->SetRowCount(3);
+      if (AC >= 3) Grid->SetColCount(3);
+    }
+  };
+  const struct {
+    const char* What;
+    bool Click;
+    Integer Col, Row;
+  } cases[] = {{"a click on a row taken away", true, 1, 6},
+               {"a click on a column taken away", true, 4, 1},
+               {"Ctrl+End", false, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    FGrid->OnSelectCell = {};
+    FGrid->SetRowCount(10);
+    FGrid->SetColCount(5);
+    FGrid->SetCol(1);
+    FGrid->SetRow(1);
+    FGrid->SetFocus();
+    Pump();
+    TTaker taker;
+    taker.Grid = FGrid;
+    FGrid->OnSelectCell = {&taker, &TTaker::Select};
+    if (c.Click) {
+      const vcl::TRect r = FGrid->CellRect(c.Col, c.Row);
+      FWs.Click(FGrid->Handle(), {r.Left + 3, r.Top + 3});
+    } else {
+      FWs.PressKey(vcl::VK_END, vcl::ssCtrl);
+    }
+    Pump();
+    FGrid->OnSelectCell = {};
+    ASSERT_TRUE(FGrid->RowCount() == 3 || FGrid->ColCount() == 3) << "the handler ran";
+    EXPECT_LT(FGrid->Row(), FGrid->RowCount());
+    EXPECT_LT(FGrid->Col(), FGrid->ColCount());
+  }
+}
+
 TEST_F(GridTest, WheelMovesTheRowAndUpdateUIStateStopsAtTheGrid) {
   FGrid->SetRowCount(20);
   FGrid->SetFocus();

@@ -325,6 +325,63 @@ TEST_F(PageControlTest, AChangeHandlerMayFreeTheFormWithThePageControl) {
   }
 }
 
+// A page may be freed on the way between two pages: by OnChanging (the page the user is going to) or
+// by its own OnHide (the page left, one that is not kept). The click, arrow key, Ctrl+Tab or
+// accelerator then ends on a page that is still there, shown with its tab: the one gone to when it
+// stayed.
+TEST_F(PageControlTest, APageFreedOnTheWayLeavesAPageThatIsThereShown) {
+  struct TFreer : vcl::TObject {
+    TFrameSheet* Page = nullptr;
+    void Free() {
+      if (Page) std::exchange(Page, nullptr)->Free();
+    }
+    void Changing(vcl::TObject*, bool&) { Free(); }
+    void Hide(vcl::TObject*) { Free(); }
+  };
+  auto AltKey = [&](char16_t ALetter) {
+    FWs.KeyDown(ALetter, vcl::ssAlt);
+    FWs.TypeText(vcl::String(1, static_cast<char16_t>(ALetter - u'A' + u'a')));
+    FWs.KeyUp(ALetter, vcl::ssAlt);
+  };
+  const struct {
+    const char* What;
+    std::function<void()> Act;
+  } paths[] = {
+      {"click on the tab", [&] { ClickTab(1); }},
+      {"arrow key", [&] { FWs.PressKey(vcl::VK_RIGHT); }},
+      {"Ctrl+Tab", [&] { FWs.PressKey(vcl::VK_TAB, vcl::ssCtrl); }},
+      {"accelerator", [&] { AltKey(u'B'); }},
+  };
+  for (const bool onHide : {false, true}) {
+    for (const auto& c : paths) {
+      SCOPED_TRACE(std::string(onHide ? "the page left frees itself as it hides, " : "OnChanging frees the next page, ") +
+                   c.What);
+      if (FOrm) FOrm->Free();
+      MakeForm();
+      FSheets[1]->SetCaption(u"&B");
+      TFreer freer;
+      if (onHide) {
+        freer.Page = FSheets[0];
+        FSheets[0]->OnHide = {&freer, &TFreer::Hide};
+      } else {
+        freer.Page = FSheets[1];
+        FPages->OnChanging = {&freer, &TFreer::Changing};
+      }
+      FPages->SetFocus();
+      Pump();
+      c.Act();
+      Pump();
+      ASSERT_EQ(freer.Page, nullptr) << "the handler ran";
+      ASSERT_EQ(FPages->PageCount(), 2);
+      TQvclTabSheet* active = FPages->ActivePage();
+      if (onHide) EXPECT_EQ(active, FSheets[1]);
+      ASSERT_TRUE(active == FSheets[0] || active == FSheets[1] || active == FSheets[2]);
+      EXPECT_EQ(FPages->TabIndex(), active->PageIndex());
+      EXPECT_TRUE(active->Visible());
+    }
+  }
+}
+
 // The page lies beside the strip on every side: against the row of the selected tab and clear of the
 // other rows, and, with every tab hidden (a page shown by code, as in a wizard), over the whole control.
 TEST_F(PageControlTest, ThePageLiesBesideEveryRowOfTabsAndFillsTheControlWithoutTabs) {
@@ -440,6 +497,44 @@ class TabRowTest : public ::testing::Test {
   vcl::TForm* FOrm = nullptr;
   TQVclTabControl* FTabs = nullptr;
 };
+
+// OnChanging may take tabs away, the one the user chose among them: the tab control then stays on its
+// tab rather than select one that is not there.
+TEST_F(TabRowTest, AChangingHandlerThatTakesTheChosenTabAwayKeepsTheSelectedTab) {
+  struct TTaker : vcl::TObject {
+    TQVclTabControl* Tabs = nullptr;
+    int Changes = 0;
+    void Changing(vcl::TObject*, bool&) {
+      while (Tabs->Tabs()->Count() > 1) Tabs->Tabs()->Delete(Tabs->Tabs()->Count() - 1);
+    }
+    void Change(vcl::TObject*) { ++Changes; }
+  };
+  const struct {
+    const char* What;
+    bool Click;
+  } cases[] = {{"a click on the last tab", true}, {"End", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    FTabs->Tabs()->Clear();
+    for (const char16_t* s : {u"Alpha", u"Beta", u"Gamma"}) FTabs->Tabs()->Add(s);
+    FTabs->SetTabIndex(0);
+    FTabs->SetFocus();
+    Pump();
+    TTaker taker;
+    taker.Tabs = FTabs;
+    FTabs->OnChanging = {&taker, &TTaker::Changing};
+    FTabs->OnChange = {&taker, &TTaker::Change};
+    const vcl::TRect r = FTabs->TabRect(2);
+    if (c.Click) FWs.Click(FTabs->Handle(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    else FWs.PressKey(vcl::VK_END);
+    Pump();
+    FTabs->OnChanging = {};
+    FTabs->OnChange = {};
+    ASSERT_EQ(FTabs->Tabs()->Count(), 1) << "the handler ran";
+    EXPECT_EQ(FTabs->TabIndex(), 0);
+    EXPECT_EQ(taker.Changes, 0);
+  }
+}
 
 TEST_F(TabRowTest, SideTabsTurnTheirCaptionsAlongTheTabCentred) {
   FTabs->Tabs()->Add(u"Příkazy");

@@ -6,9 +6,11 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ComponentStreams.h"
+#include "base/SysUtils.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
 
@@ -114,7 +116,7 @@ class StringGridTest : public ::testing::Test {
     vcl::Application()->ProcessMessages();
   }
   void TearDown() override {
-    FOrm->Free();
+    if (FOrm) FOrm->Free();
     vcl::Application()->ProcessMessages();
   }
   vcl::THeadlessWindowSystem FWs;
@@ -216,6 +218,57 @@ TEST_F(StringGridTest, ACellChangedByCodeWhileTypedInRefillsTheEditorThatGoesOnS
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(FGrid->Row(), 2);
   EXPECT_EQ(FGrid->Cells(1, 1), u"newz");
+}
+
+// The editor that always shows asks OnGetEditMask and OnGetEditText for each cell it comes to. When
+// one of them raises (a text that cannot be read), the editor holds none of the cell's text and the
+// next move leaves the cell as it was; when one of them closes the form for good, the key that
+// moved touches nothing freed.
+TEST_F(StringGridTest, AnEditorTextThatCannotBeReadOrAFormClosedAsItIsReadLeavesTheCellAlone) {
+  struct THandler : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    bool Free = false;
+    int Runs = 0;
+    void Get(vcl::TObject*, Integer, Integer ARow, vcl::String&) {
+      if (ARow != 3 || Runs++ > 0) return;
+      if (!Free) throw vcl::Exception(u"cannot read");
+      std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  const struct {
+    const char* What;
+    bool Mask, Free;
+  } cases[] = {{"OnGetEditText raises", false, false},
+               {"OnGetEditMask raises", true, false},
+               {"OnGetEditText closes the form", false, true},
+               {"OnGetEditMask closes the form", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (FOrm) FOrm->Free();
+    SetUp();
+    FGrid->SetOptions(FGrid->Options() | goEditing | goAlwaysShowEditor);
+    for (Integer r = 1; r < 5; ++r) FGrid->SetCells(1, r, u"row " + vcl::IntToStr(r));
+    FGrid->SetCol(1);
+    FGrid->SetRow(1);
+    FGrid->SetFocus();
+    vcl::Application()->ProcessMessages();
+    THandler handler;
+    handler.Form = &FOrm;
+    handler.Free = c.Free;
+    (c.Mask ? FGrid->OnGetEditMask : FGrid->OnGetEditText) = {&handler, &THandler::Get};
+    for (int i = 0; i < 3 && FOrm; ++i) {  // to the row whose text cannot be read, and past it
+      FWs.PressKey(vcl::VK_DOWN);
+      vcl::Application()->ProcessMessages();
+    }
+    EXPECT_EQ(handler.Runs, 1);
+    if (c.Free) {
+      EXPECT_EQ(FOrm, nullptr);
+      continue;
+    }
+    EXPECT_EQ(FGrid->Row(), 4);
+    EXPECT_EQ(FGrid->Cells(1, 3), u"row 3");
+    EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"row 4");
+  }
 }
 
 TEST_F(StringGridTest, ChangesInsideAnUpdatePaintOnceAtTheEnd) {
