@@ -1274,8 +1274,13 @@ void TDataSet::CheckNoRecordInWork() const {
 }
 
 void TDataSet::RunRecordOperation(const std::function<void()>& AOperation) {
+  // A handler the operation runs may free the dataset (its form closed for good): the operation
+  // then ends with EAbort, and nothing of the freed dataset is touched on the way out.
+  const TComponentWatch<TDataSet> self(this);
   ++FRecordOperations;
-  TScopeExit held([this] { --FRecordOperations; });
+  TScopeExit held([this, &self] {
+    if (self) --FRecordOperations;
+  });
   AOperation();
 }
 

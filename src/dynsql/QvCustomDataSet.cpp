@@ -775,6 +775,15 @@ void TQvCustomDataSet::ProfilerExit(const String& AMethod) {
   if (auto p = GetProfiler()) p->ExitProc(ClassName(), AMethod, nullptr);
 }
 
+TQvCustomDataSet::TProfiledSection::TProfiledSection(TQvCustomDataSet& ADataSet, String AMethod)
+    : FProfiler(ADataSet.GetProfiler()), FClassName(ADataSet.ClassName()), FMethod(std::move(AMethod)) {
+  if (FProfiler) FProfiler->EnterProc(FClassName, FMethod, nullptr);
+}
+
+TQvCustomDataSet::TProfiledSection::~TProfiledSection() {
+  if (FProfiler) FProfiler->ExitProc(FClassName, FMethod, nullptr);
+}
+
 void TQvCustomDataSet::LogMethod(qrl::TQvFineLogLevel ALevel, const String& AMethod, const String& AText) {
   qrl::TQvCustomLog* log = gDataSetLog;
   if (!log || !log->Active()) return;

@@ -676,8 +676,10 @@ void TQvDataDataSet::UpdateItemFromBuffer(TQvDataItem* AItem, TRecordBuffer ABuf
       AItem->SetFieldValues(&editable);
     } catch (const core::QvError& e) {
       if (e.ErrorCode() != 1531) throw;
-      core::ShowMessageEx(SWarningCaption, SFieldChangeNotAllowed, core::mdWarning, GetParentForm(), false,
-                          0);
+      RunHandlers([this] {
+        core::ShowMessageEx(SWarningCaption, SFieldChangeNotAllowed, core::mdWarning, GetParentForm(), false,
+                            0);
+      });
       Abort();
     }
   }
@@ -686,9 +688,12 @@ void TQvDataDataSet::UpdateItemFromBuffer(TQvDataItem* AItem, TRecordBuffer ABuf
 
 void TQvDataDataSet::WriteFakeFields(TRecordBuffer ABuffer, TField* AField) {
   if (FFakeFields.Count() == 0 || !OnSetFakeFields) return;
+  // The handler may free the dataset (its form closed for good), which gives up the step.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
   FFakeFieldsBuffer = ABuffer;
   BeginRecordComputation();
-  vcl::TScopeExit clear([&] {
+  vcl::TScopeExit clear([this, &self] {
+    if (!self) return;
     FFakeFieldsBuffer = nullptr;
     EndRecordComputation();
   });
@@ -697,10 +702,11 @@ void TQvDataDataSet::WriteFakeFields(TRecordBuffer ABuffer, TField* AField) {
   if (editable.Count() == 0) return;
   BufferToParameters(editable, ABuffer, true);
   OnSetFakeFields(this, &editable);
+  if (!self) Abort();
 }
 
 void TQvDataDataSet::SoftValidateAbort() {
-  if (OnSoftValidateAbort) OnSoftValidateAbort(this);
+  if (OnSoftValidateAbort) RunHandlers([this] { OnSoftValidateAbort(this); });
   Abort();
 }
 
@@ -709,16 +715,23 @@ void TQvDataDataSet::ValidateItem(TQvDataItem* AItem) {
   String msg;
   bool canSave = true;
   const String fieldName = AItem->Validate(msg, canSave);
+  // The handlers, and a form closed while its message is shown, may free the dataset (for good):
+  // that gives up the step.
   if (!canSave) {
     if (msg.empty()) msg = SObjectCannotBeSaved;
-    core::ShowMessageEx(GetItemCaption(AItem), msg, core::mdWarning, GetParentForm(), false, 0);
+    RunHandlers(
+        [&] { core::ShowMessageEx(GetItemCaption(AItem), msg, core::mdWarning, GetParentForm(), false, 0); });
     FocusControl(fieldName);
     Abort();
   }
   if (fieldName.empty() || HasOption(doNoSoftValidate)) return;
   bool perform = true;
-  if (OnValidate) OnValidate(this, msg, perform);
-  else perform = AskYesNo(GetItemCaption(AItem), msg + u"\r\n" + GetSoftValidateQuestion(), GetParentForm());
+  RunHandlers([&] {
+    if (OnValidate)
+      OnValidate(this, msg, perform);
+    else
+      perform = AskYesNo(GetItemCaption(AItem), msg + u"\r\n" + GetSoftValidateQuestion(), GetParentForm());
+  });
   if (!perform) {
     FocusControl(fieldName);
     SoftValidateAbort();
@@ -730,11 +743,16 @@ void TQvDataDataSet::ValidateItemDelete(TQvDataItem* AItem) {
   String msg;
   bool canDelete = true;
   if (AItem->ValidateDelete(msg, canDelete) || HasOption(doNoSoftDelete)) return;
+  // The handlers, and a form closed while its question or message is shown, may free the dataset
+  // (for good): that gives up the delete.
   if (canDelete) {
     bool perform = true;
-    if (OnValidateDelete) OnValidateDelete(this, msg, perform);
-    else
-      perform = AskYesNo(GetItemCaption(AItem), msg + SDeleteAnyway, GetParentForm());
+    RunHandlers([&] {
+      if (OnValidateDelete)
+        OnValidateDelete(this, msg, perform);
+      else
+        perform = AskYesNo(GetItemCaption(AItem), msg + SDeleteAnyway, GetParentForm());
+    });
     if (!perform) Abort();
     return;
   }
@@ -742,8 +760,12 @@ void TQvDataDataSet::ValidateItemDelete(TQvDataItem* AItem) {
   // asked about warnings only).
   const String text = msg + SRecordCannotBeDeleted;
   bool show = true;
-  if (OnItemValidateCannotDeleteMessage) OnItemValidateCannotDeleteMessage(this, text, show);
-  if (show) core::ShowMessageEx(GetItemCaption(AItem), text, core::mdWarning, GetParentForm(), false, 0);
+  if (OnItemValidateCannotDeleteMessage)
+    RunHandlers([&] { OnItemValidateCannotDeleteMessage(this, text, show); });
+  if (show)
+    RunHandlers([&] {
+      core::ShowMessageEx(GetItemCaption(AItem), text, core::mdWarning, GetParentForm(), false, 0);
+    });
   Abort();
 }
 
@@ -817,6 +839,9 @@ void TQvDataDataSet::RaisePostError(const std::exception_ptr& AError) {
 
 void TQvDataDataSet::InternalPost() {
   if (!DataSetInEditModes(State())) return;
+  // A handler of the post may free the dataset (its form closed for good): the post then ends
+  // with EAbort, and the freed dataset (with its collection and the new item) is not touched.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
   FRefusedEdit.clear();
   TQvDataItem* item;
   TQvDataUpdateOperation operation;
@@ -840,6 +865,7 @@ void TQvDataDataSet::InternalPost() {
     ValidateItem(item);
     ApplyItemOperation(item, operation);
   } catch (...) {
+    if (!self) throw;
     const std::exception_ptr error = std::current_exception();
     if (operation == uoNew) DropNewItem(item, wasEOF);
     else
@@ -870,7 +896,11 @@ void TQvDataDataSet::InternalAddRecordItem(TRecordBuffer ABuffer, bool AAppend) 
   CursorPosChanged();
   UpdateCursorPos();
   TQvDataItem* item = CreateNewDataItem();
-  vcl::TScopeExit forget([&] { ForgetNewItem(item); });
+  // A handler that frees the dataset (its form closed for good) takes the new item with it.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
+  vcl::TScopeExit forget([&] {
+    if (self) ForgetNewItem(item);
+  });
   InsertNewItem(item, AAppend);
   if (!FAppendRecordWithoutData) UpdateItemFromBuffer(item, ABuffer);
   ApplyItemOperation(item, uoNew);
@@ -896,8 +926,7 @@ void TQvDataDataSet::ForgetNewItem(TQvDataItem* AItem) {
 }
 
 void TQvDataDataSet::InternalDelete() {
-  ProfilerEnter(u"InternalDelete");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"InternalDelete"); });
+  const TProfiledSection profiled(*this, u"InternalDelete");
   TQvDataItem* item = CurrentItem();
   ReadRefusedEditAgain();  // the delete is judged by the record as it is stored
   ValidateItemDelete(item);
@@ -944,6 +973,9 @@ void TQvDataDataSet::InsertRecordWithoutData() {
 
 bool TQvDataDataSet::ValidateNow() {
   VCL_ASSERT(DataSetInEditModes(State()));
+  // A handler that frees the dataset (its form closed for good) gives up the validation: EAbort,
+  // and the freed dataset is not touched.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
   try {
     if (State() == vcl::dsEdit) {
       TQvDataItem* item = CurrentItem();
@@ -955,13 +987,16 @@ bool TQvDataDataSet::ValidateNow() {
       TQvDataItem* item = CreateNewDataItem();
       const bool wasEOF = FNavigator->IsEOF();
       InsertNewItemOrForget(item, wasEOF);
-      vcl::TScopeExit drop([&] { DropNewItem(item, wasEOF); });
+      vcl::TScopeExit drop([&] {
+        if (self) DropNewItem(item, wasEOF);
+      });
       SetNavigatorBookmark(DataItemToBookmark(item));
       UpdateItemFromBuffer(item, ActiveBuffer());
       ValidateItem(item);
     }
     return true;
   } catch (const vcl::EAbort&) {
+    if (!self) throw;
     return false;
   } catch (const vcl::EDatabaseError& e) {
     RaiseDatabaseError(FInteractiveErrorMessages ? e.Message() + u"\r\n" + SRecordCannotBeSaved : e.Message(),
@@ -991,9 +1026,12 @@ void TQvDataDataSet::DurationFieldGetText(TField* Sender, String& Text, bool Dis
 
 bool TQvDataDataSet::FocusControl(const String& AFieldName) {
   bool focused = false;
+  // The handlers, or the control taking the focus, may free the dataset (its form closed for
+  // good): the step that asked is given up then, whatever else they raised.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
   try {
     if (OnBeforeFocusControl) OnBeforeFocusControl(this, AFieldName, focused);
-    if (!focused) {
+    if (self && !focused) {
       if (TField* f = FindField(AFieldName)) {
         f->FocusControl();
         focused = true;
@@ -1003,6 +1041,7 @@ bool TQvDataDataSet::FocusControl(const String& AFieldName) {
     }
   } catch (...) {
   }
+  if (!self) Abort();
   return focused;
 }
 

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "core/HeadlessUI.h"
 #include "core/QvError.h"
 #include "datasets/DBLinks.h"
@@ -1002,6 +1007,145 @@ TEST(TDataFreed, ABeforeHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
       EXPECT_EQ(owner, nullptr);
       EXPECT_EQ(later, 0) << "no handler is given the freed dataset";
     }
+  }
+}
+
+// The handlers a post, a delete or a validation asks (the item's warning or refusal, the focus sent
+// to the field concerned, the fake fields written) may close the form that owns the dataset for good:
+// the step is given up with EAbort and nothing of the freed dataset is touched afterwards.
+TEST(TDataFreed, AValidationFocusOrFakeFieldHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  using TValidate = THandler<void(dynsql::TQvDataDataSet*, const String&, bool&)>;
+  using TFocus = THandler<void(TObject*, const String&, bool&)>;
+  struct TCase {
+    const char* What;
+    std::function<void(TDataRows&, const std::function<void()>& AFree)> Prepare;
+    std::function<void(TDataRows&)> Act;
+  };
+  const auto warns = [](TRowItem& AI) {
+    AI.ValidateField = u"NAME";
+    AI.ValidateMsg = u"Název je krátký.";
+  };
+  const auto refuses = [](TRowItem& AI) {
+    AI.ValidateField = u"NOSUCHFIELD";
+    AI.CanSave = false;
+  };
+  const auto editPost = [](TDataRows& AData) {
+    AData.Edit();
+    AData.FieldByName(u"NAME").SetAsString(u"Bo");
+    AData.Post();
+  };
+  const auto appendPost = [](TDataRows& AData) {
+    AData.Append();
+    AData.FieldByName(u"NAME").SetAsString(u"Bo");
+    AData.Post();
+  };
+  // Each case keeps its handler alive in the list below for the whole run.
+  std::vector<std::shared_ptr<void>> kept;
+  const auto validate = [&kept](bool AAnswer, const std::function<void()>& AFree) {
+    auto h = std::make_shared<TValidate>(TValidate{[AAnswer, AFree](auto*, const String&, bool& AP) {
+      AP = AAnswer;
+      AFree();
+    }});
+    kept.push_back(h);
+    return h->Method();
+  };
+  const auto focus = [&kept](const std::function<void()>& AFree) {
+    auto h = std::make_shared<TFocus>(TFocus{[AFree](TObject*, const String&, bool&) { AFree(); }});
+    kept.push_back(h);
+    return h->Method();
+  };
+  const TCase cases[] = {
+      {"an edit's post, OnValidate lets it go on",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.Plans[0].Prepare = warns;
+         AData.OnValidate = validate(true, AFree);
+       },
+       editPost},
+      {"an append's post, OnValidate stops it",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.PrepareNew = warns;
+         AData.OnValidate = validate(false, AFree);
+       },
+       appendPost},
+      {"ValidateNow of an append, OnValidate",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.PrepareNew = warns;
+         AData.OnValidate = validate(true, AFree);
+       },
+       [](TDataRows& AData) {
+         AData.Append();
+         AData.ValidateNow();
+       }},
+      {"an edit's post, OnSoftValidateAbort",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.Plans[0].Prepare = warns;
+         AData.OnValidate = validate(false, [] {});
+         auto h = std::make_shared<THandler<void(TDataSet*)>>(
+             THandler<void(TDataSet*)>{[AFree](TDataSet*) { AFree(); }});
+         kept.push_back(h);
+         AData.OnSoftValidateAbort = h->Method();
+       },
+       editPost},
+      {"a refused post, OnBeforeFocusControl",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.Plans[0].Prepare = refuses;
+         AData.OnBeforeFocusControl = focus(AFree);
+       },
+       editPost},
+      {"a refused post, OnFocusControl",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.Plans[0].Prepare = refuses;
+         AData.OnFocusControl = focus(AFree);
+       },
+       editPost},
+      {"a delete, OnValidateDelete",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.Plans[0].Prepare = [](TRowItem& AI) { AI.DeleteOk = false; };
+         AData.OnValidateDelete = validate(true, AFree);
+       },
+       [](TDataRows& AData) { AData.Delete(); }},
+      {"a refused delete, OnItemValidateCannotDeleteMessage",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.Plans[0].Prepare = [](TRowItem& AI) {
+           AI.DeleteOk = false;
+           AI.CanDelete = false;
+         };
+         AData.OnItemValidateCannotDeleteMessage = validate(false, AFree);
+       },
+       [](TDataRows& AData) { AData.Delete(); }},
+      {"an edit's post, OnSetFakeFields",
+       [&](TDataRows& AData, const auto& AFree) {
+         for (const char16_t* n : {u"NAME", u"FAKE_LABEL"}) {
+           auto* f = new TWideStringField(&AData);
+           f->SetFieldName(n);
+           f->SetSize(20);
+           f->SetDataSet(&AData);
+         }
+         using TFake = THandler<void(dynsql::TQvDataDataSet*, core::TQvParameters*)>;
+         auto h = std::make_shared<TFake>(TFake{[AFree](auto*, core::TQvParameters*) { AFree(); }});
+         kept.push_back(h);
+         AData.OnSetFakeFields = h->Method();
+       },
+       editPost},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TComponent* owner = new TComponent(nullptr);
+    auto* ds = new TDataRows(owner);
+    ds->AddRow(u"0000000001", 10, u"Ann");
+    ds->AddRow(u"0000000002", 20, u"Bob");
+    int freed = 0;
+    c.Prepare(*ds, [&] {
+      ++freed;
+      delete std::exchange(owner, nullptr);
+    });
+    ds->Open();
+    EXPECT_THROW(c.Act(*ds), EAbort);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(owner, nullptr);
+    delete owner;
   }
 }
 

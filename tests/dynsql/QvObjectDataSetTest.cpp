@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ScopeGuard.h"
@@ -1224,6 +1225,71 @@ TEST_F(TObjects, TheClassChangesOnlyWhileClosed) {
   ds.Close();
   ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(other));
   EXPECT_EQ(ds.GetBusinessObjectCLSID(), other);
+}
+
+// The object dataset's own handlers (the fields updated after a refresh, the object deleted or hidden,
+// the new record's object made) may close the form that owns the dataset for good: the step is given
+// up with EAbort and nothing of the freed dataset is touched afterwards.
+TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
+  using TObjectEvent =
+      THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)>;
+  enum TBy { AfterUpdateFields, DeleteObject, ValidateHide, BeforePrefill, FinalPrefill, InsertObject };
+  struct TCase {
+    const char* What;
+    TBy By;
+    std::function<void(TQvObjectDataSet&)> Act;
+  };
+  const TCase cases[] = {
+      {"a delete refreshing first, OnAfterUpdateFields", AfterUpdateFields,
+       [](TQvObjectDataSet& AData) { AData.Delete(); }},
+      {"RefreshCurrentItem, OnAfterUpdateFields", AfterUpdateFields,
+       [](TQvObjectDataSet& AData) { AData.RefreshCurrentItem(); }},
+      {"a delete, OnDeleteObject", DeleteObject, [](TQvObjectDataSet& AData) { AData.Delete(); }},
+      {"Hide, OnValidateHide", ValidateHide, [](TQvObjectDataSet& AData) { AData.Hide(); }},
+      {"Append, OnBeforePrefillObject", BeforePrefill, [](TQvObjectDataSet& AData) { AData.Append(); }},
+      {"Append, OnFinalPrefillObject", FinalPrefill, [](TQvObjectDataSet& AData) { AData.Append(); }},
+      {"Insert, OnInsertObject", InsertObject, [](TQvObjectDataSet& AData) { AData.Insert(); }},
+      {"AppendWithCarry, OnFinalPrefillObject", FinalPrefill,
+       [](TQvObjectDataSet& AData) { AData.AppendWithCarry(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TComponent* owner = new TComponent(nullptr);
+    auto* data = new TQvObjectDataSet(owner);
+    int freed = 0;
+    const auto free = [&] {
+      ++freed;
+      delete std::exchange(owner, nullptr);
+    };
+    THandler<void(TObject*)> notify{[&](TObject*) { free(); }};
+    TObjectEvent objectEvent{
+        [&](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&) { free(); }};
+    THandler<IPtr<business::IQvBusinessObject>(TDataSet*)> insert{[&](TDataSet*) {
+      free();
+      return IPtr<business::IQvBusinessObject>(Person(9, u"Given"));
+    }};
+    THandler<void(TDataSet*)> fill{[&](TDataSet*) {
+      for (auto& p : people) data->AddMoniker(TBusinessMonikerDouble::Of(p));
+    }};
+    data->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kQvObjectDataSetClass));
+    data->OnGetObjectSpace = getSpace.Method();
+    data->OnOpen = fill.Method();
+    data->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+    data->RefreshBeforeDelete = c.By == AfterUpdateFields;
+    data->Open();
+    switch (c.By) {
+      case AfterUpdateFields: data->OnAfterUpdateFields = notify.Method(); break;
+      case DeleteObject: data->OnDeleteObject = objectEvent.Method(); break;
+      case ValidateHide: data->OnValidateHide = objectEvent.Method(); break;
+      case BeforePrefill: data->OnBeforePrefillObject = objectEvent.Method(); break;
+      case FinalPrefill: data->OnFinalPrefillObject = objectEvent.Method(); break;
+      case InsertObject: data->OnInsertObject = insert.Method(); break;
+    }
+    EXPECT_THROW(c.Act(*data), EAbort);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(owner, nullptr);
+    delete owner;
+  }
 }
 
 }  // namespace
