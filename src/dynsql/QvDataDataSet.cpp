@@ -88,21 +88,25 @@ void TQvDataUpdateBucket::Apply() {
 }
 
 void TQvDataUpdateBucket::Cancel() {
+  // The bucket goes once its change is undone: a cancel that fails (an item that cannot be read
+  // again) keeps it, and the change stays pending, for another try.
   TQvDataDataSet* ds = FDataSet;
   TQvDataItem* item = FItem;
-  const TQvDataUpdateOperations state = FState;
-  ds->FUpdates.Remove(this);  // frees this bucket
   if (ds->HasOption(doAutoSelectOnPost)) item->SetSelected(false);
-  if ((state >> uoNew) & 1) {
+  if (Has(uoNew)) {
     ds->DiscardNewItem(item);
+    ds->FUpdates.Remove(this);  // frees this bucket
     ds->FCollection->Remove(item);
-  } else if ((state >> uoDelete) & 1) {
-    item->SetCollection(ds->FCollection.get());
+    return;
+  }
+  if (Has(uoDelete)) {
     // A change posted before the deletion is cancelled with it.
-    if ((state >> uoUpdate) & 1) ds->ReloadDataItem(item);
+    if (Has(uoUpdate)) ds->ReloadDataItem(item);
+    item->SetCollection(ds->FCollection.get());
   } else {
     ds->ReloadDataItem(item);
   }
+  ds->FUpdates.Remove(this);
 }
 
 // ---- TQvDataDataSet
@@ -943,9 +947,12 @@ void TQvDataDataSet::ApplyUpdates() {
 }
 
 void TQvDataDataSet::CancelUpdates() {
-  while (FUpdates.Count() > 0) FUpdates.Items(0).Cancel();
-  if (IsCursorOpen()) {
-    if (FNavigator->IsEmpty()) FNavigator->MoveToBOF();
+  // A cancel that fails leaves its change and those after it pending; the records shown follow what
+  // was cancelled before it all the same.
+  vcl::TScopeExit show([this] {
+    if (!IsCursorOpen()) return;
+    if (FNavigator->IsEmpty())
+      FNavigator->MoveToBOF();
     else {
       // The record under the cursor may have been a cancelled insert, which is gone now.
       try {
@@ -955,7 +962,8 @@ void TQvDataDataSet::CancelUpdates() {
       }
     }
     Resync(0);
-  }
+  });
+  while (FUpdates.Count() > 0) FUpdates.Items(0).Cancel();
 }
 
 void TQvDataDataSet::AppendRecordWithoutData() {

@@ -767,6 +767,38 @@ TEST_F(TCached, CancellingPutsDeletedItemsBackAndRefreshesUpdatedOnes) {
   EXPECT_EQ(ds.Row(cyd).Refreshes, 1);
 }
 
+// An item that cannot be read again fails its cancel: its change stays pending for another try, and
+// the records shown are those left after the cancels before it.
+TEST_F(TCached, ACancelThatFailsKeepsItsChangePendingAndShowsTheRecordsLeft) {
+  ds.Close();
+  bool unreadable = true;
+  ds.Plans[1].Prepare = [&](TRowItem& AI) {
+    AI.OnRefresh = [&AI, &unreadable] {
+      if (unreadable) throw Exception(u"Záznam nelze načíst.");
+      AI.Values.ParamByName(u"NAME")->SetAsString(u"Bob");
+    };
+  };
+  ds.Open();
+  ds.Append();
+  ds.FieldByName(u"NAME").SetAsString(u"Dee");
+  ds.Post();
+  ds.First();
+  ds.Next();
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Bobby");
+  ds.Post();
+  ds.Last();
+  ASSERT_EQ(ds.FieldByName(u"NAME").AsString(), u"Dee");
+  EXPECT_THROW(ds.CancelUpdates(), Exception);
+  EXPECT_EQ(ds.Updates().Count(), 1) << "Bob's change is still pending";
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_NE(ds.FieldByName(u"NAME").AsString(), u"Dee") << "the dropped insert is not shown";
+  unreadable = false;
+  ds.CancelUpdates();
+  EXPECT_EQ(ds.Updates().Count(), 0);
+  EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
+}
+
 TEST_F(TCached, ClosingAppliesPendingUpdates) {
   ds.Close();
   int saves = 0;
