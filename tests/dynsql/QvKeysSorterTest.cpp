@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "business/BusinessDataDoubles.h"
 #include "business/KeysDefinition.h"
 #include "dynsql/QvPackageDataSet.h"
@@ -140,6 +142,49 @@ TEST(TSortingFreed, AnOrderHandlerThatFreesTheDatasetEndsTheSort) {
   EXPECT_TRUE(sortable->SortByField(u"NAME", cmpl::dssAscending));
   EXPECT_EQ(heard, 1);
   EXPECT_EQ(ds, nullptr);
+}
+
+// A sort by a key the package has no index for yet asks the dataset's handlers whether to add it,
+// tells of the new order and of the index added. One that frees the dataset (a grid's title clicked
+// as its form closes) ends the sort there: before the key is added it refuses the sort.
+TEST(TSortingFreed, APackageHandlerThatFreesTheDatasetWhileItsKeyIsAddedEndsTheSort) {
+  enum TBy { CanAddIndex, ChangeOrder, AddIndex };
+  const struct {
+    const char* What;
+    TBy By;
+    bool Sorted;
+  } cases[] = {{"OnCanAddIndex", CanAddIndex, false},
+               {"OnChangeOrder", ChangeOrder, true},
+               {"OnAddIndex", AddIndex, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();
+    space->Dummies[kClass] = vcl::New<TKeyedDummy>();
+    dynsql_test::THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{
+        [&](TObject*) { return IPtr<business::IQvObjectSpace>(space); }};
+    auto* ds = new dynsql::TQvCompactDataSet(nullptr);
+    ds->OnGetObjectSpace = getSpace.Method();
+    ds->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+    int heard = 0;
+    const auto freeIt = [&] {
+      ++heard;
+      std::exchange(ds, nullptr)->Free();
+    };
+    dynsql_test::THandler<void(TObject*)> notify{[&](TObject*) { freeIt(); }};
+    dynsql_test::THandler<bool()> canAdd{[&] {
+      freeIt();
+      return true;
+    }};
+    switch (c.By) {
+      case CanAddIndex: ds->OnCanAddIndex = canAdd.Method(); break;
+      case ChangeOrder: ds->OnChangeOrder = notify.Method(); break;
+      case AddIndex: ds->OnAddIndex = notify.Method(); break;
+    }
+    EXPECT_EQ(ds->SortByField(u"NAME", cmpl::dssAscending), c.Sorted);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(ds, nullptr);
+    if (ds) ds->Free();
+  }
 }
 
 TEST(TSortingLater, TheClassKeysAreLookedForAgainOnceTheObjectSpaceIsThere) {
