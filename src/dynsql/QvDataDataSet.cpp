@@ -966,16 +966,20 @@ void TQvDataDataSet::CancelUpdates() {
   while (FUpdates.Count() > 0) FUpdates.Items(0).Cancel();
 }
 
-void TQvDataDataSet::AppendRecordWithoutData() {
-  FAppendRecordWithoutData = true;
-  vcl::TScopeExit clear([&] { FAppendRecordWithoutData = false; });
-  AppendRecord({});
-}
+void TQvDataDataSet::AppendRecordWithoutData() { AddRecordWithoutData(true); }
 
-void TQvDataDataSet::InsertRecordWithoutData() {
+void TQvDataDataSet::InsertRecordWithoutData() { AddRecordWithoutData(RecordCount() == 0); }
+
+void TQvDataDataSet::AddRecordWithoutData(bool AAppend) {
+  // The new record's handlers may free the dataset (its form closed for good), which gives up the
+  // step: nothing of the freed dataset is touched then.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
   FAppendRecordWithoutData = true;
-  vcl::TScopeExit clear([&] { FAppendRecordWithoutData = false; });
-  if (RecordCount() == 0) AppendRecord({});
+  vcl::TScopeExit clear([this, &self] {
+    if (self) FAppendRecordWithoutData = false;
+  });
+  if (AAppend)
+    AppendRecord({});
   else InsertRecord({});
 }
 

@@ -911,6 +911,14 @@ TEST_F(TData, RegisteredHandlersRunBeforeTheBeforeEventsAndAfterTheAfterEvents) 
   EXPECT_EQ(calls, (std::vector<String>{u"handler before", u"own before", u"own after", u"handler after"}));
 }
 
+/// A dataset of two rows (Ann, Bob) owned by AOwner, as a form owns it.
+TDataRows* TwoRowsOwnedBy(TComponent* AOwner) {
+  auto* ds = new TDataRows(AOwner);
+  ds->AddRow(u"0000000001", 10, u"Ann");
+  ds->AddRow(u"0000000002", 20, u"Bob");
+  return ds;
+}
+
 // The form that owns the dataset may be closed for good from an After handler of the dataset or
 // from a registered handler: the dataset goes with the form, and neither the registered handlers
 // left nor the dataset's own steps run on it afterwards.
@@ -947,9 +955,7 @@ TEST(TDataFreed, AnAfterHandlerThatFreesTheDatasetsOwnerEndsTheStepThere) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     TComponent* owner = new TComponent(nullptr);
-    auto* ds = new TDataRows(owner);
-    ds->AddRow(u"0000000001", 10, u"Ann");
-    ds->AddRow(u"0000000002", 20, u"Bob");
+    auto* ds = TwoRowsOwnedBy(owner);
     ds->Open();
     int freed = 0, later = 0;
     THandler<void(TDataSet*)> freeOwner{[&](TDataSet*) {
@@ -1000,6 +1006,10 @@ TEST(TDataFreed, ABeforeHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
       {"Edit", &TDataSet::BeforeEdit, business::neBeforeEdit, none, [](TDataSet& AData) { AData.Edit(); }},
       {"Append", &TDataSet::BeforeInsert, business::neBeforeInsert, none,
        [](TDataSet& AData) { AData.Append(); }},
+      {"AppendRecordWithoutData", &TDataSet::BeforeInsert, business::neBeforeInsert, none,
+       [](TDataSet& AData) { static_cast<TDataRows&>(AData).AppendRecordWithoutData(); }},
+      {"InsertRecordWithoutData", &TDataSet::BeforeInsert, business::neBeforeInsert, none,
+       [](TDataSet& AData) { static_cast<TDataRows&>(AData).InsertRecordWithoutData(); }},
       {"Delete", &TDataSet::BeforeDelete, business::neBeforeDelete, none,
        [](TDataSet& AData) { AData.Delete(); }},
       {"Close", &TDataSet::BeforeClose, business::neBeforeClose, none,
@@ -1011,9 +1021,7 @@ TEST(TDataFreed, ABeforeHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
     for (const TBy by : {Own, Registered}) {
       SCOPED_TRACE(std::string(c.What) + (by == Own ? ", its own handler" : ", a registered handler"));
       TComponent* owner = new TComponent(nullptr);
-      auto* ds = new TDataRows(owner);
-      ds->AddRow(u"0000000001", 10, u"Ann");
-      ds->AddRow(u"0000000002", 20, u"Bob");
+      auto* ds = TwoRowsOwnedBy(owner);
       ds->Open();
       c.Prepare(*ds);
       int freed = 0, later = 0;
@@ -1165,9 +1173,7 @@ TEST(TDataFreed, AValidationFocusOrFakeFieldHandlerThatFreesTheDatasetsOwnerGive
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     TComponent* owner = new TComponent(nullptr);
-    auto* ds = new TDataRows(owner);
-    ds->AddRow(u"0000000001", 10, u"Ann");
-    ds->AddRow(u"0000000002", 20, u"Bob");
+    auto* ds = TwoRowsOwnedBy(owner);
     int freed = 0;
     c.Prepare(*ds, [&] {
       ++freed;
