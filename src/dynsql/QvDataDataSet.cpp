@@ -281,8 +281,7 @@ void TakeDescribedAlignment(TField& AField, business::TQvFieldAlignment AAlignme
 }  // namespace
 
 void TQvDataDataSet::InternalInitFieldDefs() {
-  ProfilerEnter(u"InternalInitFieldDefs");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"InternalInitFieldDefs"); });
+  const TProfiledSection profiled(*this, u"InternalInitFieldDefs");
   FieldDefs().Clear();
   vcl::TStringList names;
   for (Integer i = 0; i < FieldCount(); ++i) {
@@ -498,8 +497,7 @@ void TQvDataDataSet::ReadFakeFields(TRecordBuffer ABuffer) {
 }
 
 vcl::TGetResult TQvDataDataSet::GetRecord(TRecordBuffer ABuffer, vcl::TGetMode AGetMode, bool ADoCheck) {
-  ProfilerEnter(u"GetRecord");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"GetRecord"); });
+  const TProfiledSection profiled(*this, u"GetRecord");
   LastRowErrorText().clear();
   vcl::TGetResult result = vcl::grOK;
   try {
@@ -1060,8 +1058,7 @@ bool TQvDataDataSet::FocusControl(const String& AFieldName) {
 // -- searching
 
 bool TQvDataDataSet::Seek(const String& AKey, business::TQvSeekFlags AFlags) {
-  ProfilerEnter(u"Seek");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"Seek"); });
+  const TProfiledSection profiled(*this, u"Seek");
   CheckBrowseMode();
   vcl::TBytes bookmark = GetBookmark();
   const bool found = FCollection->Seek(AKey, AFlags, bookmark);
@@ -1070,8 +1067,7 @@ bool TQvDataDataSet::Seek(const String& AKey, business::TQvSeekFlags AFlags) {
 }
 
 bool TQvDataDataSet::SeekID(const String& AID) {
-  ProfilerEnter(u"SeekID");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"SeekID"); });
+  const TProfiledSection profiled(*this, u"SeekID");
   if (IsSequenced() && FCollection->GetSorted() && FCollection->GetOrder() == 0) return Seek(AID, 0);
   if (core::IsEmptyOID(AID)) return false;
   CheckBrowseMode();
@@ -1113,11 +1109,16 @@ bool TQvDataDataSet::Locate(const String& AKeyFields, const vcl::Variant& AKeyVa
   if (fields.size() == 1 && fields[0]->FieldName() == u"ID" && SeekID(vcl::VarToStr(AKeyValues))) return true;
   if (LocateRecordMatches(fields, AKeyValues, AOptions)) return true;
   const vcl::TBookmark before = GetBookmark();
+  // The scroll handlers of the walk may free the dataset (its form closed for good): the search
+  // ends there, and finds nothing.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
   DisableControls();
-  vcl::TScopeExit enable([&] { EnableControls(); });
-  for (First(); !Eof(); Next())
+  vcl::TScopeExit enable([this, &self] {
+    if (self) EnableControls();
+  });
+  for (First(); self && !Eof(); Next())
     if (LocateRecordMatches(fields, AKeyValues, AOptions)) return true;
-  if (!before.empty() && BookmarkValid(before)) GotoBookmark(before);
+  if (self && !before.empty() && BookmarkValid(before)) GotoBookmark(before);
   return false;
 }
 

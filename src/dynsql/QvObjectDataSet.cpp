@@ -358,8 +358,7 @@ void TQvCustomObjectDataSet::BlobModified(TField* AField) {
 
 void TQvCustomObjectDataSet::InternalUpdateFields(bool AWithoutChilds, bool AWithChangeFields) {
   if (IPtr<IQvBusinessObject> object = CurrentObject()) {
-    ProfilerEnter(u"DataProtectionInternalUpdateFields");
-    vcl::TScopeExit exit([&] { ProfilerExit(u"DataProtectionInternalUpdateFields"); });
+    const TProfiledSection profiled(*this, u"DataProtectionInternalUpdateFields");
     ReadObjectIntoRow(object);
   }
   TRecordBuffer b = ActiveBuffer();
@@ -401,8 +400,7 @@ void TQvCustomObjectDataSet::RefreshCurrentItem() {
 }
 
 bool TQvCustomObjectDataSet::RefreshAndRestoreLastSelectedItem() {
-  ProfilerEnter(u"RefreshAndRestoreLastSelectedItem");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"RefreshAndRestoreLastSelectedItem"); });
+  const TProfiledSection profiled(*this, u"RefreshAndRestoreLastSelectedItem");
   String id = kEmptyOID;
   try {
     if (TQvDataItem* item = ActiveItem())
@@ -410,10 +408,16 @@ bool TQvCustomObjectDataSet::RefreshAndRestoreLastSelectedItem() {
   } catch (const vcl::Exception&) {
   }
   {
+    // The refresh's handlers may free the dataset (its form closed for good): a Before handler
+    // gives the step up, an After handler ends it there.
+    const vcl::TComponentWatch<TQvCustomObjectDataSet> self(this);
     const vcl::TDataSetNotifyEvent afterScroll = AfterScroll;
     AfterScroll = nullptr;
-    vcl::TScopeExit restore([&] { AfterScroll = afterScroll; });
+    vcl::TScopeExit restore([&] {
+      if (self) AfterScroll = afterScroll;
+    });
     Refresh();
+    if (!self) return false;
   }
   if (id != kEmptyOID) {
     const bool found = SeekID(id);
@@ -666,8 +670,7 @@ vcl::Cardinal TQvCustomObjectDataSet::GetHashOfCurrentObject() {
 }
 
 void TQvCustomObjectDataSet::DoOnCalcFields() {
-  ProfilerEnter(u"DoOnCalcFields");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"DoOnCalcFields"); });
+  const TProfiledSection profiled(*this, u"DoOnCalcFields");
   try {
     // The object of the record calculated: a record being inserted is the new object's, not the
     // object of the row the cursor stands on.
@@ -855,8 +858,7 @@ vcl::HRESULT TQvObjectDataSet::QueryInterface(const vcl::TGUID& AIID, void** AOb
 }
 
 bool TQvObjectDataSet::SortData(const IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) {
-  ProfilerEnter(u"SortData");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"SortData"); });
+  const TProfiledSection profiled(*this, u"SortData");
   return Sorter().SortData(ADataCrate);
 }
 

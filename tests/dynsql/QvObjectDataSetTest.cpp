@@ -1292,4 +1292,50 @@ TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
   }
 }
 
+// A refresh that keeps the selected row, or a search walking the rows, runs the dataset's handlers
+// on the way. One that closes the form owning the dataset for good: a Before handler gives the step
+// up with EAbort, an After handler ends it there; nothing of the freed dataset is touched afterwards.
+TEST_F(TObjects, ARefreshOrSearchWhoseHandlerFreesTheDatasetsOwnerEndsThere) {
+  struct TCase {
+    const char* What;
+    TDataSetNotifyEvent TDataSet::*Event;
+    bool Aborts;
+    std::function<void(TQvObjectDataSet&)> Act;
+  };
+  const auto refresh = [](TQvObjectDataSet& AData) {
+    EXPECT_FALSE(AData.RefreshAndRestoreLastSelectedItem());
+  };
+  const TCase cases[] = {
+      {"RefreshAndRestoreLastSelectedItem, BeforeRefresh", &TDataSet::BeforeRefresh, true, refresh},
+      {"RefreshAndRestoreLastSelectedItem, AfterRefresh", &TDataSet::AfterRefresh, false, refresh},
+      {"Locate walking the rows, AfterScroll", &TDataSet::AfterScroll, false,
+       [](TQvObjectDataSet& AData) { EXPECT_FALSE(AData.Locate(u"NAME", Variant(u"Bob"), {})); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TComponent* owner = new TComponent(nullptr);
+    auto* data = new TQvObjectDataSet(owner);
+    THandler<void(TDataSet*)> fill{[&](TDataSet*) {
+      for (auto& p : people) data->AddMoniker(TBusinessMonikerDouble::Of(p));
+    }};
+    data->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kQvObjectDataSetClass));
+    data->OnGetObjectSpace = getSpace.Method();
+    data->OnOpen = fill.Method();
+    data->Open();
+    int freed = 0;
+    THandler<void(TDataSet*)> freeOwner{[&](TDataSet*) {
+      ++freed;
+      delete std::exchange(owner, nullptr);
+    }};
+    data->*c.Event = freeOwner.Method();
+    if (c.Aborts)
+      EXPECT_THROW(c.Act(*data), EAbort);
+    else
+      c.Act(*data);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(owner, nullptr);
+    delete owner;
+  }
+}
+
 }  // namespace
