@@ -451,9 +451,14 @@ void TQvDataDataSet::InternalClose() {
 }
 
 void TQvDataDataSet::OpenWithSeek(const String& AID, bool ADoResync) {
+  // The open's handlers may free the dataset (its form closed for good): the step ends there.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
   FIDForOpen = AID;
-  vcl::TScopeExit clear([&] { FIDForOpen.clear(); });
+  vcl::TScopeExit clear([this, &self] {
+    if (self) FIDForOpen.clear();
+  });
   Open();
+  if (!self) return;
   if (ADoResync) {
     if (!FIDForOpen.empty()) FNavigator->SetPositionToID(FRecNo, AID);
     else FNavigator->MoveFirst();

@@ -941,11 +941,19 @@ TEST(TDataFreed, AnAfterHandlerThatFreesTheDatasetsOwnerEndsTheStepThere) {
   const TCase cases[] = {
       {"Post, AfterPost", Own, &TDataSet::AfterPost, business::neAfterPost, post},
       {"Post, a registered after-post handler", Registered, nullptr, business::neAfterPost, post},
-      {"Delete, AfterDelete", Own, &TDataSet::AfterDelete, business::neAfterDelete, [](TDataSet& D) { D.Delete(); }},
+      {"Delete, AfterDelete", Own, &TDataSet::AfterDelete, business::neAfterDelete,
+       [](TDataSet& D) { D.Delete(); }},
       {"Delete, a registered after-delete handler", Registered, nullptr, business::neAfterDelete,
        [](TDataSet& D) { D.Delete(); }},
-      {"Append, AfterInsert", Own, &TDataSet::AfterInsert, business::neAfterInsert, [](TDataSet& D) { D.Append(); }},
-      {"Next, AfterScroll", Own, &TDataSet::AfterScroll, business::neAfterScroll, [](TDataSet& D) { D.Next(); }},
+      {"Append, AfterInsert", Own, &TDataSet::AfterInsert, business::neAfterInsert,
+       [](TDataSet& D) { D.Append(); }},
+      {"Next, AfterScroll", Own, &TDataSet::AfterScroll, business::neAfterScroll,
+       [](TDataSet& D) { D.Next(); }},
+      {"OpenWithSeek, AfterOpen", Own, &TDataSet::AfterOpen, business::neAfterOpen,
+       [](TDataSet& AData) {
+         AData.Close();
+         static_cast<TDataRows&>(AData).OpenWithSeek(u"0000000002", true);
+       }},
       {"a post without soft validation, AfterPost", Own, &TDataSet::AfterPost, business::neAfterPost,
        [](TDataSet& D) {
          D.Edit();
