@@ -325,7 +325,8 @@ void TDataSet::SetActive(bool AValue) {
     const TComponentWatch<TDataSet> self(this);
     {
       FOpeningCursor = true;
-      TScopeExit complete([this] {
+      TScopeExit complete([this, &self] {
+        if (!self) return;  // a handler of the open freed it, which gave the open up
         FOpeningCursor = false;
         if (FState != dsOpening) OpenCursorComplete();
       });

@@ -364,10 +364,12 @@ void TQvDataDataSet::CreateDefaultFields() {
 void TQvDataDataSet::InternalOpen() {
   VCL_ASSERT_MSG(FCollection, u"Initialize was not called");
   LogMethod(qrl::llEnter, u"InternalOpen", u"");
-  ProfilerEnter(u"InternalOpen");
-  vcl::TScopeExit exit([&] {
-    ProfilerExit(u"InternalOpen");
-    LogMethod(qrl::llLeave, u"InternalOpen", u"");
+  // A handler of the fill (OnOpen) may free the dataset (its form closed for good), which gives up
+  // the open: nothing of the freed dataset is touched then.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
+  const TProfiledSection profiled(*this, u"InternalOpen");
+  vcl::TScopeExit exit([this, &self] {
+    if (self) LogMethod(qrl::llLeave, u"InternalOpen", u"");
   });
   InitBookmarkSize();
   InternalInitFieldDefs();
@@ -407,7 +409,9 @@ void TQvDataDataSet::InternalOpen() {
   FDeleted->SetDataPointer(FCollection->GetDataPointer());
   BeginGroupUpdate();
   {
-    vcl::TScopeExit end([&] { FCollection->EndGroupUpdate(); });
+    vcl::TScopeExit end([this, &self] {
+      if (self) FCollection->EndGroupUpdate();
+    });
     FillCollection();
   }
   FRecNo = -1;

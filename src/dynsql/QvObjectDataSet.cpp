@@ -614,7 +614,8 @@ void TQvCustomObjectDataSet::DoBeforeDelete() {
 }
 
 void TQvCustomObjectDataSet::FillCollection() {
-  if (OnOpen) OnOpen(this);
+  // The handler may free the dataset (its form closed for good), which gives up the open.
+  if (OnOpen) RunHandlers([this] { OnOpen(this); });
 }
 
 void TQvCustomObjectDataSet::ClearCollection() {

@@ -1233,7 +1233,7 @@ TEST_F(TObjects, TheClassChangesOnlyWhileClosed) {
 TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
   using TObjectEvent =
       THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)>;
-  enum TBy { AfterUpdateFields, DeleteObject, ValidateHide, BeforePrefill, FinalPrefill, InsertObject };
+  enum TBy { AfterUpdateFields, DeleteObject, ValidateHide, BeforePrefill, FinalPrefill, InsertObject, Open };
   struct TCase {
     const char* What;
     TBy By;
@@ -1251,6 +1251,11 @@ TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
       {"Insert, OnInsertObject", InsertObject, [](TQvObjectDataSet& AData) { AData.Insert(); }},
       {"AppendWithCarry, OnFinalPrefillObject", FinalPrefill,
        [](TQvObjectDataSet& AData) { AData.AppendWithCarry(); }},
+      {"Open, OnOpen", Open,
+       [](TQvObjectDataSet& AData) {
+         AData.Close();
+         AData.Open();
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -1268,6 +1273,7 @@ TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
       free();
       return IPtr<business::IQvBusinessObject>(Person(9, u"Given"));
     }};
+    THandler<void(TDataSet*)> opening{[&](TDataSet*) { free(); }};
     THandler<void(TDataSet*)> fill{[&](TDataSet*) {
       for (auto& p : people) data->AddMoniker(TBusinessMonikerDouble::Of(p));
     }};
@@ -1284,6 +1290,7 @@ TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
       case BeforePrefill: data->OnBeforePrefillObject = objectEvent.Method(); break;
       case FinalPrefill: data->OnFinalPrefillObject = objectEvent.Method(); break;
       case InsertObject: data->OnInsertObject = insert.Method(); break;
+      case Open: data->OnOpen = opening.Method(); break;
     }
     EXPECT_THROW(c.Act(*data), EAbort);
     EXPECT_EQ(freed, 1);
