@@ -421,17 +421,20 @@ void TQvDataDataSet::InternalOpen() {
 
 void TQvDataDataSet::InternalClose() {
   LogMethod(qrl::llEnter, u"InternalClose", u"");
-  ProfilerEnter(u"InternalClose");
-  vcl::TScopeExit exit([&] {
-    ProfilerExit(u"InternalClose");
-    LogMethod(qrl::llLeave, u"InternalClose", u"");
+  // A handler of the clearing (OnClose) may free the dataset (its form closed for good), which
+  // gives up the close: nothing of the freed dataset is touched then.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
+  const TProfiledSection profiled(*this, u"InternalClose");
+  vcl::TScopeExit exit([this, &self] {
+    if (self) LogMethod(qrl::llLeave, u"InternalClose", u"");
   });
   cmpl::TQvCommonDataSet::InternalClose();
   FNavigator->MoveFirstBeforeClose();
   FIsOpen = false;
   // Whatever fails below, a closed dataset keeps no rows and no pending updates: the next open
   // fills the collection afresh.
-  vcl::TScopeExit clear([&] {
+  vcl::TScopeExit clear([this, &self] {
+    if (!self) return;
     FCollection->Clear();
     FDeleted->Clear();
     FUpdates.Clear();

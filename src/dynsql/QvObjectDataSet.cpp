@@ -619,7 +619,8 @@ void TQvCustomObjectDataSet::FillCollection() {
 }
 
 void TQvCustomObjectDataSet::ClearCollection() {
-  if (OnClose) OnClose(this);
+  // The handler may free the dataset (its form closed for good), which gives up the close.
+  if (OnClose) RunHandlers([this] { OnClose(this); });
 }
 
 // -- selection, refresh by ID, hashes, linked fields

@@ -1233,7 +1233,16 @@ TEST_F(TObjects, TheClassChangesOnlyWhileClosed) {
 TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
   using TObjectEvent =
       THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)>;
-  enum TBy { AfterUpdateFields, DeleteObject, ValidateHide, BeforePrefill, FinalPrefill, InsertObject, Open };
+  enum TBy {
+    AfterUpdateFields,
+    DeleteObject,
+    ValidateHide,
+    BeforePrefill,
+    FinalPrefill,
+    InsertObject,
+    Open,
+    Close
+  };
   struct TCase {
     const char* What;
     TBy By;
@@ -1256,6 +1265,7 @@ TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
          AData.Close();
          AData.Open();
        }},
+      {"Close, OnClose", Close, [](TQvObjectDataSet& AData) { AData.Close(); }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -1291,6 +1301,7 @@ TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
       case FinalPrefill: data->OnFinalPrefillObject = objectEvent.Method(); break;
       case InsertObject: data->OnInsertObject = insert.Method(); break;
       case Open: data->OnOpen = opening.Method(); break;
+      case Close: data->OnClose = opening.Method(); break;
     }
     EXPECT_THROW(c.Act(*data), EAbort);
     EXPECT_EQ(freed, 1);
