@@ -908,7 +908,11 @@ void TQvObjectDataSet::FillFromCollectionMoniker(const IPtr<business::IQvBusines
   const bool sorted = MonikerCollection().GetSorted();
   MonikerCollection().SetSorted(false);
   MonikerCollection().Clear();
-  vcl::TScopeExit restore([&] { MonikerCollection().SetSorted(sorted); });
+  // OnFilterRowEvent may free the dataset (its form closed for good), which gives up the step.
+  const vcl::TComponentWatch<TQvObjectDataSet> self(this);
+  vcl::TScopeExit restore([&] {
+    if (self) MonikerCollection().SetSorted(sorted);
+  });
   IPtr<business::IQvKeysDefinition> keys = KeysOfClass(ACollMoniker->GetCLSID(), ACollMoniker->GetObjectSpace());
   if (keys) SetKeysDefinition(keys);
   const IPtr<business::IQvObjectSpace> space = CheckObjectSpace();
@@ -920,6 +924,7 @@ void TQvObjectDataSet::FillFromCollectionMoniker(const IPtr<business::IQvBusines
       continue;
     bool accept = true;
     if (OnFilterRowEvent) OnFilterRowEvent(row, accept);
+    if (!self) Abort();
     if (!accept) continue;
     // A moniker of the dataset's own for the row's object, computing the dataset's keys; the
     // collection's moniker keeps its own.

@@ -1241,7 +1241,8 @@ TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
     FinalPrefill,
     InsertObject,
     Open,
-    Close
+    Close,
+    FilterRow
   };
   struct TCase {
     const char* What;
@@ -1266,6 +1267,11 @@ TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
          AData.Open();
        }},
       {"Close, OnClose", Close, [](TQvObjectDataSet& AData) { AData.Close(); }},
+      {"Open filling from a moniker collection, OnFilterRowEvent", FilterRow,
+       [](TQvObjectDataSet& AData) {
+         AData.Close();
+         AData.Open();
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -1284,6 +1290,12 @@ TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
       return IPtr<business::IQvBusinessObject>(Person(9, u"Given"));
     }};
     THandler<void(TDataSet*)> opening{[&](TDataSet*) { free(); }};
+    auto collection = vcl::New<business::test::TMonikerCollectionDouble>();
+    collection->Monikers.push_back(TBusinessMonikerDouble::Of(Person(3, u"Cyd")));
+    THandler<void(TDataSet*)> fillFromCollection{
+        [&](TDataSet*) { data->FillFromCollectionMoniker(collection); }};
+    THandler<void(const IPtr<business::IQvBusinessMoniker>&, bool&)> filter{
+        [&](const IPtr<business::IQvBusinessMoniker>&, bool&) { free(); }};
     THandler<void(TDataSet*)> fill{[&](TDataSet*) {
       for (auto& p : people) data->AddMoniker(TBusinessMonikerDouble::Of(p));
     }};
@@ -1302,6 +1314,10 @@ TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
       case InsertObject: data->OnInsertObject = insert.Method(); break;
       case Open: data->OnOpen = opening.Method(); break;
       case Close: data->OnClose = opening.Method(); break;
+      case FilterRow:
+        data->OnOpen = fillFromCollection.Method();
+        data->OnFilterRowEvent = filter.Method();
+        break;
     }
     EXPECT_THROW(c.Act(*data), EAbort);
     EXPECT_EQ(freed, 1);
