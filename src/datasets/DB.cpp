@@ -325,7 +325,8 @@ void TDataSet::SetActive(bool AValue) {
     const TComponentWatch<TDataSet> self(this);
     {
       FOpeningCursor = true;
-      TScopeExit complete([this] {
+      TScopeExit complete([this, &self] {
+        if (!self) return;  // a handler of the open freed it, which gave the open up
         FOpeningCursor = false;
         if (FState != dsOpening) OpenCursorComplete();
       });
@@ -1274,8 +1275,13 @@ void TDataSet::CheckNoRecordInWork() const {
 }
 
 void TDataSet::RunRecordOperation(const std::function<void()>& AOperation) {
+  // A handler the operation runs may free the dataset (its form closed for good): the operation
+  // then ends with EAbort, and nothing of the freed dataset is touched on the way out.
+  const TComponentWatch<TDataSet> self(this);
   ++FRecordOperations;
-  TScopeExit held([this] { --FRecordOperations; });
+  TScopeExit held([this, &self] {
+    if (self) --FRecordOperations;
+  });
   AOperation();
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/ComponentWatch.h"
 #include "base/DateUtils.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
@@ -266,8 +267,12 @@ void TQvMasterDataLink::ReadMasterValues(core::TQvParameters& AParams) const {
 
 void TQvMasterDataLink::FollowMaster(const core::TQvParameters& ABefore) {
   // A refresh the detail refuses (vetoed, or its pending record refused) leaves it showing the rows
-  // of the values it had: the link keeps those, so that the master's next change tries again.
-  vcl::TScopeExit keep([&] { FMasterFields->Assign(&ABefore); });
+  // of the values it had: the link keeps those, so that the master's next change tries again. A
+  // handler of the refresh may free the detail and this link with it (its form closed for good).
+  const vcl::TComponentWatch<TQvCustomDataSet> detail(FDataSet);
+  vcl::TScopeExit keep([&] {
+    if (detail) FMasterFields->Assign(&ABefore);
+  });
   FDataSet->Refresh();
   keep.Dismiss();
 }
@@ -773,6 +778,15 @@ void TQvCustomDataSet::ProfilerEnter(const String& AMethod) {
 
 void TQvCustomDataSet::ProfilerExit(const String& AMethod) {
   if (auto p = GetProfiler()) p->ExitProc(ClassName(), AMethod, nullptr);
+}
+
+TQvCustomDataSet::TProfiledSection::TProfiledSection(TQvCustomDataSet& ADataSet, String AMethod)
+    : FProfiler(ADataSet.GetProfiler()), FClassName(ADataSet.ClassName()), FMethod(std::move(AMethod)) {
+  if (FProfiler) FProfiler->EnterProc(FClassName, FMethod, nullptr);
+}
+
+TQvCustomDataSet::TProfiledSection::~TProfiledSection() {
+  if (FProfiler) FProfiler->ExitProc(FClassName, FMethod, nullptr);
 }
 
 void TQvCustomDataSet::LogMethod(qrl::TQvFineLogLevel ALevel, const String& AMethod, const String& AText) {

@@ -201,6 +201,19 @@ class TQvCustomDataSet : public cmpl::TQvCommonDataSet, public IQvProfilerProper
   /// The profiler's EnterProc/ExitProc with the class name and AMethod, when there is a profiler.
   void ProfilerEnter(const vcl::String& AMethod);
   void ProfilerExit(const vcl::String& AMethod);
+  /// ProfilerEnter(AMethod) when made and the matching exit when it ends. The exit does not touch
+  /// the dataset, which a handler run inside may have freed (its form closed for good).
+  class TProfiledSection {
+   public:
+    TProfiledSection(TQvCustomDataSet& ADataSet, vcl::String AMethod);
+    ~TProfiledSection();
+    TProfiledSection(const TProfiledSection&) = delete;
+    TProfiledSection& operator=(const TProfiledSection&) = delete;
+
+   private:
+    vcl::IPtr<profiler::IQvProfiler> FProfiler;
+    vcl::String FClassName, FMethod;
+  };
   /// Writes "<class>(<name>).<method>" (llLeave) or "<class>(<name>).<method> <text> " (other
   /// levels) to the dataset log when it is active.
   void LogMethod(qrl::TQvFineLogLevel ALevel, const vcl::String& AMethod, const vcl::String& AText);

@@ -88,21 +88,25 @@ void TQvDataUpdateBucket::Apply() {
 }
 
 void TQvDataUpdateBucket::Cancel() {
+  // The bucket goes once its change is undone: a cancel that fails (an item that cannot be read
+  // again) keeps it, and the change stays pending, for another try.
   TQvDataDataSet* ds = FDataSet;
   TQvDataItem* item = FItem;
-  const TQvDataUpdateOperations state = FState;
-  ds->FUpdates.Remove(this);  // frees this bucket
   if (ds->HasOption(doAutoSelectOnPost)) item->SetSelected(false);
-  if ((state >> uoNew) & 1) {
+  if (Has(uoNew)) {
     ds->DiscardNewItem(item);
+    ds->FUpdates.Remove(this);  // frees this bucket
     ds->FCollection->Remove(item);
-  } else if ((state >> uoDelete) & 1) {
-    item->SetCollection(ds->FCollection.get());
+    return;
+  }
+  if (Has(uoDelete)) {
     // A change posted before the deletion is cancelled with it.
-    if ((state >> uoUpdate) & 1) ds->ReloadDataItem(item);
+    if (Has(uoUpdate)) ds->ReloadDataItem(item);
+    item->SetCollection(ds->FCollection.get());
   } else {
     ds->ReloadDataItem(item);
   }
+  ds->FUpdates.Remove(this);
 }
 
 // ---- TQvDataDataSet
@@ -277,8 +281,7 @@ void TakeDescribedAlignment(TField& AField, business::TQvFieldAlignment AAlignme
 }  // namespace
 
 void TQvDataDataSet::InternalInitFieldDefs() {
-  ProfilerEnter(u"InternalInitFieldDefs");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"InternalInitFieldDefs"); });
+  const TProfiledSection profiled(*this, u"InternalInitFieldDefs");
   FieldDefs().Clear();
   vcl::TStringList names;
   for (Integer i = 0; i < FieldCount(); ++i) {
@@ -361,10 +364,12 @@ void TQvDataDataSet::CreateDefaultFields() {
 void TQvDataDataSet::InternalOpen() {
   VCL_ASSERT_MSG(FCollection, u"Initialize was not called");
   LogMethod(qrl::llEnter, u"InternalOpen", u"");
-  ProfilerEnter(u"InternalOpen");
-  vcl::TScopeExit exit([&] {
-    ProfilerExit(u"InternalOpen");
-    LogMethod(qrl::llLeave, u"InternalOpen", u"");
+  // A handler of the fill (OnOpen) may free the dataset (its form closed for good), which gives up
+  // the open: nothing of the freed dataset is touched then.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
+  const TProfiledSection profiled(*this, u"InternalOpen");
+  vcl::TScopeExit exit([this, &self] {
+    if (self) LogMethod(qrl::llLeave, u"InternalOpen", u"");
   });
   InitBookmarkSize();
   InternalInitFieldDefs();
@@ -404,7 +409,9 @@ void TQvDataDataSet::InternalOpen() {
   FDeleted->SetDataPointer(FCollection->GetDataPointer());
   BeginGroupUpdate();
   {
-    vcl::TScopeExit end([&] { FCollection->EndGroupUpdate(); });
+    vcl::TScopeExit end([this, &self] {
+      if (self) FCollection->EndGroupUpdate();
+    });
     FillCollection();
   }
   FRecNo = -1;
@@ -414,17 +421,20 @@ void TQvDataDataSet::InternalOpen() {
 
 void TQvDataDataSet::InternalClose() {
   LogMethod(qrl::llEnter, u"InternalClose", u"");
-  ProfilerEnter(u"InternalClose");
-  vcl::TScopeExit exit([&] {
-    ProfilerExit(u"InternalClose");
-    LogMethod(qrl::llLeave, u"InternalClose", u"");
+  // A handler of the clearing (OnClose) may free the dataset (its form closed for good), which
+  // gives up the close: nothing of the freed dataset is touched then.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
+  const TProfiledSection profiled(*this, u"InternalClose");
+  vcl::TScopeExit exit([this, &self] {
+    if (self) LogMethod(qrl::llLeave, u"InternalClose", u"");
   });
   cmpl::TQvCommonDataSet::InternalClose();
   FNavigator->MoveFirstBeforeClose();
   FIsOpen = false;
   // Whatever fails below, a closed dataset keeps no rows and no pending updates: the next open
   // fills the collection afresh.
-  vcl::TScopeExit clear([&] {
+  vcl::TScopeExit clear([this, &self] {
+    if (!self) return;
     FCollection->Clear();
     FDeleted->Clear();
     FUpdates.Clear();
@@ -448,9 +458,14 @@ void TQvDataDataSet::InternalClose() {
 }
 
 void TQvDataDataSet::OpenWithSeek(const String& AID, bool ADoResync) {
+  // The open's handlers may free the dataset (its form closed for good): the step ends there.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
   FIDForOpen = AID;
-  vcl::TScopeExit clear([&] { FIDForOpen.clear(); });
+  vcl::TScopeExit clear([this, &self] {
+    if (self) FIDForOpen.clear();
+  });
   Open();
+  if (!self) return;
   if (ADoResync) {
     if (!FIDForOpen.empty()) FNavigator->SetPositionToID(FRecNo, AID);
     else FNavigator->MoveFirst();
@@ -494,8 +509,7 @@ void TQvDataDataSet::ReadFakeFields(TRecordBuffer ABuffer) {
 }
 
 vcl::TGetResult TQvDataDataSet::GetRecord(TRecordBuffer ABuffer, vcl::TGetMode AGetMode, bool ADoCheck) {
-  ProfilerEnter(u"GetRecord");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"GetRecord"); });
+  const TProfiledSection profiled(*this, u"GetRecord");
   LastRowErrorText().clear();
   vcl::TGetResult result = vcl::grOK;
   try {
@@ -676,8 +690,10 @@ void TQvDataDataSet::UpdateItemFromBuffer(TQvDataItem* AItem, TRecordBuffer ABuf
       AItem->SetFieldValues(&editable);
     } catch (const core::QvError& e) {
       if (e.ErrorCode() != 1531) throw;
-      core::ShowMessageEx(SWarningCaption, SFieldChangeNotAllowed, core::mdWarning, GetParentForm(), false,
-                          0);
+      RunHandlers([this] {
+        core::ShowMessageEx(SWarningCaption, SFieldChangeNotAllowed, core::mdWarning, GetParentForm(), false,
+                            0);
+      });
       Abort();
     }
   }
@@ -686,9 +702,12 @@ void TQvDataDataSet::UpdateItemFromBuffer(TQvDataItem* AItem, TRecordBuffer ABuf
 
 void TQvDataDataSet::WriteFakeFields(TRecordBuffer ABuffer, TField* AField) {
   if (FFakeFields.Count() == 0 || !OnSetFakeFields) return;
+  // The handler may free the dataset (its form closed for good), which gives up the step.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
   FFakeFieldsBuffer = ABuffer;
   BeginRecordComputation();
-  vcl::TScopeExit clear([&] {
+  vcl::TScopeExit clear([this, &self] {
+    if (!self) return;
     FFakeFieldsBuffer = nullptr;
     EndRecordComputation();
   });
@@ -697,10 +716,11 @@ void TQvDataDataSet::WriteFakeFields(TRecordBuffer ABuffer, TField* AField) {
   if (editable.Count() == 0) return;
   BufferToParameters(editable, ABuffer, true);
   OnSetFakeFields(this, &editable);
+  if (!self) Abort();
 }
 
 void TQvDataDataSet::SoftValidateAbort() {
-  if (OnSoftValidateAbort) OnSoftValidateAbort(this);
+  if (OnSoftValidateAbort) RunHandlers([this] { OnSoftValidateAbort(this); });
   Abort();
 }
 
@@ -709,16 +729,23 @@ void TQvDataDataSet::ValidateItem(TQvDataItem* AItem) {
   String msg;
   bool canSave = true;
   const String fieldName = AItem->Validate(msg, canSave);
+  // The handlers, and a form closed while its message is shown, may free the dataset (for good):
+  // that gives up the step.
   if (!canSave) {
     if (msg.empty()) msg = SObjectCannotBeSaved;
-    core::ShowMessageEx(GetItemCaption(AItem), msg, core::mdWarning, GetParentForm(), false, 0);
+    RunHandlers(
+        [&] { core::ShowMessageEx(GetItemCaption(AItem), msg, core::mdWarning, GetParentForm(), false, 0); });
     FocusControl(fieldName);
     Abort();
   }
   if (fieldName.empty() || HasOption(doNoSoftValidate)) return;
   bool perform = true;
-  if (OnValidate) OnValidate(this, msg, perform);
-  else perform = AskYesNo(GetItemCaption(AItem), msg + u"\r\n" + GetSoftValidateQuestion(), GetParentForm());
+  RunHandlers([&] {
+    if (OnValidate)
+      OnValidate(this, msg, perform);
+    else
+      perform = AskYesNo(GetItemCaption(AItem), msg + u"\r\n" + GetSoftValidateQuestion(), GetParentForm());
+  });
   if (!perform) {
     FocusControl(fieldName);
     SoftValidateAbort();
@@ -730,11 +757,16 @@ void TQvDataDataSet::ValidateItemDelete(TQvDataItem* AItem) {
   String msg;
   bool canDelete = true;
   if (AItem->ValidateDelete(msg, canDelete) || HasOption(doNoSoftDelete)) return;
+  // The handlers, and a form closed while its question or message is shown, may free the dataset
+  // (for good): that gives up the delete.
   if (canDelete) {
     bool perform = true;
-    if (OnValidateDelete) OnValidateDelete(this, msg, perform);
-    else
-      perform = AskYesNo(GetItemCaption(AItem), msg + SDeleteAnyway, GetParentForm());
+    RunHandlers([&] {
+      if (OnValidateDelete)
+        OnValidateDelete(this, msg, perform);
+      else
+        perform = AskYesNo(GetItemCaption(AItem), msg + SDeleteAnyway, GetParentForm());
+    });
     if (!perform) Abort();
     return;
   }
@@ -742,8 +774,12 @@ void TQvDataDataSet::ValidateItemDelete(TQvDataItem* AItem) {
   // asked about warnings only).
   const String text = msg + SRecordCannotBeDeleted;
   bool show = true;
-  if (OnItemValidateCannotDeleteMessage) OnItemValidateCannotDeleteMessage(this, text, show);
-  if (show) core::ShowMessageEx(GetItemCaption(AItem), text, core::mdWarning, GetParentForm(), false, 0);
+  if (OnItemValidateCannotDeleteMessage)
+    RunHandlers([&] { OnItemValidateCannotDeleteMessage(this, text, show); });
+  if (show)
+    RunHandlers([&] {
+      core::ShowMessageEx(GetItemCaption(AItem), text, core::mdWarning, GetParentForm(), false, 0);
+    });
   Abort();
 }
 
@@ -817,6 +853,9 @@ void TQvDataDataSet::RaisePostError(const std::exception_ptr& AError) {
 
 void TQvDataDataSet::InternalPost() {
   if (!DataSetInEditModes(State())) return;
+  // A handler of the post may free the dataset (its form closed for good): the post then ends
+  // with EAbort, and the freed dataset (with its collection and the new item) is not touched.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
   FRefusedEdit.clear();
   TQvDataItem* item;
   TQvDataUpdateOperation operation;
@@ -840,6 +879,7 @@ void TQvDataDataSet::InternalPost() {
     ValidateItem(item);
     ApplyItemOperation(item, operation);
   } catch (...) {
+    if (!self) throw;
     const std::exception_ptr error = std::current_exception();
     if (operation == uoNew) DropNewItem(item, wasEOF);
     else
@@ -870,7 +910,11 @@ void TQvDataDataSet::InternalAddRecordItem(TRecordBuffer ABuffer, bool AAppend) 
   CursorPosChanged();
   UpdateCursorPos();
   TQvDataItem* item = CreateNewDataItem();
-  vcl::TScopeExit forget([&] { ForgetNewItem(item); });
+  // A handler that frees the dataset (its form closed for good) takes the new item with it.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
+  vcl::TScopeExit forget([&] {
+    if (self) ForgetNewItem(item);
+  });
   InsertNewItem(item, AAppend);
   if (!FAppendRecordWithoutData) UpdateItemFromBuffer(item, ABuffer);
   ApplyItemOperation(item, uoNew);
@@ -896,8 +940,7 @@ void TQvDataDataSet::ForgetNewItem(TQvDataItem* AItem) {
 }
 
 void TQvDataDataSet::InternalDelete() {
-  ProfilerEnter(u"InternalDelete");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"InternalDelete"); });
+  const TProfiledSection profiled(*this, u"InternalDelete");
   TQvDataItem* item = CurrentItem();
   ReadRefusedEditAgain();  // the delete is judged by the record as it is stored
   ValidateItemDelete(item);
@@ -914,9 +957,12 @@ void TQvDataDataSet::ApplyUpdates() {
 }
 
 void TQvDataDataSet::CancelUpdates() {
-  while (FUpdates.Count() > 0) FUpdates.Items(0).Cancel();
-  if (IsCursorOpen()) {
-    if (FNavigator->IsEmpty()) FNavigator->MoveToBOF();
+  // A cancel that fails leaves its change and those after it pending; the records shown follow what
+  // was cancelled before it all the same.
+  vcl::TScopeExit show([this] {
+    if (!IsCursorOpen()) return;
+    if (FNavigator->IsEmpty())
+      FNavigator->MoveToBOF();
     else {
       // The record under the cursor may have been a cancelled insert, which is gone now.
       try {
@@ -926,24 +972,32 @@ void TQvDataDataSet::CancelUpdates() {
       }
     }
     Resync(0);
-  }
+  });
+  while (FUpdates.Count() > 0) FUpdates.Items(0).Cancel();
 }
 
-void TQvDataDataSet::AppendRecordWithoutData() {
-  FAppendRecordWithoutData = true;
-  vcl::TScopeExit clear([&] { FAppendRecordWithoutData = false; });
-  AppendRecord({});
-}
+void TQvDataDataSet::AppendRecordWithoutData() { AddRecordWithoutData(true); }
 
-void TQvDataDataSet::InsertRecordWithoutData() {
+void TQvDataDataSet::InsertRecordWithoutData() { AddRecordWithoutData(RecordCount() == 0); }
+
+void TQvDataDataSet::AddRecordWithoutData(bool AAppend) {
+  // The new record's handlers may free the dataset (its form closed for good), which gives up the
+  // step: nothing of the freed dataset is touched then.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
   FAppendRecordWithoutData = true;
-  vcl::TScopeExit clear([&] { FAppendRecordWithoutData = false; });
-  if (RecordCount() == 0) AppendRecord({});
+  vcl::TScopeExit clear([this, &self] {
+    if (self) FAppendRecordWithoutData = false;
+  });
+  if (AAppend)
+    AppendRecord({});
   else InsertRecord({});
 }
 
 bool TQvDataDataSet::ValidateNow() {
   VCL_ASSERT(DataSetInEditModes(State()));
+  // A handler that frees the dataset (its form closed for good) gives up the validation: EAbort,
+  // and the freed dataset is not touched.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
   try {
     if (State() == vcl::dsEdit) {
       TQvDataItem* item = CurrentItem();
@@ -955,13 +1009,16 @@ bool TQvDataDataSet::ValidateNow() {
       TQvDataItem* item = CreateNewDataItem();
       const bool wasEOF = FNavigator->IsEOF();
       InsertNewItemOrForget(item, wasEOF);
-      vcl::TScopeExit drop([&] { DropNewItem(item, wasEOF); });
+      vcl::TScopeExit drop([&] {
+        if (self) DropNewItem(item, wasEOF);
+      });
       SetNavigatorBookmark(DataItemToBookmark(item));
       UpdateItemFromBuffer(item, ActiveBuffer());
       ValidateItem(item);
     }
     return true;
   } catch (const vcl::EAbort&) {
+    if (!self) throw;
     return false;
   } catch (const vcl::EDatabaseError& e) {
     RaiseDatabaseError(FInteractiveErrorMessages ? e.Message() + u"\r\n" + SRecordCannotBeSaved : e.Message(),
@@ -991,9 +1048,12 @@ void TQvDataDataSet::DurationFieldGetText(TField* Sender, String& Text, bool Dis
 
 bool TQvDataDataSet::FocusControl(const String& AFieldName) {
   bool focused = false;
+  // The handlers, or the control taking the focus, may free the dataset (its form closed for
+  // good): the step that asked is given up then, whatever else they raised.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
   try {
     if (OnBeforeFocusControl) OnBeforeFocusControl(this, AFieldName, focused);
-    if (!focused) {
+    if (self && !focused) {
       if (TField* f = FindField(AFieldName)) {
         f->FocusControl();
         focused = true;
@@ -1003,14 +1063,14 @@ bool TQvDataDataSet::FocusControl(const String& AFieldName) {
     }
   } catch (...) {
   }
+  if (!self) Abort();
   return focused;
 }
 
 // -- searching
 
 bool TQvDataDataSet::Seek(const String& AKey, business::TQvSeekFlags AFlags) {
-  ProfilerEnter(u"Seek");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"Seek"); });
+  const TProfiledSection profiled(*this, u"Seek");
   CheckBrowseMode();
   vcl::TBytes bookmark = GetBookmark();
   const bool found = FCollection->Seek(AKey, AFlags, bookmark);
@@ -1019,8 +1079,7 @@ bool TQvDataDataSet::Seek(const String& AKey, business::TQvSeekFlags AFlags) {
 }
 
 bool TQvDataDataSet::SeekID(const String& AID) {
-  ProfilerEnter(u"SeekID");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"SeekID"); });
+  const TProfiledSection profiled(*this, u"SeekID");
   if (IsSequenced() && FCollection->GetSorted() && FCollection->GetOrder() == 0) return Seek(AID, 0);
   if (core::IsEmptyOID(AID)) return false;
   CheckBrowseMode();
@@ -1062,11 +1121,16 @@ bool TQvDataDataSet::Locate(const String& AKeyFields, const vcl::Variant& AKeyVa
   if (fields.size() == 1 && fields[0]->FieldName() == u"ID" && SeekID(vcl::VarToStr(AKeyValues))) return true;
   if (LocateRecordMatches(fields, AKeyValues, AOptions)) return true;
   const vcl::TBookmark before = GetBookmark();
+  // The scroll handlers of the walk may free the dataset (its form closed for good): the search
+  // ends there, and finds nothing.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
   DisableControls();
-  vcl::TScopeExit enable([&] { EnableControls(); });
-  for (First(); !Eof(); Next())
+  vcl::TScopeExit enable([this, &self] {
+    if (self) EnableControls();
+  });
+  for (First(); self && !Eof(); Next())
     if (LocateRecordMatches(fields, AKeyValues, AOptions)) return true;
-  if (!before.empty() && BookmarkValid(before)) GotoBookmark(before);
+  if (self && !before.empty() && BookmarkValid(before)) GotoBookmark(before);
   return false;
 }
 

@@ -341,6 +341,8 @@ class TQvDataDataSet : public TQvCustomDataSet {
  private:
   friend class TQvDataUpdateBucket;
   void RecordUpdate(business::TQvDataItem* AItem, TQvDataUpdateOperation AOperation);
+  /// AppendRecord (AAppend) or InsertRecord without values.
+  void AddRecordWithoutData(bool AAppend);
   /// Takes a new item that was never stored out of the collection (DiscardNewItem first) and frees
   /// it; the navigator goes past the end again when it was there.
   void DropNewItem(business::TQvDataItem* AItem, bool AWasEOF);

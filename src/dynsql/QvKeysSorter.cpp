@@ -1,5 +1,6 @@
 #include "dynsql/QvKeysSorter.h"
 
+#include "base/ComponentWatch.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -103,7 +104,11 @@ bool TQvCustomDatasetKeysSorter::DoSortData(const IPtr<cmpl::IQRLFieldsSortCrate
   const bool descending = entry->GetSortingType() == cmpl::dssDescending;
   IPtr<business::IQvKeysDefinition> keys = DataSet().GetKeysDefinition();
   Integer pos = keys ? keys->GetKeyDescriptions()->IndexOfName(name) : -1;
+  // Adding the key runs the dataset's handlers, which may free it (its form closed for good) and
+  // its collection with it: the sort ends there.
+  const vcl::TComponentWatch<TQvCustomObjectDataSet> dataSet(&DataSet());
   if (pos < 0 && !AddKey(name, descending, pos)) return false;
+  if (!dataSet) return true;
   if (collection->GetSorted()) {
     VCL_ASSERT(collection->GetOrder() == pos + 1);
   } else {
@@ -154,7 +159,10 @@ void TQvPackageDataSetSorter::DoAfterSort() {
 }
 
 bool TQvPackageDataSetSorter::AddKey(const String& AKeyName, bool ADescending, Integer& AKeyIndex) {
-  if (FPackageDataSet->OnCanAddIndex && !FPackageDataSet->OnCanAddIndex()) return false;
+  // The handlers may free the dataset (its form closed for good): before the key is added that
+  // refuses it, afterwards nothing more is done.
+  const vcl::TComponentWatch<TQvPackageDataSet> dataSet(FPackageDataSet);
+  if (FPackageDataSet->OnCanAddIndex && (!FPackageDataSet->OnCanAddIndex() || !dataSet)) return false;
   IPtr<business::IQvKeysStructure> keys = GetBusinessKeys();
   Integer found = -1;
   if (!keys || !keys->IndexOfName(AKeyName, found) || found < 0)
@@ -173,7 +181,7 @@ bool TQvPackageDataSetSorter::AddKey(const String& AKeyName, bool ADescending, I
   collection->SetOrder(AKeyIndex + 1);
   collection->SetDescendingOrder(ADescending);
   ResyncDataSet();
-  if (FPackageDataSet->OnAddIndex) FPackageDataSet->OnAddIndex(this);
+  if (dataSet && FPackageDataSet->OnAddIndex) FPackageDataSet->OnAddIndex(this);
   return true;
 }
 

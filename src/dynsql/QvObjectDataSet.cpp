@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/Rtti.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -224,28 +225,39 @@ void TQvCustomObjectDataSet::ReadObjectIntoRow(const IPtr<IQvBusinessObject>& AO
 
 IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CreateBusinessObject() {
   // The new record has no object until this returns: its handlers may not post, cancel, move or
-  // close the dataset meanwhile (the refusal is theirs to catch; let go, it drops the insert).
+  // close the dataset meanwhile (the refusal is theirs to catch; let go, it drops the insert). They
+  // may free it (its form closed for good), which gives up the insert.
+  const vcl::TComponentWatch<TQvCustomObjectDataSet> self(this);
   BeginRecordComputation();
-  vcl::TScopeExit computed([this] { EndRecordComputation(); });
+  vcl::TScopeExit computed([this, &self] {
+    if (self) EndRecordComputation();
+  });
   IPtr<IQvBusinessObject> object = DoInsertObject();
+  if (!self) Abort();
   if (!object) {
     object = CheckObjectSpace()->CreateObject(GetBusinessObjectCLSID());
     if (object) {
       object->New();
       if (OnBeforePrefillObject) OnBeforePrefillObject(this, object);
+      if (!self) Abort();
       object->Prefill();
     }
   }
   if (!object) RaiseDatabaseError(u"DataSet doesn't support inserting data.", this, 0);
   if (OnFinalPrefillObject) OnFinalPrefillObject(this, object);
+  if (!self) Abort();
   return object;
 }
 
 void TQvCustomObjectDataSet::DoOnNewRecord() {
   {
     // Without its object the new record has nothing to post: the insert is dropped (the dataset
-    // browses the records it had) and the failure passes on.
-    vcl::TScopeExit drop([&] { Cancel(); });
+    // browses the records it had) and the failure passes on. A dataset its handlers freed is gone
+    // with the insert.
+    const vcl::TComponentWatch<TQvCustomObjectDataSet> self(this);
+    vcl::TScopeExit drop([this, &self] {
+      if (self) Cancel();
+    });
     FNewObject = CreateBusinessObject();
     drop.Dismiss();
   }
@@ -267,7 +279,11 @@ void TQvCustomObjectDataSet::AppendWithCarry() {
   // Only a record the dataset shows is carried: with none shown (empty, or every record hidden by
   // the filter) the cursor may still stand on a hidden one.
   FCarriedObject = IsEmpty() ? nullptr : CurrentObject();
-  vcl::TScopeExit clear([&] { FCarriedObject = nullptr; });
+  // The new record's handlers may free the dataset (its form closed for good).
+  const vcl::TComponentWatch<TQvCustomObjectDataSet> self(this);
+  vcl::TScopeExit clear([this, &self] {
+    if (self) FCarriedObject = nullptr;
+  });
   TQvDataDataSet::AppendWithCarry();
 }
 
@@ -299,10 +315,13 @@ void TQvCustomObjectDataSet::FieldDataChanged(TField* AField, vcl::TRecordBuffer
       AsOrNull<IQvBusinessData>(object)->SetFieldValues(&editable);
     } catch (const core::QvError& e) {
       if (e.ErrorCode() != kValueLocked) throw;
-      core::ShowMessageEx(
-          SWarningCaption,
-          vcl::Format(SFieldChangeRefused, {AField->DisplayName(), AField->DisplayName(), e.Message()}),
-          core::mdWarning, GetParentForm(), false, 0);
+      // A form closed while the message is shown may free the dataset (for good): that gives up the write.
+      RunHandlers([&] {
+        core::ShowMessageEx(
+            SWarningCaption,
+            vcl::Format(SFieldChangeRefused, {AField->DisplayName(), AField->DisplayName(), e.Message()}),
+            core::mdWarning, GetParentForm(), false, 0);
+      });
       // The record shows the object's values again, not the value the object refused.
       ReadObjectIntoRow(object);
       ParametersToBuffer(Row(), ABuffer, true, false);
@@ -339,8 +358,7 @@ void TQvCustomObjectDataSet::BlobModified(TField* AField) {
 
 void TQvCustomObjectDataSet::InternalUpdateFields(bool AWithoutChilds, bool AWithChangeFields) {
   if (IPtr<IQvBusinessObject> object = CurrentObject()) {
-    ProfilerEnter(u"DataProtectionInternalUpdateFields");
-    vcl::TScopeExit exit([&] { ProfilerExit(u"DataProtectionInternalUpdateFields"); });
+    const TProfiledSection profiled(*this, u"DataProtectionInternalUpdateFields");
     ReadObjectIntoRow(object);
   }
   TRecordBuffer b = ActiveBuffer();
@@ -365,20 +383,24 @@ void TQvCustomObjectDataSet::InternalUpdateFields(bool AWithoutChilds, bool AWit
 void TQvCustomObjectDataSet::UpdateFields(bool AWithoutChilds, bool AWithChangeFields) {
   if (State() == vcl::dsInactive) return;
   InternalUpdateFields(AWithoutChilds, AWithChangeFields);
-  if (OnAfterUpdateFields) OnAfterUpdateFields(this);
+  // The handler may free the dataset (its form closed for good), which gives up the step that
+  // updated the fields.
+  if (OnAfterUpdateFields) RunHandlers([this] { OnAfterUpdateFields(this); });
 }
 
 void TQvCustomObjectDataSet::RefreshCurrentItem() {
+  const vcl::TComponentWatch<TQvCustomObjectDataSet> self(this);
   FRefreshCurrentItemMode = true;
-  vcl::TScopeExit clear([&] { FRefreshCurrentItemMode = false; });
+  vcl::TScopeExit clear([this, &self] {
+    if (self) FRefreshCurrentItemMode = false;
+  });
   ReloadDataItem(CurrentItem());
   UpdateFields(true, false);
   NotifyLinkedDataSets(1);
 }
 
 bool TQvCustomObjectDataSet::RefreshAndRestoreLastSelectedItem() {
-  ProfilerEnter(u"RefreshAndRestoreLastSelectedItem");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"RefreshAndRestoreLastSelectedItem"); });
+  const TProfiledSection profiled(*this, u"RefreshAndRestoreLastSelectedItem");
   String id = kEmptyOID;
   try {
     if (TQvDataItem* item = ActiveItem())
@@ -386,10 +408,16 @@ bool TQvCustomObjectDataSet::RefreshAndRestoreLastSelectedItem() {
   } catch (const vcl::Exception&) {
   }
   {
+    // The refresh's handlers may free the dataset (its form closed for good): a Before handler
+    // gives the step up, an After handler ends it there.
+    const vcl::TComponentWatch<TQvCustomObjectDataSet> self(this);
     const vcl::TDataSetNotifyEvent afterScroll = AfterScroll;
     AfterScroll = nullptr;
-    vcl::TScopeExit restore([&] { AfterScroll = afterScroll; });
+    vcl::TScopeExit restore([&] {
+      if (self) AfterScroll = afterScroll;
+    });
     Refresh();
+    if (!self) return false;
   }
   if (id != kEmptyOID) {
     const bool found = SeekID(id);
@@ -436,7 +464,9 @@ void TQvCustomObjectDataSet::SaveDataItem(TQvDataItem* AItem) {
     if (!invalid && qv && qv->ErrorCode() == kSaveInvalid && monikerData) {
       String errorField;
       const String text = monikerData->GetErrorMsg(errorField);
-      core::ShowMessageEx(GetItemCaption(AItem), text, core::mdWarning, GetParentForm(), false, 0);
+      RunHandlers([&] {
+        core::ShowMessageEx(GetItemCaption(AItem), text, core::mdWarning, GetParentForm(), false, 0);
+      });
       FocusControl(errorField);
       Abort();
     }
@@ -476,10 +506,14 @@ void TQvCustomObjectDataSet::SaveDataItem(TQvDataItem* AItem) {
 }
 
 void TQvCustomObjectDataSet::DeleteDataItem(TQvDataItem* AItem) {
+  // OnDeleteObject may free the dataset (its form closed for good), which gives up the delete.
+  const vcl::TComponentWatch<TQvCustomObjectDataSet> self(this);
   try {
     if (OnDeleteObject) OnDeleteObject(this, ObjectOfItem(AItem));
     else TQvDataDataSet::DeleteDataItem(AItem);
+    if (!self) Abort();
   } catch (const vcl::Exception& e) {
+    if (!self) throw;
     const std::exception_ptr error = std::current_exception();
     const bool aborted = dynamic_cast<const vcl::EAbort*>(&e) != nullptr;
     const auto* qv = dynamic_cast<const core::QvError*>(&e);
@@ -502,15 +536,19 @@ void TQvCustomObjectDataSet::DeleteDataItem(TQvDataItem* AItem) {
 
 void TQvCustomObjectDataSet::InternalDelete() {
   TQvDataItem* item = CurrentItem();
-  if (FTemporaryDelete && OnValidateHide) OnValidateHide(this, CurrentObject());
+  if (FTemporaryDelete && OnValidateHide)
+    RunHandlers([this] { OnValidateHide(this, CurrentObject()); });
   else ValidateItemDelete(item);
   ApplyItemOperation(item, uoDelete);
   if (FRecNo >= RecordCount()) --FRecNo;
 }
 
 void TQvCustomObjectDataSet::Hide() {
+  const vcl::TComponentWatch<TQvCustomObjectDataSet> self(this);
   FTemporaryDelete = true;
-  vcl::TScopeExit clear([&] { FTemporaryDelete = false; });
+  vcl::TScopeExit clear([this, &self] {
+    if (self) FTemporaryDelete = false;
+  });
   Delete();
 }
 
@@ -530,14 +568,22 @@ void TQvCustomObjectDataSet::DoBeforeClose() {
 
 void TQvCustomObjectDataSet::DoBeforeEdit() {
   if (RefreshBeforeEdit) {
+    // The refresh's handlers, and a form closed while a message is shown, may free the dataset (for
+    // good): that gives up the edit.
+    const vcl::TComponentWatch<TQvCustomObjectDataSet> self(this);
     try {
       TQvDataItem* item = CurrentItem();
       if (item && item->NeedRefreshBeforeEdit() && InteractiveMode)
-        core::ShowMessageEx(SInformationCaption, SRecordChangedByOther, core::mdInformation, GetParentForm(),
-                            false, 0);
+        RunHandlers([this] {
+          core::ShowMessageEx(SInformationCaption, SRecordChangedByOther, core::mdInformation,
+                              GetParentForm(), false, 0);
+        });
       RefreshCurrentItem();
     } catch (const vcl::Exception&) {
-      core::ShowMessageEx(SErrorCaption, SRecordNotFound, core::mdError, GetParentForm(), false, 0);
+      if (!self) throw;
+      RunHandlers([this] {
+        core::ShowMessageEx(SErrorCaption, SRecordNotFound, core::mdError, GetParentForm(), false, 0);
+      });
       Abort();
     }
   }
@@ -546,6 +592,9 @@ void TQvCustomObjectDataSet::DoBeforeEdit() {
 
 void TQvCustomObjectDataSet::DoBeforeDelete() {
   if (RefreshBeforeDelete) {
+    // The refresh's handlers, and a form closed while the message is shown, may free the dataset
+    // (for good): that gives up the delete.
+    const vcl::TComponentWatch<TQvCustomObjectDataSet> self(this);
     try {
       // A record being edited keeps what was typed, so that a refused delete leaves the edit as it
       // was: only its object is read again.
@@ -554,7 +603,10 @@ void TQvCustomObjectDataSet::DoBeforeDelete() {
       else
         RefreshCurrentItem();
     } catch (const vcl::Exception&) {
-      core::ShowMessageEx(SErrorCaption, SRecordNotFound, core::mdError, GetParentForm(), false, 0);
+      if (!self) throw;
+      RunHandlers([this] {
+        core::ShowMessageEx(SErrorCaption, SRecordNotFound, core::mdError, GetParentForm(), false, 0);
+      });
       Abort();
     }
   }
@@ -562,11 +614,13 @@ void TQvCustomObjectDataSet::DoBeforeDelete() {
 }
 
 void TQvCustomObjectDataSet::FillCollection() {
-  if (OnOpen) OnOpen(this);
+  // The handler may free the dataset (its form closed for good), which gives up the open.
+  if (OnOpen) RunHandlers([this] { OnOpen(this); });
 }
 
 void TQvCustomObjectDataSet::ClearCollection() {
-  if (OnClose) OnClose(this);
+  // The handler may free the dataset (its form closed for good), which gives up the close.
+  if (OnClose) RunHandlers([this] { OnClose(this); });
 }
 
 // -- selection, refresh by ID, hashes, linked fields
@@ -618,8 +672,7 @@ vcl::Cardinal TQvCustomObjectDataSet::GetHashOfCurrentObject() {
 }
 
 void TQvCustomObjectDataSet::DoOnCalcFields() {
-  ProfilerEnter(u"DoOnCalcFields");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"DoOnCalcFields"); });
+  const TProfiledSection profiled(*this, u"DoOnCalcFields");
   try {
     // The object of the record calculated: a record being inserted is the new object's, not the
     // object of the row the cursor stands on.
@@ -807,8 +860,7 @@ vcl::HRESULT TQvObjectDataSet::QueryInterface(const vcl::TGUID& AIID, void** AOb
 }
 
 bool TQvObjectDataSet::SortData(const IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) {
-  ProfilerEnter(u"SortData");
-  vcl::TScopeExit exit([&] { ProfilerExit(u"SortData"); });
+  const TProfiledSection profiled(*this, u"SortData");
   return Sorter().SortData(ADataCrate);
 }
 
@@ -856,7 +908,11 @@ void TQvObjectDataSet::FillFromCollectionMoniker(const IPtr<business::IQvBusines
   const bool sorted = MonikerCollection().GetSorted();
   MonikerCollection().SetSorted(false);
   MonikerCollection().Clear();
-  vcl::TScopeExit restore([&] { MonikerCollection().SetSorted(sorted); });
+  // OnFilterRowEvent may free the dataset (its form closed for good), which gives up the step.
+  const vcl::TComponentWatch<TQvObjectDataSet> self(this);
+  vcl::TScopeExit restore([&] {
+    if (self) MonikerCollection().SetSorted(sorted);
+  });
   IPtr<business::IQvKeysDefinition> keys = KeysOfClass(ACollMoniker->GetCLSID(), ACollMoniker->GetObjectSpace());
   if (keys) SetKeysDefinition(keys);
   const IPtr<business::IQvObjectSpace> space = CheckObjectSpace();
@@ -868,6 +924,7 @@ void TQvObjectDataSet::FillFromCollectionMoniker(const IPtr<business::IQvBusines
       continue;
     bool accept = true;
     if (OnFilterRowEvent) OnFilterRowEvent(row, accept);
+    if (!self) Abort();
     if (!accept) continue;
     // A moniker of the dataset's own for the row's object, computing the dataset's keys; the
     // collection's moniker keeps its own.

@@ -124,7 +124,9 @@ IPtr<IQvBusinessMonikerCollection> TQvNotPositionedRowsObjectDataSet::GetRowsCol
   if (!FHeaderDataSet) throw core::QvError(7400, u"NotAssignedHeaderDataSet", core::esFatal);
   IPtr<IQvBusinessObject> header = FHeaderDataSet->CurrentObject();
   if (!header) return nullptr;
-  IPtr<IQvBusinessMonikerCollection> rows = OnGetRowsCollection ? OnGetRowsCollection(header) : nullptr;
+  // The handler may free this dataset (its form closed for good), which gives up the step.
+  IPtr<IQvBusinessMonikerCollection> rows;
+  if (OnGetRowsCollection) RunHandlers([&] { rows = OnGetRowsCollection(header); });
   if (!rows) {
     IPtr<IQvHeaderRows> headerRows;
     if (vcl::Supports<IQvHeaderRows>(header, headerRows)) rows = headerRows->GetDefaultRows();
@@ -137,7 +139,11 @@ void TQvNotPositionedRowsObjectDataSet::LoadRows(const IPtr<IQvBusinessMonikerCo
   const bool sorted = MonikerCollection().GetSorted();
   MonikerCollection().SetSorted(false);
   MonikerCollection().Clear();
-  vcl::TScopeExit restore([&] { MonikerCollection().SetSorted(sorted); });
+  // OnFilterRowEvent may free this dataset (its form closed for good), which gives up the step.
+  const vcl::TComponentWatch<TQvNotPositionedRowsObjectDataSet> self(this);
+  vcl::TScopeExit restore([&] {
+    if (self) MonikerCollection().SetSorted(sorted);
+  });
   const Integer count = ARows->GetCount();
   for (Integer i = 0; i < count; ++i) {
     IPtr<business::IQvBusinessMoniker> row = ARows->GetBusinessMoniker(i);
@@ -145,6 +151,7 @@ void TQvNotPositionedRowsObjectDataSet::LoadRows(const IPtr<IQvBusinessMonikerCo
       continue;
     bool accept = true;
     if (OnFilterRowEvent) OnFilterRowEvent(row, accept);
+    if (!self) Abort();
     if (accept) MonikerCollection().AddMoniker(row);
   }
 }

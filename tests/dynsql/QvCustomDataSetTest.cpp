@@ -7,6 +7,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "base/DateUtils.h"
 #include "base/Streams.h"
@@ -523,6 +524,46 @@ TEST_F(TMasterDetail, ADetailThatRefusedToFollowIsRebuiltAtTheNextChange) {
     c.Change(*this);
     EXPECT_EQ(master.FieldByName(u"ID").AsInteger(), 2);
     EXPECT_EQ(detail.Opens, opens + 1) << "the detail follows the master's values now";
+  }
+}
+
+// A handler of the detail's refresh, as it follows its master to new values, may free the detail (a
+// sub-form closed for good): the master's move is given up with EAbort, and the master goes on
+// without it.
+TEST(TMasterDetailFreed, ADetailFreedByItsRefreshLeavesTheMasterUsable) {
+  const struct {
+    const char* What;
+    TDataSetNotifyEvent TDataSet::*Event;
+  } cases[] = {{"BeforeRefresh", &TDataSet::BeforeRefresh}, {"BeforeClose", &TDataSet::BeforeClose}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TRowsDataSet master;
+    TDataSource source;
+    master.FieldDefs().Add(u"ID", ftInteger);
+    for (int id : {1, 2, 3})
+      master.AddRow(
+          [id](core::TQvParameters& AR) { AR.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(id); });
+    source.SetDataSet(&master);
+    auto* detail = new TRowsDataSet;
+    detail->FieldDefs().Add(u"X", ftInteger);
+    detail->WriteMasterFields(u"ID");
+    detail->SetMasterSource(&source);
+    master.Open();
+    detail->Open();
+    int freed = 0;
+    THandler<void(TDataSet*)> freeDetail{[&](TDataSet*) {
+      ++freed;
+      detail->*c.Event = nullptr;  // not heard again as the freed detail closes
+      delete std::exchange(detail, nullptr);
+    }};
+    detail->*c.Event = freeDetail.Method();
+    EXPECT_THROW(master.Next(), EAbort);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(detail, nullptr);
+    EXPECT_EQ(master.FieldByName(u"ID").AsInteger(), 2);
+    master.Next();
+    EXPECT_EQ(master.FieldByName(u"ID").AsInteger(), 3);
+    delete detail;
   }
 }
 

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "core/HeadlessUI.h"
 #include "core/QvError.h"
 #include "datasets/DBLinks.h"
@@ -762,6 +767,38 @@ TEST_F(TCached, CancellingPutsDeletedItemsBackAndRefreshesUpdatedOnes) {
   EXPECT_EQ(ds.Row(cyd).Refreshes, 1);
 }
 
+// An item that cannot be read again fails its cancel: its change stays pending for another try, and
+// the records shown are those left after the cancels before it.
+TEST_F(TCached, ACancelThatFailsKeepsItsChangePendingAndShowsTheRecordsLeft) {
+  ds.Close();
+  bool unreadable = true;
+  ds.Plans[1].Prepare = [&](TRowItem& AI) {
+    AI.OnRefresh = [&AI, &unreadable] {
+      if (unreadable) throw Exception(u"Záznam nelze načíst.");
+      AI.Values.ParamByName(u"NAME")->SetAsString(u"Bob");
+    };
+  };
+  ds.Open();
+  ds.Append();
+  ds.FieldByName(u"NAME").SetAsString(u"Dee");
+  ds.Post();
+  ds.First();
+  ds.Next();
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Bobby");
+  ds.Post();
+  ds.Last();
+  ASSERT_EQ(ds.FieldByName(u"NAME").AsString(), u"Dee");
+  EXPECT_THROW(ds.CancelUpdates(), Exception);
+  EXPECT_EQ(ds.Updates().Count(), 1) << "Bob's change is still pending";
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_NE(ds.FieldByName(u"NAME").AsString(), u"Dee") << "the dropped insert is not shown";
+  unreadable = false;
+  ds.CancelUpdates();
+  EXPECT_EQ(ds.Updates().Count(), 0);
+  EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
+}
+
 TEST_F(TCached, ClosingAppliesPendingUpdates) {
   ds.Close();
   int saves = 0;
@@ -874,6 +911,14 @@ TEST_F(TData, RegisteredHandlersRunBeforeTheBeforeEventsAndAfterTheAfterEvents) 
   EXPECT_EQ(calls, (std::vector<String>{u"handler before", u"own before", u"own after", u"handler after"}));
 }
 
+/// A dataset of two rows (Ann, Bob) owned by AOwner, as a form owns it.
+TDataRows* TwoRowsOwnedBy(TComponent* AOwner) {
+  auto* ds = new TDataRows(AOwner);
+  ds->AddRow(u"0000000001", 10, u"Ann");
+  ds->AddRow(u"0000000002", 20, u"Bob");
+  return ds;
+}
+
 // The form that owns the dataset may be closed for good from an After handler of the dataset or
 // from a registered handler: the dataset goes with the form, and neither the registered handlers
 // left nor the dataset's own steps run on it afterwards.
@@ -896,11 +941,19 @@ TEST(TDataFreed, AnAfterHandlerThatFreesTheDatasetsOwnerEndsTheStepThere) {
   const TCase cases[] = {
       {"Post, AfterPost", Own, &TDataSet::AfterPost, business::neAfterPost, post},
       {"Post, a registered after-post handler", Registered, nullptr, business::neAfterPost, post},
-      {"Delete, AfterDelete", Own, &TDataSet::AfterDelete, business::neAfterDelete, [](TDataSet& D) { D.Delete(); }},
+      {"Delete, AfterDelete", Own, &TDataSet::AfterDelete, business::neAfterDelete,
+       [](TDataSet& D) { D.Delete(); }},
       {"Delete, a registered after-delete handler", Registered, nullptr, business::neAfterDelete,
        [](TDataSet& D) { D.Delete(); }},
-      {"Append, AfterInsert", Own, &TDataSet::AfterInsert, business::neAfterInsert, [](TDataSet& D) { D.Append(); }},
-      {"Next, AfterScroll", Own, &TDataSet::AfterScroll, business::neAfterScroll, [](TDataSet& D) { D.Next(); }},
+      {"Append, AfterInsert", Own, &TDataSet::AfterInsert, business::neAfterInsert,
+       [](TDataSet& D) { D.Append(); }},
+      {"Next, AfterScroll", Own, &TDataSet::AfterScroll, business::neAfterScroll,
+       [](TDataSet& D) { D.Next(); }},
+      {"OpenWithSeek, AfterOpen", Own, &TDataSet::AfterOpen, business::neAfterOpen,
+       [](TDataSet& AData) {
+         AData.Close();
+         static_cast<TDataRows&>(AData).OpenWithSeek(u"0000000002", true);
+       }},
       {"a post without soft validation, AfterPost", Own, &TDataSet::AfterPost, business::neAfterPost,
        [](TDataSet& D) {
          D.Edit();
@@ -910,9 +963,7 @@ TEST(TDataFreed, AnAfterHandlerThatFreesTheDatasetsOwnerEndsTheStepThere) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     TComponent* owner = new TComponent(nullptr);
-    auto* ds = new TDataRows(owner);
-    ds->AddRow(u"0000000001", 10, u"Ann");
-    ds->AddRow(u"0000000002", 20, u"Bob");
+    auto* ds = TwoRowsOwnedBy(owner);
     ds->Open();
     int freed = 0, later = 0;
     THandler<void(TDataSet*)> freeOwner{[&](TDataSet*) {
@@ -963,6 +1014,10 @@ TEST(TDataFreed, ABeforeHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
       {"Edit", &TDataSet::BeforeEdit, business::neBeforeEdit, none, [](TDataSet& AData) { AData.Edit(); }},
       {"Append", &TDataSet::BeforeInsert, business::neBeforeInsert, none,
        [](TDataSet& AData) { AData.Append(); }},
+      {"AppendRecordWithoutData", &TDataSet::BeforeInsert, business::neBeforeInsert, none,
+       [](TDataSet& AData) { static_cast<TDataRows&>(AData).AppendRecordWithoutData(); }},
+      {"InsertRecordWithoutData", &TDataSet::BeforeInsert, business::neBeforeInsert, none,
+       [](TDataSet& AData) { static_cast<TDataRows&>(AData).InsertRecordWithoutData(); }},
       {"Delete", &TDataSet::BeforeDelete, business::neBeforeDelete, none,
        [](TDataSet& AData) { AData.Delete(); }},
       {"Close", &TDataSet::BeforeClose, business::neBeforeClose, none,
@@ -974,9 +1029,7 @@ TEST(TDataFreed, ABeforeHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
     for (const TBy by : {Own, Registered}) {
       SCOPED_TRACE(std::string(c.What) + (by == Own ? ", its own handler" : ", a registered handler"));
       TComponent* owner = new TComponent(nullptr);
-      auto* ds = new TDataRows(owner);
-      ds->AddRow(u"0000000001", 10, u"Ann");
-      ds->AddRow(u"0000000002", 20, u"Bob");
+      auto* ds = TwoRowsOwnedBy(owner);
       ds->Open();
       c.Prepare(*ds);
       int freed = 0, later = 0;
@@ -1002,6 +1055,143 @@ TEST(TDataFreed, ABeforeHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
       EXPECT_EQ(owner, nullptr);
       EXPECT_EQ(later, 0) << "no handler is given the freed dataset";
     }
+  }
+}
+
+// The handlers a post, a delete or a validation asks (the item's warning or refusal, the focus sent
+// to the field concerned, the fake fields written) may close the form that owns the dataset for good:
+// the step is given up with EAbort and nothing of the freed dataset is touched afterwards.
+TEST(TDataFreed, AValidationFocusOrFakeFieldHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  using TValidate = THandler<void(dynsql::TQvDataDataSet*, const String&, bool&)>;
+  using TFocus = THandler<void(TObject*, const String&, bool&)>;
+  struct TCase {
+    const char* What;
+    std::function<void(TDataRows&, const std::function<void()>& AFree)> Prepare;
+    std::function<void(TDataRows&)> Act;
+  };
+  const auto warns = [](TRowItem& AI) {
+    AI.ValidateField = u"NAME";
+    AI.ValidateMsg = u"Název je krátký.";
+  };
+  const auto refuses = [](TRowItem& AI) {
+    AI.ValidateField = u"NOSUCHFIELD";
+    AI.CanSave = false;
+  };
+  const auto editPost = [](TDataRows& AData) {
+    AData.Edit();
+    AData.FieldByName(u"NAME").SetAsString(u"Bo");
+    AData.Post();
+  };
+  const auto appendPost = [](TDataRows& AData) {
+    AData.Append();
+    AData.FieldByName(u"NAME").SetAsString(u"Bo");
+    AData.Post();
+  };
+  // Each case keeps its handler alive in the list below for the whole run.
+  std::vector<std::shared_ptr<void>> kept;
+  const auto validate = [&kept](bool AAnswer, const std::function<void()>& AFree) {
+    auto h = std::make_shared<TValidate>(TValidate{[AAnswer, AFree](auto*, const String&, bool& AP) {
+      AP = AAnswer;
+      AFree();
+    }});
+    kept.push_back(h);
+    return h->Method();
+  };
+  const auto focus = [&kept](const std::function<void()>& AFree) {
+    auto h = std::make_shared<TFocus>(TFocus{[AFree](TObject*, const String&, bool&) { AFree(); }});
+    kept.push_back(h);
+    return h->Method();
+  };
+  const TCase cases[] = {
+      {"an edit's post, OnValidate lets it go on",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.Plans[0].Prepare = warns;
+         AData.OnValidate = validate(true, AFree);
+       },
+       editPost},
+      {"an append's post, OnValidate stops it",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.PrepareNew = warns;
+         AData.OnValidate = validate(false, AFree);
+       },
+       appendPost},
+      {"ValidateNow of an append, OnValidate",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.PrepareNew = warns;
+         AData.OnValidate = validate(true, AFree);
+       },
+       [](TDataRows& AData) {
+         AData.Append();
+         AData.ValidateNow();
+       }},
+      {"an edit's post, OnSoftValidateAbort",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.Plans[0].Prepare = warns;
+         AData.OnValidate = validate(false, [] {});
+         auto h = std::make_shared<THandler<void(TDataSet*)>>(
+             THandler<void(TDataSet*)>{[AFree](TDataSet*) { AFree(); }});
+         kept.push_back(h);
+         AData.OnSoftValidateAbort = h->Method();
+       },
+       editPost},
+      {"a refused post, OnBeforeFocusControl",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.Plans[0].Prepare = refuses;
+         AData.OnBeforeFocusControl = focus(AFree);
+       },
+       editPost},
+      {"a refused post, OnFocusControl",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.Plans[0].Prepare = refuses;
+         AData.OnFocusControl = focus(AFree);
+       },
+       editPost},
+      {"a delete, OnValidateDelete",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.Plans[0].Prepare = [](TRowItem& AI) { AI.DeleteOk = false; };
+         AData.OnValidateDelete = validate(true, AFree);
+       },
+       [](TDataRows& AData) { AData.Delete(); }},
+      {"a refused delete, OnItemValidateCannotDeleteMessage",
+       [&](TDataRows& AData, const auto& AFree) {
+         AData.Plans[0].Prepare = [](TRowItem& AI) {
+           AI.DeleteOk = false;
+           AI.CanDelete = false;
+         };
+         AData.OnItemValidateCannotDeleteMessage = validate(false, AFree);
+       },
+       [](TDataRows& AData) { AData.Delete(); }},
+      {"an edit's post, OnSetFakeFields",
+       [&](TDataRows& AData, const auto& AFree) {
+         for (const char16_t* n : {u"NAME", u"FAKE_LABEL"}) {
+           auto* f = new TWideStringField(&AData);
+           f->SetFieldName(n);
+           f->SetSize(20);
+           f->SetDataSet(&AData);
+         }
+         using TFake = THandler<void(dynsql::TQvDataDataSet*, core::TQvParameters*)>;
+         auto h = std::make_shared<TFake>(TFake{[AFree](auto*, core::TQvParameters*) { AFree(); }});
+         kept.push_back(h);
+         AData.OnSetFakeFields = h->Method();
+       },
+       editPost},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TComponent* owner = new TComponent(nullptr);
+    auto* ds = TwoRowsOwnedBy(owner);
+    int freed = 0;
+    c.Prepare(*ds, [&] {
+      ++freed;
+      delete std::exchange(owner, nullptr);
+    });
+    ds->Open();
+    EXPECT_THROW(c.Act(*ds), EAbort);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(owner, nullptr);
+    delete owner;
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "business/BusinessDataDoubles.h"
 #include "business/KeysDefinition.h"
 #include "dynsql/QvPackageDataSet.h"
@@ -119,27 +121,76 @@ TEST_F(TSorting, RequestsThatNoKeyServesChangeNothing) {
 // The dataset tells of its new order while the sort runs; a handler that frees the dataset there,
 // as its form closes, takes the sorter the dataset held with it, and the sort ends at once.
 TEST(TSortingFreed, AnOrderHandlerThatFreesTheDatasetEndsTheSort) {
-  IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();
-  space->Dummies[kClass] = vcl::New<TKeyedDummy>();
-  dynsql_test::THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{
-      [&](TObject*) { return IPtr<business::IQvObjectSpace>(space); }};
-  auto* ds = new dynsql::TQvObjectDataSet;
-  ds->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
-  ds->OnGetObjectSpace = getSpace.Method();
-  auto def = business::CfxKeysDefinitionFactory::New();
-  def->GetKeyDescriptions()->Add(static_cast<TKeyedDummy*>(space->Dummies[kClass].get())->Keys[0]);
-  ds->SetKeysDefinition(def);
-  int heard = 0;
-  dynsql_test::THandler<void(TObject*)> freeIt{[&](TObject*) {
-    ++heard;
-    ds->Free();
-    ds = nullptr;
-  }};
-  ds->OnChangeOrder = freeIt.Method();
-  cmpl::IQRLDataSetSort* sortable = ds;
-  EXPECT_TRUE(sortable->SortByField(u"NAME", cmpl::dssAscending));
-  EXPECT_EQ(heard, 1);
-  EXPECT_EQ(ds, nullptr);
+  // By one field (a grid's title), or by the sorting a grid hands over.
+  for (const bool byField : {true, false}) {
+    SCOPED_TRACE(byField ? "SortByField" : "SortData");
+    IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();
+    space->Dummies[kClass] = vcl::New<TKeyedDummy>();
+    dynsql_test::THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{
+        [&](TObject*) { return IPtr<business::IQvObjectSpace>(space); }};
+    auto* ds = new dynsql::TQvObjectDataSet;
+    ds->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+    ds->OnGetObjectSpace = getSpace.Method();
+    auto def = business::CfxKeysDefinitionFactory::New();
+    def->GetKeyDescriptions()->Add(static_cast<TKeyedDummy*>(space->Dummies[kClass].get())->Keys[0]);
+    ds->SetKeysDefinition(def);
+    int heard = 0;
+    dynsql_test::THandler<void(TObject*)> freeIt{[&](TObject*) {
+      ++heard;
+      ds->Free();
+      ds = nullptr;
+    }};
+    ds->OnChangeOrder = freeIt.Method();
+    cmpl::IQRLDataSetSort* sortable = ds;
+    IPtr<cmpl::IQRLFieldsSortCrate> crate = cmpl::NewFieldsSortCrate();
+    crate->Add(u"NAME", cmpl::dssAscending, u"");
+    EXPECT_TRUE(byField ? sortable->SortByField(u"NAME", cmpl::dssAscending) : sortable->SortData(crate));
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(ds, nullptr);
+  }
+}
+
+// A sort by a key the package has no index for yet asks the dataset's handlers whether to add it,
+// tells of the new order and of the index added. One that frees the dataset (a grid's title clicked
+// as its form closes) ends the sort there: before the key is added it refuses the sort.
+TEST(TSortingFreed, APackageHandlerThatFreesTheDatasetWhileItsKeyIsAddedEndsTheSort) {
+  enum TBy { CanAddIndex, ChangeOrder, AddIndex };
+  const struct {
+    const char* What;
+    TBy By;
+    bool Sorted;
+  } cases[] = {{"OnCanAddIndex", CanAddIndex, false},
+               {"OnChangeOrder", ChangeOrder, true},
+               {"OnAddIndex", AddIndex, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    IPtr<business::test::TObjectSpaceDouble> space = vcl::New<business::test::TObjectSpaceDouble>();
+    space->Dummies[kClass] = vcl::New<TKeyedDummy>();
+    dynsql_test::THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{
+        [&](TObject*) { return IPtr<business::IQvObjectSpace>(space); }};
+    auto* ds = new dynsql::TQvCompactDataSet(nullptr);
+    ds->OnGetObjectSpace = getSpace.Method();
+    ds->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kClass));
+    int heard = 0;
+    const auto freeIt = [&] {
+      ++heard;
+      std::exchange(ds, nullptr)->Free();
+    };
+    dynsql_test::THandler<void(TObject*)> notify{[&](TObject*) { freeIt(); }};
+    dynsql_test::THandler<bool()> canAdd{[&] {
+      freeIt();
+      return true;
+    }};
+    switch (c.By) {
+      case CanAddIndex: ds->OnCanAddIndex = canAdd.Method(); break;
+      case ChangeOrder: ds->OnChangeOrder = notify.Method(); break;
+      case AddIndex: ds->OnAddIndex = notify.Method(); break;
+    }
+    EXPECT_EQ(ds->SortByField(u"NAME", cmpl::dssAscending), c.Sorted);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(ds, nullptr);
+    if (ds) ds->Free();
+  }
 }
 
 TEST(TSortingLater, TheClassKeysAreLookedForAgainOnceTheObjectSpaceIsThere) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ScopeGuard.h"
@@ -1224,6 +1225,151 @@ TEST_F(TObjects, TheClassChangesOnlyWhileClosed) {
   ds.Close();
   ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(other));
   EXPECT_EQ(ds.GetBusinessObjectCLSID(), other);
+}
+
+// The object dataset's own handlers (the fields updated after a refresh, the object deleted or hidden,
+// the new record's object made) may close the form that owns the dataset for good: the step is given
+// up with EAbort and nothing of the freed dataset is touched afterwards.
+TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
+  using TObjectEvent =
+      THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)>;
+  enum TBy {
+    AfterUpdateFields,
+    DeleteObject,
+    ValidateHide,
+    BeforePrefill,
+    FinalPrefill,
+    InsertObject,
+    Open,
+    Close,
+    FilterRow
+  };
+  struct TCase {
+    const char* What;
+    TBy By;
+    std::function<void(TQvObjectDataSet&)> Act;
+  };
+  const TCase cases[] = {
+      {"a delete refreshing first, OnAfterUpdateFields", AfterUpdateFields,
+       [](TQvObjectDataSet& AData) { AData.Delete(); }},
+      {"RefreshCurrentItem, OnAfterUpdateFields", AfterUpdateFields,
+       [](TQvObjectDataSet& AData) { AData.RefreshCurrentItem(); }},
+      {"a delete, OnDeleteObject", DeleteObject, [](TQvObjectDataSet& AData) { AData.Delete(); }},
+      {"Hide, OnValidateHide", ValidateHide, [](TQvObjectDataSet& AData) { AData.Hide(); }},
+      {"Append, OnBeforePrefillObject", BeforePrefill, [](TQvObjectDataSet& AData) { AData.Append(); }},
+      {"Append, OnFinalPrefillObject", FinalPrefill, [](TQvObjectDataSet& AData) { AData.Append(); }},
+      {"Insert, OnInsertObject", InsertObject, [](TQvObjectDataSet& AData) { AData.Insert(); }},
+      {"AppendWithCarry, OnFinalPrefillObject", FinalPrefill,
+       [](TQvObjectDataSet& AData) { AData.AppendWithCarry(); }},
+      {"Open, OnOpen", Open,
+       [](TQvObjectDataSet& AData) {
+         AData.Close();
+         AData.Open();
+       }},
+      {"Close, OnClose", Close, [](TQvObjectDataSet& AData) { AData.Close(); }},
+      {"Open filling from a moniker collection, OnFilterRowEvent", FilterRow,
+       [](TQvObjectDataSet& AData) {
+         AData.Close();
+         AData.Open();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TComponent* owner = new TComponent(nullptr);
+    auto* data = new TQvObjectDataSet(owner);
+    int freed = 0;
+    const auto free = [&] {
+      ++freed;
+      delete std::exchange(owner, nullptr);
+    };
+    THandler<void(TObject*)> notify{[&](TObject*) { free(); }};
+    TObjectEvent objectEvent{
+        [&](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&) { free(); }};
+    THandler<IPtr<business::IQvBusinessObject>(TDataSet*)> insert{[&](TDataSet*) {
+      free();
+      return IPtr<business::IQvBusinessObject>(Person(9, u"Given"));
+    }};
+    THandler<void(TDataSet*)> opening{[&](TDataSet*) { free(); }};
+    auto collection = vcl::New<business::test::TMonikerCollectionDouble>();
+    collection->Monikers.push_back(TBusinessMonikerDouble::Of(Person(3, u"Cyd")));
+    THandler<void(TDataSet*)> fillFromCollection{
+        [&](TDataSet*) { data->FillFromCollectionMoniker(collection); }};
+    THandler<void(const IPtr<business::IQvBusinessMoniker>&, bool&)> filter{
+        [&](const IPtr<business::IQvBusinessMoniker>&, bool&) { free(); }};
+    THandler<void(TDataSet*)> fill{[&](TDataSet*) {
+      for (auto& p : people) data->AddMoniker(TBusinessMonikerDouble::Of(p));
+    }};
+    data->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kQvObjectDataSetClass));
+    data->OnGetObjectSpace = getSpace.Method();
+    data->OnOpen = fill.Method();
+    data->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+    data->RefreshBeforeDelete = c.By == AfterUpdateFields;
+    data->Open();
+    switch (c.By) {
+      case AfterUpdateFields: data->OnAfterUpdateFields = notify.Method(); break;
+      case DeleteObject: data->OnDeleteObject = objectEvent.Method(); break;
+      case ValidateHide: data->OnValidateHide = objectEvent.Method(); break;
+      case BeforePrefill: data->OnBeforePrefillObject = objectEvent.Method(); break;
+      case FinalPrefill: data->OnFinalPrefillObject = objectEvent.Method(); break;
+      case InsertObject: data->OnInsertObject = insert.Method(); break;
+      case Open: data->OnOpen = opening.Method(); break;
+      case Close: data->OnClose = opening.Method(); break;
+      case FilterRow:
+        data->OnOpen = fillFromCollection.Method();
+        data->OnFilterRowEvent = filter.Method();
+        break;
+    }
+    EXPECT_THROW(c.Act(*data), EAbort);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(owner, nullptr);
+    delete owner;
+  }
+}
+
+// A refresh that keeps the selected row, or a search walking the rows, runs the dataset's handlers
+// on the way. One that closes the form owning the dataset for good: a Before handler gives the step
+// up with EAbort, an After handler ends it there; nothing of the freed dataset is touched afterwards.
+TEST_F(TObjects, ARefreshOrSearchWhoseHandlerFreesTheDatasetsOwnerEndsThere) {
+  struct TCase {
+    const char* What;
+    TDataSetNotifyEvent TDataSet::*Event;
+    bool Aborts;
+    std::function<void(TQvObjectDataSet&)> Act;
+  };
+  const auto refresh = [](TQvObjectDataSet& AData) {
+    EXPECT_FALSE(AData.RefreshAndRestoreLastSelectedItem());
+  };
+  const TCase cases[] = {
+      {"RefreshAndRestoreLastSelectedItem, BeforeRefresh", &TDataSet::BeforeRefresh, true, refresh},
+      {"RefreshAndRestoreLastSelectedItem, AfterRefresh", &TDataSet::AfterRefresh, false, refresh},
+      {"Locate walking the rows, AfterScroll", &TDataSet::AfterScroll, false,
+       [](TQvObjectDataSet& AData) { EXPECT_FALSE(AData.Locate(u"NAME", Variant(u"Bob"), {})); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TComponent* owner = new TComponent(nullptr);
+    auto* data = new TQvObjectDataSet(owner);
+    THandler<void(TDataSet*)> fill{[&](TDataSet*) {
+      for (auto& p : people) data->AddMoniker(TBusinessMonikerDouble::Of(p));
+    }};
+    data->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kQvObjectDataSetClass));
+    data->OnGetObjectSpace = getSpace.Method();
+    data->OnOpen = fill.Method();
+    data->Open();
+    int freed = 0;
+    THandler<void(TDataSet*)> freeOwner{[&](TDataSet*) {
+      ++freed;
+      delete std::exchange(owner, nullptr);
+    }};
+    data->*c.Event = freeOwner.Method();
+    if (c.Aborts)
+      EXPECT_THROW(c.Act(*data), EAbort);
+    else
+      c.Act(*data);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(owner, nullptr);
+    delete owner;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <functional>
 
 #include "business/BusinessDataDoubles.h"
@@ -108,6 +110,40 @@ struct TRows : ::testing::Test {
     return texts;
   }
 };
+
+// The rows' handlers asked while the rows are read (the header's row collection, the filter of each
+// row) may close the form holding the rows for good: the open is given up with EAbort and nothing of
+// the freed rows dataset is touched afterwards.
+TEST_F(TRows, AHandlerThatFreesTheRowsWhileTheyAreReadGivesUpTheOpen) {
+  for (const bool byFilter : {false, true}) {
+    SCOPED_TRACE(byFilter ? "OnFilterRowEvent" : "OnGetRowsCollection");
+    TComponent* owner = new TComponent(nullptr);
+    auto* lines = new TQvNotPositionedRowsObjectDataSet(owner);
+    lines->OnGetObjectSpace = getSpace.Method();
+    lines->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+    lines->SetHeaderSource(&headerSource);
+    int freed = 0;
+    THandler<IPtr<business::IQvBusinessMonikerCollection>(const IPtr<business::IQvBusinessObject>&)>
+        collection{[&](const IPtr<business::IQvBusinessObject>&) {
+          ++freed;
+          delete std::exchange(owner, nullptr);
+          return IPtr<business::IQvBusinessMonikerCollection>(documents[0]->Lines);
+        }};
+    THandler<void(const IPtr<business::IQvBusinessMoniker>&, bool&)> filter{
+        [&](const IPtr<business::IQvBusinessMoniker>&, bool&) {
+          ++freed;
+          delete std::exchange(owner, nullptr);
+        }};
+    if (byFilter)
+      lines->OnFilterRowEvent = filter.Method();
+    else
+      lines->OnGetRowsCollection = collection.Method();
+    EXPECT_THROW(lines->Open(), EAbort);
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(owner, nullptr);
+    delete owner;
+  }
+}
 
 TEST_F(TRows, OpensWithTheLinesOfTheHeadersCurrentObjectLeavingOutDeletedOnes) {
   EXPECT_EQ(rows.HeaderDataSet(), &header);
