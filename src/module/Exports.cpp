@@ -2,9 +2,9 @@
 // whatever was raised, into its zero result: nothing raised inside the module reaches the host.
 #include "module/Exports.h"
 
-#include <pthread.h>
-
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "base/Exceptions.h"
 #include "driver/HBDriver.h"
@@ -21,15 +21,19 @@ hbd::TQvCustomHBDriver& Driver() {
 
 // The module has one driver object, and it serves one call at a time: a host that calls from
 // several threads has its calls taken in turn. A call made from within another on the same thread
-// (from a dialog's message loop, say) goes on. Set up before any code runs and never torn down, so
+// (from a dialog's message loop, say) goes on. Made in place on first use and never torn down, so
 // it serves a call made while the process ends as well.
-pthread_mutex_t gCallLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+std::recursive_mutex& CallLock() {
+  alignas(std::recursive_mutex) static unsigned char place[sizeof(std::recursive_mutex)];
+  static std::recursive_mutex* const lock = new (place) std::recursive_mutex;
+  return *lock;
+}
 
 /// Holds the module's calls for the one call it lives in.
 class TCallTurn {
  public:
-  TCallTurn() noexcept { pthread_mutex_lock(&gCallLock); }
-  ~TCallTurn() { pthread_mutex_unlock(&gCallLock); }
+  TCallTurn() { CallLock().lock(); }
+  ~TCallTurn() { CallLock().unlock(); }
   TCallTurn(const TCallTurn&) = delete;
   TCallTurn& operator=(const TCallTurn&) = delete;
 };
