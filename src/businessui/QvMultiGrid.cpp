@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
@@ -573,8 +575,9 @@ void TQvMultiGrid::RestoreFromDefaultSetting() { RestoreColumnWidths(FDefaultSet
 
 void TQvMultiGrid::RestoreColumnWidths(const String& AText) {
   const bool scaled = MgScaleUI();
-  BeginLayout();
-  TScopeExit done([&] { EndLayout(); });
+  // Every width is read and checked before the first is set: a text with a width the grid cannot
+  // take is refused whole and leaves the columns as they were.
+  std::vector<std::pair<TQvMultiGridCustomColumn*, Integer>> widths;
   size_t start = 0;
   while (start < AText.size()) {
     size_t end = AText.find(u';', start);
@@ -588,10 +591,15 @@ void TQvMultiGrid::RestoreColumnWidths(const String& AText) {
     for (TQvMultiGridCustomColumn* c : FColumns)
       if (SameText(c->Name(), name)) {
         const Integer width = StrToInt(value);
-        c->SetWidth(scaled ? qcl::CFxDPIScaling::ScaleByFont(width) : width);
+        const Integer shown = scaled ? qcl::CFxDPIScaling::ScaleByFont(width) : width;
+        TQvMultiGridCustomColumn::CheckWidth(c, shown);
+        widths.emplace_back(c, shown);
         break;
       }
   }
+  BeginLayout();
+  TScopeExit done([&] { EndLayout(); });
+  for (const auto& [column, width] : widths) column->SetWidth(width);
 }
 
 void TQvMultiGrid::Loaded() {

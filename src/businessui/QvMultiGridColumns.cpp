@@ -140,8 +140,12 @@ void CheckAtMost(const TQvMultiGridCustomColumn* AColumn, Integer AValue, Intege
 
 }  // namespace
 
+void TQvMultiGridCustomColumn::CheckWidth(const TQvMultiGridCustomColumn* AColumn, Integer AValue) {
+  CheckAtMost(AColumn, AValue, kMaxWidth);
+}
+
 void TQvMultiGridCustomColumn::SetWidth(Integer AValue) {
-  CheckAtMost(this, AValue, kMaxWidth);
+  CheckWidth(this, AValue);
   if (AValue == FWidth) return;
   FWidth = AValue;
   if (!FVisible) FSaveWidth = AValue;

@@ -72,6 +72,8 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   /// Stores the width (also the saved width while hidden) and asks the grid to rebuild. A width
   /// above kMaxWidth raises EInvalidOperation and leaves the column as it was.
   void SetWidth(Integer AValue);
+  /// Raises what SetWidth raises for AValue as AColumn's width, changing nothing.
+  static void CheckWidth(const TQvMultiGridCustomColumn* AColumn, Integer AValue);
   /// Stores the width the grid's layout gives an elastic column (no rebuild).
   void SetWidthSilently(Integer AValue) noexcept { FWidth = AValue; }
   /// Clears Elastic without telling the grid: the layout geometry does it while it walks the layouts.

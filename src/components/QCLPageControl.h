@@ -13,6 +13,7 @@
 // Main thread only.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -147,26 +148,48 @@ class TQCLPageControl : public TQCLCustPageControl,
   void SetForcedBorderTop(bool AValue) noexcept { FForcedBorderTop = AValue; }
   bool ForcedBorderBottom() const noexcept { return FForcedBorderBottom; }
   void SetForcedBorderBottom(bool AValue) noexcept { FForcedBorderBottom = AValue; }
+  /// The styled tab metrics below are kept within -kMaxStyledTabMetric..kMaxStyledTabMetric (the
+  /// thickness, height and padding from 0): the tab strip's geometry adds and scales them in plain
+  /// integers, as it does the tab sizes.
+  static constexpr vcl::Integer kMaxStyledTabMetric = 32767;
   vcl::Integer StyledTabUnderlineThickness() const noexcept { return FStyledTabUnderlineThickness; }
-  void SetStyledTabUnderlineThickness(vcl::Integer AValue) noexcept { FStyledTabUnderlineThickness = AValue; }
+  void SetStyledTabUnderlineThickness(vcl::Integer AValue) noexcept {
+    FStyledTabUnderlineThickness = std::clamp(AValue, 0, kMaxStyledTabMetric);
+  }
   vcl::Integer StyledTabUnderlineToClientOffset() const noexcept { return FStyledTabUnderlineToClientOffset; }
-  void SetStyledTabUnderlineToClientOffset(vcl::Integer AValue) noexcept { FStyledTabUnderlineToClientOffset = AValue; }
+  void SetStyledTabUnderlineToClientOffset(vcl::Integer AValue) noexcept {
+    FStyledTabUnderlineToClientOffset = std::clamp(AValue, -kMaxStyledTabMetric, kMaxStyledTabMetric);
+  }
   vcl::Integer StyledTabHighlightTopOffset() const noexcept { return FStyledTabHighlightTopOffset; }
-  void SetStyledTabHighlightTopOffset(vcl::Integer AValue) noexcept { FStyledTabHighlightTopOffset = AValue; }
+  void SetStyledTabHighlightTopOffset(vcl::Integer AValue) noexcept {
+    FStyledTabHighlightTopOffset = std::clamp(AValue, -kMaxStyledTabMetric, kMaxStyledTabMetric);
+  }
   vcl::Integer StyledTabTextTopOffset() const noexcept { return FStyledTabTextTopOffset; }
-  void SetStyledTabTextTopOffset(vcl::Integer AValue) noexcept { FStyledTabTextTopOffset = AValue; }
-  /// Points, not scaled.
+  void SetStyledTabTextTopOffset(vcl::Integer AValue) noexcept {
+    FStyledTabTextTopOffset = std::clamp(AValue, -kMaxStyledTabMetric, kMaxStyledTabMetric);
+  }
+  /// Points, not scaled; kept within -kMaxStyledTabFontSize..kMaxStyledTabFontSize, a caption in a
+  /// font larger than that would not fit on any screen.
+  static constexpr vcl::Integer kMaxStyledTabFontSize = 1000;
   vcl::Integer StyledTabFontSize() const noexcept { return FStyledTabFontSize; }
-  void SetStyledTabFontSize(vcl::Integer AValue) noexcept { FStyledTabFontSize = AValue; }
+  void SetStyledTabFontSize(vcl::Integer AValue) noexcept {
+    FStyledTabFontSize = std::clamp(AValue, -kMaxStyledTabFontSize, kMaxStyledTabFontSize);
+  }
   /// Per cent of the caption's width that the marker reaches beyond it.
   vcl::Integer StyledTabUnderlineOverLapPct() const noexcept { return FStyledTabUnderlineOverLapPct; }
-  void SetStyledTabUnderlineOverLapPct(vcl::Integer AValue) noexcept { FStyledTabUnderlineOverLapPct = AValue; }
+  void SetStyledTabUnderlineOverLapPct(vcl::Integer AValue) noexcept {
+    FStyledTabUnderlineOverLapPct = std::clamp(AValue, -kMaxStyledTabMetric, kMaxStyledTabMetric);
+  }
   /// The tab height under a custom style.
   vcl::Integer StyledTabHeight() const noexcept { return FStyledTabHeight; }
-  void SetStyledTabHeight(vcl::Integer AValue) noexcept { FStyledTabHeight = AValue; }
+  void SetStyledTabHeight(vcl::Integer AValue) noexcept {
+    FStyledTabHeight = std::clamp(AValue, 0, kMaxStyledTabMetric);
+  }
   /// The horizontal tab padding under a custom style.
   vcl::Integer StyledTabPadding() const noexcept { return FStyledTabPadding; }
-  void SetStyledTabPadding(vcl::Integer AValue) noexcept { FStyledTabPadding = AValue; }
+  void SetStyledTabPadding(vcl::Integer AValue) noexcept {
+    FStyledTabPadding = std::clamp(AValue, 0, kMaxStyledTabMetric);
+  }
 
   /// The band of the tabs in client coordinates, both ends inclusive (ScaleByFont(45) deep).
   vcl::TRect TabBand();

@@ -26,6 +26,28 @@ using vcl::TColor;
 using vcl::TMessage;
 using vcl::TRect;
 
+namespace {
+
+/// AText when it is at most AExtent wide on ACanvas, else its longest start that is, followed by
+/// "..." (nothing but the dots when no character fits).
+String EndEllipsis(vcl::TCanvas& ACanvas, const String& AText, Integer AExtent) {
+  if (ACanvas.TextWidth(AText) <= AExtent) return AText;
+  const auto cut = [&AText](size_t ALength) {
+    // A character outside the basic plane stays whole.
+    if (ALength > 0 && ALength < AText.size() && AText[ALength - 1] >= 0xD800 && AText[ALength - 1] <= 0xDBFF) --ALength;
+    return AText.substr(0, ALength) + u"...";
+  };
+  size_t low = 0, high = AText.size();  // the start of length low fits (or nothing does)
+  while (low < high) {
+    const size_t middle = low + (high - low + 1) / 2;
+    if (ACanvas.TextWidth(cut(middle)) <= AExtent) low = middle;
+    else high = middle - 1;
+  }
+  return cut(low);
+}
+
+}  // namespace
+
 TQCLPageControlStyleHook::TQCLPageControlStyleHook(vcl::TWinControl* AControl)
     : FControl(AControl), FPages(dynamic_cast<TQCLPageControl*>(AControl)), FOldProc(AControl->WindowProc) {
   FControl->WindowProc = vcl::TWndMethod(this, &TQCLPageControlStyleHook::WndProc);
@@ -53,9 +75,8 @@ TQCLThemedTab TQCLPageControlStyleHook::TabElement(qvcl::TTabPosition APosition,
 }
 
 Integer TQCLPageControlStyleHook::MarkerLength(Integer ATextWidth, Integer AOverlapPct, Integer ATabExtent) noexcept {
-  const auto length = static_cast<Integer>(
-      std::floor(static_cast<double>(ATextWidth) * static_cast<double>(AOverlapPct + 100) / 100.0));
-  return std::min(length, ATabExtent);
+  const double length = std::floor(static_cast<double>(ATextWidth) * (static_cast<double>(AOverlapPct) + 100.0) / 100.0);
+  return static_cast<Integer>(std::clamp(length, 0.0, static_cast<double>(std::max<Integer>(ATabExtent, 0))));
 }
 
 TRect TQCLPageControlStyleHook::TabStripRect() const {
@@ -263,16 +284,20 @@ void TQCLPageControlStyleHook::DrawTab(vcl::TCanvas& ACanvas, Integer AIndex) {
   if (!highlighted) ACanvas.Font()->SetColor(NamedColor(u"acl_TabControlFontColorNormal"));
   ACanvas.Brush()->SetStyle(vcl::bsClear);
   if (!across) {
-    // Side tabs turn their captions: upwards on the left, downwards on the right, centred.
-    const Integer tw = ACanvas.TextWidth(text), height = ACanvas.TextHeight(text);
-    const Integer cx = tr.Left + tr.Width() / 2, cy = tr.Top + tr.Height() / 2;
+    // Side tabs turn their captions: upwards on the left, downwards on the right, centred on the
+    // part of the tab inside the control (side tabs do not scroll, a long one reaches past the
+    // control's end); a caption longer than that part ends in an ellipsis.
+    const Integer first = std::max<Integer>(tr.Top, 0), last = std::min<Integer>(tr.Bottom, FControl->Height());
+    const String shown = EndEllipsis(ACanvas, text, last - first - 2 * S(4));
+    const Integer tw = ACanvas.TextWidth(shown), height = ACanvas.TextHeight(shown);
+    const Integer cx = tr.Left + tr.Width() / 2, cy = first + (last - first) / 2;
     const bool left = pos == tpLeft;
     const Integer angle = left ? 900 : -900;
     const Integer x = left ? cx - height / 2 : cx + height / 2, y = left ? cy + tw / 2 : cy - tw / 2;
     if (highlighted)
-      CFxCanvas::AngleTextOutCondens(&ACanvas, angle, x, y, text);
+      CFxCanvas::AngleTextOutCondens(&ACanvas, angle, x, y, shown);
     else
-      TCanvasHelper::AngleTextOut(&ACanvas, angle, x, y, text);
+      TCanvasHelper::AngleTextOut(&ACanvas, angle, x, y, shown);
     return;
   }
   const vcl::TTextFormat format = vcl::tfCenter | vcl::tfVerticalCenter | vcl::tfSingleLine;

@@ -41,7 +41,8 @@ class TQCLPageControlStyleHook : public vcl::TObject {
 
   /// The element state of a tab: selected (with or without the page control's focus), hot or normal.
   static TQCLThemedTab TabElement(qvcl::TTabPosition APosition, bool ASelected, bool AFocused, bool AHot) noexcept;
-  /// The marker's length: Floor(ATextWidth * (AOverlapPct + 100) / 100), at most ATabExtent.
+  /// The marker's length: Floor(ATextWidth * (AOverlapPct + 100) / 100), at most ATabExtent and never
+  /// below 0.
   static vcl::Integer MarkerLength(vcl::Integer ATextWidth, vcl::Integer AOverlapPct, vcl::Integer ATabExtent) noexcept;
 
   // Geometry in control coordinates (full rectangle 0, 0, Width, Height); TH = ScaleByFont(StyledTabHeight).

@@ -264,8 +264,13 @@ bool TQvZefaStyleManagerACe::LoadZefaStyleFiles(String& AMissing) {
 bool TQvZefaStyleManagerACe::ApplyZefaStyle(String& AMissing) {
   Trace(u"Setting the ZEFA style.");
   Trace(vcl::Format(u"Setting the %s style.", {String(kStyleName)}));
+  // A style file that is not there refuses the switch: the selection and the colours stay.
+  const TSelectedStyle was = FSelectedStyle;
   FSelectedStyle = ssZefa;
-  if (!LoadZefaStyleFiles(AMissing)) return false;
+  if (!LoadZefaStyleFiles(AMissing)) {
+    FSelectedStyle = was;
+    return false;
+  }
   ReloadImages(-1, true);
   FStyleLoaded = true;
   return true;
@@ -277,17 +282,23 @@ void TQvZefaStyleManagerACe::SetZefaStyle() {
 
 bool TQvZefaStyleManagerACe::ApplySystemStyle(bool AForcedZefa, String& AMissing) {
   Trace(vcl::Format(u"Setting System Style, Forcing Zefa style: %s.", {String(AForcedZefa ? u"True" : u"False")}));
+  const TSelectedStyle was = FSelectedStyle;
   if (AForcedZefa)
     FSelectedStyle = ssSystemForcedZefa;
   else
     FSelectedStyle = vcl::StyleServices()->Enabled() ? ssSystem : ssSystemForcedZefa;
-  FColorNames.clear();
   Trace(vcl::Format(u"Styles are enabled: %s.", {String(vcl::StyleServices()->Enabled() ? u"True" : u"False")}));
   if (FSelectedStyle == ssSystemForcedZefa) {
     Trace(u"Setting style Zefa.");
-    if (!LoadZefaStyleFiles(AMissing)) return false;
+    // A style file that is not there refuses the switch: the selection and the colours stay (the
+    // colours are read anew only once the style file is there).
+    if (!LoadZefaStyleFiles(AMissing)) {
+      FSelectedStyle = was;
+      return false;
+    }
   } else {
     Trace(u"Setting style using graphics from API Windows.");
+    FColorNames.clear();
     vcl::TStyleManager::SetStyle(nullptr);
     LoadEditButtonColors();
     LoadColorFile(GetDefaultColorsFileName());

@@ -359,18 +359,27 @@ void TCustomForm::CMShowingChanged(TMessage& M) {
       if (f != this) f->FActive = false;
     SetActive(true);
   } else {
-    // OnHide may close the form for good: then the hiding ends there.
-    if (OnHide && !Survives(this, [this] { OnHide(this); })) return;
+    // The first other shown form that takes input gets the keyboard when the focused form goes.
+    const auto activateAnother = [](const TCustomForm* AGone) {
+      for (TCustomForm* f : Screen()->FForms)
+        if (f != AGone && f->Showing() && f->Enabled()) {
+          f->SetActive(true);
+          break;
+        }
+    };
+    // OnHide may close the form for good: then the hiding ends there, and when the form had the
+    // focus (which nobody has now) another form takes it as after any hiding.
+    const bool hadFocusBefore = Screen()->FFocusedForm == this;
+    if (OnHide && !Survives(this, [this] { OnHide(this); })) {
+      if (hadFocusBefore && !Screen()->FFocusedForm) activateAnother(nullptr);
+      return;
+    }
     const bool hadFocus = Screen()->FFocusedForm == this;
     Inherited<TWinControl>(M);
     FActive = false;
     if (hadFocus) {
       Screen()->FFocusedForm = nullptr;
-      for (TCustomForm* f : Screen()->FForms)
-        if (f != this && f->Showing() && f->Enabled()) {
-          f->SetActive(true);
-          break;
-        }
+      activateAnother(this);
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "ui/Controls.h"
 #include "ui/Styles.h"
@@ -32,11 +33,28 @@ constexpr const char16_t* kStyleMetricNames[kStyleMetricCount] = {u"scrollbarwid
                                                                   u"buttonframe", u"editframe", u"captionheight",
                                                                   u"smallcaptionheight", u"windowframe"};
 
+/// A control's hook with the window procedure the manager puts in front of the hook's own, which
+/// counts the control's messages that are running. A handler of such a message may switch the look:
+/// the hook whose code is running must not be freed under it, so it is freed, and the hook of the
+/// look then in force attached, once the last of those messages is over.
+struct THookEntry : std::enable_shared_from_this<THookEntry> {
+  TWinControl* Control = nullptr;
+  std::unique_ptr<TObject> Hook;
+  /// The window procedure the control had with the hook in place (the hook's own when it took it over).
+  TWndMethod HookProc;
+  Integer Running = 0;
+  /// The look changed while a message ran: the hook is replaced when none runs any more.
+  bool Outdated = false;
+
+  TWndMethod Proc() noexcept { return TWndMethod(this, &THookEntry::WndProc); }
+  void WndProc(TMessage& AMessage);
+};
+
 struct TManagerState {
   std::unique_ptr<TCustomStyle> System;
   TCustomStyle* Active = nullptr;
   std::map<TClass, TStyleManager::THookFactory> Registered;
-  std::unordered_map<const TWinControl*, std::unique_ptr<TObject>> Hooks;
+  std::unordered_map<const TWinControl*, std::shared_ptr<THookEntry>> Hooks;
 };
 
 TManagerState& M() {
@@ -49,9 +67,10 @@ void Detach(const TWinControl* AControl) noexcept {
   auto& hooks = M().Hooks;
   const auto it = hooks.find(AControl);
   if (it == hooks.end()) return;
-  std::unique_ptr<TObject> hook = std::move(it->second);
+  const std::shared_ptr<THookEntry> entry = std::move(it->second);
   hooks.erase(it);
-  hook.reset();
+  if (entry->Control->WindowProc == entry->Proc()) entry->Control->WindowProc = entry->HookProc;
+  entry->Hook.reset();
 }
 
 /// Gives AControl the hook its class asks for now, unless it has one (none without a custom style).
@@ -61,20 +80,52 @@ void Attach(TWinControl* AControl) {
   const TStyleManager::THookFactory factory = TStyleManager::FindStyleHook(AControl->ClassType());
   if (!factory) return;
   std::unique_ptr<TObject> hook = factory(AControl);
-  if (hook) M().Hooks[AControl] = std::move(hook);
+  if (!hook) return;
+  auto entry = std::make_shared<THookEntry>();
+  entry->Control = AControl;
+  entry->Hook = std::move(hook);
+  entry->HookProc = AControl->WindowProc;
+  AControl->WindowProc = entry->Proc();
+  M().Hooks[AControl] = std::move(entry);
+}
+
+/// Frees AControl's hook now, or marks it to be replaced when a message of AControl is running.
+void Retire(const TWinControl* AControl) noexcept {
+  const auto it = M().Hooks.find(AControl);
+  if (it == M().Hooks.end()) return;
+  if (it->second->Running > 0) it->second->Outdated = true;
+  else Detach(AControl);
 }
 
 /// Every hook goes; then every windowed control with a window gets the hook that applies now, and
-/// every window repaints with its frame.
+/// every window repaints with its frame. A control whose message is running keeps its hook until
+/// that message is over.
 void Reattach() {
   std::vector<const TWinControl*> hooked;
-  for (const auto& [control, hook] : M().Hooks) hooked.push_back(control);
-  for (const TWinControl* c : hooked) Detach(c);
+  for (const auto& [control, entry] : M().Hooks) hooked.push_back(control);
+  for (const TWinControl* c : hooked) Retire(c);
   const std::vector<HWND> windows = GetAllWindows();
   for (HWND h : windows)
     if (TWinControl* c = FindControl(h)) Attach(c);
   for (HWND h : windows)
     if (IsWindow(h)) InvalidateFrame(h);  // hooks paint frames too
+}
+
+void THookEntry::WndProc(TMessage& AMessage) {
+  // The entry stays while the message runs, also when the control goes with its hook meanwhile.
+  const std::shared_ptr<THookEntry> self = shared_from_this();
+  ++Running;
+  {
+    const TScopeExit over([this] { --Running; });
+    HookProc(AMessage);
+  }
+  // The control is still there (its going detaches its hook and removes this entry).
+  const auto it = M().Hooks.find(Control);
+  if (Running > 0 || !Outdated || it == M().Hooks.end() || it->second != self) return;
+  TWinControl* const control = Control;
+  Detach(control);
+  Attach(control);
+  if (control->HandleAllocated()) InvalidateFrame(control->Handle());
 }
 
 }  // namespace
@@ -200,7 +251,7 @@ TStyleManager::THookFactory TStyleManager::FindStyleHook(TClass AClass) noexcept
 TObject* TStyleManager::HookOf(const TWinControl* AControl) noexcept {
   const auto& hooks = M().Hooks;
   const auto it = hooks.find(AControl);
-  return it == hooks.end() ? nullptr : it->second.get();
+  return it == hooks.end() ? nullptr : it->second->Hook.get();
 }
 
 void TStyleManager::ControlCreated(TWinControl* AControl) {

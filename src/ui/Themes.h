@@ -104,7 +104,9 @@ std::unique_ptr<TObject> MakeStyleHook(TWinControl* AControl) {
 /// (the most derived registration wins); a control whose window is made later gets it then. When
 /// the style goes back to the system style, when the services are switched off (SetStyle again),
 /// or when the registration goes, the hooks are freed and the controls paint in the system look.
-/// A control's hook is freed at the latest when the control starts to be destroyed.
+/// A hook whose control is handling a message then (a handler of the message changed the look) is
+/// freed, and the hook that applies now attached, once that message is over. A control's hook is
+/// freed at the latest when the control starts to be destroyed.
 class TStyleManager {
  public:
   TStyleManager() = delete;

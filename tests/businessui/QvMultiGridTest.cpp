@@ -471,6 +471,44 @@ TEST_F(MultiGridTest, ColumnWidthTextRoundTripsAndRestoresNamesIgnoringCase) {
   EXPECT_THROW(FGrid->RestoreColumnWidths(a->Name() + u"=wide;"), EConvertError);
 }
 
+// A column-width text with one width the grid cannot take, behind good ones, is refused whole: the
+// error is raised and every column keeps the width it had, none of them restored.
+TEST_F(MultiGridTest, AColumnWidthTextWithOneBadWidthRestoresNoColumn) {
+  FGrid->BeginLayout();
+  TQvMultiGridColumn* a = Column(u"N", 0, 0, 0, 70);
+  TQvMultiGridColumn* b = Column(u"Name", 0, 0, 1, 90);
+  TQvMultiGridColumn* c = Column(u"Kind", 0, 0, 2, 50);
+  FGrid->EndLayout();
+  struct TCase {
+    const char* what;
+    const char16_t* bad;
+    const char* error;
+  };
+  const TCase cases[] = {
+      {"a width that is no number", u"wide", "EConvertError"},
+      {"a width above the widest column", u"100000001", "EInvalidOperation"},
+      {"a width at the integer limit", u"2147483647", "EInvalidOperation"},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    const String text = a->Name() + u"=33;" + b->Name() + u"=" + k.bad + u";" + c->Name() + u"=44;";
+    std::string raised;
+    try {
+      FGrid->RestoreColumnWidths(text);
+    } catch (const Exception& AError) {
+      raised = U8(AError.ClassName());
+    }
+    EXPECT_EQ(raised, k.error);
+    EXPECT_EQ(a->Width(), 70);
+    EXPECT_EQ(b->Width(), 90);
+    EXPECT_EQ(c->Width(), 50);
+  }
+  // The widest column itself is restored like any other width.
+  FGrid->RestoreColumnWidths(b->Name() + u"=100000000;" + a->Name() + u"=33;");
+  EXPECT_EQ(b->Width(), 100000000);
+  EXPECT_EQ(a->Width(), 33);
+}
+
 // On a screen of 144 pixels per inch the user interface is scaled: the default row height follows
 // the font, and the column-width text keeps widths at the design font's size both ways.
 TEST(MultiGridScaling, TheDefaultRowHeightAndTheStoredWidthsFollowTheScreensFont) {

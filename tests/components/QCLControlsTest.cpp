@@ -1,5 +1,6 @@
 // The component library's panel as a modal dialog's button bar, the push buttons under the
-// platform's style, and the label's word wrap.
+// platform's style, the label's word wrap, and the look switched by a handler of a control's own
+// message.
 #include "components/QCLControls.h"
 
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include "components/QCLButtonStyleHook.h"
 #include "base/ScopeGuard.h"
 #include "components/ImageListACe.h"
+#include "components/QCLEdit.h"
+#include "components/QCLListBox.h"
 #include "ui/Actions.h"
 #include "ui/Graphics.h"
 #include "ui/Menus.h"
@@ -868,6 +871,122 @@ TEST_F(ButtonBarTest, AWordWrappedCaptionBreaksIntoLinesLeftAlignedUnderTheStyle
       EXPECT_GT(wrapped.FirstColumn, 4);
     }
     b->Free();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+/// A form with an edit, a push button and a list box, shown under the platform's style.
+class LookSwitchTest : public QclFormFixture {
+ protected:
+  qcl::TQCLEdit* FEdit = nullptr;
+  qcl::TQCLButton* FButton = nullptr;
+  qcl::TQCLListBox* FList = nullptr;
+
+  void SetUp() override {
+    QclFormFixture::SetUp();
+    FEdit = new qcl::TQCLEdit(FForm);
+    FEdit->SetParent(FForm);
+    FEdit->SetBounds(10, 10, 150, 21);
+    FButton = new qcl::TQCLButton(FForm);
+    FButton->SetParent(FForm);
+    FButton->SetBounds(10, 40, 90, 25);
+    FButton->SetCaption(u"Uložit");
+    FList = new qcl::TQCLListBox(FForm);
+    FList->SetParent(FForm);
+    FList->SetBounds(10, 80, 150, 100);
+    for (const char16_t* item : {u"Praha", u"Brno", u"Ostrava"}) FList->Items()->Add(item);
+  }
+};
+
+/// Switches the look when one of its handlers runs first (the switch itself may resize the form).
+struct TLookSwitch : vcl::TObject {
+  project::IQvZefaStyleManagerACe* Styles = nullptr;
+  bool ToSystem = true;
+  int Count = 0;
+  void Switch(vcl::TObject* = nullptr) {
+    if (Count++) return;
+    if (ToSystem) Styles->SetSystemStyle(false);
+    else Styles->SetZefaStyle();
+  }
+  void Key(vcl::TObject*, vcl::Word&, vcl::TShiftState) { Switch(); }
+};
+
+// A handler of a control's own message (typing, the focus coming, a click, a key, the user
+// resizing the form) may switch the look, to the system look or to the platform's style anew: the
+// hooks that run the message are not freed under it, every control wears the look switched to once
+// the message is over, and the form goes on taking the user's input and painting.
+TEST_F(LookSwitchTest, AHandlerOfAHookedMessageThatSwitchesTheLookLeavesTheRunningHookWhole) {
+  enum TWhere { wEditChange, wEditEnter, wButtonClick, wListClick, wListKey, wFormResize };
+  struct TCase {
+    const char* what;
+    TWhere where;
+  };
+  const TCase cases[] = {
+      {"a letter typed, the edit's OnChange", wEditChange},
+      {"a click into the edit, its OnEnter", wEditEnter},
+      {"a click on the button, its OnClick", wButtonClick},
+      {"a click in the list, its OnClick", wListClick},
+      {"Down in the list, its OnKeyDown", wListKey},
+      {"the user resizing the form, its OnResize", wFormResize},
+  };
+  for (const bool toSystem : {true, false}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (toSystem ? ", to the system look" : ", to the style anew"));
+      TScopedPlatformStyle look;
+      TLookSwitch handler;
+      handler.Styles = look.Styles();
+      handler.ToSystem = toSystem;
+      FButton->SetFocus();
+      vcl::Application()->ProcessMessages();
+      vcl::TWinControl* const hooked[] = {FEdit, FButton, FList, FForm};
+      for (vcl::TWinControl* h : hooked) ASSERT_NE(vcl::TStyleManager::HookOf(h), nullptr) << U8(h->ClassName());
+      const vcl::TNotifyEvent run(&handler, &TLookSwitch::Switch);
+      switch (c.where) {
+        case wEditChange:
+          FEdit->SetFocus();
+          FEdit->OnChange = run;
+          FWs.TypeText(u"a");
+          break;
+        case wEditEnter:
+          FEdit->OnEnter = run;
+          FWs.Click(FEdit->Handle(), {5, 5});
+          break;
+        case wButtonClick:
+          FButton->OnClick = run;
+          FWs.Click(FButton->Handle(), {5, 5});
+          break;
+        case wListClick:
+          FList->OnClick = run;
+          FWs.Click(FList->Handle(), {5, 5});
+          break;
+        case wListKey:
+          FList->SetFocus();
+          FList->OnKeyDown = vcl::TKeyEvent(&handler, &TLookSwitch::Key);
+          FWs.PressKey(vcl::VK_DOWN);
+          break;
+        case wFormResize:
+          FForm->OnResize = run;
+          FWs.ResizeByUser(FForm->Handle(), {FForm->ClientWidth() == 420 ? 440 : 420, 330});
+          break;
+      }
+      vcl::Application()->ProcessMessages();
+      FEdit->OnChange = FEdit->OnEnter = FButton->OnClick = FList->OnClick = FForm->OnResize = {};
+      FList->OnKeyDown = {};
+      EXPECT_GE(handler.Count, 1);
+      EXPECT_EQ(vcl::TStyleManager::IsCustomStyleActive(), !toSystem);
+      for (vcl::TWinControl* h : hooked)
+        EXPECT_EQ(vcl::TStyleManager::HookOf(h) != nullptr, !toSystem) << U8(h->ClassName());
+      // The controls go on: the edit takes what is typed, everything paints.
+      FEdit->SetFocus();
+      FEdit->SetText(u"");
+      FWs.TypeText(u"ok");
+      FForm->Repaint();
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(U8(FEdit->Text()), "ok");
+    }
   }
 }
 

@@ -1,7 +1,10 @@
 // The page control's style hook under a custom style on the headless window system: the element
 // states, the marker's length, the background's colours and bands painted onto a bitmap, the marker
 // and highlight of the selected tab, and the band announced to a bordered container.
+#include <algorithm>
+#include <climits>
 #include <memory>
+#include <string>
 
 #include "QclTestSupport.h"
 #include "components/QCLControls.h"
@@ -311,6 +314,54 @@ TEST_F(PageStyleHookTest, UnderThePlatformsStyleAnOverflowingRowShowsItsScrollAr
   pages->Free();
 }
 
+// The styled tab metrics at the ends of the integer range are kept within what a tab can be: the
+// page control still lays out and paints its tabs on every side, focused, with the marker and the
+// highlight, and each metric reads back at its bound.
+TEST_F(PageStyleHookTest, StyledTabMetricsAtTheIntegerLimitsAreKeptInBoundsAndTheTabsStillPaint) {
+  TScopedPlatformStyle look;
+  using TSetter = void (qcl::TQCLPageControl::*)(Integer) noexcept;
+  using TGetter = Integer (qcl::TQCLPageControl::*)() const noexcept;
+  struct TMetric {
+    const char* name;
+    TSetter set;
+    TGetter get;
+    Integer low, high;  // the bounds it is kept within
+  };
+  constexpr Integer Most = 32767;
+  const TMetric metrics[] = {
+      {"UnderlineThickness", &qcl::TQCLPageControl::SetStyledTabUnderlineThickness,
+       &qcl::TQCLPageControl::StyledTabUnderlineThickness, 0, Most},
+      {"UnderlineToClientOffset", &qcl::TQCLPageControl::SetStyledTabUnderlineToClientOffset,
+       &qcl::TQCLPageControl::StyledTabUnderlineToClientOffset, -Most, Most},
+      {"HighlightTopOffset", &qcl::TQCLPageControl::SetStyledTabHighlightTopOffset,
+       &qcl::TQCLPageControl::StyledTabHighlightTopOffset, -Most, Most},
+      {"TextTopOffset", &qcl::TQCLPageControl::SetStyledTabTextTopOffset,
+       &qcl::TQCLPageControl::StyledTabTextTopOffset, -Most, Most},
+      {"FontSize", &qcl::TQCLPageControl::SetStyledTabFontSize, &qcl::TQCLPageControl::StyledTabFontSize,
+       -qcl::TQCLPageControl::kMaxStyledTabFontSize, qcl::TQCLPageControl::kMaxStyledTabFontSize},
+      {"UnderlineOverLapPct", &qcl::TQCLPageControl::SetStyledTabUnderlineOverLapPct,
+       &qcl::TQCLPageControl::StyledTabUnderlineOverLapPct, -Most, Most},
+      {"Height", &qcl::TQCLPageControl::SetStyledTabHeight, &qcl::TQCLPageControl::StyledTabHeight, 0, Most},
+      {"Padding", &qcl::TQCLPageControl::SetStyledTabPadding, &qcl::TQCLPageControl::StyledTabPadding, 0, Most},
+  };
+  for (const qvcl::TTabPosition pos : {qvcl::tpTop, qvcl::tpBottom, qvcl::tpLeft, qvcl::tpRight}) {
+    for (const TMetric& m : metrics) {
+      for (const Integer value : {INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(std::string(m.name) + " " + std::to_string(value) + " side " + std::to_string(pos));
+        auto* pages = MakePages(FForm, {10, 10, 400, 300});
+        pages->SetTabPosition(pos);
+        (pages->*m.set)(value);
+        EXPECT_EQ((pages->*m.get)(), value > 0 ? m.high : m.low);
+        pages->SetFocus();
+        pages->Invalidate();
+        vcl::Application()->ProcessMessages();
+        EXPECT_EQ(pages->ActivePageIndex(), 0);
+        pages->Free();
+      }
+    }
+  }
+}
+
 // Side tabs turn their captions (the unselected tab's text stands taller than wide in its tab), and
 // a tab shows its page's image from the page control's list, none for an index past the list.
 TEST_F(PageStyleHookTest, SideTabsTurnTheirCaptionsAndTabsShowTheirPagesImages) {
@@ -357,6 +408,38 @@ TEST_F(PageStyleHookTest, SideTabsTurnTheirCaptionsAndTabsShowTheirPagesImages) 
   EXPECT_EQ(image.Left, first.Left + 3) << "3 pixels from the tab's start";
   EXPECT_TRUE(box(pages->Handle(), pages->TabRect(1), vcl::ColorToRGB(vcl::clRed)).IsEmpty());
   pages->SetImages(nullptr);
+}
+
+// A side tab longer than the page control is high (side tabs do not scroll) shows its caption on the
+// part inside the control, its start kept and its end given up to an ellipsis: the turned text keeps
+// clear of the control's ends instead of running off both of them.
+TEST_F(PageStyleHookTest, ASideTabLongerThanTheControlKeepsItsCaptionInsideTheControl) {
+  TScopedPlatformStyle look;
+  const vcl::TColorRef normal = vcl::ColorToRGB(look.Styles()->GetZEFAColor(u"acl_TabControlFontColorNormal"));
+  for (qvcl::TTabPosition pos : {qvcl::tpLeft, qvcl::tpRight}) {
+    SCOPED_TRACE(static_cast<int>(pos));
+    auto* pages = MakePages(FForm, {10, 10, 300, 160});
+    pages->Pages(0)->SetCaption(u"Velmi dlouhý popis záložky s nastavením exportu do účetnictví");
+    pages->SetTabPosition(pos);
+    pages->SetActivePageIndex(1);
+    pages->Invalidate();
+    vcl::Application()->ProcessMessages();
+    const TRect tab = pages->TabRect(0);
+    ASSERT_GT(tab.Bottom, pages->Height()) << "the tab reaches past the control";
+    // The rows of the caption's ink in the tab.
+    Integer top = pages->Height(), bottom = -1;
+    for (Integer y = 0; y < pages->Height(); ++y)
+      for (Integer x = std::max<Integer>(tab.Left, 0); x < std::min<Integer>(tab.Right, pages->Width()); ++x)
+        if (FWs.PixelAt(pages->Handle(), {x, y}) == normal) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(bottom, 0) << "the caption is painted";
+    EXPECT_GT(top, tab.Top) << "clear of the tab's start";
+    EXPECT_LT(bottom, pages->Height() - 2) << "clear of the control's end";
+    EXPECT_GT(bottom - top, pages->Height() / 2) << "as long as the room allows";
+    pages->Free();
+  }
 }
 
 }  // namespace

@@ -160,6 +160,28 @@ TEST_F(StyleManager, TheStyleFileMakesThePlatformsLookActiveUntilTheSystemLookCo
   EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), face);
 }
 
+// A switch of look refused because the style file has gone leaves the look in force as it was:
+// its selection and its colours, so that the controls go on painting.
+TEST_F(StyleManager, ASwitchRefusedForAMissingStyleFileKeepsTheSelectionAndTheColours) {
+  Write("default.acl", "[colors]\nacl_A=#000001\n");
+  Write("ZEFA_Lux.acl", "[colors]\nacl_B=#000002\n");
+  Write("ZEFA_Lux.vsf", "[Style]\nName = ZEFA_Lux\n");
+  FStyles->SetZefaStyle();
+  fs::remove(FFolder / "ZEFA_Lux.vsf");
+  struct TCase {
+    const char* what;
+    bool forced;  // the system look asked for with the platform's look forced, else the platform's look
+  };
+  for (const TCase& c : {TCase{"the system look, forced to the platform's", true}, TCase{"the platform's look", false}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(c.forced ? FStyles->SetSystemStyle(true) : FStyles->SetZefaStyle(), project::ECannotLoadVSF);
+    EXPECT_EQ(FStyles->GetSelectedStyle(), project::ssZefa);
+    EXPECT_TRUE(vcl::TStyleManager::IsCustomStyleActive());
+    EXPECT_EQ(Color(u"acl_A"), 0x010000);
+    EXPECT_EQ(Color(u"acl_B"), 0x020000);
+  }
+}
+
 // A pipe in place of a style or colour file is not opened (the start-up would wait for a writer
 // for good): it counts as a file that is not there.
 TEST_F(StyleManager, APipeInPlaceOfAStyleFileIsNotThere) {

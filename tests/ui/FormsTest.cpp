@@ -671,6 +671,52 @@ TEST_F(FormsAndFrames, APressInAnotherFormActivatesItAndTheScreenFollows) {
   other->Free();
 }
 
+// The focused form hidden (by the program or by the user) gives the keyboard to another shown
+// form, also when its OnHide frees it: that form becomes the active one and takes the keys.
+TEST_F(FormsAndFrames, AHiddenFocusedFormGivesTheKeyboardToAnotherFormAlsoWhenItsOnHideFreesIt) {
+  struct TCase {
+    const char* what;
+    bool userCloses;
+    bool freed;
+  };
+  const TCase cases[] = {
+      {"Hide", false, false},
+      {"Hide, OnHide frees the form", false, true},
+      {"the user closes the form, OnHide frees it", true, true},
+  };
+  auto* first = Probe(u"First", Bounds(0, 0, 50, 20));
+  first->OnKeyDown = TKeyEvent(&FLog, &TEventLog::KeyDown);
+  FOrm->Show();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TForm* other = new TForm(nullptr);
+    other->SetBounds(600, 100, 216, 139);
+    auto* second = new TProbe(other, &FLog);
+    second->SetName(u"Second");
+    second->SetBounds(0, 0, 50, 20);
+    second->SetParent(other);
+    mvtest::TFormCloser closer(&other);
+    if (c.freed) other->OnHide = TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+    other->Show();
+    Pump();
+    ASSERT_EQ(Screen()->FocusedForm(), other);
+    ASSERT_TRUE(second->Focused());
+    if (c.userCloses) FWs.RequestClose(other->Handle());
+    else other->Hide();
+    Pump();
+    EXPECT_EQ(other == nullptr, c.freed);
+    EXPECT_EQ(Screen()->ActiveCustomForm(), FOrm);
+    EXPECT_EQ(Screen()->FocusedForm(), FOrm);
+    EXPECT_TRUE(FOrm->Active());
+    EXPECT_TRUE(first->Focused());
+    FLog.Clear();
+    FWs.PressKey('K');
+    Pump();
+    EXPECT_EQ(FLog.Lines, std::vector<std::string>{"keydown First 75"});
+    if (other) other->Free();
+  }
+}
+
 TEST_F(FormsAndFrames, AFramesControlsTakePartInTheFormsTabOrder) {
   auto* before = Probe(u"Before", Bounds(0, 0, 50, 20));
   auto* frame = new TFrame(FOrm);
