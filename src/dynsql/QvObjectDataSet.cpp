@@ -530,13 +530,19 @@ void TQvCustomObjectDataSet::DoBeforeClose() {
 
 void TQvCustomObjectDataSet::DoBeforeEdit() {
   if (RefreshBeforeEdit) {
+    // While the message shows, a queued event may close the form that owns the dataset for good:
+    // the edit is then given up (EAbort) and nothing of the dataset is touched.
+    const vcl::TComponentWatch<TQvCustomObjectDataSet> self(this);
     try {
       TQvDataItem* item = CurrentItem();
       if (item && item->NeedRefreshBeforeEdit() && InteractiveMode)
-        core::ShowMessageEx(SInformationCaption, SRecordChangedByOther, core::mdInformation, GetParentForm(),
-                            false, 0);
+        RunHandlers([this] {
+          core::ShowMessageEx(SInformationCaption, SRecordChangedByOther, core::mdInformation, GetParentForm(),
+                              false, 0);
+        });
       RefreshCurrentItem();
     } catch (const vcl::Exception&) {
+      if (!self) throw;
       core::ShowMessageEx(SErrorCaption, SRecordNotFound, core::mdError, GetParentForm(), false, 0);
       Abort();
     }
