@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VectorDataSet.h"
@@ -1137,6 +1138,44 @@ TEST(DataSet, ACalculationOrFilterHandlerThatFreesTheDatasetsOwnerGivesUpTheRead
         EXPECT_EQ(freer.ToldAfterwards, 0) << "no After handler is told of a freed dataset";
         if (freer.Owner) delete freer.Owner;
       }
+}
+
+// A lookup field reads the lookup dataset for every record read, and that dataset's own handlers run
+// there: one that frees the dataset being read (its form closed for good) gives up the read just the
+// same, and the lookup field that went with it is left alone.
+TEST(DataSet, ALookupDatasetsHandlerThatFreesTheDatasetGivesUpTheRead) {
+  const std::function<void(TDataSet&)> acts[] = {
+      [](TDataSet& AData) { AData.Next(); },
+      [](TDataSet& AData) { AData.Last(); },
+      [](TDataSet& AData) { AData.Refresh(); },
+  };
+  for (const auto& act : acts) {
+    TDataSet codes;
+    codes.FieldDefs().Add(u"Key", vcl::ftWideString, 5);
+    codes.FieldDefs().Add(u"Code", vcl::ftWideString, 10);
+    codes.Open();
+    codes.AppendRecord({u"B", u"bee"});
+    TOwnerFreer freer;
+    freer.Owner = new vcl::TComponent(nullptr);
+    auto* ds = new TVectorDataSet(dbtest::FiveRows(), freer.Owner);
+    AddFields(*ds, &codes);
+    ds->Open();
+    struct TFilter {
+      TOwnerFreer* Freer;
+      bool Armed = false;
+      void Filter(TDataSet*, bool& AAccept) {
+        AAccept = true;
+        if (std::exchange(Armed, false)) Freer->Free(nullptr);
+      }
+    } filter{&freer};
+    codes.OnFilterRecord = {&filter, &TFilter::Filter};
+    codes.SetFiltered(true);
+    filter.Armed = true;
+    EXPECT_THROW(act(*ds), vcl::EAbort);
+    EXPECT_EQ(freer.Owner, nullptr);
+    EXPECT_EQ(codes.RecordCount(), 1) << "the lookup dataset goes on";
+    codes.SetFiltered(false);
+  }
 }
 
 }  // namespace
