@@ -682,6 +682,10 @@ TMaybe<vcl::String> TQvCustomRowBuffer::GetDataAsStringN(vcl::Integer AIndex) {
       auto v = GetFloatDataN(AIndex);
       return TMaybe<vcl::String>::Create(v.IsNothing(), vcl::FloatToStr(v.FValue));
     }
+    case core::dtDate: case core::dtTime: case core::dtDateTime: {
+      auto v = GetFloatDataN(AIndex);
+      return TMaybe<vcl::String>::Create(v.IsNothing(), core::DateTimeValueText(v.FValue));
+    }
     case core::dtMemo: return GetMemoDataN(AIndex);
     case core::dtVarBytes: throw core::QvError(qeRowBlobAsText, SRowBlobAsText, core::esSerious);
     default: vcl::AssertFailed(vcl::IntToStr(static_cast<vcl::Integer>(t)), __FILE__, __LINE__);
@@ -698,6 +702,9 @@ vcl::String TQvCustomRowBuffer::Text(bool AWithCRLF) {
       case core::dtInteger: value = vcl::IntToStr(GetIntData(i)); break;
       case core::dtInt64: value = vcl::IntToStr(GetInt64Data(i)); break;
       case core::dtFloat: value = vcl::FloatToStr(GetFloatData(i)); break;
+      case core::dtDate: case core::dtTime: case core::dtDateTime:
+        value = core::DateTimeValueText(GetFloatData(i));
+        break;
       case core::dtVarBytes: {
         vcl::Integer n = 0;
         const uint8_t* p = GetBlobDataPtr(i, n);

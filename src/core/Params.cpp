@@ -803,14 +803,16 @@ bool TQvFloatParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKind A
 // Date-time family
 
 Integer TQvDateTimeParameter::AsInteger() const { return TruncToInt32(FValue); }
-String TQvDateTimeParameter::AsString() const {
-  if (FValue == 0) return String();
+String DateTimeValueText(vcl::TDateTime AValue) {
+  if (AValue == 0) return String();
   try {
-    return qrl::CFxDateTime::DateTimeToStr(FValue);
+    return qrl::CFxDateTime::DateTimeToStr(AValue);
   } catch (const std::exception&) {
     return SNotValidParameter;
   }
 }
+
+String TQvDateTimeParameter::AsString() const { return DateTimeValueText(FValue); }
 Variant TQvDateTimeParameter::AsVariant() const { return Variant::FromDateTime(FValue); }
 String TQvDateTimeParameter::AsNormalizedString() const { return FloatToStrDot(FValue); }
 void TQvDateTimeParameter::SetAsString(const String& AValue) {

@@ -919,6 +919,9 @@ void ParametersToStrings(const TQvParameters* AParams, vcl::TStrings* AStrings);
 void StringsToParameters(const vcl::TStrings* AStrings, TQvParameters* AParams);
 /// False when A is nullptr, else A->IsSame(B, ckBasic).
 bool SameParameters(const TQvParameters* A, const TQvParameters* B);
+/// The text of a date, time or timestamp value as its parameter reads (TQvDateTimeParameter::AsString):
+/// "" for the null date 0, the value as CFxDateTime::DateTimeToStr writes it otherwise.
+vcl::String DateTimeValueText(vcl::TDateTime AValue);
 
 /// Enters the parameter classes in the persistent-class registry under their class numbers, in the
 /// order of the numbers' table (1, 2, 3, 4, 5, 6, 7, 26 ... 34, 66 ... 69, 61469, 61470). Runs once;

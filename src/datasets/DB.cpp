@@ -326,7 +326,7 @@ void TDataSet::SetActive(bool AValue) {
     {
       FOpeningCursor = true;
       TScopeExit complete([this, &self] {
-        if (!self) return;  // a handler of the open freed it, which gave the open up
+        if (!self) return;  // a handler of the open or of the first records' read freed it
         FOpeningCursor = false;
         if (FState != dsOpening) OpenCursorComplete();
       });
@@ -354,7 +354,7 @@ void TDataSet::DoInternalOpen() {
   FDefaultFields = FieldCount() == 0;
   InternalOpen();
   FInternalOpenComplete = true;
-  FCalcBuffer = AllocRecordBuffer();
+  FCalcBuffer = FOwnCalcBuffer = AllocRecordBuffer();
   FScanBuffer = AllocRecordBuffer();
   FKeyBuffer = AllocRecordBuffer();
   InternalInitRecord(FKeyBuffer);
@@ -365,7 +365,9 @@ void TDataSet::DoInternalOpen() {
 }
 
 void TDataSet::OpenCursorComplete() {
-  TScopeExit finish([this] {
+  const TComponentWatch<TDataSet> self(this);
+  TScopeExit finish([this, &self] {
+    if (!self) return;  // freed by a handler of the first records' read
     if (FInternalOpenComplete) {
       SetState(dsBrowse);
       if (!Survives(this, [this] { DoAfterOpen(); })) return;
@@ -381,7 +383,9 @@ void TDataSet::OpenCursorComplete() {
 void TDataSet::CloseCursor() {
   FInternalOpenComplete = false;
   SetBufListSize(0);
-  if (FCalcBuffer) FreeRecordBuffer(FCalcBuffer);
+  // The calculation buffer may be a record's lent to it (the dataset freed while it calculates).
+  if (FOwnCalcBuffer) FreeRecordBuffer(FOwnCalcBuffer);
+  FOwnCalcBuffer = nullptr;
   if (FScanBuffer) FreeRecordBuffer(FScanBuffer);
   if (FKeyBuffer) FreeRecordBuffer(FKeyBuffer);
   FCalcBuffer = nullptr;
@@ -711,7 +715,10 @@ void TDataSet::Resync(TResyncMode AMode) {
   // The record just read becomes the only one of the window, then the window is filled around it.
   std::swap(FBuffers[0], FBuffers[static_cast<size_t>(FRecordCount)]);
   ActivateBuffers();
-  TScopeExit changed([this] { DataEvent(deDataSetChange, 0); });
+  const TComponentWatch<TDataSet> self(this);  // a calculation or filter handler may free it
+  TScopeExit changed([this, &self] {
+    if (self) DataEvent(deDataSetChange, 0);
+  });
   while (count > 0 && GetPriorRecord()) --count;
   GetNextRecords();
   GetPriorRecords();
@@ -745,13 +752,20 @@ void TDataSet::CalculateFields(TRecordBuffer ABuffer) {
   FCalcBuffer = ABuffer;
   if (FState == dsInternalCalc) return;
   const TDataSetState old = SetTempState(dsCalcFields);
-  TScopeExit restore([this, old, oldCalc] {
+  // A handler may free the dataset (its form closed for good): the read is then given up with
+  // EAbort and nothing of the dataset is put back.
+  const TComponentWatch<TDataSet> self(this);
+  TScopeExit restore([this, &self, old, oldCalc] {
+    if (!self) return;
     RestoreState(old);
     if (oldCalc) FCalcBuffer = oldCalc;
   });
   ClearCalcFields(ABuffer);
-  for (TField* f : FFields)
-    if (f->FFieldKind == fkLookup) f->CalcLookupValue();
+  for (TField* f : FFields) {
+    if (f->FFieldKind != fkLookup) continue;
+    f->CalcLookupValue();  // the lookup dataset's handlers run
+    if (!self) throw EAbort(u"Operation aborted");
+  }
   DoOnCalcFields();
 }
 
@@ -761,13 +775,18 @@ bool TDataSet::RecordFilterAccepts(TRecordBuffer ABuffer) {
   const TRecordBuffer oldFilter = FFilterBuffer;
   FFilterBuffer = ABuffer;
   const TDataSetState old = SetTempState(dsFilter);
-  TScopeExit restore([this, old, oldFilter, modified] {
+  // A handler may free the dataset (its form closed for good): the read is then given up with
+  // EAbort and nothing of the dataset is put back.
+  const TComponentWatch<TDataSet> self(this);
+  TScopeExit restore([this, &self, old, oldFilter, modified] {
+    if (!self) return;
     RestoreState(old);
     FFilterBuffer = oldFilter;
     if (modified) FModified = true;
   });
   bool accept = true;
   OnFilterRecord(this, accept);
+  if (!self) throw EAbort(u"Operation aborted");
   return accept;
 }
 
@@ -783,7 +802,9 @@ void TDataSet::MoveToEnd(bool AFirst) {
   const TBookmark shown = GetBookmark();
   ClearBuffers();
   bool moved = false;
-  TScopeExit done([this, AFirst, &moved] {
+  const TComponentWatch<TDataSet> self(this);  // a calculation or filter handler may free it
+  TScopeExit done([this, AFirst, &moved, &self] {
+    if (!self) return;
     if (moved) (AFirst ? FBOF : FEOF) = true;
     DataEvent(deDataSetChange, 0);
     DoAfterScroll();
@@ -801,7 +822,7 @@ void TDataSet::MoveToEnd(bool AFirst) {
     // A source that fails while it moves (its connection lost) would leave the window cleared: the
     // dataset would look empty, and an Edit there would add a record. It shows the record it was
     // on instead, as far as the source can read it again.
-    if (!shown.empty()) {
+    if (self && !shown.empty()) {
       try {
         InternalGotoBookmark(shown.data());
         Resync(rmExact | rmCenter);
@@ -822,7 +843,9 @@ Integer TDataSet::MoveBy(Integer ADistance) {
     FEOF = false;
     const Integer oldRecordCount = FRecordCount;
     Integer scrolled = 0;  // how far the records moved inside the window (negative: towards its start)
+    const TComponentWatch<TDataSet> self(this);  // a calculation or filter handler may free it
     TScopeExit done([&] {
+      if (!self) return;
       if (FRecordCount != oldRecordCount) DataEvent(deDataSetChange, 0);
       else DataEvent(deDataSetScroll, scrolled);
       DoAfterScroll();
@@ -1524,7 +1547,10 @@ void TDataSet::SetRecNoValue(Integer AValue) {
   if (AValue < 1 || AValue > FStore->Count()) DatabaseError(u"Record not found", this);
   DoBeforeScroll();
   FStore->Position = AValue - 1;
-  TScopeExit done([this] { DoAfterScroll(); });
+  const TComponentWatch<TDataSet> self(this);  // a calculation or filter handler may free it
+  TScopeExit done([this, &self] {
+    if (self) DoAfterScroll();
+  });
   Resync(rmCenter);
 }
 

@@ -586,9 +586,15 @@ class TDataSet : public TComponent {
   template <class F>
   void RunHandlers(F AHandlers);
   /// Runs AField's OnValidate for the value in ABuffer that is about to be written, through
-  /// RunHandlers: a handler that frees the dataset gives up the write.
+  /// RunHandlers: a handler that frees the dataset gives up the write. So does one that frees only
+  /// the field (a persistent field owned by the form, its dataset elsewhere): nothing is written
+  /// for a field that is gone.
   void ValidateFieldValue(TField* AField, const void* ABuffer) {
-    if (AField->OnValidate) RunHandlers([AField, ABuffer] { AField->Validate(ABuffer); });
+    if (!AField->OnValidate) return;
+    RunHandlers([AField, ABuffer] {
+      if (!Survives(AField, [AField, ABuffer] { AField->Validate(ABuffer); }))
+        throw EAbort(u"Operation aborted");
+    });
   }
 
   virtual void DoBeforeOpen() { if (BeforeOpen) RunHandlers([this] { BeforeOpen(this); }); }
@@ -609,7 +615,9 @@ class TDataSet : public TComponent {
   virtual void DoAfterScroll() { if (AfterScroll) AfterScroll(this); }
   virtual void DoBeforeRefresh() { if (BeforeRefresh) RunHandlers([this] { BeforeRefresh(this); }); }
   virtual void DoAfterRefresh() { if (AfterRefresh) AfterRefresh(this); }
-  virtual void DoOnCalcFields() { if (OnCalcFields) OnCalcFields(this); }
+  /// OnCalcFields runs through RunHandlers: a handler that frees the dataset gives up the read of
+  /// the record it calculates.
+  virtual void DoOnCalcFields() { if (OnCalcFields) RunHandlers([this] { OnCalcFields(this); }); }
   virtual void DoOnNewRecord() { if (OnNewRecord) OnNewRecord(this); }
 
  private:
@@ -671,7 +679,10 @@ class TDataSet : public TComponent {
   Integer FRecordCount = 0;
   Integer FActiveRecord = 0;
   Integer FCurrentRecord = -1;
+  // The record being calculated: the dataset's own calculation buffer, or a record buffer lent to
+  // it while that record is calculated (CalculateFields).
   TRecordBuffer FCalcBuffer = nullptr;
+  TRecordBuffer FOwnCalcBuffer = nullptr;  // made with the cursor and freed with it
   TRecordBuffer FFilterBuffer = nullptr;
   TRecordBuffer FScanBuffer = nullptr;
   TRecordBuffer FKeyBuffer = nullptr;

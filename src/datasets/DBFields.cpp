@@ -323,7 +323,11 @@ void TField::FocusControl() {
 void TField::CalcLookupValue() {
   if (!FLookupDataSet || !FLookupDataSet->Active() || !FDataSet || FKeyFields.empty()) return;
   const Variant keys = FDataSet->FieldValues(FKeyFields);
-  SetAsVariantValue(FLookupDataSet->Lookup(FLookupKeyFields, keys, FLookupResultField));
+  // The lookup dataset's handlers run as it searches; one may free this field with its dataset (their
+  // form closed for good): the value found is then left alone.
+  Variant found;
+  if (!Survives(this, [&] { found = FLookupDataSet->Lookup(FLookupKeyFields, keys, FLookupResultField); })) return;
+  SetAsVariantValue(found);
 }
 
 // ---- text fields

@@ -245,7 +245,14 @@ bool TDataLink::UpdateRecord() {
       if (Self) Flag = false;
     }
   } reset{self, FUpdating};
-  UpdateData();
+  try {
+    UpdateData();
+  } catch (const EAbort&) {
+    // The write was given up because a handler freed what it wrote to (the form, with the field
+    // or the dataset): the link may have gone with it, which the caller hears as the answer.
+    if (!self) return false;
+    throw;
+  }
   return static_cast<bool>(self);
 }
 

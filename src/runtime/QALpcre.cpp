@@ -135,9 +135,19 @@ void TPCREPattern::Compile(const vcl::String& APattern, uint32_t AOptions, bool 
 }
 
 int TPCREPattern::Match(const vcl::String& AText, size_t AOffset, uint32_t AOptions, bool ACallout) {
+  return Match(AText.c_str(), AText.size(), AOffset, AOptions, ACallout);
+}
+
+int TPCREPattern::Match(const vcl::Char* AText, size_t ALength, size_t AOffset, uint32_t AOptions, bool ACallout) {
   const TPCREEntries& api = PCREEntries();
   if (ACallout && api.set_callout) api.set_callout(FContext, PCRECallout(), nullptr);
-  return api.match(FCode, Units(AText), AText.size(), AOffset, AOptions, FData, FContext);
+  return api.match(FCode, reinterpret_cast<const uint16_t*>(AText), ALength, AOffset, AOptions, FData, FContext);
+}
+
+uint32_t TPCREPattern::MaxLookBehind() const {
+  uint32_t r = 0;
+  if (gEntries.pattern_info(FCode, pcre2::PCRE2_INFO_MAXLOOKBEHIND, &r) != 0) r = UINT32_MAX;
+  return r;
 }
 
 const size_t* TPCREPattern::OVector() const { return gEntries.get_ovector_pointer(FData); }

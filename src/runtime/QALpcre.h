@@ -48,6 +48,7 @@ constexpr uint32_t PCRE2_ANCHORED = 0x80000000u;
 constexpr uint32_t PCRE2_NEWLINE_ANY = 4;
 constexpr int PCRE2_ERROR_NOMATCH = -1;
 constexpr size_t PCRE2_UNSET = ~static_cast<size_t>(0);
+constexpr uint32_t PCRE2_INFO_MAXLOOKBEHIND = 15;
 }  // namespace pcre2
 
 /// The library's opaque objects.
@@ -144,6 +145,12 @@ class TPCREPattern {
   /// Returns the engine's answer: the number of groups set, PCRE2_ERROR_NOMATCH, or another negative
   /// error code. Needs a compiled pattern.
   int Match(const vcl::String& AText, size_t AOffset, uint32_t AOptions, bool ACallout = false);
+  /// As Match, over the ALength code units at AText.
+  int Match(const vcl::Char* AText, size_t ALength, size_t AOffset, uint32_t AOptions, bool ACallout = false);
+  /// The longest look behind the match's start the pattern can make, in characters (its lookbehind
+  /// assertions; \b and \B count one); UINT32_MAX when the library cannot tell. Needs a compiled
+  /// pattern.
+  uint32_t MaxLookBehind() const;
 
   /// The pairs of code-unit offsets of the last match (start and end of each group) and their count.
   const size_t* OVector() const;

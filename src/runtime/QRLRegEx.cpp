@@ -1,6 +1,7 @@
 // The regular-expression object over the 16-bit engine.
 #include "runtime/QRLRegEx.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "base/Format.h"
@@ -45,12 +46,18 @@ class TQvRegExEngine {
   /// Matches ASubject from the 1-based position AStart. False when nothing matches or AStart lies past
   /// the end; raises EPCREError for a failure of the engine. Either way the previous match is gone.
   bool Match(const vcl::String& ASubject, vcl::Integer AStart) {
-    FCaptureCount = 0;
-    FGroups.clear();
     FSubject = ASubject;
-    const size_t offset = AStart < 1 ? 0 : static_cast<size_t>(AStart) - 1;
-    if (offset > FSubject.size()) return false;
-    const int rc = FPattern.Match(FSubject, offset, FMatchFlags, true);
+    return MatchIn(FSubject.c_str(), FSubject.size(), AStart < 1 ? 0 : static_cast<size_t>(AStart) - 1);
+  }
+
+  /// As Match, over the ALength code units at AText from the code unit AOffset, without a copy: the
+  /// positions count from AText, and the groups read it, so it must stay as it is while they are read.
+  bool MatchIn(const vcl::Char* AText, size_t ALength, size_t AOffset) {
+    Forget();
+    FText = AText;
+    FLength = ALength;
+    if (AOffset > ALength) return false;
+    const int rc = FPattern.Match(AText, ALength, AOffset, FMatchFlags, true);
     if (rc == PCRE2_ERROR_NOMATCH) return false;
     if (rc < 0) throw EPCREError(PCREErrorMessage(rc));
     const size_t* ov = FPattern.OVector();
@@ -76,7 +83,7 @@ class TQvRegExEngine {
   vcl::String Capture(vcl::Integer AI) const {
     if (!Set(AI)) return vcl::String();
     const size_t b = FGroups[2 * static_cast<size_t>(AI)], e = FGroups[2 * static_cast<size_t>(AI) + 1];
-    return e > b ? FSubject.substr(b, e - b) : vcl::String();
+    return e > b ? vcl::String(FText + b, e - b) : vcl::String();
   }
 
   /// The number of the group named AName, -1 when the pattern has no such (unique) name.
@@ -86,12 +93,22 @@ class TQvRegExEngine {
     return n < 0 ? -1 : n;
   }
 
+  uint32_t MaxLookBehind() const { return FPattern.MaxLookBehind(); }
+
+  /// As after a match that found nothing.
+  void Forget() {
+    FCaptureCount = 0;
+    FGroups.clear();
+    FText = nullptr;
+    FLength = 0;
+  }
+
  private:
   bool Set(vcl::Integer AI) const {
     if (AI < 0 || AI >= FCaptureCount) return false;
     const size_t b = FGroups[2 * static_cast<size_t>(AI)], e = FGroups[2 * static_cast<size_t>(AI) + 1];
     // With \K a match may end before it starts; such a group is treated as empty at its start.
-    return b != PCRE2_UNSET && e != PCRE2_UNSET && b <= FSubject.size() && e <= FSubject.size() && b <= e;
+    return b != PCRE2_UNSET && e != PCRE2_UNSET && b <= FLength && e <= FLength && b <= e;
   }
 
   void Free() {
@@ -102,7 +119,9 @@ class TQvRegExEngine {
 
   TPCREPattern FPattern;
   uint32_t FMatchFlags = 0;
-  vcl::String FSubject;
+  vcl::String FSubject;  // the copy Match reads
+  const vcl::Char* FText = nullptr;  // the text of the last match
+  size_t FLength = 0;
   std::vector<size_t> FGroups;
   vcl::Integer FCaptureCount = 0;
 };
@@ -202,17 +221,34 @@ void TQvRegEx::Study() {
   FCompiled = true;
 }
 
-bool TQvRegEx::DoMatch(vcl::Integer AFrom) {
-  Study();
+namespace {
+
+/// Runs AMatch; a failure of the engine while it matches becomes EQvRegex with the engine's message.
+template <class F>
+bool RunMatch(F AMatch) {
   try {
-    const bool found = FRE->Match(FSubject, AFrom);
-    if (found) UpdateStart();
-    return found;
+    return AMatch();
   } catch (const vcl::Exception& e) {
     throw EQvRegex(vcl::Format(SRegexFailed, {e.Message()}));
   } catch (const std::exception& e) {
     throw EQvRegex(vcl::Format(SRegexFailed, {vcl::Utf8ToString(e.what())}));
   }
+}
+
+// The code units of the rewritten text shown to the engine before a match's start: two for each
+// character the pattern may look behind (a character may take two), and one character more, which
+// tells a line start or a word boundary. Patterns that look further are replaced step by step.
+constexpr uint32_t kMaxLookBehindShown = 1024;
+
+}  // namespace
+
+bool TQvRegEx::DoMatch(vcl::Integer AFrom) {
+  Study();
+  return RunMatch([this, AFrom] {
+    const bool found = FRE->Match(FSubject, AFrom);
+    if (found) UpdateStart();
+    return found;
+  });
 }
 
 bool TQvRegEx::Match() { return DoMatch(1); }
@@ -246,7 +282,7 @@ vcl::String TQvRegEx::GetSubExpressions(vcl::Integer AIndex) const { return FRE-
 
 vcl::Integer TQvRegEx::GetSubExpressionOffsets(vcl::Integer AIndex) const { return FRE->FirstPos(AIndex); }
 
-vcl::String TQvRegEx::ExpandTemplate() const {
+vcl::String TQvRegEx::ExpandTemplate(const TSubjectParts& AParts) const {
   const vcl::String& t = FReplacement;
   const size_t len = t.size();
   const vcl::Integer count = SubExpressionCount();
@@ -270,7 +306,6 @@ vcl::String TQvRegEx::ExpandTemplate() const {
     return n >= 0 ? group(n) : vcl::String();
   };
 
-  const vcl::Integer matchOffset = MatchedOffset(), matchLength = MatchedLength();
   vcl::String r;
   size_t i = 0;
   while (i < len) {
@@ -299,13 +334,13 @@ vcl::String TQvRegEx::ExpandTemplate() const {
       r += group(count);
       used = 2;
     } else if (c == u'$' && d == u'_') {
-      r += FSubject;
+      r += AParts.Whole();
       used = 2;
     } else if (d == u'`') {
-      r += vcl::Copy(FSubject, 1, matchOffset - 1);
+      r += AParts.Before();
       used = 2;
     } else if (d == u'\'') {
-      r += vcl::Copy(FSubject, matchOffset + matchLength);
+      r += AParts.After();
       used = 2;
     } else if (c == u'$' && d == u'{') {
       const size_t close = t.find(u'}', i + 2);
@@ -366,8 +401,10 @@ vcl::String TQvRegEx::ExpandTemplate() const {
 
 vcl::String TQvRegEx::Replace() {
   if (!FoundMatch()) throw EQvRegex(SRegexReplaceNeedsMatch);
-  const vcl::String r = ExpandTemplate();
   const vcl::Integer offset = MatchedOffset(), length = MatchedLength();
+  const vcl::String r = ExpandTemplate({[this] { return FSubject; },
+                                        [this, offset] { return vcl::Copy(FSubject, 1, offset - 1); },
+                                        [this, offset, length] { return vcl::Copy(FSubject, offset + length); }});
   vcl::Delete(FSubject, offset, length);
   vcl::Insert(r, FSubject, offset);
   FStart = FStart + static_cast<vcl::Integer>(r.size()) - length;
@@ -376,11 +413,84 @@ vcl::String TQvRegEx::Replace() {
 }
 
 bool TQvRegEx::ReplaceAll() {
+  // As Match, then Replace and MatchAgain until MatchAgain finds nothing: every match after the first
+  // is made on the subject as rewritten so far, from behind the text inserted last. Rewriting the
+  // whole subject at each match would take time growing with the square of the matches; the result
+  // is built once instead, from the front. Behind the cursor the subject is still the original text,
+  // so the engine is shown that text with the end of what was rewritten before it (as far as the
+  // pattern can look behind) put in front, in one buffer. A failure half-way leaves Subject and
+  // Start as they were.
+  const vcl::Integer startBefore = FStart;
   if (!Match()) return false;
-  do {
-    Replace();
-  } while (MatchAgain());
-  return true;
+  const vcl::String original = FSubject;
+  const size_t n = original.size();
+  try {
+    vcl::String out;  // the subject rewritten up to the original code unit `consumed`
+    out.reserve(n);
+    size_t consumed = 0;
+    // The buffer: room for the rewritten text shown, then the original subject.
+    vcl::String work;
+    size_t pad = 0;
+    const auto rest = [&] { return vcl::StringView(work.empty() ? original : work).substr(pad + consumed); };
+    // Replaces the match at the 1-based positions AFirst..ALast of the rewritten subject (as Replace).
+    const auto replace = [&](vcl::Integer AFirst, vcl::Integer ALast) {
+      const size_t at = static_cast<size_t>(AFirst - 1) - out.size() + consumed;  // in the original
+      const size_t length = static_cast<size_t>(ALast - AFirst + 1);
+      const vcl::String r = ExpandTemplate({[&] { return out + vcl::String(rest()); },
+                                            [&] { return out + vcl::String(rest().substr(0, at - consumed)); },
+                                            [&] { return vcl::String(rest().substr(at - consumed + length)); }});
+      out += rest().substr(0, at - consumed);
+      out += r;
+      consumed = at + length;
+      FStart = FStart + static_cast<vcl::Integer>(r.size()) - static_cast<vcl::Integer>(length);
+    };
+    // The rest step by step, as the steps themselves do it (see above), from the match found last
+    // or from the next one.
+    const auto stepByStep = [&](bool AFromTheMatchFound) {
+      FSubject = out + vcl::String(rest());
+      if (AFromTheMatchFound) Replace();
+      while (MatchAgain()) Replace();
+      return true;
+    };
+    if (MatchedOffset() < 1) return stepByStep(true);
+    replace(MatchedOffset(), FRE->LastPos(0));
+    FCompiled = false;
+    Study();
+    const uint32_t lookBehind = FRE->MaxLookBehind();
+    // A callout sees the subject as each step leaves it.
+    if (lookBehind > kMaxLookBehindShown || PCRECallout()) return stepByStep(false);
+    pad = 2 * static_cast<size_t>(lookBehind) + 2;
+    work.assign(pad, u'\0');
+    work += original;
+    for (;;) {
+      const size_t shown = std::min(out.size(), pad);
+      const size_t base = pad + consumed - shown;  // where the text shown to the engine starts
+      std::copy(out.end() - static_cast<std::ptrdiff_t>(shown), out.end(), work.begin() + static_cast<std::ptrdiff_t>(base));
+      const size_t from = static_cast<size_t>(FStart - 1) - out.size() + shown;
+      const bool found = RunMatch([&] { return FRE->MatchIn(work.data() + base, work.size() - base, from); });
+      if (!found) break;
+      if (FRE->FirstPos(0) < 1) {
+        FRE->Forget();
+        return stepByStep(false);
+      }
+      // Positions of the text shown, counted in the rewritten subject; the cursor moves as after a
+      // match (UpdateStart).
+      const vcl::Integer shift = static_cast<vcl::Integer>(out.size() - shown);
+      const vcl::Integer first = FRE->FirstPos(0) + shift, last = FRE->LastPos(0) + shift;
+      FStart = last + 1;
+      if (first == last + 1) ++FStart;
+      replace(first, last);
+    }
+    FRE->Forget();
+    out += rest();
+    FSubject = std::move(out);
+    return true;
+  } catch (...) {
+    FRE->Forget();
+    FSubject = original;
+    FStart = startBefore;
+    throw;
+  }
 }
 
 vcl::String TQvRegEx::EscapeRegExChars(vcl::StringView S) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -170,7 +171,12 @@ class TQvRegEx : public vcl::TObject {
  private:
   bool DoMatch(vcl::Integer AFrom);
   void UpdateStart();
-  vcl::String ExpandTemplate() const;
+  // The texts of the subject a template may take around the match: the whole subject, the text
+  // before the match and the text after it (made only when the template asks).
+  struct TSubjectParts {
+    std::function<vcl::String()> Whole, Before, After;
+  };
+  vcl::String ExpandTemplate(const TSubjectParts& AParts) const;
 
   std::unique_ptr<TQvRegExEngine> FRE;
   vcl::String FRegEx;

@@ -12,7 +12,9 @@
 #include <map>
 #include <tuple>
 
+#include "backend/Data.h"
 #include "business/CollectionDoubles.h"
+#include "core/Params.h"
 #include "core/QvError.h"
 #include "runtime/QvApplicationContext.h"
 
@@ -111,6 +113,32 @@ TEST_F(Packages, AValueRowSplitsTheOIDFromTheKeys) {
     EXPECT_EQ(keys, row.Keys);
   }
   EXPECT_EQ(package.GetKey(0, 7), u"");  // keys never filled: empty for any position
+}
+
+// Rows read from the database carry their date, time and timestamp columns as such: a row whose key
+// is one of them gives the key the text a parameter of the same value gives it.
+TEST_F(Packages, ADateKeyOfARowReadsAsTheSameDateGivenAsAParameter) {
+  const struct {
+    const char* Name;
+    core::TQvDataType Type;
+    double Value;
+  } cases[] = {{"date", core::dtDate, 46007},
+               {"time", core::dtTime, 0.5},
+               {"timestamp", core::dtDateTime, 46007.75},
+               {"no date", core::dtDate, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    backend::TQvInputRowBuffer row;
+    row.NewStrData(u"ID", u"x");
+    row.NewFloatData(u"D", c.Value, c.Type);
+    core::TQvParameters params;
+    params.NewFromDataType(core::dtString, u"ID")->SetAsString(u"x");
+    params.NewFromDataType(c.Type, u"D")->SetAsFloat(c.Value);
+    const vcl::Integer fromRow = package.Add(row, 0);
+    const vcl::Integer fromParams = package.Add(&params, 0);
+    EXPECT_EQ(package.GetKey(fromRow, 0), package.GetKey(fromParams, 0));
+    EXPECT_EQ(package.GetKey(fromRow, 0).empty(), c.Value == 0);
+  }
 }
 
 TEST_F(Packages, ARejectedRowLeavesThePackageAsBefore) {

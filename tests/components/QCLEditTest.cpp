@@ -921,6 +921,44 @@ TEST_F(EditTest, ABeforeEditThatFreesTheFormWithItsDatasetLeavesBothUntouched) {
   FSource.SetDataSet(&FData);
 }
 
+// A persistent field may be owned by the form while its dataset lives elsewhere. The field's
+// OnValidate closes the form for good as the typed value is written on leaving the edit: the field
+// goes with the form, its value is not written, and the dataset goes on as it was, its other fields
+// still writable.
+TEST_F(EditTest, AnOnValidateThatFreesTheFormWithItsFieldLeavesTheDatasetSound) {
+  for (const bool click : {false, true}) {
+    SCOPED_TRACE(click ? "a click elsewhere" : "Tab");
+    if (!FForm) MakeForm();
+    FData.Close();
+    for (vcl::TComponent* owner : {static_cast<vcl::TComponent*>(FForm), static_cast<vcl::TComponent*>(&FData)}) {
+      const char16_t* name = owner == FForm ? u"Name" : u"Secret";
+      if (FData.FindField(name)) continue;  // the dataset's own field stays from the first round
+      auto* field = new vcl::TStringField(owner);
+      field->SetFieldName(name);
+      field->SetSize(20);
+      field->SetDataSet(&FData);
+    }
+    FData.Open();
+    FData.AppendRecord({vcl::Variant(u"Nováková"), vcl::Variant(u"heslo")});
+    vcl::TWinControl* control = MakeControl(ckEdit, true);
+    auto* other = MakeEdit<qcl::TQCLEdit>(40);
+    ShowFocused(control);
+    FWs.TypeText(u"x");
+    Run();
+    ASSERT_EQ(FData.State(), vcl::dsEdit);
+    FData.FieldByName(u"Name").OnValidate = vcl::TFieldNotifyEvent(this, &EditTest::FreeFormOnFieldChange);
+    if (click) FWs.Click(other->Handle(), {5, 5});
+    else FWs.PressKey(vcl::VK_TAB);
+    Run();
+    EXPECT_EQ(FForm, nullptr);
+    EXPECT_EQ(FData.FindField(u"Name"), nullptr) << "the field went with the form";
+    EXPECT_EQ(FData.State(), vcl::dsEdit);
+    FData.FieldByName(u"Secret").SetAsString(u"jiné");
+    FData.Post();
+    EXPECT_EQ(FData.FieldByName(u"Secret").AsString(), u"jiné");
+  }
+}
+
 // The focus is moved to an edit to act there (a field asking for its control's focus, as a check of
 // the record pointing at the field to put right; a click on the edit's button glyph), and the
 // control the focus leaves closes the form for good in its OnExit: the edit, its link and its

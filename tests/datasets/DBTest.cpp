@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VectorDataSet.h"
@@ -1000,6 +1001,180 @@ TEST(DataSet, AFieldOrControlHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
     EXPECT_THROW(c.Act(*ds), vcl::EAbort);
     EXPECT_EQ(freer.Freed, 1);
     EXPECT_EQ(freer.Owner, nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A persistent field may be owned by the form while its dataset lives elsewhere: the field's
+// OnValidate that closes the form for good frees only the field. The value is not written for the
+// field that is gone (EAbort), and the dataset goes on as it was: still editing, the other fields
+// written and posted.
+TEST(DataSet, AnOnValidateThatFreesOnlyTheFieldGivesUpItsWrite) {
+  const std::function<void(vcl::TField&)> writes[] = {
+      [](vcl::TField& AField) { AField.SetAsInteger(5); },
+      [](vcl::TField& AField) { AField.SetAsString(u"5"); },
+      [](vcl::TField& AField) { AField.Clear(); },
+  };
+  for (const auto& write : writes) {
+    TOwnerFreer freer;
+    freer.Owner = new vcl::TComponent(nullptr);
+    TDataSet ds;
+    auto* n = new vcl::TIntegerField(freer.Owner);
+    n->SetFieldName(u"N");
+    n->SetDataSet(&ds);
+    auto* s = new vcl::TStringField(&ds);
+    s->SetFieldName(u"S");
+    s->SetSize(10);
+    s->SetDataSet(&ds);
+    Numbers(ds, {1});
+    struct TFieldFreer : vcl::TObject {
+      TOwnerFreer* Freer;
+      void Validate(vcl::TField*) { Freer->Free(nullptr); }
+    } fieldFreer;
+    fieldFreer.Freer = &freer;
+    n->OnValidate = {&fieldFreer, &TFieldFreer::Validate};
+    ds.Edit();
+    EXPECT_THROW(write(*n), vcl::EAbort);
+    EXPECT_EQ(freer.Owner, nullptr);
+    EXPECT_EQ(ds.FindField(u"N"), nullptr);
+    EXPECT_EQ(ds.State(), vcl::dsEdit);
+    ds.FieldByName(u"S").SetAsString(u"kept");
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName(u"S").AsString(), u"kept");
+  }
+}
+
+// A calculation or filter handler may free the dataset (its form closed for good) while the dataset
+// reads records for a step: the read is given up with EAbort, nothing of the freed dataset is touched
+// on the way out and no After handler is told.
+TEST(DataSet, ACalculationOrFilterHandlerThatFreesTheDatasetsOwnerGivesUpTheRead) {
+  struct TFreer : TOwnerFreer {
+    int Armed = 0;  // the handler's call that frees, counted from 1; 0: none
+    int ToldAfterwards = 0;
+    void Step() {
+      if (Armed > 0 && --Armed == 0) Free(nullptr);
+    }
+    void Calc(TDataSet*) { Step(); }
+    void Filter(TDataSet*, bool& AAccept) {
+      AAccept = true;
+      Step();
+    }
+    void After(TDataSet*) { ToldAfterwards += Freed; }
+  };
+  struct TCase {
+    const char* What;
+    std::function<void(TDataSet&)> Act;
+    bool KeepsRecordsClosed = false;  // the in-memory dataset's records go with its close
+  };
+  const TCase cases[] = {
+      {"Open",
+       [](TDataSet& AData) {
+         AData.Close();
+         AData.Open();
+       },
+       true},
+      {"Next", [](TDataSet& AData) { AData.Next(); }},
+      {"Prior", [](TDataSet& AData) { AData.Prior(); }},
+      {"First", [](TDataSet& AData) { AData.First(); }},
+      {"Last", [](TDataSet& AData) { AData.Last(); }},
+      {"SetRecNo", [](TDataSet& AData) { AData.SetRecNo(3); }},
+      {"GotoBookmark",
+       [](TDataSet& AData) {
+         const vcl::TBookmark b = AData.GetBookmark();
+         AData.GotoBookmark(b);
+       }},
+      {"Locate", [](TDataSet& AData) { AData.Locate(AData.Fields(0).FieldName(), vcl::Variant(3), 0); }},
+      {"Refresh", [](TDataSet& AData) { AData.Refresh(); }},
+      {"Delete", [](TDataSet& AData) { AData.Delete(); }},
+      {"Append", [](TDataSet& AData) { AData.Append(); }},
+      {"Post",
+       [](TDataSet& AData) {
+         AData.Edit();
+         AData.Fields(1).SetAsString(u"x");
+         AData.Post();
+       }},
+  };
+  for (const bool vector : {false, true})
+    for (const bool filter : {false, true})
+      for (const TCase& c : cases) {
+        if (c.KeepsRecordsClosed && !vector) continue;
+        SCOPED_TRACE(std::string(vector ? "a descendant, " : "in memory, ") +
+                     (filter ? "OnFilterRecord, " : "OnCalcFields, ") + c.What);
+        TFreer freer;
+        freer.Owner = new vcl::TComponent(nullptr);
+        TDataSet* ds = nullptr;
+        if (vector) {
+          ds = new TVectorDataSet(dbtest::FiveRows(), freer.Owner);
+          AddFields(*ds, nullptr);
+          ds->Open();
+        } else {
+          ds = new TDataSet(freer.Owner);
+          for (auto [name, type] : {std::pair{u"N", vcl::ftInteger}, {u"S", vcl::ftString}, {u"C", vcl::ftInteger}}) {
+            vcl::TField* field = vcl::CreateFieldOfType(type, ds);
+            field->SetFieldName(name);
+            if (type == vcl::ftString) field->SetSize(10);
+            if (field->FieldName() == u"C") field->SetFieldKind(vcl::fkCalculated);
+            field->SetDataSet(ds);
+          }
+          Numbers(*ds, {1, 2, 3});
+        }
+        if (filter) {
+          ds->OnFilterRecord = {&freer, &TFreer::Filter};
+          ds->SetFiltered(true);
+        } else {
+          ds->OnCalcFields = {&freer, &TFreer::Calc};
+        }
+        ds->SetRecNo(2);
+        for (auto after : {&TDataSet::AfterOpen, &TDataSet::AfterClose, &TDataSet::AfterInsert, &TDataSet::AfterPost,
+                           &TDataSet::AfterDelete, &TDataSet::AfterScroll, &TDataSet::AfterRefresh})
+          ds->*after = vcl::TDataSetNotifyEvent(&freer, &TFreer::After);
+        freer.Armed = 1;
+        EXPECT_THROW(c.Act(*ds), vcl::EAbort);
+        EXPECT_EQ(freer.Freed, 1);
+        EXPECT_EQ(freer.Owner, nullptr);
+        EXPECT_EQ(freer.ToldAfterwards, 0) << "no After handler is told of a freed dataset";
+        if (freer.Owner) delete freer.Owner;
+      }
+}
+
+// A lookup field reads the lookup dataset for every record read, and that dataset's own handlers run
+// there: one that frees the dataset being read (its form closed for good) gives up the read just the
+// same, and the lookup field that went with it is left alone.
+TEST(DataSet, ALookupDatasetsHandlerThatFreesTheDatasetGivesUpTheRead) {
+  const std::function<void(TDataSet&)> acts[] = {
+      [](TDataSet& AData) { AData.Next(); },
+      [](TDataSet& AData) { AData.Last(); },
+      [](TDataSet& AData) { AData.Refresh(); },
+  };
+  for (const auto& act : acts) {
+    TDataSet codes;
+    codes.FieldDefs().Add(u"Key", vcl::ftWideString, 5);
+    codes.FieldDefs().Add(u"Code", vcl::ftWideString, 10);
+    codes.Open();
+    codes.AppendRecord({u"B", u"bee"});
+    TOwnerFreer freer;
+    freer.Owner = new vcl::TComponent(nullptr);
+    auto* ds = new TVectorDataSet(dbtest::FiveRows(), freer.Owner);
+    AddFields(*ds, &codes);
+    ds->Open();
+    struct TFilter {
+      TOwnerFreer* Freer;
+      bool Armed = false;
+      void Filter(TDataSet*, bool& AAccept) {
+        AAccept = true;
+        if (std::exchange(Armed, false)) Freer->Free(nullptr);
+      }
+    } filter{&freer};
+    codes.OnFilterRecord = {&filter, &TFilter::Filter};
+    codes.SetFiltered(true);
+    filter.Armed = true;
+    EXPECT_THROW(act(*ds), vcl::EAbort);
+    EXPECT_EQ(freer.Owner, nullptr);
+    EXPECT_EQ(codes.RecordCount(), 1) << "the lookup dataset goes on";
+    codes.SetFiltered(false);
   }
 }
 

@@ -28,7 +28,8 @@ class TVectorDataSet : public vcl::TDataSet {
   std::vector<TRow> Rows;
   int NextId = 1000;
 
-  explicit TVectorDataSet(std::vector<TRow> ARows = {}) : Rows(std::move(ARows)) {}
+  explicit TVectorDataSet(std::vector<TRow> ARows = {}, vcl::TComponent* AOwner = nullptr)
+      : TDataSet(AOwner), Rows(std::move(ARows)) {}
   ~TVectorDataSet() override { Close(); }
 
   void AddRow(const String& AName, double AAmount) { Rows.push_back({NextId++, AName, AAmount}); }

@@ -10,13 +10,17 @@
 #include <utility>
 #include <vector>
 
+#include "backend/Descriptor.h"
+#include "backend/PersistDescriptor.h"
 #include "base/ScopeGuard.h"
 #include "base/Utf.h"
+#include "business/BusinessDoubles.h"
 #include "business/BusinessDataDoubles.h"
 #include "business/CollectionDoubles.h"
 #include "business/MonikerCollectionDoubles.h"
 #include "business/MonikerFactoryDoubles.h"
 #include "core/HeadlessUI.h"
+#include "core/Params.h"
 #include "core/QRLProperty.h"
 #include "core/QorvaDoubles.h"
 #include "core/QvError.h"
@@ -1370,6 +1374,75 @@ TEST_F(TObjects, ARefreshOrSearchWhoseHandlerFreesTheDatasetsOwnerEndsThere) {
     EXPECT_EQ(owner, nullptr);
     delete owner;
   }
+}
+
+// The record's object was changed by someone else since it was read: before the edit the dataset
+// tells the user so in a message box. While that box runs its loop, a queued event may close the form
+// that owns the dataset for good: the edit is given up there (EAbort), nothing of the freed dataset is
+// touched afterwards.
+class TVersionedPerson : public TBusinessDataDouble, public backend::IQvPersistenceInfo, public business::IQvObjectSpaceKeeper {
+  VCL_CLASS(TVersionedPerson, TBusinessDataDouble)
+  VCL_INTERFACES(TBusinessDataDouble, backend::IQvPersistenceInfo, business::IQvObjectSpaceKeeper)
+ public:
+  using TBusinessDataDouble::TBusinessDataDouble;
+  TGUID PersistClass;
+  IPtr<business::IQvObjectSpace> Space;
+  TGUID GetPersistClassId() override { return PersistClass; }
+  IPtr<business::IQvObjectSpace> GetObjectSpace() override { return Space; }
+};
+
+class TFreeingUI : public core::TQvHeadlessUIBackend {
+ public:
+  std::function<void()> WhileShown;
+  Integer ShowMessageBox(const core::TQvMessageBoxRequest& ARequest) override {
+    if (WhileShown) std::exchange(WhileShown, nullptr)();
+    return core::TQvHeadlessUIBackend::ShowMessageBox(ARequest);
+  }
+};
+
+TEST_F(TObjects, AFormFreedWhileTheChangedRecordMessageShowsGivesUpTheEdit) {
+  const TGUID persist = GuidOf("{44444444-0000-0000-0000-0000000000B1}");
+  core::InitializeParamsUnit();
+  backend::InitializeBackendDescriptorUnit();
+  backend::InitializeBackendPersistDescriptorUnit();
+  {
+    business::test::THostDouble host;
+    {
+      backend::TQvPersistSQLClassDescriptor w(qrl::GetGlobalAppContext());
+      ASSERT_TRUE(w.Open(persist, backend::TQvTypeOpen::toWriteOnly));
+      w.SetTableName(u"PEOPLE");
+      w.Flush();
+    }
+    auto storage = vcl::New<business::test::TPersistingSpaceDouble>();
+    auto row = std::make_shared<backend::TQvInputRowBuffer>();
+    row->NewIntData(u"Version", 4);  // stored by someone else
+    storage->Class->Action->Rows.push_back(row);
+    auto person = vcl::New<TVersionedPerson>(PersonFields());
+    person->OID = u"0000000001";
+    person->Version = 3;
+    person->PersistClass = persist;
+    person->Space = IPtr<business::IQvObjectSpace>(storage);
+    person->Values.ParamByName(u"ID")->SetAsInteger(1);
+
+    TFreeingUI freeing;
+    core::TQvScopedUIBackend shown{&freeing};
+    auto* owner = new TComponent(nullptr);
+    auto* data = new TQvObjectDataSet(owner);
+    THandler<void(TDataSet*)> fill{[&](TDataSet*) { data->AddMoniker(TBusinessMonikerDouble::Of(person)); }};
+    data->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kQvObjectDataSetClass));
+    data->OnGetObjectSpace = getSpace.Method();
+    data->OnOpen = fill.Method();
+    data->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+    data->RefreshBeforeEdit = true;
+    data->Open();
+    freeing.WhileShown = [&owner] { delete std::exchange(owner, nullptr); };
+    EXPECT_THROW(data->Edit(), vcl::EAbort);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(freeing.MessageBoxes().size(), 1u);
+    delete owner;
+  }
+  backend::FinalizeBackendPersistDescriptorUnit();
+  backend::FinalizeBackendDescriptorUnit();
 }
 
 }  // namespace

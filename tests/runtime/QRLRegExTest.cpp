@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "base/Utf.h"
 #include "runtime/QALpcre.h"
 
@@ -265,6 +267,127 @@ TEST(RegExCursor, AnEmptyMatchStillAdvances) {
     ASSERT_LT(starts.size(), 10u);
   }
   EXPECT_EQ(starts, (std::vector<int>{2, 3, 4}));
+}
+
+// ReplaceAll is Match, then Replace and MatchAgain until MatchAgain finds nothing; it builds its
+// result in one pass. Each pattern, template and subject here gives what those steps give, one by
+// one: the subject, the cursor, the state of the match. The patterns look behind into the text
+// already rewritten (lookbehind, word boundaries, line starts), the templates take the text around
+// the match, the matches may be empty.
+TEST(RegExReplace, ReplaceAllEndsAsTheStepsDo) {
+  struct TPattern {
+    const char16_t* Text;
+    Opt Options;
+  };
+  const TPattern patterns[] = {
+      {u"a", {}},
+      {u"(a)(b)?", {}},
+      {u"(?<first>a)(?<second>x)?", {}},
+      {u"(?<=x)a", {}},                       // looks at the text inserted before
+      {u"(?<=xa|b)a", {}},
+      {u"\\ba", {}},
+      {u"a\\b", {}},
+      {u"^a", {}},
+      {u"^a", Opt{TQvRegEx::preMultiLine}},
+      {u"a$", Opt{TQvRegEx::preMultiLine}},
+      {u"\\Ga", {}},
+      {u"x*", {}},                            // empty where there is no x (see the empty-match case)
+      {u"(?<=\U0001F600)a", {}},              // looks behind a character of two code units
+      {u"A", Opt{TQvRegEx::preCaseLess}},
+  };
+  const char16_t* templates[] = {u"", u"x", u"xa", u"$0", u"\\n", u"[$&]", u"$1$2", u"\\2\\1",
+                                 u"${first}|\\g<second>", u"<$`>", u"<$'>", u"<$_>", u"\n", u"b",
+                                 u"\\U1", u"$+"};
+  const String subjects[] = {u"",
+                             u"a",
+                             u"aaa",
+                             u"abab",
+                             u"xaaxa",
+                             u"a a\na\naa",
+                             u"ba ab\n\naxa",
+                             u"\U0001F600aa\U0001F600a"};
+  const auto check = [](TQvRegEx& AAll, TQvRegEx& ASteps, const String& AWhat) {
+    SCOPED_TRACE(U8(AWhat));
+    bool steps = ASteps.Match();
+    const bool found = steps;
+    while (steps) {
+      ASteps.Replace();
+      steps = ASteps.MatchAgain();
+    }
+    EXPECT_EQ(AAll.ReplaceAll(), found);
+    EXPECT_EQ(U8(AAll.Subject()), U8(ASteps.Subject()));
+    EXPECT_EQ(AAll.Start(), ASteps.Start());
+    EXPECT_EQ(AAll.FoundMatch(), ASteps.FoundMatch());
+    EXPECT_EQ(AAll.MatchedLength(), ASteps.MatchedLength());
+  };
+  struct TCase {
+    TPattern Pattern;
+    const char16_t* Template;
+    String Subject;
+  };
+  std::vector<TCase> cases;
+  for (const TPattern& p : patterns)
+    for (const char16_t* t : templates)
+      for (const String& subject : subjects) cases.push_back({p, t, subject});
+  // A pattern that looks further behind than the rewritten text the engine is shown.
+  for (const char16_t* t : {u"", u"x", u"[$0]"})
+    cases.push_back({{u"(?<=a{1100})b", {}}, t, String(1100, u'a') + u"bbab"});
+  for (const bool emptyAllowed : {false, true})
+    for (const TCase& c : cases) {
+      const TPattern& p = c.Pattern;
+      const char16_t* t = c.Template;
+      const String& subject = c.Subject;
+      std::unique_ptr<TQvRegEx> all, steps;
+      if (emptyAllowed) {
+        all = std::make_unique<TEmptyAllowedRegEx>();
+        steps = std::make_unique<TEmptyAllowedRegEx>();
+      } else {
+        all = std::make_unique<TQvRegEx>();
+        steps = std::make_unique<TQvRegEx>();
+      }
+      for (TQvRegEx* r : {all.get(), steps.get()}) {
+        r->SetOptions(p.Options);
+        r->SetRegEx(p.Text);
+        r->SetReplacement(t);
+        r->SetSubject(subject);
+      }
+      check(*all, *steps,
+            String(emptyAllowed ? u"empty allowed, " : u"") + p.Text + u" -> " + t + u" over " +
+                subject.substr(0, 40));
+    }
+
+  // Options changed after a match take effect from the recompilation after the first replacement;
+  // a subject set after a match is the one rewritten.
+  TQvRegEx all, steps;
+  for (TQvRegEx* r : {&all, &steps}) {
+    r->SetRegEx(u"x");
+    r->SetReplacement(u"-");
+    r->SetSubject(u"other");
+    ASSERT_FALSE(r->Match());
+    r->SetSubject(u"xXxX");
+    ASSERT_TRUE(r->Match());
+    r->SetOptions(Opt{TQvRegEx::preCaseLess});
+    r->SetSubject(u"XxXx");
+  }
+  check(all, steps, u"options and subject changed after a match");
+  EXPECT_EQ(all.Subject(), u"X---");
+}
+
+// A replacement that fails half-way (the engine's match limit at a later match) raises and leaves the
+// subject and the cursor as they were, not rewritten in part.
+TEST(RegExReplace, AReplaceAllThatFailsHalfWayLeavesTheSubjectAsItWas) {
+  TQvRegEx r;
+  r.SetRegEx(u"b|(a+)+$");
+  r.SetReplacement(u"-");
+  const String subject = u"b" + String(40, u'a') + u"!";
+  r.SetSubject(subject);
+  r.SetStart(3);
+  EXPECT_THROW(r.ReplaceAll(), EQvRegex);
+  EXPECT_EQ(r.Subject(), subject);
+  EXPECT_EQ(r.Start(), 3);
+  String oneCall = subject;
+  EXPECT_THROW(QRLRegEx::Replace(oneCall, u"b|(a+)+$", u"-"), EQvRegex);
+  EXPECT_EQ(oneCall, subject);
 }
 
 // ---------------------------------------------------------------------------------------------
