@@ -34,8 +34,22 @@ TQvHierarchicalComponent::~TQvHierarchicalComponent() {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     FParent = nullptr;
   }
-  // Each child, as it goes, takes itself out of the list.
-  while (FItems && !FItems->empty()) FItems->back()->Free();
+  while (FreeLastChild()) {
+  }
+}
+
+bool TQvHierarchicalComponent::FreeLastChild() {
+  if (!FItems || FItems->empty()) return false;
+  TQvHierarchicalComponent* child = FItems->back();
+  if (child->Destroying()) {
+    // Its freeing has begun and its free notifications run before it leaves the list: a handler of
+    // them freed this component (or cleared it). The freeing under way ends the child.
+    FItems->pop_back();
+    child->FParent = nullptr;
+  } else {
+    child->Free();  // takes itself out of the list as it goes
+  }
+  return true;
 }
 
 void TQvHierarchicalComponent::SetParent(TQvHierarchicalComponent* AParent) {
@@ -122,7 +136,10 @@ void TQvHierarchicalComponent::SetItemIndex(vcl::Integer AValue) {
 }
 
 void TQvHierarchicalComponent::Clear() {
-  while (FItems && !FItems->empty()) FItems->back()->Free();
+  // A handler that hears of a child's going may free this component: the clearing ends there.
+  bool more = true;
+  while (more)
+    if (!vcl::Survives(this, [&] { more = FreeLastChild(); })) return;
 }
 
 void TQvHierarchicalComponent::Assign(const vcl::TObject* ASource) {
@@ -142,7 +159,7 @@ void TQvHierarchicalComponent::Assign(const vcl::TObject* ASource) {
     Assign(copy.get());
     return;
   }
-  Clear();
+  if (!vcl::Survives(this, [&] { Clear(); })) return;
   for (vcl::Integer i = 0; i < source->Count(); ++i) {
     const TQvHierarchicalComponent* child = source->GetItem(i);
     vcl::TObjectFactory make = child->ClassType()->Factory;

@@ -87,6 +87,8 @@ class TQvHierarchicalComponent : public vcl::TComponent {
 
  private:
   void SetParent(TQvHierarchicalComponent* AParent);
+  /// Frees the last child, or lets it go when it is being freed already; false when no child is left.
+  bool FreeLastChild();
 
   std::unique_ptr<std::vector<TQvHierarchicalComponent*>> FItems;
   TQvHierarchicalComponent* FParent = nullptr;

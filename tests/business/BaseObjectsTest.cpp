@@ -315,6 +315,57 @@ TEST(ComponentHolder, AHandlerThatHoldsAnotherComponentOrFreesTheHolderIsHeeded)
   next->Free();  // the holder goes in its handler
 }
 
+// A holder's OnFreeNotify runs while the held child is being freed, before it has left its parent's
+// list; a handler that frees the tree there (the component being cleared or assigned, or the child's
+// parent) must neither free the child a second time nor have the step go on in the freed tree.
+TEST(ComponentHolder, AHandlerThatFreesTheTreeOfTheChildBeingFreedEndsTheStep) {
+  enum TStep { sClear, sClearOfTheParent, sFreeTheChild, sAssign };
+  struct TRow {
+    const char* name;
+    TStep step;
+  };
+  const TRow rows[] = {
+      {"Clear, the handler frees the component cleared", sClear},
+      {"Clear, the handler frees the parent of the component cleared", sClearOfTheParent},
+      {"the child freed, the handler frees its parent", sFreeTheChild},
+      {"Assign, the handler frees the component assigned to", sAssign},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int before = gAlive;
+    TNode* top = Node(u"top");
+    TNode* parent = Node(u"parent");
+    top->Add(parent);
+    parent->Add(Node(u"first"));
+    TNode* held = Node(u"held");
+    parent->Add(held);
+    parent->Add(Node(u"last"));
+    TNode* source = Node(u"source");
+    source->Add(Node(u"copied"));
+    auto* holder = new TQvComponentHolder();
+    TNode* toFree = row.step == sClearOfTheParent ? top : parent;
+    holder->OnFreeNotify = [&](vcl::TObject*, vcl::TComponent*) { toFree->Free(); };
+    holder->SetComponent(held);
+    switch (row.step) {
+      case sClear:
+      case sClearOfTheParent:
+        parent->Clear();
+        break;
+      case sFreeTheChild:
+        held->Free();
+        break;
+      case sAssign:
+        parent->Assign(source);
+        break;
+    }
+    EXPECT_EQ(holder->Component(), nullptr);
+    if (toFree == parent) top->Free();
+    source->Free();
+    holder->Free();
+    EXPECT_EQ(gAlive, before);
+  }
+}
+
 TEST(ComponentHolder, AControlWithoutANameGivesItsNearestNamedParent) {
   TControl form, panel;
   form.SetName(u"Form");
