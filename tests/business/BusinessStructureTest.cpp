@@ -594,6 +594,33 @@ TEST(StructureManager, ConcurrentCallersOfOneClassShareOneStructure) {
   }
 }
 
+// The structures are filled once and then read from any thread; a clone asked for is cached by the
+// class's structure, so threads cloning it at the same time must not spoil that cache.
+TEST(StructureManager, ThreadsCloningOneClassShareItsCloneCache) {
+  vcl::IPtr<TQvStructureManager> manager = vcl::New<TQvStructureManager>();
+  for (auto f : {Field(u"A", 1), Field(u"B", 100000)}) Get<IQvStructureDefinition>(*manager, kA)->RegisterField(&f);
+  const vcl::IPtr<IQvFieldsStructure> structure = Get<IQvFieldsStructure>(*manager, kA);
+  constexpr int kThreads = 6;
+  constexpr int kFilters = 400;
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      ++ready;
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (int i = 0; i < kFilters; ++i) {
+        TQvStructureCloneRecord filter;
+        filter.FldCodes.ToCode = 100 + ((i * 7 + t * 13) % kFilters);  // every thread asks for every filter
+        EXPECT_EQ(structure->Clone(&filter)->GetCount(), 1);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(dynamic_cast<TQvManagerStructure*>(structure.get())->ClonedCount(), static_cast<size_t>(kFilters));
+  TQvStructureCloneRecord filter;
+  filter.FldCodes.ToCode = 100;
+  EXPECT_EQ(structure->Clone(&filter).get(), structure->Clone(&filter).get()) << "one clone for one filter";
+}
+
 TEST(StructureManager, TheUnitRegistersTheManagerForTheAccessEntry) {
   InitializeBusinessStructureUnit();
   vcl::IPtr<business::IQvStructureManager> seen;
