@@ -124,13 +124,18 @@ void TQvHierarchicalComponent::SetItemIndex(vcl::Integer AValue) {
   if (value == current) return;
   TQvHierarchicalComponent* parent = FParent;
   parent->Delete(current);
+  MoveOrReturn(parent, value, parent, current);
+}
+
+void TQvHierarchicalComponent::MoveOrReturn(TQvHierarchicalComponent* AParent, vcl::Integer AIndex,
+                                            TQvHierarchicalComponent* AOldParent, vcl::Integer AOldIndex) {
   try {
-    parent->Insert(value, this);
+    AParent->Insert(AIndex, this);
   } catch (...) {
-    // A child that refuses to come back after it left is put back where it was, unasked: it
+    // A child that cannot come in after it left its parent is put back where it was, unasked: it
     // stays in the tree, owned, rather than outside it with no owner.
-    parent->FItems->insert(parent->FItems->begin() + current, this);
-    FParent = parent;
+    AOldParent->FItems->insert(AOldParent->FItems->begin() + AOldIndex, this);
+    FParent = AOldParent;
     throw;
   }
 }
@@ -179,8 +184,15 @@ void TQvHierarchicalComponent::SetChildOrder(vcl::TComponent* AChild, vcl::Integ
 }
 
 void TQvHierarchicalComponent::SetParentComponent(vcl::TComponent* AValue) {
-  if (FParent) FParent->Remove(this);
-  if (auto* parent = dynamic_cast<TQvHierarchicalComponent*>(AValue)) parent->Add(this);
+  auto* parent = dynamic_cast<TQvHierarchicalComponent*>(AValue);
+  TQvHierarchicalComponent* old = FParent;
+  if (!old) {
+    if (parent) parent->Add(this);
+    return;
+  }
+  const vcl::Integer at = ItemIndex();
+  old->Remove(this);
+  if (parent) MoveOrReturn(parent, parent->Count(), old, at);
 }
 
 TQvComponentHolder::~TQvComponentHolder() { SetComponent(nullptr); }

@@ -87,6 +87,10 @@ class TQvHierarchicalComponent : public vcl::TComponent {
 
  private:
   void SetParent(TQvHierarchicalComponent* AParent);
+  /// Inserts this component (which has just left AOldParent at AOldIndex) into AParent at AIndex; when
+  /// that is refused, puts it back into AOldParent at AOldIndex and raises the refusal.
+  void MoveOrReturn(TQvHierarchicalComponent* AParent, vcl::Integer AIndex, TQvHierarchicalComponent* AOldParent,
+                    vcl::Integer AOldIndex);
   /// Frees the last child, or lets it go when it is being freed already; false when no child is left.
   bool FreeLastChild();
 

@@ -156,6 +156,12 @@ TEST(HierarchicalComponent, AComponentCannotBecomeItsOwnAncestor) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(CodeOf([&] { c.Parent->Add(c.Item); }), 1754);
   }
+  // Given a streaming parent below itself, a child is refused where it stands, still its parent's.
+  root->Add(Node(u"b"));
+  EXPECT_EQ(CodeOf([&] { a->SetParentComponent(a1); }), 1754);
+  EXPECT_EQ(a->Parent(), root);
+  EXPECT_EQ(Names(*root), (std::vector<vcl::String>{u"a", u"b"}));
+  root->GetItem(1)->Free();
   EXPECT_EQ(root->Parent(), nullptr);
   EXPECT_EQ(Names(*root), (std::vector<vcl::String>{u"a"}));
   EXPECT_EQ(Names(*a), (std::vector<vcl::String>{u"a1"}));
