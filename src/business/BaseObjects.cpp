@@ -40,16 +40,20 @@ TQvHierarchicalComponent::~TQvHierarchicalComponent() {
 
 bool TQvHierarchicalComponent::FreeLastChild() {
   if (!FItems || FItems->empty()) return false;
-  TQvHierarchicalComponent* child = FItems->back();
+  FreeChild(FItems->size() - 1);
+  return true;
+}
+
+void TQvHierarchicalComponent::FreeChild(size_t AIndex) {
+  TQvHierarchicalComponent* child = (*FItems)[AIndex];
   if (child->Destroying()) {
     // Its freeing has begun and its free notifications run before it leaves the list: a handler of
     // them freed this component (or cleared it). The freeing under way ends the child.
-    FItems->pop_back();
+    FItems->erase(FItems->begin() + static_cast<std::ptrdiff_t>(AIndex));
     child->FParent = nullptr;
   } else {
     child->Free();  // takes itself out of the list as it goes
   }
-  return true;
 }
 
 void TQvHierarchicalComponent::SetParent(TQvHierarchicalComponent* AParent) {
@@ -164,15 +168,27 @@ void TQvHierarchicalComponent::Assign(const vcl::TObject* ASource) {
     Assign(copy.get());
     return;
   }
-  if (!vcl::Survives(this, [&] { Clear(); })) return;
-  for (vcl::Integer i = 0; i < source->Count(); ++i) {
-    const TQvHierarchicalComponent* child = source->GetItem(i);
-    vcl::TObjectFactory make = child->ClassType()->Factory;
-    if (!make) throw vcl::EConvertError(u"Cannot assign a " + child->ClassName() + u" to a " + ClassName());
-    auto* copy = static_cast<TQvHierarchicalComponent*>(make());
-    Add(copy);
-    copy->Assign(child);
+  // The copies are made whole and taken in after the present children, which go only then: a copy
+  // refused on the way (a class that cannot be made, a child refusing its parent) leaves the
+  // children as they were, and the copies made go.
+  std::vector<TQvHierarchicalComponent*> copies;
+  const vcl::Integer kept = Count();
+  try {
+    for (vcl::Integer i = 0; i < source->Count(); ++i) {
+      const TQvHierarchicalComponent* child = source->GetItem(i);
+      vcl::TObjectFactory make = child->ClassType()->Factory;
+      if (!make) throw vcl::EConvertError(u"Cannot assign a " + child->ClassName() + u" to a " + ClassName());
+      copies.push_back(static_cast<TQvHierarchicalComponent*>(make()));
+      copies.back()->Assign(child);
+    }
+    for (TQvHierarchicalComponent* copy : copies) Add(copy);
+  } catch (...) {
+    for (TQvHierarchicalComponent* copy : copies) copy->Free();  // an added one leaves as it goes
+    throw;
   }
+  // A handler that hears of a child's going may free this component: the step ends there.
+  for (vcl::Integer i = kept; i > 0; --i)
+    if (!vcl::Survives(this, [&] { FreeChild(static_cast<size_t>(i - 1)); })) return;
 }
 
 void TQvHierarchicalComponent::GetChildren(const std::function<void(vcl::TComponent*)>& AProc) const {

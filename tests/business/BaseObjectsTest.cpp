@@ -222,6 +222,25 @@ TEST(HierarchicalComponent, ARefusedParentChangeLeavesTheTreeAsItWas) {
   EXPECT_EQ(gAlive, before);
 }
 
+// An Assign whose copy of a child is refused (here the copy refuses its parent, as its class does
+// when new) leaves the component with the children it had, and no copy is left over.
+TEST(HierarchicalComponent, ARefusedAssignLeavesTheChildrenAsTheyWere) {
+  const int before = gAlive;
+  TNode* source = Node(u"source");
+  source->Add(Node(u"copied"));
+  auto* refusing = new TRefusingNode();
+  refusing->Refuse = false;
+  source->Add(refusing);
+  refusing->Refuse = true;
+  TNode* target = Node(u"target");
+  target->Add(Node(u"kept"));
+  EXPECT_EQ(CodeOf([&] { target->Assign(source); }), 9);
+  EXPECT_EQ(Names(*target), (std::vector<vcl::String>{u"kept"}));
+  target->Free();
+  source->Free();
+  EXPECT_EQ(gAlive, before);
+}
+
 // A child whose ParentChanged raises (after the parent changed) on leaving or on coming into a
 // parent: the step is undone, so the child's parent and the parent's list agree, and freeing the
 // tree frees the child once.
