@@ -34,8 +34,26 @@ TQvHierarchicalComponent::~TQvHierarchicalComponent() {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     FParent = nullptr;
   }
-  // Each child, as it goes, takes itself out of the list.
-  while (FItems && !FItems->empty()) FItems->back()->Free();
+  while (FreeLastChild()) {
+  }
+}
+
+bool TQvHierarchicalComponent::FreeLastChild() {
+  if (!FItems || FItems->empty()) return false;
+  FreeChild(FItems->size() - 1);
+  return true;
+}
+
+void TQvHierarchicalComponent::FreeChild(size_t AIndex) {
+  TQvHierarchicalComponent* child = (*FItems)[AIndex];
+  if (child->Destroying()) {
+    // Its freeing has begun and its free notifications run before it leaves the list: a handler of
+    // them freed this component (or cleared it). The freeing under way ends the child.
+    FItems->erase(FItems->begin() + static_cast<std::ptrdiff_t>(AIndex));
+    child->FParent = nullptr;
+  } else {
+    child->Free();  // takes itself out of the list as it goes
+  }
 }
 
 void TQvHierarchicalComponent::SetParent(TQvHierarchicalComponent* AParent) {
@@ -110,19 +128,27 @@ void TQvHierarchicalComponent::SetItemIndex(vcl::Integer AValue) {
   if (value == current) return;
   TQvHierarchicalComponent* parent = FParent;
   parent->Delete(current);
+  MoveOrReturn(parent, value, parent, current);
+}
+
+void TQvHierarchicalComponent::MoveOrReturn(TQvHierarchicalComponent* AParent, vcl::Integer AIndex,
+                                            TQvHierarchicalComponent* AOldParent, vcl::Integer AOldIndex) {
   try {
-    parent->Insert(value, this);
+    AParent->Insert(AIndex, this);
   } catch (...) {
-    // A child that refuses to come back after it left is put back where it was, unasked: it
+    // A child that cannot come in after it left its parent is put back where it was, unasked: it
     // stays in the tree, owned, rather than outside it with no owner.
-    parent->FItems->insert(parent->FItems->begin() + current, this);
-    FParent = parent;
+    AOldParent->FItems->insert(AOldParent->FItems->begin() + AOldIndex, this);
+    FParent = AOldParent;
     throw;
   }
 }
 
 void TQvHierarchicalComponent::Clear() {
-  while (FItems && !FItems->empty()) FItems->back()->Free();
+  // A handler that hears of a child's going may free this component: the clearing ends there.
+  bool more = true;
+  while (more)
+    if (!vcl::Survives(this, [&] { more = FreeLastChild(); })) return;
 }
 
 void TQvHierarchicalComponent::Assign(const vcl::TObject* ASource) {
@@ -142,15 +168,27 @@ void TQvHierarchicalComponent::Assign(const vcl::TObject* ASource) {
     Assign(copy.get());
     return;
   }
-  Clear();
-  for (vcl::Integer i = 0; i < source->Count(); ++i) {
-    const TQvHierarchicalComponent* child = source->GetItem(i);
-    vcl::TObjectFactory make = child->ClassType()->Factory;
-    if (!make) throw vcl::EConvertError(u"Cannot assign a " + child->ClassName() + u" to a " + ClassName());
-    auto* copy = static_cast<TQvHierarchicalComponent*>(make());
-    Add(copy);
-    copy->Assign(child);
+  // The copies are made whole and taken in after the present children, which go only then: a copy
+  // refused on the way (a class that cannot be made, a child refusing its parent) leaves the
+  // children as they were, and the copies made go.
+  std::vector<TQvHierarchicalComponent*> copies;
+  const vcl::Integer kept = Count();
+  try {
+    for (vcl::Integer i = 0; i < source->Count(); ++i) {
+      const TQvHierarchicalComponent* child = source->GetItem(i);
+      vcl::TObjectFactory make = child->ClassType()->Factory;
+      if (!make) throw vcl::EConvertError(u"Cannot assign a " + child->ClassName() + u" to a " + ClassName());
+      copies.push_back(static_cast<TQvHierarchicalComponent*>(make()));
+      copies.back()->Assign(child);
+    }
+    for (TQvHierarchicalComponent* copy : copies) Add(copy);
+  } catch (...) {
+    for (TQvHierarchicalComponent* copy : copies) copy->Free();  // an added one leaves as it goes
+    throw;
   }
+  // A handler that hears of a child's going may free this component: the step ends there.
+  for (vcl::Integer i = kept; i > 0; --i)
+    if (!vcl::Survives(this, [&] { FreeChild(static_cast<size_t>(i - 1)); })) return;
 }
 
 void TQvHierarchicalComponent::GetChildren(const std::function<void(vcl::TComponent*)>& AProc) const {
@@ -162,8 +200,15 @@ void TQvHierarchicalComponent::SetChildOrder(vcl::TComponent* AChild, vcl::Integ
 }
 
 void TQvHierarchicalComponent::SetParentComponent(vcl::TComponent* AValue) {
-  if (FParent) FParent->Remove(this);
-  if (auto* parent = dynamic_cast<TQvHierarchicalComponent*>(AValue)) parent->Add(this);
+  auto* parent = dynamic_cast<TQvHierarchicalComponent*>(AValue);
+  TQvHierarchicalComponent* old = FParent;
+  if (!old) {
+    if (parent) parent->Add(this);
+    return;
+  }
+  const vcl::Integer at = ItemIndex();
+  old->Remove(this);
+  if (parent) MoveOrReturn(parent, parent->Count(), old, at);
 }
 
 TQvComponentHolder::~TQvComponentHolder() { SetComponent(nullptr); }

@@ -69,9 +69,10 @@ class TQvHierarchicalComponent : public vcl::TComponent {
   virtual bool CanDelete() { return true; }
   virtual vcl::Integer GetStateIndex() { return -1; }
 
-  /// Copies ASource's subtree: Clear, then for each child of ASource a new component of the child's
-  /// class (made without owner) is added and assigned the child. Another kind of source raises
-  /// EConvertError "Cannot assign a <class> to a <class>"; a child class without a default
+  /// Copies ASource's subtree: for each child of ASource a new component of the child's class (made
+  /// without owner) is assigned the child; the copies are added, then the former children freed. A
+  /// copy that cannot be made or is refused leaves the children as they were. Another kind of source
+  /// raises EConvertError "Cannot assign a <class> to a <class>"; a child class without a default
   /// constructor raises EConvertError too.
   virtual void Assign(const vcl::TObject* ASource);
 
@@ -87,6 +88,14 @@ class TQvHierarchicalComponent : public vcl::TComponent {
 
  private:
   void SetParent(TQvHierarchicalComponent* AParent);
+  /// Inserts this component (which has just left AOldParent at AOldIndex) into AParent at AIndex; when
+  /// that is refused, puts it back into AOldParent at AOldIndex and raises the refusal.
+  void MoveOrReturn(TQvHierarchicalComponent* AParent, vcl::Integer AIndex, TQvHierarchicalComponent* AOldParent,
+                    vcl::Integer AOldIndex);
+  /// Frees the last child, or lets it go when it is being freed already; false when no child is left.
+  bool FreeLastChild();
+  /// Frees the child at AIndex, or lets it go when it is being freed already.
+  void FreeChild(size_t AIndex);
 
   std::unique_ptr<std::vector<TQvHierarchicalComponent*>> FItems;
   TQvHierarchicalComponent* FParent = nullptr;

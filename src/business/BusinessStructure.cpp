@@ -468,7 +468,25 @@ void TQvManagerStructure::AfterClone(const vcl::IPtr<TQvStructure>& AClone, cons
   if (AIsNew) FFldsClonedStructures.emplace(KeyOf(AFilter), AClone);
 }
 
-void TQvManagerStructure::ReleaseClonedStructures() { FFldsClonedStructures.clear(); }
+vcl::IPtr<IQvFieldsStructure> TQvManagerStructure::Clone(const TQvStructureCloneRecord* AFilter) {
+  // Looking the clone up, making it and keeping it is one step: a thread that misses the cache
+  // while another one fills it would otherwise change the cache under that one.
+  const std::lock_guard<std::mutex> guard(FClonesLock);
+  return TQvStructure::Clone(AFilter);
+}
+
+size_t TQvManagerStructure::ClonedCount() const {
+  const std::lock_guard<std::mutex> guard(FClonesLock);
+  return FFldsClonedStructures.size();
+}
+
+void TQvManagerStructure::ReleaseClonedStructures() {
+  std::map<TFilterKey, vcl::IPtr<TQvStructure>> released;
+  {
+    const std::lock_guard<std::mutex> guard(FClonesLock);
+    released.swap(FFldsClonedStructures);
+  }
+}
 
 void TQvManagerStructure::Clear() {
   TQvStructure::Clear();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <tuple>
 #include <utility>
@@ -352,10 +353,12 @@ class TQvManagerStructure : public TQvStructure, public IQvManagerStructure {
   ~TQvManagerStructure() override;
   bool GetCloned() override { return false; }
   vcl::String GetClsid() override { return FStructureClsid; }
+  /// As for any structure; threads that read the filled structure may clone it at the same time.
+  vcl::IPtr<IQvFieldsStructure> Clone(const TQvStructureCloneRecord* AFilter) override;
   void ReleaseClonedStructures() override;
   void Clear() override;
   /// How many clones are cached.
-  size_t ClonedCount() const { return FFldsClonedStructures.size(); }
+  size_t ClonedCount() const;
 
  protected:
   vcl::IPtr<TQvStructure> CreateClone(const TQvStructureCloneRecord& AFilter, bool& AIsNew) override;
@@ -370,6 +373,7 @@ class TQvManagerStructure : public TQvStructure, public IQvManagerStructure {
   using TFilterKey = std::tuple<uint32_t, uint32_t, vcl::Integer, vcl::Integer>;
   static TFilterKey KeyOf(const TQvStructureCloneRecord& AFilter);
   std::map<TFilterKey, vcl::IPtr<TQvStructure>> FFldsClonedStructures;
+  mutable std::mutex FClonesLock;  // guards FFldsClonedStructures
   vcl::String FStructureClsid;
 };
 

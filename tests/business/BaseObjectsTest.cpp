@@ -156,6 +156,12 @@ TEST(HierarchicalComponent, AComponentCannotBecomeItsOwnAncestor) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(CodeOf([&] { c.Parent->Add(c.Item); }), 1754);
   }
+  // Given a streaming parent below itself, a child is refused where it stands, still its parent's.
+  root->Add(Node(u"b"));
+  EXPECT_EQ(CodeOf([&] { a->SetParentComponent(a1); }), 1754);
+  EXPECT_EQ(a->Parent(), root);
+  EXPECT_EQ(Names(*root), (std::vector<vcl::String>{u"a", u"b"}));
+  root->GetItem(1)->Free();
   EXPECT_EQ(root->Parent(), nullptr);
   EXPECT_EQ(Names(*root), (std::vector<vcl::String>{u"a"}));
   EXPECT_EQ(Names(*a), (std::vector<vcl::String>{u"a1"}));
@@ -213,6 +219,25 @@ TEST(HierarchicalComponent, ARefusedParentChangeLeavesTheTreeAsItWas) {
   EXPECT_EQ(refusing->Parent(), root);
   EXPECT_EQ(Names(*root), (std::vector<vcl::String>{refusing->Name(), u"a"}));
   root->Free();  // frees the refusing child with the others
+  EXPECT_EQ(gAlive, before);
+}
+
+// An Assign whose copy of a child is refused (here the copy refuses its parent, as its class does
+// when new) leaves the component with the children it had, and no copy is left over.
+TEST(HierarchicalComponent, ARefusedAssignLeavesTheChildrenAsTheyWere) {
+  const int before = gAlive;
+  TNode* source = Node(u"source");
+  source->Add(Node(u"copied"));
+  auto* refusing = new TRefusingNode();
+  refusing->Refuse = false;
+  source->Add(refusing);
+  refusing->Refuse = true;
+  TNode* target = Node(u"target");
+  target->Add(Node(u"kept"));
+  EXPECT_EQ(CodeOf([&] { target->Assign(source); }), 9);
+  EXPECT_EQ(Names(*target), (std::vector<vcl::String>{u"kept"}));
+  target->Free();
+  source->Free();
   EXPECT_EQ(gAlive, before);
 }
 
@@ -313,6 +338,57 @@ TEST(ComponentHolder, AHandlerThatHoldsAnotherComponentOrFreesTheHolderIsHeeded)
   EXPECT_EQ(holder->ComponentName(), u"Next");
   holder->OnFreeNotify = [&](vcl::TObject*, vcl::TComponent*) { holder->Free(); };
   next->Free();  // the holder goes in its handler
+}
+
+// A holder's OnFreeNotify runs while the held child is being freed, before it has left its parent's
+// list; a handler that frees the tree there (the component being cleared or assigned, or the child's
+// parent) must neither free the child a second time nor have the step go on in the freed tree.
+TEST(ComponentHolder, AHandlerThatFreesTheTreeOfTheChildBeingFreedEndsTheStep) {
+  enum TStep { sClear, sClearOfTheParent, sFreeTheChild, sAssign };
+  struct TRow {
+    const char* name;
+    TStep step;
+  };
+  const TRow rows[] = {
+      {"Clear, the handler frees the component cleared", sClear},
+      {"Clear, the handler frees the parent of the component cleared", sClearOfTheParent},
+      {"the child freed, the handler frees its parent", sFreeTheChild},
+      {"Assign, the handler frees the component assigned to", sAssign},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int before = gAlive;
+    TNode* top = Node(u"top");
+    TNode* parent = Node(u"parent");
+    top->Add(parent);
+    parent->Add(Node(u"first"));
+    TNode* held = Node(u"held");
+    parent->Add(held);
+    parent->Add(Node(u"last"));
+    TNode* source = Node(u"source");
+    source->Add(Node(u"copied"));
+    auto* holder = new TQvComponentHolder();
+    TNode* toFree = row.step == sClearOfTheParent ? top : parent;
+    holder->OnFreeNotify = [&](vcl::TObject*, vcl::TComponent*) { toFree->Free(); };
+    holder->SetComponent(held);
+    switch (row.step) {
+      case sClear:
+      case sClearOfTheParent:
+        parent->Clear();
+        break;
+      case sFreeTheChild:
+        held->Free();
+        break;
+      case sAssign:
+        parent->Assign(source);
+        break;
+    }
+    EXPECT_EQ(holder->Component(), nullptr);
+    if (toFree == parent) top->Free();
+    source->Free();
+    holder->Free();
+    EXPECT_EQ(gAlive, before);
+  }
 }
 
 TEST(ComponentHolder, AControlWithoutANameGivesItsNearestNamedParent) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -563,32 +564,40 @@ TEST(StructureManager, AClonesFieldsFollowTheFieldsOfItsStructure) {
   }
 }
 
+// Runs AProc (with the thread's number) on AThreads threads that start together.
+void RunTogether(int AThreads, const std::function<void(int)>& AProc) {
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < AThreads; ++t)
+    threads.emplace_back([&, t] {
+      ++ready;
+      while (ready.load() < AThreads) std::this_thread::yield();
+      AProc(t);
+    });
+  for (std::thread& t : threads) t.join();
+}
+
 TEST(StructureManager, ConcurrentCallersOfOneClassShareOneStructure) {
   vcl::IPtr<TQvStructureManager> manager = vcl::New<TQvStructureManager>();
   constexpr int kThreads = 8;
   constexpr int kClasses = 16;
   std::vector<std::vector<IQvStructure*>> seen(kThreads, std::vector<IQvStructure*>(kClasses));
-  std::atomic<int> ready{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      ++ready;
-      while (ready.load() < kThreads) std::this_thread::yield();
-      for (int round = 0; round < 50; ++round)
-        for (int c = 0; c < kClasses; ++c) {
-          vcl::TGUID clsid = kA;
-          clsid.D4[7] = static_cast<uint8_t>(c);
-          auto s = Get<IQvStructure>(*manager, clsid);
-          if (round == 0) seen[static_cast<size_t>(t)][static_cast<size_t>(c)] = s.get();
-          void* p = nullptr;
-          if (manager->FindStructure(clsid, IQvStructure::IID, &p)) vcl::IPtr<IQvStructure>::Adopt(static_cast<IQvStructure*>(p));
-          if (c == 0 && round % 10 == 0) {
-            manager->NullStructure(IQvStructure::IID, &p);
-            vcl::IPtr<IQvStructure>::Adopt(static_cast<IQvStructure*>(p));
-          }
+  RunTogether(kThreads, [&](int AThread) {
+    const size_t t = static_cast<size_t>(AThread);
+    for (int round = 0; round < 50; ++round)
+      for (int c = 0; c < kClasses; ++c) {
+        vcl::TGUID clsid = kA;
+        clsid.D4[7] = static_cast<uint8_t>(c);
+        auto s = Get<IQvStructure>(*manager, clsid);
+        if (round == 0) seen[t][static_cast<size_t>(c)] = s.get();
+        void* p = nullptr;
+        if (manager->FindStructure(clsid, IQvStructure::IID, &p)) vcl::IPtr<IQvStructure>::Adopt(static_cast<IQvStructure*>(p));
+        if (c == 0 && round % 10 == 0) {
+          manager->NullStructure(IQvStructure::IID, &p);
+          vcl::IPtr<IQvStructure>::Adopt(static_cast<IQvStructure*>(p));
         }
-    });
-  for (std::thread& t : threads) t.join();
+      }
+  });
   for (int c = 0; c < kClasses; ++c) {
     std::set<IQvStructure*> distinct;
     for (int t = 0; t < kThreads; ++t) distinct.insert(seen[static_cast<size_t>(t)][static_cast<size_t>(c)]);
@@ -626,6 +635,27 @@ TEST(StructureManager, AWriteNestedInAReadWaitsForTheReadersOfOtherThreads) {
   EXPECT_TRUE(wrote);
   EXPECT_FALSE(wroteBeside) << "the write ran while another thread was reading";
   EXPECT_TRUE(readOn);
+}
+
+// The structures are filled once and then read from any thread; a clone asked for is cached by the
+// class's structure, so threads cloning it at the same time must not spoil that cache.
+TEST(StructureManager, ThreadsCloningOneClassShareItsCloneCache) {
+  vcl::IPtr<TQvStructureManager> manager = vcl::New<TQvStructureManager>();
+  for (auto f : {Field(u"A", 1), Field(u"B", 100000)}) Get<IQvStructureDefinition>(*manager, kA)->RegisterField(&f);
+  const vcl::IPtr<IQvFieldsStructure> structure = Get<IQvFieldsStructure>(*manager, kA);
+  constexpr int kThreads = 6;
+  constexpr int kFilters = 400;
+  RunTogether(kThreads, [&](int AThread) {
+    for (int i = 0; i < kFilters; ++i) {
+      TQvStructureCloneRecord filter;
+      filter.FldCodes.ToCode = 100 + ((i * 7 + AThread * 13) % kFilters);  // every thread asks for every filter
+      EXPECT_EQ(structure->Clone(&filter)->GetCount(), 1);
+    }
+  });
+  EXPECT_EQ(dynamic_cast<TQvManagerStructure*>(structure.get())->ClonedCount(), static_cast<size_t>(kFilters));
+  TQvStructureCloneRecord filter;
+  filter.FldCodes.ToCode = 100;
+  EXPECT_EQ(structure->Clone(&filter).get(), structure->Clone(&filter).get()) << "one clone for one filter";
 }
 
 TEST(StructureManager, TheUnitRegistersTheManagerForTheAccessEntry) {
