@@ -231,7 +231,8 @@ void TQvInplaceEdit::AcceptLookupKey(const Variant& AKey) {
   }
   FGrid->DataLink()->Modified();
   // The lookup field now answers the new key's text; the editor shows it.
-  const String text = FGrid->GetEditText();
+  String text;
+  if (!FGrid->GetEditText(text)) return;  // the column's handler closed the form, with this editor
   FGrid->FEditText = text;
   InitValue(text);
   SelectAll();
@@ -337,7 +338,7 @@ void TQvInplaceEdit::Hide() {
   if (hadFocus && FGrid && FGrid->HandleAllocated()) vcl::SetFocus(FGrid->Handle());
 }
 
-void TQvInplaceEdit::Move(const TRect& ALoc) {
+bool TQvInplaceEdit::Move(const TRect& ALoc) {
   StopChangeTimer();
   CloseUp(false);
   if (TQvRollComboEditPopup* popup = dynamic_cast<TQvRollComboEditPopup*>(FPopup)) {
@@ -348,11 +349,12 @@ void TQvInplaceEdit::Move(const TRect& ALoc) {
   FIsFocusing = false;
   if (ALoc.IsEmpty()) {
     Hide();
-    return;
+    return true;
   }
   // Moved over the same cell (the grid resized, its gap changed), the editor keeps the text typed
   // and not yet written; only a new cell reads its contents.
-  if (!FGrid || !FGrid->FEditTextModified || FContentsColumn != FGrid->FSelectedColumn) UpdateContents();
+  if ((!FGrid || !FGrid->FEditTextModified || FContentsColumn != FGrid->FSelectedColumn) && !UpdateContents())
+    return false;
   HandleNeeded();
   SetBoundsRect(ALoc);
   SetVisible(true);
@@ -360,6 +362,7 @@ void TQvInplaceEdit::Move(const TRect& ALoc) {
   UpdateEditRect();
   Invalidate();
   if (FGrid && FGrid->HandleAllocated() && GetFocus() == FGrid->Handle()) vcl::SetFocus(Handle());
+  return true;
 }
 
 void TQvInplaceEdit::UpdateEditRect() {
@@ -396,7 +399,7 @@ void TQvInplaceEdit::SetFocus() {
   if (FGrid) FGrid->RepaintGrid();
 }
 
-void TQvInplaceEdit::UpdateContents() {
+bool TQvInplaceEdit::UpdateContents() {
   TQvMultiGridCustomColumn* column = FGrid ? FGrid->FSelectedColumn : nullptr;
   FContentsColumn = column;
   TQvEditStyle style = esSimple;
@@ -419,7 +422,7 @@ void TQvInplaceEdit::UpdateContents() {
     InitValue(u"");
     SetMaxLength(0);
     FDecimalPlaces = 0;
-    return;
+    return true;
   }
   {
     // The mask of the new cell, put over the text of the cell left, is no typing: written back as the
@@ -428,7 +431,8 @@ void TQvInplaceEdit::UpdateContents() {
     TScopeExit unblock([&] { FBlock = false; });
     SetEditMask(column->GetEditMask());
   }
-  const String text = FGrid->GetEditText();
+  String text;
+  if (!FGrid->GetEditText(text)) return false;  // the column's handler closed the form, with this editor
   FGrid->FEditText = text;
   InitValue(text);
   FDecimalPlaces = 0;
@@ -437,6 +441,7 @@ void TQvInplaceEdit::UpdateContents() {
   if (f && !dynamic_cast<TQvMultiGridNumericTimeColumn*>(column))
     FDecimalPlaces = static_cast<Byte>(std::clamp<Integer>(CellDecimalPlaces(column, f), 0, 255));
   SetMaxLength(column->GetEditLimit());
+  return true;
 }
 
 Integer TQvInplaceEdit::CellDecimalPlaces(TQvMultiGridCustomColumn* AColumn, TFloatField* AField) {
@@ -455,11 +460,11 @@ Integer TQvInplaceEdit::CellDecimalPlaces(TQvMultiGridCustomColumn* AColumn, TFl
   return places;
 }
 
-void TQvInplaceEdit::ColumnDataChanged(TQvMultiGridCustomColumn* AColumn) {
+bool TQvInplaceEdit::ColumnDataChanged(TQvMultiGridCustomColumn* AColumn) {
   if (!FGrid || !AColumn || AColumn != FGrid->FSelectedColumn || !FGrid->FEditMode || FGrid->FInPlaceEditUpdating ||
       FGrid->FEditTextModified || !EditorVisible())
-    return;
-  UpdateContents();
+    return true;
+  return UpdateContents();
 }
 
 // ---- keys -------------------------------------------------------------------------------------------
@@ -625,7 +630,7 @@ void TQvInplaceEdit::KeyPress(Char& Key) {
     case VK_ESCAPE:
       // The cell's value again: what was typed is dropped.
       FGrid->FEditTextModified = false;
-      UpdateContents();
+      if (!UpdateContents()) return;  // the column's handler closed the form, with this editor
       SelectAll();
       Key = 0;
       return;
@@ -841,7 +846,8 @@ void TQvInplaceEdit::ApplySuggestion(const IPtr<dynsql::IQvWhispererItem>& AItem
       }))
     return;
   FGrid->FSuspendedEditMode = false;
-  const String text = FGrid->GetEditText();
+  String text;
+  if (!FGrid->GetEditText(text)) return;  // the column's handler closed the form, with this editor
   if (Trim(text).empty()) {
     FGrid->FEditTextModified = false;
   } else {

@@ -112,18 +112,20 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   /// Hides the window; when the editor had the focus, the grid takes it.
   void Hide();
   /// Places the editor at ALoc (grid client coordinates) with its contents read again; an empty
-  /// rectangle hides it. It takes the focus when the grid has it.
-  void Move(const TRect& ALoc);
+  /// rectangle hides it. It takes the focus when the grid has it. False when the column's handler
+  /// run as the cell is read closed the form, with the grid and this editor.
+  bool Move(const TRect& ALoc);
   /// Whether the window lies at ALoc.
   bool PosEqual(const TRect& ALoc) const;
   /// Whether the window shows.
   bool EditorVisible() const;
   /// Style, read-only state, text (the grid's edit text), length limit and decimal places from the
-  /// selected column.
-  void UpdateContents();
+  /// selected column. False as Move.
+  bool UpdateContents();
   /// AColumn's field changed: while the editor shows AColumn's cell in edit mode it reads the cell
-  /// again (UpdateContents), unless it holds typed text not yet written (that text is kept).
-  void ColumnDataChanged(TQvMultiGridCustomColumn* AColumn);
+  /// again (UpdateContents), unless it holds typed text not yet written (that text is kept). False
+  /// as Move.
+  bool ColumnDataChanged(TQvMultiGridCustomColumn* AColumn);
   /// The text completion went through last (#1 after each move: the first change always counts).
   const String& LastText() const noexcept { return FLastText; }
 

@@ -5385,6 +5385,45 @@ TEST_F(MultiGridEditTest, AColumnHandlerOfAChangedRecordThatFreesTheFormLeavesTh
   }
 }
 
+// A column's OnRefreshColumnText runs before the editor reads the cell's text, whenever the editor
+// comes over a cell of that column (the editor opened, the cursor moved to another cell or record);
+// the handler may close the form for good (the cell's text asked of a dialog that ends): the step
+// touches nothing of the freed grid, columns or editor afterwards.
+TEST_F(MultiGridEditTest, ARefreshOfTheEditorsTextThatFreesTheFormLeavesTheFreedGridUntouched) {
+  mvtest::TFormCloser closer(&FOrm);
+  auto clickRow = [&](Integer ARow, Integer AX) {
+    const TRect r = FGrid->RowRect(FGrid->VisualRow(ARow));
+    FWs.Click(FGrid->Handle(), {r.Left + AX, r.Top + 5});
+  };
+  struct TCase {
+    const char* What;
+    bool EditMode;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"a letter typed on the browsing grid", false, [&] { Type(u"x"); }},
+      {"F2 opening the editor", false, [&] { Key(VK_F2); }},
+      {"Tab to the next cell", true, [&] { Key(VK_TAB); }},
+      {"Down to the next record", true, [&] { Key(VK_DOWN); }},
+      {"a click on another row", true, [&] { clickRow(1, 110); }},
+      {"the host switching edit mode on", false, [&] { FGrid->SetEditMode(true); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ShowNumbersAndNamesAgain(3);
+    FGrid->SetEditMode(c.EditMode);
+    Pump();
+    closer.Count = 0;
+    for (Integer i = 0; i < FGrid->ColumnCount(); ++i)
+      FGrid->Columns(i)->OnRefreshColumnText = {&closer, &mvtest::TFormCloser::Close};
+    c.Act();
+    Pump();
+    EXPECT_GE(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FOrm) std::exchange(FOrm, nullptr)->Free();
+  }
+}
+
 // The typed text is written into the field when the cell is left, and the field's OnChange may close
 // the form for good (a value chosen ends the dialog): Enter, Tab, Down, a click on another cell or
 // row, a pick-list choice, F2 and leaving the grid touch nothing of the freed grid or editor afterwards;
