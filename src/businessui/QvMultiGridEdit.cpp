@@ -223,12 +223,16 @@ void TQvInplaceEdit::AcceptLookupKey(const Variant& AKey) {
   if (keys.empty()) return;
   // Not editing, or the dataset's handlers of the edit state closed the form with this editor.
   if (!FGrid->DataLink()->Edit()) return;
+  // The key fields' handlers (OnValidate, OnChange) may close the form for good, with this editor.
+  const TComponentWatch<TQvInplaceEdit> self(this);
   if (keys.size() == 1) {
     keys.front()->SetAsVariant(AKey);
   } else {
     // Several key fields: the chosen record's key is an array of their values, in order.
-    for (size_t i = 0; i < keys.size(); ++i) keys[i]->SetAsVariant(VarArrayGet(AKey, {static_cast<Integer>(i)}));
+    for (size_t i = 0; i < keys.size() && self; ++i)
+      keys[i]->SetAsVariant(VarArrayGet(AKey, {static_cast<Integer>(i)}));
   }
+  if (!self) return;
   FGrid->DataLink()->Modified();
   // The lookup field now answers the new key's text; the editor shows it.
   String text;

@@ -45,6 +45,10 @@ class DateColumnsTest : public ::testing::Test {
     FData.Append();
     FData.Post();
     FSource.SetDataSet(&FData);
+    MakeForm();
+  }
+  /// A shown form with the grid on it (again, after a handler freed the last one).
+  void MakeForm() {
     FOrm = new TForm(nullptr);
     FOrm->SetBounds(100, 100, 520, 420);
     FGrid = new TQvMultiGrid(FOrm);
@@ -1257,25 +1261,40 @@ TEST_F(InplaceEditorTest, TheEditedCellShowsWhatItsFieldGetsMeanwhileButKeepsTyp
 }
 
 }  // namespace
-// The lookup list's choice starts an edit whose handler may close the form for good: Enter touches
-// nothing of the freed editor afterwards.
-TEST_F(InplaceEditorTest, ALookupChoiceWhoseEditHandlerFreesTheFormLeavesTheFreedEditorUntouched) {
-  lookuptest::TLookupTables t;
-  Add<TQvMultiGridColumn>(u"Code", 0);
-  FGrid->SetDataSource(&t.Source);
-  Application()->ProcessMessages();
-  TQvInplaceEdit* edit = OpenEditor();
-  ASSERT_NE(edit, nullptr);
-  ASSERT_EQ(edit->EditStyle(), esDataList);
-  TFormFreer closer(&FOrm);
-  t.Orders.BeforeEdit = closer.Event();
-  Press(VK_DOWN, ssAlt);
-  ASSERT_TRUE(edit->ListVisible());
-  Press(VK_DOWN);
-  Press(VK_RETURN);
-  EXPECT_EQ(closer.Count, 1);
-  EXPECT_EQ(FOrm, nullptr);
-  t.Orders.BeforeEdit = {};
-  t.Orders.Cancel();
+// The lookup list's choice puts the record into edit mode and writes the chosen key: the dataset's
+// BeforeEdit or the key field's OnChange may close the form for good, and Enter touches nothing of the
+// freed editor afterwards.
+TEST_F(InplaceEditorTest, ALookupChoiceWhoseHandlerFreesTheFormLeavesTheFreedEditorUntouched) {
+  struct TCase {
+    const char* What;
+    std::function<void(lookuptest::TLookupTables&, TFormFreer&)> Arm;
+  };
+  const TCase cases[] = {
+      {"the dataset's BeforeEdit", [](auto& AT, auto& ACloser) { AT.Orders.BeforeEdit = ACloser.Event(); }},
+      {"the key field's OnChange", [](auto& AT, auto& ACloser) { AT.Key->OnChange = ACloser.FieldEvent(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    lookuptest::TLookupTables t;
+    Add<TQvMultiGridColumn>(u"Code", 0);
+    FGrid->SetDataSource(&t.Source);
+    Application()->ProcessMessages();
+    TQvInplaceEdit* edit = OpenEditor();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->EditStyle(), esDataList);
+    TFormFreer closer(&FOrm);
+    c.Arm(t, closer);
+    Press(VK_DOWN, ssAlt);
+    ASSERT_TRUE(edit->ListVisible());
+    Press(VK_DOWN);
+    Press(VK_RETURN);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    t.Orders.BeforeEdit = {};
+    t.Key->OnChange = {};
+    t.Orders.Cancel();
+    if (FOrm) FGrid->SetDataSource(nullptr);  // the tables go at the end of the case
+  }
 }
 }  // namespace multigrid_test
