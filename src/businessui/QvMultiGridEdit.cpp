@@ -163,6 +163,8 @@ void TQvInplaceEdit::DropDown() {
   const Integer height = rows * list->ItemHeight() + 4;
   TPoint at = Parent() ? Parent()->ClientToScreen({Left(), Top() + Height()}) : TPoint{Left(), Top() + Height()};
   if (at.Y + height > Screen()->Height()) at.Y -= height + Height();
+  // A list wider than the room right of the cell moves left: its items stay readable on the screen.
+  if (at.X + width > Screen()->Width()) at.X = std::max<Integer>(0, Screen()->Width() - width);
   // The list is a top-level window: its bounds are screen coordinates.
   list->SetBounds(at.X, at.Y, width, height);
   list->SetVisible(true);

@@ -598,7 +598,7 @@ TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValu
 }
 
 // A list of more items than it shows rows scrolls; its widest item still shows whole beside the
-// scroll bar.
+// scroll bar, also when the cell lies near the screen's right edge (the list keeps on the screen).
 TEST_F(InplaceEditorTest, TheWidestItemOfAScrollingListShowsWhole) {
   auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
   String values;
@@ -614,6 +614,15 @@ TEST_F(InplaceEditorTest, TheWidestItemOfAScrollingListShowsWhole) {
   TQvPopupListbox* list = edit->PickListBox();
   ASSERT_EQ(list->Items()->Count(), 9);
   ASSERT_LT(list->ClientHeight(), 9 * list->ItemHeight()) << "the list scrolls";
+  EXPECT_GE(list->ClientWidth(), list->Canvas()->TextWidth(list->Items()->Strings(4)) + 2);
+  Press(VK_ESCAPE);
+  // The form dragged until the cell is a little way from the screen's right edge.
+  FOrm->SetLeft(Screen()->Width() - 200);
+  Application()->ProcessMessages();
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(edit->ListVisible());
+  EXPECT_LE(list->Left() + list->Width(), Screen()->Width()) << "the list ends on the screen";
+  EXPECT_GE(list->Left(), 0);
   EXPECT_GE(list->ClientWidth(), list->Canvas()->TextWidth(list->Items()->Strings(4)) + 2);
   Press(VK_ESCAPE);
 }
