@@ -674,17 +674,37 @@ bool TQvInplaceEdit::IsValidChar(Char AKey) {
   if (text == u"-0" || text == u"+" || text.back() == u'E' || text.back() == u'e' || text.back() == fs.DecimalSeparator)
     return true;
   if (!core::TextToFloatWithSeparator(text, value, &fs.DecimalSeparator)) return false;
-  TQvMultiGridCustomColumn* column = FGrid ? FGrid->FSelectedColumn : nullptr;
-  if (!column || !FGrid->OnGetBoundaryValues) return true;
   Extended low = 0, high = 0;
-  FGrid->OnGetBoundaryValues(this, column, low, high);
+  Integer places = 0;
+  if (!CellBounds(low, high, places) || qrl::QRLFloat::Between(low, value, high, places)) return true;
+  // A number short of the bounds may still come into them as digits follow (5 on its way to 50
+  // between 10 and 100, -5 to -50 between -100 and -10): the whole number is checked when it is
+  // written. One beyond them on the side further digits take it to is refused.
+  return value >= 0 ? value < low : value > high;
+}
+
+bool TQvInplaceEdit::CellBounds(Extended& ALow, Extended& AHigh, Integer& APlaces) {
+  TQvMultiGridCustomColumn* column = FGrid ? FGrid->FSelectedColumn : nullptr;
+  if (!column || !FGrid->OnGetBoundaryValues) return false;
+  ALow = 0;
+  AHigh = 0;
+  FGrid->OnGetBoundaryValues(this, column, ALow, AHigh);
   // Bounds given the wrong way round bound nothing (they would fail every key).
-  if (!column || low > high) return true;
+  if (!column || ALow > AHigh) return false;
   TField* field = column->Field();
-  if (dynamic_cast<TFloatField*>(field) && !dynamic_cast<TQvMultiGridNumericTimeColumn*>(column))
-    return qrl::QRLFloat::Between(low, value, high, FDecimalPlaces);
-  if (dynamic_cast<TIntegerField*>(field)) return qrl::QRLFloat::Between(low, value, high, 0);
-  return true;
+  APlaces = FDecimalPlaces;
+  if (dynamic_cast<TFloatField*>(field) && !dynamic_cast<TQvMultiGridNumericTimeColumn*>(column)) return true;
+  APlaces = 0;
+  return dynamic_cast<TIntegerField*>(field) != nullptr;
+}
+
+bool TQvInplaceEdit::TextWithinBounds(const String& AText) {
+  Extended low = 0, high = 0, value = 0;
+  Integer places = 0;
+  if (Trim(AText).empty() || !CellBounds(low, high, places)) return true;
+  const TFormatSettings fs = qrl::QRLFormatSettings::New();
+  if (!core::TextToFloatWithSeparator(NormalizeNumberText(AText), value, &fs.DecimalSeparator)) return true;
+  return qrl::QRLFloat::Between(low, value, high, places);
 }
 
 void TQvInplaceEdit::BeforePaste() {

@@ -119,6 +119,10 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   bool PosEqual(const TRect& ALoc) const;
   /// Whether the window shows.
   bool EditorVisible() const;
+  /// Whether AText, the number to be written into the selected cell, lies within the bounds the
+  /// grid's OnGetBoundaryValues gives it (see IsValidChar). True without bounds, for a blank text and
+  /// for a text that is no number (the column refuses that one).
+  bool TextWithinBounds(const String& AText);
   /// Style, read-only state, text (the grid's edit text), length limit and decimal places from the
   /// selected column. False as Move.
   bool UpdateContents();
@@ -182,9 +186,13 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   void DblClick() override;
   bool EditCanModify() override;
   /// With DecimalPlaces above 0: the text with AKey in place of the selection must be a number with
-  /// at most DecimalPlaces decimals, within the grid's OnGetBoundaryValues when it is assigned. An
-  /// integer cell (DecimalPlaces 0) is held to those bounds too. Anything else: True.
+  /// at most DecimalPlaces decimals that is within the grid's OnGetBoundaryValues when it is
+  /// assigned, or may still come into them as digits follow (below positive bounds, above negative
+  /// ones). An integer cell (DecimalPlaces 0) is held to those bounds too. Anything else: True.
   bool IsValidChar(vcl::Char AKey) override;
+  /// The bounds of the selected cell's number from the grid's OnGetBoundaryValues and the decimal
+  /// places they are compared at; False when nothing bounds it.
+  bool CellBounds(vcl::Extended& ALow, vcl::Extended& AHigh, vcl::Integer& APlaces);
   /// The list's drop-down; on a roll column the suggestions close accepting first; else the grid's
   /// ellipsis action.
   void DoDefaultButtonClick() override;

@@ -351,6 +351,10 @@ bool TQvMultiGrid::WriteEditText() {
   // A text the column refuses stays pending: the next step out of the cell offers it again (and is
   // refused again) instead of dropping it unsaid; Escape drops it.
   FEditTextModified = true;
+  // Typing lets a number short of the cell's bounds grow into them; a number still outside them is
+  // refused as a whole here.
+  if (FInplaceEdit && !FInplaceEdit->TextWithinBounds(FEditText))
+    MgRefuse(FSelectedColumn, FSelectedColumn->Field(), Format(SMgValueNotAllowed, {FEditText}));
   // The field's handlers (OnValidate, OnChange) may close the form for good, with this grid.
   if (!Survives(this, [&] { FSelectedColumn->SetText(FEditText); })) return false;
   FEditTextModified = false;

@@ -973,6 +973,65 @@ TEST_F(InplaceEditorTest, AnIntegerCellKeepsTheBoundsTypedAndLeft) {
   FGrid->OnGetBoundaryValues = {};
 }
 
+// Bounds that leave out 0 (10 to 100, or -100 to -10) let a number be typed digit after digit on its
+// way into them; the number left short of them is refused when the cell is left, keeping the cell and
+// the field as they were.
+TEST_F(InplaceEditorTest, ANumberIsTypedIntoBoundsThatLeaveOutZeroAndRefusedWhenLeftOutsideThem) {
+  struct TRules : TObject {
+    Extended Low = 0, High = 0;
+    void Places(TObject*, TQvMultiGridCustomColumn*, Integer& APlaces) { APlaces = 2; }
+    void Bounds(TObject*, TQvMultiGridCustomColumn*&, Extended& AMin, Extended& AMax) {
+      AMin = Low;
+      AMax = High;
+    }
+  } rules;
+  struct TCase {
+    const char16_t* Field;
+    Extended Low, High;
+    const char16_t* Typed;
+    const char* Shown;
+    double Stored;  // 33, the value before, when the number is refused
+  };
+  const TCase cases[] = {
+      {u"Secs", 10, 100, u"50", "50", 50},      {u"Secs", 10, 100, u"150", "15", 15},
+      {u"Secs", 10, 100, u"5", "5", 33},        {u"Secs", -100, -10, u"-50", "-50", -50},
+      {u"Secs", -100, -10, u"-5", "-5", 33},    {u"Secs", 0.5, 1, u"0,75", "0,75", 0.75},
+      {u"Flag", 10, 100, u"77", "77", 77},      {u"Flag", 10, 100, u"7", "7", 33},
+  };
+  auto* secs = Add<TQvMultiGridColumn>(u"Secs", 0);
+  auto* flag = Add<TQvMultiGridColumn>(u"Flag", 1);
+  Add<TQvMultiGridColumn>(u"D", 2);
+  FGrid->OnGetCellDecimalPlaces = {&rules, &TRules::Places};
+  FGrid->OnGetBoundaryValues = {&rules, &TRules::Bounds};
+  Attach();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(S8(c.Field) + " " + S8(c.Typed));
+    FData.Edit();
+    F(u"Secs").SetAsFloat(33);
+    F(u"Flag").SetAsInteger(33);
+    FData.Post();
+    rules.Low = c.Low;
+    rules.High = c.High;
+    TQvMultiGridCustomColumn* column = String(c.Field) == u"Secs" ? secs : flag;
+    FGrid->SetSelectedColumn(column);
+    TQvInplaceEdit* edit = OpenEditor();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(FGrid->SelectedColumn(), column);
+    edit->SelectAll();
+    Type(c.Typed);
+    EXPECT_EQ(S8(edit->Text()), c.Shown);
+    Press(VK_TAB);
+    EXPECT_DOUBLE_EQ(F(c.Field).AsFloat(), c.Stored);
+    EXPECT_EQ(FGrid->SelectedColumn() == column, c.Stored == 33) << "a refused number keeps the cursor in its cell";
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    if (FData.State() != dsBrowse) FData.Cancel();
+    FGrid->SetEditMode(false);
+  }
+  FGrid->OnGetBoundaryValues = {};
+  FGrid->OnGetCellDecimalPlaces = {};
+}
+
 TEST_F(InplaceEditorTest, TheEditorHidesItsCaretWhileTheCalendarIsOpen) {
   auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
   Attach();
