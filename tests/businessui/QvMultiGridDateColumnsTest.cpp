@@ -546,6 +546,13 @@ class InplaceEditorTest : public DateColumnsTest {
     FWs.TypeText(AText);
     Application()->ProcessMessages();
   }
+  /// ATables' orders shown with their looked-up "Code" column; the editor opened over it (null: none).
+  TQvInplaceEdit* EditLookupCode(lookuptest::TLookupTables& ATables) {
+    Add<TQvMultiGridColumn>(u"Code", 0);
+    FGrid->SetDataSource(&ATables.Source);
+    Application()->ProcessMessages();
+    return OpenEditor();
+  }
 };
 
 TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValue) {
@@ -629,10 +636,7 @@ TEST_F(InplaceEditorTest, TheWidestItemOfAScrollingListShowsWhole) {
 
 TEST_F(InplaceEditorTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
   lookuptest::TLookupTables t;
-  Add<TQvMultiGridColumn>(u"Code", 0);
-  FGrid->SetDataSource(&t.Source);
-  Application()->ProcessMessages();
-  TQvInplaceEdit* edit = OpenEditor();
+  TQvInplaceEdit* edit = EditLookupCode(t);
   ASSERT_NE(edit, nullptr);
   ASSERT_EQ(edit->EditStyle(), esDataList);
   EXPECT_TRUE(edit->Button()->Visible());
@@ -1345,10 +1349,7 @@ TEST_F(InplaceEditorTest, ALookupChoiceWhoseHandlerFreesTheFormLeavesTheFreedEdi
     SCOPED_TRACE(c.What);
     if (!FOrm) MakeForm();
     lookuptest::TLookupTables t;
-    Add<TQvMultiGridColumn>(u"Code", 0);
-    FGrid->SetDataSource(&t.Source);
-    Application()->ProcessMessages();
-    TQvInplaceEdit* edit = OpenEditor();
+    TQvInplaceEdit* edit = EditLookupCode(t);
     ASSERT_NE(edit, nullptr);
     ASSERT_EQ(edit->EditStyle(), esDataList);
     TFormFreer closer(&FOrm);

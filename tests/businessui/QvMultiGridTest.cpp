@@ -2702,6 +2702,12 @@ class MultiGridEditTest : public MultiGridTest {
     Fill(ARecords);
     Attach();
   }
+  /// ShowNumbersAndNamesAgain with three records, in edit mode or browsing.
+  void ShowThreeAgain(bool AEditMode) {
+    ShowNumbersAndNamesAgain(3);
+    FGrid->SetEditMode(AEditMode);
+    Pump();
+  }
   /// Alt+Down in the editor (drops its list down).
   void DropDownList() {
     FWs.PressKey(VK_DOWN, ssAlt);
@@ -5368,9 +5374,7 @@ TEST_F(MultiGridEditTest, AColumnHandlerOfAChangedRecordThatFreesTheFormLeavesTh
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    ShowNumbersAndNamesAgain(3);
-    FGrid->SetEditMode(c.EditMode);
-    Pump();
+    ShowThreeAgain(c.EditMode);
     closer.Count = 0;
     c.Arm(static_cast<TQvMultiGridColumn*>(FGrid->SelectedColumn() ? FGrid->SelectedColumn() : FGrid->Columns(0)));
     if (c.Typed) {
@@ -5410,9 +5414,7 @@ TEST_F(MultiGridEditTest, ARefreshOfTheEditorsTextThatFreesTheFormLeavesTheFreed
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    ShowNumbersAndNamesAgain(3);
-    FGrid->SetEditMode(c.EditMode);
-    Pump();
+    ShowThreeAgain(c.EditMode);
     closer.Count = 0;
     for (Integer i = 0; i < FGrid->ColumnCount(); ++i)
       FGrid->Columns(i)->OnRefreshColumnText = {&closer, &mvtest::TFormCloser::Close};
