@@ -978,8 +978,8 @@ TEST_F(InplaceEditorTest, AnIntegerCellKeepsTheBoundsTypedAndLeft) {
 }
 
 // Bounds that leave out 0 (10 to 100, or -100 to -10) let a number be typed digit after digit on its
-// way into them; the number left short of them is refused when the cell is left, keeping the cell and
-// the field as they were.
+// way into them; the number left short of them (or pasted beyond them: no key checks a paste) is
+// refused when the cell is left, keeping the cell and the field as they were.
 TEST_F(InplaceEditorTest, ANumberIsTypedIntoBoundsThatLeaveOutZeroAndRefusedWhenLeftOutsideThem) {
   struct TRules : TObject {
     Extended Low = 0, High = 0;
@@ -995,12 +995,14 @@ TEST_F(InplaceEditorTest, ANumberIsTypedIntoBoundsThatLeaveOutZeroAndRefusedWhen
     const char16_t* Typed;
     const char* Shown;
     double Stored;  // 33, the value before, when the number is refused
+    bool Pasted = false;
   };
   const TCase cases[] = {
       {u"Secs", 10, 100, u"50", "50", 50},      {u"Secs", 10, 100, u"150", "15", 15},
       {u"Secs", 10, 100, u"5", "5", 33},        {u"Secs", -100, -10, u"-50", "-50", -50},
       {u"Secs", -100, -10, u"-5", "-5", 33},    {u"Secs", 0.5, 1, u"0,75", "0,75", 0.75},
       {u"Flag", 10, 100, u"77", "77", 77},      {u"Flag", 10, 100, u"7", "7", 33},
+      {u"Secs", 10, 100, u"500", "500", 33, true},
   };
   auto* secs = Add<TQvMultiGridColumn>(u"Secs", 0);
   auto* flag = Add<TQvMultiGridColumn>(u"Flag", 1);
@@ -1022,7 +1024,12 @@ TEST_F(InplaceEditorTest, ANumberIsTypedIntoBoundsThatLeaveOutZeroAndRefusedWhen
     ASSERT_NE(edit, nullptr);
     ASSERT_EQ(FGrid->SelectedColumn(), column);
     edit->SelectAll();
-    Type(c.Typed);
+    if (c.Pasted) {
+      Clipboard()->SetAsText(c.Typed);
+      edit->Perform(WM_PASTE, 0, 0);
+    } else {
+      Type(c.Typed);
+    }
     EXPECT_EQ(S8(edit->Text()), c.Shown);
     Press(VK_TAB);
     EXPECT_DOUBLE_EQ(F(c.Field).AsFloat(), c.Stored);
