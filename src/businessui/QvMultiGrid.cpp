@@ -248,7 +248,7 @@ void TQvMultiGrid::SetReadOnly(bool AValue) {
   FReadOnly = AValue;
   // Leaving the edited cell writes its text, and the field's handlers may close the form.
   if (AValue && !SetEditMode(false)) return;
-  if (!AValue && (FOptions & goAlwaysShowEditor)) SetEditMode(true);
+  if (!AValue && (FOptions & goAlwaysShowEditor) && !SetEditMode(true)) return;
   RepaintGrid();
 }
 
@@ -754,7 +754,8 @@ void TQvMultiGrid::LinkActive() {
   UpdateDataRowCount();
   if (!SetRowIndex(row)) return;
   UpdateScrollBar();
-  if (FGridLink->Active()) SetEditMode(FOptions & goAlwaysShowEditor);
+  // Placing the editor reads the cell, and the column's handler may close the form.
+  if (FGridLink->Active() && !SetEditMode(FOptions & goAlwaysShowEditor)) return;
   FActiveRows->Clear();
   RepaintGrid();
 }
@@ -764,7 +765,7 @@ void TQvMultiGrid::DataSetChanged() {
   if (FRecordChanged) {
     if (FActiveRows->Exists(FRowIndex)) FActiveRows->Rows(FRowIndex).SetDirty(true);
     Invalidate();
-    if (FEditMode && FInplaceEdit) FInplaceEdit->UpdateContents();
+    if (FEditMode && FInplaceEdit && !FInplaceEdit->UpdateContents()) return;  // the column's handler closed the form
   } else {
     FActiveRows->Clear();
     RepaintGrid();
@@ -932,11 +933,11 @@ bool TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
   if (!self) return false;
   if (ADistance == 1 && ds->Eof() && !AScrollOnly && (FOptions & goAllowAppend) && CanEditShow() && !FReadOnly) {
     dynsql::CFxDataset::Append(ds);
-    if (!self) return false;
-    SetEditMode(true);
+    if (!self || !SetEditMode(true)) return false;
     SetFirstColumn();
-  } else if (FEditMode && !FSelectedColumn) {
-    UpdateEdit();
+    if (!self) return false;
+  } else if (FEditMode && !FSelectedColumn && !UpdateEdit()) {
+    return false;
   }
   // The row the move aimed at, when it lies on screen (a move beyond it scrolled every row anyway).
   if (r >= 0 && r < buffer) RefreshRow(r);
@@ -1647,7 +1648,7 @@ void TQvMultiGrid::WMSetFocus(TMessage& M) {
                           reinterpret_cast<HWND>(M.WParam) == FInplaceEdit->Handle();
   if (!fromEditor || FSuspendedEditMode) {
     RepaintCurrentRow();
-    if (FEditMode) UpdateEdit();
+    if (FEditMode && !UpdateEdit()) return;  // the column's handler closed the form
   }
   FSuspendedEditMode = false;
   RepaintGrid();
@@ -1674,8 +1675,8 @@ void TQvMultiGrid::KeyPress(Char& Key) {
   if (!Survives(this, [&] { TCustomControl::KeyPress(Key); })) return;  // OnKeyPress may close the form
   if (enter && Key == VK_RETURN && !FEditMode && CanEditShow()) {
     if (!LeaveCell(true)) return;
-    ShowEditor();
     Key = 0;
+    ShowEditor();
   }
 }
 

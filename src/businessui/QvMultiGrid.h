@@ -245,8 +245,8 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// Raised to the default row height; the row count follows.
   void SetRowHeight(Integer AValue);
   bool EditMode() const noexcept { return FEditMode; }
-  /// False when the handlers run as the editor goes (the pending text written) closed the form,
-  /// with this grid.
+  /// False when the handlers run as the editor goes (the pending text written) or comes (the cell
+  /// read) closed the form, with this grid.
   bool SetEditMode(bool AValue);
   /// The column of the cell cursor in the edited row (see QvMultiGridEditing.cpp); null for none.
   TQvMultiGridCustomColumn* SelectedColumn();
@@ -440,13 +440,14 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   Integer ActiveLayout();
   /// The layout of the edited row's active row; -1 while no row is edited or it has no active row.
   Integer EditedRowLayout() const;
-  /// Edit mode on: the current row repaints and the editor is placed.
-  void ShowEditor();
+  /// Edit mode on: the current row repaints and the editor is placed. False as UpdateEdit.
+  bool ShowEditor();
   /// Edit mode off: the editor's text is taken (the editor is hidden even when that fails) and the
   /// cell left. False when the handlers run as the cell is left closed the form, with this grid.
   bool HideEditor();
   /// Places the editor over the current cell (nothing outside edit mode); a read-only column hides it.
-  void UpdateEdit();
+  /// False when the column's handler run as the editor reads the cell closed the form, with this grid.
+  bool UpdateEdit();
   /// Takes the editor's text as the grid's edit text.
   void UpdateText();
   /// Stores AValue as the edit text of AColumn; a different text marks the edit text modified.
@@ -456,9 +457,10 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// column pass on. False when the field's handlers (OnValidate, OnChange) closed the form for
   /// good, with this grid, which then must touch nothing of itself.
   bool WriteEditText();
-  /// The text the editor shows: the kept edit text after a focus loss suspended editing, else the
-  /// selected column's text.
-  String GetEditText();
+  /// The text the editor shows, into AText: the kept edit text after a focus loss suspended editing,
+  /// else the selected column's text, read after its OnRefreshColumnText. False when that handler
+  /// closed the form for good, with this grid, which then must touch nothing of itself.
+  bool GetEditText(String& AText);
   bool EditTextModified() const noexcept { return FEditTextModified; }
   /// Whether the selected cell may change now; when it may, the link is in edit mode and marked modified.
   bool CanEditModify();
@@ -602,7 +604,8 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   bool TryFocusGrid();
   bool CanEditShow();
   bool CanEditGrid();
-  /// False when the handlers run as the cell is left closed the form, with this grid.
+  /// False when the handlers run as the cell is left, or as the editor reads the new one, closed the
+  /// form, with this grid.
   bool ResetCell();
   /// Writes a pending text and closes the cell's drop-downs; false when the field's handlers closed
   /// the form meanwhile (nothing of the grid may be touched then).
@@ -610,7 +613,8 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   static void CopyItemPointers(business::IQvDataItemList* AItems, vcl::TList* AList);
   /// Edit mode, after a click at (X, Y) in data row ARow: the cell cursor takes the clicked column
   /// (a read-only one leaves it where the cell logic puts it), typed text is written first and the
-  /// editor is placed over the new cell. False when the field's handlers closed the form meanwhile.
+  /// editor is placed over the new cell. False when the field's or the column's handlers closed the
+  /// form meanwhile.
   bool PlaceCellCursorAt(Integer ARow, Integer X, Integer Y);
   /// The layout of data row ARow (the default layout for a row without one).
   const std::vector<TQvMultiGridCustomColumn*>* RowLayout(Integer ARow);

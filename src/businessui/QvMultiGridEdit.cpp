@@ -163,6 +163,8 @@ void TQvInplaceEdit::DropDown() {
   const Integer height = rows * list->ItemHeight() + 4;
   TPoint at = Parent() ? Parent()->ClientToScreen({Left(), Top() + Height()}) : TPoint{Left(), Top() + Height()};
   if (at.Y + height > Screen()->Height()) at.Y -= height + Height();
+  // A list wider than the room right of the cell moves left: its items stay readable on the screen.
+  if (at.X + width > Screen()->Width()) at.X = std::max<Integer>(0, Screen()->Width() - width);
   // The list is a top-level window: its bounds are screen coordinates.
   list->SetBounds(at.X, at.Y, width, height);
   list->SetVisible(true);
@@ -223,15 +225,20 @@ void TQvInplaceEdit::AcceptLookupKey(const Variant& AKey) {
   if (keys.empty()) return;
   // Not editing, or the dataset's handlers of the edit state closed the form with this editor.
   if (!FGrid->DataLink()->Edit()) return;
+  // The key fields' handlers (OnValidate, OnChange) may close the form for good, with this editor.
+  const TComponentWatch<TQvInplaceEdit> self(this);
   if (keys.size() == 1) {
     keys.front()->SetAsVariant(AKey);
   } else {
     // Several key fields: the chosen record's key is an array of their values, in order.
-    for (size_t i = 0; i < keys.size(); ++i) keys[i]->SetAsVariant(VarArrayGet(AKey, {static_cast<Integer>(i)}));
+    for (size_t i = 0; i < keys.size() && self; ++i)
+      keys[i]->SetAsVariant(VarArrayGet(AKey, {static_cast<Integer>(i)}));
   }
+  if (!self) return;
   FGrid->DataLink()->Modified();
   // The lookup field now answers the new key's text; the editor shows it.
-  const String text = FGrid->GetEditText();
+  String text;
+  if (!FGrid->GetEditText(text)) return;  // the column's handler closed the form, with this editor
   FGrid->FEditText = text;
   InitValue(text);
   SelectAll();
@@ -337,7 +344,7 @@ void TQvInplaceEdit::Hide() {
   if (hadFocus && FGrid && FGrid->HandleAllocated()) vcl::SetFocus(FGrid->Handle());
 }
 
-void TQvInplaceEdit::Move(const TRect& ALoc) {
+bool TQvInplaceEdit::Move(const TRect& ALoc) {
   StopChangeTimer();
   CloseUp(false);
   if (TQvRollComboEditPopup* popup = dynamic_cast<TQvRollComboEditPopup*>(FPopup)) {
@@ -348,11 +355,12 @@ void TQvInplaceEdit::Move(const TRect& ALoc) {
   FIsFocusing = false;
   if (ALoc.IsEmpty()) {
     Hide();
-    return;
+    return true;
   }
   // Moved over the same cell (the grid resized, its gap changed), the editor keeps the text typed
   // and not yet written; only a new cell reads its contents.
-  if (!FGrid || !FGrid->FEditTextModified || FContentsColumn != FGrid->FSelectedColumn) UpdateContents();
+  if ((!FGrid || !FGrid->FEditTextModified || FContentsColumn != FGrid->FSelectedColumn) && !UpdateContents())
+    return false;
   HandleNeeded();
   SetBoundsRect(ALoc);
   SetVisible(true);
@@ -360,6 +368,7 @@ void TQvInplaceEdit::Move(const TRect& ALoc) {
   UpdateEditRect();
   Invalidate();
   if (FGrid && FGrid->HandleAllocated() && GetFocus() == FGrid->Handle()) vcl::SetFocus(Handle());
+  return true;
 }
 
 void TQvInplaceEdit::UpdateEditRect() {
@@ -396,7 +405,7 @@ void TQvInplaceEdit::SetFocus() {
   if (FGrid) FGrid->RepaintGrid();
 }
 
-void TQvInplaceEdit::UpdateContents() {
+bool TQvInplaceEdit::UpdateContents() {
   TQvMultiGridCustomColumn* column = FGrid ? FGrid->FSelectedColumn : nullptr;
   FContentsColumn = column;
   TQvEditStyle style = esSimple;
@@ -419,7 +428,7 @@ void TQvInplaceEdit::UpdateContents() {
     InitValue(u"");
     SetMaxLength(0);
     FDecimalPlaces = 0;
-    return;
+    return true;
   }
   {
     // The mask of the new cell, put over the text of the cell left, is no typing: written back as the
@@ -428,7 +437,8 @@ void TQvInplaceEdit::UpdateContents() {
     TScopeExit unblock([&] { FBlock = false; });
     SetEditMask(column->GetEditMask());
   }
-  const String text = FGrid->GetEditText();
+  String text;
+  if (!FGrid->GetEditText(text)) return false;  // the column's handler closed the form, with this editor
   FGrid->FEditText = text;
   InitValue(text);
   FDecimalPlaces = 0;
@@ -437,6 +447,7 @@ void TQvInplaceEdit::UpdateContents() {
   if (f && !dynamic_cast<TQvMultiGridNumericTimeColumn*>(column))
     FDecimalPlaces = static_cast<Byte>(std::clamp<Integer>(CellDecimalPlaces(column, f), 0, 255));
   SetMaxLength(column->GetEditLimit());
+  return true;
 }
 
 Integer TQvInplaceEdit::CellDecimalPlaces(TQvMultiGridCustomColumn* AColumn, TFloatField* AField) {
@@ -455,11 +466,11 @@ Integer TQvInplaceEdit::CellDecimalPlaces(TQvMultiGridCustomColumn* AColumn, TFl
   return places;
 }
 
-void TQvInplaceEdit::ColumnDataChanged(TQvMultiGridCustomColumn* AColumn) {
+bool TQvInplaceEdit::ColumnDataChanged(TQvMultiGridCustomColumn* AColumn) {
   if (!FGrid || !AColumn || AColumn != FGrid->FSelectedColumn || !FGrid->FEditMode || FGrid->FInPlaceEditUpdating ||
       FGrid->FEditTextModified || !EditorVisible())
-    return;
-  UpdateContents();
+    return true;
+  return UpdateContents();
 }
 
 // ---- keys -------------------------------------------------------------------------------------------
@@ -625,7 +636,7 @@ void TQvInplaceEdit::KeyPress(Char& Key) {
     case VK_ESCAPE:
       // The cell's value again: what was typed is dropped.
       FGrid->FEditTextModified = false;
-      UpdateContents();
+      if (!UpdateContents()) return;  // the column's handler closed the form, with this editor
       SelectAll();
       Key = 0;
       return;
@@ -663,17 +674,37 @@ bool TQvInplaceEdit::IsValidChar(Char AKey) {
   if (text == u"-0" || text == u"+" || text.back() == u'E' || text.back() == u'e' || text.back() == fs.DecimalSeparator)
     return true;
   if (!core::TextToFloatWithSeparator(text, value, &fs.DecimalSeparator)) return false;
-  TQvMultiGridCustomColumn* column = FGrid ? FGrid->FSelectedColumn : nullptr;
-  if (!column || !FGrid->OnGetBoundaryValues) return true;
   Extended low = 0, high = 0;
-  FGrid->OnGetBoundaryValues(this, column, low, high);
+  Integer places = 0;
+  if (!CellBounds(low, high, places) || qrl::QRLFloat::Between(low, value, high, places)) return true;
+  // A number short of the bounds may still come into them as digits follow (5 on its way to 50
+  // between 10 and 100, -5 to -50 between -100 and -10): the whole number is checked when it is
+  // written. One beyond them on the side further digits take it to is refused.
+  return value >= 0 ? value < low : value > high;
+}
+
+bool TQvInplaceEdit::CellBounds(Extended& ALow, Extended& AHigh, Integer& APlaces) {
+  TQvMultiGridCustomColumn* column = FGrid ? FGrid->FSelectedColumn : nullptr;
+  if (!column || !FGrid->OnGetBoundaryValues) return false;
+  ALow = 0;
+  AHigh = 0;
+  FGrid->OnGetBoundaryValues(this, column, ALow, AHigh);
   // Bounds given the wrong way round bound nothing (they would fail every key).
-  if (!column || low > high) return true;
+  if (!column || ALow > AHigh) return false;
   TField* field = column->Field();
-  if (dynamic_cast<TFloatField*>(field) && !dynamic_cast<TQvMultiGridNumericTimeColumn*>(column))
-    return qrl::QRLFloat::Between(low, value, high, FDecimalPlaces);
-  if (dynamic_cast<TIntegerField*>(field)) return qrl::QRLFloat::Between(low, value, high, 0);
-  return true;
+  APlaces = FDecimalPlaces;
+  if (dynamic_cast<TFloatField*>(field) && !dynamic_cast<TQvMultiGridNumericTimeColumn*>(column)) return true;
+  APlaces = 0;
+  return dynamic_cast<TIntegerField*>(field) != nullptr;
+}
+
+bool TQvInplaceEdit::TextWithinBounds(const String& AText) {
+  Extended low = 0, high = 0, value = 0;
+  Integer places = 0;
+  if (Trim(AText).empty() || !CellBounds(low, high, places)) return true;
+  const TFormatSettings fs = qrl::QRLFormatSettings::New();
+  if (!core::TextToFloatWithSeparator(NormalizeNumberText(AText), value, &fs.DecimalSeparator)) return true;
+  return qrl::QRLFloat::Between(low, value, high, places);
 }
 
 void TQvInplaceEdit::BeforePaste() {
@@ -841,7 +872,8 @@ void TQvInplaceEdit::ApplySuggestion(const IPtr<dynsql::IQvWhispererItem>& AItem
       }))
     return;
   FGrid->FSuspendedEditMode = false;
-  const String text = FGrid->GetEditText();
+  String text;
+  if (!FGrid->GetEditText(text)) return;  // the column's handler closed the form, with this editor
   if (Trim(text).empty()) {
     FGrid->FEditTextModified = false;
   } else {

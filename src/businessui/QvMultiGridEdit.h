@@ -112,18 +112,24 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   /// Hides the window; when the editor had the focus, the grid takes it.
   void Hide();
   /// Places the editor at ALoc (grid client coordinates) with its contents read again; an empty
-  /// rectangle hides it. It takes the focus when the grid has it.
-  void Move(const TRect& ALoc);
+  /// rectangle hides it. It takes the focus when the grid has it. False when the column's handler
+  /// run as the cell is read closed the form, with the grid and this editor.
+  bool Move(const TRect& ALoc);
   /// Whether the window lies at ALoc.
   bool PosEqual(const TRect& ALoc) const;
   /// Whether the window shows.
   bool EditorVisible() const;
+  /// Whether AText, the number to be written into the selected cell, lies within the bounds the
+  /// grid's OnGetBoundaryValues gives it (see IsValidChar). True without bounds, for a blank text and
+  /// for a text that is no number (the column refuses that one).
+  bool TextWithinBounds(const String& AText);
   /// Style, read-only state, text (the grid's edit text), length limit and decimal places from the
-  /// selected column.
-  void UpdateContents();
+  /// selected column. False as Move.
+  bool UpdateContents();
   /// AColumn's field changed: while the editor shows AColumn's cell in edit mode it reads the cell
-  /// again (UpdateContents), unless it holds typed text not yet written (that text is kept).
-  void ColumnDataChanged(TQvMultiGridCustomColumn* AColumn);
+  /// again (UpdateContents), unless it holds typed text not yet written (that text is kept). False
+  /// as Move.
+  bool ColumnDataChanged(TQvMultiGridCustomColumn* AColumn);
   /// The text completion went through last (#1 after each move: the first change always counts).
   const String& LastText() const noexcept { return FLastText; }
 
@@ -180,9 +186,13 @@ class TQvInplaceEdit : public qcl::TQCLEdit {
   void DblClick() override;
   bool EditCanModify() override;
   /// With DecimalPlaces above 0: the text with AKey in place of the selection must be a number with
-  /// at most DecimalPlaces decimals, within the grid's OnGetBoundaryValues when it is assigned. An
-  /// integer cell (DecimalPlaces 0) is held to those bounds too. Anything else: True.
+  /// at most DecimalPlaces decimals that is within the grid's OnGetBoundaryValues when it is
+  /// assigned, or may still come into them as digits follow (below positive bounds, above negative
+  /// ones). An integer cell (DecimalPlaces 0) is held to those bounds too. Anything else: True.
   bool IsValidChar(vcl::Char AKey) override;
+  /// The bounds of the selected cell's number from the grid's OnGetBoundaryValues and the decimal
+  /// places they are compared at; False when nothing bounds it.
+  bool CellBounds(vcl::Extended& ALow, vcl::Extended& AHigh, vcl::Integer& APlaces);
   /// The list's drop-down; on a roll column the suggestions close accepting first; else the grid's
   /// ellipsis action.
   void DoDefaultButtonClick() override;

@@ -63,14 +63,13 @@ bool TQvMultiGrid::CanEditShow() { return LayoutCount() > 0 && (FOptions & goAll
 bool TQvMultiGrid::SetEditMode(bool AValue) {
   if (AValue == FEditMode) return true;
   if (!AValue) return HideEditor();
-  if (CanEditShow()) ShowEditor();
-  return true;
+  return !CanEditShow() || ShowEditor();
 }
 
-void TQvMultiGrid::ShowEditor() {
+bool TQvMultiGrid::ShowEditor() {
   RepaintCurrentRow();
   FEditMode = true;
-  UpdateEdit();
+  return UpdateEdit();
 }
 
 bool TQvMultiGrid::HideEditor() {
@@ -84,18 +83,21 @@ bool TQvMultiGrid::HideEditor() {
   return LeaveCell(true);
 }
 
-void TQvMultiGrid::UpdateEdit() {
-  if (!FEditMode || FDestroying) return;
+bool TQvMultiGrid::UpdateEdit() {
+  if (!FEditMode || FDestroying) return true;
   FInPlaceEditUpdating = true;
-  TScopeExit done([&] { FInPlaceEditUpdating = false; });
+  const TComponentWatch<TQvMultiGrid> self(this);  // reading the cell runs the column's handler
+  TScopeExit done([&] {
+    if (self) FInPlaceEditUpdating = false;
+  });
   if (FInplaceRow < 0) FInplaceRow = FRowIndex;
   const TRect area = CellAreaRect(VisualRow(FInplaceRow));
   TQvMultiGridCustomColumn* column = SelectedColumn();
   FSelectedColumn = column;
-  if (!column) return;
+  if (!column) return true;
   if (column->ReadOnly()) {
     if (FInplaceEdit) FInplaceEdit->Hide();
-    return;
+    return true;
   }
   if (!FInplaceEdit) {
     FInplaceEdit = new TQvInplaceEdit(this);
@@ -104,10 +106,12 @@ void TQvMultiGrid::UpdateEdit() {
   }
   FInplaceEdit->Button()->SetVisible(false);
   column->AfterSetInplaceEdit(FInplaceEdit);
-  FInplaceEdit->Move(TRect{area.Left + column->Left(), area.Top + column->Top(),
-                           area.Left + column->Left() + column->Width(), area.Top + column->Top() + column->Height()});
+  if (!FInplaceEdit->Move(TRect{area.Left + column->Left(), area.Top + column->Top(), area.Left + column->Left() + column->Width(),
+                                area.Top + column->Top() + column->Height()}))
+    return false;
   FCanEditModify = FInplaceEdit->MaxLength() != -1;
   if (IsGridFocused()) FInplaceEdit->SelectAll();
+  return true;
 }
 
 String TQvMultiGrid::InplaceEditText() const { return FInplaceEdit ? FInplaceEdit->Text() : String(); }
@@ -230,8 +234,7 @@ bool TQvMultiGrid::PlaceCellCursorAt(Integer ARow, Integer X, Integer Y) {
   }
   FInplaceRow = ARow;
   if (!LeaveCell(!readOnly)) return false;
-  UpdateEdit();
-  return true;
+  return UpdateEdit();
 }
 
 bool TQvMultiGrid::LeaveCell(bool AClearLast) {
@@ -261,8 +264,7 @@ bool TQvMultiGrid::ResetCell() {
   if (!LeaveCell(false)) return false;
   FInplaceCol = -1;
   FInplaceRow = -1;
-  UpdateEdit();
-  return true;
+  return UpdateEdit();
 }
 
 void TQvMultiGrid::SelectNextCell(bool AForward) {
@@ -295,8 +297,7 @@ void TQvMultiGrid::SelectNextCell(bool AForward) {
     }
   }
   FWrapFlag = 0;
-  if (!LeaveCell(true)) return;
-  UpdateEdit();
+  if (!LeaveCell(true) || !UpdateEdit()) return;
   TQvMultiGridCustomColumn* after = SelectedColumn();
   if (after != before && OnCellChange) OnCellChange(before, after);
 }
@@ -328,11 +329,16 @@ void TQvMultiGrid::SetEditText(TQvMultiGridCustomColumn*, const String& AValue) 
   FEditTextModified = true;
 }
 
-String TQvMultiGrid::GetEditText() {
-  if (FEditTextModified && FSuspendedEditMode) return FEditText;
-  if (!FGridLink->Active() || !FSelectedColumn) return {};
-  FSelectedColumn->RefreshText();
-  return FSelectedColumn->GetText();
+bool TQvMultiGrid::GetEditText(String& AText) {
+  AText.clear();
+  if (FEditTextModified && FSuspendedEditMode) {
+    AText = FEditText;
+    return true;
+  }
+  if (!FGridLink->Active() || !FSelectedColumn) return true;
+  if (!Survives(this, [&] { FSelectedColumn->RefreshText(); })) return false;
+  if (FSelectedColumn) AText = FSelectedColumn->GetText();
+  return true;
 }
 
 bool TQvMultiGrid::WriteEditText() {
@@ -345,6 +351,10 @@ bool TQvMultiGrid::WriteEditText() {
   // A text the column refuses stays pending: the next step out of the cell offers it again (and is
   // refused again) instead of dropping it unsaid; Escape drops it.
   FEditTextModified = true;
+  // Typing lets a number short of the cell's bounds grow into them; a number still outside them is
+  // refused as a whole here.
+  if (FInplaceEdit && !FInplaceEdit->TextWithinBounds(FEditText))
+    MgRefuse(FSelectedColumn, FSelectedColumn->Field(), Format(SMgValueNotAllowed, {FEditText}));
   // The field's handlers (OnValidate, OnChange) may close the form for good, with this grid.
   if (!Survives(this, [&] { FSelectedColumn->SetText(FEditText); })) return false;
   FEditTextModified = false;
@@ -426,7 +436,7 @@ void TQvMultiGrid::FinalizeColumns() {
 void TQvMultiGrid::WMChar(TMessage& M) {
   const Char ch = static_cast<Char>(M.WParam);
   if (CanEditShow() && !FReadOnly && (ch == VK_BACK || ch >= u' ')) {
-    if (!FEditMode) ShowEditor();
+    if (!FEditMode && !ShowEditor()) return;  // the column's handler closed the form
     if (FInplaceEdit && FInplaceEdit->HandleAllocated() && FInplaceEdit->EditorVisible()) {
       FInplaceEdit->SetFocus();
       PostMessage(FInplaceEdit->Handle(), WM_CHAR, M.WParam, M.LParam);

@@ -45,6 +45,10 @@ class DateColumnsTest : public ::testing::Test {
     FData.Append();
     FData.Post();
     FSource.SetDataSet(&FData);
+    MakeForm();
+  }
+  /// A shown form with the grid on it (again, after a handler freed the last one).
+  void MakeForm() {
     FOrm = new TForm(nullptr);
     FOrm->SetBounds(100, 100, 520, 420);
     FGrid = new TQvMultiGrid(FOrm);
@@ -542,6 +546,13 @@ class InplaceEditorTest : public DateColumnsTest {
     FWs.TypeText(AText);
     Application()->ProcessMessages();
   }
+  /// ATables' orders shown with their looked-up "Code" column; the editor opened over it (null: none).
+  TQvInplaceEdit* EditLookupCode(lookuptest::TLookupTables& ATables) {
+    Add<TQvMultiGridColumn>(u"Code", 0);
+    FGrid->SetDataSource(&ATables.Source);
+    Application()->ProcessMessages();
+    return OpenEditor();
+  }
 };
 
 TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValue) {
@@ -594,7 +605,7 @@ TEST_F(InplaceEditorTest, AltDownDropsThePickListEnterTakesAndEscapeKeepsTheValu
 }
 
 // A list of more items than it shows rows scrolls; its widest item still shows whole beside the
-// scroll bar.
+// scroll bar, also when the cell lies near the screen's right edge (the list keeps on the screen).
 TEST_F(InplaceEditorTest, TheWidestItemOfAScrollingListShowsWhole) {
   auto* l = Add<TQvMultiGridLookupColumn>(u"Flag", 0);
   String values;
@@ -612,14 +623,20 @@ TEST_F(InplaceEditorTest, TheWidestItemOfAScrollingListShowsWhole) {
   ASSERT_LT(list->ClientHeight(), 9 * list->ItemHeight()) << "the list scrolls";
   EXPECT_GE(list->ClientWidth(), list->Canvas()->TextWidth(list->Items()->Strings(4)) + 2);
   Press(VK_ESCAPE);
+  // The form dragged until the cell is a little way from the screen's right edge.
+  FOrm->SetLeft(Screen()->Width() - 200);
+  Application()->ProcessMessages();
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(edit->ListVisible());
+  EXPECT_LE(list->Left() + list->Width(), Screen()->Width()) << "the list ends on the screen";
+  EXPECT_GE(list->Left(), 0);
+  EXPECT_GE(list->ClientWidth(), list->Canvas()->TextWidth(list->Items()->Strings(4)) + 2);
+  Press(VK_ESCAPE);
 }
 
 TEST_F(InplaceEditorTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
   lookuptest::TLookupTables t;
-  Add<TQvMultiGridColumn>(u"Code", 0);
-  FGrid->SetDataSource(&t.Source);
-  Application()->ProcessMessages();
-  TQvInplaceEdit* edit = OpenEditor();
+  TQvInplaceEdit* edit = EditLookupCode(t);
   ASSERT_NE(edit, nullptr);
   ASSERT_EQ(edit->EditStyle(), esDataList);
   EXPECT_TRUE(edit->Button()->Visible());
@@ -960,6 +977,72 @@ TEST_F(InplaceEditorTest, AnIntegerCellKeepsTheBoundsTypedAndLeft) {
   FGrid->OnGetBoundaryValues = {};
 }
 
+// Bounds that leave out 0 (10 to 100, or -100 to -10) let a number be typed digit after digit on its
+// way into them; the number left short of them (or pasted beyond them: no key checks a paste) is
+// refused when the cell is left, keeping the cell and the field as they were.
+TEST_F(InplaceEditorTest, ANumberIsTypedIntoBoundsThatLeaveOutZeroAndRefusedWhenLeftOutsideThem) {
+  struct TRules : TObject {
+    Extended Low = 0, High = 0;
+    void Places(TObject*, TQvMultiGridCustomColumn*, Integer& APlaces) { APlaces = 2; }
+    void Bounds(TObject*, TQvMultiGridCustomColumn*&, Extended& AMin, Extended& AMax) {
+      AMin = Low;
+      AMax = High;
+    }
+  } rules;
+  struct TCase {
+    const char16_t* Field;
+    Extended Low, High;
+    const char16_t* Typed;
+    const char* Shown;
+    double Stored;  // 33, the value before, when the number is refused
+    bool Pasted = false;
+  };
+  const TCase cases[] = {
+      {u"Secs", 10, 100, u"50", "50", 50},      {u"Secs", 10, 100, u"150", "15", 15},
+      {u"Secs", 10, 100, u"5", "5", 33},        {u"Secs", -100, -10, u"-50", "-50", -50},
+      {u"Secs", -100, -10, u"-5", "-5", 33},    {u"Secs", 0.5, 1, u"0,75", "0,75", 0.75},
+      {u"Flag", 10, 100, u"77", "77", 77},      {u"Flag", 10, 100, u"7", "7", 33},
+      {u"Secs", 10, 100, u"500", "500", 33, true},
+  };
+  auto* secs = Add<TQvMultiGridColumn>(u"Secs", 0);
+  auto* flag = Add<TQvMultiGridColumn>(u"Flag", 1);
+  Add<TQvMultiGridColumn>(u"D", 2);
+  FGrid->OnGetCellDecimalPlaces = {&rules, &TRules::Places};
+  FGrid->OnGetBoundaryValues = {&rules, &TRules::Bounds};
+  Attach();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(S8(c.Field) + " " + S8(c.Typed));
+    FData.Edit();
+    F(u"Secs").SetAsFloat(33);
+    F(u"Flag").SetAsInteger(33);
+    FData.Post();
+    rules.Low = c.Low;
+    rules.High = c.High;
+    TQvMultiGridCustomColumn* column = String(c.Field) == u"Secs" ? secs : flag;
+    FGrid->SetSelectedColumn(column);
+    TQvInplaceEdit* edit = OpenEditor();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(FGrid->SelectedColumn(), column);
+    edit->SelectAll();
+    if (c.Pasted) {
+      Clipboard()->SetAsText(c.Typed);
+      edit->Perform(WM_PASTE, 0, 0);
+    } else {
+      Type(c.Typed);
+    }
+    EXPECT_EQ(S8(edit->Text()), c.Shown);
+    Press(VK_TAB);
+    EXPECT_DOUBLE_EQ(F(c.Field).AsFloat(), c.Stored);
+    EXPECT_EQ(FGrid->SelectedColumn() == column, c.Stored == 33) << "a refused number keeps the cursor in its cell";
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    if (FData.State() != dsBrowse) FData.Cancel();
+    FGrid->SetEditMode(false);
+  }
+  FGrid->OnGetBoundaryValues = {};
+  FGrid->OnGetCellDecimalPlaces = {};
+}
+
 TEST_F(InplaceEditorTest, TheEditorHidesItsCaretWhileTheCalendarIsOpen) {
   auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
   Attach();
@@ -1257,25 +1340,37 @@ TEST_F(InplaceEditorTest, TheEditedCellShowsWhatItsFieldGetsMeanwhileButKeepsTyp
 }
 
 }  // namespace
-// The lookup list's choice starts an edit whose handler may close the form for good: Enter touches
-// nothing of the freed editor afterwards.
-TEST_F(InplaceEditorTest, ALookupChoiceWhoseEditHandlerFreesTheFormLeavesTheFreedEditorUntouched) {
-  lookuptest::TLookupTables t;
-  Add<TQvMultiGridColumn>(u"Code", 0);
-  FGrid->SetDataSource(&t.Source);
-  Application()->ProcessMessages();
-  TQvInplaceEdit* edit = OpenEditor();
-  ASSERT_NE(edit, nullptr);
-  ASSERT_EQ(edit->EditStyle(), esDataList);
-  TFormFreer closer(&FOrm);
-  t.Orders.BeforeEdit = closer.Event();
-  Press(VK_DOWN, ssAlt);
-  ASSERT_TRUE(edit->ListVisible());
-  Press(VK_DOWN);
-  Press(VK_RETURN);
-  EXPECT_EQ(closer.Count, 1);
-  EXPECT_EQ(FOrm, nullptr);
-  t.Orders.BeforeEdit = {};
-  t.Orders.Cancel();
+// The lookup list's choice puts the record into edit mode and writes the chosen key: the dataset's
+// BeforeEdit or the key field's OnChange may close the form for good, and Enter touches nothing of the
+// freed editor afterwards.
+TEST_F(InplaceEditorTest, ALookupChoiceWhoseHandlerFreesTheFormLeavesTheFreedEditorUntouched) {
+  struct TCase {
+    const char* What;
+    std::function<void(lookuptest::TLookupTables&, TFormFreer&)> Arm;
+  };
+  const TCase cases[] = {
+      {"the dataset's BeforeEdit", [](auto& AT, auto& ACloser) { AT.Orders.BeforeEdit = ACloser.Event(); }},
+      {"the key field's OnChange", [](auto& AT, auto& ACloser) { AT.Key->OnChange = ACloser.FieldEvent(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    lookuptest::TLookupTables t;
+    TQvInplaceEdit* edit = EditLookupCode(t);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->EditStyle(), esDataList);
+    TFormFreer closer(&FOrm);
+    c.Arm(t, closer);
+    Press(VK_DOWN, ssAlt);
+    ASSERT_TRUE(edit->ListVisible());
+    Press(VK_DOWN);
+    Press(VK_RETURN);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    t.Orders.BeforeEdit = {};
+    t.Key->OnChange = {};
+    t.Orders.Cancel();
+    if (FOrm) FGrid->SetDataSource(nullptr);  // the tables go at the end of the case
+  }
 }
 }  // namespace multigrid_test

@@ -2740,6 +2740,12 @@ class MultiGridEditTest : public MultiGridTest {
     Fill(ARecords);
     Attach();
   }
+  /// ShowNumbersAndNamesAgain with three records, in edit mode or browsing.
+  void ShowThreeAgain(bool AEditMode) {
+    ShowNumbersAndNamesAgain(3);
+    FGrid->SetEditMode(AEditMode);
+    Pump();
+  }
   /// Alt+Down in the editor (drops its list down).
   void DropDownList() {
     FWs.PressKey(VK_DOWN, ssAlt);
@@ -5406,9 +5412,7 @@ TEST_F(MultiGridEditTest, AColumnHandlerOfAChangedRecordThatFreesTheFormLeavesTh
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    ShowNumbersAndNamesAgain(3);
-    FGrid->SetEditMode(c.EditMode);
-    Pump();
+    ShowThreeAgain(c.EditMode);
     closer.Count = 0;
     c.Arm(static_cast<TQvMultiGridColumn*>(FGrid->SelectedColumn() ? FGrid->SelectedColumn() : FGrid->Columns(0)));
     if (c.Typed) {
@@ -5420,6 +5424,43 @@ TEST_F(MultiGridEditTest, AColumnHandlerOfAChangedRecordThatFreesTheFormLeavesTh
     Pump();
     EXPECT_GE(closer.Count, 1);
     EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
+// A column's OnRefreshColumnText runs before the editor reads the cell's text, whenever the editor
+// comes over a cell of that column (the editor opened, the cursor moved to another cell or record);
+// the handler may close the form for good (the cell's text asked of a dialog that ends): the step
+// touches nothing of the freed grid, columns or editor afterwards.
+TEST_F(MultiGridEditTest, ARefreshOfTheEditorsTextThatFreesTheFormLeavesTheFreedGridUntouched) {
+  mvtest::TFormCloser closer(&FOrm);
+  auto clickRow = [&](Integer ARow, Integer AX) {
+    const TRect r = FGrid->RowRect(FGrid->VisualRow(ARow));
+    FWs.Click(FGrid->Handle(), {r.Left + AX, r.Top + 5});
+  };
+  struct TCase {
+    const char* What;
+    bool EditMode;
+    std::function<void()> Act;
+  };
+  const TCase cases[] = {
+      {"a letter typed on the browsing grid", false, [&] { Type(u"x"); }},
+      {"F2 opening the editor", false, [&] { Key(VK_F2); }},
+      {"Tab to the next cell", true, [&] { Key(VK_TAB); }},
+      {"Down to the next record", true, [&] { Key(VK_DOWN); }},
+      {"a click on another row", true, [&] { clickRow(1, 110); }},
+      {"the host switching edit mode on", false, [&] { FGrid->SetEditMode(true); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ShowThreeAgain(c.EditMode);
+    closer.Count = 0;
+    for (Integer i = 0; i < FGrid->ColumnCount(); ++i)
+      FGrid->Columns(i)->OnRefreshColumnText = {&closer, &mvtest::TFormCloser::Close};
+    c.Act();
+    Pump();
+    EXPECT_GE(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FOrm) std::exchange(FOrm, nullptr)->Free();
   }
 }
 
