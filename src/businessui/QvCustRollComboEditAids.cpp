@@ -563,18 +563,19 @@ vcl::String LayoutPrefix(const vcl::String& APrefix) {
   return APrefix + u"\\";
 }
 
+/// Visits the code-list edits inside AControl until AVisit answers false; answers whether it went
+/// through all of them.
 template <class F>
-void VisitRollComboEdits(vcl::TControl* AControl, const vcl::String& APrefix, F AVisit) {
-  if (!AControl) return;
-  if (auto* edit = dynamic_cast<TQvCustRollComboEdit*>(AControl)) {
-    AVisit(edit, LayoutPrefix(APrefix) + edit->Name());
-    return;
-  }
+bool VisitRollComboEdits(vcl::TControl* AControl, const vcl::String& APrefix, F AVisit) {
+  if (!AControl) return true;
+  if (auto* edit = dynamic_cast<TQvCustRollComboEdit*>(AControl)) return AVisit(edit, LayoutPrefix(APrefix) + edit->Name());
   auto* parent = dynamic_cast<vcl::TWinControl*>(AControl);
-  if (!parent) return;
+  if (!parent) return true;
   const vcl::String prefix = LayoutPrefix(APrefix) + AControl->Name();
   for (vcl::Integer i = 0; i < parent->ControlCount(); ++i)
-    if (auto* child = dynamic_cast<vcl::TWinControl*>(parent->Controls(i))) VisitRollComboEdits(child, prefix, AVisit);
+    if (auto* child = dynamic_cast<vcl::TWinControl*>(parent->Controls(i)))
+      if (!VisitRollComboEdits(child, prefix, AVisit)) return false;
+  return true;
 }
 
 }  // namespace
@@ -584,14 +585,18 @@ void SaveRollComboEditsProperties(core::TQvParameter* AParam, vcl::TControl* ACo
   VisitRollComboEdits(AControl, APrefix, [&](TQvCustRollComboEdit* AEdit, const vcl::String& AName) {
     if (AEdit->IsExtraPropertiesSet())
       AParam->AsList()->NewFromDataType(core::dtString, AName)->SetAsString(AEdit->GetPackedExtraProperties());
+    return true;
   });
 }
 
 void LoadRollComboEditsProperties(core::TQvParameter* AParam, vcl::TControl* AControl, const vcl::String& APrefix) {
   if (!AParam || !AParam->AsList()) return;
+  // An edit's OnChange may close the form for good as its layout comes back: the walk ends there.
+  const vcl::TComponentWatch<vcl::TControl> root(AControl);
   VisitRollComboEdits(AControl, APrefix, [&](TQvCustRollComboEdit* AEdit, const vcl::String& AName) {
     if (core::TQvParameter* stored = AParam->AsList()->ParamByName(AName))
       AEdit->SetPackedExtraProperties(stored->AsString());
+    return static_cast<bool>(root);
   });
 }
 

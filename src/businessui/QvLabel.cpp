@@ -1,6 +1,7 @@
 // The expression label and its link.
 #include "businessui/QvLabel.h"
 
+#include "base/ComponentWatch.h"
 #include "base/SysUtils.h"
 #include "business/ReportChannels.h"
 #include "components/HelperTComponent.h"
@@ -34,7 +35,8 @@ TQvLabel::~TQvLabel() {
 TDataSource* TQvLabel::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
 
 void TQvLabel::SetDataSource(TDataSource* AValue) {
-  FDataLink->SetDataSource(AValue);
+  // Joining an open source evaluates, and the object space's handler may close the form for good.
+  if (!vcl::Survives(this, [&] { FDataLink->SetDataSource(AValue); })) return;
   if (!ExpressionMode()) DataChange(this);
 }
 
@@ -52,7 +54,7 @@ void TQvLabel::SetDataField(const String& AValue) {
 void TQvLabel::SetExpression(const String& AValue) {
   if (AValue == FExpression) return;
   FExpression = AValue;
-  CreateDataLink();
+  if (!vcl::Survives(this, [this] { CreateDataLink(); })) return;
   Evaluate();
 }
 
@@ -97,8 +99,11 @@ void TQvLabel::DataChange(TObject*) {
 IPtr<business::IQvObjectSpace> TQvLabel::ObjectSpace() {
   if (!FObjectSpaceFound) {
     FObjectSpaceFound = true;
-    if (IPtr<core::IQvObjectSpace> space = qcl::CFxCmplQorva::FindObjectSpace(OnGetObjectSpace, {this, DataSource()}))
-      FObjectSpace = space.As<business::IQvObjectSpace>();
+    // The form's handler may close the form for good, and the label goes with it.
+    IPtr<core::IQvObjectSpace> space;
+    if (OnGetObjectSpace && !vcl::Survives(this, [&] { space = OnGetObjectSpace(nullptr); })) return nullptr;
+    if (!space) space = qcl::CFxCmplQorva::FindObjectSpace({}, {this, DataSource()});
+    if (space) FObjectSpace = space.As<business::IQvObjectSpace>();
     // Without a context on the way, the object dataset's own object space.
     if (!FObjectSpace)
       if (auto* objects = dynamic_cast<dynsql::TQvCustomObjectDataSet*>(FDataLink->DataSet())) FObjectSpace = objects->ObjectSpace();
@@ -118,11 +123,14 @@ void TQvLabel::Evaluate() {
     }
     if (!FEvaluator) {
       FEvaluator = std::make_unique<business::TQvObjectEvaluator>();
-      if (IPtr<business::IQvReportChannels> channels = business::FindReportChannels())
-        if (IPtr<business::IQvObjectSpace> space = ObjectSpace()) {
+      if (IPtr<business::IQvReportChannels> channels = business::FindReportChannels()) {
+        IPtr<business::IQvObjectSpace> space;
+        if (!vcl::Survives(this, [&] { space = ObjectSpace(); })) return;
+        if (space) {
           channels->CreateChannel(FReportChannel, space);
           FEvaluator->SetReportChannel(FReportChannel);
         }
+      }
     }
     String text;
     FEvaluator->EvalDisplay(object, nullptr, FExpression, u"").ResultString(text);

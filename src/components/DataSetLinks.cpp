@@ -43,14 +43,18 @@ void TQvDataLink::ActiveChanged() {
   if (FEnabled && FOnActiveChanged) FOnActiveChanged(this);
 }
 
+// The inherited step already runs the control's handlers, which may close the form with the control
+// and this link: then nothing more is told.
 void TQvDataLink::DataSetChanged() {
+  const TLifeWatch self(this);
   vcl::TDataLink::DataSetChanged();  // RecordChanged(nullptr): the record event hears it too
-  if (FEnabled && FOnDataSetChanged) FOnDataSetChanged(this);
+  if (self && FEnabled && FOnDataSetChanged) FOnDataSetChanged(this);
 }
 
 void TQvDataLink::DataSetScrolled(vcl::Integer Distance) {
+  const TLifeWatch self(this);
   vcl::TDataLink::DataSetScrolled(Distance);  // DataSetChanged: a scroll is a change of the data set too
-  if (FEnabled && FOnDataSetScrolled) FOnDataSetScrolled(Distance);
+  if (self && FEnabled && FOnDataSetScrolled) FOnDataSetScrolled(Distance);
 }
 
 void TQvDataLink::EditingChanged() {

@@ -66,7 +66,7 @@ void TQvCustomModalDialog::DialogLoadProperties() {
 }
 
 void TQvCustomModalDialog::DoShow() {
-  DialogLoadProperties();
+  if (!vcl::Survives(this, [this] { DialogLoadProperties(); })) return;
   if (FFrameController) {
     FFrameController->SetIsInteractive(true);
     FFrameController->FormShow();
@@ -123,7 +123,7 @@ void TQvCustomModalDialog::LoadProperties() {
     params.Clear();
   }
   try {
-    LoadingProperties(params);
+    if (!vcl::Survives(this, [&] { LoadingProperties(params); })) return;
     PropertiesLoaded();
     if (!FLoadPars) FLoadPars = std::make_unique<core::TQvParameters>();
     FLoadPars->Assign(&params);
@@ -153,7 +153,9 @@ void TQvCustomModalDialog::SaveProperties() {
 
 void TQvCustomModalDialog::LoadingProperties(core::TQvParameters& AParams) {
   if (core::TQvParameter* edits = AParams.ParamByName(u"RollComboEdits"); edits && edits->AsList())
-    if (const auto load = FormHooks().LoadRollComboEdits) load(*edits->AsList(), *this, u"");
+    if (const auto load = FormHooks().LoadRollComboEdits)
+      // An edit's OnChange may close the dialog for good as its layout comes back.
+      if (!vcl::Survives(this, [&] { load(*edits->AsList(), *this, u""); })) return;
   if (StoresFormSize()) {
     if (core::TQvParameter* height = AParams.ParamByName(u"FH"); height && height->AsInteger() < vcl::Screen()->Height())
       SetHeight(height->AsInteger());

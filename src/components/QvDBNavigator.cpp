@@ -382,8 +382,9 @@ void TQvCustomDBNavigator::SetAllwaysEnabledUser(TQvNavigateBtn AButton, bool AV
 
 void TQvCustomDBNavigator::SetDataSource(vcl::TDataSource* AValue) {
   if (DataSource() != nullptr) DataSource()->RemoveFreeNotification(this);
-  FDataLink->SetDataSource(AValue);
-  ActiveChanged();
+  // Joining the source works the buttons out again, and OnChangeEnabled may close the form for good.
+  if (!vcl::Survives(this, [&] { FDataLink->SetDataSource(AValue); }) || !vcl::Survives(this, [this] { ActiveChanged(); }))
+    return;
   if (AValue != nullptr) AValue->FreeNotification(this);
 }
 
@@ -449,7 +450,7 @@ void TQvCustomDBNavigator::SetQvMultiGrid(std::unique_ptr<IQvNavigatorGrid> AVal
 void TQvCustomDBNavigator::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   TQCLCustPanel::Notification(AComponent, Operation);
   if (Operation != vcl::opRemove) return;
-  if (FDataLink && AComponent == DataSource()) SetDataSource(nullptr);
+  if (FDataLink && AComponent == DataSource() && !vcl::Survives(this, [this] { SetDataSource(nullptr); })) return;
   if (AComponent == FQvDBGrid) {
     FQvDBGrid = nullptr;
     if (!Destroying()) ActiveChanged();
@@ -582,8 +583,8 @@ void TQvCustomDBNavigator::EditingChanged() {
 void TQvCustomDBNavigator::ActiveChanged() {
   if (FButtons[qvnbFirst] == nullptr) return;
   if (Enabled() && FDataLink->Active()) {
-    DataChanged();
-    EditingChanged();
+    // Each step ends in OnChangeEnabled, which may close the form for good.
+    if (!vcl::Survives(this, [this] { DataChanged(); }) || !vcl::Survives(this, [this] { EditingChanged(); })) return;
   } else {
     for (int b = qvnbFirst; b <= qvnbDelete; ++b) FButtons[b]->SetEnabled(false);
   }

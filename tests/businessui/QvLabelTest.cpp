@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "base/Utf.h"
 #include "business/BusinessDataDoubles.h"
 #include "business/EvalDoubles.h"
@@ -14,6 +16,7 @@
 #include "dynsql/RowsDataSet.h"
 #include "memdata/QvMemoryData.h"
 #include "runtime/QRLGuid.h"
+#include "ui/Forms.h"
 
 namespace {
 
@@ -205,6 +208,36 @@ TEST_F(QvLabelTest, FieldChangesOfTheCurrentRecordEvaluateOnlyWhenAskedFor) {
     EXPECT_GT(label.Evaluations, beforeScroll) << "a scroll always evaluates";
     FPeople.First();
     label.SetDataSource(nullptr);
+  }
+}
+
+// The label's OnGetObjectSpace may close the form it stands on for good. The evaluation that asked
+// ends there, whether the handler still answered a space or none, and nothing of the freed label is
+// touched afterwards: the expression given by the program, or the dataset opened under it.
+TEST_F(QvLabelTest, AnObjectSpaceHandlerThatFreesTheFormEndsTheEvaluation) {
+  for (const bool answers : {true, false}) {
+    for (const bool byOpen : {false, true}) {
+      SCOPED_TRACE(std::string(answers ? "a space answered" : "no space answered") +
+                   (byOpen ? ", the dataset opened" : ", the expression given"));
+      auto* form = new TForm(nullptr);
+      auto* label = new businessui::TQvLabel(form);
+      label->SetParent(form);
+      int asked = 0;
+      THandler<IPtr<business::IQvObjectSpace>(TObject*)> getSpace{[&](TObject*) {
+        ++asked;
+        if (form) std::exchange(form, nullptr)->Free();
+        return answers ? IPtr<business::IQvObjectSpace>(FSpace) : IPtr<business::IQvObjectSpace>();
+      }};
+      label->OnGetObjectSpace = getSpace.Method();
+      if (byOpen) FPeople.Close();
+      label->SetDataSource(&FSource);
+      label->SetExpression(u"[NAME]");
+      if (byOpen) FPeople.Open();
+      EXPECT_EQ(asked, 1);
+      EXPECT_EQ(form, nullptr);
+      if (form) form->Free();
+      if (!FPeople.Active()) FPeople.Open();
+    }
   }
 }
 

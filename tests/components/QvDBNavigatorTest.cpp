@@ -793,6 +793,48 @@ TEST_F(NavigatorTest, AnAfterScrollThatFreesTheFormStopsTheMoveOfTheMarkedRows) 
   }
 }
 
+// OnChangeEnabled runs whenever the buttons' states are worked out again, also in the middle of
+// that work; a handler there that closes the form for good ends it: nothing of the freed navigator
+// is touched afterwards, whichever of the program's steps led there.
+TEST_F(NavigatorTest, AnOnChangeEnabledThatFreesTheFormEndsTheWorkOnTheFreedNavigator) {
+  struct TCloser : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    void OnChange(vcl::TObject*) { Close(); }
+  };
+  struct TCase {
+    const char* What;
+    void (*Arrange)(NavigatorTest&);
+    void (*Act)(NavigatorTest&);
+  };
+  const TCase cases[] = {
+      {"the dataset opened", [](NavigatorTest& AT) { AT.Data.Close(); }, [](NavigatorTest& AT) { AT.Data.Open(); }},
+      {"the dataset moved", [](NavigatorTest&) {}, [](NavigatorTest& AT) { AT.Data.Next(); }},
+      {"the navigator enabled", [](NavigatorTest& AT) { AT.Nav->SetEnabled(false); },
+       [](NavigatorTest& AT) { AT.Nav->SetEnabled(true); }},
+      {"read-only set", [](NavigatorTest&) {}, [](NavigatorTest& AT) { AT.Nav->SetReadOnly(true); }},
+      {"the data source given", [](NavigatorTest& AT) { AT.Nav->SetDataSource(nullptr); },
+       [](NavigatorTest& AT) { AT.Nav->SetDataSource(&AT.Source); }},
+      {"its data source freed",
+       [](NavigatorTest& AT) {
+         auto* source = new vcl::TDataSource(nullptr);
+         source->SetDataSet(&AT.Data);
+         AT.Nav->SetDataSource(source);
+       },
+       [](NavigatorTest& AT) { AT.Nav->DataSource()->Free(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!Form) MakeNavigator();
+    Reset();
+    c.Arrange(*this);
+    TCloser closer(&Form);
+    Nav->OnChangeEnabled = {&closer, &TCloser::OnChange};
+    c.Act(*this);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(Form, nullptr);
+  }
+}
+
 // The form usually owns the navigator's dataset too: a Before handler of the dataset that closes the
 // form for good frees the dataset under the action the button asked for. The action is given up
 // there, and nothing of the dataset or the navigator is touched afterwards (the dataset's controls

@@ -16,6 +16,7 @@
 #include "components/QCLMessageBoxForm.h"
 #include "FormCloser.h"
 #include "components/QclTestSupport.h"
+#include "core/QorvaDoubles.h"
 #include "core/QvError.h"
 #include "datasets/DBFields.h"
 #include "dynsql/QvObjectDataSet.h"
@@ -759,6 +760,55 @@ TEST_F(RollComboEditTest, AModalDialogKeepsItsEditsLayoutsUnderRollComboEditsFor
   dialog->LoadingProperties(stored);
   EXPECT_EQ(U8(edit->GetPackedExtraProperties()), "Name;;160;0;0") << "the layout came back";
   dialog->Free();
+}
+
+// A dialog gives its edits their stored layouts as it shows, modal or not. An edit's OnChange (the
+// text shown follows the layout's text field) may close the dialog for good: the loading ends there,
+// and nothing of the freed dialog or its other edits is touched afterwards.
+TEST_F(RollComboEditTest, AnOnChangeThatFreesTheDialogAsItsLayoutComesBackEndsTheLoading) {
+  businessui::InitializeQvCustRollComboEditUnit();
+  vcl::TScopeExit finalize([] { businessui::FinalizeQvCustRollComboEditUnit(); });
+  struct TStore : qorvatest::TCompanyCacheDouble {
+    core::TQvParameters Stored;
+    void LoadProperties(const String&, core::TQvParameters* AParams) override { AParams->Assign(&Stored); }
+  };
+  struct TStoreContext : qorvatest::TContextDouble {
+    vcl::IPtr<core::IQvContext> Clone(core::TQvContextLevel) override {
+      auto clone = vcl::New<TStoreContext>();
+      clone->FCompany = FCompany;
+      return clone;
+    }
+  };
+  for (const bool modal : {false, true}) {
+    SCOPED_TRACE(modal ? "shown modal" : "shown");
+    auto store = vcl::New<TStore>();
+    core::TQvParameters* layouts = store->Stored.NewFromDataType(core::dtList, u"RollComboEdits")->AsList();
+    auto context = vcl::New<TStoreContext>();
+    context->FCompany = store;
+    auto* dialog = new qcl::TModalDialog(nullptr);
+    vcl::TForm* shown = dialog;
+    mvtest::TFormCloser closer(&shown);
+    const auto roll = FHost.As<core::IQvContext>();
+    for (const char16_t* name : {u"edFirst", u"edSecond"}) {
+      auto* edit = new TQvCustRollComboEdit(dialog);
+      edit->SetName(name);
+      edit->SetParent(dialog->pnClient);
+      edit->SetBounds(8, name[2] == u'F' ? 8 : 40, 200, 21);
+      edit->SetClassID(refhost::kBanksRollClassID);
+      edit->OnGetContext = [roll](vcl::TObject*) { return roll; };
+      edit->SetDataText(kKB);
+      edit->OnChange = {&closer, &mvtest::TFormCloser::Close};
+      layouts->NewFromDataType(core::dtString, u"\\ModalDialog\\pnClient\\" + String(name))->SetAsString(u"Name;;160;0;0");
+    }
+    dialog->InitContext(context);
+    if (modal)
+      dialog->ShowModal();
+    else
+      dialog->Show();
+    Run();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(shown, nullptr);
+  }
 }
 
 // ---- the drop-down's drawing rule ------------------------------------------------------------------
