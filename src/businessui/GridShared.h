@@ -47,11 +47,14 @@ inline bool GridCopiesAsEmptyDate(const vcl::TField* AField) {
 
 /// The dataset's scroll handlers detached while a grid walks its records on its own and comes back
 /// to where it was: the user moved nowhere, and a handler that closes the form would free the grid
-/// in the middle of the walk. The controls are kept still meanwhile too.
+/// in the middle of the walk. The controls are kept still meanwhile too, so a record being edited
+/// is posted first, while they still hear it: the text typed in an editor goes into its field
+/// rather than being lost with the post the walk's first move would make.
 class TQuietWalk {
  public:
   explicit TQuietWalk(vcl::TDataSet* ADataSet)
       : FDataSet(ADataSet), FBefore(ADataSet->BeforeScroll), FAfter(ADataSet->AfterScroll) {
+    FDataSet->CheckBrowseMode();
     FDataSet->DisableControls();
     FDataSet->BeforeScroll = {};
     FDataSet->AfterScroll = {};

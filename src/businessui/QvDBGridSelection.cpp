@@ -94,6 +94,7 @@ Integer TQvDBGrid::SelectListedRows(vcl::TStrings* ARows, const TPackedIDs* AIDs
     return SelectRowsInCommonDataSet(hsAll, ARows);
   TGridWaitWindow wait(SMarkCaption, SMarkText);
   vcl::TDataSet* ds = DataSet();
+  ds->CheckBrowseMode();  // the edited record posted while the controls still hear it
   ds->DisableControls();
   vcl::TScopeExit enable([ds] { ds->EnableControls(); });
   const vcl::TBookmark saved = ds->GetBookmark();

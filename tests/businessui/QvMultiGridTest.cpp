@@ -4214,6 +4214,27 @@ TEST_F(MultiGridEditTest, CtrlFPostsTheTypedTextAndOpensTheHostsFindDialogOverTh
   EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "hledaný");
 }
 
+// Marking walks the records with the controls quiet; the text typed in the editor goes into its
+// field before the walk posts the record, not lost with it.
+TEST_F(MultiGridEditTest, MarkingEveryRecordWhileEditingPostsTheTypedTextFirst) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(5);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_DOWN);
+  Key(VK_TAB);
+  Type(u"označený");
+  ASSERT_EQ(FData.State(), dsEdit);
+  Key(u'A', ssCtrl);
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 5);
+  EXPECT_EQ(FData.State(), dsBrowse);
+  EXPECT_EQ(FData.RecNo(), 2) << "the marking comes back to the edited record";
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "označený");
+}
+
 TEST_F(MultiGridEditTest, CtrlCWithoutTheRightToCopyTellsTheUserAndLeavesTheClipboardAlone) {
   Column(u"N", 0, 0, 0, 60);
   Fill(2);
