@@ -121,6 +121,8 @@ class TQvFrameController : public qrl::TQvInterfacedObject,
  private:
   void CheckNotDisposed() const;
   template <class F>
+  bool Walk(F AStep);
+  template <class F>
   void ForAll(F AOperation);
 
   vcl::String FName;
