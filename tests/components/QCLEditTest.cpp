@@ -1266,6 +1266,39 @@ TEST_F(EditTest, ThePopupTakesTheKeysWhileOpenAndClosesByEnterEscapeOrFocusLoss)
   }
 }
 
+// The host makes the edit read-only while its popup is open: closing the popup gives the text back
+// its writable state only where the edit's own read-only setting allows it, so what is typed next
+// changes nothing and the button stays disabled.
+TEST_F(EditTest, AnEditMadeReadOnlyWhileItsPopupIsOpenStaysReadOnlyWhenItCloses) {
+  struct Case {
+    const char* what;
+    vcl::Word key;
+    vcl::TShiftState shift;
+  };
+  const Case cases[] = {{"Escape", vcl::VK_ESCAPE, 0}, {"Enter", vcl::VK_RETURN, 0}, {"Alt+Down", vcl::VK_DOWN, vcl::ssAlt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* edit = MakeEdit<TPopupEdit>();
+    edit->SetText(u"Nováková");
+    edit->Button()->SetVisible(true);
+    ShowFocused(edit);
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    Run();
+    ASSERT_TRUE(edit->IsPopupVisible());
+    edit->SetReadOnly(true);
+    FWs.PressKey(c.key, c.shift);
+    Run();
+    ASSERT_FALSE(edit->IsPopupVisible());
+    FWs.PressKey(vcl::VK_END);
+    FWs.TypeText(u"x");
+    Run();
+    EXPECT_TRUE(edit->ReadOnly());
+    EXPECT_EQ(edit->Text(), u"Nováková");
+    EXPECT_FALSE(edit->Button()->Enabled());
+    edit->Free();
+  }
+}
+
 // A handler may free the form with the edit in it: what the edit, its button or its popup did
 // before the handler ran must not touch them afterwards.
 TEST_F(EditTest, AHandlerThatFreesTheFormLeavesTheEditItsButtonAndItsPopupAlone) {
