@@ -1266,6 +1266,53 @@ TEST_F(EditTest, ThePopupTakesTheKeysWhileOpenAndClosesByEnterEscapeOrFocusLoss)
   }
 }
 
+// A press elsewhere on the form closes the open popup without its value, also where it does not
+// take the focus (the form's empty area, a label) and on the edit's own text; a press in the popup
+// keeps it open until the release decides.
+TEST_F(EditTest, APressOutsideThePopupClosesItWithoutTheValue) {
+  enum TWhere { kForm, kLabel, kEditText, kPopup };
+  struct Case {
+    const char* what;
+    TWhere where;
+    bool open;  // still open after the press
+  };
+  const Case cases[] = {{"the form's empty area", kForm, false},
+                        {"a label", kLabel, false},
+                        {"the edit's own text", kEditText, false},
+                        {"the popup itself", kPopup, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* edit = MakeEdit<TPopupEdit>();
+    edit->SetText(u"Nováková");
+    edit->Button()->SetVisible(true);
+    auto* label = new vcl::TLabel(FForm);
+    label->SetParent(FForm);
+    label->SetBounds(8, 150, 100, 16);
+    label->SetCaption(u"Popis");
+    ShowFocused(edit);
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    Run();
+    ASSERT_TRUE(edit->IsPopupVisible());
+    FWs.Advance(1000);  // not a double click
+    if (c.where == kForm) FWs.MouseDown(FForm->Handle(), {300, 100});
+    else if (c.where == kLabel) FWs.MouseDown(FForm->Handle(), {20, 155});
+    else if (c.where == kEditText) FWs.MouseDown(edit->Handle(), {10, 5});
+    else FWs.MouseDown(edit->popup()->Handle(), {5, 5});
+    Run();
+    EXPECT_EQ(edit->IsPopupVisible(), c.open);
+    EXPECT_EQ(edit->Text(), u"Nováková") << "nothing taken from the popup";
+    EXPECT_EQ(FForm->ActiveControl(), edit);
+    if (c.where == kForm || c.where == kLabel) FWs.MouseUp(FForm->Handle(), {300, 100});
+    else if (c.where == kEditText) FWs.MouseUp(edit->Handle(), {10, 5});
+    else FWs.MouseUp(edit->popup()->Handle(), {5, 5});
+    Run();
+    EXPECT_FALSE(edit->IsPopupVisible());
+    EXPECT_EQ(edit->Text(), c.open ? u"z popupu" : u"Nováková") << "a release in the popup takes its value";
+    label->Free();
+    edit->Free();
+  }
+}
+
 // The host makes the edit read-only while its popup is open: closing the popup gives the text back
 // its writable state only where the edit's own read-only setting allows it, so what is typed next
 // changes nothing and the button stays disabled.
