@@ -591,11 +591,14 @@ namespace {
 /// A press on ASender ends what the focused control of each active form it lies on keeps open (a
 /// drop-down list, a popup); that control hears which control was pressed.
 void SendCancelMode(TControl* ASender) {
-  const TComponentWatch<TControl> sender(ASender);  // what closes may close the form, with ASender
-  for (TControl* c = ASender; c && sender; c = c->Parent())
-    if (auto* form = dynamic_cast<TCustomForm*>(c); form && form->Active())
-      if (TWinControl* focused = form->ActiveControl())
-        focused->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(ASender));
+  const TComponentWatch<TControl> sender(ASender);
+  for (TControl* c = ASender; c; c = c->Parent()) {
+    auto* form = dynamic_cast<TCustomForm*>(c);
+    TWinControl* focused = form && form->Active() ? form->ActiveControl() : nullptr;
+    if (!focused) continue;
+    focused->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(ASender));
+    if (!sender) return;  // what closed took the form with ASender
+  }
 }
 
 }  // namespace

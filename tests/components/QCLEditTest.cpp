@@ -1216,6 +1216,11 @@ class TPopupEdit : public qcl::TQCLEdit {
   }
   bool PopupHasValue() override { return true; }
   void ApplyPopupValue() override { SetText(u"z popupu"); }
+
+ public:
+  /// The popup's value is taken also when a press elsewhere or the focus leaving closes it.
+  bool acceptOnFocusLoss = false;
+  bool AcceptOnFocusLoss() override { return acceptOnFocusLoss; }
 };
 
 TEST_F(EditTest, ThePopupTakesTheKeysWhileOpenAndClosesByEnterEscapeOrFocusLoss) {
@@ -1310,6 +1315,37 @@ TEST_F(EditTest, APressOutsideThePopupClosesItWithoutTheValue) {
     EXPECT_EQ(edit->Text(), c.open ? u"z popupu" : u"Nováková") << "a release in the popup takes its value";
     label->Free();
     edit->Free();
+  }
+}
+
+// A popup that takes its value as a press elsewhere or the leaving focus closes it: the text change's
+// handler closes the form for good, with the control pressed, and nothing freed is touched after.
+TEST_F(EditTest, APopupValueTakenAsAPressElsewhereClosesItMayFreeTheForm) {
+  enum TWay { kOtherEdit, kFormArea, kTab };
+  struct Case {
+    const char* what;
+    TWay way;
+  };
+  const Case cases[] = {
+      {"a click on another edit", kOtherEdit}, {"a press on the form's empty area", kFormArea}, {"Tab", kTab}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FForm) MakeForm();
+    auto* edit = MakeEdit<TPopupEdit>();
+    auto* other = MakeEdit<qcl::TQCLEdit>(40);
+    edit->Button()->SetVisible(true);
+    edit->acceptOnFocusLoss = true;
+    ShowFocused(edit);
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    Run();
+    ASSERT_TRUE(edit->IsPopupVisible());
+    edit->OnChange = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+    FWs.Advance(1000);
+    if (c.way == kOtherEdit) FWs.Click(other->Handle(), {5, 5});
+    else if (c.way == kFormArea) FWs.Click(FForm->Handle(), {300, 100});
+    else FWs.PressKey(vcl::VK_TAB);
+    Run();
+    EXPECT_EQ(FForm, nullptr) << "the value was taken and its handler ran";
   }
 }
 
