@@ -25,6 +25,16 @@ vcl::IPtr<IQvFrameController> TQvFrameController::NewController() {
 
 TQvFrameController::~TQvFrameController() { TQvFrameController::Dispose(); }
 
+bool TQvFrameController::Holds(const TQvFrameController* AController) const {
+  if (AController == this) return true;
+  const auto holds = [AController](const auto& AItem) {
+    auto* controller = dynamic_cast<const TQvFrameController*>(AItem.get());
+    return controller && controller->Holds(AController);
+  };
+  return std::any_of(FFrames.begin(), FFrames.end(), holds) ||
+         std::any_of(FControllers.begin(), FControllers.end(), holds);
+}
+
 void TQvFrameController::CheckNotDisposed() const {
   if (FDisposed) throw EFrameController(u"Was disposed!");
 }
@@ -83,6 +93,9 @@ void TQvFrameController::Remove(const vcl::IPtr<IQvFrame>& AFrame) {
 void TQvFrameController::Add(const vcl::IPtr<IQvFrame>& AFrame) {
   CheckNotDisposed();
   if (!AFrame) throw EFrameController(u"Parameter AFrame is nil!");
+  // A controller kept as a frame of what it holds would make every walk run round for ever.
+  if (auto* controller = dynamic_cast<const TQvFrameController*>(AFrame.get()); controller && controller->Holds(this))
+    throw EFrameController(u"Parameter AFrame holds this controller!");
   const vcl::String name = AFrame->GetName();
   if (FindFrame(name))
     throw EFrameController(
