@@ -405,6 +405,36 @@ TEST_F(FrameTest, AfterScrollRefreshesAVisibleFrameRecordsWhileHiddenAndIsIgnore
   otherSource.SetDataSet(nullptr);
 }
 
+// A form that closes its dialog in its own call - the controller disposes the frame and lets the
+// form go - is kept until that call has ended, whichever way the call reached it.
+TEST_F(FrameTest, AFormThatClosesTheDialogInItsOwnCallIsKeptUntilTheCallEnds) {
+  const char* const calls[] = {"Refresh", "CanLeave", "Deactivate", "after scroll"};
+  for (const std::string call : calls) {
+    SCOPED_TRACE(call);
+    FFactory->keep = false;
+    IPtr<qcl::IQvFrameController> controller = qcl::TQvFrameController::NewController();
+    controller.As<qrl::IQvAppContext2>()->ConnectToAppContext(IPtr<qrl::IQvApplicationContext>(FAppContext));
+    dbtest::TVectorDataSet data({{1, u"a", 1.0}});
+    vcl::TDataSource source;
+    source.SetDataSet(&data);
+    IPtr<frametest::TFakeDatasetEvents> events = vcl::New<frametest::TFakeDatasetEvents>();
+    controller->Add(u"Detail", vcl::New<TFakeDock>(), kFormA, {}, &source, vcl::GUID_NULL, nullptr);
+    controller.As<qcl::IQvFrame2>()->DatasetChangedOn(&source, IPtr<qcl::IQvDatasetEvents>(events));
+    controller->SetIsInteractive(true);
+    controller->FormShow();
+    ASSERT_NE(FFactory->last, nullptr);
+    FFactory->last->onCall = [&controller] { controller.As<qrl::IQvDisposable>()->Dispose(); };
+    Take();
+    IPtr<qcl::IQvFrame> frames = controller.As<qcl::IQvFrame>();
+    if (call == "Refresh") frames->Refresh();
+    else if (call == "CanLeave") frames->CanLeave();
+    else if (call == "Deactivate") frames->Deactivate();
+    else events->Scroll();
+    EXPECT_EQ(Take(), (Log{"A.Dispose", "A." + (call == "after scroll" ? std::string("Refresh") : call)}))
+        << "the form went, and the call that closed the dialog ended in it";
+  }
+}
+
 TEST_F(FrameTest, DisposeDisposesTheFormAndAFurtherUseRaises) {
   IPtr<qcl::IQvFrame> frame = NewFrame(vcl::New<TFakeDock>());
   frame->Activate();
