@@ -50,6 +50,18 @@ TEST(FrameContextContainer, AnswersWithTheFirstItemThatHasTheInterfaceAndSkipsNu
   EXPECT_FALSE(vcl::Supports<qcl::IQvFrame>(container)) << "no item has it";
 }
 
+// A frame form hands on the context it was given, and it reaches the same container: the container
+// is not an item of itself, and a query it cannot answer fails instead of asking itself for ever.
+TEST(FrameContextContainer, GivenToItselfItAnswersFromTheOtherItems) {
+  IPtr<qcl::IQvFrameContextContainer> container = vcl::New<qcl::TQvFrameContextContainer>();
+  IPtr<TContext> context = vcl::New<TContext>(7);
+  container->Add({IPtr<vcl::IInterface>(container), IPtr<vcl::IInterface>(context)});
+  IPtr<qcl::IQvFrameDataStamp> stamp;
+  ASSERT_TRUE(vcl::Supports<qcl::IQvFrameDataStamp>(container, stamp));
+  EXPECT_EQ(stamp->Hash(), 7u);
+  EXPECT_FALSE(vcl::Supports<qcl::IQvFrame>(container));
+}
+
 TEST(FrameContextContainer, ItsOwnInterfaceWinsOverAnItemWithTheSameInterface) {
   IPtr<qcl::TQvFrameContextContainer> container = vcl::New<qcl::TQvFrameContextContainer>();
   IPtr<TInnerContainer> inner = vcl::New<TInnerContainer>();
