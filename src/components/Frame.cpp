@@ -182,15 +182,17 @@ void TQvFrame::SetFrameController(const vcl::IPtr<IQvFrameController>& AValue) {
   if (FNewAndDock) FNewAndDock.As<IQvFrameControllerInjection>()->SetFrameController(AValue);
 }
 void TQvFrame::InitContext(const vcl::IPtr<core::IQvContext>& AContext) {
+  const vcl::IPtr<IQvFrame> inner = Inner();
   FNewAndDock.As<core::IQvContextualObject2>()->InitContext(AContext);
-  Inner().As<core::IQvContextualObject2>()->InitContext(AContext);
+  inner.As<core::IQvContextualObject2>()->InitContext(AContext);
 }
 vcl::IPtr<core::IQvContext> TQvFrame::GetContext() {
   return FNewAndDock ? FNewAndDock.As<core::IQvContextualObject>()->GetContext() : nullptr;
 }
 void TQvFrame::ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) {
+  const vcl::IPtr<IQvFrame> inner = Inner();
   FNewAndDock.As<qrl::IQvAppContext2>()->ConnectToAppContext(AAppContext);
-  Inner().As<qrl::IQvAppContext2>()->ConnectToAppContext(AAppContext);
+  inner.As<qrl::IQvAppContext2>()->ConnectToAppContext(AAppContext);
 }
 vcl::IPtr<qrl::IQvApplicationContext> TQvFrame::GetAppContext() {
   return FNewAndDock ? FNewAndDock.As<qrl::IQvAppContext>()->GetAppContext() : nullptr;

@@ -454,6 +454,9 @@ TEST_F(FrameTest, DisposeDisposesTheFormAndAFurtherUseRaises) {
   frame.As<qrl::IQvDisposable>()->Dispose();
   EXPECT_EQ(Take(), Log{"A.Dispose"});
   EXPECT_THROW(frame->Activate(), qcl::EFrame);
+  // The contexts handed down by a controller still holding the frame meet the same answer.
+  EXPECT_THROW(frame.As<core::IQvContextualObject2>()->InitContext(nullptr), qcl::EFrame);
+  EXPECT_THROW(frame.As<qrl::IQvAppContext2>()->ConnectToAppContext(nullptr), qcl::EFrame);
 }
 
 }  // namespace
