@@ -57,10 +57,14 @@ TQvFrame::TQvFrame() {
 TQvFrame::~TQvFrame() { TQvFrame::Dispose(); }
 
 void TQvFrame::AfterScroll(vcl::TDataSet*) {
-  if (FFrame) FBehavior->Refresh(FFrame);
+  if (!FFrame) return;
+  // The form's refresh may close the dialog, whose controller lets this frame go.
+  const vcl::IPtr<IQvFrame> self(static_cast<IQvFrame*>(this));
+  const vcl::IPtr<IQvFrameBehavior> behavior = FBehavior;
+  behavior->Refresh(Inner());
 }
 
-const vcl::IPtr<IQvFrame>& TQvFrame::Inner() {
+vcl::IPtr<IQvFrame> TQvFrame::Inner() {
   if (!FFrame) throw EFrame(u"Was disposed!");
   return FFrame;
 }
@@ -135,13 +139,13 @@ void TQvFrame::LoadProperties(core::TQvParameters* ACrate) {
       holder->ClassIdFactory()->CreateInstance(conversion).As<IQvFrameDataConversion>()->Convert(ACrate, entry);
     }
   }
-  FBehavior->LoadProperties(FFrame, entry);
+  FBehavior->LoadProperties(Inner(), entry);
 }
 
 void TQvFrame::SaveProperties(core::TQvParameters* ACrate) {
   Inner();
   bool made = false;
-  FBehavior->SaveProperties(FFrame, Entry(ACrate, made));
+  FBehavior->SaveProperties(Inner(), Entry(ACrate, made));
 }
 
 void TQvFrame::DatasetChangedOn(vcl::TDataSource* ADataSource, const vcl::IPtr<IQvDatasetEvents>& ADataset) {
@@ -178,15 +182,17 @@ void TQvFrame::SetFrameController(const vcl::IPtr<IQvFrameController>& AValue) {
   if (FNewAndDock) FNewAndDock.As<IQvFrameControllerInjection>()->SetFrameController(AValue);
 }
 void TQvFrame::InitContext(const vcl::IPtr<core::IQvContext>& AContext) {
+  const vcl::IPtr<IQvFrame> inner = Inner();
   FNewAndDock.As<core::IQvContextualObject2>()->InitContext(AContext);
-  Inner().As<core::IQvContextualObject2>()->InitContext(AContext);
+  inner.As<core::IQvContextualObject2>()->InitContext(AContext);
 }
 vcl::IPtr<core::IQvContext> TQvFrame::GetContext() {
   return FNewAndDock ? FNewAndDock.As<core::IQvContextualObject>()->GetContext() : nullptr;
 }
 void TQvFrame::ConnectToAppContext(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) {
+  const vcl::IPtr<IQvFrame> inner = Inner();
   FNewAndDock.As<qrl::IQvAppContext2>()->ConnectToAppContext(AAppContext);
-  Inner().As<qrl::IQvAppContext2>()->ConnectToAppContext(AAppContext);
+  inner.As<qrl::IQvAppContext2>()->ConnectToAppContext(AAppContext);
 }
 vcl::IPtr<qrl::IQvApplicationContext> TQvFrame::GetAppContext() {
   return FNewAndDock ? FNewAndDock.As<qrl::IQvAppContext>()->GetAppContext() : nullptr;

@@ -125,8 +125,10 @@ class TQvFrame : public qrl::TQvInterfacedObject,
   void Dispose() override;
 
  private:
-  /// The inner frame; raises EFrame when the frame was disposed.
-  const vcl::IPtr<IQvFrame>& Inner();
+  /// The inner frame, held for the call it is passed to (a form may close the dialog, whose
+  /// controller then disposes this frame, in its own call); raises EFrame when the frame was
+  /// disposed.
+  vcl::IPtr<IQvFrame> Inner();
   vcl::IPtr<IQvFrameSetup> Setup();
   /// The frame's entry in ACrate (made when missing); AMade tells whether it was.
   core::TQvParameters* Entry(core::TQvParameters* ACrate, bool& AMade);

@@ -10,14 +10,22 @@ vcl::HRESULT TQvFrameContextContainer::QueryInterface(const vcl::TGUID& AIid, vo
     return vcl::S_OK;
   }
   if (qrl::TQvInterfacedObject::QueryInterface(AIid, AObj) == vcl::S_OK) return vcl::S_OK;
-  for (const vcl::IPtr<vcl::IInterface>& item : FItems)
-    if (item && item->QueryInterface(AIid, AObj) == vcl::S_OK) return vcl::S_OK;
   *AObj = nullptr;
-  return vcl::E_NOINTERFACE;
+  if (FAsking) return vcl::E_NOINTERFACE;  // asked again through an item that holds it
+  FAsking = true;
+  vcl::HRESULT result = vcl::E_NOINTERFACE;
+  for (const vcl::IPtr<vcl::IInterface>& item : FItems)
+    if (item && item->QueryInterface(AIid, AObj) == vcl::S_OK) {
+      result = vcl::S_OK;
+      break;
+    }
+  FAsking = false;
+  return result;
 }
 
 void TQvFrameContextContainer::Add(const std::vector<vcl::IPtr<vcl::IInterface>>& AArray) {
-  FItems.insert(FItems.end(), AArray.begin(), AArray.end());
+  for (const vcl::IPtr<vcl::IInterface>& item : AArray)
+    if (!item || !vcl::SameObject(item.get(), static_cast<IQvFrameContextContainer*>(this))) FItems.push_back(item);
 }
 
 }  // namespace qcl

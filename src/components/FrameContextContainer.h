@@ -21,8 +21,11 @@ class TQvFrameContextContainer : public qrl::TQvInterfacedObject, public IQvFram
   TQvFrameContextContainer() = default;
 
   /// The container's own interfaces first; otherwise the first item that supports iid answers
-  /// with its own interface. Null items are skipped.
+  /// with its own interface. Null items are skipped, and so is a container that is already being
+  /// asked (containers holding each other).
   vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override;
+  /// Appends the items in order; the container itself is not one of its own contexts and is left
+  /// out.
   void Add(const std::vector<vcl::IPtr<vcl::IInterface>>& AArray) override;
 
   /// The items in the order they were added, nulls included.
@@ -30,6 +33,7 @@ class TQvFrameContextContainer : public qrl::TQvInterfacedObject, public IQvFram
 
  private:
   std::vector<vcl::IPtr<vcl::IInterface>> FItems;
+  bool FAsking = false;  // its items are being asked
 };
 
 }  // namespace qcl

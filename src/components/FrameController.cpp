@@ -25,18 +25,44 @@ vcl::IPtr<IQvFrameController> TQvFrameController::NewController() {
 
 TQvFrameController::~TQvFrameController() { TQvFrameController::Dispose(); }
 
+bool TQvFrameController::Holds(const TQvFrameController* AController) const {
+  if (AController == this) return true;
+  const auto holds = [AController](const auto& AItem) {
+    auto* controller = dynamic_cast<const TQvFrameController*>(AItem.get());
+    return controller && controller->Holds(AController);
+  };
+  return std::any_of(FFrames.begin(), FFrames.end(), holds) ||
+         std::any_of(FControllers.begin(), FControllers.end(), holds);
+}
+
 void TQvFrameController::CheckNotDisposed() const {
   if (FDisposed) throw EFrameController(u"Was disposed!");
+}
+
+/// Offers AStep (the frame's IQvFrame, whether it is a nested controller) every frame, then every
+/// nested controller, until a step answers false. A frame's form may close the dialog that holds
+/// this controller, which disposes it and lets it go: the walk keeps the controller and ends there.
+/// Answers whether every step was taken and answered true.
+template <class F>
+bool TQvFrameController::Walk(F AStep) {
+  CheckNotDisposed();
+  const vcl::IPtr<IQvFrameController> self(this);
+  const std::vector<vcl::IPtr<IQvFrame>> frames = FFrames;  // a frame may change the lists
+  for (const vcl::IPtr<IQvFrame>& f : frames)
+    if (FDisposed || !AStep(f, false)) return false;
+  const std::vector<vcl::IPtr<IQvFrameController>> controllers = FControllers;
+  for (const vcl::IPtr<IQvFrameController>& c : controllers)
+    if (FDisposed || !AStep(c.As<IQvFrame>(), true)) return false;
+  return !FDisposed;
 }
 
 /// Calls AOperation with every frame's IQvFrame, then every nested controller's.
 template <class F>
 void TQvFrameController::ForAll(F AOperation) {
-  CheckNotDisposed();
-  const std::vector<vcl::IPtr<IQvFrame>> frames = FFrames;  // a frame may change the lists
-  for (const vcl::IPtr<IQvFrame>& f : frames) AOperation(f);
-  const std::vector<vcl::IPtr<IQvFrameController>> controllers = FControllers;
-  for (const vcl::IPtr<IQvFrameController>& c : controllers) AOperation(c.As<IQvFrame>());
+  Walk([&](const vcl::IPtr<IQvFrame>& AF, bool) {
+    AOperation(AF);
+    return true;
+  });
 }
 
 vcl::IPtr<IQvFrameController> TQvFrameController::New() {
@@ -67,6 +93,9 @@ void TQvFrameController::Remove(const vcl::IPtr<IQvFrame>& AFrame) {
 void TQvFrameController::Add(const vcl::IPtr<IQvFrame>& AFrame) {
   CheckNotDisposed();
   if (!AFrame) throw EFrameController(u"Parameter AFrame is nil!");
+  // A controller kept as a frame of what it holds would make every walk run round for ever.
+  if (auto* controller = dynamic_cast<const TQvFrameController*>(AFrame.get()); controller && controller->Holds(this))
+    throw EFrameController(u"Parameter AFrame holds this controller!");
   const vcl::String name = AFrame->GetName();
   if (FindFrame(name))
     throw EFrameController(
@@ -107,19 +136,22 @@ vcl::IPtr<IQvFrame> TQvFrameController::Add(const vcl::String& AFrameName, const
 void TQvFrameController::SetIsInteractive(bool AValue) {
   CheckNotDisposed();
   FIsInteractive = AValue;
-  const std::vector<vcl::IPtr<IQvFrameController>> controllers = FControllers;
-  for (const vcl::IPtr<IQvFrameController>& c : controllers) c->SetIsInteractive(AValue);
+  Walk([AValue](const vcl::IPtr<IQvFrame>& AF, bool AController) {
+    if (AController) AF.As<IQvFrameController>()->SetIsInteractive(AValue);
+    return true;
+  });
 }
 
 void TQvFrameController::FormShow() {
-  CheckNotDisposed();
-  const std::vector<vcl::IPtr<IQvFrame>> frames = FFrames;
-  for (const vcl::IPtr<IQvFrame>& f : frames) {
-    vcl::IPtr<IQvWinControl> dock = f.As<IQvFrameSetup>()->GetDock();
-    if (dock && dock->IsOnVisiblePage() && !f->GetActivated()) f->Activate();
-  }
-  const std::vector<vcl::IPtr<IQvFrameController>> controllers = FControllers;
-  for (const vcl::IPtr<IQvFrameController>& c : controllers) c->FormShow();
+  Walk([](const vcl::IPtr<IQvFrame>& AF, bool AController) {
+    if (AController) {
+      AF.As<IQvFrameController>()->FormShow();
+    } else {
+      vcl::IPtr<IQvWinControl> dock = AF.As<IQvFrameSetup>()->GetDock();
+      if (dock && dock->IsOnVisiblePage() && !AF->GetActivated()) AF->Activate();
+    }
+    return true;
+  });
 }
 
 vcl::IPtr<IQvFrame> TQvFrameController::FindFrame(const vcl::String& AFrameName) {
@@ -136,16 +168,16 @@ vcl::IPtr<IQvFrame> TQvFrameController::FrameByName(const vcl::String& AFrameNam
 }
 
 void TQvFrameController::Activate() {
-  CheckNotDisposed();
-  if (FIsInteractive) {
-    const std::vector<vcl::IPtr<IQvFrame>> frames = FFrames;
-    for (const vcl::IPtr<IQvFrame>& f : frames) {
-      vcl::IPtr<IQvWinControl> dock = f.As<IQvFrameSetup>()->GetDock();
-      if (dock && dock->IsOnVisiblePage()) f->Activate();
+  const bool interactive = FIsInteractive;
+  Walk([interactive](const vcl::IPtr<IQvFrame>& AF, bool AController) {
+    if (AController) {
+      AF->Activate();
+    } else if (interactive) {
+      vcl::IPtr<IQvWinControl> dock = AF.As<IQvFrameSetup>()->GetDock();
+      if (dock && dock->IsOnVisiblePage()) AF->Activate();
     }
-  }
-  const std::vector<vcl::IPtr<IQvFrameController>> controllers = FControllers;
-  for (const vcl::IPtr<IQvFrameController>& c : controllers) c.As<IQvFrame>()->Activate();
+    return true;
+  });
 }
 
 void TQvFrameController::Deactivate() {
@@ -179,37 +211,18 @@ void TQvFrameController::SetFirstFocus() {
 
 void TQvFrameController::FocusControl(vcl::TDataSource* ADataSource, const vcl::String& AFieldName, bool& AFocused) {
   if (AFocused) return;
-  CheckNotDisposed();
-  const std::vector<vcl::IPtr<IQvFrame>> frames = FFrames;
-  for (const vcl::IPtr<IQvFrame>& f : frames) {
-    f->FocusControl(ADataSource, AFieldName, AFocused);
-    if (AFocused) return;
-  }
-  const std::vector<vcl::IPtr<IQvFrameController>> controllers = FControllers;
-  for (const vcl::IPtr<IQvFrameController>& c : controllers) {
-    c.As<IQvFrame>()->FocusControl(ADataSource, AFieldName, AFocused);
-    if (AFocused) return;
-  }
+  Walk([&](const vcl::IPtr<IQvFrame>& AF, bool) {
+    AF->FocusControl(ADataSource, AFieldName, AFocused);
+    return !AFocused;
+  });
 }
 
 bool TQvFrameController::CanLeave() {
-  CheckNotDisposed();
-  const std::vector<vcl::IPtr<IQvFrame>> frames = FFrames;
-  for (const vcl::IPtr<IQvFrame>& f : frames)
-    if (!f->CanLeave()) return false;
-  const std::vector<vcl::IPtr<IQvFrameController>> controllers = FControllers;
-  for (const vcl::IPtr<IQvFrameController>& c : controllers)
-    if (!c.As<IQvFrame>()->CanLeave()) return false;
-  return true;
+  return Walk([](const vcl::IPtr<IQvFrame>& AF, bool) { return AF->CanLeave(); });
 }
 
 void TQvFrameController::DatasetChangedOn(vcl::TDataSource* ADataSource, const vcl::IPtr<IQvDatasetEvents>& ADataset) {
-  CheckNotDisposed();
-  const std::vector<vcl::IPtr<IQvFrame>> frames = FFrames;
-  for (const vcl::IPtr<IQvFrame>& f : frames) f.As<IQvFrame2>()->DatasetChangedOn(ADataSource, ADataset);
-  const std::vector<vcl::IPtr<IQvFrameController>> controllers = FControllers;
-  for (const vcl::IPtr<IQvFrameController>& c : controllers)
-    c.As<IQvFrame2>()->DatasetChangedOn(ADataSource, ADataset);
+  ForAll([&](const vcl::IPtr<IQvFrame>& AF) { AF.As<IQvFrame2>()->DatasetChangedOn(ADataSource, ADataset); });
 }
 
 void TQvFrameController::InitContext(const vcl::IPtr<core::IQvContext>& AContext) {

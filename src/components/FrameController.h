@@ -120,6 +120,11 @@ class TQvFrameController : public qrl::TQvInterfacedObject,
 
  private:
   void CheckNotDisposed() const;
+  /// Whether AController is this controller or lies anywhere in what it holds: its frames, its
+  /// nested controllers and theirs.
+  bool Holds(const TQvFrameController* AController) const;
+  template <class F>
+  bool Walk(F AStep);
   template <class F>
   void ForAll(F AOperation);
 

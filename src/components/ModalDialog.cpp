@@ -67,9 +67,10 @@ void TQvCustomModalDialog::DialogLoadProperties() {
 
 void TQvCustomModalDialog::DoShow() {
   if (!vcl::Survives(this, [this] { DialogLoadProperties(); })) return;
-  if (FFrameController) {
-    FFrameController->SetIsInteractive(true);
-    FFrameController->FormShow();
+  // A frame's form may close the dialog for good as it is made: the showing ends there.
+  if (const vcl::IPtr<IQvFrameController> frames = FFrameController) {
+    frames->SetIsInteractive(true);
+    if (!vcl::Survives(this, [&frames] { frames->FormShow(); })) return;
   }
   vcl::TForm::DoShow();
 }

@@ -555,13 +555,15 @@ void TQCLCustEdit::PopupCloseUp(bool AAccept) {
       if (!self) return;  // OnEnter closed the form
     }
     FForcedFocusOnPopupClose = true;
-    SetReadOnly(false);
+    // The text is writable again as far as the edit's own setting allows: one made read-only while
+    // the popup was open stays so, and takes no value from it.
+    SetReadOnly(FBaseReadOnly);
     Invalidate();
     FDisableWhispererWindowUpdate = true;
     vcl::TScopeExit restore([this, &self] {
       if (self) FDisableWhispererWindowUpdate = false;
     });
-    if (AAccept && EditCanModify() && AcceptPopupValue() && self && Focused()) SelectAll();
+    if (AAccept && !ReadOnly() && EditCanModify() && AcceptPopupValue() && self && Focused()) SelectAll();
   } else if (AcceptValueWithoutPopup() && AAccept && EditCanModify() && AcceptPopupValue() && self &&
              Focused()) {
     SelectAll();

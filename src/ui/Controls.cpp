@@ -586,7 +586,25 @@ void TControl::DoMouseUp(TMessage& M, TMouseButton Button) {
   MouseUp(Button, KeysToShiftState(M.WParam), p.X, p.Y);
 }
 
+namespace {
+
+/// A press on ASender ends what the focused control of each active form it lies on keeps open (a
+/// drop-down list, a popup); that control hears which control was pressed.
+void SendCancelMode(TControl* ASender) {
+  const TComponentWatch<TControl> sender(ASender);
+  for (TControl* c = ASender; c; c = c->Parent()) {
+    auto* form = dynamic_cast<TCustomForm*>(c);
+    TWinControl* focused = form && form->Active() ? form->ActiveControl() : nullptr;
+    if (!focused) continue;
+    focused->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(ASender));
+    if (!sender) return;  // what closed took the form with ASender
+  }
+}
+
+}  // namespace
+
 void TControl::WMLButtonDown(TMessage& M) {
+  if (!Survives(this, [this] { SendCancelMode(this); })) return;
   // The control's own press may take the focus, and OnExit or OnEnter may close the form for good.
   if (!Survives(this, [&] { DefaultHandler(M); })) return;
   if (FControlStyle & csCaptureMouse) SetMouseCapture(true);

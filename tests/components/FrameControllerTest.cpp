@@ -148,6 +148,34 @@ TEST_F(FrameControllerTest, AControllerAddedAsAFrameMakesFormShowRaise) {
   other.As<qrl::IQvDisposable>()->Dispose();
 }
 
+// A controller given as a frame to itself or to what it holds is refused: every walk would run
+// round for ever. The controller stays as it was and its walks still end.
+TEST_F(FrameControllerTest, AControllerThatWouldHoldItselfIsRefused) {
+  IPtr<qcl::IQvFrameController> nested = FRoot->New(u"Nested");
+  IPtr<qcl::IQvFrameController> holder = qcl::TQvFrameController::NewController();
+  holder->Add(AsFrame(FRoot));
+  struct Case {
+    const char* what;
+    IPtr<qcl::IQvFrameController> to, given;
+  };
+  const Case cases[] = {{"the controller itself", FRoot, FRoot},
+                        {"its parent to a nested controller", nested, FRoot},
+                        {"a controller that holds it as a frame", FRoot, holder}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.to->Add(AsFrame(c.given));
+      ADD_FAILURE() << "accepted";
+    } catch (const qcl::EFrameController& e) {
+      EXPECT_EQ(frametest::U8(e.Message()), "Parameter AFrame holds this controller!");
+    }
+    EXPECT_EQ(c.to->FindFrame(u""), nullptr);
+    AsFrame(FRoot)->SetReadOnly(true);
+    AsFrame(holder)->Deactivate();
+  }
+  holder.As<qrl::IQvDisposable>()->Dispose();
+}
+
 TEST_F(FrameControllerTest, CanLeaveStopsAtTheFirstRefusal) {
   IPtr<TLogFrame> a = AddLogFrame(FRoot, "A");
   IPtr<TLogFrame> b = AddLogFrame(FRoot, "B");

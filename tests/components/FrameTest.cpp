@@ -50,6 +50,18 @@ TEST(FrameContextContainer, AnswersWithTheFirstItemThatHasTheInterfaceAndSkipsNu
   EXPECT_FALSE(vcl::Supports<qcl::IQvFrame>(container)) << "no item has it";
 }
 
+// A frame form hands on the context it was given, and it reaches the same container: the container
+// is not an item of itself, and a query it cannot answer fails instead of asking itself for ever.
+TEST(FrameContextContainer, GivenToItselfItAnswersFromTheOtherItems) {
+  IPtr<qcl::IQvFrameContextContainer> container = vcl::New<qcl::TQvFrameContextContainer>();
+  IPtr<TContext> context = vcl::New<TContext>(7);
+  container->Add({IPtr<vcl::IInterface>(container), IPtr<vcl::IInterface>(context)});
+  IPtr<qcl::IQvFrameDataStamp> stamp;
+  ASSERT_TRUE(vcl::Supports<qcl::IQvFrameDataStamp>(container, stamp));
+  EXPECT_EQ(stamp->Hash(), 7u);
+  EXPECT_FALSE(vcl::Supports<qcl::IQvFrame>(container));
+}
+
 TEST(FrameContextContainer, ItsOwnInterfaceWinsOverAnItemWithTheSameInterface) {
   IPtr<qcl::TQvFrameContextContainer> container = vcl::New<qcl::TQvFrameContextContainer>();
   IPtr<TInnerContainer> inner = vcl::New<TInnerContainer>();
@@ -405,6 +417,36 @@ TEST_F(FrameTest, AfterScrollRefreshesAVisibleFrameRecordsWhileHiddenAndIsIgnore
   otherSource.SetDataSet(nullptr);
 }
 
+// A form that closes its dialog in its own call - the controller disposes the frame and lets the
+// form go - is kept until that call has ended, whichever way the call reached it.
+TEST_F(FrameTest, AFormThatClosesTheDialogInItsOwnCallIsKeptUntilTheCallEnds) {
+  const char* const calls[] = {"Refresh", "CanLeave", "Deactivate", "after scroll"};
+  for (const std::string call : calls) {
+    SCOPED_TRACE(call);
+    FFactory->keep = false;
+    IPtr<qcl::IQvFrameController> controller = qcl::TQvFrameController::NewController();
+    controller.As<qrl::IQvAppContext2>()->ConnectToAppContext(IPtr<qrl::IQvApplicationContext>(FAppContext));
+    dbtest::TVectorDataSet data({{1, u"a", 1.0}});
+    vcl::TDataSource source;
+    source.SetDataSet(&data);
+    IPtr<frametest::TFakeDatasetEvents> events = vcl::New<frametest::TFakeDatasetEvents>();
+    controller->Add(u"Detail", vcl::New<TFakeDock>(), kFormA, {}, &source, vcl::GUID_NULL, nullptr);
+    controller.As<qcl::IQvFrame2>()->DatasetChangedOn(&source, IPtr<qcl::IQvDatasetEvents>(events));
+    controller->SetIsInteractive(true);
+    controller->FormShow();
+    ASSERT_NE(FFactory->last, nullptr);
+    FFactory->last->onCall = [&controller] { controller.As<qrl::IQvDisposable>()->Dispose(); };
+    Take();
+    IPtr<qcl::IQvFrame> frames = controller.As<qcl::IQvFrame>();
+    if (call == "Refresh") frames->Refresh();
+    else if (call == "CanLeave") frames->CanLeave();
+    else if (call == "Deactivate") frames->Deactivate();
+    else events->Scroll();
+    EXPECT_EQ(Take(), (Log{"A.Dispose", "A." + (call == "after scroll" ? std::string("Refresh") : call)}))
+        << "the form went, and the call that closed the dialog ended in it";
+  }
+}
+
 TEST_F(FrameTest, DisposeDisposesTheFormAndAFurtherUseRaises) {
   IPtr<qcl::IQvFrame> frame = NewFrame(vcl::New<TFakeDock>());
   frame->Activate();
@@ -412,6 +454,9 @@ TEST_F(FrameTest, DisposeDisposesTheFormAndAFurtherUseRaises) {
   frame.As<qrl::IQvDisposable>()->Dispose();
   EXPECT_EQ(Take(), Log{"A.Dispose"});
   EXPECT_THROW(frame->Activate(), qcl::EFrame);
+  // The contexts handed down by a controller still holding the frame meet the same answer.
+  EXPECT_THROW(frame.As<core::IQvContextualObject2>()->InitContext(nullptr), qcl::EFrame);
+  EXPECT_THROW(frame.As<qrl::IQvAppContext2>()->ConnectToAppContext(nullptr), qcl::EFrame);
 }
 
 }  // namespace

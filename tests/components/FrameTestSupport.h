@@ -44,6 +44,7 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
   vcl::TWinControl* focusTarget = nullptr;  // FocusControl focuses it (the screen's active control moves)
   std::function<void()> afterDocked;        // runs inside AfterDocked (a form that closes its dialog)
   std::function<void()> onSetName;          // runs inside SetName
+  std::function<void()> onCall;             // runs inside Refresh, CanLeave and Deactivate, before they log
   vcl::String name;
   vcl::IPtr<qcl::IQvFrameContextContainer> frameContext;
   vcl::IPtr<qcl::IQvFrameController> controller;
@@ -70,9 +71,15 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
   }
 
   void Activate() override { Put("Activate"); }
-  void Deactivate() override { Put("Deactivate"); }
+  void Deactivate() override {
+    RunOnCall();
+    Put("Deactivate");
+  }
   bool GetActivated() override { return false; }
-  void Refresh() override { Put("Refresh"); }
+  void Refresh() override {
+    RunOnCall();
+    Put("Refresh");
+  }
   vcl::String GetName() override { return name; }
   void SetName(const vcl::String& AValue) override {
     name = AValue;
@@ -105,6 +112,7 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
     if (placesFocus) AFocused = true;
   }
   bool CanLeave() override {
+    RunOnCall();
     Put("CanLeave");
     return canLeave;
   }
@@ -124,6 +132,9 @@ class TFakeFrameForm : public vcl::TInterfacedObject,
 
  private:
   void Put(const std::string& AWhat) { FLog->push_back(FTag + "." + AWhat); }
+  void RunOnCall() {
+    if (onCall) std::exchange(onCall, {})();
+  }
   void RaiseIn(const std::string& AStep) {
     if (raiseIn != AStep) return;
     Put(AStep + " raised");
@@ -159,10 +170,12 @@ class TFakeFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactor
   explicit TFakeFactory(Log* ALog) : FLog(ALog) {}
   std::unordered_map<vcl::TGUID, std::string> tags;
   std::vector<vcl::IPtr<TFakeFrameForm>> made;
+  TFakeFrameForm* last = nullptr;  // the form made last (gone when not kept and let go)
   int raiseOnReadOnly = 0;  // given to the forms it makes
   std::string raiseIn;      // given to the next form it makes only
   std::function<void()> afterDocked;  // given to the next form it makes only
   std::function<void()> onSetName;    // given to the next form it makes only
+  bool keep = true;                   // whether it keeps the forms it makes (in made)
 
   vcl::IPtr<vcl::IInterface> CreateInstance(const vcl::TGUID& ACLSID) override {
     if (ACLSID == kConversion) return vcl::IPtr<vcl::IInterface>(vcl::New<TFakeConversion>(FLog));
@@ -173,7 +186,8 @@ class TFakeFactory : public vcl::TInterfacedObject, public qcl::IQvClassIdFactor
     form->raiseIn = std::exchange(raiseIn, {});
     form->afterDocked = std::exchange(afterDocked, {});
     form->onSetName = std::exchange(onSetName, {});
-    made.push_back(form);
+    if (keep) made.push_back(form);
+    last = form.get();
     return vcl::IPtr<vcl::IInterface>(form);
   }
 

@@ -345,6 +345,48 @@ TEST_F(ModalDialogTest, TheFramesAreShownSavedThroughAndFreedWithTheDialog) {
   }
 }
 
+// A frame's form closes the dialog for good as the dialog shows it (its docking ends in Close):
+// the dialog, its frame controller and the frames go, and the showing stops without touching them
+// - also when other frames, or a nested controller's frames, were still to come.
+TEST_F(ModalDialogTest, AFrameFormThatFreesTheDialogAsItShowsEndsTheShowingUntouched) {
+  constexpr vcl::TGUID kOtherForm = vcl::GuidOf("{BBBBBBBB-0000-0000-0000-000000000002}");
+  struct Case {
+    const char* what;
+    bool second;  // a second frame after the one that closes
+    bool nested;  // a nested controller with a frame of its own
+  };
+  const Case cases[] = {{"the only frame", false, false},
+                        {"a frame before another", true, false},
+                        {"a frame before a nested controller's", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frametest::Log log;
+    auto factory = vcl::New<frametest::TFakeFactory>(&log);
+    factory->tags[kDetailForm] = "A";
+    factory->tags[kOtherForm] = "B";
+    auto app = vcl::New<qrl::TQvApplicationContext>();
+    app->RegisterExtension(qcl::IQvClassIdFactory::IID, vcl::IPtr<vcl::IInterface>(factory));
+    auto* dialog = new TTestDialog();
+    vcl::TScopeExit dispose([&] {
+      vcl::TComponent::Free(dialog);
+      app->Dispose();
+      for (auto& f : factory->made) f->controller = nullptr;
+    });
+    dialog->ConnectToAppContext(app.As<qrl::IQvApplicationContext>());
+    const auto dock = [] { return vcl::New<frametest::TFakeDock>().As<qcl::IQvWinControl>(); };
+    dialog->FrameController()->Add(u"Detail", dock(), kDetailForm, {}, nullptr, vcl::GUID_NULL, nullptr);
+    if (c.second) dialog->FrameController()->Add(u"Other", dock(), kOtherForm, {}, nullptr, vcl::GUID_NULL, nullptr);
+    if (c.nested)
+      dialog->FrameController()->New()->Add(u"Other", dock(), kOtherForm, {}, nullptr, vcl::GUID_NULL, nullptr);
+    factory->afterDocked = [&dialog] { std::exchange(dialog, nullptr)->Free(); };
+    dialog->Show();
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(dialog, nullptr) << "the form closed the dialog";
+    ASSERT_EQ(factory->made.size(), 1u) << "no frame was made after the dialog went";
+    EXPECT_EQ(log.back(), "A.Dispose") << "nothing reached the form after it went with the dialog";
+  }
+}
+
 TEST_F(ModalDialogTest, TheApplicationContextComesFromTheContextOrFailsWithError1553) {
   TTestDialog alone;
   try {

@@ -1216,6 +1216,11 @@ class TPopupEdit : public qcl::TQCLEdit {
   }
   bool PopupHasValue() override { return true; }
   void ApplyPopupValue() override { SetText(u"z popupu"); }
+
+ public:
+  /// The popup's value is taken also when a press elsewhere or the focus leaving closes it.
+  bool acceptOnFocusLoss = false;
+  bool AcceptOnFocusLoss() override { return acceptOnFocusLoss; }
 };
 
 TEST_F(EditTest, ThePopupTakesTheKeysWhileOpenAndClosesByEnterEscapeOrFocusLoss) {
@@ -1262,6 +1267,117 @@ TEST_F(EditTest, ThePopupTakesTheKeysWhileOpenAndClosesByEnterEscapeOrFocusLoss)
     EXPECT_FALSE(edit->ReadOnly()) << "the text is writable again";
     EXPECT_EQ(edit->Focused(), c.key != 0);
     other->Free();
+    edit->Free();
+  }
+}
+
+// A press elsewhere on the form closes the open popup without its value, also where it does not
+// take the focus (the form's empty area, a label) and on the edit's own text; a press in the popup
+// keeps it open until the release decides.
+TEST_F(EditTest, APressOutsideThePopupClosesItWithoutTheValue) {
+  enum TWhere { kForm, kLabel, kEditText, kPopup };
+  struct Case {
+    const char* what;
+    TWhere where;
+    bool open;  // still open after the press
+  };
+  const Case cases[] = {{"the form's empty area", kForm, false},
+                        {"a label", kLabel, false},
+                        {"the edit's own text", kEditText, false},
+                        {"the popup itself", kPopup, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* edit = MakeEdit<TPopupEdit>();
+    edit->SetText(u"Nováková");
+    edit->Button()->SetVisible(true);
+    auto* label = new vcl::TLabel(FForm);
+    label->SetParent(FForm);
+    label->SetBounds(8, 150, 100, 16);
+    label->SetCaption(u"Popis");
+    ShowFocused(edit);
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    Run();
+    ASSERT_TRUE(edit->IsPopupVisible());
+    FWs.Advance(1000);  // not a double click
+    if (c.where == kForm) FWs.MouseDown(FForm->Handle(), {300, 100});
+    else if (c.where == kLabel) FWs.MouseDown(FForm->Handle(), {20, 155});
+    else if (c.where == kEditText) FWs.MouseDown(edit->Handle(), {10, 5});
+    else FWs.MouseDown(edit->popup()->Handle(), {5, 5});
+    Run();
+    EXPECT_EQ(edit->IsPopupVisible(), c.open);
+    EXPECT_EQ(edit->Text(), u"Nováková") << "nothing taken from the popup";
+    EXPECT_EQ(FForm->ActiveControl(), edit);
+    if (c.where == kForm || c.where == kLabel) FWs.MouseUp(FForm->Handle(), {300, 100});
+    else if (c.where == kEditText) FWs.MouseUp(edit->Handle(), {10, 5});
+    else FWs.MouseUp(edit->popup()->Handle(), {5, 5});
+    Run();
+    EXPECT_FALSE(edit->IsPopupVisible());
+    EXPECT_EQ(edit->Text(), c.open ? u"z popupu" : u"Nováková") << "a release in the popup takes its value";
+    label->Free();
+    edit->Free();
+  }
+}
+
+// A popup that takes its value as a press elsewhere or the leaving focus closes it: the text change's
+// handler closes the form for good, with the control pressed, and nothing freed is touched after.
+TEST_F(EditTest, APopupValueTakenAsAPressElsewhereClosesItMayFreeTheForm) {
+  enum TWay { kOtherEdit, kFormArea, kTab };
+  struct Case {
+    const char* what;
+    TWay way;
+  };
+  const Case cases[] = {
+      {"a click on another edit", kOtherEdit}, {"a press on the form's empty area", kFormArea}, {"Tab", kTab}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FForm) MakeForm();
+    auto* edit = MakeEdit<TPopupEdit>();
+    auto* other = MakeEdit<qcl::TQCLEdit>(40);
+    edit->Button()->SetVisible(true);
+    edit->acceptOnFocusLoss = true;
+    ShowFocused(edit);
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    Run();
+    ASSERT_TRUE(edit->IsPopupVisible());
+    edit->OnChange = vcl::TNotifyEvent(this, &EditTest::FreeForm);
+    FWs.Advance(1000);
+    if (c.way == kOtherEdit) FWs.Click(other->Handle(), {5, 5});
+    else if (c.way == kFormArea) FWs.Click(FForm->Handle(), {300, 100});
+    else FWs.PressKey(vcl::VK_TAB);
+    Run();
+    EXPECT_EQ(FForm, nullptr) << "the value was taken and its handler ran";
+  }
+}
+
+// The host makes the edit read-only while its popup is open: closing the popup gives the text back
+// its writable state only where the edit's own read-only setting allows it, so what is typed next
+// changes nothing and the button stays disabled.
+TEST_F(EditTest, AnEditMadeReadOnlyWhileItsPopupIsOpenStaysReadOnlyWhenItCloses) {
+  struct Case {
+    const char* what;
+    vcl::Word key;
+    vcl::TShiftState shift;
+  };
+  const Case cases[] = {{"Escape", vcl::VK_ESCAPE, 0}, {"Enter", vcl::VK_RETURN, 0}, {"Alt+Down", vcl::VK_DOWN, vcl::ssAlt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* edit = MakeEdit<TPopupEdit>();
+    edit->SetText(u"Nováková");
+    edit->Button()->SetVisible(true);
+    ShowFocused(edit);
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    Run();
+    ASSERT_TRUE(edit->IsPopupVisible());
+    edit->SetReadOnly(true);
+    FWs.PressKey(c.key, c.shift);
+    Run();
+    ASSERT_FALSE(edit->IsPopupVisible());
+    FWs.PressKey(vcl::VK_END);
+    FWs.TypeText(u"x");
+    Run();
+    EXPECT_TRUE(edit->ReadOnly());
+    EXPECT_EQ(edit->Text(), u"Nováková");
+    EXPECT_FALSE(edit->Button()->Enabled());
     edit->Free();
   }
 }
