@@ -87,6 +87,7 @@ class TQvTimerAllPlatforms : public vcl::TObject {
   vcl::TNotifyEvent FOnTimer;
   vcl::TCriticalSection FTimerLock;    // guards the interval's writes and the cycle's read
   vcl::TCriticalSection FDisposeLock;  // held while the event runs and while Dispose clears it
+  bool* FFreedByEvent = nullptr;       // set by the timer thread while the event runs
 };
 
 /// The timer over a thread of the class library.
@@ -96,7 +97,8 @@ class TQvTimer : public TQvTimerAllPlatforms {
   /// Inherited, WaitTimeout 2500 ms.
   explicit TQvTimer(const vcl::String& AName);
   /// Stops a started timer (a failure is swallowed) and then waits for its thread to end, however
-  /// long the running event takes, before anything of the timer is freed.
+  /// long the running event takes, before anything of the timer is freed. Freed by its own event,
+  /// the timer leaves its thread to end when the event returns.
   ~TQvTimer() override;
 
   vcl::Integer WaitTimeout() const { return FWaitTimeout; }

@@ -13,6 +13,7 @@
 
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
+#include "base/Thread.h"
 
 namespace {
 
@@ -264,6 +265,32 @@ TEST(Timers, StopFromInsideTheEventWithWaitingFails) {
   timer.SetInterval(0);
   timer.StartTimer(vcl::TNotifyEvent(&owner, &TSelfStopper::Tick));
   ASSERT_TRUE(WaitUntil([&] { return owner.failures > 0; }));
+}
+
+// An owner that frees its timer from the timer's own event: the thread ends after the event
+// without touching the freed timer, and the thread's end hooks still run.
+TEST(Timers, AnEventThatFreesItsTimerEndsTheThreadWithoutTouchingTheTimer) {
+  struct TSelfFreeing : vcl::TObject {
+    TQvTimer* timer = nullptr;
+    std::atomic<vcl::TThreadID> thread{0};
+    std::atomic<int> ticks{0};
+    std::atomic<bool> threadEnded{false};
+    void Tick(vcl::TObject*) {
+      ++ticks;
+      thread = vcl::CurrentThreadId();
+      delete timer;
+      timer = nullptr;
+    }
+  } owner;
+  const vcl::Integer hook = vcl::AddThreadEndHook([&owner] {
+    if (owner.thread.load() == vcl::CurrentThreadId()) owner.threadEnded = true;
+  });
+  vcl::TScopeExit removeHook([hook] { vcl::RemoveThreadEndHook(hook); });
+  owner.timer = new TQvTimer(u"T");
+  owner.timer->SetInterval(0);
+  owner.timer->StartTimer(vcl::TNotifyEvent(&owner, &TSelfFreeing::Tick));
+  ASSERT_TRUE(WaitUntil([&] { return owner.threadEnded.load(); }));
+  EXPECT_EQ(owner.ticks, 1);
 }
 
 TEST(Performance, SpansAcrossTheWrap) {
