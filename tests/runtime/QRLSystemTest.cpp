@@ -30,6 +30,7 @@
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
+#include "base/Thread.h"
 #include "base/Utf.h"
 #include "os/Environment.h"
 #include "os/Process.h"
@@ -248,6 +249,28 @@ TEST(QRLSystem, IdentityAndNotImplemented) {
   } catch (const vcl::ENotImplemented& e) {
     EXPECT_EQ(e.Message(), u"not implemented");
   }
+}
+
+// A thread of the class library that ends itself at once: it ends as after its Execute (the
+// thread-end hooks, which run the per-thread clean-up, run on it and a waiter is told), and the
+// process goes on.
+TEST(QRLSystem, ExitThreadEndsAClassLibraryThreadAsItsExecuteWouldEnd) {
+  struct TEnding : vcl::TThread {
+    std::atomic<bool> after{false};
+    void Execute() override {
+      QRLSystem::ExitThread(3);
+      after = true;  // never reached
+    }
+  } thread;
+  std::atomic<int> endHooks{0};
+  const vcl::Integer hook = vcl::AddThreadEndHook([&thread, &endHooks] {
+    if (vcl::CurrentThreadId() == thread.ThreadID()) ++endHooks;
+  });
+  vcl::TScopeExit removeHook([hook] { vcl::RemoveThreadEndHook(hook); });
+  thread.Start();
+  EXPECT_EQ(thread.WaitFor(10000), vcl::wrSignaled);
+  EXPECT_FALSE(thread.after);
+  EXPECT_EQ(endHooks, 1);
 }
 
 // ---- running programs ----
