@@ -1,6 +1,8 @@
 // Thread timers and tick counters.
 #include "runtime/QRLTimers.h"
 
+#include <cxxabi.h>
+
 #include <mutex>
 
 #include "base/Exceptions.h"
@@ -64,7 +66,7 @@ void TQvTimerAllPlatforms::SetInterval(vcl::Cardinal Value) {
 
 void TQvTimerAllPlatforms::SleepSlice(vcl::Cardinal AMilliseconds) { vcl::Sleep(AMilliseconds); }
 
-void TQvTimerAllPlatforms::TimerLoop() noexcept {
+void TQvTimerAllPlatforms::TimerLoop() {
   try {
     while (!Terminated()) {
       vcl::Cardinal remaining;
@@ -86,6 +88,13 @@ void TQvTimerAllPlatforms::TimerLoop() noexcept {
       FFreedByEvent = &freed;
       try {
         if (FOnTimer) FOnTimer(this);
+      } catch (abi::__forced_unwind&) {
+        // The event ended the thread outright (the system's thread exit): let it end.
+        if (freed)
+          (void)lock.release();
+        else
+          FFreedByEvent = nullptr;
+        throw;
       } catch (...) {
         // A failing tick does not end the timer.
       }
@@ -95,6 +104,8 @@ void TQvTimerAllPlatforms::TimerLoop() noexcept {
       }
       FFreedByEvent = nullptr;
     }
+  } catch (abi::__forced_unwind&) {
+    throw;
   } catch (...) {
     // Anything else ends the loop quietly.
   }

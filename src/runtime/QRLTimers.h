@@ -69,7 +69,8 @@ class TQvTimerAllPlatforms : public vcl::TObject {
   virtual void StopThread() = 0;
   /// The body of the timer thread: sleep in slices of at most 500 ms, then tick, until Terminated.
   /// An exception of the event is swallowed and the loop goes on; any other failure ends the loop.
-  void TimerLoop() noexcept;
+  /// An event that ends the thread outright (the system's thread exit) ends it.
+  void TimerLoop();
   /// One slice of a cycle's sleep (1 to 500 ms), on the timer thread; Terminated is looked at after
   /// each. A descendant may wait otherwise; a failure ends the loop.
   virtual void SleepSlice(vcl::Cardinal AMilliseconds);

@@ -14,6 +14,7 @@
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "base/Thread.h"
+#include "runtime/QRLSystem.h"
 
 namespace {
 
@@ -291,6 +292,26 @@ TEST(Timers, AnEventThatFreesItsTimerEndsTheThreadWithoutTouchingTheTimer) {
   owner.timer->StartTimer(vcl::TNotifyEvent(&owner, &TSelfFreeing::Tick));
   ASSERT_TRUE(WaitUntil([&] { return owner.threadEnded.load(); }));
   EXPECT_EQ(owner.ticks, 1);
+}
+
+// An event that ends the timer thread outright: the thread ends (no further tick), the process
+// goes on, and the timer stops and starts again.
+TEST(Timers, AnEventThatEndsItsThreadOutrightEndsTheTimerThread) {
+  struct TExiting : vcl::TObject {
+    std::atomic<int> ticks{0};
+    void Tick(vcl::TObject*) {
+      if (++ticks == 1) qrl::QRLSystem::ExitThread(0);
+    }
+  } owner;
+  TQvTimer timer(u"T");
+  timer.SetInterval(0);
+  timer.StartTimer(vcl::TNotifyEvent(&owner, &TExiting::Tick));
+  ASSERT_TRUE(WaitUntil([&] { return owner.ticks >= 1; }));
+  timer.StopTimer(false);  // the thread has ended: nothing to wait for
+  EXPECT_EQ(owner.ticks, 1);
+  timer.StartTimer(vcl::TNotifyEvent(&owner, &TExiting::Tick));
+  ASSERT_TRUE(WaitUntil([&] { return owner.ticks >= 3; }));
+  timer.StopTimer(false);
 }
 
 TEST(Performance, SpansAcrossTheWrap) {
