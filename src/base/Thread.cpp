@@ -244,10 +244,19 @@ void TThread::Run(TThread* ASelf) {
 
   try {
     ASelf->FExecute(ASelf);
+  } catch (abi::__forced_unwind&) {
+    // Ended outright (the system's thread exit called from Execute): the thread ends as after
+    // Execute, and the unwinding, which must not be stopped, goes on.
+    Finish(ASelf);
+    throw;
   } catch (...) {
     std::lock_guard<std::mutex> guard(ASelf->FLock);
     ASelf->FFatalException = std::current_exception();
   }
+  Finish(ASelf);
+}
+
+void TThread::Finish(TThread* ASelf) {
   RunThreadEndHooks();
 
   if (ASelf->FFreeOnTerminate.load()) {

@@ -136,6 +136,8 @@ class TThread : public TObject {
 
  private:
   static void Run(TThread* ASelf);
+  // After Execute: the thread-end hooks, then the object freed or marked finished.
+  static void Finish(TThread* ASelf);
 
   /// The Execute that Run calls, fixed by Start.
   using TExecuteEntry = void (*)(TThread*);

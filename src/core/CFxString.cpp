@@ -119,13 +119,7 @@ Integer CFxString::PosRight(StringView ASubStr, StringView AStr) {
 
 void CFxString::TokensToList(StringView AStr, StringView ASeparators, vcl::TStrings* AList, bool AClear) {
   VCL_ASSERT(AList != nullptr);
-  if (AClear) AList->Clear();
-  String rest(AStr);
-  for (;;) {
-    const String token = QRLToken::GetToken(rest, ASeparators);
-    if (token.empty()) break;
-    AList->Add(token);
-  }
+  QRLToken::TokenToStringsX(AStr, ASeparators, *AList, AClear);
 }
 
 bool CFxString::AnsiSearchTokensInText(StringView ASearching, StringView ASearched) {

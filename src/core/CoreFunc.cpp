@@ -250,6 +250,8 @@ Integer CFxDate::GetDay(TDateTime ADate) { return DecodeDate(ADate, 2); }
 Integer CFxDate::DayOfTheWeek(TDateTime ADate) { return vcl::DayOfTheWeek(ADate); }
 
 Integer CFxDate::WeekNumber(TDateTime ADate) {
+  // Not a number is no date (the year's look-up would take it for 30 December 1899).
+  if (std::isnan(ADate)) throw vcl::EConvertError(u"Invalid argument to date encode");
   const TDateTime jan1 = vcl::EncodeDate(vcl::YearOf(ADate), 1, 1);
   const Integer c = DayOfTheWeek(jan1);
   const Integer w = static_cast<Integer>(std::ceil((ADate - (8 - c) - jan1 + 1) / 7.0));
@@ -261,7 +263,7 @@ TDateTime CFxDate::BeginOfWeekDate(Integer AYear, Integer AWeekNr) {
   const TDateTime jan1 = vcl::EncodeDate(ToWord(AYear), 1, 1);
   const Integer c = DayOfTheWeek(jan1);
   const TDateTime firstMonday = c < 4 ? jan1 - c + 1 : jan1 - c + 8;
-  return firstMonday + 7.0 * (AWeekNr - 1);
+  return firstMonday + 7.0 * (static_cast<double>(AWeekNr) - 1);  // no wrap at the Integer's ends
 }
 
 TDateTime CFxDate::EasterDate(Word AYear) {

@@ -157,13 +157,19 @@ int32_t ExitCode(int AStatus) {
   return -1;
 }
 
-// Waits for the child to end and reaps it; its exit code.
-int32_t ReapExitCode(pid_t APid) {
+// The exit code of a program of ours that the system collected itself (a process that ignores
+// SIGCHLD has its ended children reaped at once): it has ended, its code is lost.
+constexpr int32_t kExitCodeLost = -1;
+
+// Waits for the child to end and reaps it; its exit code. AGoneIsEnded: the child is known to be
+// ours, so that "no such child" means the system collected it (kExitCodeLost), not a failure.
+int32_t ReapExitCode(pid_t APid, bool AGoneIsEnded = false) {
   int status = 0;
   for (;;) {
     const pid_t r = ::waitpid(APid, &status, 0);
     if (r == APid) break;
     if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && errno == ECHILD && AGoneIsEnded) return kExitCodeLost;
     RaiseLastOsError();
   }
   return ExitCode(status);
@@ -389,6 +395,7 @@ int32_t Exec::RunCaptured(const std::vector<vcl::String>& AArgv, std::string& AO
   char buffer[4096];
   int status = 0;
   bool ended = false;
+  bool lost = false;  // ended, collected by the system
   for (;;) {
     pollfd p{fds[0], POLLIN, 0};
     const int ready = ::poll(&p, 1, 100);
@@ -410,9 +417,11 @@ int32_t Exec::RunCaptured(const std::vector<vcl::String>& AArgv, std::string& AO
     // there on the next pass and stop.
     const pid_t r = ::waitpid(pid, &status, WNOHANG);
     if (r == pid) ended = true;
+    if (r < 0 && errno == ECHILD) ended = lost = true;
   }
   ::close(fds[0]);
-  return ended ? ExitCode(status) : ReapExitCode(pid);
+  if (lost) return kExitCodeLost;
+  return ended ? ExitCode(status) : ReapExitCode(pid, true);
 }
 
 }  // namespace os

@@ -85,8 +85,9 @@ class Exec {
 
   /// Runs the program with an empty standard input and its standard output and standard error
   /// both going into `output` (the bytes as written, interleaved as they come) until it ends;
-  /// returns its exit code (as Wait). Output still written by programs it left running is not
-  /// waited for. Raises as Start; `output` is cleared first.
+  /// returns its exit code (as Wait; -1 when the process ignores SIGCHLD, so that the system
+  /// collected the program and its code is lost). Output still written by programs it left running
+  /// is not waited for. Raises as Start; `output` is cleared first.
   static int32_t RunCaptured(const std::vector<vcl::String>& AArgv, std::string& AOutput);
 };
 

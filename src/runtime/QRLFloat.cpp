@@ -104,8 +104,9 @@ Extended QRLFloat::RoundByValue(Extended AValue, TQvRoundTypes AType, Extended A
   }
   const Extended q = Divide(x, AFactor);
   Extended count;
-  // From 2^53 on every double is whole: nothing is left to round.
-  if (q >= 9007199254740992.0) {
+  // From 2^53 on every double is whole: nothing is left to round. (A negative step gives a
+  // negative count.)
+  if (std::fabs(q) >= 9007199254740992.0) {
     count = q;
   } else {
     const Int64 n = static_cast<Int64>(q);

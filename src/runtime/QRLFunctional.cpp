@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+#include "base/ScopeGuard.h"
+
 namespace qrl::CoreTypes {
 
 namespace {
@@ -27,13 +29,21 @@ TProcRef<> Func::Debounce(TProcRef<> AProc, vcl::Cardinal AInterval) {
     TProcRef<> proc;
     vcl::Cardinal interval;
     vcl::Cardinal mark;
+    bool running = false;
   };
   auto state = std::make_shared<State>(State{std::move(AProc), AInterval, TickCount()});
   return [state] {
+    // A call made by the procedure itself (through its own reference) lies within the interval:
+    // run, it would run the procedure inside itself, over and over when every run asks again.
+    if (state->running) return;
     const vcl::Cardinal now = TickCount();
     if (now >= state->mark && now - state->mark < state->interval) return;
-    state->proc();
-    state->mark = TickCount();
+    // Held here: the procedure may drop the last reference to this closure while it runs.
+    const std::shared_ptr<State> held = state;
+    held->running = true;
+    vcl::TScopeExit done([&held] { held->running = false; });
+    held->proc();
+    held->mark = TickCount();
   };
 }
 

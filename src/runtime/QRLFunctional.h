@@ -196,8 +196,8 @@ class Func {
   Func() = delete;
   /// A procedure that calls `proc` at most once per `interval` milliseconds. The interval counts
   /// from the creation of the result and then from the end of the last call that ran; a call within
-  /// it is dropped, not postponed. When `proc` raises, the exception propagates and the next call
-  /// runs again. Copies of the result share one time mark; one result is meant for one thread.
+  /// it is dropped, not postponed, and so is a call made while `proc` runs (from `proc` itself).
+  /// When `proc` raises, the exception propagates and the next call runs again. Copies of the result share one time mark; one result is meant for one thread.
   static TProcRef<> Debounce(TProcRef<> AProc, vcl::Cardinal AInterval);
 };
 

@@ -240,6 +240,22 @@ bool RunMatch(F AMatch) {
 // tells a line start or a word boundary. Patterns that look further are replaced step by step.
 constexpr uint32_t kMaxLookBehindShown = 1024;
 
+/// Whether AText holds a surrogate that is not part of a pair. Around such a unit the engine looks
+/// further back than the pattern's look-behind says (a line start after one is judged by what
+/// stands before it), so the text before what is shown would count.
+bool HasUnpairedSurrogate(vcl::StringView AText) {
+  for (size_t i = 0; i < AText.size(); ++i) {
+    const vcl::Char c = AText[i];
+    if (c < 0xD800 || c > 0xDFFF) continue;
+    if (c <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool TQvRegEx::DoMatch(vcl::Integer AFrom) {
@@ -458,7 +474,9 @@ bool TQvRegEx::ReplaceAll() {
     Study();
     const uint32_t lookBehind = FRE->MaxLookBehind();
     // A callout sees the subject as each step leaves it.
-    if (lookBehind > kMaxLookBehindShown || PCRECallout()) return stepByStep(false);
+    if (lookBehind > kMaxLookBehindShown || PCRECallout() || HasUnpairedSurrogate(original) ||
+        HasUnpairedSurrogate(FReplacement))
+      return stepByStep(false);
     pad = 2 * static_cast<size_t>(lookBehind) + 2;
     work.assign(pad, u'\0');
     work += original;

@@ -1,6 +1,8 @@
 // Thread timers and tick counters.
 #include "runtime/QRLTimers.h"
 
+#include <cxxabi.h>
+
 #include <mutex>
 
 #include "base/Exceptions.h"
@@ -15,7 +17,14 @@ namespace qrl {
 
 TQvTimerAllPlatforms::TQvTimerAllPlatforms(const vcl::String& AName) : FName(AName) {}
 
-TQvTimerAllPlatforms::~TQvTimerAllPlatforms() = default;
+TQvTimerAllPlatforms::~TQvTimerAllPlatforms() {
+  // Freed by its own event, on the timer thread: the loop that called the event holds the dispose
+  // lock and must not touch this timer again once the event returns.
+  if (bool* freed = FFreedByEvent) {
+    *freed = true;
+    FDisposeLock.Leave();
+  }
+}
 
 void TQvTimerAllPlatforms::StartTimer(const vcl::TNotifyEvent& ATimerProc) {
   VCL_ASSERT(static_cast<bool>(ATimerProc));
@@ -57,7 +66,7 @@ void TQvTimerAllPlatforms::SetInterval(vcl::Cardinal Value) {
 
 void TQvTimerAllPlatforms::SleepSlice(vcl::Cardinal AMilliseconds) { vcl::Sleep(AMilliseconds); }
 
-void TQvTimerAllPlatforms::TimerLoop() noexcept {
+void TQvTimerAllPlatforms::TimerLoop() {
   try {
     while (!Terminated()) {
       vcl::Cardinal remaining;
@@ -74,13 +83,29 @@ void TQvTimerAllPlatforms::TimerLoop() noexcept {
         remaining -= 500;
       }
       if (Terminated()) break;
-      std::lock_guard lock(FDisposeLock);
+      bool freed = false;
+      std::unique_lock lock(FDisposeLock);
+      FFreedByEvent = &freed;
       try {
         if (FOnTimer) FOnTimer(this);
+      } catch (abi::__forced_unwind&) {
+        // The event ended the thread outright (the system's thread exit): let it end.
+        if (freed)
+          (void)lock.release();
+        else
+          FFreedByEvent = nullptr;
+        throw;
       } catch (...) {
         // A failing tick does not end the timer.
       }
+      if (freed) {  // the event freed the timer, and its destructor gave the lock back
+        (void)lock.release();
+        return;
+      }
+      FFreedByEvent = nullptr;
     }
+  } catch (abi::__forced_unwind&) {
+    throw;
   } catch (...) {
     // Anything else ends the loop quietly.
   }
@@ -101,17 +126,35 @@ class TQvTimer::TTimerThread : public vcl::TThread {
     }
   }
 
+  /// Lets the loop begin. The starter calls it last: from the first tick on, the timer may be gone.
+  void Go() {
+    FGo.store(true);
+    FGo.notify_all();
+  }
+
  protected:
   // The thread-end hooks (the per-thread clean-up procedures among them) run after this.
-  void Execute() override { FOwner->TimerLoop(); }
+  void Execute() override {
+    FGo.wait(false);
+    FOwner->TimerLoop();
+  }
 
  private:
   TQvTimer* FOwner;
+  std::atomic<bool> FGo{false};
 };
 
 TQvTimer::TQvTimer(const vcl::String& AName) : TQvTimerAllPlatforms(AName) {}
 
 TQvTimer::~TQvTimer() {
+  if (FThread && FThread->ThreadID() == vcl::CurrentThreadId()) {
+    // Freed by its own event: the thread cannot wait for itself. It ends when the event returns
+    // (the loop sees that its timer is gone) and then frees itself.
+    StopTimer(true);
+    FThread->SetFreeOnTerminate(true);
+    (void)FThread.release();
+    return;
+  }
   if (Started()) {
     try {
       StopTimer(false);
@@ -137,6 +180,7 @@ void TQvTimer::StartThread() {
   FThread->Start();
   dropThread.Dismiss();
   FThreadID.store(FThread->ThreadID());
+  FThread->Go();  // nothing of the timer is touched after this
 }
 
 void TQvTimer::StopThread() {

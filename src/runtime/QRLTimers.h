@@ -69,7 +69,8 @@ class TQvTimerAllPlatforms : public vcl::TObject {
   virtual void StopThread() = 0;
   /// The body of the timer thread: sleep in slices of at most 500 ms, then tick, until Terminated.
   /// An exception of the event is swallowed and the loop goes on; any other failure ends the loop.
-  void TimerLoop() noexcept;
+  /// An event that ends the thread outright (the system's thread exit) ends it.
+  void TimerLoop();
   /// One slice of a cycle's sleep (1 to 500 ms), on the timer thread; Terminated is looked at after
   /// each. A descendant may wait otherwise; a failure ends the loop.
   virtual void SleepSlice(vcl::Cardinal AMilliseconds);
@@ -87,6 +88,7 @@ class TQvTimerAllPlatforms : public vcl::TObject {
   vcl::TNotifyEvent FOnTimer;
   vcl::TCriticalSection FTimerLock;    // guards the interval's writes and the cycle's read
   vcl::TCriticalSection FDisposeLock;  // held while the event runs and while Dispose clears it
+  bool* FFreedByEvent = nullptr;       // set by the timer thread while the event runs
 };
 
 /// The timer over a thread of the class library.
@@ -96,7 +98,8 @@ class TQvTimer : public TQvTimerAllPlatforms {
   /// Inherited, WaitTimeout 2500 ms.
   explicit TQvTimer(const vcl::String& AName);
   /// Stops a started timer (a failure is swallowed) and then waits for its thread to end, however
-  /// long the running event takes, before anything of the timer is freed.
+  /// long the running event takes, before anything of the timer is freed. Freed by its own event,
+  /// the timer leaves its thread to end when the event returns.
   ~TQvTimer() override;
 
   vcl::Integer WaitTimeout() const { return FWaitTimeout; }

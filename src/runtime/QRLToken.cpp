@@ -2,6 +2,7 @@
 #include "runtime/QRLToken.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "base/Classes.h"
 #include "base/SysUtils.h"
@@ -19,40 +20,60 @@ inline bool IsSeparator(StringView ASeparators, vcl::Char AC) noexcept {
   return ASeparators.find(AC) != StringView::npos;
 }
 
-// Removes the separators leading s.
-void EraseLeading(String& AS, StringView ASeparators) {
-  size_t i = 0;
-  while (i < AS.size() && IsSeparator(ASeparators, AS[i])) ++i;
-  AS.erase(0, i);
+// The tokens are cut off a text by moving a position through it: cutting each off the front of the
+// text itself would copy the rest every time, which takes time growing with the square of the
+// tokens.
+
+// Moves APos over the separators standing there.
+void SkipSeparators(StringView AStr, size_t& APos, StringView ASeparators) {
+  while (APos < AStr.size() && IsSeparator(ASeparators, AStr[APos])) ++APos;
+}
+
+// GetToken(AStr, ASeparators) over AStr from APos, which it moves.
+StringView CutToken(StringView AStr, size_t& APos, StringView ASeparators) {
+  SkipSeparators(AStr, APos, ASeparators);
+  const size_t p = ASeparators.empty() ? StringView::npos : AStr.find_first_of(ASeparators, APos);
+  if (p == StringView::npos) return AStr.substr(std::exchange(APos, AStr.size()));
+  const StringView token = AStr.substr(APos, p - APos);
+  APos = p;
+  SkipSeparators(AStr, APos, ASeparators);
+  return token;
+}
+
+// GetToken(Str, Separators, Token, IgnoreBlank) over AStr from APos, which it moves.
+bool CutToken(StringView AStr, size_t& APos, StringView ASeparators, StringView& AToken, bool AIgnoreBlank) {
+  if (AIgnoreBlank) SkipSeparators(AStr, APos, ASeparators);
+  const size_t p = ASeparators.empty() ? StringView::npos : AStr.find_first_of(ASeparators, APos);
+  if (p == StringView::npos) {
+    const bool result = APos < AStr.size();
+    AToken = AStr.substr(std::exchange(APos, AStr.size()));
+    return result;
+  }
+  AToken = AStr.substr(APos, p - APos);
+  APos = p;
+  if (AIgnoreBlank)
+    SkipSeparators(AStr, APos, ASeparators);
+  else
+    ++APos;
+  return true;
 }
 
 }  // namespace
 
 String QRLToken::GetToken(String& AStr, StringView ASeparators) {
-  EraseLeading(AStr, ASeparators);
-  const size_t p = AStr.find_first_of(ASeparators);
-  if (p == String::npos || ASeparators.empty()) return std::exchange(AStr, String());
-  String token = AStr.substr(0, p);
-  AStr.erase(0, p);
-  EraseLeading(AStr, ASeparators);
+  size_t pos = 0;
+  String token(CutToken(AStr, pos, ASeparators));
+  AStr.erase(0, pos);
   return token;
 }
 
 bool QRLToken::GetToken(String& Str, StringView Separators, String& Token, bool IgnoreBlank) {
-  if (IgnoreBlank) EraseLeading(Str, Separators);
-  const size_t p = Separators.empty() ? String::npos : Str.find_first_of(Separators);
-  if (p == String::npos) {
-    const bool result = !Str.empty();
-    Token = std::exchange(Str, String());
-    return result;
-  }
-  Token = Str.substr(0, p);
-  Str.erase(0, p);
-  if (IgnoreBlank)
-    EraseLeading(Str, Separators);
-  else
-    Str.erase(0, 1);
-  return true;
+  size_t pos = 0;
+  StringView token;
+  const bool result = CutToken(Str, pos, Separators, token, IgnoreBlank);
+  Token = String(token);  // before the erase: the token views Str
+  Str.erase(0, pos);
+  return result;
 }
 
 String QRLToken::GetTokenR(String& Str, StringView Separators) {
@@ -70,16 +91,19 @@ String QRLToken::GetTokenR(String& Str, StringView Separators) {
 
 void QRLToken::TokenToStrings(StringView Str, vcl::Char Separator, vcl::TStrings& List, bool IgnoreBlank) {
   List.Clear();
-  String rest(Str), token;
+  const String text(Str);  // Str may view a line of List
   const StringView separators(&Separator, 1);
-  while (GetToken(rest, separators, token, IgnoreBlank)) List.Add(token);
+  size_t pos = 0;
+  StringView token;
+  while (CutToken(text, pos, separators, token, IgnoreBlank)) List.Add(token);
 }
 
 void QRLToken::TokenToStringsX(StringView Str, StringView Separators, vcl::TStrings& List, bool AClear) {
+  const String text(Str);  // Str may view a line of List
   if (AClear) List.Clear();
-  String rest(Str);
+  size_t pos = 0;
   for (;;) {
-    const String token = GetToken(rest, Separators);
+    const StringView token = CutToken(text, pos, Separators);
     if (token.empty()) break;
     List.Add(token);
   }
@@ -102,9 +126,10 @@ String QRLToken::TokenFromStringsX(StringView Separator, const vcl::TStrings& Li
 String QRLToken::CompactTokenedString(StringView AString) {
   // The counts ride in the object slots of a sorted, case-blind list that ignores duplicates.
   vcl::TStringList tokens(vcl::dupIgnore, true, false);
-  String rest(AString);
-  while (!QRLString::IsBlank(rest)) {
-    const String token = GetToken(rest, u";,");
+  const StringView text(AString);
+  size_t pos = 0;
+  while (!QRLString::IsBlank(text.substr(pos))) {
+    const String token(CutToken(text, pos, u";,"));
     const Integer i = tokens.IndexOf(token);
     if (i >= 0) {
       const auto count = reinterpret_cast<intptr_t>(tokens.Objects(i));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,12 @@ TEST(CFxDate, WeekNumberAndBeginOfWeek) {
   EXPECT_EQ(Day(CFxDate::BeginOfWeekDate(2025, 1)), "2024-12-30");  // 1 January a Wednesday
   EXPECT_EQ(Day(CFxDate::BeginOfWeekDate(2026, 1)), "2026-01-05");  // a Thursday: the next Monday
   EXPECT_EQ(Day(CFxDate::BeginOfWeekDate(2027, 2)), "2027-01-11");
+
+  // Values no caller means, answered without wrapping or undefined conversions.
+  EXPECT_THROW(CFxDate::WeekNumber(std::numeric_limits<double>::quiet_NaN()), vcl::EConvertError);
+  EXPECT_THROW(CFxDate::WeekNumber(1e300), vcl::EConvertError);
+  EXPECT_DOUBLE_EQ(CFxDate::BeginOfWeekDate(2024, INT32_MIN),
+                   CFxDate::BeginOfWeekDate(2024, 1) + 7.0 * (static_cast<double>(INT32_MIN) - 1));
 }
 
 // The anonymous Gregorian computation of Easter, as a reference independent of the one tested.

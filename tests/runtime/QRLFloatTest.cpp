@@ -175,6 +175,9 @@ TEST(QRLFloat, RoundByValueSteps) {
   EXPECT_DOUBLE_EQ(QRLFloat::RoundByValue(7.3, static_cast<TQvRoundTypes>(9), 0.5), 7.3);
   EXPECT_THROW(QRLFloat::RoundByValue(std::numeric_limits<double>::quiet_NaN(), ctArithmetic, 0.01), EInvalidOp);
   EXPECT_THROW(QRLFloat::RoundByValue(0.5, ctArithmetic, 1e-320), EOverflow);
+  // A negative step (a packed setting with a negative mantissa) as small as the packed exponent
+  // allows: the count of steps lies far below the 64-bit range, and nothing is left to round.
+  EXPECT_DOUBLE_EQ(QRLFloat::RoundByValue(0.5, ctArithmetic, -1e-128), 0.5);
 }
 
 TEST(QRLFloat, IntegerRoundingAndParts) {

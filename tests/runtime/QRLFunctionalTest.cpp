@@ -48,6 +48,35 @@ TEST(QRLFunctional, DebounceRunsAgainAfterARaise) {
   EXPECT_EQ(runs, 2);
 }
 
+// A procedure that calls its own debounced reference (a refresh that raises the event asking for
+// it again) runs once: the call made while it runs falls within its interval.
+TEST(QRLFunctional, DebounceDropsACallMadeFromTheProcedureItself) {
+  int runs = 0;
+  TProcRef<> p;
+  p = Func::Debounce(
+      [&] {
+        ++runs;
+        p();
+      },
+      100);
+  std::this_thread::sleep_for(milliseconds(150));
+  p();
+  EXPECT_EQ(runs, 1);
+
+  // A procedure that drops the last reference to itself (its owner going away) while it runs.
+  int dropped = 0;
+  auto q = std::make_unique<TProcRef<>>();
+  *q = Func::Debounce(
+      [&] {
+        ++dropped;
+        q.reset();
+      },
+      0);
+  (*q)();
+  EXPECT_EQ(dropped, 1);
+  EXPECT_EQ(q, nullptr);
+}
+
 TEST(QRLFunctional, VecAllAndAny) {
   struct Row {
     std::vector<bool> items;

@@ -294,10 +294,11 @@ TEST(RegExReplace, ReplaceAllEndsAsTheStepsDo) {
       {u"x*", {}},                            // empty where there is no x (see the empty-match case)
       {u"(?<=\U0001F600)a", {}},              // looks behind a character of two code units
       {u"A", Opt{TQvRegEx::preCaseLess}},
+      {u"^.", Opt{TQvRegEx::preMultiLine, TQvRegEx::preSingleLine}},  // line starts by lone surrogates
   };
   const char16_t* templates[] = {u"", u"x", u"xa", u"$0", u"\\n", u"[$&]", u"$1$2", u"\\2\\1",
                                  u"${first}|\\g<second>", u"<$`>", u"<$'>", u"<$_>", u"\n", u"b",
-                                 u"\\U1", u"$+"};
+                                 u"\\U1", u"$+", u"\xD800"};
   const String subjects[] = {u"",
                              u"a",
                              u"aaa",
@@ -305,7 +306,9 @@ TEST(RegExReplace, ReplaceAllEndsAsTheStepsDo) {
                              u"xaaxa",
                              u"a a\na\naa",
                              u"ba ab\n\naxa",
-                             u"\U0001F600aa\U0001F600a"};
+                             u"\U0001F600aa\U0001F600a",
+                             // broken text: surrogates without their other half
+                             String(u"\n") + char16_t(0xDE00) + u"ba\n" + char16_t(0xD800) + u"a"};
   const auto check = [](TQvRegEx& AAll, TQvRegEx& ASteps, const String& AWhat) {
     SCOPED_TRACE(U8(AWhat));
     bool steps = ASteps.Match();

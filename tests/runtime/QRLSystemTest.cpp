@@ -28,7 +28,9 @@
 
 #include "TestTempFolder.h"
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "base/Streams.h"
+#include "base/Thread.h"
 #include "base/Utf.h"
 #include "os/Environment.h"
 #include "os/Process.h"
@@ -247,6 +249,28 @@ TEST(QRLSystem, IdentityAndNotImplemented) {
   } catch (const vcl::ENotImplemented& e) {
     EXPECT_EQ(e.Message(), u"not implemented");
   }
+}
+
+// A thread of the class library that ends itself at once: it ends as after its Execute (the
+// thread-end hooks, which run the per-thread clean-up, run on it and a waiter is told), and the
+// process goes on.
+TEST(QRLSystem, ExitThreadEndsAClassLibraryThreadAsItsExecuteWouldEnd) {
+  struct TEnding : vcl::TThread {
+    std::atomic<bool> after{false};
+    void Execute() override {
+      QRLSystem::ExitThread(3);
+      after = true;  // never reached
+    }
+  } thread;
+  std::atomic<int> endHooks{0};
+  const vcl::Integer hook = vcl::AddThreadEndHook([&thread, &endHooks] {
+    if (vcl::CurrentThreadId() == thread.ThreadID()) ++endHooks;
+  });
+  vcl::TScopeExit removeHook([hook] { vcl::RemoveThreadEndHook(hook); });
+  thread.Start();
+  EXPECT_EQ(thread.WaitFor(10000), vcl::wrSignaled);
+  EXPECT_FALSE(thread.after);
+  EXPECT_EQ(endHooks, 1);
 }
 
 // ---- running programs ----
@@ -550,6 +574,30 @@ TEST(QRLSystemExec, RunConsoleAppTakesOutputAndErrors) {
   QRLSystem::RunConsoleApp(u"head -c 300000 /dev/zero", &stream, true);
   EXPECT_EQ(stream.Size(), 300000);
   QRLSystem::RunConsoleApp(u"head -c 300000 /dev/zero", nullptr, true);
+}
+
+// A host process may ignore SIGCHLD, so that the system collects its ended children itself: the
+// output is taken all the same, and the capture still stops when the program ends.
+TEST(QRLSystemExec, RunConsoleAppTakesTheOutputInAProcessThatIgnoresEndedChildren) {
+  struct sigaction ignore{}, before{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &before), 0);
+  vcl::TScopeExit restore([&before] { ::sigaction(SIGCHLD, &before, nullptr); });
+  static const struct {
+    const char16_t* cmdLine;
+    const char16_t* output;
+  } rows[] = {
+      {u"sh -c \"echo one; echo two >&2; exit 5\"", u"one\ntwo\n"},
+      {u"sh -c \"echo left; sleep 30 &\"", u"left\n"},  // a child it leaves holds the output
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(vcl::StringToUtf8(row.cmdLine));
+    String out;
+    const auto start = std::chrono::steady_clock::now();
+    QRLSystem::RunConsoleApp(row.cmdLine, out, false);
+    EXPECT_EQ(out, row.output);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  }
 }
 
 TEST(QRLSystemExec, RunConsoleAppOfAProgramThatCannotStartNamesTheCommandLine) {

@@ -13,6 +13,8 @@
 
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
+#include "base/Thread.h"
+#include "runtime/QRLSystem.h"
 
 namespace {
 
@@ -264,6 +266,52 @@ TEST(Timers, StopFromInsideTheEventWithWaitingFails) {
   timer.SetInterval(0);
   timer.StartTimer(vcl::TNotifyEvent(&owner, &TSelfStopper::Tick));
   ASSERT_TRUE(WaitUntil([&] { return owner.failures > 0; }));
+}
+
+// An owner that frees its timer from the timer's own event: the thread ends after the event
+// without touching the freed timer, and the thread's end hooks still run.
+TEST(Timers, AnEventThatFreesItsTimerEndsTheThreadWithoutTouchingTheTimer) {
+  struct TSelfFreeing : vcl::TObject {
+    TQvTimer* timer = nullptr;
+    std::atomic<vcl::TThreadID> thread{0};
+    std::atomic<int> ticks{0};
+    std::atomic<bool> threadEnded{false};
+    void Tick(vcl::TObject*) {
+      ++ticks;
+      thread = vcl::CurrentThreadId();
+      delete timer;
+      timer = nullptr;
+    }
+  } owner;
+  const vcl::Integer hook = vcl::AddThreadEndHook([&owner] {
+    if (owner.thread.load() == vcl::CurrentThreadId()) owner.threadEnded = true;
+  });
+  vcl::TScopeExit removeHook([hook] { vcl::RemoveThreadEndHook(hook); });
+  owner.timer = new TQvTimer(u"T");
+  owner.timer->SetInterval(0);
+  owner.timer->StartTimer(vcl::TNotifyEvent(&owner, &TSelfFreeing::Tick));
+  ASSERT_TRUE(WaitUntil([&] { return owner.threadEnded.load(); }));
+  EXPECT_EQ(owner.ticks, 1);
+}
+
+// An event that ends the timer thread outright: the thread ends (no further tick), the process
+// goes on, and the timer stops and starts again.
+TEST(Timers, AnEventThatEndsItsThreadOutrightEndsTheTimerThread) {
+  struct TExiting : vcl::TObject {
+    std::atomic<int> ticks{0};
+    void Tick(vcl::TObject*) {
+      if (++ticks == 1) qrl::QRLSystem::ExitThread(0);
+    }
+  } owner;
+  TQvTimer timer(u"T");
+  timer.SetInterval(0);
+  timer.StartTimer(vcl::TNotifyEvent(&owner, &TExiting::Tick));
+  ASSERT_TRUE(WaitUntil([&] { return owner.ticks >= 1; }));
+  timer.StopTimer(false);  // the thread has ended: nothing to wait for
+  EXPECT_EQ(owner.ticks, 1);
+  timer.StartTimer(vcl::TNotifyEvent(&owner, &TExiting::Tick));
+  ASSERT_TRUE(WaitUntil([&] { return owner.ticks >= 3; }));
+  timer.StopTimer(false);
 }
 
 TEST(Performance, SpansAcrossTheWrap) {

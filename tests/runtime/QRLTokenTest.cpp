@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "base/Classes.h"
@@ -95,6 +96,23 @@ TEST(QRLTokenTest, CompactTokenedStringCountsDistinctTokens) {
   EXPECT_EQ(QRLToken::CompactTokenedString(u"a; a"), u" a; a");  // tokens are not trimmed
   EXPECT_EQ(QRLToken::CompactTokenedString(u"   "), u"");
   EXPECT_EQ(QRLToken::CompactTokenedString(u"c;c;c;c;c;c;c;c;c;c;c;c"), u"c(12)");
+}
+
+// A long token text (a list of 100 000 identifiers) is split in time that grows with its length:
+// cutting each token off the front of the rest took time growing with the square of the tokens.
+TEST(QRLTokenTest, LongTokenTextsAreSplitInLinearTime) {
+  constexpr int n = 100000;
+  String text;
+  for (int i = 0; i < n; ++i) text += (i % 2 ? u"ab;" : u"cd,");
+  const auto start = std::chrono::steady_clock::now();
+  TStringList list;
+  QRLToken::TokenToStringsX(text, u";,", list);
+  EXPECT_EQ(list.Count(), n);
+  QRLToken::TokenToStrings(text, u';', list, false);
+  EXPECT_EQ(list.Count(), n / 2);
+  EXPECT_EQ(list.Strings(n / 2 - 1), u"cd,ab");
+  EXPECT_EQ(QRLToken::CompactTokenedString(text), u"ab(50000); cd(50000)");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace
