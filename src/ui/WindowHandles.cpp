@@ -403,18 +403,20 @@ class THost : public IWindowHost {
     }
     w->Paint = {&ADevice, upd, erase};
     w->InPaint = true;
+    // The paint may close the window for good: it is looked for again by its handle.
     struct TDone {
+      HWND H;
       TWindow* W;
       IPaintDevice& D;
       TPoint O;
       ~TDone() {
-        if (TWindow* still = Find(W->Handle); still == W) {
+        if (TWindow* still = Find(H); still == W) {
           W->InPaint = false;
           W->Paint = {};
         }
         D.SetOrigin(O);
       }
-    } done{w, ADevice, origin};
+    } done{AH, w, ADevice, origin};
     if (erase) SendMessage(AH, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&ADevice), 0);
     if (Find(AH)) SendMessage(AH, WM_PAINT, 0, 0);
   }
