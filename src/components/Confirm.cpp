@@ -1,6 +1,8 @@
 // Confirmations of batch operations.
 #include "components/Confirm.h"
 
+#include <algorithm>
+
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/ComponentsTexts.h"
@@ -81,15 +83,20 @@ TQvConfirmationResultMessageForm::TQvConfirmationResultMessageForm()
   FResultLabel = new TQvLabel(this);
   FResultLabel->SetName(u"lblResult");
   FResultLabel->SetParent(FControlsPanel);
-  FResultLabel->SetBounds(8, 8, FResultLabel->Width(), FResultLabel->Height());
   FResultLabel->Font()->SetStyle(vcl::fsBold);
   FResultLabel->SetAutoSize(true);
   FResultLabel->SetShowAccelChar(false);  // the result shows as it is, "&" too
+  // A result of several lines, or one too long for the form, wraps within the panel (which spans
+  // the form's client area once laid out); the heading of the errors and the panel follow it down
+  // (ArrangeLabels).
+  FResultLabel->SetWordWrap(true);
+  FResultLabel->SetBounds(8, 8, ClientWidth() - 16, FResultLabel->Height());
   FWarningsLabel = new TQvLabel(this);
   FWarningsLabel->SetName(u"lblWarnings");
   FWarningsLabel->SetParent(FControlsPanel);
   FWarningsLabel->SetAutoSize(true);
   FWarningsLabel->SetBounds(8, FWarningsLabel->Height() + 16, FWarningsLabel->Width(), FWarningsLabel->Height());
+  FResultLabel->OnResize = vcl::TNotifyEvent(this, &TQvConfirmationResultMessageForm::ArrangeLabels);
   FWarningsMemo = new TQvMemo(this);
   FWarningsMemo->SetName(u"memWarnings");
   FWarningsMemo->SetParent(FMemoPanel);
@@ -98,6 +105,19 @@ TQvConfirmationResultMessageForm::TQvConfirmationResultMessageForm()
   FWarningsMemo->SetScrollBars(vcl::ssBoth);
   FWarningsMemo->SetWordWrap(false);
   FWarningsMemo->SetReadOnly(true);
+}
+
+void TQvConfirmationResultMessageForm::ArrangeLabels(vcl::TObject*) {
+  // The heading stands as far below the result as below one line of it (8 pixels), and the panel
+  // keeps its margin under the heading; the form grows by what the panel grew, so the memo keeps
+  // its room, as far as the screen allows.
+  const Integer designed = FWarningsLabel->Height() + 16;
+  FWarningsLabel->SetTop(std::max(designed, FResultLabel->Top() + FResultLabel->Height() + 8));
+  const Integer panel = CFxDPIScaling::Scale(56) + FWarningsLabel->Top() - designed;
+  const Integer grown = panel - FControlsPanel->Height();
+  if (grown == 0) return;
+  FControlsPanel->SetHeight(panel);
+  SetHeight(std::clamp(Height() + grown, 500, std::max(500, vcl::Screen()->Height())));
 }
 
 // ---- the routines

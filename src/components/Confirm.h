@@ -75,6 +75,9 @@ class TQvConfirmationResultMessageForm : public TQCLMessageBoxForm {
   TQvMemo* WarningsMemo() const noexcept { return FWarningsMemo; }
 
  private:
+  /// The result's label changed size: the heading and the panel follow it.
+  void ArrangeLabels(vcl::TObject* Sender);
+
   TQvPanel* FControlsPanel = nullptr;
   TQvPanel* FMemoPanel = nullptr;
   TQvLabel* FResultLabel = nullptr;
