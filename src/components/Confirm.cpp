@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/ComponentsTexts.h"
@@ -126,6 +127,8 @@ Integer ShowConfirmationMessage(vcl::TCustomForm* AParentForm, vcl::StringView A
                                 Integer ADefault, TQvAutoConfirmationRec* ARec, const TQvOnShowDialog& AOnShowDialog,
                                 bool AShowWarnAtEnd) {
   if (ARec && ARec->ApplyToAll) return ARec->Result;
+  // The handler may close the parent form for good: the question then stands over no form.
+  const vcl::TComponentWatch<vcl::TCustomForm> parent(AParentForm);
   if (AOnShowDialog) AOnShowDialog(nullptr);
   TQvConfirmationMessageForm form(ACaption, AText, ADefault);
   form.CheckBoxAllInOne()->SetCaption(SApplyToAllCaption);
@@ -138,7 +141,7 @@ Integer ShowConfirmationMessage(vcl::TCustomForm* AParentForm, vcl::StringView A
     core::TQvWaitWinManager& waitWin = core::WaitWinManager();
     waitWin.Break();
     vcl::TScopeExit resume([&] { waitWin.UnBreak(); });
-    result = QCLDialog::ShowModal(&form, AParentForm);
+    result = QCLDialog::ShowModal(&form, parent.Get());
   }
   if (result != vcl::mrCancel && ARec) {
     ARec->Result = result;
@@ -192,15 +195,15 @@ Integer TQvAutoConfirmationMaster::ShowDialog(vcl::TCustomForm* AParentForm, vcl
                                               const TQvOnShowDialog& AOnShowDialog) {
   const String key = core::RemoveQuotedParts(ADescription);
   const bool byText = AType == vcl::TGUID{};
-  TItem* item = nullptr;
+  std::shared_ptr<TItem> item;
   for (const auto& i : FItems)
     if (byText ? vcl::AnsiSameText(i->ConfirmationMessage, key) : i->ConfirmationType == AType) {
-      item = i.get();
+      item = i;
       break;
     }
   if (!item) {
-    FItems.push_back(std::make_unique<TItem>(TItem{AType, key, {}}));
-    item = FItems.back().get();
+    item = std::make_shared<TItem>(TItem{AType, key, {}});
+    FItems.push_back(item);
   }
   if (FWarnAtEnd) {
     item->Rec.ApplyToAll = true;

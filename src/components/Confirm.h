@@ -145,7 +145,8 @@ class TQvAutoConfirmationMaster {
     vcl::String ConfirmationMessage;
     TQvAutoConfirmationRec Rec;
   };
-  std::vector<std::unique_ptr<TItem>> FItems;
+  /// Shared with a question that is open: what runs meanwhile may end the batch and clear the list.
+  std::vector<std::shared_ptr<TItem>> FItems;
   bool FWait = false;
   bool FStarted = false;
   std::vector<vcl::String> FErrorMsgList;

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "components/Confirm.h"
 #include "core/QvError.h"
@@ -82,6 +83,37 @@ TEST_F(ConfirmTest, AMasterOutsideABatchAsksEveryTimeWithTheBoxesDisabled) {
   master.SetWarnAtEnd(true);
   EXPECT_EQ(master.ShowDialog(FForm, u"Dotaz", u"Cokoli?", 1), 1);
   EXPECT_EQ(FOrms, 2);
+}
+
+// What runs while a question is open (the handler before the form, or the user's doing while it is
+// up) may end the batch or close the form the question stands over: the answer still comes back,
+// and nothing freed is touched.
+TEST_F(ConfirmTest, ABatchEndedOrAParentClosedWhileAQuestionIsOpenLeavesNothingFreedTouched) {
+  enum TWhat { wStopBefore, wStopDuring, wStartDuring, wParentBefore };
+  const char* const names[] = {"the batch ended by the handler before the form",
+                               "the batch ended while the form is up", "a new batch while the form is up",
+                               "the parent form closed by the handler before the form"};
+  for (const TWhat what : {wStopBefore, wStopDuring, wStartDuring, wParentBefore}) {
+    SCOPED_TRACE(names[what]);
+    if (!FForm) NewForm();
+    qcl::TQvAutoConfirmationMaster master(false);
+    master.Start(u"", u"");
+    mvtest::TFormCloser closer(&FForm);
+    qcl::TQvOnShowDialog before;
+    if (what == wStopBefore) before = [&](vcl::TObject*) { master.Stop(); };
+    if (what == wParentBefore) before = [&](vcl::TObject*) { closer.Close(); };
+    Later([&] {
+      auto* f = Shown<qcl::TQvConfirmationMessageForm>();
+      ASSERT_NE(f, nullptr);
+      if (what == wStopDuring) master.Stop();
+      if (what == wStartDuring) master.Start(u"", u"");
+      f->CheckBoxAllInOne()->SetChecked(true);
+      f->SetModalResult(vcl::mrYes);
+    });
+    EXPECT_EQ(master.ShowDialog(FForm, u"Dotaz", u"Smazat?", 1, {}, before), vcl::mrYes);
+    EXPECT_EQ(master.ItemCount(), what == wParentBefore ? 1 : 0) << "an ended batch keeps no answer";
+  }
+  if (!FForm) NewForm();
 }
 
 TEST_F(ConfirmTest, TheResultShowsCollectedErrorsOneALine) {
