@@ -989,15 +989,19 @@ void TQvDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, qvcl::TColumn
     DrawImage(Canvas(), Rect, field && !field->IsNull() ? field->AsInteger() : 0, true);
     return;
   }
+  // The cell's colouring and drawing handlers may close the form for good: the cell ends there.
   if (!own) {
-    qcl::TQCLDBGrid::DrawColumnCell(Rect, DataCol, Column, State);
+    if (!vcl::Survives(this, [&] { qcl::TQCLDBGrid::DrawColumnCell(Rect, DataCol, Column, State); })) return;
     if (!(State & qvcl::gdFixed)) DrawTwoFieldCell(Rect, Column);
     return;
   }
   // The row's colours, then the extender paints the whole cell (background included): the default
   // text under it would only be painted over.
-  PrepareColumnCellColours(Column, State);
-  if (OnDrawColumnCell) OnDrawColumnCell(this, Rect, DataCol, Column, State);
+  if (!vcl::Survives(this, [&] {
+        PrepareColumnCellColours(Column, State);
+        if (OnDrawColumnCell) OnDrawColumnCell(this, Rect, DataCol, Column, State);
+      }))
+    return;
   c->ColExtender()->Draw(Rect, State);
 }
 
@@ -1423,7 +1427,8 @@ void TQvDBGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, qvcl::TGridDra
   qcl::TSortMarker marker = qcl::smNA;
   static_cast<TQvCell*>(Cell())->GetSortProperties(column, down, show, sortState, marker,
                                                    column ? column->Field() : nullptr, AState, ACol, ARow);
-  qcl::TQCLDBGrid::DrawCell(ACol, ARow, ARect, AState);
+  // The cell's handlers may close the form for good.
+  if (!vcl::Survives(this, [&] { qcl::TQCLDBGrid::DrawCell(ACol, ARow, ARect, AState); })) return;
   if (!column || ARow >= TitleOffset()) return;
   vcl::TCanvas& cv = *Canvas();
   const bool separator =

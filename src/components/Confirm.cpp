@@ -1,6 +1,9 @@
 // Confirmations of batch operations.
 #include "components/Confirm.h"
 
+#include <algorithm>
+
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/ComponentsTexts.h"
@@ -81,15 +84,20 @@ TQvConfirmationResultMessageForm::TQvConfirmationResultMessageForm()
   FResultLabel = new TQvLabel(this);
   FResultLabel->SetName(u"lblResult");
   FResultLabel->SetParent(FControlsPanel);
-  FResultLabel->SetBounds(8, 8, FResultLabel->Width(), FResultLabel->Height());
   FResultLabel->Font()->SetStyle(vcl::fsBold);
   FResultLabel->SetAutoSize(true);
   FResultLabel->SetShowAccelChar(false);  // the result shows as it is, "&" too
+  // A result of several lines, or one too long for the form, wraps within the panel (which spans
+  // the form's client area once laid out); the heading of the errors and the panel follow it down
+  // (ArrangeLabels).
+  FResultLabel->SetWordWrap(true);
+  FResultLabel->SetBounds(8, 8, ClientWidth() - 16, FResultLabel->Height());
   FWarningsLabel = new TQvLabel(this);
   FWarningsLabel->SetName(u"lblWarnings");
   FWarningsLabel->SetParent(FControlsPanel);
   FWarningsLabel->SetAutoSize(true);
   FWarningsLabel->SetBounds(8, FWarningsLabel->Height() + 16, FWarningsLabel->Width(), FWarningsLabel->Height());
+  FResultLabel->OnResize = vcl::TNotifyEvent(this, &TQvConfirmationResultMessageForm::ArrangeLabels);
   FWarningsMemo = new TQvMemo(this);
   FWarningsMemo->SetName(u"memWarnings");
   FWarningsMemo->SetParent(FMemoPanel);
@@ -100,12 +108,27 @@ TQvConfirmationResultMessageForm::TQvConfirmationResultMessageForm()
   FWarningsMemo->SetReadOnly(true);
 }
 
+void TQvConfirmationResultMessageForm::ArrangeLabels(vcl::TObject*) {
+  // The heading stands as far below the result as below one line of it (8 pixels), and the panel
+  // keeps its margin under the heading; the form grows by what the panel grew, so the memo keeps
+  // its room, as far as the screen allows.
+  const Integer designed = FWarningsLabel->Height() + 16;
+  FWarningsLabel->SetTop(std::max(designed, FResultLabel->Top() + FResultLabel->Height() + 8));
+  const Integer panel = CFxDPIScaling::Scale(56) + FWarningsLabel->Top() - designed;
+  const Integer grown = panel - FControlsPanel->Height();
+  if (grown == 0) return;
+  FControlsPanel->SetHeight(panel);
+  SetHeight(std::clamp(Height() + grown, 500, std::max(500, vcl::Screen()->Height())));
+}
+
 // ---- the routines
 
 Integer ShowConfirmationMessage(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl::StringView AText,
                                 Integer ADefault, TQvAutoConfirmationRec* ARec, const TQvOnShowDialog& AOnShowDialog,
                                 bool AShowWarnAtEnd) {
   if (ARec && ARec->ApplyToAll) return ARec->Result;
+  // The handler may close the parent form for good: the question then stands over no form.
+  const vcl::TComponentWatch<vcl::TCustomForm> parent(AParentForm);
   if (AOnShowDialog) AOnShowDialog(nullptr);
   TQvConfirmationMessageForm form(ACaption, AText, ADefault);
   form.CheckBoxAllInOne()->SetCaption(SApplyToAllCaption);
@@ -118,7 +141,7 @@ Integer ShowConfirmationMessage(vcl::TCustomForm* AParentForm, vcl::StringView A
     core::TQvWaitWinManager& waitWin = core::WaitWinManager();
     waitWin.Break();
     vcl::TScopeExit resume([&] { waitWin.UnBreak(); });
-    result = QCLDialog::ShowModal(&form, AParentForm);
+    result = QCLDialog::ShowModal(&form, parent.Get());
   }
   if (result != vcl::mrCancel && ARec) {
     ARec->Result = result;
@@ -172,15 +195,15 @@ Integer TQvAutoConfirmationMaster::ShowDialog(vcl::TCustomForm* AParentForm, vcl
                                               const TQvOnShowDialog& AOnShowDialog) {
   const String key = core::RemoveQuotedParts(ADescription);
   const bool byText = AType == vcl::TGUID{};
-  TItem* item = nullptr;
+  std::shared_ptr<TItem> item;
   for (const auto& i : FItems)
     if (byText ? vcl::AnsiSameText(i->ConfirmationMessage, key) : i->ConfirmationType == AType) {
-      item = i.get();
+      item = i;
       break;
     }
   if (!item) {
-    FItems.push_back(std::make_unique<TItem>(TItem{AType, key, {}}));
-    item = FItems.back().get();
+    item = std::make_shared<TItem>(TItem{AType, key, {}});
+    FItems.push_back(item);
   }
   if (FWarnAtEnd) {
     item->Rec.ApplyToAll = true;

@@ -75,6 +75,9 @@ class TQvConfirmationResultMessageForm : public TQCLMessageBoxForm {
   TQvMemo* WarningsMemo() const noexcept { return FWarningsMemo; }
 
  private:
+  /// The result's label changed size: the heading and the panel follow it.
+  void ArrangeLabels(vcl::TObject* Sender);
+
   TQvPanel* FControlsPanel = nullptr;
   TQvPanel* FMemoPanel = nullptr;
   TQvLabel* FResultLabel = nullptr;
@@ -142,7 +145,8 @@ class TQvAutoConfirmationMaster {
     vcl::String ConfirmationMessage;
     TQvAutoConfirmationRec Rec;
   };
-  std::vector<std::unique_ptr<TItem>> FItems;
+  /// Shared with a question that is open: what runs meanwhile may end the batch and clear the list.
+  std::vector<std::shared_ptr<TItem>> FItems;
   bool FWait = false;
   bool FStarted = false;
   std::vector<vcl::String> FErrorMsgList;

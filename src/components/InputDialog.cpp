@@ -9,6 +9,47 @@ namespace qcl {
 
 using vcl::Integer;
 
+namespace {
+
+/// AText with every word wider than AWidth pixels of AFont broken into pieces that fit, one a line,
+/// so that a wrapped label shows it whole (a word is kept whole by the wrapping otherwise).
+vcl::String BreakLongWords(const vcl::TFont& AFont, vcl::StringView AText, Integer AWidth) {
+  vcl::TCanvas canvas;
+  canvas.Font()->Assign(AFont);
+  const auto isBreak = [](vcl::Char AC) { return AC == u' ' || AC == u'\r' || AC == u'\n'; };
+  // One character: a surrogate pair is not cut.
+  const auto charLength = [](vcl::StringView AWord, size_t AAt) -> size_t {
+    return AAt + 1 < AWord.size() && AWord[AAt] >= 0xD800 && AWord[AAt] <= 0xDBFF ? 2 : 1;
+  };
+  vcl::String result;
+  size_t i = 0;
+  while (i < AText.size()) {
+    size_t end = i;
+    while (end < AText.size() && !isBreak(AText[end])) ++end;
+    const vcl::StringView word = AText.substr(i, end - i);
+    if (canvas.TextWidth(word) <= AWidth) {
+      result += word;
+    } else {
+      for (size_t start = 0; start < word.size();) {
+        size_t length = charLength(word, start);  // at least one character a line
+        while (start + length < word.size()) {
+          const size_t longer = length + charLength(word, start + length);
+          if (canvas.TextWidth(word.substr(start, longer)) > AWidth) break;
+          length = longer;
+        }
+        result += word.substr(start, length);
+        start += length;
+        if (start < word.size()) result += u"\r\n";
+      }
+    }
+    while (end < AText.size() && isBreak(AText[end])) result += AText[end++];
+    i = end;
+  }
+  return result;
+}
+
+}  // namespace
+
 TQvInputDialog::TQvInputDialog(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
   SetName(u"QvInputDialog");
   SetBorderStyle(vcl::bsDialog);
@@ -111,8 +152,10 @@ void TQvInputDialog::Prepare(vcl::StringView ACaption, vcl::StringView ADescript
   lblDescription->SetAutoSize(true);
   if (ClientWidth() < lblDescription->Width() + 140) {
     const Integer oldHeight = lblDescription->Height();
-    lblDescription->SetWidth(ClientWidth() - 140);
+    const Integer room = ClientWidth() - 140;
+    lblDescription->SetWidth(room);
     lblDescription->SetWordWrap(true);
+    lblDescription->SetCaption(BreakLongWords(*lblDescription->Font(), ADescription, room));
     lblDescription->AdjustBounds();
     SetClientSize(ClientWidth(), ClientHeight() + lblDescription->Height() - oldHeight);
   }

@@ -207,10 +207,13 @@ void TQCLDBGrid::DoGetCellParams(vcl::TField* AField, vcl::TFont* AFont, TColor&
   if (!OnGetCellParams && !OnGetCellProps) return;
   const TColor background = ABackground;
   const TColor fontColor = AFont->Color();
+  // The handler may close the form for good, with the grid and the font it was handed.
+  const vcl::TComponentWatch<TQCLDBGrid> self(this);
   if (OnGetCellParams)
     OnGetCellParams(this, AField, AFont, ABackground, AHighlight);
   else
     OnGetCellProps(this, AField, AFont, ABackground);
+  if (!self) return;
   if (AHighlight && !FIgnoreRestoreHighlightColor) {
     ABackground = background;
     AFont->SetColor(fontColor);
@@ -270,12 +273,13 @@ void TQCLDBGrid::PrepareColumnCellColours(TColumn* AColumn, TGridDrawState AStat
   bool highlighted = (AState & qvcl::gdSelected) && showing;
   if (FDrawCellRow == Row() && !(Options() & qvcl::dgRowSelect) && FRowHighlight) highlighted = showing;
   highlighted = highlighted || ActiveRowSelected();
-  DoGetCellParams(AColumn ? AColumn->Field() : nullptr, c.Font(), background, highlighted);
+  if (!vcl::Survives(this, [&] { DoGetCellParams(AColumn ? AColumn->Field() : nullptr, c.Font(), background, highlighted); }))
+    return;
   c.Brush()->SetColor(background);
 }
 
 void TQCLDBGrid::DoDrawColumnCell(const vcl::TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) {
-  PrepareColumnCellColours(Column, State);
+  if (!vcl::Survives(this, [&] { PrepareColumnCellColours(Column, State); })) return;
   if (DefaultDrawing()) DefaultDrawColumnCell(Rect, DataCol, Column, State);
 }
 

@@ -191,7 +191,10 @@ bool TQCLFormStyleHook::Handle(TMessage& Message) {
       // A module hosted by another program has no main form: its minimized form is left alone.
       if (FForm->WindowState() == vcl::wsMinimized && !vcl::Application()->MainForm()) return false;
       if (!PassOn(Message)) return true;
-      UpdateFrame();
+      // A handler of the size that switched the look off has retired this hook, which goes once
+      // the message is over: a frame worked out now (without the style, around the styled frame)
+      // would be a resize of its own.
+      if (StyleActive()) UpdateFrame();
       return true;
     case vcl::CM_DIALOGCHAR:
       if (!PassOn(Message)) return true;

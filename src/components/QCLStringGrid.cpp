@@ -203,6 +203,7 @@ void TQCLCustStringGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGrid
     return;
   }
   const TQCLColumnOptions* options = FColumnsOptions->FindColumnOptions(ACol);
+  const vcl::TComponentWatch<TQCLCustStringGrid> self(this);  // OnDrawCell may close the form for good
   // Row 0 is a header only while it is a fixed row.
   if (ARow == 0 && FixedRows() > 0 && FClickSort && options && options->EnableSort()) {
     qvcl::TAlignment alignment = qvcl::taLeftJustify;
@@ -220,6 +221,7 @@ void TQCLCustStringGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGrid
   } else {
     DrawDataCell(ACol, ARow, ARect, AState);
   }
+  if (!self) return;
   if (FVisibleCursor && ACol == 0 && ARow == Row()) DrawCursorGlyph(ARect);
 }
 
@@ -236,8 +238,11 @@ void TQCLCustStringGrid::DrawHeaderCell(Integer ACol, Integer ARow, TRect ARect,
   if (font > 0xFFFFFF) font = vcl::clBlack;
   c.Font()->SetColor(font);
   c.Brush()->SetColor(back);
-  if (OnDrawCell) OnDrawCell(this, ACol, ARow, r, AState);
-  else DrawStandartHeaderText(r, AAlignment, Cells(ACol, ARow));
+  if (OnDrawCell) {
+    if (!vcl::Survives(this, [&] { OnDrawCell(this, ACol, ARow, r, AState); })) return;  // it may close the form
+  } else {
+    DrawStandartHeaderText(r, AAlignment, Cells(ACol, ARow));
+  }
   if (ASortState == qvcl::sstQvNone) return;
   // The marker 3 to 13 pixels right of the text's end (the title-text rule: 3-pixel margins).
   const Integer textEnd = qvcl::CalcTitleTextRect(r, 0, c.TextWidth(Cells(ACol, ARow)), AAlignment).Right;

@@ -1538,7 +1538,7 @@ void TQVclCustomDBGrid::DrawDataCell(const TRect& Rect, TField* Field, TGridDraw
 }
 
 void TQVclCustomDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) {
-  DoDrawColumnCell(Rect, DataCol, Column, State);
+  if (!Survives(this, [&] { DoDrawColumnCell(Rect, DataCol, Column, State); })) return;  // it may close the form
   if (OnDrawColumnCell) OnDrawColumnCell(this, Rect, DataCol, Column, State);
 }
 
@@ -1665,8 +1665,13 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
     c.FillRect(ARect);
     return;
   }
+  // The cell's drawing handlers may close the form for good: the cell ends there, and the link's
+  // record is left alone.
+  const TComponentWatch<TQVclCustomDBGrid> self(this);
   const Integer old = FDataLink->ActiveRecord();
-  auto restore = TScopeExit([&] { FDataLink->SetActiveRecord(old); });
+  auto restore = TScopeExit([&] {
+    if (self) FDataLink->SetActiveRecord(old);
+  });
   if (dataRow >= FDataLink->RecordCount()) {
     c.FillRect(ARect);
     return;
@@ -1683,7 +1688,9 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
     WriteCellText(c, ARect, c.TextWidth(u" ") + 2, dy, text, ColumnAlignment(dataCol), ClientWidth() - GetHorizontalInset());
   }
   if (FColumns->State() == csDefault) DrawDataCell(ARect, col->Field(), AState);
+  if (!self) return;
   DrawColumnCell(ARect, dataCol, col, AState);
+  if (!self) return;
   c.Brush()->SetStyle(bsSolid);
   const bool focused = HandleAllocated() && GetFocus() == Handle();
   if (FDBDefaultDrawing && (AState & gdSelected) && ((FDBOptions & dgAlwaysShowSelection) || focused) &&

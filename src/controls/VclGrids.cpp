@@ -1447,14 +1447,20 @@ void TQVclCustomGrid::Paint() {
                      {d.Horz.GridBegin, d.Vert.FixedBoundary, d.Horz.FixedBoundary, d.Vert.GridBoundary},
                      fixedLineColor, fixedColor);
   }
+  // A cell's drawing handler may close the form for good: the paint ends there.
+  const TComponentWatch<TQVclCustomGrid> self(this);
   PaintRegionCells(d, 0, 0, d.Horz.GridBegin, d.Vert.GridBegin, d.Horz.FixedBoundary, d.Vert.FixedBoundary, fixedColor,
                    gdFixed);
+  if (!self) return;
   PaintRegionCells(d, FTopLeft.X, 0, d.Horz.FixedBoundary - FColOffset, d.Vert.GridBegin, d.Horz.GridBoundary,
                    d.Vert.FixedBoundary, fixedColor, gdFixed);
+  if (!self) return;
   PaintRegionCells(d, 0, FTopLeft.Y, d.Horz.GridBegin, d.Vert.FixedBoundary, d.Horz.FixedBoundary, d.Vert.GridBoundary,
                    fixedColor, gdFixed);
+  if (!self) return;
   PaintRegionCells(d, FTopLeft.X, FTopLeft.Y, d.Horz.FixedBoundary - FColOffset, d.Vert.FixedBoundary,
                    d.Horz.GridBoundary, d.Vert.GridBoundary, FInternalColor, 0);
+  if (!self) return;
   DrawRowEdges(FTopLeft.Y, d);
   if ((FOptions & goRowSelect) && FDefaultDrawing && HandleAllocated() && GetFocus() == Handle() &&
       ShowRowSelectFocusRect()) {
@@ -1574,6 +1580,7 @@ void TQVclCustomGrid::PaintRegionCells(const TGridDrawInfo& D, Integer StartCol,
   const TGridRect sel = Selection();
   const bool focusedGrid = IsActiveControl();
   const bool hot = FHotTrackCell.Rect.Left != -1 && FHotTrackCell.Rect.Top != -1;
+  const TComponentWatch<TQVclCustomGrid> self(this);  // a cell's drawing handler may close the form
   Integer y = StartY;
   for (Integer row = StartRow; y < StopY && row < FRowCount; ++row) {
     const Integer h = RowHeights(row);
@@ -1606,6 +1613,7 @@ void TQVclCustomGrid::PaintRegionCells(const TGridDrawInfo& D, Integer StartCol,
       TRect r = where;
       if (state & gdPressed) r.Offset(1, 1);
       DrawCell(col, row, r, state);
+      if (!self) return;
       if (FDefaultDrawing && (state & gdFocused) &&
           !((FOptions & goEditing) && (FOptions & goAlwaysShowEditor)) && !(FOptions & goRowSelect)) {
         TRect f = where;

@@ -2,6 +2,7 @@
 #include "project/ZefaStylesACe.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "base/Classes.h"
 #include "base/Format.h"
@@ -155,6 +156,19 @@ namespace {
 
 constexpr vcl::Char FoldAscii(vcl::Char C) noexcept { return C >= u'A' && C <= u'Z' ? static_cast<vcl::Char>(C + 32) : C; }
 
+/// Runs AStep with AValue set to ANew; when AStep raises, AValue is as it was before (a colour file
+/// that cannot be read leaves the colours and their variant as they were).
+template <class T, class TStep>
+void KeepOnFailure(T& AValue, T ANew, TStep&& AStep) {
+  T was = std::exchange(AValue, std::move(ANew));
+  try {
+    AStep();
+  } catch (...) {
+    AValue = std::move(was);
+    throw;
+  }
+}
+
 }  // namespace
 
 size_t TQvZefaStyleManagerACe::TNameHash::operator()(vcl::StringView AName) const noexcept {
@@ -233,10 +247,11 @@ void TQvZefaStyleManagerACe::LoadEditButtonColors() {
 }
 
 void TQvZefaStyleManagerACe::LoadACLColors(const String& AFileName, Integer) {
-  FColorNames.clear();
-  LoadEditButtonColors();
-  LoadColorFile(GetDefaultColorsFileName());
-  LoadColorFile(AFileName);
+  KeepOnFailure(FColorNames, {}, [&] {
+    LoadEditButtonColors();
+    LoadColorFile(GetDefaultColorsFileName());
+    LoadColorFile(AFileName);
+  });
 }
 
 bool TQvZefaStyleManagerACe::LoadZefaStyleFiles(String& AMissing) {
@@ -246,18 +261,28 @@ bool TQvZefaStyleManagerACe::LoadZefaStyleFiles(String& AMissing) {
     return false;
   }
   Trace(vcl::Format(u"Loading the file %s.", {styleFile}));
-  if (!FZefaStyle) FZefaStyle = std::make_unique<TQvZefaStyle>();
+  // The style is read into an object of its own and takes the place of the one in force only once
+  // its colours are read too: a switch refused on the way leaves the look as it was, whole.
+  auto style = std::make_unique<TQvZefaStyle>();
   try {
-    FZefaStyle->LoadFromFile(styleFile);
+    style->LoadFromFile(styleFile);
   } catch (const std::exception& e) {
     ReportAndAbort(vcl::Format(SStyleNotLoaded, {styleFile}), e);
   }
+  vcl::TCustomStyle* const look = vcl::TStyleManager::ActiveStyle();
   try {
-    vcl::TStyleManager::SetStyle(FZefaStyle.get());
+    vcl::TStyleManager::SetStyle(style.get());
   } catch (const std::exception& e) {
+    vcl::TStyleManager::SetStyle(look);
     ReportAndAbort(SVisualStyleNotSet, e);
   }
-  LoadACLColors(StyleFile(u".acl"), 0);
+  try {
+    LoadACLColors(StyleFile(u".acl"), 0);
+  } catch (...) {
+    vcl::TStyleManager::SetStyle(look);
+    throw;
+  }
+  FZefaStyle = std::move(style);
   return true;
 }
 
@@ -265,12 +290,8 @@ bool TQvZefaStyleManagerACe::ApplyZefaStyle(String& AMissing) {
   Trace(u"Setting the ZEFA style.");
   Trace(vcl::Format(u"Setting the %s style.", {String(kStyleName)}));
   // A style file that is not there refuses the switch: the selection and the colours stay.
-  const TSelectedStyle was = FSelectedStyle;
+  if (!LoadZefaStyleFiles(AMissing)) return false;
   FSelectedStyle = ssZefa;
-  if (!LoadZefaStyleFiles(AMissing)) {
-    FSelectedStyle = was;
-    return false;
-  }
   ReloadImages(-1, true);
   FStyleLoaded = true;
   return true;
@@ -282,27 +303,29 @@ void TQvZefaStyleManagerACe::SetZefaStyle() {
 
 bool TQvZefaStyleManagerACe::ApplySystemStyle(bool AForcedZefa, String& AMissing) {
   Trace(vcl::Format(u"Setting System Style, Forcing Zefa style: %s.", {String(AForcedZefa ? u"True" : u"False")}));
-  const TSelectedStyle was = FSelectedStyle;
-  if (AForcedZefa)
-    FSelectedStyle = ssSystemForcedZefa;
-  else
-    FSelectedStyle = vcl::StyleServices()->Enabled() ? ssSystem : ssSystemForcedZefa;
+  const TSelectedStyle selected =
+      AForcedZefa || !vcl::StyleServices()->Enabled() ? ssSystemForcedZefa : ssSystem;
   Trace(vcl::Format(u"Styles are enabled: %s.", {String(vcl::StyleServices()->Enabled() ? u"True" : u"False")}));
-  if (FSelectedStyle == ssSystemForcedZefa) {
+  // A style or colour file that is not there refuses the switch: the look stays as it was, its
+  // selection and its colours with it.
+  if (selected == ssSystemForcedZefa) {
     Trace(u"Setting style Zefa.");
-    // A style file that is not there refuses the switch: the selection and the colours stay (the
-    // colours are read anew only once the style file is there).
-    if (!LoadZefaStyleFiles(AMissing)) {
-      FSelectedStyle = was;
-      return false;
-    }
+    if (!LoadZefaStyleFiles(AMissing)) return false;
   } else {
     Trace(u"Setting style using graphics from API Windows.");
-    FColorNames.clear();
+    vcl::TCustomStyle* const look = vcl::TStyleManager::ActiveStyle();
     vcl::TStyleManager::SetStyle(nullptr);
-    LoadEditButtonColors();
-    LoadColorFile(GetDefaultColorsFileName());
+    try {
+      KeepOnFailure(FColorNames, {}, [this] {
+        LoadEditButtonColors();
+        LoadColorFile(GetDefaultColorsFileName());
+      });
+    } catch (...) {
+      vcl::TStyleManager::SetStyle(look);
+      throw;
+    }
   }
+  FSelectedStyle = selected;
   ReloadImages(-1, true);
   FStyleLoaded = true;
   return true;
@@ -381,16 +404,14 @@ bool TQvZefaStyleManagerACe::ApplyStoredStyleOnce(TSelectedStyle ADefaultStyle, 
 void TQvZefaStyleManagerACe::ReloadColorForZefaStyle(Integer AColorForACL) {
   if (FSelectedStyle != ssZefa || AColorForACL == FColorForACL) return;
   Trace(u"Reloading colors for current ZEFA style.");
-  FColorForACL = AColorForACL;
+  KeepOnFailure(FColorForACL, AColorForACL, [this] { LoadACLColors(StyleFile(u".acl"), 0); });
   ReloadImages(AColorForACL, false);
-  LoadACLColors(StyleFile(u".acl"), 0);
 }
 
 void TQvZefaStyleManagerACe::ReloadColorAndBitmapsForZefaStyle(Integer AColorForACL) {
   if (FSelectedStyle != ssZefa || AColorForACL == FColorForACL) return;
   Trace(u"Reloading colors and bitmaps for current ZEFA style.");
-  FColorForACL = AColorForACL;
-  LoadACLColors(StyleFile(u".acl"), 0);
+  KeepOnFailure(FColorForACL, AColorForACL, [this] { LoadACLColors(StyleFile(u".acl"), 0); });
   ReloadImages(AColorForACL, true);
 }
 

@@ -501,6 +501,8 @@ class TQtWindowSystem : public IWindowSystem {
   ~TQtWindowSystem() override = default;
 
   IWindowHost* Host() const { return FHost; }
+  /// Windows being painted now (a paint inside another one counts again).
+  int Painting = 0;
 
   String Name() const override { return u"qt"; }
   void SetHost(IWindowHost* AHost) override { FHost = AHost; }
@@ -537,7 +539,14 @@ class TQtWindowSystem : public IWindowSystem {
     for (auto it = FWindows.begin(); it != FWindows.end();)
       it = (it->second != w && w->isAncestorOf(it->second)) ? FWindows.erase(it) : std::next(it);
     FWindows.erase(AWindow);
-    delete w;
+    // A handler run by a paint may close the window for good: a widget Qt is painting (this one or
+    // one inside it) must outlive its paint, so it goes, hidden, once Qt's events go on.
+    if (Painting > 0) {
+      w->hide();
+      w->deleteLater();
+    } else {
+      delete w;
+    }
   }
 
   void SetWindowBounds(HWND AWindow, const TRect& ABounds, const TRect& AClient) override {
@@ -773,6 +782,11 @@ void TQtWindow::paintEvent(QPaintEvent* E) {
     return;
   }
   TPainterDevice device(painter, E->rect(), false);
+  ++FOwner.Painting;
+  struct TDone {
+    TQtWindowSystem& Owner;
+    ~TDone() { --Owner.Painting; }
+  } done{FOwner};
   const TPoint inset = Inset();
   device.SetOrigin({-inset.X, -inset.Y});
   const QRect r = E->rect();

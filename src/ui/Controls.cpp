@@ -6,6 +6,7 @@
 #include "base/Math.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "ui/CanvasPaint.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
 #include "ui/Themes.h"
@@ -1252,10 +1253,14 @@ void TWinControl::PaintHandler(TMessage& M) {
   for (TControl* c : FControls)
     if (!dynamic_cast<TWinControl*>(c) && c->Visible() && (c->ControlStyle() & csOpaque))
       device->ExcludeClipRect(c->BoundsRect());
+  // A handler run while the control or a graphic child paints may close the form for good: the
+  // paint ends there.
+  const TComponentWatch<TWinControl> self(this);
   PaintWindow(*device);
   device->RestoreState();
+  if (!self) return;
   PaintControls(*device, nullptr);
-  if (!M.WParam) EndPaint(FHandle, ps);
+  if (self && !M.WParam) EndPaint(FHandle, ps);
 }
 
 void TWinControl::WMPaint(TMessage& M) { PaintHandler(M); }
@@ -1263,14 +1268,16 @@ void TWinControl::WMPaint(TMessage& M) { PaintHandler(M); }
 void TWinControl::PaintWindow(IPaintDevice&) {}
 
 void TWinControl::PaintControls(IPaintDevice& D, TControl* AFirst) {
-  auto it = FControls.begin();
+  size_t i = 0;
   if (AFirst) {
     auto f = std::find(FControls.begin(), FControls.end(), AFirst);
-    if (f != FControls.end()) it = f;
+    if (f != FControls.end()) i = static_cast<size_t>(f - FControls.begin());
   }
   const TRect clip = D.ClipBox();
-  for (; it != FControls.end(); ++it) {
-    TControl* c = *it;
+  // A child's OnPaint may add or remove controls (by index then), or close the form for good.
+  const TComponentWatch<TWinControl> self(this);
+  for (; i < FControls.size(); ++i) {
+    TControl* c = FControls[i];
     if (dynamic_cast<TWinControl*>(c) || !c->Visible()) continue;
     if (IntersectRect(clip, c->BoundsRect()).IsEmpty()) continue;
     D.SaveState();
@@ -1279,6 +1286,7 @@ void TWinControl::PaintControls(IPaintDevice& D, TControl* AFirst) {
     D.SetOrigin({o.X + c->Left(), o.Y + c->Top()});
     c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(&D), 0);
     D.RestoreState();
+    if (!self) return;
   }
 }
 
@@ -1430,14 +1438,7 @@ TCustomControl::~TCustomControl() {
 }
 
 void TCustomControl::PaintWindow(IPaintDevice& ADevice) {
-  FCanvas->Font()->Assign(*Font());
-  FCanvas->Brush()->SetColor(Color());
-  FCanvas->SetDevice(&ADevice);
-  struct TDone {
-    TCanvas& C;
-    ~TDone() { C.SetDevice(nullptr); }
-  } done{*FCanvas};
-  Paint();
+  static_cast<void>(PaintOnCanvas(this, *FCanvas, ADevice, [this] { Paint(); }));
 }
 
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), FCanvas(std::make_unique<TCanvas>()) {}
@@ -1447,14 +1448,7 @@ TGraphicControl::~TGraphicControl() = default;
 void TGraphicControl::WMPaint(TMessage& M) {
   auto* device = reinterpret_cast<IPaintDevice*>(M.WParam);
   if (!device || Destroying()) return;
-  FCanvas->Font()->Assign(*Font());
-  FCanvas->Brush()->SetColor(Color());
-  FCanvas->SetDevice(device);
-  struct TDone {
-    TCanvas& C;
-    ~TDone() { C.SetDevice(nullptr); }
-  } done{*FCanvas};
-  Paint();
+  static_cast<void>(PaintOnCanvas(this, *FCanvas, *device, [this] { Paint(); }));
 }
 
 // ---- Helpers and the mouse ---------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/Thread.h"
+#include "ui/CanvasPaint.h"
 #include "ui/Menus.h"
 #include "ui/WindowHandles.h"
 
@@ -148,14 +149,7 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle AValue) {
 }
 
 void TCustomForm::PaintWindow(IPaintDevice& ADevice) {
-  FCanvas->Font()->Assign(*Font());
-  FCanvas->Brush()->SetColor(Color());
-  FCanvas->SetDevice(&ADevice);
-  struct TDone {
-    TCanvas& C;
-    ~TDone() { C.SetDevice(nullptr); }
-  } done{*FCanvas};
-  Paint();
+  static_cast<void>(PaintOnCanvas(this, *FCanvas, ADevice, [this] { Paint(); }));
 }
 
 void TCustomForm::Paint() {

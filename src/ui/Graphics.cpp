@@ -37,10 +37,22 @@ void RegisterFontStreaming() {
 
 namespace {
 std::atomic<Integer> gDefaultFontHeight{-11};
+
+/// The largest font height in pixels, either way: no screen shows more, and sizes and heights
+/// beyond it (a size of millions of points, say) are taken at it, so that every conversion between
+/// size, height and the device's pixel height stays in range.
+constexpr Integer kMaxFontHeight = 32767;
+
+constexpr Integer ClampFontHeight(Int64 AValue) noexcept {
+  return static_cast<Integer>(std::clamp<Int64>(AValue, -kMaxFontHeight, kMaxFontHeight));
+}
+
 }  // namespace
 
 Integer DefaultFontHeight() noexcept { return gDefaultFontHeight.load(std::memory_order_relaxed); }
-void SetDefaultFontHeight(Integer AValue) noexcept { gDefaultFontHeight.store(AValue, std::memory_order_relaxed); }
+void SetDefaultFontHeight(Integer AValue) noexcept {
+  gDefaultFontHeight.store(ClampFontHeight(AValue), std::memory_order_relaxed);
+}
 
 TFont::TFont() {
   static const bool entered = (AddStreamingRegistration(&RegisterFontStreaming), true);
@@ -139,9 +151,12 @@ Integer TFont::Size() const noexcept {
   return FHeight < 0 ? s : -s;
 }
 
-void TFont::SetSize(Integer AValue) { SetHeight(-((AValue * FPixelsPerInch + 36) / 72)); }
+void TFont::SetSize(Integer AValue) {
+  SetHeight(ClampFontHeight(-((static_cast<Int64>(AValue) * FPixelsPerInch + 36) / 72)));
+}
 
 void TFont::SetHeight(Integer AValue) {
+  AValue = ClampFontHeight(AValue);
   if (FHeight == AValue) return;
   FHeight = AValue;
   Changed();

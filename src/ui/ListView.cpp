@@ -222,7 +222,11 @@ void TCustomListView::Paint() {
   if (left < client.Right) DrawHeaderSection(c, Rect(std::max(left, 0), 0, client.Right, FHeaderHeight), u"", taLeftJustify);
   // The rows on screen, and nothing else: a row is asked of OnData only when it is drawn.
   const Integer last = std::min(FItemCount, FTopIndex + VisibleRowCount() + 1);
-  for (Integer i = FTopIndex; i < last; ++i) DrawRow(i, RowRect(i));
+  const TComponentWatch<TCustomListView> self(this);  // a row's handlers may close the form for good
+  for (Integer i = FTopIndex; i < last; ++i) {
+    DrawRow(i, RowRect(i));
+    if (!self) return;
+  }
   const Integer below = FHeaderHeight + (last - FTopIndex) * FRowHeight;
   if (below < client.Bottom) {
     c.Brush()->SetColor(Color());
@@ -231,8 +235,11 @@ void TCustomListView::Paint() {
 }
 
 void TCustomListView::DrawRow(Integer AIndex, const TRect& ARect) {
+  // OnData and the drawing handlers may close the form for good: the row ends there.
+  const TComponentWatch<TCustomListView> self(this);
   TCanvas& c = *Canvas();
   TListItem* item = Item(AIndex);
+  if (!self) return;
   const bool selected = AIndex == FItemIndex;
   const bool focused = HandleAllocated() && GetFocus() == Handle();
   const TCustomDrawState state = static_cast<TCustomDrawState>((selected ? cdsSelected : 0) | (selected && focused ? cdsFocused : 0));
@@ -240,12 +247,14 @@ void TCustomListView::DrawRow(Integer AIndex, const TRect& ARect) {
   c.Brush()->SetColor(Color());
   bool defaultDraw = true;
   if (OnCustomDrawItem) OnCustomDrawItem(this, item, state, defaultDraw);
-  if (!defaultDraw) return;
+  if (!self || !defaultDraw) return;
   // The row's own colours (as the handler left them), the selection over them.
   const TColor rowFont = c.Font()->Color();
   const TColor rowBrush = c.Brush()->Color();
   Integer left = -FLeftOffset;
-  for (const auto& col : FColumns) {
+  // By index: a sub-item's handler may add columns.
+  for (size_t n = 0; n < FColumns.size(); ++n) {
+    const TListColumn* col = FColumns[n].get();
     const TRect cell{left, ARect.Top, left + col->Width(), ARect.Bottom};
     left += col->Width();
     if (cell.Right <= 0 || cell.Left >= ARect.Right) continue;
@@ -254,7 +263,9 @@ void TCustomListView::DrawRow(Integer AIndex, const TRect& ARect) {
     if (col->Index() > 0 && OnCustomDrawSubItem) {
       bool subDefault = true;
       OnCustomDrawSubItem(this, item, col->Index(), state, subDefault);
+      if (!self) return;
       if (!subDefault) continue;
+      col = FColumns[n].get();
     }
     if (selected) {
       c.Brush()->SetColor(focused ? clHighlight : clBtnFace);

@@ -754,6 +754,7 @@ void TCustomListBox::Paint() {
   c.Brush()->SetColor(Color());
   c.FillRect(ClientRect());
   const Integer client = ClientHeight();
+  const TComponentWatch<TCustomListBox> self(this);  // an item's drawing handler may close the form
   for (Integer i = FTopIndex, top = 0; i < Count() && top < client; top += HeightAt(i), ++i) {
     // The item's colours first, as the system prepares them; DrawItem paints with them.
     const bool selected = Selected(i);
@@ -761,6 +762,7 @@ void TCustomListBox::Paint() {
     c.Brush()->SetColor(selected ? clHighlight : Color());
     if (selected) c.Font()->SetColor(clHighlightText);
     DrawItem(i, Rect(0, top, ClientWidth(), top + HeightAt(i)), selected);
+    if (!self) return;
   }
 }
 

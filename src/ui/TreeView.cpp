@@ -584,7 +584,16 @@ void TCustomTreeView::Paint() {
   const Integer h = ItemHeight();
   const Integer last = std::min(static_cast<Integer>(rows.size()), FTopRow + ClientHeight() / h + 1);
   const bool focused = HandleAllocated() && GetFocus() == Handle();
-  for (Integer r = FTopRow; r < last; ++r) {
+  // A custom drawing handler may close the form for good, or change the nodes on screen: the
+  // paint ends there (the changed nodes are painted anew).
+  const TComponentWatch<TCustomTreeView> self(this);
+  const auto paintGoesOn = [&](Integer ARow, const TTreeNode* ANode) {
+    if (!self) return false;
+    if (FRowsValid && static_cast<size_t>(ARow) < rows.size() && rows[static_cast<size_t>(ARow)] == ANode) return true;
+    Invalidate();
+    return false;
+  };
+  for (Integer r = FTopRow; r < last && static_cast<size_t>(r) < rows.size(); ++r) {
     TTreeNode* node = rows[static_cast<size_t>(r)];
     const TRect rect = Rect(0, (r - FTopRow) * h, ClientWidth(), (r - FTopRow + 1) * h);
     TCustomDrawState state = 0;
@@ -600,9 +609,15 @@ void TCustomTreeView::Paint() {
     c.Font()->SetColor(showSel && active ? clHighlightText : Font()->Color());
     bool paintImages = true;
     bool defaultDraw = true;
-    if (IsCustomDrawn(dtItem, cdPrePaint)) defaultDraw = CustomDrawItem(node, state, cdPrePaint, paintImages);
+    if (IsCustomDrawn(dtItem, cdPrePaint)) {
+      defaultDraw = CustomDrawItem(node, state, cdPrePaint, paintImages);
+      if (!paintGoesOn(r, node)) return;
+    }
     if (defaultDraw) DrawItem(node, rect, paintImages);
-    if (IsCustomDrawn(dtItem, cdPostPaint)) CustomDrawItem(node, state, cdPostPaint, paintImages);
+    if (IsCustomDrawn(dtItem, cdPostPaint)) {
+      CustomDrawItem(node, state, cdPostPaint, paintImages);
+      if (!paintGoesOn(r, node)) return;
+    }
   }
   if (FDragging && FDragImageList && !FDragImageRect.IsEmpty())
     FDragImageList->Draw(&c, FDragImageRect.Left, FDragImageRect.Top, 0);

@@ -403,18 +403,20 @@ class THost : public IWindowHost {
     }
     w->Paint = {&ADevice, upd, erase};
     w->InPaint = true;
+    // The paint may close the window for good: it is looked for again by its handle.
     struct TDone {
+      HWND H;
       TWindow* W;
       IPaintDevice& D;
       TPoint O;
       ~TDone() {
-        if (TWindow* still = Find(W->Handle); still == W) {
+        if (TWindow* still = Find(H); still == W) {
           W->InPaint = false;
           W->Paint = {};
         }
         D.SetOrigin(O);
       }
-    } done{w, ADevice, origin};
+    } done{AH, w, ADevice, origin};
     if (erase) SendMessage(AH, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&ADevice), 0);
     if (Find(AH)) SendMessage(AH, WM_PAINT, 0, 0);
   }
@@ -810,16 +812,18 @@ void SetStyledFrame(HWND AWindow, bool AOn) {
   const TRect grown{b.Left - (after.Left - before.Left), b.Top - (after.Top - before.Top), b.Right + (after.Right - before.Right),
                     b.Bottom + (after.Bottom - before.Bottom)};
   if (grown != b && grown.Width() >= 0 && grown.Height() >= 0) {
+    // The window takes the bounds around its client area at once: moving it there is no resize
+    // (a handler that switches the look at every resize would switch again, and again). Whether
+    // the client area changed after all is told below.
+    w->Bounds = grown;
+    if (grown.TopLeft() != b.TopLeft()) SendMessage(AWindow, WM_MOVE, 0, MakeLParam(grown.Left, grown.Top));
+    w = Find(AWindow);
+    if (!w) return;
     if (TWinControl* ctl = w->Control) {
       ctl->SetBounds(grown.Left, grown.Top, grown.Width(), grown.Height());
       w = Find(AWindow);
       if (!w) return;
-      if (w->Bounds != grown) SetWindowPos(AWindow, grown);
-    } else {
-      SetWindowPos(AWindow, grown);
     }
-    w = Find(AWindow);
-    if (!w) return;
   }
   ClientChanged(*w, old);
 }

@@ -131,6 +131,29 @@ TEST_F(QvDBGridLookTest, ACellsTextIsPlacedAsTheFieldsDescriptionAlignsIt) {
   EXPECT_NEAR(middle, (cell.Left + cell.Right) / 2, 2) << "cell " << cell.Left << ".." << cell.Right;
 }
 
+// A cell's colouring or drawing handler may close the form for good while the grid paints: the
+// paint ends there (the grid's own drawing after the handler touches nothing freed).
+TEST_F(QvDBGridTest, ACellHandlerThatFreesTheFormEndsThePaint) {
+  struct TCloser : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    void Params(vcl::TObject*, vcl::TField*, vcl::TFont*, vcl::TColor&, bool) { Close(); }
+    void Column(vcl::TObject*, const vcl::TRect&, Integer, qvcl::TColumn*, qvcl::TGridDrawState) { Close(); }
+  };
+  for (const bool drawing : {false, true}) {
+    SCOPED_TRACE(drawing ? "OnDrawColumnCell" : "OnGetCellParams");
+    if (!FOrm) ShowGrid();
+    TCloser closer(&FOrm);
+    if (drawing)
+      FGrid->OnDrawColumnCell = {&closer, &TCloser::Column};
+    else
+      FGrid->OnGetCellParams = {&closer, &TCloser::Params};
+    FGrid->Repaint();
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 TEST_F(QvDBGridTest, ADataSetIsSequencedUnlessItFiltersThroughAHandler) {
   EXPECT_TRUE(FGrid->IsSequenced());
   FilterOdd();

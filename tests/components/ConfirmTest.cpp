@@ -2,6 +2,10 @@
 // remembered, a master outside a batch, and the result with the collected errors.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "components/Confirm.h"
 #include "core/QvError.h"
@@ -81,6 +85,37 @@ TEST_F(ConfirmTest, AMasterOutsideABatchAsksEveryTimeWithTheBoxesDisabled) {
   EXPECT_EQ(FOrms, 2);
 }
 
+// What runs while a question is open (the handler before the form, or the user's doing while it is
+// up) may end the batch or close the form the question stands over: the answer still comes back,
+// and nothing freed is touched.
+TEST_F(ConfirmTest, ABatchEndedOrAParentClosedWhileAQuestionIsOpenLeavesNothingFreedTouched) {
+  enum TWhat { wStopBefore, wStopDuring, wStartDuring, wParentBefore };
+  const char* const names[] = {"the batch ended by the handler before the form",
+                               "the batch ended while the form is up", "a new batch while the form is up",
+                               "the parent form closed by the handler before the form"};
+  for (const TWhat what : {wStopBefore, wStopDuring, wStartDuring, wParentBefore}) {
+    SCOPED_TRACE(names[what]);
+    if (!FForm) NewForm();
+    qcl::TQvAutoConfirmationMaster master(false);
+    master.Start(u"", u"");
+    mvtest::TFormCloser closer(&FForm);
+    qcl::TQvOnShowDialog before;
+    if (what == wStopBefore) before = [&](vcl::TObject*) { master.Stop(); };
+    if (what == wParentBefore) before = [&](vcl::TObject*) { closer.Close(); };
+    Later([&] {
+      auto* f = Shown<qcl::TQvConfirmationMessageForm>();
+      ASSERT_NE(f, nullptr);
+      if (what == wStopDuring) master.Stop();
+      if (what == wStartDuring) master.Start(u"", u"");
+      f->CheckBoxAllInOne()->SetChecked(true);
+      f->SetModalResult(vcl::mrYes);
+    });
+    EXPECT_EQ(master.ShowDialog(FForm, u"Dotaz", u"Smazat?", 1, {}, before), vcl::mrYes);
+    EXPECT_EQ(master.ItemCount(), what == wParentBefore ? 1 : 0) << "an ended batch keeps no answer";
+  }
+  if (!FForm) NewForm();
+}
+
 TEST_F(ConfirmTest, TheResultShowsCollectedErrorsOneALine) {
   qcl::TQvAutoConfirmationMaster master(false);
   master.Start(u"Mazání", u"Mažu...");
@@ -106,6 +141,56 @@ TEST_F(ConfirmTest, TheResultShowsCollectedErrorsOneALine) {
   master.ShowResultDialog(FForm, u"Mazání", u"Smazáno: Novák & syn.");
   EXPECT_EQ(memo.rfind("- první\r\n- Faktura 7: druhá\r\n- ", 0), 0u) << memo;
   EXPECT_EQ(memo.substr(memo.size() - 2), "\r\n");
+}
+
+// A result of two lines, or of one line longer than the form is wide, shows whole (wrapped within the
+// form) above the heading of the errors: the heading, the panel and the memo below follow it down.
+TEST_F(ConfirmTest, AResultOfSeveralLinesPushesTheHeadingAndTheMemoDown) {
+  const std::pair<const char*, std::u16string> results[] = {
+      {"two lines", u"Smazáno: 3 záznamy.\r\nNesmazáno: 2 záznamy."},
+      {"one long line", u"Smazáno " + std::u16string(12, u'x') + u": " +
+                            [] {
+                              std::u16string words;
+                              for (int i = 0; i < 40; ++i) words += u"faktura ";
+                              return words;
+                            }()},
+  };
+  for (const auto& [what, result] : results) {
+    SCOPED_TRACE(what);
+    qcl::TQvAutoConfirmationMaster master(false);
+    master.Start(u"", u"");
+    master.AddErrorMsg(u"první");
+    master.Stop();
+    Later([&, text = result] {
+      auto* f = Shown<qcl::TQvConfirmationResultMessageForm>();
+      ASSERT_NE(f, nullptr);
+      auto* label = f->ResultLabel();
+      auto* heading = f->WarningsLabel();
+      auto* panel = f->ControlsPanel();
+      EXPECT_EQ(qcltest::U8(label->Caption()), qcltest::U8(text));
+      EXPECT_GE(label->Height(), 2 * heading->Height()) << "the result takes its lines, one under another";
+      EXPECT_LE(label->Top() + label->Height(), heading->Top()) << "the heading is below the result";
+      EXPECT_LE(label->Left() + label->Width(), panel->ClientWidth()) << "the result is not cut at the right";
+      EXPECT_LE(heading->Top() + heading->Height(), panel->ClientHeight()) << "the panel holds the heading";
+      EXPECT_GE(f->MemoPanel()->Top(), panel->Top() + panel->Height());
+      EXPECT_GT(f->MemoPanel()->Height(), 300) << "the memo keeps its room";
+      // Painted: the result's last line has ink, and nothing stands between it and the heading.
+      panel->Repaint();
+      const vcl::TColorRef background = FWs.PixelAt(panel->Handle(), {2, 2});
+      const auto ink = [&](Integer ATop, Integer ABottom) {
+        int painted = 0;
+        for (Integer y = ATop; y < ABottom; ++y)
+          for (Integer x = 8; x < panel->ClientWidth() - 8; ++x)
+            if (FWs.PixelAt(panel->Handle(), {x, y}) != background) ++painted;
+        return painted;
+      };
+      const Integer bottom = label->Top() + label->Height();
+      EXPECT_GT(ink(bottom - heading->Height(), bottom), 0);
+      EXPECT_EQ(ink(bottom, heading->Top()), 0);
+      f->SetModalResult(vcl::mrOk);
+    });
+    master.ShowResultDialog(FForm, u"Mazání", result);
+  }
 }
 
 TEST_F(ConfirmTest, WithoutErrorsTheResultIsASimpleMessage) {

@@ -1,6 +1,7 @@
 // The input query on the headless window system, driven by scripted keys and clicks.
 #include "components/InputDialog.h"
 
+#include <string>
 #include <vector>
 
 #include "QclTestSupport.h"
@@ -9,6 +10,7 @@
 namespace {
 
 using namespace qcltest;
+using vcl::Integer;
 using vcl::String;
 
 class InputDialogTest : public QclFixture {};
@@ -87,6 +89,42 @@ TEST_F(InputDialogTest, APromptWiderThanTheFormWrapsAndTheFormGrowsByTheAddedLin
     // The edit keeps the designed gaps: 6 pixels after the prompt, 11 to the right edge.
     EXPECT_EQ(d->edInput->Left() - (d->lblDescription->Left() + d->lblDescription->Width()), 6);
     EXPECT_EQ(d->pnInput->Width() - (d->edInput->Left() + d->edInput->Width()), 11);
+  }
+}
+
+// A prompt with a word longer than the prompt's room (a path, say) shows whole: the word is broken
+// where the room ends, every line fits, and the form grows by the lines the word took.
+TEST_F(InputDialogTest, APromptWithAWordLongerThanItsRoomShowsWhole) {
+  const String path = u"/home/uzivatel/exporty/platby/2026/prosinec/davka_0001_velmi_dlouhy_nazev.txt";
+  for (const String& prompt : {u"Soubor " + path + u" přepsat:", path}) {
+    SCOPED_TRACE(U8(prompt));
+    qcl::TQvInputDialog narrow(nullptr), dialog(nullptr);
+    narrow.Prepare(u"C", u"Krátký:", u"", 0, 0, 0, 0, 0);
+    dialog.Prepare(u"C", prompt, u"", 0, 0, 0, 0, 0);
+    auto* label = dialog.lblDescription;
+    vcl::TCanvas measure;
+    measure.Font()->Assign(*label->Font());
+    String shown;
+    for (const String& line : label->DisplayLines()) {
+      EXPECT_LE(measure.TextWidth(line), label->Width()) << U8(line);
+      shown += line;
+    }
+    String words = prompt;
+    std::erase(words, u' ');
+    std::erase(shown, u' ');
+    EXPECT_EQ(U8(shown), U8(words)) << "nothing of the prompt is left out";
+    EXPECT_EQ(dialog.ClientHeight() - narrow.ClientHeight(), label->Height() - narrow.lblDescription->Height());
+    // Painted: the prompt's last line has ink, and the edit stands beside the prompt.
+    dialog.Show();
+    vcl::Application()->ProcessMessages();
+    const Integer lineHeight = measure.TextHeight(u"Žy");
+    int dark = 0;
+    for (Integer y = label->Top() + label->Height() - lineHeight; y < label->Top() + label->Height(); ++y)
+      for (Integer x = label->Left(); x < label->Left() + label->Width(); ++x)
+        if ((FWs.PixelAt(dialog.pnInput->Handle(), {x, y}) & 0xFF) < 0x80) ++dark;
+    EXPECT_GT(dark, 0);
+    EXPECT_GE(dialog.edInput->Left(), label->Left() + label->Width());
+    dialog.Hide();
   }
 }
 

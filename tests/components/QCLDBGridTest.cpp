@@ -29,6 +29,10 @@ class QCLDBGridTest : public DataFormFixture {
   void SetUp() override {
     DataFormFixture::SetUp();
     OpenNumbers(30, true);
+    NewGridForm();
+  }
+  /// A shown form with the grid over the records (anew after a handler freed the last one).
+  void NewGridForm() {
     NewForm(400, 300);
     FGrid = new qcl::TQCLDBGrid(Form);
     FGrid->SetParent(Form);
@@ -205,6 +209,33 @@ TEST_F(QCLDBGridTest, ALocateWhoseScrollHandlerFreesTheFormLeavesTheFreedGridUnt
   Data.AfterScroll = {};
   EXPECT_EQ(Form, nullptr);
   EXPECT_EQ(N(), 20);
+}
+
+// A cell's colouring or drawing handler may close the form for good while the grid paints: the
+// paint ends there, and the grid's record is not touched afterwards.
+TEST_F(QCLDBGridTest, ACellHandlerThatFreesTheFormEndsThePaint) {
+  struct TCloser : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    void Params(vcl::TObject*, vcl::TField*, vcl::TFont*, vcl::TColor&, bool) { Close(); }
+    void Column(vcl::TObject*, const vcl::TRect&, Integer, qvcl::TColumn*, qvcl::TGridDrawState) { Close(); }
+    void Data(vcl::TObject*, const vcl::TRect&, vcl::TField*, qvcl::TGridDrawState) { Close(); }
+  };
+  enum THandler { hParams, hColumn, hData };
+  const char* const names[] = {"OnGetCellParams", "OnDrawColumnCell", "OnDrawDataCell"};
+  for (const THandler h : {hParams, hColumn, hData}) {
+    SCOPED_TRACE(names[h]);
+    if (!Form) NewGridForm();
+    TCloser closer(&Form);
+    switch (h) {
+      case hParams: FGrid->OnGetCellParams = {&closer, &TCloser::Params}; break;
+      case hColumn: FGrid->OnDrawColumnCell = {&closer, &TCloser::Column}; break;
+      case hData: FGrid->OnDrawDataCell = {&closer, &TCloser::Data}; break;
+    }
+    FGrid->Repaint();
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(Form, nullptr);
+  }
 }
 
 TEST_F(QCLDBGridTest, RowsAreAtLeast25PixelsAndTheIndicatorColumnCanBeSuppressed) {

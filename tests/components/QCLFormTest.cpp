@@ -534,4 +534,32 @@ TEST_F(QCLFormStyleHookTest, UnderTheSystemStyleSuppressIconAndTitleLeavesTheFor
   EXPECT_EQ(FForm->ClientOrigin(), plain.ClientOrigin());
 }
 
+// A resize handler that switches the look at every resize: each switch gives the form another
+// frame around the same client area, which is no resize, so the user's one resize ends with one
+// switch, and the next resize switches back.
+TEST_F(QCLFormStyleHookTest, AResizeHandlerThatSwitchesTheLookEndsAfterOneSwitch) {
+  struct TSwitcher : vcl::TObject {
+    project::IQvZefaStyleManagerACe* Styles = nullptr;
+    int Calls = 0;
+    void Resize(vcl::TObject*) {
+      if (++Calls > 20) return;  // a loop: the test fails below instead of running out of stack
+      if (vcl::TStyleManager::IsCustomStyleActive())
+        Styles->SetSystemStyle(false);
+      else
+        Styles->SetZefaStyle();
+    }
+  } switcher;
+  switcher.Styles = FStyle->Styles();
+  FForm->OnResize = {&switcher, &TSwitcher::Resize};
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "back to the platform's look" : "to the system look");
+    switcher.Calls = 0;
+    FForm->SetWidth(FForm->Width() + 20);
+    Pump();
+    EXPECT_EQ(switcher.Calls, 1);
+    EXPECT_EQ(vcl::TStyleManager::IsCustomStyleActive(), styled);
+  }
+  FForm->OnResize = {};
+}
+
 }  // namespace

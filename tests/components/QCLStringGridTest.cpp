@@ -564,6 +564,32 @@ TEST_F(StringGrid, AHandlerThatClosesTheFormEndsThePressOrKeyThatRanIt) {
   }
 }
 
+// A cell's drawing handler that closes the form for good while the grid paints (a sorted column's
+// title, whose marker comes after the handler, or a data cell): the paint ends there.
+TEST_F(StringGrid, AnOnDrawCellThatClosesTheFormEndsThePaint) {
+  struct TCloser : TGridFormCloser {
+    using TGridFormCloser::TGridFormCloser;
+    Integer Row = 0;
+    void Draw(vcl::TObject*, Integer, Integer ARow, vcl::TRect, qvcl::TGridDrawState) {
+      if (ARow == Row) Close();
+    }
+  };
+  for (const Integer row : {0, 2}) {
+    SCOPED_TRACE(row == 0 ? "the sorted title" : "a data cell");
+    if (!FOrm) MakeGrid();
+    Fill({"b|2", "c|3", "a|1"});
+    Options(0)->SetOrderSorted(0);
+    FGrid->SortByOptions();
+    TCloser closer(&FOrm);
+    closer.Row = row;
+    FGrid->OnDrawCell = {&closer, &TCloser::Draw};
+    FGrid->Repaint();
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 }  // namespace
 
 

@@ -1,6 +1,7 @@
 // The grid base, its in-place editor and the draw grid on the headless window system: geometry,
 // counts and extents, scroll ranges, the key table, mouse sizing, painting rules and editor hosting.
 #include "controls/VclGrids.h"
+#include "controls/VclStringGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -1097,6 +1098,39 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
     }
   }
   // The fixture's form for its end.
+  FOrm = new vcl::TForm(nullptr);
+}
+
+// A cell's drawing handler may close the form for good in the middle of a paint: the paint ends
+// there, with nothing of the freed grid touched, whether the grid repaints or the form shows.
+TEST_F(GridTest, AnOnDrawCellThatFreesTheFormEndsThePaint) {
+  struct TCloser : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    void Draw(vcl::TObject*, Integer, Integer, vcl::TRect, TGridDrawState) { Close(); }
+  };
+  FOrm->Free();
+  FOrm = nullptr;
+  for (const bool stringGrid : {false, true})
+    for (const bool showing : {false, true}) {
+      SCOPED_TRACE(std::string(stringGrid ? "string grid" : "draw grid") + (showing ? ", the form shows" : ""));
+      FOrm = new vcl::TForm(nullptr);
+      FOrm->SetBounds(100, 100, 516, 339);
+      TQVclDrawGrid* grid = stringGrid ? new TQVclStringGrid(FOrm) : new TQVclDrawGrid(FOrm);
+      grid->SetBounds(0, 0, 400, 200);
+      grid->SetParent(FOrm);
+      TCloser closer(&FOrm);
+      if (showing) grid->OnDrawCell = {&closer, &TCloser::Draw};
+      FOrm->Show();
+      Pump();
+      if (!showing) {
+        grid->OnDrawCell = {&closer, &TCloser::Draw};
+        grid->Repaint();
+        Pump();
+      }
+      EXPECT_EQ(closer.Count, 1);
+      EXPECT_EQ(FOrm, nullptr);
+      if (FOrm) std::exchange(FOrm, nullptr)->Free();
+    }
   FOrm = new vcl::TForm(nullptr);
 }
 

@@ -182,6 +182,61 @@ TEST_F(StyleManager, ASwitchRefusedForAMissingStyleFileKeepsTheSelectionAndTheCo
   }
 }
 
+// A switch of look (or of colour variant) refused because a colour file has gone leaves the look in
+// force whole: the visual layer's style, the selection, the colours and their variant.
+TEST_F(StyleManager, ASwitchRefusedForAMissingColourFileLeavesTheLookWhole) {
+  enum TAction { aPlatform, aSystem, aVariant };
+  const struct {
+    const char* What;
+    bool StartStyled;     // the platform's look in force before, else the system's
+    const char* Removed;  // the colour file that goes
+    TAction Action;
+  } cases[] = {
+      {"the platform's look again without its colours", true, "ZEFA_Lux.acl", aPlatform},
+      {"the platform's look from the system's", false, "ZEFA_Lux.acl", aPlatform},
+      {"the system's look without the defaults", true, "default.acl", aSystem},
+      {"another colour variant", true, "ZEFA_Lux.acl", aVariant},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const auto writeAll = [this] {
+      Write("default.acl", "[colors]\nacl_A=#000001\nacl_Face = stylecolor: panel\n");
+      Write("ZEFA_Lux.acl", "[colors]\n0|acl_B=#000002\n1|acl_B=#000003\n");
+      Write("ZEFA_Lux.vsf", "[Style]\nName = Lux\n[StyleColors]\nPanel = 1,2,3\n[SystemColors]\nclBtnFace = #102030\n");
+    };
+    writeAll();
+    if (c.StartStyled)
+      FStyles->SetZefaStyle();
+    else
+      FStyles->SetSystemStyle(false);
+    const vcl::TColorRef face = vcl::ColorToRGB(vcl::clBtnFace);
+    fs::remove(FFolder / c.Removed);
+    switch (c.Action) {
+      case aPlatform: EXPECT_THROW(FStyles->SetZefaStyle(), project::ECannotLoadACL); break;
+      case aSystem: EXPECT_THROW(FStyles->SetSystemStyle(false), project::ECannotLoadACL); break;
+      case aVariant: EXPECT_THROW(FStyles->ReloadColorForZefaStyle(1), project::ECannotLoadACL); break;
+    }
+    EXPECT_EQ(FStyles->GetSelectedStyle(), c.StartStyled ? project::ssZefa : project::ssSystem);
+    EXPECT_EQ(vcl::TStyleManager::IsCustomStyleActive(), c.StartStyled);
+    EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), face);
+    EXPECT_EQ(Color(u"acl_A"), 0x010000);
+    EXPECT_EQ(Color(u"acl_Face"), c.StartStyled ? 0x030201 : 0xF0F0F0);
+    if (c.StartStyled)
+      EXPECT_EQ(Color(u"acl_B"), 0x020000);
+    else
+      EXPECT_THROW(Color(u"acl_B"), project::EQvZEFAColorNotDefined);
+    if (c.Action == aVariant) {
+      // The variant stayed the one in force: with the file back, the same reload reads variant 1.
+      writeAll();
+      FStyles->ReloadColorForZefaStyle(1);
+      EXPECT_EQ(Color(u"acl_B"), 0x030000);
+      FStyles->ReloadColorForZefaStyle(0);
+    }
+    writeAll();
+    FStyles->SetSystemStyle(false);
+  }
+}
+
 // A pipe in place of a style or colour file is not opened (the start-up would wait for a writer
 // for good): it counts as a file that is not there.
 TEST_F(StyleManager, APipeInPlaceOfAStyleFileIsNotThere) {

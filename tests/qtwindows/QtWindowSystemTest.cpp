@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FormCloser.h"
 #include "QtTestSupport.h"
 #include "base/Utf.h"
 #include "texteditor/SynEdit.h"
@@ -262,6 +263,33 @@ TEST_F(QtForm, RendersLikeTheExpectedPicture) {
   for (int y = 2; y < 15; ++y)
     for (int x = 2; x < 60; ++x) dark += shot.pixelColor(editAt + QPoint(x, y)).lightness() < 100 ? 1 : 0;
   EXPECT_GT(dark, 20);
+}
+
+// A paint handler that closes the form for good while Qt paints it (a repaint, or a grab of the
+// window): the widget being painted outlives its paint, and the form is gone.
+TEST_F(QtForm, APaintHandlerThatFreesTheFormEndsThePaint) {
+  for (const bool grab : {false, true}) {
+    SCOPED_TRACE(grab ? "a grab of the window" : "a repaint");
+    if (!FOrm) {
+      FOrm = new TForm(nullptr);
+      FOrm->SetName(u"MainForm");
+      FOrm->SetBounds(40, 40, 400, 200);
+      FOrm->Show();
+      Pump();
+    }
+    mvtest::TFormCloser closer(&FOrm);
+    FOrm->OnPaint = TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+    if (grab) {
+      QWidget* top = FindWidget("MainForm");
+      ASSERT_NE(top, nullptr);
+      top->grab();
+    } else {
+      FOrm->Repaint();
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
 }
 
 TEST_F(QtForm, QtInputReachesTheControlsAsMessages) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "FormCloser.h"
 #include "base/Fields.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -385,6 +386,33 @@ TEST_F(ScriptEditor, TheCurrentRowOfTheListShowsItsKindInBlack) {
   EXPECT_EQ(painted(), "\"var\" #000000") << "the current row";
   Press(vcl::VK_DOWN);
   EXPECT_EQ(painted(), "\"var\" #0000FF") << "another row";
+}
+
+// A row's drawing handler that closes the form for good while the completion list paints: the
+// list's paint ends there, its later rows and the freed list left alone.
+TEST(CompletionList, ADrawItemHandlerThatFreesTheFormEndsThePaint) {
+  vcl::THeadlessWindowSystem ws;
+  vcl::TScopedWindowSystem installed{&ws};
+  vcl::TForm* form = new vcl::TForm(nullptr);
+  form->SetBounds(100, 100, 316, 239);
+  auto* list = new TQvListBox(form);
+  list->SetParent(form);
+  list->SetBounds(0, 0, 200, 150);
+  for (const char16_t* row : {u"Counter", u"const", u"continue"}) list->Items()->Add(row);
+  form->Show();
+  vcl::Application()->ProcessMessages();
+  mvtest::TFormCloser closer(&form);
+  struct TDrawer : vcl::TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    void Draw(vcl::TObject*, Integer, const vcl::TRect&, bool) { Closer->Close(); }
+  } drawer;
+  drawer.Closer = &closer;
+  list->OnDrawItem = {&drawer, &TDrawer::Draw};
+  list->Repaint();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(form, nullptr);
+  if (form) form->Free();
 }
 
 // A row wider than the list widens the pop-up so that the whole row shows inside its frame.

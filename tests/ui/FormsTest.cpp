@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "FormCloser.h"
 #include "VisualTestSupport.h"
+#include "ui/ExtCtrls.h"
+#include "ui/ListView.h"
 #include "ui/Memo.h"
 #include "ui/StdButtons.h"
 #include "ui/StdCtrls.h"
+#include "ui/TreeView.h"
 
 namespace vcltest {
 namespace {
@@ -242,6 +247,83 @@ TEST_F(Forms, AResizeShowActivateOrHideHandlerThatFreesTheFormLeavesNothingFreed
 // An OnExit that raises refuses the step: by Tab or by a click, the control keeps the focus (the
 // form's, the screen's and the window system's), the next control hears no OnEnter, and the
 // exception is reported. Once the handler lets it go, the focus moves as usual.
+// A handler that runs while a control paints may close the form for good: the paint ends there,
+// with nothing of the freed form and its controls touched, whether the control repaints or the
+// form shows.
+TEST_F(Forms, APaintTimeHandlerThatFreesTheFormEndsThePaint) {
+  struct TCloser : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    void Paint(TObject*) { Close(); }
+    void TreeItem(TCustomTreeView*, TTreeNode*, TCustomDrawState, bool&) { Close(); }
+    void ListItem(TObject*, TListItem*, TCustomDrawState, bool&) { Close(); }
+    void ListSubItem(TObject*, TListItem*, Integer, TCustomDrawState, bool&) { Close(); }
+    void Data(TObject*, TListItem* AItem) {
+      AItem->SetCaption(u"x");
+      AItem->SubItems()->Add(u"y");
+      AItem->SubItems()->Add(u"z");
+    }
+  };
+  enum THandler { hFormPaint, hSplitterPaint, hTreeItem, hListItem, hListSubItem };
+  const char* const names[] = {"the form's OnPaint", "a splitter's OnPaint", "a tree's OnCustomDrawItem",
+                               "a list's OnCustomDrawItem", "a list's OnCustomDrawSubItem"};
+  for (const THandler h : {hFormPaint, hSplitterPaint, hTreeItem, hListItem, hListSubItem})
+    for (const bool showing : {false, true}) {
+      SCOPED_TRACE(std::string(names[h]) + (showing ? ", the form shows" : ", the control repaints"));
+      if (!FOrm) MakeForm();
+      TCloser closer(&FOrm);
+      TControl* painted = FOrm;
+      TSplitter* splitter = nullptr;
+      TTreeView* tree = nullptr;
+      TListView* list = nullptr;
+      switch (h) {
+        case hFormPaint: break;
+        case hSplitterPaint:
+          painted = splitter = new TSplitter(FOrm);
+          splitter->SetParent(FOrm);
+          splitter->SetBounds(0, 0, 300, 5);
+          break;
+        case hTreeItem:
+          painted = tree = new TTreeView(FOrm);
+          tree->SetParent(FOrm);
+          tree->SetBounds(0, 0, 200, 150);
+          for (const char16_t* text : {u"a", u"b", u"c"}) tree->Items()->Add(nullptr, text);
+          break;
+        case hListItem:
+        case hListSubItem:
+          painted = list = new TListView(FOrm);
+          list->SetParent(FOrm);
+          list->SetBounds(0, 0, 200, 150);
+          for (const char16_t* title : {u"A", u"B", u"C"}) list->AddColumn(title, 60);
+          list->OnData = {&closer, &TCloser::Data};
+          list->SetItemCount(3);
+          break;
+      }
+      // A graphic control after the one that paints: the form would go on to paint it.
+      auto* swatch = new TSwatch(FOrm);
+      swatch->SetBounds(250, 150, 40, 20);
+      swatch->SetParent(FOrm);
+      if (!showing) {
+        FOrm->Show();
+        Pump();
+      }
+      switch (h) {
+        case hFormPaint: FOrm->OnPaint = {&closer, &TCloser::Paint}; break;
+        case hSplitterPaint: splitter->OnPaint = {&closer, &TCloser::Paint}; break;
+        case hTreeItem: tree->OnCustomDrawItem = {&closer, &TCloser::TreeItem}; break;
+        case hListItem: list->OnCustomDrawItem = {&closer, &TCloser::ListItem}; break;
+        case hListSubItem: list->OnCustomDrawSubItem = {&closer, &TCloser::ListSubItem}; break;
+      }
+      if (showing)
+        FOrm->Show();
+      else
+        painted->Repaint();
+      Pump();
+      EXPECT_EQ(closer.Count, 1);
+      EXPECT_EQ(FOrm, nullptr);
+      if (FOrm) std::exchange(FOrm, nullptr)->Free();
+    }
+}
+
 TEST_F(Forms, AnExitHandlerThatRaisesKeepsTheFocusWhereItWas) {
   struct Handlers : TObject {
     bool refuse = true;

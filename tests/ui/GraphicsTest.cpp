@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "base/Exceptions.h"
@@ -38,6 +39,39 @@ TEST(Graphics, FontSizeAndHeightConvertAtTheScreensPixelsPerInch) {
   f.SetStyle(fsBold | fsItalic);
   f.SetColor(clRed);
   EXPECT_EQ(counter.n, 2);
+}
+
+// Sizes and heights far beyond any screen are taken at the largest height a font has, and every
+// conversion between them stays in range at both ends.
+TEST(Graphics, FontSizesAndHeightsAtTheIntegerLimitsStayInRange) {
+  const vcl::Integer most = std::numeric_limits<vcl::Integer>::max(), least = std::numeric_limits<vcl::Integer>::min();
+  constexpr vcl::Integer kMaxFontHeight = 32767;  // pixels, either way
+  const struct {
+    const char* What;
+    bool BySize;
+    vcl::Integer Value;
+  } cases[] = {{"a size just past the product's range", true, 22369622}, {"the largest size", true, most},
+               {"the smallest size", true, least},                      {"the largest height", false, most},
+               {"the smallest height", false, least}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TFont f;
+    if (c.BySize)
+      f.SetSize(c.Value);
+    else
+      f.SetHeight(c.Value);
+    // A negative size or height is the cell's height; a positive one the character's.
+    const bool character = c.BySize ? c.Value > 0 : c.Value < 0;
+    EXPECT_EQ(f.Height(), character ? -kMaxFontHeight : kMaxFontHeight);
+    EXPECT_EQ(f.Size(), character ? 24575 : -24575);
+    EXPECT_EQ(f.Spec().PixelHeight, character ? kMaxFontHeight : kMaxFontHeight * 5 / 6);
+  }
+  // A screen of many pixels per inch: the conversion does not overflow either.
+  TFont f;
+  f.SetPixelsPerInch(most);
+  f.SetSize(2);
+  EXPECT_EQ(f.Height(), -kMaxFontHeight);
+  EXPECT_EQ(f.Size(), 0);
 }
 
 TEST(Graphics, AFontsOrientationTurnsTheCanvasTextButNotItsExtent) {

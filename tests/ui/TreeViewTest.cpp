@@ -177,6 +177,41 @@ TEST_F(TreeViewTest, CustomDrawingColoursTheItemBeforeItIsPainted) {
   EXPECT_EQ(FWs.PixelAt(t->Handle(), {r.Left + 1, r.Top + 1}), vcl::ColorToRGB(vcl::clRed));
 }
 
+// A custom drawing handler that deletes the node it is handed (or its neighbours): the paint ends
+// with nothing of the deleted nodes drawn, and the nodes left are painted anew.
+TEST_F(TreeViewTest, ACustomDrawingHandlerThatDeletesNodesEndsThePaintAndPaintsAnew) {
+  struct TDeleter : vcl::TObject {
+    bool Next = false;  // the node below, else the node itself
+    int Deleted = 0;
+    std::vector<std::string> Drawn;
+    void Draw(vcl::TCustomTreeView*, vcl::TTreeNode* ANode, vcl::TCustomDrawState, bool&) {
+      Drawn.push_back(U8(ANode->Text()));
+      if (Deleted > 0) return;
+      ++Deleted;
+      if (!Next) ANode->Delete();
+      else if (vcl::TTreeNode* next = ANode->GetNextSibling()) next->Delete();
+    }
+  };
+  for (const bool next : {false, true}) {
+    SCOPED_TRACE(next ? "the node below" : "the node itself");
+    vcl::TTreeView* t = NewTree();
+    for (const char16_t* text : {u"a", u"b", u"c"}) t->Items()->Add(nullptr, text);
+    Pump();
+    TDeleter deleter;
+    deleter.Next = next;
+    t->OnCustomDrawItem = {&deleter, &TDeleter::Draw};
+    t->Repaint();
+    Pump();
+    EXPECT_EQ(deleter.Deleted, 1);
+    EXPECT_EQ(t->Items()->Count(), 2);
+    // The nodes left were drawn after the change, each once.
+    const std::vector<std::string> left = next ? std::vector<std::string>{"a", "c"} : std::vector<std::string>{"b", "c"};
+    ASSERT_GE(deleter.Drawn.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(deleter.Drawn.end() - 2, deleter.Drawn.end()), left);
+    t->Free();
+  }
+}
+
 /// Records a drag's events; accepts a target only over a node other than the dragged one.
 struct TDragRecorder : vcl::TObject {
   std::vector<std::string> Events;
