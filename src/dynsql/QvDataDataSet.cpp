@@ -538,6 +538,8 @@ vcl::TGetResult TQvDataDataSet::GetRecord(TRecordBuffer ABuffer, vcl::TGetMode A
           ItemToRecordBuffer(FNavigator->GetCurrentItem(), ABuffer);
           GetCalcFields(ABuffer);
           accepted = FilterRecord(ABuffer);
+        } catch (const vcl::EAbort&) {
+          throw;
         } catch (const vcl::Exception& e) {
           LastRowErrorText() = e.Message();
           result = vcl::grError;
@@ -551,6 +553,10 @@ vcl::TGetResult TQvDataDataSet::GetRecord(TRecordBuffer ABuffer, vcl::TGetMode A
       }
     }
     UpdateRecNo(result, ADoCheck, FRecNo);
+  } catch (const vcl::EAbort&) {
+    // Given up by a handler of the row's calculation or filter, which may have freed the dataset
+    // (its form closed for good): not a row that failed, and nothing of the dataset is touched.
+    throw;
   } catch (const vcl::Exception&) {
     result = vcl::grError;
   }

@@ -228,6 +228,8 @@ TRxMemoryData::~TRxMemoryData() {
   // The base destructor can no longer reach the overridables: close while they are there (which
   // lets go of the blob streams a caller still holds).
   try {
+    // A handler run by Locate freed the table: the buffer of its search goes with it.
+    if (FLocateBuffer) FreeRecordBuffer(FLocateBuffer);
     if (Active()) {
       SetState(dsInactive);
       CloseCursor();
@@ -535,9 +537,13 @@ bool TRxMemoryData::AcceptRecord(Integer AIndex, TRecordBuffer ABuffer) {
   if (!Filtered() || !OnFilterRecord) return true;
   if (AIndex < 0 || AIndex >= GetRecordCount()) return false;
   LoadRecordIntoBuffer(Record(AIndex), ABuffer);
+  // A handler that frees the dataset (its form closed for good) gives up the read: nothing of the
+  // dataset may report the failure.
+  const TComponentWatch<TRxMemoryData> self(this);
   try {
     return RecordFilterAccepts(ABuffer);
   } catch (const Exception&) {
+    if (!self) throw;
     InternalHandleException();
     return true;  // the handler's Accept was preset to true
   }
@@ -619,7 +625,12 @@ void TRxMemoryData::SetRecNoValue(Integer AValue) {
   if (AValue < 1 || AValue > GetRecordCount()) return;
   DoBeforeScroll();
   FRecordPos = AValue - 1;
-  auto after = OnExit([this] { DoAfterScroll(); });
+  // A handler of the read (a filter, a calculation, a link) may free the table (its form closed for
+  // good): then there is no scroll to tell.
+  const TComponentWatch<TRxMemoryData> self(this);
+  auto after = OnExit([this, &self] {
+    if (self) DoAfterScroll();
+  });
   Resync(0);
 }
 
@@ -1080,12 +1091,19 @@ bool TRxMemoryData::Locate(const String& AKeyFields, const Variant& AKeyValues, 
   for (const String& name : SplitNames(AKeyFields)) keys.push_back(&FieldByName(name));
   bool found = RecordMatches(keys, AKeyValues, AOptions);
   if (!found) {
+    // A filter or a link's handler may free the table (its form closed for good) while it searches:
+    // nothing of it is put back then, and its end frees the search's buffer.
+    const TComponentWatch<TRxMemoryData> self(this);
     DisableControls();
-    auto enable = OnExit([this] { EnableControls(); });
-    TRecordBuffer scan = AllocRecordBuffer();
-    auto release = OnExit([this, &scan] {
+    auto enable = OnExit([this, &self] {
+      if (self) EnableControls();
+    });
+    FLocateBuffer = AllocRecordBuffer();
+    TRecordBuffer scan = FLocateBuffer;
+    auto release = OnExit([this, &self] {
+      if (!self) return;
       FScanBuffer = nullptr;
-      FreeRecordBuffer(scan);
+      FreeRecordBuffer(FLocateBuffer);
     });
     FScanBuffer = scan;
     for (Integer i = 0; i < GetRecordCount() && !found; ++i) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 
+#include "FormCloser.h"
 #include "base/Streams.h"
 #include "datasets/DBLinks.h"
 
@@ -424,6 +425,41 @@ TEST_F(TTable, AFilterHandlerCannotMoveChangeOrCloseTheTable) {
     md.FieldByName(u"N").SetAsInteger(50);
     md.Post();
     EXPECT_EQ(50, md.FieldByName(u"N").AsInteger()) << "the table is usable afterwards";
+  }
+}
+
+// A filter handler may close the form that owns the table for good: the move is given up with EAbort,
+// and the failure is not handed on as the table's own (the table is gone).
+TEST(RxMemDSFreed, AFilterHandlerThatClosesTheFormGivesUpTheMove) {
+  const std::pair<const char*, void (*)(TRxMemoryData&)> moves[] = {
+      {"Next", [](TRxMemoryData& AD) { AD.Next(); }},
+      {"Last", [](TRxMemoryData& AD) { AD.Last(); }},
+      {"SetRecNo", [](TRxMemoryData& AD) { AD.SetRecNo(3); }},
+      {"Locate", [](TRxMemoryData& AD) { AD.Locate(u"N", 3, {}); }},
+  };
+  for (const auto& [what, move] : moves) {
+    SCOPED_TRACE(what);
+    auto* form = new TForm(nullptr);
+    mvtest::TFormCloser closer(&form);
+    auto* md = new TRxMemoryData(form);
+    md->FieldDefs().Add(u"N", ftInteger);
+    md->Open();
+    for (int i = 1; i <= 3; ++i) md->AppendRecord({Variant(i)});
+    md->First();
+    struct TFreeing {
+      mvtest::TFormCloser* Closer;
+      bool Armed = false;
+      void Filter(TDataSet*, bool&) {
+        if (Armed) Closer->Close();
+      }
+    } f{&closer};
+    md->OnFilterRecord = {&f, &TFreeing::Filter};
+    md->SetFiltered(true);
+    f.Armed = true;
+    EXPECT_THROW(move(*md), EAbort);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+    delete form;
   }
 }
 
