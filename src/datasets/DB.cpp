@@ -209,7 +209,9 @@ TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner), FFields(this), FSto
 
 TDataSet::~TDataSet() {
   LetGoBlobStreams(true);
-  if (FState != dsInactive) {
+  // Also when the state is inactive already: a close whose links' handlers freed the dataset ended
+  // before it closed what it had opened.
+  if (FState != dsInactive || FInternalOpenComplete) {
     // Overrides can no longer be reached: the base closes what it opened itself.
     FState = dsInactive;
     try {
@@ -334,7 +336,9 @@ void TDataSet::SetActive(bool AValue) {
     }
     if (!self) return;
     FModified = false;
-  } else if (!AValue && FState != dsInactive) {
+  } else if (!AValue && (FState != dsInactive || FInternalOpenComplete)) {
+    // The state may be inactive already with the records still open: the close was told to the links
+    // and given up there (a handler freed the dataset, and its end closes it now).
     if (!Destroying()) CheckNoRecordInWork();
     if (!Destroying()) DoBeforeClose();
     SetState(dsInactive);

@@ -657,6 +657,32 @@ TEST(TMasterDetailFreed, ADetailHandlerThatClosesTheWholeFormGivesUpTheMastersSt
     }
 }
 
+// A data source's handler of the dataset's new state may close the form that holds both for good,
+// whichever step changed the state: the step is given up with EAbort, and the dataset's end still
+// frees all it had opened.
+TEST(TMasterDetailFreed, AStateHandlerThatClosesTheFormGivesUpTheStep) {
+  const std::pair<const char*, void (*)(TDataSet&)> steps[] = {
+      {"Close", [](TDataSet& AD) { AD.Close(); }},
+      {"Edit", [](TDataSet& AD) { AD.Edit(); }},
+      {"Insert", [](TDataSet& AD) { AD.Insert(); }},
+  };
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    auto* form = new TForm(nullptr);
+    mvtest::TFormCloser closer(&form);
+    auto* ds = new TRowsDataSet(form);
+    ds->FieldDefs().Add(u"ID", ftInteger);
+    ds->AddRow([](core::TQvParameters& AR) { AR.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(1); });
+    auto* source = new TDataSource(form);
+    source->SetDataSet(ds);
+    ds->Open();
+    source->OnStateChange = {&closer, &mvtest::TFormCloser::Close};
+    EXPECT_THROW(step(*ds), EAbort);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+  }
+}
+
 TEST_F(TMasterDetail, MasterFieldsChangeOnlyWhileClosedAndAcceptEverySeparator) {
   EXPECT_THROW(detail.WriteMasterFields(u"NAME"), EDatabaseError);
   detail.Close();
