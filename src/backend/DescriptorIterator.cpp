@@ -1,6 +1,7 @@
 #include "backend/DescriptorIterator.h"
 
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 
 namespace backend {
@@ -21,8 +22,20 @@ TQvCustomDescriptorIterator::~TQvCustomDescriptorIterator() = default;
 
 void TQvCustomDescriptorIterator::EnsureNames() {
   if (FNamesLoaded) return;
+  ReadNames();
+}
+
+void TQvCustomDescriptorIterator::ReadNames() {
+  FNames->Clear();
   FNamesLoaded = true;
+  // A read that fails (the repository's connection lost) is tried again at the next use: the
+  // iterator does not go on with none or some of the names.
+  vcl::TScopeExit failed([this] {
+    FNames->Clear();
+    FNamesLoaded = false;
+  });
   LoadNames();
+  failed.Dismiss();
 }
 
 const vcl::TStrings& TQvCustomDescriptorIterator::Names() {
@@ -71,19 +84,21 @@ bool TQvCustomDescriptorIterator::DeleteItem(const vcl::String& AIdent) {
   if (index < 0) return false;
   RootRepository().CloseKey();
   TQvRepository* repos = OpenFolder();
-  if (!repos) return false;
+  // A delete the repository refuses (or fails on) leaves the name listed and its descriptor handed out.
+  if (!repos || !repos->DeleteKey(AIdent)) return false;
   FNames->Delete(index);
   if (vcl::AnsiSameText(FCachedName, AIdent)) FCachedKeyDeleted = true;
-  return repos->DeleteKey(AIdent);
+  return true;
 }
 
 bool TQvCustomDescriptorIterator::DeleteAllKey() {
+  TQvRepository& repos = RootRepository();
+  repos.CloseKey();
+  if (!repos.DeleteKey(FKey)) return false;
   FNames->Clear();
   FNamesLoaded = true;
   FCachedKeyDeleted = true;
-  TQvRepository& repos = RootRepository();
-  repos.CloseKey();
-  return repos.DeleteKey(FKey);
+  return true;
 }
 
 TQvRepository& TQvCustomDescriptorIterator::RootRepository() {
@@ -109,9 +124,7 @@ TQvRepository* TQvCustomDescriptorIterator::OpenFolder() {
 void TQvCustomDescriptorIterator::Refresh() {
   FCached.reset();
   FCachedName.clear();
-  FNames->Clear();
-  FNamesLoaded = true;
-  LoadNames();
+  ReadNames();
 }
 
 void TQvCustomDescriptorIterator::CreateRepository(std::unique_ptr<TQvRepository>& ARepository) {
