@@ -528,16 +528,12 @@ void TDataSet::EnableControls() {
   if (FDisableCount == 0) return;
   --FDisableCount;
   if (FDisableCount != 0) return;
-  // Mostly the clean-up at the end of a walk, run by guards: when the controls' handlers free the
-  // dataset (its form closed for good), nothing is left to enable and nothing more is told.
-  const TComponentWatch<TDataSet> self(this);
-  try {
-    NotifyDisabledState(true);
-    if (FState != FDisableState) DataEvent(deUpdateState, 0);
-    if (FState != dsInactive && FDisableState != dsInactive) DataEvent(FEnableEvent, 0);
-  } catch (const EAbort&) {
-    if (self) throw;
-  }
+  // The controls' handlers may free the dataset (its form closed for good): the events raise EAbort
+  // then, which ends the step that enables the controls again (a guard's clean-up passes it on, or
+  // drops it while another failure leaves).
+  NotifyDisabledState(true);
+  if (FState != FDisableState) DataEvent(deUpdateState, 0);
+  if (FState != dsInactive && FDisableState != dsInactive) DataEvent(FEnableEvent, 0);
 }
 
 void TDataSet::NotifyDisabledState(bool AEnabled) {

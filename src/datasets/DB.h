@@ -343,7 +343,7 @@ class TDataSet : public TComponent {
   /// deDisabledStateChange with Info 0 (links let go of what they resolved).
   void DisableControls();
   /// Ends one DisableControls; the last one tells the sources deDisabledStateChange with Info 1, then
-  /// the links what changed meanwhile.
+  /// the links what changed meanwhile. Raises EAbort when their handlers freed the dataset.
   void EnableControls();
   /// True while DisableControls is in force.
   bool ControlsDisabled() const noexcept { return FDisableCount != 0; }

@@ -428,39 +428,49 @@ TEST_F(TTable, AFilterHandlerCannotMoveChangeOrCloseTheTable) {
   }
 }
 
-// A filter handler may close the form that owns the table for good: the move is given up with EAbort,
-// and the failure is not handed on as the table's own (the table is gone).
-TEST(RxMemDSFreed, AFilterHandlerThatClosesTheFormGivesUpTheMove) {
+// A handler the table's move runs (its filter, a data source hearing the move) may close the form
+// that owns both for good: the move is given up with EAbort, and nothing of the table is touched
+// afterwards nor is the failure handed on as the table's own.
+TEST(RxMemDSFreed, AHandlerThatClosesTheFormGivesUpTheMove) {
   const std::pair<const char*, void (*)(TRxMemoryData&)> moves[] = {
       {"Next", [](TRxMemoryData& AD) { AD.Next(); }},
       {"Last", [](TRxMemoryData& AD) { AD.Last(); }},
       {"SetRecNo", [](TRxMemoryData& AD) { AD.SetRecNo(3); }},
       {"Locate", [](TRxMemoryData& AD) { AD.Locate(u"N", 3, {}); }},
   };
-  for (const auto& [what, move] : moves) {
-    SCOPED_TRACE(what);
-    auto* form = new TForm(nullptr);
-    mvtest::TFormCloser closer(&form);
-    auto* md = new TRxMemoryData(form);
-    md->FieldDefs().Add(u"N", ftInteger);
-    md->Open();
-    for (int i = 1; i <= 3; ++i) md->AppendRecord({Variant(i)});
-    md->First();
-    struct TFreeing {
-      mvtest::TFormCloser* Closer;
-      bool Armed = false;
-      void Filter(TDataSet*, bool&) {
-        if (Armed) Closer->Close();
+  struct TFreeing {
+    mvtest::TFormCloser* Closer;
+    bool Armed = false;
+    void Filter(TDataSet*, bool&) {
+      if (Armed) Closer->Close();
+    }
+    void DataChange(TObject*, TField*) { Filter(nullptr, Armed); }
+  };
+  for (const bool byFilter : {true, false})
+    for (const auto& [what, move] : moves) {
+      SCOPED_TRACE(std::string(byFilter ? "the filter, " : "the source, ") + what);
+      auto* form = new TForm(nullptr);
+      mvtest::TFormCloser closer(&form);
+      auto* md = new TRxMemoryData(form);
+      md->FieldDefs().Add(u"N", ftInteger);
+      md->Open();
+      for (int i = 1; i <= 3; ++i) md->AppendRecord({Variant(i)});
+      md->First();
+      TFreeing f{&closer};
+      if (byFilter) {
+        md->OnFilterRecord = {&f, &TFreeing::Filter};
+        md->SetFiltered(true);
+      } else {
+        auto* source = new TDataSource(form);
+        source->SetDataSet(md);
+        source->OnDataChange = {&f, &TFreeing::DataChange};
       }
-    } f{&closer};
-    md->OnFilterRecord = {&f, &TFreeing::Filter};
-    md->SetFiltered(true);
-    f.Armed = true;
-    EXPECT_THROW(move(*md), EAbort);
-    EXPECT_EQ(closer.Count, 1);
-    EXPECT_EQ(form, nullptr);
-    delete form;
-  }
+      f.Armed = true;
+      EXPECT_THROW(move(*md), EAbort);
+      EXPECT_EQ(closer.Count, 1);
+      EXPECT_EQ(form, nullptr);
+      delete form;
+    }
 }
 
 struct TCalc {
