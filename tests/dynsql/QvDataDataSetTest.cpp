@@ -1263,6 +1263,25 @@ TEST(TDataFreed, AReadHandlerThatClosesTheFormGivesUpTheMoveInsteadOfFailingTheR
       }
 }
 
+// Sorting a bookmark list walks the rows, and a scroll handler met on the way may close the form
+// that owns the dataset for good: the sort is given up with EAbort, leaving the freed dataset alone.
+TEST(TDataFreed, AScrollHandlerThatClosesTheFormGivesUpSortingBookmarks) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  for (TDataSetNotifyEvent TDataSet::*event : {&TDataSet::BeforeScroll, &TDataSet::AfterScroll}) {
+    auto* form = new TForm(nullptr);
+    mvtest::TFormCloser closer(&form);
+    auto* ds = TwoRowsOwnedBy(form);
+    ds->Open();
+    const std::vector<TBookmark> marks{ds->GetBookmark()};
+    THandler<void(TDataSet*)> close{[&](TDataSet*) { closer.Close(); }};
+    ds->*event = close.Method();
+    EXPECT_THROW(ds->SortBookmarkList(marks), EAbort);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+  }
+}
+
 TEST_F(TData, TheGroupAndSelectionFieldsShowTheItemsGroupAndSelection) {
   ds.SetSelectFieldName(u"SEL");
   ds.Plans[1].Prepare = [](TRowItem& AI) { AI.SetSelected(true); };
