@@ -1144,29 +1144,47 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
                                        bool AShowInteruptDlg) {
   if (!ASource || ASource == this) return 0;
   const bool sourceActive = ASource->Active();
+  // The handlers of both tables run on the way (the source's scroll, this table's post...); one may
+  // free either (the form that owns them closed for good): the copy is then given up with EAbort,
+  // and what is put back at the end is put back only on a table still there.
+  const TComponentWatch<TRxMemoryData> self(this);
+  const TComponentWatch<TDataSet> source(ASource);
+  const auto bothThere = [&self, &source] {
+    if (!self || !source) throw EAbort(u"Operation aborted");
+  };
   ASource->DisableControls();
-  DisableControls();
-  auto restore = OnExit([&] {
-    EnableControls();
+  auto restoreSource = OnExit([&source, ASource, sourceActive] {
+    if (!source) return;
     if (!sourceActive) ASource->Close();
     ASource->EnableControls();
   });
+  DisableControls();
+  auto restore = OnExit([this, &self] {
+    if (self) EnableControls();
+  });
   SetFiltered(false);
+  bothThere();
   ASource->Open();
+  bothThere();
   ASource->CheckBrowseMode();
+  bothThere();
   ASource->UpdateCursorPos();
   if (AMode == TLoadMode::lmCopy) {
     Close();
+    bothThere();
     CopyStructure(ASource);
   }
   FIndexList.clear();
   if (!Active()) Open();
+  bothThere();
   CheckBrowseMode();
+  bothThere();
   const bool limited = ARecordCount > 0;
   if (!limited) ASource->First();
+  bothThere();
   Integer copied = 0;
-  auto toFirst = OnExit([this] {
-    if (!Active()) return;
+  auto toFirst = OnExit([this, &self] {
+    if (!self || !Active()) return;
     if (State() == dsInsert || State() == dsEdit) Cancel();  // a record that failed to post
     First();
   });
@@ -1184,8 +1202,11 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
   bool keepGoing = false;  // the user already chose to continue
   while (!ASource->Eof()) {
     Append();
+    bothThere();
     CopyFieldValues(*ASource, *this);
+    bothThere();
     Post();
+    bothThere();
     ++copied;
     if (AShowWaitWin && copied % 500 == 0) {
       constexpr Integer limitSeconds = 10;
@@ -1204,6 +1225,7 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
     }
     if (limited && copied >= ARecordCount) break;
     ASource->Next();
+    bothThere();
   }
   return copied;
 }
@@ -1212,29 +1234,43 @@ Integer TRxMemoryData::SaveToDataSet(TDataSet* ADest, Integer ARecordCount) {
   if (!ADest || ADest == this) return 0;
   CheckBrowseMode();
   UpdateCursorPos();
+  // As in LoadFromDataSet: a handler of either table may free either.
+  const TComponentWatch<TRxMemoryData> self(this);
+  const TComponentWatch<TDataSet> dest(ADest);
+  const auto bothThere = [&self, &dest] {
+    if (!self || !dest) throw EAbort(u"Operation aborted");
+  };
   DisableControls();
+  auto restore = OnExit([this, &self] {
+    if (self) EnableControls();
+  });
   ADest->DisableControls();
-  auto restore = OnExit([&] {
-    EnableControls();
-    ADest->EnableControls();
+  auto restoreDest = OnExit([&dest, ADest] {
+    if (dest) ADest->EnableControls();
   });
   if (ADest->Active()) ADest->CheckBrowseMode();
   else ADest->Open();
+  bothThere();
   const bool limited = ARecordCount > 0;
   if (!limited) First();
+  bothThere();
   Integer copied = 0;
-  auto toFirst = OnExit([ADest] {
-    if (!ADest->Active()) return;
+  auto toFirst = OnExit([&dest, ADest] {
+    if (!dest || !ADest->Active()) return;
     if (ADest->State() == dsInsert || ADest->State() == dsEdit) ADest->Cancel();  // a record that failed to post
     ADest->First();
   });
   while (!Eof()) {
     ADest->Append();
+    bothThere();
     CopyFieldValues(*this, *ADest);
+    bothThere();
     ADest->Post();
+    bothThere();
     ++copied;
     if (limited && copied >= ARecordCount) break;
     Next();
+    bothThere();
   }
   return copied;
 }

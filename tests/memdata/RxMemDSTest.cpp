@@ -473,6 +473,49 @@ TEST(RxMemDSFreed, AHandlerThatClosesTheFormGivesUpTheMove) {
     }
 }
 
+// Copying records between two tables runs the handlers of both (the source's scroll, the target's
+// post); one of them may close the form that owns both tables for good. The copy is given up with
+// EAbort and neither table is touched afterwards.
+TEST(RxMemDSFreed, AHandlerThatClosesTheFormGivesUpACopyBetweenTables) {
+  struct TCase {
+    const char* What;
+    bool Load;                                  // else the first table saves into the second
+    TDataSetNotifyEvent TDataSet::*Event;
+    bool OnFirst;                               // the handler of the first table, else of the second
+  };
+  const TCase cases[] = {
+      {"LoadFromDataSet, the source's AfterScroll", true, &TDataSet::AfterScroll, false},
+      {"LoadFromDataSet, the target's AfterPost", true, &TDataSet::AfterPost, true},
+      {"SaveToDataSet, the source's AfterScroll", false, &TDataSet::AfterScroll, true},
+      {"SaveToDataSet, the target's AfterPost", false, &TDataSet::AfterPost, false},
+  };
+  struct TFreeing {
+    mvtest::TFormCloser* Closer;
+    void Close(TDataSet*) { Closer->Close(); }
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto* form = new TForm(nullptr);
+    mvtest::TFormCloser closer(&form);
+    TRxMemoryData* tables[2];
+    for (TRxMemoryData*& t : tables) {
+      t = new TRxMemoryData(form);
+      t->FieldDefs().Add(u"N", ftInteger);
+      t->Open();
+    }
+    TRxMemoryData& source = *tables[c.Load ? 1 : 0];
+    for (int i = 1; i <= 3; ++i) source.AppendRecord({Variant(i)});
+    TFreeing f{&closer};
+    (*tables[c.OnFirst ? 0 : 1]).*c.Event = {&f, &TFreeing::Close};
+    if (c.Load)
+      EXPECT_THROW(tables[0]->LoadFromDataSet(tables[1], 0, TRxMemoryData::TLoadMode::lmAppend), EAbort);
+    else
+      EXPECT_THROW(tables[0]->SaveToDataSet(tables[1], 0), EAbort);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+  }
+}
+
 struct TCalc {
   void Calc(TDataSet* D) { D->FieldByName(u"Twice").SetAsInteger(D->FieldByName(u"N").AsInteger() * 2); }
   Variant Seen;
