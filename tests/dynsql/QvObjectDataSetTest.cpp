@@ -1376,6 +1376,34 @@ TEST_F(TObjects, ARefreshOrSearchWhoseHandlerFreesTheDatasetsOwnerEndsThere) {
   }
 }
 
+// A refresh that keeps the selected row first asks the filter whether that row is shown: a filter
+// that closes the form owning the dataset for good gives the refresh up with EAbort.
+TEST_F(TObjects, ARefreshWhoseFilterFreesTheDatasetsOwnerGivesItUp) {
+  TComponent* owner = new TComponent(nullptr);
+  auto* data = new TQvObjectDataSet(owner);
+  THandler<void(TDataSet*)> fill{[&](TDataSet*) {
+    for (auto& p : people) data->AddMoniker(TBusinessMonikerDouble::Of(p));
+  }};
+  data->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kQvObjectDataSetClass));
+  data->OnGetObjectSpace = getSpace.Method();
+  data->OnOpen = fill.Method();
+  bool armed = false;
+  int freed = 0;
+  THandler<void(TDataSet*, bool&)> filter{[&](TDataSet*, bool&) {
+    if (!armed) return;
+    ++freed;
+    delete std::exchange(owner, nullptr);
+  }};
+  data->OnFilterRecord = filter.Method();
+  data->SetFiltered(true);
+  data->Open();
+  armed = true;
+  EXPECT_THROW(data->RefreshAndRestoreLastSelectedItem(), EAbort);
+  EXPECT_EQ(freed, 1);
+  EXPECT_EQ(owner, nullptr);
+  delete owner;
+}
+
 // The record's object was changed by someone else since it was read: before the edit the dataset
 // tells the user so in a message box. While that box runs its loop, a queued event may close the form
 // that owns the dataset for good: the edit is given up there (EAbort), nothing of the freed dataset is
