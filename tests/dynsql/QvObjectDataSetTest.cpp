@@ -108,6 +108,19 @@ struct TObjects : ::testing::Test {
   }
   void TearDown() override { ds.Close(); }
 
+  /// A dataset of the people owned by AOwner, ready to open; AFill (the caller's, living as long as
+  /// the dataset) fills it as it opens.
+  TQvObjectDataSet* PeopleOwnedBy(TComponent* AOwner, THandler<void(TDataSet*)>& AFill) {
+    auto* data = new TQvObjectDataSet(AOwner);
+    AFill.F = [this, data](TDataSet*) {
+      for (auto& p : people) data->AddMoniker(TBusinessMonikerDouble::Of(p));
+    };
+    data->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kQvObjectDataSetClass));
+    data->OnGetObjectSpace = getSpace.Method();
+    data->OnOpen = AFill.Method();
+    return data;
+  }
+
   static IPtr<TBusinessDataDouble> Person(int AID, const String& AName) {
     auto p = vcl::New<TBusinessDataDouble>(PersonFields());
     p->OID = u"000000000" + IntToStr(AID);
@@ -1352,13 +1365,8 @@ TEST_F(TObjects, ARefreshOrSearchWhoseHandlerFreesTheDatasetsOwnerEndsThere) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     TComponent* owner = new TComponent(nullptr);
-    auto* data = new TQvObjectDataSet(owner);
-    THandler<void(TDataSet*)> fill{[&](TDataSet*) {
-      for (auto& p : people) data->AddMoniker(TBusinessMonikerDouble::Of(p));
-    }};
-    data->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kQvObjectDataSetClass));
-    data->OnGetObjectSpace = getSpace.Method();
-    data->OnOpen = fill.Method();
+    THandler<void(TDataSet*)> fill;
+    auto* data = PeopleOwnedBy(owner, fill);
     data->Open();
     int freed = 0;
     THandler<void(TDataSet*)> freeOwner{[&](TDataSet*) {
@@ -1380,13 +1388,8 @@ TEST_F(TObjects, ARefreshOrSearchWhoseHandlerFreesTheDatasetsOwnerEndsThere) {
 // that closes the form owning the dataset for good gives the refresh up with EAbort.
 TEST_F(TObjects, ARefreshWhoseFilterFreesTheDatasetsOwnerGivesItUp) {
   TComponent* owner = new TComponent(nullptr);
-  auto* data = new TQvObjectDataSet(owner);
-  THandler<void(TDataSet*)> fill{[&](TDataSet*) {
-    for (auto& p : people) data->AddMoniker(TBusinessMonikerDouble::Of(p));
-  }};
-  data->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kQvObjectDataSetClass));
-  data->OnGetObjectSpace = getSpace.Method();
-  data->OnOpen = fill.Method();
+  THandler<void(TDataSet*)> fill;
+  auto* data = PeopleOwnedBy(owner, fill);
   bool armed = false;
   int freed = 0;
   THandler<void(TDataSet*, bool&)> filter{[&](TDataSet*, bool&) {
