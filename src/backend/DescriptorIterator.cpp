@@ -6,6 +6,14 @@
 
 namespace backend {
 
+namespace {
+
+/// Whether AName can name one sub-key of the folder: an empty name would be the folder itself and a
+/// path another key (above the folder or below another item).
+bool IsItemName(const vcl::String& AName) { return !AName.empty() && AName.find(u'\\') == vcl::String::npos; }
+
+}  // namespace
+
 TQvCustomDescriptorIterator::TQvCustomDescriptorIterator(TAppContext AAppContext, vcl::TClass ADescriptorClass,
                                                          TQvDescriptorFactory AFactory, const vcl::String& AKey,
                                                          TQvCustomDescriptor* AOwner)
@@ -55,6 +63,7 @@ TQvCustomDescriptor* TQvCustomDescriptorIterator::NewDescriptor() {
 
 TQvCustomDescriptor* TQvCustomDescriptorIterator::GetDescriptor(const vcl::String& AName) {
   if (FCached && !FCachedKeyDeleted && FCachedName == AName) return FCached.get();
+  if (!IsItemName(AName)) return nullptr;
   TQvRepository* repos = OpenFolder();
   if (!repos || !repos->KeyExists(AName)) return nullptr;
   std::unique_ptr<TQvCustomDescriptor> made(NewDescriptor());
@@ -65,12 +74,14 @@ TQvCustomDescriptor* TQvCustomDescriptorIterator::GetDescriptor(const vcl::Strin
 }
 
 std::unique_ptr<TQvCustomDescriptor> TQvCustomDescriptorIterator::GetUncachedDescriptor(const vcl::String& AName) {
+  if (!IsItemName(AName)) return nullptr;
   TQvRepository* repos = OpenFolder();
   if (!repos || !repos->KeyExists(AName)) return nullptr;
   return std::unique_ptr<TQvCustomDescriptor>(NewDescriptor());
 }
 
 TQvCustomDescriptor* TQvCustomDescriptorIterator::NewItem(const vcl::String& AIdent) {
+  if (!IsItemName(AIdent)) return nullptr;
   EnsureNames();
   TQvRepository* repos = OpenFolder();
   if (!repos) return nullptr;
@@ -79,6 +90,7 @@ TQvCustomDescriptor* TQvCustomDescriptorIterator::NewItem(const vcl::String& AId
 }
 
 bool TQvCustomDescriptorIterator::DeleteItem(const vcl::String& AIdent) {
+  if (!IsItemName(AIdent)) return false;
   EnsureNames();
   vcl::Integer index = FNames->IndexOf(AIdent);
   if (index < 0) return false;

@@ -8,7 +8,8 @@
 // The iterator keeps at most one descriptor: the one returned last by GetDescriptor, Items,
 // ItemByName or NewItem, which stays valid only until one of them is asked for another name,
 // Refresh, or the iterator goes. A caller that keeps descriptors uses GetUncachedDescriptor.
-// The names are read (LoadNames) on the first call that needs them and again by Refresh.
+// The names are read (LoadNames) on the first call that needs them and again by Refresh. An item is
+// one sub-key of the folder: an empty name or a path names none.
 #pragma once
 
 #include <memory>

@@ -11,6 +11,7 @@
 #include "backend/ReposDoubles.h"
 #include "backend/ServiceFactory.h"
 #include "base/Rtti.h"
+#include "base/Utf.h"
 #include "runtime/QRLGuid.h"
 
 namespace backend {
@@ -378,6 +379,25 @@ TEST_F(PersistDescriptors, ANamesReadThatFailsIsTriedAgain) {
     EXPECT_EQ(it.Count(), 3) << "a name is listed once";
     EXPECT_TRUE(it.DeleteItem(u"C"));
   }
+}
+
+// An item is one sub-key of the folder: a name that is empty or a path (the folder itself, a key
+// above it or below another item) names no item, and nothing is made, handed out or listed for it.
+TEST_F(PersistDescriptors, ANameThatIsNoSubKeyNamesNoItem) {
+  TCountingIterator it(Ctx());
+  ASSERT_NE(it.NewItem(u"A"), nullptr);
+  for (const char16_t* name : {u"", u"\\TEST", u"\\TEST\\ITEMS", u"A\\B", u"..\\OTHER"}) {
+    SCOPED_TRACE(vcl::StringToUtf8(name));
+    EXPECT_EQ(it.NewItem(name), nullptr);
+    EXPECT_EQ(it.ItemByName(name), nullptr);
+    EXPECT_EQ(it.GetUncachedDescriptor(name), nullptr);
+    EXPECT_FALSE(it.DeleteItem(name));
+    EXPECT_EQ(it.Count(), 1);
+  }
+  EXPECT_EQ(TCountingIterator::sAlive, 1) << "only A's descriptor was made";
+  it.Refresh();
+  EXPECT_EQ(it.Count(), 1) << "no key was made below the folder";
+  EXPECT_TRUE(it.DeleteAllKey());
 }
 
 // A folder that cannot be opened holds no items: adding, asking for or deleting one touches nothing,
