@@ -613,6 +613,11 @@ TEST(TMasterDetailFreed, ADetailHandlerThatClosesTheWholeFormGivesUpTheMastersSt
       {"Locate", false, [](TDataSet& AM) { AM.Locate(u"ID", 3, {}); }},
       {"First", true, [](TDataSet& AM) { AM.First(); }},
       {"Prior", true, [](TDataSet& AM) { AM.Prior(); }},
+      {"Refresh, the master's row changed meanwhile", false,
+       [](TDataSet& AM) {
+         static_cast<TRowsDataSet&>(AM).Rows[0]->ParamByName(u"ID")->SetAsInteger(7);
+         AM.Refresh();
+       }},
       {"a master field's new value", false,
        [](TDataSet& AM) {
          AM.Edit();
