@@ -1,9 +1,18 @@
 #include "backend/DescriptorIterator.h"
 
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 
 namespace backend {
+
+namespace {
+
+/// Whether AName can name one sub-key of the folder: an empty name would be the folder itself and a
+/// path another key (above the folder or below another item).
+bool IsItemName(const vcl::String& AName) { return !AName.empty() && AName.find(u'\\') == vcl::String::npos; }
+
+}  // namespace
 
 TQvCustomDescriptorIterator::TQvCustomDescriptorIterator(TAppContext AAppContext, vcl::TClass ADescriptorClass,
                                                          TQvDescriptorFactory AFactory, const vcl::String& AKey,
@@ -21,8 +30,20 @@ TQvCustomDescriptorIterator::~TQvCustomDescriptorIterator() = default;
 
 void TQvCustomDescriptorIterator::EnsureNames() {
   if (FNamesLoaded) return;
+  ReadNames();
+}
+
+void TQvCustomDescriptorIterator::ReadNames() {
+  FNames->Clear();
   FNamesLoaded = true;
+  // A read that fails (the repository's connection lost) is tried again at the next use: the
+  // iterator does not go on with none or some of the names.
+  vcl::TScopeExit failed([this] {
+    FNames->Clear();
+    FNamesLoaded = false;
+  });
   LoadNames();
+  failed.Dismiss();
 }
 
 const vcl::TStrings& TQvCustomDescriptorIterator::Names() {
@@ -42,6 +63,7 @@ TQvCustomDescriptor* TQvCustomDescriptorIterator::NewDescriptor() {
 
 TQvCustomDescriptor* TQvCustomDescriptorIterator::GetDescriptor(const vcl::String& AName) {
   if (FCached && !FCachedKeyDeleted && FCachedName == AName) return FCached.get();
+  if (!IsItemName(AName)) return nullptr;
   TQvRepository* repos = OpenFolder();
   if (!repos || !repos->KeyExists(AName)) return nullptr;
   std::unique_ptr<TQvCustomDescriptor> made(NewDescriptor());
@@ -52,12 +74,14 @@ TQvCustomDescriptor* TQvCustomDescriptorIterator::GetDescriptor(const vcl::Strin
 }
 
 std::unique_ptr<TQvCustomDescriptor> TQvCustomDescriptorIterator::GetUncachedDescriptor(const vcl::String& AName) {
+  if (!IsItemName(AName)) return nullptr;
   TQvRepository* repos = OpenFolder();
   if (!repos || !repos->KeyExists(AName)) return nullptr;
   return std::unique_ptr<TQvCustomDescriptor>(NewDescriptor());
 }
 
 TQvCustomDescriptor* TQvCustomDescriptorIterator::NewItem(const vcl::String& AIdent) {
+  if (!IsItemName(AIdent)) return nullptr;
   EnsureNames();
   TQvRepository* repos = OpenFolder();
   if (!repos) return nullptr;
@@ -66,24 +90,27 @@ TQvCustomDescriptor* TQvCustomDescriptorIterator::NewItem(const vcl::String& AId
 }
 
 bool TQvCustomDescriptorIterator::DeleteItem(const vcl::String& AIdent) {
+  if (!IsItemName(AIdent)) return false;
   EnsureNames();
   vcl::Integer index = FNames->IndexOf(AIdent);
   if (index < 0) return false;
   RootRepository().CloseKey();
   TQvRepository* repos = OpenFolder();
-  if (!repos) return false;
+  // A delete the repository refuses (or fails on) leaves the name listed and its descriptor handed out.
+  if (!repos || !repos->DeleteKey(AIdent)) return false;
   FNames->Delete(index);
   if (vcl::AnsiSameText(FCachedName, AIdent)) FCachedKeyDeleted = true;
-  return repos->DeleteKey(AIdent);
+  return true;
 }
 
 bool TQvCustomDescriptorIterator::DeleteAllKey() {
+  TQvRepository& repos = RootRepository();
+  repos.CloseKey();
+  if (!repos.DeleteKey(FKey)) return false;
   FNames->Clear();
   FNamesLoaded = true;
   FCachedKeyDeleted = true;
-  TQvRepository& repos = RootRepository();
-  repos.CloseKey();
-  return repos.DeleteKey(FKey);
+  return true;
 }
 
 TQvRepository& TQvCustomDescriptorIterator::RootRepository() {
@@ -109,9 +136,7 @@ TQvRepository* TQvCustomDescriptorIterator::OpenFolder() {
 void TQvCustomDescriptorIterator::Refresh() {
   FCached.reset();
   FCachedName.clear();
-  FNames->Clear();
-  FNamesLoaded = true;
-  LoadNames();
+  ReadNames();
 }
 
 void TQvCustomDescriptorIterator::CreateRepository(std::unique_ptr<TQvRepository>& ARepository) {

@@ -8,7 +8,8 @@
 // The iterator keeps at most one descriptor: the one returned last by GetDescriptor, Items,
 // ItemByName or NewItem, which stays valid only until one of them is asked for another name,
 // Refresh, or the iterator goes. A caller that keeps descriptors uses GetUncachedDescriptor.
-// The names are read (LoadNames) on the first call that needs them and again by Refresh.
+// The names are read (LoadNames) on the first call that needs them and again by Refresh. An item is
+// one sub-key of the folder: an empty name or a path names none.
 #pragma once
 
 #include <memory>
@@ -54,10 +55,11 @@ class TQvCustomDescriptorIterator : public core::TQvPersistent {
   /// descriptor.
   TQvCustomDescriptor* NewItem(const vcl::String& AIdent);
   /// Deletes the sub-key AIdent; false (nothing touched) when AIdent is not a listed name (case
-  /// ignored). A descriptor cached for that name is not handed out again (its key is gone); it lives
+  /// ignored) or the repository does not delete the key. A descriptor cached for that name is not handed out again (its key is gone); it lives
   /// on until the next descriptor is made, Refresh or the iterator's end.
   bool DeleteItem(const vcl::String& AIdent);
-  /// Forgets every name and deletes the folder key itself (the cached descriptor as in DeleteItem).
+  /// Deletes the folder key itself and forgets every name (the cached descriptor as in DeleteItem);
+  /// false, with nothing forgotten, when the repository does not delete it.
   bool DeleteAllKey();
   /// The iterator's repository object at the root ROOT, with the folder opened (created when missing).
   /// When the folder cannot be opened it stands at the top of the repository; the item calls above
@@ -95,6 +97,8 @@ class TQvCustomDescriptorIterator : public core::TQvPersistent {
 
  private:
   void EnsureNames();
+  /// Reads the names afresh (LoadNames); a read that fails leaves them to be read at the next use.
+  void ReadNames();
   /// The repository with the folder opened (created when missing); null when it cannot be opened.
   TQvRepository* OpenFolder();
   bool FNamesLoaded = false;

@@ -727,11 +727,15 @@ TQvEvalDisplayResult TQREvaluator::EvalDisplay(const String& AExpression, const 
 
 void TQREvaluator::DoAggregate() {
   SetAggregate(true);
+  // Whatever the run ends with: left on, the mode would add the row to the totals again at the
+  // next plain run.
+  vcl::TScopeExit plain([this] {
+    if (FIFo) SetAggregate(false);
+  });
   try {
     Value();
   } catch (const EDataProtection&) {
   }
-  SetAggregate(false);
 }
 
 void TQREvaluator::FillDataSetsList(std::vector<vcl::TDataSet*>* ADataSets) const {

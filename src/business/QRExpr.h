@@ -265,7 +265,8 @@ class TQREvaluator {
   TQvEvalConditionResult EvalCondition(const vcl::String& ACondition);
   /// A display text and value; AFloatMask formats numbers when not empty. Never raises.
   TQvEvalDisplayResult EvalDisplay(const vcl::String& AExpression, const vcl::String& AFloatMask);
-  /// Runs the queue once in aggregate mode; data protection meanwhile is swallowed.
+  /// Runs the queue once in aggregate mode, which ends however the run ends; data protection
+  /// meanwhile is swallowed.
   void DoAggregate();
   /// Appends this evaluator's data sets to ADataSets (which must be assigned).
   void FillDataSetsList(std::vector<vcl::TDataSet*>* ADataSets) const;

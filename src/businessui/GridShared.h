@@ -62,7 +62,12 @@ class TQuietWalk {
   ~TQuietWalk() {
     FDataSet->BeforeScroll = FBefore;
     FDataSet->AfterScroll = FAfter;
-    FDataSet->EnableControls();
+    // The controls hear the end of the walk; a handler of theirs that frees the dataset ends it with
+    // EAbort, which a destructor does not pass on.
+    try {
+      FDataSet->EnableControls();
+    } catch (const vcl::EAbort&) {
+    }
   }
   TQuietWalk(const TQuietWalk&) = delete;
   TQuietWalk& operator=(const TQuietWalk&) = delete;

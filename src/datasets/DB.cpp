@@ -209,7 +209,9 @@ TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner), FFields(this), FSto
 
 TDataSet::~TDataSet() {
   LetGoBlobStreams(true);
-  if (FState != dsInactive) {
+  // Also when the state is inactive already: a close whose links' handlers freed the dataset ended
+  // before it closed what it had opened.
+  if (FState != dsInactive || FInternalOpenComplete) {
     // Overrides can no longer be reached: the base closes what it opened itself.
     FState = dsInactive;
     try {
@@ -334,7 +336,9 @@ void TDataSet::SetActive(bool AValue) {
     }
     if (!self) return;
     FModified = false;
-  } else if (!AValue && FState != dsInactive) {
+  } else if (!AValue && (FState != dsInactive || FInternalOpenComplete)) {
+    // The state may be inactive already with the records still open: the close was told to the links
+    // and given up there (a handler freed the dataset, and its end closes it now).
     if (!Destroying()) CheckNoRecordInWork();
     if (!Destroying()) DoBeforeClose();
     SetState(dsInactive);
@@ -489,23 +493,22 @@ void TDataSet::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
       break;
   }
   if (!ControlsDisabled() && FState != dsBlockRead) {
-    const auto tell = [&] {
-      WalkDataSources([&](TDataSource* ASource) { ASource->DataEvent(AEvent, AInfo); });
-    };
-    // Before a step the links write their controls' pending values (deUpdateRecord) and the details
-    // post or drop their pending records (deCheckBrowseMode): the handlers run so may free this
-    // dataset (its form closed for good), which gives up the step, as a Before handler's would.
-    if (AEvent == deUpdateRecord || AEvent == deCheckBrowseMode)
-      RunHandlers(tell);
-    else
-      tell();
+    // The links run their controls' and their details' handlers: before a step the controls write
+    // their pending values and the details post their pending records, after a move the details
+    // follow the new record. Any of them may free this dataset (the form that holds it closed for
+    // good), which gives up the step that told them, as a Before handler's would: nothing of the
+    // dataset is touched afterwards, neither here nor by the step.
+    if (!WalkDataSources([&](TDataSource* ASource) { ASource->DataEvent(AEvent, AInfo); }))
+      throw EAbort(u"Operation aborted");
     if (AEvent == deDataSetScroll || AEvent == deDataSetChange)
       for (Integer i = 0; i < FFields.Count(); ++i) {
         // The type test first: a move must not pay for a class test of every field.
         TField* field = FFields.Fields(i);
         if (field->DataType() != ftDataSet) continue;
-        if (auto* f = dynamic_cast<TDataSetField*>(field); f && f->FNestedDataSet && f->FNestedDataSet->Active())
-          f->FNestedDataSet->DataEvent(deParentScroll, 0);
+        auto* f = dynamic_cast<TDataSetField*>(field);
+        if (!f || !f->FNestedDataSet || !f->FNestedDataSet->Active()) continue;
+        TDataSet* nested = f->FNestedDataSet;
+        RunHandlers([nested] { nested->DataEvent(deParentScroll, 0); });
       }
   } else if ((AEvent == deUpdateState && FState == dsInactive) || AEvent == deLayoutChange) {
     FEnableEvent = deLayoutChange;
@@ -525,6 +528,9 @@ void TDataSet::EnableControls() {
   if (FDisableCount == 0) return;
   --FDisableCount;
   if (FDisableCount != 0) return;
+  // The controls' handlers may free the dataset (its form closed for good): the events raise EAbort
+  // then, which ends the step that enables the controls again (a guard's clean-up passes it on, or
+  // drops it while another failure leaves).
   NotifyDisabledState(true);
   if (FState != FDisableState) DataEvent(deUpdateState, 0);
   if (FState != dsInactive && FDisableState != dsInactive) DataEvent(FEnableEvent, 0);
@@ -532,16 +538,23 @@ void TDataSet::EnableControls() {
 
 void TDataSet::NotifyDisabledState(bool AEnabled) {
   // Past the disabled check of DataEvent: this is the one event the links hear while disabled.
-  WalkDataSources([&](TDataSource* ASource) { ASource->DataEvent(deDisabledStateChange, AEnabled ? 1 : 0); });
+  if (!WalkDataSources([&](TDataSource* ASource) { ASource->DataEvent(deDisabledStateChange, AEnabled ? 1 : 0); }))
+    throw EAbort(u"Operation aborted");
 }
 
 template <class TVisit>
-void TDataSet::WalkDataSources(TVisit&& AVisit) {
+bool TDataSet::WalkDataSources(TVisit&& AVisit) {
+  if (FDataSources.empty()) return true;
   // Over the sources as the walk began: a handler may free a form with its source (or add one), and
-  // a source that left meanwhile is passed over without the next one being skipped.
+  // a source that left meanwhile is passed over without the next one being skipped. A handler that
+  // frees this dataset ends the walk.
+  const TComponentWatch<TDataSet> self(this);
   const std::vector<TDataSource*> sources = FDataSources;
-  for (TDataSource* s : sources)
+  for (TDataSource* s : sources) {
+    if (!self) return false;
     if (std::find(FDataSources.begin(), FDataSources.end(), s) != FDataSources.end()) AVisit(s);
+  }
+  return static_cast<bool>(self);
 }
 
 void TDataSet::RegisterDataSource(TDataSource* ADataSource) {

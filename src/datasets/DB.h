@@ -343,7 +343,7 @@ class TDataSet : public TComponent {
   /// deDisabledStateChange with Info 0 (links let go of what they resolved).
   void DisableControls();
   /// Ends one DisableControls; the last one tells the sources deDisabledStateChange with Info 1, then
-  /// the links what changed meanwhile.
+  /// the links what changed meanwhile. Raises EAbort when their handlers freed the dataset.
   void EnableControls();
   /// True while DisableControls is in force.
   bool ControlsDisabled() const noexcept { return FDisableCount != 0; }
@@ -415,7 +415,8 @@ class TDataSet : public TComponent {
 
   /// Passes AEvent to the data sources (unless controls are disabled) after acting on it itself; a
   /// move to another record (deDataSetScroll, deDataSetChange) also sends deParentScroll to the open
-  /// nested datasets of its dataset fields.
+  /// nested datasets of its dataset fields. A handler run meanwhile that frees the dataset gives up
+  /// the step that told the event, with EAbort.
   virtual void DataEvent(TDataEvent AEvent, NativeInt AInfo);
 
   // ---- events (copied by name through the reflection registry)
@@ -632,9 +633,10 @@ class TDataSet : public TComponent {
   void RegisterDataSource(TDataSource* ADataSource);
   // Sends deDisabledStateChange (Info 1: enabled again) to every data source.
   void NotifyDisabledState(bool AEnabled);
-  /// Calls AVisit for every source the dataset had as the walk began and still has when its turn comes.
+  /// Calls AVisit for every source the dataset had as the walk began and still has when its turn
+  /// comes; false when a handler freed the dataset on the way (the walk ended there).
   template <class TVisit>
-  void WalkDataSources(TVisit&& AVisit);
+  bool WalkDataSources(TVisit&& AVisit);
   void UnRegisterDataSource(TDataSource* ADataSource);
   void CheckRequiredFields();
   /// The controls write their edits, BeforePost runs and the required fields are checked. False when

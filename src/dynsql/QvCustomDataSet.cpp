@@ -559,8 +559,10 @@ void TQvCustomDataSet::InternalSetToRecord(TRecordBuffer ABuffer) {
 }
 
 void TQvCustomDataSet::InternalRefresh() {
-  Close();
-  Open();
+  // AfterClose, AfterOpen or AfterScroll may free the dataset (its form closed for good): the
+  // refresh is then given up with EAbort, touching nothing more of it.
+  if (!vcl::Survives(this, [this] { Close(); }) || !vcl::Survives(this, [this] { Open(); }))
+    throw vcl::EAbort(u"Operation aborted");
   // The rows are read again from the first: the cursor goes before it, wherever the window of
   // records that opening read ahead for a control left it.
   InternalFirst();
@@ -580,7 +582,8 @@ bool TQvCustomDataSet::GetAccessBuffer(TRecordBuffer& ABuffer) {
       ABuffer = ActiveBuffer();
       break;
     case vcl::dsCalcFields: ABuffer = CalcBuffer(); break;
-    case vcl::dsFilter: ABuffer = FFilterBuffer; break;
+    // This class's own filter run, or else a search of the dataset layer reading its scan buffer.
+    case vcl::dsFilter: ABuffer = FFilterBuffer ? FFilterBuffer : FilterBuffer(); break;
     case vcl::dsSetKey:
       // The key buffer of the dataset layer has this class's layout, so key entry works on it.
       ABuffer = GetActiveRecBuf();
@@ -740,17 +743,22 @@ bool TQvCustomDataSet::FilterRecord(TRecordBuffer ABuffer) {
   bool accept = true;
   FFilterBuffer = ABuffer;
   const vcl::TDataSetState old = SetTempState(vcl::dsFilter);
+  // The handler may free the dataset (its form closed for good): the read is then given up with
+  // EAbort, and nothing of the dataset is put back or reported.
+  const vcl::TComponentWatch<TQvCustomDataSet> self(this);
   {
     vcl::TScopeExit restore([&] {
+      if (!self) return;
       RestoreState(old);
       FFilterBuffer = nullptr;
     });
     try {
       OnFilterRecord(this, accept);
     } catch (...) {
-      vcl::Application()->HandleException(this);
+      if (self) vcl::Application()->HandleException(this);
     }
   }
+  if (!self) throw vcl::EAbort(u"Operation aborted");
   if (wasModified) SetModifiedFlag(true);
   return accept;
 }

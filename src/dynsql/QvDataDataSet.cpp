@@ -538,6 +538,8 @@ vcl::TGetResult TQvDataDataSet::GetRecord(TRecordBuffer ABuffer, vcl::TGetMode A
           ItemToRecordBuffer(FNavigator->GetCurrentItem(), ABuffer);
           GetCalcFields(ABuffer);
           accepted = FilterRecord(ABuffer);
+        } catch (const vcl::EAbort&) {
+          throw;
         } catch (const vcl::Exception& e) {
           LastRowErrorText() = e.Message();
           result = vcl::grError;
@@ -551,6 +553,10 @@ vcl::TGetResult TQvDataDataSet::GetRecord(TRecordBuffer ABuffer, vcl::TGetMode A
       }
     }
     UpdateRecNo(result, ADoCheck, FRecNo);
+  } catch (const vcl::EAbort&) {
+    // Given up by a handler of the row's calculation or filter, which may have freed the dataset
+    // (its form closed for good): not a row that failed, and nothing of the dataset is touched.
+    throw;
   } catch (const vcl::Exception&) {
     result = vcl::grError;
   }
@@ -1148,12 +1154,18 @@ std::vector<vcl::TBookmark> TQvDataDataSet::SortBookmarkList(const std::vector<v
   const TBookmarkSet wanted(ABookmarks.begin(), ABookmarks.end());
   std::vector<vcl::TBookmark> result;
   const vcl::TBookmark current = GetBookmark();
+  // A scroll handler met on the walk may free the dataset (its form closed for good): the sort is
+  // then given up with EAbort, and nothing of the dataset is put back.
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
+  const auto walked = [&self] {
+    if (!self) throw vcl::EAbort(u"Operation aborted");
+  };
   DisableControls();
   vcl::TScopeExit restore([&] {
-    if (!current.empty() && BookmarkValid(current)) GotoBookmark(current);
-    EnableControls();
+    if (self && !current.empty() && BookmarkValid(current)) GotoBookmark(current);
+    if (self) EnableControls();
   });
-  for (First(); !Eof(); Next()) {
+  for (First(), walked(); !Eof(); Next(), walked()) {
     vcl::TBookmark b = GetBookmark();
     if (wanted.count(b)) result.push_back(std::move(b));
   }

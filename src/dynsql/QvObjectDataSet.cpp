@@ -405,6 +405,8 @@ bool TQvCustomObjectDataSet::RefreshAndRestoreLastSelectedItem() {
   try {
     if (TQvDataItem* item = ActiveItem())
       if (IsRecordAccepted()) id = item->GetID();
+  } catch (const vcl::EAbort&) {
+    throw;  // the filter freed the dataset (its form closed for good): nothing is left to refresh
   } catch (const vcl::Exception&) {
   }
   {

@@ -228,6 +228,8 @@ TRxMemoryData::~TRxMemoryData() {
   // The base destructor can no longer reach the overridables: close while they are there (which
   // lets go of the blob streams a caller still holds).
   try {
+    // A handler run by Locate freed the table: the buffer of its search goes with it.
+    if (FLocateBuffer) FreeRecordBuffer(FLocateBuffer);
     if (Active()) {
       SetState(dsInactive);
       CloseCursor();
@@ -535,9 +537,13 @@ bool TRxMemoryData::AcceptRecord(Integer AIndex, TRecordBuffer ABuffer) {
   if (!Filtered() || !OnFilterRecord) return true;
   if (AIndex < 0 || AIndex >= GetRecordCount()) return false;
   LoadRecordIntoBuffer(Record(AIndex), ABuffer);
+  // A handler that frees the dataset (its form closed for good) gives up the read: nothing of the
+  // dataset may report the failure.
+  const TComponentWatch<TRxMemoryData> self(this);
   try {
     return RecordFilterAccepts(ABuffer);
   } catch (const Exception&) {
+    if (!self) throw;
     InternalHandleException();
     return true;  // the handler's Accept was preset to true
   }
@@ -619,7 +625,12 @@ void TRxMemoryData::SetRecNoValue(Integer AValue) {
   if (AValue < 1 || AValue > GetRecordCount()) return;
   DoBeforeScroll();
   FRecordPos = AValue - 1;
-  auto after = OnExit([this] { DoAfterScroll(); });
+  // A handler of the read (a filter, a calculation, a link) may free the table (its form closed for
+  // good): then there is no scroll to tell.
+  const TComponentWatch<TRxMemoryData> self(this);
+  auto after = OnExit([this, &self] {
+    if (self) DoAfterScroll();
+  });
   Resync(0);
 }
 
@@ -1080,12 +1091,19 @@ bool TRxMemoryData::Locate(const String& AKeyFields, const Variant& AKeyValues, 
   for (const String& name : SplitNames(AKeyFields)) keys.push_back(&FieldByName(name));
   bool found = RecordMatches(keys, AKeyValues, AOptions);
   if (!found) {
+    // A filter or a link's handler may free the table (its form closed for good) while it searches:
+    // nothing of it is put back then, and its end frees the search's buffer.
+    const TComponentWatch<TRxMemoryData> self(this);
     DisableControls();
-    auto enable = OnExit([this] { EnableControls(); });
-    TRecordBuffer scan = AllocRecordBuffer();
-    auto release = OnExit([this, &scan] {
+    auto enable = OnExit([this, &self] {
+      if (self) EnableControls();
+    });
+    FLocateBuffer = AllocRecordBuffer();
+    TRecordBuffer scan = FLocateBuffer;
+    auto release = OnExit([this, &self] {
+      if (!self) return;
       FScanBuffer = nullptr;
-      FreeRecordBuffer(scan);
+      FreeRecordBuffer(FLocateBuffer);
     });
     FScanBuffer = scan;
     for (Integer i = 0; i < GetRecordCount() && !found; ++i) {
@@ -1126,29 +1144,47 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
                                        bool AShowInteruptDlg) {
   if (!ASource || ASource == this) return 0;
   const bool sourceActive = ASource->Active();
+  // The handlers of both tables run on the way (the source's scroll, this table's post...); one may
+  // free either (the form that owns them closed for good): the copy is then given up with EAbort,
+  // and what is put back at the end is put back only on a table still there.
+  const TComponentWatch<TRxMemoryData> self(this);
+  const TComponentWatch<TDataSet> source(ASource);
+  const auto bothThere = [&self, &source] {
+    if (!self || !source) throw EAbort(u"Operation aborted");
+  };
   ASource->DisableControls();
-  DisableControls();
-  auto restore = OnExit([&] {
-    EnableControls();
+  auto restoreSource = OnExit([&source, ASource, sourceActive] {
+    if (!source) return;
     if (!sourceActive) ASource->Close();
     ASource->EnableControls();
   });
+  DisableControls();
+  auto restore = OnExit([this, &self] {
+    if (self) EnableControls();
+  });
   SetFiltered(false);
+  bothThere();
   ASource->Open();
+  bothThere();
   ASource->CheckBrowseMode();
+  bothThere();
   ASource->UpdateCursorPos();
   if (AMode == TLoadMode::lmCopy) {
     Close();
+    bothThere();
     CopyStructure(ASource);
   }
   FIndexList.clear();
   if (!Active()) Open();
+  bothThere();
   CheckBrowseMode();
+  bothThere();
   const bool limited = ARecordCount > 0;
   if (!limited) ASource->First();
+  bothThere();
   Integer copied = 0;
-  auto toFirst = OnExit([this] {
-    if (!Active()) return;
+  auto toFirst = OnExit([this, &self] {
+    if (!self || !Active()) return;
     if (State() == dsInsert || State() == dsEdit) Cancel();  // a record that failed to post
     First();
   });
@@ -1166,8 +1202,11 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
   bool keepGoing = false;  // the user already chose to continue
   while (!ASource->Eof()) {
     Append();
+    bothThere();
     CopyFieldValues(*ASource, *this);
+    bothThere();
     Post();
+    bothThere();
     ++copied;
     if (AShowWaitWin && copied % 500 == 0) {
       constexpr Integer limitSeconds = 10;
@@ -1186,6 +1225,7 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
     }
     if (limited && copied >= ARecordCount) break;
     ASource->Next();
+    bothThere();
   }
   return copied;
 }
@@ -1194,29 +1234,43 @@ Integer TRxMemoryData::SaveToDataSet(TDataSet* ADest, Integer ARecordCount) {
   if (!ADest || ADest == this) return 0;
   CheckBrowseMode();
   UpdateCursorPos();
+  // As in LoadFromDataSet: a handler of either table may free either.
+  const TComponentWatch<TRxMemoryData> self(this);
+  const TComponentWatch<TDataSet> dest(ADest);
+  const auto bothThere = [&self, &dest] {
+    if (!self || !dest) throw EAbort(u"Operation aborted");
+  };
   DisableControls();
+  auto restore = OnExit([this, &self] {
+    if (self) EnableControls();
+  });
   ADest->DisableControls();
-  auto restore = OnExit([&] {
-    EnableControls();
-    ADest->EnableControls();
+  auto restoreDest = OnExit([&dest, ADest] {
+    if (dest) ADest->EnableControls();
   });
   if (ADest->Active()) ADest->CheckBrowseMode();
   else ADest->Open();
+  bothThere();
   const bool limited = ARecordCount > 0;
   if (!limited) First();
+  bothThere();
   Integer copied = 0;
-  auto toFirst = OnExit([ADest] {
-    if (!ADest->Active()) return;
+  auto toFirst = OnExit([&dest, ADest] {
+    if (!dest || !ADest->Active()) return;
     if (ADest->State() == dsInsert || ADest->State() == dsEdit) ADest->Cancel();  // a record that failed to post
     ADest->First();
   });
   while (!Eof()) {
     ADest->Append();
+    bothThere();
     CopyFieldValues(*this, *ADest);
+    bothThere();
     ADest->Post();
+    bothThere();
     ++copied;
     if (limited && copied >= ARecordCount) break;
     Next();
+    bothThere();
   }
   return copied;
 }

@@ -301,6 +301,7 @@ class TRxMemoryData : public vcl::TDataSet {
   Integer FVariantOfs = 0;
   Integer FVariantCount = 0;
   vcl::TRecordBuffer FScanBuffer = nullptr;  // read by field access while Locate tests a record
+  vcl::TRecordBuffer FLocateBuffer = nullptr;  // Locate's own record buffer while it searches
   bool FActive = false;
   bool FCaseInsensitiveSort = false;
   bool FDescendingSort = false;

@@ -11,6 +11,7 @@
 #include "backend/ReposDoubles.h"
 #include "backend/ServiceFactory.h"
 #include "base/Rtti.h"
+#include "base/Utf.h"
 #include "runtime/QRLGuid.h"
 
 namespace backend {
@@ -266,9 +267,12 @@ class TCountingIterator : public TQvCustomDescriptorIterator {
       : TQvCustomDescriptorIterator(std::move(AAppContext), TCounted::StaticClass(), DescriptorFactory<TCounted>(),
                                     u"\\TEST\\ITEMS") {}
   using TQvCustomDescriptorIterator::RootRepository;
+  /// Runs as LoadNames starts (a failure of the read).
+  std::function<void()> BeforeRead;
 
  protected:
   void LoadNames() override {
+    if (BeforeRead) BeforeRead();
     if (RootRepository().OpenKey(Key(), false)) RootRepository().GetKeyNames(*FNames);
   }
 };
@@ -322,6 +326,78 @@ TEST_F(PersistDescriptors, TheIteratorHandsOutNoDescriptorOfADeletedKey) {
     it.DeleteAllKey();
   }
   EXPECT_EQ(TCountingIterator::sAlive, 0);
+}
+
+// A delete the repository refuses (or fails on, its connection lost) leaves the iterator as it was:
+// the name stays listed and the descriptor handed out for it stays the one for that name.
+TEST_F(PersistDescriptors, ARefusedDeleteLeavesTheNamesAndTheDescriptor) {
+  const struct {
+    const char* What;
+    bool (*Delete)(TCountingIterator&);
+  } cases[] = {{"DeleteItem", [](TCountingIterator& AIt) { return AIt.DeleteItem(u"a"); }},
+               {"DeleteAllKey", [](TCountingIterator& AIt) { return AIt.DeleteAllKey(); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TCountingIterator it(Ctx());
+    ASSERT_NE(it.NewItem(u"B"), nullptr);
+    TQvCustomDescriptor* a = it.NewItem(u"A");
+    ASSERT_NE(a, nullptr);
+    FStore->RefuseDelete = true;
+    EXPECT_FALSE(c.Delete(it));
+    FStore->RefuseDelete = false;
+    EXPECT_EQ(it.Count(), 2);
+    EXPECT_EQ(it.ItemByName(u"A"), a) << "the descriptor of the name still there is the one handed out";
+    EXPECT_EQ(TCountingIterator::sAlive, 1);
+    EXPECT_TRUE(it.DeleteAllKey());
+  }
+  EXPECT_EQ(TCountingIterator::sAlive, 0);
+}
+
+// Reading the names may fail (the connection to the repository lost): the names are read again at
+// the next use instead of the iterator going on without them.
+TEST_F(PersistDescriptors, ANamesReadThatFailsIsTriedAgain) {
+  {
+    TCountingIterator writer(Ctx());
+    writer.NewItem(u"A");
+    writer.NewItem(u"B");
+  }
+  const struct {
+    const char* What;
+    bool ReadBefore;
+    void (*Read)(TCountingIterator&);
+  } cases[] = {{"the first use", false, [](TCountingIterator& AIt) { AIt.Count(); }},
+               {"Refresh", true, [](TCountingIterator& AIt) { AIt.Refresh(); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TCountingIterator it(Ctx());
+    if (c.ReadBefore) ASSERT_EQ(it.Count(), 2);
+    it.BeforeRead = [] { throw vcl::Exception(u"spojení ztraceno"); };
+    EXPECT_THROW(c.Read(it), vcl::Exception);
+    it.BeforeRead = nullptr;
+    EXPECT_EQ(it.Count(), 2);
+    EXPECT_NE(it.NewItem(u"C"), nullptr);
+    EXPECT_EQ(it.Count(), 3) << "a name is listed once";
+    EXPECT_TRUE(it.DeleteItem(u"C"));
+  }
+}
+
+// An item is one sub-key of the folder: a name that is empty or a path (the folder itself, a key
+// above it or below another item) names no item, and nothing is made, handed out or listed for it.
+TEST_F(PersistDescriptors, ANameThatIsNoSubKeyNamesNoItem) {
+  TCountingIterator it(Ctx());
+  ASSERT_NE(it.NewItem(u"A"), nullptr);
+  for (const char16_t* name : {u"", u"\\TEST", u"\\TEST\\ITEMS", u"A\\B", u"..\\OTHER"}) {
+    SCOPED_TRACE(vcl::StringToUtf8(name));
+    EXPECT_EQ(it.NewItem(name), nullptr);
+    EXPECT_EQ(it.ItemByName(name), nullptr);
+    EXPECT_EQ(it.GetUncachedDescriptor(name), nullptr);
+    EXPECT_FALSE(it.DeleteItem(name));
+    EXPECT_EQ(it.Count(), 1);
+  }
+  EXPECT_EQ(TCountingIterator::sAlive, 1) << "only A's descriptor was made";
+  it.Refresh();
+  EXPECT_EQ(it.Count(), 1) << "no key was made below the folder";
+  EXPECT_TRUE(it.DeleteAllKey());
 }
 
 // A folder that cannot be opened holds no items: adding, asking for or deleting one touches nothing,

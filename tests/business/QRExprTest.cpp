@@ -499,6 +499,17 @@ TEST_F(Functions, AggregateRunsAccumulateUntilReset) {
   EXPECT_EQ(Show(FE.Value()), "int:0");
 }
 
+// A run in aggregate mode that fails (a function raising, the connection lost) ends the mode all
+// the same: a plain run afterwards shows the totals instead of adding its row to them once more.
+TEST_F(Functions, AFailedAggregateRunEndsTheAggregateMode) {
+  for (const char16_t* failing : {u"FAIL(7)", u"DISCONNECT()"}) {
+    SCOPED_TRACE(vcl::StringToUtf8(failing));
+    FE.Prepare(String(u"SUM(3)+") + failing);
+    EXPECT_ANY_THROW(FE.DoAggregate());
+    EXPECT_FALSE(FE.Aggregate());
+  }
+}
+
 // ---- the environment ----
 
 TEST(Environment, NamedFunctionsConstantsAndTheRecursionGuard) {

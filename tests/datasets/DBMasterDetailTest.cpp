@@ -39,7 +39,7 @@ class TOrderLines : public TDataSet {
   dbtest::TEventLog Log;
   vcl::TMasterDataLink MasterLink{this};
 
-  TOrderLines() {
+  explicit TOrderLines(vcl::TComponent* AOwner = nullptr) : TDataSet(AOwner) {
     FieldDefs().Add(u"Order", vcl::ftInteger);
     FieldDefs().Add(u"Line", vcl::ftWideString, 10);
     MasterLink.OnMasterChange = {this, &TOrderLines::MasterChanged};
@@ -272,6 +272,47 @@ TEST(MasterDetailFreed, ADetailsBeforePostThatFreesTheMasterGivesUpTheMastersMov
   EXPECT_EQ(freer.Freed, 1);
   EXPECT_EQ(lines.State(), vcl::dsBrowse) << "the detail's own post went through";
   EXPECT_EQ(lines.DataSource(), nullptr) << "the master's source went with it";
+}
+
+}  // namespace
+
+namespace {
+
+// A detail goes to its first line as its master moves, while the master tells its links of the move:
+// a scroll handler of the detail may close the form that owns master, source and detail for good.
+// The master's move is given up with EAbort, touching nothing of the freed datasets.
+TEST(MasterDetailFreed, ADetailsScrollHandlerThatFreesTheWholeFormGivesUpTheMastersMove) {
+  const std::pair<const char*, vcl::TDataSetNotifyEvent TDataSet::*> events[] = {
+      {"BeforeScroll", &TDataSet::BeforeScroll}, {"AfterScroll", &TDataSet::AfterScroll}};
+  const std::pair<const char*, void (*)(TDataSet&)> moves[] = {
+      {"Next", [](TDataSet& AM) { AM.Next(); }},
+      {"Last", [](TDataSet& AM) { AM.Last(); }},
+      {"Locate", [](TDataSet& AM) { AM.Locate(u"Id", 3, {}); }},
+  };
+  for (const auto& [eventName, event] : events)
+    for (const auto& [moveName, move] : moves) {
+      SCOPED_TRACE(std::string(eventName) + ", " + moveName);
+      struct TFreer : vcl::TObject {
+        vcl::TComponent* Owner = new vcl::TComponent(nullptr);
+        int Freed = 0;
+        void Free(TDataSet*) {
+          ++Freed;
+          delete std::exchange(Owner, nullptr);
+        }
+      } freer;
+      auto* orders = new TDataSet(freer.Owner);
+      FillOrders(*orders);
+      auto* source = new vcl::TDataSource(freer.Owner);
+      source->SetDataSet(orders);
+      auto* lines = new TOrderLines(freer.Owner);
+      lines->Open();
+      lines->AppendRecord({2, String(u"b")});
+      lines->MasterLink.SetFieldNames(u"Id");
+      lines->MasterLink.SetDataSource(source);
+      lines->*event = {&freer, &TFreer::Free};
+      EXPECT_THROW(move(*orders), vcl::EAbort);
+      EXPECT_EQ(freer.Freed, 1);
+    }
 }
 
 }  // namespace

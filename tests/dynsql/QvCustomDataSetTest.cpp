@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "FormCloser.h"
 #include "base/DateUtils.h"
 #include "base/Streams.h"
 #include "base/Utf.h"
@@ -291,6 +292,18 @@ TEST_F(TPeople, AFilterThatRaisesGoesToTheApplicationAndKeepsItsAnswer) {
   EXPECT_EQ(ds.State(), dsBrowse);
 }
 
+// A search reads the rows into a buffer of its own, apart from the records shown: the values it
+// compares are those of the row it reads, whichever way the search is asked for.
+TEST_F(TPeople, LocateAndLookupFindARowByItsValues) {
+  ds.Open();
+  EXPECT_EQ(ds.Lookup(u"NAME", Variant(u"Bob"), u"ID"), Variant(2));
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 1) << "a lookup does not move";
+  EXPECT_TRUE(ds.Locate(u"ID", Variant(2), {}));
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+  EXPECT_FALSE(ds.Locate(u"NAME", Variant(u"Cyd"), {}));
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob");
+}
+
 TEST_F(TPeople, BookmarksGoBackToTheirRow) {
   ds.Open();
   ds.Next();
@@ -564,6 +577,114 @@ TEST(TMasterDetailFreed, ADetailFreedByItsRefreshLeavesTheMasterUsable) {
     master.Next();
     EXPECT_EQ(master.FieldByName(u"ID").AsInteger(), 3);
     delete detail;
+  }
+}
+
+// The detail follows its master's move while the master tells its links of it: a handler the detail
+// runs meanwhile (reading, calculating or filtering its rows, opening or closing) may close the form
+// that holds master, source and detail for good. Whichever step moved the master, it is given up
+// with EAbort and nothing of the freed datasets is touched afterwards.
+TEST(TMasterDetailFreed, ADetailHandlerThatClosesTheWholeFormGivesUpTheMastersStep) {
+  struct THook {
+    const char* What;
+    std::function<void(TRowsDataSet&, THandler<void(TDataSet*)>&, THandler<void(TDataSet*, bool&)>&)> Set;
+  };
+  const THook hooks[] = {
+      {"AfterClose", [](TRowsDataSet& AD, auto& AClose, auto&) { AD.AfterClose = AClose.Method(); }},
+      {"AfterOpen", [](TRowsDataSet& AD, auto& AClose, auto&) { AD.AfterOpen = AClose.Method(); }},
+      {"AfterScroll", [](TRowsDataSet& AD, auto& AClose, auto&) { AD.AfterScroll = AClose.Method(); }},
+      {"AfterRefresh", [](TRowsDataSet& AD, auto& AClose, auto&) { AD.AfterRefresh = AClose.Method(); }},
+      {"OnCalcFields", [](TRowsDataSet& AD, auto& AClose, auto&) { AD.OnCalcFields = AClose.Method(); }},
+      {"OnFilterRecord",
+       [](TRowsDataSet& AD, auto&, auto& AFilter) {
+         AD.OnFilterRecord = AFilter.Method();
+         AD.SetFiltered(true);
+       }},
+  };
+  struct TStep {
+    const char* What;
+    bool FromLast;  // else from the first record
+    std::function<void(TDataSet&)> Act;
+  };
+  const TStep steps[] = {
+      {"Next", false, [](TDataSet& AM) { AM.Next(); }},
+      {"MoveBy", false, [](TDataSet& AM) { AM.MoveBy(2); }},
+      {"Last", false, [](TDataSet& AM) { AM.Last(); }},
+      {"Locate", false, [](TDataSet& AM) { AM.Locate(u"ID", 3, {}); }},
+      {"First", true, [](TDataSet& AM) { AM.First(); }},
+      {"Prior", true, [](TDataSet& AM) { AM.Prior(); }},
+      {"Refresh, the master's row changed meanwhile", false,
+       [](TDataSet& AM) {
+         static_cast<TRowsDataSet&>(AM).Rows[0]->ParamByName(u"ID")->SetAsInteger(7);
+         AM.Refresh();
+       }},
+      {"a master field's new value", false,
+       [](TDataSet& AM) {
+         AM.Edit();
+         AM.FieldByName(u"ID").SetAsInteger(9);
+       }},
+  };
+  for (const THook& h : hooks)
+    for (const TStep& s : steps) {
+      SCOPED_TRACE(std::string(h.What) + ", " + s.What);
+      auto* form = new TForm(nullptr);
+      mvtest::TFormCloser closer(&form);
+      auto* master = new TRowsDataSet(form);
+      master->FieldDefs().Add(u"ID", ftInteger);
+      for (int id : {1, 2, 3})
+        master->AddRow(
+            [id](core::TQvParameters& AR) { AR.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(id); });
+      auto* source = new TDataSource(form);
+      source->SetDataSet(master);
+      auto* detail = new TRowsDataSet(form);
+      detail->FieldDefs().Add(u"X", ftInteger);
+      AddField<TIntegerField>(*detail, u"X");
+      AddField<TIntegerField>(*detail, u"TWICE", fkCalculated);
+      detail->AddRow([](core::TQvParameters& AR) { AR.NewFromDataType(core::dtInteger, u"X")->SetAsInteger(7); });
+      detail->WriteMasterFields(u"ID");
+      detail->SetMasterSource(source);
+      master->Open();
+      detail->Open();
+      if (s.FromLast) master->Last();
+      bool armed = false;  // not while the hook is set (turning the filter on reads again)
+      THandler<void(TDataSet*)> close{[&](TDataSet*) {
+        if (armed) closer.Close();
+      }};
+      THandler<void(TDataSet*, bool&)> filter{[&](TDataSet*, bool&) {
+        if (armed) closer.Close();
+      }};
+      h.Set(*detail, close, filter);
+      armed = true;
+      EXPECT_THROW(s.Act(*master), EAbort);
+      EXPECT_EQ(closer.Count, 1);
+      EXPECT_EQ(form, nullptr);
+      delete form;
+    }
+}
+
+// A data source's handler of the dataset's new state may close the form that holds both for good,
+// whichever step changed the state: the step is given up with EAbort, and the dataset's end still
+// frees all it had opened.
+TEST(TMasterDetailFreed, AStateHandlerThatClosesTheFormGivesUpTheStep) {
+  const std::pair<const char*, void (*)(TDataSet&)> steps[] = {
+      {"Close", [](TDataSet& AD) { AD.Close(); }},
+      {"Edit", [](TDataSet& AD) { AD.Edit(); }},
+      {"Insert", [](TDataSet& AD) { AD.Insert(); }},
+  };
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    auto* form = new TForm(nullptr);
+    mvtest::TFormCloser closer(&form);
+    auto* ds = new TRowsDataSet(form);
+    ds->FieldDefs().Add(u"ID", ftInteger);
+    ds->AddRow([](core::TQvParameters& AR) { AR.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(1); });
+    auto* source = new TDataSource(form);
+    source->SetDataSet(ds);
+    ds->Open();
+    source->OnStateChange = {&closer, &mvtest::TFormCloser::Close};
+    EXPECT_THROW(step(*ds), EAbort);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "FormCloser.h"
 #include "core/HeadlessUI.h"
 #include "core/QvError.h"
 #include "datasets/DBLinks.h"
@@ -1192,6 +1193,92 @@ TEST(TDataFreed, AValidationFocusOrFakeFieldHandlerThatFreesTheDatasetsOwnerGive
     EXPECT_EQ(freed, 1);
     EXPECT_EQ(owner, nullptr);
     delete owner;
+  }
+}
+
+// The handlers a row's read runs (its calculated fields, the filter) may close the form that owns the
+// dataset for good: the move is given up with EAbort and the row is not taken for one that failed
+// (which would be noted on the freed dataset). An abort of such a handler that frees nothing gives up
+// the move all the same, leaving the dataset on its row and usable.
+TEST(TDataFreed, AReadHandlerThatClosesTheFormGivesUpTheMoveInsteadOfFailingTheRow) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  struct THook {
+    const char* What;
+    bool Frees;  // else the handler aborts
+    void (*Set)(TDataRows&, THandler<void(TDataSet*)>&, THandler<void(TDataSet*, bool&)>&);
+  };
+  const auto calc = [](TDataRows& AD, THandler<void(TDataSet*)>& ARead, auto&) { AD.OnCalcFields = ARead.Method(); };
+  const THook hooks[] = {
+      {"OnCalcFields frees the form", true, calc},
+      {"OnFilterRecord frees the form", true,
+       [](TDataRows& AD, auto&, auto& AFilter) {
+         AD.OnFilterRecord = AFilter.Method();
+         AD.SetFiltered(true);
+       }},
+      {"OnCalcFields aborts", false, calc},
+  };
+  const std::pair<const char*, void (*)(TDataSet&)> moves[] = {
+      {"Next", [](TDataSet& AD) { AD.Next(); }},
+      {"Last", [](TDataSet& AD) { AD.Last(); }},
+      {"Refresh", [](TDataSet& AD) { AD.Refresh(); }},
+  };
+  for (const THook& h : hooks)
+    for (const auto& [move, act] : moves)
+      {
+        SCOPED_TRACE(std::string(h.What) + ", " + move);
+        const bool frees = h.Frees;
+        auto* form = new TForm(nullptr);
+        mvtest::TFormCloser closer(&form);
+        auto* ds = TwoRowsOwnedBy(form);
+        auto* id = new TIntegerField(ds);
+        id->SetFieldName(u"ID");
+        id->SetDataSet(ds);
+        auto* twice = new TIntegerField(ds);
+        twice->SetFieldName(u"TWICE");
+        twice->SetFieldKind(fkCalculated);
+        twice->SetDataSet(ds);
+        ds->Open();
+        bool armed = false;  // not while the hook is set (turning the filter on reads again)
+        const auto read = [&] {
+          if (!armed) return;
+          if (frees) closer.Close();
+          else throw EAbort(u"Operation aborted");
+        };
+        THandler<void(TDataSet*)> calc{[&](TDataSet*) { read(); }};
+        THandler<void(TDataSet*, bool&)> filter{[&](TDataSet*, bool&) { read(); }};
+        h.Set(*ds, calc, filter);
+        armed = true;
+        EXPECT_THROW(act(*ds), EAbort);
+        if (frees) {
+          EXPECT_EQ(closer.Count, 1);
+          EXPECT_EQ(form, nullptr);
+          continue;
+        }
+        armed = false;
+        ds->First();
+        ds->Next();
+        EXPECT_EQ(ds->FieldByName(u"ID").AsInteger(), 20);
+        delete form;
+      }
+}
+
+// Sorting a bookmark list walks the rows, and a scroll handler met on the way may close the form
+// that owns the dataset for good: the sort is given up with EAbort, leaving the freed dataset alone.
+TEST(TDataFreed, AScrollHandlerThatClosesTheFormGivesUpSortingBookmarks) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  for (TDataSetNotifyEvent TDataSet::*event : {&TDataSet::BeforeScroll, &TDataSet::AfterScroll}) {
+    auto* form = new TForm(nullptr);
+    mvtest::TFormCloser closer(&form);
+    auto* ds = TwoRowsOwnedBy(form);
+    ds->Open();
+    const std::vector<TBookmark> marks{ds->GetBookmark()};
+    THandler<void(TDataSet*)> close{[&](TDataSet*) { closer.Close(); }};
+    ds->*event = close.Method();
+    EXPECT_THROW(ds->SortBookmarkList(marks), EAbort);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
   }
 }
 

@@ -108,6 +108,19 @@ struct TObjects : ::testing::Test {
   }
   void TearDown() override { ds.Close(); }
 
+  /// A dataset of the people owned by AOwner, ready to open; AFill (the caller's, living as long as
+  /// the dataset) fills it as it opens.
+  TQvObjectDataSet* PeopleOwnedBy(TComponent* AOwner, THandler<void(TDataSet*)>& AFill) {
+    auto* data = new TQvObjectDataSet(AOwner);
+    AFill.F = [this, data](TDataSet*) {
+      for (auto& p : people) data->AddMoniker(TBusinessMonikerDouble::Of(p));
+    };
+    data->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kQvObjectDataSetClass));
+    data->OnGetObjectSpace = getSpace.Method();
+    data->OnOpen = AFill.Method();
+    return data;
+  }
+
   static IPtr<TBusinessDataDouble> Person(int AID, const String& AName) {
     auto p = vcl::New<TBusinessDataDouble>(PersonFields());
     p->OID = u"000000000" + IntToStr(AID);
@@ -1352,13 +1365,8 @@ TEST_F(TObjects, ARefreshOrSearchWhoseHandlerFreesTheDatasetsOwnerEndsThere) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     TComponent* owner = new TComponent(nullptr);
-    auto* data = new TQvObjectDataSet(owner);
-    THandler<void(TDataSet*)> fill{[&](TDataSet*) {
-      for (auto& p : people) data->AddMoniker(TBusinessMonikerDouble::Of(p));
-    }};
-    data->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kQvObjectDataSetClass));
-    data->OnGetObjectSpace = getSpace.Method();
-    data->OnOpen = fill.Method();
+    THandler<void(TDataSet*)> fill;
+    auto* data = PeopleOwnedBy(owner, fill);
     data->Open();
     int freed = 0;
     THandler<void(TDataSet*)> freeOwner{[&](TDataSet*) {
@@ -1374,6 +1382,29 @@ TEST_F(TObjects, ARefreshOrSearchWhoseHandlerFreesTheDatasetsOwnerEndsThere) {
     EXPECT_EQ(owner, nullptr);
     delete owner;
   }
+}
+
+// A refresh that keeps the selected row first asks the filter whether that row is shown: a filter
+// that closes the form owning the dataset for good gives the refresh up with EAbort.
+TEST_F(TObjects, ARefreshWhoseFilterFreesTheDatasetsOwnerGivesItUp) {
+  TComponent* owner = new TComponent(nullptr);
+  THandler<void(TDataSet*)> fill;
+  auto* data = PeopleOwnedBy(owner, fill);
+  bool armed = false;
+  int freed = 0;
+  THandler<void(TDataSet*, bool&)> filter{[&](TDataSet*, bool&) {
+    if (!armed) return;
+    ++freed;
+    delete std::exchange(owner, nullptr);
+  }};
+  data->OnFilterRecord = filter.Method();
+  data->SetFiltered(true);
+  data->Open();
+  armed = true;
+  EXPECT_THROW(data->RefreshAndRestoreLastSelectedItem(), EAbort);
+  EXPECT_EQ(freed, 1);
+  EXPECT_EQ(owner, nullptr);
+  delete owner;
 }
 
 // The record's object was changed by someone else since it was read: before the edit the dataset

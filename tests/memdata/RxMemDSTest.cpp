@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 
+#include "FormCloser.h"
 #include "base/Streams.h"
 #include "datasets/DBLinks.h"
 
@@ -424,6 +425,94 @@ TEST_F(TTable, AFilterHandlerCannotMoveChangeOrCloseTheTable) {
     md.FieldByName(u"N").SetAsInteger(50);
     md.Post();
     EXPECT_EQ(50, md.FieldByName(u"N").AsInteger()) << "the table is usable afterwards";
+  }
+}
+
+// A handler the table's move runs (its filter, a data source hearing the move) may close the form
+// that owns both for good: the move is given up with EAbort, and nothing of the table is touched
+// afterwards nor is the failure handed on as the table's own.
+TEST(RxMemDSFreed, AHandlerThatClosesTheFormGivesUpTheMove) {
+  const std::pair<const char*, void (*)(TRxMemoryData&)> moves[] = {
+      {"Next", [](TRxMemoryData& AD) { AD.Next(); }},
+      {"Last", [](TRxMemoryData& AD) { AD.Last(); }},
+      {"SetRecNo", [](TRxMemoryData& AD) { AD.SetRecNo(3); }},
+      {"Locate", [](TRxMemoryData& AD) { AD.Locate(u"N", 3, {}); }},
+  };
+  struct TFreeing {
+    mvtest::TFormCloser* Closer;
+    bool Armed = false;
+    void Filter(TDataSet*, bool&) {
+      if (Armed) Closer->Close();
+    }
+    void DataChange(TObject*, TField*) { Filter(nullptr, Armed); }
+  };
+  for (const bool byFilter : {true, false})
+    for (const auto& [what, move] : moves) {
+      SCOPED_TRACE(std::string(byFilter ? "the filter, " : "the source, ") + what);
+      auto* form = new TForm(nullptr);
+      mvtest::TFormCloser closer(&form);
+      auto* md = new TRxMemoryData(form);
+      md->FieldDefs().Add(u"N", ftInteger);
+      md->Open();
+      for (int i = 1; i <= 3; ++i) md->AppendRecord({Variant(i)});
+      md->First();
+      TFreeing f{&closer};
+      if (byFilter) {
+        md->OnFilterRecord = {&f, &TFreeing::Filter};
+        md->SetFiltered(true);
+      } else {
+        auto* source = new TDataSource(form);
+        source->SetDataSet(md);
+        source->OnDataChange = {&f, &TFreeing::DataChange};
+      }
+      f.Armed = true;
+      EXPECT_THROW(move(*md), EAbort);
+      EXPECT_EQ(closer.Count, 1);
+      EXPECT_EQ(form, nullptr);
+      delete form;
+    }
+}
+
+// Copying records between two tables runs the handlers of both (the source's scroll, the target's
+// post); one of them may close the form that owns both tables for good. The copy is given up with
+// EAbort and neither table is touched afterwards.
+TEST(RxMemDSFreed, AHandlerThatClosesTheFormGivesUpACopyBetweenTables) {
+  struct TCase {
+    const char* What;
+    bool Load;                                  // else the first table saves into the second
+    TDataSetNotifyEvent TDataSet::*Event;
+    bool OnFirst;                               // the handler of the first table, else of the second
+  };
+  const TCase cases[] = {
+      {"LoadFromDataSet, the source's AfterScroll", true, &TDataSet::AfterScroll, false},
+      {"LoadFromDataSet, the target's AfterPost", true, &TDataSet::AfterPost, true},
+      {"SaveToDataSet, the source's AfterScroll", false, &TDataSet::AfterScroll, true},
+      {"SaveToDataSet, the target's AfterPost", false, &TDataSet::AfterPost, false},
+  };
+  struct TFreeing {
+    mvtest::TFormCloser* Closer;
+    void Close(TDataSet*) { Closer->Close(); }
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto* form = new TForm(nullptr);
+    mvtest::TFormCloser closer(&form);
+    TRxMemoryData* tables[2];
+    for (TRxMemoryData*& t : tables) {
+      t = new TRxMemoryData(form);
+      t->FieldDefs().Add(u"N", ftInteger);
+      t->Open();
+    }
+    TRxMemoryData& source = *tables[c.Load ? 1 : 0];
+    for (int i = 1; i <= 3; ++i) source.AppendRecord({Variant(i)});
+    TFreeing f{&closer};
+    (*tables[c.OnFirst ? 0 : 1]).*c.Event = {&f, &TFreeing::Close};
+    if (c.Load)
+      EXPECT_THROW(tables[0]->LoadFromDataSet(tables[1], 0, TRxMemoryData::TLoadMode::lmAppend), EAbort);
+    else
+      EXPECT_THROW(tables[0]->SaveToDataSet(tables[1], 0), EAbort);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
   }
 }
 
