@@ -546,15 +546,36 @@ void TQCLCustComboBox::DropDown() {
   if (FDroppedDown || ItemCount() == 0) return;
   if (!FList) FList = new TQCLComboBoxList(this, false);
   FillList();
-  const Integer rows = std::min<Integer>(ItemCount(), FDropDownCount);
+  // The list lies on the work area of the monitor that holds the box: below the box when it fits
+  // there, else above it when it fits there, else on the side with more room, cut to that room
+  // (it scrolls then). However many rows DropDownCount asks for, it never leaves that monitor.
   const vcl::TPoint corner = ClientToScreen({0, 0});
-  Integer height = 4;
-  for (Integer i = 0; i < rows; ++i) height += ItemHeightOf(i);
-  Integer top = corner.Y + Height();
-  if (top + height > vcl::Screen()->Height()) top = corner.Y - height;
-  const Integer width = DropDownWidth();
+  const vcl::TRect box{corner.X, corner.Y, corner.X + Width(), corner.Y + Height()};
+  const vcl::TRect work = vcl::Screen()->MonitorFromRect(box).WorkareaRect;
+  const Integer below = work.Bottom - box.Bottom, above = box.Top - work.Top;
+  const Integer rows = std::min<Integer>(ItemCount(), FDropDownCount);
+  int64_t wanted = 4;  // summed no further than the room: item heights may be as large as they come
+  for (Integer i = 0; i < rows && wanted <= std::max(below, above); ++i) wanted += ItemHeightOf(i);
+  Integer height = static_cast<Integer>(std::min<int64_t>(wanted, work.Height()));
+  Integer top = box.Bottom;
+  if (height > below && height <= above) {
+    top = box.Top - height;
+  } else if (height > below) {
+    height = std::max(above, below);
+    top = above > below ? work.Top : box.Bottom;
+  }
+  // At least one item, and on the work area whatever is left of the box there.
+  const auto oneItem = static_cast<Integer>(std::min<int64_t>(4 + int64_t{ItemHeightOf(0)}, work.Height()));
+  height = std::clamp<Integer>(height, oneItem, std::max(work.Height(), 0));
+  top = std::clamp(top, work.Top, std::max(work.Top, work.Bottom - height));
+  Integer width = DropDownWidth();
+  // A list cut to the room scrolls although DropDownCount would show every item: its bar takes
+  // room beside the items, as it does for a longer list.
+  if (height < wanted && FDroppedWidth == -1 && ItemCount() <= FDropDownCount) width += vcl::GetSystemMetrics(vcl::SM_CXVSCROLL);
+  width = std::min(width, std::max(work.Width(), 0));
   // Reading from right to left, a wide list grows to the left of the box.
-  FList->SetBounds(FRightToLeft ? corner.X + Width() - width : corner.X, top, width, height);
+  const Integer left = FRightToLeft ? box.Right - width : box.Left;
+  FList->SetBounds(std::clamp(left, work.Left, std::max(work.Left, work.Right - width)), top, width, height);
   FList->SetItemIndex(FItemIndex);
   if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) {
     hook->ResetList();
@@ -682,7 +703,9 @@ void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   }
   if ((Shift & (vcl::ssCtrl | vcl::ssAlt)) != 0) return;
   // A csSimple box pages by its list's visible items, less one, as a list box does.
-  const Integer page = FStyle == csSimple && FList ? std::max<Integer>(1, FList->VisibleItemCount() - 1) : FDropDownCount;
+  // Beyond the items a page step reaches the end anyway: limited to them, it stays in range.
+  const Integer page = FStyle == csSimple && FList ? std::max<Integer>(1, FList->VisibleItemCount() - 1)
+                                                  : std::min<Integer>(FDropDownCount, std::max<Integer>(ItemCount(), 1));
   if (FDroppedDown) {
     // The keys move in the list; Enter takes its item, Escape leaves the box as it was.
     const Integer at = FList->ItemIndex(), last = ItemCount() - 1;
