@@ -900,7 +900,10 @@ void TQvInplaceEdit::Change() {
     } else if (!Text().empty()) {
       const String typed = Text();
       String completed = typed;
-      if (column->Complete(completed)) {
+      // The column's validation hooks may close the form for good, with this editor.
+      bool found = false;
+      if (!Survives(this, [&] { found = column->Complete(completed); })) return;
+      if (found) {
         FBlock = true;
         TScopeExit unblock([&] { FBlock = false; });
         SetText(completed);
