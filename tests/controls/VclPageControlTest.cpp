@@ -492,6 +492,21 @@ class TabRowTest : public ::testing::Test {
     Pump();
   }
   void Pump() { vcl::Application()->ProcessMessages(); }
+  /// Adds a red 8 x 8 image to AImages.
+  static void AddRed(vcl::TImageList* AImages) {
+    vcl::TBitmap red;
+    red.SetSize(8, 8);
+    red.Canvas()->Brush()->SetColor(vcl::clRed);
+    red.Canvas()->FillRect({0, 0, 8, 8});
+    AImages->Add(&red, nullptr);
+  }
+  /// A list of ACount red 8 x 8 images, owned by the form.
+  vcl::TImageList* RedImages(Integer ACount) {
+    auto* images = new vcl::TImageList(FOrm);
+    images->SetSize(8, 8);
+    for (Integer i = 0; i < ACount; ++i) AddRed(images);
+    return images;
+  }
   vcl::THeadlessWindowSystem FWs;
   vcl::TScopedWindowSystem FInstalled{&FWs};
   vcl::TForm* FOrm = nullptr;
@@ -802,13 +817,7 @@ TEST_F(TabRowTest, ANewFontLaysTheChildrenOutBelowTheNewTabs) {
 }
 
 TEST_F(TabRowTest, TabsDrawTheirImagesAndFollowTheImageList) {
-  auto* images = new vcl::TImageList(FOrm);
-  images->SetSize(8, 8);
-  vcl::TBitmap red;
-  red.SetSize(8, 8);
-  red.Canvas()->Brush()->SetColor(vcl::clRed);
-  red.Canvas()->FillRect({0, 0, 8, 8});
-  images->Add(&red, nullptr);
+  auto* images = RedImages(1);
   FTabs->Tabs()->Add(u"one");
   FTabs->Tabs()->Add(u"two");  // image 1: not in the list yet
   const Integer plain = FTabs->TabRect(0).Width();
@@ -826,7 +835,7 @@ TEST_F(TabRowTest, TabsDrawTheirImagesAndFollowTheImageList) {
   };
   EXPECT_TRUE(hasRed(0));
   EXPECT_FALSE(hasRed(1));
-  images->Add(&red, nullptr);  // a change of the list lays the tabs out again
+  AddRed(images);  // a change of the list lays the tabs out again
   EXPECT_EQ(FTabs->TabRect(1).Width() - FTabs->TabRect(0).Width(),
             FTabs->TabCanvas()->TextWidth(u"two") - FTabs->TabCanvas()->TextWidth(u"one"));
   FTabs->Repaint();
@@ -843,14 +852,7 @@ TEST_F(TabRowTest, TabsDrawTheirImagesAndFollowTheImageList) {
 // image beside the caption or without, selected or not.
 TEST_F(TabRowTest, ATabLongerThanTheRowShowsItsCaptionStartAndAnEllipsisInsideTheRow) {
   const vcl::String longCaption = u"Velmi dlouhý popis záložky s nastavením exportu do účetnictví";
-  auto* images = new vcl::TImageList(FOrm);
-  images->SetSize(8, 8);
-  vcl::TBitmap red;
-  red.SetSize(8, 8);
-  red.Canvas()->Brush()->SetColor(vcl::clRed);
-  red.Canvas()->FillRect({0, 0, 8, 8});
-  images->Add(&red, nullptr);
-  images->Add(&red, nullptr);
+  auto* images = RedImages(2);
   const struct {
     const char* What;
     TTabPosition Position;
