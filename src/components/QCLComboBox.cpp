@@ -2,6 +2,7 @@
 #include "components/QCLComboBox.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "base/ComponentWatch.h"
@@ -9,6 +10,7 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/ComponentsTexts.h"
+#include "components/DropDownBounds.h"
 #include "components/HelperTComponent.h"
 #include "components/ImageListACe.h"
 #include "components/QCLEdit.h"
@@ -546,36 +548,21 @@ void TQCLCustComboBox::DropDown() {
   if (FDroppedDown || ItemCount() == 0) return;
   if (!FList) FList = new TQCLComboBoxList(this, false);
   FillList();
-  // The list lies on the work area of the monitor that holds the box: below the box when it fits
-  // there, else above it when it fits there, else on the side with more room, cut to that room
-  // (it scrolls then). However many rows DropDownCount asks for, it never leaves that monitor.
+  // However many rows DropDownCount asks for, the list stays on the monitor that holds the box (cut
+  // to the room, it scrolls); reading from right to left, a wide list grows to the left of the box.
+  // Item heights may be as large as they come: their sum is 64 bits wide.
   const vcl::TPoint corner = ClientToScreen({0, 0});
   const vcl::TRect box{corner.X, corner.Y, corner.X + Width(), corner.Y + Height()};
-  const vcl::TRect work = vcl::Screen()->MonitorFromRect(box).WorkareaRect;
-  const Integer below = work.Bottom - box.Bottom, above = box.Top - work.Top;
   const Integer rows = std::min<Integer>(ItemCount(), FDropDownCount);
-  int64_t wanted = 4;  // summed no further than the room: item heights may be as large as they come
-  for (Integer i = 0; i < rows && wanted <= std::max(below, above); ++i) wanted += ItemHeightOf(i);
-  Integer height = static_cast<Integer>(std::min<int64_t>(wanted, work.Height()));
-  Integer top = box.Bottom;
-  if (height > below && height <= above) {
-    top = box.Top - height;
-  } else if (height > below) {
-    height = std::max(above, below);
-    top = above > below ? work.Top : box.Bottom;
-  }
-  // At least one item, and on the work area whatever is left of the box there.
-  const auto oneItem = static_cast<Integer>(std::min<int64_t>(4 + int64_t{ItemHeightOf(0)}, work.Height()));
-  height = std::clamp<Integer>(height, oneItem, std::max(work.Height(), 0));
-  top = std::clamp(top, work.Top, std::max(work.Top, work.Bottom - height));
-  Integer width = DropDownWidth();
+  int64_t wanted = 4;
+  for (Integer i = 0; i < rows && wanted <= INT32_MAX; ++i) wanted += ItemHeightOf(i);
+  const Integer oneItem = static_cast<Integer>(std::min<int64_t>(4 + int64_t{ItemHeightOf(0)}, INT32_MAX));
+  vcl::TRect at = DropDownBounds(box, DropDownWidth(), wanted, oneItem, FRightToLeft);
   // A list cut to the room scrolls although DropDownCount would show every item: its bar takes
   // room beside the items, as it does for a longer list.
-  if (height < wanted && FDroppedWidth == -1 && ItemCount() <= FDropDownCount) width += vcl::GetSystemMetrics(vcl::SM_CXVSCROLL);
-  width = std::min(width, std::max(work.Width(), 0));
-  // Reading from right to left, a wide list grows to the left of the box.
-  const Integer left = FRightToLeft ? box.Right - width : box.Left;
-  FList->SetBounds(std::clamp(left, work.Left, std::max(work.Left, work.Right - width)), top, width, height);
+  if (at.Height() < wanted && FDroppedWidth == -1 && ItemCount() <= FDropDownCount)
+    at = DropDownBounds(box, DropDownWidth() + vcl::GetSystemMetrics(vcl::SM_CXVSCROLL), wanted, oneItem, FRightToLeft);
+  FList->SetBounds(at.Left, at.Top, at.Width(), at.Height());
   FList->SetItemIndex(FItemIndex);
   if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) {
     hook->ResetList();
