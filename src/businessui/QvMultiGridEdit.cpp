@@ -8,6 +8,7 @@
 #include "businessui/QvMultiGridColumns.h"
 #include "businessui/QvMultiGridDateColumns.h"
 #include "businessui/QvMultiGridRollColumns.h"
+#include "components/DropDownBounds.h"
 #include "components/ImageListACe.h"
 #include "components/NumEditFunc.h"
 #include "components/QCLScrollingStyleHook.h"
@@ -160,13 +161,16 @@ void TQvInplaceEdit::DropDown() {
   const Integer bar = count > rows ? GetSystemMetrics(SM_CXVSCROLL) : 0;
   for (Integer i = 0; i < count; ++i)
     width = std::max(width, list->Canvas()->TextWidth(list->Items()->Strings(i)) + 8 + bar);
-  const Integer height = rows * list->ItemHeight() + 4;
-  TPoint at = Parent() ? Parent()->ClientToScreen({Left(), Top() + Height()}) : TPoint{Left(), Top() + Height()};
-  if (at.Y + height > Screen()->Height()) at.Y -= height + Height();
-  // A list wider than the room right of the cell moves left: its items stay readable on the screen.
-  if (at.X + width > Screen()->Width()) at.X = std::max<Integer>(0, Screen()->Width() - width);
-  // The list is a top-level window: its bounds are screen coordinates.
-  list->SetBounds(at.X, at.Y, width, height);
+  const int64_t height = int64_t{rows} * list->ItemHeight() + 4;
+  // However many rows the column asks for, the list stays on the monitor that holds the cell (cut to
+  // the room, it scrolls); a list wider than the room right of the cell moves left, its items
+  // readable on the screen. The list is a top-level window: its bounds are screen coordinates.
+  const TPoint corner = Parent() ? Parent()->ClientToScreen({Left(), Top()}) : TPoint{Left(), Top()};
+  const TRect cell{corner.X, corner.Y, corner.X + Width(), corner.Y + Height()};
+  TRect at = qcl::DropDownBounds(cell, width, height, list->ItemHeight() + 4);
+  if (at.Height() < height && bar == 0)
+    at = qcl::DropDownBounds(cell, width + GetSystemMetrics(SM_CXVSCROLL), height, list->ItemHeight() + 4);
+  list->SetBounds(at.Left, at.Top, at.Width(), at.Height());
   list->SetVisible(true);
   ShowWindow(list->Handle(), true);
   FListVisible = true;
@@ -900,7 +904,10 @@ void TQvInplaceEdit::Change() {
     } else if (!Text().empty()) {
       const String typed = Text();
       String completed = typed;
-      if (column->Complete(completed)) {
+      // The column's validation hooks may close the form for good, with this editor.
+      bool found = false;
+      if (!Survives(this, [&] { found = column->Complete(completed); })) return;
+      if (found) {
         FBlock = true;
         TScopeExit unblock([&] { FBlock = false; });
         SetText(completed);

@@ -82,7 +82,12 @@ void TQvMultiGridCustomRollColumn::SetSecurityMask(Integer AValue) {
 }
 
 IPtr<dynsql::IQvRoll> TQvMultiGridCustomRollColumn::Roll() {
-  if (!FRoll) LoadRoll(FClassID, FSecurityMask);
+  if (!FRoll) {
+    // OnAfterLoadRoll may close the form for good, with this column: then there is no roll.
+    const TComponentWatch<TQvMultiGridCustomRollColumn> self(this);
+    LoadRoll(FClassID, FSecurityMask);
+    if (!self) return nullptr;
+  }
   return FRoll;
 }
 
@@ -93,11 +98,17 @@ void TQvMultiGridCustomRollColumn::LoadRoll(const TGUID& AClassID, Integer AMask
   IPtr<dynsql::IQvRollFactory> factory;
   if (!context || !Supports(context.get(), factory)) return;
   FRoll = factory->GetRoll(AClassID, AMask);
-  if (FRoll && OnAfterLoadRoll) OnAfterLoadRoll(this, FRoll);
+  // The handler gets a reference of its own: the column's may go with the form the handler closes.
+  if (const IPtr<dynsql::IQvRoll> roll = FRoll; roll && OnAfterLoadRoll) {
+    const TEventRoll handler = OnAfterLoadRoll;
+    handler(this, roll);
+  }
 }
 
 bool TQvMultiGridCustomRollColumn::CheckClassID() {
-  if (OnCheckClassID) OnCheckClassID(this);
+  // The handler may close the form for good, with this column: its class is then none. The callers
+  // ask Survives whether they may go on.
+  if (OnCheckClassID && !Survives(this, [this] { OnCheckClassID(this); })) return true;
   return FClassID == TGUID{};
 }
 
@@ -113,7 +124,7 @@ bool TQvMultiGridCustomRollColumn::OnSiteForm() { return FGrid && qcl::CFxCmplQo
 // ---- properties -----------------------------------------------------------------------------------
 
 void TQvMultiGridCustomRollColumn::SetDataText(const String& AValue) {
-  CheckClassID();
+  if (!Survives(this, [this] { CheckClassID(); })) return;
   FDataText = AValue;
 }
 
@@ -209,6 +220,7 @@ bool TQvMultiGridCustomRollColumn::Validate(dynsql::TQvValidate AType) {
 
 void TQvMultiGridCustomRollColumn::ProcessValidateResult(dynsql::TQvValidate AType, core::TQvParameters* AParams,
                                                          bool AResult) {
+  const TComponentWatch<TQvMultiGridCustomRollColumn> self(this);  // a roll made now may close the form
   if (AResult) {
     ApplyValidationResult(AParams);
   } else if (auto roll = Roll()) {
@@ -221,7 +233,7 @@ void TQvMultiGridCustomRollColumn::ProcessValidateResult(dynsql::TQvValidate ATy
       AResult = false;
     }
   }
-  if (!Survives(this, [this] { WriteDataText(false); })) return;
+  if (!self || !Survives(this, [this] { WriteDataText(false); })) return;
   DoAfterValidate(AResult, AParams, AType);
 }
 
@@ -345,7 +357,7 @@ void TQvMultiGridCustomRollColumn::LookUpQuietly(core::TQvParameters* AParams) {
 }
 
 void TQvMultiGridCustomRollColumn::LookupText() {
-  CheckClassID();
+  if (!Survives(this, [this] { CheckClassID(); })) return;
   FText.clear();
   core::TQvParameters params;
   FillParams(&params, dynsql::vkLookUp);
@@ -368,7 +380,7 @@ void TQvMultiGridCustomRollColumn::RefreshText() {
 String TQvMultiGridCustomRollColumn::GetText() { return FText; }
 
 String TQvMultiGridCustomRollColumn::GetDisplayText() {
-  CheckClassID();
+  if (!Survives(this, [this] { CheckClassID(); })) return {};
   TField* f = Field();
   if (!f) return {};
   const String id = f->Text();
@@ -397,12 +409,16 @@ void TQvMultiGridCustomRollColumn::SetText(const String& AText) {
 }
 
 bool TQvMultiGridCustomRollColumn::Complete(String& AText) {
+  // The validation hooks may close the form for good, with this column: the completion then ends
+  // without an answer and touches nothing of it.
+  const TComponentWatch<TQvMultiGridCustomRollColumn> self(this);
   auto roll = Roll();
   if (!roll) return false;
   core::TQvParameters params;
   FillParams(&params, dynsql::vkFindPart);
   SetStringParam(&params, u"_Text", AText);
   DoBeforeValidate(false, &params, dynsql::vkFindPart);
+  if (!self) return false;
   bool result = false;
   try {
     result = roll->FindPart(&params);
@@ -410,6 +426,7 @@ bool TQvMultiGridCustomRollColumn::Complete(String& AText) {
     result = false;
   }
   DoAfterValidate(result, &params, dynsql::vkFindPart);
+  if (!self) return false;
   if (result) {
     AText = params.ParamAsString(u"_Text", u"");
     FDataText = params.ParamAsString(u"_ID", u"");

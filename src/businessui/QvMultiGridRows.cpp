@@ -238,8 +238,13 @@ void TQvMultiGridBookmarkList::SetCurrentRowSelected(bool AValue) {
 
 void TQvMultiGridBookmarkList::Delete() {
   TDataSet* ds = DataSet();
+  if (!ds) return;  // a grid without a dataset has nothing marked
+  // The dataset may go with the form its handlers close: it is enabled again only when it is there.
+  const TComponentWatch<TDataSet> data(ds);
   ds->DisableControls();
-  TScopeExit enable([&] { ds->EnableControls(); });
+  TScopeExit enable([&] {
+    if (data) ds->EnableControls();
+  });
   for (Integer i = Count() - 1; i >= 0; --i) {
     // The dataset's handlers (AfterScroll, AfterDelete) may close the form for good, with the grid
     // and this list: then no further record is deleted.
@@ -251,6 +256,7 @@ void TQvMultiGridBookmarkList::Delete() {
 
 bool TQvMultiGridBookmarkList::Refresh() {
   TDataSet* ds = DataSet();
+  if (!ds) return false;  // a grid without a dataset has nothing marked
   // Posting a pending edit runs the dataset's handlers, which may close the form, with this list.
   if (!Survives(FGrid, [&] { ds->CheckBrowseMode(); })) return false;
   bool removed = false;

@@ -121,10 +121,11 @@ class TQvMultiGridBookmarkList {
   void SetCurrentRowSelected(bool AValue);
   /// The dataset's bookmark of its current record; core::QvError 5401 while the link is inactive.
   vcl::TBookmark CurrentBookmark() const;
-  /// Deletes every marked record (last first) with the dataset's controls disabled.
+  /// Deletes every marked record (last first) with the dataset's controls disabled; nothing
+  /// without a dataset. A dataset handler that frees the form ends the deleting.
   void Delete();
   /// Drops the marks whose records are gone (the dataset in browse mode first); True when any was
-  /// dropped (the grid is then invalidated).
+  /// dropped (the grid is then invalidated). False without a dataset.
   bool Refresh();
   /// Marks ABookmarks, which the caller took walking the dataset in its order (so they come sorted):
   /// they are merged in one pass, n log n for n marks instead of one insertion each.

@@ -2,6 +2,7 @@
 #include "components/QCLComboBox.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "base/ComponentWatch.h"
@@ -9,6 +10,7 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/ComponentsTexts.h"
+#include "components/DropDownBounds.h"
 #include "components/HelperTComponent.h"
 #include "components/ImageListACe.h"
 #include "components/QCLEdit.h"
@@ -546,15 +548,21 @@ void TQCLCustComboBox::DropDown() {
   if (FDroppedDown || ItemCount() == 0) return;
   if (!FList) FList = new TQCLComboBoxList(this, false);
   FillList();
-  const Integer rows = std::min<Integer>(ItemCount(), FDropDownCount);
+  // However many rows DropDownCount asks for, the list stays on the monitor that holds the box (cut
+  // to the room, it scrolls); reading from right to left, a wide list grows to the left of the box.
+  // Item heights may be as large as they come: their sum is 64 bits wide.
   const vcl::TPoint corner = ClientToScreen({0, 0});
-  Integer height = 4;
-  for (Integer i = 0; i < rows; ++i) height += ItemHeightOf(i);
-  Integer top = corner.Y + Height();
-  if (top + height > vcl::Screen()->Height()) top = corner.Y - height;
-  const Integer width = DropDownWidth();
-  // Reading from right to left, a wide list grows to the left of the box.
-  FList->SetBounds(FRightToLeft ? corner.X + Width() - width : corner.X, top, width, height);
+  const vcl::TRect box{corner.X, corner.Y, corner.X + Width(), corner.Y + Height()};
+  const Integer rows = std::min<Integer>(ItemCount(), FDropDownCount);
+  int64_t wanted = 4;
+  for (Integer i = 0; i < rows && wanted <= INT32_MAX; ++i) wanted += ItemHeightOf(i);
+  const Integer oneItem = static_cast<Integer>(std::min<int64_t>(4 + int64_t{ItemHeightOf(0)}, INT32_MAX));
+  vcl::TRect at = DropDownBounds(box, DropDownWidth(), wanted, oneItem, FRightToLeft);
+  // A list cut to the room scrolls although DropDownCount would show every item: its bar takes
+  // room beside the items, as it does for a longer list.
+  if (at.Height() < wanted && FDroppedWidth == -1 && ItemCount() <= FDropDownCount)
+    at = DropDownBounds(box, DropDownWidth() + vcl::GetSystemMetrics(vcl::SM_CXVSCROLL), wanted, oneItem, FRightToLeft);
+  FList->SetBounds(at.Left, at.Top, at.Width(), at.Height());
   FList->SetItemIndex(FItemIndex);
   if (auto* hook = vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this)) {
     hook->ResetList();
@@ -682,7 +690,9 @@ void TQCLCustComboBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   }
   if ((Shift & (vcl::ssCtrl | vcl::ssAlt)) != 0) return;
   // A csSimple box pages by its list's visible items, less one, as a list box does.
-  const Integer page = FStyle == csSimple && FList ? std::max<Integer>(1, FList->VisibleItemCount() - 1) : FDropDownCount;
+  // Beyond the items a page step reaches the end anyway: limited to them, it stays in range.
+  const Integer page = FStyle == csSimple && FList ? std::max<Integer>(1, FList->VisibleItemCount() - 1)
+                                                  : std::min<Integer>(FDropDownCount, std::max<Integer>(ItemCount(), 1));
   if (FDroppedDown) {
     // The keys move in the list; Enter takes its item, Escape leaves the box as it was.
     const Integer at = FList->ItemIndex(), last = ItemCount() - 1;

@@ -1,5 +1,7 @@
 #include "components/QCLComboButton.h"
 
+#include <algorithm>
+
 #include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "ui/Forms.h"
@@ -47,7 +49,9 @@ void TQCLCustComboButton::SetSubItemsDelimiter(vcl::StringView AValue) {
 }
 
 void TQCLCustComboButton::SetPopupWidth(Integer AValue) {
-  FPopupWidth = AValue;
+  // The part's width goes into the button's geometry and optimal width: beyond a window's extent
+  // those sums would overflow.
+  FPopupWidth = std::clamp<Integer>(AValue, 0, 32767);
   Invalidate();
 }
 
@@ -87,8 +91,11 @@ void TQCLCustComboButton::Click() {
 
 void TQCLCustComboButton::DropDown() {
   if (auto* action = dynamic_cast<TQCLAction*>(Action())) {
+    // OnUpdate may close the form for good, with this button and the action: nothing opens then.
+    const vcl::TComponentWatch<TQCLCustComboButton> self(this);
+    const vcl::TComponentWatch<TQCLAction> linked(action);
     action->Update();
-    if (!action->Enabled()) return;
+    if (!self || !linked || !action->Enabled()) return;
   }
   if (!Enabled()) return;
   if (!FForcedMenu && FPopupMenu->Items()->Count() > 0) FPopupMenu->Items()->Items(0)->SetDefault(true);

@@ -49,7 +49,8 @@ class TQCLCustComboButton : public TQCLCustButton {
   /// OnPopup runs, but no menu opens.
   bool DoNotPopupMenu() const noexcept { return FDoNotPopupMenu; }
   void SetDoNotPopupMenu(bool AValue) noexcept { FDoNotPopupMenu = AValue; }
-  /// The width of the drop-down part in pixels; setting it repaints.
+  /// The width of the drop-down part in pixels, kept within 0 .. 32767 (a window's extent);
+  /// setting it repaints.
   vcl::Integer PopupWidth() const noexcept { return FPopupWidth; }
   void SetPopupWidth(vcl::Integer AValue);
   /// Whether the button has a drop-down part: more than one item, or ForcedMenu.

@@ -26,28 +26,6 @@ using vcl::TColor;
 using vcl::TMessage;
 using vcl::TRect;
 
-namespace {
-
-/// AText when it is at most AExtent wide on ACanvas, else its longest start that is, followed by
-/// "..." (nothing but the dots when no character fits).
-String EndEllipsis(vcl::TCanvas& ACanvas, const String& AText, Integer AExtent) {
-  if (ACanvas.TextWidth(AText) <= AExtent) return AText;
-  const auto cut = [&AText](size_t ALength) {
-    // A character outside the basic plane stays whole.
-    if (ALength > 0 && ALength < AText.size() && AText[ALength - 1] >= 0xD800 && AText[ALength - 1] <= 0xDBFF) --ALength;
-    return AText.substr(0, ALength) + u"...";
-  };
-  size_t low = 0, high = AText.size();  // the start of length low fits (or nothing does)
-  while (low < high) {
-    const size_t middle = low + (high - low + 1) / 2;
-    if (ACanvas.TextWidth(cut(middle)) <= AExtent) low = middle;
-    else high = middle - 1;
-  }
-  return cut(low);
-}
-
-}  // namespace
-
 TQCLPageControlStyleHook::TQCLPageControlStyleHook(vcl::TWinControl* AControl)
     : FControl(AControl), FPages(dynamic_cast<TQCLPageControl*>(AControl)), FOldProc(AControl->WindowProc) {
   FControl->WindowProc = vcl::TWndMethod(this, &TQCLPageControlStyleHook::WndProc);
@@ -283,12 +261,14 @@ void TQCLPageControlStyleHook::DrawTab(vcl::TCanvas& ACanvas, Integer AIndex) {
   // The caption: a normal tab in the tabs' normal colour, the others in the control's font colour.
   if (!highlighted) ACanvas.Font()->SetColor(NamedColor(u"acl_TabControlFontColorNormal"));
   ACanvas.Brush()->SetStyle(vcl::bsClear);
+  // A caption is centred on the part of its tab the user sees (a side tab may reach past the
+  // control's end, a top or bottom one under the row's scroll arrows or past its end); a caption
+  // longer than that part keeps its start and ends in an ellipsis.
+  const TRect seen = FPages->VisibleTabPart(tr);
   if (!across) {
-    // Side tabs turn their captions: upwards on the left, downwards on the right, centred on the
-    // part of the tab inside the control (side tabs do not scroll, a long one reaches past the
-    // control's end); a caption longer than that part ends in an ellipsis.
-    const Integer first = std::max<Integer>(tr.Top, 0), last = std::min<Integer>(tr.Bottom, FControl->Height());
-    const String shown = EndEllipsis(ACanvas, text, last - first - 2 * S(4));
+    // Side tabs turn their captions: upwards on the left, downwards on the right.
+    const Integer first = seen.Top, last = seen.Bottom;
+    const String shown = qvcl::TQVclCustomTabControl::CaptionThatFits(ACanvas, text, last - first - 2 * S(4));
     const Integer tw = ACanvas.TextWidth(shown), height = ACanvas.TextHeight(shown);
     const Integer cx = tr.Left + tr.Width() / 2, cy = first + (last - first) / 2;
     const bool left = pos == tpLeft;
@@ -300,8 +280,10 @@ void TQCLPageControlStyleHook::DrawTab(vcl::TCanvas& ACanvas, Integer AIndex) {
       TCanvasHelper::AngleTextOut(&ACanvas, angle, x, y, shown);
     return;
   }
-  const vcl::TTextFormat format = vcl::tfCenter | vcl::tfVerticalCenter | vcl::tfSingleLine;
+  const vcl::TTextFormat format = vcl::tfCenter | vcl::tfVerticalCenter | vcl::tfSingleLine | vcl::tfEndEllipsis;
   tr.Top = r.Bottom - (th - S(FPages->StyledTabTextTopOffset()));
+  if (seen.Left > tr.Left) tr.Left = seen.Left + S(4);
+  if (seen.Right < tr.Right) tr.Right = seen.Right - S(4);
   if (highlighted)
     CFxCanvas::TextRectCondens(&ACanvas, tr, text, format);
   else

@@ -305,26 +305,34 @@ void TQvPageControl::DrawOwnTab(qvcl::TQVclCustomTabControl* AControl, vcl::Inte
   const vcl::Integer pageIndex = TabIndexToPageIndex(ATabIndex);
   if (pageIndex < 0 || pageIndex >= PageCount()) return;
   vcl::Integer hotKey = -1;
-  const vcl::String text = vcl::StripAmpersands(Pages(pageIndex)->Caption(), hotKey);
+  const vcl::String whole = vcl::StripAmpersands(Pages(pageIndex)->Caption(), hotKey);
   c.Font()->Assign(*Font());
+  // Centred on the part of the tab the user sees; a caption longer than that keeps its start and
+  // ends in an ellipsis (without the hot key's mark, which may be gone with the end).
+  const vcl::TRect seen = VisibleTabPart(ARect);
+  const bool side = TabPosition() == qvcl::tpLeft || TabPosition() == qvcl::tpRight;
+  const vcl::Integer pad = ARect != seen ? 6 : 0;
+  const vcl::String text = CaptionThatFits(c, whole, (side ? seen.Height() : seen.Width()) - 2 * pad);
+  if (text != whole) hotKey = -1;
   const vcl::TSize e = c.TextExtent(text);
-  const vcl::Integer w = ARect.Width(), h = ARect.Height();
+  const vcl::Integer w = ARect.Width(), h = seen.Height();
   switch (TabPosition()) {
     case qvcl::tpLeft:
     case qvcl::tpRight: {
       vcl::Integer u = (w - e.cy) / 2;
       if (AActive) u /= 2;
       if (TabPosition() == qvcl::tpLeft)
-        TCanvasHelper::RotatedTextOut(&c, ARect.Left + u, ARect.Bottom - (h - e.cx) / 2, 900, text);
+        TCanvasHelper::RotatedTextOut(&c, ARect.Left + u, seen.Bottom - (h - e.cx) / 2, 900, text);
       else
-        TCanvasHelper::RotatedTextOut(&c, ARect.Right - u, ARect.Top + (h - e.cx) / 2, 2700, text);
+        TCanvasHelper::RotatedTextOut(&c, ARect.Right - u, seen.Top + (h - e.cx) / 2, 2700, text);
       break;
     }
     default: {
-      vcl::Integer v = (h - e.cy) / 2;
+      vcl::Integer v = (ARect.Height() - e.cy) / 2;
       if (AActive) v += v / 2;
-      c.TextOut(ARect.Left + (w - e.cx) / 2, ARect.Top + v, text);
-      vcl::DrawHotKeyUnderline(c, text, hotKey, ARect.Left + (w - e.cx) / 2, ARect.Top + v + e.cy - 3, ARect.Right);
+      const vcl::Integer x = seen.Left + (seen.Width() - e.cx) / 2;
+      c.TextOut(x, ARect.Top + v, text);
+      vcl::DrawHotKeyUnderline(c, text, hotKey, x, ARect.Top + v + e.cy - 3, ARect.Right);
     }
   }
 }

@@ -421,6 +421,37 @@ void TQVclCustomTabControl::PaintScrollArrows(TCanvas& C, const TRect& AArrows) 
   }
 }
 
+TRect TQVclCustomTabControl::VisibleTabPart(const TRect& ARect) {
+  TRect r = ARect;
+  if (FTabPosition == tpLeft || FTabPosition == tpRight) {
+    r.Top = std::max<Integer>(r.Top, 0);
+    r.Bottom = std::min<Integer>(r.Bottom, ClientHeight());
+  } else {
+    const TRect arrows = ScrollArrowsRect();
+    r.Left = std::max<Integer>(r.Left, 0);
+    r.Right = std::min<Integer>(r.Right, arrows.IsEmpty() ? ClientWidth() : arrows.Left);
+  }
+  if (r.Right < r.Left) r.Right = r.Left;
+  if (r.Bottom < r.Top) r.Bottom = r.Top;
+  return r;
+}
+
+String TQVclCustomTabControl::CaptionThatFits(TCanvas& ACanvas, StringView ACaption, Integer AExtent) {
+  if (ACanvas.TextWidth(ACaption) <= AExtent) return String(ACaption);
+  const auto cut = [ACaption](size_t ALength) {
+    if (ALength > 0 && ALength < ACaption.size() && ACaption[ALength - 1] >= 0xD800 && ACaption[ALength - 1] <= 0xDBFF)
+      --ALength;
+    return String(ACaption.substr(0, ALength)) + u"...";
+  };
+  size_t low = 0, high = ACaption.size();  // the start of length low fits (or nothing does)
+  while (low < high) {
+    const size_t middle = low + (high - low + 1) / 2;
+    if (ACanvas.TextWidth(cut(middle)) <= AExtent) low = middle;
+    else high = middle - 1;
+  }
+  return cut(low);
+}
+
 TRect TQVclCustomTabControl::TabRect(Integer Index) {
   std::vector<TRect> rects;
   Integer rows = 0;
@@ -537,7 +568,15 @@ void TQVclCustomTabControl::Paint() {
     const String& caption = FTabItems[static_cast<size_t>(i)].Text;
     const String text = StripAccelChars(caption);
     c.Brush()->SetStyle(bsClear);
-    TRect tr = r;
+    // A tab longer than the room the row gives it (under the scroll arrows, past the control's
+    // end, or a fixed TabWidth) shows its caption centred on the part the user sees, its end
+    // given up for an ellipsis: the caption's start is never lost.
+    const TRect seen = VisibleTabPart(r);
+    TRect tr = seen;
+    if (seen.Left > r.Left) tr.Left += FTabPadding.X;
+    if (seen.Right < r.Right) tr.Right -= FTabPadding.X;
+    if (seen.Top > r.Top) tr.Top += FTabPadding.X;
+    if (seen.Bottom < r.Bottom) tr.Bottom -= FTabPadding.X;
     if (TabShowsImage(i)) {
       // The image at the left of the caption, both centred in the tab as one.
       const Integer textW = c.TextWidth(text);
@@ -545,19 +584,20 @@ void TQVclCustomTabControl::Paint() {
       FImages->Draw(&c, left, r.Top + (r.Height() - FImages->Height()) / 2, FTabItems[static_cast<size_t>(i)].Image,
                     Enabled());
       tr.Left = left + FImages->Width() + kImageGap;
-      TextRectHotKey(c, tr, caption, tfVerticalCenter | tfSingleLine);
+      TextRectHotKey(c, tr, caption, tfVerticalCenter | tfSingleLine | tfEndEllipsis);
     } else if (FTabPosition == tpLeft || FTabPosition == tpRight) {
       // Side tabs turn their captions along the tab: upwards on the left, downwards on the right,
       // centred as across.
-      const TSize e = c.TextExtent(text);
+      const String shown = CaptionThatFits(c, text, tr.Height());
+      const TSize e = c.TextExtent(shown);
       const bool left = FTabPosition == tpLeft;
       const Integer x = left ? r.Left + (r.Width() - e.cy) / 2 : r.Right - (r.Width() - e.cy) / 2;
-      const Integer y = left ? r.Bottom - (r.Height() - e.cx) / 2 : r.Top + (r.Height() - e.cx) / 2;
+      const Integer y = left ? tr.Bottom - (tr.Height() - e.cx) / 2 : tr.Top + (tr.Height() - e.cx) / 2;
       c.Font()->SetOrientation(left ? 900 : 2700);
-      c.TextOut(x, y, text);
+      c.TextOut(x, y, shown);
       c.Font()->SetOrientation(0);
     } else {
-      TextRectHotKey(c, tr, caption, tfCenter | tfVerticalCenter | tfSingleLine);
+      TextRectHotKey(c, tr, caption, tfCenter | tfVerticalCenter | tfSingleLine | tfEndEllipsis);
     }
     if (active && Focused()) {
       TRect f = r;

@@ -140,6 +140,14 @@ class TQVclCustomTabControl : public vcl::TCustomControl {
   /// Paints the two scroll arrows into AArrows (ScrollArrowsRect) on C, the one that cannot scroll
   /// greyed; the control's own painting and a style hook that paints the control call it.
   void PaintScrollArrows(vcl::TCanvas& C, const TRect& AArrows);
+  /// The part of the tab rectangle ARect the user sees, along the row: inside the client area and,
+  /// on a scrolling row, before its scroll arrows. A tab longer than that part centres its caption
+  /// on it, ending in an ellipsis (CaptionThatFits); painters of the tabs take it from here.
+  TRect VisibleTabPart(const TRect& ARect);
+  /// ACaption when it is at most AExtent pixels wide on ACanvas, else its longest start that is,
+  /// followed by "..." (the dots alone when nothing more fits). A character outside the basic
+  /// plane stays whole.
+  static String CaptionThatFits(vcl::TCanvas& ACanvas, vcl::StringView ACaption, Integer AExtent);
   /// Scales position, size and font (the visual layer's rule), then TabWidth and TabHeight by the
   /// same ratio.
   void ChangeScale(Integer AM, Integer AD) override;

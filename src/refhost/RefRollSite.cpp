@@ -135,7 +135,17 @@ void TRefRollSite::SetContainer(const vcl::IPtr<core::IQvSiteContainer>& AValue)
 
 void TRefRollSite::Close() {
   if (FRequest && FRequest->GetStatus() == core::srsWaiting) FRequest->Cancel();
+  DeliverToAsker();
   SetContainer(nullptr);
+}
+
+void TRefRollSite::DeliverToAsker() {
+  // Docked, the object that asked waits for its answer until its queued request is delivered: it
+  // hears a choice, or a request cancelled with nothing chosen. Dropped unheard, the request would
+  // leave it waiting for good, refusing every later validation.
+  if (!FAsyncMode || FAskingSite == vcl::GUID_NULL) return;
+  FAsyncMode = false;
+  businessui::SiteRequestMessenger().Proceed(FAskingSite);
 }
 
 void TRefRollSite::InitRequest(const vcl::IPtr<core::IQvSiteRequest>& ARequest) {
@@ -160,17 +170,12 @@ void TRefRollSite::Choose(vcl::Integer AIndex) {
   FRequest->SetResult(true);
   FRequest->Answer();
   if (FContainer) FContainer->PostCloseSiteMessage();
-  // docked: the object that asked hears of the answer now
-  if (FAsyncMode && FAskingSite != vcl::GUID_NULL) {
-    FAsyncMode = false;
-    businessui::SiteRequestMessenger().Proceed(FAskingSite);
-  }
+  DeliverToAsker();
 }
 
 void TRefRollSite::CancelRequest() {
   if (FRequest) FRequest->Cancel();
-  if (FAsyncMode && FAskingSite != vcl::GUID_NULL) businessui::SiteRequestMessenger().Cancel(FAskingSite);
-  FAsyncMode = false;
+  DeliverToAsker();
   if (FContainer) FContainer->PostCloseSiteMessage();
 }
 

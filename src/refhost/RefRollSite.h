@@ -83,7 +83,8 @@ class TRefRollSite : public vcl::TInterfacedObject,
   /// Answers the request with row AIndex (a result of True) and closes the site's form; docked,
   /// the answer is delivered to the object that asked. Nothing without a waiting request.
   void Choose(vcl::Integer AIndex);
-  /// Cancels the request and closes the site's form.
+  /// Cancels the request and closes the site's form; docked, the object that asked hears that
+  /// nothing was chosen (and may ask again).
   void CancelRequest();
   /// The list of the view shown (the compact one in the popup, else the full one).
   vcl::TListView* List() const;
@@ -161,6 +162,8 @@ class TRefRollSite : public vcl::TInterfacedObject,
   bool HandleExtendedShortCuts(business::TQvWMKey& AMessage) override { return false; }
 
  private:
+  /// Docked: delivers the asking site's queued requests (the answer, or the cancelled request).
+  void DeliverToAsker();
   void MakeForm();
   vcl::TListView* MakeList(vcl::TPanel* AParent);
   void ListData(vcl::TObject* Sender, vcl::TListItem* Item);

@@ -634,6 +634,33 @@ TEST_F(InplaceEditorTest, TheWidestItemOfAScrollingListShowsWhole) {
   Press(VK_ESCAPE);
 }
 
+// However many rows the column asks for, its pick list stays on the work area of the monitor that
+// holds the cell, cut to the room (it scrolls then), with the cell left in sight.
+TEST_F(InplaceEditorTest, APickListOfManyRowsStaysOnTheScreen) {
+  auto* l = Add<TQvMultiGridColumn>(u"Flag", 0);
+  l->SetKind(ckCombo);
+  for (Integer i = 0; i < 300; ++i) l->PickList()->Add(IntToStr(i));
+  l->SetDropDownRows(1000);
+  Attach();
+  TQvInplaceEdit* edit = OpenEditor();
+  ASSERT_NE(edit, nullptr);
+  for (const Integer formTop : {100, Screen()->Height() - 300}) {
+    SCOPED_TRACE(formTop);
+    FOrm->SetTop(formTop);
+    Application()->ProcessMessages();
+    Press(VK_DOWN, ssAlt);
+    ASSERT_TRUE(edit->ListVisible());
+    TQvPopupListbox* list = edit->PickListBox();
+    const TRect work = Screen()->WorkAreaRect(), at = list->BoundsRect();
+    const TPoint cell = edit->ClientToScreen({0, 0});
+    EXPECT_GE(at.Top, work.Top);
+    EXPECT_LE(at.Bottom, work.Bottom);
+    EXPECT_TRUE(at.Top >= cell.Y + edit->Height() || at.Bottom <= cell.Y) << "the cell stays in sight";
+    EXPECT_GT(list->ClientHeight(), 10 * list->ItemHeight()) << "as high as the room allows";
+    Press(VK_ESCAPE);
+  }
+}
+
 TEST_F(InplaceEditorTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey) {
   lookuptest::TLookupTables t;
   TQvInplaceEdit* edit = EditLookupCode(t);

@@ -1313,3 +1313,60 @@ TEST_F(RollColumnTest, AnAnswerReplacesTheTextTypedIntoItsOwnCell) {
 }
 
 }  // namespace
+
+namespace {
+
+// The column's other hooks may close the form for good as well: the validation hooks of a code
+// completed while it is typed (a column without its button), the roll's OnAfterLoadRoll and
+// OnCheckClassID as the editor takes the cell's text. The column, the editor and the roll of the
+// freed form are left untouched.
+TEST_F(RollColumnTest, ACompletionOrRollHookThatFreesTheFormLeavesTheFreedColumnUntouched) {
+  TRollFormCloser closer;
+  closer.Form = &FOrm;
+  struct TOnCheck : TObject {
+    TRollFormCloser* Closer = nullptr;
+    void Run(TObject*) { Closer->Run(); }
+  } onCheck;
+  onCheck.Closer = &closer;
+  enum TWhere { wBeforeCompletion, wAfterCompletion, wLoadRoll, wCheckClassID };
+  const struct {
+    const char* What;
+    TWhere Where;
+  } cases[] = {{"OnBeforeValidate of a completion", wBeforeCompletion},
+               {"OnAfterValidate of a completion", wAfterCompletion},
+               {"OnAfterLoadRoll as the editor shows the cell", wLoadRoll},
+               {"OnCheckClassID as the editor shows the cell", wCheckClassID}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.What);
+    auto* c = MakeGrid();
+    closer.Count = 0;
+    const auto completing = [&closer](TObject*, bool, core::TQvParameters*, dynsql::TQvValidate AType) {
+      if (AType == dynsql::vkFindPart) closer.Run();
+    };
+    switch (k.Where) {
+      case wBeforeCompletion: c->OnBeforeValidate = completing; break;
+      case wAfterCompletion: c->OnAfterValidate = completing; break;
+      case wLoadRoll:
+        c->OnAfterLoadRoll = [&closer](TObject*, const IPtr<dynsql::IQvRoll>&) { closer.Run(); };
+        c->SetSecurityMask(3);  // the roll is made again at its next use
+        break;
+      case wCheckClassID: c->OnCheckClassID = {&onCheck, &TOnCheck::Run}; break;
+    }
+    // Typing completes the code in a column without its button.
+    c->SetButtonStyle(cbsNone);
+    FGrid->SetFocus();
+    FGrid->SetEditMode(true);
+    Application()->ProcessMessages();
+    if (FOrm) {
+      FGrid->InplaceEdit()->SelectAll();
+      FWs.TypeText(u"08");
+      Application()->ProcessMessages();
+    }
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FData.State() != dsBrowse) FData.Cancel();
+    if (FOrm) std::exchange(FOrm, nullptr)->Free();
+  }
+}
+
+}  // namespace

@@ -1256,6 +1256,37 @@ TEST_F(MultiGridTest, TheMarkListDeletesEveryMarkedRecord) {
   EXPECT_EQ(left, (std::vector<Integer>{1, 4, 6}));
 }
 
+// The mark list's public steps on a grid without a dataset do nothing; a dataset handler that closes
+// the form while the marked records are deleted ends the deleting, and the freed dataset of the form
+// is not touched again.
+TEST_F(MultiGridTest, TheMarkListWithoutADatasetOrWithItsDatasetFreedOnTheWayTouchesNothing) {
+  EXPECT_FALSE(FGrid->SelectedRows()->Refresh());
+  FGrid->SelectedRows()->Delete();
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0);
+  auto* data = new cmpl::TRxMemoryData(FOrm);  // the form's own records
+  data->FieldDefs().Add(u"N", ftInteger);
+  data->Open();
+  for (Integer i = 1; i <= 4; ++i) data->AppendRecord({Variant(i)});
+  auto* source = new TDataSource(FOrm);
+  source->SetDataSet(data);
+  Column(u"N", 0, 0, 0, 60);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FGrid->SetDataSource(source);
+  Pump();
+  for (data->First(); data->RecNo() <= 3; data->Next()) FGrid->SelectedRows()->AddItem(data->GetBookmark());
+  ASSERT_EQ(FGrid->SelectedRows()->Count(), 3);
+  mvtest::TFormCloser closer(&FOrm);
+  struct TAfterDelete : TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    void Run(TDataSet*) { Closer->Close(); }
+  } after;
+  after.Closer = &closer;
+  data->AfterDelete = {&after, &TAfterDelete::Run};
+  FGrid->SelectedRows()->Delete();
+  EXPECT_EQ(closer.Count, 1) << "no record deleted after the form went";
+  EXPECT_EQ(FOrm, nullptr);
+}
+
 // ---- active rows ----------------------------------------------------------------------------------
 
 TEST_F(MultiGridTest, ActiveRowsScrollKeepTheirRowObjectsAndCountCutsThemBack) {
@@ -5711,3 +5742,4 @@ TEST_F(MultiGridEditTest, ACommandWhoseDatasetHandlerFreesTheFormLeavesTheFreedG
 }
 
 }  // namespace multigrid_test
+

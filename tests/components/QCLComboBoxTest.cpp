@@ -3,6 +3,7 @@
 // sorting, and the style hook's state and colour rules.
 #include "components/QCLComboBox.h"
 
+#include <climits>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -2456,6 +2457,68 @@ TEST_F(ComboBoxTest, UnderTheStyleABoxWhoseButtonImagesAreDeletedPaintsWithoutTh
   EXPECT_EQ(hook->ButtonImages(), nullptr);
   EXPECT_FALSE(hook->HasButtonGlyph());
   box->Free();
+}
+
+
+// However many rows DropDownCount asks for, the dropped list stays on the work area of the monitor
+// that holds the box: below the box when the room there is the larger, else above it, cut to the
+// room (the list then scrolls); as wide as its widest item but no wider than the monitor.
+TEST_F(ComboBoxTest, ADroppedListStaysOnTheMonitorThatHoldsTheBox) {
+  const vcl::TRect second{1920, 200, 3200, 1000}, secondWork{1920, 200, 3200, 960};
+  FWs.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}}, {second, secondWork}});
+  const struct {
+    const char* What;
+    vcl::TPoint Form;  // the form's corner on the screen
+    Integer Rows;
+    bool AltDown;      // Alt+Down, else a click on the button
+    Integer DroppedWidth;
+  } cases[] = {
+      {"second monitor, near its top", {2000, 220}, 1000, false, -1},
+      {"second monitor, near its bottom", {2000, 700}, 1000, true, -1},
+      {"second monitor, rows at the integer limit", {2000, 400}, INT_MAX, false, -1},
+      {"first monitor, near its bottom", {100, 800}, 500, true, -1},
+      {"second monitor, a list wider than the monitor", {2000, 220}, 30, false, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    FForm->SetBounds(c.Form.X, c.Form.Y, 400, 300);
+    auto* box = Numbered(200, qcl::csDropDownList, c.Rows);
+    box->SetDroppedWidth(c.DroppedWidth);
+    box->SetItemIndex(0);
+    ShowFocused(box);
+    if (c.AltDown) {
+      FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+      FWs.KeyUp(vcl::VK_MENU);
+    } else {
+      const vcl::TRect b = box->ButtonRect();
+      FWs.Click(box->Handle(), {(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2});
+    }
+    vcl::Application()->ProcessMessages();
+    ASSERT_TRUE(box->DroppedDown());
+    const vcl::TRect work = vcl::Screen()->MonitorFromPoint(box->ClientToScreen({0, 0})).WorkareaRect;
+    const vcl::TPoint corner = box->ClientToScreen({0, 0});
+    const vcl::TRect list = box->List()->BoundsRect(), at{corner.X, corner.Y, corner.X + box->Width(), corner.Y + box->Height()};
+    EXPECT_GE(list.Top, work.Top);
+    EXPECT_LE(list.Bottom, work.Bottom);
+    EXPECT_GE(list.Left, work.Left);
+    EXPECT_LE(list.Right, work.Right);
+    EXPECT_TRUE(list.Top >= at.Bottom || list.Bottom <= at.Top) << "the list leaves the box seen";
+    EXPECT_GT(list.Height(), 10 * box->ItemHeight()) << "as high as the room allows";
+    EXPECT_GT(box->List()->ClientHeight(), 0);
+    // The page keys move by the rows the list shows, wherever the count stands.
+    FWs.PressKey(vcl::VK_NEXT);
+    vcl::Application()->ProcessMessages();
+    EXPECT_GT(box->List()->ItemIndex(), 0);
+    EXPECT_LE(box->List()->ItemIndex(), 199);
+    PressEscape();
+    ASSERT_FALSE(box->DroppedDown());
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.PressKey(vcl::VK_NEXT);
+    vcl::Application()->ProcessMessages();
+    EXPECT_GT(box->ItemIndex(), 1);
+    EXPECT_LE(box->ItemIndex(), 199);
+    box->Free();
+  }
 }
 
 }  // namespace

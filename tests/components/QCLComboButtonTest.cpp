@@ -4,6 +4,8 @@
 // action's item.
 #include "components/QCLComboButton.h"
 
+#include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -220,31 +222,43 @@ TEST_F(ComboButtonTest, AltDownOpensUnlessTheActionIsDisabledAndDoNotPopupMenuOn
   EXPECT_EQ(FLog, std::vector<std::string>{"onpopup"});
 }
 
-// OnPopup closes the form for good as the drop-down is about to open, by a click on the drop-down
-// part or by Alt+Down: the button and its menu go with the form, and no menu opens from them.
-TEST_F(ComboButtonTest, AnOnPopupThatFreesTheFormOpensNoMenuAndLeavesTheFreedButtonUntouched) {
-  for (const bool byKey : {false, true}) {
-    SCOPED_TRACE(byKey ? "Alt+Down" : "a click on the drop-down part");
-    if (!FForm) NewForm();
-    if (!FButton) {
-      FButton = new qcl::TQvComboButton(FForm);
-      FButton->SetBounds(10, 10, 100, 25);
-      FButton->SetParent(FForm);
+// OnPopup, or the linked action's OnUpdate, closes the form for good as the drop-down is about to
+// open, by a click on the drop-down part or by Alt+Down: the button, its action and its menu go
+// with the form, and no menu opens from them.
+TEST_F(ComboButtonTest, AHandlerThatFreesTheFormAsTheMenuOpensOpensNoMenuAndLeavesTheFreedButtonUntouched) {
+  for (const bool byUpdate : {false, true}) {
+    for (const bool byKey : {false, true}) {
+      SCOPED_TRACE(std::string(byUpdate ? "the action's OnUpdate, " : "OnPopup, ") +
+                   (byKey ? "Alt+Down" : "a click on the drop-down part"));
+      if (!FForm) NewForm();
+      if (!FButton) {
+        FButton = new qcl::TQvComboButton(FForm);
+        FButton->SetBounds(10, 10, 100, 25);
+        FButton->SetParent(FForm);
+      }
+      SetItems({u"Sestava", u"Export"});
+      mvtest::TFormCloser closer(&FForm);
+      if (byUpdate) {
+        auto* action = new qcl::TQCLAction(FForm);
+        action->SetCaption(u"Tisk");
+        FButton->SetAction(action);
+        action->OnUpdate = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+      } else {
+        FButton->OnPopup = qcl::TComboButtonOnPopupEvent(&closer, &mvtest::TFormCloser::Close);
+      }
+      if (byKey) {
+        FButton->SetFocus();
+        vcl::Application()->ProcessMessages();
+        FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+        vcl::Application()->ProcessMessages();
+        FWs.KeyUp(vcl::VK_MENU);
+      } else {
+        ClickAt(FButton->Width() - 5);
+      }
+      FButton = nullptr;
+      EXPECT_EQ(closer.Count, 1);
+      EXPECT_EQ(FForm, nullptr);
     }
-    SetItems({u"Sestava", u"Export"});
-    mvtest::TFormCloser closer(&FForm);
-    FButton->OnPopup = qcl::TComboButtonOnPopupEvent(&closer, &mvtest::TFormCloser::Close);
-    if (byKey) {
-      FButton->SetFocus();
-      vcl::Application()->ProcessMessages();
-      FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
-      vcl::Application()->ProcessMessages();
-    } else {
-      ClickAt(FButton->Width() - 5);
-    }
-    FButton = nullptr;
-    EXPECT_EQ(closer.Count, 1);
-    EXPECT_EQ(FForm, nullptr);
   }
   NewForm();
 }
@@ -527,6 +541,37 @@ TEST_F(ComboButtonTest, InTheSystemLookTheHotPartIsFramedInTheHighlight) {
   FButton->SetFocus();
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(frames(), std::pair(hot, hot));
+}
+
+}  // namespace
+
+namespace {
+
+// The drop-down part's width stays within a window's extent, however far out it is set: the
+// button's geometry, its optimal width and its painting under either look keep their sums in
+// range, and the part still answers the mouse.
+TEST_F(ComboButtonTest, APopupWidthAtTheIntegerLimitsIsKeptToAWindowsExtent) {
+  SetItems({u"Sestava", u"Export"});
+  const Integer plain = FButton->GetOptimalWidth() - FButton->PopupWidth();
+  const struct {
+    Integer Set, Kept;
+  } cases[] = {{INT_MIN, 0}, {-50, 0}, {0, 0}, {30, 30}, {INT_MAX, 32767}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Set);
+    FButton->SetPopupWidth(c.Set);
+    EXPECT_EQ(FButton->PopupWidth(), c.Kept);
+    EXPECT_EQ(FButton->GetOptimalWidth(), plain + c.Kept);
+    for (const bool styled : {false, true}) {
+      std::optional<TScopedPlatformStyle> look;
+      if (styled) look.emplace();
+      for (Integer x : {1, 50, 95}) FWs.MouseMove(FButton->Handle(), {x, 12});
+      FButton->Repaint();
+      vcl::Application()->ProcessMessages();
+    }
+    FLog.clear();
+    ClickAt(FButton->Width() - 2);
+    EXPECT_EQ(FLog, c.Kept > 2 ? (std::vector<std::string>{"onpopup", "menu bold"}) : std::vector<std::string>{"item 0"});
+  }
 }
 
 }  // namespace

@@ -442,4 +442,50 @@ TEST_F(PageStyleHookTest, ASideTabLongerThanTheControlKeepsItsCaptionInsideTheCo
   }
 }
 
+
+// A top or bottom tab longer than the control (or its row's room before the scroll arrows) shows
+// its caption's start and an ellipsis inside the part of the tab the user sees, selected or not.
+TEST_F(PageStyleHookTest, ATopOrBottomTabLongerThanTheControlKeepsItsCaptionInsideTheRow) {
+  TScopedPlatformStyle look;
+  const vcl::TColorRef normal = vcl::ColorToRGB(look.Styles()->GetZEFAColor(u"acl_TabControlFontColorNormal"));
+  for (qvcl::TTabPosition pos : {qvcl::tpTop, qvcl::tpBottom}) {
+    for (const Integer selected : {0, 1}) {
+      SCOPED_TRACE(static_cast<int>(pos) * 10 + selected);
+      auto* pages = MakePages(FForm, {10, 10, 300, 160});
+      pages->Pages(1)->SetCaption(u"Velmi dlouhý popis záložky s nastavením exportu do účetnictví");
+      pages->SetTabPosition(pos);
+      pages->SetActivePageIndex(selected);
+      vcl::Application()->ProcessMessages();
+      FWs.ClearPaintLog();
+      pages->Repaint();
+      bool ellipsis = false;
+      for (const vcl::String& op : FWs.PaintLog())
+        if (op.find(u"\"Velmi") != vcl::String::npos) ellipsis = op.find(u"...\"") != vcl::String::npos;
+      EXPECT_TRUE(ellipsis) << "the caption is cut with an ellipsis";
+      const TRect tab = pages->TabRect(1), arrows = pages->ScrollArrowsRect();
+      const Integer room = arrows.IsEmpty() ? pages->ClientWidth() : arrows.Left;
+      ASSERT_GT(tab.Right, room) << "the tab reaches past the row's end";
+      // The caption's ink: the normal colour of a tab not selected, else any colour but the
+      // strip's, the marker's and the highlight's, on the text's rows.
+      const vcl::TColorRef strip = FWs.PixelAt(pages->Handle(), {std::max<Integer>(tab.Left, 0) + 2, tab.Top + 2});
+      Integer left = pages->Width(), right = -1;
+      for (Integer y = tab.Top; y < tab.Bottom; ++y)
+        for (Integer x = std::max<Integer>(tab.Left, 0); x < room; ++x) {
+          const vcl::TColorRef c = FWs.PixelAt(pages->Handle(), {x, y});
+          const bool ink = selected == 1 ? c != strip && c != vcl::ColorToRGB(look.Styles()->GetZEFAColor(u"acl_PageControlMarker"))
+                                         : c == normal;
+          if (ink && (selected == 0 || (y > tab.Top + 4 && y < tab.Bottom - 14))) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+          }
+        }
+      ASSERT_GE(right, 0) << "the caption is painted";
+      EXPECT_GT(left, std::max<Integer>(tab.Left, 0)) << "the caption's start is seen";
+      EXPECT_LT(right, room - 3) << "clear of the row's end";
+      EXPECT_GT(right - left, (room - std::max<Integer>(tab.Left, 0)) / 2) << "as long as the room allows";
+      pages->Free();
+    }
+  }
+}
+
 }  // namespace

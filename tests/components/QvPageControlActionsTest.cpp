@@ -298,6 +298,39 @@ TEST_P(QvPageControlOwnTabs, CaptionsLieCentredOnTheirTabsTurnedAlongThem) {
   }
 }
 
+// A tab longer than the control (at the bottom, one that reaches under the row's scroll arrows)
+// shows its caption's start centred on the part of the tab the user sees, ending in an ellipsis.
+TEST_P(QvPageControlOwnTabs, ACaptionLongerThanTheControlKeepsItsStartInsideTheControl) {
+  const OwnTabCase& tc = GetParam();
+  FPages->SetTabPosition(tc.position);
+  FPages->SetOwnerDrawTabs();
+  FPages->Font()->SetColor(vcl::clBlack);
+  const vcl::String caption = u"Velmi dlouhý popis záložky s nastavením exportu do účetnictví a ještě dál do archivu";
+  FSheets[1]->SetCaption(caption);
+  ASSERT_TRUE(FPages->ShowPage(FSheets[0]));
+  FWs.ClearPaintLog();
+  FPages->Repaint();
+  const bool side = tc.position != qvcl::tpBottom;
+  const vcl::TRect r = FPages->TabRect(FSheets[1]);
+  const vcl::TRect seen = FPages->VisibleTabPart(r);
+  ASSERT_GT(side ? r.Height() : r.Width(), side ? seen.Height() : seen.Width()) << "the tab is longer than its room";
+  bool ellipsis = false;
+  for (const vcl::String& op : FWs.PaintLog())
+    if (op.find(u"\"Velmi") != vcl::String::npos) ellipsis = op.find(u"...\"") != vcl::String::npos;
+  EXPECT_TRUE(ellipsis) << "the caption is cut with an ellipsis";
+  const vcl::TRect ink = InkIn(seen);
+  ASSERT_LT(ink.Left, ink.Right) << "the caption is painted";
+  if (side) {
+    EXPECT_GT(ink.Top, seen.Top + 2);
+    EXPECT_LT(ink.Bottom, seen.Bottom - 2);
+    EXPECT_GT(ink.Height(), seen.Height() / 2) << "as long as the room allows";
+  } else {
+    EXPECT_GT(ink.Left, seen.Left + 2);
+    EXPECT_LT(ink.Right, seen.Right - 2);
+    EXPECT_GT(ink.Width(), seen.Width() / 2) << "as long as the room allows";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Positions, QvPageControlOwnTabs,
                          ::testing::Values(OwnTabCase{"Bottom", qvcl::tpBottom, 0}, OwnTabCase{"Left", qvcl::tpLeft, 900},
                                            OwnTabCase{"Right", qvcl::tpRight, 2700}),

@@ -492,6 +492,21 @@ class TabRowTest : public ::testing::Test {
     Pump();
   }
   void Pump() { vcl::Application()->ProcessMessages(); }
+  /// Adds a red 8 x 8 image to AImages.
+  static void AddRed(vcl::TImageList* AImages) {
+    vcl::TBitmap red;
+    red.SetSize(8, 8);
+    red.Canvas()->Brush()->SetColor(vcl::clRed);
+    red.Canvas()->FillRect({0, 0, 8, 8});
+    AImages->Add(&red, nullptr);
+  }
+  /// A list of ACount red 8 x 8 images, owned by the form.
+  vcl::TImageList* RedImages(Integer ACount) {
+    auto* images = new vcl::TImageList(FOrm);
+    images->SetSize(8, 8);
+    for (Integer i = 0; i < ACount; ++i) AddRed(images);
+    return images;
+  }
   vcl::THeadlessWindowSystem FWs;
   vcl::TScopedWindowSystem FInstalled{&FWs};
   vcl::TForm* FOrm = nullptr;
@@ -802,13 +817,7 @@ TEST_F(TabRowTest, ANewFontLaysTheChildrenOutBelowTheNewTabs) {
 }
 
 TEST_F(TabRowTest, TabsDrawTheirImagesAndFollowTheImageList) {
-  auto* images = new vcl::TImageList(FOrm);
-  images->SetSize(8, 8);
-  vcl::TBitmap red;
-  red.SetSize(8, 8);
-  red.Canvas()->Brush()->SetColor(vcl::clRed);
-  red.Canvas()->FillRect({0, 0, 8, 8});
-  images->Add(&red, nullptr);
+  auto* images = RedImages(1);
   FTabs->Tabs()->Add(u"one");
   FTabs->Tabs()->Add(u"two");  // image 1: not in the list yet
   const Integer plain = FTabs->TabRect(0).Width();
@@ -826,7 +835,7 @@ TEST_F(TabRowTest, TabsDrawTheirImagesAndFollowTheImageList) {
   };
   EXPECT_TRUE(hasRed(0));
   EXPECT_FALSE(hasRed(1));
-  images->Add(&red, nullptr);  // a change of the list lays the tabs out again
+  AddRed(images);  // a change of the list lays the tabs out again
   EXPECT_EQ(FTabs->TabRect(1).Width() - FTabs->TabRect(0).Width(),
             FTabs->TabCanvas()->TextWidth(u"two") - FTabs->TabCanvas()->TextWidth(u"one"));
   FTabs->Repaint();
@@ -835,6 +844,62 @@ TEST_F(TabRowTest, TabsDrawTheirImagesAndFollowTheImageList) {
   EXPECT_EQ(FTabs->Images(), nullptr);
   EXPECT_EQ(FTabs->TabRect(0).Width(), plain);
   FTabs->Repaint();
+}
+
+
+// A tab longer than the room before the row's end (or its scroll arrows) shows its caption's start
+// and an ellipsis inside the part of the tab the user sees, at the top and at the bottom, with an
+// image beside the caption or without, selected or not.
+TEST_F(TabRowTest, ATabLongerThanTheRowShowsItsCaptionStartAndAnEllipsisInsideTheRow) {
+  const vcl::String longCaption = u"Velmi dlouhý popis záložky s nastavením exportu do účetnictví";
+  auto* images = RedImages(2);
+  const struct {
+    const char* What;
+    TTabPosition Position;
+    bool Image;
+    Integer Selected;
+  } cases[] = {
+      {"top, selected", tpTop, false, 1},
+      {"top, not selected", tpTop, false, 0},
+      {"bottom, selected", tpBottom, false, 1},
+      {"top, with an image", tpTop, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    FTabs->Tabs()->Clear();
+    FTabs->SetImages(nullptr);
+    FTabs->SetTabPosition(c.Position);
+    FTabs->Tabs()->Add(u"Ok");
+    FTabs->Tabs()->Add(longCaption);
+    FTabs->OnGetImageIndex = {};
+    if (c.Image) FTabs->SetImages(images);
+    FTabs->SetTabIndex(c.Selected);
+    Pump();
+    FWs.ClearPaintLog();
+    FTabs->Repaint();
+    bool ellipsis = false;
+    for (const vcl::String& op : FWs.PaintLog())
+      if (op.find(u"\"Velmi") != vcl::String::npos) ellipsis = op.find(u"...\"") != vcl::String::npos;
+    EXPECT_TRUE(ellipsis) << "the caption is cut with an ellipsis";
+    const vcl::TRect tab = FTabs->TabRect(1), arrows = FTabs->ScrollArrowsRect();
+    const Integer room = arrows.IsEmpty() ? FTabs->ClientWidth() : arrows.Left;
+    ASSERT_GT(tab.Right, room) << "the tab reaches past the row's end";
+    // The caption's ink (the font's colour) on the tab's rows inside the focus frame.
+    const vcl::TColorRef ink = vcl::ColorToRGB(FTabs->Font()->Color());
+    Integer left = FTabs->ClientWidth(), right = -1;
+    for (Integer y = tab.Top + 2; y < tab.Bottom - 3; ++y)
+      for (Integer x = std::max<Integer>(tab.Left, 0); x < room; ++x)
+        if (FWs.PixelAt(FTabs->Handle(), {x, y}) == ink) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    ASSERT_GE(right, 0) << "the caption is painted";
+    EXPECT_GT(left, tab.Left) << "the caption's start is seen";
+    EXPECT_LT(right, room - 3) << "the caption ends clear of the row's end";
+    EXPECT_GT(right - left, (room - tab.Left) / 2) << "as long as the room allows";
+  }
+  FTabs->SetImages(nullptr);
+  images->Free();
 }
 
 }  // namespace

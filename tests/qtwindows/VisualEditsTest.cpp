@@ -7,6 +7,8 @@
 #include "qtwindows/QtPictures.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/SysUtils.h"
 #include "components/QCLComboBox.h"
 #include "components/QCLComboEdit.h"
 #include "components/QCLMemo.h"
@@ -137,6 +140,32 @@ TEST_F(QtEdits, TheEditsAndTheComboBoxPaintAndTheirButtonsTakeRealInput) {
     if (w->isVisible() && w != top) dropped = w;
   ASSERT_NE(dropped, nullptr);
   ASSERT_TRUE(Shot(dropped, "edits_combo_dropped_list.png"));
+  list->CloseUp(false);
+  Settle();
+
+  // However many rows DropDownCount asks for, a real Alt+Down opens the list on the screen that
+  // holds the box: the form near the screen's bottom, the list goes above the box, cut to the room.
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  form.SetTop(screen.bottom() - form.Height() + 20);
+  for (int i = 1; i <= 300; ++i) list->AddItem(u"Položka " + vcl::IntToStr(i));
+  list->SetDropDownCount(100000);
+  list->SetFocus();
+  Settle();
+  QWidget* boxFocus = QApplication::focusWidget() ? QApplication::focusWidget() : top;
+  QApplication::sendEvent(boxFocus, &down);
+  QApplication::sendEvent(boxFocus, &up);
+  Settle();
+  ASSERT_TRUE(list->DroppedDown());
+  QWidget* tall = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w != top) tall = w;
+  ASSERT_NE(tall, nullptr);
+  const QRect at = tall->frameGeometry();
+  EXPECT_TRUE(screen.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " on "
+                                   << screen.width() << "x" << screen.height();
+  EXPECT_LE(at.bottom(), list->ClientToScreen({0, 0}).Y) << "above the box";
+  EXPECT_GT(at.height(), screen.height() / 3) << "as high as the room allows";
+  ASSERT_TRUE(Shot(tall, "edits_combo_tall_list.png"));
   list->CloseUp(false);
   Settle();
 }

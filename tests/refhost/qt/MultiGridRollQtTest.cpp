@@ -211,6 +211,39 @@ TEST_F(QtMultiGridRoll, SuggestionsUnderTheCellAndTheDockedRollAnsweringLater) {
     EXPECT_EQ(StringToUtf8(data.FieldByName(u"BankID").AsString()), "0000000015");
     EXPECT_EQ(StringToUtf8(edit->Text()), "0100");
     ASSERT_TRUE(top->grab().toImage().save(QString::fromStdString((qttest::ShotDir() / "multigrid_roll_answered.png").string())));
+    // Asked again by the cell's button and the docked roll left by Escape: the column hears that
+    // nothing was chosen, keeps the value and takes the next code typed (it no longer waits for an
+    // answer).
+    grid->EditButtonClick();
+    Pump();
+    ASSERT_TRUE(bank->InAsyncRequest());
+    docked = provider->SlotForm(0);
+    ASSERT_NE(docked, nullptr);
+    docked->SetCaption(u"Banky znovu");
+    Pump();
+    QWidget* dockedWidget = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle() == QStringLiteral("Banky znovu")) dockedWidget = w;
+    ASSERT_NE(dockedWidget, nullptr);
+    Key(dockedWidget, Qt::Key_Escape);
+    Pump();
+    EXPECT_FALSE(bank->InAsyncRequest()) << "the cancelled pick is heard";
+    EXPECT_EQ(StringToUtf8(data.FieldByName(u"BankID").AsString()), "0000000015");
+    grid->SetFocus();
+    grid->SetEditMode(true);
+    Pump();
+    edit = grid->InplaceEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->SelectAll();
+    editWidget = QApplication::focusWidget();
+    ASSERT_NE(editWidget, nullptr);
+    Key(editWidget, Qt::Key_0, QStringLiteral("0"));
+    Key(editWidget, Qt::Key_8, QStringLiteral("8"));
+    Key(editWidget, Qt::Key_0, QStringLiteral("0"));
+    Key(editWidget, Qt::Key_0, QStringLiteral("0"));
+    Key(editWidget, Qt::Key_Return);
+    Pump(900);
+    EXPECT_EQ(StringToUtf8(data.FieldByName(u"BankID").AsString()), "0000000008") << "a typed code is written";
     if (data.State() != dsBrowse) data.Cancel();
     form->Free();
     Pump();
