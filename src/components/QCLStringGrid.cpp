@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/ComponentWatch.h"
 #include "base/DateUtils.h"
@@ -177,14 +178,16 @@ void TQCLCustStringGrid::Resize() {
     else w = qvcl::GridAdvance(w, -std::int64_t{ColWidths(c)});
   }
   // Without room for them the columns stay as they are (the grid shows their start): shares of no
-  // room would lose the proportions for good.
-  if (s <= 0 || w - FResizeSpace <= 0) return;
-  const double factor = static_cast<double>(w - FResizeSpace) / s;
+  // room would lose the proportions for good. Counted wide: ResizeSpace may be any integer.
+  const std::int64_t room = std::int64_t{w} - FResizeSpace;
+  if (s <= 0 || room <= 0) return;
+  const double factor = static_cast<double>(room) / s;
   for (Integer c = 0; c < ColCount(); ++c) {
     const TQCLColumnOptions* o = FColumnsOptions->FindColumnOptions(c);
     if (!o || !o->EnableResize()) continue;
     const double exact = factor * share(c);
-    const Integer width = std::max(static_cast<Integer>(std::nearbyint(exact)), o->MinResize());
+    const double rounded = std::min(std::nearbyint(exact), static_cast<double>(std::numeric_limits<Integer>::max()));
+    const Integer width = std::max(static_cast<Integer>(rounded), o->MinResize());
     SetColWidths(c, width);
     FFitted[static_cast<size_t>(c)] = {width, exact};
   }
@@ -378,13 +381,17 @@ void TQCLCustStringGrid::DeleteRow(Integer AIndex) {
 }
 
 void TQCLCustStringGrid::InsertRow(Integer AIndex, const vcl::TStrings* AStrings) {
+  // AStrings may be one of this grid's own rows, which the rows moving down change: its texts are
+  // taken first.
+  vcl::TStringList texts;
+  if (AStrings) texts.Assign(*AStrings);
   BeginUpdate();
   vcl::TScopeExit done([this] { EndUpdate(); });
   SetRowCount(RowCount() + 1);
   if (AIndex < 0 || AIndex >= RowCount()) AIndex = RowCount() - 1;
   for (Integer r = RowCount() - 1; r > AIndex; --r) Rows(r)->Assign(*Rows(r - 1));
   Rows(AIndex)->Clear();
-  if (AStrings) Rows(AIndex)->Assign(*AStrings);
+  if (AStrings) Rows(AIndex)->Assign(texts);
 }
 
 void TQCLCustStringGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {

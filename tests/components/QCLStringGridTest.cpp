@@ -234,6 +234,24 @@ TEST_F(StringGrid, InsertAndDeleteRowsMoveTheFollowingRows) {
   EXPECT_EQ(Column(0), "a,b,c,") << "a deleted last row leaves nothing behind";
 }
 
+// One of the grid's own rows handed to InsertRow: the new row holds that row's texts as they were,
+// though the rows moving down change the strings handed.
+TEST_F(StringGrid, InsertingOneOfItsOwnRowsCopiesThatRowsTexts) {
+  struct Case {
+    Integer at, of;
+    const char* names;
+    const char* values;
+  };
+  for (const Case& c : {Case{1, 2, "b,a,b,c", "2,1,2,3"}, Case{2, 2, "a,b,b,c", "1,2,2,3"},
+                        Case{-1, 1, "a,b,c,a", "1,2,3,1"}}) {
+    SCOPED_TRACE(testing::Message() << "row " << c.of << " at " << c.at);
+    Fill({"a|1", "b|2", "c|3"});
+    FGrid->InsertRow(c.at, FGrid->Rows(c.of));
+    EXPECT_EQ(Column(0), c.names);
+    EXPECT_EQ(Column(1), c.values);
+  }
+}
+
 TEST_F(StringGrid, ACaptionIsWrittenIntoTheHeaderCellOfItsColumn) {
   TQCLColumnOptions loose;
   loose.SetCaption(u"nowhere");  // no column, no list: only kept
@@ -325,6 +343,20 @@ TEST_F(StringGrid, FittingBesideColumnsAtTheIntegerLimitsReckonsTheRoomWithoutOv
     if (kept > 0) EXPECT_EQ(FGrid->ColWidths(2), 300) << "no room left: the fitted column stays";
     else EXPECT_GT(FGrid->ColWidths(2), 300) << "the room the negative widths leave goes to it";
     FGrid->Repaint();
+  }
+  // A ResizeSpace at either limit: the largest leaves no room, the smallest more than any width.
+  FGrid->SetColWidths(0, 10);
+  FGrid->SetColWidths(1, 10);
+  for (const Integer space : {std::numeric_limits<Integer>::max(), std::numeric_limits<Integer>::min()}) {
+    SCOPED_TRACE(space);
+    FGrid->SetResizeCol(false);
+    FGrid->SetColWidths(2, 300);
+    FGrid->SetWidth(300);
+    FGrid->SetResizeSpace(space);
+    FGrid->SetResizeCol(true);
+    FGrid->SetWidth(506);
+    Pump();
+    EXPECT_EQ(FGrid->ColWidths(2), space > 0 ? 300 : std::numeric_limits<Integer>::max());
   }
 }
 
