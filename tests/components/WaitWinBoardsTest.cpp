@@ -59,6 +59,22 @@ TEST(DialogWaitWinBoard, ShowsTheManagersItemsWhileSet) {
   EXPECT_EQ(U8(form.Caption()), "Import výpisů");
 }
 
+// A caption the form takes while no wait window is shown is the one the next wait window starts
+// from and gives back; the caption the first wait window found is not brought back over it.
+TEST(DialogWaitWinBoard, ACaptionTakenBetweenTwoWaitsIsTheOneGivenBack) {
+  vcl::TForm form(nullptr);
+  form.SetCaption(u"Účet 1");
+  core::TQvWaitWinManager manager;
+  manager.SetBoard(vcl::New<qcl::TQvDialogWaitWinBoard>(&form).As<core::IQvWaitWinBoard>());
+  manager.Start(u"", u"Načítání", -1, 0);
+  manager.Stop(0);
+  form.SetCaption(u"Účet 2");
+  manager.Start(u"", u"Načítání", -1, 0);
+  EXPECT_EQ(U8(form.Caption()), "Účet 2 - Načítání");
+  manager.Stop(0);
+  EXPECT_EQ(U8(form.Caption()), "Účet 2");
+}
+
 TEST(DialogWaitWinBoard, AFormFreedWhileTheBoardIsSetIsForgotten) {
   auto* form = new vcl::TForm(nullptr);
   form->SetCaption(u"Import výpisů");
