@@ -296,7 +296,9 @@ void CFxTheme::UpdateTabsCaption(project::IQvZefaStyleManagerACe* AStylesManager
     if (wanted && !padded) {
       page->SetCaption(caption + vcl::String(2, kNoBreakSpace));
     } else if (!wanted && padded) {
-      caption.erase(caption.size() >= 2 ? caption.size() - 2 : 0);
+      // Only the padding goes: at most the two no-break spaces at the end, never a letter before
+      // a single one.
+      for (int k = 0; k < 2 && !caption.empty() && caption.back() == kNoBreakSpace; ++k) caption.pop_back();
       page->SetCaption(caption);
     }
   }

@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "QclTestSupport.h"
 #include "base/ScopeGuard.h"
@@ -469,6 +470,12 @@ TEST(CFxTheme, TabSheetParentsAndTabCaptions) {
     qcl::CFxTheme::UpdateTabsCaption(nullptr, pages);
     EXPECT_EQ(sheet->Caption(), u"Obecné");
     EXPECT_EQ(other->Caption(), u"Platby");
+  }
+  // A caption of its own ending in one no-break space loses that space, not the letter before it.
+  for (const auto& [own, left] : {std::pair{u"Účet\u00A0", u"Účet"}, std::pair{u"\u00A0", u""}}) {
+    sheet->SetCaption(own);
+    qcl::CFxTheme::UpdateTabsCaption(nullptr, pages);
+    EXPECT_EQ(sheet->Caption(), left);
   }
   EXPECT_THROW(qcl::CFxTheme::UpdateTabsCaption(nullptr, nullptr), vcl::EAssertionFailed);
 }
