@@ -47,6 +47,9 @@ Integer Compare(T A, T B) {
   return A < B ? -1 : (B < A ? 1 : 0);
 }
 
+/// How wide the sort marker's triangle is, from the left edge of its rectangle.
+constexpr Integer kSortMarkerWidth = 13;
+
 /// The marker's triangle, 7 pixels high, with its left edge at ARect.Left.
 void DrawSortMarker(vcl::TCanvas& ACanvas, qvcl::TQvSortState AState, const TRect& ARect) {
   if (!(AState & (qvcl::sstQvUp | qvcl::sstQvDown))) return;
@@ -242,9 +245,12 @@ void TQCLCustStringGrid::DrawHeaderCell(Integer ACol, Integer ARow, TRect ARect,
   if (OnDrawCell) OnDrawCell(this, ACol, ARow, r, AState);
   else DrawStandartHeaderText(r, AAlignment, Cells(ACol, ARow));
   if (ASortState == qvcl::sstQvNone) return;
-  // The marker 3 to 13 pixels right of the text's end (the title-text rule: 3-pixel margins).
+  // The marker 3 to 13 pixels right of the text's end (the title-text rule: 3-pixel margins). A text
+  // cut short by the ellipsis ends at the cell's strip: the marker stays inside its own cell, not
+  // over the next column's caption.
   const Integer textEnd = qvcl::CalcTitleTextRect(r, 0, c.TextWidth(Cells(ACol, ARow)), AAlignment).Right;
-  TRect m{textEnd + 3, r.Top, textEnd + 13, r.Bottom};
+  const Integer left = std::max(r.Left, std::min(textEnd + 3, ARect.Right - kSortMarkerWidth - 1));
+  TRect m{left, r.Top, left + 10, r.Bottom};
   m.Inflate(-1, -1);
   DrawSortMarker(c, ASortState, m);
 }

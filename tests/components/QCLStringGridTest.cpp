@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -399,6 +400,37 @@ TEST_F(StringGrid, PaintsTheHeaderTextTheSortMarkerAfterItAndTheCursorGlyph) {
   EXPECT_NE(valueText.find("Text " + std::to_string(value.Left + 4) + ","), std::string::npos) << valueText;
   EXPECT_EQ(markerLines, 7) << "a marker of seven lines on the sorted column only";
   EXPECT_EQ(glyphLines, 5);
+}
+
+// A caption too long for its column ends in an ellipsis at the column's marker strip: the sort
+// marker stays inside the column, not over the next column's caption, which reads as sorted then.
+TEST_F(StringGrid, TheSortMarkerOfACutCaptionStaysInItsColumn) {
+  Fill({"b|2", "c|3", "a|1"});
+  FGrid->SetColWidths(0, 70);
+  Options(0)->SetCaption(u"Velmi dlouhý název sloupce");
+  Options(0)->SetEnableSort(true);
+  Options(1)->SetCaption(u"Částka");
+  FGrid->SetClickSort(true);
+  FGrid->SetFocus();
+  Pump();
+  ClickHeader(0);
+  ASSERT_EQ(Column(0), "a,b,c");
+  FWs.ClearPaintLog();
+  FGrid->Repaint();
+  const vcl::TRect cell = FGrid->CellRect(0, 0);
+  Integer lines = 0;
+  for (const String& l : FWs.PaintLog()) {
+    const std::string s = U8(l);
+    int x1, y1, x2, y2;
+    const size_t at = s.find(": Line ");
+    if (at == std::string::npos || s.find("#A0A0A0") == std::string::npos ||
+        std::sscanf(s.c_str() + at, ": Line %d,%d-%d,%d", &x1, &y1, &x2, &y2) != 4 || y1 >= cell.Bottom || x2 - x1 > 13)
+      continue;
+    ++lines;
+    EXPECT_GE(x1, cell.Left) << s;
+    EXPECT_LE(x2, cell.Right) << s;
+  }
+  EXPECT_EQ(lines, 7) << "the whole marker";
 }
 
 TEST_F(StringGrid, ADataCellIsIndentedByItsLevelAndAlignedByTheEvent) {
