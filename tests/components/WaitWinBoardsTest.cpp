@@ -57,22 +57,12 @@ TEST(DialogWaitWinBoard, ShowsTheManagersItemsWhileSet) {
   EXPECT_EQ(U8(form.Caption()), "Import výpisů - Načítání - Soubor 1");
   manager.Stop(0);
   EXPECT_EQ(U8(form.Caption()), "Import výpisů");
-}
-
-// A caption the form takes while no wait window is shown is the one the next wait window starts
-// from and gives back; the caption the first wait window found is not brought back over it.
-TEST(DialogWaitWinBoard, ACaptionTakenBetweenTwoWaitsIsTheOneGivenBack) {
-  vcl::TForm form(nullptr);
-  form.SetCaption(u"Účet 1");
-  core::TQvWaitWinManager manager;
-  manager.SetBoard(vcl::New<qcl::TQvDialogWaitWinBoard>(&form).As<core::IQvWaitWinBoard>());
-  manager.Start(u"", u"Načítání", -1, 0);
+  // A caption the form takes between two waits is the one the next wait starts from and gives back.
+  form.SetCaption(u"Import výpisů 2");
+  manager.Start(u"Načítání", u"Soubor 2", -1, 0);
+  EXPECT_EQ(U8(form.Caption()), "Import výpisů 2 - Načítání - Soubor 2");
   manager.Stop(0);
-  form.SetCaption(u"Účet 2");
-  manager.Start(u"", u"Načítání", -1, 0);
-  EXPECT_EQ(U8(form.Caption()), "Účet 2 - Načítání");
-  manager.Stop(0);
-  EXPECT_EQ(U8(form.Caption()), "Účet 2");
+  EXPECT_EQ(U8(form.Caption()), "Import výpisů 2");
 }
 
 TEST(DialogWaitWinBoard, AFormFreedWhileTheBoardIsSetIsForgotten) {
