@@ -47,6 +47,17 @@ Integer Compare(T A, T B) {
   return A < B ? -1 : (B < A ? 1 : 0);
 }
 
+/// A and B compared as the values AConvert makes of them. The type of a column is detected once
+/// and kept, so cells may later hold what does not convert (a text, an emptied cell): those go
+/// after every value that converts and are equal among themselves, so the rows still come out in
+/// one order (were such a cell equal to every value, the values around it would stay unsorted).
+template <class T, class TConvert>
+Integer CompareConverted(StringView A, StringView B, TConvert AConvert) {
+  T x{}, y{};
+  const bool hasA = AConvert(A, x), hasB = AConvert(B, y);
+  return hasA && hasB ? Compare(x, y) : Compare(!hasA, !hasB);
+}
+
 /// How wide the sort marker's triangle is, from the left edge of its rectangle.
 constexpr Integer kSortMarkerWidth = 13;
 
@@ -473,16 +484,8 @@ void TQCLCustStringGrid::Sort() {
       const String& b = B.Cells[i];
       Integer result = 0;
       switch (keys[i].Type) {
-        case gsNumeric: {
-          vcl::Extended x, y;
-          if (AsNumber(a, x) && AsNumber(b, y)) result = Compare(x, y);
-          break;
-        }
-        case gsDateTime: {
-          vcl::TDateTime x, y;
-          if (AsDateTime(a, x) && AsDateTime(b, y)) result = Compare(x, y);
-          break;
-        }
+        case gsNumeric: result = CompareConverted<vcl::Extended>(a, b, AsNumber); break;
+        case gsDateTime: result = CompareConverted<vcl::TDateTime>(a, b, AsDateTime); break;
         default: result = Compare(vcl::CompareStr(a, b), 0); break;
       }
       if (keys[i].Descending) result = -result;

@@ -178,6 +178,23 @@ INSTANTIATE_TEST_SUITE_P(
         TypeRow{"TextIgnoresCase", {"b", "C", "a"}, gsString, "a,b,C"}),
     [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
 
+// A column found numeric keeps its type; cells that later hold no number (a text, an emptied cell)
+// sort after the numbers, which stay in order around them in either direction.
+TEST_F(StringGrid, CellsThatNoLongerConvertSortAfterTheValuesOfAKeptType) {
+  Fill({"3|c", "1|a", "2|b", "5|e", "4|d"});
+  Options(0)->SetEnableSort(true);
+  FGrid->SetClickSort(true);
+  FGrid->SetFocus();
+  ClickHeader(0);
+  ASSERT_EQ(Options(0)->SortType(), gsNumeric);
+  FGrid->SetCells(0, 1, u"");   // a
+  FGrid->SetCells(0, 3, u"x");  // c
+  ClickHeader(0);
+  EXPECT_EQ(Column(1), "a,c,e,d,b") << "descending: the rest first, then 5, 4, 2";
+  ClickHeader(0);
+  EXPECT_EQ(Column(1), "b,d,e,a,c") << "ascending: 2, 4, 5 and then the rest";
+}
+
 TEST_F(StringGrid, SeveralKeysSortInKeyOrderAndAKeptTypeIsNotDetectedAgain) {
   Fill({"x|2", "y|1", "x|1", "y|2"});
   Options(1)->SetOrderSorted(1);
@@ -629,5 +646,3 @@ TEST_F(StringGrid, AHandlerThatClosesTheFormEndsThePressOrKeyThatRanIt) {
 }
 
 }  // namespace
-
-
