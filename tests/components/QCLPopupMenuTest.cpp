@@ -468,6 +468,31 @@ TEST_F(ThemedPopupMenuTest, AnActionsHintNamesTheListOfItsImageAndAnotherWhileSe
   menu->Popup(50, 50);
 }
 
+// A "~" in an action's hint with no name after it names no image list: the checked entry shows its
+// check mark as one without a "~" does.
+TEST_F(ThemedPopupMenuTest, AHintWithoutAListNameAfterItsTildeKeepsTheCheckMark) {
+  TScopedPlatformStyle look;
+  ShipPopupImages();
+  for (const char16_t* hint : {u"Uloží doklad", u"Uloží doklad~", u"Uloží~~Modre", u"Uloží~ ~"}) {
+    SCOPED_TRACE(vcl::StringToUtf8(hint));
+    menu->Items()->Clear();
+    vcl::TCustomAction action(FForm);
+    action.SetImageIndex(1);
+    action.SetChecked(true);
+    action.SetHint(hint);
+    auto* item = Add(u"Akce");
+    item->OnClick = {};
+    item->SetAction(&action);
+    Add(u"Druhá");
+    Later([&] {
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(At(0, 12, 10), Colour(4)) << "the check mark";
+      menu->CloseMenu();
+    });
+    menu->Popup(50, 50);
+  }
+}
+
 TEST_F(PopupMenuTest, ATag255EntryIsARadioEntry) {
   auto* byTag = Add(u"Podle značky");
   byTag->SetTag(255);
@@ -667,4 +692,3 @@ TEST_F(PopupMenuTest, ASubMenuFillThatBuildsTheMenuAnewEndsThePopup) {
 }
 
 }  // namespace
-
