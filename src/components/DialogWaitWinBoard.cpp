@@ -19,7 +19,11 @@ void TQvDialogWaitWinBoard::Show(const core::TQvWaitItem& AItem) {
 }
 
 void TQvDialogWaitWinBoard::Hide() {
-  if (FForm && FCaptionStored) FForm->SetCaption(FCaption);
+  if (!FCaptionStored) return;
+  // The caption is given back, and the next wait window starts from the one the form has then: a
+  // caption the form takes between two waits is not lost.
+  FCaptionStored = false;
+  if (FForm) FForm->SetCaption(FCaption);
 }
 
 void TQvDialogWaitWinBoard::DoDispose() {

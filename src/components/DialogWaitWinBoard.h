@@ -18,11 +18,11 @@ class TQvDialogWaitWinBoard : public TQvWaitWinBoard {
   /// forgotten, as by Dispose, so a manager that shows or hides the board later touches nothing).
   explicit TQvDialogWaitWinBoard(vcl::TCustomForm* AForm);
   ~TQvDialogWaitWinBoard() override;
-  /// The first show keeps the form's caption; every show sets the kept caption, followed by
-  /// " - <item caption>" when that is not empty and " - <item text>" when that is not empty.
-  /// Progress is not shown.
+  /// The first show after a hide (or at all) keeps the form's caption; every show sets the kept
+  /// caption, followed by " - <item caption>" when that is not empty and " - <item text>" when
+  /// that is not empty. Progress is not shown.
   void Show(const core::TQvWaitItem& AItem) override;
-  /// The kept caption comes back (nothing before the first show).
+  /// The kept caption comes back (nothing when none is kept).
   void Hide() override;
   vcl::TCustomForm* Form() const noexcept { return FForm.Get(); }
 

@@ -2,6 +2,7 @@
 #include "components/QCLControls.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "base/ComponentWatch.h"
@@ -139,8 +140,15 @@ void TQCLCustPanel::ApplyLoadedColors() {
 
 void TQCLCustPanel::SetColorStyleDefName(const vcl::String& AValue) {
   if (FColorStyleDefName == AValue) return;
-  FColorStyleDefName = AValue;
-  ReadStyleDefColor();
+  // A name the style does not define is refused: the panel keeps the name it had, or every later
+  // change of the look would fail on it again.
+  vcl::String old = std::exchange(FColorStyleDefName, AValue);
+  try {
+    ReadStyleDefColor();
+  } catch (...) {
+    FColorStyleDefName = std::move(old);
+    throw;
+  }
   Invalidate();
 }
 

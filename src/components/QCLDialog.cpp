@@ -90,6 +90,10 @@ qrl::TQvCustomLog* ModalMonitor() {
 /// ASuspendWaitWindow: the calling thread's wait window breaks here (the dialog was asked on the
 /// main thread).
 Integer ShowOnMainThread(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm, bool ASuspendWaitWindow) {
+  // A form that cannot be made modal (shown already, disabled, modal already) is refused before
+  // anything of it changes: the form's own ShowModal raises the class library's error for it at
+  // once, while further down it would first be centred, redesigned and its parent veiled.
+  if (AForm->Visible() || !AForm->Enabled() || AForm->Modal()) return AForm->ShowModal();
   if (auto* flag = dynamic_cast<IQvShowWithoutPopupForm*>(AForm))
     flag->SetShowWithoutPopupForm(AParentForm == ShowWithoutPopupFormParent);
   if (auto* flag = dynamic_cast<IQvShowTopMostForm*>(AForm)) flag->SetShowTopMostForm(AParentForm == ShowTopMostFormParent);

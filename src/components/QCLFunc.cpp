@@ -164,9 +164,10 @@ vcl::TColor CFxColor::BlendColors(vcl::TColor AColor1, vcl::TColor AColor2, Inte
   DecodeColor(static_cast<vcl::TColor>(vcl::ColorToRGB(AColor2)), r2, b2, g2);
   auto mix = [APercent](Integer AC1, Integer AC2) -> Integer {
     if (APercent == 50) return (AC1 + AC2) / 2;
-    // The product first: (c1 - c2) * APercent / 100 is then the correctly rounded quotient.
-    const Integer v = AC2 + static_cast<Integer>(std::floor((AC1 - AC2) * APercent / 100.0));
-    return std::clamp<Integer>(v, 0, 255);
+    // The product first: (c1 - c2) * APercent / 100 is then the correctly rounded quotient. In
+    // floating point, exact for any share, and limited before it becomes an integer again.
+    const double v = AC2 + std::floor((AC1 - AC2) * static_cast<double>(APercent) / 100.0);
+    return static_cast<Integer>(std::clamp(v, 0.0, 255.0));
   };
   return static_cast<vcl::TColor>(EncodeColor(mix(r1, r2), mix(b1, b2), mix(g1, g2)));
 }
@@ -296,7 +297,9 @@ void CFxTheme::UpdateTabsCaption(project::IQvZefaStyleManagerACe* AStylesManager
     if (wanted && !padded) {
       page->SetCaption(caption + vcl::String(2, kNoBreakSpace));
     } else if (!wanted && padded) {
-      caption.erase(caption.size() >= 2 ? caption.size() - 2 : 0);
+      // Only the padding goes: at most the two no-break spaces at the end, never a letter before
+      // a single one.
+      for (int k = 0; k < 2 && !caption.empty() && caption.back() == kNoBreakSpace; ++k) caption.pop_back();
       page->SetCaption(caption);
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ComponentWatch.h"
+#include "base/SysUtils.h"
 #include "components/DPIScaling.h"
 #include "components/ImageListACe.h"
 #include "runtime/QvApplicationContext.h"
@@ -114,7 +115,9 @@ void TQCLCustPopupMenu::PaintEntryMarks(vcl::TCanvas& C, vcl::TMenuItem* AItem, 
       vcl::String names = hint.substr(first + 1);
       const size_t second = names.find(u'~');
       vcl::String name = second == vcl::String::npos ? names : ASelected ? names.substr(second + 1) : names.substr(0, second);
-      if (vcl::IPtr<IQvImageListACe> service = ImageListService())
+      // A "~" with no name after it (a hint ending in "~", "~~") names no list: the entry shows its
+      // check mark as any other.
+      if (vcl::IPtr<IQvImageListACe> service = vcl::Trim(name).empty() ? nullptr : ImageListService())
         if (vcl::TCustomImageList* named = service->GetImageList(name)) {
           DrawGlyph(C, *named, action->ImageIndex(), R, enabled);
           drawn = true;

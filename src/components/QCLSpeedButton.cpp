@@ -1,5 +1,7 @@
 #include "components/QCLSpeedButton.h"
 
+#include <utility>
+
 #include "base/ComponentWatch.h"
 #include "components/ImageListACe.h"
 #include "ui/Forms.h"
@@ -8,6 +10,23 @@
 namespace qcl {
 
 using vcl::Integer;
+
+namespace {
+
+/// Runs ALoad; when it raises, AUndo takes the setting back before the error goes on. A list that
+/// cannot be loaded (a name the registry does not know) so refuses the setting, and the button keeps
+/// the name and index it had, with which it goes on working.
+template <class TLoad, class TUndo>
+void RunOrUndo(TLoad&& ALoad, TUndo&& AUndo) {
+  try {
+    ALoad();
+  } catch (...) {
+    AUndo();
+    throw;
+  }
+}
+
+}  // namespace
 
 TQCLCustSpeedButton::TQCLCustSpeedButton(vcl::TComponent* AOwner) : qvcl::TVCLSpeedButton(AOwner) {
   SetControlStyle(ControlStyle() | vcl::csReplicatable);
@@ -37,14 +56,15 @@ void TQCLCustSpeedButton::LoadGlyph() {
 
 void TQCLCustSpeedButton::SetImageIndex(Integer AValue) {
   if (AValue == FImageIndex || AValue < 0) return;
-  FImageIndex = AValue;
-  if (!FImageListName.empty()) LoadGlyph();
+  const Integer old = std::exchange(FImageIndex, AValue);
+  if (!FImageListName.empty()) RunOrUndo([this] { LoadGlyph(); }, [&] { FImageIndex = old; });
 }
 
 void TQCLCustSpeedButton::SetImageListName(vcl::StringView AValue) {
   if (FImageListName == AValue) return;
-  FImageListName = vcl::String(AValue);
-  if (!FImageListName.empty() && FImageIndex >= 0) LoadGlyph();
+  vcl::String old = std::exchange(FImageListName, vcl::String(AValue));
+  if (!FImageListName.empty() && FImageIndex >= 0)
+    RunOrUndo([this] { LoadGlyph(); }, [&] { FImageListName = std::move(old); });
 }
 
 void TQCLCustSpeedButton::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {

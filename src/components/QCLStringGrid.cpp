@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/ComponentWatch.h"
 #include "base/DateUtils.h"
@@ -45,6 +46,20 @@ template <class T>
 Integer Compare(T A, T B) {
   return A < B ? -1 : (B < A ? 1 : 0);
 }
+
+/// A and B compared as the values AConvert makes of them. The type of a column is detected once
+/// and kept, so cells may later hold what does not convert (a text, an emptied cell): those go
+/// after every value that converts and are equal among themselves, so the rows still come out in
+/// one order (were such a cell equal to every value, the values around it would stay unsorted).
+template <class T, class TConvert>
+Integer CompareConverted(StringView A, StringView B, TConvert AConvert) {
+  T x{}, y{};
+  const bool hasA = AConvert(A, x), hasB = AConvert(B, y);
+  return hasA && hasB ? Compare(x, y) : Compare(!hasA, !hasB);
+}
+
+/// How wide the sort marker's triangle is, from the left edge of its rectangle.
+constexpr Integer kSortMarkerWidth = 13;
 
 /// The marker's triangle, 7 pixels high, with its left edge at ARect.Left.
 void DrawSortMarker(vcl::TCanvas& ACanvas, qvcl::TQvSortState AState, const TRect& ARect) {
@@ -177,14 +192,16 @@ void TQCLCustStringGrid::Resize() {
     else w = qvcl::GridAdvance(w, -std::int64_t{ColWidths(c)});
   }
   // Without room for them the columns stay as they are (the grid shows their start): shares of no
-  // room would lose the proportions for good.
-  if (s <= 0 || w - FResizeSpace <= 0) return;
-  const double factor = static_cast<double>(w - FResizeSpace) / s;
+  // room would lose the proportions for good. Counted wide: ResizeSpace may be any integer.
+  const std::int64_t room = std::int64_t{w} - FResizeSpace;
+  if (s <= 0 || room <= 0) return;
+  const double factor = static_cast<double>(room) / s;
   for (Integer c = 0; c < ColCount(); ++c) {
     const TQCLColumnOptions* o = FColumnsOptions->FindColumnOptions(c);
     if (!o || !o->EnableResize()) continue;
     const double exact = factor * share(c);
-    const Integer width = std::max(static_cast<Integer>(std::nearbyint(exact)), o->MinResize());
+    const double rounded = std::min(std::nearbyint(exact), static_cast<double>(std::numeric_limits<Integer>::max()));
+    const Integer width = std::max(static_cast<Integer>(rounded), o->MinResize());
     SetColWidths(c, width);
     FFitted[static_cast<size_t>(c)] = {width, exact};
   }
@@ -244,9 +261,12 @@ void TQCLCustStringGrid::DrawHeaderCell(Integer ACol, Integer ARow, TRect ARect,
     DrawStandartHeaderText(r, AAlignment, Cells(ACol, ARow));
   }
   if (ASortState == qvcl::sstQvNone) return;
-  // The marker 3 to 13 pixels right of the text's end (the title-text rule: 3-pixel margins).
+  // The marker 3 to 13 pixels right of the text's end (the title-text rule: 3-pixel margins). A text
+  // cut short by the ellipsis ends at the cell's strip: the marker stays inside its own cell, not
+  // over the next column's caption.
   const Integer textEnd = qvcl::CalcTitleTextRect(r, 0, c.TextWidth(Cells(ACol, ARow)), AAlignment).Right;
-  TRect m{textEnd + 3, r.Top, textEnd + 13, r.Bottom};
+  const Integer left = std::max(r.Left, std::min(textEnd + 3, ARect.Right - kSortMarkerWidth - 1));
+  TRect m{left, r.Top, left + 10, r.Bottom};
   m.Inflate(-1, -1);
   DrawSortMarker(c, ASortState, m);
 }
@@ -383,13 +403,17 @@ void TQCLCustStringGrid::DeleteRow(Integer AIndex) {
 }
 
 void TQCLCustStringGrid::InsertRow(Integer AIndex, const vcl::TStrings* AStrings) {
+  // AStrings may be one of this grid's own rows, which the rows moving down change: its texts are
+  // taken first.
+  vcl::TStringList texts;
+  if (AStrings) texts.Assign(*AStrings);
   BeginUpdate();
   vcl::TScopeExit done([this] { EndUpdate(); });
   SetRowCount(RowCount() + 1);
   if (AIndex < 0 || AIndex >= RowCount()) AIndex = RowCount() - 1;
   for (Integer r = RowCount() - 1; r > AIndex; --r) Rows(r)->Assign(*Rows(r - 1));
   Rows(AIndex)->Clear();
-  if (AStrings) Rows(AIndex)->Assign(*AStrings);
+  if (AStrings) Rows(AIndex)->Assign(texts);
 }
 
 void TQCLCustStringGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {
@@ -465,16 +489,8 @@ void TQCLCustStringGrid::Sort() {
       const String& b = B.Cells[i];
       Integer result = 0;
       switch (keys[i].Type) {
-        case gsNumeric: {
-          vcl::Extended x, y;
-          if (AsNumber(a, x) && AsNumber(b, y)) result = Compare(x, y);
-          break;
-        }
-        case gsDateTime: {
-          vcl::TDateTime x, y;
-          if (AsDateTime(a, x) && AsDateTime(b, y)) result = Compare(x, y);
-          break;
-        }
+        case gsNumeric: result = CompareConverted<vcl::Extended>(a, b, AsNumber); break;
+        case gsDateTime: result = CompareConverted<vcl::TDateTime>(a, b, AsDateTime); break;
         default: result = Compare(vcl::CompareStr(a, b), 0); break;
       }
       if (keys[i].Descending) result = -result;

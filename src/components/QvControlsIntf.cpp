@@ -1,6 +1,7 @@
 // The window-control operations over the control interfaces.
 #include "components/QvControlsIntf.h"
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "components/ShowWindows.h"
 #include "ui/Forms.h"
@@ -46,7 +47,10 @@ bool TWinControlHelper::ShowControlPages(vcl::TWinControl* AControl) {
 }
 
 bool TWinControlHelper::ShowAndFocus(vcl::TWinControl* AControl) {
-  return ShowControlPages(AControl) && TrySetFocus(AControl);
+  // A sheet brought forward may build its content anew as it shows (or its page control's events
+  // close the form): the control asked for may be gone then, and nothing of it is touched.
+  const vcl::TComponentWatch<vcl::TWinControl> there(AControl);
+  return ShowControlPages(AControl) && there && TrySetFocus(AControl);
 }
 
 bool TWinControlHelper::CanSetFocus(vcl::TWinControl* AControl) {

@@ -242,11 +242,26 @@ bool TSplitter::CanResize(Integer& NewSize) {
   return accept;
 }
 
+void TSplitter::SetResized(TControl* AControl) {
+  if (FControl == AControl) return;
+  if (FControl) FControl->RemoveFreeNotification(this);
+  FControl = AControl;
+  if (FControl) FControl->FreeNotification(this);
+}
+
+void TSplitter::Notification(TComponent* AComponent, TOperation Operation) {
+  TGraphicControl::Notification(AComponent, Operation);
+  // The control dragged may go while the button is down: the drag ends with it.
+  if (Operation == opRemove && AComponent == FControl) FControl = nullptr;
+}
+
 void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  TGraphicControl::MouseDown(Button, Shift, X, Y);
+  // OnMouseDown may close the form, with this splitter.
+  if (!Survives(this, [&] { TGraphicControl::MouseDown(Button, Shift, X, Y); })) return;
   if (Button != mbLeft || FResizeStyle == rsNone) return;
-  FControl = ResizeControl();
-  if (!FControl) return;
+  TControl* control = ResizeControl();
+  if (!control) return;
+  SetResized(control);
   FDownPos = ClientToScreen({X, Y});
   const bool vertical = Align() == alLeft || Align() == alRight;
   FOldSize = vertical ? FControl->Width() : FControl->Height();
@@ -271,22 +286,27 @@ Integer TSplitter::ResizeBy(Integer ADelta) {
 }
 
 void TSplitter::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  TGraphicControl::MouseMove(Shift, X, Y);
+  // OnMouseMove may close the form, with this splitter.
+  if (!Survives(this, [&] { TGraphicControl::MouseMove(Shift, X, Y); })) return;
   if (!FControl) return;
   const bool vertical = Align() == alLeft || Align() == alRight;
   // Counted in screen coordinates: the splitter moves with the control it resizes.
   const TPoint p = ClientToScreen({X, Y});
   Integer size = ResizeBy(vertical ? p.X - FDownPos.X : p.Y - FDownPos.Y);
   const Integer now = vertical ? FControl->Width() : FControl->Height();
-  if (size == now || !CanResize(size)) return;
+  if (size == now) return;
+  // OnCanResize may close the form, or free the control dragged.
+  bool accepted = false;
+  if (!Survives(this, [&] { accepted = CanResize(size); }) || !accepted || !FControl) return;
   if (vertical) FControl->SetWidth(size);
   else FControl->SetHeight(size);
 }
 
 void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   const bool moved = FControl != nullptr;
-  FControl = nullptr;
-  TGraphicControl::MouseUp(Button, Shift, X, Y);
+  SetResized(nullptr);
+  // OnMouseUp may close the form, with this splitter.
+  if (!Survives(this, [&] { TGraphicControl::MouseUp(Button, Shift, X, Y); })) return;
   if (moved && OnMoved) OnMoved(this);
 }
 

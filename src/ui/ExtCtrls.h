@@ -140,9 +140,12 @@ class TSplitter : public TGraphicControl {
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   /// OnCanResize; True lets NewSize stand.
   virtual bool CanResize(Integer& NewSize);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   Integer ResizeBy(Integer ADelta);
+  /// Makes AControl the control being dragged (null: none), hearing of its free.
+  void SetResized(TControl* AControl);
   TControl* FControl = nullptr;
   TPoint FDownPos;
   Integer FOldSize = 0;

@@ -1,6 +1,8 @@
 #include "ui/Menus.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
@@ -560,8 +562,19 @@ class TPopupMenuLoop {
   /// that opens it; for the first level an empty rectangle at the popup point).
   bool Open(TMenuItem* AParent, const TRect& AAnchor, bool AFirstLevel) {
     if (!AFirstLevel) {
+      // The filling click may also build the menu anew: the item it fills, or entries of the
+      // levels already open, may go with the old items. The menu then ends as cancelled, without
+      // touching them again.
+      std::vector<std::unique_ptr<TComponentWatch<TMenuItem>>> shown;
+      shown.push_back(std::make_unique<TComponentWatch<TMenuItem>>(AParent));
+      for (const auto& l : FL.Levels)
+        for (const auto& e : l.Entries) shown.push_back(std::make_unique<TComponentWatch<TMenuItem>>(e.Item));
       FM->SubMenuOpening(AParent);
       if (!FL.Menu) return false;  // the click freed the menu, its items and its loop's windows
+      if (std::ranges::any_of(shown, [](const auto& AWatch) { return !*AWatch; })) {
+        EndWith(TPopupMenu::leOther);
+        return false;
+      }
     }
     TLoop::TLevel level;
     level.Parent = AParent;
@@ -715,7 +728,8 @@ class TPopupMenuLoop {
         else if (FM->EndsSideways()) EndWith(TPopupMenu::leLeft);
         break;
       case VK_RIGHT:
-        if (OpenSelected(deepest, true) || !FL.Menu) break;  // opened, or its filling click freed the menu
+        // Opened, or its filling click freed the menu or the items shown.
+        if (OpenSelected(deepest, true) || !FL.Menu || FL.Done) break;
         if (!Column(1) && FM->EndsSideways()) EndWith(TPopupMenu::leRight);
         break;
       default: break;

@@ -138,14 +138,25 @@ TEST_F(QCLBasicControlsTest, ASplitterDrawsItsLineInTheMiddleThickerUnderTheMous
   EXPECT_FALSE(splitter->MouseOn());
 }
 
+/// Closes the form for good from a splitter's mouse and resize handlers.
+struct TSplitterFormCloser : mvtest::TFormCloser {
+  using mvtest::TFormCloser::TFormCloser;
+  void Button(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, Integer, Integer) { Close(); }
+  void Moved(vcl::TObject*, vcl::TShiftState, Integer, Integer) { Close(); }
+  void Resizing(vcl::TObject*, Integer&, bool&) { Close(); }
+};
+
 // A mouse step whose handler closes the form for good: a selection dragged over a list whose
-// OnClick closes it, the mouse leaving a hot-tracking list, and the mouse entering or leaving a
-// splitter. The step ends there and nothing of the freed control is touched.
+// OnClick closes it, the mouse leaving a hot-tracking list, the mouse entering or leaving a
+// splitter, and a splitter dragged whose press, move, resize question or release closes it. The
+// step ends there and nothing of the freed control is touched.
 TEST_F(QCLBasicControlsTest, AMouseHandlerThatClosesTheFormEndsTheStepThatRanIt) {
-  enum TStep { DragOverList, LeaveList, EnterSplitter, LeaveSplitter };
-  for (const TStep step : {DragOverList, LeaveList, EnterSplitter, LeaveSplitter}) {
+  enum TStep { DragOverList, LeaveList, EnterSplitter, LeaveSplitter, PressSplitter, DragSplitter, AskSplitter,
+               ReleaseSplitter };
+  for (const TStep step : {DragOverList, LeaveList, EnterSplitter, LeaveSplitter, PressSplitter, DragSplitter,
+                           AskSplitter, ReleaseSplitter}) {
     SCOPED_TRACE(step);
-    mvtest::TFormCloser closer(&FForm);
+    TSplitterFormCloser closer(&FForm);
     const vcl::TNotifyEvent close(&closer, &mvtest::TFormCloser::Close);
     vcl::HWND control = 0;
     if (step == DragOverList || step == LeaveList) {
@@ -163,22 +174,81 @@ TEST_F(QCLBasicControlsTest, AMouseHandlerThatClosesTheFormEndsTheStepThatRanIt)
         FWs.MouseMove(FForm->Handle(), {300, 300});
       }
     } else {
+      auto* left = new qcl::TQvPanel(FForm);
+      left->SetParent(FForm);
+      left->SetAlign(vcl::alLeft);
+      left->SetWidth(100);
       auto* splitter = new qcl::TQCLSplitter(FForm);
       splitter->SetParent(FForm);
       splitter->SetAlign(vcl::alLeft);
       splitter->SetLeft(200);
-      (step == EnterSplitter ? splitter->OnMouseEnter : splitter->OnMouseLeave) = close;
+      switch (step) {
+        case EnterSplitter: splitter->OnMouseEnter = close; break;
+        case LeaveSplitter: splitter->OnMouseLeave = close; break;
+        case PressSplitter: splitter->OnMouseDown = {&closer, &TSplitterFormCloser::Button}; break;
+        case DragSplitter: splitter->OnMouseMove = {&closer, &TSplitterFormCloser::Moved}; break;
+        case AskSplitter: splitter->OnCanResize = {&closer, &TSplitterFormCloser::Resizing}; break;
+        default: splitter->OnMouseUp = {&closer, &TSplitterFormCloser::Button}; break;
+      }
       Pump();
-      FWs.MouseMove(FForm->Handle(), {splitter->Left() + 2, 50});
+      const vcl::HWND form = FForm->Handle();
+      const Integer x = splitter->Left() + 2;
+      FWs.MouseMove(form, {x, 50});
       if (step == LeaveSplitter) {
         Pump();
-        FWs.MouseMove(FForm->Handle(), {300, 50});
+        FWs.MouseMove(form, {300, 50});
+      } else if (step != EnterSplitter) {
+        // Pressed and dragged 30 pixels right; the steps stop where the form went.
+        FWs.MouseDown(form, {x, 50});
+        Pump();
+        if (FForm) FWs.MouseMove(form, {x + 30, 50}, vcl::ssLeft);
+        Pump();
+        if (FForm) FWs.MouseUp(form, {x + 30, 50});
       }
     }
     Pump();
     EXPECT_EQ(closer.Count, 1);
     if (!FForm) NewForm();
   }
+}
+
+// The control a splitter resizes goes while the splitter is being dragged: the drag ends with it,
+// the splitter is left whole and a new drag resizes the control now beside it.
+TEST_F(QCLBasicControlsTest, ASplitterWhoseControlGoesWhileDraggedEndsTheDrag) {
+  const auto panel = [this](Integer AWidth) {
+    auto* p = new qcl::TQvPanel(FForm);
+    p->SetParent(FForm);
+    p->SetAlign(vcl::alLeft);
+    p->SetLeft(0);
+    p->SetWidth(AWidth);
+    return p;
+  };
+  auto* first = panel(60);
+  auto* second = panel(100);
+  auto* splitter = new qcl::TQCLSplitter(FForm);
+  splitter->SetParent(FForm);
+  splitter->SetAlign(vcl::alLeft);
+  splitter->SetLeft(300);
+  Pump();
+  ASSERT_EQ(splitter->ResizeControl(), second);
+  const vcl::HWND form = FForm->Handle();
+  Integer x = splitter->Left() + 2;
+  FWs.MouseDown(form, {x, 50});
+  Pump();
+  ASSERT_TRUE(splitter->Dragging());
+  second->Free();
+  Pump();
+  EXPECT_FALSE(splitter->Dragging());
+  FWs.MouseMove(form, {x + 30, 50}, vcl::ssLeft);
+  FWs.MouseUp(form, {x + 30, 50});
+  Pump();
+  EXPECT_EQ(first->Width(), 60) << "the control beside it now was not dragged";
+  x = splitter->Left() + 2;
+  FWs.MouseDown(form, {x, 50});
+  FWs.MouseMove(form, {x + 30, 50}, vcl::ssLeft);
+  FWs.MouseUp(form, {x + 30, 50});
+  Pump();
+  EXPECT_EQ(first->Width(), 90);
 }
 
 TEST_F(QCLBasicControlsTest, ABevelIsAOnePixelOutlineInOneColour) {

@@ -85,6 +85,27 @@ TEST_F(ModalServiceTest, AScreenCentredFormIsCentredOnTheWorkAreaAndDesignedAfte
   }
 }
 
+// A form that cannot be made modal (already shown, or disabled) is refused with the class
+// library's error, and left where and as it was: not centred, not designed, no veil on the parent.
+TEST_F(ModalServiceTest, AFormThatCannotBeMadeModalIsRefusedAndLeftAsItWas) {
+  vcl::TForm parent(nullptr);
+  parent.SetBounds(10, 10, 400, 300);
+  parent.Show();
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "shown" : "disabled");
+    TAnsweringForm form;
+    form.SetPosition(vcl::poScreenCenter);
+    form.SetBounds(5, 7, 300, 200);
+    if (shown) form.Show();
+    else form.SetEnabled(false);
+    vcl::Application()->ProcessMessages();
+    EXPECT_THROW(qcl::QCLDialog::ShowModal(&form, &parent), vcl::EInvalidOperation);
+    EXPECT_EQ(form.BoundsRect(), (vcl::TRect{5, 7, 305, 207}));
+    EXPECT_EQ(form.Position(), vcl::poScreenCenter);
+    EXPECT_EQ(parent.ControlCount(), 0) << "no veil left";
+  }
+}
+
 TEST_F(ModalServiceTest, AScreenCentredFormIsCentredOnTheMonitorOfItsParent) {
   FWs.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
                   {vcl::TRect{1920, 0, 3200, 1024}, vcl::TRect{1920, 0, 3200, 984}}});

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "QclTestSupport.h"
 #include "base/ScopeGuard.h"
@@ -182,6 +184,10 @@ TEST(CFxColor, BlendColorsRoundsTheDifferenceDown) {
       {vcl::clWhite, vcl::clBlack, 50, 127}, {vcl::clWhite, vcl::clBlack, 100, 255},
       {vcl::clWhite, vcl::clBlack, 0, 0},    {vcl::clWhite, vcl::clBlack, 35, 89},
       {vcl::clBlack, vcl::clWhite, 35, 165}, {vcl::clBlack, vcl::clWhite, 50, 127},
+      // Shares at the integer's limits are limited to the colour's range, without overflow.
+      {vcl::clWhite, vcl::clBlack, std::numeric_limits<vcl::Integer>::max(), 255},
+      {vcl::clWhite, vcl::clBlack, std::numeric_limits<vcl::Integer>::min(), 0},
+      {vcl::clBlack, vcl::clWhite, std::numeric_limits<vcl::Integer>::max(), 0},
   };
   for (const BlendRow& r : rows) {
     const vcl::TColor got = CFxColor::BlendColors(r.c1, r.c2, r.percent);
@@ -469,6 +475,12 @@ TEST(CFxTheme, TabSheetParentsAndTabCaptions) {
     qcl::CFxTheme::UpdateTabsCaption(nullptr, pages);
     EXPECT_EQ(sheet->Caption(), u"Obecné");
     EXPECT_EQ(other->Caption(), u"Platby");
+  }
+  // A caption of its own ending in one no-break space loses that space, not the letter before it.
+  for (const auto& [own, left] : {std::pair{u"Účet\u00A0", u"Účet"}, std::pair{u"\u00A0", u""}}) {
+    sheet->SetCaption(own);
+    qcl::CFxTheme::UpdateTabsCaption(nullptr, pages);
+    EXPECT_EQ(sheet->Caption(), left);
   }
   EXPECT_THROW(qcl::CFxTheme::UpdateTabsCaption(nullptr, nullptr), vcl::EAssertionFailed);
 }

@@ -120,6 +120,12 @@ TEST_F(PanelTest, AStyleDefinedPanelReadsItsColourAgainWhenTheStyleChanges) {
   ASSERT_NE(system, styled) << "the two looks name different colours";
   panel->Perform(qcl::WM_QVSTYLECHANGED, 0, 0);
   EXPECT_EQ(Middle(panel), system);
+  // A name the style does not define is refused: the panel keeps its name and colour, and the next
+  // notification reads that name again without failing.
+  EXPECT_THROW(panel->SetColorStyleDefName(u"acl_ZadnaTakovaBarva"), project::EQvZEFAColorNotDefined);
+  EXPECT_EQ(panel->ColorStyleDefName(), name);
+  EXPECT_NO_THROW(panel->Perform(qcl::WM_QVSTYLECHANGED, 0, 0));
+  EXPECT_EQ(Middle(panel), system);
   // An empty name keeps the colour last read; another scheme hears the notification but keeps its look.
   panel->SetColorStyleDefName(u"");
   platform.Styles()->SetZefaStyle();

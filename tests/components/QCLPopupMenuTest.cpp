@@ -5,6 +5,7 @@
 #include "components/QCLPopupMenu.h"
 
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -467,6 +468,31 @@ TEST_F(ThemedPopupMenuTest, AnActionsHintNamesTheListOfItsImageAndAnotherWhileSe
   menu->Popup(50, 50);
 }
 
+// A "~" in an action's hint with no name after it names no image list: the checked entry shows its
+// check mark as one without a "~" does.
+TEST_F(ThemedPopupMenuTest, AHintWithoutAListNameAfterItsTildeKeepsTheCheckMark) {
+  TScopedPlatformStyle look;
+  ShipPopupImages();
+  for (const char16_t* hint : {u"Uloží doklad", u"Uloží doklad~", u"Uloží~~Modre", u"Uloží~ ~"}) {
+    SCOPED_TRACE(vcl::StringToUtf8(hint));
+    menu->Items()->Clear();
+    vcl::TCustomAction action(FForm);
+    action.SetImageIndex(1);
+    action.SetChecked(true);
+    action.SetHint(hint);
+    auto* item = Add(u"Akce");
+    item->OnClick = {};
+    item->SetAction(&action);
+    Add(u"Druhá");
+    Later([&] {
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(At(0, 12, 10), Colour(4)) << "the check mark";
+      menu->CloseMenu();
+    });
+    menu->Popup(50, 50);
+  }
+}
+
 TEST_F(PopupMenuTest, ATag255EntryIsARadioEntry) {
   auto* byTag = Add(u"Podle značky");
   byTag->SetTag(255);
@@ -601,5 +627,68 @@ TEST_F(PopupMenuTest, AHandlerThatClosesTheFormEndsThePopupWithoutTouchingTheMen
   MakeMenu();
 }
 
-}  // namespace
+/// A sub-menu's filling click that builds the menu anew: the item it fills and the entries shown go.
+struct TMenuRebuilder : vcl::TObject {
+  qcl::TQCLPopupMenu* Menu = nullptr;
+  vcl::TComponent* Owner = nullptr;
+  bool Whole = true;  ///< every item anew; else only the clicked item goes
+  int Fills = 0;
+  void Fill(vcl::TObject* Sender) {
+    ++Fills;
+    if (!Whole) {
+      static_cast<vcl::TMenuItem*>(Sender)->Free();
+      return;
+    }
+    Menu->Items()->Clear();
+    auto* item = new vcl::TMenuItem(Owner);
+    item->SetCaption(u"Nová");
+    Menu->Items()->Add(item);
+  }
+};
 
+// A filling click that frees the item it fills, or every item of the menu: the popup ends as
+// cancelled, by the key or the hover that opened the sub-menu, and touches none of the freed items.
+// The next popup shows the menu as it is now.
+TEST_F(PopupMenuTest, ASubMenuFillThatBuildsTheMenuAnewEndsThePopup) {
+  for (const bool whole : {true, false})
+    for (const bool byKey : {true, false}) {
+      SCOPED_TRACE(std::string(whole ? "whole menu" : "the item itself") + (byKey ? ", Right" : ", hover"));
+      menu->Items()->Clear();
+      Add(u"První");
+      auto* sub = Add(u"Vnořené");
+      Add(u"Stálá", sub);
+      Add(u"Poslední");
+      TMenuRebuilder rebuilder;
+      rebuilder.Menu = menu;
+      rebuilder.Owner = FForm;
+      rebuilder.Whole = whole;
+      sub->OnClick = vcl::TNotifyEvent(&rebuilder, &TMenuRebuilder::Fill);
+      Log.clear();
+      Later([&] {
+        if (byKey) {
+          FWs.PressKey(vcl::VK_DOWN);
+          FWs.PressKey(vcl::VK_DOWN);
+          FWs.PressKey(vcl::VK_RIGHT);
+        } else {
+          const vcl::TRect r = menu->EntryRect(0, 1);
+          FWs.MouseMove(menu->LevelWindow(0)->Handle(), {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+        }
+        FWs.PressKey(vcl::VK_UP);
+        FWs.PressKey(vcl::VK_RETURN);
+      });
+      menu->Popup(50, 50);
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(rebuilder.Fills, 1);
+      EXPECT_FALSE(menu->MenuActive());
+      EXPECT_EQ(Log, std::vector<std::string>{"exit"}) << "ended as cancelled: nothing clicked";
+      Later([&] {
+        Integer entries = 0;
+        while (menu->EntryItem(0, entries)) ++entries;
+        EXPECT_EQ(entries, whole ? 1 : 2);
+        menu->CloseMenu();
+      });
+      menu->Popup(50, 50);
+    }
+}
+
+}  // namespace

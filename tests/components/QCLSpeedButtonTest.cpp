@@ -246,7 +246,11 @@ TEST_F(SpeedButtonImagesTest, TheGlyphComesFromTheNamedListInEitherOrder) {
   FButton->Glyph()->SetSize(0, 0);
   FButton->SetImageListName(u"SpeedTest");
   EXPECT_TRUE(FButton->Glyph()->Empty());
+  // A name the registry does not know is refused: the button keeps its list and goes on with it.
   EXPECT_THROW(FButton->SetImageListName(u"NoSuchList"), qcl::EImageListACe);
+  EXPECT_EQ(FButton->ImageListName(), u"SpeedTest");
+  FButton->SetImageIndex(0);
+  EXPECT_EQ(GlyphPixel(), vcl::ColorToRGB(vcl::clRed));
 }
 
 // A button whose click, or the chosen entry of the menu it drops, closes the button's form: the

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -177,6 +178,23 @@ INSTANTIATE_TEST_SUITE_P(
         TypeRow{"TextIgnoresCase", {"b", "C", "a"}, gsString, "a,b,C"}),
     [](const ::testing::TestParamInfo<TypeRow>& info) { return std::string(info.param.name); });
 
+// A column found numeric keeps its type; cells that later hold no number (a text, an emptied cell)
+// sort after the numbers, which stay in order around them in either direction.
+TEST_F(StringGrid, CellsThatNoLongerConvertSortAfterTheValuesOfAKeptType) {
+  Fill({"3|c", "1|a", "2|b", "5|e", "4|d"});
+  Options(0)->SetEnableSort(true);
+  FGrid->SetClickSort(true);
+  FGrid->SetFocus();
+  ClickHeader(0);
+  ASSERT_EQ(Options(0)->SortType(), gsNumeric);
+  FGrid->SetCells(0, 1, u"");   // a
+  FGrid->SetCells(0, 3, u"x");  // c
+  ClickHeader(0);
+  EXPECT_EQ(Column(1), "a,c,e,d,b") << "descending: the rest first, then 5, 4, 2";
+  ClickHeader(0);
+  EXPECT_EQ(Column(1), "b,d,e,a,c") << "ascending: 2, 4, 5 and then the rest";
+}
+
 TEST_F(StringGrid, SeveralKeysSortInKeyOrderAndAKeptTypeIsNotDetectedAgain) {
   Fill({"x|2", "y|1", "x|1", "y|2"});
   Options(1)->SetOrderSorted(1);
@@ -232,6 +250,24 @@ TEST_F(StringGrid, InsertAndDeleteRowsMoveTheFollowingRows) {
   EXPECT_EQ(Column(0), "a,b,c");
   FGrid->SetRowCount(5);
   EXPECT_EQ(Column(0), "a,b,c,") << "a deleted last row leaves nothing behind";
+}
+
+// One of the grid's own rows handed to InsertRow: the new row holds that row's texts as they were,
+// though the rows moving down change the strings handed.
+TEST_F(StringGrid, InsertingOneOfItsOwnRowsCopiesThatRowsTexts) {
+  struct Case {
+    Integer at, of;
+    const char* names;
+    const char* values;
+  };
+  for (const Case& c : {Case{1, 2, "b,a,b,c", "2,1,2,3"}, Case{2, 2, "a,b,b,c", "1,2,2,3"},
+                        Case{-1, 1, "a,b,c,a", "1,2,3,1"}}) {
+    SCOPED_TRACE(testing::Message() << "row " << c.of << " at " << c.at);
+    Fill({"a|1", "b|2", "c|3"});
+    FGrid->InsertRow(c.at, FGrid->Rows(c.of));
+    EXPECT_EQ(Column(0), c.names);
+    EXPECT_EQ(Column(1), c.values);
+  }
 }
 
 TEST_F(StringGrid, ACaptionIsWrittenIntoTheHeaderCellOfItsColumn) {
@@ -326,6 +362,20 @@ TEST_F(StringGrid, FittingBesideColumnsAtTheIntegerLimitsReckonsTheRoomWithoutOv
     else EXPECT_GT(FGrid->ColWidths(2), 300) << "the room the negative widths leave goes to it";
     FGrid->Repaint();
   }
+  // A ResizeSpace at either limit: the largest leaves no room, the smallest more than any width.
+  FGrid->SetColWidths(0, 10);
+  FGrid->SetColWidths(1, 10);
+  for (const Integer space : {std::numeric_limits<Integer>::max(), std::numeric_limits<Integer>::min()}) {
+    SCOPED_TRACE(space);
+    FGrid->SetResizeCol(false);
+    FGrid->SetColWidths(2, 300);
+    FGrid->SetWidth(300);
+    FGrid->SetResizeSpace(space);
+    FGrid->SetResizeCol(true);
+    FGrid->SetWidth(506);
+    Pump();
+    EXPECT_EQ(FGrid->ColWidths(2), space > 0 ? 300 : std::numeric_limits<Integer>::max());
+  }
 }
 
 TEST_F(StringGrid, PaintsTheHeaderTextTheSortMarkerAfterItAndTheCursorGlyph) {
@@ -367,6 +417,37 @@ TEST_F(StringGrid, PaintsTheHeaderTextTheSortMarkerAfterItAndTheCursorGlyph) {
   EXPECT_NE(valueText.find("Text " + std::to_string(value.Left + 4) + ","), std::string::npos) << valueText;
   EXPECT_EQ(markerLines, 7) << "a marker of seven lines on the sorted column only";
   EXPECT_EQ(glyphLines, 5);
+}
+
+// A caption too long for its column ends in an ellipsis at the column's marker strip: the sort
+// marker stays inside the column, not over the next column's caption, which reads as sorted then.
+TEST_F(StringGrid, TheSortMarkerOfACutCaptionStaysInItsColumn) {
+  Fill({"b|2", "c|3", "a|1"});
+  FGrid->SetColWidths(0, 70);
+  Options(0)->SetCaption(u"Velmi dlouhý název sloupce");
+  Options(0)->SetEnableSort(true);
+  Options(1)->SetCaption(u"Částka");
+  FGrid->SetClickSort(true);
+  FGrid->SetFocus();
+  Pump();
+  ClickHeader(0);
+  ASSERT_EQ(Column(0), "a,b,c");
+  FWs.ClearPaintLog();
+  FGrid->Repaint();
+  const vcl::TRect cell = FGrid->CellRect(0, 0);
+  Integer lines = 0;
+  for (const String& l : FWs.PaintLog()) {
+    const std::string s = U8(l);
+    int x1, y1, x2, y2;
+    const size_t at = s.find(": Line ");
+    if (at == std::string::npos || s.find("#A0A0A0") == std::string::npos ||
+        std::sscanf(s.c_str() + at, ": Line %d,%d-%d,%d", &x1, &y1, &x2, &y2) != 4 || y1 >= cell.Bottom || x2 - x1 > 13)
+      continue;
+    ++lines;
+    EXPECT_GE(x1, cell.Left) << s;
+    EXPECT_LE(x2, cell.Right) << s;
+  }
+  EXPECT_EQ(lines, 7) << "the whole marker";
 }
 
 TEST_F(StringGrid, ADataCellIsIndentedByItsLevelAndAlignedByTheEvent) {
@@ -591,5 +672,3 @@ TEST_F(StringGrid, AnOnDrawCellThatClosesTheFormEndsThePaint) {
 }
 
 }  // namespace
-
-

@@ -57,6 +57,12 @@ TEST(DialogWaitWinBoard, ShowsTheManagersItemsWhileSet) {
   EXPECT_EQ(U8(form.Caption()), "Import výpisů - Načítání - Soubor 1");
   manager.Stop(0);
   EXPECT_EQ(U8(form.Caption()), "Import výpisů");
+  // A caption the form takes between two waits is the one the next wait starts from and gives back.
+  form.SetCaption(u"Import výpisů 2");
+  manager.Start(u"Načítání", u"Soubor 2", -1, 0);
+  EXPECT_EQ(U8(form.Caption()), "Import výpisů 2 - Načítání - Soubor 2");
+  manager.Stop(0);
+  EXPECT_EQ(U8(form.Caption()), "Import výpisů 2");
 }
 
 TEST(DialogWaitWinBoard, AFormFreedWhileTheBoardIsSetIsForgotten) {

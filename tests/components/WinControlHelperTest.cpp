@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "FormCloser.h"
@@ -188,6 +189,36 @@ TEST_F(WinControlHelper, ShowAndFocusEndsWhenAPageChangeClosesTheForm) {
   EXPECT_FALSE(TWinControlHelper::ShowAndFocus(edit));
   EXPECT_EQ(closer.Count, 1);
   FForm = new vcl::TForm(nullptr);
+}
+
+/// A sheet whose OnShow builds its content anew: the edit on it goes, a new one comes.
+struct TSheetRebuilder : vcl::TObject {
+  vcl::TEdit** Edit = nullptr;
+  void Rebuild(vcl::TObject* Sender) {
+    auto* sheet = static_cast<vcl::TWinControl*>(Sender);
+    if (*Edit) std::exchange(*Edit, nullptr)->Free();
+    auto* fresh = new vcl::TEdit(sheet);
+    fresh->SetParent(sheet);
+  }
+};
+
+// The sheet ShowAndFocus brings forward builds its content anew as it shows, and the control asked
+// for goes with the old content: nothing is focused and the answer is False.
+TEST_F(WinControlHelper, ShowAndFocusEndsWhenTheSheetShownFreesTheControl) {
+  qcl::TQCLTabSheet* sheets[2];
+  auto* pages = TwoSheets(FForm, FForm, u"pages", sheets);
+  vcl::TEdit* edit = new vcl::TEdit(FForm);
+  edit->SetParent(sheets[1]);
+  vcl::Application()->ProcessMessages();
+  edits[0]->SetFocus();
+  TSheetRebuilder rebuilder;
+  rebuilder.Edit = &edit;
+  sheets[1]->OnShow = vcl::TNotifyEvent(&rebuilder, &TSheetRebuilder::Rebuild);
+  vcl::TEdit* asked = edit;
+  EXPECT_FALSE(TWinControlHelper::ShowAndFocus(asked));
+  EXPECT_EQ(edit, nullptr);
+  EXPECT_EQ(pages->ActivePage(), sheets[1]);
+  EXPECT_TRUE(edits[0]->Focused());
 }
 
 }  // namespace
