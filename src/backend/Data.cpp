@@ -254,6 +254,14 @@ void TQvRowBufferStructure::LoadStructure(IQvTCPReader& AReader) {
   RecomputeHasBlobs();
 }
 
+void TQvRowBufferStructure::Restore(TSaved&& ASaved) {
+  FFields = std::move(ASaved.Fields);
+  FRecordSize = ASaved.RecordSize;
+  FStructureChanged = ASaved.Changed;
+  FStructureCheckSum = std::move(ASaved.CheckSum);
+  FHasBlobs = ASaved.HasBlobs;
+}
+
 const vcl::String& TQvRowBufferStructure::GetStructureCheckSum() {
   if (FStructureChanged) {
     FStructureCheckSum = qrl::QRLGuid::CreateNewPacked();
@@ -802,10 +810,22 @@ void TQvCustomRowBuffer::NetSaveRow(IQvTCPWriter& AWriter, bool AWithStructure) 
   WriteRowBlobs(AWriter, FRowBuffer);
 }
 
+void TQvCustomRowBuffer::LoadHeaderAndSize(IQvTCPReader& AReader, const std::function<void()>& ASize) {
+  // Until the row memory is sized for the structure that came with the data, a refused load puts
+  // the buffer's own structure back: the memory it has is laid out for that one.
+  TQvRowBufferStructure::TSaved saved = FStructure.Save();
+  try {
+    ReadHeader(AReader);
+    ASize();
+  } catch (...) {
+    FStructure.Restore(std::move(saved));
+    throw;
+  }
+}
+
 void TQvCustomRowBuffer::NetLoad(IQvTCPReader& AReader) {
   if (FAllocated && FStructure.HasBlobs()) ReleaseRowBlobs(FRowBuffer);
-  ReadHeader(AReader);
-  SetBufferSize(GetRecordSize(), true);
+  LoadHeaderAndSize(AReader, [&] { SetBufferSize(GetRecordSize(), true); });
   if (FStructure.GetFieldCount() == 0) return;
   int32_t size = AReader.ReadInteger();
   // A shorter record would leave the slots of the structure reading past the row.
@@ -963,15 +983,16 @@ void TQvMultiRowsBuffer::NetSaveS(IQvTCPWriter& AWriter) {
 
 void TQvMultiRowsBuffer::NetLoad(IQvTCPReader& AReader) {
   ClearRowsData();
-  ReadHeader(AReader);
-  int32_t rows = AReader.ReadInteger();
-  int64_t rec = FStructure.RecordSize();
-  // Every row brings at least its record bytes (and a tag for them even when the record is empty).
-  CheckAvailable(AReader, rows < 0 ? -1 : int64_t(rows) * std::max<int64_t>(rec, 1));
-  FRowCount = 0;
-  const vcl::Integer size = BlockSize(rows);
-  FAvailableRows = rows;
-  SetBufferSize(size, true);
+  int32_t rows = 0;
+  LoadHeaderAndSize(AReader, [&] {
+    rows = AReader.ReadInteger();
+    // Every row brings at least its record bytes (and a tag for them even when the record is empty).
+    CheckAvailable(AReader, rows < 0 ? -1 : int64_t(rows) * std::max<int64_t>(FStructure.RecordSize(), 1));
+    const vcl::Integer size = BlockSize(rows);
+    SetBufferSize(size, true);
+    FAvailableRows = rows;
+  });
+  const int64_t rec = FStructure.RecordSize();
   for (int32_t r = 0; r < rows; ++r) {
     NewRow();
     AReader.ReadBinary(FData.data() + FRowBuffer, static_cast<int32_t>(rec));

@@ -120,6 +120,17 @@ class TQvRowBufferStructure {
   void SetHasBlobs(bool AValue) { FHasBlobs = AValue; }
   void RecomputeHasBlobs();
 
+  /// The fields, record size and identifier, kept while a load may still be refused.
+  struct TSaved {
+    TQvRowBufferFields Fields;
+    vcl::Integer RecordSize = 0;
+    bool Changed = false;
+    vcl::String CheckSum;
+    bool HasBlobs = false;
+  };
+  TSaved Save() const { return {FFields, FRecordSize, FStructureChanged, FStructureCheckSum, FHasBlobs}; }
+  void Restore(TSaved&& ASaved);
+
  private:
   void CheckCanModify() const;
 
@@ -240,6 +251,9 @@ class TQvCustomRowBuffer {
   /// The current row on the wire: the header (with the structure when asked), then the record.
   void NetSaveRow(IQvTCPWriter& AWriter, bool AWithStructure);
   void ReadHeader(IQvTCPReader& AReader);
+  /// ReadHeader and then ASize (which sizes the row memory for the structure read); when either
+  /// fails, the structure is the one the buffer had before.
+  void LoadHeaderAndSize(IQvTCPReader& AReader, const std::function<void()>& ASize);
   void SetStringSlot(vcl::Integer AIndex, const TMaybe<vcl::String>& AValue);
   TMaybe<vcl::String> GetStringSlot(vcl::Integer AIndex);
   void SetBlobBytes(vcl::Integer AIndex, bool ANull, const void* AData, vcl::Integer ACount);

@@ -415,5 +415,55 @@ TEST(MultiRowsBuffer, RowCountBeyondTheMessageIsRefused) {
   EXPECT_THROW(LoadWire(b, wire), ETCPError);
 }
 
+// A load refused after the sender's structure was read leaves the buffer with its own structure and
+// rows: a wider structure over the old block let the next row be written past the block's end.
+TEST(MultiRowsBuffer, ARefusedLoadKeepsTheStructureAndRows) {
+  TQvMultiRowsBuffer wide;
+  Define(wide, {{u"NAME", core::dtString, 1000}});
+  struct Case {
+    const char* what;
+    std::function<void(IQvTCPWriter&)> rows;
+  } cases[] = {
+      {"message ends after the identifier", [](IQvTCPWriter&) {}},
+      {"row count beyond the message", [](IQvTCPWriter& AW) { AW.WriteInteger(100000000); }},
+      {"negative row count", [](IQvTCPWriter& AW) { AW.WriteInteger(-1); }},
+  };
+  for (const auto& c : cases) {
+    TQvMultiRowsBuffer b;
+    Define(b, {{u"N", core::dtInteger, 0}});
+    b.NewRow();
+    b.SetIntData(0, 7);
+    const vcl::String id = b.Structure().GetStructureCheckSum();
+    vcl::TBytes wire = Frame([&](IQvTCPWriter& AW) {
+      AW.WriteInteger(1);
+      AW.WriteBoolean(true);
+      wide.Structure().SaveStructure(AW);
+      AW.WriteString(u"X");
+      c.rows(AW);
+    });
+    EXPECT_ANY_THROW(LoadWire(b, wire)) << c.what;
+    EXPECT_EQ(b.Structure().Text(), u"N") << c.what;
+    EXPECT_EQ(b.Structure().GetStructureCheckSum(), id) << c.what;
+    for (int i = 0; i < 150; ++i) {
+      b.NewRow();
+      b.SetIntData(0, i);
+    }
+    int sum = 0;
+    b.Each([&](TQvMultiRowsBuffer& AB) { sum += AB.GetIntData(0); });
+    EXPECT_EQ(sum, 149 * 150 / 2) << c.what;
+  }
+  // A single row whose message ends before the identifier keeps its structure and its value.
+  TQvRowBuffer single;
+  Define(single, {{u"N", core::dtInteger, 0}});
+  single.SetIntData(0, 7);
+  EXPECT_ANY_THROW(LoadWire(single, Frame([&](IQvTCPWriter& AW) {
+    AW.WriteInteger(0);
+    AW.WriteBoolean(true);
+    wide.Structure().SaveStructure(AW);
+  })));
+  EXPECT_EQ(single.Structure().Text(), u"N");
+  EXPECT_EQ(single.GetIntData(0), 7);
+}
+
 }  // namespace
 }  // namespace backend
