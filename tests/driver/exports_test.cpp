@@ -6,10 +6,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -933,6 +936,41 @@ TEST_F(DriverExports, CallsFromSeveralThreadsAreTakenInTurn) {
   EXPECT_EQ(received, kRounds);
   EXPECT_EQ(handedOver, 10 * kRounds);
   EXPECT_EQ(FilesIn(Export()).size(), static_cast<size_t>(kRounds));
+}
+
+// The leak checker's switch, where the program has one: Qt and fontconfig keep caches to the end
+// of the process, which it would report.
+extern "C" void __lsan_disable() __attribute__((weak));
+
+// The window system ends the process with exit() when it loses its display while a dialog of a
+// visual run waits for the user: the module's unload then runs with the dialog's windows still
+// there, and the process ends with the code it was given.
+TEST_F(DriverExports, AnExitWhileADialogWaitsEndsTheProcessCleanly) {
+  const fs::path built = fs::path(ModulePath()).parent_path();
+  const fs::path plugin = built / "libMirvaneQtWindows.so";
+  if (!fs::exists(plugin)) GTEST_SKIP() << "no window plugin " << plugin;
+  // A module with the platform's look beside it, which its windows take.
+  const fs::path styled = FDir.Path() / "styled";
+  fs::create_directory(styled);
+  fs::copy(built / "Styles", styled / "Styles", fs::copy_options::recursive);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (__lsan_disable != nullptr) __lsan_disable();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("MIRVANE_OFFSCREEN_WINDOWS", "1", 1);
+    setenv("MIRVANE_WINDOW_PLUGIN", plugin.c_str(), 1);
+    // The display is lost while the properties dialog is open.
+    std::signal(SIGALRM, [](int) { std::exit(7); });
+    Module module(styled);
+    alarm(5);
+    module.EditProperties(0);
+    _exit(3);  // the dialog was not shown, or closed by itself
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
 }  // namespace
