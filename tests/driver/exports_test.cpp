@@ -938,9 +938,40 @@ TEST_F(DriverExports, CallsFromSeveralThreadsAreTakenInTurn) {
   EXPECT_EQ(FilesIn(Export()).size(), static_cast<size_t>(kRounds));
 }
 
-// The leak checker's switch, where the program has one: Qt and fontconfig keep caches to the end
+// The leak checker's switches, where the program has one: Qt and fontconfig keep caches to the end
 // of the process, which it would report.
 extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+// A host that loads the module for a job and unloads it again: nothing of the module's is left
+// behind. The load and unload run in a fresh process of this program (the switch below names the
+// module), which then asks the leak checker.
+constexpr char kUnloadChildSwitch[] = "MIRVANE_TEST_UNLOAD_MODULE";
+
+TEST(ModuleUnload, AnUnloadedModuleLeavesNoMemoryBehind) {
+  if (__lsan_do_recoverable_leak_check == nullptr) GTEST_SKIP() << "no leak checker in this build";
+  if (const char* module = std::getenv(kUnloadChildSwitch)) {
+    for (int round = 0; round < 2; ++round) {
+      void* handle = dlopen(module, RTLD_NOW | RTLD_LOCAL);
+      if (handle == nullptr) _exit(3);
+      auto init = reinterpret_cast<MvInitDriverPropertiesFn>(dlsym(handle, "InitDriverProperties"));
+      if (init == nullptr || init(nullptr, 0) != 1 || dlclose(handle) != 0) _exit(4);
+    }
+    _exit(__lsan_do_recoverable_leak_check() != 0 ? 5 : 0);
+  }
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    setenv(kUnloadChildSwitch, ModulePath().c_str(), 1);
+    execl("/proc/self/exe", "test_driver", "--gtest_filter=ModuleUnload.AnUnloadedModuleLeavesNoMemoryBehind",
+          static_cast<char*>(nullptr));
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not loaded, 4: not unloaded, 5: memory left behind (see the report above)";
+}
 
 // The window system ends the process with exit() when it loses its display while a dialog of a
 // visual run waits for the user: the module's unload then runs with the dialog's windows still
