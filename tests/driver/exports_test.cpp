@@ -938,10 +938,16 @@ TEST_F(DriverExports, CallsFromSeveralThreadsAreTakenInTurn) {
   EXPECT_EQ(FilesIn(Export()).size(), static_cast<size_t>(kRounds));
 }
 
-// The leak checker's switches, where the program has one: Qt and fontconfig keep caches to the end
-// of the process, which it would report.
+// The leak checker's calls, where the program has one.
 extern "C" void __lsan_disable() __attribute__((weak));
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+// The exit code of the child process AChild once it ended; the negated signal when one ended it.
+int ExitCodeOf(pid_t AChild) {
+  int status = 0;
+  if (waitpid(AChild, &status, 0) != AChild) return -1000;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
 
 // A host that loads the module for a job and unloads it again: nothing of the module's is left
 // behind. The load and unload run in a fresh process of this program (the switch below names the
@@ -967,10 +973,7 @@ TEST(ModuleUnload, AnUnloadedModuleLeavesNoMemoryBehind) {
           static_cast<char*>(nullptr));
     _exit(2);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not loaded, 4: not unloaded, 5: memory left behind (see the report above)";
+  EXPECT_EQ(ExitCodeOf(child), 0) << "3: not loaded, 4: not unloaded, 5: memory left behind (see the report above)";
 }
 
 // The window system ends the process with exit() when it loses its display while a dialog of a
@@ -987,6 +990,7 @@ TEST_F(DriverExports, AnExitWhileADialogWaitsEndsTheProcessCleanly) {
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
+    // Qt and fontconfig keep caches to the end of the process, which the leak checker would report.
     if (__lsan_disable != nullptr) __lsan_disable();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("MIRVANE_OFFSCREEN_WINDOWS", "1", 1);
@@ -998,10 +1002,7 @@ TEST_F(DriverExports, AnExitWhileADialogWaitsEndsTheProcessCleanly) {
     module.EditProperties(0);
     _exit(3);  // the dialog was not shown, or closed by itself
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(ExitCodeOf(child), 7);
 }
 
 }  // namespace
