@@ -1980,7 +1980,6 @@ TEST_F(Mirvane, StornoInEveryDialogIsExitCodeOneAndSaysWhatWasSaved) {
 // system ends mirvane there (exit code 1). The run ends without a crash, says on the terminal why
 // it ended so, and leaves the properties file as it was.
 TEST_F(Mirvane, ADisplayLostWhileADialogIsOpenEndsTheRunSayingSo) {
-  if (StartX().empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
   SetFolders();
   std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
   std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
@@ -1988,10 +1987,14 @@ TEST_F(Mirvane, ADisplayLostWhileADialogIsOpenEndsTheRunSayingSo) {
   const std::vector<std::string> runs[] = {{"props", "edit"}, {"--visual", "send", "order.xml"}, {"--visual", "receive"}};
   for (const std::vector<std::string>& arguments : runs) {
     SCOPED_TRACE(arguments[0] + " " + arguments[1]);
-    const std::string display = StartX();  // one server for each run: the run's ends with it
-    ASSERT_FALSE(display.empty());
+    // One server for each run, which ends with it; the last one's display number is not read again.
+    fs::remove(FDir / "xvfb.display");
+    const std::string display = StartX();
+    if (display.empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
     const std::string before = MirvaneReadFile(FDir / "test.props");
-    PressOnceShown(display, "Escape", "kill $(cat " + Quote((FDir / "xvfb.pid").string()) + "); sleep 2");
+    // The server goes once the dialog is up; the key pressed after it (Shift, which no dialog
+    // answers) reaches nothing.
+    PressOnceShown(display, "Shift_L", "kill $(cat " + Quote((FDir / "xvfb.pid").string()) + ")");
     const RunResult run = Mv(arguments, true,
                              "-u WAYLAND_DISPLAY DISPLAY=" + display + " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0");
     EXPECT_EQ(run.Code, 1) << run.Out << run.Err;
