@@ -5,6 +5,7 @@
 #include <shared_mutex>
 
 #include "base/Exceptions.h"
+#include "base/ModuleInit.h"
 
 namespace backend {
 
@@ -15,12 +16,9 @@ struct TBusinessModelEntry {
   TQvBusinessModel Model;
 };
 
-// Never destroyed: a model installed at load may be asked after the static objects of other units
-// are gone.
-TBusinessModelEntry& Entry() {
-  static TBusinessModelEntry* entry = new TBusinessModelEntry;
-  return *entry;
-}
+// Not destroyed as a static (a model installed at load may be asked after the static objects of
+// other units are gone); the module's release frees it.
+TBusinessModelEntry& Entry() { return vcl::ModuleLifetime<TBusinessModelEntry>(); }
 
 TQvBusinessModel Installed() {
   TBusinessModelEntry& e = Entry();

@@ -9,6 +9,7 @@
 #include "backend/Repository.h"
 #include "backend/uServerLock.h"
 #include "base/DateUtils.h"
+#include "base/ModuleInit.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/ThreadLocal.h"
@@ -22,10 +23,11 @@ namespace backend {
 
 namespace {
 
-std::mutex& RegistryLock() {
-  static std::mutex* lock = new std::mutex;  // outlives every thread that may still ask
-  return *lock;
-}
+// Outlives every thread that may still ask; the module's release frees it.
+struct TRegistryLock {
+  std::mutex Lock;
+};
+std::mutex& RegistryLock() { return vcl::ModuleLifetime<TRegistryLock>().Lock; }
 
 std::atomic<vcl::TStringList*> gList{nullptr};
 std::atomic<qrl::TQvCustomLog*> gLog{nullptr};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "base/ModuleInit.h"
 
 namespace vcl {
 
@@ -16,10 +17,8 @@ struct TClassRegistry {
   std::vector<TClass> Classes;  // registration order; names are few, a scan is fast enough
 };
 
-TClassRegistry& Registry() {
-  static TClassRegistry* registry = new TClassRegistry;  // never destroyed: used until the very end
-  return *registry;
-}
+// Not destroyed as a static, used until the very end; the module's release frees it.
+TClassRegistry& Registry() { return ModuleLifetime<TClassRegistry>(); }
 
 bool SameName(StringView AA, StringView AB) {
   if (AA.size() != AB.size()) return false;

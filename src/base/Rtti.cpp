@@ -8,6 +8,7 @@
 
 #include "base/Component.h"
 #include "base/Exceptions.h"
+#include "base/ModuleInit.h"
 
 namespace vcl {
 
@@ -35,28 +36,32 @@ struct ClassEntry {
 };
 
 struct TRttiRegistry {
+  // Every component carries type information, as every persistent class of the class library
+  // does: asking a component for a property it does not publish answers "none".
+  TRttiRegistry() { Classes[TComponent::StaticClass()] = std::make_unique<ClassEntry>(); }
   std::shared_mutex Lock;
   std::map<TClass, std::unique_ptr<ClassEntry>> Classes;
   std::map<TClass, std::unique_ptr<TTypeInfo>> ClassTypes;
 };
 
-TRttiRegistry& TheRegistry() {
-  static TRttiRegistry* registry = [] {
-    auto* r = new TRttiRegistry;  // lives as long as the process: looked up until the end
-    // Every component carries type information, as every persistent class of the class library
-    // does: asking a component for a property it does not publish answers "none".
-    r->Classes[TComponent::StaticClass()] = std::make_unique<ClassEntry>();
-    return r;
-  }();
-  return *registry;
-}
+// Lives as long as the process (looked up until the end), or until the module's release.
+TRttiRegistry& TheRegistry() { return ModuleLifetime<TRttiRegistry>(); }
+
+// The built-in types' information, kept until the module's release.
+struct TBuiltInTypes {
+  std::mutex Lock;
+  std::vector<std::unique_ptr<TTypeInfo>> Made;
+};
 
 PTypeInfo MakeBuiltIn(TTypeKind AKind, const char16_t* AName, std::vector<String> AEnumNames = {}) {
-  auto* info = new TTypeInfo;
+  auto info = std::make_unique<TTypeInfo>();
   info->Kind = AKind;
   info->Name = AName;
   info->EnumNames = std::move(AEnumNames);
-  return info;
+  TBuiltInTypes& kept = ModuleLifetime<TBuiltInTypes>();
+  std::lock_guard<std::mutex> guard(kept.Lock);
+  kept.Made.push_back(std::move(info));
+  return kept.Made.back().get();
 }
 
 [[noreturn]] void RaiseBadType(PPropInfo AProp) {

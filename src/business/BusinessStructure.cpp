@@ -9,6 +9,7 @@
 #include "backend/BusinessModel.h"
 #include "base/Contnrs.h"
 #include "base/Format.h"
+#include "base/ModuleInit.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "business/BusinessTexts.h"
@@ -589,11 +590,9 @@ struct TStructureManagerEntry {
   vcl::IPtr<IQvStructureManager> Manager;
 };
 
-// Never destroyed: a manager registered at load may outlive the static objects of other units.
-TStructureManagerEntry& Entry() {
-  static TStructureManagerEntry* entry = new TStructureManagerEntry;
-  return *entry;
-}
+// Not destroyed as a static (a manager registered at load may outlive the static objects of other
+// units); the module's release frees it.
+TStructureManagerEntry& Entry() { return vcl::ModuleLifetime<TStructureManagerEntry>(); }
 
 }  // namespace
 

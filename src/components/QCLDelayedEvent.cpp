@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ModuleInit.h"
 #include "base/ScopeGuard.h"
 #include "ui/Forms.h"
 #include "ui/WindowHandles.h"
@@ -10,11 +11,12 @@
 namespace qcl {
 
 namespace {
-// The windows by identity. Never destroyed as a static: FreeDelayedEvents empties it.
-std::vector<TQCLDelayedEvent*>& List() {
-  static auto* list = new std::vector<TQCLDelayedEvent*>;
-  return *list;
-}
+// The windows by identity. Never destroyed as a static: FreeDelayedEvents empties it, the
+// module's release frees it.
+struct TDelayedEvents {
+  std::vector<TQCLDelayedEvent*> Windows;
+};
+std::vector<TQCLDelayedEvent*>& List() { return vcl::ModuleLifetime<TDelayedEvents>().Windows; }
 
 TQCLDelayedEvent* Find(const void* AIdent) {
   for (TQCLDelayedEvent* w : List())

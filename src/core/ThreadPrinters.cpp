@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "base/ModuleInit.h"
 #include "base/ScopeGuard.h"
 #include "runtime/QRLThreadCleanup.h"
 
@@ -9,12 +10,12 @@ namespace core {
 
 namespace {
 
-// The print lock: re-entrant, as a critical section is. It lives to the end of the process, so a
-// thread that prints while the unit finalises still finds it.
-std::recursive_mutex& PrintLock() {
-  static auto* lock = new std::recursive_mutex;
-  return *lock;
-}
+// The print lock: re-entrant, as a critical section is. It lives to the end of the process (or
+// the module's release), so a thread that prints while the unit finalises still finds it.
+struct TPrintLock {
+  std::recursive_mutex Lock;
+};
+std::recursive_mutex& PrintLock() { return vcl::ModuleLifetime<TPrintLock>().Lock; }
 
 thread_local TThreadPrinter* tPrinter = nullptr;
 

@@ -69,6 +69,7 @@
 #include "runtime/QvScriptingContext.h"
 #include "runtime/VariantARC.h"
 #include "script/Script.h"
+#include "ui/WindowSystem.h"
 
 extern "C" {
 extern void* __dso_handle;
@@ -177,7 +178,16 @@ project::TDLLProc gDllProc = nullptr;
 
 void ModuleUnload() noexcept;
 
-void ModuleUnloadHandler(void*) { ModuleUnload(); }
+// The unload at the process's exit (exit(), or main returning with the module loaded); at dlclose
+// ModuleDestructor runs first and leaves this handler nothing to do. By now the window system's
+// toolkit has ended: its thread data and globals went before any exit handler of the module, and
+// its windows may still be open (it calls exit() itself when it loses its display while a dialog
+// waits). The window layer is taken off it first, so that the unload closes the windows and frees
+// fonts and images without calling into it.
+void ModuleUnloadHandler(void*) {
+  if (gUnits) vcl::SetWindowSystem(nullptr);
+  ModuleUnload();
+}
 
 __attribute__((constructor)) void ModuleLoad() {
   // Every log the load makes reads the logs' configuration; whether the file is there is looked up

@@ -10,6 +10,7 @@
 #include "base/FloatFormat.h"
 #include "base/FormatSettings.h"
 #include "base/Math.h"
+#include "base/ModuleInit.h"
 #include "base/Streams.h"
 #include "base/ThreadLocal.h"
 #include "base/Utf.h"
@@ -40,14 +41,13 @@ vcl::TThreadLocal<String> gMachineName;
 
 std::atomic<vcl::UInt64> gAppIdleStart{0};
 
-std::mutex& ProviderLock() {
-  static std::mutex* lock = new std::mutex;
-  return *lock;
-}
-TGetCallstack& Provider() {
-  static TGetCallstack* provider = new TGetCallstack;
-  return *provider;
-}
+// The call-stack provider and its lock, kept until the module's release.
+struct TCallstackProvider {
+  std::mutex Lock;
+  TGetCallstack Provider;
+};
+std::mutex& ProviderLock() { return vcl::ModuleLifetime<TCallstackProvider>().Lock; }
+TGetCallstack& Provider() { return vcl::ModuleLifetime<TCallstackProvider>().Provider; }
 
 String Ascii(const std::string& AS) { return String(AS.begin(), AS.end()); }
 

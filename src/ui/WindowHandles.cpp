@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/Exceptions.h"
+#include "base/ModuleInit.h"
 #include "ui/Controls.h"
 #include "ui/Themes.h"
 
@@ -85,10 +86,10 @@ struct TState {
   bool ScrollThumb = false;
 };
 
-TState& S() {
-  static TState state;
-  return state;
-}
+// The table lives until the module's release, not to static destruction: at the process's exit
+// the module's unload (which closes the windows still open) comes after the static objects made
+// since its load, this table among them.
+TState& S() { return ModuleLifetime<TState>(); }
 
 TWindow* Find(HWND AH) noexcept {
   auto& w = S().Windows;

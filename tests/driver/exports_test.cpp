@@ -6,10 +6,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -933,6 +936,73 @@ TEST_F(DriverExports, CallsFromSeveralThreadsAreTakenInTurn) {
   EXPECT_EQ(received, kRounds);
   EXPECT_EQ(handedOver, 10 * kRounds);
   EXPECT_EQ(FilesIn(Export()).size(), static_cast<size_t>(kRounds));
+}
+
+// The leak checker's calls, where the program has one.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+// The exit code of the child process AChild once it ended; the negated signal when one ended it.
+int ExitCodeOf(pid_t AChild) {
+  int status = 0;
+  if (waitpid(AChild, &status, 0) != AChild) return -1000;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// A host that loads the module for a job and unloads it again: nothing of the module's is left
+// behind. The load and unload run in a fresh process of this program (the switch below names the
+// module), which then asks the leak checker.
+constexpr char kUnloadChildSwitch[] = "MIRVANE_TEST_UNLOAD_MODULE";
+
+TEST(ModuleUnload, AnUnloadedModuleLeavesNoMemoryBehind) {
+  if (__lsan_do_recoverable_leak_check == nullptr) GTEST_SKIP() << "no leak checker in this build";
+  if (const char* module = std::getenv(kUnloadChildSwitch)) {
+    for (int round = 0; round < 2; ++round) {
+      void* handle = dlopen(module, RTLD_NOW | RTLD_LOCAL);
+      if (handle == nullptr) _exit(3);
+      auto init = reinterpret_cast<MvInitDriverPropertiesFn>(dlsym(handle, "InitDriverProperties"));
+      if (init == nullptr || init(nullptr, 0) != 1 || dlclose(handle) != 0) _exit(4);
+    }
+    _exit(__lsan_do_recoverable_leak_check() != 0 ? 5 : 0);
+  }
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    setenv(kUnloadChildSwitch, ModulePath().c_str(), 1);
+    execl("/proc/self/exe", "test_driver", "--gtest_filter=ModuleUnload.AnUnloadedModuleLeavesNoMemoryBehind",
+          static_cast<char*>(nullptr));
+    _exit(2);
+  }
+  EXPECT_EQ(ExitCodeOf(child), 0) << "3: not loaded, 4: not unloaded, 5: memory left behind (see the report above)";
+}
+
+// The window system ends the process with exit() when it loses its display while a dialog of a
+// visual run waits for the user: the module's unload then runs with the dialog's windows still
+// there, and the process ends with the code it was given.
+TEST_F(DriverExports, AnExitWhileADialogWaitsEndsTheProcessCleanly) {
+  const fs::path built = fs::path(ModulePath()).parent_path();
+  const fs::path plugin = built / "libMirvaneQtWindows.so";
+  if (!fs::exists(plugin)) GTEST_SKIP() << "no window plugin " << plugin;
+  // A module with the platform's look beside it, which its windows take.
+  const fs::path styled = FDir.Path() / "styled";
+  fs::create_directory(styled);
+  fs::copy(built / "Styles", styled / "Styles", fs::copy_options::recursive);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // Qt and fontconfig keep caches to the end of the process, which the leak checker would report.
+    if (__lsan_disable != nullptr) __lsan_disable();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("MIRVANE_OFFSCREEN_WINDOWS", "1", 1);
+    setenv("MIRVANE_WINDOW_PLUGIN", plugin.c_str(), 1);
+    // The display is lost while the properties dialog is open.
+    std::signal(SIGALRM, [](int) { std::exit(7); });
+    Module module(styled);
+    alarm(5);
+    module.EditProperties(0);
+    _exit(3);  // the dialog was not shown, or closed by itself
+  }
+  EXPECT_EQ(ExitCodeOf(child), 7);
 }
 
 }  // namespace

@@ -1976,6 +1976,39 @@ TEST_F(Mirvane, StornoInEveryDialogIsExitCodeOneAndSaysWhatWasSaved) {
   EXPECT_NE(ok.Out.find("Saved the properties to " + props + ": "), std::string::npos) << ok.Out;
 }
 
+// The X server going away while a dialog of a visual run or of props edit is open: the window
+// system ends mirvane there (exit code 1). The run ends without a crash, says on the terminal why
+// it ended so, and leaves the properties file as it was.
+TEST_F(Mirvane, ADisplayLostWhileADialogIsOpenEndsTheRunSayingSo) {
+  SetFolders();
+  std::ofstream(FDir / "order.xml", std::ios::binary) << kMirvaneOrder;
+  std::ofstream(FDir / "import" / "VYPIS.TXT", std::ios::binary) << MirvaneStatementLine("1") << "\r\n";
+  const std::string props = (FDir / "test.props").string();
+  const std::vector<std::string> runs[] = {{"props", "edit"}, {"--visual", "send", "order.xml"}, {"--visual", "receive"}};
+  for (const std::vector<std::string>& arguments : runs) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    // One server for each run, which ends with it; the last one's display number is not read again.
+    fs::remove(FDir / "xvfb.display");
+    const std::string display = StartX();
+    if (display.empty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+    const std::string before = MirvaneReadFile(FDir / "test.props");
+    // The server goes once the dialog is up; the key pressed after it (Shift, which no dialog
+    // answers) reaches nothing.
+    PressOnceShown(display, "Shift_L", "kill $(cat " + Quote((FDir / "xvfb.pid").string()) + ")");
+    const RunResult run = Mv(arguments, true,
+                             "-u WAYLAND_DISPLAY DISPLAY=" + display + " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0");
+    EXPECT_EQ(run.Code, 1) << run.Out << run.Err;
+    EXPECT_EQ(run.Err.find("Sanitizer"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("mirvane: the run ended while a dialog of the driver was open (the window system ends it "
+                           "when its display is lost); the properties in " +
+                           props + " stay as they were\n"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(MirvaneReadFile(FDir / "test.props"), before);
+    EXPECT_TRUE(fs::is_empty(FDir / "export"));
+  }
+}
+
 // What the windows of a visual run told is told on the terminal too, as after a run without them:
 // the payment file a send wrote, the reason a receive failed (not the driver's own entries it
 // saved), with nothing of the toolkit's. OK in props edit, with nothing changed, saves and keeps

@@ -477,6 +477,32 @@ void PrintNothingMade(const std::string& ANotMade, const std::string& AChangedSe
   std::cerr << '\n';
 }
 
+/// The properties file of the run whose driver's dialogs are open; empty while none is.
+std::string gDialogRunProps;
+
+/// At the process's end: a run whose dialogs were still open did not come back from the driver.
+/// The window system ends the process there when it loses its display, and nothing after the
+/// driver's call ran (the properties file was not written).
+void TellDialogRunCutShort() {
+  if (gDialogRunProps.empty()) return;
+  std::cerr << "mirvane: the run ended while a dialog of the driver was open (the window system ends it when its "
+               "display is lost); the properties in "
+            << gDialogRunProps << " stay as they were\n";
+}
+
+/// Marks the scope in which the driver's dialogs may be open, for TellDialogRunCutShort.
+class TDialogRun {
+ public:
+  explicit TDialogRun(const std::string& APropsPath) {
+    static const bool told = std::atexit(&TellDialogRunCutShort) == 0;
+    (void)told;
+    gDialogRunProps = APropsPath;
+  }
+  ~TDialogRun() { gDialogRunProps.clear(); }
+  TDialogRun(const TDialogRun&) = delete;
+  TDialogRun& operator=(const TDialogRun&) = delete;
+};
+
 /// Loads the driver, hands it the stored blob (without an earlier run's messages) and the extra
 /// properties and runs AJob. ACheckSettings (when given) looks at the stored blob first and raises
 /// when the job cannot be done with its settings. When AJob succeeds, AFinish writes what the run
@@ -511,7 +537,12 @@ int RunDriverJob(const Options& AOptions, const std::vector<std::pair<std::strin
   // A visual run keeps the blob it started with, to tell what its dialogs' run saved; a run without
   // dialogs does not hold a large blob twice while the driver works.
   const std::optional<mirvane::Blob> started = AOptions.Visual ? std::optional(driver.Properties()) : std::nullopt;
-  const bool done = AJob(driver);
+  bool done = false;
+  {
+    std::optional<TDialogRun> dialogs;
+    if (AOptions.Visual) dialogs.emplace(propsPath);
+    done = AJob(driver);
+  }
   const mirvane::Blob after = driver.Properties();
   if (done) AFinish(driver);
   const mirvane::RunMessages messages = mirvane::ReadRunMessages(after);
@@ -887,7 +918,12 @@ int EditProps(const Options& AOptions) {
           mirvane::WithoutEntries(mirvane::WithoutRunMessages(std::move(stored)), kDialogOwnEntry)))
     throw FileError("the driver does not accept the properties in " + propsPath);
   const mirvane::Blob before = driver.Properties();
-  if (!driver.EditProperties()) {
+  bool shown = false;
+  {
+    const TDialogRun dialog(propsPath);
+    shown = driver.EditProperties();
+  }
+  if (!shown) {
     // The driver says why in its messages, on lines of their own; the properties file stays as it was.
     PrintMessages(mirvane::ReadRunMessages(driver.Properties()), std::cerr);
     std::cerr << "mirvane: the properties dialog could not be shown\n";
