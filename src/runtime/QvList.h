@@ -37,10 +37,7 @@ class TQvList : public vcl::TInterfacedObject, public virtual IQvList<T> {
   }
 
  protected:
-  vcl::IPtr<vcl::IInterface> KeepAlive() override {
-    if (this->RefCount() == 0 || this->Destroying()) return nullptr;
-    return vcl::IPtr<vcl::IInterface>(vcl::Identity(this));
-  }
+  vcl::IPtr<vcl::IInterface> KeepAlive() override { return detail::KeepAlive(this); }
 };
 
 /// The list of class instances; with OwnsObjects (the default) it deletes each instance that leaves

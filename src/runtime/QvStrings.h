@@ -530,10 +530,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   virtual T DataFromObject(vcl::TObject* AObject) { return T{}; }
   /// A reference to this list for the length of an operation whose change handlers, stream or
   /// comparer may let go of the last one (null for a list nobody counts or one on its way out).
-  vcl::IPtr<vcl::IInterface> KeepAlive() {
-    if (this->RefCount() == 0 || this->Destroying()) return nullptr;
-    return vcl::IPtr<vcl::IInterface>(vcl::Identity(this));
-  }
+  vcl::IPtr<vcl::IInterface> KeepAlive() { return detail::KeepAlive(this); }
   /// Saving writes the strings only; data values are never saved.
   virtual void SaveToFileAs(const vcl::String& AFileName, const vcl::TEncoding* AEncoding) {
     FItems->SaveToFile(AFileName, AEncoding);
