@@ -56,17 +56,6 @@ vcl::String FormatCollectionsMessage(vcl::StringView ATemplate, const vcl::Strin
 /// Raises ENotImplemented "not implemented".
 [[noreturn]] void RaiseNotImplemented();
 
-namespace detail {
-/// A reference that keeps AObject alive for the length of an operation whose callbacks (change
-/// handlers, comparers, predicates) may let go of the last one; null for an object nobody counts
-/// (not made by New) or one already on its way out.
-template <class C>
-vcl::IPtr<vcl::IInterface> KeepAlive(C* AObject) {
-  if (AObject->RefCount() == 0 || AObject->Destroying()) return nullptr;
-  return vcl::IPtr<vcl::IInterface>(vcl::Identity(AObject));
-}
-}  // namespace detail
-
 template <class T>
 class TQvListEnumerator;
 
