@@ -316,11 +316,15 @@ TQvCustomLog::TQvCustomLog(vcl::String AName, bool ACanReadConfiguration)
 }
 
 TQvCustomLog::~TQvCustomLog() {
-  if (!FRegistered) return;
   if (TLogState* state = gState.load()) {
     std::lock_guard<std::recursive_mutex> guard(state->RegistryLock);
     auto& registry = state->Registry;
-    registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
+    if (FRegistered) registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
+    // Members of a group that goes first are left on their own, not holding the freed group.
+    for (TQvCustomLog* log : registry) {
+      TQvCustomLog* self = this;
+      log->FSupperiorLog.compare_exchange_strong(self, nullptr);
+    }
   }
 }
 

@@ -163,7 +163,8 @@ class TQvCustomLog : public TQvMonitorLog {
   }
   void SetTargets(TQvLogTargets Value) { FTargets.store(Value.Bits, std::memory_order_relaxed); }
   vcl::Integer MemoryMaxLogCount() const { return FMemoryMaxLogCount.load(); }
-  /// The group log this log belongs to, or null; not owned.
+  /// The group log this log belongs to, or null; not owned. A group that is freed first leaves its
+  /// members without one.
   TQvCustomLog* SupperiorLog() const { return FSupperiorLog.load(); }
   void SetSupperiorLog(TQvCustomLog* ALog) { FSupperiorLog.store(ALog); }
 
