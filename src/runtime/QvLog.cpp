@@ -315,16 +315,19 @@ TQvCustomLog::TQvCustomLog(vcl::String AName, bool ACanReadConfiguration)
   SetEnabled(false);
 }
 
-TQvCustomLog::~TQvCustomLog() {
-  if (TLogState* state = gState.load()) {
-    std::lock_guard<std::recursive_mutex> guard(state->RegistryLock);
-    auto& registry = state->Registry;
-    if (FRegistered) registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
-    // Members of a group that goes first are left on their own, not holding the freed group.
-    for (TQvCustomLog* log : registry) {
-      TQvCustomLog* self = this;
-      log->FSupperiorLog.compare_exchange_strong(self, nullptr);
-    }
+TQvCustomLog::~TQvCustomLog() { Unregister(); }
+
+void TQvCustomLog::Unregister() {
+  TLogState* state = gState.load();
+  if (!state) return;
+  std::lock_guard<std::recursive_mutex> guard(state->RegistryLock);
+  auto& registry = state->Registry;
+  if (FRegistered) registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
+  FRegistered = false;
+  // Members of a group that goes first are left on their own, not holding the freed group.
+  for (TQvCustomLog* log : registry) {
+    TQvCustomLog* self = this;
+    log->FSupperiorLog.compare_exchange_strong(self, nullptr);
   }
 }
 
@@ -341,14 +344,7 @@ void TQvCustomLog::AfterConstruction() {
 }
 
 void TQvCustomLog::Free() {
-  if (FRegistered) {
-    if (TLogState* state = gState.load()) {
-      std::lock_guard<std::recursive_mutex> guard(state->RegistryLock);
-      auto& registry = state->Registry;
-      registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
-    }
-    FRegistered = false;
-  }
+  Unregister();
   delete this;
 }
 

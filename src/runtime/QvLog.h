@@ -269,6 +269,8 @@ class TQvCustomLog : public TQvMonitorLog {
   void FineEvent(TQvFineLogLevel AFine, vcl::StringView AText);
   void FineEventFmt(TQvFineLogLevel AFine, vcl::StringView AText, TVarRecs AParams);
   void WriteFormatted(TQvLogLevel ALevel, vcl::StringView AText);
+  /// Takes the log out of the registry and out of every registered log that names it as its group.
+  void Unregister();
 
   mutable std::mutex FFormatLock;  // guards the two format texts
   // The formats once set; until then the defaults, which no log copies.
