@@ -819,6 +819,14 @@ TQvCustomLog* TQvLogSettings::FindLog(vcl::StringView AName) {
   return nullptr;
 }
 
+bool TQvLogSettings::IsRegistered(const TQvCustomLog* ALog) {
+  if (TLogState* state = gState.load()) {
+    std::lock_guard<std::recursive_mutex> guard(state->RegistryLock);
+    return std::find(state->Registry.begin(), state->Registry.end(), ALog) != state->Registry.end();
+  }
+  return false;
+}
+
 // ---- configuration -------------------------------------------------------------------------------
 
 vcl::String LogsConfigurationFile() {

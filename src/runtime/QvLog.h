@@ -344,6 +344,8 @@ class TQvLogSettings {
   static std::vector<vcl::String> RegisteredLogNames();
   /// The registered log of that name (exact), or null.
   static TQvCustomLog* FindLog(vcl::StringView AName);
+  /// True while ALog is in the registry (made by NewLog and not yet freed).
+  static bool IsRegistered(const TQvCustomLog* ALog);
 };
 
 /// The configuration file: the file set by SetLogsConfigurationFile, else "QORVA.CFG" in the folder
