@@ -240,22 +240,22 @@ TEST_F(NamedLogs, AWrappedProcedureThatFreesItsLogEndsItsEntries) {
   for (const char* name : {"Own0", "Own1", "Own2", "Own3"})
     config += std::string("[Log.") + name + "]\nEnabled=1\nLevel=6\nLineFormat=%3:s\n";
   Start(config);
+  using TProc = std::function<void()>;
   struct TRow {
     const char* Name;
-    void (*wrap)(qrl::TQvCustomLog*, const std::function<void()>&);
+    void (*wrap)(qrl::TQvCustomLog*, const TProc&);
     bool Raise;
   };
   const TRow rows[] = {
-      {"thread", [](qrl::TQvCustomLog* AL, const std::function<void()>& AP) { CFxLog::ThreadProc(AL, u"Work", AP); },
-       false},
-      {"thread, raising", [](qrl::TQvCustomLog* AL, const std::function<void()>& AP) {
-         CFxLog::ThreadProc(AL, u"Work", AP);
-       }, true},
-      {"method", [](qrl::TQvCustomLog* AL, const std::function<void()>& AP) { CFxLog::WithLogProc(AL, u"Work", AP); },
-       false},
-      {"method, raising", [](qrl::TQvCustomLog* AL, const std::function<void()>& AP) {
+      {"thread", [](qrl::TQvCustomLog* AL, const TProc& AP) { CFxLog::ThreadProc(AL, u"Work", AP); }, false},
+      {"thread, raising", [](qrl::TQvCustomLog* AL, const TProc& AP) { CFxLog::ThreadProc(AL, u"Work", AP); },
+       true},
+      {"method", [](qrl::TQvCustomLog* AL, const TProc& AP) { CFxLog::WithLogProc(AL, u"Work", AP); }, false},
+      {"method, raising",
+       [](qrl::TQvCustomLog* AL, const TProc& AP) {
          EXPECT_THROW(CFxLog::WithLogProc(AL, u"Work", AP), vcl::EAbort);
-       }, true},
+       },
+       true},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     const TRow& row = rows[i];
