@@ -26,6 +26,7 @@ void TQvHierarchicalPersistent::Clear() {
 void TQvHierarchicalPersistent::ClearMembers() {
   std::unique_ptr<std::vector<TQvHierarchicalPersistent*>> members = std::move(FMembers);
   if (!members) return;
+  ++FMembersVersion;
   for (TQvHierarchicalPersistent* m : *members) {
     m->FOwner = nullptr;  // the list is gone already: nothing to take it out of
     delete m;
@@ -52,6 +53,7 @@ vcl::Integer TQvHierarchicalPersistent::AddMember(TQvHierarchicalPersistent* AMe
   if (FMembers->size() == FMembers->capacity()) FMembers->reserve(std::max<size_t>(8, FMembers->size() * 2));
   if (AMember->FOwner) AMember->FOwner->Remove(AMember);
   FMembers->push_back(AMember);
+  ++FMembersVersion;
   AMember->FOwner = this;
   return static_cast<vcl::Integer>(FMembers->size() - 1);
 }
@@ -60,7 +62,10 @@ void TQvHierarchicalPersistent::Remove(TQvHierarchicalPersistent* Member) {
   if (Member == nullptr) return;
   if (FMembers) {
     auto it = std::find(FMembers->begin(), FMembers->end(), Member);
-    if (it != FMembers->end()) FMembers->erase(it);
+    if (it != FMembers->end()) {
+      FMembers->erase(it);
+      ++FMembersVersion;
+    }
   }
   // A node this one does not own stays with its owner, which still lists and frees it.
   if (Member->FOwner == this) Member->FOwner = nullptr;
@@ -79,14 +84,22 @@ void TQvHierarchicalPersistent::MoveMember(vcl::Integer ACurIndex, vcl::Integer 
   TQvHierarchicalPersistent* m = v[static_cast<size_t>(ACurIndex)];
   v.erase(v.begin() + ACurIndex);
   v.insert(v.begin() + ANewIndex, m);
+  ++FMembersVersion;
 }
 
 void TQvHierarchicalPersistent::SortMembers(const TQvHierarchicalComparer& AComparer) {
   if (!FMembers) return;
-  std::stable_sort(FMembers->begin(), FMembers->end(),
-                   [&AComparer](const TQvHierarchicalPersistent* AA, const TQvHierarchicalPersistent* AB) {
-                     return AComparer(AA, AB) < 0;
+  // The order is worked out on a copy and taken only when the sort is done: a comparer that raises
+  // leaves the members as they were. Once the comparer has changed the members (added, removed or
+  // freed one), nothing more is compared, since a member it would be handed may be gone, and the
+  // members stay as the comparer left them.
+  std::vector<TQvHierarchicalPersistent*> sorted = *FMembers;
+  const uint64_t version = FMembersVersion;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](const TQvHierarchicalPersistent* AA, const TQvHierarchicalPersistent* AB) {
+                     return FMembersVersion == version && AComparer(AA, AB) < 0;
                    });
+  if (FMembersVersion == version && FMembers) *FMembers = std::move(sorted);
 }
 
 void TQvHierarchicalPersistent::WriteMembers(TQvWriter& Writer) const {

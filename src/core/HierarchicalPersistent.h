@@ -9,6 +9,7 @@
 //   root.Delete(0);             // frees it
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -60,7 +61,9 @@ class TQvHierarchicalPersistent : public TQvPersistent {
   /// Moves a member within the list. Asserts (nothing moved) without a member list or with an index
   /// outside 0..Count-1.
   void MoveMember(vcl::Integer ACurIndex, vcl::Integer ANewIndex);
-  /// Sorts the members with the comparer (stable); nothing without a list.
+  /// Sorts the members with the comparer (stable); nothing without a list. A comparer that raises
+  /// leaves the members as they were; one that adds, removes or frees a member ends the sort, the
+  /// members staying as it left them.
   void SortMembers(const TQvHierarchicalComparer& AComparer);
 
   /// Writes Count as an integer value, then every member as an object record.
@@ -73,6 +76,8 @@ class TQvHierarchicalPersistent : public TQvPersistent {
  private:
   TQvHierarchicalPersistent* FOwner = nullptr;
   std::unique_ptr<std::vector<TQvHierarchicalPersistent*>> FMembers;
+  /// Changes with every change of the member list (a sort's comparer changing it is told apart).
+  uint64_t FMembersVersion = 0;
 };
 
 }  // namespace core

@@ -1352,9 +1352,11 @@ String CFxVariant::VariantToString(const Variant& AVariant) {
 
 Variant CFxVariant::DeleteFirstFromArray(const Variant& AParams) {
   if (!vcl::VarIsArray(AParams)) return vcl::Null();
-  const Integer high = vcl::VarArrayHighBound(AParams, 1);
-  Variant r = vcl::VarArrayCreate({0, high - 1}, vcl::varVariant);
-  for (Integer i = 1; i <= high; ++i) vcl::VarArrayPut(r, vcl::VarArrayGet(AParams, {i}), {i - 1});
+  // The elements after the first, whatever the array's low bound is.
+  const Integer low = vcl::VarArrayLowBound(AParams, 1), high = vcl::VarArrayHighBound(AParams, 1);
+  const Integer n = high - low;
+  Variant r = vcl::VarArrayCreate({0, n - 1}, vcl::varVariant);
+  for (Integer i = 0; i < n; ++i) vcl::VarArrayPut(r, vcl::VarArrayGet(AParams, {low + 1 + i}), {i});
   return r;
 }
 

@@ -939,7 +939,7 @@ class CFxVariant {
   static bool StrToVar(vcl::StringView AData, vcl::Variant& AVariant, TQvDataType ADataType);
   /// "[a,b]" for an array of Variants; else the Variant's text.
   static vcl::String VariantToString(const vcl::Variant& AVariant);
-  /// Null for a non-array; else a new array 0..high-1 of the elements 1..high.
+  /// Null for a non-array; else a new array from 0 of the elements after the first (its low bound).
   static vcl::Variant DeleteFirstFromArray(const vcl::Variant& AParams);
   /// An array whose element 0 is AValue, followed by the elements of AParams (or AParams itself when
   /// it is no array).

@@ -201,8 +201,7 @@ struct IQvList : vcl::IInterface {
   void Clear() {
     std::vector<T> removed;
     removed.swap(FInternalList);
-    if (FNotifying)
-      for (const T& item : removed) Notify(item, cnRemoved);
+    if (FNotifying) NotifyRemovedRange(removed, false);
   }
   /// True when an item equals Value.
   Boolean Contains(const T& Value) const { return IndexOf(Value) >= 0; }
@@ -360,6 +359,22 @@ struct IQvList : vcl::IInterface {
   virtual vcl::IPtr<IComparer<T>> GetComparer() { return nullptr; }
   /// A reference that keeps the list alive while a comparer runs (none for a list nobody counts).
   virtual vcl::IPtr<vcl::IInterface> KeepAlive() { return nullptr; }
+  /// Reports the items a range removal took out (Clear, DeleteRange, shrinking the count, the
+  /// list's end) to Notify as removed, in their former order. With ASwallow an error of one report
+  /// does not stop the others. A derived list may look at the whole range first.
+  virtual void NotifyRemovedRange(const std::vector<T>& AItems, bool ASwallow) {
+    for (const T& item : AItems) NotifyRemoved(item, ASwallow);
+  }
+  void NotifyRemoved(const T& AItem, bool ASwallow) {
+    if (!ASwallow) {
+      Notify(AItem, cnRemoved);
+      return;
+    }
+    try {
+      Notify(AItem, cnRemoved);
+    } catch (...) {
+    }
+  }
 
   /// Removes every item, reporting each as removed; errors of Notify are swallowed. For destructors
   /// of lists whose Notify must hear the items go.
@@ -368,12 +383,7 @@ struct IQvList : vcl::IInterface {
     while (!FInternalList.empty()) {
       std::vector<T> items;
       items.swap(FInternalList);
-      for (const T& item : items) {
-        try {
-          Notify(item, cnRemoved);
-        } catch (...) {
-        }
-      }
+      NotifyRemovedRange(items, true);
     }
   }
 
@@ -438,8 +448,7 @@ struct IQvList : vcl::IInterface {
     // The removed items go once the list is whole: the going of one may change the list.
     std::vector<T> removed(std::make_move_iterator(b), std::make_move_iterator(e));
     FInternalList.erase(b, e);
-    if (FNotifying)
-      for (const T& item : removed) Notify(item, cnRemoved);
+    if (FNotifying) NotifyRemovedRange(removed, false);
   }
   /// Storage of exactly ACapacity places (never below Count).
   void Reallocate(size_t ACapacity) {

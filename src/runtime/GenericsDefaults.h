@@ -115,6 +115,15 @@ constexpr vcl::TGUID InstanceIID(vcl::TGUID AFamily) noexcept {
   return AFamily;
 }
 
+/// A reference that keeps AObject alive for the length of an operation whose callbacks (change
+/// handlers, comparers, predicates) may let go of the last one; null for an object nobody counts
+/// (not made by New) or one already on its way out.
+template <class C>
+vcl::IPtr<vcl::IInterface> KeepAlive(C* AObject) {
+  if (AObject->RefCount() == 0 || AObject->Destroying()) return nullptr;
+  return vcl::IPtr<vcl::IInterface>(vcl::Identity(AObject));
+}
+
 }  // namespace detail
 
 /// Hash of a block of bytes (64-bit, eight bytes per step, fully mixed); the hash of strings and

@@ -1,6 +1,7 @@
 #include "runtime/QvClasses.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "base/QuickSort.h"
@@ -107,7 +108,7 @@ void TQvObjectStringList::PutObject(Integer Index, vcl::TObject* AObject) {
   if (old == AObject) return;
   // Stored first, freed after: a change handler never sees the freed object in the list.
   TQRLStringList::PutObject(Index, AObject);
-  if (!FMoving) delete old;
+  if (!FMoving) FreeUnlessHeld(old);
 }
 
 // Deleting and clearing take the lines, then free their objects, in one update: the change handlers
@@ -119,7 +120,7 @@ void TQvObjectStringList::Delete(Integer Index) {
   vcl::TScopeExit endUpdate([&] { EndUpdate(); });
   vcl::TObject* gone = GetObject(Index);
   TQRLStringList::Delete(Index);
-  delete gone;
+  FreeUnlessHeld(gone);
 }
 
 void TQvObjectStringList::Clear() {
@@ -128,9 +129,15 @@ void TQvObjectStringList::Clear() {
   vcl::TScopeExit endUpdate([&] { EndUpdate(); });
   std::vector<vcl::TObject*> gone;
   gone.reserve(static_cast<size_t>(GetCount()));
-  for (Integer i = 0; i < GetCount(); ++i) gone.push_back(GetObject(i));
+  std::unordered_set<vcl::TObject*> seen;  // an object on several lines goes once
+  for (Integer i = 0; i < GetCount(); ++i)
+    if (seen.insert(GetObject(i)).second) gone.push_back(GetObject(i));
   TQRLStringList::Clear();
-  for (vcl::TObject* o : gone) delete o;  // a line an object's going adds stays, with its object
+  for (vcl::TObject* o : gone) FreeUnlessHeld(o);  // a line an object's going adds stays, with its object
+}
+
+void TQvObjectStringList::FreeUnlessHeld(vcl::TObject* AObject) {
+  if (AObject && IndexOfObject(AObject) < 0) delete AObject;
 }
 
 void TQvObjectStringList::Move(Integer CurIndex, Integer NewIndex) {

@@ -74,7 +74,7 @@ vcl::Integer BinarySearch(void* AData, void* AKey, vcl::Integer ACount, TQvSearc
 // ---- classes ----
 
 /// A string list that owns the objects attached to its lines: an object replaced, deleted with its
-/// line, cleared or left at the list's end is freed.
+/// line, cleared or left at the list's end is freed; one object on several lines goes with the last.
 class TQvObjectStringList : public TQRLStringList {
   VCL_CLASS(TQvObjectStringList, TQRLStringList)
  public:
@@ -85,7 +85,8 @@ class TQvObjectStringList : public TQRLStringList {
   /// Storing the object already there does nothing; otherwise AObject is stored and the old one
   /// freed.
   void PutObject(vcl::Integer Index, vcl::TObject* AObject) override;
-  /// Deletes the line, then frees its object (whose going may change the list).
+  /// Deletes the line, then frees its object (whose going may change the list) unless another line
+  /// holds it too.
   void Delete(vcl::Integer Index) override;
   /// Clears, then frees every line's object; a line an object's going adds stays.
   void Clear() override;
@@ -94,6 +95,10 @@ class TQvObjectStringList : public TQRLStringList {
   void Move(vcl::Integer CurIndex, vcl::Integer NewIndex) override;
 
  private:
+  /// Frees AObject unless a line still holds it (one object attached to several lines goes with
+  /// the last of them).
+  void FreeUnlessHeld(vcl::TObject* AObject);
+
   /// True while a move runs: the line lets go of its object without freeing it.
   bool FMoving = false;
 };

@@ -63,7 +63,9 @@ class TQvHashSet : public vcl::TInterfacedObject, public IQvHashSet<T> {
     const Integer i = FDict.IndexOf(AValue);
     if (i >= 0) FDict.RemoveAt(i);
   }
+  /// AWhen may let go of the last reference to the set: the set stays until the walk is done.
   void Remove(const std::function<Boolean(const T&)>& AWhen) override {
+    const vcl::IPtr<vcl::IInterface> keep = detail::KeepAlive(this);
     for (const T& item : ToArray())
       if (AWhen(item)) Remove(item);
   }

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <typeinfo>
+#include <unordered_map>
+#include <vector>
 
 #include "base/Interface.h"
+#include "base/ScopeGuard.h"
 #include "runtime/GenericsCollections.h"
 
 namespace qrl {
@@ -37,14 +40,12 @@ class TQvList : public vcl::TInterfacedObject, public virtual IQvList<T> {
   }
 
  protected:
-  vcl::IPtr<vcl::IInterface> KeepAlive() override {
-    if (this->RefCount() == 0 || this->Destroying()) return nullptr;
-    return vcl::IPtr<vcl::IInterface>(vcl::Identity(this));
-  }
+  vcl::IPtr<vcl::IInterface> KeepAlive() override { return detail::KeepAlive(this); }
 };
 
 /// The list of class instances; with OwnsObjects (the default) it deletes each instance that leaves
-/// by removal, including those still held when the list is destroyed.
+/// by removal, including those still held when the list is destroyed. An instance held at several
+/// places (added twice, or the list appended to itself) is deleted once, when its last place goes.
 template <class T>
 class TQvObjectList : public TQvList<T*>, public IQvObjectList<T> {
   VCL_CLASS(TQvObjectList, TQvList<T*>)
@@ -57,8 +58,39 @@ class TQvObjectList : public TQvList<T*>, public IQvObjectList<T> {
  protected:
   void Notify(T* const& Value, TCollectionNotification Action) override {
     TQvList<T*>::Notify(Value, Action);
-    if (this->FOwnsObjects && Action == cnRemoved) delete Value;
+    if (this->FOwnsObjects && Action == cnRemoved && Value && !HeldStill(Value)) delete Value;
   }
+  /// Counts, for each instance of the range, its places not reported yet.
+  void NotifyRemovedRange(const std::vector<T*>& AItems, bool ASwallow) override {
+    TRest rest{{}, FRest};
+    if (AItems.size() > 1)
+      for (T* item : AItems) ++rest.Places[item];
+    FRest = &rest;
+    vcl::TScopeExit restore([&] { FRest = rest.Outer; });
+    for (T* item : AItems) {
+      if (AItems.size() > 1) --rest.Places[item];
+      this->NotifyRemoved(item, ASwallow);
+    }
+  }
+
+ private:
+  /// The places of a range being reported that are still to come; ranges reported while another
+  /// is under way (an instance's going clearing the list) chain to it.
+  struct TRest {
+    std::unordered_map<T*, size_t> Places;
+    TRest* Outer;
+  };
+
+  /// True while the list, or a range being reported, still holds AValue at another place.
+  bool HeldStill(T* AValue) const {
+    for (const TRest* r = FRest; r; r = r->Outer) {
+      const auto it = r->Places.find(AValue);
+      if (it != r->Places.end() && it->second > 0) return true;
+    }
+    return this->Contains(AValue);
+  }
+
+  TRest* FRest = nullptr;
 };
 
 }  // namespace qrl

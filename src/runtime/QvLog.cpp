@@ -315,12 +315,19 @@ TQvCustomLog::TQvCustomLog(vcl::String AName, bool ACanReadConfiguration)
   SetEnabled(false);
 }
 
-TQvCustomLog::~TQvCustomLog() {
-  if (!FRegistered) return;
-  if (TLogState* state = gState.load()) {
-    std::lock_guard<std::recursive_mutex> guard(state->RegistryLock);
-    auto& registry = state->Registry;
-    registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
+TQvCustomLog::~TQvCustomLog() { Unregister(); }
+
+void TQvCustomLog::Unregister() {
+  TLogState* state = gState.load();
+  if (!state) return;
+  std::lock_guard<std::recursive_mutex> guard(state->RegistryLock);
+  auto& registry = state->Registry;
+  if (FRegistered) registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
+  FRegistered = false;
+  // Members of a group that goes first are left on their own, not holding the freed group.
+  for (TQvCustomLog* log : registry) {
+    TQvCustomLog* self = this;
+    log->FSupperiorLog.compare_exchange_strong(self, nullptr);
   }
 }
 
@@ -337,14 +344,7 @@ void TQvCustomLog::AfterConstruction() {
 }
 
 void TQvCustomLog::Free() {
-  if (FRegistered) {
-    if (TLogState* state = gState.load()) {
-      std::lock_guard<std::recursive_mutex> guard(state->RegistryLock);
-      auto& registry = state->Registry;
-      registry.erase(std::remove(registry.begin(), registry.end(), this), registry.end());
-    }
-    FRegistered = false;
-  }
+  Unregister();
   delete this;
 }
 
@@ -817,6 +817,14 @@ TQvCustomLog* TQvLogSettings::FindLog(vcl::StringView AName) {
       if (log->Name() == AName) return log;
   }
   return nullptr;
+}
+
+bool TQvLogSettings::IsRegistered(const TQvCustomLog* ALog) {
+  if (TLogState* state = gState.load()) {
+    std::lock_guard<std::recursive_mutex> guard(state->RegistryLock);
+    return std::find(state->Registry.begin(), state->Registry.end(), ALog) != state->Registry.end();
+  }
+  return false;
 }
 
 // ---- configuration -------------------------------------------------------------------------------

@@ -163,7 +163,8 @@ class TQvCustomLog : public TQvMonitorLog {
   }
   void SetTargets(TQvLogTargets Value) { FTargets.store(Value.Bits, std::memory_order_relaxed); }
   vcl::Integer MemoryMaxLogCount() const { return FMemoryMaxLogCount.load(); }
-  /// The group log this log belongs to, or null; not owned.
+  /// The group log this log belongs to, or null; not owned. A group that is freed first leaves its
+  /// members without one.
   TQvCustomLog* SupperiorLog() const { return FSupperiorLog.load(); }
   void SetSupperiorLog(TQvCustomLog* ALog) { FSupperiorLog.store(ALog); }
 
@@ -268,6 +269,8 @@ class TQvCustomLog : public TQvMonitorLog {
   void FineEvent(TQvFineLogLevel AFine, vcl::StringView AText);
   void FineEventFmt(TQvFineLogLevel AFine, vcl::StringView AText, TVarRecs AParams);
   void WriteFormatted(TQvLogLevel ALevel, vcl::StringView AText);
+  /// Takes the log out of the registry and out of every registered log that names it as its group.
+  void Unregister();
 
   mutable std::mutex FFormatLock;  // guards the two format texts
   // The formats once set; until then the defaults, which no log copies.
@@ -341,6 +344,8 @@ class TQvLogSettings {
   static std::vector<vcl::String> RegisteredLogNames();
   /// The registered log of that name (exact), or null.
   static TQvCustomLog* FindLog(vcl::StringView AName);
+  /// True while ALog is in the registry (made by NewLog and not yet freed).
+  static bool IsRegistered(const TQvCustomLog* ALog);
 };
 
 /// The configuration file: the file set by SetLogsConfigurationFile, else "QORVA.CFG" in the folder

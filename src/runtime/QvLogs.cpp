@@ -445,10 +445,20 @@ void CFxLog::Log(TQvCustomLog* ALog, TQvFineLogLevel ALevel, vcl::StringView ATe
     TQvCustomLog::WriteFineEntries(writer, ALevel, AText);
 }
 
+namespace {
+/// Whether the log a wrapped procedure or a text function ran under is still there to write to:
+/// either may have freed it, and a registered log that is freed leaves the registry.
+bool StillThere(TQvCustomLog* ALog, bool AWasRegistered) {
+  return ALog && (!AWasRegistered || TQvLogSettings::IsRegistered(ALog));
+}
+}  // namespace
+
 void CFxLog::Log(TQvCustomLog* ALog, TQvFineLogLevel ALevel, const std::function<vcl::String()>& AGetText) {
   if (!ALog || !ALog->Active()) return;
   if (FineLogLevelMap[ALevel] > ALog->Level()) return;
-  Log(ALog, ALevel, vcl::StringView(AGetText()));
+  const bool registered = TQvLogSettings::IsRegistered(ALog);
+  const vcl::String text = AGetText();
+  if (StillThere(ALog, registered)) Log(ALog, ALevel, text);
 }
 
 void CFxLog::LogFmt(TQvCustomLog* ALog, TQvFineLogLevel ALevel, vcl::StringView AText, TVarRecs AParams) {
@@ -462,13 +472,15 @@ void CFxLog::Log(TQvCustomLog* ALog, TQvFineLogLevel ALevel, vcl::StringView ATe
 }
 
 void CFxLog::ThreadProc(TQvCustomLog* ALog, vcl::StringView AThreadName, const std::function<void()>& AProc) {
+  const bool registered = ALog && TQvLogSettings::IsRegistered(ALog);
   if (ALog && ALog->Active()) Log(ALog, llEnter, AThreadName);
   try {
     AProc();
   } catch (...) {
-    if (ALog && ALog->Active()) LogFmt(ALog, llCritical, u"Thread %s has ended!", {AThreadName});
+    if (StillThere(ALog, registered) && ALog->Active())
+      LogFmt(ALog, llCritical, u"Thread %s has ended!", {AThreadName});
   }
-  if (ALog && ALog->Active()) Log(ALog, llLeave, AThreadName);
+  if (StillThere(ALog, registered) && ALog->Active()) Log(ALog, llLeave, AThreadName);
 }
 
 void CFxLog::WithLogProc(TQvCustomLog* ALog, vcl::StringView AMethodName, const std::function<void()>& AProc) {
@@ -476,8 +488,11 @@ void CFxLog::WithLogProc(TQvCustomLog* ALog, vcl::StringView AMethodName, const 
     AProc();
     return;
   }
+  const bool registered = TQvLogSettings::IsRegistered(ALog);
   Log(ALog, llEnter, AMethodName);
-  vcl::TScopeExit logLeave([&] { Log(ALog, llLeave, AMethodName); });
+  vcl::TScopeExit logLeave([&] {
+    if (StillThere(ALog, registered)) Log(ALog, llLeave, AMethodName);
+  });
   AProc();
 }
 

@@ -55,7 +55,11 @@ class TRc : public vcl::TInterfacedObject, public IRc<T> {
   }
 
   T* Get() override { return FValue; }
-  void Use(const std::function<void(T*)>& AProc) override { AProc(FValue); }
+  /// The holder stays while AProc runs, also when AProc lets go of the last reference to it.
+  void Use(const std::function<void(T*)>& AProc) override {
+    const vcl::IPtr<vcl::IInterface> keep = detail::KeepAlive(this);
+    AProc(FValue);
+  }
 
  private:
   T* FValue;

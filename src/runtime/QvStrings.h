@@ -47,7 +47,7 @@ struct IQvStringsPair : vcl::IInterface {
   virtual void SetData(const T& Value) = 0;
 };
 
-/// Enumerates the entries of a list as pairs; the caller keeps the list alive meanwhile.
+/// Enumerates the entries of a list as pairs; it keeps the list alive.
 template <class T>
 struct IQvStringsPairEnumerator : vcl::IInterface {
   static constexpr vcl::TGUID FamilyIID = vcl::GuidOf("{FBBE6962-7B0B-4EAA-823C-8072D8803595}");
@@ -530,10 +530,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   virtual T DataFromObject(vcl::TObject* AObject) { return T{}; }
   /// A reference to this list for the length of an operation whose change handlers, stream or
   /// comparer may let go of the last one (null for a list nobody counts or one on its way out).
-  vcl::IPtr<vcl::IInterface> KeepAlive() {
-    if (this->RefCount() == 0 || this->Destroying()) return nullptr;
-    return vcl::IPtr<vcl::IInterface>(vcl::Identity(this));
-  }
+  vcl::IPtr<vcl::IInterface> KeepAlive() { return detail::KeepAlive(this); }
   /// Saving writes the strings only; data values are never saved.
   virtual void SaveToFileAs(const vcl::String& AFileName, const vcl::TEncoding* AEncoding) {
     FItems->SaveToFile(AFileName, AEncoding);
@@ -548,7 +545,7 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
   class TQvStringsPairEnumerator : public vcl::TInterfacedObject, public IQvStringsPairEnumerator<T> {
     VCL_INTERFACES(vcl::TInterfacedObject, IQvStringsPairEnumerator<T>)
    public:
-    explicit TQvStringsPairEnumerator(TQvStrings<T>* AList) : FList(AList) {}
+    explicit TQvStringsPairEnumerator(TQvStrings<T>* AList) : FKeep(detail::KeepAlive(AList)), FList(AList) {}
     vcl::IPtr<IQvStringsPair<T>> GetCurrent() override {
       return vcl::New<TQvStringsPair<T>>(FList->GetString(FIndex), FList->GetDataValue(FIndex));
     }
@@ -559,7 +556,9 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
     }
 
    private:
-    TQvStrings<T>* FList;  // not kept alive: the caller holds the list while enumerating
+    // The list stays while the enumerator does: a loop body may let go of the last reference to it.
+    vcl::IPtr<vcl::IInterface> FKeep;
+    TQvStrings<T>* FList;
     Integer FIndex = -1;
   };
 

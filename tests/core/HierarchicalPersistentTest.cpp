@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "PersistentFixture.h"
@@ -121,6 +122,45 @@ TEST_F(HierarchicalPersistentTest, RemoveDeleteAndMove) {
   EXPECT_EQ(Names(root), "e,d,c");
   empty.SortMembers([](auto, auto) { return 0; });
   EXPECT_EQ(empty.Count(), 0);
+}
+
+// A comparer that raises leaves the members as they were, each once; one that frees a member
+// ends the sort there, is never handed the freed member, and leaves the others each once.
+TEST_F(HierarchicalPersistentTest, ASortWhoseComparerRaisesOrFreesAMemberLosesNoOther) {
+  struct TRow {
+    const char* Name;
+    int RaiseAt;   // the comparison that raises (0: none)
+    bool FreeOne;  // the first comparison frees the last member
+    const char* Left;
+  };
+  const TRow rows[] = {
+      {"raises early", 3, false, "d,b,e,a,c,h,g,f,j,i,l,k,n,m,p,o,r,q,t,s"},
+      {"raises late", 40, false, "d,b,e,a,c,h,g,f,j,i,l,k,n,m,p,o,r,q,t,s"},
+      {"frees a member", 0, true, "d,b,e,a,c,h,g,f,j,i,l,k,n,m,p,o,r,q,t"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TTestNode root(u"r");
+    for (const char16_t* n : {u"d", u"b", u"e", u"a", u"c", u"h", u"g", u"f", u"j", u"i", u"l", u"k", u"n",
+                              u"m", u"p", u"o", u"r", u"q", u"t", u"s"})
+      root.Add(n);
+    std::set<const TQvHierarchicalPersistent*> freed;
+    int calls = 0;
+    auto compare = [&](const TQvHierarchicalPersistent* AX, const TQvHierarchicalPersistent* AY) {
+      EXPECT_TRUE(freed.count(AX) == 0 && freed.count(AY) == 0) << "handed a freed member";
+      if (++calls == row.RaiseAt) throw Exception(u"no order");
+      if (row.FreeOne && calls == 1) {
+        freed.insert(root.At(root.Count() - 1));
+        root.Delete(root.Count() - 1);
+      }
+      return static_cast<const TTestNode*>(AX)->Name.compare(static_cast<const TTestNode*>(AY)->Name);
+    };
+    if (row.RaiseAt > 0)
+      EXPECT_THROW(root.SortMembers(compare), Exception);
+    else
+      root.SortMembers(compare);
+    EXPECT_EQ(Names(root), row.Left);
+  }
 }
 
 TEST_F(HierarchicalPersistentTest, MembersStreamAndLoadInOrder) {

@@ -548,6 +548,12 @@ TEST(Params, VariantHelpers) {
   EXPECT_TRUE(vcl::VarIsNull(CFxVariant::DeleteFirstFromArray(vcl::Variant(1))));
   EXPECT_EQ(CFxVariant::VariantToString(CFxVariant::InsertIntoArray(rest, vcl::Variant(0))), u"[0,x,3]");
   EXPECT_EQ(CFxVariant::VariantToString(CFxVariant::InsertIntoArray(vcl::Variant(9), vcl::Variant(0))), u"[0]");
+  // An array whose bounds do not start at 0 loses its first element too, and only that one.
+  for (const auto& [low, high] : {std::pair{1, 3}, std::pair{-2, 0}, std::pair{5, 7}}) {
+    vcl::Variant odd = vcl::VarArrayCreate({low, high}, vcl::varVariant);
+    for (int i = low; i <= high; ++i) vcl::VarArrayPut(odd, vcl::Variant(i - low), {i});
+    EXPECT_EQ(CFxVariant::VariantToString(CFxVariant::DeleteFirstFromArray(odd)), u"[1,2]") << low;
+  }
 }
 
 

@@ -215,8 +215,10 @@ bool SameValue(const TNode& AA, const TNode& AB, TQvCompareKind AKind) {
   if (AA.Type == dtList) return true;
   if (AKind == ckStructure) return AA.Name == AB.Name;
   if (AA.Type == dtString && AKind == ckAnsi) {
+    // Texts of one length, equal character by character ignoring case: every character counts,
+    // a NUL as much as a letter (the locale's collation would pass over some of them).
     const std::optional<std::u16string> b = AB.AsString();
-    return b && vcl::AnsiCompareText(AA.Str, *b) == 0;
+    return b && AA.Str.size() == b->size() && vcl::AnsiLowerCase(AA.Str) == vcl::AnsiLowerCase(*b);
   }
   return AA.Bytes() == AB.Bytes();
 }

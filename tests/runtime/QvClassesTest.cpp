@@ -153,6 +153,36 @@ TEST(QvObjectStringList, FreesEveryObjectThatLeaves) {
   EXPECT_EQ(watcher.calls, 4) << "the handlers are dropped before the list frees its objects";
 }
 
+// One object attached to two lines is freed once, when its last line lets go of it; never while
+// another line still holds it.
+TEST(QvObjectStringList, AnObjectOnTwoLinesGoesWithItsLastLine) {
+  struct TRow {
+    const char* Name;
+    void (*step)(qrl::TQvObjectStringList&);  // lets go of one of the two lines' object, or both
+    bool BothGo;
+  };
+  const TRow rows[] = {
+      {"delete", [](qrl::TQvObjectStringList& AL) { AL.Delete(0); }, false},
+      {"replace", [](qrl::TQvObjectStringList& AL) { AL.PutObject(1, nullptr); }, false},
+      {"clear", [](qrl::TQvObjectStringList& AL) { AL.Clear(); }, true},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    int dead = 0;
+    {
+      qrl::TQvObjectStringList list;
+      auto* shared = new TMarker(dead);
+      list.AddObject(u"a", shared);
+      list.AddObject(u"b", shared);
+      list.AddObject(u"c", new TMarker(dead));
+      row.step(list);
+      EXPECT_EQ(dead, row.BothGo ? 2 : 0);
+      if (!row.BothGo) EXPECT_GE(list.IndexOfObject(shared), 0);
+    }
+    EXPECT_EQ(dead, 2) << "each object freed once, when the list went";
+  }
+}
+
 // A change handler that deletes a line while a line is deleted or the list cleared is told once the
 // list has done so: the line asked for goes with its object, and so does the handler's.
 TEST(QvObjectStringList, AHandlerDeletingALineMeetsTheDeletionDone) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace qrl;
 using vcl::IPtr;
@@ -62,6 +63,29 @@ TEST(QvHashSet, EachAndRemoveWhenWalkASnapshotAndMayChangeTheSet) {
   EXPECT_EQ(set->GetCount(), 6);  // 1 3 5 7 9 101
   EXPECT_TRUE(set->Contains(101));
   EXPECT_FALSE(set->Contains(100));
+}
+
+// The set's owner lets go of it from inside the walk (AProc or AWhen drops the last reference):
+// the walk ends over a set that is still there, and the set goes afterwards.
+TEST(QvHashSet, EachAndRemoveWhenOutliveTheirOwnerLettingGo) {
+  const std::function<void(IQvHashSet<int>&, IPtr<IQvHashSet<int>>&)> walks[] = {
+      [](IQvHashSet<int>& ASet, IPtr<IQvHashSet<int>>& AOwner) {
+        ASet.Remove([&](const int&) {
+          AOwner = nullptr;
+          return true;
+        });
+      },
+      [](IQvHashSet<int>& ASet, IPtr<IQvHashSet<int>>& AOwner) {
+        ASet.Each([&](const int&) { AOwner = nullptr; });
+      },
+  };
+  for (const auto& walk : walks) {
+    IPtr<IQvHashSet<int>> owner = CFxHashSetFactory<int>::New(0);
+    for (int i = 0; i < 5; ++i) owner->Add(i);
+    IQvHashSet<int>& set = *owner;
+    walk(set, owner);
+    EXPECT_FALSE(owner);
+  }
 }
 
 TEST(QvHashSet, ContainsCountsTheCommonElements) {

@@ -595,6 +595,45 @@ TEST_F(QvObjectList, ClearAndShrinkFree) {
   EXPECT_EQ(FFreed.size(), 3u);
 }
 
+// An owning list that holds one instance at two places (the list appended to itself, or the
+// instance added twice) frees it once, when its last place goes; never while a place still holds it.
+TEST_F(QvObjectList, AnInstanceHeldTwiceGoesWithItsLastPlace) {
+  using TList = IPtr<IQvObjectList<TTracked>>;
+  struct TRow {
+    const char* Name;
+    void (*step)(TList&);  // takes one of a's two places, or both
+    bool BothGo;
+  };
+  const TRow rows[] = {
+      {"delete", [](TList& AL) { AL->Delete(0); }, false},
+      {"remove", [](TList& AL) { AL->Remove(AL->GetItem(0)); }, false},
+      {"replace", [](TList& AL) { AL->SetItem(2, nullptr); }, false},
+      {"shrink", [](TList& AL) { AL->SetCount(2); }, false},
+      {"delete range", [](TList& AL) { AL->DeleteRange(0, 3); }, true},
+      {"clear", [](TList& AL) { AL->Clear(); }, true},
+      {"the list goes", [](TList& AL) { AL = nullptr; }, true},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    FFreed.clear();
+    TTracked *a = Make(), *b = Make();
+    TList list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
+    list->AddRange({a, b});
+    list->AddList(list);  // a, b, a, b
+    list->Delete(3);      // b keeps one place
+    row.step(list);
+    if (row.BothGo) {
+      EXPECT_EQ(FFreed.count(a), 1u);
+    } else {
+      EXPECT_EQ(FFreed.count(a), 0u);
+      ASSERT_TRUE(list->Contains(a));
+      EXPECT_EQ(list->GetItem(list->IndexOf(a))->Freed, &FFreed);  // still whole
+    }
+    list = nullptr;
+    EXPECT_EQ(FFreed, (std::set<const TTracked*>{a, b}));
+  }
+}
+
 TEST_F(QvObjectList, NonOwningListFreesNothing) {
   TTracked a(&FFreed), b(&FFreed);
   {

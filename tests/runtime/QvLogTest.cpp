@@ -202,6 +202,25 @@ TEST_F(Log, GroupLogSwitchesAndLevelsItsMembers) {
   EXPECT_EQ(Memory(), u"Member error");
 }
 
+// A group log freed before its members leaves them on their own: each then goes by its own flag
+// and level, and writes as a log without a group.
+TEST_F(Log, AGroupFreedBeforeItsMembersLeavesThemOnTheirOwn) {
+  Config("[Log.Group]\nEnabled=1\nLevel=2\n[Log.Member]\nLevel=6\nTarget=memory\nLineFormat=%3:s\n"
+         "CanFormatText=0\n");
+  auto* group = NewLog<TQvCustomLog>(String(u"Group"), true);
+  TQvCustomLog* raw = new TQvCustomLog(u"Member", true);
+  raw->SetSupperiorLog(group);
+  raw->AfterConstruction();
+  LogPtr member{raw};
+  EXPECT_EQ(member->Level(), qrl::logError);
+  group->Free();
+  EXPECT_EQ(member->SupperiorLog(), nullptr);
+  EXPECT_TRUE(member->Active());
+  EXPECT_EQ(member->Level(), qrl::logDebug);
+  member->TextEvent(u"info");
+  EXPECT_EQ(Memory(), u"Member info");
+}
+
 TEST_F(Log, ConfigurationNeedsClientAndServer) {
   Config("Enabled=1\nLevel=6\n", /*withServer=*/false);
   LogPtr log = MakeLog(u"L");

@@ -233,6 +233,52 @@ TEST_F(NamedLogs, ThreadAndMethodWrappers) {
                                                           "<-- (Worker)", "", "", "Run()", "-->", "<-- (Run)", ""}));
 }
 
+// A wrapped procedure that frees the log it runs under (its owner shutting down) ends the
+// wrapper's entries there: nothing more is written to the freed log.
+TEST_F(NamedLogs, AWrappedProcedureThatFreesItsLogEndsItsEntries) {
+  std::string config;
+  for (const char* name : {"Own0", "Own1", "Own2", "Own3"})
+    config += std::string("[Log.") + name + "]\nEnabled=1\nLevel=6\nLineFormat=%3:s\n";
+  Start(config);
+  using TProc = std::function<void()>;
+  struct TRow {
+    const char* Name;
+    void (*wrap)(qrl::TQvCustomLog*, const TProc&);
+    bool Raise;
+  };
+  const TRow rows[] = {
+      {"thread", [](qrl::TQvCustomLog* AL, const TProc& AP) { CFxLog::ThreadProc(AL, u"Work", AP); }, false},
+      {"thread, raising", [](qrl::TQvCustomLog* AL, const TProc& AP) { CFxLog::ThreadProc(AL, u"Work", AP); },
+       true},
+      {"method", [](qrl::TQvCustomLog* AL, const TProc& AP) { CFxLog::WithLogProc(AL, u"Work", AP); }, false},
+      {"method, raising",
+       [](qrl::TQvCustomLog* AL, const TProc& AP) {
+         EXPECT_THROW(CFxLog::WithLogProc(AL, u"Work", AP), vcl::EAbort);
+       },
+       true},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const TRow& row = rows[i];
+    SCOPED_TRACE(row.Name);
+    const std::string name = "Own" + std::to_string(i);
+    qrl::TQvCustomLog* own = qrl::NewLog<qrl::TQvCustomLog>(vcl::Utf8ToString(name), true);
+    ASSERT_TRUE(own->Active());
+    const bool raise = row.Raise;
+    row.wrap(own, [own, raise] {
+      own->Free();
+      if (raise) throw vcl::EAbort(u"stop");
+    });
+    EXPECT_EQ(Texts(name), (std::vector<std::string>{"", "Work()", "-->"}));
+  }
+  // The same for a text function that frees its log: the text goes nowhere.
+  qrl::TQvCustomLog* own = qrl::NewLog<qrl::TQvCustomLog>(String(u"Own0"), true);
+  CFxLog::Log(own, qrl::llText, [own] {
+    own->Free();
+    return String(u"late");
+  });
+  EXPECT_EQ(Texts("Own0"), (std::vector<std::string>{"", "Work()", "-->"}));
+}
+
 TEST_F(NamedLogs, WatchesTrackingPrinterAndGdiTexts) {
   Start("[Log.SCM]\nEnabled=1\nLevel=6\nLineFormat=%3:s\n[Log.ObjectTracking]\nEnabled=1\nLevel=6\nLineFormat=%3:s\n"
         "[Log.GDIHandles]\nEnabled=1\nLevel=6\n");

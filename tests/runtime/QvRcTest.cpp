@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace qrl;
+using vcl::IPtr;
 
 namespace {
 
@@ -36,6 +37,22 @@ TEST(QvRc, DisposeProcedureReplacesDeletion) {
   EXPECT_EQ(freed, 0);
   // An error of the dispose procedure does not escape the release.
   EXPECT_NO_THROW(TRc<TResource>::New(&kept, [](TResource*) { throw vcl::Exception(u"x"); }));
+}
+
+// A procedure given to Use that lets go of the last reference to the holder (its owner dropping
+// it) still works on a whole object; the object goes once the procedure is done.
+TEST(QvRc, UseKeepsTheObjectWhileTheProcedureRuns) {
+  int freed = 0;
+  IPtr<IRc<TResource>> owner = TRc<TResource>::New(new TResource(&freed));
+  IRc<TResource>& rc = *owner;
+  int seen = 0;
+  rc.Use([&](TResource* AR) {
+    owner = nullptr;
+    seen = AR->Value;
+    EXPECT_EQ(freed, 0);
+  });
+  EXPECT_EQ(seen, 5);
+  EXPECT_EQ(freed, 1);
 }
 
 }  // namespace

@@ -503,7 +503,7 @@ TEST(QvStringsTest, LookupsAndEnumeration) {
   EXPECT_TRUE(list->TryGetValue(u"A", v));
   EXPECT_EQ(v, 2);
 
-  auto empty = Make({});  // the enumerator does not keep its list alive
+  auto empty = Make({});
   auto e = empty->GetEnumerator();
   EXPECT_FALSE(e->MoveNext());
   EXPECT_THROW(e->GetCurrent(), vcl::EStringListError);
@@ -517,6 +517,20 @@ TEST(QvStringsTest, LookupsAndEnumeration) {
   pair->SetData(8);  // a detached copy
   EXPECT_EQ(one->GetDataValue(0), 7);
   EXPECT_FALSE(e1->MoveNext());
+}
+
+// A loop whose body lets go of the last reference to the list (its owner dropping it) goes on over
+// the whole list: the enumerator holds it until the enumeration ends.
+TEST(QvStringsTest, AnEnumeratorOutlivesItsOwnerLettingGo) {
+  IPtr<IQvStrings<Integer>> owner = Make({{u"a", 1}, {u"b", 2}, {u"c", 3}});
+  auto e = owner->GetEnumerator();
+  String seen;
+  while (e->MoveNext()) {
+    auto pair = e->GetCurrent();
+    seen += pair->GetStr();
+    owner = nullptr;
+  }
+  EXPECT_EQ(seen, u"abc");
 }
 
 class ByValue : public vcl::TInterfacedObject, public IQvStringsComparer<Integer> {
