@@ -76,6 +76,8 @@ inline constexpr const char16_t* SMarshalCannotCreate = u"Nepodařilo se vytvoř
 inline constexpr const char16_t* SQvSortedInsert = u"Nelze vkládat do setříděného seznamu.";
 /// A duplicate into a list that refuses them: the value.
 inline constexpr const char16_t* SQvDuplicateValue = u"Seznam již obsahuje hodnotu %s";
+/// A list changed by its own comparison while it sorts or searches.
+inline constexpr const char16_t* SQvChangedWhileCompared = u"Seznam nelze měnit, dokud se porovnávají jeho hodnoty.";
 /// A map or interface list given itself, or something that holds it, as a value.
 inline constexpr const char16_t* SQvHoldsItself = u"Seznam nemůže obsahovat sám sebe.";
 /// The SQLite library cannot be loaded: its name.
