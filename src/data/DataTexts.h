@@ -72,6 +72,8 @@ inline constexpr const char16_t* SXMLTooManyNames = u"Dokument XML má příliš
 inline constexpr const char16_t* SNestedElementNotFound = u"Vnořený element \"%s\" nebyl nalezen";
 /// The marshal has no class for an identifier: the identifier.
 inline constexpr const char16_t* SMarshalCannotCreate = u"Nepodařilo se vytvořit objekt třídy \"%s\".";
+/// Objects nested deeper than the marshal saves or loads: the deepest level it takes.
+inline constexpr const char16_t* SMarshalTooDeep = u"Objekty jsou vnořené hlouběji než %d úrovní.";
 /// An insert at a position into a sorted list.
 inline constexpr const char16_t* SQvSortedInsert = u"Nelze vkládat do setříděného seznamu.";
 /// A duplicate into a list that refuses them: the value.
