@@ -874,11 +874,12 @@ void TWriter::WriteFloat(double Value) {
 namespace {
 
 /// The UTF-8 length of `Value` as StringToUtf8 gives it (an unpaired surrogate takes the three bytes
-/// of U+FFFD), and whether any unit lies outside ASCII.
-size_t Utf8Length(StringView Value, bool& NonAscii) noexcept {
+/// of U+FFFD), whether any unit lies outside ASCII and whether any surrogate stands unpaired.
+size_t Utf8Length(StringView Value, bool& NonAscii, bool& LoneSurrogate) noexcept {
   const size_t n = Value.size();
   size_t len = 0;
   bool high = false;
+  bool lone = false;
   for (size_t i = 0; i < n; ++i) {
     const Char c = Value[i];
     if (c < 0x80) {
@@ -892,10 +893,12 @@ size_t Utf8Length(StringView Value, bool& NonAscii) noexcept {
       len += 4;
       ++i;
     } else {
+      if (c >= 0xD800 && c <= 0xDFFF) lone = true;
       len += 3;
     }
   }
   NonAscii = high;
+  LoneSurrogate = lone;
   return len;
 }
 
@@ -906,9 +909,12 @@ void TWriter::WriteString(StringView Value) {
   if (units > static_cast<size_t>(INT32_MAX) / 2)
     throw EWriteError(u"Stream write error");  // a length that the 32-bit field cannot carry
   bool nonAscii = false;
-  const size_t bytes = Utf8Length(Value, nonAscii);
+  bool loneSurrogate = false;
+  const size_t bytes = Utf8Length(Value, nonAscii, loneSurrogate);
   if (bytes > static_cast<size_t>(INT32_MAX)) throw EWriteError(u"Stream write error");
-  if (bytes >= 2 * units) {
+  // UTF-8 has no form for a surrogate without its partner: such a text goes as UTF-16, unit for
+  // unit, or it would come back with a replacement character in its place.
+  if (bytes >= 2 * units || loneSurrogate) {
     WriteValue(TValueType::vaWString);
     WriteRaw(static_cast<int32_t>(units));
     if constexpr (std::endian::native == std::endian::little) {

@@ -72,10 +72,14 @@ inline constexpr const char16_t* SXMLTooManyNames = u"Dokument XML má příliš
 inline constexpr const char16_t* SNestedElementNotFound = u"Vnořený element \"%s\" nebyl nalezen";
 /// The marshal has no class for an identifier: the identifier.
 inline constexpr const char16_t* SMarshalCannotCreate = u"Nepodařilo se vytvořit objekt třídy \"%s\".";
+/// Objects nested deeper than the marshal saves or loads: the deepest level it takes.
+inline constexpr const char16_t* SMarshalTooDeep = u"Objekty jsou vnořené hlouběji než %d úrovní.";
 /// An insert at a position into a sorted list.
 inline constexpr const char16_t* SQvSortedInsert = u"Nelze vkládat do setříděného seznamu.";
 /// A duplicate into a list that refuses them: the value.
 inline constexpr const char16_t* SQvDuplicateValue = u"Seznam již obsahuje hodnotu %s";
+/// A list changed by its own comparison while it sorts or searches.
+inline constexpr const char16_t* SQvChangedWhileCompared = u"Seznam nelze měnit, dokud se porovnávají jeho hodnoty.";
 /// A map or interface list given itself, or something that holds it, as a value.
 inline constexpr const char16_t* SQvHoldsItself = u"Seznam nemůže obsahovat sám sebe.";
 /// The SQLite library cannot be loaded: its name.

@@ -97,6 +97,28 @@ String TQvSerializableObjectFactory::GetClassDisplayName(const String& AClassID)
 // ---------------------------------------------------------------------------------------------
 // TQvMarshal
 
+namespace {
+
+// Objects that hold objects (a serializable map's values) are saved and loaded by the marshal
+// calling itself once for every level: a stored form nested without end must be refused before the
+// stack runs out.
+constexpr int kMaxNesting = 1000;
+thread_local int tNesting = 0;
+
+/// One more level of nesting for as long as it lives; EQvMarshal beyond the deepest level taken.
+class TNestingLevel {
+ public:
+  TNestingLevel() {
+    if (tNesting >= kMaxNesting) throw EQvMarshal(vcl::Format(SMarshalTooDeep, {kMaxNesting}));
+    ++tNesting;
+  }
+  ~TNestingLevel() { --tNesting; }
+  TNestingLevel(const TNestingLevel&) = delete;
+  TNestingLevel& operator=(const TNestingLevel&) = delete;
+};
+
+}  // namespace
+
 TQvMarshal::TQvMarshal()
     : FFactories(qrl::CFxCollectionsFactory<vcl::IPtr<IQvSerializableFactory>>::NewList()) {}
 
@@ -134,6 +156,7 @@ void TQvMarshal::Save(const IQvDataTreeNodePtr& AData, const String& AName, cons
 void TQvMarshal::Save(const IQvDataTreeNodePtr& AData, const IQvSerializablePtr& AObject) {
   VCL_ASSERT(AData);
   VCL_ASSERT(AObject);
+  const TNestingLevel level;
   AData->WriteStringAttribute(u"ClassID", AObject->GetClassID(), String());
   AObject->Save(AData);
 }
@@ -145,6 +168,7 @@ IQvSerializablePtr TQvMarshal::Load(const IQvDataTreeNodePtr& AData, const Strin
 
 IQvSerializablePtr TQvMarshal::Load(const IQvDataTreeNodePtr& AData) {
   if (!AData) return nullptr;
+  const TNestingLevel level;
   IQvSerializablePtr obj = CreateObject(AData->ReadStringAttribute(u"ClassID", String()));
   obj->Load(AData);
   return obj;

@@ -45,6 +45,21 @@ void ExchangeItems(void* AData, Integer I, Integer J) {
 // ---------------------------------------------------------------------------------------------
 // TQvCustomPointerList
 
+class TQvCustomPointerList::TComparing {
+ public:
+  explicit TComparing(int& ACount) : FCount(ACount) { ++FCount; }
+  ~TComparing() { --FCount; }
+  TComparing(const TComparing&) = delete;
+  TComparing& operator=(const TComparing&) = delete;
+
+ private:
+  int& FCount;
+};
+
+void TQvCustomPointerList::CheckNotComparing() const {
+  if (FComparing > 0) throw EQvList(SQvChangedWhileCompared);
+}
+
 TQvCustomPointerList::TQvCustomPointerList()
     : FCompareValues(&TQvCustomPointerList::DefaultCompareValues) {}
 
@@ -63,6 +78,7 @@ vcl::TDuplicates TQvCustomPointerList::GetDuplicates() { return FDuplicates; }
 vcl::Boolean TQvCustomPointerList::GetSorted() { return FSorted; }
 void TQvCustomPointerList::SetDuplicates(vcl::TDuplicates AValue) { FDuplicates = AValue; }
 void TQvCustomPointerList::Exchange(Integer AIndex1, Integer AIndex2) {
+  CheckNotComparing();
   CheckIndex(AIndex1);
   CheckIndex(AIndex2);
   std::swap(FItems[static_cast<size_t>(AIndex1)], FItems[static_cast<size_t>(AIndex2)]);
@@ -74,24 +90,36 @@ void TQvCustomPointerList::CheckIndex(Integer AIndex) const {
 TQvCompareValuesProcObject TQvCustomPointerList::GetCompareValues() { return FCompareValues; }
 
 void TQvCustomPointerList::SetCompareValues(const TQvCompareValuesProcObject& ACompareValues) {
+  CheckNotComparing();  // the comparison running now would be freed under it
   // An empty comparison would make every later search fail; it stands for the default.
   FCompareValues = ACompareValues ? ACompareValues : TQvCompareValuesProcObject(&DefaultCompareValues);
 }
 
 void TQvCustomPointerList::SetSorted(vcl::Boolean AValue) {
   if (AValue == FSorted) return;
-  FSorted = AValue;
-  if (!FSorted || Count(FItems) < 2) return;
-  std::vector<void*>* items = &FItems;
+  CheckNotComparing();
+  if (!AValue || Count(FItems) < 2) {
+    FSorted = AValue;
+    return;
+  }
+  // Sorted aside and taken only when done: a comparison that fails leaves the list as it was.
+  std::vector<void*> sorted = FItems;
+  std::vector<void*>* items = &sorted;
   const TQvCompareValuesProcObject compare = FCompareValues;
-  qrl::QuickSort(0, Count(FItems) - 1, items, &ExchangeItems, [items, &compare](void*, Integer I, Integer J) {
-    return compare((*items)[static_cast<size_t>(I)], (*items)[static_cast<size_t>(J)]);
-  });
+  {
+    const TComparing comparing(FComparing);
+    qrl::QuickSort(0, Count(sorted) - 1, items, &ExchangeItems, [items, &compare](void*, Integer AI, Integer AJ) {
+      return compare((*items)[static_cast<size_t>(AI)], (*items)[static_cast<size_t>(AJ)]);
+    });
+  }
+  FItems = std::move(sorted);
+  FSorted = true;
 }
 
 vcl::Boolean TQvCustomPointerList::FindFirst(void* AValue, Integer& AIndex,
                                              const TQvCompareValuesProcObject& ACompareValuesProc) {
   const TQvCompareValuesProcObject& compare = ACompareValuesProc ? ACompareValuesProc : FCompareValues;
+  const TComparing comparing(FComparing);
   const Integer n = Count(FItems);
   if (!FSorted) {
     for (Integer i = 0; i < n; ++i)
@@ -123,6 +151,7 @@ vcl::Boolean TQvCustomPointerList::FindFirst(void* AValue, Integer& AIndex,
 vcl::Boolean TQvCustomPointerList::FindLast(void* AValue, Integer& AIndex,
                                             const TQvCompareValuesProcObject& ACompareValuesProc) {
   const TQvCompareValuesProcObject& compare = ACompareValuesProc ? ACompareValuesProc : FCompareValues;
+  const TComparing comparing(FComparing);
   const Integer n = Count(FItems);
   if (!FSorted) {
     for (Integer i = n - 1; i >= 0; --i)
@@ -153,6 +182,7 @@ vcl::Boolean TQvCustomPointerList::FindLast(void* AValue, Integer& AIndex,
 
 Integer TQvCustomPointerList::AddValue(void* AValue, bool& AStored) {
   AStored = false;
+  CheckNotComparing();
   Integer index = Count(FItems);
   if (FSorted) {
     if (TQvCustomPointerList::FindFirst(AValue, index, FCompareValues)) {
@@ -175,12 +205,14 @@ void TQvCustomPointerList::CheckNotSorted() {
 }
 
 void TQvCustomPointerList::InsertValue(void* AValue, Integer AIndex) {
+  CheckNotComparing();
   CheckNotSorted();
   if (AIndex < 0 || AIndex > Count(FItems)) vcl::detail::ListIndexError(AIndex);
   FItems.insert(FItems.begin() + AIndex, AValue);
 }
 
 void* TQvCustomPointerList::RemoveAt(Integer AIndex) {
+  CheckNotComparing();
   CheckIndex(AIndex);
   void* value = FItems[static_cast<size_t>(AIndex)];
   FItems.erase(FItems.begin() + AIndex);
@@ -198,6 +230,7 @@ void* TQvCustomPointerList::ValueAt(Integer AIndex) {
 }
 
 void TQvCustomPointerList::PutValue(Integer AIndex, void* AValue) {
+  CheckNotComparing();
   CheckNotSorted();
   CheckIndex(AIndex);
   FItems[static_cast<size_t>(AIndex)] = AValue;
@@ -237,6 +270,7 @@ void TQvCustomPointerList::DoSave(const IQvDataTreeNodePtr& AData) {
 }
 
 void TQvCustomPointerList::DoClear() {
+  CheckNotComparing();
   FItems.clear();
   FDuplicates = vcl::dupAccept;
 }
@@ -381,6 +415,7 @@ void TQvInterfaceList::RemoveValue(const IQvInterfacePtr& AValue) {
 IQvInterfacePtr TQvInterfaceList::GetItem(Integer AIndex) { return IQvInterfacePtr(ValueToIntf(ValueAt(AIndex))); }
 
 void TQvInterfaceList::SetItem(Integer AIndex, const IQvInterfacePtr& AValue) {
+  CheckNotComparing();
   CheckNotSorted();
   // Read the old entry first so an index error leaves the references alone.
   void* held = ValueAt(AIndex);
@@ -411,6 +446,7 @@ vcl::Boolean TQvInterfaceList::FindLast(const IQvInterfacePtr& AValue, Integer& 
 void TQvInterfaceList::DoClear() {
   // The list is cleared before the entries are released: releasing one may run code that looks at
   // this list, and what it adds stays, with its reference.
+  CheckNotComparing();
   const std::vector<void*> values = TakeValues();
   TQvCustomPointerList::DoClear();
   ReleaseValues(values);

@@ -170,11 +170,20 @@ class TQvCustomPointerList : public TQvSerializableObject, public virtual IQvCus
 
   /// Raises EListError for an index outside the entries.
   void CheckIndex(vcl::Integer AIndex) const;
+  /// Raises EQvList while a comparison of this list runs: a comparison that changed the entries
+  /// would leave the sort or search that called it reading entries that are gone.
+  void CheckNotComparing() const;
 
   std::vector<void*> FItems;
   vcl::TDuplicates FDuplicates = vcl::dupAccept;
   vcl::Boolean FSorted = false;
   TQvCompareValuesProcObject FCompareValues;
+  /// How many sorts and searches of this list are running their comparison.
+  int FComparing = 0;
+
+ private:
+  /// Counts a running comparison for as long as it lives.
+  class TComparing;
 };
 
 class TQvPointerList : public TQvCustomPointerList, public IQvPointerList {

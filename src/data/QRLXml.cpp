@@ -1185,20 +1185,6 @@ void xmlwrite::RaiseUnwritableName(const vcl::String& AName) {
 
 namespace {
 
-// A name as XML allows it: a letter, "_" or ":" first (or any character above U+007F), then also
-// digits, "." and "-". Characters above U+007F are left to the reader's tables.
-bool IsXmlName(vcl::StringView AName) noexcept {
-  if (AName.empty()) return false;
-  for (size_t i = 0; i < AName.size(); ++i) {
-    const char16_t c = AName[i];
-    if (c >= 0x80) continue;
-    const bool start = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':';
-    const bool more = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
-    if (!start && !(i > 0 && more)) return false;
-  }
-  return true;
-}
-
 void CheckName(vcl::StringView AName) {
   if (!IsXmlName(AName))
     throw core::QvError::CreateFmt(kXMLNameErrorCode, SXMLInvalidName, core::esSerious,

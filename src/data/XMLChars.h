@@ -21,4 +21,22 @@ inline bool IsNonXmlUnit(std::u16string_view AText, size_t AIndex) noexcept {
   return c >= 0xFFFE;
 }
 
+/// Whether AName may stand as an element or attribute name: a letter, "_" or ":" first (or any
+/// character above U+007F), then also digits, "." and "-"; characters above U+007F are left to the
+/// reader's tables, save those no document can carry at all.
+inline bool IsXmlName(std::u16string_view AName) noexcept {
+  if (AName.empty()) return false;
+  for (size_t i = 0; i < AName.size(); ++i) {
+    const char16_t c = AName[i];
+    if (c >= 0x80) {
+      if (IsNonXmlUnit(AName, i)) return false;
+      continue;
+    }
+    const bool start = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':';
+    const bool more = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+    if (!start && !(i > 0 && more)) return false;
+  }
+  return true;
+}
+
 }  // namespace data

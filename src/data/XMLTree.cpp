@@ -722,6 +722,13 @@ class TQvXMLTree::TWriter {
   }
 
   // The subtree of `top` at depth 0, without recursion.
+  // A name goes out as it is: one that XML does not allow (an element created without a name among
+  // them) or that the output encoding cannot hold is refused, as no reader would take the document.
+  void CheckName(const vcl::String& AName) {
+    if (!IsXmlName(AName)) throw EQvXMLTree(vcl::Format(SXMLInvalidName, {AName}));
+    FFilter.CheckWritableName(AName);
+  }
+
   void Element(const TQvXMLElement* ATop, bool AIndented) {
     const TQvXMLElement* e = ATop;
     int depth = 0;
@@ -730,12 +737,12 @@ class TQvXMLTree::TWriter {
       p.clear();
       if (AIndented) p.append(static_cast<size_t>(depth), u'\t');
       p += u'<';
-      FFilter.CheckWritableName(e->Name);
+      CheckName(e->Name);
       p += e->Name;
       if (e->AttribsHead) {
         for (const TQvXMLAttribute* a = e->AttribsHead; a; a = a->Next) {
           p += u' ';
-          FFilter.CheckWritableName(a->Name);
+          CheckName(a->Name);
           p += a->Name;
           p += u"=\"";
           Escape(p, a->Value, FFilter, true);

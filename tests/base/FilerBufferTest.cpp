@@ -14,14 +14,25 @@ using namespace vcl;
 
 namespace {
 
-// The encoding of a text as the filer defines it, built from the plain UTF-8 conversion.
+// Whether a surrogate in AS stands without its partner.
+bool HasLoneSurrogate(const String& AS) {
+  for (size_t i = 0; i < AS.size(); ++i) {
+    const char16_t c = AS[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < AS.size() && AS[i + 1] >= 0xDC00 && AS[i + 1] <= 0xDFFF) ++i;
+    else if (c >= 0xD800 && c <= 0xDFFF) return true;
+  }
+  return false;
+}
+
+// The encoding of a text as the filer defines it, built from the plain UTF-8 conversion; a text
+// that UTF-8 cannot carry whole (an unpaired surrogate) goes as UTF-16.
 TBytes Expected(const String& AS) {
   const std::string u8 = StringToUtf8(AS);
   TBytes out;
   auto raw32 = [&](uint32_t AV) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<Byte>(AV >> (8 * i)));
   };
-  if (u8.size() >= 2 * AS.size()) {
+  if (u8.size() >= 2 * AS.size() || HasLoneSurrogate(AS)) {
     out.push_back(0x12);
     raw32(static_cast<uint32_t>(AS.size()));
     for (char16_t c : AS) {
@@ -101,7 +112,7 @@ TEST(FilerBuffer, TextsAreWrittenAsTheirPlainEncodingAtEveryBufferEdge) {
         m.SetPosition(0);
         TReader r(m, buf);
         for (int i = 0; i < lead; ++i) ASSERT_EQ(r.ReadValue(), TValueType::vaNull);
-        EXPECT_EQ(r.ReadString(), Utf8ToString(StringToUtf8(s)));  // lone surrogates come back as U+FFFD
+        EXPECT_EQ(r.ReadString(), s);  // every unit comes back, an unpaired surrogate too
         EXPECT_TRUE(r.ReadBoolean());
         EXPECT_EQ(r.Position(), m.Size());
       }

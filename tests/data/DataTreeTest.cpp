@@ -690,3 +690,28 @@ TEST(DataTreeBinary, Files) {
 }
 
 }  // namespace
+
+TEST(DataTreeBinary, TextsKeepEveryUnitThroughTheBinaryForm) {
+  // Names, values and attributes alike; a surrogate without its partner is a unit like any other.
+  const String texts[] = {
+      String(u"ab") + char16_t(0xD800),                 // lone high surrogate after ASCII
+      String(u"abc") + char16_t(0xDC00) + u"x",         // lone low surrogate inside
+      String(1, char16_t(0xD800)),                      // nothing else
+      String(u"Účet ") + char16_t(0xDBFF),              // after a letter needing two bytes
+      String(u"a\x01\x1F") + char16_t(0xFFFE),          // control characters, a non-character
+      u"ab\U0010FFFFz",                                 // a proper pair
+  };
+  for (const String& text : texts) {
+    SCOPED_TRACE(::testing::Message() << "text of " << text.size() << " units");
+    IPtr<IQvDataTreeNode> t = NewDataTree();
+    t->SetName(text);
+    t->SetAsString(text);
+    t->AddAttribute(text)->SetAsString(text);
+    IPtr<IQvDataTreeNode> back = Load(Save(t));
+    EXPECT_EQ(back->GetName(), text);
+    EXPECT_EQ(back->GetAsString(), text);
+    ASSERT_TRUE(back->GetFirstAttribute());
+    EXPECT_EQ(back->GetFirstAttribute()->GetName(), text);
+    EXPECT_EQ(back->GetFirstAttribute()->GetAsString(), text);
+  }
+}

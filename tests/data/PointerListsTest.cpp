@@ -363,3 +363,70 @@ TEST_F(PointerListsTest, StoredFormsAndRoundTrips) {
 }
 
 }  // namespace
+
+TEST_F(PointerListsTest, AComparisonThatChangesItsListIsRefusedAndLeavesTheListAsItWas) {
+  using Change = std::function<void(data::IQvPointerList&)>;
+  struct Row {
+    const char* name;
+    Change change;
+  };
+  const Row rows[] = {
+      {"Clear", [](data::IQvPointerList& AL) { AL.Clear(); }},
+      {"Add", [](data::IQvPointerList& AL) { AL.Add(reinterpret_cast<void*>(intptr_t{100})); }},
+      {"Remove", [](data::IQvPointerList& AL) { AL.Remove(0); }},
+      {"Exchange", [](data::IQvPointerList& AL) { AL.Exchange(0, 1); }},
+      {"SetCompareValues", [](data::IQvPointerList& AL) { AL.SetCompareValues({}); }},
+  };
+  const auto entries = [](data::IQvPointerList& AL) {
+    std::vector<intptr_t> out;
+    for (Integer i = 0; i < AL.GetCount(); ++i) out.push_back(reinterpret_cast<intptr_t>(AL.GetItem(i)));
+    return out;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto list = data::TQvPointerList::New();
+    for (intptr_t v : {5, 3, 9, 1, 7, 2, 8}) list->Add(reinterpret_cast<void*>(v));
+    data::IQvPointerList* self = list.get();
+    const Change change = r.change;
+    bool armed = true;
+    list->SetCompareValues([self, change, &armed](void* AA, void* AB) -> Integer {
+      if (armed) {
+        armed = false;
+        change(*self);
+      }
+      return data::TQvCustomPointerList::DefaultCompareValues(AA, AB);
+    });
+    // Sorting: refused, the entries and the unsorted state kept.
+    EXPECT_THROW(list->SetSorted(true), data::EQvList);
+    EXPECT_FALSE(list->GetSorted());
+    EXPECT_EQ(entries(*list), (std::vector<intptr_t>{5, 3, 9, 1, 7, 2, 8}));
+    // Sorting again works; then a search whose comparison changes the list is refused too.
+    list->SetSorted(true);
+    EXPECT_EQ(entries(*list), (std::vector<intptr_t>{1, 2, 3, 5, 7, 8, 9}));
+    armed = true;
+    EXPECT_THROW(list->IndexOf(reinterpret_cast<void*>(intptr_t{9})), data::EQvList);
+    EXPECT_EQ(entries(*list), (std::vector<intptr_t>{1, 2, 3, 5, 7, 8, 9}));
+    EXPECT_EQ(list->IndexOf(reinterpret_cast<void*>(intptr_t{9})), 6);
+  }
+}
+
+TEST_F(PointerListsTest, AnInterfaceListClearedByItsOwnComparisonKeepsItsEntriesAndReferences) {
+  int destroyed = 0;
+  auto list = data::TQvInterfaceList::New();
+  list->Add(Probe(&destroyed));
+  list->Add(Probe(&destroyed));
+  data::IQvInterfaceList* self = list.get();
+  bool armed = true;
+  list->SetCompareValues([self, &armed](void* AA, void* AB) -> Integer {
+    if (armed) {
+      armed = false;
+      self->Clear();
+    }
+    return data::TQvCustomPointerList::DefaultCompareValues(AA, AB);
+  });
+  EXPECT_THROW(list->SetSorted(true), data::EQvList);
+  EXPECT_EQ(list->GetCount(), 2);
+  EXPECT_EQ(destroyed, 0);
+  list->Clear();
+  EXPECT_EQ(destroyed, 2);
+}

@@ -223,6 +223,55 @@ TEST_F(PointerMapsTest, SerializableMapStoresItsObjects) {
   EXPECT_EQ(loaded->GetValue(u"k"), nullptr);
 }
 
+// The stored form of AMaps serializable maps, each holding the next under the key "k", the last
+// holding the integer 7; written straight into the tree as a file would bring it.
+data::IQvDataTreeNodePtr NestedMaps(int AMaps) {
+  auto root = data::NewDataTree();
+  auto node = root->AddChild(u"Map");
+  for (int i = 0; i < AMaps; ++i) {
+    node->WriteStringAttribute(u"ClassID", u"SerializableMap", u"");
+    node->AddChild(u"Key")->SetAsString(u"k");
+    node = node->AddChild(u"Value")->AddChild(u"Object");
+  }
+  node->WriteStringAttribute(u"ClassID", u"Integer", u"");
+  node->SetAsInteger(7);
+  return root;
+}
+
+TEST_F(PointerMapsTest, MapsNestedWithoutEndAreRefusedInsteadOfRunningOutOfStack) {
+  // Loading: a thousand levels (999 maps and the integer) load whole; a deeper form is refused.
+  auto loaded = data::Marshal()->Load(NestedMaps(999), u"Map");
+  for (int i = 0; i < 999; ++i) {
+    auto map = loaded.As<data::IQvSerializableMap>();
+    ASSERT_EQ(map->GetCount(), 1);
+    loaded = map->GetValue(u"k");
+  }
+  EXPECT_EQ(loaded.As<data::IQvInteger>()->GetValue(), 7);
+  for (int maps : {1000, 20000}) {
+    SCOPED_TRACE(maps);
+    EXPECT_THROW(data::Marshal()->Load(NestedMaps(maps), u"Map"), data::EQvMarshal);
+  }
+
+  // Saving and cloning an object chain deeper than that is refused as well.
+  auto top = data::Marshal()->CreateObject(u"SerializableMap").As<data::IQvSerializableMap>();
+  auto last = top;
+  for (int i = 0; i < 1500; ++i) {
+    auto next = data::Marshal()->CreateObject(u"SerializableMap").As<data::IQvSerializableMap>();
+    last->Add(u"k", Ser(next));
+    last = next;
+  }
+  EXPECT_THROW(data::Marshal()->Save(data::NewDataTree(), u"Map", Ser(top)), data::EQvMarshal);
+  EXPECT_THROW(data::Marshal()->CloneObject(Ser(top)), data::EQvMarshal);
+
+  // A refusal leaves the marshal as usable as before.
+  auto root = data::NewDataTree();
+  auto small = data::Marshal()->CreateObject(u"SerializableMap").As<data::IQvSerializableMap>();
+  small->Add(u"n", data::TQvInteger::New(1));
+  data::Marshal()->Save(root, u"Small", Ser(small));
+  auto back = data::Marshal()->Load(root, u"Small").As<data::IQvSerializableMap>();
+  EXPECT_EQ(back->GetValue(u"n").As<data::IQvInteger>()->GetValue(), 1);
+}
+
 TEST_F(PointerMapsTest, InterfaceMapHasAStoredFormOnlyWhileEmpty) {
   auto root = data::NewDataTree();
   data::Marshal()->Save(root, u"Empty", Ser(data::TQvInterfaceMap::New()));

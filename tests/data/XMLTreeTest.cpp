@@ -662,6 +662,39 @@ TEST(XMLTreeTest, FilesAreReplacedAsAWhole) {
   EXPECT_THROW(back.LoadFromFile(wpath + u".missing"), vcl::Exception);
 }
 
+TEST(XMLTreeTest, NamesNoReaderWouldTakeAreRefusedInsteadOfWrittenBroken) {
+  const std::string path = testing::TempDir() + "xmltree_names.xml";
+  const String wpath(path.begin(), path.end());
+  {
+    TQvXMLTree good;
+    good.NewRootElement(u"r");
+    good.SaveToFile(wpath, u"UTF-8");
+  }
+  const String names[] = {String(), u"a b", u"a<b", u"1x", u"a\"b", u"a/", String(u"x") + char16_t(0xD800)};
+  for (const String& name : names) {
+    for (const bool attribute : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << vcl::StringToUtf8(name) << (attribute ? " as attribute" : " as element"));
+      TQvXMLTree t;
+      t.NewRootElement(u"r");
+      if (attribute) {
+        t.AddAttribute(name, u"v");
+      } else {
+        t.IncludeElement(name, u"x");
+      }
+      for (const String encoding : {u"UTF-8", u"UTF-16", u"windows-1250"}) {
+        vcl::TBytesStream m;
+        EXPECT_THROW(t.SaveToStream(&m, encoding), data::EQvXMLTree) << vcl::StringToUtf8(encoding);
+      }
+      EXPECT_THROW(t.SaveToFile(wpath, u"UTF-8"), data::EQvXMLTree);
+      TQvXMLTree back;  // the file written before is still whole
+      back.LoadFromFile(wpath);
+      EXPECT_EQ(back.GetElementName(), u"r");
+      EXPECT_FALSE(back.HasChildren());
+      EXPECT_TRUE(t.IsRootElement()) << "the tree and its cursor stay as they were";
+    }
+  }
+}
+
 // A pipe named as the file is refused at once with the file's name, instead of waiting for a writer.
 TEST(XMLTreeTest, APipeInPlaceOfTheFileIsRefusedWithoutWaiting) {
   const std::string path = testing::TempDir() + "xmltree_pipe.xml";
@@ -682,3 +715,4 @@ TEST(XMLTreeTest, APipeInPlaceOfTheFileIsRefusedWithoutWaiting) {
 }
 
 }  // namespace
+
