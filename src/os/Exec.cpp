@@ -358,6 +358,10 @@ bool Exec::RunWithin(const std::vector<vcl::String>& AArgv, int64_t ALimitMs, in
     // Looked at without collecting, so the group leaves the list while its id is the program's.
     const int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
     if (rc != 0 && errno == EINTR) continue;
+    if (rc != 0 && errno == ECHILD) {  // ours, collected by the system: it has ended
+      AExitCode = kExitCodeLost;
+      return true;
+    }
     if (rc != 0 || info.si_pid == pid) {
       AExitCode = Wait(pid);  // raises for a program that is not ours to wait for
       return true;
@@ -367,7 +371,7 @@ bool Exec::RunWithin(const std::vector<vcl::String>& AArgv, int64_t ALimitMs, in
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(20)));
   }
   ::kill(-pid, SIGKILL);
-  Wait(pid);
+  ReapExitCode(pid, true);
   return false;
 }
 

@@ -78,7 +78,8 @@ class Exec {
   static int32_t Run(const std::vector<vcl::String>& AArgv);
 
   /// Runs the program as Run does, but for at most `limitMs` milliseconds: True with its exit code
-  /// (as Wait) in `exitCode` when it ended in time. When it runs longer, it and whatever it started
+  /// (as Wait; -1 when the process ignores SIGCHLD and the system collected it) in `exitCode` when
+  /// it ended in time. When it runs longer, it and whatever it started
   /// (its process group) are killed and collected and False is returned. The program is also
   /// killed when this process ends first (TStartOptions::EndWithCaller). Raises as Start.
   static bool RunWithin(const std::vector<vcl::String>& AArgv, int64_t ALimitMs, int32_t& AExitCode);

@@ -17,6 +17,7 @@
 
 #include "TempFolder.h"
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 
@@ -141,6 +142,19 @@ TEST(Exec, RunWithinEndsAProgramPastItsLimitWithWhatItStarted) {
   EXPECT_TRUE(ended) << "the program's child was not ended";
   EXPECT_FALSE(std::filesystem::exists(late));
   EXPECT_THROW(os::Exec::RunWithin({u"/nonexistent/prog"}, 1000, code), vcl::EOSError);
+}
+
+// A host may ignore SIGCHLD, so that the system collects ended children itself: a program that
+// ran still counts as ended (its exit code lost), and one past its limit as ended by the limit.
+TEST(Exec, RunWithinInAProcessThatIgnoresEndedChildren) {
+  struct sigaction ignore{}, before{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &before), 0);
+  vcl::TScopeExit restore([&before] { ::sigaction(SIGCHLD, &before, nullptr); });
+  int32_t code = 0;
+  EXPECT_TRUE(os::Exec::RunWithin({u"sh", u"-c", u"exit 5"}, 5000, code));
+  EXPECT_EQ(code, -1) << "ended; the code the system collected is lost";
+  EXPECT_FALSE(os::Exec::RunWithin({u"sh", u"-c", u"sleep 600"}, 200, code));
 }
 
 TEST(Exec, ProgramsThatCannotStartRaise) {
