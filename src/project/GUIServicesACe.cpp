@@ -3,6 +3,7 @@
 
 #include "core/DatabaseLocalization.h"
 #include "core/QCLServices.h"
+#include "ui/Forms.h"
 
 namespace project {
 
@@ -18,8 +19,12 @@ vcl::IPtr<IQvParentForm> TQvDialogServices::NewParentForm(vcl::TCustomForm* APar
   return vcl::New<TQvParentForm>(AParentForm).As<IQvParentForm>();
 }
 
+TQvParentForm::TQvParentForm(vcl::TCustomForm* AParentForm) : FParentForm(AParentForm) {}
+
+vcl::TCustomForm* TQvParentForm::GetParentForm() { return static_cast<vcl::TCustomForm*>(FParentForm.Get()); }
+
 vcl::Integer TQvParentForm::ShowModalOnMe(vcl::TCustomForm* ADialog) {
-  return core::QCLDialog::ShowModal(ADialog, FParentForm);
+  return core::QCLDialog::ShowModal(ADialog, GetParentForm());
 }
 
 }  // namespace project
