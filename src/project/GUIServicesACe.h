@@ -88,6 +88,7 @@ class TQvParentForm : public qrl::TQRLInterfacedObject, public IQvParentForm {
 
  private:
   vcl::TComponentWatch<vcl::TComponent> FParentForm;
+  vcl::TCustomForm* FReservedParent = nullptr;  // a reserved parent value of the dialog service, no form
 };
 
 }  // namespace project

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "core/HeadlessUI.h"
@@ -97,6 +98,10 @@ TEST(DialogServices, AParentFormFreedWhileHeldLeavesTheDialogWithoutAParent) {
   ASSERT_EQ(ui.ModalForms().size(), 1u);
   EXPECT_EQ(ui.ModalForms()[0], std::make_pair(static_cast<vcl::TCustomForm*>(dialog),
                                                static_cast<vcl::TCustomForm*>(nullptr)));
+  // A reserved parent value of the dialog service (top-most) is no form: it is kept as it is.
+  auto* topMost = reinterpret_cast<vcl::TCustomForm*>(std::uintptr_t{0xDFFFFFFF});
+  EXPECT_EQ(vcl::New<project::TQvDialogServices>().As<IQvDialogServices>()->NewParentForm(topMost)->GetParentForm(),
+            topMost);
   delete dialog;
 }
 
