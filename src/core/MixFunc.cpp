@@ -153,7 +153,9 @@ bool TextToFloatWithSeparator(StringView S, vcl::Extended& Value, const Char* AD
                          c == u'e' || c == separator;
     if (!allowed) return false;
   }
-  const String buffer(S.substr(0, 127));
+  // The whole text is read: cut short, a long number would lose its last digits or its exponent
+  // and come back as another number.
+  const String buffer(S);
   return CFxFloat::TextToFloat(buffer.c_str(), Value, String(1, separator));
 }
 

@@ -29,7 +29,7 @@ bool IsIDFieldName(vcl::StringView AName);
 vcl::Cardinal BitOfIndex(vcl::Integer N);
 /// Reads S as a number with the decimal separator *ADecimalSeparator (the locale's when null).
 /// False, Value untouched, when S holds any character other than 0-9, "+", "-", "E", "e" and the
-/// separator, or when its first 127 characters do not read as a number.
+/// separator, or when it does not read as a number (the whole text is read, however long).
 bool TextToFloatWithSeparator(vcl::StringView S, vcl::Extended& Value, const vcl::Char* ADecimalSeparator);
 /// The class library's FloatToStrF with ffNumber (thousand separators), APrecision and ADigits.
 vcl::String FormatFloatThousands(vcl::Extended AValue, vcl::Integer APrecision, vcl::Integer ADigits);

@@ -9,6 +9,7 @@
 // Used from the user-interface thread; no lock.
 #pragma once
 
+#include "base/ComponentWatch.h"
 #include "runtime/QRLObjects.h"
 #include "runtime/QvApplicationContext.h"
 
@@ -79,14 +80,15 @@ class TQvParentForm : public qrl::TQRLInterfacedObject, public IQvParentForm {
   VCL_CLASS(TQvParentForm, qrl::TQRLInterfacedObject)
   VCL_INTERFACES(qrl::TQRLInterfacedObject, IQvParentForm)
  public:
-  /// AParentForm is not owned.
-  explicit TQvParentForm(vcl::TCustomForm* AParentForm) : FParentForm(AParentForm) {}
+  /// AParentForm is not owned; once it is freed the object holds no parent form.
+  explicit TQvParentForm(vcl::TCustomForm* AParentForm);
   /// The platform's modal-dialog service with ADialog over the held parent form.
   vcl::Integer ShowModalOnMe(vcl::TCustomForm* ADialog) override;
-  vcl::TCustomForm* GetParentForm() override { return FParentForm; }
+  vcl::TCustomForm* GetParentForm() override;
 
  private:
-  vcl::TCustomForm* FParentForm;
+  vcl::TComponentWatch<vcl::TComponent> FParentForm;
+  vcl::TCustomForm* FReservedParent = nullptr;  // a reserved parent value of the dialog service, no form
 };
 
 }  // namespace project

@@ -91,9 +91,9 @@ vcl::Integer TQvThreadPoolACe::GetNotCanceledTasksCount(const vcl::String& ACont
   return count;
 }
 
-void TQvThreadPoolACe::ClearContext(TQvThreadData& AData, const vcl::String& ATaskIdentification,
-                                    TQvThreadPoolTypes ATypes) {
-  for (const vcl::IPtr<ITask>& task : AData.Tasks->ToArray()) {
+void TQvThreadPoolACe::CancelTasks(const std::vector<vcl::IPtr<ITask>>& ATasks, const vcl::String& ATaskIdentification,
+                                   TQvThreadPoolTypes ATypes) {
+  for (const vcl::IPtr<ITask>& task : ATasks) {
     if (!PassesTypes(task, ATypes)) continue;
     if (!ATaskIdentification.empty() &&
         task.As<IQvThreadPoolTaskInfo>()->GetTaskIdentification() != ATaskIdentification)
@@ -107,12 +107,19 @@ void TQvThreadPoolACe::ClearTasks(const vcl::String& AContextIdentification, con
                                   TQvThreadPoolTypes ATypes) {
   std::lock_guard l(FMonitor);
   if (!FThreadData) return;
+  // The tasks are taken first: a task's Cancel may call the service again, even shut it down and
+  // so free the contexts.
+  std::vector<vcl::IPtr<ITask>> tasks;
   if (IsBlankText(AContextIdentification)) {
-    for (auto& [context, data] : *FThreadData) ClearContext(data, vcl::String(), ATypes);
+    for (auto& [context, data] : *FThreadData)
+      for (const vcl::IPtr<ITask>& task : data.Tasks->ToArray()) tasks.push_back(task);
+    CancelTasks(tasks, vcl::String(), ATypes);
     return;
   }
   auto it = FThreadData->find(AContextIdentification);
-  if (it != FThreadData->end()) ClearContext(it->second, ATaskdentification, ATypes);
+  if (it == FThreadData->end()) return;
+  for (const vcl::IPtr<ITask>& task : it->second.Tasks->ToArray()) tasks.push_back(task);
+  CancelTasks(tasks, ATaskdentification, ATypes);
 }
 
 TThreadPool* TQvThreadPoolACe::GetThreadPool(const vcl::String& AContextIdentification, TQvThreadPoolType AType) {
@@ -141,6 +148,7 @@ void TQvThreadPoolACe::ShutDown() {
     std::lock_guard l(FMonitor);
     if (!FThreadData) return;
     ClearTasks(vcl::String(), vcl::String(), {});
+    if (!FThreadData) return;  // a task's Cancel shut the service down already
     for (auto& [context, data] : *FThreadData)
       for (TQvThreadPoolType type : {ptMain, ptExecuting}) {
         auto it = data.ThreadPool.find(type);

@@ -114,7 +114,10 @@ class TQvThreadPoolACe : public TQvACeWithLogSupport, public IQvThreadPoolACe {
 
  private:
   TQvThreadData& EnsureContext(const vcl::String& AContextIdentification);  // inside the monitor
-  void ClearContext(TQvThreadData& AData, const vcl::String& ATaskIdentification, TQvThreadPoolTypes ATypes);
+  /// Cancels the waiting or running tasks of ATasks that pass ATypes and ATaskIdentification (every
+  /// identification when it is empty).
+  void CancelTasks(const std::vector<vcl::IPtr<ITask>>& ATasks, const vcl::String& ATaskIdentification,
+                   TQvThreadPoolTypes ATypes);
   static bool PassesTypes(const vcl::IPtr<ITask>& ATask, TQvThreadPoolTypes ATypes);
 
   std::recursive_mutex FMonitor;

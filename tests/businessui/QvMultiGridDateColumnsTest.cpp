@@ -1016,6 +1016,8 @@ TEST_F(InplaceEditorTest, ANumberIsTypedIntoBoundsThatLeaveOutZeroAndRefusedWhen
       AMax = High;
     }
   } rules;
+  const std::u16string kLongPasted = u"50," + std::u16string(130, u'0') + u"E3";
+  const std::string kLongPastedU8 = "50," + std::string(130, '0') + "E3";
   struct TCase {
     const char16_t* Field;
     Extended Low, High;
@@ -1030,6 +1032,8 @@ TEST_F(InplaceEditorTest, ANumberIsTypedIntoBoundsThatLeaveOutZeroAndRefusedWhen
       {u"Secs", -100, -10, u"-5", "-5", 33},    {u"Secs", 0.5, 1, u"0,75", "0,75", 0.75},
       {u"Flag", 10, 100, u"77", "77", 77},      {u"Flag", 10, 100, u"7", "7", 33},
       {u"Secs", 10, 100, u"500", "500", 33, true},
+      // A long text is read whole: its exponent, far behind, takes it out of the bounds.
+      {u"Secs", 10, 100, kLongPasted.c_str(), kLongPastedU8.c_str(), 33, true},
   };
   auto* secs = Add<TQvMultiGridColumn>(u"Secs", 0);
   auto* flag = Add<TQvMultiGridColumn>(u"Flag", 1);

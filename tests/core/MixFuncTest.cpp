@@ -135,11 +135,20 @@ TEST(MixFunc, TextToFloatWithSeparator) {
     EXPECT_EQ(TextToFloatWithSeparator(r.text, v, r.separator), r.ok) << MixFuncU8(r.text);
     EXPECT_EQ(v, r.ok ? r.value : -99) << MixFuncU8(r.text);
   }
-  // Only the first 127 characters are read.
-  Extended v = 0;
-  String longText = u"1" + String(200, u'0');
-  EXPECT_TRUE(TextToFloatWithSeparator(longText, v, &dot));
-  EXPECT_DOUBLE_EQ(v, 1e126);
+  // A long text is read whole, its last digits and its exponent too.
+  const struct {
+    String text;
+    double value;
+  } longRows[] = {
+      {u"1" + String(200, u'0'), 1e200},
+      {u"0," + String(130, u'0') + u"5", 5e-131},
+      {u"50," + String(130, u'0') + u"E3", 50000},
+  };
+  for (const auto& r : longRows) {
+    Extended v = 0;
+    EXPECT_TRUE(TextToFloatWithSeparator(r.text, v, &comma)) << r.text.size();
+    EXPECT_DOUBLE_EQ(static_cast<double>(v), r.value) << r.text.size();
+  }
 }
 
 TEST(MixFunc, FormatFloatThousands) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ProjectFixture.h"
 #include "core/HeadlessUI.h"
 #include "project/DLLApplication.h"
@@ -10,6 +12,7 @@
 #include "project/ThreadPoolACe.h"
 #include "project/ZefaStylesACe.h"
 #include "project/WinTaskBarACe.h"
+#include "ui/Forms.h"
 
 namespace {
 
@@ -76,7 +79,8 @@ TEST_F(GUIProject, RegistersTheTaskbarAtTheTopAndTheServicesInItsOwnContext) {
   EXPECT_NE(dynamic_cast<project::TQvDialogServices*>(dialogs.get()), nullptr);
 
   // The services show dialogs through the platform's modal-dialog service.
-  auto* parent = reinterpret_cast<vcl::TCustomForm*>(0x40);
+  const std::unique_ptr<vcl::TCustomForm> parentForm(new vcl::TForm(nullptr));
+  vcl::TCustomForm* parent = parentForm.get();
   ui.AnswerNext(core::mrOk);
   EXPECT_EQ(dialogs->NewParentForm(parent)->ShowModalOnMe(nullptr), core::mrOk);
   ASSERT_EQ(ui.ModalForms().size(), 1u);

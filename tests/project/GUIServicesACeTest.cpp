@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+
 #include "core/HeadlessUI.h"
+#include "ui/Forms.h"
 
 namespace {
 
@@ -48,8 +52,10 @@ TEST_F(GUIServices, ControlsAreAdjustedForEnglishAndGermanOnly) {
 }
 
 TEST(DialogServices, DialogsShowOverTheHeldParentForm) {
-  auto* parent = reinterpret_cast<vcl::TCustomForm*>(0x10);
-  auto* dialog = reinterpret_cast<vcl::TCustomForm*>(0x20);
+  // Real forms: the object watches its parent form.
+  const std::unique_ptr<vcl::TCustomForm> parentForm(new vcl::TForm(nullptr)), dialogForm(new vcl::TForm(nullptr));
+  vcl::TCustomForm* parent = parentForm.get();
+  vcl::TCustomForm* dialog = dialogForm.get();
   vcl::IPtr<IQvDialogServices> services = vcl::New<project::TQvDialogServices>().As<IQvDialogServices>();
   vcl::IPtr<IQvParentForm> onParent = services->NewParentForm(parent);
   vcl::IPtr<IQvParentForm> onNothing = services->NewParentForm(nullptr);
@@ -70,6 +76,33 @@ TEST(DialogServices, DialogsShowOverTheHeldParentForm) {
   }
   // What the modal-dialog service raises passes on.
   EXPECT_THROW(onParent->ShowModalOnMe(dialog), core::EQvNoUserInterface);
+}
+
+// The parent form is not the object's to keep: a parent freed while the object is still held (the
+// caller closed the window it asked about) leaves it with no parent, and a dialog shown on it then
+// has none instead of a freed one.
+TEST(DialogServices, AParentFormFreedWhileHeldLeavesTheDialogWithoutAParent) {
+  auto* parent = new vcl::TForm(nullptr);
+  auto* dialog = new vcl::TForm(nullptr);
+  vcl::IPtr<IQvParentForm> onParent =
+      vcl::New<project::TQvDialogServices>().As<IQvDialogServices>()->NewParentForm(parent);
+  ASSERT_EQ(onParent->GetParentForm(), parent);
+  delete parent;
+  EXPECT_EQ(onParent->GetParentForm(), nullptr);
+  core::TQvHeadlessUIBackend ui;
+  {
+    core::TQvScopedUIBackend installed(&ui);
+    ui.AnswerNext(core::mrOk);
+    EXPECT_EQ(onParent->ShowModalOnMe(dialog), core::mrOk);
+  }
+  ASSERT_EQ(ui.ModalForms().size(), 1u);
+  EXPECT_EQ(ui.ModalForms()[0], std::make_pair(static_cast<vcl::TCustomForm*>(dialog),
+                                               static_cast<vcl::TCustomForm*>(nullptr)));
+  // A reserved parent value of the dialog service (top-most) is no form: it is kept as it is.
+  auto* topMost = reinterpret_cast<vcl::TCustomForm*>(std::uintptr_t{0xDFFFFFFF});
+  EXPECT_EQ(vcl::New<project::TQvDialogServices>().As<IQvDialogServices>()->NewParentForm(topMost)->GetParentForm(),
+            topMost);
+  delete dialog;
 }
 
 }  // namespace

@@ -271,3 +271,45 @@ TEST_F(ThreadPoolService, ATaskMayShutTheServiceDown) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A task whose Cancel calls the service back.
+class TCancelHookTask : public TTestTask {
+ public:
+  using TTestTask::TTestTask;
+  std::function<void()> OnCancel;
+  void Cancel() override {
+    TTestTask::Cancel();
+    if (auto hook = std::exchange(OnCancel, nullptr)) hook();
+  }
+};
+
+// A task's Cancel that shuts the service down, reached by a clearing of every context or by a shut
+// down itself: the service goes on with no freed context, and every task ends.
+TEST_F(ThreadPoolService, ATasksCancelMayShutTheServiceDown) {
+  const std::pair<const char*, std::function<void(IQvThreadPoolACe&)>> cases[] = {
+      {"ClearTasks", [](IQvThreadPoolACe& AService) { AService.ClearTasks(u"", u"", {}); }},
+      {"ShutDown", [](IQvThreadPoolACe& AService) { AService.ShutDown(); }},
+  };
+  for (const auto& [name, clear] : cases) {
+    SCOPED_TRACE(name);
+    TearDown();
+    FContext = vcl::New<qrl::TQvApplicationContext>();
+    SetUp();
+    auto other = Running(u"Z", u"x");
+    vcl::IPtr<TCancelHookTask> task(vcl::New<TCancelHookTask>(FService->GetThreadPool(u"A", ptMain),
+                                                               [](TTestTask& AT) { AT.WaitForCancel(); }, u"A",
+                                                               u"x", ptMain)
+                                        .get());
+    task->OnCancel = [this] { FService->ShutDown(); };
+    FService->AddAndStart(task.As<project::ITask>());
+    ASSERT_TRUE(WaitUntil([&] { return task->GetStatus() == TTaskStatus::Running; }));
+    clear(*FService);
+    EXPECT_EQ(task->GetStatus(), TTaskStatus::Canceled);
+    EXPECT_EQ(other->GetStatus(), TTaskStatus::Canceled);
+    EXPECT_EQ(FService->GetThreadPool(u"A", ptMain), nullptr);
+  }
+}
+
+}  // namespace
