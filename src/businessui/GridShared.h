@@ -45,6 +45,25 @@ inline bool GridCopiesAsEmptyDate(const vcl::TField* AField) {
          (AField->IsNull() || AField->AsDateTime() == core::CFxDate::NullDate());
 }
 
+/// A grid's bracket of changes of its marked rows around a walk of its records: a handler met on the
+/// way (a filter, a calculation) may close the form for good with the grid, and then the bracket's
+/// end, and what the caller asks of Grid(), touch nothing.
+template <class TGrid>
+class TMarksChange {
+ public:
+  explicit TMarksChange(TGrid* AGrid) : FGrid(AGrid) { AGrid->BeginSelectedRowsChange(); }
+  ~TMarksChange() {
+    if (FGrid) FGrid->EndSelectedRowsChange();
+  }
+  TMarksChange(const TMarksChange&) = delete;
+  TMarksChange& operator=(const TMarksChange&) = delete;
+  /// The grid; null once it was freed.
+  TGrid* Grid() const noexcept { return FGrid.Get(); }
+
+ private:
+  vcl::TComponentWatch<TGrid> FGrid;
+};
+
 /// The dataset's scroll handlers detached while a grid walks its records on its own and comes back
 /// to where it was: the user moved nowhere, and a handler that closes the form would free the grid
 /// in the middle of the walk. The controls are kept still meanwhile too, so a record being edited
@@ -60,6 +79,8 @@ class TQuietWalk {
     FDataSet->AfterScroll = {};
   }
   ~TQuietWalk() {
+    // A handler met on the way (a filter, a calculation) may have freed the dataset with its form.
+    if (!FDataSet) return;
     FDataSet->BeforeScroll = FBefore;
     FDataSet->AfterScroll = FAfter;
     // The controls hear the end of the walk; a handler of theirs that frees the dataset ends it with
@@ -73,7 +94,7 @@ class TQuietWalk {
   TQuietWalk& operator=(const TQuietWalk&) = delete;
 
  private:
-  vcl::TDataSet* FDataSet;
+  vcl::TComponentWatch<vcl::TDataSet> FDataSet;
   vcl::TDataSetNotifyEvent FBefore, FAfter;
 };
 

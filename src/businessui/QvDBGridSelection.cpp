@@ -149,11 +149,12 @@ Integer TQvDBGrid::SelectRowsInCommonDataSet(TQvHowToSelectCommonDataSet AHow, v
   if (!ds) return 0;
   TGridWaitWindow wait(SMarkCaption, SMarkText);
   qvcl::TBookmarkList* marks = SelectedRows();
-  BeginSelectedRowsChange();
-  vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
+  const TMarksChange<TQvDBGrid> change(this);
   const TQuietWalk quiet(ds);
   marks->BeginUpdate();
-  vcl::TScopeExit endMarks([marks] { marks->EndUpdate(); });
+  vcl::TScopeExit endMarks([marks, &change] {
+    if (change.Grid()) marks->EndUpdate();
+  });
   const vcl::TBookmark saved = ds->GetBookmark();
   dynsql::TQvDataDataSet* data = DataDataSet();
   const bool useList = data && AList && AList->Count() > 0;

@@ -1176,9 +1176,8 @@ void TQvMultiGrid::SelectAll() {
     SelectRows(static_cast<core::TQvParameters*>(nullptr));
     return;
   }
-  BeginSelectedRowsChange();
   {
-    TScopeExit end([&] { EndSelectedRowsChange(); });
+    const TMarksChange<TQvMultiGrid> change(this);
     TGridWaitWindow wait(SMarkCaption, SMarkText);
     if (!ds->IsEmpty()) {
       const TQuietWalk quiet(ds);

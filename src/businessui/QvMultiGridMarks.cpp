@@ -165,9 +165,8 @@ Integer TQvMultiGrid::SelectRowsInCommonDataSet(TQvHowToSelectCommonDataSet AHow
 Integer TQvMultiGrid::WalkAndMark(TQvHowToSelectCommonDataSet AHow, const std::vector<String>* AIDs, bool AIgnoreCase) {
   TDataSet* ds = DataSet();
   if (!ds || !ds->Active()) return 0;
-  BeginSelectedRowsChange();
   {
-    TScopeExit end([&] { EndSelectedRowsChange(); });
+    const TMarksChange<TQvMultiGrid> change(this);
     TGridWaitWindow wait(SMarkCaption, SMarkText);
     const TQuietWalk quiet(ds);
     dynsql::TQvDataDataSet* data = DataDataSet();

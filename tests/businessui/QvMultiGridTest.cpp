@@ -1287,6 +1287,39 @@ TEST_F(MultiGridTest, TheMarkListWithoutADatasetOrWithItsDatasetFreedOnTheWayTou
   EXPECT_EQ(FOrm, nullptr);
 }
 
+// Marking every record walks the form's own records; a filter handler that closes the form on the
+// way ends the walk, and neither the freed records nor the freed grid are touched again.
+TEST_F(MultiGridTest, MarkingEveryRecordEndsWhenAFilterHandlerClosesTheForm) {
+  auto* data = new cmpl::TRxMemoryData(FOrm);  // the form's own records
+  data->FieldDefs().Add(u"N", ftInteger);
+  data->Open();
+  for (Integer i = 1; i <= 4; ++i) data->AppendRecord({Variant(i)});
+  auto* source = new TDataSource(FOrm);
+  source->SetDataSet(data);
+  Column(u"N", 0, 0, 0, 60);
+  FGrid->SetOptions((FGrid->Options() & ~goAllowEdit) | goMultiSelect);
+  FGrid->SetDataSource(source);
+  FGrid->SetFocus();
+  Pump();
+  mvtest::TFormCloser closer(&FOrm);
+  struct TFilter : TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    bool Armed = false;
+    void Run(TDataSet*, bool& AAccept) {
+      AAccept = true;
+      if (Armed) Closer->Close();
+    }
+  } filter;
+  filter.Closer = &closer;
+  data->OnFilterRecord = {&filter, &TFilter::Run};
+  data->SetFiltered(true);
+  Pump();
+  filter.Armed = true;
+  Key(u'A', ssCtrl);
+  EXPECT_GE(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
+}
+
 // ---- active rows ----------------------------------------------------------------------------------
 
 TEST_F(MultiGridTest, ActiveRowsScrollKeepTheirRowObjectsAndCountCutsThemBack) {
