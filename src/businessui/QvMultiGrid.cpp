@@ -31,6 +31,7 @@
 #include "dynsql/QvDataDataSet.h"
 #include "runtime/QRLSystem.h"
 #include "runtime/QvLogs.h"
+#include "ui/CanvasPaint.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
 #include "ui/Messages.h"
@@ -1710,32 +1711,36 @@ void TQvMultiGrid::PaintWindow(IPaintDevice& ADevice) {
   FPaintRect.Right -= EdgeLeft() + EdgeRight();
   FPaintRect.Left = EdgeLeft();
   if (FPaintRect.Right < FPaintRect.Left) FPaintRect.Right = FPaintRect.Left;
-  FPaintCanvas->SetDevice(&ADevice);
   FCanvas = FPaintCanvas.get();
+  bool painted = false;
+  // A handler the paint runs may close the form for good: then nothing of the grid is touched again.
   TScopeExit detach([&] {
-    FPaintCanvas->SetDevice(nullptr);
-    FCanvas = nullptr;
+    if (painted) FCanvas = nullptr;
   });
-  FCanvas->Font()->Assign(*Font());
+  painted = PaintOnCanvas(this, *FPaintCanvas, ADevice, [&] { PaintGrid(ADevice); });
+}
+
+void TQvMultiGrid::PaintGrid(IPaintDevice& ADevice) {
   const Integer clientW = ClientWidth(), clientH = ClientHeight();
   // The rows: each band the clip box reaches is drawn straight onto the canvas, clipped to the band.
   // Without an active link the one row is drawn empty, so nothing of earlier data stays on screen.
   {
     const bool active = FGridLink->Active();
     const Integer saved = active ? FGridLink->ActiveRecord() : 0;
+    const TComponentWatch<TQvMultiGrid> self(this);  // the link goes with the grid
     TScopeExit restore([&] {
-      if (FGridLink->Active() && FGridLink->ActiveRecord() != saved) FGridLink->SetActiveRecord(saved);
+      if (self && FGridLink->Active() && FGridLink->ActiveRecord() != saved) FGridLink->SetActiveRecord(saved);
     });
     for (Integer i = 0; i < FDataRowCount; ++i) {
       if (FGridLink->Active() && FGridLink->ActiveRecord() != i) FGridLink->SetActiveRecord(i);
       TRect band = RowRect(VisualRow(i));
       band.Left = 0;
       band.Right = clientW;
-      if (!IntersectRect(band, ADevice.ClipBox()).IsEmpty()) PaintBand(ADevice, i, false);
+      if (!IntersectRect(band, ADevice.ClipBox()).IsEmpty() && !PaintBand(ADevice, i, false)) return;
     }
   }
   // The header band is drawn whole; the gap and images cells are drawn over the bands.
-  if (FOptions & goHeaders) PaintBand(ADevice, FRowIndex, true);
+  if ((FOptions & goHeaders) && !PaintBand(ADevice, FRowIndex, true)) return;
   if ((FOptions & goGap) && !TQvMultiGridColors::CustomStyleActive()) {
     if (FOptions & goHeaders) PaintIndicatorCell(0);
     for (Integer i = 0; i < FDataRowCount; ++i) PaintIndicatorCell(VisualRow(i));
@@ -1784,7 +1789,7 @@ void TQvMultiGrid::PaintWindow(IPaintDevice& ADevice) {
   ApplyAutoSizeWidths();
 }
 
-void TQvMultiGrid::PaintBand(IPaintDevice& ADevice, Integer ARow, bool AHeader) {
+bool TQvMultiGrid::PaintBand(IPaintDevice& ADevice, Integer ARow, bool AHeader) {
   // The row is drawn with its band's top-left as the origin and clipped to the band.
   const TRect r = RowRect(AHeader ? 0 : VisualRow(ARow));
   ADevice.SaveState();
@@ -1792,10 +1797,10 @@ void TQvMultiGrid::PaintBand(IPaintDevice& ADevice, Integer ARow, bool AHeader) 
   const TPoint origin = ADevice.Origin();
   ADevice.SetOrigin(TPoint{origin.X, origin.Y + r.Top});
   ADevice.IntersectClipRect(TRect{0, 0, ClientWidth(), FRowHeight});
-  RenderRow(ARow, AHeader, !AHeader && ARow == FRowIndex);
+  return RenderRow(ARow, AHeader, !AHeader && ARow == FRowIndex);
 }
 
-void TQvMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
+bool TQvMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
   TCanvas* canvas = FCanvas;
   canvas->Font()->Assign(*Font());
   TRect band{EdgeLeft() + GapSize() + ImagesWidth(), 0, EdgeLeft() + RowWidth(), FRowHeight};
@@ -1804,7 +1809,9 @@ void TQvMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
   canvas->Brush()->SetColor(colors.Brush);
   canvas->FillRect(band);
   TQvActiveRow* row = ARow >= 0 && ARow < FActiveRows->Count() ? &FActiveRows->Rows(ARow) : nullptr;
-  const auto* layout = Layouts(row ? row->Layout() : FDefaultLayout);
+  Integer layoutIndex = FDefaultLayout;
+  if (row && !Survives(this, [&] { layoutIndex = row->Layout(); })) return false;
+  const auto* layout = Layouts(layoutIndex);
   bool marked = false;
   TDataSet* ds = DataSet();
   if (!AHeader && MultiSelect() && ds && !ds->IsEmpty()) marked = IsRowSelected(ARow);
@@ -1819,7 +1826,7 @@ void TQvMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
       onScreen.Offset(area.Left - band.Left, area.Top);
       if (IntersectRect(onScreen, FPaintRect).IsEmpty() && !AHeader) continue;
       if (AHeader) DrawHeaderCell(canvas, c, first, band, cell);
-      else DrawDataCell(canvas, c, ARow, cell, marked, ACurrent);
+      else if (!DrawDataCell(canvas, c, ARow, cell, marked, ACurrent)) return false;
       first = false;
     }
   }
@@ -1837,9 +1844,10 @@ void TQvMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
       DrawLineToggleImage(canvas);
   }
   if (row && !AHeader) row->SetDirty(false);
+  return true;
 }
 
-void TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* AColumn, Integer ARow, TRect ARect,
+bool TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* AColumn, Integer ARow, TRect ARect,
                                 bool AMarked, bool ACurrent) {
   VCL_ASSERT(ACanvas != nullptr);
   VCL_ASSERT(AColumn != nullptr);
@@ -1850,7 +1858,10 @@ void TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* ACol
   TQvMultiGridColors::GetColorsForRow(FReadOnly, IsGridFocused(), ARow == FRowIndex, AMarked, AColumn->ReadOnly(),
                                       false, colors.Brush, colors.Pen, colors.Font);
   TColor brush = colors.Brush;
+  // The cell's handlers may close the form for good, with the canvas and the column.
+  const TComponentWatch<TQvMultiGrid> self(this);
   if (OnGetBackgroundCellColor) OnGetBackgroundCellColor(this, AColumn, ARow, AMarked, ACurrent, brush);
+  if (!self) return false;
   ACanvas->Brush()->SetStyle(bsSolid);
   ACanvas->Brush()->SetColor(brush);
   ACanvas->FillRect(ARect);
@@ -1865,15 +1876,18 @@ void TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* ACol
   const bool textBack = static_cast<bool>(OnGetBackgroundColor);
   if (textBack) {
     OnGetBackgroundColor(this, AColumn, ARow, AMarked, ACurrent, brush);
+    if (!self) return false;
     ACanvas->Brush()->SetColor(brush);
   }
   ACanvas->Font()->SetColor(colors.Font);
   const Byte style = ACanvas->Font()->Style();
   TQvMultiGridCustomColumn* column = AColumn;
   if (OnGetCellFontProps) OnGetCellFontProps(this, column, ACanvas->Font());
+  if (!self) return false;
   TAlignment alignment = taLeftJustify;
   bool toUse = false;
   if (OnGetCellAlignment) OnGetCellAlignment(this, column, alignment, toUse);
+  if (!self) return false;
   if (!toUse && column->Field()) {
     alignment = column->GetAlignment();
     toUse = true;
@@ -1897,6 +1911,7 @@ void TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* ACol
   ACanvas->Brush()->SetStyle(textBack ? bsSolid : bsClear);
   ACanvas->TextRect(textRect, ARect.Left + offset, ARect.Top + vOffset, text);
   ACanvas->Font()->SetStyle(style);
+  return true;
 }
 
 void TQvMultiGrid::DrawHeaderCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* AColumn, bool AFirst, const TRect& ABand,

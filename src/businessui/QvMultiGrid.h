@@ -641,11 +641,14 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   auto WithActiveRecord(Integer ARow, F&& AProc);
 
   // painting
-  /// Renders data row ARow (or the header with ARow's layout) in its band of ADevice.
-  void PaintBand(vcl::IPaintDevice& ADevice, Integer ARow, bool AHeader);
-  void RenderRow(Integer ARow, bool AHeader, bool ACurrent);
-  void DrawDataCell(vcl::TCanvas* ACanvas, TQvMultiGridCustomColumn* AColumn, Integer ARow, TRect ARect, bool AMarked,
-                    bool ACurrent);
+  /// The grid's picture on the paint canvas: the rows, the header, the gap and image cells, the lines.
+  void PaintGrid(vcl::IPaintDevice& ADevice);
+  /// Renders data row ARow (or the header with ARow's layout) in its band of ADevice. These answer
+  /// whether the grid is still there: a handler they run may close the form for good.
+  [[nodiscard]] bool PaintBand(vcl::IPaintDevice& ADevice, Integer ARow, bool AHeader);
+  [[nodiscard]] bool RenderRow(Integer ARow, bool AHeader, bool ACurrent);
+  [[nodiscard]] bool DrawDataCell(vcl::TCanvas* ACanvas, TQvMultiGridCustomColumn* AColumn, Integer ARow, TRect ARect,
+                                  bool AMarked, bool ACurrent);
   void DrawHeaderCell(vcl::TCanvas* ACanvas, TQvMultiGridCustomColumn* AColumn, bool AFirst, const TRect& ABand,
                       TRect ARect);
   /// A header cell under the style services: the style's header item (hot for the edited column),

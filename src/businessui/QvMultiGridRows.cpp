@@ -17,20 +17,21 @@ using namespace vcl;
 
 namespace {
 
-/// Runs AProc with the grid link's active record on ARow when the link is active (restored after).
+/// Runs AProc with the grid link's active record on ARow when the link is active (restored after);
+/// answers whether the grid is still there: a handler AProc runs may close the form for good, and the
+/// link goes with the grid.
 template <class F>
-void MgAtRecord(TQvMultiGrid* AGrid, Integer ARow, F&& AProc) {
+bool MgAtRecord(TQvMultiGrid* AGrid, Integer ARow, F&& AProc) {
   TDataLink* link = AGrid->DataLink();
-  if (!link->Active() || ARow >= link->RecordCount()) {
-    AProc(false);
-    return;
-  }
+  if (!link->Active() || ARow >= link->RecordCount()) return Survives(AGrid, [&] { AProc(false); });
   const Integer saved = link->ActiveRecord();
   if (saved != ARow) link->SetActiveRecord(ARow);
+  const TComponentWatch<TQvMultiGrid> grid(AGrid);
   TScopeExit restore([&] {
-    if (link->Active() && link->ActiveRecord() != saved) link->SetActiveRecord(saved);
+    if (grid && link->Active() && link->ActiveRecord() != saved) link->SetActiveRecord(saved);
   });
   AProc(true);
+  return static_cast<bool>(grid);
 }
 
 }  // namespace
@@ -57,15 +58,20 @@ Integer TQvActiveRow::Layout() {
   TQvMultiGrid* grid = FActiveRows->Grid();
   FLayout = grid->DefaultLayout() < grid->LayoutCount() ? grid->DefaultLayout() : -1;
   if (grid->OnLayoutIndexNeeded) {
-    MgAtRecord(grid, Index(), [&](bool) {
+    // The handler may close the form for good, and this row goes with the grid: it is written to
+    // only once the grid is known to be there.
+    Integer layout = FLayout;
+    const bool kept = MgAtRecord(grid, Index(), [&](bool) {
       try {
-        grid->OnLayoutIndexNeeded(grid, FLayout);
+        grid->OnLayoutIndexNeeded(grid, layout);
       } catch (const std::exception& E) {
         // A failing event must not stop the painting: the row shows layout 0 and the error is logged.
         if (qrl::GridPaintMsg) qrl::GridPaintMsg->WriteException(u"OnLayoutIndexNeeded", E, qrl::logError);
-        FLayout = 0;
+        layout = 0;
       }
     });
+    if (!kept) return -1;
+    FLayout = layout;
   }
   if (FLayout >= grid->LayoutCount() || FLayout < 0) FLayout = grid->LayoutCount() > 0 ? 0 : -1;
   return FLayout;

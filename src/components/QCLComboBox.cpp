@@ -446,7 +446,11 @@ void TQCLCustComboBox::DrawListItem(vcl::TCanvas& ACanvas, Integer AIndex, const
   vcl::TCanvas& c = *Canvas();
   vcl::IPaintDevice* const own = c.Device();
   c.SetDevice(ACanvas.Device());
-  vcl::TScopeExit restore([&c, own] { c.SetDevice(own); });
+  // The handler may close the form for good, and the canvas goes with the box.
+  const vcl::TComponentWatch<TQCLCustComboBox> self(this);
+  vcl::TScopeExit restore([&] {
+    if (self) c.SetDevice(own);
+  });
   c.Font()->Assign(*ACanvas.Font());
   c.Brush()->Assign(*ACanvas.Brush());
   DrawItem(AIndex, ARect, AState);

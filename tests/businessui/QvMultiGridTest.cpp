@@ -1366,6 +1366,51 @@ TEST_F(MultiGridTest, LayoutEventErrorDuringPaintGivesLayoutZero) {
   FGrid->OnLayoutIndexNeeded = {};
 }
 
+// A handler the paint runs (the row's layout, a cell's colours, font or alignment) may close the form
+// for good: the paint ends there, and neither the freed grid nor its link to the records is touched.
+TEST_F(MultiGridTest, AHandlerThatClosesTheFormWhileTheGridPaintsEndsThePaint) {
+  struct THandlers : TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    void Layout(TObject*, Integer& AIndex) {
+      AIndex = 0;
+      Closer->Close();
+    }
+    void Colour(TObject*, TQvMultiGridCustomColumn*, Integer, bool, bool, TColor&) { Closer->Close(); }
+    void FontProps(TObject*, TQvMultiGridCustomColumn*&, TFont*) { Closer->Close(); }
+    void Alignment(TObject*, TQvMultiGridCustomColumn*&, TAlignment&, bool&) { Closer->Close(); }
+  };
+  const struct {
+    const char* Name;
+    void (*Install)(TQvMultiGrid*, THandlers*);
+  } cases[] = {
+      {"layout index", [](TQvMultiGrid* AGrid, THandlers* AH) { AGrid->OnLayoutIndexNeeded = {AH, &THandlers::Layout}; }},
+      {"cell background",
+       [](TQvMultiGrid* AGrid, THandlers* AH) { AGrid->OnGetBackgroundCellColor = {AH, &THandlers::Colour}; }},
+      {"text background",
+       [](TQvMultiGrid* AGrid, THandlers* AH) { AGrid->OnGetBackgroundColor = {AH, &THandlers::Colour}; }},
+      {"cell font", [](TQvMultiGrid* AGrid, THandlers* AH) { AGrid->OnGetCellFontProps = {AH, &THandlers::FontProps}; }},
+      {"cell alignment",
+       [](TQvMultiGrid* AGrid, THandlers* AH) { AGrid->OnGetCellAlignment = {AH, &THandlers::Alignment}; }},
+  };
+  Fill(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!FOrm) MakeForm();
+    Column(u"N", 0, 0, 0, 60);
+    Column(u"Name", 0, 0, 1, 100);
+    Attach();
+    mvtest::TFormCloser closer(&FOrm);
+    THandlers handlers;
+    handlers.Closer = &closer;
+    c.Install(FGrid, &handlers);
+    FGrid->ActiveRows()->Refresh();  // the rows ask for their layouts anew
+    FGrid->Repaint();
+    Pump();
+    EXPECT_EQ(closer.Count, 1) << "the paint ended with the form";
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 // ---- sizing and hints -----------------------------------------------------------------------------
 
 TEST_F(MultiGridTest, DraggingAHeaderBorderSizesTheColumnAndNeverBelowThreePixels) {

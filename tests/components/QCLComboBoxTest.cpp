@@ -1366,6 +1366,29 @@ TEST_F(ComboBoxTest, UnderTheStyleAListOnlyBoxDrawsItsItemThroughOnDrawItemWithN
   }
 }
 
+// The handler that draws the items of the open list may close the form for good: the list's drawing
+// ends there, and the box's canvas it lent the handler goes with the box untouched.
+TEST_F(ComboBoxTest, AnItemDrawingHandlerThatClosesTheFormWhileTheListPaintsTouchesNothingFreed) {
+  auto* box = YesNo(qcl::csOwnerDrawFixed, false);
+  box->SetItemIndex(1);
+  ShowFocused(box);
+  box->DropDown();
+  vcl::Application()->ProcessMessages();
+  ASSERT_TRUE(box->DroppedDown());
+  mvtest::TFormCloser closer(&FForm);
+  struct TCloseOnDraw : vcl::TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    void Draw(vcl::TWinControl*, Integer, const vcl::TRect&, qcl::TOwnerDrawState) { Closer->Close(); }
+  } onDraw;
+  onDraw.Closer = &closer;
+  box->OnDrawItem = qcl::TDrawItemEvent(&onDraw, &TCloseOnDraw::Draw);
+  box->List()->Repaint();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(closer.Count, 1) << "the list's drawing ended with the form";
+  EXPECT_EQ(FForm, nullptr);
+  FForm = new vcl::TForm(nullptr);
+}
+
 TEST_F(ComboBoxTest, ADataActionAimedAtABoundBoxReachesItsDataSet) {
   TNextAction next;
   auto* box = YesNo(qcl::csDropDownList, false);
