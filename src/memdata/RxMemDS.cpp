@@ -267,6 +267,17 @@ void TRxMemoryData::ExchangeRecords(Integer AIndex1, Integer AIndex2) {
   std::swap(FRecords[static_cast<size_t>(AIndex1)], FRecords[static_cast<size_t>(AIndex2)]);
 }
 
+Integer TRxMemoryData::ShownNeighbour(Integer AIndex, Integer ADirection) {
+  const TComponentWatch<TRxMemoryData> self(this);
+  TRecordBuffer spare = Buffers(BufferCount());
+  for (Integer i = AIndex + ADirection; i >= 0 && i < GetRecordCount(); i += ADirection) {
+    const bool shown = AcceptRecord(i, spare);
+    if (!self) return -1;
+    if (shown) return i;
+  }
+  return -1;
+}
+
 void TRxMemoryData::ClearRecords() {
   FRecords.clear();
   FRecordPos = -1;
