@@ -320,13 +320,16 @@ void TRxMemoryData::PrepareFieldDefs() {
         d.InternalCalcField = f->FieldKind() == fkInternalCalc;
       }
   }
+  // The sizes are read before any field is made from them: one no field can take is refused here.
+  std::vector<const TFieldDef*> flat;
+  Flatten(FieldDefs(), flat);
+  for (const TFieldDef* d : flat)
+    if (d->Size > 0) CheckFieldSize(d->Size, d->Name);
   const Integer size = ComputeRecordSize();
   if (size > MaxMemoryRecordSize)
     throw ERxMemDSRecordSizeOverflow(Format(
         SRecordSizeOverflow,
         {MaxMemoryRecordSize, size}));
-  std::vector<const TFieldDef*> flat;
-  Flatten(FieldDefs(), flat);
   FOffsets.assign(flat.size(), -1);
   FDefLengths.assign(flat.size(), 0);
   FVariantIndexes.assign(flat.size(), -1);

@@ -311,6 +311,18 @@ TEST(QvMemoryDataset, TooLargeRecordExplainsItself) {
   EXPECT_TRUE(md.Active());
 }
 
+// A size no field can take (from a stored form) is refused as such, before any record size is
+// worked out from it.
+TEST(QvMemoryDataset, FieldSizeNoFieldCanTakeIsRefused) {
+  TQvMemoryDataset md;
+  md.FieldDefs().Add(u"A", ftString, INT32_MAX);
+  EXPECT_THROW(md.Open(), EDatabaseError);
+  EXPECT_FALSE(md.Active());
+  md.FieldDefs().Items(0).Size = 20;
+  md.Open();
+  EXPECT_TRUE(md.Active());
+}
+
 /// A display-format handler that fails a given number of times.
 struct TFlakyFormats {
   int Failures = 0;
