@@ -2,8 +2,8 @@
 // against the dataset model: records live only while the table is open, bookmarks are record ids
 // in the order records were made, Insert places the new record before the current one, sorting
 // reorders the records (ties by the order they were made), MoveRecordUp/Down exchange the current
-// record with its shown neighbour, EmptyTable drops every record. Printed steps name the dataset "ds",
-// the window's data link "link".
+// record with its shown neighbour, EmptyTable drops every record. Printed steps name the dataset
+// "ds", the window's data link "link".
 #include <algorithm>
 #include <climits>
 #include <cstring>
