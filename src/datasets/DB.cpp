@@ -25,6 +25,15 @@ constexpr Integer kTailId = 8;
 constexpr Integer kTailHint = 12;
 constexpr Integer kTailFlag = 16;
 constexpr Integer kTailSize = 24;
+/// The largest record layout (data, calculated area and tail) a record buffer is made for.
+constexpr Int64 kMaxRecordBufferSize = INT32_MAX / 2;
+
+/// ASize grown by the ABytes of one more field; a layout past kMaxRecordBufferSize is refused.
+Integer GrowRecordSize(Integer ASize, Int64 ABytes, const TDataSet* ADataSet) {
+  const Int64 size = ASize + ABytes;
+  if (size > kMaxRecordBufferSize) DatabaseError(u"Record size too large", ADataSet);
+  return static_cast<Integer>(size);
+}
 
 template <class T>
 T ReadAt(const Byte* AP) {
@@ -245,6 +254,9 @@ void TDataSet::CreateFields() {
       if (SameText(flat[i].first, flat[j].first)) DatabaseError(u"Duplicate field name '" + flat[i].first + u"'", this);
   for (auto& [name, def] : flat) {
     if (FindField(name)) continue;
+    // A definition read from a stored form may carry any size: one no field can take is refused
+    // before anything is made.
+    if (def->Size > 0) CheckFieldSize(def->Size, name);
     TField* f = CreateFieldOfType(def->DataType, this);
     if (!f) DatabaseError(u"Field '" + name + u"' is of an unknown type", this);
     f->FFieldName = name;
@@ -296,7 +308,7 @@ void TDataSet::BindFields(bool ABinding) {
     if (f->FFieldKind == fkCalculated || f->FFieldKind == fkLookup) {
       f->FFieldNo = -1;
       f->FOffset = FCalcFieldsSize;
-      FCalcFieldsSize += f->DataSize() + 1;
+      FCalcFieldsSize = GrowRecordSize(FCalcFieldsSize, Int64(f->DataSize()) + 1, this);
       continue;
     }
     auto it = std::find_if(flat.begin(), flat.end(), [&](const auto& AP) { return SameText(AP.first, f->FieldName()); });
@@ -1428,9 +1440,9 @@ void TDataSet::InternalOpen() {
   for (TField* f : FFields) {
     if (f->FieldNo() <= 0 || f->IsBlob()) continue;
     FStoreOffsets[static_cast<size_t>(f->FieldNo() - 1)] = FStoreRecordSize;
-    FStoreRecordSize += 1 + f->DataSize();
+    FStoreRecordSize = GrowRecordSize(FStoreRecordSize, Int64(f->DataSize()) + 1, this);
   }
-  FStoreBufSize = FStoreRecordSize + FCalcFieldsSize + kTailSize;
+  FStoreBufSize = GrowRecordSize(FStoreRecordSize, Int64(FCalcFieldsSize) + kTailSize, this);
   SetBookmarkSize(sizeof(Integer));
   FStore->Clear();
   FStoreOpen = true;

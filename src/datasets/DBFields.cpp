@@ -148,9 +148,14 @@ void TField::SetFieldKind(TFieldKind AValue) {
   FFieldKind = AValue;
 }
 
+void CheckFieldSize(Integer ASize, const String& AFieldName) {
+  if (ASize < 0 || ASize > kMaxFieldSize)
+    DatabaseError(u"Invalid field size " + IntToStr(ASize) + u" for field '" + AFieldName + u"'");
+}
+
 void TField::SetSize(Integer AValue) {
   if (FDataSet) FDataSet->CheckInactive();
-  if (AValue < 0) DatabaseError(u"Invalid field size " + IntToStr(AValue) + u" for field '" + DisplayName() + u"'");
+  CheckFieldSize(AValue, DisplayName());
   FSize = AValue;
 }
 

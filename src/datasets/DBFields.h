@@ -68,6 +68,13 @@ using TFieldSetTextEvent = TMethod<void(TField* Sender, const String& Text)>;
 
 /// One column of a dataset. A field belongs to at most one dataset (SetDataSet); reading needs an
 /// active dataset with a current record, writing the edit, insert or another writable state.
+/// The largest size a field takes: its native value (twice the size and more for wide text) must
+/// still leave room in a record buffer.
+inline constexpr Integer kMaxFieldSize = 0x10000000;
+
+/// Raises EDatabaseError for a size a field of AFieldName cannot take (negative or above kMaxFieldSize).
+void CheckFieldSize(Integer ASize, const String& AFieldName);
+
 class TField : public TComponent {
   VCL_CLASS(TField, TComponent)
  public:
@@ -110,7 +117,7 @@ class TField : public TComponent {
   bool Lookup() const noexcept { return FFieldKind == fkLookup; }
   /// The declared size (characters of a text field, bytes of a byte field, 0 for fixed-size types).
   Integer Size() const noexcept { return FSize; }
-  /// Only while the dataset is closed; a negative size raises EDatabaseError.
+  /// Only while the dataset is closed; a size outside 0..kMaxFieldSize raises EDatabaseError.
   void SetSize(Integer AValue);
   /// The bytes of the native value (0 for blob fields).
   virtual Integer DataSize() const { return 0; }

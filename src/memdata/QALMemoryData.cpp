@@ -90,10 +90,11 @@ bool TQALMemoryDataset::HasUnicodeData(const String& AFieldName) {
 void TQALMemoryDataset::MoveRecord(Integer ADirection) {
   if (!Active() || State() == dsEdit || State() == dsInsert || IsEmpty()) return;
   const Integer recNo = RecNo();
-  const Integer target = recNo + ADirection;
-  if (target < 1 || target > RecordCount()) return;
+  // The neighbour the user sees: a filter may hide the records in between.
+  const Integer target = ShownNeighbour(recNo - 1, ADirection);
+  if (target < 0) return;
   const TBookmark saved = GetBookmark();
-  ExchangeRecords(recNo - 1, target - 1);
+  ExchangeRecords(recNo - 1, target);
   // The window still shows the old order: step over, re-read, and return to the moved record.
   MoveBy(ADirection);
   UpdateCursorPos();

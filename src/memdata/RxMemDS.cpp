@@ -267,6 +267,17 @@ void TRxMemoryData::ExchangeRecords(Integer AIndex1, Integer AIndex2) {
   std::swap(FRecords[static_cast<size_t>(AIndex1)], FRecords[static_cast<size_t>(AIndex2)]);
 }
 
+Integer TRxMemoryData::ShownNeighbour(Integer AIndex, Integer ADirection) {
+  const TComponentWatch<TRxMemoryData> self(this);
+  TRecordBuffer spare = Buffers(BufferCount());
+  for (Integer i = AIndex + ADirection; i >= 0 && i < GetRecordCount(); i += ADirection) {
+    const bool shown = AcceptRecord(i, spare);
+    if (!self) return -1;
+    if (shown) return i;
+  }
+  return -1;
+}
+
 void TRxMemoryData::ClearRecords() {
   FRecords.clear();
   FRecordPos = -1;
@@ -309,13 +320,16 @@ void TRxMemoryData::PrepareFieldDefs() {
         d.InternalCalcField = f->FieldKind() == fkInternalCalc;
       }
   }
+  // The sizes are read before any field is made from them: one no field can take is refused here.
+  std::vector<const TFieldDef*> flat;
+  Flatten(FieldDefs(), flat);
+  for (const TFieldDef* d : flat)
+    if (d->Size > 0) CheckFieldSize(d->Size, d->Name);
   const Integer size = ComputeRecordSize();
   if (size > MaxMemoryRecordSize)
     throw ERxMemDSRecordSizeOverflow(Format(
         SRecordSizeOverflow,
         {MaxMemoryRecordSize, size}));
-  std::vector<const TFieldDef*> flat;
-  Flatten(FieldDefs(), flat);
   FOffsets.assign(flat.size(), -1);
   FDefLengths.assign(flat.size(), 0);
   FVariantIndexes.assign(flat.size(), -1);

@@ -258,6 +258,9 @@ class TRxMemoryData : public vcl::TDataSet {
   /// Exchanges the records at list positions AIndex1 and AIndex2 (the physical order only; the
   /// buffers are not re-read). EListError outside the list.
   void ExchangeRecords(Integer AIndex1, Integer AIndex2);
+  /// The list position of the nearest record after (ADirection 1) or before (-1) the one at AIndex
+  /// that the filter shows; -1 when there is none, or when the filter's handler freed the dataset.
+  Integer ShownNeighbour(Integer AIndex, Integer ADirection);
 
  private:
   friend class TMemBlobStream;

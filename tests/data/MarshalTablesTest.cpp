@@ -687,4 +687,47 @@ TEST(LoadDataSet, BadValueCancelsThePendingRecord) {
   EXPECT_EQ(ds.RecordCount(), 1);
 }
 
+// A stored form with sizes no field or record can take: the load is refused with the dataset
+// closed, and the next good form loads into it.
+TEST(LoadDataSet, RefusesFieldSizesNoRecordCanHold) {
+  const struct {
+    const char* Name;
+    vcl::TFieldType Type;
+    int Size;
+    int Count;  // definitions of that size
+  } cases[] = {
+      {"text of the largest size", vcl::ftString, INT32_MAX, 1},
+      {"bytes filling the record", vcl::ftBytes, 0x7FFFFFF0, 1},
+      {"wide text past twice its size", vcl::ftWideString, 0x40000000, 1},
+      {"fields each within bounds, too many together", vcl::ftWideString, 0x10000000, 5},
+  };
+  auto good = NewDataTree();
+  auto goodDef = good->AddChild(u"DS")->AddChild(u"FieldDefs")->AddChild(u"FieldDef");
+  goodDef->WriteString(u"Name", u"B", u"");
+  goodDef->WriteInteger(u"DataType", vcl::ftString, 0);
+  goodDef->WriteInteger(u"Size", 10, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto tree = NewDataTree();
+    auto defs = tree->AddChild(u"DS")->AddChild(u"FieldDefs");
+    for (int i = 0; i < c.Count; ++i) {
+      auto def = defs->AddChild(u"FieldDef");
+      def->WriteString(u"Name", u"A" + vcl::IntToStr(i), u"");
+      def->WriteInteger(u"DataType", c.Type, 0);
+      def->WriteInteger(u"Size", c.Size, 0);
+    }
+    vcl::TDataSet ds;
+    data::TQvMarshal m;
+    EXPECT_THROW(m.LoadDataSet(tree, u"DS", &ds), vcl::EDatabaseError);
+    EXPECT_FALSE(ds.Active());
+    m.LoadDataSet(good, u"DS", &ds);
+    ASSERT_TRUE(ds.Active());
+    ASSERT_EQ(ds.FieldCount(), 1);
+    ds.Append();
+    ds.Fields(0).SetAsString(u"ano");
+    ds.Post();
+    EXPECT_EQ(ds.Fields(0).AsString(), u"ano");
+  }
+}
+
 }  // namespace

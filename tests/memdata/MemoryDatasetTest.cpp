@@ -20,6 +20,11 @@ struct TFileList : ::testing::Test {
     md.FieldDefs().Add(u"FileName", ftWideString, 100);
     md.FieldDefs().Add(u"Description", ftWideString, 100);
     md.Mappings().Add(u"Nazev=Description");
+    Reopen();
+  }
+  /// Opens the list with its records in the order "druhý, první, třetí, čtvrtý".
+  void Reopen() {
+    md.Close();
     md.Open();
     for (auto [f, d] : {std::pair{u"b.gpc", u"druhý"}, std::pair{u"a.gpc", u"první"}, std::pair{u"c.gpc", u"třetí"},
                         std::pair{u"a.gpc", u"čtvrtý"}})
@@ -146,6 +151,49 @@ TEST_F(TFileList, MoveRecordSwapsWithTheNeighbourAndKeepsItCurrent) {
   EXPECT_EQ((std::vector<String>{u"první", u"druhý", u"třetí", u"čtvrtý"}), Column(u"Description"));
 }
 
+// A filter hides records: the record moves past the neighbour the user sees, and at the first or
+// last record shown nothing moves (not even behind a hidden one).
+TEST_F(TFileList, MoveRecordUnderAFilterSwapsWithTheShownNeighbour) {
+  struct TCase {
+    const char16_t* Hidden;
+    const char16_t* Current;
+    bool Down;
+    std::vector<String> Shown;  // the order seen, the moved record current
+    std::vector<String> All;    // the order with the filter off
+  };
+  const TCase cases[] = {
+      {u"první", u"třetí", false, {u"třetí", u"druhý", u"čtvrtý"}, {u"třetí", u"první", u"druhý", u"čtvrtý"}},
+      {u"první", u"druhý", true, {u"třetí", u"druhý", u"čtvrtý"}, {u"třetí", u"první", u"druhý", u"čtvrtý"}},
+      {u"třetí", u"čtvrtý", false, {u"druhý", u"čtvrtý", u"první"}, {u"druhý", u"čtvrtý", u"třetí", u"první"}},
+      {u"druhý", u"první", false, {u"první", u"třetí", u"čtvrtý"}, {u"druhý", u"první", u"třetí", u"čtvrtý"}},
+      {u"čtvrtý", u"třetí", true, {u"druhý", u"první", u"třetí"}, {u"druhý", u"první", u"třetí", u"čtvrtý"}},
+  };
+  struct THide {
+    String Description;
+    void Filter(TDataSet* ADataSet, bool& AAccept) {
+      AAccept = ADataSet->FieldByName(u"Description").AsString() != Description;
+    }
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    Reopen();
+    THide hide{c.Hidden};
+    md.OnFilterRecord = {&hide, &THide::Filter};
+    md.SetFiltered(true);
+    ASSERT_TRUE(md.Locate(u"Description", Variant(String(c.Current)), {}));
+    IQvMoveRecord& move = md;
+    if (c.Down)
+      move.MoveRecordDown();
+    else
+      move.MoveRecordUp();
+    EXPECT_EQ(c.Current, md.FieldByName(u"Description").AsString());
+    EXPECT_EQ(c.Shown, Column(u"Description"));
+    md.SetFiltered(false);
+    EXPECT_EQ(c.All, Column(u"Description"));
+    md.OnFilterRecord = {};
+  }
+}
+
 TEST_F(TFileList, MoveRecordUnderAGridWindowShowsTheNewOrder) {
   TDataSource source;
   source.SetDataSet(&md);
@@ -259,6 +307,18 @@ TEST(QvMemoryDataset, TooLargeRecordExplainsItself) {
   EXPECT_FALSE(md.Active());
   md.FieldDefs().Clear();
   md.FieldDefs().Add(u"A", ftWideString, 20);
+  md.Open();
+  EXPECT_TRUE(md.Active());
+}
+
+// A size no field can take (from a stored form) is refused as such, before any record size is
+// worked out from it.
+TEST(QvMemoryDataset, FieldSizeNoFieldCanTakeIsRefused) {
+  TQvMemoryDataset md;
+  md.FieldDefs().Add(u"A", ftString, INT32_MAX);
+  EXPECT_THROW(md.Open(), EDatabaseError);
+  EXPECT_FALSE(md.Active());
+  md.FieldDefs().Items(0).Size = 20;
   md.Open();
   EXPECT_TRUE(md.Active());
 }

@@ -2,8 +2,8 @@
 // against the dataset model: records live only while the table is open, bookmarks are record ids
 // in the order records were made, Insert places the new record before the current one, sorting
 // reorders the records (ties by the order they were made), MoveRecordUp/Down exchange the current
-// record with its neighbour, EmptyTable drops every record. Printed steps name the dataset "ds",
-// the window's data link "link".
+// record with its shown neighbour, EmptyTable drops every record. Printed steps name the dataset
+// "ds", the window's data link "link".
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -212,8 +212,9 @@ std::vector<TOperation<TMemorySubject>> Operations() {
              S.Table.MoveRecordUp();
          });
          if (!S.Active() || S.Editing() || S.Cur == -1) return;
-         const long target = S.Cur + direction;
-         if (target < 0 || target >= static_cast<long>(S.Rows.size())) return;
+         // The neighbour shown: a filter may hide the records in between.
+         const long target = direction > 0 ? S.NextShown(S.Cur) : S.PriorShown(S.Cur);
+         if (target < 0) return;
          std::swap(S.Rows[static_cast<size_t>(S.Cur)], S.Rows[static_cast<size_t>(target)]);
          S.Cur = target;
          S.Bof = S.Eof = false;
