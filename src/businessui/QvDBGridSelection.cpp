@@ -550,13 +550,9 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
   qvcl::TBookmarkList* marks = SelectedRows();
   // The dataset's scroll handlers of the move may close the form for good, with this grid: then
   // nothing of it is touched any more.
-  const vcl::TComponentWatch<TQvDBGrid> self(this);
-  BeginSelectedRowsChange();
-  vcl::TScopeExit end([&] {
-    if (self) EndSelectedRowsChange();
-  });
+  const TMarksChange<TQvDBGrid> change(this);
   vcl::TScopeExit after([&] {
-    if (!self) return;
+    if (!change.Grid()) return;
     FLastShift = AShift;
     Invalidate();
   });
@@ -586,7 +582,7 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
     if (R + ACount > N) ACount = N - R;
     if (std::abs(ACount) <= DataLink()->BufferCount()) ds->MoveBy(ACount);
     else ds->SetRecNo(R + ACount);
-    if (!self || !extend) return;
+    if (!change.Grid() || !extend) return;
     business::TQvDataItem* anchorItem = nullptr;
     items->GetDataItemByBookmark(FLastSelectionBookmark, anchorItem);
     const Integer A = anchorItem ? items->IndexOf(anchorItem) : S;

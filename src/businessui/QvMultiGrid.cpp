@@ -1249,11 +1249,7 @@ void TQvMultiGrid::InvertSelectedRows() {
 void TQvMultiGrid::ExtendSelection(bool AToggle, Integer ADistance, Integer AMode, bool ARange, Integer AShiftKind) {
   // A move runs the dataset's scroll handlers, which may close the form for good with this grid:
   // the step ends there, its bracket with it.
-  const TComponentWatch<TQvMultiGrid> self(this);
-  BeginSelectedRowsChange();
-  TScopeExit end([&] {
-    if (self) EndSelectedRowsChange();
-  });
+  const TMarksChange<TQvMultiGrid> change(this);
   TDataSet* ds = DataSet();
   if (!ds || !FGridLink->Active()) return;
   const Integer recNo = ds->RecNo(), count = ds->RecordCount();
