@@ -105,7 +105,11 @@ TComponent::TComponent(TComponent* AOwner) {
   if (AOwner) AOwner->InsertComponent(this);
 }
 
-TComponent::~TComponent() { RunDestruction(); }
+// A watch made while the destructors ran (after the watches were told) is told here at the latest.
+TComponent::~TComponent() {
+  RunDestruction();
+  ReleaseWatches();
+}
 
 void TComponent::Free() noexcept {
   RunDestruction();
@@ -116,6 +120,7 @@ void TComponent::RunDestruction() noexcept {
   if (FDestructionDone) return;
   FDestructionDone = true;
   MarkDestroying();
+  ReleaseWatches();
   RemoveFreeNotifications();
   DestroyComponents();
   if (FOwner) {
@@ -147,6 +152,34 @@ void TComponent::RemoveFreeNotifications() noexcept {
     }
   }
   FComponentState &= static_cast<Word>(~csFreeNotification);
+}
+
+void TComponent::ReleaseWatches() noexcept {
+  while (detail::TWatchLink* watch = FWatches) {
+    FWatches = watch->FNext;
+    watch->FComponent = nullptr;
+    watch->FPrior = nullptr;
+    watch->FNext = nullptr;
+  }
+}
+
+void detail::TWatchLink::Link(TComponent* AComponent) noexcept {
+  Unlink();
+  if (!AComponent) return;
+  FComponent = AComponent;
+  FNext = AComponent->FWatches;
+  if (FNext) FNext->FPrior = this;
+  AComponent->FWatches = this;
+}
+
+void detail::TWatchLink::Unlink() noexcept {
+  if (!FComponent) return;
+  if (FPrior) FPrior->FNext = FNext;
+  else FComponent->FWatches = FNext;
+  if (FNext) FNext->FPrior = FPrior;
+  FComponent = nullptr;
+  FPrior = nullptr;
+  FNext = nullptr;
 }
 
 void TComponent::RemoveNotification(TComponent* AComponent) noexcept {

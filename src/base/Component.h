@@ -68,6 +68,29 @@ class TComponentLinks {
   size_t FLive = 0;
 };
 
+/// A place in a component's list of watches (see base/ComponentWatch.h): the component clears it
+/// when it starts going. Linking and unlinking take a few pointer writes, so a watch costs next to
+/// nothing on paths that make one per record.
+class TWatchLink {
+ protected:
+  TWatchLink() = default;
+  ~TWatchLink() { Unlink(); }
+  TWatchLink(const TWatchLink&) = delete;
+  TWatchLink& operator=(const TWatchLink&) = delete;
+
+  /// Joins AComponent's watches (null: none), leaving those of the component watched before.
+  void Link(TComponent* AComponent) noexcept;
+  void Unlink() noexcept;
+  /// The watched component; null once it started going (or when none is watched).
+  TComponent* Linked() const noexcept { return FComponent; }
+
+ private:
+  friend class vcl::TComponent;
+  TComponent* FComponent = nullptr;
+  TWatchLink* FPrior = nullptr;
+  TWatchLink* FNext = nullptr;
+};
+
 }  // namespace detail
 
 class TComponent : public TObject {
@@ -137,14 +160,18 @@ class TComponent : public TObject {
   virtual void DestroyingStarted() noexcept {}
 
  private:
+  friend class detail::TWatchLink;
   void RunDestruction() noexcept;
   void RemoveFreeNotifications() noexcept;
   void RemoveNotification(TComponent* AComponent) noexcept;
+  /// Tells every watch that this component is going (they answer null from then on).
+  void ReleaseWatches() noexcept;
 
   TComponent* FOwner = nullptr;
   String FName;
   std::vector<TComponent*> FComponents;   // owned
   detail::TComponentLinks FFreeNotifies;  // not owned
+  detail::TWatchLink* FWatches = nullptr;  // the most recent watch; earlier ones follow it
   Word FComponentState = 0;
   bool FDestructionDone = false;
 };

@@ -1,14 +1,16 @@
-// A watch on one component: through free notification it hears when the component is freed and
-// then answers null, so that code which hands control to others (an event handler, a menu's loop, a
-// manager that shows a board later) can tell afterwards whether the component it works for is
-// still there, instead of touching freed memory.
+// A watch on one component: it hears when the component is freed and then answers null, so that
+// code which hands control to others (an event handler, a menu's loop, a manager that shows a board
+// later) can tell afterwards whether the component it works for is still there, instead of
+// touching freed memory.
 //
 //   vcl::TComponentWatch<TMyButton> self(this);
 //   FMenu->Popup(X, Y);  // an entry may close the form, and this button goes with it
 //   if (!self) return;   // gone: nothing of it may be touched any more
 //
-// The watch is a component without an owner; it may live on the stack or inside another object.
-// Not thread-safe: like the component it watches, it belongs to one thread.
+// The watch joins the component's own list of watches (no free-notification link), so making one
+// costs a few pointer writes; it may live on the stack or inside another object. The component
+// clears it when it starts going, before any free notification is sent. Not thread-safe: like the
+// component it watches, it belongs to one thread.
 //
 // Survives serves the common case of a control that runs a step with the user's handlers in it (a
 // key's or a click's event, a choice made) and has more to do afterwards:
@@ -21,33 +23,20 @@
 namespace vcl {
 
 template <class T>
-class TComponentWatch final : public TComponent {
+class TComponentWatch final : private detail::TWatchLink {
  public:
   /// A watch on AComponent (null: on nothing).
-  explicit TComponentWatch(T* AComponent = nullptr) : TComponent(nullptr) { Set(AComponent); }
-  /// Drops the link, so the watched component hears nothing of the watch's end.
-  ~TComponentWatch() override { Set(nullptr); }
-  TComponentWatch(const TComponentWatch&) = delete;
-  TComponentWatch& operator=(const TComponentWatch&) = delete;
+  explicit TComponentWatch(T* AComponent = nullptr) { Set(AComponent); }
 
-  /// The watched component; null once it was freed (or when none is watched).
-  T* Get() const noexcept { return FComponent; }
-  T* operator->() const noexcept { return FComponent; }
+  /// The watched component; null once it started going (or when none is watched).
+  T* Get() const noexcept { return Linked() ? FComponent : nullptr; }
+  T* operator->() const noexcept { return Get(); }
   /// Whether the watched component is still there.
-  explicit operator bool() const noexcept { return FComponent != nullptr; }
+  explicit operator bool() const noexcept { return Linked() != nullptr; }
   /// Watches AComponent instead (null: nothing).
-  void Set(T* AComponent) {
-    if (AComponent == FComponent) return;
-    if (FComponent) RemoveFreeNotification(FComponent);
+  void Set(T* AComponent) noexcept {
     FComponent = AComponent;
-    if (FComponent) FreeNotification(FComponent);
-  }
-
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && FComponent && AComponent == static_cast<TComponent*>(FComponent))
-      FComponent = nullptr;
+    Link(AComponent);
   }
 
  private:

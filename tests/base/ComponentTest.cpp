@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,63 @@ TEST(Component, FreeNotificationIsMutualAndHeardWhileTheDyingObjectIsWhole) {
   x->Free();
   z->Free();
   EXPECT_EQ(j, (Journal{"destroy x", "destroy z"}));
+}
+
+// A probe whose destructor asks a watch about itself, as cleanup code run by a destructor may.
+class TSelfAsking : public TProbe {
+ public:
+  using TProbe::TProbe;
+  ~TSelfAsking() override {
+    const TComponentWatch<TComponent> self(this);
+    AnsweredInDestructor = self.Get();
+  }
+  inline static TComponent* AnsweredInDestructor = nullptr;
+};
+
+TEST(ComponentWatch, WatchesMadeAndDroppedInAnyOrderAllHearTheComponentGoBeforeItsWatchers) {
+  Journal j;
+  auto* watched = new TSelfAsking(nullptr, "watched", j);
+  auto* other = new TProbe(nullptr, "other", j);
+  auto a = std::make_unique<TComponentWatch<TProbe>>(watched);
+  auto b = std::make_unique<TComponentWatch<TProbe>>(watched);
+  auto c = std::make_unique<TComponentWatch<TProbe>>(watched);
+  b.reset();  // from the middle of the list
+  TComponentWatch<TProbe> moved(other);
+  moved.Set(watched);  // taken over from another component
+  moved.Set(watched);  // set twice: still one place
+  EXPECT_EQ(c->Get(), watched);
+  a.reset();  // the oldest
+  EXPECT_EQ(moved.Get(), watched);
+  EXPECT_EQ(c->Get(), watched);
+
+  // A watcher that hears of the component's going finds the watches already cleared.
+  struct TAsker : TProbe {
+    using TProbe::TProbe;
+    const TComponentWatch<TProbe>* Watch = nullptr;
+    bool SawCleared = false;
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+      if (Operation == opRemove) SawCleared = !*Watch;
+      TProbe::Notification(AComponent, Operation);
+    }
+  };
+  auto* asker = new TAsker(nullptr, "asker", j);
+  asker->Watch = c.get();
+  watched->FreeNotification(asker);
+  watched->Free();
+  EXPECT_FALSE(*c);
+  EXPECT_EQ(moved.Get(), nullptr);
+  EXPECT_TRUE(asker->SawCleared);
+  EXPECT_EQ(TSelfAsking::AnsweredInDestructor, watched) << "a watch made by a destructor still finds it whole";
+
+  // Watches of a freed component neither unlink from it nor answer it again.
+  moved.Set(nullptr);
+  c.reset();
+  EXPECT_EQ(moved.Get(), nullptr);
+  moved.Set(other);
+  EXPECT_EQ(moved.Get(), other);
+  asker->Free();
+  other->Free();
+  EXPECT_EQ(moved.Get(), nullptr);
 }
 
 TEST(Component, AComponentWatchedByManyTellsTheWatchersLeftNewestFirst) {
