@@ -268,7 +268,9 @@ vcl::String TQvCustRollComboEdit::GetTokenAtCaret(const vcl::String& AText, vcl:
   ALength = 0;
   vcl::String candidate;
   const vcl::Integer s = std::min<vcl::Integer>(ASelStart, static_cast<vcl::Integer>(AText.size()));
-  if (s > 0) {
+  // The item being typed is the last one: the comma, End and Ctrl+Right steps work at the end of the
+  // text. A character typed before the end (into or before the chosen items) completes nothing.
+  if (s > 0 && s == static_cast<vcl::Integer>(AText.size())) {
     if (FTempText.empty()) {
       const vcl::String before = AText.substr(0, static_cast<size_t>(s - 1));
       const size_t comma = before.rfind(u',');
