@@ -681,6 +681,23 @@ TEST_F(RollComboEditTest, AMultiChoiceEditKeepsItsItemsWhenTypedIntoBeforeTheEnd
   }
 }
 
+// What was typed of an item is remembered between the keys; a text the program puts in meanwhile
+// (a cleared value, another record's empty field) leaves it behind: the next key completes from
+// the text.
+TEST_F(RollComboEditTest, AMultiChoiceEditCompletesFromTheTextThatTheProgramPutIn) {
+  auto* edit = MakeEdit();
+  edit->SetMultiChoice(true);
+  ShowFocused(edit);
+  Type(u"03");
+  ASSERT_EQ(edit->Text(), u"0300");
+  edit->SetText(u"");
+  Run();
+  Type(u"0");
+  EXPECT_EQ(U8(edit->Text()), "0100") << "the first code beginning with 0, not with 03";
+  EXPECT_EQ(edit->SelStart(), 1);
+  EXPECT_EQ(edit->SelLength(), 3);
+}
+
 // A right click on the edit opens its menu where the mouse is; "Vyčistit" shows only on an edit the
 // user may change.
 TEST_F(RollComboEditTest, ARightClickOpensTheEditsMenuWithClearingOnlyOnAWritableEdit) {
