@@ -77,9 +77,11 @@ void TQvCustComboEdit::AutoComplete() {
     vcl::TScopeExit enable([this, &alive] {
       if (alive) FDisableWhispererWindowUpdate = false;
     });
+    // The completion takes the place of the item it was found for; the items around it stay.
     const vcl::String text = Text();
-    const size_t keep = text.size() >= static_cast<size_t>(length) ? text.size() - static_cast<size_t>(length) : 0;
-    SetTextKeepingPrevious(text.substr(0, keep) + FTextFirst);
+    const size_t from = std::min(static_cast<size_t>(std::max<vcl::Integer>(start - 1, 0)), text.size());
+    const size_t to = std::min(from + static_cast<size_t>(std::max<vcl::Integer>(length, 0)), text.size());
+    SetTextKeepingPrevious(text.substr(0, from) + FTextFirst + text.substr(to));
   }
   if (!alive) return;
   Perform(vcl::EM_SETSEL, static_cast<vcl::WPARAM>(start + static_cast<vcl::Integer>(FTextFirst.size()) - 1),

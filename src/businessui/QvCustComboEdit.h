@@ -64,7 +64,8 @@ class TQvCustComboEdit : public qcl::TQCLCustComboEdit {
   /// the completion is already found (fTextFirst set).
   virtual vcl::String GetTokenAtCaret(const vcl::String& AText, vcl::Integer ASelStart, vcl::Integer& AStart,
                                       vcl::Integer& ALength, bool& AFound);
-  /// The completion step (see QvCustComboEdit.cpp).
+  /// The completion step (see QvCustComboEdit.cpp): the completion takes the place of the token's
+  /// item (AStart, ALength of GetTokenAtCaret); the text around it stays.
   virtual void AutoComplete();
   /// Typing opens a suggestion list instead of completing in place; False here.
   virtual bool IsWhispererMode() { return false; }

@@ -268,9 +268,15 @@ vcl::String TQvCustRollComboEdit::GetTokenAtCaret(const vcl::String& AText, vcl:
   ALength = 0;
   vcl::String candidate;
   const vcl::Integer s = std::min<vcl::Integer>(ASelStart, static_cast<vcl::Integer>(AText.size()));
-  if (s > 0) {
-    if (FTempText.empty()) {
-      const vcl::String before = AText.substr(0, static_cast<size_t>(s - 1));
+  // The item being typed is the last one: the comma, End and Ctrl+Right steps work at the end of the
+  // text. A character typed before the end (into or before the chosen items) completes nothing.
+  if (s > 0 && s == static_cast<vcl::Integer>(AText.size())) {
+    // What was typed of the item is kept between the keys; a text put in otherwise meanwhile (by
+    // the program, another record's value) leaves it behind: then the item is read from the text.
+    const vcl::String before = AText.substr(0, static_cast<size_t>(s - 1));
+    const size_t typedFrom = before.size() - std::min(before.size(), FTempText.size());
+    const bool typedHere = before.ends_with(FTempText) && (typedFrom == 0 || before[typedFrom - 1] == u',');
+    if (FTempText.empty() || !typedHere) {
       const size_t comma = before.rfind(u',');
       FTempText = comma == vcl::String::npos ? before : before.substr(comma + 1);
     }

@@ -112,7 +112,13 @@ IPtr<business::IQvObjectSpace> TQvLabel::ObjectSpace() {
 }
 
 void TQvLabel::Evaluate() {
-  if (Trim(FExpression).empty() || !qcl::TComponentHelper::IsDataLinkActive(this, FDataLink.get())) return;
+  if (Trim(FExpression).empty()) return;
+  // A label taken off its data (no data source, a closed dataset) shows no record's value, as in
+  // field mode.
+  if (!qcl::TComponentHelper::IsDataLinkActive(this, FDataLink.get())) {
+    SetCaption(u"");
+    return;
+  }
   try {
     auto* objects = dynamic_cast<dynsql::TQvCustomObjectDataSet*>(FDataLink->DataSet());
     IPtr<business::IQvBusinessObject> object;

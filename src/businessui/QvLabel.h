@@ -56,7 +56,8 @@ class TQvLabel : public qcl::TQCLLabel {
   /// without a context on the label, its owners or the data source) the object dataset's own.
   qcl::TQvOnGetObjectSpaceEvent OnGetObjectSpace;
 
-  /// Nothing unless the trimmed expression is not empty and the link is active. The caption
+  /// Nothing when the trimmed expression is empty; an empty caption while the link is not active
+  /// (no data source, a closed dataset), as in field mode. Otherwise the caption
   /// becomes the display result over the current object of an object dataset (the data, "*****"
   /// for data that protection hides, the error text when the evaluation failed) and empty when
   /// there is no current object (also over any other dataset). Never raises.

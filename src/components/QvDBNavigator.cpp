@@ -786,7 +786,8 @@ bool TQvCustomDBNavigator::ButtonMouseDown(TQvNavButton* AButton) {
 void TQvCustomDBNavigator::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   switch (Key) {
     case vcl::VK_SPACE:
-      if (FButtons[FFocusedButton]->Enabled()) FButtons[FFocusedButton]->Click();
+      // With no button shown at all the keyboard's button is a hidden one: it runs nothing.
+      if (FButtons[FFocusedButton]->Visible() && FButtons[FFocusedButton]->Enabled()) FButtons[FFocusedButton]->Click();
       break;
     case vcl::VK_LEFT:
       for (int b = int(FFocusedButton) - 1; b >= qvnbFirst; --b)

@@ -94,6 +94,7 @@ TEST_F(CustComboEditTest, TypingCompletesFromTheMinimumLengthAndErasingNever) {
     int backspaces;
     const char* text;
     const char* selected;
+    const char16_t* before = u"";  // the text already there, the caret put before it with Home
   };
   const Case cases[] = {
       {"the first match completes, its tail selected", 0, u"b", 0, "beta", "eta"},
@@ -105,12 +106,17 @@ TEST_F(CustComboEditTest, TypingCompletesFromTheMinimumLengthAndErasingNever) {
       {"Backspace removes the tail and does not complete", 0, u"b", 1, "b", ""},
       {"a shorter text does not complete", 0, u"bet", 2, "be", ""},
       {"the item behind the last comma completes", 0, u"alpha,b", 0, "alpha,beta", "eta"},
+      {"an item typed before others completes in its place", 0, u"b", 0, "beta,gamma", "eta", u"alpha,gamma"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FEdit->SetText(u"");
+    FEdit->SetText(c.before);
     FEdit->SetMinLengthComplete(c.minLength);
     Run();
+    if (*c.before) {
+      FWs.PressKey(vcl::VK_HOME);
+      Run();
+    }
     Type(c.typed);
     for (int i = 0; i < c.backspaces; ++i) Backspace();
     EXPECT_EQ(Shown(), c.text);

@@ -124,6 +124,8 @@ TEST_F(QvLabelTest, ExpressionShowsTheCurrentObjectsResultAndFollowsTheDataset) 
       {"the data field clears the expression and shows the field", [&] { label.SetDataField(u"ID"); }, "2"},
       {"the field follows the dataset", [&] { FPeople.First(); }, "1"},
       {"an expression again", [&] { label.SetExpression(u"[NAME]"); }, "Ann"},
+      {"taken off its data source it shows no object's value", [&] { label.SetDataSource(nullptr); }, ""},
+      {"given the source again, the current object's", [&] { label.SetDataSource(&FSource); }, "Ann"},
       {"an empty dataset has no object", [&] { FPeople.Close(); FObjects.clear(); FPeople.Open(); }, ""},
   };
   for (const auto& s : steps) {

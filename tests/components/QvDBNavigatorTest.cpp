@@ -915,6 +915,16 @@ TEST_F(NavigatorTest, SpaceClicksOnlyAShownButton) {
   Pump();
   EXPECT_EQ(Data.RecordCount(), 5);
   EXPECT_TRUE(Nav->GetButton(Nav->FocusedButton())->Visible());
+  // No button shown at all: Space has nothing to click.
+  Nav->SetWidth(560);
+  Nav->SetVisibleButtons(0);
+  Pump();
+  Data.Next();
+  Data.Next();
+  FWs.PressKey(vcl::VK_SPACE);
+  Pump();
+  EXPECT_EQ(N(), 3) << "no hidden button moved the dataset";
+  EXPECT_EQ(Data.RecordCount(), 5);
 }
 
 }  // namespace

@@ -646,6 +646,58 @@ TEST_F(RollComboEditTest, AMultiChoiceEditTakesTheCompletionByRightAndByAComma) 
   EXPECT_EQ(edit->DataText(), String(kKB) + u";" + kCSOB);
 }
 
+// The completion is written at the end of the text, where the item being typed usually stands.
+// Typing into the chosen items (before them, or inside the last one) completes nothing: the items
+// stay as they were, with the typed characters where the caret put them.
+TEST_F(RollComboEditTest, AMultiChoiceEditKeepsItsItemsWhenTypedIntoBeforeTheEnd) {
+  struct TCase {
+    const char* What;
+    int Rights;  // from Home
+    const char16_t* Typed;
+    const char16_t* Text;
+    const char16_t* DataText;  // after Enter
+  };
+  const TCase cases[] = {
+      {"a new item typed before the chosen ones", 0, u"0300,", u"0300,0800,0100", u"0000000009;0000000008;0000000015"},
+      {"a character typed inside the last item", 6, u"3", u"0800,03100", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto* edit = MakeEdit();
+    edit->SetMultiChoice(true);
+    ShowFocused(edit);
+    Type(u"08,01");
+    Press(vcl::VK_END);
+    ASSERT_EQ(edit->Text(), u"0800,0100");
+    Press(vcl::VK_HOME);
+    for (int i = 0; i < c.Rights; ++i) Press(vcl::VK_RIGHT);
+    Type(c.Typed);
+    EXPECT_EQ(U8(edit->Text()), U8(c.Text));
+    if (c.DataText) {
+      Press(vcl::VK_RETURN);
+      EXPECT_EQ(U8(edit->DataText()), U8(c.DataText)) << "every item typed is chosen";
+    }
+    edit->Free();
+  }
+}
+
+// What was typed of an item is remembered between the keys; a text the program puts in meanwhile
+// (a cleared value, another record's empty field) leaves it behind: the next key completes from
+// the text.
+TEST_F(RollComboEditTest, AMultiChoiceEditCompletesFromTheTextThatTheProgramPutIn) {
+  auto* edit = MakeEdit();
+  edit->SetMultiChoice(true);
+  ShowFocused(edit);
+  Type(u"03");
+  ASSERT_EQ(edit->Text(), u"0300");
+  edit->SetText(u"");
+  Run();
+  Type(u"0");
+  EXPECT_EQ(U8(edit->Text()), "0100") << "the first code beginning with 0, not with 03";
+  EXPECT_EQ(edit->SelStart(), 1);
+  EXPECT_EQ(edit->SelLength(), 3);
+}
+
 // A right click on the edit opens its menu where the mouse is; "Vyčistit" shows only on an edit the
 // user may change.
 TEST_F(RollComboEditTest, ARightClickOpensTheEditsMenuWithClearingOnlyOnAWritableEdit) {
