@@ -756,6 +756,75 @@ TEST(DataFieldsReopened, AreReadByTheirNameNotByTheirOldPlace) {
   EXPECT_EQ(Show(e.Value()), "err:Neznámý typ položky: QTY");
 }
 
+// The listed data sets are the caller's: one freed while an evaluator, its clone, an environment or a
+// prepared expression still lists it is forgotten by all of them, never read.
+TEST(DataSetsList, ForgetsADataSetFreedWhileListed) {
+  const auto open = [](vcl::TDataSet& ADs, const char16_t* AName, int AQty) {
+    ADs.SetName(AName);
+    ADs.FieldDefs().Add(u"QTY", vcl::ftInteger, 0, false);
+    ADs.Open();
+    ADs.Append();
+    ADs.FieldByName(u"QTY").SetAsInteger(AQty);
+    ADs.Post();
+  };
+  auto* gone = new vcl::TDataSet;
+  vcl::TDataSet kept;
+  open(*gone, u"Gone", 5);
+  open(kept, u"Kept", 9);
+  const std::vector<vcl::TDataSet*> list{gone, &kept};
+  TQREvaluator e;
+  e.SetDataSetsList(&list);
+  const std::unique_ptr<TQREvaluator> clone = e.Clone();
+  TQREvEnvironment env;
+  env.SetDataSetsList(&list);
+  env.AddFunction(u"F", u"[QTY]");
+  TQREvaluator withEnv;
+  withEnv.SetEnvironment(&env);
+  TQREvaluator threePart;
+  threePart.SetDataSetsList(&list);
+
+  e.Prepare(u"[QTY]+1");
+  withEnv.Prepare(u"[F]");
+  threePart.Prepare(u"[Gone.QTY.X]");
+  EXPECT_EQ(Show(e.Value()), "int:6");
+  EXPECT_EQ(Show(withEnv.Value()), "int:5");
+  delete gone;
+
+  EXPECT_EQ(Show(e.Value()), "err:Neznámý typ položky: QTY") << "a prepared field of the freed data set";
+  EXPECT_EQ(Show(withEnv.Value()), "err:Neznámý typ položky: QTY");
+  EXPECT_EQ(Show(threePart.Value()).rfind("err:", 0), 0u);
+  EXPECT_EQ(Show(e.Calculate(u"[QTY]+1")), "int:10") << "compiled again, the name finds the remaining data set";
+  EXPECT_EQ(Show(clone->Calculate(u"[QTY]")), "int:9");
+  std::vector<vcl::TDataSet*> filled;
+  e.FillDataSetsList(&filled);
+  clone->FillDataSetsList(&filled);
+  env.FillDataSetsList(&filled);
+  EXPECT_EQ(filled, (std::vector<vcl::TDataSet*>{&kept, &kept, &kept}));
+}
+
+// A persistent field freed on its own while a prepared expression reads it.
+TEST(DataSetsList, APreparedFieldFreedOnItsOwnIsNotRead) {
+  vcl::TDataSet ds;
+  ds.SetName(u"Orders");
+  ds.FieldDefs().Add(u"QTY", vcl::ftInteger, 0, false);
+  auto* qty = new vcl::TIntegerField(&ds);
+  qty->SetFieldName(u"QTY");
+  qty->SetDataSet(&ds);
+  ds.Open();
+  ds.Append();
+  qty->SetAsInteger(3);
+  ds.Post();
+  ASSERT_FALSE(ds.DefaultFields());
+  const std::vector<vcl::TDataSet*> list{&ds};
+  TQREvaluator e;
+  e.SetDataSetsList(&list);
+  e.Prepare(u"[QTY]");
+  EXPECT_EQ(Show(e.Value()), "int:3");
+  ds.Close();
+  qty->Free();
+  EXPECT_EQ(Show(e.Value()), "err:Neznámý typ položky: QTY");
+}
+
 TEST_F(DataFields, ThreePartReferenceReadsTheLinkedObject) {
   TReportHostDouble host;
   const vcl::TGUID customer = vcl::GuidOf("{11111111-2222-3333-4444-555555555555}");
