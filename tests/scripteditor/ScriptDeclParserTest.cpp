@@ -131,6 +131,23 @@ TEST_F(DeclParserTest, ASyntaxErrorKeepsWhatCameBefore) {
   EXPECT_NE(FPar.LastError().find(u"expected"), String::npos);
 }
 
+// Routines nested deeper than any script may be (a text the compiler refuses too) end the parse as
+// a syntax error does, instead of being followed down until the stack runs out.
+TEST_F(DeclParserTest, RoutinesNestedBeyondAnyScriptEndTheParse) {
+  String text = u"var a: Integer;\n";
+  for (int k = 0; k < 100000; ++k) text += u"procedure P" + vcl::IntToStr(k) + u";\n";
+  Parse(text);
+  EXPECT_EQ(FPar.LastError(), u"Nesting too deep");
+  EXPECT_NE(Child(FPar.RootEntity(), u"a"), nullptr);
+  EXPECT_EQ(Complete(u"P0", u"", 3), std::vector<String>{u"P0"});
+  // Nesting that a script may have is read whole.
+  String nested;
+  for (int k = 0; k < 150; ++k) nested += u"procedure Q" + vcl::IntToStr(k) + u";\n";
+  for (int k = 0; k < 150; ++k) nested += u"begin end;\n";
+  Parse(nested + u"begin end.");
+  EXPECT_EQ(FPar.LastError(), u"");
+}
+
 TEST_F(DeclParserTest, MemberCompletionListsTheClassBeforeItsAncestors) {
   Parse(u"type\n"
         u"  TBar = class\n    procedure BarRun;\n    property Count: Integer read f;\n  end;\n"
