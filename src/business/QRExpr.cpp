@@ -33,12 +33,22 @@ using vcl::String;
 
 namespace {
 
-// Compiling and the built-ins' calculations recurse with the nesting of the text. Beyond these depths
-// (per thread, over every evaluator) the part becomes an error instead of exhausting the stack.
+// Compiling recurses with the nesting of the text, and calculating with the calls of built-ins and
+// named functions inside one another. Beyond these depths (per thread, over every evaluator) the
+// part becomes an error instead of exhausting the stack.
 constexpr int kMaxParseDepth = 1000;
-constexpr int kMaxBuiltInDepth = 64;
+constexpr int kMaxCallDepth = 64;
 thread_local int tParseDepth = 0;
-thread_local int tBuiltInDepth = 0;
+thread_local int tCallDepth = 0;
+
+// AStep's result, calculated one call deeper; the error of too deep a nesting beyond the limit.
+template <class TStep>
+TQREvResult OneCallDeeper(TStep&& AStep) {
+  if (tCallDepth >= kMaxCallDepth) return TQREvResult::Error(SExprTooDeep);
+  ++tCallDepth;
+  vcl::TScopeExit done([] { --tCallDepth; });
+  return AStep();
+}
 
 // Each level of compiling scans the text it is given, and a level nested in another scans much of the
 // same text again. The units the levels of one compiling take, together, stay within
@@ -424,10 +434,7 @@ std::unique_ptr<TQREvaluator> TQREvTextArgsFunction::NewClone() {
 }
 
 TQREvResult TQREvTextArgsFunction::CalcArg(TQREvaluator& AClone, size_t AIndex) {
-  if (tBuiltInDepth >= kMaxBuiltInDepth) return TQREvResult::Error(SExprTooDeep);
-  ++tBuiltInDepth;
-  vcl::TScopeExit done([] { --tBuiltInDepth; });
-  return AClone.Calculate(FParameters[AIndex]);
+  return OneCallDeeper([&] { return AClone.Calculate(FParameters[AIndex]); });
 }
 
 TQREvResult TQREvIfFunction::Calculate() {
@@ -1000,7 +1007,8 @@ TQREvResult TQREvEmbeddedFunction::Value(TQRFiFo&) {
   if (FInEvaluate) return TQREvResult::Error(SExprRecursiveCall);
   FInEvaluate = true;
   vcl::TScopeExit done([&] { FInEvaluate = false; });
-  return Evaluator->Value();
+  // Functions calling one another in a chain nest as deep as the chain is long.
+  return OneCallDeeper([&] { return Evaluator->Value(); });
 }
 
 TQREvElement* TQREvEmbeddedFunction::Peek(size_t AIndex) const {

@@ -544,6 +544,23 @@ TEST(Environment, NamedFunctionsConstantsAndTheRecursionGuard) {
   EXPECT_EQ(env.Count(), 3);
 }
 
+// Functions that call one another in a long chain (no recursion) end in an error, as deeply nested
+// built-ins do, instead of exhausting the stack; a chain of usual length is calculated.
+TEST(Environment, ALongChainOfFunctionsEndsInAnError) {
+  const auto chain = [](TQREvEnvironment& AEnv, int ALength) {
+    for (int i = 0; i < ALength; ++i)
+      AEnv.AddFunction(u"F" + vcl::IntToStr(i), i + 1 < ALength ? u"[F" + vcl::IntToStr(i + 1) + u"]+1" : String(u"1"));
+  };
+  TQREvEnvironment longChain, shortChain;
+  chain(longChain, 5000);
+  chain(shortChain, 20);
+  TQREvaluator e;
+  e.SetEnvironment(&longChain);
+  EXPECT_EQ(Show(e.Calculate(u"[F0]")), "err:Výraz je příliš složitý");
+  e.SetEnvironment(&shortChain);
+  EXPECT_EQ(Show(e.Calculate(u"[F0]")), "int:20");
+}
+
 // Prepared expressions keep the environment's functions they name. A function that goes while
 // they are prepared (deleted, the environment cleared or filled anew, the environment destroyed)
 // makes them an error naming it, also through another function that uses it, and they are
