@@ -162,6 +162,20 @@ TEST_F(DeclParserTest, MemberCompletionListsTheClassBeforeItsAncestors) {
   EXPECT_EQ(chain.substr(0, 13), u"00TFoo;01TBar");
 }
 
+// A qualifier is resolved name by name however many names a line chains before the caret.
+TEST_F(DeclParserTest, AQualifierOfManyNamesIsResolvedNameByName) {
+  Parse(u"type\n"
+        u"  TNode = class\n    property Next: TNode read f;\n    property Value: Integer read g;\n  end;\n"
+        u"var node: TNode;\nbegin end.");
+  for (const int names : {1, 3, 50000}) {
+    String qualifier = u"node";
+    for (int k = 0; k < names; ++k) qualifier += u".Next";
+    EXPECT_EQ(Complete(u"", qualifier, 10), (std::vector<String>{u"00Next", u"00Value"})) << names;
+  }
+  EXPECT_EQ(Complete(u"", u"node.Value.Next", 10), std::vector<String>{}) << "an Integer has no members";
+  EXPECT_EQ(Complete(u"", u"node..Next", 10), std::vector<String>{});
+}
+
 TEST_F(DeclParserTest, CompletionFiltersAndLocalsByLine) {
   Parse(u"var TabControl: Integer; Stab: Integer;\n"  // 1
         u"procedure P;\n"                              // 2
