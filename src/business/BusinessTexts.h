@@ -154,5 +154,7 @@ inline constexpr const char16_t* SExprUnknownFunction = u"Neznámá funkce: %s";
 inline constexpr const char16_t* SDuplicateListValue = u"Duplicitní hodnota \"%s\" v seznamu";
 /// A value list that would come to hold itself (through a list value).
 inline constexpr const char16_t* SValueListHoldsItself = u"Seznam hodnot nemůže obsahovat sám sebe";
+/// A stored list whose list values nest deeper than a list may be read.
+inline constexpr const char16_t* SValueListNestedTooDeep = u"Seznamy hodnot jsou vnořeny příliš hluboko";
 
 }  // namespace business

@@ -587,7 +587,8 @@ core::TQvParameter* TQvParametersEvaluator::FindParamByPath(const core::TQvParam
     case core::dtInteger: {
       auto* integer = dynamic_cast<core::TQvIntegerParameter*>(child);
       if (!integer || !integer->IsFullInt64()) RaiseEvaluationError(APath, u"Try evaluate object as integer on 64b. platform");
-      return ObjectFieldParam(reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(child->AsInt64())), tail, AOwned);
+      // The whole 64 bits: AsInt64 gives only the low 32 of an integer parameter.
+      return ObjectFieldParam(reinterpret_cast<vcl::TObject*>(static_cast<intptr_t>(integer->AsFullInt64())), tail, AOwned);
     }
     default: return FindParamByPath(child->AsList(), tail, AOwned);
   }

@@ -33,12 +33,22 @@ using vcl::String;
 
 namespace {
 
-// Compiling and the built-ins' calculations recurse with the nesting of the text. Beyond these depths
-// (per thread, over every evaluator) the part becomes an error instead of exhausting the stack.
+// Compiling recurses with the nesting of the text, and calculating with the calls of built-ins and
+// named functions inside one another. Beyond these depths (per thread, over every evaluator) the
+// part becomes an error instead of exhausting the stack.
 constexpr int kMaxParseDepth = 1000;
-constexpr int kMaxBuiltInDepth = 64;
+constexpr int kMaxCallDepth = 64;
 thread_local int tParseDepth = 0;
-thread_local int tBuiltInDepth = 0;
+thread_local int tCallDepth = 0;
+
+// AStep's result, calculated one call deeper; the error of too deep a nesting beyond the limit.
+template <class TStep>
+TQREvResult OneCallDeeper(TStep&& AStep) {
+  if (tCallDepth >= kMaxCallDepth) return TQREvResult::Error(SExprTooDeep);
+  ++tCallDepth;
+  vcl::TScopeExit done([] { --tCallDepth; });
+  return AStep();
+}
 
 // Each level of compiling scans the text it is given, and a level nested in another scans much of the
 // same text again. The units the levels of one compiling take, together, stay within
@@ -317,9 +327,9 @@ bool IfErrorAsFalse() {
 // nothing.
 thread_local bool tEnvironmentUnpreparing = false;
 
-vcl::TDataSet* FindDataSet(const std::vector<vcl::TDataSet*>& ADataSets, const String& AUpperName) {
-  for (vcl::TDataSet* ds : ADataSets)
-    if (ds && ds->Active() && vcl::AnsiUpperCase(ds->Name()) == AUpperName) return ds;
+vcl::TDataSet* FindDataSet(const TQREvDataSets& ADataSets, const String& AUpperName) {
+  for (vcl::TDataSet* ds : ADataSets.Items())
+    if (ds->Active() && vcl::AnsiUpperCase(ds->Name()) == AUpperName) return ds;
   return nullptr;
 }
 
@@ -424,10 +434,7 @@ std::unique_ptr<TQREvaluator> TQREvTextArgsFunction::NewClone() {
 }
 
 TQREvResult TQREvTextArgsFunction::CalcArg(TQREvaluator& AClone, size_t AIndex) {
-  if (tBuiltInDepth >= kMaxBuiltInDepth) return TQREvResult::Error(SExprTooDeep);
-  ++tBuiltInDepth;
-  vcl::TScopeExit done([] { --tBuiltInDepth; });
-  return AClone.Calculate(FParameters[AIndex]);
+  return OneCallDeeper([&] { return AClone.Calculate(FParameters[AIndex]); });
 }
 
 TQREvResult TQREvIfFunction::Calculate() {
@@ -480,6 +487,26 @@ std::unique_ptr<TQREvElement> NewBuiltInFunction(const String& AUpperName) {
 
 // ---- data-set fields ----
 
+// ---- data-set lists ----
+
+TQREvDataSets::~TQREvDataSets() {
+  for (vcl::TDataSet* ds : FItems) RemoveFreeNotification(ds);
+}
+
+void TQREvDataSets::Append(const std::vector<vcl::TDataSet*>& AList) {
+  const std::vector<vcl::TDataSet*> add = AList;  // AList may be this very list
+  for (vcl::TDataSet* ds : add) {
+    if (!ds) continue;
+    FreeNotification(ds);
+    FItems.push_back(ds);
+  }
+}
+
+void TQREvDataSets::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == vcl::opRemove) std::erase_if(FItems, [&](vcl::TDataSet* ADs) { return ADs == AComponent; });
+}
+
 TQREvElementDataField::TQREvElementDataField(vcl::TField* AField)
     : FDataSet(AField->DataSet()),
       FFieldNo(AField->Index()),
@@ -487,15 +514,17 @@ TQREvElementDataField::TQREvElementDataField(vcl::TField* AField)
       FFieldName(AField->FieldName()) {}
 
 TQREvResult TQREvElementDataField::Value(TQRFiFo&) {
-  vcl::TField* f = FField;
+  // A freed data set took its fields along.
+  if (!FDataSet) return TQREvResult::Error(Fmt(SExprUnknownFieldType, FFieldName));
+  vcl::TField* f = FField.Get();
   // Default fields are made again when the data set reopens, perhaps in another order or without
   // this one: looked up by the place, and by the name when the place holds another field.
-  if (FDataSet && FDataSet->DefaultFields()) {
+  if (FDataSet->DefaultFields()) {
     auto& fields = FDataSet->FieldList();
     f = FFieldNo >= 0 && FFieldNo < fields.Count() ? fields[FFieldNo] : nullptr;
     if (!f || !vcl::SameText(f->FieldName(), FFieldName)) f = FDataSet->FindField(FFieldName);
-    if (!f) return TQREvResult::Error(Fmt(SExprUnknownFieldType, FFieldName));
   }
+  if (!f) return TQREvResult::Error(Fmt(SExprUnknownFieldType, FFieldName));
   // The class decides how the field reads; it is looked up once per field object.
   if (f != FKindField) {
     FKindField = f;
@@ -523,7 +552,7 @@ TQREvResult TQREvElementDataField::Value(TQRFiFo&) {
 }
 
 TQREvElementMultiPointField::TQREvElementMultiPointField(String AExpression, String ADataSetName, String AFieldName,
-                                                         std::shared_ptr<std::vector<vcl::TDataSet*>> ADataSets,
+                                                         std::shared_ptr<TQREvDataSets> ADataSets,
                                                          String AReportChannel)
     : FDataSets(std::move(ADataSets)),
       FDataSetName(std::move(ADataSetName)),
@@ -570,7 +599,7 @@ std::unique_ptr<TQREvaluator> TQREvaluator::Clone() const {
 
 void TQREvaluator::Assign(const TQREvaluator& ASource) {
   FReportChannel = ASource.FReportChannel;
-  if (ASource.FDataSets) SetDataSetsList(ASource.FDataSets.get());
+  if (ASource.FDataSets) SetDataSetsList(&ASource.FDataSets->Items());
 }
 
 void TQREvaluator::Prepare(const String& AStrExpr) {
@@ -740,7 +769,7 @@ void TQREvaluator::DoAggregate() {
 
 void TQREvaluator::FillDataSetsList(std::vector<vcl::TDataSet*>* ADataSets) const {
   VCL_ASSERT(ADataSets);
-  if (FDataSets) ADataSets->insert(ADataSets->end(), FDataSets->begin(), FDataSets->end());
+  if (FDataSets) ADataSets->insert(ADataSets->end(), FDataSets->Items().begin(), FDataSets->Items().end());
 }
 
 void TQREvaluator::SetDataSetsList(const std::vector<vcl::TDataSet*>* ADataSets) {
@@ -748,9 +777,8 @@ void TQREvaluator::SetDataSetsList(const std::vector<vcl::TDataSet*>* ADataSets)
     FDataSets.reset();
     return;
   }
-  if (!FDataSets) FDataSets = std::make_shared<std::vector<vcl::TDataSet*>>();
-  const std::vector<vcl::TDataSet*> add = *ADataSets;  // ADataSets may be this very list
-  FDataSets->insert(FDataSets->end(), add.begin(), add.end());
+  if (!FDataSets) FDataSets = std::make_shared<TQREvDataSets>();
+  FDataSets->Append(*ADataSets);
 }
 
 bool TQREvaluator::IsAggreg() const {
@@ -942,8 +970,8 @@ void TQREvaluator::ParseVariable(const String& AName) {
                                                 : AName.substr(d + 1));
     }
     vcl::TField* field = nullptr;
-    for (vcl::TDataSet* ds : *FDataSets) {
-      if (!ds || !ds->Active()) continue;
+    for (vcl::TDataSet* ds : FDataSets->Items()) {
+      if (!ds->Active()) continue;
       if (!dataSetPart.empty() && vcl::AnsiUpperCase(ds->Name()) != dataSetPart) continue;
       field = ds->FindField(fieldPart);
       if (field || !dataSetPart.empty()) break;
@@ -979,7 +1007,8 @@ TQREvResult TQREvEmbeddedFunction::Value(TQRFiFo&) {
   if (FInEvaluate) return TQREvResult::Error(SExprRecursiveCall);
   FInEvaluate = true;
   vcl::TScopeExit done([&] { FInEvaluate = false; });
-  return Evaluator->Value();
+  // Functions calling one another in a chain nest as deep as the chain is long.
+  return OneCallDeeper([&] { return Evaluator->Value(); });
 }
 
 TQREvElement* TQREvEmbeddedFunction::Peek(size_t AIndex) const {
@@ -1083,8 +1112,8 @@ void TQREvEnvironment::SetBooleanConstant(TQREvElement* AConstant, bool AValue) 
 
 void TQREvEnvironment::FillDataSetsList(std::vector<vcl::TDataSet*>* ADataSets) {
   VCL_ASSERT(ADataSets);
-  if (!FDatasets) FDatasets = std::make_shared<std::vector<vcl::TDataSet*>>();
-  ADataSets->insert(ADataSets->end(), FDatasets->begin(), FDatasets->end());
+  if (!FDatasets) FDatasets = std::make_shared<TQREvDataSets>();
+  ADataSets->insert(ADataSets->end(), FDatasets->Items().begin(), FDatasets->Items().end());
 }
 
 void TQREvEnvironment::SetDataSetsList(const std::vector<vcl::TDataSet*>* ADataSets) {
@@ -1092,9 +1121,8 @@ void TQREvEnvironment::SetDataSetsList(const std::vector<vcl::TDataSet*>* ADataS
     FDatasets.reset();
     return;
   }
-  if (!FDatasets) FDatasets = std::make_shared<std::vector<vcl::TDataSet*>>();
-  const std::vector<vcl::TDataSet*> add = *ADataSets;
-  FDatasets->insert(FDatasets->end(), add.begin(), add.end());
+  if (!FDatasets) FDatasets = std::make_shared<TQREvDataSets>();
+  FDatasets->Append(*ADataSets);
 }
 
 void TQREvEnvironment::GetData(vcl::TStrings* AData) const {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/ComponentWatch.h"
 #include "base/Interface.h"
 #include "base/Types.h"
 #include "base/Variant.h"
@@ -196,14 +197,33 @@ struct IQvReportFunctionLibrary : vcl::IInterface {
   ~IQvReportFunctionLibrary() = default;
 };
 
-/// A field of a data set, read by its class when evaluated.
+/// The data sets whose fields names may refer to. They are the caller's: one freed while listed
+/// leaves the list (free notification), so nobody sharing the list reads a freed data set.
+class TQREvDataSets final : public vcl::TComponent {
+ public:
+  TQREvDataSets() : TComponent(nullptr) {}
+  /// Drops the links, so the listed data sets hear nothing of the list's end.
+  ~TQREvDataSets() override;
+  /// Appends the data sets of AList (null entries skipped; AList may be this list's own items).
+  void Append(const std::vector<vcl::TDataSet*>& AList);
+  const std::vector<vcl::TDataSet*>& Items() const noexcept { return FItems; }
+
+ protected:
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
+
+ private:
+  std::vector<vcl::TDataSet*> FItems;
+};
+
+/// A field of a data set, read by its class when evaluated. The data set or the field may be freed
+/// while the expression is prepared; the value is then the error of an unknown field.
 class TQREvElementDataField : public TQREvElement {
  public:
   explicit TQREvElementDataField(vcl::TField* AField);
   TQREvResult Value(TQRFiFo&) override;
-  vcl::TDataSet* FDataSet;
+  vcl::TComponentWatch<vcl::TDataSet> FDataSet;
   vcl::Integer FFieldNo;
-  vcl::TField* FField;
+  vcl::TComponentWatch<vcl::TField> FField;
   // Default fields are found again by their place, and by this name when the place holds another.
   vcl::String FFieldName;
 
@@ -218,9 +238,9 @@ class TQREvElementDataField : public TQREvElement {
 class TQREvElementMultiPointField : public TQREvElement {
  public:
   TQREvElementMultiPointField(vcl::String AExpression, vcl::String ADataSetName, vcl::String AFieldName,
-                              std::shared_ptr<std::vector<vcl::TDataSet*>> ADataSets, vcl::String AReportChannel);
+                              std::shared_ptr<TQREvDataSets> ADataSets, vcl::String AReportChannel);
   TQREvResult Value(TQRFiFo&) override;
-  std::shared_ptr<std::vector<vcl::TDataSet*>> FDataSets;
+  std::shared_ptr<TQREvDataSets> FDataSets;
   vcl::String FDataSetName, FFieldName, FExpression;
 };
 
@@ -308,7 +328,7 @@ class TQREvaluator {
   void ParseNumber(const vcl::String& AText);
 
   vcl::String FReportChannel;
-  std::shared_ptr<std::vector<vcl::TDataSet*>> FDataSets;
+  std::shared_ptr<TQREvDataSets> FDataSets;
   std::unique_ptr<TQRFiFo> FIFo;
   bool FPrepared = false;
   TQREvEnvironment* FEnvironment = nullptr;
@@ -410,7 +430,7 @@ class TQREvEnvironment {
   void PrepareFunction(TQREvEmbeddedFunction& AFunction);
   // Shared with the wrappers of prepared queues, which hold them weakly.
   std::vector<std::pair<vcl::String, std::shared_ptr<TQREvEmbeddedFunction>>> FFunctions;
-  std::shared_ptr<std::vector<vcl::TDataSet*>> FDatasets;
+  std::shared_ptr<TQREvDataSets> FDatasets;
   // Lives as long as the environment: an evaluator that prepared it unprepares it only while it lives.
   std::shared_ptr<char> FAlive = std::make_shared<char>();
 };

@@ -142,6 +142,22 @@ bool Reaches(IQvValueList* AList, const IQvValueList* ATargetList, const IQvValu
 
 [[noreturn]] void RaiseHoldsItself() { throw vcl::EListError(SValueListHoldsItself); }
 
+// Reading a stored list recurses into the lists its list values hold: a stored form nested deeper
+// than this is refused before the reading (and later the freeing) of it exhausts the stack.
+constexpr int kMaxLoadedListDepth = 256;
+thread_local int tLoadedListDepth = 0;
+
+class TListLoadLevel {
+ public:
+  TListLoadLevel() {
+    if (tLoadedListDepth >= kMaxLoadedListDepth) throw vcl::EListError(SValueListNestedTooDeep);
+    ++tLoadedListDepth;
+  }
+  ~TListLoadLevel() { --tLoadedListDepth; }
+  TListLoadLevel(const TListLoadLevel&) = delete;
+  TListLoadLevel& operator=(const TListLoadLevel&) = delete;
+};
+
 class TQvIntegerValue final : public TQvAbstractValue {
  public:
   TQvValueType DataType() override { return valInteger; }
@@ -653,6 +669,7 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
   }
   void LoadFromXML(data::TQvXMLTree* AXML) override {
     VCL_ASSERT(AXML);
+    const TListLoadLevel level;
     Clear();
     const auto start = AXML->GetBookmark();
     if (AXML->HasChildren() && AXML->GoToFirstChildElement()) {
@@ -677,6 +694,7 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
       Clear();
       return;
     }
+    const TListLoadLevel level;
     for (auto child = AData->GetFirstChild(); child; child = child->GetNext()) {
       auto type = child->GetAttribute(u"type");
       Add(NameToValueType(type ? type->GetAsString() : String()))->LoadFromTree(child);

@@ -65,10 +65,17 @@ bool AssignCompatible(TfsVarType ATarget, TfsVarType ASource) {
   }
 }
 
+// The units of one compile, by upper-case name: those being parsed (a unit met again among them
+// uses itself) and those parsed already (met again, they are there: two units may use a third).
+struct TUnitWork {
+  std::set<vcl::String> InProgress;
+  std::set<vcl::String> Loaded;
+};
+
 class TParser {
  public:
-  TParser(TfsScript* AScript, const vcl::String& AUnit, std::set<vcl::String>& AUnitsInProgress)
-      : FMain(AScript), FScript(AScript), FUnit(AUnit), FUnits(AUnitsInProgress) {}
+  TParser(TfsScript* AScript, const vcl::String& AUnit, TUnitWork& AUnits)
+      : FMain(AScript), FScript(AScript), FUnit(AUnit), FUnits(AUnits) {}
 
   void ParseProgram(const vcl::String& AText) {
     Load(AText);
@@ -195,21 +202,24 @@ class TParser {
     Next();
     for (;;) {
       vcl::String name = ExpectIdent();
-      vcl::String text;
-      bool given = false;
-      for (TfsScript* s = FMain; s; s = s->Parent())
-        if (s->OnGetUnit) {
-          s->OnGetUnit(FMain, name, text);
-          given = true;
-          break;
-        }
-      if (!given || text.empty()) Fail(u"Unit '" + name + u"' not found");
-      vcl::String upper = vcl::UpperCase(name);
-      if (FUnits.count(upper)) Fail(u"Unit '" + name + u"' uses itself");
-      FUnits.insert(upper);
-      TParser unit(FMain, name, FUnits);
-      unit.ParseProgram(text);
-      FUnits.erase(upper);
+      const vcl::String upper = vcl::UpperCase(name);
+      if (FUnits.InProgress.count(upper)) Fail(u"Unit '" + name + u"' uses itself");
+      if (!FUnits.Loaded.count(upper)) {
+        vcl::String text;
+        bool given = false;
+        for (TfsScript* s = FMain; s; s = s->Parent())
+          if (s->OnGetUnit) {
+            s->OnGetUnit(FMain, name, text);
+            given = true;
+            break;
+          }
+        if (!given || text.empty()) Fail(u"Unit '" + name + u"' not found");
+        FUnits.InProgress.insert(upper);
+        TParser unit(FMain, name, FUnits);
+        unit.ParseProgram(text);
+        FUnits.InProgress.erase(upper);
+        FUnits.Loaded.insert(upper);
+      }
       if (IsSymbol(u",")) {
         Next();
         continue;
@@ -1431,7 +1441,7 @@ class TParser {
   TfsScript* FMain;
   TfsScript* FScript;
   vcl::String FUnit;
-  std::set<vcl::String>& FUnits;
+  TUnitWork& FUnits;
   std::vector<TToken> FTokens;
   size_t FPos = 0;
   int FDepth = 0;
@@ -1454,7 +1464,7 @@ class TParser {
 }  // namespace
 
 bool TfsPascalParser::Compile(TfsScript* AScript, const vcl::String& AText, const vcl::String& AUnitName) {
-  std::set<vcl::String> units;
+  TUnitWork units;
   TParser parser(AScript, AUnitName, units);
   try {
     parser.ParseProgram(AText);
@@ -1469,7 +1479,7 @@ bool TfsPascalParser::Compile(TfsScript* AScript, const vcl::String& AText, cons
 }
 
 TfsMethodSyntax TfsPascalParser::ParseMethodSyntax(const vcl::String& ASyntax, TfsScript* AScript) {
-  std::set<vcl::String> units;
+  TUnitWork units;
   TParser parser(AScript, vcl::String(), units);
   try {
     return parser.ParseMethodSyntax(ASyntax);

@@ -424,24 +424,29 @@ void TfsCaseStmt::ReadLabels() {
     low = std::min(low, r.Low);
     high = std::max(high, r.High);
   }
-  constexpr vcl::Int64 kMaxTable = 1024;
-  if (high - low >= kMaxTable) {
+  // Labels may lie at both ends of Int64: distances are taken without sign, so they cannot overflow.
+  const auto distance = [](vcl::Int64 AFrom, vcl::Int64 ATo) {
+    return static_cast<vcl::UInt64>(ATo) - static_cast<vcl::UInt64>(AFrom);
+  };
+  constexpr vcl::UInt64 kMaxTable = 1024;
+  if (distance(low, high) >= kMaxTable) {
     FLabelRanges = std::move(ranges);
     FLabels = TLabels::Ranges;
     return;
   }
   // The first branch whose labels hold a value takes it, as the branches are tried in order.
   FTableLow = low;
-  FTable.assign(static_cast<size_t>(high - low + 1), -1);
+  FTable.assign(static_cast<size_t>(distance(low, high) + 1), -1);
   for (auto r = ranges.rbegin(); r != ranges.rend(); ++r)
-    for (vcl::Int64 k = r->Low; k <= r->High; ++k) FTable[static_cast<size_t>(k - low)] = r->Branch;
+    for (vcl::UInt64 k = distance(low, r->Low); k <= distance(low, r->High); ++k) FTable[static_cast<size_t>(k)] = r->Branch;
   FLabels = TLabels::Table;
 }
 
 vcl::Integer TfsCaseStmt::BranchOf(vcl::Int64 AKey) const {
   if (FLabels == TLabels::Table) {
-    const vcl::Int64 at = AKey - FTableLow;
-    return at >= 0 && at < static_cast<vcl::Int64>(FTable.size()) ? FTable[static_cast<size_t>(at)] : -1;
+    // A key below the table's start wraps round to a distance beyond its end.
+    const vcl::UInt64 at = static_cast<vcl::UInt64>(AKey) - static_cast<vcl::UInt64>(FTableLow);
+    return at < FTable.size() ? FTable[static_cast<size_t>(at)] : -1;
   }
   for (const TLabelRange& r : FLabelRanges)
     if (AKey >= r.Low && AKey <= r.High) return r.Branch;

@@ -386,34 +386,37 @@ void TSDPasPar::ResolveIdentifierType(StringView AIdentifier, Integer ALine, Str
   AChain.clear();
   ATypeName.clear();
   if (AIdentifier.empty()) return;
-  const String module = AModuleName.empty() ? String(u"-loc-") : String(AModuleName);
-  TSDParEntity* found = nullptr;
-  const auto dot = AIdentifier.rfind(u'.');
-  if (dot == StringView::npos) {
-    const String upper = UpperCase(AIdentifier);
-    struct Ctx { Integer Line; const String* Module; } ctx{ALine, &module};
-    found = FindDeep(
-        upper,
-        [](const TSDParEntity* AE, const void* AC) {
-          auto* x = static_cast<const Ctx*>(AC);
-          return AE->IsLocalParamAtLine(x->Line, *x->Module);
-        },
-        &ctx);
-    if (!found) found = FindDeep(upper, [](const TSDParEntity* AE, const void*) { return !AE->IsLocalParam(); }, nullptr);
-  } else {
-    String prefixChain, prefixType;
-    ResolveIdentifierType(AIdentifier.substr(0, dot), ALine, u"-loc-", prefixChain, prefixType);
+  // The first name is looked up as seen at the line (a dotted one in the edited module), each
+  // further one as a member of the type of the name before it, left to right: however many names a
+  // line chains, the walk goes no deeper.
+  const size_t first = AIdentifier.find(u'.');
+  const String module = first == StringView::npos && !AModuleName.empty() ? String(AModuleName) : String(u"-loc-");
+  const String upper = UpperCase(AIdentifier.substr(0, first));
+  struct Ctx { Integer Line; const String* Module; } ctx{ALine, &module};
+  TSDParEntity* found = FindDeep(
+      upper,
+      [](const TSDParEntity* AE, const void* AC) {
+        auto* x = static_cast<const Ctx*>(AC);
+        return AE->IsLocalParamAtLine(x->Line, *x->Module);
+      },
+      &ctx);
+  if (!found) found = FindDeep(upper, [](const TSDParEntity* AE, const void*) { return !AE->IsLocalParam(); }, nullptr);
+  for (size_t dot = first; found && dot != StringView::npos;) {
+    const String prefixType = found->StatementKind() == stClass ? found->NameEnt() : found->TypeEnt;
     if (prefixType.empty()) return;
-    const String member = UpperCase(AIdentifier.substr(dot + 1, 255));
-    struct Ctx { const TSDPasPar* Self; const String* Type; } ctx{this, &prefixType};
+    const size_t next = AIdentifier.find(u'.', dot + 1);
+    const size_t length = (next == StringView::npos ? AIdentifier.size() : next) - dot - 1;
+    const String member = UpperCase(AIdentifier.substr(dot + 1, std::min<size_t>(length, 255)));
+    struct MemberCtx { const TSDPasPar* Self; const String* Type; } memberCtx{this, &prefixType};
     found = FindDeep(
         member,
         [](const TSDParEntity* AE, const void* AC) {
-          auto* x = static_cast<const Ctx*>(AC);
+          auto* x = static_cast<const MemberCtx*>(AC);
           return AE->Parent() && (SameText(AE->Parent()->NameEnt(), *x->Type) ||
                                  x->Self->IsTypeOf(*x->Type, AE->Parent()->NameEnt()));
         },
-        &ctx);
+        &memberCtx);
+    dot = next;
   }
   if (!found) return;
   Integer counter;

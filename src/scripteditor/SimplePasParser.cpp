@@ -32,6 +32,7 @@ bool TSimplePasParser::Run(const String& AUnitName, vcl::TStream* ASourceStream)
 bool TSimplePasParser::Run(StringView AText) {
   FLastError.clear();
   FInInterface = false;
+  FRoutineDepth = 0;
   FLexer = std::make_unique<TPasLexer>(AText);
   bool ok = true;
   try {
@@ -52,7 +53,11 @@ void TSimplePasParser::Next() {
 
 void TSimplePasParser::Expected(StringView AWhat) {
   String found = FLexer->Kind() == tkEof ? String(u"end of text") : String(FLexer->Token());
-  FLastError = u"'" + String(AWhat) + u"' expected found '" + found + u"'";
+  Fail(u"'" + String(AWhat) + u"' expected found '" + found + u"'");
+}
+
+void TSimplePasParser::Fail(StringView AMessage) {
+  FLastError = AMessage;
   throw ESyntax{};
 }
 
@@ -341,7 +346,14 @@ void TSimplePasParser::Routine(bool AInClass, bool AClassMethod) {
   }
   const bool body = !AInClass && !FInInterface && !external;
   RoutineHeadingDone(body);
-  if (body) Block();
+  if (!body) return;
+  // A routine's block holds further routines, read by this rule again: a text nested deeper than
+  // any script could be is refused before the nesting uses up the stack.
+  constexpr int kMaxRoutineDepth = 200;
+  if (FRoutineDepth >= kMaxRoutineDepth) Fail(u"Nesting too deep");
+  ++FRoutineDepth;
+  Block();
+  --FRoutineDepth;
 }
 
 void TSimplePasParser::FormalParameters() {

@@ -100,6 +100,8 @@ class TSimplePasParser : public vcl::TObject {
   struct ESyntax {};
   void Next();
   [[noreturn]] void Expected(StringView AWhat);
+  /// Ends the parse with the syntax error AMessage.
+  [[noreturn]] void Fail(StringView AMessage);
   void Expect(StringView AUpper);
   bool IsIdent() const;
   void Goal();
@@ -119,6 +121,8 @@ class TSimplePasParser : public vcl::TObject {
   std::unique_ptr<TPasLexer> FLexer;
   String FLastError;
   bool FInInterface = false;
+  // The routines with a body being read, each inside the one before.
+  int FRoutineDepth = 0;
 };
 
 }  // namespace scriptedit

@@ -216,9 +216,14 @@ TEST(ParameterPaths, WalkChildListsAndObjects) {
   auto* customerParam = orderList->NewFromDataType(core::dtObject, u"Customer");
   customerParam->SetAsObject(customer.get());
   orderList->NewFromDataType(core::dtInteger, u"Number")->SetAsInteger(17);
+  // An object's reference held as a full 64-bit integer is followed as the object itself.
+  vcl::TObject* customerObject = customer.get();
+  static_cast<core::TQvIntegerParameter*>(orderList->NewFromDataType(core::dtInteger, u"CustomerRef"))
+      ->SetAsFullInt64(static_cast<vcl::Int64>(reinterpret_cast<intptr_t>(customerObject)));
 
   TQvObjectEvaluator e;
   EXPECT_EQ(e.EvalObjectAsString(nullptr, &params, u"[Order.Customer.Name]", u""), u"Novák");
+  EXPECT_EQ(e.EvalObjectAsString(nullptr, &params, u"[Order.CustomerRef.Name]", u""), u"Novák");
   EXPECT_EQ(e.EvalObjectAsString(nullptr, &params, u"[Order.Number]+1", u""), u"18");
   EXPECT_EQ(e.EvalObjectAsStringDef(nullptr, u"[Order.Customer.Missing]", u"-"), u"-");
   EXPECT_EQ(e.EvalDisplay(IPtr<IQvBusinessObject>(), &params, u"[Order.Customer.Missing]", u"").ExceptionError,

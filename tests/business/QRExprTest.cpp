@@ -544,6 +544,23 @@ TEST(Environment, NamedFunctionsConstantsAndTheRecursionGuard) {
   EXPECT_EQ(env.Count(), 3);
 }
 
+// Functions that call one another in a long chain (no recursion) end in an error, as deeply nested
+// built-ins do, instead of exhausting the stack; a chain of usual length is calculated.
+TEST(Environment, ALongChainOfFunctionsEndsInAnError) {
+  const auto chain = [](TQREvEnvironment& AEnv, int ALength) {
+    for (int i = 0; i < ALength; ++i)
+      AEnv.AddFunction(u"F" + vcl::IntToStr(i), i + 1 < ALength ? u"[F" + vcl::IntToStr(i + 1) + u"]+1" : String(u"1"));
+  };
+  TQREvEnvironment longChain, shortChain;
+  chain(longChain, 5000);
+  chain(shortChain, 20);
+  TQREvaluator e;
+  e.SetEnvironment(&longChain);
+  EXPECT_EQ(Show(e.Calculate(u"[F0]")), "err:Výraz je příliš složitý");
+  e.SetEnvironment(&shortChain);
+  EXPECT_EQ(Show(e.Calculate(u"[F0]")), "int:20");
+}
+
 // Prepared expressions keep the environment's functions they name. A function that goes while
 // they are prepared (deleted, the environment cleared or filled anew, the environment destroyed)
 // makes them an error naming it, also through another function that uses it, and they are
@@ -753,6 +770,75 @@ TEST(DataFieldsReopened, AreReadByTheirNameNotByTheirOldPlace) {
   open({{u"NOTE", vcl::ftWideString}, {u"QTY", vcl::ftInteger}});
   EXPECT_EQ(Show(e.Value()), "int:8");
   open({{u"NOTE", vcl::ftWideString}});
+  EXPECT_EQ(Show(e.Value()), "err:Neznámý typ položky: QTY");
+}
+
+// The listed data sets are the caller's: one freed while an evaluator, its clone, an environment or a
+// prepared expression still lists it is forgotten by all of them, never read.
+TEST(DataSetsList, ForgetsADataSetFreedWhileListed) {
+  const auto open = [](vcl::TDataSet& ADs, const char16_t* AName, int AQty) {
+    ADs.SetName(AName);
+    ADs.FieldDefs().Add(u"QTY", vcl::ftInteger, 0, false);
+    ADs.Open();
+    ADs.Append();
+    ADs.FieldByName(u"QTY").SetAsInteger(AQty);
+    ADs.Post();
+  };
+  auto* gone = new vcl::TDataSet;
+  vcl::TDataSet kept;
+  open(*gone, u"Gone", 5);
+  open(kept, u"Kept", 9);
+  const std::vector<vcl::TDataSet*> list{gone, &kept};
+  TQREvaluator e;
+  e.SetDataSetsList(&list);
+  const std::unique_ptr<TQREvaluator> clone = e.Clone();
+  TQREvEnvironment env;
+  env.SetDataSetsList(&list);
+  env.AddFunction(u"F", u"[QTY]");
+  TQREvaluator withEnv;
+  withEnv.SetEnvironment(&env);
+  TQREvaluator threePart;
+  threePart.SetDataSetsList(&list);
+
+  e.Prepare(u"[QTY]+1");
+  withEnv.Prepare(u"[F]");
+  threePart.Prepare(u"[Gone.QTY.X]");
+  EXPECT_EQ(Show(e.Value()), "int:6");
+  EXPECT_EQ(Show(withEnv.Value()), "int:5");
+  delete gone;
+
+  EXPECT_EQ(Show(e.Value()), "err:Neznámý typ položky: QTY") << "a prepared field of the freed data set";
+  EXPECT_EQ(Show(withEnv.Value()), "err:Neznámý typ položky: QTY");
+  EXPECT_EQ(Show(threePart.Value()).rfind("err:", 0), 0u);
+  EXPECT_EQ(Show(e.Calculate(u"[QTY]+1")), "int:10") << "compiled again, the name finds the remaining data set";
+  EXPECT_EQ(Show(clone->Calculate(u"[QTY]")), "int:9");
+  std::vector<vcl::TDataSet*> filled;
+  e.FillDataSetsList(&filled);
+  clone->FillDataSetsList(&filled);
+  env.FillDataSetsList(&filled);
+  EXPECT_EQ(filled, (std::vector<vcl::TDataSet*>{&kept, &kept, &kept}));
+}
+
+// A persistent field freed on its own while a prepared expression reads it.
+TEST(DataSetsList, APreparedFieldFreedOnItsOwnIsNotRead) {
+  vcl::TDataSet ds;
+  ds.SetName(u"Orders");
+  ds.FieldDefs().Add(u"QTY", vcl::ftInteger, 0, false);
+  auto* qty = new vcl::TIntegerField(&ds);
+  qty->SetFieldName(u"QTY");
+  qty->SetDataSet(&ds);
+  ds.Open();
+  ds.Append();
+  qty->SetAsInteger(3);
+  ds.Post();
+  ASSERT_FALSE(ds.DefaultFields());
+  const std::vector<vcl::TDataSet*> list{&ds};
+  TQREvaluator e;
+  e.SetDataSetsList(&list);
+  e.Prepare(u"[QTY]");
+  EXPECT_EQ(Show(e.Value()), "int:3");
+  ds.Close();
+  qty->Free();
   EXPECT_EQ(Show(e.Value()), "err:Neznámý typ položky: QTY");
 }
 

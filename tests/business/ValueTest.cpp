@@ -566,4 +566,50 @@ TEST(ValueList, XmlFormIsWellFormedAndReadsBack) {
   EXPECT_THROW(target->LoadFromXML(&xml), vcl::EAssertionFailed);
 }
 
+// A stored list nests its list values as deep as its text says: beyond what a list may hold it is
+// refused instead of being followed down until the stack runs out; within that it is read whole.
+TEST(ValueList, StoredListsNestedTooDeepAreRefused) {
+  const auto nestedXml = [](int ADepth) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><L>";
+    for (int i = 0; i < ADepth; ++i) text += "<Item type=\"List\">";
+    text += "<Item type=\"Integer\">7</Item>";
+    for (int i = 0; i < ADepth; ++i) text += "</Item>";
+    return text + "</L>";
+  };
+  const auto nestedTree = [](int ADepth) {
+    auto root = data::NewDataTree();
+    auto node = root;
+    for (int i = 0; i < ADepth; ++i) {
+      node = node->AddChild(u"Value");
+      node->AddAttribute(u"type")->SetAsString(u"List");
+    }
+    return root;
+  };
+  for (const int depth : {100000, 300}) {
+    SCOPED_TRACE(depth);
+    const std::string text = nestedXml(depth);
+    data::TQvXMLTree parsed;
+    vcl::TBytesStream in(vcl::TBytes(text.begin(), text.end()));
+    parsed.LoadFromStream(&in);
+    auto target = NewValueList();
+    EXPECT_THROW(target->LoadFromXML(&parsed), vcl::EListError);
+    target->Add(vcl::Integer(1));
+    EXPECT_EQ(target->Items(target->Count() - 1)->AsInteger(), 1) << "the list stays usable";
+  }
+  EXPECT_THROW(NewValueList()->LoadFromTree(nestedTree(300)), vcl::EListError);
+
+  const std::string text = nestedXml(200);
+  data::TQvXMLTree parsed;
+  vcl::TBytesStream in(vcl::TBytes(text.begin(), text.end()));
+  parsed.LoadFromStream(&in);
+  auto target = NewValueList();
+  target->LoadFromXML(&parsed);
+  IPtr<IQvValueList> inner = target;
+  for (int i = 0; i < 200; ++i) inner = inner->Items(0)->AsList();
+  EXPECT_EQ(Items(inner), "7");
+  auto fromTree = NewValueList();
+  fromTree->LoadFromTree(nestedTree(200));
+  EXPECT_EQ(fromTree->Count(), 1);
+}
+
 }  // namespace

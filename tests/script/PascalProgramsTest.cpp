@@ -1067,6 +1067,30 @@ const ProgramCase kPrograms[] = {
      "  WriteLn(near, ' ', far);\n"
      "end.",
      "21433 422\n", true},
+    // Labels at either end of Int64 under an Integer selector: close together they make a table
+    // that starts or ends there, far apart the ranges span the whole of Int64.
+    {"CaseLabelsAtTheEndsOfInt64",
+     "var i: Integer;\n"
+     "begin\n"
+     "  for i := -1 to 1 do\n"
+     "  begin\n"
+     "    case i of\n"
+     "      9223372036854775806..9223372036854775807: Write('top ');\n"
+     "    else Write('a', i, ' ');\n"
+     "    end;\n"
+     "    case i of\n"
+     "      -9223372036854775807..-9223372036854775800: Write('bottom ');\n"
+     "    else Write('b', i, ' ');\n"
+     "    end;\n"
+     "    case i of\n"
+     "      -9223372036854775807, 9223372036854775807: Write('ends ');\n"
+     "      0: Write('zero ');\n"
+     "    else Write('c', i, ' ');\n"
+     "    end;\n"
+     "  end;\n"
+     "  WriteLn;\n"
+     "end.",
+     "a-1 b-1 c-1 a0 b0 zero a1 b1 c1 \n", false},
     // An expression of more operators than the compiled integer road holds is read by the walk.
     {"IntegerExpressionsOfManyOperators",
      "var i, n, m: Integer;\n"

@@ -81,6 +81,35 @@ class ScriptCode : public ScriptFixture {
   vcl::TMemoryStream FCode;
 };
 
+// Units form a graph: a unit that the program and other units use is there once, its declarations
+// and its starting statements too; only a unit that comes back to itself is refused.
+TEST_F(ScriptCode, AUnitThatSeveralUseIsLoadedOnce) {
+  FHost.OnGetUnit = [](TfsScript*, const vcl::String& AName, vcl::String& AText) {
+    const struct {
+      const char16_t* Name;
+      const char16_t* Text;
+    } units[] = {
+        {u"Left", u"uses Base; function L: Integer; begin Result := Bump + 10 end; end."},
+        {u"Right", u"uses Base; function R: Integer; begin Result := Bump + 20 end; end."},
+        {u"Base", u"var Count: Integer;\nfunction Bump: Integer; begin Count := Count + 1; Result := Count end;\n"
+                  u"begin WriteLn('base starts') end."},
+        {u"Loop", u"uses Back; end."},
+        {u"Back", u"uses Loop; end."},
+    };
+    for (const auto& u : units)
+      if (vcl::SameText(AName, u.Name)) AText = u.Text;
+  };
+  const struct {
+    const char* Source;
+    const char* Output;
+  } rows[] = {
+      {"uses Left, Right, Base;\nbegin WriteLn(L, ' ', R, ' ', Bump) end.", "base starts\n11 22 3\n"},
+      {"uses Base, Left;\nbegin WriteLn(L, ' ', Count) end.", "base starts\n11 1\n"},
+      {"uses Loop;\nbegin end.", "ERROR 1:10: Unit 'Loop' uses itself"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(RunText(r.Source), r.Output) << r.Source;
+}
+
 TEST_F(ScriptCode, StoredCodeLoadsAndRunsTheSameWithItsUnits) {
   EXPECT_EQ(RunText(kProgram), "total 18\nboom\n");
   vcl::Integer itemsAfterRun = FProg.Count();

@@ -131,6 +131,23 @@ TEST_F(DeclParserTest, ASyntaxErrorKeepsWhatCameBefore) {
   EXPECT_NE(FPar.LastError().find(u"expected"), String::npos);
 }
 
+// Routines nested deeper than any script may be (a text the compiler refuses too) end the parse as
+// a syntax error does, instead of being followed down until the stack runs out.
+TEST_F(DeclParserTest, RoutinesNestedBeyondAnyScriptEndTheParse) {
+  String text = u"var a: Integer;\n";
+  for (int k = 0; k < 100000; ++k) text += u"procedure P" + vcl::IntToStr(k) + u";\n";
+  Parse(text);
+  EXPECT_EQ(FPar.LastError(), u"Nesting too deep");
+  EXPECT_NE(Child(FPar.RootEntity(), u"a"), nullptr);
+  EXPECT_EQ(Complete(u"P0", u"", 3), std::vector<String>{u"P0"});
+  // Nesting that a script may have is read whole.
+  String nested;
+  for (int k = 0; k < 150; ++k) nested += u"procedure Q" + vcl::IntToStr(k) + u";\n";
+  for (int k = 0; k < 150; ++k) nested += u"begin end;\n";
+  Parse(nested + u"begin end.");
+  EXPECT_EQ(FPar.LastError(), u"");
+}
+
 TEST_F(DeclParserTest, MemberCompletionListsTheClassBeforeItsAncestors) {
   Parse(u"type\n"
         u"  TBar = class\n    procedure BarRun;\n    property Count: Integer read f;\n  end;\n"
@@ -143,6 +160,20 @@ TEST_F(DeclParserTest, MemberCompletionListsTheClassBeforeItsAncestors) {
   FPar.ResolveIdentifierType(u"obj", 10, u"", chain, type);
   EXPECT_EQ(type, u"TFoo");
   EXPECT_EQ(chain.substr(0, 13), u"00TFoo;01TBar");
+}
+
+// A qualifier is resolved name by name however many names a line chains before the caret.
+TEST_F(DeclParserTest, AQualifierOfManyNamesIsResolvedNameByName) {
+  Parse(u"type\n"
+        u"  TNode = class\n    property Next: TNode read f;\n    property Value: Integer read g;\n  end;\n"
+        u"var node: TNode;\nbegin end.");
+  for (const int names : {1, 3, 50000}) {
+    String qualifier = u"node";
+    for (int k = 0; k < names; ++k) qualifier += u".Next";
+    EXPECT_EQ(Complete(u"", qualifier, 10), (std::vector<String>{u"00Next", u"00Value"})) << names;
+  }
+  EXPECT_EQ(Complete(u"", u"node.Value.Next", 10), std::vector<String>{}) << "an Integer has no members";
+  EXPECT_EQ(Complete(u"", u"node..Next", 10), std::vector<String>{});
 }
 
 TEST_F(DeclParserTest, CompletionFiltersAndLocalsByLine) {
