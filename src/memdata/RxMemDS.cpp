@@ -432,10 +432,14 @@ void TRxMemoryData::CopyStructure(TDataSet* ASource) {
 
 void TRxMemoryData::EmptyTable() {
   if (!Active()) return;
-  CheckBrowseMode();
+  LeaveEdit();
   ClearRecords();
   ClearBuffers();
   DataEvent(deDataSetChange, 0);
+}
+
+void TRxMemoryData::LeaveEdit() {
+  RunHandlers([this] { CheckBrowseMode(); });
 }
 
 // ---- record buffers
@@ -635,7 +639,7 @@ Integer TRxMemoryData::GetRecNo() const {
 
 void TRxMemoryData::SetRecNoValue(Integer AValue) {
   // A move: the pending record is posted or dropped first, and a closed table refuses it.
-  CheckBrowseMode();
+  LeaveEdit();
   if (AValue < 1 || AValue > GetRecordCount()) return;
   DoBeforeScroll();
   FRecordPos = AValue - 1;
@@ -675,7 +679,7 @@ void TRxMemoryData::SetFiltered(bool AValue) {
     TDataSet::SetFiltered(AValue);
     return;
   }
-  CheckBrowseMode();
+  LeaveEdit();
   if (Filtered() == AValue) return;
   TDataSet::SetFiltered(AValue);  // goes to the first record
 }
@@ -1007,7 +1011,11 @@ void TRxMemoryData::SortOnFields(const String& AFieldNames, bool ACaseInsensitiv
   // The handler may free the dataset (its form closes): nothing is sorted then.
   if (!vcl::Survives(this, [&] { DoBeforeSort(names, ACaseInsensitive, ADescending); })) return;
   FIndexList.clear();
-  auto forget = OnExit([this] { FIndexList.clear(); });
+  // Sorting posts the pending record first, whose AfterPost may free the dataset (EAbort then).
+  const TComponentWatch<TRxMemoryData> self(this);
+  auto forget = OnExit([this, &self] {
+    if (self) FIndexList.clear();
+  });
   for (const String& name : SplitNames(names)) {
     TField& f = FieldByName(name);
     if (!IsSortableField(name))
@@ -1023,7 +1031,7 @@ void TRxMemoryData::SortOnFields(const String& AFieldNames, bool ACaseInsensitiv
 
 void TRxMemoryData::SortRecords() {
   if (!Active() || FRecords.empty()) return;
-  CheckBrowseMode();
+  LeaveEdit();
   const TBookmark saved = GetBookmark();
   // Quicksort over list positions (the middle record is the pivot); the smaller part is sorted
   // recursively, so the depth stays logarithmic. The order is total (ties by id), so the result is
@@ -1099,7 +1107,7 @@ bool TRxMemoryData::RecordMatches(const std::vector<TField*>& AKeys, const Varia
 
 bool TRxMemoryData::Locate(const String& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
   DoBeforeScroll();
-  CheckBrowseMode();
+  LeaveEdit();
   if (IsEmpty()) return false;
   std::vector<TField*> keys;
   for (const String& name : SplitNames(AKeyFields)) keys.push_back(&FieldByName(name));
@@ -1246,7 +1254,7 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
 
 Integer TRxMemoryData::SaveToDataSet(TDataSet* ADest, Integer ARecordCount) {
   if (!ADest || ADest == this) return 0;
-  CheckBrowseMode();
+  LeaveEdit();
   UpdateCursorPos();
   // As in LoadFromDataSet: a handler of either table may free either.
   const TComponentWatch<TRxMemoryData> self(this);

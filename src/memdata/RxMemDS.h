@@ -276,6 +276,10 @@ class TRxMemoryData : public vcl::TDataSet {
   void LoadRecordIntoBuffer(const TMemoryRecord& ARecord, vcl::TRecordBuffer ABuffer);
   bool AcceptRecord(Integer AIndex, vcl::TRecordBuffer ABuffer);
   void SortRecords();
+  /// Posts or drops the pending record (CheckBrowseMode) before a step that works on the records.
+  /// Posting runs AfterPost and the links' handlers, which may free the table (its form closed for
+  /// good): the step is then given up with EAbort.
+  void LeaveEdit();
   bool RecordMatches(const std::vector<vcl::TField*>& AKeys, const vcl::Variant& AKeyValues, vcl::TLocateOptions AOptions);
   void InitFloatDisplayFormats();
   const Byte* FieldSlot(const vcl::TField* AField, vcl::TRecordBuffer ABuffer) const;

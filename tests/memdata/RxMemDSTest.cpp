@@ -905,3 +905,42 @@ TEST(RxMemDSBlobStreams, AReaderKeptWhileTheWindowShrinksReadsNothing) {
   EXPECT_EQ(md.FieldByName(u"B").AsString(), u"value 0");
   grid.SetDataSource(nullptr);
 }
+
+// A step over the records first posts the record being edited; the post's AfterPost may close the
+// form that owns the table for good. The step is given up with EAbort and nothing of the freed
+// table is touched.
+TEST(RxMemDSFreed, APostThatClosesTheFormGivesUpTheStepThatAskedForIt) {
+  const std::pair<const char*, void (*)(TRxMemoryData&)> steps[] = {
+      {"SortOnFields", [](TRxMemoryData& AD) { AD.SortOnFields(u"N", false, false); }},
+      {"Locate", [](TRxMemoryData& AD) { AD.Locate(u"N", 3, {}); }},
+      {"EmptyTable", [](TRxMemoryData& AD) { AD.EmptyTable(); }},
+      {"SetFiltered", [](TRxMemoryData& AD) { AD.SetFiltered(true); }},
+      {"SetRecNo", [](TRxMemoryData& AD) { AD.SetRecNo(3); }},
+      {"SaveToDataSet", [](TRxMemoryData& AD) { AD.SaveToDataSet(dynamic_cast<TDataSet*>(AD.Owner()->Components(1)), 0); }},
+  };
+  struct TFreeing {
+    mvtest::TFormCloser* Closer;
+    void Close(TDataSet*) { Closer->Close(); }
+  };
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    auto* form = new TForm(nullptr);
+    mvtest::TFormCloser closer(&form);
+    TRxMemoryData* tables[2];
+    for (TRxMemoryData*& t : tables) {
+      t = new TRxMemoryData(form);
+      t->FieldDefs().Add(u"N", ftInteger);
+      t->Open();
+    }
+    TRxMemoryData& md = *tables[0];
+    for (int i = 1; i <= 3; ++i) md.AppendRecord({Variant(i)});
+    md.First();
+    md.Edit();
+    md.FieldByName(u"N").SetAsInteger(7);
+    TFreeing f{&closer};
+    md.AfterPost = {&f, &TFreeing::Close};
+    EXPECT_THROW(step(md), EAbort);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+  }
+}
