@@ -430,3 +430,34 @@ TEST_F(TRequiredLoad, DisableRequiredFieldsLetsEmptyValuesLoad) {
 }
 
 }  // namespace
+
+// The dialog closes from the list's AfterScroll while a record is moved up or down (the move steps
+// over its neighbour): the dataset goes, and the move ends there.
+TEST(QvMemoryDataset, AScrollHandlerThatFreesTheDatasetEndsTheMove) {
+  struct TCloser {
+    TQvMemoryDataset* DataSet = nullptr;
+    int Heard = 0;
+    void Close(TDataSet*) {
+      ++Heard;
+      DataSet->Free();
+      DataSet = nullptr;
+    }
+  };
+  for (bool up : {false, true}) {
+    SCOPED_TRACE(up ? "up" : "down");
+    TCloser closer;
+    closer.DataSet = new TQvMemoryDataset;
+    closer.DataSet->FieldDefs().Add(u"FileName", ftWideString, 100);
+    closer.DataSet->Open();
+    for (const char16_t* f : {u"b.gpc", u"a.gpc", u"c.gpc"}) closer.DataSet->AppendRecord({Variant(String(f))});
+    closer.DataSet->SetRecNo(2);
+    closer.DataSet->AfterScroll = {&closer, &TCloser::Close};
+    IQvMoveRecord* move = closer.DataSet;
+    if (up)
+      move->MoveRecordUp();
+    else
+      move->MoveRecordDown();
+    EXPECT_EQ(closer.Heard, 1);
+    EXPECT_EQ(closer.DataSet, nullptr);
+  }
+}
