@@ -243,6 +243,17 @@ TEST(DynamicSQLDataSetFactory, FieldValuesBecomeTypedInputParameters) {
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(row.Structure().GetField(i)->FDataType, cols[i].Expected) << i;
   EXPECT_EQ(row.Structure().GetField(0)->FFieldName, u"P_S");
+
+  // An empty field stays empty: no 0, no empty text and no day zero is stored in its place.
+  ds.AppendRecord(std::vector<vcl::Variant>(std::size(cols) - 1, vcl::Null()));
+  backend::TQvInputRowBuffer nulls;
+  for (const TCol& c : cols)
+    if (c.Expected != core::dtUnknown) TQvDynamicSQLDataSetFactory::FieldDataToPsaInputParams(ds.FieldByName(c.Name), c.Name, nulls);
+  ASSERT_EQ(nulls.Structure().FieldCount(), 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_TRUE(nulls.GetDataAsStringN(i).IsNothing()) << i;
+    EXPECT_EQ(nulls.Structure().GetField(i)->FDataType, cols[i].Expected) << i;
+  }
 }
 
 }  // namespace
