@@ -15,6 +15,8 @@
 #include "dynsql/DynamicSQLDataSetFactory.h"
 #include "memdata/RxMemDS.h"
 #include "runtime/QRLObjects.h"
+#include "ui/ExtCtrls.h"
+#include "ui/Forms.h"
 
 namespace dynsql {
 namespace {
@@ -144,6 +146,41 @@ TEST(EventDispatcher, AListenerThatFreesTheDispatcherEndsTheDispatch) {
         nested ? std::vector<std::string>{"a:0", "closer:0", "a:default", "closer:1"}
                : std::vector<std::string>{"a:0", "closer:0"};
     EXPECT_EQ(log, expected) << "nobody hears the message after the dispatcher went";
+  }
+}
+
+// A control that listens goes with its form, which closes while the dynamic SQL and its dispatcher
+// live on; so does one freed by an earlier listener while a message is handed out. A control that
+// went hears nothing more and leaves the list.
+TEST(EventDispatcher, AControlThatIsFreedLeavesTheListeners) {
+  struct TCloser : TQvMessageListener {
+    vcl::TForm** Form = nullptr;
+    void Dispatch(vcl::TMessage&) override {
+      if (*Form) (*Form)->Free();
+      *Form = nullptr;
+    }
+  };
+  for (bool whileDispatching : {false, true}) {
+    SCOPED_TRACE(whileDispatching ? "freed by an earlier listener" : "freed before the message");
+    std::vector<std::string> log;
+    TRecorder a(log, "a", 1);
+    auto* form = new vcl::TForm(nullptr);
+    auto* panel = new vcl::TPanel(form);
+    TCloser closer;
+    closer.Form = &form;
+    TQvEventDispatcher d;
+    d.AddListener(&closer);
+    d.AddListener(panel);
+    d.AddListener(&a);
+    if (!whileDispatching) {
+      d.RemoveListener(&closer);
+      form->Free();
+      form = nullptr;
+    }
+    d.DispatchEvent(vcl::TMessage{kMsg, 0, 0, 0});
+    EXPECT_EQ(form, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:0"}));
+    EXPECT_EQ(d.Count(), whileDispatching ? 2 : 1);
   }
 }
 
