@@ -672,6 +672,21 @@ TEST_F(TBlobTable, WriteStreamOutsideEditAndOnReadOnlyFieldIsRefused) {
   md.Cancel();
 }
 
+// A seek far past the end, then a write: a value bigger than a 32-bit size can hold is refused and
+// the value stays as it was.
+TEST_F(TBlobTable, AWriteBeyondTheLargestValueIsRefused) {
+  md.Append();
+  md.FieldByName(u"B").SetAsBytes({7});
+  auto s = md.CreateBlobStream(&md.FieldByName(u"B"), bmReadWrite);
+  const Byte data[] = {1, 2, 3, 4};
+  for (const Int64 at : {std::numeric_limits<Int64>::max() - 1, Int64(1) << 33, Int64(INT32_MAX) - 3}) {
+    s->Seek(at, soBeginning);
+    EXPECT_THROW(s->Write(data, 4), EWriteError) << at;
+  }
+  s.reset();
+  EXPECT_EQ((TBytes{7}), md.FieldByName(u"B").AsBytes());
+}
+
 TEST_F(TBlobTable, ReadStreamOnAnEmptyTableReadsNothing) {
   auto s = md.CreateBlobStream(&md.FieldByName(u"B"), bmRead);
   Byte b[4];
