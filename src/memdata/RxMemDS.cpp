@@ -1236,6 +1236,9 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
         const Integer answer = core::QCLMessageBox::Show(
             SConfirmation, Format(SLoadTakesLong, {limitSeconds}),
             core::mdConfirm, core::mdbYesNo, 2, 0, false, nullptr, 0);
+        // The window system runs on while the question is up: the form owning either table may
+        // have closed for good meanwhile.
+        bothThere();
         if (answer != core::mrYes) {
           core::QCLMessageBox::Show(SConfirmation, SLoadInterrupted,
                                     core::mdInformation, core::mdbOk, 1, 0, false, nullptr, 0);

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base/SysUtils.h"
 #include "core/HeadlessUI.h"
 #include "core/QCLServices.h"
 #include "datasets/DBLinks.h"
 #include "memdata/RxMemDS.h"
+#include "ui/Forms.h"
 
 namespace {
 
@@ -375,6 +377,40 @@ TEST_F(TLongLoad, WithoutTheWaitWindowNothingIsShownOrAsked) {
   EXPECT_TRUE(ui.MessageBoxes().empty());
   EXPECT_TRUE(ui.WaitEvents().empty());
   EXPECT_EQ(0, md.Readings);
+}
+
+// While the continue prompt is up, the window system runs on: the form that owns the tables may
+// close for good (its owner freed it from a queued message). Whatever the answer, the load is given
+// up and neither table is touched.
+TEST(LongLoadFreed, ATableFreedWhileThePromptIsUpEndsTheLoad) {
+  struct TClosingUI : core::TQvHeadlessUIBackend {
+    TForm* Form = nullptr;
+    vcl::Integer ShowMessageBox(const core::TQvMessageBoxRequest& ARequest) override {
+      const vcl::Integer answer = core::TQvHeadlessUIBackend::ShowMessageBox(ARequest);
+      if (Form) std::exchange(Form, nullptr)->Free();
+      return answer;
+    }
+  };
+  for (const bool freeSource : {true, false}) {
+    SCOPED_TRACE(freeSource ? "the source goes" : "the loading table goes");
+    TClosingUI ui;
+    core::TQvScopedUIBackend scoped{&ui};
+    ui.Form = new TForm(nullptr);
+    auto* owned = freeSource ? static_cast<TRxMemoryData*>(new TRxMemoryData(ui.Form))
+                             : static_cast<TRxMemoryData*>(new TSlowClockTable);
+    ui.Form->InsertComponent(owned);
+    TRxMemoryData src;
+    TSlowClockTable md;
+    TRxMemoryData& source = freeSource ? *owned : src;
+    TSlowClockTable& target = freeSource ? md : static_cast<TSlowClockTable&>(*owned);
+    source.FieldDefs().Add(u"N", ftInteger);
+    source.Open();
+    for (int i = 1; i <= 2000; ++i) source.AppendRecord({Variant(i)});
+    ui.AnswerNext(core::mrYes);
+    EXPECT_THROW(target.LoadFromDataSet(&source, 0, TRxMemoryData::TLoadMode::lmCopy, true, true), EAbort);
+    EXPECT_EQ(ui.Form, nullptr);
+    EXPECT_TRUE(core::WaitWinManager().Items().empty());
+  }
 }
 
 }  // namespace longload
