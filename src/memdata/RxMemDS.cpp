@@ -984,6 +984,9 @@ Integer TRxMemoryData::CompareFieldValues(const Byte* AData1, const Byte* AData2
     case ftBoolean: return Order(ReadAt<uint16_t>(AData1) != 0, ReadAt<uint16_t>(AData2) != 0);
     case ftFloat: case ftCurrency: case ftDateTime: return Order(ReadAt<double>(AData1), ReadAt<double>(AData2));
     case ftLargeint: return Order(ReadAt<int64_t>(AData1), ReadAt<int64_t>(AData2));
+    // An exact decimal (a NUMERIC column's amounts) is its count of 1/10 000: compared as a number,
+    // so that sorting such a column orders it.
+    case ftBCD: return Order(ReadAt<int64_t>(AData1), ReadAt<int64_t>(AData2));
     default: return 0;
   }
 }

@@ -164,8 +164,8 @@ class TRxMemoryData : public vcl::TDataSet {
   Integer FieldDataOffset(Integer AFieldNo) const noexcept;
 
   /// Compares two stored values of AFieldType (the bytes after the flag): -1, 0 or 1. Texts compare
-  /// by the Czech string sort (case ignored when ACaseInsensitive; GUID texts always so); types
-  /// without an order compare equal.
+  /// by the Czech string sort (case ignored when ACaseInsensitive; GUID texts always so), numbers,
+  /// dates and exact decimals by their value; types without an order (bytes, variants) compare equal.
   static Integer CompareFieldValues(const Byte* AData1, const Byte* AData2, vcl::TFieldType AFieldType,
                                     bool ACaseInsensitive);
 
