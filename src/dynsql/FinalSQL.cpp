@@ -9,6 +9,7 @@
 #include "core/Params.h"
 #include "core/QvError.h"
 #include "dynsql/FullTextCondition.h"
+#include "runtime/QRLGuid.h"
 #include "runtime/QRLToken.h"
 
 namespace dynsql {
@@ -41,14 +42,16 @@ void CheckLength(const vcl::String& AText) {
 // AText with its placeholders filled from AValues in one walk from left to right: where the names of
 // several members start at one place, the longest wins (letter case ignored). The values are what
 // the user entered, so an inserted value is never read again: a placeholder name or a quote typed
-// into one stays part of its text. AKeep names a placeholder left as it is (empty: none). A member's
-// value is asked only where its name occurs.
-vcl::String FillPlaceholders(const vcl::String& AText, const core::TQvParameters& AValues, vcl::StringView AKeep) {
+// into one stays part of its text. The placeholder AKeep (empty: none) becomes AKeepAs instead of
+// its value. A member's value is asked only where its name occurs.
+vcl::String FillPlaceholders(const vcl::String& AText, const core::TQvParameters& AValues, vcl::StringView AKeep = {},
+                             const vcl::String& AKeepAs = {}) {
   struct TName {
     vcl::String Upper;
-    core::TQvParameter* Param;
+    core::TQvParameter* Param;  // nullptr: AKeep
   };
   std::vector<TName> names;
+  if (!AKeep.empty()) names.push_back({vcl::AnsiUpperCase(vcl::String(AKeep)), nullptr});
   for (vcl::Integer i = 0; i < AValues.Count(); ++i) {
     core::TQvParameter* p = AValues.GetParam(i);
     if (!p->Name().empty() && !vcl::AnsiSameText(p->Name(), AKeep)) names.push_back({vcl::AnsiUpperCase(p->Name()), p});
@@ -72,7 +75,7 @@ vcl::String FillPlaceholders(const vcl::String& AText, const core::TQvParameters
       }
     }
     if (hit) {
-      result += hit->Param->AsString();
+      result += hit->Param ? hit->Param->AsString() : AKeepAs;
       i += hit->Upper.size();
     } else {
       result += AText[i++];
@@ -116,21 +119,24 @@ void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
   if (!fullText) {
     if (upper)
       AResult = vcl::StringReplace(AResult, kValue, u"UPPER({:VALUE})", vcl::rfReplaceAll | vcl::rfIgnoreCase);
-    AResult = FillPlaceholders(ExpandCaseOrMacro(AResult, &values, upper), values, {});
+    AResult = FillPlaceholders(ExpandCaseOrMacro(AResult, &values, upper), values);
     return;
   }
 
   // The extended search repeats the fragment for every word the user typed. The words come in last,
   // as literals: the macros are expanded and the other placeholders filled in the fragment before,
-  // so no text of a word is ever read as a macro or a placeholder. "{:VALUE}" stays the place of the
-  // word (the words are upper-cased by the search itself).
-  const vcl::String fragment = FillPlaceholders(ExpandCaseOrMacro(AResult, &values, upper), values, kValue);
+  // so no text of a word is ever read as a macro or a placeholder. The place of the word ("{:VALUE}")
+  // gets a mark of its own that no value can hold, so a word never lands inside another value (the
+  // words are upper-cased by the search itself).
+  const vcl::String wordMark = u"{:" + qrl::QRLGuid::CreateNewPacked() + u"}";
+  const vcl::String fragment =
+      FillPlaceholders(ExpandCaseOrMacro(AResult, &values, upper), values, kValue, wordMark);
   qrl::IQvSimpleIOC* ioc = FullTextConditionIOC();
   auto ft = ioc->New(u"FullTextConditionFinalSQL").As<IQvFullTextConditionFinalSQL>();
   auto onWord = ioc->New(u"FullTextConditionOnWord").As<IQvFullTextConditionOnWord>();
   ft->SetOnWord(onWord);
   onWord->SetTemplate(fragment);
-  onWord->SetReplaceMark(kValue);
+  onWord->SetReplaceMark(wordMark);
   const vcl::Char esc = link.GetFulltextEscapeChar(), phrase = link.GetFulltextPhraseChar();
   vcl::String parsed, error;
   if (!ft->Process(fragment, values.ParamAsString(kValue, u""), esc ? vcl::String(1, esc) : vcl::String(),
