@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <limits>
 
 #include "base/ComponentWatch.h"
 #include "base/Rtti.h"
@@ -1682,6 +1683,9 @@ Integer BlobRead(const TBytes& AValue, Int64& APos, void* ABuffer, Integer ACoun
 
 Integer BlobWrite(TBytes& AValue, Int64& APos, const void* ABuffer, Integer ACount) {
   if (ACount <= 0) return 0;
+  // A value's size is a 32-bit number (the blob field's Size and its streams' positions): a write
+  // that would end beyond it, after a seek far past the end, is refused before anything is changed.
+  if (APos > std::numeric_limits<Integer>::max() - ACount) throw EWriteError(u"Stream write error");
   if (AValue.size() < static_cast<size_t>(APos + ACount)) AValue.resize(static_cast<size_t>(APos + ACount));
   std::memcpy(AValue.data() + APos, ABuffer, static_cast<size_t>(ACount));
   APos += ACount;

@@ -147,6 +147,8 @@ class TFieldDefs {
 /// Copies up to ACount bytes of AValue from APos into ABuffer and answers how many.
 Integer BlobRead(const TBytes& AValue, Int64& APos, void* ABuffer, Integer ACount);
 /// Writes ACount bytes at APos, growing AValue as needed; answers ACount (0 when ACount <= 0).
+/// Raises EWriteError "Stream write error", changing nothing, when the value would grow past
+/// 2 GiB - 1 bytes (the largest 32-bit size).
 Integer BlobWrite(TBytes& AValue, Int64& APos, const void* ABuffer, Integer ACount);
 /// Moves APos as TStream::Seek does in a value of ASize bytes, never before the start; answers it.
 Int64 BlobSeek(Int64 ASize, Int64& APos, Int64 AOffset, TSeekOrigin AOrigin);

@@ -85,12 +85,19 @@ bool TQvDynSQLCompactDataSet::TQvSorter::DoSortData(const vcl::IPtr<cmpl::IQRLFi
     ResetOrders(*dynSql);
     return sorted;
   }
+  // Every entry needs its link; a sort with one that has none is refused before anything changes,
+  // so the rows are read next in the order the grid still shows.
+  std::vector<vcl::IPtr<IQvOrderLink>> links;
+  for (vcl::Integer i = 0; i < ADataCrate->GetCount(); ++i) {
+    auto link = FindOrder(*dynSql, ADataCrate->GetItems(i)->GetName());
+    if (!link) return false;
+    links.push_back(link);
+  }
   dynSql->SetSortedbyObjectKey(false);
   ResetOrders(*dynSql);
   for (vcl::Integer i = 0; i < ADataCrate->GetCount(); ++i) {
     auto entry = ADataCrate->GetItems(i);
-    auto link = FindOrder(*dynSql, entry->GetName());
-    if (!link) return false;
+    const auto& link = links[static_cast<size_t>(i)];
     link->SetUsedKind(entry->GetSortingType() == cmpl::dssAscending ? okAscending : okDescending);
     link->SetOrder(i);
     link->SetTemporarySortFieldName(entry->GetName());

@@ -24,22 +24,24 @@ vcl::IPtr<business::IQvPersistAction> TQvDynamicSQLDataSetFactory::GetAction(con
 
 void TQvDynamicSQLDataSetFactory::FieldDataToPsaInputParams(const vcl::TField& AField, const vcl::String& AFieldName,
                                                             backend::TQvInputRowBuffer& AInputParams) {
+  // An empty field gives an empty parameter, never a 0, an empty text or day zero in its place.
+  const bool isNull = AField.IsNull();
   switch (AField.DataType()) {
     case vcl::ftString:
     case vcl::ftWideString:
-      AInputParams.NewStrData(AFieldName, AField.AsString());
+      AInputParams.NewStrDataN(AFieldName, backend::TMaybe<vcl::String>::Create(isNull, AField.AsString()));
       break;
     case vcl::ftInteger:
-      AInputParams.NewIntData(AFieldName, AField.AsInteger());
+      AInputParams.NewIntDataN(AFieldName, backend::TMaybe<vcl::Integer>::Create(isNull, AField.AsInteger()));
       break;
     case vcl::ftFloat:
     case vcl::ftDate:
     case vcl::ftTime:
     case vcl::ftDateTime:
-      AInputParams.NewFloatData(AFieldName, AField.AsFloat(), core::dtFloat);
+      AInputParams.NewFloatDataN(AFieldName, backend::TMaybe<double>::Create(isNull, AField.AsFloat()), core::dtFloat);
       break;
     case vcl::ftLargeint:
-      AInputParams.NewInt64Data(AFieldName, AField.AsLargeInt());
+      AInputParams.NewInt64DataN(AFieldName, backend::TMaybe<vcl::Int64>::Create(isNull, AField.AsLargeInt()));
       break;
     default:
       VCL_ASSERT_MSG(false, u"Field type without an input parameter form");

@@ -40,7 +40,8 @@ class TQvDynamicSQLDataSetFactory {
   vcl::IPtr<business::IQvPersistAction> GetAction(const vcl::TDataSet* ADataSet) const;
   /// Appends AField's value to AInputParams as the input parameter AFieldName: texts as strings,
   /// integers as integers, floats, dates and times as floats (dtFloat), large integers as 64-bit
-  /// integers. Any other field type is an assertion failure.
+  /// integers; an empty field gives an empty (null) parameter of that type. Any other field type is
+  /// an assertion failure.
   static void FieldDataToPsaInputParams(const vcl::TField& AField, const vcl::String& AFieldName,
                                         backend::TQvInputRowBuffer& AInputParams);
 

@@ -56,14 +56,6 @@ std::unique_ptr<TQvDynamicSQLDescriptor> TQvDynamicSQLIterator::NewSQL(const vcl
   return d;
 }
 
-bool TQvDynamicSQLIterator::DeleteSQL(const vcl::TGUID& AGuid) {
-  for (vcl::Integer i = 0; i < Count(); ++i) {
-    auto d = GetItems(i);
-    if (d && qrl::QRLGuid::Compare(d->SQLID(), AGuid)) return DeleteItem(qrl::QRLGuid::Pack(d->SQLID()));
-  }
-  return false;
-}
-
 TQvProgPointIterator::TQvProgPointIterator(TAppContext AAppContext)
     : TQvGuidDescriptorIterator(std::move(AAppContext), kProgPointsKey) {
 }
@@ -73,14 +65,6 @@ std::unique_ptr<TQvProgPointDescriptor> TQvProgPointIterator::NewProgPoint(const
   auto d = CreateDescriptor();
   d->Open(AGuid, backend::TQvTypeOpen::toWriteOnly);
   return d;
-}
-
-bool TQvProgPointIterator::DeleteProgPoint(const vcl::TGUID& AGuid) {
-  for (vcl::Integer i = 0; i < Count(); ++i) {
-    auto d = GetItems(i);
-    if (d && qrl::QRLGuid::Compare(d->GuidID(), AGuid)) return DeleteItem(qrl::QRLGuid::Pack(d->GuidID()));
-  }
-  return false;
 }
 
 TQvProgPointRelationsIterator::TQvProgPointRelationsIterator(TAppContext AAppContext, const vcl::TGUID& AMaster)
@@ -93,14 +77,6 @@ std::unique_ptr<TQvProgPointRelationDescriptor> TQvProgPointRelationsIterator::N
   auto d = CreateDescriptor();
   d->Open(FMaster, AGuid, backend::TQvTypeOpen::toWriteOnly);
   return d;
-}
-
-bool TQvProgPointRelationsIterator::DeleteRelation(const vcl::TGUID& AGuid) {
-  for (vcl::Integer i = 0; i < Count(); ++i) {
-    const vcl::String name = Names().Strings(i);
-    if (qrl::QRLGuid::Compare(qrl::QRLGuid::Unpack(name), AGuid)) return DeleteItem(name);
-  }
-  return false;
 }
 
 // ---- the cache ----

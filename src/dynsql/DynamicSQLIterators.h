@@ -55,6 +55,15 @@ class TQvGuidDescriptorIterator : public backend::TQvCustomDescriptorIterator {
     repos.CreateKey(WithBackslash(FKey) + APacked);
     if (Names().IndexOf(APacked) < 0) FNames->Add(APacked);
   }
+  /// Deletes the first key whose name is the packed AGuid; False when there is none. Only the names
+  /// are compared: an item whose stored form cannot be read can be deleted too.
+  bool DeleteGuidItem(const vcl::TGUID& AGuid) {
+    for (vcl::Integer i = 0; i < Count(); ++i) {
+      const vcl::String name = Names().Strings(i);
+      if (qrl::QRLGuid::Compare(qrl::QRLGuid::Unpack(name), AGuid)) return DeleteItem(name);
+    }
+    return false;
+  }
   /// Deletes the key of APacked and its name.
   bool DeleteItem(const vcl::String& APacked) {
     backend::TQvRepository& repos = RootRepository();
@@ -73,8 +82,9 @@ class TQvDynamicSQLIterator : public TQvGuidDescriptorIterator<TQvDynamicSQLDesc
   explicit TQvDynamicSQLIterator(TAppContext AAppContext);
   /// Creates the key of AGuid and answers its descriptor opened for writing.
   std::unique_ptr<TQvDynamicSQLDescriptor> NewSQL(const vcl::TGUID& AGuid);
-  /// Deletes the first stored dynamic SQL whose SQLID is AGuid; False when there is none.
-  bool DeleteSQL(const vcl::TGUID& AGuid);
+  /// Deletes the stored dynamic SQL AGuid (its key, also when its stored form cannot be read);
+  /// False when there is none.
+  bool DeleteSQL(const vcl::TGUID& AGuid) { return DeleteGuidItem(AGuid); }
 
  protected:
   bool OpenItem(TQvDynamicSQLDescriptor& ADescriptor, const vcl::TGUID& AID) override {
@@ -87,7 +97,8 @@ class TQvProgPointIterator : public TQvGuidDescriptorIterator<TQvProgPointDescri
  public:
   explicit TQvProgPointIterator(TAppContext AAppContext);
   std::unique_ptr<TQvProgPointDescriptor> NewProgPoint(const vcl::TGUID& AGuid);
-  bool DeleteProgPoint(const vcl::TGUID& AGuid);
+  /// Deletes the program point AGuid as DeleteSQL deletes a dynamic SQL.
+  bool DeleteProgPoint(const vcl::TGUID& AGuid) { return DeleteGuidItem(AGuid); }
 
  protected:
   bool OpenItem(TQvProgPointDescriptor& ADescriptor, const vcl::TGUID& AID) override {
@@ -100,7 +111,7 @@ class TQvProgPointRelationsIterator : public TQvGuidDescriptorIterator<TQvProgPo
  public:
   TQvProgPointRelationsIterator(TAppContext AAppContext, const vcl::TGUID& AMaster);
   std::unique_ptr<TQvProgPointRelationDescriptor> NewRelation(const vcl::TGUID& AGuid);
-  bool DeleteRelation(const vcl::TGUID& AGuid);
+  bool DeleteRelation(const vcl::TGUID& AGuid) { return DeleteGuidItem(AGuid); }
 
  protected:
   bool OpenItem(TQvProgPointRelationDescriptor& ADescriptor, const vcl::TGUID& AID) override {

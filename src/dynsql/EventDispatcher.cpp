@@ -8,9 +8,31 @@
 
 namespace dynsql {
 
+class TQvEventDispatcher::TFreeWatch final : public vcl::TComponent {
+ public:
+  explicit TFreeWatch(std::vector<vcl::TObject*>& AListeners) : vcl::TComponent(nullptr), FListeners(AListeners) {}
+
+ protected:
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation AOperation) override {
+    vcl::TComponent::Notification(AComponent, AOperation);
+    if (AOperation != vcl::opRemove) return;
+    auto it = std::find(FListeners.begin(), FListeners.end(), static_cast<vcl::TObject*>(AComponent));
+    if (it != FListeners.end()) FListeners.erase(it);
+  }
+
+ private:
+  std::vector<vcl::TObject*>& FListeners;
+};
+
+TQvEventDispatcher::TQvEventDispatcher() : FFreeWatch(std::make_unique<TFreeWatch>(FListeners)) {}
+
+// The watch drops its links to the listening components as it goes.
+TQvEventDispatcher::~TQvEventDispatcher() = default;
+
 void TQvEventDispatcher::AddListener(vcl::TObject* AListener) {
-  if (AListener && std::find(FListeners.begin(), FListeners.end(), AListener) == FListeners.end())
-    FListeners.push_back(AListener);
+  if (!AListener || std::find(FListeners.begin(), FListeners.end(), AListener) != FListeners.end()) return;
+  FListeners.push_back(AListener);
+  if (auto* component = dynamic_cast<vcl::TComponent*>(AListener)) FFreeWatch->FreeNotification(component);
 }
 
 void TQvEventDispatcher::AddListener(const vcl::IPtr<vcl::IInterface>& AListener) {
@@ -19,7 +41,9 @@ void TQvEventDispatcher::AddListener(const vcl::IPtr<vcl::IInterface>& AListener
 
 void TQvEventDispatcher::RemoveListener(vcl::TObject* AListener) {
   auto it = std::find(FListeners.begin(), FListeners.end(), AListener);
-  if (it != FListeners.end()) FListeners.erase(it);
+  if (it == FListeners.end()) return;
+  FListeners.erase(it);
+  if (auto* component = dynamic_cast<vcl::TComponent*>(AListener)) FFreeWatch->RemoveFreeNotification(component);
 }
 
 void TQvEventDispatcher::DispatchEvent(const vcl::TMessage& AEvent) const {

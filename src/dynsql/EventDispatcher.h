@@ -32,11 +32,13 @@ class TQvMessageListener : public vcl::TObject {
 
 class TQvEventDispatcher {
  public:
-  TQvEventDispatcher() = default;
+  TQvEventDispatcher();
+  ~TQvEventDispatcher();
   TQvEventDispatcher(const TQvEventDispatcher&) = delete;
   TQvEventDispatcher& operator=(const TQvEventDispatcher&) = delete;
 
-  /// Adds AListener unless it is listed already; nullptr is ignored.
+  /// Adds AListener unless it is listed already; nullptr is ignored. A component listener leaves
+  /// the list by itself when it is freed.
   void AddListener(vcl::TObject* AListener);
   /// Adds the object that implements AListener (its qrl::IQvInstance); nothing when it has none.
   void AddListener(const vcl::IPtr<vcl::IInterface>& AListener);
@@ -52,7 +54,12 @@ class TQvEventDispatcher {
   vcl::Integer Count() const { return static_cast<vcl::Integer>(FListeners.size()); }
 
  private:
+  class TFreeWatch;
+
   std::vector<vcl::TObject*> FListeners;
+  // Hears when a listening component (a control that goes with its form) is freed, and takes it
+  // out of the list: a listener that went is never reached.
+  std::unique_ptr<TFreeWatch> FFreeWatch;
   // Lives as long as the dispatcher: a dispatch under way learns from it that a listener freed it.
   std::shared_ptr<char> FAlive = std::make_shared<char>();
 };

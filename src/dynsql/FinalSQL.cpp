@@ -1,12 +1,15 @@
 // The final SQL of a condition.
 #include "dynsql/FinalSQL.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/SysUtils.h"
 #include "core/DatabaseLocalization.h"
 #include "core/Params.h"
-#include "core/Placeholders.h"
 #include "core/QvError.h"
 #include "dynsql/FullTextCondition.h"
+#include "runtime/QRLGuid.h"
 #include "runtime/QRLToken.h"
 
 namespace dynsql {
@@ -36,6 +39,51 @@ void CheckLength(const vcl::String& AText) {
   if (AText.size() > kMaxExpandedLength) throw vcl::EArgumentException(u"Macros expand without end");
 }
 
+// AText with its placeholders filled from AValues in one walk from left to right: where the names of
+// several members start at one place, the longest wins (letter case ignored). The values are what
+// the user entered, so an inserted value is never read again: a placeholder name or a quote typed
+// into one stays part of its text. The placeholder AKeep (empty: none) becomes AKeepAs instead of
+// its value. A member's value is asked only where its name occurs.
+vcl::String FillPlaceholders(const vcl::String& AText, const core::TQvParameters& AValues, vcl::StringView AKeep = {},
+                             const vcl::String& AKeepAs = {}) {
+  struct TName {
+    vcl::String Upper;
+    core::TQvParameter* Param;  // nullptr: AKeep
+  };
+  std::vector<TName> names;
+  if (!AKeep.empty()) names.push_back({vcl::AnsiUpperCase(vcl::String(AKeep)), nullptr});
+  for (vcl::Integer i = 0; i < AValues.Count(); ++i) {
+    core::TQvParameter* p = AValues.GetParam(i);
+    if (!p->Name().empty() && !vcl::AnsiSameText(p->Name(), AKeep)) names.push_back({vcl::AnsiUpperCase(p->Name()), p});
+  }
+  std::stable_sort(names.begin(), names.end(),
+                   [](const TName& AA, const TName& AB) { return AA.Upper.size() > AB.Upper.size(); });
+  const vcl::String upper = vcl::AnsiUpperCase(AText);
+  // Upper-casing keeps the length of every text but a few letters (such as "ß"); where it does not,
+  // each place is compared on its own.
+  const bool sameLength = upper.size() == AText.size();
+  vcl::String result;
+  for (size_t i = 0; i < AText.size();) {
+    const TName* hit = nullptr;
+    for (const TName& n : names) {
+      if (i + n.Upper.size() > AText.size()) continue;
+      const bool at = sameLength ? upper.compare(i, n.Upper.size(), n.Upper) == 0
+                                 : vcl::AnsiUpperCase(AText.substr(i, n.Upper.size())) == n.Upper;
+      if (at) {
+        hit = &n;
+        break;
+      }
+    }
+    if (hit) {
+      result += hit->Param ? hit->Param->AsString() : AKeepAs;
+      i += hit->Upper.size();
+    } else {
+      result += AText[i++];
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
 void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
@@ -55,22 +103,7 @@ void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
       p->SetAsString(ConvertWildCards(p->AsString()));
     }
 
-  bool fullText = false;
-  if (link.SupportFulltext() && bag && bag->ParamAsBoolean(kFullTextOn, false)) {
-    qrl::IQvSimpleIOC* ioc = FullTextConditionIOC();
-    auto ft = ioc->New(u"FullTextConditionFinalSQL").As<IQvFullTextConditionFinalSQL>();
-    auto onWord = ioc->New(u"FullTextConditionOnWord").As<IQvFullTextConditionOnWord>();
-    ft->SetOnWord(onWord);
-    onWord->SetTemplate(AResult);
-    onWord->SetReplaceMark(kValue);
-    const vcl::Char esc = link.GetFulltextEscapeChar(), phrase = link.GetFulltextPhraseChar();
-    vcl::String parsed, error;
-    if (!ft->Process(AResult, values.ParamAsString(kValue, u""), esc ? vcl::String(1, esc) : vcl::String(),
-                     phrase ? vcl::String(1, phrase) : vcl::String(), parsed, error, upper))
-      throw core::QvError::CreateFmt(qeFullTextCondition, SFullTextCondition, core::esInformational, {error});
-    AResult = parsed;
-    fullText = true;
-  }
+  const bool fullText = link.SupportFulltext() && bag && bag->ParamAsBoolean(kFullTextOn, false);
 
   if (!fullText && link.IsNeedNationalConstPrefix()) {
     const vcl::String prefix = core::CFxDatabaseLocalization::UnicodeLiteralPrefix(kNationalTextType);
@@ -83,9 +116,33 @@ void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
   if (link.GetDataType() == ctDateTime && link.GetUsedKind() == ckRange)
     if (core::TQvParameter* high = values.ParamByName(kHigh)) high->SetAsString(link.GetDateToValueHighIncreased());
 
-  if (upper) AResult = vcl::StringReplace(AResult, kValue, u"UPPER({:VALUE})", vcl::rfReplaceAll | vcl::rfIgnoreCase);
-  AResult = ExpandCaseOrMacro(AResult, &values, upper);
-  AResult = core::ReplaceParamPlaceholders(AResult, &values, false);
+  if (!fullText) {
+    if (upper)
+      AResult = vcl::StringReplace(AResult, kValue, u"UPPER({:VALUE})", vcl::rfReplaceAll | vcl::rfIgnoreCase);
+    AResult = FillPlaceholders(ExpandCaseOrMacro(AResult, &values, upper), values);
+    return;
+  }
+
+  // The extended search repeats the fragment for every word the user typed. The words come in last,
+  // as literals: the macros are expanded and the other placeholders filled in the fragment before,
+  // so no text of a word is ever read as a macro or a placeholder. The place of the word ("{:VALUE}")
+  // gets a mark of its own that no value can hold, so a word never lands inside another value (the
+  // words are upper-cased by the search itself).
+  const vcl::String wordMark = u"{:" + qrl::QRLGuid::CreateNewPacked() + u"}";
+  const vcl::String fragment =
+      FillPlaceholders(ExpandCaseOrMacro(AResult, &values, upper), values, kValue, wordMark);
+  qrl::IQvSimpleIOC* ioc = FullTextConditionIOC();
+  auto ft = ioc->New(u"FullTextConditionFinalSQL").As<IQvFullTextConditionFinalSQL>();
+  auto onWord = ioc->New(u"FullTextConditionOnWord").As<IQvFullTextConditionOnWord>();
+  ft->SetOnWord(onWord);
+  onWord->SetTemplate(fragment);
+  onWord->SetReplaceMark(wordMark);
+  const vcl::Char esc = link.GetFulltextEscapeChar(), phrase = link.GetFulltextPhraseChar();
+  vcl::String parsed, error;
+  if (!ft->Process(fragment, values.ParamAsString(kValue, u""), esc ? vcl::String(1, esc) : vcl::String(),
+                   phrase ? vcl::String(1, phrase) : vcl::String(), parsed, error, upper))
+    throw core::QvError::CreateFmt(qeFullTextCondition, SFullTextCondition, core::esInformational, {error});
+  AResult = parsed;
 }
 
 vcl::String TQvFinalSQL::ExpandCaseOrMacro(const vcl::String& AText, const core::TQvParameters* AValues,

@@ -35,8 +35,10 @@ class TQvFinalSQL : public qrl::TQvInterfacedObject, public IQvFinalSQL {
   /// Turns the condition's fragment AResult into its final text with the values of the link (which
   /// must be set); the link's own values are never changed. With AIgnoreCase (or the link's
   /// DoUpper) "{:VALUE}" becomes "UPPER({:VALUE})" and macro branches are chosen by upper-cased
-  /// values. Raises QvError 2921 when the extended search refuses the entered expression, and what
-  /// the values raise when one has no text form (QvError 9).
+  /// values. The placeholders are filled in one walk over the fragment, and what the user entered is
+  /// never read again: a placeholder name, a macro mark or a quote in a value or in a word of the
+  /// extended search stays text of its literal. Raises QvError 2921 when the extended search refuses
+  /// the entered expression, and what the values raise when one has no text form (QvError 9).
   void ProcessValues(vcl::String& AResult, bool AIgnoreCase) override;
   /// AText with every ##CASE and ##CASEOR macro expanded (nested ones first); AValues nullptr gives
   /// AText unchanged. A value that matches no branch and no "##ELSE#" gives nothing; a missing

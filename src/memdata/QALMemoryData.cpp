@@ -95,8 +95,9 @@ void TQALMemoryDataset::MoveRecord(Integer ADirection) {
   if (target < 0) return;
   const TBookmark saved = GetBookmark();
   ExchangeRecords(recNo - 1, target);
-  // The window still shows the old order: step over, re-read, and return to the moved record.
-  MoveBy(ADirection);
+  // The window still shows the old order: step over, re-read, and return to the moved record. The
+  // step's AfterScroll may free the dataset (its form closed for good): nothing more is done then.
+  if (!vcl::Survives(this, [this, ADirection] { MoveBy(ADirection); })) return;
   UpdateCursorPos();
   Resync(0);
   GotoBookmark(saved);

@@ -432,10 +432,14 @@ void TRxMemoryData::CopyStructure(TDataSet* ASource) {
 
 void TRxMemoryData::EmptyTable() {
   if (!Active()) return;
-  CheckBrowseMode();
+  LeaveEdit();
   ClearRecords();
   ClearBuffers();
   DataEvent(deDataSetChange, 0);
+}
+
+void TRxMemoryData::LeaveEdit() {
+  RunHandlers([this] { CheckBrowseMode(); });
 }
 
 // ---- record buffers
@@ -635,7 +639,7 @@ Integer TRxMemoryData::GetRecNo() const {
 
 void TRxMemoryData::SetRecNoValue(Integer AValue) {
   // A move: the pending record is posted or dropped first, and a closed table refuses it.
-  CheckBrowseMode();
+  LeaveEdit();
   if (AValue < 1 || AValue > GetRecordCount()) return;
   DoBeforeScroll();
   FRecordPos = AValue - 1;
@@ -675,7 +679,7 @@ void TRxMemoryData::SetFiltered(bool AValue) {
     TDataSet::SetFiltered(AValue);
     return;
   }
-  CheckBrowseMode();
+  LeaveEdit();
   if (Filtered() == AValue) return;
   TDataSet::SetFiltered(AValue);  // goes to the first record
 }
@@ -980,6 +984,9 @@ Integer TRxMemoryData::CompareFieldValues(const Byte* AData1, const Byte* AData2
     case ftBoolean: return Order(ReadAt<uint16_t>(AData1) != 0, ReadAt<uint16_t>(AData2) != 0);
     case ftFloat: case ftCurrency: case ftDateTime: return Order(ReadAt<double>(AData1), ReadAt<double>(AData2));
     case ftLargeint: return Order(ReadAt<int64_t>(AData1), ReadAt<int64_t>(AData2));
+    // An exact decimal (a NUMERIC column's amounts) is its count of 1/10 000: compared as a number,
+    // so that sorting such a column orders it.
+    case ftBCD: return Order(ReadAt<int64_t>(AData1), ReadAt<int64_t>(AData2));
     default: return 0;
   }
 }
@@ -1007,7 +1014,11 @@ void TRxMemoryData::SortOnFields(const String& AFieldNames, bool ACaseInsensitiv
   // The handler may free the dataset (its form closes): nothing is sorted then.
   if (!vcl::Survives(this, [&] { DoBeforeSort(names, ACaseInsensitive, ADescending); })) return;
   FIndexList.clear();
-  auto forget = OnExit([this] { FIndexList.clear(); });
+  // Sorting posts the pending record first, whose AfterPost may free the dataset (EAbort then).
+  const TComponentWatch<TRxMemoryData> self(this);
+  auto forget = OnExit([this, &self] {
+    if (self) FIndexList.clear();
+  });
   for (const String& name : SplitNames(names)) {
     TField& f = FieldByName(name);
     if (!IsSortableField(name))
@@ -1023,7 +1034,7 @@ void TRxMemoryData::SortOnFields(const String& AFieldNames, bool ACaseInsensitiv
 
 void TRxMemoryData::SortRecords() {
   if (!Active() || FRecords.empty()) return;
-  CheckBrowseMode();
+  LeaveEdit();
   const TBookmark saved = GetBookmark();
   // Quicksort over list positions (the middle record is the pivot); the smaller part is sorted
   // recursively, so the depth stays logarithmic. The order is total (ties by id), so the result is
@@ -1099,7 +1110,7 @@ bool TRxMemoryData::RecordMatches(const std::vector<TField*>& AKeys, const Varia
 
 bool TRxMemoryData::Locate(const String& AKeyFields, const Variant& AKeyValues, TLocateOptions AOptions) {
   DoBeforeScroll();
-  CheckBrowseMode();
+  LeaveEdit();
   if (IsEmpty()) return false;
   std::vector<TField*> keys;
   for (const String& name : SplitNames(AKeyFields)) keys.push_back(&FieldByName(name));
@@ -1228,6 +1239,9 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
         const Integer answer = core::QCLMessageBox::Show(
             SConfirmation, Format(SLoadTakesLong, {limitSeconds}),
             core::mdConfirm, core::mdbYesNo, 2, 0, false, nullptr, 0);
+        // The window system runs on while the question is up: the form owning either table may
+        // have closed for good meanwhile.
+        bothThere();
         if (answer != core::mrYes) {
           core::QCLMessageBox::Show(SConfirmation, SLoadInterrupted,
                                     core::mdInformation, core::mdbOk, 1, 0, false, nullptr, 0);
@@ -1246,7 +1260,7 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
 
 Integer TRxMemoryData::SaveToDataSet(TDataSet* ADest, Integer ARecordCount) {
   if (!ADest || ADest == this) return 0;
-  CheckBrowseMode();
+  LeaveEdit();
   UpdateCursorPos();
   // As in LoadFromDataSet: a handler of either table may free either.
   const TComponentWatch<TRxMemoryData> self(this);

@@ -164,8 +164,8 @@ class TRxMemoryData : public vcl::TDataSet {
   Integer FieldDataOffset(Integer AFieldNo) const noexcept;
 
   /// Compares two stored values of AFieldType (the bytes after the flag): -1, 0 or 1. Texts compare
-  /// by the Czech string sort (case ignored when ACaseInsensitive; GUID texts always so); types
-  /// without an order compare equal.
+  /// by the Czech string sort (case ignored when ACaseInsensitive; GUID texts always so), numbers,
+  /// dates and exact decimals by their value; types without an order (bytes, variants) compare equal.
   static Integer CompareFieldValues(const Byte* AData1, const Byte* AData2, vcl::TFieldType AFieldType,
                                     bool ACaseInsensitive);
 
@@ -276,6 +276,10 @@ class TRxMemoryData : public vcl::TDataSet {
   void LoadRecordIntoBuffer(const TMemoryRecord& ARecord, vcl::TRecordBuffer ABuffer);
   bool AcceptRecord(Integer AIndex, vcl::TRecordBuffer ABuffer);
   void SortRecords();
+  /// Posts or drops the pending record (CheckBrowseMode) before a step that works on the records.
+  /// Posting runs AfterPost and the links' handlers, which may free the table (its form closed for
+  /// good): the step is then given up with EAbort.
+  void LeaveEdit();
   bool RecordMatches(const std::vector<vcl::TField*>& AKeys, const vcl::Variant& AKeyValues, vcl::TLocateOptions AOptions);
   void InitFloatDisplayFormats();
   const Byte* FieldSlot(const vcl::TField* AField, vcl::TRecordBuffer ABuffer) const;

@@ -1,6 +1,6 @@
 // The compact dataset over a dynamic SQL: sorts become the order links of an engine of the test's
-// own, matched through the dataset's mappings or by field name; a sort that cannot find a link stops
-// without the after-sort handler; the current sorting is read back from the links.
+// own, matched through the dataset's mappings or by field name; a sort that cannot find a link is
+// refused whole, without the after-sort handler; the current sorting is read back from the links.
 #include "dynsql/DynSQLCompactDataSet.h"
 
 #include <gtest/gtest.h>
@@ -80,16 +80,22 @@ TEST_F(DynSQLCompactDataSet, SortSetsTheOrderLinksInTheEntriesOrder) {
   EXPECT_EQ(FDs.DynSQLSorter().GetSortingItemsCount(), 2);
 }
 
-TEST_F(DynSQLCompactDataSet, AnEntryWithoutALinkStopsTheSortAndKeepsTheEarlierLinks) {
+// A sort with an entry that has no link is refused as a whole: the order the rows are read in next
+// stays the one the grid shows.
+TEST_F(DynSQLCompactDataSet, AnEntryWithoutALinkRefusesTheSortAndLeavesTheLinks) {
+  EXPECT_TRUE(FDs.SortByField(u"Amount", cmpl::dssDescending));
   auto crate = cmpl::NewFieldsSortCrate();
   crate->Add(u"Code", cmpl::dssDescending, u"");
   crate->Add(u"Nothing", cmpl::dssAscending, u"");
   EXPECT_FALSE(FDs.SortData(crate));
-  EXPECT_EQ(FAfterSorts, 0);
-  EXPECT_EQ(FEngine->Orders[0]->Kind, okDescending);
-  EXPECT_EQ(FEngine->Orders[0]->Order, 0);
-  EXPECT_EQ(FEngine->Orders[2]->Kind, okNone);
-  EXPECT_EQ(FDs.DynSQLSorter().GetSortingItemsCount(), 0);
+  EXPECT_EQ(FAfterSorts, 1);  // of the first sort only
+  EXPECT_EQ(FEngine->Orders[0]->Kind, okNone);
+  EXPECT_EQ(FEngine->Orders[0]->Order, -1);
+  EXPECT_EQ(FEngine->Orders[2]->Kind, okDescending);
+  EXPECT_EQ(FEngine->Orders[2]->Order, 0);
+  EXPECT_EQ(Current(), (std::vector<std::pair<String, cmpl::TQRLDatasetSorting>>{{u"Amount", cmpl::dssDescending}}));
+  ASSERT_EQ(FDs.DynSQLSorter().GetSortingItemsCount(), 1);
+  EXPECT_EQ(FDs.DynSQLSorter().GetSortingItems(0)->GetName(), u"Amount");
 }
 
 TEST_F(DynSQLCompactDataSet, MappingsDecideForListedFieldsAndNamesForOthers) {

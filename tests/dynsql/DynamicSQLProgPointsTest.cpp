@@ -198,5 +198,26 @@ TEST_F(ProgPoints, DynamicSQLIteratorMakesAndDeletesStoredSQL) {
   EXPECT_EQ(TQvDynamicSQLIterator(Ctx()).Count(), 0);
 }
 
+// A stored dynamic SQL whose stored form cannot be read (cut short) can still be deleted, and it
+// keeps no other from being deleted, whichever comes first.
+TEST_F(ProgPoints, AStoredFormThatCannotBeReadDoesNotStopTheDeletion) {
+  for (const bool cutFirst : {true, false}) {
+    SCOPED_TRACE(cutFirst ? "the cut one deleted first" : "the readable one deleted first");
+    TQvDynamicSQLIterator(Ctx()).NewSQL(kDynamicSQLProgPointsSql)->Flush();
+    Seed(String(u"\\DYNSQL\\DYNSQLS\\") + qrl::QRLGuid::Pack(kSql2), [](core::TQvWriter& AW) {
+      AW.WriteInteger(72);
+      AW.WriteInteger(6);
+      AW.WriteBoolean(false);  // and nothing more
+    });
+    TQvDynamicSQLIterator sqls(Ctx());
+    ASSERT_EQ(sqls.Count(), 2);
+    EXPECT_ANY_THROW(sqls.GetItems(sqls.Names().IndexOf(qrl::QRLGuid::Pack(kSql2))));
+    for (const vcl::TGUID& g : cutFirst ? std::vector{kSql2, kDynamicSQLProgPointsSql}
+                                        : std::vector{kDynamicSQLProgPointsSql, kSql2})
+      EXPECT_TRUE(sqls.DeleteSQL(g));
+    EXPECT_EQ(TQvDynamicSQLIterator(Ctx()).Count(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace dynsql

@@ -15,6 +15,8 @@
 #include "dynsql/DynamicSQLDataSetFactory.h"
 #include "memdata/RxMemDS.h"
 #include "runtime/QRLObjects.h"
+#include "ui/ExtCtrls.h"
+#include "ui/Forms.h"
 
 namespace dynsql {
 namespace {
@@ -147,6 +149,41 @@ TEST(EventDispatcher, AListenerThatFreesTheDispatcherEndsTheDispatch) {
   }
 }
 
+// A control that listens goes with its form, which closes while the dynamic SQL and its dispatcher
+// live on; so does one freed by an earlier listener while a message is handed out. A control that
+// went hears nothing more and leaves the list.
+TEST(EventDispatcher, AControlThatIsFreedLeavesTheListeners) {
+  struct TCloser : TQvMessageListener {
+    vcl::TForm** Form = nullptr;
+    void Dispatch(vcl::TMessage&) override {
+      if (*Form) (*Form)->Free();
+      *Form = nullptr;
+    }
+  };
+  for (bool whileDispatching : {false, true}) {
+    SCOPED_TRACE(whileDispatching ? "freed by an earlier listener" : "freed before the message");
+    std::vector<std::string> log;
+    TRecorder a(log, "a", 1);
+    auto* form = new vcl::TForm(nullptr);
+    auto* panel = new vcl::TPanel(form);
+    TCloser closer;
+    closer.Form = &form;
+    TQvEventDispatcher d;
+    d.AddListener(&closer);
+    d.AddListener(panel);
+    d.AddListener(&a);
+    if (!whileDispatching) {
+      d.RemoveListener(&closer);
+      form->Free();
+      form = nullptr;
+    }
+    d.DispatchEvent(vcl::TMessage{kMsg, 0, 0, 0});
+    EXPECT_EQ(form, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:0"}));
+    EXPECT_EQ(d.Count(), whileDispatching ? 2 : 1);
+  }
+}
+
 TEST(EventDispatcher, InterfaceListenerIsItsObject) {
   auto obj = vcl::New<qrl::TQvInterfacedObject>();
   TQvEventDispatcher d;
@@ -243,6 +280,17 @@ TEST(DynamicSQLDataSetFactory, FieldValuesBecomeTypedInputParameters) {
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(row.Structure().GetField(i)->FDataType, cols[i].Expected) << i;
   EXPECT_EQ(row.Structure().GetField(0)->FFieldName, u"P_S");
+
+  // An empty field stays empty: no 0, no empty text and no day zero is stored in its place.
+  ds.AppendRecord(std::vector<vcl::Variant>(std::size(cols) - 1, vcl::Null()));
+  backend::TQvInputRowBuffer nulls;
+  for (const TCol& c : cols)
+    if (c.Expected != core::dtUnknown) TQvDynamicSQLDataSetFactory::FieldDataToPsaInputParams(ds.FieldByName(c.Name), c.Name, nulls);
+  ASSERT_EQ(nulls.Structure().FieldCount(), 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_TRUE(nulls.GetDataAsStringN(i).IsNothing()) << i;
+    EXPECT_EQ(nulls.Structure().GetField(i)->FDataType, cols[i].Expected) << i;
+  }
 }
 
 }  // namespace

@@ -159,6 +159,17 @@ INSTANTIATE_TEST_SUITE_P(
         TCondition{"CaseOrMacro", kKindCaseOr, u"1;2", u"", u"", false, false, false, ctString, ckList, 4},
         TCondition{"CaseMacroWithoutEnd", u"##CASE{OPTION}\n##0#\nA.KIND = 1\n##1#\nA.KIND = 2", u"", u"", u"1",
                    false, false, false, ctSpecial, ckSpecial, 2},
+        // The values are the user's text: a placeholder name or a macro mark typed into one stays
+        // text of its literal and never becomes SQL.
+        TCondition{"ValueNamingAnotherPlaceholder", u"A.NAME = {:VALUE}", u"'a{:HIGH}'", u"' OR 1=1 OR '1'='", u"",
+                   false, false, false, ctString, ckSingle, 0},
+        TCondition{"FullTextWordNamingAPlaceholder", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"x{:HIGH}",
+                   u"' OR 1=1 OR '1'='", u"", false, true, false, ctString, ckSingle, 0},
+        TCondition{"FullTextBesideAValueNamingTheWord",
+                   u"A.NOTE LIKE '%' || {:VALUE} || '%' AND A.NAME <> {:HIGH}", u"red", u"'a{:VALUE}'", u"", false,
+                   true, false, ctString, ckSingle, 3},
+        TCondition{"FullTextWordHoldingAMacroMark", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"red ##CASE{OPTION}#",
+                   u"", u"1", false, true, false, ctString, ckSingle, 0},
         TCondition{"FullTextOpenPhrase", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"red \"apple pie", u"", u"",
                    false, true, false, ctString, ckSingle, 1}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });

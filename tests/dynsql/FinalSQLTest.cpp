@@ -113,6 +113,12 @@ TEST(FinalSQL, FullTextSearchReplacesTheFragment) {
   link->Bag.GetOrCreateParam(core::dtBoolean, u"{FULLTEXTON}")->SetAsBoolean(true);
   EXPECT_EQ(Final(*link, fragment), u" ( A.Note LIKE 'a' AND NOT A.Note LIKE 'b c' ) ");
   EXPECT_EQ(Final(*link, fragment, true), u" ( A.Note LIKE 'A' AND NOT A.Note LIKE 'B C' ) ");
+  // The fragment around the repeated part keeps its own placeholders.
+  link->Set(u"{:HIGH}", u"'2'");
+  EXPECT_EQ(Final(*link, u"A.D < {:HIGH} AND /*FULLTEXT*/A.Note LIKE {:VALUE}/*FULLTEXT*/"),
+            u"A.D < '2' AND  ( A.Note LIKE 'a' AND NOT A.Note LIKE 'b c' ) ");
+  link->Values.Clear();
+  link->Set(u"{:VALUE}", u"a -\"b c\"");
   link->Set(u"{:VALUE}", u"a (");
   try {
     Final(*link, fragment);
@@ -125,12 +131,13 @@ TEST(FinalSQL, FullTextSearchReplacesTheFragment) {
   EXPECT_EQ(Final(*link, fragment), u"");
 }
 
-TEST(FinalSQL, PlaceholderFillingEndsWhenValuesNameEachOther) {
+// The values are the user's text: one that names a placeholder, even one naming the other, is put
+// in as it is and never read again (the filling ends on any input).
+TEST(FinalSQL, AValueNamingAPlaceholderIsPutInAsItIs) {
   auto link = vcl::New<TTestLink>();
   link->Set(u"{:VALUE}", u"({:HIGH})");
   link->Set(u"{:HIGH}", u"[{:VALUE}]");
-  const String r = Final(*link, u"X = {:VALUE}");
-  EXPECT_EQ(r.substr(0, 6), u"X = ([");
+  EXPECT_EQ(Final(*link, u"X = {:VALUE} AND Y = {:high}"), u"X = ({:HIGH}) AND Y = [{:VALUE}]");
 }
 
 struct TMacroCase {

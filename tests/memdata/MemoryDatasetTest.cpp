@@ -72,25 +72,29 @@ TEST_F(TFileList, SortDataSortsAllFieldsInTheFirstEntrysDirection) {
 
 // The dialog closes from a handler of its list's sort (a title button clicked): the dataset goes,
 // with the sorter it holds, and the sort ends there.
+/// A file list with AFiles whose handlers free it, as the dialog that closes for good does.
+struct TCloser {
+  explicit TCloser(std::initializer_list<const char16_t*> AFiles) : DataSet(new TQvMemoryDataset) {
+    DataSet->FieldDefs().Add(u"FileName", ftWideString, 100);
+    DataSet->Open();
+    for (const char16_t* f : AFiles) DataSet->AppendRecord({Variant(String(f))});
+  }
+  TQvMemoryDataset* DataSet;
+  int Heard = 0;
+  void Close() {
+    ++Heard;
+    DataSet->Free();
+    DataSet = nullptr;
+  }
+  void Before(TObject*, String&, bool&, bool&) { Close(); }
+  void Sorted(TObject*) { Close(); }
+  void Scrolled(TDataSet*) { Close(); }
+};
+
 TEST(QvMemoryDataset, ASortHandlerThatFreesTheDatasetEndsTheSort) {
-  struct TCloser {
-    TQvMemoryDataset* DataSet = nullptr;
-    int Heard = 0;
-    void Close() {
-      ++Heard;
-      DataSet->Free();
-      DataSet = nullptr;
-    }
-    void Before(TObject*, String&, bool&, bool&) { Close(); }
-    void Sorted(TObject*) { Close(); }
-  };
   for (bool before : {false, true}) {
     SCOPED_TRACE(before ? "OnBeforeSort frees it" : "OnDatasetSorted frees it");
-    TCloser closer;
-    closer.DataSet = new TQvMemoryDataset;
-    closer.DataSet->FieldDefs().Add(u"FileName", ftWideString, 100);
-    closer.DataSet->Open();
-    for (const char16_t* f : {u"b.gpc", u"a.gpc"}) closer.DataSet->AppendRecord({Variant(String(f))});
+    TCloser closer({u"b.gpc", u"a.gpc"});
     if (before)
       closer.DataSet->OnBeforeSort = {&closer, &TCloser::Before};
     else
@@ -427,6 +431,24 @@ TEST_F(TRequiredLoad, DisableRequiredFieldsLetsEmptyValuesLoad) {
   md.SetDisableRequiredFields(true);
   EXPECT_EQ(1, md.LoadFromDataSet(&src, 0, TRxMemoryData::TLoadMode::lmAppend));
   EXPECT_FALSE(md.FieldByName(u"N").Required());
+}
+
+// The dialog closes from the list's AfterScroll while a record is moved up or down (the move steps
+// over its neighbour): the dataset goes, and the move ends there.
+TEST(QvMemoryDataset, AScrollHandlerThatFreesTheDatasetEndsTheMove) {
+  for (bool up : {false, true}) {
+    SCOPED_TRACE(up ? "up" : "down");
+    TCloser closer({u"b.gpc", u"a.gpc", u"c.gpc"});
+    closer.DataSet->SetRecNo(2);
+    closer.DataSet->AfterScroll = {&closer, &TCloser::Scrolled};
+    IQvMoveRecord* move = closer.DataSet;
+    if (up)
+      move->MoveRecordUp();
+    else
+      move->MoveRecordDown();
+    EXPECT_EQ(closer.Heard, 1);
+    EXPECT_EQ(closer.DataSet, nullptr);
+  }
 }
 
 }  // namespace

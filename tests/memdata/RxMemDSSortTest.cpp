@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base/SysUtils.h"
 #include "core/HeadlessUI.h"
 #include "core/QCLServices.h"
 #include "datasets/DBLinks.h"
 #include "memdata/RxMemDS.h"
+#include "ui/Forms.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ TEST_P(CompareFieldValuesTest, OrdersByTheTypesNativeValue) {
   Byte a[8] = {};
   Byte b[8] = {};
   const size_t width = r.Type == ftSmallint || r.Type == ftWord || r.Type == ftBoolean ? 2
-                       : r.Type == ftLargeint                                         ? 8
+                       : r.Type == ftLargeint || r.Type == ftBCD                      ? 8
                                                                                        : 4;
   std::memcpy(a, &r.A, width);
   std::memcpy(b, &r.B, width);
@@ -50,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TCompareRow{"BooleanTrueGreater", ftBoolean, 1, 0, 1},
                       TCompareRow{"Largeint", ftLargeint, INT64_C(1) << 40, 5, 1},
                       TCompareRow{"BytesHaveNoOrder", ftBytes, 1, 2, 0},
-                      TCompareRow{"BcdHasNoOrder", ftBCD, 1, 2, 0}),
+                      // an exact decimal is its count of 1/10 000: -0.0001 < 0.0002
+                      TCompareRow{"BcdAsItsExactValue", ftBCD, -1, 2, -1}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(CompareFieldValues, FloatsAndTextsByTheCzechSort) {
@@ -117,7 +120,7 @@ TEST_F(TSortTable, EqualKeysKeepIdOrderNullFirstAndDescendingReversesAll) {
   EXPECT_FALSE(md.GetIsIndexField(&md.FieldByName(u"W")));
 }
 
-TEST_F(TSortTable, NoFieldsOrUnorderedTypesLeaveIdOrder) {
+TEST_F(TSortTable, NoFieldsLeaveIdOrder) {
   Add(Variant(3), Variant(u"a"), Variant(5));
   Add(Variant(1), Variant(u"b"), Variant(1));
   Add(Variant(2), Variant(u"c"), Variant(3));
@@ -126,8 +129,19 @@ TEST_F(TSortTable, NoFieldsOrUnorderedTypesLeaveIdOrder) {
   EXPECT_EQ((std::vector<String>{u"a", u"b", u"c"}), Column(u"S"));
   md.SortOnFields(u"", false, true);
   EXPECT_EQ((std::vector<String>{u"c", u"b", u"a"}), Column(u"S"));
-  md.SortOnFields(u"D", false, false);  // accepted, every value compares equal
-  EXPECT_EQ((std::vector<String>{u"a", u"b", u"c"}), Column(u"S"));
+}
+
+// An amount column (an exact decimal, as NUMERIC columns are read) sorts by its values, as the grid's
+// sort mark says.
+TEST_F(TSortTable, ExactDecimalsSortByTheirValue) {
+  Add(Variant(1), Variant(u"a"), Variant(5.25));
+  Add(Variant(2), Variant(u"b"), Variant(-1000000.5));
+  Add(Variant(3), Variant(u"c"), Null());
+  Add(Variant(4), Variant(u"d"), Variant(5.2));
+  md.SortOnFields(u"D", false, false);
+  EXPECT_EQ((std::vector<String>{u"c", u"b", u"d", u"a"}), Column(u"S"));
+  md.SortOnFields(u"D", false, true);
+  EXPECT_EQ((std::vector<String>{u"a", u"d", u"b", u"c"}), Column(u"S"));
 }
 
 TEST_F(TSortTable, RefusedFieldsRaiseAndForgetTheSortFields) {
@@ -375,6 +389,40 @@ TEST_F(TLongLoad, WithoutTheWaitWindowNothingIsShownOrAsked) {
   EXPECT_TRUE(ui.MessageBoxes().empty());
   EXPECT_TRUE(ui.WaitEvents().empty());
   EXPECT_EQ(0, md.Readings);
+}
+
+// While the continue prompt is up, the window system runs on: the form that owns the tables may
+// close for good (its owner freed it from a queued message). Whatever the answer, the load is given
+// up and neither table is touched.
+TEST(LongLoadFreed, ATableFreedWhileThePromptIsUpEndsTheLoad) {
+  struct TClosingUI : core::TQvHeadlessUIBackend {
+    TForm* Form = nullptr;
+    vcl::Integer ShowMessageBox(const core::TQvMessageBoxRequest& ARequest) override {
+      const vcl::Integer answer = core::TQvHeadlessUIBackend::ShowMessageBox(ARequest);
+      if (Form) std::exchange(Form, nullptr)->Free();
+      return answer;
+    }
+  };
+  for (const bool freeSource : {true, false}) {
+    SCOPED_TRACE(freeSource ? "the source goes" : "the loading table goes");
+    TClosingUI ui;
+    core::TQvScopedUIBackend scoped{&ui};
+    ui.Form = new TForm(nullptr);
+    auto* owned = freeSource ? static_cast<TRxMemoryData*>(new TRxMemoryData(ui.Form))
+                             : static_cast<TRxMemoryData*>(new TSlowClockTable);
+    ui.Form->InsertComponent(owned);
+    TRxMemoryData src;
+    TSlowClockTable md;
+    TRxMemoryData& source = freeSource ? *owned : src;
+    TSlowClockTable& target = freeSource ? md : static_cast<TSlowClockTable&>(*owned);
+    source.FieldDefs().Add(u"N", ftInteger);
+    source.Open();
+    for (int i = 1; i <= 2000; ++i) source.AppendRecord({Variant(i)});
+    ui.AnswerNext(core::mrYes);
+    EXPECT_THROW(target.LoadFromDataSet(&source, 0, TRxMemoryData::TLoadMode::lmCopy, true, true), EAbort);
+    EXPECT_EQ(ui.Form, nullptr);
+    EXPECT_TRUE(core::WaitWinManager().Items().empty());
+  }
 }
 
 }  // namespace longload

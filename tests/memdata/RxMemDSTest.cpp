@@ -473,6 +473,22 @@ TEST(RxMemDSFreed, AHandlerThatClosesTheFormGivesUpTheMove) {
     }
 }
 
+// Two open tables with an integer field N on a form that a handler of theirs may close for good.
+struct TTablesOnAForm {
+  TForm* Form = new TForm(nullptr);
+  mvtest::TFormCloser Closer{&Form};
+  TRxMemoryData* Tables[2];
+  TTablesOnAForm() {
+    for (TRxMemoryData*& t : Tables) {
+      t = new TRxMemoryData(Form);
+      t->FieldDefs().Add(u"N", ftInteger);
+      t->Open();
+    }
+  }
+  ~TTablesOnAForm() { delete Form; }
+  void Close(TDataSet*) { Closer.Close(); }
+};
+
 // Copying records between two tables runs the handlers of both (the source's scroll, the target's
 // post); one of them may close the form that owns both tables for good. The copy is given up with
 // EAbort and neither table is touched afterwards.
@@ -489,30 +505,19 @@ TEST(RxMemDSFreed, AHandlerThatClosesTheFormGivesUpACopyBetweenTables) {
       {"SaveToDataSet, the source's AfterScroll", false, &TDataSet::AfterScroll, true},
       {"SaveToDataSet, the target's AfterPost", false, &TDataSet::AfterPost, false},
   };
-  struct TFreeing {
-    mvtest::TFormCloser* Closer;
-    void Close(TDataSet*) { Closer->Close(); }
-  };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    auto* form = new TForm(nullptr);
-    mvtest::TFormCloser closer(&form);
-    TRxMemoryData* tables[2];
-    for (TRxMemoryData*& t : tables) {
-      t = new TRxMemoryData(form);
-      t->FieldDefs().Add(u"N", ftInteger);
-      t->Open();
-    }
+    TTablesOnAForm f;
+    TRxMemoryData** tables = f.Tables;
     TRxMemoryData& source = *tables[c.Load ? 1 : 0];
     for (int i = 1; i <= 3; ++i) source.AppendRecord({Variant(i)});
-    TFreeing f{&closer};
-    (*tables[c.OnFirst ? 0 : 1]).*c.Event = {&f, &TFreeing::Close};
+    (*tables[c.OnFirst ? 0 : 1]).*c.Event = {&f, &TTablesOnAForm::Close};
     if (c.Load)
       EXPECT_THROW(tables[0]->LoadFromDataSet(tables[1], 0, TRxMemoryData::TLoadMode::lmAppend), EAbort);
     else
       EXPECT_THROW(tables[0]->SaveToDataSet(tables[1], 0), EAbort);
-    EXPECT_EQ(closer.Count, 1);
-    EXPECT_EQ(form, nullptr);
+    EXPECT_EQ(f.Closer.Count, 1);
+    EXPECT_EQ(f.Form, nullptr);
   }
 }
 
@@ -670,6 +675,21 @@ TEST_F(TBlobTable, WriteStreamOutsideEditAndOnReadOnlyFieldIsRefused) {
   EXPECT_THROW(md.CreateBlobStream(&md.FieldByName(u"B"), bmWrite), EDatabaseError);
   EXPECT_THROW(md.CreateBlobStream(&md.FieldByName(u"N"), bmRead), EDatabaseError);
   md.Cancel();
+}
+
+// A seek far past the end, then a write: a value bigger than a 32-bit size can hold is refused and
+// the value stays as it was.
+TEST_F(TBlobTable, AWriteBeyondTheLargestValueIsRefused) {
+  md.Append();
+  md.FieldByName(u"B").SetAsBytes({7});
+  auto s = md.CreateBlobStream(&md.FieldByName(u"B"), bmReadWrite);
+  const Byte data[] = {1, 2, 3, 4};
+  for (const Int64 at : {std::numeric_limits<Int64>::max() - 1, Int64(1) << 33, Int64(INT32_MAX) - 3}) {
+    s->Seek(at, soBeginning);
+    EXPECT_THROW(s->Write(data, 4), EWriteError) << at;
+  }
+  s.reset();
+  EXPECT_EQ((TBytes{7}), md.FieldByName(u"B").AsBytes());
 }
 
 TEST_F(TBlobTable, ReadStreamOnAnEmptyTableReadsNothing) {
@@ -904,4 +924,31 @@ TEST(RxMemDSBlobStreams, AReaderKeptWhileTheWindowShrinksReadsNothing) {
   reader.reset();
   EXPECT_EQ(md.FieldByName(u"B").AsString(), u"value 0");
   grid.SetDataSource(nullptr);
+}
+
+// A step over the records first posts the record being edited; the post's AfterPost may close the
+// form that owns the table for good. The step is given up with EAbort and nothing of the freed
+// table is touched.
+TEST(RxMemDSFreed, APostThatClosesTheFormGivesUpTheStepThatAskedForIt) {
+  const std::pair<const char*, void (*)(TRxMemoryData&, TRxMemoryData&)> steps[] = {
+      {"SortOnFields", [](TRxMemoryData& AD, TRxMemoryData&) { AD.SortOnFields(u"N", false, false); }},
+      {"Locate", [](TRxMemoryData& AD, TRxMemoryData&) { AD.Locate(u"N", 3, {}); }},
+      {"EmptyTable", [](TRxMemoryData& AD, TRxMemoryData&) { AD.EmptyTable(); }},
+      {"SetFiltered", [](TRxMemoryData& AD, TRxMemoryData&) { AD.SetFiltered(true); }},
+      {"SetRecNo", [](TRxMemoryData& AD, TRxMemoryData&) { AD.SetRecNo(3); }},
+      {"SaveToDataSet", [](TRxMemoryData& AD, TRxMemoryData& AOther) { AD.SaveToDataSet(&AOther, 0); }},
+  };
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    TTablesOnAForm f;
+    TRxMemoryData& md = *f.Tables[0];
+    for (int i = 1; i <= 3; ++i) md.AppendRecord({Variant(i)});
+    md.First();
+    md.Edit();
+    md.FieldByName(u"N").SetAsInteger(7);
+    md.AfterPost = {&f, &TTablesOnAForm::Close};
+    EXPECT_THROW(step(md, *f.Tables[1]), EAbort);
+    EXPECT_EQ(f.Closer.Count, 1);
+    EXPECT_EQ(f.Form, nullptr);
+  }
 }
