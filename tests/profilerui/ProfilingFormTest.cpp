@@ -340,6 +340,72 @@ TEST_F(ProfilingWindow, RowsOfAnAreaWithoutItsOwnDetailFormShowTheBaseDetail) {
   EXPECT_EQ(reported.Messages, std::vector<std::string>{});
 }
 
+// A detail form that cannot show any call, and an area whose detail it is.
+class TFailingDetailForm : public TQvProfilerAreaForm {
+ public:
+  using TQvProfilerAreaForm::TQvProfilerAreaForm;
+
+ protected:
+  void DoUpdateData(const vcl::IPtr<profiler::IQvMethodStatistics>&) override {
+    throw vcl::Exception(u"no such action");
+  }
+};
+
+class TFailingArea : public profiler::TQvProfilerAreaFrame {
+ public:
+  using profiler::TQvProfilerAreaFrame::TQvProfilerAreaFrame;
+  vcl::TComponent* CreateForm(vcl::TComponent* AOwner) override {
+    auto* form = new TFailingDetailForm(AOwner);
+    form->SetProfilerArea(vcl::IPtr<profiler::IQvProfilerAreaFrame>(this));
+    return form;
+  }
+};
+
+// A detail form that cannot show its call (the persistence area's, when the class has no such
+// action any more) is reported once, when its row is selected: Stop still fills every page, and
+// typing a filter or moving the selection back and forth reports nothing more for the same row.
+TEST_F(ProfilingWindow, ADetailThatFailsIsReportedOnceAndStopStillFillsEveryPage) {
+  struct TReported {
+    std::vector<std::string> Messages;
+    void Handle(vcl::TObject*, const vcl::Exception& E) { Messages.push_back(U8(E.Message())); }
+  } reported;
+  vcl::Application()->OnException = vcl::TExceptionEvent(&reported, &TReported::Handle);
+  vcl::TScopeExit unhook([] { vcl::Application()->OnException = {}; });
+  FAce.As<profiler::IQvProfilerACeController>()->RegisterArea(vcl::New<TFailingArea>(u"PA", u"Persistence"));
+  FWindow->actStart->Execute();
+  Call(u"PA", u"TX", u"Go", 0, 5000);
+  Call(u"BO", u"TOrder", u"Load", 100, 400);
+  Call(u"BO", u"TOrder", u"Save", 100, 300);
+  FWindow->SetFocus();
+  FWs.PressKey(vcl::VK_F2, vcl::ssCtrl);
+  vcl::Application()->ProcessMessages();
+  ASSERT_FALSE(FHandler->GetEnabled()) << "Ctrl+F2 stops";
+  EXPECT_EQ(First()->lvMethodStatistics->ItemCount(), 3);
+  EXPECT_EQ(FWindow->FrameAreaMethod()->lvMethodStatistics->ItemCount(), 3);
+  EXPECT_EQ(FWindow->FrameArea()->lvMethodStatistics->ItemCount(), 2) << "PA and BO";
+  EXPECT_TRUE(FWindow->actSave->Enabled());
+  EXPECT_EQ(SelectedRow(), "PA.TX.Go");
+  auto* failing = dynamic_cast<TFailingDetailForm*>(First()->SelectedFrameForm());
+  ASSERT_NE(failing, nullptr) << "the failing form stays selected";
+  EXPECT_EQ(reported.Messages, std::vector<std::string>{"no such action"});
+
+  First()->lvMethodStatistics->SetFocus();
+  for (vcl::Word key : {vcl::VK_DOWN, vcl::VK_UP}) {
+    FWs.PressKey(key, 0);
+    vcl::Application()->ProcessMessages();
+  }
+  EXPECT_EQ(SelectedRow(), "PA.TX.Go");
+  EXPECT_EQ(reported.Messages.size(), 2u) << "selected anew after another row: reported anew";
+
+  First()->edMethodStatisticsFilter->SetFocus();
+  FWs.TypeText(u"Go");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(First()->edMethodStatisticsFilter->Text()), "Go");
+  EXPECT_EQ(Rows(), std::vector<std::string>{"PA.TX.Go"});
+  EXPECT_EQ(SelectedRow(), "PA.TX.Go") << "the filter keeps the selected method";
+  EXPECT_EQ(reported.Messages.size(), 2u) << "the same row's failure is not reported again";
+}
+
 TEST_F(ProfilingWindow, ASavedProfileLoadsBackAndTheCaptionNamesIt) {
   Run();
   const String name = File("run.ap");
