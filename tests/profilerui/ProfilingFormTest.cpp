@@ -3,6 +3,7 @@
 // sorting and the exported text's bytes; saving and loading profile files, and the files that are
 // no profile; the splitters of the views; the threads dialog; the window made once by the service.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -416,6 +417,28 @@ TEST_F(ProfilingWindow, ASavedProfileLoadsBackAndTheCaptionNamesIt) {
   EXPECT_EQ(FWindow->FrameAreaMethod()->lvMethodStatistics->ItemCount(), 5);
   EXPECT_EQ(FWindow->FrameArea()->lvMethodStatistics->ItemCount(), 2);
   EXPECT_EQ(FWindow->FileName(), name);
+}
+
+// A pipe, or links that lead round in a loop, where the profile or the rows are saved: refused,
+// and left as they were, with nothing written beside them; the window still names no file.
+TEST_F(ProfilingWindow, SavingOverAPipeOrALinkLoopIsRefusedAndLeavesThemAlone) {
+  Run();
+  const std::filesystem::path pipe = FFolder / "pipe.ap", loop = FFolder / "loop.ap", other = FFolder / "other.ap";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_symlink(other, loop);
+  std::filesystem::create_symlink(loop, other);
+  const String caption = FWindow->Caption();
+  for (const auto& target : {pipe, loop}) {
+    const String name = vcl::Utf8ToString(target.string());
+    EXPECT_THROW(FWindow->SaveToFile(name), vcl::EOSError) << target;
+    EXPECT_THROW(First()->SaveToFile(First()->lvMethodStatistics, name), vcl::EOSError) << target;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_TRUE(std::filesystem::is_symlink(loop));
+  EXPECT_TRUE(std::filesystem::is_symlink(other));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FFolder), {}), 3);
+  EXPECT_EQ(FWindow->Caption(), caption);
+  EXPECT_TRUE(FWindow->FileName().empty());
 }
 
 TEST_F(ProfilingWindow, AFileThatIsNoProfileIsNamedAndWhatWasShownStays) {
