@@ -33,6 +33,16 @@ using vcl::String;
 
 std::string U8(const String& AS) { return vcl::StringToUtf8(AS); }
 
+/// The messages of the errors the application reports (its OnException) while it lives.
+struct TReportedErrors {
+  TReportedErrors() { vcl::Application()->OnException = vcl::TExceptionEvent(this, &TReportedErrors::Handle); }
+  ~TReportedErrors() { vcl::Application()->OnException = {}; }
+  TReportedErrors(const TReportedErrors&) = delete;
+  TReportedErrors& operator=(const TReportedErrors&) = delete;
+  void Handle(vcl::TObject*, const vcl::Exception& E) { Messages.push_back(U8(E.Message())); }
+  std::vector<std::string> Messages;
+};
+
 class ProfilingWindow : public ::testing::Test {
  protected:
   ProfilingWindow() {
@@ -310,12 +320,7 @@ TEST_F(ProfilingWindow, TheExportIsTabSeparatedUtf16WithAByteOrderMarkInTheFile)
 // Calls of an area that nobody registered (no detail form of its own) show the base detail form:
 // Stop and the keys that move onto their rows report no failure.
 TEST_F(ProfilingWindow, RowsOfAnAreaWithoutItsOwnDetailFormShowTheBaseDetail) {
-  struct TReported {
-    std::vector<std::string> Messages;
-    void Handle(vcl::TObject*, const vcl::Exception& E) { Messages.push_back(U8(E.Message())); }
-  } reported;
-  vcl::Application()->OnException = vcl::TExceptionEvent(&reported, &TReported::Handle);
-  vcl::TScopeExit unhook([] { vcl::Application()->OnException = {}; });
+  TReportedErrors reported;
   FWindow->actStart->Execute();
   Call(u"ZZ", u"TX", u"Go", 0, 5000);
   Call(u"BO", u"TOrder", u"Load", 100, 400);
@@ -366,12 +371,7 @@ class TFailingArea : public profiler::TQvProfilerAreaFrame {
 // action any more) is reported once, when its row is selected: Stop still fills every page, and
 // typing a filter or moving the selection back and forth reports nothing more for the same row.
 TEST_F(ProfilingWindow, ADetailThatFailsIsReportedOnceAndStopStillFillsEveryPage) {
-  struct TReported {
-    std::vector<std::string> Messages;
-    void Handle(vcl::TObject*, const vcl::Exception& E) { Messages.push_back(U8(E.Message())); }
-  } reported;
-  vcl::Application()->OnException = vcl::TExceptionEvent(&reported, &TReported::Handle);
-  vcl::TScopeExit unhook([] { vcl::Application()->OnException = {}; });
+  TReportedErrors reported;
   FAce.As<profiler::IQvProfilerACeController>()->RegisterArea(vcl::New<TFailingArea>(u"PA", u"Persistence"));
   FWindow->actStart->Execute();
   Call(u"PA", u"TX", u"Go", 0, 5000);
