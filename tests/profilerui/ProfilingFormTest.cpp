@@ -93,6 +93,12 @@ class ProfilingWindow : public ::testing::Test {
     Call(u"BO", u"TStatement", u"Validate", 1900, 2100);
     FWindow->actStop->Execute();
   }
+  /// Ctrl+F2 pressed on the window: Stop.
+  void StopWithItsKey() {
+    FWindow->SetFocus();
+    FWs.PressKey(vcl::VK_F2, vcl::ssCtrl);
+    vcl::Application()->ProcessMessages();
+  }
   TQvProfilingHandlerFrame* First() { return FWindow->FrameAreaClassMethod(); }
   /// The method texts of the rows of the first view, in view order.
   std::vector<std::string> Rows() {
@@ -324,9 +330,7 @@ TEST_F(ProfilingWindow, RowsOfAnAreaWithoutItsOwnDetailFormShowTheBaseDetail) {
   FWindow->actStart->Execute();
   Call(u"ZZ", u"TX", u"Go", 0, 5000);
   Call(u"BO", u"TOrder", u"Load", 100, 400);
-  FWindow->SetFocus();
-  FWs.PressKey(vcl::VK_F2, vcl::ssCtrl);
-  vcl::Application()->ProcessMessages();
+  StopWithItsKey();
   ASSERT_FALSE(FHandler->GetEnabled()) << "Ctrl+F2 stops";
   ASSERT_EQ(First()->lvMethodStatistics->ItemCount(), 2);
   EXPECT_EQ(SelectedRow(), "ZZ.TX.Go");
@@ -377,9 +381,7 @@ TEST_F(ProfilingWindow, ADetailThatFailsIsReportedOnceAndStopStillFillsEveryPage
   Call(u"PA", u"TX", u"Go", 0, 5000);
   Call(u"BO", u"TOrder", u"Load", 100, 400);
   Call(u"BO", u"TOrder", u"Save", 100, 300);
-  FWindow->SetFocus();
-  FWs.PressKey(vcl::VK_F2, vcl::ssCtrl);
-  vcl::Application()->ProcessMessages();
+  StopWithItsKey();
   ASSERT_FALSE(FHandler->GetEnabled()) << "Ctrl+F2 stops";
   EXPECT_EQ(First()->lvMethodStatistics->ItemCount(), 3);
   EXPECT_EQ(FWindow->FrameAreaMethod()->lvMethodStatistics->ItemCount(), 3);
