@@ -716,6 +716,8 @@ class DateTimeWriter {
 }  // namespace
 
 String FormatDateTime(StringView AFormat, TDateTime DateTime, const TFormatSettings& AFormatSettings) {
+  // NaN or an infinity is no moment at all: no text rather than a date made up from it.
+  if (!std::isfinite(DateTime)) return String();
   DateTimeWriter writer(DateTime, AFormatSettings);
   writer.Append(AFormat.empty() ? StringView(u"C") : AFormat);
   return writer.Take();

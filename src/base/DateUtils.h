@@ -246,7 +246,8 @@ Integer ExpandTwoDigitYear(Integer AYear, const TFormatSettings& AFormatSettings
 //   '...' "..." literal text; any other character stands for itself
 // Formats nest (c, ddddd, dddddd, t, tt) two levels deep; deeper references print nothing.
 
-/// DateTime written by AFormat; an empty format means "c".
+/// DateTime written by AFormat; an empty format means "c". NaN and the infinities, which stand for
+/// no moment, give the empty text (so do DateToStr, TimeToStr and DateTimeToStr).
 String FormatDateTime(StringView AFormat, TDateTime DateTime, const TFormatSettings& AFormatSettings);
 String FormatDateTime(StringView AFormat, TDateTime DateTime);
 /// The short date format.

@@ -41,6 +41,8 @@ constexpr const char16_t* SMemoryStreamError = u"Out of memory while expanding m
 // or device): it is refused with "Not a regular file", without waiting for a pipe's other end.
 constexpr int kNotAPlainFile = -1;
 
+String FileErrorText(int AErr) { return AErr == kNotAPlainFile ? String(u"Not a regular file") : SysErrorMessage(AErr); }
+
 struct ShareEntry {
   uint64_t Id;
   uint64_t Dev;
@@ -244,12 +246,14 @@ void TCustomMemoryStream::SaveToStream(TStream& Stream) {
 void TCustomMemoryStream::SaveToFile(const String& FileName) {
   const std::string target = PathBytes(FileName);
   auto createError = [&](int AErr) -> EFCreateError {
-    return EFCreateError(u"Cannot create file \"" + ExpandFileName(FileName) + u"\". " + SysErrorMessage(AErr));
+    return EFCreateError(u"Cannot create file \"" + ExpandFileName(FileName) + u"\". " + FileErrorText(AErr));
   };
 
   os::sys::FileStat old;
   const bool exists = os::sys::StatPath(target.c_str(), old) == 0;
   if (exists && old.IsDirectory) throw createError(EISDIR);
+  // A pipe, socket or device is no file to replace, as for the file stream.
+  if (exists && !old.IsRegular) throw createError(kNotAPlainFile);
   if (exists && WriteDenied(old.Device, old.Inode)) throw createError(EBUSY);
 
   os::sys::TReplacingFile file;
@@ -410,7 +414,7 @@ TFileStream::TFileStream(const String& AFileName, Word Mode, Cardinal Rights)
     : THandleStream(-1), FFileName(AFileName) {
   const bool create = (Mode & fmCreate) == fmCreate;
   auto fail = [&](int AErr) {
-    const String text = u"\". " + (AErr == kNotAPlainFile ? String(u"Not a regular file") : SysErrorMessage(AErr));
+    const String text = u"\". " + FileErrorText(AErr);
     if (create) throw EFCreateError(u"Cannot create file \"" + ExpandFileName(AFileName) + text);
     throw EFOpenError(u"Cannot open file \"" + ExpandFileName(AFileName) + text);
   };

@@ -169,7 +169,9 @@ class TCustomMemoryStream : public TStream {
   /// permission bits are kept; a symbolic link at that name is followed, and the file it leads to
   /// is the one replaced). Refused like an opener while a stream of the process denies writing to
   /// the file. Raises
-  /// EFCreateError (with the OS text) when the file cannot be made, EWriteError when writing fails.
+  /// EFCreateError (with the OS text) when the file cannot be made, for links that lead round in a
+  /// loop, and "Not a regular file" for a pipe, socket or device at the name (left in place);
+  /// EWriteError when writing fails.
   void SaveToFile(const String& FileName);
 
   /// The data; owned by the stream, valid until the next change of its size. Null when empty.

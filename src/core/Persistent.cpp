@@ -234,7 +234,10 @@ TQvPersistent* TQvReader::ReadObject(TQvPersistent* Obj) {
   vcl::TScopeExit dropResult([&] {
     // objects read after this one are this one's own (or already freed)
     FLoaded.resize(mark);
-    if (result != Obj) delete result;
+    if (result != Obj)
+      delete result;
+    else
+      Obj->FState &= static_cast<TQvPersistentState>(~psLoading);  // Loaded will not come for it
   });
   FLoaded.push_back(result);
   result->FState |= psLoading;

@@ -129,7 +129,7 @@ class TQvReader : public TQvReaderDcc {
   /// must be exactly of that class (QvError 1751 naming both classes) and is filled, or when null a
   /// new object of that class is made. The object gets Loading and reads its data. Returns `Obj` or
   /// the new object, which the caller owns; a new object whose data fail to read is freed before the
-  /// error propagates.
+  /// error propagates, and a given `Obj` whose data fail to read is no longer Loading.
   virtual TQvPersistent* ReadObject(TQvPersistent* Obj);
 
   /// Reads a new object record that must be a T; EInvalidCast "Invalid class typecast" (the object

@@ -27,10 +27,37 @@ String TQvSerializableObject::GetClassDisplayName() { return SerializableClass()
 String TQvSerializableObject::GetDisplayName() { return GetClassDisplayName(); }
 
 void TQvSerializableObject::Load(const IQvDataTreeNodePtr& AData) {
+  // What the object holds now, kept in its stored form so that a load refused part way can put it
+  // back. An object that cannot even store itself loads without that way back.
+  IQvDataTreeNodePtr before;
+  if (AData) {
+    try {
+      before = NewDataTree();
+      DoSave(before);
+    } catch (...) {
+      before = nullptr;
+    }
+  }
   FLoading = true;
   vcl::TScopeExit endLoading([&] { FLoading = false; });
   Clear();
-  if (AData) DoLoad(AData);
+  if (!AData) return;
+  try {
+    DoLoad(AData);
+  } catch (...) {
+    // Back to what it held; failing that, cleared rather than part loaded. The load's own error
+    // is the one that passes on.
+    try {
+      Clear();
+      if (before) DoLoad(before);
+    } catch (...) {
+      try {
+        Clear();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
 }
 
 void TQvSerializableObject::Save(const IQvDataTreeNodePtr& AData) {

@@ -107,7 +107,9 @@ class TQvSerializableObject : public vcl::TInterfacedObject, public virtual IQvS
   vcl::String GetClassDisplayName() override;
   /// Answers GetClassDisplayName unless a descendant says otherwise.
   vcl::String GetDisplayName() override;
-  /// Sets fLoading, clears, calls DoLoad when AData is given; fLoading is cleared in every case.
+  /// Sets fLoading, clears, calls DoLoad when AData is given; fLoading is cleared in every case. A
+  /// DoLoad that fails leaves the object as it was (put back from its stored form, taken first), or
+  /// cleared when even that fails; the load's error passes on.
   void Load(const IQvDataTreeNodePtr& AData) override;
   /// AData must be given (assertion); calls DoSave.
   void Save(const IQvDataTreeNodePtr& AData) override;

@@ -600,6 +600,8 @@ void ReplaceFileContent(const vcl::String& APath, Write&& AWrite) {
   struct stat existing{};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) RaiseOsError(EISDIR);
+  // A pipe, socket or device is no file whose content could be replaced; it stays as it is.
+  if (exists && !S_ISREG(existing.st_mode)) throw vcl::EOSError(u"Not a regular file", EINVAL);
   os::sys::TReplacingFile out;
   if (const int err = out.Create(target, 0666)) RaiseOsError(err);
   AWrite(out.Handle());

@@ -144,7 +144,9 @@ class FileSys {
   /// name in the same folder, then renamed into place, so readers see either the old content or
   /// the new, never a part. An existing file keeps its permissions; a new one gets the usual ones.
   /// A symbolic link at `path` is followed: the file it leads to takes the content.
-  /// Raises vcl::EOSError; on failure the old content stays and no temporary file is left.
+  /// Raises vcl::EOSError; on failure the old content stays and no temporary file is left. A pipe,
+  /// socket or device at `path` is refused ("Not a regular file", EINVAL), links that lead round in
+  /// a loop with ELOOP; either is left as it is.
   static void WriteFileAtomic(const vcl::String& APath, std::string_view ABytes);
   /// WriteFileAtomic of `size` bytes that `fill` writes in place: it gets the start of the file's
   /// memory (a shared mapping of the temporary file, or a buffer where the file system cannot take

@@ -330,6 +330,7 @@ void TQvProfilingHandlerFrame::UpdateSettings(TQvProfilingHandlerFrame* AFrom) {
 
 void TQvProfilingHandlerFrame::DisposeData() {
   FMethodsList = nullptr;
+  FFailedDetail = nullptr;
   FMethodsListVisibleIndexes.reset();
   FCallers = nullptr;
   FChildrenCalls = nullptr;
@@ -507,8 +508,8 @@ void TQvProfilingHandlerFrame::ListViewCustomDrawSubItem(vcl::TObject* Sender, v
 
 void TQvProfilingHandlerFrame::lvMethodStatisticsSelectItem(vcl::TObject*, vcl::TListItem*, bool Selected) {
   if (!Selected) return;
-  // A detail that fails (an area without a detail form, a form that cannot decode the call) is
-  // reported like any handler's error; the selection stands and the view stays usable.
+  // The callers and children that fail to gather are reported like any handler's error; the
+  // selection stands and the view stays usable (a failing detail reports itself).
   try {
     UpdateDetails();
   } catch (const vcl::Exception&) {
@@ -546,14 +547,25 @@ void TQvProfilingHandlerFrame::UpdateMethodDetail() {
 }
 
 void TQvProfilingHandlerFrame::ShowMethodDetail(const IPtr<IQvMethodStatistics>& AStatistics) {
-  TQvProfilerAreaForm* form = GetAreaForm(AStatistics->GetArea());
-  if (!FSelectedFrameForm || form != FSelectedFrameForm) {
-    if (FSelectedFrameForm) FSelectedFrameForm->DeactivateFrameForm();
-    FSelectedFrameForm = form;
-    form->ActivateFrameForm();
+  // A detail that fails (a form that cannot decode the call, an action the class no longer has)
+  // is reported like any handler's error, once for the statistics it failed on, whichever step
+  // asked for it (selecting the row, filtering, sorting, a new list): the step itself goes on, and
+  // the view stays usable.
+  try {
+    TQvProfilerAreaForm* form = GetAreaForm(AStatistics->GetArea());
+    if (!FSelectedFrameForm || form != FSelectedFrameForm) {
+      if (FSelectedFrameForm) FSelectedFrameForm->DeactivateFrameForm();
+      FSelectedFrameForm = form;
+      form->ActivateFrameForm();
+    }
+    FSelectedFrameForm->UpdateData(AStatistics);
+    lblMethodDetail->SetFocusControl(FSelectedFrameForm->GetFocusControl());
+    FFailedDetail = nullptr;
+  } catch (const vcl::Exception&) {
+    if (FFailedDetail == AStatistics) return;
+    FFailedDetail = AStatistics;
+    vcl::Application()->HandleException(this);
   }
-  FSelectedFrameForm->UpdateData(AStatistics);
-  lblMethodDetail->SetFocusControl(FSelectedFrameForm->GetFocusControl());
 }
 
 TQvProfilerAreaForm* TQvProfilingHandlerFrame::GetAreaForm(const IPtr<profiler::IQvProfilerArea>& AArea) {

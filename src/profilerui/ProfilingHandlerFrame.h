@@ -165,6 +165,8 @@ class TQvProfilingHandlerFrame : public vcl::TForm {
   /// Area code to its detail form (owned by the view).
   std::map<vcl::String, TQvProfilerAreaForm*> FAreaFrameCache;
   TQvProfilerAreaForm* FSelectedFrameForm = nullptr;
+  /// The statistics whose detail failed last; its failure is reported once.
+  vcl::IPtr<profiler::IQvMethodStatistics> FFailedDetail;
   bool FStartCleaningThread = false;
   bool FHiddenMethodDetail = false;
   bool FFilterRefused = false;

@@ -351,6 +351,7 @@ TDateTime CFxDateTime::ISO8601ToDateTime(StringView AISO8601Date) {
 }
 
 String CFxDateTime::DateTimeToISO8601(TDateTime ADateTime) {
+  if (!std::isfinite(ADateTime)) throw vcl::EConvertError(u"Invalid argument to date encode");
   const TDateTime utc = DateTimeLocal2UTC(ADateTime);
   const vcl::TFormatSettings& fs = Settings();
   return vcl::FormatDateTime(u"yyyy-mm-dd", utc, fs) + u"T" +

@@ -59,6 +59,7 @@ class CFxDateTime {
   /// for a piece that is no number and for an invalid date or time.
   static vcl::TDateTime ISO8601ToDateTime(vcl::StringView AISO8601Date);
   /// The value converted to UTC as "yyyy-mm-ddThh:mm:ss.zzzZ" (":" printing the time separator).
+  /// Raises EConvertError "Invalid argument to date encode" for NaN and the infinities.
   static vcl::String DateTimeToISO8601(vcl::TDateTime ADateTime);
   /// Reads "/Date(<milliseconds since 1970-01-01 UTC>)/" (blanks around allowed) into local time.
   /// A text without that frame gives 0; a frame around text that is no number, or a number that

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -373,6 +374,23 @@ TEST(DateUtils, FormatDateTimeEdgeValuesWithTheInvariantTable) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.format);
     EXPECT_EQ(U8(FormatDateTime(Utf8ToString(r.format), r.value, inv)), r.expected);
+  }
+}
+
+// A value that is no number of days at all (NaN, an infinity) stands for no date: every text form
+// is empty, as for a field without a value, rather than a date made up from it.
+TEST(DateUtils, NonFiniteValuesFormatAsEmptyText) {
+  const TFormatSettings inv = TFormatSettings::Invariant();
+  for (const double value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(value);
+    for (const char* format : {"c", "yyyy-mm-dd hh:nn:ss.zzz", "dddd", "'at' t"}) {
+      SCOPED_TRACE(format);
+      EXPECT_EQ(U8(FormatDateTime(Utf8ToString(format), value, inv)), "");
+    }
+    EXPECT_EQ(U8(DateToStr(value, inv)), "");
+    EXPECT_EQ(U8(TimeToStr(value, inv)), "");
+    EXPECT_EQ(U8(DateTimeToStr(value, inv)), "");
   }
 }
 

@@ -479,6 +479,8 @@ TEST_F(FileStreams, APipeIsRefusedWithoutWaitingForItsOtherEnd) {
       {"create", [&] { vcl::TFileStream f(name, vcl::fmCreate); }, "create"},
       {"memory stream", [&] { vcl::TMemoryStream().LoadFromFile(name); }, "open"},
       {"string list", [&] { vcl::TStringList().LoadFromFile(name); }, "open"},
+      {"memory stream save", [&] { vcl::TBytesStream(Range(3)).SaveToFile(name); }, "create"},
+      {"string list save", [&] { vcl::TStringList().SaveToFile(name); }, "create"},
   };
   for (const Row& row : rows) {
     try {
@@ -655,6 +657,29 @@ TEST_F(FileStreams, SaveToFileThroughALinkWritesTheFileItLeadsTo) {
   m.SaveToFile(Path("dangling"));
   EXPECT_TRUE(std::filesystem::is_symlink(FDir / "dangling"));
   EXPECT_EQ(Read("real/made.bin"), "\x01\x02\x03\x04\x05");
+
+  // Links that lead round in a loop lead to no file: refused as the file stream refuses them, and
+  // the links stay links with nothing written beside them.
+  std::filesystem::create_symlink("loop2", FDir / "loop1");
+  std::filesystem::create_symlink("loop1", FDir / "loop2");
+  const size_t entries = EntryCount();
+  for (const char* link : {"loop1", "loop2"}) {
+    for (const bool asFileStream : {false, true}) {
+      try {
+        if (asFileStream)
+          vcl::TFileStream(Path(link), vcl::fmCreate);
+        else
+          m.SaveToFile(Path(link));
+        ADD_FAILURE() << link << ": no error";
+      } catch (const vcl::EFCreateError& e) {
+        EXPECT_EQ(Utf8(e.Message()), "Cannot create file \"" + (FDir / link).string() +
+                                         "\". Too many levels of symbolic links")
+            << link << (asFileStream ? " (file stream)" : "");
+      }
+      EXPECT_TRUE(std::filesystem::is_symlink(FDir / link)) << link;
+    }
+  }
+  EXPECT_EQ(EntryCount(), entries);
 }
 
 TEST_F(FileStreams, SaveToFileThatCannotBeWrittenKeepsTheOldFile) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -346,6 +347,40 @@ TEST_F(PersistentTest, LoadingStopsRightAfterTheRecordWhateverFollows) {
     b.LoadFromStream(m);
     EXPECT_EQ(m.Position(), 2 * end);
     EXPECT_EQ(b.S, src.S);
+  }
+}
+
+// A record cut short fails half-way through the object's data; the object is no longer being
+// loaded afterwards, whichever way the bytes came.
+TEST_F(PersistentTest, AFailedLoadEndsTheLoadingState) {
+  TTestLeaf leaf;
+  leaf.S = u"abc";
+  TBytes cut = leaf.SaveToBytes();
+  cut.resize(cut.size() - 2);
+  TBytes array = cut;
+  const std::function<void(TTestLeaf&)> loads[] = {
+      [&](TTestLeaf& ATarget) { ATarget.LoadFromBytes(cut); },
+      [&](TTestLeaf& ATarget) {
+        qrl::TQRLMemoryStream m(cut);
+        ATarget.LoadFromStream(m);
+      },
+      [&](TTestLeaf& ATarget) {
+        TQvVariantStream m;
+        m.WriteBuffer(array.data(), static_cast<Integer>(array.size()));
+        Variant v;
+        m.WriteToVariant(v);
+        ATarget.LoadFromVariant(v);
+      },
+  };
+  for (const auto& load : loads) {
+    TTestLeaf back;
+    EXPECT_THROW(load(back), EReadError);
+    EXPECT_TRUE(back.SawLoading);
+    EXPECT_FALSE(back.IsLoading());
+    // and it loads a sound record afterwards
+    back.LoadFromBytes(leaf.SaveToBytes());
+    EXPECT_EQ(back.S, u"abc");
+    EXPECT_FALSE(back.IsLoading());
   }
 }
 

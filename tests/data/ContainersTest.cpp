@@ -54,6 +54,24 @@ TEST_F(ContainersTest, StringListStoredFormAndRoundTrip) {
   EXPECT_TRUE(sorted->GetSorted()) << "clearing keeps the settings";
 }
 
+// A stored form the list refuses part way (a duplicate for a list that raises on them) leaves the
+// list as it was before the load, not emptied and partly filled; it loads a sound form afterwards.
+TEST_F(ContainersTest, ALoadThatFailsHalfWayLeavesTheListAsItWas) {
+  auto bad = data::NewDataTree();
+  for (const char16_t* item : {u"x", u"y", u"x", u"z"}) bad->AddChild(u"Item")->SetAsString(item);
+  auto list = TQvStringList::New({u"b", u"a"});
+  list->SetSorted(true);
+  list->SetDuplicates(vcl::dupError);
+  EXPECT_THROW(list->Load(bad), vcl::EStringListError);
+  EXPECT_EQ(Items(list), (std::vector<String>{u"a", u"b"}));
+  EXPECT_TRUE(list->GetSorted());
+
+  auto good = data::NewDataTree();
+  for (const char16_t* item : {u"y", u"x"}) good->AddChild(u"Item")->SetAsString(item);
+  list->Load(good);
+  EXPECT_EQ(Items(list), (std::vector<String>{u"x", u"y"}));
+}
+
 TEST_F(ContainersTest, SplitAndJoin) {
   struct Case {
     String separator, text;

@@ -22,7 +22,7 @@ struct IProbe : virtual IQvSerializable {
 };
 
 int gDoSameAsCalls = 0;
-bool gFailLoad = false;
+int gFailingLoads = 0;  // how many of the next DoLoads fail
 
 // A serialisable class that stores one number as the child "Number" and counts DoSameAs calls.
 class TQvProbe : public data::TQvSerializableObject, public virtual IProbe {
@@ -38,7 +38,10 @@ class TQvProbe : public data::TQvSerializableObject, public virtual IProbe {
   void DoLoad(const IQvDataTreeNodePtr& AData) override {
     FLoadingSeen = FLoading;
     FNumber = AData->ReadInteger(u"Number", 0);
-    if (gFailLoad) throw std::runtime_error("load failed");
+    if (gFailingLoads > 0) {
+      --gFailingLoads;
+      throw std::runtime_error("load failed");
+    }
   }
   void DoSave(const IQvDataTreeNodePtr& AData) override { AData->WriteInteger(u"Number", FNumber, 0); }
   void DoClear() override { FNumber = 0; }
@@ -69,7 +72,7 @@ class MarshalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gDoSameAsCalls = 0;
-    gFailLoad = false;
+    gFailingLoads = 0;
     data::InitializeMarshalUnit();
     FFactory = vcl::New<data::TQvSerializableObjectFactory>();
     FFactory->RegisterClass(data::SerializableClassOf<TQvProbe>());
@@ -195,7 +198,7 @@ TEST_F(MarshalTest, CloneIsADistinctObjectWithTheSameState) {
   EXPECT_EQ(a->Number(), 7);
 }
 
-TEST_F(MarshalTest, LoadClearsFirstAndEndsLoadingEvenWhenDoLoadFails) {
+TEST_F(MarshalTest, LoadClearsFirstAndAFailedOneLeavesTheObjectAsItWas) {
   auto p = vcl::New<TQvProbe>();
   p->SetNumber(9);
   p->Load(nullptr);
@@ -203,9 +206,18 @@ TEST_F(MarshalTest, LoadClearsFirstAndEndsLoadingEvenWhenDoLoadFails) {
 
   auto root = data::NewDataTree();
   root->WriteInteger(u"Number", 3, 0);
-  gFailLoad = true;
+  p->SetNumber(5);
+  gFailingLoads = 1;
   EXPECT_THROW(p->Load(root), std::runtime_error);
   EXPECT_FALSE(p->Loading());
+  EXPECT_EQ(p->Number(), 5) << "a failed load leaves the object as it was";
+  // When even the way back fails, the object is left cleared rather than part loaded.
+  gFailingLoads = 2;
+  EXPECT_THROW(p->Load(root), std::runtime_error);
+  EXPECT_FALSE(p->Loading());
+  EXPECT_EQ(p->Number(), 0);
+  p->Load(root);
+  EXPECT_EQ(p->Number(), 3);
   EXPECT_THROW(p->Save(nullptr), vcl::EAssertionFailed);
 }
 

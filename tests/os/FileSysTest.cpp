@@ -268,6 +268,15 @@ TEST_F(FileSysTest, WholeFileReadAndAtomicWrite) {
   FileSys::CreateDir(FT / "dir");
   EXPECT_EQ(ErrnoOf([&] { FileSys::WriteFileAtomic(FT / "dir", "x"); }), EISDIR);
   EXPECT_EQ(ErrnoOf([&] { FileSys::WriteFileAtomic(FT / "none/x", "x"); }), ENOENT);
+  // A pipe and links that lead round in a loop name no file to replace: refused and left as they are.
+  ASSERT_EQ(::mkfifo(FT.Native("fifo").c_str(), 0600), 0);
+  fs::create_symlink(FT.Native("loop2"), FT.Native("loop1"));
+  fs::create_symlink(FT.Native("loop1"), FT.Native("loop2"));
+  EXPECT_EQ(ErrnoOf([&] { FileSys::WriteFileAtomic(FT / "fifo", "x"); }), EINVAL);
+  EXPECT_EQ(ErrnoOf([&] { FileSys::WriteFileAtomic(FT / "loop1", "x"); }), ELOOP);
+  EXPECT_TRUE(fs::is_fifo(FT.Native("fifo")));
+  EXPECT_TRUE(fs::is_symlink(FT.Native("loop1")));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"data", "dir", "fifo", "loop1", "loop2"}));
   EXPECT_EQ(ErrnoOf([&] { FileSys::ReadFile(FT / "missing"); }), ENOENT);
   EXPECT_EQ(ErrnoOf([&] { FileSys::ReadFile(FT / "dir"); }), EISDIR);
   EXPECT_TRUE(fs::is_empty(FT.Native("dir")));

@@ -3,6 +3,7 @@
 // sorting and the exported text's bytes; saving and loading profile files, and the files that are
 // no profile; the splitters of the views; the threads dialog; the window made once by the service.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -31,6 +32,16 @@ using profiler::IQvMethodsList;
 using vcl::String;
 
 std::string U8(const String& AS) { return vcl::StringToUtf8(AS); }
+
+/// The messages of the errors the application reports (its OnException) while it lives.
+struct TReportedErrors {
+  TReportedErrors() { vcl::Application()->OnException = vcl::TExceptionEvent(this, &TReportedErrors::Handle); }
+  ~TReportedErrors() { vcl::Application()->OnException = {}; }
+  TReportedErrors(const TReportedErrors&) = delete;
+  TReportedErrors& operator=(const TReportedErrors&) = delete;
+  void Handle(vcl::TObject*, const vcl::Exception& E) { Messages.push_back(U8(E.Message())); }
+  std::vector<std::string> Messages;
+};
 
 class ProfilingWindow : public ::testing::Test {
  protected:
@@ -81,6 +92,12 @@ class ProfilingWindow : public ::testing::Test {
     Call(u"DT", u"TItems", u"Loader", 1800, 1850);
     Call(u"BO", u"TStatement", u"Validate", 1900, 2100);
     FWindow->actStop->Execute();
+  }
+  /// Ctrl+F2 pressed on the window: Stop.
+  void StopWithItsKey() {
+    FWindow->SetFocus();
+    FWs.PressKey(vcl::VK_F2, vcl::ssCtrl);
+    vcl::Application()->ProcessMessages();
   }
   TQvProfilingHandlerFrame* First() { return FWindow->FrameAreaClassMethod(); }
   /// The method texts of the rows of the first view, in view order.
@@ -309,18 +326,11 @@ TEST_F(ProfilingWindow, TheExportIsTabSeparatedUtf16WithAByteOrderMarkInTheFile)
 // Calls of an area that nobody registered (no detail form of its own) show the base detail form:
 // Stop and the keys that move onto their rows report no failure.
 TEST_F(ProfilingWindow, RowsOfAnAreaWithoutItsOwnDetailFormShowTheBaseDetail) {
-  struct TReported {
-    std::vector<std::string> Messages;
-    void Handle(vcl::TObject*, const vcl::Exception& E) { Messages.push_back(U8(E.Message())); }
-  } reported;
-  vcl::Application()->OnException = vcl::TExceptionEvent(&reported, &TReported::Handle);
-  vcl::TScopeExit unhook([] { vcl::Application()->OnException = {}; });
+  TReportedErrors reported;
   FWindow->actStart->Execute();
   Call(u"ZZ", u"TX", u"Go", 0, 5000);
   Call(u"BO", u"TOrder", u"Load", 100, 400);
-  FWindow->SetFocus();
-  FWs.PressKey(vcl::VK_F2, vcl::ssCtrl);
-  vcl::Application()->ProcessMessages();
+  StopWithItsKey();
   ASSERT_FALSE(FHandler->GetEnabled()) << "Ctrl+F2 stops";
   ASSERT_EQ(First()->lvMethodStatistics->ItemCount(), 2);
   EXPECT_EQ(SelectedRow(), "ZZ.TX.Go");
@@ -340,6 +350,65 @@ TEST_F(ProfilingWindow, RowsOfAnAreaWithoutItsOwnDetailFormShowTheBaseDetail) {
   EXPECT_EQ(reported.Messages, std::vector<std::string>{});
 }
 
+// A detail form that cannot show any call, and an area whose detail it is.
+class TFailingDetailForm : public TQvProfilerAreaForm {
+ public:
+  using TQvProfilerAreaForm::TQvProfilerAreaForm;
+
+ protected:
+  void DoUpdateData(const vcl::IPtr<profiler::IQvMethodStatistics>&) override {
+    throw vcl::Exception(u"no such action");
+  }
+};
+
+class TFailingArea : public profiler::TQvProfilerAreaFrame {
+ public:
+  using profiler::TQvProfilerAreaFrame::TQvProfilerAreaFrame;
+  vcl::TComponent* CreateForm(vcl::TComponent* AOwner) override {
+    auto* form = new TFailingDetailForm(AOwner);
+    form->SetProfilerArea(vcl::IPtr<profiler::IQvProfilerAreaFrame>(this));
+    return form;
+  }
+};
+
+// A detail form that cannot show its call (the persistence area's, when the class has no such
+// action any more) is reported once, when its row is selected: Stop still fills every page, and
+// typing a filter or moving the selection back and forth reports nothing more for the same row.
+TEST_F(ProfilingWindow, ADetailThatFailsIsReportedOnceAndStopStillFillsEveryPage) {
+  TReportedErrors reported;
+  FAce.As<profiler::IQvProfilerACeController>()->RegisterArea(vcl::New<TFailingArea>(u"PA", u"Persistence"));
+  FWindow->actStart->Execute();
+  Call(u"PA", u"TX", u"Go", 0, 5000);
+  Call(u"BO", u"TOrder", u"Load", 100, 400);
+  Call(u"BO", u"TOrder", u"Save", 100, 300);
+  StopWithItsKey();
+  ASSERT_FALSE(FHandler->GetEnabled()) << "Ctrl+F2 stops";
+  EXPECT_EQ(First()->lvMethodStatistics->ItemCount(), 3);
+  EXPECT_EQ(FWindow->FrameAreaMethod()->lvMethodStatistics->ItemCount(), 3);
+  EXPECT_EQ(FWindow->FrameArea()->lvMethodStatistics->ItemCount(), 2) << "PA and BO";
+  EXPECT_TRUE(FWindow->actSave->Enabled());
+  EXPECT_EQ(SelectedRow(), "PA.TX.Go");
+  auto* failing = dynamic_cast<TFailingDetailForm*>(First()->SelectedFrameForm());
+  ASSERT_NE(failing, nullptr) << "the failing form stays selected";
+  EXPECT_EQ(reported.Messages, std::vector<std::string>{"no such action"});
+
+  First()->lvMethodStatistics->SetFocus();
+  for (vcl::Word key : {vcl::VK_DOWN, vcl::VK_UP}) {
+    FWs.PressKey(key, 0);
+    vcl::Application()->ProcessMessages();
+  }
+  EXPECT_EQ(SelectedRow(), "PA.TX.Go");
+  EXPECT_EQ(reported.Messages.size(), 2u) << "selected anew after another row: reported anew";
+
+  First()->edMethodStatisticsFilter->SetFocus();
+  FWs.TypeText(u"Go");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(U8(First()->edMethodStatisticsFilter->Text()), "Go");
+  EXPECT_EQ(Rows(), std::vector<std::string>{"PA.TX.Go"});
+  EXPECT_EQ(SelectedRow(), "PA.TX.Go") << "the filter keeps the selected method";
+  EXPECT_EQ(reported.Messages.size(), 2u) << "the same row's failure is not reported again";
+}
+
 TEST_F(ProfilingWindow, ASavedProfileLoadsBackAndTheCaptionNamesIt) {
   Run();
   const String name = File("run.ap");
@@ -350,6 +419,28 @@ TEST_F(ProfilingWindow, ASavedProfileLoadsBackAndTheCaptionNamesIt) {
   EXPECT_EQ(FWindow->FrameAreaMethod()->lvMethodStatistics->ItemCount(), 5);
   EXPECT_EQ(FWindow->FrameArea()->lvMethodStatistics->ItemCount(), 2);
   EXPECT_EQ(FWindow->FileName(), name);
+}
+
+// A pipe, or links that lead round in a loop, where the profile or the rows are saved: refused,
+// and left as they were, with nothing written beside them; the window still names no file.
+TEST_F(ProfilingWindow, SavingOverAPipeOrALinkLoopIsRefusedAndLeavesThemAlone) {
+  Run();
+  const std::filesystem::path pipe = FFolder / "pipe.ap", loop = FFolder / "loop.ap", other = FFolder / "other.ap";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_symlink(other, loop);
+  std::filesystem::create_symlink(loop, other);
+  const String caption = FWindow->Caption();
+  for (const auto& target : {pipe, loop}) {
+    const String name = vcl::Utf8ToString(target.string());
+    EXPECT_THROW(FWindow->SaveToFile(name), vcl::EOSError) << target;
+    EXPECT_THROW(First()->SaveToFile(First()->lvMethodStatistics, name), vcl::EOSError) << target;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_TRUE(std::filesystem::is_symlink(loop));
+  EXPECT_TRUE(std::filesystem::is_symlink(other));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FFolder), {}), 3);
+  EXPECT_EQ(FWindow->Caption(), caption);
+  EXPECT_TRUE(FWindow->FileName().empty());
 }
 
 TEST_F(ProfilingWindow, AFileThatIsNoProfileIsNamedAndWhatWasShownStays) {

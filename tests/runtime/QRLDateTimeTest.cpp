@@ -158,6 +158,10 @@ TEST_F(CentralEuropeanZone, DateTimeToISO8601WritesUtc) {
   EXPECT_EQ(U8(CFxDateTime::DateTimeToISO8601(DT(2024, 7, 1, 1, 0))), "2024-06-30T23:00:00.000Z");
   const TDateTime v = DT(2024, 10, 27, 12, 34, 56, 789);
   EXPECT_EQ(CFxDateTime::ISO8601ToDateTime(CFxDateTime::DateTimeToISO8601(v)), v);
+  // No moment, no text that a reader would take for one.
+  for (const double none : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()})
+    EXPECT_THROW(CFxDateTime::DateTimeToISO8601(none), EConvertError) << none;
 }
 
 TEST_F(CentralEuropeanZone, NullDateStaysNullBothWays) {

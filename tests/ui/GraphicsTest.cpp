@@ -198,6 +198,44 @@ TEST_F(CanvasOnBitmap, TextRectAlignsAndCutsWithAnEllipsis) {
   EXPECT_EQ(log[0], u"Text 0,0 \"ab...\" #000000");
 }
 
+// A text far wider than its cell (a method name of megabytes in a list view row) is cut with a few
+// measurements, about as many characters as the text has, not one measurement per character.
+TEST(Graphics, AVeryLongTextIsCutToItsCellWithAFewMeasurements) {
+  struct TCountingDevice : TRecordingDevice {
+    using TRecordingDevice::TRecordingDevice;
+    size_t Measured = 0;
+    size_t Limit = 0;
+    TSize TextExtent(const TFontSpec& AFont, StringView AText) override {
+      Measured += AText.size();
+      if (Measured > Limit) throw EInvalidOperation(u"the text was measured over and over");
+      return TRecordingDevice::TextExtent(AFont, AText);
+    }
+  };
+  constexpr size_t kLength = 100000;
+  const struct {
+    String Text;
+    Integer Width;
+    const char16_t* Shown;
+  } cases[] = {
+      {u"ab" + String(kLength, u'x'), 30, u"Text 0,0 \"ab...\" #000000"},
+      {u"a\U0001F600" + String(kLength, u'x'), 30, u"Text 0,0 \"a\U0001F600...\" #000000"},
+      {String(kLength, u'x'), 12, u"Text 0,0 \"...\" #000000"},
+      {u"abcdefghij", 30, u"Text 0,0 \"ab...\" #000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Width);
+    std::vector<String> log;
+    TCountingDevice device(log);
+    device.Limit = 3 * c.Text.size() + 1000;
+    TCanvas canvas;
+    canvas.SetDevice(&device);
+    TRect cell{0, 0, c.Width, 20};
+    EXPECT_NO_THROW(canvas.TextRect(cell, c.Text, tfEndEllipsis));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), c.Shown);
+  }
+}
+
 TEST_F(CanvasOnBitmap, DrawStretchDrawAndCopyRectMovePixels) {
   TBitmap red;
   red.SetSize(2, 2);
