@@ -127,7 +127,9 @@ bool TQvMonikerPackageData::HasMoniker() { return GetCollection() ? Package()->H
 void TQvMonikerPackageData::Save() {
   const uint64_t serial = GetSerial();
   TQvMonikerData::Save();
-  if (!IsAlive(serial)) return;  // a handler of the change freed the row
+  // A handler of the change may have freed the row, or taken it out of its collection: it then
+  // shows no entry of the package any more.
+  if (!IsAlive(serial) || !GetCollection()) return;
   // A new object gets its OID on save. Where the OID is the row's key (no ordering key), the
   // collection hears of the new key, as of any other key change.
   const vcl::String key = GetKey();

@@ -612,3 +612,29 @@ TEST_F(FirebirdPrefetch, ARowTheTableNoLongerHoldsLeavesTheRestOfItsPageLoaded) 
 }
 
 }  // namespace
+
+// A handler of the key change that saving reports may also take the saved row out of its collection
+// without freeing it: the row no longer shows an entry of the package, and the save ends there.
+TEST_F(PackageCollections, ARowTakenOutByAHandlerOfItsSaveEndsTheSave) {
+  struct TTaker : vcl::TObject {
+    TQvDataItem* Row = nullptr;
+    void Changed(vcl::TObject*) {
+      if (Row) std::exchange(Row, nullptr)->SetCollection(nullptr);
+    }
+  };
+  Rows({u"A", u"B"});
+  col->SetOrder(1);
+  col->SetSorted(true);
+  TQvMonikerPackageData* row = col->GetPackageData(0);
+  row->GetMoniker();
+  objects[u"1"]->Keys = {u"Z", u"G"};
+  TTaker taker;
+  taker.Row = row;
+  col->SetOnDataChange(vcl::TNotifyEvent(&taker, &TTaker::Changed));
+  row->Save();
+  EXPECT_EQ(objects[u"1"]->Saves, 1);
+  EXPECT_EQ(row->GetCollection(), nullptr);
+  EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"});
+  EXPECT_EQ(package.GetKey(0, 0), u"Z");
+  delete row;
+}
