@@ -640,8 +640,9 @@ void TQvDataCollection::ApplySort() {
   const vcl::IPtr<IQvCustomDataCollection> self(this);  // as in Delete
   CheckOrderKey();
   Sort();
-  Changed();
+  // Sorted before the notification: an item a handler adds meanwhile goes to its key place.
   FSorted = true;
+  Changed();
 }
 
 vcl::String TQvDataCollection::SortWaitText() const {

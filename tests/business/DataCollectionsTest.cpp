@@ -832,3 +832,24 @@ TEST(DataCollections, PrefetchPassesAPageOfAtMostSixtyItemsInTheDirectionAsked) 
 }
 
 }  // namespace
+
+// The change notification of a sort tells of a sorted collection: an item a handler adds then (a
+// data set reloading a row it hears of) takes its key place, and key searches find it.
+TEST(DataCollections, AnItemAddedByAHandlerOfTheSortTakesItsKeyPlace) {
+  struct TAdder : vcl::TObject {
+    TQvDataCollection* Col = nullptr;
+    bool Done = false;
+    void Changed(vcl::TObject*) {
+      if (std::exchange(Done, true)) return;
+      Col->AddItem(new TKeyItem(u"A", u"9"));
+    }
+  };
+  auto col = Collection(ktString, false, {u"C", u"B", u"D"});
+  TAdder adder;
+  adder.Col = col.get();
+  col->SetOnDataChange(vcl::TNotifyEvent(&adder, &TAdder::Changed));
+  col->SetSorted(true);
+  EXPECT_EQ(Keys(*col), (Strings{u"A", u"B", u"C", u"D"}));
+  EXPECT_EQ(col->IndexOfKey(u"A", false, false), 0);
+  EXPECT_EQ(col->IndexOfKey(u"D", false, false), 3);
+}
