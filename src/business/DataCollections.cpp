@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 #include "base/Exceptions.h"
 #include "base/Format.h"
@@ -665,14 +666,35 @@ void TQvDataCollection::Sort() {
   } stop{this};
   TQvDataItemCustomComparer* comparer = FComparers.GetComparer(FKeyDataType, FDescendingOrder);
   VCL_ASSERT_MSG(comparer != nullptr, u"No comparer for the key data type");
-  std::vector<TQvDataItem*> items = FItems.ToVector();
-  std::vector<vcl::String> keys;
-  // The keys read for the sort are kept for the key searches; when some key cannot be read, the
-  // searches read the items' keys again.
-  if (SortDataItems(items, *comparer, keys))
-    FItems.AssignKeyed(items, std::move(keys));
-  else
+  // Reading the keys may change the list (a key computed on demand whose reading deletes or adds
+  // rows): the sort then starts again from the list as it is. Should it still change, the items
+  // sorted that are still in it keep their order and the ones that came in follow them.
+  for (int round = 0;; ++round) {
+    std::vector<TQvDataItem*> items = FItems.ToVector();
+    std::vector<vcl::String> keys;
+    const bool allRead = SortDataItems(items, *comparer, keys);
+    std::unordered_set<TQvDataItem*> held;
+    FItems.ForEach([&](TQvDataItem* AItem) { held.insert(AItem); });
+    const bool same =
+        held.size() == items.size() &&
+        std::all_of(items.begin(), items.end(), [&](TQvDataItem* AItem) { return held.count(AItem) != 0; });
+    if (same) {
+      // The keys read for the sort are kept for the key searches; when some key cannot be read, the
+      // searches read the items' keys again.
+      if (allRead)
+        FItems.AssignKeyed(items, std::move(keys));
+      else
+        FItems.Assign(items);
+      return;
+    }
+    if (round < 2) continue;
+    std::erase_if(items, [&](TQvDataItem* AItem) { return held.erase(AItem) == 0; });
+    FItems.ForEach([&](TQvDataItem* AItem) {
+      if (held.count(AItem) != 0) items.push_back(AItem);
+    });
     FItems.Assign(items);
+    return;
+  }
 }
 
 // ---- prefetch

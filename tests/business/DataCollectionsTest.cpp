@@ -853,3 +853,33 @@ TEST(DataCollections, AnItemAddedByAHandlerOfTheSortTakesItsKeyPlace) {
   EXPECT_EQ(col->IndexOfKey(u"A", false, false), 0);
   EXPECT_EQ(col->IndexOfKey(u"D", false, false), 3);
 }
+
+// A key computed on demand may set off changes of the collection while a sort reads the keys: rows
+// deleted (before or after their own key was read) or a row added. The
+// sort orders the rows the collection then holds, and key searches find each of them.
+TEST(DataComparers, AKeyReadThatChangesTheCollectionLeavesItSortedByWhatItHolds) {
+  struct TRow {
+    const char* Name;
+    int Victim;  // the position of the row deleted by the first key read of row 1, -1 none
+    bool Adds;   // the read adds a row with key "AA"
+    Strings Keys;
+  } rows[] = {{"a row already read is deleted", 0, false, {u"A", u"C"}},
+              {"a row not read yet is deleted", 2, false, {u"B", u"C"}},
+              {"a row is added", -1, true, {u"A", u"AA", u"B", u"C"}}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto col = Collection(ktString, false, {u"B", u"C", u"A"});
+    auto* reader = static_cast<TKeyItem*>(col->GetItem(1));
+    TQvDataItem* victim = row.Victim >= 0 ? col->GetItem(row.Victim) : nullptr;
+    bool done = false;
+    reader->OnKeyRead = [&col, &done, victim, adds = row.Adds](TKeyItem&) {
+      if (std::exchange(done, true)) return;
+      if (victim) col->Remove(victim);
+      if (adds) col->AddItem(new TKeyItem(u"AA", u"9"));
+    };
+    col->SetSorted(true);
+    EXPECT_EQ(Keys(*col), row.Keys);
+    for (size_t k = 0; k < row.Keys.size(); ++k)
+      EXPECT_EQ(col->IndexOfKey(row.Keys[k], false, false), static_cast<vcl::Integer>(k));
+  }
+}
