@@ -205,20 +205,43 @@ TEST_F(PackageCollections, ASavedRowOfACollectionSortedByOIDTakesThePlaceOfItsNe
 }
 
 // A handler of the key change that saving reports (the data set's OnDataChange) may delete the saved
-// row: the save ends there, without touching the freed row.
-TEST_F(PackageCollections, ARowDeletedByAHandlerOfItsSaveEndsTheSave) {
-  Rows({u"A", u"B"});
-  col->SetOrder(1);
-  col->SetSorted(true);
-  TQvMonikerPackageData* row = col->GetPackageData(0);
-  row->GetMoniker();
-  objects[u"1"]->Keys = {u"Z", u"G"};
-  business::test::TRowDeleter deleter(*col, row);
-  row->Save();
-  EXPECT_EQ(objects[u"1"]->Saves, 1);
-  EXPECT_EQ(deleter.Row, nullptr);
-  EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"});
-  EXPECT_EQ(package.GetKey(0, 0), u"Z");
+// row, or take it out of its collection without freeing it: the row then shows no entry of the
+// package, and the save ends there, without touching the freed row or writing through no package.
+TEST_F(PackageCollections, ARowDeletedOrTakenOutByAHandlerOfItsSaveEndsTheSave) {
+  struct TTaker : vcl::TObject {
+    TQvDataItem* Row = nullptr;
+    void Changed(vcl::TObject*) {
+      if (Row) std::exchange(Row, nullptr)->SetCollection(nullptr);
+    }
+  };
+  for (const bool deletes : {true, false}) {
+    SCOPED_TRACE(deletes ? "deleted" : "taken out");
+    package.Clear();
+    objects.clear();
+    Rows({u"A", u"B"});
+    col->SetOrder(1);
+    col->SetSorted(true);
+    TQvMonikerPackageData* row = col->GetPackageData(0);
+    row->GetMoniker();
+    objects[u"1"]->Keys = {u"Z", u"G"};
+    business::test::TRowDeleter deleter(*col, deletes ? row : nullptr);
+    TTaker taker;
+    if (!deletes) {
+      taker.Row = row;
+      col->SetOnDataChange(vcl::TNotifyEvent(&taker, &TTaker::Changed));
+    }
+    row->Save();
+    col->SetOnDataChange({});
+    EXPECT_EQ(objects[u"1"]->Saves, 1);
+    EXPECT_EQ(deleter.Row, nullptr);
+    EXPECT_EQ(taker.Row, nullptr);
+    EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"});
+    EXPECT_EQ(package.GetKey(0, 0), u"Z");
+    if (!deletes) {
+      EXPECT_EQ(row->GetCollection(), nullptr);
+      delete row;
+    }
+  }
 }
 
 // The data set that shows the package may let its collection go, the last reference to it, from a
@@ -612,29 +635,3 @@ TEST_F(FirebirdPrefetch, ARowTheTableNoLongerHoldsLeavesTheRestOfItsPageLoaded) 
 }
 
 }  // namespace
-
-// A handler of the key change that saving reports may also take the saved row out of its collection
-// without freeing it: the row no longer shows an entry of the package, and the save ends there.
-TEST_F(PackageCollections, ARowTakenOutByAHandlerOfItsSaveEndsTheSave) {
-  struct TTaker : vcl::TObject {
-    TQvDataItem* Row = nullptr;
-    void Changed(vcl::TObject*) {
-      if (Row) std::exchange(Row, nullptr)->SetCollection(nullptr);
-    }
-  };
-  Rows({u"A", u"B"});
-  col->SetOrder(1);
-  col->SetSorted(true);
-  TQvMonikerPackageData* row = col->GetPackageData(0);
-  row->GetMoniker();
-  objects[u"1"]->Keys = {u"Z", u"G"};
-  TTaker taker;
-  taker.Row = row;
-  col->SetOnDataChange(vcl::TNotifyEvent(&taker, &TTaker::Changed));
-  row->Save();
-  EXPECT_EQ(objects[u"1"]->Saves, 1);
-  EXPECT_EQ(row->GetCollection(), nullptr);
-  EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"});
-  EXPECT_EQ(package.GetKey(0, 0), u"Z");
-  delete row;
-}
