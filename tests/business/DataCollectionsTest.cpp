@@ -883,3 +883,62 @@ TEST(DataComparers, AKeyReadThatChangesTheCollectionLeavesItSortedByWhatItHolds)
       EXPECT_EQ(col->IndexOfKey(row.Keys[k], false, false), static_cast<vcl::Integer>(k));
   }
 }
+
+// A key, group key or ID computed on demand may set off the deletion of rows while the collection
+// walks its items reading them (a key search, the group numbers, the search by ID): the walk ends
+// with the list, and a binary search that cannot go on says so (IndexOutOfBounds).
+TEST(DataCollections, AReadThatDeletesRowsEndsTheWalkWithTheList) {
+  class TGroupItem : public TKeyItem {
+   public:
+    using TKeyItem::TKeyItem;
+    std::function<void()> OnRead;
+    vcl::String GetGroupKey() override {
+      if (OnRead) std::exchange(OnRead, nullptr)();
+      return TKeyItem::GetGroupKey();
+    }
+    vcl::String GetID() override {
+      if (OnRead) std::exchange(OnRead, nullptr)();
+      return TKeyItem::GetID();
+    }
+  };
+  enum TWalk { kScan, kBinary, kGroups, kByID };
+  const struct {
+    const char* Name;
+    TWalk Walk;
+  } rows[] = {{"key search of an unsorted collection", kScan},
+              {"key search of a sorted collection", kBinary},
+              {"group numbers", kGroups},
+              {"search by ID", kByID}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto col = vcl::New<TQvDataCollection>(nullptr);
+    for (const char16_t* key : {u"A", u"B", u"C", u"D"}) col->AddItem(new TGroupItem(key, key, key));
+    if (row.Walk == kBinary) col->SortedSoftly();  // in key order, no keys held beside the items
+    auto* reader = static_cast<TGroupItem*>(col->GetItem(row.Walk == kBinary ? 1 : 0));
+    const auto deleteTail = [&col] {
+      col->Delete(3);
+      col->Delete(2);
+    };
+    reader->OnKeyRead = [&deleteTail](TKeyItem& AItem) {
+      AItem.OnKeyRead = nullptr;
+      deleteTail();
+    };
+    switch (row.Walk) {
+      case kScan: EXPECT_EQ(col->IndexOfKey(u"D", false, false), -1); break;
+      case kBinary: EXPECT_EQ(ErrorCode([&] { col->IndexOfKey(u"Z", false, true); }), 3400); break;
+      case kGroups:
+        reader->OnKeyRead = nullptr;
+        reader->OnRead = deleteTail;
+        col->SetGroupKeyName(u"G");
+        col->SetGrouped(true);
+        EXPECT_EQ(col->GetItem(1)->GetGroupID(), 1);
+        break;
+      case kByID:
+        reader->OnKeyRead = nullptr;
+        reader->OnRead = deleteTail;
+        EXPECT_EQ(col->GetItemFromMemory(u"D"), nullptr);
+        break;
+    }
+    EXPECT_EQ(IDs(*col), (Strings{u"A", u"B"}));
+  }
+}
