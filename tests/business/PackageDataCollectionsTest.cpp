@@ -345,6 +345,46 @@ TEST_F(PackageCollections, WalkingTheRowsCostsOneBackendRunPerPage) {
   }
 }
 
+// Making a row's moniker asks the package's OnGetBusinessObject, whose handler may delete rows of the
+// page being prefetched (an object another user deleted meanwhile): the page loads the rows that are
+// left, and the row whose moniker was being made is not touched once freed.
+TEST_F(PackageCollections, ARowDeletedWhileThePageMakesItsMonikersIsPassedOver) {
+  struct TDeleter : vcl::TObject {
+    PackageCollections* Fixture = nullptr;
+    vcl::Integer Cookie = -1;  // the row to delete when the moniker of OID "2" (cookie 1) is made
+    void Get(const vcl::String& AOID, vcl::IPtr<IQvBusinessObject>& AObject) {
+      if (AOID == u"2" && Cookie >= 0)
+        Fixture->col->Remove(Fixture->col->FindDataItem(std::exchange(Cookie, -1)));
+      Fixture->GetObject(AOID, AObject);
+    }
+  };
+  const struct {
+    const char* Name;
+    vcl::Integer Cookie;
+    std::vector<vcl::String> Loaded;
+  } cases[] = {{"a later row", 2, {u"1", u"2", u"4"}}, {"the row itself", 1, {u"1", u"3", u"4"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    package.Clear();
+    objects.clear();
+    Rows({u"A", u"B", u"C", u"D"});
+    auto backend = vcl::New<TFakeBackend>();
+    col->SetPageLoader(vcl::IPtr<IQvEntityPageLoader>(backend.get()));
+    TDeleter deleter;
+    deleter.Fixture = this;
+    deleter.Cookie = c.Cookie;
+    package.OnGetBusinessObject = TQvGetBusinessObjectEvent(&deleter, &TDeleter::Get);
+    col->Prefetch(0, PrefetchNext);
+    package.OnGetBusinessObject = TQvGetBusinessObjectEvent(this, &PackageCollections::GetObject);
+    EXPECT_EQ(col->GetCount(), 3);
+    EXPECT_EQ(backend->PageSizes, std::vector<size_t>{c.Loaded.size()});
+    for (vcl::Integer r = 0; r < col->GetCount(); ++r) {
+      auto* moniker = static_cast<TPackageMonikerDouble*>(col->GetPackageData(r)->GetMoniker().get());
+      if (moniker->EntityValues) EXPECT_EQ(moniker->EntityValues->GetObjId(), col->GetItem(r)->GetID()) << r;
+    }
+  }
+}
+
 /// A package moniker that also takes an external load cache.
 class TCachingMoniker : public TPackageMonikerDouble, public IQvExternalLoadCache {
   VCL_CLASS(TCachingMoniker, TPackageMonikerDouble)
