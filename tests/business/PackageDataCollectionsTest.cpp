@@ -385,6 +385,40 @@ TEST_F(PackageCollections, ARowDeletedWhileThePageMakesItsMonikersIsPassedOver) 
   }
 }
 
+// A row's moniker is made on demand, and the package's OnGetBusinessObject that it asks may delete
+// the row (an object another user deleted meanwhile): reading the row's fields or saving it then
+// works on the object it was given and touches the freed row no more.
+TEST_F(PackageCollections, ARowDeletedWhileItsMonikerIsMadeIsNotTouchedAgain) {
+  struct TDeleter : vcl::TObject {
+    PackageCollections* Fixture = nullptr;
+    bool Armed = true;
+    void Get(const vcl::String& AOID, vcl::IPtr<IQvBusinessObject>& AObject) {
+      if (std::exchange(Armed, false)) Fixture->col->Remove(Fixture->col->FindDataItem(0));
+      Fixture->GetObject(AOID, AObject);
+    }
+  };
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "field values");
+    package.Clear();
+    objects.clear();
+    Rows({u"A", u"B"});
+    TDeleter deleter;
+    deleter.Fixture = this;
+    package.OnGetBusinessObject = TQvGetBusinessObjectEvent(&deleter, &TDeleter::Get);
+    TQvMonikerPackageData* row = col->GetPackageData(0);
+    if (save) {
+      row->Save();
+      EXPECT_EQ(objects[u"1"]->Saves, 1);
+    } else {
+      core::TQvParameters params(u"");
+      // The object of the tests has no field access: the read ends in its interface error.
+      EXPECT_THROW(row->GetFieldValues(&params), vcl::EIntfCastError);
+    }
+    package.OnGetBusinessObject = TQvGetBusinessObjectEvent(this, &PackageCollections::GetObject);
+    EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"});
+  }
+}
+
 /// A package moniker that also takes an external load cache.
 class TCachingMoniker : public TPackageMonikerDouble, public IQvExternalLoadCache {
   VCL_CLASS(TCachingMoniker, TPackageMonikerDouble)
