@@ -4,13 +4,14 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "business/BusinessKeys.h"
 #include "runtime/QRLFormatSettings.h"
 
 namespace business {
 
 namespace {
 
-vcl::String Cut(vcl::StringView AValue) { return vcl::String(AValue.substr(0, 100)); }
+vcl::String Cut(vcl::StringView AValue) { return CutDescriptionText(AValue, 100); }
 
 vcl::String Repeat(char16_t ACh, vcl::Integer ACount) { return ACount > 0 ? vcl::String(ACount, ACh) : vcl::String(); }
 

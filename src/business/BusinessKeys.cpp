@@ -5,6 +5,7 @@
 
 #include "backend/DBFunc.h"
 #include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "business/BusinessTexts.h"
 #include "runtime/QRLFloat.h"
 #include "runtime/QRLString.h"
@@ -12,8 +13,6 @@
 namespace business {
 
 namespace {
-
-vcl::String Cut(vcl::StringView AValue, size_t ALength) { return vcl::String(AValue.substr(0, ALength)); }
 
 template <class T>
 vcl::Integer Sign(T A, T B) {
@@ -33,9 +32,16 @@ vcl::Extended FloatKey(vcl::StringView AKey) {
 
 }  // namespace
 
-void TQvBusinessKeyDescRecord::SetName(vcl::StringView AValue) { FName = Cut(AValue, 30); }
+vcl::String CutDescriptionText(vcl::StringView AValue, size_t AMost) {
+  if (AValue.size() <= AMost) return vcl::String(AValue);
+  return vcl::String(AValue.substr(0, vcl::InsideSurrogatePair(AValue, AMost) ? AMost - 1 : AMost));
+}
 
-void TQvBusinessKeyDescRecord::SetDisplayName(vcl::StringView AValue) { FDisplayName = Cut(AValue, 30); }
+void TQvBusinessKeyDescRecord::SetName(vcl::StringView AValue) { FName = CutDescriptionText(AValue, 30); }
+
+void TQvBusinessKeyDescRecord::SetDisplayName(vcl::StringView AValue) {
+  FDisplayName = CutDescriptionText(AValue, 30);
+}
 
 void TQvBusinessKeyDescRecord::SetSQL(vcl::StringView AValue) { FSQL = backend::ExpandSQLMacros(AValue, false); }
 

@@ -26,6 +26,10 @@ using qrl::ktFloat;
 using qrl::ktCurrency;
 using qrl::ktDateTime;
 
+/// The first AMost code units of AValue, the texts of key and field descriptions cut to their
+/// longest; a character of two units (a surrogate pair) that the cut would halve is left out whole.
+vcl::String CutDescriptionText(vcl::StringView AValue, size_t AMost);
+
 enum TQvBusinessKeyFlag : uint8_t {
   kfDefault,
   kfInternal,

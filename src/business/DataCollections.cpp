@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 #include "base/Exceptions.h"
 #include "base/Format.h"
@@ -123,7 +124,9 @@ void TQvDataCollection::RecalculateGroupIDs(vcl::Integer AFromIndex) {
     current = before->GetGroupKey();
     start = AFromIndex;
   }
-  for (vcl::Integer i = start; i < count; ++i) {
+  // Reading a group key may change the list (a key computed on demand whose reading deletes rows):
+  // the walk ends with the list.
+  for (vcl::Integer i = start; i < count && i < GetCount(); ++i) {
     TQvDataItem* item = FItems.Get(static_cast<size_t>(i));
     vcl::String k = item->GetGroupKey();
     if (k != current) {
@@ -429,7 +432,7 @@ vcl::Integer TQvDataCollection::IndexOfKey(const vcl::String& AKey, bool Partial
                : -1;
   }
   if (!FSorted) {
-    for (vcl::Integer i = 0; i < count; ++i)
+    for (vcl::Integer i = 0; i < count && i < GetCount(); ++i)  // a key read may delete rows
       if (CfxBusinessKey::Compare(FKeyDataType, Cut(FItems.Get(static_cast<size_t>(i))->GetKey(), Partial, len),
                                   AKey) == 0)
         return i;
@@ -442,8 +445,16 @@ vcl::Integer TQvDataCollection::SearchItemKeys(const vcl::String& AKey, bool APa
                                                const TQvDataItem* ASkip) {
   const std::ptrdiff_t skip = ASkip != nullptr ? FItems.IndexOf(ASkip) : -1;
   const vcl::Integer count = GetCount() - (skip >= 0 ? 1 : 0);
+  const auto place = [&](vcl::Integer AAt) {
+    return static_cast<size_t>(skip >= 0 && AAt >= skip ? AAt + 1 : AAt);
+  };
   const auto item = [&](vcl::Integer AAt) {
-    return FItems.Get(static_cast<size_t>(skip >= 0 && AAt >= skip ? AAt + 1 : AAt));
+    // A key read may have deleted rows (a key computed on demand): the search cannot go on.
+    if (place(AAt) >= FItems.Size()) RaiseIndexOutOfBounds();
+    return FItems.Get(place(AAt));
+  };
+  const auto prefetch = [&](vcl::Integer AAt) {
+    if (place(AAt) < FItems.Size()) __builtin_prefetch(FItems.Get(place(AAt)));
   };
   const size_t len = AKey.size();
   vcl::Integer lo = 0, hi = count - 1, mid = -1, last = -1, result = -1;
@@ -454,8 +465,8 @@ vcl::Integer TQvDataCollection::SearchItemKeys(const vcl::String& AKey, bool APa
     mid = middle(lo, hi);
     // The next probe is one of two items; asking the processor for both now overlaps their memory
     // reads with this comparison (items of a large collection are rarely in the caches).
-    if (mid - 1 >= lo) __builtin_prefetch(item(middle(lo, mid - 1)));
-    if (mid + 1 <= hi) __builtin_prefetch(item(middle(mid + 1, hi)));
+    if (mid - 1 >= lo) prefetch(middle(lo, mid - 1));
+    if (mid + 1 <= hi) prefetch(middle(mid + 1, hi));
     vcl::Integer c = CfxBusinessKey::Compare(FKeyDataType, Cut(item(mid)->GetKey(), APartial, len), AKey);
     if (FDescendingOrder) c = -c;
     last = c;
@@ -512,7 +523,7 @@ vcl::Integer TQvDataCollection::GetDataItemIndexByOID(const vcl::String& AOID) {
 
 TQvDataItem* TQvDataCollection::GetItemFromMemory(const vcl::String& AID) {
   const vcl::Integer count = GetCount();
-  for (vcl::Integer i = 0; i < count; ++i) {
+  for (vcl::Integer i = 0; i < count && i < GetCount(); ++i) {  // reading an ID may delete rows
     TQvDataItem* item = FItems.Get(static_cast<size_t>(i));
     if (item->GetID() == AID) return item;
   }
@@ -528,7 +539,7 @@ vcl::IPtr<IQvDataItemList> TQvDataCollection::GetAllItems() {
 void TQvDataCollection::FillAllIDToParam(core::TQvParameter* AParam) {
   core::TQvParameters* list = AParam->AsList();
   const vcl::Integer count = GetCount();
-  for (vcl::Integer i = 0; i < count; ++i)
+  for (vcl::Integer i = 0; i < count && i < GetCount(); ++i)  // reading an ID may delete rows
     list->NewFromDataType(core::dtString, u"")->SetAsString(FItems.Get(static_cast<size_t>(i))->GetID());
 }
 
@@ -640,8 +651,9 @@ void TQvDataCollection::ApplySort() {
   const vcl::IPtr<IQvCustomDataCollection> self(this);  // as in Delete
   CheckOrderKey();
   Sort();
-  Changed();
+  // Sorted before the notification: an item a handler adds meanwhile goes to its key place.
   FSorted = true;
+  Changed();
 }
 
 vcl::String TQvDataCollection::SortWaitText() const {
@@ -664,14 +676,35 @@ void TQvDataCollection::Sort() {
   } stop{this};
   TQvDataItemCustomComparer* comparer = FComparers.GetComparer(FKeyDataType, FDescendingOrder);
   VCL_ASSERT_MSG(comparer != nullptr, u"No comparer for the key data type");
-  std::vector<TQvDataItem*> items = FItems.ToVector();
-  std::vector<vcl::String> keys;
-  // The keys read for the sort are kept for the key searches; when some key cannot be read, the
-  // searches read the items' keys again.
-  if (SortDataItems(items, *comparer, keys))
-    FItems.AssignKeyed(items, std::move(keys));
-  else
+  // Reading the keys may change the list (a key computed on demand whose reading deletes or adds
+  // rows): the sort then starts again from the list as it is. Should it still change, the items
+  // sorted that are still in it keep their order and the ones that came in follow them.
+  for (int round = 0;; ++round) {
+    std::vector<TQvDataItem*> items = FItems.ToVector();
+    std::vector<vcl::String> keys;
+    const bool allRead = SortDataItems(items, *comparer, keys);
+    std::unordered_set<TQvDataItem*> held;
+    FItems.ForEach([&](TQvDataItem* AItem) { held.insert(AItem); });
+    const bool same =
+        held.size() == items.size() &&
+        std::all_of(items.begin(), items.end(), [&](TQvDataItem* AItem) { return held.count(AItem) != 0; });
+    if (same) {
+      // The keys read for the sort are kept for the key searches; when some key cannot be read, the
+      // searches read the items' keys again.
+      if (allRead)
+        FItems.AssignKeyed(items, std::move(keys));
+      else
+        FItems.Assign(items);
+      return;
+    }
+    if (round < 2) continue;
+    std::erase_if(items, [&](TQvDataItem* AItem) { return held.erase(AItem) == 0; });
+    FItems.ForEach([&](TQvDataItem* AItem) {
+      if (held.count(AItem) != 0) items.push_back(AItem);
+    });
     FItems.Assign(items);
+    return;
+  }
 }
 
 // ---- prefetch

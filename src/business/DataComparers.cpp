@@ -104,23 +104,27 @@ bool SortDataItems(std::vector<TQvDataItem*>& AItems, const TQvDataItemCustomCom
                    std::vector<vcl::String>& AKeys) {
   struct TRow {
     TQvDataItem* Item;
+    uint64_t Serial;
     bool Ok;
     vcl::String Key;
     vcl::String ID;
   };
   std::vector<TRow> rows;
   rows.reserve(AItems.size());
-  bool allRead = true;
-  for (TQvDataItem* item : AItems) {
-    TRow row{item, false, {}, {}};
-    row.Ok = ReadKey(item, row.Key);
-    allRead = allRead && row.Ok;
-    row.ID = ReadID(item);
-    rows.push_back(std::move(row));
+  for (TQvDataItem* item : AItems) rows.push_back(TRow{item, item->GetSerial(), false, {}, {}});
+  // Reading a key may free other items (a row computed on demand whose loading deletes rows): an
+  // item is read only while it lives, and one freed on the way is left out.
+  for (TRow& row : rows) {
+    if (!TQvDataItem::IsAlive(row.Serial)) continue;
+    row.Ok = ReadKey(row.Item, row.Key);
+    if (TQvDataItem::IsAlive(row.Serial)) row.ID = ReadID(row.Item);
   }
+  std::erase_if(rows, [](const TRow& ARow) { return !TQvDataItem::IsAlive(ARow.Serial); });
+  const bool allRead = std::all_of(rows.begin(), rows.end(), [](const TRow& ARow) { return ARow.Ok; });
   std::stable_sort(rows.begin(), rows.end(), [&](const TRow& L, const TRow& R) {
     return CompareRead(AComparer, L.Ok, L.Key, L.ID, R.Ok, R.Key, R.ID) < 0;
   });
+  AItems.resize(rows.size());
   AKeys.clear();
   AKeys.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {

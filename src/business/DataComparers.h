@@ -81,6 +81,8 @@ class TQvComparerCache {
 void SortDataItems(std::vector<TQvDataItem*>& AItems, const TQvDataItemCustomComparer& AComparer);
 /// As SortDataItems; AKeys receives the keys it read, in the sorted order (AKeys[i] is the key of
 /// AItems[i]). Answers false when some item's key could not be read (its entry of AKeys is empty).
+/// An item freed while the keys are read (by what another item's key read set off) is left out of
+/// AItems.
 bool SortDataItems(std::vector<TQvDataItem*>& AItems, const TQvDataItemCustomComparer& AComparer,
                    std::vector<vcl::String>& AKeys);
 

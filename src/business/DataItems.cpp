@@ -227,10 +227,14 @@ void TQvDataItem::ProfilerExit(const vcl::String& AMethod) {
 
 void TQvMonikerData::GetFieldValues(core::TQvParameters* AParams) {
   ProfilerEnter(u"GetFieldValues");
-  vcl::TScopeExit exit([this] { ProfilerExit(u"GetFieldValues"); });
+  // Making the moniker may call out (a package's OnGetBusinessObject) and what it calls may free
+  // this row: the object is taken once, and nothing of the row is touched after it.
+  vcl::TScopeExit exit(ProfilerExitStep(this, u"GetFieldValues"));
+  vcl::IPtr<IQvBusinessObject> object;
   bool invalid;
   try {
-    invalid = (ObjectOf(this)->GetState() & ObjectState(osInvalid)) != 0;
+    object = ObjectOf(this);
+    invalid = (object->GetState() & ObjectState(osInvalid)) != 0;
   } catch (const std::exception&) {
     invalid = true;
   }
@@ -239,7 +243,7 @@ void TQvMonikerData::GetFieldValues(core::TQvParameters* AParams) {
     for (vcl::Integer i = 0; i < n; ++i) AParams->GetParam(i)->ClearData();
     return;
   }
-  const vcl::IPtr<IQvBusinessData> data = As<IQvBusinessData>(ObjectOf(this));
+  const vcl::IPtr<IQvBusinessData> data = As<IQvBusinessData>(object);
   vcl::IPtr<qrl::IRc<core::TQvParameters>> enabled;
   if (data->ExcludeDisabledFields(AParams, enabled, false, false)) {
     data->GetFieldValues(enabled->Get(), false);
@@ -252,6 +256,7 @@ void TQvMonikerData::GetFieldValues(core::TQvParameters* AParams) {
 void TQvMonikerData::SetFieldValues(core::TQvParameters* AParams) {
   ProfilerEnter(u"SetFieldValues");
   vcl::TScopeExit exit(ProfilerExitStep(this, u"SetFieldValues"));
+  const uint64_t serial = GetSerial();
   const vcl::IPtr<IQvBusinessData> data = As<IQvBusinessData>(ObjectOf(this));
   vcl::IPtr<qrl::IRc<core::TQvParameters>> enabled;
   if (data->ExcludeDisabledFields(AParams, enabled, true, false)) {
@@ -260,20 +265,22 @@ void TQvMonikerData::SetFieldValues(core::TQvParameters* AParams) {
   } else {
     data->SetFieldValues(AParams);
   }
-  DataChanged();
+  if (IsAlive(serial)) DataChanged();  // a row freed while its moniker was made hears nothing
 }
 
 void TQvMonikerData::Refresh() {
   if (!HasMoniker()) return;
+  const uint64_t serial = GetSerial();
   const vcl::IPtr<IQvBusinessMoniker> moniker = GetMoniker();
   if (!moniker->IsLoaded() || (moniker->GetState() & ObjectState(osNew)) != 0) return;
   moniker->GetBusinessObject()->Refresh();
-  DataChanged();
+  if (IsAlive(serial)) DataChanged();
 }
 
 void TQvMonikerData::Save() {
+  const uint64_t serial = GetSerial();
   ObjectOf(this)->Save();
-  DataChanged();
+  if (IsAlive(serial)) DataChanged();  // a row freed while its moniker was made hears nothing
 }
 
 void TQvMonikerData::Delete() { ObjectOf(this)->Delete(); }
@@ -315,11 +322,12 @@ vcl::String TQvMonikerData::GetDisplayName() {
 
 bool TQvMonikerData::NeedRefreshBeforeEdit() {
   bool result = TQvDataItem::NeedRefreshBeforeEdit();
+  const vcl::String oid = GetMonikerOID();  // read before the moniker is made, which may free the row
   const vcl::IPtr<IQvBusinessObject> object = ObjectOf(this);
   const vcl::TGUID persistClsid = As<backend::IQvPersistenceInfo>(object)->GetPersistClassId();
   const vcl::IPtr<IQvObjectSpace> space = As<IQvObjectSpaceKeeper>(object)->GetObjectSpace();
   vcl::Integer stored = 0;
-  if (CFxDynammicSqlClass::GetObjectVersion(space, persistClsid, GetMonikerOID(), stored))
+  if (CFxDynammicSqlClass::GetObjectVersion(space, persistClsid, oid, stored))
     result = object->GetVersion() != stored;
   else
     result = false;

@@ -101,7 +101,11 @@ vcl::String TQvMonikerPackageData::GetAdditionalKeyByExpression(const vcl::Strin
 vcl::IPtr<IQvBusinessMoniker> TQvMonikerPackageData::GetMoniker() {
   TQvMonikerPackage* package = Package();
   VCL_ASSERT_MSG(package != nullptr, u"A package row needs its collection");
+  const uint64_t serial = GetSerial();
   vcl::IPtr<IQvBusinessMoniker> moniker = package->GetMoniker(FCookie);
+  // Making the moniker calls out (the package's OnGetBusinessObject), and what it calls may delete
+  // this row: the moniker is handed out all the same, the freed row is not touched.
+  if (!IsAlive(serial)) return moniker;
   if (!FAlreadyCalledConnectToExternalLoadCache) {
     FAlreadyCalledConnectToExternalLoadCache = true;
     ConnectToExternalLoadCache(moniker);
@@ -127,7 +131,9 @@ bool TQvMonikerPackageData::HasMoniker() { return GetCollection() ? Package()->H
 void TQvMonikerPackageData::Save() {
   const uint64_t serial = GetSerial();
   TQvMonikerData::Save();
-  if (!IsAlive(serial)) return;  // a handler of the change freed the row
+  // A handler of the change may have freed the row, or taken it out of its collection: it then
+  // shows no entry of the package any more.
+  if (!IsAlive(serial) || !GetCollection()) return;
   // A new object gets its OID on save. Where the OID is the row's key (no ordering key), the
   // collection hears of the new key, as of any other key change.
   const vcl::String key = GetKey();
@@ -219,12 +225,20 @@ void TQvCustPackageDataCollection::DoPrefetch(const std::vector<TQvDataItem*>& A
   std::vector<vcl::String> ids;
   monikers.reserve(AItems.size());
   ids.reserve(AItems.size());
-  for (TQvDataItem* item : AItems) {
-    auto* row = dynamic_cast<TQvMonikerPackageData*>(item);
+  std::vector<uint64_t> serials;
+  for (TQvDataItem* item : AItems) serials.push_back(item->GetSerial());
+  // Making a row's moniker calls out (the package's OnGetBusinessObject), and what it calls may
+  // delete rows of the page, this one included: a row freed meanwhile is passed over.
+  for (size_t k = 0; k < AItems.size(); ++k) {
+    if (!TQvDataItem::IsAlive(serials[k])) continue;
+    auto* row = dynamic_cast<TQvMonikerPackageData*>(AItems[k]);
     if (!row) throw vcl::EInvalidCast(u"Invalid class typecast");
-    monikers.push_back(row->GetMoniker());
+    vcl::IPtr<IQvBusinessMoniker> moniker = row->GetMoniker();
+    if (!TQvDataItem::IsAlive(serials[k])) continue;
+    monikers.push_back(std::move(moniker));
     ids.push_back(row->GetID());
   }
+  if (monikers.empty()) return;
   const vcl::TGUID clsid = monikers.front()->GetCLSID();
   const std::vector<vcl::IPtr<backend::IEntityValues>> values =
       GetPageLoader()->LoadPage(GetObjectSpace(), clsid, PrefetchFieldNames(), ids);

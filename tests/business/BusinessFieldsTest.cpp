@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/Exceptions.h"
 #include "base/Utf.h"
+#include "business/BusinessKeys.h"
 #include "business/BusinessStructure.h"
 #include "runtime/QRLFormatSettings.h"
 
@@ -39,6 +42,32 @@ TEST(NumberFormat, UsesThePlatformsThousandSeparatorAndRefusesFewerMaxThanMinDec
   const bool grouped = qrl::QRLFormatSettings::New().ThousandSeparator != u'\0';
   EXPECT_EQ(NumberDisplayFormat(10, 2), grouped ? u"#######0,.00" : u"#######0.00");
   EXPECT_THROW(NumberDisplayFormat(10, 1, 2, false), vcl::EAssertionFailed);
+}
+
+// The texts of field and key descriptions are cut to their longest; a character of two code units
+// (a surrogate pair, such as an emoji) that the cut would halve is left out whole, so that no half
+// of it remains to be shown or stored.
+TEST(DescriptionTexts, ACutNeverHalvesACharacterOfTwoUnits) {
+  const vcl::String emoji = u"\U0001F600";
+  struct TRow {
+    const char* Name;
+    size_t Most;
+    std::function<vcl::String(const vcl::String&)> Set;
+  } rows[] = {
+      {"field label", 100, [](const vcl::String& AText) { TQvBusinessFieldDescRecord f; f.SetDisplayLabel(AText); return f.DisplayLabel(); }},
+      {"field hint", 100, [](const vcl::String& AText) { TQvBusinessFieldDescRecord f; f.SetDisplayHint(AText); return f.DisplayHint(); }},
+      {"field format", 100, [](const vcl::String& AText) { TQvBusinessFieldDescRecord f; f.SetDisplayFormat(AText); return f.DisplayFormat(); }},
+      {"key name", 30, [](const vcl::String& AText) { TQvBusinessKeyDescRecord k; k.SetName(AText); return k.Name(); }},
+      {"key caption", 30, [](const vcl::String& AText) { TQvBusinessKeyDescRecord k; k.SetDisplayName(AText); return k.DisplayName(); }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const vcl::String head(row.Most - 1, u'a');
+    EXPECT_EQ(row.Set(head + emoji + u"b"), head);             // the pair would be halved: left out
+    EXPECT_EQ(row.Set(head.substr(1) + emoji + u"b"), head.substr(1) + emoji);  // it fits whole
+    EXPECT_EQ(row.Set(head + u"b" + emoji), head + u"b");      // cut before it
+    EXPECT_EQ(vcl::StringToUtf8(row.Set(head + emoji)).find("\xEF\xBF\xBD"), std::string::npos);
+  }
 }
 
 TEST(FieldDescRecord, NewRecordDefaultsAndCutTexts) {

@@ -832,3 +832,113 @@ TEST(DataCollections, PrefetchPassesAPageOfAtMostSixtyItemsInTheDirectionAsked) 
 }
 
 }  // namespace
+
+// The change notification of a sort tells of a sorted collection: an item a handler adds then (a
+// data set reloading a row it hears of) takes its key place, and key searches find it.
+TEST(DataCollections, AnItemAddedByAHandlerOfTheSortTakesItsKeyPlace) {
+  struct TAdder : vcl::TObject {
+    TQvDataCollection* Col = nullptr;
+    bool Done = false;
+    void Changed(vcl::TObject*) {
+      if (std::exchange(Done, true)) return;
+      Col->AddItem(new TKeyItem(u"A", u"9"));
+    }
+  };
+  auto col = Collection(ktString, false, {u"C", u"B", u"D"});
+  TAdder adder;
+  adder.Col = col.get();
+  col->SetOnDataChange(vcl::TNotifyEvent(&adder, &TAdder::Changed));
+  col->SetSorted(true);
+  EXPECT_EQ(Keys(*col), (Strings{u"A", u"B", u"C", u"D"}));
+  EXPECT_EQ(col->IndexOfKey(u"A", false, false), 0);
+  EXPECT_EQ(col->IndexOfKey(u"D", false, false), 3);
+}
+
+// A key computed on demand may set off changes of the collection while a sort reads the keys: rows
+// deleted (before or after their own key was read) or a row added. The
+// sort orders the rows the collection then holds, and key searches find each of them.
+TEST(DataComparers, AKeyReadThatChangesTheCollectionLeavesItSortedByWhatItHolds) {
+  struct TRow {
+    const char* Name;
+    int Victim;  // the position of the row deleted by the first key read of row 1, -1 none
+    bool Adds;   // the read adds a row with key "AA"
+    Strings Keys;
+  } rows[] = {{"a row already read is deleted", 0, false, {u"A", u"C"}},
+              {"a row not read yet is deleted", 2, false, {u"B", u"C"}},
+              {"a row is added", -1, true, {u"A", u"AA", u"B", u"C"}}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto col = Collection(ktString, false, {u"B", u"C", u"A"});
+    auto* reader = static_cast<TKeyItem*>(col->GetItem(1));
+    TQvDataItem* victim = row.Victim >= 0 ? col->GetItem(row.Victim) : nullptr;
+    bool done = false;
+    reader->OnKeyRead = [&col, &done, victim, adds = row.Adds](TKeyItem&) {
+      if (std::exchange(done, true)) return;
+      if (victim) col->Remove(victim);
+      if (adds) col->AddItem(new TKeyItem(u"AA", u"9"));
+    };
+    col->SetSorted(true);
+    EXPECT_EQ(Keys(*col), row.Keys);
+    for (size_t k = 0; k < row.Keys.size(); ++k)
+      EXPECT_EQ(col->IndexOfKey(row.Keys[k], false, false), static_cast<vcl::Integer>(k));
+  }
+}
+
+// A key, group key or ID computed on demand may set off the deletion of rows while the collection
+// walks its items reading them (a key search, the group numbers, the search by ID): the walk ends
+// with the list, and a binary search that cannot go on says so (IndexOutOfBounds).
+TEST(DataCollections, AReadThatDeletesRowsEndsTheWalkWithTheList) {
+  class TGroupItem : public TKeyItem {
+   public:
+    using TKeyItem::TKeyItem;
+    std::function<void()> OnRead;
+    vcl::String GetGroupKey() override {
+      if (OnRead) std::exchange(OnRead, nullptr)();
+      return TKeyItem::GetGroupKey();
+    }
+    vcl::String GetID() override {
+      if (OnRead) std::exchange(OnRead, nullptr)();
+      return TKeyItem::GetID();
+    }
+  };
+  enum TWalk { kScan, kBinary, kGroups, kByID };
+  const struct {
+    const char* Name;
+    TWalk Walk;
+  } rows[] = {{"key search of an unsorted collection", kScan},
+              {"key search of a sorted collection", kBinary},
+              {"group numbers", kGroups},
+              {"search by ID", kByID}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto col = vcl::New<TQvDataCollection>(nullptr);
+    for (const char16_t* key : {u"A", u"B", u"C", u"D"}) col->AddItem(new TGroupItem(key, key, key));
+    if (row.Walk == kBinary) col->SortedSoftly();  // in key order, no keys held beside the items
+    auto* reader = static_cast<TGroupItem*>(col->GetItem(row.Walk == kBinary ? 1 : 0));
+    const auto deleteTail = [&col] {
+      col->Delete(3);
+      col->Delete(2);
+    };
+    reader->OnKeyRead = [&deleteTail](TKeyItem& AItem) {
+      AItem.OnKeyRead = nullptr;
+      deleteTail();
+    };
+    switch (row.Walk) {
+      case kScan: EXPECT_EQ(col->IndexOfKey(u"D", false, false), -1); break;
+      case kBinary: EXPECT_EQ(ErrorCode([&] { col->IndexOfKey(u"Z", false, true); }), 3400); break;
+      case kGroups:
+        reader->OnKeyRead = nullptr;
+        reader->OnRead = deleteTail;
+        col->SetGroupKeyName(u"G");
+        col->SetGrouped(true);
+        EXPECT_EQ(col->GetItem(1)->GetGroupID(), 1);
+        break;
+      case kByID:
+        reader->OnKeyRead = nullptr;
+        reader->OnRead = deleteTail;
+        EXPECT_EQ(col->GetItemFromMemory(u"D"), nullptr);
+        break;
+    }
+    EXPECT_EQ(IDs(*col), (Strings{u"A", u"B"}));
+  }
+}

@@ -205,20 +205,43 @@ TEST_F(PackageCollections, ASavedRowOfACollectionSortedByOIDTakesThePlaceOfItsNe
 }
 
 // A handler of the key change that saving reports (the data set's OnDataChange) may delete the saved
-// row: the save ends there, without touching the freed row.
-TEST_F(PackageCollections, ARowDeletedByAHandlerOfItsSaveEndsTheSave) {
-  Rows({u"A", u"B"});
-  col->SetOrder(1);
-  col->SetSorted(true);
-  TQvMonikerPackageData* row = col->GetPackageData(0);
-  row->GetMoniker();
-  objects[u"1"]->Keys = {u"Z", u"G"};
-  business::test::TRowDeleter deleter(*col, row);
-  row->Save();
-  EXPECT_EQ(objects[u"1"]->Saves, 1);
-  EXPECT_EQ(deleter.Row, nullptr);
-  EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"});
-  EXPECT_EQ(package.GetKey(0, 0), u"Z");
+// row, or take it out of its collection without freeing it: the row then shows no entry of the
+// package, and the save ends there, without touching the freed row or writing through no package.
+TEST_F(PackageCollections, ARowDeletedOrTakenOutByAHandlerOfItsSaveEndsTheSave) {
+  struct TTaker : vcl::TObject {
+    TQvDataItem* Row = nullptr;
+    void Changed(vcl::TObject*) {
+      if (Row) std::exchange(Row, nullptr)->SetCollection(nullptr);
+    }
+  };
+  for (const bool deletes : {true, false}) {
+    SCOPED_TRACE(deletes ? "deleted" : "taken out");
+    package.Clear();
+    objects.clear();
+    Rows({u"A", u"B"});
+    col->SetOrder(1);
+    col->SetSorted(true);
+    TQvMonikerPackageData* row = col->GetPackageData(0);
+    row->GetMoniker();
+    objects[u"1"]->Keys = {u"Z", u"G"};
+    business::test::TRowDeleter deleter(*col, deletes ? row : nullptr);
+    TTaker taker;
+    if (!deletes) {
+      taker.Row = row;
+      col->SetOnDataChange(vcl::TNotifyEvent(&taker, &TTaker::Changed));
+    }
+    row->Save();
+    col->SetOnDataChange({});
+    EXPECT_EQ(objects[u"1"]->Saves, 1);
+    EXPECT_EQ(deleter.Row, nullptr);
+    EXPECT_EQ(taker.Row, nullptr);
+    EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"});
+    EXPECT_EQ(package.GetKey(0, 0), u"Z");
+    if (!deletes) {
+      EXPECT_EQ(row->GetCollection(), nullptr);
+      delete row;
+    }
+  }
 }
 
 // The data set that shows the package may let its collection go, the last reference to it, from a
@@ -319,6 +342,80 @@ TEST_F(PackageCollections, WalkingTheRowsCostsOneBackendRunPerPage) {
     auto* moniker = static_cast<TPackageMonikerDouble*>(col->GetPackageData(r)->GetMoniker().get());
     ASSERT_NE(moniker->EntityValues, nullptr) << r;
     EXPECT_EQ(moniker->EntityValues->GetObjId(), col->GetItem(r)->GetID()) << r;
+  }
+}
+
+// Making a row's moniker asks the package's OnGetBusinessObject, whose handler may delete rows of the
+// page being prefetched (an object another user deleted meanwhile): the page loads the rows that are
+// left, and the row whose moniker was being made is not touched once freed.
+TEST_F(PackageCollections, ARowDeletedWhileThePageMakesItsMonikersIsPassedOver) {
+  struct TDeleter : vcl::TObject {
+    PackageCollections* Fixture = nullptr;
+    vcl::Integer Cookie = -1;  // the row to delete when the moniker of OID "2" (cookie 1) is made
+    void Get(const vcl::String& AOID, vcl::IPtr<IQvBusinessObject>& AObject) {
+      if (AOID == u"2" && Cookie >= 0)
+        Fixture->col->Remove(Fixture->col->FindDataItem(std::exchange(Cookie, -1)));
+      Fixture->GetObject(AOID, AObject);
+    }
+  };
+  const struct {
+    const char* Name;
+    vcl::Integer Cookie;
+    std::vector<vcl::String> Loaded;
+  } cases[] = {{"a later row", 2, {u"1", u"2", u"4"}}, {"the row itself", 1, {u"1", u"3", u"4"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    package.Clear();
+    objects.clear();
+    Rows({u"A", u"B", u"C", u"D"});
+    auto backend = vcl::New<TFakeBackend>();
+    col->SetPageLoader(vcl::IPtr<IQvEntityPageLoader>(backend.get()));
+    TDeleter deleter;
+    deleter.Fixture = this;
+    deleter.Cookie = c.Cookie;
+    package.OnGetBusinessObject = TQvGetBusinessObjectEvent(&deleter, &TDeleter::Get);
+    col->Prefetch(0, PrefetchNext);
+    package.OnGetBusinessObject = TQvGetBusinessObjectEvent(this, &PackageCollections::GetObject);
+    EXPECT_EQ(col->GetCount(), 3);
+    EXPECT_EQ(backend->PageSizes, std::vector<size_t>{c.Loaded.size()});
+    for (vcl::Integer r = 0; r < col->GetCount(); ++r) {
+      auto* moniker = static_cast<TPackageMonikerDouble*>(col->GetPackageData(r)->GetMoniker().get());
+      if (moniker->EntityValues) EXPECT_EQ(moniker->EntityValues->GetObjId(), col->GetItem(r)->GetID()) << r;
+    }
+  }
+}
+
+// A row's moniker is made on demand, and the package's OnGetBusinessObject that it asks may delete
+// the row (an object another user deleted meanwhile): reading the row's fields or saving it then
+// works on the object it was given and touches the freed row no more.
+TEST_F(PackageCollections, ARowDeletedWhileItsMonikerIsMadeIsNotTouchedAgain) {
+  struct TDeleter : vcl::TObject {
+    PackageCollections* Fixture = nullptr;
+    bool Armed = true;
+    void Get(const vcl::String& AOID, vcl::IPtr<IQvBusinessObject>& AObject) {
+      if (std::exchange(Armed, false)) Fixture->col->Remove(Fixture->col->FindDataItem(0));
+      Fixture->GetObject(AOID, AObject);
+    }
+  };
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "field values");
+    package.Clear();
+    objects.clear();
+    Rows({u"A", u"B"});
+    TDeleter deleter;
+    deleter.Fixture = this;
+    package.OnGetBusinessObject = TQvGetBusinessObjectEvent(&deleter, &TDeleter::Get);
+    TQvMonikerPackageData* row = col->GetPackageData(0);
+    if (save) {
+      row->Save();
+      EXPECT_EQ(objects[u"1"]->Saves, 1);
+    } else {
+      core::TQvParameters params(u"");
+      // The object of the tests has no field access: the read ends in its interface error.
+      EXPECT_THROW(row->GetFieldValues(&params), vcl::EIntfCastError);
+    }
+    package.OnGetBusinessObject = TQvGetBusinessObjectEvent(this, &PackageCollections::GetObject);
+    EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"});
   }
 }
 
