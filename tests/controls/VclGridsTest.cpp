@@ -973,7 +973,7 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
   };
   enum THandler { hSelectCell, hSetEditText, hTopLeft, hClick, hColumnMoved, hMouseLeave, hOtherExit, hWheelDown, hExit, hDblClick };
   enum TAction { aRight, aTab, aDown, aPageDown, aWheel, aClickCell, aShiftClickBelow, aDragSelect, aEnter, aDownInEditor,
-                 aDragColumn, aMouseOut, aScrollBar, aClickOther, aDoubleClick };
+                 aDragColumn, aMouseOut, aScrollBar, aClickOther, aDoubleClick, aTypeInEditor };
   struct TCase {
     THandler Handler;
     TAction Action;
@@ -985,11 +985,12 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
                                      "the wheel", "a click on a cell", "a Shift+click on the row half shown", "a drag over cells", "Enter in the editor", "Down in the editor",
                                      "a column dragged by its title", "the mouse moved off the grid",
                                      "a line down on the scroll bar", "a click on another control",
-                                     "a double click on a cell"};
+                                     "a double click on a cell", "a character typed into the editor"};
   const TCase cases[] = {
       {hSelectCell, aRight},       {hSelectCell, aTab},           {hSelectCell, aPageDown},
       {hSelectCell, aWheel},       {hSelectCell, aClickCell},     {hSelectCell, aDownInEditor},
       {hSetEditText, aEnter},      {hSetEditText, aDownInEditor}, {hSetEditText, aClickCell},
+      {hSetEditText, aTypeInEditor},
       {hTopLeft, aPageDown},       {hTopLeft, aDown}          ,  {hTopLeft, aWheel},          {hTopLeft, aShiftClickBelow},
       {hClick, aRight},            {hClick, aClickCell},          {hColumnMoved, aDragColumn},
       {hSelectCell, aDragSelect},  {hMouseLeave, aMouseOut},      {hOtherExit, aScrollBar},
@@ -1060,6 +1061,7 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
         break;
       case aDownInEditor: FWs.PressKey(vcl::VK_DOWN); break;
       case aDoubleClick: FWs.DoubleClick(grid->Handle(), cellPoint(3, 3)); break;
+      case aTypeInEditor: FWs.TypeText(u"y"); break;
       case aClickOther: {
         auto* other = new vcl::TEdit(FOrm);
         other->SetBounds(0, 250, 100, 20);
