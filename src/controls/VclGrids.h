@@ -397,7 +397,13 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   bool SetCurrentCell(Integer ACol, Integer ARow, bool AMoveAnchor, bool AShow);
   void SetAnchorCell(TGridCoord ANewAnchor);
   void Initialize();
-  void ChangeSize(Integer NewColCount, Integer NewRowCount);
+  /// False when a handler closed the form, with this grid, as the current cell moved onto the grid.
+  bool ChangeSize(Integer NewColCount, Integer NewRowCount);
+  /// Moves the current cell to C, a cell of the grid, after the rows or columns changed; false when
+  /// a handler closed the form, with this grid.
+  bool MoveCurrentOntoGrid(TGridCoord C);
+  /// Ends a drag moving or sizing a column (AColumns) or a row (ARows).
+  void EndDragAcross(bool AColumns, bool ARows);
   void RelocateGridColumn(Integer FromIndex, Integer ToIndex);
   void RelocateGridRow(Integer FromIndex, Integer ToIndex);
   void InvalidateOneCell(Integer ACol, Integer ARow);
