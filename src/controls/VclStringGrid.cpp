@@ -291,9 +291,18 @@ void TStringGridStrings::Clear() {
       FGrid->SetCells(col, row, u"");
     }
   } else if (FIndex < 0) {
-    for (Integer i = GetCount() - 1; i >= 0; --i) {
-      PutObject(i, nullptr);
-      Put(i, u"");
+    // Only rows with a list of cells hold anything: the others stay without one, or a column of a
+    // grid of millions of rows would make a list for every row.
+    const Integer col = -FIndex - 1, rows = GetCount();
+    std::vector<Integer> stored;
+    FGrid->FData->ForAll([&](Integer ARow, void* AP) {
+      if (ARow >= rows) return 1;
+      if (static_cast<TStringSparseList*>(AP)->List().Get(col)) stored.push_back(ARow);
+      return 0;
+    });
+    for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
+      PutObject(*it, nullptr);
+      Put(*it, u"");
     }
   }
 }

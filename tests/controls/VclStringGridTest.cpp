@@ -188,6 +188,24 @@ TEST_F(StringGridTest, CellsAndViews) {
   EXPECT_EQ(FGrid->Cells(1, 4), u"");
 }
 
+// Clearing a column empties its cells, texts and objects, in the rows that hold something; a row
+// that holds nothing stays without a list of cells, so a grid of a million rows clears a column in
+// the time and memory its few cells take.
+TEST_F(StringGridTest, ClearingAColumnTouchesOnlyTheRowsThatHoldSomething) {
+  constexpr Integer kRows = 1000000;
+  FGrid->SetRowCount(kRows);
+  vcl::TObject tag;
+  FGrid->SetCells(1, 5, u"x");
+  FGrid->SetObjects(1, kRows - 1, &tag);
+  FGrid->SetCells(2, 5, u"kept");
+  FGrid->Cols(1)->Clear();
+  EXPECT_EQ(FGrid->Cells(1, 5), u"");
+  EXPECT_EQ(FGrid->Objects(1, kRows - 1), nullptr);
+  EXPECT_EQ(FGrid->Cells(2, 5), u"kept");
+  EXPECT_FALSE(FGrid->HasRowData(6));
+  EXPECT_FALSE(FGrid->HasRowData(kRows / 2));
+}
+
 TEST_F(StringGridTest, MovingColumnsShiftsTheCells) {
   FGrid->SetCells(1, 1, u"one");
   FGrid->SetCells(3, 1, u"three");
