@@ -465,6 +465,12 @@ void TQVclCustomGrid::SetEditorMode(bool AValue) {
   }
 }
 
+Integer TQVclCustomGrid::LineWidthInUse() const noexcept {
+  // A width below 0 draws no line, and one beyond the far position would carry the sums of the
+  // geometry past the integer: the grid lays out and paints with the width kept within both.
+  return std::clamp(FGridLineWidth, 0, kGridFarPos);
+}
+
 void TQVclCustomGrid::SetGridLineWidth(Integer AValue) {
   if (AValue == FGridLineWidth) return;
   FGridLineWidth = AValue;
@@ -611,7 +617,7 @@ void TQVclCustomGrid::ComputeDrawInfoForSize(TGridDrawInfo& D, Integer UseWidth,
   auto fixedInfo = [&](TGridAxisDrawInfo& A, bool AHorz) {
     A.GridBegin = AHorz ? GetHorizontalInset() : GetVerticalInset();
     const TGridOptions lineOpts = AHorz ? (vertLines ? (goFixedVertLine | goVertLine) : 0) : (goFixedHorzLine | goHorzLine);
-    A.EffectiveLineWidth = (FOptions & lineOpts) ? FGridLineWidth : 0;
+    A.EffectiveLineWidth = (FOptions & lineOpts) ? LineWidthInUse() : 0;
     A.FixedCellCount = AHorz ? FFixedCols : FFixedRows;
     A.FirstGridCell = AHorz ? FTopLeft.X : FTopLeft.Y;
     A.GridCellCount = AHorz ? FColCount : FRowCount;
@@ -759,8 +765,8 @@ void TQVclCustomGrid::InvalidateRowEdges(const TGridRect& G) {
   if (!HandleAllocated() || inset <= 0) return;
   TRect r;
   CellRangeToClientRect(G, r, true);
-  TRect a{0, r.Top - FGridLineWidth, inset, r.Bottom};
-  TRect b{ClientWidth() - inset, r.Top - FGridLineWidth, ClientWidth(), r.Bottom};
+  TRect a{0, r.Top - LineWidthInUse(), inset, r.Bottom};
+  TRect b{ClientWidth() - inset, r.Top - LineWidthInUse(), ClientWidth(), r.Bottom};
   InvalidateRect(Handle(), &a, false);
   InvalidateRect(Handle(), &b, false);
 }
@@ -1553,7 +1559,7 @@ void TQVclCustomGrid::PaintAxisLines(const TGridDrawInfo& D, bool Columns, Integ
   if (A.EffectiveLineWidth == 0) return;
   TCanvas& c = *Canvas();
   c.Pen()->SetColor(AColor);
-  c.Pen()->SetWidth(FGridLineWidth);
+  c.Pen()->SetWidth(A.EffectiveLineWidth);
   c.Pen()->SetStyle(psSolid);
   c.Pen()->SetMode(pmCopy);
   const Integer majorStart = Columns ? B.Left : B.Top;

@@ -251,6 +251,8 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   bool EditorMode() const noexcept { return FEditorMode; }
   void SetEditorMode(bool AValue);
   Integer GridLineWidth() const noexcept { return FGridLineWidth; }
+  /// The line width the geometry and the paint use: GridLineWidth kept within 0 and kGridFarPos.
+  Integer LineWidthInUse() const noexcept;
   void SetGridLineWidth(Integer AValue);
   TGridDrawingStyle DrawingStyle() const noexcept { return FDrawingStyle; }
   void SetDrawingStyle(TGridDrawingStyle AValue);

@@ -1078,6 +1078,37 @@ TEST_F(GridTest, ADragWhoseColumnsOrRowsChangeUnderItEndsWithoutMovingOrSizing) 
   }
 }
 
+// A line width at either end of the integer (a stored form can carry any): the grid lays out,
+// scrolls, moves and answers clicks without its sums passing the integer; below 0 no line is drawn.
+TEST_F(GridTest, LineWidthsAtTheIntegerLimitsLayTheGridOut) {
+  FGrid->SetScrollBars(ssBoth);
+  FGrid->SetColCount(30);
+  FGrid->SetRowCount(30);
+  FGrid->SetFocus();
+  Pump();
+  for (const Integer width : {-2147483647 - 1, -5}) {
+    SCOPED_TRACE(width);
+    FGrid->SetGridLineWidth(width);
+    FGrid->Repaint();
+    for (vcl::Word k : {vcl::VK_RIGHT, vcl::VK_DOWN, vcl::VK_NEXT, vcl::VK_END, vcl::VK_HOME}) Key(k);
+    Key(vcl::VK_END, vcl::ssCtrl);
+    EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{29, 29}));
+    Key(vcl::VK_HOME, vcl::ssCtrl);
+    const vcl::TRect cell = FGrid->CellRect(2, 2);
+    FWs.Advance(1000);  // not a double click with the last case's
+    FWs.Click(FGrid->Handle(), {cell.Left + 3, cell.Top + 3});
+    Pump();
+    EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{2, 2})) << "a click lands on its cell";
+  }
+  // The widest: laid out and moved through, not painted (its lines lie beyond the control).
+  FGrid->SetGridLineWidth(2147483647);
+  FGrid->SetCol(5);
+  FGrid->SetRow(5);
+  EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{5, 5}));
+  EXPECT_EQ(FGrid->MouseCoord(3, 3), (TGridCoord{0, 0}));
+  FGrid->SetGridLineWidth(1);
+}
+
 TEST_F(GridTest, WheelMovesTheRowAndUpdateUIStateStopsAtTheGrid) {
   FGrid->SetRowCount(20);
   FGrid->SetFocus();
