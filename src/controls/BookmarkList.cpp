@@ -150,18 +150,24 @@ Integer TBookmarkList::IndexOfInArray(const TBookmark& AItem) const {
 void TBookmarkList::Delete() {
   TDataSet* ds = DataSet();
   if (!ds) return;
-  ds->DisableControls();
-  auto enable = TScopeExit([ds] { ds->EnableControls(); });
-  const std::vector<TBookmark> snapshot = ToArray();
-  // The dataset's handlers of a deletion may close the form, with the grid and this list it owns:
-  // then the selection is gone and the deleting ends.
+  // The dataset's handlers of a deletion, and this list's OnChange as a deleted record leaves it,
+  // may close the form, with the grid and this list it owns (and a dataset the form owns): then the
+  // selection is gone and the deleting ends.
   const bool watched = FGrid != nullptr;
   const TComponentWatch<TQVclCustomDBGrid> grid(FGrid);
+  const TComponentWatch<TDataSet> data(ds);
+  const auto gone = [&] { return (watched && !grid) || !data; };
+  ds->DisableControls();
+  auto enable = TScopeExit([&] {
+    if (data) ds->EnableControls();
+  });
+  const std::vector<TBookmark> snapshot = ToArray();
   for (const TBookmark& b : snapshot) {
     ds->GotoBookmark(b);
     ds->Delete();
-    if (watched && !grid) return;
+    if (gone()) return;
     Remove(b);
+    if (gone()) return;
   }
 }
 
@@ -186,6 +192,7 @@ bool TBookmarkList::Refresh() {
     for (const TBookmark& b : invalid) {
       result = true;
       Remove(b);
+      if (watched && !grid) return result;  // OnChange closed the form
     }
   } else {
     const std::vector<TBookmark> snapshot = ToArray();
@@ -193,6 +200,7 @@ bool TBookmarkList::Refresh() {
       if (!ds->BookmarkValid(b)) {
         result = true;
         Remove(b);
+        if (watched && !grid) return result;  // OnChange closed the form
       }
   }
   return result;

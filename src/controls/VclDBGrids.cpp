@@ -1189,7 +1189,7 @@ void TQVclCustomDBGrid::PerformLayout() {
 void TQVclCustomDBGrid::SetRowHeightsFromFont() {
   Canvas()->Font()->Assign(*Font());
   Integer h = Canvas()->TextHeight(u"Wg") + FVerticalRowPadding;
-  if (FDBOptions & dgRowLines) h += GridLineWidth();
+  if (FDBOptions & dgRowLines) h += LineWidthInUse();
   // DefaultRowHeight discards the individual heights; the titles get theirs again below. The
   // minimum is asked after the new height is in place (here it answers that height).
   if (h != DefaultRowHeight()) SetDefaultRowHeight(h);
@@ -1819,7 +1819,7 @@ TQVclCustomDBGrid* TQVclCustomDBGrid::ShowPopupEditor(TColumn* AColumn, Integer 
   grid->SetParent(host);
   grid->SetDataSource(source);
   Integer right = 0;
-  for (Integer i = 0; i < grid->ColCount(); ++i) right += grid->ColWidths(i) + grid->GridLineWidth();
+  for (Integer i = 0; i < grid->ColCount(); ++i) right += grid->ColWidths(i) + grid->LineWidthInUse();
   const Integer screenW = Screen()->Width(), screenH = Screen()->Height();
   host->SetBounds(at.X, at.Y, Width(), Height());
   host->SetWidth((right > 0 && right < screenW / 2 ? right : screenW / 4) + host->Width() - host->ClientWidth());
@@ -2294,7 +2294,7 @@ void TQVclCustomDBGrid::Scroll(Integer Distance) {
       if (FDBOptions & dgIndicator) InvalidateRow(FSelRow);
       TGridDrawInfo d;
       ComputeDrawInfo(d);
-      const Integer rowH = DefaultRowHeight() + ((FDBOptions & dgRowLines) ? GridLineWidth() : 0);
+      const Integer rowH = DefaultRowHeight() + ((FDBOptions & dgRowLines) ? LineWidthInUse() : 0);
       const TRect area{0, d.Vert.FixedBoundary, ClientWidth(), d.Vert.GridBoundary};
       ScrollWindowEx(Handle(), 0, -Distance * rowH, &area, &area, nullptr, SW_INVALIDATE);
       if (FDBOptions & dgIndicator) InvalidateRow(Row());

@@ -311,7 +311,7 @@ void TQVclCustomGrid::SetColCount(Integer AValue) {
   if (AValue == FColCount) return;
   if (AValue < 1) AValue = 1;
   if (FFixedCols >= AValue) FFixedCols = AValue - 1;
-  ChangeSize(AValue, FRowCount);
+  if (!ChangeSize(AValue, FRowCount)) return;  // OnSelectCell closed the form
   if (FOptions & goRowSelect) {
     FAnchor.X = FColCount - 1;
     Invalidate();
@@ -465,6 +465,12 @@ void TQVclCustomGrid::SetEditorMode(bool AValue) {
   }
 }
 
+Integer TQVclCustomGrid::LineWidthInUse() const noexcept {
+  // A width below 0 draws no line, and one beyond the far position would carry the sums of the
+  // geometry past the integer: the grid lays out and paints with the width kept within both.
+  return std::clamp(FGridLineWidth, 0, kGridFarPos);
+}
+
 void TQVclCustomGrid::SetGridLineWidth(Integer AValue) {
   if (AValue == FGridLineWidth) return;
   FGridLineWidth = AValue;
@@ -611,7 +617,7 @@ void TQVclCustomGrid::ComputeDrawInfoForSize(TGridDrawInfo& D, Integer UseWidth,
   auto fixedInfo = [&](TGridAxisDrawInfo& A, bool AHorz) {
     A.GridBegin = AHorz ? GetHorizontalInset() : GetVerticalInset();
     const TGridOptions lineOpts = AHorz ? (vertLines ? (goFixedVertLine | goVertLine) : 0) : (goFixedHorzLine | goHorzLine);
-    A.EffectiveLineWidth = (FOptions & lineOpts) ? FGridLineWidth : 0;
+    A.EffectiveLineWidth = (FOptions & lineOpts) ? LineWidthInUse() : 0;
     A.FixedCellCount = AHorz ? FFixedCols : FFixedRows;
     A.FirstGridCell = AHorz ? FTopLeft.X : FTopLeft.Y;
     A.GridCellCount = AHorz ? FColCount : FRowCount;
@@ -759,8 +765,8 @@ void TQVclCustomGrid::InvalidateRowEdges(const TGridRect& G) {
   if (!HandleAllocated() || inset <= 0) return;
   TRect r;
   CellRangeToClientRect(G, r, true);
-  TRect a{0, r.Top - FGridLineWidth, inset, r.Bottom};
-  TRect b{ClientWidth() - inset, r.Top - FGridLineWidth, ClientWidth(), r.Bottom};
+  TRect a{0, r.Top - LineWidthInUse(), inset, r.Bottom};
+  TRect b{ClientWidth() - inset, r.Top - LineWidthInUse(), ClientWidth(), r.Bottom};
   InvalidateRect(Handle(), &a, false);
   InvalidateRect(Handle(), &b, false);
 }
@@ -846,7 +852,7 @@ void TQVclCustomGrid::RepaintSelectionChange(const TGridRect& OldSel) {
     if (!p.IsEmpty()) InvalidateRect(Handle(), &p, false);
 }
 
-void TQVclCustomGrid::ChangeSize(Integer NewColCount, Integer NewRowCount) {
+bool TQVclCustomGrid::ChangeSize(Integer NewColCount, Integer NewRowCount) {
   TGridDrawInfo old{};
   if (HandleAllocated()) ComputeDrawInfo(old);
   const Integer oldCols = FColCount, oldRows = FRowCount;
@@ -861,7 +867,7 @@ void TQVclCustomGrid::ChangeSize(Integer NewColCount, Integer NewRowCount) {
     if (!FColAlignments.empty()) SetExtentsCount(FColAlignments, FColCount, FDefaultColAlignment);
     if (!FRowHeights.empty()) SetExtentsCount(FRowHeights, FRowCount, FDefaultRowHeight);
     TGridCoord c{std::min(FCurrent.X, FColCount - 1), std::min(FCurrent.Y, FRowCount - 1)};
-    if (!(c == FCurrent)) SetCurrentCell(c.X, c.Y, true, true);
+    if (!(c == FCurrent) && !MoveCurrentOntoGrid(c)) return false;
     if (!(FAnchor == c)) {
       FAnchor = {std::min(FAnchor.X, FColCount - 1), std::min(FAnchor.Y, FRowCount - 1)};
     }
@@ -883,21 +889,34 @@ void TQVclCustomGrid::ChangeSize(Integer NewColCount, Integer NewRowCount) {
       }
       UpdateScrollRange();
     }
+    return true;
   };
   FColCount = NewColCount;
   FRowCount = NewRowCount;
+  EndDragAcross(NewColCount != oldCols, NewRowCount != oldRows);
   {
     // A failed adjustment puts the old counts back, adjusts again and repaints.
     auto restore = TScopeExit([&] {
       FColCount = oldCols;
       FRowCount = oldRows;
-      adjust();
-      Invalidate();
+      if (adjust()) Invalidate();
     });
-    adjust();
+    if (!adjust()) {
+      restore.Dismiss();
+      return false;
+    }
     restore.Dismiss();
   }
   AfterCountsChanged(oldCols, oldRows);
+  return true;
+}
+
+void TQVclCustomGrid::EndDragAcross(bool AColumns, bool ARows) {
+  // A drag that moves or sizes a column or row holds its index: when the columns or rows change
+  // under it, the drag ends there, or its release would move or size one that is no longer there.
+  const bool columnDrag = FGridState == gsColMoving || FGridState == gsColSizing;
+  const bool rowDrag = FGridState == gsRowMoving || FGridState == gsRowSizing;
+  if ((AColumns && columnDrag) || (ARows && rowDrag)) CancelMode();
 }
 
 void TQVclCustomGrid::RelocateGridColumn(Integer FromIndex, Integer ToIndex) {
@@ -949,13 +968,27 @@ void TQVclCustomGrid::InsertOrRemoveCells(Integer Index, Integer Amount, bool Ro
   if (!Rows && !FTabStops.empty()) GrowOrShrinkExtents(FTabStops, Index, Amount, 1);
   if (!Rows && !FColAlignments.empty()) GrowOrShrinkExtents(FColAlignments, Index, Amount, FDefaultColAlignment);
   count += Amount;
+  EndDragAcross(!Rows, Rows);
   TGridCoord cur = FCurrent;
   Integer& c = Rows ? cur.Y : cur.X;
   if (c >= Index) c = (Amount < 0 && c < Index - Amount) ? Index : c + Amount;
   c = std::clamp(c, 0, count - 1);
   Invalidate();
   AfterCountsChanged(oldCols, oldRows);
-  if (!(cur == FCurrent)) SetCurrentCell(cur.X, cur.Y, true, true);
+  if (!(cur == FCurrent)) MoveCurrentOntoGrid(cur);
+}
+
+bool TQVclCustomGrid::MoveCurrentOntoGrid(TGridCoord C) {
+  // OnSelectCell (or OnSetEditText as the editor's text goes back) may close the form, with this
+  // grid. It may refuse the move too, but a cell it would keep that is gone from the grid is not
+  // its to keep: the grid goes to C all the same.
+  if (!SetCurrentCell(C.X, C.Y, true, true)) return false;
+  if (FCurrent.X >= FColCount || FCurrent.Y >= FRowCount) {
+    FCurrent = C;
+    FAnchor = C;
+    InvalidateOneCell(C.X, C.Y);
+  }
+  return true;
 }
 
 // ---- editor hosting ------------------------------------------------------------------------------
@@ -1526,7 +1559,7 @@ void TQVclCustomGrid::PaintAxisLines(const TGridDrawInfo& D, bool Columns, Integ
   if (A.EffectiveLineWidth == 0) return;
   TCanvas& c = *Canvas();
   c.Pen()->SetColor(AColor);
-  c.Pen()->SetWidth(FGridLineWidth);
+  c.Pen()->SetWidth(A.EffectiveLineWidth);
   c.Pen()->SetStyle(psSolid);
   c.Pen()->SetMode(pmCopy);
   const Integer majorStart = Columns ? B.Left : B.Top;

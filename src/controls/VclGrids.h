@@ -251,6 +251,8 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   bool EditorMode() const noexcept { return FEditorMode; }
   void SetEditorMode(bool AValue);
   Integer GridLineWidth() const noexcept { return FGridLineWidth; }
+  /// The line width the geometry and the paint use: GridLineWidth kept within 0 and kGridFarPos.
+  Integer LineWidthInUse() const noexcept;
   void SetGridLineWidth(Integer AValue);
   TGridDrawingStyle DrawingStyle() const noexcept { return FDrawingStyle; }
   void SetDrawingStyle(TGridDrawingStyle AValue);
@@ -397,7 +399,13 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   bool SetCurrentCell(Integer ACol, Integer ARow, bool AMoveAnchor, bool AShow);
   void SetAnchorCell(TGridCoord ANewAnchor);
   void Initialize();
-  void ChangeSize(Integer NewColCount, Integer NewRowCount);
+  /// False when a handler closed the form, with this grid, as the current cell moved onto the grid.
+  bool ChangeSize(Integer NewColCount, Integer NewRowCount);
+  /// Moves the current cell to C, a cell of the grid, after the rows or columns changed; false when
+  /// a handler closed the form, with this grid.
+  bool MoveCurrentOntoGrid(TGridCoord C);
+  /// Ends a drag moving or sizing a column (AColumns) or a row (ARows).
+  void EndDragAcross(bool AColumns, bool ARows);
   void RelocateGridColumn(Integer FromIndex, Integer ToIndex);
   void RelocateGridRow(Integer FromIndex, Integer ToIndex);
   void InvalidateOneCell(Integer ACol, Integer ARow);

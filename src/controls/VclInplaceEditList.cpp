@@ -164,7 +164,10 @@ void TQVclInplaceEditList::CloseUp(bool AAccept) {
   HideList();
   // The value goes in only where the cell may change (for a data grid this starts the edit).
   if (AAccept && has && chosen != Text() && EditCanModify()) {
+    // The grid hears of the new text at once, and its OnSetEditText may close the form, with this editor.
+    const TComponentWatch<TQVclInplaceEditList> self(this);
     Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
+    if (!self) return;
     SetModified(true);
     if (Grid()) Grid()->SetEditText(Grid()->Col(), Grid()->Row(), chosen);
   }
@@ -318,9 +321,13 @@ void TQVclInplaceEditList::DblClick() {
     const Integer next = cur < 0 || cur + 1 >= n ? 0 : cur + 1;
     const String value = FPickList->Items()->Strings(next);
     FPickList->SetItemIndex(next);
+    // The grid's OnSetEditText, as it hears of the new text, may close the form, with this editor.
+    const TComponentWatch<TQVclInplaceEditList> self(this);
     SetText(value);
+    if (!self) return;
     SetModified(true);
     if (Grid()) Grid()->SetEditText(Grid()->Col(), Grid()->Row(), value);
+    if (!self) return;
     SelectAll();
   } else if (FEditStyle == esEllipsis) {
     FireEditButtonClick();

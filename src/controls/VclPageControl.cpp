@@ -559,7 +559,13 @@ void TQVclCustomTabControl::Paint() {
     c.Brush()->SetColor(highlighted ? clHighlight : active ? clWindow : clBtnFace);
     c.Pen()->SetColor(clBtnShadow);
     if (FOwnerDraw) {
-      DrawTab(i, r, active);
+      // OnDrawTab may close the form for good, with this control, or take tabs away: the paint
+      // ends there (a control that is left paints its tabs again).
+      if (!Survives(this, [&] { DrawTab(i, r, active); })) return;
+      if (FTabItems.size() != rects.size()) {
+        Invalidate();
+        return;
+      }
       continue;
     }
     c.Rectangle(r);

@@ -1,6 +1,7 @@
 #include "controls/VclStringGrid.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "base/ComponentStreams.h"
 #include "base/Format.h"
@@ -11,6 +12,7 @@ namespace qvcl {
 using namespace vcl;
 
 namespace {
+constexpr Integer MaxInt = std::numeric_limits<Integer>::max();
 [[noreturn]] void ListIndexError(Integer AIndex) { throw EListError(Format(u"List index out of bounds (%d)", {AIndex})); }
 }  // namespace
 
@@ -82,13 +84,14 @@ void* TSparseList::Get(Integer AIndex) const {
 }
 
 void TSparseList::Put(Integer AIndex, void* AItem) {
-  if (AIndex < 0) ListIndexError(AIndex);
+  // An item at the largest index would leave no Count to tell of it.
+  if (AIndex < 0 || AIndex == MaxInt) ListIndexError(AIndex);
   FList->PutAt(AIndex, AItem);
   FCount = FList->HighBound() + 1;
 }
 
 void TSparseList::Insert(Integer AIndex, void* AItem) {
-  if (AIndex < 0) ListIndexError(AIndex);
+  if (AIndex < 0 || AIndex == MaxInt || FCount == MaxInt) ListIndexError(AIndex);
   for (Integer i = FCount - 1; i >= AIndex; --i) FList->PutAt(i + 1, FList->GetAt(i));
   if (AIndex > FCount) FCount = AIndex;
   FList->PutAt(AIndex, AItem);
@@ -136,6 +139,11 @@ void TStringSparseList::Changed() {
   if (OnChange) OnChange(this);
 }
 
+void TStringSparseList::PutNew(Integer Index, std::unique_ptr<TStrItem> AItem) {
+  FList->Put(Index, AItem.get());  // may refuse the index
+  AItem.release();
+}
+
 String TStringSparseList::Get(Integer Index) const {
   auto* item = static_cast<TStrItem*>(FList->Get(Index));
   return item ? item->FString : String();
@@ -150,7 +158,7 @@ void TStringSparseList::Put(Integer Index, StringView S) {
   auto* old = static_cast<TStrItem*>(FList->Get(Index));
   TObject* obj = old ? old->FObject : nullptr;
   if (S.empty() && !obj) FList->Put(Index, nullptr);
-  else FList->Put(Index, new TStrItem{obj, String(S)});
+  else PutNew(Index, std::make_unique<TStrItem>(TStrItem{obj, String(S)}));
   delete old;
   Changed();
 }
@@ -158,12 +166,14 @@ void TStringSparseList::Put(Integer Index, StringView S) {
 void TStringSparseList::PutObject(Integer Index, TObject* AObject) {
   auto* item = static_cast<TStrItem*>(FList->Get(Index));
   if (item) item->FObject = AObject;
-  else if (AObject) FList->Put(Index, new TStrItem{AObject, String()});
+  else if (AObject) PutNew(Index, std::make_unique<TStrItem>(TStrItem{AObject, String()}));
   Changed();
 }
 
 void TStringSparseList::Insert(Integer Index, StringView S) {
-  FList->Insert(Index, new TStrItem{nullptr, String(S)});
+  auto item = std::make_unique<TStrItem>(TStrItem{nullptr, String(S)});
+  FList->Insert(Index, item.get());  // may refuse the index
+  item.release();
   Changed();
 }
 
@@ -281,9 +291,18 @@ void TStringGridStrings::Clear() {
       FGrid->SetCells(col, row, u"");
     }
   } else if (FIndex < 0) {
-    for (Integer i = GetCount() - 1; i >= 0; --i) {
-      PutObject(i, nullptr);
-      Put(i, u"");
+    // Only rows with a list of cells hold anything: the others stay without one, or a column of a
+    // grid of millions of rows would make a list for every row.
+    const Integer col = -FIndex - 1, rows = GetCount();
+    std::vector<Integer> stored;
+    FGrid->FData->ForAll([&](Integer ARow, void* AP) {
+      if (ARow >= rows) return 1;
+      if (static_cast<TStringSparseList*>(AP)->List().Get(col)) stored.push_back(ARow);
+      return 0;
+    });
+    for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
+      PutObject(*it, nullptr);
+      Put(*it, u"");
     }
   }
 }
@@ -379,8 +398,9 @@ TObject* TQVclStringGrid::Objects(Integer ACol, Integer ARow) const {
 TStringSparseList* TQVclStringGrid::EnsureRow(Integer ARow) {
   auto* row = static_cast<TStringSparseList*>(FData->Get(ARow));
   if (!row) {
-    row = new TStringSparseList(ColCount() > 512 ? SPALarge : SPASmall);
-    FData->Put(ARow, row);
+    auto made = std::make_unique<TStringSparseList>(ColCount() > 512 ? SPALarge : SPASmall);
+    FData->Put(ARow, made.get());  // may refuse the row
+    row = made.release();
   }
   return row;
 }
@@ -402,8 +422,10 @@ void TQVclStringGrid::SetObjects(Integer ACol, Integer ARow, TObject* AValue) {
 TStringGridStrings* TQVclStringGrid::Rows(Integer AIndex) {
   auto* v = static_cast<TStringGridStrings*>(FRows->Get(AIndex));
   if (!v) {
-    v = new TStringGridStrings(this, AIndex + 1);
-    FRows->Put(AIndex, v);
+    if (AIndex == MaxInt) ListIndexError(AIndex);  // the view's number is the row's plus one
+    auto made = std::make_unique<TStringGridStrings>(this, AIndex + 1);
+    FRows->Put(AIndex, made.get());
+    v = made.release();
   }
   return v;
 }
@@ -411,8 +433,9 @@ TStringGridStrings* TQVclStringGrid::Rows(Integer AIndex) {
 TStringGridStrings* TQVclStringGrid::Cols(Integer AIndex) {
   auto* v = static_cast<TStringGridStrings*>(FCols->Get(AIndex));
   if (!v) {
-    v = new TStringGridStrings(this, -AIndex - 1);
-    FCols->Put(AIndex, v);
+    auto made = std::make_unique<TStringGridStrings>(this, -AIndex - 1);
+    FCols->Put(AIndex, made.get());
+    v = made.release();
   }
   return v;
 }

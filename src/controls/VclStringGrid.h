@@ -111,6 +111,8 @@ class TStringSparseList : public vcl::TStrings {
     String FString;
   };
   void Changed();
+  /// Stores a new item at Index, freeing it when the index is refused.
+  void PutNew(Integer Index, std::unique_ptr<TStrItem> AItem);
   std::unique_ptr<TSparseList> FList;
 };
 

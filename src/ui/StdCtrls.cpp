@@ -298,9 +298,13 @@ void TCustomEdit::CMTextChanged(TMessage&) {
   FCaret = std::min(FCaret, len);
   ScrollCaretIntoView();
   Invalidate();
-  if (HandleAllocated() && Parent() && Parent()->HandleAllocated())
-    SendMessage(Parent()->Handle(), WM_COMMAND, static_cast<WPARAM>(static_cast<Cardinal>(EN_CHANGE) << 16),
-                static_cast<LPARAM>(Handle()));
+  // The parent hears of the change first (a grid writes its editor's text back), and its handlers may
+  // close the form for good, with this edit.
+  if (HandleAllocated() && Parent() && Parent()->HandleAllocated() && !Survives(this, [&] {
+        SendMessage(Parent()->Handle(), WM_COMMAND, static_cast<WPARAM>(static_cast<Cardinal>(EN_CHANGE) << 16),
+                    static_cast<LPARAM>(Handle()));
+      }))
+    return;
   Change();
 }
 

@@ -2145,6 +2145,52 @@ TEST_F(DBGridTest, ABookmarkRefreshWhosePostingHandlerFreesTheFormOrClosesTheDat
   }
 }
 
+// The selection's OnChange hears each record that Ctrl+Delete deletes or a refresh drops leave it,
+// and it may close the form for good, with the grid, its selection and a dataset the form owns: the
+// deleting or the refresh ends there.
+TEST_F(DBGridTest, ASelectionHandlerThatFreesTheFormEndsTheDeletingOrTheRefresh) {
+  for (const bool deleting : {true, false}) {
+    SCOPED_TRACE(deleting ? "Ctrl+Delete" : "a refresh");
+    auto* form = new vcl::TForm(nullptr);
+    auto* data = new cmpl::TRxMemoryData(form);
+    data->FieldDefs().Add(u"N", vcl::ftInteger);
+    data->Open();
+    for (Integer i = 1; i <= 6; ++i) data->AppendRecord({vcl::Variant(i)});
+    auto* source = new vcl::TDataSource(form);
+    source->SetDataSet(data);
+    auto* grid = new TQVclDBGrid(form);
+    grid->SetBounds(0, 0, 300, 200);
+    grid->SetParent(form);
+    grid->SetOptions(grid->Options() | dgMultiSelect);
+    form->Show();
+    grid->SetDataSource(source);
+    grid->SetFocus();
+    Pump();
+    for (const Integer n : {2, 4, 5}) {
+      data->SetRecNo(n);
+      grid->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    mvtest::TFormCloser closer(&form);
+    TBookmarkList* list = grid->SelectedRows();
+    list->OnChange = {&closer, &mvtest::TFormCloser::Close};
+    if (deleting) {
+      Key(vcl::VK_DELETE, vcl::ssCtrl);
+    } else {
+      data->DisableControls();  // two of the selected records go behind the grid's back
+      data->SetRecNo(2);
+      data->Delete();
+      data->SetRecNo(3);
+      data->Delete();
+      data->EnableControls();
+      list->Refresh();
+    }
+    Pump();
+    EXPECT_GE(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+    if (form) form->Free();
+  }
+}
+
 }  // namespace
 
 namespace {

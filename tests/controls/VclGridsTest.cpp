@@ -943,6 +943,172 @@ TEST_F(GridTest, ASelectCellThatTakesTheCellAwayKeepsTheCurrentCellOnTheGrid) {
   }
 }
 
+// Rows or columns taken away from under the current cell move it to the nearest cell left. An
+// OnSelectCell that refuses that move cannot keep the grid on a cell that is gone, and one that
+// closes the form for good ends the change there.
+TEST_F(GridTest, RowsOrColumnsTakenFromUnderTheCurrentCellMoveItOntoTheGridWhateverOnSelectCellDoes) {
+  struct THandler : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    void Refuse(vcl::TObject*, Integer, Integer, bool& ACan) { ACan = false; }
+    void Select(vcl::TObject*, Integer, Integer, bool&) { Close(); }
+  };
+  const struct {
+    const char* What;
+    bool Rows, Closes;
+  } cases[] = {{"rows, refused", true, false},
+               {"columns, refused", false, false},
+               {"rows, the form closed", true, true},
+               {"columns, the form closed", false, true}};
+  FOrm->Free();
+  FOrm = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    FOrm = new vcl::TForm(nullptr);
+    FOrm->SetBounds(100, 100, 516, 339);
+    auto* grid = new TQVclStringGrid(FOrm);
+    grid->SetBounds(0, 0, 500, 300);
+    grid->SetColCount(6);
+    grid->SetRowCount(10);
+    grid->SetOptions(grid->Options() | goEditing);
+    grid->SetParent(FOrm);
+    FOrm->Show();
+    grid->SetFocus();
+    grid->SetCol(5);
+    grid->SetRow(8);
+    Pump();
+    THandler handler(&FOrm);
+    grid->OnSelectCell = {&handler, c.Closes ? &THandler::Select : &THandler::Refuse};
+    if (c.Rows) grid->SetRowCount(5);
+    else grid->SetColCount(3);
+    Pump();
+    if (c.Closes) {
+      EXPECT_EQ(handler.Count, 1);
+      EXPECT_EQ(FOrm, nullptr);
+      if (FOrm) std::exchange(FOrm, nullptr)->Free();
+      continue;
+    }
+    const Integer col = c.Rows ? 5 : 2, row = c.Rows ? 4 : 8;
+    EXPECT_EQ(grid->Col(), col);
+    EXPECT_EQ(grid->Row(), row);
+    grid->OnSelectCell = {};
+    FWs.TypeText(u"q");
+    FWs.PressKey(vcl::VK_RETURN);
+    Pump();
+    EXPECT_EQ(grid->Cells(col, row), u"q") << "typing goes into the cell the grid shows as current";
+    std::exchange(FOrm, nullptr)->Free();
+  }
+  FOrm = new vcl::TForm(nullptr);  // the fixture's form for its end
+}
+
+// A drag that moves or sizes a column or row ends when the columns or rows change under it (here
+// from the grid's OnMouseMove during the drag, as a refresh of the data would): its release moves
+// and sizes nothing, and leaves the current cell on the grid.
+TEST_F(GridTest, ADragWhoseColumnsOrRowsChangeUnderItEndsWithoutMovingOrSizing) {
+  struct TShrink : vcl::TObject {
+    TQVclStringGrid* Grid = nullptr;
+    bool Rows = false;
+    void Move(vcl::TObject*, vcl::TShiftState, Integer, Integer) {
+      if (Rows) Grid->SetRowCount(3);
+      else Grid->SetColCount(3);
+    }
+    int Reported = 0;
+    void Report(vcl::TObject*, const vcl::Exception&) { ++Reported; }
+  };
+  enum TDrag { dMoveColumn, dMoveRow, dSizeColumn, dSizeRow };
+  const struct {
+    const char* What;
+    TDrag Drag;
+  } cases[] = {{"a column moved", dMoveColumn},
+               {"a row moved", dMoveRow},
+               {"a column sized", dSizeColumn},
+               {"a row sized", dSizeRow}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto* grid = new TQVclStringGrid(FOrm);
+    grid->SetBounds(0, 0, 500, 300);
+    grid->SetColCount(6);
+    grid->SetRowCount(8);
+    grid->SetOptions(grid->Options() | goColMoving | goRowMoving | goColSizing | goRowSizing);
+    grid->SetParent(FOrm);
+    for (Integer col = 0; col < 6; ++col)
+      for (Integer row = 0; row < 8; ++row)
+        grid->SetCells(col, row, vcl::Utf8ToString(std::to_string(col) + "," + std::to_string(row)));
+    grid->SetCol(5);
+    grid->SetRow(7);
+    grid->SetFocus();
+    Pump();
+    const bool rows = c.Drag == dMoveRow || c.Drag == dSizeRow;
+    const vcl::TRect last = rows ? grid->CellRect(0, 7) : grid->CellRect(5, 0);
+    vcl::TPoint from{last.Left + 5, last.Top + 5}, to;
+    switch (c.Drag) {
+      case dMoveColumn: to = {grid->CellRect(2, 0).Left + 5, from.Y}; break;
+      case dMoveRow: to = {from.X, grid->CellRect(0, 2).Top + 5}; break;
+      case dSizeColumn:
+        from.X = last.Right;
+        to = {from.X + 30, from.Y};
+        break;
+      case dSizeRow:
+        from.Y = last.Bottom;
+        to = {from.X, from.Y + 10};
+        break;
+    }
+    TShrink shrink;
+    shrink.Grid = grid;
+    shrink.Rows = rows;
+    vcl::Application()->OnException = {&shrink, &TShrink::Report};
+    FWs.MouseDown(grid->Handle(), from);
+    Pump();
+    ASSERT_NE(grid->GridState(), gsNormal);
+    grid->OnMouseMove = {&shrink, &TShrink::Move};
+    FWs.MouseMove(grid->Handle(), to, vcl::ssLeft);
+    Pump();
+    grid->OnMouseMove = {};
+    ASSERT_EQ(rows ? grid->RowCount() : grid->ColCount(), 3);
+    FWs.MouseUp(grid->Handle(), to);
+    Pump();
+    vcl::Application()->OnException = {};
+    EXPECT_EQ(shrink.Reported, 0);
+    EXPECT_EQ(grid->GridState(), gsNormal);
+    EXPECT_LT(grid->Col(), grid->ColCount());
+    EXPECT_LT(grid->Row(), grid->RowCount());
+    EXPECT_EQ(grid->Cells(2, 2), u"2,2") << "nothing moved";
+    EXPECT_EQ(grid->ColWidths(2), grid->DefaultColWidth());
+    EXPECT_EQ(grid->RowHeights(2), grid->DefaultRowHeight());
+    grid->Free();
+  }
+}
+
+// A line width at either end of the integer (a stored form can carry any): the grid lays out,
+// scrolls, moves and answers clicks without its sums passing the integer; below 0 no line is drawn.
+TEST_F(GridTest, LineWidthsAtTheIntegerLimitsLayTheGridOut) {
+  FGrid->SetScrollBars(ssBoth);
+  FGrid->SetColCount(30);
+  FGrid->SetRowCount(30);
+  FGrid->SetFocus();
+  Pump();
+  for (const Integer width : {-2147483647 - 1, -5}) {
+    SCOPED_TRACE(width);
+    FGrid->SetGridLineWidth(width);
+    FGrid->Repaint();
+    for (vcl::Word k : {vcl::VK_RIGHT, vcl::VK_DOWN, vcl::VK_NEXT, vcl::VK_END, vcl::VK_HOME}) Key(k);
+    Key(vcl::VK_END, vcl::ssCtrl);
+    EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{29, 29}));
+    Key(vcl::VK_HOME, vcl::ssCtrl);
+    const vcl::TRect cell = FGrid->CellRect(2, 2);
+    FWs.Advance(1000);  // not a double click with the last case's
+    FWs.Click(FGrid->Handle(), {cell.Left + 3, cell.Top + 3});
+    Pump();
+    EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{2, 2})) << "a click lands on its cell";
+  }
+  // The widest: laid out and moved through, not painted (its lines lie beyond the control).
+  FGrid->SetGridLineWidth(2147483647);
+  FGrid->SetCol(5);
+  FGrid->SetRow(5);
+  EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{5, 5}));
+  EXPECT_EQ(FGrid->MouseCoord(3, 3), (TGridCoord{0, 0}));
+  FGrid->SetGridLineWidth(1);
+}
+
 TEST_F(GridTest, WheelMovesTheRowAndUpdateUIStateStopsAtTheGrid) {
   FGrid->SetRowCount(20);
   FGrid->SetFocus();
@@ -973,7 +1139,7 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
   };
   enum THandler { hSelectCell, hSetEditText, hTopLeft, hClick, hColumnMoved, hMouseLeave, hOtherExit, hWheelDown, hExit, hDblClick };
   enum TAction { aRight, aTab, aDown, aPageDown, aWheel, aClickCell, aShiftClickBelow, aDragSelect, aEnter, aDownInEditor,
-                 aDragColumn, aMouseOut, aScrollBar, aClickOther, aDoubleClick };
+                 aDragColumn, aMouseOut, aScrollBar, aClickOther, aDoubleClick, aTypeInEditor };
   struct TCase {
     THandler Handler;
     TAction Action;
@@ -985,11 +1151,12 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
                                      "the wheel", "a click on a cell", "a Shift+click on the row half shown", "a drag over cells", "Enter in the editor", "Down in the editor",
                                      "a column dragged by its title", "the mouse moved off the grid",
                                      "a line down on the scroll bar", "a click on another control",
-                                     "a double click on a cell"};
+                                     "a double click on a cell", "a character typed into the editor"};
   const TCase cases[] = {
       {hSelectCell, aRight},       {hSelectCell, aTab},           {hSelectCell, aPageDown},
       {hSelectCell, aWheel},       {hSelectCell, aClickCell},     {hSelectCell, aDownInEditor},
       {hSetEditText, aEnter},      {hSetEditText, aDownInEditor}, {hSetEditText, aClickCell},
+      {hSetEditText, aTypeInEditor},
       {hTopLeft, aPageDown},       {hTopLeft, aDown}          ,  {hTopLeft, aWheel},          {hTopLeft, aShiftClickBelow},
       {hClick, aRight},            {hClick, aClickCell},          {hColumnMoved, aDragColumn},
       {hSelectCell, aDragSelect},  {hMouseLeave, aMouseOut},      {hOtherExit, aScrollBar},
@@ -1060,6 +1227,7 @@ TEST_F(GridTest, AHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouch
         break;
       case aDownInEditor: FWs.PressKey(vcl::VK_DOWN); break;
       case aDoubleClick: FWs.DoubleClick(grid->Handle(), cellPoint(3, 3)); break;
+      case aTypeInEditor: FWs.TypeText(u"y"); break;
       case aClickOther: {
         auto* other = new vcl::TEdit(FOrm);
         other->SetBounds(0, 250, 100, 20);

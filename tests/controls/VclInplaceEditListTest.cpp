@@ -30,6 +30,8 @@ class TListGrid : public TQVclDrawGrid {
   String Text = u"B";
   /// Runs instead of giving the items when the list is filled (a handler that closes the form).
   std::function<void()> BeforeFill;
+  /// Runs after a text is written back to a cell (a handler that closes the form).
+  std::function<void()> AfterEdit;
 
  protected:
   TEditStyle CellEditorStyle(Integer ACol, Integer) override {
@@ -43,6 +45,7 @@ class TListGrid : public TQVclDrawGrid {
   String GetEditText(Integer, Integer) override { return Text; }
   void SetEditText(Integer ACol, Integer ARow, const String& V) override {
     Edits.push_back(std::to_string(ACol) + "," + std::to_string(ARow) + "=" + vcl::StringToUtf8(V));
+    if (AfterEdit) AfterEdit();
   }
   void Fill(Integer, Integer, vcl::TStrings* AItems) {
     ++Fills;
@@ -254,6 +257,44 @@ TEST_F(EditListTest, APickListFillThatFreesTheFormLeavesTheFreedEditorUntouched)
     c.Act(e);
     Pump();
     EXPECT_EQ(fills, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
+// The text a choice puts into the editor goes back to the cell at once, and that write may close
+// the form for good (a value that ends the dialog): the choice touches nothing of the freed editor
+// afterwards.
+TEST_F(EditListTest, AChoiceWhoseWriteBackFreesTheFormLeavesTheFreedEditorUntouched) {
+  struct TCase {
+    const char* What;
+    std::function<void(TQVclInplaceEditList*)> Act;
+  };
+  const TCase cases[] = {
+      {"a double click (the next item)", [&](TQVclInplaceEditList* AE) { FWs.DoubleClick(AE->Handle(), {5, 5}); }},
+      {"Alt+Down, Down, Enter",
+       [&](TQVclInplaceEditList*) {
+         Key(vcl::VK_DOWN, vcl::ssAlt);
+         Key(vcl::VK_DOWN);
+         Key(vcl::VK_RETURN);
+       }},
+      {"an item clicked",
+       [&](TQVclInplaceEditList* AE) {
+         Key(vcl::VK_DOWN, vcl::ssAlt);
+         FWs.Click(AE->PickList()->Handle(), {5, 3});
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) SetUp();
+    TQVclInplaceEditList* e = Open(1);
+    int edits = 0;
+    FGrid->AfterEdit = [&] {
+      ++edits;
+      if (FOrm) std::exchange(FOrm, nullptr)->Free();
+    };
+    c.Act(e);
+    Pump();
+    EXPECT_GE(edits, 1);
     EXPECT_EQ(FOrm, nullptr);
   }
 }

@@ -551,6 +551,39 @@ TEST_F(TabRowTest, AChangingHandlerThatTakesTheChosenTabAwayKeepsTheSelectedTab)
   }
 }
 
+// An owner-drawn tab's handler runs in the middle of the control's paint: it may close the form
+// for good, or take the tabs away, and the paint ends there without touching what went.
+TEST_F(TabRowTest, AnOwnerDrawnTabWhoseHandlerFreesTheFormOrTakesTheTabsEndsThePaint) {
+  struct THandler : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    int Draws = 0;
+    void Free(TQVclCustomTabControl*, Integer, const vcl::TRect&, bool) {
+      ++Draws;
+      Close();
+    }
+    void Take(TQVclCustomTabControl* AControl, Integer, const vcl::TRect&, bool) {
+      ++Draws;
+      AControl->Tabs()->Clear();
+    }
+  };
+  for (const bool freeForm : {true, false}) {
+    SCOPED_TRACE(freeForm ? "the form freed" : "the tabs taken");
+    if (!FOrm) SetUp();
+    for (const char16_t* s : {u"Alpha", u"Beta", u"Gamma"}) FTabs->Tabs()->Add(s);
+    FTabs->SetOwnerDraw(true);
+    THandler handler(&FOrm);
+    FTabs->OnDrawTab = {&handler, freeForm ? &THandler::Free : &THandler::Take};
+    FTabs->Repaint();
+    Pump();
+    EXPECT_EQ(handler.Draws, 1);
+    EXPECT_EQ(FOrm == nullptr, freeForm);
+    if (FOrm) {
+      EXPECT_EQ(FTabs->Tabs()->Count(), 0);
+      FTabs->OnDrawTab = {};
+    }
+  }
+}
+
 TEST_F(TabRowTest, SideTabsTurnTheirCaptionsAlongTheTabCentred) {
   FTabs->Tabs()->Add(u"Příkazy");
   FTabs->Tabs()->Add(u"&Výpisy");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +59,44 @@ TEST(SparseList, CountFollowsInsertsAndTheLastItem) {
   } catch (const vcl::EListError& e) {
     EXPECT_EQ(std::string(e.what()), "List index out of bounds (-1)");
   }
+}
+
+// The largest index leaves no count to tell of an item there: a write at it, or an insert that
+// would push the count past it, is refused with the list error, and the list and the grid stay as
+// they were.
+TEST(SparseList, AnItemAtTheLargestIndexIsRefusedAndTheListStaysAsItWas) {
+  constexpr Integer kLargest = std::numeric_limits<Integer>::max();
+  int a = 0;
+  struct TCase {
+    const char* What;
+    void (*Act)(TSparseList&, int*);
+    Integer CountAfter;
+  };
+  const TCase cases[] = {
+      {"Put at the largest index", [](TSparseList& AL, int* AP) { AL.Put(kLargest, AP); }, 1},
+      {"Insert at the largest index", [](TSparseList& AL, int* AP) { AL.Insert(kLargest, AP); }, 1},
+      {"Insert into a list that is full",
+       [](TSparseList& AL, int* AP) {
+         AL.Insert(kLargest - 1, AP);
+         AL.Insert(kLargest - 1, AP);
+       },
+       kLargest},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TSparseList l(SPALarge);  // a small directory for the largest indexes
+    l.Put(0, &a);
+    EXPECT_THROW(c.Act(l, &a), vcl::EListError);
+    EXPECT_EQ(l.Count(), c.CountAfter);
+    EXPECT_EQ(l.Get(0), &a);
+  }
+  TQVclStringGrid grid(nullptr);
+  EXPECT_THROW(grid.SetCells(kLargest, 0, u"x"), vcl::EListError);
+  EXPECT_THROW(grid.SetCells(0, kLargest, u"x"), vcl::EListError);
+  EXPECT_THROW(grid.Rows(kLargest), vcl::EListError);
+  grid.SetCells(1, 1, u"y");
+  EXPECT_EQ(grid.Cells(1, 1), u"y");
+  EXPECT_EQ(grid.Cells(0, kLargest), u"");
 }
 
 TEST(StringSparseList, EmptyCellsKeepNoItemsAndTheStoredFormRoundTrips) {
@@ -147,6 +186,24 @@ TEST_F(StringGridTest, CellsAndViews) {
   EXPECT_EQ(FGrid->Cells(1, 4), u"q");
   FGrid->Rows(4)->Clear();
   EXPECT_EQ(FGrid->Cells(1, 4), u"");
+}
+
+// Clearing a column empties its cells, texts and objects, in the rows that hold something; a row
+// that holds nothing stays without a list of cells, so a grid of a million rows clears a column in
+// the time and memory its few cells take.
+TEST_F(StringGridTest, ClearingAColumnTouchesOnlyTheRowsThatHoldSomething) {
+  constexpr Integer kRows = 1000000;
+  FGrid->SetRowCount(kRows);
+  vcl::TObject tag;
+  FGrid->SetCells(1, 5, u"x");
+  FGrid->SetObjects(1, kRows - 1, &tag);
+  FGrid->SetCells(2, 5, u"kept");
+  FGrid->Cols(1)->Clear();
+  EXPECT_EQ(FGrid->Cells(1, 5), u"");
+  EXPECT_EQ(FGrid->Objects(1, kRows - 1), nullptr);
+  EXPECT_EQ(FGrid->Cells(2, 5), u"kept");
+  EXPECT_FALSE(FGrid->HasRowData(6));
+  EXPECT_FALSE(FGrid->HasRowData(kRows / 2));
 }
 
 TEST_F(StringGridTest, MovingColumnsShiftsTheCells) {
