@@ -1889,6 +1889,7 @@ bool TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* ACol
     toUse = true;
   }
   const String text = column->GetDisplayText();
+  if (!self) return false;
   Integer offset = 2;
   if (toUse) {
     const Integer space = ACanvas->TextWidth(u" ");

@@ -131,26 +131,70 @@ TEST_F(QvDBGridLookTest, ACellsTextIsPlacedAsTheFieldsDescriptionAlignsIt) {
   EXPECT_NEAR(middle, (cell.Left + cell.Right) / 2, 2) << "cell " << cell.Left << ".." << cell.Right;
 }
 
-// A cell's colouring or drawing handler may close the form for good while the grid paints: the
-// paint ends there (the grid's own drawing after the handler touches nothing freed).
+// A cell's colouring, drawing or text handler may close the form for good while the grid paints: the
+// paint ends there (the grid's own drawing after the handler touches nothing freed), and the dataset,
+// which outlives the form, is left on its own record, not on the row being painted.
 TEST_F(QvDBGridTest, ACellHandlerThatFreesTheFormEndsThePaint) {
   struct TCloser : mvtest::TFormCloser {
     using mvtest::TFormCloser::TFormCloser;
     void Params(vcl::TObject*, vcl::TField*, vcl::TFont*, vcl::TColor&, bool) { Close(); }
     void Column(vcl::TObject*, const vcl::TRect&, Integer, qvcl::TColumn*, qvcl::TGridDrawState) { Close(); }
+    void Text(vcl::TField*, String&, bool) {
+      if (Spare > 0)
+        --Spare;
+      else
+        Close();
+    }
+    int Spare = 0;  // the texts given before the handler closes the form
   };
-  for (const bool drawing : {false, true}) {
-    SCOPED_TRACE(drawing ? "OnDrawColumnCell" : "OnGetCellParams");
-    if (!FOrm) ShowGrid();
-    TCloser closer(&FOrm);
-    if (drawing)
-      FGrid->OnDrawColumnCell = {&closer, &TCloser::Column};
-    else
-      FGrid->OnGetCellParams = {&closer, &TCloser::Params};
-    FGrid->Repaint();
-    Pump();
-    EXPECT_EQ(closer.Count, 1);
-    EXPECT_EQ(FOrm, nullptr);
+  const struct {
+    const char* What;
+    void (*Install)(TQvDBGrid*, vcl::TField*, TCloser*);
+  } cases[] = {
+      {"OnGetCellParams",
+       [](TQvDBGrid* AGrid, vcl::TField*, TCloser* AC) {
+         AGrid->OnGetCellParams = {AC, &TCloser::Params};
+       }},
+      {"OnDrawColumnCell",
+       [](TQvDBGrid* AGrid, vcl::TField*, TCloser* AC) {
+         AGrid->OnDrawColumnCell = {AC, &TCloser::Column};
+       }},
+      {"the field's OnGetText",
+       [](TQvDBGrid*, vcl::TField* AField, TCloser* AC) {
+         AField->OnGetText = {AC, &TCloser::Text};
+       }},
+      {"the field's OnGetText, asked again as the cell is drawn",
+       [](TQvDBGrid*, vcl::TField* AField, TCloser* AC) {
+         AC->Spare = 1;
+         AField->OnGetText = {AC, &TCloser::Text};
+       }},
+  };
+  // The rows, and a memory dataset whose fields read the record the grid's link makes active.
+  cmpl::TRxMemoryData memory;
+  memory.FieldDefs().Add(u"NAME", vcl::ftString, 20);
+  memory.Open();
+  for (Integer i = 1; i <= 12; ++i) memory.AppendRecord({vcl::Variant(u"row " + vcl::IntToStr(i))});
+  vcl::TDataSource memorySource;
+  memorySource.SetDataSet(&memory);
+  for (vcl::TDataSource* source : {&FSource, &memorySource}) {
+    vcl::TDataSet& ds = *source->DataSet();
+    vcl::TField& name = ds.FieldByName(u"NAME");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.What) + (source == &FSource ? " over the rows" : " over a memory dataset"));
+      if (!FOrm) ShowGrid();
+      FGrid->SetDataSource(source);
+      ds.SetRecNo(2);
+      Pump();
+      TCloser closer(&FOrm);
+      c.Install(FGrid, &name, &closer);
+      FGrid->Repaint();
+      Pump();
+      name.OnGetText = {};
+      EXPECT_EQ(closer.Count, 1);
+      EXPECT_EQ(FOrm, nullptr);
+      EXPECT_EQ(ds.RecNo(), 2) << "the dataset outlives the form and stays on its record";
+      EXPECT_EQ(name.AsString(), u"row 2");
+    }
   }
 }
 

@@ -1366,8 +1366,9 @@ TEST_F(MultiGridTest, LayoutEventErrorDuringPaintGivesLayoutZero) {
   FGrid->OnLayoutIndexNeeded = {};
 }
 
-// A handler the paint runs (the row's layout, a cell's colours, font or alignment) may close the form
-// for good: the paint ends there, and neither the freed grid nor its link to the records is touched.
+// A handler the paint runs (the row's layout, a cell's colours, font or alignment, the field's text) may
+// close the form for good: the paint ends there, and neither the freed grid nor its link to the records is
+// touched; the dataset, which outlives the form, is left on its own record, not on the row being painted.
 TEST_F(MultiGridTest, AHandlerThatClosesTheFormWhileTheGridPaintsEndsThePaint) {
   struct THandlers : TObject {
     mvtest::TFormCloser* Closer = nullptr;
@@ -1378,6 +1379,7 @@ TEST_F(MultiGridTest, AHandlerThatClosesTheFormWhileTheGridPaintsEndsThePaint) {
     void Colour(TObject*, TQvMultiGridCustomColumn*, Integer, bool, bool, TColor&) { Closer->Close(); }
     void FontProps(TObject*, TQvMultiGridCustomColumn*&, TFont*) { Closer->Close(); }
     void Alignment(TObject*, TQvMultiGridCustomColumn*&, TAlignment&, bool&) { Closer->Close(); }
+    void Text(TField*, String&, bool) { Closer->Close(); }
   };
   const struct {
     const char* Name;
@@ -1391,6 +1393,10 @@ TEST_F(MultiGridTest, AHandlerThatClosesTheFormWhileTheGridPaintsEndsThePaint) {
       {"cell font", [](TQvMultiGrid* AGrid, THandlers* AH) { AGrid->OnGetCellFontProps = {AH, &THandlers::FontProps}; }},
       {"cell alignment",
        [](TQvMultiGrid* AGrid, THandlers* AH) { AGrid->OnGetCellAlignment = {AH, &THandlers::Alignment}; }},
+      {"field's text",
+       [](TQvMultiGrid* AGrid, THandlers* AH) {
+         AGrid->DataLink()->DataSet()->FieldByName(u"Name").OnGetText = {AH, &THandlers::Text};
+       }},
   };
   Fill(5);
   for (const auto& c : cases) {
@@ -1402,12 +1408,17 @@ TEST_F(MultiGridTest, AHandlerThatClosesTheFormWhileTheGridPaintsEndsThePaint) {
     mvtest::TFormCloser closer(&FOrm);
     THandlers handlers;
     handlers.Closer = &closer;
+    FData.SetRecNo(2);
+    Pump();
     c.Install(FGrid, &handlers);
     FGrid->ActiveRows()->Refresh();  // the rows ask for their layouts anew
     FGrid->Repaint();
     Pump();
     EXPECT_EQ(closer.Count, 1) << "the paint ended with the form";
     EXPECT_EQ(FOrm, nullptr);
+    FData.FieldByName(u"Name").OnGetText = {};
+    EXPECT_EQ(FData.RecNo(), 2) << "the dataset outlives the form and stays on its record";
+    EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 2);
   }
 }
 
