@@ -206,8 +206,11 @@ String TQvMultiGrid::GetTitleForClipboard(std::vector<TQvMultiGridCustomColumn*>
 String TQvMultiGrid::GetRowForClipboard(const std::vector<TQvMultiGridCustomColumn*>& AColumns) {
   TDataSet* ds = DataSet();
   String row;
+  // A field's text handler may close the form for good, with this grid and its columns.
+  const TComponentWatch<TQvMultiGrid> self(this);
   for (TQvMultiGridCustomColumn* c : AColumns) {
     const String text = c->GetDisplayText();
+    if (!self) return row;
     // A lookup column's text is none of its field's: it counts as a column without a field.
     TField* f = ds && !dynamic_cast<TQvMultiGridLookupColumn*>(c) ? ds->FindField(c->FieldName()) : nullptr;
     if (GridCopiesAsEmptyDate(f) && qcl::TComponentHelper::Accessible(this, ds, c->FieldName(), String())) {
@@ -235,9 +238,13 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
   if (!Survives(this, [&] { ds->CheckBrowseMode(); })) return;
   std::vector<TQvMultiGridCustomColumn*> columns;
   String text = GetTitleForClipboard(columns) + u"\r\n";
-  // The dataset's handlers of a move may close the form for good, with this grid and its columns:
-  // the copy ends there and copies nothing.
+  // The dataset's handlers of a move, and a field's text handler, may close the form for good, with
+  // this grid and its columns: the copy ends there and copies nothing.
   const TComponentWatch<TQvMultiGrid> self(this);
+  const auto addRow = [&] {
+    text += GetRowForClipboard(columns) + u"\r\n";
+    return static_cast<bool>(self);
+  };
   {
     TGridWaitWindow wait(u"", SCopyWaitText, FBookmarks->Count());
     const TBookmark current = ds->GetBookmark();
@@ -252,7 +259,7 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
         wait.Step();
         const bool found = data->SeekID(ids.Strings(i));
         if (!self) return;
-        if (found) text += GetRowForClipboard(columns) + u"\r\n";
+        if (found && !addRow()) return;
       }
     } else if (FBookmarks->Count() > 0) {
       for (Integer i = 0; i < FBookmarks->Count(); ++i) {
@@ -260,11 +267,10 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
         wait.Step();
         if (!ds->BookmarkValid(mark)) continue;
         ds->GotoBookmark(mark);
-        if (!self) return;
-        text += GetRowForClipboard(columns) + u"\r\n";
+        if (!self || !addRow()) return;
       }
-    } else {
-      text += GetRowForClipboard(columns) + u"\r\n";
+    } else if (!addRow()) {
+      return;
     }
   }
   qcl::Utils::DoClipboard([&] { Clipboard()->SetAsText(text); });

@@ -868,6 +868,51 @@ TEST_F(QvDBGridCopyTest, ADatasetHandlerThatFreesTheFormEndsTheGridsRowWork) {
   }
 }
 
+// A field's text handler may close the form for good while the grid copies or exports its rows: the
+// walk ends there, nothing is copied or exported, and neither the freed grid nor its columns are
+// touched again.
+TEST_F(QvDBGridCopyTest, AFieldTextHandlerThatFreesTheFormEndsTheCopy) {
+  mvtest::TFormCloser closer(&FOrm);
+  mvtest::TTextCloser text;
+  vcl::TStringList strings;
+  Integer opened = 0;
+  const struct {
+    const char* What;
+    std::function<void()> Act;
+  } cases[] = {
+      {"a copy to the clipboard", [&] { FGrid->SaveDataToClipboard(false, 0); }},
+      {"a copy by bookmark", [&] { FGrid->SaveDataToClipboard2(false, 0); }},
+      {"a copy to strings", [&] { FGrid->SaveDataToStrings(false, 1, true, true, 0, &strings); }},
+      {"an export",
+       [&] {
+         FGrid->ExportTarget.Open = [&](const String&) { return ++opened > 0; };
+         FGrid->ExportData(false, 0);
+       }},
+  };
+  vcl::TField& name = FRows.FieldByName(u"NAME");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) {
+      ShowGrid();
+      for (const char16_t* field : {u"NAME", u"AMOUNT"}) FGrid->QvColumns()->AddColumn()->SetFieldName(field);
+    }
+    FGrid->SelectRows(u"A000000002;A000000003");
+    Pump();
+    vcl::Clipboard()->SetAsText(u"before");
+    closer.Count = 0;
+    text.Closer = &closer;
+    name.OnGetText = {&text, &mvtest::TTextCloser::Get};
+    c.Act();
+    name.OnGetText = {};
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(Clip(), "before");
+    EXPECT_EQ(strings.Count(), 0);
+    EXPECT_EQ(opened, 0);
+  }
+}
+
 // The rows the grid deletes may belong to the form: a dataset handler that closes the form for good
 // frees them with the grid in the middle of the batch. Nothing of the freed grid or of the freed rows
 // is touched afterwards (the dataset's delete question is not handed back to freed rows).

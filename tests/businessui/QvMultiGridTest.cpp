@@ -5758,6 +5758,43 @@ TEST_F(MultiGridEditTest, ATextTypedIntoACellStaysWhenTheEditorIsMovedOverIt) {
   }
 }
 
+// A field's text handler may close the form for good while Ctrl+C copies the current or the marked
+// records, or while the editor takes the text of the cell a move brought it to: the copy or the move
+// ends there, nothing is copied, and no freed column, editor or grid is touched.
+TEST_F(MultiGridEditTest, AFieldTextHandlerThatClosesTheFormWhileTheGridCopiesOrMovesTouchesNothingFreed) {
+  mvtest::TTextCloser text;
+  const struct {
+    const char* What;
+    bool EditMode, Marked;
+    Word Key;
+    TShiftState Shift;
+  } cases[] = {
+      {"Ctrl+C of the current record", false, false, u'C', ssCtrl},
+      {"Ctrl+C of the marked records", false, true, u'C', ssCtrl},
+      {"Ctrl+C of the marked records in edit mode", true, true, u'C', ssCtrl},
+      {"Down in edit mode", true, false, VK_DOWN, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ShowNumbersAndNamesAgain(4);
+    if (!c.EditMode) FGrid->SetOptions(FGrid->Options() & ~(goAllowEdit | goAlwaysShowEditor));
+    FGrid->SetEditMode(c.EditMode);
+    FGrid->SetFocus();
+    if (c.Marked) MarkRecords({2, 3});
+    FData.First();
+    Pump();
+    mvtest::TFormCloser closer(&FOrm);
+    Clipboard()->SetAsText(u"before");
+    text.Closer = &closer;
+    FData.FieldByName(u"N").OnGetText = {&text, &mvtest::TTextCloser::Get};
+    Key(c.Key, c.Shift);
+    FData.FieldByName(u"N").OnGetText = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(U8(Clipboard()->AsText()), "before");
+  }
+}
+
 TEST_F(MultiGridEditTest, ACommandWhoseDatasetHandlerFreesTheFormLeavesTheFreedGridUntouched) {
   griddialogtest::TRegisteredFindDialog registered;
   TFormFreer closer(&FOrm);
