@@ -282,8 +282,7 @@ bool TQvDBGrid::MayCopy(vcl::TDataSet* ASource, bool AWithQuestion, Integer ALim
 bool TQvDBGrid::AskCopyQuestion(bool AWithQuestion, Integer ALimit) {
   const Integer selected = SelectedRows()->Count();
   if (!AWithQuestion || ALimit >= selected) return true;
-  return core::MessageBoxEx(SCopyCaption, vcl::Format(SCopyQuestion, {selected}), core::mdConfirm, core::mdbYesNo, 0, 0,
-                            vcl::GetParentForm(this), false, 0) == core::mrYes;
+  return GridAnswersYes(this, SCopyCaption, vcl::Format(SCopyQuestion, {selected}), core::mdConfirm, 0);
 }
 
 bool TQvDBGrid::CheckCopyRight() {

@@ -31,9 +31,7 @@ void TQvDBGrid::DeleteCurrent() {
   vcl::TDataSet* ds = DataSet();
   const vcl::TDataSetState s = ds->State();
   if (ds->IsEmpty() && s != vcl::dsEdit && s != vcl::dsInsert && s != vcl::dsSetKey) return;
-  if (core::MessageBoxEx(GridApplicationTitle(), SDeleteCurrentQuestion, core::mdWarning, core::mdbYesNo, 0, 0,
-                         vcl::GetParentForm(this), false, 0) != core::mrYes)
-    return;
+  if (!GridAnswersYes(this, GridApplicationTitle(), SDeleteCurrentQuestion, core::mdWarning, 0)) return;
   TGridWaitWindow wait(SDeleteWaitCaption, SDeleteWaitText);
   try {
     ds->Delete();
@@ -45,8 +43,7 @@ void TQvDBGrid::DeleteCurrent() {
 void TQvDBGrid::DeleteSelected() {
   vcl::TDataSet* ds = DataSet();
   const Integer count = SelectedRows()->Count();
-  if (core::MessageBoxEx(GridApplicationTitle(), core::DeleteRecordsQuestion(count), core::mdWarning, core::mdbYesNo, 0, 0,
-                         vcl::GetParentForm(this), false, 0) != core::mrYes)
+  if (!GridAnswersYes(this, GridApplicationTitle(), core::DeleteRecordsQuestion(count), core::mdWarning, 0))
     return;
   const std::vector<vcl::TBookmark> rows = SelectedBookmarks(false);
   const TGridDeleteQuestion question(DataDataSet(), {this, &TQvDBGrid::ValidateDeleteForSelected});

@@ -37,10 +37,10 @@ namespace {
 /// The dataset's error when a record's bookmark no longer exists.
 constexpr Integer BookmarkGoneErrorCode = 3401;
 
-/// Yes or No to a delete question; No is the default button, so Enter alone deletes nothing.
+/// Yes or No to a delete question; No is the default button, so Enter alone deletes nothing. A form
+/// closed while the question is open deletes nothing either.
 bool AskDelete(TQvMultiGrid* AGrid, const String& AQuestion) {
-  return core::MessageBoxEx(GridApplicationTitle(), AQuestion, core::mdWarning, core::mdbYesNo, 2, 0, GetParentForm(AGrid),
-                            false, 0) == core::mrYes;
+  return GridAnswersYes(AGrid, GridApplicationTitle(), AQuestion, core::mdWarning, 2);
 }
 
 }  // namespace

@@ -1372,6 +1372,43 @@ TEST_F(QvDBGridTest, ColumnsByFieldName) {
   EXPECT_EQ(U8(FGrid->Columns()->Items(0)->FieldName()), "ID");
 }
 
+// The form may be closed for good while the grid's question is open (a timer, another window): the
+// answer then deletes or copies nothing, and neither the freed grid nor its marks are touched.
+TEST_F(QvDBGridTest, AFormClosedWhileTheGridsQuestionIsOpenDeletesAndCopiesNothing) {
+  const struct {
+    const char* What;
+    bool Marked;
+    std::function<void()> Act;
+  } cases[] = {
+      {"Alt+Delete of the current record", false, [&] { Press(vcl::VK_DELETE, vcl::ssAlt); }},
+      {"Alt+Delete of the marked records", true, [&] { Press(vcl::VK_DELETE, vcl::ssAlt); }},
+      {"a copy of the marked records", true, [&] { FGrid->SaveDataToClipboard(true, 0); }},
+      {"a copy by bookmark of the marked records", true, [&] { FGrid->SaveDataToClipboard2(true, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) ShowGrid();
+    FGrid->SetQvOptions(businessui::QvOption(businessui::qgoAllowDelete));
+    FData.SetRecNo(2);
+    if (c.Marked) FGrid->SelectRows(u"R002;R003");
+    Pump();
+    vcl::Clipboard()->SetAsText(u"before");
+    mvtest::TFormCloser closer(&FOrm);
+    gridtest::TFormClosingUI ui;
+    const core::TQvScopedUIBackend installed(&ui);
+    ui.Closer = &closer;
+    ui.AnswerNext(core::mrYes);
+    c.Act();
+    FWs.KeyUp(vcl::VK_MENU);  // Alt is let go
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u) << "the question only";
+    EXPECT_EQ(FData.RecordCount(), 12) << "nothing is deleted";
+    EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "before") << "nothing is copied";
+  }
+}
+
 // The dataset's own delete question (the application's handler) is the grid's only while a mass
 // delete runs: afterwards the application's handler answers again, also after a delete that raised.
 TEST_F(QvDBGridTest, AMassDeleteGivesTheDatasetsOwnDeleteQuestionBack) {

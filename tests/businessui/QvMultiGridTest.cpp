@@ -5008,6 +5008,32 @@ TEST_F(MultiGridEditTest, AMassDeleteOverRowsOfTheFormEndsWhenTheFormGoes) {
   }
 }
 
+// The form may be closed for good while the delete question is open (a timer, another window): the
+// answer then deletes nothing, and neither the freed grid nor its marks are touched.
+TEST_F(MultiGridEditTest, AFormClosedWhileTheDeleteQuestionIsOpenDeletesNothing) {
+  Fill(4);
+  for (const bool marked : {false, true}) {
+    SCOPED_TRACE(marked ? "the marked records" : "the current record");
+    if (!FOrm) MakeForm();
+    Column(u"N", 0, 0, 0, 60);
+    Attach();
+    FData.SetRecNo(2);
+    if (marked) MarkRecords({2, 3});
+    mvtest::TFormCloser closer(&FOrm);
+    gridtest::TFormClosingUI ui;
+    const core::TQvScopedUIBackend installed(&ui);
+    ui.Closer = &closer;
+    ui.AnswerNext(core::mrYes);
+    Key(VK_DELETE, ssAlt);
+    FWs.KeyUp(VK_MENU);  // Alt is let go
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u) << "the question only";
+    EXPECT_EQ(FData.RecordCount(), 4) << "nothing is deleted";
+  }
+}
+
 // The dataset's own delete question (the application's handler) is the grid's only while a mass
 // delete runs: afterwards the application's handler answers again, also after a delete that raised.
 TEST_F(MultiGridEditTest, AMassDeleteGivesTheDatasetsOwnDeleteQuestionBack) {
