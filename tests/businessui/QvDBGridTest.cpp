@@ -1763,6 +1763,44 @@ TEST_F(QvDBGridTest, ASelectionHandlerThatFreesTheFormLeavesTheFreedGridUntouche
   }
 }
 
+// Marking walks the form's own records (all of them, or a Shift range over a dataset that filters
+// through a handler and so is stepped row by row); a filter handler that closes the form on the way
+// ends the walk, and neither the freed records nor the freed grid are touched again.
+TEST_F(QvDBGridTest, MarkingThatAFilterHandlerEndsByClosingTheFormTouchesNothingFreed) {
+  const struct {
+    const char* What;
+    vcl::Word Key;
+    vcl::TShiftState Shift;
+  } cases[] = {
+      {"Ctrl+A", 'A', vcl::ssCtrl},
+      {"Shift+PgDn", vcl::VK_NEXT, vcl::ssShift},
+      {"Shift+End", vcl::VK_END, vcl::ssShift},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) ShowGrid();
+    auto* data = new cmpl::TRxMemoryData(FOrm);  // the form's own records
+    data->FieldDefs().Add(u"N", vcl::ftInteger);
+    data->Open();
+    // More records than the grid shows: a range walks past the ones it holds.
+    for (Integer i = 1; i <= 40; ++i) data->AppendRecord({vcl::Variant(i)});
+    auto* source = new vcl::TDataSource(FOrm);
+    source->SetDataSet(data);
+    FGrid->SetDataSource(source);
+    mvtest::TFormCloser closer(&FOrm);
+    mvtest::TFilterCloser filter(&closer);
+    data->OnFilterRecord = {&filter, &mvtest::TFilterCloser::Run};
+    data->SetFiltered(true);
+    data->First();
+    Pump();
+    ASSERT_FALSE(FGrid->IsSequenced());
+    filter.Armed = true;
+    Press(c.Key, c.Shift);
+    EXPECT_GE(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 /// The host's report channels: names them "CH1", "CH2", .. and logs what the grid asks.
 class TLoggedChannels : public vcl::TInterfacedObject, public business::IQvReportChannels {
   VCL_CLASS(TLoggedChannels, vcl::TInterfacedObject)

@@ -1302,16 +1302,8 @@ TEST_F(MultiGridTest, MarkingEveryRecordEndsWhenAFilterHandlerClosesTheForm) {
   FGrid->SetFocus();
   Pump();
   mvtest::TFormCloser closer(&FOrm);
-  struct TFilter : TObject {
-    mvtest::TFormCloser* Closer = nullptr;
-    bool Armed = false;
-    void Run(TDataSet*, bool& AAccept) {
-      AAccept = true;
-      if (Armed) Closer->Close();
-    }
-  } filter;
-  filter.Closer = &closer;
-  data->OnFilterRecord = {&filter, &TFilter::Run};
+  mvtest::TFilterCloser filter(&closer);
+  data->OnFilterRecord = {&filter, &mvtest::TFilterCloser::Run};
   data->SetFiltered(true);
   Pump();
   filter.Armed = true;
