@@ -83,9 +83,17 @@ void TQvDBGrid::DeleteSelected() {
 void TQvDBGrid::ValidateDeleteForSelected(dynsql::TQvDataDataSet*, const String& AMsg, bool& APerform) {
   // The batch offers to apply an answer to every later row with the same message and replays it;
   // Cancel is never remembered and ends the batch after this row.
-  const Integer answer = FDeleteAutoConfirmation->ShowDialog(
-      vcl::GetParentForm(this), GridApplicationTitle() + u" " + FActualConfirmationObjectName,
-      AMsg + u"\r\n" + SDeleteAnyway, 2);
+  // The form may be closed for good while the question is open, with this grid: its batch is kept
+  // until the question returns, and the row is then kept.
+  const std::shared_ptr<qcl::TQvAutoConfirmationMaster> batch = FDeleteAutoConfirmation;
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
+  const Integer answer = batch->ShowDialog(vcl::GetParentForm(this),
+                                           GridApplicationTitle() + u" " + FActualConfirmationObjectName,
+                                           AMsg + u"\r\n" + SDeleteAnyway, 2);
+  if (!self) {
+    APerform = false;
+    return;
+  }
   if (answer == core::mrCancel) {
     APerform = false;
     FCancelDeleteSelected = true;

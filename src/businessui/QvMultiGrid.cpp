@@ -138,7 +138,7 @@ TQvMultiGrid::TQvMultiGrid(TComponent* AOwner) : TCustomControl(AOwner) {
   SetTabStop(true);
   FImageChangeLink = std::make_unique<TChangeLink>();
   FImageChangeLink->OnChange = {this, &TQvMultiGrid::ImageListChange};
-  FDeleteAutoConfirmation = std::make_unique<qcl::TQvAutoConfirmationMaster>(true);
+  FDeleteAutoConfirmation = std::make_shared<qcl::TQvAutoConfirmationMaster>(true);
   AcquireIndicatorImages();
 }
 

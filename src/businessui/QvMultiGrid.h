@@ -746,7 +746,8 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   vcl::TGUID FDeleteDlgIdent{};
   bool FCancelDeleteSelected = false;
   String FActualConfirmationObjectName;
-  std::unique_ptr<qcl::TQvAutoConfirmationMaster> FDeleteAutoConfirmation;
+  /// Shared: a row's question holds it while the form may be closed for good, with this grid.
+  std::shared_ptr<qcl::TQvAutoConfirmationMaster> FDeleteAutoConfirmation;
 };
 
 }  // namespace businessui

@@ -154,9 +154,17 @@ void TQvMultiGrid::DeleteMarked() {
 }
 
 void TQvMultiGrid::ValidateDeleteForSelected(dynsql::TQvDataDataSet*, const String& AMsg, bool& APerform) {
-  const Integer answer = FDeleteAutoConfirmation->ShowDialog(
-      GetParentForm(this), GridApplicationTitle() + u" " + FActualConfirmationObjectName,
-      AMsg + u"\r\n" + SDeleteAnyway, 2, FDeleteDlgIdent);
+  // The form may be closed for good while the question is open, with this grid: its batch is kept
+  // until the question returns, and the row is then kept.
+  const std::shared_ptr<qcl::TQvAutoConfirmationMaster> batch = FDeleteAutoConfirmation;
+  const TComponentWatch<TQvMultiGrid> self(this);
+  const Integer answer =
+      batch->ShowDialog(GetParentForm(this), GridApplicationTitle() + u" " + FActualConfirmationObjectName,
+                        AMsg + u"\r\n" + SDeleteAnyway, 2, FDeleteDlgIdent);
+  if (!self) {
+    APerform = false;
+    return;
+  }
   APerform = answer == mrYes;
   if (answer == mrCancel) FCancelDeleteSelected = true;
 }

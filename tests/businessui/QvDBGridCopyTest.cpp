@@ -984,6 +984,30 @@ TEST_F(QvDBGridCopyTest, ACancelledValidationQuestionEndsTheBatch) {
   EXPECT_EQ(FUi.MessageBoxes().size(), asked);
 }
 
+// The form may be closed for good while a row's question of a mass delete is still open (a timer,
+// another window): the batch ends with that row, which is kept, and nothing of the freed grid or its
+// batch is touched.
+TEST_F(QvDBGridCopyTest, AFormClosedWhileARowsQuestionIsOpenEndsTheMassDelete) {
+  for (Integer i = 0; i < 4; ++i)
+    FRows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", FRows.Row(i).DeleteOk = false;
+  FGrid->SelectRows(u"A000000001;A000000002;A000000003");
+  mvtest::TFormCloser closer(&FOrm);
+  FUi.AnswerNext(core::mrYes);  // the batch
+  {
+    TBatchAnswers forms({{vcl::mrYes, false}, {vcl::mrYes, false}, {vcl::mrYes, false}});
+    forms.WhenAnswered = [&] { closer.Close(); };
+    FGrid->SetFocus();
+    Pump();
+    FWs.PressKey(vcl::VK_DELETE, vcl::ssAlt);
+    FWs.KeyUp(vcl::VK_MENU);
+    Pump();
+    EXPECT_EQ(forms.Questions.size(), 1u);
+  }
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
+  EXPECT_EQ(FRows.RecordCount(), 4) << "the row asked about is kept";
+}
+
 TEST_F(QvDBGridCopyTest, AnAnswerAppliedToAllIsGivenOnceForTheWholeBatchAndNotForTheNext) {
   for (Integer i = 0; i < 4; ++i) FRows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", FRows.Row(i).DeleteOk = false;
   FGrid->SelectRows(u"A000000001;A000000002;A000000003");

@@ -4872,6 +4872,36 @@ TEST_F(MultiGridEditTest, AMarkedRecordThatFailsToDeleteIsReportedAndTheOthersAr
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 1) << "the record kept stays marked";
 }
 
+// The form may be closed for good while a row's question of a mass delete is still open (a timer,
+// another window): the batch ends with that row, which is kept, and nothing of the freed grid or its
+// batch is touched.
+TEST_F(MultiGridEditTest, AFormClosedWhileARowsQuestionIsOpenEndsTheMassDelete) {
+  dynsql_test::TDataRows rows;
+  for (Integer i = 1; i <= 3; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+  rows.Open();
+  for (Integer i = 0; i < 3; ++i)
+    rows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", rows.Row(i).DeleteOk = false;
+  TDataSource source;
+  source.SetDataSet(&rows);
+  Column(u"ID", 0, 0, 0, 60);
+  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+  FGrid->SetDataSource(&source);
+  Pump();
+  FGrid->SelectAll();
+  mvtest::TFormCloser closer(&FOrm);
+  FUi.AnswerNext(core::mrYes);  // the batch
+  {
+    gridtest::TBatchAnswers forms({{mrYes, false}, {mrYes, false}, {mrYes, false}});
+    forms.WhenAnswered = [&] { closer.Close(); };
+    FGrid->DoDelete();
+    Pump();
+    EXPECT_EQ(forms.Questions.size(), 1u);
+  }
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
+  EXPECT_EQ(rows.RecordCount(), 3) << "the row asked about is kept";
+}
+
 TEST_F(MultiGridEditTest, CancelInARowsQuestionEndsTheMassDeleteAfterThatRowAndASingleDeleteAsksForItsRecord) {
   dynsql_test::TDataRows rows;
   for (Integer i = 1; i <= 3; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
