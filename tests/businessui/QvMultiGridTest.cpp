@@ -4878,15 +4878,9 @@ TEST_F(MultiGridEditTest, AMarkedRecordThatFailsToDeleteIsReportedAndTheOthersAr
 TEST_F(MultiGridEditTest, AFormClosedWhileARowsQuestionIsOpenEndsTheMassDelete) {
   dynsql_test::TDataRows rows;
   for (Integer i = 1; i <= 3; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
-  rows.Open();
-  for (Integer i = 0; i < 3; ++i)
-    rows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", rows.Row(i).DeleteOk = false;
   TDataSource source;
-  source.SetDataSet(&rows);
-  Column(u"ID", 0, 0, 0, 60);
-  FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-  FGrid->SetDataSource(&source);
-  Pump();
+  ShowMarkable(rows, source);
+  for (Integer i = 0; i < 3; ++i) rows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", rows.Row(i).DeleteOk = false;
   FGrid->SelectAll();
   mvtest::TFormCloser closer(&FOrm);
   FUi.AnswerNext(core::mrYes);  // the batch
