@@ -7,6 +7,11 @@
 #include "ui/Forms.h"
 #include "ui/StdCtrls.h"
 
+namespace vcl {
+class TDataSet;
+class TField;
+}  // namespace vcl
+
 namespace mvtest {
 
 /// Frees the form at once and clears the test's pointer to it; Count tells how often it ran.
@@ -18,6 +23,27 @@ struct TFormCloser : vcl::TObject {
   }
   vcl::TForm** Form;
   int Count = 0;
+};
+
+/// A filter handler that takes every record and, once armed, closes the form through Closer: a walk
+/// over the records that meets it frees the form (with the records the form owns).
+struct TFilterCloser : vcl::TObject {
+  explicit TFilterCloser(TFormCloser* ACloser) : Closer(ACloser) {}
+  void Run(vcl::TDataSet*, bool& AAccept) {
+    AAccept = true;
+    if (Armed) Closer->Close();
+  }
+  TFormCloser* Closer;
+  bool Armed = false;
+};
+
+/// A field's text handler that closes the form through Closer the first time it is asked (set Closer
+/// again to arm it again).
+struct TTextCloser : vcl::TObject {
+  void Get(vcl::TField*, vcl::String&, bool) {
+    if (Closer) std::exchange(Closer, nullptr)->Close();
+  }
+  TFormCloser* Closer = nullptr;
 };
 
 /// An edit on AForm at ABounds, given the focus: the control a click elsewhere makes leave.

@@ -7,9 +7,11 @@
 #include "base/Types.h"
 #include "businessui/BusinessUITexts.h"
 #include "core/CoreFunc.h"
+#include "core/MixFunc.h"
 #include "core/QCLServices.h"
 #include "datasets/DBFields.h"
 #include "dynsql/QvDataDataSet.h"
+#include "ui/Controls.h"
 
 namespace businessui {
 
@@ -21,6 +23,18 @@ enum TQvHowToSelectCommonDataSet { hsAll, hsInverse };
 inline vcl::String GridApplicationTitle() {
   core::IQvUIBackend* ui = core::UIBackend();
   return ui ? ui->ApplicationTitle() : vcl::String();
+}
+
+/// Asks AText with the buttons Yes and No (ADefault the default one) over AGrid's form: true for Yes
+/// while AGrid is still there. The form may be closed for good while the question is open (a timer or
+/// another window closes it): the answer then counts for nothing, and the caller touches nothing of
+/// the grid.
+inline bool GridAnswersYes(vcl::TControl* AGrid, vcl::StringView ACaption, vcl::StringView AText,
+                           core::TMsgDlgType AType, vcl::Integer ADefault) {
+  const vcl::TComponentWatch<vcl::TControl> grid(AGrid);
+  const bool yes = core::MessageBoxEx(ACaption, AText, AType, core::mdbYesNo, ADefault, 0,
+                                      vcl::GetParentForm(AGrid), false, 0) == core::mrYes;
+  return yes && grid;
 }
 
 /// S in double quotes, every double quote inside doubled.

@@ -570,7 +570,7 @@ TQvDBGrid::TQvDBGrid(vcl::TComponent* AOwner) : qcl::TQCLDBGrid(AOwner) {
   ReplaceColumnsAndLink(std::make_unique<TQvDBGridColumns>(this), std::make_unique<TQvDBGridDataLink>(this));
   FOldOnSelectedRowsChange = SelectedRows()->OnChange;
   SelectedRows()->OnChange = vcl::TNotifyEvent(this, &TQvDBGrid::SelectedRowsChanged);
-  FDeleteAutoConfirmation = std::make_unique<qcl::TQvAutoConfirmationMaster>(true);
+  FDeleteAutoConfirmation = std::make_shared<qcl::TQvAutoConfirmationMaster>(true);
   FImageChangeLink = std::make_unique<vcl::TChangeLink>();
   FImageChangeLink->OnChange = vcl::TNotifyEvent(this, &TQvDBGrid::ImagesChanged);
   RecreateCell();

@@ -919,7 +919,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   String FActualConfirmationObjectName;
   bool FCancelDeleteSelected = false;
   /// The batch of a mass delete: remembered answers, collected errors, the result.
-  std::unique_ptr<qcl::TQvAutoConfirmationMaster> FDeleteAutoConfirmation;
+  /// Shared: a row's question holds it while the form may be closed for good, with this grid.
+  std::shared_ptr<qcl::TQvAutoConfirmationMaster> FDeleteAutoConfirmation;
   // Copy and export.
   vcl::TDataSet* FDetachedDataSet = nullptr;  ///< the dataset walked while the grid is detached
   std::vector<vcl::IPtr<core::IQvTempFile>> FExportFiles;

@@ -173,8 +173,13 @@ String TQvDBGrid::CellTextOf(const String& AIdentifier) {
 }
 
 String TQvDBGrid::BuildRowLine(const std::vector<String>& AIdentifiers) {
+  // A field's text handler may close the form for good, with this grid: the line ends there.
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
   String line;
-  for (const String& id : AIdentifiers) line += CellTextOf(id) + u"\t";
+  for (const String& id : AIdentifiers) {
+    line += CellTextOf(id) + u"\t";
+    if (!self) return line;
+  }
   TrimTrailingTabs(line);
   return line;
 }
@@ -215,16 +220,16 @@ void TQvDBGrid::WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& AR
   if (!AWaitText.empty()) wait = std::make_unique<TGridWaitWindow>(u"", AWaitText, static_cast<Integer>(count));
   if (!ARecNos.empty()) {
     for (Integer recNo : ARecNos) {
-      if (!vcl::Survives(this, [&] { ADataSet->SetRecNo(recNo); })) return;
-      AOnRow();
+      if (!vcl::Survives(this, [&] { ADataSet->SetRecNo(recNo); }) || !vcl::Survives(this, AOnRow)) return;
       if (wait) wait->Step();
     }
     return;
   }
   for (size_t i = 0; i < ABookmarks.size();) {
     if (ADataSet->BookmarkValid(ABookmarks[i])) {
-      if (!vcl::Survives(this, [&] { ADataSet->GotoBookmark(ABookmarks[i]); })) return;
-      AOnRow();
+      if (!vcl::Survives(this, [&] { ADataSet->GotoBookmark(ABookmarks[i]); }) ||
+          !vcl::Survives(this, AOnRow))
+        return;
       ++i;
     } else {
       ABookmarks.erase(ABookmarks.begin() + static_cast<std::ptrdiff_t>(i));
@@ -248,6 +253,7 @@ void TQvDBGrid::WalkAllowedRows(dynsql::TQvDataDataSet& AData, IQvDataParamsHold
   const vcl::TComponentWatch<TQvDBGrid> self(this);
   for (AData.First(); self && !AData.Eof(); AData.Next()) {
     AOnRow();
+    if (!self) return;
     wait.Step();
   }
 }
@@ -276,8 +282,7 @@ bool TQvDBGrid::MayCopy(vcl::TDataSet* ASource, bool AWithQuestion, Integer ALim
 bool TQvDBGrid::AskCopyQuestion(bool AWithQuestion, Integer ALimit) {
   const Integer selected = SelectedRows()->Count();
   if (!AWithQuestion || ALimit >= selected) return true;
-  return core::MessageBoxEx(SCopyCaption, vcl::Format(SCopyQuestion, {selected}), core::mdConfirm, core::mdbYesNo, 0, 0,
-                            vcl::GetParentForm(this), false, 0) == core::mrYes;
+  return GridAnswersYes(this, SCopyCaption, vcl::Format(SCopyQuestion, {selected}), core::mdConfirm, 0);
 }
 
 bool TQvDBGrid::CheckCopyRight() {
@@ -505,7 +510,8 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   const auto addRow = [&] {
     std::vector<TQvSheetCell>& row = cells.emplace_back();
     row.reserve(identifiers.size());
-    for (size_t i = 0; i < identifiers.size(); ++i) row.push_back(ExportCellOf(identifiers[i], columns[i].NumberFormat));
+    for (size_t i = 0; i < identifiers.size() && self; ++i)
+      row.push_back(ExportCellOf(identifiers[i], columns[i].NumberFormat));
   };
   Detached([&](vcl::TDataSet* AData) {
     std::optional<TProfiledCall> stepping;  // the walk by bookmarks and steps is profiled on its own

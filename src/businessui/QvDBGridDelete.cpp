@@ -31,9 +31,7 @@ void TQvDBGrid::DeleteCurrent() {
   vcl::TDataSet* ds = DataSet();
   const vcl::TDataSetState s = ds->State();
   if (ds->IsEmpty() && s != vcl::dsEdit && s != vcl::dsInsert && s != vcl::dsSetKey) return;
-  if (core::MessageBoxEx(GridApplicationTitle(), SDeleteCurrentQuestion, core::mdWarning, core::mdbYesNo, 0, 0,
-                         vcl::GetParentForm(this), false, 0) != core::mrYes)
-    return;
+  if (!GridAnswersYes(this, GridApplicationTitle(), SDeleteCurrentQuestion, core::mdWarning, 0)) return;
   TGridWaitWindow wait(SDeleteWaitCaption, SDeleteWaitText);
   try {
     ds->Delete();
@@ -45,8 +43,7 @@ void TQvDBGrid::DeleteCurrent() {
 void TQvDBGrid::DeleteSelected() {
   vcl::TDataSet* ds = DataSet();
   const Integer count = SelectedRows()->Count();
-  if (core::MessageBoxEx(GridApplicationTitle(), core::DeleteRecordsQuestion(count), core::mdWarning, core::mdbYesNo, 0, 0,
-                         vcl::GetParentForm(this), false, 0) != core::mrYes)
+  if (!GridAnswersYes(this, GridApplicationTitle(), core::DeleteRecordsQuestion(count), core::mdWarning, 0))
     return;
   const std::vector<vcl::TBookmark> rows = SelectedBookmarks(false);
   const TGridDeleteQuestion question(DataDataSet(), {this, &TQvDBGrid::ValidateDeleteForSelected});
@@ -86,9 +83,17 @@ void TQvDBGrid::DeleteSelected() {
 void TQvDBGrid::ValidateDeleteForSelected(dynsql::TQvDataDataSet*, const String& AMsg, bool& APerform) {
   // The batch offers to apply an answer to every later row with the same message and replays it;
   // Cancel is never remembered and ends the batch after this row.
-  const Integer answer = FDeleteAutoConfirmation->ShowDialog(
-      vcl::GetParentForm(this), GridApplicationTitle() + u" " + FActualConfirmationObjectName,
-      AMsg + u"\r\n" + SDeleteAnyway, 2);
+  // The form may be closed for good while the question is open, with this grid: its batch is kept
+  // until the question returns, and the row is then kept.
+  const std::shared_ptr<qcl::TQvAutoConfirmationMaster> batch = FDeleteAutoConfirmation;
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
+  const Integer answer = batch->ShowDialog(vcl::GetParentForm(this),
+                                           GridApplicationTitle() + u" " + FActualConfirmationObjectName,
+                                           AMsg + u"\r\n" + SDeleteAnyway, 2);
+  if (!self) {
+    APerform = false;
+    return;
+  }
   if (answer == core::mrCancel) {
     APerform = false;
     FCancelDeleteSelected = true;

@@ -87,8 +87,8 @@ Integer TQvDBGrid::SelectListedRows(vcl::TStrings* ARows, const TPackedIDs* AIDs
     ARows = &unpacked;
   }
   if (sequenced) return SelectRowsInCommonDataSet(hsAll, ARows);
-  BeginSelectedRowsChange();
-  vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
+  // A handler the walk meets (a filter, a calculation) may close the form for good, with this grid.
+  const TMarksChange<TQvDBGrid> change(this);
   auto* marker = dynamic_cast<IQvDataSetRowsMarker*>(DataSet());
   if (!marker || !ARows || ARows->Count() == 0)
     return SelectRowsInCommonDataSet(hsAll, ARows);

@@ -138,7 +138,7 @@ TQvMultiGrid::TQvMultiGrid(TComponent* AOwner) : TCustomControl(AOwner) {
   SetTabStop(true);
   FImageChangeLink = std::make_unique<TChangeLink>();
   FImageChangeLink->OnChange = {this, &TQvMultiGrid::ImageListChange};
-  FDeleteAutoConfirmation = std::make_unique<qcl::TQvAutoConfirmationMaster>(true);
+  FDeleteAutoConfirmation = std::make_shared<qcl::TQvAutoConfirmationMaster>(true);
   AcquireIndicatorImages();
 }
 
@@ -1889,6 +1889,7 @@ bool TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* ACol
     toUse = true;
   }
   const String text = column->GetDisplayText();
+  if (!self) return false;
   Integer offset = 2;
   if (toUse) {
     const Integer space = ACanvas->TextWidth(u" ");

@@ -458,8 +458,9 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// good, with this grid, which then must touch nothing of itself.
   bool WriteEditText();
   /// The text the editor shows, into AText: the kept edit text after a focus loss suspended editing,
-  /// else the selected column's text, read after its OnRefreshColumnText. False when that handler
-  /// closed the form for good, with this grid, which then must touch nothing of itself.
+  /// else the selected column's text, read after its OnRefreshColumnText. False when that handler or
+  /// the field's OnGetText closed the form for good, with this grid, which then must touch nothing of
+  /// itself.
   bool GetEditText(String& AText);
   bool EditTextModified() const noexcept { return FEditTextModified; }
   /// Whether the selected cell may change now; when it may, the link is in edit mode and marked modified.
@@ -745,7 +746,8 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   vcl::TGUID FDeleteDlgIdent{};
   bool FCancelDeleteSelected = false;
   String FActualConfirmationObjectName;
-  std::unique_ptr<qcl::TQvAutoConfirmationMaster> FDeleteAutoConfirmation;
+  /// Shared: a row's question holds it while the form may be closed for good, with this grid.
+  std::shared_ptr<qcl::TQvAutoConfirmationMaster> FDeleteAutoConfirmation;
 };
 
 }  // namespace businessui

@@ -277,13 +277,16 @@ Integer TQvMultiGridCustomColumn::MeasureText(const String& AText) const {
 }
 
 String TQvMultiGridCustomColumn::GetText() {
+  // The field's OnGetText or the column's own handler may close the form for good, with the column.
+  const TComponentWatch<TQvMultiGridCustomColumn> self(this);
   String text;
   if (TField* f = Field()) {
     if (MgProtected(this, f)) return SMgProtected;
     text = dynamic_cast<TBlobField*>(f) ? f->AsString() : f->DisplayText();
+    if (!self) return text;
   }
   if (OnGetTextEvent) OnGetTextEvent(this, text);
-  CountShownText(Trim(text));
+  if (self) CountShownText(Trim(text));
   return text;
 }
 

@@ -37,10 +37,10 @@ namespace {
 /// The dataset's error when a record's bookmark no longer exists.
 constexpr Integer BookmarkGoneErrorCode = 3401;
 
-/// Yes or No to a delete question; No is the default button, so Enter alone deletes nothing.
+/// Yes or No to a delete question; No is the default button, so Enter alone deletes nothing. A form
+/// closed while the question is open deletes nothing either.
 bool AskDelete(TQvMultiGrid* AGrid, const String& AQuestion) {
-  return core::MessageBoxEx(GridApplicationTitle(), AQuestion, core::mdWarning, core::mdbYesNo, 2, 0, GetParentForm(AGrid),
-                            false, 0) == core::mrYes;
+  return GridAnswersYes(AGrid, GridApplicationTitle(), AQuestion, core::mdWarning, 2);
 }
 
 }  // namespace
@@ -154,9 +154,17 @@ void TQvMultiGrid::DeleteMarked() {
 }
 
 void TQvMultiGrid::ValidateDeleteForSelected(dynsql::TQvDataDataSet*, const String& AMsg, bool& APerform) {
-  const Integer answer = FDeleteAutoConfirmation->ShowDialog(
-      GetParentForm(this), GridApplicationTitle() + u" " + FActualConfirmationObjectName,
-      AMsg + u"\r\n" + SDeleteAnyway, 2, FDeleteDlgIdent);
+  // The form may be closed for good while the question is open, with this grid: its batch is kept
+  // until the question returns, and the row is then kept.
+  const std::shared_ptr<qcl::TQvAutoConfirmationMaster> batch = FDeleteAutoConfirmation;
+  const TComponentWatch<TQvMultiGrid> self(this);
+  const Integer answer =
+      batch->ShowDialog(GetParentForm(this), GridApplicationTitle() + u" " + FActualConfirmationObjectName,
+                        AMsg + u"\r\n" + SDeleteAnyway, 2, FDeleteDlgIdent);
+  if (!self) {
+    APerform = false;
+    return;
+  }
   APerform = answer == mrYes;
   if (answer == mrCancel) FCancelDeleteSelected = true;
 }
@@ -206,8 +214,11 @@ String TQvMultiGrid::GetTitleForClipboard(std::vector<TQvMultiGridCustomColumn*>
 String TQvMultiGrid::GetRowForClipboard(const std::vector<TQvMultiGridCustomColumn*>& AColumns) {
   TDataSet* ds = DataSet();
   String row;
+  // A field's text handler may close the form for good, with this grid and its columns.
+  const TComponentWatch<TQvMultiGrid> self(this);
   for (TQvMultiGridCustomColumn* c : AColumns) {
     const String text = c->GetDisplayText();
+    if (!self) return row;
     // A lookup column's text is none of its field's: it counts as a column without a field.
     TField* f = ds && !dynamic_cast<TQvMultiGridLookupColumn*>(c) ? ds->FindField(c->FieldName()) : nullptr;
     if (GridCopiesAsEmptyDate(f) && qcl::TComponentHelper::Accessible(this, ds, c->FieldName(), String())) {
@@ -235,9 +246,13 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
   if (!Survives(this, [&] { ds->CheckBrowseMode(); })) return;
   std::vector<TQvMultiGridCustomColumn*> columns;
   String text = GetTitleForClipboard(columns) + u"\r\n";
-  // The dataset's handlers of a move may close the form for good, with this grid and its columns:
-  // the copy ends there and copies nothing.
+  // The dataset's handlers of a move, and a field's text handler, may close the form for good, with
+  // this grid and its columns: the copy ends there and copies nothing.
   const TComponentWatch<TQvMultiGrid> self(this);
+  const auto addRow = [&] {
+    text += GetRowForClipboard(columns) + u"\r\n";
+    return static_cast<bool>(self);
+  };
   {
     TGridWaitWindow wait(u"", SCopyWaitText, FBookmarks->Count());
     const TBookmark current = ds->GetBookmark();
@@ -252,7 +267,7 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
         wait.Step();
         const bool found = data->SeekID(ids.Strings(i));
         if (!self) return;
-        if (found) text += GetRowForClipboard(columns) + u"\r\n";
+        if (found && !addRow()) return;
       }
     } else if (FBookmarks->Count() > 0) {
       for (Integer i = 0; i < FBookmarks->Count(); ++i) {
@@ -260,11 +275,10 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
         wait.Step();
         if (!ds->BookmarkValid(mark)) continue;
         ds->GotoBookmark(mark);
-        if (!self) return;
-        text += GetRowForClipboard(columns) + u"\r\n";
+        if (!self || !addRow()) return;
       }
-    } else {
-      text += GetRowForClipboard(columns) + u"\r\n";
+    } else if (!addRow()) {
+      return;
     }
   }
   qcl::Utils::DoClipboard([&] { Clipboard()->SetAsText(text); });

@@ -75,7 +75,10 @@ const qrl::TQvDateTimeScanner& TQvMultiGridDateColumn::TextScanner() {
 String TQvMultiGridDateColumn::GetText() {
   TField* f = Field();
   if (f != nullptr && MgProtected(this, f)) return String(cmpl::ProtectedFieldText);
+  // The text's handlers may close the form for good, with this column.
+  const TComponentWatch<TQvMultiGridDateColumn> self(this);
   const String text = TQvMultiGridCustomColumn::GetText();
+  if (!self) return text;
   TDateTime date = core::CFxDate::NullDate();
   if (!text.empty() && !TextScanner().Scan(text, date)) date = core::CFxDate::NullDate();
   if (date == core::CFxDate::NullDate()) return String(SMgEmptyDate);
@@ -479,10 +482,14 @@ void TQvMultiGridLookupColumn::RebuildPickList() {
 }
 
 String TQvMultiGridLookupColumn::GetText() {
+  // The column's handlers may close the form for good, with this column.
+  const TComponentWatch<TQvMultiGridLookupColumn> self(this);
   if (FRefreshValuesInGetText && OnGetValues) OnGetValues(this);
+  if (!self) return {};
   const String saved = FValues ? FValues->Text() : String();
   String text;
   if (OnGetTextEvent) OnGetTextEvent(this, text);
+  if (!self) return text;
   TField* f = Field();
   if (text.empty() && f != nullptr) {
     const String stored = cmpl::GetProtectedAsString(*f);

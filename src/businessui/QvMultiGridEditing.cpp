@@ -337,8 +337,8 @@ bool TQvMultiGrid::GetEditText(String& AText) {
   }
   if (!FGridLink->Active() || !FSelectedColumn) return true;
   if (!Survives(this, [&] { FSelectedColumn->RefreshText(); })) return false;
-  if (FSelectedColumn) AText = FSelectedColumn->GetText();
-  return true;
+  // The field's OnGetText may close the form for good too.
+  return !FSelectedColumn || Survives(this, [&] { AText = FSelectedColumn->GetText(); });
 }
 
 bool TQvMultiGrid::WriteEditText() {

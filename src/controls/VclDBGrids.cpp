@@ -1521,7 +1521,9 @@ void TQVclCustomDBGrid::WriteCellText(TCanvas& C, TRect R, Integer DX, Integer D
 
 void TQVclCustomDBGrid::DefaultDrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState) {
   TCanvas& c = *Canvas();
+  const TComponentWatch<TQVclCustomDBGrid> self(this);
   const String text = Column && Column->Field() ? GetFieldText(Column->Field()) : String();
+  if (!self) return;  // the field's OnGetText closed the form
   const Integer dy = (Rect.Height() - c.TextHeight(text.empty() ? StringView(u"Wg") : StringView(text))) / 2;
   WriteCellText(c, Rect, c.TextWidth(u" ") + 2, dy, text, Column ? Column->Alignment() : taLeftJustify,
                 ClientWidth() - GetHorizontalInset());
@@ -1678,6 +1680,7 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
   }
   FDataLink->SetActiveRecord(dataRow);
   const String text = col->Field() ? GetCellText(ARow, ACol) : String();
+  if (!self) return;  // the field's OnGetText closed the form
   if (IsCellHighlighted(ACol, ARow, text, AState) && FDBDefaultDrawing) {
     c.Brush()->SetColor(clHighlight);
     c.Font()->SetColor(clHighlightText);

@@ -1,6 +1,7 @@
 #include "datasets/DBLinks.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/SysUtils.h"
 
@@ -50,6 +51,7 @@ bool TDataSource::IsLinkedTo(TDataSet* ADataSet) const {
 void TDataSource::SetDataSet(TDataSet* ADataSet) {
   if (ADataSet == FDataSet) return;
   if (IsLinkedTo(ADataSet)) DatabaseError(u"Circular datalinks are not allowed", this);
+  for (TDataLink* l : FDataLinks) l->PutBackActiveRecord();
   if (FDataSet) FDataSet->UnRegisterDataSource(this);
   FDataSet = ADataSet;
   if (FDataSet) FDataSet->RegisterDataSource(this);
@@ -104,6 +106,8 @@ void TDataSource::AddDataLink(TDataLink* ALink) {
 }
 
 void TDataSource::RemoveDataLink(TDataLink* ALink) {
+  // Before the dataset's window shrinks to the links left, which keeps the active record in it.
+  ALink->PutBackActiveRecord();
   FDataLinks.erase(std::remove(FDataLinks.begin(), FDataLinks.end(), ALink), FDataLinks.end());
   ALink->FDataSource = nullptr;
   if (FDataSet) FDataSet->UpdateBufferCount();
@@ -165,6 +169,7 @@ void TDataLink::UpdateState() {
 void TDataLink::SetActive(bool AValue) {
   if (FActive == AValue) return;
   FActive = AValue;
+  FMovedFrom = -1;
   if (AValue) UpdateRange();
   else FFirstRecord = 0;
   ActiveChanged();
@@ -215,7 +220,18 @@ void TDataLink::SetActiveRecord(Integer AValue) {
   const Integer index = AValue + FFirstRecord;
   if (index < 0 || index >= std::max(1, ds->FBufferCount))
     DatabaseError(u"Record index " + IntToStr(AValue) + u" is outside the link's window");
+  if (index == FMovedFrom)
+    FMovedFrom = -1;
+  else if (FMovedFrom < 0 && index != ds->FActiveRecord)
+    FMovedFrom = ds->FActiveRecord;
   ds->FActiveRecord = index;
+}
+
+void TDataLink::PutBackActiveRecord() {
+  const Integer from = std::exchange(FMovedFrom, -1);
+  TDataSet* ds = DataSet();
+  if (from < 0 || !ds || from >= std::max(1, ds->FBufferCount)) return;
+  ds->FActiveRecord = from;
 }
 
 Integer TDataLink::RecordCount() const {
@@ -269,6 +285,7 @@ void TDataLink::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
       if (!FUpdating) RecordChanged(reinterpret_cast<TField*>(AInfo));
       break;
     case deDataSetChange: case deDataSetScroll: case deLayoutChange: {
+      FMovedFrom = -1;  // the dataset has set its active record itself
       Integer moved = 0;
       if (FDataSource->State() != dsSetKey) {
         // The dataset's records moved AInfo places inside its window; the link follows them, then

@@ -129,6 +129,8 @@ class TDataLink : public TObject {
   Integer ActiveRecord() const;
   /// Makes the record at AValue of the link's window the dataset's active record (drawing one row of
   /// a grid); the cursor is not moved. An index outside the dataset's buffers raises EDatabaseError.
+  /// A link that leaves its source (its control freed half-way through drawing its rows) puts back
+  /// the active record it moved away from, so that the dataset stays on its cursor's record.
   void SetActiveRecord(Integer AValue);
   /// The number of records in the link's window.
   Integer RecordCount() const;
@@ -203,11 +205,16 @@ class TDataLink : public TObject {
   void SetEditing(bool AValue);
   /// Keeps the window inside the dataset's buffers and around its active record.
   void UpdateRange();
+  /// Gives the dataset back the active record SetActiveRecord moved it away from, if any.
+  void PutBackActiveRecord();
 
   TDataSource* FDataSource = nullptr;
   TLifeWatch* FWatches = nullptr;
   Integer FFirstRecord = 0;
   Integer FBufferCount = 1;
+  /// The dataset's active record before SetActiveRecord moved it, while not yet moved back; -1: none.
+  /// The dataset re-reading or moving its window sets its active record anew, which ends it.
+  Integer FMovedFrom = -1;
   bool FActive = false;
   bool FEditing = false;
   bool FReadOnly = false;

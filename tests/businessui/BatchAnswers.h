@@ -3,15 +3,28 @@
 // with errors and a plain message, noting what they said.
 #pragma once
 
+#include <functional>
 #include <utility>
 #include <vector>
 
+#include "FormCloser.h"
 #include "components/Confirm.h"
 #include "components/QCLMessageBoxForm.h"
+#include "core/HeadlessUI.h"
 #include "ui/Forms.h"
 #include "ui/WindowHandles.h"
 
 namespace gridtest {
+
+/// A scripted user interface during whose next message box the form is closed for good (a timer or
+/// another window closes it while the question is open).
+struct TFormClosingUI : core::TQvHeadlessUIBackend {
+  mvtest::TFormCloser* Closer = nullptr;
+  vcl::Integer ShowMessageBox(const core::TQvMessageBoxRequest& ARequest) override {
+    if (Closer) std::exchange(Closer, nullptr)->Close();
+    return core::TQvHeadlessUIBackend::ShowMessageBox(ARequest);
+  }
+};
 
 /// (A result without errors is a plain message of the user interface.)
 class TBatchAnswers {
@@ -26,6 +39,8 @@ class TBatchAnswers {
   std::vector<String> Questions, QuestionCaptions;
   String Result, Errors;
   size_t Pending() const { return FAnswers.size() - FNext; }
+  /// Runs once, as the first question is answered and still open (a timer closing the form, say).
+  std::function<void()> WhenAnswered;
 
  private:
   void Poll() {
@@ -38,6 +53,7 @@ class TBatchAnswers {
         const auto [answer, toAll] = FNext < FAnswers.size() ? FAnswers[FNext++] : std::pair<Integer, bool>{vcl::mrCancel, false};
         question->CheckBoxAllInOne()->SetChecked(toAll);
         question->SetModalResult(answer);
+        if (WhenAnswered) std::exchange(WhenAnswered, nullptr)();
       } else if (auto* result = dynamic_cast<qcl::TQvConfirmationResultMessageForm*>(box)) {
         Result = result->ResultLabel()->Caption();
         Errors = result->WarningsMemo()->Text();

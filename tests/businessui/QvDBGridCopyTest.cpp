@@ -868,6 +868,51 @@ TEST_F(QvDBGridCopyTest, ADatasetHandlerThatFreesTheFormEndsTheGridsRowWork) {
   }
 }
 
+// A field's text handler may close the form for good while the grid copies or exports its rows: the
+// walk ends there, nothing is copied or exported, and neither the freed grid nor its columns are
+// touched again.
+TEST_F(QvDBGridCopyTest, AFieldTextHandlerThatFreesTheFormEndsTheCopy) {
+  mvtest::TFormCloser closer(&FOrm);
+  mvtest::TTextCloser text;
+  vcl::TStringList strings;
+  Integer opened = 0;
+  const struct {
+    const char* What;
+    std::function<void()> Act;
+  } cases[] = {
+      {"a copy to the clipboard", [&] { FGrid->SaveDataToClipboard(false, 0); }},
+      {"a copy by bookmark", [&] { FGrid->SaveDataToClipboard2(false, 0); }},
+      {"a copy to strings", [&] { FGrid->SaveDataToStrings(false, 1, true, true, 0, &strings); }},
+      {"an export",
+       [&] {
+         FGrid->ExportTarget.Open = [&](const String&) { return ++opened > 0; };
+         FGrid->ExportData(false, 0);
+       }},
+  };
+  vcl::TField& name = FRows.FieldByName(u"NAME");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) {
+      ShowGrid();
+      for (const char16_t* field : {u"NAME", u"AMOUNT"}) FGrid->QvColumns()->AddColumn()->SetFieldName(field);
+    }
+    FGrid->SelectRows(u"A000000002;A000000003");
+    Pump();
+    vcl::Clipboard()->SetAsText(u"before");
+    closer.Count = 0;
+    text.Closer = &closer;
+    name.OnGetText = {&text, &mvtest::TTextCloser::Get};
+    c.Act();
+    name.OnGetText = {};
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(Clip(), "before");
+    EXPECT_EQ(strings.Count(), 0);
+    EXPECT_EQ(opened, 0);
+  }
+}
+
 // The rows the grid deletes may belong to the form: a dataset handler that closes the form for good
 // frees them with the grid in the middle of the batch. Nothing of the freed grid or of the freed rows
 // is touched afterwards (the dataset's delete question is not handed back to freed rows).
@@ -937,6 +982,30 @@ TEST_F(QvDBGridCopyTest, ACancelledValidationQuestionEndsTheBatch) {
   const size_t asked = FUi.MessageBoxes().size();
   FGrid->DoDelete();
   EXPECT_EQ(FUi.MessageBoxes().size(), asked);
+}
+
+// The form may be closed for good while a row's question of a mass delete is still open (a timer,
+// another window): the batch ends with that row, which is kept, and nothing of the freed grid or its
+// batch is touched.
+TEST_F(QvDBGridCopyTest, AFormClosedWhileARowsQuestionIsOpenEndsTheMassDelete) {
+  for (Integer i = 0; i < 4; ++i)
+    FRows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", FRows.Row(i).DeleteOk = false;
+  FGrid->SelectRows(u"A000000001;A000000002;A000000003");
+  mvtest::TFormCloser closer(&FOrm);
+  FUi.AnswerNext(core::mrYes);  // the batch
+  {
+    TBatchAnswers forms({{vcl::mrYes, false}, {vcl::mrYes, false}, {vcl::mrYes, false}});
+    forms.WhenAnswered = [&] { closer.Close(); };
+    FGrid->SetFocus();
+    Pump();
+    FWs.PressKey(vcl::VK_DELETE, vcl::ssAlt);
+    FWs.KeyUp(vcl::VK_MENU);
+    Pump();
+    EXPECT_EQ(forms.Questions.size(), 1u);
+  }
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
+  EXPECT_EQ(FRows.RecordCount(), 4) << "the row asked about is kept";
 }
 
 TEST_F(QvDBGridCopyTest, AnAnswerAppliedToAllIsGivenOnceForTheWholeBatchAndNotForTheNext) {

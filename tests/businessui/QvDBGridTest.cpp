@@ -131,26 +131,70 @@ TEST_F(QvDBGridLookTest, ACellsTextIsPlacedAsTheFieldsDescriptionAlignsIt) {
   EXPECT_NEAR(middle, (cell.Left + cell.Right) / 2, 2) << "cell " << cell.Left << ".." << cell.Right;
 }
 
-// A cell's colouring or drawing handler may close the form for good while the grid paints: the
-// paint ends there (the grid's own drawing after the handler touches nothing freed).
+// A cell's colouring, drawing or text handler may close the form for good while the grid paints: the
+// paint ends there (the grid's own drawing after the handler touches nothing freed), and the dataset,
+// which outlives the form, is left on its own record, not on the row being painted.
 TEST_F(QvDBGridTest, ACellHandlerThatFreesTheFormEndsThePaint) {
   struct TCloser : mvtest::TFormCloser {
     using mvtest::TFormCloser::TFormCloser;
     void Params(vcl::TObject*, vcl::TField*, vcl::TFont*, vcl::TColor&, bool) { Close(); }
     void Column(vcl::TObject*, const vcl::TRect&, Integer, qvcl::TColumn*, qvcl::TGridDrawState) { Close(); }
+    void Text(vcl::TField*, String&, bool) {
+      if (Spare > 0)
+        --Spare;
+      else
+        Close();
+    }
+    int Spare = 0;  // the texts given before the handler closes the form
   };
-  for (const bool drawing : {false, true}) {
-    SCOPED_TRACE(drawing ? "OnDrawColumnCell" : "OnGetCellParams");
-    if (!FOrm) ShowGrid();
-    TCloser closer(&FOrm);
-    if (drawing)
-      FGrid->OnDrawColumnCell = {&closer, &TCloser::Column};
-    else
-      FGrid->OnGetCellParams = {&closer, &TCloser::Params};
-    FGrid->Repaint();
-    Pump();
-    EXPECT_EQ(closer.Count, 1);
-    EXPECT_EQ(FOrm, nullptr);
+  const struct {
+    const char* What;
+    void (*Install)(TQvDBGrid*, vcl::TField*, TCloser*);
+  } cases[] = {
+      {"OnGetCellParams",
+       [](TQvDBGrid* AGrid, vcl::TField*, TCloser* AC) {
+         AGrid->OnGetCellParams = {AC, &TCloser::Params};
+       }},
+      {"OnDrawColumnCell",
+       [](TQvDBGrid* AGrid, vcl::TField*, TCloser* AC) {
+         AGrid->OnDrawColumnCell = {AC, &TCloser::Column};
+       }},
+      {"the field's OnGetText",
+       [](TQvDBGrid*, vcl::TField* AField, TCloser* AC) {
+         AField->OnGetText = {AC, &TCloser::Text};
+       }},
+      {"the field's OnGetText, asked again as the cell is drawn",
+       [](TQvDBGrid*, vcl::TField* AField, TCloser* AC) {
+         AC->Spare = 1;
+         AField->OnGetText = {AC, &TCloser::Text};
+       }},
+  };
+  // The rows, and a memory dataset whose fields read the record the grid's link makes active.
+  cmpl::TRxMemoryData memory;
+  memory.FieldDefs().Add(u"NAME", vcl::ftString, 20);
+  memory.Open();
+  for (Integer i = 1; i <= 12; ++i) memory.AppendRecord({vcl::Variant(u"row " + vcl::IntToStr(i))});
+  vcl::TDataSource memorySource;
+  memorySource.SetDataSet(&memory);
+  for (vcl::TDataSource* source : {&FSource, &memorySource}) {
+    vcl::TDataSet& ds = *source->DataSet();
+    vcl::TField& name = ds.FieldByName(u"NAME");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.What) + (source == &FSource ? " over the rows" : " over a memory dataset"));
+      if (!FOrm) ShowGrid();
+      FGrid->SetDataSource(source);
+      ds.SetRecNo(2);
+      Pump();
+      TCloser closer(&FOrm);
+      c.Install(FGrid, &name, &closer);
+      FGrid->Repaint();
+      Pump();
+      name.OnGetText = {};
+      EXPECT_EQ(closer.Count, 1);
+      EXPECT_EQ(FOrm, nullptr);
+      EXPECT_EQ(ds.RecNo(), 2) << "the dataset outlives the form and stays on its record";
+      EXPECT_EQ(name.AsString(), u"row 2");
+    }
   }
 }
 
@@ -1328,6 +1372,43 @@ TEST_F(QvDBGridTest, ColumnsByFieldName) {
   EXPECT_EQ(U8(FGrid->Columns()->Items(0)->FieldName()), "ID");
 }
 
+// The form may be closed for good while the grid's question is open (a timer, another window): the
+// answer then deletes or copies nothing, and neither the freed grid nor its marks are touched.
+TEST_F(QvDBGridTest, AFormClosedWhileTheGridsQuestionIsOpenDeletesAndCopiesNothing) {
+  const struct {
+    const char* What;
+    bool Marked;
+    std::function<void()> Act;
+  } cases[] = {
+      {"Alt+Delete of the current record", false, [&] { Press(vcl::VK_DELETE, vcl::ssAlt); }},
+      {"Alt+Delete of the marked records", true, [&] { Press(vcl::VK_DELETE, vcl::ssAlt); }},
+      {"a copy of the marked records", true, [&] { FGrid->SaveDataToClipboard(true, 0); }},
+      {"a copy by bookmark of the marked records", true, [&] { FGrid->SaveDataToClipboard2(true, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) ShowGrid();
+    FGrid->SetQvOptions(businessui::QvOption(businessui::qgoAllowDelete));
+    FData.SetRecNo(2);
+    if (c.Marked) FGrid->SelectRows(u"R002;R003");
+    Pump();
+    vcl::Clipboard()->SetAsText(u"before");
+    mvtest::TFormCloser closer(&FOrm);
+    gridtest::TFormClosingUI ui;
+    const core::TQvScopedUIBackend installed(&ui);
+    ui.Closer = &closer;
+    ui.AnswerNext(core::mrYes);
+    c.Act();
+    FWs.KeyUp(vcl::VK_MENU);  // Alt is let go
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u) << "the question only";
+    EXPECT_EQ(FData.RecordCount(), 12) << "nothing is deleted";
+    EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "before") << "nothing is copied";
+  }
+}
+
 // The dataset's own delete question (the application's handler) is the grid's only while a mass
 // delete runs: afterwards the application's handler answers again, also after a delete that raised.
 TEST_F(QvDBGridTest, AMassDeleteGivesTheDatasetsOwnDeleteQuestionBack) {
@@ -1678,6 +1759,44 @@ TEST_F(QvDBGridTest, ASelectionHandlerThatFreesTheFormLeavesTheFreedGridUntouche
     FWs.MouseUp(FGrid->Handle(), at, vcl::mbLeft, vcl::ssCtrl);
     Pump();
     EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
+// Marking walks the form's own records (all of them, or a Shift range over a dataset that filters
+// through a handler and so is stepped row by row); a filter handler that closes the form on the way
+// ends the walk, and neither the freed records nor the freed grid are touched again.
+TEST_F(QvDBGridTest, MarkingThatAFilterHandlerEndsByClosingTheFormTouchesNothingFreed) {
+  const struct {
+    const char* What;
+    vcl::Word Key;
+    vcl::TShiftState Shift;
+  } cases[] = {
+      {"Ctrl+A", 'A', vcl::ssCtrl},
+      {"Shift+PgDn", vcl::VK_NEXT, vcl::ssShift},
+      {"Shift+End", vcl::VK_END, vcl::ssShift},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) ShowGrid();
+    auto* data = new cmpl::TRxMemoryData(FOrm);  // the form's own records
+    data->FieldDefs().Add(u"N", vcl::ftInteger);
+    data->Open();
+    // More records than the grid shows: a range walks past the ones it holds.
+    for (Integer i = 1; i <= 40; ++i) data->AppendRecord({vcl::Variant(i)});
+    auto* source = new vcl::TDataSource(FOrm);
+    source->SetDataSet(data);
+    FGrid->SetDataSource(source);
+    mvtest::TFormCloser closer(&FOrm);
+    mvtest::TFilterCloser filter(&closer);
+    data->OnFilterRecord = {&filter, &mvtest::TFilterCloser::Run};
+    data->SetFiltered(true);
+    data->First();
+    Pump();
+    ASSERT_FALSE(FGrid->IsSequenced());
+    filter.Armed = true;
+    Press(c.Key, c.Shift);
+    EXPECT_GE(closer.Count, 1);
     EXPECT_EQ(FOrm, nullptr);
   }
 }

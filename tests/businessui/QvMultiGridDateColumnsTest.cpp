@@ -8,22 +8,23 @@
 #include <functional>
 #include <string>
 
+#include "FormCloser.h"
 #include "MultiGridTestSupport.h"
 #include "base/DateTestSupport.h"
 #include "base/DateUtils.h"
+#include "base/ScopeGuard.h"
 #include "businessui/QvMultiGridEdit.h"
 #include "components/ModuleBitmaps.h"
 #include "components/QCLPopupCalendar.h"
 #include "controls/LookupTables.h"
+#include "memdata/QvMemoryData.h"
+#include "runtime/QRLFormatSettings.h"
+#include "ui/Clipbrd.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/Messages.h"
 #include "ui/Styles.h"
-#include "ui/WindowHandles.h"
-#include "ui/Clipbrd.h"
 #include "ui/Themes.h"
-#include "base/ScopeGuard.h"
-#include "memdata/QvMemoryData.h"
-#include "runtime/QRLFormatSettings.h"
+#include "ui/WindowHandles.h"
 
 namespace multigrid_test {
 namespace {
@@ -399,6 +400,57 @@ TEST_F(DateColumnsTest, NumericTimeTextsShownAndTyped) {
       t->SetText(row.text);
     }
     EXPECT_NEAR(F(u"Secs").AsFloat(), row.stored < 0 ? 42 : row.stored, 1e-9);
+  }
+}
+
+// A text handler (the date field's own, or a lookup column's events) may close the form for good
+// while the grid paints the cell: the paint ends there and touches no freed column.
+TEST_F(DateColumnsTest, ATextHandlerThatClosesTheFormWhileACellPaintsTouchesNothingFreed) {
+  struct THandlers : TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    void FieldText(TField*, String& AText, bool) {
+      AText = u"15.06.2026";
+      Closer->Close();
+    }
+    void ColumnText(TQvMultiGridCustomColumn*, String&) { Closer->Close(); }
+    void Values(TQvMultiGridLookupColumn*) { Closer->Close(); }
+  };
+  const struct {
+    const char* What;
+    bool Lookup;
+    void (*Install)(TField&, TQvMultiGridCustomColumn*, THandlers*);
+  } cases[] = {
+      {"the date field's text", false,
+       [](TField& AField, TQvMultiGridCustomColumn*, THandlers* AH) {
+         AField.OnGetText = {AH, &THandlers::FieldText};
+       }},
+      {"the lookup column's lines", true,
+       [](TField&, TQvMultiGridCustomColumn* AColumn, THandlers* AH) {
+         auto* lookup = static_cast<TQvMultiGridLookupColumn*>(AColumn);
+         lookup->SetRefreshValuesInGetText(true);
+         lookup->OnGetValues = {AH, &THandlers::Values};
+       }},
+      {"the lookup column's text", true,
+       [](TField&, TQvMultiGridCustomColumn* AColumn, THandlers* AH) {
+         AColumn->OnGetTextEvent = {AH, &THandlers::ColumnText};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    TQvMultiGridCustomColumn* column =
+        c.Lookup ? static_cast<TQvMultiGridCustomColumn*>(Add<TQvMultiGridLookupColumn>(u"Flag", 0))
+                 : Add<TQvMultiGridDateColumn>(u"D", 0);
+    Attach();
+    mvtest::TFormCloser closer(&FOrm);
+    THandlers handlers;
+    handlers.Closer = &closer;
+    c.Install(F(u"D"), column, &handlers);
+    FGrid->Repaint();
+    Application()->ProcessMessages();
+    F(u"D").OnGetText = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
   }
 }
 

@@ -1302,16 +1302,8 @@ TEST_F(MultiGridTest, MarkingEveryRecordEndsWhenAFilterHandlerClosesTheForm) {
   FGrid->SetFocus();
   Pump();
   mvtest::TFormCloser closer(&FOrm);
-  struct TFilter : TObject {
-    mvtest::TFormCloser* Closer = nullptr;
-    bool Armed = false;
-    void Run(TDataSet*, bool& AAccept) {
-      AAccept = true;
-      if (Armed) Closer->Close();
-    }
-  } filter;
-  filter.Closer = &closer;
-  data->OnFilterRecord = {&filter, &TFilter::Run};
+  mvtest::TFilterCloser filter(&closer);
+  data->OnFilterRecord = {&filter, &mvtest::TFilterCloser::Run};
   data->SetFiltered(true);
   Pump();
   filter.Armed = true;
@@ -1366,8 +1358,9 @@ TEST_F(MultiGridTest, LayoutEventErrorDuringPaintGivesLayoutZero) {
   FGrid->OnLayoutIndexNeeded = {};
 }
 
-// A handler the paint runs (the row's layout, a cell's colours, font or alignment) may close the form
-// for good: the paint ends there, and neither the freed grid nor its link to the records is touched.
+// A handler the paint runs (the row's layout, a cell's colours, font or alignment, the field's text) may
+// close the form for good: the paint ends there, and neither the freed grid nor its link to the records is
+// touched; the dataset, which outlives the form, is left on its own record, not on the row being painted.
 TEST_F(MultiGridTest, AHandlerThatClosesTheFormWhileTheGridPaintsEndsThePaint) {
   struct THandlers : TObject {
     mvtest::TFormCloser* Closer = nullptr;
@@ -1378,6 +1371,7 @@ TEST_F(MultiGridTest, AHandlerThatClosesTheFormWhileTheGridPaintsEndsThePaint) {
     void Colour(TObject*, TQvMultiGridCustomColumn*, Integer, bool, bool, TColor&) { Closer->Close(); }
     void FontProps(TObject*, TQvMultiGridCustomColumn*&, TFont*) { Closer->Close(); }
     void Alignment(TObject*, TQvMultiGridCustomColumn*&, TAlignment&, bool&) { Closer->Close(); }
+    void Text(TField*, String&, bool) { Closer->Close(); }
   };
   const struct {
     const char* Name;
@@ -1391,6 +1385,10 @@ TEST_F(MultiGridTest, AHandlerThatClosesTheFormWhileTheGridPaintsEndsThePaint) {
       {"cell font", [](TQvMultiGrid* AGrid, THandlers* AH) { AGrid->OnGetCellFontProps = {AH, &THandlers::FontProps}; }},
       {"cell alignment",
        [](TQvMultiGrid* AGrid, THandlers* AH) { AGrid->OnGetCellAlignment = {AH, &THandlers::Alignment}; }},
+      {"field's text",
+       [](TQvMultiGrid* AGrid, THandlers* AH) {
+         AGrid->DataLink()->DataSet()->FieldByName(u"Name").OnGetText = {AH, &THandlers::Text};
+       }},
   };
   Fill(5);
   for (const auto& c : cases) {
@@ -1402,12 +1400,17 @@ TEST_F(MultiGridTest, AHandlerThatClosesTheFormWhileTheGridPaintsEndsThePaint) {
     mvtest::TFormCloser closer(&FOrm);
     THandlers handlers;
     handlers.Closer = &closer;
+    FData.SetRecNo(2);
+    Pump();
     c.Install(FGrid, &handlers);
     FGrid->ActiveRows()->Refresh();  // the rows ask for their layouts anew
     FGrid->Repaint();
     Pump();
     EXPECT_EQ(closer.Count, 1) << "the paint ended with the form";
     EXPECT_EQ(FOrm, nullptr);
+    FData.FieldByName(u"Name").OnGetText = {};
+    EXPECT_EQ(FData.RecNo(), 2) << "the dataset outlives the form and stays on its record";
+    EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), 2);
   }
 }
 
@@ -4869,6 +4872,30 @@ TEST_F(MultiGridEditTest, AMarkedRecordThatFailsToDeleteIsReportedAndTheOthersAr
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 1) << "the record kept stays marked";
 }
 
+// The form may be closed for good while a row's question of a mass delete is still open (a timer,
+// another window): the batch ends with that row, which is kept, and nothing of the freed grid or its
+// batch is touched.
+TEST_F(MultiGridEditTest, AFormClosedWhileARowsQuestionIsOpenEndsTheMassDelete) {
+  dynsql_test::TDataRows rows;
+  for (Integer i = 1; i <= 3; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
+  TDataSource source;
+  ShowMarkable(rows, source);
+  for (Integer i = 0; i < 3; ++i) rows.Row(i).DeleteMsg = u"Doklad je zaúčtován.", rows.Row(i).DeleteOk = false;
+  FGrid->SelectAll();
+  mvtest::TFormCloser closer(&FOrm);
+  FUi.AnswerNext(core::mrYes);  // the batch
+  {
+    gridtest::TBatchAnswers forms({{mrYes, false}, {mrYes, false}, {mrYes, false}});
+    forms.WhenAnswered = [&] { closer.Close(); };
+    FGrid->DoDelete();
+    Pump();
+    EXPECT_EQ(forms.Questions.size(), 1u);
+  }
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
+  EXPECT_EQ(rows.RecordCount(), 3) << "the row asked about is kept";
+}
+
 TEST_F(MultiGridEditTest, CancelInARowsQuestionEndsTheMassDeleteAfterThatRowAndASingleDeleteAsksForItsRecord) {
   dynsql_test::TDataRows rows;
   for (Integer i = 1; i <= 3; ++i) rows.AddRow(u"A00000000" + IntToStr(i), i, u"row " + IntToStr(i), i * 1.5);
@@ -4994,6 +5021,32 @@ TEST_F(MultiGridEditTest, AMassDeleteOverRowsOfTheFormEndsWhenTheFormGoes) {
     EXPECT_EQ(closer.Count, 1);
     EXPECT_EQ(FOrm, nullptr);
     EXPECT_EQ(FUi.PendingAnswers(), 0u);
+  }
+}
+
+// The form may be closed for good while the delete question is open (a timer, another window): the
+// answer then deletes nothing, and neither the freed grid nor its marks are touched.
+TEST_F(MultiGridEditTest, AFormClosedWhileTheDeleteQuestionIsOpenDeletesNothing) {
+  Fill(4);
+  for (const bool marked : {false, true}) {
+    SCOPED_TRACE(marked ? "the marked records" : "the current record");
+    if (!FOrm) MakeForm();
+    Column(u"N", 0, 0, 0, 60);
+    Attach();
+    FData.SetRecNo(2);
+    if (marked) MarkRecords({2, 3});
+    mvtest::TFormCloser closer(&FOrm);
+    gridtest::TFormClosingUI ui;
+    const core::TQvScopedUIBackend installed(&ui);
+    ui.Closer = &closer;
+    ui.AnswerNext(core::mrYes);
+    Key(VK_DELETE, ssAlt);
+    FWs.KeyUp(VK_MENU);  // Alt is let go
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u) << "the question only";
+    EXPECT_EQ(FData.RecordCount(), 4) << "nothing is deleted";
   }
 }
 
@@ -5744,6 +5797,43 @@ TEST_F(MultiGridEditTest, ATextTypedIntoACellStaysWhenTheEditorIsMovedOverIt) {
     EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "zz");
     if (FData.State() != dsBrowse) FData.Cancel();
     std::exchange(FOrm, nullptr)->Free();
+  }
+}
+
+// A field's text handler may close the form for good while Ctrl+C copies the current or the marked
+// records, or while the editor takes the text of the cell a move brought it to: the copy or the move
+// ends there, nothing is copied, and no freed column, editor or grid is touched.
+TEST_F(MultiGridEditTest, AFieldTextHandlerThatClosesTheFormWhileTheGridCopiesOrMovesTouchesNothingFreed) {
+  mvtest::TTextCloser text;
+  const struct {
+    const char* What;
+    bool EditMode, Marked;
+    Word Key;
+    TShiftState Shift;
+  } cases[] = {
+      {"Ctrl+C of the current record", false, false, u'C', ssCtrl},
+      {"Ctrl+C of the marked records", false, true, u'C', ssCtrl},
+      {"Ctrl+C of the marked records in edit mode", true, true, u'C', ssCtrl},
+      {"Down in edit mode", true, false, VK_DOWN, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ShowNumbersAndNamesAgain(4);
+    if (!c.EditMode) FGrid->SetOptions(FGrid->Options() & ~(goAllowEdit | goAlwaysShowEditor));
+    FGrid->SetEditMode(c.EditMode);
+    FGrid->SetFocus();
+    if (c.Marked) MarkRecords({2, 3});
+    FData.First();
+    Pump();
+    mvtest::TFormCloser closer(&FOrm);
+    Clipboard()->SetAsText(u"before");
+    text.Closer = &closer;
+    FData.FieldByName(u"N").OnGetText = {&text, &mvtest::TTextCloser::Get};
+    Key(c.Key, c.Shift);
+    FData.FieldByName(u"N").OnGetText = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(U8(Clipboard()->AsText()), "before");
   }
 }
 
