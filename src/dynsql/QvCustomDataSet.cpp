@@ -305,9 +305,9 @@ void TQvMasterDataLink::RecordChanged(TField*) {
     // master values stayed.
     if (auto* q = dynamic_cast<TQvCustomDataSet*>(master)) moved = q->RefreshCurrentItemModeActive();
   }
-  // A master on its last record stands at Eof after Last as well: only an empty master has no record
-  // to follow.
-  if (moved && master && !master->IsEmpty()) FollowMaster(before);
+  // A master left without records (its last one deleted, all filtered out) is followed as well: its
+  // detail must not go on showing the rows of a record that is gone.
+  if (moved && master) FollowMaster(before);
 }
 
 // ---- TQvBlobStream

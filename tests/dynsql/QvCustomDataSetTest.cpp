@@ -495,6 +495,41 @@ TEST_F(TMasterDetail, TheDetailIsRebuiltOnlyWhenTheMasterValuesChange) {
   EXPECT_EQ(detail.MasterLink().MasterValues().ParamByName(u"ID")->AsInteger(), 2);
 }
 
+// A master left without records (its last one deleted, or all of them filtered out) has nothing for
+// the detail to show: the detail is rebuilt, not left showing the rows of a record that is gone.
+TEST(TMasterDetailEmptied, AMasterLeftWithoutRecordsRebuildsItsDetail) {
+  THandler<void(TDataSet*, bool&)> none{[](TDataSet*, bool& AAccept) { AAccept = false; }};
+  struct TCase {
+    const char* What;
+    std::function<void(TRowsDataSet&)> Empty;
+  } cases[] = {
+      {"its records deleted",
+       [](TRowsDataSet& AMaster) { AMaster.Delete(); }},
+      {"its records filtered out",
+       [&none](TRowsDataSet& AMaster) {
+         AMaster.OnFilterRecord = none.Method();
+         AMaster.SetFiltered(true);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TRowsDataSet master, detail;
+    TDataSource source;
+    master.FieldDefs().Add(u"ID", ftInteger);
+    master.AddRow([](core::TQvParameters& AR) { AR.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(2); });
+    detail.FieldDefs().Add(u"X", ftInteger);
+    source.SetDataSet(&master);
+    detail.WriteMasterFields(u"ID");
+    detail.SetMasterSource(&source);
+    master.Open();
+    detail.Open();
+    const int opens = detail.Opens;
+    c.Empty(master);
+    ASSERT_TRUE(master.IsEmpty());
+    EXPECT_GT(detail.Opens, opens) << "the detail follows the master to no record";
+  }
+}
+
 // A detail that refused to follow its master to new values (its refresh vetoed, or its pending
 // record refused on the way) is rebuilt at the master's next record change even though the master
 // values stayed: until then it shows the rows of the values it had.
