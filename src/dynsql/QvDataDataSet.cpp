@@ -1079,9 +1079,25 @@ bool TQvDataDataSet::Seek(const String& AKey, business::TQvSeekFlags AFlags) {
   const TProfiledSection profiled(*this, u"Seek");
   CheckBrowseMode();
   vcl::TBytes bookmark = GetBookmark();
-  const bool found = FCollection->Seek(AKey, AFlags, bookmark);
-  if (found) GotoBookmark(bookmark);
-  return found;
+  return FCollection->Seek(AKey, AFlags, bookmark) && GotoFoundRow(bookmark);
+}
+
+bool TQvDataDataSet::GotoFoundRow(const vcl::TBytes& ABookmark) {
+  if (!Filtered() || !OnFilterRecord) {
+    GotoBookmark(ABookmark);
+    return true;
+  }
+  try {
+    GotoBookmark(ABookmark);
+    return true;
+  } catch (const vcl::EDatabaseError&) {
+    // A row that failed to load says why; a row the filter hides is only not there. The cursor
+    // went to it all the same: it goes back to the record shown.
+    if (!vcl::Trim(LastRowErrorText()).empty()) throw;
+  }
+  CursorPosChanged();
+  UpdateCursorPos();
+  return false;
 }
 
 bool TQvDataDataSet::SeekID(const String& AID) {
@@ -1090,9 +1106,7 @@ bool TQvDataDataSet::SeekID(const String& AID) {
   if (core::IsEmptyOID(AID)) return false;
   CheckBrowseMode();
   vcl::TBytes bookmark = GetBookmark();
-  if (!FCollection->SeekID(AID, bookmark)) return false;
-  GotoBookmark(bookmark);
-  return true;
+  return FCollection->SeekID(AID, bookmark) && GotoFoundRow(bookmark);
 }
 
 bool TQvDataDataSet::LocateFieldMatches(TField* AField, const vcl::Variant& AValue, vcl::TLocateOptions AOptions) {

@@ -288,6 +288,8 @@ class TQvDataDataSet : public TQvCustomDataSet {
   virtual void InitBookmarkSize() { SetBookmarkSize(8); }
   virtual vcl::TBytes DataItemToBookmark(business::TQvDataItem* AItem) { return AItem->AsDataBookmark(); }
   void SetNavigatorBookmark(const vcl::TBytes& ABookmark) { FNavigator->SetBookmarkBytes(ABookmark); }
+  /// Goes to a row a search found; false, staying on the record shown, when the filter hides it.
+  bool GotoFoundRow(const vcl::TBytes& ABookmark);
   /// Clears AParams and clones into it the Row (or fake-field) parameters of the editable data
   /// fields (AField alone when given).
   void CollectEditableParameters(core::TQvParameters& AParams, vcl::TField* AField, bool AFromFakeFields);

@@ -877,6 +877,31 @@ TEST_F(TData, SeekIDFindsARowByItsIdentifierAndRefusesAnEmptyOne) {
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Cyd");
 }
 
+// A row the filter hides is not there to be found: a search by its identifier answers no and stays on
+// the record it stood on, as a search by values does.
+TEST_F(TData, ASearchByIdentifierDoesNotFindARowTheFilterHides) {
+  THandler<void(TDataSet*, bool&)> noBob{
+      [](TDataSet* ADataSet, bool& AAccept) { AAccept = ADataSet->FieldByName(u"NAME").AsString() != u"Bob"; }};
+  ds.OnFilterRecord = noBob.Method();
+  ds.SetFiltered(true);
+  ds.Open();
+  const struct {
+    const char* How;
+    std::function<bool()> Search;
+  } cases[] = {{"SeekID", [&] { return ds.SeekID(u"0000000002"); }},
+               {"Locate by ID", [&] { return ds.Locate(u"ID", Variant(String(u"0000000002")), 0); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.How);
+    ds.Last();
+    EXPECT_FALSE(c.Search());
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Cyd");
+    ds.Prior();
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+  }
+  EXPECT_TRUE(ds.SeekID(u"0000000003"));
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Cyd");
+}
+
 TEST_F(TData, BookmarkListsKeepOnlyLivingRowsInDatasetOrder) {
   ds.Open();
   std::vector<TBookmark> marks;

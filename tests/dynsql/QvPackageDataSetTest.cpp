@@ -199,6 +199,18 @@ TEST_P(TPackageSeek, FindsTheRowOfAnIDAndStaysWhenItIsNotShown) {
   if (GetParam()) ds.Package().RebuildIndexes();
   EXPECT_FALSE(ds.SeekID(u"0000000002"));  // the package knows it, the rows do not
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"first");
+  ds.Close();
+  ds.AutoFill = true;
+  ds.OnOpen = nullptr;
+  THandler<void(TDataSet*, bool&)> noSecond{
+      [](TDataSet* ADataSet, bool& AAccept) { AAccept = ADataSet->FieldByName(u"NAME").AsString() != u"second"; }};
+  ds.OnFilterRecord = noSecond.Method();
+  ds.SetFiltered(true);
+  ds.Open();
+  if (GetParam()) ds.Package().RebuildIndexes();
+  EXPECT_FALSE(ds.SeekID(u"0000000002"));  // a row, but the filter hides it
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"first");
+  ds.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(PackageDataSet, TPackageSeek, ::testing::Bool());
