@@ -963,6 +963,9 @@ void TQvDataDataSet::ApplyUpdates() {
 }
 
 void TQvDataDataSet::CancelUpdates() {
+  // The record being typed is a change not stored either, and its row may be a cancelled insert: it
+  // is dropped first (its BeforeCancel may refuse, or free the dataset, which ends the step here).
+  if (DataSetInEditModes(State())) Cancel();
   // A cancel that fails leaves its change and those after it pending; the records shown follow what
   // was cancelled before it all the same.
   vcl::TScopeExit show([this] {

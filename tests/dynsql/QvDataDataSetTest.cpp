@@ -770,6 +770,32 @@ TEST_F(TCached, CancellingPutsDeletedItemsBackAndRefreshesUpdatedOnes) {
 
 // An item that cannot be read again fails its cancel: its change stays pending for another try, and
 // the records shown are those left after the cancels before it.
+// The record being typed is a change not stored either: cancelling the updates drops it first. Left
+// pending over a cancelled insert, its post went into the row that took the insert's place.
+TEST_F(TCached, CancellingTheUpdatesDropsTheRecordBeingTyped) {
+  const struct {
+    const char* What;
+    std::function<void(TDataRows&)> Type;
+  } cases[] = {{"an edit of an inserted row",
+                [](TDataRows& AD) {
+                  AD.Append();
+                  AD.FieldByName(u"NAME").SetAsString(u"Dee");
+                  AD.Post();
+                  AD.Edit();
+                }},
+               {"an insert", [](TDataRows& AD) { AD.Insert(); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Type(ds);
+    ds.FieldByName(u"NAME").SetAsString(u"Deb");
+    ds.CancelUpdates();
+    EXPECT_EQ(ds.State(), dsBrowse);
+    if (ds.State() != dsBrowse) ds.Post();
+    EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
+    EXPECT_EQ(ds.Updates().Count(), 0);
+  }
+}
+
 TEST_F(TCached, ACancelThatFailsKeepsItsChangePendingAndShowsTheRecordsLeft) {
   ds.Close();
   bool unreadable = true;
