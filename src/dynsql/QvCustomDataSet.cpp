@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "base/ComponentWatch.h"
 #include "base/DateUtils.h"
@@ -687,7 +688,11 @@ void TQvCustomDataSet::ParametersToBuffer(const core::TQvParameters& AParams, TR
                                           bool ADetectChanges) {
   if (FRecursionCnt == 0) FWithChangeFields = ADetectChanges;
   ++FRecursionCnt;
+  // A field's OnChange may free the dataset (its form closed for good): the copy is then given up
+  // with EAbort and nothing of the dataset is touched. Watched only once a change is reported.
+  std::optional<vcl::TComponentWatch<TQvCustomDataSet>> self;
   vcl::TScopeExit depth([&] {
+    if (self && !*self) return;
     if (--FRecursionCnt == 0) FWithChangeFields = false;
   });
   // The row's parameters per field are looked up once per layout: the row is made when the
@@ -726,7 +731,11 @@ void TQvCustomDataSet::ParametersToBuffer(const core::TQvParameters& AParams, TR
         }
       }
       ParameterToFieldData(p, f, data);
-      if (differs) f.Change();
+      if (differs) {
+        if (!self) self.emplace(this);
+        f.Change();
+        if (!*self) throw vcl::EAbort(u"Operation aborted");
+      }
     } else if (AWithBlobs) {
       vcl::TStream& s = GetBlobCacheStream(&f, ABuffer);
       if (auto* raw = dynamic_cast<const core::TQvRawParameter*>(p)) raw->SaveDataToStream(s);
