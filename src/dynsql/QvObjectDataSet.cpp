@@ -831,6 +831,9 @@ IPtr<business::IQvCustomDataCollection> TQvObjectDataSet::CreateDataCollection()
 void TQvObjectDataSet::SetBusinessObjectCLSID(const String& AValue) {
   CheckInactive();
   FBusinessObjectCLSID = qrl::QRLGuid::Unpack(AValue);
+  // The rows were ordered by a key of the former class, whose keys go now: the order goes with them
+  // (a sorted collection keeps its keys).
+  if (Collection()->GetSorted()) Collection()->SetSorted(false);
   SetKeysDefinition(nullptr);
 }
 
