@@ -226,6 +226,19 @@ TQvDataItem* TQvDataDataSet::CurrentItem() {
   return FNavigator->GetCurrentItem();
 }
 
+TQvDataItem* TQvDataDataSet::RecordItem() {
+  TQvDataItem* item = CurrentItem();
+  TRecordBuffer b = ActiveBuffer();
+  if (!b || GetBookmarkFlag(b) != vcl::bfCurrent) return item;
+  vcl::TBookmark bookmark(static_cast<size_t>(BookmarkSize()));
+  GetBookmarkData(b, bookmark.data());
+  if (item && item == business::TryDataBookmarkToDataItem(bookmark)) return item;
+  // Refused before the cursor moves: the record can still be cancelled.
+  if (!BookmarkValid(bookmark)) RaiseDatabaseError(u"Bookmark not found", this, 0);
+  CursorPosChanged();
+  return CurrentItem();
+}
+
 TQvDataItem* TQvDataDataSet::ActiveItem() {
   TRecordBuffer b = nullptr;
   if (FNavigator->IsEmpty() || !GetAccessBuffer(b)) return nullptr;
@@ -867,7 +880,7 @@ void TQvDataDataSet::InternalPost() {
   TQvDataUpdateOperation operation;
   bool wasEOF = false;
   if (State() == vcl::dsEdit) {
-    item = CurrentItem();
+    item = RecordItem();
     operation = uoUpdate;
   } else {
     // The cursor goes to where the new record stands: before the record it was inserted at, or
@@ -947,7 +960,7 @@ void TQvDataDataSet::ForgetNewItem(TQvDataItem* AItem) {
 
 void TQvDataDataSet::InternalDelete() {
   const TProfiledSection profiled(*this, u"InternalDelete");
-  TQvDataItem* item = CurrentItem();
+  TQvDataItem* item = RecordItem();
   ReadRefusedEditAgain();  // the delete is judged by the record as it is stored
   ValidateItemDelete(item);
   ApplyItemOperation(item, uoDelete);
@@ -1009,7 +1022,7 @@ bool TQvDataDataSet::ValidateNow() {
   const vcl::TComponentWatch<TQvDataDataSet> self(this);
   try {
     if (State() == vcl::dsEdit) {
-      TQvDataItem* item = CurrentItem();
+      TQvDataItem* item = RecordItem();
       UpdateItemFromBuffer(item, ActiveBuffer());
       ValidateItem(item);
     } else {

@@ -290,6 +290,10 @@ class TQvDataDataSet : public TQvCustomDataSet {
   void SetNavigatorBookmark(const vcl::TBytes& ABookmark) { FNavigator->SetBookmarkBytes(ABookmark); }
   /// Goes to a row a search found; false, staying on the record shown, when the filter hides it.
   bool GotoFoundRow(const vcl::TBytes& ABookmark);
+  /// The row of the active record, sought by the record's bookmark: the navigator's place may hold
+  /// another row since the collection changed under the record. A row that is gone fails with
+  /// "Bookmark not found", so that a post or delete never reaches the row that took its place.
+  business::TQvDataItem* RecordItem();
   /// Clears AParams and clones into it the Row (or fake-field) parameters of the editable data
   /// fields (AField alone when given).
   void CollectEditableParameters(core::TQvParameters& AParams, vcl::TField* AField, bool AFromFakeFields);

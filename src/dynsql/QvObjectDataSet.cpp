@@ -537,7 +537,7 @@ void TQvCustomObjectDataSet::DeleteDataItem(TQvDataItem* AItem) {
 }
 
 void TQvCustomObjectDataSet::InternalDelete() {
-  TQvDataItem* item = CurrentItem();
+  TQvDataItem* item = RecordItem();
   if (FTemporaryDelete && OnValidateHide)
     RunHandlers([this] { OnValidateHide(this, CurrentObject()); });
   else ValidateItemDelete(item);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "business/BusinessDataDoubles.h"
 #include "core/HeadlessUI.h"
 #include "dynsql/RowsDataSet.h"
@@ -175,6 +177,35 @@ TEST_F(TPackage, ASortedDatasetFillsItsRowsInKeyOrder) {
     for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName(u"NAME").AsString());
     EXPECT_EQ(names, (std::vector<String>{u"zeroth", u"first", u"second"}));
     EXPECT_EQ(ds.Collection()->IndexOfKey(u"0000000001", false, false), 1);
+    ds.Close();
+  }
+}
+
+// A row taken out of the collection while its record is shown (DeleteCookie) is not there to be
+// posted or deleted: the step fails, and the row that took its place is left alone.
+TEST_F(TPackage, AStepOnARecordWhoseRowWasTakenOutLeavesTheNextRowAlone) {
+  const struct {
+    const char* What;
+    std::function<void(dynsql::TQvCompactDataSet&)> Step;
+  } cases[] = {{"a post",
+                [](dynsql::TQvCompactDataSet& AD) {
+                  AD.Edit();
+                  AD.FieldByName(u"NAME").SetAsString(u"changed");
+                  AD.Post();
+                }},
+               {"a delete", [](dynsql::TQvCompactDataSet& AD) { AD.Delete(); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ds.Open();
+    ASSERT_EQ(ds.FieldByName(u"NAME").AsString(), u"first");
+    ds.DeleteCookie(ds.Package().GetFirstCookie());
+    EXPECT_THROW(c.Step(ds), EDatabaseError);
+    if (ds.State() != dsBrowse) ds.Cancel();
+    ds.Close();
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 2) << "the package keeps both entries";
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"second");
     ds.Close();
   }
 }
