@@ -133,7 +133,8 @@ IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CurrentObject() {
   if (State() == vcl::dsInsert || FAfterInsertCalcFields) return FNewObject;
   TQvDataItem* item = nullptr;
   try {
-    item = CurrentItem();
+    // The record being edited has the object of its own row, not of the row that took its place.
+    item = State() == vcl::dsEdit ? RecordItem() : CurrentItem();
   } catch (const vcl::EDatabaseError&) {
     return nullptr;
   }

@@ -193,9 +193,17 @@ TEST_F(TPackage, AStepOnARecordWhoseRowWasTakenOutLeavesTheNextRowAlone) {
                   AD.FieldByName(u"NAME").SetAsString(u"changed");
                   AD.Post();
                 }},
+               {"a value written into the object at once, then a post",
+                [](dynsql::TQvCompactDataSet& AD) {
+                  AD.ForcedFieldUpdates = true;
+                  AD.Edit();
+                  AD.FieldByName(u"NAME").SetAsString(u"changed");
+                  AD.Post();
+                }},
                {"a delete", [](dynsql::TQvCompactDataSet& AD) { AD.Delete(); }}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
+    ds.ForcedFieldUpdates = false;
     ds.Open();
     ASSERT_EQ(ds.FieldByName(u"NAME").AsString(), u"first");
     ds.DeleteCookie(ds.Package().GetFirstCookie());
