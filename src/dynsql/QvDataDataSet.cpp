@@ -1251,6 +1251,9 @@ void TQvDataDataSet::NotifyLinkedDataSets(vcl::Byte AValue) {
 }
 
 void TQvDataDataSet::AssignLinks(TQvDataDataSet& ASource) {
+  // Handed its own list, the dataset keeps it (moved into itself, the list would be walked while it
+  // grows, then emptied).
+  if (&ASource == this) return;
   for (TQvDataDataSet* ds : ASource.FLinkedDatasetList) FLinkedDatasetList.push_back(ds);
   ASource.FLinkedDatasetList.clear();
 }

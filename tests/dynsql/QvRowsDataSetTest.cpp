@@ -163,6 +163,15 @@ TEST_F(TRows, AHeaderReReadingItsObjectReloadsTheRows) {
   EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2", u"a4"}));
 }
 
+// A header handed its own linked datasets keeps them: its rows still follow it.
+TEST_F(TRows, AHeaderHandedItsOwnLinksKeepsThem) {
+  rows.Open();
+  header.AssignLinks(header);
+  documents[0]->Lines->Monikers.push_back(TBusinessMonikerDouble::Of(Line(u"a4")));
+  header.RefreshCurrentItem();
+  EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2", u"a4"}));
+}
+
 TEST_F(TRows, ANewRowJoinsTheHeadersLinesAndPutsTheHeaderIntoEdit) {
   rows.Open();
   rows.Append();
