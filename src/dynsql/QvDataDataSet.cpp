@@ -1023,6 +1023,8 @@ bool TQvDataDataSet::ValidateNow() {
   try {
     if (State() == vcl::dsEdit) {
       TQvDataItem* item = RecordItem();
+      // The item holds the record's values from here on, stored or not: a cancel reads it again.
+      FRefusedEdit = DataItemToBookmark(item);
       UpdateItemFromBuffer(item, ActiveBuffer());
       ValidateItem(item);
     } else {

@@ -710,6 +710,27 @@ TEST_F(TData, ValidateNowOnAnInsertLeavesNoItemWhateverTheOutcome) {
   }
 }
 
+// ValidateNow writes the record into its item to validate it: an edit cancelled afterwards, whatever
+// the validation said, shows the record as it is stored, not the values that were only validated.
+TEST_F(TData, AnEditValidatedThenCancelledShowsTheStoredRecord) {
+  for (bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refused" : "valid");
+    ds.Plans[0].Prepare = [refuse](TRowItem& AI) {
+      AI.CanSave = !refuse;
+      std::shared_ptr<core::TQvParameters> stored(AI.Values.Clone());
+      AI.OnRefresh = [&AI, stored] { AI.Values.Assign(stored.get()); };
+    };
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"Zed");
+    EXPECT_EQ(ds.ValidateNow(), !refuse);
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+    EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
+    ds.Close();
+  }
+}
+
 // ---- cached updates
 
 struct TCached : TData {
