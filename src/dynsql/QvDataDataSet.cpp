@@ -239,6 +239,24 @@ TQvDataItem* TQvDataDataSet::RecordItem() {
   return CurrentItem();
 }
 
+void TQvDataDataSet::KeepAcceptedValues(TQvDataItem* AItem, core::TQvParameters& AValues) {
+  AValues.Clear();
+  if (!FCachedUpdates) return;
+  CollectEditableParameters(AValues, nullptr, false);
+  AItem->GetFieldValues(&AValues);
+}
+
+void TQvDataDataSet::PutBackAcceptedValues(TQvDataItem* AItem, core::TQvParameters& AValues) {
+  if (AValues.Count() > 0) {
+    try {
+      AItem->SetFieldValues(&AValues);
+      return;
+    } catch (const vcl::Exception&) {
+    }
+  }
+  FRefusedEdit = DataItemToBookmark(AItem);  // the item holds values that were not stored
+}
+
 TQvDataItem* TQvDataDataSet::ActiveItem() {
   TRecordBuffer b = nullptr;
   if (FNavigator->IsEmpty() || !GetAccessBuffer(b)) return nullptr;
@@ -893,6 +911,10 @@ void TQvDataDataSet::InternalPost() {
     SetNavigatorBookmark(DataItemToBookmark(item));
     operation = uoNew;
   }
+  // Under cached updates a refused post puts the item's accepted change back: applied later, the
+  // update must not store values the item refused.
+  core::TQvParameters accepted;
+  if (operation == uoUpdate) KeepAcceptedValues(item, accepted);
   try {
     UpdateItemFromBuffer(item, ActiveBuffer());
     ValidateItem(item);
@@ -902,7 +924,7 @@ void TQvDataDataSet::InternalPost() {
     const std::exception_ptr error = std::current_exception();
     if (operation == uoNew) DropNewItem(item, wasEOF);
     else
-      FRefusedEdit = DataItemToBookmark(item);  // the item holds values that were not stored
+      PutBackAcceptedValues(item, accepted);
     RaisePostError(error);
   }
   FCollection->PostFinished(item);
@@ -1023,8 +1045,13 @@ bool TQvDataDataSet::ValidateNow() {
   try {
     if (State() == vcl::dsEdit) {
       TQvDataItem* item = RecordItem();
-      // The item holds the record's values from here on, stored or not: a cancel reads it again.
-      FRefusedEdit = DataItemToBookmark(item);
+      // The record's values only pass through the item to be validated: what it held is put back
+      // afterwards (or it is read again by a cancel).
+      core::TQvParameters accepted;
+      KeepAcceptedValues(item, accepted);
+      vcl::TScopeExit putBack([&] {
+        if (self) PutBackAcceptedValues(item, accepted);
+      });
       UpdateItemFromBuffer(item, ActiveBuffer());
       ValidateItem(item);
     } else {

@@ -294,6 +294,13 @@ class TQvDataDataSet : public TQvCustomDataSet {
   /// another row since the collection changed under the record. A row that is gone fails with
   /// "Bookmark not found", so that a post or delete never reaches the row that took its place.
   business::TQvDataItem* RecordItem();
+  /// Under cached updates, the editable values AItem holds before a post or validation writes the
+  /// record into it (its accepted change, not stored yet); nothing otherwise, where a cancel reads
+  /// the item again from its store.
+  void KeepAcceptedValues(business::TQvDataItem* AItem, core::TQvParameters& AValues);
+  /// Puts back what KeepAcceptedValues kept; without it (or when the item refuses them) the item is
+  /// read again by the next cancel.
+  void PutBackAcceptedValues(business::TQvDataItem* AItem, core::TQvParameters& AValues);
   /// Clears AParams and clones into it the Row (or fake-field) parameters of the editable data
   /// fields (AField alone when given).
   void CollectEditableParameters(core::TQvParameters& AParams, vcl::TField* AField, bool AFromFakeFields);

@@ -847,6 +847,41 @@ TEST_F(TCached, ACancelThatFailsKeepsItsChangePendingAndShowsTheRecordsLeft) {
   EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
 }
 
+// The values of an edit whose post was refused, or that was only validated, are no update: applying
+// the updates (or closing, which applies them) stores the item's accepted change, not those values.
+TEST_F(TCached, AnEditRefusedOrOnlyValidatedIsNotStoredWithTheUpdates) {
+  const struct {
+    const char* What;
+    std::function<void(TDataRows&)> Leave;  // the edit "Bad" left pending
+    std::function<void(TDataRows&)> Store;
+  } cases[] = {
+      {"refused, applied", [](TDataRows& AD) { EXPECT_THROW(AD.Post(), EAbort); },
+       [](TDataRows& AD) { AD.ApplyUpdates(); }},
+      {"refused, closed", [](TDataRows& AD) { EXPECT_THROW(AD.Post(), EAbort); },
+       [](TDataRows& AD) { AD.Close(); }},
+      {"validated, applied", [](TDataRows& AD) { EXPECT_FALSE(AD.ValidateNow()); },
+       [](TDataRows& AD) { AD.ApplyUpdates(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!ds.Active()) ds.Open();
+    TRowItem& ann = ds.Row(0);
+    String saved;
+    ann.OnSave = [&saved, &ann] { saved = ann.Values.ParamByName(u"NAME")->AsString(); };
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"Anna");
+    ds.Post();
+    ann.CanSave = false;
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"Bad");
+    c.Leave(ds);
+    ann.CanSave = true;
+    c.Store(ds);
+    EXPECT_EQ(saved, u"Anna");
+    if (ds.Active()) ds.Cancel();
+  }
+}
+
 TEST_F(TCached, ClosingAppliesPendingUpdates) {
   ds.Close();
   int saves = 0;
