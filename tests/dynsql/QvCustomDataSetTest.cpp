@@ -464,6 +464,16 @@ TEST_F(TPeople, TheOutermostCopyDecidesWhetherChangesAreReported) {
 
 // ---- master and detail
 
+/// Makes ADetail follow the ID of AMaster (through ASource) and opens both.
+void FollowID(TRowsDataSet& AMaster, TRowsDataSet& ADetail, TDataSource& ASource) {
+  ADetail.FieldDefs().Add(u"X", ftInteger);
+  ASource.SetDataSet(&AMaster);
+  ADetail.WriteMasterFields(u"ID");
+  ADetail.SetMasterSource(&ASource);
+  AMaster.Open();
+  ADetail.Open();
+}
+
 struct TMasterDetail : ::testing::Test {
   TRowsDataSet master, detail;
   TDataSource masterSource;
@@ -476,12 +486,7 @@ struct TMasterDetail : ::testing::Test {
         AR.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(row.first);
         AR.NewFromDataType(core::dtString, u"NAME")->SetAsString(row.second);
       });
-    detail.FieldDefs().Add(u"X", ftInteger);
-    masterSource.SetDataSet(&master);
-    detail.WriteMasterFields(u"ID");
-    detail.SetMasterSource(&masterSource);
-    master.Open();
-    detail.Open();
+    FollowID(master, detail, masterSource);
   }
 };
 
@@ -503,8 +508,7 @@ TEST(TMasterDetailEmptied, AMasterLeftWithoutRecordsRebuildsItsDetail) {
     const char* What;
     std::function<void(TRowsDataSet&)> Empty;
   } cases[] = {
-      {"its records deleted",
-       [](TRowsDataSet& AMaster) { AMaster.Delete(); }},
+      {"its last record deleted", [](TRowsDataSet& AMaster) { AMaster.Delete(); }},
       {"its records filtered out",
        [&none](TRowsDataSet& AMaster) {
          AMaster.OnFilterRecord = none.Method();
@@ -517,12 +521,7 @@ TEST(TMasterDetailEmptied, AMasterLeftWithoutRecordsRebuildsItsDetail) {
     TDataSource source;
     master.FieldDefs().Add(u"ID", ftInteger);
     master.AddRow([](core::TQvParameters& AR) { AR.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(2); });
-    detail.FieldDefs().Add(u"X", ftInteger);
-    source.SetDataSet(&master);
-    detail.WriteMasterFields(u"ID");
-    detail.SetMasterSource(&source);
-    master.Open();
-    detail.Open();
+    FollowID(master, detail, source);
     const int opens = detail.Opens;
     c.Empty(master);
     ASSERT_TRUE(master.IsEmpty());
