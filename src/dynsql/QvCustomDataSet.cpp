@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "base/ComponentWatch.h"
 #include "base/DateUtils.h"
@@ -305,9 +306,9 @@ void TQvMasterDataLink::RecordChanged(TField*) {
     // master values stayed.
     if (auto* q = dynamic_cast<TQvCustomDataSet*>(master)) moved = q->RefreshCurrentItemModeActive();
   }
-  // A master on its last record stands at Eof after Last as well: only an empty master has no record
-  // to follow.
-  if (moved && master && !master->IsEmpty()) FollowMaster(before);
+  // A master left without records (its last one deleted, all filtered out) is followed as well: its
+  // detail must not go on showing the rows of a record that is gone.
+  if (moved && master) FollowMaster(before);
 }
 
 // ---- TQvBlobStream
@@ -687,7 +688,11 @@ void TQvCustomDataSet::ParametersToBuffer(const core::TQvParameters& AParams, TR
                                           bool ADetectChanges) {
   if (FRecursionCnt == 0) FWithChangeFields = ADetectChanges;
   ++FRecursionCnt;
+  // A field's OnChange may free the dataset (its form closed for good): the copy is then given up
+  // with EAbort and nothing of the dataset is touched. Watched only once a change is reported.
+  std::optional<vcl::TComponentWatch<TQvCustomDataSet>> self;
   vcl::TScopeExit depth([&] {
+    if (self && !*self) return;
     if (--FRecursionCnt == 0) FWithChangeFields = false;
   });
   // The row's parameters per field are looked up once per layout: the row is made when the
@@ -726,7 +731,11 @@ void TQvCustomDataSet::ParametersToBuffer(const core::TQvParameters& AParams, TR
         }
       }
       ParameterToFieldData(p, f, data);
-      if (differs) f.Change();
+      if (differs) {
+        if (!self) self.emplace(this);
+        f.Change();
+        if (!*self) throw vcl::EAbort(u"Operation aborted");
+      }
     } else if (AWithBlobs) {
       vcl::TStream& s = GetBlobCacheStream(&f, ABuffer);
       if (auto* raw = dynamic_cast<const core::TQvRawParameter*>(p)) raw->SaveDataToStream(s);

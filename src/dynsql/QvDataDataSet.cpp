@@ -226,6 +226,37 @@ TQvDataItem* TQvDataDataSet::CurrentItem() {
   return FNavigator->GetCurrentItem();
 }
 
+TQvDataItem* TQvDataDataSet::RecordItem() {
+  TQvDataItem* item = CurrentItem();
+  TRecordBuffer b = ActiveBuffer();
+  if (!b || GetBookmarkFlag(b) != vcl::bfCurrent) return item;
+  vcl::TBookmark bookmark(static_cast<size_t>(BookmarkSize()));
+  GetBookmarkData(b, bookmark.data());
+  if (item && item == business::TryDataBookmarkToDataItem(bookmark)) return item;
+  // Refused before the cursor moves: the record can still be cancelled.
+  if (!BookmarkValid(bookmark)) RaiseDatabaseError(u"Bookmark not found", this, 0);
+  CursorPosChanged();
+  return CurrentItem();
+}
+
+void TQvDataDataSet::KeepAcceptedValues(TQvDataItem* AItem, core::TQvParameters& AValues) {
+  AValues.Clear();
+  if (!FCachedUpdates) return;
+  CollectEditableParameters(AValues, nullptr, false);
+  AItem->GetFieldValues(&AValues);
+}
+
+void TQvDataDataSet::PutBackAcceptedValues(TQvDataItem* AItem, core::TQvParameters& AValues) {
+  if (AValues.Count() > 0) {
+    try {
+      AItem->SetFieldValues(&AValues);
+      return;
+    } catch (const vcl::Exception&) {
+    }
+  }
+  FRefusedEdit = DataItemToBookmark(AItem);  // the item holds values that were not stored
+}
+
 TQvDataItem* TQvDataDataSet::ActiveItem() {
   TRecordBuffer b = nullptr;
   if (FNavigator->IsEmpty() || !GetAccessBuffer(b)) return nullptr;
@@ -867,7 +898,7 @@ void TQvDataDataSet::InternalPost() {
   TQvDataUpdateOperation operation;
   bool wasEOF = false;
   if (State() == vcl::dsEdit) {
-    item = CurrentItem();
+    item = RecordItem();
     operation = uoUpdate;
   } else {
     // The cursor goes to where the new record stands: before the record it was inserted at, or
@@ -880,6 +911,10 @@ void TQvDataDataSet::InternalPost() {
     SetNavigatorBookmark(DataItemToBookmark(item));
     operation = uoNew;
   }
+  // Under cached updates a refused post puts the item's accepted change back: applied later, the
+  // update must not store values the item refused.
+  core::TQvParameters accepted;
+  if (operation == uoUpdate) KeepAcceptedValues(item, accepted);
   try {
     UpdateItemFromBuffer(item, ActiveBuffer());
     ValidateItem(item);
@@ -889,7 +924,7 @@ void TQvDataDataSet::InternalPost() {
     const std::exception_ptr error = std::current_exception();
     if (operation == uoNew) DropNewItem(item, wasEOF);
     else
-      FRefusedEdit = DataItemToBookmark(item);  // the item holds values that were not stored
+      PutBackAcceptedValues(item, accepted);
     RaisePostError(error);
   }
   FCollection->PostFinished(item);
@@ -947,7 +982,7 @@ void TQvDataDataSet::ForgetNewItem(TQvDataItem* AItem) {
 
 void TQvDataDataSet::InternalDelete() {
   const TProfiledSection profiled(*this, u"InternalDelete");
-  TQvDataItem* item = CurrentItem();
+  TQvDataItem* item = RecordItem();
   ReadRefusedEditAgain();  // the delete is judged by the record as it is stored
   ValidateItemDelete(item);
   ApplyItemOperation(item, uoDelete);
@@ -963,6 +998,9 @@ void TQvDataDataSet::ApplyUpdates() {
 }
 
 void TQvDataDataSet::CancelUpdates() {
+  // The record being typed is a change not stored either, and its row may be a cancelled insert: it
+  // is dropped first (its BeforeCancel may refuse, or free the dataset, which ends the step here).
+  if (DataSetInEditModes(State())) Cancel();
   // A cancel that fails leaves its change and those after it pending; the records shown follow what
   // was cancelled before it all the same.
   vcl::TScopeExit show([this] {
@@ -1006,7 +1044,14 @@ bool TQvDataDataSet::ValidateNow() {
   const vcl::TComponentWatch<TQvDataDataSet> self(this);
   try {
     if (State() == vcl::dsEdit) {
-      TQvDataItem* item = CurrentItem();
+      TQvDataItem* item = RecordItem();
+      // The record's values only pass through the item to be validated: what it held is put back
+      // afterwards (or it is read again by a cancel).
+      core::TQvParameters accepted;
+      KeepAcceptedValues(item, accepted);
+      vcl::TScopeExit putBack([&] {
+        if (self) PutBackAcceptedValues(item, accepted);
+      });
       UpdateItemFromBuffer(item, ActiveBuffer());
       ValidateItem(item);
     } else {
@@ -1079,9 +1124,25 @@ bool TQvDataDataSet::Seek(const String& AKey, business::TQvSeekFlags AFlags) {
   const TProfiledSection profiled(*this, u"Seek");
   CheckBrowseMode();
   vcl::TBytes bookmark = GetBookmark();
-  const bool found = FCollection->Seek(AKey, AFlags, bookmark);
-  if (found) GotoBookmark(bookmark);
-  return found;
+  return FCollection->Seek(AKey, AFlags, bookmark) && GotoFoundRow(bookmark);
+}
+
+bool TQvDataDataSet::GotoFoundRow(const vcl::TBytes& ABookmark) {
+  if (!Filtered() || !OnFilterRecord) {
+    GotoBookmark(ABookmark);
+    return true;
+  }
+  try {
+    GotoBookmark(ABookmark);
+    return true;
+  } catch (const vcl::EDatabaseError&) {
+    // A row that failed to load says why; a row the filter hides is only not there. The cursor
+    // went to it all the same: it goes back to the record shown.
+    if (!vcl::Trim(LastRowErrorText()).empty()) throw;
+  }
+  CursorPosChanged();
+  UpdateCursorPos();
+  return false;
 }
 
 bool TQvDataDataSet::SeekID(const String& AID) {
@@ -1090,9 +1151,7 @@ bool TQvDataDataSet::SeekID(const String& AID) {
   if (core::IsEmptyOID(AID)) return false;
   CheckBrowseMode();
   vcl::TBytes bookmark = GetBookmark();
-  if (!FCollection->SeekID(AID, bookmark)) return false;
-  GotoBookmark(bookmark);
-  return true;
+  return FCollection->SeekID(AID, bookmark) && GotoFoundRow(bookmark);
 }
 
 bool TQvDataDataSet::LocateFieldMatches(TField* AField, const vcl::Variant& AValue, vcl::TLocateOptions AOptions) {
@@ -1221,6 +1280,9 @@ void TQvDataDataSet::NotifyLinkedDataSets(vcl::Byte AValue) {
 }
 
 void TQvDataDataSet::AssignLinks(TQvDataDataSet& ASource) {
+  // Handed its own list, the dataset keeps it (moved into itself, the list would be walked while it
+  // grows, then emptied).
+  if (&ASource == this) return;
   for (TQvDataDataSet* ds : ASource.FLinkedDatasetList) FLinkedDatasetList.push_back(ds);
   ASource.FLinkedDatasetList.clear();
 }

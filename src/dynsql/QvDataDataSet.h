@@ -288,6 +288,19 @@ class TQvDataDataSet : public TQvCustomDataSet {
   virtual void InitBookmarkSize() { SetBookmarkSize(8); }
   virtual vcl::TBytes DataItemToBookmark(business::TQvDataItem* AItem) { return AItem->AsDataBookmark(); }
   void SetNavigatorBookmark(const vcl::TBytes& ABookmark) { FNavigator->SetBookmarkBytes(ABookmark); }
+  /// Goes to a row a search found; false, staying on the record shown, when the filter hides it.
+  bool GotoFoundRow(const vcl::TBytes& ABookmark);
+  /// The row of the active record, sought by the record's bookmark: the navigator's place may hold
+  /// another row since the collection changed under the record. A row that is gone fails with
+  /// "Bookmark not found", so that a post or delete never reaches the row that took its place.
+  business::TQvDataItem* RecordItem();
+  /// Under cached updates, the editable values AItem holds before a post or validation writes the
+  /// record into it (its accepted change, not stored yet); nothing otherwise, where a cancel reads
+  /// the item again from its store.
+  void KeepAcceptedValues(business::TQvDataItem* AItem, core::TQvParameters& AValues);
+  /// Puts back what KeepAcceptedValues kept; without it (or when the item refuses them) the item is
+  /// read again by the next cancel.
+  void PutBackAcceptedValues(business::TQvDataItem* AItem, core::TQvParameters& AValues);
   /// Clears AParams and clones into it the Row (or fake-field) parameters of the editable data
   /// fields (AField alone when given).
   void CollectEditableParameters(core::TQvParameters& AParams, vcl::TField* AField, bool AFromFakeFields);

@@ -40,10 +40,17 @@ IPtr<business::IQvKeysStructure> TQvCustomDatasetKeysSorter::GetBusinessKeys() {
 }
 
 void TQvCustomDatasetKeysSorter::BuildLists() {
-  if (FListsBuilt) return;
+  // The lists are those of the class the dataset has now: a class changed while it was closed has
+  // keys of its own.
+  const vcl::TGUID clsid = DataSet().GetBusinessObjectCLSID();
+  if (FListsBuilt && clsid == FListsClass) return;
+  FListsBuilt = false;
+  FKeyNames.clear();
+  FKeyExpressions.clear();
   IPtr<business::IQvKeysStructure> keys = GetBusinessKeys();
   // No keys yet (the dataset has no object space so far): nothing is kept, the next request asks again.
   if (!keys) return;
+  FListsClass = clsid;
   const Integer count = keys->GetCount();
   for (Integer i = 0; i < count; ++i) {
     const business::TQvBusinessKeyDescRecord& d = *keys->GetDesc(i);

@@ -59,6 +59,7 @@ class TQvCustomDatasetKeysSorter : public cmpl::TQRLCustomFieldListDataSetSorter
 
   TQvCustomObjectDataSet* FDataSet;
   bool FListsBuilt = false;
+  vcl::TGUID FListsClass{};
   std::vector<std::pair<vcl::String, vcl::Integer>> FKeyNames;        // usable keys: name, index
   std::vector<std::pair<vcl::String, vcl::Integer>> FKeyExpressions;  // the same keys: expression, index
 };

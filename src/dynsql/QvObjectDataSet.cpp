@@ -133,7 +133,8 @@ IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CurrentObject() {
   if (State() == vcl::dsInsert || FAfterInsertCalcFields) return FNewObject;
   TQvDataItem* item = nullptr;
   try {
-    item = CurrentItem();
+    // The record being edited has the object of its own row, not of the row that took its place.
+    item = State() == vcl::dsEdit ? RecordItem() : CurrentItem();
   } catch (const vcl::EDatabaseError&) {
     return nullptr;
   }
@@ -537,7 +538,7 @@ void TQvCustomObjectDataSet::DeleteDataItem(TQvDataItem* AItem) {
 }
 
 void TQvCustomObjectDataSet::InternalDelete() {
-  TQvDataItem* item = CurrentItem();
+  TQvDataItem* item = RecordItem();
   if (FTemporaryDelete && OnValidateHide)
     RunHandlers([this] { OnValidateHide(this, CurrentObject()); });
   else ValidateItemDelete(item);
@@ -831,6 +832,9 @@ IPtr<business::IQvCustomDataCollection> TQvObjectDataSet::CreateDataCollection()
 void TQvObjectDataSet::SetBusinessObjectCLSID(const String& AValue) {
   CheckInactive();
   FBusinessObjectCLSID = qrl::QRLGuid::Unpack(AValue);
+  // The rows were ordered by a key of the former class, whose keys go now: the order goes with them
+  // (a sorted collection keeps its keys).
+  if (Collection()->GetSorted()) Collection()->SetSorted(false);
   SetKeysDefinition(nullptr);
 }
 

@@ -128,10 +128,7 @@ bool TQvPackageDataSet::SeekID(const String& AID) {
   const Integer count = Collection()->GetCount();
   for (Integer i = 0; i < count; ++i) {
     auto* row = FPackageCollection->GetPackageData(i);
-    if (row->GetCookie() == cookie) {
-      SetDataBookmark(row);
-      return true;
-    }
+    if (row->GetCookie() == cookie) return GotoFoundRow(row->AsDataBookmark());
   }
   return false;
 }

@@ -46,6 +46,12 @@ TQvNotPositionedRowsObjectDataSet::TQvNotPositionedRowsObjectDataSet(vcl::TCompo
 
 TQvNotPositionedRowsObjectDataSet::~TQvNotPositionedRowsObjectDataSet() {
   try {
+    // Freed while a row is inserted (its form closed), the close runs no handlers: the row's object
+    // leaves the header's lines here.
+    if (State() == vcl::dsInsert) DropNewRowObject();
+  } catch (...) {
+  }
+  try {
     Close();
   } catch (...) {
   }
@@ -211,10 +217,29 @@ void TQvNotPositionedRowsObjectDataSet::DoBeforeInsert() {
 
 void TQvNotPositionedRowsObjectDataSet::DoBeforeCancel() {
   TQvObjectDataSet::DoBeforeCancel();
-  if (State() != vcl::dsInsert) return;
-  IPtr<IQvBusinessMonikerCollection> rows = GetRowsCollection();
+  if (State() == vcl::dsInsert) DropNewRowObject();
+}
+
+void TQvNotPositionedRowsObjectDataSet::DoBeforeClose() {
+  // BeforeClose may free the dataset (its form closed for good); the freed one's close drops the row.
+  if (!vcl::Survives(this, [this] { TQvObjectDataSet::DoBeforeClose(); })) return;
+  // The close drops the record without a cancel: its object, already one of the header's lines,
+  // would be saved with the header as an empty line.
+  if (State() == vcl::dsInsert) DropNewRowObject();
+}
+
+void TQvNotPositionedRowsObjectDataSet::DropNewRowObject() {
+  // OnDeleteObject may free this dataset, whose end would drop the same row again.
+  if (FDroppingNewRow) return;
+  FDroppingNewRow = true;
+  const vcl::TComponentWatch<TQvNotPositionedRowsObjectDataSet> self(this);
+  vcl::TScopeExit dropped([this, &self] {
+    if (self) FDroppingNewRow = false;
+  });
+  // Without a header there are no lines to take the object out of.
+  IPtr<IQvBusinessMonikerCollection> rows = FHeaderDataSet ? GetRowsCollection() : nullptr;
   if (IPtr<IQvBusinessObject> object = CurrentObject()) {
-    // OnDeleteObject may free this dataset (its form closed for good), which gives up the cancel.
+    // OnDeleteObject may free this dataset (its form closed for good), which gives up the step.
     if (OnDeleteObject)
       RunHandlers([&] { OnDeleteObject(this, object); });
     else

@@ -96,6 +96,8 @@ class TQvNotPositionedRowsObjectDataSet : public TQvObjectDataSet {
   void DoBeforeEdit() override;
   void DoBeforeInsert() override;
   void DoBeforeCancel() override;
+  /// A new row dropped by the close takes its object out of the header's lines, as a cancel does.
+  void DoBeforeClose() override;
   void DoAfterPost() override;
   void DoAfterDelete() override;
   void InternalDelete() override;
@@ -113,11 +115,15 @@ class TQvNotPositionedRowsObjectDataSet : public TQvObjectDataSet {
   void UpdateHeaderFields();
   void PostPendingRow(vcl::TDataSet* ADataSet);
   void CancelPendingRow(vcl::TDataSet* ADataSet);
+  /// Takes the object of the row being inserted out of the header's lines and marks it for delete
+  /// (or hands it to OnDeleteObject), then re-reads the header.
+  void DropNewRowObject();
   void LoadRows(const vcl::IPtr<business::IQvBusinessMonikerCollection>& ARows);
 
   std::unique_ptr<TQvHeaderDataLink> FHeaderLink;
   TQvCustomObjectDataSet* FHeaderDataSet = nullptr;
   bool FUpdateHeaderDatasetFields = true;
+  bool FDroppingNewRow = false;
   vcl::IPtr<business::TQvDataSetNotifyEventHandler> FHandlerOnBeforePost;
   vcl::IPtr<business::TQvDataSetNotifyEventHandler> FHandlerOnBeforeCancel;
 };

@@ -464,6 +464,16 @@ TEST_F(TPeople, TheOutermostCopyDecidesWhetherChangesAreReported) {
 
 // ---- master and detail
 
+/// Makes ADetail follow the ID of AMaster (through ASource) and opens both.
+void FollowID(TRowsDataSet& AMaster, TRowsDataSet& ADetail, TDataSource& ASource) {
+  ADetail.FieldDefs().Add(u"X", ftInteger);
+  ASource.SetDataSet(&AMaster);
+  ADetail.WriteMasterFields(u"ID");
+  ADetail.SetMasterSource(&ASource);
+  AMaster.Open();
+  ADetail.Open();
+}
+
 struct TMasterDetail : ::testing::Test {
   TRowsDataSet master, detail;
   TDataSource masterSource;
@@ -476,12 +486,7 @@ struct TMasterDetail : ::testing::Test {
         AR.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(row.first);
         AR.NewFromDataType(core::dtString, u"NAME")->SetAsString(row.second);
       });
-    detail.FieldDefs().Add(u"X", ftInteger);
-    masterSource.SetDataSet(&master);
-    detail.WriteMasterFields(u"ID");
-    detail.SetMasterSource(&masterSource);
-    master.Open();
-    detail.Open();
+    FollowID(master, detail, masterSource);
   }
 };
 
@@ -493,6 +498,35 @@ TEST_F(TMasterDetail, TheDetailIsRebuiltOnlyWhenTheMasterValuesChange) {
   master.Last();  // ID becomes 2
   EXPECT_EQ(detail.Opens, opens + 1);
   EXPECT_EQ(detail.MasterLink().MasterValues().ParamByName(u"ID")->AsInteger(), 2);
+}
+
+// A master left without records (its last one deleted, or all of them filtered out) has nothing for
+// the detail to show: the detail is rebuilt, not left showing the rows of a record that is gone.
+TEST(TMasterDetailEmptied, AMasterLeftWithoutRecordsRebuildsItsDetail) {
+  THandler<void(TDataSet*, bool&)> none{[](TDataSet*, bool& AAccept) { AAccept = false; }};
+  struct TCase {
+    const char* What;
+    std::function<void(TRowsDataSet&)> Empty;
+  } cases[] = {
+      {"its last record deleted", [](TRowsDataSet& AMaster) { AMaster.Delete(); }},
+      {"its records filtered out",
+       [&none](TRowsDataSet& AMaster) {
+         AMaster.OnFilterRecord = none.Method();
+         AMaster.SetFiltered(true);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TRowsDataSet master, detail;
+    TDataSource source;
+    master.FieldDefs().Add(u"ID", ftInteger);
+    master.AddRow([](core::TQvParameters& AR) { AR.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(2); });
+    FollowID(master, detail, source);
+    const int opens = detail.Opens;
+    c.Empty(master);
+    ASSERT_TRUE(master.IsEmpty());
+    EXPECT_GT(detail.Opens, opens) << "the detail follows the master to no record";
+  }
 }
 
 // A detail that refused to follow its master to new values (its refresh vetoed, or its pending

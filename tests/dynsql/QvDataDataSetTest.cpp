@@ -710,6 +710,27 @@ TEST_F(TData, ValidateNowOnAnInsertLeavesNoItemWhateverTheOutcome) {
   }
 }
 
+// ValidateNow writes the record into its item to validate it: an edit cancelled afterwards, whatever
+// the validation said, shows the record as it is stored, not the values that were only validated.
+TEST_F(TData, AnEditValidatedThenCancelledShowsTheStoredRecord) {
+  for (bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refused" : "valid");
+    ds.Plans[0].Prepare = [refuse](TRowItem& AI) {
+      AI.CanSave = !refuse;
+      std::shared_ptr<core::TQvParameters> stored(AI.Values.Clone());
+      AI.OnRefresh = [&AI, stored] { AI.Values.Assign(stored.get()); };
+    };
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"Zed");
+    EXPECT_EQ(ds.ValidateNow(), !refuse);
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+    EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
+    ds.Close();
+  }
+}
+
 // ---- cached updates
 
 struct TCached : TData {
@@ -770,6 +791,32 @@ TEST_F(TCached, CancellingPutsDeletedItemsBackAndRefreshesUpdatedOnes) {
 
 // An item that cannot be read again fails its cancel: its change stays pending for another try, and
 // the records shown are those left after the cancels before it.
+// The record being typed is a change not stored either: cancelling the updates drops it first. Left
+// pending over a cancelled insert, its post went into the row that took the insert's place.
+TEST_F(TCached, CancellingTheUpdatesDropsTheRecordBeingTyped) {
+  const struct {
+    const char* What;
+    std::function<void(TDataRows&)> Type;
+  } cases[] = {{"an edit of an inserted row",
+                [](TDataRows& AD) {
+                  AD.Append();
+                  AD.FieldByName(u"NAME").SetAsString(u"Dee");
+                  AD.Post();
+                  AD.Edit();
+                }},
+               {"an insert", [](TDataRows& AD) { AD.Insert(); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Type(ds);
+    ds.FieldByName(u"NAME").SetAsString(u"Deb");
+    ds.CancelUpdates();
+    EXPECT_EQ(ds.State(), dsBrowse);
+    if (ds.State() != dsBrowse) ds.Post();
+    EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
+    EXPECT_EQ(ds.Updates().Count(), 0);
+  }
+}
+
 TEST_F(TCached, ACancelThatFailsKeepsItsChangePendingAndShowsTheRecordsLeft) {
   ds.Close();
   bool unreadable = true;
@@ -798,6 +845,41 @@ TEST_F(TCached, ACancelThatFailsKeepsItsChangePendingAndShowsTheRecordsLeft) {
   ds.CancelUpdates();
   EXPECT_EQ(ds.Updates().Count(), 0);
   EXPECT_EQ(Names(), (std::vector<String>{u"Ann", u"Bob", u"Cyd"}));
+}
+
+// The values of an edit whose post was refused, or that was only validated, are no update: applying
+// the updates (or closing, which applies them) stores the item's accepted change, not those values.
+TEST_F(TCached, AnEditRefusedOrOnlyValidatedIsNotStoredWithTheUpdates) {
+  const struct {
+    const char* What;
+    std::function<void(TDataRows&)> Leave;  // the edit "Bad" left pending
+    std::function<void(TDataRows&)> Store;
+  } cases[] = {
+      {"refused, applied", [](TDataRows& AD) { EXPECT_THROW(AD.Post(), EAbort); },
+       [](TDataRows& AD) { AD.ApplyUpdates(); }},
+      {"refused, closed", [](TDataRows& AD) { EXPECT_THROW(AD.Post(), EAbort); },
+       [](TDataRows& AD) { AD.Close(); }},
+      {"validated, applied", [](TDataRows& AD) { EXPECT_FALSE(AD.ValidateNow()); },
+       [](TDataRows& AD) { AD.ApplyUpdates(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!ds.Active()) ds.Open();
+    TRowItem& ann = ds.Row(0);
+    String saved;
+    ann.OnSave = [&saved, &ann] { saved = ann.Values.ParamByName(u"NAME")->AsString(); };
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"Anna");
+    ds.Post();
+    ann.CanSave = false;
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"Bad");
+    c.Leave(ds);
+    ann.CanSave = true;
+    c.Store(ds);
+    EXPECT_EQ(saved, u"Anna");
+    if (ds.Active()) ds.Cancel();
+  }
 }
 
 TEST_F(TCached, ClosingAppliesPendingUpdates) {
@@ -874,6 +956,31 @@ TEST_F(TData, SeekIDFindsARowByItsIdentifierAndRefusesAnEmptyOne) {
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Cyd");
   for (const char16_t* empty : {u"0000000000", u"", u"123"}) EXPECT_FALSE(ds.SeekID(empty)) << String(empty).size();
   EXPECT_FALSE(ds.SeekID(u"0000000009"));
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Cyd");
+}
+
+// A row the filter hides is not there to be found: a search by its identifier answers no and stays on
+// the record it stood on, as a search by values does.
+TEST_F(TData, ASearchByIdentifierDoesNotFindARowTheFilterHides) {
+  THandler<void(TDataSet*, bool&)> noBob{
+      [](TDataSet* ADataSet, bool& AAccept) { AAccept = ADataSet->FieldByName(u"NAME").AsString() != u"Bob"; }};
+  ds.OnFilterRecord = noBob.Method();
+  ds.SetFiltered(true);
+  ds.Open();
+  const struct {
+    const char* How;
+    std::function<bool()> Search;
+  } cases[] = {{"SeekID", [&] { return ds.SeekID(u"0000000002"); }},
+               {"Locate by ID", [&] { return ds.Locate(u"ID", Variant(String(u"0000000002")), 0); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.How);
+    ds.Last();
+    EXPECT_FALSE(c.Search());
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Cyd");
+    ds.Prior();
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+  }
+  EXPECT_TRUE(ds.SeekID(u"0000000003"));
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Cyd");
 }
 

@@ -106,6 +106,25 @@ TEST_F(TSorting, SortingByAFieldPointsTheCollectionAtItsKey) {
   EXPECT_EQ(current->GetItems(0)->GetSortingType(), cmpl::dssDescending);
 }
 
+// The class's keys are those of the class the dataset has now: a class changed while the dataset is
+// closed sorts by its own keys, not by the positions the former class's keys had.
+TEST_F(TSorting, AClassChangedWhileClosedSortsByTheNewClassKeys) {
+  UseKeys({u"Code"});
+  ASSERT_TRUE(ds.SortByField(u"NAME", cmpl::dssAscending));  // "Code", the first key of the class
+  const TGUID other = GuidOf("{4F1C2B7A-93D6-4E08-A5B1-6C2E8D0F7A39}");
+  auto dummy = vcl::New<TKeyedDummy>();
+  dummy->Keys = {Key(u"Other", u"X"), Key(u"ByName", u"NAME")};
+  space->Dummies[other] = dummy;
+  ds.SetBusinessObjectCLSID(qrl::QRLGuid::Pack(other));
+  auto def = business::CfxKeysDefinitionFactory::New();
+  def->GetKeyDescriptions()->Add(dummy->Keys[1]);
+  ds.SetKeysDefinition(def);
+  EXPECT_EQ(sorter->FindKeyIndex(u"NAME"), 1);
+  EXPECT_TRUE(ds.CanSortField(u"NAME"));
+  EXPECT_TRUE(ds.SortByField(u"NAME", cmpl::dssDescending));
+  EXPECT_EQ(ds.Collection()->GetOrder(), 1);  // "ByName", the only key of the definition
+}
+
 TEST_F(TSorting, RequestsThatNoKeyServesChangeNothing) {
   UseKeys({u"NAME"});
   auto two = cmpl::NewFieldsSortCrate();

@@ -1259,7 +1259,8 @@ TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
     InsertObject,
     Open,
     Close,
-    FilterRow
+    FilterRow,
+    FieldChange
   };
   struct TCase {
     const char* What;
@@ -1289,6 +1290,8 @@ TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
          AData.Close();
          AData.Open();
        }},
+      {"UpdateFields telling the changed fields, a field's OnChange", FieldChange,
+       [](TQvObjectDataSet& AData) { AData.UpdateFields(false, true); }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -1307,6 +1310,7 @@ TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
       return IPtr<business::IQvBusinessObject>(Person(9, u"Given"));
     }};
     THandler<void(TDataSet*)> opening{[&](TDataSet*) { free(); }};
+    THandler<void(TField*)> changed{[&](TField*) { free(); }};
     auto collection = vcl::New<business::test::TMonikerCollectionDouble>();
     collection->Monikers.push_back(TBusinessMonikerDouble::Of(Person(3, u"Cyd")));
     THandler<void(TDataSet*)> fillFromCollection{
@@ -1334,6 +1338,12 @@ TEST_F(TObjects, AnObjectHandlerThatFreesTheDatasetsOwnerGivesUpTheStep) {
       case FilterRow:
         data->OnOpen = fillFromCollection.Method();
         data->OnFilterRowEvent = filter.Method();
+        break;
+      case FieldChange:
+        // The object changed behind the record: two fields read again differ from the record.
+        data->FieldByName(u"NAME").OnChange = changed.Method();
+        people[0]->Values.ParamByName(u"NAME")->SetAsString(u"Other");
+        people[0]->Values.ParamByName(u"ID")->SetAsInteger(7);
         break;
     }
     EXPECT_THROW(c.Act(*data), EAbort);

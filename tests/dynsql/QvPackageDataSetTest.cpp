@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "business/BusinessDataDoubles.h"
 #include "core/HeadlessUI.h"
 #include "dynsql/RowsDataSet.h"
@@ -179,6 +181,43 @@ TEST_F(TPackage, ASortedDatasetFillsItsRowsInKeyOrder) {
   }
 }
 
+// A row taken out of the collection while its record is shown (DeleteCookie) is not there to be
+// posted or deleted: the step fails, and the row that took its place is left alone.
+TEST_F(TPackage, AStepOnARecordWhoseRowWasTakenOutLeavesTheNextRowAlone) {
+  const struct {
+    const char* What;
+    std::function<void(dynsql::TQvCompactDataSet&)> Step;
+  } cases[] = {{"a post",
+                [](dynsql::TQvCompactDataSet& AD) {
+                  AD.Edit();
+                  AD.FieldByName(u"NAME").SetAsString(u"changed");
+                  AD.Post();
+                }},
+               {"a value written into the object at once, then a post",
+                [](dynsql::TQvCompactDataSet& AD) {
+                  AD.ForcedFieldUpdates = true;
+                  AD.Edit();
+                  AD.FieldByName(u"NAME").SetAsString(u"changed");
+                  AD.Post();
+                }},
+               {"a delete", [](dynsql::TQvCompactDataSet& AD) { AD.Delete(); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ds.ForcedFieldUpdates = false;
+    ds.Open();
+    ASSERT_EQ(ds.FieldByName(u"NAME").AsString(), u"first");
+    ds.DeleteCookie(ds.Package().GetFirstCookie());
+    EXPECT_THROW(c.Step(ds), EDatabaseError);
+    if (ds.State() != dsBrowse) ds.Cancel();
+    ds.Close();
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 2) << "the package keeps both entries";
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"second");
+    ds.Close();
+  }
+}
+
 /// Seeking an object's row goes through the package's index of object IDs when the package has one
 /// and through the rows otherwise; either way only a row that is shown can be found.
 class TPackageSeek : public TPackage, public ::testing::WithParamInterface<bool> {};
@@ -199,6 +238,18 @@ TEST_P(TPackageSeek, FindsTheRowOfAnIDAndStaysWhenItIsNotShown) {
   if (GetParam()) ds.Package().RebuildIndexes();
   EXPECT_FALSE(ds.SeekID(u"0000000002"));  // the package knows it, the rows do not
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"first");
+  ds.Close();
+  ds.AutoFill = true;
+  ds.OnOpen = nullptr;
+  THandler<void(TDataSet*, bool&)> noSecond{
+      [](TDataSet* ADataSet, bool& AAccept) { AAccept = ADataSet->FieldByName(u"NAME").AsString() != u"second"; }};
+  ds.OnFilterRecord = noSecond.Method();
+  ds.SetFiltered(true);
+  ds.Open();
+  if (GetParam()) ds.Package().RebuildIndexes();
+  EXPECT_FALSE(ds.SeekID(u"0000000002"));  // a row, but the filter hides it
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"first");
+  ds.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(PackageDataSet, TPackageSeek, ::testing::Bool());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 #include <functional>
@@ -162,6 +163,15 @@ TEST_F(TRows, AHeaderReReadingItsObjectReloadsTheRows) {
   EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2", u"a4"}));
 }
 
+// A header handed its own linked datasets keeps them: its rows still follow it.
+TEST_F(TRows, AHeaderHandedItsOwnLinksKeepsThem) {
+  rows.Open();
+  header.AssignLinks(header);
+  documents[0]->Lines->Monikers.push_back(TBusinessMonikerDouble::Of(Line(u"a4")));
+  header.RefreshCurrentItem();
+  EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2", u"a4"}));
+}
+
 TEST_F(TRows, ANewRowJoinsTheHeadersLinesAndPutsTheHeaderIntoEdit) {
   rows.Open();
   rows.Append();
@@ -189,6 +199,33 @@ TEST_F(TRows, CancellingANewRowTakesItsObjectOutAndMarksItForDelete) {
   EXPECT_EQ(rows.State(), dsBrowse);
   EXPECT_EQ(documents[0]->Lines->GetCount(), 3);
   EXPECT_TRUE(added->GetState() & business::ObjectState(business::osMarkForDelete));
+}
+
+// A new row dropped without a cancel (its dataset closed, or freed with its form) takes its object out
+// of the header's lines as a cancel does: the header's save would otherwise store an empty line.
+TEST_F(TRows, ANewRowDroppedWithItsDatasetTakesItsObjectOut) {
+  struct TCase {
+    const char* Why;
+    std::function<void(TQvNotPositionedRowsObjectDataSet&)> Drop;
+  } cases[] = {{"closed", [](TQvNotPositionedRowsObjectDataSet& AR) { AR.Close(); }},
+               {"freed", [](TQvNotPositionedRowsObjectDataSet& AR) { delete &AR; }}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    auto* added = new TQvNotPositionedRowsObjectDataSet;
+    added->OnGetObjectSpace = getSpace.Method();
+    added->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+    added->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+    added->SetHeaderSource(&headerSource);
+    added->Open();
+    added->Append();
+    ASSERT_EQ(documents[0]->Lines->GetCount(), 4);
+    auto line = documents[0]->Lines->GetBusinessObject(3);
+    c.Drop(*added);
+    EXPECT_EQ(documents[0]->Lines->GetCount(), 3);
+    EXPECT_TRUE(line->GetState() & business::ObjectState(business::osMarkForDelete));
+    if (c.Why == std::string("closed")) delete added;
+    header.Cancel();
+  }
 }
 
 TEST_F(TRows, DeletingARowOnlyMarksItsObject) {
@@ -500,6 +537,11 @@ TEST_F(TRows, AHandlerThatFreesTheHeaderOrItsRowsInsideTheOthersStepGivesUpTheFr
        [](TDataSet&, TDataSet& ARows) {
          ARows.Append();
          ARows.Cancel();
+       }},
+      {"a new row's close, OnDeleteObject frees the form", TFrees::Both, false, nullptr, false,
+       [](TDataSet&, TDataSet& ARows) {
+         ARows.Append();
+         ARows.Close();
        }},
   };
   for (const TCase& c : cases) {
