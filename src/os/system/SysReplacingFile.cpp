@@ -183,6 +183,10 @@ int TReplacingFile::RemoveStaleFiles(const std::string& Folder) {
 
 int TReplacingFile::Create(const std::string& Target, unsigned Mode) {
   FTarget = FollowLinks(Target);
+  // Still a link after as many as the system follows: links that lead round in a loop, which name
+  // no file to replace (the system's own open refuses them alike).
+  struct stat end{};
+  if (::lstat(FTarget.c_str(), &end) == 0 && S_ISLNK(end.st_mode)) return ELOOP;
   RemoveStaleFiles(FolderOf(FTarget));
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TempNameBeside(FTarget);

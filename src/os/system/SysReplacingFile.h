@@ -39,7 +39,8 @@ class TReplacingFile {
   /// new, empty temporary file with permission bits `Mode` (less the umask) beside `Target`, in the
   /// same folder so that the rename stays on one file system, and locks it. A `Target` that is a
   /// symbolic link is followed (FollowLinks): the file it leads to is the one replaced. Returns 0, or the errno
-  /// value of the failure (EEXIST when no free name was found).
+  /// value of the failure (EEXIST when no free name was found, ELOOP for links that lead round in a
+  /// loop).
   int Create(const std::string& Target, unsigned Mode);
   /// The descriptor of the temporary file, open for reading and writing (so it can be mapped); -1
   /// before Create and after Close.
