@@ -267,10 +267,27 @@ void TQvVersionStreamedDescriptor::DoRefresh() {
   }
   const vcl::Variant data = vcl::VarIsArray(values) ? vcl::VarArrayGet(values, {vcl::VarArrayLowBound(values, 1)})
                                                     : vcl::Variant();
-  if (vcl::VarIsArray(data))
-    LoadFromVariant(data);
-  else
+  if (!vcl::VarIsArray(data)) {
     ClearData();
+    return;
+  }
+  // Data that break off or hold a wrong value fail part-way through: the descriptor keeps what it
+  // held before, not the fields read up to the damage beside the older ones.
+  // (A class without a stream number reads nothing and so changes nothing.)
+  vcl::Integer classID = 0;
+  if (!core::TryGetPersistentClassID(ClassType(), classID)) {
+    LoadFromVariant(data);
+    return;
+  }
+  const vcl::Variant before = SaveToVariant();
+  const vcl::Integer readVersion = FReadVersion;
+  try {
+    LoadFromVariant(data);
+  } catch (...) {
+    LoadFromVariant(before);
+    FReadVersion = readVersion;
+    throw;
+  }
 }
 
 void TQvVersionStreamedDescriptor::Flush() {

@@ -113,13 +113,28 @@ void WriteAll(int AFd, const char* AData, size_t ASize) {
   }
 }
 
-// Opens a file for reading and tells its facts; raises for a folder.
-Fd OpenForReading(const std::string& APath, struct stat& ASt) {
-  Fd in(::open(APath.c_str(), O_RDONLY | O_CLOEXEC));
+// A pipe, socket or device is no file to read whole, copy or replace.
+[[noreturn]] void RaiseNotRegular() { throw vcl::EOSError(u"Not a regular file", EINVAL); }
+
+// Opens a file for reading and tells its facts; raises for a folder. With `regularOnly` anything
+// else that is no regular file is refused too, without waiting for a pipe's writer (the flag
+// changes nothing for a regular file).
+Fd OpenForReading(const std::string& APath, struct stat& ASt, bool ARegularOnly = false) {
+  Fd in(::open(APath.c_str(), O_RDONLY | O_CLOEXEC | (ARegularOnly ? O_NONBLOCK | O_NOCTTY : 0)));
   if (in.Get() < 0) RaiseLastOsError();
   if (::fstat(in.Get(), &ASt) != 0) RaiseLastOsError();
   if (S_ISDIR(ASt.st_mode)) RaiseOsError(EISDIR);
+  if (ARegularOnly && !S_ISREG(ASt.st_mode)) RaiseNotRegular();
   return in;
+}
+
+// Facts of what a replacing write would replace (links followed): False when nothing is there.
+// A pipe, socket or device is refused, to be left in place; a folder is refused with EISDIR.
+bool ReplaceableTarget(const std::string& ATarget, struct stat& ASt) {
+  if (::stat(ATarget.c_str(), &ASt) != 0) return false;
+  if (S_ISDIR(ASt.st_mode)) RaiseOsError(EISDIR);
+  if (!S_ISREG(ASt.st_mode)) RaiseNotRegular();
+  return true;
 }
 
 // Reads `fd` to its end, handing each chunk to `sink(data, size)`.
@@ -139,11 +154,13 @@ void ReadToEnd(int AFd, Sink&& ASink) {
 
 void CopyFileNative(const std::string& ASource, const std::string& ATarget, bool AOverwrite) {
   struct stat st{};
-  const Fd in = OpenForReading(ASource, st);
+  const Fd in = OpenForReading(ASource, st, true);
   if (!AOverwrite) {
     struct stat existing{};
     if (::lstat(ATarget.c_str(), &existing) == 0) RaiseOsError(EEXIST);
   }
+  struct stat replaced{};
+  (void)ReplaceableTarget(ATarget, replaced);
   os::sys::TReplacingFile out;
   if (const int err = out.Create(ATarget, 0600)) RaiseOsError(err);
   ReadToEnd(in.Get(), [&](const char* AData, size_t ASize) { WriteAll(out.Handle(), AData, ASize); });
@@ -470,7 +487,7 @@ Fd OpenRegularFile(const vcl::String& APath) {
   if (in.Get() < 0) RaiseLastOsError();
   struct stat st{};
   if (::fstat(in.Get(), &st) != 0) RaiseLastOsError();
-  if (!S_ISREG(st.st_mode)) throw vcl::EOSError(u"Not a regular file", EINVAL);
+  if (!S_ISREG(st.st_mode)) RaiseNotRegular();
   return in;
 }
 
@@ -598,10 +615,7 @@ template <class Write>
 void ReplaceFileContent(const vcl::String& APath, Write&& AWrite) {
   const std::string target = NativeOrRaise(APath);
   struct stat existing{};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) RaiseOsError(EISDIR);
-  // A pipe, socket or device is no file whose content could be replaced; it stays as it is.
-  if (exists && !S_ISREG(existing.st_mode)) throw vcl::EOSError(u"Not a regular file", EINVAL);
+  const bool exists = ReplaceableTarget(target, existing);
   os::sys::TReplacingFile out;
   if (const int err = out.Create(target, 0666)) RaiseOsError(err);
   AWrite(out.Handle());

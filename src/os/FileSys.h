@@ -117,7 +117,9 @@ class FileSys {
   /// Copies the file `source` to `target`, with its permissions and modification time. The copy
   /// is written under a temporary name beside `target` and renamed into place, so `target` is
   /// never seen half-written. With `overwrite` False an existing `target` makes the copy fail
-  /// with EEXIST. Raises vcl::EOSError; on failure no temporary file is left.
+  /// with EEXIST. A pipe, socket or device at either name is refused at once with the text "Not a
+  /// regular file" (code EINVAL) and left in place, as are links that lead round in a loop (ELOOP).
+  /// Raises vcl::EOSError; on failure no temporary file is left.
   static void CopyFile(const vcl::String& ASource, const vcl::String& ATarget, bool AOverwrite);
 
   /// Creates the empty file `path` exclusively: True when this call created it, False when
@@ -143,10 +145,10 @@ class FileSys {
   /// Replaces the content of `path` with `bytes`: written and flushed to disk under a temporary
   /// name in the same folder, then renamed into place, so readers see either the old content or
   /// the new, never a part. An existing file keeps its permissions; a new one gets the usual ones.
-  /// A symbolic link at `path` is followed: the file it leads to takes the content.
-  /// Raises vcl::EOSError; on failure the old content stays and no temporary file is left. A pipe,
-  /// socket or device at `path` is refused ("Not a regular file", EINVAL), links that lead round in
-  /// a loop with ELOOP; either is left as it is.
+  /// A symbolic link at `path` is followed: the file it leads to takes the content. A pipe,
+  /// socket or device there is refused with "Not a regular file" (code EINVAL), links that lead
+  /// round in a loop with ELOOP; either is left in place.
+  /// Raises vcl::EOSError; on failure the old content stays and no temporary file is left.
   static void WriteFileAtomic(const vcl::String& APath, std::string_view ABytes);
   /// WriteFileAtomic of `size` bytes that `fill` writes in place: it gets the start of the file's
   /// memory (a shared mapping of the temporary file, or a buffer where the file system cannot take

@@ -190,6 +190,34 @@ TEST_F(PersistDescriptors, AKeyWithoutDataClearsEveryField) {
   EXPECT_EQ(d.ObjectActions().Count(), 0);
 }
 
+TEST_F(PersistDescriptors, ARefreshOfDamagedDataKeepsWhatWasRead) {
+  const String key = u"\\PERSISTENCE\\CLASSES\\" + kPacked;
+  const auto seed = [&](const char16_t* ATag, bool AWhole) {
+    SeedStream(key, [&](core::TQvWriter& AW) {
+      core::TQvParameters classActions, objectActions;
+      classActions.NewFromDataType(core::dtString, u"1")->SetAsString(ATag);
+      AW.WriteInteger(77);
+      AW.WriteInteger(3);
+      for (int i = 0; i < 5; ++i) AW.WriteString(ATag);
+      if (!AWhole) return;  // the stream ends after the statements
+      AW.WriteObject(classActions);
+      AW.WriteObject(objectActions);
+      for (int i = 0; i < 3; ++i) AW.WriteString(ATag);
+    });
+  };
+  seed(u"old", true);
+  TQvPersistSQLClassDescriptor d(Ctx());
+  ASSERT_TRUE(d.Open(kClass, TQvTypeOpen::toReadOnly));
+  seed(u"new", false);
+  EXPECT_ANY_THROW(d.Refresh());
+  EXPECT_TRUE(d.IsOpen());
+  EXPECT_EQ(d.CmdUpdate(), u"old");
+  EXPECT_EQ(d.CmdAllIDs(), u"old");
+  EXPECT_EQ(d.GetCmdClassAction(1), u"old");
+  EXPECT_EQ(d.Name(), u"old");
+  EXPECT_EQ(d.ReadVersion(), 3);
+}
+
 TEST_F(PersistDescriptors, TheNullGuidIsNeverRead) {
   // A key named by the null GUID's packed text exists, but a descriptor without an identifier reads
   // nothing and keeps its fields.

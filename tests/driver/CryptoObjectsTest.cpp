@@ -270,6 +270,22 @@ TEST_F(CryptoStores, ProviderInformationThatCannotBeWritten) {
   EXPECT_EQ(novak->ProviderType(), 1);
   // Read afresh, the folder is no readable information.
   EXPECT_THROW(My()->Items(0)->ProviderName(), hbd::ECryptoObjectsException);
+
+  // Links that lead round in a loop in its place since it was read: refused with the system's text,
+  // and the links stay as they were.
+  fs::remove_all(FRoot / "My" / "a_novak.prov");
+  fs::create_symlink("a_loop.prov", FRoot / "My" / "a_novak.prov");
+  fs::create_symlink("a_novak.prov", FRoot / "My" / "a_loop.prov");
+  try {
+    internals->SetProviderInfo(u"x", 1);
+    ADD_FAILURE() << "written through links in a loop";
+  } catch (const hbd::ECryptoObjectsException& e) {
+    EXPECT_EQ(e.Message(), u"Chyba při nastavování informací o poskytovateli kryptovacích služeb na privátním klíči "
+                           u"(Last error: 40 = Too many levels of symbolic links)");
+  }
+  EXPECT_TRUE(fs::is_symlink(FRoot / "My" / "a_novak.prov"));
+  EXPECT_TRUE(fs::is_symlink(FRoot / "My" / "a_loop.prov"));
+  EXPECT_EQ(novak->ProviderName(), u"a_novak.key");
 }
 
 TEST_F(CryptoStores, AccessStateFollowsTheStoreFolder) {

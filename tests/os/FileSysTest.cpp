@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -238,6 +240,54 @@ TEST_F(FileSysTest, CopyKeepsContentModeAndTimeAndNeverLeavesParts) {
   EXPECT_EQ(ErrnoOf([&] { FileSys::CopyFile(FT / "folder", FT / "x", true); }), EISDIR);
   EXPECT_EQ(ErrnoOf([&] { FileSys::CopyFile(FT / "other", FT / "no/such/dir/x", true); }), ENOENT);
   EXPECT_EQ(Names(), (std::vector<std::string>{"copy.bin", "folder", "other", "src.bin"}));
+}
+
+TEST_F(FileSysTest, CopyAndAtomicWriteRefuseWhatIsNoFileToReplace) {
+  // A pipe, socket or device is no file to copy or replace: refused at once, without waiting for
+  // a pipe's other end or reading a device that never ends. Links that lead round in a loop name
+  // no file either. Each is left as it was, with nothing written beside it.
+  Put("plain", "plain");
+  ASSERT_EQ(::mkfifo(FT.Native("fifo").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sockPath = FT.Native("sock");
+  ASSERT_LT(sockPath.size(), sizeof address.sun_path);
+  std::copy(sockPath.begin(), sockPath.end(), address.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(sock);
+  fs::create_symlink("/dev/zero", FT.Native("zero"));
+  fs::create_symlink("loop2", FT.Native("loop1"));
+  fs::create_symlink("loop1", FT.Native("loop2"));
+  const auto textOf = [](const auto& AStep) -> std::string {
+    try {
+      AStep();
+    } catch (const vcl::EOSError& e) {
+      return vcl::StringToUtf8(e.Message());
+    }
+    return "no error";
+  };
+  const std::string notAFile = "Not a regular file", loop = "Too many levels of symbolic links";
+  const std::vector<std::string> before = Names();
+  // What a copy reads from.
+  for (const char* name : {"fifo", "zero", "loop1"})
+    EXPECT_EQ(textOf([&] { FileSys::CopyFile(FT / name, FT / "copy", true); }), name[0] == 'l' ? loop : notAFile)
+        << name;
+  // What a copy or an atomic write replaces (never a device here: one would be replaced for real).
+  for (const char* name : {"fifo", "sock", "loop1", "loop2"}) {
+    const std::string expected = name[0] == 'l' ? loop : notAFile;
+    EXPECT_EQ(textOf([&] { FileSys::CopyFile(FT / "plain", FT / name, true); }), expected) << name;
+    EXPECT_EQ(textOf([&] { FileSys::WriteFileAtomic(FT / name, "x"); }), expected) << name;
+    EXPECT_EQ(textOf([&] { FileSys::WriteFileAtomicPieces(FT / name, [](const auto&) {}); }), expected) << name;
+    EXPECT_EQ(textOf([&] { FileSys::WriteFileAtomicInPlace(FT / name, 1, [](char* AData) { *AData = 'x'; }); }),
+              expected)
+        << name;
+  }
+  EXPECT_EQ(Names(), before);
+  EXPECT_EQ(fs::symlink_status(FT.Native("fifo")).type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::symlink_status(FT.Native("sock")).type(), fs::file_type::socket);
+  for (const char* name : {"zero", "loop1", "loop2"}) EXPECT_TRUE(fs::is_symlink(FT.Native(name))) << name;
 }
 
 TEST_F(FileSysTest, ExclusiveCreation) {
