@@ -2,7 +2,8 @@
 // records of an in-memory dataset read field by field while a link of 1 or 20 records follows
 // every move, and the same sum over a std::vector of structs. A filtered walk with a calculated
 // field measures what the dataset pays per record to run its handlers safely (they may free it),
-// against the price of the watch that makes it safe, taken alone.
+// against the price of the watch that makes it safe, taken alone, and of the free-notification link
+// a watch used to be.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -144,6 +145,21 @@ void BM_WatchAlone(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+/// The same, made the way a watch used to be: a component of its own, linked with the dataset by
+/// free notification both ways (the baseline of BM_WatchAlone).
+void BM_FreeNotificationLinkAlone(benchmark::State& state) {
+  vcl::TDataSet& ds = CalculatedDataSet();
+  for (auto _ : state) {
+    for (int i = 0; i < kRecords; ++i) {
+      vcl::TComponent watcher(nullptr);
+      watcher.FreeNotification(&ds);
+      benchmark::DoNotOptimize(&watcher);
+      watcher.RemoveFreeNotification(&ds);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
 void BM_PlainLoop(benchmark::State& state) {
   const std::vector<TRecord>& records = Records();
   for (auto _ : state) {
@@ -163,6 +179,7 @@ BENCHMARK(BM_DataLink_Scroll_Buffer1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataLink_Scroll_Buffer20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilteredCalculatedWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WatchAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeNotificationLinkAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
