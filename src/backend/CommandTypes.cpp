@@ -7,6 +7,7 @@
 #include "backend/Context.h"
 #include "base/DateUtils.h"
 #include "base/Format.h"
+#include "base/NestingLevel.h"
 #include "base/Rtti.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
@@ -37,16 +38,9 @@ vcl::TClass FindIn(const std::unique_ptr<TRegistry>& ARegistry, vcl::StringView 
 }
 
 // Nesting depth of the commands and messages being read on this thread.
-thread_local int tReadDepth = 0;
-
-struct TDepthGuard {
-  TDepthGuard() {
-    if (tReadDepth >= MaxNesting) throw vcl::EReadError(u"Backend command or message nested too deeply");
-    ++tReadDepth;
-  }
-  ~TDepthGuard() { --tReadDepth; }
-  TDepthGuard(const TDepthGuard&) = delete;
-  TDepthGuard& operator=(const TDepthGuard&) = delete;
+struct TDepthGuard : vcl::TNestingLevel<TDepthGuard> {
+  TDepthGuard()
+      : TNestingLevel(MaxNesting, [] { throw vcl::EReadError(u"Backend command or message nested too deeply"); }) {}
 };
 
 // Constructs an empty instance through the class's default constructor, as the class's interface I.

@@ -10,6 +10,7 @@
 #include "base/Exceptions.h"
 #include "base/Format.h"
 #include "base/Math.h"
+#include "base/NestingLevel.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "business/BusinessTexts.h"
@@ -145,17 +146,9 @@ bool Reaches(IQvValueList* AList, const IQvValueList* ATargetList, const IQvValu
 // Reading a stored list recurses into the lists its list values hold: a stored form nested deeper
 // than this is refused before the reading (and later the freeing) of it exhausts the stack.
 constexpr int kMaxLoadedListDepth = 256;
-thread_local int tLoadedListDepth = 0;
 
-class TListLoadLevel {
- public:
-  TListLoadLevel() {
-    if (tLoadedListDepth >= kMaxLoadedListDepth) throw vcl::EListError(SValueListNestedTooDeep);
-    ++tLoadedListDepth;
-  }
-  ~TListLoadLevel() { --tLoadedListDepth; }
-  TListLoadLevel(const TListLoadLevel&) = delete;
-  TListLoadLevel& operator=(const TListLoadLevel&) = delete;
+struct TListLoadLevel : vcl::TNestingLevel<TListLoadLevel> {
+  TListLoadLevel() : TNestingLevel(kMaxLoadedListDepth, [] { throw vcl::EListError(SValueListNestedTooDeep); }) {}
 };
 
 class TQvIntegerValue final : public TQvAbstractValue {

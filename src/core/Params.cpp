@@ -11,6 +11,7 @@
 #include "base/Format.h"
 #include "base/Hash.h"
 #include "base/Math.h"
+#include "base/NestingLevel.h"
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
@@ -1022,17 +1023,8 @@ bool TQvInterfaceParameter::IsSameValue(const TQvParameter* AParam, TQvCompareKi
 namespace {
 
 /// The nesting depth of the records being read on this thread.
-thread_local Integer tLoadDepth = 0;
-
-class TDepthGuard {
- public:
-  TDepthGuard() {
-    if (tLoadDepth >= TQvParameter::MaxLoadDepth) throw vcl::EReadError(u"Stream read error");
-    ++tLoadDepth;
-  }
-  ~TDepthGuard() { --tLoadDepth; }
-  TDepthGuard(const TDepthGuard&) = delete;
-  TDepthGuard& operator=(const TDepthGuard&) = delete;
+struct TDepthGuard : vcl::TNestingLevel<TDepthGuard> {
+  TDepthGuard() : TNestingLevel(TQvParameter::MaxLoadDepth, [] { throw vcl::EReadError(u"Stream read error"); }) {}
 };
 
 /// The fewest bytes a member record takes: class number (2), name (2), kind (1), member count (2).

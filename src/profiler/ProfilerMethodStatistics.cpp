@@ -1,6 +1,7 @@
 // The statistic of the calls of one method.
 #include "profiler/ProfilerMethodStatistics.h"
 
+#include "base/NestingLevel.h"
 #include "base/Streams.h"
 #include "profiler/ProfilerForms.h"
 #include "profiler/ProfilerMethods.h"
@@ -12,16 +13,8 @@ namespace profiler {
 namespace {
 
 // How deep the stored forms being read on this thread are nested.
-thread_local int tReadDepth = 0;
-
-struct TReadDepthGuard {
-  TReadDepthGuard() {
-    if (tReadDepth >= TQvMethodStatistics::MaxStoredDepth) throw EProfiler(SDataNotConsistent);
-    ++tReadDepth;
-  }
-  ~TReadDepthGuard() { --tReadDepth; }
-  TReadDepthGuard(const TReadDepthGuard&) = delete;
-  TReadDepthGuard& operator=(const TReadDepthGuard&) = delete;
+struct TReadDepthGuard : vcl::TNestingLevel<TReadDepthGuard> {
+  TReadDepthGuard() : TNestingLevel(TQvMethodStatistics::MaxStoredDepth, [] { throw EProfiler(SDataNotConsistent); }) {}
 };
 
 }  // namespace
