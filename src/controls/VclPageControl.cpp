@@ -6,6 +6,7 @@
 #include "base/Format.h"
 #include "base/Math.h"
 #include "base/ScopeGuard.h"
+#include "ui/EllipsisFit.h"
 #include "ui/Forms.h"
 #include "ui/StdButtons.h"
 #include "ui/StdLabels.h"
@@ -438,18 +439,7 @@ TRect TQVclCustomTabControl::VisibleTabPart(const TRect& ARect) {
 
 String TQVclCustomTabControl::CaptionThatFits(TCanvas& ACanvas, StringView ACaption, Integer AExtent) {
   if (ACanvas.TextWidth(ACaption) <= AExtent) return String(ACaption);
-  const auto cut = [ACaption](size_t ALength) {
-    if (ALength > 0 && ALength < ACaption.size() && ACaption[ALength - 1] >= 0xD800 && ACaption[ALength - 1] <= 0xDBFF)
-      --ALength;
-    return String(ACaption.substr(0, ALength)) + u"...";
-  };
-  size_t low = 0, high = ACaption.size();  // the start of length low fits (or nothing does)
-  while (low < high) {
-    const size_t middle = low + (high - low + 1) / 2;
-    if (ACanvas.TextWidth(cut(middle)) <= AExtent) low = middle;
-    else high = middle - 1;
-  }
-  return cut(low);
+  return EllipsisThatFits(ACaption, AExtent, [&ACanvas](const String& AText) { return ACanvas.TextWidth(AText); });
 }
 
 TRect TQVclCustomTabControl::TabRect(Integer Index) {

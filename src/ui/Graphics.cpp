@@ -8,6 +8,7 @@
 #include "base/Rtti.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "ui/EllipsisFit.h"
 #include "ui/PaintDevices.h"
 
 namespace vcl {
@@ -376,27 +377,7 @@ TPoint TCanvas::TextRect(TRect& R, StringView AText, TTextFormat AFormat) {
   String text(AText);
   TSize extent = d.TextExtent(font, text);
   if ((AFormat & tfEndEllipsis) && extent.cx > R.Width()) {
-    // The longest start of the text that fits with the ellipsis. Found by doubling and then
-    // halving: the cost follows what fits, not the length of the text (a method name of megabytes
-    // in a list view's cell), where cutting one character at a time measured it once per character.
-    const auto fits = [&](size_t ALength) {
-      return d.TextExtent(font, String(StringView(text).substr(0, ALength)) + u"...").cx <= R.Width();
-    };
-    size_t good = 0, bad = text.size();  // the whole text does not fit
-    for (size_t length = 1; length < bad; length *= 2) {
-      if (!fits(length)) {
-        bad = length;
-        break;
-      }
-      good = length;
-    }
-    while (bad - good > 1) {
-      const size_t middle = good + (bad - good) / 2;
-      (fits(middle) ? good : bad) = middle;
-    }
-    if (good > 0 && text[good - 1] >= 0xD800 && text[good - 1] <= 0xDBFF) --good;  // never half a pair
-    text.resize(good);
-    text += u"...";
+    text = EllipsisThatFits(text, R.Width(), [&](const String& AText) { return d.TextExtent(font, AText).cx; });
     extent = d.TextExtent(font, text);
   }
   Integer x = R.Left, y = R.Top;
