@@ -11,7 +11,11 @@
 
 namespace vcl {
 
-String Utf8ToString(std::string_view AS) {
+namespace {
+
+// UTF-16 text of UTF-8 bytes. Each maximal invalid subpart becomes one U+FFFD, or, with AKeepBytes,
+// each of its bytes the unit U+DC00 + byte, which no well-formed text decodes to when unpaired.
+String DecodeUtf8(std::string_view AS, bool AKeepBytes) {
   String out;
   out.reserve(AS.size());
   const size_t n = AS.size();
@@ -34,7 +38,7 @@ String Utf8ToString(std::string_view AS) {
     } else if (c >= 0xF0 && c <= 0xF4) {
       len = 4; cp = c & 0x07; min = 0x10000;
     } else {
-      out.push_back(0xFFFD);
+      out.push_back(AKeepBytes ? static_cast<char16_t>(0xDC00 + c) : u'\uFFFD');
       ++i;
       continue;
     }
@@ -51,8 +55,13 @@ String Utf8ToString(std::string_view AS) {
       cp = (cp << 6) | (b & 0x3F);
     }
     if (!ok || cp < min) {
-      out.push_back(0xFFFD);
-      i += (k == 0 ? 1 : k);
+      if (!AKeepBytes) {
+        out.push_back(u'\uFFFD');
+        i += k;
+        continue;
+      }
+      for (const size_t end = i + k; i < end; ++i)
+        out.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(AS[i])));
       continue;
     }
     i += len;
@@ -65,6 +74,36 @@ String Utf8ToString(std::string_view AS) {
     }
   }
   return out;
+}
+
+// A unit that stands for a byte kept from a system name: U+DC80..U+DCFF with no high half before it.
+bool IsKeptByte(StringView AS, size_t AAt) {
+  return AS[AAt] >= 0xDC80 && AS[AAt] <= 0xDCFF && (AAt == 0 || AS[AAt - 1] < 0xD800 || AS[AAt - 1] > 0xDBFF);
+}
+
+}  // namespace
+
+String Utf8ToString(std::string_view AS) { return DecodeUtf8(AS, false); }
+
+String SystemNameToString(std::string_view ABytes) { return DecodeUtf8(ABytes, true); }
+
+std::string StringToSystemName(StringView AText) {
+  std::string out;
+  size_t from = 0;
+  for (size_t i = 0; i < AText.size(); ++i) {
+    if (!IsKeptByte(AText, i)) continue;
+    out += StringToUtf8(AText.substr(from, i - from));
+    out.push_back(static_cast<char>(AText[i] - 0xDC00));
+    from = i + 1;
+  }
+  if (from == 0) return StringToUtf8(AText);
+  return out += StringToUtf8(AText.substr(from));
+}
+
+bool HoldsKeptBytes(StringView AText) {
+  for (size_t i = 0; i < AText.size(); ++i)
+    if (IsKeptByte(AText, i)) return true;
+  return false;
 }
 
 std::string StringToUtf8(StringView AS) {

@@ -19,6 +19,19 @@ String Utf8ToString(std::string_view AUtf8);
 /// UTF-8 bytes of UTF-16 text; unpaired surrogates become U+FFFD (EF BF BD).
 std::string StringToUtf8(StringView AText);
 
+/// The text of a name the system gives as bytes (a file name, a path): UTF-8 decoded, and each byte
+/// that is not part of UTF-8 text kept as the unpaired unit U+DC00 + byte, so that the name leads
+/// back to the same bytes through StringToSystemName.
+String SystemNameToString(std::string_view ABytes);
+
+/// The bytes of a name for the system: UTF-8, with each unit kept by SystemNameToString given back as
+/// its byte.
+std::string StringToSystemName(StringView AText);
+
+/// Whether AText holds a byte kept by SystemNameToString: a name that is not UTF-8 text, which
+/// cannot be stored or shown as text without losing it.
+bool HoldsKeptBytes(StringView AText);
+
 /// Writes AText as StringToUtf8 gives it from AOut on, which has room for three bytes per unit
 /// (exactly as many as StringToUtf8 gives are written); returns the end of what was written. A
 /// text cut between the two units of a pair is no pair: hand the first unit on with the rest.

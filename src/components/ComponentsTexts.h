@@ -52,7 +52,7 @@ inline constexpr const char16_t* SSaveIntoLabel = u"Uložit do: ";
 inline constexpr const char16_t* SFolderDoesNotExist =
     u"Složka %s neexistuje.\r\nZkontrolujte, zda byla zadána správná cesta.";
 /// A folder listed under a name that is not UTF-8 text: its path, U+FFFD standing in place of the
-/// bytes, which names no folder.
+/// bytes.
 inline constexpr const char16_t* SFolderNameNotUtf8 =
     u"Složku %s nelze otevřít: její jméno není text v UTF-8 (znak \uFFFD stojí místo bajtů, které do UTF-8 "
     u"nepatří). Přejmenujte ji.";

@@ -6,6 +6,7 @@
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "base/Utf.h"
 #include "components/ComponentsTexts.h"
 #include "components/QCLDialog.h"
 #include "components/QRLMessageBox.h"
@@ -166,10 +167,10 @@ bool TQvFolderDialog::SelectedNameRefused() {
   const Integer index = lbFolders->ItemIndex();
   if (index < 0) return false;
   const String name = lbFolders->Items()->Strings(index);
-  if (name.find(u'\uFFFD') == String::npos) return false;
-  const String folder = JoinFolder(FFolder, name);
-  if (os::FileSys::DirectoryExists(folder)) return false;
-  QRLMessageBox::ShowMessage(Caption(), vcl::Format(SFolderNameNotUtf8, {folder}), core::mdWarning, false,
+  if (!vcl::HoldsKeptBytes(name)) return false;
+  // Shown with U+FFFD in place of the bytes, as the message says.
+  const String shown = vcl::Utf8ToString(vcl::StringToUtf8(JoinFolder(FFolder, name)));
+  QRLMessageBox::ShowMessage(Caption(), vcl::Format(SFolderNameNotUtf8, {shown}), core::mdWarning, false,
                              this);
   return true;
 }

@@ -50,8 +50,8 @@ class TQvFolderDialog : public vcl::TForm {
   /// "..") is selected.
   vcl::String ChosenFolder() const;
   /// Opens the selected entry: ".." the parent folder, a sub-folder itself; False when none is selected.
-  /// A sub-folder whose name is not UTF-8 text (listed with U+FFFD in place of its bytes, a name
-  /// that leads nowhere) is not opened: the user is told why, in a message box.
+  /// A sub-folder whose name is not UTF-8 text is not opened: a folder chosen there would be kept
+  /// as text without its bytes and lead nowhere. The user is told why, in a message box.
   bool OpenSelected();
   /// Opens the path typed into the path field (a relative one inside Folder; a missing one shows
   /// its nearest existing parent).
@@ -65,13 +65,12 @@ class TQvFolderDialog : public vcl::TForm {
   TQvButton* btnCancel = nullptr;
 
   /// OK with a typed path that names no folder opens its nearest existing parent and stays open;
-  /// OK with a sub-folder selected whose name leads nowhere (see OpenSelected) stays open too.
+  /// OK with a sub-folder selected whose name is not UTF-8 text (see OpenSelected) stays open too.
   bool CloseQuery() override;
 
  private:
   void CMDialogKey(vcl::TMessage& M);
-  /// True, after telling the user so, when the selected sub-folder's name is not UTF-8 text: listed
-  /// with U+FFFD in place of its bytes, it names no folder.
+  /// True, after telling the user so, when the selected sub-folder's name is not UTF-8 text.
   bool SelectedNameRefused();
   /// The typed path resolved against the folder opened last, without a trailing "/"; empty when the
   /// field is empty.

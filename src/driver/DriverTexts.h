@@ -160,8 +160,8 @@ inline constexpr const char16_t* SSelectStatement = u"Vyberte prosím soubor vý
 inline constexpr const char16_t* SNoStatementFiles = u"Ve složce %s není žádný soubor výpisu (*.TXT).";
 /// A statement file that does not exist: its path.
 inline constexpr const char16_t* SFileMissing = u"Soubor %s neexistuje.";
-/// A statement file listed under a name that is not UTF-8 text: its bytes stand as U+FFFD in the name
-/// given, which names no file.
+/// A statement file that does not exist under a name holding U+FFFD, which most likely stands in place
+/// of bytes that are not UTF-8 text: its path.
 inline constexpr const char16_t* SFileNameNotUtf8 =
     u"Soubor %s\r\nnelze otevřít: jeho jméno není text v UTF-8 (znak \uFFFD stojí místo bajtů, které do "
     u"UTF-8 "

@@ -705,8 +705,8 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
   if (vcl::Trim(fileName).empty()) return false;
 
   if (!os::FileSys::FileExists(fileName)) {
-    // A name listed from bytes that are not UTF-8 text holds U+FFFD in their place and names no file:
-    // the user learns why it cannot be read, not that it is not there.
+    // A name given with U+FFFD in it most likely lost bytes that are not UTF-8 text on its way as
+    // text: the user learns why it cannot be read, not only that it is not there.
     const bool notUtf8 = fileName.find(u'\uFFFD') != vcl::String::npos;
     Report(params, visual, DriverName, vcl::Format(notUtf8 ? SFileNameNotUtf8 : SFileMissing, {fileName}),
            core::mdWarning, true, true);

@@ -90,7 +90,7 @@ class CStrings {
     FStore.reserve(ATexts.size());
     for (const vcl::String& t : ATexts) {
       if (t.find(u'\0') != vcl::String::npos) throw vcl::EArgumentException(u"A program argument holds a null character");
-      FStore.push_back(vcl::StringToUtf8(t));
+      FStore.push_back(vcl::StringToSystemName(t));
     }
     for (std::string& s : FStore) FPointers.push_back(s.data());
     FPointers.push_back(nullptr);

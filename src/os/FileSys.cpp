@@ -33,7 +33,7 @@ namespace {
 // The system's form of a path; False for a path that names no file.
 bool Native(const vcl::String& APath, std::string& AOut) {
   if (APath.empty() || APath.find(u'\0') != vcl::String::npos) return false;
-  AOut = vcl::StringToUtf8(APath);
+  AOut = vcl::StringToSystemName(APath);
   return true;
 }
 
@@ -93,7 +93,7 @@ bool Facts(const std::string& APath, const std::string& AName, FileInfo& AInfo) 
     if (::lstat(APath.c_str(), &st) != 0) return false;
     dangling = true;
   }
-  AInfo.Name = vcl::Utf8ToString(AName);
+  AInfo.Name = vcl::SystemNameToString(AName);
   AInfo.Attr = Attributes(AName, st, dangling);
   AInfo.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
   AInfo.TimeUTC = Clock::UnixToDateTime(st.st_mtim.tv_sec, static_cast<int32_t>(st.st_mtim.tv_nsec));
@@ -694,7 +694,7 @@ std::vector<FileInfo> FileSys::FindFiles(const vcl::String& AFolder, const vcl::
   while (dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    const vcl::String text = vcl::Utf8ToString(name);
+    const vcl::String text = vcl::SystemNameToString(name);
     if (!all && !Match(text, AMask, false)) continue;
     FileInfo info;
     if (Facts(dirName + name, name, info)) found.push_back(std::move(info));

@@ -2,8 +2,9 @@
 // rename, copy), enumeration by mask, exclusive creation and whole-file writes that never leave a
 // half-written file under the final name.
 //
-// Paths are texts with "/" as delimiter, handed to the system as UTF-8 (a file name that is not
-// valid UTF-8 is reported with U+FFFD in its place and cannot be opened by that text). A path that
+// Paths are texts with "/" as delimiter, handed to the system as UTF-8. A listed name that is not
+// UTF-8 text keeps its stray bytes as unpaired units (vcl::SystemNameToString), so that it opens the
+// file it names; vcl::HoldsKeptBytes tells such a name, which cannot be stored as text. A path that
 // is empty or holds a null character names no file: queries answer "missing", operations raise
 // vcl::EOSError (ENOENT or EINVAL). Operations raise vcl::EOSError with the system's error code and
 // text; queries never raise.

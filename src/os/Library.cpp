@@ -40,7 +40,7 @@ Library::THandle Library::LoadLibrary(const vcl::String& AName) {
       }
     }
   }
-  void* handle = sys::OpenLibrary(vcl::StringToUtf8(AName).c_str());
+  void* handle = sys::OpenLibrary(vcl::StringToSystemName(AName).c_str());
   if (handle == nullptr) TakeError(u"cannot load library");
   return handle;
 }

@@ -65,7 +65,7 @@ vcl::String Paths::CurrentDir() {
   std::vector<char> buffer(512);
   for (;;) {
     if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
-      vcl::String dir = vcl::Utf8ToString(buffer.data());
+      vcl::String dir = vcl::SystemNameToString(buffer.data());
       // A removed current folder is reported as "(unreachable)..." by some kernels.
       if (dir.empty() || dir[0] != u'/') return vcl::String();
       return dir;

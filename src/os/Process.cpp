@@ -81,7 +81,7 @@ vcl::String Process::GetHostName() {
   return vcl::Utf8ToString(buffer);
 }
 
-vcl::String Process::GetExeName() { return vcl::Utf8ToString(ReadLink("/proc/self/exe")); }
+vcl::String Process::GetExeName() { return vcl::SystemNameToString(ReadLink("/proc/self/exe")); }
 
 vcl::String Process::GetModuleFileName(const void* AAddress) {
   if (AAddress == nullptr) return vcl::String();
@@ -102,7 +102,7 @@ vcl::String Process::GetModuleFileName(const void* AAddress) {
     if (lastMap == map && lastName == map->l_name) return lastResolved;
   }
   char resolved[PATH_MAX];
-  vcl::String result = vcl::Utf8ToString(::realpath(map->l_name, resolved) != nullptr ? resolved : map->l_name);
+  vcl::String result = vcl::SystemNameToString(::realpath(map->l_name, resolved) != nullptr ? resolved : map->l_name);
   std::lock_guard guard(lock);
   lastMap = map;
   lastName = map->l_name;

@@ -430,6 +430,33 @@ TEST(SysUtils, CheckUtf8FindsTheFirstIllFormedByteWhereverItStands) {
   EXPECT_EQ(vcl::CheckUtf8(std::string(200, 'x')).FirstMultibyte, 200u);
 }
 
+// A name the system lists as bytes comes back to the same bytes, whatever they are: each byte that
+// is not part of UTF-8 text is kept as a unit of its own, told apart from text, and from the low
+// half of a pair that happens to have the same value.
+TEST(SysUtils, ASystemNameLeadsBackToItsBytes) {
+  const struct {
+    const char* What;
+    std::string Bytes;
+    bool KeptBytes;
+  } cases[] = {
+      {"text", "V\xC3\xBDpis \xF0\x9F\x98\x80.txt", false},
+      {"a pair whose low half could be a kept byte", "\xF0\x90\x82\x80", false},
+      {"a byte of code page 1250", "V\xDDPIS.TXT", true},
+      {"two names that text would make one", "\xFE.txt", true},
+      {"a sequence cut by ASCII", "\xE2\x82" "A", true},
+      {"an overlong form", "\xC0\xAF", true},
+      {"an encoded surrogate", "\xED\xA0\x80", true},
+      {"a sequence cut by the end", "a\xF0\x9F\x98", true},
+      {"a stray byte before a pair", "\xFF\xF0\x90\x82\x80", true},
+  };
+  for (const auto& c : cases) {
+    const String name = vcl::SystemNameToString(c.Bytes);
+    EXPECT_EQ(vcl::StringToSystemName(name), c.Bytes) << c.What;
+    EXPECT_EQ(vcl::HoldsKeptBytes(name), c.KeptBytes) << c.What;
+  }
+  EXPECT_NE(vcl::SystemNameToString("\xFE.txt"), vcl::SystemNameToString("\xFF.txt"));
+}
+
 // ---- Integers ----------------------------------------------------------------------------------
 
 TEST(SysUtils, IntToStrAndIntToHex) {

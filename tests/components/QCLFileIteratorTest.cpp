@@ -15,6 +15,7 @@
 
 #include "../base/TempDirFixture.h"
 #include "base/Utf.h"
+#include "os/FileSys.h"
 
 namespace {
 
@@ -208,6 +209,29 @@ TEST_F(FileIteratorTest, SettingsAndASecondWalkAreRefusedDuringAWalkAndAFailingH
   };
   FFiles.Iterate();
   EXPECT_TRUE(FReported.empty()) << "a folder that cannot be listed gives nothing";
+}
+
+// Names written in another code page are not UTF-8 text: each is reported under a name of its own
+// that opens it, and a folder named so is walked.
+TEST_F(FileIteratorTest, NamesThatAreNotUtf8TextLeadToTheirFiles) {
+  Put("\xFE.txt", "1");
+  Put("\xFF.txt", "22");
+  std::filesystem::create_directories(FDir / "\xE9t\xE9");
+  Put("\xE9t\xE9/c.txt", "333");
+  std::vector<vcl::String> names;
+  FFiles.OnAddFile = [&names](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&) {
+    names.push_back(AName);
+  };
+  FFiles.Iterate();
+  std::vector<std::pair<std::string, int64_t>> found;
+  for (const vcl::String& name : names)
+    found.emplace_back(Relative(name), os::FileSys::FileSize(name));
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, int64_t>>{{"<root>/.profile", 0},
+                                                                 {"<root>/a.txt", 3},
+                                                                 {"<root>/\uFFFD.txt", 1},
+                                                                 {"<root>/\uFFFD.txt", 2},
+                                                                 {"<root>/sub/b.txt", 1},
+                                                                 {"<root>/\uFFFDt\uFFFD/c.txt", 3}}));
 }
 
 // Links to folders: a folder reached through a link is searched like any folder, but every real

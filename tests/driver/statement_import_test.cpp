@@ -645,24 +645,18 @@ TEST_F(StatementImportTest, TwoFailuresLeaveTwoMessages) {
   EXPECT_EQ(ImportU8(ErrorMessage()), one + "\r\n" + one);
 }
 
-// A statement file whose name is not UTF-8 text (named in code page 1250) is listed with U+FFFD in
-// place of its bytes, a name of no file: picked, it is refused for its name, not said to be missing.
-TEST_F(StatementImportTest, AFileWhoseNameIsNotUtf8IsRefusedForItsName) {
+// A statement file whose name is not UTF-8 text (named in code page 1250) is listed under a name that
+// leads to it: picked, it is read.
+TEST_F(StatementImportTest, AFileWhoseNameIsNotUtf8IsReadWhenPicked) {
   hbdtest::VisualRunScope run;
   Extra(u"RunVisual", u"A");
   std::ofstream(FTmp.Native("in") + "/V\xDDPIS.TXT", std::ios::binary) << hbdtest::Cp1250(StatementLine({}));
   run.dialogs.files = {0};
-  EXPECT_EQ(FDriver->ReceiveBankStatement(), 0);
+  EXPECT_GT(FDriver->ReceiveBankStatement(), 0);
   ASSERT_EQ(run.dialogs.listed.size(), 1u);
   ASSERT_EQ(run.dialogs.listed[0].size(), 1u);
-  const std::string listed = FTmp.Native("in/") + ImportU8(run.dialogs.listed[0][0].Name);
-  ASSERT_EQ(run.ui.MessageBoxes().size(), 1u);
-  EXPECT_EQ(
-      ImportU8(run.ui.MessageBoxes()[0].Text),
-      "Soubor " + listed +
-          "\r\nnelze otevřít: jeho jméno není text v UTF-8 (znak \xEF\xBF\xBD stojí místo bajtů, které do "
-          "UTF-8 nepatří). Přejmenujte jej.");
-  EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+  EXPECT_TRUE(run.ui.MessageBoxes().empty());
+  EXPECT_FALSE(Blob().ParamExist(u"ErrorMessage_NV"));
 }
 
 TEST_F(StatementImportTest, VisualRunPicksTheFileInTheDialog) {
