@@ -682,13 +682,9 @@ void TQvDataCollection::Sort() {
   for (int round = 0;; ++round) {
     std::vector<TQvDataItem*> items = FItems.ToVector();
     std::vector<vcl::String> keys;
+    const uint64_t before = FItems.Changes();
     const bool allRead = SortDataItems(items, *comparer, keys);
-    std::unordered_set<TQvDataItem*> held;
-    FItems.ForEach([&](TQvDataItem* AItem) { held.insert(AItem); });
-    const bool same =
-        held.size() == items.size() &&
-        std::all_of(items.begin(), items.end(), [&](TQvDataItem* AItem) { return held.count(AItem) != 0; });
-    if (same) {
+    if (FItems.Changes() == before) {
       // The keys read for the sort are kept for the key searches; when some key cannot be read, the
       // searches read the items' keys again.
       if (allRead)
@@ -698,6 +694,8 @@ void TQvDataCollection::Sort() {
       return;
     }
     if (round < 2) continue;
+    std::unordered_set<TQvDataItem*> held;
+    FItems.ForEach([&](TQvDataItem* AItem) { held.insert(AItem); });
     std::erase_if(items, [&](TQvDataItem* AItem) { return held.erase(AItem) == 0; });
     FItems.ForEach([&](TQvDataItem* AItem) {
       if (held.count(AItem) != 0) items.push_back(AItem);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,9 @@ class TQvPtrSequence {
   /// The number of elements.
   size_t Size() const noexcept { return FSize; }
   bool Empty() const noexcept { return FSize == 0; }
+  /// Grows with every change of the elements (an insertion, removal, replacement or new content):
+  /// equal answers mean the sequence holds the same elements in the same order.
+  uint64_t Changes() const noexcept { return FChanges; }
 
   /// The element at APos (0 <= APos < Size()).
   T* Get(size_t APos) const {
@@ -45,6 +49,7 @@ class TQvPtrSequence {
     size_t off = 0;
     const size_t b = Locate(APos, off);
     FBlocks[b].Items[off] = AValue;
+    ++FChanges;
   }
 
   /// Inserts AValue before position APos (APos == Size() appends); the sequence no longer holds keys.
@@ -69,6 +74,7 @@ class TQvPtrSequence {
     const size_t b = Locate(APos, off);
     TBlock& block = FBlocks[b];
     T* value = block.Items[off];
+    ++FChanges;
     block.Items.erase(block.Items.begin() + static_cast<std::ptrdiff_t>(off));
     if (FKeyed) block.Keys.erase(block.Keys.begin() + static_cast<std::ptrdiff_t>(off));
     --FSize;
@@ -122,6 +128,7 @@ class TQvPtrSequence {
   }
   /// Empties the sequence; whether it holds keys does not change.
   void Clear() {
+    ++FChanges;
     FBlocks.clear();
     FFirstKeys.clear();
     FTree.clear();
@@ -189,6 +196,7 @@ class TQvPtrSequence {
   /// Inserts AValue (and *AKey when keyed) at offset AOff of block AB, splitting a full block.
   void InsertAt(size_t AB, size_t AOff, T* AValue, K* AKey) {
     TBlock& block = FBlocks[AB];
+    ++FChanges;
     block.Items.insert(block.Items.begin() + static_cast<std::ptrdiff_t>(AOff), AValue);
     if (FKeyed) {
       block.Keys.insert(block.Keys.begin() + static_cast<std::ptrdiff_t>(AOff), std::move(*AKey));
@@ -222,6 +230,7 @@ class TQvPtrSequence {
   }
 
   void Fill(const std::vector<T*>& AValues, std::vector<K>* AKeys) {
+    ++FChanges;
     FBlocks.clear();
     FFirstKeys.clear();
     for (size_t i = 0; i < AValues.size(); i += kBlock / 2) {
@@ -298,6 +307,7 @@ class TQvPtrSequence {
   std::vector<K> FFirstKeys;  // the first key of every block, while keyed
   std::vector<size_t> FTree;  // Fenwick tree over the block sizes
   size_t FSize = 0;
+  uint64_t FChanges = 0;
   bool FKeyed = false;
 };
 
