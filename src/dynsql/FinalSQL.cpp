@@ -84,6 +84,19 @@ vcl::String FillPlaceholders(const vcl::String& AText, const core::TQvParameters
   return result;
 }
 
+// The text of an extended search with its wildcards turned into LIKE patterns. Its apostrophes stay
+// single: each word is quoted as a literal of its own when it is put in, which doubles them.
+vcl::String SearchWithWildCards(const vcl::String& AText) {
+  vcl::String result;
+  for (size_t from = 0;;) {
+    const size_t quote = AText.find(u'\'', from);
+    result += ConvertWildCards(AText.substr(from, quote == vcl::String::npos ? quote : quote - from));
+    if (quote == vcl::String::npos) return result;
+    result += u'\'';
+    from = quote + 1;
+  }
+}
+
 }  // namespace
 
 void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
@@ -97,13 +110,14 @@ void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
   if (link.GetDataType() == ctSpecial && (subtype == 17 || subtype == 18 || subtype == 22))
     values.GetOrCreateParam(core::dtString, kOption)->SetAsString(bag ? bag->ParamAsString(kOption, u"0") : u"0");
 
+  const bool fullText = link.SupportFulltext() && bag && bag->ParamAsBoolean(kFullTextOn, false);
+
   if (link.GetConvertWildChars())
     for (vcl::Integer i = 0; i < values.Count(); ++i) {
       core::TQvParameter* p = values.GetParam(i);
-      p->SetAsString(ConvertWildCards(p->AsString()));
+      p->SetAsString(fullText && vcl::AnsiSameText(p->Name(), kValue) ? SearchWithWildCards(p->AsString())
+                                                                       : ConvertWildCards(p->AsString()));
     }
-
-  const bool fullText = link.SupportFulltext() && bag && bag->ParamAsBoolean(kFullTextOn, false);
 
   if (!fullText && link.IsNeedNationalConstPrefix()) {
     const vcl::String prefix = core::CFxDatabaseLocalization::UnicodeLiteralPrefix(kNationalTextType);

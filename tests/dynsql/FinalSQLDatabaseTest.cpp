@@ -170,6 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
                    true, false, ctString, ckSingle, 3},
         TCondition{"FullTextWordHoldingAMacroMark", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"red ##CASE{OPTION}#",
                    u"", u"1", false, true, false, ctString, ckSingle, 0},
+        // The words of an extended search become literals of their own: wildcards turn into the
+        // pattern, an apostrophe typed into a word stays one apostrophe of it.
+        TCondition{"FullTextWildcardsWordWithApostrophe", u"A.NOTE LIKE {:VALUE} ESCAPE '~'", u"it's*", u"", u"",
+                   true, true, false, ctString, ckSingle, 1},
+        TCondition{"FullTextWildcardsOrWords", u"A.NAME LIKE {:VALUE} ESCAPE '~'", u"'O'Neil | a_?'", u"", u"", true,
+                   true, false, ctString, ckSingle, 2},
         TCondition{"FullTextOpenPhrase", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"red \"apple pie", u"", u"",
                    false, true, false, ctString, ckSingle, 1}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
