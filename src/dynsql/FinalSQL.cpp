@@ -131,9 +131,12 @@ void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
     if (core::TQvParameter* high = values.ParamByName(kHigh)) high->SetAsString(link.GetDateToValueHighIncreased());
 
   if (!fullText) {
+    // The macros are expanded first: a macro named by the value ("##CASEOR{:VALUE}") finds the value
+    // under that name, and only the value's places in the text that stays are compared upper-cased.
+    AResult = ExpandCaseOrMacro(AResult, &values, upper);
     if (upper)
       AResult = vcl::StringReplace(AResult, kValue, u"UPPER({:VALUE})", vcl::rfReplaceAll | vcl::rfIgnoreCase);
-    AResult = FillPlaceholders(ExpandCaseOrMacro(AResult, &values, upper), values);
+    AResult = FillPlaceholders(AResult, values);
     return;
   }
 

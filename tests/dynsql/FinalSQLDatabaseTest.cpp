@@ -157,6 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCondition{"CaseMacroDefaultOption", kKindCase, u"", u"", u"", false, false, false, ctSpecial, ckSpecial, 2},
         TCondition{"CaseMacroElse", kKindCase, u"", u"", u"7", false, false, false, ctSpecial, ckSpecial, 5},
         TCondition{"CaseOrMacro", kKindCaseOr, u"1;2", u"", u"", false, false, false, ctString, ckList, 4},
+        TCondition{"CaseOrMacroIgnoringCase", kKindCaseOr, u"1;2", u"", u"", false, false, true, ctString, ckList, 4},
+        TCondition{"CaseMacroOnTheValueIgnoringCase", u"##CASE{:VALUE}\n##X#\nA.KIND = 3\n##ELSE#\nA.KIND = 2\n##END#\n",
+                   u"x", u"", u"", false, false, true, ctString, ckSingle, 1},
         TCondition{"CaseMacroWithoutEnd", u"##CASE{OPTION}\n##0#\nA.KIND = 1\n##1#\nA.KIND = 2", u"", u"", u"1",
                    false, false, false, ctSpecial, ckSpecial, 2},
         // The values are the user's text: a placeholder name or a macro mark typed into one stays
