@@ -1,7 +1,9 @@
 // The full-text automaton and the two full-text condition classes.
 #include "dynsql/FullTextCondition.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "base/SysUtils.h"
 #include "core/DatabaseLocalization.h"
@@ -18,9 +20,15 @@ constexpr vcl::Integer kFullTextMarkerLength = 12;
 // The data-type ordinal of national text, whose literal prefix the words get.
 constexpr vcl::Integer kFullTextNationalType = 11;
 
+// The blanks a search text may hold: a tab or a line break (of a pasted text) parts words as a blank
+// does.
+constexpr const char16_t* kBlanks[] = {u" ", u"\t", u"\r", u"\n"};
+
 vcl::String Normalized(const vcl::String& AToken) {
   if (AToken == u"&&") return u"AND";
   if (AToken == u"||" || AToken == u"|") return u"OR";
+  if (AToken.size() == 1 && std::find(std::begin(kBlanks), std::end(kBlanks), AToken) != std::end(kBlanks))
+    return u" ";
   return AToken;
 }
 
@@ -173,7 +181,7 @@ bool TQvFullTextConditionFinalSQL::Process(const vcl::String& ATemplate, const v
     for (const char16_t* w : {u"AND", u"OR", u"NOT"}) parser.AddDelimWord(w, true);
     for (const char16_t* w : {u"(", u")"}) parser.AddDelimWord(w, false);
     for (const char16_t* w : {u"&&", u"||", u"|", u"-", u"+"}) parser.AddDelimWord(w, true);
-    parser.AddDelimWord(u" ", false);
+    for (const char16_t* w : kBlanks) parser.AddDelimWord(w, false);
     if (!AEscape.empty()) parser.SetEscapeChar(AEscape[0]);
     if (!APhrase.empty()) parser.SetPhraseChar(APhrase[0]);
 

@@ -179,6 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
                    true, true, false, ctString, ckSingle, 1},
         TCondition{"FullTextWildcardsOrWords", u"A.NAME LIKE {:VALUE} ESCAPE '~'", u"'O'Neil | a_?'", u"", u"", true,
                    true, false, ctString, ckSingle, 2},
+        // Words parted by a tab or a line break (a pasted text) are words of their own, as with blanks.
+        TCondition{"FullTextWordsPartedByTabsAndLineBreaks", u"A.NOTE LIKE '%' || {:VALUE} || '%'",
+                   u"red\tapple\r\n-pie", u"", u"", false, true, false, ctString, ckSingle, 1},
+        TCondition{"FullTextOperatorBetweenTabs", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"plum\tOR\ngreen", u"",
+                   u"", false, true, false, ctString, ckSingle, 2},
         TCondition{"FullTextOpenPhrase", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"red \"apple pie", u"", u"",
                    false, true, false, ctString, ckSingle, 1}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
