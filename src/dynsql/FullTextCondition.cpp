@@ -47,8 +47,10 @@ void TFulltextAutomat::SetState(TfaState ANew) {
       if (ANew == asUnModif) FToken = FToken == u"-" ? u" NOT " : vcl::String();
       break;
     case asEmpty:  // words separated only by blanks are joined with AND
+      // The blank that parts the two words is this token: it stays before the AND, or the AND would
+      // be glued to the end of the previous word's condition (a name there: "A.NAMEAND").
       if (ANew == asWord)
-        FToken = u"AND ";
+        FToken = !FResult.empty() && FResult.back() == u' ' ? u"AND " : u" AND ";
       else if (ANew == asBlockIn || ANew == asUnOper)
         FToken = u"AND " + FToken;
       else if (ANew == asUnModif)

@@ -184,6 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
                    u"red\tapple\r\n-pie", u"", u"", false, true, false, ctString, ckSingle, 1},
         TCondition{"FullTextOperatorBetweenTabs", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"plum\tOR\ngreen", u"",
                    u"", false, true, false, ctString, ckSingle, 2},
+        // The words' conditions are joined with blanks around the operators, whatever the fragment
+        // ends with.
+        TCondition{"FullTextFragmentEndingInAName", u"{:VALUE} <> A.NAME", u"abc x%y -ABD", u"", u"", false, true,
+                   false, ctString, ckSingle, 1},
         TCondition{"FullTextOpenPhrase", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"red \"apple pie", u"", u"",
                    false, true, false, ctString, ckSingle, 1}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
