@@ -8,6 +8,7 @@
 #include "base/SysUtils.h"
 #include "core/DatabaseLocalization.h"
 #include "core/QvError.h"
+#include "dynsql/SqlTokenizer.h"
 #include "dynsql/WordParser.h"
 
 namespace dynsql {
@@ -151,11 +152,39 @@ vcl::String TFulltextAutomat::Result() const {
 
 // ---- TQvFullTextConditionOnWord ----
 
+namespace {
+
+// Whether ATemplate joins conditions with AND or OR outside parentheses (strings and comments do not
+// count). A text the SQL tokenizer cannot read counts as joining them: parentheses never hurt.
+bool JoinsConditions(const vcl::String& ATemplate) {
+  try {
+    vcl::Integer depth = 0;
+    for (auto t = TQvSqlTokenizer::New(ATemplate); !t->Eof(); t->Next()) {
+      const TQvSqlToken kind = t->GetCurrent().GetToken();
+      if (kind == nstLeftParen) ++depth;
+      else if (kind == nstRightParen) --depth;
+      else if ((kind == nstAnd || kind == nstOr) && depth == 0) return true;
+    }
+    return false;
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+}  // namespace
+
+void TQvFullTextConditionOnWord::SetTemplate(const vcl::String& AValue) {
+  FTemplate = AValue;
+  FJoinsConditions = JoinsConditions(AValue);
+}
+
 vcl::String TQvFullTextConditionOnWord::Complete(const vcl::String& AWord) {
   const vcl::String literal =
       core::CFxDatabaseLocalization::UnicodeLiteralPrefix(kFullTextNationalType) + vcl::QuotedStr(AWord);
   if (FReplaceMark.empty()) return FTemplate;
-  return vcl::StringReplace(FTemplate, FReplaceMark, literal, vcl::rfReplaceAll | vcl::rfIgnoreCase);
+  const vcl::String condition =
+      vcl::StringReplace(FTemplate, FReplaceMark, literal, vcl::rfReplaceAll | vcl::rfIgnoreCase);
+  return FJoinsConditions ? u"(" + condition + u")" : condition;
 }
 
 // ---- TQvFullTextConditionFinalSQL ----

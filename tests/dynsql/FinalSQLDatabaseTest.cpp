@@ -188,6 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
         // ends with.
         TCondition{"FullTextFragmentEndingInAName", u"{:VALUE} <> A.NAME", u"abc x%y -ABD", u"", u"", false, true,
                    false, ctString, ckSingle, 1},
+        // A word's condition over two columns is one term of the search: NOT and AND take it whole.
+        TCondition{"FullTextWordOverTwoColumns",
+                   u"A.NAME LIKE '%' || {:VALUE} || '%' OR A.NOTE LIKE '%' || {:VALUE} || '%'", u"apple -pie", u"",
+                   u"", false, true, false, ctString, ckSingle, 2},
+        TCondition{"FullTextWordOfTwoConditionsUnderNot", u"A.NOTE LIKE '%' || {:VALUE} || '%' AND A.KIND = 2",
+                   u"-pie", u"", u"", false, true, false, ctString, ckSingle, 4},
         TCondition{"FullTextOpenPhrase", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"red \"apple pie", u"", u"",
                    false, true, false, ctString, ckSingle, 1}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
