@@ -97,6 +97,39 @@ vcl::String SearchWithWildCards(const vcl::String& AText) {
   }
 }
 
+// AText comparing the value without regard to case: UPPER goes around the value where the fragment
+// compares it; where the fragment writes it into one of its literals ('%{:VALUE}%'), UPPER would be
+// text of that literal, so the value goes in upper-cased there (under a mark of its own in AValues).
+vcl::String ValueComparedUpperCased(const vcl::String& AText, core::TQvParameters& AValues) {
+  const vcl::String upper = vcl::AnsiUpperCase(AText);
+  const vcl::String name = vcl::AnsiUpperCase(vcl::String(kValue));
+  const core::TQvParameter* value = AValues.ParamByName(kValue);
+  vcl::String inLiteral;  // the mark of the upper-cased value, made on first need
+  vcl::String result;
+  bool literal = false;
+  for (size_t i = 0; i < AText.size();) {
+    if (upper.compare(i, name.size(), name) != 0) {
+      if (AText[i] == u'\'') literal = !literal;
+      result += AText[i++];
+      continue;
+    }
+    if (!literal) {
+      result += u"UPPER({:VALUE})";
+    } else if (value) {
+      if (inLiteral.empty()) {
+        inLiteral = u"{:" + qrl::QRLGuid::CreateNewPacked() + u"}";
+        const vcl::String text = vcl::AnsiUpperCase(value->AsString());
+        AValues.GetOrCreateParam(core::dtString, inLiteral)->SetAsString(text);
+      }
+      result += inLiteral;
+    } else {
+      result += kValue;
+    }
+    i += name.size();
+  }
+  return result;
+}
+
 }  // namespace
 
 void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
@@ -134,8 +167,7 @@ void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
     // The macros are expanded first: a macro named by the value ("##CASEOR{:VALUE}") finds the value
     // under that name, and only the value's places in the text that stays are compared upper-cased.
     AResult = ExpandCaseOrMacro(AResult, &values, upper);
-    if (upper)
-      AResult = vcl::StringReplace(AResult, kValue, u"UPPER({:VALUE})", vcl::rfReplaceAll | vcl::rfIgnoreCase);
+    if (upper) AResult = ValueComparedUpperCased(AResult, values);
     AResult = FillPlaceholders(AResult, values);
     return;
   }

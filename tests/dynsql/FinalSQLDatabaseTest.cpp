@@ -140,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                    ctString, ckSingle, 1},
         TCondition{"Apostrophe", u"A.NAME LIKE {:VALUE} ESCAPE '~'", u"'O'Neil'", u"", u"", true, false, false,
                    ctString, ckSingle, 1},
+        // A value written into a literal of the fragment is compared upper-cased as text of that literal.
+        TCondition{"IgnoreCaseInsideALiteral", u"UPPER(A.NOTE) LIKE '%{:VALUE}%'", u"Red", u"", u"", false, false,
+                   true, ctString, ckSingle, 3},
         TCondition{"DateRange", u"A.DOC_DATE >= {:VALUE} AND A.DOC_DATE < {:HIGH}", u"'2024-01-01'", u"'2024-01-31'",
                    u"", false, false, false, ctDateTime, ckRange, 3},
         TCondition{"FullTextAndNot", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"red -pie", u"", u"", false, true,
