@@ -22,23 +22,36 @@ TProgPointCache& Cache() {
   return cache;
 }
 
-// Fills the cache when it is empty; the caller holds the lock.
+// Fills the cache when it is empty; the caller holds the lock. A program point whose stored form
+// cannot be read stays in the cache without its name: its relations are key names and still tell
+// which dynamic SQLs belong to it, and the other program points are answered. Such a cache is not
+// kept: the next lookup reads the program points again.
 void EnsureProgPoints(TProgPointCache& ACache, const CFxDynSql::TAppContext& AAppContext) {
   if (ACache.Loaded) return;
   std::map<vcl::String, vcl::String> names, sources;
+  bool complete = true;
   TQvProgPointIterator points(AAppContext);
   for (vcl::Integer i = 0; i < points.Count(); ++i) {
-    auto point = points.GetItems(i);
-    if (!point) continue;
-    const vcl::String packed = qrl::QRLGuid::Pack(point->GuidID());
-    names.emplace(packed, point->Name);
-    TQvProgPointRelationsIterator relations(AAppContext, point->GuidID());
+    const vcl::TGUID id = qrl::QRLGuid::Unpack(points.Names().Strings(i));
+    vcl::String name;
+    try {
+      auto point = points.GetItems(i);
+      if (!point) continue;
+      name = point->Name;
+    } catch (const vcl::EAbort&) {
+      throw;
+    } catch (const vcl::Exception&) {
+      complete = false;
+    }
+    const vcl::String packed = qrl::QRLGuid::Pack(id);
+    names.emplace(packed, name);
+    TQvProgPointRelationsIterator relations(AAppContext, id);
     for (vcl::Integer j = 0; j < relations.Count(); ++j)
       sources.emplace(qrl::QRLGuid::Pack(qrl::QRLGuid::Unpack(relations.Names().Strings(j))), packed);
   }
   ACache.ProgPointNames = std::move(names);
   ACache.DynSourceProgPoints = std::move(sources);
-  ACache.Loaded = true;
+  ACache.Loaded = complete;
 }
 
 }  // namespace

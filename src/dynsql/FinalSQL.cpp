@@ -84,6 +84,52 @@ vcl::String FillPlaceholders(const vcl::String& AText, const core::TQvParameters
   return result;
 }
 
+// The text of an extended search with its wildcards turned into LIKE patterns. Its apostrophes stay
+// single: each word is quoted as a literal of its own when it is put in, which doubles them.
+vcl::String SearchWithWildCards(const vcl::String& AText) {
+  vcl::String result;
+  for (size_t from = 0;;) {
+    const size_t quote = AText.find(u'\'', from);
+    result += ConvertWildCards(AText.substr(from, quote == vcl::String::npos ? quote : quote - from));
+    if (quote == vcl::String::npos) return result;
+    result += u'\'';
+    from = quote + 1;
+  }
+}
+
+// AText comparing the value without regard to case: UPPER goes around the value where the fragment
+// compares it; where the fragment writes it into one of its literals ('%{:VALUE}%'), UPPER would be
+// text of that literal, so the value goes in upper-cased there (under a mark of its own in AValues).
+vcl::String ValueComparedUpperCased(const vcl::String& AText, core::TQvParameters& AValues) {
+  const vcl::String upper = vcl::AnsiUpperCase(AText);
+  const vcl::String name = vcl::AnsiUpperCase(vcl::String(kValue));
+  const core::TQvParameter* value = AValues.ParamByName(kValue);
+  vcl::String inLiteral;  // the mark of the upper-cased value, made on first need
+  vcl::String result;
+  bool literal = false;
+  for (size_t i = 0; i < AText.size();) {
+    if (upper.compare(i, name.size(), name) != 0) {
+      if (AText[i] == u'\'') literal = !literal;
+      result += AText[i++];
+      continue;
+    }
+    if (!literal) {
+      result += u"UPPER({:VALUE})";
+    } else if (value) {
+      if (inLiteral.empty()) {
+        inLiteral = u"{:" + qrl::QRLGuid::CreateNewPacked() + u"}";
+        const vcl::String text = vcl::AnsiUpperCase(value->AsString());
+        AValues.GetOrCreateParam(core::dtString, inLiteral)->SetAsString(text);
+      }
+      result += inLiteral;
+    } else {
+      result += kValue;
+    }
+    i += name.size();
+  }
+  return result;
+}
+
 }  // namespace
 
 void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
@@ -97,13 +143,14 @@ void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
   if (link.GetDataType() == ctSpecial && (subtype == 17 || subtype == 18 || subtype == 22))
     values.GetOrCreateParam(core::dtString, kOption)->SetAsString(bag ? bag->ParamAsString(kOption, u"0") : u"0");
 
+  const bool fullText = link.SupportFulltext() && bag && bag->ParamAsBoolean(kFullTextOn, false);
+
   if (link.GetConvertWildChars())
     for (vcl::Integer i = 0; i < values.Count(); ++i) {
       core::TQvParameter* p = values.GetParam(i);
-      p->SetAsString(ConvertWildCards(p->AsString()));
+      p->SetAsString(fullText && vcl::AnsiSameText(p->Name(), kValue) ? SearchWithWildCards(p->AsString())
+                                                                       : ConvertWildCards(p->AsString()));
     }
-
-  const bool fullText = link.SupportFulltext() && bag && bag->ParamAsBoolean(kFullTextOn, false);
 
   if (!fullText && link.IsNeedNationalConstPrefix()) {
     const vcl::String prefix = core::CFxDatabaseLocalization::UnicodeLiteralPrefix(kNationalTextType);
@@ -117,9 +164,11 @@ void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
     if (core::TQvParameter* high = values.ParamByName(kHigh)) high->SetAsString(link.GetDateToValueHighIncreased());
 
   if (!fullText) {
-    if (upper)
-      AResult = vcl::StringReplace(AResult, kValue, u"UPPER({:VALUE})", vcl::rfReplaceAll | vcl::rfIgnoreCase);
-    AResult = FillPlaceholders(ExpandCaseOrMacro(AResult, &values, upper), values);
+    // The macros are expanded first: a macro named by the value ("##CASEOR{:VALUE}") finds the value
+    // under that name, and only the value's places in the text that stays are compared upper-cased.
+    AResult = ExpandCaseOrMacro(AResult, &values, upper);
+    if (upper) AResult = ValueComparedUpperCased(AResult, values);
+    AResult = FillPlaceholders(AResult, values);
     return;
   }
 

@@ -1,11 +1,14 @@
 // The full-text automaton and the two full-text condition classes.
 #include "dynsql/FullTextCondition.h"
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 #include "base/SysUtils.h"
 #include "core/DatabaseLocalization.h"
 #include "core/QvError.h"
+#include "dynsql/SqlTokenizer.h"
 #include "dynsql/WordParser.h"
 
 namespace dynsql {
@@ -18,9 +21,15 @@ constexpr vcl::Integer kFullTextMarkerLength = 12;
 // The data-type ordinal of national text, whose literal prefix the words get.
 constexpr vcl::Integer kFullTextNationalType = 11;
 
+// The blanks a search text may hold: a tab or a line break (of a pasted text) parts words as a blank
+// does.
+constexpr const char16_t* kBlanks[] = {u" ", u"\t", u"\r", u"\n"};
+
 vcl::String Normalized(const vcl::String& AToken) {
   if (AToken == u"&&") return u"AND";
   if (AToken == u"||" || AToken == u"|") return u"OR";
+  if (AToken.size() == 1 && std::find(std::begin(kBlanks), std::end(kBlanks), AToken) != std::end(kBlanks))
+    return u" ";
   return AToken;
 }
 
@@ -39,8 +48,10 @@ void TFulltextAutomat::SetState(TfaState ANew) {
       if (ANew == asUnModif) FToken = FToken == u"-" ? u" NOT " : vcl::String();
       break;
     case asEmpty:  // words separated only by blanks are joined with AND
+      // The blank that parts the two words is this token: it stays before the AND, or the AND would
+      // be glued to the end of the previous word's condition (a name there: "A.NAMEAND").
       if (ANew == asWord)
-        FToken = u"AND ";
+        FToken = !FResult.empty() && FResult.back() == u' ' ? u"AND " : u" AND ";
       else if (ANew == asBlockIn || ANew == asUnOper)
         FToken = u"AND " + FToken;
       else if (ANew == asUnModif)
@@ -141,11 +152,39 @@ vcl::String TFulltextAutomat::Result() const {
 
 // ---- TQvFullTextConditionOnWord ----
 
+namespace {
+
+// Whether ATemplate joins conditions with AND or OR outside parentheses (strings and comments do not
+// count). A text the SQL tokenizer cannot read counts as joining them: parentheses never hurt.
+bool JoinsConditions(const vcl::String& ATemplate) {
+  try {
+    vcl::Integer depth = 0;
+    for (auto t = TQvSqlTokenizer::New(ATemplate); !t->Eof(); t->Next()) {
+      const TQvSqlToken kind = t->GetCurrent().GetToken();
+      if (kind == nstLeftParen) ++depth;
+      else if (kind == nstRightParen) --depth;
+      else if ((kind == nstAnd || kind == nstOr) && depth == 0) return true;
+    }
+    return false;
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+}  // namespace
+
+void TQvFullTextConditionOnWord::SetTemplate(const vcl::String& AValue) {
+  FTemplate = AValue;
+  FJoinsConditions = JoinsConditions(AValue);
+}
+
 vcl::String TQvFullTextConditionOnWord::Complete(const vcl::String& AWord) {
   const vcl::String literal =
       core::CFxDatabaseLocalization::UnicodeLiteralPrefix(kFullTextNationalType) + vcl::QuotedStr(AWord);
   if (FReplaceMark.empty()) return FTemplate;
-  return vcl::StringReplace(FTemplate, FReplaceMark, literal, vcl::rfReplaceAll | vcl::rfIgnoreCase);
+  const vcl::String condition =
+      vcl::StringReplace(FTemplate, FReplaceMark, literal, vcl::rfReplaceAll | vcl::rfIgnoreCase);
+  return FJoinsConditions ? u"(" + condition + u")" : condition;
 }
 
 // ---- TQvFullTextConditionFinalSQL ----
@@ -173,7 +212,7 @@ bool TQvFullTextConditionFinalSQL::Process(const vcl::String& ATemplate, const v
     for (const char16_t* w : {u"AND", u"OR", u"NOT"}) parser.AddDelimWord(w, true);
     for (const char16_t* w : {u"(", u")"}) parser.AddDelimWord(w, false);
     for (const char16_t* w : {u"&&", u"||", u"|", u"-", u"+"}) parser.AddDelimWord(w, true);
-    parser.AddDelimWord(u" ", false);
+    for (const char16_t* w : kBlanks) parser.AddDelimWord(w, false);
     if (!AEscape.empty()) parser.SetEscapeChar(AEscape[0]);
     if (!APhrase.empty()) parser.SetPhraseChar(APhrase[0]);
 

@@ -69,13 +69,16 @@ class TQvFullTextConditionOnWord : public qrl::TQvInterfacedObject, public IQvFu
  public:
   vcl::String Complete(const vcl::String& AWord) override;
   vcl::String GetTemplate() override { return FTemplate; }
-  void SetTemplate(const vcl::String& AValue) override { FTemplate = AValue; }
+  void SetTemplate(const vcl::String& AValue) override;
   vcl::String GetReplaceMark() override { return FReplaceMark; }
   void SetReplaceMark(const vcl::String& AValue) override { FReplaceMark = AValue; }
 
  private:
   vcl::String FTemplate;
   vcl::String FReplaceMark;
+  // The template joins conditions with AND or OR: a word's condition is then put in parentheses, so
+  // that the search's NOT, AND and OR take it whole.
+  bool FJoinsConditions = false;
 };
 
 class TQvFullTextConditionFinalSQL : public qrl::TQvInterfacedObject, public IQvFullTextConditionFinalSQL {

@@ -177,6 +177,40 @@ TEST_F(ProgPoints, IteratorsAndTheCache) {
   EXPECT_EQ(TQvProgPointIterator(Ctx()).Count(), 1);
 }
 
+// A program point whose stored form cannot be read (cut short) keeps the cache from none of the
+// others: their names and the program points of their dynamic SQLs are still answered, and the
+// dynamic SQLs related to the unreadable one still name it.
+TEST_F(ProgPoints, AProgramPointThatCannotBeReadLeavesTheCacheToTheOthers) {
+  {
+    TQvProgPointIterator points(Ctx());
+    auto p = points.NewProgPoint(kPoint);
+    p->BeginUpdate();
+    p->Name = u"Faktury";
+    p->EndUpdate();
+    TQvProgPointRelationsIterator(Ctx(), kPoint).NewRelation(kDynamicSQLProgPointsSql)->Flush();
+  }
+  Seed(String(u"\\DYNSQL\\PROGPOINTS\\") + qrl::QRLGuid::Pack(kPoint2), [](core::TQvWriter& AW) {
+    AW.WriteInteger(60);
+    AW.WriteInteger(6);
+    AW.WriteBoolean(false);  // and nothing more
+  });
+  TQvProgPointRelationsIterator(Ctx(), kPoint2).NewRelation(kSql2)->Flush();
+  ASSERT_EQ(TQvProgPointIterator(Ctx()).Count(), 2);
+
+  EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), kPoint), u"Faktury");
+  EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), kPoint2), u"");
+  EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), kDynamicSQLProgPointsSql), qrl::QRLGuid::Pack(kPoint));
+  EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), kSql2), qrl::QRLGuid::Pack(kPoint2));
+  EXPECT_EQ(CFxDynSql::FillProgPointGuids(Ctx()).size(), 2u);
+
+  // Stored again readable, it is answered without the cache being dropped first.
+  auto p2 = TQvProgPointIterator(Ctx()).NewProgPoint(kPoint2);
+  p2->BeginUpdate();
+  p2->Name = u"Sklad";
+  p2->EndUpdate();
+  EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), kPoint2), u"Sklad");
+}
+
 TEST_F(ProgPoints, DynamicSQLIteratorMakesAndDeletesStoredSQL) {
   {
     TQvDynamicSQLIterator sqls(Ctx());

@@ -140,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                    ctString, ckSingle, 1},
         TCondition{"Apostrophe", u"A.NAME LIKE {:VALUE} ESCAPE '~'", u"'O'Neil'", u"", u"", true, false, false,
                    ctString, ckSingle, 1},
+        // A value written into a literal of the fragment is compared upper-cased as text of that literal.
+        TCondition{"IgnoreCaseInsideALiteral", u"UPPER(A.NOTE) LIKE '%{:VALUE}%'", u"Red", u"", u"", false, false,
+                   true, ctString, ckSingle, 3},
         TCondition{"DateRange", u"A.DOC_DATE >= {:VALUE} AND A.DOC_DATE < {:HIGH}", u"'2024-01-01'", u"'2024-01-31'",
                    u"", false, false, false, ctDateTime, ckRange, 3},
         TCondition{"FullTextAndNot", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"red -pie", u"", u"", false, true,
@@ -157,6 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCondition{"CaseMacroDefaultOption", kKindCase, u"", u"", u"", false, false, false, ctSpecial, ckSpecial, 2},
         TCondition{"CaseMacroElse", kKindCase, u"", u"", u"7", false, false, false, ctSpecial, ckSpecial, 5},
         TCondition{"CaseOrMacro", kKindCaseOr, u"1;2", u"", u"", false, false, false, ctString, ckList, 4},
+        TCondition{"CaseOrMacroIgnoringCase", kKindCaseOr, u"1;2", u"", u"", false, false, true, ctString, ckList, 4},
+        TCondition{"CaseMacroOnTheValueIgnoringCase", u"##CASE{:VALUE}\n##X#\nA.KIND = 3\n##ELSE#\nA.KIND = 2\n##END#\n",
+                   u"x", u"", u"", false, false, true, ctString, ckSingle, 1},
         TCondition{"CaseMacroWithoutEnd", u"##CASE{OPTION}\n##0#\nA.KIND = 1\n##1#\nA.KIND = 2", u"", u"", u"1",
                    false, false, false, ctSpecial, ckSpecial, 2},
         // The values are the user's text: a placeholder name or a macro mark typed into one stays
@@ -170,6 +176,27 @@ INSTANTIATE_TEST_SUITE_P(
                    true, false, ctString, ckSingle, 3},
         TCondition{"FullTextWordHoldingAMacroMark", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"red ##CASE{OPTION}#",
                    u"", u"1", false, true, false, ctString, ckSingle, 0},
+        // The words of an extended search become literals of their own: wildcards turn into the
+        // pattern, an apostrophe typed into a word stays one apostrophe of it.
+        TCondition{"FullTextWildcardsWordWithApostrophe", u"A.NOTE LIKE {:VALUE} ESCAPE '~'", u"it's*", u"", u"",
+                   true, true, false, ctString, ckSingle, 1},
+        TCondition{"FullTextWildcardsOrWords", u"A.NAME LIKE {:VALUE} ESCAPE '~'", u"'O'Neil | a_?'", u"", u"", true,
+                   true, false, ctString, ckSingle, 2},
+        // Words parted by a tab or a line break (a pasted text) are words of their own, as with blanks.
+        TCondition{"FullTextWordsPartedByTabsAndLineBreaks", u"A.NOTE LIKE '%' || {:VALUE} || '%'",
+                   u"red\tapple\r\n-pie", u"", u"", false, true, false, ctString, ckSingle, 1},
+        TCondition{"FullTextOperatorBetweenTabs", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"plum\tOR\ngreen", u"",
+                   u"", false, true, false, ctString, ckSingle, 2},
+        // The words' conditions are joined with blanks around the operators, whatever the fragment
+        // ends with.
+        TCondition{"FullTextFragmentEndingInAName", u"{:VALUE} <> A.NAME", u"abc x%y -ABD", u"", u"", false, true,
+                   false, ctString, ckSingle, 1},
+        // A word's condition over two columns is one term of the search: NOT and AND take it whole.
+        TCondition{"FullTextWordOverTwoColumns",
+                   u"A.NAME LIKE '%' || {:VALUE} || '%' OR A.NOTE LIKE '%' || {:VALUE} || '%'", u"apple -pie", u"",
+                   u"", false, true, false, ctString, ckSingle, 2},
+        TCondition{"FullTextWordOfTwoConditionsUnderNot", u"A.NOTE LIKE '%' || {:VALUE} || '%' AND A.KIND = 2",
+                   u"-pie", u"", u"", false, true, false, ctString, ckSingle, 4},
         TCondition{"FullTextOpenPhrase", u"A.NOTE LIKE '%' || {:VALUE} || '%'", u"red \"apple pie", u"", u"",
                    false, true, false, ctString, ckSingle, 1}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });

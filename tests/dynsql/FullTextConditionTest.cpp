@@ -51,7 +51,7 @@ TEST_P(FullTextSql, BecomesTheExpectedCondition) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FullTextSql,
     ::testing::Values(
-        TCase{"BlankMeansAnd", u"a b", u"", u"", u" ( X LIKE 'a'AND X LIKE 'b' ) "},
+        TCase{"BlankMeansAnd", u"a b", u"", u"", u" ( X LIKE 'a' AND X LIKE 'b' ) "},
         TCase{"And", u"a AND b", u"", u"", u" ( X LIKE 'a' AND X LIKE 'b' ) "},
         TCase{"Or", u"a OR b", u"", u"", u" ( X LIKE 'a' OR X LIKE 'b' ) "},
         TCase{"DoubleBar", u"a || b", u"", u"", u" ( X LIKE 'a' OR X LIKE 'b' ) "},
@@ -64,13 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"Not", u"NOT b", u"", u"", u" ( NOT X LIKE 'b' ) "},
         TCase{"MinusInsideWord", u"a-b", u"", u"", u" ( X LIKE 'a-b' ) "},
         TCase{"NotGluedIsWord", u"NOTb", u"", u"", u" ( X LIKE 'NOTb' ) "},
-        TCase{"LowerAndIsWord", u"a and b", u"", u"", u" ( X LIKE 'a'AND X LIKE 'and'AND X LIKE 'b' ) "},
-        TCase{"Phrase", u"x \"a b\" y", u"", u"\"", u" ( X LIKE 'x'AND X LIKE 'a b'AND X LIKE 'y' ) "},
-        TCase{"EscapedMinus", u"a \\-b", u"\\", u"", u" ( X LIKE 'a'AND X LIKE '-b' ) "},
+        TCase{"LowerAndIsWord", u"a and b", u"", u"", u" ( X LIKE 'a' AND X LIKE 'and' AND X LIKE 'b' ) "},
+        TCase{"Phrase", u"x \"a b\" y", u"", u"\"", u" ( X LIKE 'x' AND X LIKE 'a b' AND X LIKE 'y' ) "},
+        TCase{"EscapedMinus", u"a \\-b", u"\\", u"", u" ( X LIKE 'a' AND X LIKE '-b' ) "},
         TCase{"Apostrophe", u"O'Neil", u"", u"", u" ( X LIKE 'O''Neil' ) "},
-        TCase{"QuotedCondition", u"'a b'", u"", u"", u" ( X LIKE 'a'AND X LIKE 'b' ) "},
+        TCase{"QuotedCondition", u"'a b'", u"", u"", u" ( X LIKE 'a' AND X LIKE 'b' ) "},
         TCase{"NestedOrInAnd", u"(a OR b) -c", u"", u"", u" ( (X LIKE 'a' OR X LIKE 'b') AND NOT X LIKE 'c' ) "},
-        TCase{"UnclosedPhraseRunsToTheEnd", u"a \"b c", u"", u"\"", u" ( X LIKE 'a'AND X LIKE 'b c' ) "},
+        TCase{"UnclosedPhraseRunsToTheEnd", u"a \"b c", u"", u"\"", u" ( X LIKE 'a' AND X LIKE 'b c' ) "},
         TCase{"UnclosedPhraseAfterAnOperator", u"a OR \"b", u"", u"\"", u" ( X LIKE 'a' OR X LIKE 'b' ) "}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
