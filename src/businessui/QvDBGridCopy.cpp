@@ -249,7 +249,11 @@ void TQvDBGrid::WalkAllowedRows(dynsql::TQvDataDataSet& AData, IQvDataParamsHold
   core::TQvParameters limited;
   limited.NewFromDataType(core::dtObject, u"_AllowedStrings")->SetAsObject(&allowed);
   AData.SetDataParams(limited);
-  vcl::TScopeExit back([&] { AData.SetDataParams(saved); });
+  // A handler met on the way may close the form for good, freeing the grid and rows the form owns.
+  const vcl::TComponentWatch<dynsql::TQvDataDataSet> dataThere(&AData);
+  vcl::TScopeExit back([&] {
+    if (dataThere) AData.SetDataParams(saved);
+  });
   const vcl::TComponentWatch<TQvDBGrid> self(this);
   for (AData.First(); self && !AData.Eof(); AData.Next()) {
     AOnRow();
@@ -504,9 +508,13 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
     if (holder) SelectIDs(ids);
     else ReselectBookmarks(rows);
   });
+  // The rows may belong to the form and go with it: their handler is given back only to rows still there.
+  const vcl::TComponentWatch<vcl::TDataSet> rowsThere(ds);
   const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
   ds->AfterScroll = {};
-  vcl::TScopeExit scrollBack([&] { ds->AfterScroll = afterScroll; });
+  vcl::TScopeExit scrollBack([&] {
+    if (rowsThere) ds->AfterScroll = afterScroll;
+  });
   const auto addRow = [&] {
     std::vector<TQvSheetCell>& row = cells.emplace_back();
     row.reserve(identifiers.size());

@@ -210,6 +210,7 @@ TEST_F(QvDBGridTest, ADataSetIsSequencedUnlessItFiltersThroughAHandler) {
 template <class TInterface>
 class TRowsWith : public dynsql_test::TDataRows, public TInterface {
  public:
+  using dynsql_test::TDataRows::TDataRows;
   vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override {
     if (AIID == TInterface::IID) {
       *AObj = static_cast<TInterface*>(this);
@@ -591,8 +592,13 @@ TEST_F(QvDBGridTest, ToggleRangesOverAFilteredDataSetSpareTheMovesLastRows) {
 /// Rows that mark and invert the grid's marks themselves (counting the inversions).
 class TMarkingRows : public dynsql_test::TDataRows, public businessui::IQvDataSetRowsMarker {
  public:
+  using dynsql_test::TDataRows::TDataRows;
   int Inverted = 0;
-  void MarkRows(qvcl::TBookmarkList*, vcl::TStrings*) override {}
+  /// Run while the rows mark (a handler their walk meets).
+  std::function<void()> OnMark;
+  void MarkRows(qvcl::TBookmarkList*, vcl::TStrings*) override {
+    if (OnMark) OnMark();
+  }
   void InvertMarks(qvcl::TBookmarkList* ABookmarks) override {
     ++Inverted;
     ABookmarks->Clear();
@@ -624,6 +630,48 @@ TEST_F(QvDBGridTest, InvertingAFilteredDataSetThatMarksItselfIsLeftToTheDataSet)
   FGrid->InvertSelectedRows();
   EXPECT_EQ(rows.Inverted, 1);
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "the dataset's answer, not a walk's";
+}
+
+// Rows that mark themselves may belong to the form. Posting the record being edited before the marking,
+// or the rows' own marking, may run a handler that closes the form for good, freeing the rows with the
+// grid: the marking ends there, and neither the freed rows nor the freed grid are touched again.
+TEST_F(QvDBGridTest, RowsOfTheFormThatMarkThemselvesAreLeftAloneOnceAHandlerFreedTheForm) {
+  FOrm->Free();
+  FOrm = nullptr;
+  mvtest::TFormCloser closer(&FOrm);
+  dynsql_test::THandler<void(vcl::TDataSet*)> freeForm{[&](vcl::TDataSet*) { closer.Close(); }};
+  for (const bool posting : {true, false}) {
+    SCOPED_TRACE(posting ? "BeforePost of the record being edited" : "the rows' own marking");
+    ShowGrid();
+    auto* rows = new TMarkingRows(FOrm);
+    for (Integer i = 1; i <= 4; ++i) rows->AddRow(RowID(i), i, u"row", i * 1.0);
+    FIlter.F = [](vcl::TDataSet*, bool& AAccept) { AAccept = true; };
+    rows->OnFilterRecord = FIlter.Method();
+    rows->SetFiltered(true);
+    rows->Open();
+    auto* source = new vcl::TDataSource(FOrm);
+    source->SetDataSet(rows);
+    FGrid->SetDataSource(source);
+    Pump();
+    ASSERT_FALSE(FGrid->IsSequenced());
+    closer.Count = 0;
+    if (posting) {
+      rows->Edit();
+      rows->FieldByName(u"NAME").SetAsString(u"edited");
+      rows->BeforePost = freeForm.Method();
+    } else {
+      rows->OnMark = [&closer] { closer.Close(); };
+    }
+    try {
+      FGrid->SelectRows(u"R002;R003");
+    } catch (const vcl::EAbort&) {
+      // the silent end of a post whose rows went with the form
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FOrm) std::exchange(FOrm, nullptr)->Free();
+  }
 }
 
 // A press with Shift and the left button marks like Shift+Down: from the anchor to the pressed row,
@@ -1962,6 +2010,7 @@ TEST_F(QvDBGridTest, TheVerticalBarShowsWhenTheRecordsDoNotFit) {
 /// the filter, which asks Allows); every SetDataParams is noted.
 class TParamRows : public TRowsWith<businessui::IQvDataParamsHolder> {
  public:
+  using TRowsWith::TRowsWith;
   std::vector<std::string> Log;
   std::vector<String> Allowed;
   bool Allows(const String& AID) const {
@@ -2019,6 +2068,65 @@ TEST_F(GridFixture, AnExportOverADataSetOfDataParametersReadsTheMarkedRowsByID) 
   FOrm->Free();
   FOrm = nullptr;
   FSource.SetDataSet(nullptr);
+}
+
+// The rows the grid exports may belong to the form: a handler met on the way (a move's, a field's
+// text) that closes the form for good frees them with the grid. Nothing of the freed rows is touched
+// afterwards (neither their scroll handler nor their data parameters are handed back to them), and
+// nothing is exported.
+TEST_F(GridFixture, AnExportOverRowsOfTheFormEndsWhenTheFormGoes) {
+  mvtest::TFormCloser closer(&FOrm);
+  mvtest::TTextCloser text;
+  dynsql_test::THandler<void(vcl::TDataSet*)> freeForm{[&](vcl::TDataSet*) { closer.Close(); }};
+  dynsql_test::THandler<void(vcl::TDataSet*)> scrolled{[](vcl::TDataSet*) {}};
+  dynsql_test::THandler<void(vcl::TDataSet*, bool&)> filter{[](vcl::TDataSet* ADs, bool& AAccept) {
+    const auto* params = dynamic_cast<const TParamRows*>(ADs);
+    AAccept = ADs->FieldByName(u"ID").AsInteger() % 2 == 1 &&
+              (!params || params->Allows(RowID(ADs->FieldByName(u"ID").AsInteger())));
+  }};
+  struct TCase {
+    const char* What;
+    bool ByParams;  // rows that read the marked ones by their IDs, else rows the export walks
+    bool Scroll;    // BeforeScroll closes the form, else the name's text handler
+  };
+  const TCase cases[] = {
+      {"walked rows, BeforeScroll", false, true},
+      {"walked rows, the name's text handler", false, false},
+      {"rows read by their IDs, the name's text handler", true, false},
+  };
+  Integer opened = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ShowGrid();
+    dynsql_test::TDataRows* rows = c.ByParams ? new TParamRows(FOrm) : new dynsql_test::TDataRows(FOrm);
+    for (Integer i = 1; i <= 5; ++i) rows->AddRow(RowID(i), i, u"row " + vcl::IntToStr(i), i);
+    rows->OnFilterRecord = filter.Method();
+    rows->SetFiltered(true);
+    rows->Open();
+    auto* source = new vcl::TDataSource(FOrm);
+    source->SetDataSet(rows);
+    FGrid->SetDataSource(source);
+    FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+    Pump();
+    FGrid->SelectRows(u"R003;R005");
+    ASSERT_EQ(FGrid->SelectedRows()->Count(), 2);
+    rows->AfterScroll = scrolled.Method();
+    closer.Count = 0;
+    if (c.Scroll) rows->BeforeScroll = freeForm.Method();
+    else rows->FieldByName(u"NAME").OnGetText = {&text, &mvtest::TTextCloser::Get};
+    text.Closer = &closer;
+    FGrid->ExportTarget.Open = [&](const String&) { return ++opened > 0; };
+    try {
+      FGrid->ExportData(false, 0);
+    } catch (const vcl::EAbort&) {
+      // the silent end of a move whose rows went with the form
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(opened, 0);
+    if (FOrm) std::exchange(FOrm, nullptr)->Free();
+  }
 }
 
 // Ctrl+F opens the host's find dialog over the grid with the field names the handler adds; without
