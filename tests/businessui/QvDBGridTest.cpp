@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -632,18 +633,29 @@ TEST_F(QvDBGridTest, InvertingAFilteredDataSetThatMarksItselfIsLeftToTheDataSet)
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "the dataset's answer, not a walk's";
 }
 
-// Rows that mark themselves may belong to the form. Posting the record being edited before the marking,
-// or the rows' own marking, may run a handler that closes the form for good, freeing the rows with the
-// grid: the marking ends there, and neither the freed rows nor the freed grid are touched again.
-TEST_F(QvDBGridTest, RowsOfTheFormThatMarkThemselvesAreLeftAloneOnceAHandlerFreedTheForm) {
+// Rows that mark themselves: posting the record being edited before the marking, or the rows' own
+// marking, may run a handler that closes the form for good, freeing the grid (and the rows, when the
+// form owns them). The marking ends there, and nothing freed is touched again.
+TEST_F(QvDBGridTest, RowsThatMarkThemselvesAreLeftAloneOnceAHandlerFreedTheForm) {
   FOrm->Free();
   FOrm = nullptr;
   mvtest::TFormCloser closer(&FOrm);
   dynsql_test::THandler<void(vcl::TDataSet*)> freeForm{[&](vcl::TDataSet*) { closer.Close(); }};
-  for (const bool posting : {true, false}) {
-    SCOPED_TRACE(posting ? "BeforePost of the record being edited" : "the rows' own marking");
+  const struct {
+    const char* What;
+    bool OfTheForm;
+    bool Posting;  // BeforePost closes the form, else the rows' marking
+  } cases[] = {
+      {"BeforePost of the record being edited, rows outliving the form", false, true},
+      {"BeforePost of the record being edited, rows of the form", true, true},
+      {"the rows' own marking, rows of the form", true, false},
+  };
+  std::unique_ptr<TMarkingRows> kept;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
     ShowGrid();
-    auto* rows = new TMarkingRows(FOrm);
+    auto* rows = new TMarkingRows(c.OfTheForm ? FOrm : nullptr);
+    if (!c.OfTheForm) kept.reset(rows);
     for (Integer i = 1; i <= 4; ++i) rows->AddRow(RowID(i), i, u"row", i * 1.0);
     FIlter.F = [](vcl::TDataSet*, bool& AAccept) { AAccept = true; };
     rows->OnFilterRecord = FIlter.Method();
@@ -655,7 +667,7 @@ TEST_F(QvDBGridTest, RowsOfTheFormThatMarkThemselvesAreLeftAloneOnceAHandlerFree
     Pump();
     ASSERT_FALSE(FGrid->IsSequenced());
     closer.Count = 0;
-    if (posting) {
+    if (c.Posting) {
       rows->Edit();
       rows->FieldByName(u"NAME").SetAsString(u"edited");
       rows->BeforePost = freeForm.Method();
@@ -672,6 +684,8 @@ TEST_F(QvDBGridTest, RowsOfTheFormThatMarkThemselvesAreLeftAloneOnceAHandlerFree
     EXPECT_EQ(FOrm, nullptr);
     if (FOrm) std::exchange(FOrm, nullptr)->Free();
   }
+  kept->BeforePost = {};
+  EXPECT_EQ(kept->State(), vcl::dsBrowse) << "the rows that outlive the form posted their record";
 }
 
 // A press with Shift and the left button marks like Shift+Down: from the anchor to the pressed row,
