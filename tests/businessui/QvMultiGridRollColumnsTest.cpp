@@ -1141,7 +1141,10 @@ struct TRollFormCloser : TObject {
   TForm** Form = nullptr;
   int Count = 0;
   void Field(TField*) { Run(); }
-  void Text(TField*, String&, bool) { Run(); }
+  void Text(TField* AField, String& AText, bool) {
+    AText = AField->AsString();
+    Run();
+  }
   void Run() {
     ++Count;
     if (*Form) std::exchange(*Form, nullptr)->Free();
