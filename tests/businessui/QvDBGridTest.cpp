@@ -688,6 +688,71 @@ TEST_F(QvDBGridTest, RowsThatMarkThemselvesAreLeftAloneOnceAHandlerFreedTheForm)
   EXPECT_EQ(kept->State(), vcl::dsBrowse) << "the rows that outlive the form posted their record";
 }
 
+// Rows kept by another owner (a data module) that a handler met during an export or a copy frees: the
+// walk ends, nothing is exported or copied in part, and the grid, whose form stays, is left without a
+// data source rather than with the freed one, and still paints.
+TEST_F(GridFixture, AnExportOrCopyWhoseRowsAreFreedMidwayLeavesTheGridWithoutThem) {
+  // Frees the rows' owner the first time one of its handlers runs.
+  struct TModuleFreer : vcl::TObject {
+    vcl::TComponent** Module = nullptr;
+    int Count = 0;
+    void Run(vcl::TDataSet*) {
+      ++Count;
+      if (*Module) std::exchange(*Module, nullptr)->Free();
+    }
+    void Text(vcl::TField* AField, String& AText, bool) {
+      AText = AField->AsString();
+      Run(nullptr);
+    }
+  };
+  struct TCase {
+    const char* What;
+    bool Export;  // else a copy to the clipboard
+    bool Scroll;  // BeforeScroll frees the rows, else the name's text handler
+  };
+  const TCase cases[] = {
+      {"an export, BeforeScroll", true, true},
+      {"an export, the name's text handler", true, false},
+      {"a copy, the name's text handler", false, false},
+  };
+  ShowGrid();
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  Integer opened = 0;
+  FGrid->ExportTarget.Open = [&](const String&) { return ++opened > 0; };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    vcl::TComponent* module = new vcl::TComponent(nullptr);
+    auto* rows = new dynsql_test::TDataRows(module);
+    for (Integer i = 1; i <= 5; ++i) rows->AddRow(RowID(i), i, u"row " + vcl::IntToStr(i), i);
+    rows->Open();
+    auto* source = new vcl::TDataSource(module);
+    source->SetDataSet(rows);
+    FGrid->SetDataSource(source);
+    Pump();
+    FGrid->SelectRows(u"R003;R005");
+    TModuleFreer closer;
+    closer.Module = &module;
+    if (c.Scroll) rows->BeforeScroll = {&closer, &TModuleFreer::Run};
+    else rows->FieldByName(u"NAME").OnGetText = {&closer, &TModuleFreer::Text};
+    vcl::Clipboard()->SetAsText(u"before");
+    try {
+      if (c.Export) FGrid->ExportData(false, 0);
+      else FGrid->SaveDataToClipboard(false, 0);
+    } catch (const vcl::EAbort&) {
+      // the silent end of a move whose rows went
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(module, nullptr);
+    EXPECT_EQ(FGrid->DataSource(), nullptr);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "before") << "nothing copied in part";
+    FGrid->Invalidate();
+    Pump();
+    if (module) module->Free();
+  }
+}
+
 // A press with Shift and the left button marks like Shift+Down: from the anchor to the pressed row,
 // shrinking when pressed back towards the anchor; a plain press ends the range.
 TEST_F(QvDBGridTest, AShiftClickMarksTheRangeToThePressedRow) {
