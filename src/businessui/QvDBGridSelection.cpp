@@ -230,11 +230,10 @@ void TQvDBGrid::InvertSelectedRows() {
       SelectRowsInCommonDataSet(hsInverse, nullptr);
       return;
     }
-    BeginSelectedRowsChange();
-    vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
+    const TMarksChange<TQvDBGrid> change(this);  // the rows' inverting may close the form for good
     TGridWaitWindow wait(SMarkCaption, SMarkText);
     marker->InvertMarks(SelectedRows());
-    Invalidate();
+    if (change.Grid()) Invalidate();
     return;
   }
   // The complement of the selection by collection index: one pass over the items.

@@ -595,14 +595,15 @@ class TMarkingRows : public dynsql_test::TDataRows, public businessui::IQvDataSe
  public:
   using dynsql_test::TDataRows::TDataRows;
   int Inverted = 0;
-  /// Run while the rows mark (a handler their walk meets).
+  /// Run while the rows mark or invert the marks (a handler their walk meets).
   std::function<void()> OnMark;
   void MarkRows(qvcl::TBookmarkList*, vcl::TStrings*) override {
     if (OnMark) OnMark();
   }
   void InvertMarks(qvcl::TBookmarkList* ABookmarks) override {
     ++Inverted;
-    ABookmarks->Clear();
+    if (OnMark) OnMark();
+    else ABookmarks->Clear();
   }
   vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override {
     if (AIid == businessui::IQvDataSetRowsMarker::IID || AIid == vcl::IInterface::IID) {
@@ -645,10 +646,12 @@ TEST_F(QvDBGridTest, RowsThatMarkThemselvesAreLeftAloneOnceAHandlerFreedTheForm)
     const char* What;
     bool OfTheForm;
     bool Posting;  // BeforePost closes the form, else the rows' marking
+    bool Invert;   // the marks inverted, else rows listed
   } cases[] = {
-      {"BeforePost of the record being edited, rows outliving the form", false, true},
-      {"BeforePost of the record being edited, rows of the form", true, true},
-      {"the rows' own marking, rows of the form", true, false},
+      {"BeforePost of the record being edited, rows outliving the form", false, true, false},
+      {"BeforePost of the record being edited, rows of the form", true, true, false},
+      {"the rows' own marking, rows of the form", true, false, false},
+      {"the rows' own inverting, rows of the form", true, false, true},
   };
   std::unique_ptr<TMarkingRows> kept;
   for (const auto& c : cases) {
@@ -675,7 +678,8 @@ TEST_F(QvDBGridTest, RowsThatMarkThemselvesAreLeftAloneOnceAHandlerFreedTheForm)
       rows->OnMark = [&closer] { closer.Close(); };
     }
     try {
-      FGrid->SelectRows(u"R002;R003");
+      if (c.Invert) FGrid->InvertSelectedRows();
+      else FGrid->SelectRows(u"R002;R003");
     } catch (const vcl::EAbort&) {
       // the silent end of a post whose rows went with the form
     }
