@@ -380,13 +380,14 @@ void TQvDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
   BuildHeadingLine(heading, identifiers);
   TRowText text(heading + u"\r\n", std::max(rows.size(), recNos.size()));
   const vcl::TComponentWatch<TQvDBGrid> self(this);  // the rows' dataset handlers may close the form
+  const vcl::TComponentWatch<vcl::TDataSet> rowsThere(ds);  // ... or free the rows
   vcl::TScopeExit reselect([&] {
-    if (hadSelection && self) ReselectBookmarks(rows);
+    if (hadSelection && self && rowsThere) ReselectBookmarks(rows);
   });
   Detached([&](vcl::TDataSet* AData) {
     WalkRows(AData, recNos, rows, SCopyWaitText, [&] { text.Add(BuildRowLine(identifiers)); });
   });
-  if (self) vcl::Clipboard()->SetAsText(text.Take());
+  if (self && rowsThere) vcl::Clipboard()->SetAsText(text.Take());  // rows that went are not copied in part
 }
 
 void TQvDBGrid::CopyCellContentToClipboard() {

@@ -711,13 +711,17 @@ TEST_F(GridFixture, AnExportOrCopyWhoseRowsAreFreedMidwayLeavesTheGridWithoutThe
   };
   struct TCase {
     const char* What;
-    bool Export;  // else a copy to the clipboard
+    std::function<void(TQvDBGrid*)> Walk;
     bool Scroll;  // BeforeScroll frees the rows, else the name's text handler
   };
+  const auto exporting = [](TQvDBGrid* AGrid) { AGrid->ExportData(false, 0); };
+  const auto copying = [](TQvDBGrid* AGrid) { AGrid->SaveDataToClipboard(false, 0); };
+  const auto copyingByBookmark = [](TQvDBGrid* AGrid) { AGrid->SaveDataToClipboard2(false, 0); };
   const TCase cases[] = {
-      {"an export, BeforeScroll", true, true},
-      {"an export, the name's text handler", true, false},
-      {"a copy, the name's text handler", false, false},
+      {"an export, BeforeScroll", exporting, true},
+      {"an export, the name's text handler", exporting, false},
+      {"a copy, the name's text handler", copying, false},
+      {"a copy by bookmark, the name's text handler", copyingByBookmark, false},
   };
   ShowGrid();
   FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
@@ -740,8 +744,7 @@ TEST_F(GridFixture, AnExportOrCopyWhoseRowsAreFreedMidwayLeavesTheGridWithoutThe
     else rows->FieldByName(u"NAME").OnGetText = {&closer, &TModuleFreer::Text};
     vcl::Clipboard()->SetAsText(u"before");
     try {
-      if (c.Export) FGrid->ExportData(false, 0);
-      else FGrid->SaveDataToClipboard(false, 0);
+      c.Walk(FGrid);
     } catch (const vcl::EAbort&) {
       // the silent end of a move whose rows went
     }
