@@ -1014,11 +1014,16 @@ void TQvDBGrid::DrawTwoFieldCell(const TRect& ARect, qvcl::TColumn* AColumn) {
   vcl::TField* a = ds->FindField(name.substr(1, sep - 1));
   vcl::TField* b = ds->FindField(name.substr(sep + 1));
   if (!a || !b) return;
+  // Each field's text handler may close the form for good, with this grid (and fields the form owns).
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
+  const String textA = GetFieldDisplayText(a);
+  if (!self) return;
+  const String textB = GetFieldDisplayText(b);
+  if (!self) return;
   vcl::TCanvas& cv = *Canvas();
   const Integer w = cv.TextWidth(u"Wy");
   const Integer c = (w * b->DisplayWidth() + 1) / 2;
   const Integer y = ARect.Top + (ARect.Height() - cv.TextHeight(u"Wy")) / 2;
-  const String textA = GetFieldDisplayText(a), textB = GetFieldDisplayText(b);
   cv.TextRect(ARect, ARect.Right - c - cv.TextWidth(textA) - 6, y, textA);
   TRect rb{ARect.Right - c - 2, ARect.Top, ARect.Right - 2, ARect.Bottom};
   rb.Right = std::min(rb.Right, ClientWidth() - EdgeHorizontal());

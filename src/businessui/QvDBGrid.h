@@ -922,7 +922,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// Shared: a row's question holds it while the form may be closed for good, with this grid.
   std::shared_ptr<qcl::TQvAutoConfirmationMaster> FDeleteAutoConfirmation;
   // Copy and export.
-  vcl::TDataSet* FDetachedDataSet = nullptr;  ///< the dataset walked while the grid is detached
+  /// The dataset walked while the grid is detached; null when a handler on the way freed it.
+  vcl::TComponentWatch<vcl::TDataSet> FDetachedDataSet;
   std::vector<vcl::IPtr<core::IQvTempFile>> FExportFiles;
 };
 

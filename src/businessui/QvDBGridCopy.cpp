@@ -165,7 +165,7 @@ void TQvDBGrid::BuildHeadings(std::vector<String>& ATitles, std::vector<String>&
 }
 
 String TQvDBGrid::CellTextOf(const String& AIdentifier) {
-  vcl::TDataSet* ds = FDetachedDataSet ? FDetachedDataSet : DataLink()->DataSet();
+  vcl::TDataSet* ds = FDetachedDataSet ? FDetachedDataSet.Get() : DataLink()->DataSet();
   if (!ds) return {};
   if (vcl::TField* f = ds->FindField(AIdentifier)) return OneLine(FieldValueText(f));
   TQvColExtender* e = ActiveExtenderOf(*QvColumns(), AIdentifier);
@@ -194,20 +194,25 @@ void TQvDBGrid::Detached(F&& AWork) {
   const vcl::TBookmark position = ds->Active() ? ds->GetBookmark() : vcl::TBookmark();
   const Integer left = LeftCol();
   const vcl::TComponentWatch<TQvDBGrid> self(this);
+  // A handler met on the way may free the rows or their source (with the form or another owner):
+  // the grid gets back only what is still there.
+  const vcl::TComponentWatch<vcl::TDataSource> sourceThere(source);
+  const vcl::TComponentWatch<vcl::TDataSet> rows(ds);
   BeginDBUpdate();
   vcl::TScopeExit restore([&] {
     if (!self) return;
-    SetDataSource(source);
-    if (!position.empty() && ds->BookmarkValid(position) && !vcl::Survives(this, [&] { ds->GotoBookmark(position); }))
+    SetDataSource(sourceThere.Get());
+    if (rows && !position.empty() && ds->BookmarkValid(position) &&
+        !vcl::Survives(this, [&] { ds->GotoBookmark(position); }))
       return;
     if (LeftCol() != left && left < ColCount()) SetLeftCol(left);
     EndDBUpdate();
   });
   // The grid neither paints nor scrolls per row while the rows are walked.
   SetDataSource(nullptr);
-  FDetachedDataSet = ds;
+  FDetachedDataSet.Set(ds);
   vcl::TScopeExit unlink([&] {
-    if (self) FDetachedDataSet = nullptr;
+    if (self) FDetachedDataSet.Set(nullptr);
   });
   AWork(ds);
 }
@@ -218,18 +223,19 @@ void TQvDBGrid::WalkRows(vcl::TDataSet* ADataSet, const std::vector<Integer>& AR
   std::unique_ptr<TGridWaitWindow> wait;
   const size_t count = ARecNos.empty() ? ABookmarks.size() : ARecNos.size();
   if (!AWaitText.empty()) wait = std::make_unique<TGridWaitWindow>(u"", AWaitText, static_cast<Integer>(count));
+  // Each step runs the rows' and the fields' handlers, which may free this grid or the rows.
+  const vcl::TComponentWatch<vcl::TDataSet> rows(ADataSet);
+  const auto kept = [&](auto&& AStep) { return vcl::Survives(this, AStep) && rows; };
   if (!ARecNos.empty()) {
     for (Integer recNo : ARecNos) {
-      if (!vcl::Survives(this, [&] { ADataSet->SetRecNo(recNo); }) || !vcl::Survives(this, AOnRow)) return;
+      if (!kept([&] { ADataSet->SetRecNo(recNo); }) || !kept(AOnRow)) return;
       if (wait) wait->Step();
     }
     return;
   }
   for (size_t i = 0; i < ABookmarks.size();) {
     if (ADataSet->BookmarkValid(ABookmarks[i])) {
-      if (!vcl::Survives(this, [&] { ADataSet->GotoBookmark(ABookmarks[i]); }) ||
-          !vcl::Survives(this, AOnRow))
-        return;
+      if (!kept([&] { ADataSet->GotoBookmark(ABookmarks[i]); }) || !kept(AOnRow)) return;
       ++i;
     } else {
       ABookmarks.erase(ABookmarks.begin() + static_cast<std::ptrdiff_t>(i));
@@ -249,11 +255,15 @@ void TQvDBGrid::WalkAllowedRows(dynsql::TQvDataDataSet& AData, IQvDataParamsHold
   core::TQvParameters limited;
   limited.NewFromDataType(core::dtObject, u"_AllowedStrings")->SetAsObject(&allowed);
   AData.SetDataParams(limited);
-  vcl::TScopeExit back([&] { AData.SetDataParams(saved); });
+  // A handler met on the way may close the form for good, freeing the grid and rows the form owns.
+  const vcl::TComponentWatch<dynsql::TQvDataDataSet> dataThere(&AData);
+  vcl::TScopeExit back([&] {
+    if (dataThere) AData.SetDataParams(saved);
+  });
   const vcl::TComponentWatch<TQvDBGrid> self(this);
-  for (AData.First(); self && !AData.Eof(); AData.Next()) {
+  for (AData.First(); self && dataThere && !AData.Eof(); AData.Next()) {
     AOnRow();
-    if (!self) return;
+    if (!self || !dataThere) return;
     wait.Step();
   }
 }
@@ -336,8 +346,9 @@ std::optional<String> TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectR
     for (const vcl::TBookmark& b : rows) ids.Add(GetID(b));
   TRowText text(AWithHeading ? heading + u"\r\n" : String(), std::max(rows.size(), recNos.size()));
   const vcl::TComponentWatch<TQvDBGrid> self(this);  // the rows' dataset handlers may close the form
+  const vcl::TComponentWatch<dynsql::TQvDataDataSet> dataThere(data);  // ... or free the rows
   vcl::TScopeExit reselect([&] {
-    if (!ASelectRowsAgain || !self) return;
+    if (!ASelectRowsAgain || !self || !dataThere) return;
     rows = {};
     if (recNos.empty()) {
       SelectIDs(ids);
@@ -353,7 +364,7 @@ std::optional<String> TQvDBGrid::CopiedRowsText(bool AWithHeading, bool ASelectR
     WalkRows(AData, recNos, rows, AShowWaitWin ? SCopyWaitText : u"",
              [&] { text.Add(BuildRowLine(identifiers)); });
   });
-  if (!self) return std::nullopt;
+  if (!self || (data && !dataThere)) return std::nullopt;  // rows that went midway are not copied in part
   return text.Take();
 }
 
@@ -369,13 +380,14 @@ void TQvDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
   BuildHeadingLine(heading, identifiers);
   TRowText text(heading + u"\r\n", std::max(rows.size(), recNos.size()));
   const vcl::TComponentWatch<TQvDBGrid> self(this);  // the rows' dataset handlers may close the form
+  const vcl::TComponentWatch<vcl::TDataSet> rowsThere(ds);  // ... or free the rows
   vcl::TScopeExit reselect([&] {
-    if (hadSelection && self) ReselectBookmarks(rows);
+    if (hadSelection && self && rowsThere) ReselectBookmarks(rows);
   });
   Detached([&](vcl::TDataSet* AData) {
     WalkRows(AData, recNos, rows, SCopyWaitText, [&] { text.Add(BuildRowLine(identifiers)); });
   });
-  if (self) vcl::Clipboard()->SetAsText(text.Take());
+  if (self && rowsThere) vcl::Clipboard()->SetAsText(text.Take());  // rows that went are not copied in part
 }
 
 void TQvDBGrid::CopyCellContentToClipboard() {
@@ -441,7 +453,8 @@ String TQvDBGrid::ExportFormatOf(const String& AIdentifier) {
 }
 
 TQvSheetCell TQvDBGrid::ExportCellOf(const String& AIdentifier, const String& AFormat) {
-  vcl::TDataSet* ds = FDetachedDataSet ? FDetachedDataSet : DataLink()->DataSet();
+  vcl::TDataSet* ds = FDetachedDataSet ? FDetachedDataSet.Get() : DataLink()->DataSet();
+  if (!ds) return {};  // the rows went while the grid walked them
   if (vcl::TField* f = ds->FindField(AIdentifier)) {
     if (!qcl::TComponentHelper::AccessibleByField(this, ds, f)) return TQvSheetCell::Text(business::SDataProtectionMask);
     if (GridCopiesAsEmptyDate(f) || f->IsNull()) return {};
@@ -504,13 +517,17 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
     if (holder) SelectIDs(ids);
     else ReselectBookmarks(rows);
   });
+  // The rows may belong to the form and go with it: their handler is given back only to rows still there.
+  const vcl::TComponentWatch<vcl::TDataSet> rowsThere(ds);
   const vcl::TDataSetNotifyEvent afterScroll = ds->AfterScroll;
   ds->AfterScroll = {};
-  vcl::TScopeExit scrollBack([&] { ds->AfterScroll = afterScroll; });
+  vcl::TScopeExit scrollBack([&] {
+    if (rowsThere) ds->AfterScroll = afterScroll;
+  });
   const auto addRow = [&] {
     std::vector<TQvSheetCell>& row = cells.emplace_back();
     row.reserve(identifiers.size());
-    for (size_t i = 0; i < identifiers.size() && self; ++i)
+    for (size_t i = 0; i < identifiers.size() && self && rowsThere; ++i)
       row.push_back(ExportCellOf(identifiers[i], columns[i].NumberFormat));
   };
   Detached([&](vcl::TDataSet* AData) {
@@ -522,9 +539,9 @@ void TQvDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
     }
     WalkRows(AData, recNos, rows, SExportWaitText, addRow);
     // Every marked row went away meanwhile: the export still carries the row the grid stands on.
-    if (self && recNos.empty() && rows.empty() && !AData->IsEmpty()) addRow();
+    if (self && rowsThere && recNos.empty() && rows.empty() && !AData->IsEmpty()) addRow();
   });
-  if (self) WriteExport(columns, cells);
+  if (self && rowsThere) WriteExport(columns, cells);  // rows that went midway are not exported in part
 }
 
 namespace {

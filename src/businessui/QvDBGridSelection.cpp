@@ -94,11 +94,19 @@ Integer TQvDBGrid::SelectListedRows(vcl::TStrings* ARows, const TPackedIDs* AIDs
     return SelectRowsInCommonDataSet(hsAll, ARows);
   TGridWaitWindow wait(SMarkCaption, SMarkText);
   vcl::TDataSet* ds = DataSet();
+  // Posting the edited record and the rows' own marking run handlers that may close the form for
+  // good, with this grid and rows the form owns: then neither is touched again.
+  const vcl::TComponentWatch<vcl::TDataSet> rows(ds);
+  const auto gone = [&] { return !change.Grid() || !rows; };
   ds->CheckBrowseMode();  // the edited record posted while the controls still hear it
+  if (gone()) return 0;
   ds->DisableControls();
-  vcl::TScopeExit enable([ds] { ds->EnableControls(); });
+  vcl::TScopeExit enable([&] {
+    if (rows) ds->EnableControls();
+  });
   const vcl::TBookmark saved = ds->GetBookmark();
   marker->MarkRows(SelectedRows(), ARows);
+  if (gone()) return 0;
   if (!saved.empty() && ds->BookmarkValid(saved) && ds->CompareBookmarks(saved, ds->GetBookmark()) != 0)
     ds->GotoBookmark(saved);
   return SelectedRows()->Count();
@@ -222,11 +230,10 @@ void TQvDBGrid::InvertSelectedRows() {
       SelectRowsInCommonDataSet(hsInverse, nullptr);
       return;
     }
-    BeginSelectedRowsChange();
-    vcl::TScopeExit end([this] { EndSelectedRowsChange(); });
+    const TMarksChange<TQvDBGrid> change(this);  // the rows' inverting may close the form for good
     TGridWaitWindow wait(SMarkCaption, SMarkText);
     marker->InvertMarks(SelectedRows());
-    Invalidate();
+    if (change.Grid()) Invalidate();
     return;
   }
   // The complement of the selection by collection index: one pass over the items.

@@ -33,8 +33,10 @@ bool Editable(const TQvMultiGridCustomColumn* AColumn) {
 }  // namespace
 
 const std::vector<TQvMultiGridCustomColumn*>* TQvMultiGrid::RowLayout(Integer ARow) {
-  const Integer layout = ARow >= 0 && ARow < FActiveRows->Count() ? FActiveRows->Rows(ARow).Layout() : FDefaultLayout;
-  return Layouts(layout);
+  if (ARow < 0 || ARow >= FActiveRows->Count()) return Layouts(FDefaultLayout);
+  // No layout (-1) is also the answer when the row's OnLayoutIndexNeeded closed the form, with this grid.
+  const Integer layout = FActiveRows->Rows(ARow).Layout();
+  return layout < 0 ? nullptr : Layouts(layout);
 }
 
 Integer TQvMultiGrid::ActiveLayout() {
@@ -91,6 +93,10 @@ bool TQvMultiGrid::UpdateEdit() {
     if (self) FInPlaceEditUpdating = false;
   });
   if (FInplaceRow < 0) FInplaceRow = FRowIndex;
+  // The row's layout is asked before the cell cursor is placed on it (a record moved, the editor
+  // shown): OnLayoutIndexNeeded may close the form for good, and the steps below read the answer kept.
+  RowLayout(FInplaceRow);
+  if (!self) return false;
   const TRect area = CellAreaRect(VisualRow(FInplaceRow));
   TQvMultiGridCustomColumn* column = SelectedColumn();
   FSelectedColumn = column;

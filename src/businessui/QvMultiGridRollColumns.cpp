@@ -278,7 +278,13 @@ void TQvMultiGridCustomRollColumn::WriteDataText(bool ACorrect) {
   if (!FColumnLink->Editing()) return;
   if (ACorrect && !Survives(this, [this] { CorrectDataText(); })) return;
   TField* f = Field();
-  if (f && cmpl::GetProtectedText(*f) != FDataText) cmpl::SetProtectedText(*f, FDataText);
+  String stored;
+  if (!f || !ReadDataText(*f, stored)) return;
+  if (stored != FDataText) cmpl::SetProtectedText(*f, FDataText);
+}
+
+bool TQvMultiGridCustomRollColumn::ReadDataText(TField& AField, String& AText) {
+  return Survives(this, [&] { AText = cmpl::GetProtectedText(AField); });
 }
 
 void TQvMultiGridCustomRollColumn::LinkUpdateData(TObject*) { WriteDataText(true); }
@@ -367,9 +373,12 @@ void TQvMultiGridCustomRollColumn::LookupText() {
 }
 
 void TQvMultiGridCustomRollColumn::RefreshText() {
-  TQvMultiGridCustomColumn::RefreshText();
+  // The column's handler may close the form for good, with this column.
+  if (!Survives(this, [this] { TQvMultiGridCustomColumn::RefreshText(); })) return;
   if (TField* f = Field()) {
-    FDataText = cmpl::GetProtectedText(*f);
+    String stored;
+    if (!ReadDataText(*f, stored)) return;
+    FDataText = stored;
     if (Roll()) LookupText();
   } else {
     FText.clear();
@@ -383,7 +392,8 @@ String TQvMultiGridCustomRollColumn::GetDisplayText() {
   if (!Survives(this, [this] { CheckClassID(); })) return {};
   TField* f = Field();
   if (!f) return {};
-  const String id = f->Text();
+  String id;
+  if (!Survives(this, [&] { id = f->Text(); })) return {};  // the field's text handler closed the form
   if (id == u"0000000000" || Trim(id).empty()) return {};
   core::TQvParameters params;
   FillParams(&params, dynsql::vkLookUp);

@@ -158,6 +158,10 @@ class TQvMultiGridCustomRollColumn : public TQvMultiGridCustomColumn, public vcl
   void LoadRoll(const vcl::TGUID& AClassID, vcl::Integer AMask);
   void ProcessValidateResult(dynsql::TQvValidate AType, core::TQvParameters* AParams, bool AResult);
   void WriteDataText(bool ACorrect);
+  /// The identifier AField holds (its text, "*****" when protected), read through the field's text
+  /// handler, which may close the form for good with this column: answers whether the column is
+  /// still there.
+  bool ReadDataText(vcl::TField& AField, vcl::String& AText);
   bool CorrectDataText();
   void LookupText();
   /// The roll's LookUp of AParams with the wait window silenced; "*****" for a protected record.

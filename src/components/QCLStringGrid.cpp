@@ -395,8 +395,12 @@ void TQCLCustStringGrid::MoveTo(Integer ACol, Integer ARow) {
 
 void TQCLCustStringGrid::DeleteRow(Integer AIndex) {
   if (AIndex < 0 || AIndex >= RowCount()) return;
+  // A cursor on a deleted last row moves up and asks OnSelectCell, which may close the form for good.
+  const vcl::TComponentWatch<TQCLCustStringGrid> self(this);
   BeginUpdate();
-  vcl::TScopeExit done([this] { EndUpdate(); });
+  vcl::TScopeExit done([&] {
+    if (self) EndUpdate();
+  });
   for (Integer r = AIndex; r + 1 < RowCount(); ++r) Rows(r)->Assign(*Rows(r + 1));
   Rows(RowCount() - 1)->Clear();
   SetRowCount(RowCount() - 1);

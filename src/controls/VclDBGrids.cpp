@@ -1530,9 +1530,11 @@ void TQVclCustomDBGrid::DefaultDrawColumnCell(const TRect& Rect, Integer DataCol
 }
 
 void TQVclCustomDBGrid::DefaultDrawDataCell(const TRect& Rect, TField* Field, TGridDrawState) {
+  const TComponentWatch<TQVclCustomDBGrid> self(this);
+  const String text = GetFieldText(Field);
+  if (!self) return;  // the field's OnGetText closed the form
   TCanvas& c = *Canvas();
-  WriteCellText(c, Rect, c.TextWidth(u" ") + 2, 2, GetFieldText(Field), FieldAlignment(Field),
-                ClientWidth() - GetHorizontalInset());
+  WriteCellText(c, Rect, c.TextWidth(u" ") + 2, 2, text, FieldAlignment(Field), ClientWidth() - GetHorizontalInset());
 }
 
 void TQVclCustomDBGrid::DrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State) {

@@ -1068,4 +1068,28 @@ TEST_F(QvDBGridCopyTest, ProtectedCellsOpenNoEditorAndTwoFieldColumnsShowBothFie
   EXPECT_GT(inked(cell.Right - 140, cell.Right - 60), 0) << "A's text before it";
 }
 
+// A two-field column reads both fields' texts through their handlers before it draws them. A handler
+// that closes the form for good ends the paint there: nothing of the freed grid is touched.
+TEST_F(QvDBGridCopyTest, ATwoFieldColumnWhoseTextHandlerFreesTheFormEndsThePaint) {
+  mvtest::TFormCloser closer(&FOrm);
+  mvtest::TTextCloser text;
+  for (const char16_t* field : {u"NAME", u"AMOUNT"}) {
+    SCOPED_TRACE(U8(field));
+    if (FOrm) std::exchange(FOrm, nullptr)->Free();
+    ShowGrid();
+    FGrid->QvColumns()->AddColumn()->SetFieldName(u"$NAME$AMOUNT");
+    FGrid->QvColumns()->QvItems(0)->SetWidth(300);
+    Pump();
+    closer.Count = 0;
+    text.Closer = &closer;
+    vcl::TField& f = FRows.FieldByName(field);
+    f.OnGetText = {&text, &mvtest::TTextCloser::Get};
+    FGrid->Invalidate();
+    Pump();
+    f.OnGetText = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -210,6 +211,7 @@ TEST_F(QvDBGridTest, ADataSetIsSequencedUnlessItFiltersThroughAHandler) {
 template <class TInterface>
 class TRowsWith : public dynsql_test::TDataRows, public TInterface {
  public:
+  using dynsql_test::TDataRows::TDataRows;
   vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override {
     if (AIID == TInterface::IID) {
       *AObj = static_cast<TInterface*>(this);
@@ -591,11 +593,17 @@ TEST_F(QvDBGridTest, ToggleRangesOverAFilteredDataSetSpareTheMovesLastRows) {
 /// Rows that mark and invert the grid's marks themselves (counting the inversions).
 class TMarkingRows : public dynsql_test::TDataRows, public businessui::IQvDataSetRowsMarker {
  public:
+  using dynsql_test::TDataRows::TDataRows;
   int Inverted = 0;
-  void MarkRows(qvcl::TBookmarkList*, vcl::TStrings*) override {}
+  /// Run while the rows mark or invert the marks (a handler their walk meets).
+  std::function<void()> OnMark;
+  void MarkRows(qvcl::TBookmarkList*, vcl::TStrings*) override {
+    if (OnMark) OnMark();
+  }
   void InvertMarks(qvcl::TBookmarkList* ABookmarks) override {
     ++Inverted;
-    ABookmarks->Clear();
+    if (OnMark) OnMark();
+    else ABookmarks->Clear();
   }
   vcl::HRESULT QueryInterface(const vcl::TGUID& AIid, void** AObj) noexcept override {
     if (AIid == businessui::IQvDataSetRowsMarker::IID || AIid == vcl::IInterface::IID) {
@@ -624,6 +632,132 @@ TEST_F(QvDBGridTest, InvertingAFilteredDataSetThatMarksItselfIsLeftToTheDataSet)
   FGrid->InvertSelectedRows();
   EXPECT_EQ(rows.Inverted, 1);
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "the dataset's answer, not a walk's";
+}
+
+// Rows that mark themselves: posting the record being edited before the marking, or the rows' own
+// marking, may run a handler that closes the form for good, freeing the grid (and the rows, when the
+// form owns them). The marking ends there, and nothing freed is touched again.
+TEST_F(QvDBGridTest, RowsThatMarkThemselvesAreLeftAloneOnceAHandlerFreedTheForm) {
+  FOrm->Free();
+  FOrm = nullptr;
+  mvtest::TFormCloser closer(&FOrm);
+  dynsql_test::THandler<void(vcl::TDataSet*)> freeForm{[&](vcl::TDataSet*) { closer.Close(); }};
+  const struct {
+    const char* What;
+    bool OfTheForm;
+    bool Posting;  // BeforePost closes the form, else the rows' marking
+    bool Invert;   // the marks inverted, else rows listed
+  } cases[] = {
+      {"BeforePost of the record being edited, rows outliving the form", false, true, false},
+      {"BeforePost of the record being edited, rows of the form", true, true, false},
+      {"the rows' own marking, rows of the form", true, false, false},
+      {"the rows' own inverting, rows of the form", true, false, true},
+  };
+  std::unique_ptr<TMarkingRows> kept;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ShowGrid();
+    auto* rows = new TMarkingRows(c.OfTheForm ? FOrm : nullptr);
+    if (!c.OfTheForm) kept.reset(rows);
+    for (Integer i = 1; i <= 4; ++i) rows->AddRow(RowID(i), i, u"row", i * 1.0);
+    FIlter.F = [](vcl::TDataSet*, bool& AAccept) { AAccept = true; };
+    rows->OnFilterRecord = FIlter.Method();
+    rows->SetFiltered(true);
+    rows->Open();
+    auto* source = new vcl::TDataSource(FOrm);
+    source->SetDataSet(rows);
+    FGrid->SetDataSource(source);
+    Pump();
+    ASSERT_FALSE(FGrid->IsSequenced());
+    closer.Count = 0;
+    if (c.Posting) {
+      rows->Edit();
+      rows->FieldByName(u"NAME").SetAsString(u"edited");
+      rows->BeforePost = freeForm.Method();
+    } else {
+      rows->OnMark = [&closer] { closer.Close(); };
+    }
+    try {
+      if (c.Invert) FGrid->InvertSelectedRows();
+      else FGrid->SelectRows(u"R002;R003");
+    } catch (const vcl::EAbort&) {
+      // the silent end of a post whose rows went with the form
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FOrm) std::exchange(FOrm, nullptr)->Free();
+  }
+  kept->BeforePost = {};
+  EXPECT_EQ(kept->State(), vcl::dsBrowse) << "the rows that outlive the form posted their record";
+}
+
+// Rows kept by another owner (a data module) that a handler met during an export or a copy frees: the
+// walk ends, nothing is exported or copied in part, and the grid, whose form stays, is left without a
+// data source rather than with the freed one, and still paints.
+TEST_F(GridFixture, AnExportOrCopyWhoseRowsAreFreedMidwayLeavesTheGridWithoutThem) {
+  // Frees the rows' owner the first time one of its handlers runs.
+  struct TModuleFreer : vcl::TObject {
+    vcl::TComponent** Module = nullptr;
+    int Count = 0;
+    void Run(vcl::TDataSet*) {
+      ++Count;
+      if (*Module) std::exchange(*Module, nullptr)->Free();
+    }
+    void Text(vcl::TField* AField, String& AText, bool) {
+      AText = AField->AsString();
+      Run(nullptr);
+    }
+  };
+  struct TCase {
+    const char* What;
+    std::function<void(TQvDBGrid*)> Walk;
+    bool Scroll;  // BeforeScroll frees the rows, else the name's text handler
+  };
+  const auto exporting = [](TQvDBGrid* AGrid) { AGrid->ExportData(false, 0); };
+  const auto copying = [](TQvDBGrid* AGrid) { AGrid->SaveDataToClipboard(false, 0); };
+  const auto copyingByBookmark = [](TQvDBGrid* AGrid) { AGrid->SaveDataToClipboard2(false, 0); };
+  const TCase cases[] = {
+      {"an export, BeforeScroll", exporting, true},
+      {"an export, the name's text handler", exporting, false},
+      {"a copy, the name's text handler", copying, false},
+      {"a copy by bookmark, the name's text handler", copyingByBookmark, false},
+  };
+  ShowGrid();
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  Integer opened = 0;
+  FGrid->ExportTarget.Open = [&](const String&) { return ++opened > 0; };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    vcl::TComponent* module = new vcl::TComponent(nullptr);
+    auto* rows = new dynsql_test::TDataRows(module);
+    for (Integer i = 1; i <= 5; ++i) rows->AddRow(RowID(i), i, u"row " + vcl::IntToStr(i), i);
+    rows->Open();
+    auto* source = new vcl::TDataSource(module);
+    source->SetDataSet(rows);
+    FGrid->SetDataSource(source);
+    Pump();
+    FGrid->SelectRows(u"R003;R005");
+    TModuleFreer closer;
+    closer.Module = &module;
+    if (c.Scroll) rows->BeforeScroll = {&closer, &TModuleFreer::Run};
+    else rows->FieldByName(u"NAME").OnGetText = {&closer, &TModuleFreer::Text};
+    vcl::Clipboard()->SetAsText(u"before");
+    try {
+      c.Walk(FGrid);
+    } catch (const vcl::EAbort&) {
+      // the silent end of a move whose rows went
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(module, nullptr);
+    EXPECT_EQ(FGrid->DataSource(), nullptr);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "before") << "nothing copied in part";
+    FGrid->Invalidate();
+    Pump();
+    if (module) module->Free();
+  }
 }
 
 // A press with Shift and the left button marks like Shift+Down: from the anchor to the pressed row,
@@ -1962,6 +2096,7 @@ TEST_F(QvDBGridTest, TheVerticalBarShowsWhenTheRecordsDoNotFit) {
 /// the filter, which asks Allows); every SetDataParams is noted.
 class TParamRows : public TRowsWith<businessui::IQvDataParamsHolder> {
  public:
+  using TRowsWith::TRowsWith;
   std::vector<std::string> Log;
   std::vector<String> Allowed;
   bool Allows(const String& AID) const {
@@ -2019,6 +2154,65 @@ TEST_F(GridFixture, AnExportOverADataSetOfDataParametersReadsTheMarkedRowsByID) 
   FOrm->Free();
   FOrm = nullptr;
   FSource.SetDataSet(nullptr);
+}
+
+// The rows the grid exports may belong to the form: a handler met on the way (a move's, a field's
+// text) that closes the form for good frees them with the grid. Nothing of the freed rows is touched
+// afterwards (neither their scroll handler nor their data parameters are handed back to them), and
+// nothing is exported.
+TEST_F(GridFixture, AnExportOverRowsOfTheFormEndsWhenTheFormGoes) {
+  mvtest::TFormCloser closer(&FOrm);
+  mvtest::TTextCloser text;
+  dynsql_test::THandler<void(vcl::TDataSet*)> freeForm{[&](vcl::TDataSet*) { closer.Close(); }};
+  dynsql_test::THandler<void(vcl::TDataSet*)> scrolled{[](vcl::TDataSet*) {}};
+  dynsql_test::THandler<void(vcl::TDataSet*, bool&)> filter{[](vcl::TDataSet* ADs, bool& AAccept) {
+    const auto* params = dynamic_cast<const TParamRows*>(ADs);
+    AAccept = ADs->FieldByName(u"ID").AsInteger() % 2 == 1 &&
+              (!params || params->Allows(RowID(ADs->FieldByName(u"ID").AsInteger())));
+  }};
+  struct TCase {
+    const char* What;
+    bool ByParams;  // rows that read the marked ones by their IDs, else rows the export walks
+    bool Scroll;    // BeforeScroll closes the form, else the name's text handler
+  };
+  const TCase cases[] = {
+      {"walked rows, BeforeScroll", false, true},
+      {"walked rows, the name's text handler", false, false},
+      {"rows read by their IDs, the name's text handler", true, false},
+  };
+  Integer opened = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ShowGrid();
+    dynsql_test::TDataRows* rows = c.ByParams ? new TParamRows(FOrm) : new dynsql_test::TDataRows(FOrm);
+    for (Integer i = 1; i <= 5; ++i) rows->AddRow(RowID(i), i, u"row " + vcl::IntToStr(i), i);
+    rows->OnFilterRecord = filter.Method();
+    rows->SetFiltered(true);
+    rows->Open();
+    auto* source = new vcl::TDataSource(FOrm);
+    source->SetDataSet(rows);
+    FGrid->SetDataSource(source);
+    FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+    Pump();
+    FGrid->SelectRows(u"R003;R005");
+    ASSERT_EQ(FGrid->SelectedRows()->Count(), 2);
+    rows->AfterScroll = scrolled.Method();
+    closer.Count = 0;
+    if (c.Scroll) rows->BeforeScroll = freeForm.Method();
+    else rows->FieldByName(u"NAME").OnGetText = {&text, &mvtest::TTextCloser::Get};
+    text.Closer = &closer;
+    FGrid->ExportTarget.Open = [&](const String&) { return ++opened > 0; };
+    try {
+      FGrid->ExportData(false, 0);
+    } catch (const vcl::EAbort&) {
+      // the silent end of a move whose rows went with the form
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(opened, 0);
+    if (FOrm) std::exchange(FOrm, nullptr)->Free();
+  }
 }
 
 // Ctrl+F opens the host's find dialog over the grid with the field names the handler adds; without

@@ -1141,6 +1141,10 @@ struct TRollFormCloser : TObject {
   TForm** Form = nullptr;
   int Count = 0;
   void Field(TField*) { Run(); }
+  void Text(TField* AField, String& AText, bool) {
+    AText = AField->AsString();
+    Run();
+  }
   void Run() {
     ++Count;
     if (*Form) std::exchange(*Form, nullptr)->Free();
@@ -1197,6 +1201,49 @@ TEST_F(RollColumnTest, APickOrCodeWhoseHandlerFreesTheFormLeavesTheFreedColumnUn
     if (FOrm) std::exchange(FOrm, nullptr)->Free();
   }
   FWindow = window;
+}
+
+// The column reads its identifier through the field's text handler for the text painted, for the
+// editor's text and before the value typed is written. A handler that closes the form for good ends
+// that step: nothing of the freed column, grid or roll is touched.
+TEST_F(RollColumnTest, AFieldTextHandlerThatFreesTheFormLeavesTheFreedColumnUntouched) {
+  TRollFormCloser closer;
+  closer.Form = &FOrm;
+  struct TCase {
+    const char* What;
+    bool EditMode;
+    std::function<void()> Prepare;  // before the handler is set
+    std::function<void()> Step;
+  };
+  const TCase cases[] = {
+      {"the grid painted", false, [] {}, [&] { FGrid->Invalidate(); }},
+      {"F2 opens the editor on the cell", false, [] {}, [&] { FWs.PressKey(VK_F2); }},
+      {"a code typed and Enter", true,
+       [&] {
+         FGrid->InplaceEdit()->SelectAll();
+         FWs.TypeText(u"0100");
+       },
+       [&] { FWs.PressKey(VK_RETURN); }},
+  };
+  TField& bank = FData.FieldByName(u"BankID");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    MakeGrid();
+    FGrid->SetFocus();
+    FGrid->SetEditMode(c.EditMode);
+    Application()->ProcessMessages();
+    c.Prepare();
+    Application()->ProcessMessages();
+    closer.Count = 0;
+    bank.OnGetText = {&closer, &TRollFormCloser::Text};
+    c.Step();
+    Application()->ProcessMessages();
+    bank.OnGetText = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FData.State() != dsBrowse) FData.Cancel();
+    if (FOrm) std::exchange(FOrm, nullptr)->Free();
+  }
 }
 
 // The site's later answer to a pick: its hooks and the value written may close the form too.

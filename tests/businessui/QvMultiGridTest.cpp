@@ -3542,6 +3542,53 @@ TEST_F(MultiGridEditTest, AClickWhoseFocusChangeFreesTheFormLeavesTheFreedGridUn
   }
 }
 
+// When the record under the cursor changes, the new row's layout is asked of OnLayoutIndexNeeded
+// before the cell cursor and the editor are placed on it. A handler that closes the form for good
+// then ends the move: nothing of the freed grid is touched, and the dataset, which outlives the form,
+// stays on the record it was moved to.
+TEST_F(MultiGridEditTest, ALayoutHandlerThatFreesTheFormWhileTheRecordMovesLeavesTheFreedGridUntouched) {
+  struct TLayouts : TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    void Layout(TObject*, Integer& AIndex) {
+      AIndex = 0;
+      if (Closer) Closer->Close();
+    }
+  };
+  struct TCase {
+    const char* What;
+    bool EditMode;
+    std::function<void()> Move;
+    Integer RecNo;  // where the dataset stands afterwards
+  };
+  const TCase cases[] = {
+      {"another control moves the record while browsing", false, [&] { FData.SetRecNo(20); }, 20},
+      {"another control moves the record while editing", true, [&] { FData.SetRecNo(20); }, 20},
+      {"Page Down on the grid scrolls the rows", false, [&] { Key(VK_NEXT); }, -1},
+      {"Page Down in the editor scrolls the rows", true, [&] { Key(VK_NEXT); }, -1},
+      {"Ctrl+End in the editor", true, [&] { Key(VK_END, ssCtrl); }, 30},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ShowNumbersAndNamesAgain(30);
+    TLayouts layouts;
+    FGrid->OnLayoutIndexNeeded = {&layouts, &TLayouts::Layout};
+    FGrid->SetFocus();
+    FGrid->SetEditMode(c.EditMode);
+    Pump();
+    ASSERT_EQ(FData.RecNo(), 1);
+    mvtest::TFormCloser closer(&FOrm);
+    layouts.Closer = &closer;
+    c.Move();
+    Pump();
+    EXPECT_EQ(closer.Count, 1) << "asked once, then the grid is gone";
+    EXPECT_EQ(FOrm, nullptr);
+    if (c.RecNo > 0) EXPECT_EQ(FData.RecNo(), c.RecNo);
+    else EXPECT_GT(FData.RecNo(), 1);
+    EXPECT_EQ(FData.State(), dsBrowse);
+    if (FOrm) std::exchange(FOrm, nullptr)->Free();  // the handler was never asked
+  }
+}
+
 // The link's reset: after a cell changed the record is read again and the data set stays in its
 // edit; without a change the data set's edit is cancelled.
 TEST_F(MultiGridEditTest, TheLinksResetReadsAChangedRecordAgainAndCancelsAnUnchangedEdit) {

@@ -645,6 +645,23 @@ TEST_F(StringGrid, AHandlerThatClosesTheFormEndsThePressOrKeyThatRanIt) {
   }
 }
 
+// Deleting the last row while the cursor stands on it moves the cursor up, which asks OnSelectCell: a
+// handler that closes the form for good ends the deletion, and nothing of the freed grid is touched.
+TEST_F(StringGrid, DeletingTheCurrentLastRowWhoseCellChangeClosesTheFormLeavesTheFreedGridUntouched) {
+  Fill({"a|1", "b|2", "c|3"});
+  FGrid->SetFocus();
+  const vcl::TRect cell = FGrid->CellRect(1, 3);
+  FWs.Click(FGrid->Handle(), {cell.Left + 5, cell.Top + 5});
+  Pump();
+  ASSERT_EQ(FGrid->Row(), 3);
+  TGridFormCloser closer(&FOrm);
+  FGrid->OnSelectCell = {&closer, &TGridFormCloser::Selecting};
+  FGrid->DeleteRow(3);
+  Pump();
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
+}
+
 // A cell's drawing handler that closes the form for good while the grid paints (a sorted column's
 // title, whose marker comes after the handler, or a data cell): the paint ends there.
 TEST_F(StringGrid, AnOnDrawCellThatClosesTheFormEndsThePaint) {

@@ -1835,6 +1835,36 @@ TEST_F(DBGridTest, TheDefaultDataCellPainterShowsTheFieldTextForAHandler) {
   FGrid->SetDataSource(nullptr);
 }
 
+// The default painter reads the field's text through the field's handler before it draws. A handler
+// that closes the form for good ends the cell there: nothing is drawn on the freed grid's canvas.
+TEST_F(DBGridTest, TheDefaultDataCellPainterDrawsNothingOnceTheTextHandlerFreedTheForm) {
+  Fill(2);
+  mvtest::TFormCloser closer(&FOrm);
+  mvtest::TTextCloser text;
+  struct TArming : vcl::TObject {
+    TQVclDBGrid* Grid = nullptr;
+    mvtest::TTextCloser* Text = nullptr;
+    mvtest::TFormCloser* Closer = nullptr;
+    void Draw(vcl::TObject*, const vcl::TRect& ARect, vcl::TField* AField, TGridDrawState AState) {
+      // The grid read the name for its own text already; the painter reads it again.
+      if (AField && AField->FieldName() == u"Name") Text->Closer = Closer;
+      Grid->DefaultDrawDataCell(ARect, AField, AState);
+    }
+  } arming;
+  arming.Grid = FGrid;
+  arming.Text = &text;
+  arming.Closer = &closer;
+  Attach();
+  FGrid->OnDrawDataCell = TDrawDataCellEvent(&arming, &TArming::Draw);
+  vcl::TField& name = FData.FieldByName(u"Name");
+  name.OnGetText = {&text, &mvtest::TTextCloser::Get};
+  FGrid->Invalidate();
+  Pump();
+  name.OnGetText = {};
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
+}
+
 // A centred or right-aligned title wider than its column starts at the cell's left margin and is
 // cut at the right, so its first characters show; a title that fits stands by its alignment.
 TEST_F(DBGridTest, ATitleWiderThanItsColumnShowsItsBeginning) {
