@@ -212,16 +212,19 @@ TEST_F(DynamicSQLDescriptors, ReadsTheFirstVersionAndWritesItAgainAsTheSixth) {
   EXPECT_EQ(again.ReadVersion(), 6);
 }
 
+// A stored form that breaks off after its head.
+void WriteCut(core::TQvWriter& AW) {
+  AW.WriteInteger(72);
+  AW.WriteInteger(6);
+  AW.WriteBoolean(false);
+  AW.WriteString(u"");
+  AW.WriteString(u"Cut");
+  AW.Write(&kController, 16);
+  AW.WriteInteger(1000000);  // conditions that are not there
+}
+
 TEST_F(DynamicSQLDescriptors, AStoredFormThatEndsEarlyIsAReadingError) {
-  Seed([](core::TQvWriter& AW) {
-    AW.WriteInteger(72);
-    AW.WriteInteger(6);
-    AW.WriteBoolean(false);
-    AW.WriteString(u"");
-    AW.WriteString(u"Cut");
-    AW.Write(&kController, 16);
-    AW.WriteInteger(1000000);  // conditions that are not there
-  });
+  Seed(WriteCut);
   TQvDynamicSQLDescriptor d(Ctx());
   EXPECT_ANY_THROW(d.Open(kSql, TQvTypeOpen::toReadOnly));
 }
@@ -233,16 +236,7 @@ TEST_F(DynamicSQLDescriptors, AFailedOpenLeavesTheDescriptorAsItWas) {
   Seed(WriteExpected);
   const vcl::TGUID kCut = vcl::GuidOf("{1A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
   const vcl::TGUID kMissing = vcl::GuidOf("{2A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
-  TRepositoryTest::Seed(u"\\DYNSQL\\DYNSQLS\\" + qrl::QRLGuid::Pack(kCut), [](core::TQvWriter& AW) {
-    AW.WriteInteger(72);
-    AW.WriteInteger(6);
-    AW.WriteBoolean(false);
-    AW.WriteString(u"SK");
-    AW.WriteString(u"Cut");
-    AW.Write(&kController, 16);
-    AW.WriteBoolean(false);
-    AW.WriteInteger(1);  // a condition that is not there
-  });
+  TRepositoryTest::Seed(u"\\DYNSQL\\DYNSQLS\\" + qrl::QRLGuid::Pack(kCut), WriteCut);
   const struct {
     const char* Why;
     vcl::TGUID Other;
