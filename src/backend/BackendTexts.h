@@ -32,6 +32,8 @@ inline constexpr const char16_t* SBatchNoHeld = u"Hold command for next read not
 inline constexpr const char16_t* SNoPersistDescriptor = u"Chybí popis perzistentní třídy %s";
 /// A missing SQL statement: its name.
 inline constexpr const char16_t* SNoSQLStatement = u"Chybí příkaz SQL %s";
+/// Parameters of an entity operation that name another object: their object id, the operation's.
+inline constexpr const char16_t* SObjIdTwice = u"Parametry patří objektu %s, operace objektu %s";
 /// An object the database does not hold: its persistent class and identifier.
 inline constexpr const char16_t* SObjectNotFound = u"Objekt nenalezen. PersistCLSID: %s, OID: %s";
 inline constexpr const char16_t* SRowChangedByOther = u"Záznam byl změněn jiným uživatelem";

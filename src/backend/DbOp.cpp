@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "backend/BackendTexts.h"
 #include "base/Exceptions.h"
+#include "base/Format.h"
 #include "base/Variant.h"
 #include "core/Qorva.h"
 
@@ -45,11 +47,20 @@ DbOp::TInputParams NewParams(const DbOp::TSetParams& ASetParams) {
   return params;
 }
 
-/// The procedure that appends AParams' children and then the object id as "OBJID".
+/// The procedure that appends AParams' children and then the object id as "OBJID". A statement binds
+/// the first field of a name (letter case ignored): an "OBJID" of AParams' own is taken when it holds
+/// AObjId, and refused (EArgumentException, before anything is sent) when it names another object.
 DbOp::TSetParams ParamsWithObjId(const String& AObjId, const core::TQvParameters* AParams) {
   return [AObjId, AParams](TQvInputRowBuffer& ABuffer) {
     ABuffer.NewFromParams(AParams);
-    ABuffer.NewStrData(u"OBJID", AObjId);
+    const vcl::Integer own = ABuffer.Structure().FindField(u"OBJID");
+    if (own < 0) {
+      ABuffer.NewStrData(u"OBJID", AObjId);
+      return;
+    }
+    const String named = ABuffer.GetDataAsString(own);
+    if (named != AObjId)
+      throw vcl::EArgumentException(vcl::Format(SObjIdTwice, {named, AObjId}));
   };
 }
 

@@ -66,14 +66,17 @@ struct DbOp : Op, LoadOp {
   /// raises propagates and no operation is built.
   static TOp<TVoid> InsertEntity(const vcl::TGUID& APersistClassId, const TSetParams& ASetParams);
   /// The parameters of AParams in order (none for nullptr), then the dtString field "OBJID" with
-  /// AObjId. AParams is read at once and not kept.
+  /// AObjId. AParams is read at once and not kept. An "OBJID" of AParams' own (letter case ignored)
+  /// that holds AObjId is the one field of that name; one that names another object raises
+  /// EArgumentException and no operation is built.
   static TOp<TVoid> InsertEntity(const vcl::TGUID& APersistClassId, const vcl::String& AObjId,
                                  const core::TQvParameters* AParams);
   /// TUpdateEntityCmd with the given fields; none. The buffer is shared with the command, not copied.
   static TOp<TVoid> UpdateEntity(const vcl::TGUID& APersistClassId, TInputParams AParams);
   /// As InsertEntity with ASetParams, for an update.
   static TOp<TVoid> UpdateEntity(const vcl::TGUID& APersistClassId, const TSetParams& ASetParams);
-  /// As InsertEntity with AObjId and AParams, for an update: "OBJID" is the last field.
+  /// As InsertEntity with AObjId and AParams, for an update: "OBJID" is the last field (unless
+  /// AParams hold it).
   static TOp<TVoid> UpdateEntity(const vcl::TGUID& APersistClassId, const vcl::String& AObjId,
                                  const core::TQvParameters* AParams);
   /// TEntityCountCmd; the value as an Integer.

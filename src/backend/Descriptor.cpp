@@ -221,10 +221,27 @@ void TQvVersionStreamedDescriptor::ReadFields(core::TQvReader&) {}
 void TQvVersionStreamedDescriptor::WriteFields(core::TQvWriter&) const {}
 
 bool TQvVersionStreamedDescriptor::Open(const vcl::String& AID, TQvTypeOpen ATypeOpen) {
+  // An open that fails (no such key, or data that cannot be read) leaves a closed descriptor closed
+  // without identifier, and an open one as it was: open on its key, with the data read there.
+  const vcl::String id = FID;
+  const TQvRootKey root = FDefaultRoot;
+  const vcl::String key = FDefaultKey;
+  const bool wasOpen = FIsOpen;
+  const TQvTypeOpen typeOpen = FTypeOpen;
+  vcl::TScopeExit restoreOnFailure([&] {
+    if (!wasOpen) {
+      FID.clear();
+      return;
+    }
+    FID = id;
+    FDefaultRoot = root;
+    FDefaultKey = key;
+    FIsOpen = true;
+    FTypeOpen = typeOpen;
+  });
   FID = AID;
-  vcl::TScopeExit forgetOnFailure([&] { FID.clear(); });
   const bool opened = OpenParams(ATypeOpen, GetRootKey(), WithTrailingBackslash(DescriptorKey()) + AID);
-  if (opened) forgetOnFailure.Dismiss();
+  if (opened) restoreOnFailure.Dismiss();
   return opened;
 }
 
@@ -279,12 +296,14 @@ void TQvVersionStreamedDescriptor::DoRefresh() {
     LoadFromVariant(data);
     return;
   }
-  const vcl::Variant before = SaveToVariant();
+  // A class that reads its whole form before it changes anything is left alone, with the very
+  // items a caller may hold.
+  const vcl::TBytes before = SaveToBytes();
   const vcl::Integer readVersion = FReadVersion;
   try {
     LoadFromVariant(data);
   } catch (...) {
-    LoadFromVariant(before);
+    if (SaveToBytes() != before) LoadFromBytes(before);
     FReadVersion = readVersion;
     throw;
   }

@@ -5,7 +5,9 @@
 #include <map>
 #include <utility>
 
+#include "backend/CommandTypes.h"
 #include "base/Exceptions.h"
+#include "base/NestingLevel.h"
 #include "base/SysUtils.h"
 #include "runtime/QRLToken.h"
 
@@ -50,6 +52,14 @@ std::vector<TPathGroup> GroupPaths(const TVec<vcl::String>& APaths) {
   return groups;
 }
 
+// One level of a query being prepared. A path that follows links back to their own class is as
+// deep as it is long; one deeper than a command may nest could not be loaded, and is refused before
+// the stack runs out.
+struct TQueryLevel : vcl::TNestingLevel<TQueryLevel> {
+  TQueryLevel()
+      : TNestingLevel(MaxNesting, [] { throw vcl::EArgumentException(u"Field path nested too deeply"); }) {}
+};
+
 }  // namespace
 
 vcl::IPtr<IEntityQuery> EntityQuery::New(const vcl::TGUID& AClassId, const vcl::TGUID& APersistClassId,
@@ -73,6 +83,7 @@ vcl::IPtr<IEntityQuery> EntityQuery::Prepare(const TObjectSpace& AObjectSpace, c
 
 vcl::IPtr<IEntityQuery> PrepareQuery(const EntityQuery::TObjectSpace& AObjectSpace, const vcl::TGUID& AClassId,
                                      const TVec<vcl::String>& APaths) {
+  const TQueryLevel level;
   const vcl::TGUID persist = GetPersistClassId(AObjectSpace, AClassId);
   std::vector<TEntityQueryField> fields;
   for (const TPathGroup& group : GroupPaths(APaths)) {

@@ -55,7 +55,8 @@ class EntityQuery {
 /// Failures of the business-object model pass through: an object space without the class, or a
 /// template object without persistence information (EIntfCastError). When the model knows no fields
 /// of the class (no structure manager registered, or none that knows it), a path to follow raises
-/// EIntfCastError.
+/// EIntfCastError. A path that follows links deeper than a command may nest (MaxNesting levels)
+/// raises EArgumentException.
 vcl::IPtr<IEntityQuery> PrepareQuery(const EntityQuery::TObjectSpace& AObjectSpace, const vcl::TGUID& AClassId,
                                      const TVec<vcl::String>& APaths);
 

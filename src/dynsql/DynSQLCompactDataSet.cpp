@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "dynsql/QvCustomDataSet.h"
 
@@ -80,10 +81,15 @@ bool TQvDynSQLCompactDataSet::TQvSorter::DoSortData(const vcl::IPtr<cmpl::IQRLFi
   auto dynSql = GetDynSQL();
   const bool byKeyWanted = dynSql->GetSortedByObjectKey() || dynSql->GetPreferSortedByObjectKey();
   if (byKeyWanted && ADataCrate->GetCount() == 1 && CanSortByObjectKey(*dynSql, ADataCrate->GetItems(0)->GetName())) {
+    // The keys sorter may still refuse (the package's keys lack the key): the dynamic SQL then
+    // keeps its switch and its order links, as the rows keep their order.
+    const bool wasByKey = dynSql->GetSortedByObjectKey();
     dynSql->SetSortedbyObjectKey(true);
-    const bool sorted = TQvCustomDatasetKeysSorter::DoSortData(ADataCrate);
+    vcl::TScopeExit keepSwitch([&] { dynSql->SetSortedbyObjectKey(wasByKey); });
+    if (!TQvCustomDatasetKeysSorter::DoSortData(ADataCrate)) return false;
+    keepSwitch.Dismiss();
     ResetOrders(*dynSql);
-    return sorted;
+    return true;
   }
   // Every entry needs its link; a sort with one that has none is refused before anything changes,
   // so the rows are read next in the order the grid still shows.

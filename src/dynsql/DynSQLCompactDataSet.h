@@ -45,8 +45,8 @@ class TQvDynSQLCompactDataSet : public TQvCompactDataSet {
     /// Sorting by object key when it is wanted and possible (one entry that a class key sorts): the
     /// keys sorter orders the collection and every order link is reset; otherwise the order links:
     /// every link reset, then per entry in turn its link gets the direction, the entry's place and
-    /// the entry's name. False when an entry has no link; the links and the object-key flag then
-    /// stay as they were.
+    /// the entry's name. False when an entry has no link or the keys sorter refuses the key; the
+    /// links and the object-key flag then stay as they were.
     bool DoSortData(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) override;
     /// True when a class key sorts by AFieldName and the keys definition holds it, or an order link
     /// matches it.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "core/CFxString.h"
@@ -340,15 +341,26 @@ void TQvDynamicSQLDescriptor::ClearData() {
 }
 
 void TQvDynamicSQLDescriptor::ReadFields(core::TQvReader& Reader) {
+  // The whole stored form is read before anything changes: a form that breaks off or holds a wrong
+  // value leaves the descriptor as it was, with the very items a caller may hold.
+  const bool system = System();
+  const vcl::String localization = NationalLocalization();
+  vcl::TScopeExit keepOwn([&] {
+    SetSystem(system);
+    SetNationalLocalization(localization);
+  });
   TQvCustomDynamicDescriptor::ReadFields(Reader);
-  ClearLists();
   const vcl::Integer version = ReadVersion();
-  FName = Reader.ReadString();
-  Reader.Read(&FControllerCLSID, sizeof(FControllerCLSID));
-  FSingleKeys = NextIsBoolean(Reader) ? Reader.ReadBoolean() : false;
+  const vcl::String name = Reader.ReadString();
+  vcl::TGUID controller{};
+  Reader.Read(&controller, sizeof(controller));
+  const bool singleKeys = NextIsBoolean(Reader) ? Reader.ReadBoolean() : false;
+  decltype(FConditions) conditions;
+  decltype(FDataSets) dataSets;
+  decltype(FKeys) keys;
 
   for (vcl::Integer i = 0, n = ReadCount(Reader); i < n; ++i) {
-    auto* c = Append(FConditions, std::make_unique<TQvDynamicSQLConditionDesc>());
+    auto* c = Append(conditions, std::make_unique<TQvDynamicSQLConditionDesc>());
     c->ID = Reader.ReadString();
     c->DataSet = Reader.ReadInteger();
     c->ParentID = Reader.ReadString();
@@ -372,7 +384,7 @@ void TQvDynamicSQLDescriptor::ReadFields(core::TQvReader& Reader) {
   }
 
   for (vcl::Integer i = 0, n = ReadCount(Reader); i < n; ++i) {
-    auto* d = Append(FDataSets, std::make_unique<TQvDynamicSQLDatasetDesc>());
+    auto* d = Append(dataSets, std::make_unique<TQvDynamicSQLDatasetDesc>());
     d->Name = Reader.ReadString();
     d->SQL = Reader.ReadString();
     d->Master = Reader.ReadString();
@@ -401,7 +413,7 @@ void TQvDynamicSQLDescriptor::ReadFields(core::TQvReader& Reader) {
   }
 
   for (vcl::Integer i = 0, n = ReadCount(Reader); i < n; ++i) {
-    auto* k = Append(FKeys, std::make_unique<TQvDynamicSQLKeyDesc>());
+    auto* k = Append(keys, std::make_unique<TQvDynamicSQLKeyDesc>());
     k->ID = Reader.ReadString();
     k->SQL = Reader.ReadString();
     k->DataSet = Reader.ReadInteger();
@@ -409,6 +421,13 @@ void TQvDynamicSQLDescriptor::ReadFields(core::TQvReader& Reader) {
     if (version >= 2) k->NationalLocalization = Reader.ReadString();
     if (version >= 3) k->Hidden = Reader.ReadBoolean();
   }
+  keepOwn.Dismiss();
+  FName = name;
+  FControllerCLSID = controller;
+  FSingleKeys = singleKeys;
+  FConditions = std::move(conditions);
+  FDataSets = std::move(dataSets);
+  FKeys = std::move(keys);
 }
 
 void TQvDynamicSQLDescriptor::WriteFields(core::TQvWriter& Writer) const {

@@ -42,19 +42,18 @@ void CheckLength(const vcl::String& AText) {
 // AText with its placeholders filled from AValues in one walk from left to right: where the names of
 // several members start at one place, the longest wins (letter case ignored). The values are what
 // the user entered, so an inserted value is never read again: a placeholder name or a quote typed
-// into one stays part of its text. The placeholder AKeep (empty: none) becomes AKeepAs instead of
-// its value. A member's value is asked only where its name occurs.
-vcl::String FillPlaceholders(const vcl::String& AText, const core::TQvParameters& AValues, vcl::StringView AKeep = {},
-                             const vcl::String& AKeepAs = {}) {
+// into one stays part of its text. A member's text (ATextOf, its value unless said otherwise) is
+// asked only where its name occurs.
+template <class TTextOf>
+vcl::String FillPlaceholders(const vcl::String& AText, const core::TQvParameters& AValues, TTextOf&& ATextOf) {
   struct TName {
     vcl::String Upper;
-    core::TQvParameter* Param;  // nullptr: AKeep
+    core::TQvParameter* Param;
   };
   std::vector<TName> names;
-  if (!AKeep.empty()) names.push_back({vcl::AnsiUpperCase(vcl::String(AKeep)), nullptr});
   for (vcl::Integer i = 0; i < AValues.Count(); ++i) {
     core::TQvParameter* p = AValues.GetParam(i);
-    if (!p->Name().empty() && !vcl::AnsiSameText(p->Name(), AKeep)) names.push_back({vcl::AnsiUpperCase(p->Name()), p});
+    if (!p->Name().empty()) names.push_back({vcl::AnsiUpperCase(p->Name()), p});
   }
   std::stable_sort(names.begin(), names.end(),
                    [](const TName& AA, const TName& AB) { return AA.Upper.size() > AB.Upper.size(); });
@@ -75,7 +74,7 @@ vcl::String FillPlaceholders(const vcl::String& AText, const core::TQvParameters
       }
     }
     if (hit) {
-      result += hit->Param ? hit->Param->AsString() : AKeepAs;
+      result += ATextOf(hit->Param);
       i += hit->Upper.size();
     } else {
       result += AText[i++];
@@ -130,6 +129,10 @@ vcl::String ValueComparedUpperCased(const vcl::String& AText, core::TQvParameter
   return result;
 }
 
+vcl::String FillPlaceholders(const vcl::String& AText, const core::TQvParameters& AValues) {
+  return FillPlaceholders(AText, AValues, [](const core::TQvParameter* AParam) { return AParam->AsString(); });
+}
+
 }  // namespace
 
 void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
@@ -172,14 +175,22 @@ void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
     return;
   }
 
-  // The extended search repeats the fragment for every word the user typed. The words come in last,
-  // as literals: the macros are expanded and the other placeholders filled in the fragment before,
-  // so no text of a word is ever read as a macro or a placeholder. The place of the word ("{:VALUE}")
-  // gets a mark of its own that no value can hold, so a word never lands inside another value (the
-  // words are upper-cased by the search itself).
-  const vcl::String wordMark = u"{:" + qrl::QRLGuid::CreateNewPacked() + u"}";
+  // The extended search repeats the fragment (or its part between two "/*FULLTEXT*/" marks) for every
+  // word the user typed. The macros are expanded first; then every placeholder gets a mark of its own
+  // that no value can hold, so that the search cuts the fragment where its writer put the marks, and
+  // a word never lands inside a value. The values come in last, into the finished text, and the
+  // words as literals before them: no text of either is ever read as a macro, a placeholder or a cut
+  // (the words are upper-cased by the search itself).
+  const auto newMark = [] { return u"{:" + qrl::QRLGuid::CreateNewPacked() + u"}"; };
+  const vcl::String wordMark = newMark();
+  std::vector<std::pair<vcl::String, const core::TQvParameter*>> marked;  // each mark with its member
   const vcl::String fragment =
-      FillPlaceholders(ExpandCaseOrMacro(AResult, &values, upper), values, kValue, wordMark);
+      FillPlaceholders(ExpandCaseOrMacro(AResult, &values, upper), values, [&](const core::TQvParameter* AParam) {
+        if (vcl::AnsiSameText(AParam->Name(), kValue)) return wordMark;
+        for (const auto& [mark, param] : marked)
+          if (param == AParam) return mark;
+        return marked.emplace_back(newMark(), AParam).first;
+      });
   qrl::IQvSimpleIOC* ioc = FullTextConditionIOC();
   auto ft = ioc->New(u"FullTextConditionFinalSQL").As<IQvFullTextConditionFinalSQL>();
   auto onWord = ioc->New(u"FullTextConditionOnWord").As<IQvFullTextConditionOnWord>();
@@ -191,7 +202,9 @@ void TQvFinalSQL::ProcessValues(vcl::String& AResult, bool AIgnoreCase) {
   if (!ft->Process(fragment, values.ParamAsString(kValue, u""), esc ? vcl::String(1, esc) : vcl::String(),
                    phrase ? vcl::String(1, phrase) : vcl::String(), parsed, error, upper))
     throw core::QvError::CreateFmt(qeFullTextCondition, SFullTextCondition, core::esInformational, {error});
-  AResult = parsed;
+  core::TQvParameters byMark;
+  for (const auto& [mark, param] : marked) byMark.NewFromDataType(core::dtString, mark)->SetAsString(param->AsString());
+  AResult = FillPlaceholders(parsed, byMark);
 }
 
 vcl::String TQvFinalSQL::ExpandCaseOrMacro(const vcl::String& AText, const core::TQvParameters* AValues,

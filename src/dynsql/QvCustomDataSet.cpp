@@ -185,8 +185,21 @@ void FieldDataToParameter(core::TQvParameter* AParam, TField& AField, const Byte
     case ftSmallint: AParam->SetAsInteger(LoadAt<int16_t>(AData)); break;
     case ftWord: AParam->SetAsInteger(LoadAt<uint16_t>(AData)); break;
     // A currency field holds a double (as ParameterToFieldData writes it), not the parameter's
-    // scaled integer.
-    case ftCurrency: AParam->SetAsFloat(LoadAt<double>(AData)); break;
+    // scaled integer. A double holds neither the ends of the currency range nor every decimal of a
+    // large amount: a currency parameter that reads as the field's double keeps its own amount (the
+    // field was left as it was read), and the double of an end of the range is that end.
+    case ftCurrency: {
+      const double value = LoadAt<double>(AData);
+      if (AParam->DataType() == core::dtCurrency) {
+        if (AParam->AsFloat() == value) break;
+        if (value == MaxCurrency.ToDouble() || value == MinCurrency.ToDouble()) {
+          AParam->SetAsCurrency(value > 0 ? MaxCurrency : MinCurrency);
+          break;
+        }
+      }
+      AParam->SetAsFloat(value);
+      break;
+    }
     case ftBoolean: AParam->SetAsBoolean(AData[0] != 0); break;
     case ftFloat: AParam->SetAsFloat(LoadAt<double>(AData)); break;
     case ftDate: case ftTime: case ftDateTime:

@@ -719,6 +719,9 @@ void TQvDataDataSet::CollectEditableParameters(core::TQvParameters& AParams, TFi
 
 void TQvDataDataSet::UpdateItemFromBuffer(TQvDataItem* AItem, TRecordBuffer ABuffer) {
   if (HasOption(doNoUpdate)) return;
+  // The working row holds the record read last, which need not be this item's (a grid reads its
+  // whole window): it starts from the item's own values, which a field that still shows them keeps.
+  AItem->GetFieldValues(&FRow);
   BufferToParameters(FRow, ABuffer, true);
   core::TQvParameters editable;
   CollectEditableParameters(editable, nullptr, false);

@@ -106,6 +106,7 @@ bool TQvCustomDatasetKeysSorter::DoSortData(const IPtr<cmpl::IQRLFieldsSortCrate
   const Integer keyIndex = FindKeyIndex(entry->GetName());
   if (keyIndex == -1) return false;
   business::IQvCustomDataCollection* collection = DataSet().Collection();
+  const bool wasSorted = collection->GetSorted();
   collection->SetSorted(false);
   const String name = KeyNameOfIndex(keyIndex);
   const bool descending = entry->GetSortingType() == cmpl::dssDescending;
@@ -114,7 +115,13 @@ bool TQvCustomDatasetKeysSorter::DoSortData(const IPtr<cmpl::IQRLFieldsSortCrate
   // Adding the key runs the dataset's handlers, which may free it (its form closed for good) and
   // its collection with it: the sort ends there.
   const vcl::TComponentWatch<TQvCustomObjectDataSet> dataSet(&DataSet());
+  // A key that cannot be had leaves the rows in the order they had (sorting again by the same key
+  // moves none of them).
+  vcl::TScopeExit keepOrder([&] {
+    if (dataSet && wasSorted) collection->SetSorted(true);
+  });
   if (pos < 0 && !AddKey(name, descending, pos)) return false;
+  keepOrder.Dismiss();
   if (!dataSet) return true;
   if (collection->GetSorted()) {
     VCL_ASSERT(collection->GetOrder() == pos + 1);

@@ -38,7 +38,8 @@ class TQvCustomDatasetKeysSorter : public cmpl::TQRLCustomFieldListDataSetSorter
 
  protected:
   /// Sorts by the crate's single entry; more than one raises EQRLDataSetSorterException "Nelze třídit
-  /// přes více položek pomocí klíče na business objektu"; a field without key answers false.
+  /// přes více položek pomocí klíče na business objektu"; a field without key answers false, and so
+  /// does a key the keys definition lacks and AddKey refuses, leaving the collection's order as it was.
   bool DoSortData(const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ADataCrate) override;
   /// A key sorts by the field and the dataset's keys definition holds it.
   bool DoCanSortField(const vcl::String& AFieldName) override;

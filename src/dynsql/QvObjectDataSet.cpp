@@ -307,10 +307,13 @@ void TQvCustomObjectDataSet::DoAfterCancel() {
 
 void TQvCustomObjectDataSet::FieldDataChanged(TField* AField, vcl::TRecordBuffer ABuffer) {
   if (HasOption(doNoUpdate) || !ForcedFieldUpdates) return;
+  // The working row holds the record read last, which need not be this one (a grid reads its whole
+  // window): it starts from the object's own values, which a field that still shows them keeps.
+  IPtr<IQvBusinessObject> object = CurrentObject();
+  if (object) ReadObjectIntoRow(object);
   BufferToParameters(Row(), ABuffer, true);
   core::TQvParameters editable;
   CollectEditableParameters(editable, AField, false);
-  IPtr<IQvBusinessObject> object = CurrentObject();
   if (editable.Count() > 0 && object) {
     try {
       AsOrNull<IQvBusinessData>(object)->SetFieldValues(&editable);

@@ -42,6 +42,9 @@ TQvNotPositionedRowsObjectDataSet::TQvNotPositionedRowsObjectDataSet(vcl::TCompo
   FHandlerOnBeforeCancel = vcl::New<business::TQvDataSetNotifyEventHandler>(
       business::neBeforeCancel, true,
       vcl::TDataSetNotifyEvent(this, &TQvNotPositionedRowsObjectDataSet::CancelPendingRow));
+  FHandlerOnBeforeClose = vcl::New<business::TQvDataSetNotifyEventHandler>(
+      business::neBeforeClose, true,
+      vcl::TDataSetNotifyEvent(this, &TQvNotPositionedRowsObjectDataSet::CancelPendingRow));
 }
 
 TQvNotPositionedRowsObjectDataSet::~TQvNotPositionedRowsObjectDataSet() {
@@ -61,8 +64,7 @@ TQvNotPositionedRowsObjectDataSet::~TQvNotPositionedRowsObjectDataSet() {
   } catch (...) {
   }
   FHeaderLink.reset();
-  FHandlerOnBeforePost->Dispose();
-  FHandlerOnBeforeCancel->Dispose();
+  for (const auto* handler : HeaderHandlers()) (*handler)->Dispose();
 }
 
 void TQvNotPositionedRowsObjectDataSet::SetHeaderSource(vcl::TDataSource* AValue) {
@@ -79,8 +81,7 @@ void TQvNotPositionedRowsObjectDataSet::SetHeaderDataSet(vcl::TDataSet* ADataSet
   if (header == FHeaderDataSet && (header || !ADataSet)) return;
   if (TQvCustomObjectDataSet* old = FHeaderDataSet) {
     old->RemoveLinkedDataSet(this);
-    old->RemoveEvent(AsHandler(FHandlerOnBeforePost));
-    old->RemoveEvent(AsHandler(FHandlerOnBeforeCancel));
+    for (const auto* handler : HeaderHandlers()) old->RemoveEvent(AsHandler(*handler));
     old->RemoveFreeNotification(this);
     // No header holds this dataset now. The handler may take another header itself (it was asked
     // for last, so it stands) or free this dataset; either ends the change here.
@@ -92,8 +93,7 @@ void TQvNotPositionedRowsObjectDataSet::SetHeaderDataSet(vcl::TDataSet* ADataSet
   if (FHeaderDataSet) {
     FHeaderDataSet->FreeNotification(this);
     FHeaderDataSet->AddLinkedDataSet(this);
-    FHeaderDataSet->AddEvent(AsHandler(FHandlerOnBeforePost));
-    FHeaderDataSet->AddEvent(AsHandler(FHandlerOnBeforeCancel));
+    for (const auto* handler : HeaderHandlers()) FHeaderDataSet->AddEvent(AsHandler(*handler));
     if (HeaderDatasetAfterSet) HeaderDatasetAfterSet(FHeaderDataSet);
   }
 }

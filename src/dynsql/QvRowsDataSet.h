@@ -3,7 +3,7 @@
 // The rows dataset loads them when it opens, follows the header through linked-dataset
 // notifications, adds new rows through the row collection, deletes rows only by marking them for
 // delete inside the header object, keeps the header in edit while its rows change, and posts or
-// cancels its own pending row before the header posts or cancels.
+// cancels its own pending row before the header posts, cancels or closes.
 //
 //   dynsql::TQvNotPositionedRowsObjectDataSet lines;
 //   lines.SetHeaderSource(&documentSource);   // a data source of the document's object dataset
@@ -13,6 +13,7 @@
 // thread-safe.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "business/BusinessMonikerCollections.h"
@@ -119,6 +120,10 @@ class TQvNotPositionedRowsObjectDataSet : public TQvObjectDataSet {
   /// (or hands it to OnDeleteObject), then re-reads the header.
   void DropNewRowObject();
   void LoadRows(const vcl::IPtr<business::IQvBusinessMonikerCollection>& ARows);
+  /// The handlers this dataset registers on its header.
+  std::array<const vcl::IPtr<business::TQvDataSetNotifyEventHandler>*, 3> HeaderHandlers() const {
+    return {&FHandlerOnBeforePost, &FHandlerOnBeforeCancel, &FHandlerOnBeforeClose};
+  }
 
   std::unique_ptr<TQvHeaderDataLink> FHeaderLink;
   TQvCustomObjectDataSet* FHeaderDataSet = nullptr;
@@ -126,6 +131,8 @@ class TQvNotPositionedRowsObjectDataSet : public TQvObjectDataSet {
   bool FDroppingNewRow = false;
   vcl::IPtr<business::TQvDataSetNotifyEventHandler> FHandlerOnBeforePost;
   vcl::IPtr<business::TQvDataSetNotifyEventHandler> FHandlerOnBeforeCancel;
+  // The header's close, like its cancel, ends the pending row while the header's lines are there.
+  vcl::IPtr<business::TQvDataSetNotifyEventHandler> FHandlerOnBeforeClose;
 };
 
 }  // namespace dynsql

@@ -228,6 +228,23 @@ TEST_F(EntityQueryTest, FieldLinksAreThePersistentObjectLinks) {
   }
 }
 
+// A path that follows a link back to its own class is as deep as it is long: one deeper than a
+// command may nest is refused with an error instead of exhausting the stack, and preparing goes on
+// working afterwards.
+TEST_F(EntityQueryTest, APathDeeperThanACommandMayNestIsRefused) {
+  const auto parents = [](int AN) {
+    vcl::String path;
+    for (int i = 0; i < AN; ++i) path += u"Parent.";
+    return path + u"Firm.Name";
+  };
+  EXPECT_THROW(Prepare({u"Amount", parents(10000)}), vcl::EArgumentException);
+  vcl::IPtr<IEntityQuery> q = Prepare({parents(200)});
+  int depth = 0;
+  for (; q->GetFields().Count() == 1; q = q->GetFields().Items(0).FQuery) ++depth;
+  EXPECT_EQ(depth, 201);
+  EXPECT_EQ(q->GetClassId(), kEntityQueryFirm);
+}
+
 TEST(EntityQuery, NewKeepsItsPartsInOrder) {
   vcl::IPtr<IEntityQuery> address = EntityQuery::New(kAddress, PersistOf(kAddress), {});
   vcl::IPtr<IEntityQuery> firm = EntityQuery::New(kEntityQueryFirm, PersistOf(kEntityQueryFirm), {});

@@ -117,6 +117,8 @@ class TDataRows : public dynsql::TQvDataDataSet {
   TRowItem& Row(vcl::Integer AIndex) { return static_cast<TRowItem&>(*Collection()->GetItem(AIndex)); }
   /// Changes each description before the dataset sees it (alignment, display format...).
   std::function<void(business::TQvBusinessFieldDescRecord&)> Describe;
+  /// The type of AMOUNT: its description, the dataset's row and the items' values.
+  core::TQvDataType AmountType = core::dtFloat;
 
   using dynsql::TQvDataDataSet::FRecNo;
 
@@ -138,7 +140,7 @@ class TDataRows : public dynsql::TQvDataDataSet {
       d.DisplayWidth = 12;
       if (name == u"ID") { d.DataType = core::dtInteger; d.ValidChars = u"[0-9]"; }
       else if (name == u"NAME") { d.DataType = core::dtString; d.Size = 20; d.SetDisplayLabel(u"Název"); }
-      else if (name == u"AMOUNT") { d.DataType = core::dtFloat; d.Size = 12; d.Precision = 2; }
+      else if (name == u"AMOUNT") { d.DataType = AmountType; d.Size = 12; d.Precision = 2; }
       else if (name == u"LOCKED") { d.DataType = core::dtInteger; d.Kind = {}; }
       else if (name == u"WHEN") d.DataType = core::dtDateTime;
       else continue;
@@ -151,7 +153,7 @@ class TDataRows : public dynsql::TQvDataDataSet {
     for (vcl::Integer i = 0; i < AFieldNames->Count(); ++i) {
       const vcl::String name = AFieldNames->Strings(i);
       core::TQvDataType t = name == u"NAME"     ? core::dtString
-                            : name == u"AMOUNT" ? core::dtFloat
+                            : name == u"AMOUNT" ? AmountType
                             : name == u"WHEN"   ? core::dtDateTime
                                                 : core::dtInteger;
       ARow.NewFromDataType(t, name);
@@ -171,7 +173,7 @@ class TDataRows : public dynsql::TQvDataDataSet {
       auto* item = new TRowItem(plan.ID);
       item->Values.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(plan.Value);
       item->Values.NewFromDataType(core::dtString, u"NAME")->SetAsString(plan.Name);
-      item->Values.NewFromDataType(core::dtFloat, u"AMOUNT")->SetAsFloat(plan.Amount);
+      item->Values.NewFromDataType(AmountType, u"AMOUNT")->SetAsFloat(plan.Amount);
       item->Values.NewFromDataType(core::dtInteger, u"LOCKED")->SetAsInteger(7);
       if (plan.Prepare) plan.Prepare(*item);
       Collection()->AddItem(item);

@@ -150,16 +150,18 @@ std::vector<business::test::TFieldPlan> FirmFields() {
 }
 
 /// A firm whose class keys are "Code" (for searching, by CODE) and "City" (not for searching, by
-/// CITY); its key values are the fields the keys' expressions name.
+/// CITY); its key values are the fields the keys' expressions name. Asked for keys by name, it gives
+/// those of the names only.
 class TFirm : public business::test::TBusinessDataDouble, public business::IQvKeysStructureSource {
   VCL_CLASS(TFirm, business::test::TBusinessDataDouble)
   VCL_INTERFACES(business::test::TBusinessDataDouble, business::IQvKeysStructureSource)
  public:
   TFirm() : TBusinessDataDouble(FirmFields()) {}
   std::vector<business::TQvBusinessKeyDescRecord> Keys{Key(u"Code", u"CODE", true), Key(u"City", u"CITY", false)};
-  vcl::IPtr<business::IQvKeysStructure> GetKeysStructure(const vcl::TStrings*) override {
+  vcl::IPtr<business::IQvKeysStructure> GetKeysStructure(const vcl::TStrings* ANames) override {
     auto s = vcl::New<business::TQvNewStructure>();
-    for (auto& k : Keys) s->AddKeyDesc(&k);
+    for (auto& k : Keys)
+      if (!ANames || ANames->Count() == 0 || ANames->IndexOf(k.FName) >= 0) s->AddKeyDesc(&k);
     return s.As<business::IQvKeysStructure>();
   }
   void PopulateKeys(vcl::TStrings* AKeys, const vcl::IPtr<business::IQvKeysDefinition>& ADefinition) override {
@@ -244,6 +246,49 @@ TEST_F(DynSQLCompactDataSetOfFirms, OtherSortsGoThroughTheOrderLinksAndLeaveTheR
     EXPECT_EQ(Column(u"CODE"), (std::vector<String>{u"B", u"C", u"A"})) << c.Why;
     EXPECT_EQ(Current(), (std::vector<std::pair<String, cmpl::TQRLDatasetSorting>>{{c.Field, cmpl::dssAscending}}))
         << c.Why;
+  }
+}
+
+// A sort by object key that the keys sorter refuses (the package's keys lack the key, so it cannot
+// order by it) is refused as a whole: the dynamic SQL keeps its object-key switch and its order
+// links, the collection its order, and the handler is not called.
+TEST_F(DynSQLCompactDataSetOfFirms, AKeyThePackageLacksRefusesTheSortAndLeavesEverything) {
+  dynamic_cast<TFirm&>(*FSpace->Dummies[kFirm]).Keys[1] = Key(u"City", u"CITY", true);
+  FDs.Close();
+  FDs.KeyNames().SetText(u"Code");
+  FDs.Open();
+  ASSERT_EQ(FDs.Package().GetKeysDefinition()->GetKeyDescriptions()->Count(), 1);
+  struct TCase {
+    const char* Why;
+    bool ByKeyBefore;
+    std::vector<std::pair<String, cmpl::TQRLDatasetSorting>> Sorting;
+    std::vector<String> Rows;
+  } cases[] = {
+      {"sorted by its order links before", false, {{u"Code", cmpl::dssDescending}}, {u"B", u"C", u"A"}},
+      {"sorted by object key before", true, {{u"Code", cmpl::dssDescending}}, {u"C", u"B", u"A"}},
+  };
+  for (const TCase& c : cases) {
+    FEngine->SortedByKey = c.ByKeyBefore;
+    FEngine->PreferByKey = c.ByKeyBefore;
+    FEngine->SortKeyName = u"(none)";
+    ASSERT_TRUE(FDs.SortByField(u"Code", cmpl::dssDescending)) << c.Why;
+    ASSERT_EQ(FEngine->SortedByKey, c.ByKeyBefore) << c.Why;
+    FEngine->PreferByKey = true;
+    std::vector<std::pair<TQvOrderKind, vcl::Integer>> links;
+    for (const auto& link : FEngine->Orders) links.emplace_back(link->Kind, link->Order);
+    const int afterSorts = FAfterSorts;
+
+    EXPECT_FALSE(FDs.SortByField(u"City", cmpl::dssAscending)) << c.Why;
+    EXPECT_EQ(FEngine->SortedByKey, c.ByKeyBefore) << c.Why;
+    EXPECT_EQ(FEngine->SortKeyName, c.ByKeyBefore ? u"Code" : u"(none)") << c.Why;
+    for (size_t i = 0; i < links.size(); ++i) {
+      EXPECT_EQ(FEngine->Orders[i]->Kind, links[i].first) << c.Why << " link " << i;
+      EXPECT_EQ(FEngine->Orders[i]->Order, links[i].second) << c.Why << " link " << i;
+    }
+    EXPECT_EQ(FAfterSorts, afterSorts) << c.Why;
+    EXPECT_EQ(FDs.Collection()->GetSorted(), c.ByKeyBefore) << c.Why;
+    EXPECT_EQ(Column(u"CODE"), c.Rows) << c.Why;
+    EXPECT_EQ(Current(), c.Sorting) << c.Why;
   }
 }
 

@@ -212,18 +212,64 @@ TEST_F(DynamicSQLDescriptors, ReadsTheFirstVersionAndWritesItAgainAsTheSixth) {
   EXPECT_EQ(again.ReadVersion(), 6);
 }
 
+// A stored form that breaks off after its head.
+void WriteCut(core::TQvWriter& AW) {
+  AW.WriteInteger(72);
+  AW.WriteInteger(6);
+  AW.WriteBoolean(false);
+  AW.WriteString(u"");
+  AW.WriteString(u"Cut");
+  AW.Write(&kController, 16);
+  AW.WriteInteger(1000000);  // conditions that are not there
+}
+
 TEST_F(DynamicSQLDescriptors, AStoredFormThatEndsEarlyIsAReadingError) {
-  Seed([](core::TQvWriter& AW) {
-    AW.WriteInteger(72);
-    AW.WriteInteger(6);
-    AW.WriteBoolean(false);
-    AW.WriteString(u"");
-    AW.WriteString(u"Cut");
-    AW.Write(&kController, 16);
-    AW.WriteInteger(1000000);  // conditions that are not there
-  });
+  Seed(WriteCut);
   TQvDynamicSQLDescriptor d(Ctx());
   EXPECT_ANY_THROW(d.Open(kSql, TQvTypeOpen::toReadOnly));
+}
+
+// An open that fails, because the stored form breaks off or there is no such dynamic SQL, leaves the
+// descriptor as it was: an open one still open on its own dynamic SQL with the very items a caller
+// may hold, a closed one closed.
+TEST_F(DynamicSQLDescriptors, AFailedOpenLeavesTheDescriptorAsItWas) {
+  Seed(WriteExpected);
+  const vcl::TGUID kCut = vcl::GuidOf("{1A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+  const vcl::TGUID kMissing = vcl::GuidOf("{2A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+  TRepositoryTest::Seed(u"\\DYNSQL\\DYNSQLS\\" + qrl::QRLGuid::Pack(kCut), WriteCut);
+  const struct {
+    const char* Why;
+    vcl::TGUID Other;
+    bool OpenBefore;
+  } cases[] = {{"broken off, open", kCut, true},
+               {"missing, open", kMissing, true},
+               {"broken off, closed", kCut, false},
+               {"missing, closed", kMissing, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Why);
+    TQvDynamicSQLDescriptor d(Ctx());
+    ASSERT_TRUE(d.Open(kSql, TQvTypeOpen::toReadOnly));
+    TQvDynamicSQLDatasetDesc* main = d.DataSetByName(u"MAIN");
+    if (!c.OpenBefore) d.Close();
+    try {
+      EXPECT_FALSE(d.Open(c.Other, TQvTypeOpen::toReadOnly));
+      EXPECT_EQ(c.Other, kMissing);
+    } catch (const core::QvError&) {
+      EXPECT_EQ(c.Other, kCut);
+    }
+    EXPECT_EQ(d.IsOpen(), c.OpenBefore);
+    EXPECT_EQ(d.SQLID(), c.OpenBefore ? kSql : vcl::TGUID{});
+    EXPECT_EQ(d.Name(), u"Invoices");
+    EXPECT_TRUE(d.System());
+    EXPECT_EQ(d.NationalLocalization(), u"CZ, SK");
+    EXPECT_EQ(d.ConditionCount(), 1);
+    ASSERT_EQ(d.DataSetByName(u"MAIN"), main);
+    EXPECT_EQ(main->Aliases(0)->Alias, u"F");
+    if (c.OpenBefore) {
+      d.Refresh();  // reads its own dynamic SQL again
+      EXPECT_EQ(d.DataSetCount(), 1);
+    }
+  }
 }
 
 TEST(Legislatives, TextsAndSets) {

@@ -131,6 +131,30 @@ TEST(FinalSQL, FullTextSearchReplacesTheFragment) {
   EXPECT_EQ(Final(*link, fragment), u"");
 }
 
+// The extended search cuts the fragment at the writer's "/*FULLTEXT*/" marks: a value holding the
+// marks' text, before, inside or after the repeated part, stays part of that value.
+TEST(FinalSQL, AValueHoldingTheFullTextMarkNeverMovesTheCut) {
+  auto link = vcl::New<TTestLink>();
+  link->FullText = true;
+  link->Bag.GetOrCreateParam(core::dtBoolean, u"{FULLTEXTON}")->SetAsBoolean(true);
+  link->Set(u"{:VALUE}", u"a -\"b c\"");
+  link->Set(u"{:HIGH}", u"'/*FULLTEXT*/'");
+  const struct {
+    const char* Where;
+    String Fragment, Expected;
+  } cases[] = {
+      {"before", u"A.D < {:HIGH} AND /*FULLTEXT*/A.Note LIKE {:VALUE}/*FULLTEXT*/",
+       u"A.D < '/*FULLTEXT*/' AND  ( A.Note LIKE 'a' AND NOT A.Note LIKE 'b c' ) "},
+      {"inside", u"/*FULLTEXT*/A.Note LIKE {:VALUE} OR A.D < {:HIGH}/*FULLTEXT*/",
+       u" ( A.Note LIKE 'a' OR A.D < '/*FULLTEXT*/' AND NOT A.Note LIKE 'b c' OR A.D < '/*FULLTEXT*/' ) "},
+      {"after", u"/*FULLTEXT*/A.Note LIKE {:VALUE}/*FULLTEXT*/ AND A.D < {:HIGH}",
+       u" ( A.Note LIKE 'a' AND NOT A.Note LIKE 'b c' )  AND A.D < '/*FULLTEXT*/'"},
+      {"no cut", u"A.Note LIKE {:VALUE} OR A.D < {:HIGH}",
+       u" ( A.Note LIKE 'a' OR A.D < '/*FULLTEXT*/' AND NOT A.Note LIKE 'b c' OR A.D < '/*FULLTEXT*/' ) "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Final(*link, c.Fragment), c.Expected) << c.Where;
+}
+
 // The values are the user's text: one that names a placeholder, even one naming the other, is put
 // in as it is and never read again (the filling ends on any input).
 TEST(FinalSQL, AValueNamingAPlaceholderIsPutInAsItIs) {

@@ -397,6 +397,42 @@ INSTANTIATE_TEST_SUITE_P(
                       TConversionCase{"Largeint", ftLargeint, core::dtInt64, Variant(Int64(1) << 40)}),
     [](const auto& AI) { return std::string(AI.param.Name); });
 
+// A currency field shows its amount as a double, which holds neither the ends of the currency range
+// nor every decimal of a large amount: a post keeps the amount of a row whose field was left as it
+// read, and writes the one the field was set to otherwise.
+TEST(TQvCustomDataSetConversions, ACurrencyIsPostedAsTheRowHoldsItUnlessTheFieldWasSet) {
+  const struct {
+    const char* Name;
+    Int64 Scaled;
+    bool ReadsExactly;  // the field's double names the amount
+  } cases[] = {{"the top", std::numeric_limits<Int64>::max(), true},
+               {"the bottom", std::numeric_limits<Int64>::min(), true},
+               {"more digits than a double holds", 900000000000000001, false},
+               {"a plain amount", 125000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRowsDataSet ds;
+    ds.FieldDefs().Add(u"V", ftCurrency);
+    ds.FieldDefs().Add(u"N", ftInteger);
+    ds.AddRow([&](core::TQvParameters& AR) {
+      AR.NewFromDataType(core::dtCurrency, u"V")->SetAsCurrency(Currency::FromScaled(c.Scaled));
+      AR.NewFromDataType(core::dtInteger, u"N")->SetAsInteger(1);
+    });
+    ds.Open();
+    if (c.ReadsExactly) EXPECT_EQ(dynsql::FieldToParameter(ds.FieldByName(u"V"))->AsCurrency().Scaled(), c.Scaled);
+    ds.Edit();
+    ds.FieldByName(u"N").SetAsInteger(2);
+    EXPECT_NO_THROW(ds.Post());
+    EXPECT_EQ(ds.Rows[0]->ParamByName(u"V")->AsCurrency().Scaled(), c.Scaled);
+    EXPECT_EQ(ds.Rows[0]->ParamByName(u"N")->AsInteger(), 2);
+    if (ds.State() != dsBrowse) ds.Cancel();
+    ds.Edit();
+    ds.FieldByName(u"V").SetAsCurrency(-75000);
+    ds.Post();
+    EXPECT_EQ(ds.Rows[0]->ParamByName(u"V")->AsCurrency().Scaled(), -75000);
+  }
+}
+
 TEST(TQvCustomDataSetConversions, ATextLongerThanTheFieldIsCutAndKeepsItsTerminator) {
   TRowsDataSet ds;
   ds.FieldDefs().Add(u"S", ftWideString, 3);

@@ -288,6 +288,35 @@ TEST_F(TData, AValidationHandlerCannotCloseTheDatasetItPostsOrDeletesFrom) {
   }
 }
 
+// Amounts with more digits than a double holds read as one double in a currency field. A post, with
+// other rows read into the buffers after the edited one (a grid's window), writes back the amount the
+// edited item holds, not that of the row read last.
+TEST(TDataCurrency, APostKeepsTheItemsOwnAmountWhateverRowWasReadLast) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  TDataRows ds;
+  ds.AmountType = core::dtCurrency;
+  const Int64 amounts[] = {900000000000000001, 900000000000000002, 900000000000000003};
+  for (int i = 0; i < 3; ++i)
+    ds.AddRow(u"000000000" + IntToStr(i + 1), i, u"R", 0).Prepare = [&amounts, i](TRowItem& AI) {
+      AI.Values.ParamByName(u"AMOUNT")->SetAsCurrency(Currency::FromScaled(amounts[i]));
+    };
+  TDataSource source;
+  source.SetDataSet(&ds);
+  TDataLink window;
+  window.SetBufferCount(3);
+  window.SetDataSource(&source);
+  ds.Open();
+  ASSERT_EQ(ds.FieldByName(u"AMOUNT").DataType(), ftCurrency);
+  ds.First();
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"X");
+  ds.Post();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ds.Row(i).Values.ParamByName(u"AMOUNT")->AsCurrency().Scaled(), amounts[i]) << i;
+  EXPECT_EQ(ds.Row(0).Values.ParamByName(u"NAME")->AsString(), u"X");
+  window.SetDataSource(nullptr);
+}
+
 TEST_F(TData, PostingWritesTheEditableFieldsAndSavesTheItem) {
   ds.Open();
   ds.Next();

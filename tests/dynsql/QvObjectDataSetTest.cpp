@@ -491,6 +491,39 @@ TEST_F(TObjects, ForcedFieldUpdatesWriteEachFieldIntoTheObjectAtOnce) {
   ds.Cancel();
 }
 
+// A currency field shows its amount as a double, which holds fewer digits than the amount. With each
+// field written at once, the field set to the text it shows (as a grid's editor writes it back) keeps
+// the amount of its own object, whatever row the grid read last.
+TEST_F(TObjects, ACurrencyWrittenAtOnceKeepsItsObjectsOwnAmount) {
+  std::vector<TFieldPlan> priced = PersonFields();
+  priced.push_back({u"PRICE", core::dtCurrency, 0, {business::fkPersistent}, u""});
+  space->Dummies[kQvObjectDataSetClass] = vcl::New<TBusinessDataDouble>(priced);
+  const Int64 amounts[] = {900000000000000001, 900000000000000002, 900000000000000003};
+  people.clear();
+  for (int i = 0; i < 3; ++i) {
+    auto p = vcl::New<TBusinessDataDouble>(priced);
+    p->OID = u"000000000" + IntToStr(i + 1);
+    p->Values.ParamByName(u"PRICE")->SetAsCurrency(Currency::FromScaled(amounts[i]));
+    people.push_back(p);
+  }
+  TDataSource source;
+  source.SetDataSet(&ds);
+  TDataLink window;
+  window.SetBufferCount(3);
+  window.SetDataSource(&source);
+  ds.ForcedFieldUpdates = true;
+  ds.Open();
+  ds.First();
+  ds.Edit();
+  TField& price = ds.FieldByName(u"PRICE");
+  ASSERT_EQ(price.DataType(), ftCurrency);
+  price.SetAsString(price.AsString());
+  EXPECT_EQ(people[0]->Values.ParamByName(u"PRICE")->AsCurrency().Scaled(), amounts[0]);
+  ds.Post();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(people[i]->Values.ParamByName(u"PRICE")->AsCurrency().Scaled(), amounts[i]) << i;
+  window.SetDataSource(nullptr);
+}
+
 class TLockedName : public TBusinessDataDouble {
  public:
   using TBusinessDataDouble::TBusinessDataDouble;

@@ -228,6 +228,32 @@ TEST_F(TRows, ANewRowDroppedWithItsDatasetTakesItsObjectOut) {
   }
 }
 
+// A header that closes while one of its rows is added or changed ends that row's edit first, while
+// the header's lines are still there: a new row's object leaves them as at a cancel.
+TEST_F(TRows, AHeaderThatClosesEndsThePendingRowFirst) {
+  struct TCase {
+    const char* Why;
+    std::function<void()> Start;
+    bool Added;
+  } cases[] = {{"a new row", [this] { rows.Append(); }, true},
+               {"a changed row", [this] { rows.Edit(); }, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    if (!header.Active()) header.Open();
+    rows.Open();
+    c.Start();
+    rows.FieldByName(u"TEXT").SetAsString(u"typed");
+    ASSERT_EQ(documents[0]->Lines->GetCount(), c.Added ? 4 : 3);
+    auto line = documents[0]->Lines->GetBusinessObject(c.Added ? 3 : 0);
+    header.Close();
+    EXPECT_EQ(rows.State(), dsBrowse);
+    if (rows.State() != dsBrowse) rows.Cancel();
+    EXPECT_EQ(documents[0]->Lines->GetCount(), 3);
+    EXPECT_EQ(bool(line->GetState() & business::ObjectState(business::osMarkForDelete)), c.Added);
+    rows.Close();
+  }
+}
+
 TEST_F(TRows, DeletingARowOnlyMarksItsObject) {
   rows.Open();
   auto first = static_cast<TBusinessDataDouble*>(documents[0]->Lines->GetBusinessObject(0).get());
@@ -516,6 +542,7 @@ TEST_F(TRows, AHandlerThatFreesTheHeaderOrItsRowsInsideTheOthersStepGivesUpTheFr
   };
   const auto headerPost = [](TDataSet& AHeader, TDataSet&) { AHeader.Post(); };
   const auto headerCancel = [](TDataSet& AHeader, TDataSet&) { AHeader.Cancel(); };
+  const auto headerClose = [](TDataSet& AHeader, TDataSet&) { AHeader.Close(); };
   const auto rowEdit = [](TDataSet&, TDataSet& ARows) { ARows.Edit(); };
   const auto rowAppend = [](TDataSet&, TDataSet& ARows) { ARows.Append(); };
   const TCase cases[] = {
@@ -527,6 +554,10 @@ TEST_F(TRows, AHandlerThatFreesTheHeaderOrItsRowsInsideTheOthersStepGivesUpTheFr
        &TDataSet::BeforeCancel, true, headerCancel},
       {"the header's cancel, the row's BeforeCancel frees the header", TFrees::Header, false,
        &TDataSet::BeforeCancel, true, headerCancel},
+      {"the header's close, the row's BeforeCancel frees the form", TFrees::Both, false, &TDataSet::BeforeCancel,
+       true, headerClose},
+      {"the header's close, the row's BeforeCancel frees the header", TFrees::Header, false,
+       &TDataSet::BeforeCancel, true, headerClose},
       {"a row's edit, the header's BeforeEdit frees the form", TFrees::Both, true, &TDataSet::BeforeEdit,
        false, rowEdit},
       {"a row's edit, the header's BeforeEdit frees the rows", TFrees::Rows, true, &TDataSet::BeforeEdit,

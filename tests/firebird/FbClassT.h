@@ -59,6 +59,9 @@ class TClassT {
     FFields.reset();
     vcl::IPtr<qrl::IQvApplicationContext>(FAppContext).As<qrl::IQvDisposable>()->Dispose();
   }
+  /// The descriptor of T's statements, for a test that needs other statements (before a session
+  /// that uses it prepares them).
+  backend::TQvPersistSQLClassDescriptor& Descriptor() { return *FDescriptor; }
   void AddTo(TFbDbSession& ASession) {
     ASession.AddPersistClass(
         kClass,

@@ -3,6 +3,7 @@
 // chunks, batch actions with their rollback, the service commands, and the engine's errors.
 #include "firebird/FbSession.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "FbFixture.h"
 #include "backend/DbAction.h"
 #include "backend/DbCommands.h"
+#include "backend/DbOp.h"
 #include "backend/BackendDoubles.h"
 #include "backend/DbDoubles.h"
 #include "backend/DbStatements.h"
@@ -108,6 +110,49 @@ TEST_P(FbDbCommands, EntityCommandsInsertLoadUpdateDeleteAndCount) {
   TDeleteEntityCmd::New(kClass, u"0000000001", 2)->Run(FContext);
   EXPECT_EQ(Count(FContext), 1);
   EXPECT_FALSE(InTransaction(FContext));
+}
+
+// The entity operations of an object id and parameters bind one "OBJID", the object's: parameters
+// that hold the same id already are sent as they are, parameters naming another object are refused
+// before anything reaches the database.
+TEST_P(FbDbCommands, EntityOperationsBindTheObjectTheyAreFor) {
+  Insert(Id(1), 1, u"One");
+  Insert(Id(2), 1, u"Two");
+  FClass.Descriptor().SetCmdInsert(u"INSERT INTO T (ID, VER, NAME) VALUES (:OBJID, 1, :NAME)");
+  FClass.Descriptor().SetCmdUpdate(u"UPDATE T SET VER=VER+1, NAME=:NAME WHERE ID=:OBJID");
+  const IPtr<IContext> context = ContextOn(FConnection);  // prepares the statements above
+  struct TCase {
+    const char* Name;
+    std::function<TOp<TVoid>(const String& AObjId, const core::TQvParameters* AParams)> Build;
+    String ObjId;
+  } cases[] = {{"insert",
+                [](const String& AObjId, const core::TQvParameters* AParams) {
+                  return DbOp::InsertEntity(kClass, AObjId, AParams);
+                },
+                Id(3)},
+               {"update",
+                [](const String& AObjId, const core::TQvParameters* AParams) {
+                  return DbOp::UpdateEntity(kClass, AObjId, AParams);
+                },
+                Id(2)}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    core::TQvParameters params;
+    params.NewFromDataType(core::dtString, u"NAME")->SetAsString(vcl::Utf8ToString(c.Name));
+    params.NewFromDataType(core::dtString, u"ObjId")->SetAsString(c.ObjId);
+    c.Build(c.ObjId, &params).FCmd->Run(context);
+    EXPECT_EQ(NameOf(context, c.ObjId), String(vcl::Utf8ToString(c.Name)));
+    params.ParamByName(u"NAME")->SetAsString(u"Wrong");
+    params.ParamByName(u"ObjId")->SetAsString(Id(1));
+    try {
+      c.Build(c.ObjId, &params).FCmd->Run(context);
+      ADD_FAILURE() << "sent";
+    } catch (const vcl::EArgumentException&) {
+    }
+    EXPECT_EQ(NameOf(context, Id(1)), u"One");
+    EXPECT_EQ(NameOf(context, c.ObjId), String(vcl::Utf8ToString(c.Name)));
+  }
+  EXPECT_EQ(Count(context), 3);
 }
 
 TEST_P(FbDbCommands, SaveOverAnotherSessionsChangeIsRefusedAsLostUpdate) {
