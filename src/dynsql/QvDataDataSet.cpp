@@ -1267,15 +1267,16 @@ void TQvDataDataSet::RemoveLinkedDataSet(TQvDataDataSet* ADataSet) {
 
 void TQvDataDataSet::NotifyLinkedDataSets(vcl::Byte AValue) {
   // A linked dataset's handler may free another linked dataset, or this one (a form closes): the
-  // walk goes over the list as it was, passes over those that have left it since (a dataset leaves
-  // it as it goes), and ends when this dataset went.
+  // walk goes over the list as it was and passes over those that have left it since (a dataset
+  // leaves it as it goes). When this dataset went, the step that told them is given up with EAbort:
+  // nothing of the freed dataset is touched after it.
   if (FLinkedDatasetList.empty()) return;
   const std::vector<TQvDataDataSet*> linked = FLinkedDatasetList;
   const vcl::TComponentWatch<TQvDataDataSet> self(this);
   for (TQvDataDataSet* ds : linked) {
-    if (!self) return;
     if (std::find(FLinkedDatasetList.begin(), FLinkedDatasetList.end(), ds) == FLinkedDatasetList.end()) continue;
     ds->LinkedDataSetChanged(this, AValue);
+    if (!self) Abort();
   }
 }
 

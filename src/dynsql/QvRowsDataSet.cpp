@@ -301,9 +301,13 @@ void TQvNotPositionedRowsObjectDataSet::CancelPendingRow(vcl::TDataSet*) {
 
 void TQvNotPositionedRowsObjectDataSet::LinkedDataSetChanged(TQvDataDataSet* ADataSet, vcl::Byte AValue) {
   TQvObjectDataSet::LinkedDataSetChanged(ADataSet, AValue);
+  // The handler may free this dataset, or the header that tells it (its form closed for good): the
+  // rows then have nothing to follow, and keep what they show.
+  const vcl::TComponentWatch<TQvDataDataSet> teller(ADataSet);
   if (OnLinkedDatasetNotificationEvent &&
       !vcl::Survives(this, [&] { OnLinkedDatasetNotificationEvent(ADataSet, AValue); }))
     return;
+  if (!teller) return;
   if (AValue == 1) {
     if (InEditModes(State())) Cancel();
     if (State() != vcl::dsInactive) {

@@ -598,6 +598,63 @@ TEST_F(TRows, AHandlerThatFreesTheHeaderOrItsRowsInsideTheOthersStepGivesUpTheFr
   }
 }
 
+// The header tells its rows of a new record, of a field written into its object at once and of a
+// re-read object, and goes on with its own step afterwards. A rows handler that frees the form
+// holding both, or the header alone, gives up the header's step: nothing of the freed header is
+// touched after it told its rows.
+TEST_F(TRows, ARowsHandlerThatFreesTheHeaderWhileItIsToldGivesUpTheHeadersStep) {
+  struct TCase {
+    const char* What;
+    bool RowsFreedToo;
+    std::function<void(TQvObjectDataSet& AHeader)> Act;
+  };
+  const auto insert = [](TQvObjectDataSet& AHeader) { AHeader.Insert(); };
+  const auto forcedWrite = [](TQvObjectDataSet& AHeader) {
+    AHeader.ForcedFieldUpdates = true;
+    AHeader.Edit();
+    AHeader.FieldByName(u"TITLE").SetAsString(u"changed");
+  };
+  const TCase cases[] = {
+      {"a new header record, the form freed", true, insert},
+      {"a new header record, the header freed", false, insert},
+      {"a header field written at once, the form freed", true, forcedWrite},
+      {"a header field written at once, the header freed", false, forcedWrite},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TComponent* form = new TComponent(nullptr);
+    auto* head = new TQvObjectDataSet(form);
+    THandler<void(TDataSet*)> fill{[&](TDataSet*) {
+      for (auto& d : documents) head->AddMoniker(TBusinessMonikerDouble::Of(d));
+    }};
+    head->OnGetObjectSpace = getSpace.Method();
+    head->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+    head->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kDocument));
+    head->OnOpen = fill.Method();
+    head->Open();
+    auto* source = new TDataSource(form);
+    source->SetDataSet(head);
+    auto* lines = new TQvNotPositionedRowsObjectDataSet(c.RowsFreedToo ? form : nullptr);
+    lines->OnGetObjectSpace = getSpace.Method();
+    lines->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+    lines->SetHeaderSource(source);
+    lines->Open();
+    int told = 0;
+    THandler<void(dynsql::TQvDataDataSet*, Integer)> freeForm{[&](dynsql::TQvDataDataSet*, Integer) {
+      ++told;
+      delete std::exchange(form, nullptr);
+    }};
+    lines->OnLinkedDatasetNotificationEvent = freeForm.Method();
+    EXPECT_THROW(c.Act(*head), EAbort);
+    EXPECT_EQ(told, 1);
+    if (!c.RowsFreedToo) {
+      EXPECT_EQ(lines->State(), dsBrowse) << "the rows stay, their header gone";
+      lines->OnLinkedDatasetNotificationEvent = {};
+      delete lines;
+    }
+  }
+}
+
 TEST(TQvNotPositionedRows, WithoutHeaderOpeningFails) {
   TQvNotPositionedRowsObjectDataSet rows;
   auto space = vcl::New<TSpace>();
