@@ -257,6 +257,11 @@ void TQvDataDataSet::PutBackAcceptedValues(TQvDataItem* AItem, core::TQvParamete
   FRefusedEdit = DataItemToBookmark(AItem);  // the item holds values that were not stored
 }
 
+bool TQvDataDataSet::HoldsCachedChange(TQvDataItem* AItem) const {
+  const TQvDataUpdateBucket* bucket = AItem ? FUpdates.Find(AItem) : nullptr;
+  return bucket && bucket->Has(uoUpdate);
+}
+
 TQvDataItem* TQvDataDataSet::ActiveItem() {
   TRecordBuffer b = nullptr;
   if (FNavigator->IsEmpty() || !GetAccessBuffer(b)) return nullptr;

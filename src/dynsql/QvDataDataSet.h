@@ -301,6 +301,9 @@ class TQvDataDataSet : public TQvCustomDataSet {
   /// Puts back what KeepAcceptedValues kept; without it (or when the item refuses them) the item is
   /// read again by the next cancel.
   void PutBackAcceptedValues(business::TQvDataItem* AItem, core::TQvParameters& AValues);
+  /// Whether AItem holds a change posted under cached updates and not applied yet: its store has
+  /// older values, and reading it from there would lose the change (CancelUpdates alone drops it).
+  bool HoldsCachedChange(business::TQvDataItem* AItem) const;
   /// Clears AParams and clones into it the Row (or fake-field) parameters of the editable data
   /// fields (AField alone when given).
   void CollectEditableParameters(core::TQvParameters& AParams, vcl::TField* AField, bool AFromFakeFields);

@@ -1217,6 +1217,85 @@ TEST_F(TObjects, CancellingAnEditThatReachedTheObjectReadsTheObjectAgain) {
   }
 }
 
+/// A person that keeps what it saved and reads it back on a refresh, as a stored object does.
+class TStoredPerson : public TBusinessDataDouble {
+  VCL_CLASS(TStoredPerson, TBusinessDataDouble)
+ public:
+  explicit TStoredPerson(const String& AName) : TBusinessDataDouble(PersonFields()) {
+    OID = u"0000000001";
+    Values.ParamByName(u"ID")->SetAsInteger(1);
+    Values.ParamByName(u"NAME")->SetAsString(AName);
+    Stored.Assign(&Values);
+  }
+  core::TQvParameters Stored;
+  void Save() override {
+    TBusinessDataDouble::Save();
+    Stored.Assign(&Values);
+  }
+  void Refresh() override {
+    TBusinessDataDouble::Refresh();
+    Values.Assign(&Stored);
+    State &= static_cast<business::TQvBusinessObjectStates>(~business::ObjectState(business::osUpdated));
+  }
+};
+
+// Under cached updates a posted change lives only in its object until it is applied: a later edit
+// that is dropped (cancelled, or closed away), or a refresh before a delete the user then declines,
+// must not read the stored values over it.
+TEST_F(TObjects, AChangeHeldAsACachedUpdateOutlivesALaterEditThatIsDropped) {
+  THandler<void(dynsql::TQvDataDataSet*, const String&, bool&)> decline{
+      [](dynsql::TQvDataDataSet*, const String&, bool& APerform) { APerform = false; }};
+  struct TCase {
+    const char* Why;
+    bool Forced;
+    std::function<void(TQvObjectDataSet&)> Then;
+  } cases[] = {
+      {"edit cancelled", false, [](TQvObjectDataSet& AD) { AD.Edit(); AD.Cancel(); }},
+      {"edit closed away", false, [](TQvObjectDataSet& AD) { AD.Edit(); AD.Close(); }},
+      {"forced write cancelled", true,
+       [](TQvObjectDataSet& AD) {
+         AD.Edit();
+         AD.FieldByName(u"NAME").SetAsString(u"Dropped");
+         AD.Cancel();
+       }},
+      {"forced write closed away", true,
+       [](TQvObjectDataSet& AD) {
+         AD.Edit();
+         AD.FieldByName(u"NAME").SetAsString(u"Dropped");
+         AD.Close();
+       }},
+      {"refreshed before a declined delete", false,
+       [&](TQvObjectDataSet& AD) {
+         AD.SetOptions(0);
+         AD.OnValidateDelete = decline.Method();
+         EXPECT_THROW(AD.Delete(), EAbort);
+         AD.OnValidateDelete = nullptr;
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    auto person = vcl::New<TStoredPerson>(u"Ann");
+    person->SoftDeleteAllowed = false;  // a warning the user is asked about
+    people = {person};
+    ds.SetCachedUpdates(true);
+    ds.ForcedFieldUpdates = c.Forced;
+    ds.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"Changed");
+    ds.Post();
+    ASSERT_EQ(person->Saves, 0) << "held, not stored";
+    c.Then(ds);
+    if (ds.Active()) {
+      EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Changed");
+      ds.Close();  // stores what is pending
+    }
+    EXPECT_EQ(person->Saves, 1);
+    EXPECT_EQ(person->Stored.ParamByName(u"NAME")->AsString(), u"Changed");
+    ds.SetCachedUpdates(false);
+  }
+}
+
 TEST_F(TObjects, RefreshingKeepsTheSelectedRowAndFiresOneAfterScroll) {
   int scrolls = 0;
   THandler<void(TDataSet*)> afterScroll{[&](TDataSet*) { ++scrolls; }};
