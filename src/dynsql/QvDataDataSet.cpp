@@ -479,17 +479,22 @@ void TQvDataDataSet::InternalClose() {
   });
   ClearCollection();
   // Pending cached updates are stored, not dropped: each one is tried, and the first failure is
-  // raised after the others were stored.
+  // raised after the others were stored. A dataset freed by a handler while it walks its updates
+  // (closed on the way) leaves that walk to end: its buckets are not applied once more.
+  if (FUpdatesInWork > 0) return;
   std::exception_ptr failure;
-  while (FUpdates.Count() > 0) {
-    TQvDataUpdateBucket& bucket = FUpdates.Items(0);
-    try {
-      bucket.Apply();
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-      FUpdates.Remove(&bucket);
+  WalkUpdates([this, &failure, &self] {
+    while (FUpdates.Count() > 0) {
+      TQvDataUpdateBucket& bucket = FUpdates.Items(0);
+      try {
+        bucket.Apply();
+      } catch (...) {
+        if (!self) throw;  // a handler of the update freed the dataset: nothing of it is touched
+        if (!failure) failure = std::current_exception();
+        FUpdates.Remove(&bucket);
+      }
     }
-  }
+  });
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -994,8 +999,26 @@ void TQvDataDataSet::InternalDelete() {
   if (FRecNo >= RecordCount()) --FRecNo;
 }
 
+template <class F>
+void TQvDataDataSet::WalkUpdates(F AWalk) {
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
+  ++FUpdatesInWork;
+  vcl::TScopeExit done([this, &self] {
+    if (self) --FUpdatesInWork;
+  });
+  AWalk();
+}
+
+void TQvDataDataSet::CheckUpdatesNotInWork() const {
+  if (FUpdatesInWork > 0)
+    RaiseDatabaseError(u"Cannot apply, cancel or close while the cached updates are applied or cancelled", this, 0);
+}
+
 void TQvDataDataSet::ApplyUpdates() {
-  while (FUpdates.Count() > 0) FUpdates.Items(0).Apply();
+  CheckUpdatesNotInWork();
+  WalkUpdates([this] {
+    while (FUpdates.Count() > 0) FUpdates.Items(0).Apply();
+  });
   if (IsCursorOpen()) {
     UpdateCursorPos();
     Resync(0);
@@ -1003,6 +1026,7 @@ void TQvDataDataSet::ApplyUpdates() {
 }
 
 void TQvDataDataSet::CancelUpdates() {
+  CheckUpdatesNotInWork();
   // The record being typed is a change not stored either, and its row may be a cancelled insert: it
   // is dropped first (its BeforeCancel may refuse, or free the dataset, which ends the step here).
   if (DataSetInEditModes(State())) Cancel();
@@ -1022,7 +1046,9 @@ void TQvDataDataSet::CancelUpdates() {
     }
     Resync(0);
   });
-  while (FUpdates.Count() > 0) FUpdates.Items(0).Cancel();
+  WalkUpdates([this] {
+    while (FUpdates.Count() > 0) FUpdates.Items(0).Cancel();
+  });
 }
 
 void TQvDataDataSet::AppendRecordWithoutData() { AddRecordWithoutData(true); }
@@ -1313,7 +1339,6 @@ void TQvDataDataSet::InvokeHandlers(business::TQvDataSetNotifyEventType AType) {
   }
 MIRVANE_BEFORE(DoBeforeOpen, neBeforeOpen)
 MIRVANE_AFTER(DoAfterOpen, neAfterOpen)
-MIRVANE_BEFORE(DoBeforeClose, neBeforeClose)
 MIRVANE_AFTER(DoAfterClose, neAfterClose)
 MIRVANE_BEFORE(DoBeforeInsert, neBeforeInsert)
 MIRVANE_BEFORE(DoBeforeEdit, neBeforeEdit)
@@ -1328,6 +1353,12 @@ MIRVANE_BEFORE(DoBeforeScroll, neBeforeScroll)
 MIRVANE_AFTER(DoAfterScroll, neAfterScroll)
 #undef MIRVANE_BEFORE
 #undef MIRVANE_AFTER
+
+void TQvDataDataSet::DoBeforeClose() {
+  CheckUpdatesNotInWork();
+  RunHandlers([this] { InvokeHandlers(business::neBeforeClose); });
+  TQvCustomDataSet::DoBeforeClose();
+}
 
 void TQvDataDataSet::DoAfterInsert() {
   {

@@ -188,9 +188,11 @@ class TQvDataDataSet : public TQvCustomDataSet {
   void AddEvent(const business::IQvDataSetNotifyEventHandlers::THandler& AEvent) { FEventHandlers->Add(AEvent); }
   void RemoveEvent(const business::IQvDataSetNotifyEventHandlers::THandler& AEvent) { FEventHandlers->Remove(AEvent); }
 
-  /// Applies every pending cached update in order, then re-reads an open dataset.
+  /// Applies every pending cached update in order, then re-reads an open dataset. Refused (an
+  /// EDatabaseError) while the updates are applied or dropped already, by a handler those steps run.
   void ApplyUpdates();
-  /// Drops every pending cached update in order, then re-reads an open dataset.
+  /// Drops every pending cached update in order, then re-reads an open dataset. Refused as
+  /// ApplyUpdates is.
   void CancelUpdates();
   /// AppendRecord without values: the new item is stored as created.
   void AppendRecordWithoutData();
@@ -387,6 +389,15 @@ class TQvDataDataSet : public TQvCustomDataSet {
   core::TQvParameters FFakeFields;
   std::vector<TQvDataDataSet*> FLinkedDatasetList;
   bool FInteractiveErrorMessages = true;
+  // Depth of the walks over the pending cached updates (applying, dropping, storing on close).
+  vcl::Integer FUpdatesInWork = 0;
+  /// Runs AWalk over the pending cached updates; a handler it runs may free the dataset.
+  template <class F>
+  void WalkUpdates(F AWalk);
+  /// Raises EDatabaseError while the pending cached updates are walked: applied, dropped or closed
+  /// again from a handler of that walk, each bucket would be applied (an object deleted) once more,
+  /// or the walk would go on with buckets and items freed under it.
+  void CheckUpdatesNotInWork() const;
   vcl::String FIDForOpen;
   vcl::IPtr<business::IQvDataSetNotifyEventHandlers> FEventHandlers;
   // The bookmark of the item a refused post of an edit wrote into; empty when none.

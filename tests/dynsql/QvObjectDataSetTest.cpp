@@ -1296,6 +1296,64 @@ TEST_F(TObjects, AChangeHeldAsACachedUpdateOutlivesALaterEditThatIsDropped) {
   }
 }
 
+// The pending cached updates are walked by ApplyUpdates, CancelUpdates and the close that stores
+// them; the walk runs the dataset's handlers (here the one that deletes an object). A handler that
+// applies, cancels or closes again is refused, so that no object is deleted twice and no walk goes
+// on over buckets and rows freed under it; one that frees the form holding the dataset ends the walk.
+TEST_F(TObjects, AHandlerRunWhileCachedUpdatesAreAppliedCannotWalkThemAgain) {
+  using TObjectEvent =
+      THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)>;
+  enum TInner { ApplyAgain, CancelAgain, CloseAgain, FreeForm };
+  struct TCase {
+    const char* Why;
+    bool Close;  // the walk is the close's, else ApplyUpdates'
+    TInner Inner;
+  } cases[] = {
+      {"apply, applied again", false, ApplyAgain}, {"apply, cancelled", false, CancelAgain},
+      {"apply, closed", false, CloseAgain},        {"close, applied", true, ApplyAgain},
+      {"close, cancelled", true, CancelAgain},     {"apply, the form freed", false, FreeForm},
+      {"close, the form freed", true, FreeForm},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    for (auto& p : people) p->Deletes = 0;
+    auto* form = new TComponent(nullptr);
+    THandler<void(TDataSet*)> fill;
+    TQvObjectDataSet* data = PeopleOwnedBy(form, fill);
+    data->SetCachedUpdates(true);
+    data->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate) | dynsql::DataSetOption(dynsql::doNoValidateDelete));
+    data->RefreshBeforeDelete = false;
+    data->Open();
+    data->Delete();
+    data->Delete();
+    int calls = 0;
+    TObjectEvent deleteObject{[&](dynsql::TQvCustomObjectDataSet* ADataSet, const IPtr<business::IQvBusinessObject>& AObject) {
+      if (++calls > 4) throw Exception(u"walked without end");
+      switch (c.Inner) {
+        case ApplyAgain: ADataSet->ApplyUpdates(); break;
+        case CancelAgain: ADataSet->CancelUpdates(); break;
+        case CloseAgain: ADataSet->Close(); break;
+        case FreeForm: delete std::exchange(form, nullptr); return;
+      }
+      AObject->Delete();
+    }};
+    data->OnDeleteObject = deleteObject.Method();
+    if (c.Inner == FreeForm) {
+      EXPECT_THROW(c.Close ? data->Close() : data->ApplyUpdates(), EAbort);
+      EXPECT_EQ(form, nullptr);
+      EXPECT_EQ(calls, 1);
+      continue;
+    }
+    EXPECT_THROW(c.Close ? data->Close() : data->ApplyUpdates(), EDatabaseError);
+    EXPECT_EQ(calls, c.Close ? 2 : 1) << "each pending delete is tried once";
+    data->OnDeleteObject = nullptr;
+    data->Close();  // stores what is still pending
+    for (auto& p : people) EXPECT_LE(p->Deletes, 1);
+    EXPECT_EQ(people[0]->Deletes + people[1]->Deletes, c.Close ? 0 : 2);
+    delete form;
+  }
+}
+
 TEST_F(TObjects, RefreshingKeepsTheSelectedRowAndFiresOneAfterScroll) {
   int scrolls = 0;
   THandler<void(TDataSet*)> afterScroll{[&](TDataSet*) { ++scrolls; }};
