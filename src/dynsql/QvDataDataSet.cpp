@@ -54,7 +54,7 @@ bool AskYesNo(const String& ACaption, const String& AText, vcl::TCustomForm* AFo
 
 TQvDataUpdateBucket* TQvDataUpdateCollection::Find(const TQvDataItem* AItem) const {
   for (const auto& b : FItems)
-    if (b->DataItem() == AItem) return b.get();
+    if (b->IsOf(AItem)) return b.get();
   return nullptr;
 }
 
@@ -71,6 +71,10 @@ void TQvDataUpdateCollection::Remove(TQvDataUpdateBucket* ABucket) {
 void TQvDataUpdateBucket::Apply() {
   TQvDataDataSet* ds = FDataSet;
   TQvDataItem* item = FItem;
+  if (!ItemAlive()) {
+    ds->FUpdates.Remove(this);  // frees this bucket
+    TQvDataDataSet::RaiseDatabaseError(u"The record of a cached update is no longer there", ds, 0);
+  }
   if (Has(uoDelete)) {
     bool isNew = false;
     if (auto* monikerData = dynamic_cast<business::TQvMonikerData*>(item)) {
@@ -92,6 +96,10 @@ void TQvDataUpdateBucket::Cancel() {
   // again) keeps it, and the change stays pending, for another try.
   TQvDataDataSet* ds = FDataSet;
   TQvDataItem* item = FItem;
+  if (!ItemAlive()) {
+    ds->FUpdates.Remove(this);  // nothing of the record is left to undo
+    return;
+  }
   if (ds->HasOption(doAutoSelectOnPost)) item->SetSelected(false);
   if (Has(uoNew)) {
     ds->DiscardNewItem(item);

@@ -52,14 +52,20 @@ using TQvDataDataSetCorrectFieldEvent = vcl::TMethod<void(vcl::TObject* ASender,
 /// A pending cached update of one item.
 class TQvDataUpdateBucket {
  public:
-  TQvDataUpdateBucket(TQvDataDataSet* ADataSet, business::TQvDataItem* AItem) : FDataSet(ADataSet), FItem(AItem) {}
+  TQvDataUpdateBucket(TQvDataDataSet* ADataSet, business::TQvDataItem* AItem)
+      : FDataSet(ADataSet), FItem(AItem), FSerial(AItem->GetSerial()) {}
   business::TQvDataItem* DataItem() const noexcept { return FItem; }
+  /// Whether the bucket is AItem's: that very item, not one made since where a freed one was.
+  bool IsOf(const business::TQvDataItem* AItem) const noexcept { return FItem == AItem && FSerial == AItem->GetSerial(); }
+  /// Whether the item still exists: the rows may have been filled again, freeing it.
+  bool ItemAlive() const noexcept { return business::TQvDataItem::IsAlive(FSerial); }
   TQvDataDataSet* DataSet() const noexcept { return FDataSet; }
   TQvDataUpdateOperations State() const noexcept { return FState; }
   void SetState(TQvDataUpdateOperations AValue) noexcept { FState = AValue; }
   bool Has(TQvDataUpdateOperation AOperation) const noexcept { return (FState >> AOperation) & 1; }
   /// Stores the update (a delete only when the object is not new, then the item leaves the deleted
-  /// items), then the bucket removes itself (and is freed).
+  /// items), then the bucket removes itself (and is freed). An update whose item is gone is dropped
+  /// with an EDatabaseError.
   void Apply();
   /// Drops the update (a new item leaves the collection, a deleted one returns, an updated one is
   /// refreshed), then the bucket removes itself (and is freed).
@@ -68,6 +74,7 @@ class TQvDataUpdateBucket {
  private:
   TQvDataDataSet* FDataSet;
   business::TQvDataItem* FItem;
+  uint64_t FSerial;
   TQvDataUpdateOperations FState = 0;
 };
 

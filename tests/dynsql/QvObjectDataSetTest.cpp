@@ -1354,6 +1354,55 @@ TEST_F(TObjects, AHandlerRunWhileCachedUpdatesAreAppliedCannotWalkThemAgain) {
   }
 }
 
+// Rows filled again while the dataset is open free the items that pending cached updates were
+// made on. Applying, cancelling or storing them on close then reaches no freed item: an update whose
+// record is gone is dropped, and applying or closing says so.
+TEST_F(TObjects, ACachedUpdateWhoseRowWasFilledAwayReachesNoFreedRecord) {
+  auto collection = vcl::New<business::test::TMonikerCollectionDouble>();
+  collection->Monikers.push_back(TBusinessMonikerDouble::Of(Person(3, u"Cyd")));
+  struct TMade {
+    const char* What;
+    std::function<void(TQvObjectDataSet&)> Make;
+  } made[] = {{"an edit posted",
+               [](TQvObjectDataSet& AD) {
+                 AD.Edit();
+                 AD.FieldByName(u"NAME").SetAsString(u"Changed");
+                 AD.Post();
+               }},
+              {"a new record posted", [](TQvObjectDataSet& AD) {
+                 AD.Append();
+                 AD.FieldByName(u"NAME").SetAsString(u"New");
+                 AD.Post();
+               }}};
+  struct TEnd {
+    const char* What;
+    bool Raises;
+    std::function<void(TQvObjectDataSet&)> End;
+  } ends[] = {{"applied", true, [](TQvObjectDataSet& AD) { AD.ApplyUpdates(); }},
+              {"cancelled", false, [](TQvObjectDataSet& AD) { AD.CancelUpdates(); }},
+              {"closed", true, [](TQvObjectDataSet& AD) { AD.Close(); }}};
+  for (const TMade& m : made)
+    for (const TEnd& e : ends) {
+      SCOPED_TRACE(std::string(m.What) + ", " + e.What);
+      people[0]->Saves = 0;
+      space->Created.clear();
+      ds.SetCachedUpdates(true);
+      ds.Open();
+      m.Make(ds);
+      ASSERT_EQ(ds.Updates().Count(), 1);
+      ds.FillFromCollectionMoniker(collection);
+      if (e.Raises)
+        EXPECT_THROW(e.End(ds), EDatabaseError);
+      else
+        EXPECT_NO_THROW(e.End(ds));
+      EXPECT_EQ(ds.Updates().Count(), 0);
+      EXPECT_EQ(people[0]->Saves, 0);
+      for (auto& created : space->Created) EXPECT_EQ(created->Saves, 0);
+      ds.Close();
+      ds.SetCachedUpdates(false);
+    }
+}
+
 TEST_F(TObjects, RefreshingKeepsTheSelectedRowAndFiresOneAfterScroll) {
   int scrolls = 0;
   THandler<void(TDataSet*)> afterScroll{[&](TDataSet*) { ++scrolls; }};
