@@ -113,9 +113,9 @@ void TQvNotPositionedRowsObjectDataSet::RowsFocusControl(Integer ACollectionInde
   for (Integer i = 0; i < collection->GetCount(); ++i) {
     auto* item = dynamic_cast<business::TQvMonikerData*>(collection->GetItem(i));
     if (!item || item->GetMonikerOID() != oid) continue;
-    First();
-    MoveBy(i);
-    FocusControl(AFieldName);
+    // The row is gone to by its item: counted from the first, rows the filter hides would take the
+    // cursor past it. A row the filter hides is not focused.
+    if (GotoFoundRow(DataItemToBookmark(item))) FocusControl(AFieldName);
     return;
   }
 }

@@ -288,18 +288,31 @@ TEST_F(TRows, AHeaderThatIsNoObjectDatasetIsLetGo) {
   rows.SetHeaderSource(nullptr);
 }
 
+// The row of a collection index is found by its object, and the cursor goes to that very row, also
+// when the filter hides rows before it; a row that is not shown (marked for delete, or hidden by the
+// filter) is not focused, and the cursor stays.
 TEST_F(TRows, FocusingARowOfTheCollectionGoesToItsRowFirst) {
+  documents[0]->Lines->Monikers.push_back(TBusinessMonikerDouble::Of(Line(u"a4")));
+  THandler<void(TDataSet*, bool&)> hideA1{
+      [](TDataSet* ADataSet, bool& AAccept) { AAccept = ADataSet->FieldByName(u"TEXT").AsString() != u"a1"; }};
+  rows.OnFilterRecord = hideA1.Method();
   struct TCase {
     const char* Why;
+    bool Filtered;
     Integer CollectionIndex;
     const char16_t* Row;  // the row the field is focused on; null: no focus, the cursor stays
   } cases[] = {
-      {"a shown row", 1, u"a2"},
-      {"the first row", 0, u"a1"},
-      {"a row marked for delete is not shown", 2, nullptr},
+      {"a shown row", false, 1, u"a2"},
+      {"the first row", false, 0, u"a1"},
+      {"a row marked for delete is not shown", false, 2, nullptr},
+      {"a row after one the filter hides", true, 1, u"a2"},
+      {"the last row, the filter hiding one", true, 3, u"a4"},
+      {"a row the filter hides is not shown", true, 0, nullptr},
   };
-  rows.Open();
   for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    rows.SetFiltered(c.Filtered);
+    rows.Open();
     std::vector<String> focused;
     THandler<void(TObject*, const String&, bool&)> focus{[&](TObject*, const String& AField, bool& AFocused) {
       focused.push_back(AField + u"@" + rows.FieldByName(u"TEXT").AsString());
@@ -309,13 +322,14 @@ TEST_F(TRows, FocusingARowOfTheCollectionGoesToItsRowFirst) {
     rows.Last();
     rows.RowsFocusControl(c.CollectionIndex, u"TEXT");
     if (c.Row) {
-      EXPECT_EQ(focused, (std::vector<String>{String(u"TEXT@") + c.Row})) << c.Why;
+      EXPECT_EQ(focused, (std::vector<String>{String(u"TEXT@") + c.Row}));
     } else {
-      EXPECT_TRUE(focused.empty()) << c.Why;
-      EXPECT_EQ(rows.FieldByName(u"TEXT").AsString(), u"a2") << c.Why;
+      EXPECT_TRUE(focused.empty());
+      EXPECT_EQ(rows.FieldByName(u"TEXT").AsString(), u"a4");
     }
+    rows.OnBeforeFocusControl = {};
+    rows.Close();
   }
-  rows.OnBeforeFocusControl = {};
 }
 
 TEST_F(TRows, AHeaderDatasetThatIsFreedIsForgotten) {
