@@ -1296,7 +1296,14 @@ void TQvDataDataSet::DoOnCalcFields() {
 // -- linked datasets
 
 void TQvDataDataSet::AddLinkedDataSet(TQvDataDataSet* ADataSet) {
-  if (ADataSet) FLinkedDatasetList.push_back(ADataSet);
+  if (!ADataSet) return;
+  FLinkedDatasetList.push_back(ADataSet);
+  FreeNotification(ADataSet);
+}
+
+void TQvDataDataSet::Notification(vcl::TComponent* AComponent, vcl::TOperation AOperation) {
+  TQvCustomDataSet::Notification(AComponent, AOperation);
+  if (AOperation == vcl::opRemove && AComponent != this) std::erase(FLinkedDatasetList, AComponent);
 }
 
 void TQvDataDataSet::RemoveLinkedDataSet(TQvDataDataSet* ADataSet) {
@@ -1323,8 +1330,8 @@ void TQvDataDataSet::AssignLinks(TQvDataDataSet& ASource) {
   // Handed its own list, the dataset keeps it (moved into itself, the list would be walked while it
   // grows, then emptied).
   if (&ASource == this) return;
-  for (TQvDataDataSet* ds : ASource.FLinkedDatasetList) FLinkedDatasetList.push_back(ds);
-  ASource.FLinkedDatasetList.clear();
+  const std::vector<TQvDataDataSet*> moved = std::exchange(ASource.FLinkedDatasetList, {});
+  for (TQvDataDataSet* ds : moved) AddLinkedDataSet(ds);
 }
 
 // -- events

@@ -227,12 +227,15 @@ class TQvDataDataSet : public TQvCustomDataSet {
   virtual vcl::String GetItemCaption(business::TQvDataItem* AItem);
   vcl::TCustomForm* GetParentForm() override;
 
-  /// Links ADataSet to this one (it hears LinkedDataSetChanged); nothing for nullptr.
+  /// Links ADataSet to this one (it hears LinkedDataSetChanged); nothing for nullptr. A linked
+  /// dataset that is freed leaves the links by itself.
   void AddLinkedDataSet(TQvDataDataSet* ADataSet);
   void RemoveLinkedDataSet(TQvDataDataSet* ADataSet);
   void NotifyLinkedDataSets(vcl::Byte AValue);
   /// Moves ASource's linked datasets to this one.
   void AssignLinks(TQvDataDataSet& ASource);
+  /// A linked dataset being freed leaves the links.
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation AOperation) override;
 
   bool BookmarkValid(const vcl::TBookmark& ABookmark) override;
   /// Empty bookmarks last; else the two items in the order of their bookmarks' numbers.

@@ -172,6 +172,28 @@ TEST_F(TRows, AHeaderHandedItsOwnLinksKeepsThem) {
   EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2", u"a4"}));
 }
 
+// Links handed over to another dataset go on being linked there: a rows dataset freed afterwards
+// (its form closed) leaves that dataset's links, which then tells only the rows still there.
+TEST_F(TRows, RowsFreedAfterTheirLinksWereHandedOverAreNotToldAnyMore) {
+  TQvObjectDataSet other;
+  auto* lines = new TQvNotPositionedRowsObjectDataSet;
+  lines->OnGetObjectSpace = getSpace.Method();
+  lines->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+  lines->SetHeaderSource(&headerSource);
+  rows.Open();
+  other.AssignLinks(header);
+  delete lines;
+  int told = 0;
+  THandler<void(dynsql::TQvDataDataSet*, Integer)> heard{[&](dynsql::TQvDataDataSet* ASender, Integer) {
+    EXPECT_EQ(ASender, &other);
+    ++told;
+  }};
+  rows.OnLinkedDatasetNotificationEvent = heard.Method();
+  other.NotifyLinkedDataSets(1);
+  EXPECT_EQ(told, 1);
+  rows.OnLinkedDatasetNotificationEvent = {};
+}
+
 TEST_F(TRows, ANewRowJoinsTheHeadersLinesAndPutsTheHeaderIntoEdit) {
   rows.Open();
   rows.Append();
