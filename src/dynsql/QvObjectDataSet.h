@@ -104,6 +104,8 @@ class TQvCustomObjectDataSet : public TQvDataDataSet,
 
   /// Re-reads the current item and the record, and tells the linked datasets.
   virtual void RefreshCurrentItem();
+  /// Tells the linked datasets that the current object was re-read (they read their rows again).
+  void RefreshLinkedDataSets() { NotifyLinkedDataSets(1); }
   /// Re-reads every row and goes back to the row that was active (by its ID); false, and AfterScroll
   /// once, when there was none or it is gone (LastSelectedItemLost first).
   bool RefreshAndRestoreLastSelectedItem();

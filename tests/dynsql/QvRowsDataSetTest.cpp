@@ -157,10 +157,21 @@ TEST_F(TRows, OpensWithTheLinesOfTheHeadersCurrentObjectLeavingOutDeletedOnes) {
 }
 
 TEST_F(TRows, AHeaderReReadingItsObjectReloadsTheRows) {
+  const struct {
+    const char* How;
+    void (TQvObjectDataSet::*Tell)();
+  } cases[] = {{"the current item re-read", &TQvObjectDataSet::RefreshCurrentItem},
+               {"the linked datasets told", &TQvObjectDataSet::RefreshLinkedDataSets}};
   rows.Open();
-  documents[0]->Lines->Monikers.push_back(TBusinessMonikerDouble::Of(Line(u"a4")));
-  header.RefreshCurrentItem();  // tells its linked datasets
-  EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2", u"a4"}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.How);
+    documents[0]->Lines->Monikers.push_back(TBusinessMonikerDouble::Of(Line(u"a4")));
+    (header.*c.Tell)();
+    EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2", u"a4"}));
+    documents[0]->Lines->Monikers.pop_back();
+    header.RefreshCurrentItem();
+    EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2"}));
+  }
 }
 
 // A header handed its own linked datasets keeps them: its rows still follow it.
