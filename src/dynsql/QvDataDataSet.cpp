@@ -1116,7 +1116,15 @@ bool TQvDataDataSet::ValidateNow() {
   }
 }
 
-bool TQvDataDataSet::IsValidChar(const String& AFieldName, char16_t AKey) {
+vcl::HRESULT TQvDataDataSet::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
+  if (AIID == cmpl::IQvValidationCharObject::IID) {
+    *AObj = static_cast<cmpl::IQvValidationCharObject*>(this);
+    return vcl::S_OK;
+  }
+  return TQvCustomDataSet::QueryInterface(AIID, AObj);
+}
+
+bool TQvDataDataSet::IsValidChar(const String& AFieldName, vcl::Char AKey) {
   if (vcl::Trim(AFieldName).empty() || IsFakeFieldName(AFieldName)) return true;
   TField& field = FieldByName(AFieldName);
   if (field.FieldKind() == vcl::fkCalculated) return true;

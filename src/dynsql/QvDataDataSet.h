@@ -98,7 +98,7 @@ class TQvDataUpdateCollection {
   std::vector<std::unique_ptr<TQvDataUpdateBucket>> FItems;
 };
 
-class TQvDataDataSet : public TQvCustomDataSet {
+class TQvDataDataSet : public TQvCustomDataSet, public cmpl::IQvValidationCharObject {
   VCL_CLASS(TQvDataDataSet, TQvCustomDataSet)
  public:
   /// Makes the collection (CreateDataCollection), its navigator, the deleted-items collection and
@@ -214,7 +214,11 @@ class TQvDataDataSet : public TQvCustomDataSet {
   /// Whether AKey may be typed into the field AFieldName: true for a blank name, a fake field and a
   /// calculated field; else whether the one-character text matches the field's ValidChars (a regular
   /// expression), true when it has none. An unknown field raises the field-not-found error.
-  bool IsValidChar(const vcl::String& AFieldName, char16_t AKey);
+  bool IsValidChar(const vcl::String& AFieldName, vcl::Char AKey) override;
+  /// Also answers IQvValidationCharObject: the bound edits ask it for the characters typed.
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
   /// The display text of a duration in seconds: a float field as hours:minutes:seconds with its
   /// precision, another numeric field's whole seconds; the edit text stays empty.
   void DurationFieldGetText(vcl::TField* Sender, vcl::String& Text, bool DisplayText);
