@@ -309,7 +309,8 @@ void TQvCustomObjectDataSet::DoAfterCancel() {
 // -- writing fields at once
 
 void TQvCustomObjectDataSet::FieldDataChanged(TField* AField, vcl::TRecordBuffer ABuffer) {
-  if (HasOption(doNoUpdate) || !ForcedFieldUpdates) return;
+  // A key being entered (dsSetKey) is no record's: no object takes it.
+  if (HasOption(doNoUpdate) || !ForcedFieldUpdates || State() == vcl::dsSetKey) return;
   BufferToParameters(Row(), ABuffer, true);
   core::TQvParameters editable;
   CollectEditableParameters(editable, AField, false);

@@ -491,6 +491,20 @@ TEST_F(TObjects, ForcedFieldUpdatesWriteEachFieldIntoTheObjectAtOnce) {
   ds.Cancel();
 }
 
+// A key typed to search by (SetKey) belongs to no object: written at once, it would change the
+// object of the record the cursor stands on.
+TEST_F(TObjects, AKeyTypedToSearchByIsNotWrittenIntoTheCurrentObject) {
+  ds.ForcedFieldUpdates = true;
+  ds.Open();
+  ds.SetKey();
+  ds.FieldByName(u"NAME").SetAsString(u"Bob");
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob") << "the key as typed";
+  ds.Cancel();
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+  EXPECT_EQ(people[0]->Values.ParamByName(u"NAME")->AsString(), u"Ann");
+  EXPECT_EQ(people[0]->State & business::ObjectState(business::osUpdated), 0);
+}
+
 class TLockedName : public TBusinessDataDouble {
  public:
   using TBusinessDataDouble::TBusinessDataDouble;
