@@ -1078,6 +1078,9 @@ void TQvDataDataSet::AddRecordWithoutData(bool AAppend) {
 
 bool TQvDataDataSet::ValidateNow() {
   VCL_ASSERT(DataSetInEditModes(State()));
+  // A key being entered (dsSetKey) is no record: there is nothing to validate, and no item (nor the
+  // object of the record shown) may take its values.
+  if (State() == vcl::dsSetKey) return true;
   // A handler that frees the dataset (its form closed for good) gives up the validation: EAbort,
   // and the freed dataset is not touched.
   const vcl::TComponentWatch<TQvDataDataSet> self(this);

@@ -206,7 +206,8 @@ class TQvDataDataSet : public TQvCustomDataSet, public cmpl::IQvValidationCharOb
   /// InsertRecord without values (AppendRecord on an empty dataset).
   void InsertRecordWithoutData();
   /// Validates the record being edited or inserted without posting it; false when it is refused.
-  /// An inserted record's temporary item never stays in the collection.
+  /// An inserted record's temporary item never stays in the collection. A key being entered is
+  /// no record: true.
   bool ValidateNow();
   /// Gives the field of that name the focus (or asks OnBeforeFocusControl/OnFocusControl); errors
   /// are swallowed; answers whether a control took it.

@@ -491,18 +491,30 @@ TEST_F(TObjects, ForcedFieldUpdatesWriteEachFieldIntoTheObjectAtOnce) {
   ds.Cancel();
 }
 
-// A key typed to search by (SetKey) belongs to no object: written at once, it would change the
-// object of the record the cursor stands on.
+// A key typed to search by (SetKey) belongs to no object: written at once, or validated as a record,
+// it would change the object of the record the cursor stands on.
 TEST_F(TObjects, AKeyTypedToSearchByIsNotWrittenIntoTheCurrentObject) {
-  ds.ForcedFieldUpdates = true;
-  ds.Open();
-  ds.SetKey();
-  ds.FieldByName(u"NAME").SetAsString(u"Bob");
-  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob") << "the key as typed";
-  ds.Cancel();
-  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
-  EXPECT_EQ(people[0]->Values.ParamByName(u"NAME")->AsString(), u"Ann");
-  EXPECT_EQ(people[0]->State & business::ObjectState(business::osUpdated), 0);
+  const struct {
+    const char* How;
+    bool Forced;
+    bool Validated;
+  } cases[] = {{"written at once", true, false}, {"validated", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.How);
+    people[0]->State = 0;
+    ds.ForcedFieldUpdates = c.Forced;
+    ds.Open();
+    ds.SetKey();
+    ds.FieldByName(u"NAME").SetAsString(u"Bob");
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob") << "the key as typed";
+    if (c.Validated) EXPECT_TRUE(ds.ValidateNow());
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+    EXPECT_EQ(people[0]->Values.ParamByName(u"NAME")->AsString(), u"Ann");
+    EXPECT_EQ(people[0]->State & business::ObjectState(business::osUpdated), 0);
+    EXPECT_EQ(ds.Collection()->GetCount(), 2);
+    ds.Close();
+  }
 }
 
 class TLockedName : public TBusinessDataDouble {
