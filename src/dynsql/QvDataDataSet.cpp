@@ -472,6 +472,10 @@ void TQvDataDataSet::InternalClose() {
   vcl::TScopeExit exit([this, &self] {
     if (self) LogMethod(qrl::llLeave, u"InternalClose", u"");
   });
+  FClosing = true;
+  vcl::TScopeExit closed([this, &self] {
+    if (self) FClosing = false;
+  });
   cmpl::TQvCommonDataSet::InternalClose();
   FNavigator->MoveFirstBeforeClose();
   FIsOpen = false;
@@ -1363,7 +1367,6 @@ void TQvDataDataSet::InvokeHandlers(business::TQvDataSetNotifyEventType AType) {
     if (!vcl::Survives(this, [this] { TQvCustomDataSet::Name(); })) return;      \
     InvokeHandlers(business::Type);                                              \
   }
-MIRVANE_BEFORE(DoBeforeOpen, neBeforeOpen)
 MIRVANE_AFTER(DoAfterOpen, neAfterOpen)
 MIRVANE_AFTER(DoAfterClose, neAfterClose)
 MIRVANE_BEFORE(DoBeforeInsert, neBeforeInsert)
@@ -1379,6 +1382,12 @@ MIRVANE_BEFORE(DoBeforeScroll, neBeforeScroll)
 MIRVANE_AFTER(DoAfterScroll, neAfterScroll)
 #undef MIRVANE_BEFORE
 #undef MIRVANE_AFTER
+
+void TQvDataDataSet::DoBeforeOpen() {
+  if (FClosing) RaiseDatabaseError(u"Cannot open a dataset while it closes", this, 0);
+  RunHandlers([this] { InvokeHandlers(business::neBeforeOpen); });
+  TQvCustomDataSet::DoBeforeOpen();
+}
 
 void TQvDataDataSet::DoBeforeClose() {
   CheckUpdatesNotInWork();

@@ -406,6 +406,9 @@ class TQvDataDataSet : public TQvCustomDataSet, public cmpl::IQvValidationCharOb
   bool FInteractiveErrorMessages = true;
   // Depth of the walks over the pending cached updates (applying, dropping, storing on close).
   vcl::Integer FUpdatesInWork = 0;
+  // True while the cursor closes: an open asked by a handler of the close is refused (the close
+  // would drop the rows and the record layout that open made, leaving the dataset open on nothing).
+  bool FClosing = false;
   /// Runs AWalk over the pending cached updates; a handler it runs may free the dataset.
   template <class F>
   void WalkUpdates(F AWalk);

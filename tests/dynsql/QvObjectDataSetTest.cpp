@@ -1429,6 +1429,53 @@ TEST_F(TObjects, ACachedUpdateWhoseRowWasFilledAwayReachesNoFreedRecord) {
     }
 }
 
+// A handler run while the dataset closes (its OnClose, or one a pending cached update runs) may ask
+// it to open again: that open is refused, since the close goes on to drop the rows and the record
+// layout the open would have made. The dataset ends closed and opens again afterwards.
+TEST_F(TObjects, AnOpenAskedWhileTheDatasetClosesIsRefused) {
+  using TObjectEvent =
+      THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)>;
+  int refused = 0;
+  const auto reopen = [&] {
+    try {
+      ds.Open();
+    } catch (const EDatabaseError&) {
+      ++refused;
+      throw;
+    }
+  };
+  THandler<void(TDataSet*)> onClose{[&](TDataSet*) { reopen(); }};
+  TObjectEvent onDelete{[&](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&) { reopen(); }};
+  const struct {
+    const char* Who;
+    bool Cached;
+  } cases[] = {{"OnClose", false}, {"a pending delete's OnDeleteObject", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Who);
+    refused = 0;
+    ds.SetCachedUpdates(c.Cached);
+    ds.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate) | dynsql::DataSetOption(dynsql::doNoValidateDelete));
+    ds.RefreshBeforeDelete = false;
+    ds.Open();
+    if (c.Cached) {
+      ds.Delete();
+      ds.OnDeleteObject = onDelete.Method();
+    } else {
+      ds.OnClose = onClose.Method();
+    }
+    EXPECT_THROW(ds.Close(), EDatabaseError);
+    EXPECT_EQ(refused, 1);
+    EXPECT_FALSE(ds.Active());
+    ds.OnClose = {};
+    ds.OnDeleteObject = {};
+    ds.SetCachedUpdates(false);
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+    ds.Close();
+  }
+}
+
 TEST_F(TObjects, RefreshingKeepsTheSelectedRowAndFiresOneAfterScroll) {
   int scrolls = 0;
   THandler<void(TDataSet*)> afterScroll{[&](TDataSet*) { ++scrolls; }};
