@@ -105,6 +105,27 @@ struct TRows : ::testing::Test {
     rows.Close();
     rows.SetHeaderSource(nullptr);
   }
+  /// A header of the documents owned by AOwner, open; AFill (the caller's, living as long as the
+  /// header) fills it as it opens.
+  TQvObjectDataSet* OpenHeaderOwnedBy(TComponent* AOwner, THandler<void(TDataSet*)>& AFill) {
+    auto* head = new TQvObjectDataSet(AOwner);
+    AFill.F = [this, head](TDataSet*) {
+      for (auto& d : documents) head->AddMoniker(TBusinessMonikerDouble::Of(d));
+    };
+    head->OnGetObjectSpace = getSpace.Method();
+    head->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+    head->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kDocument));
+    head->OnOpen = AFill.Method();
+    head->Open();
+    return head;
+  }
+  /// A rows dataset of lines owned by AOwner, without header yet.
+  TQvNotPositionedRowsObjectDataSet* LinesOwnedBy(TComponent* AOwner) {
+    auto* lines = new TQvNotPositionedRowsObjectDataSet(AOwner);
+    lines->OnGetObjectSpace = getSpace.Method();
+    lines->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+    return lines;
+  }
   std::vector<String> Texts() {
     std::vector<String> texts;
     for (rows.First(); !rows.Eof(); rows.Next()) texts.push_back(rows.FieldByName(u"TEXT").AsString());
@@ -187,9 +208,7 @@ TEST_F(TRows, AHeaderHandedItsOwnLinksKeepsThem) {
 // (its form closed) leaves that dataset's links, which then tells only the rows still there.
 TEST_F(TRows, RowsFreedAfterTheirLinksWereHandedOverAreNotToldAnyMore) {
   TQvObjectDataSet other;
-  auto* lines = new TQvNotPositionedRowsObjectDataSet;
-  lines->OnGetObjectSpace = getSpace.Method();
-  lines->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+  TQvNotPositionedRowsObjectDataSet* lines = LinesOwnedBy(nullptr);
   lines->SetHeaderSource(&headerSource);
   rows.Open();
   other.AssignLinks(header);
@@ -596,20 +615,11 @@ TEST_F(TRows, AHandlerThatFreesTheHeaderOrItsRowsInsideTheOthersStepGivesUpTheFr
     TComponent* form = new TComponent(nullptr);
     TComponent* headerOwner = c.Frees == TFrees::Rows ? nullptr : form;
     TComponent* rowsOwner = c.Frees == TFrees::Header ? nullptr : form;
-    auto* head = new TQvObjectDataSet(headerOwner);
-    THandler<void(TDataSet*)> fill{[&](TDataSet*) {
-      for (auto& d : documents) head->AddMoniker(TBusinessMonikerDouble::Of(d));
-    }};
-    head->OnGetObjectSpace = getSpace.Method();
-    head->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
-    head->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kDocument));
-    head->OnOpen = fill.Method();
-    head->Open();
+    THandler<void(TDataSet*)> fill;
+    TQvObjectDataSet* head = OpenHeaderOwnedBy(headerOwner, fill);
     auto* source = new TDataSource(headerOwner);
     source->SetDataSet(head);
-    auto* lines = new TQvNotPositionedRowsObjectDataSet(rowsOwner);
-    lines->OnGetObjectSpace = getSpace.Method();
-    lines->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+    TQvNotPositionedRowsObjectDataSet* lines = LinesOwnedBy(rowsOwner);
     // The lines of the doubles cannot be validated: a row whose post goes through skips it. The
     // others post with validation, as rows of a header do by default.
     if (c.Frees == TFrees::Header) lines->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
@@ -670,20 +680,11 @@ TEST_F(TRows, ARowsHandlerThatFreesTheHeaderWhileItIsToldGivesUpTheHeadersStep) 
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     TComponent* form = new TComponent(nullptr);
-    auto* head = new TQvObjectDataSet(form);
-    THandler<void(TDataSet*)> fill{[&](TDataSet*) {
-      for (auto& d : documents) head->AddMoniker(TBusinessMonikerDouble::Of(d));
-    }};
-    head->OnGetObjectSpace = getSpace.Method();
-    head->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
-    head->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kDocument));
-    head->OnOpen = fill.Method();
-    head->Open();
+    THandler<void(TDataSet*)> fill;
+    TQvObjectDataSet* head = OpenHeaderOwnedBy(form, fill);
     auto* source = new TDataSource(form);
     source->SetDataSet(head);
-    auto* lines = new TQvNotPositionedRowsObjectDataSet(c.RowsFreedToo ? form : nullptr);
-    lines->OnGetObjectSpace = getSpace.Method();
-    lines->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+    TQvNotPositionedRowsObjectDataSet* lines = LinesOwnedBy(c.RowsFreedToo ? form : nullptr);
     lines->SetHeaderSource(source);
     lines->Open();
     int told = 0;
