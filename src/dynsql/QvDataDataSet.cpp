@@ -54,7 +54,7 @@ bool AskYesNo(const String& ACaption, const String& AText, vcl::TCustomForm* AFo
 
 TQvDataUpdateBucket* TQvDataUpdateCollection::Find(const TQvDataItem* AItem) const {
   for (const auto& b : FItems)
-    if (b->DataItem() == AItem) return b.get();
+    if (b->IsOf(AItem)) return b.get();
   return nullptr;
 }
 
@@ -71,6 +71,10 @@ void TQvDataUpdateCollection::Remove(TQvDataUpdateBucket* ABucket) {
 void TQvDataUpdateBucket::Apply() {
   TQvDataDataSet* ds = FDataSet;
   TQvDataItem* item = FItem;
+  if (!ItemAlive()) {
+    ds->FUpdates.Remove(this);  // frees this bucket
+    TQvDataDataSet::RaiseDatabaseError(u"The record of a cached update is no longer there", ds, 0);
+  }
   if (Has(uoDelete)) {
     bool isNew = false;
     if (auto* monikerData = dynamic_cast<business::TQvMonikerData*>(item)) {
@@ -92,6 +96,10 @@ void TQvDataUpdateBucket::Cancel() {
   // again) keeps it, and the change stays pending, for another try.
   TQvDataDataSet* ds = FDataSet;
   TQvDataItem* item = FItem;
+  if (!ItemAlive()) {
+    ds->FUpdates.Remove(this);  // nothing of the record is left to undo
+    return;
+  }
   if (ds->HasOption(doAutoSelectOnPost)) item->SetSelected(false);
   if (Has(uoNew)) {
     ds->DiscardNewItem(item);
@@ -255,6 +263,11 @@ void TQvDataDataSet::PutBackAcceptedValues(TQvDataItem* AItem, core::TQvParamete
     }
   }
   FRefusedEdit = DataItemToBookmark(AItem);  // the item holds values that were not stored
+}
+
+bool TQvDataDataSet::HoldsCachedChange(TQvDataItem* AItem) const {
+  const TQvDataUpdateBucket* bucket = AItem ? FUpdates.Find(AItem) : nullptr;
+  return bucket && bucket->Has(uoUpdate);
 }
 
 TQvDataItem* TQvDataDataSet::ActiveItem() {
@@ -459,6 +472,10 @@ void TQvDataDataSet::InternalClose() {
   vcl::TScopeExit exit([this, &self] {
     if (self) LogMethod(qrl::llLeave, u"InternalClose", u"");
   });
+  FClosing = true;
+  vcl::TScopeExit closed([this, &self] {
+    if (self) FClosing = false;
+  });
   cmpl::TQvCommonDataSet::InternalClose();
   FNavigator->MoveFirstBeforeClose();
   FIsOpen = false;
@@ -474,17 +491,22 @@ void TQvDataDataSet::InternalClose() {
   });
   ClearCollection();
   // Pending cached updates are stored, not dropped: each one is tried, and the first failure is
-  // raised after the others were stored.
+  // raised after the others were stored. A dataset freed by a handler while it walks its updates
+  // (closed on the way) leaves that walk to end: its buckets are not applied once more.
+  if (FUpdatesInWork > 0) return;
   std::exception_ptr failure;
-  while (FUpdates.Count() > 0) {
-    TQvDataUpdateBucket& bucket = FUpdates.Items(0);
-    try {
-      bucket.Apply();
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-      FUpdates.Remove(&bucket);
+  WalkUpdates([this, &failure, &self] {
+    while (FUpdates.Count() > 0) {
+      TQvDataUpdateBucket& bucket = FUpdates.Items(0);
+      try {
+        bucket.Apply();
+      } catch (...) {
+        if (!self) throw;  // a handler of the update freed the dataset: nothing of it is touched
+        if (!failure) failure = std::current_exception();
+        FUpdates.Remove(&bucket);
+      }
     }
-  }
+  });
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -992,8 +1014,26 @@ void TQvDataDataSet::InternalDelete() {
   if (FRecNo >= RecordCount()) --FRecNo;
 }
 
+template <class F>
+void TQvDataDataSet::WalkUpdates(F AWalk) {
+  const vcl::TComponentWatch<TQvDataDataSet> self(this);
+  ++FUpdatesInWork;
+  vcl::TScopeExit done([this, &self] {
+    if (self) --FUpdatesInWork;
+  });
+  AWalk();
+}
+
+void TQvDataDataSet::CheckUpdatesNotInWork() const {
+  if (FUpdatesInWork > 0)
+    RaiseDatabaseError(u"Cannot apply, cancel or close while the cached updates are applied or cancelled", this, 0);
+}
+
 void TQvDataDataSet::ApplyUpdates() {
-  while (FUpdates.Count() > 0) FUpdates.Items(0).Apply();
+  CheckUpdatesNotInWork();
+  WalkUpdates([this] {
+    while (FUpdates.Count() > 0) FUpdates.Items(0).Apply();
+  });
   if (IsCursorOpen()) {
     UpdateCursorPos();
     Resync(0);
@@ -1001,6 +1041,7 @@ void TQvDataDataSet::ApplyUpdates() {
 }
 
 void TQvDataDataSet::CancelUpdates() {
+  CheckUpdatesNotInWork();
   // The record being typed is a change not stored either, and its row may be a cancelled insert: it
   // is dropped first (its BeforeCancel may refuse, or free the dataset, which ends the step here).
   if (DataSetInEditModes(State())) Cancel();
@@ -1020,7 +1061,9 @@ void TQvDataDataSet::CancelUpdates() {
     }
     Resync(0);
   });
-  while (FUpdates.Count() > 0) FUpdates.Items(0).Cancel();
+  WalkUpdates([this] {
+    while (FUpdates.Count() > 0) FUpdates.Items(0).Cancel();
+  });
 }
 
 void TQvDataDataSet::AppendRecordWithoutData() { AddRecordWithoutData(true); }
@@ -1042,6 +1085,9 @@ void TQvDataDataSet::AddRecordWithoutData(bool AAppend) {
 
 bool TQvDataDataSet::ValidateNow() {
   VCL_ASSERT(DataSetInEditModes(State()));
+  // A key being entered (dsSetKey) is no record: there is nothing to validate, and no item (nor the
+  // object of the record shown) may take its values.
+  if (State() == vcl::dsSetKey) return true;
   // A handler that frees the dataset (its form closed for good) gives up the validation: EAbort,
   // and the freed dataset is not touched.
   const vcl::TComponentWatch<TQvDataDataSet> self(this);
@@ -1080,7 +1126,15 @@ bool TQvDataDataSet::ValidateNow() {
   }
 }
 
-bool TQvDataDataSet::IsValidChar(const String& AFieldName, char16_t AKey) {
+vcl::HRESULT TQvDataDataSet::QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept {
+  if (AIID == cmpl::IQvValidationCharObject::IID) {
+    *AObj = static_cast<cmpl::IQvValidationCharObject*>(this);
+    return vcl::S_OK;
+  }
+  return TQvCustomDataSet::QueryInterface(AIID, AObj);
+}
+
+bool TQvDataDataSet::IsValidChar(const String& AFieldName, vcl::Char AKey) {
   if (vcl::Trim(AFieldName).empty() || IsFakeFieldName(AFieldName)) return true;
   TField& field = FieldByName(AFieldName);
   if (field.FieldKind() == vcl::fkCalculated) return true;
@@ -1260,7 +1314,14 @@ void TQvDataDataSet::DoOnCalcFields() {
 // -- linked datasets
 
 void TQvDataDataSet::AddLinkedDataSet(TQvDataDataSet* ADataSet) {
-  if (ADataSet) FLinkedDatasetList.push_back(ADataSet);
+  if (!ADataSet) return;
+  FLinkedDatasetList.push_back(ADataSet);
+  FreeNotification(ADataSet);
+}
+
+void TQvDataDataSet::Notification(vcl::TComponent* AComponent, vcl::TOperation AOperation) {
+  TQvCustomDataSet::Notification(AComponent, AOperation);
+  if (AOperation == vcl::opRemove && AComponent != this) std::erase(FLinkedDatasetList, AComponent);
 }
 
 void TQvDataDataSet::RemoveLinkedDataSet(TQvDataDataSet* ADataSet) {
@@ -1270,15 +1331,16 @@ void TQvDataDataSet::RemoveLinkedDataSet(TQvDataDataSet* ADataSet) {
 
 void TQvDataDataSet::NotifyLinkedDataSets(vcl::Byte AValue) {
   // A linked dataset's handler may free another linked dataset, or this one (a form closes): the
-  // walk goes over the list as it was, passes over those that have left it since (a dataset leaves
-  // it as it goes), and ends when this dataset went.
+  // walk goes over the list as it was and passes over those that have left it since (a dataset
+  // leaves it as it goes). When this dataset went, the step that told them is given up with EAbort:
+  // nothing of the freed dataset is touched after it.
   if (FLinkedDatasetList.empty()) return;
   const std::vector<TQvDataDataSet*> linked = FLinkedDatasetList;
   const vcl::TComponentWatch<TQvDataDataSet> self(this);
   for (TQvDataDataSet* ds : linked) {
-    if (!self) return;
     if (std::find(FLinkedDatasetList.begin(), FLinkedDatasetList.end(), ds) == FLinkedDatasetList.end()) continue;
     ds->LinkedDataSetChanged(this, AValue);
+    if (!self) Abort();
   }
 }
 
@@ -1286,8 +1348,8 @@ void TQvDataDataSet::AssignLinks(TQvDataDataSet& ASource) {
   // Handed its own list, the dataset keeps it (moved into itself, the list would be walked while it
   // grows, then emptied).
   if (&ASource == this) return;
-  for (TQvDataDataSet* ds : ASource.FLinkedDatasetList) FLinkedDatasetList.push_back(ds);
-  ASource.FLinkedDatasetList.clear();
+  const std::vector<TQvDataDataSet*> moved = std::exchange(ASource.FLinkedDatasetList, {});
+  for (TQvDataDataSet* ds : moved) AddLinkedDataSet(ds);
 }
 
 // -- events
@@ -1308,9 +1370,7 @@ void TQvDataDataSet::InvokeHandlers(business::TQvDataSetNotifyEventType AType) {
     if (!vcl::Survives(this, [this] { TQvCustomDataSet::Name(); })) return;      \
     InvokeHandlers(business::Type);                                              \
   }
-MIRVANE_BEFORE(DoBeforeOpen, neBeforeOpen)
 MIRVANE_AFTER(DoAfterOpen, neAfterOpen)
-MIRVANE_BEFORE(DoBeforeClose, neBeforeClose)
 MIRVANE_AFTER(DoAfterClose, neAfterClose)
 MIRVANE_BEFORE(DoBeforeInsert, neBeforeInsert)
 MIRVANE_BEFORE(DoBeforeEdit, neBeforeEdit)
@@ -1325,6 +1385,18 @@ MIRVANE_BEFORE(DoBeforeScroll, neBeforeScroll)
 MIRVANE_AFTER(DoAfterScroll, neAfterScroll)
 #undef MIRVANE_BEFORE
 #undef MIRVANE_AFTER
+
+void TQvDataDataSet::DoBeforeOpen() {
+  if (FClosing) RaiseDatabaseError(u"Cannot open a dataset while it closes", this, 0);
+  RunHandlers([this] { InvokeHandlers(business::neBeforeOpen); });
+  TQvCustomDataSet::DoBeforeOpen();
+}
+
+void TQvDataDataSet::DoBeforeClose() {
+  CheckUpdatesNotInWork();
+  RunHandlers([this] { InvokeHandlers(business::neBeforeClose); });
+  TQvCustomDataSet::DoBeforeClose();
+}
 
 void TQvDataDataSet::DoAfterInsert() {
   {

@@ -52,14 +52,20 @@ using TQvDataDataSetCorrectFieldEvent = vcl::TMethod<void(vcl::TObject* ASender,
 /// A pending cached update of one item.
 class TQvDataUpdateBucket {
  public:
-  TQvDataUpdateBucket(TQvDataDataSet* ADataSet, business::TQvDataItem* AItem) : FDataSet(ADataSet), FItem(AItem) {}
+  TQvDataUpdateBucket(TQvDataDataSet* ADataSet, business::TQvDataItem* AItem)
+      : FDataSet(ADataSet), FItem(AItem), FSerial(AItem->GetSerial()) {}
   business::TQvDataItem* DataItem() const noexcept { return FItem; }
+  /// Whether the bucket is AItem's: that very item, not one made since where a freed one was.
+  bool IsOf(const business::TQvDataItem* AItem) const noexcept { return FItem == AItem && FSerial == AItem->GetSerial(); }
+  /// Whether the item still exists: the rows may have been filled again, freeing it.
+  bool ItemAlive() const noexcept { return business::TQvDataItem::IsAlive(FSerial); }
   TQvDataDataSet* DataSet() const noexcept { return FDataSet; }
   TQvDataUpdateOperations State() const noexcept { return FState; }
   void SetState(TQvDataUpdateOperations AValue) noexcept { FState = AValue; }
   bool Has(TQvDataUpdateOperation AOperation) const noexcept { return (FState >> AOperation) & 1; }
   /// Stores the update (a delete only when the object is not new, then the item leaves the deleted
-  /// items), then the bucket removes itself (and is freed).
+  /// items), then the bucket removes itself (and is freed). An update whose item is gone is dropped
+  /// with an EDatabaseError.
   void Apply();
   /// Drops the update (a new item leaves the collection, a deleted one returns, an updated one is
   /// refreshed), then the bucket removes itself (and is freed).
@@ -68,6 +74,7 @@ class TQvDataUpdateBucket {
  private:
   TQvDataDataSet* FDataSet;
   business::TQvDataItem* FItem;
+  uint64_t FSerial;
   TQvDataUpdateOperations FState = 0;
 };
 
@@ -91,7 +98,7 @@ class TQvDataUpdateCollection {
   std::vector<std::unique_ptr<TQvDataUpdateBucket>> FItems;
 };
 
-class TQvDataDataSet : public TQvCustomDataSet {
+class TQvDataDataSet : public TQvCustomDataSet, public cmpl::IQvValidationCharObject {
   VCL_CLASS(TQvDataDataSet, TQvCustomDataSet)
  public:
   /// Makes the collection (CreateDataCollection), its navigator, the deleted-items collection and
@@ -188,16 +195,19 @@ class TQvDataDataSet : public TQvCustomDataSet {
   void AddEvent(const business::IQvDataSetNotifyEventHandlers::THandler& AEvent) { FEventHandlers->Add(AEvent); }
   void RemoveEvent(const business::IQvDataSetNotifyEventHandlers::THandler& AEvent) { FEventHandlers->Remove(AEvent); }
 
-  /// Applies every pending cached update in order, then re-reads an open dataset.
+  /// Applies every pending cached update in order, then re-reads an open dataset. Refused (an
+  /// EDatabaseError) while the updates are applied or dropped already, by a handler those steps run.
   void ApplyUpdates();
-  /// Drops every pending cached update in order, then re-reads an open dataset.
+  /// Drops every pending cached update in order, then re-reads an open dataset. Refused as
+  /// ApplyUpdates is.
   void CancelUpdates();
   /// AppendRecord without values: the new item is stored as created.
   void AppendRecordWithoutData();
   /// InsertRecord without values (AppendRecord on an empty dataset).
   void InsertRecordWithoutData();
   /// Validates the record being edited or inserted without posting it; false when it is refused.
-  /// An inserted record's temporary item never stays in the collection.
+  /// An inserted record's temporary item never stays in the collection. A key being entered is
+  /// no record: true.
   bool ValidateNow();
   /// Gives the field of that name the focus (or asks OnBeforeFocusControl/OnFocusControl); errors
   /// are swallowed; answers whether a control took it.
@@ -205,7 +215,11 @@ class TQvDataDataSet : public TQvCustomDataSet {
   /// Whether AKey may be typed into the field AFieldName: true for a blank name, a fake field and a
   /// calculated field; else whether the one-character text matches the field's ValidChars (a regular
   /// expression), true when it has none. An unknown field raises the field-not-found error.
-  bool IsValidChar(const vcl::String& AFieldName, char16_t AKey);
+  bool IsValidChar(const vcl::String& AFieldName, vcl::Char AKey) override;
+  /// Also answers IQvValidationCharObject: the bound edits ask it for the characters typed.
+  vcl::HRESULT QueryInterface(const vcl::TGUID& AIID, void** AObj) noexcept override;
+  int32_t AddRef() noexcept override { return -1; }
+  int32_t Release() noexcept override { return -1; }
   /// The display text of a duration in seconds: a float field as hours:minutes:seconds with its
   /// precision, another numeric field's whole seconds; the edit text stays empty.
   void DurationFieldGetText(vcl::TField* Sender, vcl::String& Text, bool DisplayText);
@@ -218,12 +232,15 @@ class TQvDataDataSet : public TQvCustomDataSet {
   virtual vcl::String GetItemCaption(business::TQvDataItem* AItem);
   vcl::TCustomForm* GetParentForm() override;
 
-  /// Links ADataSet to this one (it hears LinkedDataSetChanged); nothing for nullptr.
+  /// Links ADataSet to this one (it hears LinkedDataSetChanged); nothing for nullptr. A linked
+  /// dataset that is freed leaves the links by itself.
   void AddLinkedDataSet(TQvDataDataSet* ADataSet);
   void RemoveLinkedDataSet(TQvDataDataSet* ADataSet);
   void NotifyLinkedDataSets(vcl::Byte AValue);
   /// Moves ASource's linked datasets to this one.
   void AssignLinks(TQvDataDataSet& ASource);
+  /// A linked dataset being freed leaves the links.
+  void Notification(vcl::TComponent* AComponent, vcl::TOperation AOperation) override;
 
   bool BookmarkValid(const vcl::TBookmark& ABookmark) override;
   /// Empty bookmarks last; else the two items in the order of their bookmarks' numbers.
@@ -301,6 +318,9 @@ class TQvDataDataSet : public TQvCustomDataSet {
   /// Puts back what KeepAcceptedValues kept; without it (or when the item refuses them) the item is
   /// read again by the next cancel.
   void PutBackAcceptedValues(business::TQvDataItem* AItem, core::TQvParameters& AValues);
+  /// Whether AItem holds a change posted under cached updates and not applied yet: its store has
+  /// older values, and reading it from there would lose the change (CancelUpdates alone drops it).
+  bool HoldsCachedChange(business::TQvDataItem* AItem) const;
   /// Clears AParams and clones into it the Row (or fake-field) parameters of the editable data
   /// fields (AField alone when given).
   void CollectEditableParameters(core::TQvParameters& AParams, vcl::TField* AField, bool AFromFakeFields);
@@ -384,6 +404,18 @@ class TQvDataDataSet : public TQvCustomDataSet {
   core::TQvParameters FFakeFields;
   std::vector<TQvDataDataSet*> FLinkedDatasetList;
   bool FInteractiveErrorMessages = true;
+  // Depth of the walks over the pending cached updates (applying, dropping, storing on close).
+  vcl::Integer FUpdatesInWork = 0;
+  // True while the cursor closes: an open asked by a handler of the close is refused (the close
+  // would drop the rows and the record layout that open made, leaving the dataset open on nothing).
+  bool FClosing = false;
+  /// Runs AWalk over the pending cached updates; a handler it runs may free the dataset.
+  template <class F>
+  void WalkUpdates(F AWalk);
+  /// Raises EDatabaseError while the pending cached updates are walked: applied, dropped or closed
+  /// again from a handler of that walk, each bucket would be applied (an object deleted) once more,
+  /// or the walk would go on with buckets and items freed under it.
+  void CheckUpdatesNotInWork() const;
   vcl::String FIDForOpen;
   vcl::IPtr<business::IQvDataSetNotifyEventHandlers> FEventHandlers;
   // The bookmark of the item a refused post of an edit wrote into; empty when none.

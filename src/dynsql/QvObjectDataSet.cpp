@@ -1,6 +1,7 @@
 #include "dynsql/QvObjectDataSet.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/ComponentWatch.h"
 #include "base/Rtti.h"
@@ -294,6 +295,8 @@ void TQvCustomObjectDataSet::AppendWithCarry() {
 void TQvCustomObjectDataSet::DoAfterPost() {
   FNewObject = nullptr;
   FActiveBufferFromInsert = nullptr;
+  FEditKeptFor.clear();
+  FEditKept.Clear();
   TQvDataDataSet::DoAfterPost();
 }
 
@@ -306,7 +309,8 @@ void TQvCustomObjectDataSet::DoAfterCancel() {
 // -- writing fields at once
 
 void TQvCustomObjectDataSet::FieldDataChanged(TField* AField, vcl::TRecordBuffer ABuffer) {
-  if (HasOption(doNoUpdate) || !ForcedFieldUpdates) return;
+  // A key being entered (dsSetKey) is no record's: no object takes it.
+  if (HasOption(doNoUpdate) || !ForcedFieldUpdates || State() == vcl::dsSetKey) return;
   // The working row holds the record read last, which need not be this one (a grid reads its whole
   // window): it starts from the object's own values, which a field that still shows them keeps.
   IPtr<IQvBusinessObject> object = CurrentObject();
@@ -392,13 +396,17 @@ void TQvCustomObjectDataSet::UpdateFields(bool AWithoutChilds, bool AWithChangeF
   if (OnAfterUpdateFields) RunHandlers([this] { OnAfterUpdateFields(this); });
 }
 
+void TQvCustomObjectDataSet::ReloadUnlessCachedChange(TQvDataItem* AItem) {
+  if (!HoldsCachedChange(AItem)) ReloadDataItem(AItem);
+}
+
 void TQvCustomObjectDataSet::RefreshCurrentItem() {
   const vcl::TComponentWatch<TQvCustomObjectDataSet> self(this);
   FRefreshCurrentItemMode = true;
   vcl::TScopeExit clear([this, &self] {
     if (self) FRefreshCurrentItemMode = false;
   });
-  ReloadDataItem(CurrentItem());
+  ReloadUnlessCachedChange(CurrentItem());
   UpdateFields(true, false);
   NotifyLinkedDataSets(1);
 }
@@ -559,10 +567,18 @@ void TQvCustomObjectDataSet::Hide() {
 }
 
 void TQvCustomObjectDataSet::InternalCancel() {
+  const vcl::TBytes keptFor = std::exchange(FEditKeptFor, {});
   try {
     IPtr<IQvBusinessObject> object = CurrentObject();
-    if (object && !HasState(object, business::osNew) && (ForcedRefresh || HasState(object, business::osUpdated)))
-      ReloadDataItem(CurrentItem());
+    if (!object || HasState(object, business::osNew)) return;
+    TQvDataItem* item = CurrentItem();
+    if (HoldsCachedChange(item)) {
+      // What this edit wrote into the object at once goes; the change accepted before stays.
+      if (!keptFor.empty() && item == business::TryDataBookmarkToDataItem(keptFor))
+        PutBackAcceptedValues(item, FEditKept);
+      return;
+    }
+    if (ForcedRefresh || HasState(object, business::osUpdated)) ReloadDataItem(item);
   } catch (...) {
   }
 }
@@ -594,6 +610,14 @@ void TQvCustomObjectDataSet::DoBeforeEdit() {
     }
   }
   TQvDataDataSet::DoBeforeEdit();
+  // Written at once, the edit changes the object itself: a cancel takes it back to these values.
+  FEditKeptFor.clear();
+  FEditKept.Clear();
+  if (!ForcedFieldUpdates) return;
+  if (TQvDataItem* item = CurrentItem(); HoldsCachedChange(item)) {
+    KeepAcceptedValues(item, FEditKept);
+    FEditKeptFor = DataItemToBookmark(item);
+  }
 }
 
 void TQvCustomObjectDataSet::DoBeforeDelete() {
@@ -605,7 +629,7 @@ void TQvCustomObjectDataSet::DoBeforeDelete() {
       // A record being edited keeps what was typed, so that a refused delete leaves the edit as it
       // was: only its object is read again.
       if (State() == vcl::dsEdit)
-        ReloadDataItem(CurrentItem());
+        ReloadUnlessCachedChange(CurrentItem());
       else
         RefreshCurrentItem();
     } catch (const vcl::Exception&) {

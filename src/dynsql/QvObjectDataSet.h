@@ -104,6 +104,8 @@ class TQvCustomObjectDataSet : public TQvDataDataSet,
 
   /// Re-reads the current item and the record, and tells the linked datasets.
   virtual void RefreshCurrentItem();
+  /// Tells the linked datasets that the current object was re-read (they read their rows again).
+  void RefreshLinkedDataSets() { NotifyLinkedDataSets(1); }
   /// Re-reads every row and goes back to the row that was active (by its ID); false, and AfterScroll
   /// once, when there was none or it is gone (LastSelectedItemLost first).
   bool RefreshAndRestoreLastSelectedItem();
@@ -212,6 +214,14 @@ class TQvCustomObjectDataSet : public TQvDataDataSet,
   vcl::TStringList FMappings;
   vcl::TRecordBuffer FActiveBufferFromInsert = nullptr;
   vcl::String FPackedBusinessObjectCLSID;
+  // Under cached updates with forced field updates, the values the item of the record being edited
+  // held when the edit began (its accepted change, not stored yet), and that item's bookmark; empty
+  // otherwise. A dropped edit puts them back: the store has only older ones.
+  core::TQvParameters FEditKept;
+  vcl::TBytes FEditKeptFor;
+  /// Reads AItem again from its store, unless it holds a change posted under cached updates (which
+  /// that would lose): the record then shows the change as it was accepted.
+  void ReloadUnlessCachedChange(business::TQvDataItem* AItem);
 };
 
 /// The rows of an object dataset: standalone moniker items.

@@ -113,9 +113,9 @@ void TQvNotPositionedRowsObjectDataSet::RowsFocusControl(Integer ACollectionInde
   for (Integer i = 0; i < collection->GetCount(); ++i) {
     auto* item = dynamic_cast<business::TQvMonikerData*>(collection->GetItem(i));
     if (!item || item->GetMonikerOID() != oid) continue;
-    First();
-    MoveBy(i);
-    FocusControl(AFieldName);
+    // The row is gone to by its item: counted from the first, rows the filter hides would take the
+    // cursor past it. A row the filter hides is not focused.
+    if (GotoFoundRow(DataItemToBookmark(item))) FocusControl(AFieldName);
     return;
   }
 }
@@ -301,9 +301,13 @@ void TQvNotPositionedRowsObjectDataSet::CancelPendingRow(vcl::TDataSet*) {
 
 void TQvNotPositionedRowsObjectDataSet::LinkedDataSetChanged(TQvDataDataSet* ADataSet, vcl::Byte AValue) {
   TQvObjectDataSet::LinkedDataSetChanged(ADataSet, AValue);
+  // The handler may free this dataset, or the header that tells it (its form closed for good): the
+  // rows then have nothing to follow, and keep what they show.
+  const vcl::TComponentWatch<TQvDataDataSet> teller(ADataSet);
   if (OnLinkedDatasetNotificationEvent &&
       !vcl::Survives(this, [&] { OnLinkedDatasetNotificationEvent(ADataSet, AValue); }))
     return;
+  if (!teller) return;
   if (AValue == 1) {
     if (InEditModes(State())) Cancel();
     if (State() != vcl::dsInactive) {

@@ -10,6 +10,7 @@
 #include "components/CheckingDataSet.h"
 #include "components/QclTestSupport.h"
 #include "datasets/DBLinks.h"
+#include "dynsql/DataRows.h"
 
 namespace {
 
@@ -161,19 +162,39 @@ TEST_F(CustComboEditTest, ATabCharacterInsertsNothing) {
 }
 
 TEST_F(CustComboEditTest, ABoundEditTakesOnlyTheCharactersTheDataSetAccepts) {
-  qcltest::TCheckingData data(u"Code");
-  vcl::TDataSource source;
-  source.SetDataSet(&data);
-  FEdit->SetText(u"");
-  FEdit->SetDataSource(&source);
-  FEdit->SetDataField(u"Code");
-  FOther->SetFocus();
-  FEdit->SetFocus();
-  Run();
-  Type(u"x1y");
-  EXPECT_EQ(Shown(), "xy") << "the data set refuses digits in the field";
-  EXPECT_EQ(data.Asked, (std::vector<std::string>{"Code", "Code", "Code"}));
-  FEdit->SetDataSource(nullptr);
+  qcltest::TCheckingData checking(u"Code");
+  // A data dataset takes the valid characters of a field from the field's description: here a
+  // text field that takes digits only.
+  dynsql_test::TDataRows rows;
+  rows.Describe = [](business::TQvBusinessFieldDescRecord& ADesc) {
+    if (ADesc.Name == u"NAME") ADesc.ValidChars = u"[0-9]";
+  };
+  rows.AddRow(u"0000000001", 10, u"Ann");
+  rows.Open();
+  rows.Append();
+  struct TCase {
+    const char* What;
+    vcl::TDataSet* Data;
+    const char16_t* Field;
+    const char* Shown;
+  } cases[] = {{"an in-memory data set refusing digits", &checking, u"Code", "xy"},
+               {"a data dataset whose text field takes digits only", &rows, u"NAME", "1"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    vcl::TDataSource source;
+    source.SetDataSet(c.Data);
+    FEdit->SetDataField(c.Field);
+    FEdit->SetDataSource(&source);
+    FEdit->SetText(u"");
+    FOther->SetFocus();
+    FEdit->SetFocus();
+    Run();
+    Type(u"x1y");
+    EXPECT_EQ(Shown(), c.Shown);
+    FEdit->SetDataSource(nullptr);
+  }
+  EXPECT_EQ(checking.Asked, (std::vector<std::string>{"Code", "Code", "Code"}));
+  rows.Cancel();
 }
 
 }  // namespace

@@ -524,6 +524,32 @@ TEST_F(TObjects, ACurrencyWrittenAtOnceKeepsItsObjectsOwnAmount) {
   window.SetDataSource(nullptr);
 }
 
+// A key typed to search by (SetKey) belongs to no object: written at once, or validated as a record,
+// it would change the object of the record the cursor stands on.
+TEST_F(TObjects, AKeyTypedToSearchByIsNotWrittenIntoTheCurrentObject) {
+  const struct {
+    const char* How;
+    bool Forced;
+    bool Validated;
+  } cases[] = {{"written at once", true, false}, {"validated", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.How);
+    people[0]->State = 0;
+    ds.ForcedFieldUpdates = c.Forced;
+    ds.Open();
+    ds.SetKey();
+    ds.FieldByName(u"NAME").SetAsString(u"Bob");
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bob") << "the key as typed";
+    if (c.Validated) EXPECT_TRUE(ds.ValidateNow());
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+    EXPECT_EQ(people[0]->Values.ParamByName(u"NAME")->AsString(), u"Ann");
+    EXPECT_EQ(people[0]->State & business::ObjectState(business::osUpdated), 0);
+    EXPECT_EQ(ds.Collection()->GetCount(), 2);
+    ds.Close();
+  }
+}
+
 class TLockedName : public TBusinessDataDouble {
  public:
   using TBusinessDataDouble::TBusinessDataDouble;
@@ -1246,6 +1272,239 @@ TEST_F(TObjects, CancellingAnEditThatReachedTheObjectReadsTheObjectAgain) {
     ASSERT_EQ(people[0]->Values.ParamByName(u"NAME")->AsString(), u"Changed");
     c.Drop(ds);
     EXPECT_EQ(people[0]->Refreshes, 1);
+    ds.Close();
+  }
+}
+
+/// A person that keeps what it saved and reads it back on a refresh, as a stored object does.
+class TStoredPerson : public TBusinessDataDouble {
+  VCL_CLASS(TStoredPerson, TBusinessDataDouble)
+ public:
+  explicit TStoredPerson(const String& AName) : TBusinessDataDouble(PersonFields()) {
+    OID = u"0000000001";
+    Values.ParamByName(u"ID")->SetAsInteger(1);
+    Values.ParamByName(u"NAME")->SetAsString(AName);
+    Stored.Assign(&Values);
+  }
+  core::TQvParameters Stored;
+  void Save() override {
+    TBusinessDataDouble::Save();
+    Stored.Assign(&Values);
+  }
+  void Refresh() override {
+    TBusinessDataDouble::Refresh();
+    Values.Assign(&Stored);
+    State &= static_cast<business::TQvBusinessObjectStates>(~business::ObjectState(business::osUpdated));
+  }
+};
+
+// Under cached updates a posted change lives only in its object until it is applied: a later edit
+// that is dropped (cancelled, or closed away), or a refresh before a delete the user then declines,
+// must not read the stored values over it.
+TEST_F(TObjects, AChangeHeldAsACachedUpdateOutlivesALaterEditThatIsDropped) {
+  THandler<void(dynsql::TQvDataDataSet*, const String&, bool&)> decline{
+      [](dynsql::TQvDataDataSet*, const String&, bool& APerform) { APerform = false; }};
+  struct TCase {
+    const char* Why;
+    bool Forced;
+    std::function<void(TQvObjectDataSet&)> Then;
+  } cases[] = {
+      {"edit cancelled", false, [](TQvObjectDataSet& AD) { AD.Edit(); AD.Cancel(); }},
+      {"edit closed away", false, [](TQvObjectDataSet& AD) { AD.Edit(); AD.Close(); }},
+      {"forced write cancelled", true,
+       [](TQvObjectDataSet& AD) {
+         AD.Edit();
+         AD.FieldByName(u"NAME").SetAsString(u"Dropped");
+         AD.Cancel();
+       }},
+      {"forced write closed away", true,
+       [](TQvObjectDataSet& AD) {
+         AD.Edit();
+         AD.FieldByName(u"NAME").SetAsString(u"Dropped");
+         AD.Close();
+       }},
+      {"refreshed before a declined delete", false,
+       [&](TQvObjectDataSet& AD) {
+         AD.SetOptions(0);
+         AD.OnValidateDelete = decline.Method();
+         EXPECT_THROW(AD.Delete(), EAbort);
+         AD.OnValidateDelete = nullptr;
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    auto person = vcl::New<TStoredPerson>(u"Ann");
+    person->SoftDeleteAllowed = false;  // a warning the user is asked about
+    people = {person};
+    ds.SetCachedUpdates(true);
+    ds.ForcedFieldUpdates = c.Forced;
+    ds.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(u"NAME").SetAsString(u"Changed");
+    ds.Post();
+    ASSERT_EQ(person->Saves, 0) << "held, not stored";
+    c.Then(ds);
+    if (ds.Active()) {
+      EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Changed");
+      ds.Close();  // stores what is pending
+    }
+    EXPECT_EQ(person->Saves, 1);
+    EXPECT_EQ(person->Stored.ParamByName(u"NAME")->AsString(), u"Changed");
+    ds.SetCachedUpdates(false);
+  }
+}
+
+// The pending cached updates are walked by ApplyUpdates, CancelUpdates and the close that stores
+// them; the walk runs the dataset's handlers (here the one that deletes an object). A handler that
+// applies, cancels or closes again is refused, so that no object is deleted twice and no walk goes
+// on over buckets and rows freed under it; one that frees the form holding the dataset ends the walk.
+TEST_F(TObjects, AHandlerRunWhileCachedUpdatesAreAppliedCannotWalkThemAgain) {
+  using TObjectEvent =
+      THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)>;
+  enum TInner { ApplyAgain, CancelAgain, CloseAgain, FreeForm };
+  struct TCase {
+    const char* Why;
+    bool Close;  // the walk is the close's, else ApplyUpdates'
+    TInner Inner;
+  } cases[] = {
+      {"apply, applied again", false, ApplyAgain}, {"apply, cancelled", false, CancelAgain},
+      {"apply, closed", false, CloseAgain},        {"close, applied", true, ApplyAgain},
+      {"close, cancelled", true, CancelAgain},     {"apply, the form freed", false, FreeForm},
+      {"close, the form freed", true, FreeForm},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    for (auto& p : people) p->Deletes = 0;
+    auto* form = new TComponent(nullptr);
+    THandler<void(TDataSet*)> fill;
+    TQvObjectDataSet* data = PeopleOwnedBy(form, fill);
+    data->SetCachedUpdates(true);
+    data->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate) | dynsql::DataSetOption(dynsql::doNoValidateDelete));
+    data->RefreshBeforeDelete = false;
+    data->Open();
+    data->Delete();
+    data->Delete();
+    int calls = 0;
+    TObjectEvent deleteObject{[&](dynsql::TQvCustomObjectDataSet* ADataSet, const IPtr<business::IQvBusinessObject>& AObject) {
+      if (++calls > 4) throw Exception(u"walked without end");
+      switch (c.Inner) {
+        case ApplyAgain: ADataSet->ApplyUpdates(); break;
+        case CancelAgain: ADataSet->CancelUpdates(); break;
+        case CloseAgain: ADataSet->Close(); break;
+        case FreeForm: delete std::exchange(form, nullptr); return;
+      }
+      AObject->Delete();
+    }};
+    data->OnDeleteObject = deleteObject.Method();
+    if (c.Inner == FreeForm) {
+      EXPECT_THROW(c.Close ? data->Close() : data->ApplyUpdates(), EAbort);
+      EXPECT_EQ(form, nullptr);
+      EXPECT_EQ(calls, 1);
+      continue;
+    }
+    EXPECT_THROW(c.Close ? data->Close() : data->ApplyUpdates(), EDatabaseError);
+    EXPECT_EQ(calls, c.Close ? 2 : 1) << "each pending delete is tried once";
+    data->OnDeleteObject = nullptr;
+    data->Close();  // stores what is still pending
+    for (auto& p : people) EXPECT_LE(p->Deletes, 1);
+    EXPECT_EQ(people[0]->Deletes + people[1]->Deletes, c.Close ? 0 : 2);
+    delete form;
+  }
+}
+
+// Rows filled again while the dataset is open free the items that pending cached updates were
+// made on. Applying, cancelling or storing them on close then reaches no freed item: an update whose
+// record is gone is dropped, and applying or closing says so.
+TEST_F(TObjects, ACachedUpdateWhoseRowWasFilledAwayReachesNoFreedRecord) {
+  auto collection = vcl::New<business::test::TMonikerCollectionDouble>();
+  collection->Monikers.push_back(TBusinessMonikerDouble::Of(Person(3, u"Cyd")));
+  struct TMade {
+    const char* What;
+    std::function<void(TQvObjectDataSet&)> Make;
+  } made[] = {{"an edit posted",
+               [](TQvObjectDataSet& AD) {
+                 AD.Edit();
+                 AD.FieldByName(u"NAME").SetAsString(u"Changed");
+                 AD.Post();
+               }},
+              {"a new record posted", [](TQvObjectDataSet& AD) {
+                 AD.Append();
+                 AD.FieldByName(u"NAME").SetAsString(u"New");
+                 AD.Post();
+               }}};
+  struct TEnd {
+    const char* What;
+    bool Raises;
+    std::function<void(TQvObjectDataSet&)> End;
+  } ends[] = {{"applied", true, [](TQvObjectDataSet& AD) { AD.ApplyUpdates(); }},
+              {"cancelled", false, [](TQvObjectDataSet& AD) { AD.CancelUpdates(); }},
+              {"closed", true, [](TQvObjectDataSet& AD) { AD.Close(); }}};
+  for (const TMade& m : made)
+    for (const TEnd& e : ends) {
+      SCOPED_TRACE(std::string(m.What) + ", " + e.What);
+      people[0]->Saves = 0;
+      space->Created.clear();
+      ds.SetCachedUpdates(true);
+      ds.Open();
+      m.Make(ds);
+      ASSERT_EQ(ds.Updates().Count(), 1);
+      ds.FillFromCollectionMoniker(collection);
+      if (e.Raises)
+        EXPECT_THROW(e.End(ds), EDatabaseError);
+      else
+        EXPECT_NO_THROW(e.End(ds));
+      EXPECT_EQ(ds.Updates().Count(), 0);
+      EXPECT_EQ(people[0]->Saves, 0);
+      for (auto& created : space->Created) EXPECT_EQ(created->Saves, 0);
+      ds.Close();
+      ds.SetCachedUpdates(false);
+    }
+}
+
+// A handler run while the dataset closes (its OnClose, or one a pending cached update runs) may ask
+// it to open again: that open is refused, since the close goes on to drop the rows and the record
+// layout the open would have made. The dataset ends closed and opens again afterwards.
+TEST_F(TObjects, AnOpenAskedWhileTheDatasetClosesIsRefused) {
+  using TObjectEvent =
+      THandler<void(dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&)>;
+  int refused = 0;
+  const auto reopen = [&] {
+    try {
+      ds.Open();
+    } catch (const EDatabaseError&) {
+      ++refused;
+      throw;
+    }
+  };
+  THandler<void(TDataSet*)> onClose{[&](TDataSet*) { reopen(); }};
+  TObjectEvent onDelete{[&](dynsql::TQvCustomObjectDataSet*, const IPtr<business::IQvBusinessObject>&) { reopen(); }};
+  const struct {
+    const char* Who;
+    bool Cached;
+  } cases[] = {{"OnClose", false}, {"a pending delete's OnDeleteObject", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Who);
+    refused = 0;
+    ds.SetCachedUpdates(c.Cached);
+    ds.SetOptions(dynsql::DataSetOption(dynsql::doNoValidate) | dynsql::DataSetOption(dynsql::doNoValidateDelete));
+    ds.RefreshBeforeDelete = false;
+    ds.Open();
+    if (c.Cached) {
+      ds.Delete();
+      ds.OnDeleteObject = onDelete.Method();
+    } else {
+      ds.OnClose = onClose.Method();
+    }
+    EXPECT_THROW(ds.Close(), EDatabaseError);
+    EXPECT_EQ(refused, 1);
+    EXPECT_FALSE(ds.Active());
+    ds.OnClose = {};
+    ds.OnDeleteObject = {};
+    ds.SetCachedUpdates(false);
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
     ds.Close();
   }
 }

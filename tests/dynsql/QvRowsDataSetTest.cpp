@@ -105,6 +105,27 @@ struct TRows : ::testing::Test {
     rows.Close();
     rows.SetHeaderSource(nullptr);
   }
+  /// A header of the documents owned by AOwner, open; AFill (the caller's, living as long as the
+  /// header) fills it as it opens.
+  TQvObjectDataSet* OpenHeaderOwnedBy(TComponent* AOwner, THandler<void(TDataSet*)>& AFill) {
+    auto* head = new TQvObjectDataSet(AOwner);
+    AFill.F = [this, head](TDataSet*) {
+      for (auto& d : documents) head->AddMoniker(TBusinessMonikerDouble::Of(d));
+    };
+    head->OnGetObjectSpace = getSpace.Method();
+    head->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
+    head->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kDocument));
+    head->OnOpen = AFill.Method();
+    head->Open();
+    return head;
+  }
+  /// A rows dataset of lines owned by AOwner, without header yet.
+  TQvNotPositionedRowsObjectDataSet* LinesOwnedBy(TComponent* AOwner) {
+    auto* lines = new TQvNotPositionedRowsObjectDataSet(AOwner);
+    lines->OnGetObjectSpace = getSpace.Method();
+    lines->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+    return lines;
+  }
   std::vector<String> Texts() {
     std::vector<String> texts;
     for (rows.First(); !rows.Eof(); rows.Next()) texts.push_back(rows.FieldByName(u"TEXT").AsString());
@@ -157,10 +178,21 @@ TEST_F(TRows, OpensWithTheLinesOfTheHeadersCurrentObjectLeavingOutDeletedOnes) {
 }
 
 TEST_F(TRows, AHeaderReReadingItsObjectReloadsTheRows) {
+  const struct {
+    const char* How;
+    void (TQvObjectDataSet::*Tell)();
+  } cases[] = {{"the current item re-read", &TQvObjectDataSet::RefreshCurrentItem},
+               {"the linked datasets told", &TQvObjectDataSet::RefreshLinkedDataSets}};
   rows.Open();
-  documents[0]->Lines->Monikers.push_back(TBusinessMonikerDouble::Of(Line(u"a4")));
-  header.RefreshCurrentItem();  // tells its linked datasets
-  EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2", u"a4"}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.How);
+    documents[0]->Lines->Monikers.push_back(TBusinessMonikerDouble::Of(Line(u"a4")));
+    (header.*c.Tell)();
+    EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2", u"a4"}));
+    documents[0]->Lines->Monikers.pop_back();
+    header.RefreshCurrentItem();
+    EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2"}));
+  }
 }
 
 // A header handed its own linked datasets keeps them: its rows still follow it.
@@ -170,6 +202,26 @@ TEST_F(TRows, AHeaderHandedItsOwnLinksKeepsThem) {
   documents[0]->Lines->Monikers.push_back(TBusinessMonikerDouble::Of(Line(u"a4")));
   header.RefreshCurrentItem();
   EXPECT_EQ(Texts(), (std::vector<String>{u"a1", u"a2", u"a4"}));
+}
+
+// Links handed over to another dataset go on being linked there: a rows dataset freed afterwards
+// (its form closed) leaves that dataset's links, which then tells only the rows still there.
+TEST_F(TRows, RowsFreedAfterTheirLinksWereHandedOverAreNotToldAnyMore) {
+  TQvObjectDataSet other;
+  TQvNotPositionedRowsObjectDataSet* lines = LinesOwnedBy(nullptr);
+  lines->SetHeaderSource(&headerSource);
+  rows.Open();
+  other.AssignLinks(header);
+  delete lines;
+  int told = 0;
+  THandler<void(dynsql::TQvDataDataSet*, Integer)> heard{[&](dynsql::TQvDataDataSet* ASender, Integer) {
+    EXPECT_EQ(ASender, &other);
+    ++told;
+  }};
+  rows.OnLinkedDatasetNotificationEvent = heard.Method();
+  other.NotifyLinkedDataSets(1);
+  EXPECT_EQ(told, 1);
+  rows.OnLinkedDatasetNotificationEvent = {};
 }
 
 TEST_F(TRows, ANewRowJoinsTheHeadersLinesAndPutsTheHeaderIntoEdit) {
@@ -314,18 +366,31 @@ TEST_F(TRows, AHeaderThatIsNoObjectDatasetIsLetGo) {
   rows.SetHeaderSource(nullptr);
 }
 
+// The row of a collection index is found by its object, and the cursor goes to that very row, also
+// when the filter hides rows before it; a row that is not shown (marked for delete, or hidden by the
+// filter) is not focused, and the cursor stays.
 TEST_F(TRows, FocusingARowOfTheCollectionGoesToItsRowFirst) {
+  documents[0]->Lines->Monikers.push_back(TBusinessMonikerDouble::Of(Line(u"a4")));
+  THandler<void(TDataSet*, bool&)> hideA1{
+      [](TDataSet* ADataSet, bool& AAccept) { AAccept = ADataSet->FieldByName(u"TEXT").AsString() != u"a1"; }};
+  rows.OnFilterRecord = hideA1.Method();
   struct TCase {
     const char* Why;
+    bool Filtered;
     Integer CollectionIndex;
     const char16_t* Row;  // the row the field is focused on; null: no focus, the cursor stays
   } cases[] = {
-      {"a shown row", 1, u"a2"},
-      {"the first row", 0, u"a1"},
-      {"a row marked for delete is not shown", 2, nullptr},
+      {"a shown row", false, 1, u"a2"},
+      {"the first row", false, 0, u"a1"},
+      {"a row marked for delete is not shown", false, 2, nullptr},
+      {"a row after one the filter hides", true, 1, u"a2"},
+      {"the last row, the filter hiding one", true, 3, u"a4"},
+      {"a row the filter hides is not shown", true, 0, nullptr},
   };
-  rows.Open();
   for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    rows.SetFiltered(c.Filtered);
+    rows.Open();
     std::vector<String> focused;
     THandler<void(TObject*, const String&, bool&)> focus{[&](TObject*, const String& AField, bool& AFocused) {
       focused.push_back(AField + u"@" + rows.FieldByName(u"TEXT").AsString());
@@ -335,13 +400,14 @@ TEST_F(TRows, FocusingARowOfTheCollectionGoesToItsRowFirst) {
     rows.Last();
     rows.RowsFocusControl(c.CollectionIndex, u"TEXT");
     if (c.Row) {
-      EXPECT_EQ(focused, (std::vector<String>{String(u"TEXT@") + c.Row})) << c.Why;
+      EXPECT_EQ(focused, (std::vector<String>{String(u"TEXT@") + c.Row}));
     } else {
-      EXPECT_TRUE(focused.empty()) << c.Why;
-      EXPECT_EQ(rows.FieldByName(u"TEXT").AsString(), u"a2") << c.Why;
+      EXPECT_TRUE(focused.empty());
+      EXPECT_EQ(rows.FieldByName(u"TEXT").AsString(), u"a4");
     }
+    rows.OnBeforeFocusControl = {};
+    rows.Close();
   }
-  rows.OnBeforeFocusControl = {};
 }
 
 TEST_F(TRows, AHeaderDatasetThatIsFreedIsForgotten) {
@@ -580,20 +646,11 @@ TEST_F(TRows, AHandlerThatFreesTheHeaderOrItsRowsInsideTheOthersStepGivesUpTheFr
     TComponent* form = new TComponent(nullptr);
     TComponent* headerOwner = c.Frees == TFrees::Rows ? nullptr : form;
     TComponent* rowsOwner = c.Frees == TFrees::Header ? nullptr : form;
-    auto* head = new TQvObjectDataSet(headerOwner);
-    THandler<void(TDataSet*)> fill{[&](TDataSet*) {
-      for (auto& d : documents) head->AddMoniker(TBusinessMonikerDouble::Of(d));
-    }};
-    head->OnGetObjectSpace = getSpace.Method();
-    head->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
-    head->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kDocument));
-    head->OnOpen = fill.Method();
-    head->Open();
+    THandler<void(TDataSet*)> fill;
+    TQvObjectDataSet* head = OpenHeaderOwnedBy(headerOwner, fill);
     auto* source = new TDataSource(headerOwner);
     source->SetDataSet(head);
-    auto* lines = new TQvNotPositionedRowsObjectDataSet(rowsOwner);
-    lines->OnGetObjectSpace = getSpace.Method();
-    lines->SetBusinessObjectCLSID(qrl::QRLGuid::Pack(kLine));
+    TQvNotPositionedRowsObjectDataSet* lines = LinesOwnedBy(rowsOwner);
     // The lines of the doubles cannot be validated: a row whose post goes through skips it. The
     // others post with validation, as rows of a header do by default.
     if (c.Frees == TFrees::Header) lines->SetOptions(dynsql::DataSetOption(dynsql::doNoValidate));
@@ -625,6 +682,54 @@ TEST_F(TRows, AHandlerThatFreesTheHeaderOrItsRowsInsideTheOthersStepGivesUpTheFr
     if (!headerOwner) {
       delete source;
       delete head;
+    }
+  }
+}
+
+// The header tells its rows of a new record, of a field written into its object at once and of a
+// re-read object, and goes on with its own step afterwards. A rows handler that frees the form
+// holding both, or the header alone, gives up the header's step: nothing of the freed header is
+// touched after it told its rows.
+TEST_F(TRows, ARowsHandlerThatFreesTheHeaderWhileItIsToldGivesUpTheHeadersStep) {
+  struct TCase {
+    const char* What;
+    bool RowsFreedToo;
+    std::function<void(TQvObjectDataSet& AHeader)> Act;
+  };
+  const auto insert = [](TQvObjectDataSet& AHeader) { AHeader.Insert(); };
+  const auto forcedWrite = [](TQvObjectDataSet& AHeader) {
+    AHeader.ForcedFieldUpdates = true;
+    AHeader.Edit();
+    AHeader.FieldByName(u"TITLE").SetAsString(u"changed");
+  };
+  const TCase cases[] = {
+      {"a new header record, the form freed", true, insert},
+      {"a new header record, the header freed", false, insert},
+      {"a header field written at once, the form freed", true, forcedWrite},
+      {"a header field written at once, the header freed", false, forcedWrite},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TComponent* form = new TComponent(nullptr);
+    THandler<void(TDataSet*)> fill;
+    TQvObjectDataSet* head = OpenHeaderOwnedBy(form, fill);
+    auto* source = new TDataSource(form);
+    source->SetDataSet(head);
+    TQvNotPositionedRowsObjectDataSet* lines = LinesOwnedBy(c.RowsFreedToo ? form : nullptr);
+    lines->SetHeaderSource(source);
+    lines->Open();
+    int told = 0;
+    THandler<void(dynsql::TQvDataDataSet*, Integer)> freeForm{[&](dynsql::TQvDataDataSet*, Integer) {
+      ++told;
+      delete std::exchange(form, nullptr);
+    }};
+    lines->OnLinkedDatasetNotificationEvent = freeForm.Method();
+    EXPECT_THROW(c.Act(*head), EAbort);
+    EXPECT_EQ(told, 1);
+    if (!c.RowsFreedToo) {
+      EXPECT_EQ(lines->State(), dsBrowse) << "the rows stay, their header gone";
+      lines->OnLinkedDatasetNotificationEvent = {};
+      delete lines;
     }
   }
 }
