@@ -884,11 +884,11 @@ void TGridDataLink::RecordChanged(TField* AField) {
   // Code changed another field of the record being typed into: the typed text goes into its
   // field first, so the record carries both at Post. Not when the edited field is a lookup field
   // whose key changed: the new key decides what it shows.
-  TField* selected = FGrid->SelectedField();
-  if (FModified && AField && AField->FieldKind() == fkData && AField != selected && !FInUpdateData) {
+  TField* edited = FGrid->FEditField;
+  if (FModified && AField && AField->FieldKind() == fkData && AField != edited && !FInUpdateData) {
     std::vector<TField*> keys;
-    if (selected && selected->Lookup() && selected->DataSet())
-      selected->DataSet()->GetFieldList(keys, selected->KeyFields());
+    if (edited && edited->Lookup() && edited->DataSet())
+      edited->DataSet()->GetFieldList(keys, edited->KeyFields());
     if (std::find(keys.begin(), keys.end(), AField) == keys.end()) UpdateData();
   }
   FGrid->RecordChanged(AField);
@@ -1076,6 +1076,7 @@ void TQVclCustomDBGrid::CMDeferLayout(TMessage&) {
 void TQVclCustomDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
   TQVclCustomGrid::Notification(AComponent, Operation);
   if (Operation != opRemove || !FColumns || !FDataLink) return;
+  if (AComponent == FEditField) FEditField = nullptr;
   if (AComponent == FDataLink->DataSource()) {
     SetDataSource(nullptr);
     return;
@@ -1368,7 +1369,9 @@ void TQVclCustomDBGrid::RecordChanged(TField* AField) {
 }
 
 void TQVclCustomDBGrid::UpdateData() {
-  TField* f = SelectedField();
+  // Into the field the text was typed for: code may have moved, taken away or re-pointed its
+  // column since, and the current cell then shows another field.
+  TField* f = FEditField;
   if (f && f->Text() != FEditText) f->SetTextValue(FEditText);
 }
 
@@ -1848,7 +1851,8 @@ bool TQVclCustomDBGrid::CanEditModify() {
 String TQVclCustomDBGrid::GetEditText(Integer ACol, Integer ARow) {
   FEditText.clear();
   TColumn* c = ColumnOf(ACol);
-  if (c && c->Field() && FDataLink->Active()) FEditText = c->Field()->Text();
+  FEditField = c && FDataLink->Active() ? c->Field() : nullptr;
+  if (FEditField) FEditText = FEditField->Text();
   return FEditText;
 }
 

@@ -696,6 +696,9 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   Integer FSelRow = 0;
   std::unique_ptr<TGridDataLink> FDataLink;
   String FEditText;
+  /// The field FEditText was read from: what the user types goes back into it, whatever column the
+  /// current cell shows by then.
+  vcl::TField* FEditField = nullptr;
   std::unique_ptr<TDBGridColumns> FColumns;
   std::vector<TColumn*> FVisibleColumns;
   std::unique_ptr<TBookmarkList> FBookmarks;

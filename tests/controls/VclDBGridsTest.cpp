@@ -723,6 +723,69 @@ TEST_F(DBGridTest, TypedTextGoesIntoItsOwnCellsFieldWhenTheUserMovesToAnotherCol
   EXPECT_EQ(FData.RecordCount(), 6);
 }
 
+// The columns change under the editor while it holds typed text: code moves, takes away or
+// re-points the column typed into, or loads other columns. The current cell then shows another
+// field; the typed text still belongs to the field it was typed for and goes there as the user
+// leaves the record, never into the field the column now shows.
+TEST_F(DBGridTest, TypedTextGoesIntoItsOwnFieldWhenTheColumnsChangeUnderTheEditor) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"N", vcl::ftInteger);
+  data.FieldDefs().Add(u"Name", vcl::ftString, 20);
+  data.FieldDefs().Add(u"City", vcl::ftString, 20);
+  data.Open();
+  for (Integer i = 1; i <= 3; ++i) data.AppendRecord({vcl::Variant(i), vcl::Variant(u"name"), vcl::Variant(u"city")});
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  // The columns in another order, as a stream saved elsewhere carries them.
+  vcl::TMemoryStream reordered;
+  {
+    TDBGridColumns other(nullptr);
+    for (const char16_t* f : {u"City", u"Name", u"N"}) other.Add()->SetFieldName(f);
+    other.SaveToStream(reordered);
+  }
+  struct TCase {
+    const char* What;
+    std::function<void(TDBGridColumns&)> Change;
+    vcl::Word Leave;
+  };
+  const TCase cases[] = {
+      {"the column moved before another", [](TDBGridColumns& AC) { AC.Items(2)->SetIndex(1); }, vcl::VK_DOWN},
+      {"another column moved after it", [](TDBGridColumns& AC) { AC.Items(1)->SetIndex(2); }, vcl::VK_DOWN},
+      {"the column taken away", [](TDBGridColumns& AC) { AC.Delete(2); }, vcl::VK_DOWN},
+      {"the column given another field", [](TDBGridColumns& AC) { AC.Items(2)->SetFieldName(u"Name"); }, vcl::VK_DOWN},
+      {"other columns loaded, then Tab",
+       [&](TDBGridColumns& AC) {
+         reordered.SetPosition(0);
+         AC.LoadFromStream(reordered);
+       },
+       vcl::VK_TAB},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    data.First();
+    FGrid->Columns()->Clear();
+    for (const char16_t* f : {u"N", u"Name", u"City"}) FGrid->Columns()->Add()->SetFieldName(f);
+    FGrid->SetDataSource(&source);
+    FGrid->SetFocus();
+    FGrid->SetSelectedIndex(2);
+    Pump();
+    FWs.TypeText(u"typed");
+    Pump();
+    c.Change(*FGrid->Columns());
+    Pump();
+    Key(c.Leave);
+    if (data.State() != vcl::dsBrowse) Key(vcl::VK_DOWN);
+    ASSERT_EQ(data.State(), vcl::dsBrowse);
+    data.First();
+    EXPECT_EQ(U8(data.FieldByName(u"City").AsString()), "typed");
+    EXPECT_EQ(U8(data.FieldByName(u"Name").AsString()), "name") << "the field the column shows now keeps its value";
+    data.Edit();
+    data.FieldByName(u"City").SetAsString(u"city");
+    data.Post();
+  }
+  FGrid->SetDataSource(nullptr);
+}
+
 // Insert adds a record only in a grid that edits: with dgEditing, not read-only, over a dataset
 // that can change.
 // The user scrolled the current cell out of view and then starts to edit it (typing, F2): the
