@@ -36,7 +36,9 @@ void TBookmarkList::CheckNotIterating() const {
 }
 
 void TBookmarkList::Changed() {
-  if (OnChange) OnChange(this);
+  // A grid going with its form lets go of its selection untold: the handler would find the form's
+  // other controls freed already.
+  if (OnChange && !(FGrid && FGrid->Destroying())) OnChange(this);
 }
 
 TDataSet* TBookmarkList::DataSet() const {

@@ -1028,6 +1028,13 @@ void TQVclCustomDBGrid::ClearSelection() {
   FSelecting = false;
 }
 
+bool TQVclCustomDBGrid::ClearSelectionSurvives() {
+  const TComponentWatch<TQVclCustomDBGrid> self(this);
+  FSelecting = false;
+  if (FBookmarks) FBookmarks->Clear();  // its OnChange may close the form
+  return static_cast<bool>(self);
+}
+
 void TQVclCustomDBGrid::BeginLayout() {
   BeginDBUpdate();
   if (FLayoutLock == 0) FColumns->BeginUpdate();
@@ -1908,15 +1915,15 @@ void TQVclCustomDBGrid::DoSelection(bool ASelect, Integer ADirection) {
     FDataLink->MoveBy(ADirection);
     return;
   }
+  // The selection's OnChange may close the form, with this grid: each change of it is watched.
   if (!ASelect) {
-    FBookmarks->Clear();
-    FSelecting = false;
+    if (!ClearSelectionSurvives()) return;
     FDataLink->MoveBy(ADirection);
     return;
   }
   if (!FSelecting) {
     FSelectionAnchor = ds->GetBookmark();
-    FBookmarks->SetCurrentRowSelected(true);
+    if (!Survives(this, [&] { FBookmarks->SetCurrentRowSelected(true); })) return;
     FSelecting = true;
   }
   const TBookmark before = ds->GetBookmark();
@@ -1924,11 +1931,13 @@ void TQVclCustomDBGrid::DoSelection(bool ASelect, Integer ADirection) {
   if (!Survives(this, [&] { FDataLink->MoveBy(ADirection); })) return;  // AfterScroll may close the form
   const TBookmark after = ds->GetBookmark();
   if (after == before) return;
-  if (FBookmarks->Find(after) && beforeSelected && before != FSelectionAnchor) {
-    FBookmarks->SetSelected(before, false);  // moving back over the range shrinks it
-  } else {
-    FBookmarks->SetCurrentRowSelected(true);
-  }
+  if (!Survives(this, [&] {
+        if (FBookmarks->Find(after) && beforeSelected && before != FSelectionAnchor)
+          FBookmarks->SetSelected(before, false);  // moving back over the range shrinks it
+        else
+          FBookmarks->SetCurrentRowSelected(true);
+      }))
+    return;
   Invalidate();
 }
 
@@ -1988,8 +1997,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       case VK_PRIOR:
       case VK_DOWN:
       case VK_NEXT: {
-        if (!FDataLink->UpdateRecord()) return;
-        ClearSelection();
+        if (!FDataLink->UpdateRecord() || !ClearSelectionSurvives()) return;
         leaveEditor();
         const Integer active = FDataLink->ActiveRecord();
         FDataLink->MoveBy(Key == VK_UP || Key == VK_PRIOR ? -active : FDataLink->RecordCount() - active - 1);
@@ -2021,15 +2029,13 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       Key = 0;
       return;
     case VK_PRIOR:
-      if (!FDataLink->UpdateRecord()) return;
-      ClearSelection();
+      if (!FDataLink->UpdateRecord() || !ClearSelectionSurvives()) return;
       leaveEditor();
       FDataLink->MoveBy(-VisibleRowCount());
       Key = 0;
       return;
     case VK_NEXT:
-      if (!FDataLink->UpdateRecord()) return;
-      ClearSelection();
+      if (!FDataLink->UpdateRecord() || !ClearSelectionSurvives()) return;
       leaveEditor();
       FDataLink->MoveBy(VisibleRowCount());
       Key = 0;
@@ -2039,8 +2045,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       // With Ctrl, and in a grid that selects whole rows (or has one data column), the keys go to
       // the first and last record; otherwise they go to the first and last column.
       if (ctrl || (FDBOptions & dgRowSelect) || ColCount() == FIndicatorOffset + 1) {
-        if (!FDataLink->UpdateRecord()) return;
-        ClearSelection();
+        if (!FDataLink->UpdateRecord() || !ClearSelectionSurvives()) return;
         leaveEditor();
         if (Key == VK_HOME) ds->First();
         else ds->Last();
@@ -2054,7 +2059,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       return;
     case VK_INSERT:
       if (!ctrl && !shift && ds->CanModify() && !FReadOnly && (FDBOptions & dgEditing)) {
-        ClearSelection();
+        if (!ClearSelectionSurvives()) return;
         ds->Insert();
         Key = 0;
         return;
@@ -2076,8 +2081,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       break;
     case VK_ESCAPE:
       // Dropping the edit runs the dataset's cancel handlers, which may close the form.
-      if (!Survives(this, [&] { FDataLink->Reset(); })) return;
-      ClearSelection();
+      if (!Survives(this, [&] { FDataLink->Reset(); }) || !ClearSelectionSurvives()) return;
       if (!(FDBOptions & dgAlwaysShowEditor)) LeaveEditorMode();
       Key = 0;
       return;
@@ -2183,12 +2187,16 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
   if (!self) return;
   if (Button == mbLeft && (FDBOptions & dgMultiSelect)) {
     FSelecting = false;
-    if (Shift & ssCtrl) {
-      FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
-    } else {
-      FBookmarks->Clear();
-      FBookmarks->SetCurrentRowSelected(true);
-    }
+    // The selection's OnChange may close the form, with this grid.
+    if (!Survives(this, [&] {
+          if (Shift & ssCtrl) {
+            FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
+          } else {
+            FBookmarks->Clear();
+            if (self) FBookmarks->SetCurrentRowSelected(true);
+          }
+        }))
+      return;
   }
   if (Button == mbLeft && distance == 0 && cell.X == Col() && (FDBOptions & dgEditing) && !FEditorMode) {
     // A press on the current cell opens the editor.

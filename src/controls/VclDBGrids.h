@@ -666,6 +666,9 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
 
  private:
   void ClearSelection();
+  /// ClearSelection, answering whether the grid is still there: the selection's OnChange may close
+  /// the form.
+  [[nodiscard]] bool ClearSelectionSurvives();
   /// Whether the dataset shows structured fields as objects (nested titles).
   bool ShowsObjects() const;
   void DoSelection(bool ASelect, Integer ADirection);

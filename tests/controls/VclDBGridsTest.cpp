@@ -2254,6 +2254,111 @@ TEST_F(DBGridTest, ASelectionHandlerThatFreesTheFormEndsTheDeletingOrTheRefresh)
   }
 }
 
+// The user's clicks and keys change the selection of a grid that selects several records, and the
+// selection's OnChange may close the form for good: the click or key touches nothing of the freed
+// grid afterwards. Each case runs with a record selected beforehand (the keys that only drop a
+// selection change it then) and, where the step selects by itself, without.
+TEST_F(DBGridTest, ASelectionHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouched) {
+  enum TStep { sClick, sKey };
+  struct TCase {
+    const char* What;
+    TStep Step;
+    vcl::Word Key;
+    vcl::TShiftState Shift;
+    bool SelectsItself;
+  };
+  const TCase cases[] = {
+      {"a click on a record", sClick, 0, 0, true},
+      {"a Ctrl+click on a record", sClick, 0, vcl::ssCtrl, true},
+      {"Shift+Down", sKey, vcl::VK_DOWN, vcl::ssShift, true},
+      {"Shift+Up", sKey, vcl::VK_UP, vcl::ssShift, true},
+      {"Down", sKey, vcl::VK_DOWN, 0, false},
+      {"Page Down", sKey, vcl::VK_NEXT, 0, false},
+      {"Ctrl+Home", sKey, vcl::VK_HOME, vcl::ssCtrl, false},
+      {"Escape", sKey, vcl::VK_ESCAPE, 0, false},
+      {"Insert", sKey, vcl::VK_INSERT, 0, false},
+  };
+  for (const TCase& c : cases) {
+    for (const bool selectedBefore : {true, false}) {
+      if (!selectedBefore && !c.SelectsItself) continue;
+      SCOPED_TRACE(std::string(c.What) + (selectedBefore ? ", a record selected before" : ""));
+      auto* form = new vcl::TForm(nullptr);
+      form->SetBounds(100, 100, 516, 339);
+      auto* data = new cmpl::TRxMemoryData(form);
+      data->FieldDefs().Add(u"N", vcl::ftInteger);
+      data->Open();
+      for (Integer i = 1; i <= 30; ++i) data->AppendRecord({vcl::Variant(i)});
+      auto* source = new vcl::TDataSource(form);
+      source->SetDataSet(data);
+      auto* grid = new TQVclDBGrid(form);
+      grid->SetBounds(0, 0, 300, 200);
+      grid->SetParent(form);
+      grid->SetOptions(grid->Options() | dgMultiSelect | dgEditing);
+      form->Show();
+      grid->SetDataSource(source);
+      grid->SetFocus();
+      data->SetRecNo(3);
+      Pump();
+      if (selectedBefore) grid->SelectedRows()->SetCurrentRowSelected(true);
+      mvtest::TFormCloser closer(&form);
+      grid->SelectedRows()->OnChange = {&closer, &mvtest::TFormCloser::Close};
+      if (c.Step == sClick) {
+        const vcl::TRect r = grid->CellRect(1, 5);
+        FWs.MouseDown(grid->Handle(), {r.Left + 3, r.Top + 3}, vcl::mbLeft, c.Shift);
+        if (form) FWs.MouseUp(grid->Handle(), {r.Left + 3, r.Top + 3}, vcl::mbLeft, c.Shift);
+      } else {
+        FWs.PressKey(c.Key, c.Shift);
+      }
+      Pump();
+      EXPECT_EQ(closer.Count, 1);
+      EXPECT_EQ(form, nullptr);
+      if (form) {
+        grid->SelectedRows()->OnChange = {};
+        form->Free();
+      }
+    }
+  }
+}
+
+// A form closed while its grid has records selected: the grid goes with it, and its selection
+// goes untold, for the handler would touch the form's other controls, some of them freed already
+// (a label made after the grid goes first).
+TEST_F(DBGridTest, AFormClosedWithRecordsSelectedReportsNoSelectionChange) {
+  auto* form = new vcl::TForm(nullptr);
+  auto* data = new cmpl::TRxMemoryData(form);
+  data->FieldDefs().Add(u"N", vcl::ftInteger);
+  data->Open();
+  for (Integer i = 1; i <= 5; ++i) data->AppendRecord({vcl::Variant(i)});
+  auto* source = new vcl::TDataSource(form);
+  source->SetDataSet(data);
+  auto* grid = new TQVclDBGrid(form);
+  grid->SetParent(form);
+  grid->SetOptions(grid->Options() | dgMultiSelect);
+  auto* count = new vcl::TEdit(form);
+  count->SetParent(form);
+  form->Show();
+  grid->SetDataSource(source);
+  Pump();
+  struct TShowCount : vcl::TObject {
+    TQVclDBGrid* Grid;
+    vcl::TEdit* Count;
+    int Changes = 0;
+    void Changed(vcl::TObject*) {
+      ++Changes;
+      Count->SetText(vcl::IntToStr(Grid->SelectedRows()->Count()));
+    }
+  } show;
+  show.Grid = grid;
+  show.Count = count;
+  grid->SelectedRows()->OnChange = {&show, &TShowCount::Changed};
+  data->SetRecNo(2);
+  grid->SelectedRows()->SetCurrentRowSelected(true);
+  ASSERT_EQ(show.Changes, 1);
+  EXPECT_EQ(count->Text(), u"1");
+  form->Free();
+  EXPECT_EQ(show.Changes, 1);
+}
+
 }  // namespace
 
 namespace {
