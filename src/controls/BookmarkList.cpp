@@ -209,8 +209,8 @@ bool TBookmarkList::Refresh() {
 }
 
 void TBookmarkList::SetLinkActive(bool AValue) {
-  Clear();
   FLinkActive = AValue;
+  Clear();  // OnChange last: its handler may free the grid, and this list with it
 }
 
 void TBookmarkList::SelectBookmark(const TBookmark& B) {

@@ -848,8 +848,9 @@ void CheckBiDirectional(const TDataSet* ADataSet) {
 
 void TGridDataLink::ActiveChanged() {
   if (Active() && DataSource()) CheckBiDirectional(DataSource()->DataSet());
+  const TLifeWatch self(this);  // the grid's selection handler may close the form, with this link
   FGrid->LinkActive(Active());
-  FModified = false;
+  if (self) FModified = false;
 }
 
 void TGridDataLink::DataSetChanged() {
@@ -985,7 +986,7 @@ TQVclCustomDBGrid::~TQVclCustomDBGrid() {
 void TQVclCustomDBGrid::SetDataSource(TDataSource* AValue) {
   if (AValue == FDataLink->DataSource()) return;
   if (AValue) CheckBiDirectional(AValue->DataSet());
-  ClearSelection();
+  if (!ClearSelectionSurvives()) return;
   FDataLink->SetDataSource(AValue);
   LayoutChanged();
 }
@@ -1004,7 +1005,7 @@ void TQVclCustomDBGrid::SetOptions(TDBGridOptions AValue) {
   setIf(AValue & dgRowSelect, goRowSelect);
   setIf(AValue & dgTitleClick, goFixedColClick);
   setIf(AValue & dgTitleHotTrack, goFixedHotTrack);
-  if ((FDBOptions & dgMultiSelect) && !(AValue & dgMultiSelect)) ClearSelection();
+  if ((FDBOptions & dgMultiSelect) && !(AValue & dgMultiSelect) && !ClearSelectionSurvives()) return;
   constexpr TDBGridOptions layoutOpts = dgEditing | dgAlwaysShowEditor | dgTitles | dgIndicator | dgColLines |
                                         dgRowLines | dgRowSelect | dgAlwaysShowSelection;
   const bool relayout = ((FDBOptions ^ AValue) & layoutOpts) != 0;
@@ -1337,7 +1338,7 @@ void TQVclCustomDBGrid::InvalidateEditor() {
 
 void TQVclCustomDBGrid::LinkActive(bool AValue) {
   if (!AValue) StoreAndHideEditor();
-  FBookmarks->SetLinkActive(AValue);
+  if (!Survives(this, [&] { FBookmarks->SetLinkActive(AValue); })) return;  // its OnChange may close the form
   LayoutChanged();
   // A grid opening on a hidden column starts on the nearest column shown (nothing is typed yet).
   if (const Integer current = SelectedIndex(); AValue && current >= 0 && current < FColumns->Count() &&

@@ -2320,6 +2320,53 @@ TEST_F(DBGridTest, ASelectionHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreed
   }
 }
 
+// The selection also goes when the data goes or multi-selection is switched off, and its OnChange
+// may close the form there too: the grid, and its link the dataset is still telling, are not
+// touched afterwards.
+TEST_F(DBGridTest, ASelectionHandlerThatFreesTheFormAsTheDataGoesLeavesTheFreedGridUntouched) {
+  struct TCase {
+    const char* What;
+    std::function<void(cmpl::TRxMemoryData&, vcl::TDataSource&, TQVclDBGrid&)> Step;
+  };
+  const TCase cases[] = {
+      {"the dataset closed", [](cmpl::TRxMemoryData& AD, vcl::TDataSource&, TQVclDBGrid&) { AD.Close(); }},
+      {"the source's dataset taken away",
+       [](cmpl::TRxMemoryData&, vcl::TDataSource& AS, TQVclDBGrid&) { AS.SetDataSet(nullptr); }},
+      {"the grid's source taken away",
+       [](cmpl::TRxMemoryData&, vcl::TDataSource&, TQVclDBGrid& AG) { AG.SetDataSource(nullptr); }},
+      {"multi-selection switched off",
+       [](cmpl::TRxMemoryData&, vcl::TDataSource&, TQVclDBGrid& AG) { AG.SetOptions(AG.Options() & ~dgMultiSelect); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"N", vcl::ftInteger);
+    data.Open();
+    for (Integer i = 1; i <= 10; ++i) data.AppendRecord({vcl::Variant(i)});
+    vcl::TDataSource source;
+    source.SetDataSet(&data);
+    auto* form = new vcl::TForm(nullptr);
+    auto* grid = new TQVclDBGrid(form);
+    grid->SetParent(form);
+    grid->SetOptions(grid->Options() | dgMultiSelect);
+    form->Show();
+    grid->SetDataSource(&source);
+    Pump();
+    data.SetRecNo(2);
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    mvtest::TFormCloser closer(&form);
+    grid->SelectedRows()->OnChange = {&closer, &mvtest::TFormCloser::Close};
+    c.Step(data, source, *grid);
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+    if (form) {
+      grid->SelectedRows()->OnChange = {};
+      form->Free();
+    }
+  }
+}
+
 // A form closed while its grid has records selected: the grid goes with it, and its selection
 // goes untold, for the handler would touch the form's other controls, some of them freed already
 // (a label made after the grid goes first).
