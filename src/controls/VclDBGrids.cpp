@@ -1844,7 +1844,15 @@ TQVclCustomDBGrid* TQVclCustomDBGrid::ShowPopupEditor(TColumn* AColumn, Integer 
   return grid;
 }
 
-bool TQVclCustomDBGrid::MayShowEditor() { return FLayoutLock == 0 && TQVclCustomGrid::MayShowEditor(); }
+bool TQVclCustomDBGrid::MayShowEditor() {
+  return FLayoutLock == 0 && CurrentColumnShown() && TQVclCustomGrid::MayShowEditor();
+}
+
+bool TQVclCustomDBGrid::CurrentColumnShown() const {
+  // The current column is a hidden one only when no column is shown at all.
+  const TColumn* c = ColumnOf(Col());
+  return c && c->Showing();
+}
 
 bool TQVclCustomDBGrid::EditorAcceptsKey(Char Key) {
   TField* f = SelectedField();
@@ -1853,7 +1861,7 @@ bool TQVclCustomDBGrid::EditorAcceptsKey(Char Key) {
 
 bool TQVclCustomDBGrid::CanEditModify() {
   TColumn* c = ColumnOf(Col());
-  return CanEditModifyField(c ? c->Field() : nullptr);
+  return CurrentColumnShown() && CanEditModifyField(c ? c->Field() : nullptr);
 }
 
 String TQVclCustomDBGrid::GetEditText(Integer ACol, Integer ARow) {

@@ -669,6 +669,8 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   /// ClearSelection, answering whether the grid is still there: the selection's OnChange may close
   /// the form.
   [[nodiscard]] bool ClearSelectionSurvives();
+  /// Whether the current column is shown: a hidden one (every column hidden) is not edited.
+  bool CurrentColumnShown() const;
   /// Whether the dataset shows structured fields as objects (nested titles).
   bool ShowsObjects() const;
   void DoSelection(bool ASelect, Integer ADirection);

@@ -271,6 +271,30 @@ TEST_F(DBGridTest, TheCurrentColumnIsNeverAHiddenOne) {
   typed(u"5\r", 5, u"abc");
 }
 
+// With every column hidden no cell is shown to edit: typing, F2 and Enter change no field.
+TEST_F(DBGridTest, AGridWithEveryColumnHiddenEditsNothing) {
+  Fill(3);
+  for (const char16_t* f : {u"N", u"Name"}) FGrid->Columns()->Add()->SetFieldName(f);
+  for (const bool beforeData : {true, false}) {
+    SCOPED_TRACE(beforeData ? "hidden before the data came" : "hidden while shown");
+    FGrid->SetDataSource(nullptr);
+    for (Integer i = 0; i < 2; ++i) FGrid->Columns()->Items(i)->SetVisible(!beforeData);
+    Attach();
+    FData.First();
+    if (!beforeData)
+      for (Integer i = 0; i < 2; ++i) FGrid->Columns()->Items(i)->SetVisible(false);
+    Pump();
+    FWs.TypeText(u"9x");
+    Key(vcl::VK_F2);
+    FWs.TypeText(u"8y\r");
+    Pump();
+    EXPECT_EQ(FData.State(), vcl::dsBrowse);
+    EXPECT_EQ(N(), 1);
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 1");
+    if (FData.State() != vcl::dsBrowse) FData.Cancel();
+  }
+}
+
 TEST_F(DBGridTest, KeysMoveTheDatasetAndDownAtTheEndAppends) {
   Fill(20);
   Attach();
