@@ -1691,7 +1691,9 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
   }
   FDataLink->SetActiveRecord(dataRow);
   const String text = col->Field() ? GetCellText(ARow, ACol) : String();
-  if (!self) return;  // the field's OnGetText closed the form
+  // The field's OnGetText may have closed the form, or taken this cell's column away (the grid
+  // lays out and paints again): the cell ends there.
+  if (!self || ColumnOf(ACol) != col) return;
   if (IsCellHighlighted(ACol, ARow, text, AState) && FDBDefaultDrawing) {
     c.Brush()->SetColor(clHighlight);
     c.Font()->SetColor(clHighlightText);

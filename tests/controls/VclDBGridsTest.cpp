@@ -1857,6 +1857,30 @@ struct TDataCellRecorder : vcl::TObject {
 
 // OnDrawDataCell is asked for every data cell of the default columns, with the cell's field on its
 // record; customised columns do not ask it.
+// The field's OnGetText, asked while a data cell paints, may take the grid's columns away: the
+// cell being painted ends there, and the grid lays out and paints what it then shows.
+TEST_F(DBGridTest, AFieldTextHandlerThatTakesTheColumnsAwayEndsThatCellsPaint) {
+  Fill(3);
+  for (const char16_t* f : {u"N", u"Name"}) FGrid->Columns()->Add()->SetFieldName(f);
+  Attach();
+  struct TTaker : vcl::TObject {
+    TQVclDBGrid* Grid = nullptr;
+    int Calls = 0;
+    void Text(vcl::TField*, String& AText, bool) {
+      AText = u"t";
+      if (Calls++ == 2) Grid->Columns()->Clear();
+    }
+  } taker;
+  taker.Grid = FGrid;
+  for (Integer i = 0; i < 2; ++i) FData.Fields(i).OnGetText = {&taker, &TTaker::Text};
+  FGrid->Repaint();
+  Pump();
+  FGrid->Repaint();
+  EXPECT_GT(taker.Calls, 2);
+  EXPECT_EQ(FGrid->Columns()->Count(), 2) << "the columns built from the fields";
+  for (Integer i = 0; i < 2; ++i) FData.Fields(i).OnGetText = {};
+}
+
 TEST_F(DBGridTest, DefaultColumnsAskOnDrawDataCellForEveryDataCell) {
   Fill(2);
   TDataCellRecorder recorder;
