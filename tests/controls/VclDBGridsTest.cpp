@@ -2302,6 +2302,27 @@ TEST_F(DBGridTest, ASelectionHandlerThatFreesTheFormEndsTheDeletingOrTheRefresh)
   }
 }
 
+/// A grid that selects several records (and has AMore of the options) on AForm, shown, over ASource.
+TQVclDBGrid* MultiSelectGrid(vcl::TForm* AForm, vcl::TDataSource* ASource, TDBGridOptions AMore = 0) {
+  AForm->SetBounds(100, 100, 516, 339);
+  auto* grid = new TQVclDBGrid(AForm);
+  grid->SetBounds(0, 0, 300, 200);
+  grid->SetParent(AForm);
+  grid->SetOptions(grid->Options() | dgMultiSelect | AMore);
+  AForm->Show();
+  grid->SetDataSource(ASource);
+  return grid;
+}
+
+/// The selection handler ran once and freed the form; a form it left standing is freed here.
+void ExpectClosedBySelection(const mvtest::TFormCloser& ACloser, vcl::TForm*& AForm, TQVclDBGrid* AGrid) {
+  EXPECT_EQ(ACloser.Count, 1);
+  EXPECT_EQ(AForm, nullptr);
+  if (!AForm) return;
+  AGrid->SelectedRows()->OnChange = {};
+  AForm->Free();
+}
+
 // The user's clicks and keys change the selection of a grid that selects several records, and the
 // selection's OnChange may close the form for good: the click or key touches nothing of the freed
 // grid afterwards. Each case runs with a record selected beforehand (the keys that only drop a
@@ -2331,19 +2352,13 @@ TEST_F(DBGridTest, ASelectionHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreed
       if (!selectedBefore && !c.SelectsItself) continue;
       SCOPED_TRACE(std::string(c.What) + (selectedBefore ? ", a record selected before" : ""));
       auto* form = new vcl::TForm(nullptr);
-      form->SetBounds(100, 100, 516, 339);
       auto* data = new cmpl::TRxMemoryData(form);
       data->FieldDefs().Add(u"N", vcl::ftInteger);
       data->Open();
       for (Integer i = 1; i <= 30; ++i) data->AppendRecord({vcl::Variant(i)});
       auto* source = new vcl::TDataSource(form);
       source->SetDataSet(data);
-      auto* grid = new TQVclDBGrid(form);
-      grid->SetBounds(0, 0, 300, 200);
-      grid->SetParent(form);
-      grid->SetOptions(grid->Options() | dgMultiSelect | dgEditing);
-      form->Show();
-      grid->SetDataSource(source);
+      TQVclDBGrid* grid = MultiSelectGrid(form, source, dgEditing);
       grid->SetFocus();
       data->SetRecNo(3);
       Pump();
@@ -2358,12 +2373,7 @@ TEST_F(DBGridTest, ASelectionHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreed
         FWs.PressKey(c.Key, c.Shift);
       }
       Pump();
-      EXPECT_EQ(closer.Count, 1);
-      EXPECT_EQ(form, nullptr);
-      if (form) {
-        grid->SelectedRows()->OnChange = {};
-        form->Free();
-      }
+      ExpectClosedBySelection(closer, form, grid);
     }
   }
 }
@@ -2394,11 +2404,7 @@ TEST_F(DBGridTest, ASelectionHandlerThatFreesTheFormAsTheDataGoesLeavesTheFreedG
     vcl::TDataSource source;
     source.SetDataSet(&data);
     auto* form = new vcl::TForm(nullptr);
-    auto* grid = new TQVclDBGrid(form);
-    grid->SetParent(form);
-    grid->SetOptions(grid->Options() | dgMultiSelect);
-    form->Show();
-    grid->SetDataSource(&source);
+    TQVclDBGrid* grid = MultiSelectGrid(form, &source);
     Pump();
     data.SetRecNo(2);
     grid->SelectedRows()->SetCurrentRowSelected(true);
@@ -2406,12 +2412,7 @@ TEST_F(DBGridTest, ASelectionHandlerThatFreesTheFormAsTheDataGoesLeavesTheFreedG
     grid->SelectedRows()->OnChange = {&closer, &mvtest::TFormCloser::Close};
     c.Step(data, source, *grid);
     Pump();
-    EXPECT_EQ(closer.Count, 1);
-    EXPECT_EQ(form, nullptr);
-    if (form) {
-      grid->SelectedRows()->OnChange = {};
-      form->Free();
-    }
+    ExpectClosedBySelection(closer, form, grid);
   }
 }
 
