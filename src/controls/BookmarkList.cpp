@@ -36,7 +36,9 @@ void TBookmarkList::CheckNotIterating() const {
 }
 
 void TBookmarkList::Changed() {
-  if (OnChange) OnChange(this);
+  // A grid going with its form lets go of its selection untold: the handler would find the form's
+  // other controls freed already.
+  if (OnChange && !(FGrid && FGrid->Destroying())) OnChange(this);
 }
 
 TDataSet* TBookmarkList::DataSet() const {
@@ -207,8 +209,8 @@ bool TBookmarkList::Refresh() {
 }
 
 void TBookmarkList::SetLinkActive(bool AValue) {
-  Clear();
   FLinkActive = AValue;
+  Clear();  // OnChange last: its handler may free the grid, and this list with it
 }
 
 void TBookmarkList::SelectBookmark(const TBookmark& B) {

@@ -848,8 +848,9 @@ void CheckBiDirectional(const TDataSet* ADataSet) {
 
 void TGridDataLink::ActiveChanged() {
   if (Active() && DataSource()) CheckBiDirectional(DataSource()->DataSet());
+  const TLifeWatch self(this);  // the grid's selection handler may close the form, with this link
   FGrid->LinkActive(Active());
-  FModified = false;
+  if (self) FModified = false;
 }
 
 void TGridDataLink::DataSetChanged() {
@@ -884,11 +885,11 @@ void TGridDataLink::RecordChanged(TField* AField) {
   // Code changed another field of the record being typed into: the typed text goes into its
   // field first, so the record carries both at Post. Not when the edited field is a lookup field
   // whose key changed: the new key decides what it shows.
-  TField* selected = FGrid->SelectedField();
-  if (FModified && AField && AField->FieldKind() == fkData && AField != selected && !FInUpdateData) {
+  TField* edited = FGrid->FEditField;
+  if (FModified && AField && AField->FieldKind() == fkData && AField != edited && !FInUpdateData) {
     std::vector<TField*> keys;
-    if (selected && selected->Lookup() && selected->DataSet())
-      selected->DataSet()->GetFieldList(keys, selected->KeyFields());
+    if (edited && edited->Lookup() && edited->DataSet())
+      edited->DataSet()->GetFieldList(keys, edited->KeyFields());
     if (std::find(keys.begin(), keys.end(), AField) == keys.end()) UpdateData();
   }
   FGrid->RecordChanged(AField);
@@ -985,7 +986,7 @@ TQVclCustomDBGrid::~TQVclCustomDBGrid() {
 void TQVclCustomDBGrid::SetDataSource(TDataSource* AValue) {
   if (AValue == FDataLink->DataSource()) return;
   if (AValue) CheckBiDirectional(AValue->DataSet());
-  ClearSelection();
+  if (!ClearSelectionSurvives()) return;
   FDataLink->SetDataSource(AValue);
   LayoutChanged();
 }
@@ -1004,7 +1005,7 @@ void TQVclCustomDBGrid::SetOptions(TDBGridOptions AValue) {
   setIf(AValue & dgRowSelect, goRowSelect);
   setIf(AValue & dgTitleClick, goFixedColClick);
   setIf(AValue & dgTitleHotTrack, goFixedHotTrack);
-  if ((FDBOptions & dgMultiSelect) && !(AValue & dgMultiSelect)) ClearSelection();
+  if ((FDBOptions & dgMultiSelect) && !(AValue & dgMultiSelect) && !ClearSelectionSurvives()) return;
   constexpr TDBGridOptions layoutOpts = dgEditing | dgAlwaysShowEditor | dgTitles | dgIndicator | dgColLines |
                                         dgRowLines | dgRowSelect | dgAlwaysShowSelection;
   const bool relayout = ((FDBOptions ^ AValue) & layoutOpts) != 0;
@@ -1026,6 +1027,13 @@ void TQVclCustomDBGrid::SetDefaultDrawing(bool AValue) {
 void TQVclCustomDBGrid::ClearSelection() {
   if (FBookmarks) FBookmarks->Clear();
   FSelecting = false;
+}
+
+bool TQVclCustomDBGrid::ClearSelectionSurvives() {
+  const TComponentWatch<TQVclCustomDBGrid> self(this);
+  FSelecting = false;
+  if (FBookmarks) FBookmarks->Clear();  // its OnChange may close the form
+  return static_cast<bool>(self);
 }
 
 void TQVclCustomDBGrid::BeginLayout() {
@@ -1076,6 +1084,7 @@ void TQVclCustomDBGrid::CMDeferLayout(TMessage&) {
 void TQVclCustomDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
   TQVclCustomGrid::Notification(AComponent, Operation);
   if (Operation != opRemove || !FColumns || !FDataLink) return;
+  if (AComponent == FEditField) FEditField = nullptr;
   if (AComponent == FDataLink->DataSource()) {
     SetDataSource(nullptr);
     return;
@@ -1329,7 +1338,7 @@ void TQVclCustomDBGrid::InvalidateEditor() {
 
 void TQVclCustomDBGrid::LinkActive(bool AValue) {
   if (!AValue) StoreAndHideEditor();
-  FBookmarks->SetLinkActive(AValue);
+  if (!Survives(this, [&] { FBookmarks->SetLinkActive(AValue); })) return;  // its OnChange may close the form
   LayoutChanged();
   // A grid opening on a hidden column starts on the nearest column shown (nothing is typed yet).
   if (const Integer current = SelectedIndex(); AValue && current >= 0 && current < FColumns->Count() &&
@@ -1368,7 +1377,9 @@ void TQVclCustomDBGrid::RecordChanged(TField* AField) {
 }
 
 void TQVclCustomDBGrid::UpdateData() {
-  TField* f = SelectedField();
+  // Into the field the text was typed for: code may have moved, taken away or re-pointed its
+  // column since, and the current cell then shows another field.
+  TField* f = FEditField;
   if (f && f->Text() != FEditText) f->SetTextValue(FEditText);
 }
 
@@ -1682,7 +1693,9 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
   }
   FDataLink->SetActiveRecord(dataRow);
   const String text = col->Field() ? GetCellText(ARow, ACol) : String();
-  if (!self) return;  // the field's OnGetText closed the form
+  // The field's OnGetText may have closed the form, or taken this cell's column away (the grid
+  // lays out and paints again): the cell ends there.
+  if (!self || ColumnOf(ACol) != col) return;
   if (IsCellHighlighted(ACol, ARow, text, AState) && FDBDefaultDrawing) {
     c.Brush()->SetColor(clHighlight);
     c.Font()->SetColor(clHighlightText);
@@ -1835,7 +1848,15 @@ TQVclCustomDBGrid* TQVclCustomDBGrid::ShowPopupEditor(TColumn* AColumn, Integer 
   return grid;
 }
 
-bool TQVclCustomDBGrid::MayShowEditor() { return FLayoutLock == 0 && TQVclCustomGrid::MayShowEditor(); }
+bool TQVclCustomDBGrid::MayShowEditor() {
+  return FLayoutLock == 0 && CurrentColumnShown() && TQVclCustomGrid::MayShowEditor();
+}
+
+bool TQVclCustomDBGrid::CurrentColumnShown() const {
+  // The current column is a hidden one only when no column is shown at all.
+  const TColumn* c = ColumnOf(Col());
+  return c && c->Showing();
+}
 
 bool TQVclCustomDBGrid::EditorAcceptsKey(Char Key) {
   TField* f = SelectedField();
@@ -1844,13 +1865,14 @@ bool TQVclCustomDBGrid::EditorAcceptsKey(Char Key) {
 
 bool TQVclCustomDBGrid::CanEditModify() {
   TColumn* c = ColumnOf(Col());
-  return CanEditModifyField(c ? c->Field() : nullptr);
+  return CurrentColumnShown() && CanEditModifyField(c ? c->Field() : nullptr);
 }
 
 String TQVclCustomDBGrid::GetEditText(Integer ACol, Integer ARow) {
   FEditText.clear();
   TColumn* c = ColumnOf(ACol);
-  if (c && c->Field() && FDataLink->Active()) FEditText = c->Field()->Text();
+  FEditField = c && FDataLink->Active() ? c->Field() : nullptr;
+  if (FEditField) FEditText = FEditField->Text();
   return FEditText;
 }
 
@@ -1906,15 +1928,15 @@ void TQVclCustomDBGrid::DoSelection(bool ASelect, Integer ADirection) {
     FDataLink->MoveBy(ADirection);
     return;
   }
+  // The selection's OnChange may close the form, with this grid: each change of it is watched.
   if (!ASelect) {
-    FBookmarks->Clear();
-    FSelecting = false;
+    if (!ClearSelectionSurvives()) return;
     FDataLink->MoveBy(ADirection);
     return;
   }
   if (!FSelecting) {
     FSelectionAnchor = ds->GetBookmark();
-    FBookmarks->SetCurrentRowSelected(true);
+    if (!Survives(this, [&] { FBookmarks->SetCurrentRowSelected(true); })) return;
     FSelecting = true;
   }
   const TBookmark before = ds->GetBookmark();
@@ -1922,11 +1944,13 @@ void TQVclCustomDBGrid::DoSelection(bool ASelect, Integer ADirection) {
   if (!Survives(this, [&] { FDataLink->MoveBy(ADirection); })) return;  // AfterScroll may close the form
   const TBookmark after = ds->GetBookmark();
   if (after == before) return;
-  if (FBookmarks->Find(after) && beforeSelected && before != FSelectionAnchor) {
-    FBookmarks->SetSelected(before, false);  // moving back over the range shrinks it
-  } else {
-    FBookmarks->SetCurrentRowSelected(true);
-  }
+  if (!Survives(this, [&] {
+        if (FBookmarks->Find(after) && beforeSelected && before != FSelectionAnchor)
+          FBookmarks->SetSelected(before, false);  // moving back over the range shrinks it
+        else
+          FBookmarks->SetCurrentRowSelected(true);
+      }))
+    return;
   Invalidate();
 }
 
@@ -1986,8 +2010,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       case VK_PRIOR:
       case VK_DOWN:
       case VK_NEXT: {
-        if (!FDataLink->UpdateRecord()) return;
-        ClearSelection();
+        if (!FDataLink->UpdateRecord() || !ClearSelectionSurvives()) return;
         leaveEditor();
         const Integer active = FDataLink->ActiveRecord();
         FDataLink->MoveBy(Key == VK_UP || Key == VK_PRIOR ? -active : FDataLink->RecordCount() - active - 1);
@@ -2019,15 +2042,13 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       Key = 0;
       return;
     case VK_PRIOR:
-      if (!FDataLink->UpdateRecord()) return;
-      ClearSelection();
+      if (!FDataLink->UpdateRecord() || !ClearSelectionSurvives()) return;
       leaveEditor();
       FDataLink->MoveBy(-VisibleRowCount());
       Key = 0;
       return;
     case VK_NEXT:
-      if (!FDataLink->UpdateRecord()) return;
-      ClearSelection();
+      if (!FDataLink->UpdateRecord() || !ClearSelectionSurvives()) return;
       leaveEditor();
       FDataLink->MoveBy(VisibleRowCount());
       Key = 0;
@@ -2037,8 +2058,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       // With Ctrl, and in a grid that selects whole rows (or has one data column), the keys go to
       // the first and last record; otherwise they go to the first and last column.
       if (ctrl || (FDBOptions & dgRowSelect) || ColCount() == FIndicatorOffset + 1) {
-        if (!FDataLink->UpdateRecord()) return;
-        ClearSelection();
+        if (!FDataLink->UpdateRecord() || !ClearSelectionSurvives()) return;
         leaveEditor();
         if (Key == VK_HOME) ds->First();
         else ds->Last();
@@ -2052,7 +2072,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       return;
     case VK_INSERT:
       if (!ctrl && !shift && ds->CanModify() && !FReadOnly && (FDBOptions & dgEditing)) {
-        ClearSelection();
+        if (!ClearSelectionSurvives()) return;
         ds->Insert();
         Key = 0;
         return;
@@ -2074,8 +2094,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       break;
     case VK_ESCAPE:
       // Dropping the edit runs the dataset's cancel handlers, which may close the form.
-      if (!Survives(this, [&] { FDataLink->Reset(); })) return;
-      ClearSelection();
+      if (!Survives(this, [&] { FDataLink->Reset(); }) || !ClearSelectionSurvives()) return;
       if (!(FDBOptions & dgAlwaysShowEditor)) LeaveEditorMode();
       Key = 0;
       return;
@@ -2181,12 +2200,16 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
   if (!self) return;
   if (Button == mbLeft && (FDBOptions & dgMultiSelect)) {
     FSelecting = false;
-    if (Shift & ssCtrl) {
-      FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
-    } else {
-      FBookmarks->Clear();
-      FBookmarks->SetCurrentRowSelected(true);
-    }
+    // The selection's OnChange may close the form, with this grid.
+    if (!Survives(this, [&] {
+          if (Shift & ssCtrl) {
+            FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
+          } else {
+            FBookmarks->Clear();
+            if (self) FBookmarks->SetCurrentRowSelected(true);
+          }
+        }))
+      return;
   }
   if (Button == mbLeft && distance == 0 && cell.X == Col() && (FDBOptions & dgEditing) && !FEditorMode) {
     // A press on the current cell opens the editor.

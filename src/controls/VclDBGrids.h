@@ -666,6 +666,11 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
 
  private:
   void ClearSelection();
+  /// ClearSelection, answering whether the grid is still there: the selection's OnChange may close
+  /// the form.
+  [[nodiscard]] bool ClearSelectionSurvives();
+  /// Whether the current column is shown: a hidden one (every column hidden) is not edited.
+  bool CurrentColumnShown() const;
   /// Whether the dataset shows structured fields as objects (nested titles).
   bool ShowsObjects() const;
   void DoSelection(bool ASelect, Integer ADirection);
@@ -696,6 +701,9 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   Integer FSelRow = 0;
   std::unique_ptr<TGridDataLink> FDataLink;
   String FEditText;
+  /// The field FEditText was read from: what the user types goes back into it, whatever column the
+  /// current cell shows by then.
+  vcl::TField* FEditField = nullptr;
   std::unique_ptr<TDBGridColumns> FColumns;
   std::vector<TColumn*> FVisibleColumns;
   std::unique_ptr<TBookmarkList> FBookmarks;

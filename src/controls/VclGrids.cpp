@@ -988,6 +988,10 @@ bool TQVclCustomGrid::MoveCurrentOntoGrid(TGridCoord C) {
     FAnchor = C;
     InvalidateOneCell(C.X, C.Y);
   }
+  // The editor that always shows stood on the cell taken away (what was typed into it went back as
+  // it was typed): it takes the text of the cell it now stands on, or the next keys would go into
+  // the cell that is gone. Its handlers may close the form.
+  if (FInplaceEdit && (FInplaceCol >= FColCount || FInplaceRow >= FRowCount)) return RequestEditorRefill();
   return true;
 }
 

@@ -39,10 +39,14 @@ TObject* TTabStrings::GetObject(Integer Index) const {
 }
 
 void TTabStrings::Put(Integer Index, StringView S) {
-  if (Index < 0 || Index >= GetCount()) TabError(Format(u"Failed to set tab \"%s\" at index %d", {String(S), Index}));
+  const auto refuse = [&] { TabError(Format(u"Failed to set tab \"%s\" at index %d", {String(S), Index})); };
+  if (Index < 0 || Index >= GetCount()) refuse();
+  // OnGetImageIndex may change the tabs: the tab is looked for again afterwards.
+  const Integer image = FTabControl->GetImageIndex(Index);
+  if (Index >= GetCount()) refuse();
   auto& t = FTabControl->FTabItems[static_cast<size_t>(Index)];
   t.Text = String(S);
-  t.Image = FTabControl->GetImageIndex(Index);
+  t.Image = image;
   FTabControl->TabsChanged();
 }
 
@@ -54,6 +58,8 @@ void TTabStrings::PutObject(Integer Index, TObject* AObject) {
 void TTabStrings::Insert(Integer Index, StringView S) {
   if (Index < 0 || Index > GetCount()) TabError(Format(u"Failed to set tab \"%s\" at index %d", {String(S), Index}));
   const Integer image = FTabControl->GetImageIndex(Index);
+  // OnGetImageIndex may have taken tabs away: the new one goes where the list now ends at the latest.
+  Index = std::min(Index, GetCount());
   auto& items = FTabControl->FTabItems;
   items.insert(items.begin() + Index, {String(S), nullptr, image});
   // The selection stays on its tab.

@@ -271,6 +271,30 @@ TEST_F(DBGridTest, TheCurrentColumnIsNeverAHiddenOne) {
   typed(u"5\r", 5, u"abc");
 }
 
+// With every column hidden no cell is shown to edit: typing, F2 and Enter change no field.
+TEST_F(DBGridTest, AGridWithEveryColumnHiddenEditsNothing) {
+  Fill(3);
+  for (const char16_t* f : {u"N", u"Name"}) FGrid->Columns()->Add()->SetFieldName(f);
+  for (const bool beforeData : {true, false}) {
+    SCOPED_TRACE(beforeData ? "hidden before the data came" : "hidden while shown");
+    FGrid->SetDataSource(nullptr);
+    for (Integer i = 0; i < 2; ++i) FGrid->Columns()->Items(i)->SetVisible(!beforeData);
+    Attach();
+    FData.First();
+    if (!beforeData)
+      for (Integer i = 0; i < 2; ++i) FGrid->Columns()->Items(i)->SetVisible(false);
+    Pump();
+    FWs.TypeText(u"9x");
+    Key(vcl::VK_F2);
+    FWs.TypeText(u"8y\r");
+    Pump();
+    EXPECT_EQ(FData.State(), vcl::dsBrowse);
+    EXPECT_EQ(N(), 1);
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 1");
+    if (FData.State() != vcl::dsBrowse) FData.Cancel();
+  }
+}
+
 TEST_F(DBGridTest, KeysMoveTheDatasetAndDownAtTheEndAppends) {
   Fill(20);
   Attach();
@@ -721,6 +745,69 @@ TEST_F(DBGridTest, TypedTextGoesIntoItsOwnCellsFieldWhenTheUserMovesToAnotherCol
     EXPECT_EQ(U8(other), U8(unchanged)) << "the other field keeps its value";
   }
   EXPECT_EQ(FData.RecordCount(), 6);
+}
+
+// The columns change under the editor while it holds typed text: code moves, takes away or
+// re-points the column typed into, or loads other columns. The current cell then shows another
+// field; the typed text still belongs to the field it was typed for and goes there as the user
+// leaves the record, never into the field the column now shows.
+TEST_F(DBGridTest, TypedTextGoesIntoItsOwnFieldWhenTheColumnsChangeUnderTheEditor) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"N", vcl::ftInteger);
+  data.FieldDefs().Add(u"Name", vcl::ftString, 20);
+  data.FieldDefs().Add(u"City", vcl::ftString, 20);
+  data.Open();
+  for (Integer i = 1; i <= 3; ++i) data.AppendRecord({vcl::Variant(i), vcl::Variant(u"name"), vcl::Variant(u"city")});
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  // The columns in another order, as a stream saved elsewhere carries them.
+  vcl::TMemoryStream reordered;
+  {
+    TDBGridColumns other(nullptr);
+    for (const char16_t* f : {u"City", u"Name", u"N"}) other.Add()->SetFieldName(f);
+    other.SaveToStream(reordered);
+  }
+  struct TCase {
+    const char* What;
+    std::function<void(TDBGridColumns&)> Change;
+    vcl::Word Leave;
+  };
+  const TCase cases[] = {
+      {"the column moved before another", [](TDBGridColumns& AC) { AC.Items(2)->SetIndex(1); }, vcl::VK_DOWN},
+      {"another column moved after it", [](TDBGridColumns& AC) { AC.Items(1)->SetIndex(2); }, vcl::VK_DOWN},
+      {"the column taken away", [](TDBGridColumns& AC) { AC.Delete(2); }, vcl::VK_DOWN},
+      {"the column given another field", [](TDBGridColumns& AC) { AC.Items(2)->SetFieldName(u"Name"); }, vcl::VK_DOWN},
+      {"other columns loaded, then Tab",
+       [&](TDBGridColumns& AC) {
+         reordered.SetPosition(0);
+         AC.LoadFromStream(reordered);
+       },
+       vcl::VK_TAB},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    data.First();
+    FGrid->Columns()->Clear();
+    for (const char16_t* f : {u"N", u"Name", u"City"}) FGrid->Columns()->Add()->SetFieldName(f);
+    FGrid->SetDataSource(&source);
+    FGrid->SetFocus();
+    FGrid->SetSelectedIndex(2);
+    Pump();
+    FWs.TypeText(u"typed");
+    Pump();
+    c.Change(*FGrid->Columns());
+    Pump();
+    Key(c.Leave);
+    if (data.State() != vcl::dsBrowse) Key(vcl::VK_DOWN);
+    ASSERT_EQ(data.State(), vcl::dsBrowse);
+    data.First();
+    EXPECT_EQ(U8(data.FieldByName(u"City").AsString()), "typed");
+    EXPECT_EQ(U8(data.FieldByName(u"Name").AsString()), "name") << "the field the column shows now keeps its value";
+    data.Edit();
+    data.FieldByName(u"City").SetAsString(u"city");
+    data.Post();
+  }
+  FGrid->SetDataSource(nullptr);
 }
 
 // Insert adds a record only in a grid that edits: with dgEditing, not read-only, over a dataset
@@ -1770,6 +1857,30 @@ struct TDataCellRecorder : vcl::TObject {
 
 // OnDrawDataCell is asked for every data cell of the default columns, with the cell's field on its
 // record; customised columns do not ask it.
+// The field's OnGetText, asked while a data cell paints, may take the grid's columns away: the
+// cell being painted ends there, and the grid lays out and paints what it then shows.
+TEST_F(DBGridTest, AFieldTextHandlerThatTakesTheColumnsAwayEndsThatCellsPaint) {
+  Fill(3);
+  for (const char16_t* f : {u"N", u"Name"}) FGrid->Columns()->Add()->SetFieldName(f);
+  Attach();
+  struct TTaker : vcl::TObject {
+    TQVclDBGrid* Grid = nullptr;
+    int Calls = 0;
+    void Text(vcl::TField*, String& AText, bool) {
+      AText = u"t";
+      if (Calls++ == 2) Grid->Columns()->Clear();
+    }
+  } taker;
+  taker.Grid = FGrid;
+  for (Integer i = 0; i < 2; ++i) FData.Fields(i).OnGetText = {&taker, &TTaker::Text};
+  FGrid->Repaint();
+  Pump();
+  FGrid->Repaint();
+  EXPECT_GT(taker.Calls, 2);
+  EXPECT_EQ(FGrid->Columns()->Count(), 2) << "the columns built from the fields";
+  for (Integer i = 0; i < 2; ++i) FData.Fields(i).OnGetText = {};
+}
+
 TEST_F(DBGridTest, DefaultColumnsAskOnDrawDataCellForEveryDataCell) {
   Fill(2);
   TDataCellRecorder recorder;
@@ -2219,6 +2330,159 @@ TEST_F(DBGridTest, ASelectionHandlerThatFreesTheFormEndsTheDeletingOrTheRefresh)
     EXPECT_EQ(form, nullptr);
     if (form) form->Free();
   }
+}
+
+/// A grid that selects several records (and has AMore of the options) on AForm, shown, over ASource.
+TQVclDBGrid* MultiSelectGrid(vcl::TForm* AForm, vcl::TDataSource* ASource, TDBGridOptions AMore = 0) {
+  AForm->SetBounds(100, 100, 516, 339);
+  auto* grid = new TQVclDBGrid(AForm);
+  grid->SetBounds(0, 0, 300, 200);
+  grid->SetParent(AForm);
+  grid->SetOptions(grid->Options() | dgMultiSelect | AMore);
+  AForm->Show();
+  grid->SetDataSource(ASource);
+  return grid;
+}
+
+/// The selection handler ran once and freed the form; a form it left standing is freed here.
+void ExpectClosedBySelection(const mvtest::TFormCloser& ACloser, vcl::TForm*& AForm, TQVclDBGrid* AGrid) {
+  EXPECT_EQ(ACloser.Count, 1);
+  EXPECT_EQ(AForm, nullptr);
+  if (!AForm) return;
+  AGrid->SelectedRows()->OnChange = {};
+  AForm->Free();
+}
+
+// The user's clicks and keys change the selection of a grid that selects several records, and the
+// selection's OnChange may close the form for good: the click or key touches nothing of the freed
+// grid afterwards. Each case runs with a record selected beforehand (the keys that only drop a
+// selection change it then) and, where the step selects by itself, without.
+TEST_F(DBGridTest, ASelectionHandlerThatFreesTheFormAsTheUserMovesLeavesTheFreedGridUntouched) {
+  enum TStep { sClick, sKey };
+  struct TCase {
+    const char* What;
+    TStep Step;
+    vcl::Word Key;
+    vcl::TShiftState Shift;
+    bool SelectsItself;
+  };
+  const TCase cases[] = {
+      {"a click on a record", sClick, 0, 0, true},
+      {"a Ctrl+click on a record", sClick, 0, vcl::ssCtrl, true},
+      {"Shift+Down", sKey, vcl::VK_DOWN, vcl::ssShift, true},
+      {"Shift+Up", sKey, vcl::VK_UP, vcl::ssShift, true},
+      {"Down", sKey, vcl::VK_DOWN, 0, false},
+      {"Page Down", sKey, vcl::VK_NEXT, 0, false},
+      {"Ctrl+Home", sKey, vcl::VK_HOME, vcl::ssCtrl, false},
+      {"Escape", sKey, vcl::VK_ESCAPE, 0, false},
+      {"Insert", sKey, vcl::VK_INSERT, 0, false},
+  };
+  for (const TCase& c : cases) {
+    for (const bool selectedBefore : {true, false}) {
+      if (!selectedBefore && !c.SelectsItself) continue;
+      SCOPED_TRACE(std::string(c.What) + (selectedBefore ? ", a record selected before" : ""));
+      auto* form = new vcl::TForm(nullptr);
+      auto* data = new cmpl::TRxMemoryData(form);
+      data->FieldDefs().Add(u"N", vcl::ftInteger);
+      data->Open();
+      for (Integer i = 1; i <= 30; ++i) data->AppendRecord({vcl::Variant(i)});
+      auto* source = new vcl::TDataSource(form);
+      source->SetDataSet(data);
+      TQVclDBGrid* grid = MultiSelectGrid(form, source, dgEditing);
+      grid->SetFocus();
+      data->SetRecNo(3);
+      Pump();
+      if (selectedBefore) grid->SelectedRows()->SetCurrentRowSelected(true);
+      mvtest::TFormCloser closer(&form);
+      grid->SelectedRows()->OnChange = {&closer, &mvtest::TFormCloser::Close};
+      if (c.Step == sClick) {
+        const vcl::TRect r = grid->CellRect(1, 5);
+        FWs.MouseDown(grid->Handle(), {r.Left + 3, r.Top + 3}, vcl::mbLeft, c.Shift);
+        if (form) FWs.MouseUp(grid->Handle(), {r.Left + 3, r.Top + 3}, vcl::mbLeft, c.Shift);
+      } else {
+        FWs.PressKey(c.Key, c.Shift);
+      }
+      Pump();
+      ExpectClosedBySelection(closer, form, grid);
+    }
+  }
+}
+
+// The selection also goes when the data goes or multi-selection is switched off, and its OnChange
+// may close the form there too: the grid, and its link the dataset is still telling, are not
+// touched afterwards.
+TEST_F(DBGridTest, ASelectionHandlerThatFreesTheFormAsTheDataGoesLeavesTheFreedGridUntouched) {
+  struct TCase {
+    const char* What;
+    std::function<void(cmpl::TRxMemoryData&, vcl::TDataSource&, TQVclDBGrid&)> Step;
+  };
+  const TCase cases[] = {
+      {"the dataset closed", [](cmpl::TRxMemoryData& AD, vcl::TDataSource&, TQVclDBGrid&) { AD.Close(); }},
+      {"the source's dataset taken away",
+       [](cmpl::TRxMemoryData&, vcl::TDataSource& AS, TQVclDBGrid&) { AS.SetDataSet(nullptr); }},
+      {"the grid's source taken away",
+       [](cmpl::TRxMemoryData&, vcl::TDataSource&, TQVclDBGrid& AG) { AG.SetDataSource(nullptr); }},
+      {"multi-selection switched off",
+       [](cmpl::TRxMemoryData&, vcl::TDataSource&, TQVclDBGrid& AG) { AG.SetOptions(AG.Options() & ~dgMultiSelect); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"N", vcl::ftInteger);
+    data.Open();
+    for (Integer i = 1; i <= 10; ++i) data.AppendRecord({vcl::Variant(i)});
+    vcl::TDataSource source;
+    source.SetDataSet(&data);
+    auto* form = new vcl::TForm(nullptr);
+    TQVclDBGrid* grid = MultiSelectGrid(form, &source);
+    Pump();
+    data.SetRecNo(2);
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    mvtest::TFormCloser closer(&form);
+    grid->SelectedRows()->OnChange = {&closer, &mvtest::TFormCloser::Close};
+    c.Step(data, source, *grid);
+    Pump();
+    ExpectClosedBySelection(closer, form, grid);
+  }
+}
+
+// A form closed while its grid has records selected: the grid goes with it, and its selection
+// goes untold, for the handler would touch the form's other controls, some of them freed already
+// (a label made after the grid goes first).
+TEST_F(DBGridTest, AFormClosedWithRecordsSelectedReportsNoSelectionChange) {
+  auto* form = new vcl::TForm(nullptr);
+  auto* data = new cmpl::TRxMemoryData(form);
+  data->FieldDefs().Add(u"N", vcl::ftInteger);
+  data->Open();
+  for (Integer i = 1; i <= 5; ++i) data->AppendRecord({vcl::Variant(i)});
+  auto* source = new vcl::TDataSource(form);
+  source->SetDataSet(data);
+  auto* grid = new TQVclDBGrid(form);
+  grid->SetParent(form);
+  grid->SetOptions(grid->Options() | dgMultiSelect);
+  auto* count = new vcl::TEdit(form);
+  count->SetParent(form);
+  form->Show();
+  grid->SetDataSource(source);
+  Pump();
+  struct TShowCount : vcl::TObject {
+    TQVclDBGrid* Grid;
+    vcl::TEdit* Count;
+    int Changes = 0;
+    void Changed(vcl::TObject*) {
+      ++Changes;
+      Count->SetText(vcl::IntToStr(Grid->SelectedRows()->Count()));
+    }
+  } show;
+  show.Grid = grid;
+  show.Count = count;
+  grid->SelectedRows()->OnChange = {&show, &TShowCount::Changed};
+  data->SetRecNo(2);
+  grid->SelectedRows()->SetCurrentRowSelected(true);
+  ASSERT_EQ(show.Changes, 1);
+  EXPECT_EQ(count->Text(), u"1");
+  form->Free();
+  EXPECT_EQ(show.Changes, 1);
 }
 
 }  // namespace

@@ -475,6 +475,34 @@ TEST(TabControl, SetterRulesAndTabStringErrors) {
   EXPECT_TRUE(tabs.IsTabHeightStored());
 }
 
+// Writing a tab asks OnGetImageIndex for its image first; a handler that changes the tabs
+// meanwhile leaves the place asked for elsewhere or gone. A new tab then goes where the list now
+// ends at the latest; a tab rewritten that is gone is refused with the list error.
+TEST(TabControl, AnImageHandlerThatChangesTheTabsLeavesTheWriteOnTabsThatAreThere) {
+  TQVclTabControl tabs;
+  struct TTaker : vcl::TObject {
+    TQVclTabControl* Tabs = nullptr;
+    bool Armed = false;
+    void Image(vcl::TObject*, Integer, Integer&) {
+      if (std::exchange(Armed, false)) Tabs->Tabs()->Clear();
+    }
+  } taker;
+  taker.Tabs = &tabs;
+  tabs.OnGetImageIndex = {&taker, &TTaker::Image};
+  const auto three = [&] {
+    tabs.Tabs()->Clear();
+    for (const char16_t* t : {u"one", u"two", u"three"}) tabs.Tabs()->Add(t);
+    taker.Armed = true;
+  };
+  three();
+  tabs.Tabs()->Add(u"new");
+  ASSERT_EQ(tabs.Tabs()->Count(), 1);
+  EXPECT_EQ(tabs.Tabs()->Strings(0), u"new");
+  three();
+  EXPECT_THROW(tabs.Tabs()->Put(2, u"renamed"), vcl::EListError);
+  EXPECT_EQ(tabs.Tabs()->Count(), 0);
+}
+
 /// A tab control 289 pixels wide on a shown form.
 class TabRowTest : public ::testing::Test {
  protected:

@@ -277,6 +277,49 @@ TEST_F(StringGridTest, ACellChangedByCodeWhileTypedInRefillsTheEditorThatGoesOnS
   EXPECT_EQ(FGrid->Cells(1, 1), u"newz");
 }
 
+// Rows or columns taken away by code from under the editor that always shows: the current cell
+// goes onto the grid and the editor with it. The editor then holds the text of the cell it stands
+// on, and what the user types goes into that cell, not into the one taken away.
+TEST_F(StringGridTest, TheEditorThatAlwaysShowsFollowsTheCellWhenItsRowOrColumnIsTakenAway) {
+  struct TCase {
+    const char* What;
+    Integer Col, Row, ColCount, RowCount;
+  };
+  const TCase cases[] = {
+      {"rows taken away", 2, 3, 5, 3},
+      {"columns taken away", 3, 2, 3, 5},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FGrid->SetColCount(5);
+    FGrid->SetRowCount(5);
+    FGrid->SetOptions(FGrid->Options() | goEditing | goAlwaysShowEditor);
+    for (Integer col = 0; col < 5; ++col)
+      for (Integer row = 0; row < 5; ++row) FGrid->SetCells(col, row, vcl::IntToStr(col) + u"," + vcl::IntToStr(row));
+    FGrid->SetFocus();
+    FGrid->SetCol(c.Col);
+    FGrid->SetRow(c.Row);
+    vcl::Application()->ProcessMessages();
+    FWs.TypeText(u"\r");  // the editor at the end of the text
+    FWs.TypeText(u"a");
+    vcl::Application()->ProcessMessages();
+    const String gone = FGrid->Cells(c.Col, c.Row);
+    ASSERT_EQ(gone, vcl::IntToStr(c.Col) + u"," + vcl::IntToStr(c.Row) + u"a");
+    FGrid->SetColCount(c.ColCount);
+    FGrid->SetRowCount(c.RowCount);
+    vcl::Application()->ProcessMessages();
+    const Integer col = FGrid->Col(), row = FGrid->Row();
+    ASSERT_TRUE(col != c.Col || row != c.Row);
+    const String shown = FGrid->Cells(col, row);
+    EXPECT_EQ(FGrid->InplaceEditor()->Text(), shown) << "the editor shows the cell it stands on";
+    FWs.TypeText(u"z");  // over the text the editor selected as it came to the cell
+    FWs.PressKey(vcl::VK_RETURN);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FGrid->Cells(col, row), u"z");
+    EXPECT_EQ(FGrid->Cells(c.Col, c.Row), gone) << "the cell taken away keeps what was typed into it";
+  }
+}
+
 // The editor that always shows asks OnGetEditMask and OnGetEditText for each cell it comes to. When
 // one of them raises (a text that cannot be read), the editor holds none of the cell's text and the
 // next move leaves the cell as it was; when one of them closes the form for good, the key that
