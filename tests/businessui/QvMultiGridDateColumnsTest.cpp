@@ -752,6 +752,37 @@ TEST_F(InplaceEditorTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey)
   FGrid->SetDataSource(nullptr);
 }
 
+// The lookup table of a lookup field may live elsewhere and be freed first (a data module closed
+// before the form): the cell then drops an empty list, writes no key, and the grid goes on moving and
+// painting the records.
+TEST_F(InplaceEditorTest, ALookupCellWhoseLookupTableWasFreedDropsAnEmptyListAndWritesNoKey) {
+  lookuptest::TLookupTables t;
+  auto* codes = new TDataSet;
+  codes->FieldDefs().Add(u"Key", ftWideString, 5);
+  codes->FieldDefs().Add(u"Code", ftWideString, 10);
+  codes->Open();
+  codes->AppendRecord({u"B", u"bee"});
+  codes->AppendRecord({u"D", u"dee"});
+  t.Code->SetLookupDataSet(codes);
+  TQvInplaceEdit* edit = EditLookupCode(t);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->EditStyle(), esDataList);
+  delete codes;
+  EXPECT_EQ(t.Code->LookupDataSet(), nullptr);
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(edit->ListVisible());
+  EXPECT_EQ(edit->DataListBox()->Items()->Count(), 0);
+  Press(VK_RETURN);
+  EXPECT_FALSE(edit->ListVisible());
+  EXPECT_EQ(S8(t.Key->AsString()), "D");
+  Press(VK_DOWN);
+  EXPECT_EQ(t.Orders.RecNo(), 2);
+  FGrid->Repaint();
+  EXPECT_EQ(S8(t.Key->AsString()), "B");
+  FGrid->SetEditMode(false);
+  FGrid->SetDataSource(nullptr);
+}
+
 // The mouse alone: a click on the cell's button drops the list, a click on an item takes it into the
 // cell and closes the list, and a click on the button of a dropped list closes it; the editor keeps
 // the focus throughout. Both lists: the pick list of a lookup column and the records of a lookup
