@@ -4028,6 +4028,123 @@ TEST_F(MultiGridEditTest, AFieldAskingForTheFocusGetsTheEditorOverItsCell) {
   EXPECT_FALSE(other->Focused());
 }
 
+// A listener of the layouts (a sink, OnLayoutsChange, OnLayoutsChanged) that closes the form for
+// good while the user switches the lines or sizes a column: the freed grid is not touched again.
+TEST_F(MultiGridEditTest, ALayoutListenerThatFreesTheFormWhileTheUserChangesTheLayoutsLeavesTheFreedGridUntouched) {
+  struct TSink : TQvGridEventCustomSink {
+    mvtest::TFormCloser* Closer = nullptr;
+    void ColumnLayoutChanged() override { Closer->Close(); }
+  };
+  enum TListener { lSink, lBefore, lAfter };
+  const auto clickToggle = [this] {
+    FWs.Advance(1000);  // no double click with the click of the case before
+    FWs.Click(FGrid->Handle(), {FGrid->GapSize() / 2, FGrid->RowHeight() / 2});
+    Pump();
+  };
+  const auto ctrlSpace = [this] { Key(VK_SPACE, ssCtrl); };
+  const auto dragBorder = [this] {
+    const TRect header = FGrid->CellAreaRect(0);
+    const Integer border = header.Left + FGrid->Columns(0)->Left() + FGrid->Columns(0)->Width();
+    FWs.MouseMove(FGrid->Handle(), {border, header.Top + 5});
+    FWs.MouseDown(FGrid->Handle(), {border, header.Top + 5});
+    FWs.MouseMove(FGrid->Handle(), {border + 25, header.Top + 5}, ssLeft);
+    FWs.MouseUp(FGrid->Handle(), {border + 25, header.Top + 5});
+    Pump();
+  };
+  struct TCase {
+    const char* What;
+    TListener Listener;
+    bool Editor;  // in edit mode, the editor has the keys
+    std::function<void()> Step;
+  };
+  const TCase cases[] = {
+      {"a sink, a click on the line toggle", lSink, false, clickToggle},
+      {"a sink, Ctrl+Space on the grid", lSink, false, ctrlSpace},
+      {"a sink, Ctrl+Space in the editor", lSink, true, ctrlSpace},
+      {"a sink, a header border dragged", lSink, false, dragBorder},
+      {"OnLayoutsChange, a click on the line toggle", lBefore, false, clickToggle},
+      {"OnLayoutsChange, Ctrl+Space in the editor", lBefore, true, ctrlSpace},
+      {"OnLayoutsChange, a header border dragged", lBefore, false, dragBorder},
+      {"OnLayoutsChanged, Ctrl+Space on the grid", lAfter, false, ctrlSpace},
+      {"OnLayoutsChanged, Ctrl+Space in the editor", lAfter, true, ctrlSpace},
+      {"OnLayoutsChanged, a header border dragged", lAfter, false, dragBorder},
+  };
+  Fill(3);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    Column(u"N", 0, 0, 0, 80);
+    Column(u"Name", 0, 0, 1, 60, true);
+    Column(u"Kind", 0, 1, 0, 40);
+    Attach();
+    if (c.Editor) {
+      FGrid->SetEditMode(true);
+      Pump();
+    }
+    mvtest::TFormCloser closer(&FOrm);
+    TSink sink;
+    sink.Closer = &closer;
+    if (c.Listener == lSink) FGrid->AddSink(&sink);
+    if (c.Listener == lBefore) FGrid->OnLayoutsChange = {&closer, &mvtest::TFormCloser::Close};
+    if (c.Listener == lAfter) FGrid->OnLayoutsChanged = {&closer, &mvtest::TFormCloser::Close};
+    c.Step();
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_GE(closer.Count, 1);
+  }
+}
+
+// Text typed into a cell on a line the user is about to hide is written into its field before the
+// line goes; a text its column refuses keeps every line shown and stays in its cell.
+TEST_F(MultiGridEditTest, TextTypedOnALineAboutToBeHiddenIsWrittenAndARefusedOneKeepsTheLines) {
+  struct TCase {
+    const char* What;
+    const char16_t* Typed;
+    bool Click;  // a click on the line toggle, else Ctrl+Space in the editor
+    Integer Stored;  // N afterwards
+    Integer VisibleLine;
+  };
+  const TCase cases[] = {
+      {"Ctrl+Space", u"42", false, 42, 0},
+      {"a click on the line toggle", u"42", true, 42, 0},
+      {"a refused text and Ctrl+Space", u"5.", false, 1, -1},
+      {"a refused text and a click on the line toggle", u"5.", true, 1, -1},
+  };
+  Column(u"Name", 0, 0, 0, 100);
+  Column(u"N", 0, 1, 0, 60);
+  Column(u"Kind", 0, 1, 1, 40);
+  Fill(3);
+  Attach();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const size_t boxes = FUi.MessageBoxes().size();
+    FGrid->SetEditMode(true);
+    Pump();
+    Key(VK_TAB);
+    ASSERT_EQ(U8(Cell()), "N");
+    Type(c.Typed);
+    FWs.Advance(1000);  // no double click with the click of the case before
+    if (c.Click)
+      FWs.Click(FGrid->Handle(), {FGrid->GapSize() / 2, FGrid->RowHeight() / 2});
+    else
+      FWs.PressKey(VK_SPACE, ssCtrl);
+    Pump();
+    EXPECT_EQ(FGrid->VisibleLine(), c.VisibleLine);
+    EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), c.Stored);
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 1") << "no other field changes";
+    EXPECT_EQ(U8(FData.FieldByName(u"Kind").AsString()), "T");
+    if (c.VisibleLine < 0) {
+      EXPECT_EQ(FUi.MessageBoxes().size(), boxes + 1) << "the refusal is told";
+      EXPECT_EQ(U8(Cell()), "N");
+      EXPECT_EQ(U8(EditorText()), U8(c.Typed));
+    }
+    FData.Cancel();
+    FGrid->SetEditMode(false);
+    FGrid->SetVisibleLine(-1);
+    FData.First();
+    Pump();
+  }
+}
+
 // A field asking for the focus from a line that is hidden brings every line back for the edit; when
 // the edit ends the grid shows the one line again.
 TEST_F(MultiGridEditTest, AFieldOnAHiddenLineShowsEveryLineForTheEditAndTheOneLineAfterIt) {
@@ -5908,6 +6025,8 @@ TEST_F(MultiGridEditTest, ACommandWhoseDatasetHandlerFreesTheFormLeavesTheFreedG
     EXPECT_EQ(FUi.PendingAnswers(), 0u);
   }
 }
+
+
 
 }  // namespace multigrid_test
 
