@@ -270,6 +270,7 @@ bool TQvMultiGrid::ResetCell() {
 void TQvMultiGrid::SelectNextCell(bool AForward) {
   TQvMultiGridCustomColumn* before = SelectedColumn();
   if (!LeaveCell(true)) return;
+  const Integer from = FInplaceCol;
   FInplaceCol = FindEditableColumn(AForward, AForward ? FInplaceCol + 1 : FInplaceCol - 1, FWrapFlag);
   if (FWrapFlag != 0) {
     const Integer wrap = FWrapFlag;
@@ -279,7 +280,20 @@ void TQvMultiGrid::SelectNextCell(bool AForward) {
     TScopeExit clear([&] {
       if (self) FWrapFlag = 0;
     });
-    if (!MoveBy(wrap)) return;
+    bool moved = false;
+    try {
+      moved = MoveBy(wrap);
+    } catch (...) {
+      // The record could not be left (its post failed): the cursor goes back to the cell the step
+      // started from, where the editor still stands, so that what is typed next goes there.
+      if (self) {
+        FWrapFlag = 0;
+        FInplaceCol = from;
+        UpdateEdit();
+      }
+      throw;
+    }
+    if (!moved) return;
     ResetSelectionAnchor();
     // The record changed: its first (or, backwards, last) editable cell. A move that went nowhere
     // keeps the cursor where it was.

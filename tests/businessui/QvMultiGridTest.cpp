@@ -4145,6 +4145,61 @@ TEST_F(MultiGridEditTest, TextTypedOnALineAboutToBeHiddenIsWrittenAndARefusedOne
   }
 }
 
+// A step into another record that the dataset refuses (its post fails) keeps the cell cursor with
+// the editor in the cell the step started from: what is typed next goes into that cell's field.
+TEST_F(MultiGridEditTest, AStepIntoAnotherRecordThatThePostRefusesKeepsTheCursorWithTheEditor) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(3);
+  struct TRefuser : TObject {
+    void BeforePost(TDataSet*) { throw Exception(String(u"refused")); }
+  } refuser;
+  struct TCase {
+    const char* What;
+    Integer RecNo;
+    TQvMultiGridColumn* From;
+    TShiftState Shift;  // of the Tab into the other record
+    const char16_t* Typed;
+    const char16_t* TypedAfter;
+    const char* Other;  // the other field's text, unchanged
+  };
+  const TCase cases[] = {
+      {"Tab past the last cell", 1, name, 0, u"abc", u"xyz", "1"},
+      {"Shift+Tab before the first cell", 2, n, ssShift, u"77", u"55", "name 2"},
+  };
+  Attach();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TQvMultiGridColumn* other = c.From == n ? name : n;
+    FData.SetRecNo(c.RecNo);
+    FGrid->SetEditMode(true);
+    FGrid->SetSelectedColumn(c.From);
+    Pump();
+    ASSERT_EQ(Cell(), c.From->FieldName());
+    Type(c.Typed);
+    FData.BeforePost = {&refuser, &TRefuser::BeforePost};
+    Key(VK_TAB, c.Shift);
+    EXPECT_EQ(FData.RecNo(), c.RecNo);
+    EXPECT_EQ(Cell(), c.From->FieldName());
+    EXPECT_TRUE(EditorOverCell(c.From));
+    // Typed again and left within the record (no post): the text goes into the cell's own field.
+    FWs.PressKey(VK_END);
+    for (int i = 0; i < 4; ++i) {  // Backspace as the keyboard gives it: the key, then its character
+      FWs.PressKey(VK_BACK);
+      FWs.TypeText(u"\b");
+    }
+    Type(c.TypedAfter);
+    Key(VK_TAB, c.Shift == 0 ? ssShift : 0);
+    EXPECT_EQ(Cell(), other->FieldName());
+    EXPECT_EQ(U8(FData.FieldByName(c.From->FieldName()).AsString()), U8(c.TypedAfter));
+    EXPECT_EQ(U8(FData.FieldByName(other->FieldName()).AsString()), c.Other);
+    FData.BeforePost = {};
+    FData.Cancel();
+    FGrid->SetEditMode(false);
+    Pump();
+  }
+}
+
 // A field asking for the focus from a line that is hidden brings every line back for the edit; when
 // the edit ends the grid shows the one line again.
 TEST_F(MultiGridEditTest, AFieldOnAHiddenLineShowsEveryLineForTheEditAndTheOneLineAfterIt) {
