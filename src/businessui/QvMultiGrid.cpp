@@ -1895,12 +1895,15 @@ bool TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* ACol
   ACanvas->Font()->SetColor(colors.Font);
   const Byte style = ACanvas->Font()->Style();
   TQvMultiGridCustomColumn* column = AColumn;
+  // Either event may name another column whose text the cell shows; none named keeps the cell's own.
   if (OnGetCellFontProps) OnGetCellFontProps(this, column, ACanvas->Font());
   if (!self) return false;
+  if (!column) column = AColumn;
   TAlignment alignment = taLeftJustify;
   bool toUse = false;
   if (OnGetCellAlignment) OnGetCellAlignment(this, column, alignment, toUse);
   if (!self) return false;
+  if (!column) column = AColumn;
   if (!toUse && column->Field()) {
     alignment = column->GetAlignment();
     toUse = true;

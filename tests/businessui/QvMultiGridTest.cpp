@@ -2022,6 +2022,32 @@ TEST_F(MultiGridTest, TheAlignmentEventPlacesTheTextWhenItSaysToUseItsAnswer) {
   FGrid->OnGetCellAlignment = {};
 }
 
+// The font and the alignment events may name another column whose text the cell shows; an event that
+// names none leaves the cell its own text, and the grid paints on.
+TEST_F(MultiGridTest, ACellEventThatNamesNoColumnLeavesTheCellItsOwnText) {
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 160);
+  Column(u"N", 0, 0, 1, 60, true);
+  Fill(3);
+  struct TNone : TObject {
+    void Font(TObject*, TQvMultiGridCustomColumn*& AColumn, TFont*) { AColumn = nullptr; }
+    void Align(TObject*, TQvMultiGridCustomColumn*& AColumn, TAlignment&, bool&) { AColumn = nullptr; }
+  } none;
+  Attach();
+  const HWND h = FGrid->Handle();
+  for (const bool font : {true, false}) {
+    SCOPED_TRACE(font ? "OnGetCellFontProps" : "OnGetCellAlignment");
+    if (font) FGrid->OnGetCellFontProps = {&none, &TNone::Font};
+    else FGrid->OnGetCellAlignment = {&none, &TNone::Align};
+    FGrid->Invalidate();
+    Pump();
+    const TRect row = FGrid->CellAreaRect(FGrid->VisualRow(1));
+    EXPECT_GT(CountPixels(FWs, h, {row.Left + name->Left(), row.Top, row.Left + name->Width(), row.Bottom - 1}, Dark), 0)
+        << "the cell's own text";
+    FGrid->OnGetCellFontProps = {};
+    FGrid->OnGetCellAlignment = {};
+  }
+}
+
 // The indicator's glyph by the current row's state and the marks: arrow (browse), I-beam (edit),
 // asterisk (insert), the marked-current glyph, and the dot of a marked row that is not current.
 TEST_F(MultiGridTest, TheIndicatorGlyphFollowsTheStateOfTheCurrentRowAndTheMarks) {
