@@ -1822,8 +1822,13 @@ bool TQvMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
   canvas->Brush()->SetColor(colors.Brush);
   canvas->FillRect(band);
   TQvActiveRow* row = ARow >= 0 && ARow < FActiveRows->Count() ? &FActiveRows->Rows(ARow) : nullptr;
+  // A cell's handler may change the data (close, refresh or move it) or the columns: the rows and the
+  // layouts held here are then made anew and the grid paints again, so this row ends where it is.
+  const Integer rebuilds = FLayoutRebuilds, generation = FActiveRows->Generation();
+  const auto changed = [&] { return FLayoutRebuilds != rebuilds || FActiveRows->Generation() != generation; };
   Integer layoutIndex = FDefaultLayout;
   if (row && !Survives(this, [&] { layoutIndex = row->Layout(); })) return false;
+  if (changed()) return true;
   const auto* layout = Layouts(layoutIndex);
   bool marked = false;
   TDataSet* ds = DataSet();
@@ -1840,6 +1845,7 @@ bool TQvMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
       if (IntersectRect(onScreen, FPaintRect).IsEmpty() && !AHeader) continue;
       if (AHeader) DrawHeaderCell(canvas, c, first, band, cell);
       else if (!DrawDataCell(canvas, c, ARow, cell, marked, ACurrent)) return false;
+      if (changed()) return true;
       first = false;
     }
   }

@@ -99,6 +99,7 @@ void TQvActiveRows::SetCount(Integer AValue) {
   if (AValue < 0) AValue = 0;
   if (AValue == FCount) return;
   FCount = AValue;
+  if (Held() > FCount) ++FGeneration;
   while (Held() > FCount) FRows.pop_back();
 }
 
@@ -118,6 +119,7 @@ TQvActiveRow& TQvActiveRows::Rows(Integer AIndex) {
 }
 
 void TQvActiveRows::Clear() {
+  ++FGeneration;
   while (!FRows.empty()) FRows.pop_back();
 }
 
@@ -126,6 +128,7 @@ void TQvActiveRows::Refresh() {
 }
 
 void TQvActiveRows::Scroll(Integer ACount) {
+  ++FGeneration;
   if (ACount > 0) {
     const size_t n = std::min(static_cast<size_t>(ACount), FRows.size());
     FRows.erase(FRows.begin(), FRows.begin() + static_cast<std::ptrdiff_t>(n));

@@ -2022,6 +2022,61 @@ TEST_F(MultiGridTest, TheAlignmentEventPlacesTheTextWhenItSaysToUseItsAnswer) {
   FGrid->OnGetCellAlignment = {};
 }
 
+// A cell's handler that changes the data or the columns while the grid paints (closes or refreshes
+// the dataset, widens a column): the rows and layouts the paint held are made anew, the paint of that
+// row ends, and the next paint shows the grid as it now is.
+TEST_F(MultiGridTest, ACellHandlerThatChangesTheDataOrTheColumnsWhileTheGridPaintsEndsThatRow) {
+  struct TChanger : TObject {
+    std::function<void()> Change;
+    void Colour(TObject*, TQvMultiGridCustomColumn*, Integer, bool, bool, TColor&) {
+      if (Change) std::exchange(Change, nullptr)();
+    }
+    void FontProps(TObject*, TQvMultiGridCustomColumn*&, TFont*) {
+      if (Change) std::exchange(Change, nullptr)();
+    }
+  };
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(30);
+  Attach();
+  const HWND h = FGrid->Handle();
+  struct TCase {
+    const char* What;
+    bool Font;  // the font event, else the cell background event
+    std::function<void()> Change;
+    bool TextShown;  // the second row's name painted afterwards
+  };
+  const TCase cases[] = {
+      {"the dataset closed", false, [this] { FData.Close(); }, false},
+      {"the dataset refreshed", false, [this] { FData.Refresh(); }, true},
+      {"a column widened", false, [n] { n->SetWidth(n->Width() + 7); }, true},
+      {"the dataset closed, from the font event", true, [this] { FData.Close(); }, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FData.Active()) {
+      FData.Open();
+      Fill(30);
+    }
+    Pump();
+    TChanger changer;
+    changer.Change = c.Change;
+    if (c.Font) FGrid->OnGetCellFontProps = {&changer, &TChanger::FontProps};
+    else FGrid->OnGetBackgroundCellColor = {&changer, &TChanger::Colour};
+    FGrid->Invalidate();
+    Pump();
+    EXPECT_FALSE(changer.Change) << "the handler ran";
+    FGrid->Invalidate();
+    Pump();
+    const TRect row = FGrid->CellAreaRect(FGrid->VisualRow(1));
+    EXPECT_EQ(CountPixels(FWs, h, {row.Left + name->Left(), row.Top, row.Left + name->Left() + name->Width(), row.Bottom - 1},
+                          Dark) > 0,
+              c.TextShown);
+    FGrid->OnGetBackgroundCellColor = {};
+    FGrid->OnGetCellFontProps = {};
+  }
+}
+
 // The font and the alignment events may name another column whose text the cell shows; an event that
 // names none leaves the cell its own text, and the grid paints on.
 TEST_F(MultiGridTest, ACellEventThatNamesNoColumnLeavesTheCellItsOwnText) {
