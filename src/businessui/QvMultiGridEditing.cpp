@@ -94,8 +94,9 @@ bool TQvMultiGrid::UpdateEdit() {
   const TRect area = CellAreaRect(VisualRow(FInplaceRow));
   TQvMultiGridCustomColumn* column = SelectedColumn();
   FSelectedColumn = column;
-  if (!column) return true;
-  if (column->ReadOnly()) {
+  // A row without a cell (its layout has no column, or none on the line shown) and a read-only
+  // cell show no editor: left where it was, it would show another record's cell.
+  if (!column || column->ReadOnly()) {
     if (FInplaceEdit) FInplaceEdit->Hide();
     return true;
   }

@@ -3043,6 +3043,8 @@ TEST_F(MultiGridEditTest, WithOnlyTheSecondLineShownARowWithoutItHasNoCell) {
     Key(step.Key);
     EXPECT_EQ(FData.RecNo(), step.RecNo);
     EXPECT_EQ(U8(Cell()), step.Cell);
+    // A row without a cell shows no editor (nor the cell of the row left).
+    EXPECT_EQ(FGrid->InplaceEdit()->EditorVisible(), std::string(step.Cell) != "<none>");
   }
 }
 
