@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "businessui/GridShared.h"
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "core/QvError.h"
@@ -258,7 +259,10 @@ void TQvMultiGridBookmarkList::Delete() {
     // The dataset's handlers (AfterScroll, AfterDelete) may close the form for good, with the grid
     // and this list: then no further record is deleted.
     const TBookmark mark = FList[static_cast<size_t>(i)];
-    if (!Survives(FGrid, [&] { ds->GotoBookmark(mark); }) || !Survives(FGrid, [&] { ds->Delete(); })) return;
+    if (!Survives(FGrid, [&] { ds->GotoBookmark(mark); })) return;
+    // A marked record the dataset's filter hides now cannot be reached: it is kept, with its mark.
+    if (!GridStandsOn(*ds, mark)) continue;
+    if (!Survives(FGrid, [&] { ds->Delete(); })) return;
     RemoveAt(i);
   }
 }

@@ -4602,6 +4602,59 @@ TEST_F(MultiGridEditTest, MarkingEveryRecordWhileEditingPostsTheTypedTextFirst) 
   EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "označený");
 }
 
+// A marked record that the dataset's filter hides now cannot be reached: copying and deleting the
+// marked records leave it alone (with its mark), and act on no other record in its place.
+TEST_F(MultiGridEditTest, AMarkedRecordTheFilterHidesIsNeitherCopiedNorDeletedNorAnotherInItsPlace) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  struct THideFour : TObject {
+    void Filter(TDataSet* ADataSet, bool& AAccept) { AAccept = ADataSet->FieldByName(u"N").AsInteger() != 4; }
+  } hideFour;
+  struct TCase {
+    const char* What;
+    std::function<void()> Step;
+    const char* Clipboard;  // nullptr: the step deletes
+  };
+  const TCase cases[] = {
+      {"Ctrl+C", [this] { Key(u'C', ssCtrl); }, "N\tName\r\n2\t\"name 2\"\r\n"},
+      {"Alt+Delete",
+       [this] {
+         FUi.AnswerNext(mrYes);
+         FWs.PressKey(VK_DELETE, ssAlt);
+         FWs.KeyUp(VK_MENU);
+         Pump();
+       },
+       nullptr},
+      {"the mark list's Delete", [this] { FGrid->SelectedRows()->Delete(); }, nullptr},
+  };
+  Attach();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FData.Close();
+    FData.Open();
+    Fill(6);
+    Pump();
+    MarkRecords({2, 4});
+    FData.OnFilterRecord = {&hideFour, &THideFour::Filter};
+    FData.SetFiltered(true);
+    FData.First();
+    FGrid->SetFocus();
+    Pump();
+    Clipboard()->SetAsText(u"");
+    c.Step();
+    FData.SetFiltered(false);
+    FData.OnFilterRecord = {};
+    if (c.Clipboard) {
+      EXPECT_EQ(U8(Clipboard()->AsText()), c.Clipboard);
+      continue;
+    }
+    std::vector<Integer> left;
+    for (FData.First(); !FData.Eof(); FData.Next()) left.push_back(FData.FieldByName(u"N").AsInteger());
+    EXPECT_EQ(left, (std::vector<Integer>{1, 3, 4, 5, 6}));
+    EXPECT_EQ(FGrid->SelectedRows()->Count(), 1) << "the hidden record keeps its mark";
+  }
+}
+
 TEST_F(MultiGridEditTest, CtrlCWithoutTheRightToCopyTellsTheUserAndLeavesTheClipboardAlone) {
   Column(u"N", 0, 0, 0, 60);
   Fill(2);
