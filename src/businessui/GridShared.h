@@ -37,6 +37,12 @@ inline bool GridAnswersYes(vcl::TControl* AGrid, vcl::StringView ACaption, vcl::
   return yes && grid;
 }
 
+/// Whether ADataSet stands on the record of AMark. A dataset may keep its current record when asked to
+/// go to one its filter hides: a step meant for a marked record must then not act on the current one.
+inline bool GridStandsOn(vcl::TDataSet& ADataSet, const vcl::TBookmark& AMark) {
+  return ADataSet.CompareBookmarks(ADataSet.GetBookmark(), AMark) == 0;
+}
+
 /// S in double quotes, every double quote inside doubled.
 inline vcl::String GridQuoted(const vcl::String& S) {
   vcl::String out = u"\"";

@@ -393,8 +393,8 @@ void TQvMultiGrid::RelocateColumns(const std::vector<TQvMultiGridCustomColumn*>&
   }
 }
 
-void TQvMultiGrid::EndLayout() {
-  if (FLayoutSupressCount > 0 && --FLayoutSupressCount == 0) LayoutChanged();
+bool TQvMultiGrid::EndLayout() {
+  return !(FLayoutSupressCount > 0 && --FLayoutSupressCount == 0) || LayoutChanged();
 }
 
 void TQvMultiGrid::AddSink(TQvGridEventCustomSink* ASink) { FSinks.push_back(ASink); }
@@ -424,21 +424,22 @@ void TQvMultiGrid::HiddenColumnFreed(TQvMultiGridCustomColumn* AColumn) {
 
 void TQvMultiGrid::ColumnChanged(TQvMultiGridCustomColumn*) { LayoutChanged(); }
 
-void TQvMultiGrid::LayoutChanged() {
-  if (FLayoutSupressCount > 0 || FDestroying || Destroying()) return;
-  RebuildLayouts();
+bool TQvMultiGrid::LayoutChanged() {
+  if (FLayoutSupressCount > 0 || FDestroying || Destroying()) return true;
+  return RebuildLayouts();
 }
 
-void TQvMultiGrid::RebuildLayouts(bool ALeaveCell) {
+bool TQvMultiGrid::RebuildLayouts(bool ALeaveCell) {
   ++FLayoutRebuilds;
   std::stable_sort(FColumns.begin(), FColumns.end(),
                    [](const TQvMultiGridCustomColumn* A, const TQvMultiGridCustomColumn* B) { return CompareColumns(A, B) < 0; });
-  if (OnLayoutsChange) OnLayoutsChange(this);
+  // The layout events and the sinks may close the form for good, with this grid.
+  if (OnLayoutsChange && !Survives(this, [&] { OnLayoutsChange(this); })) return false;
   FLayouts.clear();
   bool closed = false;
   const std::exception_ptr refused =
       ALeaveCell ? KeepRefusal(this, closed, [&] { return LeaveCell(true); }) : nullptr;
-  if (closed) return;  // the field's handlers closed the form, with this grid
+  if (closed) return false;  // the field's handlers closed the form, with this grid
   FLayouts.emplace_back();
   for (TQvMultiGridCustomColumn* c : FColumns) {
     const size_t layout = static_cast<size_t>(std::max(c->Layout(), 0));
@@ -447,13 +448,15 @@ void TQvMultiGrid::RebuildLayouts(bool ALeaveCell) {
   }
   FActiveRows->Clear();
   UpdateLayoutGeometry();
-  if (OnLayoutsChanged) OnLayoutsChanged(this);
+  if (OnLayoutsChanged && !Survives(this, [&] { OnLayoutsChanged(this); })) return false;
   // A listener may take listeners off (and free them) while it is told: each is told only while it
   // is still registered.
   for (TQvGridEventCustomSink* sink : std::vector<TQvGridEventCustomSink*>(FSinks))
-    if (std::ranges::find(FSinks, sink) != FSinks.end()) sink->ColumnLayoutChanged();
+    if (std::ranges::find(FSinks, sink) != FSinks.end() && !Survives(this, [&] { sink->ColumnLayoutChanged(); }))
+      return false;
   RepaintGrid();
   if (refused) std::rethrow_exception(refused);
+  return true;
 }
 
 Integer TQvMultiGrid::RowWidth() {
@@ -526,8 +529,12 @@ void TQvMultiGrid::SetRowHeight(Integer AValue) {
   CalculateRowCount();
 }
 
-void TQvMultiGrid::SetVisibleLine(Integer AValue) {
-  if (AValue == FVisibleLine) return;
+bool TQvMultiGrid::SetVisibleLine(Integer AValue) {
+  if (AValue == FVisibleLine) return true;
+  // A column on a line about to be hidden leaves the grid with its cell: the text typed there is
+  // written first, while the column is still in the grid. A text it refuses passes on with every line
+  // left as it was; the field's handlers may close the form, with this grid.
+  if (AValue >= 0 && FSelectedColumn && FSelectedColumn->Line() != AValue && !LeaveCell(false)) return false;
   FEnableCalculateRowCount = false;
   {
     TScopeExit enable([&] { FEnableCalculateRowCount = true; });
@@ -551,11 +558,12 @@ void TQvMultiGrid::SetVisibleLine(Integer AValue) {
   CalculateRowCount();
   bool closed = false;
   const std::exception_ptr refused = KeepRefusal(this, closed, [&] { return SyncRow(); });
-  if (closed) return;  // the text written on leaving the cell closed the form, with this grid
+  if (closed) return false;  // the text written on leaving the cell closed the form, with this grid
   // A refused text was offered once; the layouts of the lines now shown are built without offering
   // it again.
-  RebuildLayouts(!refused);
+  if (!RebuildLayouts(!refused)) return false;
   if (refused) std::rethrow_exception(refused);
+  return true;
 }
 
 String TQvMultiGrid::ColumnWidthsText() const {
@@ -835,7 +843,7 @@ void TQvMultiGrid::EditingChanged() {
   if (!FGridLink->Editing() && FHideLinesAfterEdit >= 0) {
     const Integer line = FHideLinesAfterEdit;
     FHideLinesAfterEdit = -1;
-    SetVisibleLine(line);
+    if (!SetVisibleLine(line)) return;
   }
   RepaintCurrentRow();
 }
@@ -867,7 +875,7 @@ void TQvMultiGrid::FocusField(TField** AField) {
     FWrapFlag = 0;
     if (FVisibleLine < 0) return;
     FHideLinesAfterEdit = FVisibleLine;
-    SetVisibleLine(-1);
+    if (!SetVisibleLine(-1)) return;
   }
 }
 
@@ -1449,12 +1457,16 @@ bool TQvMultiGrid::ColumnSizingHitTest(Integer X, Integer Y, bool AStart) {
   return false;
 }
 
-void TQvMultiGrid::ResizeColumn(TQvMultiGridCustomColumn* AColumn, Integer ANewWidth, bool ASameLayoutOnly) {
-  if (FResizing || !AColumn) return;
+bool TQvMultiGrid::ResizeColumn(TQvMultiGridCustomColumn* AColumn, Integer ANewWidth, bool ASameLayoutOnly) {
+  if (FResizing || !AColumn) return true;
+  // The rebuild's handlers may close the form for good, with this grid.
+  const TComponentWatch<TQvMultiGrid> self(this);
   FResizing = true;
-  TScopeExit done([&] { FResizing = false; });
+  TScopeExit done([&] {
+    if (self) FResizing = false;
+  });
   const Integer change = ANewWidth - AColumn->Width();
-  if (change == 0) return;
+  if (change == 0) return true;
   TQvMultiGridCustomColumn *last = nullptr, *elastic = nullptr, *neighbour = nullptr;
   for (TQvMultiGridCustomColumn* c : FColumns) {
     if (!c->Visible() || c->Line() != AColumn->Line() || c->Layout() != AColumn->Layout()) continue;
@@ -1464,28 +1476,31 @@ void TQvMultiGrid::ResizeColumn(TQvMultiGridCustomColumn* AColumn, Integer ANewW
   }
   if (!elastic && change > 0 && last) {
     const Integer limit = Width() - GetSystemMetrics(SM_CXVSCROLL) - 11 - GapSize() - (ImagesShown() ? FImages->Width() : 0);
-    if (limit < last->Left() + last->Width()) return;
+    if (limit < last->Left() + last->Width()) return true;
   }
   int kind = 0;
   if (!elastic || AColumn->Left() < elastic->Left()) kind = 1;
   else if (AColumn == elastic && neighbour) kind = 2;
   else if (elastic->Left() < AColumn->Left() && neighbour) kind = 3;
-  if (kind == 0) return;
-  if (AColumn->Width() + change < 3) return;
-  if (elastic && elastic->Width() - change < 3) return;
-  if (kind == 1 && change < 0 && elastic && elastic->Width() - change < 3) return;
-  if (kind == 2 && neighbour->Width() - change < 3) return;
-  if (kind == 3 && change > 0 && (neighbour->Width() - change < 3 || elastic->Width() - change < 3)) return;
+  if (kind == 0) return true;
+  if (AColumn->Width() + change < 3) return true;
+  if (elastic && elastic->Width() - change < 3) return true;
+  if (kind == 1 && change < 0 && elastic && elastic->Width() - change < 3) return true;
+  if (kind == 2 && neighbour->Width() - change < 3) return true;
+  if (kind == 3 && change > 0 && (neighbour->Width() - change < 3 || elastic->Width() - change < 3)) return true;
   const Integer oldLeft = AColumn->Left(), oldWidth = AColumn->Width();
   const Integer neighbourLeft = neighbour ? neighbour->Left() : -1;
   BeginLayout();
-  TScopeExit end([&] { EndLayout(); });
-  for (TQvMultiGridCustomColumn* c : std::vector<TQvMultiGridCustomColumn*>(FColumns)) {
-    if (!c->Visible() || c->Line() != AColumn->Line()) continue;
-    if (ASameLayoutOnly && c->Layout() != AColumn->Layout()) continue;
-    if ((kind == 1 || kind == 3) && c->Left() == oldLeft && c->Width() == oldWidth) c->SetWidth(c->Width() + change);
-    else if ((kind == 2 || kind == 3) && neighbour && c->Left() == neighbourLeft) c->SetWidth(c->Width() - change);
+  {
+    TScopeExit end([&] { --FLayoutSupressCount; });
+    for (TQvMultiGridCustomColumn* c : std::vector<TQvMultiGridCustomColumn*>(FColumns)) {
+      if (!c->Visible() || c->Line() != AColumn->Line()) continue;
+      if (ASameLayoutOnly && c->Layout() != AColumn->Layout()) continue;
+      if ((kind == 1 || kind == 3) && c->Left() == oldLeft && c->Width() == oldWidth) c->SetWidth(c->Width() + change);
+      else if ((kind == 2 || kind == 3) && neighbour && c->Left() == neighbourLeft) c->SetWidth(c->Width() - change);
+    }
   }
+  return FLayoutSupressCount > 0 || LayoutChanged();
 }
 
 vcl::TPopupMenu* TQvMultiGrid::FillLinePopup() {
@@ -1573,7 +1588,7 @@ void TQvMultiGrid::WMLButtonUp(TMessage& M) {
     FVisibleLineClick = false;
     const Integer X = SignedLo(static_cast<NativeUInt>(M.LParam)), Y = SignedHi(static_cast<NativeUInt>(M.LParam));
     const TRect toggle = LineToggleRect();
-    if (LineToggleAvailable() && toggle.Contains(TPoint{X, Y})) ToggleLineDisplay();
+    if (LineToggleAvailable() && toggle.Contains(TPoint{X, Y}) && !ToggleLineDisplay()) return;
   }
   Inherited<TCustomControl>(M);
 }
@@ -1590,14 +1605,16 @@ void TQvMultiGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, 
 }
 
 void TQvMultiGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  if (FGridState == gsColSizing && FSizingColumn)
-    ResizeColumn(FSizingColumn, X + FOriginalSize - FSizingPos, (Shift & ssCtrl) != 0);
+  if (FGridState == gsColSizing && FSizingColumn &&
+      !ResizeColumn(FSizingColumn, X + FOriginalSize - FSizingPos, (Shift & ssCtrl) != 0))
+    return;
   TCustomControl::MouseMove(Shift, X, Y);
 }
 
 void TQvMultiGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  if (FGridState == gsColSizing && FSizingColumn)
-    ResizeColumn(FSizingColumn, X + FOriginalSize - FSizingPos, (Shift & ssCtrl) != 0);
+  if (FGridState == gsColSizing && FSizingColumn &&
+      !ResizeColumn(FSizingColumn, X + FOriginalSize - FSizingPos, (Shift & ssCtrl) != 0))
+    return;
   TCustomControl::MouseUp(Button, Shift, X, Y);
   FGridState = gsNormal;
   FSizingColumn = nullptr;
@@ -1805,8 +1822,13 @@ bool TQvMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
   canvas->Brush()->SetColor(colors.Brush);
   canvas->FillRect(band);
   TQvActiveRow* row = ARow >= 0 && ARow < FActiveRows->Count() ? &FActiveRows->Rows(ARow) : nullptr;
+  // A cell's handler may change the data (close, refresh or move it) or the columns: the rows and the
+  // layouts held here are then made anew and the grid paints again, so this row ends where it is.
+  const Integer rebuilds = FLayoutRebuilds, generation = FActiveRows->Generation();
+  const auto changed = [&] { return FLayoutRebuilds != rebuilds || FActiveRows->Generation() != generation; };
   Integer layoutIndex = FDefaultLayout;
   if (row && !Survives(this, [&] { layoutIndex = row->Layout(); })) return false;
+  if (changed()) return true;
   const auto* layout = Layouts(layoutIndex);
   bool marked = false;
   TDataSet* ds = DataSet();
@@ -1823,6 +1845,7 @@ bool TQvMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
       if (IntersectRect(onScreen, FPaintRect).IsEmpty() && !AHeader) continue;
       if (AHeader) DrawHeaderCell(canvas, c, first, band, cell);
       else if (!DrawDataCell(canvas, c, ARow, cell, marked, ACurrent)) return false;
+      if (changed()) return true;
       first = false;
     }
   }
@@ -1878,12 +1901,15 @@ bool TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* ACol
   ACanvas->Font()->SetColor(colors.Font);
   const Byte style = ACanvas->Font()->Style();
   TQvMultiGridCustomColumn* column = AColumn;
+  // Either event may name another column whose text the cell shows; none named keeps the cell's own.
   if (OnGetCellFontProps) OnGetCellFontProps(this, column, ACanvas->Font());
   if (!self) return false;
+  if (!column) column = AColumn;
   TAlignment alignment = taLeftJustify;
   bool toUse = false;
   if (OnGetCellAlignment) OnGetCellAlignment(this, column, alignment, toUse);
   if (!self) return false;
+  if (!column) column = AColumn;
   if (!toUse && column->Field()) {
     alignment = column->GetAlignment();
     toUse = true;

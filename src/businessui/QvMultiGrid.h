@@ -257,8 +257,9 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   TQvActiveRows* ActiveRows() noexcept { return FActiveRows.get(); }
   Integer VisibleLine() const noexcept { return FVisibleLine; }
   /// Shows only line AValue of every layout (-1: all lines): the other lines' columns leave the grid
-  /// for the hidden list and come back with -1.
-  void SetVisibleLine(Integer AValue);
+  /// for the hidden list and come back with -1. False when a handler run meanwhile (the cell's text
+  /// written, the layout events, a sink) closed the form, with this grid.
+  bool SetVisibleLine(Integer AValue);
   const String& DefaultSetting() const noexcept { return FDefaultSetting; }
   bool LastFindingValueInGridSuccessful() const noexcept { return FLastFindingValueInGridSuccessful; }
   void SetLastFindingValueInGridSuccessful(bool AValue) noexcept { FLastFindingValueInGridSuccessful = AValue; }
@@ -287,9 +288,10 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// Sets Line, Order, Elastic and ReadOnly of the columns, and Width when ANewWidth is above 3.
   void RelocateColumns(const std::vector<TQvMultiGridCustomColumn*>& AColumns, Integer ANewLine, Integer ANewOrder,
                        Integer ANewWidth, bool ANewReadonly, bool ANewElastic);
-  /// Layout changes inside a Begin/End pair rebuild once, at the outermost EndLayout.
+  /// Layout changes inside a Begin/End pair rebuild once, at the outermost EndLayout. EndLayout
+  /// answers false when a handler of the rebuild closed the form, with this grid.
   void BeginLayout() noexcept { ++FLayoutSupressCount; }
-  void EndLayout();
+  bool EndLayout();
   /// ASink (not owned) is told after every layout rebuild until RemoveSink; a sink may remove sinks
   /// while it is told, and a removed one is not told of that rebuild.
   void AddSink(TQvGridEventCustomSink* ASink);
@@ -411,8 +413,9 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// Starts column sizing when (X, Y) lies on a header column's right border (3 pixels either side).
   bool ColumnSizingHitTest(Integer X, Integer Y, bool AStart = true);
   /// Resizes AColumn to ANewWidth, taking the change from its neighbour or the elastic column; no
-  /// column becomes narrower than 3 pixels.
-  void ResizeColumn(TQvMultiGridCustomColumn* AColumn, Integer ANewWidth, bool ASameLayoutOnly);
+  /// column becomes narrower than 3 pixels. False when a handler of the rebuild closed the form, with
+  /// this grid.
+  bool ResizeColumn(TQvMultiGridCustomColumn* AColumn, Integer ANewWidth, bool ASameLayoutOnly);
   /// Whether some column (shown or hidden) lies on a line above 0.
   bool HasSeveralLines() const;
   bool LineToggleAvailable();
@@ -425,7 +428,7 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   /// Pops the line menu up at client point (X, Y).
   void ShowLinePopup(Integer X, Integer Y);
   /// Toggles between all lines and line 0.
-  void ToggleLineDisplay() { SetVisibleLine(FVisibleLine >= 0 ? -1 : 0); }
+  bool ToggleLineDisplay() { return SetVisibleLine(FVisibleLine >= 0 ? -1 : 0); }
 
   // --- in-place editing (QvMultiGridEditing.cpp)
   /// The editor; null until the grid first needed one.
@@ -538,8 +541,9 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   void ColumnChanged(TQvMultiGridCustomColumn* AColumn);
   /// A column kept hidden (VisibleLine) is going: the grid forgets it.
   void HiddenColumnFreed(TQvMultiGridCustomColumn* AColumn);
-  /// Rebuilds the layouts (skipped while loading, destroying or inside BeginLayout).
-  void LayoutChanged();
+  /// Rebuilds the layouts (skipped while loading, destroying or inside BeginLayout). False when a
+  /// handler of the rebuild (OnLayoutsChange, OnLayoutsChanged, a sink) closed the form, with this grid.
+  bool LayoutChanged();
 
  protected:
   void PaintWindow(vcl::IPaintDevice& ADevice) override;
@@ -592,8 +596,9 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
   void WMReleaseRowImages(vcl::TMessage& M);
 
   /// Builds the layouts from the columns. ALeaveCell: the current cell is left first (its pending
-  /// text written); a text its column refuses passes on once the layouts stand.
-  void RebuildLayouts(bool ALeaveCell = true);
+  /// text written); a text its column refuses passes on once the layouts stand. False when a
+  /// handler run meanwhile closed the form, with this grid.
+  bool RebuildLayouts(bool ALeaveCell = true);
   void CalculateRowCount();
   void UpdateDataRowCount();
   /// False when the handlers run as the cell is left closed the form, with this grid.

@@ -128,6 +128,8 @@ void TQvMultiGrid::DeleteMarked() {
         ++deleted;
         continue;
       }
+      // A marked record the dataset's filter hides now cannot be reached: it is kept, with its mark.
+      if (!GridStandsOn(*ds, mark)) continue;
       FActualConfirmationObjectName.clear();
       if (auto* objects = dynamic_cast<dynsql::TQvCustomObjectDataSet*>(ds))
         if (auto object = objects->CurrentObject()) FActualConfirmationObjectName = object->GetDisplayName();
@@ -275,7 +277,8 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
         wait.Step();
         if (!ds->BookmarkValid(mark)) continue;
         ds->GotoBookmark(mark);
-        if (!self || !addRow()) return;
+        if (!self) return;
+        if (GridStandsOn(*ds, mark) && !addRow()) return;
       }
     } else if (!addRow()) {
       return;

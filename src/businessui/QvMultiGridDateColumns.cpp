@@ -346,6 +346,7 @@ bool TQvMultiGridDateColumn::StepDate(Word AKey, TShiftState AShift, String& ATe
   TDateTime date = 0;
   if (TField* f = Field(); f != nullptr && !f->IsNull()) date = std::trunc(f->AsDateTime());
   if (date == 0) date = Now();
+  const TDateTime before = date;
   const TShiftState shift = AShift & (ssShift | ssCtrl | ssAlt);
   if (shift == 0)
     date = IncDay(date, step);
@@ -355,7 +356,9 @@ bool TQvMultiGridDateColumn::StepDate(Word AKey, TShiftState AShift, String& ATe
     date = IncYear(date, step);
   else
     return false;
-  ApplyDate(date);
+  // A step past the first or the last day of the calendar keeps the date (and shows it).
+  if (!qrl::CFxDateTime::ValidDate(date)) date = before;
+  else ApplyDate(date);
   AText = core::CFxDate::DateToStr(date);
   return true;
 }

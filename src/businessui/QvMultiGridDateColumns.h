@@ -86,7 +86,8 @@ class TQvMultiGridDateColumn : public TQvMultiGridCustomColumn {
   /// The numeric "+"/"-" keys while the calendar is closed: one day up or down, with Shift one
   /// month, with Shift+Ctrl one year (other shift states nothing). The date stepped is the cell's
   /// (now for an empty or unreadable cell). True when the key was one of them and the column may
-  /// change (it is then consumed); AText gets the new date's text.
+  /// change (it is then consumed); AText gets the new date's text. A step past the calendar's first
+  /// or last day keeps the date.
   bool StepDate(vcl::Word AKey, vcl::TShiftState AShift, String& AText);
 
   /// The date keys of the editor. While the calendar is open: Page Up/Down, the arrows and the

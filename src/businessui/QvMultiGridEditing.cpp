@@ -100,8 +100,9 @@ bool TQvMultiGrid::UpdateEdit() {
   const TRect area = CellAreaRect(VisualRow(FInplaceRow));
   TQvMultiGridCustomColumn* column = SelectedColumn();
   FSelectedColumn = column;
-  if (!column) return true;
-  if (column->ReadOnly()) {
+  // A row without a cell (its layout has no column, or none on the line shown) and a read-only
+  // cell show no editor: left where it was, it would show another record's cell.
+  if (!column || column->ReadOnly()) {
     if (FInplaceEdit) FInplaceEdit->Hide();
     return true;
   }
@@ -276,6 +277,7 @@ bool TQvMultiGrid::ResetCell() {
 void TQvMultiGrid::SelectNextCell(bool AForward) {
   TQvMultiGridCustomColumn* before = SelectedColumn();
   if (!LeaveCell(true)) return;
+  const Integer from = FInplaceCol;
   FInplaceCol = FindEditableColumn(AForward, AForward ? FInplaceCol + 1 : FInplaceCol - 1, FWrapFlag);
   if (FWrapFlag != 0) {
     const Integer wrap = FWrapFlag;
@@ -285,7 +287,20 @@ void TQvMultiGrid::SelectNextCell(bool AForward) {
     TScopeExit clear([&] {
       if (self) FWrapFlag = 0;
     });
-    if (!MoveBy(wrap)) return;
+    bool moved = false;
+    try {
+      moved = MoveBy(wrap);
+    } catch (...) {
+      // The record could not be left (its post failed): the cursor goes back to the cell the step
+      // started from, where the editor still stands, so that what is typed next goes there.
+      if (self) {
+        FWrapFlag = 0;
+        FInplaceCol = from;
+        UpdateEdit();
+      }
+      throw;
+    }
+    if (!moved) return;
     ResetSelectionAnchor();
     // The record changed: its first (or, backwards, last) editable cell. A move that went nowhere
     // keeps the cursor where it was.

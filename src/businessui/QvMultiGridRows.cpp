@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "businessui/GridShared.h"
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridColumns.h"
 #include "core/QvError.h"
@@ -99,6 +100,7 @@ void TQvActiveRows::SetCount(Integer AValue) {
   if (AValue < 0) AValue = 0;
   if (AValue == FCount) return;
   FCount = AValue;
+  if (Held() > FCount) ++FGeneration;
   while (Held() > FCount) FRows.pop_back();
 }
 
@@ -118,6 +120,7 @@ TQvActiveRow& TQvActiveRows::Rows(Integer AIndex) {
 }
 
 void TQvActiveRows::Clear() {
+  ++FGeneration;
   while (!FRows.empty()) FRows.pop_back();
 }
 
@@ -126,6 +129,7 @@ void TQvActiveRows::Refresh() {
 }
 
 void TQvActiveRows::Scroll(Integer ACount) {
+  ++FGeneration;
   if (ACount > 0) {
     const size_t n = std::min(static_cast<size_t>(ACount), FRows.size());
     FRows.erase(FRows.begin(), FRows.begin() + static_cast<std::ptrdiff_t>(n));
@@ -255,7 +259,10 @@ void TQvMultiGridBookmarkList::Delete() {
     // The dataset's handlers (AfterScroll, AfterDelete) may close the form for good, with the grid
     // and this list: then no further record is deleted.
     const TBookmark mark = FList[static_cast<size_t>(i)];
-    if (!Survives(FGrid, [&] { ds->GotoBookmark(mark); }) || !Survives(FGrid, [&] { ds->Delete(); })) return;
+    if (!Survives(FGrid, [&] { ds->GotoBookmark(mark); })) return;
+    // A marked record the dataset's filter hides now cannot be reached: it is kept, with its mark.
+    if (!GridStandsOn(*ds, mark)) continue;
+    if (!Survives(FGrid, [&] { ds->Delete(); })) return;
     RemoveAt(i);
   }
 }

@@ -74,6 +74,9 @@ class TQvActiveRows {
   Integer Held() const noexcept { return static_cast<Integer>(FRows.size()); }
   /// Frees every row.
   void Clear();
+  /// Counts the times rows were freed (Clear, Scroll, a smaller Count): a row held across a step
+  /// that runs handlers is still there when the count did not change.
+  Integer Generation() const noexcept { return FGeneration; }
   /// Marks every row dirty.
   void Refresh();
   /// The window moved by ACount rows: positive frees the first ACount rows (those below move up),
@@ -88,6 +91,7 @@ class TQvActiveRows {
   std::vector<std::unique_ptr<TQvActiveRow>> FRows;
   Integer FCount = 0;
   Integer FHeight = 0;
+  Integer FGeneration = 0;
 };
 
 /// The marked records of a grid: bookmarks kept sorted by the dataset's CompareBookmarks.

@@ -325,6 +325,8 @@ void TField::FocusControl() {
   FDataSet->DataEvent(deFocusControl, reinterpret_cast<NativeInt>(&field));
 }
 
+void TField::SetLookupDataSet(TDataSet* AValue) { FLookupDataSet.Set(AValue); }
+
 void TField::CalcLookupValue() {
   if (!FLookupDataSet || !FLookupDataSet->Active() || !FDataSet || FKeyFields.empty()) return;
   const Variant keys = FDataSet->FieldValues(FKeyFields);

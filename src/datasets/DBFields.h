@@ -24,6 +24,7 @@
 
 #include "base/Alignment.h"
 #include "base/Component.h"
+#include "base/ComponentWatch.h"
 #include "base/Events.h"
 #include "base/Exceptions.h"
 #include "base/Types.h"
@@ -164,10 +165,11 @@ class TField : public TComponent {
 
   // Lookup fields: KeyFields of this dataset are matched with LookupKeyFields of LookupDataSet, and
   // the LookupResultField of the matching record is the value (null when none matches).
-  /// The dataset a lookup field reads from.
-  TDataSet* LookupDataSet() const noexcept { return FLookupDataSet; }
+  /// The dataset a lookup field reads from; null once that dataset is freed (it may live elsewhere,
+  /// on a data module freed before this field's form).
+  TDataSet* LookupDataSet() const noexcept { return FLookupDataSet.Get(); }
   /// Sets LookupDataSet.
-  void SetLookupDataSet(TDataSet* AValue) { FLookupDataSet = AValue; }
+  void SetLookupDataSet(TDataSet* AValue);
   /// This dataset's fields (";"-separated) whose values are looked up.
   const String& KeyFields() const noexcept { return FKeyFields; }
   /// Sets KeyFields.
@@ -305,7 +307,7 @@ class TField : public TComponent {
   bool FReadOnly = false;
   bool FRequired = false;
   bool FVisible = true;
-  TDataSet* FLookupDataSet = nullptr;
+  TComponentWatch<TDataSet> FLookupDataSet;
   String FKeyFields;
   String FLookupKeyFields;
   String FLookupResultField;

@@ -316,6 +316,40 @@ TEST_F(DateColumnsTest, NumericKeysStepTheDate) {
   EXPECT_EQ(Iso(F(u"D").AsDateTime()), "2026-06-16 00:00:00.000");
 }
 
+// The numeric keys at the ends of the calendar: a step past the first or the last day keeps the date,
+// in the field and in the editor; a step that stays inside it is taken.
+TEST_F(DateColumnsTest, TheDateKeysStopAtTheFirstAndTheLastDayOfTheCalendar) {
+  Add<TQvMultiGridDateColumn>(u"D", 0);
+  Attach();
+  struct TCase {
+    const char* What;
+    TDateTime Date;
+    Word Key;
+    TShiftState Shift;
+    const char* Stored;
+    const char* Shown;
+  };
+  const TCase cases[] = {
+      {"a day after the last", DT(9999, 12, 31), VK_ADD, 0, "9999-12-31 00:00:00.000", "31.12.9999"},
+      {"a year after the last", DT(9999, 12, 31), VK_ADD, ssShift | ssCtrl, "9999-12-31 00:00:00.000", "31.12.9999"},
+      {"a day before the first", DT(1, 1, 1), VK_SUBTRACT, 0, "0001-01-01 00:00:00.000", "01.01.0001"},
+      {"a year before the first", DT(1, 1, 1), VK_SUBTRACT, ssShift | ssCtrl, "0001-01-01 00:00:00.000", "01.01.0001"},
+      {"the last day, from the day before", DT(9999, 12, 30), VK_ADD, 0, "9999-12-31 00:00:00.000", "31.12.9999"},
+      {"the first day, from the day after", DT(1, 1, 2), VK_SUBTRACT, 0, "0001-01-01 00:00:00.000", "01.01.0001"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TQvInplaceEdit* edit = EditDate(c.Date);
+    ASSERT_NE(edit, nullptr);
+    FWs.PressKey(c.Key, c.Shift);
+    Application()->ProcessMessages();
+    EXPECT_EQ(Iso(F(u"D").AsDateTime()), c.Stored);
+    EXPECT_EQ(S8(edit->Text()), c.Shown);
+    FData.Cancel();
+    FGrid->SetEditMode(false);
+  }
+}
+
 TEST_F(DateColumnsTest, TheEditorsDateKeysStepTypeAndDriveTheCalendar) {
   auto* d = Add<TQvMultiGridDateColumn>(u"D", 0);
   Attach();
@@ -749,6 +783,37 @@ TEST_F(InplaceEditorTest, ALookupCellDropsTheLookupRecordsAndWritesTheChosenKey)
   FGrid->SetEditMode(false);
   edit = OpenEditor();
   EXPECT_EQ(edit->EditStyle(), esSimple);
+  FGrid->SetDataSource(nullptr);
+}
+
+// The lookup table of a lookup field may live elsewhere and be freed first (a data module closed
+// before the form): the cell then drops an empty list, writes no key, and the grid goes on moving and
+// painting the records.
+TEST_F(InplaceEditorTest, ALookupCellWhoseLookupTableWasFreedDropsAnEmptyListAndWritesNoKey) {
+  lookuptest::TLookupTables t;
+  auto* codes = new TDataSet;
+  codes->FieldDefs().Add(u"Key", ftWideString, 5);
+  codes->FieldDefs().Add(u"Code", ftWideString, 10);
+  codes->Open();
+  codes->AppendRecord({u"B", u"bee"});
+  codes->AppendRecord({u"D", u"dee"});
+  t.Code->SetLookupDataSet(codes);
+  TQvInplaceEdit* edit = EditLookupCode(t);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->EditStyle(), esDataList);
+  delete codes;
+  EXPECT_EQ(t.Code->LookupDataSet(), nullptr);
+  Press(VK_DOWN, ssAlt);
+  ASSERT_TRUE(edit->ListVisible());
+  EXPECT_EQ(edit->DataListBox()->Items()->Count(), 0);
+  Press(VK_RETURN);
+  EXPECT_FALSE(edit->ListVisible());
+  EXPECT_EQ(S8(t.Key->AsString()), "D");
+  Press(VK_DOWN);
+  EXPECT_EQ(t.Orders.RecNo(), 2);
+  FGrid->Repaint();
+  EXPECT_EQ(S8(t.Key->AsString()), "B");
+  FGrid->SetEditMode(false);
   FGrid->SetDataSource(nullptr);
 }
 

@@ -2022,6 +2022,87 @@ TEST_F(MultiGridTest, TheAlignmentEventPlacesTheTextWhenItSaysToUseItsAnswer) {
   FGrid->OnGetCellAlignment = {};
 }
 
+// A cell's handler that changes the data or the columns while the grid paints (closes or refreshes
+// the dataset, widens a column): the rows and layouts the paint held are made anew, the paint of that
+// row ends, and the next paint shows the grid as it now is.
+TEST_F(MultiGridTest, ACellHandlerThatChangesTheDataOrTheColumnsWhileTheGridPaintsEndsThatRow) {
+  struct TChanger : TObject {
+    std::function<void()> Change;
+    void Colour(TObject*, TQvMultiGridCustomColumn*, Integer, bool, bool, TColor&) {
+      if (Change) std::exchange(Change, nullptr)();
+    }
+    void FontProps(TObject*, TQvMultiGridCustomColumn*&, TFont*) {
+      if (Change) std::exchange(Change, nullptr)();
+    }
+  };
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(30);
+  Attach();
+  const HWND h = FGrid->Handle();
+  struct TCase {
+    const char* What;
+    bool Font;  // the font event, else the cell background event
+    std::function<void()> Change;
+    bool TextShown;  // the second row's name painted afterwards
+  };
+  const TCase cases[] = {
+      {"the dataset closed", false, [this] { FData.Close(); }, false},
+      {"the dataset refreshed", false, [this] { FData.Refresh(); }, true},
+      {"a column widened", false, [n] { n->SetWidth(n->Width() + 7); }, true},
+      {"the dataset closed, from the font event", true, [this] { FData.Close(); }, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FData.Active()) {
+      FData.Open();
+      Fill(30);
+    }
+    Pump();
+    TChanger changer;
+    changer.Change = c.Change;
+    if (c.Font) FGrid->OnGetCellFontProps = {&changer, &TChanger::FontProps};
+    else FGrid->OnGetBackgroundCellColor = {&changer, &TChanger::Colour};
+    FGrid->Invalidate();
+    Pump();
+    EXPECT_FALSE(changer.Change) << "the handler ran";
+    FGrid->Invalidate();
+    Pump();
+    const TRect row = FGrid->CellAreaRect(FGrid->VisualRow(1));
+    EXPECT_EQ(CountPixels(FWs, h, {row.Left + name->Left(), row.Top, row.Left + name->Left() + name->Width(), row.Bottom - 1},
+                          Dark) > 0,
+              c.TextShown);
+    FGrid->OnGetBackgroundCellColor = {};
+    FGrid->OnGetCellFontProps = {};
+  }
+}
+
+// The font and the alignment events may name another column whose text the cell shows; an event that
+// names none leaves the cell its own text, and the grid paints on.
+TEST_F(MultiGridTest, ACellEventThatNamesNoColumnLeavesTheCellItsOwnText) {
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 0, 160);
+  Column(u"N", 0, 0, 1, 60, true);
+  Fill(3);
+  struct TNone : TObject {
+    void Font(TObject*, TQvMultiGridCustomColumn*& AColumn, TFont*) { AColumn = nullptr; }
+    void Align(TObject*, TQvMultiGridCustomColumn*& AColumn, TAlignment&, bool&) { AColumn = nullptr; }
+  } none;
+  Attach();
+  const HWND h = FGrid->Handle();
+  for (const bool font : {true, false}) {
+    SCOPED_TRACE(font ? "OnGetCellFontProps" : "OnGetCellAlignment");
+    if (font) FGrid->OnGetCellFontProps = {&none, &TNone::Font};
+    else FGrid->OnGetCellAlignment = {&none, &TNone::Align};
+    FGrid->Invalidate();
+    Pump();
+    const TRect row = FGrid->CellAreaRect(FGrid->VisualRow(1));
+    EXPECT_GT(CountPixels(FWs, h, {row.Left + name->Left(), row.Top, row.Left + name->Width(), row.Bottom - 1}, Dark), 0)
+        << "the cell's own text";
+    FGrid->OnGetCellFontProps = {};
+    FGrid->OnGetCellAlignment = {};
+  }
+}
+
 // The indicator's glyph by the current row's state and the marks: arrow (browse), I-beam (edit),
 // asterisk (insert), the marked-current glyph, and the dot of a marked row that is not current.
 TEST_F(MultiGridTest, TheIndicatorGlyphFollowsTheStateOfTheCurrentRowAndTheMarks) {
@@ -2962,6 +3043,8 @@ TEST_F(MultiGridEditTest, WithOnlyTheSecondLineShownARowWithoutItHasNoCell) {
     Key(step.Key);
     EXPECT_EQ(FData.RecNo(), step.RecNo);
     EXPECT_EQ(U8(Cell()), step.Cell);
+    // A row without a cell shows no editor (nor the cell of the row left).
+    EXPECT_EQ(FGrid->InplaceEdit()->EditorVisible(), std::string(step.Cell) != "<none>");
   }
 }
 
@@ -4075,6 +4158,178 @@ TEST_F(MultiGridEditTest, AFieldAskingForTheFocusGetsTheEditorOverItsCell) {
   EXPECT_FALSE(other->Focused());
 }
 
+// A listener of the layouts (a sink, OnLayoutsChange, OnLayoutsChanged) that closes the form for
+// good while the user switches the lines or sizes a column: the freed grid is not touched again.
+TEST_F(MultiGridEditTest, ALayoutListenerThatFreesTheFormWhileTheUserChangesTheLayoutsLeavesTheFreedGridUntouched) {
+  struct TSink : TQvGridEventCustomSink {
+    mvtest::TFormCloser* Closer = nullptr;
+    void ColumnLayoutChanged() override { Closer->Close(); }
+  };
+  enum TListener { lSink, lBefore, lAfter };
+  const auto clickToggle = [this] {
+    FWs.Advance(1000);  // no double click with the click of the case before
+    FWs.Click(FGrid->Handle(), {FGrid->GapSize() / 2, FGrid->RowHeight() / 2});
+    Pump();
+  };
+  const auto ctrlSpace = [this] { Key(VK_SPACE, ssCtrl); };
+  const auto dragBorder = [this] {
+    const TRect header = FGrid->CellAreaRect(0);
+    const Integer border = header.Left + FGrid->Columns(0)->Left() + FGrid->Columns(0)->Width();
+    FWs.MouseMove(FGrid->Handle(), {border, header.Top + 5});
+    FWs.MouseDown(FGrid->Handle(), {border, header.Top + 5});
+    FWs.MouseMove(FGrid->Handle(), {border + 25, header.Top + 5}, ssLeft);
+    FWs.MouseUp(FGrid->Handle(), {border + 25, header.Top + 5});
+    Pump();
+  };
+  struct TCase {
+    const char* What;
+    TListener Listener;
+    bool Editor;  // in edit mode, the editor has the keys
+    std::function<void()> Step;
+  };
+  const TCase cases[] = {
+      {"a sink, a click on the line toggle", lSink, false, clickToggle},
+      {"a sink, Ctrl+Space on the grid", lSink, false, ctrlSpace},
+      {"a sink, Ctrl+Space in the editor", lSink, true, ctrlSpace},
+      {"a sink, a header border dragged", lSink, false, dragBorder},
+      {"OnLayoutsChange, a click on the line toggle", lBefore, false, clickToggle},
+      {"OnLayoutsChange, Ctrl+Space in the editor", lBefore, true, ctrlSpace},
+      {"OnLayoutsChange, a header border dragged", lBefore, false, dragBorder},
+      {"OnLayoutsChanged, Ctrl+Space on the grid", lAfter, false, ctrlSpace},
+      {"OnLayoutsChanged, Ctrl+Space in the editor", lAfter, true, ctrlSpace},
+      {"OnLayoutsChanged, a header border dragged", lAfter, false, dragBorder},
+  };
+  Fill(3);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) MakeForm();
+    Column(u"N", 0, 0, 0, 80);
+    Column(u"Name", 0, 0, 1, 60, true);
+    Column(u"Kind", 0, 1, 0, 40);
+    Attach();
+    if (c.Editor) {
+      FGrid->SetEditMode(true);
+      Pump();
+    }
+    mvtest::TFormCloser closer(&FOrm);
+    TSink sink;
+    sink.Closer = &closer;
+    if (c.Listener == lSink) FGrid->AddSink(&sink);
+    if (c.Listener == lBefore) FGrid->OnLayoutsChange = {&closer, &mvtest::TFormCloser::Close};
+    if (c.Listener == lAfter) FGrid->OnLayoutsChanged = {&closer, &mvtest::TFormCloser::Close};
+    c.Step();
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_GE(closer.Count, 1);
+  }
+}
+
+// Text typed into a cell on a line the user is about to hide is written into its field before the
+// line goes; a text its column refuses keeps every line shown and stays in its cell.
+TEST_F(MultiGridEditTest, TextTypedOnALineAboutToBeHiddenIsWrittenAndARefusedOneKeepsTheLines) {
+  struct TCase {
+    const char* What;
+    const char16_t* Typed;
+    bool Click;  // a click on the line toggle, else Ctrl+Space in the editor
+    Integer Stored;  // N afterwards
+    Integer VisibleLine;
+  };
+  const TCase cases[] = {
+      {"Ctrl+Space", u"42", false, 42, 0},
+      {"a click on the line toggle", u"42", true, 42, 0},
+      {"a refused text and Ctrl+Space", u"5.", false, 1, -1},
+      {"a refused text and a click on the line toggle", u"5.", true, 1, -1},
+  };
+  Column(u"Name", 0, 0, 0, 100);
+  Column(u"N", 0, 1, 0, 60);
+  Column(u"Kind", 0, 1, 1, 40);
+  Fill(3);
+  Attach();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const size_t boxes = FUi.MessageBoxes().size();
+    FGrid->SetEditMode(true);
+    Pump();
+    Key(VK_TAB);
+    ASSERT_EQ(U8(Cell()), "N");
+    Type(c.Typed);
+    FWs.Advance(1000);  // no double click with the click of the case before
+    if (c.Click)
+      FWs.Click(FGrid->Handle(), {FGrid->GapSize() / 2, FGrid->RowHeight() / 2});
+    else
+      FWs.PressKey(VK_SPACE, ssCtrl);
+    Pump();
+    EXPECT_EQ(FGrid->VisibleLine(), c.VisibleLine);
+    EXPECT_EQ(FData.FieldByName(u"N").AsInteger(), c.Stored);
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 1") << "no other field changes";
+    EXPECT_EQ(U8(FData.FieldByName(u"Kind").AsString()), "T");
+    if (c.VisibleLine < 0) {
+      EXPECT_EQ(FUi.MessageBoxes().size(), boxes + 1) << "the refusal is told";
+      EXPECT_EQ(U8(Cell()), "N");
+      EXPECT_EQ(U8(EditorText()), U8(c.Typed));
+    }
+    FData.Cancel();
+    FGrid->SetEditMode(false);
+    FGrid->SetVisibleLine(-1);
+    FData.First();
+    Pump();
+  }
+}
+
+// A step into another record that the dataset refuses (its post fails) keeps the cell cursor with
+// the editor in the cell the step started from: what is typed next goes into that cell's field.
+TEST_F(MultiGridEditTest, AStepIntoAnotherRecordThatThePostRefusesKeepsTheCursorWithTheEditor) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  Fill(3);
+  struct TRefuser : TObject {
+    void BeforePost(TDataSet*) { throw Exception(String(u"refused")); }
+  } refuser;
+  struct TCase {
+    const char* What;
+    Integer RecNo;
+    TQvMultiGridColumn* From;
+    TShiftState Shift;  // of the Tab into the other record
+    const char16_t* Typed;
+    const char16_t* TypedAfter;
+    const char* Other;  // the other field's text, unchanged
+  };
+  const TCase cases[] = {
+      {"Tab past the last cell", 1, name, 0, u"abc", u"xyz", "1"},
+      {"Shift+Tab before the first cell", 2, n, ssShift, u"77", u"55", "name 2"},
+  };
+  Attach();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TQvMultiGridColumn* other = c.From == n ? name : n;
+    FData.SetRecNo(c.RecNo);
+    FGrid->SetEditMode(true);
+    FGrid->SetSelectedColumn(c.From);
+    Pump();
+    ASSERT_EQ(Cell(), c.From->FieldName());
+    Type(c.Typed);
+    FData.BeforePost = {&refuser, &TRefuser::BeforePost};
+    Key(VK_TAB, c.Shift);
+    EXPECT_EQ(FData.RecNo(), c.RecNo);
+    EXPECT_EQ(Cell(), c.From->FieldName());
+    EXPECT_TRUE(EditorOverCell(c.From));
+    // Typed again and left within the record (no post): the text goes into the cell's own field.
+    FWs.PressKey(VK_END);
+    for (int i = 0; i < 4; ++i) {  // Backspace as the keyboard gives it: the key, then its character
+      FWs.PressKey(VK_BACK);
+      FWs.TypeText(u"\b");
+    }
+    Type(c.TypedAfter);
+    Key(VK_TAB, c.Shift == 0 ? ssShift : 0);
+    EXPECT_EQ(Cell(), other->FieldName());
+    EXPECT_EQ(U8(FData.FieldByName(c.From->FieldName()).AsString()), U8(c.TypedAfter));
+    EXPECT_EQ(U8(FData.FieldByName(other->FieldName()).AsString()), c.Other);
+    FData.BeforePost = {};
+    FData.Cancel();
+    FGrid->SetEditMode(false);
+    Pump();
+  }
+}
+
 // A field asking for the focus from a line that is hidden brings every line back for the edit; when
 // the edit ends the grid shows the one line again.
 TEST_F(MultiGridEditTest, AFieldOnAHiddenLineShowsEveryLineForTheEditAndTheOneLineAfterIt) {
@@ -4392,6 +4647,59 @@ TEST_F(MultiGridEditTest, MarkingEveryRecordWhileEditingPostsTheTypedTextFirst) 
   EXPECT_EQ(FData.State(), dsBrowse);
   EXPECT_EQ(FData.RecNo(), 2) << "the marking comes back to the edited record";
   EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "označený");
+}
+
+// A marked record that the dataset's filter hides now cannot be reached: copying and deleting the
+// marked records leave it alone (with its mark), and act on no other record in its place.
+TEST_F(MultiGridEditTest, AMarkedRecordTheFilterHidesIsNeitherCopiedNorDeletedNorAnotherInItsPlace) {
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  struct THideFour : TObject {
+    void Filter(TDataSet* ADataSet, bool& AAccept) { AAccept = ADataSet->FieldByName(u"N").AsInteger() != 4; }
+  } hideFour;
+  struct TCase {
+    const char* What;
+    std::function<void()> Step;
+    const char* Clipboard;  // nullptr: the step deletes
+  };
+  const TCase cases[] = {
+      {"Ctrl+C", [this] { Key(u'C', ssCtrl); }, "N\tName\r\n2\t\"name 2\"\r\n"},
+      {"Alt+Delete",
+       [this] {
+         FUi.AnswerNext(mrYes);
+         FWs.PressKey(VK_DELETE, ssAlt);
+         FWs.KeyUp(VK_MENU);
+         Pump();
+       },
+       nullptr},
+      {"the mark list's Delete", [this] { FGrid->SelectedRows()->Delete(); }, nullptr},
+  };
+  Attach();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FData.Close();
+    FData.Open();
+    Fill(6);
+    Pump();
+    MarkRecords({2, 4});
+    FData.OnFilterRecord = {&hideFour, &THideFour::Filter};
+    FData.SetFiltered(true);
+    FData.First();
+    FGrid->SetFocus();
+    Pump();
+    Clipboard()->SetAsText(u"");
+    c.Step();
+    FData.SetFiltered(false);
+    FData.OnFilterRecord = {};
+    if (c.Clipboard) {
+      EXPECT_EQ(U8(Clipboard()->AsText()), c.Clipboard);
+      continue;
+    }
+    std::vector<Integer> left;
+    for (FData.First(); !FData.Eof(); FData.Next()) left.push_back(FData.FieldByName(u"N").AsInteger());
+    EXPECT_EQ(left, (std::vector<Integer>{1, 3, 4, 5, 6}));
+    EXPECT_EQ(FGrid->SelectedRows()->Count(), 1) << "the hidden record keeps its mark";
+  }
 }
 
 TEST_F(MultiGridEditTest, CtrlCWithoutTheRightToCopyTellsTheUserAndLeavesTheClipboardAlone) {
@@ -5955,6 +6263,8 @@ TEST_F(MultiGridEditTest, ACommandWhoseDatasetHandlerFreesTheFormLeavesTheFreedG
     EXPECT_EQ(FUi.PendingAnswers(), 0u);
   }
 }
+
+
 
 }  // namespace multigrid_test
 
