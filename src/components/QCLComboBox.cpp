@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <numeric>
 
 #include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
@@ -275,15 +276,28 @@ void TQCLCustComboBox::ClearItems() {
 }
 
 void TQCLCustComboBox::SortItems() {
-  vcl::TStringList sorted;
-  sorted.Assign(*FItems);
-  sorted.CustomSort([](vcl::TStringList& L, Integer A, Integer B) {
-    return vcl::AnsiCompareText(L.Strings(A), L.Strings(B));
+  if (FItems->Sorted()) return;  // a sorted box holds its items in order already
+  // Each item takes its object and its value along: a value left at the item's old place would stand
+  // for another item, shown for the field's value and written for the item chosen.
+  std::vector<Integer> order(static_cast<size_t>(ItemCount()));
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [this](Integer AFirst, Integer ASecond) {
+    return vcl::AnsiCompareText(FItems->Strings(AFirst), FItems->Strings(ASecond)) < 0;
   });
+  vcl::TStringList sorted, values;
+  sorted.Assign(*FItems);  // the list's own rules (duplicates, case) go back with the lines
+  sorted.Clear();
+  for (const Integer i : order) {
+    sorted.AddObject(FItems->Strings(i), FItems->Objects(i));
+    values.Add(Value(i));
+  }
+  // Values beyond the items stand for none of them and stay at the end.
+  for (Integer i = ItemCount(); i < FValues->Count(); ++i) values.Add(FValues->Strings(i));
   const Integer was = FItemIndex;
   const String text = was >= 0 ? FItems->Strings(was) : String();
   vcl::TObject* object = was >= 0 ? FItems->Objects(was) : nullptr;
   FItems->Assign(sorted);
+  if (EnableValues()) FValues->Assign(values);
   if (IsDataLinkActive()) {
     // A bound box shows its field's value among the items in their new order.
     if (FEdit) SetIndexFromText(Text().empty() ? -1 : FItems->IndexOf(Text()));

@@ -445,14 +445,14 @@ TEST_F(ComboBoxTest, TheDroppedListIsAsWideAsItsWidestItemOrTheGivenWidth) {
   }
 }
 
-TEST_F(ComboBoxTest, SortingReordersTheItemsButNotTheValues) {
+TEST_F(ComboBoxTest, SortingReordersTheItemsWithTheirValues) {
   auto* box = new qcl::TQCLComboBox(FForm);
   for (const char16_t* t : {u"Plzeň", u"Brno", u"Praha"}) box->AddItem(t, t);
   box->SortItems();
   EXPECT_EQ(box->Items()->Strings(0), u"Brno");
   EXPECT_EQ(box->Items()->Strings(1), u"Plzeň");
   EXPECT_EQ(box->Items()->Strings(2), u"Praha");
-  EXPECT_EQ(box->Values()->Strings(0), u"Plzeň");
+  EXPECT_EQ(box->Values()->Strings(0), u"Brno");
   EXPECT_EQ(box->Values()->Strings(2), u"Praha");
   // An unbound box keeps the item it had, at its new place.
   for (const qcl::TComboBoxStyle style : {qcl::csDropDownList, qcl::csDropDown}) {
@@ -468,6 +468,29 @@ TEST_F(ComboBoxTest, SortingReordersTheItemsButNotTheValues) {
     EXPECT_EQ(unbound->SelectedText(), u"Ne");
     EXPECT_EQ(unbound->Text(), u"Ne");
     unbound->Free();
+  }
+}
+
+// A bound box whose items are sorted after they were given their values (by SortItems, or by Sorted
+// switched on) shows the item of the field's value, and the item the user then chooses writes its own
+// value, not the value of the item that stood at its place before the sort.
+TEST_F(ComboBoxTest, ASortedBoundBoxShowsAndWritesTheValueOfEachItem) {
+  for (const bool bySorted : {false, true}) {
+    SCOPED_TRACE(bySorted ? "Sorted switched on" : "SortItems");
+    auto* box = YesNo(qcl::csDropDownList);
+    box->AddItem(u"Chybí", u"X");  // Ano Y, Ne N, Chybí X: sorted Ano, Chybí, Ne
+    ShowFocused(box);
+    if (bySorted) box->SetSorted(true);
+    else box->SortItems();
+    vcl::Application()->ProcessMessages();
+    ASSERT_EQ(FData.FieldByName(u"Flag").AsString(), u"N");
+    EXPECT_EQ(box->SelectedText(), u"Ne") << "the field's value shows its own item";
+    FWs.PressKey(vcl::VK_UP);  // Ne -> Chybí
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->SelectedText(), u"Chybí");
+    EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"X") << "the item chosen wrote its own value";
+    FData.Cancel();
+    box->Free();
   }
 }
 
