@@ -143,6 +143,12 @@ class TQCLComboEditPart : public vcl::TCustomEdit {
         // The box's OnChange, run as the character changes the text, may close the form.
         if (vcl::Survives(FBox, [&] { vcl::TCustomEdit::DefaultHandler(M); })) FBox->EditCharTyped();
         return;
+      // The focus is here, so a press elsewhere and the focus leaving are told here: the box's.
+      case vcl::CM_CANCELMODE: FBox->PressedElsewhere(reinterpret_cast<vcl::TControl*>(M.LParam)); return;
+      case vcl::WM_KILLFOCUS:
+        if (vcl::Survives(FBox, [&] { vcl::TCustomEdit::DefaultHandler(M); }))
+          FBox->FocusGoneTo(static_cast<vcl::HWND>(M.WParam));
+        return;
       case vcl::WM_CUT:
       case vcl::WM_PASTE:
       case vcl::WM_CLEAR:
@@ -556,6 +562,28 @@ void TQCLCustComboBox::WMGetDlgCode(TMessage& M) {
 
 void TQCLCustComboBox::CMGetDataLink(TMessage& M) {
   M.Result = IsDataLinkActive() ? reinterpret_cast<vcl::LRESULT>(FDataLink.get()) : 0;
+}
+
+// A dropped list is the box's while the user stays with it: a press anywhere else, or the focus
+// going to another control, form or program (or nowhere, the form hidden), closes it without its
+// item, so that no list is left floating over what comes next.
+void TQCLCustComboBox::PressedElsewhere(vcl::TControl* ASender) {
+  const bool own = ASender && (ASender == this || ASender == FList || ContainsControl(ASender));
+  if (FDroppedDown && !own) CloseUp(false);
+}
+
+void TQCLCustComboBox::FocusGoneTo(vcl::HWND ANext) {
+  const auto is = [ANext](vcl::TWinControl* AControl) {
+    return ANext != 0 && AControl && AControl->HandleAllocated() && AControl->Handle() == ANext;
+  };
+  if (FDroppedDown && !is(this) && !is(FEdit) && !is(FList)) CloseUp(false);
+}
+
+void TQCLCustComboBox::CMCancelMode(TMessage& M) { PressedElsewhere(reinterpret_cast<vcl::TControl*>(M.LParam)); }
+
+void TQCLCustComboBox::WMKillFocus(TMessage& M) {
+  // The focus leaving runs OnExit elsewhere first, which may close the form for good, with the box.
+  if (vcl::Survives(this, [&] { Inherited<vcl::TCustomControl>(M); })) FocusGoneTo(static_cast<vcl::HWND>(M.WParam));
 }
 
 void TQCLCustComboBox::DropDown() {

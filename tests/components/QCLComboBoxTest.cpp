@@ -23,6 +23,7 @@
 #include "memdata/RxMemDS.h"
 #include "ui/Clipbrd.h"
 #include "ui/StdCtrls.h"
+#include "ui/StdLabels.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
@@ -1976,6 +1977,62 @@ TEST_F(ComboBoxTest, TheDataLinkControlInterfaceSwitchesTheBoxsLink) {
   EXPECT_EQ(box->SelectedText(), u"Ne") << "a switched-off link shows no record";
   control->SetDataLinkEnabled(true);
   EXPECT_EQ(box->SelectedText(), u"Ano") << "switched on, the box reads the record again";
+}
+
+// A dropped list closes without taking an item, as a combo box's list does, once the user presses
+// outside the box and its list (the form's empty area, a label, another form) or the focus goes
+// elsewhere (another form, the form hidden): left open it would float over whatever comes next
+// and hand a click to a box no longer in use. A press in the list or on the box itself is the
+// box's own.
+TEST_F(ComboBoxTest, ADroppedListClosesWithoutItsItemWhenThePressOrTheFocusGoesElsewhere) {
+  enum TWay { wFormArea, wLabel, wOtherForm, wOtherFormFocused, wFormHidden, wListItem };
+  struct Case {
+    const char* what;
+    TWay way;
+    qcl::TComboBoxStyle style;
+  };
+  const Case cases[] = {
+      {"a press on the form's empty area", wFormArea, qcl::csDropDownList},
+      {"a press on the form's empty area, a box with an edit part", wFormArea, qcl::csDropDown},
+      {"a press on a label", wLabel, qcl::csDropDownList},
+      {"a click into another form", wOtherForm, qcl::csDropDownList},
+      {"a click into another form, a box with an edit part", wOtherForm, qcl::csDropDown},
+      {"another form focused", wOtherFormFocused, qcl::csDropDownList},
+      {"the form hidden", wFormHidden, qcl::csDropDownList},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = YesNo(c.style);
+    auto* label = new vcl::TLabel(FForm);
+    label->SetParent(FForm);
+    label->SetBounds(8, 150, 100, 16);
+    label->SetCaption(u"Popis");
+    vcl::TForm second(nullptr);
+    second.SetBounds(500, 0, 200, 200);
+    auto* edit = new vcl::TEdit(&second);
+    edit->SetParent(&second);
+    second.Show();
+    ShowFocused(box);
+    const String text = box->Text();
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    vcl::Application()->ProcessMessages();
+    ASSERT_TRUE(box->DroppedDown());
+    FWs.PressKey(vcl::VK_UP);  // Ne -> Ano, in the list only
+    FWs.Advance(1000);
+    if (c.way == wFormArea) FWs.Click(FForm->Handle(), {300, 250});
+    else if (c.way == wLabel) FWs.Click(FForm->Handle(), {20, 155});
+    else if (c.way == wOtherForm) FWs.Click(edit->Handle(), {5, 5});
+    else if (c.way == wOtherFormFocused) edit->SetFocus();
+    else FForm->Hide();
+    vcl::Application()->ProcessMessages();
+    EXPECT_FALSE(box->DroppedDown());
+    EXPECT_FALSE(vcl::IsWindowVisible(box->List()->Handle())) << "no list is left on the screen";
+    EXPECT_EQ(U8(box->Text()), U8(text)) << "the item only marked in the list is not taken";
+    EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"N");
+    FData.Cancel();
+    label->Free();
+    box->Free();
+  }
 }
 
 TEST_F(ComboBoxTest, TheListsEventsComeInTheirOrder) {
