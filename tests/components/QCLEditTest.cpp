@@ -1536,6 +1536,38 @@ TEST_F(EditTest, AnAfterEditThatFreesTheFormAsTheButtonStartsEditingLeavesTheFre
   }
 }
 
+// The host hides the form while a popup or a dropped list is open: the focus leaving closes it, and
+// the value it takes (or OnCloseUp) runs a handler that closes the form for good. The hiding ends
+// there and touches nothing of the freed form.
+TEST_F(EditTest, AHandlerRunAsTheFormIsHiddenThatFreesTheFormEndsTheHiding) {
+  for (const bool list : {false, true}) {
+    SCOPED_TRACE(list ? "a combo box's dropped list, its OnCloseUp" : "an edit's popup, the value taken");
+    if (!FForm) MakeForm();
+    mvtest::TFormCloser closer(&FForm);
+    vcl::TWinControl* control = nullptr;
+    if (list) {
+      auto* box = MakeEdit<qcl::TQCLComboBox>();
+      box->SetStyle(qcl::csDropDownList);
+      for (const char16_t* item : {u"Ano", u"Ne"}) box->Items()->Add(item);
+      box->OnCloseUp = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+      control = box;
+    } else {
+      auto* edit = MakeEdit<TPopupEdit>();
+      edit->Button()->SetVisible(true);
+      edit->acceptOnFocusLoss = true;
+      edit->OnChange = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+      control = edit;
+    }
+    ShowFocused(control);
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    Run();
+    FForm->Hide();
+    Run();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+}
+
 // ---- the buttoned edit -----------------------------------------------------------------------------
 
 TEST_F(EditTest, TheButtonIsHiddenUntilShownAndKeepsTheTextClearOfItself) {
