@@ -1982,10 +1982,10 @@ TEST_F(ComboBoxTest, TheDataLinkControlInterfaceSwitchesTheBoxsLink) {
 // A dropped list closes without taking an item, as a combo box's list does, once the user presses
 // outside the box and its list (the form's empty area, a label, another form) or the focus goes
 // elsewhere (another form, the form hidden): left open it would float over whatever comes next
-// and hand a click to a box no longer in use. A press in the list or on the box itself is the
-// box's own.
+// and hand a click to a box no longer in use. (A press in the list or on the box itself stays the
+// box's own: the tests of choosing an item cover it.)
 TEST_F(ComboBoxTest, ADroppedListClosesWithoutItsItemWhenThePressOrTheFocusGoesElsewhere) {
-  enum TWay { wFormArea, wLabel, wOtherForm, wOtherFormFocused, wFormHidden, wListItem };
+  enum TWay { wFormArea, wLabel, wOtherForm, wOtherFormFocused, wFormHidden };
   struct Case {
     const char* what;
     TWay way;
