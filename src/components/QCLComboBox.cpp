@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <numeric>
 
 #include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
@@ -142,6 +143,12 @@ class TQCLComboEditPart : public vcl::TCustomEdit {
         // The box's OnChange, run as the character changes the text, may close the form.
         if (vcl::Survives(FBox, [&] { vcl::TCustomEdit::DefaultHandler(M); })) FBox->EditCharTyped();
         return;
+      // The focus is here, so a press elsewhere and the focus leaving are told here: the box's.
+      case vcl::CM_CANCELMODE: FBox->PressedElsewhere(reinterpret_cast<vcl::TControl*>(M.LParam)); return;
+      case vcl::WM_KILLFOCUS:
+        if (vcl::Survives(FBox, [&] { vcl::TCustomEdit::DefaultHandler(M); }))
+          FBox->FocusGoneTo(static_cast<vcl::HWND>(M.WParam));
+        return;
       case vcl::WM_CUT:
       case vcl::WM_PASTE:
       case vcl::WM_CLEAR:
@@ -275,15 +282,28 @@ void TQCLCustComboBox::ClearItems() {
 }
 
 void TQCLCustComboBox::SortItems() {
-  vcl::TStringList sorted;
-  sorted.Assign(*FItems);
-  sorted.CustomSort([](vcl::TStringList& L, Integer A, Integer B) {
-    return vcl::AnsiCompareText(L.Strings(A), L.Strings(B));
+  if (FItems->Sorted()) return;  // a sorted box holds its items in order already
+  // Each item takes its object and its value along: a value left at the item's old place would stand
+  // for another item, shown for the field's value and written for the item chosen.
+  std::vector<Integer> order(static_cast<size_t>(ItemCount()));
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [this](Integer AFirst, Integer ASecond) {
+    return vcl::AnsiCompareText(FItems->Strings(AFirst), FItems->Strings(ASecond)) < 0;
   });
+  vcl::TStringList sorted, values;
+  sorted.Assign(*FItems);  // the list's own rules (duplicates, case) go back with the lines
+  sorted.Clear();
+  for (const Integer i : order) {
+    sorted.AddObject(FItems->Strings(i), FItems->Objects(i));
+    values.Add(Value(i));
+  }
+  // Values beyond the items stand for none of them and stay at the end.
+  for (Integer i = ItemCount(); i < FValues->Count(); ++i) values.Add(FValues->Strings(i));
   const Integer was = FItemIndex;
   const String text = was >= 0 ? FItems->Strings(was) : String();
   vcl::TObject* object = was >= 0 ? FItems->Objects(was) : nullptr;
   FItems->Assign(sorted);
+  if (EnableValues()) FValues->Assign(values);
   if (IsDataLinkActive()) {
     // A bound box shows its field's value among the items in their new order.
     if (FEdit) SetIndexFromText(Text().empty() ? -1 : FItems->IndexOf(Text()));
@@ -542,6 +562,28 @@ void TQCLCustComboBox::WMGetDlgCode(TMessage& M) {
 
 void TQCLCustComboBox::CMGetDataLink(TMessage& M) {
   M.Result = IsDataLinkActive() ? reinterpret_cast<vcl::LRESULT>(FDataLink.get()) : 0;
+}
+
+// A dropped list is the box's while the user stays with it: a press anywhere else, or the focus
+// going to another control, form or program (or nowhere, the form hidden), closes it without its
+// item, so that no list is left floating over what comes next.
+void TQCLCustComboBox::PressedElsewhere(vcl::TControl* ASender) {
+  const bool own = ASender && (ASender == this || ASender == FList || ContainsControl(ASender));
+  if (FDroppedDown && !own) CloseUp(false);
+}
+
+void TQCLCustComboBox::FocusGoneTo(vcl::HWND ANext) {
+  const auto is = [ANext](vcl::TWinControl* AControl) {
+    return ANext != 0 && AControl && AControl->HandleAllocated() && AControl->Handle() == ANext;
+  };
+  if (FDroppedDown && !is(this) && !is(FEdit) && !is(FList)) CloseUp(false);
+}
+
+void TQCLCustComboBox::CMCancelMode(TMessage& M) { PressedElsewhere(reinterpret_cast<vcl::TControl*>(M.LParam)); }
+
+void TQCLCustComboBox::WMKillFocus(TMessage& M) {
+  // The focus leaving runs OnExit elsewhere first, which may close the form for good, with the box.
+  if (vcl::Survives(this, [&] { Inherited<vcl::TCustomControl>(M); })) FocusGoneTo(static_cast<vcl::HWND>(M.WParam));
 }
 
 void TQCLCustComboBox::DropDown() {

@@ -76,7 +76,9 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   VCL_CLASS(TQCLCustComboBox, vcl::TCustomControl)
   VCL_MESSAGE_HANDLERS(TQCLCustComboBox, vcl::TCustomControl,
                        {vcl::WM_GETDLGCODE, &TQCLCustComboBox::WMGetDlgCode},
-                       {vcl::CM_GETDATALINK, &TQCLCustComboBox::CMGetDataLink})
+                       {vcl::CM_GETDATALINK, &TQCLCustComboBox::CMGetDataLink},
+                       {vcl::CM_CANCELMODE, &TQCLCustComboBox::CMCancelMode},
+                       {vcl::WM_KILLFOCUS, &TQCLCustComboBox::WMKillFocus})
  public:
   /// 145 x 21 pixels, a tab stop in the window colour, no items, no selection, style csDropDown,
   /// 8 rows in the dropped list, its width automatic.
@@ -323,6 +325,10 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   void EditCharTyped();
   /// The user changed the edit part's text.
   void EditChanged();
+  /// A press on ASender (null: none), or the focus gone to ANext (0: to no window of the program),
+  /// closes the dropped list without its item unless the box, its edit part or its list has it.
+  void PressedElsewhere(vcl::TControl* ASender);
+  void FocusGoneTo(vcl::HWND ANext);
   /// Whether the user may change the text now: not read-only, not showing a field the user may not
   /// see ("*****" stays, even before ReadOnly is assigned again), and a bound box's link edits.
   bool EditAllowed();
@@ -345,6 +351,8 @@ class TQCLCustComboBox : public vcl::TCustomControl,
   /// The arrow keys and letters stay with the box; Enter and Escape too while the list is shown.
   void WMGetDlgCode(vcl::TMessage& M);
   void CMGetDataLink(vcl::TMessage& M);
+  void CMCancelMode(vcl::TMessage& M);
+  void WMKillFocus(vcl::TMessage& M);
   /// Selects AIndex (kept inside the list) as the user's choice: refused when a bound box cannot
   /// edit; Click, Select and Change when it changed. An open list highlights it too.
   void SelectByUser(Integer AIndex);

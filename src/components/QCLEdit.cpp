@@ -371,14 +371,22 @@ void TQCLCustEdit::CMGetDataLink(TMessage& M) {
 
 // Focus.
 
-void TQCLCustEdit::SetFocused(bool AValue) {
-  if (FFocused == AValue) return;
+bool TQCLCustEdit::SetFocused(bool AValue) {
+  if (FFocused == AValue) return true;
   FFocused = AValue;
   if (!IsMasked()) Invalidate();
+  // An edit entered shows the field's text for typing and one left its display text. Where the two
+  // differ the text is swapped now, not under the first key typed (which would then land at the
+  // start of the new text). The field's text handlers and OnChange may close the form for good.
+  vcl::TField* field = Field();
+  if (!field || !FieldAccessible()) return true;
+  return vcl::Survives(this, [&] {
+    if (field->Text() != field->DisplayText()) FDataLink->Reset();
+  });
 }
 
 void TQCLCustEdit::CMEnter(TMessage& M) {
-  SetFocused(true);
+  if (!SetFocused(true)) return;
   EditStateChanged();
   // OnEnter may close the form for good, with this edit.
   if (!vcl::Survives(this, [&] { Inherited<vcl::TCustomMaskEdit>(M); })) return;
@@ -392,8 +400,8 @@ void TQCLCustEdit::CMEnter(TMessage& M) {
 void TQCLCustEdit::CMExit(TMessage& M) {
   if (ReadOnly()) {
     // Nothing to write and no OnExit; the edit only knows that it has lost the focus, so that it
-    // shows its field as an edit without the focus does once it is writable again.
-    SetFocused(false);
+    // shows its field as an edit without the focus does.
+    (void)SetFocused(false);
     return;
   }
   bool canExit = true;
@@ -424,7 +432,7 @@ void TQCLCustEdit::CMExit(TMessage& M) {
     stay.Dismiss();
   }
   if (canExit) {
-    SetFocused(false);
+    if (!SetFocused(false)) return;
     DoCheckCursor();
     EditStateChanged();
     Inherited<vcl::TCustomMaskEdit>(M);

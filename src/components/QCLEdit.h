@@ -221,7 +221,9 @@ class TQCLCustEdit : public vcl::TCustomMaskEdit,
  private:
   void CreateDataLink();
   bool FieldAccessible() const;
-  void SetFocused(bool AValue);
+  /// Notes the focus; a field typed in another form than it is shown in (a number with a display
+  /// format) is shown again as the focus now asks. False when a handler freed the edit meanwhile.
+  [[nodiscard]] bool SetFocused(bool AValue);
   /// The Enter / Escape step shared by the key press and the dialog-key path; true when consumed.
   bool HandleEnterEscape(vcl::Char Key);
   void GuardedClipboard(vcl::TMessage& M, void (TQCLCustEdit::*ABefore)(), void (TQCLCustEdit::*AAfter)(),

@@ -369,7 +369,12 @@ void TCustomForm::CMShowingChanged(TMessage& M) {
       return;
     }
     const bool hadFocus = Screen()->FFocusedForm == this;
-    Inherited<TWinControl>(M);
+    // The window hidden takes the focus from the form's control, whose handlers (a popup or a list
+    // closing, the value it takes) may close the form for good: then the hiding ends there too.
+    if (!Survives(this, [&] { Inherited<TWinControl>(M); })) {
+      if (hadFocus && !Screen()->FFocusedForm) activateAnother(nullptr);
+      return;
+    }
     FActive = false;
     if (hadFocus) {
       Screen()->FFocusedForm = nullptr;

@@ -459,6 +459,16 @@ void TButton::Paint() {
 
 // ---- TGlyphButtonControl
 
+void TGlyphButtonControl::CMDialogChar(TMessage& M) {
+  if (!IsAccel(static_cast<Char>(M.WParam), Caption()) || !CanFocus()) {
+    Inherited<TButtonControl>(M);
+    return;
+  }
+  M.Result = 1;
+  // Taking the focus runs OnExit and OnEnter, which may close the form for good.
+  if (Survives(this, [this] { SetFocus(); }) && Focused()) Click();
+}
+
 void TGlyphButtonControl::SetRightToLeft(bool AValue) {
   if (FRightToLeft == AValue) return;
   FRightToLeft = AValue;

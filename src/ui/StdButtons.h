@@ -246,6 +246,7 @@ enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 /// to left or with the caption left of it, at the right edge.
 class TGlyphButtonControl : public TButtonControl {
   VCL_CLASS(TGlyphButtonControl, TButtonControl)
+  VCL_MESSAGE_HANDLERS(TGlyphButtonControl, TButtonControl, {CM_DIALOGCHAR, &TGlyphButtonControl::CMDialogChar})
  public:
   using TButtonControl::TButtonControl;
   /// Reading from right to left (False after construction): the glyph stands at the right edge
@@ -263,6 +264,10 @@ class TGlyphButtonControl : public TButtonControl {
   bool GlyphAtRight() const noexcept { return FRightToLeft || FAlignment == taLeftJustify; }
 
  private:
+  /// Alt with the caption's accelerator: the box or button takes the focus and is clicked, as by
+  /// the mouse.
+  void CMDialogChar(TMessage& M);
+
   bool FRightToLeft = false;
   TAlignment FAlignment = taRightJustify;
 };

@@ -62,6 +62,26 @@ TEST_F(ConfirmTest, QuestionsDifferingOnlyInQuotesShareTheAnswerAppliedToAll) {
   EXPECT_EQ(master.ItemCount(), 0);
 }
 
+// The user ticks "&Platí pro všechny" by its accelerator (Alt+P) and answers with Enter: the answer
+// is given to the next question of the kind without asking again.
+TEST_F(ConfirmTest, TheApplyToAllBoxIsTickedByItsAcceleratorKey) {
+  qcl::TQvAutoConfirmationMaster master(true);
+  bool ticked = false;
+  Later([this, &ticked] {
+    auto* f = Shown<qcl::TQvConfirmationMessageForm>();
+    ASSERT_NE(f, nullptr);
+    FWs.KeyDown(vcl::VK_MENU);
+    FWs.TypeText(u"p");
+    FWs.KeyUp(vcl::VK_MENU);
+    vcl::Application()->ProcessMessages();
+    ticked = f->CheckBoxAllInOne()->Checked();
+    f->SetModalResult(vcl::mrYes);
+  });
+  EXPECT_EQ(master.ShowDialog(FForm, u"Dotaz", u"Smazat?", 1), vcl::mrYes);
+  EXPECT_TRUE(ticked);
+  EXPECT_EQ(master.ShowDialog(FForm, u"Dotaz", u"Smazat?", 1), vcl::mrYes) << "answered without a form";
+}
+
 TEST_F(ConfirmTest, ACancelledQuestionIsAskedAgainEvenWhenAppliedToAll) {
   qcl::TQvAutoConfirmationMaster master(true);
   AnswerNext(vcl::mrCancel, true);

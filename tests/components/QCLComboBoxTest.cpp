@@ -23,6 +23,7 @@
 #include "memdata/RxMemDS.h"
 #include "ui/Clipbrd.h"
 #include "ui/StdCtrls.h"
+#include "ui/StdLabels.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
@@ -445,14 +446,14 @@ TEST_F(ComboBoxTest, TheDroppedListIsAsWideAsItsWidestItemOrTheGivenWidth) {
   }
 }
 
-TEST_F(ComboBoxTest, SortingReordersTheItemsButNotTheValues) {
+TEST_F(ComboBoxTest, SortingReordersTheItemsWithTheirValues) {
   auto* box = new qcl::TQCLComboBox(FForm);
   for (const char16_t* t : {u"Plzeň", u"Brno", u"Praha"}) box->AddItem(t, t);
   box->SortItems();
   EXPECT_EQ(box->Items()->Strings(0), u"Brno");
   EXPECT_EQ(box->Items()->Strings(1), u"Plzeň");
   EXPECT_EQ(box->Items()->Strings(2), u"Praha");
-  EXPECT_EQ(box->Values()->Strings(0), u"Plzeň");
+  EXPECT_EQ(box->Values()->Strings(0), u"Brno");
   EXPECT_EQ(box->Values()->Strings(2), u"Praha");
   // An unbound box keeps the item it had, at its new place.
   for (const qcl::TComboBoxStyle style : {qcl::csDropDownList, qcl::csDropDown}) {
@@ -468,6 +469,29 @@ TEST_F(ComboBoxTest, SortingReordersTheItemsButNotTheValues) {
     EXPECT_EQ(unbound->SelectedText(), u"Ne");
     EXPECT_EQ(unbound->Text(), u"Ne");
     unbound->Free();
+  }
+}
+
+// A bound box whose items are sorted after they were given their values (by SortItems, or by Sorted
+// switched on) shows the item of the field's value, and the item the user then chooses writes its own
+// value, not the value of the item that stood at its place before the sort.
+TEST_F(ComboBoxTest, ASortedBoundBoxShowsAndWritesTheValueOfEachItem) {
+  for (const bool bySorted : {false, true}) {
+    SCOPED_TRACE(bySorted ? "Sorted switched on" : "SortItems");
+    auto* box = YesNo(qcl::csDropDownList);
+    box->AddItem(u"Chybí", u"X");  // Ano Y, Ne N, Chybí X: sorted Ano, Chybí, Ne
+    ShowFocused(box);
+    if (bySorted) box->SetSorted(true);
+    else box->SortItems();
+    vcl::Application()->ProcessMessages();
+    ASSERT_EQ(FData.FieldByName(u"Flag").AsString(), u"N");
+    EXPECT_EQ(box->SelectedText(), u"Ne") << "the field's value shows its own item";
+    FWs.PressKey(vcl::VK_UP);  // Ne -> Chybí
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(box->SelectedText(), u"Chybí");
+    EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"X") << "the item chosen wrote its own value";
+    FData.Cancel();
+    box->Free();
   }
 }
 
@@ -1953,6 +1977,62 @@ TEST_F(ComboBoxTest, TheDataLinkControlInterfaceSwitchesTheBoxsLink) {
   EXPECT_EQ(box->SelectedText(), u"Ne") << "a switched-off link shows no record";
   control->SetDataLinkEnabled(true);
   EXPECT_EQ(box->SelectedText(), u"Ano") << "switched on, the box reads the record again";
+}
+
+// A dropped list closes without taking an item, as a combo box's list does, once the user presses
+// outside the box and its list (the form's empty area, a label, another form) or the focus goes
+// elsewhere (another form, the form hidden): left open it would float over whatever comes next
+// and hand a click to a box no longer in use. (A press in the list or on the box itself stays the
+// box's own: the tests of choosing an item cover it.)
+TEST_F(ComboBoxTest, ADroppedListClosesWithoutItsItemWhenThePressOrTheFocusGoesElsewhere) {
+  enum TWay { wFormArea, wLabel, wOtherForm, wOtherFormFocused, wFormHidden };
+  struct Case {
+    const char* what;
+    TWay way;
+    qcl::TComboBoxStyle style;
+  };
+  const Case cases[] = {
+      {"a press on the form's empty area", wFormArea, qcl::csDropDownList},
+      {"a press on the form's empty area, a box with an edit part", wFormArea, qcl::csDropDown},
+      {"a press on a label", wLabel, qcl::csDropDownList},
+      {"a click into another form", wOtherForm, qcl::csDropDownList},
+      {"a click into another form, a box with an edit part", wOtherForm, qcl::csDropDown},
+      {"another form focused", wOtherFormFocused, qcl::csDropDownList},
+      {"the form hidden", wFormHidden, qcl::csDropDownList},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* box = YesNo(c.style);
+    auto* label = new vcl::TLabel(FForm);
+    label->SetParent(FForm);
+    label->SetBounds(8, 150, 100, 16);
+    label->SetCaption(u"Popis");
+    vcl::TForm second(nullptr);
+    second.SetBounds(500, 0, 200, 200);
+    auto* edit = new vcl::TEdit(&second);
+    edit->SetParent(&second);
+    second.Show();
+    ShowFocused(box);
+    const String text = box->Text();
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    vcl::Application()->ProcessMessages();
+    ASSERT_TRUE(box->DroppedDown());
+    FWs.PressKey(vcl::VK_UP);  // Ne -> Ano, in the list only
+    FWs.Advance(1000);
+    if (c.way == wFormArea) FWs.Click(FForm->Handle(), {300, 250});
+    else if (c.way == wLabel) FWs.Click(FForm->Handle(), {20, 155});
+    else if (c.way == wOtherForm) FWs.Click(edit->Handle(), {5, 5});
+    else if (c.way == wOtherFormFocused) edit->SetFocus();
+    else FForm->Hide();
+    vcl::Application()->ProcessMessages();
+    EXPECT_FALSE(box->DroppedDown());
+    EXPECT_FALSE(vcl::IsWindowVisible(box->List()->Handle())) << "no list is left on the screen";
+    EXPECT_EQ(U8(box->Text()), U8(text)) << "the item only marked in the list is not taken";
+    EXPECT_EQ(FData.FieldByName(u"Flag").AsString(), u"N");
+    FData.Cancel();
+    label->Free();
+    box->Free();
+  }
 }
 
 TEST_F(ComboBoxTest, TheListsEventsComeInTheirOrder) {

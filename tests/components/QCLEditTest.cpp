@@ -249,6 +249,66 @@ TEST_F(EditTest, ABoundEditShowsItsFieldAndWritesWhatIsTypedWhenTheFocusLeaves) 
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Dvořáková") << "leaving the edit wrote the record's field";
 }
 
+// A number shown in a display format (thousands grouped, decimals fixed) is typed in its edit
+// format: the edit entered shows the edit text, so that what is typed at the caret lands there and
+// not at the start of a text swapped in under it; left, the edit shows the display text again.
+TEST_F(EditTest, ABoundEditIsTypedInTheFieldsEditTextAndShowsItsDisplayTextWhenLeft) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"Rate", vcl::ftFloat);
+  data.FieldDefs().Add(u"Count", vcl::ftInteger);
+  data.FieldDefs().Add(u"Note", vcl::ftString, 20);
+  data.Open();
+  static_cast<vcl::TFloatField&>(data.FieldByName(u"Rate")).SetDisplayFormat(u"#,##0.00");
+  static_cast<vcl::TIntegerField&>(data.FieldByName(u"Count")).SetDisplayFormat(u"#,##0 ks");
+  data.AppendRecord({vcl::Variant(1234.5), vcl::Variant(1234567), vcl::Variant(u"x")});
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  struct Case {
+    const char* what;
+    const char16_t* field;
+    bool editing;  // the record is in edit already (another control started it) as the edit is entered
+  };
+  const Case cases[] = {
+      {"a float, the record browsed", u"Rate", false},
+      {"a float, the record in edit", u"Rate", true},
+      {"an integer, the record browsed", u"Count", false},
+      {"an integer, the record in edit", u"Count", true},
+  };
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  auto* other = MakeEdit<qcl::TQCLEdit>(40);
+  other->SetDataSource(&source);
+  other->SetDataField(u"Note");
+  edit->SetDataSource(&source);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vcl::TField& field = data.FieldByName(c.field);
+    edit->SetDataField(c.field);
+    ShowFocused(other);
+    if (c.editing) {
+      FWs.TypeText(u"y");
+      Run();
+      ASSERT_EQ(data.State(), vcl::dsEdit);
+    }
+    EXPECT_EQ(U8(edit->Text()), U8(field.DisplayText()));
+    const String typed = field.Text() + u"7";
+    edit->SetFocus();
+    Run();
+    EXPECT_EQ(U8(edit->Text()), U8(field.Text())) << "the edit entered shows the text to type in";
+    FWs.PressKey(vcl::VK_END);
+    FWs.TypeText(u"7");
+    Run();
+    EXPECT_EQ(U8(edit->Text()), U8(typed)) << "the digit typed at the end stays there";
+    other->SetFocus();
+    Run();
+    EXPECT_EQ(U8(field.Text()), U8(typed)) << "the record took what was typed";
+    EXPECT_EQ(U8(edit->Text()), U8(field.DisplayText())) << "the edit left shows the display text";
+    data.Cancel();
+  }
+  FForm->Hide();
+  edit->Free();
+  other->Free();
+}
+
 // An OnEnter that closes the form for good, run as the user clicks into a bound edit, leaves the
 // freed edit untouched.
 TEST_F(EditTest, AnEnterHandlerThatFreesTheFormLeavesTheFreedEditUntouched) {
@@ -1476,6 +1536,38 @@ TEST_F(EditTest, AnAfterEditThatFreesTheFormAsTheButtonStartsEditingLeavesTheFre
   }
 }
 
+// The host hides the form while a popup or a dropped list is open: the focus leaving closes it, and
+// the value it takes (or OnCloseUp) runs a handler that closes the form for good. The hiding ends
+// there and touches nothing of the freed form.
+TEST_F(EditTest, AHandlerRunAsTheFormIsHiddenThatFreesTheFormEndsTheHiding) {
+  for (const bool list : {false, true}) {
+    SCOPED_TRACE(list ? "a combo box's dropped list, its OnCloseUp" : "an edit's popup, the value taken");
+    if (!FForm) MakeForm();
+    mvtest::TFormCloser closer(&FForm);
+    vcl::TWinControl* control = nullptr;
+    if (list) {
+      auto* box = MakeEdit<qcl::TQCLComboBox>();
+      box->SetStyle(qcl::csDropDownList);
+      for (const char16_t* item : {u"Ano", u"Ne"}) box->Items()->Add(item);
+      box->OnCloseUp = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+      control = box;
+    } else {
+      auto* edit = MakeEdit<TPopupEdit>();
+      edit->Button()->SetVisible(true);
+      edit->acceptOnFocusLoss = true;
+      edit->OnChange = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+      control = edit;
+    }
+    ShowFocused(control);
+    FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
+    Run();
+    FForm->Hide();
+    Run();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+}
+
 // ---- the buttoned edit -----------------------------------------------------------------------------
 
 TEST_F(EditTest, TheButtonIsHiddenUntilShownAndKeepsTheTextClearOfItself) {
@@ -2242,6 +2334,7 @@ TEST_F(EditTest, AnEditMadeBeforeItsImagesGoesWithTheirFormAfterAnotherEditLetTh
   FForm = nullptr;
   vcl::TComponent::Free(otherForm);
 }
+
 
 }  // namespace
 
