@@ -132,12 +132,24 @@ void TQvDBGrid::AddTitleMenuColumnItems(vcl::TMenuItem* AParentMenu) {
     copy->OnClick = source->OnClick;
     copy->SetChecked(source->Checked());
     AParentMenu->Add(copy);
+    menu->KeepCopy(copy);
   }
 }
 
 // ---- the menu
 
 TQvDBGrid::TQvTitleMenu::TQvTitleMenu(TQvDBGrid* AOwner) : TQvPopupMenu(AOwner), FGrid(AOwner) {}
+
+TQvDBGrid::TQvTitleMenu::~TQvTitleMenu() {
+  // Copies of the layout items in another menu outlive the grid: a click on one does nothing now.
+  for (const auto& copy : FCopies)
+    if (vcl::TMenuItem* item = copy->Get()) item->OnClick = nullptr;
+}
+
+void TQvDBGrid::TQvTitleMenu::KeepCopy(vcl::TMenuItem* AItem) {
+  std::erase_if(FCopies, [](const auto& ACopy) { return !*ACopy; });
+  FCopies.push_back(std::make_unique<vcl::TComponentWatch<vcl::TMenuItem>>(AItem));
+}
 
 cmpl::IQRLDataSetSort* TQvDBGrid::TQvTitleMenu::GetSorter() {
   return dynamic_cast<cmpl::IQRLDataSetSort*>(FGrid->DataSet());
@@ -154,7 +166,10 @@ void TQvDBGrid::TQvTitleMenu::Show(Integer AX, Integer AY, bool AColIsFixed) {
 }
 
 void TQvDBGrid::TQvTitleMenu::Popup(Integer X, Integer Y) {
-  if (FGrid->AfterRebuildTitleMenu) FGrid->AfterRebuildTitleMenu(this, FCurrentCol);
+  // The handler may close the form for good, with the grid and this menu: nothing pops up then.
+  if (FGrid->AfterRebuildTitleMenu &&
+      !vcl::Survives(this, [&] { FGrid->AfterRebuildTitleMenu(this, FCurrentCol); }))
+    return;
   if (Items()->Count() > 0) TQvPopupMenu::Popup(X, Y);
 }
 
@@ -311,12 +326,23 @@ void TQvDBGrid::TQvTitleMenu::SortByCurrent(bool ADescending) {
   sorter->SortData(crate);
 }
 
+bool TQvDBGrid::TQvTitleMenu::ConfirmedOverTheSameData(const std::function<bool()>& AAsk) {
+  vcl::TDataSet* ds = FGrid->DataSet();
+  const vcl::TComponentWatch<vcl::TDataSet> data(ds);
+  bool confirmed = false;
+  if (!vcl::Survives(this, [&] { confirmed = AAsk(); })) return false;
+  return confirmed && data && FGrid->DataSet() == ds;
+}
+
 void TQvDBGrid::TQvTitleMenu::OrderBySortClick(vcl::TObject*) {
   cmpl::IQRLDataSetSort* sorter = GetSorter();
   auto* ds = dynamic_cast<dynsql::TQvDynSQLCompactDataSet*>(FGrid->DataSet());
   vcl::IPtr<dynsql::IQvDynamicSQL> dynSql = ds ? ds->DynSQL() : nullptr;
   if (!sorter || !dynSql) return;
-  if (!CFxOrderByDialog::Execute(dynSql, vcl::GetParentForm(FGrid), FGrid->Parent(), nullptr, u"MAIN")) return;
+  const auto ask = [&] {
+    return CFxOrderByDialog::Execute(dynSql, vcl::GetParentForm(FGrid), FGrid->Parent(), nullptr, u"MAIN");
+  };
+  if (!ConfirmedOverTheSameData(ask)) return;
   sorter->SortData(dynsql::OrderLinksSortCrate(*dynSql, true));
 }
 
@@ -337,7 +363,10 @@ void TQvDBGrid::TQvTitleMenu::MemorySortClick(vcl::TObject*) {
     fields += (i ? u";" : u"") + item->GetName();
     descending = item->GetSortingType() == cmpl::dssDescending;
   }
-  if (!CFxOrderByDialog::ExecuteMemoryDialog(FContext, fields, descending, &columns, FGrid)) return;
+  const vcl::IPtr<core::IQvContext> context = FContext;  // the dialog's, also should this menu go meanwhile
+  if (!ConfirmedOverTheSameData(
+          [&] { return CFxOrderByDialog::ExecuteMemoryDialog(context, fields, descending, &columns, FGrid); }))
+    return;
   auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
   size_t from = 0;
   while (from <= fields.size()) {
