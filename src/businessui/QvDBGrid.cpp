@@ -773,7 +773,10 @@ void TQvDBGrid::HideColumnsByFieldNames(const std::vector<String>& AFieldNames) 
 
 void TQvDBGrid::FindValueInGrid() {
   String fields;
-  if (OnGetAdditionalFieldsForFindDialog) OnGetAdditionalFieldsForFindDialog(this, fields);
+  // The handler may close the form for good, with this grid: no dialog then.
+  if (OnGetAdditionalFieldsForFindDialog &&
+      !vcl::Survives(this, [&] { OnGetAdditionalFieldsForFindDialog(this, fields); }))
+    return;
   vcl::IPtr<business::IQvObjectSpace> space = GetObjectSpace();
   CFxGridFindDialog::ExecuteDBGridFindDialog(space ? core::CreateContextFromCache(space) : nullptr, this, fields);
 }

@@ -2022,7 +2022,7 @@ TEST_F(GridFixture, AnExportOverADataSetOfDataParametersReadsTheMarkedRowsByID) 
 }
 
 // Ctrl+F opens the host's find dialog over the grid with the field names the handler adds; without
-// a host's dialog the grid says so.
+// a host's dialog the grid says so, and a handler that closes the form opens none.
 TEST_F(QvDBGridTest, FindOpensTheHostsDialogWithTheAddedFields) {
   EXPECT_THROW(FGrid->FindValueInGrid(), businessui::EQvDialogNotAvailable);
   griddialogtest::TRegisteredFindDialog registered;
@@ -2043,6 +2043,14 @@ TEST_F(QvDBGridTest, FindOpensTheHostsDialogWithTheAddedFields) {
   FData.First();
   ASSERT_TRUE(FData.IsEmpty());
   Press('F', vcl::ssCtrl);
+  EXPECT_EQ(dialog->Calls.size(), 2u);
+  // A handler that closes the form for good: no dialog, and the freed grid is left alone.
+  FData.SetFiltered(false);
+  FData.First();
+  mvtest::TFormCloser closer(&FOrm);
+  FGrid->OnGetAdditionalFieldsForFindDialog = [&](vcl::TObject*, String&) { closer.Close(); };
+  Press('F', vcl::ssCtrl);
+  EXPECT_EQ(closer.Count, 1);
   EXPECT_EQ(dialog->Calls.size(), 2u);
 }
 
