@@ -2,6 +2,7 @@
 // count, the filtered state and the record-count button of paging datasets.
 #include "businessui/QvInfoGridPanel.h"
 
+#include "FormCloser.h"
 #include "GridTestSupport.h"
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridColumns.h"
@@ -18,6 +19,10 @@ class QvInfoGridPanelTest : public GridFixture {
  protected:
   void SetUp() override {
     GridFixture::SetUp();
+    NewForm();
+  }
+  /// A form with the panel.
+  void NewForm() {
     FOrm = new vcl::TForm(nullptr);
     FOrm->SetBounds(0, 0, 600, 300);
     FPanel = new TQvInfoGridPanel(FOrm);
@@ -301,6 +306,33 @@ TEST_F(QvInfoGridPanelTest, TheMultiGridFeedsThePanelAndLetsGoOfItWhenItIsFreed)
   Pump();
   grid->SetDataSource(nullptr);
   data.Close();
+}
+
+// Counting for the record-count button asks the data, whose handlers may close the form for good:
+// a click on the button then leaves the freed panel and button alone.
+TEST_F(QvInfoGridPanelTest, ACountThatClosesTheFormLeavesTheFreedPanelAlone) {
+  for (const bool closesOnPosition : {false, true}) {
+    SCOPED_TRACE(closesOnPosition ? "the position" : "the count");
+    if (!FOrm) NewForm();
+    mvtest::TFormCloser closer(&FOrm);
+    FPanel->OnIsPagingDataSet = [] { return true; };
+    FPanel->OnRecordCount = [&, closesOnPosition] {
+      if (!closesOnPosition) closer.Close();
+      return 80;
+    };
+    FPanel->OnRecordPosition = [&, closesOnPosition] {
+      if (closesOnPosition) closer.Close();
+      return 4;
+    };
+    FPanel->SetAllCount(50);
+    FOrm->Show();
+    Pump();
+    ASSERT_TRUE(FPanel->RecordCountButton()->Visible());
+    FWs.Click(FPanel->RecordCountButton()->Handle(), {5, 5});
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
 }
 
 }  // namespace
