@@ -602,6 +602,9 @@ void TQvDBGrid::SetInfoGridPanel(TQvInfoGridPanel* AValue) {
   }
   FInfoGridPanel = AValue;
   if (!AValue) return;
+  // The panel shows one grid: the grid that showed it so far lets go of it, so that it neither
+  // feeds it any more nor keeps it once it is freed.
+  if (AValue->OnFreed) std::exchange(AValue->OnFreed, nullptr)();
   AValue->SetMultiSelect(MultiSelect());
   // Either may go first: the panel tells the grid, the grid's destructor lets go of the panel.
   AValue->OnFreed = [this] { FInfoGridPanel = nullptr; };

@@ -335,4 +335,47 @@ TEST_F(QvInfoGridPanelTest, ACountThatClosesTheFormLeavesTheFreedPanelAlone) {
   }
 }
 
+// A panel taken over by another grid shows that grid alone: the grid that showed it before lets go
+// of it, moves of its rows leave the panel as it is, and the panel freed later is not touched by
+// either grid.
+TEST_F(QvInfoGridPanelTest, APanelTakenOverByAnotherGridIsLetGoByTheFirst) {
+  FOrm->Free();
+  FOrm = nullptr;
+  OpenRows(12);
+  ShowGrid(500, 200);
+  dynsql_test::TDataRows few;
+  for (vcl::Integer i = 1; i <= 3; ++i) few.AddRow(RowID(i), i, u"x", 1.0);
+  few.Open();
+  vcl::TDataSource fewSource;
+  fewSource.SetDataSet(&few);
+  auto* other = new businessui::TQvDBGrid(FOrm);
+  other->SetParent(FOrm);
+  other->SetBounds(0, 210, 500, 100);
+  other->SetDataSource(&fewSource);
+  vcl::TScopeExit letGo([&] {
+    if (FOrm) other->SetDataSource(nullptr);
+  });
+  auto* info = new TQvInfoGridPanel(FOrm);
+  info->SetParent(FOrm);
+  FGrid->SetInfoGridPanel(info);
+  other->SetInfoGridPanel(info);
+  Pump();
+  EXPECT_EQ(U8(info->Text()), " Záznam: 1 z 3 ");
+  const auto press = [&](businessui::TQvDBGrid* AGrid) {
+    AGrid->SetFocus();
+    Pump();
+    FWs.PressKey(vcl::VK_DOWN);
+    Pump();
+  };
+  press(FGrid);
+  ASSERT_EQ(Current(), "R002");
+  EXPECT_EQ(U8(info->Text()), " Záznam: 1 z 3 ") << "the first grid no longer feeds the panel";
+  press(other);
+  EXPECT_EQ(U8(info->Text()), " Záznam: 2 z 3 ");
+  info->Free();
+  press(FGrid);
+  press(other);
+  EXPECT_EQ(Current(), "R003");
+}
+
 }  // namespace
