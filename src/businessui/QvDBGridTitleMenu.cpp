@@ -118,8 +118,10 @@ void TQvDBGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Intege
 
 void TQvDBGrid::AddTitleMenuColumnItems(vcl::TMenuItem* AParentMenu) {
   if (!AParentMenu) return;
-  AParentMenu->Clear();
   TQvTitleMenu* menu = TitleMenu();
+  // The title menu's own items are freed as it is built anew: they take no copies.
+  if (AParentMenu->GetParentMenu() == menu) return;
+  AParentMenu->Clear();
   menu->RebuildMenus(false);
   vcl::TMenuItem* layouts = menu->Items()->Find(STitleMenuLayouts);
   if (!layouts) return;

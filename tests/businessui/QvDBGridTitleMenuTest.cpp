@@ -892,7 +892,8 @@ TEST_F(QvDBGridTitleMenuTest, AHandlerOrDialogThatClosesTheFormLeavesTheFreedMen
 }
 
 // The layout items copied into a menu of another form, which outlives the grid: chosen there by the
-// keys they apply their layout while the grid lives and do nothing once its form is gone.
+// keys they apply their layout while the grid lives and do nothing once its form is gone. The title
+// menu's own items are no place for copies.
 TEST_F(QvDBGridTitleMenuTest, CopiedLayoutItemsDoNothingOnceTheGridIsGone) {
   auto factory = WithManager();
   TFakeManager& mgr = *factory->Manager;
@@ -915,6 +916,12 @@ TEST_F(QvDBGridTitleMenuTest, CopiedLayoutItemsDoNothingOnceTheGridIsGone) {
   };
   chooseFirst();
   EXPECT_EQ(mgr.Used, (std::vector<std::string>{"Můj global"}));
+  // The title menu's own items, which its building frees, take no copies.
+  auto* menu = MenuOver(1);
+  const std::string items = TitleMenuText(menu->Items());
+  FGrid->AddTitleMenuColumnItems(menu->Items()->Find(u"Zobrazení sloupců"));
+  FGrid->AddTitleMenuColumnItems(menu->Items());
+  EXPECT_EQ(TitleMenuText(menu->Items()), items);
   mgr.Grid = nullptr;  // the view must not outlive the grid
   FOrm->Free();
   FOrm = nullptr;
