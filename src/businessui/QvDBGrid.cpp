@@ -819,15 +819,19 @@ Integer TQvDBGrid::GetOffs() const noexcept {
 void TQvDBGrid::UpdateGridImageColumn() {
   DisableCheckColumnsDefinition();
   auto enable = vcl::TScopeExit([this] { EnableCheckColumnsDefinition(); });
-  if (FImageColumn) {
-    qvcl::TColumn* old = FImageColumn;
-    FImageColumn = nullptr;
-    Columns()->Delete(old->Index());
-  }
+  if (qvcl::TColumn* old = ImageColumn()) Columns()->Delete(old->Index());
   if (FImageFieldName.empty() || !FImages) return;
-  FImageColumn = Columns()->Add();
-  FImageColumn->SetIndex(0);
-  FImageColumn->SetWidth(FImages->Width() + GetOffs());
+  TQvColumn* image = QvColumns()->AddColumn();
+  image->FGridImage = true;
+  image->SetIndex(0);
+  image->SetWidth(FImages->Width() + GetOffs());
+}
+
+qvcl::TColumn* TQvDBGrid::ImageColumn() const {
+  if (!QvColumns()) return nullptr;
+  for (Integer i = 0; i < QvColumns()->Count(); ++i)
+    if (QvColumns()->QvItems(i)->FGridImage) return QvColumns()->QvItems(i);
+  return nullptr;
 }
 
 void TQvDBGrid::DrawImage(vcl::TCanvas* ACanvas, const TRect& ARect, Integer AIndex, bool AIsFixed) {
@@ -990,7 +994,7 @@ String TQvDBGrid::GetFieldDisplayText(TField* AField) {
 void TQvDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, qvcl::TColumn* Column, qvcl::TGridDrawState State) {
   auto* c = dynamic_cast<TQvColumn*>(Column);
   const bool own = c && !(State & qvcl::gdFixed) && (c->ColExtender()->Active() || c->ColExtender()->Props.ActiveOnSystem);
-  if (Column == FImageColumn && FImageColumn && !(State & qvcl::gdFixed)) {
+  if (c && c->FGridImage && !(State & qvcl::gdFixed)) {
     vcl::TField* field = DataSet() ? DataSet()->FindField(FImageFieldName) : nullptr;
     DrawImage(Canvas(), Rect, field && !field->IsNull() ? field->AsInteger() : 0, true);
     return;

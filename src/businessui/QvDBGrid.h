@@ -229,7 +229,10 @@ class TQvColumn : public qvcl::TColumn, public IQvGridColumn {
   void Assign(qvcl::TColumn& ASource) override;
 
  private:
+  friend class TQvDBGrid;
   std::unique_ptr<TQvColExtender> FColExtender;
+  /// The grid's image column; it goes with the column, also when the columns are laid out anew.
+  bool FGridImage = false;
 };
 
 /// The columns of the platform grid.
@@ -445,7 +448,7 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// wide as the images plus GetOffs. Column changes are not reported meanwhile.
   void UpdateGridImageColumn();
   /// The image column (null: none).
-  qvcl::TColumn* ImageColumn() const noexcept { return FImageColumn; }
+  qvcl::TColumn* ImageColumn() const;
   /// 2 when the grid draws both column and row lines, else 0.
   Integer GetOffs() const noexcept;
   /// Draws image AIndex - 1 (cut to the last one; nothing below 1, without images or with an empty
@@ -896,7 +899,6 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   String FImageFieldName;
   vcl::TCustomImageList* FImages = nullptr;
   std::unique_ptr<vcl::TChangeLink> FImageChangeLink;
-  qvcl::TColumn* FImageColumn = nullptr;
   Integer FPaintCounter = 0;
   /// Set for good when painting lost the server's connection.
   bool FDisconnectedFromAppServer = false;

@@ -2054,4 +2054,23 @@ TEST_F(QvDBGridTest, FindOpensTheHostsDialogWithTheAddedFields) {
   EXPECT_EQ(dialog->Calls.size(), 2u);
 }
 
+// The columns laid out anew (as a chosen layout does) take the image column with them: the grid
+// forgets it, and the next change of the image list (a new size) makes it again.
+TEST_F(QvDBGridTest, AnImageColumnGoneWithTheColumnsIsMadeAgainByTheListsNextChange) {
+  auto* images = new vcl::TImageList(FOrm);
+  images->SetSize(8, 8);
+  FGrid->SetImageFieldName(u"ID");
+  FGrid->SetImages(images);
+  ASSERT_NE(FGrid->ImageColumn(), nullptr);
+  FGrid->Columns()->Clear();
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  EXPECT_EQ(FGrid->ImageColumn(), nullptr);
+  images->SetSize(12, 12);
+  ASSERT_NE(FGrid->ImageColumn(), nullptr);
+  EXPECT_EQ(FGrid->Columns()->Count(), 2);
+  EXPECT_EQ(FGrid->Columns()->Items(0), FGrid->ImageColumn());
+  EXPECT_EQ(FGrid->ImageColumn()->Width(), 14);
+  EXPECT_EQ(U8(FGrid->Columns()->Items(1)->FieldName()), "NAME");
+}
+
 }  // namespace
