@@ -882,13 +882,23 @@ void TQvDBGrid::EnableCheckColumnsDefinition() {
 
 void TQvDBGrid::ColumnsDefinitionChanged() {
   if (FDisableCheckColumnsDefinitionCounter > 0) return;
-  ColumnsMgr()->ColumnsChanged();
+  ReportColumnsChanged();
+}
+
+void TQvDBGrid::ReportColumnsChanged() {
+  // The manager and the handler may close the form for good, with this grid.
+  if (!vcl::Survives(this, [&] { ColumnsMgr()->ColumnsChanged(); })) return;
   if (OnChangeColumnsDefinition) OnChangeColumnsDefinition(this);
 }
 
 void TQvDBGrid::ColWidthsChanged() {
   qcl::TQCLDBGrid::ColWidthsChanged();
-  if (!Destroying()) ColumnsDefinitionChanged();
+  if (Destroying() || FDisableCheckColumnsDefinitionCounter > 0) return;
+  // The widths change in the middle of the grid's own work (a layout, a hidden column, a column
+  // dragged wider), which goes on afterwards: the report, whose handler may close the form, waits
+  // until that work is done.
+  if (HandleAllocated()) vcl::PostMessage(Handle(), QM_COLUMNSCHANGED, 0, 0);
+  else ReportColumnsChanged();
 }
 
 Integer TQvDBGrid::GetMinRowHeight() {

@@ -337,6 +337,9 @@ struct TQvGridIdentification {
 
 /// The private message that clicks the title of data column WParam.
 inline constexpr vcl::Cardinal QM_TITLECLICK = 0x443B;
+/// The private message the grid posts itself to report a change of its column widths once the
+/// work that changed them is done.
+inline constexpr vcl::Cardinal QM_COLUMNSCHANGED = 0x443D;
 
 /// Runs after the title menu was rebuilt for AColumn (null: no column under the click).
 using TQvRebuildTitleMenuEvent = std::function<void(TQvPopupMenu* AMenu, qvcl::TColumn* AColumn)>;
@@ -719,7 +722,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   Integer GetMinRowHeight() override;
   /// By the platform-wide row-height mode: 30 in mode 0, 25 in mode 1, otherwise the base's.
   Integer GetMinTitleHeight() override;
-  /// The base's, then ColumnsDefinitionChanged.
+  /// The base's, then (unless disabled) the report of ColumnsDefinitionChanged, posted to the grid
+  /// while it has a window.
   void ColWidthsChanged() override;
   void DrawColumnCell(const vcl::TRect& Rect, Integer DataCol, qvcl::TColumn* Column,
                       qvcl::TGridDrawState State) override;
@@ -886,7 +890,10 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   bool FTitlePressed = false;
   /// The column's hint, else its title caption.
   String HintOf(qvcl::TColumn* AColumn) const;
-  void UpdateHint(vcl::TMessage& Message);
+  /// False when OnShowCellHint closed the form, with this grid.
+  bool UpdateHint(vcl::TMessage& Message);
+  /// ColumnsDefinitionChanged's report: the layout manager's ColumnsChanged, then the handler.
+  void ReportColumnsChanged();
   vcl::IPtr<IQvGridManager> FColumnsMgr;
   TQvGridIdentification FGridIdentification;
   bool FColDefsAreSiteIndependent = false;

@@ -27,18 +27,19 @@ constexpr vcl::TGUID CLSID_GridManager = vcl::GuidOf("{22D38CFF-0433-4335-A5AD-B
 constexpr Integer kOwnLayoutTag = 255;
 constexpr const char16_t* kLayoutSuffix = u" ..";
 
-/// The grid as the layout manager sees it.
+/// The grid as the layout manager sees it. The manager may keep the view after the grid is gone:
+/// it then shows no columns, the null GUID and no site independence.
 class TQvGridView : public vcl::TInterfacedObject, public IQvGrid {
   VCL_CLASS(TQvGridView, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IQvGrid)
  public:
   explicit TQvGridView(TQvDBGrid* AGrid) : FGrid(AGrid) {}
-  qvcl::TDBGridColumns* GetGridColumns() override { return FGrid->Columns(); }
-  vcl::TGUID GetGridGuid() override { return FGrid->GridIdentification().GridID; }
-  bool GetColDefsAreSiteIndependent() override { return FGrid->ColDefsAreSiteIndependent(); }
+  qvcl::TDBGridColumns* GetGridColumns() override { return FGrid ? FGrid->Columns() : nullptr; }
+  vcl::TGUID GetGridGuid() override { return FGrid ? FGrid->GridIdentification().GridID : vcl::TGUID{}; }
+  bool GetColDefsAreSiteIndependent() override { return FGrid && FGrid->ColDefsAreSiteIndependent(); }
 
  private:
-  TQvDBGrid* FGrid;
+  const vcl::TComponentWatch<TQvDBGrid> FGrid;
 };
 
 /// The layout name an item caption stands for: without "(výchozí)" and what follows, without

@@ -1217,6 +1217,14 @@ TEST_F(QvDBGridTest, TitlesAndCellsShowTheirColumnsHintAndTheHotTitleIsTracked) 
     AText += u" (" + vcl::IntToStr(AIndex) + u"/" + vcl::IntToStr(ARow) + u")";
   };
   EXPECT_EQ(over(1, 3), "Částka s DPH (1/3)");
+  // A handler that closes the form for good ends the mouse's move there.
+  mvtest::TFormCloser closer(&FOrm);
+  FGrid->OnShowCellHint = [&](String&, Integer, Integer) { closer.Close(); };
+  const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), 2);
+  FWs.MouseMove(FGrid->Handle(), {r.Left + 4, r.Top + 4});
+  Pump();
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
 }
 
 /// A headless grid (multi-selection on) over an in-memory dataset of ACount rows numbered 1.. in N,

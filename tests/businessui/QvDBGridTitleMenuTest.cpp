@@ -212,7 +212,8 @@ TEST_F(QvDBGridTitleMenuTest, ColumnChangesReachTheManagerAndTheHandlerUnlessDis
 }
 
 // The grid's identity: its GUID in both text forms, handed to the layout manager; a new GUID or a
-// new site independence resets the manager, the same one does not.
+// new site independence resets the manager, the same one does not; the grid gone, the view the
+// manager kept shows nothing.
 TEST_F(QvDBGridTitleMenuTest, TheGridsIdentityReachesTheManagerAndANewOneResetsIt) {
   auto factory = WithManager();
   TFakeManager& manager = *factory->Manager;
@@ -241,10 +242,14 @@ TEST_F(QvDBGridTitleMenuTest, TheGridsIdentityReachesTheManagerAndANewOneResetsI
   FGrid->SetColDefsAreSiteIndependent(true);
   EXPECT_EQ(manager.Resets, 2);
 
-  manager.Grid = nullptr;  // the view must not outlive the grid
   FOrm->Free();
   FOrm = nullptr;
   EXPECT_EQ(manager.Disposals, 1) << "the grid going disposes of its manager";
+  // A manager that keeps the view after the grid went finds no grid behind it.
+  EXPECT_EQ(manager.Grid->GetGridColumns(), nullptr);
+  EXPECT_TRUE(manager.Grid->GetGridGuid() == vcl::TGUID{});
+  EXPECT_FALSE(manager.Grid->GetColDefsAreSiteIndependent());
+  manager.Grid = nullptr;
 }
 
 // The manager reads each column of the grid through its column view: identity, visibility, real
@@ -922,12 +927,33 @@ TEST_F(QvDBGridTitleMenuTest, CopiedLayoutItemsDoNothingOnceTheGridIsGone) {
   FGrid->AddTitleMenuColumnItems(menu->Items()->Find(u"Zobrazení sloupců"));
   FGrid->AddTitleMenuColumnItems(menu->Items());
   EXPECT_EQ(TitleMenuText(menu->Items()), items);
-  mgr.Grid = nullptr;  // the view must not outlive the grid
   FOrm->Free();
   FOrm = nullptr;
   mvtest::FocusedEdit(&main, {0, 0, 80, 20});
   chooseFirst();
   EXPECT_EQ(mgr.Used.size(), 1u);
+}
+
+// "Skrýt tento sloupec" chosen by the keys lays the columns out anew; the handler told of the
+// changed columns closes the form for good: the layout it interrupted leaves the freed grid alone.
+TEST_F(QvDBGridTitleMenuTest, HidingAColumnWhoseChangeHandlerClosesTheFormLeavesTheFreedGridAlone) {
+  auto factory = WithManager();
+  mvtest::TFormCloser closer(&FOrm);
+  dynsql_test::THandler<void(vcl::TObject*)> changed{[&](vcl::TObject*) { closer.Close(); }};
+  FGrid->OnChangeColumnsDefinition = changed.Method();
+  const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset() + 1, 0);
+  auto id = std::make_shared<vcl::Cardinal>(0);
+  *id = vcl::SetTimerProc(1, [this, id] {
+    vcl::KillTimerProc(*id);
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.PressKey(vcl::VK_RETURN);
+  });
+  FWs.MouseDown(FGrid->Handle(), {title.Left + 5, title.Top + 5}, vcl::mbRight);
+  FWs.MouseUp(FGrid->Handle(), {title.Left + 5, title.Top + 5}, vcl::mbRight);
+  Pump();
+  vcl::KillTimerProc(*id);
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
 }
 
 }  // namespace
