@@ -1387,8 +1387,10 @@ void TQvDBGrid::TQvCell::GetSortProperties(qvcl::TColumn* ADrawColumn, bool ADow
     vcl::TCanvas& cv = *FGrid->Canvas();
     vcl::TColor background = cv.Brush()->Color();
     FGrid->GetBtnParams(ADrawColumn, cv.Font(), background, ASortMarker, ADown);
-    if (AField && FGrid->OnGetBtnParams)
-      FGrid->OnGetBtnParams(this, AField, cv.Font(), background, ASortMarker, ADown);
+    // The handler may close the form for good, with the grid and this cell object.
+    if (AField && FGrid->OnGetBtnParams &&
+        !vcl::Survives(FGrid, [&] { FGrid->OnGetBtnParams(this, AField, cv.Font(), background, ASortMarker, ADown); }))
+      return;
     cv.Brush()->SetColor(background);
     if (ASortMarker == qcl::smNone && !FGrid->ShowUnsortedMarker) ASortMarker = qcl::smNA;
   }
@@ -1445,9 +1447,12 @@ void TQvDBGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, qvcl::TGridDra
   bool show = false;
   qvcl::TQvSortState sortState = qvcl::sstQvNone;
   qcl::TSortMarker marker = qcl::smNA;
-  static_cast<TQvCell*>(Cell())->GetSortProperties(column, down, show, sortState, marker,
-                                                   column ? column->Field() : nullptr, AState, ACol, ARow);
-  // The cell's handlers may close the form for good.
+  // The title's handler and the cell's handlers may close the form for good.
+  if (!vcl::Survives(this, [&] {
+        static_cast<TQvCell*>(Cell())->GetSortProperties(column, down, show, sortState, marker,
+                                                         column ? column->Field() : nullptr, AState, ACol, ARow);
+      }))
+    return;
   if (!vcl::Survives(this, [&] { qcl::TQCLDBGrid::DrawCell(ACol, ARow, ARect, AState); })) return;
   if (!column || ARow >= TitleOffset()) return;
   vcl::TCanvas& cv = *Canvas();
