@@ -602,6 +602,9 @@ void TQvDBGrid::SetInfoGridPanel(TQvInfoGridPanel* AValue) {
   }
   FInfoGridPanel = AValue;
   if (!AValue) return;
+  // The panel shows one grid: the grid that showed it so far lets go of it, so that it neither
+  // feeds it any more nor keeps it once it is freed.
+  if (AValue->OnFreed) std::exchange(AValue->OnFreed, nullptr)();
   AValue->SetMultiSelect(MultiSelect());
   // Either may go first: the panel tells the grid, the grid's destructor lets go of the panel.
   AValue->OnFreed = [this] { FInfoGridPanel = nullptr; };
@@ -773,7 +776,10 @@ void TQvDBGrid::HideColumnsByFieldNames(const std::vector<String>& AFieldNames) 
 
 void TQvDBGrid::FindValueInGrid() {
   String fields;
-  if (OnGetAdditionalFieldsForFindDialog) OnGetAdditionalFieldsForFindDialog(this, fields);
+  // The handler may close the form for good, with this grid: no dialog then.
+  if (OnGetAdditionalFieldsForFindDialog &&
+      !vcl::Survives(this, [&] { OnGetAdditionalFieldsForFindDialog(this, fields); }))
+    return;
   vcl::IPtr<business::IQvObjectSpace> space = GetObjectSpace();
   CFxGridFindDialog::ExecuteDBGridFindDialog(space ? core::CreateContextFromCache(space) : nullptr, this, fields);
 }
@@ -813,15 +819,19 @@ Integer TQvDBGrid::GetOffs() const noexcept {
 void TQvDBGrid::UpdateGridImageColumn() {
   DisableCheckColumnsDefinition();
   auto enable = vcl::TScopeExit([this] { EnableCheckColumnsDefinition(); });
-  if (FImageColumn) {
-    qvcl::TColumn* old = FImageColumn;
-    FImageColumn = nullptr;
-    Columns()->Delete(old->Index());
-  }
+  if (qvcl::TColumn* old = ImageColumn()) Columns()->Delete(old->Index());
   if (FImageFieldName.empty() || !FImages) return;
-  FImageColumn = Columns()->Add();
-  FImageColumn->SetIndex(0);
-  FImageColumn->SetWidth(FImages->Width() + GetOffs());
+  TQvColumn* image = QvColumns()->AddColumn();
+  image->FGridImage = true;
+  image->SetIndex(0);
+  image->SetWidth(FImages->Width() + GetOffs());
+}
+
+qvcl::TColumn* TQvDBGrid::ImageColumn() const {
+  if (!QvColumns()) return nullptr;
+  for (Integer i = 0; i < QvColumns()->Count(); ++i)
+    if (QvColumns()->QvItems(i)->FGridImage) return QvColumns()->QvItems(i);
+  return nullptr;
 }
 
 void TQvDBGrid::DrawImage(vcl::TCanvas* ACanvas, const TRect& ARect, Integer AIndex, bool AIsFixed) {
@@ -872,13 +882,23 @@ void TQvDBGrid::EnableCheckColumnsDefinition() {
 
 void TQvDBGrid::ColumnsDefinitionChanged() {
   if (FDisableCheckColumnsDefinitionCounter > 0) return;
-  ColumnsMgr()->ColumnsChanged();
+  ReportColumnsChanged();
+}
+
+void TQvDBGrid::ReportColumnsChanged() {
+  // The manager and the handler may close the form for good, with this grid.
+  if (!vcl::Survives(this, [&] { ColumnsMgr()->ColumnsChanged(); })) return;
   if (OnChangeColumnsDefinition) OnChangeColumnsDefinition(this);
 }
 
 void TQvDBGrid::ColWidthsChanged() {
   qcl::TQCLDBGrid::ColWidthsChanged();
-  if (!Destroying()) ColumnsDefinitionChanged();
+  if (Destroying() || FDisableCheckColumnsDefinitionCounter > 0) return;
+  // The widths change in the middle of the grid's own work (a layout, a hidden column, a column
+  // dragged wider), which goes on afterwards: the report, whose handler may close the form, waits
+  // until that work is done.
+  if (HandleAllocated()) vcl::PostMessage(Handle(), QM_COLUMNSCHANGED, 0, 0);
+  else ReportColumnsChanged();
 }
 
 Integer TQvDBGrid::GetMinRowHeight() {
@@ -984,7 +1004,7 @@ String TQvDBGrid::GetFieldDisplayText(TField* AField) {
 void TQvDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, qvcl::TColumn* Column, qvcl::TGridDrawState State) {
   auto* c = dynamic_cast<TQvColumn*>(Column);
   const bool own = c && !(State & qvcl::gdFixed) && (c->ColExtender()->Active() || c->ColExtender()->Props.ActiveOnSystem);
-  if (Column == FImageColumn && FImageColumn && !(State & qvcl::gdFixed)) {
+  if (c && c->FGridImage && !(State & qvcl::gdFixed)) {
     vcl::TField* field = DataSet() ? DataSet()->FindField(FImageFieldName) : nullptr;
     DrawImage(Canvas(), Rect, field && !field->IsNull() ? field->AsInteger() : 0, true);
     return;
@@ -1372,8 +1392,10 @@ void TQvDBGrid::TQvCell::GetSortProperties(qvcl::TColumn* ADrawColumn, bool ADow
     vcl::TCanvas& cv = *FGrid->Canvas();
     vcl::TColor background = cv.Brush()->Color();
     FGrid->GetBtnParams(ADrawColumn, cv.Font(), background, ASortMarker, ADown);
-    if (AField && FGrid->OnGetBtnParams)
-      FGrid->OnGetBtnParams(this, AField, cv.Font(), background, ASortMarker, ADown);
+    // The handler may close the form for good, with the grid and this cell object.
+    if (AField && FGrid->OnGetBtnParams &&
+        !vcl::Survives(FGrid, [&] { FGrid->OnGetBtnParams(this, AField, cv.Font(), background, ASortMarker, ADown); }))
+      return;
     cv.Brush()->SetColor(background);
     if (ASortMarker == qcl::smNone && !FGrid->ShowUnsortedMarker) ASortMarker = qcl::smNA;
   }
@@ -1430,9 +1452,12 @@ void TQvDBGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, qvcl::TGridDra
   bool show = false;
   qvcl::TQvSortState sortState = qvcl::sstQvNone;
   qcl::TSortMarker marker = qcl::smNA;
-  static_cast<TQvCell*>(Cell())->GetSortProperties(column, down, show, sortState, marker,
-                                                   column ? column->Field() : nullptr, AState, ACol, ARow);
-  // The cell's handlers may close the form for good.
+  // The title's handler and the cell's handlers may close the form for good.
+  if (!vcl::Survives(this, [&] {
+        static_cast<TQvCell*>(Cell())->GetSortProperties(column, down, show, sortState, marker,
+                                                         column ? column->Field() : nullptr, AState, ACol, ARow);
+      }))
+    return;
   if (!vcl::Survives(this, [&] { qcl::TQCLDBGrid::DrawCell(ACol, ARow, ARect, AState); })) return;
   if (!column || ARow >= TitleOffset()) return;
   vcl::TCanvas& cv = *Canvas();

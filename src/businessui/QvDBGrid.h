@@ -229,7 +229,10 @@ class TQvColumn : public qvcl::TColumn, public IQvGridColumn {
   void Assign(qvcl::TColumn& ASource) override;
 
  private:
+  friend class TQvDBGrid;
   std::unique_ptr<TQvColExtender> FColExtender;
+  /// The grid's image column; it goes with the column, also when the columns are laid out anew.
+  bool FGridImage = false;
 };
 
 /// The columns of the platform grid.
@@ -334,6 +337,9 @@ struct TQvGridIdentification {
 
 /// The private message that clicks the title of data column WParam.
 inline constexpr vcl::Cardinal QM_TITLECLICK = 0x443B;
+/// The private message the grid posts itself to report a change of its column widths once the
+/// work that changed them is done.
+inline constexpr vcl::Cardinal QM_COLUMNSCHANGED = 0x443D;
 
 /// Runs after the title menu was rebuilt for AColumn (null: no column under the click).
 using TQvRebuildTitleMenuEvent = std::function<void(TQvPopupMenu* AMenu, qvcl::TColumn* AColumn)>;
@@ -445,7 +451,7 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// wide as the images plus GetOffs. Column changes are not reported meanwhile.
   void UpdateGridImageColumn();
   /// The image column (null: none).
-  qvcl::TColumn* ImageColumn() const noexcept { return FImageColumn; }
+  qvcl::TColumn* ImageColumn() const;
   /// 2 when the grid draws both column and row lines, else 0.
   Integer GetOffs() const noexcept;
   /// Draws image AIndex - 1 (cut to the last one; nothing below 1, without images or with an empty
@@ -716,7 +722,8 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   Integer GetMinRowHeight() override;
   /// By the platform-wide row-height mode: 30 in mode 0, 25 in mode 1, otherwise the base's.
   Integer GetMinTitleHeight() override;
-  /// The base's, then ColumnsDefinitionChanged.
+  /// The base's, then (unless disabled) the report of ColumnsDefinitionChanged, posted to the grid
+  /// while it has a window.
   void ColWidthsChanged() override;
   void DrawColumnCell(const vcl::TRect& Rect, Integer DataCol, qvcl::TColumn* Column,
                       qvcl::TGridDrawState State) override;
@@ -883,7 +890,10 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   bool FTitlePressed = false;
   /// The column's hint, else its title caption.
   String HintOf(qvcl::TColumn* AColumn) const;
-  void UpdateHint(vcl::TMessage& Message);
+  /// False when OnShowCellHint closed the form, with this grid.
+  bool UpdateHint(vcl::TMessage& Message);
+  /// ColumnsDefinitionChanged's report: the layout manager's ColumnsChanged, then the handler.
+  void ReportColumnsChanged();
   vcl::IPtr<IQvGridManager> FColumnsMgr;
   TQvGridIdentification FGridIdentification;
   bool FColDefsAreSiteIndependent = false;
@@ -896,7 +906,6 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   String FImageFieldName;
   vcl::TCustomImageList* FImages = nullptr;
   std::unique_ptr<vcl::TChangeLink> FImageChangeLink;
-  qvcl::TColumn* FImageColumn = nullptr;
   Integer FPaintCounter = 0;
   /// Set for good when painting lost the server's connection.
   bool FDisconnectedFromAppServer = false;

@@ -129,7 +129,9 @@ void TQvDBGrid::BuildHeadingLine(String& AHeading, std::vector<String>& AIdentif
   std::vector<String> titles;
   BuildHeadings(titles, AIdentifiers);
   AHeading.clear();
-  for (const String& title : titles) AHeading += title + u"\t";
+  // A title on two lines, or with a tab, would break the table: it is written on one line as the
+  // cells are.
+  for (const String& title : titles) AHeading += OneLine(title) + u"\t";
   TrimTrailingTabs(AHeading);
 }
 

@@ -177,16 +177,16 @@ String TQvDBGrid::HintOf(qvcl::TColumn* AColumn) const {
   return vcl::Trim(text).empty() ? AColumn->Title()->Caption() : text;
 }
 
-void TQvDBGrid::UpdateHint(vcl::TMessage& Message) {
+bool TQvDBGrid::UpdateHint(vcl::TMessage& Message) {
   if (!(Options() & qvcl::dgTitles)) {
     SetShowHint(false);
     vcl::Application()->CancelHint();
     FHintColumn = nullptr;
-    return;
+    return true;
   }
   const auto at = static_cast<vcl::NativeUInt>(Message.LParam);
   const qvcl::TGridCoord cell = MouseCoord(vcl::SignedLo(at), vcl::SignedHi(at));
-  if (cell.Y < 0 || cell.X < 0) return;
+  if (cell.Y < 0 || cell.X < 0) return true;
   if (cell.Y >= TitleOffset()) {
     SetShowHint(false);
     vcl::Application()->CancelHint();
@@ -195,22 +195,24 @@ void TQvDBGrid::UpdateHint(vcl::TMessage& Message) {
       FHintColumn = nullptr;
     } else if (index >= 0 && index < Columns()->Count()) {
       String text = HintOf(Columns()->Items(index));
-      if (OnShowCellHint) OnShowCellHint(text, index, cell.Y);
+      // The handler may close the form for good, with this grid: the mouse's move ends there.
+      if (OnShowCellHint && !vcl::Survives(this, [&] { OnShowCellHint(text, index, cell.Y); })) return false;
       SetHint(text);
       SetShowHint(true);
       vcl::Application()->HintMouseMessage(this, Message);
     }
-    return;
+    return true;
   }
   const Integer index = cell.X - IndicatorOffset();
-  if (index < 0 || index >= Columns()->Count()) return;
+  if (index < 0 || index >= Columns()->Count()) return true;
   qvcl::TColumn* column = Columns()->Items(index);
-  if (column == FHintColumn) return;
+  if (column == FHintColumn) return true;
   FHintColumn = column;
   SetHint(HintOf(column));
   vcl::Application()->CancelHint();
   SetShowHint(true);
   vcl::Application()->HintMouseMessage(this, Message);
+  return true;
 }
 
 void TQvDBGrid::WndProc(vcl::TMessage& Message) {
@@ -234,14 +236,19 @@ void TQvDBGrid::WndProc(vcl::TMessage& Message) {
     TitleMenu()->SetCurrentCol(column);
     return;
   }
+  if (Message.Msg == QM_COLUMNSCHANGED) {
+    ReportColumnsChanged();
+    return;
+  }
   if (Message.Msg == vcl::WM_GETDLGCODE) {
     // Typed characters reach the grid rather than the dialog's accelerators.
     qcl::TQCLDBGrid::WndProc(Message);
     Message.Result |= vcl::DLGC_WANTCHARS;
     return;
   }
-  if (Message.Msg == vcl::WM_MOUSEMOVE) UpdateHint(Message);
-  else if (Message.Msg == vcl::CM_MOUSELEAVE) {
+  if (Message.Msg == vcl::WM_MOUSEMOVE) {
+    if (!UpdateHint(Message)) return;
+  } else if (Message.Msg == vcl::CM_MOUSELEAVE) {
     const qvcl::TGridCoord old = FMouseCell;
     FMouseCell = {-1, -1};
     if (FMouseCellPainted) {

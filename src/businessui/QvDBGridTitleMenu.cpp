@@ -27,18 +27,19 @@ constexpr vcl::TGUID CLSID_GridManager = vcl::GuidOf("{22D38CFF-0433-4335-A5AD-B
 constexpr Integer kOwnLayoutTag = 255;
 constexpr const char16_t* kLayoutSuffix = u" ..";
 
-/// The grid as the layout manager sees it.
+/// The grid as the layout manager sees it. The manager may keep the view after the grid is gone:
+/// it then shows no columns, the null GUID and no site independence.
 class TQvGridView : public vcl::TInterfacedObject, public IQvGrid {
   VCL_CLASS(TQvGridView, vcl::TInterfacedObject)
   VCL_INTERFACES(vcl::TInterfacedObject, IQvGrid)
  public:
   explicit TQvGridView(TQvDBGrid* AGrid) : FGrid(AGrid) {}
-  qvcl::TDBGridColumns* GetGridColumns() override { return FGrid->Columns(); }
-  vcl::TGUID GetGridGuid() override { return FGrid->GridIdentification().GridID; }
-  bool GetColDefsAreSiteIndependent() override { return FGrid->ColDefsAreSiteIndependent(); }
+  qvcl::TDBGridColumns* GetGridColumns() override { return FGrid ? FGrid->Columns() : nullptr; }
+  vcl::TGUID GetGridGuid() override { return FGrid ? FGrid->GridIdentification().GridID : vcl::TGUID{}; }
+  bool GetColDefsAreSiteIndependent() override { return FGrid && FGrid->ColDefsAreSiteIndependent(); }
 
  private:
-  TQvDBGrid* FGrid;
+  const vcl::TComponentWatch<TQvDBGrid> FGrid;
 };
 
 /// The layout name an item caption stands for: without "(výchozí)" and what follows, without
@@ -118,8 +119,10 @@ void TQvDBGrid::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Intege
 
 void TQvDBGrid::AddTitleMenuColumnItems(vcl::TMenuItem* AParentMenu) {
   if (!AParentMenu) return;
-  AParentMenu->Clear();
   TQvTitleMenu* menu = TitleMenu();
+  // The title menu's own items are freed as it is built anew: they take no copies.
+  if (AParentMenu->GetParentMenu() == menu) return;
+  AParentMenu->Clear();
   menu->RebuildMenus(false);
   vcl::TMenuItem* layouts = menu->Items()->Find(STitleMenuLayouts);
   if (!layouts) return;
@@ -132,12 +135,24 @@ void TQvDBGrid::AddTitleMenuColumnItems(vcl::TMenuItem* AParentMenu) {
     copy->OnClick = source->OnClick;
     copy->SetChecked(source->Checked());
     AParentMenu->Add(copy);
+    menu->KeepCopy(copy);
   }
 }
 
 // ---- the menu
 
 TQvDBGrid::TQvTitleMenu::TQvTitleMenu(TQvDBGrid* AOwner) : TQvPopupMenu(AOwner), FGrid(AOwner) {}
+
+TQvDBGrid::TQvTitleMenu::~TQvTitleMenu() {
+  // Copies of the layout items in another menu outlive the grid: a click on one does nothing now.
+  for (const auto& copy : FCopies)
+    if (vcl::TMenuItem* item = copy->Get()) item->OnClick = nullptr;
+}
+
+void TQvDBGrid::TQvTitleMenu::KeepCopy(vcl::TMenuItem* AItem) {
+  std::erase_if(FCopies, [](const auto& ACopy) { return !*ACopy; });
+  FCopies.push_back(std::make_unique<vcl::TComponentWatch<vcl::TMenuItem>>(AItem));
+}
 
 cmpl::IQRLDataSetSort* TQvDBGrid::TQvTitleMenu::GetSorter() {
   return dynamic_cast<cmpl::IQRLDataSetSort*>(FGrid->DataSet());
@@ -154,7 +169,10 @@ void TQvDBGrid::TQvTitleMenu::Show(Integer AX, Integer AY, bool AColIsFixed) {
 }
 
 void TQvDBGrid::TQvTitleMenu::Popup(Integer X, Integer Y) {
-  if (FGrid->AfterRebuildTitleMenu) FGrid->AfterRebuildTitleMenu(this, FCurrentCol);
+  // The handler may close the form for good, with the grid and this menu: nothing pops up then.
+  if (FGrid->AfterRebuildTitleMenu &&
+      !vcl::Survives(this, [&] { FGrid->AfterRebuildTitleMenu(this, FCurrentCol); }))
+    return;
   if (Items()->Count() > 0) TQvPopupMenu::Popup(X, Y);
 }
 
@@ -311,12 +329,23 @@ void TQvDBGrid::TQvTitleMenu::SortByCurrent(bool ADescending) {
   sorter->SortData(crate);
 }
 
+bool TQvDBGrid::TQvTitleMenu::ConfirmedOverTheSameData(const std::function<bool()>& AAsk) {
+  vcl::TDataSet* ds = FGrid->DataSet();
+  const vcl::TComponentWatch<vcl::TDataSet> data(ds);
+  bool confirmed = false;
+  if (!vcl::Survives(this, [&] { confirmed = AAsk(); })) return false;
+  return confirmed && data && FGrid->DataSet() == ds;
+}
+
 void TQvDBGrid::TQvTitleMenu::OrderBySortClick(vcl::TObject*) {
   cmpl::IQRLDataSetSort* sorter = GetSorter();
   auto* ds = dynamic_cast<dynsql::TQvDynSQLCompactDataSet*>(FGrid->DataSet());
   vcl::IPtr<dynsql::IQvDynamicSQL> dynSql = ds ? ds->DynSQL() : nullptr;
   if (!sorter || !dynSql) return;
-  if (!CFxOrderByDialog::Execute(dynSql, vcl::GetParentForm(FGrid), FGrid->Parent(), nullptr, u"MAIN")) return;
+  const auto ask = [&] {
+    return CFxOrderByDialog::Execute(dynSql, vcl::GetParentForm(FGrid), FGrid->Parent(), nullptr, u"MAIN");
+  };
+  if (!ConfirmedOverTheSameData(ask)) return;
   sorter->SortData(dynsql::OrderLinksSortCrate(*dynSql, true));
 }
 
@@ -337,7 +366,10 @@ void TQvDBGrid::TQvTitleMenu::MemorySortClick(vcl::TObject*) {
     fields += (i ? u";" : u"") + item->GetName();
     descending = item->GetSortingType() == cmpl::dssDescending;
   }
-  if (!CFxOrderByDialog::ExecuteMemoryDialog(FContext, fields, descending, &columns, FGrid)) return;
+  const vcl::IPtr<core::IQvContext> context = FContext;  // the dialog's, also should this menu go meanwhile
+  if (!ConfirmedOverTheSameData(
+          [&] { return CFxOrderByDialog::ExecuteMemoryDialog(context, fields, descending, &columns, FGrid); }))
+    return;
   auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
   size_t from = 0;
   while (from <= fields.size()) {

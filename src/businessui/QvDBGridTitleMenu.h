@@ -9,6 +9,11 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/ComponentWatch.h"
 #include "businessui/BusinessUITexts.h"
 #include "businessui/MenuMerger.h"
 #include "businessui/QvDBGrid.h"
@@ -24,6 +29,7 @@ class TQvDBGrid::TQvTitleMenu : public TQvPopupMenu {
  public:
   /// AOwner is the grid the menu serves (and is owned by).
   explicit TQvTitleMenu(TQvDBGrid* AOwner);
+  ~TQvTitleMenu() override;
   /// The context the memory sort dialog gets.
   void InitContext(const vcl::IPtr<core::IQvContext>& AContext) { FContext = AContext; }
   const vcl::IPtr<core::IQvContext>& Context() const noexcept { return FContext; }
@@ -39,6 +45,9 @@ class TQvDBGrid::TQvTitleMenu : public TQvPopupMenu {
   void SetCurrentCol(TQvColumn* AValue) noexcept { FCurrentCol = AValue; }
   /// The grid dataset's sorter; null when it cannot sort.
   virtual cmpl::IQRLDataSetSort* GetSorter();
+  /// AItem, a copy of one of this menu's items in another menu, calls this menu when clicked: it
+  /// does nothing once this menu is gone.
+  void KeepCopy(vcl::TMenuItem* AItem);
 
  private:
   vcl::TMenuItem* AddItem(vcl::TMenuItem* AParent, const String& ACaption, void (TQvTitleMenu::*AClick)(vcl::TObject*));
@@ -63,6 +72,10 @@ class TQvDBGrid::TQvTitleMenu : public TQvPopupMenu {
   /// through the dataset's sorter (the statement's ORDER BY, then the dataset's after-sort handler).
   void OrderBySortClick(vcl::TObject* Sender);
   void SortByCurrent(bool ADescending);
+  /// Runs the sort dialog AAsk, which runs a loop of its own: the form may be closed meanwhile, with
+  /// the grid, this menu and the data, or the grid given other data. True when the dialog was
+  /// confirmed and the grid still shows the data it was opened over.
+  bool ConfirmedOverTheSameData(const std::function<bool()>& AAsk);
   /// Forgets the current column when it is no longer one of the grid's: the columns may have been
   /// laid out anew since the menu was opened over it.
   void ForgetGoneColumn();
@@ -70,6 +83,7 @@ class TQvDBGrid::TQvTitleMenu : public TQvPopupMenu {
   TQvDBGrid* FGrid;
   TQvColumn* FCurrentCol = nullptr;
   vcl::IPtr<core::IQvContext> FContext;
+  std::vector<std::unique_ptr<vcl::TComponentWatch<vcl::TMenuItem>>> FCopies;
 };
 
 }  // namespace businessui

@@ -1,5 +1,6 @@
 #include "businessui/QvInfoGridPanel.h"
 
+#include "base/ComponentWatch.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -202,8 +203,10 @@ void TQvInfoGridPanel::UpdateRecordCount() {
 }
 
 void TQvInfoGridPanel::RecordCountClick(vcl::TObject*) {
-  const Integer count = OnRecordCount ? OnRecordCount() : 0;
-  const Integer position = OnRecordPosition ? OnRecordPosition() : 0;
+  // Counting asks the data, whose handlers may close the form for good, with this panel.
+  Integer count = 0, position = 0;
+  if (OnRecordCount && !vcl::Survives(this, [&] { count = OnRecordCount(); })) return;
+  if (OnRecordPosition && !vcl::Survives(this, [&] { position = OnRecordPosition(); })) return;
   FRecordCountButton->SetCaption(count != 0 ? vcl::Format(SInfoRecordOfCount, {position, count})
                                             : String(SInfoNoRecords));
   FitButton();

@@ -180,9 +180,11 @@ bool TQCLDBGrid::Locate(const String& AField, const vcl::Variant& AValue, Intege
   // The found record's handlers may close the form for good, with this grid.
   if (!vcl::Survives(this, [&] { found = data->Locate(AField, AValue, 0); })) return found;
   if (found) {
-    // Going forward and back again scrolls the found record down to the wanted row.
+    // Going forward and back again scrolls the found record down to the wanted row. The forward
+    // move's handlers may close the form for good, and the form's data may go with it.
+    const vcl::TComponentWatch<vcl::TDataSet> stays(data);
     const Integer moved = data->MoveBy(VisibleRowCount() - APosition);
-    data->MoveBy(-moved);
+    if (stays) data->MoveBy(-moved);
   }
   return found;
 }

@@ -835,6 +835,8 @@ TEST_F(QvColExtenderTest, SortMarkersTakeTheHeaderTextAndTheSortedTitleColours) 
   EXPECT_EQ(Inked(amount - 1, 0x0000FF), 0);
 }
 
+// OnGetBtnParams chooses the marker of a title whose column has a field; one that closes the form
+// ends the paint.
 TEST_F(QvColExtenderTest, OnGetBtnParamsChoosesTheMarkerOfAColumnWithAField) {
   FGrid->SetTitleButtons(true);
   FGrid->QvColumns()->AddColumn()->SetFieldName(u"KIND");
@@ -856,6 +858,15 @@ TEST_F(QvColExtenderTest, OnGetBtnParamsChoosesTheMarkerOfAColumnWithAField) {
   FGrid->OnGetBtnParams = params.Method();
   EXPECT_EQ(marker(), 16) << "the down arrow: 7 + 5 + 3 + 1 pixels";
   EXPECT_EQ(Inked(FGrid->IndicatorOffset(), sorted), 16);
+  // A handler that closes the form for good ends the paint there.
+  mvtest::TFormCloser closer(&FOrm);
+  dynsql_test::THandler<void(vcl::TObject*, vcl::TField*, vcl::TFont*, vcl::TColor&, qcl::TSortMarker&, bool)> closing{
+      [&](vcl::TObject*, vcl::TField*, vcl::TFont*, vcl::TColor&, qcl::TSortMarker&, bool) { closer.Close(); }};
+  FGrid->OnGetBtnParams = closing.Method();
+  FGrid->Invalidate();
+  Pump();
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
 }
 
 // The marker stands 3 to 13 pixels right of the title's text, whatever the column's width; the

@@ -97,6 +97,7 @@ class QvDBGridCopyTest : public GridFixture {
   std::string Clip() { return U8(vcl::Clipboard()->AsText()); }
 };
 
+// Text cells are quoted, protected ones hidden; every row and the heading stay on one line.
 TEST_F(QvDBGridCopyTest, CopiedTextQuotesTextCellsHidesProtectedOnesAndKeepsEachRowOnOneLine) {
   FGrid->SelectRows(u"A000000001;A000000002;A000000003");
   FGrid->SaveDataToClipboard2(false, 0);
@@ -120,6 +121,12 @@ TEST_F(QvDBGridCopyTest, CopiedTextQuotesTextCellsHidesProtectedOnesAndKeepsEach
   FGrid->SaveDataToStrings(false, 2, false, false, 0, &text);
   EXPECT_EQ(text.Count(), 4) << "the identifiers only";
   EXPECT_EQ(U8(text.Strings(3)), "VAT");
+
+  // Titles on two lines or with a tab keep the heading on one line and its cells apart.
+  FGrid->QvColumns()->QvItems(0)->Title()->SetCaption(u"Název\r\nfirmy");
+  FGrid->QvColumns()->QvItems(1)->Title()->SetCaption(u"Částka\tKč\n");
+  FGrid->SaveDataToStrings(false, 1, false, false, 0, &text);
+  EXPECT_EQ(U8(text.Strings(0)), "Název firmy\tČástka Kč \tLOCKED\tS DPH\r\n\"007\"\t10,00\t\"*****\"\t20\r\n");
 }
 
 // A date-time cell without a date is copied as an empty cell whether its field was cleared or holds

@@ -1351,6 +1351,14 @@ TEST_F(QvDBGridTest, TitlesAndCellsShowTheirColumnsHintAndTheHotTitleIsTracked) 
     AText += u" (" + vcl::IntToStr(AIndex) + u"/" + vcl::IntToStr(ARow) + u")";
   };
   EXPECT_EQ(over(1, 3), "Částka s DPH (1/3)");
+  // A handler that closes the form for good ends the mouse's move there.
+  mvtest::TFormCloser closer(&FOrm);
+  FGrid->OnShowCellHint = [&](String&, Integer, Integer) { closer.Close(); };
+  const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), 2);
+  FWs.MouseMove(FGrid->Handle(), {r.Left + 4, r.Top + 4});
+  Pump();
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
 }
 
 /// A headless grid (multi-selection on) over an in-memory dataset of ACount rows numbered 1.. in N,
@@ -2216,7 +2224,7 @@ TEST_F(GridFixture, AnExportOverRowsOfTheFormEndsWhenTheFormGoes) {
 }
 
 // Ctrl+F opens the host's find dialog over the grid with the field names the handler adds; without
-// a host's dialog the grid says so.
+// a host's dialog the grid says so, and a handler that closes the form opens none.
 TEST_F(QvDBGridTest, FindOpensTheHostsDialogWithTheAddedFields) {
   EXPECT_THROW(FGrid->FindValueInGrid(), businessui::EQvDialogNotAvailable);
   griddialogtest::TRegisteredFindDialog registered;
@@ -2238,6 +2246,33 @@ TEST_F(QvDBGridTest, FindOpensTheHostsDialogWithTheAddedFields) {
   ASSERT_TRUE(FData.IsEmpty());
   Press('F', vcl::ssCtrl);
   EXPECT_EQ(dialog->Calls.size(), 2u);
+  // A handler that closes the form for good: no dialog, and the freed grid is left alone.
+  FData.SetFiltered(false);
+  FData.First();
+  mvtest::TFormCloser closer(&FOrm);
+  FGrid->OnGetAdditionalFieldsForFindDialog = [&](vcl::TObject*, String&) { closer.Close(); };
+  Press('F', vcl::ssCtrl);
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(dialog->Calls.size(), 2u);
+}
+
+// The columns laid out anew (as a chosen layout does) take the image column with them: the grid
+// forgets it, and the next change of the image list (a new size) makes it again.
+TEST_F(QvDBGridTest, AnImageColumnGoneWithTheColumnsIsMadeAgainByTheListsNextChange) {
+  auto* images = new vcl::TImageList(FOrm);
+  images->SetSize(8, 8);
+  FGrid->SetImageFieldName(u"ID");
+  FGrid->SetImages(images);
+  ASSERT_NE(FGrid->ImageColumn(), nullptr);
+  FGrid->Columns()->Clear();
+  FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+  EXPECT_EQ(FGrid->ImageColumn(), nullptr);
+  images->SetSize(12, 12);
+  ASSERT_NE(FGrid->ImageColumn(), nullptr);
+  EXPECT_EQ(FGrid->Columns()->Count(), 2);
+  EXPECT_EQ(FGrid->Columns()->Items(0), FGrid->ImageColumn());
+  EXPECT_EQ(FGrid->ImageColumn()->Width(), 14);
+  EXPECT_EQ(U8(FGrid->Columns()->Items(1)->FieldName()), "NAME");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The platform data grid's title menu: its items with the dummy layout manager and with a manager
 // that has layouts, choosing a layout by its caption, hiding a column, sorting from the menu, and a
 // right click on a title opening it.
+#include "FormCloser.h"
 #include "GridTestSupport.h"
 #include "business/BusinessDoubles.h"
 #include "businessui/DummyGridColumnsManager.h"
@@ -211,7 +212,8 @@ TEST_F(QvDBGridTitleMenuTest, ColumnChangesReachTheManagerAndTheHandlerUnlessDis
 }
 
 // The grid's identity: its GUID in both text forms, handed to the layout manager; a new GUID or a
-// new site independence resets the manager, the same one does not.
+// new site independence resets the manager, the same one does not; the grid gone, the view the
+// manager kept shows nothing.
 TEST_F(QvDBGridTitleMenuTest, TheGridsIdentityReachesTheManagerAndANewOneResetsIt) {
   auto factory = WithManager();
   TFakeManager& manager = *factory->Manager;
@@ -240,10 +242,14 @@ TEST_F(QvDBGridTitleMenuTest, TheGridsIdentityReachesTheManagerAndANewOneResetsI
   FGrid->SetColDefsAreSiteIndependent(true);
   EXPECT_EQ(manager.Resets, 2);
 
-  manager.Grid = nullptr;  // the view must not outlive the grid
   FOrm->Free();
   FOrm = nullptr;
   EXPECT_EQ(manager.Disposals, 1) << "the grid going disposes of its manager";
+  // A manager that keeps the view after the grid went finds no grid behind it.
+  EXPECT_EQ(manager.Grid->GetGridColumns(), nullptr);
+  EXPECT_TRUE(manager.Grid->GetGridGuid() == vcl::TGUID{});
+  EXPECT_FALSE(manager.Grid->GetColDefsAreSiteIndependent());
+  manager.Grid = nullptr;
 }
 
 // The manager reads each column of the grid through its column view: identity, visibility, real
@@ -816,6 +822,138 @@ TEST(DummyGridColumnsManager, HandsOutTheSameEmptyListsAndLayouts) {
   EXPECT_TRUE(mgr->GetFactoryLayout()->GetName().empty());
   EXPECT_EQ(mgr->GetActiveLayout(), nullptr);
   EXPECT_EQ(mgr->IndexOfColumn(u"NAME"), -1);
+}
+
+/// The host's memory sort dialog that closes the form for good before it answers (its own loop ran a
+/// handler that did), confirming the sort by NAME.
+class TFormClosingSortDialog : public TMemorySortDialog {
+  VCL_CLASS(TFormClosingSortDialog, TMemorySortDialog)
+ public:
+  mvtest::TFormCloser* Closer = nullptr;
+  bool ExecuteMemoryDialog(const vcl::IPtr<core::IQvContext>& AContext, String& AFields, bool& ADescending,
+                           vcl::TStringList* AColumns, vcl::TWinControl* AParent) override {
+    AnswerFields = u"NAME";
+    const bool confirmed = TMemorySortDialog::ExecuteMemoryDialog(AContext, AFields, ADescending, AColumns, AParent);
+    if (Closer) Closer->Close();
+    return confirmed;
+  }
+};
+
+// A right click on a title whose title-menu handler closes the form, or a sort dialog chosen from the
+// menu that closes it with the form's rows: nothing pops up or is sorted, and the freed grid, menu
+// and rows are left alone.
+TEST_F(QvDBGridTitleMenuTest, AHandlerOrDialogThatClosesTheFormLeavesTheFreedMenuAlone) {
+  const struct {
+    const char* What;
+    bool FromHandler;  // else from the memory sort dialog
+  } cases[] = {{"the handler after the menu was built", true}, {"the memory sort dialog", false}};
+  auto factory = vcl::New<TMemorySortDialogFactory>();
+  auto dialog = vcl::New<TFormClosingSortDialog>();
+  factory->Dialog = dialog;
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qcl::IQvClassIdFactory::IID, factory.As<vcl::IInterface>());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FOrm) {
+      ShowGrid();
+      FGrid->SetTitleButtons(true);
+      for (const char16_t* name : {u"NAME", u"AMOUNT"}) FGrid->QvColumns()->AddColumn()->SetFieldName(name);
+    }
+    // The form's own rows, which go with it.
+    auto* rows = new cmpl::TQvMemoryDataset(FOrm);
+    rows->FieldDefs().Add(u"NAME", vcl::ftWideString, 10);
+    rows->FieldDefs().Add(u"AMOUNT", vcl::ftFloat);
+    rows->Open();
+    rows->AppendRecord({Variant(u"b"), Variant(1.0)});
+    rows->AppendRecord({Variant(u"a"), Variant(2.0)});
+    FSource.SetDataSet(rows);
+    Pump();
+    mvtest::TFormCloser closer(&FOrm);
+    int shown = 0;
+    FGrid->AfterRebuildTitleMenu = [&](businessui::TQvPopupMenu*, qvcl::TColumn*) {
+      ++shown;
+      if (c.FromHandler) closer.Close();
+    };
+    dialog->Closer = c.FromHandler ? nullptr : &closer;
+    dialog->ShownColumns.clear();
+    // The menu's loop waits: "Nastavit třídění" is chosen by the keys.
+    auto id = std::make_shared<vcl::Cardinal>(0);
+    *id = vcl::SetTimerProc(1, [this, id] {
+      vcl::KillTimerProc(*id);
+      for (int i = 0; i < 3; ++i) FWs.PressKey(vcl::VK_DOWN);
+      FWs.PressKey(vcl::VK_RETURN);
+    });
+    const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset() + 1, 0);
+    FWs.MouseDown(FGrid->Handle(), {title.Left + 5, title.Top + 5}, vcl::mbRight);
+    FWs.MouseUp(FGrid->Handle(), {title.Left + 5, title.Top + 5}, vcl::mbRight);
+    Pump();
+    vcl::KillTimerProc(*id);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(dialog->ShownColumns.empty(), c.FromHandler) << "the dialog opens from the menu alone";
+  }
+  FSource.SetDataSet(&FMemory);
+}
+
+// The layout items copied into a menu of another form, which outlives the grid: chosen there by the
+// keys they apply their layout while the grid lives and do nothing once its form is gone. The title
+// menu's own items are no place for copies.
+TEST_F(QvDBGridTitleMenuTest, CopiedLayoutItemsDoNothingOnceTheGridIsGone) {
+  auto factory = WithManager();
+  TFakeManager& mgr = *factory->Manager;
+  vcl::TForm main(nullptr);
+  main.SetBounds(600, 0, 200, 100);
+  main.Show();
+  auto& other = *new vcl::TPopupMenu(&main);
+  FGrid->AddTitleMenuColumnItems(other.Items());
+  ASSERT_EQ(U8(other.Items()->Items(0)->Caption()), "Můj (globální) (výchozí) ..");
+  const auto chooseFirst = [&] {
+    auto id = std::make_shared<vcl::Cardinal>(0);
+    *id = vcl::SetTimerProc(1, [this, id] {
+      vcl::KillTimerProc(*id);
+      FWs.PressKey(vcl::VK_DOWN);
+      FWs.PressKey(vcl::VK_RETURN);
+    });
+    other.Popup(10, 10);
+    Pump();
+    vcl::KillTimerProc(*id);
+  };
+  chooseFirst();
+  EXPECT_EQ(mgr.Used, (std::vector<std::string>{"Můj global"}));
+  // The title menu's own items, which its building frees, take no copies.
+  auto* menu = MenuOver(1);
+  const std::string items = TitleMenuText(menu->Items());
+  FGrid->AddTitleMenuColumnItems(menu->Items()->Find(u"Zobrazení sloupců"));
+  FGrid->AddTitleMenuColumnItems(menu->Items());
+  EXPECT_EQ(TitleMenuText(menu->Items()), items);
+  FOrm->Free();
+  FOrm = nullptr;
+  mvtest::FocusedEdit(&main, {0, 0, 80, 20});
+  chooseFirst();
+  EXPECT_EQ(mgr.Used.size(), 1u);
+}
+
+// "Skrýt tento sloupec" chosen by the keys lays the columns out anew; the handler told of the
+// changed columns closes the form for good: the layout it interrupted leaves the freed grid alone.
+TEST_F(QvDBGridTitleMenuTest, HidingAColumnWhoseChangeHandlerClosesTheFormLeavesTheFreedGridAlone) {
+  auto factory = WithManager();
+  mvtest::TFormCloser closer(&FOrm);
+  dynsql_test::THandler<void(vcl::TObject*)> changed{[&](vcl::TObject*) { closer.Close(); }};
+  FGrid->OnChangeColumnsDefinition = changed.Method();
+  const vcl::TRect title = FGrid->CellRect(FGrid->IndicatorOffset() + 1, 0);
+  auto id = std::make_shared<vcl::Cardinal>(0);
+  *id = vcl::SetTimerProc(1, [this, id] {
+    vcl::KillTimerProc(*id);
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.PressKey(vcl::VK_RETURN);
+  });
+  FWs.MouseDown(FGrid->Handle(), {title.Left + 5, title.Top + 5}, vcl::mbRight);
+  FWs.MouseUp(FGrid->Handle(), {title.Left + 5, title.Top + 5}, vcl::mbRight);
+  Pump();
+  vcl::KillTimerProc(*id);
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FOrm, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // count, the filtered state and the record-count button of paging datasets.
 #include "businessui/QvInfoGridPanel.h"
 
+#include "FormCloser.h"
 #include "GridTestSupport.h"
 #include "businessui/QvMultiGrid.h"
 #include "businessui/QvMultiGridColumns.h"
@@ -18,6 +19,10 @@ class QvInfoGridPanelTest : public GridFixture {
  protected:
   void SetUp() override {
     GridFixture::SetUp();
+    NewForm();
+  }
+  /// A form with the panel.
+  void NewForm() {
     FOrm = new vcl::TForm(nullptr);
     FOrm->SetBounds(0, 0, 600, 300);
     FPanel = new TQvInfoGridPanel(FOrm);
@@ -301,6 +306,76 @@ TEST_F(QvInfoGridPanelTest, TheMultiGridFeedsThePanelAndLetsGoOfItWhenItIsFreed)
   Pump();
   grid->SetDataSource(nullptr);
   data.Close();
+}
+
+// Counting for the record-count button asks the data, whose handlers may close the form for good:
+// a click on the button then leaves the freed panel and button alone.
+TEST_F(QvInfoGridPanelTest, ACountThatClosesTheFormLeavesTheFreedPanelAlone) {
+  for (const bool closesOnPosition : {false, true}) {
+    SCOPED_TRACE(closesOnPosition ? "the position" : "the count");
+    if (!FOrm) NewForm();
+    mvtest::TFormCloser closer(&FOrm);
+    FPanel->OnIsPagingDataSet = [] { return true; };
+    FPanel->OnRecordCount = [&, closesOnPosition] {
+      if (!closesOnPosition) closer.Close();
+      return 80;
+    };
+    FPanel->OnRecordPosition = [&, closesOnPosition] {
+      if (closesOnPosition) closer.Close();
+      return 4;
+    };
+    FPanel->SetAllCount(50);
+    FOrm->Show();
+    Pump();
+    ASSERT_TRUE(FPanel->RecordCountButton()->Visible());
+    FWs.Click(FPanel->RecordCountButton()->Handle(), {5, 5});
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
+
+// A panel taken over by another grid shows that grid alone: the grid that showed it before lets go
+// of it, moves of its rows leave the panel as it is, and the panel freed later is not touched by
+// either grid.
+TEST_F(QvInfoGridPanelTest, APanelTakenOverByAnotherGridIsLetGoByTheFirst) {
+  FOrm->Free();
+  FOrm = nullptr;
+  OpenRows(12);
+  ShowGrid(500, 200);
+  dynsql_test::TDataRows few;
+  for (vcl::Integer i = 1; i <= 3; ++i) few.AddRow(RowID(i), i, u"x", 1.0);
+  few.Open();
+  vcl::TDataSource fewSource;
+  fewSource.SetDataSet(&few);
+  auto* other = new businessui::TQvDBGrid(FOrm);
+  other->SetParent(FOrm);
+  other->SetBounds(0, 210, 500, 100);
+  other->SetDataSource(&fewSource);
+  vcl::TScopeExit letGo([&] {
+    if (FOrm) other->SetDataSource(nullptr);
+  });
+  auto* info = new TQvInfoGridPanel(FOrm);
+  info->SetParent(FOrm);
+  FGrid->SetInfoGridPanel(info);
+  other->SetInfoGridPanel(info);
+  Pump();
+  EXPECT_EQ(U8(info->Text()), " Záznam: 1 z 3 ");
+  const auto press = [&](businessui::TQvDBGrid* AGrid) {
+    AGrid->SetFocus();
+    Pump();
+    FWs.PressKey(vcl::VK_DOWN);
+    Pump();
+  };
+  press(FGrid);
+  ASSERT_EQ(Current(), "R002");
+  EXPECT_EQ(U8(info->Text()), " Záznam: 1 z 3 ") << "the first grid no longer feeds the panel";
+  press(other);
+  EXPECT_EQ(U8(info->Text()), " Záznam: 2 z 3 ");
+  info->Free();
+  press(FGrid);
+  press(other);
+  EXPECT_EQ(Current(), "R003");
 }
 
 }  // namespace

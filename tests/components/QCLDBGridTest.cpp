@@ -444,4 +444,28 @@ TEST_F(QCLDBGridTest, UnderACustomStyleTheIndicatorShowsTheSelectionMarkAndNotTh
   }
 }
 
+// The form's own records: the move that scrolls the found record down runs their AfterScroll, which
+// closes the form for good, with the records; Locate goes no further.
+TEST_F(QCLDBGridTest, ALocateWhoseScrollDownFreesTheFormWithItsRecordsTouchesNeither) {
+  auto* data = new cmpl::TQvMemoryDataset(Form);
+  data->FieldDefs().Add(u"N", vcl::ftInteger);
+  data->Open();
+  for (Integer i = 1; i <= 30; ++i) data->AppendRecord({vcl::Variant(i)});
+  data->First();
+  Source.SetDataSet(data);
+  Pump();
+  struct TFreer : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Calls = 0;
+    void Run(vcl::TDataSet*) {
+      if (++Calls == 2 && *Form) std::exchange(*Form, nullptr)->Free();
+    }
+  } freer;
+  freer.Form = &Form;
+  data->AfterScroll = {&freer, &TFreer::Run};
+  EXPECT_TRUE(FGrid->Locate(u"N", vcl::Variant(5), 2));
+  EXPECT_EQ(Form, nullptr);
+  Source.SetDataSet(&Data);
+}
+
 }  // namespace
