@@ -276,6 +276,38 @@ TEST_F(RollComboEditTest, KeysOfTheEditMoveTheSuggestionListsChoiceAndEndTakesIt
   EXPECT_EQ(edit->Text(), u"0900");
 }
 
+// A roll may end its suggestions with an error entry (the null identifier, no caption): End on it
+// puts nothing into the edit and Enter applies nothing, so the text typed so far stays.
+TEST_F(RollComboEditTest, AnErrorSuggestionKeepsTheTypedTextAndTheValue) {
+  struct TRollWithError : refhost::TRefRoll {
+    TRollWithError() : refhost::TRefRoll(refhost::kBanksRollClassID, u"Banky", refhost::BankRollRows()) {}
+    vcl::IPtr<dynsql::IQvWhispererItems> GetWhispererItems(
+        const String& AValue, bool AOnlyFirstItem, const vcl::IPtr<business::IQvBusinessObject>& AData) override {
+      auto items = refhost::TRefRoll::GetWhispererItems(AValue, AOnlyFirstItem, AData);
+      items->Add(dynsql::TQvWhispererItemAutoComplete::CreateError(u"Hledání nedoběhlo").As<dynsql::IQvWhispererItem>());
+      return items;
+    }
+  };
+  FHost->AddRoll(refhost::kBanksRollClassID, vcl::New<TRollWithError>().As<dynsql::IQvRoll>());
+  for (const vcl::Word key : {vcl::VK_END, vcl::VK_RETURN}) {
+    SCOPED_TRACE(key == vcl::VK_END ? "End" : "Enter");
+    EnsureForm();
+    auto* edit = MakeEdit();
+    ShowFocused(edit);
+    Type(u"spor");
+    Wait(600);
+    ASSERT_TRUE(edit->IsPopupVisible());
+    ASSERT_EQ(Popup(edit)->ItemCount(), 3);
+    Press(vcl::VK_DOWN);
+    Press(vcl::VK_DOWN);
+    ASSERT_EQ(Popup(edit)->List()->ItemIndex(), 2);
+    Press(key);
+    EXPECT_EQ(edit->Text(), u"spor");
+    EXPECT_EQ(edit->DataText(), u"");
+    edit->Free();
+  }
+}
+
 TEST_F(RollComboEditTest, TheButtonPicksThroughTheRollsWindowAndACancelChangesNothing) {
   std::vector<String> commands;
   bool choose = true;
