@@ -217,6 +217,29 @@ TEST_F(RollComboEditTest, ErasingTheTextClosesTheSuggestionsAndAPendingOneIsTake
   EXPECT_EQ(edit->DataText(), kCSOB) << "the roll's first suggestion, without waiting for the list";
 }
 
+// Suggestions switched off while the list shows or one is pending: the list closes, nothing is
+// pending, and typing on shows no list any more.
+TEST_F(RollComboEditTest, SuggestionsSwitchedOffShowNoMoreList) {
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "the list shown" : "a suggestion pending");
+    EnsureForm();
+    auto* edit = MakeEdit();
+    ShowFocused(edit);
+    Type(u"spor");
+    if (shown) Wait(600);
+    ASSERT_EQ(edit->IsPopupVisible(), shown);
+    edit->SetWhisperer(false);
+    Run();
+    EXPECT_FALSE(edit->IsPopupVisible());
+    EXPECT_FALSE(edit->SuggestionPending());
+    Type(u"i");
+    Wait(600);
+    EXPECT_FALSE(edit->IsPopupVisible());
+    EXPECT_EQ(edit->Text(), u"spori");
+    edit->Free();
+  }
+}
+
 TEST_F(RollComboEditTest, AnEmptySelectionInTheListAppliesNothing) {
   auto* edit = MakeEdit();
   ShowFocused(edit);
