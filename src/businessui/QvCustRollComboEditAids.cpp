@@ -193,7 +193,9 @@ void TQvCustRollComboEdit::DoExitEdit() {
 void TQvCustRollComboEdit::SetWhisperer(bool AValue) {
   if (FWhisperer == AValue) return;
   FWhisperer = AValue;
-  if (AValue && IsPopupVisible()) PopupCloseUp(false);
+  // Switched off, no suggestion may show any more: the pending one is dropped with the list.
+  if (!AValue) StopChangeTimer();
+  if (IsPopupVisible()) PopupCloseUp(false);
 }
 
 // ---- completion ------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "components/QCLEdit.h"
+#include "core/CFxString.h"
 #include "profiler/ProfilerACe.h"
 #include "runtime/QvApplicationContext.h"
 #include "runtime/QRLEncoding.h"
@@ -382,7 +383,8 @@ void TQvRollComboEditPopup::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
       if (Key == vcl::VK_END && Visible() && FOnSetTextToEditEvent && FControl->Count() > 0 &&
           FControl->ItemIndex() >= 0) {
         auto item = FindItem(FControl->Items()->Strings(FControl->ItemIndex()));
-        if (item && !item->GetID().empty()) FOnSetTextToEditEvent(this, item->GetCaption());
+        // An entry of no record (the null identifier, such as an error line) has no caption to take.
+        if (item && !core::IsEmptyOID(item->GetID())) FOnSetTextToEditEvent(this, item->GetCaption());
       }
       return;
     case vcl::VK_LEFT:

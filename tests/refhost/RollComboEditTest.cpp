@@ -217,6 +217,29 @@ TEST_F(RollComboEditTest, ErasingTheTextClosesTheSuggestionsAndAPendingOneIsTake
   EXPECT_EQ(edit->DataText(), kCSOB) << "the roll's first suggestion, without waiting for the list";
 }
 
+// Suggestions switched off while the list shows or one is pending: the list closes, nothing is
+// pending, and typing on shows no list any more.
+TEST_F(RollComboEditTest, SuggestionsSwitchedOffShowNoMoreList) {
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "the list shown" : "a suggestion pending");
+    EnsureForm();
+    auto* edit = MakeEdit();
+    ShowFocused(edit);
+    Type(u"spor");
+    if (shown) Wait(600);
+    ASSERT_EQ(edit->IsPopupVisible(), shown);
+    edit->SetWhisperer(false);
+    Run();
+    EXPECT_FALSE(edit->IsPopupVisible());
+    EXPECT_FALSE(edit->SuggestionPending());
+    Type(u"i");
+    Wait(600);
+    EXPECT_FALSE(edit->IsPopupVisible());
+    EXPECT_EQ(edit->Text(), u"spori");
+    edit->Free();
+  }
+}
+
 TEST_F(RollComboEditTest, AnEmptySelectionInTheListAppliesNothing) {
   auto* edit = MakeEdit();
   ShowFocused(edit);
@@ -274,6 +297,38 @@ TEST_F(RollComboEditTest, KeysOfTheEditMoveTheSuggestionListsChoiceAndEndTakesIt
   Press(vcl::VK_RETURN);
   EXPECT_EQ(edit->DataText(), u"0000000028") << "Enter takes the entry chosen with the keys";
   EXPECT_EQ(edit->Text(), u"0900");
+}
+
+// A roll may end its suggestions with an error entry (the null identifier, no caption): End on it
+// puts nothing into the edit and Enter applies nothing, so the text typed so far stays.
+TEST_F(RollComboEditTest, AnErrorSuggestionKeepsTheTypedTextAndTheValue) {
+  struct TRollWithError : refhost::TRefRoll {
+    TRollWithError() : refhost::TRefRoll(refhost::kBanksRollClassID, u"Banky", refhost::BankRollRows()) {}
+    vcl::IPtr<dynsql::IQvWhispererItems> GetWhispererItems(
+        const String& AValue, bool AOnlyFirstItem, const vcl::IPtr<business::IQvBusinessObject>& AData) override {
+      auto items = refhost::TRefRoll::GetWhispererItems(AValue, AOnlyFirstItem, AData);
+      items->Add(dynsql::TQvWhispererItemAutoComplete::CreateError(u"Hledání nedoběhlo").As<dynsql::IQvWhispererItem>());
+      return items;
+    }
+  };
+  FHost->AddRoll(refhost::kBanksRollClassID, vcl::New<TRollWithError>().As<dynsql::IQvRoll>());
+  for (const vcl::Word key : {vcl::VK_END, vcl::VK_RETURN}) {
+    SCOPED_TRACE(key == vcl::VK_END ? "End" : "Enter");
+    EnsureForm();
+    auto* edit = MakeEdit();
+    ShowFocused(edit);
+    Type(u"spor");
+    Wait(600);
+    ASSERT_TRUE(edit->IsPopupVisible());
+    ASSERT_EQ(Popup(edit)->ItemCount(), 3);
+    Press(vcl::VK_DOWN);
+    Press(vcl::VK_DOWN);
+    ASSERT_EQ(Popup(edit)->List()->ItemIndex(), 2);
+    Press(key);
+    EXPECT_EQ(edit->Text(), u"spor");
+    EXPECT_EQ(edit->DataText(), u"");
+    edit->Free();
+  }
 }
 
 TEST_F(RollComboEditTest, TheButtonPicksThroughTheRollsWindowAndACancelChangesNothing) {
