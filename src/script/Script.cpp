@@ -5,6 +5,7 @@
 #include <string>
 #include <typeinfo>
 #include <unordered_set>
+#include <utility>
 
 #include "base/Format.h"
 #include "base/Rtti.h"
@@ -831,21 +832,30 @@ vcl::String ReadCode(const std::string& ABytes, vcl::String& ASyntax, vcl::Strin
 }  // namespace
 
 bool TfsScript::CompileWithUnits(TUnitTexts* AUnits) {
-  // The units the parser asks for are recorded, answered by the nearest handler as usual.
-  TfsGetUnitEvent saved = OnGetUnit;
-  TfsScript* handler = FParent;
-  while (handler && !handler->OnGetUnit) handler = handler->FParent;
-  OnGetUnit = [&](TfsScript* Sender, const vcl::String& UnitName, vcl::String& UnitText) {
-    if (saved)
-      saved(Sender, UnitName, UnitText);
-    else if (handler)
-      handler->OnGetUnit(Sender, UnitName, UnitText);
-    bool known = std::any_of(AUnits->begin(), AUnits->end(),
-                             [&](const auto& AU) { return vcl::SameText(AU.first, UnitName); });
-    if (!known && !UnitText.empty()) AUnits->emplace_back(UnitName, UnitText);
-  };
-  vcl::TScopeExit restore([&] { OnGetUnit = std::move(saved); });
+  TUnitTexts* outer = std::exchange(FUnitsHeard, AUnits);
+  vcl::TScopeExit restore([&] { FUnitsHeard = outer; });
   return Compile();
+}
+
+bool TfsScript::AskUnit(const vcl::String& AName, vcl::String& AText) {
+  if (FUnitsGiven) {
+    for (const auto& [name, text] : *FUnitsGiven)
+      if (vcl::SameText(name, AName)) {
+        AText = text;
+        break;
+      }
+    return true;
+  }
+  TfsScript* asked = this;
+  while (asked && !asked->OnGetUnit) asked = asked->FParent;
+  if (!asked) return false;
+  TfsGetUnitEvent handler = asked->OnGetUnit;
+  handler(this, AName, AText);
+  if (FUnitsHeard && !AText.empty() &&
+      std::none_of(FUnitsHeard->begin(), FUnitsHeard->end(),
+                   [&](const auto& AUnit) { return vcl::SameText(AUnit.first, AName); }))
+    FUnitsHeard->emplace_back(AName, AText);
+  return true;
 }
 
 bool TfsScript::Compile(vcl::TStream& AILCode) {
@@ -894,15 +904,8 @@ bool TfsScript::SetILCode(vcl::TStream& AStream) {
   }
   FSyntaxType = syntax;
   FLines->SetText(text);
-  TfsGetUnitEvent saved = std::move(OnGetUnit);
-  OnGetUnit = [&units](TfsScript*, const vcl::String& UnitName, vcl::String& UnitText) {
-    for (const auto& [name, unitText] : units)
-      if (vcl::SameText(name, UnitName)) {
-        UnitText = unitText;
-        return;
-      }
-  };
-  vcl::TScopeExit restore([&] { OnGetUnit = std::move(saved); });
+  const TUnitTexts* outer = std::exchange(FUnitsGiven, &units);
+  vcl::TScopeExit restore([&] { FUnitsGiven = outer; });
   return Compile();
 }
 
