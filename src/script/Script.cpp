@@ -993,6 +993,23 @@ vcl::Variant TfsScript::InChildScript(bool AQuietErrors, F ARun) {
   return run.Guarded([&] { return ARun(child); });
 }
 
+namespace {
+
+/// The routine AName of an Evaluate or Modify child when the child holds nothing but it and its body
+/// is AAssignments assignments: the text it was given was one expression (and one value), not
+/// statements or declarations that ride along. Null otherwise.
+TfsCustomVariable* WrapperRoutine(TfsScript& AChild, const char16_t* AName, vcl::Integer AAssignments) {
+  auto* routine = dynamic_cast<TfsProcVariable*>(AChild.FindLocal(AName));
+  if (!routine || AChild.Count() != 1 || AChild.Statement()->Count() != 0) return nullptr;
+  TfsStatement* body = routine->Prog()->Statement();
+  if (body->Count() != AAssignments) return nullptr;
+  for (vcl::Integer i = 0; i < body->Count(); ++i)
+    if (!dynamic_cast<TfsAssignmentStmt*>(body->GetItem(i))) return nullptr;
+  return routine;
+}
+
+}  // namespace
+
 vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
   FEvaluteRiseError = false;
   return InChildScript(false, [&](TfsScript& AChild) {
@@ -1009,10 +1026,13 @@ vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
       AChild.Lines()->SetText(u"function fsEvaluateFUNC() { return (" + AExpression + u"); }");
     else
       return result;
-    if (AChild.Compile()) {
-      if (TfsCustomVariable* f = AChild.FindLocal(u"fsEvaluateFUNC")) result = f->GetValue();
-    } else {
+    if (!AChild.Compile()) {
       result = vcl::Variant(AChild.ErrorMsg());
+      FEvaluteRiseError = true;
+    } else if (TfsCustomVariable* f = WrapperRoutine(AChild, u"fsEvaluateFUNC", 1)) {
+      result = f->GetValue();
+    } else {
+      result = vcl::Variant(vcl::String(SNotOneExpression));
       FEvaluteRiseError = true;
     }
     return result;
@@ -1025,11 +1045,12 @@ vcl::Variant TfsScript::Modify(const vcl::String& AExpression, const vcl::String
     if (vcl::UpperCase(FSyntaxType) != u"PASCALSCRIPT") return result;
     AChild.Lines()->SetText(u"function __modify__: Variant; begin " + AExpression + u" := " + AValue +
                             u"; Result := " + AExpression + u"; end; begin end.");
-    if (AChild.Compile()) {
-      if (TfsCustomVariable* f = AChild.FindLocal(u"__modify__")) result = f->GetValue();
-    } else {
+    if (!AChild.Compile())
       result = vcl::Variant(AChild.ErrorMsg());
-    }
+    else if (TfsCustomVariable* f = WrapperRoutine(AChild, u"__modify__", 2))
+      result = f->GetValue();
+    else
+      result = vcl::Variant(vcl::String(SNotOneExpression));
     return result;
   });
 }
