@@ -206,14 +206,7 @@ class TParser {
       if (FUnits.InProgress.count(upper)) Fail(u"Unit '" + name + u"' uses itself");
       if (!FUnits.Loaded.count(upper)) {
         vcl::String text;
-        bool given = false;
-        for (TfsScript* s = FMain; s; s = s->Parent())
-          if (s->OnGetUnit) {
-            s->OnGetUnit(FMain, name, text);
-            given = true;
-            break;
-          }
-        if (!given || text.empty()) Fail(u"Unit '" + name + u"' not found");
+        if (!FMain->AskUnit(name, text) || text.empty()) Fail(u"Unit '" + name + u"' not found");
         FUnits.InProgress.insert(upper);
         TParser unit(FMain, name, FUnits);
         unit.ParseProgram(text);

@@ -5,6 +5,7 @@
 #include <string>
 #include <typeinfo>
 #include <unordered_set>
+#include <utility>
 
 #include "base/Format.h"
 #include "base/Rtti.h"
@@ -831,21 +832,30 @@ vcl::String ReadCode(const std::string& ABytes, vcl::String& ASyntax, vcl::Strin
 }  // namespace
 
 bool TfsScript::CompileWithUnits(TUnitTexts* AUnits) {
-  // The units the parser asks for are recorded, answered by the nearest handler as usual.
-  TfsGetUnitEvent saved = OnGetUnit;
-  TfsScript* handler = FParent;
-  while (handler && !handler->OnGetUnit) handler = handler->FParent;
-  OnGetUnit = [&](TfsScript* Sender, const vcl::String& UnitName, vcl::String& UnitText) {
-    if (saved)
-      saved(Sender, UnitName, UnitText);
-    else if (handler)
-      handler->OnGetUnit(Sender, UnitName, UnitText);
-    bool known = std::any_of(AUnits->begin(), AUnits->end(),
-                             [&](const auto& AU) { return vcl::SameText(AU.first, UnitName); });
-    if (!known && !UnitText.empty()) AUnits->emplace_back(UnitName, UnitText);
-  };
-  vcl::TScopeExit restore([&] { OnGetUnit = std::move(saved); });
+  TUnitTexts* outer = std::exchange(FUnitsHeard, AUnits);
+  vcl::TScopeExit restore([&] { FUnitsHeard = outer; });
   return Compile();
+}
+
+bool TfsScript::AskUnit(const vcl::String& AName, vcl::String& AText) {
+  if (FUnitsGiven) {
+    for (const auto& [name, text] : *FUnitsGiven)
+      if (vcl::SameText(name, AName)) {
+        AText = text;
+        break;
+      }
+    return true;
+  }
+  TfsScript* asked = this;
+  while (asked && !asked->OnGetUnit) asked = asked->FParent;
+  if (!asked) return false;
+  TfsGetUnitEvent handler = asked->OnGetUnit;
+  handler(this, AName, AText);
+  if (FUnitsHeard && !AText.empty() &&
+      std::none_of(FUnitsHeard->begin(), FUnitsHeard->end(),
+                   [&](const auto& AUnit) { return vcl::SameText(AUnit.first, AName); }))
+    FUnitsHeard->emplace_back(AName, AText);
+  return true;
 }
 
 bool TfsScript::Compile(vcl::TStream& AILCode) {
@@ -894,15 +904,8 @@ bool TfsScript::SetILCode(vcl::TStream& AStream) {
   }
   FSyntaxType = syntax;
   FLines->SetText(text);
-  TfsGetUnitEvent saved = std::move(OnGetUnit);
-  OnGetUnit = [&units](TfsScript*, const vcl::String& UnitName, vcl::String& UnitText) {
-    for (const auto& [name, unitText] : units)
-      if (vcl::SameText(name, UnitName)) {
-        UnitText = unitText;
-        return;
-      }
-  };
-  vcl::TScopeExit restore([&] { OnGetUnit = std::move(saved); });
+  const TUnitTexts* outer = std::exchange(FUnitsGiven, &units);
+  vcl::TScopeExit restore([&] { FUnitsGiven = outer; });
   return Compile();
 }
 
@@ -990,6 +993,23 @@ vcl::Variant TfsScript::InChildScript(bool AQuietErrors, F ARun) {
   return run.Guarded([&] { return ARun(child); });
 }
 
+namespace {
+
+/// The routine AName of an Evaluate or Modify child when the child holds nothing but it and its body
+/// is AAssignments assignments: the text it was given was one expression (and one value), not
+/// statements or declarations that ride along. Null otherwise.
+TfsCustomVariable* WrapperRoutine(TfsScript& AChild, const char16_t* AName, vcl::Integer AAssignments) {
+  auto* routine = dynamic_cast<TfsProcVariable*>(AChild.FindLocal(AName));
+  if (!routine || AChild.Count() != 1 || AChild.Statement()->Count() != 0) return nullptr;
+  TfsStatement* body = routine->Prog()->Statement();
+  if (body->Count() != AAssignments) return nullptr;
+  for (vcl::Integer i = 0; i < body->Count(); ++i)
+    if (!dynamic_cast<TfsAssignmentStmt*>(body->GetItem(i))) return nullptr;
+  return routine;
+}
+
+}  // namespace
+
 vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
   FEvaluteRiseError = false;
   return InChildScript(false, [&](TfsScript& AChild) {
@@ -1006,10 +1026,13 @@ vcl::Variant TfsScript::Evaluate(const vcl::String& AExpression) {
       AChild.Lines()->SetText(u"function fsEvaluateFUNC() { return (" + AExpression + u"); }");
     else
       return result;
-    if (AChild.Compile()) {
-      if (TfsCustomVariable* f = AChild.FindLocal(u"fsEvaluateFUNC")) result = f->GetValue();
-    } else {
+    if (!AChild.Compile()) {
       result = vcl::Variant(AChild.ErrorMsg());
+      FEvaluteRiseError = true;
+    } else if (TfsCustomVariable* f = WrapperRoutine(AChild, u"fsEvaluateFUNC", 1)) {
+      result = f->GetValue();
+    } else {
+      result = vcl::Variant(vcl::String(SNotOneExpression));
       FEvaluteRiseError = true;
     }
     return result;
@@ -1022,11 +1045,12 @@ vcl::Variant TfsScript::Modify(const vcl::String& AExpression, const vcl::String
     if (vcl::UpperCase(FSyntaxType) != u"PASCALSCRIPT") return result;
     AChild.Lines()->SetText(u"function __modify__: Variant; begin " + AExpression + u" := " + AValue +
                             u"; Result := " + AExpression + u"; end; begin end.");
-    if (AChild.Compile()) {
-      if (TfsCustomVariable* f = AChild.FindLocal(u"__modify__")) result = f->GetValue();
-    } else {
+    if (!AChild.Compile())
       result = vcl::Variant(AChild.ErrorMsg());
-    }
+    else if (TfsCustomVariable* f = WrapperRoutine(AChild, u"__modify__", 2))
+      result = f->GetValue();
+    else
+      result = vcl::Variant(vcl::String(SNotOneExpression));
     return result;
   });
 }

@@ -341,6 +341,10 @@ class TfsScript : public vcl::TComponent {
   /// Code that is damaged, truncated or not script code is refused with ErrorMsg "Invalid script
   /// code: <reason>" and nothing is built.
   bool SetILCode(vcl::TStream& AStream);
+  /// The text of the unit AName that the program being compiled uses: from the code while SetILCode
+  /// compiles, else from the nearest OnGetUnit up the chain (called on a copy, so that the handler
+  /// may replace or drop itself while it answers). False when nobody was there to ask.
+  bool AskUnit(const vcl::String& AName, vcl::String& AText);
 
   // ---- compiling and running ----
   /// Compiles Lines in SyntaxType; True when no error was found. On failure ErrorMsg, ErrorPos
@@ -531,7 +535,13 @@ class TfsScript : public vcl::TComponent {
   std::vector<std::unique_ptr<TfsClassVariable>> FUnregisteredClasses;
   vcl::IPtr<qrl::IQvApplicationContext> FAppContext;
   vcl::IPtr<qrl::IQvQorvaScriptingACe> FScriptingACe;
-  bool CompileWithUnits(std::vector<std::pair<vcl::String, vcl::String>>* AUnits);
+  using TUnitTexts = std::vector<std::pair<vcl::String, vcl::String>>;
+  /// Compile, recording in AUnits the text of every unit the program uses.
+  bool CompileWithUnits(TUnitTexts* AUnits);
+  // While Compile(AILCode) runs: the units given so far; while SetILCode compiles: the units the
+  // code holds, the only ones there are.
+  TUnitTexts* FUnitsHeard = nullptr;
+  const TUnitTexts* FUnitsGiven = nullptr;
   /// The items of an enumeration (AddEnum, DeclareEnum); its names checked here alone when ALocal.
   void AddEnumItems(const vcl::String& ATyp, const vcl::String& ANames, const vcl::String& ADescription,
                     bool ALocal);

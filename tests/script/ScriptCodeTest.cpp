@@ -110,6 +110,38 @@ TEST_F(ScriptCode, AUnitThatSeveralUseIsLoadedOnce) {
   for (const auto& r : rows) EXPECT_EQ(RunText(r.Source), r.Output) << r.Source;
 }
 
+// A unit handler may hand over to another one (or to none) while it answers: the answer it gives
+// still counts, the code written holds the unit, and the handler it left is the one in place after.
+TEST_F(ScriptCode, AUnitHandlerThatReplacesItselfWhileItAnswersIsHeardAndStaysReplaced) {
+  const std::string unitText = "function Twice(i: Integer): Integer; begin Result := i * 2 end; end.";
+  const char* program = "uses Lib;\nbegin WriteLn(Twice(21)) end.";
+  for (bool withCode : {false, true}) {
+    SCOPED_TRACE(withCode ? "compiled with its code" : "compiled");
+    int laterAsked = 0;
+    FProg.Clear();
+    FProg.Lines()->SetText(vcl::Utf8ToString(program));
+    FProg.OnGetUnit = [unitText, &laterAsked](TfsScript* ASender, const vcl::String&, vcl::String& AText) {
+      ASender->OnGetUnit = [&laterAsked](TfsScript*, const vcl::String&, vcl::String&) { ++laterAsked; };
+      AText = vcl::Utf8ToString(unitText);
+    };
+    FCode.Clear();
+    ASSERT_TRUE(withCode ? FProg.Compile(FCode) : FProg.Compile()) << U8(FProg.ErrorMsg());
+    FOut.clear();
+    FProg.Execute();
+    EXPECT_EQ(FOut, "42\n");
+    ASSERT_TRUE(static_cast<bool>(FProg.OnGetUnit));
+    vcl::String text;
+    FProg.OnGetUnit(&FProg, u"Lib", text);
+    EXPECT_EQ(laterAsked, 1) << "the handler the first one put in place stays";
+    if (withCode) {
+      FCode.SetPosition(0);
+      ASSERT_TRUE(FLoaded.SetILCode(FCode)) << U8(FLoaded.ErrorMsg());
+      EXPECT_EQ(RunLoaded(), "42\n");
+    }
+    FProg.OnGetUnit = nullptr;
+  }
+}
+
 TEST_F(ScriptCode, StoredCodeLoadsAndRunsTheSameWithItsUnits) {
   EXPECT_EQ(RunText(kProgram), "total 18\nboom\n");
   vcl::Integer itemsAfterRun = FProg.Count();

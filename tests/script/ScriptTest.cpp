@@ -13,6 +13,7 @@
 #include "ScriptFixture.h"
 #include "base/SysUtils.h"
 #include "script/ScriptClasses.h"
+#include "script/ScriptTexts.h"
 #include "script/ScriptStatements.h"
 
 namespace {
@@ -728,6 +729,45 @@ TEST_F(ScriptFixture, EvaluateAndModify) {
   EXPECT_EQ(ScriptU8(bad.AsString()), "Expression expected");
   EXPECT_EQ(FProg.Modify(u"Total", u"Total + 10").AsInteger(), 15);
   EXPECT_EQ(FProg.GetVariables(u"total").AsInteger(), 15);
+}
+
+// The texts Evaluate and Modify are given are one expression (and one value): statements after them
+// do not run, neither a routine declared in them, and nothing of the program changes.
+TEST_F(ScriptFixture, EvaluateAndModifyRunNoStatementsSmuggledInTheirTexts) {
+  ASSERT_TRUE(CompileOk("var Total, Kept: Integer;\nbegin Total := 5; Kept := 1 end."));
+  FProg.Execute();
+  const char16_t* evaluated[] = {
+      u"Total; Kept := 77",
+      u"Total; WriteLn('ran')",
+      u"Total; Result := 99",
+      u"Total; begin Kept := 77; Result := 1 end",
+      u"Total end; procedure Side; begin Kept := 77 end; function Other: Variant; begin Result := 1",
+  };
+  for (const char16_t* text : evaluated) {
+    SCOPED_TRACE(ScriptU8(text));
+    FOut.clear();
+    vcl::Variant answer = FProg.Evaluate(text);
+    EXPECT_TRUE(FProg.EvaluteRiseError());
+    EXPECT_EQ(ScriptU8(vcl::VarToStr(answer)), ScriptU8(script::SNotOneExpression));
+    EXPECT_EQ(FOut, "");
+    EXPECT_EQ(FProg.GetVariables(u"Kept").AsInteger(), 1);
+  }
+  const std::pair<const char16_t*, const char16_t*> modified[] = {
+      {u"Total", u"6; Kept := 77"},
+      {u"Total", u"6; WriteLn('ran')"},
+      {u"Total", u"6; Result := 99"},
+  };
+  for (const auto& [target, value] : modified) {
+    SCOPED_TRACE(ScriptU8(target) + " := " + ScriptU8(value));
+    FOut.clear();
+    EXPECT_EQ(ScriptU8(vcl::VarToStr(FProg.Modify(target, value))), ScriptU8(script::SNotOneExpression));
+    EXPECT_EQ(FOut, "");
+    EXPECT_EQ(FProg.GetVariables(u"Kept").AsInteger(), 1);
+    EXPECT_EQ(FProg.GetVariables(u"Total").AsInteger(), 5);
+  }
+  EXPECT_EQ(FProg.Evaluate(u"Total + Kept").AsInteger(), 6) << "one expression is still evaluated";
+  EXPECT_FALSE(FProg.EvaluteRiseError());
+  EXPECT_EQ(FProg.Modify(u"Total", u"Total + Kept").AsInteger(), 6);
 }
 
 // The evaluation's own lines and errors reach no observer: neither the first up the chain that
