@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -226,11 +227,12 @@ TEST_F(FileIteratorTest, NamesThatAreNotUtf8TextLeadToTheirFiles) {
   std::vector<std::pair<std::string, int64_t>> found;
   for (const vcl::String& name : names)
     found.emplace_back(Relative(name), os::FileSys::FileSize(name));
+  std::sort(found.begin(), found.end());  // the walk reports in the folders' own order
   EXPECT_EQ(found, (std::vector<std::pair<std::string, int64_t>>{{"<root>/.profile", 0},
                                                                  {"<root>/a.txt", 3},
+                                                                 {"<root>/sub/b.txt", 1},
                                                                  {"<root>/\uFFFD.txt", 1},
                                                                  {"<root>/\uFFFD.txt", 2},
-                                                                 {"<root>/sub/b.txt", 1},
                                                                  {"<root>/\uFFFDt\uFFFD/c.txt", 3}}));
 }
 

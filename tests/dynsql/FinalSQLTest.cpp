@@ -146,11 +146,11 @@ TEST(FinalSQL, AValueHoldingTheFullTextMarkNeverMovesTheCut) {
       {"before", u"A.D < {:HIGH} AND /*FULLTEXT*/A.Note LIKE {:VALUE}/*FULLTEXT*/",
        u"A.D < '/*FULLTEXT*/' AND  ( A.Note LIKE 'a' AND NOT A.Note LIKE 'b c' ) "},
       {"inside", u"/*FULLTEXT*/A.Note LIKE {:VALUE} OR A.D < {:HIGH}/*FULLTEXT*/",
-       u" ( A.Note LIKE 'a' OR A.D < '/*FULLTEXT*/' AND NOT A.Note LIKE 'b c' OR A.D < '/*FULLTEXT*/' ) "},
+       u" ( (A.Note LIKE 'a' OR A.D < '/*FULLTEXT*/') AND NOT (A.Note LIKE 'b c' OR A.D < '/*FULLTEXT*/') ) "},
       {"after", u"/*FULLTEXT*/A.Note LIKE {:VALUE}/*FULLTEXT*/ AND A.D < {:HIGH}",
        u" ( A.Note LIKE 'a' AND NOT A.Note LIKE 'b c' )  AND A.D < '/*FULLTEXT*/'"},
       {"no cut", u"A.Note LIKE {:VALUE} OR A.D < {:HIGH}",
-       u" ( A.Note LIKE 'a' OR A.D < '/*FULLTEXT*/' AND NOT A.Note LIKE 'b c' OR A.D < '/*FULLTEXT*/' ) "},
+       u" ( (A.Note LIKE 'a' OR A.D < '/*FULLTEXT*/') AND NOT (A.Note LIKE 'b c' OR A.D < '/*FULLTEXT*/') ) "},
   };
   for (const auto& c : cases) EXPECT_EQ(Final(*link, c.Fragment), c.Expected) << c.Where;
 }
