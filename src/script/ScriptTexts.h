@@ -43,9 +43,9 @@ inline constexpr const char16_t* STypeRegistrationFailed =
 /// A script class registered twice, by its attribute: its name and its ancestor.
 inline constexpr const char16_t* SScriptClassRegisteredSpaced =
     u"Skriptingová třída %s (%s) je již zaregistrovaná.";
-/// A clearing operation called while the script runs.
 /// Evaluate and Modify given a text that is more than one expression (and one value).
 inline constexpr const char16_t* SNotOneExpression = u"Not a single expression";
+/// A clearing operation called while the script runs.
 inline constexpr const char16_t* SScriptClearedWhileRunning = u"Skript nelze vyprázdnit, dokud běží.";
 /// A program run after items its compiled code names were freed (the host's registrations cleared).
 inline constexpr const char16_t* SScriptItemsGone =
