@@ -885,7 +885,7 @@ void TGridDataLink::RecordChanged(TField* AField) {
   // Code changed another field of the record being typed into: the typed text goes into its
   // field first, so the record carries both at Post. Not when the edited field is a lookup field
   // whose key changed: the new key decides what it shows.
-  TField* edited = FGrid->FEditField;
+  TField* edited = FGrid->FEditField.Get();
   if (FModified && AField && AField->FieldKind() == fkData && AField != edited && !FInUpdateData) {
     std::vector<TField*> keys;
     if (edited && edited->Lookup() && edited->DataSet())
@@ -1084,7 +1084,6 @@ void TQVclCustomDBGrid::CMDeferLayout(TMessage&) {
 void TQVclCustomDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
   TQVclCustomGrid::Notification(AComponent, Operation);
   if (Operation != opRemove || !FColumns || !FDataLink) return;
-  if (AComponent == FEditField) FEditField = nullptr;
   if (AComponent == FDataLink->DataSource()) {
     SetDataSource(nullptr);
     return;
@@ -1379,7 +1378,7 @@ void TQVclCustomDBGrid::RecordChanged(TField* AField) {
 void TQVclCustomDBGrid::UpdateData() {
   // Into the field the text was typed for: code may have moved, taken away or re-pointed its
   // column since, and the current cell then shows another field.
-  TField* f = FEditField;
+  TField* f = FEditField.Get();
   if (f && f->Text() != FEditText) f->SetTextValue(FEditText);
 }
 
@@ -1871,7 +1870,7 @@ bool TQVclCustomDBGrid::CanEditModify() {
 String TQVclCustomDBGrid::GetEditText(Integer ACol, Integer ARow) {
   FEditText.clear();
   TColumn* c = ColumnOf(ACol);
-  FEditField = c && FDataLink->Active() ? c->Field() : nullptr;
+  FEditField.Set(c && FDataLink->Active() ? c->Field() : nullptr);
   if (FEditField) FEditText = FEditField->Text();
   return FEditText;
 }

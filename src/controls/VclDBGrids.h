@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/ComponentWatch.h"
 #include "base/Streams.h"
 #include "controls/BookmarkList.h"
 #include "controls/VclGrids.h"
@@ -702,8 +703,8 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   std::unique_ptr<TGridDataLink> FDataLink;
   String FEditText;
   /// The field FEditText was read from: what the user types goes back into it, whatever column the
-  /// current cell shows by then.
-  vcl::TField* FEditField = nullptr;
+  /// current cell shows by then. A field freed meanwhile (the dataset's own, closed with it) is none.
+  vcl::TComponentWatch<vcl::TField> FEditField;
   std::unique_ptr<TDBGridColumns> FColumns;
   std::vector<TColumn*> FVisibleColumns;
   std::unique_ptr<TBookmarkList> FBookmarks;
