@@ -17,6 +17,8 @@ void Exception::SetMessage(String AMessage) {
   FUtf8 = StringToUtf8(FMessage);
 }
 
+void Abort() { throw EAbort(u"Operation aborted"); }
+
 void AssertFailed(StringView AMessage, const char* AFile, int ALine) {
   const char* base = AFile ? std::strrchr(AFile, '/') : nullptr;
   const char* unit = base ? base + 1 : (AFile ? AFile : "");

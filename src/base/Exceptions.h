@@ -104,6 +104,10 @@ class EOSError : public Exception {
   Integer ErrorCode = 0;
 };
 
+/// Gives up the step at hand without an error for the user: raises EAbort ("Operation aborted"), which
+/// the message loop and the callers that expect it pass over in silence.
+[[noreturn]] void Abort();
+
 /// Raises EAssertionFailed: "<message> (<unit>, line <line>)"; an empty message reads "Assertion failed".
 /// The unit is the file name of `file` without its folders.
 [[noreturn]] void AssertFailed(StringView AMessage, const char* AFile, int ALine);

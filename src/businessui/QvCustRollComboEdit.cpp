@@ -480,7 +480,7 @@ bool TQvCustRollComboEdit::ValidateOnButton() {
   if (!alive) return false;  // gone with its form while the roll's window was open: nothing to take
   FInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
   if (!FInAsyncRequest) {
-    if (!result) throw vcl::EAbort(u"Operation aborted");
+    if (!result) vcl::Abort();
     ProcessValidateResult(dynsql::vkList, &params, true);
   }
   return result;

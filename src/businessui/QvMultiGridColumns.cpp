@@ -49,7 +49,7 @@ String LastFieldName(const String& AFieldPath) {
   } catch (const Exception&) {
     // Without a user interface the refusal still stops the write.
   }
-  throw EAbort(u"Operation aborted");
+  vcl::Abort();
 }
 
 bool MgProtected(const TQvMultiGridCustomColumn* AColumn, TField* AField) {

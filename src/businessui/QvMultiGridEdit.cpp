@@ -712,7 +712,7 @@ bool TQvInplaceEdit::TextWithinBounds(const String& AText) {
 }
 
 void TQvInplaceEdit::BeforePaste() {
-  if (!EditCanModify()) throw EAbort(u"Operation aborted");
+  if (!EditCanModify()) vcl::Abort();
 }
 void TQvInplaceEdit::BeforeCut() { BeforePaste(); }
 void TQvInplaceEdit::BeforeUndo() { BeforePaste(); }

@@ -198,7 +198,7 @@ bool TQvMultiGridCustomRollColumn::Validate(dynsql::TQvValidate AType) {
     const bool chosen = ShowRollWindow(&params);
     if (!self) return false;
     FInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
-    if (!FInAsyncRequest && !chosen) throw EAbort(u"Operation aborted");
+    if (!FInAsyncRequest && !chosen) vcl::Abort();
     result = chosen;
     FIDSelectedFromRoll = chosen;
   } else if (FIDSelectedFromRoll) {

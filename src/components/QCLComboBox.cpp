@@ -1292,7 +1292,7 @@ void TQCLCustComboBox::EditChanged() {
 }
 
 void TQCLCustComboBox::RefuseClipboardChange() {
-  if (ReadOnly() || !FEdit || !FieldAccessible()) throw vcl::EAbort(u"Operation aborted");
+  if (ReadOnly() || !FEdit || !FieldAccessible()) vcl::Abort();
 }
 void TQCLCustComboBox::BeforeCut() { RefuseClipboardChange(); }
 void TQCLCustComboBox::BeforePaste() { RefuseClipboardChange(); }

@@ -460,16 +460,16 @@ void TQCLCustEdit::CMCancelMode(TMessage& M) {
 // Clipboard and undo.
 
 void TQCLCustEdit::BeforeCut() {
-  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+  if (ReadOnly()) vcl::Abort();
 }
 void TQCLCustEdit::BeforePaste() {
-  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+  if (ReadOnly()) vcl::Abort();
 }
 void TQCLCustEdit::BeforeUndo() {
-  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+  if (ReadOnly()) vcl::Abort();
 }
 void TQCLCustEdit::BeforeClear() {
-  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+  if (ReadOnly()) vcl::Abort();
 }
 
 void TQCLCustEdit::GuardedClipboard(TMessage& M, void (TQCLCustEdit::*ABefore)(), void (TQCLCustEdit::*AAfter)(),

@@ -186,16 +186,16 @@ void TQCLCustMemo::WMLButtonDblClk(vcl::TMessage& M) {
 }
 
 void TQCLCustMemo::BeforePaste() {
-  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+  if (ReadOnly()) vcl::Abort();
 }
 void TQCLCustMemo::BeforeCut() {
-  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+  if (ReadOnly()) vcl::Abort();
 }
 void TQCLCustMemo::BeforeUndo() {
-  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+  if (ReadOnly()) vcl::Abort();
 }
 void TQCLCustMemo::BeforeClear() {
-  if (ReadOnly()) throw vcl::EAbort(u"Operation aborted");
+  if (ReadOnly()) vcl::Abort();
 }
 
 void TQCLCustMemo::GuardedClipboard(vcl::TMessage& M, void (TQCLCustMemo::*ABefore)(), void (TQCLCustMemo::*AAfter)(),

@@ -213,7 +213,7 @@ namespace {
 /// Raises EAbort when the dataset is gone: a handler of its own (a scroll ending the dialog that owns
 /// it) may free it while it is saved, and then nothing of it may be touched any more.
 void CheckStillThere(const vcl::TComponentWatch<vcl::TDataSet>& ADataSet) {
-  if (!ADataSet) throw vcl::EAbort(u"Operation aborted");
+  if (!ADataSet) vcl::Abort();
 }
 
 /// The definitions and the records of ADataSet, from its first record on, into ANode.

@@ -512,7 +512,7 @@ void TDataSet::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
     // good), which gives up the step that told them, as a Before handler's would: nothing of the
     // dataset is touched afterwards, neither here nor by the step.
     if (!WalkDataSources([&](TDataSource* ASource) { ASource->DataEvent(AEvent, AInfo); }))
-      throw EAbort(u"Operation aborted");
+      vcl::Abort();
     if (AEvent == deDataSetScroll || AEvent == deDataSetChange)
       for (Integer i = 0; i < FFields.Count(); ++i) {
         // The type test first: a move must not pay for a class test of every field.
@@ -552,7 +552,7 @@ void TDataSet::EnableControls() {
 void TDataSet::NotifyDisabledState(bool AEnabled) {
   // Past the disabled check of DataEvent: this is the one event the links hear while disabled.
   if (!WalkDataSources([&](TDataSource* ASource) { ASource->DataEvent(deDisabledStateChange, AEnabled ? 1 : 0); }))
-    throw EAbort(u"Operation aborted");
+    vcl::Abort();
 }
 
 template <class TVisit>
@@ -790,7 +790,7 @@ void TDataSet::CalculateFields(TRecordBuffer ABuffer) {
   for (TField* f : FFields) {
     if (f->FFieldKind != fkLookup) continue;
     f->CalcLookupValue();  // the lookup dataset's handlers run
-    if (!self) throw EAbort(u"Operation aborted");
+    if (!self) vcl::Abort();
   }
   DoOnCalcFields();
 }
@@ -812,7 +812,7 @@ bool TDataSet::RecordFilterAccepts(TRecordBuffer ABuffer) {
   });
   bool accept = true;
   OnFilterRecord(this, accept);
-  if (!self) throw EAbort(u"Operation aborted");
+  if (!self) vcl::Abort();
   return accept;
 }
 
@@ -1200,7 +1200,7 @@ void TDataSet::DoInsertAppendRecord(const std::vector<Variant>& AValues, bool AA
   // by its EAbort, which drops nothing of the freed dataset.
   const TComponentWatch<TDataSet> self(this);
   DoInsertAppend(AAppend);
-  if (!self) throw EAbort(u"Operation aborted");
+  if (!self) vcl::Abort();
   TScopeExit drop([this, &self] {
     if (self) Cancel();
   });

@@ -596,7 +596,7 @@ class TDataSet : public TComponent {
     if (!AField->OnValidate) return;
     RunHandlers([AField, ABuffer] {
       if (!Survives(AField, [AField, ABuffer] { AField->Validate(ABuffer); }))
-        throw EAbort(u"Operation aborted");
+        vcl::Abort();
     });
   }
 
@@ -765,14 +765,14 @@ void TDataSet::CheckOperation(F AOperation, const TDataSetErrorEvent& AErrorEven
       // The handler may free the dataset (its form closed for good): nothing is tried again then.
       if (AErrorEvent) RunHandlers([&] { AErrorEvent(this, e, action); });
       if (action == daFail) throw;
-      if (action == daAbort) throw EAbort(u"Operation aborted");
+      if (action == daAbort) vcl::Abort();
     }
   }
 }
 
 template <class F>
 void TDataSet::RunHandlers(F AHandlers) {
-  if (!Survives(this, AHandlers)) throw EAbort(u"Operation aborted");
+  if (!Survives(this, AHandlers)) vcl::Abort();
 }
 
 }  // namespace vcl

@@ -812,7 +812,7 @@ bool TQvVelloncourtBankHBDriver::DoReceiveBankStatement(const vcl::IPtr<data::IQ
   } catch (const std::exception& e) {
     Report(params, visual, DriverName, vcl::Format(SFileCannotBeRead, {fileName}) + u"\r\n" + FailureReason(e),
            core::mdWarning, true, true);
-    throw vcl::EAbort(u"Operation aborted");
+    vcl::Abort();
   }
   // A file with no line of a statement (empty, or not a statement at all) is no statement: the
   // host must not book it as a day without payments.

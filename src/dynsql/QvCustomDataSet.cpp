@@ -576,7 +576,7 @@ void TQvCustomDataSet::InternalRefresh() {
   // AfterClose, AfterOpen or AfterScroll may free the dataset (its form closed for good): the
   // refresh is then given up with EAbort, touching nothing more of it.
   if (!vcl::Survives(this, [this] { Close(); }) || !vcl::Survives(this, [this] { Open(); }))
-    throw vcl::EAbort(u"Operation aborted");
+    vcl::Abort();
   // The rows are read again from the first: the cursor goes before it, wherever the window of
   // records that opening read ahead for a control left it.
   InternalFirst();
@@ -747,7 +747,7 @@ void TQvCustomDataSet::ParametersToBuffer(const core::TQvParameters& AParams, TR
       if (differs) {
         if (!self) self.emplace(this);
         f.Change();
-        if (!*self) throw vcl::EAbort(u"Operation aborted");
+        if (!*self) vcl::Abort();
       }
     } else if (AWithBlobs) {
       vcl::TStream& s = GetBlobCacheStream(&f, ABuffer);
@@ -780,7 +780,7 @@ bool TQvCustomDataSet::FilterRecord(TRecordBuffer ABuffer) {
       if (self) vcl::Application()->HandleException(this);
     }
   }
-  if (!self) throw vcl::EAbort(u"Operation aborted");
+  if (!self) vcl::Abort();
   if (wasModified) SetModifiedFlag(true);
   return accept;
 }

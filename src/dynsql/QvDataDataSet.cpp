@@ -33,8 +33,6 @@ bool DataSetInEditModes(vcl::TDataSetState AState) {
   return AState == vcl::dsEdit || AState == vcl::dsInsert || AState == vcl::dsSetKey;
 }
 
-[[noreturn]] void Abort() { throw vcl::EAbort(u"Operation aborted"); }
-
 /// Bookmarks compared by their bytes.
 struct TBookmarkHash {
   size_t operator()(const vcl::TBookmark& ABookmark) const noexcept {
@@ -756,7 +754,7 @@ void TQvDataDataSet::UpdateItemFromBuffer(TQvDataItem* AItem, TRecordBuffer ABuf
         core::ShowMessageEx(SWarningCaption, SFieldChangeNotAllowed, core::mdWarning, GetParentForm(), false,
                             0);
       });
-      Abort();
+      vcl::Abort();
     }
   }
   WriteFakeFields(ABuffer, nullptr);
@@ -778,12 +776,12 @@ void TQvDataDataSet::WriteFakeFields(TRecordBuffer ABuffer, TField* AField) {
   if (editable.Count() == 0) return;
   BufferToParameters(editable, ABuffer, true);
   OnSetFakeFields(this, &editable);
-  if (!self) Abort();
+  if (!self) vcl::Abort();
 }
 
 void TQvDataDataSet::SoftValidateAbort() {
   if (OnSoftValidateAbort) RunHandlers([this] { OnSoftValidateAbort(this); });
-  Abort();
+  vcl::Abort();
 }
 
 void TQvDataDataSet::ValidateItem(TQvDataItem* AItem) {
@@ -798,7 +796,7 @@ void TQvDataDataSet::ValidateItem(TQvDataItem* AItem) {
     RunHandlers(
         [&] { core::ShowMessageEx(GetItemCaption(AItem), msg, core::mdWarning, GetParentForm(), false, 0); });
     FocusControl(fieldName);
-    Abort();
+    vcl::Abort();
   }
   if (fieldName.empty() || HasOption(doNoSoftValidate)) return;
   bool perform = true;
@@ -829,7 +827,7 @@ void TQvDataDataSet::ValidateItemDelete(TQvDataItem* AItem) {
       else
         perform = AskYesNo(GetItemCaption(AItem), msg + SDeleteAnyway, GetParentForm());
     });
-    if (!perform) Abort();
+    if (!perform) vcl::Abort();
     return;
   }
   // The item refuses outright: nothing to confirm, whatever OnValidateDelete would answer (it is
@@ -842,7 +840,7 @@ void TQvDataDataSet::ValidateItemDelete(TQvDataItem* AItem) {
     RunHandlers([&] {
       core::ShowMessageEx(GetItemCaption(AItem), text, core::mdWarning, GetParentForm(), false, 0);
     });
-  Abort();
+  vcl::Abort();
 }
 
 void TQvDataDataSet::SaveDataItem(TQvDataItem* AItem) {
@@ -1171,7 +1169,7 @@ bool TQvDataDataSet::FocusControl(const String& AFieldName) {
     }
   } catch (...) {
   }
-  if (!self) Abort();
+  if (!self) vcl::Abort();
   return focused;
 }
 
@@ -1274,7 +1272,7 @@ std::vector<vcl::TBookmark> TQvDataDataSet::SortBookmarkList(const std::vector<v
   // then given up with EAbort, and nothing of the dataset is put back.
   const vcl::TComponentWatch<TQvDataDataSet> self(this);
   const auto walked = [&self] {
-    if (!self) throw vcl::EAbort(u"Operation aborted");
+    if (!self) vcl::Abort();
   };
   DisableControls();
   vcl::TScopeExit restore([&] {
@@ -1340,7 +1338,7 @@ void TQvDataDataSet::NotifyLinkedDataSets(vcl::Byte AValue) {
   for (TQvDataDataSet* ds : linked) {
     if (std::find(FLinkedDatasetList.begin(), FLinkedDatasetList.end(), ds) == FLinkedDatasetList.end()) continue;
     ds->LinkedDataSetChanged(this, AValue);
-    if (!self) Abort();
+    if (!self) vcl::Abort();
   }
 }
 

@@ -39,8 +39,6 @@ constexpr Integer kCannotBind = 3301;
 constexpr Integer kValueLocked = 1531;
 constexpr Integer kObjectMissing = 1107;
 
-[[noreturn]] void Abort() { throw vcl::EAbort(u"Operation aborted"); }
-
 bool HasState(const IPtr<IQvBusinessObject>& AObject, business::TQvBusinessObjectState AState) {
   return (AObject->GetState() & business::ObjectState(AState)) != 0;
 }
@@ -235,19 +233,19 @@ IPtr<IQvBusinessObject> TQvCustomObjectDataSet::CreateBusinessObject() {
     if (self) EndRecordComputation();
   });
   IPtr<IQvBusinessObject> object = DoInsertObject();
-  if (!self) Abort();
+  if (!self) vcl::Abort();
   if (!object) {
     object = CheckObjectSpace()->CreateObject(GetBusinessObjectCLSID());
     if (object) {
       object->New();
       if (OnBeforePrefillObject) OnBeforePrefillObject(this, object);
-      if (!self) Abort();
+      if (!self) vcl::Abort();
       object->Prefill();
     }
   }
   if (!object) RaiseDatabaseError(u"DataSet doesn't support inserting data.", this, 0);
   if (OnFinalPrefillObject) OnFinalPrefillObject(this, object);
-  if (!self) Abort();
+  if (!self) vcl::Abort();
   return object;
 }
 
@@ -334,7 +332,7 @@ void TQvCustomObjectDataSet::FieldDataChanged(TField* AField, vcl::TRecordBuffer
       ReadObjectIntoRow(object);
       ParametersToBuffer(Row(), ABuffer, true, false);
       DataEvent(vcl::deRecordChange, 0);
-      Abort();
+      vcl::Abort();
     }
   }
   WriteFakeFields(ABuffer, AField);
@@ -482,7 +480,7 @@ void TQvCustomObjectDataSet::SaveDataItem(TQvDataItem* AItem) {
         core::ShowMessageEx(GetItemCaption(AItem), text, core::mdWarning, GetParentForm(), false, 0);
       });
       FocusControl(errorField);
-      Abort();
+      vcl::Abort();
     }
     String msg;
     if (invalid) {
@@ -525,7 +523,7 @@ void TQvCustomObjectDataSet::DeleteDataItem(TQvDataItem* AItem) {
   try {
     if (OnDeleteObject) OnDeleteObject(this, ObjectOfItem(AItem));
     else TQvDataDataSet::DeleteDataItem(AItem);
-    if (!self) Abort();
+    if (!self) vcl::Abort();
   } catch (const vcl::Exception& e) {
     if (!self) throw;
     const std::exception_ptr error = std::current_exception();
@@ -540,9 +538,9 @@ void TQvCustomObjectDataSet::DeleteDataItem(TQvDataItem* AItem) {
     try {
       ReloadDataItem(AItem);
     } catch (const core::QvError& e2) {
-      if (e2.ErrorCode() == kObjectMissing) Abort();
+      if (e2.ErrorCode() == kObjectMissing) vcl::Abort();
     }
-    if (aborted) Abort();
+    if (aborted) vcl::Abort();
     if (!(qv && qv->Known())) RaiseDatabaseError(text, this, qv ? qv->ErrorCode() : 0);
     std::rethrow_exception(error);
   }
@@ -606,7 +604,7 @@ void TQvCustomObjectDataSet::DoBeforeEdit() {
       RunHandlers([this] {
         core::ShowMessageEx(SErrorCaption, SRecordNotFound, core::mdError, GetParentForm(), false, 0);
       });
-      Abort();
+      vcl::Abort();
     }
   }
   TQvDataDataSet::DoBeforeEdit();
@@ -637,7 +635,7 @@ void TQvCustomObjectDataSet::DoBeforeDelete() {
       RunHandlers([this] {
         core::ShowMessageEx(SErrorCaption, SRecordNotFound, core::mdError, GetParentForm(), false, 0);
       });
-      Abort();
+      vcl::Abort();
     }
   }
   TQvDataDataSet::DoBeforeDelete();
@@ -957,7 +955,7 @@ void TQvObjectDataSet::FillFromCollectionMoniker(const IPtr<business::IQvBusines
       continue;
     bool accept = true;
     if (OnFilterRowEvent) OnFilterRowEvent(row, accept);
-    if (!self) Abort();
+    if (!self) vcl::Abort();
     if (!accept) continue;
     // A moniker of the dataset's own for the row's object, computing the dataset's keys; the
     // collection's moniker keeps its own.

@@ -157,7 +157,7 @@ void TQvNotPositionedRowsObjectDataSet::LoadRows(const IPtr<IQvBusinessMonikerCo
       continue;
     bool accept = true;
     if (OnFilterRowEvent) OnFilterRowEvent(row, accept);
-    if (!self) Abort();
+    if (!self) vcl::Abort();
     if (accept) MonikerCollection().AddMoniker(row);
   }
 }

@@ -1175,7 +1175,7 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
   const TComponentWatch<TRxMemoryData> self(this);
   const TComponentWatch<TDataSet> source(ASource);
   const auto bothThere = [&self, &source] {
-    if (!self || !source) throw EAbort(u"Operation aborted");
+    if (!self || !source) vcl::Abort();
   };
   ASource->DisableControls();
   auto restoreSource = OnExit([&source, ASource, sourceActive] {
@@ -1245,7 +1245,7 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
         if (answer != core::mrYes) {
           core::QCLMessageBox::Show(SConfirmation, SLoadInterrupted,
                                     core::mdInformation, core::mdbOk, 1, 0, false, nullptr, 0);
-          throw EAbort(u"Operation aborted");
+          vcl::Abort();
         }
         keepGoing = true;
       }
@@ -1266,7 +1266,7 @@ Integer TRxMemoryData::SaveToDataSet(TDataSet* ADest, Integer ARecordCount) {
   const TComponentWatch<TRxMemoryData> self(this);
   const TComponentWatch<TDataSet> dest(ADest);
   const auto bothThere = [&self, &dest] {
-    if (!self || !dest) throw EAbort(u"Operation aborted");
+    if (!self || !dest) vcl::Abort();
   };
   DisableControls();
   auto restore = OnExit([this, &self] {
