@@ -123,7 +123,14 @@ vcl::IPtr<vcl::IInterface> TQvApplicationContext::FindLocal(const vcl::TGUID& AI
   {
     std::lock_guard guard(FLock);
     if (!FDisposed) {
-      if (initialised) FInitOrder.push_back(internals);
+      // Only an add-in still registered here is disposed with the context: one taken out meanwhile
+      // belongs to whoever took it.
+      if (initialised) {
+        vcl::IInterface* const self = Identity(addin.get());
+        if (std::any_of(FExtensions.begin(), FExtensions.end(),
+                        [self](const vcl::IPtr<vcl::IInterface>& AE) { return AE && Identity(AE.get()) == self; }))
+          FInitOrder.push_back(internals);
+      }
       return addin;
     }
   }

@@ -430,4 +430,30 @@ TEST_F(AppContextTest, AnAddInFirstAskedForWhileTheContextIsDisposedIsNotSetUpFo
   EXPECT_EQ(FJournal.empty() ? std::string() : FJournal.back(), "dispose A") << "set up after its disposal";
 }
 
+// An add-in taken out of the context (not disposed) while a first look-up sets it up is left to the
+// one who took it out: the context's disposal does not dispose it.
+TEST_F(AppContextTest, AnAddInUnregisteredWhileItIsSetUpIsNotDisposedWithTheContext) {
+  IPtr<TPausedAddIn> a = vcl::New<TPausedAddIn>("A", &FJournal);
+  In(FCtx)->RegisterExtension(IA::IID, IPtr<IInterface>(static_cast<IA*>(a.get())));
+  a->armed = true;
+  std::thread worker([&] {
+    IPtr<IInterface> found;
+    FCtx->TryGetExtension(IA::IID, found);
+  });
+  {
+    std::unique_lock guard(a->lock);
+    a->changed.wait(guard, [&] { return a->reached; });
+  }
+  In(FCtx)->UnregisterExtension(IA::IID, false);
+  {
+    std::lock_guard guard(a->lock);
+    a->released = true;
+    a->changed.notify_all();
+  }
+  worker.join();
+  FCtx.As<qrl::IQvDisposable>()->Dispose();
+  EXPECT_EQ(FJournal, (Journal{"init A"}));
+  EXPECT_EQ(a->disposals, 0);
+}
+
 }  // namespace
