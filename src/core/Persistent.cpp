@@ -318,6 +318,15 @@ void TQvVariantStream::WriteObject(const TQvPersistent& Obj) {
 }
 
 void TQvVariantStream::LoadFromStream(vcl::TStream& Stream) {
+  if (&Stream == this) {
+    // From itself: the whole content as it was, written at the position it had.
+    const vcl::Int64 at = Position();
+    const auto* data = static_cast<const vcl::Byte*>(Memory());
+    const std::vector<vcl::Byte> copy(data, data + Size());
+    SetPosition(at);
+    if (!copy.empty()) WriteBuffer(copy.data(), static_cast<vcl::Int64>(copy.size()));
+    return;
+  }
   Stream.SetPosition(0);
   std::vector<vcl::Byte> buffer(static_cast<size_t>(CopyBufSize));
   for (;;) {

@@ -545,8 +545,8 @@ TEST_F(PersistentTest, VariantStreamExchangesContent) {
   EXPECT_EQ(ToHex(out.ToBytes()), "01 02 01 02 03");
 }
 
-// A variant stream saved into itself gets its content once more at the end, however much it has to
-// grow for it.
+// A variant stream saved into itself, or loaded from itself at its end, gets its content once more
+// at the end, however much it has to grow for it.
 TEST_F(PersistentTest, VariantStreamSavedIntoItself) {
   for (const size_t size : {size_t(3), size_t(10000), size_t(0x180000)}) {
     TQvVariantStream s;
@@ -556,6 +556,14 @@ TEST_F(PersistentTest, VariantStreamSavedIntoItself) {
     s.SaveToStream(s);
     ASSERT_EQ(s.Size(), Int64(2 * size)) << size;
     const auto* bytes = static_cast<const Byte*>(s.Memory());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), bytes)) << size;
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), bytes + size)) << size;
+    // loaded from itself at its end: the same
+    TQvVariantStream t;
+    t.WriteBuffer(data.data(), static_cast<Integer>(size));
+    t.LoadFromStream(t);
+    ASSERT_EQ(t.Size(), Int64(2 * size)) << size;
+    bytes = static_cast<const Byte*>(t.Memory());
     EXPECT_TRUE(std::equal(data.begin(), data.end(), bytes)) << size;
     EXPECT_TRUE(std::equal(data.begin(), data.end(), bytes + size)) << size;
   }
