@@ -120,16 +120,19 @@ vcl::IPtr<vcl::IInterface> TQvApplicationContext::FindLocal(const vcl::TGUID& AI
   // its lock may ask the context for others, so the context's lock always comes second.
   vcl::IPtr<IQvApplicationContextExtensionInternals> internals;
   const bool initialised = vcl::Supports(addin, internals) && internals->Init(vcl::IPtr<IQvApplicationContext>(this));
+  vcl::IInterface* const self = initialised ? Identity(addin.get()) : nullptr;
   {
     std::lock_guard guard(FLock);
     if (!FDisposed) {
       // Only an add-in still registered here is disposed with the context: one taken out meanwhile
       // belongs to whoever took it.
       if (initialised) {
-        vcl::IInterface* const self = Identity(addin.get());
-        if (std::any_of(FExtensions.begin(), FExtensions.end(),
-                        [self](const vcl::IPtr<vcl::IInterface>& AE) { return AE && Identity(AE.get()) == self; }))
-          FInitOrder.push_back(internals);
+        auto it = FIIDs.find(AIID);
+        const bool registered =
+            (it != FIIDs.end() && FExtensions[static_cast<size_t>(it->second)].get() == addin.get()) ||
+            std::any_of(FExtensions.begin(), FExtensions.end(),
+                        [self](const vcl::IPtr<vcl::IInterface>& AE) { return AE && Identity(AE.get()) == self; });
+        if (registered) FInitOrder.push_back(internals);
       }
       return addin;
     }
