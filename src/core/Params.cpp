@@ -913,6 +913,9 @@ void TQvRawParameter::SetAsVariant(const Variant& AValue) {
   }
   const Integer low = vcl::VarArrayLowBound(AValue, 1);
   const Integer high = vcl::VarArrayHighBound(AValue, 1);
+  // The bytes run from index 0 to the high bound: one at the top of the integer range would make
+  // more than a parameter can hold.
+  if (high == INT32_MAX) throw vcl::ERangeError(u"Range check error");
   const Integer n = high + 1;
   TBytes b(static_cast<size_t>(std::max(n, 0)));
   for (Integer i = std::max(low, 0); i <= high; ++i)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -317,6 +318,15 @@ void TQvVariantStream::WriteObject(const TQvPersistent& Obj) {
 }
 
 void TQvVariantStream::LoadFromStream(vcl::TStream& Stream) {
+  if (&Stream == this) {
+    // From itself: the whole content as it was, written at the position it had.
+    const vcl::Int64 at = Position();
+    const auto* data = static_cast<const vcl::Byte*>(Memory());
+    const std::vector<vcl::Byte> copy(data, data + Size());
+    SetPosition(at);
+    if (!copy.empty()) WriteBuffer(copy.data(), static_cast<vcl::Int64>(copy.size()));
+    return;
+  }
   Stream.SetPosition(0);
   std::vector<vcl::Byte> buffer(static_cast<size_t>(CopyBufSize));
   for (;;) {
@@ -328,6 +338,16 @@ void TQvVariantStream::LoadFromStream(vcl::TStream& Stream) {
 
 void TQvVariantStream::SaveToStream(vcl::TStream& Stream) {
   const vcl::Int64 size = Size();
+  if (&Stream == this) {
+    // Into itself: the stream moves its memory as it grows, so each step is taken aside first.
+    std::vector<vcl::Byte> buffer(static_cast<size_t>(std::min(CopyBufSize, size)));
+    for (vcl::Int64 at = 0; at < size; at += CopyBufSize) {
+      const vcl::Int64 n = std::min(CopyBufSize, size - at);
+      std::memcpy(buffer.data(), static_cast<const vcl::Byte*>(Memory()) + at, static_cast<size_t>(n));
+      WriteBuffer(buffer.data(), n);
+    }
+    return;
+  }
   const auto* data = static_cast<const vcl::Byte*>(Memory());
   for (vcl::Int64 at = 0; at < size; at += CopyBufSize)
     Stream.WriteBuffer(data + at, std::min(CopyBufSize, size - at));

@@ -119,11 +119,29 @@ vcl::IPtr<vcl::IInterface> TQvApplicationContext::FindLocal(const vcl::TGUID& AI
   // Initialised outside the context's lock: the add-in takes its own lock, and an add-in holding
   // its lock may ask the context for others, so the context's lock always comes second.
   vcl::IPtr<IQvApplicationContextExtensionInternals> internals;
-  if (vcl::Supports(addin, internals) && internals->Init(vcl::IPtr<IQvApplicationContext>(this))) {
+  const bool initialised = vcl::Supports(addin, internals) && internals->Init(vcl::IPtr<IQvApplicationContext>(this));
+  vcl::IInterface* const self = initialised ? Identity(addin.get()) : nullptr;
+  {
     std::lock_guard guard(FLock);
-    FInitOrder.push_back(internals);
+    if (!FDisposed) {
+      // Only an add-in still registered here is disposed with the context: one taken out meanwhile
+      // belongs to whoever took it.
+      if (initialised) {
+        auto it = FIIDs.find(AIID);
+        const bool registered =
+            (it != FIIDs.end() && FExtensions[static_cast<size_t>(it->second)].get() == addin.get()) ||
+            std::any_of(FExtensions.begin(), FExtensions.end(),
+                        [self](const vcl::IPtr<vcl::IInterface>& AE) { return AE && Identity(AE.get()) == self; });
+        if (registered) FInitOrder.push_back(internals);
+      }
+      return addin;
+    }
   }
-  return addin;
+  // The context was disposed while the add-in was being found or set up: its disposal may have
+  // passed the add-in already, so one set up for it now is disposed here (it would otherwise hold
+  // the disposed context for ever), and a disposed context answers nothing.
+  if (initialised) DisposeQuietly(addin);
+  return nullptr;
 }
 
 vcl::IPtr<IQvApplicationContext> TQvApplicationContext::Parent() {

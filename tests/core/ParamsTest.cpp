@@ -851,6 +851,23 @@ TEST(ParamsValues, ByteArrays) {
   EXPECT_EQ(raw.DataSize(), 0);
 }
 
+// A byte array whose bounds end at the top of the integer range holds more bytes than a parameter
+// can: it is refused and the bytes held stay.
+TEST(ParamsValues, ByteArrayVariantAtTheTopOfTheIndexRangeIsRefused) {
+  auto p = Make(dtBytes);
+  p->SetAsBytes({5, 6});
+  vcl::Variant top = vcl::VarArrayCreate({INT32_MAX - 1, INT32_MAX}, vcl::varByte);
+  vcl::VarArrayPut(top, vcl::Integer(7), {INT32_MAX});
+  EXPECT_THROW(p->SetAsVariant(top), vcl::ERangeError);
+  EXPECT_EQ(p->AsBytes(), (vcl::TBytes{5, 6}));
+  // bounds from 1: the bytes below the low bound are zero
+  vcl::Variant fromOne = vcl::VarArrayCreate({1, 2}, vcl::varByte);
+  vcl::VarArrayPut(fromOne, vcl::Integer(3), {1});
+  vcl::VarArrayPut(fromOne, vcl::Integer(4), {2});
+  p->SetAsVariant(fromOne);
+  EXPECT_EQ(p->AsBytes(), (vcl::TBytes{0, 3, 4}));
+}
+
 TEST(ParamsValues, ListsObjectsAndInterfaces) {
   TQvParameters l;
   for (auto f : std::initializer_list<std::function<void()>>{

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -542,6 +543,30 @@ TEST_F(PersistentTest, VariantStreamExchangesContent) {
   qrl::TQRLMemoryStream out;
   t.SaveToStream(out);
   EXPECT_EQ(ToHex(out.ToBytes()), "01 02 01 02 03");
+}
+
+// A variant stream saved into itself, or loaded from itself at its end, gets its content once more
+// at the end, however much it has to grow for it.
+TEST_F(PersistentTest, VariantStreamSavedIntoItself) {
+  for (const size_t size : {size_t(3), size_t(10000), size_t(0x180000)}) {
+    TQvVariantStream s;
+    std::vector<Byte> data(size);
+    for (size_t i = 0; i < size; ++i) data[i] = Byte(i * 7 + 1);
+    s.WriteBuffer(data.data(), static_cast<Integer>(size));
+    s.SaveToStream(s);
+    ASSERT_EQ(s.Size(), Int64(2 * size)) << size;
+    const auto* bytes = static_cast<const Byte*>(s.Memory());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), bytes)) << size;
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), bytes + size)) << size;
+    // loaded from itself at its end: the same
+    TQvVariantStream t;
+    t.WriteBuffer(data.data(), static_cast<Integer>(size));
+    t.LoadFromStream(t);
+    ASSERT_EQ(t.Size(), Int64(2 * size)) << size;
+    bytes = static_cast<const Byte*>(t.Memory());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), bytes)) << size;
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), bytes + size)) << size;
+  }
 }
 
 TEST_F(PersistentTest, VariantStreamFiles) {

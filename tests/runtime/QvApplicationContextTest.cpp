@@ -380,3 +380,80 @@ TEST_F(AppContextTest, AReadHoldingAnAddInsLockNeverDeadlocksWithDisposal) {
 }
 
 }  // namespace
+
+namespace {
+
+// An add-in whose first look-up on another thread stops between the context finding it and its
+// set-up, until the test lets it go on.
+class TPausedAddIn : public TRecAddIn {
+  VCL_CLASS(TPausedAddIn, TRecAddIn)
+ public:
+  using TRecAddIn::TRecAddIn;
+  std::atomic<bool> armed{false};
+  std::mutex lock;
+  std::condition_variable changed;
+  bool reached = false, released = false;
+
+  vcl::HRESULT QueryInterface(const TGUID& AIid, void** AObj) noexcept override {
+    if (AIid == qrl::IQvApplicationContextExtensionInternals::IID && armed.exchange(false)) {
+      std::unique_lock guard(lock);
+      reached = true;
+      changed.notify_all();
+      changed.wait(guard, [&] { return released; });
+    }
+    return TRecAddIn::QueryInterface(AIid, AObj);
+  }
+};
+
+// A worker asks for an add-in for the first time just as the context is disposed (the module
+// unloading): the add-in is not set up for a context that is gone, and it does not keep that
+// context alive.
+TEST_F(AppContextTest, AnAddInFirstAskedForWhileTheContextIsDisposedIsNotSetUpForIt) {
+  IPtr<TPausedAddIn> a = vcl::New<TPausedAddIn>("A", &FJournal);
+  In(FCtx)->RegisterExtension(IA::IID, IPtr<IInterface>(static_cast<IA*>(a.get())));
+  a->armed = true;
+  IPtr<IInterface> found;
+  std::thread worker([&] { FCtx->TryGetExtension(IA::IID, found); });
+  {
+    std::unique_lock guard(a->lock);
+    a->changed.wait(guard, [&] { return a->reached; });
+  }
+  FCtx.As<qrl::IQvDisposable>()->Dispose();
+  {
+    std::lock_guard guard(a->lock);
+    a->released = true;
+    a->changed.notify_all();
+  }
+  worker.join();
+  EXPECT_FALSE(found) << "a disposed context finds nothing";
+  EXPECT_EQ(a->GetAppContext(), nullptr) << "the add-in holds the disposed context";
+  EXPECT_EQ(FJournal.empty() ? std::string() : FJournal.back(), "dispose A") << "set up after its disposal";
+}
+
+// An add-in taken out of the context (not disposed) while a first look-up sets it up is left to the
+// one who took it out: the context's disposal does not dispose it.
+TEST_F(AppContextTest, AnAddInUnregisteredWhileItIsSetUpIsNotDisposedWithTheContext) {
+  IPtr<TPausedAddIn> a = vcl::New<TPausedAddIn>("A", &FJournal);
+  In(FCtx)->RegisterExtension(IA::IID, IPtr<IInterface>(static_cast<IA*>(a.get())));
+  a->armed = true;
+  std::thread worker([&] {
+    IPtr<IInterface> found;
+    FCtx->TryGetExtension(IA::IID, found);
+  });
+  {
+    std::unique_lock guard(a->lock);
+    a->changed.wait(guard, [&] { return a->reached; });
+  }
+  In(FCtx)->UnregisterExtension(IA::IID, false);
+  {
+    std::lock_guard guard(a->lock);
+    a->released = true;
+    a->changed.notify_all();
+  }
+  worker.join();
+  FCtx.As<qrl::IQvDisposable>()->Dispose();
+  EXPECT_EQ(FJournal, (Journal{"init A"}));
+  EXPECT_EQ(a->disposals, 0);
+}
+
+}  // namespace
