@@ -218,6 +218,10 @@ TEST(CFxDateTime, IncMonthWithCorrectLastDayRestoresTheTemplateDay) {
   }
   // The plain step keeps the cut day.
   EXPECT_EQ(Iso(CFxDateTime::IncMonth(DT(2024, 2, 29), 2)), "2024-04-29 00:00:00.000");
+  // A series before the null date keeps its time of day.
+  const TDateTime early = vcl::EncodeDateTime(1899, 8, 31, 8, 30, 0, 0);
+  EXPECT_EQ(Iso(CFxDateTime::IncMonthWithCorrectLastDay(early, 1, early)), "1899-09-30 08:30:00.000");
+  EXPECT_EQ(Iso(CFxDateTime::IncMonth(early, 2)), "1899-10-31 08:30:00.000");
 }
 
 TEST(CFxDateTime, FindNextDate) {
