@@ -298,7 +298,10 @@ TEST_F(CentralEuropeanZone, JsonDatesAreWholeMilliseconds) {
       {DT(1970, 1, 2, 11, 0, 0, 7), "/Date(122400007)/"},
       {DT(1970, 1, 1, 1, 0, 1, 1), "/Date(1001)/"},
       {DT(1960, 5, 3, 14, 5, 9, 7), "/Date(-304944890993)/"},
-      {DT(1, 1, 1, 12), "/Date(-62135550000000)/"},
+      {DT(1, 1, 1, 12), "/Date(-62135557200000)/"},
+      // Before 30.12.1899 the value counts the day back and the time forward.
+      {DT(1899, 12, 29, 6), "/Date(-2209230000000)/"},
+      {DT(1899, 12, 30, 6, 30), "/Date(-2209141800000)/"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(Iso(row.local));
