@@ -454,10 +454,12 @@ TDateTime CFxDateTime::IncMonthWithCorrectLastDay(TDateTime ADateTime, Integer A
 TDateTime CFxDateTime::FindNextDate(TDateTime AStartDate, Integer ANumberOfMonths,
                                     TDateTime AActualDate) {
   if (AActualDate == 0) AActualDate = vcl::Now();
+  // Compared as moments: before 30.12.1899 a later time of a day is a smaller value.
+  const double actual = vcl::DateTimeToTimeLine(AActualDate);
   TDateTime current = AStartDate;
-  if (current <= AActualDate && ANumberOfMonths <= 0)
+  if (vcl::DateTimeToTimeLine(current) <= actual && ANumberOfMonths <= 0)
     throw vcl::EArgumentOutOfRangeException(u"FindNextDate needs a positive month step");
-  while (current <= AActualDate)
+  while (vcl::DateTimeToTimeLine(current) <= actual)
     current = IncMonthWithCorrectLastDay(current, ANumberOfMonths, AStartDate);
   return current;
 }

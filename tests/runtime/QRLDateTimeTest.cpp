@@ -233,6 +233,9 @@ TEST(CFxDateTime, FindNextDate) {
     FixedNow now(DT(2026, 3, 15, 10));
     EXPECT_EQ(Iso(CFxDateTime::FindNextDate(DT(2025, 1, 15), 3, 0)), "2026-04-15 00:00:00.000");
   }
+  // Before 30.12.1899 a later time of the same day is later too.
+  EXPECT_EQ(Iso(CFxDateTime::FindNextDate(DT(1899, 11, 29, 6), 1, DT(1899, 11, 29, 12))), "1899-12-29 06:00:00.000");
+  EXPECT_EQ(Iso(CFxDateTime::FindNextDate(DT(1899, 11, 29, 12), 1, DT(1899, 11, 29, 6))), "1899-11-29 12:00:00.000");
   EXPECT_THROW(CFxDateTime::FindNextDate(DT(2024, 1, 31), 0, DT(2024, 3, 15)), EArgumentOutOfRangeException);
   EXPECT_THROW(CFxDateTime::FindNextDate(DT(2024, 1, 31), -1, DT(2024, 3, 15)), EArgumentOutOfRangeException);
 }
