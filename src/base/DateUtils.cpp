@@ -351,8 +351,9 @@ TDateTime IncMonth(TDateTime DateTime, Integer NumberOfMonths) {
   const Int64 newMonth = months - newYear * 12 + 1;
   if (newYear < 1 || newYear > 9999) RaiseConvert(u"Invalid argument to date encode");
   const Word days = DaysInAMonth(static_cast<Word>(newYear), static_cast<Word>(newMonth));
-  // The time of day goes with the new day as the fraction of the value, before the null date too.
-  return FromDayStamp(DaysFromCivil(newYear, newMonth, std::min(d, days)), s.Time);
+  const TDateTime date = EncodeDate(static_cast<Word>(newYear), static_cast<Word>(newMonth), std::min(d, days));
+  // The time of day goes with the new day, before the null date too.
+  return ComposeDateTime(date, static_cast<double>(s.Time) / static_cast<double>(kMsPerDay));
 }
 
 TDateTime IncYear(TDateTime AValue, Integer ANumberOfYears) {
