@@ -69,18 +69,6 @@ TDateTime FromLinear(Int64 ALinear) {
   return FromDayStamp(day, ALinear - day * kMsPerDay);
 }
 
-// The value as a moment on a continuous line of days: the day plus the time of day.
-double Timeline(TDateTime AValue) {
-  const double whole = std::trunc(AValue);
-  return whole + std::fabs(AValue - whole);
-}
-
-TDateTime FromTimeline(double ALine) {
-  const double day = std::floor(ALine);
-  const double fraction = ALine - day;
-  return day >= 0 ? day + fraction : day - fraction;
-}
-
 // Days since 1899-12-30 of a Gregorian date (proleptic, any year).
 Int64 DaysFromCivil(Int64 AY, Int64 AM, Int64 AD) {
   AY -= AM <= 2;
@@ -140,6 +128,17 @@ String Quoted(StringView AS, const char16_t* ATail) {
 }
 
 }  // namespace
+
+double DateTimeToTimeLine(TDateTime AValue) {
+  const double whole = std::trunc(AValue);
+  return whole + std::fabs(AValue - whole);
+}
+
+TDateTime TimeLineToDateTime(double ALine) {
+  const double day = std::floor(ALine);
+  const double fraction = ALine - day;
+  return day >= 0 ? day + fraction : day - fraction;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Calendar
@@ -352,9 +351,9 @@ TDateTime IncMonth(TDateTime DateTime, Integer NumberOfMonths) {
   const Int64 newMonth = months - newYear * 12 + 1;
   if (newYear < 1 || newYear > 9999) RaiseConvert(u"Invalid argument to date encode");
   const Word days = DaysInAMonth(static_cast<Word>(newYear), static_cast<Word>(newMonth));
-  const TDateTime date = EncodeDate(static_cast<Word>(newYear), static_cast<Word>(newMonth),
-                                    std::min(d, days));
-  return date + static_cast<double>(s.Time) / static_cast<double>(kMsPerDay);
+  const TDateTime date = EncodeDate(static_cast<Word>(newYear), static_cast<Word>(newMonth), std::min(d, days));
+  // The time of day goes with the new day, before the null date too.
+  return ComposeDateTime(date, static_cast<double>(s.Time) / static_cast<double>(kMsPerDay));
 }
 
 TDateTime IncYear(TDateTime AValue, Integer ANumberOfYears) {
@@ -363,11 +362,11 @@ TDateTime IncYear(TDateTime AValue, Integer ANumberOfYears) {
 }
 
 TDateTime IncWeek(TDateTime AValue, Integer ANumberOfWeeks) {
-  return FromTimeline(Timeline(AValue) + 7.0 * ANumberOfWeeks);
+  return TimeLineToDateTime(DateTimeToTimeLine(AValue) + 7.0 * ANumberOfWeeks);
 }
 
 TDateTime IncDay(TDateTime AValue, Integer ANumberOfDays) {
-  return FromTimeline(Timeline(AValue) + ANumberOfDays);
+  return TimeLineToDateTime(DateTimeToTimeLine(AValue) + ANumberOfDays);
 }
 
 TDateTime IncMilliSecond(TDateTime AValue, Int64 ANumberOfMilliSeconds) {
@@ -402,7 +401,7 @@ bool SameDate(TDateTime A, TDateTime B) { return std::trunc(A) == std::trunc(B);
 bool SameTime(TDateTime A, TDateTime B) { return CompareTime(A, B) == 0; }
 
 Integer CompareDateTime(TDateTime A, TDateTime B) {
-  const double a = Timeline(A), b = Timeline(B);
+  const double a = DateTimeToTimeLine(A), b = DateTimeToTimeLine(B);
   if (std::fabs(a - b) < OneMillisecond) return 0;
   return a < b ? -1 : 1;
 }

@@ -165,6 +165,11 @@ TDateTime IncHour(TDateTime AValue, Int64 ANumberOfHours = 1);
 TDateTime IncMinute(TDateTime AValue, Int64 ANumberOfMinutes = 1);
 TDateTime IncSecond(TDateTime AValue, Int64 ANumberOfSeconds = 1);
 TDateTime IncMilliSecond(TDateTime AValue, Int64 ANumberOfMilliSeconds = 1);
+/// The value as a moment on a continuous line of days, the day plus the time of day: before the null
+/// date a value counts the day back and the time forward (-1.25 is 29.12.1899 6:00, -0.75 on the line).
+double DateTimeToTimeLine(TDateTime AValue);
+/// The value of a moment on that line (-0.75 gives -1.25).
+TDateTime TimeLineToDateTime(double ALine);
 
 // ---------------------------------------------------------------------------------------------
 // Comparison. Values are compared as moments on the time line, so a negative value's time of day

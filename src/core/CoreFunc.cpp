@@ -316,6 +316,10 @@ TDateTime CFxDate::AddHours(TDateTime ADate, double AHours) {
   // A hair of tolerance keeps 2.3 hours at 2:18 although 0.3 × 60 is 17.999... in binary.
   Integer minutes = static_cast<Integer>(std::trunc((AHours - 24 * days - hours) * 60 + 1e-9));
   if (minutes > 59) minutes = 59;
+  // Before the null date the fraction is the time of a day counted backwards: the sum would move
+  // the value back in time, so the minutes are added on the time line instead.
+  if (ADate < 0 && days < 1e9)
+    return vcl::IncMinute(ADate, static_cast<vcl::Int64>(days) * 1440 + hours * 60 + minutes);
   return ADate + days + vcl::EncodeTime(Word(hours), Word(minutes), 0, 0);
 }
 

@@ -30,6 +30,7 @@
 
 #include "base/Exceptions.h"
 #include "base/Interface.h"
+#include "base/QuickSort.h"
 #include "base/ScopeGuard.h"
 #include "runtime/GenericsDefaults.h"
 #include "runtime/QvHashTable.h"
@@ -253,8 +254,7 @@ struct IQvList : vcl::IInterface {
     // An order of positions: the items themselves stay where they are until the order is known.
     std::vector<size_t> order(items.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t AA, size_t AB) { return c->Compare(items[AA], items[AB]) < 0; });
+    vcl::MergeSortWithin(order, [&](size_t AA, size_t AB) { return c->Compare(items[AA], items[AB]) < 0; });
     std::vector<T> result;
     result.reserve(items.size() + FInternalList.size());
     for (size_t i : order) result.push_back(std::move(items[i]));

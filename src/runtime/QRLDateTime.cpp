@@ -26,6 +26,10 @@ namespace {
 
 vcl::TThreadLocal<std::optional<vcl::TFormatSettings>> gSettings;  // per thread
 
+// A date value of the years 1..9999: its day lies in the calendar, whatever its time of day (before
+// the null date the time is taken from the day, so 1.1.0001 12:00 is -693593.5).
+bool InCalendar(TDateTime AValue) { return AValue > vcl::MinDateTime - 1 && AValue <= vcl::MaxDateTime; }
+
 enum class TDateOrder { doMDY, doDMY, doYMD };
 
 TDateOrder GetDateOrder(StringView AFormat) {
@@ -369,22 +373,25 @@ TDateTime CFxDateTime::JsonDateToDateTime(StringView AJsonDate) {
       text.substr(text.size() - tail.size()) != tail)
     return 0;
   const StringView number = text.substr(head.size(), text.size() - head.size() - tail.size());
-  const TDateTime utc = vcl::StrToFloat(number) / vcl::MSecsPerDay + vcl::UnixDateDelta;
+  // Days on the continuous time line; before 30.12.1899 a date value counts the day back and the
+  // time of day forward, so the line is turned into such a value.
+  const double line = vcl::StrToFloat(number) / vcl::MSecsPerDay + vcl::UnixDateDelta;
   // A number that is no moment of the years 1..9999 (1e300, INF, NAN) is refused, never handed on
   // as a date that prints "00.00.0000".
-  const TDateTime local = utc >= vcl::MinDateTime && utc <= vcl::MaxDateTime ? DateTimeUTC2Local(utc) : utc;
-  if (!(local >= vcl::MinDateTime && local <= vcl::MaxDateTime))
-    throw vcl::EConvertError(u"'" + String(text) + u"' is not a valid date and time");
-  return local;
+  if (line >= vcl::MinDateTime && line <= vcl::MaxDateTime) {
+    const TDateTime local = DateTimeUTC2Local(vcl::TimeLineToDateTime(line));
+    if (InCalendar(local)) return local;
+  }
+  throw vcl::EConvertError(u"'" + String(text) + u"' is not a valid date and time");
 }
 
 String CFxDateTime::DateTimeToJsonDate(TDateTime ADateTime) {
-  if (!(ADateTime >= vcl::MinDateTime && ADateTime <= vcl::MaxDateTime))
-    throw vcl::EConvertError(u"Invalid argument to date encode");
+  if (!InCalendar(ADateTime)) throw vcl::EConvertError(u"Invalid argument to date encode");
   // Whole milliseconds in plain digits: the binary form of a date leaves a trace of a millisecond
   // (2.99988 for 3), which a decimal text would carry, with the locale's decimal comma, into a
   // form other readers take as whole milliseconds.
-  const double ms = std::round((DateTimeLocal2UTC(ADateTime) - vcl::UnixDateDelta) * vcl::MSecsPerDay);
+  const double line = vcl::DateTimeToTimeLine(DateTimeLocal2UTC(ADateTime));
+  const double ms = std::round((line - vcl::UnixDateDelta) * vcl::MSecsPerDay);
   return u"/Date(" + vcl::IntToStr(static_cast<Int64>(ms)) + u")/";
 }
 
@@ -447,10 +454,12 @@ TDateTime CFxDateTime::IncMonthWithCorrectLastDay(TDateTime ADateTime, Integer A
 TDateTime CFxDateTime::FindNextDate(TDateTime AStartDate, Integer ANumberOfMonths,
                                     TDateTime AActualDate) {
   if (AActualDate == 0) AActualDate = vcl::Now();
+  // Compared as moments: before 30.12.1899 a later time of a day is a smaller value.
+  const double actual = vcl::DateTimeToTimeLine(AActualDate);
   TDateTime current = AStartDate;
-  if (current <= AActualDate && ANumberOfMonths <= 0)
+  if (vcl::DateTimeToTimeLine(current) <= actual && ANumberOfMonths <= 0)
     throw vcl::EArgumentOutOfRangeException(u"FindNextDate needs a positive month step");
-  while (current <= AActualDate)
+  while (vcl::DateTimeToTimeLine(current) <= actual)
     current = IncMonthWithCorrectLastDay(current, ANumberOfMonths, AStartDate);
   return current;
 }

@@ -23,10 +23,10 @@ inline std::string Iso(vcl::TDateTime AV) {
   return buf;
 }
 
-/// The date-time of the given parts.
+/// The date-time of the given parts (before 30.12.1899 too, where the time is taken from the day).
 inline vcl::TDateTime DT(vcl::Word AY, vcl::Word AM, vcl::Word AD, vcl::Word AH = 0, vcl::Word AN = 0, vcl::Word AS = 0,
                          vcl::Word AMs = 0) {
-  return vcl::EncodeDate(AY, AM, AD) + vcl::EncodeTime(AH, AN, AS, AMs);
+  return vcl::EncodeDateTime(AY, AM, AD, AH, AN, AS, AMs);
 }
 
 /// Fixes "now" for one scope and restores the system clock afterwards.

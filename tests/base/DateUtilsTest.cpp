@@ -213,6 +213,10 @@ TEST(DateUtils, IncMonthCutsTheDayToTheMonthAndKeepsTheTime) {
       {DT(2024, 5, 31, 13, 30, 15, 250), 0, "2024-05-31 13:30:15.250"},
       {DT(2024, 1, 31, 23, 59, 59, 999), 1, "2024-02-29 23:59:59.999"},
       {-1.25, 1, "1900-01-29 06:00:00.000"},
+      // Before the null date the time is taken away from the day, also where the step lands.
+      {-1.25, -1, "1899-11-29 06:00:00.000"},
+      {-0.5, -1, "1899-11-30 12:00:00.000"},
+      {EncodeDateTime(1899, 1, 31, 18, 0, 0, 0), 2, "1899-03-31 18:00:00.000"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(Iso(r.from) + " + " + std::to_string(r.months));

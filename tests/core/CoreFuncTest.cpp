@@ -294,6 +294,12 @@ TEST(CFxDate, AddHoursToTheWholeMinute) {
   // Far beyond 65 536 days the day count does not wrap.
   EXPECT_EQ(CFxDate::AddHours(0, 24.0 * 70000), 70000);
   EXPECT_THROW(CFxDate::AddHours(d, -1), EConvertError);
+  // Before the null date the hours still move forward in time.
+  const TDateTime early = vcl::EncodeDate(1899, 12, 28);
+  EXPECT_EQ(Iso(CFxDate::AddHours(early, 6.5)), "1899-12-28 06:30:00.000");
+  EXPECT_EQ(Iso(CFxDate::AddHours(early, 30)), "1899-12-29 06:00:00.000");
+  EXPECT_EQ(Iso(CFxDate::AddHours(early, 54)), "1899-12-30 06:00:00.000");
+  EXPECT_EQ(Iso(CFxDate::AddHours(vcl::EncodeDateTime(1899, 12, 28, 12, 0, 0, 0), 6)), "1899-12-28 18:00:00.000");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -218,6 +218,10 @@ TEST(CFxDateTime, IncMonthWithCorrectLastDayRestoresTheTemplateDay) {
   }
   // The plain step keeps the cut day.
   EXPECT_EQ(Iso(CFxDateTime::IncMonth(DT(2024, 2, 29), 2)), "2024-04-29 00:00:00.000");
+  // A series before the null date keeps its time of day.
+  const TDateTime early = vcl::EncodeDateTime(1899, 8, 31, 8, 30, 0, 0);
+  EXPECT_EQ(Iso(CFxDateTime::IncMonthWithCorrectLastDay(early, 1, early)), "1899-09-30 08:30:00.000");
+  EXPECT_EQ(Iso(CFxDateTime::IncMonth(early, 2)), "1899-10-31 08:30:00.000");
 }
 
 TEST(CFxDateTime, FindNextDate) {
@@ -229,6 +233,9 @@ TEST(CFxDateTime, FindNextDate) {
     FixedNow now(DT(2026, 3, 15, 10));
     EXPECT_EQ(Iso(CFxDateTime::FindNextDate(DT(2025, 1, 15), 3, 0)), "2026-04-15 00:00:00.000");
   }
+  // Before 30.12.1899 a later time of the same day is later too.
+  EXPECT_EQ(Iso(CFxDateTime::FindNextDate(DT(1899, 11, 29, 6), 1, DT(1899, 11, 29, 12))), "1899-12-29 06:00:00.000");
+  EXPECT_EQ(Iso(CFxDateTime::FindNextDate(DT(1899, 11, 29, 12), 1, DT(1899, 11, 29, 6))), "1899-11-29 12:00:00.000");
   EXPECT_THROW(CFxDateTime::FindNextDate(DT(2024, 1, 31), 0, DT(2024, 3, 15)), EArgumentOutOfRangeException);
   EXPECT_THROW(CFxDateTime::FindNextDate(DT(2024, 1, 31), -1, DT(2024, 3, 15)), EArgumentOutOfRangeException);
 }
@@ -294,7 +301,10 @@ TEST_F(CentralEuropeanZone, JsonDatesAreWholeMilliseconds) {
       {DT(1970, 1, 2, 11, 0, 0, 7), "/Date(122400007)/"},
       {DT(1970, 1, 1, 1, 0, 1, 1), "/Date(1001)/"},
       {DT(1960, 5, 3, 14, 5, 9, 7), "/Date(-304944890993)/"},
-      {DT(1, 1, 1, 12), "/Date(-62135550000000)/"},
+      {DT(1, 1, 1, 12), "/Date(-62135557200000)/"},
+      // Before 30.12.1899 the value counts the day back and the time forward.
+      {DT(1899, 12, 29, 6), "/Date(-2209230000000)/"},
+      {DT(1899, 12, 30, 6, 30), "/Date(-2209141800000)/"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(Iso(row.local));

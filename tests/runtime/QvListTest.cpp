@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -269,15 +270,26 @@ TEST(QvList, DerivedComparerRulesEqualityAndOrder) {
 }
 
 TEST(QvList, InconsistentComparerNeverLeavesTheList) {
-  auto list = CFxCollectionsFactory<int>::NewList();
-  for (int i = 0; i < 200; ++i) list->Add(i * 7919 % 211);
-  std::vector<int> items = list->ToArray();
-  int calls = 0;
-  list->Sort(TComparer<int>::Construct([&](const int&, const int&) { return (++calls % 3) - 1; }));
-  std::vector<int> after = list->ToArray();
-  std::sort(items.begin(), items.end());
-  std::sort(after.begin(), after.end());
-  EXPECT_EQ(items, after);
+  // A comparer that answers in turn, and one whose answers look like coin tosses (a comparer over
+  // values that change while the sort runs answers so).
+  std::mt19937 tosses(20261216);
+  const std::function<int(int)> comparers[] = {
+      [](int ACall) { return ACall % 3 - 1; },
+      [&](int) { return tosses() % 2 ? -1 : 1; },
+  };
+  for (const auto& answer : comparers)
+    for (int n : {7, 40, 200, 805}) {
+      SCOPED_TRACE(n);
+      auto list = CFxCollectionsFactory<int>::NewList();
+      for (int i = 0; i < n; ++i) list->Add(i * 7919 % 211);
+      std::vector<int> items = list->ToArray();
+      int calls = 0;
+      list->Sort(TComparer<int>::Construct([&](const int&, const int&) { return answer(++calls); }));
+      std::vector<int> after = list->ToArray();
+      std::sort(items.begin(), items.end());
+      std::sort(after.begin(), after.end());
+      EXPECT_EQ(items, after);
+    }
 }
 
 TEST(QvList, CapacityFollowsSetCapacityTrimExcessAndClear) {
