@@ -11,6 +11,7 @@
 #include "base/Format.h"
 #include "base/Math.h"
 #include "base/NestingLevel.h"
+#include "base/QuickSort.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "business/BusinessTexts.h"
@@ -604,20 +605,9 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
     while (!FItems.empty()) Remove(0);
   }
   void Sort() override {
-    if (FItems.size() < 2) return;
-    // A merge sort that only chooses between two candidates at each step: whatever CompareWith
-    // answers (binary and list values give no order), it ends and keeps every item.
-    std::vector<IPtr<IQvValue>> buffer(FItems.size());
-    for (size_t width = 1; width < FItems.size(); width *= 2) {
-      for (size_t lo = 0; lo < FItems.size(); lo += 2 * width) {
-        const size_t mid = std::min(lo + width, FItems.size()), hi = std::min(lo + 2 * width, FItems.size());
-        size_t i = lo, j = mid, k = lo;
-        while (i < mid && j < hi) buffer[k++] = FItems[j]->CompareWith(FItems[i]) < 0 ? FItems[j++] : FItems[i++];
-        while (i < mid) buffer[k++] = FItems[i++];
-        while (j < hi) buffer[k++] = FItems[j++];
-      }
-      FItems.swap(buffer);
-    }
+    // Whatever CompareWith answers (binary and list values give no order), the sort ends and keeps
+    // every item.
+    vcl::MergeSortWithin(FItems, [](const IPtr<IQvValue>& AA, const IPtr<IQvValue>& AB) { return AA->CompareWith(AB) < 0; });
   }
   Integer IndexOf(const IPtr<IQvValue>& AValue) override {
     if (!AValue) return -1;
