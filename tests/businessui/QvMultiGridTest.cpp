@@ -3052,10 +3052,10 @@ TEST_F(MultiGridEditTest, AHostAskingForTheCellFromItsHandlersLeavesTheCursorOnT
       {"HeaderColumnAtPoint", [](TQvMultiGrid* AGrid) { AGrid->HeaderColumnAtPoint(10, 2); }},
       {"FocusField", [](TQvMultiGrid* AGrid) { AGrid->DataLink()->DataSet()->FieldByName(u"Name").FocusControl(); }},
   };
-  enum TFrom { fLayoutHandler, fPaintHandler, fRecordMoved };
+  enum TFrom { frLayoutHandler, frPaintHandler, frRecordMoved };
   const char* const fromNames[] = {"the layout handler", "a paint handler", "the dataset's AfterScroll"};
   for (const auto& c : cases) {
-    for (const TFrom from : {fLayoutHandler, fPaintHandler, fRecordMoved}) {
+    for (const TFrom from : {frLayoutHandler, frPaintHandler, frRecordMoved}) {
       SCOPED_TRACE(std::string(c.Name) + " from " + fromNames[from]);
       if (!FOrm) MakeForm();
       FData.Close();
@@ -3066,12 +3066,12 @@ TEST_F(MultiGridEditTest, AHostAskingForTheCellFromItsHandlersLeavesTheCursorOnT
       host.Test = this;
       host.Grid = FGrid;
       FGrid->OnLayoutIndexNeeded = {&host, &THost::Layout};
-      if (from == fPaintHandler) FGrid->OnGetBackgroundCellColor = {&host, &THost::Colour};
-      if (from == fRecordMoved) FData.AfterScroll = {&host, &THost::Scrolled};
+      if (from == frPaintHandler) FGrid->OnGetBackgroundCellColor = {&host, &THost::Colour};
+      if (from == frRecordMoved) FData.AfterScroll = {&host, &THost::Scrolled};
       Key(VK_TAB);
       ASSERT_EQ(U8(Cell()), "Name");
       host.Read = c.Read;
-      host.FromLayout = from == fLayoutHandler;
+      host.FromLayout = from == frLayoutHandler;
       for (Integer recNo : {2, 3}) {
         Key(VK_DOWN);
         ASSERT_EQ(FData.RecNo(), recNo);
