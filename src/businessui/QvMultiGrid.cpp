@@ -856,9 +856,16 @@ void TQvMultiGrid::FocusField(TField** AField) {
       for (size_t i = 0; i < layout->size(); ++i) {
         TQvMultiGridCustomColumn* c = (*layout)[i];
         if (c->Visible() && !c->ReadOnly() && c->Field() == *AField) {
+          const Integer found = static_cast<Integer>(i);
+          // The cell the cursor is on, with its editor, in the focused grid: nothing to move and
+          // nothing to repaint (asked from a paint handler, a repaint would ask again for ever).
+          if (c == FSelectedColumn && found == FInplaceCol && FInplaceRow == FRowIndex && FInplaceEdit &&
+              FInplaceEdit->EditorVisible() && IsGridFocused()) {
+            *AField = nullptr;
+            return;
+          }
           // Focusing may leave the cell on its own (the editor loses the focus): the found column
           // is put back afterwards.
-          const Integer found = static_cast<Integer>(i);
           FInplaceCol = found;
           if (!LeaveCell(true)) return;
           const TComponentWatch<TQvMultiGrid> self(this);  // the focus change runs OnExit handlers

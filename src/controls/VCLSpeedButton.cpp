@@ -65,6 +65,12 @@ void TVCLCustomSpeedButton::Click() { TGraphicControl::Click(); }
 void TVCLCustomSpeedButton::SetGroupIndex(Integer AValue) {
   if (FGroupIndex == AValue) return;
   FGroupIndex = AValue;
+  if (FGroupIndex == 0 && FDown) {
+    // Out of any group a button never stays down: left down, nothing could raise it again.
+    FDown = false;
+    FState = bsUp;
+    Invalidate();
+  }
   NotifyGroup();
 }
 

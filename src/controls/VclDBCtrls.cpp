@@ -31,7 +31,7 @@ void TFieldDataLink::UpdateField() {
     SetField(nullptr);
     return;
   }
-  FField = nullptr;
+  FField.Set(nullptr);
   TDataSet* ds = DataSet();
   TField* f = nullptr;
   if (FControl) {
@@ -44,8 +44,8 @@ void TFieldDataLink::UpdateField() {
 }
 
 void TFieldDataLink::SetField(TField* AValue) {
-  if (FField == AValue) return;
-  FField = AValue;
+  if (FField.Get() == AValue) return;
+  FField.Set(AValue);
   TDataSet* ds = DataSet();
   if (ds && ds->ControlsDisabled()) return;
   const TLifeWatch self(this);  // the control's handlers may close the form (see RecordChanged)
@@ -71,7 +71,7 @@ void TFieldDataLink::ActiveChanged() {
 void TFieldDataLink::EditingChanged() { SetEditingState(TDataLink::Editing() && CanModify()); }
 
 void TFieldDataLink::RecordChanged(TField* AField) {
-  if (AField && AField != FField) return;
+  if (AField && AField != FField.Get()) return;
   // The control shows the record, and its OnChange may close the form: the control goes, and this
   // link it owns with it.
   const bool watched = FControl != nullptr;
@@ -99,11 +99,11 @@ void TFieldDataLink::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
   TDataLink::DataEvent(AEvent, AInfo);
   if (AEvent != deDisabledStateChange) return;
   if (AInfo != 0) UpdateField();
-  else FField = nullptr;
+  else FField.Set(nullptr);
 }
 
 void TFieldDataLink::FocusControl(TField** AField) {
-  if (!AField || *AField == nullptr || *AField != FField) return;
+  if (!AField || *AField == nullptr || *AField != FField.Get()) return;
   auto* win = dynamic_cast<TWinControl*>(FControl);
   if (!win || !win->CanFocus()) return;
   *AField = nullptr;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "base/Component.h"
+#include "base/ComponentWatch.h"
 #include "datasets/DBLinks.h"
 
 namespace qvcl {
@@ -34,7 +35,7 @@ class TFieldDataLink : public vcl::TDataLink {
   void SetControl(vcl::TComponent* AValue) noexcept { FControl = AValue; }
   /// Whether the control may edit now (the dataset editing and the field modifiable).
   bool Editing() const noexcept { return FEditing; }
-  vcl::TField* Field() const noexcept { return FField; }
+  vcl::TField* Field() const noexcept { return FField.Get(); }
   const vcl::String& FieldName() const noexcept { return FFieldName; }
   /// A different name is stored and the field looked up again. With a control, a missing field
   /// raises EDatabaseError "<control>: Field '<name>' not found"; the field is then null.
@@ -65,7 +66,8 @@ class TFieldDataLink : public vcl::TDataLink {
   void SetField(vcl::TField* AValue);
   void SetEditingState(bool AValue);
 
-  vcl::TField* FField = nullptr;
+  /// Watched: a field freed while linked (its dataset still open) leaves the link with none.
+  vcl::TComponentWatch<vcl::TField> FField;
   vcl::String FFieldName;
   vcl::TComponent* FControl = nullptr;
   bool FEditing = false;

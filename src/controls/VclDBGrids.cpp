@@ -619,6 +619,8 @@ void TDBGridColumns::Update(TColumn* AItem) {
     if (raw < FGrid->ColCount()) {
       FGrid->InvalidateCol(raw);
       FGrid->SetColWidths(raw, AItem->Width());
+      // The column may show another field now.
+      if (raw == FGrid->Col() && FGrid->FLayoutLock == 0) FGrid->EditorFollowsItsCell();
     }
   } else {
     FGrid->LayoutChanged();
@@ -1044,12 +1046,37 @@ void TQVclCustomDBGrid::BeginLayout() {
 
 void TQVclCustomDBGrid::EndLayout() {
   if (FLayoutLock <= 0) return;
-  auto end = TScopeExit([this] {
-    if (FLayoutLock == 1) FColumns->EndUpdate();
-    --FLayoutLock;
-    EndDBUpdate();
-  });
-  if (FLayoutLock == 1) PerformLayout();
+  const bool outermost = FLayoutLock == 1;
+  {
+    auto end = TScopeExit([this] {
+      if (FLayoutLock == 1) FColumns->EndUpdate();
+      --FLayoutLock;
+      EndDBUpdate();
+    });
+    if (outermost) PerformLayout();
+  }
+  if (outermost && FLayoutLock == 0 && !Destroying()) EditorFollowsItsCell();
+}
+
+void TQVclCustomDBGrid::EditorFollowsItsCell() {
+  // The columns under the editor's cell may have changed: when the cell shows another field now,
+  // the text typed goes into its own field at once (a move closed the editor, or the next cell
+  // typed into would take the text for its own), and an open editor shows the cell's text.
+  if (!FInplaceEdit || !FDataLink->Active()) return;
+  const bool sameField = FEditField.Get() == SelectedField();
+  if (sameField && ((FInplaceCol == Col() && FInplaceRow == Row()) || !EditorMode())) return;
+  if (sameField && FDataLink->IsModified()) {
+    // Still the field typed into: the typed text stays in the editor, which goes on handing it back.
+    FInplaceCol = Col();
+    FInplaceRow = Row();
+    PrepareEditor();
+    return;
+  }
+  const TComponentWatch<TQVclCustomDBGrid> self(this);  // the field's OnChange may close the form
+  if (FInplaceCol != -1) UpdateText();
+  if (!self) return;
+  if (!sameField) FDataLink->UpdateData();
+  if (self && EditorMode()) InvalidateEditor();
 }
 
 void TQVclCustomDBGrid::AbandonLayout() {

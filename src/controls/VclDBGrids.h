@@ -636,6 +636,9 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   void ReplaceColumnsAndLink(std::unique_ptr<TDBGridColumns> AColumns, std::unique_ptr<TGridDataLink> ALink);
 
   void PerformLayout();
+  /// After a layout: an editor whose cell shows another field now hands its text to its own field and
+  /// shows the cell's.
+  void EditorFollowsItsCell();
   void RecalcRowCount();
   void UpdateActive();
   void DataChanged();

@@ -1015,8 +1015,20 @@ bool TQVclCustomGrid::IsActiveControl() {
   return HandleAllocated() && IsWindowWithin(GetFocus(), Handle());
 }
 
+bool TQVclCustomGrid::CurrentCellShown() const {
+  return ColWidths(FCurrent.X) > 0 && RowHeights(FCurrent.Y) > 0;
+}
+
 bool TQVclCustomGrid::PrepareEditor() {
   if (!MayShowEditor()) return true;
+  // A cell without width or height is not seen, so it is not edited: an editor left on it hands its
+  // text back and goes.
+  if (!CurrentCellShown()) {
+    if (!FInplaceEdit || FInplaceCol == -1) return true;
+    const TComponentWatch<TQVclCustomGrid> self(this);  // OnSetEditText may close the form
+    StoreAndHideEditor();
+    return static_cast<bool>(self);
+  }
   bool refill = false;
   if (!FInplaceEdit) {
     FInplaceEdit = CreateEditor();
@@ -1092,7 +1104,7 @@ bool TQVclCustomGrid::ShowEditorInView() {
 }
 
 void TQVclCustomGrid::ShowEditorWithChar(Char Ch) {
-  if (!ShowEditorInView()) return;
+  if (!ShowEditorInView() || !CurrentCellShown()) return;
   if (FInplaceEdit && FInplaceEdit->HandleAllocated())
     PostMessage(FInplaceEdit->Handle(), WM_CHAR, static_cast<WPARAM>(Ch), 0);
 }

@@ -340,6 +340,8 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   virtual TQVclInplaceEdit* CreateEditor();
   virtual TGridRect GetHotTrackRect(const TGridCoord& ACoord) { return {ACoord.X, ACoord.Y, ACoord.X, ACoord.Y}; }
   virtual bool MayShowEditor();
+  /// Whether the current cell has a width and a height (a cell the host hid is not edited).
+  bool CurrentCellShown() const;
   virtual void RepaintSelectionChange(const TGridRect& OldSel);
   virtual void DrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState);
   virtual void DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDrawState AState, TQvSortState ASortState) {}

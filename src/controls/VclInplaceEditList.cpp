@@ -135,7 +135,11 @@ void TQVclInplaceEditList::DropDown() {
   FitListToScreen(corner.Y);
   Integer top = corner.Y + Height();
   if (top + FActiveList->Height() > Screen()->Height()) top = corner.Y - FActiveList->Height();
-  FActiveList->SetBounds(corner.X, top, FActiveList->Width(), FActiveList->Height());
+  // A cell by either side of the screen: the list moves sideways until it shows whole.
+  const TRect screen = Screen()->MonitorFromPoint(corner).BoundsRect;
+  const Integer width = std::min(FActiveList->Width(), screen.Width());
+  const Integer left = std::max(screen.Left, std::min(corner.X, screen.Right - width));
+  FActiveList->SetBounds(left, top, width, FActiveList->Height());
   FActiveList->SetVisible(true);
   FActiveList->HandleNeeded();
   ShowWindow(FActiveList->Handle(), true);

@@ -3018,6 +3018,84 @@ TEST_F(MultiGridEditTest, TheCellCursorKeepsItsColumnAcrossRowsOfAnotherLayout) 
   EXPECT_EQ(U8(Cell()), "N");
 }
 
+// A host that reads the grid's cell (which cell is current, which column lies under a point, the
+// edited layout) or asks for the cell of a field from another handler, as the user moves onto a
+// row whose layout is not known yet: the cell cursor lands on the row's own column, with the editor
+// over it, and the grid comes to rest (asking from a paint handler for the cell the cursor is on
+// repaints nothing, or the paint would ask again for ever).
+TEST_F(MultiGridEditTest, AHostAskingForTheCellFromItsHandlersLeavesTheCursorOnTheRowsOwnColumn) {
+  struct THost : TObject {
+    MultiGridEditTest* Test = nullptr;
+    std::function<void(TQvMultiGrid*)> Read;
+    TQvMultiGrid* Grid = nullptr;
+    bool FromLayout = false;
+    void Layout(TObject* Sender, Integer& ALayout) {
+      Test->LayoutByKind(Sender, ALayout);
+      if (Read && FromLayout) Read(Grid);
+    }
+    Integer Paints = 0;
+    void Colour(TObject*, TQvMultiGridCustomColumn*, Integer, bool, bool, TColor&) {
+      ++Paints;
+      if (Read && !FromLayout) Read(Grid);
+    }
+    void Scrolled(TDataSet*) {
+      if (Read && !FromLayout) Read(Grid);
+    }
+  };
+  const struct {
+    const char* Name;
+    std::function<void(TQvMultiGrid*)> Read;
+  } cases[] = {
+      {"SelectedColumn", [](TQvMultiGrid* AGrid) { AGrid->SelectedColumn(); }},
+      {"ActiveLayout", [](TQvMultiGrid* AGrid) { AGrid->ActiveLayout(); }},
+      {"ColumnAtPoint", [](TQvMultiGrid* AGrid) { AGrid->ColumnAtPoint(AGrid->RowIndex(), 10, 10); }},
+      {"HeaderColumnAtPoint", [](TQvMultiGrid* AGrid) { AGrid->HeaderColumnAtPoint(10, 2); }},
+      {"FocusField", [](TQvMultiGrid* AGrid) { AGrid->DataLink()->DataSet()->FieldByName(u"Name").FocusControl(); }},
+  };
+  enum TFrom { frLayoutHandler, frPaintHandler, frRecordMoved };
+  const char* const fromNames[] = {"the layout handler", "a paint handler", "the dataset's AfterScroll"};
+  for (const auto& c : cases) {
+    for (const TFrom from : {frLayoutHandler, frPaintHandler, frRecordMoved}) {
+      SCOPED_TRACE(std::string(c.Name) + " from " + fromNames[from]);
+      if (!FOrm) MakeForm();
+      FData.Close();
+      FData.Open();
+      NameFirstAndKindBelowInLayoutOne();
+      EditRecordsOfKinds({u"T", u"Z", u"T"});
+      THost host;
+      host.Test = this;
+      host.Grid = FGrid;
+      FGrid->OnLayoutIndexNeeded = {&host, &THost::Layout};
+      if (from == frPaintHandler) FGrid->OnGetBackgroundCellColor = {&host, &THost::Colour};
+      if (from == frRecordMoved) FData.AfterScroll = {&host, &THost::Scrolled};
+      Key(VK_TAB);
+      ASSERT_EQ(U8(Cell()), "Name");
+      host.Read = c.Read;
+      host.FromLayout = from == frLayoutHandler;
+      for (Integer recNo : {2, 3}) {
+        Key(VK_DOWN);
+        ASSERT_EQ(FData.RecNo(), recNo);
+        const Integer layout = recNo == 2 ? 1 : 0;
+        EXPECT_EQ(FGrid->ActiveLayout(), layout);
+        TQvMultiGridCustomColumn* cell = FGrid->SelectedColumn();
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(U8(cell->FieldName()), "Name");
+        EXPECT_EQ(cell->Layout(), layout) << "a column of the row's own layout";
+        EXPECT_TRUE(EditorOverCell(cell));
+      }
+      host.Paints = 0;
+      Pump();
+      EXPECT_EQ(host.Paints, 0) << "the grid comes to rest: nothing is left to paint";
+      FGrid->OnLayoutIndexNeeded = {};
+      FGrid->OnGetBackgroundCellColor = {};
+      FData.AfterScroll = {};
+      FOrm->Free();
+      FOrm = nullptr;
+      Pump();
+    }
+  }
+}
+
 // Only the second line shown, chosen from the line menu on a row of the two-line layout: a row of
 // the one-line layout then shows no column at all, and moving onto it leaves no cell to edit, until
 // the cursor is back on a row that has one.

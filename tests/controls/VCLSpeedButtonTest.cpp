@@ -577,4 +577,25 @@ TEST_F(SpeedButtonTest, AMouseHandlerThatFreesTheFormLeavesTheFreedButtonUntouch
   FOrm = new vcl::TForm(nullptr);  // for the fixture's end
 }
 
+// A button taken out of its group while down is an ungrouped button: a click leaves it up, and the
+// host can raise it, whatever AllowAllUp held in the group.
+TEST_F(SpeedButtonTest, AButtonTakenOutOfItsGroupWhileDownCanBeRaised) {
+  for (const bool byClick : {true, false}) {
+    SCOPED_TRACE(byClick ? "a click" : "Down set false");
+    FA->SetGroupIndex(1);
+    FA->SetAllowAllUp(false);
+    FA->SetDown(true);
+    ASSERT_TRUE(FA->Down());
+    FA->SetGroupIndex(0);
+    if (byClick) {
+      Press(FA, {5, 5});
+      Release(FA, {5, 5});
+    } else {
+      FA->SetDown(false);
+    }
+    EXPECT_FALSE(FA->Down());
+    EXPECT_EQ(FA->State(), bsUp);
+  }
+}
+
 }  // namespace

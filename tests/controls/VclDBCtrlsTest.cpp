@@ -130,4 +130,29 @@ TEST_F(FieldDataLinkTest, TheDatasetsDisableControlsLetsGoOfTheFieldUntilEnabled
   EXPECT_EQ(FW.Log.front(), "data");
 }
 
+// The linked field freed while the dataset is open (with or without a control named for errors):
+// the link lets go of it and answers no field, and nothing reads the freed field afterwards.
+TEST_F(FieldDataLinkTest, AFieldFreedWhileLinkedIsLetGo) {
+  for (const bool withControl : {false, true}) {
+    SCOPED_TRACE(withControl ? "with a control" : "without a control");
+    vcl::TComponent control;
+    control.SetName(u"NameEdit");
+    TFieldDataLink link;
+    if (withControl) link.SetControl(&control);
+    link.SetDataSource(&FSource);
+    link.SetFieldName(withControl ? u"Name" : u"N");
+    vcl::TField* f = link.Field();
+    ASSERT_NE(f, nullptr);
+    try {
+      f->Free();
+    } catch (const std::exception& E) {
+      ADD_FAILURE() << E.what();
+    }
+    EXPECT_EQ(link.Field(), nullptr);
+    EXPECT_FALSE(link.CanModify());
+    EXPECT_FALSE(link.Edit());
+    link.SetDataSource(nullptr);
+  }
+}
+
 }  // namespace

@@ -810,6 +810,82 @@ TEST_F(DBGridTest, TypedTextGoesIntoItsOwnFieldWhenTheColumnsChangeUnderTheEdito
   FGrid->SetDataSource(nullptr);
 }
 
+// Code changes the columns while the user types into a cell: the typed text goes into the field it
+// was typed for at once, and the editor shows the text of the field the cell shows now (what the
+// user types next goes there). A change that leaves the cell its field keeps the typed text; one
+// that takes the cell's column away moves the cell, which closes the editor as any move does.
+TEST_F(DBGridTest, TheEditorShowsTheFieldOfItsCellOnceTheColumnsChangeUnderIt) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"N", vcl::ftInteger);
+  data.FieldDefs().Add(u"Name", vcl::ftString, 20);
+  data.FieldDefs().Add(u"City", vcl::ftString, 20);
+  data.Open();
+  for (Integer i = 1; i <= 3; ++i) data.AppendRecord({vcl::Variant(i), vcl::Variant(u"name"), vcl::Variant(u"city")});
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  vcl::TMemoryStream reordered;
+  {
+    TDBGridColumns other(nullptr);
+    for (const char16_t* f : {u"City", u"Name", u"N"}) other.Add()->SetFieldName(f);
+    other.SaveToStream(reordered);
+  }
+  struct TCase {
+    const char* What;
+    std::function<void(TDBGridColumns&)> Change;
+    const char* Shown;  // the field the cell shows after the change
+    bool Closes = false;
+  };
+  const TCase cases[] = {
+      {"the column moved before another", [](TDBGridColumns& AC) { AC.Items(2)->SetIndex(1); }, "Name"},
+      {"another column moved after it", [](TDBGridColumns& AC) { AC.Items(1)->SetIndex(2); }, "Name"},
+      {"the column taken away", [](TDBGridColumns& AC) { AC.Delete(2); }, "Name", true},
+      {"the column given another field", [](TDBGridColumns& AC) { AC.Items(2)->SetFieldName(u"Name"); }, "Name"},
+      {"other columns loaded",
+       [&](TDBGridColumns& AC) {
+         reordered.SetPosition(0);
+         AC.LoadFromStream(reordered);
+       },
+       "N"},
+      {"another column widened", [](TDBGridColumns& AC) { AC.Items(0)->SetWidth(90); }, "City"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    data.First();
+    FGrid->Columns()->Clear();
+    for (const char16_t* f : {u"N", u"Name", u"City"}) FGrid->Columns()->Add()->SetFieldName(f);
+    FGrid->SetDataSource(&source);
+    FGrid->SetFocus();
+    FGrid->SetSelectedIndex(2);
+    Pump();
+    FWs.TypeText(u"typed");
+    Pump();
+    c.Change(*FGrid->Columns());
+    Pump();
+    ASSERT_NE(FGrid->SelectedField(), nullptr);
+    ASSERT_EQ(U8(FGrid->SelectedField()->FieldName()), c.Shown);
+    const bool same = std::string(c.Shown) == "City";
+    ASSERT_NE(FGrid->InplaceEditor(), nullptr);
+    ASSERT_EQ(FGrid->InplaceEditor()->EditorVisible(), !c.Closes);
+    if (!c.Closes)
+      EXPECT_EQ(U8(FGrid->InplaceEditor()->Text()), same ? "typed" : U8(FGrid->SelectedField()->Text()))
+          << "the editor shows the field of its cell";
+    EXPECT_EQ(U8(data.FieldByName(u"City").AsString()), same ? "city" : "typed") << "the typed text is in its field";
+    FWs.TypeText(u"7");
+    Pump();
+    Key(vcl::VK_DOWN);
+    ASSERT_EQ(data.State(), vcl::dsBrowse);
+    data.First();
+    EXPECT_EQ(U8(data.FieldByName(u"City").AsString()), same ? "typed7" : "typed");
+    if (!same) EXPECT_EQ(U8(data.FieldByName(vcl::Utf8ToString(c.Shown)).AsString()), "7") << "typed next into the shown field";
+    data.Edit();
+    data.FieldByName(u"N").SetAsInteger(1);
+    data.FieldByName(u"Name").SetAsString(u"name");
+    data.FieldByName(u"City").SetAsString(u"city");
+    data.Post();
+  }
+  FGrid->SetDataSource(nullptr);
+}
+
 // Insert adds a record only in a grid that edits: with dgEditing, not read-only, over a dataset
 // that can change.
 // The user scrolled the current cell out of view and then starts to edit it (typing, F2): the

@@ -870,6 +870,65 @@ TEST_F(GridTest, TheGridStaysTheActiveControlUnderItsEditorWhoseCellIsNotPainted
   FGrid->OnDrawCell = {};
 }
 
+// A cell whose column or row is hidden (no width or no height, as a host hides one) is not edited:
+// no editor opens over it and nothing typed goes into it, whether the editor was closed or open
+// when the cell was hidden. The user's text typed while it showed is kept; on a shown cell again
+// typing edits as before.
+TEST_F(GridTest, TypingOnAHiddenCellOpensNoEditorAndWritesNothing) {
+  struct TCase {
+    const char* Name;
+    bool Row;          // hide the row rather than the column
+    Integer Extent;    // 0: a line is left; -1: not even the line
+    bool EditorOpen;   // the editor was open (with text typed) when the cell was hidden
+  };
+  static const TCase cases[] = {{"column 0", false, 0, false}, {"column -1", false, -1, false},
+                                {"row 0", true, 0, false},     {"row -1", true, -1, false},
+                                {"column hidden under the open editor", false, 0, true},
+                                {"row hidden under the open editor", true, -1, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* grid = new TQVclStringGrid(FOrm);
+    grid->SetBounds(0, 0, 400, 200);
+    grid->SetParent(FOrm);
+    grid->SetOptions(grid->Options() | goEditing);
+    grid->SetCells(2, 2, u"kept");
+    grid->SetCol(2);
+    grid->SetRow(2);
+    grid->SetFocus();
+    Pump();
+    if (c.EditorOpen) {
+      FWs.TypeText(u"\r");
+      FWs.TypeText(u"ab");
+      Pump();
+      ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Focused());
+    }
+    if (c.Row) grid->SetRowHeights(2, c.Extent);
+    else grid->SetColWidths(2, c.Extent);
+    Pump();
+    const String before = grid->Cells(2, 2);
+    EXPECT_EQ(before, c.EditorOpen ? u"ab" : u"kept") << "what the user typed while it showed is kept";
+    FWs.TypeText(u"xy");
+    Pump();
+    FWs.PressKey(vcl::VK_F2);
+    FWs.TypeText(u"z");
+    Pump();
+    EXPECT_EQ(VclGridsU8(grid->Cells(2, 2)), VclGridsU8(before)) << "nothing goes into the hidden cell";
+    EXPECT_FALSE(grid->InplaceEditor() && grid->InplaceEditor()->EditorVisible());
+    // On a shown cell the user edits again.
+    FWs.PressKey(c.Row ? vcl::VK_DOWN : vcl::VK_RIGHT);
+    Pump();
+    grid->SetEditorMode(false);
+    FWs.TypeText(u"q");
+    Pump();
+    FWs.PressKey(vcl::VK_DOWN);  // handed to the grid, which stores the text
+    Pump();
+    EXPECT_EQ(VclGridsU8(grid->Cells(c.Row ? 2 : 3, c.Row ? 3 : 2)), "q") << "typed into the shown cell";
+    EXPECT_EQ(VclGridsU8(grid->Cells(2, 2)), VclGridsU8(before));
+    grid->Free();
+    Pump();
+  }
+}
+
 TEST_F(GridTest, PressOnATitleRestoresTheEditorMode) {
   FGrid->SetOptions(FGrid->Options() | goEditing | goColMoving);
   FGrid->SetFocus();

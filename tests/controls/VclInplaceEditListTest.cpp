@@ -145,6 +145,43 @@ TEST_F(EditListTest, AListWithoutRoomBelowTheCellOpensAboveIt) {
   EXPECT_EQ(e->PickList()->Top() + e->PickList()->Height(), corner.Y) << "ends where the cell begins";
 }
 
+// A cell near either side of the screen opens its list wholly on the screen: moved sideways as far as
+// needed, and no further (a cell with room keeps the list at its own left edge).
+TEST_F(EditListTest, AListByTheScreensSideIsMovedSidewaysOntoIt) {
+  const vcl::TRect screen = FWs.ScreenRect();
+  FGrid->Items = {u"A somewhat longer choice than the cell is wide", u"B"};
+  struct TCase {
+    const char* Name;
+    Integer FormLeft;
+  };
+  const TCase cases[] = {{"by the right side", screen.Right - 120},
+                         {"by the left side", screen.Left - 110},
+                         {"with room", screen.Left + 300}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FOrm->SetBounds(c.FormLeft, 100, 416, 339);
+    Pump();
+    TQVclInplaceEditList* e = Open(1);
+    ASSERT_NE(e, nullptr);
+    Key(vcl::VK_DOWN, vcl::ssAlt);
+    FWs.KeyUp(vcl::VK_MENU);
+    Pump();
+    ASSERT_TRUE(e->ListVisible());
+    TPopupListbox* list = e->PickList();
+    ASSERT_GT(list->Width(), e->Width()) << "the long item widens the list";
+    const vcl::TPoint corner = e->ClientToScreen({0, 0});
+    EXPECT_GE(list->Left(), screen.Left);
+    EXPECT_LE(list->Left() + list->Width(), screen.Right);
+    if (corner.X >= screen.Left && corner.X + list->Width() <= screen.Right)
+      EXPECT_EQ(list->Left(), corner.X) << "the list starts where the cell does";
+    EXPECT_EQ(list->Top(), corner.Y + e->Height()) << "below the cell";
+    Key(vcl::VK_ESCAPE);
+    EXPECT_FALSE(e->ListVisible());
+    FGrid->SetEditorMode(false);
+    FGrid->SetCol(3);
+  }
+}
+
 TEST_F(EditListTest, KeysOpenAcceptAndCancel) {
   TQVclInplaceEditList* e = Open(1);
   Key(vcl::VK_DOWN, vcl::ssAlt);
