@@ -48,6 +48,12 @@ bool IsNumberField(const TField* AField) {
   return t == ftFloat || t == ftInteger || t == ftLargeint;
 }
 
+/// A field of a number type with decimals: the key of either decimal sign types its separator.
+bool HasDecimals(const TField* AField) {
+  const TFieldType t = AField ? AField->DataType() : ftUnknown;
+  return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd;
+}
+
 }  // namespace
 
 TQvInplaceEdit::TQvInplaceEdit(TComponent* AOwner) : qcl::TQCLEdit(AOwner) {
@@ -617,10 +623,8 @@ void TQvInplaceEdit::KeyPress(Char& Key) {
   }
   if (Key >= u' ') FKey = 0;
   TField* field = FGrid->FSelectedColumn ? FGrid->FSelectedColumn->Field() : nullptr;
-  if (IsNumberField(field)) {
-    if (field->DataType() == ftFloat) qcl::CFxNumEditKeyFunc::CorrectDecimalSeparator(Key, qrl::QRLFormatSettings::New());
-    qcl::CFxNumEditKeyFunc::CorrectCzechCharAsNumber(Key);
-  }
+  if (HasDecimals(field)) qcl::CFxNumEditKeyFunc::CorrectDecimalSeparator(Key, qrl::QRLFormatSettings::New());
+  if (IsNumberField(field)) qcl::CFxNumEditKeyFunc::CorrectCzechCharAsNumber(Key);
   const TComponentWatch<TQvInplaceEdit> self(this);  // the grid's OnKeyPress may close the form
   FGrid->KeyPress(Key);
   if (!self) return;

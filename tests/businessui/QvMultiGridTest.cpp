@@ -4916,6 +4916,59 @@ TEST_F(MultiGridEditTest, FloatCellKeepsItsDecimalPlaces) {
   FGrid->OnGetCellDecimalPlaces = {};
 }
 
+// In a cell of every type with decimals the key of either decimal sign types the locale's decimal
+// separator, and the cell stores the number typed when the cursor leaves the record.
+TEST_F(MultiGridEditTest, EveryDecimalCellTypesEitherDecimalKeyAsTheSeparator) {
+  /// An exact decimal that reports the type a foreign data set gives its wide numeric columns; the
+  /// rows here keep it as their own exact decimal.
+  struct TWideDecimalField : TBCDField {
+    using TBCDField::TBCDField;
+    void ReportWide() { SetDataType(ftFMTBcd); }
+  };
+  const TFormatSettings fs = qrl::QRLFormatSettings::New();
+  const Char other = fs.DecimalSeparator == u',' ? u'.' : u',';
+  ASSERT_NE(other, fs.ThousandSeparator) << "the key stands for the decimal sign only here";
+  const struct {
+    const char* What;
+    TFieldType Type;
+  } cases[] = {{"float", ftFloat}, {"currency", ftCurrency}, {"exact decimal", ftBCD}, {"wide exact decimal", ftFMTBcd}};
+  Column(u"Amount", 0, 0, 0, 120);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    cmpl::TRxMemoryData amounts;
+    TWideDecimalField* wide = nullptr;
+    if (c.Type == ftFMTBcd) {
+      wide = new TWideDecimalField(&amounts);
+      wide->SetFieldName(u"Amount");
+      wide->SetDataSet(&amounts);
+    } else {
+      amounts.FieldDefs().Add(u"Amount", c.Type);
+    }
+    amounts.Open();
+    if (wide) wide->ReportWide();
+    ASSERT_EQ(amounts.FieldByName(u"Amount").DataType(), c.Type);
+    amounts.AppendRecord({Variant(7.0)});
+    amounts.AppendRecord({Variant(8.0)});
+    amounts.First();
+    TDataSource source;
+    source.SetDataSet(&amounts);
+    FGrid->SetDataSource(&source);
+    Pump();
+    FGrid->SetFocus();
+    FGrid->SetEditMode(true);
+    Pump();
+    FGrid->InplaceEdit()->SelectAll();
+    Type(String(u"1") + other + u"25");
+    EXPECT_EQ(U8(EditorText()), U8(String(u"1") + fs.DecimalSeparator + u"25"));
+    Key(VK_DOWN);
+    amounts.First();
+    EXPECT_EQ(amounts.FieldByName(u"Amount").AsFloat(), 1.25);
+    FGrid->SetEditMode(false);
+    FGrid->SetDataSource(nullptr);
+    Pump();
+  }
+}
+
 // A column's events: the character event refuses on its own (also without a field), the set-text
 // event changes the text written, the completion event has the last word, typing and data changes
 // are told. A text field limits the editor to its size. Field defaults: the display name as the
