@@ -324,6 +324,14 @@ void TQvMultiGridCustomColumn::SetText(const String& AText) {
       if (!TryStrToFloat(text, value, FormatSettings())) MgRefuse(this, f, Format(SMgValueNotAllowed, {text}));
       break;
     }
+    case ftBCD:
+    case ftFMTBcd: {
+      // An exact decimal takes the texts a float cell takes, checked as the exact decimal it becomes.
+      text = NormalizeNumberText(text);
+      Currency value;
+      if (!TryStrToCurr(text, value, FormatSettings())) MgRefuse(this, f, Format(SMgValueNotAllowed, {text}));
+      break;
+    }
     case ftDateTime: {
       // A date in the platform's default date format. A text of blanks and separators alone (the
       // empty mask) clears the field; a text that gives no date is refused (it never becomes day zero).

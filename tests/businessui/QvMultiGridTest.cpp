@@ -4917,7 +4917,7 @@ TEST_F(MultiGridEditTest, FloatCellKeepsItsDecimalPlaces) {
 }
 
 // In a cell of every type with decimals the key of either decimal sign types the locale's decimal
-// separator, and the cell stores the number typed when the cursor leaves the record.
+// separator, and the cell stores the number typed when the cursor leaves the record, grouped or not.
 TEST_F(MultiGridEditTest, EveryDecimalCellTypesEitherDecimalKeyAsTheSeparator) {
   /// An exact decimal that reports the type a foreign data set gives its wide numeric columns; the
   /// rows here keep it as their own exact decimal.
@@ -4963,6 +4963,17 @@ TEST_F(MultiGridEditTest, EveryDecimalCellTypesEitherDecimalKeyAsTheSeparator) {
     Key(VK_DOWN);
     amounts.First();
     EXPECT_EQ(amounts.FieldByName(u"Amount").AsFloat(), 1.25);
+    // What a float cell takes, the others take alike: a lone minus sign (zero) and a grouped number.
+    for (const auto& [typed, stored] : {std::pair{String(u"-"), -0.0},
+                                        {String(u"1") + fs.ThousandSeparator + u"234" + fs.DecimalSeparator + u"5", 1234.5}}) {
+      SCOPED_TRACE(U8(typed));
+      Pump();
+      FGrid->InplaceEdit()->SelectAll();
+      Type(typed);
+      Key(VK_DOWN);
+      amounts.First();
+      EXPECT_EQ(amounts.FieldByName(u"Amount").AsFloat(), stored);
+    }
     FGrid->SetEditMode(false);
     FGrid->SetDataSource(nullptr);
     Pump();
