@@ -43,10 +43,8 @@ Cardinal TickCount() {
   return ws ? ws->TickCount() : 0;
 }
 
-bool IsNumberField(const TField* AField) {
-  const TFieldType t = AField ? AField->DataType() : ftUnknown;
-  return t == ftFloat || t == ftInteger || t == ftLargeint;
-}
+/// A number cell (as the column's character rule has it): the Czech top-row keys type digits.
+bool IsNumberField(const TField* AField) { return dynamic_cast<const TNumericField*>(AField) != nullptr; }
 
 /// A field of a number type with decimals: the key of either decimal sign types its separator.
 bool HasDecimals(const TField* AField) {

@@ -4917,7 +4917,8 @@ TEST_F(MultiGridEditTest, FloatCellKeepsItsDecimalPlaces) {
 }
 
 // In a cell of every type with decimals the key of either decimal sign types the locale's decimal
-// separator, and the cell stores the number typed when the cursor leaves the record, grouped or not.
+// separator and the Czech top-row keys their digits, and the cell stores the number typed when the
+// cursor leaves the record, grouped or not.
 TEST_F(MultiGridEditTest, EveryDecimalCellTypesEitherDecimalKeyAsTheSeparator) {
   /// An exact decimal that reports the type a foreign data set gives its wide numeric columns; the
   /// rows here keep it as their own exact decimal.
@@ -4958,11 +4959,12 @@ TEST_F(MultiGridEditTest, EveryDecimalCellTypesEitherDecimalKeyAsTheSeparator) {
     FGrid->SetEditMode(true);
     Pump();
     FGrid->InplaceEdit()->SelectAll();
-    Type(String(u"1") + other + u"25");
-    EXPECT_EQ(U8(EditorText()), U8(String(u"1") + fs.DecimalSeparator + u"25"));
+    // The top row of a Czech keyboard types the digits of its keys: "+" 1, "ě" 2, "š" 3.
+    Type(String(u"+") + other + u"ěš");
+    EXPECT_EQ(U8(EditorText()), U8(String(u"1") + fs.DecimalSeparator + u"23"));
     Key(VK_DOWN);
     amounts.First();
-    EXPECT_EQ(amounts.FieldByName(u"Amount").AsFloat(), 1.25);
+    EXPECT_EQ(amounts.FieldByName(u"Amount").AsFloat(), 1.23);
     // What a float cell takes, the others take alike: a lone minus sign (zero) and a grouped number.
     for (const auto& [typed, stored] : {std::pair{String(u"-"), -0.0},
                                         {String(u"1") + fs.ThousandSeparator + u"234" + fs.DecimalSeparator + u"5", 1234.5}}) {
