@@ -313,8 +313,11 @@ void TQvMultiGridCustomColumn::SetText(const String& AText) {
       const TFormatSettings fs = qrl::QRLFormatSettings::New();
       std::erase(text, fs.ThousandSeparator);
       text = Trim(text);
+      // A large integer holds 64 bits: a number beyond 32 is its value, not a typing error.
       Integer value = 0;
-      if (!TryStrToInt(text, value)) MgRefuse(this, f, Format(SMgValueNotAllowed, {text}));
+      Int64 large = 0;
+      if (f->DataType() == ftLargeint ? !TryStrToInt64(text, large) : !TryStrToInt(text, value))
+        MgRefuse(this, f, Format(SMgValueNotAllowed, {text}));
       break;
     }
     case ftFloat:

@@ -4982,6 +4982,42 @@ TEST_F(MultiGridEditTest, EveryDecimalCellTypesEitherDecimalKeyAsTheSeparator) {
   }
 }
 
+// A large-integer cell takes what its field holds: a number beyond 32 bits, also grouped, is stored
+// when the cursor leaves the record.
+TEST_F(MultiGridEditTest, ALargeIntegerCellStoresNumbersBeyondThirtyTwoBits) {
+  cmpl::TRxMemoryData counts;
+  counts.FieldDefs().Add(u"Count", ftLargeint);
+  counts.Open();
+  counts.AppendRecord({Variant(Int64(7))});
+  counts.AppendRecord({Variant(Int64(8))});
+  counts.First();
+  TDataSource source;
+  source.SetDataSet(&counts);
+  Column(u"Count", 0, 0, 0, 160);
+  FGrid->SetDataSource(&source);
+  Pump();
+  FGrid->SetFocus();
+  FGrid->SetEditMode(true);
+  Pump();
+  const Char thousands = qrl::QRLFormatSettings::New().ThousandSeparator;
+  for (const auto& [typed, stored] : {std::pair{String(u"3000000000"), Int64(3000000000)},
+                                      {String(u"-9") + thousands + u"000" + thousands + u"000" + thousands + u"000" +
+                                           thousands + u"000",
+                                       Int64(-9000000000000)}}) {
+    SCOPED_TRACE(U8(typed));
+    const size_t boxes = FUi.MessageBoxes().size();
+    FGrid->InplaceEdit()->SelectAll();
+    Type(typed);
+    Key(VK_DOWN);
+    EXPECT_EQ(FUi.MessageBoxes().size(), boxes) << "nothing refused";
+    counts.First();
+    EXPECT_EQ(counts.FieldByName(u"Count").AsLargeInt(), stored);
+    Pump();
+  }
+  FGrid->SetEditMode(false);
+  FGrid->SetDataSource(nullptr);
+}
+
 // A column's events: the character event refuses on its own (also without a field), the set-text
 // event changes the text written, the completion event has the last word, typing and data changes
 // are told. A text field limits the editor to its size. Field defaults: the display name as the
