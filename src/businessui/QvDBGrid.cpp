@@ -1324,6 +1324,8 @@ String TQvDBGrid::SortFieldOf(qvcl::TColumn* AColumn) {
 
 bool TQvDBGrid::SortOrTell(cmpl::IQRLDataSetSort& ASorter, const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ACrate,
                            const String& ACaptions) {
+  // A request without entries asks for no sort: SortData answers it, and there is nothing to tell.
+  if (ACrate && ACrate->GetCount() == 0) return ASorter.SortData(ACrate);
   const vcl::TComponentWatch<TQvDBGrid> self(this);
   const vcl::TComponentWatch<vcl::TDataSet> data(DataSet());
   String text = vcl::Format(SCannotSort, {ACaptions});

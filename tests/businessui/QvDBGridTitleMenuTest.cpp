@@ -393,6 +393,12 @@ TEST_F(QvDBGridTitleMenuTest, TheMemorySortDialogShowsTheSortAndAppliesTheAnswer
   dialog.Confirmed = true;
   Click(MenuOver(0), u"Nastavit třídění");
   EXPECT_EQ(Names(), "abc") << "by NAME ascending";
+  // An answer without fields asks for no sort: nothing changes and nothing is said.
+  dialog.AnswerFields = u" ; ";
+  dialog.AnswerDescending = true;
+  Click(MenuOver(0), u"Nastavit třídění");
+  EXPECT_EQ(Names(), "abc");
+  EXPECT_TRUE(FUi.MessageBoxes().empty());
 }
 
 // A sort the rows refuse (a field they lack, answered by the memory sort dialog or named by the
