@@ -2900,6 +2900,14 @@ class MultiGridEditTest : public MultiGridTest {
   }
   /// The editor's text and the column of the cell cursor.
   String EditorText() { return FGrid->InplaceEdit() ? FGrid->InplaceEdit()->Text() : String(u"<none>"); }
+  /// The grid over ASource, focused and in edit mode.
+  void EditThrough(TDataSource& ASource) {
+    FGrid->SetDataSource(&ASource);
+    Pump();
+    FGrid->SetFocus();
+    FGrid->SetEditMode(true);
+    Pump();
+  }
   String Cell() {
     TQvMultiGridCustomColumn* c = FGrid->SelectedColumn();
     return c ? c->FieldName() : String(u"<none>");
@@ -4748,11 +4756,7 @@ TEST_F(MultiGridEditTest, TheDatasetRefusesTypedCharactersPerField) {
   TDataSource source;
   source.SetDataSet(&data);
   Column(u"Name", 0, 0, 0, 120);
-  FGrid->SetDataSource(&source);
-  Pump();
-  FGrid->SetFocus();
-  FGrid->SetEditMode(true);
-  Pump();
+  EditThrough(source);
   Type(u"a1b2");
   EXPECT_EQ(U8(EditorText()), "ab");
   ASSERT_FALSE(data.Asked.empty());
@@ -4899,11 +4903,7 @@ TEST_F(MultiGridEditTest, FloatCellKeepsItsDecimalPlaces) {
     void Places(TObject*, TQvMultiGridCustomColumn*, Integer& APlaces) { APlaces = 2; }
   } two;
   FGrid->OnGetCellDecimalPlaces = {&two, &TTwo::Places};
-  FGrid->SetDataSource(&source);
-  Pump();
-  FGrid->SetFocus();
-  FGrid->SetEditMode(true);
-  Pump();
+  EditThrough(source);
   ASSERT_EQ(FGrid->InplaceEdit()->DecimalPlaces(), 2);
   const Char dec = qrl::QRLFormatSettings::New().DecimalSeparator;
   Type(u"12.345");  // "." becomes the decimal separator; the third decimal is refused
@@ -4953,11 +4953,7 @@ TEST_F(MultiGridEditTest, EveryDecimalCellTypesEitherDecimalKeyAsTheSeparator) {
     amounts.First();
     TDataSource source;
     source.SetDataSet(&amounts);
-    FGrid->SetDataSource(&source);
-    Pump();
-    FGrid->SetFocus();
-    FGrid->SetEditMode(true);
-    Pump();
+    EditThrough(source);
     FGrid->InplaceEdit()->SelectAll();
     // The top row of a Czech keyboard types the digits of its keys: "+" 1, "ě" 2, "š" 3.
     Type(String(u"+") + other + u"ěš");
@@ -4994,11 +4990,7 @@ TEST_F(MultiGridEditTest, ALargeIntegerCellStoresNumbersBeyondThirtyTwoBits) {
   TDataSource source;
   source.SetDataSet(&counts);
   Column(u"Count", 0, 0, 0, 160);
-  FGrid->SetDataSource(&source);
-  Pump();
-  FGrid->SetFocus();
-  FGrid->SetEditMode(true);
-  Pump();
+  EditThrough(source);
   const Char thousands = qrl::QRLFormatSettings::New().ThousandSeparator;
   for (const auto& [typed, stored] : {std::pair{String(u"3000000000"), Int64(3000000000)},
                                       {String(u"-9") + thousands + u"000" + thousands + u"000" + thousands + u"000" +
