@@ -1322,6 +1322,27 @@ String TQvDBGrid::SortFieldOf(qvcl::TColumn* AColumn) {
   return {};
 }
 
+bool TQvDBGrid::SortOrTell(cmpl::IQRLDataSetSort& ASorter, const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ACrate,
+                           const String& ACaptions) {
+  // A request without entries asks for no sort: SortData answers it, and there is nothing to tell.
+  if (ACrate && ACrate->GetCount() == 0) return ASorter.SortData(ACrate);
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
+  const vcl::TComponentWatch<vcl::TDataSet> data(DataSet());
+  String text = vcl::Format(SCannotSort, {ACaptions});
+  try {
+    if (ASorter.SortData(ACrate)) return true;
+  } catch (const vcl::EDatabaseError& E) {
+    text += u"\n" + E.Message();
+    // The rows forgot their sort fields, while the sorter still tells the sort before the request:
+    // it is brought to the rows' own state, and the titles show that.
+    if (auto* memory = dynamic_cast<cmpl::TQALMemoryDataset*>(data.Get())) memory->Sorter()->ActualizeSortingInfo();
+    if (self) Invalidate();
+  }
+  if (self)
+    core::ShowMessageEx(dynsql::SInformationCaption, text, core::mdInformation, vcl::GetParentForm(this), false, 0);
+  return false;
+}
+
 void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
   // The dataset's handlers (AfterPost of the pending edit, OnAfterSort) may close the form for good:
   // nothing of the freed grid is touched afterwards.
@@ -1354,11 +1375,8 @@ void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
     auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
     const String caption = Column->Title()->Caption();
     crate->Add(field, direction, caption);
-    const bool sorted = sorter->SortData(crate);
+    SortOrTell(*sorter, crate, caption);
     if (!self) return;
-    if (!sorted)
-      core::ShowMessageEx(dynsql::SInformationCaption, vcl::Format(SCannotSort, {caption}), core::mdInformation,
-                          vcl::GetParentForm(this), false, 0);
   }
   // The sort's handlers may have laid the columns out anew: a column gone is handed to nobody.
   if (HasColumn(Column)) qcl::TQCLDBGrid::TitleClick(Column);

@@ -850,6 +850,13 @@ class TQvDBGrid : public qcl::TQCLDBGrid {
   /// ignored), the name the business class of an object dataset gives that field, or the legacy
   /// sorter's rule; nil when none does. The business class is asked once per call.
   vcl::IPtr<cmpl::IQRLFldSortProps> FindSortItem(cmpl::IQRLDataSetSort& ASorter, const String& AField);
+  /// SortData of ASorter with ACrate. A sort the data cannot do now, or refuses (a field the rows lack
+  /// or cannot order by), answers false after telling the user, naming ACaptions (and the reason of a
+  /// refusal): the rows and the current row stay, and the titles show the order the rows keep (a
+  /// refusal dropped their sort fields). A crate without entries is no request: nothing is told.
+  /// The message is modal: the grid may be gone afterwards.
+  bool SortOrTell(cmpl::IQRLDataSetSort& ASorter, const vcl::IPtr<cmpl::IQRLFieldsSortCrate>& ACrate,
+                  const String& ACaptions);
   /// The name the business class of an object dataset gives AField; empty without one.
   String BusinessSortName(const String& AField);
   void DeleteSelected();

@@ -326,7 +326,7 @@ void TQvDBGrid::TQvTitleMenu::SortByCurrent(bool ADescending) {
   if (!sorter) return;
   auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
   crate->Add(TQvDBGrid::SortFieldOf(column), ADescending ? cmpl::dssDescending : cmpl::dssAscending, u"");
-  sorter->SortData(crate);
+  FGrid->SortOrTell(*sorter, crate, column->Title()->Caption());
 }
 
 bool TQvDBGrid::TQvTitleMenu::ConfirmedOverTheSameData(const std::function<bool()>& AAsk) {
@@ -371,14 +371,18 @@ void TQvDBGrid::TQvTitleMenu::MemorySortClick(vcl::TObject*) {
           [&] { return CFxOrderByDialog::ExecuteMemoryDialog(context, fields, descending, &columns, FGrid); }))
     return;
   auto crate = vcl::New<cmpl::TQRLFieldsSortCrate>();
+  String captions;  // the titles of the chosen columns, for a sort the rows refuse
   size_t from = 0;
   while (from <= fields.size()) {
     const size_t to = std::min(fields.find(u';', from), fields.size());
-    if (const String f = vcl::Trim(fields.substr(from, to - from)); !f.empty())
+    if (const String f = vcl::Trim(fields.substr(from, to - from)); !f.empty()) {
       crate->Add(f, descending ? cmpl::dssDescending : cmpl::dssAscending, u"");
+      const Integer line = columns.IndexOfName(f);
+      captions += (captions.empty() ? u"" : u", ") + (line >= 0 ? columns.ValueFromIndex(line) : f);
+    }
     from = to + 1;
   }
-  sorter->SortData(crate);
+  FGrid->SortOrTell(*sorter, crate, captions);
 }
 
 }  // namespace businessui

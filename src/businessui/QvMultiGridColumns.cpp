@@ -313,8 +313,11 @@ void TQvMultiGridCustomColumn::SetText(const String& AText) {
       const TFormatSettings fs = qrl::QRLFormatSettings::New();
       std::erase(text, fs.ThousandSeparator);
       text = Trim(text);
+      // A large integer holds 64 bits: a number beyond 32 is its value, not a typing error.
       Integer value = 0;
-      if (!TryStrToInt(text, value)) MgRefuse(this, f, Format(SMgValueNotAllowed, {text}));
+      Int64 large = 0;
+      if (f->DataType() == ftLargeint ? !TryStrToInt64(text, large) : !TryStrToInt(text, value))
+        MgRefuse(this, f, Format(SMgValueNotAllowed, {text}));
       break;
     }
     case ftFloat:
@@ -322,6 +325,14 @@ void TQvMultiGridCustomColumn::SetText(const String& AText) {
       text = NormalizeNumberText(text);
       Extended value = 0;
       if (!TryStrToFloat(text, value, FormatSettings())) MgRefuse(this, f, Format(SMgValueNotAllowed, {text}));
+      break;
+    }
+    case ftBCD:
+    case ftFMTBcd: {
+      // An exact decimal takes the texts a float cell takes, checked as the exact decimal it becomes.
+      text = NormalizeNumberText(text);
+      Currency value;
+      if (!TryStrToCurr(text, value, FormatSettings())) MgRefuse(this, f, Format(SMgValueNotAllowed, {text}));
       break;
     }
     case ftDateTime: {

@@ -43,9 +43,13 @@ Cardinal TickCount() {
   return ws ? ws->TickCount() : 0;
 }
 
-bool IsNumberField(const TField* AField) {
+/// A number cell (as the column's character rule has it): the Czech top-row keys type digits.
+bool IsNumberField(const TField* AField) { return dynamic_cast<const TNumericField*>(AField) != nullptr; }
+
+/// A field of a number type with decimals: the key of either decimal sign types its separator.
+bool HasDecimals(const TField* AField) {
   const TFieldType t = AField ? AField->DataType() : ftUnknown;
-  return t == ftFloat || t == ftInteger || t == ftLargeint;
+  return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd;
 }
 
 }  // namespace
@@ -617,10 +621,8 @@ void TQvInplaceEdit::KeyPress(Char& Key) {
   }
   if (Key >= u' ') FKey = 0;
   TField* field = FGrid->FSelectedColumn ? FGrid->FSelectedColumn->Field() : nullptr;
-  if (IsNumberField(field)) {
-    if (field->DataType() == ftFloat) qcl::CFxNumEditKeyFunc::CorrectDecimalSeparator(Key, qrl::QRLFormatSettings::New());
-    qcl::CFxNumEditKeyFunc::CorrectCzechCharAsNumber(Key);
-  }
+  if (HasDecimals(field)) qcl::CFxNumEditKeyFunc::CorrectDecimalSeparator(Key, qrl::QRLFormatSettings::New());
+  if (IsNumberField(field)) qcl::CFxNumEditKeyFunc::CorrectCzechCharAsNumber(Key);
   const TComponentWatch<TQvInplaceEdit> self(this);  // the grid's OnKeyPress may close the form
   FGrid->KeyPress(Key);
   if (!self) return;

@@ -82,6 +82,19 @@ class GridFixture : public ::testing::Test {
   }
   /// The current row's ID.
   std::string Current() { return U8(FRows->CurrentItem() ? FRows->CurrentItem()->GetID() : vcl::String()); }
+  /// The pixels of AColour where a title's sort marker goes: 3 to 13 pixels right of the end of the
+  /// caption of grid column ACol (left aligned, a blank's width from the cell's left edge).
+  vcl::Integer Inked(vcl::Integer ACol, vcl::TColorRef AColour) {
+    qvcl::TColumn* column = FGrid->Columns()->Items(ACol - FGrid->IndicatorOffset());
+    vcl::TCanvas& cv = *FGrid->Canvas();
+    cv.Font()->Assign(*column->Title()->Font());
+    const vcl::TRect r = FGrid->CellRect(ACol, 0);
+    const vcl::Integer textEnd = r.Left + cv.TextWidth(u" ") + cv.TextWidth(column->Title()->Caption());
+    vcl::Integer n = 0;
+    for (vcl::Integer y = r.Top; y < r.Bottom; ++y)
+      for (vcl::Integer x = textEnd + 3; x < textEnd + 13; ++x) n += FWs.PixelAt(FGrid->Handle(), {x, y}) == AColour;
+    return n;
+  }
 };
 
 }  // namespace gridtest

@@ -83,19 +83,6 @@ class QvColExtenderTest : public GridFixture {
     return c;
   }
   std::string Value(TQvColumn* AColumn) { return U8(AColumn->ColExtender()->GetDisplayValueAsString()); }
-  /// The pixels of AColour where a title's sort marker goes: 3 to 13 pixels right of the end of the
-  /// caption of grid column ACol (left aligned, a blank's width from the cell's left edge).
-  Integer Inked(Integer ACol, vcl::TColorRef AColour) {
-    qvcl::TColumn* column = FGrid->Columns()->Items(ACol - FGrid->IndicatorOffset());
-    vcl::TCanvas& cv = *FGrid->Canvas();
-    cv.Font()->Assign(*column->Title()->Font());
-    const vcl::TRect r = FGrid->CellRect(ACol, 0);
-    const Integer textEnd = r.Left + cv.TextWidth(u" ") + cv.TextWidth(column->Title()->Caption());
-    Integer n = 0;
-    for (Integer y = r.Top; y < r.Bottom; ++y)
-      for (Integer x = textEnd + 3; x < textEnd + 13; ++x) n += FWs.PixelAt(FGrid->Handle(), {x, y}) == AColour;
-    return n;
-  }
 };
 
 TEST_F(QvColExtenderTest, LinkedColumnsByDisplayType) {

@@ -8,6 +8,7 @@
 #include "businessui/QvDBGridTitleMenu.h"
 #include "businessui/GridDialogs.h"
 #include "components/FrameIntf.h"
+#include "components/QCLNamedColors.h"
 #include "core/QorvaDoubles.h"
 #include "dynsql/DynSQLCompactDataSet.h"
 #include "dynsql/DynSQLEngineDouble.h"
@@ -15,6 +16,7 @@
 #include "memdata/QvMemoryData.h"
 #include "ui/ImgList.h"
 #include "ui/Menus.h"
+#include "ui/Themes.h"
 
 namespace {
 
@@ -391,6 +393,82 @@ TEST_F(QvDBGridTitleMenuTest, TheMemorySortDialogShowsTheSortAndAppliesTheAnswer
   dialog.Confirmed = true;
   Click(MenuOver(0), u"Nastavit třídění");
   EXPECT_EQ(Names(), "abc") << "by NAME ascending";
+  // An answer without fields asks for no sort: nothing changes and nothing is said.
+  dialog.AnswerFields = u" ; ";
+  dialog.AnswerDescending = true;
+  Click(MenuOver(0), u"Nastavit třídění");
+  EXPECT_EQ(Names(), "abc");
+  EXPECT_TRUE(FUi.MessageBoxes().empty());
+}
+
+// A sort the rows refuse (a field they lack, answered by the memory sort dialog or named by the
+// dataset's mapping of a clicked title): the user is told so, the titles show the sort the rows
+// really have (none: the refusal dropped it, no arrow stays behind), and the rows, the current row
+// and the columns stay as they were.
+TEST_F(QvDBGridTitleMenuTest, ARefusedSortTellsTheUserAndLeavesNoArrowBehind) {
+  // The sort asked for: by the memory sort dialog's answer, else by the AMOUNT title, whose name the
+  // rows map to a field they lack, with a left click or the menu's item chosen by the keys.
+  enum TWay { wDialog, wTitleClick, wMenuItem };
+  const struct {
+    const char* What;
+    TWay Way;
+  } cases[] = {{"the memory sort dialog", wDialog}, {"a title click", wTitleClick}, {"the menu's sort item", wMenuItem}};
+  auto factory = vcl::New<TMemorySortDialogFactory>();
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      qcl::IQvClassIdFactory::IID, factory.As<vcl::IInterface>());
+  factory->Dialog->AnswerFields = u"NAME;MISSING";
+  for (Integer i = 0; i < 2; ++i) FGrid->Columns()->Items(i)->SetWidth(150);
+  // The marker's pixels: 16 of an arrow, 24 of the square of a title the rows are not sorted by.
+  const vcl::TColorRef ink = vcl::ColorToRGB(qcl::QCLNamedColors::Get(u"acl_SortingColumnTitleFont"));
+  ASSERT_EQ(ink, vcl::ColorToRGB(vcl::StyleServices()->GetStyleFontColor(vcl::sfHeaderSectionTextNormal)));
+  const Integer name = FGrid->IndicatorOffset();
+  const auto titleAt = [&](Integer ACol) {
+    const vcl::TRect r = FGrid->CellRect(ACol, 0);
+    return vcl::TPoint{r.Left + 5, r.Top + 5};
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    FMemory.Mappings().Clear();
+    FWs.Click(FGrid->Handle(), titleAt(name));
+    Pump();
+    ASSERT_EQ(Names(), "abc");
+    ASSERT_EQ(Inked(name, ink), 16) << "the arrow of the sort by NAME";
+    FMemory.First();
+    FMemory.Next();
+    const size_t boxes = FUi.MessageBoxes().size();
+    if (c.Way != wDialog) FMemory.Mappings().Add(u"AMOUNT=MISSING");
+    if (c.Way == wTitleClick) {
+      FWs.Click(FGrid->Handle(), titleAt(name + 1));
+      Pump();
+    } else {
+      // The menu's loop waits: "Třídit vzestupně" or "Nastavit třídění" is chosen by the keys.
+      const int downs = c.Way == wDialog ? 3 : 1;
+      auto id = std::make_shared<vcl::Cardinal>(0);
+      *id = vcl::SetTimerProc(1, [this, id, downs] {
+        vcl::KillTimerProc(*id);
+        for (int i = 0; i < downs; ++i) FWs.PressKey(vcl::VK_DOWN);
+        FWs.PressKey(vcl::VK_RETURN);
+      });
+      FWs.MouseDown(FGrid->Handle(), titleAt(name + 1), vcl::mbRight);
+      FWs.MouseUp(FGrid->Handle(), titleAt(name + 1), vcl::mbRight);
+      Pump();
+      vcl::KillTimerProc(*id);
+      if (c.Way == wDialog) EXPECT_EQ(factory->Dialog->ShownFields, "NAME");
+    }
+    ASSERT_EQ(FUi.MessageBoxes().size(), boxes + 1);
+    const std::string text = U8(FUi.MessageBoxes().back().Text);
+    EXPECT_NE(text.find("nelze momentálně třídit"), std::string::npos) << text;
+    EXPECT_NE(text.find("MISSING"), std::string::npos) << text;
+    Pump();
+    EXPECT_EQ(Inked(name, ink), 24) << "the rows are no longer sorted by NAME";
+    EXPECT_EQ(Inked(name + 1, ink), 24);
+    EXPECT_EQ(Names(), "abc") << "the rows stay";
+    EXPECT_EQ(U8(FMemory.FieldByName(u"NAME").AsString()), "b") << "and the current row";
+    ASSERT_EQ(FGrid->Columns()->Count(), 2);
+    EXPECT_EQ(U8(FGrid->Columns()->Items(1)->FieldName()), "AMOUNT");
+    EXPECT_EQ(FGrid->Columns()->Items(1)->Width(), 150);
+  }
+  FMemory.Mappings().Clear();
 }
 
 TEST_F(QvDBGridTitleMenuTest, LayoutsOfTheManagerAreOfferedAndChosenByTheirCaption) {

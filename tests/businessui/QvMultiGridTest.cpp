@@ -2900,6 +2900,14 @@ class MultiGridEditTest : public MultiGridTest {
   }
   /// The editor's text and the column of the cell cursor.
   String EditorText() { return FGrid->InplaceEdit() ? FGrid->InplaceEdit()->Text() : String(u"<none>"); }
+  /// The grid over ASource, focused and in edit mode.
+  void EditThrough(TDataSource& ASource) {
+    FGrid->SetDataSource(&ASource);
+    Pump();
+    FGrid->SetFocus();
+    FGrid->SetEditMode(true);
+    Pump();
+  }
   String Cell() {
     TQvMultiGridCustomColumn* c = FGrid->SelectedColumn();
     return c ? c->FieldName() : String(u"<none>");
@@ -4826,11 +4834,7 @@ TEST_F(MultiGridEditTest, TheDatasetRefusesTypedCharactersPerField) {
   TDataSource source;
   source.SetDataSet(&data);
   Column(u"Name", 0, 0, 0, 120);
-  FGrid->SetDataSource(&source);
-  Pump();
-  FGrid->SetFocus();
-  FGrid->SetEditMode(true);
-  Pump();
+  EditThrough(source);
   Type(u"a1b2");
   EXPECT_EQ(U8(EditorText()), "ab");
   ASSERT_FALSE(data.Asked.empty());
@@ -4977,11 +4981,7 @@ TEST_F(MultiGridEditTest, FloatCellKeepsItsDecimalPlaces) {
     void Places(TObject*, TQvMultiGridCustomColumn*, Integer& APlaces) { APlaces = 2; }
   } two;
   FGrid->OnGetCellDecimalPlaces = {&two, &TTwo::Places};
-  FGrid->SetDataSource(&source);
-  Pump();
-  FGrid->SetFocus();
-  FGrid->SetEditMode(true);
-  Pump();
+  EditThrough(source);
   ASSERT_EQ(FGrid->InplaceEdit()->DecimalPlaces(), 2);
   const Char dec = qrl::QRLFormatSettings::New().DecimalSeparator;
   Type(u"12.345");  // "." becomes the decimal separator; the third decimal is refused
@@ -4992,6 +4992,100 @@ TEST_F(MultiGridEditTest, FloatCellKeepsItsDecimalPlaces) {
   EXPECT_EQ(U8(EditorText()), "123");
   FGrid->SetDataSource(nullptr);
   FGrid->OnGetCellDecimalPlaces = {};
+}
+
+// In a cell of every type with decimals the key of either decimal sign types the locale's decimal
+// separator and the Czech top-row keys their digits, and the cell stores the number typed when the
+// cursor leaves the record, grouped or not.
+TEST_F(MultiGridEditTest, EveryDecimalCellTypesEitherDecimalKeyAsTheSeparator) {
+  /// An exact decimal that reports the type a foreign data set gives its wide numeric columns; the
+  /// rows here keep it as their own exact decimal.
+  struct TWideDecimalField : TBCDField {
+    using TBCDField::TBCDField;
+    void ReportWide() { SetDataType(ftFMTBcd); }
+  };
+  const TFormatSettings fs = qrl::QRLFormatSettings::New();
+  const Char other = fs.DecimalSeparator == u',' ? u'.' : u',';
+  ASSERT_NE(other, fs.ThousandSeparator) << "the key stands for the decimal sign only here";
+  const struct {
+    const char* What;
+    TFieldType Type;
+  } cases[] = {{"float", ftFloat}, {"currency", ftCurrency}, {"exact decimal", ftBCD}, {"wide exact decimal", ftFMTBcd}};
+  Column(u"Amount", 0, 0, 0, 120);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    cmpl::TRxMemoryData amounts;
+    TWideDecimalField* wide = nullptr;
+    if (c.Type == ftFMTBcd) {
+      wide = new TWideDecimalField(&amounts);
+      wide->SetFieldName(u"Amount");
+      wide->SetDataSet(&amounts);
+    } else {
+      amounts.FieldDefs().Add(u"Amount", c.Type);
+    }
+    amounts.Open();
+    if (wide) wide->ReportWide();
+    ASSERT_EQ(amounts.FieldByName(u"Amount").DataType(), c.Type);
+    amounts.AppendRecord({Variant(7.0)});
+    amounts.AppendRecord({Variant(8.0)});
+    amounts.First();
+    TDataSource source;
+    source.SetDataSet(&amounts);
+    EditThrough(source);
+    FGrid->InplaceEdit()->SelectAll();
+    // The top row of a Czech keyboard types the digits of its keys: "+" 1, "ě" 2, "š" 3.
+    Type(String(u"+") + other + u"ěš");
+    EXPECT_EQ(U8(EditorText()), U8(String(u"1") + fs.DecimalSeparator + u"23"));
+    Key(VK_DOWN);
+    amounts.First();
+    EXPECT_EQ(amounts.FieldByName(u"Amount").AsFloat(), 1.23);
+    // What a float cell takes, the others take alike: a lone minus sign (zero) and a grouped number.
+    for (const auto& [typed, stored] : {std::pair{String(u"-"), -0.0},
+                                        {String(u"1") + fs.ThousandSeparator + u"234" + fs.DecimalSeparator + u"5", 1234.5}}) {
+      SCOPED_TRACE(U8(typed));
+      Pump();
+      FGrid->InplaceEdit()->SelectAll();
+      Type(typed);
+      Key(VK_DOWN);
+      amounts.First();
+      EXPECT_EQ(amounts.FieldByName(u"Amount").AsFloat(), stored);
+    }
+    FGrid->SetEditMode(false);
+    FGrid->SetDataSource(nullptr);
+    Pump();
+  }
+}
+
+// A large-integer cell takes what its field holds: a number beyond 32 bits, also grouped, is stored
+// when the cursor leaves the record.
+TEST_F(MultiGridEditTest, ALargeIntegerCellStoresNumbersBeyondThirtyTwoBits) {
+  cmpl::TRxMemoryData counts;
+  counts.FieldDefs().Add(u"Count", ftLargeint);
+  counts.Open();
+  counts.AppendRecord({Variant(Int64(7))});
+  counts.AppendRecord({Variant(Int64(8))});
+  counts.First();
+  TDataSource source;
+  source.SetDataSet(&counts);
+  Column(u"Count", 0, 0, 0, 160);
+  EditThrough(source);
+  const Char thousands = qrl::QRLFormatSettings::New().ThousandSeparator;
+  for (const auto& [typed, stored] : {std::pair{String(u"3000000000"), Int64(3000000000)},
+                                      {String(u"-9") + thousands + u"000" + thousands + u"000" + thousands + u"000" +
+                                           thousands + u"000",
+                                       Int64(-9000000000000)}}) {
+    SCOPED_TRACE(U8(typed));
+    const size_t boxes = FUi.MessageBoxes().size();
+    FGrid->InplaceEdit()->SelectAll();
+    Type(typed);
+    Key(VK_DOWN);
+    EXPECT_EQ(FUi.MessageBoxes().size(), boxes) << "nothing refused";
+    counts.First();
+    EXPECT_EQ(counts.FieldByName(u"Count").AsLargeInt(), stored);
+    Pump();
+  }
+  FGrid->SetEditMode(false);
+  FGrid->SetDataSource(nullptr);
 }
 
 // A column's events: the character event refuses on its own (also without a field), the set-text
