@@ -188,7 +188,11 @@ bool TQvRepository::SaveKey(const vcl::String& FileName) { return Storage().Save
 bool TQvRepository::LockKey(bool& WasUnLocked) { return Storage().LockKey(WasUnLocked); }
 bool TQvRepository::UnLockKey() { return Storage().UnLockKey(); }
 bool TQvRepository::RenameKey(const vcl::String& OldName, const vcl::String& NewName) {
-  return Storage().RenameStorage(OldName, NewName);
+  IQvComStorage& storage = Storage();
+  // The renamed key may be the current one or lie above it: the path cached before may name a key
+  // that is gone, as after a delete or a move.
+  FCachedKey.clear();
+  return storage.RenameStorage(OldName, NewName);
 }
 
 bool TQvRepository::DeleteKey(const vcl::String& Key) {

@@ -104,6 +104,7 @@ class TQvRepository : public vcl::TObject {
   bool SaveKey(const vcl::String& FileName);
   bool LockKey(bool& WasUnLocked);
   bool UnLockKey();
+  /// Forwarded (the storage's RenameStorage); afterwards no path is cached.
   bool RenameKey(const vcl::String& OldName, const vcl::String& NewName);
   /// Forwarded; afterwards no path is cached.
   bool DeleteKey(const vcl::String& Key);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -139,6 +140,23 @@ class TMemoryStore {
     return false;
   }
 
+  /// Gives the key AOldName (a sub-key name or a path, absolute or relative) the name ANewName, as a
+  /// storage renames a key in place: a current key at or below it follows it to its new name.
+  bool RenameKey(const vcl::String& AOldName, const vcl::String& ANewName) {
+    const std::vector<vcl::String> path = Resolve(AOldName);
+    TNode* node = path.empty() ? nullptr : Find(u"\\" + JoinNames(path));
+    if (!node) return false;
+    TNode* parent = path.size() == 1 ? &FRoots[FRoot] : Find(u"\\" + JoinNames({path.begin(), path.end() - 1}));
+    if (parent->Child(ANewName)) return false;
+    node->Name = ANewName;
+    if (FPath.size() >= path.size() &&
+        std::equal(path.begin(), path.end(), FPath.begin(), [](const vcl::String& AL, const vcl::String& AR) {
+          return vcl::SameText(AL, AR);
+        }))
+      FPath[path.size() - 1] = ANewName;
+    return true;
+  }
+
   // ---- values ----
 
   void Put(const vcl::String& AName, const vcl::Variant& AData) { PutTyped(AName, AData, TypeOf(AData)); }
@@ -198,9 +216,10 @@ class TMemoryStore {
   }
 
  private:
-  vcl::String JoinPath() const {
+  vcl::String JoinPath() const { return JoinNames(FPath); }
+  static vcl::String JoinNames(const std::vector<vcl::String>& ANames) {
     vcl::String s;
-    for (const auto& n : FPath) s += (s.empty() ? u"" : u"\\") + n;
+    for (const auto& n : ANames) s += (s.empty() ? u"" : u"\\") + n;
     return s;
   }
   std::vector<vcl::String> Resolve(const vcl::String& AKey) const {
@@ -319,7 +338,7 @@ class TComStorageDouble : public vcl::TInterfacedObject, public IQvComStorage, p
     return true;
   }
   bool RenameStorage(const vcl::String& AnOldName, const vcl::String& ANewName) override {
-    return Log(u"RenameStorage " + AnOldName + u" " + ANewName), true;
+    return Log(u"RenameStorage " + AnOldName + u" " + ANewName), S->RenameKey(AnOldName, ANewName);
   }
   bool RenameValue(const vcl::String& AnOldName, const vcl::String& ANewName) override {
     return Log(u"RenameValue " + AnOldName + u" " + ANewName), true;

@@ -217,6 +217,44 @@ TEST_F(RepositoryTest, AFailedOpenLeavesNoPathCached) {
   EXPECT_EQ(FStore->Calls, (Calls{u"Get_CurrentPath"}));
 }
 
+// A rename of the current key, or of a key above it, takes the storage along to the new name: the
+// path cached before names a key that is gone, and opening it must not be answered from the cache
+// (the values written next would land in the renamed key).
+TEST_F(RepositoryTest, AKeyRenamedOnTheCurrentPathIsOpenedAgainByTheStorage) {
+  struct TCase {
+    const char* What;
+    const char16_t* Old;
+    const char16_t* New;
+    const char16_t* Renamed;  // where the storage stands afterwards
+  } cases[] = {
+      {"the current key", u"\\A\\B", u"C", u"\\A\\C"},
+      {"a key above it", u"\\A", u"Z", u"\\Z\\B"},
+  };
+  // The value V at a key, "-" where there is no key or no value.
+  const auto valueAt = [&](const vcl::String& AKey) -> vcl::String {
+    TMemoryStore::TNode* node = FStore->Find(AKey);
+    TMemoryStore::TValue* value = node ? node->Value(u"V") : nullptr;
+    return value ? vcl::VarToStr(value->Data) : vcl::String(u"-");
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FStore->Seed(TQvRootKey::ROOT, u"\\A\\B", u"V", vcl::Variant(vcl::String(u"kept")));
+    TQvRepository repos(FCtx, true);
+    repos.SetRootKey(TQvRootKey::ROOT);
+    ASSERT_TRUE(repos.OpenKey(u"\\A\\B", false));
+    ASSERT_TRUE(repos.RenameKey(c.Old, c.New));
+    EXPECT_EQ(repos.CurrentPath(), c.Renamed);
+    EXPECT_FALSE(repos.OpenKey(u"\\A\\B", false));
+    ASSERT_TRUE(repos.OpenKey(u"\\A\\B", true));
+    repos.WriteString(u"V", u"new");
+    EXPECT_EQ(valueAt(c.Renamed), u"kept");
+    EXPECT_EQ(valueAt(u"\\A\\B"), u"new");
+    repos.SetRootKey(TQvRootKey::ROOT);
+    repos.DeleteKey(u"\\A");
+    repos.DeleteKey(u"\\Z");
+  }
+}
+
 TEST_F(RepositoryTest, CloseStorageMovesTheCacheToTheParent) {
   struct Case {
     const char16_t* open;
