@@ -150,6 +150,11 @@ void TQvRepository::CloseKey() {
 bool TQvRepository::CloseStorage() {
   if (FCachedKey == kRepositoryTop) return true;
   const bool result = Storage().CloseStorage();
+  if (!result) {
+    // A storage that did not go up stands where it stood, or where only it knows: it is asked.
+    FCachedKey.clear();
+    return result;
+  }
   if (FCachedKey.empty()) return result;  // the parent of a place not cached is not known either
   const vcl::String path = WithoutTrailingBackslashes(FCachedKey);
   const size_t slash = path.rfind(u'\\');

@@ -85,14 +85,14 @@ class TQvRepository : public vcl::TObject {
   /// True without asking the storage when Key is exactly the cached path. Otherwise the storage's
   /// answer: on success an absolute Key becomes the cached path and a relative one is appended to it
   /// (after a "\"); on failure nothing is cached. A relative Key opened while nothing is cached
-  /// (after DeleteKey, MoveKey or a failed open) leaves nothing cached: only the storage knows where
+  /// (after DeleteKey, MoveKey, RenameKey or a failed open) leaves nothing cached: only the storage knows where
   /// it stands.
   bool OpenKey(const vcl::String& Key, bool CanCreate);
   /// Back to the top "\" (nothing is asked when the cached path is already the top).
   void CloseKey();
   /// Leaves the current key for its parent: true at once at the top, else the storage's answer, and
   /// the cached path becomes the parent with a trailing "\" ("\A\B" gives "\A\", "\A" gives "\");
-  /// while nothing is cached nothing is cached afterwards either.
+  /// while nothing is cached, or when the storage answers false, nothing is cached afterwards.
   bool CloseStorage();
   bool CreateKey(const vcl::String& Key);
   bool KeyExists(const vcl::String& Key);

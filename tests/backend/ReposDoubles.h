@@ -250,6 +250,7 @@ class TComStorageDouble : public vcl::TInterfacedObject, public IQvComStorage, p
   explicit TComStorageDouble(std::shared_ptr<TMemoryStore> AStore) : S(std::move(AStore)) {}
   std::shared_ptr<TMemoryStore> S;
   bool FailClose = false;
+  bool RefuseCloseStorage = false;
   /// Runs before ReadValuesEx does anything (a test's way to make it fail).
   std::function<void()> BeforeReadValuesEx;
 
@@ -271,6 +272,7 @@ class TComStorageDouble : public vcl::TInterfacedObject, public IQvComStorage, p
   }
   bool CloseStorage() override {
     Log(u"CloseStorage");
+    if (RefuseCloseStorage) return false;  // the current key stays
     S->Up();
     return true;
   }

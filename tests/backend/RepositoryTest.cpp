@@ -255,6 +255,25 @@ TEST_F(RepositoryTest, AKeyRenamedOnTheCurrentPathIsOpenedAgainByTheStorage) {
   }
 }
 
+// A storage that does not go up stays where it was: the path cached afterwards is its own, and a
+// relative key opened next lies below it, not below the parent.
+TEST_F(RepositoryTest, ACloseTheStorageRefusesLeavesThePathToTheStorage) {
+  FStore->Seed(TQvRootKey::ROOT, u"\\A\\B\\C", u"V", vcl::Variant(vcl::String(u"below B")));
+  FStore->Seed(TQvRootKey::ROOT, u"\\A\\C", u"V", vcl::Variant(vcl::String(u"below A")));
+  TQvRepository repos(FCtx, true);
+  repos.SetRootKey(TQvRootKey::ROOT);
+  ASSERT_TRUE(repos.OpenKey(u"\\A\\B", false));
+  FStorage->RefuseCloseStorage = true;
+  EXPECT_FALSE(repos.CloseStorage());
+  EXPECT_EQ(repos.CurrentPath(), u"\\A\\B");
+  ASSERT_TRUE(repos.OpenKey(u"C", false));  // the storage opens \A\B\C
+  EXPECT_EQ(repos.CurrentPath(), u"\\A\\B\\C");
+  ASSERT_TRUE(repos.OpenKey(u"\\A\\C", false));
+  repos.WriteString(u"V", u"written");
+  EXPECT_EQ(vcl::VarToStr(FStore->Find(u"\\A\\C")->Value(u"V")->Data), u"written");
+  EXPECT_EQ(vcl::VarToStr(FStore->Find(u"\\A\\B\\C")->Value(u"V")->Data), u"below B");
+}
+
 TEST_F(RepositoryTest, CloseStorageMovesTheCacheToTheParent) {
   struct Case {
     const char16_t* open;
