@@ -2,6 +2,7 @@
 #include "backend/Repository.h"
 
 #include <cstring>
+#include <utility>
 
 #include "backend/ServiceFactory.h"
 #include "base/Classes.h"
@@ -133,12 +134,13 @@ void TQvRepository::FollowKey(const vcl::String& AKey) {
 
 bool TQvRepository::OpenKey(const vcl::String& Key, bool CanCreate) {
   if (!FCachedKey.empty() && Key == FCachedKey) return true;
-  const bool opened = Storage().OpenKey(Key, CanCreate);
-  if (opened)
-    FollowKey(Key);
-  else
-    FCachedKey.clear();
-  return opened;
+  IQvComStorage& storage = Storage();
+  // Until the storage answers, no path is cached: a storage that fails on the way may stand anywhere.
+  const vcl::String from = std::exchange(FCachedKey, vcl::String());
+  if (!storage.OpenKey(Key, CanCreate)) return false;
+  FCachedKey = from;
+  FollowKey(Key);
+  return true;
 }
 
 void TQvRepository::CloseKey() {

@@ -84,9 +84,9 @@ class TQvRepository : public vcl::TObject {
 
   /// True without asking the storage when Key is exactly the cached path. Otherwise the storage's
   /// answer: on success an absolute Key becomes the cached path and a relative one is appended to it
-  /// (after a "\"); on failure nothing is cached. A relative Key opened while nothing is cached
-  /// (after DeleteKey, MoveKey, RenameKey or a failed open) leaves nothing cached: only the storage knows where
-  /// it stands.
+  /// (after a "\"); on failure, an error of the storage included, nothing is cached. A relative Key
+  /// opened while nothing is cached (after DeleteKey, MoveKey, RenameKey or a failed open) leaves
+  /// nothing cached: only the storage knows where it stands.
   bool OpenKey(const vcl::String& Key, bool CanCreate);
   /// Back to the top "\" (nothing is asked when the cached path is already the top).
   void CloseKey();

@@ -54,6 +54,8 @@ class TMemoryStore {
   std::vector<vcl::String> Calls;
   /// Paths ("\A\B", as Path() gives them) whose opening fails.
   std::set<vcl::String> Refused;
+  /// Paths whose reading fails half-way: an open that reaches one stands on it and raises.
+  std::set<vcl::String> Broken;
   bool RefuseDelete = false;
   vcl::TGUID Timestamp{};
 
@@ -93,6 +95,10 @@ class TMemoryStore {
     for (const auto& name : path) {
       text += u"\\" + name;
       if (Refused.count(text)) return false;
+      if (Broken.count(text)) {
+        FPath.assign(path.begin(), path.begin() + (&name - path.data()) + 1);
+        throw vcl::Exception(u"The key " + text + u" cannot be read");
+      }
       TNode* next = node->Child(name);
       if (!next) {
         if (!ACreate) return false;

@@ -274,6 +274,23 @@ TEST_F(RepositoryTest, ACloseTheStorageRefusesLeavesThePathToTheStorage) {
   EXPECT_EQ(vcl::VarToStr(FStore->Find(u"\\A\\B\\C")->Value(u"V")->Data), u"below B");
 }
 
+// A storage that fails while it opens a key may stand anywhere on the way: nothing stays cached, and
+// the key opened next is opened by the storage.
+TEST_F(RepositoryTest, AnOpenTheStorageFailsLeavesThePathToTheStorage) {
+  FStore->Seed(TQvRootKey::ROOT, u"\\A\\B\\C", u"", vcl::Unassigned());
+  TQvRepository repos(FCtx, true);
+  repos.SetRootKey(TQvRootKey::ROOT);
+  ASSERT_TRUE(repos.OpenKey(u"\\A", false));
+  FStore->Broken = {u"\\A\\B"};
+  EXPECT_THROW(repos.OpenKey(u"\\A\\B\\C", false), vcl::Exception);  // the storage stays on \A\B
+  FStore->Broken.clear();
+  EXPECT_EQ(repos.CurrentPath(), u"\\A\\B");
+  ASSERT_TRUE(repos.OpenKey(u"\\A", false));
+  repos.WriteString(u"V", u"written");
+  EXPECT_NE(FStore->Find(u"\\A")->Value(u"V"), nullptr);
+  EXPECT_EQ(FStore->Find(u"\\A\\B")->Value(u"V"), nullptr);
+}
+
 TEST_F(RepositoryTest, CloseStorageMovesTheCacheToTheParent) {
   struct Case {
     const char16_t* open;
