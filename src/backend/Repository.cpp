@@ -151,14 +151,13 @@ void TQvRepository::CloseKey() {
 
 bool TQvRepository::CloseStorage() {
   if (FCachedKey == kRepositoryTop) return true;
-  const bool result = Storage().CloseStorage();
-  if (!result) {
-    // A storage that did not go up stands where it stood, or where only it knows: it is asked.
-    FCachedKey.clear();
-    return result;
-  }
-  if (FCachedKey.empty()) return result;  // the parent of a place not cached is not known either
-  const vcl::String path = WithoutTrailingBackslashes(FCachedKey);
+  IQvComStorage& storage = Storage();
+  // Until the storage answers, no path is cached: one that did not go up stands where it stood, and
+  // one that failed on the way wherever it got; only it knows, and it is asked.
+  const vcl::String from = std::exchange(FCachedKey, vcl::String());
+  const bool result = storage.CloseStorage();
+  if (!result || from.empty()) return result;  // the parent of a place not cached is not known either
+  const vcl::String path = WithoutTrailingBackslashes(from);
   const size_t slash = path.rfind(u'\\');
   vcl::String lastName, parent;
   if (slash != vcl::String::npos) {

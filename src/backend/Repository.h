@@ -92,7 +92,7 @@ class TQvRepository : public vcl::TObject {
   void CloseKey();
   /// Leaves the current key for its parent: true at once at the top, else the storage's answer, and
   /// the cached path becomes the parent with a trailing "\" ("\A\B" gives "\A\", "\A" gives "\");
-  /// while nothing is cached, or when the storage answers false, nothing is cached afterwards.
+  /// while nothing is cached, or when the storage answers false or fails, nothing is cached afterwards.
   bool CloseStorage();
   bool CreateKey(const vcl::String& Key);
   bool KeyExists(const vcl::String& Key);

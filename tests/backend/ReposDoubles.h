@@ -257,6 +257,7 @@ class TComStorageDouble : public vcl::TInterfacedObject, public IQvComStorage, p
   std::shared_ptr<TMemoryStore> S;
   bool FailClose = false;
   bool RefuseCloseStorage = false;
+  bool FailCloseStorage = false;
   /// Runs before ReadValuesEx does anything (a test's way to make it fail).
   std::function<void()> BeforeReadValuesEx;
 
@@ -280,6 +281,7 @@ class TComStorageDouble : public vcl::TInterfacedObject, public IQvComStorage, p
     Log(u"CloseStorage");
     if (RefuseCloseStorage) return false;  // the current key stays
     S->Up();
+    if (FailCloseStorage) throw vcl::Exception(u"The parent key cannot be read");  // after going up
     return true;
   }
   bool CreateKey(const vcl::String& AKey) override {

@@ -255,9 +255,24 @@ TEST_F(RepositoryTest, AKeyRenamedOnTheCurrentPathIsOpenedAgainByTheStorage) {
   }
 }
 
-// A storage that does not go up stays where it was: the path cached afterwards is its own, and a
-// relative key opened next lies below it, not below the parent.
-TEST_F(RepositoryTest, ACloseTheStorageRefusesLeavesThePathToTheStorage) {
+// A storage that does not go up stays where it was, and one that fails on the way stands wherever it
+// got: the path cached afterwards is the storage's own, and a relative key opened next lies below it.
+TEST_F(RepositoryTest, ACloseTheStorageRefusesOrFailsLeavesThePathToTheStorage) {
+  // A storage that fails after it went up, and a relative key there.
+  {
+    FStore->Seed(TQvRootKey::ROOT, u"\\A\\B", u"", vcl::Unassigned());
+    TQvRepository repos(FCtx, true);
+    repos.SetRootKey(TQvRootKey::ROOT);
+    ASSERT_TRUE(repos.OpenKey(u"\\A\\B", false));
+    FStorage->FailCloseStorage = true;
+    EXPECT_THROW(repos.CloseStorage(), vcl::Exception);
+    FStorage->FailCloseStorage = false;
+    EXPECT_EQ(repos.CurrentPath(), u"\\A");
+    ASSERT_TRUE(repos.OpenKey(u"\\A\\B", false));
+    repos.WriteString(u"V", u"in B");
+    EXPECT_NE(FStore->Find(u"\\A\\B")->Value(u"V"), nullptr);
+    EXPECT_EQ(FStore->Find(u"\\A")->Value(u"V"), nullptr);
+  }
   FStore->Seed(TQvRootKey::ROOT, u"\\A\\B\\C", u"V", vcl::Variant(vcl::String(u"below B")));
   FStore->Seed(TQvRootKey::ROOT, u"\\A\\C", u"V", vcl::Variant(vcl::String(u"below A")));
   TQvRepository repos(FCtx, true);
