@@ -2,6 +2,7 @@
 #include "backend/Repository.h"
 
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "backend/ServiceFactory.h"
@@ -314,14 +315,26 @@ void TQvRepository::WriteValues(const vcl::String& Names, const vcl::Variant& Va
 
 bool TQvRepository::ReadValuesEx(const vcl::String& Key, bool CanCreate, bool StayIn, const vcl::String& Names,
                                  vcl::Variant& Values) {
-  const bool result = Storage().ReadValuesEx(Key, CanCreate, StayIn, Names, Values);
-  if (result && StayIn) FollowKey(Key);
-  return result;
+  return WithKeyOpened(Key, StayIn, [&](IQvComStorage& AStorage) {
+    return AStorage.ReadValuesEx(Key, CanCreate, StayIn, Names, Values);
+  });
 }
 
 bool TQvRepository::WriteValuesEx(const vcl::String& Key, bool CanCreate, bool StayIn, const vcl::String& Names,
                                   const vcl::Variant& Values) {
-  const bool result = Storage().WriteValuesEx(Key, CanCreate, StayIn, Names, Values);
+  return WithKeyOpened(Key, StayIn, [&](IQvComStorage& AStorage) {
+    return AStorage.WriteValuesEx(Key, CanCreate, StayIn, Names, Values);
+  });
+}
+
+bool TQvRepository::WithKeyOpened(const vcl::String& Key, bool StayIn,
+                                  const std::function<bool(IQvComStorage&)>& AStep) {
+  IQvComStorage& storage = Storage();
+  // The storage opens Key on the way: one that fails there may stand anywhere, and while it works
+  // no path is cached.
+  const vcl::String from = std::exchange(FCachedKey, vcl::String());
+  const bool result = AStep(storage);
+  FCachedKey = from;
   if (result && StayIn) FollowKey(Key);
   return result;
 }

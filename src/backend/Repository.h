@@ -13,6 +13,7 @@
 // One object per user and thread; it takes no locks.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "backend/iComStorage.h"
@@ -175,6 +176,9 @@ class TQvRepository : public vcl::TObject {
   IQvComStorage& Storage();
   /// The cached path after a successful open of AKey.
   void FollowKey(const vcl::String& AKey);
+  /// AStep's answer, a step of the storage that opens Key on its way (and stays there with StayIn);
+  /// nothing is cached while it runs, nor after it fails.
+  bool WithKeyOpened(const vcl::String& Key, bool StayIn, const std::function<bool(IQvComStorage&)>& AStep);
   void ExportKey(const vcl::String& AKey, vcl::TStrings& ALines, int ADepth);
   vcl::String ValueText(const vcl::String& AName, TQvStorageDataType AType);
 

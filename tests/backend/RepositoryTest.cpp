@@ -306,6 +306,35 @@ TEST_F(RepositoryTest, AnOpenTheStorageFailsLeavesThePathToTheStorage) {
   EXPECT_EQ(FStore->Find(u"\\A\\B")->Value(u"V"), nullptr);
 }
 
+// Values read or written at a key the storage is to stay in: a storage that fails on the way may
+// stand anywhere, and the key opened next is opened by the storage.
+TEST_F(RepositoryTest, ValuesAtAKeyTheStorageFailsOnLeaveThePathToTheStorage) {
+  const std::function<void(TQvRepository&)> steps[] = {
+      [](TQvRepository& ARepos) {
+        vcl::Variant values;
+        ARepos.ReadValuesEx(u"\\A\\B\\C", false, true, u"X", values);
+      },
+      [](TQvRepository& ARepos) {
+        ARepos.WriteValuesEx(u"\\A\\B\\C", false, true, u"X", vcl::VarArrayOf({vcl::Variant(1)}));
+      },
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    FStore->Seed(TQvRootKey::ROOT, u"\\A\\B\\C", u"", vcl::Unassigned());
+    TQvRepository repos(FCtx, true);
+    repos.SetRootKey(TQvRootKey::ROOT);
+    ASSERT_TRUE(repos.OpenKey(u"\\A", false));
+    FStore->Broken = {u"\\A\\B"};
+    EXPECT_THROW(steps[i](repos), vcl::Exception);  // the storage stays on \A\B
+    FStore->Broken.clear();
+    ASSERT_TRUE(repos.OpenKey(u"\\A", false));
+    repos.WriteString(u"V", u"written");
+    EXPECT_NE(FStore->Find(u"\\A")->Value(u"V"), nullptr);
+    EXPECT_EQ(FStore->Find(u"\\A\\B")->Value(u"V"), nullptr);
+    repos.DeleteKey(u"\\A");
+  }
+}
+
 TEST_F(RepositoryTest, CloseStorageMovesTheCacheToTheParent) {
   struct Case {
     const char16_t* open;
