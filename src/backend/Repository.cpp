@@ -119,7 +119,9 @@ vcl::String TQvRepository::CurrentPath() {
 }
 
 void TQvRepository::SetRootKey(TQvRootKey AValue) {
-  Storage().Set_RootKey(AValue);
+  IQvComStorage& storage = Storage();
+  FCachedKey.clear();  // a storage that fails on the way stands where only it knows
+  storage.Set_RootKey(AValue);
   FCachedRoot = AValue;
   FCachedKey = kRepositoryTop;
 }
@@ -146,7 +148,9 @@ bool TQvRepository::OpenKey(const vcl::String& Key, bool CanCreate) {
 
 void TQvRepository::CloseKey() {
   if (FCachedKey == kRepositoryTop) return;
-  Storage().CloseKey();
+  IQvComStorage& storage = Storage();
+  FCachedKey.clear();  // a storage that fails on the way stands where only it knows
+  storage.CloseKey();
   FCachedKey = kRepositoryTop;
 }
 

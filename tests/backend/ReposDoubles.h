@@ -258,6 +258,8 @@ class TComStorageDouble : public vcl::TInterfacedObject, public IQvComStorage, p
   bool FailClose = false;
   bool RefuseCloseStorage = false;
   bool FailCloseStorage = false;
+  bool FailCloseKey = false;
+  bool FailSetRootKey = false;
   /// Runs before ReadValuesEx does anything (a test's way to make it fail).
   std::function<void()> BeforeReadValuesEx;
 
@@ -268,6 +270,7 @@ class TComStorageDouble : public vcl::TInterfacedObject, public IQvComStorage, p
   void Set_RootKey(TQvRootKey ARootKey) override {
     Log(u"Set_RootKey " + vcl::IntToStr(static_cast<int>(ARootKey)));
     S->SetRoot(ARootKey);
+    if (FailSetRootKey) throw vcl::Exception(u"The root key cannot be read");  // after switching
   }
   void Close() override {
     Log(u"Close");
@@ -276,6 +279,7 @@ class TComStorageDouble : public vcl::TInterfacedObject, public IQvComStorage, p
   void CloseKey() override {
     Log(u"CloseKey");
     S->Open(u"\\", false);
+    if (FailCloseKey) throw vcl::Exception(u"The top key cannot be read");  // after going to the top
   }
   bool CloseStorage() override {
     Log(u"CloseStorage");

@@ -335,6 +335,41 @@ TEST_F(RepositoryTest, ValuesAtAKeyTheStorageFailsOnLeaveThePathToTheStorage) {
   }
 }
 
+// A storage that fails while it goes to the top, or to another root, stands wherever it got: the
+// key opened next is opened by the storage, not answered from the path cached before.
+TEST_F(RepositoryTest, AMoveToTheTopTheStorageFailsOnLeavesThePathToTheStorage) {
+  struct TCase {
+    const char* What;
+    std::function<void(TComStorageDouble&, TQvRepository&)> Fail;
+  } cases[] = {
+      {"closing the key",
+       [](TComStorageDouble& AStorage, TQvRepository& ARepos) {
+         AStorage.FailCloseKey = true;
+         EXPECT_THROW(ARepos.CloseKey(), vcl::Exception);
+         AStorage.FailCloseKey = false;
+       }},
+      {"choosing the root",
+       [](TComStorageDouble& AStorage, TQvRepository& ARepos) {
+         AStorage.FailSetRootKey = true;
+         EXPECT_THROW(ARepos.SetRootKey(TQvRootKey::ROOT), vcl::Exception);
+         AStorage.FailSetRootKey = false;
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FStore->Seed(TQvRootKey::ROOT, u"\\A\\B", u"", vcl::Unassigned());
+    TQvRepository repos(FCtx, true);
+    repos.SetRootKey(TQvRootKey::ROOT);
+    ASSERT_TRUE(repos.OpenKey(u"\\A\\B", false));
+    c.Fail(*FStorage, repos);  // the storage stands at the top
+    ASSERT_TRUE(repos.OpenKey(u"\\A\\B", false));
+    repos.WriteString(u"V", u"in B");
+    EXPECT_NE(FStore->Find(u"\\A\\B")->Value(u"V"), nullptr);
+    EXPECT_EQ(FStore->Find(u"\\")->Value(u"V"), nullptr);
+    repos.DeleteKey(u"\\A");
+  }
+}
+
 TEST_F(RepositoryTest, CloseStorageMovesTheCacheToTheParent) {
   struct Case {
     const char16_t* open;
