@@ -2,6 +2,8 @@
 #include "backend/Repository.h"
 
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "backend/ServiceFactory.h"
 #include "base/Classes.h"
@@ -117,7 +119,9 @@ vcl::String TQvRepository::CurrentPath() {
 }
 
 void TQvRepository::SetRootKey(TQvRootKey AValue) {
-  Storage().Set_RootKey(AValue);
+  IQvComStorage& storage = Storage();
+  FCachedKey.clear();  // a storage that fails on the way stands where only it knows
+  storage.Set_RootKey(AValue);
   FCachedRoot = AValue;
   FCachedKey = kRepositoryTop;
 }
@@ -133,25 +137,32 @@ void TQvRepository::FollowKey(const vcl::String& AKey) {
 
 bool TQvRepository::OpenKey(const vcl::String& Key, bool CanCreate) {
   if (!FCachedKey.empty() && Key == FCachedKey) return true;
-  const bool opened = Storage().OpenKey(Key, CanCreate);
-  if (opened)
-    FollowKey(Key);
-  else
-    FCachedKey.clear();
-  return opened;
+  IQvComStorage& storage = Storage();
+  // Until the storage answers, no path is cached: a storage that fails on the way may stand anywhere.
+  const vcl::String from = std::exchange(FCachedKey, vcl::String());
+  if (!storage.OpenKey(Key, CanCreate)) return false;
+  FCachedKey = from;
+  FollowKey(Key);
+  return true;
 }
 
 void TQvRepository::CloseKey() {
   if (FCachedKey == kRepositoryTop) return;
-  Storage().CloseKey();
+  IQvComStorage& storage = Storage();
+  FCachedKey.clear();  // a storage that fails on the way stands where only it knows
+  storage.CloseKey();
   FCachedKey = kRepositoryTop;
 }
 
 bool TQvRepository::CloseStorage() {
   if (FCachedKey == kRepositoryTop) return true;
-  const bool result = Storage().CloseStorage();
-  if (FCachedKey.empty()) return result;  // the parent of a place not cached is not known either
-  const vcl::String path = WithoutTrailingBackslashes(FCachedKey);
+  IQvComStorage& storage = Storage();
+  // Until the storage answers, no path is cached: one that did not go up stands where it stood, and
+  // one that failed on the way wherever it got; only it knows, and it is asked.
+  const vcl::String from = std::exchange(FCachedKey, vcl::String());
+  const bool result = storage.CloseStorage();
+  if (!result || from.empty()) return result;  // the parent of a place not cached is not known either
+  const vcl::String path = WithoutTrailingBackslashes(from);
   const size_t slash = path.rfind(u'\\');
   vcl::String lastName, parent;
   if (slash != vcl::String::npos) {
@@ -188,7 +199,11 @@ bool TQvRepository::SaveKey(const vcl::String& FileName) { return Storage().Save
 bool TQvRepository::LockKey(bool& WasUnLocked) { return Storage().LockKey(WasUnLocked); }
 bool TQvRepository::UnLockKey() { return Storage().UnLockKey(); }
 bool TQvRepository::RenameKey(const vcl::String& OldName, const vcl::String& NewName) {
-  return Storage().RenameStorage(OldName, NewName);
+  IQvComStorage& storage = Storage();
+  // The renamed key may be the current one or lie above it: the path cached before may name a key
+  // that is gone, as after a delete or a move.
+  FCachedKey.clear();
+  return storage.RenameStorage(OldName, NewName);
 }
 
 bool TQvRepository::DeleteKey(const vcl::String& Key) {
@@ -304,14 +319,26 @@ void TQvRepository::WriteValues(const vcl::String& Names, const vcl::Variant& Va
 
 bool TQvRepository::ReadValuesEx(const vcl::String& Key, bool CanCreate, bool StayIn, const vcl::String& Names,
                                  vcl::Variant& Values) {
-  const bool result = Storage().ReadValuesEx(Key, CanCreate, StayIn, Names, Values);
-  if (result && StayIn) FollowKey(Key);
-  return result;
+  return WithKeyOpened(Key, StayIn, [&](IQvComStorage& AStorage) {
+    return AStorage.ReadValuesEx(Key, CanCreate, StayIn, Names, Values);
+  });
 }
 
 bool TQvRepository::WriteValuesEx(const vcl::String& Key, bool CanCreate, bool StayIn, const vcl::String& Names,
                                   const vcl::Variant& Values) {
-  const bool result = Storage().WriteValuesEx(Key, CanCreate, StayIn, Names, Values);
+  return WithKeyOpened(Key, StayIn, [&](IQvComStorage& AStorage) {
+    return AStorage.WriteValuesEx(Key, CanCreate, StayIn, Names, Values);
+  });
+}
+
+bool TQvRepository::WithKeyOpened(const vcl::String& Key, bool StayIn,
+                                  const std::function<bool(IQvComStorage&)>& AStep) {
+  IQvComStorage& storage = Storage();
+  // The storage opens Key on the way: one that fails there may stand anywhere, and while it works
+  // no path is cached.
+  const vcl::String from = std::exchange(FCachedKey, vcl::String());
+  const bool result = AStep(storage);
+  FCachedKey = from;
   if (result && StayIn) FollowKey(Key);
   return result;
 }

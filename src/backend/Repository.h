@@ -13,6 +13,7 @@
 // One object per user and thread; it takes no locks.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "backend/iComStorage.h"
@@ -84,15 +85,15 @@ class TQvRepository : public vcl::TObject {
 
   /// True without asking the storage when Key is exactly the cached path. Otherwise the storage's
   /// answer: on success an absolute Key becomes the cached path and a relative one is appended to it
-  /// (after a "\"); on failure nothing is cached. A relative Key opened while nothing is cached
-  /// (after DeleteKey, MoveKey or a failed open) leaves nothing cached: only the storage knows where
-  /// it stands.
+  /// (after a "\"); on failure, an error of the storage included, nothing is cached. A relative Key
+  /// opened while nothing is cached (after DeleteKey, MoveKey, RenameKey or a failed open) leaves
+  /// nothing cached: only the storage knows where it stands.
   bool OpenKey(const vcl::String& Key, bool CanCreate);
   /// Back to the top "\" (nothing is asked when the cached path is already the top).
   void CloseKey();
   /// Leaves the current key for its parent: true at once at the top, else the storage's answer, and
   /// the cached path becomes the parent with a trailing "\" ("\A\B" gives "\A\", "\A" gives "\");
-  /// while nothing is cached nothing is cached afterwards either.
+  /// while nothing is cached, or when the storage answers false or fails, nothing is cached afterwards.
   bool CloseStorage();
   bool CreateKey(const vcl::String& Key);
   bool KeyExists(const vcl::String& Key);
@@ -104,6 +105,7 @@ class TQvRepository : public vcl::TObject {
   bool SaveKey(const vcl::String& FileName);
   bool LockKey(bool& WasUnLocked);
   bool UnLockKey();
+  /// Forwarded (the storage's RenameStorage); afterwards no path is cached.
   bool RenameKey(const vcl::String& OldName, const vcl::String& NewName);
   /// Forwarded; afterwards no path is cached.
   bool DeleteKey(const vcl::String& Key);
@@ -174,6 +176,9 @@ class TQvRepository : public vcl::TObject {
   IQvComStorage& Storage();
   /// The cached path after a successful open of AKey.
   void FollowKey(const vcl::String& AKey);
+  /// AStep's answer, a step of the storage that opens Key on its way (and stays there with StayIn);
+  /// nothing is cached while it runs, nor after it fails.
+  bool WithKeyOpened(const vcl::String& Key, bool StayIn, const std::function<bool(IQvComStorage&)>& AStep);
   void ExportKey(const vcl::String& AKey, vcl::TStrings& ALines, int ADepth);
   vcl::String ValueText(const vcl::String& AName, TQvStorageDataType AType);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -53,6 +54,8 @@ class TMemoryStore {
   std::vector<vcl::String> Calls;
   /// Paths ("\A\B", as Path() gives them) whose opening fails.
   std::set<vcl::String> Refused;
+  /// Paths whose reading fails half-way: an open that reaches one stands on it and raises.
+  std::set<vcl::String> Broken;
   bool RefuseDelete = false;
   vcl::TGUID Timestamp{};
 
@@ -92,6 +95,10 @@ class TMemoryStore {
     for (const auto& name : path) {
       text += u"\\" + name;
       if (Refused.count(text)) return false;
+      if (Broken.count(text)) {
+        FPath.assign(path.begin(), path.begin() + (&name - path.data()) + 1);
+        throw vcl::Exception(u"The key " + text + u" cannot be read");
+      }
       TNode* next = node->Child(name);
       if (!next) {
         if (!ACreate) return false;
@@ -137,6 +144,23 @@ class TMemoryStore {
         return true;
       }
     return false;
+  }
+
+  /// Gives the key AOldName (a sub-key name or a path, absolute or relative) the name ANewName, as a
+  /// storage renames a key in place: a current key at or below it follows it to its new name.
+  bool RenameKey(const vcl::String& AOldName, const vcl::String& ANewName) {
+    const std::vector<vcl::String> path = Resolve(AOldName);
+    TNode* node = path.empty() ? nullptr : Find(u"\\" + JoinNames(path));
+    if (!node) return false;
+    TNode* parent = path.size() == 1 ? &FRoots[FRoot] : Find(u"\\" + JoinNames({path.begin(), path.end() - 1}));
+    if (parent->Child(ANewName)) return false;
+    node->Name = ANewName;
+    if (FPath.size() >= path.size() &&
+        std::equal(path.begin(), path.end(), FPath.begin(), [](const vcl::String& AL, const vcl::String& AR) {
+          return vcl::SameText(AL, AR);
+        }))
+      FPath[path.size() - 1] = ANewName;
+    return true;
   }
 
   // ---- values ----
@@ -198,9 +222,10 @@ class TMemoryStore {
   }
 
  private:
-  vcl::String JoinPath() const {
+  vcl::String JoinPath() const { return JoinNames(FPath); }
+  static vcl::String JoinNames(const std::vector<vcl::String>& ANames) {
     vcl::String s;
-    for (const auto& n : FPath) s += (s.empty() ? u"" : u"\\") + n;
+    for (const auto& n : ANames) s += (s.empty() ? u"" : u"\\") + n;
     return s;
   }
   std::vector<vcl::String> Resolve(const vcl::String& AKey) const {
@@ -231,6 +256,10 @@ class TComStorageDouble : public vcl::TInterfacedObject, public IQvComStorage, p
   explicit TComStorageDouble(std::shared_ptr<TMemoryStore> AStore) : S(std::move(AStore)) {}
   std::shared_ptr<TMemoryStore> S;
   bool FailClose = false;
+  bool RefuseCloseStorage = false;
+  bool FailCloseStorage = false;
+  bool FailCloseKey = false;
+  bool FailSetRootKey = false;
   /// Runs before ReadValuesEx does anything (a test's way to make it fail).
   std::function<void()> BeforeReadValuesEx;
 
@@ -241,6 +270,7 @@ class TComStorageDouble : public vcl::TInterfacedObject, public IQvComStorage, p
   void Set_RootKey(TQvRootKey ARootKey) override {
     Log(u"Set_RootKey " + vcl::IntToStr(static_cast<int>(ARootKey)));
     S->SetRoot(ARootKey);
+    if (FailSetRootKey) throw vcl::Exception(u"The root key cannot be read");  // after switching
   }
   void Close() override {
     Log(u"Close");
@@ -249,10 +279,13 @@ class TComStorageDouble : public vcl::TInterfacedObject, public IQvComStorage, p
   void CloseKey() override {
     Log(u"CloseKey");
     S->Open(u"\\", false);
+    if (FailCloseKey) throw vcl::Exception(u"The top key cannot be read");  // after going to the top
   }
   bool CloseStorage() override {
     Log(u"CloseStorage");
+    if (RefuseCloseStorage) return false;  // the current key stays
     S->Up();
+    if (FailCloseStorage) throw vcl::Exception(u"The parent key cannot be read");  // after going up
     return true;
   }
   bool CreateKey(const vcl::String& AKey) override {
@@ -319,7 +352,7 @@ class TComStorageDouble : public vcl::TInterfacedObject, public IQvComStorage, p
     return true;
   }
   bool RenameStorage(const vcl::String& AnOldName, const vcl::String& ANewName) override {
-    return Log(u"RenameStorage " + AnOldName + u" " + ANewName), true;
+    return Log(u"RenameStorage " + AnOldName + u" " + ANewName), S->RenameKey(AnOldName, ANewName);
   }
   bool RenameValue(const vcl::String& AnOldName, const vcl::String& ANewName) override {
     return Log(u"RenameValue " + AnOldName + u" " + ANewName), true;

@@ -217,6 +217,159 @@ TEST_F(RepositoryTest, AFailedOpenLeavesNoPathCached) {
   EXPECT_EQ(FStore->Calls, (Calls{u"Get_CurrentPath"}));
 }
 
+// A rename of the current key, or of a key above it, takes the storage along to the new name: the
+// path cached before names a key that is gone, and opening it must not be answered from the cache
+// (the values written next would land in the renamed key).
+TEST_F(RepositoryTest, AKeyRenamedOnTheCurrentPathIsOpenedAgainByTheStorage) {
+  struct TCase {
+    const char* What;
+    const char16_t* Old;
+    const char16_t* New;
+    const char16_t* Renamed;  // where the storage stands afterwards
+  } cases[] = {
+      {"the current key", u"\\A\\B", u"C", u"\\A\\C"},
+      {"a key above it", u"\\A", u"Z", u"\\Z\\B"},
+  };
+  // The value V at a key, "-" where there is no key or no value.
+  const auto valueAt = [&](const vcl::String& AKey) -> vcl::String {
+    TMemoryStore::TNode* node = FStore->Find(AKey);
+    TMemoryStore::TValue* value = node ? node->Value(u"V") : nullptr;
+    return value ? vcl::VarToStr(value->Data) : vcl::String(u"-");
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FStore->Seed(TQvRootKey::ROOT, u"\\A\\B", u"V", vcl::Variant(vcl::String(u"kept")));
+    TQvRepository repos(FCtx, true);
+    repos.SetRootKey(TQvRootKey::ROOT);
+    ASSERT_TRUE(repos.OpenKey(u"\\A\\B", false));
+    ASSERT_TRUE(repos.RenameKey(c.Old, c.New));
+    EXPECT_EQ(repos.CurrentPath(), c.Renamed);
+    EXPECT_FALSE(repos.OpenKey(u"\\A\\B", false));
+    ASSERT_TRUE(repos.OpenKey(u"\\A\\B", true));
+    repos.WriteString(u"V", u"new");
+    EXPECT_EQ(valueAt(c.Renamed), u"kept");
+    EXPECT_EQ(valueAt(u"\\A\\B"), u"new");
+    repos.SetRootKey(TQvRootKey::ROOT);
+    repos.DeleteKey(u"\\A");
+    repos.DeleteKey(u"\\Z");
+  }
+}
+
+// A storage that does not go up stays where it was, and one that fails on the way stands wherever it
+// got: the path cached afterwards is the storage's own, and a relative key opened next lies below it.
+TEST_F(RepositoryTest, ACloseTheStorageRefusesOrFailsLeavesThePathToTheStorage) {
+  // A storage that fails after it went up, and a relative key there.
+  {
+    FStore->Seed(TQvRootKey::ROOT, u"\\A\\B", u"", vcl::Unassigned());
+    TQvRepository repos(FCtx, true);
+    repos.SetRootKey(TQvRootKey::ROOT);
+    ASSERT_TRUE(repos.OpenKey(u"\\A\\B", false));
+    FStorage->FailCloseStorage = true;
+    EXPECT_THROW(repos.CloseStorage(), vcl::Exception);
+    FStorage->FailCloseStorage = false;
+    EXPECT_EQ(repos.CurrentPath(), u"\\A");
+    ASSERT_TRUE(repos.OpenKey(u"\\A\\B", false));
+    repos.WriteString(u"V", u"in B");
+    EXPECT_NE(FStore->Find(u"\\A\\B")->Value(u"V"), nullptr);
+    EXPECT_EQ(FStore->Find(u"\\A")->Value(u"V"), nullptr);
+  }
+  FStore->Seed(TQvRootKey::ROOT, u"\\A\\B\\C", u"V", vcl::Variant(vcl::String(u"below B")));
+  FStore->Seed(TQvRootKey::ROOT, u"\\A\\C", u"V", vcl::Variant(vcl::String(u"below A")));
+  TQvRepository repos(FCtx, true);
+  repos.SetRootKey(TQvRootKey::ROOT);
+  ASSERT_TRUE(repos.OpenKey(u"\\A\\B", false));
+  FStorage->RefuseCloseStorage = true;
+  EXPECT_FALSE(repos.CloseStorage());
+  EXPECT_EQ(repos.CurrentPath(), u"\\A\\B");
+  ASSERT_TRUE(repos.OpenKey(u"C", false));  // the storage opens \A\B\C
+  EXPECT_EQ(repos.CurrentPath(), u"\\A\\B\\C");
+  ASSERT_TRUE(repos.OpenKey(u"\\A\\C", false));
+  repos.WriteString(u"V", u"written");
+  EXPECT_EQ(vcl::VarToStr(FStore->Find(u"\\A\\C")->Value(u"V")->Data), u"written");
+  EXPECT_EQ(vcl::VarToStr(FStore->Find(u"\\A\\B\\C")->Value(u"V")->Data), u"below B");
+}
+
+// A storage that fails while it opens a key may stand anywhere on the way: nothing stays cached, and
+// the key opened next is opened by the storage.
+TEST_F(RepositoryTest, AnOpenTheStorageFailsLeavesThePathToTheStorage) {
+  FStore->Seed(TQvRootKey::ROOT, u"\\A\\B\\C", u"", vcl::Unassigned());
+  TQvRepository repos(FCtx, true);
+  repos.SetRootKey(TQvRootKey::ROOT);
+  ASSERT_TRUE(repos.OpenKey(u"\\A", false));
+  FStore->Broken = {u"\\A\\B"};
+  EXPECT_THROW(repos.OpenKey(u"\\A\\B\\C", false), vcl::Exception);  // the storage stays on \A\B
+  FStore->Broken.clear();
+  EXPECT_EQ(repos.CurrentPath(), u"\\A\\B");
+  ASSERT_TRUE(repos.OpenKey(u"\\A", false));
+  repos.WriteString(u"V", u"written");
+  EXPECT_NE(FStore->Find(u"\\A")->Value(u"V"), nullptr);
+  EXPECT_EQ(FStore->Find(u"\\A\\B")->Value(u"V"), nullptr);
+}
+
+// Values read or written at a key the storage is to stay in: a storage that fails on the way may
+// stand anywhere, and the key opened next is opened by the storage.
+TEST_F(RepositoryTest, ValuesAtAKeyTheStorageFailsOnLeaveThePathToTheStorage) {
+  const std::function<void(TQvRepository&)> steps[] = {
+      [](TQvRepository& ARepos) {
+        vcl::Variant values;
+        ARepos.ReadValuesEx(u"\\A\\B\\C", false, true, u"X", values);
+      },
+      [](TQvRepository& ARepos) {
+        ARepos.WriteValuesEx(u"\\A\\B\\C", false, true, u"X", vcl::VarArrayOf({vcl::Variant(1)}));
+      },
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE(i);
+    FStore->Seed(TQvRootKey::ROOT, u"\\A\\B\\C", u"", vcl::Unassigned());
+    TQvRepository repos(FCtx, true);
+    repos.SetRootKey(TQvRootKey::ROOT);
+    ASSERT_TRUE(repos.OpenKey(u"\\A", false));
+    FStore->Broken = {u"\\A\\B"};
+    EXPECT_THROW(steps[i](repos), vcl::Exception);  // the storage stays on \A\B
+    FStore->Broken.clear();
+    ASSERT_TRUE(repos.OpenKey(u"\\A", false));
+    repos.WriteString(u"V", u"written");
+    EXPECT_NE(FStore->Find(u"\\A")->Value(u"V"), nullptr);
+    EXPECT_EQ(FStore->Find(u"\\A\\B")->Value(u"V"), nullptr);
+    repos.DeleteKey(u"\\A");
+  }
+}
+
+// A storage that fails while it goes to the top, or to another root, stands wherever it got: the
+// key opened next is opened by the storage, not answered from the path cached before.
+TEST_F(RepositoryTest, AMoveToTheTopTheStorageFailsOnLeavesThePathToTheStorage) {
+  struct TCase {
+    const char* What;
+    std::function<void(TComStorageDouble&, TQvRepository&)> Fail;
+  } cases[] = {
+      {"closing the key",
+       [](TComStorageDouble& AStorage, TQvRepository& ARepos) {
+         AStorage.FailCloseKey = true;
+         EXPECT_THROW(ARepos.CloseKey(), vcl::Exception);
+         AStorage.FailCloseKey = false;
+       }},
+      {"choosing the root",
+       [](TComStorageDouble& AStorage, TQvRepository& ARepos) {
+         AStorage.FailSetRootKey = true;
+         EXPECT_THROW(ARepos.SetRootKey(TQvRootKey::ROOT), vcl::Exception);
+         AStorage.FailSetRootKey = false;
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FStore->Seed(TQvRootKey::ROOT, u"\\A\\B", u"", vcl::Unassigned());
+    TQvRepository repos(FCtx, true);
+    repos.SetRootKey(TQvRootKey::ROOT);
+    ASSERT_TRUE(repos.OpenKey(u"\\A\\B", false));
+    c.Fail(*FStorage, repos);  // the storage stands at the top
+    ASSERT_TRUE(repos.OpenKey(u"\\A\\B", false));
+    repos.WriteString(u"V", u"in B");
+    EXPECT_NE(FStore->Find(u"\\A\\B")->Value(u"V"), nullptr);
+    EXPECT_EQ(FStore->Find(u"\\")->Value(u"V"), nullptr);
+    repos.DeleteKey(u"\\A");
+  }
+}
+
 TEST_F(RepositoryTest, CloseStorageMovesTheCacheToTheParent) {
   struct Case {
     const char16_t* open;
