@@ -3,6 +3,7 @@
 #include "ui/StdButtons.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
@@ -80,7 +81,9 @@ void TCustomEdit::ReplaceSelectedText(StringView AValue) {
   String insert(AValue);
   if (FMaxLength > 0) {
     const Integer room = FMaxLength - (static_cast<Integer>(t.size()) - SelLength());
-    insert.resize(static_cast<size_t>(std::clamp<Integer>(room, 0, static_cast<Integer>(insert.size()))));
+    size_t keep = static_cast<size_t>(std::clamp<Integer>(room, 0, static_cast<Integer>(insert.size())));
+    if (InsideSurrogatePair(insert, keep)) --keep;
+    insert.resize(keep);
   }
   t.replace(static_cast<size_t>(start), static_cast<size_t>(SelLength()), insert);
   SetTextByUser(t, start + static_cast<Integer>(insert.size()));
@@ -267,7 +270,9 @@ bool TCustomEdit::ReplaceSelection(StringView AText) {
   if (FMaxLength > 0) {
     const Integer room = FMaxLength - (static_cast<Integer>(old.size()) - SelLength());
     if (room < static_cast<Integer>(insert.size())) {
-      insert.resize(static_cast<size_t>(std::max<Integer>(room, 0)));
+      size_t keep = static_cast<size_t>(std::max<Integer>(room, 0));
+      if (InsideSurrogatePair(insert, keep)) --keep;
+      insert.resize(keep);
       if (insert.empty() && SelLength() == 0) {
         MessageBeep(0);
         return false;
@@ -438,6 +443,16 @@ void TCustomEdit::HandleChar(TMessage& M) {
   if (ch < 32) return;
   if (!EditCanModify()) {
     MessageBeep(0);
+    return;
+  }
+  // Such a character goes in whole with its second half, or not at all: never a half of it.
+  const Char pair[2] = {std::exchange(FFirstHalf, Char(0)), ch};
+  if (ch >= 0xD800 && ch <= 0xDBFF) {
+    FFirstHalf = ch;
+    return;
+  }
+  if (ch >= 0xDC00 && ch <= 0xDFFF) {
+    if (pair[0] != 0) ReplaceSelection(StringView(pair, 2));
     return;
   }
   ReplaceSelection(StringView(&ch, 1));

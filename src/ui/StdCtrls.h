@@ -193,6 +193,7 @@ class TCustomEdit : public TCustomControl {
   bool FSelectingByMouse = false;
   bool FHasFormatRect = false;
   Char FPasswordChar = 0;
+  Char FFirstHalf = 0;  // a character beyond the basic plane comes in two messages: the first, held
   TEditCharCase FCharCase = ecNormal;
   TBorderStyle FBorderStyle = bsSingle;
   TAlignment FAlignment = taLeftJustify;

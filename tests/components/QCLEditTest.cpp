@@ -410,21 +410,26 @@ TEST_F(EditTest, TheLengthLimitTakenFromAFieldFollowsTheFieldShown) {
 }
 
 // A text field of size N holds N characters of any kind: what is typed into a bound edit is what the
-// record keeps, what the stored file keeps and what comes back from it; a character outside the basic
-// plane counts as two, as everywhere else.
+// record keeps, what the stored file keeps and what comes back from it. The edit refuses what goes
+// beyond the size while typing, a character outside the basic plane counting as two as everywhere
+// else, and is never cut in half.
 TEST_F(EditTest, ATextFieldKeepsAsManyCharactersAsItsSizeWhateverTheyAre) {
   mirvanetest::TempFolder folder("mv-edit-");
   const String file = vcl::Utf8ToString(folder.Native("names.tree"));
+  enum THow { Typed, Pasted };
   struct Row {
     const char* what;
+    THow how;
     const char16_t* typed;
     const char16_t* kept;
   };
   const Row rows[] = {
-      {"plain letters at the size", u"abcde", u"abcde"},
-      {"Czech letters at the size", u"žluťá", u"žluťá"},
-      {"Czech letters beyond the size", u"žluťák", u"žluťá"},
-      {"a four-byte character at the end", u"abc\U0001F600", u"abc\U0001F600"},
+      {"plain letters at the size", Typed, u"abcde", u"abcde"},
+      {"Czech letters at the size", Typed, u"žluťá", u"žluťá"},
+      {"Czech letters beyond the size", Typed, u"žluťák", u"žluťá"},
+      {"a four-byte character at the end", Typed, u"abc\U0001F600", u"abc\U0001F600"},
+      {"a four-byte character beyond the size", Typed, u"abcd\U0001F600", u"abcd"},
+      {"pasted beyond the size", Pasted, u"abcd\U0001F600", u"abcd"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -439,7 +444,14 @@ TEST_F(EditTest, ATextFieldKeepsAsManyCharactersAsItsSizeWhateverTheyAre) {
     edit->SetDataSource(&source);
     edit->SetDataField(u"Name");
     ShowFocused(edit);
-    FWs.TypeText(row.typed);
+    if (row.how == Typed) {
+      FWs.TypeText(row.typed);
+    } else {
+      vcl::Clipboard()->SetAsText(row.typed);
+      FWs.KeyDown(u'V', vcl::ssCtrl);
+      FWs.TypeText(u"\x16");
+      FWs.KeyUp(u'V', vcl::ssCtrl);
+    }
     Run();
     FOk->SetFocus();
     Run();
