@@ -928,6 +928,42 @@ TEST_F(DBGridTest, TheCellEditorDropsCharactersTheFieldRefuses) {
   }
 }
 
+// A text cell of size N takes N characters of any kind as they are typed, and its field keeps them
+// all; what goes beyond is refused while typing, a character outside the basic plane whole or not at
+// all.
+TEST_F(DBGridTest, ATextCellKeepsAsManyCharactersAsItsSize) {
+  struct TCase {
+    const char* What;
+    const char16_t* Typed;
+    const char16_t* Stored;
+  };
+  static const TCase cases[] = {
+      {"Czech letters at the size", u"žluťoučký kůň úpěl ó", u"žluťoučký kůň úpěl ó"},
+      {"Czech letters beyond the size", u"žluťoučký kůň úpěl ód", u"žluťoučký kůň úpěl ó"},
+      {"a four-byte character at the end", u"žluťoučký kůň úpěl\U0001F600", u"žluťoučký kůň úpěl\U0001F600"},
+      {"a four-byte character beyond the size", u"žluťoučký kůň úpěl \U0001F600", u"žluťoučký kůň úpěl "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"V", vcl::ftString, 20);
+    data.Open();
+    data.AppendRecord({vcl::Null()});
+    data.First();
+    vcl::TDataSource source;
+    source.SetDataSet(&data);
+    FGrid->SetDataSource(&source);
+    Pump();
+    FGrid->SetFocus();
+    Pump();
+    FWs.TypeText(c.Typed + String(u"\r"));
+    Pump();
+    EXPECT_EQ(data.FieldByName(u"V").AsString(), c.Stored);
+    FGrid->SetDataSource(nullptr);
+    Pump();
+  }
+}
+
 // A record inserted amid the data and left untouched is cancelled when the user leaves it by Down,
 // by Tab past the last column or by Up; the cursor stays by the record it was inserted before
 // (Up then moves on to the one above).
