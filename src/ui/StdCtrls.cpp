@@ -23,6 +23,16 @@ bool IsWordChar(Char C) noexcept { return C != u' ' && C != u'\t'; }
 LPARAM PackSel(Integer A, Integer B) noexcept { return MakeLParam(A, B); }
 }  // namespace
 
+String JoinTypedUnit(Char& AFirstHalf, Char AUnit) {
+  const Char first = std::exchange(AFirstHalf, Char(0));
+  if (AUnit >= 0xD800 && AUnit <= 0xDBFF) {
+    AFirstHalf = AUnit;
+    return String();
+  }
+  if (AUnit >= 0xDC00 && AUnit <= 0xDFFF) return first != 0 ? String{first, AUnit} : String();
+  return String(1, AUnit);
+}
+
 void MessageBeep(Cardinal) noexcept { ++GBeeps; }
 Cardinal MessageBeepCount() noexcept { return GBeeps; }
 
@@ -445,17 +455,9 @@ void TCustomEdit::HandleChar(TMessage& M) {
     MessageBeep(0);
     return;
   }
-  // Such a character goes in whole with its second half, or not at all: never a half of it.
-  const Char pair[2] = {std::exchange(FFirstHalf, Char(0)), ch};
-  if (ch >= 0xD800 && ch <= 0xDBFF) {
-    FFirstHalf = ch;
-    return;
-  }
-  if (ch >= 0xDC00 && ch <= 0xDFFF) {
-    if (pair[0] != 0) ReplaceSelection(StringView(pair, 2));
-    return;
-  }
-  ReplaceSelection(StringView(&ch, 1));
+  // A character of two units goes in whole, or not at all: never a half of it.
+  const String text = JoinTypedUnit(FFirstHalf, ch);
+  if (!text.empty()) ReplaceSelection(text);
 }
 
 void TCustomEdit::DefaultHandler(TMessage& M) {
