@@ -1,7 +1,9 @@
 // The marshal's table operations: datasets and SQLite tables in data trees.
 #include "data/MarshalTables.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/Classes.h"
 #include "base/ComponentWatch.h"
@@ -317,13 +319,28 @@ void TQvMarshal::LoadDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
   if (!node) return;
   IQvDataTreeNodePtr defs = node->GetChild(u"FieldDefs");
   if (!defs) return;
-  for (IQvDataTreeNodePtr def = defs->GetFirstChild(); def; def = def->GetNext())
+  IQvDataTreeNodePtr rows = node->GetChild(u"Rows");
+  // A text column of a table that keeps no sizes (an SQLite table's) comes without one; it takes the
+  // length of its longest text, so that no text is cut to a field's default size.
+  std::vector<Integer> sizes;
+  std::vector<bool> unsized;
+  for (IQvDataTreeNodePtr def = defs->GetFirstChild(); def; def = def->GetNext()) {
+    const Integer type = def->ReadInteger(u"DataType", 0);
+    sizes.push_back(def->ReadInteger(u"Size", 0));
+    unsized.push_back(sizes.back() == 0 && (type == vcl::ftString || type == vcl::ftWideString));
+  }
+  if (rows && std::find(unsized.begin(), unsized.end(), true) != unsized.end())
+    for (IQvDataTreeNodePtr row = rows->GetFirstChild(); row; row = row->GetNext()) {
+      size_t k = 0;
+      for (IQvDataTreeNodePtr value = row->GetFirstChild(); value && k < sizes.size(); value = value->GetNext(), ++k)
+        if (unsized[k]) sizes[k] = std::max(sizes[k], static_cast<Integer>(std::min<size_t>(value->GetAsString().size(), INT32_MAX)));
+    }
+  size_t k = 0;
+  for (IQvDataTreeNodePtr def = defs->GetFirstChild(); def; def = def->GetNext(), ++k)
     ADataSet->FieldDefs().Add(def->ReadString(u"Name", u""),
-                              static_cast<vcl::TFieldType>(def->ReadInteger(u"DataType", 0)),
-                              def->ReadInteger(u"Size", 0), false);
+                              static_cast<vcl::TFieldType>(def->ReadInteger(u"DataType", 0)), sizes[k], false);
   ADataSet->Open();
   CheckStillThere(watch);
-  IQvDataTreeNodePtr rows = node->GetChild(u"Rows");
   if (!rows) return;
 
   ADataSet->Edit();

@@ -339,6 +339,17 @@ void TField::CalcLookupValue() {
 
 // ---- text fields
 
+namespace {
+
+/// How many units of AValue a field of ASize characters keeps: at most ASize, never half a pair.
+size_t CharactersThatFit(const String& AValue, Integer ASize) {
+  size_t n = std::min(AValue.size(), static_cast<size_t>(std::max<Integer>(ASize, 0)));
+  if (InsideSurrogatePair(AValue, n)) --n;
+  return n;
+}
+
+}  // namespace
+
 TStringField::TStringField(TComponent* AOwner) : TField(AOwner) {
   SetDataType(ftString);
   SetSize(20);
@@ -354,9 +365,10 @@ String TStringField::GetAsString() const {
 }
 
 void TStringField::SetAsStringValue(const String& AValue) {
-  std::string utf8 = StringToUtf8(AValue);
-  size_t n = std::min(utf8.size(), static_cast<size_t>(Size()));
-  while (n > 0 && n < utf8.size() && (static_cast<Byte>(utf8[n]) & 0xC0) == 0x80) --n;  // whole characters only
+  const std::string utf8 = StringToUtf8(StringView(AValue).substr(0, CharactersThatFit(AValue, Size())));
+  // Within the value's bytes (a field kept in fewer, as a GUID's ASCII), whole characters only.
+  size_t n = std::min(utf8.size(), static_cast<size_t>(DataSize() - 1));
+  while (n > 0 && n < utf8.size() && (static_cast<Byte>(utf8[n]) & 0xC0) == 0x80) --n;
   std::vector<Byte> b(static_cast<size_t>(DataSize()), 0);
   std::memcpy(b.data(), utf8.data(), n);
   SetData(b.data());
@@ -407,8 +419,7 @@ String TWideStringField::GetAsString() const {
 }
 
 void TWideStringField::SetAsStringValue(const String& AValue) {
-  size_t n = std::min(AValue.size(), static_cast<size_t>(Size()));
-  if (n > 0 && n < AValue.size() && AValue[n - 1] >= 0xD800 && AValue[n - 1] <= 0xDBFF) --n;  // no half pair
+  const size_t n = CharactersThatFit(AValue, Size());
   std::vector<Byte> b(static_cast<size_t>(DataSize()), 0);
   for (size_t i = 0; i < n; ++i) {
     b[2 * i] = static_cast<Byte>(AValue[i] & 0xFF);

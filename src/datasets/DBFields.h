@@ -9,8 +9,9 @@
 //   f.DisplayText();                    // DisplayFormat applied
 //   f.AsString(); f.IsNull();
 //
-// Native formats: ftString, ftFixedChar and ftGuid hold UTF-8 bytes and a terminating zero (Size + 1
-// bytes); ftWideString UTF-16 code units and a terminating zero ((Size + 1) x 2); ftSmallint, ftWord
+// Native formats: ftString and ftFixedChar hold up to Size characters as UTF-8 and a terminating zero
+// (StringFieldDataSize(Size) bytes: room for Size characters of any kind); ftGuid its 38 ASCII
+// characters and a terminating zero (Size + 1 bytes); ftWideString UTF-16 code units and a terminating zero ((Size + 1) x 2); ftSmallint, ftWord
 // and ftBoolean 2 bytes; ftInteger and ftAutoInc 4; ftLargeint 8; ftFloat and ftCurrency an 8-byte
 // double; ftBCD and ftFMTBcd an 8-byte count of 1/10 000; ftDate the day number from 0001-01-01 as
 // day 1 (4 bytes); ftTime the milliseconds of the day (4 bytes); ftDateTime and ftTimeStamp the
@@ -313,12 +314,18 @@ class TField : public TComponent {
   String FLookupResultField;
 };
 
-/// UTF-8 text up to Size bytes (ftString, ftFixedChar); a longer text is cut at a character boundary.
+/// The bytes of a ftString value of ASize characters: its UTF-8 and a terminating zero. A character
+/// counts as String counts it (one UTF-16 unit; one outside the basic plane two); a unit takes at
+/// most three UTF-8 bytes, a pair of them four.
+constexpr Integer StringFieldDataSize(Integer ASize) noexcept { return ASize * 3 + 1; }
+
+/// Text of up to Size characters kept as UTF-8 (ftString, ftFixedChar); a longer text is cut after
+/// Size characters, never inside one.
 class TStringField : public TField {
   VCL_CLASS(TStringField, TField)
  public:
   explicit TStringField(TComponent* AOwner = nullptr);
-  Integer DataSize() const override { return Size() + 1; }
+  Integer DataSize() const override { return StringFieldDataSize(Size()); }
 
  protected:
   String GetAsString() const override;
@@ -348,11 +355,12 @@ class TWideStringField : public TStringField {
   void SetAsStringValue(const String& AValue) override;
 };
 
-/// A ftGuid text field of 38 characters ("{...}").
+/// A ftGuid text field of 38 characters ("{...}"), all of them ASCII: one byte each.
 class TGuidField : public TStringField {
   VCL_CLASS(TGuidField, TStringField)
  public:
   explicit TGuidField(TComponent* AOwner = nullptr);
+  Integer DataSize() const override { return Size() + 1; }
 };
 
 /// Any value as a Variant (ftVariant). Its native value is not a block of bytes but a live

@@ -130,7 +130,7 @@ bool IsAcceptedMemoryFieldType(TFieldType AType) noexcept {
 
 Integer MemoryFieldDataLength(TFieldType AType, Integer ASize) noexcept {
   switch (AType) {
-    case ftString: case ftFixedChar: return (ASize > 0 ? ASize : 20) + 1;
+    case ftString: case ftFixedChar: return StringFieldDataSize(ASize > 0 ? ASize : 20);
     case ftWideString: return ((ASize > 0 ? ASize : 20) + 1) * 2;
     case ftSmallint: case ftWord: case ftBoolean: return 2;
     case ftInteger: case ftDate: case ftTime: case ftAutoInc: return 4;

@@ -7,6 +7,7 @@
 #include "base/Rtti.h"
 #include "base/Utf.h"
 #include "ui/Clipbrd.h"
+#include "ui/StdCtrls.h"
 
 namespace vcl {
 
@@ -625,7 +626,11 @@ bool TCustomMemo::ReplaceRange(TMemoPos AFrom, TMemoPos ATo, StringView AText, b
   String text(AText);
   if (AByUser && FMaxLength > 0) {
     const Integer room = FMaxLength - (TextLength() - static_cast<Integer>(removed.size()));
-    if (room < static_cast<Integer>(text.size())) text.resize(static_cast<size_t>(std::max(0, room)));
+    if (room < static_cast<Integer>(text.size())) {
+      size_t keep = static_cast<size_t>(std::max(0, room));
+      if (InsideSurrogatePair(text, keep)) --keep;
+      text.resize(keep);
+    }
   }
   if (removed.empty() && text.empty()) return false;
   const TMemoPos end = Splice(AFrom, ATo, text);
@@ -760,7 +765,9 @@ void TCustomMemo::HandleChar(TMessage& M) {
     default: break;
   }
   if (ch < 32) return;
-  TypeText(StringView(&ch, 1));
+  // A character of two units goes in whole, or not at all: never a half of it.
+  const String text = JoinTypedUnit(FFirstHalf, ch);
+  if (!text.empty()) TypeText(text);
 }
 
 void TCustomMemo::DefaultHandler(TMessage& M) {

@@ -236,6 +236,7 @@ class TCustomMemo : public TCustomControl {
   bool FWordWrap = true;
   bool FWantReturns = true;
   bool FWantTabs = false;
+  Char FFirstHalf = 0;  // see JoinTypedUnit
   bool FHideSelection = true;
   bool FSelectingByMouse = false;
   Integer FUpdating = 0;  // Lines between BeginUpdate and EndUpdate

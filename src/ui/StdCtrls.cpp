@@ -3,6 +3,7 @@
 #include "ui/StdButtons.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
@@ -21,6 +22,16 @@ bool IsWordChar(Char C) noexcept { return C != u' ' && C != u'\t'; }
 
 LPARAM PackSel(Integer A, Integer B) noexcept { return MakeLParam(A, B); }
 }  // namespace
+
+String JoinTypedUnit(Char& AFirstHalf, Char AUnit) {
+  const Char first = std::exchange(AFirstHalf, Char(0));
+  if (AUnit >= 0xD800 && AUnit <= 0xDBFF) {
+    AFirstHalf = AUnit;
+    return String();
+  }
+  if (AUnit >= 0xDC00 && AUnit <= 0xDFFF) return first != 0 ? String{first, AUnit} : String();
+  return String(1, AUnit);
+}
 
 void MessageBeep(Cardinal) noexcept { ++GBeeps; }
 Cardinal MessageBeepCount() noexcept { return GBeeps; }
@@ -80,7 +91,9 @@ void TCustomEdit::ReplaceSelectedText(StringView AValue) {
   String insert(AValue);
   if (FMaxLength > 0) {
     const Integer room = FMaxLength - (static_cast<Integer>(t.size()) - SelLength());
-    insert.resize(static_cast<size_t>(std::clamp<Integer>(room, 0, static_cast<Integer>(insert.size()))));
+    size_t keep = static_cast<size_t>(std::clamp<Integer>(room, 0, static_cast<Integer>(insert.size())));
+    if (InsideSurrogatePair(insert, keep)) --keep;
+    insert.resize(keep);
   }
   t.replace(static_cast<size_t>(start), static_cast<size_t>(SelLength()), insert);
   SetTextByUser(t, start + static_cast<Integer>(insert.size()));
@@ -267,7 +280,9 @@ bool TCustomEdit::ReplaceSelection(StringView AText) {
   if (FMaxLength > 0) {
     const Integer room = FMaxLength - (static_cast<Integer>(old.size()) - SelLength());
     if (room < static_cast<Integer>(insert.size())) {
-      insert.resize(static_cast<size_t>(std::max<Integer>(room, 0)));
+      size_t keep = static_cast<size_t>(std::max<Integer>(room, 0));
+      if (InsideSurrogatePair(insert, keep)) --keep;
+      insert.resize(keep);
       if (insert.empty() && SelLength() == 0) {
         MessageBeep(0);
         return false;
@@ -440,7 +455,9 @@ void TCustomEdit::HandleChar(TMessage& M) {
     MessageBeep(0);
     return;
   }
-  ReplaceSelection(StringView(&ch, 1));
+  // A character of two units goes in whole, or not at all: never a half of it.
+  const String text = JoinTypedUnit(FFirstHalf, ch);
+  if (!text.empty()) ReplaceSelection(text);
 }
 
 void TCustomEdit::DefaultHandler(TMessage& M) {

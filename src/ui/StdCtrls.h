@@ -45,6 +45,11 @@ enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 /// AText as an edit of case ACase shows it: in upper or lower case (the user's locale), or as it is.
 String CharCaseText(TEditCharCase ACase, StringView AText);
 
+/// What one typed unit puts into a text. A character beyond the basic plane comes as two messages,
+/// one for each of its units: the first is held in AFirstHalf and puts in nothing, the second puts
+/// in the whole character; a second half without its first puts in nothing.
+String JoinTypedUnit(Char& AFirstHalf, Char AUnit);
+
 /// The system's warning sound. Here it only counts (MessageBeepCount), so tests can see it.
 void MessageBeep(Cardinal AType) noexcept;
 /// How often MessageBeep was called in this process.
@@ -193,6 +198,7 @@ class TCustomEdit : public TCustomControl {
   bool FSelectingByMouse = false;
   bool FHasFormatRect = false;
   Char FPasswordChar = 0;
+  Char FFirstHalf = 0;  // see JoinTypedUnit
   TEditCharCase FCharCase = ecNormal;
   TBorderStyle FBorderStyle = bsSingle;
   TAlignment FAlignment = taLeftJustify;

@@ -9,6 +9,7 @@
 
 #include "DataLinkControlDoubles.h"
 #include "FormCloser.h"
+#include "TestTempFolder.h"
 #include "QclTestSupport.h"
 #include "RecordingProfiler.h"
 #include "base/ComponentWatch.h"
@@ -31,6 +32,8 @@
 #include "components/QCLControls.h"
 #include "components/QCLRadioGroup.h"
 #include "components/QvDBNavigator.h"
+#include "data/DataTree.h"
+#include "data/Marshal.h"
 #include "ui/Menus.h"
 #include "ui/PaintDevices.h"
 #include "ui/StdButtons.h"
@@ -403,6 +406,69 @@ TEST_F(EditTest, TheLengthLimitTakenFromAFieldFollowsTheFieldShown) {
     data.Cancel();
     edit->Free();
     other->Free();
+  }
+}
+
+// A text field of size N holds N characters of any kind: what is typed into a bound edit is what the
+// record keeps, what the stored file keeps and what comes back from it. The edit refuses what goes
+// beyond the size while typing, a character outside the basic plane counting as two as everywhere
+// else, and is never cut in half.
+TEST_F(EditTest, ATextFieldKeepsAsManyCharactersAsItsSizeWhateverTheyAre) {
+  mirvanetest::TempFolder folder("mv-edit-");
+  const String file = vcl::Utf8ToString(folder.Native("names.tree"));
+  enum THow { Typed, Pasted };
+  struct Row {
+    const char* what;
+    THow how;
+    const char16_t* typed;
+    const char16_t* kept;
+  };
+  const Row rows[] = {
+      {"plain letters at the size", Typed, u"abcde", u"abcde"},
+      {"Czech letters at the size", Typed, u"žluťá", u"žluťá"},
+      {"Czech letters beyond the size", Typed, u"žluťák", u"žluťá"},
+      {"a four-byte character at the end", Typed, u"abc\U0001F600", u"abc\U0001F600"},
+      {"a four-byte character beyond the size", Typed, u"abcd\U0001F600", u"abcd"},
+      {"pasted beyond the size", Pasted, u"abcd\U0001F600", u"abcd"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    cmpl::TQvMemoryDataset data;
+    data.FieldDefs().Add(u"Name", vcl::ftString, 5);
+    data.Open();
+    data.Append();
+    data.Post();
+    vcl::TDataSource source;
+    source.SetDataSet(&data);
+    auto* edit = MakeEdit<qcl::TQCLEdit>();
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"Name");
+    ShowFocused(edit);
+    if (row.how == Typed) {
+      FWs.TypeText(row.typed);
+    } else {
+      vcl::Clipboard()->SetAsText(row.typed);
+      FWs.KeyDown(u'V', vcl::ssCtrl);
+      FWs.TypeText(u"\x16");
+      FWs.KeyUp(u'V', vcl::ssCtrl);
+    }
+    Run();
+    FOk->SetFocus();
+    Run();
+    data.Post();
+    EXPECT_EQ(data.FieldByName(u"Name").AsString(), row.kept);
+    EXPECT_EQ(edit->Text(), row.kept) << "the edit shows what the record holds";
+
+    auto tree = data::NewDataTree();
+    data::TQvMarshal().SaveDataSet(tree, u"Names", &data);
+    tree->SaveToFile(file);
+    auto read = data::NewDataTree();
+    read->LoadFromFile(file);
+    cmpl::TQvMemoryDataset loaded;
+    data::TQvMarshal().LoadDataSet(read, u"Names", &loaded);
+    EXPECT_EQ(loaded.FieldByName(u"Name").Size(), 5);
+    EXPECT_EQ(loaded.FieldByName(u"Name").AsString(), row.kept) << "the stored file gives back what was kept";
+    edit->Free();
   }
 }
 

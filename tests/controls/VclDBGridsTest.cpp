@@ -111,6 +111,27 @@ class DBGridTest : public GridFixture {
     Pump();
   }
   Integer N() { return FData.FieldByName(u"N").AsInteger(); }
+  /// What the field "V" of AType and ASize (0: its type's own) keeps of ATyped, typed with Enter into
+  /// the grid's cell over a table of one empty record.
+  String TypedIntoCell(vcl::TFieldType AType, Integer ASize, vcl::StringView ATyped) {
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"V", AType, ASize);
+    data.Open();
+    data.AppendRecord({vcl::Null()});
+    data.First();
+    vcl::TDataSource source;
+    source.SetDataSet(&data);
+    FGrid->SetDataSource(&source);
+    Pump();
+    FGrid->SetFocus();
+    Pump();
+    FWs.TypeText(String(ATyped) + u"\r");
+    Pump();
+    const String kept = data.FieldByName(u"V").AsString();
+    FGrid->SetDataSource(nullptr);
+    Pump();
+    return kept;
+  }
   /// The grid on the orders of AT, its editor open on their lookup cell "Code".
   TDBGridInplaceEdit* EditLookupCell(TLookupTables& AT) {
     FGrid->SetDataSource(&AT.Source);
@@ -985,22 +1006,28 @@ TEST_F(DBGridTest, TheCellEditorDropsCharactersTheFieldRefuses) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    cmpl::TRxMemoryData data;
-    data.FieldDefs().Add(u"V", c.Type);
-    data.Open();
-    data.AppendRecord({vcl::Null()});
-    data.First();
-    vcl::TDataSource source;
-    source.SetDataSet(&data);
-    FGrid->SetDataSource(&source);
-    Pump();
-    FGrid->SetFocus();
-    Pump();
-    FWs.TypeText(c.Typed + String(u"\r"));
-    Pump();
-    EXPECT_EQ(U8(data.FieldByName(u"V").AsString()), c.Stored);
-    FGrid->SetDataSource(nullptr);
-    Pump();
+    EXPECT_EQ(U8(TypedIntoCell(c.Type, 0, c.Typed)), c.Stored);
+  }
+}
+
+// A text cell of size N takes N characters of any kind as they are typed, and its field keeps them
+// all; what goes beyond is refused while typing, a character outside the basic plane whole or not at
+// all.
+TEST_F(DBGridTest, ATextCellKeepsAsManyCharactersAsItsSize) {
+  struct TCase {
+    const char* What;
+    const char16_t* Typed;
+    const char16_t* Stored;
+  };
+  static const TCase cases[] = {
+      {"Czech letters at the size", u"žluťoučký kůň úpěl ó", u"žluťoučký kůň úpěl ó"},
+      {"Czech letters beyond the size", u"žluťoučký kůň úpěl ód", u"žluťoučký kůň úpěl ó"},
+      {"a four-byte character at the end", u"žluťoučký kůň úpěl\U0001F600", u"žluťoučký kůň úpěl\U0001F600"},
+      {"a four-byte character beyond the size", u"žluťoučký kůň úpěl \U0001F600", u"žluťoučký kůň úpěl "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(TypedIntoCell(vcl::ftString, 20, c.Typed), c.Stored);
   }
 }
 

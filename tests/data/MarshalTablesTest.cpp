@@ -730,4 +730,23 @@ TEST(LoadDataSet, RefusesFieldSizesNoRecordCanHold) {
   }
 }
 
+// A table that keeps no sizes (an SQLite table) gives its text columns none: loaded into a dataset,
+// each takes the length of its longest text, and no text is cut short.
+TEST(LoadDataSet, ATextColumnOfASizelessTableKeepsItsLongestText) {
+  TDatabase db;
+  db.Exec("CREATE TABLE t (a TEXT, b TEXT, n INTEGER)");
+  db.Exec("INSERT INTO t VALUES ('abcdefghijklmnopqrstuvwxyz0123', 'x', 1)");
+  db.Exec("INSERT INTO t VALUES ('ž', 'Příliš žluťoučký kůň úpěl ďábelské ódy', 2)");
+  data::TQvMarshal m;
+  auto tree = NewDataTree();
+  m.SaveSQLite3Table(tree, u"T", db.Handle(), u"t");
+  vcl::TDataSet ds;
+  m.LoadDataSet(tree, u"T", &ds);
+  ASSERT_EQ(ds.RecordCount(), 2);
+  EXPECT_EQ(ds.Fields(0).AsString(), u"abcdefghijklmnopqrstuvwxyz0123");
+  ds.Next();
+  EXPECT_EQ(ds.Fields(1).AsString(), u"Příliš žluťoučký kůň úpěl ďábelské ódy");
+  EXPECT_EQ(ds.Fields(2).AsInteger(), 2);
+}
+
 }  // namespace

@@ -160,6 +160,37 @@ TEST_F(MemoTest, MaxLengthCutsTypedAndPastedText) {
   EXPECT_EQ(U8(m->Text()), "12345");
 }
 
+// A character beyond the basic plane is two units: at the length limit it goes in whole or not at
+// all, typed (two messages) or pasted, never half of it.
+TEST_F(MemoTest, ACharacterOfTwoUnitsAtTheLimitGoesInWholeOrNotAtAll) {
+  struct TCase {
+    const char* What;
+    Integer Limit;
+    bool Pasted;
+    const char* Kept;
+  };
+  static const TCase cases[] = {
+      {"typed with room for it", 6, false, "abcd\xF0\x9F\x98\x80"},
+      {"typed with room for half of it", 5, false, "abcd"},
+      {"pasted with room for half of it", 5, true, "abcd"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    vcl::TMemo* m = NewMemo();
+    m->SetMaxLength(c.Limit);
+    m->SetFocus();
+    if (c.Pasted) {
+      vcl::Clipboard()->SetAsText(u"abcd\U0001F600");
+      m->PasteFromClipboard();
+    } else {
+      FWs.TypeText(u"abcd\U0001F600");
+      Pump();
+    }
+    EXPECT_EQ(U8(m->Text()), c.Kept);
+    m->Free();
+  }
+}
+
 TEST_F(MemoTest, WordWrapBreaksAtBlanksAndFollowsTheWidth) {
   vcl::TMemo* m = NewMemo(vcl::Rect(10, 10, 110, 110));
   m->SetText(u"slovo slovo slovo slovo slovo slovo");
