@@ -376,11 +376,15 @@ TEST_F(ImageListACeTest, AnImageIndexRefusedForAMissingListIsTakenOnceTheListIsT
   auto* img = new qcl::TQCLImage(&form);
   img->SetParent(&form);
   img->SetBounds(10, 10, 20, 20);
+  qcl::RegisterPngResource(u"Shown", OnePixelPng(0, 255, 0, 255));
+  img->LoadFromResourceName(u"Shown", u"png");
   img->SetImageListName(u"Later");
   form.Show();
   EXPECT_THROW(img->SetImageIndex(1), qcl::EImageListACe);
+  vcl::Application()->ProcessMessages();
   EXPECT_EQ(img->ImageIndex(), -1) << "the refused index is not the control's";
   EXPECT_EQ(img->Width(), 20) << "nor does the control change its size";
+  EXPECT_EQ(FWs.PixelAt(form.Handle(), {10, 10}), vcl::clLime) << "and its picture stays";
   FReg->RegisterImageList(u"Later", ListOf(6, 5, {vcl::clRed, vcl::clBlue}), 1, 0xFF00FF);
   img->SetImageIndex(1);
   vcl::Application()->ProcessMessages();
