@@ -943,7 +943,8 @@ void TQCLCustButtonedEdit::Notification(vcl::TComponent* AComponent, vcl::TOpera
 }
 
 void TQCLCustButtonedEdit::WMSize(TMessage& M) {
-  Inherited<TQCLCustEdit>(M);
+  // OnResize may close the form for good, with this control.
+  if (!vcl::Survives(this, [&] { Inherited<TQCLCustEdit>(M); })) return;
   if (FButton) FButton->UpdateBounds();
 }
 
