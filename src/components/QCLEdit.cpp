@@ -959,7 +959,8 @@ void TQCLCustButtonedEdit::CMBorderChanged(TMessage& M) {
 }
 
 void TQCLCustButtonedEdit::CMMouseEnterLeave(TMessage& M) {
-  Inherited<TQCLCustEdit>(M);
+  // OnMouseEnter or OnMouseLeave may close the form for good, with this edit.
+  if (!vcl::Survives(this, [&] { Inherited<TQCLCustEdit>(M); })) return;
   Invalidate();
   if (FButton) FButton->Glyph()->Invalidate();
 }

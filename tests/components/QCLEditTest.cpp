@@ -1445,7 +1445,8 @@ TEST_F(EditTest, AnEditMadeReadOnlyWhileItsPopupIsOpenStaysReadOnlyWhenItCloses)
 // A handler may free the form with the edit in it: what the edit, its button or its popup did
 // before the handler ran must not touch them afterwards.
 TEST_F(EditTest, AHandlerThatFreesTheFormLeavesTheEditItsButtonAndItsPopupAlone) {
-  enum TWay { kGlyphClick, kClickKey, kMenuEntry, kPopupClick, kPopupEnter, kPopupCtrlEnter, kCalendarDay };
+  enum TWay { kGlyphClick, kClickKey, kMenuEntry, kPopupClick, kPopupEnter, kPopupCtrlEnter, kCalendarDay,
+              kMouseEnter, kMouseLeave };
   struct Case {
     const char* what;
     TWay way;
@@ -1458,6 +1459,8 @@ TEST_F(EditTest, AHandlerThatFreesTheFormLeavesTheEditItsButtonAndItsPopupAlone)
       {"the text change of the popup's value, taken by Enter", kPopupEnter},
       {"the text change of the popup's value, taken by Ctrl+Enter", kPopupCtrlEnter},
       {"the text change of the calendar's value, taken by a click on a day", kCalendarDay},
+      {"OnMouseEnter, by the mouse moving over the edit", kMouseEnter},
+      {"OnMouseLeave, by the mouse moving off the edit", kMouseLeave},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1484,7 +1487,15 @@ TEST_F(EditTest, AHandlerThatFreesTheFormLeavesTheEditItsButtonAndItsPopupAlone)
     }
     ShowFocused(edit);
     const vcl::HWND glyph = edit->Button()->Glyph()->Handle();
-    if (c.way == kClickKey) {
+    if (c.way == kMouseEnter) {
+      edit->OnMouseEnter = freeForm;
+      FWs.MouseMove(edit->Handle(), vcl::TPoint{20, 5});
+    } else if (c.way == kMouseLeave) {
+      FWs.MouseMove(edit->Handle(), vcl::TPoint{20, 5});
+      Run();
+      edit->OnMouseLeave = freeForm;
+      FWs.MouseMove(FForm->Handle(), vcl::TPoint{100, 150});
+    } else if (c.way == kClickKey) {
       FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
     } else if (popup) {
       FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
