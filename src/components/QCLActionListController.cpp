@@ -349,8 +349,13 @@ bool TQCLActionListController::PrepareAction(vcl::TContainedAction* AAction) {
   auto* qcl = dynamic_cast<TQCLCustAction*>(AAction);
   if (!qcl) return false;
   bool active = true;
+  // Either handler may close the form for good, or free the action: the other is not asked then.
+  const vcl::TComponentWatch<TQCLActionListController> self(this);
+  const vcl::TComponentWatch<vcl::TContainedAction> action(AAction);
   if (OnPrepare) OnPrepare(this, AAction, active);
+  if (!self || !action) return false;
   if (qcl->OnPrepare) qcl->OnPrepare(this, AAction, active);
+  if (!self || !action) return false;
   if (!active && AAction->Category() == u"*") active = true;
   return active;
 }

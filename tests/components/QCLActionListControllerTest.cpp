@@ -299,12 +299,15 @@ TEST_F(ActionListControllerTest, APrepareThatFreesTheFormTheListOrItsActionTouch
   struct TCase {
     const char* What;
     TFrees Frees;
+    bool ControllersOwn;  // the controller's OnPrepare, asked before the action's own
     std::vector<std::string> Placed;  // what the box shows afterwards (not asked when the form went)
   };
   const TCase cases[] = {
-      {"the form", kForm, {}},
-      {"the action list", kList, {}},
-      {"the action asked about", kAction, {"CPrvni:TQvButton", "CTreti:TQvButton"}},
+      {"the form", kForm, false, {}},
+      {"the form, by the controller's OnPrepare", kForm, true, {}},
+      {"the action list", kList, false, {}},
+      {"the action asked about", kAction, false, {"CPrvni:TQvButton", "CTreti:TQvButton"}},
+      {"the action asked about, by the controller's OnPrepare", kAction, true, {"CPrvni:TQvButton", "CTreti:TQvButton"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -321,7 +324,9 @@ TEST_F(ActionListControllerTest, APrepareThatFreesTheFormTheListOrItsActionTouch
       TFrees Frees;
       mvtest::TFormCloser* Closer;
       vcl::TActionList* List;
+      vcl::TContainedAction* Only = nullptr;  // the action whose asking frees
       void Run(vcl::TObject*, vcl::TContainedAction* AAction, bool&) {
+        if (AAction != Only) return;
         switch (Frees) {
           case kForm: Closer->Close(); break;
           case kList: List->Free(); break;
@@ -329,7 +334,9 @@ TEST_F(ActionListControllerTest, APrepareThatFreesTheFormTheListOrItsActionTouch
         }
       }
     } prepare{c.Frees, &closer, FList};
-    second->OnPrepare = qcl::TQCLPrepareActionEvent(&prepare, &TPrepare::Run);
+    prepare.Only = second;
+    second->OnPrepare = {};
+    (c.ControllersOwn ? FController->OnPrepare : second->OnPrepare) = qcl::TQCLPrepareActionEvent(&prepare, &TPrepare::Run);
     if (c.Frees == kList) FList = nullptr;
     auto* controller = FController;
     controller->RefreshActions();
