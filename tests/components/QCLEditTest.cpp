@@ -1666,6 +1666,56 @@ TEST_F(EditTest, AGlyphClickIsRecordedByTheComponentProfiler) {
                                                        "exit edAccount.OnGlyphButtonClick"}));
 }
 
+/// A profiler service whose recording of a method's end fails, as when its file can no longer be
+/// written.
+class TFailingExitProfiler : public TRecordingProfiler {
+ public:
+  using TRecordingProfiler::TRecordingProfiler;
+  void ExitProc(const vcl::String&, const vcl::String&, const vcl::IPtr<profiler::IQvMethodData>&) override {
+    throw vcl::EWriteError(u"Stream write error");
+  }
+};
+class TFailingExitProfilerACe : public qrl::TQvApplicationContextExtension, public profiler::IQvProfilerACe {
+  VCL_CLASS(TFailingExitProfilerACe, qrl::TQvApplicationContextExtension)
+  VCL_INTERFACES(qrl::TQvApplicationContextExtension, profiler::IQvProfilerACe)
+ public:
+  std::vector<std::string> Events;
+#define FAILING_GETTER(Name, Code) \
+  vcl::IPtr<profiler::IQvProfiler> Get##Name##Profiler() override { return vcl::New<TFailingExitProfiler>(Events); }
+  MIRVANE_PROFILER_AREAS(FAILING_GETTER)
+#undef FAILING_GETTER
+};
+
+// The component profiler cannot record the end of a glyph click: the failure is reported like any
+// other of the click, and while the button's own handler fails it is that failure that is reported.
+TEST_F(EditTest, AGlyphClickWhoseEndCannotBeRecordedReportsOneFailure) {
+  auto service = vcl::New<TFailingExitProfilerACe>();
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      profiler::IQvProfilerACe::IID, service.As<vcl::IInterface>());
+  struct TReport : vcl::TObject {
+    std::vector<std::string> Messages;
+    void Report(vcl::TObject*, const vcl::Exception& E) { Messages.push_back(vcl::StringToUtf8(E.Message())); }
+    void Fail(vcl::TObject*) { throw vcl::Exception(u"no roll"); }
+  } report;
+  vcl::Application()->OnException = vcl::TExceptionEvent(&report, &TReport::Report);
+  vcl::TScopeExit quiet([] { vcl::Application()->OnException = nullptr; });
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  edit->SetName(u"edAccount");
+  edit->OnButtonClick = vcl::TNotifyEvent(this, &EditTest::ButtonClick);
+  edit->Button()->SetVisible(true);
+  ShowFocused(edit);
+  FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+  Run();
+  EXPECT_EQ(FButtonClicks, 1);
+  EXPECT_EQ(report.Messages, std::vector<std::string>{"Stream write error"});
+  edit->OnButtonClick = vcl::TNotifyEvent(&report, &TReport::Fail);
+  report.Messages.clear();
+  FWs.Advance(1000);  // not a double click
+  FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+  Run();
+  EXPECT_EQ(report.Messages, std::vector<std::string>{"no roll"});
+}
+
 TEST_F(EditTest, ADropDownMenuOpensUnderTheEditOnAPressInsteadOfPushingTheButton) {
   auto* edit = MakeEdit<qcl::TQCLEdit>(40);
   edit->OnButtonClick = vcl::TNotifyEvent(this, &EditTest::ButtonClick);
