@@ -1666,30 +1666,11 @@ TEST_F(EditTest, AGlyphClickIsRecordedByTheComponentProfiler) {
                                                        "exit edAccount.OnGlyphButtonClick"}));
 }
 
-/// A profiler service whose recording of a method's end fails, as when its file can no longer be
-/// written.
-class TFailingExitProfiler : public TRecordingProfiler {
- public:
-  using TRecordingProfiler::TRecordingProfiler;
-  void ExitProc(const vcl::String&, const vcl::String&, const vcl::IPtr<profiler::IQvMethodData>&) override {
-    throw vcl::EWriteError(u"Stream write error");
-  }
-};
-class TFailingExitProfilerACe : public qrl::TQvApplicationContextExtension, public profiler::IQvProfilerACe {
-  VCL_CLASS(TFailingExitProfilerACe, qrl::TQvApplicationContextExtension)
-  VCL_INTERFACES(qrl::TQvApplicationContextExtension, profiler::IQvProfilerACe)
- public:
-  std::vector<std::string> Events;
-#define FAILING_GETTER(Name, Code) \
-  vcl::IPtr<profiler::IQvProfiler> Get##Name##Profiler() override { return vcl::New<TFailingExitProfiler>(Events); }
-  MIRVANE_PROFILER_AREAS(FAILING_GETTER)
-#undef FAILING_GETTER
-};
-
 // The component profiler cannot record the end of a glyph click: the failure is reported like any
 // other of the click, and while the button's own handler fails it is that failure that is reported.
 TEST_F(EditTest, AGlyphClickWhoseEndCannotBeRecordedReportsOneFailure) {
-  auto service = vcl::New<TFailingExitProfilerACe>();
+  auto service = vcl::New<TRecordingProfilerACe>();
+  service->FailExits = true;  // the profile's file can no longer be written
   qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
       profiler::IQvProfilerACe::IID, service.As<vcl::IInterface>());
   struct TReport : vcl::TObject {
