@@ -128,6 +128,15 @@ class EditTest : public QclFixture {
     vcl::Application()->ProcessMessages();
   }
   void Run() { vcl::Application()->ProcessMessages(); }
+  /// An edit named edAccount whose shown button counts its clicks, focused on the shown form.
+  qcl::TQCLEdit* AccountEditWithGlyph() {
+    auto* edit = MakeEdit<qcl::TQCLEdit>();
+    edit->SetName(u"edAccount");
+    edit->OnButtonClick = vcl::TNotifyEvent(this, &EditTest::ButtonClick);
+    edit->Button()->SetVisible(true);
+    ShowFocused(edit);
+    return edit;
+  }
 
  public:
   void OkClick(vcl::TObject*) { ++FOkClicks; }
@@ -1635,11 +1644,7 @@ TEST_F(EditTest, AGlyphClickIsRecordedByTheComponentProfiler) {
   auto service = vcl::New<TRecordingProfilerACe>();
   qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
       profiler::IQvProfilerACe::IID, service.As<vcl::IInterface>());
-  auto* edit = MakeEdit<qcl::TQCLEdit>();
-  edit->SetName(u"edAccount");
-  edit->OnButtonClick = vcl::TNotifyEvent(this, &EditTest::ButtonClick);
-  edit->Button()->SetVisible(true);
-  ShowFocused(edit);
+  qcl::TQCLEdit* edit = AccountEditWithGlyph();
   FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
   Run();
   FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
@@ -1680,11 +1685,7 @@ TEST_F(EditTest, AGlyphClickWhoseEndCannotBeRecordedReportsOneFailure) {
   } report;
   vcl::Application()->OnException = vcl::TExceptionEvent(&report, &TReport::Report);
   vcl::TScopeExit quiet([] { vcl::Application()->OnException = nullptr; });
-  auto* edit = MakeEdit<qcl::TQCLEdit>();
-  edit->SetName(u"edAccount");
-  edit->OnButtonClick = vcl::TNotifyEvent(this, &EditTest::ButtonClick);
-  edit->Button()->SetVisible(true);
-  ShowFocused(edit);
+  qcl::TQCLEdit* edit = AccountEditWithGlyph();
   FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
   Run();
   EXPECT_EQ(FButtonClicks, 1);
