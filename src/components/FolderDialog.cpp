@@ -61,6 +61,8 @@ String NearestExistingFolder(const String& AFolder) {
   const String trimmed = vcl::Trim(AFolder);
   String folder = WithoutTrailingSlash(trimmed.empty() ? os::Paths::CurrentDir() : trimmed);
   if (folder.empty() || folder.front() != u'/') folder = JoinFolder(WithoutTrailingSlash(os::Paths::CurrentDir()), folder);
+  // The folder a path names, by its plain path: "sub/.." is this folder, and its parent the one above.
+  folder = WithoutDotSteps(folder);
   while (folder != u"/" && !os::FileSys::DirectoryExists(folder)) folder = ParentFolder(folder);
   return folder;
 }

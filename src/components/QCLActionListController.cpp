@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <memory>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/Rtti.h"
 #include "base/ScopeGuard.h"
@@ -207,9 +209,13 @@ TQCLCustActionListController::TBuiltAction TQCLCustActionListController::Describ
 void TQCLCustActionListController::RefreshActions() {
   if (FRunning) return;
   FRunning = true;
+  // An OnPrepare handler may close the form for good, with this controller: nothing of it is
+  // touched afterwards.
+  const vcl::TComponentWatch<TQCLCustActionListController> self(this);
   TQCLCustControlBox* box = FControlBox;
   if (box) box->DisableAlign();
-  vcl::TScopeExit done([this, box] {
+  vcl::TScopeExit done([this, box, &self] {
+    if (!self) return;
     if (box && FControlBox == box) box->EnableAlign();
     FRunning = false;
   });
@@ -217,11 +223,20 @@ void TQCLCustActionListController::RefreshActions() {
     ClearGenerated();
     return;
   }
+  // The actions of the list as it stands now, each watched: a handler may free an action, or the
+  // list (whose going clears what was made from it), or hand the controller another list.
+  vcl::TCustomActionList* const list = FActionList;
+  std::vector<std::unique_ptr<vcl::TComponentWatch<vcl::TContainedAction>>> actions;
+  for (Integer i = 0; i < list->ActionCount(); ++i)
+    actions.push_back(std::make_unique<vcl::TComponentWatch<vcl::TContainedAction>>(list->Actions(i)));
   std::vector<vcl::TContainedAction*> shown;
   std::vector<TBuiltAction> built;
-  for (Integer i = 0; i < FActionList->ActionCount(); ++i) {
-    vcl::TContainedAction* action = FActionList->Actions(i);
-    if (!PrepareAction(action)) continue;
+  for (const auto& watch : actions) {
+    if (!*watch) continue;
+    const bool prepared = PrepareAction(watch->Get());
+    if (!self || FActionList != list) return;
+    vcl::TContainedAction* action = watch->Get();
+    if (!prepared || !action || action->ActionList() != list) continue;
     shown.push_back(action);
     built.push_back(Describe(action, GetToolControl(action)));
   }
@@ -334,8 +349,13 @@ bool TQCLActionListController::PrepareAction(vcl::TContainedAction* AAction) {
   auto* qcl = dynamic_cast<TQCLCustAction*>(AAction);
   if (!qcl) return false;
   bool active = true;
+  // Either handler may close the form for good, or free the action: the other is not asked then.
+  const vcl::TComponentWatch<TQCLActionListController> self(this);
+  const vcl::TComponentWatch<vcl::TContainedAction> action(AAction);
   if (OnPrepare) OnPrepare(this, AAction, active);
+  if (!self || !action) return false;
   if (qcl->OnPrepare) qcl->OnPrepare(this, AAction, active);
+  if (!self || !action) return false;
   if (!active && AAction->Category() == u"*") active = true;
   return active;
 }

@@ -1151,7 +1151,8 @@ void TQCLCustComboBox::PlaceEditPart() {
 }
 
 void TQCLCustComboBox::Resize() {
-  vcl::TCustomControl::Resize();
+  // OnResize may close the form for good, with this control.
+  if (!vcl::Survives(this, [this] { vcl::TCustomControl::Resize(); })) return;
   PlaceEditPart();
 }
 

@@ -376,7 +376,8 @@ Integer TQCLCustPanel::OptimalWidth() {
 }
 
 void TQCLCustPanel::WMSize(vcl::TMessage& M) {
-  Inherited<vcl::TCustomPanel>(M);
+  // OnResize may close the form for good, with this control.
+  if (!vcl::Survives(this, [&] { Inherited<vcl::TCustomPanel>(M); })) return;
   BottomInModalDialogAdjust();
 }
 

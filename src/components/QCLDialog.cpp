@@ -124,7 +124,12 @@ Integer ShowOnMainThread(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm,
   if (border == vcl::bsSingle || border == vcl::bsToolWindow) AForm->SetBorderStyle(vcl::bsDialog);
   if (border == vcl::bsSizeToolWin) AForm->SetBorderStyle(vcl::bsSizeable);
 
-  if (auto* dialog = dynamic_cast<IQvCutomModalDialog*>(AForm)) dialog->DialogLoadProperties();
+  if (auto* dialog = dynamic_cast<IQvCutomModalDialog*>(AForm)) {
+    dialog->DialogLoadProperties();
+    // A control whose stored settings come back may run a handler that closes the dialog for
+    // good: there is nothing left to show, and nothing of it is touched.
+    if (!form) return vcl::mrCancel;
+  }
 
   // Centred by hand on the work area of the monitor nearest the parent's top-left corner (the
   // form's own without a parent).

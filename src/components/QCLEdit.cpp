@@ -943,7 +943,8 @@ void TQCLCustButtonedEdit::Notification(vcl::TComponent* AComponent, vcl::TOpera
 }
 
 void TQCLCustButtonedEdit::WMSize(TMessage& M) {
-  Inherited<TQCLCustEdit>(M);
+  // OnResize may close the form for good, with this control.
+  if (!vcl::Survives(this, [&] { Inherited<TQCLCustEdit>(M); })) return;
   if (FButton) FButton->UpdateBounds();
 }
 
@@ -958,7 +959,8 @@ void TQCLCustButtonedEdit::CMBorderChanged(TMessage& M) {
 }
 
 void TQCLCustButtonedEdit::CMMouseEnterLeave(TMessage& M) {
-  Inherited<TQCLCustEdit>(M);
+  // OnMouseEnter or OnMouseLeave may close the form for good, with this edit.
+  if (!vcl::Survives(this, [&] { Inherited<TQCLCustEdit>(M); })) return;
   Invalidate();
   if (FButton) FButton->Glyph()->Invalidate();
 }

@@ -64,9 +64,17 @@ void TQCLCustImage::PictureLoaded() {
 
 void TQCLCustImage::SetImageIndex(vcl::Integer AValue) {
   if (AValue == FImageIndex || AValue < 0) return;
+  if (FImageListName.empty()) {
+    FImageIndex = AValue;
+    return;
+  }
+  // Loaded aside first: a list that is not registered (yet) raises, and the picture and the index
+  // stay as they were, so the same index set again once the list is there loads it.
+  vcl::TBitmap loaded;
+  if (auto* shown = dynamic_cast<vcl::TBitmap*>(FPicture->Graphic())) loaded.Assign(*shown);
+  LoadFromImageList(loaded, FImageListName, AValue);
   FImageIndex = AValue;
-  if (FImageListName.empty()) return;
-  LoadFromImageList(*FPicture->Bitmap(), FImageListName, AValue);
+  FPicture->SetGraphic(&loaded);
   PictureLoaded();
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "ui/Graphics.h"
 #include "ui/WindowHandles.h"
 
@@ -80,7 +81,8 @@ void TQCLScrollBox::WMVScroll(vcl::TMessage& M) {
 }
 
 void TQCLScrollBox::WMSize(vcl::TMessage& M) {
-  Inherited<vcl::TCustomControl>(M);
+  // OnResize may close the form for good, with this control.
+  if (!vcl::Survives(this, [&] { Inherited<vcl::TCustomControl>(M); })) return;
   ContentChanged();
 }
 

@@ -166,7 +166,8 @@ void TQCLCustStringGrid::AfterCountsChanged(Integer OldColCount, Integer OldRowC
 }
 
 void TQCLCustStringGrid::TopLeftChanged() {
-  qvcl::TQVclStringGrid::TopLeftChanged();
+  // OnTopLeftChanged may close the form for good, with this grid.
+  if (!vcl::Survives(this, [this] { qvcl::TQVclStringGrid::TopLeftChanged(); })) return;
   if (Options() & qvcl::goRowSelect) {
     // Switched off and on again, so the whole row selection is repainted where it now stands.
     SetOptions(Options() & ~qvcl::goRowSelect);
@@ -175,8 +176,8 @@ void TQCLCustStringGrid::TopLeftChanged() {
 }
 
 void TQCLCustStringGrid::Resize() {
-  qvcl::TQVclStringGrid::Resize();
-  if (!FResizeCol) return;
+  // OnResize may close the form for good, with this grid.
+  if (!vcl::Survives(this, [this] { qvcl::TQVclStringGrid::Resize(); }) || !FResizeCol) return;
   FFitted.resize(static_cast<size_t>(ColCount()));
   // A column still as the last fitting left it counts with the share it got, not with the rounded
   // (or raised to its minimum) width.

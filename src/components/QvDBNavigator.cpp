@@ -543,7 +543,8 @@ void TQvCustomDBNavigator::LayoutButtons() {
 }
 
 void TQvCustomDBNavigator::WMSize(vcl::TMessage& M) {
-  Inherited<TQCLCustPanel>(M);
+  // OnResize may close the form for good, with this control.
+  if (!vcl::Survives(this, [&] { Inherited<TQCLCustPanel>(M); })) return;
   LayoutButtons();
 }
 

@@ -2436,7 +2436,8 @@ void TQVclCustomDBGrid::WMVScroll(TMessage& M) {
 }
 
 void TQVclCustomDBGrid::WMSize(TMessage& M) {
-  Inherited<TQVclCustomGrid>(M);
+  // OnResize may close the form for good, with this control.
+  if (!vcl::Survives(this, [&] { Inherited<TQVclCustomGrid>(M); })) return;
   if (FUpdateLock == 0) RecalcRowCount();
   UpdateScrollBar();
 }

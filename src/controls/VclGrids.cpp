@@ -2384,7 +2384,8 @@ void TQVclCustomGrid::WMVScroll(TMessage& M) {
 }
 
 void TQVclCustomGrid::WMSize(TMessage& M) {
-  Inherited<TCustomControl>(M);
+  // OnResize may close the form for good, with this grid.
+  if (!Survives(this, [&] { Inherited<TCustomControl>(M); })) return;
   UpdateScrollRange();
   Invalidate();
   // An open editor covers its cell as the new size shows it (cut by the grid's edge, or whole

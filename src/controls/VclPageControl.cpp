@@ -313,7 +313,8 @@ void TQVclCustomTabControl::CMDialogChar(TMessage& M) {
 void TQVclCustomTabControl::WMGetDlgCode(TMessage& M) { M.Result = DLGC_WANTARROWS; }
 
 void TQVclCustomTabControl::WMSize(TMessage& M) {
-  Inherited<TCustomControl>(M);
+  // OnResize may close the form for good, with this control.
+  if (!vcl::Survives(this, [&] { Inherited<TCustomControl>(M); })) return;
   // A wider control may show the row from its start, a narrower one must keep the selection in sight.
   FFirstVisibleTab = std::min(FFirstVisibleTab, LastFirstVisibleTab());
   ShowSelectedTab();

@@ -898,7 +898,8 @@ void TBaseVirtualTree::WMVScroll(vcl::TMessage& M) {
 }
 
 void TBaseVirtualTree::WMSize(vcl::TMessage& M) {
-  Inherited<vcl::TCustomControl>(M);
+  // OnResize may close the form for good, with this control.
+  if (!vcl::Survives(this, [&] { Inherited<vcl::TCustomControl>(M); })) return;
   StructureChanged();
 }
 

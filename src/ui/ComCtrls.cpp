@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/Rtti.h"
 #include "base/ScopeGuard.h"
 #include "ui/Actions.h"
@@ -343,7 +344,8 @@ void TToolBar::AlignControls(TControl* AControl, TRect& ARect) {
 }
 
 void TToolBar::Resize() {
-  TCustomControl::Resize();
+  // OnResize may close the form for good, with this control.
+  if (!Survives(this, [this] { TCustomControl::Resize(); })) return;
   LayoutButtons();
 }
 

@@ -289,6 +289,13 @@ void TSplitter::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   // OnMouseMove may close the form, with this splitter.
   if (!Survives(this, [&] { TGraphicControl::MouseMove(Shift, X, Y); })) return;
   if (!FControl) return;
+  if (!(Shift & ssLeft)) {
+    // The button was let go where this splitter did not hear it (a handler's message box held the
+    // mouse meanwhile): the drag ended there, as on the button's release.
+    SetResized(nullptr);
+    if (OnMoved) OnMoved(this);
+    return;
+  }
   const bool vertical = Align() == alLeft || Align() == alRight;
   // Counted in screen coordinates: the splitter moves with the control it resizes.
   const TPoint p = ClientToScreen({X, Y});

@@ -371,7 +371,8 @@ void TCustomListView::WMHScroll(TMessage& M) {
 }
 
 void TCustomListView::WMSize(TMessage& M) {
-  Inherited<TCustomControl>(M);
+  // OnResize may close the form for good, with this control.
+  if (!Survives(this, [&] { Inherited<TCustomControl>(M); })) return;
   SetTopIndex(FTopIndex);
   SetLeftOffset(FLeftOffset);
   UpdateScrollBars();

@@ -485,7 +485,8 @@ void TCustomMemo::PlaceCaret() {
 }
 
 void TCustomMemo::WMSize(TMessage& M) {
-  Inherited<TCustomControl>(M);
+  // OnResize may close the form for good, with this control.
+  if (!Survives(this, [&] { Inherited<TCustomControl>(M); })) return;
   FTopRow = std::clamp(FTopRow, 0, std::max(0, RowCount() - VisibleRowCount()));
   UpdateScrollBars();
   PlaceCaret();

@@ -338,7 +338,8 @@ void TCustomEdit::CMFontChanged(TMessage& M) {
 }
 
 void TCustomEdit::WMSize(TMessage& M) {
-  Inherited<TCustomControl>(M);
+  // OnResize may close the form for good, with this control.
+  if (!Survives(this, [&] { Inherited<TCustomControl>(M); })) return;
   ScrollCaretIntoView();
 }
 

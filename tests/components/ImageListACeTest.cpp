@@ -367,13 +367,40 @@ TEST_F(ImageListACeTest, TheImageControlPaintsTheChosenImageOfItsListOnItsForm) 
   }
 }
 
+/// AForm made white and 100 x 80, with an image control of 20 x 20 at (10, 10) on it.
+qcl::TQCLImage* ImageOnWhiteForm(vcl::TForm& AForm) {
+  AForm.SetBounds(0, 0, 100, 80);
+  AForm.SetColor(vcl::clWhite);
+  auto* img = new qcl::TQCLImage(&AForm);
+  img->SetParent(&AForm);
+  img->SetBounds(10, 10, 20, 20);
+  return img;
+}
+
+// An index whose list is not there yet is refused and not kept: the same index set again once the
+// list is registered shows its image.
+TEST_F(ImageListACeTest, AnImageIndexRefusedForAMissingListIsTakenOnceTheListIsThere) {
+  vcl::TForm form(nullptr);
+  qcl::TQCLImage* img = ImageOnWhiteForm(form);
+  qcl::RegisterPngResource(u"Shown", OnePixelPng(0, 255, 0, 255));
+  img->LoadFromResourceName(u"Shown", u"png");
+  img->SetImageListName(u"Later");
+  form.Show();
+  EXPECT_THROW(img->SetImageIndex(1), qcl::EImageListACe);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(img->ImageIndex(), -1) << "the refused index is not the control's";
+  EXPECT_EQ(img->Width(), 20) << "nor does the control change its size";
+  EXPECT_EQ(FWs.PixelAt(form.Handle(), {10, 10}), vcl::clLime) << "and its picture stays";
+  FReg->RegisterImageList(u"Later", ListOf(6, 5, {vcl::clRed, vcl::clBlue}), 1, 0xFF00FF);
+  img->SetImageIndex(1);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(img->ImageIndex(), 1);
+  EXPECT_EQ(FWs.PixelAt(form.Handle(), {12, 12}), vcl::clBlue);
+}
+
 TEST_F(ImageListACeTest, TheImageControlShowsChangesMadeToItsPicture) {
   vcl::TForm form(nullptr);
-  form.SetBounds(0, 0, 100, 80);
-  form.SetColor(vcl::clWhite);
-  auto* img = new qcl::TQCLImage(&form);
-  img->SetParent(&form);
-  img->SetBounds(10, 10, 20, 20);
+  qcl::TQCLImage* img = ImageOnWhiteForm(form);
   form.Show();
   vcl::TBitmap lime;
   Strip(lime, 8, 8, {vcl::clLime});

@@ -577,6 +577,35 @@ TEST_F(ModalDialogTest, AClosingHandlerThatFreesTheDialogEndsItWithoutTouchingIt
   }
 }
 
+// A code-list edit whose restored layout makes its handler close the dialog for good, before the
+// dialog shows: the service ends the call with Cancel and touches nothing of the freed dialog.
+TEST_F(ModalDialogTest, ADialogFreedWhileItsSettingsComeBackIsNotShown) {
+  qcl::TQvFormHooks hooks;
+  hooks.LoadRollComboEdits = &TFailingRollHooks::Load;
+  const qcl::TQvFormHooks old = qcl::SetFormHooks(hooks);
+  vcl::TScopeExit restore([&] { qcl::SetFormHooks(old); });
+  vcl::TForm* parent = new vcl::TForm(static_cast<vcl::TComponent*>(nullptr));
+  vcl::TScopeExit freeParent([&] { parent->Free(); });
+  parent->SetBounds(100, 100, 400, 300);
+  parent->Show();
+  {
+    qcl::TModalDialog stored(nullptr);
+    stored.InitContext(FContext.As<core::IQvContext>());
+    FWs.PressKey(vcl::VK_RETURN);
+    ASSERT_EQ(qcl::QCLDialog::ShowModal(&stored, parent), vcl::mrOk);  // the settings the next dialog finds
+  }
+  while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  vcl::TForm* dialog = new qcl::TModalDialog(nullptr);
+  auto* shown = static_cast<qcl::TModalDialog*>(dialog);
+  shown->InitContext(FContext.As<core::IQvContext>());
+  mvtest::TFormCloser closer(&dialog);
+  TFailingRollHooks::OnLoad = [&closer] { closer.Close(); };
+  EXPECT_EQ(qcl::QCLDialog::ShowModal(shown, parent), vcl::mrCancel);
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(dialog, nullptr);
+  EXPECT_TRUE(parent->Enabled());
+}
+
 /// A dialog whose combo box, bound to a field, is filled by the dialog's own FillComboBox.
 class TComboDialog : public TTestDialog {
   VCL_CLASS(TComboDialog, TTestDialog)

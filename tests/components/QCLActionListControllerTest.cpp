@@ -292,6 +292,67 @@ TEST_F(ActionListControllerTest, ARebuildFromPrepareIsIgnoredAndAFailingOneLeave
   EXPECT_NE(one->Top(), two->Top());
 }
 
+// An action's OnPrepare may close the form for good, or free the action list or the action asked
+// about: the rebuild ends there or goes on with what is left, and touches nothing freed.
+TEST_F(ActionListControllerTest, APrepareThatFreesTheFormTheListOrItsActionTouchesNothingFreed) {
+  enum TFrees { kForm, kList, kAction };
+  struct TCase {
+    const char* What;
+    TFrees Frees;
+    bool ControllersOwn;  // the controller's OnPrepare, asked before the action's own
+    std::vector<std::string> Placed;  // what the box shows afterwards (not asked when the form went)
+  };
+  const TCase cases[] = {
+      {"the form", kForm, false, {}},
+      {"the form, by the controller's OnPrepare", kForm, true, {}},
+      {"the action list", kList, false, {}},
+      {"the action asked about", kAction, false, {"CPrvni:TQvButton", "CTreti:TQvButton"}},
+      {"the action asked about, by the controller's OnPrepare", kAction, true, {"CPrvni:TQvButton", "CTreti:TQvButton"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (!FForm) {
+      NewForm();
+      Build();
+    }
+    mvtest::TFormCloser closer(&FForm);
+    Add<qcl::TQCLAction>(u"Prvni");
+    auto* second = Add<qcl::TQCLAction>(u"Druha");
+    Add<qcl::TQCLAction>(u"Treti");
+    Bind();
+    struct TPrepare {
+      TFrees Frees;
+      mvtest::TFormCloser* Closer;
+      vcl::TActionList* List;
+      vcl::TContainedAction* Only = nullptr;  // the action whose asking frees
+      void Run(vcl::TObject*, vcl::TContainedAction* AAction, bool&) {
+        if (AAction != Only) return;
+        switch (Frees) {
+          case kForm: Closer->Close(); break;
+          case kList: List->Free(); break;
+          case kAction: AAction->Free(); break;
+        }
+      }
+    } prepare{c.Frees, &closer, FList};
+    prepare.Only = second;
+    second->OnPrepare = {};
+    (c.ControllersOwn ? FController->OnPrepare : second->OnPrepare) = qcl::TQCLPrepareActionEvent(&prepare, &TPrepare::Run);
+    if (c.Frees == kList) FList = nullptr;
+    auto* controller = FController;
+    controller->RefreshActions();
+    if (c.Frees == kForm) {
+      EXPECT_EQ(FForm, nullptr);
+      continue;
+    }
+    EXPECT_EQ(Placed(), c.Placed);
+    controller->RefreshActions();  // still usable
+    EXPECT_EQ(Placed(), c.Placed);
+    FForm->Free();
+    FForm = nullptr;
+  }
+  FForm = new vcl::TForm(nullptr);  // for the fixture's end
+}
+
 TEST_F(ActionListControllerTest, AWideButtonWidensTheBoxUnlessItIsHidden) {
   auto* a = Add<qcl::TQCLAction>(u"Wide");
   a->SetCaption(u"Velmi dlouhý popis tlačítka, který se nevejde");

@@ -7,6 +7,7 @@
 #include "components/QCLBevel.h"
 #include "components/QCLGroupBox.h"
 #include "components/QCLListBox.h"
+#include "components/QCLMessageBox.h"
 #include "components/QCLMemo.h"
 #include "components/QCLNamedColors.h"
 #include "components/QCLSplitter.h"
@@ -249,6 +250,54 @@ TEST_F(QCLBasicControlsTest, ASplitterWhoseControlGoesWhileDraggedEndsTheDrag) {
   FWs.MouseUp(form, {x + 30, 50});
   Pump();
   EXPECT_EQ(first->Width(), 90);
+}
+
+// A splitter's OnCanResize that asks the user in a message box: the button is let go while the box
+// is open, and the splitter never hears it. The drag ends with the button up: the mouse moving over
+// the splitter afterwards resizes nothing.
+TEST_F(QCLBasicControlsTest, ASplitterDragInterruptedByAMessageBoxEndsWithTheButtonUp) {
+  auto* panel = new qcl::TQvPanel(FForm);
+  panel->SetParent(FForm);
+  panel->SetAlign(vcl::alLeft);
+  panel->SetWidth(100);
+  auto* splitter = new qcl::TQCLSplitter(FForm);
+  splitter->SetParent(FForm);
+  splitter->SetAlign(vcl::alLeft);
+  splitter->SetLeft(200);
+  Pump();
+  const vcl::HWND form = FForm->Handle();
+  const Integer x = splitter->Left() + 2;
+  struct TAsk : vcl::TObject {
+    vcl::THeadlessWindowSystem* Ws;
+    vcl::HWND Form;
+    Integer X;
+    int Asked = 0;
+    void Resizing(vcl::TObject*, Integer&, bool& AAccept) {
+      AAccept = true;
+      if (Asked++) return;
+      Later([this] {
+        Ws->MouseUp(Form, {X + 30, 50});
+        Ws->PressKey(vcl::VK_RETURN);
+      });
+      qcl::QCLMessageBox::ShowMessage(u"Rozdělovač", u"Opravdu?", core::mdInformation, false, nullptr, 0);
+    }
+  } ask;
+  ask.Ws = &FWs;
+  ask.Form = form;
+  ask.X = x;
+  splitter->OnCanResize = {&ask, &TAsk::Resizing};
+  FWs.MouseDown(form, {x, 50});
+  Pump();
+  FWs.MouseMove(form, {x + 30, 50}, vcl::ssLeft);
+  Pump();
+  ASSERT_EQ(ask.Asked, 1);
+  const Integer width = panel->Width();
+  for (int i = 0; i < 3; ++i) {
+    FWs.MouseMove(form, {splitter->Left() + 4, 50});  // across the splitter, no button down
+    Pump();
+  }
+  EXPECT_EQ(panel->Width(), width) << "the mouse without its button dragged the splitter on";
+  EXPECT_FALSE(splitter->Dragging());
 }
 
 TEST_F(QCLBasicControlsTest, ABevelIsAOnePixelOutlineInOneColour) {

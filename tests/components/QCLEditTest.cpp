@@ -131,6 +131,15 @@ class EditTest : public QclFixture {
     vcl::Application()->ProcessMessages();
   }
   void Run() { vcl::Application()->ProcessMessages(); }
+  /// An edit named edAccount whose shown button counts its clicks, focused on the shown form.
+  qcl::TQCLEdit* AccountEditWithGlyph() {
+    auto* edit = MakeEdit<qcl::TQCLEdit>();
+    edit->SetName(u"edAccount");
+    edit->OnButtonClick = vcl::TNotifyEvent(this, &EditTest::ButtonClick);
+    edit->Button()->SetVisible(true);
+    ShowFocused(edit);
+    return edit;
+  }
 
  public:
   void OkClick(vcl::TObject*) { ++FOkClicks; }
@@ -1511,7 +1520,8 @@ TEST_F(EditTest, AnEditMadeReadOnlyWhileItsPopupIsOpenStaysReadOnlyWhenItCloses)
 // A handler may free the form with the edit in it: what the edit, its button or its popup did
 // before the handler ran must not touch them afterwards.
 TEST_F(EditTest, AHandlerThatFreesTheFormLeavesTheEditItsButtonAndItsPopupAlone) {
-  enum TWay { kGlyphClick, kClickKey, kMenuEntry, kPopupClick, kPopupEnter, kPopupCtrlEnter, kCalendarDay };
+  enum TWay { kGlyphClick, kClickKey, kMenuEntry, kPopupClick, kPopupEnter, kPopupCtrlEnter, kCalendarDay,
+              kMouseEnter, kMouseLeave };
   struct Case {
     const char* what;
     TWay way;
@@ -1524,6 +1534,8 @@ TEST_F(EditTest, AHandlerThatFreesTheFormLeavesTheEditItsButtonAndItsPopupAlone)
       {"the text change of the popup's value, taken by Enter", kPopupEnter},
       {"the text change of the popup's value, taken by Ctrl+Enter", kPopupCtrlEnter},
       {"the text change of the calendar's value, taken by a click on a day", kCalendarDay},
+      {"OnMouseEnter, by the mouse moving over the edit", kMouseEnter},
+      {"OnMouseLeave, by the mouse moving off the edit", kMouseLeave},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1550,7 +1562,15 @@ TEST_F(EditTest, AHandlerThatFreesTheFormLeavesTheEditItsButtonAndItsPopupAlone)
     }
     ShowFocused(edit);
     const vcl::HWND glyph = edit->Button()->Glyph()->Handle();
-    if (c.way == kClickKey) {
+    if (c.way == kMouseEnter) {
+      edit->OnMouseEnter = freeForm;
+      FWs.MouseMove(edit->Handle(), vcl::TPoint{20, 5});
+    } else if (c.way == kMouseLeave) {
+      FWs.MouseMove(edit->Handle(), vcl::TPoint{20, 5});
+      Run();
+      edit->OnMouseLeave = freeForm;
+      FWs.MouseMove(FForm->Handle(), vcl::TPoint{100, 150});
+    } else if (c.way == kClickKey) {
       FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
     } else if (popup) {
       FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
@@ -1690,11 +1710,7 @@ TEST_F(EditTest, AGlyphClickIsRecordedByTheComponentProfiler) {
   auto service = vcl::New<TRecordingProfilerACe>();
   qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
       profiler::IQvProfilerACe::IID, service.As<vcl::IInterface>());
-  auto* edit = MakeEdit<qcl::TQCLEdit>();
-  edit->SetName(u"edAccount");
-  edit->OnButtonClick = vcl::TNotifyEvent(this, &EditTest::ButtonClick);
-  edit->Button()->SetVisible(true);
-  ShowFocused(edit);
+  qcl::TQCLEdit* edit = AccountEditWithGlyph();
   FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
   Run();
   FWs.PressKey(vcl::VK_DOWN, vcl::ssAlt);
@@ -1719,6 +1735,33 @@ TEST_F(EditTest, AGlyphClickIsRecordedByTheComponentProfiler) {
   EXPECT_EQ(failing.Reported, 1);
   EXPECT_EQ(service->Events, (std::vector<std::string>{"enter edAccount.OnGlyphButtonClick",
                                                        "exit edAccount.OnGlyphButtonClick"}));
+}
+
+// The component profiler cannot record the end of a glyph click: the failure is reported like any
+// other of the click, and while the button's own handler fails it is that failure that is reported.
+TEST_F(EditTest, AGlyphClickWhoseEndCannotBeRecordedReportsOneFailure) {
+  auto service = vcl::New<TRecordingProfilerACe>();
+  service->FailExits = true;  // the profile's file can no longer be written
+  qrl::GetGlobalAppContext().As<qrl::IQvApplicationContextInternals>()->RegisterExtension(
+      profiler::IQvProfilerACe::IID, service.As<vcl::IInterface>());
+  struct TReport : vcl::TObject {
+    std::vector<std::string> Messages;
+    void Report(vcl::TObject*, const vcl::Exception& E) { Messages.push_back(vcl::StringToUtf8(E.Message())); }
+    void Fail(vcl::TObject*) { throw vcl::Exception(u"no roll"); }
+  } report;
+  vcl::Application()->OnException = vcl::TExceptionEvent(&report, &TReport::Report);
+  vcl::TScopeExit quiet([] { vcl::Application()->OnException = nullptr; });
+  qcl::TQCLEdit* edit = AccountEditWithGlyph();
+  FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+  Run();
+  EXPECT_EQ(FButtonClicks, 1);
+  EXPECT_EQ(report.Messages, std::vector<std::string>{"Stream write error"});
+  edit->OnButtonClick = vcl::TNotifyEvent(&report, &TReport::Fail);
+  report.Messages.clear();
+  FWs.Advance(1000);  // not a double click
+  FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});
+  Run();
+  EXPECT_EQ(report.Messages, std::vector<std::string>{"no roll"});
 }
 
 TEST_F(EditTest, ADropDownMenuOpensUnderTheEditOnAPressInsteadOfPushingTheButton) {

@@ -9,6 +9,7 @@
 #include "QclTestSupport.h"
 #include "base/ScopeGuard.h"
 #include "components/Bluring.h"
+#include "components/ComponentsTexts.h"
 #include "project/InteractiveACe.h"
 #include "runtime/QvQorvaClientACe.h"
 
@@ -261,6 +262,52 @@ TEST_F(SaveDialogTest, AWorkersDialogRunsOnTheMainThreadAndTheChoiceReachesTheWo
     Settle();
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(U8(file), c.file);
+  }
+}
+
+// A typed folder path with "." or ".." in it opens the folder it names, shown by its plain path:
+// ".." then goes up from there, and the next name lands in the folder the user sees.
+TEST_F(SaveDialogTest, ATypedPathWithDotsOpensTheFolderItNames) {
+  struct TDotsCase {
+    const char* What;
+    const char16_t* Typed;
+    fs::path Folder;  // the folder the user sees after "..", relative to the test's folder
+  };
+  const TDotsCase cases[] = {
+      {"sub/.. is this folder: .. goes to its parent", u"sub/..", ".."},
+      {". is this folder", u".", ".."},
+      {"sub/./ is sub", u"sub/./", "."},
+      {"sub//../sub is sub", u"sub//../sub", "."},
+  };
+  for (const TDotsCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    qcl::TQvSaveDialogForm* form = nullptr;
+    String shown;  // the folder the dialog shows as it closes
+    struct TCloseWatch : vcl::TObject {
+      qcl::TQvSaveDialogForm** Form;
+      String* Shown;
+      void Closing(vcl::TObject*, vcl::TCloseAction&) { *Shown = (*Form)->lblFolder->Caption(); }
+    } watch;
+    watch.Form = &form;
+    watch.Shown = &shown;
+    qcl::TQCLSaveDialog dialog(nullptr);
+    dialog.InitialDir = Folder();
+    dialog.Filter = qcl::GetFileDialogFilter(qcl::fdfXML);
+    dialog.OnShowForm = [&](qcl::TQvSaveDialogForm& AF) {
+      form = &AF;
+      AF.OnClose = {&watch, &TCloseWatch::Closing};
+    };
+    FWs.TypeText(c.Typed);
+    FWs.PressKey(vcl::VK_RETURN);
+    FWs.TypeText(u"..");
+    FWs.PressKey(vcl::VK_RETURN);
+    FWs.TypeText(u"x");
+    FWs.PressKey(vcl::VK_RETURN);
+    ASSERT_TRUE(dialog.Execute(vcl::HWND{0}));
+    Settle();
+    const fs::path expected = fs::weakly_canonical(FDir / c.Folder);
+    EXPECT_EQ(U8(shown), U8(String(qcl::SSaveIntoLabel)) + expected.string());
+    EXPECT_EQ(U8(dialog.FileName), (expected / "x.xml").string());
   }
 }
 

@@ -601,7 +601,7 @@ TEST_F(StringGrid, AHandlerThatClosesTheFormEndsThePressOrKeyThatRanIt) {
   struct Case {
     const char* what;
     void (*Arm)(TTestStringGrid&, TGridFormCloser&);
-    enum { ckHeader, ckCell, ckDown, ckDouble } input;
+    enum { ckHeader, ckCell, ckDown, ckDouble, ckPageDown, ckResize } input;
   };
   const Case cases[] = {
       {"OnClickSort, by a click on a sortable header",
@@ -623,6 +623,21 @@ TEST_F(StringGrid, AHandlerThatClosesTheFormEndsThePressOrKeyThatRanIt) {
          G.OnClick = {&C, &TGridFormCloser::Close};
        },
        Case::ckCell},
+      {"OnTopLeftChanged of a grid selecting whole rows, by Page Down",
+       [](TTestStringGrid& G, TGridFormCloser& C) {
+         G.SetRowCount(60);
+         G.SetOptions(G.Options() | qvcl::goRowSelect);
+         G.OnTopLeftChanged = {&C, &TGridFormCloser::Close};
+       },
+       Case::ckPageDown},
+      {"OnResize of a grid that fits its columns, by the user resizing the form",
+       [](TTestStringGrid& G, TGridFormCloser& C) {
+         G.SetAlign(vcl::alClient);
+         G.SetResizeCol(true);
+         G.ColumnsOptions()->GetColumnOptions(1)->SetEnableResize(true);
+         G.OnResize = {&C, &TGridFormCloser::Close};
+       },
+       Case::ckResize},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -638,6 +653,8 @@ TEST_F(StringGrid, AHandlerThatClosesTheFormEndsThePressOrKeyThatRanIt) {
       case Case::ckCell: FWs.Click(FGrid->Handle(), {cell.Left + 5, cell.Top + 5}); break;
       case Case::ckDown: FWs.PressKey(vcl::VK_DOWN); break;
       case Case::ckDouble: FWs.DoubleClick(FGrid->Handle(), {cell.Left + 5, cell.Top + 5}); break;
+      case Case::ckPageDown: FWs.PressKey(vcl::VK_NEXT); break;
+      case Case::ckResize: FWs.ResizeByUser(FOrm->Handle(), {400, 250}); break;
     }
     Pump();
     EXPECT_EQ(closer.Count, 1);
