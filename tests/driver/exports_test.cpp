@@ -976,6 +976,46 @@ TEST(ModuleUnload, AnUnloadedModuleLeavesNoMemoryBehind) {
   EXPECT_EQ(ExitCodeOf(child), 0) << "3: not loaded, 4: not unloaded, 5: memory left behind (see the report above)";
 }
 
+// A host that unloads the module after a job and loads it again for the next gets a new driver:
+// nothing the first job left (its properties, its extra properties) reaches the second, whatever
+// the job was.
+TEST(ModuleUnload, AModuleLoadedAgainStartsAFreshDriver) {
+  const TempDir dir;
+  fs::create_directory(dir.Path() / "import");
+  const fs::path statement = dir.Path() / "import" / "VYPIS.TXT";
+  std::string lines = "\"hlavicka\";\"x\"\r\n";
+  for (int i = 0; i < 50; ++i) lines += StatementLine("1", "+00" + std::to_string(12345 + i)) + "\r\n";
+  WriteCp1250(statement, lines);
+  const std::vector<uint8_t> blob = MakeBlob({{u"ImportPath", vcl::Utf8ToString((dir.Path() / "import").string())}});
+  const std::vector<std::string> encodings = {"UTF-16LE", "UTF-8"};
+  for (size_t job = 0; job < encodings.size(); ++job) {
+    SCOPED_TRACE(encodings[job]);
+    const fs::path module = dir.Path() / ("libVelloncourtBank" + std::to_string(job) + ".so");
+    fs::copy_file(ModulePath(), module);
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    const auto init = reinterpret_cast<MvInitDriverPropertiesFn>(dlsym(handle, "InitDriverProperties"));
+    const auto extra = reinterpret_cast<MvSetExtraPropertyFn>(dlsym(handle, "SetExtraProperty"));
+    const auto receive = reinterpret_cast<MvReceiveBankStatementFn>(dlsym(handle, "ReceiveBankStatement"));
+    ASSERT_EQ(init(blob.data(), static_cast<int32_t>(blob.size())), 1);
+    ASSERT_EQ(extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str()), 1);
+    ASSERT_EQ(extra(u"ReceivedDataEncoding", vcl::Utf8ToString(encodings[job]).c_str()), 1);
+    ASSERT_GT(receive(), 0);
+    ASSERT_EQ(dlclose(handle), 0);
+
+    handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    const auto size = reinterpret_cast<MvGetPropertiesSizeFn>(dlsym(handle, "GetPropertiesSize"));
+    const auto received = reinterpret_cast<MvGetReceivedDataFn>(dlsym(handle, "GetReceivedData"));
+    const auto receiveAgain = reinterpret_cast<MvReceiveBankStatementFn>(dlsym(handle, "ReceiveBankStatement"));
+    char buffer[16];
+    EXPECT_EQ(size(), 0) << "the properties of the job before";
+    EXPECT_EQ(received(buffer, sizeof buffer), 0) << "the statement of the job before";
+    EXPECT_EQ(receiveAgain(), 0) << "the statement file of the job before";
+    EXPECT_EQ(dlclose(handle), 0);
+  }
+}
+
 // The window system ends the process with exit() when it loses its display while a dialog of a
 // visual run waits for the user: the module's unload then runs with the dialog's windows still
 // there, and the process ends with the code it was given.
