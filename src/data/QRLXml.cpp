@@ -24,6 +24,7 @@
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "base/Thread.h"
+#include "base/ThreadLocal.h"
 #include "base/Utf.h"
 #include "core/QvError.h"
 #include "data/DataTexts.h"
@@ -1056,6 +1057,11 @@ bool PutHeldElementUtf8(TMemoryUnits& AOut, const TQvHeldChildren& AHeld) {
   return true;
 }
 
+// The texts of a held element as units again, for a few hundred units at a time in a buffer the
+// cache holds: one per thread, kept behind a thread key (a thread_local string would keep the module
+// loaded once a statement was written).
+vcl::TThreadLocal<std::u16string> tHeldUnits;
+
 // An element whose children are held, with them: the shape's pieces of tags and the texts copied
 // in turn, each text tested for stops while it is copied, in one room.
 inline void PutHeldElement(TMemoryUnits& AOut, const TQvHeldChildren& AHeld) {
@@ -1067,10 +1073,13 @@ inline void PutHeldElement(TMemoryUnits& AOut, const TQvHeldChildren& AHeld) {
   const uint32_t* const lengths = AHeld.Lengths();
   const size_t count = shape.Children.size();
   const size_t tagUnits = pieces[count + 1];
-  // The texts as units again, for a few hundred units at a time in a buffer the cache holds.
-  thread_local std::u16string units;
   const bool compact = AHeld.Compact();
-  if (compact && units.size() < AHeld.TextUnits) units.resize(AHeld.TextUnits);
+  char16_t* units = nullptr;
+  if (compact) {
+    std::u16string& buffer = tHeldUnits.Get();
+    if (buffer.size() < AHeld.TextUnits) buffer.resize(AHeld.TextUnits);
+    units = buffer.data();
+  }
   const uint8_t* bytes = AHeld.Bytes();
   const char16_t* wide = AHeld.Units();
   size_t textsLeft = AHeld.TextUnits;
@@ -1081,8 +1090,8 @@ inline void PutHeldElement(TMemoryUnits& AOut, const TQvHeldChildren& AHeld) {
     const char16_t* s = wide;
     size_t n = lengths[i];
     if (compact) {
-      s = units.data();
-      n = static_cast<size_t>(TQvHeldChildren::TakeHeldUnits(units.data(), bytes, lengths[i]) - s);
+      s = units;
+      n = static_cast<size_t>(TQvHeldChildren::TakeHeldUnits(units, bytes, lengths[i]) - s);
       bytes += lengths[i];
     } else {
       wide += n;

@@ -976,6 +976,64 @@ TEST(ModuleUnload, AnUnloadedModuleLeavesNoMemoryBehind) {
   EXPECT_EQ(ExitCodeOf(child), 0) << "3: not loaded, 4: not unloaded, 5: memory left behind (see the report above)";
 }
 
+// A host that unloads the module after a job and loads it again for the next gets a new driver:
+// nothing the first job left (its properties, its extra properties, its statement) reaches the
+// second, whatever the encoding of the statement was. Each job runs in a fresh process of this
+// program (the switch below names the folder and the encoding), which ends with _exit.
+constexpr char kReloadChildSwitch[] = "MIRVANE_TEST_RELOAD_MODULE";
+
+/// The reloading job of AModuleLoadedAgainStartsAFreshDriver: 0 when the driver loaded again is
+/// fresh, 10 and up for a step that failed.
+int ReloadJob(const fs::path& AFolder, const char* AEncoding) {
+  const fs::path statement = AFolder / "import" / "VYPIS.TXT";
+  const fs::path module = AFolder / "libVelloncourtBank.so";
+  const std::vector<uint8_t> blob = MakeBlob({{u"ImportPath", vcl::Utf8ToString((AFolder / "import").string())}});
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return 10;
+  const auto init = reinterpret_cast<MvInitDriverPropertiesFn>(dlsym(handle, "InitDriverProperties"));
+  const auto extra = reinterpret_cast<MvSetExtraPropertyFn>(dlsym(handle, "SetExtraProperty"));
+  const auto receive = reinterpret_cast<MvReceiveBankStatementFn>(dlsym(handle, "ReceiveBankStatement"));
+  if (init(blob.data(), static_cast<int32_t>(blob.size())) != 1 ||
+      extra(u"ImportFile", vcl::Utf8ToString(statement.string()).c_str()) != 1 ||
+      extra(u"ReceivedDataEncoding", vcl::Utf8ToString(AEncoding).c_str()) != 1 || receive() <= 0)
+    return 11;
+  if (dlclose(handle) != 0) return 12;
+  handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return 13;
+  const auto size = reinterpret_cast<MvGetPropertiesSizeFn>(dlsym(handle, "GetPropertiesSize"));
+  const auto received = reinterpret_cast<MvGetReceivedDataFn>(dlsym(handle, "GetReceivedData"));
+  const auto receiveAgain = reinterpret_cast<MvReceiveBankStatementFn>(dlsym(handle, "ReceiveBankStatement"));
+  char buffer[16];
+  if (size() != 0) return 14;                            // the properties of the job before
+  if (received(buffer, sizeof buffer) != 0) return 15;   // its statement
+  if (receiveAgain() != 0) return 16;                    // its statement file
+  return 0;
+}
+
+TEST(ModuleUnload, AModuleLoadedAgainStartsAFreshDriver) {
+  if (const char* folder = std::getenv(kReloadChildSwitch)) _exit(ReloadJob(folder, std::getenv("MIRVANE_TEST_RELOAD_ENCODING")));
+  const TempDir dir;
+  fs::create_directory(dir.Path() / "import");
+  std::string lines = "\"hlavicka\";\"x\"\r\n";
+  for (int i = 0; i < 50; ++i) lines += StatementLine("1", "+00" + std::to_string(12345 + i)) + "\r\n";
+  WriteCp1250(dir.Path() / "import" / "VYPIS.TXT", lines);
+  fs::copy_file(ModulePath(), dir.Path() / "libVelloncourtBank.so");
+  for (const char* encoding : {"UTF-16LE", "UTF-8"}) {
+    SCOPED_TRACE(encoding);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      setenv(kReloadChildSwitch, dir.Path().c_str(), 1);
+      setenv("MIRVANE_TEST_RELOAD_ENCODING", encoding, 1);
+      execl("/proc/self/exe", "test_driver", "--gtest_filter=ModuleUnload.AModuleLoadedAgainStartsAFreshDriver",
+            static_cast<char*>(nullptr));
+      _exit(2);
+    }
+    EXPECT_EQ(ExitCodeOf(child), 0) << "11: the first job failed, 14: the properties of the job before, "
+                                       "15: its statement, 16: its statement file";
+  }
+}
+
 // The window system ends the process with exit() when it loses its display while a dialog of a
 // visual run waits for the user: the module's unload then runs with the dialog's windows still
 // there, and the process ends with the code it was given.
