@@ -9,6 +9,7 @@
 
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
+#include "base/ThreadLocal.h"
 
 namespace core {
 
@@ -150,7 +151,8 @@ class TBytesSink final : public vcl::TStream {
 // to a limit), and hands out an exact copy: one allocation of the final size per save. A save made
 // from within another one (an object saving a part of itself to bytes) gets an array of its own.
 constexpr size_t ScratchKeepLimit = size_t(4) << 20;
-thread_local vcl::TBytes tScratch;
+// Behind a thread key: a thread_local array would keep the module loaded once a thread saved.
+vcl::TThreadLocal<vcl::TBytes> tScratch;
 thread_local bool tScratchBusy = false;
 
 /// A read-only stream over bytes owned elsewhere.
@@ -170,18 +172,20 @@ vcl::TBytes TQvPersistent::SaveToBytes() const {
     SaveToStream(sink);
     return own;
   }
+  vcl::TBytes& scratch = tScratch.Get();
   struct Release {
+    vcl::TBytes& Scratch;
     ~Release() {
-      tScratch.clear();
-      if (tScratch.capacity() > ScratchKeepLimit) vcl::TBytes().swap(tScratch);
+      Scratch.clear();
+      if (Scratch.capacity() > ScratchKeepLimit) vcl::TBytes().swap(Scratch);
       tScratchBusy = false;
     }
-  } release;
+  } release{scratch};
   tScratchBusy = true;
-  tScratch.clear();
-  TBytesSink sink(tScratch);
+  scratch.clear();
+  TBytesSink sink(scratch);
   SaveToStream(sink);
-  return vcl::TBytes(tScratch.begin(), tScratch.end());
+  return vcl::TBytes(scratch.begin(), scratch.end());
 }
 
 void TQvPersistent::LoadFromBytes(const vcl::TBytes& ABytes) {

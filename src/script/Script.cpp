@@ -12,6 +12,7 @@
 #include "base/ScopeGuard.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
+#include "base/ThreadLocal.h"
 #include "runtime/QALCrypt.h"
 #include "runtime/QvApplicationContext.h"
 #include "runtime/QvScriptingACe.h"
@@ -45,15 +46,19 @@ struct TRunStack {
   std::vector<std::unique_ptr<TfsStatement>> Statements;
   std::vector<TfsCustomVariable*> Items;  // freed last-first
 };
-thread_local TRunStack tRuns;
+// Behind a thread key: a thread_local stack would keep the module loaded once a script ran.
+vcl::TThreadLocal<TRunStack> tRunStacks;
+/// This thread's runs, made on its first run.
+TRunStack& Runs() { return tRunStacks.Get(); }
 
 void FreeLeftovers() noexcept {
   // The statements first: they point at the items. Freeing may free scripts (a routine's local
   // program), which no run walks any more.
-  auto statements = std::move(tRuns.Statements);
-  auto items = std::move(tRuns.Items);
-  gScriptsGone.fetch_sub(static_cast<std::uint32_t>(tRuns.Gone.size()), std::memory_order_relaxed);
-  tRuns.Gone.clear();
+  TRunStack& runs = Runs();
+  auto statements = std::move(runs.Statements);
+  auto items = std::move(runs.Items);
+  gScriptsGone.fetch_sub(static_cast<std::uint32_t>(runs.Gone.size()), std::memory_order_relaxed);
+  runs.Gone.clear();
   statements.clear();
   for (auto it = items.rbegin(); it != items.rend(); ++it) delete *it;
 }
@@ -76,36 +81,42 @@ void Heard(F AHandler) {
 std::atomic<std::uint32_t> gScriptRunsGone{0};
 
 void CheckRunAbandonedOnThread() {
-  if (tRuns.GoneRuns > 0) throw TfsRunAbandoned{};
+  if (const TRunStack* runs = tRunStacks.Find(); runs && runs->GoneRuns > 0) throw TfsRunAbandoned{};
 }
 const void* const RTTIAddedBy = &kRTTITag;
 
-TfsRunFrame::TfsRunFrame(TfsScript* AOwner) : FIndex(tRuns.Runs.size()) { tRuns.Runs.push_back({AOwner, false}); }
+TfsRunFrame::TfsRunFrame(TfsScript* AOwner) {
+  TRunStack& runs = Runs();
+  FIndex = runs.Runs.size();
+  runs.Runs.push_back({AOwner, false});
+}
 
 TfsRunFrame::~TfsRunFrame() {
-  VCL_ASSERT(tRuns.Runs.size() == FIndex + 1);
-  if (tRuns.Runs.back().Gone) {
-    --tRuns.GoneRuns;
+  TRunStack& runs = Runs();
+  VCL_ASSERT(runs.Runs.size() == FIndex + 1);
+  if (runs.Runs.back().Gone) {
+    --runs.GoneRuns;
     gScriptRunsGone.fetch_sub(1, std::memory_order_relaxed);
   }
-  tRuns.Runs.pop_back();
-  if (tRuns.Runs.empty() && (!tRuns.Gone.empty() || !tRuns.Items.empty() || !tRuns.Statements.empty()))
+  runs.Runs.pop_back();
+  if (runs.Runs.empty() && (!runs.Gone.empty() || !runs.Items.empty() || !runs.Statements.empty()))
     FreeLeftovers();
 }
 
-bool TfsRunFrame::Gone() const { return tRuns.Runs[FIndex].Gone; }
+bool TfsRunFrame::Gone() const { return Runs().Runs[FIndex].Gone; }
 
 bool TfsRunFrame::EndsAbandonment() const {
   if (!Gone()) return false;
   for (size_t i = 0; i < FIndex; ++i)
-    if (tRuns.Runs[i].Gone) return false;
+    if (Runs().Runs[i].Gone) return false;
   return true;
 }
 
 std::atomic<std::uint32_t> gScriptsGone{0};
 
 bool ScriptGoneOnThread(const TfsScript* AScript) {
-  return AScript && std::find(tRuns.Gone.begin(), tRuns.Gone.end(), AScript) != tRuns.Gone.end();
+  const TRunStack* runs = tRunStacks.Find();
+  return AScript && runs && std::find(runs->Gone.begin(), runs->Gone.end(), AScript) != runs->Gone.end();
 }
 
 TfsScript::TfsScript(vcl::TComponent* AOwner)
@@ -114,24 +125,24 @@ TfsScript::TfsScript(vcl::TComponent* AOwner)
       FCallStack(std::make_unique<vcl::TStringList>()),
       FStatement(std::make_unique<TfsStatement>(this, vcl::String(), vcl::String())) {
   // A script freed under a run may have stood at this address.
-  if (!tRuns.Gone.empty())
-    gScriptsGone.fetch_sub(static_cast<std::uint32_t>(std::erase(tRuns.Gone, this)), std::memory_order_relaxed);
+  if (TRunStack* runs = tRunStacks.Find(); runs && !runs->Gone.empty())
+    gScriptsGone.fetch_sub(static_cast<std::uint32_t>(std::erase(runs->Gone, this)), std::memory_order_relaxed);
 }
 
 TfsScript::~TfsScript() {
   // A script under this one asks its chain again.
   gScriptObserverGeneration.fetch_add(1, std::memory_order_relaxed);
-  if (!tRuns.Runs.empty() && Running()) {
+  if (TRunStack* runs = tRunStacks.Find(); runs && !runs->Runs.empty() && Running()) {
     // Freed by a handler while a run walks it (its own OnRunLine, say): the runs keep its
     // statements and items until the outermost one ends, and its own runs stop.
-    tRuns.Gone.push_back(this);
+    runs->Gone.push_back(this);
     gScriptsGone.fetch_add(1, std::memory_order_relaxed);
-    tRuns.Statements.push_back(std::move(FStatement));
-    FreeWhere([](TfsCustomVariable*) { return true; }, &tRuns.Items);
-    for (auto& run : tRuns.Runs)
+    runs->Statements.push_back(std::move(FStatement));
+    FreeWhere([](TfsCustomVariable*) { return true; }, &runs->Items);
+    for (auto& run : runs->Runs)
       if (run.Owner == this && !run.Gone) {
         run.Gone = true;
-        ++tRuns.GoneRuns;
+        ++runs->GoneRuns;
         gScriptRunsGone.fetch_add(1, std::memory_order_relaxed);
       }
   } else {

@@ -6,6 +6,7 @@
 
 #include "base/Rtti.h"
 #include "base/SysUtils.h"
+#include "base/ThreadLocal.h"
 #include "runtime/VariantARC.h"
 
 namespace script {
@@ -16,7 +17,8 @@ namespace {
 
 // The firings running on this thread, and the custom events detached meanwhile.
 thread_local int tFirings = 0;
-thread_local std::vector<std::unique_ptr<TfsCustomEvent>> tDetachedWhileFiring;
+// Behind a thread key: a thread_local vector would keep the module loaded once a handler detached.
+vcl::TThreadLocal<std::vector<std::unique_ptr<TfsCustomEvent>>> tDetachedWhileFiring;
 
 // The custom events of every script procedure attached to an event, so that a script freeing its
 // procedures finds them (scripts of other threads register theirs too, hence the lock).
@@ -70,13 +72,13 @@ TfsEventFiring::~TfsEventFiring() {
   if (--tFirings > 0) return;
   // Freeing a custom event runs no script, so nothing is detached meanwhile.
   std::vector<std::unique_ptr<TfsCustomEvent>> detached;
-  detached.swap(tDetachedWhileFiring);
+  if (auto* left = tDetachedWhileFiring.Find()) detached.swap(*left);
 }
 
 void TfsCustomEvent::Release(std::unique_ptr<TfsCustomEvent> AEvent) {
   if (!AEvent || tFirings == 0) return;
   AEvent->SetHandler(nullptr);
-  tDetachedWhileFiring.push_back(std::move(AEvent));
+  tDetachedWhileFiring.Get().push_back(std::move(AEvent));
 }
 
 void TfsCustomEvent::CallHandler(std::initializer_list<vcl::Variant> AArgs) {

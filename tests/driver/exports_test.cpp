@@ -1034,6 +1034,19 @@ TEST(ModuleUnload, AModuleLoadedAgainStartsAFreshDriver) {
   }
 }
 
+// Every path of the module a job may take, not only the ones above: a per-thread value with a
+// destructor (a C++ thread_local string, vector or object) registers that destructor with the C
+// library through __cxa_thread_atexit, and from its first use on the module stays loaded for as
+// long as the thread lives. The module's table of imported names must not hold that name.
+TEST(ModuleUnload, TheModuleRegistersNoPerThreadDestructor) {
+  std::ifstream in(ModulePath(), std::ios::binary);
+  ASSERT_TRUE(in) << ModulePath();
+  std::string bytes(fs::file_size(ModulePath()), '\0');
+  ASSERT_TRUE(in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+  EXPECT_EQ(bytes.find("__cxa_thread_atexit"), std::string::npos)
+      << "a thread_local with a destructor: keep it behind vcl::TThreadLocal (base/ThreadLocal.h)";
+}
+
 // The window system ends the process with exit() when it loses its display while a dialog of a
 // visual run waits for the user: the module's unload then runs with the dialog's windows still
 // there, and the process ends with the code it was given.
