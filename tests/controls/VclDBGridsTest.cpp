@@ -111,6 +111,43 @@ class DBGridTest : public GridFixture {
     Pump();
   }
   Integer N() { return FData.FieldByName(u"N").AsInteger(); }
+  /// Three records of N, Name and City, and the same columns in another order as a stream saved
+  /// elsewhere carries them: for code that changes the columns under the editor.
+  struct TThreeCities {
+    cmpl::TRxMemoryData Data;
+    vcl::TDataSource Source;
+    vcl::TMemoryStream Reordered;
+    TThreeCities() {
+      Data.FieldDefs().Add(u"N", vcl::ftInteger);
+      Data.FieldDefs().Add(u"Name", vcl::ftString, 20);
+      Data.FieldDefs().Add(u"City", vcl::ftString, 20);
+      Data.Open();
+      for (Integer i = 1; i <= 3; ++i) Data.AppendRecord({vcl::Variant(i), vcl::Variant(u"name"), vcl::Variant(u"city")});
+      Source.SetDataSet(&Data);
+      TDBGridColumns other(nullptr);
+      for (const char16_t* f : {u"City", u"Name", u"N"}) other.Add()->SetFieldName(f);
+      other.SaveToStream(Reordered);
+    }
+    void LoadReordered(TDBGridColumns& AColumns) {
+      Reordered.SetPosition(0);
+      AColumns.LoadFromStream(Reordered);
+    }
+  };
+  /// On the first record, the columns N, Name, City: "typed" into City's cell, then AChange made to
+  /// the columns while the editor holds it.
+  void TypeIntoCityThenChangeColumns(TThreeCities& ARows, const std::function<void(TDBGridColumns&)>& AChange) {
+    ARows.Data.First();
+    FGrid->Columns()->Clear();
+    for (const char16_t* f : {u"N", u"Name", u"City"}) FGrid->Columns()->Add()->SetFieldName(f);
+    FGrid->SetDataSource(&ARows.Source);
+    FGrid->SetFocus();
+    FGrid->SetSelectedIndex(2);
+    Pump();
+    FWs.TypeText(u"typed");
+    Pump();
+    AChange(*FGrid->Columns());
+    Pump();
+  }
   /// What the field "V" of AType and ASize (0: its type's own) keeps of ATyped, typed with Enter into
   /// the grid's cell over a table of one empty record.
   String TypedIntoCell(vcl::TFieldType AType, Integer ASize, vcl::StringView ATyped) {
@@ -773,21 +810,8 @@ TEST_F(DBGridTest, TypedTextGoesIntoItsOwnCellsFieldWhenTheUserMovesToAnotherCol
 // field; the typed text still belongs to the field it was typed for and goes there as the user
 // leaves the record, never into the field the column now shows.
 TEST_F(DBGridTest, TypedTextGoesIntoItsOwnFieldWhenTheColumnsChangeUnderTheEditor) {
-  cmpl::TRxMemoryData data;
-  data.FieldDefs().Add(u"N", vcl::ftInteger);
-  data.FieldDefs().Add(u"Name", vcl::ftString, 20);
-  data.FieldDefs().Add(u"City", vcl::ftString, 20);
-  data.Open();
-  for (Integer i = 1; i <= 3; ++i) data.AppendRecord({vcl::Variant(i), vcl::Variant(u"name"), vcl::Variant(u"city")});
-  vcl::TDataSource source;
-  source.SetDataSet(&data);
-  // The columns in another order, as a stream saved elsewhere carries them.
-  vcl::TMemoryStream reordered;
-  {
-    TDBGridColumns other(nullptr);
-    for (const char16_t* f : {u"City", u"Name", u"N"}) other.Add()->SetFieldName(f);
-    other.SaveToStream(reordered);
-  }
+  TThreeCities rows;
+  cmpl::TRxMemoryData& data = rows.Data;
   struct TCase {
     const char* What;
     std::function<void(TDBGridColumns&)> Change;
@@ -799,25 +823,12 @@ TEST_F(DBGridTest, TypedTextGoesIntoItsOwnFieldWhenTheColumnsChangeUnderTheEdito
       {"the column taken away", [](TDBGridColumns& AC) { AC.Delete(2); }, vcl::VK_DOWN},
       {"the column given another field", [](TDBGridColumns& AC) { AC.Items(2)->SetFieldName(u"Name"); }, vcl::VK_DOWN},
       {"other columns loaded, then Tab",
-       [&](TDBGridColumns& AC) {
-         reordered.SetPosition(0);
-         AC.LoadFromStream(reordered);
-       },
+       [&](TDBGridColumns& AC) { rows.LoadReordered(AC); },
        vcl::VK_TAB},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    data.First();
-    FGrid->Columns()->Clear();
-    for (const char16_t* f : {u"N", u"Name", u"City"}) FGrid->Columns()->Add()->SetFieldName(f);
-    FGrid->SetDataSource(&source);
-    FGrid->SetFocus();
-    FGrid->SetSelectedIndex(2);
-    Pump();
-    FWs.TypeText(u"typed");
-    Pump();
-    c.Change(*FGrid->Columns());
-    Pump();
+    TypeIntoCityThenChangeColumns(rows, c.Change);
     Key(c.Leave);
     if (data.State() != vcl::dsBrowse) Key(vcl::VK_DOWN);
     ASSERT_EQ(data.State(), vcl::dsBrowse);
@@ -836,20 +847,8 @@ TEST_F(DBGridTest, TypedTextGoesIntoItsOwnFieldWhenTheColumnsChangeUnderTheEdito
 // user types next goes there). A change that leaves the cell its field keeps the typed text; one
 // that takes the cell's column away moves the cell, which closes the editor as any move does.
 TEST_F(DBGridTest, TheEditorShowsTheFieldOfItsCellOnceTheColumnsChangeUnderIt) {
-  cmpl::TRxMemoryData data;
-  data.FieldDefs().Add(u"N", vcl::ftInteger);
-  data.FieldDefs().Add(u"Name", vcl::ftString, 20);
-  data.FieldDefs().Add(u"City", vcl::ftString, 20);
-  data.Open();
-  for (Integer i = 1; i <= 3; ++i) data.AppendRecord({vcl::Variant(i), vcl::Variant(u"name"), vcl::Variant(u"city")});
-  vcl::TDataSource source;
-  source.SetDataSet(&data);
-  vcl::TMemoryStream reordered;
-  {
-    TDBGridColumns other(nullptr);
-    for (const char16_t* f : {u"City", u"Name", u"N"}) other.Add()->SetFieldName(f);
-    other.SaveToStream(reordered);
-  }
+  TThreeCities rows;
+  cmpl::TRxMemoryData& data = rows.Data;
   struct TCase {
     const char* What;
     std::function<void(TDBGridColumns&)> Change;
@@ -862,26 +861,13 @@ TEST_F(DBGridTest, TheEditorShowsTheFieldOfItsCellOnceTheColumnsChangeUnderIt) {
       {"the column taken away", [](TDBGridColumns& AC) { AC.Delete(2); }, "Name", true},
       {"the column given another field", [](TDBGridColumns& AC) { AC.Items(2)->SetFieldName(u"Name"); }, "Name"},
       {"other columns loaded",
-       [&](TDBGridColumns& AC) {
-         reordered.SetPosition(0);
-         AC.LoadFromStream(reordered);
-       },
+       [&](TDBGridColumns& AC) { rows.LoadReordered(AC); },
        "N"},
       {"another column widened", [](TDBGridColumns& AC) { AC.Items(0)->SetWidth(90); }, "City"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    data.First();
-    FGrid->Columns()->Clear();
-    for (const char16_t* f : {u"N", u"Name", u"City"}) FGrid->Columns()->Add()->SetFieldName(f);
-    FGrid->SetDataSource(&source);
-    FGrid->SetFocus();
-    FGrid->SetSelectedIndex(2);
-    Pump();
-    FWs.TypeText(u"typed");
-    Pump();
-    c.Change(*FGrid->Columns());
-    Pump();
+    TypeIntoCityThenChangeColumns(rows, c.Change);
     ASSERT_NE(FGrid->SelectedField(), nullptr);
     ASSERT_EQ(U8(FGrid->SelectedField()->FieldName()), c.Shown);
     const bool same = std::string(c.Shown) == "City";
