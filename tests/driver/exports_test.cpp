@@ -1044,7 +1044,7 @@ TEST(ModuleUnload, TheModuleRegistersNoPerThreadDestructor) {
   std::string bytes(fs::file_size(ModulePath()), '\0');
   ASSERT_TRUE(in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
   EXPECT_EQ(bytes.find("__cxa_thread_atexit"), std::string::npos)
-      << "a thread_local with a destructor: keep it behind vcl::TThreadLocal (base/ThreadLocal.h)";
+      << "a thread_local with a destructor: keep its value behind a thread key (base/ThreadLocal.h)";
 }
 
 // The window system ends the process with exit() when it loses its display while a dialog of a
