@@ -210,7 +210,11 @@ bool TQvCustRollComboEdit::FindFirstPart(const vcl::String& AText) {
   if (!roll) return false;
   core::TQvParameters params;
   FillParams(&params, u"", AText, dynsql::vkFindPart);
+  // OnBeforeValidate and OnAfterValidate may close the form for good, with this edit: a look-up of
+  // a freed edit finds nothing, and touches nothing of it.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   DoBeforeValidate(false, &params, dynsql::vkFindPart);
+  if (!alive) return false;
   bool result = false;
   try {
     result = roll->FindPart(&params);
@@ -218,6 +222,7 @@ bool TQvCustRollComboEdit::FindFirstPart(const vcl::String& AText) {
     result = false;
   }
   DoAfterValidate(result, &params, dynsql::vkFindPart);
+  if (!alive) return false;
   if (result) {
     FTextFirst = params.ParamAsString(u"_Text", u"");
     FIDFirst = params.ParamAsString(u"_ID", u"");
@@ -272,6 +277,7 @@ vcl::String TQvCustRollComboEdit::GetTokenAtCaret(const vcl::String& AText, vcl:
   const vcl::Integer s = std::min<vcl::Integer>(ASelStart, static_cast<vcl::Integer>(AText.size()));
   // The item being typed is the last one: the comma, End and Ctrl+Right steps work at the end of the
   // text. A character typed before the end (into or before the chosen items) completes nothing.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // a look-up's handlers may free it
   if (s > 0 && s == static_cast<vcl::Integer>(AText.size())) {
     // What was typed of the item is kept between the keys; a text put in otherwise meanwhile (by
     // the program, another record's value) leaves it behind: then the item is read from the text.
@@ -285,16 +291,17 @@ vcl::String TQvCustRollComboEdit::GetTokenAtCaret(const vcl::String& AText, vcl:
     const vcl::Char typed = AText[static_cast<size_t>(s - 1)];
     candidate = FTempText + typed;
     AFound = FindFirstPart(candidate);
+    if (!alive) return result;
     if (!AFound && !FTempText.empty() && FTempText.back() == u',') {
       candidate = vcl::String(1, typed);
       AFound = FindFirstPart(candidate);
+      if (!alive) return result;
     }
   }
   if (!AText.empty() && AText.back() == u',' && !FTextFirst.empty() && vcl::SameText(FTextFirst, FTempText) &&
       !AFound && !FTextChanging) {
     // A comma behind a complete item: the item as the roll writes it, then the comma.
-    FTextChanging = true;
-    const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // OnChange may free it
+    FTextChanging = true;  // OnChange may free it
     vcl::TScopeExit restore([this, &alive] {
       if (alive) FTextChanging = false;
     });

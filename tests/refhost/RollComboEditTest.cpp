@@ -1278,6 +1278,43 @@ TEST_F(RollComboEditTest, AnOnKeyPressThatFreesTheFormAsACommaTakesTheCompletion
 }
 
 
+// A multi-choice edit looks up the item being typed as each character comes, which runs
+// OnBeforeValidate and OnAfterValidate. A handler that closes the form for good there leaves the
+// freed edit untouched.
+TEST_F(RollComboEditTest, AnItemLookUpWhoseHandlerFreesTheFormAsACharacterIsTypedLeavesTheFreedEditUntouched) {
+  struct TCase {
+    const char* What;
+    bool Before;  // OnBeforeValidate frees; else OnAfterValidate
+    const char16_t* Typed;  // the last character frees
+  };
+  const TCase cases[] = {
+      {"behind a chosen item, OnAfterValidate", false, u"08,0"},
+      {"the first character, OnBeforeValidate", true, u"0"},
+      {"a character that completes nothing, OnAfterValidate", false, u"9"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    EnsureForm();
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetMultiChoice(true);
+    ShowFocused(edit);
+    const String typed = c.Typed;
+    Type(typed.substr(0, typed.size() - 1));
+    mvtest::TFormCloser closer(&FForm);
+    const auto close = [&closer](vcl::TObject*, bool, core::TQvParameters*, dynsql::TQvValidate) { closer.Close(); };
+    if (c.Before)
+      edit->OnBeforeValidate = close;
+    else
+      edit->OnAfterValidate = close;
+    Type(typed.substr(typed.size() - 1));
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  EnsureForm();  // for TearDown
+}
+
+
 // "Výchozí nastavení zobrazení" in the edit's menu shows the chosen record again with the default
 // layout; each text it sets runs OnChange, and one that closes the form for good leaves the freed
 // edit (and the control whose right click opened the menu) untouched.
