@@ -327,10 +327,18 @@ vcl::String TQvCustRollComboEdit::GetTokenAtCaret(const vcl::String& AText, vcl:
 
 // ---- keys ------------------------------------------------------------------------------------------
 
+bool TQvCustRollComboEdit::CompletionSelected() {
+  const vcl::String text = Text();
+  const vcl::Integer length = SelLength();
+  return GetMultiChoice() && length > 0 && !FTextFirst.empty() &&
+         SelStart() + length == static_cast<vcl::Integer>(text.size()) &&
+         length < static_cast<vcl::Integer>(FTextFirst.size()) && text.ends_with(FTextFirst);
+}
+
 void TQvCustRollComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   const vcl::TShiftState mods = Shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt);
   if (GetMultiChoice() && Key == vcl::VK_RIGHT) {
-    if (mods == 0 && SelLength() > 0) {
+    if (mods == 0 && CompletionSelected()) {
       FTempText += Text()[static_cast<size_t>(SelStart())];
       Perform(vcl::EM_SETSEL, static_cast<vcl::WPARAM>(SelStart() + SelLength()),
               static_cast<vcl::LPARAM>(SelStart() + 1));
@@ -366,8 +374,7 @@ void TQvCustRollComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 }
 
 void TQvCustRollComboEdit::KeyPress(vcl::Char& Key) {
-  const bool accept = GetMultiChoice() && Key == u',' && SelLength() > 0 && !FTextFirst.empty() &&
-                      FTextFirst.find(u',') == vcl::String::npos;
+  const bool accept = Key == u',' && CompletionSelected() && FTextFirst.find(u',') == vcl::String::npos;
   // OnKeyPress may close the form for good, with this edit.
   if (!vcl::Survives(this, [&] { TQvCustComboEdit::KeyPress(Key); })) return;
   if (accept && Key == u',') {

@@ -736,6 +736,49 @@ TEST_F(RollComboEditTest, AMultiChoiceEditKeepsItsItemsWhenTypedIntoBeforeTheEnd
   }
 }
 
+// A comma or Right takes the completion only while it is what stands selected at the end of the
+// text. Over a selection the user made elsewhere (inside a chosen item, the whole text) the comma
+// replaces the selection as in any edit, and Right leaves the selection.
+TEST_F(RollComboEditTest, AMultiChoiceEditTakesNoCompletionOverASelectionTheUserMade) {
+  struct TCase {
+    const char* What;
+    int Rights;       // from Home, then
+    int ShiftRights;  // characters selected; -1: Shift+End
+    vcl::Word Key;    // pressed; 0: a comma typed
+    const char16_t* Text;
+    Integer SelStart;
+    Integer SelLength;
+  };
+  const TCase cases[] = {
+      {"a comma over two characters of the first item", 2, 2, 0, u"08,,0100", 3, 0},
+      {"a comma over the whole text", 0, -1, 0, u",", 1, 0},
+      {"Right over two characters of the first item", 2, 2, vcl::VK_RIGHT, u"0800,0100", 4, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetMultiChoice(true);
+    ShowFocused(edit);
+    Type(u"08,01");
+    ASSERT_EQ(edit->Text(), u"0800,0100");
+    ASSERT_EQ(edit->SelLength(), 2) << "the completion of the last item is selected";
+    Press(vcl::VK_END);
+    Press(vcl::VK_HOME);
+    for (int i = 0; i < c.Rights; ++i) Press(vcl::VK_RIGHT);
+    if (c.ShiftRights < 0) Press(vcl::VK_END, vcl::ssShift);
+    for (int i = 0; i < c.ShiftRights; ++i) Press(vcl::VK_RIGHT, vcl::ssShift);
+    if (c.Key)
+      Press(c.Key);
+    else
+      Type(u",");
+    EXPECT_EQ(U8(edit->Text()), U8(c.Text));
+    EXPECT_EQ(edit->SelStart(), c.SelStart);
+    EXPECT_EQ(edit->SelLength(), c.SelLength);
+    edit->Free();
+  }
+}
+
 // What was typed of an item is remembered between the keys; a text the program puts in meanwhile
 // (a cleared value, another record's empty field) leaves it behind: the next key completes from
 // the text.
