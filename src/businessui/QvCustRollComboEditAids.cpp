@@ -345,7 +345,10 @@ void TQvCustRollComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
       Key = 0;
       return;
     }
-    if (mods == vcl::ssCtrl) {
+    // Ctrl+Right takes the completion shown, or steps on behind the last item at the end of the
+    // text; elsewhere it moves the caret as in any edit.
+    const bool atEnd = SelLength() == 0 && SelStart() == static_cast<vcl::Integer>(Text().size());
+    if (mods == vcl::ssCtrl && (atEnd || CompletionSelected())) {
       FTempText = FTextFirst;
       if (!FTextFirst.empty()) {
         FDoNotFindFirstValid = true;

@@ -738,21 +738,24 @@ TEST_F(RollComboEditTest, AMultiChoiceEditKeepsItsItemsWhenTypedIntoBeforeTheEnd
 
 // A comma or Right takes the completion only while it is what stands selected at the end of the
 // text. Over a selection the user made elsewhere (inside a chosen item, the whole text) the comma
-// replaces the selection as in any edit, and Right leaves the selection.
+// replaces the selection as in any edit, and Right leaves the selection; Ctrl+Right away from the
+// end moves the caret and adds no comma.
 TEST_F(RollComboEditTest, AMultiChoiceEditTakesNoCompletionOverASelectionTheUserMade) {
   struct TCase {
     const char* What;
     int Rights;       // from Home, then
     int ShiftRights;  // characters selected; -1: Shift+End
     vcl::Word Key;    // pressed; 0: a comma typed
+    vcl::TShiftState Shift;
     const char16_t* Text;
-    Integer SelStart;
+    Integer SelStart;  // -1: wherever the edit moves the caret
     Integer SelLength;
   };
   const TCase cases[] = {
-      {"a comma over two characters of the first item", 2, 2, 0, u"08,,0100", 3, 0},
-      {"a comma over the whole text", 0, -1, 0, u",", 1, 0},
-      {"Right over two characters of the first item", 2, 2, vcl::VK_RIGHT, u"0800,0100", 4, 0},
+      {"a comma over two characters of the first item", 2, 2, 0, 0, u"08,,0100", 3, 0},
+      {"a comma over the whole text", 0, -1, 0, 0, u",", 1, 0},
+      {"Right over two characters of the first item", 2, 2, vcl::VK_RIGHT, 0, u"0800,0100", 4, 0},
+      {"Ctrl+Right from the start", 0, 0, vcl::VK_RIGHT, vcl::ssCtrl, u"0800,0100", -1, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -769,11 +772,11 @@ TEST_F(RollComboEditTest, AMultiChoiceEditTakesNoCompletionOverASelectionTheUser
     if (c.ShiftRights < 0) Press(vcl::VK_END, vcl::ssShift);
     for (int i = 0; i < c.ShiftRights; ++i) Press(vcl::VK_RIGHT, vcl::ssShift);
     if (c.Key)
-      Press(c.Key);
+      Press(c.Key, c.Shift);
     else
       Type(u",");
     EXPECT_EQ(U8(edit->Text()), U8(c.Text));
-    EXPECT_EQ(edit->SelStart(), c.SelStart);
+    if (c.SelStart >= 0) EXPECT_EQ(edit->SelStart(), c.SelStart);
     EXPECT_EQ(edit->SelLength(), c.SelLength);
     edit->Free();
   }
