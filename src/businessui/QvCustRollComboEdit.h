@@ -271,6 +271,9 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
   vcl::IPtr<business::IQvBusinessObject> WhispererDataObject();
   bool FindFirstPart(const vcl::String& AText);
   bool FindFirstMulti(const vcl::String& AText);
+  /// A multi-choice edit shows the completion of the item being typed selected at the end of the
+  /// text (not a selection the user made).
+  bool CompletionSelected();
   // The context menu.
   void BuildPopupMenu();
   void UpdateButtonHint();

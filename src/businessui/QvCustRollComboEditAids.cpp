@@ -210,7 +210,11 @@ bool TQvCustRollComboEdit::FindFirstPart(const vcl::String& AText) {
   if (!roll) return false;
   core::TQvParameters params;
   FillParams(&params, u"", AText, dynsql::vkFindPart);
+  // OnBeforeValidate and OnAfterValidate may close the form for good, with this edit: a look-up of
+  // a freed edit finds nothing, and touches nothing of it.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   DoBeforeValidate(false, &params, dynsql::vkFindPart);
+  if (!alive) return false;
   bool result = false;
   try {
     result = roll->FindPart(&params);
@@ -218,6 +222,7 @@ bool TQvCustRollComboEdit::FindFirstPart(const vcl::String& AText) {
     result = false;
   }
   DoAfterValidate(result, &params, dynsql::vkFindPart);
+  if (!alive) return false;
   if (result) {
     FTextFirst = params.ParamAsString(u"_Text", u"");
     FIDFirst = params.ParamAsString(u"_ID", u"");
@@ -272,6 +277,7 @@ vcl::String TQvCustRollComboEdit::GetTokenAtCaret(const vcl::String& AText, vcl:
   const vcl::Integer s = std::min<vcl::Integer>(ASelStart, static_cast<vcl::Integer>(AText.size()));
   // The item being typed is the last one: the comma, End and Ctrl+Right steps work at the end of the
   // text. A character typed before the end (into or before the chosen items) completes nothing.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // a look-up's handlers may free it
   if (s > 0 && s == static_cast<vcl::Integer>(AText.size())) {
     // What was typed of the item is kept between the keys; a text put in otherwise meanwhile (by
     // the program, another record's value) leaves it behind: then the item is read from the text.
@@ -285,16 +291,17 @@ vcl::String TQvCustRollComboEdit::GetTokenAtCaret(const vcl::String& AText, vcl:
     const vcl::Char typed = AText[static_cast<size_t>(s - 1)];
     candidate = FTempText + typed;
     AFound = FindFirstPart(candidate);
+    if (!alive) return result;
     if (!AFound && !FTempText.empty() && FTempText.back() == u',') {
       candidate = vcl::String(1, typed);
       AFound = FindFirstPart(candidate);
+      if (!alive) return result;
     }
   }
   if (!AText.empty() && AText.back() == u',' && !FTextFirst.empty() && vcl::SameText(FTextFirst, FTempText) &&
       !AFound && !FTextChanging) {
     // A comma behind a complete item: the item as the roll writes it, then the comma.
-    FTextChanging = true;
-    const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // OnChange may free it
+    FTextChanging = true;  // OnChange may free it
     vcl::TScopeExit restore([this, &alive] {
       if (alive) FTextChanging = false;
     });
@@ -320,17 +327,28 @@ vcl::String TQvCustRollComboEdit::GetTokenAtCaret(const vcl::String& AText, vcl:
 
 // ---- keys ------------------------------------------------------------------------------------------
 
+bool TQvCustRollComboEdit::CompletionSelected() {
+  const vcl::String text = Text();
+  const vcl::Integer length = SelLength();
+  return GetMultiChoice() && length > 0 && !FTextFirst.empty() &&
+         SelStart() + length == static_cast<vcl::Integer>(text.size()) &&
+         length < static_cast<vcl::Integer>(FTextFirst.size()) && text.ends_with(FTextFirst);
+}
+
 void TQvCustRollComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   const vcl::TShiftState mods = Shift & (vcl::ssShift | vcl::ssCtrl | vcl::ssAlt);
   if (GetMultiChoice() && Key == vcl::VK_RIGHT) {
-    if (mods == 0 && SelLength() > 0) {
+    if (mods == 0 && CompletionSelected()) {
       FTempText += Text()[static_cast<size_t>(SelStart())];
       Perform(vcl::EM_SETSEL, static_cast<vcl::WPARAM>(SelStart() + SelLength()),
               static_cast<vcl::LPARAM>(SelStart() + 1));
       Key = 0;
       return;
     }
-    if (mods == vcl::ssCtrl) {
+    // Ctrl+Right takes the completion shown, or steps on behind the last item at the end of the
+    // text; elsewhere it moves the caret as in any edit.
+    const bool atEnd = SelLength() == 0 && SelStart() == static_cast<vcl::Integer>(Text().size());
+    if (mods == vcl::ssCtrl && (atEnd || CompletionSelected())) {
       FTempText = FTextFirst;
       if (!FTextFirst.empty()) {
         FDoNotFindFirstValid = true;
@@ -359,8 +377,7 @@ void TQvCustRollComboEdit::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
 }
 
 void TQvCustRollComboEdit::KeyPress(vcl::Char& Key) {
-  const bool accept = GetMultiChoice() && Key == u',' && SelLength() > 0 && !FTextFirst.empty() &&
-                      FTextFirst.find(u',') == vcl::String::npos;
+  const bool accept = Key == u',' && CompletionSelected() && FTextFirst.find(u',') == vcl::String::npos;
   // OnKeyPress may close the form for good, with this edit.
   if (!vcl::Survives(this, [&] { TQvCustComboEdit::KeyPress(Key); })) return;
   if (accept && Key == u',') {

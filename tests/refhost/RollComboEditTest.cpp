@@ -736,6 +736,52 @@ TEST_F(RollComboEditTest, AMultiChoiceEditKeepsItsItemsWhenTypedIntoBeforeTheEnd
   }
 }
 
+// A comma or Right takes the completion only while it is what stands selected at the end of the
+// text. Over a selection the user made elsewhere (inside a chosen item, the whole text) the comma
+// replaces the selection as in any edit, and Right leaves the selection; Ctrl+Right away from the
+// end moves the caret and adds no comma.
+TEST_F(RollComboEditTest, AMultiChoiceEditTakesNoCompletionOverASelectionTheUserMade) {
+  struct TCase {
+    const char* What;
+    int Rights;       // from Home, then
+    int ShiftRights;  // characters selected; -1: Shift+End
+    vcl::Word Key;    // pressed; 0: a comma typed
+    vcl::TShiftState Shift;
+    const char16_t* Text;
+    Integer SelStart;  // -1: wherever the edit moves the caret
+    Integer SelLength;
+  };
+  const TCase cases[] = {
+      {"a comma over two characters of the first item", 2, 2, 0, 0, u"08,,0100", 3, 0},
+      {"a comma over the whole text", 0, -1, 0, 0, u",", 1, 0},
+      {"Right over two characters of the first item", 2, 2, vcl::VK_RIGHT, 0, u"0800,0100", 4, 0},
+      {"Ctrl+Right from the start", 0, 0, vcl::VK_RIGHT, vcl::ssCtrl, u"0800,0100", -1, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetMultiChoice(true);
+    ShowFocused(edit);
+    Type(u"08,01");
+    ASSERT_EQ(edit->Text(), u"0800,0100");
+    ASSERT_EQ(edit->SelLength(), 2) << "the completion of the last item is selected";
+    Press(vcl::VK_END);
+    Press(vcl::VK_HOME);
+    for (int i = 0; i < c.Rights; ++i) Press(vcl::VK_RIGHT);
+    if (c.ShiftRights < 0) Press(vcl::VK_END, vcl::ssShift);
+    for (int i = 0; i < c.ShiftRights; ++i) Press(vcl::VK_RIGHT, vcl::ssShift);
+    if (c.Key)
+      Press(c.Key, c.Shift);
+    else
+      Type(u",");
+    EXPECT_EQ(U8(edit->Text()), U8(c.Text));
+    if (c.SelStart >= 0) EXPECT_EQ(edit->SelStart(), c.SelStart);
+    EXPECT_EQ(edit->SelLength(), c.SelLength);
+    edit->Free();
+  }
+}
+
 // What was typed of an item is remembered between the keys; a text the program puts in meanwhile
 // (a cleared value, another record's empty field) leaves it behind: the next key completes from
 // the text.
@@ -1274,6 +1320,43 @@ TEST_F(RollComboEditTest, AnOnKeyPressThatFreesTheFormAsACommaTakesTheCompletion
   Type(u",");
   EXPECT_EQ(closer.Count, 1);
   EXPECT_EQ(FForm, nullptr);
+  EnsureForm();  // for TearDown
+}
+
+
+// A multi-choice edit looks up the item being typed as each character comes, which runs
+// OnBeforeValidate and OnAfterValidate. A handler that closes the form for good there leaves the
+// freed edit untouched.
+TEST_F(RollComboEditTest, AnItemLookUpWhoseHandlerFreesTheFormAsACharacterIsTypedLeavesTheFreedEditUntouched) {
+  struct TCase {
+    const char* What;
+    bool Before;  // OnBeforeValidate frees; else OnAfterValidate
+    const char16_t* Typed;  // the last character frees
+  };
+  const TCase cases[] = {
+      {"behind a chosen item, OnAfterValidate", false, u"08,0"},
+      {"the first character, OnBeforeValidate", true, u"0"},
+      {"a character that completes nothing, OnAfterValidate", false, u"9"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    EnsureForm();
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetMultiChoice(true);
+    ShowFocused(edit);
+    const String typed = c.Typed;
+    Type(typed.substr(0, typed.size() - 1));
+    mvtest::TFormCloser closer(&FForm);
+    const auto close = [&closer](vcl::TObject*, bool, core::TQvParameters*, dynsql::TQvValidate) { closer.Close(); };
+    if (c.Before)
+      edit->OnBeforeValidate = close;
+    else
+      edit->OnAfterValidate = close;
+    Type(typed.substr(typed.size() - 1));
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
   EnsureForm();  // for TearDown
 }
 
