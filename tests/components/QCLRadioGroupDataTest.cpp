@@ -320,4 +320,31 @@ TEST_F(QCLRadioGroupDataTest, ANewValueTakesTheFocusToItsButtonOnlyWhenTheOldBut
   EXPECT_TRUE(other->Focused());
 }
 
+// The value the group holds already may have lost its button's check (the button disabled and
+// enabled again): the same value arriving again, from the program or from the field, checks it.
+TEST_F(QCLRadioGroupDataTest, TheValueHeldAlreadyChecksItsButtonAgain) {
+  FGroup->SetValue(u"A");
+  FGroup->SetItemEnabled(0, false);
+  FGroup->SetItemEnabled(0, true);
+  ASSERT_EQ(FGroup->ItemIndex(), -1);
+  const int before = FChanges.Count;
+  FGroup->SetValue(u"A");
+  EXPECT_EQ(FGroup->ItemIndex(), 0);
+  EXPECT_EQ(FGroup->Value(), u"A");
+  EXPECT_EQ(FChanges.Count, before) << "the value did not change";
+  // Bound to a field holding the value the group held unbound.
+  FGroup->SetItemEnabled(0, false);
+  FGroup->SetItemEnabled(0, true);
+  FData.Next();  // Kind "A"
+  Bind(u"Kind");
+  EXPECT_EQ(FGroup->ItemIndex(), 0);
+  // The record shown again after an edit was cancelled.
+  FGroup->SetItemEnabled(0, false);
+  FGroup->SetItemEnabled(0, true);
+  FData.Edit();
+  FData.Cancel();
+  EXPECT_EQ(FGroup->ItemIndex(), 0);
+  EXPECT_EQ(Kind(), u"A");
+}
+
 }  // namespace
