@@ -171,6 +171,14 @@ void TQCLRadioGroup::KeyPress(vcl::Char& Key) {
   }
 }
 
+void TQCLRadioGroup::ButtonsRebuilt() {
+  vcl::TCustomRadioGroup::ButtonsRebuilt();
+  // The focus is on a button whenever one is checked: its keys are the group's.
+  for (Integer i = 0; i < ButtonCount(); ++i) Buttons(i)->OnKeyPress = vcl::TKeyPressEvent(this, &TQCLRadioGroup::ButtonKeyPress);
+}
+
+void TQCLRadioGroup::ButtonKeyPress(vcl::TObject*, vcl::Char& Key) { KeyPress(Key); }
+
 void TQCLRadioGroup::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   vcl::TCustomRadioGroup::Notification(AComponent, Operation);
   if (Operation == vcl::opRemove && FDataLink && AComponent == FDataLink->DataSource()) SetDataSource(nullptr);

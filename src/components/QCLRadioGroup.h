@@ -109,13 +109,16 @@ class TQCLRadioGroup : public vcl::TCustomRadioGroup,
   /// at once), then OnClick.
   void Click() override;
   /// Bound: Backspace and Space start editing, Escape resets the link, any other key marks an
-  /// editing link modified and writes the record.
+  /// editing link modified and writes the record; typed on the group or on one of its buttons.
   void KeyPress(vcl::Char& Key) override;
   void CMExit(vcl::TMessage& M);
   void CMGetDataLink(vcl::TMessage& M);
+  /// Each button hands the characters typed on it to the group's KeyPress.
+  void ButtonsRebuilt() override;
 
  private:
   bool LinkActive() const;
+  void ButtonKeyPress(vcl::TObject* Sender, vcl::Char& Key);
   void CreateDataLink();
   void DataChange(vcl::TObject* Sender);
   void UpdateData(vcl::TObject* Sender);

@@ -347,4 +347,24 @@ TEST_F(QCLRadioGroupDataTest, TheValueHeldAlreadyChecksItsButtonAgain) {
   EXPECT_EQ(Kind(), u"A");
 }
 
+// The focus rests on a button whenever one is checked: the keys the user types there are the
+// group's, as on the group itself.
+TEST_F(QCLRadioGroupDataTest, KeysTypedOnTheCheckedButtonStartEditing) {
+  Bind(u"Kind");
+  FGroup->SetBounds(10, 10, 200, 80);
+  vcl::Application()->ProcessMessages();
+  FGroup->Buttons(1)->SetFocus();
+  vcl::Application()->ProcessMessages();
+  ASSERT_TRUE(FGroup->Buttons(1)->Focused());
+  for (const char16_t* typed : {u"\b", u" "}) {
+    SCOPED_TRACE(typed[0] == u' ' ? "Space" : "Backspace");
+    ASSERT_EQ(FData.State(), vcl::dsBrowse);
+    FWs.TypeText(typed);
+    while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FData.State(), vcl::dsEdit);
+    EXPECT_EQ(FGroup->ItemIndex(), 1);
+    FData.Cancel();
+  }
+}
+
 }  // namespace
