@@ -105,9 +105,20 @@ String TQCLRadioGroup::Value() const {
 }
 
 void TQCLRadioGroup::SetValue(vcl::StringView AValue) {
-  if (FValue == AValue) return;
+  if (FValue == AValue) {
+    // The value held already; its button may have lost the check meanwhile (disabled, or
+    // ItemIndex set by hand): it is checked again, with no OnChange.
+    if (ItemIndex() < 0 ? IndexOfValue(AValue) >= 0 : ButtonValue(ItemIndex()) != AValue) SelectValue(AValue);
+    return;
+  }
   SelectValue(AValue);
   ChangeValue(AValue);
+}
+
+Integer TQCLRadioGroup::IndexOfValue(vcl::StringView AValue) const {
+  for (Integer i = 0; i < Items()->Count(); ++i)
+    if (ButtonValue(i) == AValue) return i;
+  return -1;
 }
 
 void TQCLRadioGroup::SelectValue(vcl::StringView AValue) {
@@ -115,9 +126,7 @@ void TQCLRadioGroup::SelectValue(vcl::StringView AValue) {
   vcl::TScopeExit done([&] { FInSetValue = false; });
   vcl::TRadioButton* old = Buttons(ItemIndex());
   const bool hadFocus = old && old->Focused();
-  Integer found = -1;
-  for (Integer i = 0; i < Items()->Count() && found < 0; ++i)
-    if (ButtonValue(i) == AValue) found = i;
+  const Integer found = IndexOfValue(AValue);
   SetItemIndex(found);
   if (hadFocus && found >= 0) SetItemFocus(found);
 }
@@ -161,6 +170,14 @@ void TQCLRadioGroup::KeyPress(vcl::Char& Key) {
     FDataLink->UpdateRecord();
   }
 }
+
+void TQCLRadioGroup::ButtonsRebuilt() {
+  vcl::TCustomRadioGroup::ButtonsRebuilt();
+  // The focus is on a button whenever one is checked: its keys are the group's.
+  for (Integer i = 0; i < ButtonCount(); ++i) Buttons(i)->OnKeyPress = vcl::TKeyPressEvent(this, &TQCLRadioGroup::ButtonKeyPress);
+}
+
+void TQCLRadioGroup::ButtonKeyPress(vcl::TObject*, vcl::Char& Key) { KeyPress(Key); }
 
 void TQCLRadioGroup::Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) {
   vcl::TCustomRadioGroup::Notification(AComponent, Operation);

@@ -66,7 +66,8 @@ class TQCLRadioGroup : public vcl::TCustomRadioGroup,
   /// reach.
   vcl::String Value() const;
   /// Checks the first button whose value is AValue (none when no button has it), keeping the
-  /// focus on the group's buttons, and fires OnChange; nothing when AValue is the value already.
+  /// focus on the group's buttons, and fires OnChange. When AValue is the value already, only a
+  /// selection that no longer shows it is put right, with no OnChange.
   void SetValue(vcl::StringView AValue);
   /// The link's read-only flag when it has a data source, else the group's own.
   bool ReadOnly() const;
@@ -108,17 +109,22 @@ class TQCLRadioGroup : public vcl::TCustomRadioGroup,
   /// at once), then OnClick.
   void Click() override;
   /// Bound: Backspace and Space start editing, Escape resets the link, any other key marks an
-  /// editing link modified and writes the record.
+  /// editing link modified and writes the record; typed on the group or on one of its buttons.
   void KeyPress(vcl::Char& Key) override;
   void CMExit(vcl::TMessage& M);
   void CMGetDataLink(vcl::TMessage& M);
+  /// Each button hands the characters typed on it to the group's KeyPress.
+  void ButtonsRebuilt() override;
 
  private:
   bool LinkActive() const;
+  void ButtonKeyPress(vcl::TObject* Sender, vcl::Char& Key);
   void CreateDataLink();
   void DataChange(vcl::TObject* Sender);
   void UpdateData(vcl::TObject* Sender);
   void ChangeValue(vcl::StringView AValue);
+  /// The first button whose value is AValue; -1 when none has it.
+  vcl::Integer IndexOfValue(vcl::StringView AValue) const;
   /// Checks the first button whose value is AValue (none without one), the focus kept on the group.
   void SelectValue(vcl::StringView AValue);
   /// Bound: the field's value again, on the button that has it now.

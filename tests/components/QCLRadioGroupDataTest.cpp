@@ -320,4 +320,51 @@ TEST_F(QCLRadioGroupDataTest, ANewValueTakesTheFocusToItsButtonOnlyWhenTheOldBut
   EXPECT_TRUE(other->Focused());
 }
 
+// The value the group holds already may have lost its button's check (the button disabled and
+// enabled again): the same value arriving again, from the program or from the field, checks it.
+TEST_F(QCLRadioGroupDataTest, TheValueHeldAlreadyChecksItsButtonAgain) {
+  FGroup->SetValue(u"A");
+  FGroup->SetItemEnabled(0, false);
+  FGroup->SetItemEnabled(0, true);
+  ASSERT_EQ(FGroup->ItemIndex(), -1);
+  const int before = FChanges.Count;
+  FGroup->SetValue(u"A");
+  EXPECT_EQ(FGroup->ItemIndex(), 0);
+  EXPECT_EQ(FGroup->Value(), u"A");
+  EXPECT_EQ(FChanges.Count, before) << "the value did not change";
+  // Bound to a field holding the value the group held unbound.
+  FGroup->SetItemEnabled(0, false);
+  FGroup->SetItemEnabled(0, true);
+  FData.Next();  // Kind "A"
+  Bind(u"Kind");
+  EXPECT_EQ(FGroup->ItemIndex(), 0);
+  // The record shown again after an edit was cancelled.
+  FGroup->SetItemEnabled(0, false);
+  FGroup->SetItemEnabled(0, true);
+  FData.Edit();
+  FData.Cancel();
+  EXPECT_EQ(FGroup->ItemIndex(), 0);
+  EXPECT_EQ(Kind(), u"A");
+}
+
+// The focus rests on a button whenever one is checked: the keys the user types there are the
+// group's, as on the group itself.
+TEST_F(QCLRadioGroupDataTest, KeysTypedOnTheCheckedButtonStartEditing) {
+  Bind(u"Kind");
+  FGroup->SetBounds(10, 10, 200, 80);
+  vcl::Application()->ProcessMessages();
+  FGroup->Buttons(1)->SetFocus();
+  vcl::Application()->ProcessMessages();
+  ASSERT_TRUE(FGroup->Buttons(1)->Focused());
+  for (const char16_t* typed : {u"\b", u" "}) {
+    SCOPED_TRACE(typed[0] == u' ' ? "Space" : "Backspace");
+    ASSERT_EQ(FData.State(), vcl::dsBrowse);
+    FWs.TypeText(typed);
+    while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FData.State(), vcl::dsEdit);
+    EXPECT_EQ(FGroup->ItemIndex(), 1);
+    FData.Cancel();
+  }
+}
+
 }  // namespace
