@@ -126,14 +126,10 @@ vcl::IPtr<vcl::IInterface> TQvApplicationContext::FindLocal(const vcl::TGUID& AI
     if (!FDisposed) {
       // Only an add-in still registered here is disposed with the context: one taken out meanwhile
       // belongs to whoever took it.
-      if (initialised) {
-        auto it = FIIDs.find(AIID);
-        const bool registered =
-            (it != FIIDs.end() && FExtensions[static_cast<size_t>(it->second)].get() == addin.get()) ||
-            std::any_of(FExtensions.begin(), FExtensions.end(),
-                        [self](const vcl::IPtr<vcl::IInterface>& AE) { return AE && Identity(AE.get()) == self; });
-        if (registered) FInitOrder.push_back(internals);
-      }
+      if (initialised && std::any_of(FExtensions.begin(), FExtensions.end(), [self](const vcl::IPtr<vcl::IInterface>& AE) {
+            return AE && Identity(AE.get()) == self;
+          }))
+        FInitOrder.push_back(internals);
       return addin;
     }
   }

@@ -51,14 +51,13 @@ vcl::TThreadLocal<TRunStack> tRunStacks;
 /// This thread's runs, made on its first run.
 TRunStack& Runs() { return tRunStacks.Get(); }
 
-void FreeLeftovers() noexcept {
+void FreeLeftovers(TRunStack& ARuns) noexcept {
   // The statements first: they point at the items. Freeing may free scripts (a routine's local
   // program), which no run walks any more.
-  TRunStack& runs = Runs();
-  auto statements = std::move(runs.Statements);
-  auto items = std::move(runs.Items);
-  gScriptsGone.fetch_sub(static_cast<std::uint32_t>(runs.Gone.size()), std::memory_order_relaxed);
-  runs.Gone.clear();
+  auto statements = std::move(ARuns.Statements);
+  auto items = std::move(ARuns.Items);
+  gScriptsGone.fetch_sub(static_cast<std::uint32_t>(ARuns.Gone.size()), std::memory_order_relaxed);
+  ARuns.Gone.clear();
   statements.clear();
   for (auto it = items.rbegin(); it != items.rend(); ++it) delete *it;
 }
@@ -100,7 +99,7 @@ TfsRunFrame::~TfsRunFrame() {
   }
   runs.Runs.pop_back();
   if (runs.Runs.empty() && (!runs.Gone.empty() || !runs.Items.empty() || !runs.Statements.empty()))
-    FreeLeftovers();
+    FreeLeftovers(runs);
 }
 
 bool TfsRunFrame::Gone() const { return Runs().Runs[FIndex].Gone; }
