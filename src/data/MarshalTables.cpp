@@ -261,6 +261,42 @@ void WriteDataSet(const IQvDataTreeNodePtr& ANode, const vcl::TComponentWatch<vc
   }
 }
 
+/// True for the field types whose values the rows carry.
+bool IsMarshalledFieldType(vcl::TFieldType AType) {
+  switch (AType) {
+    case vcl::ftString: case vcl::ftMemo: case vcl::ftWideString: case vcl::ftGuid: case vcl::ftWideMemo:
+    case vcl::ftSmallint: case vcl::ftInteger: case vcl::ftWord: case vcl::ftBoolean: case vcl::ftFloat:
+    case vcl::ftCurrency: case vcl::ftDate: case vcl::ftTime: case vcl::ftDateTime: case vcl::ftTimeStamp:
+    case vcl::ftBytes: case vcl::ftVarBytes: case vcl::ftBlob: case vcl::ftLargeint:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// The definitions under ADefs, not required. A text column of a table that keeps no sizes (an
+/// SQLite table's) comes without one; it takes the length of its longest text in ARows, so that no
+/// text is cut to a field's default size.
+void ReadFieldDefs(const IQvDataTreeNodePtr& ADefs, const IQvDataTreeNodePtr& ARows, vcl::TFieldDefs& AOut) {
+  std::vector<Integer> sizes;
+  std::vector<bool> unsized;
+  for (IQvDataTreeNodePtr def = ADefs->GetFirstChild(); def; def = def->GetNext()) {
+    const Integer type = def->ReadInteger(u"DataType", 0);
+    sizes.push_back(def->ReadInteger(u"Size", 0));
+    unsized.push_back(sizes.back() == 0 && (type == vcl::ftString || type == vcl::ftWideString));
+  }
+  if (ARows && std::find(unsized.begin(), unsized.end(), true) != unsized.end())
+    for (IQvDataTreeNodePtr row = ARows->GetFirstChild(); row; row = row->GetNext()) {
+      size_t k = 0;
+      for (IQvDataTreeNodePtr value = row->GetFirstChild(); value && k < sizes.size(); value = value->GetNext(), ++k)
+        if (unsized[k]) sizes[k] = std::max(sizes[k], static_cast<Integer>(std::min<size_t>(value->GetAsString().size(), INT32_MAX)));
+    }
+  size_t k = 0;
+  for (IQvDataTreeNodePtr def = ADefs->GetFirstChild(); def; def = def->GetNext(), ++k)
+    AOut.Add(def->ReadString(u"Name", u""), static_cast<vcl::TFieldType>(def->ReadInteger(u"DataType", 0)), sizes[k],
+             false);
+}
+
 }  // namespace
 
 void TQvMarshal::SaveDataSet(const IQvDataTreeNodePtr& AData, const String& AName, vcl::TDataSet* ADataSet) {
@@ -292,6 +328,19 @@ void TQvMarshal::LoadDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
   // Its own handlers may free the dataset (the dialog owning it ends): after each step that runs
   // them, nothing of it is touched when it is gone.
   const vcl::TComponentWatch<vcl::TDataSet> watch(ADataSet);
+  IQvDataTreeNodePtr node = AData->GetChild(AName);
+  IQvDataTreeNodePtr defsNode = node ? node->GetChild(u"FieldDefs") : nullptr;
+  IQvDataTreeNodePtr rows = defsNode ? node->GetChild(u"Rows") : nullptr;
+  // The definitions are read and the dataset asked whether it takes them before anything of it is
+  // touched: a stored form it refuses leaves the records it holds as they were.
+  vcl::TFieldDefs defs;
+  if (defsNode) {
+    ReadFieldDefs(defsNode, rows, defs);
+    if (rows && rows->GetFirstChild())
+      for (Integer i = 0; i < defs.Count(); ++i)
+        if (!IsMarshalledFieldType(defs.Items(i).DataType)) UnknownFieldType(defs.Items(i).DataType);
+    ADataSet->CheckFieldDefs(defs);
+  }
   if (ADataSet->Active()) {
     if (!ADataSet->IsEmpty()) {
       ADataSet->First();
@@ -313,32 +362,8 @@ void TQvMarshal::LoadDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
     ADataSet->Close();
     CheckStillThere(watch);
   }
-  ADataSet->FieldDefs().Clear();
-
-  IQvDataTreeNodePtr node = AData->GetChild(AName);
-  if (!node) return;
-  IQvDataTreeNodePtr defs = node->GetChild(u"FieldDefs");
-  if (!defs) return;
-  IQvDataTreeNodePtr rows = node->GetChild(u"Rows");
-  // A text column of a table that keeps no sizes (an SQLite table's) comes without one; it takes the
-  // length of its longest text, so that no text is cut to a field's default size.
-  std::vector<Integer> sizes;
-  std::vector<bool> unsized;
-  for (IQvDataTreeNodePtr def = defs->GetFirstChild(); def; def = def->GetNext()) {
-    const Integer type = def->ReadInteger(u"DataType", 0);
-    sizes.push_back(def->ReadInteger(u"Size", 0));
-    unsized.push_back(sizes.back() == 0 && (type == vcl::ftString || type == vcl::ftWideString));
-  }
-  if (rows && std::find(unsized.begin(), unsized.end(), true) != unsized.end())
-    for (IQvDataTreeNodePtr row = rows->GetFirstChild(); row; row = row->GetNext()) {
-      size_t k = 0;
-      for (IQvDataTreeNodePtr value = row->GetFirstChild(); value && k < sizes.size(); value = value->GetNext(), ++k)
-        if (unsized[k]) sizes[k] = std::max(sizes[k], static_cast<Integer>(std::min<size_t>(value->GetAsString().size(), INT32_MAX)));
-    }
-  size_t k = 0;
-  for (IQvDataTreeNodePtr def = defs->GetFirstChild(); def; def = def->GetNext(), ++k)
-    ADataSet->FieldDefs().Add(def->ReadString(u"Name", u""),
-                              static_cast<vcl::TFieldType>(def->ReadInteger(u"DataType", 0)), sizes[k], false);
+  ADataSet->FieldDefs() = defs;
+  if (!defsNode) return;
   ADataSet->Open();
   CheckStillThere(watch);
   if (!rows) return;

@@ -275,6 +275,35 @@ void TDataSet::CreateFields() {
   }
 }
 
+void TDataSet::CheckFieldDefs(const TFieldDefs& ADefs) const {
+  TFieldDefs defs = ADefs;
+  std::vector<std::pair<String, TFieldDef*>> flat;
+  Flatten(defs, String(), flat);
+  for (size_t i = 0; i < flat.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (SameText(flat[i].first, flat[j].first)) DatabaseError(u"Duplicate field name '" + flat[i].first + u"'", this);
+  // The fields the open binds: the dataset's own (those it did not make itself) or else one per
+  // definition; only theirs take room in the record.
+  bool ownFields = false;
+  Integer recordSize = 0;
+  for (TField* f : FFields) {
+    if (f->Owner() == this) continue;
+    ownFields = true;
+    if (f->FieldKind() != fkData) continue;
+    if (std::none_of(flat.begin(), flat.end(), [&](const auto& AP) { return SameText(AP.first, f->FieldName()); }))
+      DatabaseError(u"Field '" + f->FieldName() + u"' not found", this);
+    if (!f->IsBlob()) recordSize = GrowRecordSize(recordSize, Int64(f->DataSize()) + 1, this);
+  }
+  for (auto& [name, def] : flat) {
+    if (def->Size > 0) CheckFieldSize(def->Size, name);
+    TField* f = CreateFieldOfType(def->DataType, nullptr);
+    if (!f) DatabaseError(u"Field '" + name + u"' is of an unknown type", this);
+    const TScopeExit freeField([f] { TComponent::Free(f); });
+    if (def->Size > 0) f->FSize = def->Size;
+    if (!ownFields && !f->IsBlob()) recordSize = GrowRecordSize(recordSize, Int64(f->DataSize()) + 1, this);
+  }
+}
+
 void TDataSet::SetObjectView(bool AValue) {
   CheckInactive();
   FObjectView = AValue;

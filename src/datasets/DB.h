@@ -166,6 +166,11 @@ class TDataSet : public TComponent {
   /// The definitions of the source's columns (filled by the caller or by InternalInitFieldDefs).
   TFieldDefs& FieldDefs() noexcept { return FFieldDefs; }
   const TFieldDefs& FieldDefs() const noexcept { return FFieldDefs; }
+  /// Raises what opening with ADefs in place of the present definitions would raise for the
+  /// definitions themselves: a name used twice, a type no field is made of, a size no field or record
+  /// holds, a field of its own that no definition names. Changes nothing: a caller about to replace
+  /// what the dataset holds asks first, so that a refused replacement leaves the records as they were.
+  virtual void CheckFieldDefs(const TFieldDefs& ADefs) const;
   /// The fields in their order.
   TFields& FieldList() noexcept { return FFields; }
   /// The number of fields.

@@ -36,6 +36,14 @@ HRESULT TQvMemoryDataset::QueryInterface(const TGUID& AIID, void** AObj) noexcep
   return TQALMemoryDataset::QueryInterface(AIID, AObj);
 }
 
+void TQvMemoryDataset::CheckFieldDefs(const TFieldDefs& ADefs) const {
+  try {
+    TQALMemoryDataset::CheckFieldDefs(ADefs);
+  } catch (const ERxMemDSRecordSizeOverflow&) {
+    throw EQvDataSetException(String(SMemoryRecordTooLarge));
+  }
+}
+
 void TQvMemoryDataset::OpenCursor(bool AInfoQuery) {
   try {
     TQALMemoryDataset::OpenCursor(AInfoQuery);

@@ -27,6 +27,8 @@ class TQvMemoryDataset : public TQALMemoryDataset, public IQvDataSetToEvaluator 
   vcl::String GetCLSIDForField(const vcl::String& AFieldName);
   /// The current sort fields, each followed by ";" ("FileName;Description;"); empty when none.
   vcl::String IndexFields() const;
+  /// As the table's; a too large record raises what opening with it raises.
+  void CheckFieldDefs(const vcl::TFieldDefs& ADefs) const override;
 
   TFieldToEvaluatorData GetFieldToEvaluatorData(const vcl::String& AFieldName) override;
   vcl::String GetFieldDisplayText(const vcl::String& AFieldName) override;

@@ -299,6 +299,45 @@ TMemoryRecord& TRxMemoryData::NewRecord(Integer AIndex) {
 
 // ---- structure and opening
 
+namespace {
+
+/// The bytes a definition counts against the record limit. A text field counts a byte per character
+/// and its terminator, as the table has always counted it and as the tables stored from it were
+/// sized; the room it keeps for characters of any kind does not count.
+Int64 CountedRecordSize(const TFieldDefs& ADefs) {
+  std::vector<const TFieldDef*> flat;
+  Flatten(ADefs, flat);
+  Int64 size = 0;
+  for (const TFieldDef* d : flat) {
+    if (!IsStoredMemoryFieldType(d->DataType)) continue;
+    const bool text = d->DataType == ftString || d->DataType == ftFixedChar;
+    size += (text ? Int64(d->Size > 0 ? d->Size : 20) + 1 : MemoryFieldDataLength(d->DataType, d->Size)) + 1;
+  }
+  return size;
+}
+
+/// Raises what the open raises for ADefs' sizes: a field size no field takes, a record over the limit.
+void CheckRecordFits(const TFieldDefs& ADefs) {
+  std::vector<const TFieldDef*> flat;
+  Flatten(ADefs, flat);
+  for (const TFieldDef* d : flat)
+    if (d->Size > 0) CheckFieldSize(d->Size, d->Name);
+  const Int64 size = CountedRecordSize(ADefs);
+  if (size > MaxMemoryRecordSize)
+    throw ERxMemDSRecordSizeOverflow(
+        Format(SRecordSizeOverflow, {MaxMemoryRecordSize, static_cast<Integer>(std::min<Int64>(size, INT32_MAX))}));
+}
+
+}  // namespace
+
+void TRxMemoryData::CheckFieldDefs(const TFieldDefs& ADefs) const {
+  // Fields of its own make the definitions when it opens: then those handed are not used.
+  for (Integer i = 0; i < FieldCount(); ++i)
+    if (Fields(i).Owner() != this) return;
+  TDataSet::CheckFieldDefs(ADefs);
+  CheckRecordFits(ADefs);
+}
+
 Integer TRxMemoryData::ComputeRecordSize() const {
   std::vector<const TFieldDef*> flat;
   Flatten(FieldDefs(), flat);
@@ -321,15 +360,9 @@ void TRxMemoryData::PrepareFieldDefs() {
       }
   }
   // The sizes are read before any field is made from them: one no field can take is refused here.
+  CheckRecordFits(FieldDefs());
   std::vector<const TFieldDef*> flat;
   Flatten(FieldDefs(), flat);
-  for (const TFieldDef* d : flat)
-    if (d->Size > 0) CheckFieldSize(d->Size, d->Name);
-  const Integer size = ComputeRecordSize();
-  if (size > MaxMemoryRecordSize)
-    throw ERxMemDSRecordSizeOverflow(Format(
-        SRecordSizeOverflow,
-        {MaxMemoryRecordSize, size}));
   FOffsets.assign(flat.size(), -1);
   FDefLengths.assign(flat.size(), 0);
   FVariantIndexes.assign(flat.size(), -1);

@@ -12,7 +12,8 @@
 // Record data: per stored field definition (in the flat order of the definitions, members of a
 // structured definition after it) a flag byte (0 null, 1 value) and the field's native value; a
 // Variant field has the flag byte only, its value is kept beside the record. A record may not exceed
-// 65535 bytes. Record buffer: record data, the calculated area, the record id (4 bytes), the bookmark
+// 65535 bytes, a text field counted as a byte per character and one more (the room it keeps for
+// characters of any kind is not counted). Record buffer: record data, the calculated area, the record id (4 bytes), the bookmark
 // flag (1 byte), one blob reference (8 bytes) per blob field, one Variant (8 bytes, a reference to a
 // Variant the buffer owns) per Variant field.
 //
@@ -114,6 +115,9 @@ class TRxMemoryData : public vcl::TDataSet {
   /// Closes the table (without its close events) and frees its records.
   ~TRxMemoryData() override;
 
+  /// Also refuses a record over the limit; with fields of its own (which make the definitions when it
+  /// opens) refuses nothing.
+  void CheckFieldDefs(const vcl::TFieldDefs& ADefs) const override;
   /// Frees every record and shows the empty table (the ids of new records go on growing); nothing
   /// while closed.
   void EmptyTable();

@@ -730,6 +730,52 @@ TEST(LoadDataSet, RefusesFieldSizesNoRecordCanHold) {
   }
 }
 
+// A stored form the dataset cannot take is refused before the dataset is touched: the records it
+// held, its definitions and its fields stay, and it is still open for editing.
+TEST(LoadDataSet, ARefusedFormLeavesTheDataSetAsItWas) {
+  const struct {
+    const char* Name;
+    std::vector<std::pair<vcl::TFieldType, int>> Defs;  // type and size of A0, A1, ...
+    const char* DuplicateName;                          // given to the last definition when set
+  } cases[] = {
+      {"a size no field takes", {{vcl::ftInteger, 0}, {vcl::ftString, INT32_MAX}}, nullptr},
+      {"a record no dataset holds", {{vcl::ftWideString, 0x10000000}, {vcl::ftWideString, 0x10000000},
+                                     {vcl::ftWideString, 0x10000000}, {vcl::ftWideString, 0x10000000},
+                                     {vcl::ftWideString, 0x10000000}}, nullptr},
+      {"a name used twice", {{vcl::ftInteger, 0}, {vcl::ftString, 10}}, "a0"},
+      {"a type whose values no row carries", {{vcl::ftInteger, 0}, {vcl::ftVariant, 0}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto tree = NewDataTree();
+    auto node = tree->AddChild(u"DS");
+    auto defs = node->AddChild(u"FieldDefs");
+    for (size_t i = 0; i < c.Defs.size(); ++i) {
+      auto def = defs->AddChild(u"FieldDef");
+      const bool last = i + 1 == c.Defs.size();
+      def->WriteString(u"Name", last && c.DuplicateName ? vcl::String(u"a0") : u"A" + vcl::IntToStr(static_cast<vcl::Integer>(i)), u"");
+      def->WriteInteger(u"DataType", c.Defs[i].first, 0);
+      def->WriteInteger(u"Size", c.Defs[i].second, 0);
+    }
+    node->AddChild(u"Rows")->AddChild(u"Row")->AddChild(u"Field")->SetAsInteger(5);
+
+    vcl::TDataSet ds;
+    FillDataSet(ds);
+    ds.Next();
+    EXPECT_ANY_THROW(data::TQvMarshal().LoadDataSet(tree, u"DS", &ds));
+    ASSERT_TRUE(ds.Active());
+    EXPECT_EQ(ds.State(), vcl::dsBrowse);
+    ASSERT_EQ(ds.FieldDefs().Count(), 9);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(u"Name").AsString(), u"Čeněk");
+    ds.Edit();
+    ds.FieldByName(u"Count").SetAsInteger(3);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName(u"Count").AsInteger(), 3);
+  }
+}
+
 // A table that keeps no sizes (an SQLite table) gives its text columns none: loaded into a dataset,
 // each takes the length of its longest text, and no text is cut short.
 TEST(LoadDataSet, ATextColumnOfASizelessTableKeepsItsLongestText) {

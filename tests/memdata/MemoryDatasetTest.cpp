@@ -3,6 +3,8 @@
 // evaluator questions, protected field texts, and the failure of a too large record.
 #include <gtest/gtest.h>
 
+#include "data/DataTree.h"
+#include "data/Marshal.h"
 #include "datasets/DBLinks.h"
 #include "memdata/ProtectedField.h"
 #include "memdata/ProtectedMemoryData.h"
@@ -449,6 +451,41 @@ TEST(QvMemoryDataset, AScrollHandlerThatFreesTheDatasetEndsTheMove) {
     EXPECT_EQ(closer.Heard, 1);
     EXPECT_EQ(closer.DataSet, nullptr);
   }
+}
+
+// A text field holds characters of any kind, yet its size counts against the record limit as a byte a
+// character: a table with a text column of 30 000 characters opens, its stored form loads back whole,
+// and a stored form no record holds is refused with the records of the table kept.
+TEST(QvMemoryDatasetStoredForm, WideTextLoadsBackAndAnOversizedFormKeepsTheRecords) {
+  const String wide = String(29999, u'ž') + u"!";
+  auto tree = data::NewDataTree();
+  {
+    TQvMemoryDataset source;
+    source.FieldDefs().Add(u"Id", ftInteger);
+    source.FieldDefs().Add(u"Text", ftString, 30000);
+    source.Open();
+    source.AppendRecord({Variant(1), Variant(wide)});
+    data::TQvMarshal().SaveDataSet(tree, u"T", &source);
+  }
+  TQvMemoryDataset target;
+  data::TQvMarshal().LoadDataSet(tree, u"T", &target);
+  ASSERT_TRUE(target.Active());
+  ASSERT_EQ(target.RecordCount(), 1);
+  EXPECT_EQ(target.FieldByName(u"Text").AsString(), wide);
+
+  auto tooWide = data::NewDataTree();
+  auto def = tooWide->AddChild(u"T")->AddChild(u"FieldDefs")->AddChild(u"FieldDef");
+  def->WriteString(u"Name", u"Text", u"");
+  def->WriteInteger(u"DataType", ftString, 0);
+  def->WriteInteger(u"Size", 70000, 0);
+  EXPECT_THROW(data::TQvMarshal().LoadDataSet(tooWide, u"T", &target), EQvDataSetException);
+  ASSERT_TRUE(target.Active());
+  ASSERT_EQ(target.RecordCount(), 1);
+  EXPECT_EQ(target.FieldByName(u"Text").AsString(), wide);
+  target.Edit();
+  target.FieldByName(u"Id").SetAsInteger(2);
+  target.Post();
+  EXPECT_EQ(target.FieldByName(u"Id").AsInteger(), 2);
 }
 
 }  // namespace

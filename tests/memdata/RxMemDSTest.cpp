@@ -75,13 +75,13 @@ TEST(RxMemDSLayout, BlobsTakeNoRecordBytesAndAReferenceEachInTheBuffer) {
 
 TEST(RxMemDSLayout, RecordOver65535BytesDoesNotOpen) {
   TRxMemoryData md;
-  md.FieldDefs().Add(u"A", ftString, 14000);
-  md.FieldDefs().Add(u"B", ftString, 10000);
+  md.FieldDefs().Add(u"A", ftString, 40000);
+  md.FieldDefs().Add(u"B", ftString, 30000);
   try {
     md.Open();
     FAIL() << "opened";
   } catch (const cmpl::ERxMemDSRecordSizeOverflow& e) {
-    EXPECT_EQ(u"Byla překročena velikost paměti pro řádek datasetu (max. možná velikost 65535, aktuální velikost 72004).",
+    EXPECT_EQ(u"Byla překročena velikost paměti pro řádek datasetu (max. možná velikost 65535, aktuální velikost 70004).",
               e.Message());
   }
   EXPECT_FALSE(md.Active());
