@@ -1387,3 +1387,59 @@ TEST_F(RollComboEditTest, AnOnChangeThatFreesTheFormAsTheMenuRestoresTheDefaultL
 }
 
 }  // namespace
+
+namespace {
+
+// Suggestions of different heights (only some have a second row, the first a header): the list
+// scrolls by each entry's own height, so that the user reaches every suggestion whole, by the keys
+// and by the scroll bar alike.
+TEST_F(RollComboEditTest, EverySuggestionOfAListOfMixedHeightsCanBeScrolledIntoViewWhole) {
+  std::vector<refhost::TRefRollRow> rows;
+  for (Integer i = 1; i <= 14; ++i) {
+    String code = vcl::IntToStr(i);
+    code.insert(0, 3 - code.size(), u'0');  // all begin with the typed "0"
+    // every third suggestion with a second row
+    rows.push_back({u"0000001" + code, code, u"Položka " + code, i % 3 == 0 ? u"Podrobnost " + code : String()});
+  }
+  const vcl::TGUID classID = vcl::StringToGUID(u"{5D0A7C1E-2B39-4A57-9E1F-6C3B8D2E4A10}");
+  FHost->AddRoll(classID, vcl::New<refhost::TRefRoll>(classID, u"Položky", rows).As<dynsql::IQvRoll>());
+  auto* edit = MakeEdit();
+  edit->SetClassID(classID);
+  ShowFocused(edit);
+  Type(u"0");
+  Wait(600);
+  ASSERT_TRUE(edit->IsPopupVisible());
+  auto* list = Popup(edit)->List();
+  ASSERT_EQ(list->Count(), 14);
+  // The entries from the top one down to the last fit the list's client area.
+  const auto lastShownWhole = [list] {
+    Integer bottom = 0;
+    for (Integer i = list->TopIndex(); i < list->Count(); ++i) bottom += list->EntryHeight(i);
+    return bottom <= list->ClientHeight();
+  };
+  const auto chosenShownWhole = [list] {
+    Integer top = 0;
+    for (Integer i = list->TopIndex(); i < list->ItemIndex(); ++i) top += list->EntryHeight(i);
+    return list->ItemIndex() >= list->TopIndex() && top + list->EntryHeight(list->ItemIndex()) <= list->ClientHeight();
+  };
+  Press(vcl::VK_END, vcl::ssCtrl);
+  EXPECT_EQ(list->ItemIndex(), 13);
+  EXPECT_TRUE(chosenShownWhole()) << "Ctrl+End: the last suggestion, chosen, shows whole";
+  Press(vcl::VK_HOME, vcl::ssCtrl);
+  for (Integer i = 0; i < 13; ++i) Press(vcl::VK_DOWN);
+  EXPECT_EQ(list->ItemIndex(), 13);
+  EXPECT_TRUE(chosenShownWhole()) << "Down to the last suggestion";
+  Press(vcl::VK_HOME, vcl::ssCtrl);
+  EXPECT_EQ(list->TopIndex(), 0);
+  list->Perform(vcl::WM_VSCROLL, vcl::SB_BOTTOM, 0);
+  EXPECT_TRUE(lastShownWhole()) << "the scroll bar at its end";
+  // The bar's range is the entries' own heights: its thumb at the end shows the last one whole.
+  vcl::TScrollInfo si;
+  si.FMask = vcl::SIF_ALL;
+  ASSERT_TRUE(vcl::GetScrollInfo(list->Handle(), vcl::SB_VERT, si));
+  Integer total = 0;
+  for (Integer i = 0; i < list->Count(); ++i) total += list->EntryHeight(i);
+  EXPECT_EQ(si.nMax + 1, total);
+}
+
+}  // namespace
