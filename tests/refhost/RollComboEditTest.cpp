@@ -1443,3 +1443,60 @@ TEST_F(RollComboEditTest, EverySuggestionOfAListOfMixedHeightsCanBeScrolledIntoV
 }
 
 }  // namespace
+
+namespace {
+
+// A field that cannot hold an identifier as the edit writes it (a number, a string too short)
+// keeps what it can: the edit takes back what the field holds, once, instead of writing and
+// reading the two values in turn for ever. A field that holds the identifier keeps it.
+TEST_F(RollComboEditTest, AFieldThatChangesTheWrittenIdentifierIsReadBackOnceAndTheEditGoesOn) {
+  struct Case {
+    vcl::TFieldType type;
+    Integer size;
+    const char* stored;  // the field's text after the code is confirmed
+  };
+  const Case cases[] = {
+      {vcl::ftString, 10, "0000000008"}, {vcl::ftWideString, 10, "0000000008"}, {vcl::ftFixedChar, 10, "0000000008"},
+      {vcl::ftString, 5, "00000"},        {vcl::ftInteger, 0, "8"},              {vcl::ftSmallint, 0, "8"},
+      {vcl::ftLargeint, 0, "8"},          {vcl::ftFloat, 0, "8"},                {vcl::ftMemo, 0, "0000000008"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " of size " + std::to_string(c.size));
+    EnsureForm();
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"Bank", c.type, c.size);
+    data.Open();
+    data.Append();
+    data.Post();
+    vcl::TDataSource source;
+    source.SetDataSet(&data);
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"Bank");
+    ShowFocused(edit);
+    Type(u"0800");
+    Press(vcl::VK_RETURN);
+    EXPECT_EQ(U8(data.FieldByName(u"Bank").AsString()), c.stored);
+    const bool kept = std::string(c.stored) == "0000000008";
+    EXPECT_EQ(U8(edit->DataText()), "00000000" + std::string(kept ? "08" : "00"))
+        << "the edit holds the record the field names, none for a value the roll does not know";
+    EXPECT_EQ(U8(edit->Text()), kept ? "0800" : "") << "a value the roll does not know shows no code";
+    data.Post();
+    EXPECT_EQ(U8(data.FieldByName(u"Bank").AsString()), c.stored);
+    // The edit goes on: another code typed over it.
+    edit->SelectAll();
+    Type(u"0300");
+    Press(vcl::VK_RETURN);
+    if (kept) EXPECT_EQ(U8(data.FieldByName(u"Bank").AsString()), "0000000009");
+    // Ctrl+Delete writes the null identifier, as the field holds it.
+    Press(vcl::VK_DELETE, vcl::ssCtrl);
+    EXPECT_EQ(U8(edit->Text()), "");
+    EXPECT_EQ(U8(edit->DataText()), "0000000000");
+    FForm->Free();
+    FForm = nullptr;
+  }
+  EnsureForm();
+}
+
+}  // namespace
