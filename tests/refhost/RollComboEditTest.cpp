@@ -108,6 +108,15 @@ class RollComboEditTest : public QclFixture {
     businessui::SiteRequestMessenger().Add(request->AsSiteRequest(), ASite, businessui::WM_QV_SITEREQUEST, AEdit);
     businessui::SiteRequestMessenger().Proceed(ASite);
   }
+  /// An edit without suggestions bound through ASource to the field "Bank" of AData.
+  TQvCustRollComboEdit* MakeBoundEdit(vcl::TDataSet& AData, vcl::TDataSource& ASource) {
+    ASource.SetDataSet(&AData);
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetDataSource(&ASource);
+    edit->SetDataField(u"Bank");
+    return edit;
+  }
   businessui::TQvRollComboEditPopup* Popup(TQvCustRollComboEdit* AEdit) {
     return dynamic_cast<businessui::TQvRollComboEditPopup*>(AEdit->GetPopup());
   }
@@ -1078,11 +1087,7 @@ TEST_F(RollComboEditTest, ABoundEditWhoseValidationFreesTheFormLeavesTheFreedEdi
     data.AppendRecord({vcl::Variant(kCS)});
     data.First();
     vcl::TDataSource source;
-    source.SetDataSet(&data);
-    auto* edit = MakeEdit();
-    edit->SetWhisperer(false);
-    edit->SetDataSource(&source);
-    edit->SetDataField(u"Bank");
+    auto* edit = MakeBoundEdit(data, source);
     auto* button = new vcl::TButton(FForm);
     button->SetParent(FForm);
     button->SetBounds(8, 100, 75, 25);
@@ -1469,11 +1474,7 @@ TEST_F(RollComboEditTest, AFieldThatChangesTheWrittenIdentifierIsReadBackOnceAnd
     data.Append();
     data.Post();
     vcl::TDataSource source;
-    source.SetDataSet(&data);
-    auto* edit = MakeEdit();
-    edit->SetWhisperer(false);
-    edit->SetDataSource(&source);
-    edit->SetDataField(u"Bank");
+    auto* edit = MakeBoundEdit(data, source);
     ShowFocused(edit);
     Type(u"0800");
     Press(vcl::VK_RETURN);
