@@ -138,7 +138,6 @@ vcl::Integer TQvPopupRollListBox::MeasureItems(vcl::Integer AMaxCalculateItem) {
 
 vcl::Integer TQvPopupRollListBox::ItemHeightOf(vcl::Integer AIndex) { return EntryHeight(AIndex); }
 
-
 void TQvPopupRollListBox::Paint() {
   vcl::TCanvas& c = *Canvas();
   c.Brush()->SetColor(Color());
