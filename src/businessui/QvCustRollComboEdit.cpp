@@ -263,8 +263,19 @@ void TQvCustRollComboEdit::WriteDataTextToField() {
     ApplyDataText(kept, false);
     cut = true;
   }
-  cmpl::SetProtectedText(*field, FDataText);
-  if (cut) ShowFieldValue();
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);  // the field's events may free it
+  WriteFieldText();
+  if (cut && alive) ShowFieldValue();
+}
+
+void TQvCustRollComboEdit::WriteFieldText() {
+  if (FWritingField) return;
+  FWritingField = true;
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
+  vcl::TScopeExit done([this, &alive] {
+    if (alive) FWritingField = false;
+  });
+  cmpl::SetProtectedText(*Field(), FDataText);
 }
 
 bool TQvCustRollComboEdit::ApplyDataText(const vcl::String& AValue, bool AForce) {
@@ -426,7 +437,7 @@ void TQvCustRollComboEdit::UpdateFieldText() {
   VCL_ASSERT(IsDataLinkActive() && Field());
   // The validation's handlers may close the form for good, with this edit: nothing is written then.
   if (!vcl::Survives(this, [this] { CorrectDataText(); })) return;
-  cmpl::SetProtectedText(*Field(), FDataText);
+  WriteFieldText();
 }
 
 // ---- the button ------------------------------------------------------------------------------------

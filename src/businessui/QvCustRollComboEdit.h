@@ -247,6 +247,10 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
   vcl::String GetFieldText(const vcl::String& AFieldName);
   void ProcessValidateResult(dynsql::TQvValidate AType, core::TQvParameters* AParams, bool AResult);
   void WriteDataTextToField();
+  /// The data text into the bound field. The field's change runs the data link's DataChange: a
+  /// field that holds the text otherwise (a number, a shorter string) is read back as the edit's
+  /// value, and that reading writes nothing again, so the two never take turns without end.
+  void WriteFieldText();
   bool CorrectDataText();
   void AdmitChange(bool AValid);
   bool ValidateOnButton();
@@ -305,6 +309,7 @@ class TQvCustRollComboEdit : public TQvCustComboEdit {
   vcl::String FActualConnectedControlText;
   bool FHasActualConnectedControlText = false;
   bool FCorrectingDataText = false;
+  bool FWritingField = false;  // WriteFieldText runs
   bool FDisableRollPopupMenu = false;
   bool FIsDefaultsFilled = false;
   vcl::String FDefaultTextField;

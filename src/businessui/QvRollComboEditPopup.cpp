@@ -130,43 +130,13 @@ vcl::Integer TQvPopupRollListBox::MeasureItems(vcl::Integer AMaxCalculateItem) {
   auto profiled = FProfiling.Enter(ClassName(), u"MeasureItems");
   vcl::Integer sum = 0;
   if (!OnGetDataItemEvent) return 0;
-  vcl::Integer smallest = 0;
-  for (vcl::Integer i = 0; i < Count(); ++i) {
-    const vcl::Integer h = EntryHeight(i);
-    smallest = i == 0 ? h : std::min(smallest, h);
-    if (i < AMaxCalculateItem) sum += h;
-  }
-  // The scroll bar counts entries; the smallest height keeps its range whole.
-  if (smallest > 0) SetItemHeight(smallest);
-  Invalidate();
+  for (vcl::Integer i = 0; i < std::min(AMaxCalculateItem, Count()); ++i) sum += EntryHeight(i);
+  // The line heights may have been measured just now: the scroll bar takes the entries' heights.
+  SetItemHeight(NormalLineHeight() + 10);
   return sum;
 }
 
-vcl::Integer TQvPopupRollListBox::EntryAtPos(vcl::Integer Y) {
-  if (Y < 0) return -1;
-  vcl::Integer top = 0;
-  for (vcl::Integer i = TopIndex(); i < Count(); ++i) {
-    top += EntryHeight(i);
-    if (Y < top) return i;
-  }
-  return -1;
-}
-
-void TQvPopupRollListBox::EnsureEntryVisible(vcl::Integer AIndex) {
-  if (AIndex < 0 || AIndex >= Count()) return;
-  if (AIndex < TopIndex()) {
-    SetTopIndex(AIndex);
-    return;
-  }
-  vcl::Integer top = TopIndex();
-  auto bottomOf = [&](vcl::Integer AFrom) {
-    vcl::Integer y = 0;
-    for (vcl::Integer i = AFrom; i <= AIndex; ++i) y += EntryHeight(i);
-    return y;
-  };
-  while (top < AIndex && bottomOf(top) > ClientHeight()) ++top;
-  if (top != TopIndex()) SetTopIndex(top);
-}
+vcl::Integer TQvPopupRollListBox::ItemHeightOf(vcl::Integer AIndex) { return EntryHeight(AIndex); }
 
 void TQvPopupRollListBox::Paint() {
   vcl::TCanvas& c = *Canvas();
@@ -249,11 +219,6 @@ void TQvPopupRollListBox::DrawEntry(vcl::Integer AIndex, const vcl::TRect& ARect
   c.Brush()->SetStyle(vcl::bsSolid);
 }
 
-void TQvPopupRollListBox::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
-  qcl::TQCLListBox::KeyDown(Key, Shift);
-  EnsureEntryVisible(ItemIndex());
-}
-
 void TQvPopupRollListBox::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, vcl::Integer X,
                                     vcl::Integer Y) {
   vcl::TCustomControl::MouseDown(Button, Shift, X, Y);
@@ -298,7 +263,7 @@ vcl::IPtr<dynsql::IQvWhispererItem> TQvRollComboEditPopup::FindItem(const vcl::S
 
 void TQvRollComboEditPopup::ItemClick(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, vcl::Integer,
                                       vcl::Integer Y) {
-  const vcl::Integer index = FControl->EntryAtPos(Y);
+  const vcl::Integer index = FControl->ItemAtPos({0, Y});
   FControl->SetItemIndex(index);
   if (index >= 0) CloseUp(true);
 }

@@ -73,17 +73,15 @@ class TQvPopupRollListBox : public qcl::TQCLListBox {
   vcl::Integer EntryHeight(vcl::Integer AIndex);
   /// Measures every entry and returns the height of the first AMaxCalculateItem of them; repaints.
   vcl::Integer MeasureItems(vcl::Integer AMaxCalculateItem);
-  /// The entry at client point Y; -1 below the last one.
-  vcl::Integer EntryAtPos(vcl::Integer Y);
-  /// Scrolls so that entry AIndex is wholly shown.
-  void EnsureEntryVisible(vcl::Integer AIndex);
   /// The height of the letter W in the normal and the small font size (measured once).
   vcl::Integer NormalLineHeight();
   vcl::Integer SmallLineHeight();
 
  protected:
   void Paint() override;
-  void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
+  /// Each entry's own height (EntryHeight): the list scrolls, hit-tests and sizes its scroll bar by
+  /// them, so that a last entry taller than the others still comes into view whole.
+  vcl::Integer ItemHeightOf(vcl::Integer AIndex) override;
   /// Only OnMouseDown: a press never takes the focus from the edit (the drop-down decides).
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, vcl::Integer X, vcl::Integer Y) override;
   /// Draws entry AIndex into ARect: header, caption and second row with the filter's words in bold.

@@ -108,6 +108,15 @@ class RollComboEditTest : public QclFixture {
     businessui::SiteRequestMessenger().Add(request->AsSiteRequest(), ASite, businessui::WM_QV_SITEREQUEST, AEdit);
     businessui::SiteRequestMessenger().Proceed(ASite);
   }
+  /// An edit without suggestions bound through ASource to the field "Bank" of AData.
+  TQvCustRollComboEdit* MakeBoundEdit(vcl::TDataSet& AData, vcl::TDataSource& ASource) {
+    ASource.SetDataSet(&AData);
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetDataSource(&ASource);
+    edit->SetDataField(u"Bank");
+    return edit;
+  }
   businessui::TQvRollComboEditPopup* Popup(TQvCustRollComboEdit* AEdit) {
     return dynamic_cast<businessui::TQvRollComboEditPopup*>(AEdit->GetPopup());
   }
@@ -1078,11 +1087,7 @@ TEST_F(RollComboEditTest, ABoundEditWhoseValidationFreesTheFormLeavesTheFreedEdi
     data.AppendRecord({vcl::Variant(kCS)});
     data.First();
     vcl::TDataSource source;
-    source.SetDataSet(&data);
-    auto* edit = MakeEdit();
-    edit->SetWhisperer(false);
-    edit->SetDataSource(&source);
-    edit->SetDataField(u"Bank");
+    auto* edit = MakeBoundEdit(data, source);
     auto* button = new vcl::TButton(FForm);
     button->SetParent(FForm);
     button->SetBounds(8, 100, 75, 25);
@@ -1384,6 +1389,115 @@ TEST_F(RollComboEditTest, AnOnChangeThatFreesTheFormAsTheMenuRestoresTheDefaultL
   EXPECT_EQ(closer.Count, 1);
   EXPECT_EQ(FForm, nullptr);
   EnsureForm();  // for TearDown
+}
+
+}  // namespace
+
+namespace {
+
+// Suggestions of different heights (only some have a second row, the first a header): the list
+// scrolls by each entry's own height, so that the user reaches every suggestion whole, by the keys
+// and by the scroll bar alike.
+TEST_F(RollComboEditTest, EverySuggestionOfAListOfMixedHeightsCanBeScrolledIntoViewWhole) {
+  std::vector<refhost::TRefRollRow> rows;
+  for (Integer i = 1; i <= 14; ++i) {
+    String code = vcl::IntToStr(i);
+    code.insert(0, 3 - code.size(), u'0');  // all begin with the typed "0"
+    // every third suggestion with a second row
+    rows.push_back({u"0000001" + code, code, u"Položka " + code, i % 3 == 0 ? u"Podrobnost " + code : String()});
+  }
+  const vcl::TGUID classID = vcl::StringToGUID(u"{5D0A7C1E-2B39-4A57-9E1F-6C3B8D2E4A10}");
+  FHost->AddRoll(classID, vcl::New<refhost::TRefRoll>(classID, u"Položky", rows).As<dynsql::IQvRoll>());
+  auto* edit = MakeEdit();
+  edit->SetClassID(classID);
+  ShowFocused(edit);
+  Type(u"0");
+  Wait(600);
+  ASSERT_TRUE(edit->IsPopupVisible());
+  auto* list = Popup(edit)->List();
+  ASSERT_EQ(list->Count(), 14);
+  // The entries from the top one down to the last fit the list's client area.
+  const auto lastShownWhole = [list] {
+    Integer bottom = 0;
+    for (Integer i = list->TopIndex(); i < list->Count(); ++i) bottom += list->EntryHeight(i);
+    return bottom <= list->ClientHeight();
+  };
+  const auto chosenShownWhole = [list] {
+    Integer top = 0;
+    for (Integer i = list->TopIndex(); i < list->ItemIndex(); ++i) top += list->EntryHeight(i);
+    return list->ItemIndex() >= list->TopIndex() && top + list->EntryHeight(list->ItemIndex()) <= list->ClientHeight();
+  };
+  Press(vcl::VK_END, vcl::ssCtrl);
+  EXPECT_EQ(list->ItemIndex(), 13);
+  EXPECT_TRUE(chosenShownWhole()) << "Ctrl+End: the last suggestion, chosen, shows whole";
+  Press(vcl::VK_HOME, vcl::ssCtrl);
+  for (Integer i = 0; i < 13; ++i) Press(vcl::VK_DOWN);
+  EXPECT_EQ(list->ItemIndex(), 13);
+  EXPECT_TRUE(chosenShownWhole()) << "Down to the last suggestion";
+  Press(vcl::VK_HOME, vcl::ssCtrl);
+  EXPECT_EQ(list->TopIndex(), 0);
+  list->Perform(vcl::WM_VSCROLL, vcl::SB_BOTTOM, 0);
+  EXPECT_TRUE(lastShownWhole()) << "the scroll bar at its end";
+  // The bar's range is the entries' own heights: its thumb at the end shows the last one whole.
+  vcl::TScrollInfo si;
+  si.FMask = vcl::SIF_ALL;
+  ASSERT_TRUE(vcl::GetScrollInfo(list->Handle(), vcl::SB_VERT, si));
+  Integer total = 0;
+  for (Integer i = 0; i < list->Count(); ++i) total += list->EntryHeight(i);
+  EXPECT_EQ(si.nMax + 1, total);
+}
+
+}  // namespace
+
+namespace {
+
+// A field that cannot hold an identifier as the edit writes it (a number, a string too short)
+// keeps what it can: the edit takes back what the field holds, once, instead of writing and
+// reading the two values in turn for ever. A field that holds the identifier keeps it.
+TEST_F(RollComboEditTest, AFieldThatChangesTheWrittenIdentifierIsReadBackOnceAndTheEditGoesOn) {
+  struct Case {
+    vcl::TFieldType type;
+    Integer size;
+    const char* stored;  // the field's text after the code is confirmed
+  };
+  const Case cases[] = {
+      {vcl::ftString, 10, "0000000008"}, {vcl::ftWideString, 10, "0000000008"}, {vcl::ftFixedChar, 10, "0000000008"},
+      {vcl::ftString, 5, "00000"},        {vcl::ftInteger, 0, "8"},              {vcl::ftSmallint, 0, "8"},
+      {vcl::ftLargeint, 0, "8"},          {vcl::ftFloat, 0, "8"},                {vcl::ftMemo, 0, "0000000008"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " of size " + std::to_string(c.size));
+    EnsureForm();
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"Bank", c.type, c.size);
+    data.Open();
+    data.Append();
+    data.Post();
+    vcl::TDataSource source;
+    auto* edit = MakeBoundEdit(data, source);
+    ShowFocused(edit);
+    Type(u"0800");
+    Press(vcl::VK_RETURN);
+    EXPECT_EQ(U8(data.FieldByName(u"Bank").AsString()), c.stored);
+    const bool kept = std::string(c.stored) == "0000000008";
+    EXPECT_EQ(U8(edit->DataText()), "00000000" + std::string(kept ? "08" : "00"))
+        << "the edit holds the record the field names, none for a value the roll does not know";
+    EXPECT_EQ(U8(edit->Text()), kept ? "0800" : "") << "a value the roll does not know shows no code";
+    data.Post();
+    EXPECT_EQ(U8(data.FieldByName(u"Bank").AsString()), c.stored);
+    // The edit goes on: another code typed over it.
+    edit->SelectAll();
+    Type(u"0300");
+    Press(vcl::VK_RETURN);
+    if (kept) EXPECT_EQ(U8(data.FieldByName(u"Bank").AsString()), "0000000009");
+    // Ctrl+Delete writes the null identifier, as the field holds it.
+    Press(vcl::VK_DELETE, vcl::ssCtrl);
+    EXPECT_EQ(U8(edit->Text()), "");
+    EXPECT_EQ(U8(edit->DataText()), "0000000000");
+    FForm->Free();
+    FForm = nullptr;
+  }
+  EnsureForm();
 }
 
 }  // namespace
