@@ -160,6 +160,9 @@ void TfsScript::SetParent(TfsScript* AValue) {
   for (const TfsScript* s = AValue; s; s = s->FParent)
     if (s == this) throw vcl::EInvalidOperation(SScriptParentLoop);
   if (AValue == FParent) return;
+  // The parent learns from its children that a run walks its items (Running): taken from under it,
+  // a running script would leave it free to clear them, or to be freed, under the run.
+  if (Running()) throw vcl::EInvalidOperation(SScriptMovedWhileRunning);
   if (FParent) std::erase(FParent->FChildren, this);
   // Code compiled under the old parent names its items, which nothing here keeps alive any more.
   if (FParent) CompiledItemsGone();

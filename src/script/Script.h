@@ -425,7 +425,8 @@ class TfsScript : public vcl::TComponent {
   /// Hangs the script under AValue (null: none). The parent lists the scripts under it (Running asks
   /// them), so the scripts of one tree are used by one thread at a time. A script that is destroyed
   /// leaves its parent, and the scripts under it are left without one. Code compiled under another
-  /// parent no longer runs (see RemoveItems): it names that parent's items.
+  /// parent no longer runs (see RemoveItems): it names that parent's items. Refused with
+  /// EInvalidOperation while the script runs (Running), as the clearings are.
   void SetParent(TfsScript* AValue);
   vcl::TStringList* Lines() { return FLines.get(); }
   const vcl::String& SyntaxType() const { return FSyntaxType; }

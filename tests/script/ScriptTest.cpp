@@ -1011,6 +1011,58 @@ TEST(ScriptClearing, IsRefusedWhileARunWalksWhatItWouldFree) {
     }
 }
 
+// A routine of the host that takes the running program (or the script it runs under) from under
+// its parent, to hang it under another host, and then clears the old one: the move is refused while
+// the run goes on, so the old host still knows the program runs and refuses the clearing too, and the
+// run goes on over the items it names. Taken away, the old host would have freed them under the run.
+TEST(ScriptClearing, AScriptIsNotTakenFromUnderItsParentWhileItRuns) {
+  struct Row {
+    const char* Name;
+    bool Middle;  // the program runs under a middle script that is moved, not moved itself
+    bool ToNone;  // taken from under any parent instead of hung under another
+  };
+  const Row rows[] = {{"ProgramMoved", false, false},
+                      {"ProgramTakenAway", false, true},
+                      {"MiddleScriptMoved", true, false},
+                      {"MiddleScriptTakenAway", true, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    qrl::TScriptingContext context(200);
+    std::string out;
+    TfsScript host, other, middle, prog;
+    for (TfsScript* s : {&host, &other}) {
+      s->SetScriptingContext(&context);
+      script::TfsStdLib::Register(s, [&](const vcl::String& AS) { out += ScriptU8(AS); });
+    }
+    if (r.Middle) middle.SetParent(&host);
+    prog.SetParent(r.Middle ? &middle : &host);
+    TfsScript& moved = r.Middle ? middle : prog;
+    std::vector<std::string> refusals;
+    host.AddMethod(u"procedure Move", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+      for (const auto& step : {std::function<void()>([&] { moved.SetParent(r.ToNone ? nullptr : &other); }),
+                               std::function<void()>([&] { host.ClearRTTI(); })}) {
+        try {
+          step();
+          refusals.push_back("done");
+        } catch (const vcl::EInvalidOperation& e) {
+          refusals.push_back(ScriptU8(e.Message()));
+        }
+      }
+      return vcl::Null();
+    });
+    prog.Lines()->SetText(u"procedure P;\nbegin\n  Move;\n  WriteLn('b')\nend;\nbegin\n  WriteLn('a');\n  P;\n  WriteLn('c')\nend.");
+    ASSERT_TRUE(prog.Compile()) << ScriptU8(prog.ErrorMsg());
+    EXPECT_NO_THROW(prog.Execute());
+    EXPECT_EQ(out, "a\nb\nc\n") << "the run went on over what it had";
+    EXPECT_EQ(refusals, (std::vector<std::string>{"Skript nelze přesunout, dokud běží.",
+                                                  "Skript nelze vyprázdnit, dokud běží."}));
+    EXPECT_EQ(moved.Parent(), &host);
+    // Once the run has ended, the script moves.
+    moved.SetParent(r.ToNone ? nullptr : &other);
+    EXPECT_EQ(moved.Parent(), r.ToNone ? nullptr : &other);
+  }
+}
+
 // A host that frees its registrations (cleared, removed by owner, the built-in ones cleared, or
 // destroyed, also after the program was taken from under it) under a program compiled against them: the
 // program's code names freed items, so it refuses to run, from its main block and from its routines, until it
