@@ -178,7 +178,8 @@ TfsScript* TfsScript::OwningProgram() {
 }
 
 bool TfsScript::Running() const {
-  if (FExecuteDepth > 0) return true;
+  // A compile counts as a run: the compiler fills in items and statements it holds.
+  if (FExecuteDepth > 0 || FCompiling > 0) return true;
   for (const TEntry& e : FItems)
     if (auto* proc = dynamic_cast<TfsProcVariable*>(e.Item); proc && proc->Executing()) return true;
   return std::any_of(FChildren.begin(), FChildren.end(),
@@ -190,7 +191,7 @@ void TfsScript::CheckNotRunning() const {
 }
 
 void TfsScript::CompiledItemsGone() {
-  if (FStatement->Count() > 0) FCompiledItemsGone = true;
+  if (FStatement->Count() > 0 || FCompiling > 0) FCompiledItemsGone = true;
   for (TfsScript* child : FChildren) child->CompiledItemsGone();
 }
 
@@ -722,7 +723,16 @@ bool TfsScript::Compile() {
   size_t itemsBefore = FItems.size();
   vcl::Integer statementsBefore = FStatement->Count();
   auto codeLinesBefore = FCodeLines;
-  bool ok = TfsPascalParser::Compile(this, text, FScriptID);
+  // A constant's value may call a routine of the host, which may free this script: the compile then
+  // ends there, touching nothing more.
+  TfsRunFrame run(this);
+  ++FCompiling;
+  vcl::TScopeExit compiled([this, &run] {
+    if (!run.Gone()) --FCompiling;
+  });
+  bool ok = false;
+  run.Guarded([&] { ok = TfsPascalParser::Compile(this, text, FScriptID); });
+  if (run.Gone()) return false;
   if (!ok || !FErrorMsg.empty()) {
     // Nothing of a program that failed to compile stays, its executable lines neither.
     FCodeLines = std::move(codeLinesBefore);

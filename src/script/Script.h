@@ -508,6 +508,8 @@ class TfsScript : public vcl::TComponent {
   std::vector<TfsScript*> FChildren;
   // Execute calls in progress (a handler may call Execute again while one runs).
   vcl::Integer FExecuteDepth = 0;
+  // Compile calls in progress: a constant's value may call a routine of the host meanwhile.
+  vcl::Integer FCompiling = 0;
   // The compiled code may name items freed since it was compiled: it must not run.
   bool FCompiledItemsGone = false;
   // A routine's local program or an evaluation's child (OwningProgram steps over it).

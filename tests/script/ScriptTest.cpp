@@ -1561,3 +1561,81 @@ TEST_F(ScriptFixture, AScriptFreedByAnExpressionEvaluatedInItEndsTheEvaluation) 
 }
 
 }  // namespace
+
+namespace {
+
+// A constant's value is worked out while the program compiles, and it may call a routine of the
+// host. That routine clearing or moving the program (or clearing the host) would free what the
+// compiler is filling in: it is refused as during a run, and the program compiles and runs whole.
+// A routine that frees the program ends the compile (false, the program untouched); one that frees
+// the host leaves the program without a parent, and the compile fails at the next name of the host.
+TEST_F(ScriptFixture, ARoutineCalledByAConstantWhileCompilingLeavesTheCompilerWhatItFills) {
+  enum class TDo { ClearProgram, ClearItems, RemoveItems, MoveProgram, ClearHostBuiltIns, FreeProgram, FreeHost };
+  struct Row {
+    const char* Name;
+    TDo Do;
+  };
+  const Row rows[] = {{"ClearProgram", TDo::ClearProgram},       {"ClearItems", TDo::ClearItems},
+                      {"RemoveItems", TDo::RemoveItems},         {"MoveProgram", TDo::MoveProgram},
+                      {"ClearHostBuiltIns", TDo::ClearHostBuiltIns}, {"FreeProgram", TDo::FreeProgram},
+                      {"FreeHost", TDo::FreeHost}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    FOut.clear();
+    auto* host = new TfsScript(nullptr);
+    host->SetScriptingContext(&FContext);
+    script::TfsStdLib::Register(host, [this](const vcl::String& AS) { FOut += vcl::StringToUtf8(AS); });
+    TfsScript other;
+    auto* prog = new TfsScript(nullptr);
+    prog->SetParent(host);
+    prog->SetScriptingContext(&FContext);  // its own: the host may go
+    std::vector<std::string> refusals;
+    host->AddMethod(u"function Setting: Integer", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+      try {
+        switch (r.Do) {
+          case TDo::ClearProgram: prog->Clear(); break;
+          case TDo::ClearItems: prog->ClearItems(nullptr); break;
+          case TDo::RemoveItems: prog->RemoveItems(nullptr); break;
+          case TDo::MoveProgram: prog->SetParent(&other); break;
+          case TDo::ClearHostBuiltIns: host->ClearRTTI(); break;
+          case TDo::FreeProgram: delete prog, prog = nullptr; break;
+          case TDo::FreeHost: delete host, host = nullptr; break;
+        }
+        refusals.push_back("done");
+      } catch (const vcl::EInvalidOperation& e) {
+        refusals.push_back(ScriptU8(e.Message()));
+      }
+      return 5;
+    });
+    prog->Lines()->SetText(
+        u"var a: Integer;\nprocedure P;\nconst C = Setting;\nvar b: Integer;\nbegin\n  b := C;\n  WriteLn(a + b)\nend;\n"
+        u"begin\n  a := 1;\n  P\nend.");
+    const bool compiled = prog->Compile();
+    if (r.Do == TDo::FreeProgram) {
+      EXPECT_FALSE(compiled);
+      EXPECT_EQ(prog, nullptr);
+      delete host;
+      continue;
+    }
+    if (r.Do == TDo::FreeHost) {
+      // Left without a parent, the rest of the program names what is not there any more.
+      EXPECT_FALSE(compiled);
+      EXPECT_EQ(ScriptU8(prog->ErrorMsg()), "Undeclared identifier: 'WriteLn'");
+      EXPECT_EQ(host, nullptr);
+      EXPECT_EQ(prog->Parent(), nullptr);
+    } else {
+      ASSERT_TRUE(compiled) << ScriptU8(prog->ErrorMsg());
+      EXPECT_EQ(refusals.size(), 1u);
+      if (!refusals.empty())
+        EXPECT_TRUE(refusals[0] == "Skript nelze vyprázdnit, dokud běží." || refusals[0] == "Skript nelze přesunout, dokud běží.")
+            << refusals[0];
+      EXPECT_EQ(prog->Parent(), host);
+      prog->Execute();
+      EXPECT_EQ(FOut, "6\n");
+    }
+    delete prog;
+    delete host;
+  }
+}
+
+}  // namespace
