@@ -854,9 +854,23 @@ vcl::String ReadCode(const std::string& ABytes, vcl::String& ASyntax, vcl::Strin
 
 }  // namespace
 
+namespace {
+/// Runs ACompile, a compile step of AScript, as a run of it: a handler that the compile calls (the
+/// unit handler, a routine a constant calls) may free the script, and the step then ends there: false.
+template <class F>
+bool CompileAsRun(TfsScript* AScript, F ACompile) {
+  TfsRunFrame run(AScript);
+  bool ok = false;
+  run.Guarded([&] { ok = ACompile(); });
+  return ok && !run.Gone();
+}
+}  // namespace
+
 bool TfsScript::CompileWithUnits(TUnitTexts* AUnits) {
   TUnitTexts* outer = std::exchange(FUnitsHeard, AUnits);
-  vcl::TScopeExit restore([&] { FUnitsHeard = outer; });
+  vcl::TScopeExit restore([&] {
+    if (!ScriptGone(this)) FUnitsHeard = outer;
+  });
   return Compile();
 }
 
@@ -874,6 +888,8 @@ bool TfsScript::AskUnit(const vcl::String& AName, vcl::String& AText) {
   if (!asked) return false;
   TfsGetUnitEvent handler = asked->OnGetUnit;
   handler(this, AName, AText);
+  // The handler may have freed this script: its compile ends here.
+  CheckRunAbandoned();
   if (FUnitsHeard && !AText.empty() &&
       std::none_of(FUnitsHeard->begin(), FUnitsHeard->end(),
                    [&](const auto& AUnit) { return vcl::SameText(AUnit.first, AName); }))
@@ -882,13 +898,21 @@ bool TfsScript::AskUnit(const vcl::String& AName, vcl::String& AText) {
 }
 
 bool TfsScript::Compile(vcl::TStream& AILCode) {
-  TUnitTexts units;
-  bool ok = CompileWithUnits(&units);
-  WriteCode(AILCode, FSyntaxType, FLines->Text(), units);
-  return ok;
+  bool ok = false;
+  return CompileAsRun(this, [&] {
+           TUnitTexts units;
+           ok = CompileWithUnits(&units);
+           WriteCode(AILCode, FSyntaxType, FLines->Text(), units);
+           return true;
+         }) &&
+         ok;
 }
 
 bool TfsScript::GetILCode(vcl::TStream& AStream) {
+  return CompileAsRun(this, [&] { return CheckIntoCode(AStream); });
+}
+
+bool TfsScript::CheckIntoCode(vcl::TStream& AStream) {
   // Checked in a scratch program under this script: the names it sees are the same, and nothing of
   // it stays here.
   TfsScript scratch;
@@ -927,9 +951,13 @@ bool TfsScript::SetILCode(vcl::TStream& AStream) {
   }
   FSyntaxType = syntax;
   FLines->SetText(text);
-  const TUnitTexts* outer = std::exchange(FUnitsGiven, &units);
-  vcl::TScopeExit restore([&] { FUnitsGiven = outer; });
-  return Compile();
+  return CompileAsRun(this, [&] {
+    const TUnitTexts* outer = std::exchange(FUnitsGiven, &units);
+    vcl::TScopeExit restore([&] {
+      if (!ScriptGone(this)) FUnitsGiven = outer;
+    });
+    return Compile();
+  });
 }
 
 bool TfsScript::Run() {

@@ -541,6 +541,8 @@ class TfsScript : public vcl::TComponent {
   using TUnitTexts = std::vector<std::pair<vcl::String, vcl::String>>;
   /// Compile, recording in AUnits the text of every unit the program uses.
   bool CompileWithUnits(TUnitTexts* AUnits);
+  /// GetILCode's work: the text checked in a scratch program under this one, its code written.
+  bool CheckIntoCode(vcl::TStream& AStream);
   // While Compile(AILCode) runs: the units given so far; while SetILCode compiles: the units the
   // code holds, the only ones there are.
   TUnitTexts* FUnitsHeard = nullptr;
