@@ -160,6 +160,9 @@ void TfsScript::SetParent(TfsScript* AValue) {
   for (const TfsScript* s = AValue; s; s = s->FParent)
     if (s == this) throw vcl::EInvalidOperation(SScriptParentLoop);
   if (AValue == FParent) return;
+  // The parent learns from its children that a run walks its items (Running): taken from under it,
+  // a running script would leave it free to clear them, or to be freed, under the run.
+  if (Running()) throw vcl::EInvalidOperation(SScriptMovedWhileRunning);
   if (FParent) std::erase(FParent->FChildren, this);
   // Code compiled under the old parent names its items, which nothing here keeps alive any more.
   if (FParent) CompiledItemsGone();
@@ -175,7 +178,8 @@ TfsScript* TfsScript::OwningProgram() {
 }
 
 bool TfsScript::Running() const {
-  if (FExecuteDepth > 0) return true;
+  // A compile counts as a run: the compiler fills in items and statements it holds.
+  if (FExecuteDepth > 0 || FCompiling > 0) return true;
   for (const TEntry& e : FItems)
     if (auto* proc = dynamic_cast<TfsProcVariable*>(e.Item); proc && proc->Executing()) return true;
   return std::any_of(FChildren.begin(), FChildren.end(),
@@ -187,7 +191,7 @@ void TfsScript::CheckNotRunning() const {
 }
 
 void TfsScript::CompiledItemsGone() {
-  if (FStatement->Count() > 0) FCompiledItemsGone = true;
+  if (FStatement->Count() > 0 || FCompiling > 0) FCompiledItemsGone = true;
   for (TfsScript* child : FChildren) child->CompiledItemsGone();
 }
 
@@ -719,7 +723,16 @@ bool TfsScript::Compile() {
   size_t itemsBefore = FItems.size();
   vcl::Integer statementsBefore = FStatement->Count();
   auto codeLinesBefore = FCodeLines;
-  bool ok = TfsPascalParser::Compile(this, text, FScriptID);
+  // A constant's value may call a routine of the host, which may free this script: the compile then
+  // ends there, touching nothing more.
+  TfsRunFrame run(this);
+  ++FCompiling;
+  vcl::TScopeExit compiled([this, &run] {
+    if (!run.Gone()) --FCompiling;
+  });
+  bool ok = false;
+  run.Guarded([&] { ok = TfsPascalParser::Compile(this, text, FScriptID); });
+  if (run.Gone()) return false;
   if (!ok || !FErrorMsg.empty()) {
     // Nothing of a program that failed to compile stays, its executable lines neither.
     FCodeLines = std::move(codeLinesBefore);
@@ -841,9 +854,23 @@ vcl::String ReadCode(const std::string& ABytes, vcl::String& ASyntax, vcl::Strin
 
 }  // namespace
 
+namespace {
+/// Runs ACompile, a compile step of AScript, as a run of it: a handler that the compile calls (the
+/// unit handler, a routine a constant calls) may free the script, and the step then ends there: false.
+template <class F>
+bool CompileAsRun(TfsScript* AScript, F ACompile) {
+  TfsRunFrame run(AScript);
+  bool ok = false;
+  run.Guarded([&] { ok = ACompile(); });
+  return ok && !run.Gone();
+}
+}  // namespace
+
 bool TfsScript::CompileWithUnits(TUnitTexts* AUnits) {
   TUnitTexts* outer = std::exchange(FUnitsHeard, AUnits);
-  vcl::TScopeExit restore([&] { FUnitsHeard = outer; });
+  vcl::TScopeExit restore([&] {
+    if (!ScriptGone(this)) FUnitsHeard = outer;
+  });
   return Compile();
 }
 
@@ -861,6 +888,8 @@ bool TfsScript::AskUnit(const vcl::String& AName, vcl::String& AText) {
   if (!asked) return false;
   TfsGetUnitEvent handler = asked->OnGetUnit;
   handler(this, AName, AText);
+  // The handler may have freed this script: its compile ends here.
+  CheckRunAbandoned();
   if (FUnitsHeard && !AText.empty() &&
       std::none_of(FUnitsHeard->begin(), FUnitsHeard->end(),
                    [&](const auto& AUnit) { return vcl::SameText(AUnit.first, AName); }))
@@ -869,13 +898,21 @@ bool TfsScript::AskUnit(const vcl::String& AName, vcl::String& AText) {
 }
 
 bool TfsScript::Compile(vcl::TStream& AILCode) {
-  TUnitTexts units;
-  bool ok = CompileWithUnits(&units);
-  WriteCode(AILCode, FSyntaxType, FLines->Text(), units);
-  return ok;
+  bool ok = false;
+  return CompileAsRun(this, [&] {
+           TUnitTexts units;
+           ok = CompileWithUnits(&units);
+           WriteCode(AILCode, FSyntaxType, FLines->Text(), units);
+           return true;
+         }) &&
+         ok;
 }
 
 bool TfsScript::GetILCode(vcl::TStream& AStream) {
+  return CompileAsRun(this, [&] { return CheckIntoCode(AStream); });
+}
+
+bool TfsScript::CheckIntoCode(vcl::TStream& AStream) {
   // Checked in a scratch program under this script: the names it sees are the same, and nothing of
   // it stays here.
   TfsScript scratch;
@@ -914,9 +951,13 @@ bool TfsScript::SetILCode(vcl::TStream& AStream) {
   }
   FSyntaxType = syntax;
   FLines->SetText(text);
-  const TUnitTexts* outer = std::exchange(FUnitsGiven, &units);
-  vcl::TScopeExit restore([&] { FUnitsGiven = outer; });
-  return Compile();
+  return CompileAsRun(this, [&] {
+    const TUnitTexts* outer = std::exchange(FUnitsGiven, &units);
+    vcl::TScopeExit restore([&] {
+      if (!ScriptGone(this)) FUnitsGiven = outer;
+    });
+    return Compile();
+  });
 }
 
 bool TfsScript::Run() {

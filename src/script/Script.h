@@ -425,7 +425,8 @@ class TfsScript : public vcl::TComponent {
   /// Hangs the script under AValue (null: none). The parent lists the scripts under it (Running asks
   /// them), so the scripts of one tree are used by one thread at a time. A script that is destroyed
   /// leaves its parent, and the scripts under it are left without one. Code compiled under another
-  /// parent no longer runs (see RemoveItems): it names that parent's items.
+  /// parent no longer runs (see RemoveItems): it names that parent's items. Refused with
+  /// EInvalidOperation while the script runs (Running), as the clearings are.
   void SetParent(TfsScript* AValue);
   vcl::TStringList* Lines() { return FLines.get(); }
   const vcl::String& SyntaxType() const { return FSyntaxType; }
@@ -507,6 +508,8 @@ class TfsScript : public vcl::TComponent {
   std::vector<TfsScript*> FChildren;
   // Execute calls in progress (a handler may call Execute again while one runs).
   vcl::Integer FExecuteDepth = 0;
+  // Compile calls in progress: a constant's value may call a routine of the host meanwhile.
+  vcl::Integer FCompiling = 0;
   // The compiled code may name items freed since it was compiled: it must not run.
   bool FCompiledItemsGone = false;
   // A routine's local program or an evaluation's child (OwningProgram steps over it).
@@ -538,6 +541,8 @@ class TfsScript : public vcl::TComponent {
   using TUnitTexts = std::vector<std::pair<vcl::String, vcl::String>>;
   /// Compile, recording in AUnits the text of every unit the program uses.
   bool CompileWithUnits(TUnitTexts* AUnits);
+  /// GetILCode's work: the text checked in a scratch program under this one, its code written.
+  bool CheckIntoCode(vcl::TStream& AStream);
   // While Compile(AILCode) runs: the units given so far; while SetILCode compiles: the units the
   // code holds, the only ones there are.
   TUnitTexts* FUnitsHeard = nullptr;

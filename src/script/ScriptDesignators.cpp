@@ -293,9 +293,21 @@ vcl::Variant TfsDesignator::DoCalc(const vcl::Variant* AValue) {
   if (count == 1) return RunStep(0, nullptr, nullptr, AValue);
   vcl::Variant val = vcl::Null();
   TfsCustomVariable* lastItem = nullptr;
+  // The instance a class step made for the constructor after it (no cast: the class read alone).
+  vcl::TObject* made = nullptr;
   for (vcl::Integer i = 0; i < count; ++i) {
     TfsDesignatorItem* step = Step(i);
-    val = RunStep(i, lastItem, &val, i == count - 1 ? AValue : nullptr);
+    try {
+      val = RunStep(i, lastItem, &val, i == count - 1 ? AValue : nullptr);
+    } catch (...) {
+      // A constructor that raised: its instance goes, as a failed constructor's is destroyed.
+      delete made;
+      throw;
+    }
+    made = nullptr;
+    if (step->Kind() == TfsStepKind::Class && step->Count() == 0 &&
+        static_cast<TfsClassVariable*>(step->Ref())->DoNewInstance && IsObjectReference(val))
+      made = ObjectOf(val);
     lastItem = step->Ref();
   }
   return val;

@@ -47,6 +47,8 @@ inline constexpr const char16_t* SScriptClassRegisteredSpaced =
 inline constexpr const char16_t* SNotOneExpression = u"Not a single expression";
 /// A clearing operation called while the script runs.
 inline constexpr const char16_t* SScriptClearedWhileRunning = u"Skript nelze vyprázdnit, dokud běží.";
+/// A script taken from under its parent (or hung under another) while it runs.
+inline constexpr const char16_t* SScriptMovedWhileRunning = u"Skript nelze přesunout, dokud běží.";
 /// A program run after items its compiled code names were freed (the host's registrations cleared).
 inline constexpr const char16_t* SScriptItemsGone =
     u"Skript je nutné znovu přeložit: položky, které používá, byly uvolněny.";

@@ -268,6 +268,65 @@ TEST_F(ScriptClasses, ClassValueIsACastArgumentOrNull) {
             "RAISED: Invalid scripting classes type cast TOtherThing to TScriptThing.");
 }
 
+// Objects made by constructor calls, counted: a constructor that raises must not leave its new
+// instance behind.
+class TCountedThing : public vcl::TObject {
+  VCL_CLASS(TCountedThing, vcl::TObject)
+ public:
+  static inline std::vector<TCountedThing*> Living;
+  TCountedThing() { Living.push_back(this); }
+  ~TCountedThing() override { std::erase(Living, this); }
+};
+
+// A constructor whose callback raises (its arguments refused, say) frees the instance made for it,
+// as a failed constructor's instance is destroyed; the error reaches the program. A constructor that
+// succeeds keeps its instance, also when a later statement raises, and a cast
+// handed to a constructor is not the constructor's to free.
+TEST_F(ScriptClasses, AConstructorThatRaisesFreesTheInstanceMadeForIt) {
+  TfsClassVariable* cls = FHost.AddClass(TCountedThing::StaticClass(), u"TObject");
+  cls->AddConstructor(u"constructor Create(Fail: Boolean)",
+                      [](vcl::TObject* AObj, vcl::TClass, const vcl::String&, TfsMethodHelper* ACaller) {
+                        if (ACaller->Params(0).AsBoolean()) throw vcl::EConvertError(u"refused");
+                        return ObjectRef(AObj);
+                      });
+  cls->AddMethod(u"procedure Free", [](vcl::TObject* AObj, vcl::TClass, const vcl::String&, TfsMethodHelper*) {
+    delete AObj;
+    return vcl::Null();
+  });
+  FHost.AddMethod(u"function Broken: Integer", [](auto, auto, auto&, auto*) -> vcl::Variant {
+    throw vcl::EConvertError(u"broken");
+  });
+  TCountedThing kept;
+  FHost.AddObject(u"Kept", &kept);
+  const struct {
+    const char* Name;
+    const char* Body;
+    const char* Out;
+    int Alive;  // made by the program and not freed
+  } rows[] = {
+      {"Succeeds", "t := TCountedThing.Create(False); t.Free; WriteLn('freed')", "freed\n", 0},
+      {"Raises", "try t := TCountedThing.Create(True) except on E: Exception do WriteLn(E.Message) end", "refused\n", 0},
+      {"RaisesInARoutine", "try t := Make except on E: Exception do WriteLn(E.Message) end", "refused\n", 0},
+      {"LaterStatementRaises",
+       "try t := TCountedThing.Create(False); i := Broken except on E: Exception do WriteLn(E.Message) end",
+       "broken\n", 1},
+      {"CastHandedToAConstructor",
+       "try TCountedThing(Kept).Create(True) except on E: Exception do WriteLn(E.Message) end", "refused\n", 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.Name);
+    EXPECT_EQ(RunText(std::string("var t: TCountedThing; i: Integer;\n"
+                                  "function Make: TCountedThing; begin Result := TCountedThing.Create(True) end;\n"
+                                  "begin\n  ") +
+                      r.Body + "\nend."),
+              r.Out);
+    std::vector<TCountedThing*> made = TCountedThing::Living;
+    std::erase(made, &kept);
+    EXPECT_EQ(static_cast<int>(made.size()), r.Alive);
+    for (TCountedThing* t : made) delete t;
+  }
+}
+
 }  // namespace
 
 namespace {

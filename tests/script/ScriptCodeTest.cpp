@@ -142,6 +142,83 @@ TEST_F(ScriptCode, AUnitHandlerThatReplacesItselfWhileItAnswersIsHeardAndStaysRe
   }
 }
 
+// A unit handler, or a routine of the host that a constant calls, may free the program while it is
+// compiled (from its text, into code, checked for its code or loaded from code): the compile ends
+// there, false, touching nothing of the freed program. One that clears the program is refused, and
+// the compile goes on whole.
+TEST_F(ScriptCode, AHandlerThatFreesOrClearsTheProgramWhileItCompilesEndsOrIsRefused) {
+  enum class TEntry { Compile, CompileIntoCode, GetCode, LoadCode };
+  const std::pair<const char*, TEntry> entries[] = {{"Compile", TEntry::Compile},
+                                                    {"CompileIntoCode", TEntry::CompileIntoCode},
+                                                    {"GetCode", TEntry::GetCode},
+                                                    {"LoadCode", TEntry::LoadCode}};
+  TfsScript* prog = nullptr;
+  bool freeIt = false;
+  std::vector<std::string> refusals;
+  auto act = [&] {
+    if (!prog) return;
+    if (freeIt) {
+      delete prog;
+      prog = nullptr;
+      return;
+    }
+    try {
+      prog->Clear();
+      refusals.push_back("cleared");
+    } catch (const vcl::EInvalidOperation& e) {
+      refusals.push_back(U8(e.Message()));
+    }
+  };
+  FHost.AddMethod(u"function Setting: Integer", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+    act();
+    return 20;
+  });
+  // Loaded code asks no unit handler: there the constant's routine acts.
+  const vcl::String text = u"uses Lib;\nconst C = Setting;\nbegin WriteLn(Twice(C)) end.";
+  vcl::TMemoryStream stored;
+  FProg.Lines()->SetText(text);
+  ASSERT_TRUE(FProg.GetILCode(stored)) << U8(FProg.ErrorMsg());
+  for (const auto& [name, entry] : entries)
+    for (bool free : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (free ? ", freed" : ", cleared"));
+      freeIt = free;
+      refusals.clear();
+      prog = new TfsScript(nullptr);
+      prog->SetParent(&FHost);
+      prog->SetScriptingContext(&FContext);
+      prog->Lines()->SetText(text);
+      prog->OnGetUnit = [&](TfsScript* ASender, const vcl::String& AName, vcl::String& AText) {
+        FHost.OnGetUnit(ASender, AName, AText);
+        act();
+      };
+      vcl::TMemoryStream code;
+      bool ok = false;
+      switch (entry) {
+        case TEntry::Compile: ok = prog->Compile(); break;
+        case TEntry::CompileIntoCode: ok = prog->Compile(code); break;
+        case TEntry::GetCode: ok = prog->GetILCode(code); break;
+        case TEntry::LoadCode:
+          stored.SetPosition(0);
+          ok = prog->SetILCode(stored);
+          break;
+      }
+      if (free) {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(prog, nullptr);
+        continue;
+      }
+      EXPECT_TRUE(ok) << U8(prog->ErrorMsg());
+      EXPECT_FALSE(refusals.empty());
+      for (const std::string& r : refusals) EXPECT_EQ(r, "Skript nelze vyprázdnit, dokud běží.");
+      if (entry != TEntry::GetCode) {
+        FOut.clear();
+        prog->Execute();
+        EXPECT_EQ(FOut, "42\n");
+      }
+      delete prog;
+    }
+}
+
 TEST_F(ScriptCode, StoredCodeLoadsAndRunsTheSameWithItsUnits) {
   EXPECT_EQ(RunText(kProgram), "total 18\nboom\n");
   vcl::Integer itemsAfterRun = FProg.Count();

@@ -1011,6 +1011,58 @@ TEST(ScriptClearing, IsRefusedWhileARunWalksWhatItWouldFree) {
     }
 }
 
+// A routine of the host that takes the running program (or the script it runs under) from under
+// its parent, to hang it under another host, and then clears the old one: the move is refused while
+// the run goes on, so the old host still knows the program runs and refuses the clearing too, and the
+// run goes on over the items it names. Taken away, the old host would have freed them under the run.
+TEST(ScriptClearing, AScriptIsNotTakenFromUnderItsParentWhileItRuns) {
+  struct Row {
+    const char* Name;
+    bool Middle;  // the program runs under a middle script that is moved, not moved itself
+    bool ToNone;  // taken from under any parent instead of hung under another
+  };
+  const Row rows[] = {{"ProgramMoved", false, false},
+                      {"ProgramTakenAway", false, true},
+                      {"MiddleScriptMoved", true, false},
+                      {"MiddleScriptTakenAway", true, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    qrl::TScriptingContext context(200);
+    std::string out;
+    TfsScript host, other, middle, prog;
+    for (TfsScript* s : {&host, &other}) {
+      s->SetScriptingContext(&context);
+      script::TfsStdLib::Register(s, [&](const vcl::String& AS) { out += ScriptU8(AS); });
+    }
+    if (r.Middle) middle.SetParent(&host);
+    prog.SetParent(r.Middle ? &middle : &host);
+    TfsScript& moved = r.Middle ? middle : prog;
+    std::vector<std::string> refusals;
+    host.AddMethod(u"procedure Move", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+      for (const auto& step : {std::function<void()>([&] { moved.SetParent(r.ToNone ? nullptr : &other); }),
+                               std::function<void()>([&] { host.ClearRTTI(); })}) {
+        try {
+          step();
+          refusals.push_back("done");
+        } catch (const vcl::EInvalidOperation& e) {
+          refusals.push_back(ScriptU8(e.Message()));
+        }
+      }
+      return vcl::Null();
+    });
+    prog.Lines()->SetText(u"procedure P;\nbegin\n  Move;\n  WriteLn('b')\nend;\nbegin\n  WriteLn('a');\n  P;\n  WriteLn('c')\nend.");
+    ASSERT_TRUE(prog.Compile()) << ScriptU8(prog.ErrorMsg());
+    EXPECT_NO_THROW(prog.Execute());
+    EXPECT_EQ(out, "a\nb\nc\n") << "the run went on over what it had";
+    EXPECT_EQ(refusals, (std::vector<std::string>{"Skript nelze přesunout, dokud běží.",
+                                                  "Skript nelze vyprázdnit, dokud běží."}));
+    EXPECT_EQ(moved.Parent(), &host);
+    // Once the run has ended, the script moves.
+    moved.SetParent(r.ToNone ? nullptr : &other);
+    EXPECT_EQ(moved.Parent(), r.ToNone ? nullptr : &other);
+  }
+}
+
 // A host that frees its registrations (cleared, removed by owner, the built-in ones cleared, or
 // destroyed, also after the program was taken from under it) under a program compiled against them: the
 // program's code names freed items, so it refuses to run, from its main block and from its routines, until it
@@ -1505,6 +1557,84 @@ TEST_F(ScriptFixture, AScriptFreedByAnExpressionEvaluatedInItEndsTheEvaluation) 
       EXPECT_TRUE(vcl::VarIsNull(value));
     }
     EXPECT_EQ(prog, nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A constant's value is worked out while the program compiles, and it may call a routine of the
+// host. That routine clearing or moving the program (or clearing the host) would free what the
+// compiler is filling in: it is refused as during a run, and the program compiles and runs whole.
+// A routine that frees the program ends the compile (false, the program untouched); one that frees
+// the host leaves the program without a parent, and the compile fails at the next name of the host.
+TEST_F(ScriptFixture, ARoutineCalledByAConstantWhileCompilingLeavesTheCompilerWhatItFills) {
+  enum class TDo { ClearProgram, ClearItems, RemoveItems, MoveProgram, ClearHostBuiltIns, FreeProgram, FreeHost };
+  struct Row {
+    const char* Name;
+    TDo Do;
+  };
+  const Row rows[] = {{"ClearProgram", TDo::ClearProgram},       {"ClearItems", TDo::ClearItems},
+                      {"RemoveItems", TDo::RemoveItems},         {"MoveProgram", TDo::MoveProgram},
+                      {"ClearHostBuiltIns", TDo::ClearHostBuiltIns}, {"FreeProgram", TDo::FreeProgram},
+                      {"FreeHost", TDo::FreeHost}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    FOut.clear();
+    auto* host = new TfsScript(nullptr);
+    host->SetScriptingContext(&FContext);
+    script::TfsStdLib::Register(host, [this](const vcl::String& AS) { FOut += vcl::StringToUtf8(AS); });
+    TfsScript other;
+    auto* prog = new TfsScript(nullptr);
+    prog->SetParent(host);
+    prog->SetScriptingContext(&FContext);  // its own: the host may go
+    std::vector<std::string> refusals;
+    host->AddMethod(u"function Setting: Integer", [&](auto, auto, auto&, auto*) -> vcl::Variant {
+      try {
+        switch (r.Do) {
+          case TDo::ClearProgram: prog->Clear(); break;
+          case TDo::ClearItems: prog->ClearItems(nullptr); break;
+          case TDo::RemoveItems: prog->RemoveItems(nullptr); break;
+          case TDo::MoveProgram: prog->SetParent(&other); break;
+          case TDo::ClearHostBuiltIns: host->ClearRTTI(); break;
+          case TDo::FreeProgram: delete prog, prog = nullptr; break;
+          case TDo::FreeHost: delete host, host = nullptr; break;
+        }
+        refusals.push_back("done");
+      } catch (const vcl::EInvalidOperation& e) {
+        refusals.push_back(ScriptU8(e.Message()));
+      }
+      return 5;
+    });
+    prog->Lines()->SetText(
+        u"var a: Integer;\nprocedure P;\nconst C = Setting;\nvar b: Integer;\nbegin\n  b := C;\n  WriteLn(a + b)\nend;\n"
+        u"begin\n  a := 1;\n  P\nend.");
+    const bool compiled = prog->Compile();
+    if (r.Do == TDo::FreeProgram) {
+      EXPECT_FALSE(compiled);
+      EXPECT_EQ(prog, nullptr);
+      delete host;
+      continue;
+    }
+    if (r.Do == TDo::FreeHost) {
+      // Left without a parent, the rest of the program names what is not there any more.
+      EXPECT_FALSE(compiled);
+      EXPECT_EQ(ScriptU8(prog->ErrorMsg()), "Undeclared identifier: 'WriteLn'");
+      EXPECT_EQ(host, nullptr);
+      EXPECT_EQ(prog->Parent(), nullptr);
+    } else {
+      ASSERT_TRUE(compiled) << ScriptU8(prog->ErrorMsg());
+      EXPECT_EQ(refusals.size(), 1u);
+      if (!refusals.empty())
+        EXPECT_TRUE(refusals[0] == "Skript nelze vyprázdnit, dokud běží." || refusals[0] == "Skript nelze přesunout, dokud běží.")
+            << refusals[0];
+      EXPECT_EQ(prog->Parent(), host);
+      prog->Execute();
+      EXPECT_EQ(FOut, "6\n");
+    }
+    delete prog;
+    delete host;
   }
 }
 
