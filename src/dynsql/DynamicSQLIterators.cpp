@@ -127,8 +127,10 @@ vcl::String CFxDynSql::GetProgPointName(const TAppContext& AAppContext, const vc
   TProgPointCache& cache = Cache();
   std::lock_guard lock(cache.Lock);
   EnsureProgPoints(cache, AAppContext);
-  RereadUnread(cache, AAppContext, &AProgPoint);
-  auto it = cache.ProgPointNames.find(AProgPoint);
+  // Packed texts are upper-case; the one asked for may come in any case (as key names do).
+  const vcl::String packed = vcl::UpperCase(AProgPoint);
+  RereadUnread(cache, AAppContext, &packed);
+  auto it = cache.ProgPointNames.find(packed);
   return it == cache.ProgPointNames.end() ? vcl::String() : it->second;
 }
 
@@ -140,7 +142,7 @@ vcl::String CFxDynSql::GetProgPointForDynSource(const TAppContext& AAppContext, 
   TProgPointCache& cache = Cache();
   std::lock_guard lock(cache.Lock);
   EnsureProgPoints(cache, AAppContext);
-  auto it = cache.DynSourceProgPoints.find(ADynSource);
+  auto it = cache.DynSourceProgPoints.find(vcl::UpperCase(ADynSource));
   return it == cache.DynSourceProgPoints.end() ? qrl::QRLGuid::NullPacked() : it->second;
 }
 

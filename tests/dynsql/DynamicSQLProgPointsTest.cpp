@@ -161,6 +161,11 @@ TEST_F(ProgPoints, IteratorsAndTheCache) {
   EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), kSql2), String(26, u'0'));
   EXPECT_EQ(CFxDynSql::FillProgPointGuids(Ctx()).size(), 2u);
 
+  // The packed texts are found whatever their letter case (as the repository's key names are).
+  EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), vcl::LowerCase(qrl::QRLGuid::Pack(kPoint))), u"Faktury");
+  EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), vcl::LowerCase(qrl::QRLGuid::Pack(kDynamicSQLProgPointsSql))),
+            qrl::QRLGuid::Pack(kPoint));
+
   // A relation stored now is seen only after the cache is dropped.
   TQvProgPointRelationsIterator(Ctx(), kPoint2).NewRelation(kSql2)->Flush();
   EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), kSql2), String(26, u'0'));
