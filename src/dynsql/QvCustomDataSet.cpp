@@ -246,6 +246,26 @@ void ParameterToFieldData(const core::TQvParameter* AParam, const TField& AField
   }
 }
 
+namespace {
+
+// Whether AData is what AParam shows in AField, that is, the field was left as it was read. A field
+// can hold less than the value (a text cut to the field's size, a date and time without its time, a
+// fraction or a large number in a narrower number): written back, that lesser value would take the
+// value's place.
+bool ShowsAsRead(const core::TQvParameter& AParam, const TField& AField, const Byte* AData) {
+  const Integer size = AField.DataSize();
+  if (size <= 0) return false;
+  std::vector<Byte> shown(static_cast<size_t>(size), 0);
+  try {
+    ParameterToFieldData(&AParam, AField, shown.data());
+  } catch (const vcl::Exception&) {
+    return false;
+  }
+  return std::memcmp(shown.data(), AData, shown.size()) == 0;
+}
+
+}  // namespace
+
 std::unique_ptr<core::TQvParameter> FieldToParameter(TField& AField) {
   auto param = NewParameterForFieldType(AField.DataType(), AField.FieldName());
   if (!param) return nullptr;
@@ -688,7 +708,8 @@ void TQvCustomDataSet::BufferToParameters(core::TQvParameters& AParams, TRecordB
     core::TQvParameter* p = AParams.ParamByName(f.FieldName());
     if (!p) continue;
     if (!f.IsBlob()) {
-      FieldDataToParameter(p, f, ABuffer + FieldOffset(&f));
+      const Byte* data = ABuffer + FieldOffset(&f);
+      if (!ShowsAsRead(*p, f, data)) FieldDataToParameter(p, f, data);
     } else if (AWithBlobs) {
       vcl::TStream& s = GetBlobCacheStream(&f, ABuffer);
       if (auto* raw = dynamic_cast<core::TQvRawParameter*>(p)) raw->LoadDataFromStream(s);

@@ -433,6 +433,56 @@ TEST(TQvCustomDataSetConversions, ACurrencyIsPostedAsTheRowHoldsItUnlessTheField
   }
 }
 
+// A field can hold less than its row's value: a text longer than the field, a date and time in a
+// date or time field, a fraction in an integer field, a number beyond a narrower field. A post after
+// another field was edited keeps such a value as the row holds it; a field that was set writes what
+// it was set to.
+TEST(TQvCustomDataSetConversions, AValueTheFieldCannotHoldWhollyIsPostedAsTheRowHoldsItUnlessTheFieldWasSet) {
+  const struct {
+    const char* Name;
+    TFieldType FieldType;
+    Integer Size;
+    core::TQvDataType ParamType;
+    Variant Value, Typed;
+  } cases[] = {
+      {"a text longer than the field", ftWideString, 3, core::dtString, Variant(String(u"abcdef")),
+       Variant(String(u"xyz"))},
+      {"a memo in a text field", ftWideString, 5, core::dtMemo, Variant(String(u"line1\r\nline2")),
+       Variant(String(u"other"))},
+      {"a time in a date field", ftDate, 0, core::dtDateTime, Variant::FromDateTime(45123.75),
+       Variant::FromDateTime(45000.0)},
+      {"a date in a time field", ftTime, 0, core::dtDateTime, Variant::FromDateTime(45123.75),
+       Variant::FromDateTime(0.5)},
+      {"a fraction in an integer field", ftInteger, 0, core::dtFloat, Variant(2.5), Variant(3)},
+      {"a number beyond a small integer field", ftSmallint, 0, core::dtInteger, Variant(70000), Variant(-3)},
+      {"a negative number in a word field", ftWord, 0, core::dtInteger, Variant(-5), Variant(7)},
+      {"a large integer in a float field", ftFloat, 0, core::dtInt64, Variant(Int64(9007199254740993LL)),
+       Variant(7.0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRowsDataSet ds;
+    ds.FieldDefs().Add(u"V", c.FieldType, c.Size);
+    ds.FieldDefs().Add(u"N", ftInteger);
+    ds.AddRow([&](core::TQvParameters& AR) {
+      AR.NewFromDataType(c.ParamType, u"V")->SetAsVariant(c.Value);
+      AR.NewFromDataType(core::dtInteger, u"N")->SetAsInteger(1);
+    });
+    const String stored = ds.Rows[0]->ParamByName(u"V")->AsString();
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(u"N").SetAsInteger(2);
+    ds.Post();
+    EXPECT_EQ(ds.Rows[0]->ParamByName(u"V")->AsString(), stored);
+    EXPECT_EQ(ds.Rows[0]->ParamByName(u"N")->AsInteger(), 2);
+    ds.Edit();
+    ds.FieldByName(u"V").SetAsVariant(c.Typed);
+    ds.Post();
+    EXPECT_NE(ds.Rows[0]->ParamByName(u"V")->AsString(), stored);
+    EXPECT_TRUE(ds.FieldByName(u"V").AsVariant() == c.Typed);
+  }
+}
+
 TEST(TQvCustomDataSetConversions, ATextLongerThanTheFieldIsCutAndKeepsItsTerminator) {
   TRowsDataSet ds;
   ds.FieldDefs().Add(u"S", ftWideString, 3);
