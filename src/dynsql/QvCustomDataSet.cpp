@@ -756,14 +756,9 @@ void TQvCustomDataSet::ParametersToBuffer(const core::TQvParameters& AParams, TR
     if (!p) continue;
     if (!f.IsBlob()) {
       Byte* data = ABuffer + FieldOffset(&f);
-      bool differs = false;
-      if (FWithChangeFields) {
-        auto now = NewParameterForFieldType(f.DataType(), f.FieldName());
-        if (now) {
-          FieldDataToParameter(now.get(), f, data);
-          differs = !now->IsSame(p, core::ckBasic);
-        }
-      }
+      // A change is what the field shows changing: a value it cannot show whole (a text longer than
+      // the field) copied in again is none.
+      const bool differs = FWithChangeFields && !ShowsAsRead(*p, f, data);
       ParameterToFieldData(p, f, data);
       if (differs) {
         if (!self) self.emplace(this);

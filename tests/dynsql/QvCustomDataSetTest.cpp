@@ -518,6 +518,34 @@ TEST(TQvCustomDataSetConversions, FieldTypesWithoutParameterTypeGiveNone) {
   EXPECT_EQ(dynsql::NewParameterForFieldType(ftLargeint, u"X")->DataType(), core::dtInt64);
 }
 
+// A value the field cannot show whole (a name longer than the field, a date with a time in a date
+// field) is reported as a change only when what the field shows changes, not each time it is copied
+// in again.
+TEST_F(TPeople, AValueTheFieldShowsCutIsAChangeOnlyWhenWhatItShowsChanges) {
+  ds.Open();
+  int changes = 0;
+  dynsql_test::THandler<void(TField*)> counter{[&](TField*) { ++changes; }};
+  ds.FieldByName(u"NAME").OnChange = counter.Method();
+  ds.FieldByName(u"BORN").OnChange = counter.Method();
+  core::TQvParameters values;
+  values.NewFromDataType(core::dtString, u"NAME")->SetAsString(u"Bartholomew Smith");
+  values.NewFromDataType(core::dtDateTime, u"BORN")->SetAsDateTime(45001.75);
+  ds.Edit();
+  ds.ParametersToBuffer(values, ds.ActiveRecordBuffer(), false, true);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bartholome");
+  EXPECT_EQ(changes, 2);
+  ds.ParametersToBuffer(values, ds.ActiveRecordBuffer(), false, true);
+  EXPECT_EQ(changes, 2);
+  values.ParamByName(u"NAME")->SetAsString(u"Bartholomew Jones");  // the same ten characters
+  values.ParamByName(u"BORN")->SetAsDateTime(45001.25);              // the same day
+  ds.ParametersToBuffer(values, ds.ActiveRecordBuffer(), false, true);
+  EXPECT_EQ(changes, 2);
+  values.ParamByName(u"NAME")->SetAsString(u"Bartholdy");
+  ds.ParametersToBuffer(values, ds.ActiveRecordBuffer(), false, true);
+  EXPECT_EQ(changes, 3);
+  ds.Cancel();
+}
+
 TEST_F(TPeople, TheOutermostCopyDecidesWhetherChangesAreReported) {
   ds.Open();
   int changes = 0;
