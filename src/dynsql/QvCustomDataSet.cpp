@@ -235,6 +235,11 @@ void ParameterToFieldData(const core::TQvParameter* AParam, const TField& AField
       // The terminating zero stays: at most size - 2 bytes of text.
       const Integer n = std::min<Integer>(AParam->DataSize(), size - 2) & ~1;
       if (n > 0) AParam->GetData(AData, n);
+      // Cut inside a pair, the text ends before the character (never with half of it).
+      if (n >= 2 && n < AParam->DataSize()) {
+        const char16_t last = LoadAt<char16_t>(AData + n - 2);
+        if (last >= 0xD800 && last <= 0xDBFF) StoreAt<char16_t>(AData + n - 2, 0);
+      }
       break;
     }
     case ftLargeint: StoreAt<int64_t>(AData, AParam->AsInt64()); break;

@@ -491,6 +491,18 @@ TEST(TQvCustomDataSetConversions, ATextLongerThanTheFieldIsCutAndKeepsItsTermina
   EXPECT_EQ(ds.FieldByName(u"S").AsString(), u"abc");
 }
 
+// A text cut to its field never keeps half of a character outside the basic plane.
+TEST(TQvCustomDataSetConversions, ATextCutAtACharacterOutsideTheBasicPlaneDropsItWhole) {
+  const std::pair<String, String> cases[] = {{u"ab\U0001F600c", u"ab"}, {u"a\U0001F600c", u"a\U0001F600"}};
+  for (const auto& c : cases) {
+    TRowsDataSet ds;
+    ds.FieldDefs().Add(u"S", ftWideString, 3);
+    ds.AddRow([&](core::TQvParameters& AR) { AR.NewFromDataType(core::dtString, u"S")->SetAsString(c.first); });
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName(u"S").AsString(), c.second);
+  }
+}
+
 // A row whose date value cannot be held by a date field (not a number, infinite, or millions of
 // years away) shows the empty date of its field, as a stored value that cannot be read does,
 // instead of a made-up date or an arithmetic overflow.
