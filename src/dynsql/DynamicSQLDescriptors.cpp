@@ -212,10 +212,34 @@ vcl::String TQvDynamicSQLDatasetDesc::MasterFields() const {
   auto isNameChar = [](char16_t AC) {
     return AC == u'$' || (AC >= u'0' && AC <= u'9') || (AC >= u'A' && AC <= u'Z') || AC == u'_' || (AC >= u'a' && AC <= u'z');
   };
+  // The end of the literal, quoted name or comment that starts at AAt (npos when none starts there,
+  // the text's length when it runs to the end): a colon inside one is no parameter.
+  auto skipped = [this](size_t AAt) -> size_t {
+    const vcl::String& sql = SQL;
+    const char16_t c = sql[AAt];
+    if (c == u'\'' || c == u'"') {
+      const size_t close = sql.find(c, AAt + 1);  // a doubled quote closes and opens again
+      return close == vcl::String::npos ? sql.size() : close + 1;
+    }
+    if (c == u'/' && AAt + 1 < sql.size() && sql[AAt + 1] == u'*') {
+      const size_t close = sql.find(u"*/", AAt + 2);
+      return close == vcl::String::npos ? sql.size() : close + 2;
+    }
+    if (c == u'-' && AAt + 1 < sql.size() && sql[AAt + 1] == u'-') {
+      const size_t close = sql.find(u'\n', AAt + 2);
+      return close == vcl::String::npos ? sql.size() : close + 1;
+    }
+    return vcl::String::npos;
+  };
   std::vector<vcl::String> names;
   vcl::String result;
   size_t i = 0;
-  while ((i = SQL.find(u':', i)) != vcl::String::npos) {
+  while ((i = SQL.find_first_of(u":'\"/-", i)) != vcl::String::npos) {
+    if (SQL[i] != u':') {
+      const size_t end = skipped(i);
+      i = end == vcl::String::npos ? i + 1 : end;
+      continue;
+    }
     size_t j = i + 1;
     while (j < SQL.size() && isNameChar(SQL[j])) ++j;
     if (j > i + 1) {
@@ -225,7 +249,9 @@ vcl::String TQvDynamicSQLDatasetDesc::MasterFields() const {
         names.push_back(std::move(name));
       }
     }
-    i = j + 1;  // the character that ended the name is passed over
+    // A colon right after a name is passed over (":A:B" names only A); a quote or comment there
+    // starts what it starts.
+    i = j < SQL.size() && SQL[j] == u':' ? j + 1 : j;
   }
   return result;
 }

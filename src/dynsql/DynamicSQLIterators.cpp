@@ -2,6 +2,7 @@
 #include "dynsql/DynamicSQLIterators.h"
 
 #include <map>
+#include <set>
 
 #include "runtime/QRLGuid.h"
 
@@ -9,12 +10,14 @@ namespace dynsql {
 
 namespace {
 
-// The cache: packed program point -> name, packed dynamic SQL -> packed program point.
+// The cache: packed program point -> name, packed dynamic SQL -> packed program point, and the
+// program points whose stored form could not be read when the cache was filled.
 struct TProgPointCache {
   std::mutex Lock;
   bool Loaded = false;
   std::map<vcl::String, vcl::String> ProgPointNames;
   std::map<vcl::String, vcl::String> DynSourceProgPoints;
+  std::set<vcl::String> Unread;
 };
 
 TProgPointCache& Cache() {
@@ -22,28 +25,38 @@ TProgPointCache& Cache() {
   return cache;
 }
 
+enum class TPointRead { Read, Missing, Unreadable };
+
+// Reads the name of the program point AId into AName.
+TPointRead ReadProgPointName(const CFxDynSql::TAppContext& AAppContext, const vcl::TGUID& AId, vcl::String& AName) {
+  try {
+    TQvProgPointDescriptor point(AAppContext);
+    if (!point.Open(AId, backend::TQvTypeOpen::toReadOnly)) return TPointRead::Missing;
+    AName = point.Name;
+    return TPointRead::Read;
+  } catch (const vcl::EAbort&) {
+    throw;
+  } catch (const vcl::Exception&) {
+    return TPointRead::Unreadable;
+  }
+}
+
 // Fills the cache when it is empty; the caller holds the lock. A program point whose stored form
 // cannot be read stays in the cache without its name: its relations are key names and still tell
-// which dynamic SQLs belong to it, and the other program points are answered. Such a cache is not
-// kept: the next lookup reads the program points again.
+// which dynamic SQLs belong to it, and the other program points are answered. Only its name is
+// read again, when a lookup asks for it (RereadUnread).
 void EnsureProgPoints(TProgPointCache& ACache, const CFxDynSql::TAppContext& AAppContext) {
   if (ACache.Loaded) return;
   std::map<vcl::String, vcl::String> names, sources;
-  bool complete = true;
+  std::set<vcl::String> unread;
   TQvProgPointIterator points(AAppContext);
   for (vcl::Integer i = 0; i < points.Count(); ++i) {
     const vcl::TGUID id = qrl::QRLGuid::Unpack(points.Names().Strings(i));
-    vcl::String name;
-    try {
-      auto point = points.GetItems(i);
-      if (!point) continue;
-      name = point->Name;
-    } catch (const vcl::EAbort&) {
-      throw;
-    } catch (const vcl::Exception&) {
-      complete = false;
-    }
     const vcl::String packed = qrl::QRLGuid::Pack(id);
+    vcl::String name;
+    const TPointRead read = ReadProgPointName(AAppContext, id, name);
+    if (read == TPointRead::Missing) continue;
+    if (read == TPointRead::Unreadable) unread.insert(packed);
     names.emplace(packed, name);
     TQvProgPointRelationsIterator relations(AAppContext, id);
     for (vcl::Integer j = 0; j < relations.Count(); ++j)
@@ -51,7 +64,23 @@ void EnsureProgPoints(TProgPointCache& ACache, const CFxDynSql::TAppContext& AAp
   }
   ACache.ProgPointNames = std::move(names);
   ACache.DynSourceProgPoints = std::move(sources);
-  ACache.Loaded = complete;
+  ACache.Unread = std::move(unread);
+  ACache.Loaded = true;
+}
+
+// Reads again the names of the unread program points among APacked (all of them when APacked is
+// null); the caller holds the lock.
+void RereadUnread(TProgPointCache& ACache, const CFxDynSql::TAppContext& AAppContext, const vcl::String* APacked) {
+  for (auto it = ACache.Unread.begin(); it != ACache.Unread.end();) {
+    vcl::String name;
+    if ((APacked && *it != *APacked) ||
+        ReadProgPointName(AAppContext, qrl::QRLGuid::Unpack(*it), name) != TPointRead::Read) {
+      ++it;
+      continue;
+    }
+    ACache.ProgPointNames[*it] = name;
+    it = ACache.Unread.erase(it);
+  }
 }
 
 }  // namespace
@@ -98,7 +127,10 @@ vcl::String CFxDynSql::GetProgPointName(const TAppContext& AAppContext, const vc
   TProgPointCache& cache = Cache();
   std::lock_guard lock(cache.Lock);
   EnsureProgPoints(cache, AAppContext);
-  auto it = cache.ProgPointNames.find(AProgPoint);
+  // Packed texts are upper-case; the one asked for may come in any case (as key names do).
+  const vcl::String packed = vcl::UpperCase(AProgPoint);
+  RereadUnread(cache, AAppContext, &packed);
+  auto it = cache.ProgPointNames.find(packed);
   return it == cache.ProgPointNames.end() ? vcl::String() : it->second;
 }
 
@@ -110,7 +142,7 @@ vcl::String CFxDynSql::GetProgPointForDynSource(const TAppContext& AAppContext, 
   TProgPointCache& cache = Cache();
   std::lock_guard lock(cache.Lock);
   EnsureProgPoints(cache, AAppContext);
-  auto it = cache.DynSourceProgPoints.find(ADynSource);
+  auto it = cache.DynSourceProgPoints.find(vcl::UpperCase(ADynSource));
   return it == cache.DynSourceProgPoints.end() ? qrl::QRLGuid::NullPacked() : it->second;
 }
 
@@ -122,6 +154,7 @@ std::vector<std::pair<vcl::String, vcl::String>> CFxDynSql::FillProgPointGuids(c
   TProgPointCache& cache = Cache();
   std::lock_guard lock(cache.Lock);
   EnsureProgPoints(cache, AAppContext);
+  RereadUnread(cache, AAppContext, nullptr);
   return {cache.ProgPointNames.begin(), cache.ProgPointNames.end()};
 }
 
@@ -130,6 +163,7 @@ void CFxDynSql::FreeProgPoints() {
   std::lock_guard lock(cache.Lock);
   cache.ProgPointNames.clear();
   cache.DynSourceProgPoints.clear();
+  cache.Unread.clear();
   cache.Loaded = false;
 }
 

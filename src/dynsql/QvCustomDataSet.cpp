@@ -235,6 +235,11 @@ void ParameterToFieldData(const core::TQvParameter* AParam, const TField& AField
       // The terminating zero stays: at most size - 2 bytes of text.
       const Integer n = std::min<Integer>(AParam->DataSize(), size - 2) & ~1;
       if (n > 0) AParam->GetData(AData, n);
+      // Cut inside a pair, the text ends before the character (never with half of it).
+      if (n >= 2 && n < AParam->DataSize()) {
+        const char16_t last = LoadAt<char16_t>(AData + n - 2);
+        if (last >= 0xD800 && last <= 0xDBFF) StoreAt<char16_t>(AData + n - 2, 0);
+      }
       break;
     }
     case ftLargeint: StoreAt<int64_t>(AData, AParam->AsInt64()); break;
@@ -245,6 +250,26 @@ void ParameterToFieldData(const core::TQvParameter* AParam, const TField& AField
     }
   }
 }
+
+namespace {
+
+// Whether AData is what AParam shows in AField, that is, the field was left as it was read. A field
+// can hold less than the value (a text cut to the field's size, a date and time without its time, a
+// fraction or a large number in a narrower number): written back, that lesser value would take the
+// value's place.
+bool ShowsAsRead(const core::TQvParameter& AParam, const TField& AField, const Byte* AData) {
+  const Integer size = AField.DataSize();
+  if (size <= 0) return false;
+  std::vector<Byte> shown(static_cast<size_t>(size), 0);
+  try {
+    ParameterToFieldData(&AParam, AField, shown.data());
+  } catch (const vcl::Exception&) {
+    return false;
+  }
+  return std::memcmp(shown.data(), AData, shown.size()) == 0;
+}
+
+}  // namespace
 
 std::unique_ptr<core::TQvParameter> FieldToParameter(TField& AField) {
   auto param = NewParameterForFieldType(AField.DataType(), AField.FieldName());
@@ -688,7 +713,8 @@ void TQvCustomDataSet::BufferToParameters(core::TQvParameters& AParams, TRecordB
     core::TQvParameter* p = AParams.ParamByName(f.FieldName());
     if (!p) continue;
     if (!f.IsBlob()) {
-      FieldDataToParameter(p, f, ABuffer + FieldOffset(&f));
+      const Byte* data = ABuffer + FieldOffset(&f);
+      if (!ShowsAsRead(*p, f, data)) FieldDataToParameter(p, f, data);
     } else if (AWithBlobs) {
       vcl::TStream& s = GetBlobCacheStream(&f, ABuffer);
       if (auto* raw = dynamic_cast<core::TQvRawParameter*>(p)) raw->LoadDataFromStream(s);
@@ -735,14 +761,9 @@ void TQvCustomDataSet::ParametersToBuffer(const core::TQvParameters& AParams, TR
     if (!p) continue;
     if (!f.IsBlob()) {
       Byte* data = ABuffer + FieldOffset(&f);
-      bool differs = false;
-      if (FWithChangeFields) {
-        auto now = NewParameterForFieldType(f.DataType(), f.FieldName());
-        if (now) {
-          FieldDataToParameter(now.get(), f, data);
-          differs = !now->IsSame(p, core::ckBasic);
-        }
-      }
+      // A change is what the field shows changing: a value it cannot show whole (a text longer than
+      // the field) copied in again is none.
+      const bool differs = FWithChangeFields && !ShowsAsRead(*p, f, data);
       ParameterToFieldData(p, f, data);
       if (differs) {
         if (!self) self.emplace(this);

@@ -329,6 +329,13 @@ TEST(DatasetDesc, MasterFieldsAreTheDistinctParameterNames) {
       {u":A:B", u"A"},
       {u"a : b :id :Id", u"id,Id"},
       {u"no parameters", u""},
+      // A colon inside a literal, a quoted name or a comment is no parameter.
+      {u"WHERE T.START = CAST('10:30' AS TIME) AND T.ID = :ID", u"ID"},
+      {u"WHERE A = 'it''s :X' AND B = :B", u"B"},
+      {u"/* :Old */ WHERE A = :New -- :Note\n AND B = :B", u"New,B"},
+      {u"WHERE \"Odd:Name\" = :V AND W = N'\u010Das:\u010C'", u"V"},
+      {u"WHERE A = 'open :Y", u""},
+      {u"WHERE A = :A'x:B' AND C = :C-- :D", u"A,C"},
   };
   for (const auto& [sql, expected] : rows) {
     TQvDynamicSQLDatasetDesc d;

@@ -161,6 +161,11 @@ TEST_F(ProgPoints, IteratorsAndTheCache) {
   EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), kSql2), String(26, u'0'));
   EXPECT_EQ(CFxDynSql::FillProgPointGuids(Ctx()).size(), 2u);
 
+  // The packed texts are found whatever their letter case (as the repository's key names are).
+  EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), vcl::LowerCase(qrl::QRLGuid::Pack(kPoint))), u"Faktury");
+  EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), vcl::LowerCase(qrl::QRLGuid::Pack(kDynamicSQLProgPointsSql))),
+            qrl::QRLGuid::Pack(kPoint));
+
   // A relation stored now is seen only after the cache is dropped.
   TQvProgPointRelationsIterator(Ctx(), kPoint2).NewRelation(kSql2)->Flush();
   EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), kSql2), String(26, u'0'));
@@ -209,6 +214,58 @@ TEST_F(ProgPoints, AProgramPointThatCannotBeReadLeavesTheCacheToTheOthers) {
   p2->Name = u"Sklad";
   p2->EndUpdate();
   EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), kPoint2), u"Sklad");
+}
+
+// With one program point unreadable the cache is still kept: a later lookup reads no stored form of
+// the readable points and lists no keys again; only the unreadable point is read again, and once it
+// reads, nothing more is read.
+TEST_F(ProgPoints, AnUnreadableProgramPointIsTheOnlyOneReadAgain) {
+  const vcl::TGUID kPoint3 = vcl::GuidOf("{31111111-2222-3333-4444-555555555555}");
+  {
+    TQvProgPointIterator points(Ctx());
+    for (const auto& [id, name] : {std::pair{kPoint, u"Faktury"}, std::pair{kPoint3, u"Banka"}}) {
+      auto p = points.NewProgPoint(id);
+      p->BeginUpdate();
+      p->Name = name;
+      p->EndUpdate();
+    }
+  }
+  Seed(String(u"\\DYNSQL\\PROGPOINTS\\") + qrl::QRLGuid::Pack(kPoint2), [](core::TQvWriter& AW) {
+    AW.WriteInteger(60);
+    AW.WriteInteger(6);
+    AW.WriteBoolean(false);  // and nothing more
+  });
+  TQvProgPointRelationsIterator(Ctx(), kPoint2).NewRelation(kSql2)->Flush();
+  EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), kPoint), u"Faktury");
+
+  auto reads = [&] {
+    struct TReads {
+      size_t Data = 0, Lists = 0;
+    } r;
+    for (const String& c : FStore->Calls) {
+      r.Data += c.starts_with(u"ReadValuesEx ");
+      r.Lists += c == u"GetKeyNames";
+    }
+    FStore->Calls.clear();
+    return std::pair{r.Data, r.Lists};
+  };
+  reads();
+  EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), kPoint3), u"Banka");
+  EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Ctx(), kSql2), qrl::QRLGuid::Pack(kPoint2));
+  EXPECT_EQ(reads(), std::pair(size_t{0}, size_t{0})) << "a readable point or a key list was read again";
+
+  EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), kPoint2), u"");
+  EXPECT_EQ(reads(), std::pair(size_t{1}, size_t{0})) << "more than the unreadable point was read";
+
+  auto p2 = TQvProgPointIterator(Ctx()).NewProgPoint(kPoint2);
+  p2->BeginUpdate();
+  p2->Name = u"Sklad";
+  p2->EndUpdate();
+  reads();
+  EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), kPoint2), u"Sklad");
+  EXPECT_EQ(CFxDynSql::FillProgPointGuids(Ctx()).size(), 3u);
+  EXPECT_EQ(CFxDynSql::GetProgPointName(Ctx(), kPoint), u"Faktury");
+  EXPECT_EQ(reads(), std::pair(size_t{1}, size_t{0}));
 }
 
 TEST_F(ProgPoints, DynamicSQLIteratorMakesAndDeletesStoredSQL) {

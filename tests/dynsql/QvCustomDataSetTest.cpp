@@ -433,12 +433,74 @@ TEST(TQvCustomDataSetConversions, ACurrencyIsPostedAsTheRowHoldsItUnlessTheField
   }
 }
 
+// A field can hold less than its row's value: a text longer than the field, a date and time in a
+// date or time field, a fraction in an integer field, a number beyond a narrower field. A post after
+// another field was edited keeps such a value as the row holds it; a field that was set writes what
+// it was set to.
+TEST(TQvCustomDataSetConversions, AValueTheFieldCannotHoldWhollyIsPostedAsTheRowHoldsItUnlessTheFieldWasSet) {
+  const struct {
+    const char* Name;
+    TFieldType FieldType;
+    Integer Size;
+    core::TQvDataType ParamType;
+    Variant Value, Typed;
+  } cases[] = {
+      {"a text longer than the field", ftWideString, 3, core::dtString, Variant(String(u"abcdef")),
+       Variant(String(u"xyz"))},
+      {"a memo in a text field", ftWideString, 5, core::dtMemo, Variant(String(u"line1\r\nline2")),
+       Variant(String(u"other"))},
+      {"a time in a date field", ftDate, 0, core::dtDateTime, Variant::FromDateTime(45123.75),
+       Variant::FromDateTime(45000.0)},
+      {"a date in a time field", ftTime, 0, core::dtDateTime, Variant::FromDateTime(45123.75),
+       Variant::FromDateTime(0.5)},
+      {"a fraction in an integer field", ftInteger, 0, core::dtFloat, Variant(2.5), Variant(3)},
+      {"a number beyond a small integer field", ftSmallint, 0, core::dtInteger, Variant(70000), Variant(-3)},
+      {"a negative number in a word field", ftWord, 0, core::dtInteger, Variant(-5), Variant(7)},
+      {"a large integer in a float field", ftFloat, 0, core::dtInt64, Variant(Int64(9007199254740993LL)),
+       Variant(7.0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRowsDataSet ds;
+    ds.FieldDefs().Add(u"V", c.FieldType, c.Size);
+    ds.FieldDefs().Add(u"N", ftInteger);
+    ds.AddRow([&](core::TQvParameters& AR) {
+      AR.NewFromDataType(c.ParamType, u"V")->SetAsVariant(c.Value);
+      AR.NewFromDataType(core::dtInteger, u"N")->SetAsInteger(1);
+    });
+    const String stored = ds.Rows[0]->ParamByName(u"V")->AsString();
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(u"N").SetAsInteger(2);
+    ds.Post();
+    EXPECT_EQ(ds.Rows[0]->ParamByName(u"V")->AsString(), stored);
+    EXPECT_EQ(ds.Rows[0]->ParamByName(u"N")->AsInteger(), 2);
+    ds.Edit();
+    ds.FieldByName(u"V").SetAsVariant(c.Typed);
+    ds.Post();
+    EXPECT_NE(ds.Rows[0]->ParamByName(u"V")->AsString(), stored);
+    EXPECT_TRUE(ds.FieldByName(u"V").AsVariant() == c.Typed);
+  }
+}
+
 TEST(TQvCustomDataSetConversions, ATextLongerThanTheFieldIsCutAndKeepsItsTerminator) {
   TRowsDataSet ds;
   ds.FieldDefs().Add(u"S", ftWideString, 3);
   ds.AddRow([](core::TQvParameters& AR) { AR.NewFromDataType(core::dtString, u"S")->SetAsString(u"abcdef"); });
   ds.Open();
   EXPECT_EQ(ds.FieldByName(u"S").AsString(), u"abc");
+}
+
+// A text cut to its field never keeps half of a character outside the basic plane.
+TEST(TQvCustomDataSetConversions, ATextCutAtACharacterOutsideTheBasicPlaneDropsItWhole) {
+  const std::pair<String, String> cases[] = {{u"ab\U0001F600c", u"ab"}, {u"a\U0001F600c", u"a\U0001F600"}};
+  for (const auto& c : cases) {
+    TRowsDataSet ds;
+    ds.FieldDefs().Add(u"S", ftWideString, 3);
+    ds.AddRow([&](core::TQvParameters& AR) { AR.NewFromDataType(core::dtString, u"S")->SetAsString(c.first); });
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName(u"S").AsString(), c.second);
+  }
 }
 
 // A row whose date value cannot be held by a date field (not a number, infinite, or millions of
@@ -466,6 +528,34 @@ TEST(TQvCustomDataSetConversions, FieldTypesWithoutParameterTypeGiveNone) {
   EXPECT_EQ(dynsql::NewParameterForFieldType(ftWideString, u"X")->DataType(), core::dtString);
   EXPECT_EQ(dynsql::NewParameterForFieldType(ftWideMemo, u"X")->DataType(), core::dtMemo);
   EXPECT_EQ(dynsql::NewParameterForFieldType(ftLargeint, u"X")->DataType(), core::dtInt64);
+}
+
+// A value the field cannot show whole (a name longer than the field, a date with a time in a date
+// field) is reported as a change only when what the field shows changes, not each time it is copied
+// in again.
+TEST_F(TPeople, AValueTheFieldShowsCutIsAChangeOnlyWhenWhatItShowsChanges) {
+  ds.Open();
+  int changes = 0;
+  dynsql_test::THandler<void(TField*)> counter{[&](TField*) { ++changes; }};
+  ds.FieldByName(u"NAME").OnChange = counter.Method();
+  ds.FieldByName(u"BORN").OnChange = counter.Method();
+  core::TQvParameters values;
+  values.NewFromDataType(core::dtString, u"NAME")->SetAsString(u"Bartholomew Smith");
+  values.NewFromDataType(core::dtDateTime, u"BORN")->SetAsDateTime(45001.75);
+  ds.Edit();
+  ds.ParametersToBuffer(values, ds.ActiveRecordBuffer(), false, true);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Bartholome");
+  EXPECT_EQ(changes, 2);
+  ds.ParametersToBuffer(values, ds.ActiveRecordBuffer(), false, true);
+  EXPECT_EQ(changes, 2);
+  values.ParamByName(u"NAME")->SetAsString(u"Bartholomew Jones");  // the same ten characters
+  values.ParamByName(u"BORN")->SetAsDateTime(45001.25);              // the same day
+  ds.ParametersToBuffer(values, ds.ActiveRecordBuffer(), false, true);
+  EXPECT_EQ(changes, 2);
+  values.ParamByName(u"NAME")->SetAsString(u"Bartholdy");
+  ds.ParametersToBuffer(values, ds.ActiveRecordBuffer(), false, true);
+  EXPECT_EQ(changes, 3);
+  ds.Cancel();
 }
 
 TEST_F(TPeople, TheOutermostCopyDecidesWhetherChangesAreReported) {

@@ -317,6 +317,24 @@ TEST(TDataCurrency, APostKeepsTheItemsOwnAmountWhateverRowWasReadLast) {
   window.SetDataSource(nullptr);
 }
 
+// A name longer than its field (the description allows 20 characters) shows cut; posting another
+// field leaves the item's whole name, and a name typed into the field is saved as typed.
+TEST_F(TData, ANameLongerThanItsFieldStaysWholeWhenAnotherFieldIsPosted) {
+  const String longName = u"Anna Marie Nov\u00E1kov\u00E1-Dvo\u0159\u00E1kov\u00E1";
+  ds.Plans[0].Name = longName;
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), longName.substr(0, 20));
+  ds.Edit();
+  ds.FieldByName(u"AMOUNT").SetAsFloat(9.5);
+  ds.Post();
+  EXPECT_EQ(ds.Row(0).Values.ParamByName(u"NAME")->AsString(), longName);
+  EXPECT_EQ(ds.Row(0).Values.ParamByName(u"AMOUNT")->AsFloat(), 9.5);
+  ds.Edit();
+  ds.FieldByName(u"NAME").SetAsString(u"Anna");
+  ds.Post();
+  EXPECT_EQ(ds.Row(0).Values.ParamByName(u"NAME")->AsString(), u"Anna");
+}
+
 TEST_F(TData, PostingWritesTheEditableFieldsAndSavesTheItem) {
   ds.Open();
   ds.Next();
