@@ -1010,6 +1010,7 @@ void TCustomSynEdit::Paint() {
   canvas->Font()->Assign(*Font());
   const vcl::TRect client = ClientRect();
   const Integer cw = CharWidth(), lh = LineHeight(), gw = GutterWidth();
+  const Integer columns = CharsInWindow();  // whole columns in view; one more shows in part
   DoOnPaintTransient(ttBefore);
 
   // The lines in view, each with its top and the starts of its rows (one row without word wrap).
@@ -1068,13 +1069,16 @@ void TCustomSynEdit::Paint() {
     const auto rows = static_cast<Integer>(starts.size());
     const String line = LineText(l);
     // Calls AEach(x, y, from, count) for the part of the characters [AFrom, AFrom + ACount) on
-    // each row: x is the pixel of AFrom's part on that row.
+    // each row in view: x is the pixel of AFrom's part on that row. Only the columns in view are
+    // handed on: what is scrolled out to the left would cover the gutter, and a very long line
+    // would cost its whole length at every paint.
     auto eachRow = [&](Integer AFrom, Integer ACount, auto&& AEach) {
       if (!FWordWrap) {
-        AEach(gw + (AFrom - (FLeftChar - 1)) * cw, y, AFrom, ACount);
+        const Integer from = std::max(AFrom, FLeftChar - 1), to = std::min(AFrom + ACount, FLeftChar + columns);
+        if (to > from) AEach(gw + (from - (FLeftChar - 1)) * cw, y, from, to - from);
         return;
       }
-      for (Integer j = 0; j < rows; ++j) {
+      for (Integer j = 0; j < rows && y + j * lh <= client.Bottom; ++j) {
         const Integer rowStart = starts[static_cast<size_t>(j)];
         const Integer rowEnd = j + 1 < rows ? starts[static_cast<size_t>(j + 1)] : std::max(AFrom + ACount, rowStart);
         const Integer from = std::max(AFrom, rowStart), to = std::min(AFrom + ACount, rowEnd);

@@ -401,6 +401,52 @@ TEST_F(Editor, PaintsTokensInTheirColoursAndTheSelection) {
   EXPECT_TRUE(painted("\"1\""));  // the gutter's line numbers
 }
 
+// A line far wider than the window, scrolled sideways: only the columns in view are drawn, so the
+// part scrolled out to the left does not cover the gutter's line numbers, and a line of a hundred
+// thousand characters costs no more to paint than the window holds.
+TEST_F(Editor, ALongLineScrolledSidewaysIsDrawnOnlyWhereItShows) {
+  TSynPasSyn pascal;
+  const String word = u"abcdefghijklmnopqrstuvwxyz";
+  String wide;
+  for (int i = 0; i < 4000; ++i) wide += word + u" ";
+  struct Case {
+    const char* Name;
+    bool Highlighted;
+    vcl::Integer Caret;  // the column brought into view
+    vcl::Integer Selected;  // a selection of this many characters up to the caret
+  };
+  for (const Case& c : {Case{"plain, scrolled", false, 1000, 0}, Case{"highlighted, scrolled", true, 1000, 0},
+                        Case{"highlighted, at the end", true, 4000 * 27, 0},
+                        Case{"selected over the whole line", true, 1000, 999}}) {
+    SCOPED_TRACE(c.Name);
+    FEd->SetHighlighter(c.Highlighted ? &pascal : nullptr);
+    FEd->Lines().SetText(wide + u"\n" + word);
+    FEd->SetCaretXY({c.Caret, 1});
+    if (c.Selected) FEd->SetSelection({c.Caret - c.Selected, 1}, {c.Caret, 1});
+    vcl::Application()->ProcessMessages();
+    ASSERT_GT(FEd->LeftChar(), 3);
+    FWs.ClearPaintLog();
+    FEd->Repaint();
+    vcl::Application()->ProcessMessages();
+    const vcl::Integer gw = FEd->GutterWidth();
+    size_t drawn = 0;
+    int letters = 0;
+    for (const String& entry : FWs.PaintLog()) {
+      int x = 0, y = 0;
+      char first = 0;
+      if (std::sscanf(vcl::StringToUtf8(entry).c_str(), "ed: Text %d,%d \"%c", &x, &y, &first) != 3) continue;
+      const size_t open = entry.find(u'"'), close = entry.rfind(u'"');
+      drawn += close - open - 1;
+      if (first >= 'a' && first <= 'z') {
+        ++letters;
+        EXPECT_GE(x, gw) << vcl::StringToUtf8(entry).substr(0, 60);  // not over the line numbers
+      }
+    }
+    EXPECT_GT(letters, 0);
+    EXPECT_LT(drawn, static_cast<size_t>(4 * (FEd->CharsInWindow() + 2)));
+  }
+}
+
 TEST_F(Editor, ACommentOpenedAboveTheViewColoursTheLinesInIt) {
   TSynPasSyn pascal;
   FEd->SetHighlighter(&pascal);
