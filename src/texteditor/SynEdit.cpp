@@ -796,9 +796,18 @@ Integer TCustomSynEdit::CharsInWindow() const {
   return std::max<Integer>(1, (const_cast<TCustomSynEdit*>(this)->ClientRect().Width() - GutterWidth()) / CharWidth());
 }
 
+Integer TCustomSynEdit::MaxTopLine() const {
+  const Integer window = LinesInWindow(), count = FLines->Count();
+  if (!FWordWrap) return std::max<Integer>(1, count - window + 1);
+  // Wrapped lines take several rows each: the first line from which the rest fits the window, or
+  // the last line when even that one does not fit.
+  Integer top = std::max<Integer>(1, count), rows = RowsOf(top);
+  while (top > 1 && rows + RowsOf(top - 1) <= window) rows += RowsOf(--top);
+  return top;
+}
+
 void TCustomSynEdit::SetTopLine(Integer AValue) {
-  const Integer maxTop = std::max<Integer>(1, FLines->Count() - LinesInWindow() + 1);
-  AValue = std::clamp<Integer>(AValue, 1, maxTop);
+  AValue = std::clamp<Integer>(AValue, 1, MaxTopLine());
   if (AValue == FTopLine) return;
   FTopLine = AValue;
   UpdateScrollBars();
@@ -893,8 +902,11 @@ void TCustomSynEdit::EnsureCursorPosVisible() {
   else if (FCaret.Line >= FTopLine + rows) SetTopLine(FCaret.Line - rows + 1);
   if (FWordWrap) {
     // Wrapped lines take several rows: the caret's row must be inside the window too.
-    while (FTopLine < FCaret.Line && RowColumnToPixels(FCaret).Y + LineHeight() > rows * LineHeight())
+    while (FTopLine < FCaret.Line && RowColumnToPixels(FCaret).Y + LineHeight() > rows * LineHeight()) {
+      const Integer before = FTopLine;
       SetTopLine(FTopLine + 1);
+      if (FTopLine == before) break;
+    }
     return;
   }
   const Integer cols = CharsInWindow();

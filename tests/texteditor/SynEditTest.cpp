@@ -273,6 +273,39 @@ TEST_F(Editor, WrappedLinesGoOnInTheRowsBelowAndTheMouseFindsTheirCharacters) {
   EXPECT_EQ(info.nMax, 0) << "the horizontal bar is not wanted";
 }
 
+// A few lines, one of them wrapping into more rows than the window holds: typing at the end of that
+// line, or going to the line after it, scrolls the lines up until the caret's row shows (it hung,
+// the top line held back as if every line took one row).
+TEST_F(Editor, TheCaretAfterALineWrappedPastTheWindowIsScrolledIntoView) {
+  FEd->SetWordWrap(true);
+  const vcl::Integer rows = FEd->ClientHeight() / FEd->LineHeight();
+  String paragraph;
+  for (vcl::Integer i = 0; i < 2 * rows * FEd->CharsInWindow() / 6; ++i) paragraph += u"lorem ";
+  FEd->Lines().SetText(u"first\n" + paragraph + u"\nlast");
+  ASSERT_LT(FEd->Lines().Count(), rows);
+  auto caretShows = [&] {
+    const vcl::TPoint p = FEd->RowColumnToPixels(FEd->CaretXY());
+    return p.Y >= 0 && p.Y + FEd->LineHeight() <= FEd->ClientHeight();
+  };
+  FEd->SetCaretXY({static_cast<vcl::Integer>(paragraph.size()) + 1, 2});
+  Type(u"x");
+  EXPECT_EQ(FEd->Lines().Strings(1), paragraph + u"x");
+  EXPECT_EQ(FEd->TopLine(), 2);
+  Run(ecEditorBottom);
+  EXPECT_EQ(FEd->CaretXY(), (TBufferCoord{5, 3}));
+  EXPECT_TRUE(caretShows());
+  EXPECT_EQ(FEd->TopLine(), 3);
+  FWs.ClearPaintLog();
+  FEd->Repaint();
+  vcl::Application()->ProcessMessages();
+  bool lastPainted = false;
+  for (const String& entry : FWs.PaintLog()) lastPainted |= vcl::StringToUtf8(entry).find("\"last\"") != std::string::npos;
+  EXPECT_TRUE(lastPainted);
+  Run(ecEditorTop);
+  EXPECT_EQ(FEd->TopLine(), 1);
+  EXPECT_TRUE(caretShows());
+}
+
 // Home and End on a wrapped line go to the start and the end of the row shown, as in a text editor:
 // End stays on the row, before the blank the row breaks at (where a click right of the row puts the
 // caret), and on the line's last row it goes after the line's last character. Real clicks and key
