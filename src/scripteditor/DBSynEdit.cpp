@@ -218,7 +218,9 @@ void TQALSynEdit::ExecuteCommand(synedit::TSynEditorCommand ACommand, vcl::Char 
       FDataLink->Reset();
       return;  // Escape types nothing
     }
-    if (synedit::IsEditingCommand(ACommand) && (!EditsField() || !EnterEdit())) return;
+    // Copying takes the text without changing it: the record is not put into edit state for it.
+    if (synedit::IsEditingCommand(ACommand) && ACommand != synedit::ecCopy && (!EditsField() || !EnterEdit()))
+      return;
   }
   synedit::TCustomSynEdit::ExecuteCommand(ACommand, AChar, AData);
 }

@@ -150,6 +150,24 @@ TEST_F(DataEditor, EscapeDropsWhatWasNotWrittenToTheField) {
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"first");
 }
 
+// Copying the text with the keyboard changes nothing: the record stays as it was browsed, while a
+// cut, which does change the text, edits it.
+TEST_F(DataEditor, CopyingTheTextLeavesTheRecordUnedited) {
+  FEd->SetDataSource(&FSource);
+  FEd->SetDataField(u"Name");
+  FEd->SetFocus();
+  vcl::Application()->ProcessMessages();
+  FEd->SelectAll();
+  FWs.PressKey('C', vcl::ssCtrl);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.ClipboardText(), u"first");
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
+  FWs.PressKey('X', vcl::ssCtrl);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FData.State(), vcl::dsEdit);
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"");
+}
+
 TEST_F(DataEditor, AProtectedFieldShowsStarsStaysReadOnlyAndIsNeverWritten) {
   FEd->SetDataSource(&FSource);
   FEd->SetDataField(u"Secret");
