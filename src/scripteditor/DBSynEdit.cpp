@@ -13,6 +13,17 @@ namespace scriptedit {
 
 using qcl::TComponentHelper;
 
+namespace {
+
+// A memo of 8-bit text keeps its text in a form of its own: read as UTF-16 it would show as
+// garbage, and written as UTF-16 it would lose what it held. It is read and written as its text.
+bool HoldsEightBitText(const vcl::TField* AField) {
+  const vcl::TFieldType type = AField->DataType();
+  return type == vcl::ftMemo || type == vcl::ftFmtMemo || type == vcl::ftOraClob;
+}
+
+}  // namespace
+
 TQALSynEdit::TQALSynEdit(vcl::TComponent* AOwner) : synedit::TCustomSynEdit(AOwner) {
   qcl::PublishDataBinding<TQALSynEdit>(&TQALSynEdit::DataField, &TQALSynEdit::SetDataField);
   // Under a custom style the editor's scroll bars are painted like the other scrolling controls'.
@@ -151,11 +162,16 @@ bool TQALSynEdit::LoadMemo() {
   if (!IsDataLinkActive()) return true;
   bool alive = true;
   try {
-    auto stream = FDataLink->DataSource()->DataSet()->CreateBlobStream(FDataLink->Field(), vcl::bmRead);
+    vcl::TField* field = FDataLink->Field();
+    std::unique_ptr<vcl::TStream> stream;
+    String text;
+    if (HoldsEightBitText(field)) text = field->AsString();
+    else stream = FDataLink->DataSource()->DataSet()->CreateBlobStream(field, vcl::bmRead);
     alive = WhileLoading([&] {
       BeginUpdate();
       vcl::TScopeExit endUpdate([this] { EndUpdate(); });
-      Lines().LoadFromStream(*stream, &vcl::TEncoding::Unicode());
+      if (stream) Lines().LoadFromStream(*stream, &vcl::TEncoding::Unicode());
+      else Lines().SetText(text);
     });
   } catch (const vcl::EInvalidOperation& e) {
     alive = ShowText(u"(" + e.Message() + u")");
@@ -183,7 +199,9 @@ void TQALSynEdit::EditingChange(vcl::TObject*) {
 void TQALSynEdit::UpdateData(vcl::TObject*) {
   if (!IsDataLinkActive() || !FDataLink->Field() || !FieldAccessible()) return;
   vcl::TField* field = FDataLink->Field();
-  if (field->IsBlob()) {
+  if (field->IsBlob() && HoldsEightBitText(field)) {
+    field->SetAsString(Lines().Text());
+  } else if (field->IsBlob()) {
     auto stream = FDataLink->DataSource()->DataSet()->CreateBlobStream(field, vcl::bmWrite);
     const bool bom = Lines().WriteBOM();
     Lines().SetWriteBOM(false);
@@ -218,7 +236,9 @@ void TQALSynEdit::ExecuteCommand(synedit::TSynEditorCommand ACommand, vcl::Char 
       FDataLink->Reset();
       return;  // Escape types nothing
     }
-    if (synedit::IsEditingCommand(ACommand) && (!EditsField() || !EnterEdit())) return;
+    // Copying takes the text without changing it: the record is not put into edit state for it.
+    if (synedit::IsEditingCommand(ACommand) && ACommand != synedit::ecCopy && (!EditsField() || !EnterEdit()))
+      return;
   }
   synedit::TCustomSynEdit::ExecuteCommand(ACommand, AChar, AData);
 }

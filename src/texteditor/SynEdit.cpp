@@ -796,9 +796,18 @@ Integer TCustomSynEdit::CharsInWindow() const {
   return std::max<Integer>(1, (const_cast<TCustomSynEdit*>(this)->ClientRect().Width() - GutterWidth()) / CharWidth());
 }
 
+Integer TCustomSynEdit::MaxTopLine() const {
+  const Integer window = LinesInWindow(), count = FLines->Count();
+  if (!FWordWrap) return std::max<Integer>(1, count - window + 1);
+  // Wrapped lines take several rows each: the first line from which the rest fits the window, or
+  // the last line when even that one does not fit.
+  Integer top = std::max<Integer>(1, count), rows = RowsOf(top);
+  while (top > 1 && rows + RowsOf(top - 1) <= window) rows += RowsOf(--top);
+  return top;
+}
+
 void TCustomSynEdit::SetTopLine(Integer AValue) {
-  const Integer maxTop = std::max<Integer>(1, FLines->Count() - LinesInWindow() + 1);
-  AValue = std::clamp<Integer>(AValue, 1, maxTop);
+  AValue = std::clamp<Integer>(AValue, 1, MaxTopLine());
   if (AValue == FTopLine) return;
   FTopLine = AValue;
   UpdateScrollBars();
@@ -893,8 +902,11 @@ void TCustomSynEdit::EnsureCursorPosVisible() {
   else if (FCaret.Line >= FTopLine + rows) SetTopLine(FCaret.Line - rows + 1);
   if (FWordWrap) {
     // Wrapped lines take several rows: the caret's row must be inside the window too.
-    while (FTopLine < FCaret.Line && RowColumnToPixels(FCaret).Y + LineHeight() > rows * LineHeight())
+    while (FTopLine < FCaret.Line && RowColumnToPixels(FCaret).Y + LineHeight() > rows * LineHeight()) {
+      const Integer before = FTopLine;
       SetTopLine(FTopLine + 1);
+      if (FTopLine == before) break;
+    }
     return;
   }
   const Integer cols = CharsInWindow();
@@ -1010,6 +1022,7 @@ void TCustomSynEdit::Paint() {
   canvas->Font()->Assign(*Font());
   const vcl::TRect client = ClientRect();
   const Integer cw = CharWidth(), lh = LineHeight(), gw = GutterWidth();
+  const Integer columns = CharsInWindow();  // whole columns in view; one more shows in part
   DoOnPaintTransient(ttBefore);
 
   // The lines in view, each with its top and the starts of its rows (one row without word wrap).
@@ -1068,13 +1081,16 @@ void TCustomSynEdit::Paint() {
     const auto rows = static_cast<Integer>(starts.size());
     const String line = LineText(l);
     // Calls AEach(x, y, from, count) for the part of the characters [AFrom, AFrom + ACount) on
-    // each row: x is the pixel of AFrom's part on that row.
+    // each row in view: x is the pixel of AFrom's part on that row. Only the columns in view are
+    // handed on: what is scrolled out to the left would cover the gutter, and a very long line
+    // would cost its whole length at every paint.
     auto eachRow = [&](Integer AFrom, Integer ACount, auto&& AEach) {
       if (!FWordWrap) {
-        AEach(gw + (AFrom - (FLeftChar - 1)) * cw, y, AFrom, ACount);
+        const Integer from = std::max(AFrom, FLeftChar - 1), to = std::min(AFrom + ACount, FLeftChar + columns);
+        if (to > from) AEach(gw + (from - (FLeftChar - 1)) * cw, y, from, to - from);
         return;
       }
-      for (Integer j = 0; j < rows; ++j) {
+      for (Integer j = 0; j < rows && y + j * lh <= client.Bottom; ++j) {
         const Integer rowStart = starts[static_cast<size_t>(j)];
         const Integer rowEnd = j + 1 < rows ? starts[static_cast<size_t>(j + 1)] : std::max(AFrom + ACount, rowStart);
         const Integer from = std::max(AFrom, rowStart), to = std::min(AFrom + ACount, rowEnd);

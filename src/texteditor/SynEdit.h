@@ -231,6 +231,9 @@ class TCustomSynEdit : public vcl::TCustomControl {
   /// word wrap or when the line fits.
   std::vector<Integer> RowStarts(const String& ALine) const;
   Integer RowsOf(Integer ALine) const { return static_cast<Integer>(RowStarts(LineText(ALine)).size()); }
+  /// The last line that may stand at the top: the one from which the rest of the text fills the
+  /// window (counted in rows when the lines wrap).
+  Integer MaxTopLine() const;
   /// The row (0-based) of a line, laid out in the rows AStarts, that shows character AChar.
   static Integer RowOf(const std::vector<Integer>& AStarts, Integer AChar);
   /// The column (1-based) of APos on its row on the screen: its character without word wrap.

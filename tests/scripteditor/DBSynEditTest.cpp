@@ -150,6 +150,24 @@ TEST_F(DataEditor, EscapeDropsWhatWasNotWrittenToTheField) {
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"first");
 }
 
+// Copying the text with the keyboard changes nothing: the record stays as it was browsed, while a
+// cut, which does change the text, edits it.
+TEST_F(DataEditor, CopyingTheTextLeavesTheRecordUnedited) {
+  FEd->SetDataSource(&FSource);
+  FEd->SetDataField(u"Name");
+  FEd->SetFocus();
+  vcl::Application()->ProcessMessages();
+  FEd->SelectAll();
+  FWs.PressKey('C', vcl::ssCtrl);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FWs.ClipboardText(), u"first");
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
+  FWs.PressKey('X', vcl::ssCtrl);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FData.State(), vcl::dsEdit);
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"");
+}
+
 TEST_F(DataEditor, AProtectedFieldShowsStarsStaysReadOnlyAndIsNeverWritten) {
   FEd->SetDataSource(&FSource);
   FEd->SetDataField(u"Secret");
@@ -192,6 +210,36 @@ TEST_F(DataEditor, ABlobFieldIsWrittenAsUtf16WithoutAByteOrderMark) {
   FData.Next();
   FData.First();
   EXPECT_EQ(FEd->Lines().Strings(1), u"end.");
+}
+
+// A memo field of 8-bit text (not only one of UTF-16 text) shows its text, and what is typed into it
+// is written back with the rest of the text kept, in the field's own form.
+TEST_F(DataEditor, AMemoOfEightBitTextShowsAndKeepsItsText) {
+  for (vcl::TFieldType type : {vcl::ftMemo, vcl::ftWideMemo}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    memdatatest::TProtectedMemoryData data{u"Secret"};
+    data.FieldDefs().Add(u"Notes", type);
+    data.FieldDefs().Add(u"Secret", vcl::ftWideString, 10);
+    data.Open();
+    data.Append();
+    data.FieldByName(u"Notes").SetAsString(u"P\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd\r\nk\u016f\u0148");
+    data.Post();
+    vcl::TDataSource source;
+    source.SetDataSet(&data);
+    FEd->SetDataSource(&source);
+    FEd->SetDataField(u"Notes");
+    EXPECT_EQ(FEd->Lines().Count(), 2);
+    EXPECT_EQ(FEd->Lines().Strings(0), u"P\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd");
+    FEd->SetFocus();
+    vcl::Application()->ProcessMessages();
+    FEd->SetCaretXY({1, 2});
+    FWs.TypeText(u"a ");
+    vcl::Application()->ProcessMessages();
+    data.Post();
+    EXPECT_EQ(vcl::TrimRight(data.FieldByName(u"Notes").AsString()),
+              u"P\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd\r\na k\u016f\u0148");
+    FEd->SetDataSource(nullptr);
+  }
 }
 
 // A window closed while its editor had put the record into edit state leaves the record so; an

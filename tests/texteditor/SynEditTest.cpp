@@ -273,6 +273,39 @@ TEST_F(Editor, WrappedLinesGoOnInTheRowsBelowAndTheMouseFindsTheirCharacters) {
   EXPECT_EQ(info.nMax, 0) << "the horizontal bar is not wanted";
 }
 
+// A few lines, one of them wrapping into more rows than the window holds: typing at the end of that
+// line, or going to the line after it, scrolls the lines up until the caret's row shows (it hung,
+// the top line held back as if every line took one row).
+TEST_F(Editor, TheCaretAfterALineWrappedPastTheWindowIsScrolledIntoView) {
+  FEd->SetWordWrap(true);
+  const vcl::Integer rows = FEd->ClientHeight() / FEd->LineHeight();
+  String paragraph;
+  for (vcl::Integer i = 0; i < 2 * rows * FEd->CharsInWindow() / 6; ++i) paragraph += u"lorem ";
+  FEd->Lines().SetText(u"first\n" + paragraph + u"\nlast");
+  ASSERT_LT(FEd->Lines().Count(), rows);
+  auto caretShows = [&] {
+    const vcl::TPoint p = FEd->RowColumnToPixels(FEd->CaretXY());
+    return p.Y >= 0 && p.Y + FEd->LineHeight() <= FEd->ClientHeight();
+  };
+  FEd->SetCaretXY({static_cast<vcl::Integer>(paragraph.size()) + 1, 2});
+  Type(u"x");
+  EXPECT_EQ(FEd->Lines().Strings(1), paragraph + u"x");
+  EXPECT_EQ(FEd->TopLine(), 2);
+  Run(ecEditorBottom);
+  EXPECT_EQ(FEd->CaretXY(), (TBufferCoord{5, 3}));
+  EXPECT_TRUE(caretShows());
+  EXPECT_EQ(FEd->TopLine(), 3);
+  FWs.ClearPaintLog();
+  FEd->Repaint();
+  vcl::Application()->ProcessMessages();
+  bool lastPainted = false;
+  for (const String& entry : FWs.PaintLog()) lastPainted |= vcl::StringToUtf8(entry).find("\"last\"") != std::string::npos;
+  EXPECT_TRUE(lastPainted);
+  Run(ecEditorTop);
+  EXPECT_EQ(FEd->TopLine(), 1);
+  EXPECT_TRUE(caretShows());
+}
+
 // Home and End on a wrapped line go to the start and the end of the row shown, as in a text editor:
 // End stays on the row, before the blank the row breaks at (where a click right of the row puts the
 // caret), and on the line's last row it goes after the line's last character. Real clicks and key
@@ -399,6 +432,52 @@ TEST_F(Editor, PaintsTokensInTheirColoursAndTheSelection) {
   EXPECT_FALSE(painted("\"end\""));
   EXPECT_TRUE(painted("\"x\" " + selected));
   EXPECT_TRUE(painted("\"1\""));  // the gutter's line numbers
+}
+
+// A line far wider than the window, scrolled sideways: only the columns in view are drawn, so the
+// part scrolled out to the left does not cover the gutter's line numbers, and a line of a hundred
+// thousand characters costs no more to paint than the window holds.
+TEST_F(Editor, ALongLineScrolledSidewaysIsDrawnOnlyWhereItShows) {
+  TSynPasSyn pascal;
+  const String word = u"abcdefghijklmnopqrstuvwxyz";
+  String wide;
+  for (int i = 0; i < 4000; ++i) wide += word + u" ";
+  struct Case {
+    const char* Name;
+    bool Highlighted;
+    vcl::Integer Caret;  // the column brought into view
+    vcl::Integer Selected;  // a selection of this many characters up to the caret
+  };
+  for (const Case& c : {Case{"plain, scrolled", false, 1000, 0}, Case{"highlighted, scrolled", true, 1000, 0},
+                        Case{"highlighted, at the end", true, 4000 * 27, 0},
+                        Case{"selected over the whole line", true, 1000, 999}}) {
+    SCOPED_TRACE(c.Name);
+    FEd->SetHighlighter(c.Highlighted ? &pascal : nullptr);
+    FEd->Lines().SetText(wide + u"\n" + word);
+    FEd->SetCaretXY({c.Caret, 1});
+    if (c.Selected) FEd->SetSelection({c.Caret - c.Selected, 1}, {c.Caret, 1});
+    vcl::Application()->ProcessMessages();
+    ASSERT_GT(FEd->LeftChar(), 3);
+    FWs.ClearPaintLog();
+    FEd->Repaint();
+    vcl::Application()->ProcessMessages();
+    const vcl::Integer gw = FEd->GutterWidth();
+    size_t drawn = 0;
+    int letters = 0;
+    for (const String& entry : FWs.PaintLog()) {
+      int x = 0, y = 0;
+      char first = 0;
+      if (std::sscanf(vcl::StringToUtf8(entry).c_str(), "ed: Text %d,%d \"%c", &x, &y, &first) != 3) continue;
+      const size_t open = entry.find(u'"'), close = entry.rfind(u'"');
+      drawn += close - open - 1;
+      if (first >= 'a' && first <= 'z') {
+        ++letters;
+        EXPECT_GE(x, gw) << vcl::StringToUtf8(entry).substr(0, 60);  // not over the line numbers
+      }
+    }
+    EXPECT_GT(letters, 0);
+    EXPECT_LT(drawn, static_cast<size_t>(4 * (FEd->CharsInWindow() + 2)));
+  }
 }
 
 TEST_F(Editor, ACommentOpenedAboveTheViewColoursTheLinesInIt) {
