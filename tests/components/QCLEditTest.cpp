@@ -2359,6 +2359,46 @@ TEST_F(EditTest, UnderThePlatformsStyleTheEditIsFilledByItsState) {
   }
 }
 
+// Under the platform's style the text is written in the style's colour of the edit's state, a long
+// one as far as the edit shows it: the measuring done while painting put the font's own colour back.
+TEST_F(EditTest, UnderThePlatformsStyleTheTextIsWrittenInTheColourOfItsState) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  String text;
+  while (text.size() < 2000) text += u"Nováková Dvořák ";
+  edit->SetText(text);
+  FForm->Show();
+  Run();
+  TScopedPlatformStyle look;
+  const auto font = [](vcl::TStyleFont AFont) {
+    return static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::StyleServices()->GetStyleFontColor(AFont)));
+  };
+  const auto inkOf = [&](vcl::TColor AColor) {
+    int found = 0;
+    const vcl::TPoint p = edit->PosFromChar(0);
+    for (Integer y = p.Y; y < p.Y + edit->Canvas()->TextHeight(u"Wg"); ++y)
+      for (Integer x = p.X; x < edit->ClientWidth() - 2; ++x)
+        found += static_cast<vcl::TColor>(FWs.PixelAt(edit->Handle(), {x, y})) == AColor;
+    return found;
+  };
+  const vcl::TColor own = static_cast<vcl::TColor>(vcl::ColorToRGB(edit->Font()->Color()));
+  const struct {
+    const char* what;
+    bool readOnly, enabled;
+    vcl::TColor ink;
+  } cases[] = {{"writable", false, true, font(vcl::sfEditBoxTextNormal)},
+               {"read-only", true, true, font(vcl::sfEditBoxTextDisabled)},
+               {"disabled", false, false, font(vcl::sfEditBoxTextDisabled)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit->SetReadOnly(c.readOnly);
+    edit->SetEnabled(c.enabled);
+    edit->Invalidate();
+    Run();
+    EXPECT_GT(inkOf(c.ink), 20);
+    if (c.ink != own) EXPECT_EQ(inkOf(own), 0);
+  }
+}
+
 // Under the platform's style the frame is painted again when the edit's state changes, not only
 // when the focus moves: a focused edit made read-only shows the disabled frame at once.
 TEST_F(EditTest, UnderThePlatformsStyleTheFrameFollowsAChangeOfTheEditsState) {
