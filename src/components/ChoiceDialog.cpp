@@ -135,7 +135,8 @@ Integer ExecuteChoiceDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACapt
       needed = std::max(needed, measure.TextWidth(AItems[i]));
     }
     for (Integer i = 0; i < form->rgChoices->ButtonCount(); ++i)
-      form->rgChoices->Buttons(i)->OnDblClick = vcl::TNotifyEvent(form.Get(), &TChoiceDialogForm::ChoiceDblClick);
+      form->rgChoices->Buttons(i)->OnDblClick =
+          vcl::TNotifyEvent(form.Get(), &TChoiceDialogForm::ChoiceDblClick);
     // A default before the first choice takes the first, one past the last the last (as a hint
     // index past the hint lines takes the last line).
     if (defaultIndex < 0) defaultIndex = 0;

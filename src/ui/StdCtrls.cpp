@@ -208,9 +208,10 @@ TPoint TCustomEdit::PosIn(StringView AShown, Integer AIndex) {
   const Integer first = std::min<Integer>(FFirstVisible, static_cast<Integer>(AShown.size()));
   // Measured from the first visible character, as the text is painted from there: a long text costs
   // what lies between, not the whole text on every call.
-  const Integer x = AIndex >= first
-                        ? c.TextWidth(AShown.substr(static_cast<size_t>(first), static_cast<size_t>(AIndex - first)))
-                        : -c.TextWidth(AShown.substr(static_cast<size_t>(AIndex), static_cast<size_t>(first - AIndex)));
+  const Integer x =
+      AIndex >= first
+          ? c.TextWidth(AShown.substr(static_cast<size_t>(first), static_cast<size_t>(AIndex - first)))
+          : -c.TextWidth(AShown.substr(static_cast<size_t>(AIndex), static_cast<size_t>(first - AIndex)));
   Integer left = r.Left;
   if (FAlignment == taRightJustify) {
     const Integer room = r.Right - 1 - r.Left;
@@ -267,7 +268,8 @@ void TCustomEdit::ScrollCaretIntoView() {
   TCanvas& c = *Canvas();
   c.Font()->Assign(*Font());
   // The caret right of the edit: the first visible character is the earliest that shows it.
-  if (WidthUpTo(c, all.substr(static_cast<size_t>(FFirstVisible), static_cast<size_t>(FCaret - FFirstVisible)),
+  if (WidthUpTo(c,
+                all.substr(static_cast<size_t>(FFirstVisible), static_cast<size_t>(FCaret - FFirstVisible)),
                 room) > room) {
     const size_t shown = LargestFitting(static_cast<size_t>(FCaret - FFirstVisible), [&](size_t ACount) {
       return c.TextWidth(all.substr(static_cast<size_t>(FCaret) - ACount, ACount)) <= room;
@@ -415,9 +417,10 @@ void TCustomEdit::Paint() {
   const Integer x0 = PosIn(all, first).X;
   // Only what the edit shows is drawn: the characters that fit and the one cut at the right edge.
   const Integer room = r.Right - 1 - r.Left;
-  Integer last = first + static_cast<Integer>(LargestFitting(t.size() - static_cast<size_t>(first), [&](size_t ACount) {
-                   return c.TextWidth(all.substr(static_cast<size_t>(first), ACount)) <= room;
-                 }));
+  Integer last =
+      first + static_cast<Integer>(LargestFitting(t.size() - static_cast<size_t>(first), [&](size_t ACount) {
+        return c.TextWidth(all.substr(static_cast<size_t>(first), ACount)) <= room;
+      }));
   last = std::min<Integer>(last + 2, static_cast<Integer>(t.size()));
   if (InsideSurrogatePair(t, static_cast<size_t>(last))) ++last;
   const bool showSel = SelLength() > 0 && (!FHideSelection || (HandleAllocated() && GetFocus() == Handle()));

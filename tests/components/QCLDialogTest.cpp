@@ -417,18 +417,19 @@ TEST_F(ModalServiceTest, AQuestionsDialogFreedWhileShownAnswersCancelledAndIsFre
     const char* what;
     std::function<bool()> ask;  // true when the answer was the cancelled one
   } cases[] = {
-      {"input", [] {
+      {"input",
+       [] {
          vcl::String value = u"beze změny";
          return !qcl::QvInputDialog(nullptr, u"Parametry", u"Označení:", value) && value == u"beze změny";
        }},
       {"choice", [&] { return qcl::ExecuteChoiceDialog(nullptr, u"Tisk", choices, 0, 0, u"") == -1; }},
-      {"folder", [] {
+      {"folder",
+       [] {
          vcl::String folder = u"/tmp";
          return !qcl::SelectFolder(nullptr, u"Složka", folder) && folder == u"/tmp";
        }},
-      {"file, layout kept", [&] {
-         return qcl::ExecuteFileSelection(nullptr, u"Soubor", u"", rows, false, u"", &layout) == -1;
-       }},
+      {"file, layout kept",
+       [&] { return qcl::ExecuteFileSelection(nullptr, u"Soubor", u"", rows, false, u"", &layout) == -1; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

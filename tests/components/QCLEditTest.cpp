@@ -322,9 +322,9 @@ TEST_F(EditTest, ABoundEditIsTypedInTheFieldsEditTextAndShowsItsDisplayTextWhenL
 }
 
 // What was typed and written into the record is shown, once the edit is left, as the record holds
-// it: a field that took it otherwise (rounded to the four decimals it keeps, in its own format) shows the value it
-// keeps, not the typed text as if that were stored. A fixed-length text field limits the typing to
-// its size as a plain one does, rather than dropping the rest unseen.
+// it: a field that took it otherwise (rounded to the four decimals it keeps, in its own format)
+// shows the value it keeps, not the typed text as if that were stored. A fixed-length text field
+// limits the typing to its size as a plain one does, rather than dropping the rest unseen.
 TEST_F(EditTest, AnEditLeftShowsWhatTheRecordTookOfTheTypedText) {
   cmpl::TRxMemoryData data;
   data.FieldDefs().Add(u"Amount", vcl::ftBCD);

@@ -338,7 +338,8 @@ TEST_F(EditTest, DisabledAndSelectedTextArePaintedInTheirOwnColours) {
   auto inkIn = [&](vcl::TColor AColor) {
     int found = 0;
     for (Integer y = p.Y; y < p.Y + h; ++y)
-      for (Integer x = p.X; x < p.X + w; ++x) found += FWs.PixelAt(FEdit->Handle(), {x, y}) == vcl::ColorToRGB(AColor);
+      for (Integer x = p.X; x < p.X + w; ++x)
+        found += FWs.PixelAt(FEdit->Handle(), {x, y}) == vcl::ColorToRGB(AColor);
     return found;
   };
   const struct {
@@ -352,7 +353,8 @@ TEST_F(EditTest, DisabledAndSelectedTextArePaintedInTheirOwnColours) {
     SCOPED_TRACE(c.Name);
     FEdit->SetEnabled(c.Enabled);
     if (c.Enabled) FEdit->SetFocus();
-    if (c.Selected) FEdit->SelectAll();
+    if (c.Selected)
+      FEdit->SelectAll();
     else
       FEdit->SetSelStart(0);
     Pump();
@@ -413,7 +415,8 @@ TEST(EditWithAHugeText, PastingClickingAndTypingCostAboutTheTextsLength) {
   EXPECT_EQ(edit->SelStart(), n);
   EXPECT_GT(edit->FirstVisibleChar(), n - 40);
   EXPECT_LE(edit->PosFromChar(n).X, edit->ClientWidth() - 1) << "the caret at the end is in view";
-  EXPECT_LT(edit->PosFromChar(edit->FirstVisibleChar() - 1).X, 1) << "the character before the first visible is out of view";
+  EXPECT_LT(edit->PosFromChar(edit->FirstVisibleChar() - 1).X, 1)
+      << "the character before the first visible is out of view";
 
   ws.ResetMeasured();
   Integer target = edit->FirstVisibleChar() + 3;
