@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/Classes.h"
-#include "base/ScopeGuard.h"
 #include "components/ComponentsTexts.h"
 #include "components/QCLDialog.h"
 
@@ -106,8 +105,7 @@ Integer ExecuteChoiceDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACapt
   // The form is made, laid out, shown and freed on the windows' thread while a calling worker waits.
   return AnswerOnMainThread(ACaption, [&]() -> Integer {
     std::vector<Integer> map;
-    auto* form = new TChoiceDialogForm(nullptr);
-    vcl::TScopeExit freeForm([&] { form->Free(); });
+    const TDialogForm<TChoiceDialogForm> form(new TChoiceDialogForm(nullptr));
     if (!AHints.empty()) {
       form->Hints()->SetText(AHints);
     } else {
@@ -137,7 +135,8 @@ Integer ExecuteChoiceDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACapt
       needed = std::max(needed, measure.TextWidth(AItems[i]));
     }
     for (Integer i = 0; i < form->rgChoices->ButtonCount(); ++i)
-      form->rgChoices->Buttons(i)->OnDblClick = vcl::TNotifyEvent(form, &TChoiceDialogForm::ChoiceDblClick);
+      form->rgChoices->Buttons(i)->OnDblClick =
+          vcl::TNotifyEvent(form.Get(), &TChoiceDialogForm::ChoiceDblClick);
     // A default before the first choice takes the first, one past the last the last (as a hint
     // index past the hint lines takes the last line).
     if (defaultIndex < 0) defaultIndex = 0;
@@ -160,7 +159,7 @@ Integer ExecuteChoiceDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACapt
     }
 
     // Centred on the work area of the reference form's monitor, in its own coordinates.
-    vcl::TCustomForm* reference = AParentForm ? AParentForm : form;
+    vcl::TCustomForm* reference = AParentForm ? AParentForm : form.Get();
     const vcl::TRect work = vcl::Screen()->MonitorFromPoint({reference->Left(), reference->Top()}).WorkareaRect;
     if (form->Hints()->Count() > 0) {
       String longest;
@@ -183,7 +182,7 @@ Integer ExecuteChoiceDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACapt
     const Integer height = std::min(form->Height(), work.Height());
     form->SetBounds(work.Left + (work.Width() - form->Width()) / 2, work.Top + (work.Height() - height) / 2,
                     form->Width(), height);
-    if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk) return -1;
+    if (QCLDialog::ShowModal(form.Get(), AParentForm) != vcl::mrOk) return -1;
     const Integer chosen = form->rgChoices->ItemIndex();
     return chosen >= 0 && chosen < static_cast<Integer>(map.size()) ? map[static_cast<size_t>(chosen)] : -1;
   });

@@ -196,12 +196,13 @@ namespace {
 template <class TBody>
 auto RunFileSelection(vcl::StringView ACaption, core::TQvParameters* AParams, TBody&& ABody) {
   return AnswerOnMainThread(ACaption, [&] {
-    auto* form = new TQvFileSelectionDialog(nullptr);
-    vcl::TScopeExit freeForm([&] { form->Free(); });
+    const TDialogForm<TQvFileSelectionDialog> form(new TQvFileSelectionDialog(nullptr));
     form->FParamsEx = AParams;
-    vcl::TScopeExit saveLayout([&] { form->SaveLayout(); });
+    vcl::TScopeExit saveLayout([&] {
+      if (form.Get()) form->SaveLayout();
+    });
     form->SetCaption(ACaption);
-    return ABody(*form);
+    return ABody(*form.Get());
   });
 }
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "base/Format.h"
-#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "components/ComponentsTexts.h"
@@ -233,13 +232,12 @@ void TQvFolderDialog::lbFoldersKeyDown(vcl::TObject*, vcl::Word& Key, vcl::TShif
 bool SelectFolder(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, String& AFolder) {
   // The form is made, shown and freed on the windows' thread while a calling worker waits.
   return AnswerOnMainThread(ACaption, [&] {
-    auto* form = new TQvFolderDialog(nullptr);
-    vcl::TScopeExit freeForm([&] { form->Free(); });
+    const TDialogForm<TQvFolderDialog> form(new TQvFolderDialog(nullptr));
     form->SetCaption(ACaption);
     form->SetFolder(AFolder);
     form->SetLeft((vcl::Screen()->Width() - form->Width()) / 2);
     form->SetTop((vcl::Screen()->Height() - form->Height()) / 2);
-    if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk) return false;
+    if (QCLDialog::ShowModal(form.Get(), AParentForm) != vcl::mrOk) return false;
     AFolder = form->ChosenFolder();
     return true;
   });

@@ -1,7 +1,6 @@
 // The platform's input query.
 #include "components/InputDialog.h"
 
-#include "base/ScopeGuard.h"
 #include "components/ComponentsTexts.h"
 #include "components/QCLDialog.h"
 
@@ -172,11 +171,10 @@ bool QvInputDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACaption, vcl:
   // The form is made, shown and freed on the windows' thread while a calling worker waits; AValue
   // is set there only when the user confirmed.
   return AnswerOnMainThread(ACaption, [&] {
-    auto* form = new TQvInputDialog(nullptr);
-    vcl::TScopeExit freeForm([&] { form->Free(); });
+    const TDialogForm<TQvInputDialog> form(new TQvInputDialog(nullptr));
     form->Prepare(ACaption, ADescription, AValue, AHelpContext, AWidthAddition, AEditMaxLength, AHeightAddition,
                   APasswordChar);
-    if (QCLDialog::ShowModal(form, AParentForm) != vcl::mrOk) return false;
+    if (QCLDialog::ShowModal(form.Get(), AParentForm) != vcl::mrOk) return false;
     AValue = form->edInput->Text();
     return true;
   });

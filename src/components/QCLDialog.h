@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/ComponentWatch.h"
 #include "base/Interface.h"
 #include "components/ShowWindows.h"
 #include "ui/Forms.h"
@@ -92,6 +93,26 @@ std::invoke_result_t<F&> AnswerOnMainThread(vcl::StringView AWindowCaption, F&& 
   RunWindowOnMainThread(AWindowCaption, [&] { answer.emplace(AWindowWork()); });
   return std::move(*answer);
 }
+
+/// A dialog made for one showing, without an owner: freed when the holder goes, unless something
+/// freed it while it was shown (a handler, the application closing its forms); nothing of it is
+/// touched then.
+template <class T>
+class TDialogForm {
+ public:
+  explicit TDialogForm(T* AForm) : FForm(AForm) {}
+  ~TDialogForm() {
+    if (T* form = FForm.Get()) form->Free();
+  }
+  TDialogForm(const TDialogForm&) = delete;
+  TDialogForm& operator=(const TDialogForm&) = delete;
+  /// The dialog; null once something else freed it.
+  T* Get() const noexcept { return FForm.Get(); }
+  T* operator->() const noexcept { return FForm.Get(); }
+
+ private:
+  vcl::TComponentWatch<T> FForm;
+};
 
 class QCLDialog {
  public:

@@ -224,7 +224,7 @@ void TQCLCustEdit::ShowFieldValue() {
   // (another field, another data set), so that a longer field is not cut short and a shorter one
   // does not silently lose what was typed beyond it. A limit set by its owner stays.
   const bool ownLimit = MaxLength() == 0 || (FFieldMaxLength != 0 && MaxLength() == FFieldMaxLength);
-  if (field->DataType() == vcl::ftString || field->DataType() == vcl::ftWideString) {
+  if (dynamic_cast<const vcl::TStringField*>(field)) {  // fixed-length and wide ones too
     if (ownLimit) {
       SetMaxLength(field->Size());
       FFieldMaxLength = field->Size();
@@ -377,11 +377,13 @@ bool TQCLCustEdit::SetFocused(bool AValue) {
   if (!IsMasked()) Invalidate();
   // An edit entered shows the field's text for typing and one left its display text. Where the two
   // differ the text is swapped now, not under the first key typed (which would then land at the
-  // start of the new text). The field's text handlers and OnChange may close the form for good.
+  // start of the new text). One left shows what the record holds in any case: the field may have
+  // taken what was typed otherwise (rounded to its decimals, in its own format). The field's text
+  // handlers and OnChange may close the form for good.
   vcl::TField* field = Field();
   if (!field || !FieldAccessible()) return true;
   return vcl::Survives(this, [&] {
-    if (field->Text() != field->DisplayText()) FDataLink->Reset();
+    if (!AValue || field->Text() != field->DisplayText()) FDataLink->Reset();
   });
 }
 

@@ -10,6 +10,7 @@
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "ui/Clipbrd.h"
+#include "ui/EllipsisFit.h"
 #include "ui/Forms.h"
 #include "ui/StdLabels.h"
 
@@ -21,6 +22,16 @@ Cardinal GBeeps = 0;
 bool IsWordChar(Char C) noexcept { return C != u' ' && C != u'\t'; }
 
 LPARAM PackSel(Integer A, Integer B) noexcept { return MakeLParam(A, B); }
+
+/// AText's width on ACanvas when it is at most ALimit, else some width above ALimit: longer and longer
+/// starts are measured, so a text of megabytes costs about as much as fits.
+Integer WidthUpTo(TCanvas& ACanvas, StringView AText, Integer ALimit) {
+  for (size_t length = 64; length < AText.size(); length *= 2) {
+    const Integer width = ACanvas.TextWidth(AText.substr(0, length));
+    if (width > ALimit) return width;
+  }
+  return ACanvas.TextWidth(AText);
+}
 }  // namespace
 
 String JoinTypedUnit(Char& AFirstHalf, Char AUnit) {
@@ -186,17 +197,28 @@ String TCustomEdit::DisplayText() {
 
 TPoint TCustomEdit::PosFromChar(Integer AIndex) {
   const String t = DisplayText();
-  AIndex = std::clamp<Integer>(AIndex, 0, static_cast<Integer>(t.size()));
-  Canvas()->Font()->Assign(*Font());
+  return PosIn(t, AIndex);
+}
+
+TPoint TCustomEdit::PosIn(StringView AShown, Integer AIndex) {
+  AIndex = std::clamp<Integer>(AIndex, 0, static_cast<Integer>(AShown.size()));
+  TCanvas& c = *Canvas();
+  c.Font()->Assign(*Font());
   const TRect r = FormattingRect();
-  const Integer first = std::min<Integer>(FFirstVisible, static_cast<Integer>(t.size()));
-  const StringView all(t);
-  const Integer x0 = Canvas()->TextWidth(all.substr(0, static_cast<size_t>(first)));
-  const Integer x = Canvas()->TextWidth(all.substr(0, static_cast<size_t>(AIndex)));
+  const Integer first = std::min<Integer>(FFirstVisible, static_cast<Integer>(AShown.size()));
+  // Measured from the first visible character, as the text is painted from there: a long text costs
+  // what lies between, not the whole text on every call.
+  const Integer x =
+      AIndex >= first
+          ? c.TextWidth(AShown.substr(static_cast<size_t>(first), static_cast<size_t>(AIndex - first)))
+          : -c.TextWidth(AShown.substr(static_cast<size_t>(AIndex), static_cast<size_t>(first - AIndex)));
   Integer left = r.Left;
-  if (FAlignment == taRightJustify)
-    left = std::max<Integer>(r.Left, r.Right - 1 - Canvas()->TextWidth(all.substr(static_cast<size_t>(first))));
-  return {left + x - x0, r.Top};
+  if (FAlignment == taRightJustify) {
+    const Integer room = r.Right - 1 - r.Left;
+    const Integer rest = WidthUpTo(c, AShown.substr(static_cast<size_t>(first)), room);
+    if (rest <= room) left = r.Right - 1 - rest;
+  }
+  return {left + x, r.Top};
 }
 
 void TCustomEdit::SetAlignment(TAlignment AValue) {
@@ -208,32 +230,58 @@ void TCustomEdit::SetAlignment(TAlignment AValue) {
 
 Integer TCustomEdit::CharFromPos(Integer X) {
   const String t = DisplayText();
+  const StringView all(t);
   const Integer n = static_cast<Integer>(t.size());
-  Integer best = 0;
-  Integer bestDist = -1;
-  for (Integer i = 0; i <= n; ++i) {
-    if (InsideSurrogatePair(t, static_cast<size_t>(i))) continue;  // no character starts there
-    const Integer d = std::abs(PosFromChar(i).X - X);
-    if (bestDist < 0 || d < bestDist) {
-      best = i;
-      bestDist = d;
-    }
+  const Integer first = std::min<Integer>(FFirstVisible, n);
+  const Integer left = PosIn(all, first).X;
+  TCanvas& c = *Canvas();
+  // Positions grow with the index: find the last index left of X and the first at or right of it,
+  // searching outwards from the first visible character.
+  Integer before = -1, after = -1;
+  if (X > left) {
+    before = first + static_cast<Integer>(LargestFitting(static_cast<size_t>(n - first), [&](size_t ACount) {
+               return c.TextWidth(all.substr(static_cast<size_t>(first), ACount)) < X - left;
+             }));
+    if (before < n) after = before + 1;
+  } else {
+    after = first - static_cast<Integer>(LargestFitting(static_cast<size_t>(first), [&](size_t ACount) {
+              return c.TextWidth(all.substr(static_cast<size_t>(first) - ACount, ACount)) <= left - X;
+            }));
+    if (after > 0) before = after - 1;
   }
-  return best;
+  // No character starts inside a surrogate pair.
+  if (before >= 0 && InsideSurrogatePair(t, static_cast<size_t>(before))) --before;
+  if (after >= 0 && InsideSurrogatePair(t, static_cast<size_t>(after))) ++after;
+  if (after < 0 || after > n) return before;
+  if (before < 0) return after;
+  return std::abs(PosIn(all, after).X - X) < std::abs(PosIn(all, before).X - X) ? after : before;
 }
 
 void TCustomEdit::ScrollCaretIntoView() {
   const String t = DisplayText();
+  const StringView all(t);
   const Integer n = static_cast<Integer>(t.size());
   FFirstVisible = std::clamp<Integer>(FFirstVisible, 0, n);
   const TRect r = FormattingRect();
+  const Integer room = r.Right - 1 - r.Left;
   if (FCaret < FFirstVisible) FFirstVisible = FCaret;
-  Canvas()->Font()->Assign(*Font());
-  while (FFirstVisible < FCaret && PosFromChar(FCaret).X > r.Right - 1) ++FFirstVisible;
+  TCanvas& c = *Canvas();
+  c.Font()->Assign(*Font());
+  // The caret right of the edit: the first visible character is the earliest that shows it.
+  if (WidthUpTo(c,
+                all.substr(static_cast<size_t>(FFirstVisible), static_cast<size_t>(FCaret - FFirstVisible)),
+                room) > room) {
+    const size_t shown = LargestFitting(static_cast<size_t>(FCaret - FFirstVisible), [&](size_t ACount) {
+      return c.TextWidth(all.substr(static_cast<size_t>(FCaret) - ACount, ACount)) <= room;
+    });
+    FFirstVisible = FCaret - static_cast<Integer>(shown);
+    if (FFirstVisible < FCaret && InsideSurrogatePair(t, static_cast<size_t>(FFirstVisible))) ++FFirstVisible;
+  }
   // Nothing hidden on the left while the whole rest fits.
-  while (FFirstVisible > 0 &&
-         Canvas()->TextWidth(StringView(t).substr(static_cast<size_t>(FFirstVisible - 1))) <= r.Right - 1 - r.Left)
-    --FFirstVisible;
+  const size_t back = LargestFitting(static_cast<size_t>(FFirstVisible), [&](size_t ACount) {
+    return WidthUpTo(c, all.substr(static_cast<size_t>(FFirstVisible) - ACount), room) <= room;
+  });
+  FFirstVisible -= static_cast<Integer>(back);
   PlaceCaret();
 }
 
@@ -361,26 +409,35 @@ void TCustomEdit::Paint() {
   c.Brush()->SetStyle(bsSolid);
   c.Brush()->SetColor(back);
   PaintBackground(c);
-  c.Font()->Assign(*Font());
-  c.Font()->SetColor(ink);
   const String t = DisplayText();
   const TRect r = FormattingRect();
   const StringView all(t);
   const Integer first = std::min<Integer>(FFirstVisible, static_cast<Integer>(t.size()));
+  // Where things go is measured first, in the edit's font: the colours are set after.
+  const Integer x0 = PosIn(all, first).X;
+  // Only what the edit shows is drawn: the characters that fit and the one cut at the right edge.
+  const Integer room = r.Right - 1 - r.Left;
+  Integer last =
+      first + static_cast<Integer>(LargestFitting(t.size() - static_cast<size_t>(first), [&](size_t ACount) {
+        return c.TextWidth(all.substr(static_cast<size_t>(first), ACount)) <= room;
+      }));
+  last = std::min<Integer>(last + 2, static_cast<Integer>(t.size()));
+  if (InsideSurrogatePair(t, static_cast<size_t>(last))) ++last;
   const bool showSel = SelLength() > 0 && (!FHideSelection || (HandleAllocated() && GetFocus() == Handle()));
+  const Integer s = std::max(SelStart(), first);
+  const Integer e = std::min(SelStart() + SelLength(), last);
+  const TPoint selFrom = PosIn(all, s);
+  const Integer selTo = PosIn(all, e).X;
+  c.Font()->Assign(*Font());
+  c.Font()->SetColor(ink);
   c.Brush()->SetStyle(bsClear);
-  c.TextRect(r, PosFromChar(first).X, r.Top, all.substr(static_cast<size_t>(first)));
-  if (showSel) {
-    const Integer s = std::max(SelStart(), first);
-    const Integer e = SelStart() + SelLength();
-    if (e > s) {
-      const TPoint p = PosFromChar(s);
-      c.Brush()->SetColor(clHighlight);
-      c.Font()->SetColor(clHighlightText);
-      TRect sel = Rect(p.X, r.Top, PosFromChar(e).X, r.Top + c.TextHeight(u"Wg"));
-      sel = IntersectRect(sel, r);
-      c.TextRect(sel, p.X, r.Top, all.substr(static_cast<size_t>(s), static_cast<size_t>(e - s)));
-    }
+  c.TextRect(r, x0, r.Top, all.substr(static_cast<size_t>(first), static_cast<size_t>(last - first)));
+  if (showSel && e > s) {
+    c.Brush()->SetColor(clHighlight);
+    c.Font()->SetColor(clHighlightText);
+    TRect sel = Rect(selFrom.X, r.Top, selTo, r.Top + c.TextHeight(u"Wg"));
+    sel = IntersectRect(sel, r);
+    c.TextRect(sel, selFrom.X, r.Top, all.substr(static_cast<size_t>(s), static_cast<size_t>(e - s)));
   }
 }
 

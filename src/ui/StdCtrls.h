@@ -171,6 +171,8 @@ class TCustomEdit : public TCustomControl {
 
  private:
   String DisplayText();
+  /// PosFromChar within AShown, the text as the edit shows it (DisplayText).
+  TPoint PosIn(StringView AShown, Integer AIndex);
   void ScrollCaretIntoView();
   void PlaceCaret();
   void SetTextByUser(const String& AText, Integer ACaret);

@@ -2521,7 +2521,9 @@ TEST_F(MultiGridTest, AfterTheDatasetClosedTheRowIsPaintedEmptyWithNothingOfTheR
   const TRect area = FGrid->CellAreaRect(FGrid->VisualRow(0));
   const TRect cell{area.Left + a->Left(), area.Top, area.Left + a->Left() + a->Width(), area.Top + a->Height() - 1};
   const TPoint image{area.Left - 4, area.Top + FGrid->RowHeight() / 2};
-  ASSERT_GT(CountPixels(FWs, h, cell, Dark), 0) << "the first record's text";
+  // The record's text: dark, or in the selection's colours where the editor shows it selected.
+  const auto text = [](TColorRef AColour) { return Dark(AColour) || AColour == ColorToRGB(clHighlight); };
+  ASSERT_GT(CountPixels(FWs, h, cell, text), 0) << "the first record's text";
   ASSERT_EQ(FWs.PixelAt(h, image), ColorToRGB(clRed));
   FData.Close();
   back.Colour = clYellow;
@@ -2530,7 +2532,7 @@ TEST_F(MultiGridTest, AfterTheDatasetClosedTheRowIsPaintedEmptyWithNothingOfTheR
   Pump();
   EXPECT_GT(back.Calls, 0);
   EXPECT_EQ(FWs.PixelAt(h, {cell.Left + 3, cell.Top + 2}), ColorToRGB(clYellow));
-  EXPECT_EQ(CountPixels(FWs, h, cell, Dark), 0) << "no text of a record";
+  EXPECT_EQ(CountPixels(FWs, h, cell, text), 0) << "no text of a record";
   EXPECT_NE(FWs.PixelAt(h, image), ColorToRGB(clRed)) << "no image of a record";
 }
 

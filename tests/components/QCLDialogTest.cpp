@@ -2,15 +2,23 @@
 #include "components/QCLDialog.h"
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "QclTestSupport.h"
 #include "RecordingProfiler.h"
 #include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "base/Thread.h"
+#include "components/ChoiceDialog.h"
+#include "components/FileSelectionDialog.h"
+#include "components/FolderDialog.h"
+#include "components/InputDialog.h"
 #include "components/QCLMessageBox.h"
 #include "components/QCLMessageBoxForm.h"
+#include "core/Params.h"
 #include "os/TempFolder.h"
 #include "profiler/ProfilerACe.h"
 #include "profiler/ProfilerDataStore.h"
@@ -385,6 +393,50 @@ TEST_F(ModalServiceTest, AParentFreedWhileItsDialogIsOpenIsNotReachedWhenTheDial
   EXPECT_EQ(qcl::QCLMessageBox::Show(u"Dotaz", u"Pokračovat?", core::mdConfirm, core::mdbOkCancel, 0, 0, false, parent, 0),
             vcl::mrOk);
   EXPECT_FALSE(watch);
+}
+
+// A dialog made for one question and closed for good while it is shown (a handler of the screen,
+// the application closing its forms) answers as cancelled, and is not freed a second time, nor its
+// layout saved from it, when the question ends.
+TEST_F(ModalServiceTest, AQuestionsDialogFreedWhileShownAnswersCancelledAndIsFreedOnce) {
+  struct TCloser : vcl::TObject {
+    int Count = 0;
+    void Run(vcl::TObject*) {
+      vcl::TCustomForm* form = vcl::Screen()->ActiveCustomForm();
+      if (!form || !form->Modal()) return;
+      ++Count;
+      form->Free();
+    }
+  } closer;
+  vcl::Screen()->OnActiveFormChange = {&closer, &TCloser::Run};
+  const vcl::TScopeExit unhook([] { vcl::Screen()->OnActiveFormChange = {}; });
+  core::TQvParameters layout;
+  const std::vector<qcl::TQvFileSelectionRow> rows = {{u"a.txt", u""}, {u"b.txt", u""}};
+  const vcl::String choices[] = {u"Seznam", u"Detail"};
+  const struct {
+    const char* what;
+    std::function<bool()> ask;  // true when the answer was the cancelled one
+  } cases[] = {
+      {"input",
+       [] {
+         vcl::String value = u"beze změny";
+         return !qcl::QvInputDialog(nullptr, u"Parametry", u"Označení:", value) && value == u"beze změny";
+       }},
+      {"choice", [&] { return qcl::ExecuteChoiceDialog(nullptr, u"Tisk", choices, 0, 0, u"") == -1; }},
+      {"folder",
+       [] {
+         vcl::String folder = u"/tmp";
+         return !qcl::SelectFolder(nullptr, u"Složka", folder) && folder == u"/tmp";
+       }},
+      {"file, layout kept",
+       [&] { return qcl::ExecuteFileSelection(nullptr, u"Soubor", u"", rows, false, u"", &layout) == -1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    closer.Count = 0;
+    EXPECT_TRUE(c.ask());
+    EXPECT_EQ(closer.Count, 1);
+  }
 }
 
 }  // namespace

@@ -321,6 +321,51 @@ TEST_F(EditTest, ABoundEditIsTypedInTheFieldsEditTextAndShowsItsDisplayTextWhenL
   other->Free();
 }
 
+// What was typed and written into the record is shown, once the edit is left, as the record holds
+// it: a field that took it otherwise (rounded to the four decimals it keeps, in its own format)
+// shows the value it keeps, not the typed text as if that were stored. A fixed-length text field
+// limits the typing to its size as a plain one does, rather than dropping the rest unseen.
+TEST_F(EditTest, AnEditLeftShowsWhatTheRecordTookOfTheTypedText) {
+  cmpl::TRxMemoryData data;
+  data.FieldDefs().Add(u"Amount", vcl::ftBCD);
+  data.FieldDefs().Add(u"Rate", vcl::ftFloat);
+  data.FieldDefs().Add(u"When", vcl::ftDateTime);
+  data.FieldDefs().Add(u"Code", vcl::ftFixedChar, 4);
+  data.Open();
+  data.Append();
+  data.Post();
+  vcl::TDataSource source;
+  source.SetDataSet(&data);
+  const struct {
+    const char16_t* field;
+    const char16_t* typed;
+    const char16_t* shown;  // in the edit left, and the record's text
+  } cases[] = {
+      {u"Amount", u"12,34567", u"12,3457"},
+      {u"Rate", u"1e20", u"1E20"},
+      {u"When", u"1.2.2003 4:05", u"01.02.2003 4:05:00"},
+      {u"Code", u"ABCDEF", u"ABCD"},
+  };
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  auto* other = MakeEdit<qcl::TQCLEdit>(40);
+  edit->SetDataSource(&source);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.field));
+    edit->SetDataField(c.field);
+    ShowFocused(edit);
+    FWs.TypeText(c.typed);
+    Run();
+    other->SetFocus();
+    Run();
+    EXPECT_EQ(U8(data.FieldByName(c.field).DisplayText()), U8(c.shown));
+    EXPECT_EQ(U8(edit->Text()), U8(c.shown));
+    data.Cancel();
+  }
+  FForm->Hide();
+  edit->Free();
+  other->Free();
+}
+
 // An OnEnter that closes the form for good, run as the user clicks into a bound edit, leaves the
 // freed edit untouched.
 TEST_F(EditTest, AnEnterHandlerThatFreesTheFormLeavesTheFreedEditUntouched) {
@@ -2356,6 +2401,46 @@ TEST_F(EditTest, UnderThePlatformsStyleTheEditIsFilledByItsState) {
     Run();
     EXPECT_EQ(static_cast<vcl::TColor>(FWs.PixelAt(edit->Handle(), {edit->ClientWidth() - 3, edit->ClientHeight() / 2})),
               c.back);
+  }
+}
+
+// Under the platform's style the text is written in the style's colour of the edit's state, a long
+// one as far as the edit shows it: the measuring done while painting put the font's own colour back.
+TEST_F(EditTest, UnderThePlatformsStyleTheTextIsWrittenInTheColourOfItsState) {
+  auto* edit = MakeEdit<qcl::TQCLEdit>();
+  String text;
+  while (text.size() < 2000) text += u"Nováková Dvořák ";
+  edit->SetText(text);
+  FForm->Show();
+  Run();
+  TScopedPlatformStyle look;
+  const auto font = [](vcl::TStyleFont AFont) {
+    return static_cast<vcl::TColor>(vcl::ColorToRGB(vcl::StyleServices()->GetStyleFontColor(AFont)));
+  };
+  const auto inkOf = [&](vcl::TColor AColor) {
+    int found = 0;
+    const vcl::TPoint p = edit->PosFromChar(0);
+    for (Integer y = p.Y; y < p.Y + edit->Canvas()->TextHeight(u"Wg"); ++y)
+      for (Integer x = p.X; x < edit->ClientWidth() - 2; ++x)
+        found += static_cast<vcl::TColor>(FWs.PixelAt(edit->Handle(), {x, y})) == AColor;
+    return found;
+  };
+  const vcl::TColor own = static_cast<vcl::TColor>(vcl::ColorToRGB(edit->Font()->Color()));
+  const struct {
+    const char* what;
+    bool readOnly, enabled;
+    vcl::TColor ink;
+  } cases[] = {{"writable", false, true, font(vcl::sfEditBoxTextNormal)},
+               {"read-only", true, true, font(vcl::sfEditBoxTextDisabled)},
+               {"disabled", false, false, font(vcl::sfEditBoxTextDisabled)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit->SetReadOnly(c.readOnly);
+    edit->SetEnabled(c.enabled);
+    edit->Invalidate();
+    Run();
+    EXPECT_GT(inkOf(c.ink), 20);
+    if (c.ink != own) EXPECT_EQ(inkOf(own), 0);
   }
 }
 

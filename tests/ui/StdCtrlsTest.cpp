@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "VisualTestSupport.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "ui/Clipbrd.h"
 #include "ui/ExtCtrls.h"
 #include "ui/ListView.h"
 #include "ui/Memo.h"
+#include "ui/PaintDevices.h"
 #include "ui/StdButtons.h"
 #include "ui/StdLabels.h"
 #include "ui/TreeView.h"
@@ -323,6 +325,121 @@ TEST_F(EditTest, PaintsTextAndSelectionInHighlight) {
   FEdit->SetSelStart(2);
   FEdit->Repaint();
   EXPECT_EQ(FWs.PixelAt(FEdit->Handle(), {p.X, p.Y + 1}), vcl::ColorToRGB(vcl::clWindow));
+}
+
+// The text of an edit that is disabled is painted in the grey of disabled text, its selected text
+// in the highlight's text colour; the positions measured while painting used to put the font's own
+// colour back before each was drawn.
+TEST_F(EditTest, DisabledAndSelectedTextArePaintedInTheirOwnColours) {
+  FEdit->SetText(u"WWWW");
+  const vcl::TPoint p = FEdit->PosFromChar(1);
+  const Integer w = FEdit->PosFromChar(2).X - p.X;
+  const Integer h = FEdit->Canvas()->TextHeight(u"Wg");
+  auto inkIn = [&](vcl::TColor AColor) {
+    int found = 0;
+    for (Integer y = p.Y; y < p.Y + h; ++y)
+      for (Integer x = p.X; x < p.X + w; ++x)
+        found += FWs.PixelAt(FEdit->Handle(), {x, y}) == vcl::ColorToRGB(AColor);
+    return found;
+  };
+  const struct {
+    const char* Name;
+    bool Enabled, Selected;
+    vcl::TColor Ink;
+  } cases[] = {{"plain", true, false, vcl::clWindowText},
+               {"selected", true, true, vcl::clHighlightText},
+               {"disabled", false, false, vcl::clGrayText}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FEdit->SetEnabled(c.Enabled);
+    if (c.Enabled) FEdit->SetFocus();
+    if (c.Selected)
+      FEdit->SelectAll();
+    else
+      FEdit->SetSelStart(0);
+    Pump();
+    FEdit->Repaint();
+    EXPECT_GT(inkIn(c.Ink), 0);
+    if (c.Ink != vcl::clWindowText) EXPECT_EQ(inkIn(vcl::clWindowText), 0);
+  }
+}
+
+/// The headless system, counting the characters its measuring device is asked about.
+class TCountingWindowSystem : public vcl::THeadlessWindowSystem {
+ public:
+  vcl::IPaintDevice& MeasureDevice() override { return FCounting; }
+  size_t Measured() const noexcept { return FCounting.Measured; }
+  void ResetMeasured() noexcept { FCounting.Measured = 0; }
+
+ private:
+  struct TCounting : vcl::TRecordingDevice {
+    using vcl::TRecordingDevice::TRecordingDevice;
+    size_t Measured = 0;
+    vcl::TSize TextExtent(const vcl::TFontSpec& AFont, vcl::StringView AText) override {
+      Measured += AText.size();
+      return vcl::TRecordingDevice::TextExtent(AFont, AText);
+    }
+  };
+  std::vector<String> FLog;
+  TCounting FCounting{FLog};
+};
+
+// A text of tens of thousands of characters pasted into an edit, then clicked in and typed at: the
+// edit scrolls to the caret, paints and finds the clicked character measuring about as many
+// characters as the text has, not the whole text again for each character it scrolls over; and it
+// paints only what it shows.
+TEST(EditWithAHugeText, PastingClickingAndTypingCostAboutTheTextsLength) {
+  TCountingWindowSystem ws;
+  vcl::TScopedWindowSystem installed(&ws);
+  auto* form = new vcl::TForm(nullptr);
+  const vcl::TScopeExit freeForm([&] { form->Free(); });
+  form->SetBounds(100, 100, 316, 239);
+  auto* edit = new vcl::TEdit(form);
+  edit->SetName(u"Edit");
+  edit->SetBounds(10, 10, 150, 21);
+  edit->SetParent(form);
+  form->Show();
+  edit->SetFocus();
+  vcl::Application()->ProcessMessages();
+  String text;
+  while (text.size() < 20000) text += u"příliš žluťoučký kůň \U0001F600 ";
+  const Integer n = static_cast<Integer>(text.size());
+  vcl::Clipboard()->SetAsText(text);
+  ws.ResetMeasured();
+  ws.ClearPaintLog();
+  ws.PressKey(vcl::VK_INSERT, vcl::ssShift);  // paste
+  vcl::Application()->ProcessMessages();
+  edit->Repaint();
+  EXPECT_EQ(edit->Text(), text);
+  EXPECT_LT(ws.Measured(), 20u * text.size());
+  EXPECT_EQ(edit->SelStart(), n);
+  EXPECT_GT(edit->FirstVisibleChar(), n - 40);
+  EXPECT_LE(edit->PosFromChar(n).X, edit->ClientWidth() - 1) << "the caret at the end is in view";
+  EXPECT_LT(edit->PosFromChar(edit->FirstVisibleChar() - 1).X, 1)
+      << "the character before the first visible is out of view";
+
+  ws.ResetMeasured();
+  Integer target = edit->FirstVisibleChar() + 3;
+  if (vcl::InsideSurrogatePair(text, static_cast<size_t>(target))) ++target;
+  ws.Click(edit->Handle(), {edit->PosFromChar(target).X, 5});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(edit->SelStart(), target);
+  ws.TypeText(u"Z");
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(edit->Text()[static_cast<size_t>(target)], u'Z');
+  ws.ClearPaintLog();
+  ws.PressKey(vcl::VK_HOME);
+  vcl::Application()->ProcessMessages();
+  edit->Repaint();
+  EXPECT_EQ(edit->FirstVisibleChar(), 0);
+  EXPECT_LT(ws.Measured(), 20u * text.size());
+  bool painted = false;
+  for (const String& line : ws.PaintLog())
+    if (line.starts_with(u"Edit: Text")) {
+      painted = true;
+      EXPECT_LT(line.size(), 200u) << "only what shows is drawn";
+    }
+  EXPECT_TRUE(painted);
 }
 
 class ListBoxTest : public VisualTest {
