@@ -3514,6 +3514,41 @@ TEST_F(MultiGridEditTest, DeleteKeysChangeNothingInACellThatMayNotChangeAndCtrlE
   EXPECT_EQ(actions.Count, 1);
 }
 
+// The field's handler of a text written from the editor may lay the columns out anew, freeing the
+// ellipsis cell's column while its action is on the way: the action is not run on the freed column.
+TEST_F(MultiGridEditTest, AFieldHandlerThatFreesTheEllipsisColumnLeavesItsActionUnrun) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  name->SetButtonStyle(cbsEllipsis);
+  struct TRebuild : TObject {
+    TQvMultiGridCustomColumn* Column = nullptr;
+    int Actions = 0;
+    void Changed(TField*) {
+      if (Column) delete std::exchange(Column, nullptr);
+    }
+    void Run(TQvMultiGridCustomColumn*) { ++Actions; }
+  } rebuild;
+  rebuild.Column = name;
+  name->OnUserActionEvent = {&rebuild, &TRebuild::Run};
+  Fill(2);
+  FData.FieldByName(u"Name").OnChange = {&rebuild, &TRebuild::Changed};
+  TScopeExit detach([&] { FData.FieldByName(u"Name").OnChange = {}; });
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  ASSERT_EQ(FGrid->SelectedColumn(), name);
+  FWs.TypeText(u"x");
+  Pump();
+  Key(VK_RETURN, ssCtrl);
+  EXPECT_EQ(rebuild.Column, nullptr) << "the column went";
+  EXPECT_EQ(rebuild.Actions, 0);
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "x") << "the text typed is written";
+  Key(VK_ESCAPE);
+  Key(VK_DOWN);
+  EXPECT_EQ(FData.RecNo(), 2) << "the grid goes on";
+}
+
 // The ellipsis action of a cell may close the form for good (a choice that ends the dialog): the
 // key or click that ran it touches nothing of the freed grid, editor or column afterwards.
 TEST_F(MultiGridEditTest, AnEllipsisActionThatFreesTheFormLeavesTheFreedGridUntouched) {
