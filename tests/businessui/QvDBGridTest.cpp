@@ -1551,6 +1551,59 @@ TEST_F(QvDBGridTest, AFormClosedWhileTheGridsQuestionIsOpenDeletesAndCopiesNothi
   }
 }
 
+// A dataset handler of a mass delete may free or close the rows themselves (a data module that lets
+// them go): the batch ends there, reports only the rows actually deleted, and the grid stays usable.
+TEST_F(GridFixture, AMassDeleteEndsWhenAHandlerFreesOrClosesTheRows) {
+  struct TCase {
+    const char* What;
+    bool Free;         // else closed
+    bool OnScroll;     // else after a delete
+  };
+  const TCase cases[] = {
+      {"freed after the first delete", true, false},
+      {"closed after the first delete", false, false},
+      {"freed as the second row is reached", true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto* rows = new dynsql_test::TDataRows();
+    for (vcl::Integer i = 1; i <= 5; ++i) rows->AddRow(RowID(i), i, u"row", i * 1.5);
+    rows->Open();
+    FSource.SetDataSet(rows);
+    FRows = rows;
+    ShowGrid();
+    FGrid->SelectRows(u"R001;R002;R004");
+    ASSERT_EQ(FGrid->SelectedRows()->Count(), 3);
+    int steps = 0;
+    const int last = c.OnScroll ? 2 : 1;
+    dynsql_test::THandler<void(vcl::TDataSet*)> letGo{[&](vcl::TDataSet* ADataSet) {
+      if (++steps != last) return;
+      if (c.Free) ADataSet->Free();
+      else ADataSet->Close();
+    }};
+    (c.OnScroll ? rows->AfterScroll : rows->AfterDelete) = letGo.Method();
+    FUi.AnswerNext(core::mrYes);
+    FGrid->DoDelete();
+    ASSERT_FALSE(FUi.MessageBoxes().empty());
+    EXPECT_EQ(U8(FUi.MessageBoxes().back().Text), "Počet smazaných záznamů: 1") << "only the row deleted is counted";
+    FRows = &FData;
+    if (!c.Free) EXPECT_FALSE(rows->Active());
+    // The grid goes on over rows given to it.
+    if (!FData.Active()) OpenRows(3);
+    FSource.SetDataSet(&FData);
+    FData.First();
+    FGrid->SetFocus();
+    FWs.PressKey(vcl::VK_DOWN, 0);
+    Pump();
+    EXPECT_EQ(Current(), "R002");
+    FOrm->Free();
+    FOrm = nullptr;
+    FGrid = nullptr;
+    FSource.SetDataSet(nullptr);
+    if (!c.Free) delete rows;
+  }
+}
+
 // The dataset's own delete question (the application's handler) is the grid's only while a mass
 // delete runs: afterwards the application's handler answers again, also after a delete that raised.
 TEST_F(QvDBGridTest, AMassDeleteGivesTheDatasetsOwnDeleteQuestionBack) {

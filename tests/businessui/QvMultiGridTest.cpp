@@ -5434,6 +5434,64 @@ TEST_F(MultiGridEditTest, AMarkedRecordThatFailsToDeleteIsReportedAndTheOthersAr
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 1) << "the record kept stays marked";
 }
 
+// A dataset handler of a mass delete may free or close the rows themselves (a data module that lets
+// them go): the batch ends there and counts only the records actually deleted; the grid stays usable.
+TEST_F(MultiGridEditTest, AMassDeleteEndsWhenAHandlerFreesOrClosesTheRows) {
+  const struct {
+    const char* What;
+    bool Free;      // else closed
+    bool OnScroll;  // else after a delete
+  } cases[] = {
+      {"freed after the first delete", true, false},
+      {"closed after the first delete", false, false},
+      {"freed as the second record is reached", true, true},
+  };
+  Column(u"N", 0, 0, 0, 60);
+  Fill(3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto* rows = new cmpl::TRxMemoryData(nullptr);
+    rows->FieldDefs().Add(u"N", ftInteger);
+    rows->Open();
+    for (Integer i = 1; i <= 5; ++i) rows->AppendRecord({Variant(i)});
+    rows->First();
+    TDataSource source;
+    source.SetDataSet(rows);
+    FGrid->SetOptions(FGrid->Options() | goMultiSelect | goAllowDelete);
+    FGrid->SetDataSource(&source);
+    Pump();
+    FGrid->SelectAll();
+    ASSERT_EQ(FGrid->SelectedRows()->Count(), 5);
+    struct TLetGo : TObject {
+      bool Free = false;
+      int Steps = 0, Last = 1;
+      void Run(TDataSet* ADataSet) {
+        if (++Steps != Last) return;
+        if (Free) ADataSet->Free();
+        else ADataSet->Close();
+      }
+    } letGo;
+    letGo.Free = c.Free;
+    letGo.Last = c.OnScroll ? 2 : 1;
+    (c.OnScroll ? rows->AfterScroll : rows->AfterDelete) = {&letGo, &TLetGo::Run};
+    const size_t before = FUi.MessageBoxes().size();
+    FUi.AnswerNext(core::mrYes);
+    FGrid->DoDelete();
+    std::string texts;
+    for (size_t i = before; i < FUi.MessageBoxes().size(); ++i) texts += U8(FUi.MessageBoxes()[i].Text) + "\n";
+    EXPECT_NE(texts.find("Počet smazaných záznamů: 1"), std::string::npos) << texts;
+    EXPECT_EQ(texts.find("Počet smazaných záznamů: 5"), std::string::npos) << texts;
+    // The grid goes on over other rows.
+    FGrid->SetDataSource(&FSource);
+    Pump();
+    FGrid->SetFocus();
+    Key(VK_DOWN);
+    EXPECT_EQ(FData.RecNo(), 2);
+    FData.First();
+    if (!c.Free) delete rows;
+  }
+}
+
 // The form may be closed for good while a row's question of a mass delete is still open (a timer,
 // another window): the batch ends with that row, which is kept, and nothing of the freed grid or its
 // batch is touched.
