@@ -1604,6 +1604,60 @@ TEST_F(GridFixture, AMassDeleteEndsWhenAHandlerFreesOrClosesTheRows) {
   }
 }
 
+// The grid posts a pending edit before it sorts by a title click, exports or copies; the rows' own
+// AfterPost may free them (a data module that lets them go): the grid then does nothing with the
+// rows gone, writes no export and no copy, and stays usable.
+TEST_F(GridFixture, RowsFreedByThePostBeforeASortAnExportOrACopyAreNotTouched) {
+  const struct {
+    const char* What;
+    std::function<void()> Act;
+  } cases[] = {
+      {"a title click", [&] {
+         const vcl::TRect r = FGrid->CellRect(1, 0);
+         FWs.Click(FGrid->Handle(), {r.Left + 5, r.Top + 5});
+       }},
+      {"an export", [&] { FGrid->ExportData(false, 0); }},
+      {"a copy by bookmark", [&] { FGrid->SaveDataToClipboard2(false, 0); }},
+      {"a copy", [&] { FGrid->SaveDataToClipboard(false, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto* rows = new dynsql_test::TDataRows();
+    for (vcl::Integer i = 1; i <= 3; ++i) rows->AddRow(RowID(i), i, u"row " + vcl::IntToStr(i), i * 1.5);
+    rows->Open();
+    FSource.SetDataSet(rows);
+    FRows = rows;
+    ShowGrid();
+    FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+    Pump();
+    int exported = 0;
+    FGrid->ExportTarget.Open = [&](const String&) { return ++exported, true; };
+    vcl::Clipboard()->SetAsText(u"before");
+    rows->Edit();
+    rows->FieldByName(u"NAME").SetAsString(u"changed");
+    dynsql_test::THandler<void(vcl::TDataSet*)> letGo{[](vcl::TDataSet* ADataSet) { ADataSet->Free(); }};
+    rows->AfterPost = letGo.Method();
+    c.Act();
+    Pump();
+    FRows = &FData;
+    EXPECT_EQ(FSource.DataSet(), nullptr) << "the rows went";
+    EXPECT_EQ(exported, 0);
+    EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "before");
+    // The grid goes on over rows given to it.
+    if (!FData.Active()) OpenRows(3);
+    FSource.SetDataSet(&FData);
+    FData.First();
+    FGrid->SetFocus();
+    FWs.PressKey(vcl::VK_DOWN, 0);
+    Pump();
+    EXPECT_EQ(Current(), "R002");
+    FOrm->Free();
+    FOrm = nullptr;
+    FGrid = nullptr;
+    FSource.SetDataSet(nullptr);
+  }
+}
+
 // The dataset's own delete question (the application's handler) is the grid's only while a mass
 // delete runs: afterwards the application's handler answers again, also after a delete that raised.
 TEST_F(QvDBGridTest, AMassDeleteGivesTheDatasetsOwnDeleteQuestionBack) {
