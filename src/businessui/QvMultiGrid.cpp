@@ -910,8 +910,10 @@ bool TQvMultiGrid::GetColumnReadOnlyByEvent(TQvMultiGridCustomColumn* AColumn) {
 bool TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
   TDataSet* ds = DataSet();
   if (!FGridLink->Active() || !ds || ADistance == 0) return true;
-  // Every step below runs the dataset's handlers, which may close the form for good with this grid.
+  // Every step below runs the dataset's handlers, which may close the form for good with this grid,
+  // or free the rows alone: nothing is moved then.
   const TComponentWatch<TQvMultiGrid> self(this);
+  const TComponentWatch<TDataSet> rows(ds);
   if (ds->State() == dsInsert) {
     ds->UpdateRecord();
     if (!self) return false;
@@ -929,6 +931,7 @@ bool TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
     ds->CheckBrowseMode();
   }
   if (!self) return false;
+  if (!rows) return true;
   RefreshRow(FRowIndex);
   Integer r = FRowIndex;
   const Integer buffer = FGridLink->BufferCount();

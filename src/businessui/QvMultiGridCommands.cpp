@@ -251,7 +251,8 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
   // The walk over the rows would post a record being edited or inserted at its first move, and the
   // grid could not come back to an inserted one: it is posted before (its handlers may close the
   // form, with this grid).
-  if (!Survives(this, [&] { ds->CheckBrowseMode(); })) return;
+  const TComponentWatch<TDataSet> rows(ds);  // ... or free the rows alone: nothing to copy then
+  if (!Survives(this, [&] { ds->CheckBrowseMode(); }) || !rows) return;
   std::vector<TQvMultiGridCustomColumn*> columns;
   String text = GetTitleForClipboard(columns) + u"\r\n";
   // The dataset's handlers of a move, and a field's text handler, may close the form for good, with

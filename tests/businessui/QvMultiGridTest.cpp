@@ -5434,6 +5434,62 @@ TEST_F(MultiGridEditTest, AMarkedRecordThatFailsToDeleteIsReportedAndTheOthersAr
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 1) << "the record kept stays marked";
 }
 
+// The rows' own handlers may free them alone (a data module that lets them go) while the grid posts
+// a pending edit before a move or a copy, or deletes the marked records through its mark list: the
+// grid touches nothing of the rows gone, copies nothing, and goes on over other rows.
+TEST_F(MultiGridEditTest, RowsFreedByTheirHandlersWhileTheGridPostsOrDeletesAreNotTouched) {
+  const struct {
+    const char* What;
+    bool Delete;  // the rows go after a delete, else after the post of an edit
+    std::function<void()> Act;
+  } cases[] = {
+      {"a move down", false, [&] { Key(VK_DOWN); }},
+      {"a copy", false, [&] { Key(u'C', ssCtrl); }},
+      {"a check of the marks", false, [&] { FGrid->SelectedRows()->Refresh(); }},
+      {"the mark list's delete", true, [&] { FGrid->SelectedRows()->Delete(); }},
+  };
+  Column(u"N", 0, 0, 0, 60);
+  Fill(3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto* rows = new cmpl::TRxMemoryData(nullptr);
+    rows->FieldDefs().Add(u"N", ftInteger);
+    rows->Open();
+    for (Integer i = 1; i <= 4; ++i) rows->AppendRecord({Variant(i)});
+    rows->First();
+    TDataSource source;
+    source.SetDataSet(rows);
+    FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+    FGrid->SetDataSource(&source);
+    Pump();
+    FGrid->SetFocus();
+    Pump();
+    FGrid->SelectAll();
+    Clipboard()->SetAsText(u"before");
+    struct TLetGo : TObject {
+      void Run(TDataSet* ADataSet) { ADataSet->Free(); }
+    } letGo;
+    if (c.Delete) {
+      rows->AfterDelete = {&letGo, &TLetGo::Run};
+    } else {
+      rows->Edit();
+      rows->FieldByName(u"N").SetAsInteger(10);
+      rows->AfterPost = {&letGo, &TLetGo::Run};
+    }
+    c.Act();
+    Pump();
+    EXPECT_EQ(source.DataSet(), nullptr) << "the rows went";
+    EXPECT_EQ(U8(Clipboard()->AsText()), "before") << "nothing is copied";
+    // The grid goes on over other rows.
+    FGrid->SetDataSource(&FSource);
+    Pump();
+    FGrid->SetFocus();
+    Key(VK_DOWN);
+    EXPECT_EQ(FData.RecNo(), 2);
+    FData.First();
+  }
+}
+
 // A dataset handler of a mass delete may free or close the rows themselves (a data module that lets
 // them go): the batch ends there and counts only the records actually deleted; the grid stays usable.
 TEST_F(MultiGridEditTest, AMassDeleteEndsWhenAHandlerFreesOrClosesTheRows) {
