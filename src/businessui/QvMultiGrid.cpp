@@ -1016,7 +1016,8 @@ void TQvMultiGrid::ExecuteGridAction(TQvGridAction AAction) {
     case TQvGridAction::Cancel:
       // Cancelling the edit runs the dataset's handlers (AfterCancel, AfterScroll), which may close
       // the form for good, with this grid.
-      if (!Survives(this, [&] { FGridLink->Reset(); })) break;
+      // They may also free the rows alone: nothing is left to cancel then.
+      if (const TComponentWatch<TDataSet> rows(ds); !Survives(this, [&] { FGridLink->Reset(); }) || !rows) break;
       if ((ds->State() == dsEdit || ds->State() == dsInsert) && !Survives(this, [&] { ds->Cancel(); })) break;
       if (!(FOptions & goAlwaysShowEditor)) SetEditMode(false);
       break;

@@ -5438,15 +5438,17 @@ TEST_F(MultiGridEditTest, AMarkedRecordThatFailsToDeleteIsReportedAndTheOthersAr
 // a pending edit before a move or a copy, or deletes the marked records through its mark list: the
 // grid touches nothing of the rows gone, copies nothing, and goes on over other rows.
 TEST_F(MultiGridEditTest, RowsFreedByTheirHandlersWhileTheGridPostsOrDeletesAreNotTouched) {
+  enum TAfter { Post, Delete, Cancel };
   const struct {
     const char* What;
-    bool Delete;  // the rows go after a delete, else after the post of an edit
+    TAfter After;  // the handler that frees the rows
     std::function<void()> Act;
   } cases[] = {
-      {"a move down", false, [&] { Key(VK_DOWN); }},
-      {"a copy", false, [&] { Key(u'C', ssCtrl); }},
-      {"a check of the marks", false, [&] { FGrid->SelectedRows()->Refresh(); }},
-      {"the mark list's delete", true, [&] { FGrid->SelectedRows()->Delete(); }},
+      {"a move down", Post, [&] { Key(VK_DOWN); }},
+      {"a copy", Post, [&] { Key(u'C', ssCtrl); }},
+      {"a check of the marks", Post, [&] { FGrid->SelectedRows()->Refresh(); }},
+      {"the mark list's delete", Delete, [&] { FGrid->SelectedRows()->Delete(); }},
+      {"Escape", Cancel, [&] { Key(VK_ESCAPE); }},
   };
   Column(u"N", 0, 0, 0, 60);
   Fill(3);
@@ -5469,12 +5471,12 @@ TEST_F(MultiGridEditTest, RowsFreedByTheirHandlersWhileTheGridPostsOrDeletesAreN
     struct TLetGo : TObject {
       void Run(TDataSet* ADataSet) { ADataSet->Free(); }
     } letGo;
-    if (c.Delete) {
+    if (c.After == Delete) {
       rows->AfterDelete = {&letGo, &TLetGo::Run};
     } else {
       rows->Edit();
       rows->FieldByName(u"N").SetAsInteger(10);
-      rows->AfterPost = {&letGo, &TLetGo::Run};
+      (c.After == Post ? rows->AfterPost : rows->AfterCancel) = {&letGo, &TLetGo::Run};
     }
     c.Act();
     Pump();
