@@ -1658,6 +1658,62 @@ TEST_F(GridFixture, RowsFreedByThePostBeforeASortAnExportOrACopyAreNotTouched) {
   }
 }
 
+// A move key posts the record being edited first; the rows' AfterPost may free them alone (a data
+// module that lets them go). The keys that move, with or without marking, over data rows and over
+// other rows, touch nothing of the rows gone, and the grid goes on over other rows.
+TEST_F(GridFixture, MoveKeysWhosePostFreesTheRowsLeaveThemUntouched) {
+  const struct {
+    const char* What;
+    vcl::Word Key;
+    vcl::TShiftState Shift;
+  } keys[] = {{"Down", vcl::VK_DOWN, 0}, {"Shift+Down", vcl::VK_DOWN, vcl::ssShift},
+              {"Ctrl+Shift+Down", vcl::VK_DOWN, vcl::ssCtrl | vcl::ssShift}, {"Insert", vcl::VK_INSERT, 0}};
+  for (const bool dataRows : {true, false}) {
+    for (const auto& k : keys) {
+      SCOPED_TRACE(std::string(dataRows ? "data rows, " : "other rows, ") + k.What);
+      vcl::TDataSet* rows = nullptr;
+      if (dataRows) {
+        auto* data = new dynsql_test::TDataRows();
+        for (vcl::Integer i = 1; i <= 4; ++i) data->AddRow(RowID(i), i, u"row", i * 1.5);
+        FRows = data;
+        rows = data;
+      } else {
+        auto* memory = new cmpl::TRxMemoryData(nullptr);
+        memory->FieldDefs().Add(u"NAME", vcl::ftString, 20);
+        memory->Open();
+        for (vcl::Integer i = 1; i <= 4; ++i) memory->AppendRecord({vcl::Variant(u"row " + vcl::IntToStr(i))});
+        rows = memory;
+      }
+      rows->Open();
+      rows->First();
+      FSource.SetDataSet(rows);
+      ShowGrid();
+      FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+      FGrid->SetFocus();
+      Pump();
+      rows->Edit();
+      rows->FieldByName(u"NAME").SetAsString(u"changed");
+      dynsql_test::THandler<void(vcl::TDataSet*)> letGo{[](vcl::TDataSet* ADataSet) { ADataSet->Free(); }};
+      rows->AfterPost = letGo.Method();
+      FWs.PressKey(k.Key, k.Shift);
+      Pump();
+      FRows = &FData;
+      EXPECT_EQ(FSource.DataSet(), nullptr) << "the rows went";
+      if (!FData.Active()) OpenRows(3);
+      FSource.SetDataSet(&FData);
+      FData.First();
+      FGrid->SetFocus();
+      FWs.PressKey(vcl::VK_DOWN, 0);
+      Pump();
+      EXPECT_EQ(Current(), "R002") << "the grid goes on";
+      FOrm->Free();
+      FOrm = nullptr;
+      FGrid = nullptr;
+      FSource.SetDataSet(nullptr);
+    }
+  }
+}
+
 // The dataset's own delete question (the application's handler) is the grid's only while a mass
 // delete runs: afterwards the application's handler answers again, also after a delete that raised.
 TEST_F(QvDBGridTest, AMassDeleteGivesTheDatasetsOwnDeleteQuestionBack) {
