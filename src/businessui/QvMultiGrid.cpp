@@ -1271,6 +1271,7 @@ void TQvMultiGrid::ExtendSelection(bool AToggle, Integer ADistance, Integer AMod
   const TMarksChange<TQvMultiGrid> change(this);
   TDataSet* ds = DataSet();
   if (!ds || !FGridLink->Active()) return;
+  const TComponentWatch<TDataSet> rows(ds);  // a move's post may free the rows alone
   const Integer recNo = ds->RecNo(), count = ds->RecordCount();
   // A new record not yet posted has no place among the records (nor a bookmark): nothing to mark.
   if (recNo < 1 || count <= 0 || recNo > count || ds->State() == dsInsert) return;
@@ -1308,7 +1309,7 @@ void TQvMultiGrid::ExtendSelection(bool AToggle, Integer ADistance, Integer AMod
         if (beyond || remaining != 0) apply(beyond);
       }
       if (remaining == 0) break;
-      if (!MoveBy(step)) return;
+      if (!MoveBy(step) || !rows) return;
       remaining -= step;
     }
     RepaintSelectedRows();

@@ -5449,6 +5449,8 @@ TEST_F(MultiGridEditTest, RowsFreedByTheirHandlersWhileTheGridPostsOrDeletesAreN
       {"a check of the marks", Post, [&] { FGrid->SelectedRows()->Refresh(); }},
       {"the mark list's delete", Delete, [&] { FGrid->SelectedRows()->Delete(); }},
       {"Escape", Cancel, [&] { Key(VK_ESCAPE); }},
+      {"a marking move", Post, [&] { Key(VK_DOWN, ssShift); }},
+      {"marking all", Post, [&] { Key(u'A', ssCtrl); }},
   };
   Column(u"N", 0, 0, 0, 60);
   Fill(3);
