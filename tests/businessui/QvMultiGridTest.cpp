@@ -2962,6 +2962,32 @@ class MultiGridEditTest : public MultiGridTest {
     FGrid->SetDataSource(&ASource);
     Pump();
   }
+  /// ACount records of N = 1, 2, ... in rows of their own that a handler may free, shown through
+  /// ASource with multiple marking on, every record marked.
+  cmpl::TRxMemoryData* ShowOwnMarkedRows(Integer ACount, TDataSource& ASource) {
+    auto* rows = new cmpl::TRxMemoryData(nullptr);
+    rows->FieldDefs().Add(u"N", ftInteger);
+    rows->Open();
+    for (Integer i = 1; i <= ACount; ++i) rows->AppendRecord({Variant(i)});
+    rows->First();
+    ASource.SetDataSet(rows);
+    FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+    FGrid->SetDataSource(&ASource);
+    Pump();
+    FGrid->SetFocus();
+    Pump();
+    FGrid->SelectAll();
+    return rows;
+  }
+  /// The grid goes on over the fixture's records given to it.
+  void GoesOnOverTheFixturesRecords() {
+    FGrid->SetDataSource(&FSource);
+    Pump();
+    FGrid->SetFocus();
+    Key(VK_DOWN);
+    EXPECT_EQ(FData.RecNo(), 2) << "the grid goes on";
+    FData.First();
+  }
   core::TQvHeadlessUIBackend FUi;
   core::TQvScopedUIBackend FInstalledUi{&FUi};
 };
@@ -5456,19 +5482,8 @@ TEST_F(MultiGridEditTest, RowsFreedByTheirHandlersWhileTheGridPostsOrDeletesAreN
   Fill(3);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
-    auto* rows = new cmpl::TRxMemoryData(nullptr);
-    rows->FieldDefs().Add(u"N", ftInteger);
-    rows->Open();
-    for (Integer i = 1; i <= 4; ++i) rows->AppendRecord({Variant(i)});
-    rows->First();
     TDataSource source;
-    source.SetDataSet(rows);
-    FGrid->SetOptions(FGrid->Options() | goMultiSelect);
-    FGrid->SetDataSource(&source);
-    Pump();
-    FGrid->SetFocus();
-    Pump();
-    FGrid->SelectAll();
+    cmpl::TRxMemoryData* rows = ShowOwnMarkedRows(4, source);
     Clipboard()->SetAsText(u"before");
     struct TLetGo : TObject {
       void Run(TDataSet* ADataSet) { ADataSet->Free(); }
@@ -5484,13 +5499,7 @@ TEST_F(MultiGridEditTest, RowsFreedByTheirHandlersWhileTheGridPostsOrDeletesAreN
     Pump();
     EXPECT_EQ(source.DataSet(), nullptr) << "the rows went";
     EXPECT_EQ(U8(Clipboard()->AsText()), "before") << "nothing is copied";
-    // The grid goes on over other rows.
-    FGrid->SetDataSource(&FSource);
-    Pump();
-    FGrid->SetFocus();
-    Key(VK_DOWN);
-    EXPECT_EQ(FData.RecNo(), 2);
-    FData.First();
+    GoesOnOverTheFixturesRecords();
   }
 }
 
@@ -5510,17 +5519,9 @@ TEST_F(MultiGridEditTest, AMassDeleteEndsWhenAHandlerFreesOrClosesTheRows) {
   Fill(3);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
-    auto* rows = new cmpl::TRxMemoryData(nullptr);
-    rows->FieldDefs().Add(u"N", ftInteger);
-    rows->Open();
-    for (Integer i = 1; i <= 5; ++i) rows->AppendRecord({Variant(i)});
-    rows->First();
+    FGrid->SetOptions(FGrid->Options() | goAllowDelete);
     TDataSource source;
-    source.SetDataSet(rows);
-    FGrid->SetOptions(FGrid->Options() | goMultiSelect | goAllowDelete);
-    FGrid->SetDataSource(&source);
-    Pump();
-    FGrid->SelectAll();
+    cmpl::TRxMemoryData* rows = ShowOwnMarkedRows(5, source);
     ASSERT_EQ(FGrid->SelectedRows()->Count(), 5);
     struct TLetGo : TObject {
       bool Free = false;
@@ -5541,13 +5542,7 @@ TEST_F(MultiGridEditTest, AMassDeleteEndsWhenAHandlerFreesOrClosesTheRows) {
     for (size_t i = before; i < FUi.MessageBoxes().size(); ++i) texts += U8(FUi.MessageBoxes()[i].Text) + "\n";
     EXPECT_NE(texts.find("Počet smazaných záznamů: 1"), std::string::npos) << texts;
     EXPECT_EQ(texts.find("Počet smazaných záznamů: 5"), std::string::npos) << texts;
-    // The grid goes on over other rows.
-    FGrid->SetDataSource(&FSource);
-    Pump();
-    FGrid->SetFocus();
-    Key(VK_DOWN);
-    EXPECT_EQ(FData.RecNo(), 2);
-    FData.First();
+    GoesOnOverTheFixturesRecords();
     if (!c.Free) delete rows;
   }
 }
