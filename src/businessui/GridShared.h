@@ -94,6 +94,8 @@ class TQuietWalk {
   explicit TQuietWalk(vcl::TDataSet* ADataSet)
       : FDataSet(ADataSet), FBefore(ADataSet->BeforeScroll), FAfter(ADataSet->AfterScroll) {
     FDataSet->CheckBrowseMode();
+    // The post's handlers may free the rows alone: the walk ends before it starts, silently.
+    if (!FDataSet) vcl::Abort();
     FDataSet->DisableControls();
     FDataSet->BeforeScroll = {};
     FDataSet->AfterScroll = {};

@@ -1348,10 +1348,12 @@ void TQvDBGrid::TitleClick(qvcl::TColumn* Column) {
   // nothing of the freed grid is touched afterwards.
   const vcl::TComponentWatch<TQvDBGrid> self(this);
   vcl::TDataSet* ds = DataSet();
-  // A pending edit is posted first, also when the click only fires the event.
+  // A pending edit is posted first, also when the click only fires the event. The rows' AfterPost
+  // may free them alone: there is nothing to sort then.
   if (ds && IsEditState(ds)) {
+    const vcl::TComponentWatch<vcl::TDataSet> rows(ds);
     ds->Post();
-    if (!self) return;
+    if (!self || !rows) return;
   }
   auto* sorter = dynamic_cast<cmpl::IQRLDataSetSort*>(ds);
   if (!ds || !sorter || (Options() & qvcl::dgDisableSorting) || !Column || Column->Index() != FPressedColIndex) {

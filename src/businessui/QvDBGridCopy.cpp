@@ -287,8 +287,10 @@ bool TQvDBGrid::MayCopy(vcl::TDataSet* ASource, bool AWithQuestion, Integer ALim
   if (!ASource || !CheckCopyRight() || !AskCopyQuestion(AWithQuestion, ALimit)) return false;
   // The walk over the rows would post a record being edited or inserted at its first move, after
   // the rows to walk were taken: an inserted record would shift them, and the grid would come back
-  // to another row. It is posted before.
-  return !ASource->Active() || vcl::Survives(this, [&] { ASource->CheckBrowseMode(); });
+  // to another row. It is posted before; its AfterPost may free the rows, leaving nothing to copy.
+  if (!ASource->Active()) return true;
+  const vcl::TComponentWatch<vcl::TDataSet> rows(ASource);
+  return vcl::Survives(this, [&] { ASource->CheckBrowseMode(); }) && rows;
 }
 
 bool TQvDBGrid::AskCopyQuestion(bool AWithQuestion, Integer ALimit) {

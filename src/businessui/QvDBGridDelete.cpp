@@ -58,13 +58,18 @@ void TQvDBGrid::DeleteSelected() {
   });
   FCancelDeleteSelected = false;
   Integer deleted = 0;
+  // The dataset's handlers may also free or close the rows themselves: the rows not reached then
+  // stay as they are.
+  const vcl::TComponentWatch<vcl::TDataSet> rowsThere(ds);
   for (const vcl::TBookmark& b : rows) {
+    if (!rowsThere || !ds->Active()) break;
     batch.Update();
     FActualConfirmationObjectName.clear();
     try {
       if (!ds->BookmarkValid(b)) continue;
       ds->GotoBookmark(b);
       if (!self) return;
+      if (!rowsThere) break;
       if (auto* ods = ObjectDataSet())
         if (auto object = ods->CurrentObject()) FActualConfirmationObjectName = object->GetDisplayName();
       ds->Delete();

@@ -74,8 +74,10 @@ bool TQvDBGrid::KeyDownCommon(vcl::Word& AKey, vcl::TShiftState AShift, bool ASe
   const Integer page = VisibleRowCount();
   const Integer whole = ASequenced ? ds->RecordCount() : kWholeDataSet;
   const bool sideways = (Options() & qvcl::dgRowSelect) || RowHighlight();
-  // The dataset's scroll handlers of a move may close the form for good, with this grid.
+  // The dataset's scroll handlers of a move may close the form for good, with this grid, or its post
+  // handlers free the rows alone.
   const vcl::TComponentWatch<TQvDBGrid> self(this);
+  const vcl::TComponentWatch<vcl::TDataSet> rows(ds);
   const auto rangeKey = [&](bool AToggle) {
     switch (AKey) {
       case vcl::VK_PRIOR: MoveAndMark(-page, AToggle, true, AShift); return true;
@@ -156,7 +158,7 @@ bool TQvDBGrid::KeyDownCommon(vcl::Word& AKey, vcl::TShiftState AShift, bool ASe
         return false;
       }
       MoveWithoutMarking(1, 0);
-      if (self && ds->Eof() && ds->CanModify() && !ReadOnly() && (Options() & qvcl::dgEditing)) ds->Append();
+      if (self && rows && ds->Eof() && ds->CanModify() && !ReadOnly() && (Options() & qvcl::dgEditing)) ds->Append();
       return false;
     case vcl::VK_INSERT:
       if (MultiSelect()) {

@@ -556,8 +556,10 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
   if (sequenced ? ds->RecNo() < 0 || ds->RecordCount() < 1 : ds->IsEmpty()) return;
   qvcl::TBookmarkList* marks = SelectedRows();
   // The dataset's scroll handlers of the move may close the form for good, with this grid: then
-  // nothing of it is touched any more.
+  // nothing of it is touched any more. The post of a pending edit may free the rows alone: nothing
+  // of them is touched then.
   const TMarksChange<TQvDBGrid> change(this);
+  const vcl::TComponentWatch<vcl::TDataSet> rows(ds);
   vcl::TScopeExit after([&] {
     if (!change.Grid()) return;
     FLastShift = AShift;
@@ -589,7 +591,7 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
     if (R + ACount > N) ACount = N - R;
     if (std::abs(ACount) <= DataLink()->BufferCount()) ds->MoveBy(ACount);
     else ds->SetRecNo(R + ACount);
-    if (!change.Grid() || !extend) return;
+    if (!change.Grid() || !rows || !extend) return;
     business::TQvDataItem* anchorItem = nullptr;
     items->GetDataItemByBookmark(FLastSelectionBookmark, anchorItem);
     const Integer A = anchorItem ? items->IndexOf(anchorItem) : S;
@@ -634,11 +636,11 @@ void TQvDBGrid::MoveAndMark(Integer ACount, bool AToggle, bool AExtend, vcl::TSh
     if (ACount == 0) break;
     if (ACount < 0) {
       ds->Prior();
-      if (ds->Bof()) break;
+      if (!change.Grid() || !rows || ds->Bof()) break;
       ++ACount;
     } else {
       ds->Next();
-      if (ds->Eof()) break;
+      if (!change.Grid() || !rows || ds->Eof()) break;
       --ACount;
     }
   }

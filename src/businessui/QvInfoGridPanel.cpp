@@ -216,6 +216,8 @@ void TQvInfoGridPanel::FitButton() {
   vcl::TBitmap measure;
   measure.Canvas()->Font()->Assign(*FRecordCountButton->Font());
   FRecordCountButton->SetWidth(measure.Canvas()->TextWidth(FRecordCountButton->Caption()) + 1 + 23);
+  // The parts right of the button follow its new width, and the panel fits them.
+  AutoWidth();
 }
 
 void TQvInfoGridPanel::SetAutoSize(bool AValue) {

@@ -910,8 +910,10 @@ bool TQvMultiGrid::GetColumnReadOnlyByEvent(TQvMultiGridCustomColumn* AColumn) {
 bool TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
   TDataSet* ds = DataSet();
   if (!FGridLink->Active() || !ds || ADistance == 0) return true;
-  // Every step below runs the dataset's handlers, which may close the form for good with this grid.
+  // Every step below runs the dataset's handlers, which may close the form for good with this grid,
+  // or free the rows alone: nothing is moved then.
   const TComponentWatch<TQvMultiGrid> self(this);
+  const TComponentWatch<TDataSet> rows(ds);
   if (ds->State() == dsInsert) {
     ds->UpdateRecord();
     if (!self) return false;
@@ -929,6 +931,7 @@ bool TQvMultiGrid::MoveBy(Integer ADistance, bool AScrollOnly) {
     ds->CheckBrowseMode();
   }
   if (!self) return false;
+  if (!rows) return true;
   RefreshRow(FRowIndex);
   Integer r = FRowIndex;
   const Integer buffer = FGridLink->BufferCount();
@@ -1013,7 +1016,8 @@ void TQvMultiGrid::ExecuteGridAction(TQvGridAction AAction) {
     case TQvGridAction::Cancel:
       // Cancelling the edit runs the dataset's handlers (AfterCancel, AfterScroll), which may close
       // the form for good, with this grid.
-      if (!Survives(this, [&] { FGridLink->Reset(); })) break;
+      // They may also free the rows alone: nothing is left to cancel then.
+      if (const TComponentWatch<TDataSet> rows(ds); !Survives(this, [&] { FGridLink->Reset(); }) || !rows) break;
       if ((ds->State() == dsEdit || ds->State() == dsInsert) && !Survives(this, [&] { ds->Cancel(); })) break;
       if (!(FOptions & goAlwaysShowEditor)) SetEditMode(false);
       break;
@@ -1267,6 +1271,7 @@ void TQvMultiGrid::ExtendSelection(bool AToggle, Integer ADistance, Integer AMod
   const TMarksChange<TQvMultiGrid> change(this);
   TDataSet* ds = DataSet();
   if (!ds || !FGridLink->Active()) return;
+  const TComponentWatch<TDataSet> rows(ds);  // a move's post may free the rows alone
   const Integer recNo = ds->RecNo(), count = ds->RecordCount();
   // A new record not yet posted has no place among the records (nor a bookmark): nothing to mark.
   if (recNo < 1 || count <= 0 || recNo > count || ds->State() == dsInsert) return;
@@ -1304,7 +1309,7 @@ void TQvMultiGrid::ExtendSelection(bool AToggle, Integer ADistance, Integer AMod
         if (beyond || remaining != 0) apply(beyond);
       }
       if (remaining == 0) break;
-      if (!MoveBy(step)) return;
+      if (!MoveBy(step) || !rows) return;
       remaining -= step;
     }
     RepaintSelectedRows();

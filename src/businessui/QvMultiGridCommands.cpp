@@ -79,10 +79,6 @@ void TQvMultiGrid::DeleteMarked() {
   // The rows may belong to the form and go with it when a handler closes the form: what is put
   // back at the end is put back only on rows still there.
   const TComponentWatch<TDataSet> rowsThere(ds);
-  ds->DisableControls();
-  TScopeExit enable([&rowsThere] {
-    if (rowsThere) rowsThere->EnableControls();
-  });
   const TGridDeleteQuestion question(dynamic_cast<dynsql::TQvDataDataSet*>(ds),
                                      {this, &TQvMultiGrid::ValidateDeleteForSelected});
   auto* rows = dynamic_cast<dynsql::TQvNotPositionedRowsObjectDataSet*>(ds);
@@ -109,7 +105,16 @@ void TQvMultiGrid::DeleteMarked() {
     TScopeExit marksChanged([&] {
       if (self) EndSelectedRowsChange();
     });
+    // The rows show again before the marks' change ends and the grid paints them: a handler may
+    // have closed them meanwhile.
+    ds->DisableControls();
+    TScopeExit enable([&rowsThere] {
+      if (rowsThere) rowsThere->EnableControls();
+    });
     for (const TBookmark& mark : marks) {
+      // A handler that freed or closed the rows ends the batch: the records not reached were not
+      // deleted, and are not counted as if they were.
+      if (!rowsThere || !ds->Active()) break;
       FDeleteAutoConfirmation->Update();
       // A record deleted meanwhile (its bookmark gone) is what the user asked for: counted.
       bool gone = !ds->BookmarkValid(mark);
@@ -121,6 +126,7 @@ void TQvMultiGrid::DeleteMarked() {
           gone = true;
         }
         if (!self) return;
+        if (!rowsThere) break;
       }
       if (gone) {
         FBookmarks->DeleteItem(mark);
@@ -245,7 +251,8 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
   // The walk over the rows would post a record being edited or inserted at its first move, and the
   // grid could not come back to an inserted one: it is posted before (its handlers may close the
   // form, with this grid).
-  if (!Survives(this, [&] { ds->CheckBrowseMode(); })) return;
+  const TComponentWatch<TDataSet> rows(ds);  // ... or free the rows alone: nothing to copy then
+  if (!Survives(this, [&] { ds->CheckBrowseMode(); }) || !rows) return;
   std::vector<TQvMultiGridCustomColumn*> columns;
   String text = GetTitleForClipboard(columns) + u"\r\n";
   // The dataset's handlers of a move, and a field's text handler, may close the form for good, with

@@ -413,16 +413,18 @@ bool TQvMultiGrid::CanEditAcceptKey(Char AKey) {
 void TQvMultiGrid::EditButtonClick() {
   if (!FProfiling) FProfiling = std::make_shared<TQvComponentProfiling>();
   auto profiled = FProfiling->Enter(Name(), u"EditButtonClick");
-  TQvMultiGridCustomColumn* column = SelectedColumn();
-  // The column's action may close the form for good, and the grid goes with it.
+  // The column's action may close the form for good, and the grid goes with it; the handlers of the
+  // field may also free the column alone (its layout made anew): it then takes no action.
+  const TComponentWatch<TQvMultiGridCustomColumn> column(SelectedColumn());
   const TComponentWatch<TQvMultiGrid> self(this);
   try {
     bool allowed = CanEditModify();
     if (!self) return;  // the dataset's handlers of the edit state closed the form
-    if (column && column->OnAllowUserAction) column->OnAllowUserAction(column, allowed);
+    if (column && column->OnAllowUserAction) column->OnAllowUserAction(column.Get(), allowed);
     if (allowed && column && self) {
       UpdateText();
       if (!WriteEditText()) return;  // the field's handlers closed the form
+      if (!column) return;
       column->UserAction();
       if (self) UpdateEdit();
     }

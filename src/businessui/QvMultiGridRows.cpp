@@ -258,20 +258,25 @@ void TQvMultiGridBookmarkList::Delete() {
   for (Integer i = Count() - 1; i >= 0; --i) {
     // The dataset's handlers (AfterScroll, AfterDelete) may close the form for good, with the grid
     // and this list: then no further record is deleted.
+    // They may also free the rows alone: the marks not reached then stay.
     const TBookmark mark = FList[static_cast<size_t>(i)];
-    if (!Survives(FGrid, [&] { ds->GotoBookmark(mark); })) return;
+    if (!Survives(FGrid, [&] { ds->GotoBookmark(mark); }) || !data) return;
     // A marked record the dataset's filter hides now cannot be reached: it is kept, with its mark.
     if (!GridStandsOn(*ds, mark)) continue;
-    if (!Survives(FGrid, [&] { ds->Delete(); })) return;
-    RemoveAt(i);
+    if (!Survives(FGrid, [&] { ds->Delete(); }) || !data) return;
+    // The delete's handlers may have changed the marks (rows closed leave none): the mark is sought.
+    if (Integer at = 0; Find(mark, at)) RemoveAt(at);
+    i = std::min(i, Count());
   }
 }
 
 bool TQvMultiGridBookmarkList::Refresh() {
   TDataSet* ds = DataSet();
   if (!ds) return false;  // a grid without a dataset has nothing marked
-  // Posting a pending edit runs the dataset's handlers, which may close the form, with this list.
-  if (!Survives(FGrid, [&] { ds->CheckBrowseMode(); })) return false;
+  // Posting a pending edit runs the dataset's handlers, which may close the form, with this list, or
+  // free the rows alone.
+  const TComponentWatch<TDataSet> rows(ds);
+  if (!Survives(FGrid, [&] { ds->CheckBrowseMode(); }) || !rows) return false;
   bool removed = false;
   for (Integer i = Count() - 1; i >= 0; --i)
     if (!ds->BookmarkValid(FList[static_cast<size_t>(i)])) {

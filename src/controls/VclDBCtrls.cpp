@@ -98,7 +98,10 @@ void TFieldDataLink::LayoutChanged() { UpdateField(); }
 void TFieldDataLink::DataEvent(TDataEvent AEvent, NativeInt AInfo) {
   TDataLink::DataEvent(AEvent, AInfo);
   if (AEvent != deDisabledStateChange) return;
-  if (AInfo != 0) UpdateField();
+  // Rows closed while their controls were off have no fields left to find: the state change that
+  // follows tells the link they are gone.
+  TDataSet* ds = DataSet();
+  if (AInfo != 0 && ds && ds->Active()) UpdateField();
   else FField.Set(nullptr);
 }
 

@@ -1551,6 +1551,154 @@ TEST_F(QvDBGridTest, AFormClosedWhileTheGridsQuestionIsOpenDeletesAndCopiesNothi
   }
 }
 
+/// A grid shown over rows of its own that a handler of theirs lets go (a data module that frees or
+/// closes them) while the grid works on them.
+class RowsLetGoTest : public GridFixture {
+ protected:
+  /// ACount data rows (RowID(i), NAME "row i"), open, shown in a new grid.
+  dynsql_test::TDataRows* ShowDataRows(vcl::Integer ACount) {
+    auto* rows = new dynsql_test::TDataRows();
+    for (vcl::Integer i = 1; i <= ACount; ++i) rows->AddRow(RowID(i), i, u"row " + vcl::IntToStr(i), i * 1.5);
+    FRows = rows;
+    Show(rows);
+    return rows;
+  }
+  void Show(vcl::TDataSet* ARows) {
+    ARows->Open();
+    ARows->First();
+    FSource.SetDataSet(ARows);
+    ShowGrid();
+  }
+  /// The grid goes on over the fixture's rows given to it; then the form goes.
+  void GoesOnOverOtherRows() {
+    FRows = &FData;
+    if (!FData.Active()) OpenRows(3);
+    FSource.SetDataSet(&FData);
+    FData.First();
+    FGrid->SetFocus();
+    FWs.PressKey(vcl::VK_DOWN, 0);
+    Pump();
+    EXPECT_EQ(Current(), "R002") << "the grid goes on";
+    FOrm->Free();
+    FOrm = nullptr;
+    FGrid = nullptr;
+    FSource.SetDataSet(nullptr);
+  }
+  /// The rows' AfterPost frees them; the record shown is being edited.
+  dynsql_test::THandler<void(vcl::TDataSet*)> FLetGo{[](vcl::TDataSet* ADataSet) { ADataSet->Free(); }};
+  void EditWhoseTheRowsPostFreesThem(vcl::TDataSet* ARows) {
+    ARows->Edit();
+    ARows->FieldByName(u"NAME").SetAsString(u"changed");
+    ARows->AfterPost = FLetGo.Method();
+  }
+};
+
+// A dataset handler of a mass delete may free or close the rows themselves (a data module that lets
+// them go): the batch ends there, reports only the rows actually deleted, and the grid stays usable.
+TEST_F(RowsLetGoTest, AMassDeleteEndsWhenAHandlerFreesOrClosesTheRows) {
+  struct TCase {
+    const char* What;
+    bool Free;      // else closed
+    bool OnScroll;  // else after a delete
+  };
+  const TCase cases[] = {
+      {"freed after the first delete", true, false},
+      {"closed after the first delete", false, false},
+      {"freed as the second row is reached", true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    dynsql_test::TDataRows* rows = ShowDataRows(5);
+    FGrid->SelectRows(u"R001;R002;R004");
+    ASSERT_EQ(FGrid->SelectedRows()->Count(), 3);
+    int steps = 0;
+    const int last = c.OnScroll ? 2 : 1;
+    dynsql_test::THandler<void(vcl::TDataSet*)> letGo{[&](vcl::TDataSet* ADataSet) {
+      if (++steps != last) return;
+      if (c.Free) ADataSet->Free();
+      else ADataSet->Close();
+    }};
+    (c.OnScroll ? rows->AfterScroll : rows->AfterDelete) = letGo.Method();
+    FUi.AnswerNext(core::mrYes);
+    FGrid->DoDelete();
+    ASSERT_FALSE(FUi.MessageBoxes().empty());
+    EXPECT_EQ(U8(FUi.MessageBoxes().back().Text), "Počet smazaných záznamů: 1") << "only the row deleted is counted";
+    if (!c.Free) EXPECT_FALSE(rows->Active());
+    GoesOnOverOtherRows();
+    if (!c.Free) delete rows;
+  }
+}
+
+// The grid posts a pending edit before it sorts by a title click, exports or copies; the rows' own
+// AfterPost may free them (a data module that lets them go): the grid then does nothing with the
+// rows gone, writes no export and no copy, and stays usable.
+TEST_F(RowsLetGoTest, RowsFreedByThePostBeforeASortAnExportOrACopyAreNotTouched) {
+  const struct {
+    const char* What;
+    std::function<void()> Act;
+  } cases[] = {
+      {"a title click", [&] {
+         const vcl::TRect r = FGrid->CellRect(1, 0);
+         FWs.Click(FGrid->Handle(), {r.Left + 5, r.Top + 5});
+       }},
+      {"an export", [&] { FGrid->ExportData(false, 0); }},
+      {"a copy by bookmark", [&] { FGrid->SaveDataToClipboard2(false, 0); }},
+      {"a copy", [&] { FGrid->SaveDataToClipboard(false, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    dynsql_test::TDataRows* rows = ShowDataRows(3);
+    FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+    Pump();
+    int exported = 0;
+    FGrid->ExportTarget.Open = [&](const String&) { return ++exported, true; };
+    vcl::Clipboard()->SetAsText(u"before");
+    EditWhoseTheRowsPostFreesThem(rows);
+    c.Act();
+    Pump();
+    EXPECT_EQ(FSource.DataSet(), nullptr) << "the rows went";
+    EXPECT_EQ(exported, 0);
+    EXPECT_EQ(U8(vcl::Clipboard()->AsText()), "before");
+    GoesOnOverOtherRows();
+  }
+}
+
+// A move key posts the record being edited first; the rows' AfterPost may free them alone (a data
+// module that lets them go). The keys that move, with or without marking, over data rows and over
+// other rows, touch nothing of the rows gone, and the grid goes on over other rows.
+TEST_F(RowsLetGoTest, MoveKeysWhosePostFreesTheRowsLeaveThemUntouched) {
+  const struct {
+    const char* What;
+    vcl::Word Key;
+    vcl::TShiftState Shift;
+  } keys[] = {{"Down", vcl::VK_DOWN, 0}, {"Shift+Down", vcl::VK_DOWN, vcl::ssShift},
+              {"Ctrl+Shift+Down", vcl::VK_DOWN, vcl::ssCtrl | vcl::ssShift}, {"Insert", vcl::VK_INSERT, 0}};
+  for (const bool dataRows : {true, false}) {
+    for (const auto& k : keys) {
+      SCOPED_TRACE(std::string(dataRows ? "data rows, " : "other rows, ") + k.What);
+      vcl::TDataSet* rows = nullptr;
+      if (dataRows) {
+        rows = ShowDataRows(4);
+      } else {
+        auto* memory = new cmpl::TRxMemoryData(nullptr);
+        memory->FieldDefs().Add(u"NAME", vcl::ftString, 20);
+        memory->Open();
+        for (vcl::Integer i = 1; i <= 4; ++i) memory->AppendRecord({vcl::Variant(u"row " + vcl::IntToStr(i))});
+        rows = memory;
+        Show(rows);
+      }
+      FGrid->QvColumns()->AddColumn()->SetFieldName(u"NAME");
+      FGrid->SetFocus();
+      Pump();
+      EditWhoseTheRowsPostFreesThem(rows);
+      FWs.PressKey(k.Key, k.Shift);
+      Pump();
+      EXPECT_EQ(FSource.DataSet(), nullptr) << "the rows went";
+      GoesOnOverOtherRows();
+    }
+  }
+}
+
 // The dataset's own delete question (the application's handler) is the grid's only while a mass
 // delete runs: afterwards the application's handler answers again, also after a delete that raised.
 TEST_F(QvDBGridTest, AMassDeleteGivesTheDatasetsOwnDeleteQuestionBack) {

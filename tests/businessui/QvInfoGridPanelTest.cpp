@@ -86,6 +86,37 @@ TEST_F(QvInfoGridPanelTest, PagingShowsTheRecordCountButton) {
   EXPECT_EQ(U8(FPanel->RecordCountButton()->Caption()), "Záznam: 4 z 80");
 }
 
+// The record-count button's answer is wider than its caption: the gap and the marked part move
+// right of it, and the panel widens with it; back to the caption, it narrows again.
+TEST_F(QvInfoGridPanelTest, TheRecordCountButtonsAnswerMovesTheMarkedPartAndFitsThePanel) {
+  FPanel->OnIsPagingDataSet = [] { return true; };
+  FPanel->OnRecordCount = [] { return 123456; };
+  FPanel->OnRecordPosition = [] { return 98765; };
+  FPanel->SetMultiSelect(true);
+  FPanel->SetAllCount(50);
+  FPanel->SetSelectedCount(2);
+  FOrm->Show();
+  Pump();
+  qcl::TQvButton* button = FPanel->RecordCountButton();
+  auto* gap = static_cast<vcl::TControl*>(FPanel->Controls(1));
+  auto* marked = static_cast<vcl::TControl*>(FPanel->Controls(2));
+  const auto fitted = [&] {
+    EXPECT_EQ(gap->Left(), button->Left() + button->Width());
+    EXPECT_EQ(marked->Left(), gap->Left() + gap->Width());
+    EXPECT_EQ(FPanel->Width(), marked->Left() + marked->Width());
+  };
+  fitted();
+  const vcl::Integer narrow = button->Width();
+  FWs.Click(button->Handle(), {5, 5});
+  Pump();
+  ASSERT_EQ(U8(button->Caption()), "Záznam: 98765 z 123456");
+  ASSERT_GT(button->Width(), narrow);
+  fitted();
+  FPanel->InitRecordCountButtonCaption();
+  EXPECT_EQ(button->Width(), narrow);
+  fitted();
+}
+
 // A grid that moves from a paging dataset to an ordinary one shows the summary again, whichever
 // setter comes first; the marked part never brings the summary back beside the button.
 TEST_F(QvInfoGridPanelTest, LeavingPagingModeShowsTheSummaryAgain) {

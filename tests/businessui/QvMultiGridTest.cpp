@@ -2964,6 +2964,32 @@ class MultiGridEditTest : public MultiGridTest {
     FGrid->SetDataSource(&ASource);
     Pump();
   }
+  /// ACount records of N = 1, 2, ... in rows of their own that a handler may free, shown through
+  /// ASource with multiple marking on, every record marked.
+  cmpl::TRxMemoryData* ShowOwnMarkedRows(Integer ACount, TDataSource& ASource) {
+    auto* rows = new cmpl::TRxMemoryData(nullptr);
+    rows->FieldDefs().Add(u"N", ftInteger);
+    rows->Open();
+    for (Integer i = 1; i <= ACount; ++i) rows->AppendRecord({Variant(i)});
+    rows->First();
+    ASource.SetDataSet(rows);
+    FGrid->SetOptions(FGrid->Options() | goMultiSelect);
+    FGrid->SetDataSource(&ASource);
+    Pump();
+    FGrid->SetFocus();
+    Pump();
+    FGrid->SelectAll();
+    return rows;
+  }
+  /// The grid goes on over the fixture's records given to it.
+  void GoesOnOverTheFixturesRecords() {
+    FGrid->SetDataSource(&FSource);
+    Pump();
+    FGrid->SetFocus();
+    Key(VK_DOWN);
+    EXPECT_EQ(FData.RecNo(), 2) << "the grid goes on";
+    FData.First();
+  }
   core::TQvHeadlessUIBackend FUi;
   core::TQvScopedUIBackend FInstalledUi{&FUi};
 };
@@ -3514,6 +3540,41 @@ TEST_F(MultiGridEditTest, DeleteKeysChangeNothingInACellThatMayNotChangeAndCtrlE
   // Ctrl+Enter on an ellipsis cell is the ellipsis action.
   Key(VK_RETURN, ssCtrl);
   EXPECT_EQ(actions.Count, 1);
+}
+
+// The field's handler of a text written from the editor may lay the columns out anew, freeing the
+// ellipsis cell's column while its action is on the way: the action is not run on the freed column.
+TEST_F(MultiGridEditTest, AFieldHandlerThatFreesTheEllipsisColumnLeavesItsActionUnrun) {
+  Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+  name->SetButtonStyle(cbsEllipsis);
+  struct TRebuild : TObject {
+    TQvMultiGridCustomColumn* Column = nullptr;
+    int Actions = 0;
+    void Changed(TField*) {
+      if (Column) delete std::exchange(Column, nullptr);
+    }
+    void Run(TQvMultiGridCustomColumn*) { ++Actions; }
+  } rebuild;
+  rebuild.Column = name;
+  name->OnUserActionEvent = {&rebuild, &TRebuild::Run};
+  Fill(2);
+  FData.FieldByName(u"Name").OnChange = {&rebuild, &TRebuild::Changed};
+  TScopeExit detach([&] { FData.FieldByName(u"Name").OnChange = {}; });
+  Attach();
+  FGrid->SetEditMode(true);
+  Pump();
+  Key(VK_TAB);
+  ASSERT_EQ(FGrid->SelectedColumn(), name);
+  FWs.TypeText(u"x");
+  Pump();
+  Key(VK_RETURN, ssCtrl);
+  EXPECT_EQ(rebuild.Column, nullptr) << "the column went";
+  EXPECT_EQ(rebuild.Actions, 0);
+  EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "x") << "the text typed is written";
+  Key(VK_ESCAPE);
+  Key(VK_DOWN);
+  EXPECT_EQ(FData.RecNo(), 2) << "the grid goes on";
 }
 
 // The ellipsis action of a cell may close the form for good (a choice that ends the dialog): the
@@ -5399,6 +5460,93 @@ TEST_F(MultiGridEditTest, AMarkedRecordThatFailsToDeleteIsReportedAndTheOthersAr
   // The failure goes into the batch's result window (with the list of errors); the count is told.
   EXPECT_NE(texts.find("Byly vymazány 2 záznamy."), std::string::npos) << texts;
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 1) << "the record kept stays marked";
+}
+
+// The rows' own handlers may free them alone (a data module that lets them go) while the grid posts
+// a pending edit before a move or a copy, or deletes the marked records through its mark list: the
+// grid touches nothing of the rows gone, copies nothing, and goes on over other rows.
+TEST_F(MultiGridEditTest, RowsFreedByTheirHandlersWhileTheGridPostsOrDeletesAreNotTouched) {
+  enum TAfter { Post, Delete, Cancel };
+  const struct {
+    const char* What;
+    TAfter After;  // the handler that frees the rows
+    std::function<void()> Act;
+  } cases[] = {
+      {"a move down", Post, [&] { Key(VK_DOWN); }},
+      {"a copy", Post, [&] { Key(u'C', ssCtrl); }},
+      {"a check of the marks", Post, [&] { FGrid->SelectedRows()->Refresh(); }},
+      {"the mark list's delete", Delete, [&] { FGrid->SelectedRows()->Delete(); }},
+      {"Escape", Cancel, [&] { Key(VK_ESCAPE); }},
+      {"a marking move", Post, [&] { Key(VK_DOWN, ssShift); }},
+      {"marking all", Post, [&] { Key(u'A', ssCtrl); }},
+  };
+  Column(u"N", 0, 0, 0, 60);
+  Fill(3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TDataSource source;
+    cmpl::TRxMemoryData* rows = ShowOwnMarkedRows(4, source);
+    Clipboard()->SetAsText(u"before");
+    struct TLetGo : TObject {
+      void Run(TDataSet* ADataSet) { ADataSet->Free(); }
+    } letGo;
+    if (c.After == Delete) {
+      rows->AfterDelete = {&letGo, &TLetGo::Run};
+    } else {
+      rows->Edit();
+      rows->FieldByName(u"N").SetAsInteger(10);
+      (c.After == Post ? rows->AfterPost : rows->AfterCancel) = {&letGo, &TLetGo::Run};
+    }
+    c.Act();
+    Pump();
+    EXPECT_EQ(source.DataSet(), nullptr) << "the rows went";
+    EXPECT_EQ(U8(Clipboard()->AsText()), "before") << "nothing is copied";
+    GoesOnOverTheFixturesRecords();
+  }
+}
+
+// A dataset handler of a mass delete may free or close the rows themselves (a data module that lets
+// them go): the batch ends there and counts only the records actually deleted; the grid stays usable.
+TEST_F(MultiGridEditTest, AMassDeleteEndsWhenAHandlerFreesOrClosesTheRows) {
+  const struct {
+    const char* What;
+    bool Free;      // else closed
+    bool OnScroll;  // else after a delete
+  } cases[] = {
+      {"freed after the first delete", true, false},
+      {"closed after the first delete", false, false},
+      {"freed as the second record is reached", true, true},
+  };
+  Column(u"N", 0, 0, 0, 60);
+  Fill(3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    FGrid->SetOptions(FGrid->Options() | goAllowDelete);
+    TDataSource source;
+    cmpl::TRxMemoryData* rows = ShowOwnMarkedRows(5, source);
+    ASSERT_EQ(FGrid->SelectedRows()->Count(), 5);
+    struct TLetGo : TObject {
+      bool Free = false;
+      int Steps = 0, Last = 1;
+      void Run(TDataSet* ADataSet) {
+        if (++Steps != Last) return;
+        if (Free) ADataSet->Free();
+        else ADataSet->Close();
+      }
+    } letGo;
+    letGo.Free = c.Free;
+    letGo.Last = c.OnScroll ? 2 : 1;
+    (c.OnScroll ? rows->AfterScroll : rows->AfterDelete) = {&letGo, &TLetGo::Run};
+    const size_t before = FUi.MessageBoxes().size();
+    FUi.AnswerNext(core::mrYes);
+    FGrid->DoDelete();
+    std::string texts;
+    for (size_t i = before; i < FUi.MessageBoxes().size(); ++i) texts += U8(FUi.MessageBoxes()[i].Text) + "\n";
+    EXPECT_NE(texts.find("Počet smazaných záznamů: 1"), std::string::npos) << texts;
+    EXPECT_EQ(texts.find("Počet smazaných záznamů: 5"), std::string::npos) << texts;
+    GoesOnOverTheFixturesRecords();
+    if (!c.Free) delete rows;
+  }
 }
 
 // The form may be closed for good while a row's question of a mass delete is still open (a timer,
