@@ -1160,7 +1160,8 @@ void TMenuBar::MenuChanged() {
 
 void TMenuBar::Resize() {
   FLayoutValid = false;
-  TCustomControl::Resize();
+  // OnResize may close the form for good, with this bar.
+  if (!Survives(this, [this] { TCustomControl::Resize(); })) return;
   Invalidate();
 }
 
