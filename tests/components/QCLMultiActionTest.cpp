@@ -155,6 +155,56 @@ TEST_F(MultiActionTest, EntriesRunTheirItemsAndTheSubMenuFollowsTheItems) {
   EXPECT_EQ(FAction->Control(), nullptr);
 }
 
+// The user has the action's sub-menu open, in a popup menu or in a drop-down of the form's menu
+// bar, when the items change (a timer, a message of another window): the old entries go, and the
+// menu closes as cancelled without touching them; the keys the user pressed meanwhile run nothing.
+TEST_F(MultiActionTest, ItemsChangedWhileTheSubMenuIsOpenCloseTheMenu) {
+  for (const bool bar : {false, true}) {
+    SCOPED_TRACE(bar ? "menu bar" : "popup menu");
+    FRan.clear();
+    SetItems({u"Sestava", u"Export"});
+    vcl::TPopupMenu* popup = nullptr;
+    auto* mainMenu = new vcl::TMainMenu(FForm);
+    if (bar) {
+      auto* top = new vcl::TMenuItem(mainMenu);
+      top->SetCaption(u"&Doklady");
+      mainMenu->Items()->Add(top);
+      top->Add(FAction->CreateMenuItem());
+      FForm->SetMenu(mainMenu);
+    } else {
+      popup = new vcl::TPopupMenu(FForm);
+      popup->Items()->Add(FAction->CreateMenuItem());
+    }
+    vcl::Application()->ProcessMessages();
+    vcl::TPopupMenu* shown = popup;
+    Integer levels = 0;
+    Later([&] {
+      vcl::Application()->ProcessMessages();
+      if (bar) shown = FForm->MenuBar()->DropDown();  // made as the bar drops its entry
+      if (!bar) FWs.PressKey(vcl::VK_DOWN);
+      FWs.PressKey(vcl::VK_RIGHT);
+      Later([&] {
+        vcl::Application()->ProcessMessages();
+        levels = shown->OpenLevels();
+        SetItems({u"Jiná", u"Další", u"Třetí"});
+        vcl::InvalidateRect(shown->LevelWindow(0)->Handle(), nullptr, true);
+        FWs.PressKey(vcl::VK_DOWN);
+        FWs.PressKey(vcl::VK_RETURN);
+      });
+    });
+    if (bar) FForm->MenuBar()->TrackMenu(0, true);
+    else popup->Popup(50, 50);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(levels, 2) << "the sub-menu was open";
+    EXPECT_EQ(shown->OpenLevels(), 0);
+    EXPECT_EQ(shown->LoopEnd(), vcl::TPopupMenu::leOther);
+    EXPECT_TRUE(FRan.empty());
+    FForm->SetMenu(nullptr);
+    mainMenu->Free();
+    if (popup) popup->Free();
+  }
+}
+
 // The menu item an action made may go with the menu it was put into (the form holding the menu is
 // freed, a controller moves to another menu): the action then no longer rebuilds the freed item's
 // sub-menu when its switches, its items or its enabled state change.
