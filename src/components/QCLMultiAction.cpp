@@ -233,7 +233,9 @@ bool TQCLCustMultiAction::HandleExtendedShortCuts(vcl::TShortCut AShortCut, vcl:
 }
 
 void TQCLCustMultiAction::StandardMultiClickEvent(vcl::TObject* Sender, Integer Index) {
-  FDelayedIndex = Index;
+  // A click arriving while another waits or runs is dropped whole: the waiting one runs the item it
+  // was given, not the later one's.
+  if (!DelayedEventPendingByIdent(this)) FDelayedIndex = Index;
   StandardClickEvent(Sender);
 }
 

@@ -703,9 +703,9 @@ TEST_F(ActionListControllerTest, AGeneratedComboButtonAndAToolControlRunTheirAct
   vcl::Application()->ProcessMessages();
   tool->Click();
   vcl::Application()->ProcessMessages();
-  // The first two clicks of the combo button share one deferred run (the later index), like two
-  // clicks of a button before its run.
-  EXPECT_EQ(log.Ran, (std::vector<std::string>{"item 1", "tool", "item 1", "tool"}));
+  // The first two clicks of the combo button share one deferred run, like two clicks of a button
+  // before its run: the run of the click that queued it, the main part's item 0.
+  EXPECT_EQ(log.Ran, (std::vector<std::string>{"item 0", "tool", "item 1", "tool"}));
 }
 
 // A new box takes ControlsDistance as its layout distance; a check box too wide for the box widens

@@ -155,6 +155,21 @@ TEST_F(MultiActionTest, EntriesRunTheirItemsAndTheSubMenuFollowsTheItems) {
   EXPECT_EQ(FAction->Control(), nullptr);
 }
 
+// Clicks on two entries reach the action before its queued click runs (a quick user, a busy
+// queue): the action runs once, the item of the click it queued; the later click is dropped whole.
+TEST_F(MultiActionTest, ASecondEntrysClickBeforeTheQueuedOneRunsIsDroppedWithItsItem) {
+  SetItems({u"A", u"B", u"C"});
+  vcl::TMenuItem* item = FAction->CreateMenuItem();
+  item->Items(1)->Click();
+  item->Items(2)->Click();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FRan, std::vector<std::string>{"1"});
+  // The next click, after that one ran, runs its own item.
+  item->Items(2)->Click();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FRan, (std::vector<std::string>{"1", "2"}));
+}
+
 // The user has the action's sub-menu open, in a popup menu or in a drop-down of the form's menu
 // bar, when the items change (a timer, a message of another window): the old entries go, and the
 // menu closes as cancelled without touching them; the keys the user pressed meanwhile run nothing.
