@@ -491,6 +491,54 @@ TEST_F(MultiActionTest, ThePlatformsChoiceEntryAsksForAnItemAndRunsTheChosenOne)
   EXPECT_EQ(FRan, (std::vector<std::string>{"?1"})) << "item 1, run by the action itself";
 }
 
+// While the choice dialog is up, the menu item with its control may go (the form's menus are built
+// anew) or the items may change: the choice made among the items shown then runs nothing.
+TEST_F(MultiActionTest, AChoiceWhoseMenuOrItemsWentWhileTheDialogWasUpRunsNothing) {
+  struct TCase {
+    const char* What;
+    bool FreeMenuItem;
+    std::vector<const char16_t*> NewItems;  // when the items change
+  };
+  const TCase cases[] = {
+      {"the menu item freed", true, {}},
+      {"fewer items", false, {u"Jen jedna"}},
+      {"another item at the chosen place", false, {u"Sestava", u"Export", u"Obálky"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FRan.clear();
+    auto* action = new qcl::TQvMultiAction(FForm);
+    action->SetCaption(u"&Tisk");
+    action->SetShortCut(vcl::TextToShortCut(u"F5"));
+    action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &MultiActionTest::ExecuteItem);
+    vcl::TStringList items;
+    for (const char16_t* s : {u"Sestava", u"Export", u"Štítky"}) items.Add(s);
+    action->SetItems(items);
+    vcl::TMenuItem* item = action->CreateMenuItem();
+    vcl::TMenuItem* choice = item->Items(item->Count() - 1);
+    bool shown = false;
+    Later([&] {
+      auto* d = Shown<qcl::TChoiceDialogForm>();
+      ASSERT_NE(d, nullptr);
+      shown = true;
+      d->rgChoices->Buttons(2)->Click();
+      if (c.FreeMenuItem) {
+        item->Free();
+      } else {
+        vcl::TStringList now;
+        for (const char16_t* s : c.NewItems) now.Add(s);
+        action->SetItems(now);
+      }
+      d->btnOK->Click();
+    });
+    choice->Click();
+    vcl::Application()->ProcessMessages();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(FRan.empty());
+    action->Free();
+  }
+}
+
 TEST_F(MultiActionTest, TheControlHintJoinsTheHintsFirstLineAndTheFirstItem) {
   struct TRow {
     const char16_t* Hint;
