@@ -21,7 +21,8 @@ Integer TQCLCustPageControl::TabIndexToPageIndex(Integer TabIndex) {
   Integer n = TabIndex;
   for (Integer i = 0; i < PageCount() && i <= n; ++i)
     if (!Pages(i)->TabVisible()) ++n;
-  return n;
+  // Past the last visible tab (hidden tabs counted in): no page shows it.
+  return n < PageCount() ? n : -1;
 }
 
 // ---- TQCLTabSheet ----------------------------------------------------------------------------------
