@@ -434,7 +434,8 @@ void TToolBar::DoDropDown(Integer AIndex) {
 }
 
 void TToolBar::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  TCustomControl::MouseMove(Shift, X, Y);
+  // OnMouseMove may close the form for good, with this control.
+  if (!Survives(this, [&] { TCustomControl::MouseMove(Shift, X, Y); })) return;
   Integer hot = ButtonAtPos({X, Y});
   if (hot >= 0) {
     const TToolButton* b = FButtons[static_cast<size_t>(hot)];

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "QclTestSupport.h"
@@ -435,6 +436,48 @@ TEST_F(ToolBarStyleHookTest, ACaptionIsStoredUnlessEmptyTheNameOrTheActions) {
   EXPECT_TRUE(FBar->IsCaptionStored());
   FBar->SetImageListName(u"Navigator");
   EXPECT_EQ(FBar->ImageListName(), u"Navigator");
+}
+
+// Under the platform's style the hook runs the bar's own handling of a mouse move or a resize,
+// whose OnMouseMove or OnResize may close the form for good: neither the bar nor the hook, freed
+// with it, is touched afterwards.
+TEST_F(QclFixture, AToolBarHandlerThatClosesTheFormUnderThePlatformStyleLeavesTheFreedBarAndHookUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Close() {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+    void Move(vcl::TObject*, vcl::TShiftState, Integer, Integer) { Close(); }
+    void Resize(vcl::TObject*) { Close(); }
+  };
+  TScopedPlatformStyle style;
+  for (const bool resize : {true, false}) {
+    SCOPED_TRACE(resize ? "OnResize" : "OnMouseMove");
+    vcl::TForm* form = new vcl::TForm(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+    auto* bar = new qcl::TQvToolBar(form);
+    bar->SetParent(form);
+    bar->SetAlign(vcl::alClient);
+    (new vcl::TToolButton(form))->SetParent(bar);
+    form->Show();
+    vcl::Application()->ProcessMessages();
+    ASSERT_NE(vcl::TStyleManager::HookOf<TQCLToolBarStyleHook>(bar), nullptr);
+    TCloser closer;
+    closer.Form = &form;
+    if (resize) {
+      bar->OnResize = vcl::TNotifyEvent(&closer, &TCloser::Resize);
+      FWs.ResizeByUser(form->Handle(), {300, 200});
+    } else {
+      bar->OnMouseMove = vcl::TMouseMoveEvent(&closer, &TCloser::Move);
+      FWs.MouseMove(bar->Handle(), {5, 5});
+    }
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+    if (form) form->Free();
+  }
 }
 
 }  // namespace
