@@ -55,7 +55,8 @@ bool TQCLTabSheet::CanChange() { return Destroying() || DoCanChange(); }
 void TQCLTabSheet::CMShowingChanged(TMessage& M) {
   if (Showing())
     if (auto* pages = dynamic_cast<TQCLPageControl*>(PageControl()))
-      if (pages->UpdateSheetMargins(this)) pages->Realign();
+      // Aligning anew runs OnResize handlers, which may close the form for good, with this sheet.
+      if (pages->UpdateSheetMargins(this) && !vcl::Survives(this, [pages] { pages->Realign(); })) return;
   Inherited<qvcl::TQvclTabSheet>(M);
 }
 

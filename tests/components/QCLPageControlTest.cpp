@@ -439,7 +439,7 @@ class FreeingPageControlTest : public PageControlTest {
 };
 
 TEST_F(FreeingPageControlTest, AHandlerFreeingTheFormThePageControlOrAPageLeavesNothingFreedTouched) {
-  enum TWhere { wShow, wHide, wChange, wChanging };
+  enum TWhere { wShow, wHide, wChange, wChanging, wResize };
   struct Handler {
     const char* what;
     TWhere where;
@@ -456,6 +456,8 @@ TEST_F(FreeingPageControlTest, AHandlerFreeingTheFormThePageControlOrAPageLeaves
       {"OnChange frees the page control", wChange, vPages},
       {"OnChanging frees the form", wChanging, vForm},
       {"OnChanging frees the page control", wChanging, vPages},
+      {"the new page's OnResize, as it takes its margins, frees the form", wResize, vForm},
+      {"the new page's OnResize, as it takes its margins, frees the page control", wResize, vPages},
   };
   struct Act {
     const char* what;
@@ -500,6 +502,9 @@ TEST_F(FreeingPageControlTest, AHandlerFreeingTheFormThePageControlOrAPageLeaves
             FPages->OnChanging =
                 qvcl::TTabChangingEvent(this, &FreeingPageControlTest::FreeVictimWhileChanging);
             break;
+          case wResize:
+            FSheets[1]->OnResize = vcl::TNotifyEvent(this, &FreeingPageControlTest::FreeVictim);
+            break;
         }
         a.run();
         EXPECT_LE(FFreed, 1);
@@ -513,6 +518,7 @@ TEST_F(FreeingPageControlTest, AHandlerFreeingTheFormThePageControlOrAPageLeaves
           for (auto* s : FSheets) {
             s->OnShow = {};
             s->OnHide = {};
+            s->OnResize = {};
           }
           FPages->OnChange = {};
           FPages->OnChanging = {};
