@@ -263,6 +263,30 @@ TEST_F(ComboButtonTest, AHandlerThatFreesTheFormAsTheMenuOpensOpensNoMenuAndLeav
   NewForm();
 }
 
+// An OnMouseMove that closes the form for good as the mouse moves over to the drop-down part: the
+// freed button does not follow the part under the mouse.
+TEST_F(ComboButtonTest, AnOnMouseMoveThatFreesTheFormLeavesTheFreedButtonUntouched) {
+  SetItems({u"Sestava", u"Export"});
+  FWs.MouseMove(FButton->Handle(), {5, 5});
+  vcl::Application()->ProcessMessages();
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Move(vcl::TObject*, vcl::TShiftState, Integer, Integer) {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+  } closer;
+  closer.Form = &FForm;
+  FButton->OnMouseMove = vcl::TMouseMoveEvent(&closer, &TCloser::Move);
+  FWs.MouseMove(FButton->Handle(), {FButton->Width() - 5, 5});
+  vcl::Application()->ProcessMessages();
+  FButton = nullptr;
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FForm, nullptr);
+  NewForm();
+}
+
 TEST_F(ComboButtonTest, AMultiActionGivesItsItemsAndThePlatformButtonRunsThemThroughIt) {
   auto* action = new qcl::TQvMultiAction(FForm);
   action->SetCaption(u"Tisk");
