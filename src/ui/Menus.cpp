@@ -1317,7 +1317,8 @@ void TMenuBar::Paint() {
 }
 
 void TMenuBar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  TCustomControl::MouseDown(Button, Shift, X, Y);
+  // OnMouseDown, OnMouseUp and OnMouseMove may close the form for good, with this bar.
+  if (!Survives(this, [&] { TCustomControl::MouseDown(Button, Shift, X, Y); })) return;
   if (Button != mbLeft || FInLoop) return;
   const Integer i = EntryAt({X, Y});
   if (i < 0) return;
@@ -1335,14 +1336,14 @@ void TMenuBar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Intege
   const Integer pressed = FPressed;
   FPressed = -1;
   if (pressed >= 0) SetSelected(-1);
-  TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (!Survives(this, [&] { TCustomControl::MouseUp(Button, Shift, X, Y); })) return;
   // An entry without children is clicked by a release over the entry that was pressed.
   if (Button == mbLeft && pressed >= 0 && EntryAt({X, Y}) == pressed)
     if (TMenuItem* item = EntryItem(pressed); item && item->Enabled()) item->Click();
 }
 
 void TMenuBar::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  TCustomControl::MouseMove(Shift, X, Y);
+  if (!Survives(this, [&] { TCustomControl::MouseMove(Shift, X, Y); })) return;
   if (!FInLoop) SetHot(EntryAt({X, Y}));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/Actions.h"
@@ -86,6 +87,47 @@ class ToolBarTest : public vcltest::VisualTest {
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
   }
 };
+
+// An OnMouseDown, OnMouseUp or OnMouseMove that closes the form for good as the user works a
+// button: the freed bar goes on with nothing.
+TEST_F(ToolBarTest, AMouseHandlerThatClosesTheFormLeavesTheFreedBarUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Close() {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+    void Press(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, vcl::Integer, vcl::Integer) { Close(); }
+    void Move(vcl::TObject*, vcl::TShiftState, vcl::Integer, vcl::Integer) { Close(); }
+  };
+  enum TWhich { wDown, wUp, wMove };
+  for (const TWhich which : {wDown, wUp, wMove}) {
+    SCOPED_TRACE(which == wDown ? "OnMouseDown" : which == wUp ? "OnMouseUp" : "OnMouseMove");
+    if (!FOrm) {
+      MakeForm();
+      FBar = new TNotingToolBar(FOrm);
+      FBar->SetParent(FOrm);
+    }
+    Add(u"Tisk");
+    FOrm->Show();
+    Pump();
+    TCloser closer;
+    closer.Form = &FOrm;
+    const vcl::HWND bar = FBar->Handle();
+    if (which == wDown) FBar->OnMouseDown = vcl::TMouseEvent(&closer, &TCloser::Press);
+    if (which == wUp) FBar->OnMouseUp = vcl::TMouseEvent(&closer, &TCloser::Press);
+    if (which == wMove) {
+      FBar->OnMouseMove = vcl::TMouseMoveEvent(&closer, &TCloser::Move);
+      FWs.MouseMove(bar, Centre(0));
+    } else {
+      FWs.Click(bar, Centre(0));
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
 
 TEST_F(ToolBarTest, ButtonsRunInRowsThatWrapAtTheWidth) {
   FBar->SetAlign(vcl::alNone);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "VisualTestSupport.h"
 #include "base/SysUtils.h"
@@ -627,6 +628,49 @@ TEST_F(MenuBarTest, AnEntryFreedWhileItsDropDownIsOpenClosesIt) {
   Pump();
   EXPECT_TRUE(Clicks.empty());
   EXPECT_FALSE(Bar()->InMenuMode());
+}
+
+// An OnMouseDown, OnMouseUp or OnMouseMove of the bar that closes the form for good: the freed bar
+// neither drops, clicks nor lights an entry.
+TEST_F(MenuBarTest, AMouseHandlerThatClosesTheFormLeavesTheFreedBarUntouched) {
+  struct TCloser : vcl::TObject {
+    vcl::TForm** Form = nullptr;
+    int Count = 0;
+    void Close() {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+    void Press(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, Integer, Integer) { Close(); }
+    void Move(vcl::TObject*, vcl::TShiftState, Integer, Integer) { Close(); }
+  };
+  enum TWhich { wDown, wUp, wMove };
+  for (const TWhich which : {wDown, wUp, wMove}) {
+    SCOPED_TRACE(which == wDown ? "OnMouseDown" : which == wUp ? "OnMouseUp" : "OnMouseMove");
+    if (!FOrm) {
+      MakeForm();
+      FOrm->Show();
+      Main = new vcl::TMainMenu(FOrm);
+      AddTo(u"&Nápověda");
+      FOrm->SetMenu(Main);
+      Pump();
+    }
+    TCloser closer;
+    closer.Form = &FOrm;
+    const vcl::HWND bar = Bar()->Handle();
+    const vcl::TPoint at = BarCentre(Bar()->EntryCount() - 1);  // an entry without children
+    if (which == wDown) Bar()->OnMouseDown = vcl::TMouseEvent(&closer, &TCloser::Press);
+    if (which == wUp) Bar()->OnMouseUp = vcl::TMouseEvent(&closer, &TCloser::Press);
+    if (which == wMove) {
+      Bar()->OnMouseMove = vcl::TMouseMoveEvent(&closer, &TCloser::Move);
+      FWs.MouseMove(bar, at);
+    } else {
+      FWs.Click(bar, at);
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_TRUE(Clicks.empty());
+  }
 }
 
 TEST_F(MenuBarTest, TheBarSitsAboveTheAlignedControlsAndWrapsItsEntries) {
