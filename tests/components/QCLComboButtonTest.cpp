@@ -269,16 +269,8 @@ TEST_F(ComboButtonTest, AnOnMouseMoveThatFreesTheFormLeavesTheFreedButtonUntouch
   SetItems({u"Sestava", u"Export"});
   FWs.MouseMove(FButton->Handle(), {5, 5});
   vcl::Application()->ProcessMessages();
-  struct TCloser : vcl::TObject {
-    vcl::TForm** Form = nullptr;
-    int Count = 0;
-    void Move(vcl::TObject*, vcl::TShiftState, Integer, Integer) {
-      ++Count;
-      if (*Form) std::exchange(*Form, nullptr)->Free();
-    }
-  } closer;
-  closer.Form = &FForm;
-  FButton->OnMouseMove = vcl::TMouseMoveEvent(&closer, &TCloser::Move);
+  mvtest::TFormCloser closer(&FForm);
+  FButton->OnMouseMove = vcl::TMouseMoveEvent(&closer, &mvtest::TFormCloser::Move);
   FWs.MouseMove(FButton->Handle(), {FButton->Width() - 5, 5});
   vcl::Application()->ProcessMessages();
   FButton = nullptr;

@@ -49,6 +49,17 @@ class MultiActionTest : public QclFormFixture {
     FAction->SetCaption(u"&Tisk");
     FAction->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &MultiActionTest::ExecuteItem);
   }
+  /// A platform multi-action "&Tisk" with F5 and the items Sestava, Export and Štítky, run into FRan.
+  qcl::TQvMultiAction* NewPlatformAction() {
+    auto* action = new qcl::TQvMultiAction(FForm);
+    action->SetCaption(u"&Tisk");
+    action->SetShortCut(vcl::TextToShortCut(u"F5"));
+    action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &MultiActionTest::ExecuteItem);
+    vcl::TStringList items;
+    for (const char16_t* s : {u"Sestava", u"Export", u"Štítky"}) items.Add(s);
+    action->SetItems(items);
+    return action;
+  }
   void SetItems(std::initializer_list<const char16_t*> AItems) {
     vcl::TStringList list;
     for (const char16_t* s : AItems) list.Add(s);
@@ -457,14 +468,8 @@ TEST_F(MultiActionTest, AnItemNobodyElseTakesIsOfferedToTheActiveFormsControls) 
 // The platform's "..." entry asks with the choice dialog: the items as choices, the hint's lines as
 // hints, ChoiceDefault preselected, the menu item's caption; the chosen item then runs like an entry.
 TEST_F(MultiActionTest, ThePlatformsChoiceEntryAsksForAnItemAndRunsTheChosenOne) {
-  auto* action = new qcl::TQvMultiAction(FForm);
-  action->SetCaption(u"&Tisk");
+  qcl::TQvMultiAction* action = NewPlatformAction();
   action->SetHint(u"první\r\ndruhá\r\ntřetí");
-  action->SetShortCut(vcl::TextToShortCut(u"F5"));
-  action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &MultiActionTest::ExecuteItem);
-  vcl::TStringList items;
-  for (const char16_t* s : {u"Sestava", u"Export", u"Štítky"}) items.Add(s);
-  action->SetItems(items);
   action->SetChoiceDefault(2);
   vcl::TMenuItem* item = action->CreateMenuItem();
   vcl::TMenuItem* choice = item->Items(item->Count() - 1);
@@ -507,13 +512,7 @@ TEST_F(MultiActionTest, AChoiceWhoseMenuOrItemsWentWhileTheDialogWasUpRunsNothin
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     FRan.clear();
-    auto* action = new qcl::TQvMultiAction(FForm);
-    action->SetCaption(u"&Tisk");
-    action->SetShortCut(vcl::TextToShortCut(u"F5"));
-    action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &MultiActionTest::ExecuteItem);
-    vcl::TStringList items;
-    for (const char16_t* s : {u"Sestava", u"Export", u"Štítky"}) items.Add(s);
-    action->SetItems(items);
+    qcl::TQvMultiAction* action = NewPlatformAction();
     vcl::TMenuItem* item = action->CreateMenuItem();
     vcl::TMenuItem* choice = item->Items(item->Count() - 1);
     bool shown = false;

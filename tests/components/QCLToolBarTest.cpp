@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 #include <vector>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "ui/Menus.h"
 #include "ui/Themes.h"
@@ -442,16 +442,6 @@ TEST_F(ToolBarStyleHookTest, ACaptionIsStoredUnlessEmptyTheNameOrTheActions) {
 // whose OnMouseMove or OnResize may close the form for good: neither the bar nor the hook, freed
 // with it, is touched afterwards.
 TEST_F(QclFixture, AToolBarHandlerThatClosesTheFormUnderThePlatformStyleLeavesTheFreedBarAndHookUntouched) {
-  struct TCloser : vcl::TObject {
-    vcl::TForm** Form = nullptr;
-    int Count = 0;
-    void Close() {
-      ++Count;
-      if (*Form) std::exchange(*Form, nullptr)->Free();
-    }
-    void Move(vcl::TObject*, vcl::TShiftState, Integer, Integer) { Close(); }
-    void Resize(vcl::TObject*) { Close(); }
-  };
   TScopedPlatformStyle style;
   for (const bool resize : {true, false}) {
     SCOPED_TRACE(resize ? "OnResize" : "OnMouseMove");
@@ -464,13 +454,12 @@ TEST_F(QclFixture, AToolBarHandlerThatClosesTheFormUnderThePlatformStyleLeavesTh
     form->Show();
     vcl::Application()->ProcessMessages();
     ASSERT_NE(vcl::TStyleManager::HookOf<TQCLToolBarStyleHook>(bar), nullptr);
-    TCloser closer;
-    closer.Form = &form;
+    mvtest::TFormCloser closer(&form);
     if (resize) {
-      bar->OnResize = vcl::TNotifyEvent(&closer, &TCloser::Resize);
+      bar->OnResize = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
       FWs.ResizeByUser(form->Handle(), {300, 200});
     } else {
-      bar->OnMouseMove = vcl::TMouseMoveEvent(&closer, &TCloser::Move);
+      bar->OnMouseMove = vcl::TMouseMoveEvent(&closer, &mvtest::TFormCloser::Move);
       FWs.MouseMove(bar->Handle(), {5, 5});
     }
     vcl::Application()->ProcessMessages();

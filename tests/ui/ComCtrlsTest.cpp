@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "FormCloser.h"
 #include "ui/Actions.h"
 #include "ui/Menus.h"
 
@@ -91,16 +91,6 @@ class ToolBarTest : public vcltest::VisualTest {
 // An OnMouseDown, OnMouseUp or OnMouseMove that closes the form for good as the user works a
 // button: the freed bar goes on with nothing.
 TEST_F(ToolBarTest, AMouseHandlerThatClosesTheFormLeavesTheFreedBarUntouched) {
-  struct TCloser : vcl::TObject {
-    vcl::TForm** Form = nullptr;
-    int Count = 0;
-    void Close() {
-      ++Count;
-      if (*Form) std::exchange(*Form, nullptr)->Free();
-    }
-    void Press(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, vcl::Integer, vcl::Integer) { Close(); }
-    void Move(vcl::TObject*, vcl::TShiftState, vcl::Integer, vcl::Integer) { Close(); }
-  };
   enum TWhich { wDown, wUp, wMove };
   for (const TWhich which : {wDown, wUp, wMove}) {
     SCOPED_TRACE(which == wDown ? "OnMouseDown" : which == wUp ? "OnMouseUp" : "OnMouseMove");
@@ -112,13 +102,12 @@ TEST_F(ToolBarTest, AMouseHandlerThatClosesTheFormLeavesTheFreedBarUntouched) {
     Add(u"Tisk");
     FOrm->Show();
     Pump();
-    TCloser closer;
-    closer.Form = &FOrm;
+    mvtest::TFormCloser closer(&FOrm);
     const vcl::HWND bar = FBar->Handle();
-    if (which == wDown) FBar->OnMouseDown = vcl::TMouseEvent(&closer, &TCloser::Press);
-    if (which == wUp) FBar->OnMouseUp = vcl::TMouseEvent(&closer, &TCloser::Press);
+    if (which == wDown) FBar->OnMouseDown = vcl::TMouseEvent(&closer, &mvtest::TFormCloser::Press);
+    if (which == wUp) FBar->OnMouseUp = vcl::TMouseEvent(&closer, &mvtest::TFormCloser::Press);
     if (which == wMove) {
-      FBar->OnMouseMove = vcl::TMouseMoveEvent(&closer, &TCloser::Move);
+      FBar->OnMouseMove = vcl::TMouseMoveEvent(&closer, &mvtest::TFormCloser::Move);
       FWs.MouseMove(bar, Centre(0));
     } else {
       FWs.Click(bar, Centre(0));

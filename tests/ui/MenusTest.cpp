@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 
+#include "FormCloser.h"
 #include "VisualTestSupport.h"
 #include "base/SysUtils.h"
 #include "ui/Actions.h"
@@ -633,16 +633,6 @@ TEST_F(MenuBarTest, AnEntryFreedWhileItsDropDownIsOpenClosesIt) {
 // An OnMouseDown, OnMouseUp or OnMouseMove of the bar that closes the form for good: the freed bar
 // neither drops, clicks nor lights an entry.
 TEST_F(MenuBarTest, AMouseHandlerThatClosesTheFormLeavesTheFreedBarUntouched) {
-  struct TCloser : vcl::TObject {
-    vcl::TForm** Form = nullptr;
-    int Count = 0;
-    void Close() {
-      ++Count;
-      if (*Form) std::exchange(*Form, nullptr)->Free();
-    }
-    void Press(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, Integer, Integer) { Close(); }
-    void Move(vcl::TObject*, vcl::TShiftState, Integer, Integer) { Close(); }
-  };
   enum TWhich { wDown, wUp, wMove };
   for (const TWhich which : {wDown, wUp, wMove}) {
     SCOPED_TRACE(which == wDown ? "OnMouseDown" : which == wUp ? "OnMouseUp" : "OnMouseMove");
@@ -654,14 +644,13 @@ TEST_F(MenuBarTest, AMouseHandlerThatClosesTheFormLeavesTheFreedBarUntouched) {
       FOrm->SetMenu(Main);
       Pump();
     }
-    TCloser closer;
-    closer.Form = &FOrm;
+    mvtest::TFormCloser closer(&FOrm);
     const vcl::HWND bar = Bar()->Handle();
     const vcl::TPoint at = BarCentre(Bar()->EntryCount() - 1);  // an entry without children
-    if (which == wDown) Bar()->OnMouseDown = vcl::TMouseEvent(&closer, &TCloser::Press);
-    if (which == wUp) Bar()->OnMouseUp = vcl::TMouseEvent(&closer, &TCloser::Press);
+    if (which == wDown) Bar()->OnMouseDown = vcl::TMouseEvent(&closer, &mvtest::TFormCloser::Press);
+    if (which == wUp) Bar()->OnMouseUp = vcl::TMouseEvent(&closer, &mvtest::TFormCloser::Press);
     if (which == wMove) {
-      Bar()->OnMouseMove = vcl::TMouseMoveEvent(&closer, &TCloser::Move);
+      Bar()->OnMouseMove = vcl::TMouseMoveEvent(&closer, &mvtest::TFormCloser::Move);
       FWs.MouseMove(bar, at);
     } else {
       FWs.Click(bar, at);
