@@ -21,6 +21,9 @@ struct TFormCloser : vcl::TObject {
     ++Count;
     if (*Form) std::exchange(*Form, nullptr)->Free();
   }
+  /// As OnMouseDown or OnMouseUp, and as OnMouseMove.
+  void Press(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, vcl::Integer, vcl::Integer) { Close(); }
+  void Move(vcl::TObject*, vcl::TShiftState, vcl::Integer, vcl::Integer) { Close(); }
   vcl::TForm** Form;
   int Count = 0;
 };

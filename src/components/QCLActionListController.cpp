@@ -262,10 +262,14 @@ void TQCLCustActionListController::RefreshActions() {
     ControlsKept();
   else
     Build(shown);
+  if (!self) return;
   FBuilt = std::move(built);
 }
 
 void TQCLCustActionListController::Build(const std::vector<vcl::TContainedAction*>& AShown) {
+  // Placing and widening run the OnResize handlers of the boxes, which may close the form for good,
+  // with this controller: the build ends there.
+  const vcl::TComponentWatch<TQCLCustActionListController> self(this);
   std::vector<vcl::TMenuItem*> apartItems;
   for (vcl::TContainedAction* action : AShown) {
     auto* qcl = dynamic_cast<TQCLCustAction*>(action);
@@ -295,12 +299,16 @@ void TQCLCustActionListController::Build(const std::vector<vcl::TContainedAction
           }
           PlaceAtEnd(control, FKeepApartBox);
           control->SetParent(FKeepApartBox);
+          if (!self) return;
           ControlAdded(action, control);
+          if (!self) return;
         }
         if (!control->Parent()) {
           PlaceAtEnd(control, FControlBox);
           control->SetParent(FControlBox);
+          if (!self) return;
           ControlAdded(action, control);
+          if (!self) return;
         }
       }
     }
@@ -416,15 +424,21 @@ vcl::TControl* TQCLActionListController::CreateControl(vcl::TContainedAction* AA
 
 void TQCLActionListController::ControlAdded(vcl::TContainedAction* AAction, vcl::TControl* AControl) {
   if (HiddenControlBox() || !dynamic_cast<TQCLCustAction*>(AAction)) return;
+  const vcl::TComponentWatch<vcl::TControl> control(AControl);  // the box's OnResize may free it
   WidenBoxFor(AControl);
+  if (!control) return;
   if (auto* b = dynamic_cast<TQCLCustButton*>(AControl); b && !CFxDPIScaling::IsDefaultPPI())
     b->SetHeight(CFxDPIScaling::Scale(b->Height()));
 }
 
 void TQCLActionListController::ControlsKept() {
   if (HiddenControlBox()) return;
-  for (vcl::TControl* c : GeneratedControls())
+  // Widening the box runs its OnResize, which may close the form for good, with this controller.
+  const vcl::TComponentWatch<TQCLActionListController> self(this);
+  for (vcl::TControl* c : GeneratedControls()) {
     if (dynamic_cast<TQCLCustAction*>(c->Action())) WidenBoxFor(c);
+    if (!self) return;
+  }
 }
 
 void TQCLActionListController::WidenBoxFor(vcl::TControl* AControl) {

@@ -143,7 +143,8 @@ void TQCLCustComboButton::TrackPart(Integer X) {
 }
 
 void TQCLCustComboButton::MouseMove(vcl::TShiftState Shift, Integer X, Integer Y) {
-  TQCLCustButton::MouseMove(Shift, X, Y);
+  // OnMouseMove may close the form for good, with this button.
+  if (!vcl::Survives(this, [&] { TQCLCustButton::MouseMove(Shift, X, Y); })) return;
   if (FMouseInside) TrackPart(X);
 }
 

@@ -112,6 +112,11 @@ void StopDelayedEventByIdent(const void* AIdent) {
   w->StopEvent();
 }
 
+bool DelayedEventPendingByIdent(const void* AIdent) {
+  const TQCLDelayedEvent* w = Find(AIdent);
+  return w && w->Started();
+}
+
 vcl::Integer DelayedEventCount() { return static_cast<vcl::Integer>(List().size()); }
 
 void FreeDelayedEvents() noexcept {

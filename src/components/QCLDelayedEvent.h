@@ -75,6 +75,9 @@ bool DelayEventByIdent(const vcl::TNotifyEvent& AEvent, vcl::TObject*& ASender, 
 /// when called from inside it). Nothing without a window (AIdent is only compared: it may have been
 /// freed meanwhile).
 void StopDelayedEventByIdent(const void* AIdent);
+/// Whether a request of AIdent waits in the queue or its handler runs now: a further request is
+/// dropped until it is done.
+bool DelayedEventPendingByIdent(const void* AIdent);
 /// The windows waiting or running now (tests and finalization).
 vcl::Integer DelayedEventCount();
 /// Frees every window of the list (the unit's finalization).

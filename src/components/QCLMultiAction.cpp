@@ -233,7 +233,9 @@ bool TQCLCustMultiAction::HandleExtendedShortCuts(vcl::TShortCut AShortCut, vcl:
 }
 
 void TQCLCustMultiAction::StandardMultiClickEvent(vcl::TObject* Sender, Integer Index) {
-  FDelayedIndex = Index;
+  // A click arriving while another waits or runs is dropped whole: the waiting one runs the item it
+  // was given, not the later one's.
+  if (!DelayedEventPendingByIdent(this)) FDelayedIndex = Index;
   StandardClickEvent(Sender);
 }
 
@@ -403,9 +405,13 @@ void TQvMultiMenuControl::Choice() {
   for (Integer i = 0; i < Items()->Count(); ++i) choices.push_back(Items()->Get(i));
   auto* custom = dynamic_cast<vcl::TCustomAction*>(Action());
   auto* multi = dynamic_cast<TQCLCustMultiAction*>(Action());
+  // While the dialog is up, the form may close for good, with this control, or the items change:
+  // then the choice made among the items shown is not run.
+  const vcl::TComponentWatch<TQvMultiMenuControl> self(this);
   const Integer index = ExecuteChoiceDialog(vcl::GetParentForm(this), Caption(), choices, multi ? multi->ChoiceDefault() : 0, 0,
                                             custom ? custom->Hint() : String());
-  if (index >= 0) ExecuteIndex(this, index);
+  if (index < 0 || !self || index >= Items()->Count() || Items()->Get(index) != choices[static_cast<size_t>(index)]) return;
+  ExecuteIndex(this, index);
 }
 
 // ---- popup-menu actions -----------------------------------------------------------------------------

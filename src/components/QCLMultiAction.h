@@ -118,7 +118,7 @@ class TQCLCustMultiAction : public TQCLAction {
   /// The counted execution; when nothing handled it and the action is enabled, item 0 runs and the
   /// answer is True.
   bool Execute() override;
-  /// StandardClickEvent for item Index.
+  /// StandardClickEvent for item Index (dropped, with its index, while a click waits or runs).
   void StandardMultiClickEvent(vcl::TObject* Sender, vcl::Integer Index);
   /// A multi-action owned by AOwner that offers AMenu's entries as its items: an entry without
   /// children by its caption, every leaf below an entry with children by the captions along its path

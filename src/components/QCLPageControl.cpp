@@ -21,7 +21,8 @@ Integer TQCLCustPageControl::TabIndexToPageIndex(Integer TabIndex) {
   Integer n = TabIndex;
   for (Integer i = 0; i < PageCount() && i <= n; ++i)
     if (!Pages(i)->TabVisible()) ++n;
-  return n;
+  // Past the last visible tab (hidden tabs counted in): no page shows it.
+  return n < PageCount() ? n : -1;
 }
 
 // ---- TQCLTabSheet ----------------------------------------------------------------------------------
@@ -54,7 +55,8 @@ bool TQCLTabSheet::CanChange() { return Destroying() || DoCanChange(); }
 void TQCLTabSheet::CMShowingChanged(TMessage& M) {
   if (Showing())
     if (auto* pages = dynamic_cast<TQCLPageControl*>(PageControl()))
-      if (pages->UpdateSheetMargins(this)) pages->Realign();
+      // Aligning anew runs OnResize handlers, which may close the form for good, with this sheet.
+      if (pages->UpdateSheetMargins(this) && !vcl::Survives(this, [pages] { pages->Realign(); })) return;
   Inherited<qvcl::TQvclTabSheet>(M);
 }
 

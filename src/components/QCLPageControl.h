@@ -33,7 +33,7 @@ class TQCLCustPageControl : public qvcl::TQVclPageControl {
 
  protected:
   /// Walks the pages from 0 while the index is at most N; each page with a hidden tab moves N on by
-  /// one. -1 gives -1.
+  /// one. -1 gives -1, and so does an index past the last visible tab.
   vcl::Integer TabIndexToPageIndex(vcl::Integer TabIndex) override;
 };
 

@@ -316,7 +316,9 @@ void TQCLToolBarStyleHook::WndProc(TMessage& M) {
       PaintHookedWindow(FControl, M, [this](TCanvas& ACanvas) { Paint(ACanvas); });
       return;
     case vcl::WM_MOUSEMOVE: {
-      FOldProc(M);
+      // The bar's OnMouseMove, OnResize and hot-item handling may close the form for good, with the
+      // bar and this hook: nothing of either is touched then.
+      if (!vcl::Survives(FControl, [&] { FOldProc(M); })) return;
       FMouseInControl = true;
       const vcl::TPoint p = MousePoint(M);
       Integer hot = -1;
@@ -339,12 +341,10 @@ void TQCLToolBarStyleHook::WndProc(TMessage& M) {
       }
       break;
     case vcl::TB_SETHOTITEM:
-      FOldProc(M);
-      FControl->Invalidate();
+      if (vcl::Survives(FControl, [&] { FOldProc(M); })) FControl->Invalidate();
       return;
     case vcl::WM_SIZE:
-      FOldProc(M);
-      if (FBar->EdgeBorders() != 0) FControl->Invalidate();
+      if (vcl::Survives(FControl, [&] { FOldProc(M); }) && FBar->EdgeBorders() != 0) FControl->Invalidate();
       return;
     case vcl::CN_NOTIFY:
       if (static_cast<Integer>(static_cast<vcl::NativeInt>(M.WParam)) == vcl::TBN_DROPDOWN) {

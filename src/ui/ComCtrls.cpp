@@ -434,7 +434,8 @@ void TToolBar::DoDropDown(Integer AIndex) {
 }
 
 void TToolBar::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  TCustomControl::MouseMove(Shift, X, Y);
+  // OnMouseMove may close the form for good, with this control.
+  if (!Survives(this, [&] { TCustomControl::MouseMove(Shift, X, Y); })) return;
   Integer hot = ButtonAtPos({X, Y});
   if (hot >= 0) {
     const TToolButton* b = FButtons[static_cast<size_t>(hot)];
@@ -447,7 +448,8 @@ void TToolBar::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 }
 
 void TToolBar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  TCustomControl::MouseDown(Button, Shift, X, Y);
+  // OnMouseDown may close the form for good, with this control.
+  if (!Survives(this, [&] { TCustomControl::MouseDown(Button, Shift, X, Y); })) return;
   if (Button != mbLeft) return;
   const Integer index = ButtonAtPos({X, Y});
   if (index < 0) return;
@@ -465,7 +467,8 @@ void TToolBar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Inte
 }
 
 void TToolBar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  TCustomControl::MouseUp(Button, Shift, X, Y);
+  // OnMouseUp may close the form for good, with this control.
+  if (!Survives(this, [&] { TCustomControl::MouseUp(Button, Shift, X, Y); })) return;
   const Integer pressed = FPressed;
   if (Button != mbLeft || pressed < 0) return;
   FPressed = -1;

@@ -398,6 +398,8 @@ void TCustomRadioGroup::UpdateButtons() {
   // The list is emptied first: freeing a button realigns the group.
   std::vector<TRadioButton*> old;
   old.swap(FButtons);
+  // The focus in a button that goes stays in the group: on the new checked button, or the group.
+  const bool hadFocus = std::any_of(old.begin(), old.end(), [](const TRadioButton* AButton) { return AButton->Focused(); });
   for (TRadioButton* b : old) b->Free();
   for (Integer i = 0; i < FItems->Count(); ++i) {
     auto* b = new TRadioButton(nullptr);
@@ -412,7 +414,9 @@ void TCustomRadioGroup::UpdateButtons() {
   FItemIndex = -1;
   SetItemIndex(index);
   Realign();
+  const TComponentWatch<TCustomRadioGroup> self(this);
   ButtonsRebuilt();
+  if (hadFocus && self && CanFocus()) SetFocus();
 }
 
 void TCustomRadioGroup::WndProc(TMessage& Message) {

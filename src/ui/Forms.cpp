@@ -118,11 +118,15 @@ void TCustomForm::SetMenu(TMainMenu* AValue) {
 }
 
 void TCustomForm::AlignControls(TControl* AControl, TRect& ARect) {
-  if (FMenuBar && FMenuBar->Visible()) {
-    // The entries wrap at the form's width: the bar gets the width first, then its height.
-    FMenuBar->SetBounds(ARect.Left, ARect.Top, ARect.Width(), FMenuBar->Height());
-    const Integer h = FMenuBar->NeededHeight();
-    FMenuBar->SetBounds(ARect.Left, ARect.Top, ARect.Width(), h);
+  if (TMenuBar* bar = FMenuBar; bar && bar->Visible()) {
+    // The entries wrap at the form's width: the bar gets the width first, then its height. The
+    // bar's OnResize may close the form for good, with the bar.
+    const TComponentWatch<TCustomForm> self(this);
+    bar->SetBounds(ARect.Left, ARect.Top, ARect.Width(), bar->Height());
+    if (!self) return;
+    const Integer h = bar->NeededHeight();
+    bar->SetBounds(ARect.Left, ARect.Top, ARect.Width(), h);
+    if (!self) return;
     ARect.Top += h;
   }
   TWinControl::AlignControls(AControl, ARect);

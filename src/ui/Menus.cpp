@@ -417,6 +417,7 @@ struct TPopupMenu::TLoop {
   };
   struct TLevel {
     TMenuItem* Parent = nullptr;
+    TMenuItem* ParentsParent = nullptr;  ///< Parent's own parent as the level opened
     TPopupMenuWindow* Window = nullptr;
     Integer CaptionLeft = TPopupMenu::kCheckColumn;  ///< the captions' start in an entry
     std::vector<TEntry> Entries;
@@ -493,6 +494,30 @@ void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
   TMenu::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == FPopupComponent) FPopupComponent = nullptr;
   if (Operation == opRemove && AComponent == FPendingClick) FPendingClick = nullptr;
+}
+
+void TPopupMenu::MenuChanged(TMenuItem* ASource, bool ARebuild) {
+  TMenu::MenuChanged(ASource, ARebuild);
+  if (ARebuild) CheckShownEntries();
+}
+
+void TPopupMenu::CheckShownEntries() noexcept {
+  if (!FLoop) return;
+  // A removed item has no parent any more; it is still there (freeing one removes it first).
+  const bool gone = std::ranges::any_of(FLoop->Levels, [](const TLoop::TLevel& ALevel) {
+    return (ALevel.Parent && ALevel.Parent->Parent() != ALevel.ParentsParent) ||
+           std::ranges::any_of(ALevel.Entries, [&](const TLoop::TEntry& AEntry) { return AEntry.Item->Parent() != ALevel.Parent; });
+  });
+  if (!gone) return;
+  for (TLoop::TLevel& level : FLoop->Levels) {
+    level.Entries.clear();
+    level.Selected = -1;
+    level.Parent = level.ParentsParent = nullptr;
+    if (level.Window) level.Window->Invalidate();
+  }
+  FLoop->Chosen = nullptr;
+  FLoop->End = leOther;
+  FLoop->Done = true;
 }
 
 void TPopupMenu::DoPopup(TObject* Sender) {
@@ -578,6 +603,7 @@ class TPopupMenuLoop {
     }
     TLoop::TLevel level;
     level.Parent = AParent;
+    level.ParentsParent = AParent->Parent();
     // Lines that separate nothing are not shown: none before the first entry, none after the
     // last, one of several in a row.
     for (Integer i = 0; i < AParent->Count(); ++i) {
@@ -1071,7 +1097,10 @@ TMainMenu::~TMainMenu() {
 
 void TMainMenu::MenuChanged(TMenuItem* ASource, bool ARebuild) {
   TMenu::MenuChanged(ASource, ARebuild);
-  if (FBar) FBar->MenuChanged();
+  if (!FBar) return;
+  // The open drop-down shows this menu's items.
+  if (TPopupMenu* dropDown = FBar->DropDown(); dropDown && ARebuild) dropDown->CheckShownEntries();
+  FBar->MenuChanged();
 }
 
 // ---- the menu bar
@@ -1160,7 +1189,8 @@ void TMenuBar::MenuChanged() {
 
 void TMenuBar::Resize() {
   FLayoutValid = false;
-  TCustomControl::Resize();
+  // OnResize may close the form for good, with this bar.
+  if (!Survives(this, [this] { TCustomControl::Resize(); })) return;
   Invalidate();
 }
 
@@ -1287,7 +1317,8 @@ void TMenuBar::Paint() {
 }
 
 void TMenuBar::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  TCustomControl::MouseDown(Button, Shift, X, Y);
+  // OnMouseDown, OnMouseUp and OnMouseMove may close the form for good, with this bar.
+  if (!Survives(this, [&] { TCustomControl::MouseDown(Button, Shift, X, Y); })) return;
   if (Button != mbLeft || FInLoop) return;
   const Integer i = EntryAt({X, Y});
   if (i < 0) return;
@@ -1305,14 +1336,14 @@ void TMenuBar::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Intege
   const Integer pressed = FPressed;
   FPressed = -1;
   if (pressed >= 0) SetSelected(-1);
-  TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (!Survives(this, [&] { TCustomControl::MouseUp(Button, Shift, X, Y); })) return;
   // An entry without children is clicked by a release over the entry that was pressed.
   if (Button == mbLeft && pressed >= 0 && EntryAt({X, Y}) == pressed)
     if (TMenuItem* item = EntryItem(pressed); item && item->Enabled()) item->Click();
 }
 
 void TMenuBar::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  TCustomControl::MouseMove(Shift, X, Y);
+  if (!Survives(this, [&] { TCustomControl::MouseMove(Shift, X, Y); })) return;
   if (!FInLoop) SetHot(EntryAt({X, Y}));
 }
 

@@ -325,6 +325,8 @@ class TPopupMenu : public TMenu {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  protected:
+  /// Also ends the running loop, as cancelled, when an entry it shows left the menu.
+  void MenuChanged(TMenuItem* ASource, bool ARebuild) override;
   /// Runs OnPopup.
   virtual void DoPopup(TObject* Sender);
   /// The sub-menu of AItem is about to open: it may still fill AItem's children. Here: nothing.
@@ -388,7 +390,12 @@ class TPopupMenu : public TMenu {
  private:
   friend class TPopupMenuWindow;
   friend class TPopupMenuLoop;
+  friend class TMainMenu;
   struct TLoop;
+  /// An item was taken out of the items shown (it may be about to be freed, with the items below
+  /// it): when it is an entry of an open level, or a level's parent, the loop ends as cancelled and
+  /// forgets every entry, so that no paint, key or mouse touches them again.
+  void CheckShownEntries() noexcept;
   void PaintLevel(Integer ALevel, TCanvas& ACanvas);
 
   TPoint FPopupPoint;

@@ -353,6 +353,34 @@ TEST_F(ActionListControllerTest, APrepareThatFreesTheFormTheListOrItsActionTouch
   FForm = new vcl::TForm(nullptr);  // for the fixture's end
 }
 
+// The box widened for a wide button, as the controls are made or as a refresh keeps them, runs its
+// OnResize, which may close the form for good, with the controller: the build ends there.
+TEST_F(ActionListControllerTest, ABoxOnResizeThatClosesTheFormAsItWidensEndsTheBuild) {
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "a refresh keeping the controls" : "the controls made");
+    if (!FForm) {
+      NewForm();
+      Build();
+    }
+    for (const char16_t* name : {u"Prvni", u"Druha"})
+      Add<qcl::TQCLAction>(name)->SetCaption(u"Velmi dlouhý popis tlačítka, který se nevejde");
+    FBox->SetWidth(60);
+    mvtest::TFormCloser closer(&FForm);
+    if (kept) {
+      Bind();
+      FBox->SetWidth(60);
+    }
+    FBox->OnResize = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+    if (kept)
+      FController->RefreshActions();
+    else
+      Bind();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  NewForm();  // for the fixture's end
+}
+
 TEST_F(ActionListControllerTest, AWideButtonWidensTheBoxUnlessItIsHidden) {
   auto* a = Add<qcl::TQCLAction>(u"Wide");
   a->SetCaption(u"Velmi dlouhý popis tlačítka, který se nevejde");
@@ -703,9 +731,9 @@ TEST_F(ActionListControllerTest, AGeneratedComboButtonAndAToolControlRunTheirAct
   vcl::Application()->ProcessMessages();
   tool->Click();
   vcl::Application()->ProcessMessages();
-  // The first two clicks of the combo button share one deferred run (the later index), like two
-  // clicks of a button before its run.
-  EXPECT_EQ(log.Ran, (std::vector<std::string>{"item 1", "tool", "item 1", "tool"}));
+  // The first two clicks of the combo button share one deferred run, like two clicks of a button
+  // before its run: the run of the click that queued it, the main part's item 0.
+  EXPECT_EQ(log.Ran, (std::vector<std::string>{"item 0", "tool", "item 1", "tool"}));
 }
 
 // A new box takes ControlsDistance as its layout distance; a check box too wide for the box widens

@@ -263,6 +263,22 @@ TEST_F(ComboButtonTest, AHandlerThatFreesTheFormAsTheMenuOpensOpensNoMenuAndLeav
   NewForm();
 }
 
+// An OnMouseMove that closes the form for good as the mouse moves over to the drop-down part: the
+// freed button does not follow the part under the mouse.
+TEST_F(ComboButtonTest, AnOnMouseMoveThatFreesTheFormLeavesTheFreedButtonUntouched) {
+  SetItems({u"Sestava", u"Export"});
+  FWs.MouseMove(FButton->Handle(), {5, 5});
+  vcl::Application()->ProcessMessages();
+  mvtest::TFormCloser closer(&FForm);
+  FButton->OnMouseMove = vcl::TMouseMoveEvent(&closer, &mvtest::TFormCloser::Move);
+  FWs.MouseMove(FButton->Handle(), {FButton->Width() - 5, 5});
+  vcl::Application()->ProcessMessages();
+  FButton = nullptr;
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FForm, nullptr);
+  NewForm();
+}
+
 TEST_F(ComboButtonTest, AMultiActionGivesItsItemsAndThePlatformButtonRunsThemThroughIt) {
   auto* action = new qcl::TQvMultiAction(FForm);
   action->SetCaption(u"Tisk");

@@ -49,6 +49,17 @@ class MultiActionTest : public QclFormFixture {
     FAction->SetCaption(u"&Tisk");
     FAction->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &MultiActionTest::ExecuteItem);
   }
+  /// A platform multi-action "&Tisk" with F5 and the items Sestava, Export and Štítky, run into FRan.
+  qcl::TQvMultiAction* NewPlatformAction() {
+    auto* action = new qcl::TQvMultiAction(FForm);
+    action->SetCaption(u"&Tisk");
+    action->SetShortCut(vcl::TextToShortCut(u"F5"));
+    action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &MultiActionTest::ExecuteItem);
+    vcl::TStringList items;
+    for (const char16_t* s : {u"Sestava", u"Export", u"Štítky"}) items.Add(s);
+    action->SetItems(items);
+    return action;
+  }
   void SetItems(std::initializer_list<const char16_t*> AItems) {
     vcl::TStringList list;
     for (const char16_t* s : AItems) list.Add(s);
@@ -153,6 +164,71 @@ TEST_F(MultiActionTest, EntriesRunTheirItemsAndTheSubMenuFollowsTheItems) {
   EXPECT_THROW(item->Items(3)->Click(), vcl::Exception);
   FAction->Clean();
   EXPECT_EQ(FAction->Control(), nullptr);
+}
+
+// Clicks on two entries reach the action before its queued click runs (a quick user, a busy
+// queue): the action runs once, the item of the click it queued; the later click is dropped whole.
+TEST_F(MultiActionTest, ASecondEntrysClickBeforeTheQueuedOneRunsIsDroppedWithItsItem) {
+  SetItems({u"A", u"B", u"C"});
+  vcl::TMenuItem* item = FAction->CreateMenuItem();
+  item->Items(1)->Click();
+  item->Items(2)->Click();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FRan, std::vector<std::string>{"1"});
+  // The next click, after that one ran, runs its own item.
+  item->Items(2)->Click();
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FRan, (std::vector<std::string>{"1", "2"}));
+}
+
+// The user has the action's sub-menu open, in a popup menu or in a drop-down of the form's menu
+// bar, when the items change (a timer, a message of another window): the old entries go, and the
+// menu closes as cancelled without touching them; the keys the user pressed meanwhile run nothing.
+TEST_F(MultiActionTest, ItemsChangedWhileTheSubMenuIsOpenCloseTheMenu) {
+  for (const bool bar : {false, true}) {
+    SCOPED_TRACE(bar ? "menu bar" : "popup menu");
+    FRan.clear();
+    SetItems({u"Sestava", u"Export"});
+    vcl::TPopupMenu* popup = nullptr;
+    auto* mainMenu = new vcl::TMainMenu(FForm);
+    if (bar) {
+      auto* top = new vcl::TMenuItem(mainMenu);
+      top->SetCaption(u"&Doklady");
+      mainMenu->Items()->Add(top);
+      top->Add(FAction->CreateMenuItem());
+      FForm->SetMenu(mainMenu);
+    } else {
+      popup = new vcl::TPopupMenu(FForm);
+      popup->Items()->Add(FAction->CreateMenuItem());
+    }
+    vcl::Application()->ProcessMessages();
+    vcl::TPopupMenu* shown = popup;
+    Integer levels = 0;
+    Later([&] {
+      vcl::Application()->ProcessMessages();
+      if (bar) shown = FForm->MenuBar()->DropDown();  // made as the bar drops its entry
+      if (!bar) FWs.PressKey(vcl::VK_DOWN);
+      FWs.PressKey(vcl::VK_RIGHT);
+      Later([&] {
+        vcl::Application()->ProcessMessages();
+        levels = shown->OpenLevels();
+        SetItems({u"Jiná", u"Další", u"Třetí"});
+        vcl::InvalidateRect(shown->LevelWindow(0)->Handle(), nullptr, true);
+        FWs.PressKey(vcl::VK_DOWN);
+        FWs.PressKey(vcl::VK_RETURN);
+      });
+    });
+    if (bar) FForm->MenuBar()->TrackMenu(0, true);
+    else popup->Popup(50, 50);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(levels, 2) << "the sub-menu was open";
+    EXPECT_EQ(shown->OpenLevels(), 0);
+    EXPECT_EQ(shown->LoopEnd(), vcl::TPopupMenu::leOther);
+    EXPECT_TRUE(FRan.empty());
+    FForm->SetMenu(nullptr);
+    mainMenu->Free();
+    if (popup) popup->Free();
+  }
 }
 
 // The menu item an action made may go with the menu it was put into (the form holding the menu is
@@ -392,14 +468,8 @@ TEST_F(MultiActionTest, AnItemNobodyElseTakesIsOfferedToTheActiveFormsControls) 
 // The platform's "..." entry asks with the choice dialog: the items as choices, the hint's lines as
 // hints, ChoiceDefault preselected, the menu item's caption; the chosen item then runs like an entry.
 TEST_F(MultiActionTest, ThePlatformsChoiceEntryAsksForAnItemAndRunsTheChosenOne) {
-  auto* action = new qcl::TQvMultiAction(FForm);
-  action->SetCaption(u"&Tisk");
+  qcl::TQvMultiAction* action = NewPlatformAction();
   action->SetHint(u"první\r\ndruhá\r\ntřetí");
-  action->SetShortCut(vcl::TextToShortCut(u"F5"));
-  action->OnExecuteItem = qcl::TComboButtonOnClickEvent(this, &MultiActionTest::ExecuteItem);
-  vcl::TStringList items;
-  for (const char16_t* s : {u"Sestava", u"Export", u"Štítky"}) items.Add(s);
-  action->SetItems(items);
   action->SetChoiceDefault(2);
   vcl::TMenuItem* item = action->CreateMenuItem();
   vcl::TMenuItem* choice = item->Items(item->Count() - 1);
@@ -424,6 +494,48 @@ TEST_F(MultiActionTest, ThePlatformsChoiceEntryAsksForAnItemAndRunsTheChosenOne)
   EXPECT_EQ(caption, u"&Tisk");
   EXPECT_EQ(hint, u"třetí");
   EXPECT_EQ(FRan, (std::vector<std::string>{"?1"})) << "item 1, run by the action itself";
+}
+
+// While the choice dialog is up, the menu item with its control may go (the form's menus are built
+// anew) or the items may change: the choice made among the items shown then runs nothing.
+TEST_F(MultiActionTest, AChoiceWhoseMenuOrItemsWentWhileTheDialogWasUpRunsNothing) {
+  struct TCase {
+    const char* What;
+    bool FreeMenuItem;
+    std::vector<const char16_t*> NewItems;  // when the items change
+  };
+  const TCase cases[] = {
+      {"the menu item freed", true, {}},
+      {"fewer items", false, {u"Jen jedna"}},
+      {"another item at the chosen place", false, {u"Sestava", u"Export", u"Obálky"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FRan.clear();
+    qcl::TQvMultiAction* action = NewPlatformAction();
+    vcl::TMenuItem* item = action->CreateMenuItem();
+    vcl::TMenuItem* choice = item->Items(item->Count() - 1);
+    bool shown = false;
+    Later([&] {
+      auto* d = Shown<qcl::TChoiceDialogForm>();
+      ASSERT_NE(d, nullptr);
+      shown = true;
+      d->rgChoices->Buttons(2)->Click();
+      if (c.FreeMenuItem) {
+        item->Free();
+      } else {
+        vcl::TStringList now;
+        for (const char16_t* s : c.NewItems) now.Add(s);
+        action->SetItems(now);
+      }
+      d->btnOK->Click();
+    });
+    choice->Click();
+    vcl::Application()->ProcessMessages();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(FRan.empty());
+    action->Free();
+  }
 }
 
 TEST_F(MultiActionTest, TheControlHintJoinsTheHintsFirstLineAndTheFirstItem) {

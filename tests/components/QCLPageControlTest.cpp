@@ -101,6 +101,8 @@ TEST_F(PageControlTest, ATabIndexNamesThePageShowingThatVisibleTab) {
       {"two hidden in a row", {true, false, false, true}, 1, 3},
       {"a hidden tab after changes nothing", {true, true, false}, 1, 1},
       {"no tab", {true, true}, -1, -1},
+      {"past the last visible tab", {false, true, true}, 2, -1},
+      {"past the last visible tab, a hidden one at the end", {true, true, false}, 2, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,6 +113,22 @@ TEST_F(PageControlTest, ATabIndexNamesThePageShowingThatVisibleTab) {
     for (auto* s : sheets) s->Free();
     pages->Free();
   }
+}
+
+// A tab index past the visible tabs (a caller counting the hidden ones too) names no tab: no tab is
+// selected, and the active page stays.
+TEST_F(PageControlTest, ATabIndexPastTheVisibleTabsSelectsNoPage) {
+  std::vector<TLogSheet*> sheets;
+  auto* pages = MakePages(FForm, 3, sheets);
+  sheets[0]->SetTabVisible(false);
+  FForm->Show();
+  pages->SetActivePage(sheets[1]);
+  vcl::Application()->ProcessMessages();
+  pages->SetTabIndex(2);
+  EXPECT_EQ(pages->TabIndex(), -1);
+  EXPECT_EQ(pages->ActivePage(), sheets[1]);
+  pages->SetTabIndex(1);
+  EXPECT_EQ(pages->ActivePage(), sheets[2]);
 }
 
 TEST_F(PageControlTest, SettingTheActivePageAsksOnChangingAndLeavesTheNewFramesToTheCaller) {
@@ -421,7 +439,7 @@ class FreeingPageControlTest : public PageControlTest {
 };
 
 TEST_F(FreeingPageControlTest, AHandlerFreeingTheFormThePageControlOrAPageLeavesNothingFreedTouched) {
-  enum TWhere { wShow, wHide, wChange, wChanging };
+  enum TWhere { wShow, wHide, wChange, wChanging, wResize };
   struct Handler {
     const char* what;
     TWhere where;
@@ -438,6 +456,8 @@ TEST_F(FreeingPageControlTest, AHandlerFreeingTheFormThePageControlOrAPageLeaves
       {"OnChange frees the page control", wChange, vPages},
       {"OnChanging frees the form", wChanging, vForm},
       {"OnChanging frees the page control", wChanging, vPages},
+      {"the new page's OnResize, as it takes its margins, frees the form", wResize, vForm},
+      {"the new page's OnResize, as it takes its margins, frees the page control", wResize, vPages},
   };
   struct Act {
     const char* what;
@@ -482,6 +502,9 @@ TEST_F(FreeingPageControlTest, AHandlerFreeingTheFormThePageControlOrAPageLeaves
             FPages->OnChanging =
                 qvcl::TTabChangingEvent(this, &FreeingPageControlTest::FreeVictimWhileChanging);
             break;
+          case wResize:
+            FSheets[1]->OnResize = vcl::TNotifyEvent(this, &FreeingPageControlTest::FreeVictim);
+            break;
         }
         a.run();
         EXPECT_LE(FFreed, 1);
@@ -495,6 +518,7 @@ TEST_F(FreeingPageControlTest, AHandlerFreeingTheFormThePageControlOrAPageLeaves
           for (auto* s : FSheets) {
             s->OnShow = {};
             s->OnHide = {};
+            s->OnResize = {};
           }
           FPages->OnChange = {};
           FPages->OnChanging = {};

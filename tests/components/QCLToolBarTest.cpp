@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "ui/Menus.h"
 #include "ui/Themes.h"
@@ -435,6 +436,37 @@ TEST_F(ToolBarStyleHookTest, ACaptionIsStoredUnlessEmptyTheNameOrTheActions) {
   EXPECT_TRUE(FBar->IsCaptionStored());
   FBar->SetImageListName(u"Navigator");
   EXPECT_EQ(FBar->ImageListName(), u"Navigator");
+}
+
+// Under the platform's style the hook runs the bar's own handling of a mouse move or a resize,
+// whose OnMouseMove or OnResize may close the form for good: neither the bar nor the hook, freed
+// with it, is touched afterwards.
+TEST_F(QclFixture, AToolBarHandlerThatClosesTheFormUnderThePlatformStyleLeavesTheFreedBarAndHookUntouched) {
+  TScopedPlatformStyle style;
+  for (const bool resize : {true, false}) {
+    SCOPED_TRACE(resize ? "OnResize" : "OnMouseMove");
+    vcl::TForm* form = new vcl::TForm(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+    auto* bar = new qcl::TQvToolBar(form);
+    bar->SetParent(form);
+    bar->SetAlign(vcl::alClient);
+    (new vcl::TToolButton(form))->SetParent(bar);
+    form->Show();
+    vcl::Application()->ProcessMessages();
+    ASSERT_NE(vcl::TStyleManager::HookOf<TQCLToolBarStyleHook>(bar), nullptr);
+    mvtest::TFormCloser closer(&form);
+    if (resize) {
+      bar->OnResize = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+      FWs.ResizeByUser(form->Handle(), {300, 200});
+    } else {
+      bar->OnMouseMove = vcl::TMouseMoveEvent(&closer, &mvtest::TFormCloser::Move);
+      FWs.MouseMove(bar->Handle(), {5, 5});
+    }
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+    if (form) form->Free();
+  }
 }
 
 }  // namespace

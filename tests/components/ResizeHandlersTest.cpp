@@ -16,6 +16,7 @@
 #include "ui/ComCtrls.h"
 #include "ui/ListView.h"
 #include "ui/Memo.h"
+#include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 
 namespace {
@@ -44,6 +45,32 @@ TEST_P(ResizeHandlers, AnOnResizeThatClosesTheFormEndsTheResize) {
   EXPECT_EQ(closer.Count, 1);
   EXPECT_EQ(form, nullptr);
   if (form) form->Free();
+}
+
+// The form's menu bar is resized with the form's width, the menu given before or after the form
+// shows.
+TEST_F(QclFixture, AMenuBarsOnResizeThatClosesTheFormEndsTheResize) {
+  for (const bool menuFirst : {true, false}) {
+    SCOPED_TRACE(menuFirst ? "menu before showing" : "menu after showing");
+    vcl::TForm* form = new vcl::TForm(nullptr);
+    form->SetBounds(50, 50, 400, 300);
+    auto* menu = new vcl::TMainMenu(form);
+    auto* item = new vcl::TMenuItem(menu);
+    item->SetCaption(u"&Soubor");
+    menu->Items()->Add(item);
+    if (menuFirst) form->SetMenu(menu);
+    form->Show();
+    if (!menuFirst) form->SetMenu(menu);
+    vcl::Application()->ProcessMessages();
+    ASSERT_NE(form->MenuBar(), nullptr);
+    mvtest::TFormCloser closer(&form);
+    form->MenuBar()->OnResize = {&closer, &mvtest::TFormCloser::Close};
+    FWs.ResizeByUser(form->Handle(), {300, 200});
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+    if (form) form->Free();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FormCloser.h"
 #include "ui/Actions.h"
 #include "ui/Menus.h"
 
@@ -86,6 +87,36 @@ class ToolBarTest : public vcltest::VisualTest {
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
   }
 };
+
+// An OnMouseDown, OnMouseUp or OnMouseMove that closes the form for good as the user works a
+// button: the freed bar goes on with nothing.
+TEST_F(ToolBarTest, AMouseHandlerThatClosesTheFormLeavesTheFreedBarUntouched) {
+  enum TWhich { wDown, wUp, wMove };
+  for (const TWhich which : {wDown, wUp, wMove}) {
+    SCOPED_TRACE(which == wDown ? "OnMouseDown" : which == wUp ? "OnMouseUp" : "OnMouseMove");
+    if (!FOrm) {
+      MakeForm();
+      FBar = new TNotingToolBar(FOrm);
+      FBar->SetParent(FOrm);
+    }
+    Add(u"Tisk");
+    FOrm->Show();
+    Pump();
+    mvtest::TFormCloser closer(&FOrm);
+    const vcl::HWND bar = FBar->Handle();
+    if (which == wDown) FBar->OnMouseDown = vcl::TMouseEvent(&closer, &mvtest::TFormCloser::Press);
+    if (which == wUp) FBar->OnMouseUp = vcl::TMouseEvent(&closer, &mvtest::TFormCloser::Press);
+    if (which == wMove) {
+      FBar->OnMouseMove = vcl::TMouseMoveEvent(&closer, &mvtest::TFormCloser::Move);
+      FWs.MouseMove(bar, Centre(0));
+    } else {
+      FWs.Click(bar, Centre(0));
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+  }
+}
 
 TEST_F(ToolBarTest, ButtonsRunInRowsThatWrapAtTheWidth) {
   FBar->SetAlign(vcl::alNone);

@@ -3,6 +3,8 @@
 
 #include "VisualTestSupport.h"
 #include "ui/ExtCtrls.h"
+#include "ui/StdButtons.h"
+#include "ui/StdCtrls.h"
 
 namespace {
 
@@ -75,6 +77,61 @@ TEST_F(ExtCtrlsTest, DraggingASplitterResizesTheControlBeforeIt) {
   FWs.MouseUp(h, {5, 50});
   Pump();
   EXPECT_EQ(left->Width(), 0);
+}
+
+// The buttons of a radio group are made anew when its items change; the user working in the group
+// with the keys keeps the focus there: on the new checked button, or the group when none is checked,
+// and the arrow keys go on choosing.
+TEST_F(ExtCtrlsTest, NewItemsKeepTheFocusInTheRadioGroup) {
+  struct TCase {
+    const char* What;
+    void (*Change)(vcl::TRadioGroup*);
+    Integer Checked;  // afterwards; -1: none, the group itself has the focus
+  };
+  const TCase cases[] = {
+      {"an item added", [](vcl::TRadioGroup* AG) { AG->Items()->Add(u"Čtvrtletně"); }, 1},
+      {"a new list assigned",
+       [](vcl::TRadioGroup* AG) {
+         vcl::TStringList list;
+         list.Add(u"Ano");
+         list.Add(u"Ne");
+         list.Add(u"Možná");
+         AG->SetItems(list);
+       },
+       1},
+      {"the items cleared", [](vcl::TRadioGroup* AG) { AG->Items()->Clear(); }, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto* edit = new vcl::TEdit(FOrm);
+    edit->SetParent(FOrm);
+    edit->SetBounds(0, 0, 100, 21);
+    auto* group = new vcl::TRadioGroup(FOrm);
+    group->SetParent(FOrm);
+    group->SetBounds(0, 30, 200, 150);
+    group->Items()->Add(u"Měsíčně");
+    group->Items()->Add(u"Ročně");
+    group->SetItemIndex(1);
+    FOrm->Show();
+    Pump();
+    edit->SetFocus();
+    FWs.PressKey(vcl::VK_TAB);
+    Pump();
+    ASSERT_TRUE(group->Buttons(1)->Focused());
+    c.Change(group);
+    Pump();
+    EXPECT_EQ(group->ItemIndex(), c.Checked);
+    if (c.Checked >= 0) {
+      EXPECT_TRUE(group->Buttons(c.Checked)->Focused());
+      FWs.PressKey(vcl::VK_DOWN);
+      Pump();
+      EXPECT_EQ(group->ItemIndex(), c.Checked + 1) << "Down chooses the next button";
+    } else {
+      EXPECT_TRUE(group->Focused());
+    }
+    edit->Free();
+    group->Free();
+  }
 }
 
 TEST_F(ExtCtrlsTest, ATimerFiresWhileEnabledAndStopsWhenDisabledOrFreed) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "FormCloser.h"
 #include "VisualTestSupport.h"
 #include "base/SysUtils.h"
 #include "ui/Actions.h"
@@ -582,6 +583,84 @@ class MenuBarTest : public MenusTest {
   vcl::TMenuItem* File = nullptr;
   vcl::TMenuItem* Edit = nullptr;
 };
+
+// Items that leave the menu while it is open (a timer or another window's message rebuilds it):
+// the menu closes as cancelled without painting, stepping to or choosing them.
+TEST_F(MenusTest, ItemsFreedWhileTheMenuIsOpenCloseIt) {
+  struct TCase {
+    const char* What;
+    Integer Freed;  // 0: the entry shown in the sub-menu; 1: the entry the sub-menu belongs to
+  };
+  for (const TCase& c : {TCase{"an entry of the open sub-menu", 0}, TCase{"the entry the sub-menu opened from", 1}}) {
+    SCOPED_TRACE(c.What);
+    Clicks.clear();
+    vcl::TMenuItem* parent = Add(u"Export");
+    vcl::TMenuItem* child = Add(u"Do PDF", parent);
+    Add(u"Do XLS", parent);
+    Integer levels = 0;
+    Later([&] {
+      FWs.PressKey(vcl::VK_DOWN);
+      FWs.PressKey(vcl::VK_RIGHT);
+      Later([&] {
+        levels = Menu->OpenLevels();
+        (c.Freed ? parent : child)->Free();
+        vcl::InvalidateRect(Window(0), nullptr, true);
+        FWs.PressKey(vcl::VK_DOWN);
+        FWs.PressKey(vcl::VK_RETURN);
+      });
+    });
+    Menu->Popup(10, 10);
+    EXPECT_EQ(levels, 2);
+    EXPECT_EQ(Menu->LoopEnd(), vcl::TPopupMenu::leOther);
+    EXPECT_TRUE(Clicks.empty());
+    Menu->Items()->Clear();
+  }
+}
+
+TEST_F(MenuBarTest, AnEntryFreedWhileItsDropDownIsOpenClosesIt) {
+  Later([&] {
+    File->Free();
+    File = nullptr;
+    FWs.PressKey(vcl::VK_DOWN);
+    FWs.PressKey(vcl::VK_RETURN);
+  });
+  Bar()->TrackMenu(0, true);
+  Pump();
+  EXPECT_TRUE(Clicks.empty());
+  EXPECT_FALSE(Bar()->InMenuMode());
+}
+
+// An OnMouseDown, OnMouseUp or OnMouseMove of the bar that closes the form for good: the freed bar
+// neither drops, clicks nor lights an entry.
+TEST_F(MenuBarTest, AMouseHandlerThatClosesTheFormLeavesTheFreedBarUntouched) {
+  enum TWhich { wDown, wUp, wMove };
+  for (const TWhich which : {wDown, wUp, wMove}) {
+    SCOPED_TRACE(which == wDown ? "OnMouseDown" : which == wUp ? "OnMouseUp" : "OnMouseMove");
+    if (!FOrm) {
+      MakeForm();
+      FOrm->Show();
+      Main = new vcl::TMainMenu(FOrm);
+      AddTo(u"&Nápověda");
+      FOrm->SetMenu(Main);
+      Pump();
+    }
+    mvtest::TFormCloser closer(&FOrm);
+    const vcl::HWND bar = Bar()->Handle();
+    const vcl::TPoint at = BarCentre(Bar()->EntryCount() - 1);  // an entry without children
+    if (which == wDown) Bar()->OnMouseDown = vcl::TMouseEvent(&closer, &mvtest::TFormCloser::Press);
+    if (which == wUp) Bar()->OnMouseUp = vcl::TMouseEvent(&closer, &mvtest::TFormCloser::Press);
+    if (which == wMove) {
+      Bar()->OnMouseMove = vcl::TMouseMoveEvent(&closer, &mvtest::TFormCloser::Move);
+      FWs.MouseMove(bar, at);
+    } else {
+      FWs.Click(bar, at);
+    }
+    Pump();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_TRUE(Clicks.empty());
+  }
+}
 
 TEST_F(MenuBarTest, TheBarSitsAboveTheAlignedControlsAndWrapsItsEntries) {
   auto* top = Probe(u"Top", {0, 0, 50, 30});
