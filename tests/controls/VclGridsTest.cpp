@@ -341,6 +341,11 @@ TEST_F(GridTest, TabWrapsAndSkipsColumnsThatAreNoTabStops) {
   EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{1, 1})) << "after the last cell: back to the first";
   Key(vcl::VK_TAB, vcl::ssShift);
   EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{4, 4}));
+  // Shift+Tab goes on backwards past a column that is no tab stop, and moves the anchor with it.
+  FGrid->SetCol(3);
+  Key(vcl::VK_TAB, vcl::ssShift);
+  EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{1, 4})) << "back over column 2";
+  EXPECT_EQ(FGrid->Selection().Left, FGrid->Selection().Right) << "no range selected by the Shift";
 }
 
 TEST_F(GridTest, VerticalScrollRangeFollowsTheRowsAndClampsTopRow) {
