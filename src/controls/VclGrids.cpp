@@ -2315,6 +2315,47 @@ bool TQVclCustomGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
   return true;
 }
 
+bool TQVclCustomGrid::ScrollLinesForPan(Integer ABar, Integer ALines) {
+  const TComponentWatch<TQVclCustomGrid> self(this);  // a data grid's scrolling may close the form
+  const Cardinal msg = ABar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+  const WPARAM code = ALines < 0 ? SB_LINEUP : SB_LINEDOWN;
+  for (Integer i = 0, n = ALines < 0 ? -ALines : ALines; i < n; ++i) {
+    Perform(msg, code, 0);
+    if (!self) return false;
+  }
+  return true;
+}
+
+void TQVclCustomGrid::DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {
+  if (EventInfo.GestureID != igiPan) return;
+  Handled = true;
+  if (EventInfo.Flags & gfBegin) {
+    FPanPoint = EventInfo.Location;
+    return;
+  }
+  if (EventInfo.Flags & gfEnd) return;
+  // The first shown row (column) from the top-left one sets how far the finger goes for one line;
+  // what is left over counts towards the next line.
+  auto pan = [&](bool AVertical) {
+    const Integer first = AVertical ? FTopLeft.Y : FTopLeft.X, count = AVertical ? FRowCount : FColCount;
+    Integer extent = 0;
+    for (Integer i = first; i < count && extent <= 0; ++i) extent = AVertical ? RowHeights(i) : ColWidths(i);
+    if (extent <= 0) return;
+    const std::int64_t dist = std::int64_t{AVertical ? EventInfo.Location.Y : EventInfo.Location.X} -
+                              (AVertical ? FPanPoint.Y : FPanPoint.X);
+    const std::int64_t lines = dist / extent;
+    if (lines == 0) return;
+    const Integer rest = static_cast<Integer>(dist % extent);
+    FPanPoint = EventInfo.Location;
+    (AVertical ? FPanPoint.Y : FPanPoint.X) -= rest;
+    // The finger drags the content: moving down shows the rows above.
+    // More lines than the grid has scroll no further.
+    ScrollLinesForPan(AVertical ? SB_VERT : SB_HORZ, static_cast<Integer>(-std::clamp<std::int64_t>(lines, -count, count)));
+  };
+  if (std::abs(std::int64_t{EventInfo.Location.Y} - FPanPoint.Y) > 1) pan(true);
+  else if (std::abs(std::int64_t{EventInfo.Location.X} - FPanPoint.X) > 1) pan(false);
+}
+
 // ---- focus and other messages --------------------------------------------------------------------
 
 void TQVclCustomGrid::SelectionFocusChanged(bool) {

@@ -330,6 +330,8 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   bool DoMouseWheelDown(vcl::TShiftState Shift, TPoint MousePos) override;
   bool DoMouseWheelUp(vcl::TShiftState Shift, TPoint MousePos) override;
+  /// A pan scrolls the rows (or, moved sideways, the columns) a whole row or column at a time.
+  void DoGesture(const vcl::TGestureEventInfo& EventInfo, bool& Handled) override;
   void DoExit() override;
 
   // --- virtual operations of the grid, neutral in this class
@@ -499,8 +501,12 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   TGridState FGridState = gsNormal;
   bool FSaveCellExtents = true;
   THotTrackCellInfo FHotTrackCell;
+  TPoint FPanPoint;  ///< where the pan stood when the grid last scrolled for it
 
  private:
+  /// ALines single-line scroll commands on ABar, backwards when ALines is negative; false when a
+  /// handler of the scrolling freed the grid.
+  bool ScrollLinesForPan(Integer ABar, Integer ALines);
   Integer FixedExtentGetter(Integer) const;
   void PaintRegionLines(const TGridDrawInfo& D, bool DoHorz, bool DoVert, Integer StartCol, Integer StartRow,
                         const TRect& Bounds, TColor OnColor, TColor OffColor);

@@ -514,6 +514,19 @@ TEST_F(DBGridTest, ScrollingByOneRecordMovesTheRowsByOneRowAndTheWheelMovesTheDa
   FGrid->OnMouseWheel = {};
 }
 
+// A finger dragged up over the data grid scrolls its records a row at a time, as the scroll bar's
+// arrow does: two rows' height brings two more records into view.
+TEST_F(DBGridTest, APanScrollsTheRecordsByWholeRows) {
+  Fill(20);
+  Attach();
+  const Integer h = FGrid->RowHeights(1), shown = FGrid->VisibleRowCount();
+  ASSERT_LT(shown + 2, 20);
+  FWs.Pan(FGrid->Handle(), {50, 150}, {{50, 150 - 2 * h - 3}});
+  Pump();
+  EXPECT_EQ(N(), shown + 2);
+  EXPECT_EQ(FGrid->Row() - 1, FGrid->DataLink()->ActiveRecord());
+}
+
 TEST_F(DBGridTest, AWheelHandlerThatLeavesTheNotchLetsTheRecordMove) {
   Fill(10);
   Attach();

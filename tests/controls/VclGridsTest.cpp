@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -53,6 +54,12 @@ class TTestGrid : public TQVclDrawGrid {
     Edits.push_back(std::to_string(ACol) + "," + std::to_string(ARow) + "=" + VclGridsU8(V));
   }
   void AfterCountsChanged(Integer, Integer) override { ++CountsChanged; }
+  bool CanEditModify() override { return Modifiable && TQVclDrawGrid::CanEditModify(); }
+
+ public:
+  bool Modifiable = true;
+
+ protected:
   void TopLeftChanged() override {
     ++TopLeftMoves;
     TQVclDrawGrid::TopLeftChanged();
@@ -780,6 +787,111 @@ TEST_F(GridTest, EnterTogglesTheEditorWhichWritesItsTextBack) {
   EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"q");
 }
 
+// The cell editor's keys, as the user presses them on a grid that edits (and shows its editor always
+// where told): a cell that cannot change takes no typing, deleting, cutting or pasting while the keys
+// that move still move; Enter selects the whole text and then puts the caret at its end, never closing
+// the editor; Left and Home at the start of the text go to the previous cell only where the editor
+// shows always; F2 that the grid's OnKeyDown takes keeps the selection; two presses in quick
+// succession, on the grid and then on its editor, are a double click.
+TEST_F(GridTest, TheCellEditorsKeysFollowTheGridsRules) {
+  FGrid->SetOptions(FGrid->Options() | goEditing | goAlwaysShowEditor);
+  FGrid->SetFocus();
+  Pump();
+  TQVclInplaceEdit* editor = FGrid->InplaceEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->Focused());
+  const auto reset = [&](Integer ACol) {
+    FGrid->SetCol(ACol);
+    FGrid->SetRow(1);
+    Pump();
+    editor->SetText(u"c" + vcl::Utf8ToString(std::to_string(ACol)) + u"r1");
+    editor->SelectAll();
+  };
+  FWs.SetClipboardText(u"pasted");
+  FGrid->Modifiable = false;
+  struct TChange {
+    const char* Name;
+    std::function<void()> Act;
+  };
+  const TChange refused[] = {
+      {"typing", [&] { FWs.TypeText(u"z"); }},
+      {"Delete", [&] { Key(vcl::VK_DELETE); }},
+      {"Backspace", [&] { FWs.TypeText(u"\b"); }},
+      {"Shift+Insert", [&] { Key(vcl::VK_INSERT, vcl::ssShift); }},
+      {"Ctrl+V", [&] { Key('V', vcl::ssCtrl); }},
+      {"Ctrl+X", [&] { Key('X', vcl::ssCtrl); }},
+      {"paste", [&] { editor->Perform(vcl::WM_PASTE, 0, 0); }},
+      {"cut", [&] { editor->Perform(vcl::WM_CUT, 0, 0); }},
+      {"clear", [&] { editor->Perform(vcl::WM_CLEAR, 0, 0); }},
+  };
+  for (const auto& c : refused) {
+    reset(2);
+    c.Act();
+    Pump();
+    EXPECT_EQ(VclGridsU8(editor->Text()), "c2r1") << c.Name;
+  }
+  Key(vcl::VK_DOWN);
+  EXPECT_EQ(FGrid->Row(), 2) << "moving still works";
+  FGrid->Modifiable = true;
+
+  reset(2);
+  const auto enter = [&] {
+    FWs.TypeText(u"\r");  // Enter arrives as a character too
+    Pump();
+  };
+  enter();
+  EXPECT_EQ(editor->SelLength(), 0) << "Enter on the whole text: nothing selected";
+  EXPECT_EQ(editor->SelStart(), 4) << "the caret at the end";
+  enter();
+  EXPECT_EQ(editor->SelLength(), 4) << "Enter again: all selected";
+  EXPECT_TRUE(FGrid->EditorMode());
+  EXPECT_TRUE(editor->EditorVisible());
+
+  for (const bool always : {true, false}) {
+    SCOPED_TRACE(always ? "editor shown always" : "editor opened by the user");
+    FGrid->SetOptions(always ? FGrid->Options() | goAlwaysShowEditor : FGrid->Options() & ~goAlwaysShowEditor);
+    for (const vcl::Word k : {vcl::VK_LEFT, vcl::VK_HOME}) {
+      reset(3);
+      FGrid->SetEditorMode(true);
+      Pump();
+      editor->SetSelStart(0);
+      editor->SetSelLength(0);
+      Key(k);
+      EXPECT_EQ(FGrid->Col(), !always ? 3 : k == vcl::VK_HOME ? 1 : 2) << k;
+    }
+  }
+  FGrid->SetOptions(FGrid->Options() | goAlwaysShowEditor);
+
+  struct TF2Taker : vcl::TObject {
+    void KeyDown(vcl::TObject*, vcl::Word& AKey, vcl::TShiftState) {
+      if (AKey == vcl::VK_F2) AKey = 0;
+    }
+    int DblClicks = 0;
+    void DblClick(vcl::TObject*) { ++DblClicks; }
+  } taker;
+  FGrid->OnKeyDown = {&taker, &TF2Taker::KeyDown};
+  reset(2);
+  Key(vcl::VK_F2);
+  EXPECT_EQ(editor->SelLength(), 4) << "F2 taken by OnKeyDown keeps the selection";
+  FGrid->OnKeyDown = {};
+  Key(vcl::VK_F2);
+  EXPECT_EQ(editor->SelLength(), 0) << "F2 otherwise puts the caret at the end";
+
+  FGrid->OnDblClick = {&taker, &TF2Taker::DblClick};
+  reset(2);
+  FWs.Wait(1000);
+  const vcl::TRect cell = FGrid->CellRect(3, 1);
+  FWs.Click(FGrid->Handle(), {cell.Left + 5, cell.Top + 5});
+  Pump();
+  ASSERT_EQ(FGrid->Col(), 3);
+  ASSERT_TRUE(editor->EditorVisible());
+  const Integer before = taker.DblClicks;
+  FWs.Wait(100);
+  FWs.Click(editor->Handle(), {5, 5});
+  Pump();
+  EXPECT_EQ(taker.DblClicks - before, 1) << "the second press, on the editor, made a double click";
+}
+
 // A move whose editor text the grid's owner refuses (OnSetEditText raises) does not happen: the cell
 // stays current and alone selected, instead of the current cell moving on with the anchor left behind.
 TEST_F(GridTest, AMoveWhoseEditorTextIsRefusedStaysOnTheCell) {
@@ -1181,6 +1293,45 @@ TEST_F(GridTest, WheelMovesTheRowAndUpdateUIStateStopsAtTheGrid) {
   Pump();
   EXPECT_EQ(FGrid->Row(), 3);
   EXPECT_EQ(FGrid->Perform(vcl::WM_UPDATEUISTATE, 0, 0), 1);
+}
+
+// A finger dragged over the grid drags its content a whole row (column) at a time: moving up shows
+// the rows below, moving down those above; a part of a row is kept for the next move, and sideways
+// moves scroll the columns. A pan that begins on the open editor drags the grid under it.
+TEST_F(GridTest, APanScrollsTheRowsAndColumnsByWholeCells) {
+  FGrid->SetRowCount(30);
+  FGrid->SetColCount(30);
+  Pump();
+  const vcl::HWND h = FGrid->Handle();
+  struct TStep {
+    const char* Name;
+    vcl::TPoint From;
+    std::vector<vcl::TPoint> Path;
+    Integer TopRow, LeftCol;
+  };
+  // Rows are 24 high and columns 64 wide, from row and column 1.
+  const TStep steps[] = {
+      {"up two rows and a bit", {100, 150}, {{100, 100}}, 3, 1},
+      {"less than a row", {100, 150}, {{100, 140}}, 3, 1},
+      {"up a bit, then the rest of a row", {100, 150}, {{100, 138}, {100, 126}}, 4, 1},
+      {"down two rows", {100, 50}, {{100, 60}, {100, 100}}, 2, 1},
+      {"left two columns", {300, 100}, {{170, 100}}, 2, 3},
+      {"right one column", {200, 100}, {{264, 100}}, 2, 2},
+      {"a tap", {200, 100}, {}, 2, 2},
+  };
+  for (const auto& step : steps) {
+    FWs.Pan(h, step.From, step.Path);
+    Pump();
+    EXPECT_EQ(FGrid->TopRow(), step.TopRow) << step.Name;
+    EXPECT_EQ(FGrid->LeftCol(), step.LeftCol) << step.Name;
+  }
+  OpenEditorAndType(u"x");
+  const vcl::TRect editor = FGrid->InplaceEditor()->BoundsRect();
+  const vcl::TPoint on{editor.Left + 5, editor.Top + 5};
+  const Integer top = FGrid->TopRow();
+  FWs.Pan(h, on, {{on.X, on.Y - 50}});
+  Pump();
+  EXPECT_EQ(FGrid->TopRow(), top + 2) << "begun on the editor";
 }
 
 // A draw grid's handlers run as the user moves: OnSelectCell as the current cell changes,
