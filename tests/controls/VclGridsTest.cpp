@@ -572,6 +572,63 @@ TEST_F(GridTest, PaintsLinesInTheirColoursAndEveryVisibleCellOnce) {
   EXPECT_TRUE(black);
 }
 
+// How the cells look in each style and state, read back as pixels: a classic fixed cell stands out
+// (light top and left, shadow bottom and right) unless Ctl3D is off, and looks pressed in while held;
+// a gradient title under the mouse is lighter; a selected cell of the gradient style is a frame in
+// the highlight colour round a gradient from a lighter to a less light shade of it.
+TEST_F(GridTest, CellsLookAsTheirStyleAndStateSay) {
+  const auto pixel = [&](Integer X, Integer Y) { return FWs.PixelAt(FGrid->Handle(), {X, Y}); };
+  const auto rgb = [](vcl::TColor AC) { return vcl::ColorToRGB(AC); };
+  const auto lighter = [&](vcl::TColor AC, Integer AD) {
+    const vcl::TColorRef c = rgb(AC);
+    auto ch = [&](int AShift) { return static_cast<vcl::TColorRef>(std::clamp<Integer>(static_cast<Integer>((c >> AShift) & 0xFF) + AD, 0, 255)); };
+    return ch(0) | (ch(8) << 8) | (ch(16) << 16);
+  };
+  FGrid->SetOptions(FGrid->Options() | goFixedColClick | goFixedRowClick | goFixedHotTrack);
+  FGrid->SetDrawingStyle(gdsClassic);
+  Pump();
+  const vcl::TRect t = FGrid->CellRect(2, 0);
+  const vcl::TColorRef face = rgb(FGrid->FixedColor()), light = rgb(vcl::clBtnHighlight), dark = rgb(vcl::clBtnShadow);
+  ASSERT_NE(light, dark);
+  FGrid->Repaint();
+  EXPECT_EQ(pixel(t.Left, t.Top + 5), light) << "left edge";
+  EXPECT_EQ(pixel(t.Left + 5, t.Top), light) << "top edge";
+  EXPECT_EQ(pixel(t.Right - 1, t.Top + 5), dark) << "right edge";
+  EXPECT_EQ(pixel(t.Left + 5, t.Bottom - 1), dark) << "bottom edge";
+  EXPECT_EQ(pixel(t.Left + 5, t.Top + 5), face);
+  FGrid->SetCtl3D(false);
+  FGrid->Repaint();
+  EXPECT_EQ(pixel(t.Left, t.Top + 5), face) << "flat without Ctl3D";
+  EXPECT_EQ(pixel(t.Right - 1, t.Top + 5), face) << "flat without Ctl3D";
+  FGrid->SetCtl3D(true);
+  FWs.MouseMove(FGrid->Handle(), {t.Left + 10, t.Top + 10});
+  FWs.MouseDown(FGrid->Handle(), {t.Left + 10, t.Top + 10});
+  Pump();
+  FGrid->Repaint();
+  EXPECT_EQ(pixel(t.Left, t.Top + 5), dark) << "held: shadow on the left";
+  EXPECT_EQ(pixel(t.Left + 5, t.Top), dark) << "held: shadow on the top";
+  EXPECT_EQ(pixel(t.Right - 2, t.Top + 5), light) << "held: light on the right";
+  EXPECT_EQ(pixel(t.Left + 5, t.Bottom - 2), light) << "held: light at the bottom";
+  FWs.MouseUp(FGrid->Handle(), {t.Left + 10, t.Top + 10});
+  Pump();
+
+  FGrid->SetDrawingStyle(gdsGradient);
+  const vcl::TRect other = FGrid->CellRect(3, 0);
+  FWs.MouseMove(FGrid->Handle(), {t.Left + 10, t.Top + 10});
+  Pump();
+  FGrid->Repaint();
+  EXPECT_EQ(pixel(other.Left + 5, other.Bottom - 1), rgb(FGrid->GradientEndColor()));
+  EXPECT_EQ(pixel(t.Left + 5, t.Bottom - 1), lighter(FGrid->GradientEndColor(), 19)) << "the hot title is lighter";
+
+  FGrid->SetSelection({1, 1, 3, 2});  // the current cell at its far end
+  FGrid->Repaint();
+  const vcl::TRect s = FGrid->CellRect(1, 1);  // selected, not the current cell
+  EXPECT_EQ(pixel(s.Left, s.Top + 5), rgb(vcl::clHighlight)) << "frame";
+  EXPECT_EQ(pixel(s.Right - 1, s.Top + 5), rgb(vcl::clHighlight)) << "frame";
+  EXPECT_EQ(pixel(s.Left + 5, s.Top + 1), lighter(vcl::clHighlight, 45)) << "the gradient's top";
+  EXPECT_EQ(pixel(s.Left + 5, s.Bottom - 2), lighter(vcl::clHighlight, 10)) << "the gradient's bottom";
+}
+
 // Grid lines wider than a pixel stay between the cells after a hidden column or row: a hidden cell takes
 // no room in the lines, nor a hidden row in the rows painted, just as where the cells are clicked.
 TEST_F(GridTest, ThickLinesAndCellsStayWhereTheCellsAreAcrossHiddenColumnsAndRows) {
