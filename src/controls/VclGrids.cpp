@@ -220,6 +220,8 @@ void TQVclCustomGrid::RegisterStoredForm() {
         .Property(u"BorderStyle", &TQVclCustomGrid::BorderStyle, &TQVclCustomGrid::SetBorderStyle,
                   &BorderStyleInfo())
         .Default(bsSingle)
+        .Property(u"Ctl3D", &TQVclCustomGrid::Ctl3D, &TQVclCustomGrid::SetCtl3D)
+        .Default(1)
         .Property(u"GradientEndColor", &TQVclCustomGrid::GradientEndColor, &TQVclCustomGrid::SetGradientEndColor)
         .Stored([](const TQVclDrawGrid& AG) { return AG.GradientEndColor() != TQVclCustomGrid::DefaultGradientEndColor(); })
         .Property(u"GradientStartColor", &TQVclCustomGrid::GradientStartColor,

@@ -195,7 +195,7 @@ TEST_F(GridTest, StoredExtentsRoundTripAndAShortListFails) {
   EXPECT_THROW(second->ReadExtents(r, TQVclCustomGrid::seColWidths), vcl::EReadError);
 }
 
-TEST_F(GridTest, BorderGradientAndParentColourGoIntoTheStoredFormWhenNotDefault) {
+TEST_F(GridTest, BorderGradientParentColourAndFlatCellsGoIntoTheStoredFormWhenNotDefault) {
   auto written = [](TQVclDrawGrid& AGrid) {
     vcl::TMemoryStream m;
     vcl::WriteComponent(m, AGrid);
@@ -203,11 +203,12 @@ TEST_F(GridTest, BorderGradientAndParentColourGoIntoTheStoredFormWhenNotDefault)
   };
   TTestGrid fresh(nullptr);
   const std::string plain = written(fresh);
-  for (const char* name : {"BorderStyle", "GradientEndColor", "GradientStartColor", "ParentColor"})
+  for (const char* name : {"BorderStyle", "GradientEndColor", "GradientStartColor", "ParentColor", "Ctl3D"})
     EXPECT_EQ(plain.find(name), std::string::npos) << name << " has its default";
   FGrid->SetGradientStartColor(vcl::clYellow);
   FGrid->SetGradientEndColor(vcl::clNavy);
   FGrid->SetParentColor(true);  // BorderStyle is bsNone here
+  FGrid->SetCtl3D(false);
   vcl::TMemoryStream stream;
   vcl::WriteComponent(stream, *FGrid);
   stream.SetPosition(0);
@@ -216,6 +217,7 @@ TEST_F(GridTest, BorderGradientAndParentColourGoIntoTheStoredFormWhenNotDefault)
   EXPECT_EQ(fresh.GradientStartColor(), vcl::clYellow);
   EXPECT_EQ(fresh.GradientEndColor(), vcl::clNavy);
   EXPECT_TRUE(fresh.ParentColor());
+  EXPECT_FALSE(fresh.Ctl3D());
 }
 
 TEST_F(GridTest, AStoredFormReadsEachCountBeforeItsFixedCount) {
@@ -947,6 +949,35 @@ TEST_F(GridTest, TheCellEditorsKeysFollowTheGridsRules) {
   FWs.Click(editor->Handle(), {5, 5});
   Pump();
   EXPECT_EQ(taker.DblClicks - before, 1) << "the second press, on the editor, made a double click";
+}
+
+// A dialog shown from a press on the grid (OnMouseDown) takes the mouse from it: the range the press
+// began is over, so the mouse moved afterwards without a button selects nothing more.
+TEST_F(GridTest, ADialogShownFromAPressEndsTheRangeSelection) {
+  struct TAsker : vcl::TObject {
+    int Shown = 0;
+    void Down(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, Integer, Integer) {
+      ++Shown;
+      vcl::TForm dialog(nullptr);
+      dialog.SetBounds(50, 50, 100, 80);
+      dialog.HandleNeeded();
+      vcl::PostMessage(dialog.Handle(), vcl::WM_CLOSE, 0, 0);  // the user closes it at once
+      dialog.ShowModal();
+    }
+  } asker;
+  FGrid->SetOptions(FGrid->Options() | goRangeSelect);
+  FGrid->OnMouseDown = {&asker, &TAsker::Down};
+  const vcl::TRect a = FGrid->CellRect(1, 1), b = FGrid->CellRect(3, 3);
+  FWs.MouseDown(FGrid->Handle(), {a.Left + 5, a.Top + 5});
+  Pump();
+  ASSERT_EQ(asker.Shown, 1);
+  FWs.MouseMove(FGrid->Handle(), {b.Left + 5, b.Top + 5});
+  FWs.Advance(200);
+  Pump();
+  const TGridRect sel = FGrid->Selection();
+  EXPECT_EQ(sel.Right, 1) << "the moved mouse selected up to column " << sel.Right;
+  EXPECT_EQ(sel.Bottom, 1);
+  EXPECT_EQ(vcl::GetCapture(), 0u);
 }
 
 // A move whose editor text the grid's owner refuses (OnSetEditText raises) does not happen: the cell

@@ -269,6 +269,32 @@ TEST_F(EditListTest, EllipsisButtonFiresOnReleaseOverItAndFromTheKeyboard) {
   EXPECT_EQ(Open(3)->EditStyle(), esSimple);
 }
 
+// Ctrl+Enter on an ellipsis cell, as a keyboard delivers it (the key and its Enter character queued
+// together), opens the button's dialog only: the character does not reach the editor, which would
+// close it (the grid takes Enter as the end of editing).
+TEST_F(EditListTest, CtrlEnterOnAnEllipsisCellFiresTheButtonAndKeepsTheEditorOpen) {
+  TQVclInplaceEditList* e = Open(2);
+  ASSERT_EQ(e->EditStyle(), esEllipsis);
+  int clicks = 0;
+  struct TSink : vcl::TObject {
+    int* N;
+    void Clicked(vcl::TObject*) { ++*N; }
+  } sink;
+  sink.N = &clicks;
+  e->OnEditButtonClick = {&sink, &TSink::Clicked};
+  FWs.KeyDown(vcl::VK_CONTROL, vcl::ssCtrl);
+  Pump();
+  vcl::PostMessage(e->Handle(), vcl::WM_KEYDOWN, vcl::VK_RETURN, 1);
+  vcl::PostMessage(e->Handle(), vcl::WM_CHAR, u'\r', 1);
+  Pump();
+  FWs.KeyUp(vcl::VK_CONTROL);
+  Pump();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(FGrid->EditorMode()) << "the editor stays open";
+  EXPECT_TRUE(e->EditorVisible());
+  EXPECT_EQ(vcl::StringToUtf8(e->Text()), "B");
+}
+
 // OnGetPickListitems may close the form for good (no values: the dialog ends): the Alt+Down, the
 // double click and the click on the button that asked for the items touch nothing of the freed
 // editor afterwards.
