@@ -86,6 +86,17 @@ class EditListTest : public ::testing::Test {
     FWs.PressKey(AK, AS);
     Pump();
   }
+  /// Counts the clicks of the ellipsis button.
+  struct TClickSink : vcl::TObject {
+    int Clicks = 0;
+    void Clicked(vcl::TObject*) { ++Clicks; }
+  } FButton;
+  /// The editor opened on the ellipsis cell, its button's clicks counted in FButton.
+  TQVclInplaceEditList* OpenEllipsis() {
+    TQVclInplaceEditList* e = Open(2);
+    if (e) e->OnEditButtonClick = {&FButton, &TClickSink::Clicked};
+    return e;
+  }
 
   vcl::THeadlessWindowSystem FWs;
   vcl::TScopedWindowSystem FInstalled{&FWs};
@@ -241,15 +252,9 @@ TEST_F(EditListTest, EmptyFillIsAskedAgain) {
 }
 
 TEST_F(EditListTest, EllipsisButtonFiresOnReleaseOverItAndFromTheKeyboard) {
-  TQVclInplaceEditList* e = Open(2);
+  TQVclInplaceEditList* e = OpenEllipsis();
   ASSERT_EQ(e->EditStyle(), esEllipsis);
-  int clicks = 0;
-  struct TSink : vcl::TObject {
-    int* N;
-    void Clicked(vcl::TObject*) { ++*N; }
-  } sink;
-  sink.N = &clicks;
-  e->OnEditButtonClick = {&sink, &TSink::Clicked};
+  const int& clicks = FButton.Clicks;
   const vcl::TRect b = e->ButtonRect();
   FWs.MouseDown(e->Handle(), {b.Left + 3, 5});
   Pump();
@@ -273,15 +278,8 @@ TEST_F(EditListTest, EllipsisButtonFiresOnReleaseOverItAndFromTheKeyboard) {
 // together), opens the button's dialog only: the character does not reach the editor, which would
 // close it (the grid takes Enter as the end of editing).
 TEST_F(EditListTest, CtrlEnterOnAnEllipsisCellFiresTheButtonAndKeepsTheEditorOpen) {
-  TQVclInplaceEditList* e = Open(2);
+  TQVclInplaceEditList* e = OpenEllipsis();
   ASSERT_EQ(e->EditStyle(), esEllipsis);
-  int clicks = 0;
-  struct TSink : vcl::TObject {
-    int* N;
-    void Clicked(vcl::TObject*) { ++*N; }
-  } sink;
-  sink.N = &clicks;
-  e->OnEditButtonClick = {&sink, &TSink::Clicked};
   FWs.KeyDown(vcl::VK_CONTROL, vcl::ssCtrl);
   Pump();
   vcl::PostMessage(e->Handle(), vcl::WM_KEYDOWN, vcl::VK_RETURN, 1);
@@ -289,7 +287,7 @@ TEST_F(EditListTest, CtrlEnterOnAnEllipsisCellFiresTheButtonAndKeepsTheEditorOpe
   Pump();
   FWs.KeyUp(vcl::VK_CONTROL);
   Pump();
-  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(FButton.Clicks, 1);
   EXPECT_TRUE(FGrid->EditorMode()) << "the editor stays open";
   EXPECT_TRUE(e->EditorVisible());
   EXPECT_EQ(vcl::StringToUtf8(e->Text()), "B");
