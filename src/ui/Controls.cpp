@@ -676,6 +676,12 @@ void TControl::WMMouseMove(TMessage& M) {
 
 void TControl::WMCancelMode(TMessage& M) {
   DefaultHandler(M);
+  // A graphic control holding the mouse through this window (a speed button being pressed) is the
+  // one whose press is cancelled.
+  if (GCaptureControl && GCaptureControl != this && static_cast<TControl*>(GCaptureControl->Parent()) == this) {
+    GCaptureControl->Perform(WM_CANCELMODE, M.WParam, M.LParam);
+    return;
+  }
   if (MouseCapture()) {
     SetMouseCapture(false);
     if (FControlState & csLButtonDown) {
