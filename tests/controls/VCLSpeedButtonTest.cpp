@@ -258,11 +258,7 @@ TEST_F(SpeedButtonTest, ADialogShownDuringAPressRaisesTheButtonWithoutAClick) {
     int Shown = 0;
     void Ask() {
       ++Shown;
-      vcl::TForm dialog(nullptr);
-      dialog.SetBounds(50, 50, 100, 80);
-      dialog.HandleNeeded();
-      vcl::PostMessage(dialog.Handle(), vcl::WM_CLOSE, 0, 0);  // the user closes it at once
-      dialog.ShowModal();
+      mvtest::ShowDialogClosedAtOnce();
     }
     void Down(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, Integer, Integer) { Ask(); }
   } asker;

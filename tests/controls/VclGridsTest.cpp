@@ -958,11 +958,7 @@ TEST_F(GridTest, ADialogShownFromAPressEndsTheRangeSelection) {
     int Shown = 0;
     void Down(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, Integer, Integer) {
       ++Shown;
-      vcl::TForm dialog(nullptr);
-      dialog.SetBounds(50, 50, 100, 80);
-      dialog.HandleNeeded();
-      vcl::PostMessage(dialog.Handle(), vcl::WM_CLOSE, 0, 0);  // the user closes it at once
-      dialog.ShowModal();
+      mvtest::ShowDialogClosedAtOnce();
     }
   } asker;
   FGrid->SetOptions(FGrid->Options() | goRangeSelect);
