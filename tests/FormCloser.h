@@ -14,6 +14,15 @@ class TField;
 
 namespace mvtest {
 
+/// Shows a small modal dialog that the user closes at once, as a handler asking something would.
+inline void ShowDialogClosedAtOnce() {
+  vcl::TForm dialog(nullptr);
+  dialog.SetBounds(50, 50, 100, 80);
+  dialog.HandleNeeded();
+  vcl::PostMessage(dialog.Handle(), vcl::WM_CLOSE, 0, 0);
+  dialog.ShowModal();
+}
+
 /// Frees the form at once and clears the test's pointer to it; Count tells how often it ran.
 struct TFormCloser : vcl::TObject {
   explicit TFormCloser(vcl::TForm** AForm) : Form(AForm) {}

@@ -418,6 +418,8 @@ bool TVCLCustomSpeedButton::Inside(Integer X, Integer Y) {
 void TVCLCustomSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   // OnMouseDown may close the form for good, with this button.
   if (!vcl::Survives(this, [&] { TGraphicControl::MouseDown(Button, Shift, X, Y); })) return;
+  // A handler that took the mouse away (it showed a dialog) ended the press there.
+  if (Button == mbLeft && (ControlStyle() & csCaptureMouse) && !MouseCapture()) return;
   if (Button == mbLeft && Enabled()) {
     if (!FDown) {
       FState = bsDown;

@@ -120,8 +120,8 @@ void TVclButtonStyleHook::WndProc(TMessage& M) {
       HandlePress(M);
       return;
     case WM_LBUTTONUP: {
+      FMouseDown = false;  // before the capture goes: giving it up here is no lost press
       if (!FAutomaticDrag && GetCapture() == FControl->Handle()) ReleaseCapture();
-      FMouseDown = false;
       if (!CallDefaultProcWatched(M)) return;
       if (FPressed) {
         FPressed = false;
@@ -145,6 +145,17 @@ void TVclButtonStyleHook::WndProc(TMessage& M) {
         }
       }
       return;
+    case WM_CAPTURECHANGED:
+      // Another window took the mouse (or it was let go) while the button was held: the press is
+      // over, or a release over the button later, without a press of its own, would click it.
+      if (FMouseDown) {
+        FMouseDown = false;
+        if (FPressed) {
+          FPressed = false;
+          Invalidate();
+        }
+      }
+      break;
     case CM_MOUSEENTER:
       if (CallDefaultProcWatched(M)) MouseEnter();  // unless OnMouseEnter closed the form
       return;

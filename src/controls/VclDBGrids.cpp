@@ -1453,12 +1453,18 @@ void TQVclCustomDBGrid::GoToColumn(Integer ADataCol, Integer ADirection) {
     return;
   Integer raw = ADataCol + FIndicatorOffset;
   if (raw < FixedCols() || raw >= ColCount()) return;
+  // An arrow passes a column the user cannot see, not one that merely takes no typing.
   if (ADirection != 0)
-    while (raw >= FixedCols() && raw < ColCount() && !TabStops(raw)) raw += ADirection;
+    while (raw >= FixedCols() && raw < ColCount() && ColWidths(raw) <= 0) raw += ADirection;
   if (raw < FixedCols() || raw >= ColCount() || raw == Col()) return;
   if (!Survives(this, [&] { ColExit(); })) return;  // the handler may close the form
   if (!Survives(this, [&] { SetCol(raw); })) return;  // so may OnClick as the current cell moves
   ColEnter();
+}
+
+bool TQVclCustomDBGrid::TabLandsOn(Integer AGridCol) {
+  // A column narrowed to nothing keeps its tab stop, but the cell Tab went to would be unseen.
+  return TabStops(AGridCol) && ColWidths(AGridCol) > 0;
 }
 
 Integer TQVclCustomDBGrid::ShownColumnNear(Integer ADataCol) const {
@@ -2128,7 +2134,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
       if (!(Shift & ssAlt) && (FDBOptions & dgTabs)) {
         const Integer dir = shift ? -1 : 1;
         Integer next = Col() + dir;
-        while (next >= FixedCols() && next < ColCount() && !TabStops(next)) next += dir;
+        while (next >= FixedCols() && next < ColCount() && !TabLandsOn(next)) next += dir;
         if (next < FixedCols() || next >= ColCount()) {
           // Past the last (first) column: the next (previous) record, at its first (last) column.
           if (!FDataLink->UpdateRecord()) return;
@@ -2138,7 +2144,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
             StepToPriorRow(false);
           if (!self) return;
           next = dir > 0 ? FixedCols() : ColCount() - 1;
-          while (next >= FixedCols() && next < ColCount() && !TabStops(next)) next += dir;
+          while (next >= FixedCols() && next < ColCount() && !TabLandsOn(next)) next += dir;
           if (next >= FixedCols() && next < ColCount()) GoToColumn(next - FIndicatorOffset, 0);
         } else {
           GoToColumn(next - FIndicatorOffset, 0);

@@ -648,9 +648,11 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   void InvalidateEditor();
   /// Takes the focus as a press does; false when a handler of the focus change freed the grid.
   bool AcquireFocus();
-  /// Moves to data column ADataCol (grid column + indicator), skipping columns that are not tab stops
-  /// in direction ADirection.
+  /// Moves to data column ADataCol (grid column + indicator), skipping columns of no width (hidden
+  /// or narrowed to nothing) in direction ADirection.
   void GoToColumn(Integer ADataCol, Integer ADirection);
+  /// Whether Tab stops at grid column AGridCol: a tab stop the user can see.
+  bool TabLandsOn(Integer AGridCol);
   /// The shown data column nearest to ADataCol, looking forward first; -1 when none is shown.
   Integer ShownColumnNear(Integer ADataCol) const;
   TColumn* ColumnOf(Integer AGridCol) const;

@@ -80,6 +80,27 @@ void AdjustIndexForMove(Integer& Pos, Integer From, Integer To) noexcept {
   }
 }
 
+/// The sides of a cell an edge is drawn along.
+constexpr Cardinal kEdgeLeft = 1, kEdgeTop = 2, kEdgeRight = 4, kEdgeBottom = 8;
+
+/// Fills R from ATop at its top to ABottom at its bottom, only the lines inside the canvas's clip (a
+/// cell may be far taller than the window).
+void FillVerticalGradient(TCanvas& ACanvas, const TRect& R, TColor ATop, TColor ABottom) {
+  const TColorRef top = ColorToRGB(ATop), bottom = ColorToRGB(ABottom);
+  const Integer h = std::max<Integer>(R.Height() - 1, 1);
+  auto mix = [&](Integer AShift, Integer AY) {
+    const std::int64_t a = (top >> AShift) & 0xFF, b = (bottom >> AShift) & 0xFF;
+    return static_cast<TColorRef>((a + (b - a) * AY / h) & 0xFF) << AShift;
+  };
+  ACanvas.Brush()->SetStyle(bsSolid);
+  const TRect clip = ACanvas.ClipRect();
+  const Integer stop = std::min(R.Height(), clip.Bottom - R.Top);
+  for (Integer y = std::max(0, clip.Top - R.Top); y < stop; ++y) {
+    ACanvas.Brush()->SetColor(static_cast<TColor>(mix(0, y) | mix(8, y) | mix(16, y)));
+    ACanvas.FillRect({R.Left, R.Top + y, R.Right, R.Top + y + 1});
+  }
+}
+
 TColor ShadowColor(TColor AColor, Integer ADelta) {
   // The class library's shadow of a colour: each channel moved by ADelta and clamped.
   const TColorRef c = ColorToRGB(AColor);
@@ -199,6 +220,8 @@ void TQVclCustomGrid::RegisterStoredForm() {
         .Property(u"BorderStyle", &TQVclCustomGrid::BorderStyle, &TQVclCustomGrid::SetBorderStyle,
                   &BorderStyleInfo())
         .Default(bsSingle)
+        .Property(u"Ctl3D", &TQVclCustomGrid::Ctl3D, &TQVclCustomGrid::SetCtl3D)
+        .Default(1)
         .Property(u"GradientEndColor", &TQVclCustomGrid::GradientEndColor, &TQVclCustomGrid::SetGradientEndColor)
         .Stored([](const TQVclDrawGrid& AG) { return AG.GradientEndColor() != TQVclCustomGrid::DefaultGradientEndColor(); })
         .Property(u"GradientStartColor", &TQVclCustomGrid::GradientStartColor,
@@ -488,6 +511,12 @@ void TQVclCustomGrid::SetDrawingStyle(TGridDrawingStyle AValue) {
 void TQVclCustomGrid::SetFixedColor(TColor AValue) {
   if (AValue == FFixedColor) return;
   FFixedColor = AValue;
+  Invalidate();
+}
+
+void TQVclCustomGrid::SetCtl3D(bool AValue) {
+  if (AValue == FCtl3D) return;
+  FCtl3D = AValue;
   Invalidate();
 }
 
@@ -1630,6 +1659,16 @@ void TQVclCustomGrid::PaintRegionCells(const TGridDrawInfo& D, Integer StartCol,
   const bool focusedGrid = IsActiveControl();
   const bool hot = FHotTrackCell.Rect.Left != -1 && FHotTrackCell.Rect.Top != -1;
   const TComponentWatch<TQVclCustomGrid> self(this);  // a cell's drawing handler may close the form
+  // The edges of raised fixed cells: those after the cell (right, bottom) and before it.
+  Cardinal edgesAfter = 0, edgesBefore = 0;
+  if (FOptions & goFixedVertLine) {
+    edgesAfter |= kEdgeRight;
+    edgesBefore |= kEdgeLeft;
+  }
+  if (FOptions & goFixedHorzLine) {
+    edgesAfter |= kEdgeBottom;
+    edgesBefore |= kEdgeTop;
+  }
   Integer y = StartY;
   for (Integer row = StartRow; y < StopY && row < FRowCount; ++row) {
     const Integer h = RowHeights(row);
@@ -1663,6 +1702,16 @@ void TQVclCustomGrid::PaintRegionCells(const TGridDrawInfo& D, Integer StartCol,
       if (state & gdPressed) r.Offset(1, 1);
       DrawCell(col, row, r, state);
       if (!self) return;
+      if (FDefaultDrawing && (state & gdFixed) && FCtl3D && (edgesAfter | edgesBefore) != 0 &&
+          FInternalDrawingStyle == gdsClassic && !(state & gdPressed)) {
+        // A fixed cell stands out: light on its top and left, shadow on its bottom and right. Where
+        // no line follows it, the edge is drawn over the line's place.
+        TRect e = where;
+        if (!(edgesAfter & kEdgeRight)) e.Right = GridAdvance(e.Right, D.Horz.EffectiveLineWidth);
+        else if (!(edgesAfter & kEdgeBottom)) e.Bottom = GridAdvance(e.Bottom, D.Vert.EffectiveLineWidth);
+        DrawInnerEdge(e, true, edgesAfter);
+        DrawInnerEdge(e, true, edgesBefore);
+      }
       if (FDefaultDrawing && (state & gdFocused) &&
           !((FOptions & goEditing) && (FOptions & goAlwaysShowEditor)) && !(FOptions & goRowSelect)) {
         TRect f = where;
@@ -1728,22 +1777,17 @@ void TQVclCustomGrid::PaintCellBackground(const TRect& ARect, TColor AColor, TGr
     return;
   }
   if (FInternalDrawingStyle == gdsGradient && (AState & gdFixed)) {
-    // Top to bottom from the start to the end colour; a pressed cell the other way.
-    const TColorRef top = ColorToRGB((AState & gdPressed) ? FGradientEndColor : FGradientStartColor);
-    const TColorRef bottom = ColorToRGB((AState & gdPressed) ? FGradientStartColor : FGradientEndColor);
-    const Integer h = std::max<Integer>(r.Height() - 1, 1);
-    auto mix = [&](Integer AShift, Integer AY) {
-      const std::int64_t a = (top >> AShift) & 0xFF, b = (bottom >> AShift) & 0xFF;
-      return static_cast<TColorRef>((a + (b - a) * AY / h) & 0xFF) << AShift;
-    };
-    c.Brush()->SetStyle(bsSolid);
-    // Only the lines that can show: a cell may be far taller than the window.
-    const TRect clip = c.ClipRect();
-    const Integer stop = std::min(r.Height(), clip.Bottom - r.Top);
-    for (Integer y = std::max(0, clip.Top - r.Top); y < stop; ++y) {
-      c.Brush()->SetColor(static_cast<TColor>(mix(0, y) | mix(8, y) | mix(16, y)));
-      c.FillRect({r.Left, r.Top + y, r.Right, r.Top + y + 1});
+    // Without the fixed lines the cell takes the line's place too.
+    if (!(FOptions & goFixedVertLine)) ++r.Right;
+    if (!(FOptions & goFixedHorzLine)) ++r.Bottom;
+    // Top to bottom from the start to the end colour; a pressed cell the other way, a hot one lighter.
+    TColor top = FGradientStartColor, bottom = FGradientEndColor;
+    if (AState & gdPressed) std::swap(top, bottom);
+    else if (AState & gdHotTrack) {
+      top = ShadowColor(top, 19);
+      bottom = ShadowColor(bottom, 19);
     }
+    FillVerticalGradient(c, r, top, bottom);
     c.Brush()->SetStyle(bsClear);
     return;
   }
@@ -1751,16 +1795,52 @@ void TQVclCustomGrid::PaintCellBackground(const TRect& ARect, TColor AColor, TGr
   c.Brush()->SetStyle(bsSolid);
   c.FillRect(ARect);
   if (AState & gdPressed) {
-    c.Pen()->SetColor(clBtnShadow);
-    c.MoveTo(ARect.Left, ARect.Bottom - 2);
-    c.LineTo(ARect.Left, ARect.Top);
-    c.LineTo(ARect.Right - 1, ARect.Top);
+    // Pressed in: a shadow on the top and left, light on the bottom and right.
+    const TRect in{ARect.Left, ARect.Top, ARect.Right - 1, ARect.Bottom - 1};
+    DrawInnerEdge(in, false, kEdgeLeft | kEdgeTop);
+    DrawInnerEdge(in, false, kEdgeRight | kEdgeBottom);
     c.Brush()->SetStyle(bsClear);
   }
 }
 
+void TQVclCustomGrid::DrawInnerEdge(const TRect& R, bool ARaised, Cardinal AEdges) {
+  if (R.Right <= R.Left || R.Bottom <= R.Top) return;
+  TCanvas& c = *Canvas();
+  const TColor light = clBtnHighlight, dark = clBtnShadow;
+  c.Brush()->SetStyle(bsSolid);
+  const auto line = [&](const TRect& ALine, TColor AColor) {
+    c.Brush()->SetColor(AColor);
+    c.FillRect(ALine);
+  };
+  if (AEdges & kEdgeLeft) line({R.Left, R.Top, R.Left + 1, R.Bottom}, ARaised ? light : dark);
+  if (AEdges & kEdgeTop) line({R.Left, R.Top, R.Right, R.Top + 1}, ARaised ? light : dark);
+  if (AEdges & kEdgeRight) line({R.Right - 1, R.Top, R.Right, R.Bottom}, ARaised ? dark : light);
+  if (AEdges & kEdgeBottom) line({R.Left, R.Bottom - 1, R.Right, R.Bottom}, ARaised ? dark : light);
+}
+
 void TQVclCustomGrid::PaintCellHighlight(const TRect& ARect, TGridDrawState AState, Integer ACol, Integer ARow) {
   TCanvas& c = *Canvas();
+  if (FOptions & goRowSelect) AState |= gdRowSelected;
+  if (FInternalDrawingStyle == gdsGradient) {
+    // A frame in the highlight colour round a gradient from a lighter to a slightly lighter shade;
+    // a selected row is one band: its inner cells take the frame's top and bottom only.
+    c.Brush()->SetColor(clHighlight);
+    c.FrameRect(ARect);
+    TRect in = ARect;
+    in.Top += 1;
+    in.Bottom -= 1;
+    if (!(AState & gdRowSelected)) {
+      in.Left += 1;
+      in.Right -= 1;
+    } else {
+      if (ACol == FFixedCols) in.Left += 1;
+      if (ACol == FColCount - 1) in.Right -= 1;
+    }
+    FillVerticalGradient(c, in, ShadowColor(clHighlight, 45), ShadowColor(clHighlight, 10));
+    c.Font()->SetColor(clHighlightText);
+    c.Brush()->SetStyle(bsClear);
+    return;
+  }
   c.Brush()->SetStyle(bsSolid);
   c.Brush()->SetColor(clHighlight);
   c.Font()->SetColor(clHighlightText);
@@ -1875,13 +1955,15 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
     case VK_TAB:
       if (!ctrl && !(Shift & ssAlt)) {
         const Integer startX = cur.X;
+        // Shift+Tab goes back over every column that is no tab stop; the Shift selects nothing.
+        const bool back = Shift & ssShift;
+        Shift &= ~ssShift;
         do {
-          if (Shift & ssShift) {
+          if (back) {
             if (--cur.X < FFixedCols) {
               cur.X = FColCount - 1;
               if (--cur.Y < FFixedRows) cur.Y = FRowCount - 1;
             }
-            Shift &= ~ssShift;
           } else if (++cur.X >= FColCount) {
             cur.X = FFixedCols;
             if (++cur.Y >= FRowCount) cur.Y = FFixedRows;
@@ -2313,6 +2395,47 @@ bool TQVclCustomGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
     SetRow(FCurrent.Y - 1);
   }
   return true;
+}
+
+bool TQVclCustomGrid::ScrollLinesForPan(Integer ABar, Integer ALines) {
+  const TComponentWatch<TQVclCustomGrid> self(this);  // a data grid's scrolling may close the form
+  const Cardinal msg = ABar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+  const WPARAM code = ALines < 0 ? SB_LINEUP : SB_LINEDOWN;
+  for (Integer i = 0, n = ALines < 0 ? -ALines : ALines; i < n; ++i) {
+    Perform(msg, code, 0);
+    if (!self) return false;
+  }
+  return true;
+}
+
+void TQVclCustomGrid::DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {
+  if (EventInfo.GestureID != igiPan) return;
+  Handled = true;
+  if (EventInfo.Flags & gfBegin) {
+    FPanPoint = EventInfo.Location;
+    return;
+  }
+  if (EventInfo.Flags & gfEnd) return;
+  // The first shown row (column) from the top-left one sets how far the finger goes for one line;
+  // what is left over counts towards the next line.
+  auto pan = [&](bool AVertical) {
+    const Integer first = AVertical ? FTopLeft.Y : FTopLeft.X, count = AVertical ? FRowCount : FColCount;
+    Integer extent = 0;
+    for (Integer i = first; i < count && extent <= 0; ++i) extent = AVertical ? RowHeights(i) : ColWidths(i);
+    if (extent <= 0) return;
+    const std::int64_t dist = std::int64_t{AVertical ? EventInfo.Location.Y : EventInfo.Location.X} -
+                              (AVertical ? FPanPoint.Y : FPanPoint.X);
+    const std::int64_t lines = dist / extent;
+    if (lines == 0) return;
+    const Integer rest = static_cast<Integer>(dist % extent);
+    FPanPoint = EventInfo.Location;
+    (AVertical ? FPanPoint.Y : FPanPoint.X) -= rest;
+    // The finger drags the content: moving down shows the rows above.
+    // More lines than the grid has scroll no further.
+    ScrollLinesForPan(AVertical ? SB_VERT : SB_HORZ, static_cast<Integer>(-std::clamp<std::int64_t>(lines, -count, count)));
+  };
+  if (std::abs(std::int64_t{EventInfo.Location.Y} - FPanPoint.Y) > 1) pan(true);
+  else if (std::abs(std::int64_t{EventInfo.Location.X} - FPanPoint.X) > 1) pan(false);
 }
 
 // ---- focus and other messages --------------------------------------------------------------------

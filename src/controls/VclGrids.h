@@ -258,6 +258,9 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   void SetDrawingStyle(TGridDrawingStyle AValue);
   TColor FixedColor() const noexcept { return FFixedColor; }
   void SetFixedColor(TColor AValue);
+  /// Fixed cells of the classic style stand out with raised edges (on by default).
+  bool Ctl3D() const noexcept { return FCtl3D; }
+  void SetCtl3D(bool AValue);
   /// The top and bottom colours of the fixed cells in the gradient drawing style (clWhite, and
   /// 0xF0F0F0 darkened by 25 %); a pressed cell runs the other way.
   TColor GradientStartColor() const noexcept { return FGradientStartColor; }
@@ -330,6 +333,8 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) override;
   bool DoMouseWheelDown(vcl::TShiftState Shift, TPoint MousePos) override;
   bool DoMouseWheelUp(vcl::TShiftState Shift, TPoint MousePos) override;
+  /// A pan scrolls the rows (or, moved sideways, the columns) a whole row or column at a time.
+  void DoGesture(const vcl::TGestureEventInfo& EventInfo, bool& Handled) override;
   void DoExit() override;
 
   // --- virtual operations of the grid, neutral in this class
@@ -499,8 +504,12 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   TGridState FGridState = gsNormal;
   bool FSaveCellExtents = true;
   THotTrackCellInfo FHotTrackCell;
+  TPoint FPanPoint;  ///< where the pan stood when the grid last scrolled for it
 
  private:
+  /// ALines single-line scroll commands on ABar, backwards when ALines is negative; false when a
+  /// handler of the scrolling freed the grid.
+  bool ScrollLinesForPan(Integer ABar, Integer ALines);
   Integer FixedExtentGetter(Integer) const;
   void PaintRegionLines(const TGridDrawInfo& D, bool DoHorz, bool DoVert, Integer StartCol, Integer StartRow,
                         const TRect& Bounds, TColor OnColor, TColor OffColor);
@@ -510,6 +519,9 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   void DrawRowEdges(Integer FirstRow, const TGridDrawInfo& D);
   void DrawFocusFrame(const TGridDrawInfo& D);
   void DrawDragFeedback(const TGridDrawInfo& D);
+  /// A 1-pixel edge along the sides of R named by AEdges (kEdgeLeft ... kEdgeBottom): raised (light
+  /// on the top and left, shadow on the bottom and right) or sunken (the other way).
+  void DrawInnerEdge(const TRect& R, bool ARaised, vcl::Cardinal AEdges);
   void TrackMoveAndScroll(Integer Mouse, Integer CellHit, TGridDrawInfo& D, bool Columns, TPoint MousePt);
   void CancelMode();
   void SetAxisRangeHorz(TGridDrawInfo& D, TGridCoord& MaxTopLeft, bool& Updated);
@@ -525,6 +537,7 @@ class TQVclCustomGrid : public vcl::TCustomControl {
   Integer FFixedCols = 1;
   Integer FFixedRows = 1;
   TColor FFixedColor = vcl::clBtnFace;
+  bool FCtl3D = true;
   TColor FGradientStartColor = vcl::clWhite;
   TColor FGradientEndColor = DefaultGradientEndColor();
   Integer FGridLineWidth = 1;

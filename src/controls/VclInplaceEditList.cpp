@@ -15,6 +15,12 @@ Cardinal Ticks() {
   IWindowSystem* ws = WindowSystem();
   return ws ? ws->TickCount() : 0;
 }
+
+/// Takes one pending AMsg of AWnd out of the queue: the character of a key already handled.
+void DiscardPendingMessage(HWND AWnd, Cardinal AMsg) {
+  TMsg m;
+  PeekMessage(m, AWnd, AMsg, AMsg, true);
+}
 }  // namespace
 
 // ---- TPopupListbox -------------------------------------------------------------------------------
@@ -247,7 +253,12 @@ void TQVclInplaceEditList::WndProc(TMessage& M) {
 void TQVclInplaceEditList::KeyDown(Word& Key, TShiftState Shift) {
   if (FEditStyle == esEllipsis &&
       ((Key == VK_RETURN && Shift == ssCtrl) || (Key == VK_DOWN && Shift == ssAlt))) {
+    // The key's character (Enter, or what Alt+Down types) is not for the text: the grid would take
+    // Enter as the end of editing.
+    const TComponentWatch<TQVclInplaceEditList> self(this);  // the button's handler may close the form
+    const HWND own = Handle();
     FireEditButtonClick();
+    if (self) DiscardPendingMessage(own, WM_CHAR);
     Key = 0;
     return;
   }

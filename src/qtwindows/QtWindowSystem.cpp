@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGestureEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -329,6 +330,10 @@ class TQtWindow : public QWidget {
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    // A finger dragged over the window pans it; Qt forms the pan from touches only where they are
+    // taken (a touch the window ignores comes again as the mouse).
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    grabGesture(Qt::PanGesture);
   }
 
   bool TopLevel() const { return parentWidget() == nullptr; }
@@ -380,6 +385,7 @@ class TQtWindow : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* E) override { Mouse(E, TMouseAction::Down); }
   void mouseMoveEvent(QMouseEvent* E) override { Mouse(E, TMouseAction::Move); }
   void wheelEvent(QWheelEvent* E) override;
+  bool event(QEvent* E) override;
   void keyPressEvent(QKeyEvent* E) override { Key(E, true); }
   void keyReleaseEvent(QKeyEvent* E) override { Key(E, false); }
   void leaveEvent(QEvent* E) override;
@@ -823,6 +829,28 @@ void TQtWindow::wheelEvent(QWheelEvent* E) {
   in.WheelDelta = E->angleDelta().y();
   host->MouseInput(Handle, in);
   E->accept();
+}
+
+bool TQtWindow::event(QEvent* E) {
+  if (E->type() != QEvent::Gesture) return QWidget::event(E);
+  auto* ge = static_cast<QGestureEvent*>(E);
+  auto* pan = static_cast<QPanGesture*>(ge->gesture(Qt::PanGesture));
+  IWindowHost* host = FOwner.Host();
+  if (!pan || !host) return QWidget::event(E);
+  // The pan stands where it began (its hot spot, on the screen) moved on by its offset so far.
+  TMouseInput in;
+  switch (pan->state()) {
+    case Qt::GestureStarted: in.Action = TMouseAction::PanBegin; break;
+    case Qt::GestureUpdated: in.Action = TMouseAction::Pan; break;
+    case Qt::GestureFinished:
+    case Qt::GestureCanceled: in.Action = TMouseAction::PanEnd; break;
+    default: return QWidget::event(E);
+  }
+  const QPointF at = (pan->hasHotSpot() ? pan->hotSpot() : QPointF(mapToGlobal(QPoint(0, 0)))) + pan->offset();
+  in.Pos = WidgetToClient(mapFromGlobal(at.toPoint()));
+  host->MouseInput(Handle, in);
+  ge->accept(pan);
+  return true;
 }
 
 void TQtWindow::Key(QKeyEvent* E, bool ADown) {

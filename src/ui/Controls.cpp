@@ -135,6 +135,7 @@ bool TControl::DispatchByNumber(TMessage& M) {
       {WM_RBUTTONUP, &TControl::WMRButtonUp},         {WM_MBUTTONUP, &TControl::WMMButtonUp},
       {WM_MOUSEMOVE, &TControl::WMMouseMove},         {WM_MOUSEWHEEL, &TControl::WMMouseWheel},
       {WM_CANCELMODE, &TControl::WMCancelMode},       {CM_MOUSEWHEEL, &TControl::CMMouseWheel},
+      {WM_GESTURE, &TControl::WMGesture},
       {CM_MOUSEENTER, &TControl::CMMouseEnter},       {CM_MOUSELEAVE, &TControl::CMMouseLeave},
       {CM_HITTEST, &TControl::CMHitTest},             {CM_PARENTFONTCHANGED, &TControl::CMParentFontChanged},
       {CM_PARENTCOLORCHANGED, &TControl::CMParentColorChanged},
@@ -675,6 +676,12 @@ void TControl::WMMouseMove(TMessage& M) {
 
 void TControl::WMCancelMode(TMessage& M) {
   DefaultHandler(M);
+  // A graphic control holding the mouse through this window (a speed button being pressed) is the
+  // one whose press is cancelled.
+  if (GCaptureControl && GCaptureControl != this && static_cast<TControl*>(GCaptureControl->Parent()) == this) {
+    GCaptureControl->Perform(WM_CANCELMODE, M.WParam, M.LParam);
+    return;
+  }
   if (MouseCapture()) {
     SetMouseCapture(false);
     if (FControlState & csLButtonDown) {
@@ -690,6 +697,24 @@ void TControl::WMMouseWheel(TMessage& M) {
   MouseWheelHandler(cm);
   M.Result = cm.Result;
   if (M.Result == 0) DefaultHandler(M);
+}
+
+void TControl::WMGesture(TMessage& M) {
+  TGestureEventInfo info;
+  info.GestureID = static_cast<Integer>(M.WParam & 0xFFFF);
+  const Word flags = static_cast<Word>((M.WParam >> 16) & 0xFFFF);
+  if (flags & GF_BEGIN) info.Flags |= gfBegin;
+  if (flags & GF_INERTIA) info.Flags |= gfInertia;
+  if (flags & GF_END) info.Flags |= gfEnd;
+  info.Location = ScreenToClient({SignedLo(static_cast<NativeUInt>(M.LParam)), SignedHi(static_cast<NativeUInt>(M.LParam))});
+  bool handled = false;
+  // A handler may close the form with this control: it has handled the gesture then.
+  const TComponentWatch<TControl> self(this);
+  DoGesture(info, handled);
+  if (!self) return;
+  M.Result = handled ? 1 : 0;
+  // Unhandled, the gesture goes up to the parent, as the system's window procedure passes it.
+  if (!handled && FParent) M.Result = FParent->Perform(WM_GESTURE, M.WParam, M.LParam);
 }
 
 void TControl::MouseWheelHandler(TMessage& M) {

@@ -101,6 +101,17 @@ using TWndMethod = TMethod<void(TMessage& Message)>;
 
 /// What a CM_HINTSHOW carries in its LParam: the handler may change the text and the place, or
 /// answer non-zero to show no hint.
+/// A gesture as a control hears it (DoGesture): which one (igiPan), where in the control's client
+/// area, and whether it begins, ends or runs on by inertia.
+constexpr Integer igiPan = 4;
+using TInteractiveGestureFlags = Word;
+constexpr TInteractiveGestureFlags gfBegin = 1, gfInertia = 2, gfEnd = 4;
+struct TGestureEventInfo {
+  Integer GestureID = 0;
+  TPoint Location;
+  TInteractiveGestureFlags Flags = 0;
+};
+
 struct THintInfo {
   class TControl* HintControl = nullptr;
   TPoint HintPos;          ///< screen coordinates
@@ -330,6 +341,8 @@ class TControl : public TComponent {
   virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
   /// Hands a wheel message to the parent form, which gives it to its focused control.
   virtual void MouseWheelHandler(TMessage& Message);
+  /// A gesture over the control (WM_GESTURE); Handled false (nothing here) passes it to the parent.
+  virtual void DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {}
   virtual void Resize();
   /// The parent's client area changed from AOld to ANew: anchors other than left-top move or size
   /// the control.
@@ -360,6 +373,7 @@ class TControl : public TComponent {
   void WMMButtonUp(TMessage& M);
   void WMMouseMove(TMessage& M);
   void WMMouseWheel(TMessage& M);
+  void WMGesture(TMessage& M);
   void WMCancelMode(TMessage& M);
   void CMMouseWheel(TMessage& M);
   void CMMouseEnter(TMessage& M);

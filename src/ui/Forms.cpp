@@ -395,6 +395,13 @@ void TCustomForm::Show() {
 
 Integer TCustomForm::ShowModal() {
   if (Visible() || !Enabled() || FModal) throw EInvalidOperation(u"Cannot make a visible window modal");
+  // The window holding the mouse hears that its drag is over (a grid's range selection, a sizing)
+  // before the mouse is taken from it: the release will come to the dialog, not to it.
+  if (const HWND captured = GetCapture()) {
+    const TComponentWatch<TCustomForm> alive(this);  // its handler may free this form
+    SendMessage(captured, WM_CANCELMODE, 0, 0);
+    if (!alive) return mrCancel;
+  }
   ReleaseCapture();
   FModal = true;
   // The other forms take no input while this one is modal.

@@ -78,6 +78,17 @@ void THeadlessWindowSystem::Wheel(HWND AWindow, TPoint APos, Integer ANotches, T
   });
 }
 
+void THeadlessWindowSystem::Pan(HWND AWindow, TPoint AFrom, const std::vector<TPoint>& APoints) {
+  auto step = [this, AWindow](TMouseAction AAction, TPoint APos) {
+    Enqueue([this, AWindow, AAction, APos] {
+      if (FHost && Find(AWindow)) FHost->MouseInput(AWindow, {AAction, mbLeft, APos, 0, 0});
+    });
+  };
+  step(TMouseAction::PanBegin, AFrom);
+  for (const TPoint& p : APoints) step(TMouseAction::Pan, p);
+  step(TMouseAction::PanEnd, APoints.empty() ? AFrom : APoints.back());
+}
+
 void THeadlessWindowSystem::KeyDown(Word AKey, TShiftState AShift) {
   Enqueue([this, AKey, AShift] {
     if (FHost) FHost->KeyInput(FFocus, AKey, true, AShift);

@@ -52,6 +52,8 @@ class THeadlessWindowSystem : public IWindowSystem {
   void DoubleClick(HWND AWindow, TPoint APos);
   /// ANotches of the wheel (WHEEL_DELTA each; positive away from the user).
   void Wheel(HWND AWindow, TPoint APos, Integer ANotches, TShiftState AShift = 0);
+  /// A pan from AFrom through APoints: it begins at AFrom, moves to each point and ends at the last.
+  void Pan(HWND AWindow, TPoint AFrom, const std::vector<TPoint>& APoints);
   void KeyDown(Word AKey, TShiftState AShift = 0);
   void KeyUp(Word AKey, TShiftState AShift = 0);
   /// A press and a release of AKey.

@@ -84,6 +84,8 @@ struct TState {
   HWND ScrollWindow = 0;
   Integer ScrollBar = -1;
   bool ScrollThumb = false;
+  // the window a pan began on: it hears the pan to its end
+  HWND PanWindow = 0;
 };
 
 // The table lives until the module's release, not to static destruction: at the process's exit
@@ -423,6 +425,17 @@ class THost : public IWindowHost {
   }
 
  private:
+  /// A pan goes to the window under the finger where it began, to its end, as WM_GESTURE.
+  static void Pan(TMouseAction AAction, TPoint AScreen, HWND AH) {
+    TState& s = S();
+    if (AAction == TMouseAction::PanBegin) s.PanWindow = WindowFromPoint(AScreen, GetTopLevel(AH));
+    const HWND target = s.PanWindow;
+    if (AAction == TMouseAction::PanEnd) s.PanWindow = 0;
+    if (!target || !Find(target)) return;
+    const Word flags = AAction == TMouseAction::PanBegin ? GF_BEGIN : AAction == TMouseAction::PanEnd ? GF_END : 0;
+    PostInput(target, WM_GESTURE, GID_PAN | (static_cast<WPARAM>(flags) << 16), MakeLParam(AScreen.X, AScreen.Y));
+  }
+
   static void Mouse(HWND AH, const TMouseInput& AIn) {
     TState& s = S();
     if (!Find(AH)) return;
@@ -436,6 +449,10 @@ class THost : public IWindowHost {
     if (AIn.Action == TMouseAction::Leave) {
       // The mouse left the top-level window: whoever holds it keeps it, else it is nobody's.
       if (!s.Capture) PostInput(GetTopLevel(AH), WM_MOUSELEAVE, 0, 0);
+      return;
+    }
+    if (AIn.Action == TMouseAction::PanBegin || AIn.Action == TMouseAction::Pan || AIn.Action == TMouseAction::PanEnd) {
+      Pan(AIn.Action, screen, AH);
       return;
     }
     if (AIn.Action == TMouseAction::Wheel) {

@@ -155,8 +155,9 @@ struct TWindowSpec {
   String Name;            ///< the control's name, for logs
 };
 
-/// Input of a mouse: where (client coordinates of the window it is reported for) and what.
-enum class TMouseAction { Move, Down, Up, Wheel, Leave };
+/// Input of a mouse: where (client coordinates of the window it is reported for) and what. A pan
+/// (a finger or a touch pad dragging the content) begins, moves and ends at Pos.
+enum class TMouseAction { Move, Down, Up, Wheel, Leave, PanBegin, Pan, PanEnd };
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 /// Shift state bits of input.
 constexpr Word ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64;

@@ -250,6 +250,35 @@ TEST_F(SpeedButtonTest, PressDragAndReleaseFollowTheStateMachine) {
   EXPECT_EQ(FA->State(), bsUp);
 }
 
+// A dialog shown while the button is pressed, by its own OnMouseDown or by something else while it is
+// held (a timer), takes the mouse: the press is over, the button stands up again and the release
+// after the dialog clicks nothing.
+TEST_F(SpeedButtonTest, ADialogShownDuringAPressRaisesTheButtonWithoutAClick) {
+  struct TAsker : vcl::TObject {
+    int Shown = 0;
+    void Ask() {
+      ++Shown;
+      mvtest::ShowDialogClosedAtOnce();
+    }
+    void Down(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, Integer, Integer) { Ask(); }
+  } asker;
+  for (const bool fromThePress : {true, false}) {
+    SCOPED_TRACE(fromThePress ? "shown by OnMouseDown" : "shown while the button is held");
+    FA->OnMouseDown = fromThePress ? vcl::TMouseEvent(&asker, &TAsker::Down) : vcl::TMouseEvent();
+    Press(FA, {5, 5});
+    if (!fromThePress) {
+      ASSERT_EQ(FA->State(), bsDown);
+      asker.Ask();
+      Pump();
+    }
+    EXPECT_EQ(FA->State(), bsUp);
+    Release(FA, {5, 5});
+    EXPECT_EQ(FClicks, 0);
+    FWs.Advance(1000);  // no double click with the next press
+  }
+  EXPECT_EQ(asker.Shown, 2);
+}
+
 TEST_F(SpeedButtonTest, GroupedButtonsBehaveLikeRadioButtons) {
   FA->SetGroupIndex(1);
   FB->SetGroupIndex(1);

@@ -102,6 +102,33 @@ TEST_F(StyleHookTest, ReleaseOverTheButtonClicksDraggingOffDoesNot) {
   EXPECT_EQ(vcl::GetCapture(), 0u);
 }
 
+// A press whose capture another window takes (a dialog or a drag that grabs the mouse) is over:
+// the button is drawn raised again, and a later release over it, with no press of its own, is no
+// click.
+TEST_F(StyleHookTest, APressWhoseCaptureIsTakenAwayEndsWithoutAClick) {
+  const vcl::HWND h = FButton->Handle();
+  for (const bool byRelease : {false, true}) {
+    SCOPED_TRACE(byRelease ? "capture released" : "capture taken by another window");
+    FWs.MouseDown(h, {10, 10});
+    Pump();
+    ASSERT_TRUE(FHook->Pressed());
+    const Integer before = FHook->Invalidations();
+    if (byRelease) vcl::ReleaseCapture();
+    else vcl::SetCapture(FParent->Handle());
+    Pump();
+    EXPECT_FALSE(FHook->Pressed());
+    EXPECT_FALSE(FHook->MouseDown());
+    EXPECT_GT(FHook->Invalidations(), before) << "repainted raised";
+    vcl::ReleaseCapture();
+    FWs.MouseMove(h, {20, 10}, vcl::ssLeft);
+    Pump();
+    EXPECT_FALSE(FHook->Pressed()) << "moving over it is no press";
+    FWs.MouseUp(h, {20, 10});
+    Pump();
+    EXPECT_EQ(FParent->Clicks, 0);
+  }
+}
+
 TEST_F(StyleHookTest, SpaceBarPressesAndReleases) {
   FButton->SetFocus();
   Pump();

@@ -385,6 +385,43 @@ TEST_F(DBGridTest, KeysMoveTheDatasetAndDownAtTheEndAppends) {
   EXPECT_EQ(FData.RecordCount(), 20);
 }
 
+// A column narrowed to nothing shows no cell: Tab, Shift+Tab and the arrows pass it by as they pass
+// a hidden one, while a read-only column the user sees is still reached by the arrows (Tab passes
+// it, it takes no typing).
+TEST_F(DBGridTest, KeysPassAColumnNarrowedToNothingAndArrowsStopOnAReadOnlyOne) {
+  Fill(3);
+  for (const char16_t* f : {u"N", u"Name", u"N", u"Name"}) FGrid->Columns()->Add()->SetFieldName(f);
+  FGrid->Columns()->Items(1)->SetWidth(0);
+  FGrid->Columns()->Items(3)->SetReadOnly(true);
+  FGrid->SetOptions(FGrid->Options() | dgTabs);
+  Attach();
+  struct TCase {
+    const char* Name;
+    Integer From;
+    vcl::Word Key;
+    vcl::TShiftState Shift;
+    Integer To;
+    Integer N;
+  };
+  static const TCase cases[] = {
+      {"Tab over the empty column", 0, vcl::VK_TAB, 0, 2, 1},
+      {"Shift+Tab over it", 2, vcl::VK_TAB, vcl::ssShift, 0, 1},
+      {"Right over it", 0, vcl::VK_RIGHT, 0, 2, 1},
+      {"Left over it", 2, vcl::VK_LEFT, 0, 0, 1},
+      {"Right onto the read-only column", 2, vcl::VK_RIGHT, 0, 3, 1},
+      {"Tab past the read-only column", 2, vcl::VK_TAB, 0, 0, 2},
+  };
+  for (const auto& c : cases) {
+    FData.First();
+    FGrid->SetSelectedIndex(c.From);
+    Pump();
+    ASSERT_EQ(FGrid->SelectedIndex(), c.From) << c.Name;
+    Key(c.Key, c.Shift);
+    EXPECT_EQ(FGrid->SelectedIndex(), c.To) << c.Name;
+    EXPECT_EQ(N(), c.N) << c.Name;
+  }
+}
+
 TEST_F(DBGridTest, ShiftTabOnTheFirstColumnGoesToThePreviousRecordsLastColumn) {
   Fill(5);
   Attach();
@@ -475,6 +512,19 @@ TEST_F(DBGridTest, ScrollingByOneRecordMovesTheRowsByOneRowAndTheWheelMovesTheDa
   Pump();
   EXPECT_EQ(N(), visible + 1 + 2) << "a handler that takes the wheel keeps the dataset";
   FGrid->OnMouseWheel = {};
+}
+
+// A finger dragged up over the data grid scrolls its records a row at a time, as the scroll bar's
+// arrow does: two rows' height brings two more records into view.
+TEST_F(DBGridTest, APanScrollsTheRecordsByWholeRows) {
+  Fill(20);
+  Attach();
+  const Integer h = FGrid->RowHeights(1), shown = FGrid->VisibleRowCount();
+  ASSERT_LT(shown + 2, 20);
+  FWs.Pan(FGrid->Handle(), {50, 150}, {{50, 150 - 2 * h - 3}});
+  Pump();
+  EXPECT_EQ(N(), shown + 2);
+  EXPECT_EQ(FGrid->Row() - 1, FGrid->DataLink()->ActiveRecord());
 }
 
 TEST_F(DBGridTest, AWheelHandlerThatLeavesTheNotchLetsTheRecordMove) {

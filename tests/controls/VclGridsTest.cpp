@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -53,6 +54,12 @@ class TTestGrid : public TQVclDrawGrid {
     Edits.push_back(std::to_string(ACol) + "," + std::to_string(ARow) + "=" + VclGridsU8(V));
   }
   void AfterCountsChanged(Integer, Integer) override { ++CountsChanged; }
+  bool CanEditModify() override { return Modifiable && TQVclDrawGrid::CanEditModify(); }
+
+ public:
+  bool Modifiable = true;
+
+ protected:
   void TopLeftChanged() override {
     ++TopLeftMoves;
     TQVclDrawGrid::TopLeftChanged();
@@ -188,7 +195,7 @@ TEST_F(GridTest, StoredExtentsRoundTripAndAShortListFails) {
   EXPECT_THROW(second->ReadExtents(r, TQVclCustomGrid::seColWidths), vcl::EReadError);
 }
 
-TEST_F(GridTest, BorderGradientAndParentColourGoIntoTheStoredFormWhenNotDefault) {
+TEST_F(GridTest, BorderGradientParentColourAndFlatCellsGoIntoTheStoredFormWhenNotDefault) {
   auto written = [](TQVclDrawGrid& AGrid) {
     vcl::TMemoryStream m;
     vcl::WriteComponent(m, AGrid);
@@ -196,11 +203,12 @@ TEST_F(GridTest, BorderGradientAndParentColourGoIntoTheStoredFormWhenNotDefault)
   };
   TTestGrid fresh(nullptr);
   const std::string plain = written(fresh);
-  for (const char* name : {"BorderStyle", "GradientEndColor", "GradientStartColor", "ParentColor"})
+  for (const char* name : {"BorderStyle", "GradientEndColor", "GradientStartColor", "ParentColor", "Ctl3D"})
     EXPECT_EQ(plain.find(name), std::string::npos) << name << " has its default";
   FGrid->SetGradientStartColor(vcl::clYellow);
   FGrid->SetGradientEndColor(vcl::clNavy);
   FGrid->SetParentColor(true);  // BorderStyle is bsNone here
+  FGrid->SetCtl3D(false);
   vcl::TMemoryStream stream;
   vcl::WriteComponent(stream, *FGrid);
   stream.SetPosition(0);
@@ -209,6 +217,7 @@ TEST_F(GridTest, BorderGradientAndParentColourGoIntoTheStoredFormWhenNotDefault)
   EXPECT_EQ(fresh.GradientStartColor(), vcl::clYellow);
   EXPECT_EQ(fresh.GradientEndColor(), vcl::clNavy);
   EXPECT_TRUE(fresh.ParentColor());
+  EXPECT_FALSE(fresh.Ctl3D());
 }
 
 TEST_F(GridTest, AStoredFormReadsEachCountBeforeItsFixedCount) {
@@ -341,6 +350,11 @@ TEST_F(GridTest, TabWrapsAndSkipsColumnsThatAreNoTabStops) {
   EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{1, 1})) << "after the last cell: back to the first";
   Key(vcl::VK_TAB, vcl::ssShift);
   EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{4, 4}));
+  // Shift+Tab goes on backwards past a column that is no tab stop, and moves the anchor with it.
+  FGrid->SetCol(3);
+  Key(vcl::VK_TAB, vcl::ssShift);
+  EXPECT_EQ((TGridCoord{FGrid->Col(), FGrid->Row()}), (TGridCoord{1, 4})) << "back over column 2";
+  EXPECT_EQ(FGrid->Selection().Left, FGrid->Selection().Right) << "no range selected by the Shift";
 }
 
 TEST_F(GridTest, VerticalScrollRangeFollowsTheRowsAndClampsTopRow) {
@@ -560,6 +574,63 @@ TEST_F(GridTest, PaintsLinesInTheirColoursAndEveryVisibleCellOnce) {
   EXPECT_TRUE(black);
 }
 
+// How the cells look in each style and state, read back as pixels: a classic fixed cell stands out
+// (light top and left, shadow bottom and right) unless Ctl3D is off, and looks pressed in while held;
+// a gradient title under the mouse is lighter; a selected cell of the gradient style is a frame in
+// the highlight colour round a gradient from a lighter to a less light shade of it.
+TEST_F(GridTest, CellsLookAsTheirStyleAndStateSay) {
+  const auto pixel = [&](Integer X, Integer Y) { return FWs.PixelAt(FGrid->Handle(), {X, Y}); };
+  const auto rgb = [](vcl::TColor AC) { return vcl::ColorToRGB(AC); };
+  const auto lighter = [&](vcl::TColor AC, Integer AD) {
+    const vcl::TColorRef c = rgb(AC);
+    auto ch = [&](int AShift) { return static_cast<vcl::TColorRef>(std::clamp<Integer>(static_cast<Integer>((c >> AShift) & 0xFF) + AD, 0, 255)); };
+    return ch(0) | (ch(8) << 8) | (ch(16) << 16);
+  };
+  FGrid->SetOptions(FGrid->Options() | goFixedColClick | goFixedRowClick | goFixedHotTrack);
+  FGrid->SetDrawingStyle(gdsClassic);
+  Pump();
+  const vcl::TRect t = FGrid->CellRect(2, 0);
+  const vcl::TColorRef face = rgb(FGrid->FixedColor()), light = rgb(vcl::clBtnHighlight), dark = rgb(vcl::clBtnShadow);
+  ASSERT_NE(light, dark);
+  FGrid->Repaint();
+  EXPECT_EQ(pixel(t.Left, t.Top + 5), light) << "left edge";
+  EXPECT_EQ(pixel(t.Left + 5, t.Top), light) << "top edge";
+  EXPECT_EQ(pixel(t.Right - 1, t.Top + 5), dark) << "right edge";
+  EXPECT_EQ(pixel(t.Left + 5, t.Bottom - 1), dark) << "bottom edge";
+  EXPECT_EQ(pixel(t.Left + 5, t.Top + 5), face);
+  FGrid->SetCtl3D(false);
+  FGrid->Repaint();
+  EXPECT_EQ(pixel(t.Left, t.Top + 5), face) << "flat without Ctl3D";
+  EXPECT_EQ(pixel(t.Right - 1, t.Top + 5), face) << "flat without Ctl3D";
+  FGrid->SetCtl3D(true);
+  FWs.MouseMove(FGrid->Handle(), {t.Left + 10, t.Top + 10});
+  FWs.MouseDown(FGrid->Handle(), {t.Left + 10, t.Top + 10});
+  Pump();
+  FGrid->Repaint();
+  EXPECT_EQ(pixel(t.Left, t.Top + 5), dark) << "held: shadow on the left";
+  EXPECT_EQ(pixel(t.Left + 5, t.Top), dark) << "held: shadow on the top";
+  EXPECT_EQ(pixel(t.Right - 2, t.Top + 5), light) << "held: light on the right";
+  EXPECT_EQ(pixel(t.Left + 5, t.Bottom - 2), light) << "held: light at the bottom";
+  FWs.MouseUp(FGrid->Handle(), {t.Left + 10, t.Top + 10});
+  Pump();
+
+  FGrid->SetDrawingStyle(gdsGradient);
+  const vcl::TRect other = FGrid->CellRect(3, 0);
+  FWs.MouseMove(FGrid->Handle(), {t.Left + 10, t.Top + 10});
+  Pump();
+  FGrid->Repaint();
+  EXPECT_EQ(pixel(other.Left + 5, other.Bottom - 1), rgb(FGrid->GradientEndColor()));
+  EXPECT_EQ(pixel(t.Left + 5, t.Bottom - 1), lighter(FGrid->GradientEndColor(), 19)) << "the hot title is lighter";
+
+  FGrid->SetSelection({1, 1, 3, 2});  // the current cell at its far end
+  FGrid->Repaint();
+  const vcl::TRect s = FGrid->CellRect(1, 1);  // selected, not the current cell
+  EXPECT_EQ(pixel(s.Left, s.Top + 5), rgb(vcl::clHighlight)) << "frame";
+  EXPECT_EQ(pixel(s.Right - 1, s.Top + 5), rgb(vcl::clHighlight)) << "frame";
+  EXPECT_EQ(pixel(s.Left + 5, s.Top + 1), lighter(vcl::clHighlight, 45)) << "the gradient's top";
+  EXPECT_EQ(pixel(s.Left + 5, s.Bottom - 2), lighter(vcl::clHighlight, 10)) << "the gradient's bottom";
+}
+
 // Grid lines wider than a pixel stay between the cells after a hidden column or row: a hidden cell takes
 // no room in the lines, nor a hidden row in the rows painted, just as where the cells are clicked.
 TEST_F(GridTest, ThickLinesAndCellsStayWhereTheCellsAreAcrossHiddenColumnsAndRows) {
@@ -773,6 +844,136 @@ TEST_F(GridTest, EnterTogglesTheEditorWhichWritesItsTextBack) {
   Pump();
   ASSERT_TRUE(FGrid->EditorMode());
   EXPECT_EQ(FGrid->InplaceEditor()->Text(), u"q");
+}
+
+// The cell editor's keys, as the user presses them on a grid that edits (and shows its editor always
+// where told): a cell that cannot change takes no typing, deleting, cutting or pasting while the keys
+// that move still move; Enter selects the whole text and then puts the caret at its end, never closing
+// the editor; Left and Home at the start of the text go to the previous cell only where the editor
+// shows always; F2 that the grid's OnKeyDown takes keeps the selection; two presses in quick
+// succession, on the grid and then on its editor, are a double click.
+TEST_F(GridTest, TheCellEditorsKeysFollowTheGridsRules) {
+  FGrid->SetOptions(FGrid->Options() | goEditing | goAlwaysShowEditor);
+  FGrid->SetFocus();
+  Pump();
+  TQVclInplaceEdit* editor = FGrid->InplaceEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->Focused());
+  const auto reset = [&](Integer ACol) {
+    FGrid->SetCol(ACol);
+    FGrid->SetRow(1);
+    Pump();
+    editor->SetText(u"c" + vcl::Utf8ToString(std::to_string(ACol)) + u"r1");
+    editor->SelectAll();
+  };
+  FWs.SetClipboardText(u"pasted");
+  FGrid->Modifiable = false;
+  struct TChange {
+    const char* Name;
+    std::function<void()> Act;
+  };
+  const TChange refused[] = {
+      {"typing", [&] { FWs.TypeText(u"z"); }},
+      {"Delete", [&] { Key(vcl::VK_DELETE); }},
+      {"Backspace", [&] { FWs.TypeText(u"\b"); }},
+      {"Shift+Insert", [&] { Key(vcl::VK_INSERT, vcl::ssShift); }},
+      {"Ctrl+V", [&] { Key('V', vcl::ssCtrl); }},
+      {"Ctrl+X", [&] { Key('X', vcl::ssCtrl); }},
+      {"paste", [&] { editor->Perform(vcl::WM_PASTE, 0, 0); }},
+      {"cut", [&] { editor->Perform(vcl::WM_CUT, 0, 0); }},
+      {"clear", [&] { editor->Perform(vcl::WM_CLEAR, 0, 0); }},
+  };
+  for (const auto& c : refused) {
+    reset(2);
+    c.Act();
+    Pump();
+    EXPECT_EQ(VclGridsU8(editor->Text()), "c2r1") << c.Name;
+  }
+  Key(vcl::VK_DOWN);
+  EXPECT_EQ(FGrid->Row(), 2) << "moving still works";
+  FGrid->Modifiable = true;
+
+  reset(2);
+  const auto enter = [&] {
+    FWs.TypeText(u"\r");  // Enter arrives as a character too
+    Pump();
+  };
+  enter();
+  EXPECT_EQ(editor->SelLength(), 0) << "Enter on the whole text: nothing selected";
+  EXPECT_EQ(editor->SelStart(), 4) << "the caret at the end";
+  enter();
+  EXPECT_EQ(editor->SelLength(), 4) << "Enter again: all selected";
+  EXPECT_TRUE(FGrid->EditorMode());
+  EXPECT_TRUE(editor->EditorVisible());
+
+  for (const bool always : {true, false}) {
+    SCOPED_TRACE(always ? "editor shown always" : "editor opened by the user");
+    FGrid->SetOptions(always ? FGrid->Options() | goAlwaysShowEditor : FGrid->Options() & ~goAlwaysShowEditor);
+    for (const vcl::Word k : {vcl::VK_LEFT, vcl::VK_HOME}) {
+      reset(3);
+      FGrid->SetEditorMode(true);
+      Pump();
+      editor->SetSelStart(0);
+      editor->SetSelLength(0);
+      Key(k);
+      EXPECT_EQ(FGrid->Col(), !always ? 3 : k == vcl::VK_HOME ? 1 : 2) << k;
+    }
+  }
+  FGrid->SetOptions(FGrid->Options() | goAlwaysShowEditor);
+
+  struct TF2Taker : vcl::TObject {
+    void KeyDown(vcl::TObject*, vcl::Word& AKey, vcl::TShiftState) {
+      if (AKey == vcl::VK_F2) AKey = 0;
+    }
+    int DblClicks = 0;
+    void DblClick(vcl::TObject*) { ++DblClicks; }
+  } taker;
+  FGrid->OnKeyDown = {&taker, &TF2Taker::KeyDown};
+  reset(2);
+  Key(vcl::VK_F2);
+  EXPECT_EQ(editor->SelLength(), 4) << "F2 taken by OnKeyDown keeps the selection";
+  FGrid->OnKeyDown = {};
+  Key(vcl::VK_F2);
+  EXPECT_EQ(editor->SelLength(), 0) << "F2 otherwise puts the caret at the end";
+
+  FGrid->OnDblClick = {&taker, &TF2Taker::DblClick};
+  reset(2);
+  FWs.Wait(1000);
+  const vcl::TRect cell = FGrid->CellRect(3, 1);
+  FWs.Click(FGrid->Handle(), {cell.Left + 5, cell.Top + 5});
+  Pump();
+  ASSERT_EQ(FGrid->Col(), 3);
+  ASSERT_TRUE(editor->EditorVisible());
+  const Integer before = taker.DblClicks;
+  FWs.Wait(100);
+  FWs.Click(editor->Handle(), {5, 5});
+  Pump();
+  EXPECT_EQ(taker.DblClicks - before, 1) << "the second press, on the editor, made a double click";
+}
+
+// A dialog shown from a press on the grid (OnMouseDown) takes the mouse from it: the range the press
+// began is over, so the mouse moved afterwards without a button selects nothing more.
+TEST_F(GridTest, ADialogShownFromAPressEndsTheRangeSelection) {
+  struct TAsker : vcl::TObject {
+    int Shown = 0;
+    void Down(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, Integer, Integer) {
+      ++Shown;
+      mvtest::ShowDialogClosedAtOnce();
+    }
+  } asker;
+  FGrid->SetOptions(FGrid->Options() | goRangeSelect);
+  FGrid->OnMouseDown = {&asker, &TAsker::Down};
+  const vcl::TRect a = FGrid->CellRect(1, 1), b = FGrid->CellRect(3, 3);
+  FWs.MouseDown(FGrid->Handle(), {a.Left + 5, a.Top + 5});
+  Pump();
+  ASSERT_EQ(asker.Shown, 1);
+  FWs.MouseMove(FGrid->Handle(), {b.Left + 5, b.Top + 5});
+  FWs.Advance(200);
+  Pump();
+  const TGridRect sel = FGrid->Selection();
+  EXPECT_EQ(sel.Right, 1) << "the moved mouse selected up to column " << sel.Right;
+  EXPECT_EQ(sel.Bottom, 1);
+  EXPECT_EQ(vcl::GetCapture(), 0u);
 }
 
 // A move whose editor text the grid's owner refuses (OnSetEditText raises) does not happen: the cell
@@ -1176,6 +1377,45 @@ TEST_F(GridTest, WheelMovesTheRowAndUpdateUIStateStopsAtTheGrid) {
   Pump();
   EXPECT_EQ(FGrid->Row(), 3);
   EXPECT_EQ(FGrid->Perform(vcl::WM_UPDATEUISTATE, 0, 0), 1);
+}
+
+// A finger dragged over the grid drags its content a whole row (column) at a time: moving up shows
+// the rows below, moving down those above; a part of a row is kept for the next move, and sideways
+// moves scroll the columns. A pan that begins on the open editor drags the grid under it.
+TEST_F(GridTest, APanScrollsTheRowsAndColumnsByWholeCells) {
+  FGrid->SetRowCount(30);
+  FGrid->SetColCount(30);
+  Pump();
+  const vcl::HWND h = FGrid->Handle();
+  struct TStep {
+    const char* Name;
+    vcl::TPoint From;
+    std::vector<vcl::TPoint> Path;
+    Integer TopRow, LeftCol;
+  };
+  // Rows are 24 high and columns 64 wide, from row and column 1.
+  const TStep steps[] = {
+      {"up two rows and a bit", {100, 150}, {{100, 100}}, 3, 1},
+      {"less than a row", {100, 150}, {{100, 140}}, 3, 1},
+      {"up a bit, then the rest of a row", {100, 150}, {{100, 138}, {100, 126}}, 4, 1},
+      {"down two rows", {100, 50}, {{100, 60}, {100, 100}}, 2, 1},
+      {"left two columns", {300, 100}, {{170, 100}}, 2, 3},
+      {"right one column", {200, 100}, {{264, 100}}, 2, 2},
+      {"a tap", {200, 100}, {}, 2, 2},
+  };
+  for (const auto& step : steps) {
+    FWs.Pan(h, step.From, step.Path);
+    Pump();
+    EXPECT_EQ(FGrid->TopRow(), step.TopRow) << step.Name;
+    EXPECT_EQ(FGrid->LeftCol(), step.LeftCol) << step.Name;
+  }
+  OpenEditorAndType(u"x");
+  const vcl::TRect editor = FGrid->InplaceEditor()->BoundsRect();
+  const vcl::TPoint on{editor.Left + 5, editor.Top + 5};
+  const Integer top = FGrid->TopRow();
+  FWs.Pan(h, on, {{on.X, on.Y - 50}});
+  Pump();
+  EXPECT_EQ(FGrid->TopRow(), top + 2) << "begun on the editor";
 }
 
 // A draw grid's handlers run as the user moves: OnSelectCell as the current cell changes,

@@ -86,6 +86,17 @@ class EditListTest : public ::testing::Test {
     FWs.PressKey(AK, AS);
     Pump();
   }
+  /// Counts the clicks of the ellipsis button.
+  struct TClickSink : vcl::TObject {
+    int Clicks = 0;
+    void Clicked(vcl::TObject*) { ++Clicks; }
+  } FButton;
+  /// The editor opened on the ellipsis cell, its button's clicks counted in FButton.
+  TQVclInplaceEditList* OpenEllipsis() {
+    TQVclInplaceEditList* e = Open(2);
+    if (e) e->OnEditButtonClick = {&FButton, &TClickSink::Clicked};
+    return e;
+  }
 
   vcl::THeadlessWindowSystem FWs;
   vcl::TScopedWindowSystem FInstalled{&FWs};
@@ -241,15 +252,9 @@ TEST_F(EditListTest, EmptyFillIsAskedAgain) {
 }
 
 TEST_F(EditListTest, EllipsisButtonFiresOnReleaseOverItAndFromTheKeyboard) {
-  TQVclInplaceEditList* e = Open(2);
+  TQVclInplaceEditList* e = OpenEllipsis();
   ASSERT_EQ(e->EditStyle(), esEllipsis);
-  int clicks = 0;
-  struct TSink : vcl::TObject {
-    int* N;
-    void Clicked(vcl::TObject*) { ++*N; }
-  } sink;
-  sink.N = &clicks;
-  e->OnEditButtonClick = {&sink, &TSink::Clicked};
+  const int& clicks = FButton.Clicks;
   const vcl::TRect b = e->ButtonRect();
   FWs.MouseDown(e->Handle(), {b.Left + 3, 5});
   Pump();
@@ -267,6 +272,25 @@ TEST_F(EditListTest, EllipsisButtonFiresOnReleaseOverItAndFromTheKeyboard) {
   Key(vcl::VK_DOWN, vcl::ssAlt);
   EXPECT_EQ(clicks, 3);
   EXPECT_EQ(Open(3)->EditStyle(), esSimple);
+}
+
+// Ctrl+Enter on an ellipsis cell, as a keyboard delivers it (the key and its Enter character queued
+// together), opens the button's dialog only: the character does not reach the editor, which would
+// close it (the grid takes Enter as the end of editing).
+TEST_F(EditListTest, CtrlEnterOnAnEllipsisCellFiresTheButtonAndKeepsTheEditorOpen) {
+  TQVclInplaceEditList* e = OpenEllipsis();
+  ASSERT_EQ(e->EditStyle(), esEllipsis);
+  FWs.KeyDown(vcl::VK_CONTROL, vcl::ssCtrl);
+  Pump();
+  vcl::PostMessage(e->Handle(), vcl::WM_KEYDOWN, vcl::VK_RETURN, 1);
+  vcl::PostMessage(e->Handle(), vcl::WM_CHAR, u'\r', 1);
+  Pump();
+  FWs.KeyUp(vcl::VK_CONTROL);
+  Pump();
+  EXPECT_EQ(FButton.Clicks, 1);
+  EXPECT_TRUE(FGrid->EditorMode()) << "the editor stays open";
+  EXPECT_TRUE(e->EditorVisible());
+  EXPECT_EQ(vcl::StringToUtf8(e->Text()), "B");
 }
 
 // OnGetPickListitems may close the form for good (no values: the dialog ends): the Alt+Down, the
