@@ -1,6 +1,7 @@
 // The style manager and its named colours.
 #include "project/ZefaStylesACe.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -180,17 +181,18 @@ bool TQvZefaStyleManagerACe::TNameEqual::operator()(vcl::StringView A, vcl::Stri
 }
 
 TColor TQvZefaStyleManagerACe::GetZEFAColor(const String& AColorName) {
-  // The name folded to lower case: on the stack for names of usual length (no allocation).
+  // The name folded to lower case as the colour files' lines are: on the stack for plain names of
+  // usual length (no allocation); a name with letters beyond ASCII folds as the whole line did.
   constexpr size_t kShortName = 64;
   vcl::Char shortName[kShortName];
   String longName;
   vcl::StringView folded;
-  if (AColorName.size() <= kShortName) {
+  const bool plain = std::all_of(AColorName.begin(), AColorName.end(), [](vcl::Char AChar) { return AChar < 0x80; });
+  if (plain && AColorName.size() <= kShortName) {
     for (size_t i = 0; i < AColorName.size(); ++i) shortName[i] = FoldAscii(AColorName[i]);
     folded = vcl::StringView(shortName, AColorName.size());
   } else {
-    longName = AColorName;
-    for (vcl::Char& c : longName) c = FoldAscii(c);
+    longName = vcl::AnsiLowerCase(AColorName);
     folded = longName;
   }
   const auto it = FColorNames.find(folded);

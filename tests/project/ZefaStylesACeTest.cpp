@@ -389,3 +389,23 @@ TEST(ShippedStyleFiles, DefineEveryNameTheControlsAskFor) {
 }
 
 }  // namespace
+
+TEST_F(StyleManager, ANameWithLettersBeyondAsciiIsFoundInEitherCase) {
+  const std::string longName = "acl_" + std::string(70, 'x') + "Žluť";
+  Write("default.acl", "\xEF\xBB\xBF[colors]\nacl_Čára=#102030\nacl_Ref=@ACL_ČÁRA\n" + longName + "=1,2,3\n");
+  Write("ZEFA_Lux.acl", "[colors]\n");
+  Write("ZEFA_Lux.vsf", "[Style]\nName = ZEFA_Lux\n");
+  FStyles->SetZefaStyle();
+  const std::pair<std::string, TColor> cases[] = {
+      {"acl_Čára", 0x302010}, {"ACL_ČÁRA", 0x302010}, {"acl_čára", 0x302010}, {"acl_Ref", 0x302010},
+      {longName, 0x030201},   {"ACL_" + std::string(70, 'X') + "ŽLUŤ", 0x030201},
+  };
+  for (const auto& [name, color] : cases) {
+    SCOPED_TRACE(name);
+    TColor found = 0;
+    EXPECT_NO_THROW(found = FStyles->GetZEFAColor(vcl::Utf8ToString(name)));
+    EXPECT_EQ(found, color);
+  }
+  EXPECT_THROW(Color(u"acl_Cara"), project::EQvZEFAColorNotDefined) << "the accents still count";
+  EXPECT_THROW(Color(u""), project::EQvZEFAColorNotDefined);
+}
