@@ -2409,7 +2409,10 @@ bool TQVclCustomGrid::ScrollLinesForPan(Integer ABar, Integer ALines) {
 }
 
 void TQVclCustomGrid::DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {
-  if (EventInfo.GestureID != igiPan) return;
+  // The user's OnGesture first; one that took the gesture (or closed the form) leaves the grid still.
+  const TComponentWatch<TQVclCustomGrid> self(this);
+  TCustomControl::DoGesture(EventInfo, Handled);
+  if (!self || Handled || EventInfo.GestureID != igiPan) return;
   Handled = true;
   if (EventInfo.Flags & gfBegin) {
     FPanPoint = EventInfo.Location;

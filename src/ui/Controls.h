@@ -111,6 +111,8 @@ struct TGestureEventInfo {
   TPoint Location;
   TInteractiveGestureFlags Flags = 0;
 };
+/// OnGesture: the handler sets Handled when it took the gesture (the control then does nothing of its own).
+using TGestureEvent = TMethod<void(TObject* Sender, const TGestureEventInfo& EventInfo, bool& Handled)>;
 
 struct THintInfo {
   class TControl* HintControl = nullptr;
@@ -318,6 +320,7 @@ class TControl : public TComponent {
   /// One notch of the wheel down (towards the user) or up; the handler sets Handled when it took it.
   TMouseWheelUpDownEvent OnMouseWheelDown;
   TMouseWheelUpDownEvent OnMouseWheelUp;
+  TGestureEvent OnGesture;
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
 
@@ -341,8 +344,10 @@ class TControl : public TComponent {
   virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
   /// Hands a wheel message to the parent form, which gives it to its focused control.
   virtual void MouseWheelHandler(TMessage& Message);
-  /// A gesture over the control (WM_GESTURE); Handled false (nothing here) passes it to the parent.
-  virtual void DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {}
+  /// A gesture over the control (WM_GESTURE): OnGesture here; Handled false passes it to the parent.
+  virtual void DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {
+    if (OnGesture) OnGesture(this, EventInfo, Handled);
+  }
   virtual void Resize();
   /// The parent's client area changed from AOld to ANew: anchors other than left-top move or size
   /// the control.

@@ -1418,6 +1418,46 @@ TEST_F(GridTest, APanScrollsTheRowsAndColumnsByWholeCells) {
   EXPECT_EQ(FGrid->TopRow(), top + 2) << "begun on the editor";
 }
 
+// OnGesture hears a pan before the grid: a handler that takes it leaves the grid where it was, one
+// that leaves it lets the grid scroll, and one that closes the form leaves the freed grid untouched.
+TEST_F(GridTest, OnGestureHearsAPanBeforeTheGrid) {
+  enum TMode { mPass, mTake, mClose };
+  struct THandler : mvtest::TFormCloser {
+    using mvtest::TFormCloser::TFormCloser;
+    TMode Mode = mPass;
+    int Heard = 0;
+    void Gesture(vcl::TObject*, const vcl::TGestureEventInfo& AInfo, bool& AHandled) {
+      if (AInfo.GestureID == vcl::igiPan) ++Heard;
+      if (Mode == mTake) AHandled = true;
+      if (Mode == mClose) Close();
+    }
+  };
+  const struct {
+    const char* Name;
+    TMode Mode;
+    Integer TopRow;  // after a pan up by two rows and a bit
+  } cases[] = {{"left to the grid", mPass, 3}, {"taken by the handler", mTake, 1}, {"closing the form", mClose, 0}};
+  THandler handler(&FOrm);
+  FGrid->SetRowCount(30);
+  FGrid->OnGesture = {&handler, &THandler::Gesture};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    handler.Mode = c.Mode;
+    handler.Heard = 0;
+    FGrid->SetTopRow(1);
+    Pump();
+    FWs.Pan(FGrid->Handle(), {100, 150}, {{100, 100}});
+    Pump();
+    EXPECT_GT(handler.Heard, 0);
+    if (c.Mode == mClose) {
+      EXPECT_EQ(FOrm, nullptr);
+      FOrm = new vcl::TForm(nullptr);  // for the tear-down
+      break;
+    }
+    EXPECT_EQ(FGrid->TopRow(), c.TopRow);
+  }
+}
+
 // A draw grid's handlers run as the user moves: OnSelectCell as the current cell changes,
 // OnSetEditText as the editor's text goes back, OnTopLeftChanged as the grid scrolls, OnClick after a
 // move, OnDblClick, OnColumnMoved as a dragged column lands, OnMouseLeave as the mouse goes,
