@@ -311,6 +311,11 @@ void TQCLPageControl::PaintWindow(vcl::IPaintDevice& ADevice) {
 void TQCLPageControl::WMQvRequestOverlap(TMessage& M) {
   const auto d = static_cast<Integer>(M.LParam);
   if (d < odLeft || d > odBottom || !HandleAllocated()) return;
+  // A hidden band has nothing to reach out: the strip asked for goes instead.
+  if (!vcl::IsWindowVisible(Handle())) {
+    TQCLOverlapper(Handle(), ScreenTabsRect()).RemoveOverlap(this, static_cast<TQCLOverlappingDirection>(d));
+    return;
+  }
   // Asked again: the band in the colour it was announced in when painted.
   TQCLOverlapper(Handle(), ScreenTabsRect())
       .Overlap(this, static_cast<TQCLOverlappingDirection>(d), FAnnouncedColor != 0 ? FAnnouncedColor : OverlapColor());
@@ -336,6 +341,11 @@ void TQCLPageControl::RemoveOwnOverlaps() {
   const auto [first, second] = BandSides();
   overlapper.RemoveOverlap(this, first);
   overlapper.RemoveOverlap(this, second);
+}
+
+void TQCLPageControl::CMShowingChanged(TMessage& M) {
+  Inherited<TQCLCustPageControl>(M);
+  if (!Showing()) RemoveOwnOverlaps();
 }
 
 void TQCLPageControl::DestroyWnd() {

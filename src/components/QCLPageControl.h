@@ -108,7 +108,8 @@ class TQCLPageControl : public TQCLCustPageControl,
   VCL_CLASS(TQCLPageControl, TQCLCustPageControl)
   VCL_MESSAGE_HANDLERS(TQCLPageControl, TQCLCustPageControl, {vcl::CM_MOUSEWHEEL, &TQCLPageControl::CMMouseWheel},
                        {WM_QVSTYLECHANGED, &TQCLPageControl::WMQvStyleChanged},
-                       {WM_QVREQUESTOVERLAP, &TQCLPageControl::WMQvRequestOverlap})
+                       {WM_QVREQUESTOVERLAP, &TQCLPageControl::WMQvRequestOverlap},
+                       {vcl::CM_SHOWINGCHANGED, &TQCLPageControl::CMShowingChanged})
  public:
   /// The styled metrics at their defaults (see the accessors), then the platform's page control.
   explicit TQCLPageControl(vcl::TComponent* AOwner = nullptr);
@@ -257,6 +258,8 @@ class TQCLPageControl : public TQCLCustPageControl,
   void WMQvStyleChanged(vcl::TMessage& M);
   /// Announces the band again toward the side in LParam.
   void WMQvRequestOverlap(vcl::TMessage& M);
+  /// A page control hidden takes its band's strips back; shown, it announces them as it paints.
+  void CMShowingChanged(vcl::TMessage& M);
   /// Takes the band's strips back from the containers (the sides the band runs to), then the window goes.
   void DestroyWnd() override;
 

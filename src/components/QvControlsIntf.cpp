@@ -36,7 +36,12 @@ bool TWinControlHelper::ShowControlPages(vcl::TWinControl* AControl) {
   if (!AControl) return false;
   if (auto* sheet = QueryControl<IQCLTabSheet>(AControl)) {
     IQCLPageControl* pages = sheet->GetPageControl();
-    if (!pages || !ShowControlPages(pages->GetControl())) return false;
+    if (!pages) return false;
+    // Bringing the outer pages forward runs their events, which may rebuild what they show: this
+    // sheet or its page control may be gone (or the sheet moved elsewhere) when that returns.
+    const vcl::TComponentWatch<vcl::TWinControl> pagesThere(pages->GetControl()), sheetThere(AControl);
+    if (!ShowControlPages(pages->GetControl())) return false;
+    if (!pagesThere || !sheetThere || sheet->GetPageControl() != pages) return false;
     return pages->QvSetActivePage(sheet);
   }
   if (auto* reveal = QueryControl<IQvHiddenControlReveal>(AControl); reveal && !AControl->Visible())
@@ -76,6 +81,12 @@ bool TWinControlHelper::ContainsControl(vcl::TWinControl* AControl, vcl::TContro
 }
 
 bool TWinControlHelper::IsInActiveWindow(vcl::TWinControl* AControl) {
+  if (!AControl) return false;
+  // A control placed on nothing that can have a window (no form, no window of another program at
+  // the top) gets none made: it is in no window, let alone the active one.
+  vcl::TWinControl* top = AControl;
+  while (top->Parent()) top = top->Parent();
+  if (!top->HandleAllocated() && top->ParentWindow() == 0 && !dynamic_cast<vcl::TCustomForm*>(top)) return false;
   const vcl::HWND active = CFxShowWindows::ActiveWindowHandle();
   for (vcl::TWinControl* c = AControl; c; c = c->Parent())
     if (c->Handle() == active) return true;

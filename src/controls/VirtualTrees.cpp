@@ -366,6 +366,7 @@ void TBaseVirtualTree::FreeSubtree(PVirtualNode ANode) {
 }
 
 void TBaseVirtualTree::ForgetSubtree(PVirtualNode ANode) {
+  ++FNodesGone;
   if (FFocusedNode && HasAsParent(FFocusedNode, ANode)) {
     FFocusedNode = nullptr;
     DoFocusChange(nullptr, FHeader->MainColumn());
@@ -621,7 +622,11 @@ void TBaseVirtualTree::Paint() {
   // Only the rows on screen: the first is found by its row, the rest follow in order.
   for (PVirtualNode n = NodeAtRow(FTopRow); n && top < client.Bottom; n = GetNextVisible(n)) {
     ++FPaintedNodes;
-    PaintRow(c, n, vcl::Rect(0, top, client.Right, top + FNodeHeight));
+    if (!PaintRow(c, n, vcl::Rect(0, top, client.Right, top + FNodeHeight))) {
+      // A handler deleted nodes: the rows below are the tree's new ones, painted afresh.
+      Invalidate();
+      break;
+    }
     top += FNodeHeight;
   }
   if (top < client.Bottom) {
@@ -660,8 +665,10 @@ void TBaseVirtualTree::PaintNodeButton(TCanvas& ACanvas, PVirtualNode ANode, con
   }
 }
 
-void TBaseVirtualTree::PaintRow(TCanvas& ACanvas, PVirtualNode ANode, const TRect& ARow) {
+bool TBaseVirtualTree::PaintRow(TCanvas& ACanvas, PVirtualNode ANode, const TRect& ARow) {
+  const Cardinal gone = FNodesGone;
   InitNode(ANode);
+  if (FNodesGone != gone) return false;
   ACanvas.Brush()->SetColor(Color());
   ACanvas.FillRect(ARow);
   const bool focusedTree = HandleAllocated() && vcl::GetFocus() == Handle();
@@ -694,11 +701,13 @@ void TBaseVirtualTree::PaintRow(TCanvas& ACanvas, PVirtualNode ANode, const TRec
       if (hasButton) PaintNodeButton(ACanvas, ANode, vcl::Rect(x - FIndent, ARow.Top, x, ARow.Bottom));
       if (FStateImages) {
         const Integer state = GetCellImageIndex(ANode, ikState, cell.Column);
+        if (FNodesGone != gone) return false;
         if (state >= 0) FStateImages->Draw(&ACanvas, x, ARow.Top + (FNodeHeight - FStateImages->Height()) / 2, state);
         x += FStateImages->Width() + 2;
       }
       if (FImages) {
         const Integer image = GetCellImageIndex(ANode, selected ? ikSelected : ikNormal, cell.Column);
+        if (FNodesGone != gone) return false;
         if (image >= 0) FImages->Draw(&ACanvas, x, ARow.Top + (FNodeHeight - FImages->Height()) / 2, image);
         x += FImages->Width() + 2;
       }
@@ -717,14 +726,16 @@ void TBaseVirtualTree::PaintRow(TCanvas& ACanvas, PVirtualNode ANode, const TRec
     const vcl::TTextFormat align = cell.Alignment == vcl::taRightJustify ? vcl::tfRight
                                    : cell.Alignment == vcl::taCenter     ? vcl::tfCenter
                                                                          : vcl::tfLeft;
-    ACanvas.TextRect(text, GetCellText(ANode, cell.Column),
-                     align | vcl::tfVerticalCenter | vcl::tfSingleLine | vcl::tfEndEllipsis);
+    const String cellText = GetCellText(ANode, cell.Column);
+    if (FNodesGone != gone) return false;
+    ACanvas.TextRect(text, cellText, align | vcl::tfVerticalCenter | vcl::tfSingleLine | vcl::tfEndEllipsis);
     ACanvas.Brush()->SetStyle(vcl::bsSolid);
     if (cell.Column == main && ANode == FFocusedNode && focusedTree) {
       ACanvas.Brush()->SetColor(colors.GetColor(TVTColors::FocusedSelectionBorderColor));
       ACanvas.FrameRect(textArea);
     }
   }
+  return true;
 }
 
 void TBaseVirtualTree::PaintDropMark(TCanvas& ACanvas) {

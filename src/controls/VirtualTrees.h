@@ -378,7 +378,8 @@ class TBaseVirtualTree : public vcl::TCustomControl {
 
  private:
   void PaintHeader(vcl::TCanvas& ACanvas);
-  void PaintRow(vcl::TCanvas& ACanvas, PVirtualNode ANode, const vcl::TRect& ARow);
+  /// Paints one row; False when a handler it ran deleted nodes (ANode may be gone).
+  bool PaintRow(vcl::TCanvas& ACanvas, PVirtualNode ANode, const vcl::TRect& ARow);
   void PaintDropMark(vcl::TCanvas& ACanvas);
   void UpdateScrollBar();
   /// Rows ANode shows now: 1, and its children's when expanded.
@@ -416,6 +417,9 @@ class TBaseVirtualTree : public vcl::TCustomControl {
   vcl::TCustomImageList* FImages = nullptr;
   vcl::TCustomImageList* FStateImages = nullptr;
   Integer FPaintedNodes = 0;
+  /// Counts the deletions of nodes: a paint whose handlers (OnInitNode, OnGetText, ...) deleted
+  /// nodes stops there and paints again, as the rows it walks may be gone.
+  Cardinal FNodesGone = 0;
   // Dragging
   PVirtualNode FDragCandidate = nullptr;
   vcl::TPoint FDragStart;

@@ -1168,7 +1168,7 @@ void TMenuBar::SetMenu(TMainMenu* AValue) {
     }
     AValue->FBar = this;
   }
-  MenuChanged();
+  MenuChanged(true);
 }
 
 void TMenuBar::Notification(TComponent* AComponent, TOperation Operation) {
@@ -1176,7 +1176,13 @@ void TMenuBar::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent == FClickAfter) FClickAfter = nullptr;
 }
 
-void TMenuBar::MenuChanged() {
+void TMenuBar::MenuChanged(bool AMenuSet) {
+  const bool empty = !FMenu || FMenu->Items()->Count() == 0;
+  if (AMenuSet || empty != FMenuEmpty) {
+    FMenuEmpty = empty;
+    if (TWinControl* parent = Parent(); parent && parent->HandleAllocated() && !parent->Destroying())
+      FrameChanged(parent->Handle());
+  }
   FLayoutValid = false;
   FHot = -1;
   if (FSelected >= EntryCount()) FSelected = -1;

@@ -483,7 +483,10 @@ class TMenuBar : public TCustomControl {
     TMenuItem* Item;
     TRect R;
   };
-  void MenuChanged();
+  /// A menu set, changed or emptied: the entries are laid out again. When the menu was set, or
+  /// got its first entry or lost its last one, the window the bar is in recalculates its frame
+  /// (WM_NCCALCSIZE), as a window's menu change does.
+  void MenuChanged(bool AMenuSet = false);
   void Layout();
   const std::vector<TEntry>& Entries();
   void SetSelected(Integer AIndex);
@@ -497,6 +500,7 @@ class TMenuBar : public TCustomControl {
   bool Filter(const TMsg& AMsg, TNext& ANext);
 
   TMainMenu* FMenu = nullptr;
+  bool FMenuEmpty = true;  ///< no menu or a menu without entries, as the frame last knew it
   std::vector<TEntry> FEntries;
   bool FLayoutValid = false;
   Integer FSelected = -1;

@@ -125,15 +125,21 @@ TEST(QALVirtualStringTree, TheExpandButtonsAreTheTreeViewsGlyphs) {
   qrl::FinalizeAppContextUnit();
 }
 
+/// A tree filling AForm (300 pixels wide, AHeight high) with ANodes root nodes.
+TQALVirtualStringTree* TreeFilling(vcl::TForm* AForm, vcl::Integer AHeight, vcl::Cardinal ANodes) {
+  AForm->SetBounds(0, 0, 300, AHeight);
+  auto* tree = new TQALVirtualStringTree(AForm);
+  tree->SetParent(AForm);
+  tree->SetAlign(vcl::alClient);
+  tree->SetRootNodeCount(ANodes);
+  return tree;
+}
+
 TEST(QALVirtualStringTree, DownInALongTreeRepaintsAtOnce) {
   vcl::THeadlessWindowSystem ws;
   vcl::TScopedWindowSystem installed(&ws);
   auto* form = new vcl::TForm(nullptr);
-  form->SetBounds(0, 0, 300, 300);
-  auto* tree = new TQALVirtualStringTree(form);
-  tree->SetParent(form);
-  tree->SetAlign(vcl::alClient);
-  tree->SetRootNodeCount(1000);
+  auto* tree = TreeFilling(form, 300, 1000);
   form->Show();
   vcl::Application()->ProcessMessages();
   tree->SetFocus();
@@ -145,6 +151,53 @@ TEST(QALVirtualStringTree, DownInALongTreeRepaintsAtOnce) {
   EXPECT_FALSE(ws.PaintLog().empty()) << "painted before any message loop ran";
   EXPECT_EQ(tree->FocusedNode(), tree->GetNextSibling(tree->GetFirst()));
   form->Free();
+}
+
+
+/// A text handler that reloads the tree's data while the tree paints: at its third call it clears
+/// the tree, deletes the node it is asked about, or cuts the tree to one node.
+struct TReloadingText : vcl::TObject {
+  enum TReload { Clear, DeleteThis, CutToOne } Reload = Clear;
+  int Calls = 0;
+  void GetText(qvcl::TBaseVirtualTree* Sender, qvcl::PVirtualNode Node, qvcl::TColumnIndex, vcl::String& Text) {
+    Text = u"Platba";
+    if (++Calls != 3) return;
+    switch (Reload) {
+      case Clear: Sender->Clear(); break;
+      case DeleteThis: Sender->DeleteNode(Node); break;
+      case CutToOne: Sender->SetRootNodeCount(1); break;
+    }
+  }
+};
+
+// The data goes while the rows are painted: the paint stops at the gone rows and the tree then shows
+// what is left.
+TEST(QALVirtualStringTree, ATextHandlerThatReloadsTheDataWhileTheTreePaintsLeavesTheRowsLeft) {
+  const struct {
+    const char* Name;
+    TReloadingText::TReload Reload;
+    vcl::Cardinal Left;
+  } rows[] = {{"cleared", TReloadingText::Clear, 0}, {"the painted node deleted", TReloadingText::DeleteThis, 19},
+              {"cut to one node", TReloadingText::CutToOne, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    vcl::THeadlessWindowSystem ws;
+    vcl::TScopedWindowSystem installed(&ws);
+    auto* form = new vcl::TForm(nullptr);
+    auto* tree = TreeFilling(form, 200, 20);
+    tree->Header()->AddColumn(u"Název", 120);
+    tree->Header()->AddColumn(u"Hodnota", 80);
+    TReloadingText text;
+    text.Reload = row.Reload;
+    tree->OnGetText = qvcl::TVSTGetTextEvent(&text, &TReloadingText::GetText);
+    form->Show();
+    vcl::Application()->ProcessMessages();
+    ASSERT_GE(text.Calls, 3);
+    EXPECT_EQ(tree->RootNodeCount(), row.Left);
+    const vcl::Integer fit = (tree->ClientHeight() - tree->Header()->ShownHeight() + tree->DefaultNodeHeight() - 1) / tree->DefaultNodeHeight();
+    EXPECT_EQ(tree->PaintedNodes(), std::min<vcl::Integer>(fit, row.Left)) << "the rows left, painted afresh";
+    form->Free();
+  }
 }
 
 }  // namespace

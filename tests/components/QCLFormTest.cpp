@@ -562,4 +562,33 @@ TEST_F(QCLFormStyleHookTest, AResizeHandlerThatSwitchesTheLookEndsAfterOneSwitch
   FForm->OnResize = {};
 }
 
+
+// The menu of a shown form changes: the bar shows exactly while the menu has entries, without
+// the form being asked for its frame in any other way.
+TEST_F(QCLFormStyleHookTest, TheMenuBarShowsWhileTheFormsMenuHasEntries) {
+  auto* empty = new vcl::TMainMenu(FForm);
+  FForm->SetMenu(empty);
+  Pump();
+  ASSERT_NE(FForm->MenuBar(), nullptr);
+  EXPECT_FALSE(FForm->MenuBar()->Showing()) << "an empty menu set";
+  auto* file = new vcl::TMenuItem(FForm);
+  file->SetCaption(u"&Soubor");
+  empty->Items()->Add(file);
+  Pump();
+  EXPECT_TRUE(FForm->MenuBar()->Showing()) << "the menu got an entry";
+  empty->Items()->Clear();
+  Pump();
+  EXPECT_FALSE(FForm->MenuBar()->Showing()) << "the menu lost its last entry";
+  auto* full = new vcl::TMainMenu(FForm);
+  auto* edit = new vcl::TMenuItem(FForm);
+  edit->SetCaption(u"Ú&pravy");
+  full->Items()->Add(edit);
+  FForm->SetMenu(full);
+  Pump();
+  EXPECT_TRUE(FForm->MenuBar()->Showing()) << "a menu with entries set";
+  FForm->SetMenu(empty);
+  Pump();
+  EXPECT_FALSE(FForm->MenuBar()->Showing()) << "the empty menu set again";
+}
+
 }  // namespace

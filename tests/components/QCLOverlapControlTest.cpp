@@ -417,4 +417,32 @@ TEST_F(OverlapTest, PageControlAndSheetGeometryAndColours) {
   EXPECT_EQ(sheet->QueryInterface(qcl::IQCLOverlappedControlInfo::IID, &obj), vcl::S_OK);
 }
 
+// The page control moves to another container, or is hidden: the border of the panel it left
+// shows again, and stays so over the panel's repaint.
+TEST_F(OverlapTest, ThePanelsBorderComesBackWhenThePageControlMovesAwayOrHides) {
+  for (const bool hide : {false, true}) {
+    SCOPED_TRACE(hide ? "hidden" : "moved");
+    auto [panel, pages] = PagesOnABorderPanel();
+    const vcl::TColorRef border = FWs.PixelAt(panel->Handle(), {-1, 40});
+    vcl::PostMessage(pages->Handle(), qcl::WM_QVREQUESTOVERLAP, 0, qcl::odLeft);
+    vcl::Application()->ProcessMessages();
+    ASSERT_EQ(FWs.PixelAt(panel->Handle(), {-1, 40}), vcl::TColorRef{Band});
+    if (hide) {
+      pages->SetVisible(false);
+    } else {
+      auto* other = new TBorderPanel(FForm);
+      other->SetParent(FForm);
+      other->SetBounds(10, 220, 300, 150);
+      pages->SetParent(other);
+    }
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FWs.PixelAt(panel->Handle(), {-1, 40}), border);
+    panel->Invalidate();
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FWs.PixelAt(panel->Handle(), {-1, 40}), border) << "after the panel's repaint";
+    pages->Free();
+    panel->Free();
+  }
+}
+
 }  // namespace

@@ -221,5 +221,53 @@ TEST_F(WinControlHelper, ShowAndFocusEndsWhenTheSheetShownFreesTheControl) {
   EXPECT_TRUE(edits[0]->Focused());
 }
 
-}  // namespace
 
+/// The outer page control's OnChange rebuilds the content of the sheet it brought forward: the
+/// inner page control there (with its sheets and their controls) goes, a new one comes.
+struct TPagesRebuilder : vcl::TObject {
+  qcl::TQCLPageControl** Inner = nullptr;
+  vcl::TWinControl* Host = nullptr;
+  void Rebuild(vcl::TObject*) {
+    if (*Inner) std::exchange(*Inner, nullptr)->Free();
+    auto* fresh = new qcl::TQCLPageControl(Host);
+    fresh->SetParent(Host);
+  }
+};
+
+// ShowAndFocus brings the outer sheet forward and its OnChange rebuilds the inner page control
+// that held the control asked for: nothing of the old content is touched, the answer is False.
+TEST_F(WinControlHelper, ShowAndFocusEndsWhenAnOuterPageChangeRebuildsTheInnerPages) {
+  qcl::TQCLTabSheet* outer[2];
+  qcl::TQCLTabSheet* inner[2];
+  auto* outerPages = TwoSheets(FForm, FForm, u"outer", outer);
+  qcl::TQCLPageControl* innerPages = TwoSheets(outer[1], outer[1], u"inner", inner);
+  auto* edit = new vcl::TEdit(inner[1]);
+  edit->SetParent(inner[1]);
+  vcl::Application()->ProcessMessages();
+  edits[0]->SetFocus();
+  TPagesRebuilder rebuilder;
+  rebuilder.Inner = &innerPages;
+  rebuilder.Host = outer[1];
+  outerPages->OnChange = vcl::TNotifyEvent(&rebuilder, &TPagesRebuilder::Rebuild);
+  EXPECT_FALSE(TWinControlHelper::ShowAndFocus(edit));
+  EXPECT_EQ(innerPages, nullptr);
+  EXPECT_EQ(outerPages->ActivePage(), outer[1]);
+  EXPECT_TRUE(edits[0]->Focused());
+}
+
+
+// Controls placed on nothing yet, as a dialog builds them before it sets their parents: each
+// question answers that they are not reachable, and none of them raises.
+TEST_F(WinControlHelper, AControlPlacedOnNothingIsInNoWindowAndOnNoVisiblePage) {
+  vcl::TEdit lone(nullptr);
+  EXPECT_NO_THROW(EXPECT_FALSE(TWinControlHelper::IsInActiveWindow(&lone)));
+  EXPECT_FALSE(lone.HandleAllocated()) << "no window made for it";
+  EXPECT_FALSE(TWinControlHelper::ShowAndFocus(&lone));
+  EXPECT_EQ(TWinControlHelper::TabbedParentPath(&lone), u"");
+  // Placed on the shown form it is in the active window.
+  lone.SetParent(FForm);
+  EXPECT_TRUE(TWinControlHelper::IsInActiveWindow(&lone));
+  lone.SetParent(nullptr);
+}
+
+}  // namespace
