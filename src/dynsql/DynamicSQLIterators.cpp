@@ -44,7 +44,7 @@ TPointRead ReadProgPointName(const CFxDynSql::TAppContext& AAppContext, const vc
 // Fills the cache when it is empty; the caller holds the lock. A program point whose stored form
 // cannot be read stays in the cache without its name: its relations are key names and still tell
 // which dynamic SQLs belong to it, and the other program points are answered. Only its name is
-// read again, when a lookup asks for it (RereadUnread).
+// read again, when a lookup asks for it (Reread).
 void EnsureProgPoints(TProgPointCache& ACache, const CFxDynSql::TAppContext& AAppContext) {
   if (ACache.Loaded) return;
   std::map<vcl::String, vcl::String> names, sources;
@@ -68,19 +68,13 @@ void EnsureProgPoints(TProgPointCache& ACache, const CFxDynSql::TAppContext& AAp
   ACache.Loaded = true;
 }
 
-// Reads again the names of the unread program points among APacked (all of them when APacked is
-// null); the caller holds the lock.
-void RereadUnread(TProgPointCache& ACache, const CFxDynSql::TAppContext& AAppContext, const vcl::String* APacked) {
-  for (auto it = ACache.Unread.begin(); it != ACache.Unread.end();) {
-    vcl::String name;
-    if ((APacked && *it != *APacked) ||
-        ReadProgPointName(AAppContext, qrl::QRLGuid::Unpack(*it), name) != TPointRead::Read) {
-      ++it;
-      continue;
-    }
-    ACache.ProgPointNames[*it] = name;
-    it = ACache.Unread.erase(it);
-  }
+// Reads again the name of APacked, an unread program point; true when it could be read now. The
+// caller holds the lock.
+bool Reread(TProgPointCache& ACache, const CFxDynSql::TAppContext& AAppContext, const vcl::String& APacked) {
+  vcl::String name;
+  if (ReadProgPointName(AAppContext, qrl::QRLGuid::Unpack(APacked), name) != TPointRead::Read) return false;
+  ACache.ProgPointNames[APacked] = name;
+  return true;
 }
 
 }  // namespace
@@ -129,7 +123,7 @@ vcl::String CFxDynSql::GetProgPointName(const TAppContext& AAppContext, const vc
   EnsureProgPoints(cache, AAppContext);
   // Packed texts are upper-case; the one asked for may come in any case (as key names do).
   const vcl::String packed = vcl::UpperCase(AProgPoint);
-  RereadUnread(cache, AAppContext, &packed);
+  if (cache.Unread.contains(packed) && Reread(cache, AAppContext, packed)) cache.Unread.erase(packed);
   auto it = cache.ProgPointNames.find(packed);
   return it == cache.ProgPointNames.end() ? vcl::String() : it->second;
 }
@@ -154,7 +148,7 @@ std::vector<std::pair<vcl::String, vcl::String>> CFxDynSql::FillProgPointGuids(c
   TProgPointCache& cache = Cache();
   std::lock_guard lock(cache.Lock);
   EnsureProgPoints(cache, AAppContext);
-  RereadUnread(cache, AAppContext, nullptr);
+  std::erase_if(cache.Unread, [&](const vcl::String& APacked) { return Reread(cache, AAppContext, APacked); });
   return {cache.ProgPointNames.begin(), cache.ProgPointNames.end()};
 }
 

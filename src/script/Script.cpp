@@ -898,14 +898,12 @@ bool TfsScript::AskUnit(const vcl::String& AName, vcl::String& AText) {
 }
 
 bool TfsScript::Compile(vcl::TStream& AILCode) {
-  bool ok = false;
   return CompileAsRun(this, [&] {
-           TUnitTexts units;
-           ok = CompileWithUnits(&units);
-           WriteCode(AILCode, FSyntaxType, FLines->Text(), units);
-           return true;
-         }) &&
-         ok;
+    TUnitTexts units;
+    const bool ok = CompileWithUnits(&units);
+    WriteCode(AILCode, FSyntaxType, FLines->Text(), units);
+    return ok;
+  });
 }
 
 bool TfsScript::GetILCode(vcl::TStream& AStream) {
