@@ -316,10 +316,14 @@ Int64 CountedRecordSize(const TFieldDefs& ADefs) {
   return size;
 }
 
-/// Raises what the open raises for ADefs' sizes: a field size no field takes, a record over the limit.
-void CheckRecordFits(const TFieldDefs& ADefs) {
+/// Raises what the open raises for ADefs: a type the table keeps no value of (its field would take
+/// values and read back null), a field size no field takes, a record over the limit.
+void CheckRecordFits(const TFieldDefs& ADefs, const TComponent* ADataSet) {
   std::vector<const TFieldDef*> flat;
   Flatten(ADefs, flat);
+  for (const TFieldDef* d : flat)
+    if (!IsAcceptedMemoryFieldType(d->DataType))
+      DatabaseError(u"Field '" + d->Name + u"' is of an unknown type", ADataSet);
   for (const TFieldDef* d : flat)
     if (d->Size > 0) CheckFieldSize(d->Size, d->Name);
   const Int64 size = CountedRecordSize(ADefs);
@@ -335,7 +339,7 @@ void TRxMemoryData::CheckFieldDefs(const TFieldDefs& ADefs) const {
   for (Integer i = 0; i < FieldCount(); ++i)
     if (Fields(i).Owner() != this) return;
   TDataSet::CheckFieldDefs(ADefs);
-  CheckRecordFits(ADefs);
+  CheckRecordFits(ADefs, this);
 }
 
 Integer TRxMemoryData::ComputeRecordSize() const {
@@ -360,7 +364,7 @@ void TRxMemoryData::PrepareFieldDefs() {
       }
   }
   // The sizes are read before any field is made from them: one no field can take is refused here.
-  CheckRecordFits(FieldDefs());
+  CheckRecordFits(FieldDefs(), this);
   std::vector<const TFieldDef*> flat;
   Flatten(FieldDefs(), flat);
   FOffsets.assign(flat.size(), -1);

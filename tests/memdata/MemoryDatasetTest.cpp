@@ -488,4 +488,45 @@ TEST(QvMemoryDatasetStoredForm, WideTextLoadsBackAndAnOversizedFormKeepsTheRecor
   EXPECT_EQ(target.FieldByName(u"Id").AsInteger(), 2);
 }
 
+// A column of a type the table keeps no value of (a time stamp, fixed wide text) would take what is typed
+// and read back null: the table refuses to open with it, and a stored form holding one is refused with the
+// records of the table kept.
+TEST(QvMemoryDatasetStoredForm, AColumnWhoseValuesWouldBeLostIsRefused) {
+  for (TFieldType type : {ftTimeStamp, ftFixedWideChar, ftFMTBcd, ftArray}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    TQvMemoryDataset table;
+    table.FieldDefs().Add(u"Id", ftInteger);
+    table.FieldDefs().Add(u"Lost", type, type == ftFixedWideChar ? 10 : 0);
+    try {
+      table.Open();
+      FAIL() << "opened";
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(String::npos, e.Message().find(u"Field 'Lost' is of an unknown type"));
+    }
+    EXPECT_FALSE(table.Active());
+    table.FieldDefs().Items(1).DataType = ftDateTime;
+    table.Open();
+    table.AppendRecord({Variant(1), Variant(46000.5)});
+    EXPECT_DOUBLE_EQ(table.FieldByName(u"Lost").AsFloat(), 46000.5);
+  }
+
+  auto tree = data::NewDataTree();
+  {
+    TDataSet source;
+    source.FieldDefs().Add(u"Id", ftInteger);
+    source.FieldDefs().Add(u"Stamp", ftTimeStamp);
+    source.Open();
+    source.AppendRecord({Variant(7), Variant(46000.25)});
+    data::TQvMarshal().SaveDataSet(tree, u"T", &source);
+  }
+  TQvMemoryDataset target;
+  target.FieldDefs().Add(u"Id", ftInteger);
+  target.Open();
+  target.AppendRecord({Variant(1)});
+  EXPECT_ANY_THROW(data::TQvMarshal().LoadDataSet(tree, u"T", &target));
+  ASSERT_TRUE(target.Active());
+  ASSERT_EQ(target.RecordCount(), 1);
+  EXPECT_EQ(target.FieldByName(u"Id").AsInteger(), 1);
+}
+
 }  // namespace
