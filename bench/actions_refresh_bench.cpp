@@ -9,6 +9,7 @@
 #include "base/SysUtils.h"
 #include "components/QCLActionListController.h"
 #include "ui/Forms.h"
+#include "BenchWindows.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/Menus.h"
 
@@ -16,18 +17,13 @@ namespace {
 
 using vcl::Integer;
 
-vcl::THeadlessWindowSystem& WS() {
-  static vcl::THeadlessWindowSystem ws;
-  return ws;
-}
-
 struct TScene {
   Integer Actions = 0;
   vcl::TForm* Form = nullptr;
   qcl::TQvActionListController* Controller = nullptr;
 
   explicit TScene(Integer AActions) : Actions(AActions) {
-    static vcl::TScopedWindowSystem installed(&WS());
+    WS();
     Form = new vcl::TForm(nullptr);
     Form->SetBounds(0, 0, 640, 480);
     auto* list = new vcl::TActionList(Form);

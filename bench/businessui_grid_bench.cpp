@@ -27,6 +27,7 @@
 #include "core/HeadlessUI.h"
 #include "memdata/QvMemoryData.h"
 #include "ui/Forms.h"
+#include "BenchWindows.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/PaintDevices.h"
 
@@ -42,12 +43,6 @@ class TPaintable : public TGrid {
   using TGrid::TGrid;
   void PaintOn(IPaintDevice& ADevice) { this->PaintWindow(ADevice); }
 };
-
-THeadlessWindowSystem& WS() {
-  static THeadlessWindowSystem ws;
-  static TScopedWindowSystem installed(&ws);
-  return ws;
-}
 
 template <class TGrid>
 struct TScene {

@@ -4,7 +4,8 @@
 // over 1 000 records; over 1 000 000 records both must cost the same, as the grid reads only the
 // records of its link's window. Time per frame is the benchmark's time per iteration.
 // BM_LoadColumns reads a columns stream into the grid and tears the columns down again: the
-// baseline is 10 000 columns; 100 000 must cost about ten times as much (linear, not quadratic).
+// baseline is 6 000 columns; 60 000 (near the most a columns stream may hold) must cost about ten
+// times as much (linear, not quadratic).
 // Its memory is measured against the stream's own size (the "bytes" counter, the baseline):
 // "held_per_byte" is what the grid holds for the columns it read, laid out, per byte of the stream,
 // for columns named and titled (Arg 1), only named (2) and with nothing set (3); it must stay a
@@ -23,6 +24,7 @@
 #include "controls/VclDBGrids.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Forms.h"
+#include "BenchWindows.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/PaintDevices.h"
 
@@ -38,12 +40,6 @@ class TBenchGrid : public qvcl::TQVclDBGrid {
   using qvcl::TQVclDBGrid::TQVclDBGrid;
   void PaintOn(IPaintDevice& ADevice) { PaintWindow(ADevice); }
 };
-
-/// One window system for every scene (the window functions talk to the installed one).
-THeadlessWindowSystem& WS() {
-  static THeadlessWindowSystem ws;
-  return ws;
-}
 
 struct TScene {
   cmpl::TRxMemoryData Data;
@@ -85,16 +81,7 @@ struct TScene {
   ~TScene() { Form->Free(); }
 };
 
-std::map<Integer, std::unique_ptr<TScene>>& Scenes() {
-  static std::map<Integer, std::unique_ptr<TScene>> scenes;
-  return scenes;
-}
-
-TScene& Scene(Integer ARecords) {
-  auto& s = Scenes()[ARecords];
-  if (!s) s = std::make_unique<TScene>(ARecords);
-  return *s;
-}
+TScene& Scene(Integer ARecords) { return KeptScene<TScene>(ARecords); }
 
 void BM_PaintScreen(benchmark::State& state) {
   TScene& s = Scene(static_cast<Integer>(state.range(0)));
@@ -153,7 +140,7 @@ void BM_LoadColumns(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(BM_LoadColumns)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadColumns)->Arg(6000)->Arg(60000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 /// The bytes the C library's heap holds in use now.
 double HeapInUse() { return static_cast<double>(::mallinfo2().uordblks); }
@@ -181,11 +168,5 @@ BENCHMARK(BM_LoadColumnsMemory)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
-  TScopedWindowSystem installed(&WS());
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  Scenes().clear();  // the grids go while the window system and the application still exist
-  return 0;
+  return RunWindowBenchmarks(argc, argv, [] { KeptScenes<TScene>().clear(); });
 }

@@ -6,6 +6,7 @@
 
 #include "ui/Clipbrd.h"
 #include "ui/Forms.h"
+#include "BenchWindows.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/StdCtrls.h"
 
@@ -13,18 +14,13 @@ namespace {
 
 using namespace vcl;
 
-THeadlessWindowSystem& WS() {
-  static THeadlessWindowSystem ws;
-  return ws;
-}
-
 struct TScene {
   TForm* Form = nullptr;
   TEdit* Edit = nullptr;
   String Text;
 
   explicit TScene(Integer ALength) {
-    static TScopedWindowSystem installed(&WS());
+    WS();
     Form = new TForm(nullptr);
     Form->SetBounds(0, 0, 640, 480);
     Edit = new TEdit(Form);

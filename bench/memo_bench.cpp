@@ -9,6 +9,7 @@
 
 #include "base/Utf.h"
 #include "ui/Forms.h"
+#include "BenchWindows.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/Memo.h"
 #include "ui/PaintDevices.h"
@@ -24,17 +25,12 @@ class TBenchMemo : public TMemo {
   void PaintOn(IPaintDevice& ADevice) { PaintWindow(ADevice); }
 };
 
-THeadlessWindowSystem& WS() {
-  static THeadlessWindowSystem ws;
-  return ws;
-}
-
 struct TScene {
   TForm* Form = nullptr;
   TBenchMemo* Memo = nullptr;
 
   explicit TScene(Integer ALines) {
-    static TScopedWindowSystem installed(&WS());
+    WS();
     Form = new TForm(nullptr);
     Form->SetBounds(0, 0, 640, 480);
     Memo = new TBenchMemo(Form);
@@ -55,12 +51,7 @@ struct TScene {
   ~TScene() { Form->Free(); }
 };
 
-TScene& Scene(Integer ALines) {
-  static std::map<Integer, std::unique_ptr<TScene>> scenes;
-  auto& s = scenes[ALines];
-  if (!s) s = std::make_unique<TScene>(ALines);
-  return *s;
-}
+TScene& Scene(Integer ALines) { return KeptScene<TScene>(ALines); }
 
 void BM_MemoPaintScreen(benchmark::State& state) {
   TScene& s = Scene(static_cast<Integer>(state.range(0)));
@@ -79,4 +70,6 @@ BENCHMARK(BM_MemoPaintScreen)->Arg(100)->Arg(100000)->Unit(benchmark::kMilliseco
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return RunWindowBenchmarks(argc, argv, [] { KeptScenes<TScene>().clear(); });
+}

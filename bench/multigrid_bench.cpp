@@ -19,6 +19,7 @@
 #include "memdata/RxMemDS.h"
 #include "controls/VclDBGrids.h"
 #include "ui/Forms.h"
+#include "BenchWindows.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/PaintDevices.h"
 #include "base/Utf.h"
@@ -41,11 +42,6 @@ class TBenchDataGrid : public qvcl::TQVclDBGrid {
   using qvcl::TQVclDBGrid::TQVclDBGrid;
   void PaintOn(IPaintDevice& ADevice) { PaintWindow(ADevice); }
 };
-
-THeadlessWindowSystem& WS() {
-  static THeadlessWindowSystem ws;
-  return ws;
-}
 
 String Num(Integer i) { return Utf8ToString(std::to_string(i)); }
 
@@ -105,16 +101,7 @@ struct TScene {
   ~TScene() { Form->Free(); }
 };
 
-std::map<Integer, std::unique_ptr<TScene>>& Scenes() {
-  static std::map<Integer, std::unique_ptr<TScene>> scenes;
-  return scenes;
-}
-
-TScene& Scene(Integer ARecords) {
-  auto& s = Scenes()[ARecords];
-  if (!s) s = std::make_unique<TScene>(ARecords);
-  return *s;
-}
+TScene& Scene(Integer ARecords) { return KeptScene<TScene>(ARecords); }
 
 template <class G>
 void PaintFrames(benchmark::State& state, G* AGrid) {
@@ -233,11 +220,5 @@ BENCHMARK(BM_EditorKeystroke)->Arg(1000)->Arg(1000000);
 }  // namespace
 
 int main(int argc, char** argv) {
-  TScopedWindowSystem installed(&WS());
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  Scenes().clear();
-  return 0;
+  return RunWindowBenchmarks(argc, argv, [] { KeptScenes<TScene>().clear(); });
 }

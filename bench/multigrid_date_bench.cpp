@@ -14,6 +14,7 @@
 #include "runtime/QRLDateTime.h"
 #include "runtime/QvDateTimeScanner.h"
 #include "ui/Forms.h"
+#include "BenchWindows.h"
 #include "ui/HeadlessWindows.h"
 
 namespace {
@@ -21,11 +22,6 @@ namespace {
 using namespace vcl;
 
 constexpr Integer kCells = 10000;
-
-THeadlessWindowSystem& WS() {
-  static THeadlessWindowSystem ws;
-  return ws;
-}
 
 struct TScene {
   cmpl::TRxMemoryData Data;
@@ -111,11 +107,5 @@ BENCHMARK(BM_DateCellsWalkOnly)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  TScopedWindowSystem installed(&WS());
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  SceneHolder().reset();
-  return 0;
+  return RunWindowBenchmarks(argc, argv, [] { SceneHolder().reset(); });
 }

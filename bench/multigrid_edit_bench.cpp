@@ -14,16 +14,12 @@
 #include "businessui/QvMultiGridEdit.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Forms.h"
+#include "BenchWindows.h"
 #include "ui/HeadlessWindows.h"
 
 namespace {
 
 using namespace vcl;
-
-THeadlessWindowSystem& WS() {
-  static THeadlessWindowSystem ws;
-  return ws;
-}
 
 /// A grid over ARecords payments, its editor open on the description of the middle record.
 struct TScene {
@@ -102,11 +98,5 @@ BENCHMARK(BM_EditorKeystroke)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrose
 }  // namespace
 
 int main(int argc, char** argv) {
-  TScopedWindowSystem installed(&WS());
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  SceneHolder().reset();
-  return 0;
+  return RunWindowBenchmarks(argc, argv, [] { SceneHolder().reset(); });
 }

@@ -12,16 +12,12 @@
 #include "businessui/QvRollComboEditPopup.h"
 #include "refhost/RefRoll.h"
 #include "ui/Forms.h"
+#include "BenchWindows.h"
 #include "ui/HeadlessWindows.h"
 
 namespace {
 
 using namespace vcl;
-
-THeadlessWindowSystem& WS() {
-  static THeadlessWindowSystem ws;
-  return ws;
-}
 
 struct TScene {
   vcl::IPtr<refhost::TRefRollContext> Host = vcl::New<refhost::TRefRollContext>();
@@ -47,14 +43,8 @@ struct TScene {
   ~TScene() { Form->Free(); }
 };
 
-std::map<Integer, std::unique_ptr<TScene>>& Scenes() {
-  static std::map<Integer, std::unique_ptr<TScene>> scenes;
-  return scenes;
-}
-
 void BM_SuggestionTick(benchmark::State& state) {
-  auto& scene = Scenes()[static_cast<Integer>(state.range(0))];
-  if (!scene) scene = std::make_unique<TScene>(static_cast<Integer>(state.range(0)));
+  TScene* scene = &KeptScene<TScene>(static_cast<Integer>(state.range(0)));
   const String texts[2] = {u"00", u"000"};
   size_t turn = 0;
   for (auto _ : state) {
@@ -75,11 +65,5 @@ BENCHMARK(BM_SuggestionTick)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
-  TScopedWindowSystem installed(&WS());
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  Scenes().clear();
-  return 0;
+  return RunWindowBenchmarks(argc, argv, [] { KeptScenes<TScene>().clear(); });
 }

@@ -21,18 +21,13 @@
 #include "profilerui/ProfilingHandlerFrame.h"
 #include "runtime/QvApplicationContext.h"
 #include "ui/Forms.h"
+#include "BenchWindows.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/ListView.h"
 
 namespace {
 
 using namespace vcl;
-
-THeadlessWindowSystem& WS() {
-  static THeadlessWindowSystem ws;
-  static TScopedWindowSystem installed(&ws);
-  return ws;
-}
 
 struct TRowSource {
   void Data(TObject*, TListItem* AItem) {
