@@ -517,8 +517,11 @@ void TQvCustomDBNavigator::LayoutButtons() {
         const Integer w = button->Width();
         if (!overflowing && pos + w + dropWidth > width) {
           overflowing = true;
-          FDropDownButton->SetBounds(pos, 0, dropWidth, height);
+          // Where even "Více" finds no room after the move buttons, it takes the right end, over the
+          // last of them: the actions in its menu stay within the user's reach.
+          FDropDownButton->SetBounds(std::max<Integer>(0, std::min(pos, width - dropWidth)), 0, dropWidth, height);
           FDropDownButton->SetVisible(true);
+          FDropDownButton->BringToFront();
           pos += dropWidth;
         }
         if (overflowing) {

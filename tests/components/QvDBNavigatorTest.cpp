@@ -312,6 +312,32 @@ TEST_F(NavigatorTest, ActionButtonsThatDoNotFitGoIntoTheMenuInOrderAndComeBackWh
   EXPECT_EQ(Nav->GetButton(qcl::qvnbInsert)->Left(), 7 * 24 + 35);
 }
 
+// A navigator narrower than its move buttons and "Více" still shows "Více" within itself, over the
+// last move buttons, so the actions in its menu can be reached by the mouse.
+TEST_F(NavigatorTest, ANavigatorNarrowerThanItsMoveButtonsKeepsTheMoreButtonInSight) {
+  for (Integer width : {150, 60}) {
+    SCOPED_TRACE(width);
+    Nav->SetWidth(width);
+    Pump();
+    qcl::TQvNavButton* more = Nav->DropDownButton();
+    ASSERT_TRUE(more->Visible());
+    EXPECT_GE(more->Left(), 0);
+    EXPECT_LE(more->Left() + more->Width(), std::max<Integer>(Nav->ClientWidth(), more->Width()));
+    std::vector<std::string> shown;
+    Later([&] {
+      qcl::TQCLPopupMenu* menu = Nav->DropDownPopup();
+      for (Integer i = 0; menu->EntryItem(0, i); ++i) shown.push_back(U8(menu->EntryItem(0, i)->Caption()));
+      FWs.PressKey(vcl::VK_ESCAPE);
+    });
+    FWs.Click(Nav->Handle(), {more->Left() + more->Width() - 4, more->Top() + 5});
+    Pump();
+    std::vector<std::string> expected;
+    for (const auto& entry : Nav->DropDownMenu()) expected.push_back(U8(entry->Caption()));
+    EXPECT_EQ(expected.size(), 3u) << "insert, append and delete";
+    EXPECT_EQ(shown, expected);
+  }
+}
+
 TEST_F(NavigatorTest, ALeftAlignedNavigatorGrowsToItsButtonsInsteadOfHidingThem) {
   Nav->SetAlign(vcl::alLeft);
   Nav->SetWidth(120);
