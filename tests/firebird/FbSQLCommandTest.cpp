@@ -58,6 +58,10 @@ TEST(FbSQLCommandText, NamedParametersBecomeMarksOutsideQuotesAndComments) {
       {u"SELECT 'it''s :no' FROM T -- :C\nWHERE B=:B_1$", "SELECT 'it''s :no' FROM T -- :C\nWHERE B=?", {u"B_1$"}},
       {u"SELECT 1 /* :D */ FROM T WHERE E=:e", "SELECT 1 /* :D */ FROM T WHERE E=?", {u"e"}},
       {u"SELECT 'unclosed :F", "SELECT 'unclosed :F", {}},
+      {u"SELECT Q'{it's :X}', q'(a)':Y FROM T WHERE A=:A", "SELECT Q'{it's :X}', q'(a)'? FROM T WHERE A=?", {u"Y", u"A"}},
+      {u"SELECT Q'!don't :X!' FROM T WHERE Q=:Q", "SELECT Q'!don't :X!' FROM T WHERE Q=?", {u"Q"}},
+      {u"SELECT xq'a :B' FROM T", "SELECT xq'a :B' FROM T", {}},
+      {u"SELECT Q'{unclosed :C", "SELECT Q'{unclosed :C", {}},
       {u"UPDATE T SET X=:X WHERE Y=:X", "UPDATE T SET X=? WHERE Y=?", {u"X", u"X"}},
       {u"SELECT CAST(:A AS INTEGER) AS B FROM T WHERE C=:C", "SELECT CAST(? AS INTEGER) AS B FROM T WHERE C=?",
        {u"A", u"C"}},
@@ -72,6 +76,42 @@ TEST(FbSQLCommandText, NamedParametersBecomeMarksOutsideQuotesAndComments) {
     std::vector<String> names;
     EXPECT_EQ(TFbSQLCommand::EngineSQL(row.SQL, names), row.Engine);
     EXPECT_EQ(names, row.Names) << row.Engine;
+  }
+}
+
+// Texts written in the engine's alternative quoting (Q'{...}', with any pair of brackets or any other
+// character as its delimiter) may hold apostrophes: what stands between the delimiters is the text
+// written, parameter-like words included, and the parameters around it are bound as named.
+TEST_F(FbSQLCommandTest, TextsInAlternativeQuotesAreWrittenAsTheyStand) {
+  struct TCase {
+    const char16_t* Literal;
+    const char16_t* Text;
+  };
+  const TCase cases[] = {
+      {u"Q'{it's :NAME}'", u"it's :NAME"},
+      {u"q'(O'Brien :VER)'", u"O'Brien :VER"},
+      {u"Q'[a'']'", u"a''"},
+      {u"Q'<:ID's>'", u":ID's"},
+      {u"Q'!don't :X!'", u"don't :X"},
+      {u"Q'{}'", u""},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(vcl::StringToUtf8(c.Literal));
+    const String id = u"000000000" + vcl::IntToStr(++n);
+    TQvInputRowBuffer p;
+    p.NewStrData(u"ID", id);
+    p.NewIntData(u"VER", n);
+    try {
+      Command(u"INSERT INTO T (ID, VER, NAME) VALUES (:ID, :VER, " + String(c.Literal) + u")")->Insert(p);
+    } catch (const core::QvError& E) {
+      ADD_FAILURE() << vcl::StringToUtf8(E.Message());
+      continue;
+    }
+    TQvRowBuffer row;
+    ASSERT_TRUE(Command(u"SELECT NAME, VER FROM T WHERE ID=:ID")->Load(id, row));
+    EXPECT_EQ(vcl::StringToUtf8(row.GetStrData(0)), vcl::StringToUtf8(c.Text));
+    EXPECT_EQ(row.GetIntData(1), n);
   }
 }
 
