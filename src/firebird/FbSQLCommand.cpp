@@ -746,8 +746,8 @@ vcl::Integer TFbSQLCommand::GetObjectCount() {
     backend::TQvRowBuffer row;
     DescribeInto(row.Structure());
     CopyRow(row);
-    result = row.Structure().GetField(0)->FDataType == core::dtInt64 ? static_cast<vcl::Integer>(row.GetInt64Data(0))
-                                                                    : row.GetIntData(0);
+    // A BIGINT count outside the Integer's range is refused by the conversion, never wrapped round.
+    result = row.GetIntData(0);
   }
   Close();
   return result;

@@ -601,6 +601,25 @@ TEST_P(FbDbCommands, ServiceCommands) {
   EXPECT_FALSE(std::filesystem::exists(FDir / "other.fdb"));
 }
 
+// A count the statement answers beyond the Integer's range is refused, not answered wrapped round
+// (4294967297 objects are not one).
+TEST_P(FbDbCommands, ACountBeyondTheIntegerRangeIsRefusedRatherThanWrapped) {
+  struct TCase {
+    const char16_t* Count;
+    vcl::Integer Expected;  // -1: refused
+  } cases[] = {{u"2147483647", 2147483647}, {u"2147483648", -1}, {u"4294967297", -1}, {u"-2147483649", -1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(vcl::StringToUtf8(c.Count));
+    FClass.Descriptor().SetCmdAllIDs(u"SELECT CAST(" + String(c.Count) + u" AS BIGINT) FROM RDB$DATABASE");
+    const IPtr<IContext> context = ContextOn(FConnection);  // prepares the statement above
+    try {
+      EXPECT_EQ(Count(context), c.Expected);
+    } catch (const core::QvError& E) {
+      EXPECT_EQ(c.Expected, -1) << vcl::StringToUtf8(E.Message());
+    }
+  }
+}
+
 TEST_P(FbDbCommands, ObjectIdsAtTheEndOfTheirRangeAreRefusedRatherThanRepeated) {
   // Ten base-36 digits reach 36^10 - 1; the value after it, or a sequence set below 1, has no id of
   // its own (it would read as the empty id or as one given before).
