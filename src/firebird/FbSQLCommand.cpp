@@ -122,6 +122,18 @@ core::TQvDataType ColumnType(const XSQLVAR& AVar, vcl::Integer& ACapacity) {
   }
 }
 
+/// The character that closes a literal in the alternative quotes opened with ADelimiter: the other
+/// half of a bracket pair, or the same character.
+char16_t ClosingDelimiter(char16_t ADelimiter) {
+  switch (ADelimiter) {
+    case u'(': return u')';
+    case u'[': return u']';
+    case u'{': return u'}';
+    case u'<': return u'>';
+    default: return ADelimiter;
+  }
+}
+
 bool IsNameStart(char16_t AC) { return (AC >= u'A' && AC <= u'Z') || (AC >= u'a' && AC <= u'z') || AC == u'_'; }
 bool IsNamePart(char16_t AC) { return IsNameStart(AC) || (AC >= u'0' && AC <= u'9') || AC == u'$'; }
 
@@ -144,7 +156,14 @@ std::string TFbSQLCommand::EngineSQL(const String& ASQL, std::vector<String>& AN
   int depth = 0;
   while (i < n) {
     const char16_t c = ASQL[i];
-    if (c == u'\'' || c == u'"') {  // a literal or a quoted name, doubled quotes inside
+    if ((c == u'q' || c == u'Q') && i + 2 < n && ASQL[i + 1] == u'\'' && (i == 0 || !IsNamePart(ASQL[i - 1]))) {
+      // A literal in the alternative quotes, Q'{...}': it ends at its closing delimiter followed by
+      // a quote, and everything before that, apostrophes included, is its text.
+      const size_t close = ASQL.find(String{ClosingDelimiter(ASQL[i + 2]), u'\''}, i + 3);
+      const size_t j = close == String::npos ? n : close + 2;
+      out.append(ASQL, i, j - i);
+      i = j;
+    } else if (c == u'\'' || c == u'"') {  // a literal or a quoted name, doubled quotes inside
       size_t j = i + 1;
       while (j < n && !(ASQL[j] == c && (j + 1 >= n || ASQL[j + 1] != c))) j += ASQL[j] == c ? 2 : 1;
       j = std::min(j + 1, n);
@@ -727,8 +746,8 @@ vcl::Integer TFbSQLCommand::GetObjectCount() {
     backend::TQvRowBuffer row;
     DescribeInto(row.Structure());
     CopyRow(row);
-    result = row.Structure().GetField(0)->FDataType == core::dtInt64 ? static_cast<vcl::Integer>(row.GetInt64Data(0))
-                                                                    : row.GetIntData(0);
+    // A BIGINT count outside the Integer's range is refused by the conversion, never wrapped round.
+    result = row.GetIntData(0);
   }
   Close();
   return result;

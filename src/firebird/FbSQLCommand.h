@@ -35,9 +35,9 @@ class TFbSQLCommand : public vcl::TInterfacedObject, public backend::IQvSQLComma
   /// Closes the cursor and frees the statement; failures are dropped.
   ~TFbSQLCommand() override;
 
-  /// The text the engine runs: every ":NAME" outside quotes and comments becomes "?" and its NAME is
-  /// appended to ANames, in order; in the body of an EXECUTE BLOCK ":NAME" stays (a variable of the
-  /// block).
+  /// The text the engine runs: every ":NAME" outside quotes (the alternative Q'{...}' ones included)
+  /// and comments becomes "?" and its NAME is appended to ANames, in order; in the body of an EXECUTE
+  /// BLOCK ":NAME" stays (a variable of the block).
   static std::string EngineSQL(const vcl::String& ASQL, std::vector<vcl::String>& ANames);
 
   /// True when no current row is left to read.

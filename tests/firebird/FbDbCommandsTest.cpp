@@ -430,6 +430,42 @@ TEST_P(FbDbCommands, BatchActionChangesEveryRowOrNone) {
   EXPECT_EQ(NameOf(FContext, u"0000000002"), u"nové 0000000002");
 }
 
+// A batch whose second row the database refuses (a duplicate key): the third row never runs. Alone,
+// the batch's own transaction takes the first row back with it; inside the client's transaction the
+// first row stays there, and that transaction goes on and commits what it holds.
+TEST_P(FbDbCommands, ABatchRefusedByTheDatabaseHalfWayLeavesItsTransactionUsable) {
+  FClass.Descriptor().SetCmdClassAction(7, u"INSERT INTO T (ID, VER, NAME) VALUES (:NEWID, 1, :NAME)");
+  const IPtr<IContext> context = ContextOn(FConnection);  // prepares the statement above
+  const auto batch = [](std::initializer_list<int> AIds) {
+    TActionItem item = TActionItem::Create(kClass, 7, true);
+    for (const int id : AIds) {
+      core::TQvParameters p;
+      p.NewFromDataType(core::dtString, u"NEWID")->SetAsString(Id(id));
+      p.NewFromDataType(core::dtString, u"NAME")->SetAsString(u"n");
+      item.AppendBatchRow(&p);
+    }
+    return item;
+  };
+  for (const bool explicitTransaction : {false, true}) {
+    SCOPED_TRACE(explicitTransaction);
+    if (explicitTransaction) TStartTransactionCmd::New(TQvTransactionType::taReadCommited)->Run(context);
+    try {
+      TExecuteActionCmd::New(batch({1, 1, 3}))->Run(context);
+      ADD_FAILURE() << "the duplicate went through";
+    } catch (const core::QvError& E) {
+      EXPECT_EQ(E.ErrorCode(), isc_unique_key_violation);
+    }
+    EXPECT_EQ(InTransaction(context), explicitTransaction);
+    TExecuteActionCmd::New(batch({4}))->Run(context);
+    if (explicitTransaction) TCommitTransactionCmd::New()->Run(context);
+    EXPECT_EQ(NameOf(context, Id(1)), explicitTransaction ? u"n" : u"-");
+    EXPECT_EQ(NameOf(context, Id(3)), u"-");
+    EXPECT_EQ(NameOf(context, Id(4)), u"n");
+    EXPECT_FALSE(InTransaction(context));
+    FConnection->ExecuteImmediate(u"DELETE FROM T");
+  }
+}
+
 // A select run once per batch row: the answer holds the rows of every run, in batch order.
 TEST_P(FbDbCommands, BatchOfSelectsAnswersTheRowsOfEveryRun) {
   for (int i = 1; i <= 3; ++i) Insert(Id(i), 1, u"Jméno " + vcl::IntToStr(i));
@@ -563,6 +599,25 @@ TEST_P(FbDbCommands, ServiceCommands) {
   EXPECT_THROW(TCreateDatabaseCmd::New(kOther)->Run(FContext), core::QvError);  // exists
   TDropDatabaseCmd::New(kOther)->Run(FContext);
   EXPECT_FALSE(std::filesystem::exists(FDir / "other.fdb"));
+}
+
+// A count the statement answers beyond the Integer's range is refused, not answered wrapped round
+// (4294967297 objects are not one).
+TEST_P(FbDbCommands, ACountBeyondTheIntegerRangeIsRefusedRatherThanWrapped) {
+  struct TCase {
+    const char16_t* Count;
+    vcl::Integer Expected;  // -1: refused
+  } cases[] = {{u"2147483647", 2147483647}, {u"2147483648", -1}, {u"4294967297", -1}, {u"-2147483649", -1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(vcl::StringToUtf8(c.Count));
+    FClass.Descriptor().SetCmdAllIDs(u"SELECT CAST(" + String(c.Count) + u" AS BIGINT) FROM RDB$DATABASE");
+    const IPtr<IContext> context = ContextOn(FConnection);  // prepares the statement above
+    try {
+      EXPECT_EQ(Count(context), c.Expected);
+    } catch (const core::QvError& E) {
+      EXPECT_EQ(c.Expected, -1) << vcl::StringToUtf8(E.Message());
+    }
+  }
 }
 
 TEST_P(FbDbCommands, ObjectIdsAtTheEndOfTheirRangeAreRefusedRatherThanRepeated) {

@@ -2,8 +2,14 @@
 // engine's error, nothing is committed, and the connection ends its transaction without hanging.
 // An embedded database whose file is deleted or replaced under the connection: commits fail with
 // their own error instead of reporting success for changes that went nowhere.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -64,6 +70,54 @@ TEST(FbLostConnection, FailuresCarryTheEngineErrorAndNothingIsCommitted) {
   EXPECT_EQ(vcl::New<TFbSQLCommand>(again, u"SELECT COUNT(*) FROM T", 1)->GetObjectCount(), 0);
   again = nullptr;
   server.reset();
+}
+
+TEST(FbLostConnection, ARowHeldByAClientKilledBySignalIsFreeForOthersAtOnce) {
+  const mirvanetest::TempFolder folder("fbkilled.");
+  std::unique_ptr<TFbServer> server;
+  ASSERT_NO_THROW(server = std::make_unique<TFbServer>());
+  const TFbConnectParams params = server->Database(std::filesystem::path(folder.Path()) / "killed.fdb");
+  vcl::IPtr<TFbConnection> connection = TFbConnection::Create(params);
+  connection->ExecuteImmediate(u"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(10))");
+  connection->ExecuteImmediate(u"INSERT INTO T VALUES (1, 'A')");
+
+  // Another client (the engine's own shell) changes the row in a transaction it keeps open.
+  int input[2];
+  ASSERT_EQ(::pipe(input), 0);
+  const pid_t client = ::fork();
+  if (client == 0) {
+    ::dup2(input[0], 0);
+    ::close(input[1]);
+    const std::string database = vcl::StringToUtf8(params.Database);
+    ::execl(TFbServer::kIsql, TFbServer::kIsql, "-q", "-user", "SYSDBA", "-password", TFbServer::kPassword,
+            database.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(input[0]);
+  const char* update = "UPDATE T SET NAME = 'B' WHERE ID = 1;\n";
+  ASSERT_EQ(::write(input[1], update, std::strlen(update)), static_cast<ssize_t>(std::strlen(update)));
+  TFbConnectParams impatient = params;
+  impatient.LockTimeout = 1;
+  const vcl::IPtr<TFbConnection> other = TFbConnection::Open(impatient);
+  bool held = false;
+  for (int i = 0; i < 100 && !held; ++i) {
+    try {
+      other->ExecuteImmediate(u"UPDATE T SET NAME = NAME WHERE ID = 1");
+      ::usleep(100000);
+    } catch (const core::QvError&) {
+      held = true;
+    }
+  }
+  ::kill(client, SIGKILL);
+  ::waitpid(client, nullptr, 0);
+  ::close(input[1]);
+  ASSERT_TRUE(held) << "the other client never held the row";
+
+  // The row is free again long before a statement would give up waiting for it.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(other->ExecuteImmediate(u"UPDATE T SET NAME = 'C' WHERE ID = 1"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(vcl::New<TFbSQLCommand>(other, u"SELECT COUNT(*) FROM T WHERE NAME = 'C'", 1)->GetObjectCount(), 1);
 }
 
 class FbLostFile : public TFbDatabaseTest {};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "FbFixture.h"
+#include "backend/BackendDoubles.h"
 #include "base/DateUtils.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
@@ -57,6 +58,10 @@ TEST(FbSQLCommandText, NamedParametersBecomeMarksOutsideQuotesAndComments) {
       {u"SELECT 'it''s :no' FROM T -- :C\nWHERE B=:B_1$", "SELECT 'it''s :no' FROM T -- :C\nWHERE B=?", {u"B_1$"}},
       {u"SELECT 1 /* :D */ FROM T WHERE E=:e", "SELECT 1 /* :D */ FROM T WHERE E=?", {u"e"}},
       {u"SELECT 'unclosed :F", "SELECT 'unclosed :F", {}},
+      {u"SELECT Q'{it's :X}', q'(a)':Y FROM T WHERE A=:A", "SELECT Q'{it's :X}', q'(a)'? FROM T WHERE A=?", {u"Y", u"A"}},
+      {u"SELECT Q'!don't :X!' FROM T WHERE Q=:Q", "SELECT Q'!don't :X!' FROM T WHERE Q=?", {u"Q"}},
+      {u"SELECT xq'a :B' FROM T", "SELECT xq'a :B' FROM T", {}},
+      {u"SELECT Q'{unclosed :C", "SELECT Q'{unclosed :C", {}},
       {u"UPDATE T SET X=:X WHERE Y=:X", "UPDATE T SET X=? WHERE Y=?", {u"X", u"X"}},
       {u"SELECT CAST(:A AS INTEGER) AS B FROM T WHERE C=:C", "SELECT CAST(? AS INTEGER) AS B FROM T WHERE C=?",
        {u"A", u"C"}},
@@ -71,6 +76,42 @@ TEST(FbSQLCommandText, NamedParametersBecomeMarksOutsideQuotesAndComments) {
     std::vector<String> names;
     EXPECT_EQ(TFbSQLCommand::EngineSQL(row.SQL, names), row.Engine);
     EXPECT_EQ(names, row.Names) << row.Engine;
+  }
+}
+
+// Texts written in the engine's alternative quoting (Q'{...}', with any pair of brackets or any other
+// character as its delimiter) may hold apostrophes: what stands between the delimiters is the text
+// written, parameter-like words included, and the parameters around it are bound as named.
+TEST_F(FbSQLCommandTest, TextsInAlternativeQuotesAreWrittenAsTheyStand) {
+  struct TCase {
+    const char16_t* Literal;
+    const char16_t* Text;
+  };
+  const TCase cases[] = {
+      {u"Q'{it's :NAME}'", u"it's :NAME"},
+      {u"q'(O'Brien :VER)'", u"O'Brien :VER"},
+      {u"Q'[a'']'", u"a''"},
+      {u"Q'<:ID's>'", u":ID's"},
+      {u"Q'!don't :X!'", u"don't :X"},
+      {u"Q'{}'", u""},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(vcl::StringToUtf8(c.Literal));
+    const String id = u"000000000" + vcl::IntToStr(++n);
+    TQvInputRowBuffer p;
+    p.NewStrData(u"ID", id);
+    p.NewIntData(u"VER", n);
+    try {
+      Command(u"INSERT INTO T (ID, VER, NAME) VALUES (:ID, :VER, " + String(c.Literal) + u")")->Insert(p);
+    } catch (const core::QvError& E) {
+      ADD_FAILURE() << vcl::StringToUtf8(E.Message());
+      continue;
+    }
+    TQvRowBuffer row;
+    ASSERT_TRUE(Command(u"SELECT NAME, VER FROM T WHERE ID=:ID")->Load(id, row));
+    EXPECT_EQ(vcl::StringToUtf8(row.GetStrData(0)), vcl::StringToUtf8(c.Text));
+    EXPECT_EQ(row.GetIntData(1), n);
   }
 }
 
@@ -286,6 +327,119 @@ TEST_F(FbSQLCommandTest, BinaryTextColumnsReadAsTheirBytes) {
   rows.NewRow();
   find->Fetch(rows);
   EXPECT_EQ(rows.GetStrData(0), u"0000000001");
+}
+
+// Each column type at both ends of its range, full-length texts of characters outside the basic
+// plane, empty texts and blobs beside nulls: read back as written, and the rows read travel in their
+// wire form and come out byte for byte as they went in.
+TEST_F(FbSQLCommandTest, EveryColumnTypeAtTheEndsOfItsRangeReadsBackAndTravelsByteForByte) {
+  FConnection->ExecuteImmediate(
+      u"CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY, S SMALLINT, I INTEGER, B BIGINT, DB DOUBLE PRECISION, "
+      u"FL FLOAT, C5 CHAR(5), V5 VARCHAR(5), VL VARCHAR(8191), M BLOB SUB_TYPE TEXT, RAW BLOB SUB_TYPE BINARY, "
+      u"O3 CHAR(3) CHARACTER SET OCTETS, W5 VARCHAR(5) CHARACTER SET WIN1250, TM TIME, D DATE, TS TIMESTAMP)");
+  const String faces = u"\U0001F600\U0001F601\U0001F602\U0001F603\U0001F604";  // five characters, ten units
+  String memo;
+  for (int i = 0; i < 20000; ++i) memo += faces;
+  vcl::TBytes raw(300000);
+  for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i * 7);
+  struct TRow {
+    vcl::Integer S, I;
+    vcl::Int64 B;
+    double DB, FL;
+    String Text, Long, Memo;
+    vcl::TBytes Raw, Octets;
+    String Win;
+    double TM, D, TS;
+  };
+  const TRow rows[] = {
+      {-32768, std::numeric_limits<int32_t>::min(), std::numeric_limits<int64_t>::min(),
+       -std::numeric_limits<double>::max(), -3.4e38, String(), String(), String(), vcl::TBytes(), vcl::TBytes{0, 0, 0},
+       String(), 0.0, -693593.0, -693593.5},
+      {32767, std::numeric_limits<int32_t>::max(), std::numeric_limits<int64_t>::max(),
+       std::numeric_limits<double>::denorm_min(), 1.17549435e-38, faces, String(8191, u'\u0160'), memo, raw,
+       vcl::TBytes{255, 0, 32}, u"ŽĎŤňá", 0.99999999884259261, 2958465.0, 2958465.99999},
+  };
+  auto insert = Command(u"INSERT INTO R VALUES (:ID, :S, :I, :B, :DB, :FL, :C5, :V5, :VL, :M, :RAW, :O3, :W5, :TM, :D, :TS)");
+  vcl::Integer id = 0;
+  for (const TRow& r : rows) {
+    TQvInputRowBuffer p;
+    p.NewIntData(u"ID", ++id);
+    p.NewIntData(u"S", r.S);
+    p.NewIntData(u"I", r.I);
+    p.NewInt64Data(u"B", r.B);
+    p.NewFloatData(u"DB", r.DB);
+    p.NewFloatData(u"FL", r.FL);
+    p.NewStrData(u"C5", r.Text);
+    p.NewStrData(u"V5", r.Text);
+    p.NewStrData(u"VL", r.Long);
+    p.NewMemoData(u"M", r.Memo);
+    p.NewBlobData(u"RAW", r.Raw);
+    p.NewBlobData(u"O3", r.Octets);
+    p.NewStrData(u"W5", r.Win);
+    p.NewFloatData(u"TM", r.TM, core::dtTime);
+    p.NewFloatData(u"D", r.D, core::dtDate);
+    p.NewFloatData(u"TS", r.TS, core::dtDateTime);
+    insert->Insert(p);
+  }
+  TQvInputRowBuffer nulls;
+  nulls.NewIntData(u"ID", ++id);
+  Command(u"INSERT INTO R (ID) VALUES (:ID)")->Insert(nulls);
+
+  auto select = Command(u"SELECT * FROM R ORDER BY ID");
+  TQvMultiRowsBuffer read;
+  select->Execute(nulls, read);
+  while (!select->GetEOF()) {
+    read.NewRow();
+    select->Fetch(read);
+    select->Next();
+  }
+  select->Close();
+  ASSERT_EQ(read.RowCount(), 3);
+  const vcl::TBytes wire = backend::test::Frame([&](backend::IQvTCPWriter& AW) { read.NetSaveS(AW); });
+  TQvMultiRowsBuffer back;
+  backend::test::Unframe(wire, [&](backend::IQvTCPReader& AR) {
+    back.NetLoad(AR);
+    return 0;
+  });
+  EXPECT_TRUE(backend::test::Frame([&](backend::IQvTCPWriter& AW) { back.NetSaveS(AW); }) == wire)
+      << "the rows changed on their way";
+
+  const auto& s = back.Structure();
+  const auto at = [&](const char16_t* AName) { return s.FindField(AName); };
+  const auto isNull = [&](vcl::Integer AField) {
+    switch (s.GetField(AField).FDataType) {
+      case core::dtString: return back.GetStrDataN(AField).IsNothing();
+      case core::dtMemo: return back.GetMemoDataN(AField).IsNothing();
+      case core::dtVarBytes: return back.GetBlobDataN(AField).IsNothing();
+      case core::dtInt64: return back.GetInt64DataN(AField).IsNothing();
+      case core::dtInteger: return back.GetIntDataN(AField).IsNothing();
+      default: return back.GetFloatDataN(AField).IsNothing();
+    }
+  };
+  back.FirstRow();
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(r.S);
+    EXPECT_EQ(back.GetIntData(at(u"S")), r.S);
+    EXPECT_EQ(back.GetIntData(at(u"I")), r.I);
+    EXPECT_EQ(back.GetInt64Data(at(u"B")), r.B);
+    EXPECT_EQ(back.GetFloatData(at(u"DB")), r.DB);
+    EXPECT_EQ(back.GetFloatData(at(u"FL")), static_cast<double>(static_cast<float>(r.FL)));
+    EXPECT_EQ(back.GetStrData(at(u"C5")), r.Text);
+    EXPECT_EQ(back.GetStrData(at(u"V5")), r.Text);
+    EXPECT_EQ(back.GetStrData(at(u"VL")), r.Long);
+    EXPECT_EQ(back.GetMemoData(at(u"M")), r.Memo);
+    EXPECT_EQ(back.GetBlobData(at(u"RAW")), r.Raw);
+    EXPECT_EQ(back.GetBlobData(at(u"O3")), r.Octets);
+    EXPECT_EQ(back.GetStrData(at(u"W5")), r.Win);
+    EXPECT_NEAR(back.GetFloatData(at(u"TM")), r.TM, 1e-8);
+    EXPECT_EQ(back.GetFloatData(at(u"D")), r.D);
+    EXPECT_NEAR(back.GetFloatData(at(u"TS")), r.TS, 1e-8);
+    for (vcl::Integer f = 0; f < s.FieldCount(); ++f)
+      EXPECT_FALSE(isNull(f)) << vcl::StringToUtf8(s.GetField(f).FFieldName) << ": empty is no null";
+    back.NextRow();
+  }
+  for (vcl::Integer f = 1; f < s.FieldCount(); ++f)
+    EXPECT_TRUE(isNull(f)) << vcl::StringToUtf8(s.GetField(f).FFieldName);
 }
 
 TEST_F(FbSQLCommandTest, NullsTravelBothWays) {
