@@ -2,6 +2,7 @@
 #include "base/IniFiles.h"
 
 #include "base/CodePages.h"
+#include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
@@ -113,7 +114,17 @@ TMemIniFile::TMemIniFile(const String& AFileName) : TCustomIniFile(AFileName) {
     TFileStream stream(AFileName, fmOpenRead | fmShareDenyNone);
     const Int64 size = stream.Size();
     bytes.resize(static_cast<size_t>(size > 0 ? size : 0));
-    if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+    // Read up to where the file ends now: a file another program rewrites meanwhile (an editor
+    // cuts it before writing it again) may hold less than its size said.
+    size_t got = 0;
+    while (got < bytes.size()) {
+      size_t n = 0;
+      if (os::sys::ReadFile(stream.Handle(), bytes.data() + got, bytes.size() - got, n) != 0)
+        throw EReadError(u"Stream read error");
+      if (n == 0) break;
+      got += n;
+    }
+    bytes.resize(got);
   }
   SetStrings(SplitLines(DecodeFileText(bytes)));
 }
