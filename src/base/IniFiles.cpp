@@ -1,7 +1,11 @@
 // The INI-file classes: parsing, encoding detection and look-up.
 #include "base/IniFiles.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "base/CodePages.h"
+#include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
@@ -113,7 +117,17 @@ TMemIniFile::TMemIniFile(const String& AFileName) : TCustomIniFile(AFileName) {
     TFileStream stream(AFileName, fmOpenRead | fmShareDenyNone);
     const Int64 size = stream.Size();
     bytes.resize(static_cast<size_t>(size > 0 ? size : 0));
-    if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+    // Read up to where the file ends now: a file another program rewrites meanwhile (an editor
+    // cuts it before writing it again) may hold less than its size said.
+    size_t got = 0;
+    while (got < bytes.size()) {
+      size_t n = 0;
+      if (os::sys::ReadFile(stream.Handle(), bytes.data() + got, bytes.size() - got, n) != 0)
+        throw EReadError(u"Stream read error");
+      if (n == 0) break;
+      got += n;
+    }
+    bytes.resize(got);
   }
   SetStrings(SplitLines(DecodeFileText(bytes)));
 }
@@ -122,22 +136,25 @@ TMemIniFile::~TMemIniFile() = default;
 
 void TMemIniFile::SetStrings(const std::vector<String>& Lines) {
   FSections.clear();
+  // The sections and each section's names met so far, by their folded form: a file of many keys
+  // or sections is read in time proportional to its size.
+  std::unordered_map<String, TSection*> sections;
+  std::unordered_map<const TSection*, std::unordered_set<String>> names;
   TSection* current = nullptr;
   for (const String& raw : Lines) {
     const String s = Trim(raw);
     if (s.empty() || s[0] == u';') continue;
     if (s.front() == u'[' && s.back() == u']' && s.size() >= 2) {
       const String name = Trim(StringView(s).substr(1, s.size() - 2));
-      const String key = Fold(name);
-      current = nullptr;
-      for (auto& section : FSections)
-        if (section->Key == key) current = section.get();
-      if (!current) {
+      String key = Fold(name);
+      TSection*& found = sections[key];
+      if (!found) {
         FSections.push_back(std::make_unique<TSection>());
-        current = FSections.back().get();
-        current->Name = name;
-        current->Key = key;
+        found = FSections.back().get();
+        found->Name = name;
+        found->Key = std::move(key);
       }
+      current = found;
       continue;
     }
     if (!current) continue;
@@ -148,10 +165,7 @@ void TMemIniFile::SetStrings(const std::vector<String>& Lines) {
     }
     String name = Trim(StringView(s).substr(0, eq));
     String key = Fold(name);
-    bool duplicate = false;
-    for (const auto& line : current->Lines)
-      if (line.HasName && line.Key == key) duplicate = true;
-    if (duplicate) continue;
+    if (!names[current].insert(key).second) continue;  // the first of a repeated name counts
     current->Lines.push_back({true, std::move(name), std::move(key), Trim(StringView(s).substr(eq + 1))});
   }
 }

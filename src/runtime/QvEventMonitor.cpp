@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/ThreadLocal.h"
 #include "runtime/QRLSystem.h"
 #include "runtime/QRLThreadCleanup.h"
 
@@ -57,6 +58,23 @@ vcl::Integer TQvMonitor::Count() const {
 
 // ---- TQvMonitorList ------------------------------------------------------------------------------
 
+namespace {
+
+std::atomic<TQvMonitorList*> gMonitorList{nullptr};
+
+void RemoveThreadMonitor() {
+  if (TQvMonitorList* list = gMonitorList.load()) list->Remove();
+}
+
+// Set on a thread that got a monitor of the process-wide list: as the thread ends, whoever started
+// it (the platform, or the host calling into the module), its monitor goes with it.
+struct TMonitorRelease {
+  ~TMonitorRelease() { RemoveThreadMonitor(); }
+};
+vcl::TThreadLocal<TMonitorRelease> gMonitorRelease;
+
+}  // namespace
+
 TQvMonitorList::TQvMonitorList(vcl::Integer AMaxLogCount) : FMaxLogCount(AMaxLogCount) {}
 
 TQvMonitorList::~TQvMonitorList() {
@@ -77,6 +95,13 @@ TQvMonitor* TQvMonitorList::Get() {
   monitor->FThreadID = id;
   TQvMonitor* created = monitor.get();
   FList.push_back(std::move(monitor));
+  if (this == gMonitorList.load()) {
+    try {
+      gMonitorRelease.Get();
+    } catch (const std::bad_alloc&) {
+      // No thread key left: the monitor goes with the list (or the platform's thread-end work).
+    }
+  }
   return created;
 }
 
@@ -110,14 +135,6 @@ void TQvMonitorList::SetMaxLogCount(vcl::Integer Value) {
 }
 
 // ---- the process-wide list -----------------------------------------------------------------------
-
-namespace {
-std::atomic<TQvMonitorList*> gMonitorList{nullptr};
-
-void RemoveThreadMonitor() {
-  if (TQvMonitorList* list = gMonitorList.load()) list->Remove();
-}
-}  // namespace
 
 TQvMonitorList* GetMonitorList() { return gMonitorList.load(); }
 

@@ -2,6 +2,7 @@
 #include "runtime/QvLog.h"
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <mutex>
 #include <typeinfo>
@@ -205,6 +206,13 @@ void AppendToLogFile(TLogState& AState, const vcl::String& AText) {
   const std::string bytes = vcl::StringToUtf8(AText);
   size_t done = 0;
   const int error = os::sys::WriteFile(fd, bytes.data(), bytes.size(), done);
+  if (error != 0 && done > 0) {
+    // A full disk took part of the entry: the part goes again, so that the next entry does not
+    // run on in the same line. Only when the file still ends with that part.
+    os::sys::FileStat after;
+    if (os::sys::StatFile(fd, after) == 0 && after.Size == sizeBefore + static_cast<int64_t>(done))
+      os::sys::TruncateFile(fd, sizeBefore);
+  }
   os::sys::CloseFile(fd);
   if (error != 0) vcl::RaiseLastOSError(error);
   if (sizeBefore > static_cast<int64_t>(AState.MaxLogSize.load())) {
@@ -867,8 +875,15 @@ void ReadLogsConfiguration(const vcl::String& AName) {
   if (!tConfigurationMissing) {
     const vcl::String file = LogsConfigurationFile();
     if (os::FileSys::FileExists(file)) {
-      const vcl::TMemIniFile ini(file);
-      if (ini.SectionExists(u"Client") && ini.SectionExists(u"Server")) ReadGlobalLogsConfiguration(*state, ini);
+      // A file that cannot be opened or read just now (no file handle left, a read error) is read
+      // as a missing one: the logs stay as they are, and the log being made is made all the same.
+      std::unique_ptr<vcl::TMemIniFile> ini;
+      try {
+        ini = std::make_unique<vcl::TMemIniFile>(file);
+      } catch (const vcl::EStreamError&) {
+      }
+      if (ini && ini->SectionExists(u"Client") && ini->SectionExists(u"Server"))
+        ReadGlobalLogsConfiguration(*state, *ini);
     }
   }
   if (AName.empty() && state->Manager) state->Manager->UpdateRefreshInterval();

@@ -181,6 +181,10 @@ void TARCInfo::Drop() noexcept {
 }
 
 void TARCInfo::DropInfo() noexcept {
+  if (FReporting) {
+    FDropWhenReported = true;  // the observers are still being told: see ReleasedByARCGuard
+    return;
+  }
   FClassName.clear();
   delete FFreeObservers;
   FFreeObservers = nullptr;
@@ -220,12 +224,13 @@ void TARCInfo::NotifyFree(vcl::TObject* AInstance) noexcept {
 
 void TARCInfo::ReleasedByARCGuard(vcl::TComponent* AComponent) noexcept {
   FARCGuard = nullptr;
+  // Marked before the observers hear it: one that drops its value on hearing it must not have ARC
+  // free the component its owner is freeing, and the record stays until they all have heard.
+  MarkAsReleased();
+  FReporting = true;
   NotifyFree(AComponent);
-  if (GroupRefCount() != 0) {
-    MarkAsReleased();
-    return;
-  }
-  DropInfo();  // the guard is already gone from the record: only the record goes
+  FReporting = false;
+  if (FDropWhenReported || GroupRefCount() == 0) DropInfo();  // the guard is already gone from the record
 }
 
 void TARCInfo::CheckUse() const {

@@ -133,6 +133,8 @@ struct TARCInfo {
   vcl::String FScriptingCallstack;
   vcl::String FScriptingType;
   vcl::String FCallstack;
+  bool FReporting = false;         ///< the observers are being told of the guard's report
+  bool FDropWhenReported = false;  ///< released meanwhile: the record goes once they all heard it
 
   /// A new record with one reference: the calling thread's script call stack and last script type
   /// (empty when the process has no scripting context), the native call stack when the client
@@ -157,8 +159,10 @@ struct TARCInfo {
   void Expropriate() noexcept { FExpropriated = true; }
   void MarkAsReleased() noexcept { FInstanceIsReleased = true; }
   void MarkAsFreeByScripting() noexcept { FScriptingFreeCalled = true; }
-  /// The guard saw AComponent freed by its owner: the record drops its guard and tells the
-  /// observers; with references left it is marked released, otherwise it is released itself.
+  /// The guard saw AComponent freed by its owner: the record drops its guard, is marked released
+  /// and tells the observers; with references left it stays, otherwise it is released itself. An
+  /// observer may drop references meanwhile: the instance is not freed again, and the record stays
+  /// until every observer has heard.
   void ReleasedByARCGuard(vcl::TComponent* AComponent) noexcept;
 
   /// Raises EVariantARCUseAfterScriptingFreeCall (when that check is on) or

@@ -133,4 +133,22 @@ TEST(EventMonitor, PlatformThreadsFreeTheirMonitorAsTheyEnd) {
   EXPECT_EQ(qrl::GetMonitorList(), nullptr);
 }
 
+// A thread the host started (it calls into the module and ends without the platform's thread-end
+// work) leaves no monitor behind either: its entries are not kept for ever, one monitor more for
+// every such thread, nor shown as those of a later thread that gets the same ID.
+TEST(EventMonitor, ThreadsOfTheHostFreeTheirMonitorAsTheyEnd) {
+  qrl::InitializeThreadCleanupUnit();
+  qrl::InitializeEventMonitorUnit();
+  std::vector<vcl::Cardinal> ids(3);
+  for (vcl::Cardinal& id : ids)
+    std::thread([&id] {
+      id = qrl::QRLSystem::GetCurrentThreadId();
+      qrl::GetMonitorList()->Get()->LogIt(u"host call");
+    }).join();
+  for (vcl::Cardinal id : ids) EXPECT_EQ(qrl::GetMonitorList()->Summary(id), Sep(3)) << id;
+  qrl::GetMonitorList()->Get()->LogIt(u"mine");  // the calling thread keeps its own
+  EXPECT_EQ(qrl::GetMonitorList()->Summary(qrl::QRLSystem::GetCurrentThreadId()), u"mine" + Sep(1));
+  qrl::FinalizeEventMonitorUnit();
+}
+
 }  // namespace

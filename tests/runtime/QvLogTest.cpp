@@ -1,8 +1,12 @@
 #include "runtime/QvLog.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include <atomic>
 #include <thread>
 
 #include "LogFixture.h"
@@ -442,6 +446,68 @@ TEST_F(Log, ALinkOrAPipeInPlaceOfTheLogFileIsNotWrittenThrough) {
   LogPtr other = MakeLog(u"Other");  // a configuration read finds the folder again
   log->WriteEvent(qrl::logSystem, u"into the pipe");  // no reader: not waited for
   EXPECT_TRUE(std::filesystem::is_fifo(path));
+}
+
+// A disk that fills up in the middle of an entry (here: the process's file-size limit) must not
+// leave half of that entry in the file, where the next entry would run on in the same line.
+TEST_F(Log, AnEntryCutShortByAFullDiskLeavesNoHalfLineInTheFile) {
+  Config("Enabled=1\nLineFormat=%3:s\nFileNameFormat=f.log\n");
+  LogPtr log = MakeLog(u"L");
+  log->WriteEvent(qrl::logSystem, u"first");
+  const std::string path = FTmp.Native("logs/f.log");
+  ASSERT_EQ(FileText(path), "L first\r\n");
+  {
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto* const oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = before;
+    full.rlim_cur = 14;  // room for five more bytes only
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    log->WriteEvent(qrl::logSystem, u"second, longer than the room left");
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+  }
+  EXPECT_FALSE(TQvLogSettings::FolderAccessible());
+  LogPtr other = MakeLog(u"Other");  // a configuration read finds the folder again
+  log->WriteEvent(qrl::logSystem, u"third");
+  EXPECT_EQ(FileText(path), "L first\r\nL third\r\n");
+}
+
+// Making a log reads QORVA.CFG. A file that cannot be read just now must not make the making
+// fail: an editor rewriting it meanwhile (the reader then finds less than the size it was told),
+// or a process that has no file handle left.
+TEST_F(Log, ALogIsMadeWhileItsConfigurationCannotBeReadWhole) {
+  Config("Enabled=1\nLineFormat=%3:s\nFileNameFormat=f.log\n");
+  {
+    std::atomic<bool> stop{false};
+    std::thread editor([&] {
+      std::string text = "[Client]\n[Server]\n[Logs]\nLogsDirectory=" + FTmp.Native("logs") +
+                         "\nEnabled=1\nLineFormat=%3:s\nFileNameFormat=f.log\n";
+      for (int i = 0; i < 2000; ++i) text += "Key" + std::to_string(i) + "=value\n";
+      while (!stop) std::ofstream(FTmp.Native("QORVA.CFG"), std::ios::binary | std::ios::trunc) << text;
+    });
+    vcl::TScopeExit stopEditor([&] {
+      stop = true;
+      editor.join();
+    });
+    for (int i = 0; i < 300; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NO_THROW(MakeLog(u"Edited"));
+    }
+  }
+  Config("Enabled=1\nLineFormat=%3:s\nFileNameFormat=f.log\n");
+  LogPtr before = MakeLog(u"Before");
+  {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit none = limit;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    vcl::TScopeExit restore([&] { ::setrlimit(RLIMIT_NOFILE, &limit); });
+    EXPECT_NO_THROW(MakeLog(u"NoHandles"));
+  }
+  before->WriteEvent(qrl::logSystem, u"still configured");
+  EXPECT_EQ(Texts("Before"), std::vector<std::string>{"still configured"});
 }
 
 TEST_F(Log, LogsManagerRefreshInterval) {

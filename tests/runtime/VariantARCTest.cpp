@@ -179,6 +179,38 @@ class TPlaced : public vcl::TComponent {
   int* FDead;
 };
 
+// An observer that drops its value on hearing that the owner frees the component (the natural thing
+// to do with a reference to something gone) must not have ARC free the component a second time, nor
+// the record be used after it went. Another copy of the value keeps the record, marked released.
+TEST_F(VariantARC, AnObserverMayDropItsValueOnHearingTheOwnerFreeTheComponent) {
+  for (const bool anotherCopy : {false, true}) {
+    SCOPED_TRACE(anotherCopy ? "another copy left" : "the only copy");
+    int dead = 0;
+    auto* owner = new vcl::TComponent(nullptr);
+    auto* widget = new TWidget(owner, &dead);
+    Variant v = TARCData::New(widget);
+    Variant copy;
+    if (anotherCopy) copy = v;
+    int heard = 0;
+    qrl::VarARCAttachObserver(v, [&](vcl::TObject* AO) {
+      ++heard;
+      EXPECT_EQ(AO, widget);
+      v.Clear();
+    });
+    owner->Free();
+    EXPECT_EQ(dead, 1);
+    EXPECT_EQ(heard, 1);
+    EXPECT_TRUE(vcl::VarIsEmpty(v));
+    EXPECT_TRUE(Logged("instance of type TWidget already released"));
+    if (anotherCopy) {
+      EXPECT_EQ(qrl::VarARCRefCount(copy), 1);
+      EXPECT_THROW(vcl::VarAsType(copy, vcl::varInt64), qrl::EVariantARCUseAfterInstanceRelease);
+      copy.Clear();
+    }
+    EXPECT_EQ(dead, 1);
+  }
+}
+
 TEST_F(VariantARC, AComponentWithAParentIsNotFreedEither) {
   int dead = 0;
   vcl::TComponent parent(nullptr);
