@@ -364,6 +364,51 @@ TEST_F(ScriptEditor, AHandlerThatFreesTheFormEndsTheKeyTheClickOrTheChoice) {
   }
 }
 
+// The open list goes when the editor can no longer take what it offers: its form hidden, or the
+// keyboard gone to another control or another window (by a click or from code). A click in the
+// list itself keeps it open.
+TEST_F(ScriptEditor, TheListClosesWhenTheEditorsFormHidesOrTheFocusGoesElsewhere) {
+  auto* edit = new vcl::TEdit(FForm);
+  edit->SetParent(FForm);
+  edit->SetBounds(0, 0, 100, 20);
+  FEd->SetBounds(0, 30, 500, 270);
+  auto* window = new vcl::TForm(FForm);
+  window->SetBounds(520, 0, 200, 100);
+  auto* windowEdit = new vcl::TEdit(window);
+  windowEdit->SetParent(window);
+  windowEdit->SetBounds(0, 0, 100, 20);
+  window->Show();
+  struct TCase {
+    const char* Name;
+    std::function<void()> Act;
+  };
+  const std::vector<TCase> cases = {
+      {"the editor's form hidden", [this] { FForm->Hide(); }},
+      {"a click in another control", [&] { FWs.Click(edit->Handle(), {5, 5}); }},
+      {"a click in another window", [&] { FWs.Click(windowEdit->Handle(), {5, 5}); }},
+      {"another window focused from code", [&] { windowEdit->SetFocus(); }},
+      {"another control focused from code", [&] { edit->SetFocus(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FForm->Show();
+    FEd->SetFocus();
+    At(1, 12);
+    Type(u"Co");
+    Press(vcl::VK_SPACE, vcl::ssCtrl);
+    ASSERT_TRUE(ListShowing());
+    FWs.Advance(1000);  // not the second click of a double click, which would choose the row
+    FWs.Click(FEd->CodeCompletionForm()->ListBox()->Handle(), {20, 5});
+    vcl::Application()->ProcessMessages();
+    ASSERT_TRUE(ListShowing()) << "a click in the list keeps it";
+    EXPECT_TRUE(FEd->Focused()) << "and the keyboard with the editor";
+    c.Act();
+    vcl::Application()->ProcessMessages();
+    EXPECT_FALSE(ListShowing());
+    FEd->Lines().SetStrings(11, u"");
+  }
+}
+
 // The list as painted: the current row's kind is black on the highlight, as the rest of that row;
 // the other rows show their kind in its own colour.
 TEST_F(ScriptEditor, TheCurrentRowOfTheListShowsItsKindInBlack) {
