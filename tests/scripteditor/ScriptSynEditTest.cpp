@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "FormCloser.h"
@@ -89,6 +90,21 @@ class ScriptEditor : public ::testing::Test {
     return rows;
   }
   bool ListShowing() { return FEd->CodeCompletionForm()->Visible(); }
+  /// Other places for the keyboard: an edit above the editor on its form, and an edit on another
+  /// window beside it.
+  std::pair<vcl::TEdit*, vcl::TEdit*> OtherPlaces() {
+    auto* edit = new vcl::TEdit(FForm);
+    edit->SetParent(FForm);
+    edit->SetBounds(0, 0, 100, 20);
+    FEd->SetBounds(0, 30, 500, 270);
+    auto* window = new vcl::TForm(FForm);
+    window->SetBounds(520, 0, 200, 100);
+    auto* windowEdit = new vcl::TEdit(window);
+    windowEdit->SetParent(window);
+    windowEdit->SetBounds(0, 0, 100, 20);
+    window->Show();
+    return {edit, windowEdit};
+  }
   /// Opens the list for "Co" on line 4 of the text and paints it: the list's form.
   TQvCodeComplForm* OpenAndPaintList() {
     At(1, 4);
@@ -172,16 +188,9 @@ TEST_F(ScriptEditor, APauseAfterALetterOpensTheListADigitDoesNot) {
 // A pause after a letter opens the list only while the editor still has the keyboard: the user who
 // went on to another control or window meanwhile keeps typing there.
 TEST_F(ScriptEditor, APauseEndedElsewhereOpensNoListAndLeavesTheKeyboardWhereItWent) {
-  auto* edit = new vcl::TEdit(FForm);
-  edit->SetParent(FForm);
-  edit->SetBounds(0, 0, 100, 20);
-  FEd->SetBounds(0, 30, 500, 270);
-  auto* window = new vcl::TForm(FForm);
-  window->SetBounds(520, 0, 200, 100);
-  auto* windowEdit = new vcl::TEdit(window);
-  windowEdit->SetParent(window);
-  windowEdit->SetBounds(0, 0, 100, 20);
-  window->Show();
+  const auto places = OtherPlaces();
+  vcl::TEdit* const edit = places.first;
+  vcl::TEdit* const windowEdit = places.second;
   for (vcl::TEdit* target : {edit, windowEdit}) {
     SCOPED_TRACE(target == edit ? "another control" : "another window");
     FEd->SetFocus();
@@ -368,16 +377,9 @@ TEST_F(ScriptEditor, AHandlerThatFreesTheFormEndsTheKeyTheClickOrTheChoice) {
 // keyboard gone to another control or another window (by a click or from code). A click in the
 // list itself keeps it open.
 TEST_F(ScriptEditor, TheListClosesWhenTheEditorsFormHidesOrTheFocusGoesElsewhere) {
-  auto* edit = new vcl::TEdit(FForm);
-  edit->SetParent(FForm);
-  edit->SetBounds(0, 0, 100, 20);
-  FEd->SetBounds(0, 30, 500, 270);
-  auto* window = new vcl::TForm(FForm);
-  window->SetBounds(520, 0, 200, 100);
-  auto* windowEdit = new vcl::TEdit(window);
-  windowEdit->SetParent(window);
-  windowEdit->SetBounds(0, 0, 100, 20);
-  window->Show();
+  const auto places = OtherPlaces();
+  vcl::TEdit* const edit = places.first;
+  vcl::TEdit* const windowEdit = places.second;
   struct TCase {
     const char* Name;
     std::function<void()> Act;
