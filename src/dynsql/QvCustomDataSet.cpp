@@ -837,7 +837,13 @@ TQvCustomDataSet::TProfiledSection::TProfiledSection(TQvCustomDataSet& ADataSet,
 }
 
 TQvCustomDataSet::TProfiledSection::~TProfiledSection() {
-  if (FProfiler) FProfiler->ExitProc(FClassName, FMethod, nullptr);
+  if (!FProfiler) return;
+  try {
+    FProfiler->ExitProc(FClassName, FMethod, nullptr);
+  } catch (const vcl::Exception&) {
+    // A profiler that fails to record the exit (its event file full) must not turn the dataset's
+    // work into a failure, nor end the program from this destructor.
+  }
 }
 
 void TQvCustomDataSet::LogMethod(qrl::TQvFineLogLevel ALevel, const String& AMethod, const String& AText) {

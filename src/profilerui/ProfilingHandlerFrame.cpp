@@ -1,6 +1,8 @@
 #include "profilerui/ProfilingHandlerFrame.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
@@ -93,6 +95,10 @@ qcl::TQCLLabel* NewLabel(vcl::TComponent* AOwner, vcl::TWinControl* AParent, con
 
 /// The thickness of the view's splitters.
 constexpr Integer kSplitterSize = 3;
+/// The least height of the methods panel in a low view: the filter bar, the header and a few rows.
+constexpr Integer kMinMethodsHeight = 96;
+/// The least height the callers' and children's panels give way to: their caption and header.
+constexpr Integer kMinCallsPanelHeight = 60;
 
 // Puts ASplitter on the side of AControl that faces the rest of the parent, so that the parent's
 // alignment keeps it there and it resizes AControl. Positions count only once the panels have their
@@ -196,6 +202,7 @@ TQvProfilingHandlerFrame::TQvProfilingHandlerFrame(vcl::TComponent* AOwner) : vc
 
   // The right side from the bottom up: detail, children, then callers on top and the methods.
   pnRight = NewPanel(this, pnFrame, vcl::alClient, 0, u"pnRight");
+  pnRight->OnResize = vcl::TNotifyEvent(this, &TQvProfilingHandlerFrame::KeepRoomForMethods);
   pnMethodDetail = NewPanel(this, pnRight, vcl::alBottom, 125, u"pnMethodDetail");
   pnMethodDetail->Constraints()->SetMinHeight(125);
   pnMethodDetailCaption = NewPanel(this, pnMethodDetail, vcl::alTop, 20, u"pnMethodDetailCaption");
@@ -697,12 +704,51 @@ void TQvProfilingHandlerFrame::miSaveToFileClick(vcl::TObject*) {
 
 void TQvProfilingHandlerFrame::actShowCallersExecute(vcl::TObject*) {
   ShowWithSplitter(pnCallers, splCallers, tbShowCallers->Down());
+  KeepRoomForMethods();
   UpdateDetails();
 }
 
 void TQvProfilingHandlerFrame::actShowChildrenCallsExecute(vcl::TObject*) {
   ShowWithSplitter(pnChildrenCalls, splChildrenCalls, tbShowChildrenCalls->Down());
+  KeepRoomForMethods();
   UpdateDetails();
+}
+
+void TQvProfilingHandlerFrame::KeepRoomForMethods(vcl::TObject*) {
+  if (FKeepingRoomForMethods) return;
+  FKeepingRoomForMethods = true;
+  vcl::TScopeExit done([&] { FKeepingRoomForMethods = false; });
+  // What the panels above and below the methods leave them, counted from the heights (an
+  // overfull parent lays the methods panel out with no height at all).
+  Integer left = pnRight->ClientHeight();
+  for (Integer i = 0; i < pnRight->ControlCount(); ++i) {
+    vcl::TControl* c = pnRight->Controls(i);
+    if (c != pnMethods && c->Visible()) left -= c->Height();
+  }
+  Integer missing = kMinMethodsHeight - left;
+  if (missing <= 0) return;
+  // The two panels give way alike, each as far as it can: what one cannot give the other gives.
+  std::vector<std::pair<vcl::TControl*, Integer>> panels;  // a panel and how much it gives
+  for (vcl::TControl* panel : {static_cast<vcl::TControl*>(pnCallers), static_cast<vcl::TControl*>(pnChildrenCalls)})
+    if (panel->Visible() && panel->Height() > kMinCallsPanelHeight) panels.emplace_back(panel, 0);
+  for (bool gave = true; missing > 0 && gave;) {
+    gave = false;
+    for (auto& [panel, give] : panels) {
+      if (missing <= 0) break;
+      if (panel->Height() - give <= kMinCallsPanelHeight) continue;
+      ++give;
+      --missing;
+      gave = true;
+    }
+  }
+  for (const auto& [panel, give] : panels) {
+    if (give == 0) continue;
+    // The edge away from the methods stays, so the panel keeps its place among its neighbours.
+    if (panel->Align() == vcl::alBottom)
+      panel->SetBounds(panel->Left(), panel->Top() + give, panel->Width(), panel->Height() - give);
+    else
+      panel->SetHeight(panel->Height() - give);
+  }
 }
 
 }  // namespace profilerforms

@@ -156,6 +156,9 @@ class TQvProfilingHandlerFrame : public vcl::TForm {
   void ListViewMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, vcl::Integer X,
                        vcl::Integer Y);
   void ColourRow(vcl::TListView* AView, vcl::TListItem* AItem);
+  /// In a view too low for every panel at its height, the children's and then the callers' panel
+  /// give way (never below their caption and header), so that the methods list keeps a few rows.
+  void KeepRoomForMethods(vcl::TObject* Sender = nullptr);
 
   vcl::IPtr<profiler::IQvMethodsList> FMethodsList;
   /// Positions in fMethodsList of the rows that pass the filter; absent while no filter applies.
@@ -169,6 +172,7 @@ class TQvProfilingHandlerFrame : public vcl::TForm {
   vcl::IPtr<profiler::IQvMethodStatistics> FFailedDetail;
   bool FStartCleaningThread = false;
   bool FHiddenMethodDetail = false;
+  bool FKeepingRoomForMethods = false;
   bool FFilterRefused = false;
   vcl::String FAppliedFilter;
   vcl::TColor FFilterColor;

@@ -113,6 +113,7 @@ TQvCodeComplForm::TQvCodeComplForm(vcl::TComponent* AOwner)
   FList->OnDrawItem = TDrawItemEvent(this, &TQvCodeComplForm::ListDrawItem);
   FList->OnKeyDown = vcl::TKeyEvent(this, &TQvCodeComplForm::ListKeyDown);
   FList->OnDblClick = vcl::TNotifyEvent(this, &TQvCodeComplForm::ListDblClick);
+  FList->OnMouseUp = vcl::TMouseEvent(this, &TQvCodeComplForm::ListMouseUp);
 }
 
 // The list's rows point into the parser's tree without owning anything; the list box (a component
@@ -330,6 +331,13 @@ void TQvCodeComplForm::ListKeyDown(vcl::TObject*, vcl::Word& Key, vcl::TShiftSta
     HideList();
     Key = 0;
   }
+}
+
+// A click picks a row and leaves the keyboard with the editor that owns the list: typing goes on in
+// the text, and the list goes when the keyboard leaves the editor.
+void TQvCodeComplForm::ListMouseUp(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, Integer, Integer) {
+  auto* editor = dynamic_cast<vcl::TWinControl*>(Owner());
+  if (Visible() && editor && editor->CanFocus()) (void)editor->TakeFocus();
 }
 
 void TQvCodeComplForm::ListDblClick(vcl::TObject*) {

@@ -139,6 +139,7 @@ class TQvCodeComplForm : public vcl::TForm {
   void ListDrawItem(vcl::TObject* Control, Integer Index, const vcl::TRect& Rect, bool Selected);
   void ListKeyDown(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
   void ListDblClick(vcl::TObject* Sender);
+  void ListMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y);
   void WMMouseActivate(vcl::TMessage& M);
 
   TQvListBox* FList = nullptr;

@@ -473,6 +473,16 @@ void TQvCustomSynEdit::CMVisibleChanged(vcl::TMessage& M) {
   vcl::TWinControl::CMVisibleChanged(M);
 }
 
+void TQvCustomSynEdit::WMKillFocus(vcl::TMessage& M) {
+  Inherited<TQALSynEdit>(M);
+  // Hiding the editor's form, or another control or window taking the keyboard, leaves nothing for
+  // the list to complete into.
+  const auto next = static_cast<vcl::HWND>(M.WParam);
+  if (CompletionShowing() && FCodeCompletionForm->HandleAllocated() &&
+      (!next || !vcl::IsWindowWithin(next, FCodeCompletionForm->Handle())))
+    HideCompletion();
+}
+
 // ---- brackets ----
 
 void TQvCustomSynEdit::DoOnPaintTransient(synedit::TTransientType ATransientType) {

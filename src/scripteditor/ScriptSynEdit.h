@@ -46,7 +46,8 @@ class TQvSynEditSearchPanel : public qcl::TQvPanel {
 
 class TQvCustomSynEdit : public TQALSynEdit {
   VCL_CLASS(TQvCustomSynEdit, TQALSynEdit)
-  VCL_MESSAGE_HANDLERS(TQvCustomSynEdit, TQALSynEdit, {vcl::CM_VISIBLECHANGED, &TQvCustomSynEdit::CMVisibleChanged})
+  VCL_MESSAGE_HANDLERS(TQvCustomSynEdit, TQALSynEdit, {vcl::CM_VISIBLECHANGED, &TQvCustomSynEdit::CMVisibleChanged},
+                       {vcl::WM_KILLFOCUS, &TQvCustomSynEdit::WMKillFocus})
  public:
   explicit TQvCustomSynEdit(vcl::TComponent* AOwner = nullptr);
   ~TQvCustomSynEdit() override;
@@ -116,6 +117,8 @@ class TQvCustomSynEdit : public TQALSynEdit {
   void CompletionDone(vcl::TObject* Sender, TSDParEntity* AParEntity, Integer AIndex);
   void GetUsesStream(const String& AModuleName, vcl::TStrings* AStream);
   void CMVisibleChanged(vcl::TMessage& M);
+  /// The completion list goes with the keyboard, unless the keyboard went into the list.
+  void WMKillFocus(vcl::TMessage& M);
   void EndSearch();
   /// One key of the incremental search (1: the next hit); false when a handler freed the editor.
   bool SearchStep(vcl::Char AKey);

@@ -1534,6 +1534,25 @@ TEST_F(TData, ProfiledMethodsEnterAndLeaveInPairs) {
   EXPECT_TRUE(open.empty());
 }
 
+// The profiler's event file may fail to take an exit (a full disk): the dataset's work is done by
+// then, so it stands, also when the work itself failed and its own error is on its way out.
+TEST_F(TData, AProfilerThatFailsToRecordAnExitLeavesTheDatasetsWorkStanding) {
+  class TFailingExits : public TNotingProfiler {
+   public:
+    void ExitProc(const vcl::String& C, const vcl::String& M, const vcl::IPtr<profiler::IQvMethodData>& AMD) override {
+      TNotingProfiler::ExitProc(C, M, AMD);
+      throw vcl::EWriteError(u"Stream write error");
+    }
+  };
+  auto profiler = vcl::New<TFailingExits>();
+  ds.SetProfiler(profiler);
+  ds.Open();
+  EXPECT_TRUE(ds.Active());
+  EXPECT_FALSE(profiler->Calls.empty());
+  ds.Close();
+  EXPECT_FALSE(ds.Active());
+}
+
 // A field's OnValidate runs before the value is written into the record: a handler that closes,
 // cancels, deletes or leaves the record meanwhile would have the value written into a freed record
 // (the close frees the field too) or into another row. The dataset refuses, the value is not

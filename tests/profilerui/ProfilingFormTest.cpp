@@ -491,7 +491,7 @@ TEST_F(ProfilingWindow, EachPanelOfAViewKeepsItsSplitterBesideItThroughResizesAn
   };
   // The right side from the top down, every control touching the next, splitters 3 pixels thick,
   // the methods list never squeezed out; the threads' splitter right of the threads.
-  const auto expectLayout = [&](const char* AWhen) {
+  const auto expectLayout = [&](const char* AWhen, vcl::Integer AMethods = 101) {
     SCOPED_TRACE(AWhen);
     const std::vector<std::pair<const char*, vcl::TControl*>> column = {
         {"callers", view->pnCallers},           {"callers' splitter", view->splCallers},
@@ -507,7 +507,8 @@ TEST_F(ProfilingWindow, EachPanelOfAViewKeepsItsSplitterBesideItThroughResizesAn
     EXPECT_EQ(top, view->pnRight->ClientHeight());
     for (vcl::TSplitter* s : {view->splCallers, view->splChildrenCalls, view->splMethodDetail})
       EXPECT_EQ(s->Height(), 3) << U8(s->Name());
-    EXPECT_GT(view->pnMethods->Height(), 100) << "the methods list keeps the room the panels leave";
+    EXPECT_GE(view->pnMethods->Height(), AMethods) << "the methods list keeps the room the panels leave";
+    EXPECT_GE(view->lvMethodStatistics->Height(), AMethods - view->pnFilter->Height());
     EXPECT_EQ(view->splThreads->Width(), 3);
     EXPECT_EQ(view->splThreads->Left(), view->pnThreads->Left() + view->pnThreads->Width());
     const std::pair<vcl::TSplitter*, vcl::TControl*> resizes[] = {{view->splThreads, view->pnThreads},
@@ -524,6 +525,20 @@ TEST_F(ProfilingWindow, EachPanelOfAViewKeepsItsSplitterBesideItThroughResizesAn
   FWindow->SetBounds(FWindow->Left(), FWindow->Top(), FWindow->Width() - 400, FWindow->Height() - 350);
   vcl::Application()->ProcessMessages();
   expectLayout("made smaller");
+  // A window too low for all the panels at their height: the callers and the children give way, so
+  // that the methods list with its filter still shows a few rows instead of vanishing under them.
+  FWindow->SetWindowState(vcl::wsNormal);
+  FWindow->SetBounds(0, 0, 760, 480);
+  vcl::Application()->ProcessMessages();
+  expectLayout("a low window", 96);
+  view->tbShowChildrenCalls->SetDown(false);
+  view->actShowChildrenCallsExecute(nullptr);
+  view->tbShowChildrenCalls->SetDown(true);
+  view->actShowChildrenCallsExecute(nullptr);
+  vcl::Application()->ProcessMessages();
+  expectLayout("the children shown again in a low window", 96);
+  FWindow->SetWindowState(vcl::wsMaximized);
+  vcl::Application()->ProcessMessages();
   // Hidden, the window resized meanwhile, and shown again: each panel comes back where it stood.
   show(false, false);
   EXPECT_FALSE(view->splCallers->Visible());

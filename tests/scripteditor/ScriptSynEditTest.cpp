@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "FormCloser.h"
@@ -89,6 +90,21 @@ class ScriptEditor : public ::testing::Test {
     return rows;
   }
   bool ListShowing() { return FEd->CodeCompletionForm()->Visible(); }
+  /// Other places for the keyboard: an edit above the editor on its form, and an edit on another
+  /// window beside it.
+  std::pair<vcl::TEdit*, vcl::TEdit*> OtherPlaces() {
+    auto* edit = new vcl::TEdit(FForm);
+    edit->SetParent(FForm);
+    edit->SetBounds(0, 0, 100, 20);
+    FEd->SetBounds(0, 30, 500, 270);
+    auto* window = new vcl::TForm(FForm);
+    window->SetBounds(520, 0, 200, 100);
+    auto* windowEdit = new vcl::TEdit(window);
+    windowEdit->SetParent(window);
+    windowEdit->SetBounds(0, 0, 100, 20);
+    window->Show();
+    return {edit, windowEdit};
+  }
   /// Opens the list for "Co" on line 4 of the text and paints it: the list's form.
   TQvCodeComplForm* OpenAndPaintList() {
     At(1, 4);
@@ -172,16 +188,9 @@ TEST_F(ScriptEditor, APauseAfterALetterOpensTheListADigitDoesNot) {
 // A pause after a letter opens the list only while the editor still has the keyboard: the user who
 // went on to another control or window meanwhile keeps typing there.
 TEST_F(ScriptEditor, APauseEndedElsewhereOpensNoListAndLeavesTheKeyboardWhereItWent) {
-  auto* edit = new vcl::TEdit(FForm);
-  edit->SetParent(FForm);
-  edit->SetBounds(0, 0, 100, 20);
-  FEd->SetBounds(0, 30, 500, 270);
-  auto* window = new vcl::TForm(FForm);
-  window->SetBounds(520, 0, 200, 100);
-  auto* windowEdit = new vcl::TEdit(window);
-  windowEdit->SetParent(window);
-  windowEdit->SetBounds(0, 0, 100, 20);
-  window->Show();
+  const auto places = OtherPlaces();
+  vcl::TEdit* const edit = places.first;
+  vcl::TEdit* const windowEdit = places.second;
   for (vcl::TEdit* target : {edit, windowEdit}) {
     SCOPED_TRACE(target == edit ? "another control" : "another window");
     FEd->SetFocus();
@@ -361,6 +370,44 @@ TEST_F(ScriptEditor, AHandlerThatFreesTheFormEndsTheKeyTheClickOrTheChoice) {
     h.Armed = true;
     r.Act();
     EXPECT_EQ(FForm, nullptr);
+  }
+}
+
+// The open list goes when the editor can no longer take what it offers: its form hidden, or the
+// keyboard gone to another control or another window (by a click or from code). A click in the
+// list itself keeps it open.
+TEST_F(ScriptEditor, TheListClosesWhenTheEditorsFormHidesOrTheFocusGoesElsewhere) {
+  const auto places = OtherPlaces();
+  vcl::TEdit* const edit = places.first;
+  vcl::TEdit* const windowEdit = places.second;
+  struct TCase {
+    const char* Name;
+    std::function<void()> Act;
+  };
+  const std::vector<TCase> cases = {
+      {"the editor's form hidden", [this] { FForm->Hide(); }},
+      {"a click in another control", [&] { FWs.Click(edit->Handle(), {5, 5}); }},
+      {"a click in another window", [&] { FWs.Click(windowEdit->Handle(), {5, 5}); }},
+      {"another window focused from code", [&] { windowEdit->SetFocus(); }},
+      {"another control focused from code", [&] { edit->SetFocus(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FForm->Show();
+    FEd->SetFocus();
+    At(1, 12);
+    Type(u"Co");
+    Press(vcl::VK_SPACE, vcl::ssCtrl);
+    ASSERT_TRUE(ListShowing());
+    FWs.Advance(1000);  // not the second click of a double click, which would choose the row
+    FWs.Click(FEd->CodeCompletionForm()->ListBox()->Handle(), {20, 5});
+    vcl::Application()->ProcessMessages();
+    ASSERT_TRUE(ListShowing()) << "a click in the list keeps it";
+    EXPECT_TRUE(FEd->Focused()) << "and the keyboard with the editor";
+    c.Act();
+    vcl::Application()->ProcessMessages();
+    EXPECT_FALSE(ListShowing());
+    FEd->Lines().SetStrings(11, u"");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -18,6 +19,7 @@
 #include "scripteditor/ScriptSynEdit.h"
 #include "texteditor/SynEditHighlighter.h"
 #include "ui/Forms.h"
+#include "ui/StdCtrls.h"
 #include "ui/WindowSystem.h"
 
 namespace {
@@ -140,6 +142,55 @@ TEST_F(QtScriptEditor, CtrlSpaceOpensTheListAndEnterInsertsTheChosenName) {
   TypeText(edit, "(");
   Pump();
   EXPECT_EQ(vcl::StringToUtf8(FEditor->Lines().Strings(6)), "  Compute(");
+}
+
+// On the real window system: a click in the open list keeps it, with the keyboard in the editor; the
+// list goes when another window takes the keyboard, and when the editor's form is hidden.
+TEST_F(QtScriptEditor, TheListGoesWithTheKeyboardAndWithTheEditorsForm) {
+  QWidget* edit = FindWidget("ScriptEditor");
+  ASSERT_NE(edit, nullptr);
+  const auto open = [&] {
+    FEditor->SetFocus();
+    FEditor->SetCaretXY({5, 7});
+    Pump();
+    Key(edit, Qt::Key_Space, " ", Qt::ControlModifier);
+    Pump();
+  };
+  FEditor->SetFocus();
+  FEditor->SetCaretXY({3, 7});
+  Pump();
+  TypeText(edit, "Co");
+  open();
+  ASSERT_TRUE(FEditor->CodeCompletionForm()->Visible());
+  QWidget* list = FindWidget("lbCompletion");
+  ASSERT_NE(list, nullptr);
+  const QPoint at(20, 5);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, at, list->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &e);
+  }
+  Pump();
+  EXPECT_TRUE(FEditor->CodeCompletionForm()->Visible()) << "a click in the list keeps it";
+  EXPECT_TRUE(FEditor->Focused());
+
+  vcl::TForm other(nullptr);
+  other.SetName(u"OtherForm");
+  other.SetBounds(640, 40, 200, 100);
+  auto* otherEdit = new vcl::TEdit(&other);
+  otherEdit->SetParent(&other);
+  otherEdit->SetBounds(0, 0, 100, 20);
+  other.Show();
+  otherEdit->SetFocus();
+  Pump();
+  EXPECT_FALSE(FEditor->CodeCompletionForm()->Visible()) << "another window took the keyboard";
+
+  other.Hide();
+  open();
+  ASSERT_TRUE(FEditor->CodeCompletionForm()->Visible());
+  FOrm->Hide();
+  Pump();
+  EXPECT_FALSE(FEditor->CodeCompletionForm()->Visible()) << "the editor's form was hidden";
 }
 
 }  // namespace
