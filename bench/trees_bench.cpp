@@ -7,6 +7,8 @@
 // - BM_FilterKeystroke types one character into the profiler results view's filter over 100 000
 //   statistics rows: re-filtering and repainting the view; the target is under 100 ms. The
 //   baseline BM_FilterKeystrokeBaseline re-applies the empty filter (no pattern to match).
+// - BM_ThreadsPaint paints the results view's list of threads; the baseline is 10 threads, and
+//   8 000 must cost about the same, as a row's text is read by its index alone.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -101,15 +103,16 @@ void BM_TreeExpand(benchmark::State& state) {
 }
 BENCHMARK(BM_TreeExpand)->Unit(benchmark::kMillisecond);
 
-/// A results view over 100 000 statistics, made once.
-struct TFilterScene {
+/// A results view, made once per AThreads: for 0, over 100 000 methods called on one thread; else
+/// over one method called on each of AThreads threads (the threads list then holds AThreads keys).
+struct TResultsScene {
   IPtr<qrl::IQvApplicationContext> Ctx;
   IPtr<profiler::TQvProfilerDataStore> Store;
   IPtr<profiler::IQvProfilerOutput> Output;
   TForm* Form = nullptr;
   profilerforms::TQvProfilingHandlerFrame* Frame = nullptr;
 
-  TFilterScene() {
+  explicit TResultsScene(Integer AThreads) {
     WS();
     qrl::InitializeAppContextUnit();
     profilerforms::InitializeProfilerFormsUnit();
@@ -124,10 +127,18 @@ struct TFilterScene {
     controller->SetDataStore(Store);
     auto handler = ace.As<profiler::IQvProfilingHandler>();
     handler->Start();
-    for (Integer i = 0; i < 100000; ++i) {
-      const String method = (i % 10 == 0 ? u"Load" : u"Method") + IntToStr(i);
-      controller->EnterProc(u"BO", u"TStatement", method, nullptr, 10 * i);
-      controller->ExitProc(u"BO", u"TStatement", method, nullptr, 10 * i + 5);
+    if (AThreads == 0) {
+      for (Integer i = 0; i < 100000; ++i) {
+        const String method = (i % 10 == 0 ? u"Load" : u"Method") + IntToStr(i);
+        controller->EnterProc(u"BO", u"TStatement", method, nullptr, 10 * i);
+        controller->ExitProc(u"BO", u"TStatement", method, nullptr, 10 * i + 5);
+      }
+    } else {
+      for (uint32_t t = 1; t <= static_cast<uint32_t>(AThreads); ++t) {
+        const uint32_t id = Store->GetMethodID(u"BO", u"TOrder", u"Load", t);
+        Store->EnterProc(id, t, 100 * t, nullptr);
+        Store->ExitProc(id, t, 100 * t + 50, nullptr);
+      }
     }
     handler->Stop();
     Output = profiler::CFxProfilerOutputStatistic::New(handler);
@@ -141,15 +152,16 @@ struct TFilterScene {
     Frame->SetMethodsList(Output.As<profiler::IQvMethodsList>());
     Application()->ProcessMessages();
   }
+  ~TResultsScene() {
+    Form->Free();
+    profiler::CFxProfilerOutputStatistic::Dispose(Output);
+    Store->Dispose();
+    Ctx.As<qrl::IQvDisposable>()->Dispose();
+  }
 };
 
-TFilterScene& Scene() {
-  static TFilterScene scene;
-  return scene;
-}
-
 void Keystroke(benchmark::State& state, const String& AFirst, const String& ASecond) {
-  TFilterScene& s = Scene();
+  TResultsScene& s = KeptScene<TResultsScene>(0);
   bool second = false;
   for (auto _ : state) {
     s.Frame->edMethodStatisticsFilter->SetText(second ? ASecond : AFirst);
@@ -166,6 +178,15 @@ BENCHMARK(BM_FilterKeystrokeBaseline)->Unit(benchmark::kMillisecond);
 void BM_FilterKeystroke(benchmark::State& state) { Keystroke(state, u"load", u"load1"); }
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond);
 
+void BM_ThreadsPaint(benchmark::State& state) {
+  TResultsScene& s = KeptScene<TResultsScene>(static_cast<Integer>(state.range(0)));
+  for (auto _ : state) s.Frame->tvThreads->Repaint();
+  state.counters["threads"] = s.Frame->tvThreads->RootNodeCount();
+}
+BENCHMARK(BM_ThreadsPaint)->Arg(10)->Arg(8000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return RunWindowBenchmarks(argc, argv, [] { KeptScenes<TResultsScene>().clear(); });
+}

@@ -337,6 +337,7 @@ void TQvProfilingHandlerFrame::UpdateSettings(TQvProfilingHandlerFrame* AFrom) {
 
 void TQvProfilingHandlerFrame::DisposeData() {
   FMethodsList = nullptr;
+  FThreadKeys.clear();
   FFailedDetail = nullptr;
   FMethodsListVisibleIndexes.reset();
   FCallers = nullptr;
@@ -364,9 +365,10 @@ void TQvProfilingHandlerFrame::FillThreads() {
     vcl::TScopeExit reset([&] { FStartCleaningThread = false; });
     tvThreads->Clear();
   }
+  FThreadKeys.clear();
   if (!FMethodsList) return;
-  const std::vector<String> keys = FMethodsList->GetKeys();
-  for (size_t i = 0; i < keys.size(); ++i) {
+  FThreadKeys = FMethodsList->GetKeys();
+  for (size_t i = 0; i < FThreadKeys.size(); ++i) {
     qvcl::PVirtualNode node = tvThreads->AddChild(nullptr);
     *tvThreads->GetNodeData<Integer>(node) = static_cast<Integer>(i);
   }
@@ -375,9 +377,8 @@ void TQvProfilingHandlerFrame::FillThreads() {
 void TQvProfilingHandlerFrame::tvThreadsGetText(qvcl::TBaseVirtualTree*, qvcl::PVirtualNode Node, qvcl::TColumnIndex,
                                                 String& CellText) {
   if (!FMethodsList) return;
-  const std::vector<String> keys = FMethodsList->GetKeys();
   const Integer key = *tvThreads->GetNodeData<Integer>(Node);
-  if (key >= 0 && static_cast<size_t>(key) < keys.size()) CellText = keys[static_cast<size_t>(key)];
+  if (key >= 0 && static_cast<size_t>(key) < FThreadKeys.size()) CellText = FThreadKeys[static_cast<size_t>(key)];
 }
 
 void TQvProfilingHandlerFrame::tvThreadsChange(qvcl::TBaseVirtualTree*, qvcl::PVirtualNode Node, qvcl::TColumnIndex) {

@@ -161,6 +161,9 @@ class TQvProfilingHandlerFrame : public vcl::TForm {
   void KeepRoomForMethods(vcl::TObject* Sender = nullptr);
 
   vcl::IPtr<profiler::IQvMethodsList> FMethodsList;
+  /// The keys of FMethodsList the threads tree was filled from, one per root node: a node's text is
+  /// read here, not by asking the list for all its keys again for every node painted.
+  std::vector<vcl::String> FThreadKeys;
   /// Positions in fMethodsList of the rows that pass the filter; absent while no filter applies.
   std::unique_ptr<std::vector<vcl::Integer>> FMethodsListVisibleIndexes;
   vcl::IPtr<profiler::IQvMethodsList> FCallers;
