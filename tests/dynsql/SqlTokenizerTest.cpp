@@ -160,6 +160,31 @@ TEST(SqlTokenizer, UnmatchedCharacterShowsFifteenCharactersEachSide) {
   }
 }
 
+// A quote that is never closed is a character no rule reads, however long the text after it: the
+// quoted rules give up on it at once instead of trying every way to split the text.
+TEST(SqlTokenizer, UnclosedQuoteIsUnmatchedAtAnyLength) {
+  const String tail = String(5000, u'x') + u" AND B = 1";
+  const TUnmatched rows[] = {
+      {u"WHERE A = '" + tail, 5, u"WHERE A = ^^^'xxxxxxxxxxxxxx"},
+      {u"SELECT \"" + tail, 1, u"SELECT ^^^\"xxxxxxxxxxxxxx"},
+      {u"A = :\"" + tail, 4, u"A = :^^^\"xxxxxxxxxxxxxx"},
+      {u"'it''s" + String(5000, u' '), 0, u"'it'^^^'s             "},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(vcl::StringToUtf8(row.Sql.substr(0, 12)));
+    try {
+      auto t = TQvSqlTokenizer::New(row.Sql);
+      for (int i = 0; i < row.Steps; ++i) t->Next();
+      t->Next();
+      ADD_FAILURE() << "no error";
+    } catch (const ENotMatched& e) {
+      EXPECT_EQ(e.Message(), u"Data nebyla rozpoznána žádným pravidlem. Část dat: " + row.Context);
+    } catch (const vcl::Exception& e) {
+      ADD_FAILURE() << vcl::StringToUtf8(e.Message());
+    }
+  }
+}
+
 TEST(SqlTokenizer, UnmatchedCharacterKeepsTheTokensReadBefore) {
   auto t = TQvSqlTokenizer::New(u"a ?");
   t->Next();
