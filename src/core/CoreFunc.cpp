@@ -6,6 +6,7 @@
 
 #include "base/DateUtils.h"
 #include "base/Exceptions.h"
+#include "base/Math.h"
 #include "base/SysUtils.h"
 #include "core/CoreTexts.h"
 #include "runtime/QRLDateTime.h"
@@ -380,7 +381,7 @@ String CFxDate::DateToDayAndHours(StringView AFormat, TDateTime ADate, StringVie
   if (!wantDays && !wantTime) return CFxDateTime::FormatDateTime(f, ADate);
 
   String days, time;
-  if (wantDays) days = vcl::IntToStr(static_cast<Int64>(std::trunc(ADate)));
+  if (wantDays) days = vcl::IntToStr(vcl::Trunc(ADate));  // raises for a count no integer holds
   if (wantTime) time = CFxDateTime::FormatDateTime(u"T", ADate);
   String result = days;
   if (!ADayText.empty()) result.append(u" ").append(ADayText);

@@ -381,6 +381,11 @@ TEST(CFxDate, DateToDayAndHours) {
   for (const Row& r : rows)
     EXPECT_EQ(CoreFuncU8(CFxDate::DateToDayAndHours(r.format, r.date, r.dayText, r.hourText)), r.expected)
         << CoreFuncU8(r.format);
+  // A day count no integer holds is refused as the class library's Trunc refuses it.
+  EXPECT_EQ(CoreFuncU8(CFxDate::DateToDayAndHours(u"DAYS", 1e15, u"", u"")), "1000000000000000");
+  for (const double none : {1e300, -1e300, std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()})
+    EXPECT_THROW(CFxDate::DateToDayAndHours(u"DAYS TIME", none, u"dny", u"hod."), vcl::EInvalidOp) << none;
 }
 
 // ---------------------------------------------------------------------------------------------
