@@ -239,7 +239,8 @@ String FixedText(const TDecimal& AD, TFloatFormat AFormat, int ADigits, const TF
 /// layout never goes scientific.
 String DecimalToText(const TDecimal& AValue, bool AExact, TFloatFormat AFormat, int APrecision, int ADigits,
                      const TFormatSettings& AFs) {
-  APrecision = AExact ? 19 : std::clamp(APrecision, 2, MaxFloatPrecision);
+  const bool fixed = AFormat != ffGeneral && AFormat != ffExponent;
+  APrecision = AExact ? 19 : std::clamp(APrecision, 2, fixed ? MaxFixedPrecision : MaxFloatPrecision);
   switch (AFormat) {
     case ffGeneral: {
       TDecimal d = AValue;

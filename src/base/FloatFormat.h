@@ -27,6 +27,10 @@ enum TFloatFormat : Byte { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency 
 /// The most significant digits a double conversion produces; larger precisions are cut to it.
 constexpr Integer MaxFloatPrecision = 17;
 
+/// The most integer digits the fixed layouts write before they turn to the scientific form (the
+/// widest float of the class library); the digits past MaxFloatPrecision are zeros.
+constexpr Integer MaxFixedPrecision = 18;
+
 /// `FloatToStrF(Value, ffGeneral, 15, 0)`: the shortest text of up to 15 significant digits, in
 /// fixed notation while the value has at most 15 integer digits and is at least 0.00001 in
 /// magnitude, otherwise "d.dddE[-]x" (1E20, 1.5E-7). NaN and the infinities give "NAN", "INF", "-INF".
@@ -42,7 +46,7 @@ String FloatToStr(Extended Value, const TFormatSettings& AFormatSettings);
 /// - ffFixed: "-ddd.ddd" with Digits (0..18) decimals; ffNumber adds thousand separators; ffCurrency
 ///   is ffNumber placed by CurrencyFormat / NegCurrFormat around CurrencyString.
 ///   When the value has more than Precision integer digits the general scientific form is used.
-/// Precision is cut to 2..17. Never raises.
+/// Precision is cut to 2..17 (2..18 for the fixed layouts). Never raises.
 String FloatToStrF(Extended Value, TFloatFormat Format, Integer Precision, Integer Digits);
 String FloatToStrF(Extended Value, TFloatFormat Format, Integer Precision, Integer Digits,
                    const TFormatSettings& AFormatSettings);

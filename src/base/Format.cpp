@@ -180,7 +180,7 @@ class TFormatter {
           default: {
             const TFloatFormat f = AType == u'F' ? ffFixed : AType == u'N' ? ffNumber : ffCurrency;
             const Integer digits = APrecision >= 0 ? APrecision : f == ffCurrency ? FFs.CurrencyDecimals : 2;
-            return exact ? FloatToText(c, f, digits, FFs) : FloatToStrF(v, f, MaxFloatPrecision, digits, FFs);
+            return exact ? FloatToText(c, f, digits, FFs) : FloatToStrF(v, f, MaxFixedPrecision, digits, FFs);
           }
         }
       }

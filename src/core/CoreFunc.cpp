@@ -6,6 +6,7 @@
 
 #include "base/DateUtils.h"
 #include "base/Exceptions.h"
+#include "base/Math.h"
 #include "base/SysUtils.h"
 #include "core/CoreTexts.h"
 #include "runtime/QRLDateTime.h"
@@ -380,7 +381,7 @@ String CFxDate::DateToDayAndHours(StringView AFormat, TDateTime ADate, StringVie
   if (!wantDays && !wantTime) return CFxDateTime::FormatDateTime(f, ADate);
 
   String days, time;
-  if (wantDays) days = vcl::IntToStr(static_cast<Int64>(std::trunc(ADate)));
+  if (wantDays) days = vcl::IntToStr(vcl::Trunc(ADate));  // raises for a count no integer holds
   if (wantTime) time = CFxDateTime::FormatDateTime(u"T", ADate);
   String result = days;
   if (!ADayText.empty()) result.append(u" ").append(ADayText);
@@ -407,6 +408,22 @@ bool CFxDate::TryStrToDate(StringView AStrDate, TDateTime& ADate) {
 
 bool CFxDate::TryStrToDateTime(StringView AStrDate, TDateTime& ADate) {
   try {
+    // The date reader reads no time of day: a last word with the time separator is read as the
+    // time and added to the date before it, which would otherwise be refused or lose its time.
+    const vcl::TFormatSettings& fs = CFxDateTime::Settings();
+    size_t end = AStrDate.size();
+    while (end > 0 && AStrDate[end - 1] == u' ') --end;
+    const size_t blank = AStrDate.find_last_of(u' ', end == 0 ? 0 : end - 1);
+    if (blank != StringView::npos && blank + 1 < end &&
+        AStrDate.substr(blank + 1, end - blank - 1).find(fs.TimeSeparator) != StringView::npos) {
+      TDateTime day = 0, time = 0;
+      if (!CFxDateTime::TryStrToDateFmt(fs.ShortDateFormat, AStrDate.substr(0, blank), day) ||
+          !vcl::TryStrToTime(AStrDate.substr(blank + 1, end - blank - 1), time, fs))
+        return false;
+      // Before the null date the fraction counts the time of day forward from the day's start.
+      ADate = day < 0 ? day - time : day + time;
+      return true;
+    }
     return CFxDateTime::TryStrToDateFmt(ShortDateTimeFormat(), AStrDate, ADate);
   } catch (...) {
     return false;

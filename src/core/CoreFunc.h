@@ -254,7 +254,8 @@ class CFxDate {
   /// Reads AStrDate by the short date format (see qrl::CFxDateTime::TryStrToDateFmt); False on
   /// any failure. An empty text gives True and the null date.
   static bool TryStrToDate(vcl::StringView AStrDate, vcl::TDateTime& ADate);
-  /// The same with the short date format, a space and the short time format as the format.
+  /// The same with the short date format, a space and the short time format as the format; a last
+  /// word with the time separator is read as the time of day ("5.11.2023 10:20").
   static bool TryStrToDateTime(vcl::StringView AStrDate, vcl::TDateTime& ADate);
   /// The Try forms; raise EConvertError "'<text>' is not a valid date" on failure.
   static vcl::TDateTime StrToDate(vcl::StringView AStrDate);

@@ -13,6 +13,9 @@ constexpr const char16_t* kKw = nullptr;  // first characters: the pattern's fir
 // Characters that start identifiers and quoted names.
 constexpr const char16_t kIdentFirst[] = u"\"_@#abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
+// Inside quotes each step takes a whole run of other characters or one doubled quote, so a quote
+// that is never closed fails at once; a pattern that could split a run in many ways tries every
+// split of a long unclosed text and runs into the engine's match limit.
 const TQvSqlRule kRules[] = {
     {nstComment, uR"(/\*(?:.|\n|\r)*?\*/)", u"/"},
     {nstSelect, uR"(\bSELECT\b)", kKw},
@@ -61,7 +64,7 @@ const TQvSqlRule kRules[] = {
     {nstGreaterThan, uR"(>)", u">"},
     {nstLeftSquareBracket, uR"(\[)", u"["},
     {nstRightSquareBracket, uR"(\])", u"]"},
-    {nstParameter, uR"(\:(?:"(?:[^"]*(?:"")?[^"]*)*"|[_a-z][_a-z0-9$]*))", u":"},
+    {nstParameter, uR"(\:(?:"(?:[^"]++|"")*"|[_a-z][_a-z0-9$]*))", u":"},
     {nstColon, uR"(\:)", u":"},
     {nstReplacement1, uR"(\{\$.+?\})", u"{"},
     {nstReplacement2, uR"((?<!@)\{.+?\})", u"{"},
@@ -74,8 +77,8 @@ const TQvSqlRule kRules[] = {
     {nstRightBrace, uR"(\})", u"}"},
     {nstWhiteSpace, uR"(\s*)", u"\t\n\v\f\r "},
     {nstNumber, uR"(\d+(?:\.\d+)?)", u"0123456789"},
-    {nstString, uR"('(?:[^']*(?:'')?[^']*)*')", u"'"},
-    {nstIdent, uR"((?:"(?:[^"]*(?:"")?[^"]*)*"|[_a-z@#][_a-z0-9$@#]*))", kIdentFirst},
+    {nstString, uR"('(?:[^']++|'')*')", u"'"},
+    {nstIdent, uR"((?:"(?:[^"]++|"")*"|[_a-z@#][_a-z0-9$@#]*))", kIdentFirst},
 };
 
 constexpr const char16_t* kNames[] = {

@@ -355,8 +355,11 @@ TDateTime CFxDateTime::ISO8601ToDateTime(StringView AISO8601Date) {
 }
 
 String CFxDateTime::DateTimeToISO8601(TDateTime ADateTime) {
-  if (!std::isfinite(ADateTime)) throw vcl::EConvertError(u"Invalid argument to date encode");
+  // A value outside the years 1..9999, here or in UTC, has no text of its own: it would be
+  // written as the year 0000, which no reader takes back.
+  if (!InCalendar(ADateTime)) throw vcl::EConvertError(u"Invalid argument to date encode");
   const TDateTime utc = DateTimeLocal2UTC(ADateTime);
+  if (!InCalendar(utc)) throw vcl::EConvertError(u"Invalid argument to date encode");
   const vcl::TFormatSettings& fs = Settings();
   return vcl::FormatDateTime(u"yyyy-mm-dd", utc, fs) + u"T" +
          vcl::FormatDateTime(u"hh:mm:ss.zzz", utc, fs) + u"Z";

@@ -64,6 +64,11 @@ TEST(FormatTest, WritesFloatsAndCurrencies) {
                        Currency::FromScaled(-1)},
        u"1.50|1,234,567,890,123.46|(\u00A40.0001)"},
       {u"%f", {1.5f}, u"1.50"},
+      // Up to eighteen integer digits stay digits; only a wider value takes the exponent form.
+      {u"%10.0f|%.0f|%.1f", {1e17, -1e17, 123456789012345680.0},
+       u"100000000000000000|-100000000000000000|123456789012345680.0"},
+      {u"%.0n|%.0m", {1e17, 1e17}, u"100,000,000,000,000,000|\u00A4100,000,000,000,000,000"},
+      {u"%.0f|%.2n", {1e18, 1e20}, u"1E18|1E20"},
   };
   for (const FormatCase& c : cases)
     EXPECT_EQ(Format(c.Fmt, std::span<const TVarRec>(c.Args), inv), c.Expected) << StringToUtf8(c.Fmt);

@@ -381,6 +381,11 @@ TEST(CFxDate, DateToDayAndHours) {
   for (const Row& r : rows)
     EXPECT_EQ(CoreFuncU8(CFxDate::DateToDayAndHours(r.format, r.date, r.dayText, r.hourText)), r.expected)
         << CoreFuncU8(r.format);
+  // A day count no integer holds is refused as the class library's Trunc refuses it.
+  EXPECT_EQ(CoreFuncU8(CFxDate::DateToDayAndHours(u"DAYS", 1e15, u"", u"")), "1000000000000000");
+  for (const double none : {1e300, -1e300, std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()})
+    EXPECT_THROW(CFxDate::DateToDayAndHours(u"DAYS TIME", none, u"dny", u"hod."), vcl::EInvalidOp) << none;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -398,6 +403,26 @@ TEST(CFxDate, ParsingByTheShortDateFormat) {
   EXPECT_FALSE(CFxDate::TryStrToDate(u"31.11.2023", d));
   EXPECT_TRUE(CFxDate::TryStrToDateTime(u"05.11.2023", d));
   EXPECT_EQ(Day(d), "2023-11-05");
+  // A date with a time of day keeps the time; a time that is no time refuses the text.
+  struct DateTimeRow {
+    const char16_t* text;
+    TDateTime expected;  // -1: refused
+  } dateTimes[] = {
+      {u"05.11.2023 10:20", DT(2023, 11, 5, 10, 20)},
+      {u"5.1.2023 1:00", DT(2023, 1, 5, 1, 0)},
+      {u"31.12.9999 23:59:59", DT(9999, 12, 31, 23, 59, 59)},
+      {u"5.11.23  7:05", DT(2023, 11, 5, 7, 5)},
+      {u"29.12.1899 6:00", -1.25},  // before the null date the time still runs forward
+      {u"05.11.2023 25:00", -1},
+      {u"05.11.2023 10:61", -1},
+      {u"31.11.2023 10:00", -1},
+  };
+  for (const DateTimeRow& r : dateTimes) {
+    d = -1;
+    EXPECT_EQ(CFxDate::TryStrToDateTime(r.text, d), r.expected != -1) << CoreFuncU8(r.text);
+    if (r.expected != -1) EXPECT_EQ(d, r.expected) << CoreFuncU8(r.text);
+  }
+  EXPECT_EQ(CFxDate::StrToDateTime(u"1.2.2024 13:30"), DT(2024, 2, 1, 13, 30));
   EXPECT_EQ(Day(CFxDate::StrToDate(u"1.2.2024")), "2024-02-01");
   try {
     CFxDate::StrToDateTime(u"nic");

@@ -141,23 +141,41 @@ struct TUnmatched {
   String Context;
 };
 
+// Reads ARow.Sql up to the failure and compares the context the error shows.
+void ExpectUnmatched(const TUnmatched& ARow) {
+  SCOPED_TRACE(vcl::StringToUtf8(ARow.Sql.substr(0, 60)));
+  try {
+    auto t = TQvSqlTokenizer::New(ARow.Sql);
+    for (int i = 0; i < ARow.Steps; ++i) t->Next();
+    t->Next();
+    ADD_FAILURE() << "no error";
+  } catch (const ENotMatched& e) {
+    EXPECT_EQ(e.Message(), u"Data nebyla rozpoznána žádným pravidlem. Část dat: " + ARow.Context);
+  } catch (const vcl::Exception& e) {
+    ADD_FAILURE() << vcl::StringToUtf8(e.Message());
+  }
+}
+
 TEST(SqlTokenizer, UnmatchedCharacterShowsFifteenCharactersEachSide) {
   const TUnmatched rows[] = {
       {u"?", -1, u"^^^?"},
       {u"a & b", 1, u"a ^^^& b"},
       {u"SELECT 123456789012345 ! FROM TABLE_WITH_LONG_NAME", 3, u"23456789012345 ^^^! FROM TABLE_WI"},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(vcl::StringToUtf8(row.Sql));
-    try {
-      auto t = TQvSqlTokenizer::New(row.Sql);
-      for (int i = 0; i < row.Steps; ++i) t->Next();
-      t->Next();
-      ADD_FAILURE() << "no error";
-    } catch (const ENotMatched& e) {
-      EXPECT_EQ(e.Message(), u"Data nebyla rozpoznána žádným pravidlem. Část dat: " + row.Context);
-    }
-  }
+  for (const auto& row : rows) ExpectUnmatched(row);
+}
+
+// A quote that is never closed is a character no rule reads, however long the text after it: the
+// quoted rules give up on it at once instead of trying every way to split the text.
+TEST(SqlTokenizer, UnclosedQuoteIsUnmatchedAtAnyLength) {
+  const String tail = String(5000, u'x') + u" AND B = 1";
+  const TUnmatched rows[] = {
+      {u"WHERE A = '" + tail, 5, u"WHERE A = ^^^'xxxxxxxxxxxxxx"},
+      {u"SELECT \"" + tail, 1, u"SELECT ^^^\"xxxxxxxxxxxxxx"},
+      {u"A = :\"" + tail, 4, u"A = :^^^\"xxxxxxxxxxxxxx"},
+      {u"'it''s" + String(5000, u' '), 0, u"'it'^^^'s             "},
+  };
+  for (const auto& row : rows) ExpectUnmatched(row);
 }
 
 TEST(SqlTokenizer, UnmatchedCharacterKeepsTheTokensReadBefore) {

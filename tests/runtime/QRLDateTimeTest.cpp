@@ -160,8 +160,11 @@ TEST_F(CentralEuropeanZone, DateTimeToISO8601WritesUtc) {
   EXPECT_EQ(CFxDateTime::ISO8601ToDateTime(CFxDateTime::DateTimeToISO8601(v)), v);
   // No moment, no text that a reader would take for one.
   for (const double none : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                            -std::numeric_limits<double>::infinity()})
+                            -std::numeric_limits<double>::infinity(), 1e300, -1e300, MaxDateTime + 1,
+                            MinDateTime - 1, DT(1, 1, 1, 0, 30)})  // the last is in the year 0 in UTC
     EXPECT_THROW(CFxDateTime::DateTimeToISO8601(none), EConvertError) << none;
+  EXPECT_EQ(U8(CFxDateTime::DateTimeToISO8601(DT(9999, 12, 31, 23, 59, 59, 999))), "9999-12-31T22:59:59.999Z");
+  EXPECT_EQ(U8(CFxDateTime::DateTimeToISO8601(DT(1, 1, 1, 1, 0))), "0001-01-01T00:00:00.000Z");
 }
 
 TEST_F(CentralEuropeanZone, NullDateStaysNullBothWays) {
