@@ -424,6 +424,42 @@ TEST(QvSortedInterfaceList, AnInterfaceWhoseGoingChangesTheListFindsTheStepDone)
   }
 }
 
+// An interface whose going, while the list itself goes, changes the list (takes its own key out, as
+// an object that unregisters itself does, empties the list, or adds a key) meets a list it can
+// still use, and what it adds goes with the list.
+TEST(QvSortedInterfaceList, AnInterfaceWhoseGoingChangesTheListWhileItGoes) {
+  struct TGoing : vcl::TInterfacedObject {
+    std::function<void()> OnGone;
+    ~TGoing() override {
+      if (OnGone) OnGone();
+    }
+  };
+  static const struct {
+    const char* name;
+    void (*going)(qrl::TQvSortedInterfaceList&);
+  } rows[] = {
+      {"takes its key out", [](qrl::TQvSortedInterfaceList& AL) { AL.Delete(u"b"); }},
+      {"takes another key out", [](qrl::TQvSortedInterfaceList& AL) { AL.Delete(u"c"); }},
+      {"empties the list", [](qrl::TQvSortedInterfaceList& AL) { AL.Clear(); }},
+      {"adds a key", [](qrl::TQvSortedInterfaceList& AL) { AL.Add(u"late", vcl::New<TToken>().As<IInterface>()); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    IPtr<IInterface> kept = vcl::New<TToken>().As<IInterface>();
+    auto* counted = dynamic_cast<vcl::TInterfacedObject*>(kept.get());
+    {
+      qrl::TQvSortedInterfaceList list;
+      list.Add(u"a", kept);
+      IPtr<TGoing> b = vcl::New<TGoing>();
+      b->OnGone = [&list, going = row.going] { going(list); };
+      list.Add(u"b", b.As<IInterface>());
+      list.Add(u"c", kept);
+      for (const char16_t* key : {u"d", u"e", u"f", u"g", u"h", u"i", u"j"}) list.Add(key, kept);
+    }
+    EXPECT_EQ(counted->RefCount(), 1) << "the list let go of every reference it held";
+  }
+}
+
 TEST(QvSortedInterfaceList, ReleasesItsInterfacesAndCastsItself) {
   IPtr<IInterface> x = vcl::New<TToken>().As<IInterface>();
   auto* counted = dynamic_cast<vcl::TInterfacedObject*>(x.get());
