@@ -14,8 +14,9 @@
 namespace qrl {
 
 /// The list. Its comparer is fixed when it is created (New), from the most derived GetComparer.
-/// Destroying it simply drops the remaining items: TQvList<T>::Notify does nothing, and a derived
-/// list whose Notify must hear them go calls ReleaseAll in its own destructor.
+/// Destroying it drops the remaining items without reporting them (TQvList<T>::Notify does nothing;
+/// a derived list whose Notify must hear them go calls ReleaseAll in its own destructor), from a
+/// list that is empty and whole: the going of an item may change the list.
 template <class T>
 class TQvList : public vcl::TInterfacedObject, public virtual IQvList<T> {
   VCL_CLASS(TQvList, vcl::TInterfacedObject)
@@ -23,7 +24,10 @@ class TQvList : public vcl::TInterfacedObject, public virtual IQvList<T> {
 
  public:
   TQvList() = default;
-  ~TQvList() override = default;
+  ~TQvList() override {
+    // Until none is left: what the going of an item adds goes too.
+    while (!this->FInternalList.empty()) std::vector<T>().swap(this->FInternalList);
+  }
 
   /// Ends construction: fixes the comparer and whether notifications need reporting.
   void AfterConstruction() override {
