@@ -38,6 +38,24 @@ TIntf Going(std::function<void()> AOnGone = nullptr) {
 /// another item out.
 enum TDoes { doClear, doAdd, doRemove };
 
+/// The collection AMake makes (one with Add, Clear and Remove of a value) holds five items, the
+/// first of which does ADoes when it goes; then it is let go of.
+template <class TMake>
+void RunAddClearRemove(TDoes ADoes, TMake AMake) {
+  auto collection = AMake();
+  auto* raw = collection.get();
+  TIntf other = Going();
+  collection->Add(Going([raw, ADoes, other] {
+    if (ADoes == doClear) raw->Clear();
+    if (ADoes == doAdd) for (int i = 0; i < 20; ++i) raw->Add(Going());
+    if (ADoes == doRemove) raw->Remove(other);
+  }));
+  collection->Add(other);
+  for (int i = 0; i < 3; ++i) collection->Add(Going());
+  other = nullptr;
+  collection = nullptr;
+}
+
 struct TCase {
   const char* What;
   /// Makes a collection of five items, the first of which does ADoes when it goes, and lets go of
@@ -46,21 +64,7 @@ struct TCase {
 };
 
 const TCase kCases[] = {
-    {"list",
-     [](TDoes ADoes) {
-       auto list = CFxCollectionsFactory<TIntf>::NewList();
-       IQvList<TIntf>* raw = list.get();
-       TIntf other = Going();
-       list->Add(Going([raw, ADoes, other] {
-         if (ADoes == doClear) raw->Clear();
-         if (ADoes == doAdd) for (int i = 0; i < 10; ++i) raw->Add(Going());
-         if (ADoes == doRemove) raw->Remove(other);
-       }));
-       list->Add(other);
-       for (int i = 0; i < 3; ++i) list->Add(Going());
-       other = nullptr;
-       list = nullptr;
-     }},
+    {"list", [](TDoes ADoes) { RunAddClearRemove(ADoes, [] { return CFxCollectionsFactory<TIntf>::NewList(); }); }},
     {"string list",
      [](TDoes ADoes) {
        auto list = CFxCollectionsFactory<TIntf>::NewStrings();
@@ -85,35 +89,10 @@ const TCase kCases[] = {
        for (int i = 1; i < 5; ++i) dict->Add(i, Going());
        dict = nullptr;
      }},
-    {"hash set",
-     [](TDoes ADoes) {
-       auto set = CFxHashSetFactory<TIntf>::New(0);
-       IQvHashSet<TIntf>* raw = set.get();
-       TIntf other = Going();
-       set->Add(Going([raw, ADoes, other] {
-         if (ADoes == doClear) raw->Clear();
-         if (ADoes == doAdd) for (int i = 0; i < 20; ++i) raw->Add(Going());
-         if (ADoes == doRemove) raw->Remove(other);
-       }));
-       set->Add(other);
-       for (int i = 0; i < 3; ++i) set->Add(Going());
-       other = nullptr;
-       set = nullptr;
-     }},
+    {"hash set", [](TDoes ADoes) { RunAddClearRemove(ADoes, [] { return CFxHashSetFactory<TIntf>::New(0); }); }},
     {"thread list",
      [](TDoes ADoes) {
-       auto list = CFxCollectionsFactory<TIntf>::NewThreadList(dupAccept);
-       IQvThreadList<TIntf>* raw = list.get();
-       TIntf other = Going();
-       list->Add(Going([raw, ADoes, other] {
-         if (ADoes == doClear) raw->Clear();
-         if (ADoes == doAdd) for (int i = 0; i < 10; ++i) raw->Add(Going());
-         if (ADoes == doRemove) raw->Remove(other);
-       }));
-       list->Add(other);
-       for (int i = 0; i < 3; ++i) list->Add(Going());
-       other = nullptr;
-       list = nullptr;
+       RunAddClearRemove(ADoes, [] { return CFxCollectionsFactory<TIntf>::NewThreadList(dupAccept); });
      }},
     {"thread string list",
      [](TDoes ADoes) {

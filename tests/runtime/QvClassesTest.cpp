@@ -364,15 +364,17 @@ TEST(QvSortedInterfaceList, DuplicatesFollowTheChosenPolicy) {
   }
 }
 
+/// An object that runs OnGone when it goes.
+struct TGoing : vcl::TInterfacedObject {
+  std::function<void()> OnGone;
+  ~TGoing() override {
+    if (OnGone) OnGone();
+  }
+};
+
 // The interface a step lets go of may be the last reference to an object whose going changes the
 // list (deletes another key, adds one): the step is done first, so it takes the key it was given.
 TEST(QvSortedInterfaceList, AnInterfaceWhoseGoingChangesTheListFindsTheStepDone) {
-  struct TGoing : vcl::TInterfacedObject {
-    std::function<void()> OnGone;
-    ~TGoing() override {
-      if (OnGone) OnGone();
-    }
-  };
   static const struct {
     const char* name;
     bool adds;  // b's going adds key "late" (else it deletes key "a")
@@ -428,12 +430,6 @@ TEST(QvSortedInterfaceList, AnInterfaceWhoseGoingChangesTheListFindsTheStepDone)
 // an object that unregisters itself does, empties the list, or adds a key) meets a list it can
 // still use, and what it adds goes with the list.
 TEST(QvSortedInterfaceList, AnInterfaceWhoseGoingChangesTheListWhileItGoes) {
-  struct TGoing : vcl::TInterfacedObject {
-    std::function<void()> OnGone;
-    ~TGoing() override {
-      if (OnGone) OnGone();
-    }
-  };
   static const struct {
     const char* name;
     void (*going)(qrl::TQvSortedInterfaceList&);
