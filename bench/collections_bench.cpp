@@ -151,6 +151,61 @@ void BM_VectorInObject_Delete(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// An owning object list deleting (and so freeing) its instances one by one, from the last to the
+// first, against a generic list of the same pointers whose instances are freed by hand.
+struct TBenchItem {
+  int Value = 0;
+};
+void BM_ObjectList_Delete(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto list = qrl::CFxObjectCollectionsFactory<TBenchItem>::NewObjectList(true);
+    for (int i = 0; i < n; ++i) list->Add(new TBenchItem{i});
+    state.ResumeTiming();
+    for (int i = n - 1; i >= 0; --i) list->Delete(i);
+    benchmark::DoNotOptimize(list.get());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+void BM_PointerList_Delete(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto list = CFxCollectionsFactory<TBenchItem*>::NewList();
+    for (int i = 0; i < n; ++i) list->Add(new TBenchItem{i});
+    state.ResumeTiming();
+    for (int i = n - 1; i >= 0; --i) {
+      TBenchItem* item = list->GetItem(i);
+      list->Delete(i);
+      delete item;
+    }
+    benchmark::DoNotOptimize(list.get());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+// Adding instances to an owning object list against adding them to a generic list of pointers.
+void BM_ObjectList_Add(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<TBenchItem> items(static_cast<size_t>(n));
+  for (auto _ : state) {
+    auto list = qrl::CFxObjectCollectionsFactory<TBenchItem>::NewObjectList(false);
+    for (TBenchItem& item : items) list->Add(&item);
+    benchmark::DoNotOptimize(list.get());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+void BM_PointerList_Add(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<TBenchItem> items(static_cast<size_t>(n));
+  for (auto _ : state) {
+    auto list = CFxCollectionsFactory<TBenchItem*>::NewList();
+    for (TBenchItem& item : items) list->Add(&item);
+    benchmark::DoNotOptimize(list.get());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 // Delete items at pseudo-random positions until half are gone.
 void BM_List_DeleteAt(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -330,6 +385,10 @@ BENCHMARK(BM_Vector_IndexOf)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_List_Delete)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_Vector_Delete)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_VectorInObject_Delete)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_ObjectList_Delete)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_PointerList_Delete)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_ObjectList_Add)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_PointerList_Add)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_List_DeleteAt)->Arg(10000);
 BENCHMARK(BM_Vector_DeleteAt)->Arg(10000);
 BENCHMARK(BM_List_Iterate)->Arg(1000)->Arg(100000);

@@ -339,8 +339,7 @@ struct IQvList : vcl::IInterface {
     }
     // The value stored is reported from a copy: the going of the old one may change the list.
     T old = std::exchange(FInternalList[static_cast<size_t>(AIndex)], value);
-    Notify(old, cnRemoved);
-    Notify(value, cnAdded);
+    NotifyReplaced(old, value);
   }
 
   /// Range-for support: `for (const T& item : *list)`.
@@ -364,6 +363,12 @@ struct IQvList : vcl::IInterface {
   /// does not stop the others. A derived list may look at the whole range first.
   virtual void NotifyRemovedRange(const std::vector<T>& AItems, bool ASwallow) {
     for (const T& item : AItems) NotifyRemoved(item, ASwallow);
+  }
+  /// Reports the value SetItem replaced as removed, then the one it stored (already in the list) as
+  /// added.
+  virtual void NotifyReplaced(const T& AOld, const T& ANew) {
+    Notify(AOld, cnRemoved);
+    Notify(ANew, cnAdded);
   }
   void NotifyRemoved(const T& AItem, bool ASwallow) {
     if (!ASwallow) {

@@ -160,7 +160,11 @@ TQvSortedInterfaceList::TQvSortedInterfaceList(vcl::TDuplicates ADuplicates)
   FValues->SetDuplicates(ADuplicates);
 }
 
-TQvSortedInterfaceList::~TQvSortedInterfaceList() = default;
+TQvSortedInterfaceList::~TQvSortedInterfaceList() {
+  // The interfaces go from a list that is empty and whole: the going of one may take keys out of
+  // this list, empty it or add to it (what it adds goes too).
+  while (FValues->GetCount() > 0 || FObjects.Count() > 0) Clear();
+}
 
 Integer TQvSortedInterfaceList::Add(const vcl::String& AValue, const vcl::IPtr<vcl::IInterface>& AObject) {
   const Integer index = FObjects.Add(AObject);

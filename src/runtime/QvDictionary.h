@@ -33,6 +33,12 @@ class TQvDictionary : public vcl::TInterfacedObject, public IQvDictionary<K, V> 
     if (ACapacity < 0) RaiseArgumentOutOfRange();
   }
 
+  /// The entries go from a table that is empty and whole: the going of a value may change the
+  /// dictionary (what it adds goes too).
+  ~TQvDictionary() override {
+    while (FInternalDictionary && FInternalDictionary->Count() > 0) FInternalDictionary->ClearAndRelease();
+  }
+
   void AfterConstruction() override {
     FInternalDictionary = CreateDictionary(FComparer, FCapacity);
     FComparer = nullptr;

@@ -52,6 +52,11 @@ class TQvHashSet : public vcl::TInterfacedObject, public IQvHashSet<T> {
  public:
   /// An empty set with room for ACapacity elements; negative raises "Argument out of range".
   explicit TQvHashSet(Integer ACapacity) : FDict(nullptr, ACapacity) {}
+  /// The elements go from a set that is empty and whole: the going of one may change the set (what
+  /// it adds goes too).
+  ~TQvHashSet() override {
+    while (FDict.Count() > 0) FDict.ClearAndRelease();
+  }
 
   void Add(const T& AValue) override {
     CheckNotLocked();

@@ -113,6 +113,15 @@ class TQvHashTable {
     FCount = 0;
   }
 
+  /// Removes every entry and gives the slot array back; the entries go once the table is empty and
+  /// whole, as in Clear.
+  void ClearAndRelease() {
+    std::vector<TSlot> gone;
+    gone.swap(FSlots);
+    FMask = 0;
+    FCount = 0;
+  }
+
   /// Shrinks the slot array to the smallest that holds the current entries.
   void TrimExcess() {
     if (FCount == 0) {

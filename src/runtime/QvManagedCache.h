@@ -103,7 +103,11 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
     FForgetWhen.AgeGreater = AMaxAge;
     FForgetWhen.MaxItems = AMaxItems;
   }
-  ~TQvManagedCache() override { Clear(); }
+  ~TQvManagedCache() override {
+    // Until none is left: what the going of a value adds goes too.
+    do Clear();
+    while (FHead);
+  }
 
   void Assign(const vcl::IPtr<ICache>& ASource) override {
     if (!ASource) {
@@ -130,6 +134,8 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
   }
 
   void Add(const K& AKey, const V& AValue) override {
+    // An entry forgotten below may hold the last reference to this cache.
+    const vcl::IPtr<vcl::IInterface> keep = detail::KeepAlive(this);
     TQvChainEye* e = nullptr;
     [[maybe_unused]] V old{};  // the value replaced goes last: its going may change the cache
     if (FItems->TryGetValue(AKey, e)) {
@@ -142,6 +148,7 @@ class TQvManagedCache : public vcl::TInterfacedObject, public IQvManagedCache<K,
   }
 
   bool Find(const K& AKey, V& AValue) override {
+    const vcl::IPtr<vcl::IInterface> keep = detail::KeepAlive(this);  // as in Add
     Forget();
     TQvChainEye* e = nullptr;
     if (!FItems->TryGetValue(AKey, e)) return false;

@@ -204,7 +204,18 @@ class TQvStrings : public vcl::TInterfacedObject, public virtual IQvStrings<T> {
 
  public:
   TQvStrings() = default;
-  ~TQvStrings() override = default;
+  /// Nobody is told: the strings and values go from a list that is empty and whole, so that the
+  /// going of a value may change the list (what it adds goes too).
+  ~TQvStrings() override {
+    if (!FItems) return;
+    FItems->OnChanging = nullptr;
+    FItems->OnChange = nullptr;
+    while (FItems->Count() > 0 || !FDatavalues.empty()) {
+      std::vector<T> gone;
+      gone.swap(FDatavalues);
+      FItems->Clear();
+    }
+  }
 
   /// A new empty list handed out as its interface.
   static vcl::IPtr<IQvStrings<T>> New() { return vcl::New<TQvStrings<T>>(); }
@@ -692,7 +703,10 @@ class TQvThreadStrings : public vcl::TInterfacedObject, public IQvThreadStrings<
   explicit TQvThreadStrings(TDuplicates ADuplicates)
       : FInnerList(TQvStrings<T>::New()), FDuplicates(ADuplicates) {}
   /// Another thread holding the lock is reported (message 65037) and waited for; see QvThreadList.h.
-  ~TQvThreadStrings() override { FLock.CheckFreeUnlocked(u"TQvThreadStrings", &TypeInfoName<T>); }
+  ~TQvThreadStrings() override {
+    FLock.CheckFreeUnlocked(u"TQvThreadStrings", &TypeInfoName<T>);
+    detail::ReleaseInner(FInnerList, [] { return TQvStrings<T>::New(); });
+  }
 
   Integer Add(const vcl::String& AStr) override { return AddData(AStr, T{}); }
   Integer AddData(const vcl::String& AStr, const T& AData) override {

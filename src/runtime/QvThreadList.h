@@ -11,6 +11,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "base/Interface.h"
 #include "runtime/GenericsCollections.h"
@@ -75,6 +76,17 @@ class TQvOwnedLock {
   int FDepth = 0;  // LockList depth of the owner; touched only by the owner
 };
 
+/// For the wrappers' destructors, after CheckFreeUnlocked: lets go of the inner collection while the wrapper
+/// still has one (a new empty one from AFresh), so that the going of an item, when the inner
+/// collection goes with the wrapper, may add to, remove from or clear the wrapper; what it adds
+/// goes too.
+template <class TInner, class TFresh>
+void ReleaseInner(vcl::IPtr<TInner>& AInner, TFresh&& AFresh) {
+  do {
+    [[maybe_unused]] const vcl::IPtr<TInner> gone = std::exchange(AInner, AFresh());
+  } while (AInner->GetCount() > 0);
+}
+
 }  // namespace detail
 
 /// The thread-safe list with a duplicates policy.
@@ -86,7 +98,10 @@ class TQvThreadList : public vcl::TInterfacedObject, public IQvThreadList<T> {
  public:
   explicit TQvThreadList(TDuplicates ADuplicates)
       : FInnerList(vcl::New<TQvList<T>>()), FDuplicates(ADuplicates) {}
-  ~TQvThreadList() override { FLock.CheckFreeUnlocked(u"TQvThreadList", &TypeInfoName<T>); }
+  ~TQvThreadList() override {
+    FLock.CheckFreeUnlocked(u"TQvThreadList", &TypeInfoName<T>);
+    detail::ReleaseInner(FInnerList, [] { return vcl::IPtr<IQvList<T>>(vcl::New<TQvList<T>>()); });
+  }
 
   Integer Add(const T& Value) override {
     std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
@@ -129,7 +144,12 @@ class TQvThreadObjectList : public vcl::TInterfacedObject, public IQvThreadObjec
  public:
   explicit TQvThreadObjectList(Boolean AOwnsObjects)
       : FInnerList(vcl::New<TQvObjectList<T>>(AOwnsObjects)) {}
-  ~TQvThreadObjectList() override { FLock.CheckFreeUnlocked(u"TQvThreadObjectList", &TypeInfoName<T>); }
+  ~TQvThreadObjectList() override {
+    FLock.CheckFreeUnlocked(u"TQvThreadObjectList", &TypeInfoName<T>);
+    const Boolean owns = FInnerList->GetOwnsObjects();
+    detail::ReleaseInner(
+        FInnerList, [owns] { return vcl::IPtr<IQvObjectList<T>>(vcl::New<TQvObjectList<T>>(owns)); });
+  }
 
   Integer Add(T* const& Value) override {
     std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());

@@ -364,15 +364,17 @@ TEST(QvSortedInterfaceList, DuplicatesFollowTheChosenPolicy) {
   }
 }
 
+/// An object that runs OnGone when it goes.
+struct TGoing : vcl::TInterfacedObject {
+  std::function<void()> OnGone;
+  ~TGoing() override {
+    if (OnGone) OnGone();
+  }
+};
+
 // The interface a step lets go of may be the last reference to an object whose going changes the
 // list (deletes another key, adds one): the step is done first, so it takes the key it was given.
 TEST(QvSortedInterfaceList, AnInterfaceWhoseGoingChangesTheListFindsTheStepDone) {
-  struct TGoing : vcl::TInterfacedObject {
-    std::function<void()> OnGone;
-    ~TGoing() override {
-      if (OnGone) OnGone();
-    }
-  };
   static const struct {
     const char* name;
     bool adds;  // b's going adds key "late" (else it deletes key "a")
@@ -421,6 +423,36 @@ TEST(QvSortedInterfaceList, AnInterfaceWhoseGoingChangesTheListFindsTheStepDone)
       }
     }
     EXPECT_EQ(keys, row.keys);
+  }
+}
+
+// An interface whose going, while the list itself goes, changes the list (takes its own key out, as
+// an object that unregisters itself does, empties the list, or adds a key) meets a list it can
+// still use, and what it adds goes with the list.
+TEST(QvSortedInterfaceList, AnInterfaceWhoseGoingChangesTheListWhileItGoes) {
+  static const struct {
+    const char* name;
+    void (*going)(qrl::TQvSortedInterfaceList&);
+  } rows[] = {
+      {"takes its key out", [](qrl::TQvSortedInterfaceList& AL) { AL.Delete(u"b"); }},
+      {"takes another key out", [](qrl::TQvSortedInterfaceList& AL) { AL.Delete(u"c"); }},
+      {"empties the list", [](qrl::TQvSortedInterfaceList& AL) { AL.Clear(); }},
+      {"adds a key", [](qrl::TQvSortedInterfaceList& AL) { AL.Add(u"late", vcl::New<TToken>().As<IInterface>()); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    IPtr<IInterface> kept = vcl::New<TToken>().As<IInterface>();
+    auto* counted = dynamic_cast<vcl::TInterfacedObject*>(kept.get());
+    {
+      qrl::TQvSortedInterfaceList list;
+      list.Add(u"a", kept);
+      IPtr<TGoing> b = vcl::New<TGoing>();
+      b->OnGone = [&list, going = row.going] { going(list); };
+      list.Add(u"b", b.As<IInterface>());
+      list.Add(u"c", kept);
+      for (const char16_t* key : {u"d", u"e", u"f", u"g", u"h", u"i", u"j"}) list.Add(key, kept);
+    }
+    EXPECT_EQ(counted->RefCount(), 1) << "the list let go of every reference it held";
   }
 }
 

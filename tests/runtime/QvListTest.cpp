@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -716,6 +718,191 @@ TEST_F(QvObjectList, AnInstanceWhoseGoingChangesTheListFindsTheStepDone) {
     if (!FFreed.count(late)) delete late;  // the rows that never add it
     EXPECT_EQ(FFreed.size(), 5u) << "every instance freed once";
   }
+}
+
+// Random steps on an owning list that holds instances at several places, against a model of the
+// places: an instance is freed exactly when a removal takes its last place, never while a place
+// (or a range still being reported) holds it, and never when it is extracted.
+TEST_F(QvObjectList, RandomStepsFreeEachInstanceWithItsLastPlace) {
+  struct TItem : vcl::TObject {
+    VCL_CLASS(TItem, vcl::TObject)
+    TItem(int AId, std::vector<int>* AFreed) : Id(AId), Freed(AFreed) {}
+    ~TItem() override { Freed->push_back(Id); }
+    int Id;
+    std::vector<int>* Freed;
+  };
+  std::mt19937 rnd(20261217);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<int> freed;
+    std::vector<TItem*> model;  // the places, as the list must hold them
+    std::vector<TItem*> loose;  // extracted, held by the test
+    int made = 0;
+    std::map<const TItem*, int> ids;  // read without touching an instance that may be freed
+    auto list = CFxObjectCollectionsFactory<TItem>::NewObjectList(true);
+    const auto pick = [&]() -> TItem* {
+      if (!model.empty() && rnd() % 2) return model[rnd() % model.size()];
+      if (!loose.empty() && rnd() % 2) {
+        const size_t i = rnd() % loose.size();
+        TItem* item = loose[i];
+        loose.erase(loose.begin() + static_cast<std::ptrdiff_t>(i));
+        return item;
+      }
+      TItem* item = new TItem(made++, &freed);
+      ids[item] = item->Id;
+      return item;
+    };
+    // The instances that lost their last place (by a removal, not an extraction) since the last check.
+    std::vector<int> expectFreed;
+    const auto left = [&](std::vector<TItem*> AGone, bool ARemoved) {
+      std::sort(AGone.begin(), AGone.end());
+      AGone.erase(std::unique(AGone.begin(), AGone.end()), AGone.end());
+      for (TItem* item : AGone) {
+        if (!item || std::find(model.begin(), model.end(), item) != model.end()) continue;  // still held
+        if (ARemoved)
+          expectFreed.push_back(ids[item]);
+        else
+          loose.push_back(item);
+      }
+    };
+    for (int step = 0; step < 300; ++step) {
+      const Integer n = static_cast<Integer>(model.size());
+      std::vector<TItem*> gone;
+      bool removed = true;
+      switch (rnd() % 12) {
+        case 0:
+        case 1: {
+          TItem* item = pick();
+          list->Add(item);
+          model.push_back(item);
+          break;
+        }
+        case 2: {
+          TItem* item = pick();
+          const Integer at = static_cast<Integer>(rnd() % (n + 1));
+          list->Insert(at, item);
+          model.insert(model.begin() + at, item);
+          break;
+        }
+        case 3:
+          if (n == 0) break;
+          {
+            const Integer at = static_cast<Integer>(rnd() % n);
+            gone.push_back(model[at]);
+            model.erase(model.begin() + at);
+            list->Delete(at);
+          }
+          break;
+        case 4:
+          if (n == 0) break;
+          {
+            TItem* item = model[rnd() % n];
+            const auto it = std::find(model.begin(), model.end(), item);
+            gone.push_back(item);
+            model.erase(it);
+            list->Remove(item);
+          }
+          break;
+        case 5:
+          if (n == 0) break;
+          {
+            TItem* item = model[rnd() % n];
+            model.erase(std::find(model.begin(), model.end(), item));
+            gone.push_back(item);
+            removed = false;
+            EXPECT_EQ(list->Extract(item), item);
+          }
+          break;
+        case 6:
+          if (n == 0) break;
+          {
+            const Integer at = static_cast<Integer>(rnd() % n);
+            TItem* item = rnd() % 4 ? pick() : nullptr;
+            if (model[at] == item) break;
+            gone.push_back(model[at]);
+            model[at] = item;
+            list->SetItem(at, item);
+          }
+          break;
+        case 7:
+          if (n == 0) break;
+          {
+            const Integer from = static_cast<Integer>(rnd() % n);
+            const Integer count = static_cast<Integer>(rnd() % (n - from + 1));
+            gone.assign(model.begin() + from, model.begin() + from + count);
+            model.erase(model.begin() + from, model.begin() + from + count);
+            list->DeleteRange(from, count);
+          }
+          break;
+        case 8:
+          if (n > 20) break;
+          list->AddList(list);
+          model.insert(model.end(), model.begin(), model.begin() + n);
+          break;
+        case 9: {
+          const Integer to = static_cast<Integer>(rnd() % (n + 3));
+          if (to < n) gone.assign(model.begin() + to, model.end());
+          model.resize(static_cast<size_t>(to), nullptr);
+          list->SetCount(to);
+          break;
+        }
+        case 10:
+          if (n < 2) break;
+          {
+            const Integer a = static_cast<Integer>(rnd() % n), b = static_cast<Integer>(rnd() % n);
+            std::swap(model[a], model[b]);
+            list->Exchange(a, b);
+          }
+          break;
+        case 11:
+          if (rnd() % 8) break;
+          gone = model;
+          model.clear();
+          list->Clear();
+          break;
+      }
+      left(gone, removed);
+      ASSERT_EQ(list->ToArray(), std::vector<TItem*>(model.begin(), model.end())) << "step " << step;
+      std::sort(freed.begin(), freed.end());
+      std::sort(expectFreed.begin(), expectFreed.end());
+      ASSERT_EQ(freed, expectFreed) << "step " << step;
+    }
+    list = nullptr;
+    for (TItem* item : loose)
+      if (std::find(model.begin(), model.end(), item) == model.end()) delete item;
+    std::sort(freed.begin(), freed.end());
+    EXPECT_EQ(freed.size(), static_cast<size_t>(made)) << "every instance freed once";
+    EXPECT_EQ(std::unique(freed.begin(), freed.end()), freed.end());
+  }
+}
+
+// Deleting the instances of an owning list one by one, from the last to the first, costs about what
+// the same deletes cost a generic list of the pointers whose instances are freed by hand: the owning
+// list does not search the whole of itself for another place of each instance it frees.
+TEST_F(QvObjectList, DeletingOneByOneCostsAboutWhatAGenericListCosts) {
+  constexpr Integer n = 50000;
+  using std::chrono::steady_clock;
+  const auto owning = [&] {
+    auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
+    for (Integer i = 0; i < n; ++i) list->Add(new TTracked());
+    const auto start = steady_clock::now();
+    for (Integer i = n - 1; i >= 0; --i) list->Delete(i);
+    return steady_clock::now() - start;
+  };
+  const auto generic = [&] {
+    auto list = CFxCollectionsFactory<TTracked*>::NewList();
+    for (Integer i = 0; i < n; ++i) list->Add(new TTracked());
+    const auto start = steady_clock::now();
+    for (Integer i = n - 1; i >= 0; --i) {
+      TTracked* item = list->GetItem(i);
+      list->Delete(i);
+      delete item;
+    }
+    return steady_clock::now() - start;
+  };
+  const auto base = generic();
+  // (A search of the list for each instance took some 30 s here.)
+  EXPECT_LT(owning(), base * 50 + std::chrono::seconds(2));
 }
 
 TEST_F(QvObjectList, PackDropsEmptyPlaces) {

@@ -251,6 +251,57 @@ TEST_F(ManagedCacheTest, AValueWhoseGoingChangesTheCacheFindsTheStepDone) {
   }
 }
 
+// An entry the cache forgets, removes or drops may hold the last reference to the cache itself (an
+// object kept alive only by the cache and owning it), or its going may add to the cache while the
+// cache is destroyed: the cache finishes its step without reaching freed memory, and an entry added
+// while it goes goes with it.
+TEST_F(ManagedCacheTest, AnEntryWhoseGoingTakesTheCacheWithItOrAddsToIt) {
+  using TCache = TQvManagedCache<String, vcl::IPtr<vcl::IInterface>>;
+  struct TOwner : vcl::TInterfacedObject {
+    vcl::IPtr<TCache> Cache;
+    std::function<void()> OnGone;
+    ~TOwner() override {
+      if (OnGone) OnGone();
+    }
+  };
+  // The owner of a cache lives only in its own cache, and the cache only in its owner.
+  const auto owned = [](int AMaxItems) {
+    vcl::IPtr<TOwner> owner = vcl::New<TOwner>();
+    vcl::IPtr<TCache> cache = vcl::New<TCache>(0, AMaxItems);
+    owner->Cache = cache;
+    cache->Add(u"owner", vcl::IPtr<vcl::IInterface>(owner));
+    return cache.get();
+  };
+  struct TCase {
+    const char* What;
+    std::function<void(TCache*)> Step;
+  };
+  const TCase cases[] = {
+      {"an add over the count limit forgets the owner", [](TCache* AC) { AC->Add(u"x", nullptr); }},
+      {"a lookup after the limit was lowered forgets it",
+       [](TCache* AC) {
+         AC->GetForgetWhen()->MaxItems = 0;
+         vcl::IPtr<vcl::IInterface> v;
+         EXPECT_FALSE(AC->Find(u"x", v));
+       }},
+      {"removing it", [](TCache* AC) { AC->Remove(u"owner"); }},
+      {"emptying the cache", [](TCache* AC) { AC->Clear(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Step(owned(1));  // the cache goes with its owner; the step must not reach it afterwards
+  }
+  {  // a value whose going adds an entry while the cache is destroyed leaves nothing behind
+    vcl::IPtr<TCache> c = vcl::New<TCache>(0, -1);
+    TCache* raw = c.get();
+    vcl::IPtr<TOwner> v = vcl::New<TOwner>();
+    v->OnGone = [raw] { raw->Add(u"late", nullptr); };
+    c->Add(u"v", vcl::IPtr<vcl::IInterface>(v));
+    v = nullptr;
+    c = nullptr;
+  }
+}
+
 TEST_F(ManagedCacheTest, TheComparerDecidesWhichKeysAreTheSame) {
   auto comparer = TEqualityComparer<String>::Construct(
       [](const String& AA, const String& AB) { return vcl::SameText(AA, AB); },
