@@ -709,6 +709,10 @@ void TQvDataCollection::Sort() {
 
 void TQvDataCollection::Prefetch(vcl::Integer AItem, TQvPrefetchDirection ADirection) {
   if (!NeedPrefetch(AItem, ADirection)) return;
+  // Asking may have called out (a row's moniker made on demand) and what it called may have deleted
+  // rows, the asked one among them: the page starts at the row that now stands there, and there is
+  // none when the asked row was the last.
+  if (AItem >= GetCount()) return;
   const vcl::Integer page = GetOptimalPageItemsCount();
   const vcl::Integer n =
       ADirection == PrefetchPrev ? std::min(page, AItem + 1) : std::min(page, GetCount() - AItem);

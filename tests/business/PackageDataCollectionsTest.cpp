@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "FirebirdTestEnvironment.h"
@@ -416,6 +417,55 @@ TEST_F(PackageCollections, ARowDeletedWhileItsMonikerIsMadeIsNotTouchedAgain) {
     }
     package.OnGetBusinessObject = TQvGetBusinessObjectEvent(this, &PackageCollections::GetObject);
     EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"});
+  }
+}
+
+// A cursor moved onto a row asks for the page from that row, and making the row's moniker asks the
+// package's OnGetBusinessObject, whose handler may delete the very row (an object another user
+// deleted meanwhile): the move ends on the rows that are left, with the page loaded from where the
+// cursor now stands, and no out-of-bounds error for a row that went.
+TEST_F(PackageCollections, ARowDeletedWhenTheCursorMovesOntoItLeavesTheMoveDone) {
+  struct TDeleter : vcl::TObject {
+    PackageCollections* Fixture = nullptr;
+    vcl::String OID;  // the row to delete when its moniker is made
+    void Get(const vcl::String& AOID, vcl::IPtr<IQvBusinessObject>& AObject) {
+      if (AOID == OID) {
+        OID.clear();
+        Fixture->col->Remove(Fixture->col->FindDataItem(vcl::StrToInt(AOID) - 1));
+      }
+      Fixture->GetObject(AOID, AObject);
+    }
+  };
+  const struct {
+    const char* Name;
+    std::function<void(TQvDataCollectionNavigator&)> Move;
+    vcl::String Deleted;
+    vcl::Integer Row;
+    std::vector<size_t> Pages;
+  } cases[] = {
+      {"onto the last row", [](TQvDataCollectionNavigator& N) { N.MoveLast(); }, u"4", 2, {}},
+      {"one step on", [](TQvDataCollectionNavigator& N) { N.MoveNext(); }, u"2", 1, {2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    package.Clear();
+    objects.clear();
+    Rows({u"A", u"B", u"C", u"D"});
+    auto backend = vcl::New<TFakeBackend>();
+    col->SetPageLoader(vcl::IPtr<IQvEntityPageLoader>(backend.get()));
+    auto nav = vcl::New<TQvDataCollectionNavigator>();
+    nav->SetCollection(vcl::IPtr<IQvCustomDataCollection>(col.get()));
+    TDeleter deleter;
+    deleter.Fixture = this;
+    package.OnGetBusinessObject = TQvGetBusinessObjectEvent(&deleter, &TDeleter::Get);
+    deleter.OID = c.Deleted;
+    EXPECT_NO_THROW(c.Move(*nav));
+    package.OnGetBusinessObject = TQvGetBusinessObjectEvent(this, &PackageCollections::GetObject);
+    EXPECT_EQ(col->GetCount(), 3);
+    EXPECT_EQ(nav->GetStatus(), nsBrowse);
+    EXPECT_EQ(nav->GetCurrent(), c.Row);
+    EXPECT_EQ(nav->GetCurrentItem(), col->GetItem(c.Row));
+    EXPECT_EQ(backend->PageSizes, c.Pages);
   }
 }
 
