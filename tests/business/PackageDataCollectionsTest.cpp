@@ -245,6 +245,32 @@ TEST_F(PackageCollections, ARowDeletedOrTakenOutByAHandlerOfItsSaveEndsTheSave) 
   }
 }
 
+// The object's own save (a hook the host handles) may take the row out of its collection without
+// freeing it: the row then shows no entry of any package, and the save ends without reading keys
+// through no package.
+TEST_F(PackageCollections, ARowTakenOutByItsObjectWhileSavedEndsTheSave) {
+  struct TTakingObject : TKeyedObjectDouble {
+    TQvDataItem* Row = nullptr;
+    void Save() override {
+      TKeyedObjectDouble::Save();
+      if (Row) std::exchange(Row, nullptr)->SetCollection(nullptr);
+    }
+  };
+  Rows({u"A", u"B"});
+  auto object = vcl::New<TTakingObject>();
+  object->OID = u"1";
+  object->Keys = {u"Z", u"G"};
+  objects[u"1"] = vcl::IPtr<TKeyedObjectDouble>(object.get());
+  TQvMonikerPackageData* row = col->GetPackageData(0);
+  object->Row = row;
+  EXPECT_NO_THROW(row->Save());
+  EXPECT_EQ(object->Saves, 1);
+  EXPECT_EQ(row->GetCollection(), nullptr);
+  EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"});
+  EXPECT_EQ(row->GetKey(), u"");
+  delete row;
+}
+
 // The data set that shows the package may let its collection go, the last reference to it, from a
 // handler of the filling: the fill ends on a collection still there, which goes after it.
 TEST_F(PackageCollections, ACollectionDroppedByAHandlerWhileFilledLetsTheFillEnd) {
