@@ -293,6 +293,40 @@ TEST_F(PackageCollections, ACollectionDroppedByAHandlerWhileFilledLetsTheFillEnd
   EXPECT_EQ(package.UsedItemCount(), 3);
 }
 
+// Filling a collection again from its package holds the navigators' notifications until the fill
+// ends, and the rows the fill frees meanwhile may be the cursor's: a handler of the filling that asks
+// the cursor for its bookmark gets none instead of the freed row's, and after the fill the cursor
+// stands on its row number again, on the row the fill put there.
+TEST_F(PackageCollections, ACursorWhoseRowARefillFreesHoldsNoBookmarkOfIt) {
+  struct TWatcher : vcl::TObject {
+    TQvDataCollectionNavigator* Navigator = nullptr;
+    std::vector<size_t> Sizes;
+    void Changed(vcl::TObject*) {
+      Sizes.push_back(Navigator->GetBookmarkBytes().size());
+      if (Navigator->GetBookmark()) EXPECT_GE(col->IndexOf(Navigator->GetBookmark()), 0);
+    }
+    TPackageCollection* col = nullptr;
+  };
+  Rows({u"A", u"B", u"C"});
+  col->SetPageLoader(vcl::IPtr<IQvEntityPageLoader>(vcl::New<TFakeBackend>().get()));
+  auto nav = vcl::New<TQvDataCollectionNavigator>();
+  nav->SetCollection(vcl::IPtr<IQvCustomDataCollection>(col.get()));
+  nav->SetCurrent(1);
+  TWatcher watcher;
+  watcher.Navigator = nav.get();
+  watcher.col = col.get();
+  col->SetOnDataChange(vcl::TNotifyEvent(&watcher, &TWatcher::Changed));
+  package.FillCollection(col.get());
+  col->SetOnDataChange({});
+  // Row 2 goes first (still the cursor's row 1 is there), then the cursor's own row.
+  ASSERT_GE(watcher.Sizes.size(), 3u);
+  EXPECT_EQ(watcher.Sizes[0], DataBookmarkSize);
+  EXPECT_EQ(watcher.Sizes[1], 0u);
+  EXPECT_EQ(nav->GetStatus(), nsBrowse);
+  EXPECT_EQ(nav->GetCurrent(), 1);
+  EXPECT_EQ(nav->GetBookmark(), col->GetItem(1));
+}
+
 // Rows added to a sorted collection (filling it from the package, or one row by its cookie) take
 // the places of their keys in this collection, so key searches find them.
 TEST_F(PackageCollections, RowsAddedToASortedCollectionTakeThePlacesOfTheirKeys) {
