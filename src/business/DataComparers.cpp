@@ -73,14 +73,18 @@ vcl::Integer TQvDataItemFloatComparer::CompareKeys(const vcl::String& ALeft, con
   return CfxBusinessKey::Compare(ktFloat, ALeft, ARight);
 }
 
+vcl::Integer TQvDataItemDateTimeComparer::CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const {
+  return CfxBusinessKey::Compare(ktDateTime, ALeft, ARight);
+}
+
 TQvDataItemCustomComparer* TQvComparerCache::GetComparer(TQvKeyDataType AKeyDataType, bool ADescending) {
   int slot;
   switch (AKeyDataType) {
     case ktString: slot = 0; break;
     case ktASCIIString: slot = 1; break;
     case ktInteger: slot = 2; break;
-    case ktFloat:
-    case ktDateTime: slot = 3; break;
+    case ktFloat: slot = 3; break;
+    case ktDateTime: slot = 4; break;
     default: return nullptr;
   }
   std::unique_ptr<TQvDataItemCustomComparer>& c = FComparers[slot][ADescending ? 1 : 0];
@@ -89,7 +93,8 @@ TQvDataItemCustomComparer* TQvComparerCache::GetComparer(TQvKeyDataType AKeyData
       case 0: c = std::make_unique<TQvDataItemStringComparer>(ADescending); break;
       case 1: c = std::make_unique<TQvDataItemASCIIComparer>(ADescending); break;
       case 2: c = std::make_unique<TQvDataItemIntegerComparer>(ADescending); break;
-      default: c = std::make_unique<TQvDataItemFloatComparer>(ADescending); break;
+      case 3: c = std::make_unique<TQvDataItemFloatComparer>(ADescending); break;
+      default: c = std::make_unique<TQvDataItemDateTimeComparer>(ADescending); break;
     }
   }
   return c.get();

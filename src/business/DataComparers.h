@@ -60,10 +60,16 @@ class TQvDataItemIntegerComparer : public TQvDataItemCustomComparer {
   using TQvDataItemCustomComparer::TQvDataItemCustomComparer;
   vcl::Integer CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const override;
 };
-/// Keys as floating-point numbers (also dates).
+/// Keys as floating-point numbers.
 class TQvDataItemFloatComparer : public TQvDataItemCustomComparer {
  public:
   using TQvDataItemCustomComparer::TQvDataItemCustomComparer;
+  vcl::Integer CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const override;
+};
+/// Keys as dates: numbers, or date texts (see CfxBusinessKey::Compare).
+class TQvDataItemDateTimeComparer : public TQvDataItemFloatComparer {
+ public:
+  using TQvDataItemFloatComparer::TQvDataItemFloatComparer;
   vcl::Integer CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const override;
 };
 
@@ -74,7 +80,7 @@ class TQvComparerCache {
   TQvDataItemCustomComparer* GetComparer(TQvKeyDataType AKeyDataType, bool ADescending);
 
  private:
-  std::unique_ptr<TQvDataItemCustomComparer> FComparers[4][2];
+  std::unique_ptr<TQvDataItemCustomComparer> FComparers[5][2];
 };
 
 /// Sorts AItems by AComparer's order (see the unit's opening comment).

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "FirebirdTestEnvironment.h"
+#include "backend/Data.h"
 #include "backend/DbCommands.h"
 #include "backend/Svc.h"
 #include "business/CollectionDoubles.h"
@@ -352,6 +353,47 @@ TEST_F(PackageCollections, RowsAddedToASortedCollectionTakeThePlacesOfTheirKeys)
   }
   EXPECT_EQ(counting->GetCount(), 0);
   EXPECT_EQ(gEndedRows, ended + 1);
+}
+
+// Rows read from the database give a date column's key the date's text (as a parameter of the date
+// gives it): a date key orders and finds the rows by their dates, in the package's index and in a
+// collection sorted by the key, both ways, with the time of day after the date.
+TEST_F(PackageCollections, ADateKeyReadFromTheDatabaseOrdersAndFindsByDate) {
+  package.GetKeysDefinition()->GetKeyDescriptions()->Clear();
+  business::test::AddKeys(package.GetKeysDefinition(), {{u"Due", u"A.Due", ktDateTime, 0}});
+  // OIDs 1 to 4: 19.12.2025, 18.06.2020 (after the others as text), 16.12.2025 noon, 16.12.2025.
+  const double dates[] = {46010.0, 44000.0, 46007.5, 46007.0};
+  for (size_t i = 0; i < std::size(dates); ++i) {
+    backend::TQvInputRowBuffer row;
+    row.NewStrData(u"ID", vcl::IntToStr(static_cast<int>(i + 1)));
+    row.NewFloatData(u"Due", dates[i], core::dtDateTime);
+    package.Add(row, 0);
+  }
+  const vcl::String june = package.GetKey(1, 0), noon = package.GetKey(2, 0);
+  package.RebuildIndexes();
+  TQvPackageIndex* index = package.GetIndex(1);
+  std::vector<int64_t> walked;
+  vcl::String key;
+  int64_t ref = -1;
+  for (bool ok = index->FirstKey(key, ref); ok; ok = index->NextKey(key, ref)) walked.push_back(ref);
+  EXPECT_EQ(walked, (std::vector<int64_t>{1, 3, 2, 0}));
+  EXPECT_TRUE(index->SeekKey(noon, ref));
+  EXPECT_EQ(ref, 2);
+  EXPECT_FALSE(index->SeekKey(u"1.1.2000", ref));
+
+  package.FillCollection(col.get());
+  col->SetKeysDefinition(package.GetKeysDefinition());
+  col->SetOrder(1);
+  EXPECT_EQ(col->GetKeyDataType(), ktDateTime);
+  col->SetSorted(true);
+  EXPECT_EQ(business::test::IDs(*col), (std::vector<vcl::String>{u"2", u"4", u"3", u"1"}));
+  EXPECT_EQ(col->IndexOfKey(noon, false, false), 2);
+  EXPECT_EQ(col->IndexOfKey(u"1.1.2025", false, true), 1);  // between June 2020 and December 2025
+  vcl::TBytes mark;
+  ASSERT_TRUE(col->Seek(june, sfPartial, mark));
+  EXPECT_EQ(DataBookmarkToDataItem(mark)->GetID(), u"2");
+  col->SetDescendingOrder(true);
+  EXPECT_EQ(business::test::IDs(*col), (std::vector<vcl::String>{u"1", u"3", u"4", u"2"}));
 }
 
 TEST_F(PackageCollections, FindDataItemAnswersTheFirstRowOfACookie) {
