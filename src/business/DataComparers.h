@@ -36,6 +36,13 @@ class TQvDataItemCustomComparer {
   vcl::Integer Compare(TQvDataItem* Left, TQvDataItem* Right) const;
   /// The key compare of two readable keys (ascending).
   virtual vcl::Integer CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const = 0;
+  /// For keys that CompareKeys orders as the numbers they stand for: AKey's number, read once per
+  /// key by a sort instead of once per comparison. False for keys compared otherwise.
+  virtual bool KeyNumber(const vcl::String& AKey, double& AValue) const {
+    (void)AKey;
+    (void)AValue;
+    return false;
+  }
   bool Descending() const noexcept { return FDescOrder; }
 
  private:
@@ -71,6 +78,7 @@ class TQvDataItemDateTimeComparer : public TQvDataItemFloatComparer {
  public:
   using TQvDataItemFloatComparer::TQvDataItemFloatComparer;
   vcl::Integer CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const override;
+  bool KeyNumber(const vcl::String& AKey, double& AValue) const override;
 };
 
 /// The comparers of one collection, each made on first request and kept.
