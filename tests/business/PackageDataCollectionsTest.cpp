@@ -115,6 +115,16 @@ class PackageCollections : public ::testing::Test {
       package.Add({vcl::IntToStr(static_cast<int>(i + 1)), ACodes[i], u"G"}, 0);
     package.FillCollection(col.get());
   }
+  /// The package emptied and filled again with ACodes (as Rows), the collection loading its pages
+  /// from a new fake backend.
+  vcl::IPtr<TFakeBackend> Refill(const std::vector<vcl::String>& ACodes) {
+    package.Clear();
+    objects.clear();
+    Rows(ACodes);
+    auto backend = vcl::New<TFakeBackend>();
+    col->SetPageLoader(vcl::IPtr<IQvEntityPageLoader>(backend.get()));
+    return backend;
+  }
 };
 
 TEST_F(PackageCollections, ARowWithoutACollectionAnswersNothing) {
@@ -468,11 +478,7 @@ TEST_F(PackageCollections, ARowDeletedWhileThePageMakesItsMonikersIsPassedOver) 
   } cases[] = {{"a later row", 2, {u"1", u"2", u"4"}}, {"the row itself", 1, {u"1", u"3", u"4"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    package.Clear();
-    objects.clear();
-    Rows({u"A", u"B", u"C", u"D"});
-    auto backend = vcl::New<TFakeBackend>();
-    col->SetPageLoader(vcl::IPtr<IQvEntityPageLoader>(backend.get()));
+    const vcl::IPtr<TFakeBackend> backend = Refill({u"A", u"B", u"C", u"D"});
     TDeleter deleter;
     deleter.Fixture = this;
     deleter.Cookie = c.Cookie;
@@ -550,11 +556,7 @@ TEST_F(PackageCollections, ARowDeletedWhenTheCursorMovesOntoItLeavesTheMoveDone)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    package.Clear();
-    objects.clear();
-    Rows({u"A", u"B", u"C", u"D"});
-    auto backend = vcl::New<TFakeBackend>();
-    col->SetPageLoader(vcl::IPtr<IQvEntityPageLoader>(backend.get()));
+    const vcl::IPtr<TFakeBackend> backend = Refill({u"A", u"B", u"C", u"D"});
     auto nav = vcl::New<TQvDataCollectionNavigator>();
     nav->SetCollection(vcl::IPtr<IQvCustomDataCollection>(col.get()));
     TDeleter deleter;
