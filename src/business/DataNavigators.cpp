@@ -77,7 +77,8 @@ bool TQvDataCollectionNavigator::IsEmpty() {
 
 TQvDataItem* TQvDataCollectionNavigator::GetCurrentItem() {
   CheckConnected();
-  if (FStatus != nsBrowse || FCollection->GetCount() == 0) return nullptr;
+  // While the collection holds its notifications (a refill) the row may lie beyond the rows left.
+  if (FStatus != nsBrowse || FCurrent >= FCollection->GetCount()) return nullptr;
   return FCollection->GetItem(FCurrent);
 }
 

@@ -306,7 +306,8 @@ TEST_F(PackageCollections, ACollectionDroppedByAHandlerWhileFilledLetsTheFillEnd
 
 // Filling a collection again from its package holds the navigators' notifications until the fill
 // ends, and the rows the fill frees meanwhile may be the cursor's: a handler of the filling that asks
-// the cursor for its bookmark gets none instead of the freed row's, and after the fill the cursor
+// the cursor for its bookmark gets none instead of the freed row's, one that asks for the current
+// item gets none while the cursor's row lies beyond the rows left, and after the fill the cursor
 // stands on its row number again, on the row the fill put there.
 TEST_F(PackageCollections, ACursorWhoseRowARefillFreesHoldsNoBookmarkOfIt) {
   struct TWatcher : vcl::TObject {
@@ -315,6 +316,8 @@ TEST_F(PackageCollections, ACursorWhoseRowARefillFreesHoldsNoBookmarkOfIt) {
     void Changed(vcl::TObject*) {
       Sizes.push_back(Navigator->GetBookmarkBytes().size());
       if (Navigator->GetBookmark()) EXPECT_GE(col->IndexOf(Navigator->GetBookmark()), 0);
+      // The cursor's row may lie beyond the rows left: there is no current item there.
+      if (TQvDataItem* current = Navigator->GetCurrentItem()) EXPECT_GE(col->IndexOf(current), 0);
     }
     TPackageCollection* col = nullptr;
   };
