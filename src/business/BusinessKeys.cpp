@@ -7,6 +7,7 @@
 #include "base/SysUtils.h"
 #include "base/Utf.h"
 #include "business/BusinessTexts.h"
+#include "runtime/QRLDateTime.h"
 #include "runtime/QRLFloat.h"
 #include "runtime/QRLString.h"
 
@@ -30,7 +31,28 @@ vcl::Extended FloatKey(vcl::StringView AKey) {
   return qrl::QRLFloat::TryStrToFloat(AKey, value, {}) && !std::isnan(static_cast<double>(value)) ? value : 0;
 }
 
+/// A date key: the date's number, or the date (and time) as the platform writes it, the way rows
+/// read from the database give a date column's key.
+vcl::Extended DateTimeKey(vcl::StringView AKey) {
+  double value = 0;
+  return TryDateTimeKeyValue(AKey, value) ? value : 0;
+}
+
 }  // namespace
+
+bool TryDateTimeKeyValue(vcl::StringView AKey, double& AValue) {
+  if (AKey.empty()) return false;
+  vcl::Extended number = 0;
+  if (qrl::QRLFloat::TryStrToFloat(AKey, number, {})) {
+    if (std::isnan(static_cast<double>(number))) return false;
+    AValue = number;
+    return true;
+  }
+  vcl::TDateTime date = 0;
+  if (!qrl::CFxDateTime::TryStrToDateTime(AKey, date)) return false;
+  AValue = date;
+  return true;
+}
 
 vcl::String CutDescriptionText(vcl::StringView AValue, size_t AMost) {
   if (AValue.size() <= AMost) return vcl::String(AValue);
@@ -65,8 +87,9 @@ vcl::Integer CfxBusinessKey::Compare(TQvKeyDataType DataType, vcl::StringView Ke
       return Sign(IntegerKey(Key1), IntegerKey(Key2));
     case ktFloat:
     case ktCurrency:
-    case ktDateTime:
       return Sign(FloatKey(Key1), FloatKey(Key2));
+    case ktDateTime:
+      return Sign(DateTimeKey(Key1), DateTimeKey(Key2));
     case ktUnknown:
       break;
   }

@@ -90,14 +90,20 @@ struct TQvBusinessKeyDescRecord {
 };
 using PQvBusinessKeyDescRecord = TQvBusinessKeyDescRecord*;
 
+/// The value of a date key: a number in the platform's format, or a date with or without a time of
+/// day as the platform writes it ("16.12.2025 12:00:00", as rows read from the database give a date
+/// column's key). False for an empty or unconvertible text.
+bool TryDateTimeKeyValue(vcl::StringView AKey, double& AValue);
+
 class CfxBusinessKey {
  public:
   CfxBusinessKey() = delete;
 
   /// Orders Key1 against Key2 by DataType: ktString by the locale's string sort ignoring case (-1,
   /// 0, 1); ktASCIIString ignoring ASCII case (sign only); ktInteger as 32-bit integers, ktFloat,
-  /// ktCurrency and ktDateTime as floating-point numbers in the platform's format (-1, 0, 1; an
-  /// empty or unconvertible text counts as 0); ktUnknown does not compare and answers -1.
+  /// ktCurrency and ktDateTime as floating-point numbers in the platform's format, a ktDateTime key
+  /// also as a date text (TryDateTimeKeyValue) (-1, 0, 1; an empty or unconvertible text counts as
+  /// 0); ktUnknown does not compare and answers -1.
   static vcl::Integer Compare(TQvKeyDataType DataType, vcl::StringView Key1, vcl::StringView Key2);
   /// As Compare, except: ktUnknown compares as ktString; for the number and date types an empty
   /// text sorts after every value (empty against non-empty 1, non-empty against empty -1, two

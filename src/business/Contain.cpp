@@ -222,7 +222,9 @@ vcl::Currency TQvBucket::AsCurrency() const {
     case vkInteger: return vcl::Currency::FromScaled(static_cast<vcl::Int64>(FData.VInteger) * vcl::Currency::Scale);
     case vkExtended: {
       double units = std::nearbyint(FExtended * vcl::Currency::Scale);
-      if (!std::isfinite(units) || std::fabs(units) >= 9.2e18) ConvertError();
+      // The whole range of Currency's 64-bit units, -2^63 to 2^63 - 1.
+      constexpr double kLimit = 9223372036854775808.0;
+      if (!std::isfinite(units) || units >= kLimit || units < -kLimit) ConvertError();
       return vcl::Currency::FromScaled(static_cast<vcl::Int64>(units));
     }
     case vkCurrency: return FCurrency;

@@ -563,14 +563,25 @@ void TQvDataCollection::SetOrder(vcl::Integer Value) {
   if (Value == FOrder) return;
   CheckSortChange("Order");
   const vcl::Integer old = FOrder;
+  const TQvKeyDataType oldType = FKeyDataType;
+  vcl::String oldName = FOrderKeyName;
   FOrder = Value;
   try {
     ResolveOrderKey();
+    // A sorted collection stays in the order its key searches expect when the new one cannot sort.
+    if (FSorted) CheckSortable(FKeyDataType, FDescendingOrder);
   } catch (const std::exception&) {
-    FOrder = old;  // a failed change leaves the collection as it was
+    // a failed change leaves the collection as it was
+    FOrder = old;
+    FKeyDataType = oldType;
+    FOrderKeyName = std::move(oldName);
     throw;
   }
   if (FSorted) ApplySort();
+}
+
+void TQvDataCollection::CheckSortable(TQvKeyDataType AType, bool ADescending) {
+  VCL_ASSERT_MSG(FComparers.GetComparer(AType, ADescending) != nullptr, u"No comparer for the key data type");
 }
 
 void TQvDataCollection::SetKeyDataType(TQvKeyDataType Value) {
@@ -588,7 +599,10 @@ void TQvDataCollection::SetDescendingOrder(bool Value) {
   if (Value == FDescendingOrder) return;
   CheckSortChange("DescendingOrder");
   // Refused before the direction changes: the items stay in the direction the searches expect.
-  if (FSorted) CheckOrderKey();
+  if (FSorted) {
+    CheckOrderKey();
+    CheckSortable(FKeyDataType, Value);
+  }
   FDescendingOrder = Value;
   if (FSorted) ApplySort();
 }
@@ -709,6 +723,10 @@ void TQvDataCollection::Sort() {
 
 void TQvDataCollection::Prefetch(vcl::Integer AItem, TQvPrefetchDirection ADirection) {
   if (!NeedPrefetch(AItem, ADirection)) return;
+  // Asking may have called out (a row's moniker made on demand) and what it called may have deleted
+  // rows, the asked one among them: the page starts at the row that now stands there, and there is
+  // none when the asked row was the last.
+  if (AItem >= GetCount()) return;
   const vcl::Integer page = GetOptimalPageItemsCount();
   const vcl::Integer n =
       ADirection == PrefetchPrev ? std::min(page, AItem + 1) : std::min(page, GetCount() - AItem);

@@ -341,6 +341,9 @@ class TQvDataCollection : public TQvDataItemCollection, public IQvDataCollection
   void ResolveOrderKey();
   /// Raises 3408 when the ordering key no longer stands at Order in the keys definition.
   void CheckOrderKey() const;
+  /// Assertion failure when no comparer sorts AType (the ordering key of a keys definition may
+  /// resolve to such a type): a sort refused before anything changes.
+  void CheckSortable(TQvKeyDataType AType, bool ADescending);
   void ApplySort();
   void CheckSortChange(const char* AWhat);
   vcl::Integer CheckedIndex(vcl::Integer AIndex);

@@ -32,18 +32,24 @@ vcl::String ReadID(TQvDataItem* AItem) {
   }
 }
 
-/// The order of two items once their keys are read.
-vcl::Integer CompareRead(const TQvDataItemCustomComparer& C, bool LeftOk, const vcl::String& LeftKey,
-                         const vcl::String& LeftID, bool RightOk, const vcl::String& RightKey,
-                         const vcl::String& RightID) {
+/// The order of two items once their keys are read, AKeyCompare ordering the two readable keys.
+template <class F>
+vcl::Integer CompareWith(const TQvDataItemCustomComparer& C, bool LeftOk, const vcl::String& LeftID, bool RightOk,
+                         const vcl::String& RightID, F&& AKeyCompare) {
   vcl::Integer r;
   if (!LeftOk || !RightOk) {
     r = LeftOk == RightOk ? 0 : (LeftOk ? -1 : 1);
   } else {
-    r = Sign(C.CompareKeys(LeftKey, RightKey));
+    r = Sign(AKeyCompare());
     if (r == 0) r = Sign(vcl::CompareText(LeftID, RightID));
   }
   return C.Descending() ? -r : r;
+}
+
+vcl::Integer CompareRead(const TQvDataItemCustomComparer& C, bool LeftOk, const vcl::String& LeftKey,
+                         const vcl::String& LeftID, bool RightOk, const vcl::String& RightKey,
+                         const vcl::String& RightID) {
+  return CompareWith(C, LeftOk, LeftID, RightOk, RightID, [&] { return C.CompareKeys(LeftKey, RightKey); });
 }
 
 }  // namespace
@@ -73,14 +79,23 @@ vcl::Integer TQvDataItemFloatComparer::CompareKeys(const vcl::String& ALeft, con
   return CfxBusinessKey::Compare(ktFloat, ALeft, ARight);
 }
 
+vcl::Integer TQvDataItemDateTimeComparer::CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const {
+  return CfxBusinessKey::Compare(ktDateTime, ALeft, ARight);
+}
+
+bool TQvDataItemDateTimeComparer::KeyNumber(const vcl::String& AKey, double& AValue) const {
+  if (!TryDateTimeKeyValue(AKey, AValue)) AValue = 0;  // as CfxBusinessKey::Compare counts it
+  return true;
+}
+
 TQvDataItemCustomComparer* TQvComparerCache::GetComparer(TQvKeyDataType AKeyDataType, bool ADescending) {
   int slot;
   switch (AKeyDataType) {
     case ktString: slot = 0; break;
     case ktASCIIString: slot = 1; break;
     case ktInteger: slot = 2; break;
-    case ktFloat:
-    case ktDateTime: slot = 3; break;
+    case ktFloat: slot = 3; break;
+    case ktDateTime: slot = 4; break;
     default: return nullptr;
   }
   std::unique_ptr<TQvDataItemCustomComparer>& c = FComparers[slot][ADescending ? 1 : 0];
@@ -89,7 +104,8 @@ TQvDataItemCustomComparer* TQvComparerCache::GetComparer(TQvKeyDataType AKeyData
       case 0: c = std::make_unique<TQvDataItemStringComparer>(ADescending); break;
       case 1: c = std::make_unique<TQvDataItemASCIIComparer>(ADescending); break;
       case 2: c = std::make_unique<TQvDataItemIntegerComparer>(ADescending); break;
-      default: c = std::make_unique<TQvDataItemFloatComparer>(ADescending); break;
+      case 3: c = std::make_unique<TQvDataItemFloatComparer>(ADescending); break;
+      default: c = std::make_unique<TQvDataItemDateTimeComparer>(ADescending); break;
     }
   }
   return c.get();
@@ -108,6 +124,8 @@ bool SortDataItems(std::vector<TQvDataItem*>& AItems, const TQvDataItemCustomCom
     bool Ok;
     vcl::String Key;
     vcl::String ID;
+    bool Numeric = false;  // Number stands for Key
+    double Number = 0;
   };
   std::vector<TRow> rows;
   rows.reserve(AItems.size());
@@ -117,12 +135,16 @@ bool SortDataItems(std::vector<TQvDataItem*>& AItems, const TQvDataItemCustomCom
   for (TRow& row : rows) {
     if (!TQvDataItem::IsAlive(row.Serial)) continue;
     row.Ok = ReadKey(row.Item, row.Key);
+    if (row.Ok) row.Numeric = AComparer.KeyNumber(row.Key, row.Number);
     if (TQvDataItem::IsAlive(row.Serial)) row.ID = ReadID(row.Item);
   }
   std::erase_if(rows, [](const TRow& ARow) { return !TQvDataItem::IsAlive(ARow.Serial); });
   const bool allRead = std::all_of(rows.begin(), rows.end(), [](const TRow& ARow) { return ARow.Ok; });
   std::stable_sort(rows.begin(), rows.end(), [&](const TRow& L, const TRow& R) {
-    return CompareRead(AComparer, L.Ok, L.Key, L.ID, R.Ok, R.Key, R.ID) < 0;
+    return CompareWith(AComparer, L.Ok, L.ID, R.Ok, R.ID, [&]() -> vcl::Integer {
+             if (L.Numeric && R.Numeric) return L.Number < R.Number ? -1 : (L.Number > R.Number ? 1 : 0);
+             return AComparer.CompareKeys(L.Key, R.Key);
+           }) < 0;
   });
   AItems.resize(rows.size());
   AKeys.clear();

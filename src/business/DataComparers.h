@@ -36,6 +36,13 @@ class TQvDataItemCustomComparer {
   vcl::Integer Compare(TQvDataItem* Left, TQvDataItem* Right) const;
   /// The key compare of two readable keys (ascending).
   virtual vcl::Integer CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const = 0;
+  /// For keys that CompareKeys orders as the numbers they stand for: AKey's number, read once per
+  /// key by a sort instead of once per comparison. False for keys compared otherwise.
+  virtual bool KeyNumber(const vcl::String& AKey, double& AValue) const {
+    (void)AKey;
+    (void)AValue;
+    return false;
+  }
   bool Descending() const noexcept { return FDescOrder; }
 
  private:
@@ -60,11 +67,18 @@ class TQvDataItemIntegerComparer : public TQvDataItemCustomComparer {
   using TQvDataItemCustomComparer::TQvDataItemCustomComparer;
   vcl::Integer CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const override;
 };
-/// Keys as floating-point numbers (also dates).
+/// Keys as floating-point numbers.
 class TQvDataItemFloatComparer : public TQvDataItemCustomComparer {
  public:
   using TQvDataItemCustomComparer::TQvDataItemCustomComparer;
   vcl::Integer CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const override;
+};
+/// Keys as dates: numbers, or date texts (see CfxBusinessKey::Compare).
+class TQvDataItemDateTimeComparer : public TQvDataItemFloatComparer {
+ public:
+  using TQvDataItemFloatComparer::TQvDataItemFloatComparer;
+  vcl::Integer CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const override;
+  bool KeyNumber(const vcl::String& AKey, double& AValue) const override;
 };
 
 /// The comparers of one collection, each made on first request and kept.
@@ -74,7 +88,7 @@ class TQvComparerCache {
   TQvDataItemCustomComparer* GetComparer(TQvKeyDataType AKeyDataType, bool ADescending);
 
  private:
-  std::unique_ptr<TQvDataItemCustomComparer> FComparers[4][2];
+  std::unique_ptr<TQvDataItemCustomComparer> FComparers[5][2];
 };
 
 /// Sorts AItems by AComparer's order (see the unit's opening comment).

@@ -28,6 +28,15 @@ void TQvDataCollectionNavigator::SetStatus(TQvNavigatorStatus S) {
   FStatusChanged = true;
 }
 
+TQvDataItem* TQvDataCollectionNavigator::Bookmark() const noexcept {
+  return FBookmark && TQvDataItem::IsAlive(FBookmarkSerial) ? FBookmark : nullptr;
+}
+
+void TQvDataCollectionNavigator::PutBookmark(TQvDataItem* AItem) noexcept {
+  FBookmark = AItem;
+  FBookmarkSerial = AItem ? AItem->GetSerial() : 0;
+}
+
 void TQvDataCollectionNavigator::ConnectLink(bool AConnect) {
   FCollection->RegisterLink(vcl::TNotifyEvent(this, &TQvDataCollectionNavigator::CollectionChanged), AConnect);
 }
@@ -36,10 +45,10 @@ void TQvDataCollectionNavigator::CollectionChanged(vcl::TObject*) {
   CheckConnected();
   if (FStatus == nsBrowse) {
     Synchronize();
-  } else if (FBookmark && FCollection->IndexOf(FBookmark) < 0) {
+  } else if (TQvDataItem* bookmark = Bookmark(); !bookmark || FCollection->IndexOf(bookmark) < 0) {
     // Outside the rows the cursor stays where it is, but an item that left the collection (and may
     // have been freed with it) is no bookmark any more.
-    FBookmark = nullptr;
+    PutBookmark(nullptr);
   }
 }
 
@@ -47,7 +56,7 @@ void TQvDataCollectionNavigator::SetCollection(const vcl::IPtr<IQvCustomDataColl
   if (Value.get() == FCollection.get()) return;
   if (FCollection) ConnectLink(false);
   FCollection = Value;
-  FBookmark = nullptr;
+  PutBookmark(nullptr);
   if (FCollection) {
     ConnectLink(true);
     SetStatus(nsBrowse);
@@ -68,12 +77,14 @@ bool TQvDataCollectionNavigator::IsEmpty() {
 
 TQvDataItem* TQvDataCollectionNavigator::GetCurrentItem() {
   CheckConnected();
-  if (FStatus != nsBrowse || FCollection->GetCount() == 0) return nullptr;
+  // While the collection holds its notifications (a refill) the row may lie beyond the rows left.
+  if (FStatus != nsBrowse || FCurrent >= FCollection->GetCount()) return nullptr;
   return FCollection->GetItem(FCurrent);
 }
 
 vcl::TBytes TQvDataCollectionNavigator::GetBookmarkBytes() {
-  return FBookmark ? FBookmark->AsDataBookmark() : vcl::TBytes();
+  TQvDataItem* bookmark = Bookmark();
+  return bookmark ? bookmark->AsDataBookmark() : vcl::TBytes();
 }
 
 void TQvDataCollectionNavigator::SetCurrent(vcl::Integer Value) {
@@ -86,7 +97,7 @@ void TQvDataCollectionNavigator::SetCurrent(vcl::Integer Value) {
   FStatus = nsBrowse;
   const bool forward = Value >= FCurrent && Value != count - 1;
   FCurrent = Value;
-  FBookmark = item;
+  PutBookmark(item);
   if (!FIsClosing) {
     vcl::IPtr<IQvDataCollection> data;
     if (vcl::Supports<IQvDataCollection>(FCollection.get(), data))
@@ -96,12 +107,12 @@ void TQvDataCollectionNavigator::SetCurrent(vcl::Integer Value) {
 
 void TQvDataCollectionNavigator::SetBookmark(TQvDataItem* Value) {
   CheckConnected();
-  if (Value == FBookmark && !FStatusChanged) return;
+  if (Value == Bookmark() && !FStatusChanged) return;
   const vcl::Integer p = Value ? FCollection->IndexOf(Value) : -1;
   if (p == -1) throw core::QvError(qeBookmarkNotFound, u"BookmarkNotFound", core::esFatal);
   FStatusChanged = false;
   FStatus = nsBrowse;
-  FBookmark = Value;
+  PutBookmark(Value);
   FCurrent = p;
 }
 
@@ -197,12 +208,13 @@ TQvDataItem* TQvDataCollectionNavigator::InternalRefresh() {
   FCurrent = std::clamp(FCurrent, 0, count - 1);
   FStatus = nsBrowse;
   FStatusChanged = false;
-  FBookmark = FCollection->GetItem(FCurrent);
+  PutBookmark(FCollection->GetItem(FCurrent));
   return FBookmark;
 }
 
 vcl::Integer TQvDataCollectionNavigator::InternalResync() {
-  const vcl::Integer p = FBookmark ? FCollection->IndexOf(FBookmark) : -1;
+  TQvDataItem* bookmark = Bookmark();
+  const vcl::Integer p = bookmark ? FCollection->IndexOf(bookmark) : -1;
   if (p == -1) throw core::QvError(qeBookmarkNotFound, u"BookmarkNotFound", core::esFatal);
   FStatus = nsBrowse;
   FStatusChanged = false;
@@ -211,10 +223,11 @@ vcl::Integer TQvDataCollectionNavigator::InternalResync() {
 }
 
 void TQvDataCollectionNavigator::Synchronize() {
-  const vcl::Integer p = FBookmark ? FCollection->IndexOf(FBookmark) : -1;
-  if (p == FCurrent && FBookmark) return;
+  TQvDataItem* bookmark = Bookmark();
+  const vcl::Integer p = bookmark ? FCollection->IndexOf(bookmark) : -1;
+  if (p == FCurrent && bookmark) return;
   if (p == -1) {
-    FBookmark = nullptr;
+    PutBookmark(nullptr);
     SetStatus(nsDeleted);
   }
   if (FOnSynchronize) {

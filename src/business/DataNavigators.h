@@ -117,7 +117,7 @@ class TQvDataCollectionNavigator : public qrl::TQvInterfacedObject, public IQvDa
   void SetCollection(const vcl::IPtr<IQvCustomDataCollection>& Value) override;
   vcl::Integer GetCurrent() override { return FCurrent; }
   void SetCurrent(vcl::Integer Value) override;
-  TQvDataItem* GetBookmark() override { return FBookmark; }
+  TQvDataItem* GetBookmark() override { return Bookmark(); }
   void SetBookmark(TQvDataItem* Value) override;
   TQvDataItem* GetCurrentItem() override;
   vcl::Integer GetCount() override;
@@ -146,6 +146,11 @@ class TQvDataCollectionNavigator : public qrl::TQvInterfacedObject, public IQvDa
   void CheckConnected();
   void SetStatus(TQvNavigatorStatus S);
   void ConnectLink(bool AConnect);
+  /// The bookmarked item while it lives. The collection may free it without telling the cursor
+  /// (while its links are held, as a refill holds them): a freed item is no bookmark, and a new item
+  /// made where it lay is not taken for it.
+  TQvDataItem* Bookmark() const noexcept;
+  void PutBookmark(TQvDataItem* AItem) noexcept;
 
   TQvNavigatorStatus FStatus = nsBrowse;
   bool FStatusChanged = false;
@@ -153,6 +158,7 @@ class TQvDataCollectionNavigator : public qrl::TQvInterfacedObject, public IQvDa
   vcl::TNotifyEvent FOnSynchronize;
   vcl::Integer FCurrent = 0;
   TQvDataItem* FBookmark = nullptr;  // owned by the collection
+  uint64_t FBookmarkSerial = 0;      // FBookmark's, to tell it still lives
   bool FIsClosing = false;
 };
 

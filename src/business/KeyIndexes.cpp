@@ -63,8 +63,12 @@ double TQvIndex::KeyValue(vcl::StringView AKey) const {
     case ktInteger:
       return IntKey(AKey);
     case ktFloat:
-    case ktDateTime:
       return FloatKey(AKey);
+    case ktDateTime: {
+      // A date key also reads as the date text rows of the database give it.
+      double value = 0;
+      return TryDateTimeKeyValue(AKey, value) ? value : DBL_MAX;
+    }
     default:
       return 0;
   }

@@ -53,6 +53,9 @@ vcl::String CFxOID::CreateRandomOIDInSite(vcl::StringView ASite) { return Create
 vcl::String CFxOID::CreateRandomOIDInSite(vcl::StringView ASite, vcl::StringView APosfix) {
   if (APosfix.size() > 8)
     throw EOID(vcl::Format(u"Posfix too long (Length %d)", {static_cast<vcl::Integer>(APosfix.size())}));
+  // With no random place left, a tail that makes Null would be drawn again for ever.
+  if (APosfix.size() == 8 && vcl::String(APosfix) + vcl::String(ASite) == Null())
+    throw EOID(u"No random place left besides Null");
   vcl::String result;
   do {
     result = qrl::QRLString::Random(static_cast<vcl::Integer>(8 - APosfix.size())) + vcl::String(APosfix) +

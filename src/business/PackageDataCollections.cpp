@@ -142,9 +142,13 @@ void TQvMonikerPackageData::Save() {
 }
 
 void TQvMonikerPackageData::DataChanged() {
+  // What changed the object (its save, its field writes) may have taken the row out of its
+  // collection: a row of no package has no entry whose keys could follow.
+  TQvMonikerPackage* package = Package();
+  if (!package) return;
   const vcl::String oldKey = GetKey();
   const vcl::String oldGroup = GetGroupKey();
-  Package()->PopulateKeys(FCookie, false);
+  package->PopulateKeys(FCookie, false);
   if (GetKey() != oldKey) {
     NotifyCollection(deChangeKey);
   } else if (GetGroupKey() != oldGroup) {

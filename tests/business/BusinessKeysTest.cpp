@@ -109,6 +109,14 @@ TEST(KeyCompareTyped, ParameterAgainstText) {
   p->SetAsString(u"12");
   EXPECT_EQ(SignOf(CfxBusinessKeyTyped::CompareParameterWithString(p.get(), u"9")), 1);
   EXPECT_EQ(SignOf(CfxBusinessKeyTyped::CompareParameterWithString(p.get(), u"12")), 0);
+  // A date parameter reads as its date text; it compares by date with date texts and numbers.
+  std::unique_ptr<core::TQvParameter> due(core::TQvParameter::CreateFromDataType(core::dtDate, u"D"));
+  due->SetAsDateTime(46007);  // 16.12.2025
+  EXPECT_EQ(SignOf(CfxBusinessKeyTyped::CompareParameterWithString(due.get(), u"1.1.2026")), -1);
+  EXPECT_EQ(SignOf(CfxBusinessKeyTyped::CompareParameterWithString(due.get(), u"18.6.2020")), 1);
+  EXPECT_EQ(SignOf(CfxBusinessKeyTyped::CompareParameterWithString(due.get(), u"16.12.2025")), 0);
+  EXPECT_EQ(SignOf(CfxBusinessKeyTyped::CompareParameterWithString(due.get(), u"46007,5")), -1);
+  EXPECT_EQ(SignOf(CfxBusinessKeyTyped::CompareParameterWithString(due.get(), u"")), -1);  // empty last
 }
 
 TEST(KeyDescRecord, ClearedRecordAndTheIDKey) {

@@ -43,6 +43,22 @@ TEST(Bucket, AFloatKeepsItsFractionExceptAsAnInteger) {
   EXPECT_EQ(b.AsString(), u"2,5");  // the process's format settings: a decimal comma
   double big = 1e12;
   EXPECT_EQ(ConvertErrorText([&] { TQvBucket(TQvVarRec::FromExtended(big)).AsInteger(); }), u"BucketConvert");
+  // Currency holds amounts up to 922 337 203 685 477 either way; beyond them the float is no currency.
+  const struct {
+    double Value;
+    vcl::Int64 Units;  // 0: refused
+  } amounts[] = {{922000000000000.0, 9220000000000000000}, {-922000000000000.0, -9220000000000000000},
+                 {922337203685477.0, 9223372036854769664},  // the nearest units a double holds
+                 {922337203685478.0, 0}, {-922337203685478.0, 0}};
+  for (const auto& a : amounts) {
+    SCOPED_TRACE(a.Value);
+    double amount = a.Value;
+    TQvBucket bucket(TQvVarRec::FromExtended(amount));
+    if (a.Units != 0)
+      EXPECT_EQ(bucket.AsCurrency().Scaled(), a.Units);
+    else
+      EXPECT_EQ(ConvertErrorText([&] { bucket.AsCurrency(); }), u"BucketConvert");
+  }
 }
 
 TEST(Bucket, ConversionsOutsideTheTableRaise) {

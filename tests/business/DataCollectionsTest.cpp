@@ -733,6 +733,33 @@ TEST(DataCollections, ARefusedDirectionLeavesTheOrderAsItWas) {
   EXPECT_EQ(col->IndexOfKey(u"5", false, false), 0);
 }
 
+// An ordering key of a type no comparer sorts (currency) cannot sort the items: the refused change
+// leaves a sorted collection in its order, type and direction, and its key searches still find the
+// items by the keys they are sorted by.
+TEST(DataCollections, AnOrderThatCannotSortLeavesTheCollectionAsItWas) {
+  auto col = vcl::New<TQvDataCollection>(nullptr);
+  col->SetKeysDefinition(
+      business::test::KeysOf({{u"Code", u"Code", ktString, 0}, {u"Price", u"Price", ktCurrency, 0}}));
+  col->SetOrder(1);
+  for (const char16_t* key : {u"C", u"A", u"B"}) col->AddItem(new TKeyItem(key, key));
+  col->SetSorted(true);
+  EXPECT_THROW(col->SetOrder(2), vcl::EAssertionFailed);
+  EXPECT_EQ(col->GetOrder(), 1);
+  EXPECT_EQ(col->GetOrderKeyName(), u"Code");
+  EXPECT_EQ(col->GetKeyDataType(), ktString);
+  EXPECT_TRUE(col->GetSorted());
+  EXPECT_EQ(Keys(*col), (Strings{u"A", u"B", u"C"}));
+  EXPECT_EQ(col->IndexOfKey(u"B", false, false), 1);
+  col->AddItem(new TKeyItem(u"AB", u"AB"));
+  EXPECT_EQ(Keys(*col), (Strings{u"A", u"AB", u"B", u"C"}));
+  // Declared sorted by the currency key (loaded in its order), the collection keeps its direction.
+  col->SetSorted(false);
+  col->SetOrder(2);
+  col->SortedSoftly();
+  EXPECT_THROW(col->SetDescendingOrder(true), vcl::EAssertionFailed);
+  EXPECT_FALSE(col->GetDescendingOrder());
+}
+
 TEST(DataCollections, ChangingTheOrderingOfAGuardedSortedCollectionIsAnAssertionFailure) {
   auto col = Collection(ktString, true, {u"A"});
   col->SetCheckBeforeSort(true);

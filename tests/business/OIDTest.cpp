@@ -166,6 +166,10 @@ TEST(OIDRandom, IsNeverNullAndEndsWithTheSite) {
   }
   EXPECT_EQ(CFxOID::CreateRandomOID(nullptr, u"XYZ").substr(5), u"XYZ01");
   EXPECT_THROW(CFxOID::CreateRandomOIDInSite(u"01", u"123456789"), EOID);
+  // A tail that leaves no random place and makes Null with the site can give no OID: refused, not
+  // drawn again for ever.
+  EXPECT_EQ(CFxOID::CreateRandomOIDInSite(u"01", u"12345678"), u"1234567801");
+  EXPECT_THROW(CFxOID::CreateRandomOIDInSite(u"00", u"00000000"), EOID);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "FirebirdTestEnvironment.h"
+#include "backend/Data.h"
 #include "backend/DbCommands.h"
 #include "backend/Svc.h"
 #include "business/CollectionDoubles.h"
@@ -112,6 +114,16 @@ class PackageCollections : public ::testing::Test {
     for (size_t i = 0; i < ACodes.size(); ++i)
       package.Add({vcl::IntToStr(static_cast<int>(i + 1)), ACodes[i], u"G"}, 0);
     package.FillCollection(col.get());
+  }
+  /// The package emptied and filled again with ACodes (as Rows), the collection loading its pages
+  /// from a new fake backend.
+  vcl::IPtr<TFakeBackend> Refill(const std::vector<vcl::String>& ACodes) {
+    package.Clear();
+    objects.clear();
+    Rows(ACodes);
+    auto backend = vcl::New<TFakeBackend>();
+    col->SetPageLoader(vcl::IPtr<IQvEntityPageLoader>(backend.get()));
+    return backend;
   }
 };
 
@@ -244,6 +256,32 @@ TEST_F(PackageCollections, ARowDeletedOrTakenOutByAHandlerOfItsSaveEndsTheSave) 
   }
 }
 
+// The object's own save (a hook the host handles) may take the row out of its collection without
+// freeing it: the row then shows no entry of any package, and the save ends without reading keys
+// through no package.
+TEST_F(PackageCollections, ARowTakenOutByItsObjectWhileSavedEndsTheSave) {
+  struct TTakingObject : TKeyedObjectDouble {
+    TQvDataItem* Row = nullptr;
+    void Save() override {
+      TKeyedObjectDouble::Save();
+      if (Row) std::exchange(Row, nullptr)->SetCollection(nullptr);
+    }
+  };
+  Rows({u"A", u"B"});
+  auto object = vcl::New<TTakingObject>();
+  object->OID = u"1";
+  object->Keys = {u"Z", u"G"};
+  objects[u"1"] = vcl::IPtr<TKeyedObjectDouble>(object.get());
+  TQvMonikerPackageData* row = col->GetPackageData(0);
+  object->Row = row;
+  EXPECT_NO_THROW(row->Save());
+  EXPECT_EQ(object->Saves, 1);
+  EXPECT_EQ(row->GetCollection(), nullptr);
+  EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"});
+  EXPECT_EQ(row->GetKey(), u"");
+  delete row;
+}
+
 // The data set that shows the package may let its collection go, the last reference to it, from a
 // handler of the filling: the fill ends on a collection still there, which goes after it.
 TEST_F(PackageCollections, ACollectionDroppedByAHandlerWhileFilledLetsTheFillEnd) {
@@ -264,6 +302,43 @@ TEST_F(PackageCollections, ACollectionDroppedByAHandlerWhileFilledLetsTheFillEnd
   package.FillCollection(shown);
   EXPECT_EQ(owner.Held, nullptr);
   EXPECT_EQ(package.UsedItemCount(), 3);
+}
+
+// Filling a collection again from its package holds the navigators' notifications until the fill
+// ends, and the rows the fill frees meanwhile may be the cursor's: a handler of the filling that asks
+// the cursor for its bookmark gets none instead of the freed row's, one that asks for the current
+// item gets none while the cursor's row lies beyond the rows left, and after the fill the cursor
+// stands on its row number again, on the row the fill put there.
+TEST_F(PackageCollections, ACursorWhoseRowARefillFreesHoldsNoBookmarkOfIt) {
+  struct TWatcher : vcl::TObject {
+    TQvDataCollectionNavigator* Navigator = nullptr;
+    std::vector<size_t> Sizes;
+    void Changed(vcl::TObject*) {
+      Sizes.push_back(Navigator->GetBookmarkBytes().size());
+      if (Navigator->GetBookmark()) EXPECT_GE(col->IndexOf(Navigator->GetBookmark()), 0);
+      // The cursor's row may lie beyond the rows left: there is no current item there.
+      if (TQvDataItem* current = Navigator->GetCurrentItem()) EXPECT_GE(col->IndexOf(current), 0);
+    }
+    TPackageCollection* col = nullptr;
+  };
+  Rows({u"A", u"B", u"C"});
+  col->SetPageLoader(vcl::IPtr<IQvEntityPageLoader>(vcl::New<TFakeBackend>().get()));
+  auto nav = vcl::New<TQvDataCollectionNavigator>();
+  nav->SetCollection(vcl::IPtr<IQvCustomDataCollection>(col.get()));
+  nav->SetCurrent(1);
+  TWatcher watcher;
+  watcher.Navigator = nav.get();
+  watcher.col = col.get();
+  col->SetOnDataChange(vcl::TNotifyEvent(&watcher, &TWatcher::Changed));
+  package.FillCollection(col.get());
+  col->SetOnDataChange({});
+  // Row 2 goes first (still the cursor's row 1 is there), then the cursor's own row.
+  ASSERT_GE(watcher.Sizes.size(), 3u);
+  EXPECT_EQ(watcher.Sizes[0], DataBookmarkSize);
+  EXPECT_EQ(watcher.Sizes[1], 0u);
+  EXPECT_EQ(nav->GetStatus(), nsBrowse);
+  EXPECT_EQ(nav->GetCurrent(), 1);
+  EXPECT_EQ(nav->GetBookmark(), col->GetItem(1));
 }
 
 // Rows added to a sorted collection (filling it from the package, or one row by its cookie) take
@@ -291,6 +366,47 @@ TEST_F(PackageCollections, RowsAddedToASortedCollectionTakeThePlacesOfTheirKeys)
   }
   EXPECT_EQ(counting->GetCount(), 0);
   EXPECT_EQ(gEndedRows, ended + 1);
+}
+
+// Rows read from the database give a date column's key the date's text (as a parameter of the date
+// gives it): a date key orders and finds the rows by their dates, in the package's index and in a
+// collection sorted by the key, both ways, with the time of day after the date.
+TEST_F(PackageCollections, ADateKeyReadFromTheDatabaseOrdersAndFindsByDate) {
+  package.GetKeysDefinition()->GetKeyDescriptions()->Clear();
+  business::test::AddKeys(package.GetKeysDefinition(), {{u"Due", u"A.Due", ktDateTime, 0}});
+  // OIDs 1 to 4: 19.12.2025, 18.06.2020 (after the others as text), 16.12.2025 noon, 16.12.2025.
+  const double dates[] = {46010.0, 44000.0, 46007.5, 46007.0};
+  for (size_t i = 0; i < std::size(dates); ++i) {
+    backend::TQvInputRowBuffer row;
+    row.NewStrData(u"ID", vcl::IntToStr(static_cast<int>(i + 1)));
+    row.NewFloatData(u"Due", dates[i], core::dtDateTime);
+    package.Add(row, 0);
+  }
+  const vcl::String june = package.GetKey(1, 0), noon = package.GetKey(2, 0);
+  package.RebuildIndexes();
+  TQvPackageIndex* index = package.GetIndex(1);
+  std::vector<int64_t> walked;
+  vcl::String key;
+  int64_t ref = -1;
+  for (bool ok = index->FirstKey(key, ref); ok; ok = index->NextKey(key, ref)) walked.push_back(ref);
+  EXPECT_EQ(walked, (std::vector<int64_t>{1, 3, 2, 0}));
+  EXPECT_TRUE(index->SeekKey(noon, ref));
+  EXPECT_EQ(ref, 2);
+  EXPECT_FALSE(index->SeekKey(u"1.1.2000", ref));
+
+  package.FillCollection(col.get());
+  col->SetKeysDefinition(package.GetKeysDefinition());
+  col->SetOrder(1);
+  EXPECT_EQ(col->GetKeyDataType(), ktDateTime);
+  col->SetSorted(true);
+  EXPECT_EQ(business::test::IDs(*col), (std::vector<vcl::String>{u"2", u"4", u"3", u"1"}));
+  EXPECT_EQ(col->IndexOfKey(noon, false, false), 2);
+  EXPECT_EQ(col->IndexOfKey(u"1.1.2025", false, true), 1);  // between June 2020 and December 2025
+  vcl::TBytes mark;
+  ASSERT_TRUE(col->Seek(june, sfPartial, mark));
+  EXPECT_EQ(DataBookmarkToDataItem(mark)->GetID(), u"2");
+  col->SetDescendingOrder(true);
+  EXPECT_EQ(business::test::IDs(*col), (std::vector<vcl::String>{u"1", u"3", u"4", u"2"}));
 }
 
 TEST_F(PackageCollections, FindDataItemAnswersTheFirstRowOfACookie) {
@@ -365,11 +481,7 @@ TEST_F(PackageCollections, ARowDeletedWhileThePageMakesItsMonikersIsPassedOver) 
   } cases[] = {{"a later row", 2, {u"1", u"2", u"4"}}, {"the row itself", 1, {u"1", u"3", u"4"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    package.Clear();
-    objects.clear();
-    Rows({u"A", u"B", u"C", u"D"});
-    auto backend = vcl::New<TFakeBackend>();
-    col->SetPageLoader(vcl::IPtr<IQvEntityPageLoader>(backend.get()));
+    const vcl::IPtr<TFakeBackend> backend = Refill({u"A", u"B", u"C", u"D"});
     TDeleter deleter;
     deleter.Fixture = this;
     deleter.Cookie = c.Cookie;
@@ -416,6 +528,51 @@ TEST_F(PackageCollections, ARowDeletedWhileItsMonikerIsMadeIsNotTouchedAgain) {
     }
     package.OnGetBusinessObject = TQvGetBusinessObjectEvent(this, &PackageCollections::GetObject);
     EXPECT_EQ(business::test::IDs(*col), std::vector<vcl::String>{u"2"});
+  }
+}
+
+// A cursor moved onto a row asks for the page from that row, and making the row's moniker asks the
+// package's OnGetBusinessObject, whose handler may delete the very row (an object another user
+// deleted meanwhile): the move ends on the rows that are left, with the page loaded from where the
+// cursor now stands, and no out-of-bounds error for a row that went.
+TEST_F(PackageCollections, ARowDeletedWhenTheCursorMovesOntoItLeavesTheMoveDone) {
+  struct TDeleter : vcl::TObject {
+    PackageCollections* Fixture = nullptr;
+    vcl::String OID;  // the row to delete when its moniker is made
+    void Get(const vcl::String& AOID, vcl::IPtr<IQvBusinessObject>& AObject) {
+      if (AOID == OID) {
+        OID.clear();
+        Fixture->col->Remove(Fixture->col->FindDataItem(vcl::StrToInt(AOID) - 1));
+      }
+      Fixture->GetObject(AOID, AObject);
+    }
+  };
+  const struct {
+    const char* Name;
+    std::function<void(TQvDataCollectionNavigator&)> Move;
+    vcl::String Deleted;
+    vcl::Integer Row;
+    std::vector<size_t> Pages;
+  } cases[] = {
+      {"onto the last row", [](TQvDataCollectionNavigator& N) { N.MoveLast(); }, u"4", 2, {}},
+      {"one step on", [](TQvDataCollectionNavigator& N) { N.MoveNext(); }, u"2", 1, {2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const vcl::IPtr<TFakeBackend> backend = Refill({u"A", u"B", u"C", u"D"});
+    auto nav = vcl::New<TQvDataCollectionNavigator>();
+    nav->SetCollection(vcl::IPtr<IQvCustomDataCollection>(col.get()));
+    TDeleter deleter;
+    deleter.Fixture = this;
+    package.OnGetBusinessObject = TQvGetBusinessObjectEvent(&deleter, &TDeleter::Get);
+    deleter.OID = c.Deleted;
+    EXPECT_NO_THROW(c.Move(*nav));
+    package.OnGetBusinessObject = TQvGetBusinessObjectEvent(this, &PackageCollections::GetObject);
+    EXPECT_EQ(col->GetCount(), 3);
+    EXPECT_EQ(nav->GetStatus(), nsBrowse);
+    EXPECT_EQ(nav->GetCurrent(), c.Row);
+    EXPECT_EQ(nav->GetCurrentItem(), col->GetItem(c.Row));
+    EXPECT_EQ(backend->PageSizes, c.Pages);
   }
 }
 
