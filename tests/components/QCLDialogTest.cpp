@@ -24,7 +24,6 @@
 #include "profiler/ProfilerDataStore.h"
 #include "profiler/ProfilerOutputStatistics.h"
 #include "runtime/LogFixture.h"
-#include "ui/ExtCtrls.h"
 
 namespace {
 
@@ -120,16 +119,9 @@ TEST_F(ModalServiceTest, AFormThatCannotBeMadeModalIsRefusedAndLeftAsItWas) {
 TEST_F(ModalServiceTest, AScreenCentredFormIsCentredOnTheMonitorOfItsParent) {
   FWs.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
                   {vcl::TRect{1920, 0, 3200, 1024}, vcl::TRect{1920, 0, 3200, 984}}});
-  vcl::TForm parent(nullptr);
-  parent.SetBounds(2000, 100, 400, 300);
-  parent.Show();
-  auto* host = new vcl::TPanel(&parent);
-  host->SetParent(&parent);
-  host->SetBounds(10, 10, 300, 250);
-  vcl::TForm inner(nullptr);
-  inner.SetParent(host);
-  inner.SetBounds(5, 5, 200, 150);
-  inner.Show();
+  TFormInsideForm forms(vcl::Bounds(2000, 100, 400, 300), vcl::Bounds(5, 5, 200, 150));
+  vcl::TForm& parent = forms.Outer;
+  vcl::TForm& inner = forms.Inner;
   for (vcl::TCustomForm* owner : {static_cast<vcl::TCustomForm*>(&parent), static_cast<vcl::TCustomForm*>(&inner)}) {
     SCOPED_TRACE(owner == &inner ? "inside another form" : "on its own");
     TAnsweringForm form;

@@ -8,7 +8,6 @@
 #include "components/QCLDialog.h"
 #include "components/QCLScrollBox.h"
 #include "ui/Clipbrd.h"
-#include "ui/ExtCtrls.h"
 
 namespace {
 
@@ -181,16 +180,9 @@ TEST_F(QRLMessageBoxTest, TheBoxOpensOnTheMonitorTheUserWorksOn) {
   FWs.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
                    {vcl::TRect{1920, 0, 3840, 1080}, vcl::TRect{1920, 0, 3840, 1040}}});
   const vcl::TRect second{1920, 0, 3840, 1040};
-  vcl::TForm main(nullptr);
-  main.SetBounds(2400, 300, 400, 300);
-  main.Show();
-  auto* host = new vcl::TPanel(&main);
-  host->SetParent(&main);
-  host->SetBounds(10, 10, 300, 250);
-  vcl::TForm inner(nullptr);
-  inner.SetParent(host);
-  inner.SetBounds(20, 20, 200, 150);
-  inner.Show();
+  TFormInsideForm forms(vcl::Bounds(2400, 300, 400, 300), vcl::Bounds(20, 20, 200, 150));
+  vcl::TForm& main = forms.Outer;
+  vcl::TForm& inner = forms.Inner;
   vcl::TForm hidden(nullptr);
   hidden.SetBounds(50, 50, 200, 150);
   struct TRow {
@@ -209,7 +201,7 @@ TEST_F(QRLMessageBoxTest, TheBoxOpensOnTheMonitorTheUserWorksOn) {
     EXPECT_TRUE(second.Contains(FSpy.Centre)) << FSpy.Centre.X << "," << FSpy.Centre.Y;
     if (row.Parent == &inner) {
       // Centred over the inner form's place on the screen.
-      const vcl::TPoint origin = host->ClientToScreen({20, 20});
+      const vcl::TPoint origin = forms.Host->ClientToScreen({20, 20});
       EXPECT_NEAR(FSpy.Centre.X, origin.X + 100, 1);
       EXPECT_NEAR(FSpy.Centre.Y, origin.Y + 75, 1);
     }
