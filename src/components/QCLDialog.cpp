@@ -131,13 +131,16 @@ Integer ShowOnMainThread(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm,
     if (!form) return vcl::mrCancel;
   }
 
-  // Centred by hand on the work area of the monitor nearest the parent's top-left corner (the
-  // form's own without a parent).
+  // Centred by hand on the work area of the monitor nearest the parent's top-left corner on the
+  // screen (the form's own without a parent); a parent standing inside another form has its corner
+  // where its container puts it.
   if (AForm->Position() == vcl::poDefaultPosOnly) AForm->SetPosition(vcl::poScreenCenter);
   if (AForm->Position() == vcl::poScreenCenter) {
     AForm->SetPosition(vcl::poDesigned);
-    const vcl::TCustomForm* anchor = parent ? parent : AForm;
-    const vcl::TRect work = vcl::Screen()->MonitorFromPoint(vcl::TPoint{anchor->Left(), anchor->Top()}).WorkareaRect;
+    vcl::TCustomForm* anchor = parent ? parent : AForm;
+    vcl::TPoint corner{anchor->Left(), anchor->Top()};
+    if (vcl::TWinControl* container = anchor->Parent()) corner = container->ClientToScreen(corner);
+    const vcl::TRect work = vcl::Screen()->MonitorFromPoint(corner).WorkareaRect;
     AForm->SetBounds(work.Left + (work.Width() - AForm->Width()) / 2, work.Top + (work.Height() - AForm->Height()) / 2,
                      AForm->Width(), AForm->Height());
   }

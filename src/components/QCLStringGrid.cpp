@@ -316,9 +316,19 @@ void TQCLCustStringGrid::DrawStandartHeaderText(const TRect& ARect, qvcl::TAlign
 
 void TQCLCustStringGrid::DrawCursorGlyph(const TRect& ARect) {
   // A right-pointing triangle: five vertical lines of 9, 7, 5, 3 and 1 pixels around the cell's
-  // middle.
+  // middle; under the platform's style on a cell in the current record's colours.
   vcl::TCanvas& c = *Canvas();
-  c.Pen()->SetColor(vcl::clWindowText);
+  if (vcl::TStyleManager::IsCustomStyleActive() && vcl::StyleServices()->Enabled()) {
+    const bool focused = GridFocused();
+    c.Brush()->SetStyle(vcl::bsSolid);
+    c.Brush()->SetColor(StyleColor(focused ? u"acl_ActiveRecordHavingFocusBack" : u"acl_ActiveRecordWithoutFocusBack",
+                                   vcl::clHighlight));
+    c.FillRect(ARect);
+    c.Pen()->SetColor(StyleColor(focused ? u"acl_ActiveRecordHavingFocusFont" : u"acl_ActiveRecordWithoutFocusFont",
+                                 vcl::clHighlightText));
+  } else {
+    c.Pen()->SetColor(vcl::clWindowText);
+  }
   const Integer centre = ARect.Left + ARect.Width() / 2;
   const Integer middle = ARect.Top + ARect.Height() / 2;
   for (Integer i = 0; i < 5; ++i) {

@@ -316,11 +316,22 @@ Integer QRLMessageBox::Show(vcl::StringView ACaption, vcl::StringView AText, cor
     auto* form = new TQRLMessageBoxForm(ACaption, text, flags, AButtons == core::mdbYesYesAllCancel);
     vcl::TScopeExit freeForm([&] { form->Free(); });
     form->SetShowTopMostForm(parent == ShowTopMostFormParent);
-    const vcl::TRect area =
-        owner ? owner->BoundsRect() : vcl::Bounds(0, 0, vcl::Screen()->Width(), vcl::Screen()->Height());
-    // Centred over its owner (the screen), but kept on the work area of that monitor: a tall box
-    // over an owner near an edge would have its text or buttons off the screen or under the
-    // taskbar.
+    // Centred over its owner where the user sees it (its place on the screen, also for a form that
+    // stands inside another), else on the monitor of the form the user works in (the primary
+    // monitor when there is none); kept on the work area of that monitor: a tall box over an owner
+    // near an edge would have its text or buttons off the screen or under the taskbar.
+    vcl::TRect area;
+    if (owner && owner->Showing()) {
+      area = owner->BoundsRect();
+      if (vcl::TWinControl* container = owner->Parent()) {
+        const vcl::TPoint origin = container->ClientToScreen({0, 0});
+        area.Offset(origin.X, origin.Y);
+      }
+    } else {
+      vcl::TCustomForm* active = CFxShowWindows::ActiveForm();
+      area = active ? vcl::Screen()->MonitorFromRect(active->BoundsRect()).WorkareaRect
+                    : vcl::Bounds(0, 0, vcl::Screen()->Width(), vcl::Screen()->Height());
+    }
     const vcl::TPoint centre{area.Left + area.Width() / 2, area.Top + area.Height() / 2};
     const vcl::TRect work = vcl::Screen()->MonitorFromPoint(centre).WorkareaRect;
     const auto within = [](Integer AStart, Integer ALow, Integer AHigh) { return std::max(ALow, std::min(AStart, AHigh)); };

@@ -1744,11 +1744,8 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
   c.Brush()->SetStyle(bsSolid);
   const bool focused = HandleAllocated() && GetFocus() == Handle();
   if (FDBDefaultDrawing && (AState & gdSelected) && ((FDBOptions & dgAlwaysShowSelection) || focused) &&
-      !(FDBOptions & dgRowSelect) && FUpdateLock == 0 && (AState & gdFocused)) {
-    TRect f = ARect;
-    c.Brush()->SetColor(clBlack);
-    c.FrameRect(f);
-  }
+      !(FDBOptions & dgRowSelect) && FUpdateLock == 0 && (AState & gdFocused))
+    c.DrawFocusRect(ARect);
 }
 
 void TQVclCustomDBGrid::SelectionFocusChanged(bool AFocused) {

@@ -1545,9 +1545,8 @@ void TQVclCustomGrid::Paint() {
     const TGridRect s = Selection();
     TRect r = CellRangeRect(s.Left, s.Top, s.Right, s.Bottom);
     if (FInternalDrawingStyle == gdsThemed) r.Inflate(-1, -1);
-    c.Brush()->SetColor(clBlack);
     c.Brush()->SetStyle(bsSolid);
-    c.FrameRect(r);
+    c.DrawFocusRect(r);
   }
   if (!(StyleElements() & seClient)) FInternalColor = Color();
   const TColor rest = FInternalDrawingStyle == gdsThemed ? GetCellColor() : GetInternalColor();
@@ -1716,9 +1715,8 @@ void TQVclCustomGrid::PaintRegionCells(const TGridDrawInfo& D, Integer StartCol,
           !((FOptions & goEditing) && (FOptions & goAlwaysShowEditor)) && !(FOptions & goRowSelect)) {
         TRect f = where;
         if (FInternalDrawingStyle == gdsThemed) f.Inflate(-1, -1);
-        c.Brush()->SetColor(clBlack);
         c.Brush()->SetStyle(bsSolid);
-        c.FrameRect(f);
+        c.DrawFocusRect(f);
       }
     }
     // A hidden row takes no room, as in the draw information.

@@ -135,6 +135,13 @@ void DisposeWaitWinBoard(vcl::IPtr<IQvWaitWinBoard>& ABoard) noexcept {
 }
 
 TQvWaitWinManager::~TQvWaitWinManager() {
+  // A wait still shown goes down with its manager: no hourglass, taskbar progress or board text
+  // stays behind for an operation that is over.
+  try {
+    StopAll();
+  } catch (...) {
+    // A board that fails to hide is let go all the same.
+  }
   if (FPending != TPending::None)
     if (IQvUIBackend* backend = gBackend.load()) backend->DisarmWaitTimer(*this);
   DisposeWaitWinBoard(FEmbeddedBoard);

@@ -264,7 +264,7 @@ struct IQvWaitWinTaskBar : vcl::IInterface {
 class TQvWaitWinManager {
  public:
   TQvWaitWinManager() = default;
-  /// Disarms the manager's timer.
+  /// Takes a shown wait down (StopAll) and disarms the manager's timer.
   ~TQvWaitWinManager();
   TQvWaitWinManager(const TQvWaitWinManager&) = delete;
   TQvWaitWinManager& operator=(const TQvWaitWinManager&) = delete;

@@ -340,17 +340,27 @@ void TCanvas::DrawFocusRect(const TRect& R) {
   if (R.IsEmpty()) return;
   IPaintDevice& d = RequireDevice();
   const TPenSpec pen{0, 1, psSolid, pmNot};
-  // Every other pixel of the border, each once, counted from the top-left corner.
+  // Every other pixel of the border, each once, counted from the top-left corner. Only the part
+  // that can show is walked: a rectangle as large as the coordinates allow (a grid's row at the
+  // integer limits) costs no more than the clip box's edges.
+  const TRect clip = d.ClipBox();
+  const TRect span = clip.IsEmpty() ? R : IntersectRect(R, clip);
   const auto dot = [&](Integer X, Integer Y) {
-    if ((X - R.Left + Y - R.Top) % 2 == 0) d.Line({X, Y}, {X + 1, Y}, pen);
+    if ((static_cast<Int64>(X) - R.Left + static_cast<Int64>(Y) - R.Top) % 2 == 0) d.Line({X, Y}, {X + 1, Y}, pen);
   };
-  for (Integer x = R.Left; x < R.Right; ++x) {
-    dot(x, R.Top);
-    if (R.Bottom - 1 > R.Top) dot(x, R.Bottom - 1);
-  }
-  for (Integer y = R.Top + 1; y < R.Bottom - 1; ++y) {
-    dot(R.Left, y);
-    if (R.Right - 1 > R.Left) dot(R.Right - 1, y);
+  const auto across = [&](Integer Y) {
+    if (Y < span.Top || Y >= span.Bottom) return;
+    for (Integer x = span.Left; x < span.Right; ++x) dot(x, Y);
+  };
+  const auto down = [&](Integer X) {
+    if (X < span.Left || X >= span.Right) return;
+    for (Integer y = std::max(R.Top + 1, span.Top); y < std::min(R.Bottom - 1, span.Bottom); ++y) dot(X, y);
+  };
+  if (!span.IsEmpty()) {
+    across(R.Top);
+    if (R.Bottom - 1 > R.Top) across(R.Bottom - 1);
+    down(R.Left);
+    if (R.Right - 1 > R.Left) down(R.Right - 1);
   }
   Changed();
 }

@@ -282,10 +282,7 @@ void TCustomListView::DrawRow(Integer AIndex, const TRect& ARect) {
     c.Brush()->SetColor(selected ? (focused ? clHighlight : clBtnFace) : rowBrush);
     c.FillRect(Rect(std::max(left, 0), ARect.Top, ARect.Right, ARect.Bottom));
   }
-  if (selected && focused) {
-    c.Brush()->SetColor(clBlack);
-    c.FrameRect(Rect(ARect.Left, ARect.Top, std::min(ARect.Right, left), ARect.Bottom));
-  }
+  if (selected && focused) c.DrawFocusRect(Rect(ARect.Left, ARect.Top, std::min(ARect.Right, left), ARect.Bottom));
 }
 
 void TCustomListView::SelectByUser(Integer AIndex) {

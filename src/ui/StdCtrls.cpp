@@ -848,10 +848,8 @@ void TCustomListBox::Paint() {
 void TCustomListBox::DrawItem(Integer AIndex, const TRect& ARect, bool ASelected) {
   TCanvas& c = *Canvas();
   c.TextRect(ARect, ARect.Left + 2, ARect.Top + (ARect.Height() - c.TextHeight(u"Wg")) / 2, FItems->Strings(AIndex));
-  if ((FMultiSelect ? AIndex == FItemIndex : ASelected) && HandleAllocated() && GetFocus() == Handle()) {
-    c.Brush()->SetColor(clBlack);
-    c.FrameRect(ARect);
-  }
+  if ((FMultiSelect ? AIndex == FItemIndex : ASelected) && HandleAllocated() && GetFocus() == Handle())
+    c.DrawFocusRect(ARect);
 }
 
 void TCustomListBox::KeyDown(Word& Key, TShiftState Shift) {

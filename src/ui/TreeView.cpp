@@ -673,10 +673,7 @@ void TCustomTreeView::DrawItem(TTreeNode* ANode, const TRect& ARect, bool APaint
   const Integer w = c.TextWidth(ANode->Text()) + 2 * kTreeTextPad;
   const TRect text = Rect(x, ARect.Top, x + w, ARect.Bottom);
   c.TextRect(text, x + kTreeTextPad, ARect.Top + (ARect.Height() - c.TextHeight(u"Wg")) / 2, ANode->Text());
-  if (ANode == FSelected && HandleAllocated() && GetFocus() == Handle()) {
-    c.Brush()->SetColor(clBlack);
-    c.FrameRect(text);
-  }
+  if (ANode == FSelected && HandleAllocated() && GetFocus() == Handle()) c.DrawFocusRect(text);
 }
 
 void TCustomTreeView::DrawButton(TTreeNode* ANode, const TRect& ARect) {

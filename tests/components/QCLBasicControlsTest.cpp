@@ -11,6 +11,7 @@
 #include "components/QCLMemo.h"
 #include "components/QCLNamedColors.h"
 #include "components/QCLSplitter.h"
+#include "components/QCLStringGrid.h"
 #include "components/QCLTreeView.h"
 
 namespace {
@@ -444,6 +445,63 @@ TEST_F(QCLBasicControlsTest, TheExpandGlyphIsATriangle) {
 TEST_F(QCLBasicControlsTest, AProgressBarIs17PixelsHigh) {
   qcl::TQCLProgressBar bar(FForm);
   EXPECT_EQ(bar.Height(), 17);
+}
+
+// The item that has the focus is marked by a dotted frame, every other pixel of its edge inverted,
+// so that the selection's colour stays readable under it; a solid black frame hid the text's first
+// column and looked like a cell border.
+TEST_F(QCLBasicControlsTest, TheFocusedItemOfAListATreeAndAGridIsMarkedByADottedFrame) {
+  enum TKind { List, Tree, GridCell, GridRow };
+  for (const TKind kind : {List, Tree, GridCell, GridRow}) {
+    SCOPED_TRACE(kind);
+    vcl::TWinControl* control = nullptr;
+    vcl::TRect frame;
+    if (kind == List) {
+      auto* list = new qcl::TQCLListBox(FForm);
+      list->SetParent(FForm);
+      list->SetBounds(10, 10, 150, 100);
+      for (const char16_t* s : {u"jedna", u"dvě", u"tři"}) list->Items()->Add(s);
+      list->SetItemIndex(1);
+      frame = list->ItemRect(1);
+      control = list;
+    } else if (kind == Tree) {
+      auto* tree = new qcl::TQCLTreeView(FForm);
+      tree->SetParent(FForm);
+      tree->SetBounds(10, 10, 150, 100);
+      vcl::TTreeNode* node = tree->Items()->Add(nullptr, u"Doklady");
+      tree->Items()->Add(nullptr, u"Adresář");
+      tree->SetSelected(node);
+      frame = node->DisplayRect(true);
+      control = tree;
+    } else {
+      auto* grid = new qcl::TQCLStringGrid(FForm);
+      grid->SetParent(FForm);
+      grid->SetBounds(10, 10, 300, 150);
+      grid->SetColCount(3);
+      grid->SetRowCount(5);
+      if (kind == GridRow) grid->SetOptions(grid->Options() | qvcl::goRowSelect);
+      frame = grid->CellRect(1, 1);
+      if (kind == GridRow) frame.Right = grid->CellRect(2, 1).Right;
+      control = grid;
+    }
+    control->SetFocus();
+    Pump();
+    ASSERT_EQ(vcl::GetFocus(), control->Handle());
+    // Along the top edge (inside the item's first lines: a themed grid draws it one pixel in),
+    // away from the corners: two colours taking turns, pixel by pixel.
+    Integer dotted = 0;
+    for (Integer y = frame.Top; y < frame.Top + 3; ++y) {
+      Integer turns = 0;
+      for (Integer x = frame.Left + 4; x < frame.Left + 24; ++x) {
+        const vcl::TColorRef here = FWs.PixelAt(control->Handle(), {x, y});
+        if (here != FWs.PixelAt(control->Handle(), {x + 1, y}) && here == FWs.PixelAt(control->Handle(), {x + 2, y}))
+          ++turns;
+      }
+      if (turns == 20) ++dotted;
+    }
+    EXPECT_EQ(dotted, 1);
+    control->Free();
+  }
 }
 
 }  // namespace

@@ -114,18 +114,23 @@ TEST_F(ModalServiceTest, AFormThatCannotBeMadeModalIsRefusedAndLeftAsItWas) {
   }
 }
 
+// Also for a parent that stands inside another form: its corner counts where it is on the screen,
+// not within its container (which would put the dialog on the first monitor).
 TEST_F(ModalServiceTest, AScreenCentredFormIsCentredOnTheMonitorOfItsParent) {
   FWs.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
                   {vcl::TRect{1920, 0, 3200, 1024}, vcl::TRect{1920, 0, 3200, 984}}});
-  vcl::TForm parent(nullptr);
-  parent.SetBounds(2000, 100, 400, 300);
-  parent.Show();
-  TAnsweringForm form;
-  form.SetPosition(vcl::poScreenCenter);
-  EXPECT_EQ(qcl::QCLDialog::ShowModal(&form, &parent), vcl::mrOk);
-  EXPECT_EQ(form.SeenBounds.Left, 1920 + (1280 - form.Width()) / 2);
-  EXPECT_EQ(form.SeenBounds.Top, (984 - form.Height()) / 2);
-  EXPECT_EQ(form.Position(), vcl::poDesigned);
+  TFormInsideForm forms(vcl::Bounds(2000, 100, 400, 300), vcl::Bounds(5, 5, 200, 150));
+  vcl::TForm& parent = forms.Outer;
+  vcl::TForm& inner = forms.Inner;
+  for (vcl::TCustomForm* owner : {static_cast<vcl::TCustomForm*>(&parent), static_cast<vcl::TCustomForm*>(&inner)}) {
+    SCOPED_TRACE(owner == &inner ? "inside another form" : "on its own");
+    TAnsweringForm form;
+    form.SetPosition(vcl::poScreenCenter);
+    EXPECT_EQ(qcl::QCLDialog::ShowModal(&form, owner), vcl::mrOk);
+    EXPECT_EQ(form.SeenBounds.Left, 1920 + (1280 - form.Width()) / 2);
+    EXPECT_EQ(form.SeenBounds.Top, (984 - form.Height()) / 2);
+    EXPECT_EQ(form.Position(), vcl::poDesigned);
+  }
 }
 
 TEST_F(ModalServiceTest, TheCallingThreadsWaitWindowBreaksWhileTheDialogIsOpen) {

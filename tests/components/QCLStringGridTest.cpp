@@ -555,6 +555,37 @@ TEST_F(StyledStringGrid, AsksTheStyleManagerForItsColours) {
   EXPECT_TRUE(Painted("FillRect", "#606060"));
 }
 
+// Under the platform's style the current row's cursor cell is the record's colour and its triangle
+// the record's font colour, focused or not, instead of the plain look's dark triangle on the fixed
+// column's grey.
+TEST_F(StyledStringGrid, TheCursorCellTakesTheCurrentRecordsColours) {
+  Fill({"b|2", "a|1", "c|3"});
+  FGrid->SetVisibleCursor(true);
+  FGrid->SetColWidths(0, 40);
+  FGrid->MoveTo(1, 2);
+  const vcl::TRect cell = FGrid->CellRect(0, 2);
+  const vcl::TPoint tip{cell.Left + cell.Width() / 2 + 3, cell.Top + cell.Height() / 2};
+  const vcl::TPoint beside{cell.Left + 3, cell.Top + 3};
+  struct TLook {
+    bool Focused;
+    vcl::TColorRef Back, Ink;
+  };
+  auto* other = new vcl::TButton(FOrm);
+  other->SetParent(FOrm);
+  other->SetBounds(0, 285, 80, 10);
+  for (const TLook& look : {TLook{true, 0x101010, 0x303030}, TLook{false, 0x202020, 0x404040}}) {
+    SCOPED_TRACE(look.Focused ? "focused" : "not focused");
+    if (look.Focused)
+      FGrid->SetFocus();
+    else
+      other->SetFocus();
+    Pump();
+    FGrid->Repaint();
+    EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), beside), look.Back);
+    EXPECT_EQ(FWs.PixelAt(FGrid->Handle(), tip), look.Ink);
+  }
+}
+
 struct ModeRow {
   const char* name;
   vcl::Byte mode;

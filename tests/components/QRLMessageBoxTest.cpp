@@ -173,6 +173,41 @@ TEST_F(QRLMessageBoxTest, TheOwnerIsTheActiveFormOrNoneAndTopMostOnRequest) {
   EXPECT_NE(FSpy.Centre.X, 550);  // no owner: centred on the screen
 }
 
+// With two monitors the box opens where the user works: over an owner standing on another form
+// (its place counted on the screen, not in its container), and on the active form's monitor when
+// the owner cannot be seen or none is asked for.
+TEST_F(QRLMessageBoxTest, TheBoxOpensOnTheMonitorTheUserWorksOn) {
+  FWs.SetMonitors({{vcl::TRect{0, 0, 1920, 1080}, vcl::TRect{0, 0, 1920, 1040}},
+                   {vcl::TRect{1920, 0, 3840, 1080}, vcl::TRect{1920, 0, 3840, 1040}}});
+  const vcl::TRect second{1920, 0, 3840, 1040};
+  TFormInsideForm forms(vcl::Bounds(2400, 300, 400, 300), vcl::Bounds(20, 20, 200, 150));
+  vcl::TForm& main = forms.Outer;
+  vcl::TForm& inner = forms.Inner;
+  vcl::TForm hidden(nullptr);
+  hidden.SetBounds(50, 50, 200, 150);
+  struct TRow {
+    const char* What;
+    vcl::TCustomForm* Parent;
+  };
+  for (const TRow& row : {TRow{"a form standing on another", &inner}, TRow{"a hidden form", &hidden},
+                          TRow{"top-most", qcl::ShowTopMostFormParent},
+                          TRow{"without popup parent", qcl::ShowWithoutPopupFormParent}}) {
+    SCOPED_TRACE(row.What);
+    main.SetFocus();
+    vcl::Application()->ProcessMessages();
+    FWs.PressKey(vcl::VK_RETURN);
+    Show(core::mdbOk, 0, row.Parent);
+    ASSERT_NE(FSpy.Box, nullptr);
+    EXPECT_TRUE(second.Contains(FSpy.Centre)) << FSpy.Centre.X << "," << FSpy.Centre.Y;
+    if (row.Parent == &inner) {
+      // Centred over the inner form's place on the screen.
+      const vcl::TPoint origin = forms.Host->ClientToScreen({20, 20});
+      EXPECT_NEAR(FSpy.Centre.X, origin.X + 100, 1);
+      EXPECT_NEAR(FSpy.Centre.Y, origin.Y + 75, 1);
+    }
+  }
+}
+
 TEST_F(QRLMessageBoxTest, ANonInteractiveProcessIsRefusedBeforeAnyWindowOrBeep) {
   FInteractive->SetToNonInteractive();
   const size_t events = FWs.WindowEvents().size();

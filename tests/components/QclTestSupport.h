@@ -24,6 +24,7 @@
 #include "project/InteractiveACe.h"
 #include "project/ZefaStylesACe.h"
 #include "runtime/QvApplicationContext.h"
+#include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
 #include "ui/Styles.h"
@@ -228,6 +229,24 @@ class QclFormFixture : public QclFixture {
     FForm->Free();
     QclFixture::TearDown();
   }
+};
+
+/// A shown form at AOuter with another form standing inside it: on a panel at 10, 10 (300 x 250) of
+/// the outer form, at AInner within that panel.
+struct TFormInsideForm {
+  TFormInsideForm(const vcl::TRect& AOuter, const vcl::TRect& AInner) {
+    Outer.SetBounds(AOuter.Left, AOuter.Top, AOuter.Width(), AOuter.Height());
+    Outer.Show();
+    Host = new vcl::TPanel(&Outer);
+    Host->SetParent(&Outer);
+    Host->SetBounds(10, 10, 300, 250);
+    Inner.SetParent(Host);
+    Inner.SetBounds(AInner.Left, AInner.Top, AInner.Width(), AInner.Height());
+    Inner.Show();
+  }
+  vcl::TForm Outer{nullptr};
+  vcl::TPanel* Host = nullptr;
+  vcl::TForm Inner{nullptr};  // freed first: it stands on the outer form's panel
 };
 
 /// A panel with a one-pixel border, so that strips can lie outside its client area.

@@ -7,6 +7,7 @@
 
 #include "QclTestSupport.h"
 #include "base/ComponentWatch.h"
+#include "base/ScopeGuard.h"
 
 namespace {
 
@@ -182,6 +183,40 @@ TEST_F(EmbeddedBoardTest, AManagerOfItsOwnShowsOnTheFormAndTheNullBoardSilences)
   vcl::IPtr<core::IQvWaitWinBoard> other;
   std::thread([&] { other = qcl::WaitWinNullBoard(); }).join();
   EXPECT_FALSE(other == qcl::WaitWinNullBoard());
+}
+
+// A manager of its own that ends while its wait is shown (the operation of a form ended early) takes
+// the wait down as its last items' Stop would: the pointer is no hourglass any more, the taskbar
+// shows no progress, the dialog has its own caption back and the label and bar are cleared.
+class TCountingTaskBar : public vcl::TInterfacedObject, public core::IQvWaitWinTaskBar {
+  VCL_CLASS(TCountingTaskBar, vcl::TInterfacedObject)
+  VCL_INTERFACES(vcl::TInterfacedObject, core::IQvWaitWinTaskBar)
+ public:
+  int Shown = 0;
+  void ShowWaitProgress(vcl::Integer, vcl::Integer) override { Shown = 1; }
+  void HideWaitProgress() override { Shown = 0; }
+};
+
+TEST_F(EmbeddedBoardTest, AManagerEndingWhileItsWaitIsShownTakesTheWaitDown) {
+  auto taskBar = vcl::New<TCountingTaskBar>();
+  core::WaitWinManager().FWinTaskBarACe = taskBar.As<core::IQvWaitWinTaskBar>();
+  vcl::TScopeExit detach([] { core::WaitWinManager().FWinTaskBarACe = nullptr; });
+  FOrm->SetCaption(u"Import výpisů");
+  for (const bool dialogBoard : {false, true}) {
+    SCOPED_TRACE(dialogBoard ? "the dialog's caption" : "the embedded label and bar");
+    auto manager = qcl::NewEmbeddedWaitWinManager(core::WaitWinManager(), FLabel, FBar);
+    if (dialogBoard) manager->SetBoard(vcl::New<qcl::TQvDialogWaitWinBoard>(FOrm).As<core::IQvWaitWinBoard>());
+    manager->Start(u"Načítání", u"Soubor 1", 10, 0);
+    manager->StepIt();
+    ASSERT_EQ(vcl::Screen()->Cursor(), vcl::crHourGlass);
+    ASSERT_EQ(taskBar->Shown, 1);
+    manager.reset();
+    EXPECT_EQ(vcl::Screen()->Cursor(), vcl::crDefault);
+    EXPECT_EQ(taskBar->Shown, 0);
+    EXPECT_EQ(U8(FOrm->Caption()), "Import výpisů");
+    EXPECT_EQ(U8(FLabel->Caption()), "");
+    EXPECT_EQ(FBar->Position(), 0);
+  }
 }
 
 // The user closes the form of an embedded board while its manager goes on with the next items: the

@@ -188,6 +188,26 @@ struct TForwardOnlyData : cmpl::TRxMemoryData {
 
 // A click that moves the focus into the grid may close the form for good: the other control's
 // OnExit or the grid's own OnEnter frees it, and the grid touches nothing of itself afterwards.
+// The current cell of a focused grid is marked by a dotted frame (every other pixel of its edge
+// inverted), not a solid black one that reads as a cell border.
+TEST_F(DBGridTest, TheFocusedCellIsMarkedByADottedFrame) {
+  Fill(3);
+  Attach();
+  ASSERT_EQ(vcl::GetFocus(), FGrid->Handle());
+  FGrid->Repaint();
+  const vcl::TRect r = FGrid->CellRect(FGrid->Col(), FGrid->Row());
+  Integer dotted = 0;
+  for (Integer y = r.Top; y < r.Top + 3; ++y) {
+    Integer turns = 0;
+    for (Integer x = r.Left + 4; x < r.Left + 24; ++x) {
+      const vcl::TColorRef here = FWs.PixelAt(FGrid->Handle(), {x, y});
+      if (here != FWs.PixelAt(FGrid->Handle(), {x + 1, y}) && here == FWs.PixelAt(FGrid->Handle(), {x + 2, y})) ++turns;
+    }
+    if (turns == 20) ++dotted;
+  }
+  EXPECT_EQ(dotted, 1);
+}
+
 TEST_F(DBGridTest, AClickWhoseFocusChangeFreesTheFormLeavesTheFreedGridUntouched) {
   Fill(3);
   for (const bool onEnter : {false, true}) {

@@ -194,8 +194,8 @@ TEST(WaitWinThreads, AThreadsManagerGoesWithItsThread) {
     WaitWinManager().SetEmbeddedBoard(vcl::New<TLogBoard>(log, "ended").As<IQvWaitWinBoard>());
     WaitWinManager().Start(u"", u"left over", -1, 0);
   }).join();
-  EXPECT_EQ(log, (std::vector<std::string>{"ended show left over 0", "ended dispose"}))
-      << "the manager went with its thread";
+  EXPECT_EQ(log, (std::vector<std::string>{"ended show left over 0", "ended hide", "ended dispose"}))
+      << "the manager went with its thread, taking its wait down";
   // Later threads (their ids may be the ended one's) start with nothing.
   for (int i = 0; i < 5; ++i) {
     size_t items = 99;

@@ -99,6 +99,24 @@ TEST_F(ListView, AClickOnAHeaderSectionReportsItsColumnAndAClickOnARowSelectsIt)
   EXPECT_EQ(FRows.clicked, -1);
 }
 
+// The focused row is marked by a dotted frame (every other pixel of its edge inverted), not a solid
+// black one that would read as a border.
+TEST_F(ListView, TheFocusedRowIsMarkedByADottedFrame) {
+  FView->SetItemCount(5);
+  FView->SetFocus();
+  FWs.Click(FView->Handle(), {20, FView->RowRect(2).Top + 4});
+  Application()->ProcessMessages();
+  ASSERT_EQ(FView->ItemIndex(), 2);
+  const TRect r = FView->RowRect(2);
+  Integer turns = 0;
+  for (Integer x = r.Left + 4; x < r.Left + 24; ++x) {
+    const TColorRef here = FWs.PixelAt(FView->Handle(), {x, r.Top});
+    if (here != FWs.PixelAt(FView->Handle(), {x + 1, r.Top}) && here == FWs.PixelAt(FView->Handle(), {x + 2, r.Top}))
+      ++turns;
+  }
+  EXPECT_EQ(turns, 20);
+}
+
 TEST_F(ListView, TheKeysMoveTheSelectionAndScrollItIntoView) {
   FView->SetItemCount(100);
   FView->SetFocus();
