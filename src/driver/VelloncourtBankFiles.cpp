@@ -500,8 +500,10 @@ vcl::String CFxVelloncourtBankFiles::Amount(std::u16string_view AField) {
 }
 
 std::u16string_view CFxVelloncourtBankFiles::FormatAmount(std::u16string_view AField, char16_t (&AOut)[AmountUnits]) {
+  // Blanks before the number (an amount aligned to the right) are passed over with its sign and
+  // leading zeros, as the integer reading passes over them.
   size_t i = 0;
-  while (i < AField.size() && (AField[i] == u'+' || AField[i] == u'-' || AField[i] == u'0')) ++i;
+  while (i < AField.size() && (AField[i] == u'+' || AField[i] == u'-' || AField[i] == u'0' || AField[i] == u' ')) ++i;
   const std::u16string_view digits(AField.data() + i, AField.size() - i);
   // The hundredths as a whole number of at most 63 bits: digits only (the first not 0), no more of
   // them than the largest such number has, and not above it where they are as many.

@@ -148,9 +148,10 @@ class CFxVelloncourtBankFiles {
   static vcl::String OwnBankAccount(std::u16string_view AField);
   /// "N" for an unquoted credit field "D" or "RD", "A" for anything else.
   static vcl::String Credit(std::u16string_view AField);
-  /// The unquoted amount field (hundredths with leading "+", "-" and "0" characters) as a decimal
-  /// number with "." and no thousands separator: "+0012345" gives "123.45", "12300" gives "123",
-  /// "5" gives "0.05"; nothing left after the leading characters gives "0". Raises
+  /// The unquoted amount field (hundredths with leading "+", "-", "0" and blank characters, the
+  /// blanks of an amount aligned to the right) as a decimal number with "." and no thousands
+  /// separator: "+0012345" gives "123.45", "12300" gives "123", "5" gives "0.05", "   +152300"
+  /// gives "1523"; nothing left after the leading characters gives "0". Raises
   /// vcl::EConvertError for any other character and for more than 64 bits.
   static vcl::String Amount(std::u16string_view AField);
   /// The room FormatAmount needs: the digits of 2^63 / 100, the point and two decimals.

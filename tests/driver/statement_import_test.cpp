@@ -326,6 +326,28 @@ TEST_F(StatementImportTest, MissingFileIsReportedAndRemembered) {
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
+// A bank that writes its amounts right-aligned puts blanks before the digits (and their sign): the
+// amounts are read as the integers they are, and the statement is imported. A blank among the
+// digits or after them is still no amount.
+TEST_F(StatementImportTest, AmountsAlignedWithBlanksBeforeThemAreRead) {
+  std::u16string text = u"\"HEADER\"\r\n";
+  for (const char16_t* amount : {u"\"     152300\"", u"\"  +000024800\"", u"\" -500\"", u"\"0 12345\"", u"\"   \""})
+    text += StatementLine({{7, amount}}) + u"\r\n";
+  Extra(u"ImportFile", Statement("aligned.TXT", text).c_str());
+  ASSERT_GT(FDriver->ReceiveBankStatement(), 0) << ImportU8(ErrorMessage());
+  const std::string document = Document();
+  std::vector<std::string> amounts;
+  for (size_t at = document.find("<Amount>"); at != std::string::npos; at = document.find("<Amount>", at + 1))
+    amounts.push_back(document.substr(at + 8, document.find('<', at + 8) - at - 8));
+  EXPECT_EQ(amounts, (std::vector<std::string>{"1523", "248", "5", "123.45", "0"}));
+
+  for (const char16_t* bad : {u"\" 1 2\"", u"\"152300 \""}) {
+    Statement("aligned.TXT", StatementLine({{7, bad}}));
+    EXPECT_THROW(FDriver->ReceiveBankStatement(), vcl::EAbort) << ImportU8(bad);
+    EXPECT_NE(ImportU8(ErrorMessage()).find("pole 8 (Amount)"), std::string::npos) << ImportU8(ErrorMessage());
+  }
+}
+
 TEST_F(StatementImportTest, UnreadableFileAbortsAndKeepsThePreviousStatement) {
   Extra(u"ImportFile", Statement("v.TXT", StatementLine({{7, u"\"100\""}})).c_str());
   const vcl::Integer size = FDriver->ReceiveBankStatement();
