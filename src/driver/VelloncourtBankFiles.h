@@ -162,8 +162,14 @@ class CFxVelloncourtBankFiles {
   /// Credit as a view of a constant text.
   static std::u16string_view CreditCode(std::u16string_view AField);
   /// The type field of the pieces when they are a transaction line: 35 pieces and the unquoted
-  /// type field "1" to "6". Otherwise AReason says why not ("...") and the result is False.
+  /// type field "1" to "6". Otherwise AReason says why not ("...", the type quoted as QuotedValue
+  /// quotes it) and the result is False.
   static bool IsTransactionLine(const TQvStatementPieces& APieces, vcl::String& AReason);
+  /// A value is quoted in a message up to this many characters.
+  static constexpr size_t QuotedValueLength = 40;
+  /// AText as a message quotes it: cut after QuotedValueLength characters (before a character
+  /// whose two units the cut would part), with "...".
+  static vcl::String QuotedValue(vcl::StringView AText);
 
   /// Replaces every character that an XML 1.0 document cannot carry by a blank, in place: the
   /// control characters below U+0020 other than TAB, LF and CR (NUL among them), U+FFFE, U+FFFF and

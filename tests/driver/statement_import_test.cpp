@@ -331,7 +331,8 @@ TEST_F(StatementImportTest, MissingFileIsReportedAndRemembered) {
 // digits or after them is still no amount.
 TEST_F(StatementImportTest, AmountsAlignedWithBlanksBeforeThemAreRead) {
   std::u16string text = u"\"HEADER\"\r\n";
-  for (const char16_t* amount : {u"\"     152300\"", u"\"  +000024800\"", u"\" -500\"", u"\"0 12345\"", u"\"   \""})
+  for (const char16_t* amount :
+       {u"\"     152300\"", u"\"  +000024800\"", u"\" -500\"", u"\"0 12345\"", u"\"   \""})
     text += StatementLine({{7, amount}}) + u"\r\n";
   Extra(u"ImportFile", Statement("aligned.TXT", text).c_str());
   ASSERT_GT(FDriver->ReceiveBankStatement(), 0) << ImportU8(ErrorMessage());
@@ -344,7 +345,8 @@ TEST_F(StatementImportTest, AmountsAlignedWithBlanksBeforeThemAreRead) {
   for (const char16_t* bad : {u"\" 1 2\"", u"\"152300 \""}) {
     Statement("aligned.TXT", StatementLine({{7, bad}}));
     EXPECT_THROW(FDriver->ReceiveBankStatement(), vcl::EAbort) << ImportU8(bad);
-    EXPECT_NE(ImportU8(ErrorMessage()).find("pole 8 (Amount)"), std::string::npos) << ImportU8(ErrorMessage());
+    EXPECT_NE(ImportU8(ErrorMessage()).find("pole 8 (Amount)"), std::string::npos)
+        << ImportU8(ErrorMessage());
   }
 }
 
@@ -802,6 +804,23 @@ TEST_F(StatementLogTest, EverySkippedLineIsLoggedWithItsNumberAndReason) {
   EXPECT_NE(memory.find("line 5 skipped: 34 fields instead of 35"), std::string::npos) << memory;
   EXPECT_EQ(memory.find("line 2 "), std::string::npos) << memory;
   EXPECT_EQ(memory.find("line 3 "), std::string::npos) << memory;
+}
+
+// A type field that holds a long text (a column of descriptions where the type belongs) is quoted
+// in the reason as a refused amount is, its first 40 characters: the log, the skipped lines left in
+// the properties and what the host shows of them do not carry the whole field.
+TEST_F(StatementLogTest, ALongTypeFieldIsQuotedShortInTheReason) {
+  const std::u16string type = u"7" + std::u16string(50000, u'x');
+  std::u16string text = u"\"HEADER\"\r\n" + StatementLine({}) + u"\r\n";
+  text += StatementLine({{18, u"\"" + type + u"\""}}) + u"\r\n";
+  Extra(u"ImportFile", Statement("long.TXT", text).c_str());
+  qrl::GetMonitorList()->Get()->Clear();
+  ASSERT_GT(FDriver->ReceiveBankStatement(), 0);
+  const std::string quoted = "type \"" + ImportU8(type.substr(0, 40)) + "...\" is not a transaction (1 to 6)";
+  EXPECT_EQ(ImportU8(Blob().ParamAsString(u"StatementSkippedLines", u"")), "line 3: " + quoted);
+  const std::string memory = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
+  EXPECT_NE(memory.find("line 3 skipped: " + quoted), std::string::npos);
+  EXPECT_LT(memory.size(), 1000u);
 }
 
 // A transaction line is cut and decoded as bytes: every byte a line can hold comes out as the code
