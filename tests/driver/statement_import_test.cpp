@@ -821,6 +821,21 @@ TEST_F(StatementLogTest, ALongTypeFieldIsQuotedShortInTheReason) {
   const std::string memory = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
   EXPECT_NE(memory.find("line 3 skipped: " + quoted), std::string::npos);
   EXPECT_LT(memory.size(), 1000u);
+
+  // A character of two units where the cut falls goes whole with what is cut off (a statement in
+  // UTF-8, which holds such characters).
+  const std::u16string cut = u"7" + std::u16string(38, u'x') + u"\U0001F600yy";
+  std::ofstream(FTmp.Native("in/long.TXT"), std::ios::binary | std::ios::trunc)
+      << "\"HEADER\"\r\n"
+      << vcl::StringToUtf8(StatementLine({{18, u"\"" + cut + u"\""}})) << "\r\n";
+  core::TQvParameters params;
+  params.NewFromDataType(core::dtString, u"ImportPath")->SetAsString(Path("in"));
+  params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(true);
+  params.NewFromDataType(core::dtInteger, u"ImportEncoding")->SetAsInteger(hbd::hbdUTF_8);
+  FDriver->SaveProperties(params);
+  ASSERT_GT(FDriver->ReceiveBankStatement(), 0) << ImportU8(ErrorMessage());
+  EXPECT_EQ(ImportU8(Blob().ParamAsString(u"StatementSkippedLines", u"")),
+            "line 2: type \"" + ImportU8(cut.substr(0, 39)) + "...\" is not a transaction (1 to 6)");
 }
 
 // A transaction line is cut and decoded as bytes: every byte a line can hold comes out as the code
