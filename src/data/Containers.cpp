@@ -102,19 +102,30 @@ String TQvStringList::Join(const String& ASeparator, const String& APrefix, cons
 }
 
 void TQvStringList::Split(const String& ASeparator, const String& AValue) {
+  // The entries held now, put back when the list refuses a piece part way (a duplicate for a list
+  // that raises on them): the list is then as it was, not emptied and partly filled.
+  std::vector<String> before;
+  before.reserve(static_cast<size_t>(FItems->Count()));
+  for (Integer i = 0; i < FItems->Count(); ++i) before.push_back(FItems->Get(i));
   FItems->Clear();
-  if (vcl::Trim(AValue).empty()) return;
-  if (ASeparator.empty()) {  // no separator to look for: the whole text is one piece
-    FItems->Add(vcl::Trim(AValue));
-    return;
-  }
-  size_t pos = 0;
-  while (pos < AValue.size()) {
-    const size_t next = AValue.find(ASeparator, pos);
-    const size_t end = next == String::npos ? AValue.size() : next;
-    FItems->Add(vcl::Trim(vcl::StringView(AValue).substr(pos, end - pos)));
-    if (next == String::npos) break;
-    pos = next + ASeparator.size();
+  try {
+    if (vcl::Trim(AValue).empty()) return;
+    if (ASeparator.empty()) {  // no separator to look for: the whole text is one piece
+      FItems->Add(vcl::Trim(AValue));
+      return;
+    }
+    size_t pos = 0;
+    while (pos < AValue.size()) {
+      const size_t next = AValue.find(ASeparator, pos);
+      const size_t end = next == String::npos ? AValue.size() : next;
+      FItems->Add(vcl::Trim(vcl::StringView(AValue).substr(pos, end - pos)));
+      if (next == String::npos) break;
+      pos = next + ASeparator.size();
+    }
+  } catch (...) {
+    FItems->Clear();
+    for (const String& s : before) FItems->Add(s);
+    throw;
   }
 }
 

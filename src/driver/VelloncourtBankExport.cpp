@@ -46,15 +46,6 @@ namespace hbd {
 
 namespace {
 
-/// A value is quoted in a message up to this many characters.
-constexpr size_t kQuotedValueLength = 40;
-
-/// AText as a message quotes it: cut after kQuotedValueLength characters, with "...".
-vcl::String QuotedValue(vcl::StringView AText) {
-  if (AText.size() <= kQuotedValueLength) return vcl::String(AText);
-  return vcl::String(AText.substr(0, kQuotedValueLength)) + u"...";
-}
-
 /// The payment file's amount field holds at most this many digits of hundredths.
 constexpr int kAmountDigits = 15;
 constexpr vcl::Int64 kMostHundredths = 999'999'999'999'999;
@@ -495,11 +486,12 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
     if (IsBlank(AText))
       FAmountFault = vcl::Format(SAmountMissing, {row});
     else if (AHundredths == 0 && IsAboveZero(AText))
-      FAmountFault = vcl::Format(SAmountRoundsToZero, {row, QuotedValue(AText)});
+      FAmountFault = vcl::Format(SAmountRoundsToZero, {row, CFxVelloncourtBankFiles::QuotedValue(AText)});
     else if (AHundredths <= 0)
-      FAmountFault = vcl::Format(SAmountNotPositive, {row, QuotedValue(AText)});
+      FAmountFault = vcl::Format(SAmountNotPositive, {row, CFxVelloncourtBankFiles::QuotedValue(AText)});
     else if (AHundredths > kMostHundredths)
-      FAmountFault = vcl::Format(SAmountTooWide, {row, QuotedValue(AText), kAmountDigits});
+      FAmountFault =
+          vcl::Format(SAmountTooWide, {row, CFxVelloncourtBankFiles::QuotedValue(AText), kAmountDigits});
     FFaulty = FFaulty || !FAmountFault.empty();
   }
 
@@ -513,9 +505,11 @@ class TQvPaymentOrder final : public data::TQvXMLParseHandler {
       FAccountFault[0] = FAccountFault[1] = vcl::Format(SPayeeAccountMissing, {row});
       return;
     }
-    FAccountFault[0] = vcl::Format(SPayeeAccountNotDomestic, {row, QuotedValue(AAccount)});
+    FAccountFault[0] =
+        vcl::Format(SPayeeAccountNotDomestic, {row, CFxVelloncourtBankFiles::QuotedValue(AAccount)});
     if (LooksLikeIBAN(AAccount) && !IsIBAN(AAccount))
-      FAccountFault[1] = vcl::Format(SPayeeAccountBadIBAN, {row, QuotedValue(AAccount)});
+      FAccountFault[1] =
+          vcl::Format(SPayeeAccountBadIBAN, {row, CFxVelloncourtBankFiles::QuotedValue(AAccount)});
   }
 
   /// A payment is complete: handed to the sink and dropped when the order streams.
@@ -1092,15 +1086,18 @@ vcl::Integer TQvVelloncourtBankHBDriver::SendPayments(const TQvPaymentOrder& AOr
   vcl::Integer badRow = 0;
   vcl::String badElement, badText;
   if (AOrder.FindUnreadableValue(badRow, badElement, badText)) {
-    Report(params, visual, DriverName, vcl::Format(SValueCannotBeRead, {badRow, QuotedValue(badText), badElement}),
-           core::mdWarning, true, false);
+    Report(
+        params, visual, DriverName,
+        vcl::Format(SValueCannotBeRead, {badRow, CFxVelloncourtBankFiles::QuotedValue(badText), badElement}),
+        core::mdWarning, true, false);
     return 0;
   }
   // Lines of both kinds carry the ordering account's prefix and number: one given that is no
   // account of the domestic form (nor the IBAN of one) would reach the bank as a wrong payer.
   if (const vcl::StringView ordering = AOrder.OrderingAccount(); !IsBlank(ordering) && !IsDomesticAccount(ordering)) {
     AStreamed.reset();  // the lines written while the order was read go first
-    Report(params, visual, DriverName, vcl::Format(SOrderingAccountNotDomestic, {QuotedValue(ordering)}),
+    Report(params, visual, DriverName,
+           vcl::Format(SOrderingAccountNotDomestic, {CFxVelloncourtBankFiles::QuotedValue(ordering)}),
            core::mdWarning, true, false);
     return 0;
   }

@@ -500,8 +500,12 @@ vcl::String CFxVelloncourtBankFiles::Amount(std::u16string_view AField) {
 }
 
 std::u16string_view CFxVelloncourtBankFiles::FormatAmount(std::u16string_view AField, char16_t (&AOut)[AmountUnits]) {
+  // Blanks before the number (an amount aligned to the right) are passed over with its sign and
+  // leading zeros, as the integer reading passes over them.
   size_t i = 0;
-  while (i < AField.size() && (AField[i] == u'+' || AField[i] == u'-' || AField[i] == u'0')) ++i;
+  while (i < AField.size() &&
+         (AField[i] == u'+' || AField[i] == u'-' || AField[i] == u'0' || AField[i] == u' '))
+    ++i;
   const std::u16string_view digits(AField.data() + i, AField.size() - i);
   // The hundredths as a whole number of at most 63 bits: digits only (the first not 0), no more of
   // them than the largest such number has, and not above it where they are as many.
@@ -538,10 +542,17 @@ bool CFxVelloncourtBankFiles::IsTransactionLine(const TQvStatementPieces& APiece
   }
   const std::u16string_view type = Unquote(APieces[StatementTypeIndex]);
   if (type.size() != 1 || type[0] < u'1' || type[0] > u'6') {
-    AReason = u"type \"" + vcl::String(type) + u"\" is not a transaction (1 to 6)";
+    AReason = u"type \"" + QuotedValue(type) + u"\" is not a transaction (1 to 6)";
     return false;
   }
   return true;
+}
+
+vcl::String CFxVelloncourtBankFiles::QuotedValue(vcl::StringView AText) {
+  if (AText.size() <= QuotedValueLength) return vcl::String(AText);
+  size_t n = QuotedValueLength;
+  if (AText[n - 1] >= 0xD800 && AText[n - 1] <= 0xDBFF && AText[n] >= 0xDC00 && AText[n] <= 0xDFFF) --n;
+  return vcl::String(AText.substr(0, n)) + u"...";
 }
 
 size_t CFxVelloncourtBankFiles::ReplaceNonXmlCharacters(vcl::String& AText) {

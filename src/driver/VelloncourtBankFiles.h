@@ -148,9 +148,10 @@ class CFxVelloncourtBankFiles {
   static vcl::String OwnBankAccount(std::u16string_view AField);
   /// "N" for an unquoted credit field "D" or "RD", "A" for anything else.
   static vcl::String Credit(std::u16string_view AField);
-  /// The unquoted amount field (hundredths with leading "+", "-" and "0" characters) as a decimal
-  /// number with "." and no thousands separator: "+0012345" gives "123.45", "12300" gives "123",
-  /// "5" gives "0.05"; nothing left after the leading characters gives "0". Raises
+  /// The unquoted amount field (hundredths with leading "+", "-", "0" and blank characters, the
+  /// blanks of an amount aligned to the right) as a decimal number with "." and no thousands
+  /// separator: "+0012345" gives "123.45", "12300" gives "123", "5" gives "0.05", "   +152300"
+  /// gives "1523"; nothing left after the leading characters gives "0". Raises
   /// vcl::EConvertError for any other character and for more than 64 bits.
   static vcl::String Amount(std::u16string_view AField);
   /// The room FormatAmount needs: the digits of 2^63 / 100, the point and two decimals.
@@ -161,8 +162,14 @@ class CFxVelloncourtBankFiles {
   /// Credit as a view of a constant text.
   static std::u16string_view CreditCode(std::u16string_view AField);
   /// The type field of the pieces when they are a transaction line: 35 pieces and the unquoted
-  /// type field "1" to "6". Otherwise AReason says why not ("...") and the result is False.
+  /// type field "1" to "6". Otherwise AReason says why not ("...", the type quoted as QuotedValue
+  /// quotes it) and the result is False.
   static bool IsTransactionLine(const TQvStatementPieces& APieces, vcl::String& AReason);
+  /// A value is quoted in a message up to this many characters.
+  static constexpr size_t QuotedValueLength = 40;
+  /// AText as a message quotes it: cut after QuotedValueLength characters (before a character
+  /// whose two units the cut would part), with "...".
+  static vcl::String QuotedValue(vcl::StringView AText);
 
   /// Replaces every character that an XML 1.0 document cannot carry by a blank, in place: the
   /// control characters below U+0020 other than TAB, LF and CR (NUL among them), U+FFFE, U+FFFF and

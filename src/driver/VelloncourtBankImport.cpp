@@ -32,9 +32,6 @@ namespace hbd {
 
 namespace {
 
-/// A value is quoted in a message up to this many characters.
-constexpr size_t kQuotedValueLength = 40;
-
 /// The element names of a statement row, in the order they are written, with the index of the
 /// field each comes from.
 enum TStatementField { sfDocDate, sfCredit, sfAmount, sfCurrencyCode, sfOwnBankAccount, sfDescription,
@@ -595,12 +592,12 @@ class TQvStatementImport {
 
   /// Raises vcl::EConvertError naming the line, the field (counted from 1) and its value AText,
   /// which cannot be converted to the element AField.
-  [[noreturn]] static void RefuseField(vcl::Integer ALineNumber, TStatementField AField, std::u16string_view AText) {
-    vcl::String text(AText.substr(0, kQuotedValueLength));
-    if (AText.size() > kQuotedValueLength) text += u"...";
-    throw vcl::EConvertError(vcl::Format(
-        SFieldCannotBeRead, {ALineNumber, static_cast<vcl::Integer>(kRowFields[AField].Index + 1),
-                             vcl::String(kRowFields[AField].Name), text}));
+  [[noreturn]] static void RefuseField(vcl::Integer ALineNumber, TStatementField AField,
+                                       std::u16string_view AText) {
+    throw vcl::EConvertError(
+        vcl::Format(SFieldCannotBeRead,
+                    {ALineNumber, static_cast<vcl::Integer>(kRowFields[AField].Index + 1),
+                     vcl::String(kRowFields[AField].Name), CFxVelloncourtBankFiles::QuotedValue(AText)}));
   }
 
   /// Logs that AReplaced characters of the line were replaced (nothing for none).

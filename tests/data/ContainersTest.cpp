@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ContainerFixture.h"
+#include "base/Utf.h"
 #include "runtime/QRLGuid.h"
 
 namespace {
@@ -97,6 +98,21 @@ TEST_F(ContainersTest, SplitAndJoin) {
   EXPECT_EQ(TQvStringList::New({u" x ", u""})->GetTextStr(), u"x");
   l->SetTextStr(u"p\r\nq\r\n");
   EXPECT_EQ(Items(l), (std::vector<String>{u"p", u"q"}));
+}
+
+// A text whose pieces the list refuses part way (a piece twice for a sorted list that raises on
+// duplicates) leaves the list as it was, not emptied and partly filled; a text it takes replaces it.
+TEST_F(ContainersTest, ASplitThatFailsHalfWayLeavesTheListAsItWas) {
+  auto list = TQvStringList::New({u"b", u"a"});
+  list->SetSorted(true);
+  list->SetDuplicates(vcl::dupError);
+  for (const char16_t* text : {u"x,y,x,z", u"q,Q"}) {
+    EXPECT_THROW(list->Split(u",", text), vcl::EStringListError) << vcl::StringToUtf8(text);
+    EXPECT_EQ(Items(list), (std::vector<String>{u"a", u"b"})) << vcl::StringToUtf8(text);
+    EXPECT_TRUE(list->GetSorted());
+  }
+  list->Split(u",", u"y,x");
+  EXPECT_EQ(Items(list), (std::vector<String>{u"x", u"y"}));
 }
 
 TEST_F(ContainersTest, EntryOperationsFollowTheStringList) {

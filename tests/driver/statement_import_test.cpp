@@ -326,6 +326,30 @@ TEST_F(StatementImportTest, MissingFileIsReportedAndRemembered) {
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
 }
 
+// A bank that writes its amounts right-aligned puts blanks before the digits (and their sign): the
+// amounts are read as the integers they are, and the statement is imported. A blank among the
+// digits or after them is still no amount.
+TEST_F(StatementImportTest, AmountsAlignedWithBlanksBeforeThemAreRead) {
+  std::u16string text = u"\"HEADER\"\r\n";
+  for (const char16_t* amount :
+       {u"\"     152300\"", u"\"  +000024800\"", u"\" -500\"", u"\"0 12345\"", u"\"   \""})
+    text += StatementLine({{7, amount}}) + u"\r\n";
+  Extra(u"ImportFile", Statement("aligned.TXT", text).c_str());
+  ASSERT_GT(FDriver->ReceiveBankStatement(), 0) << ImportU8(ErrorMessage());
+  const std::string document = Document();
+  std::vector<std::string> amounts;
+  for (size_t at = document.find("<Amount>"); at != std::string::npos; at = document.find("<Amount>", at + 1))
+    amounts.push_back(document.substr(at + 8, document.find('<', at + 8) - at - 8));
+  EXPECT_EQ(amounts, (std::vector<std::string>{"1523", "248", "5", "123.45", "0"}));
+
+  for (const char16_t* bad : {u"\" 1 2\"", u"\"152300 \""}) {
+    Statement("aligned.TXT", StatementLine({{7, bad}}));
+    EXPECT_THROW(FDriver->ReceiveBankStatement(), vcl::EAbort) << ImportU8(bad);
+    EXPECT_NE(ImportU8(ErrorMessage()).find("pole 8 (Amount)"), std::string::npos)
+        << ImportU8(ErrorMessage());
+  }
+}
+
 TEST_F(StatementImportTest, UnreadableFileAbortsAndKeepsThePreviousStatement) {
   Extra(u"ImportFile", Statement("v.TXT", StatementLine({{7, u"\"100\""}})).c_str());
   const vcl::Integer size = FDriver->ReceiveBankStatement();
@@ -780,6 +804,38 @@ TEST_F(StatementLogTest, EverySkippedLineIsLoggedWithItsNumberAndReason) {
   EXPECT_NE(memory.find("line 5 skipped: 34 fields instead of 35"), std::string::npos) << memory;
   EXPECT_EQ(memory.find("line 2 "), std::string::npos) << memory;
   EXPECT_EQ(memory.find("line 3 "), std::string::npos) << memory;
+}
+
+// A type field that holds a long text (a column of descriptions where the type belongs) is quoted
+// in the reason as a refused amount is, its first 40 characters: the log, the skipped lines left in
+// the properties and what the host shows of them do not carry the whole field.
+TEST_F(StatementLogTest, ALongTypeFieldIsQuotedShortInTheReason) {
+  const std::u16string type = u"7" + std::u16string(50000, u'x');
+  std::u16string text = u"\"HEADER\"\r\n" + StatementLine({}) + u"\r\n";
+  text += StatementLine({{18, u"\"" + type + u"\""}}) + u"\r\n";
+  Extra(u"ImportFile", Statement("long.TXT", text).c_str());
+  qrl::GetMonitorList()->Get()->Clear();
+  ASSERT_GT(FDriver->ReceiveBankStatement(), 0);
+  const std::string quoted = "type \"" + ImportU8(type.substr(0, 40)) + "...\" is not a transaction (1 to 6)";
+  EXPECT_EQ(ImportU8(Blob().ParamAsString(u"StatementSkippedLines", u"")), "line 3: " + quoted);
+  const std::string memory = vcl::StringToUtf8(qrl::GetMonitorList()->Get()->Summary());
+  EXPECT_NE(memory.find("line 3 skipped: " + quoted), std::string::npos);
+  EXPECT_LT(memory.size(), 1000u);
+
+  // A character of two units where the cut falls goes whole with what is cut off (a statement in
+  // UTF-8, which holds such characters).
+  const std::u16string cut = u"7" + std::u16string(38, u'x') + u"\U0001F600yy";
+  std::ofstream(FTmp.Native("in/long.TXT"), std::ios::binary | std::ios::trunc)
+      << "\"HEADER\"\r\n"
+      << vcl::StringToUtf8(StatementLine({{18, u"\"" + cut + u"\""}})) << "\r\n";
+  core::TQvParameters params;
+  params.NewFromDataType(core::dtString, u"ImportPath")->SetAsString(Path("in"));
+  params.NewFromDataType(core::dtBoolean, u"SupportEncoding")->SetAsBoolean(true);
+  params.NewFromDataType(core::dtInteger, u"ImportEncoding")->SetAsInteger(hbd::hbdUTF_8);
+  FDriver->SaveProperties(params);
+  ASSERT_GT(FDriver->ReceiveBankStatement(), 0) << ImportU8(ErrorMessage());
+  EXPECT_EQ(ImportU8(Blob().ParamAsString(u"StatementSkippedLines", u"")),
+            "line 2: type \"" + ImportU8(cut.substr(0, 39)) + "...\" is not a transaction (1 to 6)");
 }
 
 // A transaction line is cut and decoded as bytes: every byte a line can hold comes out as the code
