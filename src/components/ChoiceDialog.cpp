@@ -161,6 +161,9 @@ Integer ExecuteChoiceDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACapt
     // Centred on the work area of the reference form's monitor, in its own coordinates.
     vcl::TCustomForm* reference = AParentForm ? AParentForm : form.Get();
     const vcl::TRect work = vcl::Screen()->MonitorFromPoint({reference->Left(), reference->Top()}).WorkareaRect;
+    // A choice or caption wider than the work area (a long path) would push the buttons off it: the
+    // dialog keeps to the work area and the long text is cut at its edge.
+    if (form->Width() > work.Width()) form->SetWidth(work.Width());
     if (form->Hints()->Count() > 0) {
       String longest;
       for (Integer i = 0; i < form->Hints()->Count(); ++i)

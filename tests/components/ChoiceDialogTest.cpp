@@ -204,3 +204,44 @@ TEST_F(ChoiceDialogTest, TheDialogIsCentredOnItsParentsMonitor) {
 
 }  // namespace
 
+
+namespace {
+
+// A choice (or a caption) wider than the monitor, as a long path: the dialog stays on the work area
+// of its parent's monitor, OK and Storno within it where the mouse reaches them, and the long
+// choice still answers.
+TEST_F(ChoiceDialogTest, AChoiceWiderThanTheMonitorKeepsTheDialogAndItsButtonsOnIt) {
+  FWs.SetMonitors({{vcl::TRect{0, 0, 800, 600}, vcl::TRect{0, 0, 800, 560}}});
+  const String longText(400, u'W');
+  struct TRow {
+    const char* Name;
+    std::vector<String> Items;
+    String Caption;
+  };
+  const TRow rows[] = {{"a long choice", {u"A", longText}, u"Volba"}, {"a long caption", {u"A", u"B"}, longText}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    vcl::TRect bounds, ok, cancel;
+    qcltest::Later([&] {
+      qcl::TChoiceDialogForm* d = Dialog();
+      bounds = d->BoundsRect();
+      const auto onScreen = [](vcl::TControl* AControl) {
+        const vcl::TPoint p = AControl->ClientToScreen({0, 0});
+        return vcl::TRect{p.X, p.Y, p.X + AControl->Width(), p.Y + AControl->Height()};
+      };
+      ok = onScreen(d->btnOK);
+      cancel = onScreen(d->btnCancel);
+      d->rgChoices->Buttons(1)->Click();
+      d->btnOK->Click();
+    });
+    EXPECT_EQ(qcl::ExecuteChoiceDialog(FForm, row.Caption, row.Items, 0, 7, u""), 1);
+    EXPECT_GE(bounds.Left, 0);
+    EXPECT_LE(bounds.Right, 800);
+    for (const vcl::TRect& b : {ok, cancel}) {
+      EXPECT_GE(b.Left, 0);
+      EXPECT_LE(b.Right, 800);
+    }
+  }
+}
+
+}  // namespace

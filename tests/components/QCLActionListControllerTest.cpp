@@ -752,3 +752,85 @@ TEST_F(ActionListControllerTest, TheBoxTakesTheControlsDistanceAndWidensForAChec
 }
 
 }  // namespace
+
+namespace {
+
+// An action whose run shows or hides another action and asks the controller again (a "more"
+// switch of a tool column): the rebuild frees the control the user clicked while it still works.
+// The clicked control is left untouched, the run happens once, and the new column works.
+struct TColumnSwitcher : vcl::TObject {
+  qcl::TQvActionListController* Controller = nullptr;
+  vcl::TCustomAction* Other = nullptr;
+  int Runs = 0;
+  void Run(vcl::TObject* = nullptr) {
+    ++Runs;
+    Other->SetVisible(!Other->Visible());
+    Controller->RefreshActions();
+  }
+  void RunItem(vcl::TObject*, Integer) { Run(); }
+};
+
+TEST_F(ActionListControllerTest, AnActionThatRebuildsTheColumnFromItsOwnControlLeavesTheFreedControlUntouched) {
+  enum TKind { kButton, kCheckBox, kComboMain, kComboEntry, kButtonSpace, kCheckBoxSpace };
+  for (const TKind kind : {kButton, kCheckBox, kComboMain, kComboEntry, kButtonSpace, kCheckBoxSpace}) {
+    SCOPED_TRACE(kind);
+    FForm->Free();
+    NewForm();
+    Build();
+    TColumnSwitcher switcher;
+    switcher.Controller = FController;
+    qcl::TQCLAction* action = nullptr;
+    switch (kind) {
+      case kButton:
+      case kButtonSpace: action = Add<qcl::TQCLAction>(u"Vice"); break;
+      case kCheckBox:
+      case kCheckBoxSpace: action = Add<qcl::TQCLCustCheckAction>(u"Vice"); break;
+      case kComboMain:
+      case kComboEntry: {
+        auto* multi = Add<qcl::TQvMultiAction>(u"Vice");
+        multi->Items()->Add(u"Jedna");
+        multi->Items()->Add(u"Dve");
+        multi->OnExecuteItem = qcl::TComboButtonOnClickEvent(&switcher, &TColumnSwitcher::RunItem);
+        action = multi;
+        break;
+      }
+    }
+    action->OnExecute = vcl::TNotifyEvent(&switcher, &TColumnSwitcher::Run);
+    auto* other = Add<qcl::TQCLAction>(u"Dalsi");
+    other->SetVisible(false);
+    switcher.Other = other;
+    Bind();
+    FForm->Show();
+    vcl::Application()->ProcessMessages();
+    auto* control = static_cast<vcl::TWinControl*>(FController->GeneratedControls()[0]);
+    switch (kind) {
+      case kButton:
+      case kCheckBox:
+      case kComboMain: FWs.Click(control->Handle(), {5, 5}); break;
+      case kButtonSpace:
+      case kCheckBoxSpace:
+        control->SetFocus();
+        vcl::Application()->ProcessMessages();
+        FWs.PressKey(vcl::VK_SPACE);
+        break;
+      case kComboEntry:
+        Later([&] {
+          FWs.PressKey(vcl::VK_DOWN);
+          FWs.PressKey(vcl::VK_RETURN);
+        });
+        FWs.Click(control->Handle(), {control->Width() - 5, 5});
+        break;
+    }
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(switcher.Runs, 1);
+    EXPECT_TRUE(other->Visible());
+    EXPECT_EQ(FController->GeneratedControls().size(), 2u);
+    // The new column works: its first control runs the action again.
+    auto* again = static_cast<vcl::TWinControl*>(FController->GeneratedControls()[0]);
+    FWs.Click(again->Handle(), {5, 5});
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(switcher.Runs, 2);
+  }
+}
+
+}  // namespace

@@ -591,3 +591,80 @@ TEST_F(ComboButtonTest, APopupWidthAtTheIntegerLimitsIsKeptToAWindowsExtent) {
 }
 
 }  // namespace
+
+namespace {
+
+/// An item handler that frees the form, or gives the button new items (the entries of its open
+/// drop-down go with them).
+struct TItemHandler : vcl::TObject {
+  mvtest::TFormCloser* Closer = nullptr;
+  qcl::TQvComboButton* Button = nullptr;
+  std::vector<Integer> Ran;
+  void Run(vcl::TObject*, Integer AIndex) {
+    Ran.push_back(AIndex);
+    if (Closer) {
+      Closer->Close();
+      return;
+    }
+    vcl::TStringList list;
+    for (const char16_t* s : {u"Nova", u"Dalsi", u"Treti"}) list.Add(s);
+    Button->SetItems(list);
+  }
+};
+
+// An entry chosen from the drop-down by the keys or the mouse whose item frees the form, or gives the
+// button new items: nothing freed is touched, the item runs once, and a button left standing
+// offers its new items.
+TEST_F(ComboButtonTest, AnEntryWhoseItemFreesTheFormOrRenewsTheItemsTouchesNothingFreed) {
+  for (const bool frees : {true, false}) {
+    for (const bool byKey : {true, false}) {
+      SCOPED_TRACE(std::string(frees ? "frees the form" : "new items") + (byKey ? ", Enter" : ", a click"));
+      if (!FForm) NewForm();
+      if (!FButton) {
+        FButton = new qcl::TQvComboButton(FForm);
+        FButton->SetBounds(10, 10, 100, 25);
+        FButton->SetParent(FForm);
+      }
+      FButton->OnPopup = {};
+      SetItems({u"Sestava", u"Export"});
+      mvtest::TFormCloser closer(&FForm);
+      TItemHandler handler;
+      handler.Closer = frees ? &closer : nullptr;
+      handler.Button = FButton;
+      FButton->OnClick = qcl::TComboButtonOnClickEvent(&handler, &TItemHandler::Run);
+      qcl::TQvComboButton* button = FButton;
+      Later([&] {
+        if (byKey) {
+          FWs.PressKey(vcl::VK_DOWN);
+          FWs.PressKey(vcl::VK_DOWN);
+          FWs.PressKey(vcl::VK_RETURN);
+        } else {
+          qcl::TQCLPopupMenu* menu = button->DropDownMenu();
+          const vcl::TRect r = menu->EntryRect(0, 1);
+          const vcl::HWND h = menu->LevelWindow(0)->Handle();
+          FWs.Click(h, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+        }
+      });
+      ClickAt(FButton->Width() - 5);
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(handler.Ran, std::vector<Integer>{1});
+      if (frees) {
+        FButton = nullptr;
+        EXPECT_EQ(FForm, nullptr);
+        continue;
+      }
+      ASSERT_NE(FForm, nullptr);
+      EXPECT_EQ(FButton->DropDownMenu()->Items()->Count(), 3);
+      Later([&] {
+        FWs.PressKey(vcl::VK_UP);
+        FWs.PressKey(vcl::VK_RETURN);
+      });
+      ClickAt(FButton->Width() - 5);
+      vcl::Application()->ProcessMessages();
+      EXPECT_EQ(handler.Ran, (std::vector<Integer>{1, 2}));
+    }
+  }
+  if (!FForm) NewForm();
+}
+
+}  // namespace
