@@ -1103,8 +1103,12 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
     const Integer y = (height - cv.TextHeight(T)) / 2;
     Integer x = ARect.Left + space;
     const qvcl::TAlignment align = FColumn->Alignment();
-    if (align == qvcl::taRightJustify) x = ARect.Right - cv.TextWidth(T) - space;
-    else if (align == qvcl::taCenter) x = ARect.Left + (ARect.Right - ARect.Left) / 2 - cv.TextWidth(T) / 2;
+    // A right-aligned value wider than the cell starts where a left-aligned one does and is cut at
+    // the right: an amount keeps its sign and leading digits.
+    if (align == qvcl::taRightJustify) {
+      x = ARect.Right - cv.TextWidth(T) - space;
+      if (x < ARect.Left) x = ARect.Left + space;
+    } else if (align == qvcl::taCenter) x = ARect.Left + (ARect.Right - ARect.Left) / 2 - cv.TextWidth(T) / 2;
     if (!Props.BackFillRectangle) {
       cv.TextRect(ARect, x, ARect.Top + y, T);
       return;

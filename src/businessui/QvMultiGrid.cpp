@@ -1933,7 +1933,12 @@ bool TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* ACol
     const Integer space = ACanvas->TextWidth(u" ");
     switch (alignment) {
       case taLeftJustify: offset = space; break;
-      case taRightJustify: offset = ARect.Width() - ACanvas->TextWidth(text) - space; break;
+      case taRightJustify:
+        offset = ARect.Width() - ACanvas->TextWidth(text) - space;
+        // A text wider than the cell starts where a left-aligned one does and is cut at the right:
+        // a number keeps its sign and leading digits.
+        if (offset < 0) offset = space;
+        break;
       case taCenter: offset = (ARect.Width() - ACanvas->TextWidth(text)) / 2; break;
     }
   }

@@ -382,6 +382,41 @@ TEST_F(QvColExtenderTest, ASignedQuantityShowsItsSignAtTheLeft) {
   EXPECT_EQ(sign(4), "-");
 }
 
+// A right-aligned value wider than its cell (an amount with VAT in a narrow column) starts at the
+// cell's left and is cut at the right: its leading digits show, not only its last ones. In a wide
+// enough cell it keeps to the right.
+TEST_F(QvColExtenderTest, ARightAlignedValueWiderThanItsCellShowsItsLeadingDigits) {
+  using namespace businessui;
+  TQvColumn* vat = Column(udtExpression, uddtDefault, u"[AMOUNT]*1210000", u"#,##0.00");
+  vat->SetWidth(40);
+  vat->SetAlignment(qvcl::taRightJustify);
+  FMemory.Last();  // the rows below are not the current one
+  FWs.ClearPaintLog();
+  FGrid->Invalidate();
+  Pump();
+  const auto drawnAt = [&](Integer ARecord) {
+    const vcl::TRect r = FGrid->CellRect(FGrid->IndicatorOffset(), FGrid->TitleOffset() + ARecord);
+    Integer x = -1000;
+    for (const String& l : FWs.PaintLog()) {
+      const std::string t = U8(l);
+      const size_t at = t.find(": Text ");
+      if (at == std::string::npos) continue;
+      const Integer y = std::stoi(t.substr(t.find(',', at) + 1));
+      if (y >= r.Top && y < r.Bottom && t.find("\"1") != std::string::npos) x = std::stoi(t.substr(at + 7));
+    }
+    return std::pair{x, r};
+  };
+  const auto [wide, wideCell] = drawnAt(0);  // 1 210 000 000,00
+  EXPECT_GE(wide, wideCell.Left) << "the leading digit is inside the cell";
+  EXPECT_LE(wide, wideCell.Left + FGrid->Canvas()->TextWidth(u" ") + 2);
+  vat->SetWidth(200);
+  FWs.ClearPaintLog();
+  FGrid->Invalidate();
+  Pump();
+  const auto [fitting, fittingCell] = drawnAt(0);
+  EXPECT_GT(fitting, fittingCell.Left + 20) << "a value that fits stays right-aligned";
+}
+
 // With BackFillRectangle the value's colour fills a rounded rectangle inside the cell; the cell's
 // edge keeps the row's colour.
 TEST_F(QvColExtenderTest, ABackFillRectangleLeavesTheCellsEdgeInTheRowsColour) {

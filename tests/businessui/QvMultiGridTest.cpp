@@ -2022,6 +2022,35 @@ TEST_F(MultiGridTest, TheAlignmentEventPlacesTheTextWhenItSaysToUseItsAnswer) {
   FGrid->OnGetCellAlignment = {};
 }
 
+// A right-aligned number wider than its cell starts at the cell's left and is cut at the right, so
+// that its sign and leading digits show; one that fits keeps to the right.
+TEST_F(MultiGridTest, ARightAlignedNumberWiderThanItsCellShowsItsSignAndLeadingDigits) {
+  TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 40);  // a number: right-aligned
+  Column(u"Name", 0, 0, 1, 100, true);
+  FData.AppendRecord({Variant(-1234567890), Variant(u"wide"), Variant(String(u"T"))});
+  FData.AppendRecord({Variant(7), Variant(u"narrow"), Variant(String(u"T"))});
+  FData.First();
+  Attach();
+  FWs.ClearPaintLog();
+  FGrid->RepaintGrid();
+  Pump();
+  // The cell's left in its row's picture: right of the left edge and the gap column.
+  const Integer cellLeft = TQvMultiGrid::EdgeLeft() + FGrid->GapSize() + n->Left();
+  const auto drawnAt = [&](const std::string& AText) {
+    Integer x = -1000;
+    for (const String& l : FWs.PaintLog()) {
+      const std::string s = U8(l);
+      const size_t at = s.find(": Text ");
+      if (at != std::string::npos && s.find("\"" + AText + "\"") != std::string::npos) x = std::stoi(s.substr(at + 7));
+    }
+    return x;
+  };
+  const Integer wide = drawnAt("-1234567890");
+  EXPECT_GE(wide, cellLeft) << "the minus is inside the cell";
+  EXPECT_LE(wide, cellLeft + FGrid->Canvas()->TextWidth(u" ") + 2);
+  EXPECT_GT(drawnAt("7"), cellLeft + n->Width() / 2) << "a number that fits stays right-aligned";
+}
+
 // A cell's handler that changes the data or the columns while the grid paints (closes or refreshes
 // the dataset, widens a column): the rows and layouts the paint held are made anew, the paint of that
 // row ends, and the next paint shows the grid as it now is.
