@@ -180,6 +180,47 @@ TEST_F(RefHost, ADockedRollAnswersTheAskerWithAMessage) {
   EXPECT_TRUE(FRoll->FSite) << "and went back to its roll";
 }
 
+// A docked roll whose window the user closes with nothing chosen: whether the roll keeps its site
+// for the next time or not, the asker hears its request cancelled, nothing stays queued for it, and
+// its next docked pick is answered.
+TEST_F(RefHost, ADockedRollClosedByItsWindowTellsTheAskerItWasCancelled) {
+  auto active = vcl::New<refhost::TRefActiveSiteService>();
+  active->SetActiveSiteID(kAsking);
+  auto provider = vcl::New<refhost::TRefSiteContainerProvider>();
+  FContext->Services().Register(core::CQvActiveSiteServiceKey, active);
+  FContext->Services().Register(core::CQvSiteContainerProviderKey, provider);
+  for (const bool caching : {true, false}) {
+    SCOPED_TRACE(caching ? "the roll keeps its site" : "the roll keeps no site");
+    FRoll->FCaching = caching;
+    FRoll->FSite = nullptr;
+    TAsker asker;
+    auto pick = [&] {
+      core::TQvParameters params;
+      params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(true);
+      params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&asker);
+      EXPECT_FALSE(businessui::ShowRollByCLSID(Context(), nullptr, kBanks, &params, 6, u""));
+      EXPECT_TRUE(params.ParamAsBoolean(u"_AsyncRequest", false));
+    };
+    pick();
+    businessui::TSiteContainerForm* docked = provider->SlotForm(0);
+    ASSERT_NE(docked, nullptr);
+    vcl::SendMessage(docked->Handle(), vcl::WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_FALSE(docked->Visible());
+    EXPECT_EQ(asker.FMessages, 1) << "the asker heard of its pick";
+    EXPECT_FALSE(asker.FAnswered) << "as cancelled";
+    EXPECT_EQ(businessui::SiteRequestMessenger().Count(kAsking), 0) << "nothing stays queued";
+
+    pick();
+    ASSERT_NE(FSite, nullptr);
+    FSite->Choose(refhost::BankRows()->FindCode(u"0300"));
+    EXPECT_EQ(asker.FMessages, 2);
+    EXPECT_TRUE(asker.FAnswered);
+    EXPECT_EQ(asker.FText, u"0300");
+    Pump();
+  }
+}
+
 // The driver's properties dialog with a code-list edit on its page: the layout the user gave the
 // edit goes into the driver's properties ("RollComboEdits"), which the host keeps in its company
 // cache, and is there again when the dialog is next opened after a restart.
