@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 #include "base/Classes.h"
@@ -98,7 +99,9 @@ class TAsker : public vcl::TComponent, public vcl::TMessageTarget {
     FAnswered = request && request->GetResult();
     FText = request ? request->GetParams()->ParamAsString(u"_Text", u"") : u"";
     ++FMessages;
+    if (OnAnswer) OnAnswer();
   }
+  std::function<void()> OnAnswer;  // run once an answer was taken
   bool FAnswered = false;
   String FText;
   int FMessages = 0;
@@ -218,6 +221,48 @@ TEST_F(RefHost, ADockedRollClosedByItsWindowTellsTheAskerItWasCancelled) {
     EXPECT_TRUE(asker.FAnswered);
     EXPECT_EQ(asker.FText, u"0300");
     Pump();
+  }
+}
+
+// The asker opens the roll again as it hears that the user closed the docked roll's window: the
+// roll is docked anew in that window, which stays open with it instead of hiding the new pick, and
+// the new pick is answered.
+TEST_F(RefHost, ARollOpenedAgainAsItsDockedWindowClosesStaysShown) {
+  auto active = vcl::New<refhost::TRefActiveSiteService>();
+  active->SetActiveSiteID(kAsking);
+  auto provider = vcl::New<refhost::TRefSiteContainerProvider>();
+  FContext->Services().Register(core::CQvActiveSiteServiceKey, active);
+  FContext->Services().Register(core::CQvSiteContainerProviderKey, provider);
+  for (const bool caching : {false, true}) {
+    SCOPED_TRACE(caching ? "the roll keeps its site" : "the roll keeps no site");
+    FRoll->FCaching = caching;
+    FRoll->FSite = nullptr;
+    TAsker asker;
+    auto pick = [&] {
+      core::TQvParameters params;
+      params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(true);
+      params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&asker);
+      businessui::ShowRollByCLSID(Context(), nullptr, kBanks, &params, 6, u"");
+    };
+    pick();
+    businessui::TSiteContainerForm* docked = provider->SlotForm(0);
+    ASSERT_NE(docked, nullptr);
+    int heard = 0;
+    asker.OnAnswer = [&] {
+      if (heard++ == 0) pick();
+    };
+    vcl::SendMessage(docked->Handle(), vcl::WM_CLOSE, 0, 0);
+    Pump();
+    asker.OnAnswer = nullptr;
+    EXPECT_EQ(asker.FMessages, 1) << "the closed pick was heard";
+    EXPECT_TRUE(docked->Visible()) << "the pick opened again is shown";
+    EXPECT_EQ(businessui::SiteRequestMessenger().Count(kAsking), 1) << "the new pick waits";
+    ASSERT_NE(FSite, nullptr);
+    FSite->Choose(refhost::BankRows()->FindCode(u"0300"));
+    EXPECT_EQ(asker.FMessages, 2);
+    EXPECT_TRUE(asker.FAnswered);
+    Pump();
+    EXPECT_FALSE(docked->Visible()) << "the answered pick closed the window";
   }
 }
 
