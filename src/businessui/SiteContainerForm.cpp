@@ -277,6 +277,9 @@ void TSiteContainerForm::FormCloseQuery(vcl::TObject* Sender, bool& CanClose) {
   vcl::IPtr<core::IQvSiteContainer> keep(static_cast<core::IQvSiteContainer*>(FContainer));
   CanClose = FContainer->CanCloseSiteNow();
   if (CanClose && alive) FContainer->CloseSite();
+  // A handler of the closing (one that hears the site's request cancelled, say) may have shown a
+  // site in this form again: the form stays open with it instead of hiding it.
+  if (CanClose && alive && FContainer && FContainer->GetSite()) CanClose = false;
 }
 
 vcl::IPtr<business::IQvWindowEvents> TSiteContainerForm::SiteInput() {

@@ -207,7 +207,10 @@ void TRefRollSite::OpenDone() {
 
 void TRefRollSite::StopDetailed() {
   FDetailed = false;
-  FAsyncMode = false;
+  // Put back into its roll while docked (its window closed with nothing chosen), the site answers
+  // nobody any more: the asker hears its request cancelled instead of waiting for good.
+  if (FAsyncMode && FRequest && FRequest->GetStatus() == core::srsWaiting) FRequest->Cancel();
+  DeliverToAsker();
 }
 
 void TRefRollSite::KeyDown(vcl::Word& Key, business::TQvShiftState Shift) {

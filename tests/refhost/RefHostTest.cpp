@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <unistd.h>
 
 #include "base/Classes.h"
@@ -98,7 +100,9 @@ class TAsker : public vcl::TComponent, public vcl::TMessageTarget {
     FAnswered = request && request->GetResult();
     FText = request ? request->GetParams()->ParamAsString(u"_Text", u"") : u"";
     ++FMessages;
+    if (OnAnswer) OnAnswer();
   }
+  std::function<void()> OnAnswer;  // run once an answer was taken
   bool FAnswered = false;
   String FText;
   int FMessages = 0;
@@ -137,6 +141,23 @@ class RefHost : public sitetest::SiteFixture {
   vcl::IPtr<core::IQvContext> Context() {
     return vcl::IPtr<core::IQvContext>(static_cast<core::IQvContext*>(FContext.get()));
   }
+  /// Rolls asked for a detail from now on are docked beside the asking site kAsking.
+  refhost::TRefSiteContainerProvider* DockBeside() {
+    auto active = vcl::New<refhost::TRefActiveSiteService>();
+    active->SetActiveSiteID(kAsking);
+    auto provider = vcl::New<refhost::TRefSiteContainerProvider>();
+    FContext->Services().Register(core::CQvActiveSiteServiceKey, active);
+    FContext->Services().Register(core::CQvSiteContainerProviderKey, provider);
+    return provider.get();
+  }
+  /// A detailed pick of the banks for AAsker, docked: the answer comes later.
+  void PickDocked(TAsker& AAsker) {
+    core::TQvParameters params;
+    params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(true);
+    params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&AAsker);
+    EXPECT_FALSE(businessui::ShowRollByCLSID(Context(), nullptr, kBanks, &params, 6, u""));
+    EXPECT_TRUE(params.ParamAsBoolean(u"_AsyncRequest", false));
+  }
 };
 
 TEST_F(RefHost, APopupRollIsChosenWithEnterAndRemembersItsSize) {
@@ -154,16 +175,9 @@ TEST_F(RefHost, APopupRollIsChosenWithEnterAndRemembersItsSize) {
 }
 
 TEST_F(RefHost, ADockedRollAnswersTheAskerWithAMessage) {
-  auto active = vcl::New<refhost::TRefActiveSiteService>();
-  active->SetActiveSiteID(kAsking);
-  auto provider = vcl::New<refhost::TRefSiteContainerProvider>();
-  FContext->Services().Register(core::CQvActiveSiteServiceKey, active);
-  FContext->Services().Register(core::CQvSiteContainerProviderKey, provider);
+  refhost::TRefSiteContainerProvider* provider = DockBeside();
   TAsker asker;
-  core::TQvParameters params;
-  params.GetOrCreateParam(core::dtBoolean, u"_Detailed")->SetAsBoolean(true);
-  params.GetOrCreateParam(core::dtObject, u"_AsyncRequestObject")->SetAsObject(&asker);
-  EXPECT_FALSE(businessui::ShowRollByCLSID(Context(), nullptr, kBanks, &params, 6, u""));
+  PickDocked(asker);
   businessui::TSiteContainerForm* docked = provider->SlotForm(0);
   ASSERT_NE(docked, nullptr);
   EXPECT_TRUE(docked->Visible());
@@ -178,6 +192,45 @@ TEST_F(RefHost, ADockedRollAnswersTheAskerWithAMessage) {
   Pump();
   EXPECT_FALSE(docked->Visible()) << "the answered site closed its form";
   EXPECT_TRUE(FRoll->FSite) << "and went back to its roll";
+}
+
+// A docked roll whose window the user closes with nothing chosen: whether the roll keeps its site
+// for the next time or not, the asker hears its request cancelled and nothing stays queued for it.
+// An asker that opens the roll again as it hears so gets it docked anew in that window, which stays
+// open with it instead of hiding the new pick. Either way the next pick is answered.
+TEST_F(RefHost, ADockedRollClosedByItsWindowTellsTheAskerItWasCancelled) {
+  refhost::TRefSiteContainerProvider* provider = DockBeside();
+  for (const bool caching : {true, false})
+    for (const bool again : {false, true}) {
+      SCOPED_TRACE(std::string(caching ? "the roll keeps its site" : "the roll keeps no site") +
+                   (again ? ", opened again as the asker hears" : ""));
+      FRoll->FCaching = caching;
+      FRoll->FSite = nullptr;
+      TAsker asker;
+      PickDocked(asker);
+      businessui::TSiteContainerForm* docked = provider->SlotForm(0);
+      ASSERT_NE(docked, nullptr);
+      if (again)
+        asker.OnAnswer = [&] {
+          if (asker.FMessages == 1) PickDocked(asker);
+        };
+      vcl::SendMessage(docked->Handle(), vcl::WM_CLOSE, 0, 0);
+      Pump();
+      asker.OnAnswer = nullptr;
+      EXPECT_EQ(asker.FMessages, 1) << "the asker heard of its pick";
+      EXPECT_FALSE(asker.FAnswered) << "as cancelled";
+      EXPECT_EQ(docked->Visible(), again) << "only a pick opened again is shown";
+      EXPECT_EQ(businessui::SiteRequestMessenger().Count(kAsking), again ? 1 : 0) << "only a new pick waits";
+
+      if (!again) PickDocked(asker);
+      ASSERT_NE(FSite, nullptr);
+      FSite->Choose(refhost::BankRows()->FindCode(u"0300"));
+      EXPECT_EQ(asker.FMessages, 2);
+      EXPECT_TRUE(asker.FAnswered);
+      EXPECT_EQ(asker.FText, u"0300");
+      Pump();
+      EXPECT_FALSE(docked->Visible()) << "the answered pick closed the window";
+    }
 }
 
 // The driver's properties dialog with a code-list edit on its page: the layout the user gave the
