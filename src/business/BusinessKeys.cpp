@@ -25,12 +25,6 @@ vcl::Integer IntegerKey(vcl::StringView AKey) {
   return qrl::QRLString::TryStrToInt(AKey, value) ? value : 0;
 }
 
-vcl::Extended FloatKey(vcl::StringView AKey) {
-  vcl::Extended value = 0;
-  // NaN would compare equal to every number, which is no order; it counts as unconvertible.
-  return qrl::QRLFloat::TryStrToFloat(AKey, value, {}) && !std::isnan(static_cast<double>(value)) ? value : 0;
-}
-
 /// A date key: the date's number, or the date (and time) as the platform writes it, the way rows
 /// read from the database give a date column's key.
 vcl::Extended DateTimeKey(vcl::StringView AKey) {
@@ -39,6 +33,12 @@ vcl::Extended DateTimeKey(vcl::StringView AKey) {
 }
 
 }  // namespace
+
+vcl::Extended FloatKeyValue(vcl::StringView AKey) {
+  vcl::Extended value = 0;
+  // NaN would compare equal to every number, which is no order; it counts as unconvertible.
+  return qrl::QRLFloat::TryStrToFloat(AKey, value, {}) && !std::isnan(static_cast<double>(value)) ? value : 0;
+}
 
 bool TryDateTimeKeyValue(vcl::StringView AKey, double& AValue) {
   if (AKey.empty()) return false;
@@ -87,7 +87,7 @@ vcl::Integer CfxBusinessKey::Compare(TQvKeyDataType DataType, vcl::StringView Ke
       return Sign(IntegerKey(Key1), IntegerKey(Key2));
     case ktFloat:
     case ktCurrency:
-      return Sign(FloatKey(Key1), FloatKey(Key2));
+      return Sign(FloatKeyValue(Key1), FloatKeyValue(Key2));
     case ktDateTime:
       return Sign(DateTimeKey(Key1), DateTimeKey(Key2));
     case ktUnknown:

@@ -90,6 +90,10 @@ struct TQvBusinessKeyDescRecord {
 };
 using PQvBusinessKeyDescRecord = TQvBusinessKeyDescRecord*;
 
+/// The value of a float key as CfxBusinessKey::Compare orders it: the number in the platform's
+/// format; 0 for an empty or unconvertible text, and for NaN (which would be equal to every number).
+vcl::Extended FloatKeyValue(vcl::StringView AKey);
+
 /// The value of a date key: a number in the platform's format, or a date with or without a time of
 /// day as the platform writes it ("16.12.2025 12:00:00", as rows read from the database give a date
 /// column's key). False for an empty or unconvertible text.

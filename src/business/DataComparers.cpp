@@ -79,6 +79,11 @@ vcl::Integer TQvDataItemFloatComparer::CompareKeys(const vcl::String& ALeft, con
   return CfxBusinessKey::Compare(ktFloat, ALeft, ARight);
 }
 
+bool TQvDataItemFloatComparer::KeyNumber(const vcl::String& AKey, double& AValue) const {
+  AValue = FloatKeyValue(AKey);
+  return true;
+}
+
 vcl::Integer TQvDataItemDateTimeComparer::CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const {
   return CfxBusinessKey::Compare(ktDateTime, ALeft, ARight);
 }

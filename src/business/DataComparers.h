@@ -72,6 +72,7 @@ class TQvDataItemFloatComparer : public TQvDataItemCustomComparer {
  public:
   using TQvDataItemCustomComparer::TQvDataItemCustomComparer;
   vcl::Integer CompareKeys(const vcl::String& ALeft, const vcl::String& ARight) const override;
+  bool KeyNumber(const vcl::String& AKey, double& AValue) const override;
 };
 /// Keys as dates: numbers, or date texts (see CfxBusinessKey::Compare).
 class TQvDataItemDateTimeComparer : public TQvDataItemFloatComparer {
