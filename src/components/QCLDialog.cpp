@@ -7,6 +7,7 @@
 #include "base/Thread.h"
 #include "components/Bluring.h"
 #include "components/ComponentsTexts.h"
+#include "components/QCLFunc.h"
 #include "core/QCLServices.h"
 #include "profiler/ProfilerACe.h"
 #include "project/InteractiveACe.h"
@@ -138,9 +139,8 @@ Integer ShowOnMainThread(vcl::TCustomForm* AForm, vcl::TCustomForm* AParentForm,
   if (AForm->Position() == vcl::poScreenCenter) {
     AForm->SetPosition(vcl::poDesigned);
     vcl::TCustomForm* anchor = parent ? parent : AForm;
-    vcl::TPoint corner{anchor->Left(), anchor->Top()};
-    if (vcl::TWinControl* container = anchor->Parent()) corner = container->ClientToScreen(corner);
-    const vcl::TRect work = vcl::Screen()->MonitorFromPoint(corner).WorkareaRect;
+    const vcl::TRect placed = anchor->Parent() ? QCLRect::AbsoluteBoundsRect(anchor) : anchor->BoundsRect();
+    const vcl::TRect work = vcl::Screen()->MonitorFromPoint(vcl::TPoint{placed.Left, placed.Top}).WorkareaRect;
     AForm->SetBounds(work.Left + (work.Width() - AForm->Width()) / 2, work.Top + (work.Height() - AForm->Height()) / 2,
                      AForm->Width(), AForm->Height());
   }

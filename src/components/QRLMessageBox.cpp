@@ -9,6 +9,7 @@
 #include "components/ComponentsTexts.h"
 #include "components/ModuleBitmaps.h"
 #include "components/QCLDialog.h"
+#include "components/QCLFunc.h"
 #include "components/QCLScrollBox.h"
 #include "core/CoreTexts.h"
 #include "runtime/QvLogs.h"
@@ -322,11 +323,7 @@ Integer QRLMessageBox::Show(vcl::StringView ACaption, vcl::StringView AText, cor
     // near an edge would have its text or buttons off the screen or under the taskbar.
     vcl::TRect area;
     if (owner && owner->Showing()) {
-      area = owner->BoundsRect();
-      if (vcl::TWinControl* container = owner->Parent()) {
-        const vcl::TPoint origin = container->ClientToScreen({0, 0});
-        area.Offset(origin.X, origin.Y);
-      }
+      area = owner->Parent() ? QCLRect::AbsoluteBoundsRect(owner) : owner->BoundsRect();
     } else {
       vcl::TCustomForm* active = CFxShowWindows::ActiveForm();
       area = active ? vcl::Screen()->MonitorFromRect(active->BoundsRect()).WorkareaRect
