@@ -1,7 +1,9 @@
 #include "ui/HeadlessWindows.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 
 namespace vcl {
 
@@ -102,8 +104,16 @@ void THeadlessWindowSystem::KeyUp(Word AKey, TShiftState AShift) {
 }
 
 void THeadlessWindowSystem::PressKey(Word AKey, TShiftState AShift) {
+  // The modifiers go down before the key and come up after it, as a hand presses them: nothing
+  // stays held for the input that follows.
+  static constexpr std::pair<TShiftState, Word> kModifiers[] = {{ssCtrl, VK_CONTROL}, {ssAlt, VK_MENU}, {ssShift, VK_SHIFT}};
+  TShiftState held = 0;
+  for (const auto& [bit, key] : kModifiers)
+    if ((AShift & bit) && AKey != key) KeyDown(key, held |= bit);
   KeyDown(AKey, AShift);
   KeyUp(AKey, AShift);
+  for (auto m = std::rbegin(kModifiers); m != std::rend(kModifiers); ++m)
+    if (held & m->first) KeyUp(m->second, held &= ~m->first);
 }
 
 void THeadlessWindowSystem::TypeText(StringView AText) {

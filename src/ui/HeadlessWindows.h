@@ -56,7 +56,7 @@ class THeadlessWindowSystem : public IWindowSystem {
   void Pan(HWND AWindow, TPoint AFrom, const std::vector<TPoint>& APoints);
   void KeyDown(Word AKey, TShiftState AShift = 0);
   void KeyUp(Word AKey, TShiftState AShift = 0);
-  /// A press and a release of AKey.
+  /// A press and a release of AKey, with the modifiers of AShift pressed before it and released after.
   void PressKey(Word AKey, TShiftState AShift = 0);
   /// The characters of AText, one character input each.
   void TypeText(StringView AText);

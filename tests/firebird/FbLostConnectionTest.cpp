@@ -100,7 +100,9 @@ TEST(FbLostConnection, ARowHeldByAClientKilledBySignalIsFreeForOthersAtOnce) {
   impatient.LockTimeout = 1;
   const vcl::IPtr<TFbConnection> other = TFbConnection::Open(impatient);
   bool held = false;
-  for (int i = 0; i < 100 && !held; ++i) {
+  // The shell may take long to start and connect on a busy machine.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (!held && std::chrono::steady_clock::now() < giveUp) {
     try {
       other->ExecuteImmediate(u"UPDATE T SET NAME = NAME WHERE ID = 1");
       ::usleep(100000);

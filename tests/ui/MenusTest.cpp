@@ -784,7 +784,9 @@ TEST_F(MenuBarTest, AShortCutClicksItsEntryAndKeysWithoutMenuReachTheControl) {
   FWs.PressKey('O', vcl::ssCtrl);
   Pump();
   EXPECT_EQ(Clicks, std::vector<std::string>{"Otevřít"});
-  for (const auto& line : FLog.Lines) EXPECT_EQ(line.rfind("keydown", 0), std::string::npos) << line;
+  // Only Ctrl itself reaches the control; the shortcut's key does not.
+  for (const auto& line : FLog.Lines)
+    if (line != "keydown Focus " + std::to_string(vcl::VK_CONTROL)) EXPECT_EQ(line.rfind("keydown", 0), std::string::npos) << line;
   // A disabled entry's shortcut, or one under a disabled entry, is no shortcut any more.
   File->SetEnabled(false);
   Clicks.clear();

@@ -40,8 +40,8 @@ TEST(ShortCutHook, SeesEveryKeyFirstAndATakenKeyReachesNoControl) {
   ws.PressKey(VK_F12, ssCtrl);
   ws.PressKey(VK_F12);
   Application()->ProcessMessages();
-  EXPECT_EQ(gSeen, (std::vector<Word>{VK_F4, VK_F12, VK_F12})) << "key downs only, each once";
-  EXPECT_EQ(keys.down, (std::vector<Word>{VK_F4, VK_F12})) << "Ctrl+F12 was taken";
+  EXPECT_EQ(gSeen, (std::vector<Word>{VK_CONTROL, VK_F4, VK_CONTROL, VK_F12, VK_F12})) << "key downs only, each once";
+  EXPECT_EQ(keys.down, (std::vector<Word>{VK_CONTROL, VK_F4, VK_CONTROL, VK_F12})) << "Ctrl+F12 was taken";
   EXPECT_EQ(SetShortCutHook(previous), &TakeF12);
   form->Free();
 }

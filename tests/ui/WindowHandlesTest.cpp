@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "VisualTestSupport.h"
+#include "ui/StdCtrls.h"
 
 namespace vcltest {
 namespace {
@@ -305,6 +306,27 @@ TEST_F(WindowHandles, KeyStateFollowsTheKeysAndButtonsHeld) {
   EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
   EXPECT_EQ(GetKeyState(-1), 0);
   EXPECT_EQ(GetKeyState(0x1000), 0);
+}
+
+TEST_F(WindowHandles, APressWithModifiersLetsThemGoAfterwards) {
+  auto* edit = new TEdit(FOrm);
+  edit->SetParent(FOrm);
+  FOrm->Show();
+  edit->SetFocus();
+  Pump();
+  for (const TShiftState shift : {TShiftState(ssAlt), TShiftState(ssCtrl | ssShift), TShiftState(ssAlt | ssCtrl)}) {
+    SCOPED_TRACE(static_cast<int>(shift));
+    FWs.PressKey('Q', shift);
+    Pump();
+    EXPECT_EQ(GetKeyState(VK_MENU), 0);
+    EXPECT_EQ(GetKeyState(VK_CONTROL), 0);
+    EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
+    // Letters typed next are text, not accelerators of a held Alt.
+    edit->SetText(u"");
+    FWs.TypeText(u"ab");
+    Pump();
+    EXPECT_EQ(edit->Text(), u"ab");
+  }
 }
 
 /// Shows the horizontal split over its left half (answering WM_SETCURSOR), the arrow elsewhere.
