@@ -83,8 +83,8 @@ class TQALSynEdit : public synedit::TCustomSynEdit, public qcl::IQvDataLinkContr
 
  private:
   void EnsureLink();
-  /// Puts the dataset into edit state for a change the user is making; false when a handler of the
-  /// dataset freed the editor meanwhile.
+  /// Puts the dataset into edit state for a change the user is making; false when the record cannot
+  /// be edited or a handler of the dataset freed the editor meanwhile.
   bool EnterEdit();
   /// Whether a change of the text may reach the linked field: not while it is protected.
   bool EditsField() const;

@@ -213,7 +213,8 @@ void TQvCustomSynEdit::HideCompletion() {
 }
 
 void TQvCustomSynEdit::CompletionDone(vcl::TObject*, TSDParEntity* AParEntity, Integer) {
-  if (!AParEntity) return;
+  // A read-only text takes no name: neither the word at the caret nor the caret changes.
+  if (!AParEntity || GetReadOnly()) return;
   // The entity's text is taken first: a handler of the commands below (OnChange) may fill the parser
   // anew, which frees the entity, or close the form, which frees the editor too.
   const String text = AParEntity->ResultText();

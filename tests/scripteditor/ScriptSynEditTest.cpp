@@ -137,6 +137,36 @@ TEST_F(ScriptEditor, CtrlSpaceOpensTheListAndEnterInsertsTheChosenName) {
   EXPECT_EQ(Line(12), u"Counter");
 }
 
+// A read-only editor offers its list, but choosing a row, by a key or a double click, changes
+// neither the text nor the caret.
+TEST_F(ScriptEditor, ChoosingARowInAReadOnlyEditorChangesNothing) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Choose;
+  };
+  const TCase cases[] = {
+      {"Enter", [this] { Press(vcl::VK_RETURN); }},
+      {"a double click",
+       [this] {
+         FWs.DoubleClick(FEd->CodeCompletionForm()->ListBox()->Handle(), {20, 5});
+         vcl::Application()->ProcessMessages();
+       }},
+  };
+  FEd->Lines().SetStrings(11, u"x := Cou;");
+  FEd->SetReadOnly(true);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FEd->SetFocus();
+    At(9, 12);
+    Press(vcl::VK_SPACE, vcl::ssCtrl);
+    ASSERT_TRUE(ListShowing());
+    c.Choose();
+    EXPECT_EQ(Line(12), u"x := Cou;");
+    EXPECT_EQ(FEd->CaretXY(), (synedit::TBufferCoord{9, 12}));
+    EXPECT_FALSE(FEd->Modified());
+  }
+}
+
 TEST_F(ScriptEditor, MembersAfterAQualifierAndTheListFollowsTyping) {
   At(1, 12);
   Type(u"obj.");
