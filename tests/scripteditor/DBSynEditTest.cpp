@@ -89,10 +89,13 @@ TEST_F(DataEditor, KeysChangeNothingWhereTheRecordCannotBeEdited) {
   };
   const TCase cases[] = {
       {"a read-only field", [this] { FData.FieldByName(u"Name").SetReadOnly(true); }, u"first\r\n"},
+      {"a source that does not edit on its own", [this] { FSource.SetAutoEdit(false); }, u"first\r\n"},
       {"a closed dataset", [this] { FData.Close(); }, u""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    FData.FieldByName(u"Name").SetReadOnly(false);
+    FSource.SetAutoEdit(true);
     FEd->SetDataSource(&FSource);
     FEd->SetDataField(u"Name");
     c.Arrange();
