@@ -641,10 +641,13 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
     CheckIndex(AIndex2, Count() - 1);
     std::swap(FItems[static_cast<size_t>(AIndex1)], FItems[static_cast<size_t>(AIndex2)]);
   }
+  // The loading forms read each value whole before adding it: added first as its kind's default,
+  // a value of a sorted list would meet the rule for duplicates as that default (dropped or refused
+  // where the list already holds one) and the value read into it would be lost.
   void LoadFromStrings(vcl::TStrings* AStrings) override {
     Clear();
     if (!AStrings) return;
-    for (Integer i = 0; i < AStrings->Count(); ++i) Add(valString)->SetAsString(AStrings->Strings(i));
+    for (Integer i = 0; i < AStrings->Count(); ++i) Add(NewStringValue(AStrings->Strings(i)));
   }
   void SaveToStrings(vcl::TStrings* AStrings) override {
     if (!AStrings) return;
@@ -657,7 +660,9 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
     const auto start = AXML->GetBookmark();
     if (AXML->HasChildren() && AXML->GoToFirstChildElement()) {
       do {
-        Add(NameToValueType(AXML->GetAttribute(u"type")))->LoadFromXML(AXML);
+        IPtr<IQvValue> item = NewValue(NameToValueType(AXML->GetAttribute(u"type")));
+        item->LoadFromXML(AXML);
+        Add(item);
       } while (AXML->GoToNextSiblingElement());
     }
     AXML->SetBookmark(start);
@@ -680,7 +685,9 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
     const TListLoadLevel level;
     for (auto child = AData->GetFirstChild(); child; child = child->GetNext()) {
       auto type = child->GetAttribute(u"type");
-      Add(NameToValueType(type ? type->GetAsString() : String()))->LoadFromTree(child);
+      IPtr<IQvValue> item = NewValue(NameToValueType(type ? type->GetAsString() : String()));
+      item->LoadFromTree(child);
+      Add(item);
     }
   }
   void SaveToTree(const IPtr<data::IQvDataTreeNode>& AData) override {

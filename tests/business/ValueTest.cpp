@@ -613,3 +613,57 @@ TEST(ValueList, StoredListsNestedTooDeepAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sorted list reads a stored list whole whatever its rule for duplicates: a stored value equal to
+// its kind's default (an empty text, 0) does not take the place of the values read after it.
+TEST(ValueList, ASortedListReadsAStoredListWholeWithADefaultValueInIt) {
+  auto texts = NewValueList();
+  for (const char16_t* text : {u"", u"b", u"a"}) texts->Add(String(text));
+  const struct {
+    IPtr<IQvValueList> Stored;
+    const char* Read;
+  } sources[] = {{texts, ",a,b"}, {Ints({0, 3, 2}), "0,2,3"}};
+  IPtr<IQvValueList> source;
+  struct TForm {
+    const char* Name;
+    std::function<void(const IPtr<IQvValueList>& ATarget)> Load;
+  };
+  const TForm forms[] = {
+      {"strings",
+       [&](const IPtr<IQvValueList>& ATarget) {
+         vcl::TStringList lines;
+         source->SaveToStrings(&lines);
+         ATarget->LoadFromStrings(&lines);
+       }},
+      {"XML",
+       [&](const IPtr<IQvValueList>& ATarget) {
+         data::TQvXMLTree xml;
+         xml.NewRootElement(u"Values");
+         source->SaveToXML(&xml);
+         ATarget->LoadFromXML(&xml);
+       }},
+      {"data tree",
+       [&](const IPtr<IQvValueList>& ATarget) {
+         auto root = data::NewDataTree();
+         source->SaveToTree(root);
+         ATarget->LoadFromTree(root);
+       }},
+  };
+  for (const auto& stored : sources) {
+    source = stored.Stored;
+    for (const TForm& form : forms) {
+      for (vcl::TDuplicates rule : {vcl::dupIgnore, vcl::dupAccept, vcl::dupError}) {
+        SCOPED_TRACE(Items(source) + " from " + form.Name + " with the rule " + std::to_string(rule));
+        auto target = NewValueList();
+        target->SetSorted(true);
+        target->SetDuplicates(rule);
+        EXPECT_NO_THROW(form.Load(target));
+        EXPECT_EQ(Items(target), stored.Read);
+      }
+    }
+  }
+}
+
+}  // namespace
