@@ -255,6 +255,11 @@ bool TQALSynEdit::EnterEdit() {
   return editing;
 }
 
+bool TQALSynEdit::MayChangeText() {
+  if (GetReadOnly()) return false;
+  return !IsDataLinkActive() || (EditsField() && EnterEdit());
+}
+
 bool TQALSynEdit::EditsField() const {
   // The stars of a protected field are no text of the record: nothing may change them.
   return !FDataLink->Field() || FieldAccessible();

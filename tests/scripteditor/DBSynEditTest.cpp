@@ -1,5 +1,6 @@
 // The editor bound to a dataset field: loading, editing, posting, Escape, and data protection.
 #include "scripteditor/DBSynEdit.h"
+#include "scripteditor/ScriptSynEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,34 @@ TEST_F(DataEditor, KeysChangeNothingWhereTheRecordCannotBeEdited) {
     EXPECT_FALSE(FEd->Modified());
     if (FData.Active()) EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"first");
   }
+}
+
+// The script editor bound to a field its record cannot change: choosing a row of its completion
+// list changes neither the text nor the caret.
+TEST_F(DataEditor, ACompletionChosenWhereTheRecordCannotBeEditedChangesNothing) {
+  struct THost : vcl::TObject {
+    void Fill(TQvCodeComplForm* AForm) { AForm->AddReserved(); }
+  } host;
+  auto* ed = new TQvSynEdit(FForm);
+  ed->SetParent(FForm);
+  ed->SetBounds(0, 0, 400, 300);
+  ed->SetCompletionEnabled(true);
+  ed->SetCodeCompletion(true);
+  ed->OnFilliSense = TOnFilliSense(&host, &THost::Fill);
+  ed->SetDataSource(&FSource);
+  ed->SetDataField(u"Name");
+  FData.FieldByName(u"Name").SetReadOnly(true);
+  ed->SetFocus();
+  vcl::Application()->ProcessMessages();
+  ed->SetCaretXY({3, 1});
+  FWs.PressKey(vcl::VK_SPACE, vcl::ssCtrl);
+  vcl::Application()->ProcessMessages();
+  ASSERT_TRUE(ed->CodeCompletionForm()->Visible());
+  FWs.PressKey(vcl::VK_RETURN);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(ed->Text(), u"first\r\n");
+  EXPECT_EQ(ed->CaretXY(), (synedit::TBufferCoord{3, 1}));
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
 }
 
 // A handler of the dataset that closes the form for good when a typed key puts the record into
