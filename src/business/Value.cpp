@@ -1,6 +1,7 @@
 // Typed values and value lists.
 #include "business/Value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -606,8 +607,11 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
   }
   void Sort() override {
     // Whatever CompareWith answers (binary and list values give no order), the sort ends and keeps
-    // every item.
-    vcl::MergeSortWithin(FItems, [](const IPtr<IQvValue>& AA, const IPtr<IQvValue>& AB) { return AA->CompareWith(AB) < 0; });
+    // every item. It sorts a copy: a comparison that raises half-way (an integer reading a float no
+    // Int64 holds) leaves the list as it was.
+    std::vector<IPtr<IQvValue>> items = FItems;
+    vcl::MergeSortWithin(items, [](const IPtr<IQvValue>& AA, const IPtr<IQvValue>& AB) { return AA->CompareWith(AB) < 0; });
+    FItems.swap(items);
   }
   Integer IndexOf(const IPtr<IQvValue>& AValue) override {
     if (!AValue) return -1;
@@ -727,10 +731,20 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
     IPtr<IQvValue> value = AEvent->Value();
     // Every entry of the value goes (a value added twice stands twice), so that the search runs
     // over entries in order and the entries come back together at the value's new place.
+    const auto first = std::find(FItems.begin(), FItems.end(), value);
+    if (first == FItems.end()) return;
+    const auto was = first - FItems.begin();
     const size_t entries = std::erase(FItems, value);
-    if (entries == 0) return;
     bool found = false;
-    FItems.insert(FItems.begin() + BinarySearch(value, found), entries, value);
+    Integer at = 0;
+    try {
+      at = BinarySearch(value, found);
+    } catch (...) {
+      // A comparison that raised: the value stays in the list, where it stood.
+      FItems.insert(FItems.begin() + was, entries, value);
+      throw;
+    }
+    FItems.insert(FItems.begin() + at, entries, value);
   }
 
  private:

@@ -666,4 +666,31 @@ TEST(ValueList, ASortedListReadsAStoredListWholeWithADefaultValueInIt) {
   }
 }
 
+// A comparison that raises half-way (an integer reading a float beyond what Int64 holds) leaves a
+// sorted list as it was: sorting it, or putting a written value back in its place, loses nothing.
+TEST(ValueList, AComparisonThatRaisesLeavesTheListWhole) {
+  auto list = NewValueList();
+  list->Add(vcl::Integer(3));
+  list->Add(vcl::Integer(1));
+  list->Add(NewFloatValue(1e300));
+  list->Add(vcl::Integer(2));
+  EXPECT_ANY_THROW(list->SetSorted(true));
+  ASSERT_EQ(list->Count(), 4);
+  for (vcl::Integer i = 0; i < list->Count(); ++i) ASSERT_TRUE(list->Items(i)) << i;
+  EXPECT_EQ(Items(list), "3,1,1E300,2");
+
+  auto sorted = NewValueList();
+  sorted->SetSorted(true);
+  sorted->Add(vcl::Integer(1));
+  sorted->Add(vcl::Integer(3));
+  IPtr<IQvValue> written = NewFloatValue(2.5);
+  sorted->Add(written);
+  ASSERT_EQ(Items(sorted), "1,2.5,3");
+  EXPECT_ANY_THROW(written->SetAsFloat(1e300));
+  ASSERT_EQ(sorted->Count(), 3);
+  EXPECT_EQ(sorted->Items(1), written) << "the value stays where it stood";
+  written->SetAsFloat(0.5);
+  EXPECT_EQ(Items(sorted), "0.5,1,3") << "and is still heard";
+}
+
 }  // namespace
