@@ -1,6 +1,7 @@
 // Typed values and value lists.
 #include "business/Value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -606,8 +607,11 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
   }
   void Sort() override {
     // Whatever CompareWith answers (binary and list values give no order), the sort ends and keeps
-    // every item.
-    vcl::MergeSortWithin(FItems, [](const IPtr<IQvValue>& AA, const IPtr<IQvValue>& AB) { return AA->CompareWith(AB) < 0; });
+    // every item. It sorts a copy: a comparison that raises half-way (an integer reading a float no
+    // Int64 holds) leaves the list as it was.
+    std::vector<IPtr<IQvValue>> items = FItems;
+    vcl::MergeSortWithin(items, [](const IPtr<IQvValue>& AA, const IPtr<IQvValue>& AB) { return AA->CompareWith(AB) < 0; });
+    FItems.swap(items);
   }
   Integer IndexOf(const IPtr<IQvValue>& AValue) override {
     if (!AValue) return -1;
@@ -641,10 +645,13 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
     CheckIndex(AIndex2, Count() - 1);
     std::swap(FItems[static_cast<size_t>(AIndex1)], FItems[static_cast<size_t>(AIndex2)]);
   }
+  // The loading forms read each value whole before adding it: added first as its kind's default,
+  // a value of a sorted list would meet the rule for duplicates as that default (dropped or refused
+  // where the list already holds one) and the value read into it would be lost.
   void LoadFromStrings(vcl::TStrings* AStrings) override {
     Clear();
     if (!AStrings) return;
-    for (Integer i = 0; i < AStrings->Count(); ++i) Add(valString)->SetAsString(AStrings->Strings(i));
+    for (Integer i = 0; i < AStrings->Count(); ++i) Add(NewStringValue(AStrings->Strings(i)));
   }
   void SaveToStrings(vcl::TStrings* AStrings) override {
     if (!AStrings) return;
@@ -657,7 +664,9 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
     const auto start = AXML->GetBookmark();
     if (AXML->HasChildren() && AXML->GoToFirstChildElement()) {
       do {
-        Add(NameToValueType(AXML->GetAttribute(u"type")))->LoadFromXML(AXML);
+        IPtr<IQvValue> item = NewValue(NameToValueType(AXML->GetAttribute(u"type")));
+        item->LoadFromXML(AXML);
+        Add(item);
       } while (AXML->GoToNextSiblingElement());
     }
     AXML->SetBookmark(start);
@@ -680,7 +689,9 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
     const TListLoadLevel level;
     for (auto child = AData->GetFirstChild(); child; child = child->GetNext()) {
       auto type = child->GetAttribute(u"type");
-      Add(NameToValueType(type ? type->GetAsString() : String()))->LoadFromTree(child);
+      IPtr<IQvValue> item = NewValue(NameToValueType(type ? type->GetAsString() : String()));
+      item->LoadFromTree(child);
+      Add(item);
     }
   }
   void SaveToTree(const IPtr<data::IQvDataTreeNode>& AData) override {
@@ -720,10 +731,20 @@ class TQvValueList final : public vcl::TInterfacedObject, public IQvValueList, p
     IPtr<IQvValue> value = AEvent->Value();
     // Every entry of the value goes (a value added twice stands twice), so that the search runs
     // over entries in order and the entries come back together at the value's new place.
+    const auto first = std::find(FItems.begin(), FItems.end(), value);
+    if (first == FItems.end()) return;
+    const auto was = first - FItems.begin();
     const size_t entries = std::erase(FItems, value);
-    if (entries == 0) return;
     bool found = false;
-    FItems.insert(FItems.begin() + BinarySearch(value, found), entries, value);
+    Integer at = 0;
+    try {
+      at = BinarySearch(value, found);
+    } catch (...) {
+      // A comparison that raised: the value stays in the list, where it stood.
+      FItems.insert(FItems.begin() + was, entries, value);
+      throw;
+    }
+    FItems.insert(FItems.begin() + at, entries, value);
   }
 
  private:

@@ -245,11 +245,19 @@ void TQALSynEdit::ExecuteCommand(synedit::TSynEditorCommand ACommand, vcl::Char 
 
 bool TQALSynEdit::EnterEdit() {
   // The dataset's handlers of the edit state may close the form, and the editor goes with it.
-  if (!vcl::Survives(this, [&] { FDataLink->Edit(); })) return false;
+  bool editing = false;
+  if (!vcl::Survives(this, [&] { editing = FDataLink->Edit(); })) return false;
   // Entering the edit state is over: its reload (when the dataset sent one) was skipped, and
   // nothing later may be.
   FBeginEdit = false;
-  return true;
+  // A record that cannot be edited (a read-only field or dataset, a closed one) takes no change:
+  // the text would show what is never written.
+  return editing;
+}
+
+bool TQALSynEdit::MayChangeText() {
+  if (GetReadOnly()) return false;
+  return !IsDataLinkActive() || (EditsField() && EnterEdit());
 }
 
 bool TQALSynEdit::EditsField() const {

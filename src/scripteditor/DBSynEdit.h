@@ -80,11 +80,15 @@ class TQALSynEdit : public synedit::TCustomSynEdit, public qcl::IQvDataLinkContr
   void DoExit() override;
   void Notification(vcl::TComponent* AComponent, vcl::TOperation Operation) override;
   qcl::TQvFieldDataLink* DataLink() const noexcept { return FDataLink.get(); }
+  /// Whether a change of the text the user asked for may go ahead: the editor is not read-only and,
+  /// bound to a field, the record is in edit state (put there now when it can be). False also when
+  /// a handler of the dataset freed the editor meanwhile.
+  bool MayChangeText();
 
  private:
   void EnsureLink();
-  /// Puts the dataset into edit state for a change the user is making; false when a handler of the
-  /// dataset freed the editor meanwhile.
+  /// Puts the dataset into edit state for a change the user is making; false when the record cannot
+  /// be edited or a handler of the dataset freed the editor meanwhile.
   bool EnterEdit();
   /// Whether a change of the text may reach the linked field: not while it is protected.
   bool EditsField() const;

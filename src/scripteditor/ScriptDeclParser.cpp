@@ -270,10 +270,12 @@ void TSDPasPar::LoadUsedModules() {
   std::vector<String> used;
   for (auto* c : FRootEntity->KindPars())
     if (c->StatementKind() == stUses) used.push_back(c->NameEnt());
+  const std::weak_ptr<char> alive = FAlive;
   for (const auto& name : used) {
     if (IsModuleLoaded(name)) continue;
     vcl::TStringList lines;
     OnGetUsesStreamEvent(name, &lines);
+    if (alive.expired()) return;  // the host freed the parser with its form
     if (lines.Count() > 1) ParseStrings(&lines, name);
   }
 }

@@ -233,6 +233,8 @@ class TSDPasPar : public TSimplePasParser {
   bool FPendingClassMethod = false;
   TSDLastParamRec FLastParamRec;
   std::vector<std::pair<String, TSDParEntity*>> FLastResultList;
+  // Expires when the parser goes: the host asked for a used unit's text may free the parser's owner.
+  std::shared_ptr<char> FAlive = std::make_shared<char>();
   // What completion without a qualifier needs, so that a query costs the names it finds rather than
   // the size of the tree: the first-level entities by upper-cased name, the routines with a body by
   // their first line, and the routines whose body was not seen. Rebuilt when the tree changed.

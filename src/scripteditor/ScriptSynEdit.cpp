@@ -218,6 +218,9 @@ void TQvCustomSynEdit::CompletionDone(vcl::TObject*, TSDParEntity* AParEntity, I
   // anew, which frees the entity, or close the form, which frees the editor too.
   const String text = AParEntity->ResultText();
   const vcl::TComponentWatch<TQvCustomSynEdit> self(this);
+  // A text that cannot change (read-only, or a record that cannot be edited) takes no name: neither
+  // the word at the caret nor the caret changes.
+  if (!MayChangeText()) return;
   if (!WordAtCaret().empty()) {
     const auto caret = CaretXY();
     const String line = Lines().Strings(caret.Line - 1);

@@ -613,3 +613,84 @@ TEST(ValueList, StoredListsNestedTooDeepAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sorted list reads a stored list whole whatever its rule for duplicates: a stored value equal to
+// its kind's default (an empty text, 0) does not take the place of the values read after it.
+TEST(ValueList, ASortedListReadsAStoredListWholeWithADefaultValueInIt) {
+  auto texts = NewValueList();
+  for (const char16_t* text : {u"", u"b", u"a"}) texts->Add(String(text));
+  const struct {
+    IPtr<IQvValueList> Stored;
+    const char* Read;
+  } sources[] = {{texts, ",a,b"}, {Ints({0, 3, 2}), "0,2,3"}};
+  IPtr<IQvValueList> source;
+  struct TForm {
+    const char* Name;
+    std::function<void(const IPtr<IQvValueList>& ATarget)> Load;
+  };
+  const TForm forms[] = {
+      {"strings",
+       [&](const IPtr<IQvValueList>& ATarget) {
+         vcl::TStringList lines;
+         source->SaveToStrings(&lines);
+         ATarget->LoadFromStrings(&lines);
+       }},
+      {"XML",
+       [&](const IPtr<IQvValueList>& ATarget) {
+         data::TQvXMLTree xml;
+         xml.NewRootElement(u"Values");
+         source->SaveToXML(&xml);
+         ATarget->LoadFromXML(&xml);
+       }},
+      {"data tree",
+       [&](const IPtr<IQvValueList>& ATarget) {
+         auto root = data::NewDataTree();
+         source->SaveToTree(root);
+         ATarget->LoadFromTree(root);
+       }},
+  };
+  for (const auto& stored : sources) {
+    source = stored.Stored;
+    for (const TForm& form : forms) {
+      for (vcl::TDuplicates rule : {vcl::dupIgnore, vcl::dupAccept, vcl::dupError}) {
+        SCOPED_TRACE(Items(source) + " from " + form.Name + " with the rule " + std::to_string(rule));
+        auto target = NewValueList();
+        target->SetSorted(true);
+        target->SetDuplicates(rule);
+        EXPECT_NO_THROW(form.Load(target));
+        EXPECT_EQ(Items(target), stored.Read);
+      }
+    }
+  }
+}
+
+// A comparison that raises half-way (an integer reading a float beyond what Int64 holds) leaves a
+// sorted list as it was: sorting it, or putting a written value back in its place, loses nothing.
+TEST(ValueList, AComparisonThatRaisesLeavesTheListWhole) {
+  auto list = NewValueList();
+  list->Add(vcl::Integer(3));
+  list->Add(vcl::Integer(1));
+  list->Add(NewFloatValue(1e300));
+  list->Add(vcl::Integer(2));
+  EXPECT_ANY_THROW(list->SetSorted(true));
+  ASSERT_EQ(list->Count(), 4);
+  for (vcl::Integer i = 0; i < list->Count(); ++i) ASSERT_TRUE(list->Items(i)) << i;
+  EXPECT_EQ(Items(list), "3,1,1E300,2");
+
+  auto sorted = NewValueList();
+  sorted->SetSorted(true);
+  sorted->Add(vcl::Integer(1));
+  sorted->Add(vcl::Integer(3));
+  IPtr<IQvValue> written = NewFloatValue(2.5);
+  sorted->Add(written);
+  ASSERT_EQ(Items(sorted), "1,2.5,3");
+  EXPECT_ANY_THROW(written->SetAsFloat(1e300));
+  ASSERT_EQ(sorted->Count(), 3);
+  EXPECT_EQ(sorted->Items(1), written) << "the value stays where it stood";
+  written->SetAsFloat(0.5);
+  EXPECT_EQ(Items(sorted), "0.5,1,3") << "and is still heard";
+}
+
+}  // namespace

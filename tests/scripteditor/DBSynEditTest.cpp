@@ -1,10 +1,12 @@
 // The editor bound to a dataset field: loading, editing, posting, Escape, and data protection.
 #include "scripteditor/DBSynEdit.h"
+#include "scripteditor/ScriptSynEdit.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "base/Utf.h"
 #include "components/QCLScrollingStyleHook.h"
@@ -78,6 +80,68 @@ TEST_F(DataEditor, TypingEditsTheRecordWithoutReloadingTheText) {
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"first!?");
 }
 
+// A record that cannot be put into edit state takes no keys: the editor keeps showing what the
+// record holds instead of a text that would never be written.
+TEST_F(DataEditor, KeysChangeNothingWhereTheRecordCannotBeEdited) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Arrange;
+    const char16_t* Shown;
+  };
+  const TCase cases[] = {
+      {"a read-only field", [this] { FData.FieldByName(u"Name").SetReadOnly(true); }, u"first\r\n"},
+      {"a source that does not edit on its own", [this] { FSource.SetAutoEdit(false); }, u"first\r\n"},
+      {"a closed dataset", [this] { FData.Close(); }, u""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FData.FieldByName(u"Name").SetReadOnly(false);
+    FSource.SetAutoEdit(true);
+    FEd->SetDataSource(&FSource);
+    FEd->SetDataField(u"Name");
+    c.Arrange();
+    FEd->SetFocus();
+    vcl::Application()->ProcessMessages();
+    FEd->SetCaretXY({1, 1});
+    FWs.TypeText(u"x");
+    vcl::Application()->ProcessMessages();
+    FWs.PressKey(vcl::VK_DELETE);
+    vcl::Application()->ProcessMessages();
+    EXPECT_EQ(FEd->Text(), c.Shown);
+    EXPECT_NE(FData.State(), vcl::dsEdit);
+    EXPECT_FALSE(FEd->Modified());
+    if (FData.Active()) EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"first");
+  }
+}
+
+// The script editor bound to a field its record cannot change: choosing a row of its completion
+// list changes neither the text nor the caret.
+TEST_F(DataEditor, ACompletionChosenWhereTheRecordCannotBeEditedChangesNothing) {
+  struct THost : vcl::TObject {
+    void Fill(TQvCodeComplForm* AForm) { AForm->AddReserved(); }
+  } host;
+  auto* ed = new TQvSynEdit(FForm);
+  ed->SetParent(FForm);
+  ed->SetBounds(0, 0, 400, 300);
+  ed->SetCompletionEnabled(true);
+  ed->SetCodeCompletion(true);
+  ed->OnFilliSense = TOnFilliSense(&host, &THost::Fill);
+  ed->SetDataSource(&FSource);
+  ed->SetDataField(u"Name");
+  FData.FieldByName(u"Name").SetReadOnly(true);
+  ed->SetFocus();
+  vcl::Application()->ProcessMessages();
+  ed->SetCaretXY({3, 1});
+  FWs.PressKey(vcl::VK_SPACE, vcl::ssCtrl);
+  vcl::Application()->ProcessMessages();
+  ASSERT_TRUE(ed->CodeCompletionForm()->Visible());
+  FWs.PressKey(vcl::VK_RETURN);
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(ed->Text(), u"first\r\n");
+  EXPECT_EQ(ed->CaretXY(), (synedit::TBufferCoord{3, 1}));
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
+}
+
 // A handler of the dataset that closes the form for good when a typed key puts the record into
 // edit state (BeforeEdit, AfterEdit): the key leaves the freed editor untouched.
 TEST_F(DataEditor, ADatasetHandlerThatFreesTheFormEndsTheKey) {
@@ -139,12 +203,22 @@ TEST_F(DataEditor, AValueEndingWithALineBreakIsWrittenBackAsItWasShown) {
 }
 
 TEST_F(DataEditor, EscapeDropsWhatWasNotWrittenToTheField) {
-  FSource.SetAutoEdit(false);  // typing cannot put the dataset into edit state
+  // The field silently refuses a text with "!": the editor shows it, the record does not hold it.
+  struct TRefuse : vcl::TObject {
+    void Validate(vcl::TField* AField) {
+      if (AField->AsString().find(u'!') != vcl::String::npos) vcl::Abort();
+    }
+  } refuse;
+  FData.FieldByName(u"Name").OnValidate = vcl::TFieldNotifyEvent(&refuse, &TRefuse::Validate);
   FEd->SetDataSource(&FSource);
   FEd->SetDataField(u"Name");
+  FEd->SetFocus();
+  vcl::Application()->ProcessMessages();
   FEd->SetCaretXY({6, 1});
-  Type(u"!");
+  FWs.TypeText(u"!");
+  vcl::Application()->ProcessMessages();
   EXPECT_EQ(FEd->Text(), u"first!\r\n");
+  EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"first");
   FEd->CommandProcessor(synedit::ecChar, 27, nullptr);
   EXPECT_EQ(FEd->Text(), u"first\r\n");
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"first");

@@ -137,6 +137,36 @@ TEST_F(ScriptEditor, CtrlSpaceOpensTheListAndEnterInsertsTheChosenName) {
   EXPECT_EQ(Line(12), u"Counter");
 }
 
+// A read-only editor offers its list, but choosing a row, by a key or a double click, changes
+// neither the text nor the caret.
+TEST_F(ScriptEditor, ChoosingARowInAReadOnlyEditorChangesNothing) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Choose;
+  };
+  const TCase cases[] = {
+      {"Enter", [this] { Press(vcl::VK_RETURN); }},
+      {"a double click",
+       [this] {
+         FWs.DoubleClick(FEd->CodeCompletionForm()->ListBox()->Handle(), {20, 5});
+         vcl::Application()->ProcessMessages();
+       }},
+  };
+  FEd->Lines().SetStrings(11, u"x := Cou;");
+  FEd->SetReadOnly(true);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FEd->SetFocus();
+    At(9, 12);
+    Press(vcl::VK_SPACE, vcl::ssCtrl);
+    ASSERT_TRUE(ListShowing());
+    c.Choose();
+    EXPECT_EQ(Line(12), u"x := Cou;");
+    EXPECT_EQ(FEd->CaretXY(), (synedit::TBufferCoord{9, 12}));
+    EXPECT_FALSE(FEd->Modified());
+  }
+}
+
 TEST_F(ScriptEditor, MembersAfterAQualifierAndTheListFollowsTyping) {
   At(1, 12);
   Type(u"obj.");
@@ -301,10 +331,17 @@ TEST_F(ScriptEditor, AHandlerThatFreesTheFormEndsTheKeyTheClickOrTheChoice) {
     void Fill(TQvCodeComplForm*) {
       if (Armed) Free();
     }
+    // A host that asks only for the declarations of the text and its units.
+    void ParseOnly(TQvCodeComplForm* AForm) { AForm->ParseSS(Lines, false, u"-loc-", true, true); }
+    const vcl::TStrings* Lines = nullptr;
     void Press(vcl::TObject*, vcl::Char&) {
       if (Armed) Free();
     }
     void Mouse(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, vcl::Integer, vcl::Integer) {
+      if (Armed) Free();
+    }
+    void Uses(TQvCodeComplForm*, const String&, vcl::TStrings* AStream) {
+      AStream->SetText(u"unit Other;\ninterface\nvar Elsewhere: Integer;\nimplementation\nend.");
       if (Armed) Free();
     }
   } h;
@@ -312,7 +349,7 @@ TEST_F(ScriptEditor, AHandlerThatFreesTheFormEndsTheKeyTheClickOrTheChoice) {
     delete FForm;
     FForm = nullptr;
   };
-  enum TWatched { kFill, kChange, kKeyPress, kMouseDown };
+  enum TWatched { kFill, kChange, kKeyPress, kMouseDown, kUses };
   struct Row {
     const char* Name;
     TWatched Watched;
@@ -350,6 +387,13 @@ TEST_F(ScriptEditor, AHandlerThatFreesTheFormEndsTheKeyTheClickOrTheChoice) {
          vcl::Application()->ProcessMessages();
        }},
       {"OnKeyPress by a letter", kKeyPress, atLine, [this] { Type(u"a"); }},
+      // The host gives the text of a used unit while the list is being filled.
+      {"OnGetUsesStreamEvent by Ctrl+Space", kUses,
+       [this] {
+         FEd->Lines().SetText(u"uses Other;\nvar Counter: Integer;\nbegin\n\nend.");
+         At(1, 4);
+       },
+       [this] { Press(vcl::VK_SPACE, vcl::ssCtrl); }},
       {"OnMouseDown by a click", kMouseDown, openList,
        [this] {
          FWs.Click(FEd->Handle(), {100, 100});
@@ -365,6 +409,11 @@ TEST_F(ScriptEditor, AHandlerThatFreesTheFormEndsTheKeyTheClickOrTheChoice) {
       case kChange: FEd->OnChange = vcl::TNotifyEvent(&h, &THandlers::Notify); break;
       case kKeyPress: FEd->OnKeyPress = vcl::TKeyPressEvent(&h, &THandlers::Press); break;
       case kMouseDown: FEd->OnMouseDown = vcl::TMouseEvent(&h, &THandlers::Mouse); break;
+      case kUses:
+        h.Lines = &FEd->Lines();
+        FEd->OnFilliSense = TOnFilliSense(&h, &THandlers::ParseOnly);
+        FEd->OnGetUsesStreamEvent = TOnGetUsesStreamEvent(&h, &THandlers::Uses);
+        break;
     }
     r.Before();
     h.Armed = true;
