@@ -310,9 +310,9 @@ class TQvCustomDataSet : public cmpl::TQvCommonDataSet, public IQvProfilerProper
   vcl::Integer FBlobCacheOfs = 0;
   vcl::Integer FRecBufSize = 0;
   std::vector<int32_t> FOffsets;
-  // The Row's parameter of each field (nullptr: none), and the Row's member count it was made for.
+  // The Row's parameter of each field (nullptr: none), and the Row's members they were taken from.
   std::vector<core::TQvParameter*> FRowParams;
-  vcl::Integer FRowParamsCount = -1;
+  core::TQvMembersStamp FRowParamsStamp;
   bool FLayoutBuilt = false;
   std::unique_ptr<core::TQvParameters> FDataParams;
   bool FDirectFieldReading = false;

@@ -588,6 +588,41 @@ TEST_F(TPeople, TheOutermostCopyDecidesWhetherChangesAreReported) {
   ds.Cancel();
 }
 
+// A field's OnChange may take members out of the list being copied, or the row may be made again
+// between copies with the same number of members: a later field then reads what the list holds
+// now, never a member that is gone.
+TEST_F(TPeople, ACopyReadsOnlyTheMembersTheListStillHas) {
+  ds.Open();
+  core::TQvParameters values;
+  values.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(7);
+  values.NewFromDataType(core::dtString, u"NAME")->SetAsString(u"Gone");
+  THandler<void(TField*)> drop{[&](TField*) { values.DeleteByName(u"NAME"); }};
+  ds.FieldByName(u"ID").OnChange = drop.Method();
+  ds.Edit();
+  const String before = ds.FieldByName(u"NAME").AsString();
+  ds.ParametersToBuffer(values, ds.ActiveRecordBuffer(), false, true);
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 7);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), before);
+  ds.Cancel();
+  ds.FieldByName(u"ID").OnChange = {};
+
+  // The dataset's own row, made again between two copies with as many members as before.
+  core::TQvParameters& row = ds.Row();
+  row.Clear();
+  row.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(1);
+  row.NewFromDataType(core::dtString, u"NAME")->SetAsString(u"First");
+  ds.Edit();
+  ds.ParametersToBuffer(row, ds.ActiveRecordBuffer(), false, false);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"First");
+  row.Clear();
+  row.NewFromDataType(core::dtString, u"NAME")->SetAsString(u"Second");
+  row.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(2);
+  ds.ParametersToBuffer(row, ds.ActiveRecordBuffer(), false, false);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Second");
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 2);
+  ds.Cancel();
+}
+
 // ---- master and detail
 
 /// Makes ADetail follow the ID of AMaster (through ASource) and opens both.
