@@ -222,7 +222,15 @@ void ParameterToFieldData(const core::TQvParameter* AParam, const TField& AField
   if (!AParam || !AData) return;
   switch (AField.DataType()) {
     case ftString: VCL_ASSERT_MSG(false, u"Unsuported data type ftString.");
-    case ftSmallint: case ftWord: StoreAt<uint16_t>(AData, static_cast<uint16_t>(AParam->AsInteger())); break;
+    case ftSmallint: case ftWord: {
+      // Two bytes of a number the field cannot hold would show another number: it is refused.
+      const Integer value = AParam->AsInteger();
+      Int64 low, high;
+      IntegerFieldTypeRange(AField.DataType(), low, high);
+      if (value < low || value > high) IntegerFieldRangeError(AField, value, low, high);
+      StoreAt<uint16_t>(AData, static_cast<uint16_t>(value));
+      break;
+    }
     case ftInteger: StoreAt<int32_t>(AData, AParam->AsInteger()); break;
     case ftBoolean: AData[0] = AParam->AsBoolean() ? 1 : 0; break;
     case ftFloat: case ftCurrency: StoreAt<double>(AData, AParam->AsFloat()); break;

@@ -331,7 +331,8 @@ std::unique_ptr<core::TQvParameter> FieldToParameter(vcl::TField& AField);
 /// memo parameter). Nothing for a nil parameter or nil data. ftString is not supported
 /// (EAssertionFailed).
 void FieldDataToParameter(core::TQvParameter* AParam, vcl::TField& AField, const vcl::Byte* AData);
-/// AParam's value into AField's native bytes at AData. Nothing for a nil parameter or nil data.
+/// AParam's value into AField's native bytes at AData. Nothing for a nil parameter or nil data. A
+/// number beyond a small integer or word field raises the field's range error (EDatabaseError).
 void ParameterToFieldData(const core::TQvParameter* AParam, const vcl::TField& AField, vcl::Byte* AData);
 
 }  // namespace dynsql

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -439,6 +440,53 @@ TEST_F(TData, RecordsWithoutDataAreStoredAsTheirItemsComeAndAnEmptyDatasetAppend
   empty.InsertRecordWithoutData();
   EXPECT_EQ(empty.RecordCount(), 1);
   empty.Close();
+}
+
+// An item's number that its field's type cannot hold (a small integer or a word beyond its range)
+// is never shown as another number: its row fails to load, as a row whose values cannot be read
+// does, and going to it says why.
+TEST(TDataRanges, ANumberBeyondItsFieldsRangeIsRefusedNotShownWrapped) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  struct TCase {
+    core::TQvDataType Type;
+    Integer Value;
+    bool Fits;
+  };
+  const TCase cases[] = {
+      {core::dtSmallint, -32768, true}, {core::dtSmallint, 32767, true}, {core::dtSmallint, 32768, false},
+      {core::dtSmallint, -32769, false}, {core::dtSmallint, 70000, false}, {core::dtWord, 0, true},
+      {core::dtWord, 65535, true},       {core::dtWord, 65536, false},   {core::dtWord, -1, false},
+      {core::dtWord, -65535, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Type) + " " + std::to_string(c.Value));
+    TDataRows ds;
+    ds.Describe = [&](business::TQvBusinessFieldDescRecord& AD) {
+      if (AD.Name == u"ID") AD.DataType = c.Type;
+    };
+    ds.AddRow(u"0000000001", 5, u"Ann");
+    ds.AddRow(u"0000000002", c.Value, u"Bob");
+    ds.Open();
+    std::vector<Integer> shown;
+    for (ds.First(); !ds.Eof(); ds.Next()) shown.push_back(ds.FieldByName(u"ID").AsInteger());
+    if (c.Fits) {
+      EXPECT_EQ(shown, (std::vector<Integer>{5, c.Value}));
+      EXPECT_TRUE(ds.SeekID(u"0000000002"));
+      EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), c.Value);
+      continue;
+    }
+    EXPECT_EQ(shown, std::vector<Integer>{5});
+    try {
+      ds.SeekID(u"0000000002");
+      ADD_FAILURE() << "shown as " << ds.FieldByName(u"ID").AsInteger();
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find(IntToStr(c.Value) + u" is not a valid value"), String::npos)
+          << StringToUtf8(e.Message());
+    }
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 5);
+  }
 }
 
 TEST(TDataFloatFormats, FloatFieldsShowThousandGroups) {
