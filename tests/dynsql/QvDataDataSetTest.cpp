@@ -1045,6 +1045,46 @@ TEST_F(TData, LocateTriesTheCurrentRecordFirstAndStaysWhenNothingMatches) {
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
 }
 
+// A scroll handler that refuses a step of a walk over the rows (a search, the sorting of a bookmark
+// list) or the way back fails the walk with its refusal: the row shown before is shown again and
+// the controls show the dataset again.
+TEST_F(TData, ARefusedStepOfAWalkOverTheRowsLeavesTheRowShownAndTheControlsOn) {
+  ds.Open();
+  const std::vector<TBookmark> marks{ds.GetBookmark()};
+  THandler<void(TDataSet*)> atCyd{[this](TDataSet*) {
+    if (ds.FieldByName(u"NAME").AsString() == u"Cyd") throw EDatabaseError(u"refused");
+  }};
+  THandler<void(TDataSet*)> always{[](TDataSet*) { throw EDatabaseError(u"refused"); }};
+  THandler<void(TDataSet*)> atTheEnd{[this](TDataSet*) {
+    if (ds.Eof()) throw EDatabaseError(u"refused");
+  }};
+  struct TCase {
+    const char* What;
+    TDataSetNotifyEvent TDataSet::*Event;
+    THandler<void(TDataSet*)>* Handler;
+    bool Search;  // else the bookmark list is sorted
+    const char16_t* Shown;
+  };
+  const TCase cases[] = {
+      {"a search refused on its way", &TDataSet::AfterScroll, &atCyd, true, u"Bob"},
+      {"a sort refused on its way", &TDataSet::AfterScroll, &atCyd, false, u"Bob"},
+      {"a sort refused on its way and back", &TDataSet::AfterScroll, &always, false, nullptr},
+      {"a sort refused on its way back", &TDataSet::BeforeScroll, &atTheEnd, false, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ds.First();
+    ds.Next();  // Bob
+    ds.*c.Event = c.Handler->Method();
+    if (c.Search) EXPECT_THROW(ds.Locate(u"NAME", Variant(String(u"Zed")), 0), EDatabaseError);
+    else EXPECT_THROW(ds.SortBookmarkList(marks), EDatabaseError);
+    ds.*c.Event = {};
+    if (c.Shown) EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), c.Shown);
+    EXPECT_FALSE(ds.ControlsDisabled());
+    while (ds.ControlsDisabled()) ds.EnableControls();
+  }
+}
+
 TEST_F(TData, SeekIDFindsARowByItsIdentifierAndRefusesAnEmptyOne) {
   ds.Open();
   EXPECT_TRUE(ds.SeekID(u"0000000003"));
