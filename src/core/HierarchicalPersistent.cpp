@@ -102,6 +102,25 @@ void TQvHierarchicalPersistent::SortMembers(const TQvHierarchicalComparer& AComp
   if (FMembersVersion == version && FMembers) *FMembers = std::move(sorted);
 }
 
+TQvMembersStamp TQvHierarchicalPersistent::MembersStamp() const {
+  if (!FLife) FLife = std::make_shared<const char>(0);
+  TQvMembersStamp stamp;
+  stamp.FLife = FLife;
+  stamp.FVersion = FMembersVersion;
+  return stamp;
+}
+
+bool TQvMembersStamp::Alive(const TQvHierarchicalPersistent& ANode) const noexcept {
+  // Compared by the token itself, which cannot be made again while this stamp refers to it: a
+  // node made where a freed one stood is not taken for it.
+  if (FLife.expired() || !ANode.FLife) return false;
+  return !FLife.owner_before(ANode.FLife) && !ANode.FLife.owner_before(FLife);
+}
+
+bool TQvMembersStamp::Matches(const TQvHierarchicalPersistent& ANode) const noexcept {
+  return Alive(ANode) && FVersion == ANode.FMembersVersion;
+}
+
 void TQvHierarchicalPersistent::WriteMembers(TQvWriter& Writer) const {
   Writer.WriteInteger(Count());
   if (FMembers)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/Persistent.h"
@@ -18,6 +19,25 @@
 namespace core {
 
 class TQvHierarchicalPersistent;
+
+/// What a node's member list was when the stamp was taken: a look-up kept over the members (an
+/// index by name, pointers to members) tells from it whether the members are still those it holds
+/// and whether the node itself is still there.
+class TQvMembersStamp {
+ public:
+  TQvMembersStamp() = default;
+  /// False for an empty stamp, once the node is freed, and for a stamp of another node.
+  bool Alive(const TQvHierarchicalPersistent& ANode) const noexcept;
+  /// False once the node is freed (an empty stamp is never alive).
+  bool NodeAlive() const noexcept { return !FLife.expired(); }
+  /// True while the node is there and its member list has not changed since the stamp.
+  bool Matches(const TQvHierarchicalPersistent& ANode) const noexcept;
+
+ private:
+  friend class TQvHierarchicalPersistent;
+  std::weak_ptr<const void> FLife;
+  uint64_t FVersion = 0;
+};
 
 /// Orders two members: negative, 0 or positive as the first sorts before, with or after the second.
 using TQvHierarchicalComparer =
@@ -65,6 +85,8 @@ class TQvHierarchicalPersistent : public TQvPersistent {
   /// leaves the members as they were; one that adds, removes or frees a member ends the sort, the
   /// members staying as it left them.
   void SortMembers(const TQvHierarchicalComparer& AComparer);
+  /// A stamp of the member list as it is now (see TQvMembersStamp).
+  TQvMembersStamp MembersStamp() const;
 
   /// Writes Count as an integer value, then every member as an object record.
   void WriteMembers(TQvWriter& Writer) const;
@@ -78,6 +100,9 @@ class TQvHierarchicalPersistent : public TQvPersistent {
   std::unique_ptr<std::vector<TQvHierarchicalPersistent*>> FMembers;
   /// Changes with every change of the member list (a sort's comparer changing it is told apart).
   uint64_t FMembersVersion = 0;
+  /// Made for the first stamp; expires with the node, telling the stamps that it is gone.
+  mutable std::shared_ptr<const void> FLife;
+  friend class TQvMembersStamp;
 };
 
 }  // namespace core

@@ -598,18 +598,33 @@ class TQvFastFind : public qrl::TQRLInterfacedObject, public TQvParameters::IQvF
             }));
   }
   void Fill(const TQvParameters* AList) {
+    FList = AList;
+    FListLife = AList->MembersStamp();
+    FStamp = {};  // taken only once the index is whole: one cut short is made again at the next look-up
+    FSortedParams->Clear();
     const Integer n = AList->Count();
     for (Integer i = 0; i < n; ++i) {
       TQvParameter* p = AList->GetParam(i);
       FSortedParams->Add(p->Name(), p);
     }
+    FStamp = AList->MembersStamp();
   }
   bool Find(StringView AName, TQvParameter*& AParam) override {
+    // A member added or freed since the index was made (a handler run between two look-ups may do
+    // either) makes it again from the members the list has now; a freed list has none to give.
+    if (!FListLife.NodeAlive()) {
+      AParam = nullptr;
+      return false;
+    }
+    if (!FStamp.Matches(*FList)) Fill(FList);
     return FSortedParams->TryGetValue(String(AName), AParam);
   }
 
  private:
   vcl::IPtr<qrl::IQvDictionary<String, TQvParameter*>> FSortedParams;
+  const TQvParameters* FList = nullptr;
+  TQvMembersStamp FListLife;  // tells whether FList is still there
+  TQvMembersStamp FStamp;     // the members the index holds
 };
 
 }  // namespace

@@ -342,7 +342,7 @@ class TQvParameters : public TQvParameter {
   using TQvParameter::TQvParameter;
   TQvDataType DataType() const override { return dtList; }
 
-  /// A fast, hashed, case-insensitive name index over a list that no longer changes.
+  /// A fast, hashed, case-insensitive name index over a list.
   struct IQvFastFind : vcl::IInterface {
     static constexpr vcl::TGUID IID = vcl::GuidOf("{A5257650-05E8-4DD0-AFF1-DADB1F0C47B4}");
     /// True and the member in AParam when AName is in the index. A member need not be a list (a
@@ -357,8 +357,9 @@ class TQvParameters : public TQvParameter {
   /// AOrder is 0, else AOrder drops by one and the search goes on (a matching member's own members
   /// are not searched); a member of another name is searched in turn. nullptr when none.
   TQvParameter* FindParamRecursive(vcl::StringView AName, vcl::Integer AOrder) const;
-  /// An index of the current members by name (case ignored); later changes do not reach it. Raises
-  /// EListError "Duplicates not allowed" when two names differ only in case.
+  /// An index of the members by name (case ignored). A member added or freed since makes it again
+  /// at the next look-up, and a freed list finds nothing. Raises EListError "Duplicates not allowed"
+  /// when two names differ only in case (at a look-up too, when such a member was added since).
   vcl::IPtr<IQvFastFind> FastFind() const;
   /// For each member of AValues in order: a member of this list with the same name and DataType is
   /// assigned from it; other members of AValues are ignored. AValues may lie in this list's own

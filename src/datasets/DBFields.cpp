@@ -491,21 +491,28 @@ void TIntegerField::SetAsStringValue(const String& AValue) {
   SetAsLargeIntValue(v);
 }
 
+void IntegerFieldTypeRange(TFieldType AType, Int64& ALow, Int64& AHigh) noexcept {
+  switch (AType) {
+    case ftSmallint: ALow = INT16_MIN; AHigh = INT16_MAX; break;
+    case ftWord: ALow = 0; AHigh = UINT16_MAX; break;
+    case ftLargeint: ALow = INT64_MIN; AHigh = INT64_MAX; break;
+    default: ALow = INT32_MIN; AHigh = INT32_MAX; break;
+  }
+}
+
+void IntegerFieldRangeError(const TField& AField, Int64 AValue, Int64 ALow, Int64 AHigh) {
+  DatabaseError(IntToStr(AValue) + u" is not a valid value for field '" + AField.DisplayName() +
+                u"'. The allowed range is " + IntToStr(ALow) + u" to " + IntToStr(AHigh));
+}
+
 void TIntegerField::SetAsLargeIntValue(Int64 AValue) {
   Int64 low, high;
-  switch (DataType()) {
-    case ftSmallint: low = INT16_MIN; high = INT16_MAX; break;
-    case ftWord: low = 0; high = UINT16_MAX; break;
-    case ftLargeint: low = INT64_MIN; high = INT64_MAX; break;
-    default: low = INT32_MIN; high = INT32_MAX; break;
-  }
+  IntegerFieldTypeRange(DataType(), low, high);
   if (FMinValue != 0 || FMaxValue != 0) {
     low = FMinValue;
     high = FMaxValue;
   }
-  if (AValue < low || AValue > high)
-    DatabaseError(IntToStr(AValue) + u" is not a valid value for field '" + DisplayName() + u"'. The allowed range is " +
-                  IntToStr(low) + u" to " + IntToStr(high));
+  if (AValue < low || AValue > high) IntegerFieldRangeError(*this, AValue, low, high);
   std::vector<Byte> b;
   switch (DataType()) {
     case ftSmallint: b = Bytes(static_cast<int16_t>(AValue)); break;

@@ -319,6 +319,13 @@ class TField : public TComponent {
 /// most three UTF-8 bytes, a pair of them four.
 constexpr Integer StringFieldDataSize(Integer ASize) noexcept { return ASize * 3 + 1; }
 
+/// The whole numbers a field of AType holds: ftSmallint -32768..32767, ftWord 0..65535, ftLargeint
+/// the 64-bit range, every other type the 32-bit range.
+void IntegerFieldTypeRange(TFieldType AType, Int64& ALow, Int64& AHigh) noexcept;
+/// Raises the database error of a number outside ALow..AHigh in AField: "<value> is not a valid value
+/// for field '<display name>'. The allowed range is <low> to <high>".
+[[noreturn]] void IntegerFieldRangeError(const TField& AField, Int64 AValue, Int64 ALow, Int64 AHigh);
+
 /// Text of up to Size characters kept as UTF-8 (ftString, ftFixedChar); a longer text is cut after
 /// Size characters, never inside one.
 class TStringField : public TField {

@@ -222,7 +222,15 @@ void ParameterToFieldData(const core::TQvParameter* AParam, const TField& AField
   if (!AParam || !AData) return;
   switch (AField.DataType()) {
     case ftString: VCL_ASSERT_MSG(false, u"Unsuported data type ftString.");
-    case ftSmallint: case ftWord: StoreAt<uint16_t>(AData, static_cast<uint16_t>(AParam->AsInteger())); break;
+    case ftSmallint: case ftWord: {
+      // Two bytes of a number the field cannot hold would show another number: it is refused.
+      const Integer value = AParam->AsInteger();
+      Int64 low, high;
+      IntegerFieldTypeRange(AField.DataType(), low, high);
+      if (value < low || value > high) IntegerFieldRangeError(AField, value, low, high);
+      StoreAt<uint16_t>(AData, static_cast<uint16_t>(value));
+      break;
+    }
     case ftInteger: StoreAt<int32_t>(AData, AParam->AsInteger()); break;
     case ftBoolean: AData[0] = AParam->AsBoolean() ? 1 : 0; break;
     case ftFloat: case ftCurrency: StoreAt<double>(AData, AParam->AsFloat()); break;
@@ -487,7 +495,7 @@ void TQvCustomDataSet::RaiseRecordTooBig() { throw cmpl::EQvDataSetException(SRo
 void TQvCustomDataSet::InitRecordLayout(bool ABuild) {
   FOffsets.clear();
   FRowParams.clear();
-  FRowParamsCount = -1;
+  FRowParamsStamp = {};
   FLayoutBuilt = false;
   if (!ABuild) return;
   FOffsets.assign(static_cast<size_t>(FieldCount()), 0);
@@ -734,27 +742,24 @@ void TQvCustomDataSet::ParametersToBuffer(const core::TQvParameters& AParams, TR
     if (self && !*self) return;
     if (--FRecursionCnt == 0) FWithChangeFields = false;
   });
-  // The row's parameters per field are looked up once per layout: the row is made when the
-  // dataset opens and keeps its members while it is open. Other lists are looked up by name.
-  const std::vector<core::TQvParameter*>* byField = nullptr;
+  // The row's parameters per field are looked up again only when its members have changed since
+  // (the row is made again for another object, a handler takes a member out); a field's OnChange
+  // may change them half-way through the copy. Other lists are looked up by name.
+  const bool byField = &AParams == &GetRow();
   vcl::IPtr<core::TQvParameters::IQvFastFind> index;
-  if (&AParams == &GetRow()) {
-    if (FRowParamsCount != AParams.Count()) {
-      FRowParams.assign(static_cast<size_t>(FieldCount()), nullptr);
-      for (Integer i = 0; i < FieldCount(); ++i)
-        if (Fields(i).FieldNo() > 0) FRowParams[static_cast<size_t>(i)] = AParams.ParamByName(Fields(i).FieldName());
-      FRowParamsCount = AParams.Count();
-    }
-    byField = &FRowParams;
-  } else {
-    index = AParams.FastFind();
-  }
+  if (!byField) index = AParams.FastFind();
   for (Integer i = 0; i < FieldCount(); ++i) {
     TField& f = Fields(i);
     if (f.FieldNo() <= 0) continue;
     core::TQvParameter* p = nullptr;
     if (byField) {
-      p = (*byField)[static_cast<size_t>(i)];
+      if (!FRowParamsStamp.Matches(AParams) || FRowParams.size() != static_cast<size_t>(FieldCount())) {
+        FRowParams.assign(static_cast<size_t>(FieldCount()), nullptr);
+        for (Integer j = 0; j < FieldCount(); ++j)
+          if (Fields(j).FieldNo() > 0) FRowParams[static_cast<size_t>(j)] = AParams.ParamByName(Fields(j).FieldName());
+        FRowParamsStamp = AParams.MembersStamp();
+      }
+      p = FRowParams[static_cast<size_t>(i)];
     } else {
       index->Find(f.FieldName(), p);
     }

@@ -310,9 +310,9 @@ class TQvCustomDataSet : public cmpl::TQvCommonDataSet, public IQvProfilerProper
   vcl::Integer FBlobCacheOfs = 0;
   vcl::Integer FRecBufSize = 0;
   std::vector<int32_t> FOffsets;
-  // The Row's parameter of each field (nullptr: none), and the Row's member count it was made for.
+  // The Row's parameter of each field (nullptr: none), and the Row's members they were taken from.
   std::vector<core::TQvParameter*> FRowParams;
-  vcl::Integer FRowParamsCount = -1;
+  core::TQvMembersStamp FRowParamsStamp;
   bool FLayoutBuilt = false;
   std::unique_ptr<core::TQvParameters> FDataParams;
   bool FDirectFieldReading = false;
@@ -331,7 +331,8 @@ std::unique_ptr<core::TQvParameter> FieldToParameter(vcl::TField& AField);
 /// memo parameter). Nothing for a nil parameter or nil data. ftString is not supported
 /// (EAssertionFailed).
 void FieldDataToParameter(core::TQvParameter* AParam, vcl::TField& AField, const vcl::Byte* AData);
-/// AParam's value into AField's native bytes at AData. Nothing for a nil parameter or nil data.
+/// AParam's value into AField's native bytes at AData. Nothing for a nil parameter or nil data. A
+/// number beyond a small integer or word field raises the field's range error (EDatabaseError).
 void ParameterToFieldData(const core::TQvParameter* AParam, const vcl::TField& AField, vcl::Byte* AData);
 
 }  // namespace dynsql

@@ -1248,9 +1248,15 @@ bool TQvDataDataSet::Locate(const String& AKeyFields, const vcl::Variant& AKeyVa
   vcl::TScopeExit enable([this, &self] {
     if (self) EnableControls();
   });
+  // Nothing found, or a step of the walk refused: the row shown before is shown again.
+  vcl::TScopeExit back([&] {
+    if (self && !before.empty() && BookmarkValid(before)) GotoBookmark(before);
+  });
   for (First(); self && !Eof(); Next())
-    if (LocateRecordMatches(fields, AKeyValues, AOptions)) return true;
-  if (self && !before.empty() && BookmarkValid(before)) GotoBookmark(before);
+    if (LocateRecordMatches(fields, AKeyValues, AOptions)) {
+      back.Dismiss();
+      return true;
+    }
   return false;
 }
 
@@ -1276,8 +1282,10 @@ std::vector<vcl::TBookmark> TQvDataDataSet::SortBookmarkList(const std::vector<v
   };
   DisableControls();
   vcl::TScopeExit restore([&] {
-    if (self && !current.empty() && BookmarkValid(current)) GotoBookmark(current);
-    if (self) EnableControls();
+    if (!self) return;
+    // The controls show the dataset again also when the way back is refused.
+    vcl::TScopeExit enable([this] { EnableControls(); });
+    if (!current.empty() && BookmarkValid(current)) GotoBookmark(current);
   });
   for (First(), walked(); !Eof(); Next(), walked()) {
     vcl::TBookmark b = GetBookmark();

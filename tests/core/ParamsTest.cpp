@@ -287,6 +287,24 @@ TEST(Params, FastFind) {
   }
 }
 
+// An index kept while the list changes hands out only the members the list has now, and nothing
+// once the list is freed.
+TEST(Params, FastFindFollowsAddedAndFreedMembersAndAFreedList) {
+  auto l = std::make_unique<TQvParameters>();
+  l->NewFromDataType(dtString, u"a");
+  auto ff = l->FastFind();
+  TQvParameter* found = nullptr;
+  ASSERT_TRUE(l->DeleteByName(u"a"));
+  EXPECT_FALSE(ff->Find(u"a", found));
+  EXPECT_EQ(found, nullptr);
+  TQvParameter* b = l->NewFromDataType(dtInteger, u"b");
+  EXPECT_TRUE(ff->Find(u"B", found));
+  EXPECT_EQ(found, b);
+  l.reset();
+  EXPECT_FALSE(ff->Find(u"b", found));
+  EXPECT_EQ(found, nullptr);
+}
+
 TEST(Params, DeleteByNameAndChangeValues) {
   TQvParameters l;
   l.NewFromDataType(dtString, u"keep")->SetAsString(u"old");

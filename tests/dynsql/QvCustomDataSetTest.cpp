@@ -434,7 +434,7 @@ TEST(TQvCustomDataSetConversions, ACurrencyIsPostedAsTheRowHoldsItUnlessTheField
 }
 
 // A field can hold less than its row's value: a text longer than the field, a date and time in a
-// date or time field, a fraction in an integer field, a number beyond a narrower field. A post after
+// date or time field, a fraction in an integer field, a large integer in a float field. A post after
 // another field was edited keeps such a value as the row holds it; a field that was set writes what
 // it was set to.
 TEST(TQvCustomDataSetConversions, AValueTheFieldCannotHoldWhollyIsPostedAsTheRowHoldsItUnlessTheFieldWasSet) {
@@ -454,8 +454,6 @@ TEST(TQvCustomDataSetConversions, AValueTheFieldCannotHoldWhollyIsPostedAsTheRow
       {"a date in a time field", ftTime, 0, core::dtDateTime, Variant::FromDateTime(45123.75),
        Variant::FromDateTime(0.5)},
       {"a fraction in an integer field", ftInteger, 0, core::dtFloat, Variant(2.5), Variant(3)},
-      {"a number beyond a small integer field", ftSmallint, 0, core::dtInteger, Variant(70000), Variant(-3)},
-      {"a negative number in a word field", ftWord, 0, core::dtInteger, Variant(-5), Variant(7)},
       {"a large integer in a float field", ftFloat, 0, core::dtInt64, Variant(Int64(9007199254740993LL)),
        Variant(7.0)},
   };
@@ -480,6 +478,29 @@ TEST(TQvCustomDataSetConversions, AValueTheFieldCannotHoldWhollyIsPostedAsTheRow
     ds.Post();
     EXPECT_NE(ds.Rows[0]->ParamByName(u"V")->AsString(), stored);
     EXPECT_TRUE(ds.FieldByName(u"V").AsVariant() == c.Typed);
+  }
+}
+
+// A number beyond a small integer or word field is not shown as the other number its two bytes
+// would make: the row is refused with the field's range error, and the row keeps its value.
+TEST(TQvCustomDataSetConversions, ANumberBeyondASmallIntegerOrWordFieldIsRefusedAndTheRowKeepsIt) {
+  const std::pair<TFieldType, Integer> cases[] = {{ftSmallint, 70000}, {ftSmallint, -32769}, {ftWord, -5},
+                                                  {ftWord, 65536}};
+  for (const auto& c : cases) {
+    const TFieldType type = c.first;
+    const Integer value = c.second;
+    SCOPED_TRACE(std::to_string(type) + " " + std::to_string(value));
+    TRowsDataSet ds;
+    ds.FieldDefs().Add(u"V", type);
+    ds.AddRow([&](core::TQvParameters& AR) { AR.NewFromDataType(core::dtInteger, u"V")->SetAsInteger(value); });
+    try {
+      ds.Open();
+      ADD_FAILURE() << "shown as " << ds.FieldByName(u"V").AsInteger();
+    } catch (const EDatabaseError& e) {
+      EXPECT_NE(e.Message().find(IntToStr(value) + u" is not a valid value for field 'V'"), String::npos)
+          << StringToUtf8(e.Message());
+    }
+    EXPECT_EQ(ds.Rows[0]->ParamByName(u"V")->AsInteger(), value);
   }
 }
 
@@ -585,6 +606,41 @@ TEST_F(TPeople, TheOutermostCopyDecidesWhetherChangesAreReported) {
   ds.ParametersToBuffer(values, ds.ActiveRecordBuffer(), false, false);
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Kim");
   EXPECT_EQ(changes, 2);
+  ds.Cancel();
+}
+
+// A field's OnChange may take members out of the list being copied, or the row may be made again
+// between copies with the same number of members: a later field then reads what the list holds
+// now, never a member that is gone.
+TEST_F(TPeople, ACopyReadsOnlyTheMembersTheListStillHas) {
+  ds.Open();
+  core::TQvParameters values;
+  values.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(7);
+  values.NewFromDataType(core::dtString, u"NAME")->SetAsString(u"Gone");
+  THandler<void(TField*)> drop{[&](TField*) { values.DeleteByName(u"NAME"); }};
+  ds.FieldByName(u"ID").OnChange = drop.Method();
+  ds.Edit();
+  const String before = ds.FieldByName(u"NAME").AsString();
+  ds.ParametersToBuffer(values, ds.ActiveRecordBuffer(), false, true);
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 7);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), before);
+  ds.Cancel();
+  ds.FieldByName(u"ID").OnChange = {};
+
+  // The dataset's own row, made again between two copies with as many members as before.
+  core::TQvParameters& row = ds.Row();
+  row.Clear();
+  row.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(1);
+  row.NewFromDataType(core::dtString, u"NAME")->SetAsString(u"First");
+  ds.Edit();
+  ds.ParametersToBuffer(row, ds.ActiveRecordBuffer(), false, false);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"First");
+  row.Clear();
+  row.NewFromDataType(core::dtString, u"NAME")->SetAsString(u"Second");
+  row.NewFromDataType(core::dtInteger, u"ID")->SetAsInteger(2);
+  ds.ParametersToBuffer(row, ds.ActiveRecordBuffer(), false, false);
+  EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Second");
+  EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 2);
   ds.Cancel();
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -439,6 +440,53 @@ TEST_F(TData, RecordsWithoutDataAreStoredAsTheirItemsComeAndAnEmptyDatasetAppend
   empty.InsertRecordWithoutData();
   EXPECT_EQ(empty.RecordCount(), 1);
   empty.Close();
+}
+
+// An item's number that its field's type cannot hold (a small integer or a word beyond its range)
+// is never shown as another number: its row fails to load, as a row whose values cannot be read
+// does, and going to it says why.
+TEST(TDataRanges, ANumberBeyondItsFieldsRangeIsRefusedNotShownWrapped) {
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  struct TCase {
+    core::TQvDataType Type;
+    Integer Value;
+    bool Fits;
+  };
+  const TCase cases[] = {
+      {core::dtSmallint, -32768, true}, {core::dtSmallint, 32767, true}, {core::dtSmallint, 32768, false},
+      {core::dtSmallint, -32769, false}, {core::dtSmallint, 70000, false}, {core::dtWord, 0, true},
+      {core::dtWord, 65535, true},       {core::dtWord, 65536, false},   {core::dtWord, -1, false},
+      {core::dtWord, -65535, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Type) + " " + std::to_string(c.Value));
+    TDataRows ds;
+    ds.Describe = [&](business::TQvBusinessFieldDescRecord& AD) {
+      if (AD.Name == u"ID") AD.DataType = c.Type;
+    };
+    ds.AddRow(u"0000000001", 5, u"Ann");
+    ds.AddRow(u"0000000002", c.Value, u"Bob");
+    ds.Open();
+    std::vector<Integer> shown;
+    for (ds.First(); !ds.Eof(); ds.Next()) shown.push_back(ds.FieldByName(u"ID").AsInteger());
+    if (c.Fits) {
+      EXPECT_EQ(shown, (std::vector<Integer>{5, c.Value}));
+      EXPECT_TRUE(ds.SeekID(u"0000000002"));
+      EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), c.Value);
+      continue;
+    }
+    EXPECT_EQ(shown, std::vector<Integer>{5});
+    try {
+      ds.SeekID(u"0000000002");
+      ADD_FAILURE() << "shown as " << ds.FieldByName(u"ID").AsInteger();
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find(IntToStr(c.Value) + u" is not a valid value"), String::npos)
+          << StringToUtf8(e.Message());
+    }
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 5);
+  }
 }
 
 TEST(TDataFloatFormats, FloatFieldsShowThousandGroups) {
@@ -995,6 +1043,46 @@ TEST_F(TData, LocateTriesTheCurrentRecordFirstAndStaysWhenNothingMatches) {
   EXPECT_EQ(ds.FieldByName(u"ID").AsInteger(), 30);
   EXPECT_TRUE(ds.Locate(u"ID;AMOUNT", VarArrayOf({Variant(10), Variant(1.5)}), 0));
   EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Ann");
+}
+
+// A scroll handler that refuses a step of a walk over the rows (a search, the sorting of a bookmark
+// list) or the way back fails the walk with its refusal: the row shown before is shown again and
+// the controls show the dataset again.
+TEST_F(TData, ARefusedStepOfAWalkOverTheRowsLeavesTheRowShownAndTheControlsOn) {
+  ds.Open();
+  const std::vector<TBookmark> marks{ds.GetBookmark()};
+  THandler<void(TDataSet*)> atCyd{[this](TDataSet*) {
+    if (ds.FieldByName(u"NAME").AsString() == u"Cyd") throw EDatabaseError(u"refused");
+  }};
+  THandler<void(TDataSet*)> always{[](TDataSet*) { throw EDatabaseError(u"refused"); }};
+  THandler<void(TDataSet*)> atTheEnd{[this](TDataSet*) {
+    if (ds.Eof()) throw EDatabaseError(u"refused");
+  }};
+  struct TCase {
+    const char* What;
+    TDataSetNotifyEvent TDataSet::*Event;
+    THandler<void(TDataSet*)>* Handler;
+    bool Search;  // else the bookmark list is sorted
+    const char16_t* Shown;
+  };
+  const TCase cases[] = {
+      {"a search refused on its way", &TDataSet::AfterScroll, &atCyd, true, u"Bob"},
+      {"a sort refused on its way", &TDataSet::AfterScroll, &atCyd, false, u"Bob"},
+      {"a sort refused on its way and back", &TDataSet::AfterScroll, &always, false, nullptr},
+      {"a sort refused on its way back", &TDataSet::BeforeScroll, &atTheEnd, false, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ds.First();
+    ds.Next();  // Bob
+    ds.*c.Event = c.Handler->Method();
+    if (c.Search) EXPECT_THROW(ds.Locate(u"NAME", Variant(String(u"Zed")), 0), EDatabaseError);
+    else EXPECT_THROW(ds.SortBookmarkList(marks), EDatabaseError);
+    ds.*c.Event = {};
+    if (c.Shown) EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), c.Shown);
+    EXPECT_FALSE(ds.ControlsDisabled());
+    while (ds.ControlsDisabled()) ds.EnableControls();
+  }
 }
 
 TEST_F(TData, SeekIDFindsARowByItsIdentifierAndRefusesAnEmptyOne) {
