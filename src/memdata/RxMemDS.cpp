@@ -445,6 +445,24 @@ void TRxMemoryData::InternalClose() {
   FActive = false;
 }
 
+namespace {
+
+/// The definitions a copy of ASource's structure takes: its own, or those of its data fields when it
+/// has none; types the table does not keep are left out.
+TFieldDefs CopiedStructure(TDataSet& ASource) {
+  ASource.InitFieldDefs();
+  TFieldDefs defs = ASource.FieldDefs();
+  if (defs.Count() == 0) {
+    // A source without definitions describes itself through its fields.
+    for (TField* f : ASource.FieldList())
+      if (f->FieldKind() == fkData) defs.Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+  }
+  RemoveUnaccepted(defs);
+  return defs;
+}
+
+}  // namespace
+
 void TRxMemoryData::CopyStructure(TDataSet* ASource) {
   CheckInactive();
   // The table's own structure is the one it has: freeing its fields first would leave nothing to copy.
@@ -456,14 +474,7 @@ void TRxMemoryData::CopyStructure(TDataSet* ASource) {
   }
   FieldDefs().Clear();
   if (!ASource) return;
-  ASource->InitFieldDefs();
-  FieldDefs() = ASource->FieldDefs();
-  if (FieldDefs().Count() == 0) {
-    // A source without definitions describes itself through its fields.
-    for (TField* f : ASource->FieldList())
-      if (f->FieldKind() == fkData) FieldDefs().Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
-  }
-  RemoveUnaccepted(FieldDefs());
+  FieldDefs() = CopiedStructure(*ASource);
   CreateFields();
 }
 
@@ -1232,6 +1243,9 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
   bothThere();
   ASource->UpdateCursorPos();
   if (AMode == TLoadMode::lmCopy) {
+    // A structure the table cannot hold is refused before anything of it goes: its records stay.
+    CheckFieldDefs(CopiedStructure(*ASource));
+    bothThere();
     Close();
     bothThere();
     CopyStructure(ASource);

@@ -298,6 +298,26 @@ TEST_F(TCopy, LoadOpensAClosedSourceAndClosesItAgain) {
   EXPECT_EQ(2, md.RecordCount());
 }
 
+// A copy of a source whose structure the table cannot hold (a record over its size) is refused before
+// anything of the table goes: it keeps its fields and records, open, and takes the next load.
+TEST_F(TCopy, ARefusedStructureLeavesTheTableAsItWas) {
+  TDataSet wide;
+  for (int i = 0; i < 5; ++i) wide.FieldDefs().Add(u"W" + IntToStr(i), ftWideString, 8000);
+  wide.Open();
+  wide.AppendRecord({Variant(u"x")});
+  TRxMemoryData md;
+  md.FieldDefs().Add(u"N", ftInteger);
+  md.Open();
+  md.AppendRecord({Variant(99)});
+  EXPECT_THROW(md.LoadFromDataSet(&wide, 0, TRxMemoryData::TLoadMode::lmCopy), cmpl::ERxMemDSRecordSizeOverflow);
+  ASSERT_TRUE(md.Active());
+  ASSERT_EQ(1, md.FieldCount());
+  EXPECT_EQ(1, md.RecordCount());
+  EXPECT_EQ(99, md.FieldByName(u"N").AsInteger());
+  EXPECT_EQ(10, md.LoadFromDataSet(&src, 0, TRxMemoryData::TLoadMode::lmAppend));
+  EXPECT_EQ(11, md.RecordCount());
+}
+
 TEST_F(TCopy, SaveCopiesIntoAnotherDataSetByName) {
   TRxMemoryData md;
   md.LoadFromDataSet(&src, 0, TRxMemoryData::TLoadMode::lmCopy);
