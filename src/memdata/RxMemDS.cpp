@@ -872,14 +872,6 @@ void TRxMemoryData::SetFieldData(TField* AField, const void* ABuffer) {
 
 // ---- blob streams
 
-const TMemoryRecord* TRxMemoryData::StoredRecordForBlob() const {
-  const Integer count = GetRecordCount();
-  if (count == 0) return nullptr;
-  if (FRecordPos < 0) return &Record(0);
-  if (FRecordPos >= count) return &Record(count - 1);
-  return &Record(FRecordPos);
-}
-
 /// A stream over one blob value of the table. A cached stream works on the active buffer's value
 /// (taking its own copy on the first write when the value is shared); an uncached one reads the
 /// stored record's value. Closing a written stream marks the field changed.
@@ -939,14 +931,11 @@ class TMemBlobStream : public TDataSetBlobStream {
 
  private:
   Byte* SlotRef() const { return FDataSet.BlobRefAt(Buffer(), FField.Offset()); }
+  /// The value in the stream's buffer: the one of the record read into it. A search or a filter
+  /// reads each record it tests into a buffer of its own while the cursor stays where it is.
   const TBytes& Value() {
-    if (FCached) {
-      FPeek = TMemoryBlob::Peek(ReadAt<void*>(SlotRef()));
-      return FPeek.Bytes();
-    }
-    const TMemoryRecord* r = FDataSet.StoredRecordForBlob();
-    static const TBytes empty;
-    return r ? r->Blobs[static_cast<size_t>(FField.Offset())].Bytes() : empty;
+    FPeek = TMemoryBlob::Peek(ReadAt<void*>(SlotRef()));
+    return FPeek.Bytes();
   }
 
   TRxMemoryData& FDataSet;
@@ -1176,6 +1165,7 @@ bool TRxMemoryData::Locate(const String& AKeyFields, const Variant& AKeyValues, 
     auto release = OnExit([this, &self] {
       if (!self) return;
       FScanBuffer = nullptr;
+      LetGoBlobStreamsOver(FLocateBuffer);
       FreeRecordBuffer(FLocateBuffer);
     });
     FScanBuffer = scan;
