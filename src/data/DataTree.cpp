@@ -553,6 +553,7 @@ String TQvBinaryDataTreeNode::GetAsString() { return BinaryValueAsString(Rec()->
 TBytes TQvBinaryDataTreeNode::GetAsData() { return BinaryValueAsData(Rec()->Value); }
 TGUID TQvBinaryDataTreeNode::GetAsGUID() { return BinaryValueAsGUID(Rec()->Value); }
 Integer TQvBinaryDataTreeNode::GetAsEnum() { return GetAsInteger(); }
+TQvBinaryDataType TQvBinaryDataTreeNode::GetDataType() { return Rec()->Value.DataType; }
 
 namespace {
 vcl::IPtr<IQvDataTreeNode> OpenOrNull(TQvBinaryDataTreeRoot* ARoot, TQvBinaryDataTreeRec* ARec) {

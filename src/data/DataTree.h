@@ -128,6 +128,8 @@ struct IQvDataTreeNode : vcl::IInterface {
   virtual vcl::TGUID GetAsGUID() = 0;
   /// GetAsInteger.
   virtual vcl::Integer GetAsEnum() = 0;
+  /// The type the value is stored as, for a reader that takes more than one.
+  virtual TQvBinaryDataType GetDataType() = 0;
 
   /// The tree's root node.
   virtual vcl::IPtr<IQvDataTreeNode> GetRoot() = 0;
@@ -336,6 +338,7 @@ class TQvBinaryDataTreeNode : public vcl::TInterfacedObject, public IQvBinaryDat
   vcl::TBytes GetAsData() override;
   vcl::TGUID GetAsGUID() override;
   vcl::Integer GetAsEnum() override;
+  TQvBinaryDataType GetDataType() override;
   vcl::IPtr<IQvDataTreeNode> GetRoot() override;
   vcl::IPtr<IQvDataTreeNode> GetParent() override;
   vcl::IPtr<IQvDataTreeNode> GetNext() override;

@@ -134,6 +134,20 @@ vcl::TBytes InflateBlob(const vcl::TBytes& AData) {
   return vcl::TBytes(p, p + target.Size());
 }
 
+/// The bytes a byte field's value node holds. A dataset's tree holds them as Base64 text, an SQLite
+/// table's as the bytes themselves; a table passes between the two, so each form is read as it is.
+vcl::TBytes BytesOfDataSetValue(const IQvDataTreeNodePtr& AValue) {
+  if (AValue->GetDataType() == bdtData) return AValue->GetAsData();
+  return qrl::QRLBase64::DecodeBase64(AValue->GetAsString());
+}
+
+/// The bytes a blob column gets from a value node: Base64 text (a dataset's tree) decoded, as the
+/// dataset held them; anything else through blob inflation.
+vcl::TBytes BytesOfTableValue(const IQvDataTreeNodePtr& AValue) {
+  if (AValue->GetDataType() == bdtString) return qrl::QRLBase64::DecodeBase64(AValue->GetAsString());
+  return InflateBlob(AValue->GetAsData());
+}
+
 enum class TColumnClass { Integer, Int64, Float, Text, Blob, Clob, Null };
 
 TColumnClass ClassOfFieldType(Integer AType) {
@@ -394,7 +408,7 @@ void TQvMarshal::LoadDataSet(const IQvDataTreeNodePtr& AData, const String& ANam
           f.SetAsFloat(value->GetAsFloat());
           break;
         case vcl::ftBytes: case vcl::ftVarBytes: case vcl::ftBlob:
-          f.SetAsBytes(qrl::QRLBase64::DecodeBase64(value->GetAsString()));
+          f.SetAsBytes(BytesOfDataSetValue(value));
           break;
         case vcl::ftLargeint:
           f.SetAsLargeInt(value->GetAsInt64());
@@ -433,6 +447,14 @@ void TQvMarshal::SaveSQLite3Table(const IQvDataTreeNodePtr& AData, const String&
     columns.emplace_back(name ? String(name) : String(), type);
   }
 
+  // The bytes of column AColumn's value as SQLite gives them for a blob (a text in its encoding).
+  const auto blobBytes = [&](int AColumn) {
+    const auto* data = static_cast<const uint8_t*>(W::sqlite3_column_blob(h, AColumn));
+    const int bytes = W::sqlite3_column_bytes(h, AColumn);
+    // An empty blob has no data pointer; that is a value, not a failure.
+    if (!data && bytes > 0) RaiseSQLite(ADatabase);
+    return data ? vcl::TBytes(data, data + bytes) : vcl::TBytes();
+  };
   AddChildWhole(AData, AName, [&](const IQvDataTreeNodePtr& ANode) {
     IQvDataTreeNodePtr defs = ANode->AddChild(u"FieldDefs");
     for (const auto& [name, type] : columns) {
@@ -445,7 +467,14 @@ void TQvMarshal::SaveSQLite3Table(const IQvDataTreeNodePtr& AData, const String&
       IQvDataTreeNodePtr row = rows->AddChild(u"R");
       for (int i = 0; i < count; ++i) {
         IQvDataTreeNodePtr value = row->AddChild(u"F");
-        switch (W::sqlite3_column_type(h, i)) {
+        const int storage = W::sqlite3_column_type(h, i);
+        // A blob column holds bytes whatever a value was stored as (a text put in by hand): the
+        // dataset it is loaded into takes them as its blob's bytes.
+        if (classes[static_cast<size_t>(i)] == TColumnClass::Blob && storage != SQLITE_NULL) {
+          value->SetAsData(blobBytes(i));
+          continue;
+        }
+        switch (storage) {
           case SQLITE_INTEGER: {
             // Values beyond 32 bits are kept whole as 64-bit integers.
             const vcl::Int64 v = W::sqlite3_column_int64(h, i);
@@ -464,14 +493,11 @@ void TQvMarshal::SaveSQLite3Table(const IQvDataTreeNodePtr& AData, const String&
             break;
           }
           case SQLITE_BLOB: {
-            const auto* data = static_cast<const uint8_t*>(W::sqlite3_column_blob(h, i));
-            const int bytes = W::sqlite3_column_bytes(h, i);
-            // An empty blob has no data pointer; that is a value, not a failure.
-            if (!data && bytes > 0) RaiseSQLite(ADatabase);
+            const vcl::TBytes bytes = blobBytes(i);
             if (classes[static_cast<size_t>(i)] == TColumnClass::Clob)
-              value->SetAsString(TextOfUtf16Bytes(data, static_cast<size_t>(bytes)));
+              value->SetAsString(TextOfUtf16Bytes(bytes.data(), bytes.size()));
             else
-              value->SetAsData(data ? vcl::TBytes(data, data + bytes) : vcl::TBytes());
+              value->SetAsData(bytes);
             break;
           }
           default:  // NULL
@@ -556,7 +582,7 @@ void TQvMarshal::LoadSQLite3Table(const IQvDataTreeNodePtr& AData, const String&
           CheckBind(ADatabase, W::sqlite3_bind_double(h, k, value->GetAsFloat()));
           break;
         case vcl::ftBytes: case vcl::ftVarBytes: case vcl::ftBlob: {
-          const vcl::TBytes b = InflateBlob(value->GetAsData());
+          const vcl::TBytes b = BytesOfTableValue(value);
           if (b.empty())
             CheckBind(ADatabase, W::sqlite3_bind_null(h, k));
           else

@@ -627,6 +627,9 @@ class TDataSet : public TComponent {
   /// the record it calculates.
   virtual void DoOnCalcFields() { if (OnCalcFields) RunHandlers([this] { OnCalcFields(this); }); }
   virtual void DoOnNewRecord() { if (OnNewRecord) OnNewRecord(this); }
+  /// Lets go of the blob streams over ABuffer, which is about to be freed (a descendant frees
+  /// buffers of its own as well).
+  void LetGoBlobStreamsOver(TRecordBuffer ABuffer) noexcept;
 
  private:
   friend class TField;
@@ -669,8 +672,6 @@ class TDataSet : public TComponent {
   /// Lets go of the blob streams whose buffer is no longer theirs: those that write, or all of them
   /// when AAll (the buffers go).
   void LetGoBlobStreams(bool AAll) noexcept;
-  /// Lets go of the blob streams over ABuffer, which is about to be freed.
-  void LetGoBlobStreamsOver(TRecordBuffer ABuffer) noexcept;
   /// Raises EDatabaseError while a handler filters or computes a record (dsFilter, dsCalcFields,
   /// BeginRecordComputation), while a field's OnValidate judges a value about to be written, or
   /// while the dataset posts or deletes one (InternalPost, InternalDelete, with the handlers they

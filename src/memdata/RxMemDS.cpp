@@ -445,6 +445,24 @@ void TRxMemoryData::InternalClose() {
   FActive = false;
 }
 
+namespace {
+
+/// The definitions a copy of ASource's structure takes: its own, or those of its data fields when it
+/// has none; types the table does not keep are left out.
+TFieldDefs CopiedStructure(TDataSet& ASource) {
+  ASource.InitFieldDefs();
+  TFieldDefs defs = ASource.FieldDefs();
+  if (defs.Count() == 0) {
+    // A source without definitions describes itself through its fields.
+    for (TField* f : ASource.FieldList())
+      if (f->FieldKind() == fkData) defs.Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+  }
+  RemoveUnaccepted(defs);
+  return defs;
+}
+
+}  // namespace
+
 void TRxMemoryData::CopyStructure(TDataSet* ASource) {
   CheckInactive();
   // The table's own structure is the one it has: freeing its fields first would leave nothing to copy.
@@ -456,14 +474,7 @@ void TRxMemoryData::CopyStructure(TDataSet* ASource) {
   }
   FieldDefs().Clear();
   if (!ASource) return;
-  ASource->InitFieldDefs();
-  FieldDefs() = ASource->FieldDefs();
-  if (FieldDefs().Count() == 0) {
-    // A source without definitions describes itself through its fields.
-    for (TField* f : ASource->FieldList())
-      if (f->FieldKind() == fkData) FieldDefs().Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
-  }
-  RemoveUnaccepted(FieldDefs());
+  FieldDefs() = CopiedStructure(*ASource);
   CreateFields();
 }
 
@@ -861,14 +872,6 @@ void TRxMemoryData::SetFieldData(TField* AField, const void* ABuffer) {
 
 // ---- blob streams
 
-const TMemoryRecord* TRxMemoryData::StoredRecordForBlob() const {
-  const Integer count = GetRecordCount();
-  if (count == 0) return nullptr;
-  if (FRecordPos < 0) return &Record(0);
-  if (FRecordPos >= count) return &Record(count - 1);
-  return &Record(FRecordPos);
-}
-
 /// A stream over one blob value of the table. A cached stream works on the active buffer's value
 /// (taking its own copy on the first write when the value is shared); an uncached one reads the
 /// stored record's value. Closing a written stream marks the field changed.
@@ -928,14 +931,11 @@ class TMemBlobStream : public TDataSetBlobStream {
 
  private:
   Byte* SlotRef() const { return FDataSet.BlobRefAt(Buffer(), FField.Offset()); }
+  /// The value in the stream's buffer: the one of the record read into it. A search or a filter
+  /// reads each record it tests into a buffer of its own while the cursor stays where it is.
   const TBytes& Value() {
-    if (FCached) {
-      FPeek = TMemoryBlob::Peek(ReadAt<void*>(SlotRef()));
-      return FPeek.Bytes();
-    }
-    const TMemoryRecord* r = FDataSet.StoredRecordForBlob();
-    static const TBytes empty;
-    return r ? r->Blobs[static_cast<size_t>(FField.Offset())].Bytes() : empty;
+    FPeek = TMemoryBlob::Peek(ReadAt<void*>(SlotRef()));
+    return FPeek.Bytes();
   }
 
   TRxMemoryData& FDataSet;
@@ -1165,6 +1165,7 @@ bool TRxMemoryData::Locate(const String& AKeyFields, const Variant& AKeyValues, 
     auto release = OnExit([this, &self] {
       if (!self) return;
       FScanBuffer = nullptr;
+      LetGoBlobStreamsOver(FLocateBuffer);
       FreeRecordBuffer(FLocateBuffer);
     });
     FScanBuffer = scan;
@@ -1232,6 +1233,9 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* ASource, Integer ARecordCount, 
   bothThere();
   ASource->UpdateCursorPos();
   if (AMode == TLoadMode::lmCopy) {
+    // A structure the table cannot hold is refused before anything of it goes: its records stay.
+    CheckFieldDefs(CopiedStructure(*ASource));
+    bothThere();
     Close();
     bothThere();
     CopyStructure(ASource);

@@ -294,7 +294,6 @@ class TRxMemoryData : public vcl::TDataSet {
   vcl::Variant& BufferVariant(vcl::TRecordBuffer ABuffer, Integer AIndex) const;
   /// Frees the buffer's Variants.
   void FreeBufferVariants(vcl::TRecordBuffer ABuffer) const;
-  const TMemoryRecord* StoredRecordForBlob() const;
 
   std::vector<std::unique_ptr<TMemoryRecord>> FRecords;
   std::vector<vcl::TField*> FIndexList;

@@ -795,4 +795,89 @@ TEST(LoadDataSet, ATextColumnOfASizelessTableKeepsItsLongestText) {
   EXPECT_EQ(ds.Fields(2).AsInteger(), 2);
 }
 
+
+// ---- tables passed between SQLite and datasets -------------------------------------------------
+
+std::string Hex(const vcl::TBytes& ABytes) {
+  static const char* kDigits = "0123456789ABCDEF";
+  std::string r;
+  for (uint8_t b : ABytes) r += {kDigits[b >> 4], kDigits[b & 15]};
+  return r;
+}
+
+/// The tree after a trip through its binary form, as a file would give it back.
+IQvDataTreeNodePtr Reloaded(const IQvDataTreeNodePtr& ATree) {
+  vcl::TMemoryStream s;
+  ATree->SaveToStream(s);
+  s.SetPosition(0);
+  auto r = NewDataTree();
+  r->LoadFromStream(s);
+  return r;
+}
+
+// A blob keeps its bytes whichever way the table travels: an SQLite table saved to a tree and loaded
+// into a dataset, and a dataset saved to a tree and loaded into an SQLite table; and a character
+// blob keeps its text.
+TEST(TablesBetweenSQLiteAndDataSets, BlobsKeepTheirBytesBothWays) {
+  const std::string utf8 = "\xC5\xBElu\xC5\xA5";  // "žluť"
+  const struct {
+    const char* Name;
+    std::string Literal;  // the value as SQLite is given it
+    vcl::TBytes Bytes;    // what the blob holds
+  } cases[] = {
+      {"binary", "x'00FF0080'", {0x00, 0xFF, 0x00, 0x80}},
+      {"invalid UTF-8", "x'C328A0A1FE'", {0xC3, 0x28, 0xA0, 0xA1, 0xFE}},
+      {"one byte", "x'41'", {0x41}},
+      {"text bytes", "x'68656C6C6F'", {'h', 'e', 'l', 'l', 'o'}},
+      {"zlib stream", "x'" + Hex(Zip("x")) + "'", Zip("x")},
+      {"text value", "'hello'", {'h', 'e', 'l', 'l', 'o'}},
+      {"non-ASCII text value", "'" + utf8 + "'", vcl::TBytes(utf8.begin(), utf8.end())},
+  };
+  const String memo = u"P\u0159\u00EDli\u0161 \U0001F600\r\n\u6F22";
+  std::string memoHex;
+  for (char16_t c : memo) memoHex += Hex({static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>(c >> 8)});
+  data::TQvMarshal m;
+
+  // SQLite -> tree -> dataset
+  {
+    TDatabase db;
+    db.Exec("CREATE TABLE t (b BLOB, c CLOB)");
+    for (const auto& c : cases) db.Exec("INSERT INTO t VALUES (" + c.Literal + ", x'" + memoHex + "')");
+    auto tree = NewDataTree();
+    m.SaveSQLite3Table(tree, u"T", db.Handle(), u"t");
+    vcl::TDataSet ds;
+    m.LoadDataSet(Reloaded(tree), u"T", &ds);
+    ASSERT_EQ(ds.RecordCount(), static_cast<vcl::Integer>(std::size(cases)));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Name);
+      EXPECT_EQ(Hex(ds.Fields(0).AsBytes()), Hex(c.Bytes));
+      EXPECT_EQ(ds.Fields(1).AsString(), memo);
+      ds.Next();
+    }
+  }
+  // dataset -> tree -> SQLite
+  {
+    vcl::TDataSet ds;
+    ds.FieldDefs().Add(u"b", vcl::ftBlob, 0, false);
+    ds.FieldDefs().Add(u"c", vcl::ftMemo, 0, false);
+    ds.Open();
+    for (const auto& c : cases) {
+      ds.Append();
+      ds.Fields(0).SetAsBytes(c.Bytes);
+      ds.Fields(1).SetAsString(memo);
+      ds.Post();
+    }
+    auto tree = NewDataTree();
+    m.SaveDataSet(tree, u"T", &ds);
+    TDatabase db;
+    m.LoadSQLite3Table(Reloaded(tree), u"T", db.Handle(), u"t");
+    const auto rows = db.Query("SELECT hex(b), typeof(b), hex(c) FROM t ORDER BY rowid");
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(cases[i].Name);
+      EXPECT_EQ(rows[i], Hex(cases[i].Bytes) + "|blob|" + memoHex);
+    }
+  }
+}
+
 }  // namespace

@@ -250,6 +250,56 @@ TEST_F(TSortTable, LocateOnSeveralFieldsAndOnAnEmptyTable) {
   EXPECT_THROW(md.Locate(u"Nope", Variant(2), 0), EDatabaseError);
 }
 
+// Locate reads every record it tests into a buffer of its own, and a filter judges each there: a
+// memo or blob read on the way is that record's, not the one the cursor stands on.
+struct TMemoSearchFilter {
+  std::vector<String> Seen;
+  std::unique_ptr<TStream> Kept;  // a reader kept past the search, over the buffer it read into
+  void Filter(TDataSet* ADataSet, bool& AAccept) {
+    Kept = ADataSet->CreateBlobStream(&ADataSet->FieldByName(u"B"), bmRead);
+    const String memo = ADataSet->FieldByName(u"M").AsString();
+    Seen.push_back(ADataSet->FieldByName(u"N").AsString() + u"=" + memo);
+    AAccept = memo.starts_with(u"x");
+  }
+};
+
+TEST(RxMemDSLocate, MemosAreReadFromTheRecordTested) {
+  TRxMemoryData md;
+  md.FieldDefs().Add(u"N", ftInteger);
+  md.FieldDefs().Add(u"M", ftMemo);
+  md.FieldDefs().Add(u"B", ftBlob);
+  md.Open();
+  for (int i = 1; i <= 4; ++i) {
+    md.Append();
+    md.FieldByName(u"N").SetAsInteger(i);
+    md.FieldByName(u"M").SetAsString((i % 2 ? u"a" : u"x") + IntToStr(i));
+    md.FieldByName(u"B").SetAsBytes({0x00, 0xFF, static_cast<Byte>(i)});
+    md.Post();
+  }
+  md.First();
+  EXPECT_TRUE(md.Locate(u"M", Variant(u"x4"), 0));
+  EXPECT_EQ(4, md.FieldByName(u"N").AsInteger());
+  EXPECT_TRUE(md.Locate(u"M", Variant(u"a1"), 0));
+  EXPECT_EQ(1, md.FieldByName(u"N").AsInteger());
+
+  // Filtered on the memo: the search passes over the hidden records and finds none of them.
+  TMemoSearchFilter filter;
+  md.OnFilterRecord = {&filter, &TMemoSearchFilter::Filter};
+  md.SetFiltered(true);
+  ASSERT_EQ(2, md.FieldByName(u"N").AsInteger());
+  filter.Seen.clear();
+  EXPECT_FALSE(md.Locate(u"N", Variant(3), 0));
+  EXPECT_EQ(2, md.FieldByName(u"N").AsInteger());
+  EXPECT_EQ(filter.Seen, (std::vector<String>{u"1=a1", u"2=x2", u"3=a3", u"4=x4"}));
+  // The search's buffer went with it: the reader kept from it reads nothing.
+  Byte b[4];
+  EXPECT_EQ(0, filter.Kept->Read(b, 4));
+  filter.Kept.reset();
+  EXPECT_TRUE(md.Locate(u"N", Variant(4), 0));
+  EXPECT_EQ(4, md.FieldByName(u"N").AsInteger());
+  EXPECT_EQ(md.FieldByName(u"B").AsBytes(), (TBytes{0x00, 0xFF, 4}));
+}
+
 // ---- copying records
 
 struct TCopy : ::testing::Test {
@@ -296,6 +346,26 @@ TEST_F(TCopy, LoadOpensAClosedSourceAndClosesItAgain) {
   EXPECT_EQ(0, md.LoadFromDataSet(&closed, 0, TRxMemoryData::TLoadMode::lmAppend));
   EXPECT_FALSE(closed.Active());
   EXPECT_EQ(2, md.RecordCount());
+}
+
+// A copy of a source whose structure the table cannot hold (a record over its size) is refused before
+// anything of the table goes: it keeps its fields and records, open, and takes the next load.
+TEST_F(TCopy, ARefusedStructureLeavesTheTableAsItWas) {
+  TDataSet wide;
+  for (int i = 0; i < 5; ++i) wide.FieldDefs().Add(u"W" + IntToStr(i), ftWideString, 8000);
+  wide.Open();
+  wide.AppendRecord({Variant(u"x")});
+  TRxMemoryData md;
+  md.FieldDefs().Add(u"N", ftInteger);
+  md.Open();
+  md.AppendRecord({Variant(99)});
+  EXPECT_THROW(md.LoadFromDataSet(&wide, 0, TRxMemoryData::TLoadMode::lmCopy), cmpl::ERxMemDSRecordSizeOverflow);
+  ASSERT_TRUE(md.Active());
+  ASSERT_EQ(1, md.FieldCount());
+  EXPECT_EQ(1, md.RecordCount());
+  EXPECT_EQ(99, md.FieldByName(u"N").AsInteger());
+  EXPECT_EQ(10, md.LoadFromDataSet(&src, 0, TRxMemoryData::TLoadMode::lmAppend));
+  EXPECT_EQ(11, md.RecordCount());
 }
 
 TEST_F(TCopy, SaveCopiesIntoAnotherDataSetByName) {
