@@ -400,6 +400,18 @@ TPoint TCanvas::TextRect(TRect& R, StringView AText, TTextFormat AFormat) {
   return {x, y};
 }
 
+TShownPart ShownInCell(TCanvas& ACanvas, StringView AText, const TRect& ACell, TAlignment AAlignment) {
+  const auto widthOf = [&ACanvas](StringView APart) { return ACanvas.TextWidth(APart); };
+  Integer seen = ACell.Right;
+  const TRect clip = ACanvas.ClipRect();
+  if (!clip.IsEmpty()) seen = std::min(seen, clip.Right);
+  // A text placed by its width is measured across the whole cell, however wide: it may fit.
+  const Integer extent = AAlignment == taLeftJustify ? seen - ACell.Left : ACell.Width();
+  const TShownPart shown = ShownStart(AText, extent, widthOf);
+  if (!shown.Whole && AAlignment == taCenter) return {AText, true, ACanvas.TextWidth(AText)};
+  return shown;
+}
+
 TSize TCanvas::TextExtent(StringView AText) { return MeasureDevice().TextExtent(FFont->Spec(), AText); }
 
 TFontMetrics TCanvas::FontMetrics() { return MeasureDevice().Metrics(FFont->Spec()); }
