@@ -2,10 +2,10 @@
 // 31 000 characters, as many as a record's text field holds) against the same screen with short
 // texts (Arg 0, the baseline of the same run): the data grid (BM_DataGridLongText), the platform data
 // grid with an extended column (BM_ExtendedColumnLongText) and the multi-grid (BM_MultiGridLongText),
-// each over a left- and a right-aligned column. The cells show what fits, so the long texts must
-// cost about what the short ones do (it was thousands of times as much while every painter measured
-// and painted each text whole: some 1.8 s a paint through the platform's fonts). Time per frame is
-// the benchmark's time per iteration.
+// each over a left- and a right-aligned column. The painters measure and paint only what each cell
+// shows, so what the long texts add is reading them from the records (some 30 us a cell), not their
+// measuring and painting, which cost the whole text every time before (some 1.8 s a paint through
+// the platform's fonts). Time per frame is the benchmark's time per iteration.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,7 +18,6 @@
 #include "controls/VclDBGrids.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Forms.h"
-#include "ui/PaintDevices.h"
 
 namespace {
 
@@ -106,31 +105,18 @@ struct TScene {
 TScene& Scene(Integer AKey) { return KeptScene<TScene>(AKey); }
 
 template <class G>
-void PaintFrames(benchmark::State& state, G* AGrid) {
-  const TRect c = AGrid->ClientRect();
-  TPixelBuffer img;
-  img.Resize(c.Width(), c.Height());
-  TRasterDevice device(img);
-  for (auto _ : state) {
-    AGrid->PaintOn(device);
-    benchmark::DoNotOptimize(img.Pixels.data());
-  }
+void PaintTexts(benchmark::State& state, G* AGrid) {
+  PaintGridFrames(state, AGrid);
   state.counters["chars"] = static_cast<double>(Text(state.range(0) != 0, 0).size());
 }
 
-void BM_DataGridLongText(benchmark::State& state) {
-  PaintFrames(state, Scene(state.range(0)).DataGrid);
-}
+void BM_DataGridLongText(benchmark::State& state) { PaintTexts(state, Scene(state.range(0)).DataGrid); }
 BENCHMARK(BM_DataGridLongText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_ExtendedColumnLongText(benchmark::State& state) {
-  PaintFrames(state, Scene(state.range(0)).Extended);
-}
+void BM_ExtendedColumnLongText(benchmark::State& state) { PaintTexts(state, Scene(state.range(0)).Extended); }
 BENCHMARK(BM_ExtendedColumnLongText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_MultiGridLongText(benchmark::State& state) {
-  PaintFrames(state, Scene(state.range(0)).Multi);
-}
+void BM_MultiGridLongText(benchmark::State& state) { PaintTexts(state, Scene(state.range(0)).Multi); }
 BENCHMARK(BM_MultiGridLongText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

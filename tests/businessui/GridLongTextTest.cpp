@@ -3,6 +3,7 @@
 // same pixels, cut at the same place) while the paint device is handed only about what shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,13 +44,6 @@ class GridLongTextTest : public GridFixture {
     FMemory.Open();
     FMemory.AppendRecord({Variant(String(u"x")), Variant(String(u"CZK"))});
     FSource.SetDataSet(&FMemory);
-  }
-  void TearDown() override {
-    if (FOrm) FOrm->Free();
-    FOrm = nullptr;
-    Pump();
-    FMemory.Close();
-    GridFixture::TearDown();
   }
 
   /// The form with the platform data grid (and, AMulti, a multi-grid of one column below it).
@@ -169,6 +163,9 @@ TEST_F(GridLongTextTest, AVeryLongTextPaintsAsAJustLongerTextAndOnlyWhatShowsRea
     const String shorter = c.ShowsEnd ? longText.substr(longText.size() - 300) : longText.substr(0, 300);
     const auto [cut, cutLongest] = Painted(window, cell, shorter);
     const auto [whole, wholeLongest] = Painted(window, cell, longText);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_NE(std::count(whole.begin(), whole.end(), whole.front()), static_cast<std::ptrdiff_t>(whole.size()))
+        << "the cell shows some of its text";
     EXPECT_EQ(cut, whole) << "the very long text shows as the text of 300 characters does";
     EXPECT_LT(wholeLongest, 400u) << "only what the cell shows is painted";
     FOrm->Free();
