@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ui/HeadlessWindows.h"
+#include "ui/PaintDevices.h"
 #include "ui/WindowSystem.h"
 
 inline vcl::THeadlessWindowSystem& WS() {
@@ -30,6 +31,19 @@ TScene& KeptScene(vcl::Integer AKey) {
   auto& s = KeptScenes<TScene>()[AKey];
   if (!s) s = std::make_unique<TScene>(AKey);
   return *s;
+}
+
+/// Paints AGrid's whole client area on a raster canvas of its size once an iteration: a frame.
+template <class TGrid>
+void PaintGridFrames(benchmark::State& AState, TGrid* AGrid) {
+  const vcl::TRect c = AGrid->ClientRect();
+  vcl::TPixelBuffer img;
+  img.Resize(c.Width(), c.Height());
+  vcl::TRasterDevice device(img);
+  for (auto _ : AState) {
+    AGrid->PaintOn(device);
+    benchmark::DoNotOptimize(img.Pixels.data());
+  }
 }
 
 /// Runs the benchmarks the command line names, then AFreeScenes frees what they kept.

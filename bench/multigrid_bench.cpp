@@ -103,26 +103,14 @@ struct TScene {
 
 TScene& Scene(Integer ARecords) { return KeptScene<TScene>(ARecords); }
 
-template <class G>
-void PaintFrames(benchmark::State& state, G* AGrid) {
-  const TRect c = AGrid->ClientRect();
-  TPixelBuffer img;
-  img.Resize(c.Width(), c.Height());
-  TRasterDevice device(img);
-  for (auto _ : state) {
-    AGrid->PaintOn(device);
-    benchmark::DoNotOptimize(img.Pixels.data());
-  }
-}
-
 void BM_DataGridPaint(benchmark::State& state) {
-  PaintFrames(state, Scene(static_cast<Integer>(state.range(0))).DataGrid);
+  PaintGridFrames(state, Scene(static_cast<Integer>(state.range(0))).DataGrid);
 }
 BENCHMARK(BM_DataGridPaint)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_MultiGridPaint(benchmark::State& state) {
   TScene& s = Scene(static_cast<Integer>(state.range(0)));
-  PaintFrames(state, s.Grid);
+  PaintGridFrames(state, s.Grid);
   state.counters["rows"] = s.Grid->RowCount();
 }
 BENCHMARK(BM_MultiGridPaint)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -45,6 +45,7 @@
 #include "runtime/QRLGuid.h"
 #include "runtime/QRLString.h"
 #include "runtime/QvDisposable.h"
+#include "ui/EllipsisFit.h"
 #include "ui/Forms.h"
 #include "ui/Styles.h"
 #include "ui/Themes.h"
@@ -1041,13 +1042,18 @@ void TQvDBGrid::DrawTwoFieldCell(const TRect& ARect, qvcl::TColumn* AColumn) {
   const String textB = GetFieldDisplayText(b);
   if (!self) return;
   vcl::TCanvas& cv = *Canvas();
+  const auto widthOf = [&cv](vcl::StringView APart) { return cv.TextWidth(APart); };
   const Integer w = cv.TextWidth(u"Wy");
   const Integer c = (w * b->DisplayWidth() + 1) / 2;
   const Integer y = ARect.Top + (ARect.Height() - cv.TextHeight(u"Wy")) / 2;
-  cv.TextRect(ARect, ARect.Right - c - cv.TextWidth(textA) - 6, y, textA);
+  // A's end stands before B's strip and B's start in it: only what shows of each is measured and
+  // painted.
+  const Integer aRight = ARect.Right - c - 6;
+  const vcl::TShownPart shownA = vcl::ShownEnd(textA, aRight - ARect.Left, widthOf);
+  cv.TextRect(ARect, aRight - shownA.Width, y, shownA.Text);
   TRect rb{ARect.Right - c - 2, ARect.Top, ARect.Right - 2, ARect.Bottom};
   rb.Right = std::min(rb.Right, ClientWidth() - EdgeHorizontal());
-  cv.TextRect(rb, rb.Left, y, textB);
+  cv.TextRect(rb, rb.Left, y, vcl::ShownStart(textB, rb.Width(), widthOf).Text);
 }
 
 bool TQvDBGrid::ActiveRowSelected() { return qcl::TQCLDBGrid::ActiveRowSelected(); }
@@ -1100,17 +1106,19 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
       back = EvalExpressionBackColor();
       backFound = true;
     }
-    const Integer y = (height - cv.TextHeight(T)) / 2;
+    // A line is as high as its font; only what the cell shows of the value is measured and painted.
+    const Integer y = (height - cv.TextHeight(u"Wy")) / 2;
     Integer x = ARect.Left + space;
     const qvcl::TAlignment align = FColumn->Alignment();
+    const vcl::TShownPart shown = vcl::ShownInCell(cv, T, ARect, qvcl::ToTextAlignment(align));
     // A right-aligned value wider than the cell starts where a left-aligned one does and is cut at
     // the right: an amount keeps its sign and leading digits.
     if (align == qvcl::taRightJustify) {
-      x = ARect.Right - cv.TextWidth(T) - space;
+      x = ARect.Right - shown.Width - space;
       if (x < ARect.Left) x = ARect.Left + space;
-    } else if (align == qvcl::taCenter) x = ARect.Left + (ARect.Right - ARect.Left) / 2 - cv.TextWidth(T) / 2;
+    } else if (align == qvcl::taCenter) x = ARect.Left + (ARect.Right - ARect.Left) / 2 - shown.Width / 2;
     if (!Props.BackFillRectangle) {
-      cv.TextRect(ARect, x, ARect.Top + y, T);
+      cv.TextRect(ARect, x, ARect.Top + y, shown.Text);
       return;
     }
     // The cell keeps the row's colour; the value stands on a rounded rectangle of its own colour,
@@ -1133,7 +1141,7 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
     cv.Brush()->SetStyle(vcl::bsClear);
     if (Props.IsForeColor) cv.Font()->SetColor(Props.ForeColor);
     // A value wider than the cell stays in it, as without the rounded background.
-    cv.TextRect(ARect, x, ARect.Top + y, T);
+    cv.TextRect(ARect, x, ARect.Top + y, shown.Text);
   };
 
   const auto checkBox = [&](bool AChecked, bool AEnabled) {
@@ -1194,23 +1202,24 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
   const String& name = FColumn->FieldName();
   if (Props.ActiveOnSystem && !name.empty() && name[0] == u'$') {
     const size_t second = name.find(u'$', 1);
-    String a = grid->DataSet()->FieldByName(name.substr(1, second == String::npos ? String::npos : second - 1))
+    const String a = grid->DataSet()->FieldByName(name.substr(1, second == String::npos ? String::npos : second - 1))
                    .DisplayText();
     const vcl::TField& fieldB = grid->DataSet()->FieldByName(second == String::npos ? String() : name.substr(second + 1));
     textCell(String());
     const Integer wB = static_cast<Integer>(std::lround(cv.TextWidth(u"Wy") * fieldB.DisplayWidth() / 2.0));
-    Integer free = ARect.Right - ARect.Left - wB - cv.TextWidth(a) - 6;
-    while (free < 0 && !a.empty()) {
-      a.erase(0, 1);
-      free = ARect.Right - ARect.Left - wB - cv.TextWidth(a) - 6;
-    }
+    // Found by halving, not a character at a time: a long text costs about what shows of it.
+    const vcl::StringView aShown = vcl::EndThatFits(a, ARect.Right - ARect.Left - wB - 6,
+                                                    [&cv](vcl::StringView APart) { return cv.TextWidth(APart); });
+    const Integer free = ARect.Right - ARect.Left - wB - cv.TextWidth(aShown) - 6;
     const Integer y = (height - cv.TextHeight(u"Wy")) / 2;
     const vcl::TBrushStyle brushStyle = cv.Brush()->Style();
     vcl::TScopeExit restore([&] { cv.Brush()->SetStyle(brushStyle); });
     cv.Brush()->SetStyle(vcl::bsClear);
     // Both texts stay in the cell: B's strip may be wider than a narrow cell.
-    cv.TextRect(ARect, ARect.Left + free, ARect.Top + y, a);
-    cv.TextRect(ARect, ARect.Right - wB - 2, ARect.Top + y, fieldB.DisplayText());
+    cv.TextRect(ARect, ARect.Left + free, ARect.Top + y, aShown);
+    cv.TextRect(ARect, ARect.Right - wB - 2, ARect.Top + y,
+                vcl::ShownStart(fieldB.DisplayText(), wB + 2, [&cv](vcl::StringView APart) { return cv.TextWidth(APart); })
+                    .Text);
     return;
   }
 

@@ -32,6 +32,7 @@
 #include "runtime/QRLSystem.h"
 #include "runtime/QvLogs.h"
 #include "ui/CanvasPaint.h"
+#include "ui/EllipsisFit.h"
 #include "ui/Forms.h"
 #include "ui/Menus.h"
 #include "ui/Messages.h"
@@ -1928,18 +1929,20 @@ bool TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* ACol
   }
   const String text = column->GetDisplayText();
   if (!self) return false;
+  // Only what the cell shows is measured and painted: a text of megabytes costs what a line does.
+  const TShownPart shown = ShownInCell(*ACanvas, text, ARect, toUse ? alignment : taLeftJustify);
   Integer offset = 2;
   if (toUse) {
     const Integer space = ACanvas->TextWidth(u" ");
     switch (alignment) {
       case taLeftJustify: offset = space; break;
       case taRightJustify:
-        offset = ARect.Width() - ACanvas->TextWidth(text) - space;
+        offset = ARect.Width() - shown.Width - space;
         // A text wider than the cell starts where a left-aligned one does and is cut at the right:
         // a number keeps its sign and leading digits.
         if (offset < 0) offset = space;
         break;
-      case taCenter: offset = (ARect.Width() - ACanvas->TextWidth(text)) / 2; break;
+      case taCenter: offset = (ARect.Width() - shown.Width) / 2; break;
     }
   }
   const Integer vOffset = (ARect.Height() - ACanvas->TextHeight(u"W")) / 2;
@@ -1949,7 +1952,7 @@ bool TQvMultiGrid::DrawDataCell(TCanvas* ACanvas, TQvMultiGridCustomColumn* ACol
     --textRect.Bottom;
   }
   ACanvas->Brush()->SetStyle(textBack ? bsSolid : bsClear);
-  ACanvas->TextRect(textRect, ARect.Left + offset, ARect.Top + vOffset, text);
+  ACanvas->TextRect(textRect, ARect.Left + offset, ARect.Top + vOffset, shown.Text);
   ACanvas->Font()->SetStyle(style);
   return true;
 }

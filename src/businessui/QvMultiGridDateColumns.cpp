@@ -80,7 +80,12 @@ String TQvMultiGridDateColumn::GetText() {
   const String text = TQvMultiGridCustomColumn::GetText();
   if (!self) return text;
   TDateTime date = core::CFxDate::NullDate();
-  if (!text.empty() && !TextScanner().Scan(text, date)) date = core::CFxDate::NullDate();
+  if (auto* number = dynamic_cast<TFloatField*>(f); number != nullptr && !OnGetTextEvent) {
+    // A number field keeps a date as its count of days: its text is the number, the date its value.
+    if (!number->IsNull() && qrl::CFxDateTime::ValidDate(number->AsFloat())) date = number->AsFloat();
+  } else if (!text.empty() && !TextScanner().Scan(text, date)) {
+    date = core::CFxDate::NullDate();
+  }
   if (date == core::CFxDate::NullDate()) return String(SMgEmptyDate);
   return qrl::CFxDateTime::FormatDateTime(DateTextFormat(FShowTime), date);
 }

@@ -10,6 +10,7 @@
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
+#include "ui/EllipsisFit.h"
 #include "ui/Forms.h"
 #include "ui/WindowSystem.h"
 
@@ -1543,7 +1544,11 @@ void TQVclCustomDBGrid::WriteCellText(TCanvas& C, TRect R, Integer DX, Integer D
                                       TAlignment AAlignment, Integer ARightLimit) {
   C.Brush()->SetStyle(bsSolid);
   C.FillRect(R);
-  const Integer w = C.TextWidth(AText);
+  TRect clip = R;
+  clip.Right = std::min(clip.Right, ARightLimit);
+  // Only what the cell shows is measured and painted: a text of megabytes costs what a line does.
+  const vcl::TShownPart shown = vcl::ShownInCell(C, AText, R, ToTextAlignment(AAlignment));
+  const Integer w = shown.Width;
   Integer left;
   switch (AAlignment) {
     case taRightJustify:
@@ -1555,10 +1560,8 @@ void TQVclCustomDBGrid::WriteCellText(TCanvas& C, TRect R, Integer DX, Integer D
     case taCenter: left = R.Left + (R.Right - R.Left) / 2 - w / 2; break;
     default: left = R.Left + DX; break;
   }
-  TRect clip = R;
-  clip.Right = std::min(clip.Right, ARightLimit);
   C.Brush()->SetStyle(bsClear);
-  C.TextRect(clip, left, R.Top + DY, AText);
+  C.TextRect(clip, left, R.Top + DY, shown.Text);
   C.Brush()->SetStyle(bsSolid);
 }
 
@@ -1567,7 +1570,8 @@ void TQVclCustomDBGrid::DefaultDrawColumnCell(const TRect& Rect, Integer DataCol
   const TComponentWatch<TQVclCustomDBGrid> self(this);
   const String text = Column && Column->Field() ? GetFieldText(Column->Field()) : String();
   if (!self) return;  // the field's OnGetText closed the form
-  const Integer dy = (Rect.Height() - c.TextHeight(text.empty() ? StringView(u"Wg") : StringView(text))) / 2;
+  // A line is as high as its font, whatever its text: a long text is not measured for it.
+  const Integer dy = (Rect.Height() - c.TextHeight(u"Wg")) / 2;
   WriteCellText(c, Rect, c.TextWidth(u" ") + 2, dy, text, Column ? Column->Alignment() : taLeftJustify,
                 ClientWidth() - GetHorizontalInset());
 }

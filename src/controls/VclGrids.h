@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/Alignment.h"
 #include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "ui/Controls.h"
@@ -110,6 +111,10 @@ enum TEditStyle { esSimple, esEllipsis, esPickList };
 enum TGridDrawingStyle { gdsClassic, gdsThemed, gdsGradient };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+/// The window system's alignment of the same name.
+constexpr vcl::TAlignment ToTextAlignment(TAlignment AValue) noexcept {
+  return AValue == taRightJustify ? vcl::taRightJustify : AValue == taCenter ? vcl::taCenter : vcl::taLeftJustify;
+}
 
 /// Room a title keeps free at its right for a sort marker (gdSortMarker in the cell's state).
 inline constexpr Integer kSortMarkerRoom = 13;

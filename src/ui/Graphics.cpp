@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 #include "base/ComponentStreams.h"
 #include "base/Exceptions.h"
@@ -398,6 +399,21 @@ TPoint TCanvas::TextRect(TRect& R, StringView AText, TTextFormat AFormat) {
   d.Text({x, y}, text, font, nullptr, (AFormat & tfNoClip) ? nullptr : &R);
   Changed();
   return {x, y};
+}
+
+TShownPart ShownInCell(TCanvas& ACanvas, StringView AText, const TRect& ACell, TAlignment AAlignment) {
+  const auto widthOf = [&ACanvas](StringView APart) { return ACanvas.TextWidth(APart); };
+  Integer seen = ACell.Right;
+  const TRect clip = ACanvas.ClipRect();
+  if (!clip.IsEmpty()) seen = std::min(seen, clip.Right);
+  // A text placed by its width is measured across the whole cell, however wide: it may fit. A cell
+  // of a column at the widest may span more than an Integer holds.
+  const Int64 extent = AAlignment == taLeftJustify ? Int64{seen} - ACell.Left : Int64{ACell.Right} - ACell.Left;
+  const TShownPart shown =
+      ShownStart(AText, static_cast<Integer>(std::clamp<Int64>(extent, 0, std::numeric_limits<Integer>::max() - 1)),
+                 widthOf);
+  if (!shown.Whole && AAlignment == taCenter) return {AText, true, ACanvas.TextWidth(AText)};
+  return shown;
 }
 
 TSize TCanvas::TextExtent(StringView AText) { return MeasureDevice().TextExtent(FFont->Spec(), AText); }

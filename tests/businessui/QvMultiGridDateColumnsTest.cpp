@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "FormCloser.h"
@@ -147,6 +149,48 @@ TEST_F(DateColumnsTest, DateTextsShownAndTyped) {
   F(u"DT").SetAsDateTime(DT(2021, 3, 5, 8, 30, 15));
   EXPECT_EQ(S8(d->GetText()), "05.03.2021");
   EXPECT_EQ(S8(dt->GetText()), "05.03.2021 08:30");
+}
+
+// A date column over a number field (a date kept as its count of days) shows the date the number
+// stands for, in its cell as in its text: with the time of day when the column shows it; an empty
+// field, day zero and a number no date stands for show the empty date.
+TEST_F(DateColumnsTest, ADateColumnOverANumberFieldShowsTheDateTheNumberStandsFor) {
+  auto* d = Add<TQvMultiGridDateColumn>(u"Secs", 0);
+  auto* dt = Add<TQvMultiGridDateColumn>(u"Secs", 1);
+  dt->SetShowTime(true);
+  d->SetWidth(120);
+  dt->SetWidth(160);
+  Attach();
+  struct Row {
+    const char* what;
+    double value;  // NaN: no value
+    const char* date;
+    const char* dateTime;
+  };
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  const Row rows[] = {
+      {"a date", DT(2026, 12, 17), "17.12.2026", "17.12.2026 00:00"},
+      {"a date with its time of day", DT(2021, 3, 5, 8, 30), "05.03.2021", "05.03.2021 08:30"},
+      {"the first day after day 0", 1, "31.12.1899", "31.12.1899 00:00"},
+      {"no value", none, "  .  .    ", "  .  .    "},
+      {"day 0", 0, "  .  .    ", "  .  .    "},
+      {"a number no date stands for", 1e300, "  .  .    ", "  .  .    "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FData.Edit();
+    if (std::isnan(row.value)) F(u"Secs").Clear();
+    else F(u"Secs").SetAsFloat(row.value);
+    FData.Post();
+    EXPECT_EQ(S8(d->GetText()), row.date);
+    EXPECT_EQ(S8(dt->GetText()), row.dateTime);
+    FWs.ClearPaintLog();
+    FGrid->Repaint();
+    bool painted = false;
+    for (const String& line : FWs.PaintLog())
+      painted |= S8(line).find(std::string("\"") + row.dateTime + "\"") != std::string::npos;
+    EXPECT_TRUE(painted) << "the cell shows " << row.dateTime;
+  }
 }
 
 // A plain column reads the text of a date-time field in the default date format: blanks and
