@@ -126,9 +126,19 @@ void TQvHierarchicalComponent::SetItemIndex(vcl::Integer AValue) {
   const vcl::Integer value = std::clamp(AValue, 0, FParent->Count() - 1);
   const vcl::Integer current = ItemIndex();
   if (value == current) return;
-  TQvHierarchicalComponent* parent = FParent;
-  parent->Delete(current);
-  MoveOrReturn(parent, value, parent, current);
+  MoveInto(FParent, value);
+}
+
+void TQvHierarchicalComponent::MoveInto(TQvHierarchicalComponent* AParent, vcl::Integer AIndex) {
+  VCL_ASSERT(AParent != nullptr);
+  TQvHierarchicalComponent* old = FParent;
+  if (!old) {
+    AParent->Insert(AIndex, this);
+    return;
+  }
+  const vcl::Integer at = ItemIndex();
+  old->Delete(at);
+  MoveOrReturn(AParent, AIndex, old, at);
 }
 
 void TQvHierarchicalComponent::MoveOrReturn(TQvHierarchicalComponent* AParent, vcl::Integer AIndex,

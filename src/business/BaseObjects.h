@@ -50,6 +50,10 @@ class TQvHierarchicalComponent : public vcl::TComponent {
   bool IsWithin(const TQvHierarchicalComponent* AAncestor) const noexcept;
   /// The own position in the parent's list; -1 without a parent.
   vcl::Integer ItemIndex() const { return FParent ? FParent->IndexOf(this) : -1; }
+  /// Moves the component from its parent to AParent at AIndex (a position among AParent's children
+  /// as they are once the component has left its parent). When leaving or joining is refused the
+  /// component stays where it was and the refusal is raised; EListError for an index outside the list.
+  void MoveInto(TQvHierarchicalComponent* AParent, vcl::Integer AIndex);
   /// Moves the component within its parent to AValue clamped into 0..Count-1; nothing without a parent.
   void SetItemIndex(vcl::Integer AValue);
 

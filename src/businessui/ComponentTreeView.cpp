@@ -4,6 +4,7 @@
 
 #include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "businessui/BusinessUITexts.h"
 #include "core/MixFunc.h"
 #include "core/QvError.h"
@@ -158,7 +159,13 @@ PVirtualNode TQvComponentTreeView::AddComponentToNode(PVirtualNode ANode, busine
   const vcl::TComponentWatch<TQvHierarchicalComponent> made(component);
   if (AfterCreateComponent) AfterCreateComponent(this, component);
   if (!self || !made || !HasNode(ANode)) return nullptr;
-  parent->Add(component);
+  try {
+    parent->Add(component);
+  } catch (...) {
+    // Refused by the component itself: nothing is added.
+    component->Free();
+    throw;
+  }
   PVirtualNode node = AddComponentNode(ANode, component);
   SetExpanded(ANode, true);
   ClearSelection();
@@ -252,6 +259,7 @@ TQvHierarchicalComponent* TQvComponentTreeView::NewParent(PVirtualNode ATarget, 
 }
 
 bool TQvComponentTreeView::DoNodeMoving(PVirtualNode ANode, PVirtualNode ATarget, qvcl::TVTNodeAttachMode AMode) {
+  if (FMovingBack) return true;
   TQvHierarchicalComponent* c = NodeComponent(ANode);
   TQvHierarchicalComponent* parent = NewParent(ATarget, AMode);
   const vcl::TComponentWatch<TQvComponentTreeView> self(this);
@@ -262,6 +270,8 @@ bool TQvComponentTreeView::DoNodeMoving(PVirtualNode ANode, PVirtualNode ATarget
   if (!self) return false;
   if (!HasNode(ANode) || !HasNode(ATarget)) allowed = false;
   FMovedNode = ANode;
+  FMovedFromParent = ANode->Parent;
+  FMovedFromIndex = ANode->Index;
   FMovedToNode = ATarget;
   FMovedMethod = AMode;
   FNodeMoved = allowed;
@@ -271,18 +281,39 @@ bool TQvComponentTreeView::DoNodeMoving(PVirtualNode ANode, PVirtualNode ATarget
 void TQvComponentTreeView::DoNodeMoved(PVirtualNode ANode) {
   TQvHierarchicalComponent* c = NodeComponent(FMovedNode);
   TQvHierarchicalComponent* target = NodeComponent(FMovedToNode);
-  if (c && target) {
-    if (c->Parent()) c->Parent()->Remove(c);
-    // Positions are taken after the removal, so a move within one parent lands where it was asked.
-    switch (FMovedMethod) {
-      case qvcl::amInsertBefore: target->Parent()->Insert(target->ItemIndex(), c); break;
-      case qvcl::amInsertAfter: target->Parent()->Insert(target->ItemIndex() + 1, c); break;
-      case qvcl::amAddChildFirst: target->Insert(0, c); break;
-      case qvcl::amAddChildLast: target->Add(c); break;
-      default: break;
+  TQvHierarchicalComponent* parent = NewParent(FMovedToNode, FMovedMethod);
+  if (!FMovingBack && c && target && parent && FMovedMethod != qvcl::amNoWhere) {
+    // The position among the new parent's children once the component has left its own place.
+    vcl::Integer index = FMovedMethod == qvcl::amAddChildFirst ? 0
+                         : FMovedMethod == qvcl::amAddChildLast ? parent->Count()
+                                                                 : target->ItemIndex() + (FMovedMethod == qvcl::amInsertAfter ? 1 : 0);
+    if (c->Parent() == parent && (FMovedMethod == qvcl::amAddChildLast || c->ItemIndex() < index)) --index;
+    try {
+      c->MoveInto(parent, index);
+    } catch (...) {
+      // The component refused when the move was carried out: it stayed where it was, and so does
+      // its node.
+      FNodeMoved = false;
+      MoveNodeBack(ANode);
+      throw;
     }
   }
   qcl::TQALVirtualStringTree::DoNodeMoved(ANode);
+}
+
+void TQvComponentTreeView::MoveNodeBack(PVirtualNode ANode) {
+  PVirtualNode parent = FMovedFromParent;
+  if (!parent || !HasNode(parent)) return;
+  const auto& children = parent->Children;
+  const vcl::Cardinal at = std::min<vcl::Cardinal>(FMovedFromIndex, static_cast<vcl::Cardinal>(children.size()));
+  FMovingBack = true;
+  const vcl::TScopeExit done([this] { FMovingBack = false; });
+  if (at > 0)
+    MoveTo(ANode, children[at - 1].get(), qvcl::amInsertAfter);
+  else if (!children.empty())
+    MoveTo(ANode, children.front().get(), qvcl::amInsertBefore);
+  else
+    MoveTo(ANode, parent, qvcl::amAddChildFirst);
 }
 
 bool TQvComponentTreeView::DoDragAllowed(PVirtualNode ANode, qvcl::TColumnIndex AColumn) {

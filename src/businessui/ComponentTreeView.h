@@ -49,7 +49,8 @@ class TQvComponentTreeView : public qcl::TQALVirtualStringTree {
   /// default children follow under it, recursively. Null when read-only, and when a handler of
   /// AfterCreateComponent or AfterAddComponent took the new component or its node away again. Raises EAssertionFailed
   /// for a null node or class, and QvError 2603 "Třídu %s není možné zařadit do třídy %s!" (the new
-  /// class, the parent's class) when the class does not accept the parent; nothing is added then.
+  /// class, the parent's class) when the class does not accept the parent; nothing is added then,
+  /// nor when the new component refuses the parent as it joins it (its refusal goes on).
   qvcl::PVirtualNode AddComponentToNode(qvcl::PVirtualNode ANode, business::TQvHierarchicalComponentClass AClass);
   /// Deletes the focused node and frees its component when the component allows it; nothing when
   /// read-only, when no node is focused or for the root node.
@@ -84,7 +85,8 @@ class TQvComponentTreeView : public qcl::TQALVirtualStringTree {
   /// Not while read-only; the moved component must allow a change of position, the move to the new
   /// parent (CanMove), and a new parent must be accepted by its class.
   bool DoNodeMoving(qvcl::PVirtualNode ANode, qvcl::PVirtualNode ATarget, qvcl::TVTNodeAttachMode AMode) override;
-  /// Carries the move out on the components.
+  /// Carries the move out on the components. A component that refuses it then (its ParentChanging
+  /// raises) stays where it was, its node is moved back, and the refusal goes on.
   void DoNodeMoved(qvcl::PVirtualNode ANode) override;
   /// Any node but the root's while not read-only.
   bool DoDragAllowed(qvcl::PVirtualNode ANode, qvcl::TColumnIndex AColumn) override;
@@ -106,6 +108,8 @@ class TQvComponentTreeView : public qcl::TQALVirtualStringTree {
   bool IsHidden(business::TQvHierarchicalComponent* AComponent);
   /// Records AMode and moves the focused node against ATarget; the node is selected and focused.
   bool MoveNode(qvcl::PVirtualNode ANode, qvcl::PVirtualNode ATarget, qvcl::TVTNodeAttachMode AMode);
+  /// Puts the node of a move the component refused back where DoNodeMoving found it.
+  void MoveNodeBack(qvcl::PVirtualNode ANode);
   /// The component the moved node gets as its parent by AMode against ATarget.
   business::TQvHierarchicalComponent* NewParent(qvcl::PVirtualNode ATarget, qvcl::TVTNodeAttachMode AMode) const;
 
@@ -113,6 +117,10 @@ class TQvComponentTreeView : public qcl::TQALVirtualStringTree {
   business::TQvHierarchicalComponentClass FLastInsertedClass = nullptr;
   qvcl::PVirtualNode FMovedNode = nullptr;
   qvcl::PVirtualNode FMovedToNode = nullptr;
+  /// Where the moved node stood before the move.
+  qvcl::PVirtualNode FMovedFromParent = nullptr;
+  vcl::Cardinal FMovedFromIndex = 0;
+  bool FMovingBack = false;
   qvcl::TVTNodeAttachMode FMovedMethod = qvcl::amNoWhere;
   bool FNodeMoved = false;
   bool FReadOnly = false;

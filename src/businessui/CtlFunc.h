@@ -16,6 +16,7 @@
 #include <span>
 
 #include "base/Types.h"
+#include "components/DataLinkControl.h"
 #include "components/QCLComboBox.h"
 #include "ui/Controls.h"
 
@@ -45,7 +46,7 @@ enum TQvAverageSize { dtMin, dtAverage, dtMax };
 
 /// The message a windowed control answers (non-zero) when it switches itself to read-only
 /// (wParam 1) or editable (wParam 0).
-inline constexpr vcl::Cardinal WM_QVSETREADONLY = 0x0400 + 9998;
+using qcl::WM_QVSETREADONLY;
 
 class CFxCtrls {
  public:

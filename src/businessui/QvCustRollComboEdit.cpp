@@ -484,9 +484,13 @@ bool TQvCustRollComboEdit::ValidateOnButton() {
     vcl::TScopeExit restore([this] { FDoSetParamsEvent = false; });
     SetParams(&params, dynsql::vkList);
   }
-  if (GetFieldText(FTextField) != Text())
-    SetStringParam(&params, u"_ID", FindFirst(Text()) ? FIDFirst : vcl::String());
+  // The look-up's handlers, and the roll's window, may close the form for good, with this edit.
   const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
+  if (GetFieldText(FTextField) != Text()) {
+    const bool found = FindFirst(Text());
+    if (!alive) return false;  // gone with its form: no window opens for it
+    SetStringParam(&params, u"_ID", found ? FIDFirst : vcl::String());
+  }
   const bool result = ShowRollForValidation(&params);
   if (!alive) return false;  // gone with its form while the roll's window was open: nothing to take
   FInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);

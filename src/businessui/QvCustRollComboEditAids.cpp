@@ -236,12 +236,16 @@ bool TQvCustRollComboEdit::FindFirstMulti(const vcl::String& AText) {
   qrl::TQvRegEx regEx;
   vcl::String rest = AText, ids, texts;
   bool result = false;
+  // OnBeforeValidate and OnAfterValidate may close the form for good, with this edit: the items
+  // left are not looked up then, and the freed edit finds nothing.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
   while (!rest.empty()) {
     const vcl::String item = QALToken::GetTokenFromMultiChoiceText(rest, regEx);
     if (vcl::Trim(item).empty()) break;
     core::TQvParameters params;
     FillParams(&params, u"", QuotedItem(item), dynsql::vkFindExact);
     DoBeforeValidate(false, &params, dynsql::vkFindExact);
+    if (!alive) return false;
     try {
       result = roll->FindExact(&params);
     } catch (const business::EDataProtection&) {
@@ -249,6 +253,7 @@ bool TQvCustRollComboEdit::FindFirstMulti(const vcl::String& AText) {
       result = true;
     }
     DoAfterValidate(result, &params, dynsql::vkFindExact);
+    if (!alive) return false;
     if (result) {
       ids += (ids.empty() ? u"" : u";") + params.ParamAsString(u"_ID", u"");
       texts += (texts.empty() ? u"" : u",") + params.ParamAsString(u"_Text", u"");

@@ -168,7 +168,7 @@ class TQvMultiGrid : public vcl::TCustomControl, public qcl::IQvDataLinkControl 
                        {qcl::WM_QV_STYLESWITCHED, &TQvMultiGrid::WMStylesSwitched})
  public:
   /// Sent by the read-only switch of containers: WParam 1 read-only, 0 editable; answered 1.
-  static constexpr vcl::Cardinal MsgSetReadOnly = 0x2B0E;
+  static constexpr vcl::Cardinal MsgSetReadOnly = qcl::WM_QVSETREADONLY;
   /// Sent through a container after a pinned control went back to it: the row images are released.
   static constexpr vcl::Cardinal MsgReleaseRowImages = 0x2B0F;
 

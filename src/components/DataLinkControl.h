@@ -14,6 +14,11 @@
 
 namespace qcl {
 
+/// The message a windowed control answers (non-zero) when it switches itself to read-only
+/// (wParam 1) or editable (wParam 0): a form's controls are switched read-only by it when they
+/// publish no ReadOnly of their own.
+inline constexpr vcl::Cardinal WM_QVSETREADONLY = 0x0400 + 9998;
+
 /// Publishes the data binding of the data-aware control class C once: its "DataField" (read by
 /// AGetField, written by ASetField) and, when AGetReadOnly is given, its own "ReadOnly" (default
 /// False). The platform's utilities find a bound control's field and switch it read-only by these

@@ -818,4 +818,9 @@ void TQvCustomDBNavigator::WMFocus(vcl::TMessage& M) {
 
 void TQvCustomDBNavigator::WMGetDlgCode(vcl::TMessage& M) { M.Result = vcl::DLGC_WANTARROWS; }
 
+void TQvCustomDBNavigator::WMSetReadOnly(vcl::TMessage& M) {
+  SetReadOnly(M.WParam != 0);
+  M.Result = 1;
+}
+
 }  // namespace qcl

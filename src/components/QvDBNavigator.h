@@ -178,7 +178,8 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
                        {vcl::WM_KILLFOCUS, &TQvCustomDBNavigator::WMFocus},
                        {vcl::WM_GETDLGCODE, &TQvCustomDBNavigator::WMGetDlgCode},
                        {vcl::CM_ENABLEDCHANGED, &TQvCustomDBNavigator::CMEnabledChanged},
-                       {WM_QV_STYLESWITCHED, &TQvCustomDBNavigator::WMStylesSwitched})
+                       {WM_QV_STYLESWITCHED, &TQvCustomDBNavigator::WMStylesSwitched},
+                       {WM_QVSETREADONLY, &TQvCustomDBNavigator::WMSetReadOnly})
  public:
   /// 241 x 25 pixels with its 19 buttons and the hidden "Více" button; the buttons First to Delete
   /// visible; move buttons with glyphs 24 pixels wide, action buttons with text.
@@ -311,6 +312,8 @@ class TQvCustomDBNavigator : public TQCLCustPanel, public IQvDataLinkControl {
   void CMEnabledChanged(vcl::TMessage& M);
   /// The styles were switched: the default panel colour under a style, else the button face strictly.
   void WMStylesSwitched(vcl::TMessage& M);
+  /// A form switched read-only switches the navigator's ReadOnly (and nothing else of it).
+  void WMSetReadOnly(vcl::TMessage& M);
 
   std::array<vcl::String, kNavButtonCount> FCaptions;
   std::array<vcl::String, kNavButtonCount> FHints;

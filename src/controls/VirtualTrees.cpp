@@ -5,6 +5,7 @@
 
 #include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
 #include "ui/ImgList.h"
 #include "ui/ListView.h"
@@ -871,10 +872,16 @@ void TBaseVirtualTree::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift,
     const bool accepted = FDropAccepted;
     const TDropMode mode = FLastDropMode;
     Integer effect = DROPEFFECT_MOVE;
-    // The drop moves nodes under the rules of what they show, which may close the form.
-    if (accepted && !vcl::Survives(this, [&] { DoDragDrop(this, {CF_VIRTUALTREE}, Shift, {X, Y}, effect, mode); }))
-      return;
-    CancelDrag();
+    // The drop moves nodes under the rules of what they show, which may close the form. A drop that
+    // fails ends the drag all the same: the mouse is up.
+    const vcl::TComponentWatch<TBaseVirtualTree> self(this);
+    vcl::TScopeExit endDrag([&] {
+      if (!self) return;
+      CancelDrag();
+      FDragCandidate = nullptr;
+    });
+    if (accepted) DoDragDrop(this, {CF_VIRTUALTREE}, Shift, {X, Y}, effect, mode);
+    if (!self) return;
   }
   FDragCandidate = nullptr;
   vcl::TCustomControl::MouseUp(Button, Shift, X, Y);

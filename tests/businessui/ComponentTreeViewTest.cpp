@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/ComponentWatch.h"
 #include "base/Utf.h"
@@ -74,6 +75,21 @@ class TAskingNode : public TTestNode {
     if (OnAsk) std::exchange(OnAsk, nullptr)();
     return true;
   }
+};
+
+/// Refuses, by raising from ParentChanging, to join Refused as its parent (or to leave its parent
+/// when Refused is null and LeavingRefused is set), although its rules allow the move.
+class TPickyNode : public TTestNode {
+  VCL_CLASS(TPickyNode, TTestNode)
+ public:
+  explicit TPickyNode(vcl::TComponent* AOwner = nullptr) : TTestNode(AOwner) {}
+  void ParentChanging(TQvHierarchicalComponent* ANewParent) override {
+    if (Picky && ((ANewParent && ANewParent == Refused) || (!ANewParent && LeavingRefused)))
+      throw vcl::Exception(u"Tuto položku sem nelze přesunout.");
+  }
+  bool Picky = false;
+  TQvHierarchicalComponent* Refused = nullptr;
+  bool LeavingRefused = false;
 };
 
 /// The structure of a component subtree: "root(A(A1,A2),B,C)".
@@ -466,6 +482,88 @@ TEST_F(ComponentTree, ARuleThatAsksTheUserMayCloseTheForm) {
     EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B(Q),C)");
     asking->Free();
   }
+}
+
+// A component may still refuse the move when it is carried out (its ParentChanging raises) after
+// its rules allowed it. The refusal goes on to the caller, and the components and the nodes stay
+// as they were, the tree usable for the next move: a keyboard move, and drops on a node and below
+// it (a failed drop ends the drag all the same).
+TEST_F(ComponentTree, AMoveTheComponentRefusesWhenCarriedOutLeavesComponentsAndNodesAsTheyWere) {
+  struct TCase {
+    const char* Name;
+    const char* How;  ///< "key" (into A from the right), "on" (dropped on A), "below" (below A1)
+    bool Leaving;     ///< refuses to leave its parent, else to join A
+  };
+  const TCase cases[] = {
+      {"joining by the keyboard", "key", false}, {"leaving by the keyboard", "key", true},
+      {"joining by a drop on the node", "on", false}, {"joining by a drop below a child", "below", false},
+      {"leaving by a drop", "on", true},
+  };
+  auto* picky = Node<TPickyNode>(FRoot, u"P");
+  picky->SetItemIndex(1);  // root(A(A1,A2),P,B,C)
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FTree->Load(FRoot);
+    FTree->FullExpand();
+    vcl::Application()->ProcessMessages();
+    picky->Picky = true;
+    picky->Refused = c.Leaving ? nullptr : FA;
+    picky->LeavingRefused = c.Leaving;
+    std::vector<String> shown;
+    struct TShown {
+      std::vector<String>* shown;
+      void Show(vcl::TObject*, const vcl::Exception& E) { shown->push_back(E.Message()); }
+    } catcher{&shown};
+    vcl::Application()->OnException = vcl::TExceptionEvent(&catcher, &TShown::Show);
+    const std::string how = c.How;
+    if (how == "key") {
+      Focus(picky);
+      try {
+        FTree->MoveFocusedNode(mdRight);
+        ADD_FAILURE() << "the refusal did not reach the caller";
+      } catch (const vcl::Exception& E) {
+        EXPECT_EQ(E.Message(), u"Tuto položku sem nelze přesunout.");
+      }
+    } else {
+      // A press away from the rows first, so that the drag's press is no double click of the last one.
+      const vcl::TPoint away{FTree->ClientWidth() - 5, FTree->ClientHeight() - 5};
+      FWs.MouseDown(FTree->Handle(), away);
+      FWs.MouseUp(FTree->Handle(), away);
+      Drag(picky, how == "on" ? static_cast<TQvHierarchicalComponent*>(FA) : FA1, how == "on" ? 0 : 1);
+      EXPECT_EQ(shown, std::vector<String>{u"Tuto položku sem nelze přesunout."});
+      EXPECT_FALSE(FTree->Dragging()) << "the failed drop ended the drag";
+    }
+    vcl::Application()->OnException = nullptr;
+    EXPECT_EQ(picky->Parent(), FRoot);
+    EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),P,B,C)");
+    EXPECT_EQ(vcl::StringToUtf8(TreeShape(FTree->GetFirst())), "root(A(A1,A2),P,B,C)");
+    picky->Picky = false;
+    Focus(picky);
+    EXPECT_TRUE(FTree->MoveFocusedNode(mdDown)) << "the next move works";
+    EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B,P,C)");
+    EXPECT_EQ(vcl::StringToUtf8(TreeShape(FTree->GetFirst())), "root(A(A1,A2),B,P,C)");
+    picky->SetItemIndex(1);
+  }
+}
+
+// A new component that refuses its parent only when it is added to it (its ParentChanging raises)
+// is not kept: the refusal goes on and the root owns no stray component without a parent or node.
+TEST_F(ComponentTree, ANewComponentThatRefusesItsParentIsNotKept) {
+  struct TRefusing {
+    TQvHierarchicalComponent* parent;
+    void Created(vcl::TObject*, TQvHierarchicalComponent* AComponent) {
+      auto* picky = dynamic_cast<TPickyNode*>(AComponent);
+      picky->Picky = true;
+      picky->Refused = parent;
+    }
+  } refusing{FB};
+  FTree->AfterCreateComponent = TQvAfterCreateComponentEvent(&refusing, &TRefusing::Created);
+  const vcl::Integer owned = FRoot->ComponentCount();
+  Focus(FB);
+  EXPECT_THROW(FTree->AddComponentToFocusedNode(TPickyNode::StaticClass()), vcl::Exception);
+  EXPECT_EQ(FRoot->ComponentCount(), owned);
+  EXPECT_EQ(vcl::StringToUtf8(Shape(FRoot)), "root(A(A1,A2),B,C)");
+  EXPECT_EQ(vcl::StringToUtf8(TreeShape(FTree->GetFirst())), "root(A(A1,A2),B,C)");
 }
 
 }  // namespace

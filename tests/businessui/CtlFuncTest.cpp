@@ -26,6 +26,7 @@
 #include "components/QCLSpeedButton.h"
 #include "components/QCLToolBar.h"
 #include "components/QvEdit.h"
+#include "components/QvDBNavigator.h"
 #include "components/QvPageControl.h"
 #include "controls/VclDBGrids.h"
 #include "core/Params.h"
@@ -401,6 +402,36 @@ TEST_F(CtlFuncDataTest, EditsMemosRadioGroupsAndTheTextEditorTakeTheStateTheirOw
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(FData.FieldByName(u"Name").AsString(), u"Nováková");
   EXPECT_EQ(edit->Text(), u"Nováková");
+}
+
+// The data navigator of a form switched read-only leaves the records alone: its buttons that add,
+// delete and move records go off (a click on Insert inserts nothing), and its look and its place in
+// the Tab order stay as they were. Editable again, they come back.
+TEST_F(CtlFuncDataTest, ANavigatorSwitchedReadOnlyAddsAndDeletesNothing) {
+  auto* nav = Make<qcl::TQvDBNavigator>();
+  nav->SetBounds(8, 8, 400, 25);
+  nav->SetDataSource(&FSource);
+  FForm->Show();
+  vcl::Application()->ProcessMessages();
+  const vcl::TColor colour = nav->Color();
+  const bool tabStop = nav->TabStop();
+  qcl::TQvNavButton* insert = nav->GetButton(qcl::qvnbInsert);
+  ASSERT_TRUE(insert->Enabled());
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(nav, true));
+  EXPECT_TRUE(nav->ReadOnly());
+  for (qcl::TQvNavigateBtn b : {qcl::qvnbInsert, qcl::qvnbAppend, qcl::qvnbDelete})
+    EXPECT_FALSE(nav->GetButton(b)->Enabled()) << b;
+  FWs.Click(nav->Handle(), {insert->Left() + insert->Width() / 2, insert->Top() + insert->Height() / 2});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FData.State(), vcl::dsBrowse);
+  EXPECT_EQ(FData.RecordCount(), 1);
+  EXPECT_EQ(nav->Color(), colour);
+  EXPECT_EQ(nav->TabStop(), tabStop);
+  EXPECT_TRUE(businessui::CFxCtrls::SetReadOnly(nav, false));
+  EXPECT_FALSE(nav->ReadOnly());
+  EXPECT_TRUE(insert->Enabled());
+  EXPECT_EQ(nav->Color(), colour);
+  EXPECT_EQ(nav->TabStop(), tabStop);
 }
 
 /// An object whose fields may be updated only while Updatable is set.

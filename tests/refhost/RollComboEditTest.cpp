@@ -1366,6 +1366,44 @@ TEST_F(RollComboEditTest, AnItemLookUpWhoseHandlerFreesTheFormAsACharacterIsType
 }
 
 
+// The button's key of a multi-choice edit looks each typed item up before the roll's window opens;
+// a handler of those look-ups that closes the form for good ends the pick there: no further item
+// is looked up on the freed edit, and no window opens for it.
+TEST_F(RollComboEditTest, AButtonPickWhoseItemLookUpFreesTheFormLeavesTheFreedEditUntouched) {
+  int shown = 0;
+  auto previous = businessui::SetRollComboEditShowRoll(
+      [&](const vcl::IPtr<core::IQvContext>&, vcl::TCustomForm*, const vcl::TGUID&, core::TQvParameters*, Integer,
+          const String&) {
+        ++shown;
+        return false;
+      });
+  vcl::TScopeExit restore([&] { businessui::SetRollComboEditShowRoll(previous); });
+  for (const bool before : {true, false}) {
+    SCOPED_TRACE(before ? "OnBeforeValidate" : "OnAfterValidate");
+    EnsureForm();
+    auto* edit = MakeEdit();
+    edit->SetWhisperer(false);
+    edit->SetMultiChoice(true);
+    ShowFocused(edit);
+    edit->SetDataText(kCS);
+    Press(vcl::VK_END);
+    Type(u",03");
+    mvtest::TFormCloser closer(&FForm);
+    const auto close = [&closer](vcl::TObject*, bool, core::TQvParameters*, dynsql::TQvValidate) { closer.Close(); };
+    if (before)
+      edit->OnBeforeValidate = close;
+    else
+      edit->OnAfterValidate = close;
+    Press(vcl::VK_DOWN, vcl::ssAlt);
+    FWs.KeyUp(vcl::VK_MENU, 0);
+    Run();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  EXPECT_EQ(shown, 0);
+  EnsureForm();  // for TearDown
+}
+
 // "Výchozí nastavení zobrazení" in the edit's menu shows the chosen record again with the default
 // layout; each text it sets runs OnChange, and one that closes the form for good leaves the freed
 // edit (and the control whose right click opened the menu) untouched.
