@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <span>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -1053,17 +1055,62 @@ bool CFxSetOperations::CanProcess(TfsExpressionNode* ALeft, TfsExpressionNode* A
   return ALeft->Typ() == fvtEnum && ARight->Typ() == fvtEnum && ALeft->TypeName() == ARight->TypeName();
 }
 
+namespace {
+// The elements of a set value as bits: an element array (ranges lo, Null, hi included) up to 255, as
+// a set of Byte holds, or a number's 32 bits (a published set property). An element or range bound
+// outside 0..255 fits no set and raises, instead of dropping out of the result unseen.
+using TSetBits = std::bitset<256>;
+
+TSetBits SetBits(const vcl::Variant& AValue) {
+  TSetBits bits;
+  if (!vcl::VarIsArray(AValue)) {
+    const vcl::Cardinal mask = static_cast<vcl::Cardinal>(SetToMask(AValue));
+    for (int b = 0; b < 32; ++b)
+      if (mask & (vcl::Cardinal(1) << b)) bits.set(static_cast<size_t>(b));
+    return bits;
+  }
+  auto add = [&bits](vcl::Int64 ALow, vcl::Int64 AHigh) {
+    if (ALow > AHigh) return;
+    for (vcl::Int64 e : {ALow, AHigh})
+      if (e < 0 || e > 255) throw vcl::ERangeError(u"Set element out of range 0..255: " + vcl::IntToStr(e));
+    for (vcl::Int64 e = ALow; e <= AHigh; ++e) bits.set(static_cast<size_t>(e));
+  };
+  const vcl::Integer lo = vcl::VarArrayLowBound(AValue, 1), hi = vcl::VarArrayHighBound(AValue, 1);
+  for (vcl::Integer i = lo; i <= hi; ++i) {
+    vcl::Variant e = vcl::VarArrayGet(AValue, {i});
+    if (vcl::VarIsNull(e)) continue;
+    const vcl::Int64 first = e.AsInt64();
+    // A Null between two elements makes them the bounds of a range.
+    if (i + 2 <= hi && vcl::VarIsNull(vcl::VarArrayGet(AValue, {i + 1}))) {
+      add(first, vcl::VarArrayGet(AValue, {i + 2}).AsInt64());
+      i += 2;
+    } else {
+      add(first, first);
+    }
+  }
+  return bits;
+}
+
+// The ascending element array of ABits.
+vcl::Variant BitsToSet(const TSetBits& ABits) {
+  std::vector<vcl::Variant> elements;
+  for (size_t b = 0; b < ABits.size(); ++b)
+    if (ABits.test(b)) elements.emplace_back(static_cast<vcl::Integer>(b));
+  return vcl::VarArrayOf(std::span<const vcl::Variant>(elements));
+}
+}  // namespace
+
 vcl::Variant CFxSetOperations::Union(const vcl::Variant& L, const vcl::Variant& R) {
-  return MaskToSet(SetToMask(L) | SetToMask(R));
+  return BitsToSet(SetBits(L) | SetBits(R));
 }
 vcl::Variant CFxSetOperations::Intersection(const vcl::Variant& L, const vcl::Variant& R) {
-  return MaskToSet(SetToMask(L) & SetToMask(R));
+  return BitsToSet(SetBits(L) & SetBits(R));
 }
 vcl::Variant CFxSetOperations::Difference(const vcl::Variant& L, const vcl::Variant& R) {
-  return MaskToSet(SetToMask(L) & ~SetToMask(R));
+  return BitsToSet(SetBits(L) & ~SetBits(R));
 }
 vcl::Variant CFxSetOperations::Same(const vcl::Variant& L, const vcl::Variant& R) {
-  return vcl::Variant(SetToMask(L) == SetToMask(R));
+  return vcl::Variant(SetBits(L) == SetBits(R));
 }
 
 }  // namespace script
