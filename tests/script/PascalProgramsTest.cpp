@@ -2225,6 +2225,18 @@ const ProgramCase kPrograms[] = {
      "union: 0 31 32 255\n"
      "difference: 5 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 34 35 36 37 38 39 40\n"
      "intersection: 101 255\ncopy: 0 100 101 102 255\nempty:\nFALSE FALSE TRUE TRUE FALSE\n", true},
+    {"IncludeAndExcludeKeepEveryElementOfASetOfBytes",
+     "var s: set of Byte; i: Integer;\n"
+     "begin\n"
+     "  s := [1, 200];\n"
+     "  Include(s, 3); Include(s, 255); Include(s, 0); Include(s, 200);\n"
+     "  Exclude(s, 1); Exclude(s, 77);\n"
+     "  for i := 0 to 255 do if i in s then Write(' ', i);\n"
+     "  WriteLn;\n"
+     "  s := [];\n"
+     "  Include(s, 128); Exclude(s, 128); WriteLn(s = []);\n"
+     "end.",
+     " 0 3 200 255\nTRUE\n", true},
     {"SetElementsNoSetHoldsAreRefusedBySetOperations",
      "var n: Integer;\n"
      "begin\n"
