@@ -24,27 +24,39 @@ constexpr vcl::Integer kGrowth = 9;
 // A routine nested deeper than the thread's stack holds ends the process, whatever the frame limit
 // allows (a thread with a small stack, or the larger frames of an instrumented build): a frame is
 // refused as over the limit when less than this room is left below the caller. The room covers the
-// native frames between two script calls and the raising of the refusal.
+// native frames between two script calls and the raising of the refusal. Work nested without frames
+// (StackLow) goes on through the lower half of the room, so a recursion meets the frame refusal first.
 constexpr uintptr_t kStackRoom = 128 * 1024;
 
-// The lowest address the calling thread's frames may reach before a script frame is refused; 0 where
-// the system does not tell the stack's extent. Found once per thread (a plain value: it pins nothing).
-uintptr_t StackFloor() {
-  thread_local uintptr_t floor = 0;
-  thread_local bool found = false;
-  if (!found) {
-    found = true;
-    const void* low = nullptr;
-    const void* high = nullptr;
-    if (os::sys::CurrentThreadStack(low, high) == 0 && low) {
-      const auto bottom = reinterpret_cast<uintptr_t>(low);
-      const uintptr_t size = reinterpret_cast<uintptr_t>(high) - bottom;
-      floor = bottom + std::min(kStackRoom, size / 4);
-    }
-  }
-  return floor;
+// Where frames are refused; 0 until found, 1 where the system does not tell the stack's extent.
+constinit thread_local uintptr_t tFrameFloor = 0;
+
+uintptr_t FrameFloor() {
+  if (tFrameFloor == 0) detail::FindStackFloor();
+  return tFrameFloor;
 }
 }  // namespace
+
+namespace detail {
+constinit thread_local uintptr_t tStackFloor = 0;
+
+// Found once per thread (plain values: they pin nothing).
+uintptr_t FindStackFloor() {
+  uintptr_t room = 0;
+  uintptr_t bottom = 0;
+  const void* low = nullptr;
+  const void* high = nullptr;
+  if (os::sys::CurrentThreadStack(low, high) == 0 && low) {
+    bottom = reinterpret_cast<uintptr_t>(low);
+    room = std::min(kStackRoom, (reinterpret_cast<uintptr_t>(high) - bottom) / 4);
+  }
+  tFrameFloor = room ? bottom + room : 1;
+  tStackFloor = room ? bottom + room / 2 : 1;
+  return tStackFloor;
+}
+}  // namespace detail
+
+void RaiseNestedTooDeep() { throw EScriptingStackOverflow(u"Scripting callstack overflow(nesting too deep)"); }
 
 TScriptingContext::TScriptingContext(vcl::Integer AScriptingStackCount)
     : FScriptingStackCount(AScriptingStackCount), FCallstack(kInitialSlots), FFrameStack(kInitialSlots) {}
@@ -63,7 +75,7 @@ void TScriptingContext::PushFrameKeyed(vcl::UInt64 AKey, const vcl::String& ASou
   ++FFrameStackTop;
   // The top is checked after it is raised and is not lowered again on failure: limit + 1 frames fit.
   if (FFrameStackTop > FScriptingStackCount ||
-      reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < StackFloor())
+      reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < FrameFloor())
     throw EScriptingStackOverflow(
         vcl::Format(u"Scripting callstack overflow(max %:0d)", {FScriptingStackCount}));
   if (FrameStackLength() - 1 < FFrameStackTop) FFrameStack.resize(FFrameStack.size() + kGrowth);

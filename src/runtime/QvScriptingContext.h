@@ -13,6 +13,7 @@
 //   sc->PopFrame();
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -117,6 +118,34 @@ class TScriptingContext : public vcl::TObject {
 /// EIntfCastError "Interface not supported" when there is no process-wide context or it has no such
 /// add-in (no context is created then); errors of the add-in's initialisation pass through.
 TScriptingContext* CurrentScriptingContext();
+
+namespace detail {
+/// The lowest address the calling thread's frames may reach before script work is refused; 0 until
+/// found, 1 where the system does not tell the stack's extent.
+extern constinit thread_local uintptr_t tStackFloor;
+uintptr_t FindStackFloor();
+}  // namespace detail
+
+/// Whether the calling thread's stack has less than half the room left below the caller that
+/// PushFrame keeps. Script work that nests without pushing a frame (an expression's operators, a
+/// call's arguments, blocks inside blocks) asks it at each level and stops with RaiseNestedTooDeep:
+/// a thread-local read and a compare.
+[[gnu::always_inline]] inline bool StackLow() {
+  uintptr_t floor = detail::tStackFloor;
+  if (floor == 0) [[unlikely]]
+    floor = detail::FindStackFloor();
+  return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < floor;
+}
+
+/// Raises EScriptingStackOverflow "Scripting callstack overflow(nesting too deep)": script work
+/// nested deeper than the thread's stack holds.
+[[noreturn]] void RaiseNestedTooDeep();
+
+/// RaiseNestedTooDeep when StackLow.
+[[gnu::always_inline]] inline void CheckNesting() {
+  if (StackLow()) [[unlikely]]
+    RaiseNestedTooDeep();
+}
 
 /// Frees the calling thread's context (the next CurrentScriptingContext makes a new one). Harmless
 /// on a thread without one.

@@ -8,6 +8,7 @@
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
+#include "runtime/QvScriptingContext.h"
 #include "script/PascalLexer.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
@@ -190,7 +191,8 @@ class TParser {
 
   struct TDepth {
     explicit TDepth(TParser& AParser) : p(AParser) {
-      if (++p.FDepth > kMaxDepth) p.Fail(u"Nesting too deep");
+      // The thread's stack may hold less than the limit (a script compiled from deep inside a run).
+      if (++p.FDepth > kMaxDepth || qrl::StackLow()) p.Fail(u"Nesting too deep");
     }
     ~TDepth() { --p.FDepth; }
     TParser& p;

@@ -324,6 +324,8 @@ bool TfsDesignator::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOth
 
 vcl::Variant TfsDesignator::RunStep(vcl::Integer AIndex, TfsCustomVariable* ALastItem, const vcl::Variant* AParent,
                                     const vcl::Variant* AValue, TIntRead* AIntRead) {
+  // Calls nested in each other's arguments push no frame until a script routine runs.
+  qrl::CheckNesting();
   TfsDesignatorItem* step = Step(AIndex);
   TfsCustomVariable* item = step->Ref();
   const TfsStepKind kind = step->Kind();

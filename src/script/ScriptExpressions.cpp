@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <span>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
+#include "runtime/QvScriptingContext.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptDesignators.h"
@@ -303,6 +306,7 @@ bool TfsIntCode::EmitPair(const TfsExpressionNode* ALeft, const TfsExpressionNod
 }
 
 bool TfsIntCode::MayRaise(const TfsExpressionNode* ANode) {
+  qrl::CheckNesting();
   if (ANode->FIntRoad == TfsExpressionNode::irPath) return true;  // outside the bounds
   if (ANode->FIntRoad != TfsExpressionNode::irArith) return false;
   return ((ANode->FRoadOp == opDivInt || ANode->FRoadOp == opMod) && !ANode->FRoadMagic) || MayRaise(ANode->FLeft) ||
@@ -310,6 +314,7 @@ bool TfsIntCode::MayRaise(const TfsExpressionNode* ANode) {
 }
 
 bool TfsIntCode::Emit(const TfsExpressionNode* ANode, TOperand& AOut) {
+  qrl::CheckNesting();
   switch (ANode->FIntRoad) {
     case TfsExpressionNode::irConst: AOut = {soConst, ANode->FRoadInt, nullptr}; return true;
     case TfsExpressionNode::irVariable: AOut = {soVariable, 0, ANode->FRoadVar}; return true;
@@ -349,11 +354,25 @@ std::unique_ptr<TfsIntCode, TfsIntCodeDelete> TfsIntCode::CompileIn(const TfsExp
 }
 
 TfsExpressionNode::~TfsExpressionNode() {
-  delete FLeft;
-  delete FRight;
+  // A tree as deep as a long expression is taken apart node by node, not by nested destructors.
+  std::vector<TfsExpressionNode*> pending;
+  auto take = [&pending](TfsExpressionNode*& ANode) {
+    if (ANode) pending.push_back(std::exchange(ANode, nullptr));
+  };
+  take(FLeft);
+  take(FRight);
+  while (!pending.empty()) {
+    TfsExpressionNode* node = pending.back();
+    pending.pop_back();
+    take(node->FLeft);
+    take(node->FRight);
+    delete node;
+  }
 }
 
 void TfsExpressionNode::CompileRoads(bool ACovered) {
+  // The walks of a closed tree go as deep as the tree (a long expression: a thousand levels).
+  qrl::CheckNesting();
   auto* op = dynamic_cast<TfsOperatorNode*>(this);
   const bool compare = op && op->FIntCompare;
   const bool road = FIntRoad == irArith || compare;
@@ -372,6 +391,7 @@ void TfsExpressionNode::CompileRoads(bool ACovered) {
 }
 
 bool TfsExpressionNode::SameRoadValue(const TfsExpressionNode& AOther) const {
+  qrl::CheckNesting();
   if (FIntRoad != AOther.FIntRoad) return false;
   switch (FIntRoad) {
     case irConst: return FRoadInt == AOther.FRoadInt;
@@ -392,6 +412,7 @@ TfsPathDesignator* TfsExpressionNode::RoadPathLike(const TfsPathDesignator& APat
     return path->SamePlace(APath) ? path : nullptr;
   }
   if (FIntRoad != irArith) return nullptr;
+  qrl::CheckNesting();
   if (TfsPathDesignator* path = FLeft->RoadPathLike(APath)) return path;
   return FRight->RoadPathLike(APath);
 }
@@ -414,6 +435,7 @@ bool TfsExpressionNode::RoadWalk(vcl::Integer& AValue) const {
     case irPath: return static_cast<TfsPathDesignator*>(FRoadVar)->ReadInt(AValue);
     case irArith: {
       if (FRoadCode) return FRoadCode->Run(AValue);
+      qrl::CheckNesting();
       vcl::Integer x = 0, y = 0;
       if (!FLeft->RoadOperand(x) || !FRight->RoadOperand(y)) return false;
       if (FRoadMagic) {
@@ -578,6 +600,7 @@ bool IsClassOf(TfsScript* AScript, const vcl::Variant& AObject, const vcl::Strin
 }  // namespace
 
 bool TfsOperatorNode::GetInt(vcl::Integer& AInt, std::optional<vcl::Variant>& AOther) {
+  qrl::CheckNesting();
   if (!FIntArith) return TfsExpressionNode::GetInt(AInt, AOther);
   if (FIntRoad == irArith && RoadInt(AInt)) return true;
   vcl::Integer x = 0, y = 0;
@@ -627,6 +650,7 @@ bool RunIntCode(const TfsIntCode& ACode, vcl::Integer& AValue) { return ACode.Ru
 void TfsIntCodeDelete::operator()(TfsIntCode* ACode) const { delete ACode; }
 
 bool TfsOperatorNode::TestOther() {
+  qrl::CheckNesting();
   switch (FOp) {
     case opIn: {
       TfsSetExpression* set = FRightSet->SetExpression();
@@ -675,6 +699,9 @@ bool TfsOperatorNode::CompareValues() {
 }
 
 vcl::Variant TfsOperatorNode::GetValue() {
+  // An operator's operands nest as deep as the expression: a tree deeper than the thread's stack
+  // holds stops here (so do RoadWalk and TestOther).
+  qrl::CheckNesting();
   if (FIntArith) {
     vcl::Integer i = 0;
     std::optional<vcl::Variant> other;
@@ -857,6 +884,7 @@ void TfsCustomExpression::AddOperator(const vcl::String& AOp) {
 }
 
 TfsVarType TfsCustomExpression::TypeOf(TfsExpressionNode* ANode) {
+  qrl::CheckNesting();
   if (!ANode) return fvtVariant;
   auto* op = dynamic_cast<TfsOperatorNode*>(ANode);
   if (!op) return ANode->Typ();
@@ -990,6 +1018,7 @@ vcl::String TfsCustomExpression::Optimize(TfsDesignator* ADesignator) {
 namespace {
 
 bool NodeMayWrite(const TfsExpressionNode* ANode) {
+  qrl::CheckNesting();
   if (!ANode) return false;
   if (auto* d = dynamic_cast<const TfsDesignatorNode*>(ANode)) return d->Designator()->MayWrite();
   if (auto* s = dynamic_cast<const TfsSetNode*>(ANode)) return s->SetExpression()->MayWrite();
@@ -1026,17 +1055,62 @@ bool CFxSetOperations::CanProcess(TfsExpressionNode* ALeft, TfsExpressionNode* A
   return ALeft->Typ() == fvtEnum && ARight->Typ() == fvtEnum && ALeft->TypeName() == ARight->TypeName();
 }
 
+namespace {
+// The elements of a set value as bits: an element array (ranges lo, Null, hi included) up to 255, as
+// a set of Byte holds, or a number's 32 bits (a published set property). An element or range bound
+// outside 0..255 fits no set and raises, instead of dropping out of the result unseen.
+using TSetBits = std::bitset<256>;
+
+TSetBits SetBits(const vcl::Variant& AValue) {
+  TSetBits bits;
+  if (!vcl::VarIsArray(AValue)) {
+    const vcl::Cardinal mask = static_cast<vcl::Cardinal>(SetToMask(AValue));
+    for (int b = 0; b < 32; ++b)
+      if (mask & (vcl::Cardinal(1) << b)) bits.set(static_cast<size_t>(b));
+    return bits;
+  }
+  auto add = [&bits](vcl::Int64 ALow, vcl::Int64 AHigh) {
+    if (ALow > AHigh) return;
+    for (vcl::Int64 e : {ALow, AHigh})
+      if (e < 0 || e > 255) throw vcl::ERangeError(u"Set element out of range 0..255: " + vcl::IntToStr(e));
+    for (vcl::Int64 e = ALow; e <= AHigh; ++e) bits.set(static_cast<size_t>(e));
+  };
+  const vcl::Integer lo = vcl::VarArrayLowBound(AValue, 1), hi = vcl::VarArrayHighBound(AValue, 1);
+  for (vcl::Integer i = lo; i <= hi; ++i) {
+    vcl::Variant e = vcl::VarArrayGet(AValue, {i});
+    if (vcl::VarIsNull(e)) continue;
+    const vcl::Int64 first = e.AsInt64();
+    // A Null between two elements makes them the bounds of a range.
+    if (i + 2 <= hi && vcl::VarIsNull(vcl::VarArrayGet(AValue, {i + 1}))) {
+      add(first, vcl::VarArrayGet(AValue, {i + 2}).AsInt64());
+      i += 2;
+    } else {
+      add(first, first);
+    }
+  }
+  return bits;
+}
+
+// The ascending element array of ABits.
+vcl::Variant BitsToSet(const TSetBits& ABits) {
+  std::vector<vcl::Variant> elements;
+  for (size_t b = 0; b < ABits.size(); ++b)
+    if (ABits.test(b)) elements.emplace_back(static_cast<vcl::Integer>(b));
+  return vcl::VarArrayOf(std::span<const vcl::Variant>(elements));
+}
+}  // namespace
+
 vcl::Variant CFxSetOperations::Union(const vcl::Variant& L, const vcl::Variant& R) {
-  return MaskToSet(SetToMask(L) | SetToMask(R));
+  return BitsToSet(SetBits(L) | SetBits(R));
 }
 vcl::Variant CFxSetOperations::Intersection(const vcl::Variant& L, const vcl::Variant& R) {
-  return MaskToSet(SetToMask(L) & SetToMask(R));
+  return BitsToSet(SetBits(L) & SetBits(R));
 }
 vcl::Variant CFxSetOperations::Difference(const vcl::Variant& L, const vcl::Variant& R) {
-  return MaskToSet(SetToMask(L) & ~SetToMask(R));
+  return BitsToSet(SetBits(L) & ~SetBits(R));
 }
 vcl::Variant CFxSetOperations::Same(const vcl::Variant& L, const vcl::Variant& R) {
-  return vcl::Variant(SetToMask(L) == SetToMask(R));
+  return vcl::Variant(SetBits(L) == SetBits(R));
 }
 
 }  // namespace script

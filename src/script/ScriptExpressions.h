@@ -287,6 +287,8 @@ class CFxSetOperations {
   /// the same enumeration type. The union, difference or intersection of sets counts as a set, so
   /// ([a] + [b]) * [b] and [a] + [b] = [a, b] work on sets too.
   static bool CanProcess(TfsExpressionNode* ALeft, TfsExpressionNode* ARight);
+  /// Union, intersection and difference give the ascending element array of the result; they and
+  /// Same take element arrays of 0..255 (ERangeError beyond) or numbers (their 32 bits).
   static vcl::Variant Union(const vcl::Variant& ALeft, const vcl::Variant& ARight);
   static vcl::Variant Intersection(const vcl::Variant& ALeft, const vcl::Variant& ARight);
   static vcl::Variant Difference(const vcl::Variant& ALeft, const vcl::Variant& ARight);

@@ -10,6 +10,7 @@
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "base/VariantInPlace.h"
+#include "runtime/QvScriptingContext.h"
 #include "script/Script.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptDesignators.h"
@@ -32,6 +33,8 @@ TfsStatement::TfsStatement(TfsScript* AProgram, const vcl::String& AUnitName, co
     : FProgram(AProgram), FSourcePos(ASourcePos), FUnitName(AUnitName) {}
 
 void TfsStatement::Execute() {
+  // Blocks nested in each other push no frame.
+  qrl::CheckNesting();
   tErrorReported = false;
   TfsScript* p = FProgram;
   if (p->Terminated) return;

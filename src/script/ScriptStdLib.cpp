@@ -9,6 +9,7 @@
 #include "base/SysUtils.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptExceptions.h"
+#include "script/ScriptExpressions.h"
 #include "script/VariantOps.h"
 
 namespace script {
@@ -169,10 +170,16 @@ void TfsStdLib::Register(TfsScript* AScript, TfsWriteEvent AWrite) {
   add(u"procedure Dec(var V: Variant; N: Int64 = 1)", [step](auto, auto, auto&, TfsMethodHelper* AC) {
     return step(AC, -1);
   });
-  // Include and Exclude keep the form the set has: its elements stay an element array, its bits stay
-  // a number.
+  // Include and Exclude keep the form the set has: its elements stay an element array (0..255, as
+  // the set operators take them), its bits stay a number (0..31).
   auto changeSet = [](TfsMethodHelper* AC, bool AInclude) {
     vcl::Int64 e = AC->Params(1).AsInt64();
+    if (vcl::VarIsArray(AC->Params(0))) {
+      const vcl::Variant element = vcl::VarArrayOf({vcl::Variant(e)});
+      AC->SetParams(0, AInclude ? CFxSetOperations::Union(AC->Params(0), element)
+                                : CFxSetOperations::Difference(AC->Params(0), element));
+      return vcl::Null();
+    }
     if (e < 0 || e > 31) throw vcl::ERangeError(u"Set element out of range 0..31: " + vcl::IntToStr(e));
     vcl::Cardinal mask = static_cast<vcl::Cardinal>(SetToMask(AC->Params(0)));
     mask = AInclude ? (mask | (vcl::Cardinal(1) << e)) : (mask & ~(vcl::Cardinal(1) << e));

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/SysUtils.h"
+#include "runtime/QvScriptingContext.h"
 
 namespace script {
 
@@ -332,7 +333,7 @@ class TTranslator {
 
   struct TDepth {
     explicit TDepth(TTranslator& AOwner) : t(AOwner) {
-      if (++t.FDepth > kMaxSyntaxDepth) t.Fail(u"Nesting too deep");
+      if (++t.FDepth > kMaxSyntaxDepth || qrl::StackLow()) t.Fail(u"Nesting too deep");
     }
     ~TDepth() { --t.FDepth; }
     TTranslator& t;

@@ -2205,6 +2205,47 @@ const ProgramCase kPrograms[] = {
      "  WriteLn(r[0].Key, ' ', r[0].Val);\n"
      "end.",
      "1/10 102/50 3/30 10 6 6 9 0 18\nE Variant or safe array index out of bounds\n1 1\n2147483648 2147483648\n", false},
+    {"SetsOfBytesCombineAndCompareBeyondThirtyTwoElements",
+     "var s, t: set of Byte; i: Integer;\n"
+     "procedure Show(const ASet: string);\n"
+     "begin\n"
+     "  Write(ASet, ':');\n"
+     "  for i := 0 to 255 do if i in s then Write(' ', i);\n"
+     "  WriteLn;\n"
+     "end;\n"
+     "begin\n"
+     "  s := [0, 31] + [32, 255]; Show('union');\n"
+     "  s := [5..40] - [6, 33]; Show('difference');\n"
+     "  t := [0, 100..102, 255];\n"
+     "  s := t * [31, 101, 200..255]; Show('intersection');\n"
+     "  s := t + []; Show('copy');\n"
+     "  s := s - t; Show('empty');\n"
+     "  WriteLn([1, 200] = [1], ' ', [40] = [], ' ', [40] <> [41], ' ', [0, 255] = [255, 0], ' ', t <> [0, 100, 101, 102, 255]);\n"
+     "end.",
+     "union: 0 31 32 255\n"
+     "difference: 5 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32 34 35 36 37 38 39 40\n"
+     "intersection: 101 255\ncopy: 0 100 101 102 255\nempty:\nFALSE FALSE TRUE TRUE FALSE\n", true},
+    {"IncludeAndExcludeKeepEveryElementOfASetOfBytes",
+     "var s: set of Byte; i: Integer;\n"
+     "begin\n"
+     "  s := [1, 200];\n"
+     "  Include(s, 3); Include(s, 255); Include(s, 0); Include(s, 200);\n"
+     "  Exclude(s, 1); Exclude(s, 77);\n"
+     "  for i := 0 to 255 do if i in s then Write(' ', i);\n"
+     "  WriteLn;\n"
+     "  s := [];\n"
+     "  Include(s, 128); Exclude(s, 128); WriteLn(s = []);\n"
+     "end.",
+     " 0 3 200 255\nTRUE\n", true},
+    {"SetElementsNoSetHoldsAreRefusedBySetOperations",
+     "var n: Integer;\n"
+     "begin\n"
+     "  n := 256;\n"
+     "  try WriteLn([1, n] = [1]) except on E: Exception do WriteLn(E.ClassName, ' ', E.Message) end;\n"
+     "  try WriteLn([1] + [-1..3] = [1]) except on E: Exception do WriteLn(E.ClassName, ' ', E.Message) end;\n"
+     "  WriteLn([1] + [n..3] = [1]);\n"
+     "end.",
+     "ERangeError Set element out of range 0..255: 256\nERangeError Set element out of range 0..255: -1\nTRUE\n", false},
 };
 
 class PascalPrograms : public scripttest::ScriptFixture, public ::testing::WithParamInterface<ProgramCase> {};

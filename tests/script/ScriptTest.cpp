@@ -355,6 +355,21 @@ TEST_F(FrameLimit, EndlessRecursionStopsWithTheLimitInTheMessage) {
             "40\n");
 }
 
+// Runs ABody on a new thread whose stack has AStackSize bytes and waits for it.
+void RunOnStackOf(size_t AStackSize, const std::function<void()>& ABody) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, AStackSize), 0);
+  pthread_t thread;
+  auto body = [](void* ARun) -> void* {
+    (*static_cast<const std::function<void()>*>(ARun))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&ABody)), 0);
+  pthread_attr_destroy(&attr);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
 // A thread with a small stack (256 KiB) holds far fewer nested calls than the frame limit allows:
 // the call that would leave too little of it is refused as over the limit, and the script runs
 // again on that thread afterwards.
@@ -362,26 +377,90 @@ TEST_F(ScriptFixture, ARecursionOnASmallStackStopsAsOverTheLimitInsteadOfEndingT
   qrl::TScriptingContext deep(1000);
   FHost.SetScriptingContext(&deep);
   std::string endless, bounded;
-  auto run = [&] {
+  RunOnStackOf(256 * 1024, [&] {
     endless = RunText("function F(n: Integer): Integer; begin Result := F(n + 1) end;\nbegin F(0) end.");
     bounded = RunText("function F(n: Integer): Integer; begin if n > 0 then Result := F(n - 1) + 1 else Result := 0 end;\n"
                       "begin WriteLn(F(5)) end.");
-  };
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
-  pthread_t thread;
-  auto body = [](void* ARun) -> void* {
-    (*static_cast<decltype(run)*>(ARun))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, body, &run), 0);
-  pthread_attr_destroy(&attr);
-  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  });
   EXPECT_EQ(endless, "RAISED: Scripting callstack overflow(max 1000)");
   EXPECT_EQ(bounded, "5\n");
   EXPECT_EQ(deep.FrameStackTop(), -1);
 }
+
+// Work that nests without a routine's frame (the operators of a long expression, calls inside each
+// other's arguments, blocks inside blocks, a text compiled by Evaluate) stops with a script error
+// where the thread's stack ends, also when the frame limit is far beyond what the stack holds, and
+// the program is cleared and runs again on that thread afterwards.
+struct NestingCase {
+  const char* Name;
+  std::string Source;
+  size_t StackSize = 1024 * 1024;
+};
+
+std::string NestedCalls(const std::string& AName, int ADepth, int AOperators) {
+  // Abs(Abs(... (x + 1 + 1 ...) ...) + 1 + 1): each call is the deepest operand of the next sum.
+  std::string e = AName;
+  for (int k = 0; k < ADepth; ++k) {
+    e = "Abs(" + e;
+    for (int j = 0; j < AOperators; ++j) e += " + 1";
+    e += ")";
+  }
+  return e;
+}
+
+std::string Bracketed(int ADepth) {
+  std::string e = "n";
+  for (int k = 0; k < ADepth; ++k) e = "(n + " + e + ")";
+  return e;
+}
+
+std::string NestedIfs(int ADepth) {
+  std::string body = "Result := n;";
+  for (int k = 0; k < ADepth; ++k) body = "if n > 0 then begin " + body + " end;";
+  return body;
+}
+
+// Each handler runs at the very end of the stack, the routine having recursed until no frame fitted,
+// and at every level on the way back.
+std::string AtTheEndOfTheStack(const std::string& AHandler) {
+  return "function F(n: Integer): Integer; begin try Result := F(n + 1) except " + AHandler +
+         "; raise end end;\nbegin WriteLn(F(0)) end.";
+}
+
+class NestingBeyondTheStack : public ScriptFixture, public ::testing::WithParamInterface<NestingCase> {
+ protected:
+  NestingBeyondTheStack() : ScriptFixture(1000000) {}
+};
+
+TEST_P(NestingBeyondTheStack, StopsWithAScriptError) {
+  FHost.AddMethod(u"function Ev(const Text: string): Variant",
+                  [&](vcl::TObject*, vcl::TClass, const vcl::String&, script::TfsMethodHelper* AMethod) {
+                    return FProg.Evaluate(AMethod->GetParam(0)->GetValue().AsString());
+                  });
+  std::string deep, again;
+  RunOnStackOf(GetParam().StackSize, [&] {
+    deep = RunText(GetParam().Source);
+    again = RunText("var i, s: Integer;\nbegin for i := 1 to 3 do s := s + Abs(i - 5); WriteLn(s) end.");
+  });
+  EXPECT_EQ(deep.rfind("RAISED: Scripting callstack overflow(", 0), 0u) << deep;
+  EXPECT_EQ(again, "9\n");
+  EXPECT_EQ(FContext.FrameStackTop(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, NestingBeyondTheStack,
+    ::testing::Values(
+        // A thread stack of 4 MiB holds the compiler's walk of each sum, but no build's evaluation of
+        // 54 000 operators inside each other.
+        NestingCase{"LongSumsInsideCalls",
+                    "var x, y: Integer;\nbegin x := 1; y := " + NestedCalls("x", 60, 900) + "; WriteLn(y) end.",
+                    4 * 1024 * 1024},
+        NestingCase{"BracketsInAHandler", AtTheEndOfTheStack("Result := " + Bracketed(180))},
+        NestingCase{"BlocksInAHandler", AtTheEndOfTheStack(NestedIfs(60))},
+        NestingCase{"EvaluateInAHandler", AtTheEndOfTheStack("Ev('" + Bracketed(60) + "')"), 256 * 1024},
+        NestingCase{"LongSumEvaluatedInAHandler",
+                    AtTheEndOfTheStack("Ev('" + NestedCalls("n", 1, 500) + "')"), 256 * 1024}),
+    [](const ::testing::TestParamInfo<NestingCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(ScriptFixture, DefaultFrameLimitOfAThousandIsReachedWithoutExhaustingTheStack) {
   qrl::TScriptingContext deep(1000);
