@@ -69,10 +69,12 @@ void TQvFileSelectionDialog::FileIteratorActivate(vcl::TObject*) { dtMain->Empty
 
 void TQvFileSelectionDialog::FileIteratorAddFileQuery(vcl::TObject*, const String& FileName, const TQCLFileInfo&,
                                                       bool& CanAdd) {
-  String name = vcl::AnsiUpperCase(FileName);
-  if (name.find(u'.') == String::npos) name.push_back(u'.');
+  // A name without an extension gets a dot, so that "*.*" lists it too: the name's own, a dot in
+  // the folder's name does not make an extension.
+  const String name = vcl::AnsiUpperCase(FileName);
   const size_t slash = name.rfind(u'/');
-  const String namePart = slash == String::npos ? name : name.substr(slash + 1);
+  String namePart = slash == String::npos ? name : name.substr(slash + 1);
+  if (namePart.find(u'.') == String::npos) namePart.push_back(u'.');
   CanAdd = false;
   for (size_t start = 0; start < FFileMask.size() && !CanAdd;) {
     size_t end = FFileMask.find(u';', start);

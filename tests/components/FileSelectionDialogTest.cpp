@@ -360,6 +360,20 @@ TEST_F(FolderSelectionTest, TheMasksChooseTheFilesOfTheFolderItself) {
   }
 }
 
+// A file without an extension is listed under "*.*" whether or not the folder's own name has a
+// dot: a statement folder such as "import.2026" lists its VYPIS as a folder without one does.
+TEST_F(FolderSelectionTest, AFileWithoutExtensionIsListedUnderAnyExtensionWhateverItsFolderIsCalled) {
+  for (const char* folder : {"import2026", "import.2026"}) {
+    SCOPED_TRACE(folder);
+    std::filesystem::create_directories(FRoot / folder);
+    for (const char* name : {"VYPIS", "x.txt"}) std::ofstream(FRoot / folder / name) << "x";
+    const String path = vcl::Utf8ToString((FRoot / folder).string());
+    EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(nullptr, u"Výpis", path, u"*.*", nullptr, u"", nullptr)), "");
+    EXPECT_EQ(FListed, "VYPIS x.txt ");
+    vcl::Application()->ProcessMessages();
+  }
+}
+
 TEST_F(FolderSelectionTest, TheChosenFileComesBackWithItsFolderAndTheRoutineDescribesEachFile) {
   std::string waitShown;  // the wait window while the folder is listed
   qcl::TQvGetFileDescriptionRoutine describe = [&](const String& AName, const qcl::TQCLFileInfo& AInfo) -> String {
