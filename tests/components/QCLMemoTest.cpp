@@ -10,6 +10,7 @@
 #include "memdata/ProtectedMemoryData.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Clipbrd.h"
+#include "ui/StdCtrls.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
 
@@ -295,6 +296,42 @@ TEST_F(QCLMemoTest, UnderThePlatformsStyleOnlyAMemoWithABorderIsFramed) {
       EXPECT_EQ(edge, vcl::clYellow) << "the text area reaches the window's edge";
       EXPECT_EQ(top, vcl::clYellow);
       EXPECT_EQ(WindowPixel(FWs, FMemo, {0, 50}), vcl::clYellow) << "no white ring either";
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Without a style a disabled memo writes its text greyed, as a disabled edit does: the user sees at
+// a glance that it takes nothing, and an enabled one writes it in its font's colour.
+TEST_F(QCLMemoTest, WithoutAStyleADisabledMemoWritesItsTextGreyedAsAnEditDoes) {
+  FMemo->SetText(u"Nováková Dvořák\r\nPříliš žluťoučký kůň");
+  auto* edit = new vcl::TEdit(FForm);
+  edit->SetParent(FForm);
+  edit->SetBounds(250, 10, 200, 21);
+  edit->SetText(u"Nováková Dvořák");
+  Pump();
+  const auto inkOf = [&](vcl::TWinControl* AControl, vcl::TColor AColor) {
+    int found = 0;
+    for (vcl::Integer y = 0; y < AControl->ClientHeight(); ++y)
+      for (vcl::Integer x = 0; x < AControl->ClientWidth(); ++x)
+        found += static_cast<vcl::TColor>(FWs.PixelAt(AControl->Handle(), {x, y})) == AColor;
+    return found;
+  };
+  const auto rgb = [](vcl::TColor AColor) { return static_cast<vcl::TColor>(vcl::ColorToRGB(AColor)); };
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    for (vcl::TWinControl* control : {static_cast<vcl::TWinControl*>(FMemo), static_cast<vcl::TWinControl*>(edit)}) {
+      SCOPED_TRACE(control == FMemo ? "memo" : "edit");
+      control->SetEnabled(enabled);
+      control->Invalidate();
+      Pump();
+      const vcl::TColor ink = rgb(enabled ? vcl::clWindowText : vcl::clGrayText);
+      const vcl::TColor other = rgb(enabled ? vcl::clGrayText : vcl::clWindowText);
+      EXPECT_GT(inkOf(control, ink), 20);
+      EXPECT_EQ(inkOf(control, other), 0);
     }
   }
 }
