@@ -123,9 +123,14 @@ void TQvFileSelectionDialog::DoShow() {
     load(*this, *layout);
   } else {
     // Without the business controls' library: the kept bounds, on the work area.
+    // A kept size of no pixels (a damaged entry) counts as missing: the dialog would open as nothing.
     const vcl::TRect work = vcl::Screen()->WorkAreaRect();
-    const Integer width = std::min(layout->ParamAsInteger(u"Width", Width()), work.Width());
-    const Integer height = std::min(layout->ParamAsInteger(u"Height", Height()), work.Height());
+    const auto size = [layout](const char16_t* AName, Integer AOwn, Integer ARoom) {
+      const Integer kept = layout->ParamAsInteger(AName, AOwn);
+      return std::min(kept > 0 ? kept : AOwn, ARoom);
+    };
+    const Integer width = size(u"Width", Width(), work.Width());
+    const Integer height = size(u"Height", Height(), work.Height());
     const Integer left = std::clamp<Integer>(layout->ParamAsInteger(u"Left", Left()), work.Left, work.Right - width);
     const Integer top = std::clamp<Integer>(layout->ParamAsInteger(u"Top", Top()), work.Top, work.Bottom - height);
     SetBounds(left, top, width, height);
