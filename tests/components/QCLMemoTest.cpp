@@ -337,3 +337,39 @@ TEST_F(QCLMemoTest, WithoutAStyleADisabledMemoWritesItsTextGreyedAsAnEditDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A memo bound to a dataset that is closed takes nothing from the user, as the bound edit and
+// combo box do: what was typed or pasted would reach no record and vanish when the data comes.
+TEST_F(QCLMemoTest, AMemoBoundToAClosedDatasetTakesNoTypingNorPasting) {
+  vcl::Clipboard()->SetAsText(u"vloženo");
+  for (const char16_t* field : {u"Name", u"Note"}) {
+    SCOPED_TRACE(qcltest::U8(field));
+    FData.Close();
+    Bind(field);
+    FMemo->SetText(u"");
+    FForm->Show();
+    FMemo->SetFocus();
+    Pump();
+    FWs.TypeText(u"abc");
+    FWs.PressKey(vcl::VK_RETURN);
+    FWs.KeyDown(u'V', vcl::ssCtrl);
+    FWs.TypeText(u"\x16");
+    FWs.KeyUp(u'V', vcl::ssCtrl);
+    Pump();
+    FMemo->Perform(vcl::WM_PASTE, 0, 0);
+    EXPECT_EQ(qcltest::U8(FMemo->Text()), "");
+    FOther->SetFocus();
+    Pump();
+  }
+  // Unbound, the memo takes what is typed.
+  FMemo->SetDataSource(nullptr);
+  FMemo->SetFocus();
+  Pump();
+  FWs.TypeText(u"abc");
+  Pump();
+  EXPECT_EQ(qcltest::U8(FMemo->Text()), "abc");
+}
+
+}  // namespace
