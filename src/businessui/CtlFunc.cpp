@@ -378,9 +378,13 @@ void ApplyFormPlacement(vcl::TCustomForm& AForm, Integer ATop, Integer ALeft, In
 
 void LoadFormPlacement(vcl::TCustomForm& AForm, const core::TQvParameters& AParams) {
   const TRect normal = AForm.NormalBounds();
+  // A kept size of no pixels (a damaged entry) counts as missing: the form would open as nothing.
+  const auto size = [&AParams](const char16_t* AName, Integer AOwn) {
+    const Integer kept = AParams.ParamAsInteger(AName, AOwn);
+    return kept > 0 ? kept : AOwn;
+  };
   ApplyFormPlacement(AForm, AParams.ParamAsInteger(u"Top", normal.Top), AParams.ParamAsInteger(u"Left", normal.Left),
-                     AParams.ParamAsInteger(u"Width", normal.Width()), AParams.ParamAsInteger(u"Height", normal.Height()),
-                     AParams.ParamAsInteger(u"State", 0));
+                     size(u"Width", normal.Width()), size(u"Height", normal.Height()), AParams.ParamAsInteger(u"State", 0));
 }
 
 void SaveFormPlacement(const vcl::TCustomForm& AForm, core::TQvParameters& AParams) {

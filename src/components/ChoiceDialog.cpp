@@ -96,7 +96,36 @@ void TChoiceDialogForm::btnHelpClick(vcl::TObject*) {
   // The help system belongs to the host application; this module has none to open.
 }
 
-void TChoiceDialogForm::rgChoicesClick(vcl::TObject*) { SetHintIndex(rgChoices->ItemIndex()); }
+void TChoiceDialogForm::rgChoicesClick(vcl::TObject*) {
+  SetHintIndex(rgChoices->ItemIndex());
+  ShowChoice(rgChoices->ItemIndex());
+}
+
+void TChoiceDialogForm::ScrollChoices(Integer AMaxWidth) {
+  if (sbChoices) return;
+  sbChoices = new TQCLScrollBox(this);
+  sbChoices->SetName(u"sbChoices");
+  sbChoices->SetParent(pnClient);
+  sbChoices->SetAlign(vcl::alClient);
+  // The group keeps the height that gives every choice its line; the box shows what room is left.
+  rgChoices->SetAnchors(vcl::akLeft | vcl::akTop | vcl::akRight);
+  const Integer full = rgChoices->Height();
+  rgChoices->SetParent(sbChoices);
+  SetWidth(std::min(AMaxWidth, Width() + vcl::GetSystemMetrics(vcl::SM_CXVSCROLL)));
+  rgChoices->SetBounds(5, 5, sbChoices->ClientWidth() - 10, full);
+  sbChoices->ContentChanged();
+}
+
+void TChoiceDialogForm::ShowChoice(Integer AIndex) {
+  vcl::TControl* button = sbChoices ? rgChoices->Buttons(AIndex) : nullptr;
+  if (!button) return;
+  // The choice's line, in the box's client coordinates as the content now stands, with the margin.
+  const Integer top = rgChoices->Top() + button->Top() - 5;
+  const Integer bottom = rgChoices->Top() + button->Top() + button->Height() + 5;
+  if (top < 0) sbChoices->ScrollTo(sbChoices->Position() + top);
+  else if (bottom > sbChoices->ClientHeight())
+    sbChoices->ScrollTo(sbChoices->Position() + bottom - sbChoices->ClientHeight());
+}
 
 void TChoiceDialogForm::ChoiceDblClick(vcl::TObject*) { btnOK->Click(); }
 
@@ -182,9 +211,12 @@ Integer ExecuteChoiceDialog(vcl::TCustomForm* AParentForm, vcl::StringView ACapt
       form->pnAllBottom->SetHeight(needHeight + form->pnBottom->Height());
       label->SetHeight(needHeight);
     }
+    // More choices than the work area's height shows: they scroll, each on its line.
+    if (form->Height() > work.Height()) form->ScrollChoices(work.Width());
     const Integer height = std::min(form->Height(), work.Height());
     form->SetBounds(work.Left + (work.Width() - form->Width()) / 2, work.Top + (work.Height() - height) / 2,
                     form->Width(), height);
+    form->ShowChoice(defaultIndex);
     if (QCLDialog::ShowModal(form.Get(), AParentForm) != vcl::mrOk) return -1;
     const Integer chosen = form->rgChoices->ItemIndex();
     return chosen >= 0 && chosen < static_cast<Integer>(map.size()) ? map[static_cast<size_t>(chosen)] : -1;

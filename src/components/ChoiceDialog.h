@@ -14,6 +14,7 @@
 
 #include "components/QCLControls.h"
 #include "components/QCLRadioGroup.h"
+#include "components/QCLScrollBox.h"
 #include "ui/Forms.h"
 
 namespace vcl {
@@ -32,6 +33,8 @@ class TChoiceDialogForm : public vcl::TForm {
   ~TChoiceDialogForm() override;
 
   TQCLPanel* pnClient = nullptr;
+  /// Holds the choices when there are more than the work area's height shows; nil otherwise.
+  TQCLScrollBox* sbChoices = nullptr;
   TQvRadioGroup* rgChoices = nullptr;
   TQCLPanel* pnAllBottom = nullptr;
   TQCLPanel* pnInfo = nullptr;
@@ -55,6 +58,11 @@ class TChoiceDialogForm : public vcl::TForm {
   void btnHelpClick(vcl::TObject* Sender);
   void rgChoicesClick(vcl::TObject* Sender);
   void ChoiceDblClick(vcl::TObject* Sender);
+  /// The choices keep a line each and scroll in a box, the form a scroll bar wider (within
+  /// AMaxWidth): for more of them than the form's height can show.
+  void ScrollChoices(vcl::Integer AMaxWidth);
+  /// Scrolls choice AIndex into view when the choices scroll.
+  void ShowChoice(vcl::Integer AIndex);
   friend vcl::Integer ExecuteChoiceDialog(vcl::TCustomForm*, vcl::StringView, std::span<const vcl::String>,
                                           vcl::Integer, vcl::Integer, vcl::StringView);
   std::unique_ptr<vcl::TStringList> FHints;
@@ -65,7 +73,7 @@ class TChoiceDialogForm : public vcl::TForm {
 /// ADefaultIndex preselected (an empty or missing entry: the first choice), the lines of AHints as
 /// hints of the choices, and a help button for a positive AHelpContext. The dialog is centred on
 /// the work area of the monitor of AParentForm (of the primary monitor without one) and never
-/// taller than it. Returns the index in AItems of the choice, or -1 when the user cancelled.
+/// taller than it: more choices than it shows scroll, each on its line. Returns the index in AItems of the choice, or -1 when the user cancelled.
 /// Any thread may ask: the dialog is made, shown and freed on the main thread while the caller
 /// waits (RunWindowOnMainThread, whose error a caller gets when the main thread does not take the
 /// call up).

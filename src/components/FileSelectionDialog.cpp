@@ -69,10 +69,12 @@ void TQvFileSelectionDialog::FileIteratorActivate(vcl::TObject*) { dtMain->Empty
 
 void TQvFileSelectionDialog::FileIteratorAddFileQuery(vcl::TObject*, const String& FileName, const TQCLFileInfo&,
                                                       bool& CanAdd) {
-  String name = vcl::AnsiUpperCase(FileName);
-  if (name.find(u'.') == String::npos) name.push_back(u'.');
+  // A name without an extension gets a dot, so that "*.*" lists it too: the name's own, a dot in
+  // the folder's name does not make an extension.
+  const String name = vcl::AnsiUpperCase(FileName);
   const size_t slash = name.rfind(u'/');
-  const String namePart = slash == String::npos ? name : name.substr(slash + 1);
+  String namePart = slash == String::npos ? name : name.substr(slash + 1);
+  if (namePart.find(u'.') == String::npos) namePart.push_back(u'.');
   CanAdd = false;
   for (size_t start = 0; start < FFileMask.size() && !CanAdd;) {
     size_t end = FFileMask.find(u';', start);
@@ -121,9 +123,14 @@ void TQvFileSelectionDialog::DoShow() {
     load(*this, *layout);
   } else {
     // Without the business controls' library: the kept bounds, on the work area.
+    // A kept size of no pixels (a damaged entry) counts as missing: the dialog would open as nothing.
     const vcl::TRect work = vcl::Screen()->WorkAreaRect();
-    const Integer width = std::min(layout->ParamAsInteger(u"Width", Width()), work.Width());
-    const Integer height = std::min(layout->ParamAsInteger(u"Height", Height()), work.Height());
+    const auto size = [layout](const char16_t* AName, Integer AOwn, Integer ARoom) {
+      const Integer kept = layout->ParamAsInteger(AName, AOwn);
+      return std::min(kept > 0 ? kept : AOwn, ARoom);
+    };
+    const Integer width = size(u"Width", Width(), work.Width());
+    const Integer height = size(u"Height", Height(), work.Height());
     const Integer left = std::clamp<Integer>(layout->ParamAsInteger(u"Left", Left()), work.Left, work.Right - width);
     const Integer top = std::clamp<Integer>(layout->ParamAsInteger(u"Top", Top()), work.Top, work.Bottom - height);
     SetBounds(left, top, width, height);

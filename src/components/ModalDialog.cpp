@@ -158,9 +158,14 @@ void TQvCustomModalDialog::LoadingProperties(core::TQvParameters& AParams) {
       // An edit's OnChange may close the dialog for good as its layout comes back.
       if (!vcl::Survives(this, [&] { load(*edits->AsList(), *this, u""); })) return;
   if (StoresFormSize()) {
-    if (core::TQvParameter* height = AParams.ParamByName(u"FH"); height && height->AsInteger() < vcl::Screen()->Height())
+    // A size as large as the screen, or of no pixels (a damaged entry: the dialog would open as
+    // nothing), leaves the designed one.
+    const auto fits = [](const core::TQvParameter* AStored, Integer AScreen) {
+      return AStored && AStored->AsInteger() > 0 && AStored->AsInteger() < AScreen;
+    };
+    if (core::TQvParameter* height = AParams.ParamByName(u"FH"); fits(height, vcl::Screen()->Height()))
       SetHeight(height->AsInteger());
-    if (core::TQvParameter* width = AParams.ParamByName(u"FW"); width && width->AsInteger() < vcl::Screen()->Width())
+    if (core::TQvParameter* width = AParams.ParamByName(u"FW"); fits(width, vcl::Screen()->Width()))
       SetWidth(width->AsInteger());
   }
   if (auto frames = FFrameController.As<IQvFrame>()) frames->LoadProperties(&AParams);

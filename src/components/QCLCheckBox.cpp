@@ -166,6 +166,8 @@ void TQCLCustCheckBox::UpdateData(vcl::TObject* Sender) {
 
 void TQCLCustCheckBox::Toggle() {
   if (!IsDataLinkActive()) {
+    // Bound to a dataset that is closed: the tick would reach no record.
+    if (FDataLink && FDataLink->DataSource() && !FDataLink->FieldName().empty() && FDataLink->DataSet()) return;
     vcl::TCheckBox::Toggle();
     return;
   }

@@ -399,8 +399,10 @@ void TQCLCustComboBox::FillList() {
 
 void TQCLCustComboBox::ColorInnerParts() {
   auto* hook = CustomStyleInForce() ? vcl::TStyleManager::HookOf<TQCLCustComboBoxStyleHook>(this) : nullptr;
-  const vcl::TColor inner = hook ? hook->InnerBackColor() : Color();
-  const vcl::TColor innerText = hook ? hook->FontColor() : Font()->Color();
+  // Without a style a disabled box greys its edit part as it greys its own face: the part itself
+  // stays enabled, the box's state is what it shows.
+  const vcl::TColor inner = hook ? hook->InnerBackColor() : Enabled() ? Color() : vcl::clBtnFace;
+  const vcl::TColor innerText = hook ? hook->FontColor() : Enabled() ? Font()->Color() : vcl::clGrayText;
   for (vcl::TWinControl* part : {static_cast<vcl::TWinControl*>(FEdit), static_cast<vcl::TWinControl*>(FList)})
     if (part) {
       if (part->Color() != inner) part->SetColor(inner);

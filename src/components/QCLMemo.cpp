@@ -145,6 +145,11 @@ void TQCLCustMemo::Change() {
   vcl::TCustomMemo::Change();
 }
 
+bool TQCLCustMemo::EditCanModify() {
+  if (TComponentHelper::IsDataLinkActive(this, FDataLink.get()) && !IsDataLinkActive()) return false;
+  return vcl::TCustomMemo::EditCanModify();
+}
+
 void TQCLCustMemo::KeyDown(vcl::Word& Key, vcl::TShiftState Shift) {
   // OnKeyDown may close the form.
   if (!vcl::Survives(this, [&] { vcl::TCustomMemo::KeyDown(Key, Shift); })) return;

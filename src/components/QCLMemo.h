@@ -94,6 +94,9 @@ class TQCLCustMemo : public vcl::TCustomMemo {
   /// With an active link and a loaded memo the link is told of the change; the memo counts as
   /// loaded; then OnChange.
   void Change() override;
+  /// Not while the memo is bound to a dataset that is closed (or lacks the field): what the user
+  /// typed or pasted would reach no record, as in the bound edit and combo box.
+  bool EditCanModify() override;
   /// Delete and Shift+Insert ask the link to edit; Ctrl+A (Ctrl alone) selects the whole text.
   void KeyDown(vcl::Word& Key, vcl::TShiftState Shift) override;
   /// Escape is dropped whole (no OnKeyPress, no reset); with a link, characters the field refuses

@@ -143,10 +143,11 @@ class TCustomMemo : public TCustomControl {
   void CreateWnd() override;
   void Paint() override;
   /// The colours the text area is painted in: the background and the text (not the selection's).
-  /// Here Color and the font's colour; a styled memo answers its style's.
+  /// Here Color and the font's colour, greyed while disabled as an edit's; a styled memo answers
+  /// its style's.
   virtual void GetPaintColors(TColor& ABack, TColor& AText) {
     ABack = Color();
-    AText = Font()->Color();
+    AText = Enabled() ? Font()->Color() : clGrayText;
   }
   /// Fires OnChange.
   virtual void Change();

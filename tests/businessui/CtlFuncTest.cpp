@@ -840,6 +840,25 @@ TEST_F(PlacementTest, SavedPlacementComesBackAfterARestart) {
   plain->Free();
 }
 
+// A kept size of no pixels (a damaged entry) keeps the form's own size, as a missing one does; the
+// kept place still counts: the form never opens as nothing.
+TEST_F(PlacementTest, AKeptSizeOfNoPixelsKeepsTheFormsOwnSize) {
+  for (const Integer kept : {0, -50}) {
+    SCOPED_TRACE(kept);
+    core::TQvParameters params;
+    params.GetOrCreateParam(core::dtInteger, u"Left")->SetAsInteger(40);
+    params.GetOrCreateParam(core::dtInteger, u"Top")->SetAsInteger(30);
+    params.GetOrCreateParam(core::dtInteger, u"Width")->SetAsInteger(kept);
+    params.GetOrCreateParam(core::dtInteger, u"Height")->SetAsInteger(kept);
+    params.GetOrCreateParam(core::dtInteger, u"State")->SetAsInteger(1);
+    auto* form = new vcl::TForm(nullptr);
+    vcl::TScopeExit freeForm([form] { form->Free(); });
+    form->SetBounds(10, 20, 300, 200);
+    businessui::LoadFormPlacement(*form, params);
+    EXPECT_EQ(form->NormalBounds(), (TRect{40, 30, 340, 230}));
+  }
+}
+
 TEST_F(PlacementTest, TheUnitServesTheComponentLibrarysPlacementHooksWhileLoaded) {
   const qcl::TQvFormHooks before = qcl::SetFormHooks({});
   businessui::InitializeCtlFuncUnit();

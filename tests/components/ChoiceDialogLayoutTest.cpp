@@ -136,6 +136,62 @@ TEST_F(ChoiceDialogLayoutTest, ADialogHigherThanTheWorkAreaIsCutToItAndCentred) 
   EXPECT_EQ(bounds.Left, (1024 - bounds.Width()) / 2);
 }
 
+// Hundreds of choices in a dialog cut to the work area: every choice keeps a line of its own, those
+// below the visible part scroll into view as the arrow keys reach them, and a click on a choice
+// seen on the screen chooses it.
+TEST_F(ChoiceDialogLayoutTest, HundredsOfChoicesScrollIntoViewInADialogThatFitsTheWorkArea) {
+  FWs.SetMonitors({{vcl::TRect{0, 0, 1024, 768}, vcl::TRect{0, 24, 1024, 768}}});
+  FForm->SetBounds(100, 100, 300, 200);
+  constexpr Integer kCount = 300;
+  std::vector<String> items;
+  for (Integer i = 0; i < kCount; ++i) items.push_back(u"Volba " + vcl::IntToStr(i));
+  // The choices the user sees: those whose button is what lies under its centre on the screen.
+  const auto seen = [](qcl::TChoiceDialogForm* ADialog) {
+    std::vector<Integer> found;
+    for (Integer i = 0; i < ADialog->rgChoices->ButtonCount(); ++i) {
+      vcl::TControl* b = ADialog->rgChoices->Buttons(i);
+      const vcl::TPoint centre = b->ClientToScreen({b->Width() / 2, b->Height() / 2});
+      if (vcl::WindowFromPoint(centre, ADialog->Handle()) == ADialog->rgChoices->Buttons(i)->Handle()) found.push_back(i);
+    }
+    return found;
+  };
+  vcl::TRect bounds;
+  std::vector<Integer> atFirst, atLast;
+  Integer clicked = -1, chosenByClick = -1;
+  qcltest::Later([&] {
+    qcl::TChoiceDialogForm* d = Dialog();
+    ASSERT_NE(d, nullptr);
+    bounds = d->BoundsRect();
+    atFirst = seen(d);
+    for (Integer i = 1; i < kCount; ++i) FWs.PressKey(vcl::VK_DOWN);
+    qcltest::Later([&] {
+      qcl::TChoiceDialogForm* d = Dialog();
+      EXPECT_EQ(d->rgChoices->ItemIndex(), kCount - 1);
+      atLast = seen(d);
+      // A click on a choice a few lines up, where the screen shows it.
+      clicked = kCount - 6;
+      vcl::TControl* b = d->rgChoices->Buttons(clicked);
+      const vcl::TPoint at = d->ScreenToClient(b->ClientToScreen({8, b->Height() / 2}));
+      FWs.Click(d->Handle(), at);
+      qcltest::Later([&] {
+        chosenByClick = Dialog()->rgChoices->ItemIndex();
+        FWs.PressKey(vcl::VK_RETURN);
+      });
+    });
+  });
+  const Integer answer = qcl::ExecuteChoiceDialog(FForm, u"Volba", items, 0, 0, u"");
+  EXPECT_GE(bounds.Top, 24);
+  EXPECT_LE(bounds.Bottom, 768);
+  // The first choices stand each on its own line, and the last does once the keys have reached it.
+  ASSERT_GE(atFirst.size(), 10u);
+  for (size_t i = 0; i < atFirst.size(); ++i) EXPECT_EQ(atFirst[i], static_cast<Integer>(i));
+  ASSERT_FALSE(atLast.empty());
+  EXPECT_EQ(atLast.back(), kCount - 1);
+  EXPECT_GE(atLast.size(), 10u);
+  EXPECT_EQ(chosenByClick, clicked);
+  EXPECT_EQ(answer, clicked);
+}
+
 TEST_F(ChoiceDialogLayoutTest, EscapeAnswersMinusOne) {
   qcltest::Later([&] {
     ASSERT_NE(Dialog(), nullptr);

@@ -184,6 +184,39 @@ TEST_F(FileSelectionTest, TheLayoutIsKeptInTheCallersListFromOneCallToTheNext) {
   vcl::Screen()->OnActiveFormChange = nullptr;
 }
 
+// A kept layout of no pixels (a damaged entry) opens the dialog at its own size, as without a kept
+// layout: it never opens as nothing over the application it blocks.
+TEST_F(FileSelectionTest, AKeptLayoutOfNoPixelsOpensTheDialogAtItsOwnSize) {
+  struct TUser : vcl::TObject {
+    FileSelectionTest* Test = nullptr;
+    vcl::TRect Seen;
+    void Activated(vcl::TObject*) {
+      if (auto* dialog = Test->Shown<qcl::TQvFileSelectionDialog>()) Seen = dialog->BoundsRect();
+    }
+  } user;
+  user.Test = this;
+  vcl::Screen()->OnActiveFormChange = vcl::TNotifyEvent(&user, &TUser::Activated);
+  FWs.PressKey(vcl::VK_ESCAPE);
+  qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", FItems, true, u"", nullptr);
+  const vcl::TSize own{user.Seen.Width(), user.Seen.Height()};
+  for (const Integer kept : {0, -50}) {
+    SCOPED_TRACE(kept);
+    core::TQvParameters params;
+    core::TQvParameters* layout = params.GetOrCreateParam(core::dtList, u"FileSelDialogForm")->AsList();
+    layout->GetOrCreateParam(core::dtInteger, u"Left")->SetAsInteger(10);
+    layout->GetOrCreateParam(core::dtInteger, u"Top")->SetAsInteger(10);
+    layout->GetOrCreateParam(core::dtInteger, u"Width")->SetAsInteger(kept);
+    layout->GetOrCreateParam(core::dtInteger, u"Height")->SetAsInteger(kept);
+    layout->GetOrCreateParam(core::dtInteger, u"State")->SetAsInteger(1);
+    vcl::Application()->ProcessMessages();
+    FWs.PressKey(vcl::VK_ESCAPE);
+    qcl::ExecuteFileSelection(nullptr, u"Výpis", u"/in/", FItems, true, u"", &params);
+    EXPECT_EQ(user.Seen.Width(), own.cx);
+    EXPECT_EQ(user.Seen.Height(), own.cy);
+  }
+  vcl::Screen()->OnActiveFormChange = nullptr;
+}
+
 // A kept layout whose column widths are partly unreadable (not a whole number, too large for one, a
 // width below 0, an empty part): the dialog opens all the same and the user picks a file; each
 // column whose width reads takes it, the name column keeps its own width otherwise and the last
@@ -356,6 +389,20 @@ TEST_F(FolderSelectionTest, TheMasksChooseTheFilesOfTheFolderItself) {
     SCOPED_TRACE(U8(c.mask));
     EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(nullptr, u"Výpis", Folder(), c.mask, nullptr, u"", nullptr)), "");
     EXPECT_EQ(FListed, c.listed);
+    vcl::Application()->ProcessMessages();
+  }
+}
+
+// A file without an extension is listed under "*.*" whether or not the folder's own name has a
+// dot: a statement folder such as "import.2026" lists its VYPIS as a folder without one does.
+TEST_F(FolderSelectionTest, AFileWithoutExtensionIsListedUnderAnyExtensionWhateverItsFolderIsCalled) {
+  for (const char* folder : {"import2026", "import.2026"}) {
+    SCOPED_TRACE(folder);
+    std::filesystem::create_directories(FRoot / folder);
+    for (const char* name : {"VYPIS", "x.txt"}) std::ofstream(FRoot / folder / name) << "x";
+    const String path = vcl::Utf8ToString((FRoot / folder).string());
+    EXPECT_EQ(U8(qcl::ExecuteFileSelectionDialog(nullptr, u"Výpis", path, u"*.*", nullptr, u"", nullptr)), "");
+    EXPECT_EQ(FListed, "VYPIS x.txt ");
     vcl::Application()->ProcessMessages();
   }
 }

@@ -171,6 +171,30 @@ TEST_F(ModalDialogTest, ASizeableDialogKeepsItsSizeInTheCompanyCacheAndSavesOnly
   EXPECT_EQ(FCache->Saves, 2) << "nothing changed: nothing is written";
 }
 
+// A stored size of no pixels or fewer (a damaged entry) leaves the designed size, as one as large
+// as the screen does: the dialog never opens as a bare caption with nothing under it.
+TEST_F(ModalDialogTest, AStoredSizeOfNoPixelsLeavesTheDesignedSize) {
+  for (const Integer stored : {0, -100}) {
+    SCOPED_TRACE(stored);
+    auto params = std::make_unique<core::TQvParameters>();
+    params->GetOrCreateParam(core::dtInteger, u"FH")->SetAsInteger(stored);
+    params->GetOrCreateParam(core::dtInteger, u"FW")->SetAsInteger(stored);
+    FCache->Stored[u"CustModalDlg\\TestDialog\\"] = std::move(params);
+    TTestDialog dialog(true);
+    const Integer designedWidth = dialog.Width(), designedHeight = dialog.Height();
+    dialog.InitContext(FContext.As<core::IQvContext>());
+    Integer shownWidth = 0, shownHeight = 0;
+    qcltest::Later([&] {
+      shownWidth = dialog.Width();
+      shownHeight = dialog.Height();
+      FWs.PressKey(vcl::VK_ESCAPE);
+    });
+    Show(dialog);
+    EXPECT_EQ(shownWidth, designedWidth);
+    EXPECT_EQ(shownHeight, designedHeight);
+  }
+}
+
 TEST_F(ModalDialogTest, AFixedDialogStoresNoSizeAndOneWithoutContextNothing) {
   TTestDialog fixed;
   fixed.InitContext(FContext.As<core::IQvContext>());

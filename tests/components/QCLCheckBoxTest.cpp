@@ -274,6 +274,23 @@ TEST_F(QCLCheckBoxTest, AReadOnlySourceLeavesTheBoxUnchanged) {
   EXPECT_TRUE(FData.FieldByName(u"Flag").AsBoolean());
 }
 
+// A box bound to a dataset that is closed takes no click or Space, as the bound edit takes no
+// typing: the tick would reach no record.
+TEST_F(QCLCheckBoxTest, ABoxBoundToAClosedDatasetTakesNoClickNorSpace) {
+  FData.Close();
+  Bind(u"Flag");
+  FBox->SetBounds(10, 10, 120, 20);
+  FOrm->Show();
+  vcl::Application()->ProcessMessages();
+  const vcl::TCheckBoxState before = FBox->State();
+  FWs.Click(FBox->Handle(), {6, 10});
+  vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FBox->State(), before);
+  FWs.PressKey(vcl::VK_SPACE);
+  while (FWs.PendingInput() > 0) vcl::Application()->ProcessMessages();
+  EXPECT_EQ(FBox->State(), before);
+}
+
 TEST_F(QCLCheckBoxTest, BackspaceAsksTheDataSetToEditWithoutAChange) {
   Bind(u"Flag");
   FData.Next();

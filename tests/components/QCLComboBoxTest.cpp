@@ -2626,3 +2626,34 @@ TEST_F(ComboBoxTest, ADroppedListStaysOnTheMonitorThatHoldsTheBox) {
 
 }  // namespace
 
+
+namespace {
+
+// Without a style a disabled box writes its value greyed in each style, the text of the edit part
+// of a csDropDown box too, as a disabled edit does; an enabled one in the window text colour.
+TEST_F(ComboBoxTest, WithoutAStyleADisabledBoxWritesItsValueGreyedInEachStyle) {
+  const auto inkOf = [&](vcl::TWinControl* ABox, vcl::TColor AColor) {
+    int found = 0;
+    for (Integer y = 2; y < ABox->ClientHeight() - 2; ++y)
+      for (Integer x = 2; x < ABox->ClientWidth() - 20; ++x)
+        found += static_cast<vcl::TColor>(FWs.PixelAt(ABox->Handle(), {x, y})) ==
+                 static_cast<vcl::TColor>(vcl::ColorToRGB(AColor));
+    return found;
+  };
+  FForm->Show();
+  for (const qcl::TComboBoxStyle style : {qcl::csDropDown, qcl::csDropDownList}) {
+    SCOPED_TRACE(style == qcl::csDropDown ? "csDropDown" : "csDropDownList");
+    qcl::TQCLComboBox* box = YesNo(style, false);
+    box->SetItemIndex(0);
+    for (const bool enabled : {true, false}) {
+      SCOPED_TRACE(enabled ? "enabled" : "disabled");
+      box->SetEnabled(enabled);
+      vcl::Application()->ProcessMessages();
+      EXPECT_GT(inkOf(box, enabled ? vcl::clWindowText : vcl::clGrayText), 10);
+      EXPECT_EQ(inkOf(box, enabled ? vcl::clGrayText : vcl::clWindowText), 0);
+    }
+    box->Free();
+  }
+}
+
+}  // namespace

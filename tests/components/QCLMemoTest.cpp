@@ -10,6 +10,7 @@
 #include "memdata/ProtectedMemoryData.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Clipbrd.h"
+#include "ui/StdCtrls.h"
 #include "ui/Themes.h"
 #include "ui/WindowHandles.h"
 
@@ -297,6 +298,78 @@ TEST_F(QCLMemoTest, UnderThePlatformsStyleOnlyAMemoWithABorderIsFramed) {
       EXPECT_EQ(WindowPixel(FWs, FMemo, {0, 50}), vcl::clYellow) << "no white ring either";
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Without a style a disabled memo writes its text greyed, as a disabled edit does: the user sees at
+// a glance that it takes nothing, and an enabled one writes it in its font's colour.
+TEST_F(QCLMemoTest, WithoutAStyleADisabledMemoWritesItsTextGreyedAsAnEditDoes) {
+  FMemo->SetText(u"Nováková Dvořák\r\nPříliš žluťoučký kůň");
+  auto* edit = new vcl::TEdit(FForm);
+  edit->SetParent(FForm);
+  edit->SetBounds(250, 10, 200, 21);
+  edit->SetText(u"Nováková Dvořák");
+  Pump();
+  const auto inkOf = [&](vcl::TWinControl* AControl, vcl::TColor AColor) {
+    int found = 0;
+    for (vcl::Integer y = 0; y < AControl->ClientHeight(); ++y)
+      for (vcl::Integer x = 0; x < AControl->ClientWidth(); ++x)
+        found += static_cast<vcl::TColor>(FWs.PixelAt(AControl->Handle(), {x, y})) == AColor;
+    return found;
+  };
+  const auto rgb = [](vcl::TColor AColor) { return static_cast<vcl::TColor>(vcl::ColorToRGB(AColor)); };
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    for (vcl::TWinControl* control : {static_cast<vcl::TWinControl*>(FMemo), static_cast<vcl::TWinControl*>(edit)}) {
+      SCOPED_TRACE(control == FMemo ? "memo" : "edit");
+      control->SetEnabled(enabled);
+      control->Invalidate();
+      Pump();
+      const vcl::TColor ink = rgb(enabled ? vcl::clWindowText : vcl::clGrayText);
+      const vcl::TColor other = rgb(enabled ? vcl::clGrayText : vcl::clWindowText);
+      EXPECT_GT(inkOf(control, ink), 20);
+      EXPECT_EQ(inkOf(control, other), 0);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A memo bound to a dataset that is closed takes nothing from the user, as the bound edit and
+// combo box do: what was typed or pasted would reach no record and vanish when the data comes.
+TEST_F(QCLMemoTest, AMemoBoundToAClosedDatasetTakesNoTypingNorPasting) {
+  vcl::Clipboard()->SetAsText(u"vloženo");
+  for (const char16_t* field : {u"Name", u"Note"}) {
+    SCOPED_TRACE(qcltest::U8(field));
+    FData.Close();
+    Bind(field);
+    FMemo->SetText(u"");
+    FForm->Show();
+    FMemo->SetFocus();
+    Pump();
+    FWs.TypeText(u"abc");
+    FWs.PressKey(vcl::VK_RETURN);
+    FWs.KeyDown(u'V', vcl::ssCtrl);
+    FWs.TypeText(u"\x16");
+    FWs.KeyUp(u'V', vcl::ssCtrl);
+    Pump();
+    FMemo->Perform(vcl::WM_PASTE, 0, 0);
+    EXPECT_EQ(qcltest::U8(FMemo->Text()), "");
+    FOther->SetFocus();
+    Pump();
+  }
+  // Unbound, the memo takes what is typed.
+  FMemo->SetDataSource(nullptr);
+  FMemo->SetFocus();
+  Pump();
+  FWs.TypeText(u"abc");
+  Pump();
+  EXPECT_EQ(qcltest::U8(FMemo->Text()), "abc");
 }
 
 }  // namespace

@@ -391,6 +391,39 @@ TEST_F(QtComponentPictures, TheChoiceDialogShowsItsChoicesAndTheHintOfTheSelecte
   EXPECT_TRUE(shot);
 }
 
+// Hundreds of choices: the dialog keeps to the screen, each choice on its own line, and the choices
+// scroll; Up on the first choice goes round to the last, which scrolls into view.
+TEST_F(QtComponentPictures, TheChoiceDialogWithHundredsOfChoicesScrollsThemOnTheScreen) {
+  vcl::TForm parent(nullptr);
+  parent.SetName(u"ChoiceParent");
+  parent.SetBounds(100, 100, 500, 360);
+  parent.Show();
+  Settle();
+  std::vector<vcl::String> items;
+  for (int i = 0; i < 300; ++i) items.push_back(u"Výpis z účtu číslo " + vcl::IntToStr(i + 1));
+  int step = 0;
+  bool first = false, last = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* w = TopWidget(u"ChoiceDialogForm");
+    if (!w) return;
+    Settle();
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+    if (step == 0) {
+      first = Shot(w, "choice_dialog_many.png");
+      qtpictures::Key(focus, Qt::Key_Up);
+    } else if (step == 1) {
+      last = Shot(w, "choice_dialog_many_last.png");
+      qtpictures::Key(focus, Qt::Key_Return, "\r");
+    }
+    ++step;
+  });
+  timer.start(50);
+  EXPECT_EQ(qcl::ExecuteChoiceDialog(&parent, u"Výpis", items, 0, 0, u""), 299);
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(last);
+}
+
 TEST_F(QtComponentPictures, CharactersInPixelsCountEveryTenthAtTheFontsWidestCharacter) {
   // Real fonts: the widest character is wider than "W", which the deterministic font cannot show.
   vcl::TForm form(nullptr);
