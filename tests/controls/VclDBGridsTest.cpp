@@ -17,6 +17,7 @@
 #include "base/ComponentStreams.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
+#include "controls/CellInk.h"
 #include "controls/LookupTables.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Forms.h"
@@ -2230,14 +2231,7 @@ TEST_F(DBGridTest, ANumberWiderThanItsColumnShowsItsSignAndLeadingDigits) {
     Pump();
     FGrid->Repaint();
     const vcl::TRect r = FGrid->CellRect(1, 1);
-    const vcl::TColorRef back = FWs.PixelAt(FGrid->Handle(), {r.Left + 1, r.Bottom - 2});
-    std::string ink;
-    for (Integer x = r.Left; x < r.Right; ++x) {
-      bool any = false;
-      for (Integer y = r.Top; y < r.Bottom; ++y) any = any || FWs.PixelAt(FGrid->Handle(), {x, y}) != back;
-      ink += any ? '#' : '.';
-    }
-    return ink;
+    return cellink::InkAcross(FWs, FGrid->Handle(), r, FWs.PixelAt(FGrid->Handle(), {r.Left + 1, r.Bottom - 2}));
   };
   // The widths of the runs of ink: one per character.
   auto glyphs = [](const std::string& AInk) {

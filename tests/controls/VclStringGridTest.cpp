@@ -13,6 +13,7 @@
 #include "base/ComponentStreams.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
+#include "controls/CellInk.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
 
@@ -203,14 +204,7 @@ TEST_F(StringGridTest, ATextWiderThanItsCellShowsItsStartWhateverItsAlignment) {
     FGrid->SetColAlignments(1, AAlignment);
     FGrid->Repaint();
     const vcl::TRect r = FGrid->CellRect(1, 1);
-    const vcl::TColorRef back = FWs.PixelAt(FGrid->Handle(), {r.Left + 1, r.Top + 1});
-    std::string ink;
-    for (Integer x = r.Left; x < r.Right; ++x) {
-      bool any = false;
-      for (Integer y = r.Top; y < r.Bottom; ++y) any = any || FWs.PixelAt(FGrid->Handle(), {x, y}) != back;
-      ink += any ? '#' : '.';
-    }
-    return ink;
+    return cellink::InkAcross(FWs, FGrid->Handle(), r, FWs.PixelAt(FGrid->Handle(), {r.Left + 1, r.Top + 1}));
   };
   struct TCase {
     const char16_t* Text;
