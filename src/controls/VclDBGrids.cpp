@@ -1337,7 +1337,7 @@ void TQVclCustomDBGrid::RecalcRowCount() {
   const Integer old = RowCount();
   if (FDataLink->Active() && FDataLink->RecordCount() > 0 && HandleAllocated()) {
     SetRowCount(1000);
-    FDataLink->SetBufferCount(std::max(1, VisibleRowCount()));
+    FDataLink->SetBufferCount(RowsPerPage());
     SetRowCount(FDataLink->RecordCount() + FTitleOffset);
     if (FDBOptions & dgRowSelect) SetTopRow(FixedRows());
     UpdateActive();
@@ -1546,20 +1546,20 @@ void TQVclCustomDBGrid::WriteCellText(TCanvas& C, TRect R, Integer DX, Integer D
   C.FillRect(R);
   TRect clip = R;
   clip.Right = std::min(clip.Right, ARightLimit);
-  // Only what the cell shows is measured and painted: a text of megabytes costs what a line does.
-  const vcl::TShownPart shown = vcl::ShownInCell(C, AText, R, ToTextAlignment(AAlignment));
+  // Only what the cell shows is measured and painted: a text of megabytes costs what a line does. A
+  // centred text is measured as one placed by its width: wider than the cell, it shows its start.
+  const vcl::TShownPart shown = vcl::ShownInCell(
+      C, AText, R, ToTextAlignment(AAlignment == taCenter ? taRightJustify : AAlignment));
   const Integer w = shown.Width;
   Integer left;
   switch (AAlignment) {
-    case taRightJustify:
-      left = R.Right - w - 3;
-      // A text wider than the cell starts where a left-aligned one does and is cut at the right:
-      // a number keeps its sign and leading digits.
-      if (left < R.Left) left = R.Left + DX;
-      break;
+    case taRightJustify: left = R.Right - w - 3; break;
     case taCenter: left = R.Left + (R.Right - R.Left) / 2 - w / 2; break;
     default: left = R.Left + DX; break;
   }
+  // A right-aligned or centred text wider than the cell starts where a left-aligned one does and is
+  // cut at the right: a number keeps its sign and leading digits, a text its beginning.
+  if (left < R.Left) left = R.Left + DX;
   C.Brush()->SetStyle(bsClear);
   C.TextRect(clip, left, R.Top + DY, shown.Text);
   C.Brush()->SetStyle(bsSolid);
@@ -2077,13 +2077,13 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
     case VK_PRIOR:
       if (!FDataLink->UpdateRecord() || !ClearSelectionSurvives()) return;
       leaveEditor();
-      FDataLink->MoveBy(-VisibleRowCount());
+      FDataLink->MoveBy(-RowsPerPage());
       Key = 0;
       return;
     case VK_NEXT:
       if (!FDataLink->UpdateRecord() || !ClearSelectionSurvives()) return;
       leaveEditor();
-      FDataLink->MoveBy(VisibleRowCount());
+      FDataLink->MoveBy(RowsPerPage());
       Key = 0;
       return;
     case VK_HOME:
@@ -2365,6 +2365,8 @@ void TQVclCustomDBGrid::Scroll(Integer Distance) {
   if (FUpdateLock == 0) Update();
 }
 
+Integer TQVclCustomDBGrid::RowsPerPage() { return std::max(1, VisibleRowCount()); }
+
 void TQVclCustomDBGrid::UpdateScrollBar() {
   if (!HandleAllocated()) return;
   TScrollInfo si;
@@ -2378,7 +2380,7 @@ void TQVclCustomDBGrid::UpdateScrollBar() {
   }
   TDataSet* ds = FDataLink->DataSet();
   if (ds->IsSequenced()) {
-    const Integer page = std::max(1, VisibleRowCount());
+    const Integer page = RowsPerPage();
     si.nMin = 1;
     si.nPage = static_cast<Cardinal>(page);
     si.nMax = std::max(ds->RecordCount() + page - 1, 1);
@@ -2404,8 +2406,8 @@ void TQVclCustomDBGrid::WMVScroll(TMessage& M) {
   switch (LoWord(M.WParam)) {
     case SB_LINEUP: FDataLink->MoveBy(-FDataLink->ActiveRecord() - 1); break;
     case SB_LINEDOWN: FDataLink->MoveBy(FDataLink->RecordCount() - FDataLink->ActiveRecord()); break;
-    case SB_PAGEUP: FDataLink->MoveBy(-VisibleRowCount()); break;
-    case SB_PAGEDOWN: FDataLink->MoveBy(VisibleRowCount()); break;
+    case SB_PAGEUP: FDataLink->MoveBy(-RowsPerPage()); break;
+    case SB_PAGEDOWN: FDataLink->MoveBy(RowsPerPage()); break;
     case SB_TOP: ds->First(); break;
     case SB_BOTTOM: ds->Last(); break;
     case SB_THUMBPOSITION: {
@@ -2431,7 +2433,7 @@ void TQVclCustomDBGrid::WMVScroll(TMessage& M) {
       // The bar's three positions: 0 at the first record, 4 at the last, 2 between; the thumb's
       // move from there gives the direction.
       const Integer from = ds->Bof() ? 0 : ds->Eof() ? 4 : 2;
-      const Integer page = VisibleRowCount();
+      const Integer page = RowsPerPage();
       if (pos <= 0) ds->First();
       else if (pos >= 4) ds->Last();
       else if (pos > from) FDataLink->MoveBy(page);

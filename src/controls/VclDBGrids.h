@@ -671,6 +671,9 @@ class TQVclCustomDBGrid : public TQVclCustomGrid {
   void PostDeferredLayout();
 
  private:
+  /// The rows a page holds: those shown whole, at least one (a grid lower than one row still pages
+  /// record by record).
+  Integer RowsPerPage();
   void ClearSelection();
   /// ClearSelection, answering whether the grid is still there: the selection's OnChange may close
   /// the form.

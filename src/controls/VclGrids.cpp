@@ -1934,7 +1934,9 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
       }
       break;
     case VK_NEXT:
-      if (ctrl) cur.Y = d.Vert.LastFullVisibleCell;
+      // The row at the bottom of the view: the first one shown when it is taller than the view
+      // (none is shown whole then), never one above it.
+      if (ctrl) cur.Y = std::max(d.Vert.LastFullVisibleCell, FTopLeft.Y);
       else {
         cur.Y += pageH;
         tl.Y += pageH;

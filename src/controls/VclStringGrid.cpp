@@ -501,6 +501,9 @@ void TQVclStringGrid::DrawCell(Integer ACol, Integer ARow, TRect ARect, TGridDra
     case taCenter: x = r.Left + (r.Width() - w) / 2; break;
     default: x = r.Left + 5; break;
   }
+  // A right-aligned or centred text wider than the cell starts where a left-aligned one does and is
+  // cut at the right: the user reads its beginning.
+  if (x < r.Left) x = r.Left + 5;
   if (OnDrawCell) {
     OnDrawCell(this, ACol, ARow, r, AState);
     return;

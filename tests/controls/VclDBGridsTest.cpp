@@ -11,11 +11,13 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "FormCloser.h"
 #include "base/ComponentStreams.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
+#include "controls/CellInk.h"
 #include "controls/LookupTables.h"
 #include "memdata/RxMemDS.h"
 #include "ui/Forms.h"
@@ -403,6 +405,32 @@ TEST_F(DBGridTest, KeysMoveTheDatasetAndDownAtTheEndAppends) {
   Key(vcl::VK_UP);
   EXPECT_EQ(FData.State(), vcl::dsBrowse) << "Up from an untouched new record cancels it";
   EXPECT_EQ(FData.RecordCount(), 20);
+}
+
+// A grid too low to show one data row whole still pages: Page Down and Page Up, from the keyboard and
+// from the scroll bar, move by one record, as the bar's page of one row tells.
+TEST_F(DBGridTest, AGridLowerThanOneRowStillPagesRecordByRecord) {
+  Fill(20);
+  FGrid->SetHeight(FGrid->DefaultRowHeight() + FGrid->DefaultRowHeight() / 2);
+  Attach();
+  ASSERT_EQ(FGrid->VisibleRowCount(), 0) << "no data row is shown whole";
+  struct TCase {
+    const char* Name;
+    std::function<void()> Page;
+    Integer N;
+  };
+  const TCase cases[] = {
+      {"Page Down", [&] { Key(vcl::VK_NEXT); }, 2},
+      {"Page Down again", [&] { Key(vcl::VK_NEXT); }, 3},
+      {"Page Up", [&] { Key(vcl::VK_PRIOR); }, 2},
+      {"the bar's page down", [&] { FGrid->Perform(vcl::WM_VSCROLL, vcl::SB_PAGEDOWN, 0); }, 3},
+      {"the bar's page up", [&] { FGrid->Perform(vcl::WM_VSCROLL, vcl::SB_PAGEUP, 0); }, 2},
+  };
+  for (const TCase& c : cases) {
+    c.Page();
+    Pump();
+    EXPECT_EQ(N(), c.N) << c.Name;
+  }
 }
 
 // A column narrowed to nothing shows no cell: Tab, Shift+Tab and the arrows pass it by as they pass
@@ -2182,8 +2210,9 @@ TEST_F(DBGridTest, ATitleWiderThanItsColumnShowsItsBeginning) {
   }
 }
 
-// A right-aligned number wider than its column is painted from the cell's start, as a left-aligned
-// one, and cut at the right: its sign and leading digits show. A number that fits stays at the right.
+// A right-aligned or centred number wider than its column is painted from the cell's start, as a
+// left-aligned one, and cut at the right: its sign and leading digits show. A number that fits stays
+// at the right, or in the middle.
 TEST_F(DBGridTest, ANumberWiderThanItsColumnShowsItsSignAndLeadingDigits) {
   Fill(2);
   Attach();
@@ -2202,14 +2231,17 @@ TEST_F(DBGridTest, ANumberWiderThanItsColumnShowsItsSignAndLeadingDigits) {
     Pump();
     FGrid->Repaint();
     const vcl::TRect r = FGrid->CellRect(1, 1);
-    const vcl::TColorRef back = FWs.PixelAt(FGrid->Handle(), {r.Left + 1, r.Bottom - 2});
-    std::string ink;
-    for (Integer x = r.Left; x < r.Right; ++x) {
-      bool any = false;
-      for (Integer y = r.Top; y < r.Bottom; ++y) any = any || FWs.PixelAt(FGrid->Handle(), {x, y}) != back;
-      ink += any ? '#' : '.';
+    return cellink::InkAcross(FWs, FGrid->Handle(), r, FWs.PixelAt(FGrid->Handle(), {r.Left + 1, r.Bottom - 2}));
+  };
+  // The widths of the runs of ink: one per character.
+  auto glyphs = [](const std::string& AInk) {
+    std::vector<size_t> runs;
+    for (size_t at = AInk.find('#'); at != std::string::npos;) {
+      const size_t end = std::min(AInk.find('.', at), AInk.size());
+      runs.push_back(end - at);
+      at = AInk.find('#', end);
     }
-    return ink;
+    return runs;
   };
   struct TCase {
     Integer Value;
@@ -2218,13 +2250,23 @@ TEST_F(DBGridTest, ANumberWiderThanItsColumnShowsItsSignAndLeadingDigits) {
   for (const TCase& c : {TCase{-2147483647 - 1, false}, TCase{2147483647, false}, TCase{-12, true}}) {
     SCOPED_TRACE(c.Value);
     const std::string right = painted(c.Value, taRightJustify);
+    const std::string centre = painted(c.Value, taCenter);
     const std::string left = painted(c.Value, taLeftJustify);
     ASSERT_NE(right.find('#'), std::string::npos) << "the number shows";
     if (c.Fits) {
       EXPECT_NE(right, left) << "a number that fits stands at the right edge";
       EXPECT_GT(right.find('#'), left.find('#'));
+      EXPECT_GT(centre.find('#'), left.find('#')) << "a number that fits stands in the middle";
+      EXPECT_LT(centre.find('#'), right.find('#'));
     } else {
       EXPECT_EQ(right, left) << "painted from the cell's start, cut at the right";
+      // Centred, it starts at the cell's start or, where the margin a left-aligned text keeps is
+      // all it lacks, a little before: its first character whole and none fewer shown.
+      const std::vector<size_t> centreGlyphs = glyphs(centre), leftGlyphs = glyphs(left);
+      EXPECT_LE(centre.find('#'), left.find('#')) << centre;
+      ASSERT_FALSE(centreGlyphs.empty());
+      EXPECT_EQ(centreGlyphs.front(), leftGlyphs.front()) << centre << ": the first character whole";
+      EXPECT_GE(centreGlyphs.size(), leftGlyphs.size()) << centre;
     }
   }
   FGrid->SetDataSource(nullptr);

@@ -334,6 +334,51 @@ TEST_F(GridTest, KeyTableMovesTheCurrentCell) {
   EXPECT_EQ(FGrid->TopRow(), 1) << "ctrl+home scrolled back";
 }
 
+// A row taller than the view (a cell of many lines) neither bars the way to the rows below it nor
+// turns a move down into one up: every way down reaches the last row, and none steps back.
+TEST_F(GridTest, ARowTallerThanTheViewLetsEveryWayDownGoOn) {
+  FGrid->SetScrollBars(ssVertical);
+  FGrid->SetRowCount(10);
+  FGrid->SetRowHeights(3, 600);
+  struct TCase {
+    const char* Name;
+    std::function<void()> Step;
+    bool MovesTheCurrentRow;
+  };
+  const TCase cases[] = {
+      {"Down", [&] { Key(vcl::VK_DOWN); }, true},
+      {"Page Down", [&] { Key(vcl::VK_NEXT); }, true},
+      {"the wheel", [&] { FWs.Wheel(FGrid->Handle(), {50, 50}, -1); }, true},
+      {"the bar's line down", [&] { FGrid->Perform(vcl::WM_VSCROLL, vcl::SB_LINEDOWN, 0); }, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FGrid->SetFocus();
+    FGrid->SetRow(1);
+    FGrid->SetTopRow(1);
+    Pump();
+    Integer lastRow = FGrid->Row(), lastTop = FGrid->TopRow();
+    for (int i = 0; i < 12; ++i) {
+      c.Step();
+      Pump();
+      EXPECT_GE(FGrid->Row(), lastRow) << "step " << i << ": the current row went back";
+      EXPECT_GE(FGrid->TopRow(), lastTop) << "step " << i << ": the view went back";
+      lastRow = FGrid->Row();
+      lastTop = FGrid->TopRow();
+    }
+    EXPECT_EQ(FGrid->TopRow(), 4) << "the rows after the tall one fill the view";
+    if (c.MovesTheCurrentRow) EXPECT_EQ(FGrid->Row(), 9);
+  }
+  // Ctrl+Page Down goes to the row at the bottom of the view: with the tall row at the top, that is
+  // the tall row itself, not the one above the view.
+  FGrid->SetRow(3);
+  Pump();
+  ASSERT_EQ(FGrid->TopRow(), 3);
+  Key(vcl::VK_NEXT, vcl::ssCtrl);
+  EXPECT_EQ(FGrid->Row(), 3);
+  EXPECT_EQ(FGrid->TopRow(), 3);
+}
+
 TEST_F(GridTest, TabWrapsAndSkipsColumnsThatAreNoTabStops) {
   FGrid->SetOptions(FGrid->Options() | goTabs);
   FGrid->SetFocus();

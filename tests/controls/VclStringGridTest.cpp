@@ -12,6 +12,8 @@
 
 #include "base/ComponentStreams.h"
 #include "base/SysUtils.h"
+#include "base/Utf.h"
+#include "controls/CellInk.h"
 #include "ui/Forms.h"
 #include "ui/HeadlessWindows.h"
 
@@ -191,6 +193,39 @@ TEST_F(StringGridTest, CellsAndViews) {
 // Clearing a column empties its cells, texts and objects, in the rows that hold something; a row
 // that holds nothing stays without a list of cells, so a grid of a million rows clears a column in
 // the time and memory its few cells take.
+// A right-aligned or centred text wider than its cell is painted from the cell's start, as a
+// left-aligned one, and cut at the right: the user reads its beginning. A text that fits keeps its
+// place at the right, or in the middle.
+TEST_F(StringGridTest, ATextWiderThanItsCellShowsItsStartWhateverItsAlignment) {
+  FGrid->SetFocus();
+  FGrid->SetRow(3);  // the painted cell is neither current nor selected
+  auto painted = [&](vcl::StringView AText, TAlignment AAlignment) {
+    FGrid->SetCells(1, 1, vcl::String(AText));
+    FGrid->SetColAlignments(1, AAlignment);
+    FGrid->Repaint();
+    const vcl::TRect r = FGrid->CellRect(1, 1);
+    return cellink::InkAcross(FWs, FGrid->Handle(), r, FWs.PixelAt(FGrid->Handle(), {r.Left + 1, r.Top + 1}));
+  };
+  struct TCase {
+    const char16_t* Text;
+    bool Fits;
+  };
+  for (const TCase& c : {TCase{u"Začátek dlouhého textu, který se do buňky nevejde", false}, TCase{u"ab", true}}) {
+    SCOPED_TRACE(vcl::StringToUtf8(c.Text));
+    const std::string left = painted(c.Text, taLeftJustify);
+    const std::string centre = painted(c.Text, taCenter);
+    const std::string right = painted(c.Text, taRightJustify);
+    ASSERT_NE(left.find('#'), std::string::npos) << "the text shows";
+    if (c.Fits) {
+      EXPECT_GT(centre.find('#'), left.find('#')) << "in the middle";
+      EXPECT_GT(right.find('#'), centre.find('#')) << "at the right edge";
+    } else {
+      EXPECT_EQ(centre, left) << "centred: painted from the cell's start, cut at the right";
+      EXPECT_EQ(right, left) << "right-aligned: painted from the cell's start, cut at the right";
+    }
+  }
+}
+
 TEST_F(StringGridTest, ClearingAColumnTouchesOnlyTheRowsThatHoldSomething) {
   constexpr Integer kRows = 1000000;
   FGrid->SetRowCount(kRows);
