@@ -138,6 +138,7 @@ TEST_F(GridLongTextTest, AVeryLongTextPaintsAsAJustLongerTextAndOnlyWhatShowsRea
   const TLongTextCase cases[] = {
       {"data grid, left", vcl::taLeftJustify, plain},
       {"data grid, right", vcl::taRightJustify, plain},
+      {"data grid, centred", vcl::taCenter, plain},
       {"extended column, left", vcl::taLeftJustify, extender},
       {"extended column, right", vcl::taRightJustify, extender},
       {"two fields", vcl::taLeftJustify, twoFields(false), true},
@@ -156,6 +157,7 @@ TEST_F(GridLongTextTest, AVeryLongTextPaintsAsAJustLongerTextAndOnlyWhatShowsRea
     const TRect cell = c.Make(*this, FGrid, FMulti);
     if (!onMulti && FGrid->Columns()->State() == qvcl::csCustomized)
       FGrid->QvColumns()->Items(0)->SetAlignment(c.Alignment == vcl::taRightJustify ? qvcl::taRightJustify
+                                                 : c.Alignment == vcl::taCenter     ? qvcl::taCenter
                                                                                     : qvcl::taLeftJustify);
     Pump();
     vcl::TWinControl* window = onMulti ? static_cast<vcl::TWinControl*>(FMulti) : FGrid;
