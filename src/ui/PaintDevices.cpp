@@ -171,12 +171,21 @@ void TRasterDevice::Plot(Integer X, Integer Y, TColorRef AColor, TPenMode AMode)
   p[3] = 0xFF;
 }
 
-void TRasterDevice::PenDot(Integer X, Integer Y, const TPenSpec& Pen) noexcept {
-  const Integer w = std::max<Integer>(1, Pen.Width);
-  const Integer lo = -(w - 1) / 2;
-  for (Integer dy = lo; dy < lo + w; ++dy)
-    for (Integer dx = lo; dx < lo + w; ++dx) Plot(X + dx + FOrigin.X, Y + dy + FOrigin.Y, Pen.Color, Pen.Mode);
+void TRasterDevice::PenSquares(TPoint AFrom, TPoint ALast, const TPenSpec& Pen) noexcept {
+  // Each point covered once, and only where the clip lets it through: a pen may be far wider than
+  // the whole image.
+  const Int64 w = std::max<Integer>(1, Pen.Width);
+  const Int64 lo = -(w - 1) / 2;
+  const Int64 left = std::max<Int64>(Int64{std::min(AFrom.X, ALast.X)} + lo + FOrigin.X, FClip.Left);
+  const Int64 right = std::min<Int64>(Int64{std::max(AFrom.X, ALast.X)} + lo + w + FOrigin.X, FClip.Right);
+  const Int64 top = std::max<Int64>(Int64{std::min(AFrom.Y, ALast.Y)} + lo + FOrigin.Y, FClip.Top);
+  const Int64 bottom = std::min<Int64>(Int64{std::max(AFrom.Y, ALast.Y)} + lo + w + FOrigin.Y, FClip.Bottom);
+  for (Int64 y = top; y < bottom; ++y)
+    for (Int64 x = left; x < right; ++x)
+      Plot(static_cast<Integer>(x), static_cast<Integer>(y), Pen.Color, Pen.Mode);
 }
+
+void TRasterDevice::PenDot(Integer X, Integer Y, const TPenSpec& Pen) noexcept { PenSquares({X, Y}, {X, Y}, Pen); }
 
 void TRasterDevice::FillSpan(Integer Y, Integer X1, Integer X2, const TBrushSpec& Brush) noexcept {
   if (Brush.Style == bsClear) return;
@@ -232,7 +241,15 @@ void TRasterDevice::Line(TPoint AFrom, TPoint ATo, const TPenSpec& Pen) {
     }
     return;
   }
-  // A wide pen is solid: each of its points a square of the pen's width.
+  // A wide pen is solid: each of its points a square of the pen's width; along a row or a column
+  // the squares make one rectangle.
+  if (Pen.Width > 1 && (AFrom.X == ATo.X || AFrom.Y == ATo.Y)) {
+    if (AFrom == ATo) return;
+    // The end point is not drawn.
+    const TPoint last{ATo.X - (ATo.X > AFrom.X) + (ATo.X < AFrom.X), ATo.Y - (ATo.Y > AFrom.Y) + (ATo.Y < AFrom.Y)};
+    PenSquares(AFrom, last, Pen);
+    return;
+  }
   ForEachLinePixel(AFrom, ATo, Pen.Width <= 1 ? Pen.Style : psSolid, [&](Integer AX, Integer AY) { PenDot(AX, AY, Pen); });
 }
 

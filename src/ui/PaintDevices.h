@@ -70,6 +70,9 @@ class TRasterDevice : public IPaintDevice {
   bool Visible(Integer X, Integer Y) const noexcept;  // physical coordinates
   void Plot(Integer X, Integer Y, TColorRef AColor, TPenMode AMode) noexcept;  // physical
   void PenDot(Integer X, Integer Y, const TPenSpec& Pen) noexcept;  // logical, pen width
+  /// The squares of the pen's width centred on every point from AFrom to ALast (both included) of a
+  /// row or a column; logical.
+  void PenSquares(TPoint AFrom, TPoint ALast, const TPenSpec& Pen) noexcept;
   void FillSpan(Integer Y, Integer X1, Integer X2, const TBrushSpec& Brush) noexcept;  // logical, X2 incl.
   void RoundShape(const TRect& R, Integer RX, Integer RY, const TPenSpec& Pen, const TBrushSpec& Brush);
   /// Text whose font is turned: the text across, turned about At.

@@ -190,9 +190,6 @@ TEST_F(StringGridTest, CellsAndViews) {
   EXPECT_EQ(FGrid->Cells(1, 4), u"");
 }
 
-// Clearing a column empties its cells, texts and objects, in the rows that hold something; a row
-// that holds nothing stays without a list of cells, so a grid of a million rows clears a column in
-// the time and memory its few cells take.
 // A right-aligned or centred text wider than its cell is painted from the cell's start, as a
 // left-aligned one, and cut at the right: the user reads its beginning. A text that fits keeps its
 // place at the right, or in the middle.
@@ -226,6 +223,23 @@ TEST_F(StringGridTest, ATextWiderThanItsCellShowsItsStartWhateverItsAlignment) {
   }
 }
 
+// Grid lines as wide as a pen can be: the paint ends, the lines covering the window.
+TEST_F(StringGridTest, LinesOfTheWidestPenPaintTheWindowAndEnd) {
+  FGrid->Repaint();
+  const vcl::TRect first = FGrid->CellRect(1, 1);
+  const vcl::TColorRef cell = FWs.PixelAt(FGrid->Handle(), {first.Left + 1, first.Top + 1});
+  const vcl::TPoint centre{FGrid->ClientWidth() / 2, FGrid->ClientHeight() / 2};
+  for (const Integer width : {1000, std::numeric_limits<Integer>::max()}) {
+    SCOPED_TRACE(width);
+    FGrid->SetGridLineWidth(width);
+    FGrid->Repaint();
+    EXPECT_NE(FWs.PixelAt(FGrid->Handle(), centre), cell) << "the lines cover the window";
+  }
+}
+
+// Clearing a column empties its cells, texts and objects, in the rows that hold something; a row
+// that holds nothing stays without a list of cells, so a grid of a million rows clears a column in
+// the time and memory its few cells take.
 TEST_F(StringGridTest, ClearingAColumnTouchesOnlyTheRowsThatHoldSomething) {
   constexpr Integer kRows = 1000000;
   FGrid->SetRowCount(kRows);

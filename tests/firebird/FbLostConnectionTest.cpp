@@ -100,14 +100,19 @@ TEST(FbLostConnection, ARowHeldByAClientKilledBySignalIsFreeForOthersAtOnce) {
   impatient.LockTimeout = 1;
   const vcl::IPtr<TFbConnection> other = TFbConnection::Open(impatient);
   bool held = false;
-  // The shell may take long to start and connect on a busy machine.
+  // The shell may take long to start and connect on a busy machine. Its change may also lose to one
+  // of the probes below (an update conflict): then it starts again in a new transaction.
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (!held && std::chrono::steady_clock::now() < giveUp) {
+  for (int i = 1; !held && std::chrono::steady_clock::now() < giveUp; ++i) {
     try {
       other->ExecuteImmediate(u"UPDATE T SET NAME = NAME WHERE ID = 1");
       ::usleep(100000);
     } catch (const core::QvError&) {
       held = true;
+    }
+    if (!held && i % 20 == 0) {
+      const char* again = "ROLLBACK;\nUPDATE T SET NAME = 'B' WHERE ID = 1;\n";
+      if (::write(input[1], again, std::strlen(again)) < 0) break;
     }
   }
   ::kill(client, SIGKILL);
