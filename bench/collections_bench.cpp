@@ -106,30 +106,40 @@ void BM_Vector_IndexOf(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 64);
 }
 
-// Delete every item, from the last to the first.
-void BM_List_Delete(benchmark::State& state) {
+// Deletes every item of the container AFill makes (not timed), from the last to the first, by ADelete.
+template <class TFill, class TDelete>
+void DeleteFromTheEnd(benchmark::State& state, TFill&& AFill, TDelete&& ADelete) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    auto list = CFxCollectionsFactory<int>::NewList();
-    for (int i = 0; i < n; ++i) list->Add(i);
+    auto container = AFill(n);
     state.ResumeTiming();
-    for (int i = n - 1; i >= 0; --i) list->Delete(i);
-    benchmark::DoNotOptimize(list.get());
+    for (int i = n - 1; i >= 0; --i) ADelete(container, i);
+    benchmark::DoNotOptimize(&container);
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
+
+// Delete every item, from the last to the first.
+void BM_List_Delete(benchmark::State& state) {
+  DeleteFromTheEnd(
+      state,
+      [](int AN) {
+        auto list = CFxCollectionsFactory<int>::NewList();
+        for (int i = 0; i < AN; ++i) list->Add(i);
+        return list;
+      },
+      [](auto& AList, int AI) { AList->Delete(AI); });
+}
 void BM_Vector_Delete(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<int> v;
-    for (int i = 0; i < n; ++i) v.push_back(i);
-    state.ResumeTiming();
-    for (int i = n - 1; i >= 0; --i) v.erase(v.begin() + i);
-    benchmark::DoNotOptimize(v.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  DeleteFromTheEnd(
+      state,
+      [](int AN) {
+        std::vector<int> v;
+        for (int i = 0; i < AN; ++i) v.push_back(i);
+        return v;
+      },
+      [](std::vector<int>& AV, int AI) { AV.erase(AV.begin() + AI); });
 }
 
 // The same with the vector held in a heap object, as the list's storage is: the local vector's
@@ -138,17 +148,15 @@ void BM_VectorInObject_Delete(benchmark::State& state) {
   struct THolder {
     std::vector<int> v;
   };
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto holder = std::make_unique<THolder>();
-    benchmark::DoNotOptimize(holder.get());
-    for (int i = 0; i < n; ++i) holder->v.push_back(i);
-    state.ResumeTiming();
-    for (int i = n - 1; i >= 0; --i) holder->v.erase(holder->v.begin() + i);
-    benchmark::DoNotOptimize(holder->v.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  DeleteFromTheEnd(
+      state,
+      [](int AN) {
+        auto holder = std::make_unique<THolder>();
+        benchmark::DoNotOptimize(holder.get());
+        for (int i = 0; i < AN; ++i) holder->v.push_back(i);
+        return holder;
+      },
+      [](std::unique_ptr<THolder>& AHolder, int AI) { AHolder->v.erase(AHolder->v.begin() + AI); });
 }
 
 // An owning object list deleting (and so freeing) its instances one by one, from the last to the
@@ -157,32 +165,28 @@ struct TBenchItem {
   int Value = 0;
 };
 void BM_ObjectList_Delete(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto list = qrl::CFxObjectCollectionsFactory<TBenchItem>::NewObjectList(true);
-    for (int i = 0; i < n; ++i) list->Add(new TBenchItem{i});
-    state.ResumeTiming();
-    for (int i = n - 1; i >= 0; --i) list->Delete(i);
-    benchmark::DoNotOptimize(list.get());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  DeleteFromTheEnd(
+      state,
+      [](int AN) {
+        auto list = qrl::CFxObjectCollectionsFactory<TBenchItem>::NewObjectList(true);
+        for (int i = 0; i < AN; ++i) list->Add(new TBenchItem{i});
+        return list;
+      },
+      [](auto& AList, int AI) { AList->Delete(AI); });
 }
 void BM_PointerList_Delete(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto list = CFxCollectionsFactory<TBenchItem*>::NewList();
-    for (int i = 0; i < n; ++i) list->Add(new TBenchItem{i});
-    state.ResumeTiming();
-    for (int i = n - 1; i >= 0; --i) {
-      TBenchItem* item = list->GetItem(i);
-      list->Delete(i);
-      delete item;
-    }
-    benchmark::DoNotOptimize(list.get());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  DeleteFromTheEnd(
+      state,
+      [](int AN) {
+        auto list = CFxCollectionsFactory<TBenchItem*>::NewList();
+        for (int i = 0; i < AN; ++i) list->Add(new TBenchItem{i});
+        return list;
+      },
+      [](auto& AList, int AI) {
+        TBenchItem* item = AList->GetItem(AI);
+        AList->Delete(AI);
+        delete item;
+      });
 }
 // Adding instances to an owning object list against adding them to a generic list of pointers.
 void BM_ObjectList_Add(benchmark::State& state) {
