@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "base/Classes.h"
@@ -447,14 +448,16 @@ void TQvMarshal::SaveSQLite3Table(const IQvDataTreeNodePtr& AData, const String&
     columns.emplace_back(name ? String(name) : String(), type);
   }
 
-  // The bytes of column AColumn's value as SQLite gives them for a blob (a text in its encoding).
+  // The bytes of column AColumn's value as SQLite gives them for a blob (a text in its encoding),
+  // where SQLite keeps them until the next step.
   const auto blobBytes = [&](int AColumn) {
     const auto* data = static_cast<const uint8_t*>(W::sqlite3_column_blob(h, AColumn));
     const int bytes = W::sqlite3_column_bytes(h, AColumn);
     // An empty blob has no data pointer; that is a value, not a failure.
     if (!data && bytes > 0) RaiseSQLite(ADatabase);
-    return data ? vcl::TBytes(data, data + bytes) : vcl::TBytes();
+    return std::span<const uint8_t>(data, data ? static_cast<size_t>(bytes) : 0);
   };
+  const auto asData = [](std::span<const uint8_t> ABytes) { return vcl::TBytes(ABytes.begin(), ABytes.end()); };
   AddChildWhole(AData, AName, [&](const IQvDataTreeNodePtr& ANode) {
     IQvDataTreeNodePtr defs = ANode->AddChild(u"FieldDefs");
     for (const auto& [name, type] : columns) {
@@ -471,7 +474,7 @@ void TQvMarshal::SaveSQLite3Table(const IQvDataTreeNodePtr& AData, const String&
         // A blob column holds bytes whatever a value was stored as (a text put in by hand): the
         // dataset it is loaded into takes them as its blob's bytes.
         if (classes[static_cast<size_t>(i)] == TColumnClass::Blob && storage != SQLITE_NULL) {
-          value->SetAsData(blobBytes(i));
+          value->SetAsData(asData(blobBytes(i)));
           continue;
         }
         switch (storage) {
@@ -493,11 +496,11 @@ void TQvMarshal::SaveSQLite3Table(const IQvDataTreeNodePtr& AData, const String&
             break;
           }
           case SQLITE_BLOB: {
-            const vcl::TBytes bytes = blobBytes(i);
+            const std::span<const uint8_t> bytes = blobBytes(i);
             if (classes[static_cast<size_t>(i)] == TColumnClass::Clob)
               value->SetAsString(TextOfUtf16Bytes(bytes.data(), bytes.size()));
             else
-              value->SetAsData(bytes);
+              value->SetAsData(asData(bytes));
             break;
           }
           default:  // NULL
