@@ -409,12 +409,14 @@ TWideStringField::TWideStringField(TComponent* AOwner) : TStringField(AOwner) { 
 String TWideStringField::GetAsString() const {
   std::vector<Byte> b;
   if (!ReadNative(b)) return String();
-  String s;
-  for (size_t i = 0; i + 1 < b.size(); i += 2) {
-    const char16_t c = static_cast<char16_t>(b[i] | (b[i + 1] << 8));
-    if (c == 0) break;
-    s.push_back(c);
-  }
+  // The value ends at its first NUL character or where its bytes end; the string is sized once.
+  const Byte* p = b.data();
+  const size_t Count = b.size() / 2;
+  size_t n = 0;
+  while (n < Count && (p[2 * n] | p[2 * n + 1]) != 0) ++n;
+  String s(n, u'\0');
+  char16_t* t = s.data();
+  for (size_t i = 0; i < n; ++i) t[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
   return s;
 }
 
