@@ -119,6 +119,18 @@ BENCHMARK(BM_ExtendedColumnLongText)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 void BM_MultiGridLongText(benchmark::State& state) { PaintTexts(state, Scene(state.range(0)).Multi); }
 BENCHMARK(BM_MultiGridLongText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+/// The multi-grid's columns sizing themselves to their widest shown text.
+void BM_MultiGridAutoSizeLongText(benchmark::State& state) {
+  TScene& scene = Scene(state.range(0));
+  for (Integer i = 0; i < 2; ++i) scene.Multi->Columns(i)->SetAutoSize(true);
+  PaintTexts(state, scene.Multi);
+  for (Integer i = 0; i < 2; ++i) {
+    scene.Multi->Columns(i)->SetAutoSize(false);
+    scene.Multi->Columns(i)->SetWidth(150);
+  }
+}
+BENCHMARK(BM_MultiGridAutoSizeLongText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
