@@ -258,8 +258,9 @@ void TRasterDevice::Rectangle(const TRect& R, const TPenSpec& Pen, const TBrushS
     FillRect({R.Left, R.Top, R.Right - 1, R.Bottom - 1}, Brush);
     return;
   }
-  const Integer w = std::max<Integer>(1, Pen.Width);
-  // A wide pen lies inside the rectangle.
+  // A wide pen lies inside the rectangle; one wider than the rectangle covers it as one just wider does.
+  const Int64 widest = std::max<Int64>(Int64{R.Right} - R.Left, Int64{R.Bottom} - R.Top) + 1;
+  const Integer w = static_cast<Integer>(std::clamp<Int64>(Pen.Width, 1, std::max<Int64>(1, widest)));
   const Integer in = w / 2;
   TRect frame{R.Left + in, R.Top + in, R.Right - (w - 1 - in), R.Bottom - (w - 1 - in)};
   FillRect({R.Left + w, R.Top + w, R.Right - w, R.Bottom - w}, Brush);

@@ -296,6 +296,19 @@ Integer InkCount(const TPixelBuffer& AImg, TColorRef AInk) {
   return n;
 }
 
+TEST(RasterDevice, APenWiderThanItsRectanglePaintsAsOneJustWiderWhateverItsWidth) {
+  const auto paint = [](Integer AWidth) {
+    TPixelBuffer img;
+    img.Resize(8, 6);
+    TRasterDevice d(img);
+    d.Rectangle({1, 1, 6, 5}, {0, AWidth, psSolid, pmCopy}, {0xFF, bsSolid});
+    return Picture(img);
+  };
+  const auto justWider = paint(6);
+  EXPECT_EQ(paint(2147483647), justWider);
+  EXPECT_NE(paint(2), justWider);  // the baseline: a pen that fits leaves an inside to fill
+}
+
 // "MM" at an em height of 10 (characters 5 wide, cells 12 high, ink from row 2 to row 9) written
 // at 50, 50: across, the ink lies in columns 51..58 and rows 52..59 (the underline one row under
 // the base line, row 61, columns 50..59). A turned font turns that about 50, 50 anticlockwise.
