@@ -357,7 +357,8 @@ class TfsScript : public vcl::TComponent {
   /// Runs the main block under a frame of the thread's scripting context. Raises the run's error
   /// (after OnError) and EScriptingStackOverflow when the thread's frames are exhausted.
   void Execute();
-  /// Stops the run at its next statement (this script and every routine's local program).
+  /// Stops the run at its next statement (this script and every routine's local program). Called
+  /// on the thread that runs the script: from a handler, OnRunLine or a window of that thread.
   void Terminate();
   /// The value of an expression text evaluated in this script (or in the running routine); a
   /// compile error gives its message as a string and sets EvaluteRiseError.
