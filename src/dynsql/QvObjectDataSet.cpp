@@ -936,13 +936,19 @@ Integer TQvObjectDataSet::AddMoniker(const IPtr<business::IQvBusinessMoniker>& A
 
 void TQvObjectDataSet::FillFromCollectionMoniker(const IPtr<business::IQvBusinessMonikerCollection>& ACollMoniker) {
   VCL_ASSERT(ACollMoniker != nullptr);
+  // Filling an open dataset moves off its record: an edit is posted first (refused, nothing
+  // changes), and the rows are shown anew from the first however the fill ends.
+  const bool open = Active();
+  if (open) CheckBrowseMode();
   const bool sorted = MonikerCollection().GetSorted();
   MonikerCollection().SetSorted(false);
   MonikerCollection().Clear();
   // OnFilterRowEvent may free the dataset (its form closed for good), which gives up the step.
   const vcl::TComponentWatch<TQvObjectDataSet> self(this);
   vcl::TScopeExit restore([&] {
-    if (self) MonikerCollection().SetSorted(sorted);
+    if (!self) return;
+    MonikerCollection().SetSorted(sorted);
+    if (open && Active()) First();
   });
   IPtr<business::IQvKeysDefinition> keys = KeysOfClass(ACollMoniker->GetCLSID(), ACollMoniker->GetObjectSpace());
   if (keys) SetKeysDefinition(keys);

@@ -802,6 +802,41 @@ TEST_F(TObjects, FillingFromAMonikerCollectionLeavesOutDeletedAndFilteredRows) {
   EXPECT_EQ(names, (std::vector<String>{u"Cyd", u"Gus"}));
 }
 
+// Filling an open dataset shows the new rows from the first, whichever record was shown and however
+// it was being changed: an edit is posted first, as when moving off the record.
+TEST_F(TObjects, FillingAnOpenDatasetShowsTheNewRowsFromTheFirst) {
+  struct TCase {
+    const char* What;
+    std::vector<String> Names;  // of the collection filled in
+    bool Editing;
+  } cases[] = {{"browsing", {u"Cyd", u"Dan"}, false}, {"editing", {u"Cyd"}, true}, {"browsing, no rows", {}, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto collection = vcl::New<business::test::TMonikerCollectionDouble>();
+    for (const String& name : c.Names) collection->Monikers.push_back(TBusinessMonikerDouble::Of(Person(3, name)));
+    ds.Open();
+    ds.Next();
+    if (c.Editing) {
+      ds.Edit();
+      ds.FieldByName(u"NAME").SetAsString(u"Zed");
+    }
+    ds.FillFromCollectionMoniker(collection);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_EQ(ds.RecordCount(), static_cast<Integer>(c.Names.size()));
+    if (c.Editing) EXPECT_EQ(people[1]->Values.ParamByName(u"NAME")->AsString(), u"Zed");
+    if (c.Names.empty()) {
+      EXPECT_TRUE(ds.Eof() && ds.Bof());
+    } else {
+      EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), c.Names[0]);
+      ds.Edit();
+      ds.FieldByName(u"NAME").SetAsString(u"Changed");
+      ds.Post();
+      EXPECT_EQ(ds.FieldByName(u"NAME").AsString(), u"Changed");
+    }
+    ds.Close();
+  }
+}
+
 // A handler that opens the dataset again while it opens (its OnOpen, a row filter) changes nothing:
 // the rows are read once and the record buffers made once.
 TEST_F(TObjects, AnOpenAskedWhileTheDatasetOpensChangesNothing) {
@@ -1779,3 +1814,4 @@ TEST_F(TObjects, AFormFreedWhileTheChangedRecordMessageShowsGivesUpTheEdit) {
 }
 
 }  // namespace
+
