@@ -134,10 +134,10 @@ void CFxNonNativeClient::DeleteClient() { DeleteEntry(ThreadKey()); }
 void CFxNonNativeClient::TestInstrumentedStorage(const vcl::IPtr<qrl::IQvApplicationContext>& AAppContext) {
   if (!IsNonNativeClient()) return;
   const vcl::String machine = qrl::QRLSystem::GetMachineName();
+  // The copy is prepared by one client of the machine at a time: the others wait for the lock, and
+  // then find the copy made.
   TQvServerLock lock(ReposStorageSetupLockID, vcl::GUID_NULL, -1);
-  lock.Acquire(machine);
-  vcl::TScopeExit release([&] { lock.Release(machine); });
-  {
+  lock.RunHolding(machine, [&] {
     TQvRepository repos(AAppContext, true);
     repos.SetRootKey(TQvRootKey::ROOT);
     const vcl::String languageKey = u"\\LANG\\" + core::CFxUserLang::UserLanguage();
@@ -166,7 +166,7 @@ void CFxNonNativeClient::TestInstrumentedStorage(const vcl::IPtr<qrl::IQvApplica
         repos.CloseKey();
       }
     }
-  }
+  });
 }
 
 void InitializeBackendNonNativeClientUnit() {

@@ -87,12 +87,15 @@ bool TQvServerLock::IsAnyAcquired(const vcl::String& AKeyPrefix) {
 
 void TQvServerLock::ReleaseAll() { FLocks->UnlockAll(); }
 
+void TQvServerLock::RunHolding(const vcl::String& AKey, const std::function<void()>& AProc) {
+  while (!Acquire(AKey)) vcl::Sleep(10);
+  vcl::TScopeExit release([&] { Release(AKey); });
+  AProc();
+}
+
 void TQvServerLock::ClientAccessToLocalFile(const vcl::String& AFileName, const std::function<void()>& AProc) {
   TQvServerLock lock(ClientAccessToLocalFileLockID, vcl::GUID_NULL, -1);
-  const vcl::String key = qrl::QALJclUtils::GetLocalComputerName() + u" " + AFileName;
-  while (!lock.Acquire(key)) vcl::Sleep(10);
-  vcl::TScopeExit release([&] { lock.Release(key); });
-  AProc();
+  lock.RunHolding(qrl::QALJclUtils::GetLocalComputerName() + u" " + AFileName, AProc);
 }
 
 }  // namespace backend

@@ -52,9 +52,13 @@ class TQvServerLock : public vcl::TObject {
   /// The key handed to the service for the caller's AKey.
   vcl::String ServiceKey(const vcl::String& AKey) const { return FLockID + FConnectionID + AKey; }
 
-  /// Serialises AProc among the clients on this computer that name the same file: waits (polling every
-  /// 10 ms, without limit) for the lock on "<computer name> <AFileName>", runs AProc and releases the
-  /// lock, also when AProc raises.
+  /// Runs AProc while holding the lock on AKey: asks for it until it is granted (every 10 ms, without
+  /// limit), and releases it after AProc, also when AProc raises. A lock that was refused is never
+  /// released here: it is another holder's.
+  void RunHolding(const vcl::String& AKey, const std::function<void()>& AProc);
+
+  /// Serialises AProc among the clients on this computer that name the same file: RunHolding the lock
+  /// on "<computer name> <AFileName>".
   static void ClientAccessToLocalFile(const vcl::String& AFileName, const std::function<void()>& AProc);
 
  private:

@@ -11,9 +11,14 @@ namespace business {
 
 namespace {
 
-vcl::String Cut(vcl::StringView AValue) { return CutDescriptionText(AValue, 100); }
+// The longest label, hint and format a field description keeps.
+constexpr size_t kDescriptionTextLength = 100;
 
-vcl::String Repeat(char16_t ACh, vcl::Integer ACount) { return ACount > 0 ? vcl::String(ACount, ACh) : vcl::String(); }
+vcl::String Cut(vcl::StringView AValue) { return CutDescriptionText(AValue, kDescriptionTextLength); }
+
+vcl::String Repeat(char16_t ACh, int64_t ACount) {
+  return ACount > 0 ? vcl::String(static_cast<size_t>(ACount), ACh) : vcl::String();
+}
 
 }  // namespace
 
@@ -59,14 +64,26 @@ vcl::String NumberDisplayFormat(vcl::Integer ASize, vcl::Integer AMaxDecimals, v
 vcl::String NumberDisplayFormat(vcl::Integer ASize, vcl::Integer AMaxDecimals, vcl::Integer AMinDecimals,
                                 bool AUpToNine, vcl::Char AThousandSeparator) {
   VCL_ASSERT(AMaxDecimals >= AMinDecimals);
-  vcl::String result = Repeat(u'#', ASize - AMaxDecimals - 1) + u"0";
-  if (AThousandSeparator != u'\0') result += u',';
+  // Counted in 64 bits: a size or a number of decimals may lie at either end of Integer. A format
+  // longer than a field description keeps would lose its end (the decimals) there, so the places
+  // that change nothing shown give way first: the optional digits of the whole part, then the
+  // optional decimals, and only then the fixed ones.
+  const vcl::String whole = AThousandSeparator != u'\0' ? u"0," : u"0";
+  int64_t room = static_cast<int64_t>(kDescriptionTextLength - whole.size());
+  vcl::String decimals;
   if (AMaxDecimals > 0) {
-    const vcl::Integer optional =
-        AUpToNine ? std::max(AMaxDecimals - AMinDecimals, 9 - AMinDecimals) : AMaxDecimals - AMinDecimals;
-    result += u"." + Repeat(u'0', AMinDecimals) + Repeat(u'#', optional);
+    const int64_t most = AMaxDecimals, least = AMinDecimals;
+    int64_t optional = AUpToNine ? std::max(most - least, 9 - least) : most - least;
+    int64_t fixed = least;
+    --room;  // the decimal point
+    fixed = std::clamp<int64_t>(fixed, 0, room);
+    room -= fixed;
+    optional = std::clamp<int64_t>(optional, 0, room);
+    room -= optional;
+    decimals = u"." + Repeat(u'0', fixed) + Repeat(u'#', optional);
   }
-  return result;
+  const int64_t integer = std::min<int64_t>(int64_t{ASize} - AMaxDecimals - 1, room);
+  return Repeat(u'#', integer) + whole + decimals;
 }
 
 TAlignment FieldAlignmentToAlignment(TQvFieldAlignment AValue) {

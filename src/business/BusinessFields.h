@@ -158,7 +158,9 @@ vcl::String NumberDisplayFormat(vcl::Integer ASize, vcl::Integer ADecimals);
 /// ASize - AMaxDecimals - 1 (none when not positive) and "0"; "," when the platform's format
 /// settings have a thousand separator; with decimals "." then "0" times AMinDecimals and "#" times
 /// AMaxDecimals - AMinDecimals (with AUpToNine, at least 9 - AMinDecimals). AMaxDecimals below
-/// AMinDecimals fails an assertion.
+/// AMinDecimals fails an assertion. The format is at most as long as a field description keeps
+/// (100 characters): beyond that, the "#" of the whole part give way first, then the optional
+/// decimals, then the fixed ones.
 vcl::String NumberDisplayFormat(vcl::Integer ASize, vcl::Integer AMaxDecimals, vcl::Integer AMinDecimals,
                                 bool AUpToNine);
 /// The same with the thousand separator given (u'\0': none).

@@ -313,6 +313,25 @@ TEST_F(InstrumentedStorage, ACopyThatFailsToLoadIsNotLeftBehindAsPrepared) {
   EXPECT_NE(FStore->Find(u"\\LANG\\cs"), nullptr);
 }
 
+// Another client of the machine holds the lock while it prepares the copy: this one waits for the
+// lock before it looks at the repository, and never lets go of a lock it was refused (which would
+// open the preparation to a third client while the holder still works).
+TEST_F(InstrumentedStorage, AClientFindingTheMachineLockHeldWaitsForItAndFreesOnlyItsOwn) {
+  FLocks.Service->Held[FLockKey] = test::TLockServiceDouble::THeld{};
+  int touchedWhileRefused = 0;
+  FLocks.Service->OnRefused = [&](const String& AKey, int ARefusals) {
+    touchedWhileRefused += FPool->HandedOut;
+    if (AKey == FLockKey && ARefusals == 3) FLocks.Service->Held.erase(AKey);  // the holder is done
+  };
+  CFxNonNativeClient::SetClientLanguage(u"en");
+  CFxNonNativeClient::TestInstrumentedStorage(Ctx());
+  const String lock = u"Lock " + FLockKey;
+  EXPECT_EQ(LockCalls(), (std::vector<String>{lock, lock, lock, lock, u"Unlock " + FLockKey}));
+  EXPECT_EQ(touchedWhileRefused, 0);
+  EXPECT_EQ(Calls(u"LoadKey"), 1);
+  EXPECT_TRUE(FLocks.Service->Held.empty());
+}
+
 // A storage that cannot make the key of the copy loads nothing: the file would go to whatever key
 // was current (the top of the repository) and be loaded there again by every later client.
 TEST_F(InstrumentedStorage, ACopyWhoseKeyCannotBeMadeLoadsNothing) {

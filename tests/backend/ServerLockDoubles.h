@@ -1,6 +1,7 @@
 // Test doubles of the lock service and of the application context's object creation.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -91,6 +92,9 @@ class TLockServiceDouble : public vcl::TInterfacedObject, public IQvComServerLoc
 
   std::map<vcl::String, THeld> Held;
   std::vector<vcl::String> Log;
+  /// Called after a refused request with the key and the number of refusals so far (another
+  /// holder may let the key go there).
+  std::function<void(const vcl::String& AKey, int ARefusals)> OnRefused;
 
  private:
   bool Take(const vcl::String& AOp, const vcl::String& AKey, int32_t, TQvLockInfo& AInfo,
@@ -100,6 +104,8 @@ class TLockServiceDouble : public vcl::TInterfacedObject, public IQvComServerLoc
     if (Held.count(AKey)) {
       AInfo = Held[AKey].Info;
       AInfo.IsOwnLock = false;
+      ++FRefusals;
+      if (OnRefused) OnRefused(AKey, FRefusals);
       return false;
     }
     AInfo.IsOwnLock = true;
@@ -108,6 +114,7 @@ class TLockServiceDouble : public vcl::TInterfacedObject, public IQvComServerLoc
   }
 
   std::recursive_mutex FMutex;
+  int FRefusals = 0;
 };
 
 /// The host's object creation: answers the lock service double for its class identifier.

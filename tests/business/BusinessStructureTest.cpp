@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -133,6 +134,44 @@ TEST_F(Structure, RegistrationCompletesTheRecordByType) {
   FS->RegisterField(&stray);
   ASSERT_TRUE(FS->FindDescByName(u"Stray", d));
   EXPECT_EQ(d->CLSID, vcl::TGUID{});
+}
+
+// A number field's default format is kept to the length a description holds (100 characters), also
+// for a size or a precision at either end of Integer: the places that change nothing shown (optional
+// digits of the whole part, then optional decimals) give way first, so that the format still shows
+// the decimals the field has. Nothing of the length of such a size is built on the way.
+TEST_F(Structure, ANumberFieldOfAnySizeAndPrecisionGetsAFormatThatShowsItsDecimals) {
+  constexpr vcl::Integer kMax = std::numeric_limits<vcl::Integer>::max();
+  constexpr vcl::Integer kMin = std::numeric_limits<vcl::Integer>::min();
+  const bool grouped = qrl::QRLFormatSettings::New().ThousandSeparator != u'\0';
+  const vcl::String whole = grouped ? u"0," : u"0";
+  const auto hashes = [](size_t AN) { return vcl::String(AN, u'#'); };
+  struct TRow {
+    core::TQvDataType Type;
+    vcl::Integer Size, Precision;
+    vcl::String Format;
+  } rows[] = {
+      {core::dtFloat, 12, 2, hashes(9) + whole + u".00"},
+      {core::dtFloat, 150, 2, hashes(100 - whole.size() - 3) + whole + u".00"},
+      {core::dtFloat, kMax, 2, hashes(100 - whole.size() - 3) + whole + u".00"},
+      {core::dtCurrency, kMin, 2, whole + u".00"},
+      {core::dtFloat, kMax, -1, hashes(100 - whole.size()) + whole},
+      {core::dtFloat, 12, kMin, hashes(100 - whole.size()) + whole},
+      {core::dtFloat, 12, kMax, whole + u"." + vcl::String(100 - whole.size() - 1, u'0')},
+      {core::dtInteger, kMax, 0, hashes(100 - whole.size()) + whole},
+  };
+  vcl::Integer code = 100;
+  for (const TRow& row : rows) {
+    auto f = Field(u"Number", 0, row.Type);
+    f.Name = u"N" + vcl::IntToStr(code);
+    f.Code = code++;
+    f.Size = row.Size;
+    f.Precision = row.Precision;
+    FS->RegisterField(&f);
+    PQvBusinessFieldDescRecord d = nullptr;
+    ASSERT_TRUE(FS->FindDescByName(f.Name, d));
+    EXPECT_EQ(d->DisplayFormat(), row.Format) << row.Size << " " << row.Precision;
+  }
 }
 
 TEST_F(Structure, FieldViewsFindByNameCodeAndPosition) {
