@@ -87,12 +87,13 @@ void TQCLCustFileIterator::SearchFolder(const vcl::String& AFolder) {
   }
 }
 
+// A handler may replace itself, or free the iterator, as it runs: the copy called runs to its end.
 void TQCLCustFileIterator::DoAddFile(const vcl::String& AFileName, const TQCLFileInfo& AFileInfo) {
-  if (OnAddFile) OnAddFile(this, AFileName, AFileInfo);
+  if (const TQCLAddFileEvent handler = OnAddFile) handler(this, AFileName, AFileInfo);
 }
 
 void TQCLCustFileIterator::DoAddFileQuery(const vcl::String& AFileName, const TQCLFileInfo& AFileInfo, bool& ACanAdd) {
-  if (OnAddFileQuery) OnAddFileQuery(this, AFileName, AFileInfo, ACanAdd);
+  if (const TQCLAddFileQueryEvent handler = OnAddFileQuery) handler(this, AFileName, AFileInfo, ACanAdd);
 }
 
 void TQCLCustFileIterator::DoActivate() {

@@ -227,6 +227,38 @@ TEST_F(FileIteratorTest, AHandlerThatFreesTheIteratorEndsTheWalk) {
   }
 }
 
+// A handler may hand the rest of the walk to another handler, or to none, as it runs: it finishes
+// its own call with what it holds, and the next file goes to the handler set then.
+TEST_F(FileIteratorTest, AHandlerThatReplacesItselfFinishesItsCallAndTheNextFileGoesToTheNewOne) {
+  for (const bool query : {true, false}) {
+    SCOPED_TRACE(query ? "the query handler" : "the file handler");
+    FReported.clear();
+    Names seen;
+    const std::string mark(64, '*');  // more than a handler keeps in place: held apart from it
+    const auto rest = [&seen](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&) {
+      seen.push_back("rest " + vcl::StringToUtf8(AName));
+    };
+    if (query) {
+      FFiles.OnAddFile = nullptr;
+      FFiles.OnAddFileQuery = [this, &seen, mark](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&,
+                                                  bool& ACanAdd) {
+        FFiles.OnAddFileQuery = nullptr;
+        ACanAdd = false;
+        seen.push_back(mark.substr(0, 1) + " " + vcl::StringToUtf8(AName));
+      };
+      FFiles.OnAddFile = rest;
+    } else {
+      FFiles.OnAddFile = [this, &seen, mark, rest](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&) {
+        FFiles.OnAddFile = rest;
+        seen.push_back(mark.substr(0, 1) + " " + vcl::StringToUtf8(AName));
+      };
+    }
+    FFiles.SetOptions(0);
+    FFiles.Iterate();
+    EXPECT_EQ(seen, (Names{"* .profile", "rest a.txt"}));
+  }
+}
+
 TEST_F(FileIteratorTest, SettingsAndASecondWalkAreRefusedDuringAWalkAndAFailingHandlerEndsIt) {
   FFiles.OnAddFile = [this](vcl::TObject*, const vcl::String&, const qcl::TQCLFileInfo&) {
     EXPECT_THROW(FFiles.SetOptions(0), qcl::EQCLFileIteratorError);
