@@ -55,7 +55,10 @@ void CFxAntiFlicker::Run(vcl::TWinControl* AControl, const std::function<void()>
   bool redrawOff = false, overrideOff = false, alignOff = false;
   vcl::TScopeExit resume([&] {
     if (!alive) return;
+    // The layout resumed gives the children their sizes, and their OnResize may close the form
+    // for good, with the control.
     if (alignOff) AControl->EnableAlign();
+    if (!alive) return;
     if (overrideOff) override->EnableAlign();
     if (redrawOff) {
       SetRedraw(AControl, true);

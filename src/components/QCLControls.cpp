@@ -7,6 +7,7 @@
 
 #include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "components/DPIScaling.h"
 #include "components/QCLAction.h"
 #include "components/QCLEdit.h"
@@ -281,16 +282,19 @@ namespace {
 
 /// One control of a button bar with its children sorted as they stood when the layout began: by
 /// Left, then left-aligned before others before right-aligned, then by Width.
+/// A control's OnResize as the layout sizes it may close the form for good, with the bar: ABar (null
+/// where nothing is laid out) watches the bar, and the layout ends when it went.
 struct TBarNode {
   vcl::TControl* Control;
   vcl::Integer Left, Width;
   vcl::TAlign Align;
   std::vector<TBarNode> Children;
+  const vcl::TComponentWatch<vcl::TComponent>* Bar;
 
-  explicit TBarNode(vcl::TControl* AControl)
-      : Control(AControl), Left(AControl->Left()), Width(AControl->Width()), Align(AControl->Align()) {
+  TBarNode(vcl::TControl* AControl, const vcl::TComponentWatch<vcl::TComponent>* ABar)
+      : Control(AControl), Left(AControl->Left()), Width(AControl->Width()), Align(AControl->Align()), Bar(ABar) {
     if (auto* win = dynamic_cast<vcl::TWinControl*>(AControl))
-      for (Integer i = 0; i < win->ControlCount(); ++i) Children.emplace_back(win->Controls(i));
+      for (Integer i = 0; i < win->ControlCount(); ++i) Children.emplace_back(win->Controls(i), ABar);
     const auto rank = [](vcl::TAlign AA) { return AA == vcl::alLeft ? 0 : AA == vcl::alRight ? 2 : 1; };
     std::stable_sort(Children.begin(), Children.end(), [&](const TBarNode& AA, const TBarNode& AB) {
       if (AA.Left != AB.Left) return AA.Left < AB.Left;
@@ -309,8 +313,12 @@ struct TBarNode {
       if (Counted(child.Control)) width += child.Control->Width() + (IsPanel(child.Control) ? 0 : 6);
     return width;
   }
-  void AdjustSizes(bool ARoot) {
-    for (TBarNode& child : Children) child.AdjustSizes(false);
+  /// Whether the bar is still there.
+  bool Alive() const { return Bar == nullptr || static_cast<bool>(*Bar); }
+  /// False when a handler closed the form, with the bar, on the way.
+  bool AdjustSizes(bool ARoot) {
+    for (TBarNode& child : Children)
+      if (!child.AdjustSizes(false)) return false;
     if (auto* panel = dynamic_cast<TQCLCustPanel*>(Control)) {
       panel->SetBevelOuter(vcl::bvNone);
       panel->SetBevelInner(vcl::bvNone);
@@ -319,18 +327,18 @@ struct TBarNode {
       button->SetBounds(button->Left(), button->Top(), std::max(button->GetOptimalWidth(), CFxDPIScaling::Scale(75)),
                         CFxDPIScaling::Scale(25));
     }
+    return Alive();
   }
-  void AdjustPositions(bool ARoot) {
-    if (!IsPanel(Control)) return;
-    for (TBarNode& child : Children) child.AdjustPositions(false);
+  bool AdjustPositions(bool ARoot) {
+    if (!IsPanel(Control)) return true;
+    for (TBarNode& child : Children)
+      if (!child.AdjustPositions(false)) return false;
     const vcl::TAlign align = Control->Align();
     if (align == vcl::alNone || align == vcl::alLeft || align == vcl::alRight) Control->SetWidth(ContentWidth(ARoot));
-    if (!ARoot && Control->Align() == vcl::alLeft)
-      PlaceFromLeft();
-    else
-      PlaceFromRight();
+    if (!Alive()) return false;
+    return !ARoot && Control->Align() == vcl::alLeft ? PlaceFromLeft() : PlaceFromRight();
   }
-  void PlaceFromLeft() {
+  bool PlaceFromLeft() {
     Integer x = 0;
     for (const TBarNode& child : Children)
       if (child.Control->Visible() && child.Control->Align() == vcl::alLeft) x += child.Control->Width();
@@ -339,10 +347,12 @@ struct TBarNode {
       if (!c->Visible() || c->Align() != vcl::alNone) continue;
       if (!IsPanel(c)) x += 6;
       c->SetBounds(x, (Control->Height() - c->Height()) / 2, c->Width(), c->Height());
+      if (!Alive()) return false;
       x += c->Width();
     }
+    return true;
   }
-  void PlaceFromRight() {
+  bool PlaceFromRight() {
     Integer x = Control->Width();
     for (const TBarNode& child : Children)
       if (child.Control->Visible() && child.Control->Align() == vcl::alRight) x -= child.Control->Width();
@@ -352,7 +362,9 @@ struct TBarNode {
       x -= c->Width();
       if (!IsPanel(c)) x -= 6;
       c->SetBounds(x, (Control->Height() - c->Height()) / 2, c->Width(), c->Height());
+      if (!Alive()) return false;
     }
+    return true;
   }
 };
 
@@ -360,19 +372,18 @@ struct TBarNode {
 
 void TQCLCustPanel::BottomInModalDialogAdjust() {
   if (!FBottomInModalDialog || FAdjusting) return;
+  const vcl::TComponentWatch<vcl::TComponent> bar(this);
   FAdjusting = true;
-  struct TDone {
-    bool& F;
-    ~TDone() { F = false; }
-  } done{FAdjusting};
-  TBarNode root(this);
-  root.AdjustSizes(true);
-  root.AdjustPositions(true);
+  vcl::TScopeExit done([&] {
+    if (bar) FAdjusting = false;
+  });
+  TBarNode root(this, &bar);
+  if (root.AdjustSizes(true)) root.AdjustPositions(true);
 }
 
 Integer TQCLCustPanel::OptimalWidth() {
   if (!FBottomInModalDialog) return Width();
-  return TBarNode(this).ContentWidth(true);
+  return TBarNode(this, nullptr).ContentWidth(true);
 }
 
 void TQCLCustPanel::WMSize(vcl::TMessage& M) {

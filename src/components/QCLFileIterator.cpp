@@ -14,7 +14,8 @@ namespace {
 vcl::Integer PackFileTime(vcl::TDateTime ATime) {
   vcl::Word y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
   vcl::DecodeDateTime(ATime, y, mo, d, h, mi, s, ms);
-  if (y < 1980) return 0;
+  // Seven bits of years from 1980: a time outside them has no packed form.
+  if (y < 1980 || y > 2107) return 0;
   const uint32_t packed = (static_cast<uint32_t>(y - 1980) << 25) | (static_cast<uint32_t>(mo) << 21) |
                           (static_cast<uint32_t>(d) << 16) | (static_cast<uint32_t>(h) << 11) |
                           (static_cast<uint32_t>(mi) << 5) | (static_cast<uint32_t>(s) / 2);
@@ -86,12 +87,13 @@ void TQCLCustFileIterator::SearchFolder(const vcl::String& AFolder) {
   }
 }
 
+// A handler may replace itself, or free the iterator, as it runs: the copy called runs to its end.
 void TQCLCustFileIterator::DoAddFile(const vcl::String& AFileName, const TQCLFileInfo& AFileInfo) {
-  if (OnAddFile) OnAddFile(this, AFileName, AFileInfo);
+  if (const TQCLAddFileEvent handler = OnAddFile) handler(this, AFileName, AFileInfo);
 }
 
 void TQCLCustFileIterator::DoAddFileQuery(const vcl::String& AFileName, const TQCLFileInfo& AFileInfo, bool& ACanAdd) {
-  if (OnAddFileQuery) OnAddFileQuery(this, AFileName, AFileInfo, ACanAdd);
+  if (const TQCLAddFileQueryEvent handler = OnAddFileQuery) handler(this, AFileName, AFileInfo, ACanAdd);
 }
 
 void TQCLCustFileIterator::DoActivate() {

@@ -30,7 +30,8 @@ enum TQCLFileIteratorStatus { fsIdle, fsActive, fsTerminated };
 
 /// What is reported of a file: its size cut to 32 bits, its modification time packed as the
 /// class library packs file dates (seconds / 2 in bits 0-4, minutes 5-10, hours 11-15, day 16-20,
-/// month 21-24, year - 1980 from bit 25), and its attributes (os::FileSys::fa... bits).
+/// month 21-24, year - 1980 from bit 25; 0 for a time outside the years 1980 to 2107), and its
+/// attributes (os::FileSys::fa... bits).
 struct TQCLFileInfo {
   vcl::Integer Size = 0;
   vcl::Integer Time = 0;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ComponentWatch.h"
 #include "base/Format.h"
 #include "base/SysUtils.h"
 #include "components/ComponentsTexts.h"
@@ -57,9 +58,10 @@ TQCLCustImage::~TQCLCustImage() { FPicture->OnChange = nullptr; }
 
 void TQCLCustImage::PictureChanged(vcl::TObject*) { Invalidate(); }
 
-void TQCLCustImage::PictureLoaded() {
-  SetBounds(Left(), Top(), FPicture->Width(), FPicture->Height());
+bool TQCLCustImage::PictureLoaded() {
+  if (!vcl::Survives(this, [this] { SetBounds(Left(), Top(), FPicture->Width(), FPicture->Height()); })) return false;
   Invalidate();
+  return true;
 }
 
 void TQCLCustImage::SetImageIndex(vcl::Integer AValue) {
@@ -93,7 +95,7 @@ void TQCLCustImage::LoadFromResourceName(vcl::StringView AResName, vcl::StringVi
   } else {
     throw EQCLImage(vcl::Format(SUnknownFileExtension, {vcl::String(AResName), vcl::String(AExtension)}));
   }
-  if (FAutoSize) PictureLoaded();
+  if (FAutoSize && !PictureLoaded()) return;
   Invalidate();
 }
 

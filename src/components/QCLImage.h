@@ -54,7 +54,9 @@ class TQCLCustImage : public vcl::TGraphicControl {
   void Paint() override;
 
  private:
-  void PictureLoaded();
+  /// Takes the picture's size and repaints; false when OnResize closed the form for good, with
+  /// this control.
+  bool PictureLoaded();
   void PictureChanged(vcl::TObject* Sender);
   std::unique_ptr<vcl::TPicture> FPicture;
   bool FAutoSize = false;

@@ -1,6 +1,7 @@
 // The component library's label.
 #include "components/QCLLabel.h"
 
+#include "base/ComponentWatch.h"
 #include "components/DataSetLinks.h"
 #include "components/HelperTComponent.h"
 #include "components/QCLFunc.h"
@@ -55,7 +56,9 @@ vcl::TDataSource* TQCLCustLabel::DataSource() const { return FDataLink ? FDataLi
 void TQCLCustLabel::SetDataSource(vcl::TDataSource* AValue) {
   CreateDataLink();
   if (vcl::TDataSource* old = FDataLink->DataSource(); old && old != AValue) old->RemoveFreeNotification(this);
-  FDataLink->SetDataSource(AValue);
+  // The label shows the source's record at once: sizing itself to it runs OnResize, which may
+  // close the form for good.
+  if (!vcl::Survives(this, [&] { FDataLink->SetDataSource(AValue); })) return;
   if (AValue) {
     AValue->FreeNotification(this);
     SetShowAccelChar(false);
@@ -81,7 +84,8 @@ String TQCLCustLabel::FieldText() const {
 }
 
 void TQCLCustLabel::DataChange(vcl::TObject*) {
-  if (FieldLinkActive()) SetCaption(FieldText());
+  // The label sizing itself to the field's text runs OnResize, which may close the form for good.
+  if (FieldLinkActive() && !vcl::Survives(this, [this] { SetCaption(FieldText()); })) return;
   DataHook();
 }
 
@@ -157,8 +161,11 @@ void TQCLCustLabel::SetVerticalDown(bool AValue) {
 }
 
 void TQCLCustLabel::VerticalChanged() {
+  // The label sizes itself to the turned text (as the font changes, then for the new bounds): its
+  // OnResize may close the form for good.
+  const vcl::TComponentWatch<TQCLCustLabel> self(this);
   Font()->SetOrientation(FVerticalUp ? 900 : FVerticalDown ? 2700 : 0);
-  AdjustBounds();
+  if (!self || !vcl::Survives(this, [this] { AdjustBounds(); })) return;
   Invalidate();
 }
 

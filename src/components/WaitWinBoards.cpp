@@ -14,7 +14,10 @@ void TQvEmbeddedWaitWinBoard::Show(const core::TQvWaitItem& AItem) {
   if (FLabel) {
     const vcl::String caption = FLabel->ShowAccelChar() ? vcl::EscapeAccelChars(AItem.Text) : AItem.Text;
     if (FLabel->Caption() != caption) {
+      // The label sizing itself to the text runs its OnResize, which may close the form for good:
+      // the watched controls are then gone, and nothing more is written.
       FLabel->SetCaption(caption);
+      if (!FLabel) return;
       FLabel->Update();
     }
   }
@@ -27,7 +30,8 @@ void TQvEmbeddedWaitWinBoard::Show(const core::TQvWaitItem& AItem) {
 
 void TQvEmbeddedWaitWinBoard::Hide() {
   if (FLabel) {
-    FLabel->SetCaption(u"");
+    FLabel->SetCaption(u"");  // as in Show: the label's OnResize may close the form
+    if (!FLabel) return;
     FLabel->Update();
   }
   if (FProgress) {

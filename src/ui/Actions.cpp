@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/ScopeGuard.h"
 #include "base/SysUtils.h"
@@ -78,18 +79,26 @@ bool TContainedAction::Update() {
 // ---- TCustomAction
 
 namespace {
-// Runs F on every client link that is a TActionLink (a copy of the list: a client may leave).
+// Runs F on every client link of AAction that is a TActionLink. A client's change runs its
+// control's handlers (an auto-sized button's OnResize), which may close the form for good, with
+// other clients and the action: a link gone on the way (it leaves AClients with its control) is
+// skipped, and the walk ends, answering false, when the action itself went.
 template <class F>
-void ForLinks(const std::vector<TBasicActionLink*>& AClients, F AF) {
-  for (TBasicActionLink* link : std::vector<TBasicActionLink*>(AClients))
+bool ForLinks(TBasicAction* AAction, const std::vector<TBasicActionLink*>& AClients, F AF) {
+  const TComponentWatch<TBasicAction> self(AAction);
+  for (TBasicActionLink* link : std::vector<TBasicActionLink*>(AClients)) {
+    if (!self) return false;
+    if (std::find(AClients.begin(), AClients.end(), link) == AClients.end()) continue;
     if (auto* l = dynamic_cast<TActionLink*>(link)) AF(*l);
+  }
+  return static_cast<bool>(self);
 }
 }  // namespace
 
 void TCustomAction::SetCaption(StringView AValue) {
   if (FCaption == AValue) return;
   const String v(AValue);
-  ForLinks(FClients, [&](TActionLink& AL) { AL.SetCaption(v); });
+  if (!ForLinks(this, FClients, [&](TActionLink& AL) { AL.SetCaption(v); })) return;
   FCaption = v;
   Change();
 }
@@ -99,7 +108,7 @@ void TCustomAction::SetChecked(bool AValue) {
   FChecking = true;
   TScopeExit done([&] { FChecking = false; });
   if (FChecked == AValue) return;
-  ForLinks(FClients, [&](TActionLink& AL) { AL.SetChecked(AValue); });
+  if (!ForLinks(this, FClients, [&](TActionLink& AL) { AL.SetChecked(AValue); })) return;
   FChecked = AValue;
   if (AValue && FGroupIndex > 0 && ActionList()) {
     for (Integer i = 0; i < ActionList()->ActionCount(); ++i) {
@@ -112,14 +121,14 @@ void TCustomAction::SetChecked(bool AValue) {
 
 void TCustomAction::SetEnabled(bool AValue) {
   if (FEnabled == AValue) return;
-  ForLinks(FClients, [&](TActionLink& AL) { AL.SetEnabled(AValue); });
+  if (!ForLinks(this, FClients, [&](TActionLink& AL) { AL.SetEnabled(AValue); })) return;
   FEnabled = AValue;
   Change();
 }
 
 void TCustomAction::SetGroupIndex(Integer AValue) {
   if (FGroupIndex == AValue) return;
-  ForLinks(FClients, [&](TActionLink& AL) { AL.SetGroupIndex(AValue); });
+  if (!ForLinks(this, FClients, [&](TActionLink& AL) { AL.SetGroupIndex(AValue); })) return;
   FGroupIndex = AValue;
   // A checked action joining a group unchecks the others checked there.
   if (FChecked && FGroupIndex > 0 && ActionList()) {
@@ -133,7 +142,7 @@ void TCustomAction::SetGroupIndex(Integer AValue) {
 
 void TCustomAction::SetHelpContext(Integer AValue) {
   if (FHelpContext == AValue) return;
-  ForLinks(FClients, [&](TActionLink& AL) { AL.SetHelpContext(AValue); });
+  if (!ForLinks(this, FClients, [&](TActionLink& AL) { AL.SetHelpContext(AValue); })) return;
   FHelpContext = AValue;
   Change();
 }
@@ -141,35 +150,35 @@ void TCustomAction::SetHelpContext(Integer AValue) {
 void TCustomAction::SetHint(StringView AValue) {
   if (FHint == AValue) return;
   const String v(AValue);
-  ForLinks(FClients, [&](TActionLink& AL) { AL.SetHint(v); });
+  if (!ForLinks(this, FClients, [&](TActionLink& AL) { AL.SetHint(v); })) return;
   FHint = v;
   Change();
 }
 
 void TCustomAction::SetImageIndex(Integer AValue) {
   if (FImageIndex == AValue) return;
-  ForLinks(FClients, [&](TActionLink& AL) { AL.SetImageIndex(AValue); });
+  if (!ForLinks(this, FClients, [&](TActionLink& AL) { AL.SetImageIndex(AValue); })) return;
   FImageIndex = AValue;
   Change();
 }
 
 void TCustomAction::SetShortCut(TShortCut AValue) {
   if (FShortCut == AValue) return;
-  ForLinks(FClients, [&](TActionLink& AL) { AL.SetShortCut(AValue); });
+  if (!ForLinks(this, FClients, [&](TActionLink& AL) { AL.SetShortCut(AValue); })) return;
   FShortCut = AValue;
   Change();
 }
 
 void TCustomAction::SetVisible(bool AValue) {
   if (FVisible == AValue) return;
-  ForLinks(FClients, [&](TActionLink& AL) { AL.SetVisible(AValue); });
+  if (!ForLinks(this, FClients, [&](TActionLink& AL) { AL.SetVisible(AValue); })) return;
   FVisible = AValue;
   Change();
 }
 
 void TCustomAction::SetAutoCheck(bool AValue) {
   if (FAutoCheck == AValue) return;
-  ForLinks(FClients, [&](TActionLink& AL) { AL.SetAutoCheck(AValue); });
+  if (!ForLinks(this, FClients, [&](TActionLink& AL) { AL.SetAutoCheck(AValue); })) return;
   FAutoCheck = AValue;
   Change();
 }

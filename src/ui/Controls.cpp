@@ -368,7 +368,8 @@ void TControl::SetParentFont(bool AValue) {
 
 void TControl::FontChanged(TObject*) {
   if (!GFollowingParent) FParentFont = false;
-  Perform(CM_FONTCHANGED, 0, 0);
+  // A control that sizes itself to its text (a label) runs OnResize, which may close the form for good.
+  if (!Survives(this, [this] { Perform(CM_FONTCHANGED, 0, 0); })) return;
   if (auto* w = dynamic_cast<TWinControl*>(this)) {
     TMessage m{CM_PARENTFONTCHANGED, 0, 0, 0};
     w->Broadcast(m);

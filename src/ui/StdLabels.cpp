@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ComponentWatch.h"
 #include "ui/Menus.h"
 #include "ui/StdButtons.h"
 #include "ui/Styles.h"
@@ -131,7 +132,7 @@ void TCustomLabel::SetAlignment(TAlignment AValue) {
 
 void TCustomLabel::SetShowAccelChar(bool AValue) {
   FShowAccelChar = AValue;
-  AdjustBounds();
+  if (!Survives(this, [this] { AdjustBounds(); })) return;  // OnResize may close the form for good
   Invalidate();
 }
 
@@ -230,7 +231,8 @@ void TCustomLabel::Paint() {
 
 void TCustomLabel::CMTextChanged(TMessage& M) {
   Inherited<TGraphicControl>(M);
-  AdjustBounds();
+  // The label sizing itself to the new text runs OnResize, which may close the form for good.
+  if (!Survives(this, [this] { AdjustBounds(); })) return;
   Invalidate();
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "components/DPIScaling.h"
 #include "runtime/QvQorvaClientACe.h"
@@ -81,6 +82,27 @@ TEST_F(AntiFlickerTest, AHiddenControlKeepsItsRedrawAndAFailingProcStillResumes)
 }
 
 /// A window that refuses WM_SETREDRAW: off, on, or both.
+// The layout resumed at the end of a run gives the children their new sizes, and a child's
+// OnResize may close the form for good: nothing more is resumed or repainted on the freed control.
+TEST_F(AntiFlickerTest, AChildsResizeThatClosesTheFormAsTheLayoutResumesEndsTheRun) {
+  auto* form = new vcl::TForm(nullptr);
+  form->SetBounds(0, 0, 300, 200);
+  auto* control = new TLoggingControl(form);
+  control->SetParent(form);
+  control->SetBounds(0, 0, 100, 100);
+  auto* child = new TLoggingControl(form);
+  child->SetParent(control);
+  child->SetAlign(vcl::alClient);
+  form->Show();
+  control->HandleNeeded();
+  mvtest::TFormCloser closer(&form);
+  child->OnResize = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+  qcl::CFxAntiFlicker::Run(control, [&] { control->SetWidth(150); }, true, true);
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(form, nullptr);
+  EXPECT_FALSE(qcl::CFxAntiFlicker::Active());
+}
+
 class TRefusingControl : public vcl::TCustomControl {
   VCL_CLASS(TRefusingControl, vcl::TCustomControl)
  public:

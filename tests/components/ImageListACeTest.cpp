@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "components/ImageDecoders.h"
 #include "components/ModuleBitmaps.h"
@@ -396,6 +397,31 @@ TEST_F(ImageListACeTest, AnImageIndexRefusedForAMissingListIsTakenOnceTheListIsT
   vcl::Application()->ProcessMessages();
   EXPECT_EQ(img->ImageIndex(), 1);
   EXPECT_EQ(FWs.PixelAt(form.Handle(), {12, 12}), vcl::clBlue);
+}
+
+// The image control takes the size of the picture it loads, and its OnResize may close the form
+// for good: for an image of its list and for a resource it sizes itself to. The load ends there
+// for the freed control.
+TEST_F(ImageListACeTest, AResizeHandlerThatClosesTheFormAsThePictureSizesTheImageEndsTheLoad) {
+  FReg->RegisterImageList(u"Colours", ListOf(6, 5, {vcl::clRed, vcl::clBlue}), 1, 0xFF00FF);
+  qcl::RegisterPngResource(u"Sized", OnePixelPng(0, 255, 0, 255));
+  for (const bool resource : {false, true}) {
+    SCOPED_TRACE(resource ? "a resource" : "an image of the list");
+    auto* form = new vcl::TForm(nullptr);
+    qcl::TQCLImage* img = ImageOnWhiteForm(*form);
+    img->SetImageListName(u"Colours");
+    img->SetAutoSize(true);
+    form->Show();
+    mvtest::TFormCloser closer(&form);
+    img->OnResize = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+    if (resource)
+      img->LoadFromResourceName(u"Sized", u"png");
+    else
+      img->SetImageIndex(1);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(form, nullptr);
+    vcl::Application()->ProcessMessages();
+  }
 }
 
 TEST_F(ImageListACeTest, TheImageControlShowsChangesMadeToItsPicture) {

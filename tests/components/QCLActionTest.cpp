@@ -11,6 +11,7 @@
 #include "components/QCLDelayedEvent.h"
 #include "components/QCLDialog.h"
 #include "components/QCLSeparatorAction.h"
+#include "FormCloser.h"
 #include "components/QclTestSupport.h"
 
 namespace {
@@ -42,6 +43,9 @@ class QCLActionTest : public qcltest::QclFixture {
  protected:
   void SetUp() override {
     QclFixture::SetUp();
+    MakeForm();
+  }
+  void MakeForm() {
     FOrm = new vcl::TForm(nullptr);
     FOrm->SetBounds(100, 100, 300, 200);
     FAction = new qcl::TQCLAction(FOrm);
@@ -93,6 +97,41 @@ INSTANTIATE_TEST_SUITE_P(Rows, QCLActionHint,
                                            THintRow{"Own", true, false, vcl::scCtrl | 'S', "Uloží doklad (Ctrl+S)"},
                                            THintRow{"Plain", false, false, 0, "Uloží doklad"}),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// An action hands its new caption, or its hiding, to every control it serves, and an auto-sized
+// button's OnResize (or a control's as the form lays out anew) may close the form for good, with the
+// action and the other controls: the change ends there, touching nothing freed.
+TEST_F(QCLActionTest, AResizeHandlerThatClosesTheFormAsTheActionChangesItsControlsEndsTheChange) {
+  enum TStep { Caption, Hidden };
+  for (const TStep step : {Caption, Hidden}) {
+    SCOPED_TRACE(step == Caption ? "a longer caption" : "hidden");
+    if (!FOrm) MakeForm();
+    FButton->SetAutoSize(true);
+    if (step == Hidden) FButton->SetAlign(vcl::alTop);
+    auto* second = new qcl::TQvButton(FOrm);
+    second->SetParent(FOrm);
+    second->SetAction(FAction);
+    auto* stretched = new qcl::TQvButton(FOrm);
+    stretched->SetParent(FOrm);
+    stretched->SetAlign(vcl::alClient);
+    mvtest::TFormCloser closer(&FOrm);
+    const vcl::TNotifyEvent close(&closer, &mvtest::TFormCloser::Close);
+    switch (step) {
+      case Caption:
+        FButton->OnResize = close;
+        FAction->SetCaption(u"Uložit a odeslat všechny doklady");
+        break;
+      case Hidden:
+        stretched->OnResize = close;
+        FAction->SetVisible(false);
+        break;
+    }
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    vcl::Application()->ProcessMessages();
+  }
+  MakeForm();
+}
 
 TEST_F(QCLActionTest, AnotherKindOfActionKeepsItsHintOnThePlatformsButton) {
   auto* plain = new vcl::TAction(FOrm);

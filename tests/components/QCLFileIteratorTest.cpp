@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/time.h>
+#include <ctime>
+
 #include "../base/TempDirFixture.h"
 #include "base/Utf.h"
 #include "os/FileSys.h"
@@ -95,6 +98,42 @@ TEST_F(FileIteratorTest, DetailsCarryTheSizeAndAPackedTime) {
   EXPECT_GE((packed >> 25) + 1980, 2020u) << "year";
   EXPECT_GE((packed >> 21) & 0xF, 1u) << "month";
   EXPECT_LE((packed >> 21) & 0xF, 12u);
+}
+
+// The packed time has seven bits for the years from 1980: a file dated outside 1980 to 2107 (a
+// clock set wrong, a file unpacked from an archive) reports no time, as the class library packs
+// such a date, instead of a year wrapped into the range.
+TEST_F(FileIteratorTest, AFileTimeOutsideThePackedYearsReportsNoTime) {
+  struct TRow {
+    int Year;
+    uint32_t PackedYear;  // 0 with a zero time
+    bool Zero;
+  };
+  const TRow rows[] = {{1979, 0, true}, {1980, 0, false}, {2107, 127, false}, {2108, 0, true}, {2200, 0, true}};
+  FFiles.SetOptions(qcl::fiDetails);
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Year);
+    std::tm noon{};
+    noon.tm_year = row.Year - 1900;
+    noon.tm_mon = 5;
+    noon.tm_mday = 15;
+    noon.tm_hour = 12;
+    const timeval times[2] = {{timegm(&noon), 0}, {timegm(&noon), 0}};
+    ASSERT_EQ(utimes((FDir / "a.txt").c_str(), times), 0);
+    FReported.clear();
+    FInfos.clear();
+    FFiles.Iterate();
+    ASSERT_EQ(FReported.size(), 2u);
+    ASSERT_EQ(FReported[1], "a.txt");
+    const uint32_t packed = static_cast<uint32_t>(FInfos[1].Time);
+    if (row.Zero) {
+      EXPECT_EQ(packed, 0u);
+    } else {
+      EXPECT_EQ(packed >> 25, row.PackedYear);
+      EXPECT_EQ((packed >> 21) & 0xF, 6u) << "month";
+      EXPECT_EQ((packed >> 16) & 0x1F, 15u) << "day";
+    }
+  }
 }
 
 TEST_F(FileIteratorTest, ATrailingDelimiterChangesNothing) {
@@ -185,6 +224,38 @@ TEST_F(FileIteratorTest, AHandlerThatFreesTheIteratorEndsTheWalk) {
       files->OnAddFile = [&](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&) { report(AName); };
     files->Iterate();
     EXPECT_EQ(reported, Names{query ? "<root>/sub/b.txt" : "<root>/sub/deeper/c.txt"});
+  }
+}
+
+// A handler may hand the rest of the walk to another handler, or to none, as it runs: it finishes
+// its own call with what it holds, and the next file goes to the handler set then.
+TEST_F(FileIteratorTest, AHandlerThatReplacesItselfFinishesItsCallAndTheNextFileGoesToTheNewOne) {
+  for (const bool query : {true, false}) {
+    SCOPED_TRACE(query ? "the query handler" : "the file handler");
+    FReported.clear();
+    Names seen;
+    const std::string mark(64, '*');  // more than a handler keeps in place: held apart from it
+    const auto rest = [&seen](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&) {
+      seen.push_back("rest " + vcl::StringToUtf8(AName));
+    };
+    if (query) {
+      FFiles.OnAddFile = nullptr;
+      FFiles.OnAddFileQuery = [this, &seen, mark](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&,
+                                                  bool& ACanAdd) {
+        FFiles.OnAddFileQuery = nullptr;
+        ACanAdd = false;
+        seen.push_back(mark.substr(0, 1) + " " + vcl::StringToUtf8(AName));
+      };
+      FFiles.OnAddFile = rest;
+    } else {
+      FFiles.OnAddFile = [this, &seen, mark, rest](vcl::TObject*, const vcl::String& AName, const qcl::TQCLFileInfo&) {
+        FFiles.OnAddFile = rest;
+        seen.push_back(mark.substr(0, 1) + " " + vcl::StringToUtf8(AName));
+      };
+    }
+    FFiles.SetOptions(0);
+    FFiles.Iterate();
+    EXPECT_EQ(seen, (Names{"* .profile", "rest a.txt"}));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DataLinkControlDoubles.h"
+#include "FormCloser.h"
 #include "base/ScopeGuard.h"
 #include "base/BasicActions.h"
 #include "components/QCLControls.h"
@@ -49,7 +50,7 @@ class LabelTest : public QclFixture {
     FLabel->SetCaption(u"&Popisek");
   }
   void TearDown() override {
-    FForm->Free();
+    vcl::TComponent::Free(FForm);
     QclFixture::TearDown();
   }
 };
@@ -85,6 +86,43 @@ TEST_F(LabelTest, ABoundLabelShowsItsFieldsTextOnEveryRecord) {
   FData.Next();
   EXPECT_EQ(FLabel->Caption(), FData.FieldByName(u"Stamp").DisplayText());
   EXPECT_EQ(FLabel->Field(), &FData.FieldByName(u"Stamp"));
+}
+
+// A label sizes itself to what it shows, and its OnResize may close the form for good: when the
+// bound record's text changes as the data set moves on, when binding it to a field stops the "&"
+// of its caption from marking an accelerator, when its source brings the record's text, and when
+// its text is turned upright. The step ends there for the freed label, and the data set goes on.
+TEST_F(LabelTest, AResizeHandlerThatClosesTheFormAsTheTextChangesEndsTheStep) {
+  enum TStep { NextRecord, BindField, BindSource, TurnUpright };
+  for (const TStep step : {NextRecord, BindField, BindSource, TurnUpright}) {
+    SCOPED_TRACE(step);
+    if (!FForm) {
+      FForm = new vcl::TForm(nullptr);
+      FLabel = new qcl::TQCLLabel(FForm);
+      FLabel->SetParent(FForm);
+      FLabel->SetCaption(u"&Popisek klienta");
+    }
+    FData.First();
+    if (step == NextRecord) {
+      FLabel->SetDataSource(&FSource);
+      FLabel->SetDataField(u"Name");
+      ASSERT_EQ(U8(FLabel->Caption()), "Nováková");
+    }
+    if (step == BindSource) FLabel->SetDataField(u"Name");
+    mvtest::TFormCloser closer(&FForm);
+    FLabel->OnResize = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+    switch (step) {
+      case NextRecord: FData.Next(); break;
+      case BindField: FLabel->SetDataField(u"Name"); break;
+      case BindSource: FLabel->SetDataSource(&FSource); break;
+      case TurnUpright: FLabel->SetVerticalUp(true); break;
+    }
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+    FLabel = nullptr;
+    FData.Next();
+    EXPECT_EQ(FData.RecNo(), 2);
+  }
 }
 
 TEST_F(LabelTest, ALabelWithoutAnActiveLinkKeepsItsCaptionAndLetsGoOfAFreedSource) {

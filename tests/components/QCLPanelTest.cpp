@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "base/ComponentStreams.h"
 #include "base/ScopeGuard.h"
@@ -192,6 +193,29 @@ TEST_F(PanelTest, TheWindowProcedureHookHearsEachMessageAfterThePanelHandledIt) 
   ASSERT_FALSE(heardHeights.empty());
   EXPECT_EQ(heardHeights.back(), 33) << "the bar was laid out before the hook heard its size";
   EXPECT_EQ(ok->Width(), 75);
+}
+
+// A dialog's button bar lays its buttons out again as it is resized, widening a button whose
+// caption grew meanwhile, and that button's OnResize may close the form for good: the layout ends
+// there, touching nothing of the freed bar and buttons.
+TEST_F(PanelTest, AButtonsResizeThatClosesTheFormAsTheButtonBarLaysOutEndsTheLayout) {
+  qcl::TQvPanel* bar = Panel(FHost, qcl::pcDefault);
+  auto* ok = new qcl::TQvButton(FForm);
+  ok->SetParent(bar);
+  ok->SetCaption(u"OK");
+  auto* cancel = new qcl::TQvButton(FForm);
+  cancel->SetParent(bar);
+  cancel->SetCaption(u"Storno");
+  bar->SetBottomInModalDialog(true);
+  ASSERT_EQ(ok->Width(), 75);
+  ok->SetCaption(u"Odeslat všechny vybrané doklady do banky");
+  mvtest::TFormCloser closer(&FForm);
+  ok->OnResize = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+  bar->SetBounds(0, 200, 380, 50);
+  EXPECT_EQ(closer.Count, 1);
+  EXPECT_EQ(FForm, nullptr);
+  vcl::Application()->ProcessMessages();
+  NewForm();
 }
 
 TEST_F(PanelTest, APanelReadFromAStoredFormTakesTheSchemeItsColourStandsFor) {

@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "FormCloser.h"
 #include "QclTestSupport.h"
 #include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
@@ -98,6 +99,9 @@ class EmbeddedBoardTest : public QclFixture {
  protected:
   void SetUp() override {
     QclFixture::SetUp();
+    MakeForm();
+  }
+  void MakeForm() {
     FOrm = new vcl::TForm(nullptr);
     FOrm->SetBounds(100, 100, 300, 120);
     FLabel = new TCountingLabel(FOrm);
@@ -263,6 +267,30 @@ TEST_P(EmbeddedBoardFreed, AFreedControlIsForgottenAndTheNextItemsGoNowhere) {
     EXPECT_EQ(FBar->Max(), 10);
   }
   manager.reset();
+}
+
+// The label sizes itself to the text the board writes, and its OnResize (or the progress bar's, as
+// the form lays out anew) may close the form for good: the board ends that show or hide there and
+// writes nothing more into the freed controls; the manager goes on with no board to write to.
+TEST_F(EmbeddedBoardTest, AResizeHandlerThatClosesTheFormAsTheTextIsWrittenEndsTheShow) {
+  for (const bool hide : {false, true}) {
+    SCOPED_TRACE(hide ? "the text cleared" : "a longer text written");
+    if (!FOrm) MakeForm();
+    auto manager = qcl::NewEmbeddedWaitWinManager(core::WaitWinManager(), FLabel, FBar);
+    mvtest::TFormCloser closer(&FOrm);
+    if (hide) manager->Start(u"", u"Načítám soubory výpisů", 10, 0);
+    FLabel->OnResize = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+    if (hide)
+      manager->Stop(0);
+    else
+      manager->Start(u"", u"Načítám soubory výpisů z banky", 10, 0);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    FLabel = nullptr;
+    FBar = nullptr;
+    manager->Start(u"", u"Kontrola", 20, 5);
+    manager.reset();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EmbeddedBoardFreed,
