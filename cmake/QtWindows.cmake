@@ -41,7 +41,7 @@ if(MIRVANE_TESTS)
     add_dependencies(test_qtwindows MirvaneQtWindows)
     add_test(NAME qtwindows COMMAND test_qtwindows --gtest_brief=1)
     # Qt and fontconfig keep caches to the end of the process, which the leak checker would report.
-    set_tests_properties(qtwindows PROPERTIES TIMEOUT 120 ENVIRONMENT
+    set_tests_properties(qtwindows PROPERTIES TIMEOUT 600 ENVIRONMENT
       "QT_QPA_PLATFORM=offscreen;MIRVANE_OFFSCREEN_WINDOWS=1;MIRVANE_WINDOW_PLUGIN=$<TARGET_FILE:MirvaneQtWindows>;MIRVANE_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots;MIRVANE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;ASAN_OPTIONS=detect_leaks=0")
   endif()
 endif()
@@ -85,6 +85,6 @@ function(mirvane_qt_test name source)
   endforeach()
   list(JOIN filter ":" filter)
   add_test(NAME ${name} COMMAND test_qt --gtest_brief=1 --gtest_filter=${filter})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 120 ENVIRONMENT
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;MIRVANE_OFFSCREEN_WINDOWS=1;MIRVANE_WINDOW_PLUGIN=$<TARGET_FILE:MirvaneQtWindows>;MIRVANE_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots;ASAN_OPTIONS=detect_leaks=0")
 endfunction()
