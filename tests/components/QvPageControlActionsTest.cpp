@@ -567,6 +567,40 @@ TEST_F(QvPageControlPagesTest, AFirstFocusWhoseWayFreesTheFormLeavesTheFreedPage
   FForm = new vcl::TForm(nullptr);  // for the fixture's end
 }
 
+// A data navigator shown or hidden by a page change realigns its neighbours on its page; the
+// OnResize of one (a grid below the navigator, say) may close the form for good. The change then
+// ends there, touching nothing of the freed page control or its pages.
+TEST_F(QvPageControlPagesTest, ANavigatorWhoseNeighbourFreesTheFormAsItComesOrGoesLeavesTheFreedPageControlUntouched) {
+  struct TResizeCloser : vcl::TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    void Resize(vcl::TObject*) {
+      if (Closer) Closer->Close();
+    }
+  };
+  for (const bool entering : {false, true}) {
+    SCOPED_TRACE(entering ? "the navigator's page entered" : "the navigator's page left");
+    if (!FForm) {
+      NewForm();
+      BuildPages();
+    }
+    auto* navigator = new qcl::TQvDBNavigator(FForm);
+    navigator->SetParent(FSheets[1]);
+    navigator->SetAlign(vcl::alTop);
+    auto* below = new vcl::TPanel(FForm);
+    below->SetParent(FSheets[1]);
+    below->SetAlign(vcl::alClient);
+    ASSERT_TRUE(FPages->ShowPage(FSheets[entering ? 2 : 1]));
+    mvtest::TFormCloser closer(&FForm);
+    TResizeCloser resize;
+    below->OnResize = {&resize, &TResizeCloser::Resize};
+    resize.Closer = &closer;
+    EXPECT_FALSE(FPages->ShowPage(FSheets[entering ? 1 : 0])) << "the change ended with the form";
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  FForm = new vcl::TForm(nullptr);  // for the fixture's end
+}
+
 // A form frees what it owns from the last made to the first, telling none of them: a page control
 // made before its action-list controller finds it gone when its own turn comes.
 TEST_F(QvPageControlPagesTest, APageControlMadeBeforeItsActionListControllerGoesWithTheirForm) {
