@@ -15,7 +15,11 @@
 #include "components/QCLCheckBox.h"
 #include "components/QCLComboButton.h"
 #include "components/QCLMultiAction.h"
+#include "components/QCLRadioGroup.h"
 #include "components/QCLSeparatorAction.h"
+#include "components/QCLSpeedButton.h"
+#include "components/QCLToolBar.h"
+#include "ui/ExtCtrls.h"
 #include "base/Rtti.h"
 #include "ui/ComCtrls.h"
 #include "ui/Forms.h"
@@ -492,6 +496,63 @@ TEST_F(ActionListControllerTest, AToolControlIsDrivenAndReleased) {
   EXPECT_EQ(tool->Action(), nullptr);
   EXPECT_FALSE(tool->OnClick);
   EXPECT_FALSE(tool->Enabled());
+}
+
+// A tool control takes its action's visibility when the controller hands it the action: shown or
+// hidden, it realigns its neighbours in its container, and the OnResize of one may close the form
+// for good, with the controller and the action. The build ends there, whatever the container and
+// the kind of tool, touching nothing freed.
+TEST_F(ActionListControllerTest, AToolControlHiddenByItsActionWhoseNeighbourFreesTheFormEndsTheBuild) {
+  struct TResizeCloser : vcl::TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    void Resize(vcl::TObject*) { Closer->Close(); }
+  };
+  struct TRow {
+    const char* Name;
+    vcl::TWinControl* (*Container)(vcl::TComponent*);
+    vcl::TControl* (*Tool)(vcl::TComponent*);
+  };
+  const TRow rows[] = {
+      {"a button in a panel", [](vcl::TComponent* AO) -> vcl::TWinControl* { return new vcl::TPanel(AO); },
+       [](vcl::TComponent* AO) -> vcl::TControl* { return new qcl::TQvButton(AO); }},
+      {"a check box in a control box", [](vcl::TComponent* AO) -> vcl::TWinControl* { return new qcl::TQvControlBox(AO); },
+       [](vcl::TComponent* AO) -> vcl::TControl* { return new qcl::TQvCheckBox(AO); }},
+      {"a combo button in a radio group", [](vcl::TComponent* AO) -> vcl::TWinControl* { return new qcl::TQvRadioGroup(AO); },
+       [](vcl::TComponent* AO) -> vcl::TControl* { return new qcl::TQvComboButton(AO); }},
+      {"a speed button in a tool bar", [](vcl::TComponent* AO) -> vcl::TWinControl* { return new qcl::TQvToolBar(AO); },
+       [](vcl::TComponent* AO) -> vcl::TControl* { return new qcl::TQvSpeedButton(AO); }},
+      {"a tool button in a panel", [](vcl::TComponent* AO) -> vcl::TWinControl* { return new vcl::TPanel(AO); },
+       [](vcl::TComponent* AO) -> vcl::TControl* { return new vcl::TToolButton(AO); }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    if (!FForm) {
+      NewForm();
+      Build();
+    }
+    vcl::TWinControl* container = row.Container(FForm);
+    container->SetParent(FForm);
+    container->SetBounds(130, 0, 300, 300);
+    vcl::TControl* tool = row.Tool(FForm);
+    tool->SetParent(container);
+    tool->SetAlign(vcl::alTop);
+    auto* below = new vcl::TPanel(FForm);
+    below->SetParent(container);
+    below->SetAlign(vcl::alClient);
+    auto* action = Add<qcl::TQCLAction>(u"Nastroj");
+    action->SetShowControl(false);
+    action->SetShowMenuItem(false);
+    action->SetVisible(false);
+    action->SetToolControl(tool);
+    mvtest::TFormCloser closer(&FForm);
+    TResizeCloser resize;
+    resize.Closer = &closer;
+    below->OnResize = {&resize, &TResizeCloser::Resize};
+    Bind();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  if (!FForm) NewForm();  // for the fixture's end
 }
 
 TEST_F(ActionListControllerTest, AToolControlThatPublishesImagesGetsTheActionListsImages) {
