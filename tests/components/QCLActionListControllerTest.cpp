@@ -5,6 +5,7 @@
 // usable when it fails.
 #include "components/QCLActionListController.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -553,6 +554,41 @@ TEST_F(ActionListControllerTest, AToolControlHiddenByItsActionWhoseNeighbourFree
     EXPECT_EQ(FForm, nullptr);
   }
   if (!FForm) NewForm();  // for the fixture's end
+}
+
+// Sizes of the generated controls at the ends of the integer are kept to what a window can be: the
+// controls are made and laid out in the box without the sums of their edges overflowing.
+TEST_F(ActionListControllerTest, MetricsAtTheIntegersEndsAreKeptToAWindowsExtent) {
+  Add<qcl::TQCLAction>(u"Ulozit");
+  Add<qcl::TQCLCustSeparatorAction>(u"Cara");
+  Add<qcl::TQCLAction>(u"Dalsi");
+  struct TRow {
+    const char* Name;
+    void (qcl::TQCLCustActionListController::*Set)(Integer);
+    Integer (qcl::TQCLCustActionListController::*Get)() const;
+  };
+  const TRow rows[] = {
+      {"ButtonHeight", &qcl::TQCLCustActionListController::SetButtonHeight, &qcl::TQCLCustActionListController::ButtonHeight},
+      {"SeparatorHeight", &qcl::TQCLCustActionListController::SetSeparatorHeight,
+       &qcl::TQCLCustActionListController::SeparatorHeight},
+      {"MarginWidth", &qcl::TQCLCustActionListController::SetMarginWidth, &qcl::TQCLCustActionListController::MarginWidth},
+  };
+  for (const TRow& row : rows)
+    for (const Integer value : {std::numeric_limits<Integer>::max(), std::numeric_limits<Integer>::min()}) {
+      SCOPED_TRACE(std::string(row.Name) + " " + std::to_string(value));
+      auto* controller = new qcl::TQvActionListController(FForm);
+      (controller->*row.Set)(value);
+      constexpr Integer most = qcl::TQCLCustActionListController::kMaxMetric;
+      const bool edge = row.Set == &qcl::TQCLCustActionListController::SetMarginWidth;
+      EXPECT_EQ((controller->*row.Get)(), value > 0 ? most : edge ? -most : 0);
+      controller->SetControlBox(FBox);
+      controller->SetActionList(FList);
+      ASSERT_EQ(controller->GeneratedControls().size(), 3u);
+      const auto& c = controller->GeneratedControls();
+      if (row.Set == &qcl::TQCLCustActionListController::SetButtonHeight) EXPECT_EQ(c[0]->Height(), (controller->*row.Get)());
+      if (row.Set == &qcl::TQCLCustActionListController::SetSeparatorHeight) EXPECT_EQ(c[1]->Height(), (controller->*row.Get)());
+      controller->Free();
+    }
 }
 
 TEST_F(ActionListControllerTest, AToolControlThatPublishesImagesGetsTheActionListsImages) {
