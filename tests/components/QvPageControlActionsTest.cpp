@@ -16,6 +16,9 @@
 #include "QclTestSupport.h"
 #include "components/FrameController.h"
 #include "components/QvDBNavigator.h"
+#include "components/QCLActionListController.h"
+#include "components/QCLMultiAction.h"
+#include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 #include "base/Exceptions.h"
 #include "base/Utf.h"
@@ -641,6 +644,35 @@ TEST_F(QvPageControlPagesTest, TheActionsFollowTheCurrentPageAndAFreedController
   controller->Free();
   EXPECT_EQ(FPages->ActionListController(), nullptr);
   EXPECT_TRUE(FPages->ShowPage(FSheets[2]));
+}
+
+// Each page change builds the page's actions again, a multi-action's menu item with them: what the
+// multi-action makes for its menu item goes with the item, so that switching pages all day long
+// leaves nothing behind on the action.
+TEST_F(QvPageControlPagesTest, PageChangesLeaveNothingBehindOnAMultiActionOfTheMenu) {
+  auto* list = new vcl::TActionList(FForm);
+  auto* multi = new qcl::TQvMultiAction(FForm);
+  multi->SetCaption(u"Tisk");
+  multi->SetCategory(u"*");
+  multi->Items()->Add(u"Sestava");
+  multi->Items()->Add(u"Štítky");
+  multi->SetActionList(list);
+  auto* orders = new qcl::TQCLAction(FForm);
+  orders->SetCaption(u"Objednat");
+  orders->SetCategory(u"Orders");
+  orders->SetActionList(list);
+  auto* menu = new vcl::TPopupMenu(FForm);
+  auto* controller = new qcl::TQvActionListController(FForm);
+  controller->SetMenuItem(menu->Items());
+  controller->SetActionList(list);
+  FPages->SetActionListController(controller);
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  const Integer made = multi->ComponentCount();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(FPages->ShowPage(FSheets[i % 2]));
+  EXPECT_EQ(multi->ComponentCount(), made);
+  // The menu built last still runs the multi-action's items.
+  ASSERT_EQ(menu->Items()->Count(), 1);
+  EXPECT_EQ(menu->Items()->Items(0)->Count(), 2);
 }
 
 TEST_F(QvPageControlPagesTest, RecreatingTheWindowKeepsTheActivePage) {
