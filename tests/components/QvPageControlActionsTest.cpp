@@ -163,6 +163,54 @@ TEST_F(QvPageControlPagesTest, SetPageVisibleWithAVetoAnswersFalseAndChangesNoth
   EXPECT_FALSE(FSheets[2]->TabVisible());
 }
 
+// A tab shown or hidden changes the room of the pages (the tab band goes with the last visible tab,
+// a row of tabs with the tabs in it): the active page's controls are realigned, and the OnResize of
+// one may close the form for good. The change ends there, touching nothing freed.
+TEST_F(QvPageControlPagesTest, ATabShownOrHiddenWhosePagesContentFreesTheFormTouchesNothingFreed) {
+  struct TResizeCloser : vcl::TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    void Resize(vcl::TObject*) {
+      if (Closer) Closer->Close();
+    }
+  };
+  struct TRow {
+    const char* Name;
+    bool MultiLine;
+    int Hidden[3];  // tabs hidden first (-1: none)
+    int Changed;
+    bool Visible;
+  };
+  const TRow rows[] = {
+      {"the last visible tab hidden", false, {0, 2, -1}, 1, false},
+      {"a tab hidden from a full row", true, {-1, -1, -1}, 2, false},
+      {"a tab shown into a full row", true, {2, -1, -1}, 2, true},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    if (!FForm) {
+      NewForm();
+      BuildPages();
+    }
+    FPages->SetWidth(150);
+    FPages->SetMultiLine(row.MultiLine);
+    for (qcl::TQvTabSheet* sheet : FSheets) sheet->SetCaption(u"Stránka s dlouhým názvem");
+    for (const int hidden : row.Hidden)
+      if (hidden >= 0) FSheets[hidden]->SetTabVisible(false);
+    ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+    auto* content = new vcl::TPanel(FForm);
+    content->SetParent(FSheets[1]);
+    content->SetAlign(vcl::alClient);
+    mvtest::TFormCloser closer(&FForm);
+    TResizeCloser resize;
+    content->OnResize = {&resize, &TResizeCloser::Resize};
+    resize.Closer = &closer;
+    FPages->SetPageVisible(FSheets[row.Changed], row.Visible);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  FForm = new vcl::TForm(nullptr);  // for the fixture's end
+}
+
 TEST_F(QvPageControlPagesTest, HidingTheActivePageMovesToThePreviousOne) {
   ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
   EXPECT_TRUE(FPages->SetPageVisible(FSheets[1], false));
