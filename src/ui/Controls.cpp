@@ -473,7 +473,11 @@ void TControl::SetAction(TBasicAction* AValue) {
   // Taking the action may show or hide the control: its neighbours' OnResize may close the form for
   // good, with this control and the action.
   const TComponentWatch<TComponent> action(AValue);
-  if (Survives(this, [&] { ActionChange(AValue, false); }) && action) AValue->FreeNotification(this);
+  if (!Survives(this, [&] { ActionChange(AValue, false); })) return;
+  if (action)
+    AValue->FreeNotification(this);
+  else
+    FActionLink.reset();  // the action went meanwhile
 }
 
 void TControl::InitiateAction() {

@@ -558,6 +558,38 @@ TEST_F(ActionListControllerTest, AToolControlHiddenByItsActionWhoseNeighbourFree
 
 // Sizes of the generated controls at the ends of the integer are kept to what a window can be: the
 // controls are made and laid out in the box without the sums of their edges overflowing.
+// The neighbour's OnResize may free the tool's action alone: the tool is left without an action
+// and without the action's click, and a click on it runs nothing.
+TEST_F(ActionListControllerTest, AToolControlWhoseActionGoesAsItTakesItKeepsNoLinkToIt) {
+  struct TActionFreer : vcl::TObject {
+    vcl::TComponent* Action = nullptr;
+    void Resize(vcl::TObject*) {
+      if (Action) std::exchange(Action, nullptr)->Free();
+    }
+  };
+  auto* tool = new qcl::TQvButton(FForm);
+  tool->SetParent(FForm);
+  tool->SetAlign(vcl::alTop);
+  auto* below = new vcl::TPanel(FForm);
+  below->SetParent(FForm);
+  below->SetAlign(vcl::alClient);
+  auto* action = Add<qcl::TQCLAction>(u"Nastroj");
+  action->SetShowControl(false);
+  action->SetShowMenuItem(false);
+  action->SetVisible(false);
+  action->SetToolControl(tool);
+  TActionFreer freer;
+  freer.Action = action;
+  below->OnResize = {&freer, &TActionFreer::Resize};
+  Bind();
+  EXPECT_EQ(freer.Action, nullptr) << "the action went";
+  EXPECT_EQ(tool->Action(), nullptr);
+  EXPECT_FALSE(tool->OnClick);
+  tool->SetVisible(true);
+  FWs.Click(tool->Handle(), {5, 5});
+  vcl::Application()->ProcessMessages();
+}
+
 TEST_F(ActionListControllerTest, MetricsAtTheIntegersEndsAreKeptToAWindowsExtent) {
   Add<qcl::TQCLAction>(u"Ulozit");
   Add<qcl::TQCLCustSeparatorAction>(u"Cara");
