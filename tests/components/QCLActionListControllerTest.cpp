@@ -71,6 +71,21 @@ class ActionListControllerTest : public QclFormFixture {
     for (Integer i = 0; i < FMenu->Items()->Count(); ++i) out.push_back(vcl::StringToUtf8(FMenu->Items()->Items(i)->Caption()));
     return out;
   }
+  /// ATool aligned to the top of AContainer above a panel that fills the rest (ABelow), and the
+  /// hidden action "Nastroj" that names ATool its tool control.
+  qcl::TQCLAction* HiddenToolAbove(vcl::TWinControl* AContainer, vcl::TControl* ATool, vcl::TPanel*& ABelow) {
+    ATool->SetParent(AContainer);
+    ATool->SetAlign(vcl::alTop);
+    ABelow = new vcl::TPanel(FForm);
+    ABelow->SetParent(AContainer);
+    ABelow->SetAlign(vcl::alClient);
+    auto* action = Add<qcl::TQCLAction>(u"Nastroj");
+    action->SetShowControl(false);
+    action->SetShowMenuItem(false);
+    action->SetVisible(false);
+    action->SetToolControl(ATool);
+    return action;
+  }
   void Bind() {
     FController->SetControlBox(FBox);
     FController->SetMenuItem(FMenu->Items());
@@ -534,17 +549,8 @@ TEST_F(ActionListControllerTest, AToolControlHiddenByItsActionWhoseNeighbourFree
     vcl::TWinControl* container = row.Container(FForm);
     container->SetParent(FForm);
     container->SetBounds(130, 0, 300, 300);
-    vcl::TControl* tool = row.Tool(FForm);
-    tool->SetParent(container);
-    tool->SetAlign(vcl::alTop);
-    auto* below = new vcl::TPanel(FForm);
-    below->SetParent(container);
-    below->SetAlign(vcl::alClient);
-    auto* action = Add<qcl::TQCLAction>(u"Nastroj");
-    action->SetShowControl(false);
-    action->SetShowMenuItem(false);
-    action->SetVisible(false);
-    action->SetToolControl(tool);
+    vcl::TPanel* below = nullptr;
+    HiddenToolAbove(container, row.Tool(FForm), below);
     mvtest::TFormCloser closer(&FForm);
     TResizeCloser resize;
     resize.Closer = &closer;
@@ -556,8 +562,6 @@ TEST_F(ActionListControllerTest, AToolControlHiddenByItsActionWhoseNeighbourFree
   if (!FForm) NewForm();  // for the fixture's end
 }
 
-// Sizes of the generated controls at the ends of the integer are kept to what a window can be: the
-// controls are made and laid out in the box without the sums of their edges overflowing.
 // The neighbour's OnResize may free the tool's action alone: the tool is left without an action
 // and without the action's click, and a click on it runs nothing.
 TEST_F(ActionListControllerTest, AToolControlWhoseActionGoesAsItTakesItKeepsNoLinkToIt) {
@@ -568,18 +572,9 @@ TEST_F(ActionListControllerTest, AToolControlWhoseActionGoesAsItTakesItKeepsNoLi
     }
   };
   auto* tool = new qcl::TQvButton(FForm);
-  tool->SetParent(FForm);
-  tool->SetAlign(vcl::alTop);
-  auto* below = new vcl::TPanel(FForm);
-  below->SetParent(FForm);
-  below->SetAlign(vcl::alClient);
-  auto* action = Add<qcl::TQCLAction>(u"Nastroj");
-  action->SetShowControl(false);
-  action->SetShowMenuItem(false);
-  action->SetVisible(false);
-  action->SetToolControl(tool);
+  vcl::TPanel* below = nullptr;
   TActionFreer freer;
-  freer.Action = action;
+  freer.Action = HiddenToolAbove(FForm, tool, below);
   below->OnResize = {&freer, &TActionFreer::Resize};
   Bind();
   EXPECT_EQ(freer.Action, nullptr) << "the action went";
@@ -590,6 +585,8 @@ TEST_F(ActionListControllerTest, AToolControlWhoseActionGoesAsItTakesItKeepsNoLi
   vcl::Application()->ProcessMessages();
 }
 
+// Sizes of the generated controls at the ends of the integer are kept to what a window can be: the
+// controls are made and laid out in the box without the sums of their edges overflowing.
 TEST_F(ActionListControllerTest, MetricsAtTheIntegersEndsAreKeptToAWindowsExtent) {
   Add<qcl::TQCLAction>(u"Ulozit");
   Add<qcl::TQCLCustSeparatorAction>(u"Cara");

@@ -66,6 +66,14 @@ TEST(QvPageControlUnit, TheUnitRegistersThePageControlAndItsSheetsByName) {
   EXPECT_EQ(vcl::GetClass(u"TQvTabSheet"), nullptr);
 }
 
+/// An OnResize that closes the form for good through Closer, once it is set.
+struct TResizeCloser : vcl::TObject {
+  mvtest::TFormCloser* Closer = nullptr;
+  void Resize(vcl::TObject*) {
+    if (Closer) Closer->Close();
+  }
+};
+
 class QvPageControlPagesTest : public qcltest::QclFormFixture {
  protected:
   qcl::TQvPageControl* FPages = nullptr;
@@ -167,12 +175,6 @@ TEST_F(QvPageControlPagesTest, SetPageVisibleWithAVetoAnswersFalseAndChangesNoth
 // a row of tabs with the tabs in it): the active page's controls are realigned, and the OnResize of
 // one may close the form for good. The change ends there, touching nothing freed.
 TEST_F(QvPageControlPagesTest, ATabShownOrHiddenWhosePagesContentFreesTheFormTouchesNothingFreed) {
-  struct TResizeCloser : vcl::TObject {
-    mvtest::TFormCloser* Closer = nullptr;
-    void Resize(vcl::TObject*) {
-      if (Closer) Closer->Close();
-    }
-  };
   struct TRow {
     const char* Name;
     bool MultiLine;
@@ -622,12 +624,6 @@ TEST_F(QvPageControlPagesTest, AFirstFocusWhoseWayFreesTheFormLeavesTheFreedPage
 // OnResize of one (a grid below the navigator, say) may close the form for good. The change then
 // ends there, touching nothing of the freed page control or its pages.
 TEST_F(QvPageControlPagesTest, ANavigatorWhoseNeighbourFreesTheFormAsItComesOrGoesLeavesTheFreedPageControlUntouched) {
-  struct TResizeCloser : vcl::TObject {
-    mvtest::TFormCloser* Closer = nullptr;
-    void Resize(vcl::TObject*) {
-      if (Closer) Closer->Close();
-    }
-  };
   for (const bool entering : {false, true}) {
     SCOPED_TRACE(entering ? "the navigator's page entered" : "the navigator's page left");
     if (!FForm) {
