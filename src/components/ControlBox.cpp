@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
 #include "components/ComponentsTexts.h"
 #include "components/DPIScaling.h"
@@ -335,18 +336,22 @@ void TQCLCustControlBox::SortControls(std::vector<TControl*>& AList) {
 
 void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& ARect) {
   if (FInLayout) return;
-  {
+  // The controls' OnResize may close the form for good, with this box: nothing of it is touched
+  // then.
+  const vcl::TComponentWatch<TQCLCustControlBox> self(this);
+  const auto layOut = [&] {
     FInLayout = true;
-    vcl::TScopeExit done([&] { FInLayout = false; });
+    vcl::TScopeExit done([&] {
+      if (self) FInLayout = false;
+    });
     LayOut(AControl, ARect);
-  }
+  };
+  layOut();
   // A new size lays the box out again (the upward and leftward directions place from the far
   // edge); that pass finds the size right.
-  if (FAutoSize && AdjustSize()) {
-    FInLayout = true;
-    vcl::TScopeExit done([&] { FInLayout = false; });
+  if (self && FAutoSize && AdjustSize()) {
     ARect = ClientRect();
-    LayOut(AControl, ARect);
+    layOut();
   }
 }
 
@@ -359,7 +364,7 @@ void TQCLCustControlBox::LayOut(TControl* AControl, TRect& ARect) {
     ParkMoreButton();
   }
   // The aligned controls first; the sides they took get the layout distance as well.
-  TQCLPanel::AlignControls(AControl, ARect);
+  if (!vcl::Survives(this, [&] { TQCLPanel::AlignControls(AControl, ARect); })) return;
   const Integer b = BevelSize() + BorderWidth();
   if (ARect.Left - r0.Left > b) ARect.Left += d;
   if (ARect.Top - r0.Top > b) ARect.Top += d;
@@ -407,10 +412,13 @@ void TQCLCustControlBox::LayOut(TControl* AControl, TRect& ARect) {
     }
     AC->SetBoundsRect(p);
   };
-  if (forward)
-    std::for_each(list.begin(), list.end(), place);
-  else
-    std::for_each(list.rbegin(), list.rend(), place);
+  const vcl::TComponentWatch<TQCLCustControlBox> self(this);
+  if (forward) {
+    for (auto it = list.begin(); it != list.end() && self; ++it) place(*it);
+  } else {
+    for (auto it = list.rbegin(); it != list.rend() && self; ++it) place(*it);
+  }
+  if (!self) return;
 
   if (FMoreButtonShow) {
     // The more button's place along the direction.

@@ -329,11 +329,17 @@ void TQCLCustActionListController::Build(const std::vector<vcl::TContainedAction
       }
     }
     if (vcl::TControl* tool = GetToolControl(action)) {
+      // Taking the images and the action may show, hide or resize the tool: its neighbours'
+      // OnResize may then close the form for good, with this controller, or free the tool.
+      const vcl::TComponentWatch<vcl::TControl> toolThere(tool);
+      const vcl::TComponentWatch<vcl::TContainedAction> actionThere(action);
       // A tool control that publishes "Images" gets the action list's images.
       if (const vcl::PPropInfo images = vcl::GetPropInfo(tool, u"Images");
           images && images->PropType && images->PropType->Kind == vcl::tkClass && images->IsWritable())
         vcl::SetObjectProp(*tool, images, FActionList->Images());
-      tool->SetAction(action);
+      if (toolThere) tool->SetAction(action);
+      if (!self) return;
+      if (!toolThere || !actionThere) continue;
       tool->SetHint(HintFirstLine(tool->Hint()));
       if (qcl) tool->OnClick = vcl::TNotifyEvent(qcl, &TQCLCustAction::StandardClickEvent);
       FToolControls.push_back(tool);

@@ -14,6 +14,8 @@
 // Main thread only.
 #pragma once
 
+#include <algorithm>
+
 #include <vector>
 
 #include "base/ComponentWatch.h"
@@ -50,20 +52,22 @@ class TQCLCustActionListController : public vcl::TComponent {
   void SetHiddenControlBox(bool AValue);
   /// Sizes of generated controls in pixels at 96 pixels per inch: buttons' height (25),
   /// separators' height (2), the left edge of buttons and separators (10), the layout distance of
-  /// the boxes (8).
+  /// the boxes (8). Heights are kept within 0..kMaxMetric and the edge within -kMaxMetric..kMaxMetric
+  /// (a window's extent): the box's layout adds them to other edges.
+  static constexpr vcl::Integer kMaxMetric = 32767;
   vcl::Integer ButtonHeight() const noexcept { return FButtonHeight; }
   void SetButtonHeight(vcl::Integer AValue) noexcept {
-    FButtonHeight = AValue;
+    FButtonHeight = std::clamp<vcl::Integer>(AValue, 0, kMaxMetric);
     FBuilt.clear();
   }
   vcl::Integer SeparatorHeight() const noexcept { return FSeparatorHeight; }
   void SetSeparatorHeight(vcl::Integer AValue) noexcept {
-    FSeparatorHeight = AValue;
+    FSeparatorHeight = std::clamp<vcl::Integer>(AValue, 0, kMaxMetric);
     FBuilt.clear();
   }
   vcl::Integer MarginWidth() const noexcept { return FMarginWidth; }
   void SetMarginWidth(vcl::Integer AValue) noexcept {
-    FMarginWidth = AValue;
+    FMarginWidth = std::clamp<vcl::Integer>(AValue, -kMaxMetric, kMaxMetric);
     FBuilt.clear();
   }
   vcl::Integer ControlsDistance() const noexcept { return FControlsDistance; }

@@ -195,7 +195,8 @@ void TQCLCustCheckBox::KeyPress(vcl::Char& Key) {
 }
 
 void TQCLCustCheckBox::ActionChange(vcl::TObject* Sender, bool CheckDefaults) {
-  vcl::TCheckBox::ActionChange(Sender, CheckDefaults);
+  // Taking the action's visibility may close the form for good, with this box.
+  if (!vcl::Survives(this, [&] { vcl::TCheckBox::ActionChange(Sender, CheckDefaults); })) return;
   // A custom action's Enabled reaches the box through its own setter (the field's accessibility
   // still counts).
   if (auto* a = dynamic_cast<vcl::TCustomAction*>(Sender)) SetEnabled(a->Enabled());

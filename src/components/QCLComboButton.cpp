@@ -123,7 +123,8 @@ void TQCLCustComboButton::ActionChange(vcl::TObject* Sender, bool CheckDefaults)
   // The control's rule for caption, enabled state, hint and visibility; the items run through the
   // button's own OnClick, so the plain click handler does not take the action's OnExecute.
   const vcl::TNotifyEvent plainClick = vcl::TControl::OnClick;
-  vcl::TControl::ActionChange(Sender, CheckDefaults);
+  // Taking the action's visibility may close the form for good, with this button.
+  if (!vcl::Survives(this, [&] { vcl::TControl::ActionChange(Sender, CheckDefaults); })) return;
   vcl::TControl::OnClick = plainClick;
   if (auto* multi = dynamic_cast<TQCLCustMultiAction*>(Sender)) {
     FSubItemsDelimiter = multi->SubItemsDelimiter();

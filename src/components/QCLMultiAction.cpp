@@ -160,7 +160,8 @@ TQCLMultiMenuControl* TQCLCustMultiAction::CreateMenuControl(vcl::TComponent* AO
 
 TMenuItem* TQCLCustMultiAction::CreateMenuItem() {
   auto* item = new TMenuItem(this);
-  item->SetAction(new TMenuItemAction(this));
+  // The item's own action goes with the item: a controller frees the item at every rebuild.
+  item->SetAction(new TMenuItemAction(item));
   TQCLMultiMenuControl* control = CreateMenuControl(item);
   FControl = control;
   control->FreeNotification(this);

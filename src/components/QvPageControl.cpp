@@ -1,6 +1,8 @@
 #include "components/QvPageControl.h"
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/ComponentWatch.h"
 #include "base/ScopeGuard.h"
@@ -194,8 +196,7 @@ void TQvPageControl::Change() {
         if (self && FActionListController) FActionListController->RefreshActions();
       },
       true, false);
-  if (!self) return;
-  UpdateNavigators();
+  if (!self || !UpdateNavigators()) return;
   if (UpdateFirstFocus()) UpdateTabsCaption();
 }
 
@@ -233,22 +234,33 @@ void TQvPageControl::AfterChange() {
 
 namespace {
 
-/// Shows every data navigator among AControl's children (any depth, not inside a navigator) when
-/// AShow, else hides it.
-void ShowNavigators(vcl::TWinControl* AControl, bool AShow) {
+/// Adds every data navigator among AControl's children (any depth, not inside a navigator) to
+/// ANavigators.
+void FindNavigators(vcl::TWinControl* AControl, std::vector<std::unique_ptr<vcl::TComponentWatch<TQvCustomDBNavigator>>>& ANavigators) {
   for (vcl::Integer i = 0; i < AControl->ControlCount(); ++i) {
     vcl::TControl* child = AControl->Controls(i);
     if (auto* navigator = dynamic_cast<TQvCustomDBNavigator*>(child))
-      navigator->SetVisible(AShow);
+      ANavigators.push_back(std::make_unique<vcl::TComponentWatch<TQvCustomDBNavigator>>(navigator));
     else if (auto* windowed = dynamic_cast<vcl::TWinControl*>(child))
-      ShowNavigators(windowed, AShow);
+      FindNavigators(windowed, ANavigators);
   }
 }
 
 }  // namespace
 
-void TQvPageControl::UpdateNavigators() {
-  for (vcl::Integer i = 0; i < PageCount(); ++i) ShowNavigators(Pages(i), Pages(i) == ActivePage());
+bool TQvPageControl::UpdateNavigators() {
+  // Showing or hiding a navigator realigns its neighbours, whose OnResize may close the form for
+  // good, with this page control, or free other controls: the navigators are found first, and each
+  // still there is shown or hidden while this control is.
+  std::vector<std::unique_ptr<vcl::TComponentWatch<TQvCustomDBNavigator>>> shown, hidden;
+  for (vcl::Integer i = 0; i < PageCount(); ++i) FindNavigators(Pages(i), Pages(i) == ActivePage() ? shown : hidden);
+  const vcl::TComponentWatch<TQvPageControl> self(this);
+  for (const auto* list : {&hidden, &shown})
+    for (const auto& navigator : *list) {
+      if (!self) return false;
+      if (*navigator) navigator->Get()->SetVisible(list == &shown);
+    }
+  return self.Get() != nullptr;
 }
 
 bool TQvPageControl::UpdateFirstFocus() {

@@ -165,7 +165,9 @@ class TQvPageControl : public TQCLPageControl, public IQvFrameControllerInjectio
   /// The actions' filter (the controller's OnPrepare): Active tells whether the action's category
   /// names the current page.
   void FilterAction(vcl::TObject* Sender, vcl::TContainedAction* AAction, bool& AActive);
-  void UpdateNavigators();
+  /// Shows the data navigators of the active page and hides the others'; false when the form went
+  /// meanwhile.
+  bool UpdateNavigators();
   /// Moves the focus to the control OnGetFirstFocus names; false when the form went meanwhile.
   bool UpdateFirstFocus();
   /// With the process's style manager: the tabs' captions padded for the system style or not

@@ -534,7 +534,8 @@ void TVCLCustomSpeedButton::CMRepaint(TMessage& M) {
 // ---- Actions
 
 void TVCLCustomSpeedButton::ActionChange(vcl::TObject* Sender, bool CheckDefaults) {
-  vcl::TGraphicControl::ActionChange(Sender, CheckDefaults);
+  // Taking the action's visibility may close the form for good, with this button.
+  if (!vcl::Survives(this, [&] { vcl::TGraphicControl::ActionChange(Sender, CheckDefaults); })) return;
   auto* action = dynamic_cast<vcl::TCustomAction*>(Sender);
   if (!action) return;
   auto* link = dynamic_cast<TVCLSpeedButtonActionLink*>(ActionLink());

@@ -55,13 +55,15 @@ void TTabStrings::PutObject(Integer Index, TObject* AObject) {
   FTabControl->FTabItems[static_cast<size_t>(Index)].Object = AObject;
 }
 
-void TTabStrings::Insert(Integer Index, StringView S) {
+void TTabStrings::Insert(Integer Index, StringView S) { InsertObject(Index, S, nullptr); }
+
+void TTabStrings::InsertObject(Integer Index, StringView S, vcl::TObject* AObject) {
   if (Index < 0 || Index > GetCount()) TabError(Format(u"Failed to set tab \"%s\" at index %d", {String(S), Index}));
   const Integer image = FTabControl->GetImageIndex(Index);
   // OnGetImageIndex may have taken tabs away: the new one goes where the list now ends at the latest.
   Index = std::min(Index, GetCount());
   auto& items = FTabControl->FTabItems;
-  items.insert(items.begin() + Index, {String(S), nullptr, image});
+  items.insert(items.begin() + Index, {String(S), AObject, image});
   // The selection stays on its tab.
   if (FTabControl->FTabIndex >= Index && FTabControl->FTabIndex >= 0 && GetCount() > 1) ++FTabControl->FTabIndex;
   if (FTabControl->FTabIndex < 0 && GetCount() == 1) FTabControl->FTabIndex = 0;
@@ -154,8 +156,8 @@ void TQVclCustomTabControl::TabsChanged() {
     FFirstVisibleTab = std::min(FFirstVisibleTab, LastFirstVisibleTab());
     ShowSelectedTab();
   }
-  Realign();
-  Invalidate();
+  // The pages' controls are realigned: their OnResize may close the form for good, with this control.
+  if (vcl::Survives(this, [this] { Realign(); })) Invalidate();
 }
 
 void TQVclCustomTabControl::UpdateTabSize() { TabsChanged(); }
@@ -783,7 +785,8 @@ void TQVclPageControl::DetachPage(TQvclTabSheet* Page) {
 }
 
 void TQVclPageControl::AddSheetTab(TQvclTabSheet* Page) {
-  Tabs()->InsertObject(Page->TabIndex(), Page->Text(), Page);
+  // A tab more realigns the pages, whose controls' OnResize may close the form for good.
+  if (!vcl::Survives(this, [&] { Tabs()->InsertObject(Page->TabIndex(), Page->Text(), Page); })) return;
   HighlightTab(Page->TabIndex(), Page->Highlighted());
   FLastInsertedPage = Page;
   UpdateActivePage();
@@ -791,7 +794,8 @@ void TQVclPageControl::AddSheetTab(TQvclTabSheet* Page) {
 
 void TQVclPageControl::DeleteTab(TQvclTabSheet* Page, Integer Index) {
   const bool active = Page == FActivePage;
-  Tabs()->Delete(Index);
+  // A tab less realigns the pages, whose controls' OnResize may close the form for good.
+  if (!vcl::Survives(this, [&] { Tabs()->Delete(Index); })) return;
   if (active) {
     const Integer count = Tabs()->Count();
     FTabIndex = count == 0 ? -1 : std::min(Index, count - 1);

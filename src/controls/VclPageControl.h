@@ -59,6 +59,9 @@ class TTabStrings : public vcl::TStrings {
   void Clear() override;
   void Delete(Integer Index) override;
   void Insert(Integer Index, StringView S) override;
+  /// The tab comes with its object at once: the change it makes may close the form for good, with
+  /// the control and these strings.
+  void InsertObject(Integer Index, StringView S, vcl::TObject* AObject) override;
 
  protected:
   void SetUpdateState(bool Updating) override;

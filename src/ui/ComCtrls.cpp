@@ -155,7 +155,8 @@ void TToolButton::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TToolButton::ActionChange(TObject* Sender, bool CheckDefaults) {
-  TGraphicControl::ActionChange(Sender, CheckDefaults);
+  // Taking the action's visibility may close the form for good, with this button.
+  if (!Survives(this, [&] { TGraphicControl::ActionChange(Sender, CheckDefaults); })) return;
   auto* a = dynamic_cast<TCustomAction*>(Sender);
   if (!a) return;
   if (!CheckDefaults || FImageIndex == -1) SetImageIndex(a->ImageIndex());
@@ -339,8 +340,8 @@ void TToolBar::LayoutButtons() {
 }
 
 void TToolBar::AlignControls(TControl* AControl, TRect& ARect) {
-  TCustomControl::AlignControls(AControl, ARect);
-  LayoutButtons();
+  // An OnResize of a control aligned here may close the form for good, with this bar.
+  if (Survives(this, [&] { TCustomControl::AlignControls(AControl, ARect); })) LayoutButtons();
 }
 
 void TToolBar::Resize() {

@@ -471,8 +471,14 @@ void TControl::SetAction(TBasicAction* AValue) {
     FActionLink->Action()->RemoveFreeNotification(this);
   FActionLink->SetAction(AValue);
   FActionLink->OnChange = TNotifyEvent(this, &TControl::DoActionChange);
-  ActionChange(AValue, false);
-  AValue->FreeNotification(this);
+  // Taking the action may show or hide the control: its neighbours' OnResize may close the form for
+  // good, with this control and the action.
+  const TComponentWatch<TComponent> action(AValue);
+  if (!Survives(this, [&] { ActionChange(AValue, false); })) return;
+  if (action)
+    AValue->FreeNotification(this);
+  else
+    FActionLink.reset();  // the action went meanwhile
 }
 
 void TControl::InitiateAction() {
@@ -502,8 +508,11 @@ void TControl::ActionChange(TObject* Sender, bool CheckDefaults) {
   if (!CheckDefaults || FText.empty() || FText == Name()) SetCaption(a->Caption());
   if (!CheckDefaults || FEnabled) SetEnabled(a->Enabled());
   if (!CheckDefaults || FHint.empty()) SetHint(a->Hint());
-  if (!CheckDefaults || FVisible) SetVisible(a->Visible());
-  if (!CheckDefaults || !OnClick) OnClick = a->OnExecute;
+  const TNotifyEvent execute = a->OnExecute;
+  // Shown or hidden, the control realigns its neighbours, whose OnResize may close the form for
+  // good, with this control and the action.
+  if ((!CheckDefaults || FVisible) && !Survives(this, [&] { SetVisible(a->Visible()); })) return;
+  if (!CheckDefaults || !OnClick) OnClick = execute;
 }
 
 void TControl::DoActionChange(TObject* Sender) {

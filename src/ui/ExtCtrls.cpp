@@ -61,7 +61,8 @@ void TCustomPanel::SetParentBackground(bool AValue) {
 void TCustomPanel::AlignControls(TControl* AControl, TRect& ARect) {
   const Integer inset = Inset();
   ARect.Inflate(-inset, -inset);
-  TCustomControl::AlignControls(AControl, ARect);
+  // An OnResize of a control aligned here may close the form for good, with this panel.
+  if (!Survives(this, [&] { TCustomControl::AlignControls(AControl, ARect); })) return;
   if (FAutoSize) FitChildren();
 }
 
@@ -445,8 +446,8 @@ void TCustomRadioGroup::ButtonClick(TObject* Sender) {
 }
 
 void TCustomRadioGroup::AlignControls(TControl* AControl, TRect& ARect) {
-  TCustomControl::AlignControls(AControl, ARect);
-  if (FButtons.empty()) return;
+  // An OnResize of a control aligned here may close the form for good, with this group.
+  if (!Survives(this, [&] { TCustomControl::AlignControls(AControl, ARect); }) || FButtons.empty()) return;
   const Integer top = Canvas()->TextHeight(u"Wy") + 2;
   const Integer rows = (ButtonCount() + FColumns - 1) / FColumns;
   const Integer width = (Width() - 16) / FColumns;

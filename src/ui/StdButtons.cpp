@@ -504,7 +504,8 @@ void TCheckBox::SetState(TCheckBoxState AValue) {
 void TCheckBox::StateClick() { TButtonControl::Click(); }
 
 void TCheckBox::ActionChange(TObject* Sender, bool CheckDefaults) {
-  TButtonControl::ActionChange(Sender, CheckDefaults);
+  // Taking the action's visibility may close the form for good, with this box (TControl).
+  if (!Survives(this, [&] { TButtonControl::ActionChange(Sender, CheckDefaults); })) return;
   if (auto* a = dynamic_cast<TCustomAction*>(Sender); a && (!CheckDefaults || !Checked())) {
     SetClicksDisabled(true);
     TScopeExit enable([&] { SetClicksDisabled(false); });

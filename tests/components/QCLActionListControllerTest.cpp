@@ -5,6 +5,7 @@
 // usable when it fails.
 #include "components/QCLActionListController.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,11 @@
 #include "components/QCLCheckBox.h"
 #include "components/QCLComboButton.h"
 #include "components/QCLMultiAction.h"
+#include "components/QCLRadioGroup.h"
 #include "components/QCLSeparatorAction.h"
+#include "components/QCLSpeedButton.h"
+#include "components/QCLToolBar.h"
+#include "ui/ExtCtrls.h"
 #include "base/Rtti.h"
 #include "ui/ComCtrls.h"
 #include "ui/Forms.h"
@@ -65,6 +70,21 @@ class ActionListControllerTest : public QclFormFixture {
     std::vector<std::string> out;
     for (Integer i = 0; i < FMenu->Items()->Count(); ++i) out.push_back(vcl::StringToUtf8(FMenu->Items()->Items(i)->Caption()));
     return out;
+  }
+  /// ATool aligned to the top of AContainer above a panel that fills the rest (ABelow), and the
+  /// hidden action "Nastroj" that names ATool its tool control.
+  qcl::TQCLAction* HiddenToolAbove(vcl::TWinControl* AContainer, vcl::TControl* ATool, vcl::TPanel*& ABelow) {
+    ATool->SetParent(AContainer);
+    ATool->SetAlign(vcl::alTop);
+    ABelow = new vcl::TPanel(FForm);
+    ABelow->SetParent(AContainer);
+    ABelow->SetAlign(vcl::alClient);
+    auto* action = Add<qcl::TQCLAction>(u"Nastroj");
+    action->SetShowControl(false);
+    action->SetShowMenuItem(false);
+    action->SetVisible(false);
+    action->SetToolControl(ATool);
+    return action;
   }
   void Bind() {
     FController->SetControlBox(FBox);
@@ -492,6 +512,112 @@ TEST_F(ActionListControllerTest, AToolControlIsDrivenAndReleased) {
   EXPECT_EQ(tool->Action(), nullptr);
   EXPECT_FALSE(tool->OnClick);
   EXPECT_FALSE(tool->Enabled());
+}
+
+// A tool control takes its action's visibility when the controller hands it the action: shown or
+// hidden, it realigns its neighbours in its container, and the OnResize of one may close the form
+// for good, with the controller and the action. The build ends there, whatever the container and
+// the kind of tool, touching nothing freed.
+TEST_F(ActionListControllerTest, AToolControlHiddenByItsActionWhoseNeighbourFreesTheFormEndsTheBuild) {
+  struct TResizeCloser : vcl::TObject {
+    mvtest::TFormCloser* Closer = nullptr;
+    void Resize(vcl::TObject*) { Closer->Close(); }
+  };
+  struct TRow {
+    const char* Name;
+    vcl::TWinControl* (*Container)(vcl::TComponent*);
+    vcl::TControl* (*Tool)(vcl::TComponent*);
+  };
+  const TRow rows[] = {
+      {"a button in a panel", [](vcl::TComponent* AO) -> vcl::TWinControl* { return new vcl::TPanel(AO); },
+       [](vcl::TComponent* AO) -> vcl::TControl* { return new qcl::TQvButton(AO); }},
+      {"a check box in a control box", [](vcl::TComponent* AO) -> vcl::TWinControl* { return new qcl::TQvControlBox(AO); },
+       [](vcl::TComponent* AO) -> vcl::TControl* { return new qcl::TQvCheckBox(AO); }},
+      {"a combo button in a radio group", [](vcl::TComponent* AO) -> vcl::TWinControl* { return new qcl::TQvRadioGroup(AO); },
+       [](vcl::TComponent* AO) -> vcl::TControl* { return new qcl::TQvComboButton(AO); }},
+      {"a speed button in a tool bar", [](vcl::TComponent* AO) -> vcl::TWinControl* { return new qcl::TQvToolBar(AO); },
+       [](vcl::TComponent* AO) -> vcl::TControl* { return new qcl::TQvSpeedButton(AO); }},
+      {"a tool button in a panel", [](vcl::TComponent* AO) -> vcl::TWinControl* { return new vcl::TPanel(AO); },
+       [](vcl::TComponent* AO) -> vcl::TControl* { return new vcl::TToolButton(AO); }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    if (!FForm) {
+      NewForm();
+      Build();
+    }
+    vcl::TWinControl* container = row.Container(FForm);
+    container->SetParent(FForm);
+    container->SetBounds(130, 0, 300, 300);
+    vcl::TPanel* below = nullptr;
+    HiddenToolAbove(container, row.Tool(FForm), below);
+    mvtest::TFormCloser closer(&FForm);
+    TResizeCloser resize;
+    resize.Closer = &closer;
+    below->OnResize = {&resize, &TResizeCloser::Resize};
+    Bind();
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  if (!FForm) NewForm();  // for the fixture's end
+}
+
+// The neighbour's OnResize may free the tool's action alone: the tool is left without an action
+// and without the action's click, and a click on it runs nothing.
+TEST_F(ActionListControllerTest, AToolControlWhoseActionGoesAsItTakesItKeepsNoLinkToIt) {
+  struct TActionFreer : vcl::TObject {
+    vcl::TComponent* Action = nullptr;
+    void Resize(vcl::TObject*) {
+      if (Action) std::exchange(Action, nullptr)->Free();
+    }
+  };
+  auto* tool = new qcl::TQvButton(FForm);
+  vcl::TPanel* below = nullptr;
+  TActionFreer freer;
+  freer.Action = HiddenToolAbove(FForm, tool, below);
+  below->OnResize = {&freer, &TActionFreer::Resize};
+  Bind();
+  EXPECT_EQ(freer.Action, nullptr) << "the action went";
+  EXPECT_EQ(tool->Action(), nullptr);
+  EXPECT_FALSE(tool->OnClick);
+  tool->SetVisible(true);
+  FWs.Click(tool->Handle(), {5, 5});
+  vcl::Application()->ProcessMessages();
+}
+
+// Sizes of the generated controls at the ends of the integer are kept to what a window can be: the
+// controls are made and laid out in the box without the sums of their edges overflowing.
+TEST_F(ActionListControllerTest, MetricsAtTheIntegersEndsAreKeptToAWindowsExtent) {
+  Add<qcl::TQCLAction>(u"Ulozit");
+  Add<qcl::TQCLCustSeparatorAction>(u"Cara");
+  Add<qcl::TQCLAction>(u"Dalsi");
+  struct TRow {
+    const char* Name;
+    void (qcl::TQCLCustActionListController::*Set)(Integer);
+    Integer (qcl::TQCLCustActionListController::*Get)() const;
+  };
+  const TRow rows[] = {
+      {"ButtonHeight", &qcl::TQCLCustActionListController::SetButtonHeight, &qcl::TQCLCustActionListController::ButtonHeight},
+      {"SeparatorHeight", &qcl::TQCLCustActionListController::SetSeparatorHeight,
+       &qcl::TQCLCustActionListController::SeparatorHeight},
+      {"MarginWidth", &qcl::TQCLCustActionListController::SetMarginWidth, &qcl::TQCLCustActionListController::MarginWidth},
+  };
+  for (const TRow& row : rows)
+    for (const Integer value : {std::numeric_limits<Integer>::max(), std::numeric_limits<Integer>::min()}) {
+      SCOPED_TRACE(std::string(row.Name) + " " + std::to_string(value));
+      auto* controller = new qcl::TQvActionListController(FForm);
+      (controller->*row.Set)(value);
+      constexpr Integer most = qcl::TQCLCustActionListController::kMaxMetric;
+      const bool edge = row.Set == &qcl::TQCLCustActionListController::SetMarginWidth;
+      EXPECT_EQ((controller->*row.Get)(), value > 0 ? most : edge ? -most : 0);
+      controller->SetControlBox(FBox);
+      controller->SetActionList(FList);
+      ASSERT_EQ(controller->GeneratedControls().size(), 3u);
+      const auto& c = controller->GeneratedControls();
+      if (row.Set == &qcl::TQCLCustActionListController::SetButtonHeight) EXPECT_EQ(c[0]->Height(), (controller->*row.Get)());
+      if (row.Set == &qcl::TQCLCustActionListController::SetSeparatorHeight) EXPECT_EQ(c[1]->Height(), (controller->*row.Get)());
+      controller->Free();
+    }
 }
 
 TEST_F(ActionListControllerTest, AToolControlThatPublishesImagesGetsTheActionListsImages) {

@@ -16,6 +16,9 @@
 #include "QclTestSupport.h"
 #include "components/FrameController.h"
 #include "components/QvDBNavigator.h"
+#include "components/QCLActionListController.h"
+#include "components/QCLMultiAction.h"
+#include "ui/Menus.h"
 #include "ui/StdCtrls.h"
 #include "base/Exceptions.h"
 #include "base/Utf.h"
@@ -62,6 +65,14 @@ TEST(QvPageControlUnit, TheUnitRegistersThePageControlAndItsSheetsByName) {
   EXPECT_EQ(vcl::GetClass(u"TQvPageControl"), nullptr);
   EXPECT_EQ(vcl::GetClass(u"TQvTabSheet"), nullptr);
 }
+
+/// An OnResize that closes the form for good through Closer, once it is set.
+struct TResizeCloser : vcl::TObject {
+  mvtest::TFormCloser* Closer = nullptr;
+  void Resize(vcl::TObject*) {
+    if (Closer) Closer->Close();
+  }
+};
 
 class QvPageControlPagesTest : public qcltest::QclFormFixture {
  protected:
@@ -158,6 +169,48 @@ TEST_F(QvPageControlPagesTest, SetPageVisibleWithAVetoAnswersFalseAndChangesNoth
   EXPECT_FALSE(FPages->SetPageVisible(FSheets[2], true));  // already so
   EXPECT_TRUE(FPages->SetPageVisible(FSheets[2], false));
   EXPECT_FALSE(FSheets[2]->TabVisible());
+}
+
+// A tab shown or hidden changes the room of the pages (the tab band goes with the last visible tab,
+// a row of tabs with the tabs in it): the active page's controls are realigned, and the OnResize of
+// one may close the form for good. The change ends there, touching nothing freed.
+TEST_F(QvPageControlPagesTest, ATabShownOrHiddenWhosePagesContentFreesTheFormTouchesNothingFreed) {
+  struct TRow {
+    const char* Name;
+    bool MultiLine;
+    int Hidden[3];  // tabs hidden first (-1: none)
+    int Changed;
+    bool Visible;
+  };
+  const TRow rows[] = {
+      {"the last visible tab hidden", false, {0, 2, -1}, 1, false},
+      {"a tab hidden from a full row", true, {-1, -1, -1}, 2, false},
+      {"a tab shown into a full row", true, {2, -1, -1}, 2, true},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    if (!FForm) {
+      NewForm();
+      BuildPages();
+    }
+    FPages->SetWidth(150);
+    FPages->SetMultiLine(row.MultiLine);
+    for (qcl::TQvTabSheet* sheet : FSheets) sheet->SetCaption(u"Stránka s dlouhým názvem");
+    for (const int hidden : row.Hidden)
+      if (hidden >= 0) FSheets[hidden]->SetTabVisible(false);
+    ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+    auto* content = new vcl::TPanel(FForm);
+    content->SetParent(FSheets[1]);
+    content->SetAlign(vcl::alClient);
+    mvtest::TFormCloser closer(&FForm);
+    TResizeCloser resize;
+    content->OnResize = {&resize, &TResizeCloser::Resize};
+    resize.Closer = &closer;
+    FPages->SetPageVisible(FSheets[row.Changed], row.Visible);
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  FForm = new vcl::TForm(nullptr);  // for the fixture's end
 }
 
 TEST_F(QvPageControlPagesTest, HidingTheActivePageMovesToThePreviousOne) {
@@ -567,6 +620,34 @@ TEST_F(QvPageControlPagesTest, AFirstFocusWhoseWayFreesTheFormLeavesTheFreedPage
   FForm = new vcl::TForm(nullptr);  // for the fixture's end
 }
 
+// A data navigator shown or hidden by a page change realigns its neighbours on its page; the
+// OnResize of one (a grid below the navigator, say) may close the form for good. The change then
+// ends there, touching nothing of the freed page control or its pages.
+TEST_F(QvPageControlPagesTest, ANavigatorWhoseNeighbourFreesTheFormAsItComesOrGoesLeavesTheFreedPageControlUntouched) {
+  for (const bool entering : {false, true}) {
+    SCOPED_TRACE(entering ? "the navigator's page entered" : "the navigator's page left");
+    if (!FForm) {
+      NewForm();
+      BuildPages();
+    }
+    auto* navigator = new qcl::TQvDBNavigator(FForm);
+    navigator->SetParent(FSheets[1]);
+    navigator->SetAlign(vcl::alTop);
+    auto* below = new vcl::TPanel(FForm);
+    below->SetParent(FSheets[1]);
+    below->SetAlign(vcl::alClient);
+    ASSERT_TRUE(FPages->ShowPage(FSheets[entering ? 2 : 1]));
+    mvtest::TFormCloser closer(&FForm);
+    TResizeCloser resize;
+    below->OnResize = {&resize, &TResizeCloser::Resize};
+    resize.Closer = &closer;
+    EXPECT_FALSE(FPages->ShowPage(FSheets[entering ? 1 : 0])) << "the change ended with the form";
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_EQ(FForm, nullptr);
+  }
+  FForm = new vcl::TForm(nullptr);  // for the fixture's end
+}
+
 // A form frees what it owns from the last made to the first, telling none of them: a page control
 // made before its action-list controller finds it gone when its own turn comes.
 TEST_F(QvPageControlPagesTest, APageControlMadeBeforeItsActionListControllerGoesWithTheirForm) {
@@ -607,6 +688,35 @@ TEST_F(QvPageControlPagesTest, TheActionsFollowTheCurrentPageAndAFreedController
   controller->Free();
   EXPECT_EQ(FPages->ActionListController(), nullptr);
   EXPECT_TRUE(FPages->ShowPage(FSheets[2]));
+}
+
+// Each page change builds the page's actions again, a multi-action's menu item with them: what the
+// multi-action makes for its menu item goes with the item, so that switching pages all day long
+// leaves nothing behind on the action.
+TEST_F(QvPageControlPagesTest, PageChangesLeaveNothingBehindOnAMultiActionOfTheMenu) {
+  auto* list = new vcl::TActionList(FForm);
+  auto* multi = new qcl::TQvMultiAction(FForm);
+  multi->SetCaption(u"Tisk");
+  multi->SetCategory(u"*");
+  multi->Items()->Add(u"Sestava");
+  multi->Items()->Add(u"Štítky");
+  multi->SetActionList(list);
+  auto* orders = new qcl::TQCLAction(FForm);
+  orders->SetCaption(u"Objednat");
+  orders->SetCategory(u"Orders");
+  orders->SetActionList(list);
+  auto* menu = new vcl::TPopupMenu(FForm);
+  auto* controller = new qcl::TQvActionListController(FForm);
+  controller->SetMenuItem(menu->Items());
+  controller->SetActionList(list);
+  FPages->SetActionListController(controller);
+  ASSERT_TRUE(FPages->ShowPage(FSheets[1]));
+  const Integer made = multi->ComponentCount();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(FPages->ShowPage(FSheets[i % 2]));
+  EXPECT_EQ(multi->ComponentCount(), made);
+  // The menu built last still runs the multi-action's items.
+  ASSERT_EQ(menu->Items()->Count(), 1);
+  EXPECT_EQ(menu->Items()->Items(0)->Count(), 2);
 }
 
 TEST_F(QvPageControlPagesTest, RecreatingTheWindowKeepsTheActivePage) {
