@@ -111,9 +111,21 @@ void TQvZefaStyleManagerACe::DoInit() {
   FStoredStyleProblem.clear();
 }
 
-void TQvZefaStyleManagerACe::DoDispose() {
+TQvZefaStyleManagerACe::~TQvZefaStyleManagerACe() {
+  try {
+    ReleaseZefaStyle();
+  } catch (...) {
+    // A control that fails to take the system look stays as it is; the style is gone all the same.
+  }
+}
+
+void TQvZefaStyleManagerACe::ReleaseZefaStyle() {
   if (FZefaStyle && vcl::TStyleManager::ActiveStyle() == FZefaStyle.get()) vcl::TStyleManager::SetStyle(nullptr);
   FZefaStyle.reset();
+}
+
+void TQvZefaStyleManagerACe::DoDispose() {
+  ReleaseZefaStyle();
   FColorNames.clear();
   TQvACeWithLogSupport::DoDispose();
 }
