@@ -216,7 +216,13 @@ TColor TQvZefaStyleManagerACe::GetZEFAColor(const String& AColorName) {
 void TQvZefaStyleManagerACe::LoadColorFile(const String& AFileName) {
   if (!IsPlainFile(AFileName)) throw ECannotLoadACL(vcl::Format(SStyleACLNotLoaded, {AFileName}));
   vcl::TStringList lines;
-  lines.LoadFromFile(AFileName);
+  try {
+    lines.LoadFromFile(AFileName);
+  } catch (const vcl::Exception&) {
+    // A file that cannot be opened or read whole cannot be loaded, as one that is not there: the
+    // start-up keeps the look in force instead of failing on it.
+    throw ECannotLoadACL(vcl::Format(SStyleACLNotLoaded, {AFileName}));
+  }
   const String variant = vcl::IntToStr(FColorForACL) + u"|";
   bool inColors = false;
   for (Integer i = 0; i < lines.Count(); ++i) {
