@@ -215,10 +215,17 @@ int RemoveContents(int ADirFd, bool AIgnoreErrors) {
 }
 
 int RemoveTree(const std::string& APath, bool AKeepFolder, bool AIgnoreErrors) {
-  // Without its trailing delimiters: "link/" names the folder behind a link, and the link would be
-  // followed into a tree that is not this one.
+  // Without its trailing delimiters and "." entries: "link/" and "link/." name the folder behind a
+  // link, and the link would be followed into a tree that is not this one.
   std::string path = APath;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  for (;;) {
+    if (path.size() > 1 && path.back() == '/')
+      path.pop_back();
+    else if (path.size() > 2 && path.compare(path.size() - 2, 2, "/.") == 0)
+      path.resize(path.size() - 2);
+    else
+      break;
+  }
   struct stat st{};
   if (::lstat(path.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) {

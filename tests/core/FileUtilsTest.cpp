@@ -242,8 +242,10 @@ TEST_F(FileUtilsTest, ALinkToAFolderIsNotFollowedWithOrWithoutTheTrailingDelimit
     const char* Name;  // the link's name as given
     int Error;         // what the call raises
   } cases[] = {
-      {"delete", true, "link", 0},    {"delete, trailing delimiter", true, "link/", 0},
+      {"delete", true, "link", 0},       {"delete, trailing delimiter", true, "link/", 0},
+      {"delete, the link's own folder entry", true, "link/./", 0},
       {"empty", false, "link", ENOTDIR}, {"empty, trailing delimiter", false, "link/", ENOTDIR},
+      {"empty, the link's own folder entry", false, "link/.", ENOTDIR},
   };
   CFxDirectory::Create(FT / "elsewhere");
   for (const auto& c : cases) {
