@@ -19,6 +19,7 @@
 #include "base/ComponentWatch.h"
 #include "base/Interface.h"
 #include "components/ShowWindows.h"
+#include "core/QCLServices.h"
 #include "ui/Forms.h"
 
 namespace profiler {
@@ -27,11 +28,9 @@ struct IQvProfiler;
 
 namespace qcl {
 
-/// Reserved parent values: no popup parent (the dialog gets a taskbar button of its own), and a
-/// top-most dialog owned by the desktop. Accepted wherever a parent form is passed to the service
-/// or the message boxes; never dereferenced (they count as no parent).
-inline vcl::TCustomForm* const ShowWithoutPopupFormParent = reinterpret_cast<vcl::TCustomForm*>(std::uintptr_t{0xEFFFFFFF});
-inline vcl::TCustomForm* const ShowTopMostFormParent = reinterpret_cast<vcl::TCustomForm*>(std::uintptr_t{0xDFFFFFFF});
+/// The reserved parent values (core/QCLServices.h): no popup parent, and a top-most dialog.
+using core::ShowTopMostFormParent;
+using core::ShowWithoutPopupFormParent;
 
 /// A dialog that restores its stored size and settings before it is first shown; the modal-dialog
 /// service calls DialogLoadProperties before it shows a form that implements it.

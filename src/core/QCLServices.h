@@ -12,6 +12,7 @@
 //                                 false, nullptr, 0) == core::mrYes) { ... }
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -193,6 +194,12 @@ class TQvScopedUIBackend {
  private:
   IQvUIBackend* FPrevious;
 };
+
+/// Reserved parent values of the dialog service and the message boxes: no popup parent (the dialog
+/// gets a taskbar button of its own), and a top-most dialog owned by the desktop. Accepted wherever
+/// a parent form is passed; never dereferenced (they count as no parent).
+inline vcl::TCustomForm* const ShowWithoutPopupFormParent = reinterpret_cast<vcl::TCustomForm*>(std::uintptr_t{0xEFFFFFFF});
+inline vcl::TCustomForm* const ShowTopMostFormParent = reinterpret_cast<vcl::TCustomForm*>(std::uintptr_t{0xDFFFFFFF});
 
 /// The component library's modal-dialog service.
 class QCLDialog {

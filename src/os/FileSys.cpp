@@ -215,17 +215,28 @@ int RemoveContents(int ADirFd, bool AIgnoreErrors) {
 }
 
 int RemoveTree(const std::string& APath, bool AKeepFolder, bool AIgnoreErrors) {
+  // Without its trailing delimiters and "." entries: "link/" and "link/." name the folder behind a
+  // link, and the link would be followed into a tree that is not this one.
+  std::string path = APath;
+  for (;;) {
+    if (path.size() > 1 && path.back() == '/')
+      path.pop_back();
+    else if (path.size() > 2 && path.compare(path.size() - 2, 2, "/.") == 0)
+      path.resize(path.size() - 2);
+    else
+      break;
+  }
   struct stat st{};
-  if (::lstat(APath.c_str(), &st) != 0) return errno;
+  if (::lstat(path.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) {
     if (AKeepFolder) return ENOTDIR;
-    if (S_ISLNK(st.st_mode)) return ::unlink(APath.c_str()) == 0 ? 0 : errno;
+    if (S_ISLNK(st.st_mode)) return ::unlink(path.c_str()) == 0 ? 0 : errno;
     return ENOTDIR;
   }
-  const int fd = ::open(APath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
   int err = RemoveContents(fd, AIgnoreErrors);
-  if (!AKeepFolder && (err == 0 || AIgnoreErrors) && ::rmdir(APath.c_str()) != 0 && err == 0) err = errno;
+  if (!AKeepFolder && (err == 0 || AIgnoreErrors) && ::rmdir(path.c_str()) != 0 && err == 0) err = errno;
   return err;
 }
 

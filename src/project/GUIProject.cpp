@@ -93,7 +93,8 @@ void TQvMessageBoxWhenErrorProject::ShowErrorMessage(const TProjectPtr& AProject
     // A module has no application title; the error is shown all the same.
   } catch (const ENotImplmented&) {
   }
-  core::QCLMessageBox::ShowMessage(caption, AMessage, core::mdStop, false, nullptr, 0);
+  // Top-most: the error is seen over every window, the host's too.
+  core::QCLMessageBox::ShowMessage(caption, AMessage, core::mdStop, false, core::ShowTopMostFormParent, 0);
 }
 
 }  // namespace project

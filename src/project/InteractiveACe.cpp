@@ -28,6 +28,7 @@ TQvFreeTimerLaterACe::~TQvFreeTimerLaterACe() { FreeTimers(); }
 
 void TQvFreeTimerLaterACe::DoInit() {
   qrl::TQvApplicationContextExtension::DoInit();
+  std::lock_guard guard(FTimersLock);
   FTimers = std::make_unique<std::vector<qrl::TQvTimer*>>();
 }
 
@@ -38,11 +39,17 @@ void TQvFreeTimerLaterACe::DoDispose() {
 
 void TQvFreeTimerLaterACe::Add(qrl::TQvTimer* ATimer) {
   if (!ATimer) throw ETimerNotAssigned(STimerNotAssigned);
+  std::lock_guard guard(FTimersLock);
   if (FTimers) FTimers->push_back(ATimer);
 }
 
 void TQvFreeTimerLaterACe::FreeTimers() noexcept {
-  std::unique_ptr<std::vector<qrl::TQvTimer*>> timers = std::move(FTimers);
+  std::unique_ptr<std::vector<qrl::TQvTimer*>> timers;
+  {
+    std::lock_guard guard(FTimersLock);
+    timers = std::move(FTimers);
+  }
+  // Freed outside the lock: a timer waits for its thread, whose event may be handing over another.
   if (!timers) return;
   // A timer handed over twice is in the list twice but is freed once.
   std::sort(timers->begin(), timers->end());

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "project/AppContextExt.h"
@@ -115,6 +116,9 @@ class TQvFreeTimerLaterACe : public qrl::TQvApplicationContextExtension, public 
 
  private:
   void FreeTimers() noexcept;
+  /// Guards the list: a timer hands itself over from its own event, on the timer's thread, and
+  /// several timers may do so at once, or while the context disposes of this add-in.
+  std::mutex FTimersLock;
   std::unique_ptr<std::vector<qrl::TQvTimer*>> FTimers;
 };
 

@@ -111,9 +111,21 @@ void TQvZefaStyleManagerACe::DoInit() {
   FStoredStyleProblem.clear();
 }
 
-void TQvZefaStyleManagerACe::DoDispose() {
+TQvZefaStyleManagerACe::~TQvZefaStyleManagerACe() {
+  try {
+    ReleaseZefaStyle();
+  } catch (...) {
+    // A control that fails to take the system look stays as it is; the style is gone all the same.
+  }
+}
+
+void TQvZefaStyleManagerACe::ReleaseZefaStyle() {
   if (FZefaStyle && vcl::TStyleManager::ActiveStyle() == FZefaStyle.get()) vcl::TStyleManager::SetStyle(nullptr);
   FZefaStyle.reset();
+}
+
+void TQvZefaStyleManagerACe::DoDispose() {
+  ReleaseZefaStyle();
   FColorNames.clear();
   TQvACeWithLogSupport::DoDispose();
 }
@@ -204,7 +216,13 @@ TColor TQvZefaStyleManagerACe::GetZEFAColor(const String& AColorName) {
 void TQvZefaStyleManagerACe::LoadColorFile(const String& AFileName) {
   if (!IsPlainFile(AFileName)) throw ECannotLoadACL(vcl::Format(SStyleACLNotLoaded, {AFileName}));
   vcl::TStringList lines;
-  lines.LoadFromFile(AFileName);
+  try {
+    lines.LoadFromFile(AFileName);
+  } catch (const vcl::Exception&) {
+    // A file that cannot be opened or read whole cannot be loaded, as one that is not there: the
+    // start-up keeps the look in force instead of failing on it.
+    throw ECannotLoadACL(vcl::Format(SStyleACLNotLoaded, {AFileName}));
+  }
   const String variant = vcl::IntToStr(FColorForACL) + u"|";
   bool inColors = false;
   for (Integer i = 0; i < lines.Count(); ++i) {

@@ -117,6 +117,10 @@ class TQvZefaStyleManagerACe : public TQvACeWithLogSupport,
   VCL_CLASS(TQvZefaStyleManagerACe, TQvACeWithLogSupport)
   VCL_INTERFACES(TQvACeWithLogSupport, IQvZefaStyleManagerACe, IQvZefaStyleManagerACeInternals)
  public:
+  /// A manager released without its disposal (taken out of its context without it) still takes
+  /// its style out of the visual layer: the layer would otherwise paint with a freed style.
+  ~TQvZefaStyleManagerACe() override;
+
   void SetSystemStyle(bool AForcedZefa) override;
   void SetZefaStyle() override;
   vcl::TColor GetZEFAColor(const vcl::String& AColorName) override;
@@ -158,6 +162,8 @@ class TQvZefaStyleManagerACe : public TQvACeWithLogSupport,
   bool ApplySelectedStyle(TSelectedStyle ASelectedStyle, TSelectedStyle ADefaultStyle, vcl::String& AMissing);
   bool ApplyStyleFromRegistry(TSelectedStyle ADefaultStyle, vcl::String& AMissing);
   void LoadEditButtonColors();
+  /// The system look again when the platform's style is the one in force; the style object goes.
+  void ReleaseZefaStyle();
   void ReloadImages(vcl::Integer AColorForACL, bool AReload);
   /// Shows AText, a line break and E's message in a simple message box (logged when none can be
   /// shown), then raises EAbort.

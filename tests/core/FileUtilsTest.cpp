@@ -232,4 +232,36 @@ TEST_F(FileUtilsTest, FoldersAreCreatedEmptiedAndDeleted) {
   EXPECT_EQ(ErrnoOf([&] { CFxDirectory::Create(FT / "file/sub"); }), ENOTDIR);
 }
 
+// A link to a folder elsewhere is not followed: deleting it takes the link away and emptying it is
+// refused, whether the name ends with a path delimiter or not, and the folder it names keeps its
+// files. (With the delimiter the folder behind the link was emptied, then "Not a directory" raised.)
+TEST_F(FileUtilsTest, ALinkToAFolderIsNotFollowedWithOrWithoutTheTrailingDelimiter) {
+  const struct {
+    const char* What;
+    bool Delete;       // else Empty
+    const char* Name;  // the link's name as given
+    int Error;         // what the call raises
+  } cases[] = {
+      {"delete", true, "link", 0},       {"delete, trailing delimiter", true, "link/", 0},
+      {"delete, the link's own folder entry", true, "link/./", 0},
+      {"empty", false, "link", ENOTDIR}, {"empty, trailing delimiter", false, "link/", ENOTDIR},
+      {"empty, the link's own folder entry", false, "link/.", ENOTDIR},
+  };
+  CFxDirectory::Create(FT / "elsewhere");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::ofstream(FT.Native("elsewhere/keep.txt")) << "keep";
+    if (!fs::is_symlink(FT.Native("link"))) fs::create_directory_symlink(FT.Native("elsewhere"), FT.Native("link"));
+    EXPECT_EQ(ErrnoOf([&] {
+                if (c.Delete)
+                  CFxDirectory::Delete(FT / c.Name, false);
+                else
+                  CFxDirectory::Empty(FT / c.Name, false);
+              }),
+              c.Error);
+    EXPECT_EQ(Read(FT.Native("elsewhere/keep.txt")), "keep");
+    EXPECT_EQ(fs::is_symlink(FT.Native("link")), !c.Delete);
+  }
+}
+
 }  // namespace

@@ -432,6 +432,8 @@ TEST_F(Extensions, TheErrorBoxShowsOnlyInAnInteractiveProcess) {
   ASSERT_EQ(ui.MessageBoxes().size(), 1u);
   EXPECT_EQ(ui.MessageBoxes()[0].Text, u"Chyba!");
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdStop);
+  EXPECT_EQ(ui.MessageBoxes()[0].ParentForm, core::ShowTopMostFormParent)
+      << "the box stands over every window, the host's too, where the user sees it";
   context->GetExtension<project::IQvInteractiveACe>()->SetToNonInteractive();
   box->OnUnhandledException(FProject, nullptr, u"Jiná chyba");
   EXPECT_EQ(ui.MessageBoxes().size(), 1u) << "no window in a non-interactive process";

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "ProjectFixture.h"
@@ -13,6 +17,7 @@
 #include "project/ZefaStylesACe.h"
 #include "project/WinTaskBarACe.h"
 #include "ui/Forms.h"
+#include "ui/Themes.h"
 
 namespace {
 
@@ -98,6 +103,48 @@ TEST_F(GUIProject, RegistersTheTaskbarAtTheTopAndTheServicesInItsOwnContext) {
   FGui->Dispose();
   EXPECT_FALSE(waitWin.FWinTaskBarACe);
   EXPECT_EQ(pools->GetThreadPool(u"grid", project::ptMain), nullptr);
+}
+
+// The start-up with a colour file of the platform's look that cannot be read: the preparation goes
+// on with the look in force (as for a missing file) instead of failing the whole start-up.
+TEST_F(GUIProject, AColourFileThatCannotBeReadLeavesTheLookAndTheStartUpGoesOn) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* What;
+    bool Unreadable;         // the user may not read it, else it reads shorter than its size says
+    const char* ShortFile;   // a file of the system that reads so
+  } cases[] = {
+      {"a file the user may not read", true, nullptr},
+      {"a file that reads shorter than its size", false, "/sys/devices/system/cpu/online"},
+  };
+  core::TQvHeadlessUIBackend ui;
+  core::TQvScopedUIBackend installed(&ui);
+  const project::TProjectPtr asProject = FProject.As<project::IQvProject>();
+  FGui->RegisterAplicationContextExtensions(asProject, FTop);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.Unreadable && ::geteuid() == 0) continue;  // the superuser reads any file
+    if (c.ShortFile && !fs::exists(c.ShortFile)) continue;
+    // A manager of its own for each case: the start-up looks for the stored style once.
+    FTop.As<qrl::IQvApplicationContextInternals>()->UnregisterExtension(project::IQvZefaStyleManagerACe::IID, true);
+    auto manager = vcl::New<project::TQvZefaStyleManagerACe>();
+    const fs::path styles = FTmp.Native(std::string("styles-") + (c.Unreadable ? "a" : "b"));
+    fs::create_directory(styles);
+    manager->SetStylesFolder(vcl::Utf8ToString(styles.string() + "/"));
+    FTop.As<qrl::IQvApplicationContextInternals>()->RegisterExtension(project::IQvZefaStyleManagerACe::IID,
+                                                                      manager.As<vcl::IInterface>());
+    std::ofstream(styles / "default.acl") << "[colors]\n";
+    std::ofstream(styles / "ZEFA_Lux.vsf") << "[Style]\nName = Lux\n";
+    if (c.Unreadable) {
+      std::ofstream(styles / "ZEFA_Lux.acl") << "[colors]\n";
+      fs::permissions(styles / "ZEFA_Lux.acl", fs::perms::none);
+    } else {
+      fs::create_symlink(c.ShortFile, styles / "ZEFA_Lux.acl");
+    }
+    EXPECT_NO_THROW(FGui->RunPreparation(asProject));
+    EXPECT_FALSE(vcl::TStyleManager::IsCustomStyleActive()) << "the look in force stays";
+    EXPECT_TRUE(FOwn->GetExtension<project::IQvGUIServicesACe>()->GetDialogServices()) << "prepared";
+  }
 }
 
 TEST_F(GUIProject, PreparationNeedsTheTaskbarInTheProjectsContext) {

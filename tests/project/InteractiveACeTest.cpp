@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "runtime/QRLTimers.h"
 
 namespace {
@@ -73,6 +77,28 @@ TEST_F(AddIns, TimersAreFreedOnceWithTheContext) {
   EXPECT_EQ(gDestroyed, 0);
   FContext.As<qrl::IQvDisposable>()->Dispose();
   EXPECT_EQ(gDestroyed, 2);
+}
+
+// A timer hands itself over from its own event, that is from its own thread: timers that do so at
+// once each get into the list and are each freed once with the context.
+TEST_F(AddIns, TimersHandedOverFromTheirThreadsAtOnceAreEachFreedOnce) {
+  gDestroyed = 0;
+  auto timers = Add<project::TQvFreeTimerLaterACe, project::IQvFreeTimerLaterACe>();
+  constexpr int kThreads = 8, kEach = 2000;
+  std::vector<std::vector<TCountedTimer*>> handed(kThreads);
+  for (auto& list : handed)
+    for (int i = 0; i < kEach; ++i) list.push_back(new TCountedTimer);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (auto& list : handed)
+    threads.emplace_back([&timers, &ready, &list] {
+      ++ready;
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (TCountedTimer* timer : list) timers->Add(timer);
+    });
+  for (std::thread& t : threads) t.join();
+  FContext.As<qrl::IQvDisposable>()->Dispose();
+  EXPECT_EQ(gDestroyed, kThreads * kEach);
 }
 
 TEST_F(AddIns, ShutdownIsOneWay) {

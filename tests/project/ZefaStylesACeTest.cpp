@@ -160,6 +160,23 @@ TEST_F(StyleManager, TheStyleFileMakesThePlatformsLookActiveUntilTheSystemLookCo
   EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), face);
 }
 
+// A manager taken out of its context without its disposal, and then let go, takes its style out of
+// the visual layer as it goes: the controls paint with the system look, not with a freed style.
+TEST_F(StyleManager, AManagerLetGoWithoutItsDisposalTakesItsStyleWithIt) {
+  Write("default.acl", "[colors]\n");
+  Write("ZEFA_Lux.acl", "[colors]\n");
+  Write("ZEFA_Lux.vsf", "[Style]\nName = Lux\n[SystemColors]\nclBtnFace = #102030\n");
+  const vcl::TColorRef face = vcl::ColorToRGB(vcl::clBtnFace);
+  const vcl::String systemLook = vcl::StyleServices()->Name();
+  FStyles->SetZefaStyle();
+  ASSERT_EQ(vcl::StyleServices()->Name(), u"Lux");
+  FContext.As<qrl::IQvApplicationContextInternals>()->UnregisterExtension(project::IQvZefaStyleManagerACe::IID, false);
+  FStyles = nullptr;  // the last reference
+  EXPECT_FALSE(vcl::TStyleManager::IsCustomStyleActive());
+  EXPECT_EQ(vcl::StyleServices()->Name(), systemLook);
+  EXPECT_EQ(vcl::ColorToRGB(vcl::clBtnFace), face);
+}
+
 // A switch of look refused because the style file has gone leaves the look in force as it was:
 // its selection and its colours, so that the controls go on painting.
 TEST_F(StyleManager, ASwitchRefusedForAMissingStyleFileKeepsTheSelectionAndTheColours) {
