@@ -1564,7 +1564,9 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
           column->OnHeaderClick(column);
       return;
     } else {
-      TQvMultiGridCustomColumn* before = FSelectedColumn;
+      // The handlers of the record's move may make the columns anew: the column left is then told
+      // as none.
+      const TComponentWatch<TQvMultiGridCustomColumn> before(FSelectedColumn);
       for (Integer i = 0; i < FDataRowCount; ++i) {
         TRect r = RowRect(VisualRow(i));
         r.Left -= EdgeLeft();
@@ -1589,7 +1591,8 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
         break;
       }
       // OnCellChange may close the form, with this grid.
-      if (before != FSelectedColumn && OnCellChange && !Survives(this, [&] { OnCellChange(before, FSelectedColumn); }))
+      if (before.Get() != FSelectedColumn && OnCellChange &&
+          !Survives(this, [&] { OnCellChange(before.Get(), FSelectedColumn); }))
         return;
     }
   }

@@ -72,9 +72,7 @@ void TQvMultiGrid::DeleteMarked() {
   const TDataSetState s = ds->State();
   if (s == dsEdit || s == dsInsert || s == dsSetKey) throw EAbort(String());
   if (!AskDelete(this, core::DeleteRecordsQuestion(FBookmarks->Count()))) return;
-  std::vector<TBookmark> marks;
-  marks.reserve(static_cast<size_t>(FBookmarks->Count()));
-  for (Integer i = 0; i < FBookmarks->Count(); ++i) marks.push_back(FBookmarks->Items(i));
+  const std::vector<TBookmark> marks = FBookmarks->Copy();
 
   // The rows may belong to the form and go with it when a handler closes the form: what is put
   // back at the end is put back only on rows still there.
@@ -279,8 +277,8 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
         if (found && !addRow()) return;
       }
     } else if (FBookmarks->Count() > 0) {
-      for (Integer i = 0; i < FBookmarks->Count(); ++i) {
-        const TBookmark& mark = FBookmarks->Items(i);
+      // The records marked when the copy starts: the dataset's handlers of a move may change the marks.
+      for (const TBookmark& mark : FBookmarks->Copy()) {
         wait.Step();
         if (!ds->BookmarkValid(mark)) continue;
         ds->GotoBookmark(mark);
