@@ -6893,5 +6893,38 @@ TEST_F(MultiGridEditTest, CtrlCCopiesTheRecordsMarkedWhenItStartsWhateverTheScro
   EXPECT_EQ(FData.RecNo(), 3);
 }
 
+// Inserting or appending from the keys first posts the text typed into the cell; the posted record's
+// AfterPost may close the data (the host is done with it). The insert then has no records to go
+// into: none is started, and the grid stands over the closed data, still usable.
+TEST_F(MultiGridEditTest, AnInsertWhosePostClosesTheDataStartsNoRecordInTheClosedData) {
+  struct TDataCloser : TObject {
+    int Count = 0;
+    void Run(TDataSet* ADataSet) {
+      ++Count;
+      ADataSet->Close();
+    }
+  };
+  for (const TShiftState shift : {TShiftState(ssAlt), TShiftState(ssAlt | ssCtrl)}) {
+    SCOPED_TRACE(shift == ssAlt ? "Alt+Insert inserts" : "Ctrl+Alt+Insert appends");
+    ShowThreeAgain(true);
+    FGrid->SetOptions(FGrid->Options() | goAllowInsert | goAllowAppend);
+    Type(u"9");
+    TDataCloser closer;
+    FData.AfterPost = {&closer, &TDataCloser::Run};
+    Key(VK_INSERT, shift);
+    FData.AfterPost = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_FALSE(FData.Active());
+    EXPECT_FALSE(FGrid->EditMode());
+    FGrid->Repaint();
+    FData.Open();
+    Fill(3);
+    GoesOnOverTheFixturesRecords();
+    FOrm->Free();
+    FOrm = nullptr;
+    Pump();
+  }
+}
+
 }  // namespace multigrid_test
 
