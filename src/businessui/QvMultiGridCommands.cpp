@@ -1,5 +1,7 @@
 // The multi-grid's commands on the current or the marked records: delete, find and copy to the
 // clipboard.
+#include <algorithm>
+
 #include "base/ComponentWatch.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
@@ -223,6 +225,12 @@ String TQvMultiGrid::GetRowForClipboard(const std::vector<TQvMultiGridCustomColu
   // A field's text handler may close the form for good, with this grid and its columns.
   const TComponentWatch<TQvMultiGrid> self(this);
   for (TQvMultiGridCustomColumn* c : AColumns) {
+    // The handlers of the copy's moves and of the texts may make the columns anew: a column gone
+    // from the grid meanwhile gives an empty cell.
+    if (std::find(FColumns.begin(), FColumns.end(), c) == FColumns.end()) {
+      row += u"\t";
+      continue;
+    }
     const String text = c->GetDisplayText();
     if (!self) return row;
     // A lookup column's text is none of its field's: it counts as a column without a field.

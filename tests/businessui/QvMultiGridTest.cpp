@@ -6801,6 +6801,40 @@ TEST_F(MultiGridEditTest, ColumnsMadeAnewByAHandlerWhileTheCellCursorMovesAreNev
   }
 }
 
+// OnLayoutIndexNeeded may make the columns anew when it is asked for the layout of the record being
+// edited: a column hearing that its record changes asks it, and is freed by the answer. Nothing of
+// the freed columns is touched, and the grid goes on with the new ones.
+TEST_F(MultiGridEditTest, ALayoutHandlerThatMakesTheColumnsAnewAsTheRecordChangesLeavesTheFreedColumnsUntouched) {
+  struct TLayoutHost : TColumnsAnew {
+    bool Armed = false;
+    void Need(TObject*, Integer& ALayout) {
+      ALayout = 0;
+      if (std::exchange(Armed, false)) Rebuild();
+    }
+  } host;
+  ShowThreeAgain(true);
+  host.Grid = FGrid;
+  host.Owner = FOrm;
+  FGrid->OnLayoutIndexNeeded = {&host, &TLayoutHost::Need};
+  const TRect r = FGrid->RowRect(FGrid->VisualRow(1));
+  FWs.Click(FGrid->Handle(), {r.Left + 110, r.Top + 5});
+  Pump();
+  ASSERT_EQ(U8(Cell()), "Name");
+  host.Armed = true;
+  Type(u"x");  // the record goes into its edit state: every column hears it
+  EXPECT_EQ(host.Rebuilds, 1);
+  EXPECT_EQ(FGrid->ColumnCount(), 2);
+  EXPECT_EQ(U8(Cell()), "N") << "the cursor on the first cell of the new columns, the key typed into it";
+  Key(VK_ESCAPE);  // the text changed: the editor keeps the key, and its character brings the value back
+  Type(u"\x1b");
+  EXPECT_EQ(U8(EditorText()), "2");
+  Key(VK_TAB);
+  Key(VK_TAB);
+  EXPECT_EQ(FData.RecNo(), 3);
+  FGrid->OnLayoutIndexNeeded = {};
+  if (FData.State() != dsBrowse) FData.Cancel();
+}
+
 // OnSelectFirstColumn runs when a record is inserted or appended from the keys; a handler that closes
 // the form for good ends the step, and nothing of the freed grid is touched.
 TEST_F(MultiGridEditTest, AFirstColumnHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
@@ -6890,6 +6924,32 @@ TEST_F(MultiGridEditTest, CtrlCCopiesTheRecordsMarkedWhenItStartsWhateverTheScro
   FData.AfterScroll = {};
   EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n2\t\"name 2\"\r\n4\t\"name 4\"\r\n");
   EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "the handler's unmarking stands";
+  EXPECT_EQ(FData.RecNo(), 3);
+}
+
+// The moves of Ctrl+C over the marked records may ask OnLayoutIndexNeeded again, and a handler may make
+// the columns anew there: the copy keeps its heading, and a column gone meanwhile gives empty cells.
+TEST_F(MultiGridEditTest, CtrlCWhoseLayoutHandlerMakesTheColumnsAnewLeavesTheColumnsGoneEmpty) {
+  struct TLayoutHost : TColumnsAnew {
+    bool Armed = false;
+    void Need(TObject*, Integer& ALayout) {
+      ALayout = 0;
+      if (std::exchange(Armed, false)) Rebuild();
+    }
+  } host;
+  ShowNumbersAndNamesAgain(5);
+  host.Grid = FGrid;
+  host.Owner = FOrm;
+  MarkRecords({2, 4});
+  FData.SetRecNo(3);
+  FGrid->OnLayoutIndexNeeded = {&host, &TLayoutHost::Need};
+  Pump();
+  host.Armed = true;
+  Clipboard()->SetAsText(u"");
+  Key(u'C', ssCtrl);
+  FGrid->OnLayoutIndexNeeded = {};
+  EXPECT_EQ(host.Rebuilds, 1);
+  EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n\r\n\r\n") << "the columns went before the first record was read";
   EXPECT_EQ(FData.RecNo(), 3);
 }
 
