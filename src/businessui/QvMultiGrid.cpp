@@ -1700,7 +1700,8 @@ void TQvMultiGrid::WMKillFocus(TMessage& M) {
 
 void TQvMultiGrid::KeyPress(Char& Key) {
   const bool enter = Key == VK_RETURN && !(FOptions & goAlwaysShowEditor);
-  if (enter && FGridLink->Active()) FGridLink->UpdateRecord();
+  // Writing the pending text runs the field's handlers, which may close the form with this grid.
+  if (enter && FGridLink->Active() && !FGridLink->UpdateRecord()) return;
   if (!Survives(this, [&] { TCustomControl::KeyPress(Key); })) return;  // OnKeyPress may close the form
   if (enter && Key == VK_RETURN && !FEditMode && CanEditShow()) {
     if (!LeaveCell(true)) return;

@@ -6446,6 +6446,12 @@ TEST_F(MultiGridEditTest, AWrittenTextWhoseFieldHandlerFreesTheFormLeavesTheFree
   };
   const TCase cases[] = {
       {"Enter", [&] { Key(VK_RETURN); }},
+      {"Enter on the text deleted again (the key writes no blank text, its character does)",
+       [&] {
+         Type(u"\b\b\b");
+         Key(VK_RETURN);
+         Type(u"\r");
+       }},
       {"Tab", [&] { Key(VK_TAB); }},
       {"Down", [&] { Key(VK_DOWN); }},
       {"F2", [&] { Key(VK_F2); }},
