@@ -92,6 +92,13 @@ class MultiGridTest : public ::testing::Test {
     Pump();
   }
   void Pump() { Application()->ProcessMessages(); }
+  /// Drops a pending edit and closes the form for good (a case of a table done).
+  void FreeForm() {
+    if (FData.Active() && FData.State() != dsBrowse) FData.Cancel();
+    FOrm->Free();
+    FOrm = nullptr;
+    Pump();
+  }
   void Fill(Integer ACount) {
     FData.DisableControls();
     for (Integer i = 1; i <= ACount; ++i)
@@ -463,9 +470,7 @@ TEST_F(MultiGridTest, ColumnsAtTheTallestOnEveryLineStillPaintAndMoveAndTallerIs
     EXPECT_THROW(tall[0]->SetHeight(tallest + 1), EInvalidOperation);
     EXPECT_THROW(tall[0]->SetHeight(INT_MAX), EInvalidOperation);
     EXPECT_EQ(tall[0]->Height(), tallest);
-    FOrm->Free();
-    FOrm = nullptr;
-    Pump();
+    FreeForm();
   }
 }
 
@@ -1426,9 +1431,7 @@ TEST_F(MultiGridTest, ALayoutHandlerThatChangesAColumnWhileARowIsReadLeavesTheDr
     EXPECT_EQ(n->Width(), 61);
     EXPECT_EQ(FData.RecNo(), 2);
     EXPECT_EQ(FGrid->SelectedColumn(), n);
-    FOrm->Free();
-    FOrm = nullptr;
-    Pump();
+    FreeForm();
   }
 }
 
@@ -6800,10 +6803,7 @@ TEST_F(MultiGridEditTest, ColumnsMadeAnewByAHandlerWhileTheCellCursorMovesAreNev
     EXPECT_EQ(FData.RecNo(), c.RecNo);
     EXPECT_EQ(U8(Cell()), c.Cell);
     EXPECT_TRUE(EditorOverCell(FGrid->SelectedColumn())) << "the editor stands over the new column's cell";
-    if (FData.State() != dsBrowse) FData.Cancel();
-    FOrm->Free();
-    FOrm = nullptr;
-    Pump();
+    FreeForm();
   }
 }
 
@@ -6899,10 +6899,7 @@ TEST_F(MultiGridEditTest, AColumnWhoseChangeEventFreesItTakesNoMoreOfTheTypingAn
     EXPECT_EQ(FData.RecNo(), 2) << "Tab goes on to the next record's N";
     EXPECT_EQ(U8(Cell()), "N");
     EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 2") << "the records keep their names";
-    if (FData.State() != dsBrowse) FData.Cancel();
-    FOrm->Free();
-    FOrm = nullptr;
-    Pump();
+    FreeForm();
   }
 }
 
@@ -6986,9 +6983,7 @@ TEST_F(MultiGridEditTest, AnInsertWhosePostClosesTheDataStartsNoRecordInTheClose
     FData.Open();
     Fill(3);
     GoesOnOverTheFixturesRecords();
-    FOrm->Free();
-    FOrm = nullptr;
-    Pump();
+    FreeForm();
   }
 }
 
