@@ -6729,6 +6729,12 @@ struct TColumnsAnew : TObject {
   }
   void RebuildOnChange(TQvMultiGridCustomColumn*, TQvMultiGridCustomColumn*) { Rebuild(); }
   void ChooseNewName(TObject*, TQvMultiGridCustomColumn*& AColumn) { AColumn = Rebuild(); }
+  /// OnLayoutIndexNeeded: layout 0; makes the columns anew once when Armed.
+  bool Armed = false;
+  void LayoutOnceArmed(TObject*, Integer& ALayout) {
+    ALayout = 0;
+    if (std::exchange(Armed, false)) Rebuild();
+  }
   void FreeItself(TQvMultiGridCustomColumn* AColumn) {
     if (Rebuilds++ == 0) AColumn->Free();
   }
@@ -6811,17 +6817,11 @@ TEST_F(MultiGridEditTest, ColumnsMadeAnewByAHandlerWhileTheCellCursorMovesAreNev
 // edited: a column hearing that its record changes asks it, and is freed by the answer. Nothing of
 // the freed columns is touched, and the grid goes on with the new ones.
 TEST_F(MultiGridEditTest, ALayoutHandlerThatMakesTheColumnsAnewAsTheRecordChangesLeavesTheFreedColumnsUntouched) {
-  struct TLayoutHost : TColumnsAnew {
-    bool Armed = false;
-    void Need(TObject*, Integer& ALayout) {
-      ALayout = 0;
-      if (std::exchange(Armed, false)) Rebuild();
-    }
-  } host;
+  TColumnsAnew host;
   ShowThreeAgain(true);
   host.Grid = FGrid;
   host.Owner = FOrm;
-  FGrid->OnLayoutIndexNeeded = {&host, &TLayoutHost::Need};
+  FGrid->OnLayoutIndexNeeded = {&host, &TColumnsAnew::LayoutOnceArmed};
   const TRect r = FGrid->RowRect(FGrid->VisualRow(1));
   FWs.Click(FGrid->Handle(), {r.Left + 110, r.Top + 5});
   Pump();
@@ -6933,19 +6933,13 @@ TEST_F(MultiGridEditTest, CtrlCCopiesTheRecordsMarkedWhenItStartsWhateverTheScro
 // The moves of Ctrl+C over the marked records may ask OnLayoutIndexNeeded again, and a handler may make
 // the columns anew there: the copy keeps its heading, and a column gone meanwhile gives empty cells.
 TEST_F(MultiGridEditTest, CtrlCWhoseLayoutHandlerMakesTheColumnsAnewLeavesTheColumnsGoneEmpty) {
-  struct TLayoutHost : TColumnsAnew {
-    bool Armed = false;
-    void Need(TObject*, Integer& ALayout) {
-      ALayout = 0;
-      if (std::exchange(Armed, false)) Rebuild();
-    }
-  } host;
+  TColumnsAnew host;
   ShowNumbersAndNamesAgain(5);
   host.Grid = FGrid;
   host.Owner = FOrm;
   MarkRecords({2, 4});
   FData.SetRecNo(3);
-  FGrid->OnLayoutIndexNeeded = {&host, &TLayoutHost::Need};
+  FGrid->OnLayoutIndexNeeded = {&host, &TColumnsAnew::LayoutOnceArmed};
   Pump();
   host.Armed = true;
   Clipboard()->SetAsText(u"");
