@@ -1564,7 +1564,9 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
           column->OnHeaderClick(column);
       return;
     } else {
-      TQvMultiGridCustomColumn* before = FSelectedColumn;
+      // The handlers of the record's move may make the columns anew: the column left is then told
+      // as none.
+      const TComponentWatch<TQvMultiGridCustomColumn> before(FSelectedColumn);
       for (Integer i = 0; i < FDataRowCount; ++i) {
         TRect r = RowRect(VisualRow(i));
         r.Left -= EdgeLeft();
@@ -1589,7 +1591,8 @@ void TQvMultiGrid::WMLButtonDown(TMessage& M) {
         break;
       }
       // OnCellChange may close the form, with this grid.
-      if (before != FSelectedColumn && OnCellChange && !Survives(this, [&] { OnCellChange(before, FSelectedColumn); }))
+      if (before.Get() != FSelectedColumn && OnCellChange &&
+          !Survives(this, [&] { OnCellChange(before.Get(), FSelectedColumn); }))
         return;
     }
   }
@@ -1697,7 +1700,8 @@ void TQvMultiGrid::WMKillFocus(TMessage& M) {
 
 void TQvMultiGrid::KeyPress(Char& Key) {
   const bool enter = Key == VK_RETURN && !(FOptions & goAlwaysShowEditor);
-  if (enter && FGridLink->Active()) FGridLink->UpdateRecord();
+  // Writing the pending text runs the field's handlers, which may close the form with this grid.
+  if (enter && FGridLink->Active() && !FGridLink->UpdateRecord()) return;
   if (!Survives(this, [&] { TCustomControl::KeyPress(Key); })) return;  // OnKeyPress may close the form
   if (enter && Key == VK_RETURN && !FEditMode && CanEditShow()) {
     if (!LeaveCell(true)) return;

@@ -159,6 +159,7 @@ Integer TQvMultiGridCustomColumn::Height() const {
 }
 
 void TQvMultiGridCustomColumn::SetHeight(Integer AValue) {
+  CheckAtMost(this, AValue, kMaxHeight);
   if (AValue == FHeight) return;
   FHeight = AValue;
   Changed();
@@ -367,7 +368,12 @@ void TQvMultiGridCustomColumn::DataChange(TObject*) {
   // The handlers below (the column's, the grid's read-only question) may close the form for good,
   // with this column and its grid: nothing of them is touched afterwards.
   const TComponentWatch<TQvMultiGridCustomColumn> self(this);
-  if (FGrid && FGrid->EditedRowLayout() == FLayout) RefreshText();
+  // The edited row's layout may be asked of OnLayoutIndexNeeded, which may make the columns anew.
+  if (FGrid) {
+    const Integer edited = FGrid->EditedRowLayout();
+    if (!self) return;
+    if (edited == FLayout) RefreshText();
+  }
   if (!self) return;
   // The cell being edited shows the field's new value.
   if (FGrid && FGrid->InplaceEdit()) FGrid->InplaceEdit()->ColumnDataChanged(this);

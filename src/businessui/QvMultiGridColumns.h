@@ -81,6 +81,10 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   /// The stored height while the grid has no window; else 19 becomes the grid's default row height,
   /// and never less than the grid's text height.
   Integer Height() const;
+  /// The tallest a column is: the grid adds the heights of a row's lines, and the rows above a row,
+  /// in plain integers.
+  static constexpr Integer kMaxHeight = 100000;
+  /// A height above kMaxHeight raises EInvalidOperation and leaves the column as it was.
   void SetHeight(Integer AValue);
   /// The largest layout and line a column takes. The grid keeps a column list for every layout up to
   /// the largest used, and a height and a menu item for every line: a thousand of either lies far

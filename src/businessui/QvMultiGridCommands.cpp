@@ -1,5 +1,7 @@
 // The multi-grid's commands on the current or the marked records: delete, find and copy to the
 // clipboard.
+#include <algorithm>
+
 #include "base/ComponentWatch.h"
 #include "base/Format.h"
 #include "base/ScopeGuard.h"
@@ -72,9 +74,7 @@ void TQvMultiGrid::DeleteMarked() {
   const TDataSetState s = ds->State();
   if (s == dsEdit || s == dsInsert || s == dsSetKey) throw EAbort(String());
   if (!AskDelete(this, core::DeleteRecordsQuestion(FBookmarks->Count()))) return;
-  std::vector<TBookmark> marks;
-  marks.reserve(static_cast<size_t>(FBookmarks->Count()));
-  for (Integer i = 0; i < FBookmarks->Count(); ++i) marks.push_back(FBookmarks->Items(i));
+  const std::vector<TBookmark> marks = FBookmarks->Copy();
 
   // The rows may belong to the form and go with it when a handler closes the form: what is put
   // back at the end is put back only on rows still there.
@@ -225,6 +225,12 @@ String TQvMultiGrid::GetRowForClipboard(const std::vector<TQvMultiGridCustomColu
   // A field's text handler may close the form for good, with this grid and its columns.
   const TComponentWatch<TQvMultiGrid> self(this);
   for (TQvMultiGridCustomColumn* c : AColumns) {
+    // The handlers of the copy's moves and of the texts may make the columns anew: a column gone
+    // from the grid meanwhile gives an empty cell.
+    if (std::find(FColumns.begin(), FColumns.end(), c) == FColumns.end()) {
+      row += u"\t";
+      continue;
+    }
     const String text = c->GetDisplayText();
     if (!self) return row;
     // A lookup column's text is none of its field's: it counts as a column without a field.
@@ -279,8 +285,8 @@ void TQvMultiGrid::SaveSelectedRowsToClipboard() {
         if (found && !addRow()) return;
       }
     } else if (FBookmarks->Count() > 0) {
-      for (Integer i = 0; i < FBookmarks->Count(); ++i) {
-        const TBookmark& mark = FBookmarks->Items(i);
+      // The records marked when the copy starts: the dataset's handlers of a move may change the marks.
+      for (const TBookmark& mark : FBookmarks->Copy()) {
         wait.Step();
         if (!ds->BookmarkValid(mark)) continue;
         ds->GotoBookmark(mark);

@@ -896,8 +896,13 @@ void TQvInplaceEdit::Change() {
   TQCLEdit::Change();
   if (FBlock || !FGrid) return;
   TQvMultiGridCustomColumn* column = FGrid->FSelectedColumn;
-  // The column's OnChangeEvent may close the form for good, with this editor.
-  if (column && !Survives(this, [&] { column->Change(); })) return;
+  // The column's OnChangeEvent may close the form for good, with this editor; it may also free the
+  // column alone (the columns made anew): the text then belongs to no column.
+  if (column) {
+    const TComponentWatch<TQvMultiGridCustomColumn> changed(column);
+    if (!Survives(this, [&] { column->Change(); })) return;
+    if (!changed) return;
+  }
   if (column && (column->CompleteEnabled() || column->Kind() == ckLookup) && Text() != FLastText && RollColumn()) {
     SuggestionStep();
   } else if (column && (column->CompleteEnabled() || column->Kind() == ckLookup) && Text() != FLastText) {

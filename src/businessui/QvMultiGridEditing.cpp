@@ -196,9 +196,12 @@ TQvMultiGridCustomColumn* TQvMultiGrid::SelectedColumn() {
 
 void TQvMultiGrid::SetSelectedColumn(TQvMultiGridCustomColumn* AValue) {
   if (AValue == FSelectedColumn) return;
-  // OnCellChange may close the form, with this grid.
+  // OnCellChange may close the form, with this grid; it, and the field's handlers run as the cell
+  // is left, may also make the columns anew: a column freed on the way is no cell to go to.
+  const TComponentWatch<TQvMultiGridCustomColumn> column(AValue);
   if (OnCellChange && !Survives(this, [&] { OnCellChange(FSelectedColumn, AValue); })) return;
-  if (!LeaveCell(true)) return;
+  if (AValue && !column) return;
+  if (!LeaveCell(true) || (AValue && !column)) return;
   FSelectedColumn = AValue;
   FLastSelectedColumn = AValue;
   if (const auto* layout = RowLayout(FInplaceRow < 0 ? FRowIndex : FInplaceRow)) {
@@ -212,10 +215,13 @@ void TQvMultiGrid::SetFirstColumn() {
   if (FInplaceRow < 0) FInplaceRow = FRowIndex;
   Integer wrap = 0;
   FInplaceCol = FindEditableColumn(true, 0, wrap);
-  if (OnSelectFirstColumn) {
+  if (OnSelectFirstColumn && RowLayout(FInplaceRow)) {
+    TQvMultiGridCustomColumn* chosen = nullptr;
+    // The event may close the form for good, with this grid, or make the columns anew: the layout
+    // is read after it, and a column it names is taken only when that layout holds it.
+    if (!Survives(this, [&] { OnSelectFirstColumn(this, chosen); })) return;
     if (const auto* layout = RowLayout(FInplaceRow)) {
-      TQvMultiGridCustomColumn* chosen = nullptr;
-      OnSelectFirstColumn(this, chosen);
+      FInplaceCol = FindEditableColumn(true, 0, wrap);
       for (size_t i = 0; i < layout->size(); ++i)
         if ((*layout)[i] == chosen && chosen->Visible() && !chosen->ReadOnly()) FInplaceCol = static_cast<Integer>(i);
     }
@@ -275,7 +281,9 @@ bool TQvMultiGrid::ResetCell() {
 }
 
 void TQvMultiGrid::SelectNextCell(bool AForward) {
-  TQvMultiGridCustomColumn* before = SelectedColumn();
+  // The handlers of the record's move may make the columns anew: the column left is then told as
+  // none.
+  const TComponentWatch<TQvMultiGridCustomColumn> before(SelectedColumn());
   if (!LeaveCell(true)) return;
   const Integer from = FInplaceCol;
   FInplaceCol = FindEditableColumn(AForward, AForward ? FInplaceCol + 1 : FInplaceCol - 1, FWrapFlag);
@@ -312,7 +320,7 @@ void TQvMultiGrid::SelectNextCell(bool AForward) {
         FInplaceCol = FindEditableColumn(wrap > 0, wrap > 0 ? 0 : static_cast<Integer>(layout->size()) - 1, ignored);
     } else if (before) {
       if (const auto* layout = RowLayout(FInplaceRow)) {
-        const auto at = std::find(layout->begin(), layout->end(), before);
+        const auto at = std::find(layout->begin(), layout->end(), before.Get());
         if (at != layout->end()) FInplaceCol = static_cast<Integer>(at - layout->begin());
       }
     }
@@ -320,7 +328,7 @@ void TQvMultiGrid::SelectNextCell(bool AForward) {
   FWrapFlag = 0;
   if (!LeaveCell(true) || !UpdateEdit()) return;
   TQvMultiGridCustomColumn* after = SelectedColumn();
-  if (after != before && OnCellChange) OnCellChange(before, after);
+  if (after != before.Get() && OnCellChange) OnCellChange(before.Get(), after);
 }
 
 bool TQvMultiGrid::IsTabAtDataEnd(Integer AShift) {

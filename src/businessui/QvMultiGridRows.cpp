@@ -60,8 +60,11 @@ Integer TQvActiveRow::Layout() {
   FLayout = grid->DefaultLayout() < grid->LayoutCount() ? grid->DefaultLayout() : -1;
   if (grid->OnLayoutIndexNeeded) {
     // The handler may close the form for good, and this row goes with the grid: it is written to
-    // only once the grid is known to be there.
+    // only once the grid is known to be there. It may also change the columns or the rows' size,
+    // and the grid then drops its rows, this one among them: the answer is given, not kept.
     Integer layout = FLayout;
+    TQvActiveRows* rows = FActiveRows;
+    const Integer generation = rows->Generation();
     const bool kept = MgAtRecord(grid, Index(), [&](bool) {
       try {
         grid->OnLayoutIndexNeeded(grid, layout);
@@ -72,6 +75,8 @@ Integer TQvActiveRow::Layout() {
       }
     });
     if (!kept) return -1;
+    if (rows->Generation() != generation)
+      return layout >= 0 && layout < grid->LayoutCount() ? layout : grid->LayoutCount() > 0 ? 0 : -1;
     FLayout = layout;
   }
   if (FLayout >= grid->LayoutCount() || FLayout < 0) FLayout = grid->LayoutCount() > 0 ? 0 : -1;

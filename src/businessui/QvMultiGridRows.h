@@ -102,6 +102,8 @@ class TQvMultiGridBookmarkList {
   Integer Count() const noexcept { return static_cast<Integer>(FList.size()); }
   /// The bookmark at AIndex; EListError "List index out of bounds (%d)" outside.
   const vcl::TBookmark& Items(Integer AIndex) const;
+  /// A copy of the marks in their order, for a walk whose handlers may change the list.
+  std::vector<vcl::TBookmark> Copy() const { return FList; }
   /// Empties the list and invalidates the grid; nothing for an empty list.
   virtual void Clear();
   virtual ~TQvMultiGridBookmarkList() = default;

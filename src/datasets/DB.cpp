@@ -130,15 +130,16 @@ void RegisterDataSetClass() {
       .Register();
 }
 
-/// Leaves a pending edit (CheckBrowseMode) and answers whether the dataset is still there: posting
-/// may run an AfterPost that frees it (its form closed for good). Only a pending edit is watched.
+/// Leaves a pending edit (CheckBrowseMode) and answers whether the dataset is still there and open:
+/// posting may run an AfterPost that frees it (its form closed for good) or closes it, and the step
+/// that asked has no records to work on then. Only a pending edit is watched.
 bool LeavesEditAlive(TDataSet& ADataSet) {
   const TDataSetState state = ADataSet.State();
   if (state != dsEdit && state != dsInsert && state != dsSetKey) {
     ADataSet.CheckBrowseMode();
     return true;
   }
-  return Survives(&ADataSet, [&ADataSet] { ADataSet.CheckBrowseMode(); });
+  return Survives(&ADataSet, [&ADataSet] { ADataSet.CheckBrowseMode(); }) && ADataSet.Active();
 }
 
 }  // namespace

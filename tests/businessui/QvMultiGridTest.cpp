@@ -92,6 +92,13 @@ class MultiGridTest : public ::testing::Test {
     Pump();
   }
   void Pump() { Application()->ProcessMessages(); }
+  /// Drops a pending edit and closes the form for good (a case of a table done).
+  void FreeForm() {
+    if (FData.Active() && FData.State() != dsBrowse) FData.Cancel();
+    FOrm->Free();
+    FOrm = nullptr;
+    Pump();
+  }
   void Fill(Integer ACount) {
     FData.DisableControls();
     for (Integer i = 1; i <= ACount; ++i)
@@ -436,6 +443,35 @@ TEST_F(MultiGridTest, ColumnsAtTheWidestStandInARowAndTheGridStillPaintsAndEdits
   EXPECT_THROW(wide[0]->SetWidth(widest + 1), EInvalidOperation);
   EXPECT_THROW(wide[0]->SetWidth(INT_MAX), EInvalidOperation);
   EXPECT_EQ(wide[0]->Width(), widest);
+}
+
+// A column's height counts into the row's, and the row's into every row's place below the header:
+// the tallest column on every line still paints, moves and edits, and a taller one is refused.
+TEST_F(MultiGridTest, ColumnsAtTheTallestOnEveryLineStillPaintAndMoveAndTallerIsRefused) {
+  const Integer tallest = TQvMultiGridCustomColumn::kMaxHeight;
+  for (const Integer lines : {1, 3}) {
+    SCOPED_TRACE(lines);
+    if (!FOrm) MakeForm();
+    FData.Close();
+    FData.Open();
+    FGrid->BeginLayout();
+    std::vector<TQvMultiGridColumn*> tall;
+    for (Integer line = 0; line < lines; ++line) tall.push_back(Column(u"Name", 0, line, 0, 100));
+    FGrid->EndLayout();
+    for (TQvMultiGridColumn* c : tall) c->SetHeight(tallest);
+    Fill(3);
+    Attach();
+    EXPECT_GE(FGrid->RowHeight(), lines * tallest);
+    FGrid->SetEditMode(true);
+    FGrid->Repaint();
+    Key(VK_DOWN);
+    EXPECT_EQ(FData.RecNo(), 2);
+    FGrid->Repaint();
+    EXPECT_THROW(tall[0]->SetHeight(tallest + 1), EInvalidOperation);
+    EXPECT_THROW(tall[0]->SetHeight(INT_MAX), EInvalidOperation);
+    EXPECT_EQ(tall[0]->Height(), tallest);
+    FreeForm();
+  }
 }
 
 TEST_F(MultiGridTest, BeginAndEndLayoutRebuildOnceForTwoHundredColumns) {
@@ -1361,6 +1397,44 @@ TEST_F(MultiGridTest, LayoutEventErrorDuringPaintGivesLayoutZero) {
 // A handler the paint runs (the row's layout, a cell's colours, font or alignment, the field's text) may
 // close the form for good: the paint ends there, and neither the freed grid nor its link to the records is
 // touched; the dataset, which outlives the form, is left on its own record, not on the row being painted.
+// OnLayoutIndexNeeded may change a column (its width, say) while the grid reads a row's layout: the
+// grid then lays its columns out again and drops the rows it kept, the one being read among them.
+// The answer still places the editor, the row read is not written to, and the rows are read afresh.
+TEST_F(MultiGridTest, ALayoutHandlerThatChangesAColumnWhileARowIsReadLeavesTheDroppedRowUntouched) {
+  struct TWidener : TObject {
+    TQvMultiGridColumn* Column = nullptr;
+    int Count = 0;
+    int WidenAt = 0;
+    void Need(TObject*, Integer& ALayout) {
+      if (++Count == WidenAt) Column->SetWidth(Column->Width() + 1);
+      ALayout = 0;
+    }
+  };
+  for (const int widenAt : {1, 2, 3}) {
+    SCOPED_TRACE(widenAt);
+    if (!FOrm) MakeForm();
+    FData.Close();
+    FData.Open();
+    TQvMultiGridColumn* n = Column(u"N", 0, 0, 0, 60);
+    Column(u"Name", 0, 0, 1, 100);
+    Fill(5);
+    TWidener widener;
+    widener.Column = n;
+    widener.WidenAt = widenAt;
+    FGrid->OnLayoutIndexNeeded = {&widener, &TWidener::Need};
+    Attach();
+    FGrid->SetEditMode(true);
+    FGrid->Repaint();
+    Key(VK_DOWN);
+    FGrid->Repaint();
+    FGrid->OnLayoutIndexNeeded = {};
+    EXPECT_EQ(n->Width(), 61);
+    EXPECT_EQ(FData.RecNo(), 2);
+    EXPECT_EQ(FGrid->SelectedColumn(), n);
+    FreeForm();
+  }
+}
+
 TEST_F(MultiGridTest, AHandlerThatClosesTheFormWhileTheGridPaintsEndsThePaint) {
   struct THandlers : TObject {
     mvtest::TFormCloser* Closer = nullptr;
@@ -6375,6 +6449,12 @@ TEST_F(MultiGridEditTest, AWrittenTextWhoseFieldHandlerFreesTheFormLeavesTheFree
   };
   const TCase cases[] = {
       {"Enter", [&] { Key(VK_RETURN); }},
+      {"Enter on the text deleted again (the key writes no blank text, its character does)",
+       [&] {
+         Type(u"\b\b\b");
+         Key(VK_RETURN);
+         Type(u"\r");
+       }},
       {"Tab", [&] { Key(VK_TAB); }},
       {"Down", [&] { Key(VK_DOWN); }},
       {"F2", [&] { Key(VK_F2); }},
@@ -6616,6 +6696,290 @@ TEST_F(MultiGridEditTest, ACommandWhoseDatasetHandlerFreesTheFormLeavesTheFreedG
 }
 
 
+
+// ---- handlers that make the columns anew ---------------------------------------------------------------
+
+/// A host that makes the grid's columns anew (N and Name, on the form) from its handlers, and notes
+/// the cell changes it is told ("old>new", "-" for none).
+struct TColumnsAnew : TObject {
+  TQvMultiGrid* Grid = nullptr;
+  TComponent* Owner = nullptr;
+  int Rebuilds = 0;
+  String Told;
+  /// Frees every column and makes N and Name again; answers the new Name.
+  TQvMultiGridCustomColumn* Rebuild() {
+    ++Rebuilds;
+    Grid->ClearColums();
+    TQvMultiGridCustomColumn* name = nullptr;
+    for (const char16_t* field : {u"N", u"Name"}) {
+      auto* c = new TQvMultiGridColumn(Owner);
+      c->SetFieldName(field);
+      c->SetOrder(name ? 1 : 0);
+      c->SetWidth(name ? 100 : 60);
+      c->SetParentComponent(Grid);
+      name = c;
+    }
+    return name;
+  }
+  void ScrollOnce(TDataSet*) {
+    if (Rebuilds == 0) Rebuild();
+  }
+  void Note(TQvMultiGridCustomColumn* AOld, TQvMultiGridCustomColumn* ANew) {
+    Told += (AOld ? AOld->FieldName() : String(u"-")) + u">" + (ANew ? ANew->FieldName() : String(u"-")) + u";";
+  }
+  void RebuildOnChange(TQvMultiGridCustomColumn*, TQvMultiGridCustomColumn*) { Rebuild(); }
+  void ChooseNewName(TObject*, TQvMultiGridCustomColumn*& AColumn) { AColumn = Rebuild(); }
+  /// OnLayoutIndexNeeded: layout 0; makes the columns anew once when Armed.
+  bool Armed = false;
+  void LayoutOnceArmed(TObject*, Integer& ALayout) {
+    ALayout = 0;
+    if (std::exchange(Armed, false)) Rebuild();
+  }
+  void FreeItself(TQvMultiGridCustomColumn* AColumn) {
+    if (Rebuilds++ == 0) AColumn->Free();
+  }
+};
+
+// The host may make the grid's columns anew from the handlers that run while the cell cursor moves:
+// the record's AfterScroll when Tab wraps or a click moves to another record, OnCellChange when code
+// sets the cell, OnSelectFirstColumn when a record is inserted. The cursor goes to a column of the
+// new set, the column left is told as none, and no freed column is touched.
+TEST_F(MultiGridEditTest, ColumnsMadeAnewByAHandlerWhileTheCellCursorMovesAreNeverTouchedFreed) {
+  enum TStep { TabWraps, ClickOnAnotherRecord, CodeSetsTheCell, AltInsert };
+  struct TCase {
+    const char* Name;
+    TStep Step;
+    Integer RecNo;
+    const char* Cell;
+    const char* Told;
+  };
+  const TCase cases[] = {
+      {"Tab past the last cell, AfterScroll makes the columns", TabWraps, 2, "N", "->N;"},
+      {"a click on another record's Name, AfterScroll makes the columns", ClickOnAnotherRecord, 2, "Name", "->Name;"},
+      {"SelectedColumn set, OnCellChange makes the columns", CodeSetsTheCell, 1, "N", ""},
+      {"Alt+Insert, OnSelectFirstColumn makes the columns and names the new Name", AltInsert, 1, "Name", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!FOrm) MakeForm();
+    FData.Close();
+    FData.Open();
+    Column(u"N", 0, 0, 0, 60);
+    TQvMultiGridColumn* name = Column(u"Name", 0, 0, 1, 100);
+    Fill(3);
+    FGrid->SetOptions(FGrid->Options() | goAllowInsert);
+    Attach();
+    FGrid->SetEditMode(true);
+    Pump();
+    TColumnsAnew host;
+    host.Grid = FGrid;
+    host.Owner = FOrm;
+    switch (c.Step) {
+      case TabWraps:
+        Key(VK_TAB);
+        ASSERT_EQ(U8(Cell()), "Name");
+        FGrid->OnCellChange = {&host, &TColumnsAnew::Note};
+        FData.AfterScroll = {&host, &TColumnsAnew::ScrollOnce};
+        Key(VK_TAB);
+        break;
+      case ClickOnAnotherRecord: {
+        FGrid->OnCellChange = {&host, &TColumnsAnew::Note};
+        FData.AfterScroll = {&host, &TColumnsAnew::ScrollOnce};
+        const TRect r = FGrid->RowRect(FGrid->VisualRow(1));
+        FWs.Click(FGrid->Handle(), {r.Left + 110, r.Top + 5});
+        Pump();
+        break;
+      }
+      case CodeSetsTheCell:
+        FGrid->OnCellChange = {&host, &TColumnsAnew::RebuildOnChange};
+        FGrid->SetSelectedColumn(name);
+        Pump();
+        break;
+      case AltInsert:
+        FGrid->OnSelectFirstColumn = {&host, &TColumnsAnew::ChooseNewName};
+        FGrid->SetFocus();
+        Key(VK_INSERT, ssAlt);
+        break;
+    }
+    FData.AfterScroll = {};
+    FGrid->OnCellChange = {};
+    FGrid->OnSelectFirstColumn = {};
+    EXPECT_GE(host.Rebuilds, 1);
+    EXPECT_EQ(U8(host.Told), c.Told);
+    EXPECT_EQ(FData.RecNo(), c.RecNo);
+    EXPECT_EQ(U8(Cell()), c.Cell);
+    EXPECT_TRUE(EditorOverCell(FGrid->SelectedColumn())) << "the editor stands over the new column's cell";
+    FreeForm();
+  }
+}
+
+// OnLayoutIndexNeeded may make the columns anew when it is asked for the layout of the record being
+// edited: a column hearing that its record changes asks it, and is freed by the answer. Nothing of
+// the freed columns is touched, and the grid goes on with the new ones.
+TEST_F(MultiGridEditTest, ALayoutHandlerThatMakesTheColumnsAnewAsTheRecordChangesLeavesTheFreedColumnsUntouched) {
+  TColumnsAnew host;
+  ShowThreeAgain(true);
+  host.Grid = FGrid;
+  host.Owner = FOrm;
+  FGrid->OnLayoutIndexNeeded = {&host, &TColumnsAnew::LayoutOnceArmed};
+  const TRect r = FGrid->RowRect(FGrid->VisualRow(1));
+  FWs.Click(FGrid->Handle(), {r.Left + 110, r.Top + 5});
+  Pump();
+  ASSERT_EQ(U8(Cell()), "Name");
+  host.Armed = true;
+  Type(u"x");  // the record goes into its edit state: every column hears it
+  EXPECT_EQ(host.Rebuilds, 1);
+  EXPECT_EQ(FGrid->ColumnCount(), 2);
+  EXPECT_EQ(U8(Cell()), "N") << "the cursor on the first cell of the new columns, the key typed into it";
+  Key(VK_ESCAPE);  // the text changed: the editor keeps the key, and its character brings the value back
+  Type(u"\x1b");
+  EXPECT_EQ(U8(EditorText()), "2");
+  Key(VK_TAB);
+  Key(VK_TAB);
+  EXPECT_EQ(FData.RecNo(), 3);
+  FGrid->OnLayoutIndexNeeded = {};
+  if (FData.State() != dsBrowse) FData.Cancel();
+}
+
+// OnSelectFirstColumn runs when a record is inserted or appended from the keys; a handler that closes
+// the form for good ends the step, and nothing of the freed grid is touched.
+TEST_F(MultiGridEditTest, AFirstColumnHandlerThatFreesTheFormLeavesTheFreedGridUntouched) {
+  struct TCloser : TObject {
+    TForm** Form = nullptr;
+    int Count = 0;
+    void Run(TObject*, TQvMultiGridCustomColumn*&) {
+      ++Count;
+      if (*Form) std::exchange(*Form, nullptr)->Free();
+    }
+  };
+  for (const bool append : {false, true}) {
+    SCOPED_TRACE(append ? "Down on the last record appends" : "Alt+Insert inserts");
+    if (!FOrm) MakeForm();
+    FData.Close();
+    FData.Open();
+    Column(u"N", 0, 0, 0, 60);
+    Column(u"Name", 0, 0, 1, 100);
+    Fill(3);
+    FGrid->SetOptions(FGrid->Options() | goAllowInsert | goAllowAppend);
+    Attach();
+    TCloser closer;
+    closer.Form = &FOrm;
+    FGrid->OnSelectFirstColumn = {&closer, &TCloser::Run};
+    if (append) {
+      Key(VK_END, ssCtrl);  // from the editor: End alone stays in it
+      Key(VK_DOWN);
+    } else {
+      Key(VK_INSERT, ssAlt);
+    }
+    EXPECT_GE(closer.Count, 1);
+    EXPECT_EQ(FOrm, nullptr);
+    if (FData.State() != dsBrowse) FData.Cancel();
+  }
+}
+
+// A column's OnChangeEvent, run as the user types into its cell, may free the column (the host makes
+// its columns anew): what was typed belongs to no column then, and the grid goes on with the columns
+// left, the freed one untouched.
+TEST_F(MultiGridEditTest, AColumnWhoseChangeEventFreesItTakesNoMoreOfTheTypingAndTheGridGoesOn) {
+  for (const TQvGridColumtKind kind : {ckText, ckLookup}) {
+    SCOPED_TRACE(kind == ckText ? "a text column" : "a lookup column");
+    if (!FOrm) MakeForm();
+    FData.Close();
+    FData.Open();
+    TQvMultiGridColumn* name = EditPickListCell();
+    name->SetKind(kind);
+    ASSERT_EQ(U8(Cell()), "Name");
+    TColumnsAnew host;
+    name->OnChangeEvent = {&host, &TColumnsAnew::FreeItself};
+    Type(u"a");
+    EXPECT_EQ(host.Rebuilds, 1);
+    EXPECT_EQ(U8(Cell()), "N");
+    EXPECT_EQ(FGrid->ColumnCount(), 1);
+    Key(VK_TAB);
+    EXPECT_EQ(FData.RecNo(), 2) << "Tab goes on to the next record's N";
+    EXPECT_EQ(U8(Cell()), "N");
+    EXPECT_EQ(U8(FData.FieldByName(u"Name").AsString()), "name 2") << "the records keep their names";
+    FreeForm();
+  }
+}
+
+// The dataset's AfterScroll runs at every marked record Ctrl+C goes to; a handler that changes the
+// marks does not change what is copied: the records marked when the copy started.
+TEST_F(MultiGridEditTest, CtrlCCopiesTheRecordsMarkedWhenItStartsWhateverTheScrollHandlerMarks) {
+  struct TUnmarker : TObject {
+    TQvMultiGrid* Grid = nullptr;
+    int Count = 0;
+    void Scroll(TDataSet*) {
+      if (++Count == 1) Grid->UnselectAll();
+    }
+  } unmarker;
+  Column(u"N", 0, 0, 0, 60);
+  Column(u"Name", 0, 0, 1, 100);
+  Fill(5);
+  FGrid->SetOptions(FGrid->Options() & ~goAllowEdit);
+  Attach();
+  MarkRecords({2, 4});
+  FData.SetRecNo(3);
+  unmarker.Grid = FGrid;
+  FData.AfterScroll = {&unmarker, &TUnmarker::Scroll};
+  Clipboard()->SetAsText(u"");
+  Key(u'C', ssCtrl);
+  FData.AfterScroll = {};
+  EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n2\t\"name 2\"\r\n4\t\"name 4\"\r\n");
+  EXPECT_EQ(FGrid->SelectedRows()->Count(), 0) << "the handler's unmarking stands";
+  EXPECT_EQ(FData.RecNo(), 3);
+}
+
+// The moves of Ctrl+C over the marked records may ask OnLayoutIndexNeeded again, and a handler may make
+// the columns anew there: the copy keeps its heading, and a column gone meanwhile gives empty cells.
+TEST_F(MultiGridEditTest, CtrlCWhoseLayoutHandlerMakesTheColumnsAnewLeavesTheColumnsGoneEmpty) {
+  TColumnsAnew host;
+  ShowNumbersAndNamesAgain(5);
+  host.Grid = FGrid;
+  host.Owner = FOrm;
+  MarkRecords({2, 4});
+  FData.SetRecNo(3);
+  FGrid->OnLayoutIndexNeeded = {&host, &TColumnsAnew::LayoutOnceArmed};
+  Pump();
+  host.Armed = true;
+  Clipboard()->SetAsText(u"");
+  Key(u'C', ssCtrl);
+  FGrid->OnLayoutIndexNeeded = {};
+  EXPECT_EQ(host.Rebuilds, 1);
+  EXPECT_EQ(U8(Clipboard()->AsText()), "N\tName\r\n\r\n\r\n") << "the columns went before the first record was read";
+  EXPECT_EQ(FData.RecNo(), 3);
+}
+
+// Inserting or appending from the keys first posts the text typed into the cell; the posted record's
+// AfterPost may close the data (the host is done with it). The insert then has no records to go
+// into: none is started, and the grid stands over the closed data, still usable.
+TEST_F(MultiGridEditTest, AnInsertWhosePostClosesTheDataStartsNoRecordInTheClosedData) {
+  struct TDataCloser : TObject {
+    int Count = 0;
+    void Run(TDataSet* ADataSet) {
+      ++Count;
+      ADataSet->Close();
+    }
+  };
+  for (const TShiftState shift : {TShiftState(ssAlt), TShiftState(ssAlt | ssCtrl)}) {
+    SCOPED_TRACE(shift == ssAlt ? "Alt+Insert inserts" : "Ctrl+Alt+Insert appends");
+    ShowThreeAgain(true);
+    FGrid->SetOptions(FGrid->Options() | goAllowInsert | goAllowAppend);
+    Type(u"9");
+    TDataCloser closer;
+    FData.AfterPost = {&closer, &TDataCloser::Run};
+    Key(VK_INSERT, shift);
+    FData.AfterPost = {};
+    EXPECT_EQ(closer.Count, 1);
+    EXPECT_FALSE(FData.Active());
+    EXPECT_FALSE(FGrid->EditMode());
+    FGrid->Repaint();
+    FData.Open();
+    Fill(3);
+    GoesOnOverTheFixturesRecords();
+    FreeForm();
+  }
+}
 
 }  // namespace multigrid_test
 
