@@ -4,6 +4,8 @@
 //                     string list; baseline: a std::u16string_view splitter filling a vector of
 //                     strings with the same fields.
 //   SearchReplace     a 1 MB text with 10 000 hits; baseline: a find/append loop over the same text.
+//   TokenToStringsX   a list of 10 000 or 100 000 identifiers split at two separators; baseline: the
+//                     view splitter over the same text.
 // Each is also run at two sizes so that linearity shows in the per-byte rate.
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 
 #include "base/Classes.h"
 #include "runtime/QRLString.h"
+#include "runtime/QRLToken.h"
 
 namespace {
 
@@ -130,6 +133,39 @@ void BM_FindAppendBaseline(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(text.size() * 2) * state.iterations());
 }
 BENCHMARK(BM_FindAppendBaseline)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+String IdentifierList(int ACount) {
+  String text;
+  for (int i = 0; i < ACount; ++i) text += (i % 2 ? u"ab;" : u"cd,");
+  return text;
+}
+
+void BM_TokenToStringsX(benchmark::State& state) {
+  const String text = IdentifierList(static_cast<int>(state.range(0)));
+  vcl::TStringList list;
+  for (auto _ : state) {
+    qrl::QRLToken::TokenToStringsX(text, u";,", list);
+    benchmark::DoNotOptimize(&list);
+  }
+  state.SetItemsProcessed(state.range(0) * state.iterations());
+}
+BENCHMARK(BM_TokenToStringsX)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_TokenSplitterBaseline(benchmark::State& state) {
+  const String text = IdentifierList(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::vector<String> tokens;
+    size_t from = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+      if (i == text.size() || text[i] == u';' || text[i] == u',') {
+        if (i > from) tokens.emplace_back(text, from, i - from);
+        from = i + 1;
+      }
+    benchmark::DoNotOptimize(tokens.data());
+  }
+  state.SetItemsProcessed(state.range(0) * state.iterations());
+}
+BENCHMARK(BM_TokenSplitterBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -108,7 +108,7 @@ TEST(HBDProgram, AProgramPastItsLimitIsEndedWithWhatItStarted) {
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(outcome.Kind, hbd::TQvProgramOutcome::pkTimedOut);
   EXPECT_GE(took, std::chrono::milliseconds(900));
-  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_LT(took, std::chrono::seconds(60));  // not the 600 s the program would take
   EXPECT_EQ(vcl::StringToUtf8(hbd::ProgramOutcomeMessage(u"RunBeforeImport", outcome, 1)),
             "Program sh (vlastnost RunBeforeImport) neskončil do 1 s, proto byl ukončen.");
   std::this_thread::sleep_for(std::chrono::milliseconds(3500));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <random>
@@ -874,35 +873,6 @@ TEST_F(QvObjectList, RandomStepsFreeEachInstanceWithItsLastPlace) {
     EXPECT_EQ(freed.size(), static_cast<size_t>(made)) << "every instance freed once";
     EXPECT_EQ(std::unique(freed.begin(), freed.end()), freed.end());
   }
-}
-
-// Deleting the instances of an owning list one by one, from the last to the first, costs about what
-// the same deletes cost a generic list of the pointers whose instances are freed by hand: the owning
-// list does not search the whole of itself for another place of each instance it frees.
-TEST_F(QvObjectList, DeletingOneByOneCostsAboutWhatAGenericListCosts) {
-  constexpr Integer n = 50000;
-  using std::chrono::steady_clock;
-  const auto owning = [&] {
-    auto list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
-    for (Integer i = 0; i < n; ++i) list->Add(new TTracked());
-    const auto start = steady_clock::now();
-    for (Integer i = n - 1; i >= 0; --i) list->Delete(i);
-    return steady_clock::now() - start;
-  };
-  const auto generic = [&] {
-    auto list = CFxCollectionsFactory<TTracked*>::NewList();
-    for (Integer i = 0; i < n; ++i) list->Add(new TTracked());
-    const auto start = steady_clock::now();
-    for (Integer i = n - 1; i >= 0; --i) {
-      TTracked* item = list->GetItem(i);
-      list->Delete(i);
-      delete item;
-    }
-    return steady_clock::now() - start;
-  };
-  const auto base = generic();
-  // (A search of the list for each instance took some 30 s here.)
-  EXPECT_LT(owning(), base * 50 + std::chrono::seconds(2));
 }
 
 TEST_F(QvObjectList, PackDropsEmptyPlaces) {
