@@ -1082,7 +1082,9 @@ void TQvMultiGrid::WMScroll(TMessage& M) {
     case SB_TOP: ExecuteGridAction(TQvGridAction::FirstRecord); break;
     case SB_BOTTOM: ExecuteGridAction(TQvGridAction::LastRecord); break;
     case SB_THUMBPOSITION: {
-      const Integer pos = SignedHi(M.WParam);
+      // A sequenced dataset's record number may pass the 16 bits the message holds.
+      const Integer sent = SignedHi(M.WParam);
+      const Integer pos = HandleAllocated() ? ThumbPosition(Handle(), M.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ, sent) : sent;
       if (!Sequenced()) {
         switch (pos) {
           case 0: ExecuteGridAction(TQvGridAction::FirstRecord); break;

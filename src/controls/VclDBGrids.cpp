@@ -2416,7 +2416,8 @@ void TQVclCustomDBGrid::WMVScroll(TMessage& M) {
       IWindowSystem* ws = WindowSystem();
       const Cardinal now = ws ? ws->TickCount() : 0;
       if (FScrollTimeStamped && now - FLastScrollTime < 2 * DoubleClickTime) break;
-      const Integer pos = SignedHi(M.WParam);
+      // A record number may pass the 16 bits the message holds.
+      const Integer pos = ThumbPosition(Handle(), SB_VERT, SignedHi(M.WParam));
       if (ds->IsSequenced()) {
         if (pos <= 1) ds->First();
         else if (pos < ds->RecordCount()) ds->SetRecNo(pos);

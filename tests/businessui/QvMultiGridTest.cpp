@@ -24,6 +24,7 @@
 #include "FindDialogDoubles.h"
 #include "FormCloser.h"
 #include "MultiGridTestSupport.h"
+#include "ThumbDrag.h"
 #include "base/ScopeGuard.h"
 #include "base/ScopeGuard.h"
 #include "base/Utf.h"
@@ -888,6 +889,21 @@ TEST_F(MultiGridTest, ThumbPositionOfASequencedDatasetGoesToThatRecord) {
   m.WParam = static_cast<WPARAM>(MakeLParam(SB_THUMBPOSITION, 1));
   FGrid->WndProc(m);
   EXPECT_EQ(FData.RecNo(), 1);
+}
+
+// The thumb dropped by the mouse on a dataset of more records than the scroll message's 16 bits
+// count goes to the record under it, not back to the first one.
+TEST_F(MultiGridTest, TheThumbDroppedBeyondRecord32767GoesToTheRecordUnderIt) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(40000);
+  Attach();
+  ASSERT_TRUE(mvtest::DragVerticalThumb(FWs, FGrid->Handle(), 0.9));
+  Pump();
+  TScrollInfo info;
+  info.FMask = SIF_ALL;
+  GetScrollInfo(FGrid->Handle(), SB_VERT, info);
+  EXPECT_GT(FData.RecNo(), 32767);
+  EXPECT_EQ(info.nPos, FData.RecNo()) << "the thumb stays where it was dropped";
 }
 
 // The thumb shows the current record while the dataset is browsed or edited; a record being
