@@ -585,8 +585,8 @@ TEST_F(QvColExtenderTest, RepaintingAnUnchangedScreenEvaluatesNothingAndAnEditEv
 }
 
 // The capacity of each column's cache is the client configuration's "UserDefinedColumnsCache":
-// 150 without the key, the configured number otherwise, and 0 switches caching off, so that every
-// paint evaluates again.
+// 150 without the key, the configured number otherwise (the largest number too, which costs only
+// what is stored), and 0 switches caching off, so that every paint evaluates again.
 TEST_F(QvColExtenderTest, TheCacheHoldsAsManyValuesAsTheConfigurationSays) {
   using namespace businessui;
   const String config = qrl::QRLQorvaEnv::GetFilePath(u"QORVA.CFG");
@@ -602,7 +602,7 @@ TEST_F(QvColExtenderTest, TheCacheHoldsAsManyValuesAsTheConfigurationSays) {
     const char* Client;
     Integer Capacity;  // 0: no cache
   } rows[] = {{"", 150}, {"UserDefinedColumnsCache=2", 2}, {"UserDefinedColumnsCache=0", 0},
-              {"UserDefinedColumnsCache=-3", 0}};
+              {"UserDefinedColumnsCache=-3", 0}, {"UserDefinedColumnsCache=2147483647", 2147483647}};
   for (const auto& r : rows) {
     configure(r.Client);
     FGrid->QvColumns()->Clear();
