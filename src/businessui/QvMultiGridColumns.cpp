@@ -159,6 +159,7 @@ Integer TQvMultiGridCustomColumn::Height() const {
 }
 
 void TQvMultiGridCustomColumn::SetHeight(Integer AValue) {
+  CheckAtMost(this, AValue, kMaxHeight);
   if (AValue == FHeight) return;
   FHeight = AValue;
   Changed();

@@ -78,9 +78,13 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   void SetWidthSilently(Integer AValue) noexcept { FWidth = AValue; }
   /// Clears Elastic without telling the grid: the layout geometry does it while it walks the layouts.
   void ClearElasticSilently() noexcept { FElastic = false; }
+  /// The tallest a column is, and the tallest a row of the grid grows: the grid adds a row's place,
+  /// a cell's place in it and the cell's height in plain integers.
+  static constexpr Integer kMaxHeight = kMaxWidth;
   /// The stored height while the grid has no window; else 19 becomes the grid's default row height,
   /// and never less than the grid's text height.
   Integer Height() const;
+  /// A height above kMaxHeight raises EInvalidOperation and leaves the column as it was.
   void SetHeight(Integer AValue);
   /// The largest layout and line a column takes. The grid keeps a column list for every layout up to
   /// the largest used, and a height and a menu item for every line: a thousand of either lies far

@@ -439,6 +439,34 @@ TEST_F(MultiGridTest, ColumnsAtTheWidestStandInARowAndTheGridStillPaintsAndEdits
   EXPECT_EQ(wide[0]->Width(), widest);
 }
 
+// Columns as tall as a column may be, on two lines: the row is as tall as the tallest column, lies
+// far below the window, and the grid still paints, moves and takes a click. A taller column is
+// refused and keeps its height.
+TEST_F(MultiGridTest, ColumnsAtTheTallestMakeARowTheGridStillPaintsAndMovesAndTallerIsRefused) {
+  const Integer tallest = TQvMultiGridCustomColumn::kMaxHeight;
+  FGrid->BeginLayout();
+  TQvMultiGridColumn* top = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* bottom = Column(u"Name", 0, 1, 0, 60);
+  FGrid->EndLayout();
+  Fill(30);
+  Attach();
+  for (TQvMultiGridColumn* c : {top, bottom}) {
+    EXPECT_THROW(c->SetHeight(INT_MAX), EInvalidOperation);
+    c->SetHeight(tallest);
+  }
+  EXPECT_EQ(FGrid->RowHeight(), tallest);
+  FGrid->SetEditMode(true);
+  FGrid->Repaint();
+  Key(VK_DOWN);
+  Key(VK_NEXT);
+  EXPECT_EQ(FData.RecNo(), 3) << "a page of one row";
+  Key(VK_END, ssCtrl);
+  EXPECT_EQ(FData.RecNo(), 30);
+  FWs.Click(FGrid->Handle(), {50, 50});
+  Pump();
+  EXPECT_EQ(FData.RecNo(), 30) << "the click lands on the row shown";
+}
+
 TEST_F(MultiGridTest, BeginAndEndLayoutRebuildOnceForTwoHundredColumns) {
   const Integer before = FGrid->LayoutRebuildCount();
   FGrid->BeginLayout();
@@ -6630,6 +6658,7 @@ TEST_F(MultiGridEditTest, ACommandWhoseDatasetHandlerFreesTheFormLeavesTheFreedG
     EXPECT_EQ(FUi.PendingAnswers(), 0u);
   }
 }
+
 
 
 
