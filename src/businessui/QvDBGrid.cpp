@@ -276,6 +276,7 @@ TQvEvalDisplayResult TQvColExtender::GetDisplayValue(vcl::TDataSet* ADataset) {
   // extender with its column: the value read is then handed back as it is.
   TQvColumn* const column = FColumn;
   const vcl::TComponentWatch<TQvDBGrid> watch(grid);
+  const bool held = grid && grid->HasColumn(column);
   const String name = GetProperDBMeaning();
   if (Props.ColumnType != udtLinked) {
     r = Evaluate(name, 0, ds);
@@ -320,9 +321,12 @@ TQvEvalDisplayResult TQvColExtender::GetDisplayValue(vcl::TDataSet* ADataset) {
         break;
     }
   }
-  if (grid && !StillHolds(watch, column)) return r;
-  if (r.ExceptionType == business::QvEvETDataProtection) r.Data = business::SDataProtectionMask;
-  else if (Props.DisplayType == uddtCheck)
+  if (r.ExceptionType == business::QvEvETDataProtection) {
+    r.Data = business::SDataProtectionMask;
+    return r;
+  }
+  if (held && !StillHolds(watch, column)) return r;
+  if (Props.DisplayType == uddtCheck)
     r.Data = r.DataBool ? core::SYes : core::SNo;
   else r.Data = TranslateEnumeration(r.Data);
   return r;
