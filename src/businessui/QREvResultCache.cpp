@@ -11,10 +11,8 @@ using business::TQvEvalDisplayResult;
 using business::TQvEvaluationConditionResult;
 
 TQvQREvResultCache::TQvQREvResultCache(vcl::Integer ASize)
-    : FItems(static_cast<size_t>(std::max<vcl::Integer>(ASize, 1))),
-      FSize(std::max<vcl::Integer>(ASize, 1)),
-      FBuckets(static_cast<size_t>(FSize), -1) {
-  for (TQREvResultCacheItem& item : FItems) Free(item);
+    : FSize(std::max<vcl::Integer>(ASize, 1)), FBuckets(static_cast<size_t>(std::min(FSize, kMostBuckets)), -1) {
+  FItems.reserve(static_cast<size_t>(std::min(FSize, kEagerEntries)));
 }
 
 void TQvQREvResultCache::Free(TQREvResultCacheItem& AItem) {
@@ -43,7 +41,7 @@ vcl::Integer TQvQREvResultCache::Bucket(const vcl::String& AKey, vcl::Integer AS
     mix(c >> 8);
   }
   mix(static_cast<uint32_t>(ASubKey) & 0xFFu);
-  return static_cast<vcl::Integer>(h % static_cast<uint32_t>(FSize));
+  return static_cast<vcl::Integer>(h % static_cast<uint32_t>(FBuckets.size()));
 }
 
 vcl::Integer TQvQREvResultCache::Find(const vcl::String& AKey, vcl::Integer AObjVersion, vcl::Integer ASubKey) const {
@@ -75,6 +73,7 @@ TQREvResultCacheItem& TQvQREvResultCache::NextEntry(const vcl::String& AKey, vcl
                                                     vcl::Integer ASubKey) {
   FNewest = FNewest + 1 >= FSize ? 0 : FNewest + 1;
   FIsClear = false;
+  if (static_cast<size_t>(FNewest) == FItems.size()) Free(FItems.emplace_back());
   TQREvResultCacheItem& item = FItems[static_cast<size_t>(FNewest)];
   if (item.Used && item.Key == AKey && item.ObjVersion == AObjVersion && item.SubKey == ASubKey) {
     item.IsValid = true;
@@ -155,7 +154,7 @@ void TQvQREvResultCache::SetIsValid(const vcl::String& AOID, vcl::Integer AObjVe
 
 void TQvQREvResultCache::Clear() {
   if (FIsClear) return;
-  for (TQREvResultCacheItem& item : FItems) Free(item);
+  FItems.clear();  // every entry free: the ring makes them anew as it reaches them
   std::fill(FBuckets.begin(), FBuckets.end(), -1);
   FNewest = -1;
   FIsClear = true;

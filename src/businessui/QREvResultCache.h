@@ -9,8 +9,9 @@
 //   TQREvResultCacheFoundState found;
 //   TQvEvalDisplayResult r = cache.ValueResultOf(oid, version, 0, found);   // cfsValid
 //
-// The entries and bucket heads are allocated once by the constructor; adding allocates nothing
-// beyond the key's text. Main thread only.
+// An entry is made the first time the ring reaches it (the first thousands at once), so a capacity
+// configured far beyond what a grid shows costs only what is stored; from then on adding allocates
+// nothing beyond the key's text. Main thread only.
 #pragma once
 
 #include <vector>
@@ -42,6 +43,11 @@ class TQvQREvResultCache {
 
   /// ASize entries (at least one), all free.
   explicit TQvQREvResultCache(vcl::Integer ASize);
+
+  /// Entries made at once; the rest as the ring first reaches them.
+  static constexpr vcl::Integer kEagerEntries = 4096;
+  /// The most bucket heads: a larger cache shares them.
+  static constexpr vcl::Integer kMostBuckets = 65536;
 
   vcl::Integer Size() const noexcept { return FSize; }
   /// Stores a new valid value result under (AOID, AObjVersion, ASubKey) in the next ring entry.
@@ -79,7 +85,7 @@ class TQvQREvResultCache {
   void Unlink(vcl::Integer AIndex);
   static void Free(TQREvResultCacheItem& AItem);
 
-  std::vector<TQREvResultCacheItem> FItems;
+  std::vector<TQREvResultCacheItem> FItems;  ///< the entries the ring reached so far
   vcl::Integer FSize;
   vcl::Integer FNewest = -1;
   std::vector<vcl::Integer> FBuckets;  ///< the head entry of each bucket, -1 for an empty one

@@ -101,6 +101,12 @@ String BookmarkKey(const vcl::TBookmark& ABookmark) {
   return key;
 }
 
+// Whether the grid is still there and still holds AColumn: a handler run on the way may have closed
+// the form with the grid, or laid the columns out anew (and freed AColumn with its extender).
+bool StillHolds(const vcl::TComponentWatch<TQvDBGrid>& AGrid, const TQvColumn* AColumn) {
+  return AGrid && AGrid->HasColumn(AColumn);
+}
+
 // A signal colour of the style; the system look without such a colour takes the plain one.
 vcl::TColor SignalColor(const char16_t* AName, vcl::TColor APlain) {
   const vcl::TColor c = qcl::QCLNamedColors::Get(AName);
@@ -266,6 +272,11 @@ TQvEvalDisplayResult TQvColExtender::GetDisplayValue(vcl::TDataSet* ADataset) {
   TQvDBGrid* grid = Grid();
   vcl::TDataSet* ds = ADataset ? ADataset : grid ? grid->DataSet() : nullptr;
   if (!ds) return r;
+  // A field's text handler may close the form, or lay the columns out anew, and so free this
+  // extender with its column: the value read is then handed back as it is.
+  TQvColumn* const column = FColumn;
+  const vcl::TComponentWatch<TQvDBGrid> watch(grid);
+  const bool held = grid && grid->HasColumn(column);
   const String name = GetProperDBMeaning();
   if (Props.ColumnType != udtLinked) {
     r = Evaluate(name, 0, ds);
@@ -310,8 +321,12 @@ TQvEvalDisplayResult TQvColExtender::GetDisplayValue(vcl::TDataSet* ADataset) {
         break;
     }
   }
-  if (r.ExceptionType == business::QvEvETDataProtection) r.Data = business::SDataProtectionMask;
-  else if (Props.DisplayType == uddtCheck)
+  if (r.ExceptionType == business::QvEvETDataProtection) {
+    r.Data = business::SDataProtectionMask;
+    return r;
+  }
+  if (held && !StillHolds(watch, column)) return r;
+  if (Props.DisplayType == uddtCheck)
     r.Data = r.DataBool ? core::SYes : core::SNo;
   else r.Data = TranslateEnumeration(r.Data);
   return r;
@@ -1010,19 +1025,20 @@ void TQvDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, qvcl::TColumn
     DrawImage(Canvas(), Rect, field && !field->IsNull() ? field->AsInteger() : 0, true);
     return;
   }
-  // The cell's colouring and drawing handlers may close the form for good: the cell ends there.
+  // The cell's colouring and drawing handlers may close the form for good, or take the column away
+  // (lay the columns out anew): the cell ends there.
   if (!own) {
     if (!vcl::Survives(this, [&] { qcl::TQCLDBGrid::DrawColumnCell(Rect, DataCol, Column, State); })) return;
-    if (!(State & qvcl::gdFixed)) DrawTwoFieldCell(Rect, Column);
+    if (!(State & qvcl::gdFixed) && HasColumn(Column)) DrawTwoFieldCell(Rect, Column);
     return;
   }
   // The row's colours, then the extender paints the whole cell (background included): the default
   // text under it would only be painted over.
-  if (!vcl::Survives(this, [&] {
-        PrepareColumnCellColours(Column, State);
-        if (OnDrawColumnCell) OnDrawColumnCell(this, Rect, DataCol, Column, State);
-      }))
-    return;
+  const vcl::TComponentWatch<TQvDBGrid> self(this);
+  PrepareColumnCellColours(Column, State);
+  if (!StillHolds(self, c)) return;
+  if (OnDrawColumnCell) OnDrawColumnCell(this, Rect, DataCol, Column, State);
+  if (!StillHolds(self, c)) return;
   c->ColExtender()->Draw(Rect, State);
 }
 
@@ -1071,6 +1087,10 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
   FGridDrawState = AState;
   TQvDBGrid* grid = Grid();
   if (!grid) return;
+  // The fields' text handlers and the scripted hook may close the form, or lay the columns out anew
+  // and free this extender with its column: the cell ends there.
+  TQvColumn* const column = FColumn;
+  const vcl::TComponentWatch<TQvDBGrid> watch(grid);
   vcl::TCanvas& cv = *grid->Canvas();
   const bool focused = grid->Focused();
   const bool current = grid->DataLink()->ActiveRecord() + grid->TitleOffset() == grid->Row();
@@ -1204,7 +1224,10 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
     const size_t second = name.find(u'$', 1);
     const String a = grid->DataSet()->FieldByName(name.substr(1, second == String::npos ? String::npos : second - 1))
                    .DisplayText();
+    if (!StillHolds(watch, column)) return;
     const vcl::TField& fieldB = grid->DataSet()->FieldByName(second == String::npos ? String() : name.substr(second + 1));
+    const String textB = fieldB.DisplayText();
+    if (!StillHolds(watch, column)) return;
     textCell(String());
     const Integer wB = static_cast<Integer>(std::lround(cv.TextWidth(u"Wy") * fieldB.DisplayWidth() / 2.0));
     // Found by halving, not a character at a time: a long text costs about what shows of it.
@@ -1218,13 +1241,15 @@ void TQvColExtender::Draw(const TRect& ARect, qvcl::TGridDrawState AState) {
     // Both texts stay in the cell: B's strip may be wider than a narrow cell.
     cv.TextRect(ARect, ARect.Left + free, ARect.Top + y, aShown);
     cv.TextRect(ARect, ARect.Right - wB - 2, ARect.Top + y,
-                vcl::ShownStart(fieldB.DisplayText(), wB + 2, [&cv](vcl::StringView APart) { return cv.TextWidth(APart); })
+                vcl::ShownStart(textB, wB + 2, [&cv](vcl::StringView APart) { return cv.TextWidth(APart); })
                     .Text);
     return;
   }
 
   TQvEvalDisplayResult value = GetDisplayValue();
+  if (!StillHolds(watch, column)) return;
   grid->FireUserDefColumnCanvasHook();
+  if (!StillHolds(watch, column)) return;
   const bool hidden = value.Data == business::SDataProtectionMask;
   if (hidden) {
     if (Props.DisplayType == uddtCheck) checkBox(false, false);

@@ -480,10 +480,13 @@ void TQvMultiGrid::UpdateLayoutGeometry() {
         Integer& h = lineHeight[static_cast<size_t>(c->Line())];
         h = std::max(h, c->Height());
       }
+    // A row, and the place of a line in it, grow no taller than the tallest column.
+    const auto below = [](Integer APos, Integer AHeight, Integer ALine) {
+      return std::min(qvcl::GridAdvance(APos, AHeight, ALine), TQvMultiGridCustomColumn::kMaxHeight);
+    };
     Integer height = 0;
-    for (Integer line = 0; line <= lastLine; ++line) {
-      height = qvcl::GridAdvance(height, lineHeight[static_cast<size_t>(line)], rowLines && line < lastLine ? 1 : 0);
-    }
+    for (Integer line = 0; line <= lastLine; ++line)
+      height = below(height, lineHeight[static_cast<size_t>(line)], rowLines && line < lastLine ? 1 : 0);
     largest = std::max(largest, height);
     if (largest < 1) largest = DefaultRowHeight();
     Integer top = 0;
@@ -514,7 +517,7 @@ void TQvMultiGrid::UpdateLayoutGeometry() {
         left = qvcl::GridAdvance(left, c->Width(), colLines ? 1 : 0);
       }
       const Integer h = lineHeight[static_cast<size_t>(line)];
-      top = qvcl::GridAdvance(top, h, rowLines && h > 0 ? 1 : 0);
+      top = below(top, h, rowLines && h > 0 ? 1 : 0);
     }
   }
   if (FLayouts.empty()) largest = DefaultRowHeight();
@@ -642,8 +645,9 @@ void TQvMultiGrid::ApplyAutoSizeWidths() {
 // ---- geometry and rows ----------------------------------------------------------------------------
 
 TRect TQvMultiGrid::RowRect(Integer AVisualRow) {
-  const Integer top = AVisualRow * FRowHeight + ((FOptions & goRowLines) ? AVisualRow : 0);
-  return TRect{EdgeLeft(), top, EdgeLeft() + RowWidth(), top + FRowHeight};
+  // Rows of the tallest height lie far below the window after a few: their places stop growing.
+  const Integer top = qvcl::GridAdvance(0, std::int64_t{AVisualRow} * (FRowHeight + ((FOptions & goRowLines) ? 1 : 0)));
+  return TRect{EdgeLeft(), top, EdgeLeft() + RowWidth(), qvcl::GridAdvance(top, FRowHeight)};
 }
 
 TRect TQvMultiGrid::CellAreaRect(Integer AVisualRow) {
@@ -1082,7 +1086,9 @@ void TQvMultiGrid::WMScroll(TMessage& M) {
     case SB_TOP: ExecuteGridAction(TQvGridAction::FirstRecord); break;
     case SB_BOTTOM: ExecuteGridAction(TQvGridAction::LastRecord); break;
     case SB_THUMBPOSITION: {
-      const Integer pos = SignedHi(M.WParam);
+      // A sequenced dataset's record number may pass the 16 bits the message holds.
+      const Integer sent = SignedHi(M.WParam);
+      const Integer pos = HandleAllocated() ? ThumbPosition(Handle(), M.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ, sent) : sent;
       if (!Sequenced()) {
         switch (pos) {
           case 0: ExecuteGridAction(TQvGridAction::FirstRecord); break;
@@ -2228,7 +2234,11 @@ void TQvMultiGrid::DrawEdgeLines(const TRect& ARect, Integer ARow, bool AHeader)
 }
 
 void TQvMultiGrid::DrawFocusFrame() {
-  const TRect r = FullWidthRect(VisualRow(FRowIndex));
+  // A row far taller than the window is framed where it shows: the frame's corners beyond the
+  // window's edges stay out of sight, and its outline is not walked along its whole height.
+  TRect r = FullWidthRect(VisualRow(FRowIndex));
+  r.Top = std::max(r.Top, -2);
+  r.Bottom = std::min(r.Bottom, ClientHeight() + 2);
   FCanvas->Brush()->SetStyle(bsClear);
   FCanvas->Pen()->SetWidth(1);
   FCanvas->Pen()->SetColor(TQvMultiGridColors::GetFocusedRowFrameColor(IsGridFocused()));

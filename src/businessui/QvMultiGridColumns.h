@@ -81,8 +81,8 @@ class TQvMultiGridCustomColumn : public vcl::TComponent {
   /// The stored height while the grid has no window; else 19 becomes the grid's default row height,
   /// and never less than the grid's text height.
   Integer Height() const;
-  /// The tallest a column is: the grid adds the heights of a row's lines, and the rows above a row,
-  /// in plain integers.
+  /// The tallest a column is, and the tallest a row of the grid grows: the grid adds a row's place,
+  /// a cell's place in it and the cell's height, and the rows above a row, in plain integers.
   static constexpr Integer kMaxHeight = 100000;
   /// A height above kMaxHeight raises EInvalidOperation and leaves the column as it was.
   void SetHeight(Integer AValue);

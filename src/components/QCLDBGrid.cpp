@@ -282,7 +282,8 @@ void TQCLDBGrid::PrepareColumnCellColours(TColumn* AColumn, TGridDrawState AStat
 
 void TQCLDBGrid::DoDrawColumnCell(const vcl::TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) {
   if (!vcl::Survives(this, [&] { PrepareColumnCellColours(Column, State); })) return;
-  if (DefaultDrawing()) DefaultDrawColumnCell(Rect, DataCol, Column, State);
+  // The colouring handler may have taken the column away: nothing of it is drawn then.
+  if (DefaultDrawing() && HasColumn(Column)) DefaultDrawColumnCell(Rect, DataCol, Column, State);
 }
 
 void TQCLDBGrid::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, Integer X, Integer Y) {

@@ -1590,6 +1590,8 @@ void TQVclCustomDBGrid::DrawDataCell(const TRect& Rect, TField* Field, TGridDraw
 
 void TQVclCustomDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) {
   if (!Survives(this, [&] { DoDrawColumnCell(Rect, DataCol, Column, State); })) return;  // it may close the form
+  // Its colouring handler may also have taken the column away (the grid lays out and paints again).
+  if (ColumnOf(DataCol + FIndicatorOffset) != Column) return;
   if (OnDrawColumnCell) OnDrawColumnCell(this, Rect, DataCol, Column, State);
 }
 
@@ -1742,7 +1744,7 @@ void TQVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, TRect ARect, TGri
     WriteCellText(c, ARect, c.TextWidth(u" ") + 2, dy, text, ColumnAlignment(dataCol), ClientWidth() - GetHorizontalInset());
   }
   if (FColumns->State() == csDefault) DrawDataCell(ARect, col->Field(), AState);
-  if (!self) return;
+  if (!self || ColumnOf(ACol) != col) return;
   DrawColumnCell(ARect, dataCol, col, AState);
   if (!self) return;
   c.Brush()->SetStyle(bsSolid);
@@ -2416,7 +2418,8 @@ void TQVclCustomDBGrid::WMVScroll(TMessage& M) {
       IWindowSystem* ws = WindowSystem();
       const Cardinal now = ws ? ws->TickCount() : 0;
       if (FScrollTimeStamped && now - FLastScrollTime < 2 * DoubleClickTime) break;
-      const Integer pos = SignedHi(M.WParam);
+      // A record number may pass the 16 bits the message holds.
+      const Integer pos = ThumbPosition(Handle(), SB_VERT, SignedHi(M.WParam));
       if (ds->IsSequenced()) {
         if (pos <= 1) ds->First();
         else if (pos < ds->RecordCount()) ds->SetRecNo(pos);

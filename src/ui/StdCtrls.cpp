@@ -929,13 +929,8 @@ void TCustomListBox::WMVScroll(TMessage& M) {
 }
 
 Integer TCustomListBox::ThumbTrackPos(const TMessage& M) {
-  // The message carries the low 16 bits of the position; when they are the bar's tracking
-  // position's, the bar's is the whole one.
   const Integer sent = static_cast<Integer>(HiWord(static_cast<NativeUInt>(M.WParam)));
-  TScrollInfo si;
-  si.FMask = SIF_TRACKPOS;
-  if (HandleAllocated() && GetScrollInfo(Handle(), SB_VERT, si) && (si.nTrackPos & 0xFFFF) == sent) return si.nTrackPos;
-  return sent;
+  return HandleAllocated() ? ThumbPosition(Handle(), SB_VERT, sent) : sent;
 }
 
 Integer TCustomListBox::TopIndexAtPixel(Integer APixel) {

@@ -1358,6 +1358,13 @@ bool GetScrollInfo(HWND AWindow, Integer ABar, TScrollInfo& AInfo) {
   return true;
 }
 
+Integer ThumbPosition(HWND AWindow, Integer ABar, Integer ASent) {
+  TScrollInfo info;
+  info.FMask = SIF_TRACKPOS;
+  if (GetScrollInfo(AWindow, ABar, info) && (info.nTrackPos & 0xFFFF) == (ASent & 0xFFFF)) return info.nTrackPos;
+  return ASent;
+}
+
 bool GetScrollBarParts(HWND AWindow, Integer ABar, TRect& ABarRect, TRect& AFirst, TRect& AThumb, TRect& ALast) {
   ABarRect = AFirst = AThumb = ALast = {};
   const TWindow* w = Find(AWindow);

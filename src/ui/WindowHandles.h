@@ -250,6 +250,10 @@ Int64 NextTimerDue();
 /// (unless SIF_DISABLENOSCROLL); the client rectangle follows. Returns the new position.
 Integer SetScrollInfo(HWND AWindow, Integer ABar, const TScrollInfo& AInfo, bool ARedraw);
 bool GetScrollInfo(HWND AWindow, Integer ABar, TScrollInfo& AInfo);
+/// The whole thumb position of a scroll message (SB_THUMBPOSITION, SB_THUMBTRACK) for AWindow's bar
+/// ABar: the message carries only 16 bits of it (ASent, as the receiver reads them); when they are
+/// the low bits of the bar's tracking position, that is the position, else ASent.
+Integer ThumbPosition(HWND AWindow, Integer ABar, Integer ASent);
 Integer GetScrollPos(HWND AWindow, Integer ABar);
 Integer SetScrollPos(HWND AWindow, Integer ABar, Integer APos, bool ARedraw);
 bool SetScrollRange(HWND AWindow, Integer ABar, Integer AMin, Integer AMax, bool ARedraw);

@@ -43,6 +43,23 @@ TEST(QREvResultCache, TheOldestWriteGoesFirstAndAnIdentityHoldsItsVersion) {
   EXPECT_EQ(Found(c, u"C000000001", 1, 2), businessui::cfsNotFound);
 }
 
+// A cache of more entries than are made at once and than it has buckets keeps exactly its capacity
+// of last writes, also after Clear.
+TEST(QREvResultCache, ALargeCacheKeepsItsCapacityOfLastWrites) {
+  const vcl::Integer size = TQvQREvResultCache::kMostBuckets + TQvQREvResultCache::kEagerEntries;
+  TQvQREvResultCache c(size);
+  const auto oid = [](vcl::Integer I) { return u"X" + vcl::IntToStr(1000000000 + I); };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "new" : "after Clear");
+    for (vcl::Integer i = 0; i <= size; ++i) c.AddResult(oid(i), 1, 0, Value(u"v"));
+    EXPECT_EQ(Found(c, oid(0), 1, 0), businessui::cfsNotFound) << "the oldest write went";
+    EXPECT_EQ(Found(c, oid(1), 1, 0), businessui::cfsValid);
+    EXPECT_EQ(Found(c, oid(size), 1, 0), businessui::cfsValid);
+    c.Clear();
+    EXPECT_EQ(Found(c, oid(size), 1, 0), businessui::cfsNotFound);
+  }
+}
+
 TEST(QREvResultCache, InvalidEntriesKeepTheirStaleValueUntilChanged) {
   TQvQREvResultCache c(4);
   c.AddResult(u"A000000001", 3, 0, Value(u"old"));

@@ -585,8 +585,8 @@ TEST_F(QvColExtenderTest, RepaintingAnUnchangedScreenEvaluatesNothingAndAnEditEv
 }
 
 // The capacity of each column's cache is the client configuration's "UserDefinedColumnsCache":
-// 150 without the key, the configured number otherwise, and 0 switches caching off, so that every
-// paint evaluates again.
+// 150 without the key, the configured number otherwise (the largest number too, which costs only
+// what is stored), and 0 switches caching off, so that every paint evaluates again.
 TEST_F(QvColExtenderTest, TheCacheHoldsAsManyValuesAsTheConfigurationSays) {
   using namespace businessui;
   const String config = qrl::QRLQorvaEnv::GetFilePath(u"QORVA.CFG");
@@ -602,7 +602,7 @@ TEST_F(QvColExtenderTest, TheCacheHoldsAsManyValuesAsTheConfigurationSays) {
     const char* Client;
     Integer Capacity;  // 0: no cache
   } rows[] = {{"", 150}, {"UserDefinedColumnsCache=2", 2}, {"UserDefinedColumnsCache=0", 0},
-              {"UserDefinedColumnsCache=-3", 0}};
+              {"UserDefinedColumnsCache=-3", 0}, {"UserDefinedColumnsCache=2147483647", 2147483647}};
   for (const auto& r : rows) {
     configure(r.Client);
     FGrid->QvColumns()->Clear();
@@ -1359,6 +1359,73 @@ TEST_F(QvColExtenderTest, TheCanvasHookLetsScriptsChangeTheCellBeforeItIsPainted
   const int contexts = space->Cache->FContextsMade;
   paint();
   EXPECT_EQ(space->Cache->FContextsMade, contexts) << "one context serves every cell";
+}
+
+
+// A cell's handler may take a column away while the grid paints (a colouring or drawing handler
+// that lays the columns out anew, a field's text handler): the cell of the column gone ends there,
+// and the grid paints on with the columns it has now.
+TEST_F(QvColExtenderTest, ACellHandlerThatTakesItsColumnAwayEndsThatCell) {
+  using namespace businessui;
+  enum THandler { hDraw, hParams, hText };
+  const struct {
+    const char* What;
+    THandler Handler;
+    bool Extended;  // an extender's cell, else a plain two-field column
+  } cases[] = {
+      {"OnDrawColumnCell of an extender's cell", hDraw, true},
+      {"OnGetCellParams of an extender's cell", hParams, true},
+      {"the field's OnGetText of a linked extender's cell", hText, true},
+      {"OnDrawColumnCell of a two-field column", hDraw, false},
+      {"OnGetCellParams of a two-field column", hParams, false},
+  };
+  vcl::TField& kind = FMemory.FieldByName(u"KIND");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    FGrid->Columns()->Clear();
+    TQvColumn* amount = FGrid->QvColumns()->AddColumn();
+    amount->SetFieldName(u"AMOUNT");
+    TQvColumn* gone = nullptr;
+    if (c.Extended) {
+      gone = Column(udtLinked, uddtDefault, u"KIND");
+    } else {
+      gone = FGrid->QvColumns()->AddColumn();
+      gone->SetFieldName(u"$KIND$AMOUNT");
+    }
+    gone->SetWidth(120);
+    Pump();
+    int taken = 0;
+    const auto take = [&] {
+      if (taken++ == 0) FGrid->Columns()->Delete(gone->Index());
+    };
+    dynsql_test::THandler<void(vcl::TObject*, const vcl::TRect&, Integer, qvcl::TColumn*, qvcl::TGridDrawState)> draw{
+        [&](vcl::TObject*, const vcl::TRect&, Integer, qvcl::TColumn* AColumn, qvcl::TGridDrawState) {
+          if (AColumn == gone) take();
+        }};
+    dynsql_test::THandler<void(vcl::TObject*, vcl::TField*, vcl::TFont*, vcl::TColor&, bool)> params{
+        [&](vcl::TObject*, vcl::TField* AField, vcl::TFont*, vcl::TColor&, bool) {
+          // The column taken away is the one without a field of its own.
+          if (!AField) take();
+        }};
+    dynsql_test::THandler<void(vcl::TField*, String&, bool)> text{[&](vcl::TField* AField, String& AText, bool) {
+      AText = AField->AsString();
+      take();
+    }};
+    if (c.Handler == hDraw) FGrid->OnDrawColumnCell = draw.Method();
+    if (c.Handler == hParams) FGrid->OnGetCellParams = params.Method();
+    if (c.Handler == hText) kind.OnGetText = text.Method();
+    FGrid->Invalidate();
+    Pump();
+    FGrid->OnDrawColumnCell = {};
+    FGrid->OnGetCellParams = {};
+    kind.OnGetText = {};
+    EXPECT_EQ(taken > 0, true) << "the handler ran";
+    ASSERT_EQ(FGrid->Columns()->Count(), 1);
+    EXPECT_EQ(FGrid->Columns()->Items(0), amount);
+    FGrid->Invalidate();
+    Pump();
+    EXPECT_EQ(U8(amount->FieldName()), "AMOUNT");
+  }
 }
 
 }  // namespace

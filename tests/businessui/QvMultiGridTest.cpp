@@ -24,6 +24,7 @@
 #include "FindDialogDoubles.h"
 #include "FormCloser.h"
 #include "MultiGridTestSupport.h"
+#include "ThumbDrag.h"
 #include "base/ScopeGuard.h"
 #include "base/ScopeGuard.h"
 #include "base/Utf.h"
@@ -446,7 +447,8 @@ TEST_F(MultiGridTest, ColumnsAtTheWidestStandInARowAndTheGridStillPaintsAndEdits
 }
 
 // A column's height counts into the row's, and the row's into every row's place below the header:
-// the tallest column on every line still paints, moves and edits, and a taller one is refused.
+// with the tallest column on every line the grid still paints, moves and edits, and a taller column
+// is refused.
 TEST_F(MultiGridTest, ColumnsAtTheTallestOnEveryLineStillPaintAndMoveAndTallerIsRefused) {
   const Integer tallest = TQvMultiGridCustomColumn::kMaxHeight;
   for (const Integer lines : {1, 3}) {
@@ -461,7 +463,7 @@ TEST_F(MultiGridTest, ColumnsAtTheTallestOnEveryLineStillPaintAndMoveAndTallerIs
     for (TQvMultiGridColumn* c : tall) c->SetHeight(tallest);
     Fill(3);
     Attach();
-    EXPECT_GE(FGrid->RowHeight(), lines * tallest);
+    EXPECT_EQ(FGrid->RowHeight(), tallest) << "a row grows no taller than the tallest column";
     FGrid->SetEditMode(true);
     FGrid->Repaint();
     Key(VK_DOWN);
@@ -472,6 +474,34 @@ TEST_F(MultiGridTest, ColumnsAtTheTallestOnEveryLineStillPaintAndMoveAndTallerIs
     EXPECT_EQ(tall[0]->Height(), tallest);
     FreeForm();
   }
+}
+
+// Columns as tall as a column may be, on two lines: the row is as tall as the tallest column, lies
+// far below the window, and the grid still paints, moves and takes a click. A taller column is
+// refused and keeps its height.
+TEST_F(MultiGridTest, ColumnsAtTheTallestMakeARowTheGridStillPaintsAndMovesAndTallerIsRefused) {
+  const Integer tallest = TQvMultiGridCustomColumn::kMaxHeight;
+  FGrid->BeginLayout();
+  TQvMultiGridColumn* top = Column(u"N", 0, 0, 0, 60);
+  TQvMultiGridColumn* bottom = Column(u"Name", 0, 1, 0, 60);
+  FGrid->EndLayout();
+  Fill(30);
+  Attach();
+  for (TQvMultiGridColumn* c : {top, bottom}) {
+    EXPECT_THROW(c->SetHeight(INT_MAX), EInvalidOperation);
+    c->SetHeight(tallest);
+  }
+  EXPECT_EQ(FGrid->RowHeight(), tallest);
+  FGrid->SetEditMode(true);
+  FGrid->Repaint();
+  Key(VK_DOWN);
+  Key(VK_NEXT);
+  EXPECT_EQ(FData.RecNo(), 3) << "a page of one row";
+  Key(VK_END, ssCtrl);
+  EXPECT_EQ(FData.RecNo(), 30);
+  FWs.Click(FGrid->Handle(), {50, 50});
+  Pump();
+  EXPECT_EQ(FData.RecNo(), 30) << "the click lands on the row shown";
 }
 
 TEST_F(MultiGridTest, BeginAndEndLayoutRebuildOnceForTwoHundredColumns) {
@@ -924,6 +954,21 @@ TEST_F(MultiGridTest, ThumbPositionOfASequencedDatasetGoesToThatRecord) {
   m.WParam = static_cast<WPARAM>(MakeLParam(SB_THUMBPOSITION, 1));
   FGrid->WndProc(m);
   EXPECT_EQ(FData.RecNo(), 1);
+}
+
+// The thumb dropped by the mouse on a dataset of more records than the scroll message's 16 bits
+// count goes to the record under it, not back to the first one.
+TEST_F(MultiGridTest, TheThumbDroppedBeyondRecord32767GoesToTheRecordUnderIt) {
+  Column(u"N", 0, 0, 0, 60);
+  Fill(40000);
+  Attach();
+  ASSERT_TRUE(mvtest::DragVerticalThumb(FWs, FGrid->Handle(), 0.9));
+  Pump();
+  TScrollInfo info;
+  info.FMask = SIF_ALL;
+  GetScrollInfo(FGrid->Handle(), SB_VERT, info);
+  EXPECT_GT(FData.RecNo(), 32767);
+  EXPECT_EQ(info.nPos, FData.RecNo()) << "the thumb stays where it was dropped";
 }
 
 // The thumb shows the current record while the dataset is browsed or edited; a record being

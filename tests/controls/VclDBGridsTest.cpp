@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FormCloser.h"
+#include "ThumbDrag.h"
 #include "base/ComponentStreams.h"
 #include "base/SysUtils.h"
 #include "base/Utf.h"
@@ -506,6 +507,19 @@ TEST_F(DBGridTest, VerticalBarFollowsTheRecordNumber) {
   EXPECT_EQ(N(), 10);
   FGrid->Perform(vcl::WM_VSCROLL, vcl::SB_THUMBPOSITION | (4 << 16), 0);
   EXPECT_EQ(N(), 4);
+}
+
+// The thumb dropped by the mouse on a dataset of more records than the scroll message's 16 bits
+// count goes to the record under it, not back to the first one.
+TEST_F(DBGridTest, TheThumbDroppedBeyondRecord32767GoesToTheRecordUnderIt) {
+  Fill(40000);
+  Attach();
+  ASSERT_TRUE(mvtest::DragVerticalThumb(FWs, FGrid->Handle(), 0.9));
+  Pump();
+  EXPECT_GT(FData.RecNo(), 32767);
+  vcl::TScrollInfo si;
+  vcl::GetScrollInfo(FGrid->Handle(), vcl::SB_VERT, si);
+  EXPECT_EQ(si.nPos, FData.RecNo()) << "the thumb stays where it was dropped";
 }
 
 TEST_F(DBGridTest, TheVerticalBarShowsOnlyWhenTheRecordsOverflowTheRows) {
