@@ -302,6 +302,8 @@ struct IQvList : vcl::IInterface {
   /// Below Count first deletes the items from AValue on (SetCount); then reserves exactly AValue
   /// places. A negative value raises "Argument out of range".
   void SetCapacity(Integer AValue) {
+    // The items deleted may hold the last reference to the list: it stays until the storage is set.
+    const vcl::IPtr<vcl::IInterface> keep = AValue < GetCount() ? KeepAlive() : nullptr;
     if (AValue < GetCount()) SetCount(AValue);
     Reallocate(static_cast<size_t>(AValue));
   }

@@ -16,6 +16,45 @@ namespace {
 
 using namespace qrl::pcre2;
 
+/// Whether AText holds a surrogate that is not part of a pair. Around such a unit the engine looks
+/// further back than the pattern's look-behind says (a line start after one is judged by what
+/// stands before it), so the text before what is shown would count.
+bool HasUnpairedSurrogate(vcl::StringView AText) {
+  for (size_t i = 0; i < AText.size(); ++i) {
+    const vcl::Char c = AText[i];
+    if (c < 0xD800 || c > 0xDFFF) continue;
+    if (c <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+/// How far back from a match's start the pattern APattern may look, in characters, given the longest
+/// of its look-behind assertions (AMaxLookBehind, as the engine reports it). The engine reports the
+/// longest single assertion; an assertion inside another looks back from where the outer one
+/// stands, so nested ones reach as far as their lengths added up, and a word boundary or a line
+/// start inside one looks one character further. Every assertion the text of the pattern may hold
+/// counts (an escaped "(?<=" too, which only shows more), and one more when it holds a boundary.
+uint64_t LookBehindReach(vcl::StringView APattern, uint32_t AMaxLookBehind) {
+  static constexpr vcl::StringView kOpeners[] = {
+      u"(?<=", u"(?<!", u"(?<*", u"(*plb:", u"(*nlb:", u"(*naplb:", u"(*positive_lookbehind:",
+      u"(*negative_lookbehind:", u"(*non_atomic_positive_lookbehind:"};
+  uint64_t assertions = 0;
+  for (const vcl::StringView opener : kOpeners)
+    for (size_t at = APattern.find(opener); at != vcl::StringView::npos; at = APattern.find(opener, at + 1))
+      ++assertions;
+  if (assertions == 0) return AMaxLookBehind;
+  for (const vcl::StringView boundary : {u"\\b", u"\\B", u"\\A", u"^"})
+    if (APattern.find(boundary) != vcl::StringView::npos) {
+      ++assertions;
+      break;
+    }
+  return assertions == 1 ? AMaxLookBehind : assertions * AMaxLookBehind;
+}
+
 }  // namespace
 
 // The compiled pattern and the state of the last match. Group positions are 1-based: FirstPos is the
@@ -41,6 +80,12 @@ class TQvRegExEngine {
     if (AOptions & roUCP) flags |= PCRE2_UCP;
     FMatchFlags = (AOptions & roNotEmpty) ? PCRE2_NOTEMPTY : 0;
     FPattern.Compile(APattern, flags, (AOptions & roNewLineAny) != 0);
+    FNested = LookBehindReach(APattern, FPattern.MaxLookBehind()) > FPattern.MaxLookBehind();
+    if (FNested) {
+      FPatternText = APattern;
+      FFlags = flags;
+      FNewLineAny = (AOptions & roNewLineAny) != 0;
+    }
   }
 
   /// Matches ASubject from the 1-based position AStart. False when nothing matches or AStart lies past
@@ -52,16 +97,28 @@ class TQvRegExEngine {
 
   /// As Match, over the ALength code units at AText from the code unit AOffset, without a copy: the
   /// positions count from AText, and the groups read it, so it must stay as it is while they are read.
-  bool MatchIn(const vcl::Char* AText, size_t ALength, size_t AOffset) {
+  /// AValidText: the caller knows the text holds no surrogate without its other half.
+  bool MatchIn(const vcl::Char* AText, size_t ALength, size_t AOffset, bool AValidText = false) {
     Forget();
     FText = AText;
     FLength = ALength;
     if (AOffset > ALength) return false;
-    const int rc = FPattern.Match(AText, ALength, AOffset, FMatchFlags, true);
+    // The engine looks behind a start past the text's beginning only as far as its longest single
+    // look-behind, which nested ones outreach. Valid text is then matched by the same pattern made
+    // for valid text alone, whose look-behinds reach back to the beginning.
+    TPCREPattern* pattern = &FPattern;
+    uint32_t flags = FMatchFlags;
+    if (FNested && AOffset > 0 && (AValidText || !HasUnpairedSurrogate(vcl::StringView(AText, ALength)))) {
+      if (!FValidTextPattern.Code())
+        FValidTextPattern.Compile(FPatternText, FFlags & ~PCRE2_MATCH_INVALID_UTF, FNewLineAny);
+      pattern = &FValidTextPattern;
+      flags |= PCRE2_NO_UTF_CHECK;
+    }
+    const int rc = pattern->Match(AText, ALength, AOffset, flags, true);
     if (rc == PCRE2_ERROR_NOMATCH) return false;
     if (rc < 0) throw EPCREError(PCREErrorMessage(rc));
-    const size_t* ov = FPattern.OVector();
-    const size_t pairs = FPattern.OVectorCount();
+    const size_t* ov = pattern->OVector();
+    const size_t pairs = pattern->OVectorCount();
     // rc 0 means the vector was too small, which a vector sized from the pattern never is.
     const size_t set = rc == 0 ? pairs : static_cast<size_t>(rc);
     FGroups.assign(ov, ov + 2 * set);
@@ -115,9 +172,18 @@ class TQvRegExEngine {
     FCaptureCount = 0;
     FGroups.clear();
     FPattern.Free();
+    FValidTextPattern.Free();
+    FNested = false;
   }
 
   TPCREPattern FPattern;
+  // For a pattern whose look-behinds together reach further than the longest alone (FNested): its
+  // text and options, and the pattern made for valid text alone, on first need.
+  bool FNested = false;
+  vcl::String FPatternText;
+  uint32_t FFlags = 0;
+  bool FNewLineAny = false;
+  TPCREPattern FValidTextPattern;
   uint32_t FMatchFlags = 0;
   vcl::String FSubject;  // the copy Match reads
   const vcl::Char* FText = nullptr;  // the text of the last match
@@ -239,22 +305,6 @@ bool RunMatch(F AMatch) {
 // character the pattern may look behind (a character may take two), and one character more, which
 // tells a line start or a word boundary. Patterns that look further are replaced step by step.
 constexpr uint32_t kMaxLookBehindShown = 1024;
-
-/// Whether AText holds a surrogate that is not part of a pair. Around such a unit the engine looks
-/// further back than the pattern's look-behind says (a line start after one is judged by what
-/// stands before it), so the text before what is shown would count.
-bool HasUnpairedSurrogate(vcl::StringView AText) {
-  for (size_t i = 0; i < AText.size(); ++i) {
-    const vcl::Char c = AText[i];
-    if (c < 0xD800 || c > 0xDFFF) continue;
-    if (c <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF) {
-      ++i;
-      continue;
-    }
-    return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -472,7 +522,7 @@ bool TQvRegEx::ReplaceAll() {
     replace(MatchedOffset(), FRE->LastPos(0));
     FCompiled = false;
     Study();
-    const uint32_t lookBehind = FRE->MaxLookBehind();
+    const uint64_t lookBehind = LookBehindReach(FRegEx, FRE->MaxLookBehind());
     // A callout sees the subject as each step leaves it.
     if (lookBehind > kMaxLookBehindShown || PCRECallout() || HasUnpairedSurrogate(original) ||
         HasUnpairedSurrogate(FReplacement))
@@ -485,7 +535,8 @@ bool TQvRegEx::ReplaceAll() {
       const size_t base = pad + consumed - shown;  // where the text shown to the engine starts
       std::copy(out.end() - static_cast<std::ptrdiff_t>(shown), out.end(), work.begin() + static_cast<std::ptrdiff_t>(base));
       const size_t from = static_cast<size_t>(FStart - 1) - out.size() + shown;
-      const bool found = RunMatch([&] { return FRE->MatchIn(work.data() + base, work.size() - base, from); });
+      // Text without a surrogate out of its pair, rewritten by a template without one.
+      const bool found = RunMatch([&] { return FRE->MatchIn(work.data() + base, work.size() - base, from, true); });
       if (!found) break;
       if (FRE->FirstPos(0) < 1) {
         FRE->Forget();

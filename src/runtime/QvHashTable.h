@@ -62,11 +62,12 @@ class TQvHashTable {
   /// The slot of AKey's entry, or -1.
   Integer IndexOf(const K& AKey) const { return IndexOf(AKey, Hash(AKey)); }
   Integer IndexOf(const K& AKey, uint32_t AHash) const {
+    if (FComparer) return IndexOfByComparer(AKey, AHash);
     if (FSlots.empty()) return -1;
     for (size_t i = AHash & FMask;; i = (i + 1) & FMask) {
       const TSlot& s = FSlots[i];
       if (s.Hash == 0) return -1;
-      if (s.Hash == AHash && KeyEquals(s.Item.Key, AKey)) return static_cast<Integer>(i);
+      if (s.Hash == AHash && DefaultEquals(s.Item.Key, AKey)) return static_cast<Integer>(i);
     }
   }
   /// The entry of AKey, or null.
@@ -101,6 +102,7 @@ class TQvHashTable {
     }
     FSlots[hole] = TSlot{};
     --FCount;
+    ++FVersion;
     return result;
   }
 
@@ -111,6 +113,7 @@ class TQvHashTable {
     std::vector<TSlot> gone(FSlots.size());
     gone.swap(FSlots);
     FCount = 0;
+    ++FVersion;
   }
 
   /// Removes every entry and gives the slot array back; the entries go once the table is empty and
@@ -120,6 +123,7 @@ class TQvHashTable {
     gone.swap(FSlots);
     FMask = 0;
     FCount = 0;
+    ++FVersion;
   }
 
   /// Shrinks the slot array to the smallest that holds the current entries.
@@ -127,17 +131,39 @@ class TQvHashTable {
     if (FCount == 0) {
       std::vector<TSlot>().swap(FSlots);
       FMask = 0;
+      ++FVersion;
     } else {
       Rehash(SlotsFor(static_cast<size_t>(FCount)));
     }
   }
 
-  /// True when the keys are equal by the table's comparer.
-  bool KeyEquals(const K& A, const K& B) const {
-    return FComparer ? FComparer->Equals(A, B) : DefaultEquals(A, B);
+ private:
+  /// IndexOf through the given comparer, which may change this table while it compares (clear it,
+  /// add to it, shrink it): it compares copies of the keys, and a table changed meanwhile is
+  /// searched again as it stands then. A comparer that changes the table at each of many searches
+  /// in a row gets "absent".
+  Integer IndexOfByComparer(const K& AKey, uint32_t AHash) const {
+    const K key = AKey;  // AKey may lie in this table
+    for (int searches = 0; searches < 16; ++searches) {
+      if (FSlots.empty()) return -1;
+      const uint64_t version = FVersion;
+      bool changed = false;
+      for (size_t i = AHash & FMask;; i = (i + 1) & FMask) {
+        if (FSlots[i].Hash == 0) return -1;
+        if (FSlots[i].Hash != AHash) continue;
+        const K stored = FSlots[i].Item.Key;
+        const bool equal = FComparer->Equals(stored, key);
+        if (FVersion != version) {
+          changed = true;
+          break;
+        }
+        if (equal) return static_cast<Integer>(i);
+      }
+      if (!changed) break;
+    }
+    return -1;
   }
 
- private:
   struct TSlot {
     TItem Item;
     uint32_t Hash = 0;  // 0 = empty
@@ -158,6 +184,7 @@ class TQvHashTable {
     slot.Item.Value = std::forward<AV>(AValue);
     slot.Hash = AHash;
     ++FCount;
+    ++FVersion;
     return slot.Item;
   }
 
@@ -173,11 +200,13 @@ class TQvHashTable {
     }
     FSlots.swap(fresh);
     FMask = mask;
+    ++FVersion;
   }
 
   std::vector<TSlot> FSlots;
   size_t FMask = 0;
   Integer FCount = 0;
+  uint64_t FVersion = 0;  ///< changes with every change of the slots, for a comparer that changes them
   vcl::IPtr<IEqualityComparer<K>> FComparer;
 };
 

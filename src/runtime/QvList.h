@@ -88,6 +88,7 @@ class TQvObjectList : public TQvList<T*>, public IQvObjectList<T> {
   /// The instance stored holds its place before the one it replaced is reported: it counts from
   /// then on, so that a count taken while the replaced one goes finds it where it stands.
   void NotifyReplaced(T* const& AOld, T* const& ANew) override {
+    const vcl::IPtr<vcl::IInterface> keep = this->KeepAlive();  // the instance freed may hold the list
     if (FCounted && ANew) ++FPlaces[ANew];
     Notify(AOld, cnRemoved);
     TQvList<T*>::Notify(ANew, cnAdded);
@@ -95,6 +96,8 @@ class TQvObjectList : public TQvList<T*>, public IQvObjectList<T> {
   /// Reports a range whose items have all left the list; those not reported yet still count as
   /// places of their instances.
   void NotifyRemovedRange(const std::vector<T*>& AItems, bool ASwallow) override {
+    // An instance freed may hold the last reference to the list: it stays until the report is done.
+    const vcl::IPtr<vcl::IInterface> keep = this->KeepAlive();
     TRange range{&AItems, 0, FRanges};
     FRanges = &range;
     vcl::TScopeExit restore([&] {

@@ -710,7 +710,7 @@ class TQvThreadStrings : public vcl::TInterfacedObject, public IQvThreadStrings<
 
   Integer Add(const vcl::String& AStr) override { return AddData(AStr, T{}); }
   Integer AddData(const vcl::String& AStr, const T& AData) override {
-    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    const detail::TQvLockedCall call(FLock, this);
     if (FDuplicates == dupAccept) return FInnerList->AddData(AStr, AData);
     const Integer present = FInnerList->IndexOf(AStr);
     if (present < 0) return FInnerList->AddData(AStr, AData);
@@ -720,11 +720,11 @@ class TQvThreadStrings : public vcl::TInterfacedObject, public IQvThreadStrings<
     return present;
   }
   void Clear() override {
-    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    const detail::TQvLockedCall call(FLock, this);
     FInnerList->Clear();
   }
   Integer Remove(const vcl::String& AStr) override {
-    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    const detail::TQvLockedCall call(FLock, this);
     const Integer i = FInnerList->IndexOf(AStr);
     FInnerList->Delete(i);
     return i;

@@ -1,7 +1,8 @@
 // Thread-safe wrappers around a list and an object list: one re-entrant lock and one inner
 // collection each. Add, Clear and Remove lock by themselves; anything else runs between LockList
 // and UnlockList. LockList also holds a reference to the wrapper, so a wrapper is never destroyed
-// while a thread is between LockList and UnlockList: it goes when the last of those ends. Should a
+// while a thread is between LockList and UnlockList: it goes when the last of those ends; Add,
+// Clear and Remove hold one until they are done (an item they free may hold the last). Should a
 // wrapper still be destroyed while another thread holds its lock (a caller working through a
 // pointer it holds no reference for), the destructor, which cannot raise, reports the platform's
 // "free a locked list" error through the assertion reporter and waits for the lock before the
@@ -43,8 +44,8 @@ class TQvOwnedLock {
   /// gives both back.
   template <class TOwner>
   void LockFor(TOwner* AOwner) {
+    AOwner->AddRef();  // first: the lock is never held without a reference
     Enter();
-    AOwner->AddRef();
   }
   /// UnlockList of a wrapper: asserts that the calling thread holds the lock, leaves it and gives
   /// back the reference, which may destroy `owner`: the caller does nothing after this.
@@ -76,6 +77,21 @@ class TQvOwnedLock {
   int FDepth = 0;  // LockList depth of the owner; touched only by the owner
 };
 
+/// Add, Clear and Remove of a wrapper: holds the lock and a reference to the wrapper, which outlives
+/// the lock, so that the going of an item that lets go of the wrapper's last reference frees the
+/// wrapper once the call is done and the lock given back.
+class TQvLockedCall {
+ public:
+  template <class TOwner>
+  TQvLockedCall(TQvOwnedLock& ALock, TOwner* AOwner) : FKeep(KeepAlive(AOwner)), FGuard(ALock.Mutex()) {}
+  TQvLockedCall(const TQvLockedCall&) = delete;
+  TQvLockedCall& operator=(const TQvLockedCall&) = delete;
+
+ private:
+  vcl::IPtr<vcl::IInterface> FKeep;
+  std::lock_guard<std::recursive_mutex> FGuard;
+};
+
 /// For the wrappers' destructors, after CheckFreeUnlocked: lets go of the inner collection while the wrapper
 /// still has one (a new empty one from AFresh), so that the going of an item, when the inner
 /// collection goes with the wrapper, may add to, remove from or clear the wrapper; what it adds
@@ -104,7 +120,7 @@ class TQvThreadList : public vcl::TInterfacedObject, public IQvThreadList<T> {
   }
 
   Integer Add(const T& Value) override {
-    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    const detail::TQvLockedCall call(FLock, this);
     if (FDuplicates == dupAccept) return FInnerList->Add(Value);
     const Integer present = FInnerList->IndexOf(Value);
     if (present < 0) return FInnerList->Add(Value);
@@ -114,11 +130,11 @@ class TQvThreadList : public vcl::TInterfacedObject, public IQvThreadList<T> {
     return present;
   }
   void Clear() override {
-    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    const detail::TQvLockedCall call(FLock, this);
     FInnerList->Clear();
   }
   Integer Remove(const T& Value) override {
-    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    const detail::TQvLockedCall call(FLock, this);
     return FInnerList->Remove(Value);
   }
   vcl::IPtr<IQvList<T>> LockList() override {
@@ -152,15 +168,15 @@ class TQvThreadObjectList : public vcl::TInterfacedObject, public IQvThreadObjec
   }
 
   Integer Add(T* const& Value) override {
-    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    const detail::TQvLockedCall call(FLock, this);
     return FInnerList->Add(Value);
   }
   void Clear() override {
-    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    const detail::TQvLockedCall call(FLock, this);
     FInnerList->Clear();
   }
   Integer Remove(T* const& Value) override {
-    std::lock_guard<std::recursive_mutex> guard(FLock.Mutex());
+    const detail::TQvLockedCall call(FLock, this);
     return FInnerList->Remove(Value);
   }
   vcl::IPtr<IQvObjectList<T>> LockList() override {

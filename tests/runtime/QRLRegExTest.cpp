@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceRow{u"xabcx", u"(abc)", u"\\u1", u"xABCx"},
         ReplaceRow{u"xabcx", u"(abc)", u"$$1", u"x$1x"},
         ReplaceRow{u"aaa", u"a", u"aa", u"aaaaaa"},
+        // each match after the first is looked for in the text as rewritten, five characters back
+        ReplaceRow{u"aaaaabb", u"(?<=(?<=(?<=(?<=(?<=a)a)a)a)a)b", u"a", u"aaaaaaa"},
         ReplaceRow{u"a-b", u"-", u"\\\\", u"a\\b"},
         ReplaceRow{u"a-b", u"-", u"\\$", u"a$b"},
         ReplaceRow{u"a-b", u"-", u"x$", u"ax$b"},          // a special last character stays
@@ -176,6 +178,36 @@ TEST(RegExCursor, WalksThroughTheMatches) {
   EXPECT_EQ(r.Start(), 9);  // the last match ended at the last character: MatchAgain found nothing
   r.SetStart(100);
   EXPECT_FALSE(r.MatchAgain());  // past the end: nothing, no error
+}
+
+// A look-behind inside a look-behind looks back from where the outer one stands: together they reach
+// further than either alone, and MatchAgain sees as far back before Start as Match does. The
+// offsets are those Python's re finds (in code units here).
+TEST(RegExCursor, NestedLookBehindsReachBeforeStart) {
+  struct TRow {
+    const char16_t* Pattern;
+    const char16_t* Subject;
+    std::vector<int> Offsets;
+  };
+  const TRow rows[] = {
+      {u"(?<=(?<=a)a)a", u"aaaa", {3, 4}},
+      {u"(?<=(?<=(?<=(?<=(?<=a)a)a)a)a)a", u"aaaaaaa", {6, 7}},
+      {u"(*plb:(*plb:a)a)a", u"aaaa", {3, 4}},
+      {u"(?<=(?<=x)y)z", u"xyzyz", {3}},
+      {u"(?<!(?<!a)a)b", u"abab bab", {6}},
+      {u"(?<=(?<=\\bq)\\w)\\w", u"qrs qr", {3}},
+      {u"(?<=\\Ba)\\w", u"aaaa", {3, 4}},  // a word boundary inside one looks one further
+      {u"(?<=\\ba)\\w", u"aaaa", {2}},
+      {u"(?<=\\Ba)\\w", u"a\U0001F600aaaa", {6, 7}},
+  };
+  for (const TRow& row : rows) {
+    TQvRegEx r;
+    r.SetRegEx(row.Pattern);
+    r.SetSubject(row.Subject);
+    std::vector<int> offsets;
+    for (bool found = r.Match(); found; found = r.MatchAgain()) offsets.push_back(r.MatchedOffset());
+    EXPECT_EQ(offsets, row.Offsets) << U8(row.Pattern) << " over " << U8(row.Subject);
+  }
 }
 
 TEST(RegExCursor, StartAndSubject) {
@@ -335,6 +367,12 @@ TEST(RegExReplace, ReplaceAllEndsAsTheStepsDo) {
   // A pattern that looks further behind than the rewritten text the engine is shown.
   for (const char16_t* t : {u"", u"x", u"[$0]"})
     cases.push_back({{u"(?<=a{1100})b", {}}, t, String(1100, u'a') + u"bbab"});
+  // Look-behinds inside look-behinds: each looks one character back from where the outer one
+  // stands, so together they look five back, though none is longer than one.
+  for (const char16_t* t : {u"", u"a", u"[$0]"})
+    for (const char16_t* p : {u"(?<=(?<=(?<=(?<=(?<=a)a)a)a)a)b", u"(*plb:(*plb:(*plb:(*plb:(*plb:a)a)a)a)a)b",
+                              u"(?<!(?<!(?<!(?<!(?<!b)b)b)b)b)a"})
+      cases.push_back({{p, {}}, t, u"aaaaabbaaaaabab"});
   for (const bool emptyAllowed : {false, true})
     for (const TCase& c : cases) {
       const TPattern& p = c.Pattern;

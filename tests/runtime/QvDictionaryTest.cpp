@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 #include "base/SysUtils.h"
 #include "base/Utf.h"
@@ -127,6 +128,48 @@ TEST(QvDictionary, KeyComparerDecidesEqualityAndHashing) {
   dict->Add(u"Key", 1);
   EXPECT_THROW(dict->Add(u"KEY", 2), vcl::EListError);
   EXPECT_EQ(dict->GetItem(u"kEy"), 1);
+}
+
+// A key comparer that changes the dictionary it compares for, at its first comparison (as a
+// comparer filling a cache on first use might): the look-up compares keys that are still there and
+// answers from the dictionary as that change leaves it.
+TEST(QvDictionary, AKeyComparerThatChangesTheDictionaryFindsWhatItHolds) {
+  static const struct {
+    const char* name;
+    void (*change)(IQvDictionary<String, int>&);
+    bool bFound;  // whether "b" is there afterwards
+  } rows[] = {
+      {"clears", [](IQvDictionary<String, int>& AD) { AD.Clear(); }, false},
+      {"clears and shrinks", [](IQvDictionary<String, int>& AD) {
+         AD.Clear();
+         AD.TrimExcess();
+       }, false},
+      {"grows", [](IQvDictionary<String, int>& AD) {
+         for (int i = 0; i < 50; ++i) AD.AddOrSetValue(u"k" + vcl::IntToStr(i), i);
+       }, true},
+      {"removes another", [](IQvDictionary<String, int>& AD) {
+         AD.Remove(u"a");
+         AD.TrimExcess();
+       }, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    IQvDictionary<String, int>* changing = nullptr;
+    auto comparer = TEqualityComparer<String>::Construct(
+        [&](const String& AA, const String& AB) {
+          if (IQvDictionary<String, int>* d = std::exchange(changing, nullptr)) row.change(*d);
+          return AA == AB;
+        },
+        [](const String&) { return 7; });  // one hash: every look-up compares keys
+    auto dict = CFxDictionaryFactory<String, int>::New(comparer, 0);
+    dict->Add(u"a", 1);
+    dict->Add(u"b", 2);
+    changing = dict.get();
+    int value = 0;
+    EXPECT_EQ(dict->TryGetValue(u"b", value), row.bFound);
+    EXPECT_EQ(value, row.bFound ? 2 : 0);
+    EXPECT_EQ(dict->ContainsKey(u"b"), row.bFound);
+  }
 }
 
 /// A derived dictionary whose key operations see keys in lower case.

@@ -406,6 +406,41 @@ TEST(QvList, AnItemWhoseGoingChangesTheListFindsTheListWhole) {
   }
 }
 
+// An item holding the last reference to its list (the caller works through a plain reference):
+// each step that lets go of it ends before the list goes.
+TEST(QvList, AnItemHoldingTheLastReferenceToItsListGoesWithTheStepDone) {
+  using TList = IPtr<IQvList<IPtr<vcl::IInterface>>>;
+  struct THolding : vcl::TInterfacedObject {
+    TList* Holder = nullptr;
+    ~THolding() override {
+      if (Holder) *Holder = nullptr;
+    }
+  };
+  static const struct {
+    const char* name;
+    void (*step)(IQvList<IPtr<vcl::IInterface>>&);
+  } rows[] = {
+      {"clear", [](IQvList<IPtr<vcl::IInterface>>& AL) { AL.Clear(); }},
+      {"replace", [](IQvList<IPtr<vcl::IInterface>>& AL) { AL.SetItem(1, nullptr); }},
+      {"delete range", [](IQvList<IPtr<vcl::IInterface>>& AL) { AL.DeleteRange(1, 1); }},
+      {"shrink the count", [](IQvList<IPtr<vcl::IInterface>>& AL) { AL.SetCount(1); }},
+      {"shrink the capacity", [](IQvList<IPtr<vcl::IInterface>>& AL) { AL.SetCapacity(1); }},
+      {"delete", [](IQvList<IPtr<vcl::IInterface>>& AL) { AL.Delete(1); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TList list = CFxCollectionsFactory<IPtr<vcl::IInterface>>::NewList();
+    {
+      IPtr<THolding> holding = vcl::New<THolding>();
+      holding->Holder = &list;  // the one reference to the list, let go of when the item goes
+      list->AddRange({IPtr<vcl::IInterface>(vcl::New<THolding>()), IPtr<vcl::IInterface>(holding)});
+    }
+    IQvList<IPtr<vcl::IInterface>>& plain = *list;
+    row.step(plain);
+    EXPECT_FALSE(list);
+  }
+}
+
 // A sort's comparer may raise, change the list or let go of its last reference: the sort loses
 // no item and never works in a list that is gone or moved.
 TEST(QvList, ASortWhoseComparerRaisesOrChangesTheListLosesNoItem) {
@@ -716,6 +751,41 @@ TEST_F(QvObjectList, AnInstanceWhoseGoingChangesTheListFindsTheStepDone) {
     EXPECT_TRUE(FFreed.count(b));
     if (!FFreed.count(late)) delete late;  // the rows that never add it
     EXPECT_EQ(FFreed.size(), 5u) << "every instance freed once";
+  }
+}
+
+// An owned instance holding the last reference to its list (the caller works through a plain
+// reference): each step that frees it ends before the list goes.
+TEST_F(QvObjectList, AnInstanceHoldingTheLastReferenceToItsListGoesWithTheStepDone) {
+  using TList = IPtr<IQvObjectList<TTracked>>;
+  struct THolding : TTracked {
+    using TTracked::TTracked;
+    TList* Holder = nullptr;
+    ~THolding() override { *Holder = nullptr; }
+  };
+  static const struct {
+    const char* name;
+    void (*step)(IQvObjectList<TTracked>&);
+  } rows[] = {
+      {"clear", [](IQvObjectList<TTracked>& AL) { AL.Clear(); }},
+      {"replace", [](IQvObjectList<TTracked>& AL) { AL.SetItem(1, nullptr); }},
+      {"delete range", [](IQvObjectList<TTracked>& AL) { AL.DeleteRange(1, 1); }},
+      {"shrink the count", [](IQvObjectList<TTracked>& AL) { AL.SetCount(1); }},
+      {"shrink the capacity", [](IQvObjectList<TTracked>& AL) { AL.SetCapacity(1); }},
+      {"delete", [](IQvObjectList<TTracked>& AL) { AL.Delete(1); }},
+      {"remove", [](IQvObjectList<TTracked>& AL) { AL.Remove(AL.GetItem(1)); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    FFreed.clear();
+    TList list = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
+    auto* holding = new THolding(&FFreed);
+    holding->Holder = &list;  // the one reference to the list, let go of when the instance goes
+    list->AddRange({Make(), static_cast<TTracked*>(holding)});
+    IQvObjectList<TTracked>& plain = *list;
+    row.step(plain);
+    EXPECT_FALSE(list);
+    EXPECT_EQ(FFreed.size(), 2u) << "both instances freed, with the list";
   }
 }
 

@@ -1,6 +1,7 @@
 // A thread-safe collection destroyed while another thread holds its lock: the destructor cannot
 // raise, so it reports the "free a locked list" error through the assertion reporter and waits for
-// the holder before the collection goes.
+// the holder before the collection goes. Add, Clear, Remove and LockList hold a reference of their
+// own, so a caller of theirs never meets that.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -59,6 +60,7 @@ class ReporterScope {
   qrl::TQvAssertionReporter FOld;
 };
 
+// The lock of a collection going while another thread holds it: reported, then waited for.
 TEST(ThreadCollectionsDestroyedLocked, ReportThroughTheAssertionPathAndWaitForTheHolder) {
   Latch inside, release;
   std::vector<std::string> journal;
@@ -71,17 +73,45 @@ TEST(ThreadCollectionsDestroyedLocked, ReportThroughTheAssertionPathAndWaitForTh
     release.Open();  // the holder may finish now
   });
 
-  auto list = qrl::CFxObjectCollectionsFactory<TSlowItem>::NewThreadObjectList(true);
-  list->Add(new TSlowItem(inside, release, journal));
-  qrl::IQvThreadObjectList<TSlowItem>* raw = list.get();
-  std::thread holder([&] { raw->Clear(); });  // works through a pointer it holds no reference for
+  qrl::detail::TQvOwnedLock lock;
+  std::thread holder([&] {
+    lock.Enter();
+    inside.Open();
+    release.Wait();
+    {
+      std::lock_guard<std::mutex> g(journalLock);
+      journal.push_back("holder done");
+    }
+    lock.Leave();
+  });
   inside.Wait();
-  list = nullptr;  // the last reference goes while the holder is inside Clear
+  lock.CheckFreeUnlocked(u"TQvThreadObjectList", &qrl::TypeInfoName<TSlowItem>);
   holder.join();
   ASSERT_EQ(journal.size(), 2u);
   EXPECT_EQ(journal[0].rfind("Pokus o uvolnění zamknutého TQvThreadObjectList<", 0), 0u) << journal[0];
   EXPECT_NE(journal[0].find("TSlowItem> seznamu. (QvThreadList.h, line "), std::string::npos) << journal[0];
-  EXPECT_EQ(journal[1], "item freed") << "the holder finished before the collection went";
+  EXPECT_EQ(journal[1], "holder done") << "the holder finished before the lock was let go";
+}
+
+// A thread inside Clear, through a pointer it holds no reference for, while the last reference goes
+// elsewhere: Clear holds one of its own, so the collection goes when Clear is done, on that thread,
+// and nothing is reported.
+TEST(ThreadCollectionsDestroyedLocked, ACollectionLetGoOfDuringClearGoesWhenClearIsDone) {
+  Latch inside, release;
+  std::vector<std::string> journal;
+  int reports = 0;
+  ReporterScope scope([&](const vcl::String&) { ++reports; });
+
+  auto list = qrl::CFxObjectCollectionsFactory<TSlowItem>::NewThreadObjectList(true);
+  list->Add(new TSlowItem(inside, release, journal));
+  qrl::IQvThreadObjectList<TSlowItem>* raw = list.get();
+  std::thread holder([&] { raw->Clear(); });
+  inside.Wait();
+  list = nullptr;  // the last caller reference goes while the holder is inside Clear
+  release.Open();
+  holder.join();
+  EXPECT_EQ(journal, std::vector<std::string>{"item freed"});
+  EXPECT_EQ(reports, 0);
 }
 
 TEST(ThreadCollectionsDestroyedLocked, AFreeLockIsNotReported) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "runtime/GenericsCollectionsFactory.h"
+#include "runtime/QvStrings.h"
 
 using namespace qrl;
 using vcl::IPtr;
@@ -136,3 +137,59 @@ TEST(QvThreadObjectList, ReleasingTheLastReferenceWhileLockedWaitsForTheUnlock) 
 }
 
 }  // namespace
+
+namespace {
+
+// An item that holds the last reference to the wrapper it is in, through its owner's field.
+template <class TWrapper>
+struct TWrapperHolder {
+  vcl::IPtr<TWrapper> Wrapper;
+};
+
+struct TObjectLettingGo {
+  TWrapperHolder<IQvThreadObjectList<TObjectLettingGo>>* Holder;
+  ~TObjectLettingGo() { Holder->Wrapper = nullptr; }
+};
+
+template <class TWrapper>
+class TValueLettingGo : public vcl::TInterfacedObject {
+ public:
+  explicit TValueLettingGo(TWrapperHolder<TWrapper>* AHolder) : FHolder(AHolder) {}
+  ~TValueLettingGo() override { FHolder->Wrapper = nullptr; }
+
+ private:
+  TWrapperHolder<TWrapper>* FHolder;
+};
+
+}  // namespace
+
+// Clear and Remove free an item whose going lets go of the last reference to the wrapper: the call
+// ends, and gives the lock back, before the wrapper goes.
+TEST(QvThreadCollections, AnItemThatLetsGoOfTheWrapperGoesWithTheCallDone) {
+  using TIntf = IPtr<vcl::IInterface>;
+  for (const bool clear : {true, false}) {
+    SCOPED_TRACE(clear ? "Clear" : "Remove");
+    {
+      TWrapperHolder<IQvThreadObjectList<TObjectLettingGo>> holder{
+          CFxObjectCollectionsFactory<TObjectLettingGo>::NewThreadObjectList(true)};
+      auto* item = new TObjectLettingGo{&holder};
+      holder.Wrapper->Add(item);
+      IQvThreadObjectList<TObjectLettingGo>* raw = holder.Wrapper.get();
+      if (clear) raw->Clear(); else EXPECT_EQ(raw->Remove(item), 0);
+      EXPECT_FALSE(holder.Wrapper);
+    }
+    if (clear) {  // (Remove is handed a reference of its own to the item)
+      TWrapperHolder<IQvThreadList<TIntf>> holder{CFxCollectionsFactory<TIntf>::NewThreadList(dupAccept)};
+      holder.Wrapper->Add(vcl::New<TValueLettingGo<IQvThreadList<TIntf>>>(&holder));
+      holder.Wrapper.get()->Clear();
+      EXPECT_FALSE(holder.Wrapper);
+    }
+    {
+      TWrapperHolder<IQvThreadStrings<TIntf>> holder{CFxCollectionsFactory<TIntf>::NewThreadStrings(dupAccept)};
+      holder.Wrapper->AddData(u"a", vcl::New<TValueLettingGo<IQvThreadStrings<TIntf>>>(&holder));
+      IQvThreadStrings<TIntf>* raw = holder.Wrapper.get();
+      if (clear) raw->Clear(); else EXPECT_EQ(raw->Remove(u"a"), 0);
+      EXPECT_FALSE(holder.Wrapper);
+    }
+  }
+}
