@@ -1,5 +1,6 @@
 // The statement file of the Velloncourt Bank driver: cutting lines and fields and converting them
 // (this part), and the whole import through the driver object (below).
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -713,6 +715,44 @@ TEST_F(StatementImportTest, VisualRunPicksTheFileInTheDialog) {
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdError);
   EXPECT_EQ(Blob().ParamAsString(u"ErrorMessage_NV", u""), ui.MessageBoxes()[0].Text) << "left for the host too";
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+}
+
+// A file system keeps time stamps far beyond any calendar (a tmpfs keeps every second of 64 bits):
+// a file so stamped in the statements' folder is listed like any other, and the user still picks
+// the statement beside it. A folder in memory is used where there is one, as the other file systems
+// cut such stamps to their own range.
+TEST_F(StatementImportTest, AFileStampedFarBeyondTheCalendarIsListedAndTheStatementBesideItPicked) {
+  std::string folder = (std::filesystem::exists("/dev/shm") ? std::string("/dev/shm") : FTmp.Path()) + "/mv-stamps-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove_all(path); }
+  } remove{folder};
+  Settings({{u"ImportPath", vcl::Utf8ToString(folder)}});
+  std::ofstream(folder + "/a.TXT", std::ios::binary) << hbdtest::Cp1250(StatementLine({}));
+  const int64_t stamps[] = {INT64_MAX / 1000 + 1, -(INT64_MAX / 1000) - 1, INT64_MAX, INT64_MIN};
+  bool kept = false;
+  for (size_t i = 0; i < std::size(stamps); ++i) {
+    const std::string name = folder + "/far" + std::to_string(i) + ".TXT";
+    std::ofstream(name) << "x";
+    timespec times[2] = {{static_cast<time_t>(stamps[i]), 0}, {static_cast<time_t>(stamps[i]), 0}};
+    struct stat st {};
+    if (::utimensat(AT_FDCWD, name.c_str(), times, 0) == 0 && ::stat(name.c_str(), &st) == 0 &&
+        st.st_mtim.tv_sec == stamps[i])
+      kept = true;
+  }
+  if (!kept) GTEST_SKIP() << "no file system here keeps such time stamps";
+
+  hbdtest::VisualRunScope run;
+  Extra(u"RunVisual", u"A");
+  run.dialogs.files = {0};
+  ASSERT_GT(FDriver->ReceiveBankStatement(), 0);
+  ASSERT_EQ(run.dialogs.listed.size(), 1u);
+  ASSERT_EQ(run.dialogs.listed[0].size(), 1 + std::size(stamps));
+  EXPECT_EQ(ImportU8(run.dialogs.listed[0][0].Name), "a.TXT");
+  for (const hbd::TQvFileSelectionItem& item : run.dialogs.listed[0])
+    EXPECT_EQ(ImportU8(item.Description).substr(0, 8), "Ze dne: ") << ImportU8(item.Name);
+  EXPECT_EQ(Blob().ParamAsString(u"StatementFileName", u""), vcl::Utf8ToString(folder + "/a.TXT"));
 }
 
 TEST_F(StatementImportTest, VisualRunInAProcessThatIsNotInteractiveRunsAndAsksNothing) {
