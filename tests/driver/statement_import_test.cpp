@@ -9,7 +9,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -371,7 +374,20 @@ TEST_F(StatementImportTest, OnlyRegularFilesAreRead) {
   ASSERT_EQ(::mkfifo(FTmp.Native("in/fifo.TXT").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", FTmp.Native("in/zero.TXT"));
   std::filesystem::create_symlink(FTmp.Native("in/fifo.TXT"), FTmp.Native("in/link.TXT"));
-  for (const char* name : {"fifo.TXT", "zero.TXT", "link.TXT"}) {
+  // A socket some program listens on, which no open reads.
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  struct CloseSocket {
+    int fd;
+    ~CloseSocket() { ::close(fd); }
+  } closeSocket{listening};
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = FTmp.Native("in/socket.TXT");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  for (const char* name : {"fifo.TXT", "zero.TXT", "link.TXT", "socket.TXT"}) {
     SCOPED_TRACE(name);
     Reset();
     Settings({{u"ImportPath", Path("in")}});
