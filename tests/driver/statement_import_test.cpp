@@ -580,6 +580,12 @@ TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
     asciiLines += vcl::StringToUtf8(StatementLine({{10, u"\"Uhrada\""}})) + "\r\n";
   // Code page 1250 whose first letters beyond ASCII read as UTF-8 ("Â©" as "©"), the rest not.
   const std::string cp1250LikeUtf8 = hbdtest::Cp1250(StatementLine({{10, u"\"Â©\""}}) + u"\r\n" + good);
+  // Code page 1250 in capitals whose every letter beyond ASCII is a pair UTF-8 could hold ("ÝŠ" and
+  // "ÍŽ" as letters of Syriac and Greek): no letter a statement in UTF-8 would have.
+  const std::string cp1250CapitalsLikeUtf8 = hbdtest::Cp1250(StatementLine({{10, u"\"VÝŠE SPLATKY\""}}) + u"\r\n" +
+                                                             StatementLine({{10, u"\"NÍŽE\""}}) + u"\r\n");
+  // UTF-8 whose only character beyond ASCII is the euro sign.
+  const std::string utf8Euro = vcl::StringToUtf8(StatementLine({{10, u"\"Platba 5 \u20AC\""}}) + u"\r\n" + ascii);
   struct Case {
     const char* Title;
     std::string Content;      // the file; empty: a file of Size bytes with no data written
@@ -617,6 +623,12 @@ TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
        "řádek 2 obsahuje bajt 0xDA, který do textu v UTF-8 nepatří. Soubor v jednobajtovém kódování přečte "
        "ImportEncoding=0 (WINDOWS_1250), 2 (ISO_8859_2), 3 (CP_852) nebo 4 (CP_895)."},
       {"code page 1250 whose first letters read as UTF-8", cp1250LikeUtf8, 0, -1, "", {"Â©", "Úhrada"}},
+      {"code page 1250 in capitals whose letters read as UTF-8", cp1250CapitalsLikeUtf8, 0, -1, "",
+       {"VÝŠE SPLATKY", "NÍŽE"}},
+      {"code page 1250 in capitals whose letters read as UTF-8, chosen", cp1250CapitalsLikeUtf8, 0,
+       hbd::hbdWINDOWS_1250, "", {"VÝŠE SPLATKY", "NÍŽE"}},
+      {"UTF-8 with the euro sign alone read as code page 1250", utf8Euro, 0, -1,
+       filled(utf8Read, {"1", "WINDOWS_1250"})},
       {"code page 1250 read as UTF-16", header + line + line, 0, hbd::hbdUTF_16, notUtf16},
       {"UTF-8 read as UTF-16", utf8, 0, hbd::hbdUTF_16, notUtf16},
       {"UTF-16 without its mark read as UTF-16", utf16(true).substr(2), 0, hbd::hbdUTF_16, ""},
