@@ -725,6 +725,15 @@ TEST_F(PaymentExportTest, PaymentsThatCannotBePaidAreRefusedByRowAndValue) {
        row2 + "\"DE89 3704 0044 0532 0130 00" + notDomestic},
       {u"T", "<Amount>1</Amount>" + to("CZ65 0800 0000 1920 0014 5390"),
        row2 + "\"CZ65 0800 0000 1920 0014 5390" + notDomestic},
+      // IBANs of accounts abroad whose layouts give a bank code of four digits and a number of at
+      // most ten: a domestic line would send the payment to a bank at home of that code.
+      {u"T", "<Amount>1</Amount>" + to("ES91 2100 0418 4502 0005 1332"),
+       row2 + "\"ES91 2100 0418 4502 0005 1332" + notDomestic},
+      {u"T", "<Amount>1</Amount>" + to("DK5000400440116243"), row2 + "\"DK5000400440116243" + notDomestic},
+      {u"T", "<Amount>1</Amount>" + to("NO9386011117947"), row2 + "\"NO9386011117947" + notDomestic},
+      {u"T", "<Amount>1</Amount>" + to("IS140159260076545510730339"),
+       row2 + "\"IS140159260076545510730339" + notDomestic},
+      {u"Z", "<Amount>1</Amount>" + to("ES91 2100 0418 4502 0005 1332"), ""},
       {u"Z", "<Amount>1</Amount>" + to("DE89 3704 0044 0532 0130 01"),
        row2 + "\"DE89 3704 0044 0532 0130 01" + badIban},
       // What can be paid, rounded to hundredths.
@@ -775,6 +784,7 @@ TEST_F(PaymentExportTest, AnOrderingAccountThatIsNoAccountRefusesTheOrder) {
       {"35-1234567890", nullptr},
       {"CZ66 0800 0000 1920 0014 5399", nullptr},
       {"DE89 3704 0044 0532 0130 00", nullptr},
+      {"ES91 2100 0418 4502 0005 1332", nullptr},
       {"35-1234567890/5940", "1234567890"},
       {"CZ65 0800 0000 1920 0014 5399", "2000145399"},
   };
