@@ -783,6 +783,61 @@ TEST_F(StatementImportTest, AFileStampedFarBeyondTheCalendarIsListedAndTheStatem
   EXPECT_EQ(Blob().ParamAsString(u"StatementFileName", u""), vcl::Utf8ToString(folder + "/a.TXT"));
 }
 
+// A host whose message loop runs while the file selection is open may receive a statement from
+// within the receive that opened it (a timer of its own, say), into the same file or, having taken
+// the file's name back, into the driver's memory: each receive makes the whole of its own document,
+// the one called from within first, then the one that opened the selection, which writes all its
+// rows into its file.
+TEST_F(StatementImportTest, AReceiveCalledWhileTheFileSelectionIsOpenLeavesTheOtherWhole) {
+  struct NestingDialogs : hbdtest::ScriptedDialogs {
+    hbd::TQvVelloncourtBankHBDriver* Driver = nullptr;
+    bool InnerInMemory = false;
+    bool Nested = false;
+    vcl::Integer Inner = -1;
+    std::string InnerHeld;  // what the driver holds after the receive from within
+    vcl::Integer SelectFile(const vcl::String& ACaption, const vcl::String& AFolder,
+                            const std::vector<hbd::TQvFileSelectionItem>& AItems, bool AShowDescription,
+                            const vcl::String& ADefault) override {
+      if (!Nested) {
+        Nested = true;
+        if (InnerInMemory) Driver->SetExtraProperty(u"ReceivedDataFile", u"");
+        Inner = Driver->ReceiveBankStatement();
+        vcl::TMemoryStream& held = Driver->ReceivedDataStream();
+        InnerHeld.assign(static_cast<const char*>(held.Memory()), static_cast<size_t>(held.Size()));
+        files.push_back(0);  // the selection of the receive from within
+      }
+      return ScriptedDialogs::SelectFile(ACaption, AFolder, AItems, AShowDescription, ADefault);
+    }
+  };
+  Statement("a.TXT", StatementLine({{7, u"\"+12345\""}, {10, u"\"Úhrada\""}}) + u"\r\n" +
+                         StatementLine({{7, u"\"-500\""}}) + u"\r\n");
+  // The document a receive on its own writes.
+  Extra(u"ReceivedDataFile", Path("alone.xml").c_str());
+  Extra(u"ImportFile", Path("in/a.TXT").c_str());
+  const vcl::Integer alone = FDriver->ReceiveBankStatement();
+  ASSERT_GT(alone, 0);
+  const std::string expected = FTmp.Read("alone.xml");
+
+  for (const bool innerInMemory : {false, true}) {
+    SCOPED_TRACE(innerInMemory ? "the inner receive into memory" : "both into the file");
+    NestingDialogs dialogs;
+    dialogs.Driver = FDriver.get();
+    dialogs.InnerInMemory = innerInMemory;
+    dialogs.files = {0};
+    core::TQvHeadlessUIBackend ui;
+    core::TQvScopedUIBackend installedUi{&ui};
+    hbd::TQvScopedDriverDialogProvider installed{&dialogs};
+    Extra(u"RunVisual", u"A");
+    Extra(u"ReceivedDataFile", Path("statement.xml").c_str());
+    FTmp.Put("statement.xml", "the older document");
+    EXPECT_EQ(FDriver->ReceiveBankStatement(), alone);
+    EXPECT_EQ(dialogs.Inner, alone);
+    EXPECT_TRUE(FTmp.Read("statement.xml") == expected) << FTmp.Read("statement.xml").size() << " bytes";
+    EXPECT_TRUE(dialogs.InnerHeld == (innerInMemory ? expected : std::string())) << dialogs.InnerHeld.size() << " bytes";
+    EXPECT_EQ(ImportU8(ErrorMessage()), "");
+  }
+}
+
 TEST_F(StatementImportTest, VisualRunInAProcessThatIsNotInteractiveRunsAndAsksNothing) {
   hbdtest::ScriptedDialogs dialogs;
   core::TQvHeadlessUIBackend ui;
