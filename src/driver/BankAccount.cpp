@@ -395,8 +395,13 @@ bool IsDomesticAccount(vcl::StringView AAccount) {
     ++at;
     return DigitGroup(at, end) == 4 && at == end;
   }
-  // An IBAN starts with letters, so it is never of the domestic form.
+  // An IBAN starts with letters, so it is never of the domestic form. Only the Czech and Slovak
+  // layouts hold such an account: the IBAN of another country whose layout happens to give a bank
+  // code of four digits and a short number (Spain, Denmark, Norway, Iceland) names an account abroad,
+  // which a domestic line would send to a bank at home of that code.
   const vcl::String s = WithoutSpaces(AAccount);
+  const vcl::StringView country = vcl::StringView(s).substr(0, 2);
+  if (country != u"CZ" && country != u"SK") return false;
   return IsIBANWithoutSpaces(s) && AllDigits(GetIBANPart(s, bapPrefix), 0, 6) &&
          AllDigits(GetIBANPart(s, bapNumber), 1, 10) && AllDigits(GetIBANPart(s, bapBankCode), 4, 4);
 }

@@ -183,6 +183,18 @@ vcl::Integer StatementCodePage(vcl::StringView AName) {
 }  // namespace
 
 vcl::Integer TQvCustomHBDriver::ReceiveBankStatement() {
+  // A receive called from within this one (from the message loop of its file selection) writes its
+  // own document: where this one writes goes on once it is done.
+  vcl::TStream* const outerStream = FStatementStream;
+  const bool outerWritten = FStatementWritten;
+  const vcl::Integer outerCodePage = FStatementCodePage;
+  vcl::TScopeExit restore([&] {
+    FStatementStream = outerStream;
+    FStatementWritten = outerWritten;
+    FStatementCodePage = outerCodePage;
+  });
+  FStatementStream = nullptr;
+  FStatementWritten = false;
   // An encoding the document cannot be written in fails the receive before the statement is read.
   const vcl::String encoding = ExtraProperty(u"ReceivedDataEncoding");
   FStatementCodePage = StatementCodePage(encoding);

@@ -391,10 +391,14 @@ void RefuseNonUtf8(std::string_view ABytes) {
 }
 
 /// Watches the bytes of a statement read in a single-byte encoding for a file that is UTF-8 after
-/// all: every byte of it well-formed UTF-8, and some letter written in more than one byte. A file in
-/// a single-byte code page is almost never that (a Czech letter of code page 1250 is no well-formed
-/// UTF-8 sequence, alone or with the letters around it), so the watch ends at its first such
-/// letter, mostly within the first lines, and a file of ASCII only is read as it is.
+/// all: every byte of it well-formed UTF-8, and some character written in more than one byte that a
+/// statement in UTF-8 would hold: a letter of the Latin alphabets (U+00C0 to U+017F, every Czech
+/// and Slovak letter among them) or a sign of general punctuation or currency (U+2000 to U+20BF:
+/// dashes, quotes, the euro). A file in a single-byte code page is almost never that (a Czech letter
+/// of code page 1250 is no well-formed UTF-8 sequence, alone or with the letters around it), so the
+/// watch ends at its first such letter, mostly within the first lines, and a file of ASCII only is
+/// read as it is. Capitals of code page 1250 before Š, Ť or Ž do make well-formed pairs ("VÝŠE",
+/// "NÍŽE"), but of letters of other scripts, which alone do not make the file UTF-8.
 class TQvUtf8Watch {
  public:
   /// The next run of whole lines of the file, its first line numbered AFirstLine.
@@ -403,20 +407,34 @@ class TQvUtf8Watch {
     const vcl::TUtf8Check check = vcl::CheckUtf8(ALines);
     if (check.Invalid < ALines.size()) {
       FPossible = false;
-    } else if (FLine == 0 && check.FirstMultibyte < ALines.size()) {
-      FLine = AFirstLine + LineOfByte(ALines, check.FirstMultibyte) - 1;
+      return;
     }
+    if (check.FirstMultibyte >= ALines.size()) return;
+    if (FLine == 0) FLine = AFirstLine + LineOfByte(ALines, check.FirstMultibyte) - 1;
+    if (!FStatementCharacter) FStatementCharacter = HoldsStatementCharacter(ALines.substr(check.FirstMultibyte));
   }
   /// Raises vcl::EReadError saying what the file is and which setting reads it when the file fed
   /// was UTF-8; AEncoding is the encoding in force.
   void Refuse(TQvHBDEncoding AEncoding) const {
-    if (FPossible && FLine != 0)
+    if (FPossible && FStatementCharacter)
       throw vcl::EReadError(vcl::Format(SStatementIsUtf8, {FLine, EncodingText(AEncoding)}));
   }
 
  private:
-  bool FPossible = true;   // no byte so far that UTF-8 cannot hold
-  vcl::Integer FLine = 0;  // the first line with a letter of more than one byte
+  /// Whether AText, well-formed UTF-8, holds a character of U+00C0 to U+017F (led by the byte C3, C4
+  /// or C5) or of U+2000 to U+20BF (E2 followed by 80, 81 or 82).
+  static bool HoldsStatementCharacter(std::string_view AText) noexcept {
+    for (size_t i = AText.find_first_of("\xC3\xC4\xC5\xE2"); i != std::string_view::npos;
+         i = AText.find_first_of("\xC3\xC4\xC5\xE2", i + 1)) {
+      if (AText[i] != '\xE2') return true;
+      if (i + 1 < AText.size() && static_cast<unsigned char>(AText[i + 1]) <= 0x82) return true;
+    }
+    return false;
+  }
+
+  bool FPossible = true;              // no byte so far that UTF-8 cannot hold
+  vcl::Integer FLine = 0;             // the first line with a character of more than one byte
+  bool FStatementCharacter = false;   // a character of more than one byte a statement would hold
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -59,8 +60,14 @@ vcl::TDateTime FromUnixMs(int64_t AMs) {
   return day >= 0 ? static_cast<double>(day) + fraction : static_cast<double>(day) - fraction;
 }
 
+// A time stamp of the system may hold any second of 64 bits (a file's, set at will): those beyond
+// about 300 000 years either way are taken as that far, already past every calendar date (as the
+// class library's UnixToDateTime takes them), so that the milliseconds and the days made of them
+// stay within 64 bits.
+constexpr int64_t kMostUnixSeconds = 10'000'000'000'000;
+
 int64_t UnixMs(int64_t ASeconds, int32_t ANanoseconds) {
-  return ASeconds * 1000 + FloorDiv(ANanoseconds, 1000000);
+  return std::clamp(ASeconds, -kMostUnixSeconds, kMostUnixSeconds) * 1000 + FloorDiv(ANanoseconds, 1000000);
 }
 
 int64_t PointMs(Clock::TimePoint APoint) {

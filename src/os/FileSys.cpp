@@ -495,6 +495,8 @@ Fd OpenRegularFile(const vcl::String& APath) {
   // regular file, and the kind is checked on the open file itself, so a swap after a look cannot
   // slip a FIFO or a device in.
   Fd in(::open(NativeOrRaise(APath).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  // A socket (or a device without its device) is refused by the open itself: no file either.
+  if (in.Get() < 0 && errno == ENXIO) RaiseNotRegular();
   if (in.Get() < 0) RaiseLastOsError();
   struct stat st{};
   if (::fstat(in.Get(), &st) != 0) RaiseLastOsError();

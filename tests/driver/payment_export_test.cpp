@@ -694,11 +694,16 @@ TEST_F(PaymentExportTest, PaymentsThatCannotBePaidAreRefusedByRowAndValue) {
       "\" elementu TargetBankAccount není tuzemský účet (předčíslí nejvýše 6 číslic, číslo nejvýše 10 číslic, "
       "kód banky 4 číslice) ani IBAN takového účtu.";
   const std::string badIban = "\" elementu TargetBankAccount není IBAN: kontrolní číslice nesouhlasí.";
-  const struct {
+  struct Case {
     const char16_t* Kind;
     std::string Row;
     std::string Message;  // empty: the order is written
-  } cases[] = {
+  };
+  // A domestic payment of 1 to AAccount, refused as no domestic account.
+  const auto notDomesticTo = [&](const std::string& AAccount) {
+    return Case{u"T", "<Amount>1</Amount>" + to(AAccount), row2 + "\"" + AAccount + notDomestic};
+  };
+  const Case cases[] = {
       {u"T", "<Amount>-5</Amount>" + to("2000145399/0800"), row2 + "částka \"-5\" není kladná."},
       {u"Z", "<Amount>0</Amount>" + to("2000145399/0800"), row2 + "částka \"0\" není kladná."},
       {u"T", "<Amount>0.00</Amount>" + to("2000145399/0800"), row2 + "částka \"0.00\" není kladná."},
@@ -725,6 +730,13 @@ TEST_F(PaymentExportTest, PaymentsThatCannotBePaidAreRefusedByRowAndValue) {
        row2 + "\"DE89 3704 0044 0532 0130 00" + notDomestic},
       {u"T", "<Amount>1</Amount>" + to("CZ65 0800 0000 1920 0014 5390"),
        row2 + "\"CZ65 0800 0000 1920 0014 5390" + notDomestic},
+      // IBANs of accounts abroad whose layouts give a bank code of four digits and a number of at
+      // most ten: a domestic line would send the payment to a bank at home of that code.
+      notDomesticTo("ES91 2100 0418 4502 0005 1332"),
+      notDomesticTo("DK5000400440116243"),
+      notDomesticTo("NO9386011117947"),
+      notDomesticTo("IS140159260076545510730339"),
+      {u"Z", "<Amount>1</Amount>" + to("ES91 2100 0418 4502 0005 1332"), ""},
       {u"Z", "<Amount>1</Amount>" + to("DE89 3704 0044 0532 0130 01"),
        row2 + "\"DE89 3704 0044 0532 0130 01" + badIban},
       // What can be paid, rounded to hundredths.
@@ -775,6 +787,7 @@ TEST_F(PaymentExportTest, AnOrderingAccountThatIsNoAccountRefusesTheOrder) {
       {"35-1234567890", nullptr},
       {"CZ66 0800 0000 1920 0014 5399", nullptr},
       {"DE89 3704 0044 0532 0130 00", nullptr},
+      {"ES91 2100 0418 4502 0005 1332", nullptr},
       {"35-1234567890/5940", "1234567890"},
       {"CZ65 0800 0000 1920 0014 5399", "2000145399"},
   };

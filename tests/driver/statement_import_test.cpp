@@ -1,5 +1,6 @@
 // The statement file of the Velloncourt Bank driver: cutting lines and fields and converting them
 // (this part), and the whole import through the driver object (below).
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -369,7 +374,20 @@ TEST_F(StatementImportTest, OnlyRegularFilesAreRead) {
   ASSERT_EQ(::mkfifo(FTmp.Native("in/fifo.TXT").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", FTmp.Native("in/zero.TXT"));
   std::filesystem::create_symlink(FTmp.Native("in/fifo.TXT"), FTmp.Native("in/link.TXT"));
-  for (const char* name : {"fifo.TXT", "zero.TXT", "link.TXT"}) {
+  // A socket some program listens on, which no open reads.
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  struct CloseSocket {
+    int fd;
+    ~CloseSocket() { ::close(fd); }
+  } closeSocket{listening};
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = FTmp.Native("in/socket.TXT");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  for (const char* name : {"fifo.TXT", "zero.TXT", "link.TXT", "socket.TXT"}) {
     SCOPED_TRACE(name);
     Reset();
     Settings({{u"ImportPath", Path("in")}});
@@ -562,6 +580,12 @@ TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
     asciiLines += vcl::StringToUtf8(StatementLine({{10, u"\"Uhrada\""}})) + "\r\n";
   // Code page 1250 whose first letters beyond ASCII read as UTF-8 ("Â©" as "©"), the rest not.
   const std::string cp1250LikeUtf8 = hbdtest::Cp1250(StatementLine({{10, u"\"Â©\""}}) + u"\r\n" + good);
+  // Code page 1250 in capitals whose every letter beyond ASCII is a pair UTF-8 could hold ("ÝŠ" and
+  // "ÍŽ" as letters of Syriac and Greek): no letter a statement in UTF-8 would have.
+  const std::string cp1250CapitalsLikeUtf8 = hbdtest::Cp1250(StatementLine({{10, u"\"VÝŠE SPLATKY\""}}) + u"\r\n" +
+                                                             StatementLine({{10, u"\"NÍŽE\""}}) + u"\r\n");
+  // UTF-8 whose only character beyond ASCII is the euro sign.
+  const std::string utf8Euro = vcl::StringToUtf8(StatementLine({{10, u"\"Platba 5 \u20AC\""}}) + u"\r\n" + ascii);
   struct Case {
     const char* Title;
     std::string Content;      // the file; empty: a file of Size bytes with no data written
@@ -599,6 +623,12 @@ TEST_F(StatementImportTest, AFileTheDriverCannotReadIsRefusedWithWhatItIs) {
        "řádek 2 obsahuje bajt 0xDA, který do textu v UTF-8 nepatří. Soubor v jednobajtovém kódování přečte "
        "ImportEncoding=0 (WINDOWS_1250), 2 (ISO_8859_2), 3 (CP_852) nebo 4 (CP_895)."},
       {"code page 1250 whose first letters read as UTF-8", cp1250LikeUtf8, 0, -1, "", {"Â©", "Úhrada"}},
+      {"code page 1250 in capitals whose letters read as UTF-8", cp1250CapitalsLikeUtf8, 0, -1, "",
+       {"VÝŠE SPLATKY", "NÍŽE"}},
+      {"code page 1250 in capitals whose letters read as UTF-8, chosen", cp1250CapitalsLikeUtf8, 0,
+       hbd::hbdWINDOWS_1250, "", {"VÝŠE SPLATKY", "NÍŽE"}},
+      {"UTF-8 with the euro sign alone read as code page 1250", utf8Euro, 0, -1,
+       filled(utf8Read, {"1", "WINDOWS_1250"})},
       {"code page 1250 read as UTF-16", header + line + line, 0, hbd::hbdUTF_16, notUtf16},
       {"UTF-8 read as UTF-16", utf8, 0, hbd::hbdUTF_16, notUtf16},
       {"UTF-16 without its mark read as UTF-16", utf16(true).substr(2), 0, hbd::hbdUTF_16, ""},
@@ -713,6 +743,99 @@ TEST_F(StatementImportTest, VisualRunPicksTheFileInTheDialog) {
   EXPECT_EQ(ui.MessageBoxes()[0].Type, core::mdError);
   EXPECT_EQ(Blob().ParamAsString(u"ErrorMessage_NV", u""), ui.MessageBoxes()[0].Text) << "left for the host too";
   EXPECT_EQ(Blob().ParamAsString(u"Result_State", u""), u"N");
+}
+
+// A file system keeps time stamps far beyond any calendar (a tmpfs keeps every second of 64 bits):
+// a file so stamped in the statements' folder is listed like any other, and the user still picks
+// the statement beside it. A folder in memory is used where there is one, as the other file systems
+// cut such stamps to their own range.
+TEST_F(StatementImportTest, AFileStampedFarBeyondTheCalendarIsListedAndTheStatementBesideItPicked) {
+  std::string folder = (std::filesystem::exists("/dev/shm") ? std::string("/dev/shm") : FTmp.Path()) + "/mv-stamps-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove_all(path); }
+  } remove{folder};
+  Settings({{u"ImportPath", vcl::Utf8ToString(folder)}});
+  std::ofstream(folder + "/a.TXT", std::ios::binary) << hbdtest::Cp1250(StatementLine({}));
+  const int64_t stamps[] = {INT64_MAX / 1000 + 1, -(INT64_MAX / 1000) - 1, INT64_MAX, INT64_MIN};
+  bool kept = false;
+  for (size_t i = 0; i < std::size(stamps); ++i) {
+    const std::string name = folder + "/far" + std::to_string(i) + ".TXT";
+    std::ofstream(name) << "x";
+    timespec times[2] = {{static_cast<time_t>(stamps[i]), 0}, {static_cast<time_t>(stamps[i]), 0}};
+    struct stat st {};
+    if (::utimensat(AT_FDCWD, name.c_str(), times, 0) == 0 && ::stat(name.c_str(), &st) == 0 &&
+        st.st_mtim.tv_sec == stamps[i])
+      kept = true;
+  }
+  if (!kept) GTEST_SKIP() << "no file system here keeps such time stamps";
+
+  hbdtest::VisualRunScope run;
+  Extra(u"RunVisual", u"A");
+  run.dialogs.files = {0};
+  ASSERT_GT(FDriver->ReceiveBankStatement(), 0);
+  ASSERT_EQ(run.dialogs.listed.size(), 1u);
+  ASSERT_EQ(run.dialogs.listed[0].size(), 1 + std::size(stamps));
+  EXPECT_EQ(ImportU8(run.dialogs.listed[0][0].Name), "a.TXT");
+  for (const hbd::TQvFileSelectionItem& item : run.dialogs.listed[0])
+    EXPECT_EQ(ImportU8(item.Description).substr(0, 8), "Ze dne: ") << ImportU8(item.Name);
+  EXPECT_EQ(Blob().ParamAsString(u"StatementFileName", u""), vcl::Utf8ToString(folder + "/a.TXT"));
+}
+
+// A host whose message loop runs while the file selection is open may receive a statement from
+// within the receive that opened it (a timer of its own, say), into the same file or, having taken
+// the file's name back, into the driver's memory: each receive makes the whole of its own document,
+// the one called from within first, then the one that opened the selection, which writes all its
+// rows into its file.
+TEST_F(StatementImportTest, AReceiveCalledWhileTheFileSelectionIsOpenLeavesTheOtherWhole) {
+  struct NestingDialogs : hbdtest::ScriptedDialogs {
+    hbd::TQvVelloncourtBankHBDriver* Driver = nullptr;
+    bool InnerInMemory = false;
+    bool Nested = false;
+    vcl::Integer Inner = -1;
+    std::string InnerHeld;  // what the driver holds after the receive from within
+    vcl::Integer SelectFile(const vcl::String& ACaption, const vcl::String& AFolder,
+                            const std::vector<hbd::TQvFileSelectionItem>& AItems, bool AShowDescription,
+                            const vcl::String& ADefault) override {
+      if (!Nested) {
+        Nested = true;
+        if (InnerInMemory) Driver->SetExtraProperty(u"ReceivedDataFile", u"");
+        Inner = Driver->ReceiveBankStatement();
+        vcl::TMemoryStream& held = Driver->ReceivedDataStream();
+        InnerHeld.assign(static_cast<const char*>(held.Memory()), static_cast<size_t>(held.Size()));
+        files.push_back(0);  // the selection of the receive from within
+      }
+      return ScriptedDialogs::SelectFile(ACaption, AFolder, AItems, AShowDescription, ADefault);
+    }
+  };
+  Statement("a.TXT", StatementLine({{7, u"\"+12345\""}, {10, u"\"Úhrada\""}}) + u"\r\n" +
+                         StatementLine({{7, u"\"-500\""}}) + u"\r\n");
+  // The document a receive on its own writes.
+  Extra(u"ReceivedDataFile", Path("alone.xml").c_str());
+  Extra(u"ImportFile", Path("in/a.TXT").c_str());
+  const vcl::Integer alone = FDriver->ReceiveBankStatement();
+  ASSERT_GT(alone, 0);
+  const std::string expected = FTmp.Read("alone.xml");
+
+  for (const bool innerInMemory : {false, true}) {
+    SCOPED_TRACE(innerInMemory ? "the inner receive into memory" : "both into the file");
+    NestingDialogs dialogs;
+    dialogs.Driver = FDriver.get();
+    dialogs.InnerInMemory = innerInMemory;
+    dialogs.files = {0};
+    core::TQvHeadlessUIBackend ui;
+    core::TQvScopedUIBackend installedUi{&ui};
+    hbd::TQvScopedDriverDialogProvider installed{&dialogs};
+    Extra(u"RunVisual", u"A");
+    Extra(u"ReceivedDataFile", Path("statement.xml").c_str());
+    FTmp.Put("statement.xml", "the older document");
+    EXPECT_EQ(FDriver->ReceiveBankStatement(), alone);
+    EXPECT_EQ(dialogs.Inner, alone);
+    EXPECT_TRUE(FTmp.Read("statement.xml") == expected) << FTmp.Read("statement.xml").size() << " bytes";
+    EXPECT_TRUE(dialogs.InnerHeld == (innerInMemory ? expected : std::string())) << dialogs.InnerHeld.size() << " bytes";
+    EXPECT_EQ(ImportU8(ErrorMessage()), "");
+  }
 }
 
 TEST_F(StatementImportTest, VisualRunInAProcessThatIsNotInteractiveRunsAndAsksNothing) {
