@@ -448,7 +448,8 @@ void TVCLCustomSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, Inte
   if (!vcl::Survives(this, [&] { TGraphicControl::MouseUp(Button, Shift, X, Y); })) return;
   if (!FDragging) return;
   FDragging = false;
-  const bool inside = Inside(X, Y);
+  // A button disabled or hidden while it was held is not clicked: the release is no press of it.
+  const bool inside = Inside(X, Y) && Enabled() && Visible();
   if (FGroupIndex == 0) {
     FState = bsUp;
     FMouseInControl = false;

@@ -279,6 +279,41 @@ TEST_F(SpeedButtonTest, ADialogShownDuringAPressRaisesTheButtonWithoutAClick) {
   EXPECT_EQ(asker.Shown, 2);
 }
 
+// A button disabled or hidden while it is held (the host stops the command meanwhile) ends the press
+// without a click: releasing over where it stands does not run the command. Enabled or shown again,
+// it clicks as before; a grouped button keeps its Down.
+TEST_F(SpeedButtonTest, AButtonDisabledOrHiddenWhileHeldIsNotClickedByTheRelease) {
+  struct TCase {
+    const char* What;
+    bool Hide;
+    Integer Group;
+  } cases[] = {{"disabled", false, 0}, {"hidden", true, 0}, {"disabled, grouped", false, 3}, {"hidden, grouped", true, 3}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FClicks = 0;
+    FA->SetGroupIndex(c.Group);
+    FA->SetAllowAllUp(true);
+    Press(FA, {5, 5});
+    ASSERT_EQ(FA->State(), bsDown);
+    if (c.Hide) FA->SetVisible(false);
+    else FA->SetEnabled(false);
+    Release(FA, {5, 5});
+    EXPECT_EQ(FClicks, 0);
+    EXPECT_FALSE(FA->Down());
+    FA->SetVisible(true);
+    FA->SetEnabled(true);
+    Pump();
+    EXPECT_EQ(FA->State(), bsUp);
+    FWs.Advance(1000);  // no double click with the next press
+    Press(FA, {5, 5});
+    Release(FA, {5, 5});
+    EXPECT_EQ(FClicks, 1) << "enabled and shown again, it clicks";
+    EXPECT_EQ(FA->Down(), c.Group != 0);
+    FA->SetDown(false);
+    FWs.Advance(1000);
+  }
+}
+
 TEST_F(SpeedButtonTest, GroupedButtonsBehaveLikeRadioButtons) {
   FA->SetGroupIndex(1);
   FB->SetGroupIndex(1);
