@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -570,6 +571,38 @@ TEST_F(SpeedButtonTest, ACaptionWiderThanTheButtonIsCutToItsRoomForTheEllipsis) 
     EXPECT_LE(t.Right, 60 - 1) << "within the frame";
     EXPECT_GT(t.Width(), 0);
     if (c.Glyph) EXPECT_TRUE(c.Layout == blGlyphLeft ? t.Left >= gr.Right : t.Right <= gr.Left) << "beside the glyph";
+    if (c.Glyph) EXPECT_TRUE(gr.Left >= 1 && gr.Right <= 60 - 1) << "the glyph stays on the button: " << gr.Left;
+  }
+}
+
+// A caption with the word-break flag breaks into the lines the room beside (or under) the glyph
+// leaves, the glyph staying on the button: a long caption on a tall button is read whole, not cut at
+// both ends of one line.
+TEST_F(SpeedButtonTest, AWordBreakCaptionTakesTheLinesItsRoomLeaves) {
+  for (const TButtonLayout layout : {blGlyphLeft, blGlyphRight, blGlyphTop}) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    FA->SetBounds(10, 10, 130, 70);
+    auto red = Glyph(16, 16, vcl::clRed, vcl::clOlive);
+    FA->SetGlyph(red.get());
+    FA->SetLayout(layout);
+    FA->SetCaption(u"Vytisknout všechny vybrané příkazy");
+    FA->SetDrawTextFlags(DT_WORDBREAK);
+    Pump();
+    const vcl::TRect g = FA->LastGlyphRect(), t = FA->LastCaptionRect();
+    EXPECT_EQ(FWs.PixelAt(FOrm->Handle(), {FA->Left() + g.Left + 8, FA->Top() + g.Top + 8}), vcl::ColorToRGB(vcl::clRed))
+        << "the glyph shows at " << g.Left;
+    // The caption's ink: the rows within the frame that are black.
+    Integer top = 1000, bottom = -1;
+    for (Integer y = 3; y < 70 - 3; ++y)
+      for (Integer x = 3; x < 130 - 3; ++x)
+        if (FWs.PixelAt(FOrm->Handle(), {FA->Left() + x, FA->Top() + y}) == 0) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(bottom, 0) << "the caption shows";
+    EXPECT_GT(bottom - top + 1, FA->Canvas()->TextHeight(u"Ay")) << "more than one line";
+    EXPECT_TRUE(t.Left >= 1 && t.Right <= 130 - 1) << "no line runs past the frame: " << t.Left << ".." << t.Right;
+    EXPECT_TRUE(vcl::IntersectRect(t, g).IsEmpty()) << "the lines keep off the glyph";
   }
 }
 
