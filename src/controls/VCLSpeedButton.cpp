@@ -8,6 +8,7 @@
 #include "base/Exceptions.h"
 #include "ui/Actions.h"
 #include "ui/Forms.h"
+#include "ui/Menus.h"
 #include "ui/StdLabels.h"
 #include "ui/Themes.h"
 
@@ -327,10 +328,13 @@ void TVCLCustomSpeedButton::DrawCaption(const TRect& At, TButtonState AState) {
   if (FDrawTextFlags & DT_WORDBREAK) fmt &= ~tfSingleLine;
   else fmt |= tfSingleLine;
   if (FDrawTextFlags & DT_END_ELLIPSIS) fmt |= tfEndEllipsis;
-  // A word-break caption is drawn in the lines its rectangle's width leaves, each line centred.
+  // The accelerator marks are not drawn; the accelerator is underlined. A word-break caption is
+  // drawn in the lines its rectangle's width leaves, each line centred.
+  Integer hotKey = -1;
+  const String shown = StripAmpersands(caption, hotKey);
   const auto draw = [&](TRect AR) {
-    if (FDrawTextFlags & DT_WORDBREAK) TextRectWrapped(c, AR, caption, tfCenter);
-    else c.TextRect(AR, caption, fmt);
+    if (FDrawTextFlags & DT_WORDBREAK) TextRectWrapped(c, AR, shown, tfCenter, false, hotKey);
+    else TextRectHotKey(c, AR, caption, fmt);
   };
   if (FDrawAsLink) {
     c.Font()->SetColor(AState == bsDisabled ? FDrawAsLinkDisabledColor : FDrawAsLinkEnabledColor);
@@ -387,8 +391,11 @@ void TVCLCustomSpeedButton::Paint() {
   const TRect content = GetContentRect(r);
   const TSize glyph = GlyphSize();
   TSize caption{0, 0};
+  Integer hotKey = -1;
+  // The caption as shown: its accelerator marks are not drawn.
+  const String shown = StripAmpersands(Text(), hotKey);
   if (!Text().empty()) {
-    caption = c.TextExtent(Text());
+    caption = c.TextExtent(shown);
     // A caption that may break into lines or end in an ellipsis takes the room the glyph leaves it,
     // so that the pair stays on the button; any other caption keeps its one line as long as it is.
     if (FDrawTextFlags & (DT_WORDBREAK | DT_END_ELLIPSIS)) {
@@ -398,7 +405,7 @@ void TVCLCustomSpeedButton::Paint() {
       room = std::max<Integer>(room, 1);
       if (FDrawTextFlags & DT_WORDBREAK) {
         Integer widest = 0;
-        const std::vector<String> lines = WrapTextLines(c, Text(), room);
+        const std::vector<String> lines = WrapTextLines(c, shown, room);
         for (const String& line : lines) widest = std::max(widest, c.TextWidth(line));
         caption = {std::min(widest, room), caption.cy * static_cast<Integer>(lines.size())};
       } else {

@@ -606,6 +606,31 @@ TEST_F(SpeedButtonTest, AWordBreakCaptionTakesTheLinesItsRoomLeaves) {
   }
 }
 
+// The caption's "&" marks the accelerator (the key that clicks the button): the marks are not drawn
+// ("&&" shows one "&") and the room the caption takes is that of the text shown, in every caption
+// look.
+TEST_F(SpeedButtonTest, TheAcceleratorMarksOfTheCaptionAreNotDrawn) {
+  for (const Integer flags : {Integer(0), DT_WORDBREAK, DT_END_ELLIPSIS}) {
+    SCOPED_TRACE(flags);
+    FA->SetBounds(10, 10, 130, 30);
+    FA->SetCaption(u"&Save && go");
+    FA->SetDrawTextFlags(flags);
+    FB->SetVisible(false);
+    Pump();
+    Integer left = 1000, right = -1;
+    for (Integer y = 3; y < 30 - 3; ++y)
+      for (Integer x = 3; x < 130 - 3; ++x)
+        if (FWs.PixelAt(FOrm->Handle(), {FA->Left() + x, FA->Top() + y}) == 0) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    ASSERT_GE(right, 0) << "the caption shows";
+    EXPECT_LE(right - left + 1, FA->Canvas()->TextWidth(u"Save & go")) << "no mark drawn";
+    EXPECT_GT(right - left + 1, FA->Canvas()->TextWidth(u"Save & g")) << "the whole text drawn";
+    EXPECT_EQ(FA->LastCaptionRect().Width(), FA->Canvas()->TextWidth(u"Save & go"));
+  }
+}
+
 // The button's mouse handlers may close the form for good (a button that ends the dialog as it is
 // pressed, released, double-clicked or passed over): the press, the release, the double click or the
 // mouse's move that ran them touches nothing of the freed button afterwards.
