@@ -53,6 +53,15 @@ class SpeedButtonTest : public ::testing::Test {
     FA->SetCaption(u"OK");
   }
   void Pump() { vcl::Application()->ProcessMessages(); }
+  /// Where AB's caption shows on the screen: the black pixels within its frame (client coordinates).
+  vcl::TRect CaptionInk(TVCLSpeedButton* AB) {
+    vcl::TRect r{1000, 1000, -1, -1};
+    for (Integer y = 3; y < AB->Height() - 3; ++y)
+      for (Integer x = 3; x < AB->Width() - 3; ++x)
+        if (FWs.PixelAt(FOrm->Handle(), {AB->Left() + x, AB->Top() + y}) == 0)
+          r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1), std::max(r.Bottom, y + 1)};
+    return r;
+  }
   void Press(TVCLSpeedButton* AB, vcl::TPoint AP) {
     FWs.MouseDown(FOrm->Handle(), {AB->Left() + AP.X, AB->Top() + AP.Y});
     Pump();
@@ -591,16 +600,9 @@ TEST_F(SpeedButtonTest, AWordBreakCaptionTakesTheLinesItsRoomLeaves) {
     const vcl::TRect g = FA->LastGlyphRect(), t = FA->LastCaptionRect();
     EXPECT_EQ(FWs.PixelAt(FOrm->Handle(), {FA->Left() + g.Left + 8, FA->Top() + g.Top + 8}), vcl::ColorToRGB(vcl::clRed))
         << "the glyph shows at " << g.Left;
-    // The caption's ink: the rows within the frame that are black.
-    Integer top = 1000, bottom = -1;
-    for (Integer y = 3; y < 70 - 3; ++y)
-      for (Integer x = 3; x < 130 - 3; ++x)
-        if (FWs.PixelAt(FOrm->Handle(), {FA->Left() + x, FA->Top() + y}) == 0) {
-          top = std::min(top, y);
-          bottom = std::max(bottom, y);
-        }
-    ASSERT_GE(bottom, 0) << "the caption shows";
-    EXPECT_GT(bottom - top + 1, FA->Canvas()->TextHeight(u"Ay")) << "more than one line";
+    const vcl::TRect ink = CaptionInk(FA);
+    ASSERT_FALSE(ink.IsEmpty()) << "the caption shows";
+    EXPECT_GT(ink.Height(), FA->Canvas()->TextHeight(u"Ay")) << "more than one line";
     EXPECT_TRUE(t.Left >= 1 && t.Right <= 130 - 1) << "no line runs past the frame: " << t.Left << ".." << t.Right;
     EXPECT_TRUE(vcl::IntersectRect(t, g).IsEmpty()) << "the lines keep off the glyph";
   }
@@ -617,16 +619,10 @@ TEST_F(SpeedButtonTest, TheAcceleratorMarksOfTheCaptionAreNotDrawn) {
     FA->SetDrawTextFlags(flags);
     FB->SetVisible(false);
     Pump();
-    Integer left = 1000, right = -1;
-    for (Integer y = 3; y < 30 - 3; ++y)
-      for (Integer x = 3; x < 130 - 3; ++x)
-        if (FWs.PixelAt(FOrm->Handle(), {FA->Left() + x, FA->Top() + y}) == 0) {
-          left = std::min(left, x);
-          right = std::max(right, x);
-        }
-    ASSERT_GE(right, 0) << "the caption shows";
-    EXPECT_LE(right - left + 1, FA->Canvas()->TextWidth(u"Save & go")) << "no mark drawn";
-    EXPECT_GT(right - left + 1, FA->Canvas()->TextWidth(u"Save & g")) << "the whole text drawn";
+    const vcl::TRect ink = CaptionInk(FA);
+    ASSERT_FALSE(ink.IsEmpty()) << "the caption shows";
+    EXPECT_LE(ink.Width(), FA->Canvas()->TextWidth(u"Save & go")) << "no mark drawn";
+    EXPECT_GT(ink.Width(), FA->Canvas()->TextWidth(u"Save & g")) << "the whole text drawn";
     EXPECT_EQ(FA->LastCaptionRect().Width(), FA->Canvas()->TextWidth(u"Save & go"));
   }
 }
