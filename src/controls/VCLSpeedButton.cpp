@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "ui/Actions.h"
 #include "ui/Forms.h"
+#include "ui/Menus.h"
+#include "ui/StdLabels.h"
 #include "ui/Themes.h"
 
 namespace qvcl {
@@ -325,19 +328,26 @@ void TVCLCustomSpeedButton::DrawCaption(const TRect& At, TButtonState AState) {
   if (FDrawTextFlags & DT_WORDBREAK) fmt &= ~tfSingleLine;
   else fmt |= tfSingleLine;
   if (FDrawTextFlags & DT_END_ELLIPSIS) fmt |= tfEndEllipsis;
-  TRect r = At;
+  // The accelerator marks are not drawn; the accelerator is underlined. A word-break caption is
+  // drawn in the lines its rectangle's width leaves, each line centred.
+  Integer hotKey = -1;
+  const String shown = StripAmpersands(caption, hotKey);
+  const auto draw = [&](TRect AR) {
+    if (FDrawTextFlags & DT_WORDBREAK) TextRectWrapped(c, AR, shown, tfCenter, false, hotKey);
+    else TextRectHotKey(c, AR, caption, fmt);
+  };
   if (FDrawAsLink) {
     c.Font()->SetColor(AState == bsDisabled ? FDrawAsLinkDisabledColor : FDrawAsLinkEnabledColor);
-    c.TextRect(r, caption, fmt);
+    draw(At);
   } else if (AState == bsDisabled) {
-    TRect shifted = r;
+    TRect shifted = At;
     shifted.Offset(1, 1);
     c.Font()->SetColor(clBtnHighlight);
-    c.TextRect(shifted, caption, fmt);
+    draw(shifted);
     c.Font()->SetColor(clBtnShadow);
-    c.TextRect(r, caption, fmt);
+    draw(At);
   } else {
-    c.TextRect(r, caption, fmt);
+    draw(At);
   }
 }
 
@@ -379,16 +389,38 @@ void TVCLCustomSpeedButton::Paint() {
   }
   if (pressed) r.Offset(1, 1);
   const TRect content = GetContentRect(r);
+  const TSize glyph = GlyphSize();
   TSize caption{0, 0};
-  if (!Text().empty()) caption = c.TextExtent(Text());
+  Integer hotKey = -1;
+  // The caption as shown: its accelerator marks are not drawn.
+  const String shown = StripAmpersands(Text(), hotKey);
+  if (!Text().empty()) {
+    caption = c.TextExtent(shown);
+    // A caption that may break into lines or end in an ellipsis takes the room the glyph leaves it,
+    // so that the pair stays on the button; any other caption keeps its one line as long as it is.
+    if (FDrawTextFlags & (DT_WORDBREAK | DT_END_ELLIPSIS)) {
+      Integer room = content.Width();
+      if ((FLayout == blGlyphLeft || FLayout == blGlyphRight) && glyph.cx > 0)
+        room -= glyph.cx + std::max<Integer>(FSpacing, 0) + std::max<Integer>(FMargin, 0);
+      room = std::max<Integer>(room, 1);
+      if (FDrawTextFlags & DT_WORDBREAK) {
+        Integer widest = 0;
+        const std::vector<String> lines = WrapTextLines(c, shown, room);
+        for (const String& line : lines) widest = std::max(widest, c.TextWidth(line));
+        caption = {std::min(widest, room), caption.cy * static_cast<Integer>(lines.size())};
+      } else {
+        caption.cx = std::min(caption.cx, room);
+      }
+    }
+  }
   TRect gr, tr;
-  LayoutGlyphAndCaption(content, GlyphSize(), caption, gr, tr);
+  LayoutGlyphAndCaption(content, glyph, caption, gr, tr);
   if (FDrawTextFlags & DT_END_ELLIPSIS) {
     // A caption wider than its room is cut to the room beside the glyph, so that it ends in an
     // ellipsis instead of losing letters at both ends.
     Integer left = content.Left, right = content.Right;
-    if (GlyphSize().cx > 0 && FLayout == blGlyphLeft) left = std::max(left, gr.Right);
-    if (GlyphSize().cx > 0 && FLayout == blGlyphRight) right = std::min(right, gr.Left);
+    if (glyph.cx > 0 && FLayout == blGlyphLeft) left = std::max(left, gr.Right);
+    if (glyph.cx > 0 && FLayout == blGlyphRight) right = std::min(right, gr.Left);
     if (tr.Left < left || tr.Right > right) {
       tr.Left = std::max(tr.Left, left);
       tr.Right = std::max(tr.Left, std::min(tr.Right, right));
@@ -448,7 +480,8 @@ void TVCLCustomSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, Inte
   if (!vcl::Survives(this, [&] { TGraphicControl::MouseUp(Button, Shift, X, Y); })) return;
   if (!FDragging) return;
   FDragging = false;
-  const bool inside = Inside(X, Y);
+  // A button disabled or hidden while it was held is not clicked: the release is no press of it.
+  const bool inside = Inside(X, Y) && Enabled() && Visible();
   if (FGroupIndex == 0) {
     FState = bsUp;
     FMouseInControl = false;

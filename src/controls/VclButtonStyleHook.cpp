@@ -80,6 +80,9 @@ void TVclButtonStyleHook::WndProc(TMessage& M) {
   switch (M.Msg) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
+      // The space bar's press is the focused button's: it ends with the focus (a mouse press
+      // ends with its capture).
+      if (M.Msg == WM_KILLFOCUS && FPressed && !FMouseDown) FPressed = false;
       SetRedraw(FControl->Handle(), false);
       if (!CallDefaultProcWatched(M)) return;  // OnEnter or OnExit closed the form, with the button
       SetRedraw(FControl->Handle(), true);
@@ -120,10 +123,13 @@ void TVclButtonStyleHook::WndProc(TMessage& M) {
       HandlePress(M);
       return;
     case WM_LBUTTONUP: {
+      // Only the release of a press of the mouse on the button clicks it: one that a drag from
+      // elsewhere brings, over a button the space bar holds down, does not.
+      const bool mousePress = FMouseDown;
       FMouseDown = false;  // before the capture goes: giving it up here is no lost press
       if (!FAutomaticDrag && GetCapture() == FControl->Handle()) ReleaseCapture();
       if (!CallDefaultProcWatched(M)) return;
-      if (FPressed) {
+      if (FPressed && mousePress) {
         FPressed = false;
         Invalidate();
         if (FControl->Parent() && FControl->Parent()->HandleAllocated())

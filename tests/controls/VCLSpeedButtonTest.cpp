@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,15 @@ class SpeedButtonTest : public ::testing::Test {
     FA->SetCaption(u"OK");
   }
   void Pump() { vcl::Application()->ProcessMessages(); }
+  /// Where AB's caption shows on the screen: the black pixels within its frame (client coordinates).
+  vcl::TRect CaptionInk(TVCLSpeedButton* AB) {
+    vcl::TRect r{1000, 1000, -1, -1};
+    for (Integer y = 3; y < AB->Height() - 3; ++y)
+      for (Integer x = 3; x < AB->Width() - 3; ++x)
+        if (FWs.PixelAt(FOrm->Handle(), {AB->Left() + x, AB->Top() + y}) == 0)
+          r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1), std::max(r.Bottom, y + 1)};
+    return r;
+  }
   void Press(TVCLSpeedButton* AB, vcl::TPoint AP) {
     FWs.MouseDown(FOrm->Handle(), {AB->Left() + AP.X, AB->Top() + AP.Y});
     Pump();
@@ -277,6 +287,41 @@ TEST_F(SpeedButtonTest, ADialogShownDuringAPressRaisesTheButtonWithoutAClick) {
     FWs.Advance(1000);  // no double click with the next press
   }
   EXPECT_EQ(asker.Shown, 2);
+}
+
+// A button disabled or hidden while it is held (the host stops the command meanwhile) ends the press
+// without a click: releasing over where it stands does not run the command. Enabled or shown again,
+// it clicks as before; a grouped button keeps its Down.
+TEST_F(SpeedButtonTest, AButtonDisabledOrHiddenWhileHeldIsNotClickedByTheRelease) {
+  struct TCase {
+    const char* What;
+    bool Hide;
+    Integer Group;
+  } cases[] = {{"disabled", false, 0}, {"hidden", true, 0}, {"disabled, grouped", false, 3}, {"hidden, grouped", true, 3}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FClicks = 0;
+    FA->SetGroupIndex(c.Group);
+    FA->SetAllowAllUp(true);
+    Press(FA, {5, 5});
+    ASSERT_EQ(FA->State(), bsDown);
+    if (c.Hide) FA->SetVisible(false);
+    else FA->SetEnabled(false);
+    Release(FA, {5, 5});
+    EXPECT_EQ(FClicks, 0);
+    EXPECT_FALSE(FA->Down());
+    FA->SetVisible(true);
+    FA->SetEnabled(true);
+    Pump();
+    EXPECT_EQ(FA->State(), bsUp);
+    FWs.Advance(1000);  // no double click with the next press
+    Press(FA, {5, 5});
+    Release(FA, {5, 5});
+    EXPECT_EQ(FClicks, 1) << "enabled and shown again, it clicks";
+    EXPECT_EQ(FA->Down(), c.Group != 0);
+    FA->SetDown(false);
+    FWs.Advance(1000);
+  }
 }
 
 TEST_F(SpeedButtonTest, GroupedButtonsBehaveLikeRadioButtons) {
@@ -535,6 +580,50 @@ TEST_F(SpeedButtonTest, ACaptionWiderThanTheButtonIsCutToItsRoomForTheEllipsis) 
     EXPECT_LE(t.Right, 60 - 1) << "within the frame";
     EXPECT_GT(t.Width(), 0);
     if (c.Glyph) EXPECT_TRUE(c.Layout == blGlyphLeft ? t.Left >= gr.Right : t.Right <= gr.Left) << "beside the glyph";
+    if (c.Glyph) EXPECT_TRUE(gr.Left >= 1 && gr.Right <= 60 - 1) << "the glyph stays on the button: " << gr.Left;
+  }
+}
+
+// A caption with the word-break flag breaks into the lines the room beside (or under) the glyph
+// leaves, the glyph staying on the button: a long caption on a tall button is read whole, not cut at
+// both ends of one line.
+TEST_F(SpeedButtonTest, AWordBreakCaptionTakesTheLinesItsRoomLeaves) {
+  for (const TButtonLayout layout : {blGlyphLeft, blGlyphRight, blGlyphTop}) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    FA->SetBounds(10, 10, 130, 70);
+    auto red = Glyph(16, 16, vcl::clRed, vcl::clOlive);
+    FA->SetGlyph(red.get());
+    FA->SetLayout(layout);
+    FA->SetCaption(u"Vytisknout všechny vybrané příkazy");
+    FA->SetDrawTextFlags(DT_WORDBREAK);
+    Pump();
+    const vcl::TRect g = FA->LastGlyphRect(), t = FA->LastCaptionRect();
+    EXPECT_EQ(FWs.PixelAt(FOrm->Handle(), {FA->Left() + g.Left + 8, FA->Top() + g.Top + 8}), vcl::ColorToRGB(vcl::clRed))
+        << "the glyph shows at " << g.Left;
+    const vcl::TRect ink = CaptionInk(FA);
+    ASSERT_FALSE(ink.IsEmpty()) << "the caption shows";
+    EXPECT_GT(ink.Height(), FA->Canvas()->TextHeight(u"Ay")) << "more than one line";
+    EXPECT_TRUE(t.Left >= 1 && t.Right <= 130 - 1) << "no line runs past the frame: " << t.Left << ".." << t.Right;
+    EXPECT_TRUE(vcl::IntersectRect(t, g).IsEmpty()) << "the lines keep off the glyph";
+  }
+}
+
+// The caption's "&" marks the accelerator (the key that clicks the button): the marks are not drawn
+// ("&&" shows one "&") and the room the caption takes is that of the text shown, in every caption
+// look.
+TEST_F(SpeedButtonTest, TheAcceleratorMarksOfTheCaptionAreNotDrawn) {
+  for (const Integer flags : {Integer(0), DT_WORDBREAK, DT_END_ELLIPSIS}) {
+    SCOPED_TRACE(flags);
+    FA->SetBounds(10, 10, 130, 30);
+    FA->SetCaption(u"&Save && go");
+    FA->SetDrawTextFlags(flags);
+    FB->SetVisible(false);
+    Pump();
+    const vcl::TRect ink = CaptionInk(FA);
+    ASSERT_FALSE(ink.IsEmpty()) << "the caption shows";
+    EXPECT_LE(ink.Width(), FA->Canvas()->TextWidth(u"Save & go")) << "no mark drawn";
+    EXPECT_GT(ink.Width(), FA->Canvas()->TextWidth(u"Save & g")) << "the whole text drawn";
+    EXPECT_EQ(FA->LastCaptionRect().Width(), FA->Canvas()->TextWidth(u"Save & go"));
   }
 }
 

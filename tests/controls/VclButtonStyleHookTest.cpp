@@ -142,6 +142,41 @@ TEST_F(StyleHookTest, SpaceBarPressesAndReleases) {
   EXPECT_GE(FHook->Invalidations() - before, 2);
 }
 
+// The space bar's press belongs to the focused button: focus moved away while the bar is held
+// ends it (the button is drawn raised again), and a mouse release over the button that no press of
+// the mouse began (a drag from elsewhere) is no click, whether or not the bar is still held.
+TEST_F(StyleHookTest, ASpaceBarPressEndsWithTheFocusAndAStrayReleaseIsNoClick) {
+  auto* other = new TButtonWindow(FOrm);
+  other->SetBounds(150, 10, 50, 30);
+  other->SetTabStop(true);
+  other->SetParent(FParent);
+  for (const bool focusMoves : {true, false}) {
+    SCOPED_TRACE(focusMoves ? "focus moved away while the bar is held" : "the bar still held");
+    FButton->SetFocus();
+    Pump();
+    FWs.KeyDown(vcl::VK_SPACE);
+    Pump();
+    ASSERT_TRUE(FHook->Pressed());
+    if (focusMoves) {
+      const Integer before = FHook->Invalidations();
+      other->SetFocus();
+      Pump();
+      EXPECT_FALSE(FHook->Pressed());
+      EXPECT_GT(FHook->Invalidations(), before) << "repainted raised";
+    }
+    FWs.MouseUp(FButton->Handle(), {20, 10});
+    Pump();
+    EXPECT_EQ(FParent->Clicks, 0);
+    FWs.KeyUp(vcl::VK_SPACE);
+    Pump();
+    EXPECT_FALSE(FHook->Pressed());
+  }
+  FWs.MouseDown(FButton->Handle(), {10, 10});
+  FWs.MouseUp(FButton->Handle(), {10, 10});
+  Pump();
+  EXPECT_EQ(FParent->Clicks, 1) << "a press and release of the mouse still clicks";
+}
+
 TEST_F(StyleHookTest, SplitPartWithAMenuIsLeftToTheMenu) {
   FHook.reset();
   FButton->Split = true;
