@@ -4,12 +4,15 @@
 // is saved), a delete deletes it, a cancelled edit reads the object again. The fields are never
 // null. An object refuses to be saved with the NAME "bab" and to be deleted with the NUM -4: the
 // post and the delete are refused and the dataset stays as it was. AppendWithCarry starts a new
-// record with the values of the current one. Printed steps name the dataset "ds", the window's
-// data link "link".
+// record with the values of the current one. FillFromStore fills the open dataset from a moniker
+// collection of the objects stored: the pending record is posted or dropped first (a refused post
+// refuses the fill), the rows are the stored objects, shown from the first, and the bookmarks kept
+// name none of them. Printed steps name the dataset "ds", the window's data link "link".
 #include <algorithm>
 
 #include "DataSetModel.h"
 #include "business/BusinessDataDoubles.h"
+#include "business/MonikerCollectionDoubles.h"
 #include "business/MonikerFactoryDoubles.h"
 #include "core/HeadlessUI.h"
 #include "dynsql/QvObjectDataSet.h"
@@ -179,6 +182,35 @@ std::vector<TOperation<TObjectSubject>> Operations() {
                    S.Pending = carried;
                  },
                  [](A) { return std::string("ds.AppendWithCarry();"); }});
+  ops.push_back({"FillFromStore",
+                 2,
+                 {},
+                 [](TObjectSubject& S, A) {
+                   if (!S.Active()) return;  // a closed dataset fills on its next opening
+                   auto collection = vcl::New<business::test::TMonikerCollectionDouble>();
+                   collection->CLSID = kClass;
+                   collection->ObjectSpace = S.Space;
+                   for (const auto& o : S.Store.Objects)
+                     collection->Monikers.push_back(business::test::TBusinessMonikerDouble::Of(o));
+                   const bool refuse = S.BrowseModeRefused();
+                   S.Attempt(refuse, [&] { S.Data.FillFromCollectionMoniker(collection); });
+                   if (refuse) return;
+                   // The collection holds the objects stored before the pending record was posted,
+                   // with what they hold after it.
+                   const std::vector<TRow> before = S.ModelStore;
+                   S.ModelCheckBrowseMode();
+                   S.Rows = S.ModelStore;
+                   std::erase_if(S.Rows, [&](const TRow& AR) {
+                     return std::none_of(before.begin(), before.end(),
+                                         [&](const TRow& AB) { return AB.Key == AR.Key; });
+                   });
+                   ++S.Session;  // the rows are new: no bookmark kept names one
+                   S.ModelFirst();
+                 },
+                 [](A) {
+                   return std::string(
+                       "if (ds.Active()) ds.FillFromCollectionMoniker(collection);  // the objects stored");
+                 }});
   return ops;
 }
 
