@@ -700,7 +700,8 @@ void TQvMultiGrid::SetDataRowCount(Integer AValue) {
 
 void TQvMultiGrid::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
   const Integer oldW = Width(), oldH = Height();
-  TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  // OnResize may close the form for good, with this grid: it then counts no rows of its own.
+  if (!Survives(this, [&] { TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight); })) return;
   if (!Parent() || !FActiveRows) return;
   if (oldH != Height()) CalculateRowCount();
   if (oldW != Width()) {

@@ -939,7 +939,8 @@ void TQVclCustomDBGrid::ChangeScale(Integer M, Integer D) {
   // column would write them back into its field with the font not yet scaled.
   BeginLayout();
   try {
-    TQVclCustomGrid::ChangeScale(M, D);
+    // OnResize may close the form for good as the grid takes its new bounds, with this grid.
+    if (!Survives(this, [&] { TQVclCustomGrid::ChangeScale(M, D); })) return;
     for (Integer i = 0; i < FColumns->Count(); ++i) {
       TColumn* c = FColumns->Items(i);
       const TColumnValues assigned = c->AssignedValues();

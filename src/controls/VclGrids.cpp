@@ -441,10 +441,13 @@ void TQVclCustomGrid::SetDefaultRowHeight(Integer AValue) {
 void TQVclCustomGrid::ChangeScale(Integer M, Integer D) {
   if (M == D) return;
   DisableAlign();
-  auto done = TScopeExit([this] {
-    EnableAlign();
-    UpdateScrollRange();
-    Invalidate();
+  // OnResize may close the form for good as the grid takes its new bounds, with this grid.
+  const TComponentWatch<TQVclCustomGrid> self(this);
+  auto done = TScopeExit([&self] {
+    if (!self) return;
+    self->EnableAlign();
+    self->UpdateScrollRange();
+    self->Invalidate();
   });
   auto scale = [M, D](Integer AValue) { return AValue < 0 ? AValue : MulDiv(AValue, M, D); };
   // The defaults are set on the fields: their setters would drop the individual extents.
@@ -457,6 +460,7 @@ void TQVclCustomGrid::ChangeScale(Integer M, Integer D) {
   ColWidthsChanged();
   RowHeightsAdjusted();
   SetBounds(scale(Left()), scale(Top()), scale(Width()), scale(Height()));
+  if (!self) return;
   if (!ParentFont()) Font()->SetHeight(MulDiv(Font()->Height(), M, D));
   if (FEditorMode && FInplaceEdit) FInplaceEdit->Move(CellRect(Col(), Row()));
 }

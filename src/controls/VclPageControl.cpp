@@ -329,7 +329,8 @@ void TQVclCustomTabControl::CMFontChanged(TMessage& M) {
 }
 
 void TQVclCustomTabControl::ChangeScale(Integer AM, Integer AD) {
-  TCustomControl::ChangeScale(AM, AD);
+  // OnResize may close the form for good as the control takes its new bounds, with this control.
+  if (!vcl::Survives(this, [&] { TCustomControl::ChangeScale(AM, AD); })) return;
   // A scaled size keeps within what a tab can be.
   SetTabWidth(std::clamp(MulDiv(TabWidth(), AM, AD), 0, kMaxTabExtent));
   SetTabHeight(std::clamp(MulDiv(DetermineTabHeight(), AM, AD), 0, kMaxTabExtent));

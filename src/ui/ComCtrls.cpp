@@ -301,7 +301,11 @@ Integer TToolBar::ButtonExtent(TToolButton* AButton) {
 void TToolBar::LayoutButtons() {
   if (FInLayout) return;
   FInLayout = true;
-  TScopeExit done([this] { FInLayout = false; });
+  // A button's OnResize may close the form for good, with this bar: the layout ends there.
+  const TComponentWatch<TToolBar> self(this);
+  TScopeExit done([&self] {
+    if (self) self->FInLayout = false;
+  });
   const TRect client = ClientRect();
   const Integer top0 = (FEdgeBorders & ebTop) ? 2 : 0;
   const Integer left0 = (FEdgeBorders & ebLeft) ? 2 : 0;
@@ -324,6 +328,7 @@ void TToolBar::LayoutButtons() {
     rowOpen = true;
     FRects[i] = {x, y, x + w, y + FButtonHeight};
     b->SetBounds(x, y, w, FButtonHeight);
+    if (!self) return;
     x += w;
     if (b->FWrap) {
       x = left0;
@@ -335,6 +340,7 @@ void TToolBar::LayoutButtons() {
   if (FAutoSize) {
     const Integer h = top0 + std::max<Integer>(rows, 1) * FButtonHeight + ((FEdgeBorders & ebBottom) ? 2 : 0);
     if (Height() != h) SetHeight(h);
+    if (!self) return;
   }
   Invalidate();
 }

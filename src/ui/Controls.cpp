@@ -235,10 +235,14 @@ void TControl::ScaleBy(Integer AM, Integer AD) {
 }
 
 void TControl::ChangeScale(Integer AM, Integer AD) {
+  // An OnResize of this control or of one inside may close the form for good, with this control:
+  // the scaling ends there.
+  const TComponentWatch<TControl> self(this);
   if (auto* win = dynamic_cast<TWinControl*>(this))
-    for (Integer i = 0; i < win->ControlCount(); ++i) win->Controls(i)->ChangeScale(AM, AD);
+    for (Integer i = 0; i < win->ControlCount(); ++i)
+      if (!Survives(this, [&] { win->Controls(i)->ChangeScale(AM, AD); })) return;
   SetBounds(MulDiv(FLeft, AM, AD), MulDiv(FTop, AM, AD), MulDiv(FWidth, AM, AD), MulDiv(FHeight, AM, AD));
-  if (!FParentFont) FFont->SetHeight(MulDiv(FFont->Height(), AM, AD));
+  if (self && !FParentFont) FFont->SetHeight(MulDiv(FFont->Height(), AM, AD));
 }
 
 void TControl::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
@@ -1026,9 +1030,13 @@ TControl* TWinControl::ControlAtPos(TPoint APos, bool AAllowDisabled, bool AAllo
 }
 
 void TWinControl::Broadcast(TMessage& M) {
+  // A control's answer may close the form for good (a label sized to a new font runs OnResize),
+  // with this control and the others, or free a control still to be told: neither is told then.
+  const TComponentWatch<TWinControl> self(this);
   for (TControl* c : std::vector<TControl*>(FControls)) {
+    if (std::find(FControls.begin(), FControls.end(), c) == FControls.end()) continue;
     c->WindowProc(M);
-    if (M.Result != 0) return;
+    if (!self || M.Result != 0) return;
   }
 }
 

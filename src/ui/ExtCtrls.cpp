@@ -452,9 +452,12 @@ void TCustomRadioGroup::AlignControls(TControl* AControl, TRect& ARect) {
   const Integer rows = (ButtonCount() + FColumns - 1) / FColumns;
   const Integer width = (Width() - 16) / FColumns;
   const Integer height = std::max<Integer>(1, (Height() - top - 6) / rows);
+  // A button's OnResize may close the form for good, with this group: the layout ends there.
   for (Integer i = 0; i < ButtonCount(); ++i) {
     const Integer column = i / rows, row = i % rows;
-    FButtons[static_cast<size_t>(i)]->SetBounds(8 + column * width, top + row * height + (height - 17) / 2, width, 17);
+    TRadioButton* button = FButtons[static_cast<size_t>(i)];
+    if (!Survives(this, [&] { button->SetBounds(8 + column * width, top + row * height + (height - 17) / 2, width, 17); }))
+      return;
   }
 }
 

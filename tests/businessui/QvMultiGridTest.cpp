@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "BatchAnswers.h"
@@ -1391,6 +1392,37 @@ TEST_F(MultiGridTest, MarkingEveryRecordEndsWhenAFilterHandlerClosesTheForm) {
   Key(u'A', ssCtrl);
   EXPECT_GE(closer.Count, 1);
   EXPECT_EQ(FOrm, nullptr);
+}
+
+// The grid's OnResize may close the form for good as the grid takes a new size (the user sizes the
+// form it fills, or the host sets its bounds): the grid then counts no rows and lays out no columns
+// of its freed self.
+TEST_F(MultiGridTest, AnOnResizeThatClosesTheFormAsTheGridTakesANewSizeEndsThere) {
+  enum THow { hUserTaller, hUserWider, hBounds };
+  const std::pair<THow, const char*> cases[] = {{hUserTaller, "the user makes the form taller"},
+                                                {hUserWider, "the user makes the form wider"},
+                                                {hBounds, "the host sets the grid's bounds"}};
+  mvtest::TFormCloser closer(&FOrm);
+  Fill(5);
+  for (const auto& [how, name] : cases) {
+    SCOPED_TRACE(name);
+    if (!FOrm) MakeForm();
+    Column(u"N", 0, 0, 0, 60);
+    FGrid->SetDataSource(&FSource);
+    if (how != hBounds) FGrid->SetAlign(alClient);
+    Pump();
+    const int before = closer.Count;
+    FGrid->OnResize = {&closer, &mvtest::TFormCloser::Close};
+    const TSize client{FOrm->ClientWidth(), FOrm->ClientHeight()};
+    switch (how) {
+      case hUserTaller: FWs.ResizeByUser(FOrm->Handle(), {client.cx, client.cy + 80}); break;
+      case hUserWider: FWs.ResizeByUser(FOrm->Handle(), {client.cx + 80, client.cy}); break;
+      default: FGrid->SetBounds(0, 0, 300, 200); break;
+    }
+    Pump();
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(closer.Count, before + 1);
+  }
 }
 
 // ---- active rows ----------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // counts and extents, scroll ranges, the key table, mouse sizing, painting rules and editor hosting.
 #include "controls/VclGrids.h"
 #include "controls/VclStringGrid.h"
+#include "controls/VclDBGrids.h"
+#include "controls/VclPageControl.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +85,7 @@ class GridTest : public ::testing::Test {
     Pump();
   }
   void TearDown() override {
-    FOrm->Free();
+    if (FOrm) FOrm->Free();
     vcl::Application()->ProcessMessages();
   }
   void Pump() { vcl::Application()->ProcessMessages(); }
@@ -1684,6 +1686,55 @@ TEST_F(GridTest, AnOnDrawCellThatFreesTheFormEndsThePaint) {
       if (FOrm) std::exchange(FOrm, nullptr)->Free();
     }
   FOrm = new vcl::TForm(nullptr);
+}
+
+// A grid's or a tab control's OnResize that closes the form for good as the form is scaled (the
+// grid takes its new bounds before its font) ends the scaling there, with nothing of the freed
+// grid, tabs or form touched.
+TEST_F(GridTest, AnOnResizeThatFreesTheFormAsTheFormIsScaledEndsTheScaling) {
+  enum TWhat { wDrawGrid, wDBGrid, wTabControl, wPageControl };
+  const std::pair<TWhat, const char*> cases[] = {{wDrawGrid, "a draw grid"},
+                                                 {wDBGrid, "a data grid"},
+                                                 {wTabControl, "a tab control"},
+                                                 {wPageControl, "a page control"}};
+  mvtest::TFormCloser closer(&FOrm);
+  for (const auto& [what, name] : cases) {
+    SCOPED_TRACE(name);
+    if (!FOrm) {
+      FOrm = new vcl::TForm(nullptr);
+      FOrm->SetBounds(100, 100, 516, 339);
+      FOrm->Show();
+      Pump();
+    }
+    vcl::TControl* control = nullptr;
+    switch (what) {
+      case wDrawGrid: control = new TTestGrid(FOrm); break;
+      case wDBGrid: control = new TQVclDBGrid(FOrm); break;
+      case wTabControl: {
+        auto* tabs = new TQVclTabControl(FOrm);
+        tabs->Tabs()->Add(u"Accounts");
+        control = tabs;
+        break;
+      }
+      default: {
+        auto* pages = new TQVclPageControl(FOrm);
+        pages->SetParent(FOrm);
+        auto* sheet = new TQvclTabSheet(FOrm);
+        sheet->SetPageControl(pages);
+        control = pages;
+        break;
+      }
+    }
+    control->SetBounds(10, 10, 200, 120);
+    control->SetParent(FOrm);
+    Pump();
+    const int before = closer.Count;
+    control->OnResize = vcl::TNotifyEvent(&closer, &mvtest::TFormCloser::Close);
+    FOrm->ScaleBy(3, 2);
+    Pump();
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(closer.Count, before + 1);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "FormCloser.h"
 #include "VisualTestSupport.h"
+#include "ui/ComCtrls.h"
 #include "ui/ExtCtrls.h"
 #include "ui/ListView.h"
 #include "ui/Memo.h"
@@ -241,6 +242,80 @@ TEST_F(Forms, AResizeShowActivateOrHideHandlerThatFreesTheFormLeavesNothingFreed
     EXPECT_EQ(FOrm, nullptr);
     EXPECT_EQ(closer.Count, before + 1);
     EXPECT_EQ(Screen()->ActiveCustomForm(), nullptr);
+  }
+}
+
+// A control's OnResize that closes the form for good while a layout walks the controls: the form
+// hands them a new font (auto-sized labels take it and size themselves) or scales them, a tool bar
+// lays its buttons out again, a radio group its buttons. The walk ends there, with nothing of the
+// freed form touched.
+TEST_F(Forms, AnOnResizeThatFreesTheFormWhileALayoutWalksTheControlsEndsTheWalk) {
+  enum THow { hFontSize, hFontBold, hScaleBy, hButtonHeight, hGroupWidth };
+  struct TCase {
+    const char* what;
+    THow how;
+    bool nested;  // the labels stand on a panel of the form
+  };
+  const TCase cases[] = {
+      {"the form's font grows, a label's OnResize", hFontSize, false},
+      {"the form's font turns bold, a label's OnResize", hFontBold, false},
+      {"the form's font grows, a label's OnResize on a panel", hFontSize, true},
+      {"the form is scaled, a label's OnResize", hScaleBy, false},
+      {"the form is scaled, a label's OnResize on a panel", hScaleBy, true},
+      {"a tool bar's buttons grow taller, a button's OnResize", hButtonHeight, false},
+      {"the user widens the form, a top-aligned radio group's button's OnResize", hGroupWidth, false},
+  };
+  mvtest::TFormCloser closer(&FOrm);
+  const TNotifyEvent close(&closer, &mvtest::TFormCloser::Close);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!FOrm) MakeForm();
+    TWinControl* parent = FOrm;
+    if (c.nested) {
+      auto* panel = new TPanel(FOrm);
+      panel->SetBounds(0, 0, 200, 100);
+      panel->SetParent(FOrm);
+      parent = panel;
+    }
+    TControl* first = nullptr;
+    TToolBar* bar = nullptr;
+    if (c.how == hButtonHeight) {
+      bar = new TToolBar(FOrm);
+      bar->SetParent(FOrm);
+      for (int i = 0; i < 3; ++i) (new TToolButton(FOrm))->SetParent(bar);
+      first = bar->Buttons(0);
+    } else if (c.how == hGroupWidth) {
+      auto* group = new TRadioGroup(FOrm);
+      group->SetAlign(alTop);
+      group->SetHeight(90);
+      group->SetParent(FOrm);
+      for (const char16_t* item : {u"Debit", u"Credit", u"Both"}) group->Items()->Add(item);
+      first = group->Buttons(0);
+    } else {
+      for (int i = 0; i < 3; ++i) {
+        auto* label = new TLabel(FOrm);
+        label->SetCaption(u"Balance");
+        label->SetLeft(5);
+        label->SetTop(5 + 25 * i);
+        label->SetParent(parent);
+        if (!first) first = label;
+      }
+    }
+    FOrm->Show();
+    Pump();
+    ASSERT_NE(FOrm, nullptr);
+    const int before = closer.Count;
+    first->OnResize = close;
+    switch (c.how) {
+      case hFontSize: FOrm->Font()->SetSize(FOrm->Font()->Size() * 2); break;
+      case hFontBold: FOrm->Font()->SetStyle(fsBold); break;
+      case hScaleBy: FOrm->ScaleBy(3, 2); break;
+      case hButtonHeight: bar->SetButtonHeight(bar->ButtonHeight() + 10); break;
+      default: FWs.ResizeByUser(FOrm->Handle(), {FOrm->ClientWidth() + 60, FOrm->ClientHeight()}); break;
+    }
+    Pump();
+    EXPECT_EQ(FOrm, nullptr);
+    EXPECT_EQ(closer.Count, before + 1);
   }
 }
 
