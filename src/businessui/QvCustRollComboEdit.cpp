@@ -529,8 +529,21 @@ void TQvCustRollComboEdit::WMValidateRequest(vcl::TMessage& M) {
   FInAsyncRequest = false;
   // The answer of a roll docked for this edit: an accepted choice is taken like one made modally.
   const vcl::IPtr<core::IQvValidateRequest> request = ValidateRequestOf(M);
-  if (request && request->GetResult() &&
-      vcl::Survives(this, [&] { ProcessValidateResult(dynsql::vkList, request->GetParams(), true); }))
+  if (!request || !request->GetResult()) return;
+  // The user may have posted the record, or moved to another one, while the roll stayed open: the
+  // choice goes into the record the edit shows, put back into editing as the button put it. A record
+  // that refuses editing keeps its value, and the edit goes on showing it.
+  const vcl::TComponentWatch<TQvCustRollComboEdit> alive(this);
+  try {
+    if (!StartEditing()) return;
+  } catch (const vcl::EAbort&) {
+    return;
+  } catch (const vcl::Exception& E) {
+    if (alive) ShowActionError(E);
+    return;
+  }
+  if (IsDataLinkActive() && !DataLink()->Editing()) return;
+  if (vcl::Survives(this, [&] { ProcessValidateResult(dynsql::vkList, request->GetParams(), true); }))
     AdmitChange(true);
 }
 

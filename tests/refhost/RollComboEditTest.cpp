@@ -3,6 +3,7 @@
 // values and completion, Ctrl+Delete, and the layout with its packed form and store.
 #include "businessui/QvCustRollComboEdit.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -492,6 +493,53 @@ TEST_F(RollComboEditTest, OnlyTheAnswerOfAWaitingPickIsTakenNotADetailsWindowsCh
   EXPECT_EQ(edit->DataText(), kCS);
   EXPECT_EQ(data.FieldByName(u"Bank").AsString(), kCS);
   data.Cancel();
+}
+
+// A pick waits in the roll docked beside the form while the user goes on with the record: the answer
+// that comes later is stored in the record the edit shows, back in editing as the button put it, so
+// that the edit never shows a choice its field does not hold; a record that refuses editing keeps
+// its value, shown by the edit.
+TEST_F(RollComboEditTest, AnAnswerAfterTheRecordWasPostedOrLeftIsStoredInTheRecordTheEditShows) {
+  struct TCase {
+    const char* Name;
+    std::function<void(vcl::TDataSet&)> WhilePending;
+    bool Refuse;          // the data set refuses to edit when the answer comes
+    const char16_t* Kept;  // the field's value at the end
+  };
+  const std::vector<TCase> cases = {
+      {"posted", [](vcl::TDataSet& AData) { AData.Post(); }, false, kKB},
+      {"moved to the next record", [](vcl::TDataSet& AData) { AData.Next(); }, false, kKB},
+      {"posted, editing refused", [](vcl::TDataSet& AData) { AData.Post(); }, true, kCS},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TDockedRoll docked;
+    cmpl::TRxMemoryData data;
+    data.FieldDefs().Add(u"Bank", vcl::ftString, 10);
+    data.Open();
+    data.AppendRecord({vcl::Variant(kCS)});
+    data.AppendRecord({vcl::Variant(kCS)});
+    data.First();
+    vcl::TDataSource source;
+    auto* edit = MakeBoundEdit(data, source);
+    ShowFocused(edit);
+    FAdmits.clear();
+    FWs.Click(edit->Button()->Glyph()->Handle(), vcl::TPoint{3, 3});  // the record goes into editing
+    Run();
+    ASSERT_EQ(data.State(), vcl::dsEdit);
+    c.WhilePending(data);
+    struct TRefuser {
+      void Refuse(vcl::TDataSet*) { vcl::Abort(); }
+    } refuser;
+    if (c.Refuse) data.BeforeEdit = {&refuser, &TRefuser::Refuse};
+    AnswerOnSite(edit, vcl::GuidOf("{5A1E0B7C-0000-4000-8000-000000000057}"), kKB);
+    EXPECT_EQ(U8(data.FieldByName(u"Bank").AsString()), U8(c.Kept));
+    EXPECT_EQ(U8(edit->DataText()), U8(data.FieldByName(u"Bank").AsString())) << "the edit shows what the record holds";
+    EXPECT_EQ(U8(edit->Text()), c.Refuse ? "0800" : "0100");
+    if (data.State() == vcl::dsEdit) data.Cancel();
+    data.BeforeEdit = {};
+    delete edit;
+  }
 }
 
 // An edit freed while a docked roll still holds its request (here the details window a read-only
