@@ -85,7 +85,16 @@ void TQvTimerAllPlatforms::TimerLoop() {
       if (Terminated()) break;
       bool freed = false;
       std::unique_lock lock(FDisposeLock);
+      // Cleared below on every way out but the one where the event freed the timer, and this
+      // pointer with it (which the compiler cannot see).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
       FFreedByEvent = &freed;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
       try {
         if (FOnTimer) FOnTimer(this);
       } catch (abi::__forced_unwind&) {
