@@ -421,15 +421,17 @@ void FitGridColumnToClientWidth(qvcl::TQVclCustomDBGrid& AGrid, Integer AIndex, 
   qvcl::TColumn* column = columns->Items(AIndex);
   if (AWidth < 0) AWidth = column->DefaultWidth();
   const auto options = AGrid.Options();
-  Integer total = (options & qvcl::dgIndicator) ? 10 : 0;
+  // Summed wide: columns as wide as an integer goes (a damaged stored layout) must not wrap round
+  // into free space that is not there.
+  int64_t total = (options & qvcl::dgIndicator) ? 10 : 0;
   const Integer line = (options & qvcl::dgColLines) ? 1 : 0;
   for (Integer i = 0; i < count; ++i) {
     qvcl::TColumn* c = columns->Items(i);
-    total += line + (i == AIndex ? AWidth : (c->Showing() ? c->Width() : -1));
+    total += line + int64_t{i == AIndex ? AWidth : (c->Showing() ? c->Width() : -1)};
   }
-  const Integer client = AGrid.ClientWidth();
+  const int64_t client = AGrid.ClientWidth();
   if (total < client - 1)
-    column->SetWidth(AWidth + client - total - 1);
+    column->SetWidth(static_cast<Integer>(AWidth + client - total - 1));
   else if (client < total)
     column->SetWidth(AWidth);
 }

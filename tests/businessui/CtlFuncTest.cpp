@@ -730,6 +730,16 @@ TEST_F(CtlFuncTest, FitGridColumnTakesTheFreeWidthOrItsOwn) {
   last->SetWidth(70);
   businessui::FitGridColumnToClientWidth(*grid, 2, 70);
   EXPECT_EQ(last->Width(), client - 1 - (10 + 3 + 50 - 1)) << "hidden column";
+  // Widths at the integer's end (a damaged stored layout): the columns' sum does not wrap round
+  // into free space that is not there; the column takes the width it is given.
+  grid->Columns()->Items(1)->SetVisible(true);
+  constexpr Integer kMax = std::numeric_limits<Integer>::max();
+  businessui::FitGridColumnToClientWidth(*grid, 2, kMax);
+  EXPECT_EQ(last->Width(), kMax) << "the fitted column as wide as an integer goes";
+  grid->Columns()->Items(0)->SetWidth(kMax);
+  grid->Columns()->Items(1)->SetWidth(kMax);
+  businessui::FitGridColumnToClientWidth(*grid, 2, 70);
+  EXPECT_EQ(last->Width(), 70) << "two other columns as wide as an integer goes";
 }
 
 /// Two monitors side by side: the primary one with a panel at the bottom, a smaller one right of it.
