@@ -9,6 +9,7 @@
 #include "components/ComponentsTexts.h"
 #include "components/ImageListACe.h"
 #include "components/QCLDBGrid.h"
+#include "components/QCLFunc.h"
 #include "components/QCLMessageBox.h"
 #include "components/QCLNamedColors.h"
 #include "memdata/DataSetIntf.h"
@@ -479,11 +480,13 @@ void TQvCustomDBNavigator::LayoutButtons() {
   FLayingOut = true;
   vcl::TScopeExit done([this] { FLayingOut = false; });
   const Integer height = ClientHeight(), width = ClientWidth();
+  // The published width may be anything an integer holds: the bar takes what a window can show.
+  const Integer moveWidth = std::clamp<Integer>(FBtnMoveWidth, 0, QCLRect::MaxLayoutExtent);
   Integer x = 0;
   for (TQvNavigateBtn b : kMoveOrder) {
     if (FVisibleButtons & NavButton(b)) {
-      FButtons[b]->SetBounds(x, 0, FBtnMoveWidth, height);
-      x += FBtnMoveWidth;
+      FButtons[b]->SetBounds(x, 0, moveWidth, height);
+      x += moveWidth;
     } else {
       FButtons[b]->SetBounds(width + 1, 0, 0, 0);
     }
@@ -764,7 +767,8 @@ void TQvCustomDBNavigator::MoveMarkedRows(cmpl::IQvMoveRecord& AMove, bool ADown
     moved.push_back(data->GetBookmark());  // the moved record's bookmark, wherever it went
   }
   if (data->BookmarkValid(current) && !step([&] { data->GotoBookmark(current); })) return;
-  FQvMultiGrid->MarkRows(moved);
+  // A step's AfterScroll may have taken the grid away (the view built anew): nobody is left to mark.
+  if (FQvMultiGrid) FQvMultiGrid->MarkRows(moved);
 }
 
 void TQvCustomDBNavigator::SetFocusedButton(TQvNavigateBtn AValue) {

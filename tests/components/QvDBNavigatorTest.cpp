@@ -4,6 +4,7 @@
 #include "components/QvDBNavigator.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -974,6 +975,65 @@ TEST_F(NavigatorTest, ANewCaptionOfAShownNavigatorLaysTheBarOutAgain) {
   ASSERT_FALSE(Nav->DropDownMenu().empty());
   EXPECT_EQ(Nav->DropDownMenu().front()->Tag(), qcl::qvnbUser1);
   EXPECT_LE(Nav->DropDownButton()->Left() + Nav->DropDownButton()->Width(), Nav->ClientWidth());
+}
+
+}  // namespace
+
+namespace {
+
+// The marked rows' move runs the dataset's AfterScroll at each step; one that takes the multi-grid
+// away (the view is built anew without it) leaves the navigator working: the records are moved,
+// nobody is left to mark them again, and nothing of the gone grid is touched.
+TEST_F(NavigatorTest, AnAfterScrollThatFreesTheMultiGridLeavesTheMoveWithoutMarking) {
+  struct TGridFreer : vcl::TObject {
+    vcl::TComponent* Grid = nullptr;
+    void Scroll(vcl::TDataSet*) {
+      if (Grid) std::exchange(Grid, nullptr)->Free();
+    }
+  };
+  for (const TQvNavigateBtn button : {qcl::qvnbDown, qcl::qvnbUp}) {
+    SCOPED_TRACE(button == qcl::qvnbDown ? "Down" : "Up");
+    Reset();
+    auto* component = new vcl::TComponent(Form);
+    TFakeMultiGrid* grid = AttachFakeGrid(Nav, component);
+    for (const Integer n : {2, 4}) {
+      ASSERT_TRUE(Data.Locate(u"N", vcl::Variant(n), {}));
+      grid->Marks.push_back(Data.GetBookmark());
+    }
+    if (button == qcl::qvnbDown)
+      Data.First();
+    else
+      Data.Last();
+    TGridFreer freer;
+    freer.Grid = component;
+    Data.AfterScroll = {&freer, &TGridFreer::Scroll};
+    Press(button);
+    Data.AfterScroll = {};
+    EXPECT_EQ(freer.Grid, nullptr) << "the grid went during the move";
+    EXPECT_EQ(Nav->QvMultiGrid(), nullptr);
+    std::vector<Integer> order;
+    for (Data.First(); !Data.Eof(); Data.Next()) order.push_back(N());
+    EXPECT_EQ(order, button == qcl::qvnbDown ? (std::vector<Integer>{1, 3, 2, 5, 4}) : (std::vector<Integer>{2, 1, 4, 3, 5}))
+        << "the marked records moved all the same";
+    ASSERT_NE(Form, nullptr);
+    EXPECT_EQ(Enabled().find('S'), std::string::npos) << "no grid to search in";
+  }
+}
+
+// The move buttons' width is a published integer: at either end of its range the bar is laid out
+// without its sums wrapping round, and the action buttons stay reachable.
+TEST_F(NavigatorTest, MoveButtonWidthsAtTheIntegersEndsLayTheBarOut) {
+  for (const Integer width : {std::numeric_limits<Integer>::max(), std::numeric_limits<Integer>::min(), -1, 0}) {
+    SCOPED_TRACE(width);
+    Nav->SetBtnMoveWidth(width);
+    Nav->SetBounds(0, 0, 560, 25);
+    Pump();
+    for (int b = qcl::qvnbFirst; b <= qcl::qvnbDelete; ++b) {
+      const qvcl::TVCLSpeedButton* button = Nav->GetButton(TQvNavigateBtn(b));
+      EXPECT_GE(button->Width(), 0) << b;
+    }
+  }
+  Nav->SetBtnMoveWidth(24);
 }
 
 }  // namespace
